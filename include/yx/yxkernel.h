@@ -1,0 +1,306 @@
+/* Yorvex imaging kernel (libyxkernel.so): the bitmap handle and its storage,
+ * per-thread state and virtual thread slots, redirected file I/O, rows and
+ * compressed 1-bit rows, and everything done to the pixels of one bitmap. */
+#ifndef YX_KERNEL_H
+#define YX_KERNEL_H
+
+#include <yx/yxplatform.h>
+
+#define YX_API YX_EXTERN_C YX_EXPORT
+
+/* ---- status codes ----------------------------------------------------- */
+#define YX_OK 1
+#define YX_FAILURE 0
+#define YX_ERR_NO_MEMORY (-1)
+#define YX_ERR_BITMAP (-2)
+#define YX_ERR_SEEK (-4)
+#define YX_ERR_WRITE (-5)
+#define YX_ERR_READ (-7)
+#define YX_ERR_FORMAT (-9)
+#define YX_ERR_OPEN (-10)
+#define YX_ERR_RANGE (-11)
+#define YX_ERR_PARAMETER (-13)
+#define YX_ERR_NOT_AVAILABLE (-16)
+#define YX_ERR_BPP (-27)
+#define YX_ERR_TILE_RANGE (-28)
+#define YX_ERR_NO_TABLE (-30)
+#define YX_ERR_BUFFER_TOO_SMALL (-290)
+#define YX_ERR_PAGE_NOT_FOUND (-310)
+#define YX_ERR_NO_HOTKEY (-312)
+#define YX_ERR_HOTKEY_WINDOW (-313)
+
+/* ---- the bitmap handle record ---------------------------------------- */
+/* uFlags */
+#define BITMAP_ALLOCATED 0x0001u
+#define BITMAP_INMEMORY 0x0002u
+#define BITMAP_INFILE 0x0004u
+#define BITMAP_LOCKED 0x0010u
+#define BITMAP_WAITUSERINPUT 0x0040u
+#define BITMAP_TRANSPARENCY 0x0080u
+#define BITMAP_COMPRESSED 0x0100u
+#define BITMAP_SIGNED 0x0200u
+#define BITMAP_CALLERMEMORY 0x0400u
+#define BITMAP_USELUT 0x0800u
+#define BITMAP_GLOBALMEMORY 0x1000u
+#define BITMAP_PAINTLUT 0x2000u
+#define BITMAP_TILED 0x4000u
+
+/* Memory kinds of Y_AllocateBitmap */
+#define ALLOC_MAPPED 1
+#define ALLOC_CALLERMEMORY 2
+#define ALLOC_TILESONLY 4
+#define ALLOC_NOTILES 8
+#define ALLOC_COMPRESSED 0x200
+
+/* Colour orders */
+#define ORDER_RGB 0
+#define ORDER_BGR 1
+#define ORDER_GRAY 2
+#define ORDER_RGBORGRAY 3
+#define ORDER_BGRORGRAY 4
+
+/* View perspectives (there is no 6) */
+#define TOP_LEFT 0
+#define TOP_RIGHT 1
+#define BOTTOM_LEFT 2
+#define BOTTOM_RIGHT 3
+#define RIGHT_TOP 4
+#define LEFT_TOP 5
+#define RIGHT_BOTTOM 7
+#define LEFT_BOTTOM 8
+
+struct YorlRgn;
+
+/* Field order and names are those of the record's documented 156-byte
+ * little-endian layout; pointer and handle fields are pointer-sized here.
+ * Y_PackBitmapRecord/Y_UnpackBitmapRecord give the 156-byte image. */
+typedef struct struct_YORL_Bitmap {
+    HANDLE hData;
+    void *pData;
+    int32_t nWidth;
+    int32_t nHeight;
+    int32_t nBitsPerPixel;
+    int32_t nBytesPerLine;
+    int32_t nCachedRowOffset;
+    int32_t nCachedRow;
+    uint32_t uFlags;
+    int32_t nColors;
+    HPALETTE hPalette;
+    int32_t nViewPerspective;
+    int32_t nOrder;
+    uint32_t uDataSize;
+    void *pDitherSession;
+    int32_t nDitheringMethod;
+    struct YorlRgn *pRgn;
+    int32_t nXResolution;
+    int32_t nYResolution;
+    int32_t nLeft;
+    int32_t nTop;
+    int32_t nDelay;
+    COLORREF crBackground;
+    COLORREF crTransparency;
+    int32_t nDisposalMethod;
+    int32_t nLowBit;
+    int32_t nHighBit;
+    RGBQUAD *pLUT;
+    int32_t nLUTLength;
+    int32_t nDataOffset;
+    int32_t nMinVal;
+    int32_t nMaxVal;
+    int32_t nDataLowBit;
+    int32_t nDataHighBit;
+    int32_t nPaintGamma;
+    int32_t nPaintContrast;
+    int32_t nPaintIntensity;
+    uint8_t *pPaintLUT;
+    int32_t nReserved2;
+} struct_YORL_Bitmap;
+typedef struct_YORL_Bitmap *pBITMAPHANDLE;
+
+#define YORL_BITMAP_IMAGE_SIZE 156
+/* The record's documented byte image: pointer and handle fields are written
+ * as 0 and ignored on read (the unpacked record then owns nothing). */
+YX_API void Y_PackBitmapRecord(const struct_YORL_Bitmap *pBitmap, uint8_t *pImage156);
+YX_API void Y_UnpackBitmapRecord(struct_YORL_Bitmap *pBitmap, const uint8_t *pImage156);
+
+YX_API int Y_InitBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, int nBitsPerPixel);
+YX_API int Y_AllocateBitmap(struct_YORL_Bitmap *pBitmap, int nMemoryKind);
+YX_API int Y_FreeBitmap(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_FreeImage(struct_YORL_Bitmap *pBitmap, int bFreeAttached);
+YX_API int Y_SetBitmapDataPointer(struct_YORL_Bitmap *pBitmap, void *pData, uint32_t uDataSize);
+YX_API int Y_LockBitmap(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_UnlockBitmap(struct_YORL_Bitmap *pBitmap, int nPrevious);
+YX_API void Y_AccessBitmap(struct_YORL_Bitmap *pBitmap);
+YX_API void Y_ReleaseBitmap(struct_YORL_Bitmap *pBitmap);
+YX_API void Y_CopyBitmapHandle(struct_YORL_Bitmap *pDst, const struct_YORL_Bitmap *pSrc);
+
+/* ---- regions: what the kernel knows of the display library's record ---- */
+typedef struct YorlRgnRow {
+    int32_t nCount;  /* x values of the row (two per segment) */
+    int32_t nOffset; /* index of its first value in pSegments */
+} YorlRgnRow;
+
+typedef struct YorlRgn {
+    HGDIOBJ hRgn;     /* cached GDI region */
+    HGDIOBJ hObject1; /* further cached GDI objects */
+    HGDIOBJ hObject2;
+    RECT rcBounds;
+    int32_t nRows;
+    YorlRgnRow *pRows;
+    uint32_t uSegmentSize; /* bytes of pSegments */
+    int32_t *pSegments;    /* per row: start column, end column exclusive */
+} YorlRgn;
+
+typedef struct _RGNXFORM {
+    int32_t uViewPerspective;
+    int32_t nXScalarNum;
+    int32_t nXScalarDen;
+    int32_t nYScalarNum;
+    int32_t nYScalarDen;
+    int32_t nXOffset;
+    int32_t nYOffset;
+} RGNXFORM, *pRGNXFORM;
+
+#define Y_RGN_AND 0
+#define Y_RGN_SET 1
+
+typedef int (*YORLPROC)(void);
+
+/* The display library's 20 region functions, by position. */
+typedef struct YorlDispatchTable {
+    int (*pfnMirrorRgn)(struct_YORL_Bitmap *pBitmap);                                          /* 0 */
+    int (*pfnCopyRgnOffset)(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc, int nX, int nY); /* 1 */
+    YORLPROC pfnSetBitmapRgnFromMask;                                                          /* 2 */
+    int (*pfnGetBitmapClipSegmentsMax)(struct_YORL_Bitmap *pBitmap, uint32_t *puMax);          /* 3 */
+    int (*pfnGetBitmapClipSegments)(struct_YORL_Bitmap *pBitmap, int nRow, int32_t *pSegments,
+                                    uint32_t *puCount);                                        /* 4 */
+    int (*pfnScaleRgn)(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight);                 /* 5 */
+    int (*pfnAttachRgn)(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, YorlRgn *pRgn, int nMode); /* 6 */
+    int (*pfnGetBitmapRgnBounds)(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, RECT *pRect);  /* 7 */
+    int (*pfnCopyYorlRgn)(YorlRgn **ppDst, YorlRgn *pSrc);                                     /* 8 */
+    int (*pfnMoveRgn)(YorlRgn *pRgn, int nX, int nY);                                          /* 9 */
+    int (*pfnReverseRgnRows)(YorlRgn *pRgn, int nHeight);                                      /* 10 */
+    int (*pfnShearRgn)(struct_YORL_Bitmap *pBitmap, int nAngle);                               /* 11 */
+    int (*pfnRotateRgn)(struct_YORL_Bitmap *pBitmap, int nOldWidth, int nOldHeight, int nAngle); /* 12 */
+    YORLPROC pfnIntGetBitmapRgnHandle;                                                         /* 13 */
+    YORLPROC pfnRgnFromColor;                                                                  /* 14 */
+    YORLPROC pfnPlaybackStep;                                                                  /* 15 */
+    int (*pfnIsPtInBitmapRgn)(struct_YORL_Bitmap *pBitmap, int nRow, int nCol);                /* 16 */
+    YORLPROC pfnCreateMaskFromBitmapRgn;                                                       /* 17 */
+    int (*pfnFlipRgn)(struct_YORL_Bitmap *pBitmap);                                            /* 18 */
+    int (*pfnGetBitmapRgnHandle)(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HGDIOBJ *phRgn); /* 19 */
+} YorlDispatchTable;
+
+YX_API int Y_SetDisDispatch(const YorlDispatchTable *pTable);
+YX_API int Y_GetDisDispatch(YorlDispatchTable *pTable);
+/* The file library's memory loader, kept as the generic pointer it hands in. */
+YX_API int Y_SetFilDispatch(YORLPROC *ppfnLoader);
+YX_API int Y_GetFilDispatch(YORLPROC *ppfnLoader);
+YX_API int Y_DeleteYorlRgn(YorlRgn *pRgn);
+
+/* ---- per-thread state and virtual thread slots ------------------------ */
+typedef int (*STATUSCALLBACK)(int nPercent, void *pUserData);
+
+YX_API uint32_t Y_TlsAlloc(void);
+YX_API int Y_TlsFree(uint32_t uIndex);
+YX_API int Y_TlsSetValue(uint32_t uIndex, intptr_t nValue);
+YX_API intptr_t Y_TlsGetValue(uint32_t uIndex);
+YX_API int Y_SetDefaultXResolution(int nResolution);
+YX_API int Y_SetDefaultYResolution(int nResolution);
+YX_API int Y_GetDefaultXResolution(void);
+YX_API int Y_GetDefaultYResolution(void);
+YX_API int Y_DefaultDithering(uint32_t uMethod);
+YX_API uint32_t *Y_SetUserMatchTable(uint32_t *pTable);
+YX_API STATUSCALLBACK Y_SetStatusCallBack(STATUSCALLBACK pfnCallback, void *pUserData);
+YX_API STATUSCALLBACK Y_GetStatusCallBack(void **ppUserData);
+
+/* ---- operating-system layer and redirected file I/O -------------------- */
+/* A file handle of this layer is pointer-sized; -1 means no file. */
+typedef intptr_t YFILE;
+typedef YFILE (*REDIRECTOPEN)(const char *pszName, int nFlags, int nPermission, void *pUserData);
+typedef int (*REDIRECTREAD)(YFILE hFile, void *pBuffer, uint32_t uCount, void *pUserData);
+typedef int (*REDIRECTWRITE)(YFILE hFile, const void *pBuffer, uint32_t uCount, void *pUserData);
+typedef int32_t (*REDIRECTSEEK)(YFILE hFile, int32_t nOffset, int nOrigin, void *pUserData);
+typedef int (*REDIRECTCLOSE)(YFILE hFile, void *pUserData);
+
+/* open flags and permissions */
+#define Y_O_RDONLY 0x0000
+#define Y_O_WRONLY 0x0001
+#define Y_O_RDWR 0x0002
+#define Y_O_CREAT 0x0100
+#define Y_O_TRUNC 0x0200
+#define Y_O_BINARY 0x8000
+#define Y_S_IREAD 0x0100
+#define Y_S_IWRITE 0x0080
+
+YX_API void *Y_OsAlloc(uint32_t uBytes);
+YX_API void *Y_OsAllocInit(uint32_t uBytes, int bZeroFill);
+YX_API void *Y_OsReAlloc(void *p, uint32_t uBytes);
+YX_API void *Y_OsReAllocInit(void *p, uint32_t uBytes);
+YX_API int Y_OsFree(void *p);
+
+YX_API YFILE Y_OsOpen(const char *pszName, int nFlags, int nPermission);
+YX_API int Y_OsRead(YFILE hFile, void *pBuffer, uint32_t uCount);
+YX_API int Y_OsWrite(YFILE hFile, const void *pBuffer, uint32_t uCount);
+YX_API int32_t Y_OsSeek(YFILE hFile, int32_t nOffset, int nOrigin);
+YX_API int Y_OsClose(YFILE hFile);
+YX_API YFILE Y_OsCreat(const char *pszName, uint32_t uAttributes);
+YX_API int Y_OsDelete(const char *pszName);
+YX_API int Y_OsGetTempName(char *pszBuffer);
+
+YX_API void Y_RedirectIO(REDIRECTOPEN pfnOpen, REDIRECTREAD pfnRead, REDIRECTWRITE pfnWrite,
+                         REDIRECTSEEK pfnSeek, REDIRECTCLOSE pfnClose, void *pUserData);
+YX_API void Y_FilterIO(REDIRECTOPEN *ppfnOpen, REDIRECTREAD *ppfnRead, REDIRECTWRITE *ppfnWrite,
+                       REDIRECTSEEK *ppfnSeek, REDIRECTCLOSE *ppfnClose, void **ppUserData);
+YX_API void *Y_GetFilterIOData(void);
+YX_API YFILE Y_RedirectedOpen(const char *pszName, int nFlags, int nPermission);
+YX_API int Y_RedirectedRead(YFILE hFile, void *pBuffer, uint32_t uCount);
+YX_API int Y_RedirectedWrite(YFILE hFile, const void *pBuffer, uint32_t uCount);
+YX_API int32_t Y_RedirectedSeek(YFILE hFile, int32_t nOffset, int nOrigin);
+YX_API int Y_RedirectedClose(YFILE hFile);
+
+/* ---- rows -------------------------------------------------------------- */
+YX_API int Y_GetBitmapRow(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow, uint32_t uBytes);
+YX_API int Y_GetBitmapRowCol(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow, int nCol, uint32_t uBytes);
+YX_API int Y_PutBitmapRow(struct_YORL_Bitmap *pBitmap, const void *pBuffer, int nRow, uint32_t uBytes);
+YX_API int Y_PutBitmapRowCol(struct_YORL_Bitmap *pBitmap, const void *pBuffer, int nRow, int nCol,
+                             uint32_t uBytes);
+YX_API int Y_PutBitmapRowSegments(struct_YORL_Bitmap *pBitmap, const void *pBuffer, int nRow, int nColOffset,
+                                  const int32_t *pSegments, uint32_t uValues, int bKeepAlpha);
+
+/* ---- compressed 1-bit rows ---------------------------------------------
+ * A run list is a 32-bit count N followed by N unsigned 16-bit run lengths,
+ * alternating 0-bits and 1-bits (first run of 0-bits, possibly empty);
+ * several rows follow each other without gaps or alignment. */
+YX_API int Y_PutBitmapRowCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffer, const void *pRuns,
+                                    uint32_t uRow, uint32_t uRows);
+YX_API int Y_GetBitmapRowCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffer, void *pRuns,
+                                    uint32_t uRow, uint32_t uRows);
+YX_API int Y_PutBitmapRowColCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffer, const void *pRuns,
+                                       int nRow, int nCol, uint32_t uPixels);
+YX_API int Y_GetBitmapRowColCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffer, void *pRuns,
+                                       int nRow, int nCol, uint32_t uPixels);
+YX_API int Y_ExpandRow(const void *pRuns, void *pBuffer, int nStart, int nPixels);
+YX_API int Y_ExpandRows(const void *pRuns, void *pBuffer, int nWidth, int nRows);
+YX_API int Y_CompressRow(void *pRuns, const void *pBuffer, int nCol, int nPixels);
+YX_API int Y_CompressRows(void *pRuns, const void *pBuffer, int nWidth, int nRows);
+YX_API int Y_MirrorCompressedBuffer(const void *pSrcRuns, void *pDstRuns, int nRows);
+YX_API int Y_FlipCompressedBuffer(const void *pSrcRuns, void *pDstRuns, int nRows);
+YX_API int Y_TrimBitmapHeap(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_GrowBitmapHeap(struct_YORL_Bitmap *pBitmap, int nBytes);
+
+/* ---- hot key and version ------------------------------------------------ */
+typedef int (*HOTKEYCALLBACK)(int nVirtualKey, uint32_t uModifiers, void *pUserData);
+YX_API int Y_SetHotKeyCallback(int nVirtualKey, uint32_t uModifiers, HOTKEYCALLBACK pfnCallback, void *pUserData);
+
+typedef struct struct_version_information {
+    char szProduct[60];
+    int32_t nLevel;
+    int32_t nMajor;
+    int32_t nMinor;
+    char szDate[16];
+    char szTime[16];
+} struct_version_information;
+YX_API int Y_VersionInfo(struct_version_information *pVersion);
+
+#endif

@@ -1,0 +1,347 @@
+/* Yorvex platform layer: the small Win32-like system services the toolkit's
+ * libraries are written against, implemented over POSIX. One shared library
+ * (libyxplatform.so) so that its handle tables and queues are process-wide.
+ * Names, argument orders and results follow the Win32 conventions callers
+ * expect; only what the libraries use is declared. */
+#ifndef YX_PLATFORM_H
+#define YX_PLATFORM_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define YX_EXTERN_C extern "C"
+#else
+#define YX_EXTERN_C
+#endif
+#define YX_EXPORT __attribute__((visibility("default")))
+#define YXPLAT_API YX_EXTERN_C YX_EXPORT
+
+#define WINAPI
+#define CALLBACK
+#ifndef TRUE
+#define TRUE 1
+#define FALSE 0
+#endif
+
+typedef int BOOL;
+typedef uint8_t BYTE;
+typedef uint16_t WORD;
+typedef uint32_t DWORD;
+typedef int32_t LONG;
+typedef uint32_t UINT;
+typedef uint32_t ULONG;
+typedef uint32_t COLORREF;
+typedef uintptr_t WPARAM;
+typedef intptr_t LPARAM;
+typedef intptr_t LRESULT;
+typedef void *LPVOID;
+typedef const char *LPCSTR;
+typedef char *LPSTR;
+
+/* Kernel objects (files, sections, events, threads) share one generation-
+ * checked table; GDI and USER objects have tables of their own. Values fit in
+ * 31 bits so they can cross 32-bit integer interfaces. */
+typedef void *HANDLE;
+typedef HANDLE HGLOBAL;
+typedef struct YxHWND__ *HWND;
+typedef struct YxHPALETTE__ *HPALETTE;
+typedef struct YxHDC__ *HDC;
+typedef struct YxHGDIOBJ__ *HGDIOBJ;
+typedef struct YxHINSTANCE__ *HINSTANCE;
+typedef HINSTANCE HMODULE;
+typedef struct YxHICON__ *HICON;
+typedef struct YxHCURSOR__ *HCURSOR;
+typedef struct YxHBRUSH__ *HBRUSH;
+typedef struct YxHMENU__ *HMENU;
+typedef intptr_t (*FARPROC)(void);
+
+#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
+#define INFINITE 0xFFFFFFFFu
+#define MAX_PATH 260
+
+typedef struct tagRECT { LONG left, top, right, bottom; } RECT;
+typedef struct tagPOINT { LONG x, y; } POINT;
+typedef struct tagRGBQUAD { BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved; } RGBQUAD;
+typedef struct tagPALETTEENTRY { BYTE peRed, peGreen, peBlue, peFlags; } PALETTEENTRY;
+typedef struct tagLOGPALETTE {
+    WORD palVersion;
+    WORD palNumEntries;
+    PALETTEENTRY palPalEntry[1];
+} LOGPALETTE;
+
+#define RGB(r, g, b) ((COLORREF)(((BYTE)(r)) | ((WORD)((BYTE)(g)) << 8) | (((DWORD)(BYTE)(b)) << 16)))
+#define GetRValue(c) ((BYTE)(c))
+#define GetGValue(c) ((BYTE)((c) >> 8))
+#define GetBValue(c) ((BYTE)((c) >> 16))
+
+/* ---- errors ---------------------------------------------------------- */
+#define ERROR_SUCCESS 0
+#define ERROR_FILE_NOT_FOUND 2
+#define ERROR_ACCESS_DENIED 5
+#define ERROR_INVALID_HANDLE 6
+#define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_INVALID_PARAMETER 87
+#define ERROR_ALREADY_EXISTS 183
+#define ERROR_HOTKEY_ALREADY_REGISTERED 1409
+YXPLAT_API DWORD GetLastError(void);
+YXPLAT_API void SetLastError(DWORD dwError);
+YXPLAT_API BOOL CloseHandle(HANDLE h);
+
+/* ---- global memory --------------------------------------------------- */
+#define GMEM_FIXED 0x0000
+#define GMEM_MOVEABLE 0x0002
+#define GMEM_ZEROINIT 0x0040
+#define GMEM_SHARE 0x2000
+#define GMEM_DDESHARE GMEM_SHARE
+#define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
+#define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
+#define GMEM_LOCKCOUNT 0x00FF
+#define GMEM_DISCARDED 0x4000
+#define GMEM_INVALID_HANDLE 0x8000
+YXPLAT_API HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes);
+YXPLAT_API HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags);
+YXPLAT_API LPVOID GlobalLock(HGLOBAL hMem);
+YXPLAT_API BOOL GlobalUnlock(HGLOBAL hMem);
+YXPLAT_API size_t GlobalSize(HGLOBAL hMem);
+YXPLAT_API HGLOBAL GlobalFree(HGLOBAL hMem);
+YXPLAT_API HGLOBAL GlobalHandle(const void *pMem);
+YXPLAT_API UINT GlobalFlags(HGLOBAL hMem);
+
+typedef struct tagMEMORYSTATUSEX {
+    DWORD dwLength;
+    DWORD dwMemoryLoad;
+    uint64_t ullTotalPhys;
+    uint64_t ullAvailPhys;
+    uint64_t ullTotalPageFile;
+    uint64_t ullAvailPageFile;
+    uint64_t ullTotalVirtual;
+    uint64_t ullAvailVirtual;
+    uint64_t ullAvailExtendedVirtual;
+} MEMORYSTATUSEX;
+YXPLAT_API BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *pStatus);
+
+/* ---- page-file sections ---------------------------------------------- */
+#define PAGE_READONLY 0x02
+#define PAGE_READWRITE 0x04
+#define SEC_COMMIT 0x08000000
+#define SEC_NOCACHE 0x10000000
+#define FILE_MAP_WRITE 0x0002
+#define FILE_MAP_READ 0x0004
+#define FILE_MAP_ALL_ACCESS 0x000F001F
+/* Only page-file-backed sections (hFile INVALID_HANDLE_VALUE) exist: zero-
+ * filled shared memory. The security attributes must be null. */
+YXPLAT_API HANDLE CreateFileMappingA(HANDLE hFile, void *pSecurity, DWORD flProtect,
+                                     DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCSTR pszName);
+YXPLAT_API LPVOID MapViewOfFile(HANDLE hSection, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+                                DWORD dwFileOffsetLow, size_t dwNumberOfBytesToMap);
+YXPLAT_API BOOL UnmapViewOfFile(const void *pBaseAddress);
+
+/* ---- files ----------------------------------------------------------- */
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x1
+#define FILE_SHARE_WRITE 0x2
+#define FILE_SHARE_DELETE 0x4
+#define CREATE_NEW 1
+#define CREATE_ALWAYS 2
+#define OPEN_EXISTING 3
+#define OPEN_ALWAYS 4
+#define TRUNCATE_EXISTING 5
+#define FILE_ATTRIBUTE_READONLY 0x1
+#define FILE_ATTRIBUTE_HIDDEN 0x2
+#define FILE_ATTRIBUTE_SYSTEM 0x4
+#define FILE_ATTRIBUTE_NORMAL 0x80
+#define FILE_BEGIN 0
+#define FILE_CURRENT 1
+#define FILE_END 2
+#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+#define INVALID_FILE_SIZE 0xFFFFFFFFu
+YXPLAT_API HANDLE CreateFileA(LPCSTR pszName, DWORD dwAccess, DWORD dwShareMode, void *pSecurity,
+                              DWORD dwCreation, DWORD dwFlagsAndAttributes, HANDLE hTemplate);
+YXPLAT_API BOOL ReadFile(HANDLE h, void *pBuffer, DWORD nBytes, DWORD *pnRead, void *pOverlapped);
+YXPLAT_API BOOL WriteFile(HANDLE h, const void *pBuffer, DWORD nBytes, DWORD *pnWritten, void *pOverlapped);
+YXPLAT_API DWORD SetFilePointer(HANDLE h, LONG lDistance, LONG *plDistanceHigh, DWORD dwMethod);
+YXPLAT_API BOOL SetEndOfFile(HANDLE h);
+YXPLAT_API DWORD GetFileSize(HANDLE h, DWORD *pdwHigh);
+YXPLAT_API BOOL DeleteFileA(LPCSTR pszName);
+YXPLAT_API DWORD GetTempPathA(DWORD nBufferLength, LPSTR pszBuffer);
+/* Makes an empty file with a unique name (mkstemp) in pszPath; uUnique is
+ * ignored unless non-zero, in which case no file is made (Win32 rule). */
+YXPLAT_API UINT GetTempFileNameA(LPCSTR pszPath, LPCSTR pszPrefix, UINT uUnique, LPSTR pszTempFileName);
+
+/* ---- threads, synchronisation, thread-local storage ------------------ */
+typedef DWORD (*LPTHREAD_START_ROUTINE)(LPVOID pParam);
+#define CREATE_SUSPENDED 0x4
+#define STACK_SIZE_PARAM_IS_A_RESERVATION 0x00010000
+#define WAIT_OBJECT_0 0
+#define WAIT_TIMEOUT 258
+#define WAIT_FAILED 0xFFFFFFFFu
+#define STILL_ACTIVE 259
+YXPLAT_API HANDLE CreateThread(void *pSecurity, size_t dwStackSize, LPTHREAD_START_ROUTINE pfnStart,
+                               LPVOID pParam, DWORD dwFlags, DWORD *pdwThreadId);
+YXPLAT_API DWORD ResumeThread(HANDLE hThread);
+YXPLAT_API BOOL GetExitCodeThread(HANDLE hThread, DWORD *pdwExitCode);
+YXPLAT_API DWORD GetCurrentThreadId(void);
+YXPLAT_API void Sleep(DWORD dwMilliseconds);
+YXPLAT_API HANDLE CreateEventA(void *pSecurity, BOOL bManualReset, BOOL bInitialState, LPCSTR pszName);
+YXPLAT_API BOOL SetEvent(HANDLE hEvent);
+YXPLAT_API BOOL ResetEvent(HANDLE hEvent);
+/* Waits on an event (signalled state) or a thread (ended). */
+YXPLAT_API DWORD WaitForSingleObject(HANDLE h, DWORD dwMilliseconds);
+
+/* Recursive critical section; the storage is opaque and must be initialised. */
+typedef struct YxCriticalSection { void *impl; } CRITICAL_SECTION;
+YXPLAT_API void InitializeCriticalSection(CRITICAL_SECTION *pcs);
+YXPLAT_API void DeleteCriticalSection(CRITICAL_SECTION *pcs);
+YXPLAT_API void EnterCriticalSection(CRITICAL_SECTION *pcs);
+YXPLAT_API BOOL TryEnterCriticalSection(CRITICAL_SECTION *pcs);
+YXPLAT_API void LeaveCriticalSection(CRITICAL_SECTION *pcs);
+
+#define TLS_OUT_OF_INDEXES 0xFFFFFFFFu
+YXPLAT_API DWORD TlsAlloc(void);
+YXPLAT_API BOOL TlsFree(DWORD dwIndex);
+YXPLAT_API LPVOID TlsGetValue(DWORD dwIndex);
+YXPLAT_API BOOL TlsSetValue(DWORD dwIndex, LPVOID pValue);
+
+/* Thread detach of every library goes through one registry: when a thread
+ * that used the platform layer ends, the registered handlers run in rising
+ * order (ties in registration order) while its TLS values can still be read.
+ * The kernel registers with YX_DETACH_ORDER_KERNEL so that it runs last. */
+typedef void (*YX_THREAD_DETACH)(void);
+#define YX_DETACH_ORDER_DEFAULT 100
+#define YX_DETACH_ORDER_KERNEL 1000
+YXPLAT_API void YxRegisterThreadDetach(YX_THREAD_DETACH pfn, int nOrder);
+YXPLAT_API void YxUnregisterThreadDetach(YX_THREAD_DETACH pfn);
+
+/* ---- modules --------------------------------------------------------- */
+#define SEM_FAILCRITICALERRORS 0x0001
+#define SEM_NOOPENFILEERRORBOX 0x8000
+YXPLAT_API UINT SetErrorMode(UINT uMode);
+/* An absolute path is loaded as given; a bare name is looked for in the
+ * folder of the module that calls (never the current directory). */
+YXPLAT_API HMODULE LoadLibraryA(LPCSTR pszName);
+YXPLAT_API BOOL FreeLibrary(HMODULE hModule);
+YXPLAT_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR pszName);
+/* hModule 0 names the main program. */
+YXPLAT_API DWORD GetModuleFileNameA(HMODULE hModule, LPSTR pszBuffer, DWORD nSize);
+/* The module that contains the given address (what GetModuleHandleEx with
+ * FROM_ADDRESS answers); not reference-counted. */
+YXPLAT_API HMODULE YxModuleFromAddress(const void *pAddress);
+
+/* ---- arithmetic ------------------------------------------------------ */
+YXPLAT_API int MulDiv(int nNumber, int nNumerator, int nDenominator);
+
+/* ---- GDI: palettes and the screen ------------------------------------ */
+#define PC_RESERVED 0x01
+#define PC_EXPLICIT 0x02
+#define PC_NOCOLLAPSE 0x04
+#define CLR_INVALID 0xFFFFFFFFu
+#define GDI_ERROR 0xFFFFFFFFu
+YXPLAT_API HPALETTE CreatePalette(const LOGPALETTE *pLogPalette);
+YXPLAT_API UINT GetPaletteEntries(HPALETTE hPal, UINT iStart, UINT nEntries, PALETTEENTRY *pEntries);
+YXPLAT_API UINT SetPaletteEntries(HPALETTE hPal, UINT iStart, UINT nEntries, const PALETTEENTRY *pEntries);
+YXPLAT_API BOOL ResizePalette(HPALETTE hPal, UINT nEntries);
+YXPLAT_API UINT GetNearestPaletteIndex(HPALETTE hPal, COLORREF crColor);
+YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject);
+/* The palette's entry count (GetObject on a palette answers it as a WORD). */
+YXPLAT_API int GetObjectA(HGDIOBJ hObject, int cbBuffer, void *pvObject);
+
+#define HORZRES 8
+#define VERTRES 10
+#define BITSPIXEL 12
+#define PLANES 14
+#define NUMCOLORS 24
+#define LOGPIXELSX 88
+#define LOGPIXELSY 90
+#define RASTERCAPS 38
+#define SIZEPALETTE 104
+#define NUMRESERVED 106
+#define COLORRES 108
+#define RC_PALETTE 0x0100
+/* GetDC(NULL) is the virtual screen: a device whose size, depth and palette
+ * tests choose (true colour by default). */
+YXPLAT_API HDC GetDC(HWND hWnd);
+YXPLAT_API int ReleaseDC(HWND hWnd, HDC hDC);
+YXPLAT_API int GetDeviceCaps(HDC hDC, int nIndex);
+YXPLAT_API UINT GetSystemPaletteEntries(HDC hDC, UINT iStart, UINT nEntries, PALETTEENTRY *pEntries);
+
+/* ---- USER: windows and messages -------------------------------------- */
+typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct tagWNDCLASSA {
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+} WNDCLASSA;
+typedef struct tagCREATESTRUCTA {
+    LPVOID lpCreateParams;
+    HINSTANCE hInstance;
+    HMENU hMenu;
+    HWND hwndParent;
+    int cy, cx, y, x;
+    LONG style;
+    LPCSTR lpszName;
+    LPCSTR lpszClass;
+    DWORD dwExStyle;
+} CREATESTRUCTA;
+typedef struct tagMSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    DWORD time;
+    POINT pt;
+} MSG;
+typedef uint16_t ATOM;
+
+#define WM_NULL 0x0000
+#define WM_CREATE 0x0001
+#define WM_DESTROY 0x0002
+#define WM_CLOSE 0x0010
+#define WM_QUIT 0x0012
+#define WM_NCCREATE 0x0081
+#define WM_NCDESTROY 0x0082
+#define WM_HOTKEY 0x0312
+#define WM_USER 0x0400
+#define WS_POPUP 0x80000000u
+#define WS_VISIBLE 0x10000000u
+#define WS_EX_TOPMOST 0x00000008u
+#define PM_NOREMOVE 0x0000
+#define PM_REMOVE 0x0001
+#define MOD_ALT 0x0001
+#define MOD_CONTROL 0x0002
+#define MOD_SHIFT 0x0004
+#define MOD_WIN 0x0008
+
+YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass);
+YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance);
+YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR pszWindowName, DWORD dwStyle,
+                                int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
+                                HINSTANCE hInstance, LPVOID pParam);
+YXPLAT_API BOOL DestroyWindow(HWND hWnd);
+YXPLAT_API BOOL IsWindow(HWND hWnd);
+YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+YXPLAT_API LRESULT SendMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+YXPLAT_API BOOL PostMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+YXPLAT_API BOOL PostThreadMessageA(DWORD idThread, UINT uMsg, WPARAM wParam, LPARAM lParam);
+YXPLAT_API void PostQuitMessage(int nExitCode);
+YXPLAT_API BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
+YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+YXPLAT_API BOOL TranslateMessage(const MSG *pMsg);
+YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg);
+YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId);
+
+/* System-wide hot keys: one table for the process; WM_HOTKEY (wParam the
+ * identifier, lParam modifiers | key << 16) is posted to the window's
+ * thread when the key is pressed. */
+YXPLAT_API BOOL RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk);
+YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
+
+#endif

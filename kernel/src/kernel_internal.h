@@ -1,0 +1,83 @@
+// Internals shared by the kernel's source files; never installed.
+#pragma once
+
+#include <yx/yxkernel.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace yx::kernel {
+
+// One per thread, made on first need (field order as the kernel documents it).
+struct YorlThreadData {
+    uint32_t *pUserMatchTable;
+    REDIRECTOPEN pfnOpen;
+    REDIRECTREAD pfnRead;
+    REDIRECTWRITE pfnWrite;
+    REDIRECTSEEK pfnSeek;
+    REDIRECTCLOSE pfnClose;
+    void *pUserData;
+    int32_t nDefaultDithering;
+    int32_t nDefaultXResolution;
+    int32_t nDefaultYResolution;
+    STATUSCALLBACK pfnStatusCallback;
+    void *pStatusUserData;
+    HWND hHotKeyWnd;
+    int32_t nHotKeyCode;
+    uint32_t uHotKeyModifiers;
+    HOTKEYCALLBACK pfnHotKeyCallback;
+    void *pHotKeyUserData;
+    intptr_t *pSlotValues; // 1024 values; null in the fallback record
+};
+
+constexpr uint32_t kSlotCount = 1024;
+
+// The calling thread's record, made on first need; the shared fallback record
+// when it cannot be made. Never null.
+YorlThreadData *GetThreadData();
+int GetThreadDefaultDithering();
+uint32_t *GetThreadUserMatchTable();
+
+// The display library's region table; entries are null until it registers.
+const YorlDispatchTable &DisTable();
+int RgnServiceBounds(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, RECT *pRect);
+int RgnServiceSegmentsMax(struct_YORL_Bitmap *pBitmap, uint32_t *puMax);
+int RgnServiceSegments(struct_YORL_Bitmap *pBitmap, int nRow, int32_t *pSegments, uint32_t *puCount);
+
+// Hot-key window class (registered at the first process attach).
+bool RegisterHotKeyClass();
+void UnregisterHotKeyClass();
+void RemoveThreadHotKey(YorlThreadData *pData);
+
+// Row storage.
+int ReadPixelBytes(struct_YORL_Bitmap *pBitmap, void *pOut, int nRow, int nCol);
+// Byte offset of column nCol inside a stored row.
+inline uint32_t ColumnByteOffset(int nBitsPerPixel, uint32_t nCol) {
+    switch (nBitsPerPixel) {
+    case 8: return nCol;
+    case 12: return nCol + nCol / 2;
+    case 16: return nCol * 2;
+    case 24: return nCol * 3;
+    case 32: return nCol * 4;
+    case 48: return nCol * 6;
+    case 64: return nCol * 8;
+    default: return static_cast<uint32_t>((static_cast<uint64_t>(nCol) * nBitsPerPixel) / 8);
+    }
+}
+// Stored row bytes for a width and depth: 64-bit arithmetic, padded to 32 bits.
+inline uint64_t RowBytes64(uint64_t nWidth, uint64_t nBitsPerPixel) {
+    return ((nWidth * nBitsPerPixel + 31) / 32) * 4;
+}
+
+// Compressed 1-bit storage (the compressed-row record behind pData).
+int CompressedCreate(struct_YORL_Bitmap *pBitmap);
+void CompressedDestroy(struct_YORL_Bitmap *pBitmap);
+// Plain bits in and out of compressed rows, as the row functions need them.
+int CompressedReadBits(struct_YORL_Bitmap *pBitmap, uint8_t *pBuffer, int nRow, int nCol, uint32_t uBytes);
+int CompressedWriteBits(struct_YORL_Bitmap *pBitmap, const uint8_t *pBuffer, int nRow, int nCol, uint32_t uBytes);
+int CompressedWriteSegments(struct_YORL_Bitmap *pBitmap, const uint8_t *pBuffer, int nRow, int nColOffset,
+                            const int32_t *pSegments, uint32_t uValues);
+int CompressedReadPixelByte(struct_YORL_Bitmap *pBitmap, uint8_t *pOut, int nRow, int nCol);
+int MirrorStoredRow(struct_YORL_Bitmap *pBitmap, int nRow);
+
+} // namespace yx::kernel

@@ -1,0 +1,32 @@
+/* Test hooks of the platform layer; never part of a library's public API. */
+#ifndef YX_PLATFORM_TESTING_H
+#define YX_PLATFORM_TESTING_H
+
+#include <yx/yxplatform.h>
+
+/* The virtual screen behind GetDC(NULL): depth 24 or 32 is true colour;
+ * depth 8 is a palette device whose system palette is pEntries (nEntries,
+ * at most 256; null gives the default 20 static colours and gray fill). */
+YXPLAT_API void YxTestSetScreen(int nBitsPerPixel, int nWidth, int nHeight,
+                                const PALETTEENTRY *pEntries, int nEntries);
+
+/* Page-file sections larger than nBytes fail (0 lifts the limit), so the
+ * fall-back paths of callers can be tested. */
+YXPLAT_API void YxTestSetSectionLimit(uint64_t nBytes);
+
+/* Presses a key combination: when a hot key is registered for it, WM_HOTKEY
+ * is posted to the owning window's thread and TRUE is returned. */
+YXPLAT_API BOOL YxTestPressHotKey(UINT fsModifiers, UINT vk);
+
+/* Live objects, for leak checks: kernel handles (files, sections, events,
+ * threads), global-memory blocks, mapped views, GDI objects, windows. */
+typedef struct YxLiveCounts {
+    int nHandles;
+    int nGlobalBlocks;
+    int nViews;
+    int nGdiObjects;
+    int nWindows;
+} YxLiveCounts;
+YXPLAT_API void YxTestLiveCounts(YxLiveCounts *pCounts);
+
+#endif

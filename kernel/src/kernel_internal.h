@@ -38,6 +38,13 @@ YorlThreadData *GetThreadData();
 int GetThreadDefaultDithering();
 uint32_t *GetThreadUserMatchTable();
 
+// The default file callbacks: the Y_Os file functions, user data ignored.
+YFILE DefaultOsOpen(const char *pszName, int nFlags, int nPermission, void *pUserData);
+int DefaultOsRead(YFILE hFile, void *pBuffer, uint32_t uCount, void *pUserData);
+int DefaultOsWrite(YFILE hFile, const void *pBuffer, uint32_t uCount, void *pUserData);
+int32_t DefaultOsSeek(YFILE hFile, int32_t nOffset, int nOrigin, void *pUserData);
+int DefaultOsClose(YFILE hFile, void *pUserData);
+
 // The display library's region table; entries are null until it registers.
 const YorlDispatchTable &DisTable();
 int RgnServiceBounds(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, RECT *pRect);

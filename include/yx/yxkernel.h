@@ -289,6 +289,67 @@ YX_API int Y_FlipCompressedBuffer(const void *pSrcRuns, void *pDstRuns, int nRow
 YX_API int Y_TrimBitmapHeap(struct_YORL_Bitmap *pBitmap);
 YX_API int Y_GrowBitmapHeap(struct_YORL_Bitmap *pBitmap, int nBytes);
 
+/* ---- palettes, gray parameters, nearest colour, conversion ---- */
+/* Results of Y_IsGrayScalePalette and Y_IsGrayScaleBitmap */
+#define GRAY_NO 0
+#define GRAY_ORDEREDNORMAL 1
+#define GRAY_ORDEREDREVERSE 2
+#define GRAY_ORDEREDINVERSE 2
+#define GRAY_NOTORDERED 3
+
+/* Palettes: Windows palette handles and RGBQUAD arrays (blue, green, red,
+ * flag byte); the flag byte travels unchanged both ways. */
+YX_API HPALETTE Y_CreatePalette(const RGBQUAD *pPalette, int nColors);
+YX_API int Y_GetPaletteEntries(HPALETTE hPalette, int nFirst, int nCount, RGBQUAD *pPalette);
+YX_API int Y_SetPaletteEntries(HPALETTE hPalette, int nFirst, int nCount, const RGBQUAD *pPalette);
+YX_API int Y_GetPaletteSize(HPALETTE hPalette);
+YX_API HPALETTE Y_DupPalette(HPALETTE hPalette);
+YX_API int Y_CompareHandleToPalette(HPALETTE hPalette, const RGBQUAD *pPalette, int nCount);
+YX_API HPALETTE Y_CreateSystemPalette(void);
+YX_API int Y_GetFixedPalette(RGBQUAD *pPalette, int nBitsPerPixel);
+/* The shared read-only fixed palette of 1-8 bits (2^bits entries), or null. */
+YX_API const RGBQUAD *Y_IntGetFixedPalette(int nBitsPerPixel);
+YX_API HPALETTE Y_CreateFixedPalette(int nBitsPerPixel);
+YX_API int Y_CreateBitmapFixedPalette(struct_YORL_Bitmap *pBitmap);
+YX_API HPALETTE Y_CreateGrayPalette(int nBitsPerPixel);
+YX_API int Y_GetBitmapColors(const struct_YORL_Bitmap *pBitmap, int nFirst, int nCount, RGBQUAD *pPalette);
+YX_API int Y_PutBitmapColors(struct_YORL_Bitmap *pBitmap, int nFirst, int nCount, const RGBQUAD *pPalette);
+YX_API int Y_IsGrayScalePalette(const RGBQUAD *pPalette, int nCount);
+YX_API int Y_IsGrayScaleBitmap(const struct_YORL_Bitmap *pBitmap);
+
+/* Gray window, colour count, negative pixels. The windowed value of a pixel
+ * x is (x >> *pnShift) & *puMask; pnBits may be null. */
+YX_API void Y_GetGrayParams(int nBitsPerPixel, int nMaxBits, int nLowBit, int nHighBit, int *pnBits,
+                            uint32_t *puMask, int *pnShift);
+YX_API void Y_InitGrayParams(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_CopyGrayParams(struct_YORL_Bitmap *pBitmapDst, const struct_YORL_Bitmap *pBitmapSrc);
+YX_API int Y_ClearNegativePixels(struct_YORL_Bitmap *pBitmap);
+/* *puCount: in, the capacity of pColors (when given); out, the colours found. */
+YX_API int Y_GetBitmapColorCountExt(struct_YORL_Bitmap *pBitmap, uint32_t *puCount, RGBQUAD *pColors);
+
+/* Nearest palette colour. A match table has 32768 entries indexed by
+ * (red >> 3) << 10 | (green >> 3) << 5 | (blue >> 3): 0 unresolved, else
+ * index + 1. */
+YX_API int Y_FindPaletteIndex(const RGBQUAD *pPalette, int nColors, int nRed, int nGreen, int nBlue);
+YX_API uint32_t *Y_CreateUserMatchTable(const RGBQUAD *pPalette, int nColors);
+YX_API int Y_FreeUserMatchTable(uint32_t *pTable);
+
+/* Pixel-format conversion of one row in place. Depth 0 is one gray byte
+ * per pixel without a palette. */
+#define CONVERT_SRC_GRAY 0x1u
+#define CONVERT_DST_GRAY 0x2u
+#define CONVERT_SRC_LOWHIGH 0x4u
+#define CONVERT_DST_LOWHIGH 0x8u
+YX_API int Y_ConvertBufferExt(uint8_t *pBuffer, int nWidth, int nBitsPerPixel, int nNewBitsPerPixel, int nOrder,
+                              int nNewOrder, const RGBQUAD *pPalette, const RGBQUAD *pNewPalette, uint32_t uFlags,
+                              int nLowBit, int nHighBit);
+YX_API int Y_ConvertBuffer(uint8_t *pBuffer, int nWidth, int nBitsPerPixel, int nNewBitsPerPixel, int nOrder,
+                           int nNewOrder, const RGBQUAD *pPalette, const RGBQUAD *pNewPalette);
+YX_API int Y_CalcConvertSize(int nWidth, int nBitsPerPixel, int nNewWidth, int nNewBitsPerPixel);
+YX_API COLORREF Y_TranslateBitmapColor(const struct_YORL_Bitmap *pBitmapTarget,
+                                       const struct_YORL_Bitmap *pBitmapSource, COLORREF crColor);
+YX_API int Y_CopyPlaybackParms(struct_YORL_Bitmap *pDst, const struct_YORL_Bitmap *pSrc);
+
 /* ---- hot key and version ------------------------------------------------ */
 typedef int (*HOTKEYCALLBACK)(int nVirtualKey, uint32_t uModifiers, void *pUserData);
 YX_API int Y_SetHotKeyCallback(int nVirtualKey, uint32_t uModifiers, HOTKEYCALLBACK pfnCallback, void *pUserData);

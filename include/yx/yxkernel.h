@@ -350,6 +350,85 @@ YX_API COLORREF Y_TranslateBitmapColor(const struct_YORL_Bitmap *pBitmapTarget,
                                        const struct_YORL_Bitmap *pBitmapSource, COLORREF crColor);
 YX_API int Y_CopyPlaybackParms(struct_YORL_Bitmap *pDst, const struct_YORL_Bitmap *pSrc);
 
+/* ---- dithering, view perspective, lists, create and copy, grayscale, pixels ---- */
+/* Dithering methods (nDitheringMethod) */
+#define CRD_NODITHERING 0
+#define CRD_FLOYDSTEINDITHERING 1
+#define CRD_STUCKIDITHERING 2
+#define CRD_BURKESDITHERING 3
+#define CRD_SIERRADITHERING 4
+#define CRD_STEVENSONARCEDITHERING 5
+#define CRD_JARVISDITHERING 6
+#define CRD_ORDEREDDITHERING 7
+#define CRD_CLUSTEREDDITHERING 8
+
+/* A session on a bitmap turns its rows (in its own format) into packed
+ * indices of at most 256 target colours; a null palette is the fixed
+ * palette of the colour range. Rows go top to bottom, one call each. */
+YX_API int Y_StartDitheringExt(struct_YORL_Bitmap *pBitmap, const RGBQUAD *pPalette, uint32_t uColors,
+                               int nOutBitsPerPixel, uint32_t *pUserMatchTable);
+YX_API int Y_StartDithering(struct_YORL_Bitmap *pBitmap, const RGBQUAD *pPalette, uint32_t uColors);
+YX_API int Y_DitherLine(struct_YORL_Bitmap *pBitmap, const void *pInput, void *pOutput);
+YX_API int Y_StopDithering(struct_YORL_Bitmap *pBitmap);
+
+/* View perspective: change parameters (flip, then clockwise angle) between
+ * codes; points and rectangles between the stored layout and another one. */
+YX_API int Y_GetChangeViewPerspectiveParams(int nFromViewPerspective, int nToViewPerspective, int *pnFlip,
+                                            int *pnAngle);
+YX_API int Y_PointFromBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, int *px, int *py);
+YX_API int Y_PointToBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, int *px, int *py);
+YX_API int Y_ChangeRectViewPerspective(int nFromViewPerspective, int nWidth, int nHeight, int nToViewPerspective,
+                                       RECT *pRect);
+YX_API int Y_RectFromBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, RECT *pRect);
+YX_API int Y_RectToBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, RECT *pRect);
+/* uDupFlags: 0x1 own image memory, 0x2 own palette copy, 0x4 own region
+ * copy; a duplicate is released with the flags it was made with. */
+YX_API int Y_DupBitmapNewDim(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap *pBitmapSrc, int nWidth,
+                             int nHeight, int nBitsPerPixel, uint32_t uDupFlags);
+YX_API int Y_FreeDuplicateBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uDupFlags);
+YX_API uint32_t Y_SQRT(uint32_t uValue);
+/* 256 entries: the number of bits set in each byte value. */
+YX_API const uint8_t *Y_Get1BitOnTable(void);
+
+/* Bitmap lists: the list owns the bitmaps put into it. */
+typedef HANDLE HBITMAPLIST;
+YX_API int Y_CreateBitmapList(HBITMAPLIST *phList);
+YX_API int Y_DestroyBitmapList(HBITMAPLIST hList);
+YX_API int Y_GetBitmapListCount(HBITMAPLIST hList, uint32_t *puCount);
+YX_API int Y_GetBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, struct_YORL_Bitmap *pBitmap);
+YX_API int Y_SetBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, const struct_YORL_Bitmap *pBitmap);
+YX_API int Y_InsertBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, const struct_YORL_Bitmap *pBitmap);
+YX_API int Y_RemoveBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, struct_YORL_Bitmap *pBitmap);
+YX_API int Y_DeleteBitmapListItems(HBITMAPLIST hList, uint32_t uIndex, uint32_t uCount);
+YX_API int Y_CopyBitmapListItems(HBITMAPLIST *phNewList, HBITMAPLIST hList, uint32_t uIndex, uint32_t uCount);
+YX_API int Y_MoveBitmapListItems(HBITMAPLIST *phNewList, HBITMAPLIST hList, uint32_t uIndex, uint32_t uCount);
+
+/* Creating, copying, cropping; columns and rows are stored ones. */
+YX_API int Y_CreateBitmap(struct_YORL_Bitmap *pBitmap, int nMemoryKind, int nWidth, int nHeight, int nBitsPerPixel,
+                          int nOrder, const RGBQUAD *pPalette, int nViewPerspective, void *pData,
+                          uint32_t uDataSize);
+YX_API int Y_CopyBitmapData(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc);
+YX_API int Y_CopyBitmap(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc);
+/* A null pDst, or pDst equal to pSrc, crops pSrc in place. */
+YX_API int Y_CopyBitmapRect(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc, int nCol, int nRow, int nWidth,
+                            int nHeight);
+YX_API int Y_TrimBitmap(struct_YORL_Bitmap *pBitmap, int nCol, int nRow, int nWidth, int nHeight);
+YX_API int Y_ChangeBitmapHeight(struct_YORL_Bitmap *pBitmap, int nHeight);
+/* A copy of a 1-bit bitmap, data included, in the other storage form. */
+YX_API int Y_IntDupExpandedBitmap(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap *pBitmapSrc);
+YX_API int Y_ToggleBitmapCompression(struct_YORL_Bitmap *pBitmap);
+
+/* Grayscale conversion in place to 8, 12 or 16 bits. */
+YX_API int Y_GrayScaleBitmap(struct_YORL_Bitmap *pBitmap, int nBitsPerPixel);
+
+/* Pixels as colour values (0x00BBGGRR, 0x01000000 + palette index,
+ * 0x04000000 + 16-bit gray level); 0x80000000 answers a bad request. */
+#define Y_NO_COLOR 0x80000000u
+YX_API uint32_t Y_GetPixelColor(struct_YORL_Bitmap *pBitmap, int nRow, int nCol);
+YX_API int Y_PutPixelColor(struct_YORL_Bitmap *pBitmap, int nRow, int nCol, uint32_t crColor);
+YX_API int Y_FillBitmap(struct_YORL_Bitmap *pBitmap, uint32_t crColor);
+YX_API int Y_ClearBitmap(struct_YORL_Bitmap *pBitmap);
+
 /* ---- hot key and version ------------------------------------------------ */
 typedef int (*HOTKEYCALLBACK)(int nVirtualKey, uint32_t uModifiers, void *pUserData);
 YX_API int Y_SetHotKeyCallback(int nVirtualKey, uint32_t uModifiers, HOTKEYCALLBACK pfnCallback, void *pUserData);

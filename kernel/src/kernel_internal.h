@@ -87,4 +87,33 @@ int CompressedWriteSegments(struct_YORL_Bitmap *pBitmap, const uint8_t *pBuffer,
 int CompressedReadPixelByte(struct_YORL_Bitmap *pBitmap, uint8_t *pOut, int nRow, int nCol);
 int MirrorStoredRow(struct_YORL_Bitmap *pBitmap, int nRow);
 
+// ---- dithering, lists, create and copy, grayscale, pixels ----
+// Writes one gray value into a row of 8 (byte), 12 (packed pairs, the other
+// pixel of the pair kept) or 16 bits (little-endian word).
+inline void PutGrayPixel(uint8_t *pRow, int nBits, int x, uint32_t v) {
+    if (nBits == 8) {
+        pRow[x] = static_cast<uint8_t>(v);
+    } else if (nBits == 16) {
+        pRow[2 * x] = static_cast<uint8_t>(v);
+        pRow[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+    } else {
+        uint8_t *q = pRow + (x >> 1) * 3;
+        v &= 0xFFF;
+        if (x & 1) {
+            q[1] = static_cast<uint8_t>((q[1] & 0x0F) | (v & 0x0F) << 4);
+            q[2] = static_cast<uint8_t>(v >> 4);
+        } else {
+            q[0] = static_cast<uint8_t>(v);
+            q[1] = static_cast<uint8_t>((q[1] & 0xF0) | (v >> 8));
+        }
+    }
+}
+// Gray rows of 12 or 16 bits (windowed by uMask/nShift, through pLut when
+// given) to 8, 12 or 16 bits, by the kernel's gray row converters.
+void ConvertGrayRow(const uint8_t *pSrc, int nSrcBits, uint8_t *pDst, int nDstBits, int nWidth, uint32_t uMask,
+                    int nShift, const RGBQUAD *pLut, int nLutLength);
+// uCount pixels of a colour value in the bitmap's row format (background of
+// rotation and shear, and the fill).
+void FillRowColor(struct_YORL_Bitmap *pBitmap, uint32_t crColor, uint8_t *pBuffer, uint32_t uCount);
+
 } // namespace yx::kernel

@@ -79,11 +79,30 @@ typedef struct tagLOGPALETTE {
 #define ERROR_SUCCESS 0
 #define ERROR_FILE_NOT_FOUND 2
 #define ERROR_ACCESS_DENIED 5
+#define ERROR_PATH_NOT_FOUND 3
+#define ERROR_TOO_MANY_OPEN_FILES 4
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
+#define ERROR_GEN_FAILURE 31
+#define ERROR_SHARING_VIOLATION 32
+#define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
+#define ERROR_DISK_FULL 112
+#define ERROR_INSUFFICIENT_BUFFER 122
+#define ERROR_MOD_NOT_FOUND 126
+#define ERROR_PROC_NOT_FOUND 127
+#define ERROR_NEGATIVE_SEEK 131
+#define ERROR_DISCARDED 157
+#define ERROR_NOT_LOCKED 158
 #define ERROR_ALREADY_EXISTS 183
+#define ERROR_INVALID_WINDOW_HANDLE 1400
+#define ERROR_WINDOW_OF_OTHER_THREAD 1408
 #define ERROR_HOTKEY_ALREADY_REGISTERED 1409
+#define ERROR_CLASS_ALREADY_EXISTS 1410
+#define ERROR_CLASS_DOES_NOT_EXIST 1411
+#define ERROR_CLASS_HAS_WINDOWS 1412
+#define ERROR_HOTKEY_NOT_REGISTERED 1419
+#define ERROR_INVALID_THREAD_ID 1444
 YXPLAT_API DWORD GetLastError(void);
 YXPLAT_API void SetLastError(DWORD dwError);
 YXPLAT_API BOOL CloseHandle(HANDLE h);
@@ -92,6 +111,7 @@ YXPLAT_API BOOL CloseHandle(HANDLE h);
 #define GMEM_FIXED 0x0000
 #define GMEM_MOVEABLE 0x0002
 #define GMEM_ZEROINIT 0x0040
+#define GMEM_MODIFY 0x0080
 #define GMEM_SHARE 0x2000
 #define GMEM_DDESHARE GMEM_SHARE
 #define GHND (GMEM_MOVEABLE | GMEM_ZEROINIT)
@@ -157,6 +177,9 @@ YXPLAT_API BOOL UnmapViewOfFile(const void *pBaseAddress);
 #define FILE_END 2
 #define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
 #define INVALID_FILE_SIZE 0xFFFFFFFFu
+/* Share modes are enforced between the opens of this process; a file created
+ * with FILE_ATTRIBUTE_READONLY has no write permission bits and is refused
+ * for writing and deleting. */
 YXPLAT_API HANDLE CreateFileA(LPCSTR pszName, DWORD dwAccess, DWORD dwShareMode, void *pSecurity,
                               DWORD dwCreation, DWORD dwFlagsAndAttributes, HANDLE hTemplate);
 YXPLAT_API BOOL ReadFile(HANDLE h, void *pBuffer, DWORD nBytes, DWORD *pnRead, void *pOverlapped);
@@ -207,7 +230,10 @@ YXPLAT_API BOOL TlsSetValue(DWORD dwIndex, LPVOID pValue);
 /* Thread detach of every library goes through one registry: when a thread
  * that used the platform layer ends, the registered handlers run in rising
  * order (ties in registration order) while its TLS values can still be read.
- * The kernel registers with YX_DETACH_ORDER_KERNEL so that it runs last. */
+ * The kernel registers with YX_DETACH_ORDER_KERNEL so that it runs last.
+ * The main thread is not visited (libraries free its records in their
+ * destructors); a library that unloads unregisters its handler first.
+ * Registering a handler again only changes its order. */
 typedef void (*YX_THREAD_DETACH)(void);
 #define YX_DETACH_ORDER_DEFAULT 100
 #define YX_DETACH_ORDER_KERNEL 1000
@@ -219,7 +245,10 @@ YXPLAT_API void YxUnregisterThreadDetach(YX_THREAD_DETACH pfn);
 #define SEM_NOOPENFILEERRORBOX 0x8000
 YXPLAT_API UINT SetErrorMode(UINT uMode);
 /* An absolute path is loaded as given; a bare name is looked for in the
- * folder of the module that calls (never the current directory). */
+ * folder of the module that calls (never the current directory), then where
+ * the dynamic loader finds system libraries. A name without extension gets
+ * ".so". The caller is found from the return address: a call in tail
+ * position would name the caller's caller. */
 YXPLAT_API HMODULE LoadLibraryA(LPCSTR pszName);
 YXPLAT_API BOOL FreeLibrary(HMODULE hModule);
 YXPLAT_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR pszName);

@@ -1,0 +1,141 @@
+// Page-file sections: zero-filled shared memory (memfd) mapped into views.
+#include "handles.h"
+
+#include <yxplat_testing.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+namespace yx::plat {
+namespace {
+
+// Views start at multiples of the allocation granularity, as callers expect.
+constexpr uint64_t kGranularity = 65536;
+
+struct Section : KernelObject {
+    Section() : KernelObject(KernelKind::Section) {}
+    ~Section() override {
+        if (fd >= 0) close(fd);
+    }
+    int fd = -1;
+    uint64_t size = 0;
+    bool writable = true;
+};
+
+struct View {
+    size_t length;
+    std::shared_ptr<Section> section; // a view keeps its section alive after CloseHandle
+};
+
+struct SectionState {
+    std::mutex mu;
+    std::map<uintptr_t, View> views;
+    std::atomic<uint64_t> limit{0};
+};
+SectionState &State() {
+    static auto *s = new SectionState;
+    return *s;
+}
+
+} // namespace
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API void YxTestSetSectionLimit(uint64_t nBytes) { State().limit = nBytes; }
+
+YXPLAT_API HANDLE CreateFileMappingA(HANDLE hFile, void *pSecurity, DWORD flProtect, DWORD dwMaximumSizeHigh,
+                                     DWORD dwMaximumSizeLow, LPCSTR pszName) {
+    uint64_t size = (uint64_t(dwMaximumSizeHigh) << 32) | dwMaximumSizeLow;
+    DWORD protect = flProtect & 0xFF;
+    if (hFile != INVALID_HANDLE_VALUE || pSecurity || size == 0 ||
+        (protect != PAGE_READONLY && protect != PAGE_READWRITE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (pszName) {
+        bool wrongKind = false;
+        std::shared_ptr<KernelObject> named = FindNamedObject(pszName, KernelKind::Section, &wrongKind);
+        if (wrongKind) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return nullptr;
+        }
+        if (named) {
+            HANDLE h = NewKernelHandle(named);
+            if (h) SetLastError(ERROR_ALREADY_EXISTS);
+            return h;
+        }
+    }
+    uint64_t limit = State().limit.load();
+    if ((limit && size > limit) || size > (uint64_t(1) << 46)) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    auto sec = std::make_shared<Section>();
+    sec->fd = memfd_create("yx-section", MFD_CLOEXEC);
+    if (sec->fd < 0 || ftruncate(sec->fd, static_cast<off_t>(size)) != 0) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    sec->size = size;
+    sec->writable = protect == PAGE_READWRITE;
+    HANDLE h = NewKernelHandle(sec);
+    if (!h) return nullptr;
+    if (pszName) AddNamedObject(pszName, sec);
+    SetLastError(ERROR_SUCCESS);
+    return h;
+}
+
+YXPLAT_API LPVOID MapViewOfFile(HANDLE hSection, DWORD dwDesiredAccess, DWORD dwFileOffsetHigh,
+                                DWORD dwFileOffsetLow, size_t dwNumberOfBytesToMap) {
+    std::shared_ptr<Section> sec = GetKernelObject<Section>(hSection, KernelKind::Section);
+    if (!sec) return nullptr;
+    bool write = (dwDesiredAccess & FILE_MAP_WRITE) != 0;
+    if (write && !sec->writable) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    if (!(dwDesiredAccess & (FILE_MAP_WRITE | FILE_MAP_READ))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    uint64_t offset = (uint64_t(dwFileOffsetHigh) << 32) | dwFileOffsetLow;
+    if (offset % kGranularity != 0 || offset >= sec->size ||
+        dwNumberOfBytesToMap > sec->size - offset) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    size_t length = dwNumberOfBytesToMap ? dwNumberOfBytesToMap : static_cast<size_t>(sec->size - offset);
+    int prot = PROT_READ | (write ? PROT_WRITE : 0);
+    void *p = mmap(nullptr, length, prot, MAP_SHARED, sec->fd, static_cast<off_t>(offset));
+    if (p == MAP_FAILED) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    SectionState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.views[reinterpret_cast<uintptr_t>(p)] = View{length, sec};
+    LiveCounter(Live::Views)++;
+    return p;
+}
+
+YXPLAT_API BOOL UnmapViewOfFile(const void *pBaseAddress) {
+    SectionState &s = State();
+    View view;
+    {
+        std::lock_guard<std::mutex> lock(s.mu);
+        auto it = s.views.find(reinterpret_cast<uintptr_t>(pBaseAddress));
+        if (it == s.views.end()) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        view = std::move(it->second);
+        s.views.erase(it);
+        LiveCounter(Live::Views)--;
+    }
+    munmap(const_cast<void *>(pBaseAddress), view.length);
+    return TRUE;
+}

@@ -1,0 +1,174 @@
+#include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+bool AllZero(const void *p, size_t n) {
+    const auto *b = static_cast<const uint8_t *>(p);
+    for (size_t i = 0; i < n; ++i)
+        if (b[i]) return false;
+    return true;
+}
+
+TEST(GlobalMemory, LockCountAndFlags) {
+    HGLOBAL h = GlobalAlloc(GHND, 100);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GlobalFlags(h), 0u);
+    EXPECT_EQ(GlobalSize(h), 100u);
+    void *p1 = GlobalLock(h);
+    void *p2 = GlobalLock(h);
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(p1, p2);
+    EXPECT_TRUE(AllZero(p1, 100));
+    EXPECT_EQ(GlobalFlags(h) & GMEM_LOCKCOUNT, 2u);
+    EXPECT_TRUE(GlobalUnlock(h));          // still locked once
+    EXPECT_FALSE(GlobalUnlock(h));         // now unlocked
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    EXPECT_FALSE(GlobalUnlock(h));         // was not locked
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_LOCKED));
+    EXPECT_EQ(GlobalFlags(h), 0u);
+    EXPECT_EQ(GlobalFree(h), nullptr);
+    EXPECT_EQ(GlobalFlags(h), UINT(GMEM_INVALID_HANDLE));
+    EXPECT_EQ(GlobalFree(h), h);           // a dead handle comes back
+    EXPECT_EQ(GlobalLock(h), nullptr);
+    EXPECT_EQ(GlobalSize(h), 0u);
+}
+
+// The handle of a pointer anywhere inside a block, and none outside.
+TEST(GlobalMemory, GlobalHandleFindsBlockFromInsidePointer) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 64);
+    auto *p = static_cast<uint8_t *>(GlobalLock(h));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(GlobalHandle(p), h);
+    EXPECT_EQ(GlobalHandle(p + 63), h);
+    EXPECT_NE(GlobalHandle(p + 64), h);
+    EXPECT_EQ(GlobalHandle(nullptr), nullptr);
+    HGLOBAL f = GlobalAlloc(GPTR, 32);     // a fixed block is its own handle
+    EXPECT_EQ(GlobalLock(f), static_cast<void *>(f));
+    EXPECT_EQ(GlobalHandle(static_cast<uint8_t *>(static_cast<void *>(f)) + 5), f);
+    EXPECT_TRUE(AllZero(f, 32));
+    EXPECT_EQ(GlobalFlags(f), 0u);
+    GlobalUnlock(h);
+    GlobalFree(h);
+    EXPECT_EQ(GlobalHandle(p), nullptr);
+    EXPECT_EQ(GlobalFree(f), nullptr);
+    EXPECT_EQ(GlobalFlags(f), UINT(GMEM_INVALID_HANDLE));
+}
+
+struct ReAllocCase {
+    const char *name;
+    UINT allocFlags;
+    size_t from, to;
+    UINT reallocFlags;
+    bool locked;
+    bool ok;
+};
+const ReAllocCase kReAlloc[] = {
+    {"moveable grows, zero-filled", GMEM_MOVEABLE, 10, 20, GMEM_ZEROINIT, false, true},
+    {"moveable grows big (mapped)", GMEM_MOVEABLE, 1000, size_t(80) << 20, GMEM_ZEROINIT, false, true},
+    {"mapped block shrinks", GMEM_MOVEABLE, size_t(80) << 20, 100, 0, false, true},
+    {"moveable shrinks", GMEM_MOVEABLE, 300, 5, 0, false, true},
+    {"locked moveable may move when asked", GMEM_MOVEABLE, 16, 5000, GMEM_MOVEABLE | GMEM_ZEROINIT, true, true},
+    {"locked moveable cannot grow in place", GMEM_MOVEABLE, 16, 5000, 0, true, false},
+    {"locked moveable shrinks in place", GMEM_MOVEABLE, 5000, 16, 0, true, true},
+    {"fixed grows only when it may move", GMEM_FIXED, 16, 5000, GMEM_MOVEABLE | GMEM_ZEROINIT, false, true},
+    {"fixed cannot grow in place", GMEM_FIXED, 16, 5000, 0, false, false},
+    {"fixed shrinks in place", GMEM_FIXED, 5000, 16, 0, false, true},
+};
+
+TEST(GlobalMemory, ReAllocTable) {
+    for (const ReAllocCase &c : kReAlloc) {
+        SCOPED_TRACE(c.name);
+        HGLOBAL h = GlobalAlloc(c.allocFlags, c.from);
+        ASSERT_NE(h, nullptr);
+        auto *p = static_cast<uint8_t *>(GlobalLock(h));
+        for (size_t i = 0; i < c.from; i += 7) p[i] = static_cast<uint8_t>(i * 13 + 1);
+        if (!c.locked) GlobalUnlock(h);
+        HGLOBAL h2 = GlobalReAlloc(h, c.to, c.reallocFlags);
+        if (!c.ok) {
+            EXPECT_EQ(h2, nullptr);
+            EXPECT_EQ(GlobalSize(h), c.from); // the old block is untouched
+            EXPECT_EQ(p[0], 1);
+            if (c.locked) GlobalUnlock(h);
+            GlobalFree(h);
+            continue;
+        }
+        ASSERT_NE(h2, nullptr);
+        if (c.allocFlags & GMEM_MOVEABLE) { EXPECT_EQ(h2, h); } // a moveable handle stays
+        EXPECT_EQ(GlobalSize(h2), c.to);
+        auto *q = static_cast<uint8_t *>(GlobalLock(h2));
+        size_t keep = c.from < c.to ? c.from : c.to;
+        for (size_t i = 0; i < keep; i += 7) ASSERT_EQ(q[i], static_cast<uint8_t>(i * 13 + 1)) << i;
+        if (c.to > c.from && (c.reallocFlags & GMEM_ZEROINIT)) { EXPECT_TRUE(AllZero(q + c.from, c.to - c.from)); }
+        if (c.allocFlags & GMEM_MOVEABLE) {
+            EXPECT_EQ(GlobalFlags(h2) & GMEM_LOCKCOUNT, c.locked ? 2u : 1u);
+            while (GlobalUnlock(h2)) {
+            }
+        }
+        EXPECT_EQ(GlobalHandle(q + keep / 2), h2);
+        EXPECT_EQ(GlobalFree(h2), nullptr);
+    }
+}
+
+// A moveable block of 0 bytes is discarded: a live handle without memory.
+TEST(GlobalMemory, DiscardedBlocks) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 0);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GlobalFlags(h), UINT(GMEM_DISCARDED));
+    EXPECT_EQ(GlobalLock(h), nullptr);
+    EXPECT_EQ(GlobalSize(h), 0u);
+    EXPECT_EQ(GlobalReAlloc(h, 8, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+    void *p = GlobalLock(h);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(AllZero(p, 8));
+    EXPECT_EQ(GlobalReAlloc(h, 0, GMEM_MOVEABLE), nullptr); // locked blocks are not discarded
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalReAlloc(h, 0, GMEM_MOVEABLE), h);
+    EXPECT_EQ(GlobalFlags(h), UINT(GMEM_DISCARDED));
+    EXPECT_EQ(GlobalFree(h), nullptr);
+}
+
+TEST(GlobalMemory, ImpossibleSizesFailCleanly) {
+    YxLiveCounts before, after;
+    YxTestLiveCounts(&before);
+    EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, SIZE_MAX), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    EXPECT_EQ(GlobalAlloc(GMEM_FIXED, SIZE_MAX / 2), nullptr);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 4);
+    EXPECT_EQ(GlobalReAlloc(h, SIZE_MAX - 4096, GMEM_MOVEABLE), nullptr);
+    EXPECT_EQ(GlobalSize(h), 4u);
+    GlobalFree(h);
+    YxTestLiveCounts(&after);
+    EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks);
+}
+
+TEST(GlobalMemory, LiveCountFollowsAllocations) {
+    YxLiveCounts a, b, c;
+    YxTestLiveCounts(&a);
+    HGLOBAL h1 = GlobalAlloc(GMEM_MOVEABLE, 8), h2 = GlobalAlloc(GMEM_FIXED, 8);
+    YxTestLiveCounts(&b);
+    EXPECT_EQ(b.nGlobalBlocks, a.nGlobalBlocks + 2);
+    EXPECT_EQ(b.nHandles, a.nHandles); // blocks are not counted as kernel handles
+    GlobalFree(h1);
+    GlobalFree(h2);
+    YxTestLiveCounts(&c);
+    EXPECT_EQ(c.nGlobalBlocks, a.nGlobalBlocks);
+}
+
+TEST(GlobalMemory, MemoryStatus) {
+    MEMORYSTATUSEX ms{};
+    EXPECT_FALSE(GlobalMemoryStatusEx(&ms)); // dwLength must be set
+    ms.dwLength = sizeof ms;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&ms));
+    EXPECT_GT(ms.ullTotalPhys, uint64_t(16) << 20);
+    EXPECT_LE(ms.ullAvailPhys, ms.ullTotalPhys);
+    EXPECT_GE(ms.ullTotalPageFile, ms.ullTotalPhys);
+    EXPECT_LE(ms.dwMemoryLoad, 100u);
+    EXPECT_GT(ms.ullAvailVirtual, 0u);
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include <yx/yxplatform.h>
+
+extern "C" YX_EXPORT int YxTestMod2Value(void) { return 7; }

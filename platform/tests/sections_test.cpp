@@ -1,0 +1,138 @@
+#include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+TEST(Sections, ZeroFilledSharedViews) {
+    HANDLE s = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT | SEC_NOCACHE, 0,
+                                  200000, nullptr);
+    ASSERT_NE(s, nullptr);
+    auto *a = static_cast<uint8_t *>(MapViewOfFile(s, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    auto *b = static_cast<uint8_t *>(MapViewOfFile(s, FILE_MAP_WRITE, 0, 65536, 65536));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (size_t i = 0; i < 200000; ++i) ASSERT_EQ(a[i], 0) << i;
+    a[65536 + 10] = 42; // both views show the same memory
+    EXPECT_EQ(b[10], 42);
+    b[65535] = 7;
+    EXPECT_EQ(a[131071], 7);
+    a[199999] = 1;          // the last byte is writable
+    // The view outlives the section handle.
+    EXPECT_TRUE(CloseHandle(s));
+    EXPECT_EQ(a[65546], 42);
+    EXPECT_TRUE(UnmapViewOfFile(a));
+    EXPECT_FALSE(UnmapViewOfFile(a));
+    EXPECT_FALSE(UnmapViewOfFile(b + 1)); // only by base address
+    EXPECT_TRUE(UnmapViewOfFile(b));
+}
+
+struct BadView {
+    const char *name;
+    DWORD access, high, low;
+    size_t bytes;
+};
+
+TEST(Sections, RefusedViewsAndSections) {
+    HANDLE s = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 131072, nullptr);
+    const BadView cases[] = {
+        {"offset not on 64 KiB", FILE_MAP_WRITE, 0, 4096, 0},
+        {"offset at the end", FILE_MAP_WRITE, 0, 131072, 0},
+        {"beyond the end", FILE_MAP_WRITE, 0, 65536, 65537},
+        {"high offset", FILE_MAP_WRITE, 1, 0, 0},
+        {"no access", 0, 0, 0, 0},
+    };
+    for (const BadView &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MapViewOfFile(s, c.access, c.high, c.low, c.bytes), nullptr);
+    }
+    CloseHandle(s);
+    EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 0, nullptr), nullptr);
+    int dummy;
+    EXPECT_EQ(CreateFileMappingA(INVALID_HANDLE_VALUE, &dummy, PAGE_READWRITE, 0, 4096, nullptr), nullptr);
+    EXPECT_EQ(CreateFileMappingA(nullptr, nullptr, PAGE_READWRITE, 0, 4096, nullptr), nullptr);
+    // A read-only section cannot be mapped for writing.
+    HANDLE ro = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, 4096, nullptr);
+    ASSERT_NE(ro, nullptr);
+    EXPECT_EQ(MapViewOfFile(ro, FILE_MAP_WRITE, 0, 0, 0), nullptr);
+    void *v = MapViewOfFile(ro, FILE_MAP_READ, 0, 0, 0);
+    EXPECT_NE(v, nullptr);
+    UnmapViewOfFile(v);
+    CloseHandle(ro);
+}
+
+// A section above 4 GiB through the high size dword; only the touched pages
+// take memory.
+TEST(Sections, LargerThanFourGiB) {
+    HANDLE s = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 1, 0x10000000, nullptr);
+    ASSERT_NE(s, nullptr);
+    auto *high = static_cast<uint8_t *>(MapViewOfFile(s, FILE_MAP_WRITE, 1, 0x00010000, 0));
+    ASSERT_NE(high, nullptr);
+    const size_t tail = 0x10000000 - 0x10000;
+    EXPECT_EQ(high[tail - 1], 0);
+    high[tail - 1] = 9;
+    auto *low = static_cast<uint8_t *>(MapViewOfFile(s, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low[(uint64_t(1) << 32) + 0x10000000 - 1], 9);
+    UnmapViewOfFile(low);
+    UnmapViewOfFile(high);
+    CloseHandle(s);
+}
+
+TEST(Sections, TestLimitMakesLargerSectionsFail) {
+    YxTestSetSectionLimit(1 << 20);
+    HANDLE ok = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 1 << 20, nullptr);
+    HANDLE big = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, (1 << 20) + 1, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_NOT_ENOUGH_MEMORY));
+    YxTestSetSectionLimit(0);
+    HANDLE lifted = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, (1 << 20) + 1, nullptr);
+    EXPECT_NE(ok, nullptr);
+    EXPECT_EQ(big, nullptr);
+    EXPECT_NE(lifted, nullptr);
+    CloseHandle(ok);
+    CloseHandle(lifted);
+}
+
+TEST(Sections, NamedSectionsShareMemory) {
+    HANDLE a = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "yx-test-shared");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    HANDLE b = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "yx-test-shared");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+    EXPECT_NE(a, b);
+    auto *pa = static_cast<uint8_t *>(MapViewOfFile(a, FILE_MAP_WRITE, 0, 0, 0));
+    auto *pb = static_cast<uint8_t *>(MapViewOfFile(b, FILE_MAP_WRITE, 0, 0, 0));
+    pa[100] = 5;
+    EXPECT_EQ(pb[100], 5);
+    UnmapViewOfFile(pa);
+    UnmapViewOfFile(pb);
+    // An event cannot take the name of a section.
+    EXPECT_EQ(CreateEventA(nullptr, FALSE, FALSE, "yx-test-shared"), nullptr);
+    CloseHandle(a);
+    CloseHandle(b);
+    // Once every handle is gone the name is free again.
+    HANDLE c = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, "yx-test-shared");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    CloseHandle(c);
+}
+
+TEST(Sections, LiveCounts) {
+    YxLiveCounts a, b;
+    YxTestLiveCounts(&a);
+    HANDLE s = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 4096, nullptr);
+    void *v = MapViewOfFile(s, FILE_MAP_WRITE, 0, 0, 0);
+    YxTestLiveCounts(&b);
+    EXPECT_EQ(b.nHandles, a.nHandles + 1);
+    EXPECT_EQ(b.nViews, a.nViews + 1);
+    UnmapViewOfFile(v);
+    CloseHandle(s);
+    YxTestLiveCounts(&b);
+    EXPECT_EQ(b.nHandles, a.nHandles);
+    EXPECT_EQ(b.nViews, a.nViews);
+}
+
+} // namespace

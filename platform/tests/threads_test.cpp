@@ -1,0 +1,203 @@
+#include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+TEST(Threads, ExitCodeWaitAndIdentity) {
+    struct Ctx {
+        std::atomic<DWORD> tid{0};
+    } ctx;
+    DWORD id = 0;
+    HANDLE h = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        static_cast<Ctx *>(p)->tid = GetCurrentThreadId();
+        return 1234;
+    }, &ctx, 0, &id);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0); // an ended thread stays signalled
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, 1234u);
+    EXPECT_EQ(ctx.tid.load(), id);
+    EXPECT_NE(id, 0u);
+    EXPECT_NE(id, GetCurrentThreadId());
+    EXPECT_EQ(GetCurrentThreadId(), GetCurrentThreadId());
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+}
+
+TEST(Threads, SuspendedUntilResumed) {
+    static std::atomic<bool> ran;
+    ran = false;
+    HANDLE h = CreateThread(nullptr, 0, [](LPVOID) -> DWORD {
+        ran = true;
+        return 5;
+    }, nullptr, CREATE_SUSPENDED, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, 30), WAIT_TIMEOUT);
+    EXPECT_FALSE(ran.load());
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, DWORD(STILL_ACTIVE));
+    EXPECT_EQ(ResumeThread(h), 1u);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(ran.load());
+    EXPECT_EQ(ResumeThread(h), 0u);
+    CloseHandle(h);
+}
+
+// The thread gets at least the stack asked for, and at least the minimum.
+TEST(Threads, StackSizes) {
+    const size_t sizes[] = {0, 1, 256 * 1024, 3 * 1024 * 1024 + 5};
+    for (size_t want : sizes) {
+        SCOPED_TRACE(want);
+        static std::atomic<size_t> got;
+        got = 0;
+        HANDLE h = CreateThread(nullptr, want, [](LPVOID) -> DWORD {
+            pthread_attr_t attr;
+            size_t size = 0;
+            pthread_getattr_np(pthread_self(), &attr);
+            pthread_attr_getstacksize(&attr, &size);
+            pthread_attr_destroy(&attr);
+            got = size;
+            return 0;
+        }, nullptr, 0, nullptr);
+        ASSERT_NE(h, nullptr);
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h);
+        EXPECT_GE(got.load(), want);
+        EXPECT_GE(got.load(), size_t(PTHREAD_STACK_MIN));
+    }
+}
+
+TEST(Events, AutoAndManualReset) {
+    HANDLE autoEv = CreateEventA(nullptr, FALSE, TRUE, nullptr);
+    HANDLE manual = CreateEventA(nullptr, TRUE, TRUE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_TIMEOUT); // consumed
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_OBJECT_0); // stays set
+    EXPECT_TRUE(ResetEvent(manual));
+    EXPECT_EQ(WaitForSingleObject(manual, 0), WAIT_TIMEOUT);
+    auto start = Clock::now();
+    EXPECT_EQ(WaitForSingleObject(manual, 40), WAIT_TIMEOUT);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(40));
+    EXPECT_TRUE(SetEvent(autoEv));
+    EXPECT_TRUE(SetEvent(autoEv)); // setting twice still wakes one waiter
+    EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_TIMEOUT);
+    CloseHandle(autoEv);
+    CloseHandle(manual);
+}
+
+// Two auto-reset events hand control back and forth, as feed loading does.
+TEST(Events, PingPongBetweenThreads) {
+    struct Ctx {
+        HANDLE ping, pong;
+        int value = 0;
+    } ctx{CreateEventA(nullptr, FALSE, FALSE, nullptr), CreateEventA(nullptr, FALSE, FALSE, nullptr)};
+    HANDLE t = CreateThread(nullptr, 0, [](LPVOID p) -> DWORD {
+        auto *c = static_cast<Ctx *>(p);
+        for (int i = 0; i < 200; ++i) {
+            if (WaitForSingleObject(c->ping, INFINITE) != WAIT_OBJECT_0) return 1;
+            ++c->value;
+            SetEvent(c->pong);
+        }
+        return 0;
+    }, &ctx, 0, nullptr);
+    for (int i = 0; i < 200; ++i) {
+        SetEvent(ctx.ping);
+        ASSERT_EQ(WaitForSingleObject(ctx.pong, 5000), WAIT_OBJECT_0);
+        ASSERT_EQ(ctx.value, i + 1);
+    }
+    WaitForSingleObject(t, INFINITE);
+    DWORD code = 9;
+    GetExitCodeThread(t, &code);
+    EXPECT_EQ(code, 0u);
+    CloseHandle(t);
+    CloseHandle(ctx.ping);
+    CloseHandle(ctx.pong);
+}
+
+// A manual-reset event releases every waiter; an auto-reset one exactly one.
+TEST(Events, WakesWaiters) {
+    for (BOOL manual : {TRUE, FALSE}) {
+        SCOPED_TRACE(manual);
+        HANDLE ev = CreateEventA(nullptr, manual, FALSE, nullptr);
+        std::atomic<int> woke{0};
+        std::vector<std::thread> waiters;
+        for (int i = 0; i < 4; ++i)
+            waiters.emplace_back([&] {
+                if (WaitForSingleObject(ev, 300) == WAIT_OBJECT_0) ++woke;
+            });
+        Sleep(50);
+        SetEvent(ev);
+        for (auto &w : waiters) w.join();
+        EXPECT_EQ(woke.load(), manual ? 4 : 1);
+        CloseHandle(ev);
+    }
+}
+
+TEST(CriticalSections, RecursiveAndExclusive) {
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs); // recursive
+    EXPECT_TRUE(TryEnterCriticalSection(&cs));
+    std::atomic<int> other{-1};
+    std::thread([&] { other = TryEnterCriticalSection(&cs); }).join();
+    EXPECT_EQ(other.load(), FALSE);
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    std::thread([&] {
+        other = TryEnterCriticalSection(&cs);
+        if (other) LeaveCriticalSection(&cs);
+    }).join();
+    EXPECT_EQ(other.load(), TRUE);
+
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 10000; ++i) {
+                EnterCriticalSection(&cs);
+                ++counter;
+                LeaveCriticalSection(&cs);
+            }
+        });
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(counter, 40000);
+    DeleteCriticalSection(&cs);
+    EXPECT_EQ(cs.impl, nullptr);
+}
+
+// A zero-filled section in static storage works without initialisation.
+TEST(CriticalSections, ZeroFilledSectionWorks) {
+    static CRITICAL_SECTION cs;
+    EnterCriticalSection(&cs);
+    EXPECT_TRUE(TryEnterCriticalSection(&cs));
+    LeaveCriticalSection(&cs);
+    LeaveCriticalSection(&cs);
+    DeleteCriticalSection(&cs);
+}
+
+TEST(Threads, SleepWaits) {
+    auto start = Clock::now();
+    Sleep(20);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(20));
+    Sleep(0);
+}
+
+} // namespace

@@ -56,6 +56,21 @@ bool RegisterHotKeyClass();
 void UnregisterHotKeyClass();
 void RemoveThreadHotKey(YorlThreadData *pData);
 
+// Tiled storage: pData of a BITMAP_TILED bitmap (allocated with Y_OsAlloc).
+// Every tile holds uRowsPerTile whole rows, the last one the rest; row r is in
+// tile r / uRowsPerTile at byte (r % uRowsPerTile) * nBytesPerLine.
+struct TileEntry {
+    HANDLE hSection;
+    uint8_t *pView;
+};
+struct TileTable {
+    uint32_t uCount;
+    uint32_t uRowsPerTile;
+    TileEntry *Tiles() { return reinterpret_cast<TileEntry *>(this + 1); }
+    const TileEntry *Tiles() const { return reinterpret_cast<const TileEntry *>(this + 1); }
+};
+static_assert(sizeof(TileTable) == 8, "tile table header is two 32-bit fields");
+
 // Row storage.
 int ReadPixelBytes(struct_YORL_Bitmap *pBitmap, void *pOut, int nRow, int nCol);
 // Byte offset of column nCol inside a stored row.

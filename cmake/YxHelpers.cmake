@@ -23,3 +23,23 @@ function(yx_add_gtest name)
     YX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
+
+# yx_add_plugin(CODE SOURCES... [LINKS libs...]): the format plug-in module
+# yxf<code>.so (lower case) in the common output folder, beside the engine
+# that loads it by name; every plug-in links the kernel.
+function(yx_add_plugin code)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  string(TOLOWER "${code}" lower)
+  set(target yxf${lower})
+  add_library(${target} MODULE ${A_SOURCES})
+  set_target_properties(${target} PROPERTIES PREFIX "" OUTPUT_NAME yxf${lower}
+    LIBRARY_OUTPUT_DIRECTORY ${YX_OUT})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  target_compile_definitions(${target} PRIVATE YX_BUILDING_LIBRARY)
+  target_link_libraries(${target} PRIVATE yxkernel ${A_LINKS})
+  target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  # the engine finds its plug-ins beside itself, so building it builds them
+  if(TARGET yxfile_plugins)
+    add_dependencies(yxfile_plugins ${target})
+  endif()
+endfunction()

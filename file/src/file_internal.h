@@ -1,0 +1,135 @@
+// Internals shared by the file format engine's sources; never installed.
+#pragma once
+
+#include <yx/yxfile.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace yx::file {
+
+// ---- plug-in table -----------------------------------------------------------
+constexpr int kSlotCount = 54;
+constexpr int kNoSlot = -1;
+
+enum Slot : int {
+    kFAX, kCMP, kTIF, kTGA, kBMP, kPCX, kCAL, kGIF, kPNG, kWMF, kEPS, kPSD, kMAC, kIMG, kMSP, kWPG, kRAS, kPCT,
+    kWFX, kICA, kPCD, kYMA, kYMB, kAVI, kFPX, kDIC, kAWD, kPNM, kCUT, kXPM, kXBM, kIFF, kXWD, kCLP, kDXF, kJBG,
+    kANI, kITG, kMPG, kFLC, kCGM, kDRW, kPLT, kDGN, kRTF, kHTM, kSGI, kVEC, kTXT, kDWG, kDWF, kPDF, kWRD, kRAW
+};
+
+// The 25 entries, in the slot's order.
+enum Entry : int {
+    eLoad, eSave, eInfo, eComment, eSizeComment, eGetComment, eSetComment, eGetRes, eGetStamp, eSetStamp,
+    eStartCompressBuffer, eCompressBuffer, eEndCompressBuffer, eEnumDimensions, eSetDimension, eGetDimension,
+    eGetTransforms, eSetTransforms, eGetTag, eSetTag, eStartSaveData, eSaveData, eStopSaveData, eDeletePage,
+    eFreeData, eEntryCount
+};
+static_assert(eEntryCount == YX_FLT_ENTRY_COUNT);
+
+// Slot index of a three-letter code (any case is not accepted here: the
+// lists are upper-cased first), or kNoSlot.
+int SlotForCode(const char *pszCode);
+const char *CodeForSlot(int nSlot);
+int FilterSlotForFormat(int nFormat);
+
+// Loads the plug-in when needed and counts one user: true on success.
+bool AcquireFilter(int nSlot);
+// Counts one user less; passes the status through.
+int ReleaseFilter(int nStatus, int nSlot);
+// The entry of an acquired slot (null when the plug-in lacks it).
+void *FilterEntry(int nSlot, Entry e);
+void ApplyFilterSettings();
+void InitFilterTable();
+void UnloadAllFilters();
+
+// Calls one entry of a slot with one request pointer: acquire, call, release;
+// -16 when the plug-in cannot be had or lacks the entry.
+int CallFilter(int nSlot, Entry e, void *pRequest);
+
+// Holds a plug-in loaded while a load context keeps its cached entries.
+void HoldSlot(int nSlot);
+void DropSlot(int nSlot);
+
+// ---- per-thread record ---------------------------------------------------------
+struct YorlFileThreadData {
+    YorlCommentTable Comments;
+    void *pFeedLoad;
+    LOADINFOCALLBACK pfnLoadInfoCallback;
+    void *pLoadInfoUserData;
+    YorlTagNode *pTags;
+    int32_t nPCDResolution;
+    int32_t nWMFResolution;
+    int32_t nLoadResWidth;
+    int32_t nLoadResHeight;
+    uint32_t nSaveResCount;
+    void *pSaveResList;
+    int32_t nViewportWidth;
+    int32_t nViewportHeight;
+    int32_t nViewMode;
+    char szShortcutTarget[260];
+    PLTOPTIONS PltOptions;
+    FILEPDFOPTIONS PdfOptions;
+};
+
+YorlFileThreadData *ThreadRecord();
+const _LOADFILEOPTION &DefaultLoadOptions();
+const _SAVEFILEOPTION &DefaultSaveOptions();
+
+// ---- information core ------------------------------------------------------------
+struct ProbeRequest {
+    const char *pszFile = nullptr;
+    struct_file_information *pInfo = nullptr;
+    FLTLOADCONTEXT *pContext = nullptr;
+    void *pVector = nullptr;
+    void *pDocument = nullptr;
+    const _LOADFILEOPTION *pOptions = nullptr;
+    FLTLOADPARAMS *pLoad = nullptr;
+    // Set when a shortcut was followed: the file that the request reads.
+    const char *pszResolved = nullptr;
+};
+int ProbeFile(ProbeRequest &req);
+
+// Frees the plug-in's per-file data left in a context (fltFreeData or
+// Y_OsFree) and gives back the hold on its slot.
+void ReleaseContextData(FLTLOADCONTEXT *pContext);
+// Drops the context's cached plug-in entries (and the hold on its slot).
+void ClearContextPlugin(FLTLOADCONTEXT *pContext);
+
+int LoadInfoThunk(YFILE hFile, _LOADINFO *pInfo);
+
+// A shortcut (.lnk) file's target path: 1, or -9.
+int ResolveShortcut(const char *pszLink, char *pszTarget, size_t nTarget);
+
+// ---- load engine -----------------------------------------------------------------
+struct LoadRequest {
+    const char *pszFile;
+    struct_YORL_Bitmap *pBitmap;
+    int nBitsPerPixel;
+    int nOrder;
+    uint32_t uFlags;
+    FILEREADCALLBACK pfnCallback;
+    void *pUserData;
+    const _LOADFILEOPTION *pOptions;
+    struct_file_information *pInfo;
+    int nReadBufferSize;
+    bool bTile;
+    int nTileLeft, nTileTop, nTileWidth, nTileHeight;
+};
+int LoadPages(LoadRequest &req);
+
+// ---- save engine -----------------------------------------------------------------
+int DefaultSaveBits(const struct_YORL_Bitmap &bmp, int nFormat);
+int SaveStartRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap **ppFileRows, int nBitsPerPixel,
+                  uint32_t *puFlags, uint8_t **ppRowBuffer, int nRows, FILESAVECALLBACK pfnCallback,
+                  void *pUserData, void **ppState);
+int SaveGetRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pFileRows, uint8_t *pBuffer, int nFirstRow,
+                int nRows, uint32_t uFlags, FILESAVECALLBACK pfnCallback, void *pUserData, void *pState);
+int SaveEndRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap **ppFileRows, uint32_t *puFlags,
+                uint8_t **ppRowBuffer, void **ppState);
+
+// ---- helpers ---------------------------------------------------------------------
+inline uint64_t RowBytes(uint64_t nWidth, uint64_t nBits) { return ((nWidth * nBits + 31) / 32) * 4; }
+inline bool IsTurnedPerspective(int vp) { return vp == 4 || vp == 5 || vp == 7 || vp == 8; }
+
+} // namespace yx::file

@@ -350,6 +350,73 @@ YX_API COLORREF Y_TranslateBitmapColor(const struct_YORL_Bitmap *pBitmapTarget,
                                        const struct_YORL_Bitmap *pBitmapSource, COLORREF crColor);
 YX_API int Y_CopyPlaybackParms(struct_YORL_Bitmap *pDst, const struct_YORL_Bitmap *pSrc);
 
+/* ---- flip, rotate, shear, change view perspective, combine ---- */
+/* Flip turns the displayed image upside down, reverse mirrors it left to
+ * right; the Int forms work on the stored rows whatever the view perspective. */
+YX_API int Y_MirrorLine(void *pBuffer, int nWidth, int nBitsPerPixel);
+YX_API int Y_FlipBitmap(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_ReverseBitmap(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_FlipBitmapViewPerspective(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_ReverseBitmapViewPerspective(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_IntFlipBitmap(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_IntReverseBitmap(struct_YORL_Bitmap *pBitmap);
+
+/* Turns. Angles are hundredths of a degree, positive clockwise as displayed
+ * (Y_RotateBitmapViewPerspective alone takes whole degrees). */
+#define ROTATE_RESIZE 1
+#define ROTATE_RESAMPLE 2
+#define ROTATE_BICUBIC 4
+YX_API int Y_RotateBitmap90(struct_YORL_Bitmap *pBitmap, int bClockwise, uint32_t uFirstPercent,
+                            uint32_t uLastPercent);
+YX_API int Y_RotateBitmapViewPerspective(struct_YORL_Bitmap *pBitmap, int nDegrees);
+YX_API int Y_RotateBuffer90(const void *pSrc, void *pDst, int bClockwise, int nWidth, int nHeight,
+                            int nBitsPerPixel);
+YX_API int Y_RotateBuffer180(const void *pSrc, void *pDst, int nWidth, int nHeight, int nBitsPerPixel);
+/* Sine and cosine x 16384 of 0..36000 hundredths of a degree (no range check). */
+YX_API int Y_SinValue(int nAngle);
+YX_API int Y_CosValue(int nAngle);
+YX_API int Y_IntRotateBitmap(struct_YORL_Bitmap *pBitmap, int nAngle, uint32_t uFlags, COLORREF crFill,
+                             uint32_t uFirstPercent, uint32_t uLastPercent);
+YX_API int Y_RotateBitmap(struct_YORL_Bitmap *pBitmap, int nAngle, uint32_t uFlags, COLORREF crFill);
+
+/* Shear by -4500..4500 hundredths of a degree; bHorizontal as displayed. */
+YX_API int Y_ShearBitmap(struct_YORL_Bitmap *pBitmap, int nAngle, int bHorizontal, COLORREF crFill);
+
+/* Stored layout changed to another view perspective, in place (null
+ * destination) or into a duplicate made with the duplication flags. */
+YX_API int Y_IntChangeBitmapViewPerspective(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap *pBitmapSrc,
+                                            int nViewPerspective, uint32_t uDupFlags);
+YX_API int Y_ChangeBitmapViewPerspective(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap *pBitmapSrc,
+                                         int nViewPerspective);
+
+/* Combining: operand fields, operation and result of uOperation. */
+#define CB_SRC_NOP 0x0000u
+#define CB_SRC_NOT 0x0001u
+#define CB_SRC_0 0x0002u
+#define CB_SRC_1 0x0003u
+#define CB_DST_NOP 0x0000u
+#define CB_DST_NOT 0x0010u
+#define CB_DST_0 0x0020u
+#define CB_DST_1 0x0030u
+#define CB_OP_AND 0x0000u
+#define CB_OP_OR 0x0100u
+#define CB_OP_XOR 0x0200u
+#define CB_OP_ADD 0x0300u
+#define CB_OP_SUBSRC 0x0400u
+#define CB_OP_SUBDST 0x0500u
+#define CB_OP_MUL 0x0600u
+#define CB_OP_DIVSRC 0x0700u
+#define CB_OP_DIVDST 0x0800u
+#define CB_OP_AVG 0x0900u
+#define CB_OP_MIN 0x0A00u
+#define CB_OP_MAX 0x0B00u
+#define CB_RES_NOP 0x0000u
+#define CB_RES_NOT 0x1000u
+#define CB_RES_0 0x2000u
+#define CB_RES_1 0x3000u
+YX_API int Y_CombineBitmap(struct_YORL_Bitmap *pBitmapDst, int nXDst, int nYDst, int nWidth, int nHeight,
+                           struct_YORL_Bitmap *pBitmapSrc, int nXSrc, int nYSrc, uint32_t uOperation);
+
 /* ---- dithering, view perspective, lists, create and copy, grayscale, pixels ---- */
 /* Dithering methods (nDitheringMethod) */
 #define CRD_NODITHERING 0

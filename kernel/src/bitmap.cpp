@@ -112,12 +112,12 @@ void ReleaseData(struct_YORL_Bitmap *pBitmap) {
     } else if (f & BITMAP_COMPRESSED) {
         if (pBitmap->pData) CompressedDestroy(pBitmap);
         pBitmap->pData = nullptr;
-        f &= ~BITMAP_COMPRESSED;
+        f &= ~(BITMAP_COMPRESSED | BITMAP_INMEMORY);
     } else if (f & BITMAP_TILED) {
         auto *pTable = static_cast<TileTable *>(pBitmap->pData);
         if (pTable) FreeTiles(pTable, pTable->uCount);
         pBitmap->pData = nullptr;
-        f &= ~BITMAP_TILED;
+        f &= ~(BITMAP_TILED | BITMAP_INMEMORY);
     } else if (f & BITMAP_INMEMORY) {
         if (f & BITMAP_GLOBALMEMORY) {
             if ((f & BITMAP_LOCKED) && pBitmap->hData) GlobalUnlock(pBitmap->hData);

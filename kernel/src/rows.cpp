@@ -119,7 +119,7 @@ int RowTransfer(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow, int nCol, 
         if constexpr (D == Dir::kRead) return CompressedReadBits(pBitmap, pBytes, nRow, nCol, uBytes);
         else return CompressedWriteBits(pBitmap, pBytes, nRow, nCol, uBytes);
     }
-    if (nRow < 0 || nRow >= pBitmap->nHeight || nCol < 0) return YX_ERR_RANGE;
+    if (nRow < 0 || nRow >= pBitmap->nHeight || nCol < 0 || nCol >= pBitmap->nWidth) return YX_ERR_RANGE;
     const uint32_t uCol = ColumnByteOffset(pBitmap->nBitsPerPixel, static_cast<uint32_t>(nCol));
 
     if (f & BITMAP_TILED) {
@@ -363,8 +363,7 @@ int ReadPixelBytes(struct_YORL_Bitmap *pBitmap, void *pOut, int nRow, int nCol) 
         return CompressedReadPixelByte(pBitmap, static_cast<uint8_t *>(pOut), nRow, nCol);
     }
     if (!(f & (BITMAP_INMEMORY | BITMAP_INFILE))) return YX_ERR_NO_MEMORY;
-    if (nCol < 0 || nCol >= pBitmap->nWidth) return YX_ERR_RANGE;
-    const uint32_t uCount = PixelByteCount(pBitmap->nBitsPerPixel, static_cast<uint32_t>(nCol));
+    const uint32_t uCount = PixelByteCount(pBitmap->nBitsPerPixel, static_cast<uint32_t>(std::max(nCol, 0)));
     const int n = RowTransfer<Dir::kRead>(pBitmap, pOut, nRow, nCol, uCount);
     if (n < 0) return n;
     return n == static_cast<int>(uCount) ? YX_OK : YX_ERR_READ;

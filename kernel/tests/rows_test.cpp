@@ -365,6 +365,7 @@ TEST_P(RowForms, RangesOutsideTheImageAreRefused) {
         EXPECT_EQ(Y_PutBitmapRow(B(), buf.data(), kHeight - 1, Line() + 1), YX_ERR_RANGE);
         EXPECT_EQ(Y_PutBitmapRowCol(B(), buf.data(), kHeight - 1, kWidth - 1, Line()), YX_ERR_RANGE);
         EXPECT_EQ(Y_GetBitmapRowCol(B(), buf.data(), 0, 1 << 30, 1), YX_ERR_RANGE);
+        EXPECT_EQ(Y_GetBitmapRowCol(B(), buf.data(), 0, kWidth, 1), YX_ERR_RANGE) << "a column past the pixels";
     } else {
         EXPECT_EQ(Y_GetBitmapRowCol(B(), buf.data(), 0, kWidth, 1), YX_ERR_PARAMETER);
     }

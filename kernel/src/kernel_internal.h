@@ -102,6 +102,63 @@ int CompressedWriteSegments(struct_YORL_Bitmap *pBitmap, const uint8_t *pBuffer,
 int CompressedReadPixelByte(struct_YORL_Bitmap *pBitmap, uint8_t *pOut, int nRow, int nCol);
 int MirrorStoredRow(struct_YORL_Bitmap *pBitmap, int nRow);
 
+// ---- palettes, gray window, nearest colour, conversion ----
+// The fixed palette of 1-8 bits (2^bits entries), the 256-entry identity
+// gray palette for 0, null for other depths; shared, read only.
+const RGBQUAD *FixedPalette(int nBitsPerPixel);
+// The 216-colour cube (entry 36r + 6g + b = 51r, 51g, 51b) in 256 entries,
+// 216-255 black.
+const RGBQUAD *CubePalette();
+void GetCubePalette(RGBQUAD *pOut256);
+
+// Gray level of a colour, on 8-bit or on 16-bit channels.
+inline uint32_t GrayLevel(uint32_t r, uint32_t g, uint32_t b) {
+    return (2 * r + 5 * g + b + 4) >> 3;
+}
+
+// Index of a colour in a 32768-entry match table.
+inline uint32_t MatchKey15(uint32_t r, uint32_t g, uint32_t b) {
+    return ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+}
+
+// Gray window parameters as Y_GetGrayParams computes them. Windowed value
+// of a pixel: Extract(x). Valid() is false for a window that keeps no bit or
+// reaches past 31 bits; such a window must not be used on pixels.
+struct GrayWindow {
+    int nBits;
+    uint32_t uMask;
+    int nShift;
+    bool Valid() const { return nBits >= 1 && nBits <= 32 && nShift >= 0 && nShift + nBits <= 32; }
+    uint32_t Extract(uint32_t x) const { return (x >> nShift) & uMask; }
+};
+GrayWindow GetGrayWindow(int nBitsPerPixel, int nMaxBits, int nLowBit, int nHighBit);
+
+// Palette-to-palette index map (256 bytes). Both null: map untouched;
+// source null: nearest target entry of each gray (i, i, i); target null:
+// gray level of each source entry; target starting with the source's
+// entries: identity. Answers 1 when the map written is the identity.
+int BuildPaletteMap(const RGBQUAD *pSrc, int nSrc, const RGBQUAD *pDst, int nDst, uint8_t *pMap);
+
+// The bitmap's palette entries (at most 256) into pOut; the number read.
+int ReadBitmapPalette(const struct_YORL_Bitmap *pBitmap, RGBQUAD *pOut256);
+
+// The internal conversion entry: Y_ConvertBufferExt with its arguments in
+// a record.
+struct ConvertArgs {
+    uint8_t *pBuffer;
+    int nWidth;
+    int nBitsPerPixel;
+    int nNewBitsPerPixel;
+    int nOrder;
+    int nNewOrder;
+    const RGBQUAD *pPalette;
+    const RGBQUAD *pNewPalette;
+    uint32_t uFlags;
+    int nLowBit;
+    int nHighBit;
+};
+int ConvertRow(const ConvertArgs &args);
+
 // ---- dithering, lists, create and copy, grayscale, pixels ----
 // Writes one gray value into a row of 8 (byte), 12 (packed pairs, the other
 // pixel of the pair kept) or 16 bits (little-endian word).

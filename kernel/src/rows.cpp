@@ -42,21 +42,22 @@ inline uint64_t BlockLimit(const struct_YORL_Bitmap *pBitmap) {
 
 // ---- tiles ------------------------------------------------------------------
 
+// From byte uCol of row nRow on; the caller checked that the image holds it.
 template <Dir D>
-void TileCopy(const TileTable *pTable, uint64_t uLine, uint64_t uStart, uint8_t *pBuffer, uint64_t uBytes) {
+void TileCopy(const TileTable *pTable, uint64_t uLine, uint32_t nRow, uint32_t uCol, uint8_t *pBuffer,
+              uint64_t uBytes) {
     const uint64_t uStride = static_cast<uint64_t>(pTable->uRowsPerTile) * uLine;
-    const TileEntry *pTiles = pTable->Tiles();
-    uint64_t uTile = uStart / uStride;
-    uint64_t uOffset = uStart % uStride;
+    const TileEntry *pTiles = pTable->Tiles() + nRow / pTable->uRowsPerTile;
+    uint64_t uOffset = (nRow % pTable->uRowsPerTile) * uLine + uCol;
     while (uBytes) {
-        // Every tile but the last is uStride bytes; the caller checked the end.
+        // Every tile but the last is uStride bytes long.
         const uint64_t n = std::min(uBytes, uStride - uOffset);
-        uint8_t *pTile = pTiles[uTile].pView + uOffset;
+        uint8_t *pTile = pTiles->pView + uOffset;
         if constexpr (D == Dir::kRead) std::memcpy(pBuffer, pTile, n);
         else std::memcpy(pTile, pBuffer, n);
         pBuffer += n;
         uBytes -= n;
-        ++uTile;
+        ++pTiles;
         uOffset = 0;
     }
 }
@@ -105,14 +106,11 @@ int CheckCompressed(const struct_YORL_Bitmap *pBitmap, int nRow, int nCol) {
 
 // ---- whole rows and row parts -----------------------------------------------
 
+// Every form but the plain block: compressed runs, tiles, file, none.
 template <Dir D>
-int RowTransfer(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow, int nCol, uint32_t uBytes) {
-    if (!pBitmap) return YX_ERR_BITMAP;
-    if (!uBytes) return 0;
-    if (!pBuffer || uBytes > INT32_MAX) return YX_ERR_PARAMETER;
+__attribute__((noinline)) int RowTransferOther(struct_YORL_Bitmap *pBitmap, uint8_t *pBytes, int nRow, int nCol,
+                                               uint32_t uBytes) {
     const uint32_t f = pBitmap->uFlags;
-    auto *pBytes = static_cast<uint8_t *>(pBuffer);
-
     if (f & BITMAP_COMPRESSED) {
         const int nCheck = CheckCompressed(pBitmap, nRow, nCol);
         if (nCheck != YX_OK) return nCheck;
@@ -121,25 +119,13 @@ int RowTransfer(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow, int nCol, 
     }
     if (nRow < 0 || nRow >= pBitmap->nHeight || nCol < 0 || nCol >= pBitmap->nWidth) return YX_ERR_RANGE;
     const uint32_t uCol = ColumnByteOffset(pBitmap->nBitsPerPixel, static_cast<uint32_t>(nCol));
-
     if (f & BITMAP_TILED) {
         const TileTable *pTable = TilesOf(pBitmap);
         if (!pTable) return YX_ERR_NO_MEMORY;
         const uint64_t uLine = static_cast<uint32_t>(pBitmap->nBytesPerLine);
         const uint64_t uStart = static_cast<uint64_t>(static_cast<uint32_t>(nRow)) * uLine + uCol;
         if (uStart + uBytes > ImageBytes(pBitmap)) return YX_ERR_RANGE;
-        TileCopy<D>(pTable, uLine, uStart, pBytes, uBytes);
-        return static_cast<int>(uBytes);
-    }
-    if (f & BITMAP_INMEMORY) {
-        auto *pData = static_cast<uint8_t *>(pBitmap->pData);
-        if (!pData) return YX_ERR_NO_MEMORY;
-        const uint32_t uRow = CachedOffset(pBitmap, nRow);
-        const uint64_t uStart = static_cast<uint64_t>(uRow) + uCol;
-        if (uStart + uBytes > BlockLimit(pBitmap)) return YX_ERR_RANGE;
-        CommitCache(pBitmap, nRow, uRow);
-        if constexpr (D == Dir::kRead) std::memcpy(pBytes, pData + uStart, uBytes);
-        else std::memcpy(pData + uStart, pBytes, uBytes);
+        TileCopy<D>(pTable, uLine, static_cast<uint32_t>(nRow), uCol, pBytes, uBytes);
         return static_cast<int>(uBytes);
     }
     if (f & BITMAP_INFILE) {
@@ -151,6 +137,33 @@ int RowTransfer(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow, int nCol, 
         else return FileWrite(pBitmap, uStart, pBytes, uBytes);
     }
     return YX_ERR_NO_MEMORY;
+}
+
+// The hot path: one block, caller or global memory is a single block copy
+// through the row cache; everything else goes out of line.
+template <Dir D>
+__attribute__((always_inline)) inline int RowTransfer(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow,
+                                                      int nCol, uint32_t uBytes) {
+    if (!pBitmap) return YX_ERR_BITMAP;
+    if (!uBytes) return 0;
+    if (!pBuffer || uBytes > INT32_MAX) return YX_ERR_PARAMETER;
+    auto *pBytes = static_cast<uint8_t *>(pBuffer);
+    const uint32_t f = pBitmap->uFlags;
+    if ((f & (BITMAP_INMEMORY | BITMAP_COMPRESSED | BITMAP_TILED)) != BITMAP_INMEMORY)
+        return RowTransferOther<D>(pBitmap, pBytes, nRow, nCol, uBytes);
+    if (static_cast<uint32_t>(nRow) >= static_cast<uint32_t>(pBitmap->nHeight) ||
+        static_cast<uint32_t>(nCol) >= static_cast<uint32_t>(pBitmap->nWidth))
+        return YX_ERR_RANGE;
+    auto *pData = static_cast<uint8_t *>(pBitmap->pData);
+    if (!pData) return YX_ERR_NO_MEMORY;
+    const uint32_t uCol = nCol ? ColumnByteOffset(pBitmap->nBitsPerPixel, static_cast<uint32_t>(nCol)) : 0;
+    const uint32_t uRow = CachedOffset(pBitmap, nRow);
+    const uint64_t uStart = static_cast<uint64_t>(uRow) + uCol;
+    if (uStart + uBytes > BlockLimit(pBitmap)) return YX_ERR_RANGE;
+    CommitCache(pBitmap, nRow, uRow);
+    if constexpr (D == Dir::kRead) std::memcpy(pBytes, pData + uStart, uBytes);
+    else std::memcpy(pData + uStart, pBytes, uBytes);
+    return static_cast<int>(uBytes);
 }
 
 // ---- one pixel ----------------------------------------------------------------

@@ -339,6 +339,9 @@ typedef uint16_t ATOM;
 #define WM_NCDESTROY 0x0082
 #define WM_HOTKEY 0x0312
 #define WM_USER 0x0400
+#define CS_GLOBALCLASS 0x4000
+#define CW_USEDEFAULT ((int)0x80000000)
+#define HWND_MESSAGE ((HWND)(intptr_t)-3)
 #define WS_POPUP 0x80000000u
 #define WS_VISIBLE 0x10000000u
 #define WS_EX_TOPMOST 0x00000008u
@@ -354,9 +357,12 @@ YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance);
 YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR pszWindowName, DWORD dwStyle,
                                 int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                                 HINSTANCE hInstance, LPVOID pParam);
+/* Only the thread that made a window destroys it; the windows of a thread
+ * that ends go with it, without messages. Window handles are not reused. */
 YXPLAT_API BOOL DestroyWindow(HWND hWnd);
 YXPLAT_API BOOL IsWindow(HWND hWnd);
 YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+/* Calls the window procedure directly, on the calling thread. */
 YXPLAT_API LRESULT SendMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 YXPLAT_API BOOL PostMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 YXPLAT_API BOOL PostThreadMessageA(DWORD idThread, UINT uMsg, WPARAM wParam, LPARAM lParam);

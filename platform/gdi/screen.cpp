@@ -72,11 +72,13 @@ YXPLAT_API void YxTestSetScreen(int nBitsPerPixel, int nWidth, int nHeight, cons
 
 // GetDC(NULL) is the screen; a window's DC draws with the screen's format.
 YXPLAT_API HDC GetDC(HWND hWnd) {
-    if (hWnd) {
+    if (hWnd && !IsWindow(hWnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
     }
     auto dc = std::make_shared<Dc>();
+    dc->dcKind = hWnd ? DcKind::Window : DcKind::Screen;
+    dc->hwnd = hWnd;
     return reinterpret_cast<HDC>(InsertGdiObject(dc));
 }
 

@@ -1,0 +1,159 @@
+#include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::vector<UINT> g_dispatched;
+
+LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m >= WM_USER) {
+        g_dispatched.push_back(m);
+        return static_cast<LRESULT>(m - WM_USER + 100);
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+class Messages : public testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "YxTestQueue";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        a_ = CreateWindowExA(0, "YxTestQueue", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        b_ = CreateWindowExA(0, "YxTestQueue", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(a_, nullptr);
+        g_dispatched.clear();
+    }
+    void TearDown() override {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        }
+        DestroyWindow(a_);
+        DestroyWindow(b_);
+        EXPECT_TRUE(UnregisterClassA("YxTestQueue", nullptr));
+    }
+    HWND a_ = nullptr, b_ = nullptr;
+};
+
+TEST_F(Messages, PeekFiltersAndOrder) {
+    ASSERT_TRUE(PostMessageA(a_, WM_USER + 1, 11, 12));
+    ASSERT_TRUE(PostMessageA(b_, WM_USER + 2, 0, 0));
+    ASSERT_TRUE(PostMessageA(nullptr, WM_USER + 3, 0, 0)); // a thread message
+    ASSERT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_USER + 4, 0, 0));
+    MSG m{};
+    EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, UINT(WM_USER + 1));
+    EXPECT_EQ(m.hwnd, a_);
+    EXPECT_EQ(m.wParam, 11u);
+    EXPECT_EQ(m.lParam, 12);
+
+    struct Filter {
+        HWND hwnd;
+        UINT lo, hi;
+        UINT expected; // 0: none
+    };
+    const Filter filters[] = {
+        {b_, 0, 0, WM_USER + 2},
+        {reinterpret_cast<HWND>(intptr_t(-1)), 0, 0, WM_USER + 3}, // thread messages only
+        {nullptr, WM_USER + 4, WM_USER + 9, WM_USER + 4},
+        {a_, WM_USER + 2, WM_USER + 9, 0},
+    };
+    for (const Filter &f : filters) {
+        SCOPED_TRACE(f.expected);
+        BOOL got = PeekMessageA(&m, f.hwnd, f.lo, f.hi, PM_NOREMOVE);
+        EXPECT_EQ(got != FALSE, f.expected != 0);
+        if (got) { EXPECT_EQ(m.message, f.expected); }
+    }
+    // Removing takes them in order of posting.
+    std::vector<UINT> order;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) order.push_back(m.message);
+    EXPECT_EQ(order, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_USER + 3, WM_USER + 4}));
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    // A dead window is not a filter.
+    HWND dead = CreateWindowExA(0, "YxTestQueue", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(dead);
+    EXPECT_FALSE(PeekMessageA(&m, dead, 0, 0, PM_REMOVE));
+    EXPECT_EQ(GetMessageA(&m, dead, 0, 0), -1);
+    EXPECT_FALSE(PostMessageA(dead, WM_USER, 0, 0));
+}
+
+TEST_F(Messages, DispatchAndQuit) {
+    PostMessageA(a_, WM_USER + 7, 0, 0);
+    PostMessageA(b_, WM_USER + 8, 0, 0);
+    PostQuitMessage(3);
+    PostMessageA(a_, WM_USER + 9, 0, 0); // still comes before the quit
+    MSG m;
+    std::vector<LRESULT> results;
+    BOOL r;
+    while ((r = GetMessageA(&m, nullptr, 0, 0)) > 0) {
+        EXPECT_FALSE(TranslateMessage(&m));
+        results.push_back(DispatchMessageA(&m));
+    }
+    EXPECT_EQ(r, FALSE);
+    EXPECT_EQ(m.message, UINT(WM_QUIT));
+    EXPECT_EQ(m.wParam, 3u);
+    EXPECT_EQ(results, (std::vector<LRESULT>{107, 108, 109}));
+    EXPECT_EQ(g_dispatched, (std::vector<UINT>{WM_USER + 7, WM_USER + 8, WM_USER + 9}));
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)); // the quit was taken
+    // The quit does not come to a window filter.
+    PostQuitMessage(4);
+    EXPECT_FALSE(PeekMessageA(&m, a_, 0, 0, PM_REMOVE));
+    EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 4u);
+    EXPECT_EQ(DispatchMessageA(nullptr), 0);
+}
+
+// Messages of a window that is destroyed leave the queue with it.
+TEST_F(Messages, DestroyedWindowsLeaveNoMessages) {
+    HWND c = CreateWindowExA(0, "YxTestQueue", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    PostMessageA(c, WM_USER + 1, 0, 0);
+    PostMessageA(a_, WM_USER + 2, 0, 0);
+    DestroyWindow(c);
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.hwnd, a_);
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+// GetMessage blocks until another thread posts; a thread without a queue
+// cannot be posted to.
+TEST(MessageThreads, BlockingGetAndThreadMessages) {
+    std::atomic<DWORD> tid{0};
+    std::atomic<int> sum{0};
+    std::thread worker([&] {
+        MSG m;
+        PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE); // makes the queue
+        tid = GetCurrentThreadId();
+        while (GetMessageA(&m, nullptr, 0, 0) > 0) sum += static_cast<int>(m.wParam);
+        sum += 1000 * static_cast<int>(m.wParam);
+    });
+    while (!tid) std::this_thread::yield();
+    Sleep(20); // let it block
+    for (int i = 1; i <= 10; ++i) ASSERT_TRUE(PostThreadMessageA(tid, WM_USER, i, 0));
+    PostThreadMessageA(tid, WM_QUIT, 7, 0); // a posted WM_QUIT ends the loop too
+    worker.join();
+    EXPECT_EQ(sum.load(), 55 + 7000);
+    // The ended thread's queue is gone.
+    EXPECT_FALSE(PostThreadMessageA(tid, WM_USER, 0, 0));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_THREAD_ID));
+    std::atomic<DWORD> idle{0};
+    std::atomic<bool> done{false};
+    std::thread quiet([&] {
+        idle = GetCurrentThreadId();
+        while (!done) std::this_thread::yield();
+    });
+    while (!idle) std::this_thread::yield();
+    EXPECT_FALSE(PostThreadMessageA(idle, WM_USER, 0, 0));
+    done = true;
+    quiet.join();
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// Posted-message queues, one per thread that asks for one.
+#include "user.h"
+
+#include "../base/threadstate.h"
+
+#include <time.h>
+
+#include <condition_variable>
+#include <deque>
+#include <unordered_map>
+
+namespace yx::plat {
+namespace {
+
+struct Queue {
+    std::mutex mu;
+    std::condition_variable cv;
+    std::deque<MSG> msgs;
+    bool quit = false;
+    int quitCode = 0;
+};
+
+struct Queues {
+    std::mutex mu;
+    std::unordered_map<DWORD, std::shared_ptr<Queue>> byTid;
+};
+Queues &AllQueues() {
+    static auto *q = new Queues;
+    return *q;
+}
+
+std::shared_ptr<Queue> QueueOf(DWORD tid) {
+    Queues &qs = AllQueues();
+    std::lock_guard<std::mutex> lock(qs.mu);
+    auto it = qs.byTid.find(tid);
+    return it == qs.byTid.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Queue> MyQueue() {
+    EnsureQueue();
+    return QueueOf(GetCurrentThreadId());
+}
+
+DWORD Now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<DWORD>(uint64_t(ts.tv_sec) * 1000 + uint64_t(ts.tv_nsec) / 1000000);
+}
+
+// hWnd null: every message; (HWND)-1: thread messages only; else that window's.
+bool Matches(const MSG &m, HWND hWnd, UINT lo, UINT hi) {
+    if (hWnd == reinterpret_cast<HWND>(intptr_t(-1))) {
+        if (m.hwnd) return false;
+    } else if (hWnd && m.hwnd != hWnd) {
+        return false;
+    }
+    return (lo == 0 && hi == 0) || (m.message >= lo && m.message <= hi);
+}
+
+// Caller holds the queue lock. The quit message comes once the posted ones
+// that match are gone, and only to a filter without a window.
+bool Take(Queue &q, MSG *pMsg, HWND hWnd, UINT lo, UINT hi, bool remove) {
+    for (auto it = q.msgs.begin(); it != q.msgs.end(); ++it)
+        if (Matches(*it, hWnd, lo, hi)) {
+            *pMsg = *it;
+            if (remove) q.msgs.erase(it);
+            return true;
+        }
+    if (q.quit && !hWnd && ((lo == 0 && hi == 0) || (WM_QUIT >= lo && WM_QUIT <= hi))) {
+        *pMsg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(q.quitCode), 0, Now(), POINT{0, 0}};
+        if (remove) q.quit = false;
+        return true;
+    }
+    return false;
+}
+
+bool ValidFilter(HWND hWnd) {
+    return !hWnd || hWnd == reinterpret_cast<HWND>(intptr_t(-1)) || IsWindow(hWnd);
+}
+
+void ThreadCleanup() {
+    DWORD tid = GetCurrentThreadId();
+    ForgetThreadWindows(tid);
+    DropThreadHotKeys(tid);
+    DropThreadQueue(tid);
+}
+
+__attribute__((constructor)) void RegisterCleanup() { RegisterLayerThreadCleanup(ThreadCleanup); }
+
+} // namespace
+
+void EnsureQueue() {
+    DWORD tid = GetCurrentThreadId();
+    Queues &qs = AllQueues();
+    {
+        std::lock_guard<std::mutex> lock(qs.mu);
+        if (qs.byTid.count(tid)) return;
+    }
+    CurrentThreadState(true); // so that the thread's exit drops the queue
+    std::lock_guard<std::mutex> lock(qs.mu);
+    qs.byTid.emplace(tid, std::make_shared<Queue>());
+}
+
+bool PostToThread(DWORD tid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<Queue> q = QueueOf(tid);
+    if (!q) return false;
+    {
+        std::lock_guard<std::mutex> lock(q->mu);
+        q->msgs.push_back(MSG{hwnd, msg, wParam, lParam, Now(), POINT{0, 0}});
+    }
+    q->cv.notify_all();
+    return true;
+}
+
+void RemoveWindowMessages(DWORD tid, HWND hwnd) {
+    std::shared_ptr<Queue> q = QueueOf(tid);
+    if (!q) return;
+    std::lock_guard<std::mutex> lock(q->mu);
+    for (auto it = q->msgs.begin(); it != q->msgs.end();)
+        it = it->hwnd == hwnd ? q->msgs.erase(it) : it + 1;
+}
+
+void DropThreadQueue(DWORD tid) {
+    Queues &qs = AllQueues();
+    std::lock_guard<std::mutex> lock(qs.mu);
+    qs.byTid.erase(tid);
+}
+
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+// A null window posts a thread message to the calling thread.
+YXPLAT_API BOOL PostMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    DWORD tid;
+    if (hWnd) {
+        std::shared_ptr<Window> w = GetWindow(hWnd);
+        if (!w) return FALSE;
+        tid = w->tid;
+    } else {
+        EnsureQueue();
+        tid = GetCurrentThreadId();
+    }
+    if (!PostToThread(tid, hWnd, uMsg, wParam, lParam)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+YXPLAT_API BOOL PostThreadMessageA(DWORD idThread, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    if (!PostToThread(idThread, nullptr, uMsg, wParam, lParam)) {
+        SetLastError(ERROR_INVALID_THREAD_ID);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+YXPLAT_API void PostQuitMessage(int nExitCode) {
+    std::shared_ptr<Queue> q = MyQueue();
+    if (!q) return;
+    {
+        std::lock_guard<std::mutex> lock(q->mu);
+        q->quit = true;
+        q->quitCode = nExitCode;
+    }
+    q->cv.notify_all();
+}
+
+// TRUE for a message, FALSE for WM_QUIT, -1 for a bad argument.
+YXPLAT_API BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax) {
+    if (!pMsg) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return -1;
+    }
+    if (!ValidFilter(hWnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return -1;
+    }
+    std::shared_ptr<Queue> q = MyQueue();
+    if (!q) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return -1;
+    }
+    std::unique_lock<std::mutex> lock(q->mu);
+    q->cv.wait(lock, [&] { return Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true); });
+    return pMsg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg) {
+    if (!pMsg || !ValidFilter(hWnd)) {
+        SetLastError(pMsg ? ERROR_INVALID_WINDOW_HANDLE : ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::shared_ptr<Queue> q = MyQueue();
+    if (!q) return FALSE;
+    std::lock_guard<std::mutex> lock(q->mu);
+    return Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+// Nothing to translate: no keyboard reaches this layer as key messages.
+YXPLAT_API BOOL TranslateMessage(const MSG *pMsg) { return FALSE; }
+
+YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg) {
+    if (!pMsg || !pMsg->hwnd) return 0;
+    std::shared_ptr<Window> w = GetWindow(pMsg->hwnd);
+    if (!w) return 0;
+    return w->proc(pMsg->hwnd, pMsg->message, pMsg->wParam, pMsg->lParam);
+}

@@ -1,0 +1,241 @@
+// Window classes and windows. Messages sent to a window call its procedure
+// directly on the sending thread.
+#include "user.h"
+
+#include <yx/yxplatform.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+#include <unistd.h>
+
+namespace yx::plat {
+namespace {
+
+struct ClassRegistry {
+    std::mutex mu;
+    std::map<std::pair<std::string, HINSTANCE>, std::shared_ptr<WndClass>> byName;
+    std::map<ATOM, std::shared_ptr<WndClass>> byAtom;
+    ATOM nextAtom = 0xC000;
+};
+ClassRegistry &Classes() {
+    static auto *r = new ClassRegistry;
+    return *r;
+}
+
+std::string Lower(const char *s) {
+    std::string out(s);
+    for (char &c : out) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+bool IsAtom(const char *name) { return reinterpret_cast<uintptr_t>(name) < 0x10000; }
+
+// Caller holds the registry lock. A class of the instance first, then a
+// global class of any instance.
+std::shared_ptr<WndClass> FindClassLocked(ClassRegistry &r, LPCSTR name, HINSTANCE inst) {
+    if (!name) return nullptr;
+    if (IsAtom(name)) {
+        auto it = r.byAtom.find(static_cast<ATOM>(reinterpret_cast<uintptr_t>(name)));
+        if (it == r.byAtom.end()) return nullptr;
+        if (it->second->instance == inst || (it->second->style & CS_GLOBALCLASS)) return it->second;
+        return nullptr;
+    }
+    std::string key = Lower(name);
+    auto it = r.byName.find({key, inst});
+    if (it != r.byName.end()) return it->second;
+    for (const auto &kv : r.byName)
+        if (kv.first.first == key && (kv.second->style & CS_GLOBALCLASS)) return kv.second;
+    return nullptr;
+}
+
+void Unlink(uintptr_t h, const std::shared_ptr<Window> &w) {
+    if (!WindowTable().Remove(h)) return;
+    LiveCounter(Live::Windows)--;
+    ClassRegistry &r = Classes();
+    std::lock_guard<std::mutex> lock(r.mu);
+    --w->cls->windows;
+}
+
+} // namespace
+
+HandleTable<Window> &WindowTable() {
+    static auto *table = new HandleTable<Window>(kTagUser);
+    return *table;
+}
+
+std::shared_ptr<Window> GetWindow(HWND h) {
+    std::shared_ptr<Window> w = WindowTable().Get(FromHandle(h));
+    if (!w) SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return w;
+}
+
+void ForgetThreadWindows(DWORD tid) {
+    for (const auto &kv : WindowTable().Snapshot())
+        if (kv.second->tid == tid) {
+            DropWindowHotKeys(reinterpret_cast<HWND>(kv.first));
+            Unlink(kv.first, kv.second);
+        }
+}
+
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass) {
+    if (!pWndClass || !pWndClass->lpfnWndProc || !pWndClass->lpszClassName || IsAtom(pWndClass->lpszClassName) ||
+        !*pWndClass->lpszClassName || pWndClass->cbClsExtra < 0 || pWndClass->cbWndExtra < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto cls = std::make_shared<WndClass>();
+    cls->name = pWndClass->lpszClassName;
+    cls->key = Lower(pWndClass->lpszClassName);
+    cls->style = pWndClass->style;
+    cls->proc = pWndClass->lpfnWndProc;
+    cls->instance = pWndClass->hInstance;
+    ClassRegistry &r = Classes();
+    std::lock_guard<std::mutex> lock(r.mu);
+    if (r.byName.count({cls->key, cls->instance})) {
+        SetLastError(ERROR_CLASS_ALREADY_EXISTS);
+        return 0;
+    }
+    for (int tries = 0; tries < 0x4000; ++tries) {
+        ATOM a = r.nextAtom;
+        r.nextAtom = r.nextAtom == 0xFFFF ? 0xC000 : static_cast<ATOM>(r.nextAtom + 1);
+        if (!r.byAtom.count(a)) {
+            cls->atom = a;
+            break;
+        }
+    }
+    if (!cls->atom) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    r.byName[{cls->key, cls->instance}] = cls;
+    r.byAtom[cls->atom] = cls;
+    return cls->atom;
+}
+
+YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance) {
+    ClassRegistry &r = Classes();
+    std::lock_guard<std::mutex> lock(r.mu);
+    std::shared_ptr<WndClass> cls = FindClassLocked(r, pszClassName, hInstance);
+    if (!cls || cls->instance != hInstance) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    if (cls->windows > 0) {
+        SetLastError(ERROR_CLASS_HAS_WINDOWS);
+        return FALSE;
+    }
+    r.byName.erase({cls->key, cls->instance});
+    r.byAtom.erase(cls->atom);
+    return TRUE;
+}
+
+// WM_NCCREATE and WM_CREATE go through the class procedure with the
+// CREATESTRUCTA; FALSE to the first or -1 to the second destroys the window.
+YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR pszWindowName, DWORD dwStyle, int x,
+                                int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                                LPVOID pParam) {
+    std::shared_ptr<WndClass> cls;
+    {
+        ClassRegistry &r = Classes();
+        std::lock_guard<std::mutex> lock(r.mu);
+        cls = FindClassLocked(r, pszClassName, hInstance);
+        if (cls) ++cls->windows;
+    }
+    if (!cls) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return nullptr;
+    }
+    auto w = std::make_shared<Window>();
+    w->cls = cls;
+    w->proc = cls->proc;
+    w->tid = GetCurrentThreadId();
+    w->style = dwStyle;
+    w->exStyle = dwExStyle;
+    auto coord = [](int v) { return v == CW_USEDEFAULT ? 0 : v; };
+    w->rect = RECT{coord(x), coord(y), coord(x) + std::max(0, coord(nWidth)), coord(y) + std::max(0, coord(nHeight))};
+    w->text = pszWindowName ? pszWindowName : "";
+    w->menu = hMenu;
+    w->instance = hInstance;
+    if (hWndParent && hWndParent != HWND_MESSAGE) {
+        if (!GetWindow(hWndParent)) {
+            ClassRegistry &r = Classes();
+            std::lock_guard<std::mutex> lock(r.mu);
+            --cls->windows;
+            return nullptr;
+        }
+        w->parent = hWndParent;
+    }
+    EnsureQueue();
+    uintptr_t v = WindowTable().Insert(w);
+    if (!v) {
+        ClassRegistry &r = Classes();
+        std::lock_guard<std::mutex> lock(r.mu);
+        --cls->windows;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    LiveCounter(Live::Windows)++;
+    HWND h = reinterpret_cast<HWND>(v);
+    CREATESTRUCTA cs{pParam, hInstance, hMenu, hWndParent, nHeight, nWidth, y, x, static_cast<LONG>(dwStyle),
+                     pszWindowName, pszClassName, dwExStyle};
+    if (!w->proc(h, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
+        if (IsWindow(h)) {
+            w->destroying = true;
+            w->proc(h, WM_NCDESTROY, 0, 0);
+            Unlink(v, w);
+        }
+        return nullptr;
+    }
+    if (IsWindow(h) && w->proc(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) DestroyWindow(h);
+    if (!IsWindow(h)) return nullptr;
+    return h;
+}
+
+// WM_DESTROY, then the children go, then WM_NCDESTROY; only the owning
+// thread may destroy a window.
+YXPLAT_API BOOL DestroyWindow(HWND hWnd) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return FALSE;
+    if (w->tid != GetCurrentThreadId()) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (w->destroying.exchange(true)) return FALSE; // already on its way
+    DropWindowHotKeys(hWnd);
+    w->proc(hWnd, WM_DESTROY, 0, 0);
+    for (const auto &kv : WindowTable().Snapshot())
+        if (kv.second->parent == hWnd) DestroyWindow(reinterpret_cast<HWND>(kv.first));
+    w->proc(hWnd, WM_NCDESTROY, 0, 0);
+    Unlink(FromHandle(hWnd), w);
+    RemoveWindowMessages(w->tid, hWnd);
+    return TRUE;
+}
+
+YXPLAT_API BOOL IsWindow(HWND hWnd) { return WindowTable().Get(FromHandle(hWnd)) ? TRUE : FALSE; }
+
+YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_NCCREATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hWnd); return 0;
+    default: return 0;
+    }
+}
+
+YXPLAT_API LRESULT SendMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return 0;
+    return w->proc(hWnd, uMsg, wParam, lParam);
+}
+
+YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return 0;
+    if (pdwProcessId) *pdwProcessId = static_cast<DWORD>(getpid());
+    return w->tid;
+}

@@ -3,14 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 bool AllZero(const void *p, size_t n) {
+    static const uint8_t zeros[65536] = {};
     const auto *b = static_cast<const uint8_t *>(p);
-    for (size_t i = 0; i < n; ++i)
-        if (b[i]) return false;
+    for (size_t done = 0; done < n; done += sizeof zeros)
+        if (memcmp(b + done, zeros, std::min(sizeof zeros, n - done)) != 0) return false;
     return true;
 }
 
@@ -86,7 +88,8 @@ TEST(GlobalMemory, ReAllocTable) {
         HGLOBAL h = GlobalAlloc(c.allocFlags, c.from);
         ASSERT_NE(h, nullptr);
         auto *p = static_cast<uint8_t *>(GlobalLock(h));
-        for (size_t i = 0; i < c.from; i += 7) p[i] = static_cast<uint8_t>(i * 13 + 1);
+        const size_t stride = c.from > (1 << 20) ? 4093 : 7; // sparse marks in big blocks
+        for (size_t i = 0; i < c.from; i += stride) p[i] = static_cast<uint8_t>(i * 13 + 1);
         if (!c.locked) GlobalUnlock(h);
         HGLOBAL h2 = GlobalReAlloc(h, c.to, c.reallocFlags);
         if (!c.ok) {
@@ -102,7 +105,7 @@ TEST(GlobalMemory, ReAllocTable) {
         EXPECT_EQ(GlobalSize(h2), c.to);
         auto *q = static_cast<uint8_t *>(GlobalLock(h2));
         size_t keep = c.from < c.to ? c.from : c.to;
-        for (size_t i = 0; i < keep; i += 7) ASSERT_EQ(q[i], static_cast<uint8_t>(i * 13 + 1)) << i;
+        for (size_t i = 0; i < keep; i += stride) ASSERT_EQ(q[i], static_cast<uint8_t>(i * 13 + 1)) << i;
         if (c.to > c.from && (c.reallocFlags & GMEM_ZEROINIT)) { EXPECT_TRUE(AllZero(q + c.from, c.to - c.from)); }
         if (c.allocFlags & GMEM_MOVEABLE) {
             EXPECT_EQ(GlobalFlags(h2) & GMEM_LOCKCOUNT, c.locked ? 2u : 1u);

@@ -4,127 +4,153 @@
 #include "compressed_internal.h"
 
 #include <algorithm>
-#include <array>
 
 namespace yx::kernel::rle {
 namespace {
 
-// For each byte value: its runs of equal bits from the most significant bit.
-struct ByteRuns {
-    uint8_t uCount;
-    uint8_t aRuns[8];
-};
-
-constexpr std::array<ByteRuns, 256> MakeByteRuns() {
-    std::array<ByteRuns, 256> table{};
-    for (unsigned v = 0; v < 256; ++v) {
-        ByteRuns r{};
-        unsigned bit = v >> 7;
-        uint8_t len = 0;
-        for (int i = 7; i >= 0; --i) {
-            const unsigned b = (v >> i) & 1;
-            if (b == bit) {
-                ++len;
-            } else {
-                r.aRuns[r.uCount++] = len;
-                bit = b;
-                len = 1;
-            }
-        }
-        r.aRuns[r.uCount++] = len;
-        table[v] = r;
-    }
-    return table;
+// Bits [a, b) of a 64-bit word counted from the top, 0 <= a < b <= 64.
+inline uint64_t WordMask(uint64_t a, uint64_t b) {
+    const uint64_t uFrom = ~uint64_t(0) >> a;
+    return b >= 64 ? uFrom : uFrom & ~(~uint64_t(0) >> b);
 }
-constexpr std::array<ByteRuns, 256> kByteRuns = MakeByteRuns();
 
-// kTopMask[k]: the top k bits of a byte; kFromMask[k]: bits k to 7 (from the top).
-constexpr std::array<uint8_t, 8> kTopMask = {0x00, 0x80, 0xC0, 0xE0, 0xF0, 0xF8, 0xFC, 0xFE};
-constexpr std::array<uint8_t, 8> kFromMask = {0xFF, 0x7F, 0x3F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
-
-// Sets bits [uFrom, uTo) of a bit row.
-inline void SetBits(uint8_t *pOut, uint64_t uFrom, uint64_t uTo) {
-    if (uFrom >= uTo) return;
-    const uint64_t a = uFrom >> 3;
-    const uint64_t b = uTo >> 3;
-    if (a == b) {
-        pOut[a] |= kFromMask[uFrom & 7] & kTopMask[uTo & 7];
-        return;
-    }
-    pOut[a] |= kFromMask[uFrom & 7];
-    if (b > a + 1) std::memset(pOut + a + 1, 0xFF, static_cast<size_t>(b - a - 1));
-    if (uTo & 7) pOut[b] |= kTopMask[uTo & 7];
+inline void StoreWord(uint8_t *p, uint64_t v) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
 }
 
 } // namespace
 
 void RunWriter::AddLong(uint64_t uLength) {
-    if (m_uCurrent > 0) {
-        Emit(m_uCurrent);
-        Emit(0);
+    if (m.uCurrent > 0) {
+        Emit(m, m.uCurrent);
+        Emit(m, 0);
     }
     while (uLength > kMaxRun) {
-        Emit(kMaxRun);
-        Emit(0);
+        Emit(m, kMaxRun);
+        Emit(m, 0);
         uLength -= kMaxRun;
     }
-    m_uCurrent = static_cast<uint32_t>(uLength);
+    m.uCurrent = static_cast<uint32_t>(uLength);
 }
 
-inline void RunWriter::AddByte(uint8_t b) {
-    if (b == 0x00) {
-        Add(0, 8);
+namespace {
+
+using State = RunWriter::State;
+
+// Grows the open run by a piece of at most 8 pixels, cutting it first when it
+// would pass 65535.
+inline void AddPiece(State &st, uint32_t uLength) {
+    if (st.uCurrent + uLength <= kMaxRun) {
+        st.uCurrent += uLength;
         return;
     }
-    if (b == 0xFF) {
-        Add(1, 8);
-        return;
-    }
-    const ByteRuns &r = kByteRuns[b];
-    int nColour = b >> 7;
-    for (unsigned i = 0; i < r.uCount; ++i) {
-        Add(nColour, r.aRuns[i]);
-        nColour ^= 1;
-    }
+    RunWriter::Emit(st, st.uCurrent);
+    RunWriter::Emit(st, 0);
+    st.uCurrent = uLength;
 }
 
-void RunWriter::AddLeadingBits(uint8_t b, unsigned nBits) {
-    const ByteRuns &r = kByteRuns[b];
-    int nColour = b >> 7;
-    for (unsigned i = 0; i < r.uCount && nBits > 0; ++i) {
-        const unsigned n = std::min<unsigned>(r.aRuns[i], nBits);
-        Add(nColour, n);
-        nBits -= n;
-        nColour ^= 1;
+// Adds the run of bits [uStart, uEnd) (bit positions from the top of the
+// buffer's first byte). A run that makes the open one pass 65535 is cut
+// exactly where growing it a byte at a time would cut it: its piece in its
+// first byte, whole bytes, its piece in its last byte.
+inline void AppendRun(State &st, int nColour, uint64_t uStart, uint64_t uEnd) {
+    const uint64_t uLength = uEnd - uStart;
+    if (nColour != st.nColour) {
+        RunWriter::Emit(st, st.uCurrent);
+        st.uCurrent = 0;
+        st.nColour = nColour;
     }
+    if (st.uCurrent + uLength <= kMaxRun) {
+        st.uCurrent += static_cast<uint32_t>(uLength);
+        return;
+    }
+    if ((uStart >> 3) == ((uEnd - 1) >> 3)) {
+        AddPiece(st, static_cast<uint32_t>(uLength));
+        return;
+    }
+    AddPiece(st, static_cast<uint32_t>(8 - (uStart & 7)));
+    uint64_t uBytes = (uEnd >> 3) - (uStart >> 3) - 1;
+    while (uBytes) {
+        const uint64_t uRoom = (kMaxRun - st.uCurrent) / 8;
+        if (uBytes <= uRoom) {
+            st.uCurrent += static_cast<uint32_t>(8 * uBytes);
+            break;
+        }
+        st.uCurrent += static_cast<uint32_t>(8 * uRoom);
+        RunWriter::Emit(st, st.uCurrent);
+        RunWriter::Emit(st, 0);
+        st.uCurrent = 8;
+        uBytes -= uRoom + 1;
+    }
+    if (uEnd & 7) AddPiece(st, static_cast<uint32_t>(uEnd & 7));
 }
+
+// Word w of a bit buffer of uBytes bytes, most significant bit first; bytes
+// past the buffer read as 0.
+inline uint64_t LoadWord(const uint8_t *p, uint64_t uBytes, uint64_t w) {
+    uint64_t v = 0;
+    const uint64_t uAt = w * 8;
+    if (uAt + 8 <= uBytes) {
+        std::memcpy(&v, p + uAt, 8);
+    } else {
+        uint8_t tail[8] = {};
+        std::memcpy(tail, p + uAt, static_cast<size_t>(uBytes - uAt));
+        std::memcpy(&v, tail, 8);
+    }
+    return __builtin_bswap64(v);
+}
+
+// Finds the runs a word at a time: the next bit of the other colour is the
+// first set bit of the word (inverted while in a 1-run), so blank stretches
+// cost one test per 64 pixels and every run one count of leading zeros.
+// After the first run every run starts a new one, which is the fast path.
+void EncodeBits(State &rst, const uint8_t *p, uint64_t s, uint64_t uEnd) {
+    State st = rst; // kept in registers through the loop
+    const uint64_t uBytes = (uEnd + 7) / 8;
+    uint64_t w = 0;
+    uint64_t raw = LoadWord(p, uBytes, 0);
+    int nColour = static_cast<int>((raw >> (63 - s)) & 1);
+    uint64_t flip = nColour ? ~uint64_t(0) : 0;
+    bool bFirst = true;
+    while (s < uEnd) {
+        uint64_t x = (raw ^ flip) & (~uint64_t(0) >> (s & 63));
+        uint64_t t;
+        for (;;) {
+            if (x) {
+                t = (w << 6) + static_cast<uint64_t>(__builtin_clzll(x));
+                if (t > uEnd) t = uEnd;
+                break;
+            }
+            if (((w + 1) << 6) >= uEnd) {
+                t = uEnd;
+                break;
+            }
+            raw = LoadWord(p, uBytes, ++w);
+            x = raw ^ flip;
+        }
+        const uint64_t uLength = t - s;
+        if (!bFirst && uLength <= kMaxRun && st.uCount < st.uCapacity) [[likely]] {
+            StoreRun(st.pRuns, st.uCount++, static_cast<uint16_t>(st.uCurrent));
+            st.uCurrent = static_cast<uint32_t>(uLength);
+            st.nColour = nColour;
+        } else {
+            AppendRun(st, nColour, s, t);
+            bFirst = false;
+        }
+        s = t;
+        nColour ^= 1;
+        flip = ~flip;
+    }
+    rst = st;
+}
+
+} // namespace
 
 void RunWriter::AddBits(const uint8_t *p, unsigned uBitOffset, uint64_t nBits) {
     if (nBits == 0) return;
-    if (uBitOffset & 7) {
-        const unsigned nTake = static_cast<unsigned>(std::min<uint64_t>(8 - (uBitOffset & 7), nBits));
-        AddLeadingBits(static_cast<uint8_t>(*p << (uBitOffset & 7)), nTake);
-        ++p;
-        nBits -= nTake;
-    }
-    // Blank stretches of a page go eight bytes at a time while the run stays
-    // short enough that no byte of them could have cut it.
-    while (nBits >= 64) {
-        uint64_t w;
-        std::memcpy(&w, p, sizeof w);
-        if (((w == 0 && m_nColour == 0) || (w == ~uint64_t(0) && m_nColour == 1)) && m_uCurrent + 64 <= kMaxRun) {
-            m_uCurrent += 64;
-        } else {
-            for (int i = 0; i < 8; ++i) AddByte(p[i]);
-        }
-        p += 8;
-        nBits -= 64;
-    }
-    while (nBits >= 8) {
-        AddByte(*p++);
-        nBits -= 8;
-    }
-    if (nBits) AddLeadingBits(*p, static_cast<unsigned>(nBits));
+    const uint64_t s = uBitOffset & 7;
+    EncodeBits(m, p, s, s + nBits);
 }
 
 void RunCursor::CopyTo(RunWriter &writer, uint64_t uFrom, uint64_t uTo) {
@@ -148,16 +174,51 @@ void RunCursor::CopyTo(RunWriter &writer, uint64_t uFrom, uint64_t uTo) {
     }
 }
 
+// Builds the bits a 64-bit word at a time: 0-runs only move the position,
+// 1-runs set a mask in the word being built or fill whole words.
 void ExpandRuns(const uint8_t *pRuns, int32_t nCount, uint64_t uStart, uint64_t uPixels, uint8_t *pOut) {
-    std::memset(pOut, 0, static_cast<size_t>((uPixels + 7) / 8));
-    if (uPixels == 0) return;
+    const uint64_t uBytes = (uPixels + 7) / 8;
     const uint64_t uEnd = uStart + uPixels;
+    uint64_t uWord = 0; // output bit where the word being built starts
+    uint64_t acc = 0;
+    uint8_t *pWord = pOut;
+    // Writes the word being built, and blank words, until bit uBit lies in it.
+    auto advanceTo = [&](uint64_t uBit) {
+        while (uWord + 64 <= uBit) {
+            StoreWord(pWord, acc);
+            pWord += 8;
+            uWord += 64;
+            acc = 0;
+        }
+    };
     uint64_t uPos = 0;
-    for (int32_t i = 0; i < nCount; ++i) {
+    for (int32_t i = 0; i < nCount && uPos < uEnd; ++i) {
         const uint64_t uNext = uPos + LoadRun(pRuns, static_cast<size_t>(i));
-        if ((i & 1) && uNext > uStart) SetBits(pOut, std::max(uPos, uStart) - uStart, std::min(uNext, uEnd) - uStart);
+        if ((i & 1) && uNext > uStart) {
+            uint64_t a = std::max(uPos, uStart) - uStart;
+            const uint64_t b = std::min(uNext, uEnd) - uStart;
+            if (a < b) {
+                advanceTo(a);
+                if (b - uWord <= 64) {
+                    acc |= WordMask(a - uWord, b - uWord);
+                } else {
+                    StoreWord(pWord, acc | WordMask(a - uWord, 64));
+                    pWord += 8;
+                    uWord += 64;
+                    for (; uWord + 64 <= b; uWord += 64, pWord += 8) StoreWord(pWord, ~uint64_t(0));
+                    acc = b > uWord ? WordMask(0, b - uWord) : 0;
+                }
+            }
+        }
         uPos = uNext;
-        if (uPos >= uEnd) break;
+    }
+    advanceTo(uPixels);
+    // The last, partial word: only the bytes that belong to the pixels.
+    const uint64_t uLeft = uBytes - static_cast<uint64_t>(pWord - pOut);
+    if (uLeft) {
+        uint8_t tail[8];
+        StoreWord(tail, acc);
+        std::memcpy(pWord, tail, static_cast<size_t>(uLeft));
     }
 }
 

@@ -38,18 +38,26 @@ inline size_t ListBytes(int32_t n) { return 4 + 2 * static_cast<size_t>(n); }
 // the other colour in between.
 class RunWriter {
 public:
-    // pRuns: where the first run goes (after the count); uCapacity: most runs.
-    RunWriter(uint8_t *pRuns, size_t uCapacity) : m_pRuns(pRuns), m_uCapacity(uCapacity) {}
+    struct State {
+        uint8_t *pRuns;     // where the first run goes (after the count)
+        size_t uCapacity;   // most runs
+        size_t uCount;
+        uint32_t uCurrent;  // length of the open run
+        int nColour;        // its colour
+        bool bOverflow;
+    };
+
+    RunWriter(uint8_t *pRuns, size_t uCapacity) : m{pRuns, uCapacity, 0, 0, 0, false} {}
 
     void Add(int nColour, uint64_t uLength) {
         if (uLength == 0) return;
-        if (nColour != m_nColour) {
-            Emit(m_uCurrent);
-            m_uCurrent = 0;
-            m_nColour = nColour;
+        if (nColour != m.nColour) {
+            Emit(m, m.uCurrent);
+            m.uCurrent = 0;
+            m.nColour = nColour;
         }
-        if (m_uCurrent + uLength <= kMaxRun) {
-            m_uCurrent += static_cast<uint32_t>(uLength);
+        if (m.uCurrent + uLength <= kMaxRun) {
+            m.uCurrent += static_cast<uint32_t>(uLength);
             return;
         }
         AddLong(uLength);
@@ -58,30 +66,24 @@ public:
     void AddBits(const uint8_t *p, unsigned uBitOffset, uint64_t nBits);
     // Closes the list; the number of runs written.
     size_t Finish() {
-        Emit(m_uCurrent);
-        m_uCurrent = 0;
-        return m_uCount;
+        Emit(m, m.uCurrent);
+        m.uCurrent = 0;
+        return m.uCount;
     }
-    bool Overflowed() const { return m_bOverflow; }
+    bool Overflowed() const { return m.bOverflow; }
 
-private:
-    void Emit(uint32_t uRun) {
-        if (m_uCount >= m_uCapacity) {
-            m_bOverflow = true;
+    static void Emit(State &st, uint32_t uRun) {
+        if (st.uCount >= st.uCapacity) {
+            st.bOverflow = true;
             return;
         }
-        StoreRun(m_pRuns, m_uCount++, static_cast<uint16_t>(uRun));
+        StoreRun(st.pRuns, st.uCount++, static_cast<uint16_t>(uRun));
     }
-    void AddLong(uint64_t uLength);
-    void AddByte(uint8_t b);
-    void AddLeadingBits(uint8_t b, unsigned nBits);
 
-    uint8_t *m_pRuns;
-    size_t m_uCapacity;
-    size_t m_uCount = 0;
-    uint32_t m_uCurrent = 0;
-    int m_nColour = 0;
-    bool m_bOverflow = false;
+private:
+    void AddLong(uint64_t uLength);
+
+    State m;
 };
 
 // Walks one run list from its start and hands pixel ranges of it, in rising

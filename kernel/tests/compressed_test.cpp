@@ -246,6 +246,26 @@ TEST(RunCoder, LongRunsAreCutBeforeTheyPass65535) {
         ASSERT_EQ(Y_CompressRow(out.data(), in.data(), 0, c.nPixels), c.nPixels);
         EXPECT_EQ(ReadList(out), c.runs) << c.nPixels;
     }
+    // The cut falls where the run passes 65535 as it grows a byte of the
+    // buffer at a time: after the run's piece of its first byte.
+    struct Shifted {
+        int nCol, nPixels;
+        bool bFirstBlack;
+        Runs runs;
+    };
+    const std::vector<Shifted> shifted = {
+        {3, 70000, false, {65533, 0, 4467}},
+        {0, 70000, true, {0, 1, 65535, 0, 4464}},
+        {5, 65536, false, {65531, 0, 5}},
+        {5, 65531, false, {65531}},
+    };
+    for (const auto &c : shifted) {
+        Bytes in((c.nCol + c.nPixels + 7) / 8, 0);
+        if (c.bFirstBlack) SetBit(in.data(), c.nCol, true);
+        Bytes out(64);
+        ASSERT_EQ(Y_CompressRow(out.data(), in.data(), c.nCol, c.nPixels), c.nPixels);
+        EXPECT_EQ(ReadList(out), c.runs) << c.nCol << "+" << c.nPixels;
+    }
 }
 
 TEST(RunCoder, CompressRowStartsAtTheColumnsBit) {

@@ -92,14 +92,21 @@ inline uint64_t RowBytes64(uint64_t nWidth, uint64_t nBitsPerPixel) {
 }
 
 // Compressed 1-bit storage (the compressed-row record behind pData).
+// CompressedCreate sets pData (1, -11 for a zero size, -1 without memory);
+// CompressedDestroy frees everything and clears pData. Flags are the caller's.
 int CompressedCreate(struct_YORL_Bitmap *pBitmap);
 void CompressedDestroy(struct_YORL_Bitmap *pBitmap);
-// Plain bits in and out of compressed rows, as the row functions need them.
+// Plain bits in and out of compressed rows, as the row functions need them:
+// the column is rounded down to a multiple of 8, each row takes the bytes from
+// there to nBytesPerLine (padding reads as 0), later rows start at column 0;
+// bytes moved (short at the last row) or -13 for a row or column outside the
+// bitmap, -1 when the row heap cannot grow. Writes update uDataSize.
 int CompressedReadBits(struct_YORL_Bitmap *pBitmap, uint8_t *pBuffer, int nRow, int nCol, uint32_t uBytes);
 int CompressedWriteBits(struct_YORL_Bitmap *pBitmap, const uint8_t *pBuffer, int nRow, int nCol, uint32_t uBytes);
 int CompressedWriteSegments(struct_YORL_Bitmap *pBitmap, const uint8_t *pBuffer, int nRow, int nColOffset,
                             const int32_t *pSegments, uint32_t uValues);
 int CompressedReadPixelByte(struct_YORL_Bitmap *pBitmap, uint8_t *pOut, int nRow, int nCol);
+// 1, or -1 when the row's block cannot grow by the run it may need.
 int MirrorStoredRow(struct_YORL_Bitmap *pBitmap, int nRow);
 
 // ---- palettes, gray window, nearest colour, conversion ----

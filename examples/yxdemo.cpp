@@ -44,16 +44,23 @@ bool RoundTrip(int kind, int width, int height, int bpp) {
         rc = Y_SetBitmapDataPointer(&bmp, caller.data(), bmp.uDataSize);
         if (rc != YX_OK) return Fail("Y_SetBitmapDataPointer", rc);
     }
+    // Only the bytes that hold pixels carry data; row padding is not kept by every storage form.
+    const size_t used = (static_cast<size_t>(width) * bpp + 7) / 8;
     std::vector<unsigned char> row(bmp.nBytesPerLine), back(bmp.nBytesPerLine);
+    auto pattern = [&](int y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (size_t i = 0; i < used; ++i) row[i] = static_cast<unsigned char>((i * 7 + y * 3) & 0xFF);
+        if ((width * bpp) % 8) row[used - 1] &= static_cast<unsigned char>(0xFF << (8 - (width * bpp) % 8));
+    };
     bool same = true;
     for (int y = 0; y < height; ++y) {
-        for (int i = 0; i < bmp.nBytesPerLine; ++i) row[i] = static_cast<unsigned char>((i * 7 + y * 3) & 0xFF);
+        pattern(y);
         Y_PutBitmapRow(&bmp, row.data(), y, bmp.nBytesPerLine);
     }
     for (int y = 0; y < height && same; ++y) {
-        for (int i = 0; i < bmp.nBytesPerLine; ++i) row[i] = static_cast<unsigned char>((i * 7 + y * 3) & 0xFF);
+        pattern(y);
         Y_GetBitmapRow(&bmp, back.data(), y, bmp.nBytesPerLine);
-        same = std::memcmp(row.data(), back.data(), row.size()) == 0;
+        same = std::memcmp(row.data(), back.data(), used) == 0;
     }
     std::printf("  %-14s %5d x %-5d %2d bpp  %7d bytes/row  stored as %-22s rows %s\n", KindName(kind), width,
                 height, bpp, bmp.nBytesPerLine, StorageName(bmp), same ? "read back unchanged" : "DIFFER");
@@ -61,7 +68,7 @@ bool RoundTrip(int kind, int width, int height, int bpp) {
     return same;
 }
 
-// A text-like 1-bit page kept as run lengths: bars of black on white.
+// A 1-bit page of redacted-looking text lines kept as run lengths.
 bool CompressedPage() {
     const int width = 2480, height = 3508;
     struct_YORL_Bitmap page;
@@ -76,7 +83,7 @@ bool CompressedPage() {
             std::fill(row.begin(), row.end(), 0);
             if ((y / 12) % 3 == 1 && y > 200 && y < height - 200)
                 for (int x = 150; x < width - 150; ++x)
-                    if (((x / 9) % 5) != 0 && ((x * 31 + y * 17) % 23) < 11) row[x / 8] |= 0x80 >> (x % 8);
+                    if (((x / 9) % 5) != 0 && ((x / 40) % 7) != 3) row[x / 8] |= 0x80 >> (x % 8);
             if (pass == 0) {
                 Y_PutBitmapRow(&page, row.data(), y, page.nBytesPerLine);
                 plain += page.nBytesPerLine;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -160,6 +163,39 @@ TEST(GlobalMemory, LiveCountFollowsAllocations) {
     GlobalFree(h2);
     YxTestLiveCounts(&c);
     EXPECT_EQ(c.nGlobalBlocks, a.nGlobalBlocks);
+}
+
+// Threads allocating, growing and freeing at once; another thread's stale
+// handles are refused, never reached.
+TEST(GlobalMemory, ConcurrentBlocks) {
+    YxLiveCounts before, after;
+    YxTestLiveCounts(&before);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&failures, t] {
+            for (int i = 0; i < 300; ++i) {
+                HGLOBAL h = GlobalAlloc(i % 3 ? GHND : GPTR, 16 + i);
+                auto *p = static_cast<uint8_t *>(GlobalLock(h));
+                if (!p) {
+                    ++failures;
+                    continue;
+                }
+                p[0] = static_cast<uint8_t>(t);
+                GlobalUnlock(h);
+                HGLOBAL h2 = GlobalReAlloc(h, 4000 + i, GMEM_MOVEABLE | GMEM_ZEROINIT);
+                p = static_cast<uint8_t *>(GlobalLock(h2));
+                if (!p || p[0] != t || p[3999 + i] != 0 || GlobalHandle(p + 100) != h2) ++failures;
+                GlobalUnlock(h2);
+                if (GlobalFree(h2) != nullptr) ++failures;
+                // (a fixed block's address may be handed out again at once)
+                if (i % 3 && GlobalFlags(h2) != GMEM_INVALID_HANDLE) ++failures;
+            }
+        });
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(failures.load(), 0);
+    YxTestLiveCounts(&after);
+    EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks);
 }
 
 TEST(GlobalMemory, MemoryStatus) {

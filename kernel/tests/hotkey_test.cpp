@@ -55,7 +55,7 @@ bool PressAndPump(UINT uModifiers, UINT uKey) {
 // Every test runs on a fresh thread so hot-key state never carries over.
 template <typename F> void OnFreshThread(F f) { std::thread(f).join(); }
 
-TEST(HotKey, InstallPressAndRemove) {
+TEST(ThreadHotKey, InstallPressAndRemove) {
     OnFreshThread([] {
         Recorder rec;
         ASSERT_EQ(Y_SetHotKeyCallback(kKeyA, MOD_CONTROL | MOD_SHIFT, RecordingCallback, &rec), 1);
@@ -74,7 +74,7 @@ TEST(HotKey, InstallPressAndRemove) {
     });
 }
 
-TEST(HotKey, RemovingWithoutAHotKeyAnswersNoHotKey) {
+TEST(ThreadHotKey, RemovingWithoutAHotKeyAnswersNoHotKey) {
     struct Case {
         const char *name;
         int nKey;
@@ -95,7 +95,7 @@ TEST(HotKey, RemovingWithoutAHotKeyAnswersNoHotKey) {
     }
 }
 
-TEST(HotKey, InstallingAgainReplacesTheFirst) {
+TEST(ThreadHotKey, InstallingAgainReplacesTheFirst) {
     OnFreshThread([] {
         Recorder first, second;
         ASSERT_EQ(Y_SetHotKeyCallback(kKeyA, MOD_ALT, RecordingCallback, &first), 1);
@@ -114,7 +114,7 @@ TEST(HotKey, InstallingAgainReplacesTheFirst) {
     });
 }
 
-TEST(HotKey, CallbackThatDoesNotAnswerOneEndsTheHotKey) {
+TEST(ThreadHotKey, CallbackThatDoesNotAnswerOneEndsTheHotKey) {
     for (int nAnswer : {0, -100, 2}) {
         SCOPED_TRACE(nAnswer);
         OnFreshThread([nAnswer] {
@@ -135,7 +135,7 @@ TEST(HotKey, CallbackThatDoesNotAnswerOneEndsTheHotKey) {
     }
 }
 
-TEST(HotKey, KeyTakenByAnotherThreadIsRefused) {
+TEST(ThreadHotKey, KeyTakenByAnotherThreadIsRefused) {
     OnFreshThread([] {
         Recorder rec;
         ASSERT_EQ(Y_SetHotKeyCallback(kKeyA, MOD_CONTROL, RecordingCallback, &rec), 1);
@@ -153,7 +153,7 @@ TEST(HotKey, KeyTakenByAnotherThreadIsRefused) {
     });
 }
 
-TEST(HotKey, ThreadExitRemovesItsHotKey) {
+TEST(ThreadHotKey, ThreadExitRemovesItsHotKey) {
     OnFreshThread([] {
         static Recorder rec;
         ASSERT_EQ(Y_SetHotKeyCallback(kKeyB, MOD_SHIFT, RecordingCallback, &rec), 1);
@@ -169,7 +169,7 @@ TEST(HotKey, ThreadExitRemovesItsHotKey) {
     EXPECT_EQ(counts.nWindows, 0) << "no hot-key window left behind";
 }
 
-TEST(HotKey, WindowClassIsRegisteredForTheProcess) {
+TEST(ThreadHotKey, WindowClassIsRegisteredForTheProcess) {
     // Registered with the kernel's module as its instance.
     HINSTANCE hKernel = YxModuleFromAddress(reinterpret_cast<const void *>(&Y_SetHotKeyCallback));
     ASSERT_NE(hKernel, nullptr);
@@ -182,7 +182,7 @@ TEST(HotKey, WindowClassIsRegisteredForTheProcess) {
 
 // ---- version record -----------------------------------------------------------
 
-TEST(Version, RecordLayoutAndTexts) {
+TEST(VersionRecord, RecordLayoutAndTexts) {
     static_assert(sizeof(struct_version_information) == 104);
     static_assert(offsetof(struct_version_information, nLevel) == 60);
     static_assert(offsetof(struct_version_information, nMajor) == 64);

@@ -325,7 +325,7 @@ int FakeLoader() { return 44; }
 } // namespace
 
 // One test: registrations are never cleared, so "before" must come first.
-TEST(Dispatch, TablesAreMissingUntilRegisteredThenCopiedOut) {
+TEST(KernelDispatch, TablesAreMissingUntilRegisteredThenCopiedOut) {
     YorlDispatchTable out = {};
     EXPECT_EQ(Y_GetDisDispatch(nullptr), -13);
     EXPECT_EQ(Y_GetDisDispatch(&out), -30);
@@ -353,7 +353,7 @@ TEST(Dispatch, TablesAreMissingUntilRegisteredThenCopiedOut) {
 
 // ---- region records ---------------------------------------------------------
 
-TEST(Region, DeleteFreesTheRecordItsBlocksAndCachedObjects) {
+TEST(RegionRecord, DeleteFreesTheRecordItsBlocksAndCachedObjects) {
     EXPECT_EQ(Y_DeleteYorlRgn(nullptr), -13);
 
     YxLiveCounts before;
@@ -381,7 +381,7 @@ TEST(Region, DeleteFreesTheRecordItsBlocksAndCachedObjects) {
     EXPECT_EQ(after.nGdiObjects, before.nGdiObjects);
 }
 
-TEST(Region, DeleteOfAnEmptyRecord) {
+TEST(RegionRecord, DeleteOfAnEmptyRecord) {
     auto *pRgn = static_cast<YorlRgn *>(Y_OsAllocInit(sizeof(YorlRgn), 1));
     ASSERT_NE(pRgn, nullptr);
     EXPECT_EQ(Y_DeleteYorlRgn(pRgn), 1);

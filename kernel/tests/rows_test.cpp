@@ -23,12 +23,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-enum class Storage { kOneBlock, kTiles, kCaller, kGlobal, kFile, kCompressed };
+enum class Storage { kOneBlock, kTiles, kTilesOnly, kCaller, kGlobal, kFile, kCompressed };
 
 const char *Name(Storage s) {
     switch (s) {
     case Storage::kOneBlock: return "OneBlock";
     case Storage::kTiles: return "Tiles";
+    case Storage::kTilesOnly: return "TilesOnly";
     case Storage::kCaller: return "Caller";
     case Storage::kGlobal: return "Global";
     case Storage::kFile: return "File";
@@ -60,6 +61,10 @@ public:
             }
             break;
         }
+        case Storage::kTilesOnly:
+            EXPECT_EQ(Y_AllocateBitmap(&b, ALLOC_TILESONLY), YX_OK);
+            EXPECT_TRUE(b.uFlags & BITMAP_TILED);
+            break;
         case Storage::kCaller:
             EXPECT_EQ(Y_AllocateBitmap(&b, ALLOC_CALLERMEMORY), YX_OK);
             m_caller.assign(b.uDataSize, 0);
@@ -101,7 +106,8 @@ public:
             const auto *p = static_cast<const uint8_t *>(b.pData);
             return Bytes(p, p + Size());
         }
-        case Storage::kTiles: {
+        case Storage::kTiles:
+        case Storage::kTilesOnly: {
             const auto *pTable = static_cast<const uint32_t *>(b.pData);
             const uint32_t uCount = pTable[0], uRowsPerTile = pTable[1];
             const auto *pTiles = reinterpret_cast<const std::pair<HANDLE, uint8_t *> *>(pTable + 2);
@@ -221,6 +227,8 @@ std::vector<FormCase> AllForms() {
     std::vector<FormCase> out;
     for (Storage s : {Storage::kOneBlock, Storage::kTiles, Storage::kCaller, Storage::kGlobal, Storage::kFile})
         for (int nBits : {1, 2, 3, 4, 5, 6, 7, 8, 12, 16, 24, 32, 48, 64}) out.push_back({s, nBits});
+    // Tiles asked for directly: a small image is one tile.
+    for (int nBits : {1, 12, 24}) out.push_back({Storage::kTilesOnly, nBits});
     out.push_back({Storage::kCompressed, 1});
     return out;
 }

@@ -25,8 +25,9 @@ uint64_t ImageBytes(const struct_YORL_Bitmap *pBitmap) {
 inline uint32_t CachedOffset(const struct_YORL_Bitmap *pBitmap, int nRow) {
     const uint32_t uLine = static_cast<uint32_t>(pBitmap->nBytesPerLine);
     const uint32_t uCached = static_cast<uint32_t>(pBitmap->nCachedRowOffset);
-    if (nRow == pBitmap->nCachedRow + 1) return uCached + uLine;
-    if (nRow == pBitmap->nCachedRow - 1) return uCached - uLine;
+    const int64_t nCachedRow = pBitmap->nCachedRow;
+    if (nRow == nCachedRow + 1) return uCached + uLine;
+    if (nRow == nCachedRow - 1) return uCached - uLine;
     return static_cast<uint32_t>(nRow) * uLine;
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -430,6 +431,25 @@ TEST(RowsTest, RowCacheFollowsSequentialAndRandomAccess) {
             EXPECT_EQ(sb.b.nCachedRowOffset, static_cast<int32_t>(nRow * sb.Line()));
         }
     }
+}
+
+// A cache taken from an outside record image cannot move an access out of
+// the block, and extreme cached rows are plain numbers.
+TEST(RowsTest, ForeignRowCacheStaysInsideTheBlock) {
+    StoredBitmap sb(Storage::kOneBlock, 10, 8, 8);
+    const Bytes image = RandomBytes(sb.Size(), 3);
+    Y_PutBitmapRow(&sb.b, image.data(), 0, sb.Size());
+    Bytes row(sb.Line());
+    for (int32_t nCached : {INT32_MAX, INT32_MIN}) {
+        sb.b.nCachedRow = nCached;
+        sb.b.nCachedRowOffset = 0x7FFFFFF0;
+        ASSERT_EQ(Y_GetBitmapRow(&sb.b, row.data(), 3, sb.Line()), static_cast<int>(sb.Line()));
+        EXPECT_EQ(row, Slice(image, 3 * sb.Line(), sb.Line()));
+    }
+    sb.b.nCachedRow = 2;
+    sb.b.nCachedRowOffset = 0x7FFFFFF0;
+    EXPECT_EQ(Y_GetBitmapRow(&sb.b, row.data(), 3, sb.Line()), YX_ERR_RANGE);
+    EXPECT_EQ(Y_PutBitmapRow(&sb.b, row.data(), 1, sb.Line()), YX_ERR_RANGE);
 }
 
 TEST(RowsTest, ThreeBitPixelBytes) {

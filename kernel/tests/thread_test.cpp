@@ -12,6 +12,7 @@
 #include <memory>
 #include <future>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -320,12 +321,51 @@ TEST(ThreadDefaults, ResolutionZeroGivesNewBitmaps150) {
 
 namespace {
 int FakeMirror(struct_YORL_Bitmap *) { return 42; }
-int FakeBounds(struct_YORL_Bitmap *, RGNXFORM *, RECT *) { return 43; }
 int FakeLoader() { return 44; }
+
+// A display library's region: rows 1-2, columns 2-4 (one segment).
+int g_boundsStatus = 1;
+int FakeBounds(struct_YORL_Bitmap *, RGNXFORM *, RECT *pRect) {
+    if (pRect) *pRect = RECT{2, 1, 5, 3};
+    return g_boundsStatus;
+}
+int FakeSegmentsMax(struct_YORL_Bitmap *, uint32_t *puMax) {
+    *puMax = 2;
+    return 1;
+}
+int FakeSegments(struct_YORL_Bitmap *, int nRow, int32_t *pSegments, uint32_t *puCount) {
+    *puCount = 0;
+    if (nRow >= 1 && nRow < 3) {
+        pSegments[0] = 2;
+        pSegments[1] = 5;
+        *puCount = 2;
+    }
+    return 1;
+}
+
+// Fills an 8 x 4 bitmap (through the region service) and answers which bytes
+// of each row were filled, '#' filled and '.' not.
+std::vector<std::string> FilledPixels(int *pnStatus) {
+    struct_YORL_Bitmap bm;
+    std::vector<std::string> rows;
+    if (Y_InitBitmap(&bm, 8, 4, 8) != 1 || Y_AllocateBitmap(&bm, ALLOC_MAPPED) != 1) return rows;
+    *pnStatus = Y_FillBitmap(&bm, 0x01000000 | 5);
+    const int nLock = Y_LockBitmap(&bm);
+    for (int y = 0; y < 4; ++y) {
+        uint8_t row[8];
+        Y_GetBitmapRow(&bm, row, y, 8);
+        std::string s;
+        for (uint8_t b : row) s += b ? '#' : '.';
+        rows.push_back(s);
+    }
+    Y_UnlockBitmap(&bm, nLock);
+    Y_FreeBitmap(&bm);
+    return rows;
+}
 } // namespace
 
 // One test: registrations are never cleared, so "before" must come first.
-TEST(KernelDispatch, TablesAreMissingUntilRegisteredThenCopiedOut) {
+TEST(KernelDispatch, TablesAreMissingUntilRegisteredThenCopiedOutAndUsed) {
     YorlDispatchTable out = {};
     EXPECT_EQ(Y_GetDisDispatch(nullptr), -13);
     EXPECT_EQ(Y_GetDisDispatch(&out), -30);
@@ -335,9 +375,16 @@ TEST(KernelDispatch, TablesAreMissingUntilRegisteredThenCopiedOut) {
     EXPECT_EQ(Y_SetDisDispatch(nullptr), -13);
     EXPECT_EQ(Y_SetFilDispatch(nullptr), -13);
 
+    // Without a display library the region service answers the whole bitmap.
+    int nStatus = 0;
+    EXPECT_EQ(FilledPixels(&nStatus), (std::vector<std::string>{"########", "########", "########", "########"}));
+    EXPECT_EQ(nStatus, 1);
+
     YorlDispatchTable table = {};
     table.pfnMirrorRgn = FakeMirror;
     table.pfnGetBitmapRgnBounds = FakeBounds;
+    table.pfnGetBitmapClipSegmentsMax = FakeSegmentsMax;
+    table.pfnGetBitmapClipSegments = FakeSegments;
     EXPECT_EQ(Y_SetDisDispatch(&table), 1);
     table.pfnMirrorRgn = nullptr; // the kernel keeps its own copy
     ASSERT_EQ(Y_GetDisDispatch(&out), 1);
@@ -345,10 +392,24 @@ TEST(KernelDispatch, TablesAreMissingUntilRegisteredThenCopiedOut) {
     EXPECT_EQ(out.pfnGetBitmapRgnBounds, FakeBounds);
     EXPECT_EQ(out.pfnFlipRgn, nullptr);
 
+    // Registered: the service goes to the table, results unchanged.
+    EXPECT_EQ(FilledPixels(&nStatus), (std::vector<std::string>{"........", "..###...", "..###...", "........"}));
+    EXPECT_EQ(nStatus, 1);
+    g_boundsStatus = -77;
+    FilledPixels(&nStatus);
+    EXPECT_EQ(nStatus, -77);
+
     YORLPROC cell = FakeLoader;
     EXPECT_EQ(Y_SetFilDispatch(&cell), 1);
     ASSERT_EQ(Y_GetFilDispatch(&loader), 1);
     EXPECT_EQ(loader, FakeLoader);
+
+    // Later registrations overwrite; nothing clears them.
+    table = {};
+    table.pfnMirrorRgn = FakeMirror;
+    EXPECT_EQ(Y_SetDisDispatch(&table), 1);
+    ASSERT_EQ(Y_GetDisDispatch(&out), 1);
+    EXPECT_EQ(out.pfnGetBitmapRgnBounds, nullptr);
 }
 
 // ---- region records ---------------------------------------------------------

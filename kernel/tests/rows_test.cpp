@@ -598,6 +598,9 @@ TEST(RowsTest, CompressedRowParts) {
     Bytes zero(8, 0), got(16, 0xEE);
     ASSERT_EQ(Y_GetBitmapRow(&sb.b, got.data(), 3, 8), 8);
     EXPECT_EQ(Slice(got, 0, 8), zero);
+    uint8_t px = 0xEE;
+    ASSERT_EQ(YxTestReadPixelBytes(&sb.b, &px, 3, 60), YX_OK);
+    EXPECT_EQ(px, 0) << "a never-stored row holds 0-bits";
     Bytes image = RandomBytes(40, 7);
     for (int r = 0; r < 5; ++r) ASSERT_EQ(Y_PutBitmapRow(&sb.b, image.data() + 8 * r, r, 8), 8);
     ASSERT_EQ(Y_GetBitmapRow(&sb.b, got.data(), 1, 16), 16);

@@ -28,9 +28,8 @@ LRESULT HotKeyWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             const YorlThreadData *pData = GetThreadData();
             if (pData->pfnHotKeyCallback &&
                 pData->pfnHotKeyCallback(pData->nHotKeyCode, pData->uHotKeyModifiers, pData->pHotKeyUserData) != 1) {
-                // Ended by the callback; the stored handle stays, so a later
-                // remove finds no window.
-                UnregisterHotKey(hWnd, kHotKeyId);
+                // Ended by the callback (the window takes its hot key along);
+                // the stored handle stays, so a later remove finds no window.
                 DestroyWindow(hWnd);
             }
             return 0;

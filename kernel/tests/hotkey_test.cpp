@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <regex>
@@ -153,12 +154,24 @@ TEST(ThreadHotKey, KeyTakenByAnotherThreadIsRefused) {
     });
 }
 
+// Runs after the kernel's thread detach and before the platform's own
+// clean-up of the thread's windows: the kernel must have removed the key.
+thread_local bool t_probeThisThread = false;
+std::atomic<int> g_keyAfterKernelDetach{-1};
+void ProbeAfterKernelDetach() {
+    if (t_probeThisThread) g_keyAfterKernelDetach = YxTestPressHotKey(MOD_SHIFT, kKeyB) ? 1 : 0;
+}
+
 TEST(ThreadHotKey, ThreadExitRemovesItsHotKey) {
+    YxRegisterThreadDetach(ProbeAfterKernelDetach, YX_DETACH_ORDER_KERNEL + 1);
     OnFreshThread([] {
         static Recorder rec;
+        t_probeThisThread = true;
         ASSERT_EQ(Y_SetHotKeyCallback(kKeyB, MOD_SHIFT, RecordingCallback, &rec), 1);
     });
-    EXPECT_FALSE(YxTestPressHotKey(MOD_SHIFT, kKeyB)) << "given back when its thread ended";
+    YxUnregisterThreadDetach(ProbeAfterKernelDetach);
+    EXPECT_EQ(g_keyAfterKernelDetach.load(), 0) << "the kernel's detach removed the hot key";
+    EXPECT_FALSE(YxTestPressHotKey(MOD_SHIFT, kKeyB));
     OnFreshThread([] {
         Recorder rec;
         EXPECT_EQ(Y_SetHotKeyCallback(kKeyB, MOD_SHIFT, RecordingCallback, &rec), 1);

@@ -130,21 +130,39 @@ TEST(Events, PingPongBetweenThreads) {
     CloseHandle(ctx.pong);
 }
 
-// A manual-reset event releases every waiter; an auto-reset one exactly one.
+// A manual-reset event releases every waiter; an auto-reset one exactly one
+// per SetEvent.
 TEST(Events, WakesWaiters) {
+    auto waitFor = [](std::atomic<int> &n, int value) {
+        while (n.load() < value) std::this_thread::yield();
+    };
     for (BOOL manual : {TRUE, FALSE}) {
         SCOPED_TRACE(manual);
         HANDLE ev = CreateEventA(nullptr, manual, FALSE, nullptr);
-        std::atomic<int> woke{0};
+        std::atomic<int> started{0}, woke{0};
         std::vector<std::thread> waiters;
         for (int i = 0; i < 4; ++i)
             waiters.emplace_back([&] {
-                if (WaitForSingleObject(ev, 300) == WAIT_OBJECT_0) ++woke;
+                ++started;
+                if (WaitForSingleObject(ev, INFINITE) == WAIT_OBJECT_0) ++woke;
             });
-        Sleep(50);
+        waitFor(started, 4);
+        Sleep(20);
         SetEvent(ev);
+        if (manual) {
+            waitFor(woke, 4);
+        } else {
+            waitFor(woke, 1);
+            Sleep(50);
+            EXPECT_EQ(woke.load(), 1); // the others still wait
+            EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT);
+            for (int i = 2; i <= 4; ++i) {
+                SetEvent(ev);
+                waitFor(woke, i);
+            }
+        }
         for (auto &w : waiters) w.join();
-        EXPECT_EQ(woke.load(), manual ? 4 : 1);
+        EXPECT_EQ(woke.load(), 4);
         CloseHandle(ev);
     }
 }

@@ -6,7 +6,10 @@
 
 /* The virtual screen behind GetDC(NULL): depth 24 or 32 is true colour;
  * depth 8 is a palette device whose system palette is pEntries (nEntries,
- * at most 256; null gives the default 20 static colours and gray fill). */
+ * at most 256, from entry 0; the rest as by default). The default system
+ * palette holds the 20 static colours (0-9, 246-255) and a gray ramp from
+ * black to white in 10-245. Other depths are ignored; a width or height of 0
+ * or less means 1024 x 768. */
 YXPLAT_API void YxTestSetScreen(int nBitsPerPixel, int nWidth, int nHeight,
                                 const PALETTEENTRY *pEntries, int nEntries);
 

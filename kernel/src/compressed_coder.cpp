@@ -101,47 +101,52 @@ inline uint64_t LoadWord(const uint8_t *p, uint64_t uBytes, uint64_t w) {
     return __builtin_bswap64(v);
 }
 
-// Finds the runs a word at a time: the next bit of the other colour is the
-// first set bit of the word (inverted while in a 1-run), so blank stretches
-// cost one test per 64 pixels and every run one count of leading zeros.
-// After the first run every run starts a new one, which is the fast path.
+// Finds the runs a word at a time: the set bits of word ^ (word >> 1, with
+// the previous word's last bit on top) are the places where the colour
+// changes, taken from the top with a count of leading zeros. Blank stretches
+// cost one test per 64 pixels. After the first run every run starts a new
+// one, which is the fast path.
 void EncodeBits(State &rst, const uint8_t *p, uint64_t s, uint64_t uEnd) {
     State st = rst; // kept in registers through the loop
     const uint64_t uBytes = (uEnd + 7) / 8;
-    uint64_t w = 0;
+    const uint64_t uWords = (uEnd + 63) / 64;
     uint64_t raw = LoadWord(p, uBytes, 0);
     int nColour = static_cast<int>((raw >> (63 - s)) & 1);
-    uint64_t flip = nColour ? ~uint64_t(0) : 0;
+    uint64_t uLast = s; // where the open run of the buffer began
     bool bFirst = true;
-    while (s < uEnd) {
-        uint64_t x = (raw ^ flip) & (~uint64_t(0) >> (s & 63));
-        uint64_t t;
-        for (;;) {
-            if (x) {
-                t = (w << 6) + static_cast<uint64_t>(__builtin_clzll(x));
-                if (t > uEnd) t = uEnd;
-                break;
-            }
-            if (((w + 1) << 6) >= uEnd) {
-                t = uEnd;
-                break;
-            }
-            raw = LoadWord(p, uBytes, ++w);
-            x = raw ^ flip;
-        }
-        const uint64_t uLength = t - s;
+    auto emit = [&](uint64_t t) {
+        const uint64_t uLength = t - uLast;
         if (!bFirst && uLength <= kMaxRun && st.uCount < st.uCapacity) [[likely]] {
             StoreRun(st.pRuns, st.uCount++, static_cast<uint16_t>(st.uCurrent));
             st.uCurrent = static_cast<uint32_t>(uLength);
             st.nColour = nColour;
         } else {
-            AppendRun(st, nColour, s, t);
+            AppendRun(st, nColour, uLast, t);
             bFirst = false;
         }
-        s = t;
+        uLast = t;
         nColour ^= 1;
-        flip = ~flip;
+    };
+    // Changes at or before s do not count.
+    uint64_t uKeep = (s & 63) == 63 ? 0 : ~uint64_t(0) >> ((s & 63) + 1);
+    uint64_t uPrevBit = 0;
+    for (uint64_t w = 0; w < uWords; ++w) {
+        if (w) raw = w + 1 < uWords ? __builtin_bswap64([&] {
+            uint64_t v;
+            std::memcpy(&v, p + 8 * w, 8);
+            return v;
+        }()) : LoadWord(p, uBytes, w);
+        uint64_t changes = (raw ^ ((raw >> 1) | (uPrevBit << 63))) & uKeep;
+        uKeep = ~uint64_t(0);
+        uPrevBit = raw & 1;
+        if (w + 1 == uWords && (uEnd & 63)) changes &= ~(~uint64_t(0) >> (uEnd & 63));
+        while (changes) {
+            const int z = __builtin_clzll(changes);
+            emit((w << 6) + static_cast<uint64_t>(z));
+            changes &= ~(uint64_t(1) << (63 - z));
+        }
     }
+    emit(uEnd);
     rst = st;
 }
 

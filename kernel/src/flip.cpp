@@ -68,7 +68,7 @@ using namespace yx::kernel;
 
 YX_API int Y_MirrorLine(void *pBuffer, int nWidth, int nBitsPerPixel) {
     auto *p = static_cast<uint8_t *>(pBuffer);
-    if (!p || nWidth <= 1 || !IsKernelDepth(nBitsPerPixel))
+    if (!p || nWidth <= 0 || !IsKernelDepth(nBitsPerPixel))
         return YX_OK;
     const uint32_t w = static_cast<uint32_t>(nWidth);
     switch (nBitsPerPixel) {

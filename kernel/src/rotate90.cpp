@@ -150,7 +150,7 @@ struct RunTally {
 // Quarter turn of a compressed page without expanding it.
 int TurnCompressedBitmap(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pDst, bool bCw, Progress &progress) {
     const uint32_t W = static_cast<uint32_t>(pSrc->nWidth), H = static_cast<uint32_t>(pSrc->nHeight);
-    if (Y_GrowBitmapHeap(pDst, static_cast<int>(std::min<uint32_t>(pSrc->uDataSize, 0x7FFFFFFF))) < 0)
+    if (Y_GrowBitmapHeap(pDst, static_cast<int>(std::min<uint32_t>(pSrc->uDataSize, 0x7FFFFFFF))) != YX_OK)
         return YX_ERR_NO_MEMORY;
     std::vector<RunTally> tallies;
     std::vector<uint8_t> rowRuns;

@@ -20,6 +20,7 @@ TEST(MirrorLine, KnownRows) {
     };
     const Case cases[] = {
         {1, 3, {0x9F}, {0x20}},                                     // 1 0 0 -> 0 0 1, trailing bits cleared
+        {1, 1, {0x81}, {0x80}},                                     // one pixel: the rest of the byte cleared
         {2, 5, {0x1B, 0x00}, {0x39, 0x00}},                         // 0 1 2 3 0 -> 0 3 2 1 0
         {12, 3, {0x23, 0x61, 0x45, 0x89, 0x07}, {0x89, 0x67, 0x45, 0x23, 0x01}},
         {4, 3, {0x12, 0x3F}, {0x32, 0x10}},                         // odd width: half byte after the last 0

@@ -338,3 +338,51 @@ YX_API int Y_LoadFileTile(const char *pszFile, struct_YORL_Bitmap *pBitmap, int 
     if (status == YX_OK && pBitmap && (pBitmap->uFlags & BITMAP_ALLOCATED)) Y_TrimBitmapHeap(pBitmap);
     return status;
 }
+
+namespace {
+
+struct ListLoad {
+    HBITMAPLIST hList;
+    bool bPending; // the current page's bitmap is not in the list yet
+};
+
+// At the last row of a page's last pass the page's bitmap goes to the list.
+int ListCallback(struct_file_information *, struct_YORL_Bitmap *pBitmap, void *, uint32_t uFlags, int, int,
+                 void *pUserData) {
+    auto *ll = static_cast<ListLoad *>(pUserData);
+    ll->bPending = true;
+    if ((uFlags & READ_LAST_ROW) && (uFlags & READ_LAST_PASS)) {
+        Y_ReleaseBitmap(pBitmap);
+        int status = Y_InsertBitmapListItem(ll->hList, 0xFFFFFFFFu, pBitmap);
+        if (status != YX_OK) return status;
+        ll->bPending = false;
+        // the list owns the data now; the record starts the next page empty
+        Y_InitBitmap(pBitmap, 0, 0, 0);
+    }
+    return YX_OK;
+}
+
+} // namespace
+
+YX_API int Y_LoadBitmapList(const char *pszFile, HBITMAPLIST *phList, int nBitsPerPixel, int nOrder,
+                            _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
+    if (!phList) return YX_ERR_PARAMETER;
+    ListLoad ll{nullptr, false};
+    int status = Y_CreateBitmapList(&ll.hList);
+    if (status != YX_OK) return status;
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    status = Y_LoadFile(pszFile, &bmp, nBitsPerPixel, nOrder, LOAD_ALLOCATE | LOAD_STORE | LOAD_ALL_PAGES,
+                        ListCallback, &ll, pLoadOptions, pFileInfo);
+    if (ll.bPending && (bmp.uFlags & BITMAP_ALLOCATED)) {
+        // a page that was started but not completed
+        if (Y_InsertBitmapListItem(ll.hList, 0xFFFFFFFFu, &bmp) == YX_OK) Y_InitBitmap(&bmp, 0, 0, 0);
+    }
+    if (status != YX_OK) {
+        Y_FreeBitmap(&bmp);
+        Y_DestroyBitmapList(ll.hList);
+        return status;
+    }
+    *phList = ll.hList;
+    return YX_OK;
+}

@@ -536,3 +536,43 @@ YX_API int Y_StopSaveData(HSAVEDATA hSaveData) {
     Y_OsFree(hSaveData);
     return status;
 }
+
+YX_API int Y_SaveBitmapList(const char *pszFile, HBITMAPLIST hList, int nFormat, int nBitsPerPixel, int nQFactor,
+                            _SAVEFILEOPTION *pSaveOptions) {
+    uint32_t count = 0;
+    int status = Y_GetBitmapListCount(hList, &count);
+    if (status != YX_OK) return status;
+    if (count == 0) return YX_ERR_BITMAP;
+    _SAVEFILEOPTION options = pSaveOptions ? *pSaveOptions : DefaultSaveOptions();
+    YorlPageRecord record{nullptr, kNoSlot};
+    bool held = false;
+    for (uint32_t i = 0; i < count && status == YX_OK; ++i) {
+        struct_YORL_Bitmap item;
+        status = Y_GetBitmapListItem(hList, i, &item);
+        if (status != YX_OK) break;
+        if (i >= 1) {
+            // later items are pages of the file the first one wrote
+            if (options.Flags & SAVEFILEOPTION_REPLACEPAGE)
+                options.Flags = (options.Flags & ~SAVEFILEOPTION_REPLACEPAGE) | SAVEFILEOPTION_INSERTPAGE;
+            if (!(options.Flags & SAVEFILEOPTION_INSERTPAGE)) options.PageNumber = 2;
+            else if (options.PageNumber != -1) ++options.PageNumber;
+        }
+        const int bits = nBitsPerPixel == 0 ? DefaultSaveBits(item, nFormat) : nBitsPerPixel;
+        const uint32_t flags = (bits == 1 && item.nBitsPerPixel != 1) ? SAVE_FIXED_PALETTE : SAVE_OPTIMIZED_PALETTE;
+        SaveRequest req{pszFile, &item, nFormat, bits, nQFactor, flags, nullptr, nullptr, nullptr, &options, &record};
+        status = SaveEntry(req);
+        if (!held && record.nSlot != kNoSlot) {
+            // the plug-in's per-file data must outlive the pages: keep it loaded
+            HoldSlot(static_cast<int>(record.nSlot));
+            held = true;
+        }
+    }
+    if (record.pFilterData) {
+        auto freeData = held ? reinterpret_cast<FLTFREEDATAPROC>(FilterEntry(static_cast<int>(record.nSlot), eFreeData))
+                             : nullptr;
+        if (freeData) freeData(record.pFilterData, 1);
+        else Y_OsFree(record.pFilterData);
+    }
+    if (held) DropSlot(static_cast<int>(record.nSlot));
+    return status;
+}

@@ -38,9 +38,9 @@ TEST(Options, DefaultsAndNullRecords) {
     _SAVEFILEOPTION so;
     std::memset(&so, 0xAB, sizeof so);
     ASSERT_EQ(Y_GetDefaultSaveFileOption(&so), 1);
-    EXPECT_EQ(so.uStructSize, 1379u);
-    EXPECT_EQ(so.Flags, 0x1000u);
-    EXPECT_EQ(so.IFD, 0u);
+    EXPECT_EQ(+so.uStructSize, 1379u); // packed: read by value
+    EXPECT_EQ(+so.Flags, 0x1000u);
+    EXPECT_EQ(+so.IFD, 0u);
     EXPECT_EQ(Y_GetDefaultLoadFileOption(nullptr), -13);
     EXPECT_EQ(Y_GetDefaultSaveFileOption(nullptr), -13);
 }

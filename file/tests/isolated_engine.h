@@ -34,6 +34,12 @@ struct Engine {
     decltype(&Y_SaveFile) SaveFile = nullptr;
     decltype(&Y_SaveBitmap) SaveBitmap = nullptr;
     decltype(&Y_GetDefaultLoadFileOption) GetDefaultLoadFileOption = nullptr;
+    decltype(&Y_LoadBitmapList) LoadBitmapList = nullptr;
+    decltype(&Y_SaveBitmapList) SaveBitmapList = nullptr;
+    decltype(&Y_CreateBitmapList) CreateBitmapList = nullptr;
+    decltype(&Y_DestroyBitmapList) DestroyBitmapList = nullptr;
+    decltype(&Y_GetBitmapListCount) GetBitmapListCount = nullptr;
+    decltype(&Y_GetBitmapListItem) GetBitmapListItem = nullptr;
     decltype(&Y_FreeBitmap) FreeBitmap = nullptr;
     decltype(&Y_InitBitmap) InitBitmap = nullptr;
     decltype(&Y_AllocateBitmap) AllocateBitmap = nullptr;
@@ -68,6 +74,12 @@ struct Engine {
         Bind(file, SaveFile, "Y_SaveFile");
         Bind(file, SaveBitmap, "Y_SaveBitmap");
         Bind(file, GetDefaultLoadFileOption, "Y_GetDefaultLoadFileOption");
+        Bind(file, LoadBitmapList, "Y_LoadBitmapList");
+        Bind(file, SaveBitmapList, "Y_SaveBitmapList");
+        Bind(kernel, CreateBitmapList, "Y_CreateBitmapList");
+        Bind(kernel, DestroyBitmapList, "Y_DestroyBitmapList");
+        Bind(kernel, GetBitmapListCount, "Y_GetBitmapListCount");
+        Bind(kernel, GetBitmapListItem, "Y_GetBitmapListItem");
         Bind(kernel, FreeBitmap, "Y_FreeBitmap");
         Bind(kernel, InitBitmap, "Y_InitBitmap");
         Bind(kernel, AllocateBitmap, "Y_AllocateBitmap");

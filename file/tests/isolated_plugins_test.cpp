@@ -318,6 +318,40 @@ TEST_F(Plugins, AllPagesLoadWhileTheCacheChurnsBetweenPages) {
     EXPECT_LE(LoadedCount(), 2);
 }
 
+TEST_F(Plugins, BitmapListHoldsOneBitmapPerPage) {
+    struct Case {
+        uint32_t pages;
+        int fromPage;
+    };
+    for (const Case c : {Case{3, 0}, Case{1, 0}, Case{3, 2}}) {
+        SCOPED_TRACE(c.pages);
+        const std::string path = WriteYxt("list" + std::to_string(c.pages), "CAL", 5, 4, 8, c.pages);
+        _LOADFILEOPTION options;
+        Eng().GetDefaultLoadFileOption(&options);
+        options.PageNumber = c.fromPage;
+        HBITMAPLIST list = nullptr;
+        ASSERT_EQ(Eng().LoadBitmapList(path.c_str(), &list, 0, 5, &options, nullptr), 1);
+        uint32_t count = 0;
+        Eng().GetBitmapListCount(list, &count);
+        const uint32_t first = c.fromPage > 1 ? static_cast<uint32_t>(c.fromPage) : 1u;
+        ASSERT_EQ(count, c.pages - first + 1);
+        for (uint32_t i = 0; i < count; ++i) {
+            Bitmap item;
+            ASSERT_EQ(Eng().GetBitmapListItem(list, i, &item.b), 1);
+            std::vector<uint8_t> row(static_cast<size_t>(item.b.nBytesPerLine));
+            Eng().GetBitmapRow(&item.b, row.data(), 0, static_cast<uint32_t>(row.size()));
+            EXPECT_EQ(row[0], static_cast<uint8_t>((first - 1 + i) * 50));
+            item.b = {}; // the list owns the data
+        }
+        Eng().DestroyBitmapList(list);
+    }
+    EXPECT_EQ(Eng().LoadBitmapList("x", nullptr, 0, 5, nullptr, nullptr), -13);
+    HBITMAPLIST empty = nullptr;
+    ASSERT_EQ(Eng().CreateBitmapList(&empty), 1);
+    EXPECT_EQ(Eng().SaveBitmapList((Eng().folder / "none.yxt").c_str(), empty, 108, 24, 0, nullptr), -2);
+    Eng().DestroyBitmapList(empty);
+}
+
 TEST_F(Plugins, SavedFileLoadsBackPixelExact) {
     const std::string src = WriteYxt("save_src", "IMG", 9, 6, 24);
     Bitmap bmp;

@@ -47,6 +47,9 @@ YX_API int Y_LoadBitmap(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nB
 YX_API int Y_LoadFileTile(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nCol, int nRow, int nWidth,
                           int nHeight, int nBitsPerPixel, int nOrder, uint32_t uFlags, FILEREADCALLBACK pfnCallback,
                           void *pUserData, _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo);
+/* Every page from the options' page on, one bitmap each, into a new list. */
+YX_API int Y_LoadBitmapList(const char *pszFile, HBITMAPLIST *phList, int nBitsPerPixel, int nOrder,
+                            _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo);
 YX_API LOADINFOCALLBACK Y_SetLoadInfoCallback(LOADINFOCALLBACK pfnCallback, void *pUserData);
 
 /* ---- saving -------------------------------------------------------------------- */
@@ -55,6 +58,10 @@ YX_API int Y_SaveFile(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nFor
                       _SAVEFILEOPTION *pSaveOptions);
 YX_API int Y_SaveBitmap(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel,
                         int nQFactor, _SAVEFILEOPTION *pSaveOptions);
+/* Item 0 as given, every further item as a page (appended, or inserted when
+ * the options ask to replace or insert). */
+YX_API int Y_SaveBitmapList(const char *pszFile, HBITMAPLIST hList, int nFormat, int nBitsPerPixel, int nQFactor,
+                            _SAVEFILEOPTION *pSaveOptions);
 YX_API int Y_SaveFileTile(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nCol, int nRow,
                           FILESAVECALLBACK pfnCallback, void *pUserData, _SAVEFILEOPTION *pSaveOptions);
 

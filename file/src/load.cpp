@@ -16,17 +16,16 @@ bool IsLoadDepth(int b) {
 // A rectangle in displayed (top-left) coordinates as rows and columns of the
 // stored image of perspective vp (stored size sw x sh).
 void DisplayToStored(int vp, int sw, int sh, int x, int y, int w, int h, int &sx, int &sy, int &swr, int &shr) {
-    switch (vp) {
-    case TOP_LEFT: sx = x; sy = y; swr = w; shr = h; break;
-    case TOP_RIGHT: sx = sw - x - w; sy = y; swr = w; shr = h; break;
-    case BOTTOM_LEFT: sx = x; sy = sh - y - h; swr = w; shr = h; break;
-    case BOTTOM_RIGHT: sx = sw - x - w; sy = sh - y - h; swr = w; shr = h; break;
-    case RIGHT_TOP: sx = y; sy = sh - x - w; swr = h; shr = w; break;
-    case LEFT_TOP: sx = y; sy = x; swr = h; shr = w; break;
-    case RIGHT_BOTTOM: sx = sw - y - h; sy = sh - x - w; swr = h; shr = w; break;
-    case LEFT_BOTTOM: sx = sw - y - h; sy = x; swr = h; shr = w; break;
-    default: sx = x; sy = y; swr = w; shr = h; break;
-    }
+    struct_YORL_Bitmap layout{};
+    layout.nWidth = sw;
+    layout.nHeight = sh;
+    layout.nViewPerspective = vp;
+    RECT rc{x, y, x + w, y + h};
+    Y_RectToBitmap(&layout, TOP_LEFT, &rc);
+    sx = rc.left;
+    sy = rc.top;
+    swr = rc.right - rc.left;
+    shr = rc.bottom - rc.top;
 }
 
 void FreeRecord(struct_YORL_Bitmap &b) {

@@ -237,17 +237,34 @@ TEST_F(Plugins, CallbackStopEndsTheLoadWithItsValueAndKeepsEarlierRows) {
 }
 
 TEST_F(Plugins, TileLoadsTheRectangleOnly) {
-    const std::string path = WriteYxt("tile", "IMG", 10, 8, 8, 1, TOP_LEFT);
-    Bitmap bmp;
-    ASSERT_EQ(Eng().LoadFileTile(path.c_str(), &bmp.b, 6, 5, 4, 3, 0, 5, LOAD_ALLOCATE | LOAD_STORE, nullptr,
+    // the same displayed rectangle of a top-down and a bottom-up file: its
+    // first stored row is file row 5 or file row 0
+    struct Case {
+        uint32_t vp;
+        int firstStoredRow;
+    };
+    for (const Case c : {Case{TOP_LEFT, 5}, Case{BOTTOM_LEFT, 0}}) {
+        SCOPED_TRACE(c.vp);
+        const std::string path = WriteYxt("tile" + std::to_string(c.vp), "IMG", 10, 8, 8, 1, c.vp);
+        Bitmap bmp;
+        ASSERT_EQ(Eng().LoadFileTile(path.c_str(), &bmp.b, 6, 5, 4, 3, 0, 5, LOAD_ALLOCATE | LOAD_STORE, nullptr,
+                                     nullptr, nullptr, nullptr),
+                  1);
+        EXPECT_EQ(bmp.b.nWidth, 4);
+        EXPECT_EQ(bmp.b.nHeight, 3);
+        EXPECT_EQ(bmp.b.nViewPerspective, static_cast<int>(c.vp));
+        for (int r = 0; r < 3; ++r) {
+            auto row = bmp.Row(r);
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(row[x], static_cast<uint8_t>((r + c.firstStoredRow) * 7 + (x + 6) * 3));
+        }
+    }
+    // a tile ending at the last row and column loads
+    const std::string path = WriteYxt("tile_edge", "IMG", 10, 8, 8);
+    Bitmap edge;
+    EXPECT_EQ(Eng().LoadFileTile(path.c_str(), &edge.b, 0, 0, 10, 8, 0, 5, LOAD_ALLOCATE | LOAD_STORE, nullptr,
                                  nullptr, nullptr, nullptr),
               1);
-    EXPECT_EQ(bmp.b.nWidth, 4);
-    EXPECT_EQ(bmp.b.nHeight, 3);
-    for (int r = 0; r < 3; ++r) {
-        auto row = bmp.Row(r);
-        for (int x = 0; x < 4; ++x) EXPECT_EQ(row[x], static_cast<uint8_t>((r + 5) * 7 + (x + 6) * 3));
-    }
 }
 
 TEST_F(Plugins, RotatedFileLoadsTopLeftUnlessAskedToKeepItsPerspective) {

@@ -161,7 +161,7 @@ int main(int argc, char **argv) {
     Y_GetDefaultLoadFileOption(&load);
     load.PageNumber = page;
     if (info) {
-        struct_file_information fi;
+        struct_file_information fi{};
         int status = Y_FileInfo(in, &fi, FILEINFO_TOTALPAGES, &load);
         if (status != YX_OK) return Fail("reading information of", in, status);
         PrintInfo(in, fi);
@@ -175,7 +175,7 @@ int main(int argc, char **argv) {
     }
     struct_YORL_Bitmap bmp;
     Y_InitBitmap(&bmp, 0, 0, 0);
-    struct_file_information fi;
+    struct_file_information fi{};
     int status = Y_LoadBitmap(in, &bmp, 0, ORDER_BGR, &load, &fi);
     if (status != YX_OK) return Fail("loading", in, status);
     status = Y_SaveFile(out, &bmp, format, bpp, quality, SAVE_OPTIMIZED_PALETTE, nullptr, nullptr, nullptr);

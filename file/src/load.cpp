@@ -272,9 +272,18 @@ int LoadPages(LoadRequest &req) {
         ctx.uContextFlags |= LOADCONTEXT_DEEP_TARGET;
     struct_file_information localInfo{};
     struct_file_information &info = req.pInfo ? *req.pInfo : localInfo;
+    {
+        // a caller may preset the format (headerless fax and raw data); nothing else is taken from the record
+        const int32_t format = info.Format;
+        const bool preset = (info.Flags & FILEINFO_FORMAT_PRESET) != 0;
+        std::memset(&info, 0, sizeof(info));
+        if (preset) {
+            info.Format = format;
+            info.Flags = FILEINFO_FORMAT_PRESET;
+        }
+    }
     int status;
     if (!(req.uFlags & LOAD_ALL_PAGES) || !req.pfnCallback) {
-        std::memset(&info, 0, sizeof(info));
         status = LoadCore(req, ctx, info);
         EndContext(ctx);
         return status;
@@ -282,7 +291,6 @@ int LoadPages(LoadRequest &req) {
     _LOADFILEOPTION options = req.pOptions ? *req.pOptions : DefaultLoadOptions();
     LoadRequest pageReq = req;
     pageReq.pOptions = &options;
-    std::memset(&info, 0, sizeof(info));
     int page = options.PageNumber < 1 ? 1 : options.PageNumber;
     status = YX_OK;
     for (bool first = true;; first = false, ++page) {

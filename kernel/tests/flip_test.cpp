@@ -70,8 +70,9 @@ TEST(MirrorLine, EveryDepthPixelByPixel) {
                     << "bits " << bits << " width " << width << " x " << x;
             for (size_t i = bytes; i < row.size(); ++i)
                 ASSERT_EQ(out[i], row[i]) << "bits " << bits << " width " << width;
-            if (bits == 12 && (width & 1)) // the 4 bits after an odd last pixel keep their value
+            if (bits == 12 && (width & 1)) { // the 4 bits after an odd last pixel keep their value
                 EXPECT_EQ(out[bytes - 1] & 0xF0, row[bytes - 1] & 0xF0);
+            }
         }
     }
 }

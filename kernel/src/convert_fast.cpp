@@ -9,7 +9,9 @@ namespace yx::kernel::convert {
 namespace {
 
 void Swap24(uint8_t *p, int n) {
-    for (int i = 0; i < n; ++i, p += 3) {
+    const int done = Swap24Packed(p, n);
+    p += size_t(done) * 3;
+    for (int i = done; i < n; ++i, p += 3) {
         const uint8_t t = p[0];
         p[0] = p[2];
         p[2] = t;

@@ -183,4 +183,8 @@ int ConvertFrom16Color(const Request &r);
 // request has none and the general path must run.
 bool ConvertFast(const Request &r);
 
+// Packed (SIMD) form of the 24-bit first/third byte exchange where the CPU
+// has one: the number of leading pixels done (0 when none).
+int Swap24Packed(uint8_t *pRow, int nPixels);
+
 } // namespace yx::kernel::convert

@@ -440,3 +440,30 @@ TEST(TranslateBitmapColor, ColourValuesWithoutPalettes) {
 }
 
 } // namespace
+
+namespace {
+
+// The packed and the portable channel exchange give the same rows at every
+// width around the packed block size.
+TEST(ConvertBufferExt, PackedAndPortableSwapAgree) {
+    std::mt19937 rng(48);
+    for (int width = 1; width <= 70; ++width) {
+        Bytes row(size_t(width) * 3);
+        for (auto &v : row)
+            v = static_cast<uint8_t>(rng());
+        Bytes expect = row;
+        for (int i = 0; i < width; ++i)
+            std::swap(expect[3 * i], expect[3 * i + 2]);
+        for (const char *portable : {"0", "1"}) {
+            setenv("YX_CONVERT_PORTABLE", portable, 1);
+            Bytes b = WithGuard(row, row.size() + 16);
+            ASSERT_EQ(Convert(b, width, 24, 24, ORDER_BGR, ORDER_RGB), YX_OK);
+            EXPECT_EQ(Bytes(b.begin(), b.begin() + row.size()), expect) << width << " portable " << portable;
+            for (size_t i = row.size(); i < b.size(); ++i)
+                ASSERT_EQ(b[i], kGuard) << width;
+        }
+        unsetenv("YX_CONVERT_PORTABLE");
+    }
+}
+
+} // namespace

@@ -383,6 +383,35 @@ TEST_F(Plugins, SavedFileLoadsBackPixelExact) {
     for (int r = 0; r < 6; ++r) EXPECT_EQ(back.Row(r), bmp.Row(r)) << r;
 }
 
+int IndexRows(struct_YORL_Bitmap *, void *buffer, uint32_t row, uint32_t, void *) {
+    auto *p = static_cast<uint8_t *>(buffer);
+    for (int x = 0; x < 6; ++x) p[x] = static_cast<uint8_t>(row * 40 + x);
+    return 1;
+}
+
+TEST_F(Plugins, SaveRowsAreConvertedToTheDepthThePluginAsksFor) {
+    // an 8-bit palette source written at 24 bits: each index becomes its colour
+    Bitmap src;
+    Eng().InitBitmap(&src.b, 6, 4, 8);
+    RGBQUAD pal[256];
+    for (int i = 0; i < 256; ++i) pal[i] = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i / 2), 0};
+    src.b.hPalette = Eng().CreatePalette(pal, 256);
+    const std::string dst = (Eng().folder / "deep.yxt").string();
+    ASSERT_EQ(Eng().SaveFile(dst.c_str(), &src.b, 108, 24, 0, SAVE_OPTIMIZED_PALETTE, IndexRows, nullptr, nullptr), 1);
+    Bitmap back;
+    ASSERT_EQ(Eng().LoadBitmap(dst.c_str(), &back.b, 0, ORDER_BGR, nullptr, nullptr), 1);
+    ASSERT_EQ(back.b.nBitsPerPixel, 24);
+    for (int r = 0; r < 4; ++r) {
+        auto row = back.Row(r);
+        for (int x = 0; x < 6; ++x) {
+            const RGBQUAD &c = pal[r * 40 + x];
+            EXPECT_EQ(row[x * 3], c.rgbBlue);
+            EXPECT_EQ(row[x * 3 + 1], c.rgbGreen);
+            EXPECT_EQ(row[x * 3 + 2], c.rgbRed);
+        }
+    }
+}
+
 int StopSaveAt3(struct_YORL_Bitmap *, void *buffer, uint32_t row, uint32_t, void *) {
     if (row == 3) return 5;
     std::memset(buffer, 0x42, 27);

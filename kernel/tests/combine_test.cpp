@@ -312,6 +312,20 @@ TEST(CombineCodes, RegionsOfBothBitmaps) {
     EXPECT_EQ(d2.b.pRgn, nullptr);
 }
 
+TEST(CombineCodes, BottomUpSourceRegionMeetsDisplayedRows) {
+    geom::rgn::Registered table;
+    Bmp d(8, 6, 8, TOP_LEFT), s(8, 6, 8, BOTTOM_LEFT);
+    d.Fill(1);
+    s.Fill(5);
+    s.b.pRgn = geom::rgn::Make(RECT{0, 0, 2, 2}); // stored rows 0-1: displayed rows 4-5
+    ASSERT_EQ(Y_CombineBitmap(&d.b, 0, 0, 8, 6, &s.b, 0, 0, CB_OP_ADD), YX_OK);
+    EXPECT_EQ(d.Row(4)[0], 6);
+    EXPECT_EQ(d.Row(5)[1], 6);
+    EXPECT_EQ(d.Row(0)[0], 1);
+    EXPECT_EQ(d.Row(4)[2], 1);
+    EXPECT_EQ(s.b.pRgn->rcBounds.top, 0); // the source keeps its region
+}
+
 TEST(CombineCodes, StopAtHalfway) {
     Bmp d(5, 8, 8), s(5, 8, 8);
     d.Fill(1);

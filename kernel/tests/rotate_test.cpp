@@ -202,6 +202,10 @@ TEST(QuarterTurn, RegionFollowsThePixels) {
     ASSERT_EQ(Y_RotateBitmap(&b, 18000, 0, 0), YX_OK);
     EXPECT_EQ(b.pRgn->rcBounds.left, 0);
     EXPECT_EQ(b.pRgn->rcBounds.top, 6);
+    // Any other angle: the region entry rebuilds it for the new size.
+    ASSERT_EQ(Y_RotateBitmap(&b, 1000, ROTATE_RESIZE, 0), YX_OK);
+    EXPECT_EQ(b.pRgn->rcBounds.right, b.nWidth);
+    EXPECT_EQ(b.pRgn->rcBounds.bottom, b.nHeight);
     Y_FreeBitmap(&b);
 }
 

@@ -216,6 +216,7 @@ typedef struct _LOADFILEOPTION {
 #define SAVEFILEOPTION_IFD 0x20000u
 #define SAVEFILEOPTION_PAD4 0x400000u
 
+/* Packed (IFD sits at 1375): read fields by value, not through pointers. */
 #pragma pack(push, 1)
 typedef struct _SAVEFILEOPTION {
     uint32_t uStructSize; /* 1379 */
@@ -455,6 +456,8 @@ typedef struct YorlTagNode {
     struct YorlTagNode *pNext;
 } YorlTagNode;
 
+/* Packed: read and write its fields directly, never through the address of
+ * one (copy uFlags to a local for the row procedures). */
 #pragma pack(push, 1)
 typedef struct __attribute__((aligned(8))) FLTSAVEPARAMS {
     const char *pszFile;

@@ -705,8 +705,11 @@ TEST(CompressedBitmap, RandomWritesAgreeWithAPlainModel) {
         for (int y = 0; y < nHeight; ++y) {
             Bytes list(4 + 2 * (nWidth + 4));
             ASSERT_EQ(Y_CompressRow(list.data(), model[y].data(), 0, nWidth), nWidth);
-            if (nWidth < 65528) EXPECT_EQ(bmp.GetList(y), ReadList(list));
-            else EXPECT_EQ(Pixels(bmp.GetList(y)), static_cast<uint64_t>(nWidth));
+            if (nWidth < 65528) {
+                EXPECT_EQ(bmp.GetList(y), ReadList(list));
+            } else {
+                EXPECT_EQ(Pixels(bmp.GetList(y)), static_cast<uint64_t>(nWidth));
+            }
         }
     }
 }
@@ -835,7 +838,9 @@ TEST(RowHeap, StartsAt256KiBOr4MiBAndGrowsIn256KiBSteps) {
         ASSERT_EQ(Y_PutBitmapRow(&bmp, Bytes(bmp.nBytesPerLine, 0).data(), 0, bmp.nBytesPerLine),
                   bmp.nBytesPerLine);
         EXPECT_EQ(bmp.uDataSize, c.uStart) << c.nWidth << "x" << c.nHeight;
-        if (c.nGrow) EXPECT_EQ(Y_GrowBitmapHeap(&bmp, c.nGrow), YX_OK);
+        if (c.nGrow) {
+            EXPECT_EQ(Y_GrowBitmapHeap(&bmp, c.nGrow), YX_OK);
+        }
         EXPECT_EQ(bmp.uDataSize, c.uAfter) << c.nGrow;
     }
 }

@@ -467,3 +467,130 @@ TEST(ConvertBufferExt, PackedAndPortableSwapAgree) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- every pair of the colour family against a per-pixel model ------------
+
+struct Model {
+    uint32_t r16, g16, b16, a16; // 16-bit channels (8-bit sources x 257)
+    int index;                   // palette index or gray level of depths 0-8, else -1
+};
+
+uint32_t ReadBits(const Bytes &b, int i, int d) {
+    uint32_t v = 0;
+    for (int k = 0; k < d; ++k) {
+        const int bit = i * d + k;
+        v = v << 1 | ((b[bit / 8] >> (7 - bit % 8)) & 1);
+    }
+    return v;
+}
+
+uint32_t Le16(const Bytes &b, size_t o) {
+    return b[o] | b[o + 1] << 8;
+}
+
+Model Decode(const Bytes &b, int i, int depth, int order, const RGBQUAD *pal) {
+    const bool bgr = order == ORDER_BGR;
+    if (depth == 0)
+        return {b[i] * 257u, b[i] * 257u, b[i] * 257u, 0, b[i]};
+    if (depth <= 8) {
+        const int k = static_cast<int>(ReadBits(b, i, depth));
+        return {pal[k].rgbRed * 257u, pal[k].rgbGreen * 257u, pal[k].rgbBlue * 257u, 0, k};
+    }
+    if (depth == 24 || depth == 32) {
+        const size_t o = size_t(i) * (depth / 8);
+        const uint32_t c0 = b[o], c2 = b[o + 2];
+        return {(bgr ? c2 : c0) * 257, b[o + 1] * 257u, (bgr ? c0 : c2) * 257, depth == 32 ? b[o + 3] * 257u : 0, -1};
+    }
+    const size_t o = size_t(i) * (depth / 8);
+    const uint32_t c0 = Le16(b, o), c2 = Le16(b, o + 4);
+    return {bgr ? c2 : c0, Le16(b, o + 2), bgr ? c0 : c2, depth == 64 ? Le16(b, o + 6) : 0, -1};
+}
+
+// The target value of one pixel as the rules state it, read back the same way.
+uint64_t Expected(const Model &m, int src, int dst, int newOrder, const RGBQUAD *srcPal, const RGBQUAD *dstPal) {
+    const uint32_t r = m.r16 >> 8, g = m.g16 >> 8, b = m.b16 >> 8;
+    const uint32_t gray8 = (2 * r + 5 * g + b + 4) >> 3;
+    const bool bgr = newOrder == ORDER_BGR;
+    if (dst == 0)
+        return src == 0 ? static_cast<uint32_t>(m.index) : gray8;
+    if (dst <= 8)
+        return static_cast<uint64_t>(Y_FindPaletteIndex(dstPal, 1 << dst, static_cast<int>(r), static_cast<int>(g),
+                                                         static_cast<int>(b)));
+    if (dst == 12 || (dst == 16 && newOrder == ORDER_GRAY)) {
+        if (src == 48 || src == 64)
+            return ((2 * m.r16 + 5 * m.g16 + m.b16 + 4) >> 3) >> (16 - dst);
+        return gray8 * ((1u << dst) - 1) / 255;
+    }
+    if (dst == 16) {
+        const uint32_t w = bgr ? ((r >> 3) << 10 | (g >> 3) << 5 | b >> 3) : ((b >> 3) << 10 | (g >> 3) << 5 | r >> 3);
+        return w | (src == 32 && (m.a16 >> 8) >= 128 ? 0x8000u : 0u);
+    }
+    if (dst == 24 || dst == 32) {
+        const uint64_t c = bgr ? (b | g << 8 | r << 16) : (r | g << 8 | b << 16);
+        return dst == 32 ? c | uint64_t(m.a16 >> 8) << 24 : c;
+    }
+    const uint64_t c = bgr ? (m.b16 | uint64_t(m.g16) << 16 | uint64_t(m.r16) << 32)
+                           : (m.r16 | uint64_t(m.g16) << 16 | uint64_t(m.b16) << 32);
+    return dst == 64 ? c | uint64_t(m.a16) << 48 : c;
+}
+
+uint64_t ReadTarget(const Bytes &b, int i, int dst) {
+    if (dst == 0)
+        return b[i];
+    if (dst <= 8)
+        return ReadBits(b, i, dst);
+    if (dst == 12) {
+        const size_t o = size_t(i / 2) * 3;
+        return (i & 1) ? (b[o + 1] >> 4) | b[o + 2] << 4 : b[o] | (b[o + 1] & 15) << 8;
+    }
+    const int bytes = dst / 8;
+    uint64_t v = 0;
+    for (int k = bytes - 1; k >= 0; --k)
+        v = v << 8 | b[size_t(i) * bytes + k];
+    return v;
+}
+
+TEST(ConvertBufferExt, EveryColourPairFollowsThePixelRules) {
+    std::mt19937 rng(1110);
+    const int sources[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 24, 32, 48, 64};
+    struct Dst {
+        int depth, order;
+    } targets[] = {{0, ORDER_GRAY}, {1, ORDER_RGB},  {2, ORDER_RGB},  {3, ORDER_RGB},  {4, ORDER_RGB},
+                   {5, ORDER_RGB},  {6, ORDER_RGB},  {7, ORDER_RGB},  {8, ORDER_RGB},  {12, ORDER_GRAY},
+                   {16, ORDER_GRAY}, {16, ORDER_BGR}, {16, ORDER_RGB}, {24, ORDER_BGR}, {24, ORDER_RGB},
+                   {32, ORDER_BGR}, {32, ORDER_RGB}, {48, ORDER_BGR}, {48, ORDER_RGB}, {64, ORDER_BGR},
+                   {64, ORDER_RGB}};
+    const int width = 37;
+    for (int src : sources)
+        for (int srcOrder : {ORDER_RGB, ORDER_BGR})
+            for (const Dst &t : targets) {
+                if (src == 0 && srcOrder == ORDER_BGR)
+                    continue;
+                RGBQUAD srcPal[256], dstPal[256];
+                for (int i = 0; i < 256; ++i) {
+                    srcPal[i] = RGBQUAD{BYTE(rng()), BYTE(rng()), BYTE(rng()), 0};
+                    dstPal[i] = RGBQUAD{BYTE(rng()), BYTE(rng()), BYTE(rng()), 0};
+                }
+                const int order = src == 0 ? ORDER_GRAY : srcOrder;
+                const size_t srcBytes = (size_t(width) * (src ? src : 8) + 7) / 8;
+                const size_t dstBytes = (size_t(width) * (t.depth ? t.depth : 8) + 7) / 8;
+                Bytes row(srcBytes);
+                for (auto &v : row)
+                    v = static_cast<uint8_t>(rng());
+                Bytes b = WithGuard(row, std::max(srcBytes, dstBytes) + 8);
+                ASSERT_EQ(Convert(b, width, src, t.depth, order, t.order, 0, -1, -1, srcPal, dstPal), YX_OK)
+                    << src << " to " << t.depth;
+                for (int i = 0; i < width; ++i) {
+                    const Model m = Decode(row, i, src, order, srcPal);
+                    ASSERT_EQ(ReadTarget(b, i, t.depth), Expected(m, src, t.depth, t.order, srcPal, dstPal))
+                        << src << " (order " << order << ") to " << t.depth << " (order " << t.order << ") pixel "
+                        << i;
+                }
+                for (size_t i = std::max(srcBytes, dstBytes); i < b.size(); ++i)
+                    ASSERT_EQ(b[i], kGuard) << src << " to " << t.depth;
+            }
+}
+
+} // namespace

@@ -144,6 +144,16 @@ TEST(ConvertBufferExt, ExactValues) {
         {"5-5-5 to 12 bits", 1, 16, 12, ORDER_RGB, ORDER_GRAY, 0, -1, -1, {0xFF, 0x7F}, {0xF0, 0x7F}},
         {"5-5-5 to 64 with alpha", 1, 16, 64, ORDER_RGB, ORDER_RGB, 0, -1, -1, {0x1F, 0x80},
          {0xFF, 0xFF, 0, 0, 0, 0, 0xFF, 0xFF}},
+        {"12 into its own window 2..11", 2, 12, 12, ORDER_GRAY, ORDER_GRAY, CONVERT_DST_LOWHIGH, 2, 11,
+         {0x23, 0x41, 0x56}, {0x20, 0x41, 0x56}},
+        {"16 gray into a window 4..11", 1, 16, 16, ORDER_GRAY, ORDER_GRAY, CONVERT_DST_LOWHIGH, 4, 11, {0xCD, 0xAB},
+         {0xB0, 0x0A}},
+        {"16 gray into a 12-bit window 0..7", 1, 16, 12, ORDER_GRAY, ORDER_GRAY, CONVERT_DST_LOWHIGH, 0, 7,
+         {0xCD, 0xAB}, {0xAB, 0xA0}},
+        {"5-5-5 into a 12-bit window 8..11", 1, 16, 12, ORDER_BGR, ORDER_GRAY, CONVERT_DST_LOWHIGH, 8, 11,
+         {0xFF, 0x7F}, {0x00, 0x7F}},
+        {"12 to 48 stretched", 2, 12, 48, ORDER_GRAY, ORDER_RGB, 0, -1, -1, {0xFF, 0x0F, 0x80},
+         {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x80, 0x07, 0x80, 0x07, 0x80}},
     };
     for (const Exact &c : cases) {
         Bytes b = WithGuard(c.in);

@@ -845,6 +845,44 @@ TEST(RowHeap, StartsAt256KiBOr4MiBAndGrowsIn256KiBSteps) {
     }
 }
 
+// Lists of N alternating runs of one pixel and the rest, for a 100-pixel row.
+Bytes ListOfCount(int n) {
+    Runs r(static_cast<size_t>(n), 1);
+    r.back() = static_cast<uint16_t>(100 - (n - 1));
+    return List(r);
+}
+
+// Block sizes follow from the allocator: a trim reports the free last block
+// (new total = total - its size + 152), so each step below pins how blocks
+// were split, grown into their free neighbour and merged when freed.
+TEST(RowHeap, BlocksSplitGrowAndMergeAsLaidOut) {
+    Bitmap bmp(100, 3, kCompressed);
+    auto put = [&](int nRow, int nCount) {
+        ASSERT_EQ(Y_PutBitmapRowCompressed(&bmp, nullptr, ListOfCount(nCount).data(), static_cast<uint32_t>(nRow), 1),
+                  YX_OK);
+    };
+    put(0, 2);  // 4 bytes at 12, split off the free rest
+    put(1, 50); // 100 bytes at 40
+    put(2, 2);  // 4 bytes at 164, rest at 192 (261928 bytes)
+    ASSERT_EQ(Y_TrimBitmapHeap(&bmp), YX_OK);
+    EXPECT_EQ(bmp.uDataSize, 262144u - 261928u + 152u);
+    // Row 2 grows into the free block after it (4 + 24 + 128 = 156, 120 used,
+    // 12 split off): no growth of the heap.
+    put(2, 60);
+    EXPECT_EQ(bmp.uDataSize, 368u);
+    EXPECT_EQ(Y_TrimBitmapHeap(&bmp), YX_FAILURE);
+    // Back to 4 bytes: the surplus (92) joins the 12 free bytes after it (128).
+    put(2, 2);
+    EXPECT_EQ(bmp.uDataSize, 368u);
+    // Dropping rows 1 and 2 frees row 1 (100 bytes), then row 2, which takes
+    // in the free block after it and is merged into row 1's block before it:
+    // one free block of 100 + 24 + 4 + 24 + 128 = 280 bytes at the end.
+    ASSERT_EQ(Y_ChangeBitmapHeight(&bmp, 1), YX_OK);
+    ASSERT_EQ(Y_TrimBitmapHeap(&bmp), YX_OK);
+    EXPECT_EQ(bmp.uDataSize, 368u - 280u + 152u);
+    EXPECT_EQ(bmp.GetList(0), (Runs{1, 99}));
+}
+
 // A text-like page row: a few black strokes on white.
 void TextRow(uint8_t *p, int nWidth, int y, int nSeed) {
     for (int x = 0; x < nWidth; ++x)

@@ -714,6 +714,28 @@ TEST(CompressedBitmap, RandomWritesAgreeWithAPlainModel) {
     }
 }
 
+TEST(CompressedBitmap, ReversingMirrorsTheStoredRuns) {
+    // Mirroring in place keeps the first run a 0-run: an even list starting
+    // with 1-bits grows by one run, an odd one starting with 0 loses it.
+    struct Case {
+        Runs in, out;
+    };
+    const std::vector<Case> cases = {
+        {{2, 3, 5}, {5, 3, 2}},
+        {{0, 2, 8}, {8, 2}},
+        {{3, 7}, {0, 7, 3}},
+        {{0, 2, 3, 5}, {0, 5, 3, 2}},
+        {{0, 10}, {0, 10}},
+    };
+    Bitmap bmp(10, static_cast<int>(cases.size()) + 1, kCompressed);
+    for (size_t i = 0; i < cases.size(); ++i)
+        ASSERT_EQ(Y_PutBitmapRowCompressed(&bmp, nullptr, List(cases[i].in).data(), static_cast<uint32_t>(i), 1),
+                  YX_OK);
+    ASSERT_EQ(Y_ReverseBitmap(&bmp), YX_OK);
+    for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(bmp.GetList(static_cast<int>(i)), cases[i].out) << i;
+    EXPECT_EQ(bmp.GetList(static_cast<int>(cases.size())), Runs{10}) << "a never-stored row stays empty";
+}
+
 // ================================================================================
 // Refusals
 

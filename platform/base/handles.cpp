@@ -36,28 +36,26 @@ HANDLE NewKernelHandle(std::shared_ptr<KernelObject> obj) {
     return ToHandle(v);
 }
 
-std::shared_ptr<KernelObject> FindNamedObject(const char *pszName, KernelKind kind, bool *pWrongKind) {
-    *pWrongKind = false;
+std::shared_ptr<KernelObject> OpenOrCreateNamed(const char *pszName, KernelKind kind,
+                                                const std::function<std::shared_ptr<KernelObject>()> &make,
+                                                bool *pExisted, bool *pWrongKind) {
+    *pExisted = *pWrongKind = false;
     NameSpace &ns = Names();
     std::lock_guard<std::mutex> lock(ns.mu);
     auto it = ns.names.find(pszName);
-    if (it == ns.names.end()) return nullptr;
-    std::shared_ptr<KernelObject> obj = it->second.lock();
-    if (!obj) {
-        ns.names.erase(it);
-        return nullptr;
+    if (it != ns.names.end()) {
+        if (std::shared_ptr<KernelObject> obj = it->second.lock()) {
+            if (obj->kind != kind) {
+                *pWrongKind = true;
+                return nullptr;
+            }
+            *pExisted = true;
+            return obj;
+        }
     }
-    if (obj->kind != kind) {
-        *pWrongKind = true;
-        return nullptr;
-    }
+    std::shared_ptr<KernelObject> obj = make();
+    if (obj) ns.names[pszName] = obj;
     return obj;
-}
-
-void AddNamedObject(const char *pszName, const std::shared_ptr<KernelObject> &obj) {
-    NameSpace &ns = Names();
-    std::lock_guard<std::mutex> lock(ns.mu);
-    ns.names[pszName] = obj;
 }
 
 } // namespace yx::plat

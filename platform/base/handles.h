@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -108,11 +109,13 @@ std::shared_ptr<T> GetKernelObject(HANDLE h, KernelKind kind) {
     return std::static_pointer_cast<T>(obj);
 }
 
-// Named kernel objects (events, sections) share one name space. Returns the
-// living object of that name (null when none); *pWrongKind when the name
-// belongs to an object of another kind.
-std::shared_ptr<KernelObject> FindNamedObject(const char *pszName, KernelKind kind, bool *pWrongKind);
-void AddNamedObject(const char *pszName, const std::shared_ptr<KernelObject> &obj);
+// Named kernel objects (events, sections) share one name space. Answers the
+// living object of that name, or the one make() builds when there is none
+// (null when make fails or the name belongs to another kind, *pWrongKind
+// then set). Look-up and creation are one step, so racing creators share.
+std::shared_ptr<KernelObject> OpenOrCreateNamed(const char *pszName, KernelKind kind,
+                                                const std::function<std::shared_ptr<KernelObject>()> &make,
+                                                bool *pExisted, bool *pWrongKind);
 
 // Live counters kept by the areas for YxTestLiveCounts (kernel handles are
 // counted from the table itself).

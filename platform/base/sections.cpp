@@ -56,36 +56,33 @@ YXPLAT_API HANDLE CreateFileMappingA(HANDLE hFile, void *pSecurity, DWORD flProt
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    if (pszName) {
-        bool wrongKind = false;
-        std::shared_ptr<KernelObject> named = FindNamedObject(pszName, KernelKind::Section, &wrongKind);
-        if (wrongKind) {
-            SetLastError(ERROR_INVALID_HANDLE);
+    uint64_t limit = State().limit.load();
+    bool tooBig = (limit && size > limit) || size > (uint64_t(1) << 46);
+    DWORD failure = ERROR_SUCCESS;
+    auto make = [&]() -> std::shared_ptr<KernelObject> {
+        if (tooBig) {
+            failure = ERROR_NOT_ENOUGH_MEMORY;
             return nullptr;
         }
-        if (named) {
-            HANDLE h = NewKernelHandle(named);
-            if (h) SetLastError(ERROR_ALREADY_EXISTS);
-            return h;
+        auto sec = std::make_shared<Section>();
+        sec->fd = memfd_create("yx-section", MFD_CLOEXEC);
+        if (sec->fd < 0 || ftruncate(sec->fd, static_cast<off_t>(size)) != 0) {
+            failure = ERROR_NOT_ENOUGH_MEMORY;
+            return nullptr;
         }
-    }
-    uint64_t limit = State().limit.load();
-    if ((limit && size > limit) || size > (uint64_t(1) << 46)) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        sec->size = size;
+        sec->writable = protect == PAGE_READWRITE;
+        return sec;
+    };
+    bool existed = false, wrongKind = false;
+    std::shared_ptr<KernelObject> sec =
+        pszName ? OpenOrCreateNamed(pszName, KernelKind::Section, make, &existed, &wrongKind) : make();
+    if (!sec) {
+        SetLastError(wrongKind ? ERROR_INVALID_HANDLE : failure);
         return nullptr;
     }
-    auto sec = std::make_shared<Section>();
-    sec->fd = memfd_create("yx-section", MFD_CLOEXEC);
-    if (sec->fd < 0 || ftruncate(sec->fd, static_cast<off_t>(size)) != 0) {
-        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-        return nullptr;
-    }
-    sec->size = size;
-    sec->writable = protect == PAGE_READWRITE;
     HANDLE h = NewKernelHandle(sec);
-    if (!h) return nullptr;
-    if (pszName) AddNamedObject(pszName, sec);
-    SetLastError(ERROR_SUCCESS);
+    if (h) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
 }
 

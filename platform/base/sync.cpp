@@ -39,26 +39,21 @@ using namespace yx::plat;
 static_assert(sizeof(std::atomic<void *>) == sizeof(void *), "critical section slot");
 
 YXPLAT_API HANDLE CreateEventA(void *pSecurity, BOOL bManualReset, BOOL bInitialState, LPCSTR pszName) {
-    if (pszName) {
-        bool wrongKind = false;
-        std::shared_ptr<KernelObject> named = FindNamedObject(pszName, KernelKind::Event, &wrongKind);
-        if (wrongKind) {
-            SetLastError(ERROR_INVALID_HANDLE);
-            return nullptr;
-        }
-        if (named) {
-            HANDLE h = NewKernelHandle(named);
-            if (h) SetLastError(ERROR_ALREADY_EXISTS);
-            return h;
-        }
+    auto make = [&]() -> std::shared_ptr<KernelObject> {
+        auto ev = std::make_shared<Event>();
+        ev->manual = bManualReset != FALSE;
+        ev->signalled = bInitialState != FALSE;
+        return ev;
+    };
+    bool existed = false, wrongKind = false;
+    std::shared_ptr<KernelObject> ev =
+        pszName ? OpenOrCreateNamed(pszName, KernelKind::Event, make, &existed, &wrongKind) : make();
+    if (!ev) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
     }
-    auto ev = std::make_shared<Event>();
-    ev->manual = bManualReset != FALSE;
-    ev->signalled = bInitialState != FALSE;
     HANDLE h = NewKernelHandle(ev);
-    if (!h) return nullptr;
-    if (pszName) AddNamedObject(pszName, ev);
-    SetLastError(ERROR_SUCCESS);
+    if (h) SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
 }
 

@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -165,6 +166,30 @@ TEST(Events, WakesWaiters) {
         EXPECT_EQ(woke.load(), 4);
         CloseHandle(ev);
     }
+}
+
+// Threads opening one name at once all get the same event.
+TEST(Events, NamedEventsAreShared) {
+    std::vector<HANDLE> handles(8);
+    std::vector<DWORD> errors(8);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&, i] {
+            handles[i] = CreateEventA(nullptr, TRUE, FALSE, "yx-test-named-event");
+            errors[i] = GetLastError();
+        });
+    for (auto &t : threads) t.join();
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), DWORD(ERROR_ALREADY_EXISTS)), 7);
+    ASSERT_TRUE(SetEvent(handles[3]));
+    for (HANDLE h : handles) {
+        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+        CloseHandle(h);
+    }
+    // Once closed everywhere, the name makes a fresh event.
+    HANDLE fresh = CreateEventA(nullptr, TRUE, FALSE, "yx-test-named-event");
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_SUCCESS));
+    EXPECT_EQ(WaitForSingleObject(fresh, 0), WAIT_TIMEOUT);
+    CloseHandle(fresh);
 }
 
 TEST(CriticalSections, RecursiveAndExclusive) {

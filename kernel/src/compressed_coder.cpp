@@ -196,11 +196,14 @@ void ExpandRuns(const uint8_t *pRuns, int32_t nCount, uint64_t uStart, uint64_t 
             acc = 0;
         }
     };
+    // Runs come in pairs, a 0-run then a 1-run; a last lone 0-run sets nothing.
     uint64_t uPos = 0;
-    for (int32_t i = 0; i < nCount && uPos < uEnd; ++i) {
-        const uint64_t uNext = uPos + LoadRun(pRuns, static_cast<size_t>(i));
-        if ((i & 1) && uNext > uStart) {
-            uint64_t a = std::max(uPos, uStart) - uStart;
+    for (int32_t i = 0; i + 1 < nCount && uPos < uEnd; i += 2) {
+        const uint64_t uOnes = uPos + LoadRun(pRuns, static_cast<size_t>(i));
+        const uint64_t uNext = uOnes + LoadRun(pRuns, static_cast<size_t>(i) + 1);
+        uPos = uNext;
+        if (uNext > uStart) {
+            const uint64_t a = std::max(uOnes, uStart) - uStart;
             const uint64_t b = std::min(uNext, uEnd) - uStart;
             if (a < b) {
                 advanceTo(a);
@@ -215,7 +218,6 @@ void ExpandRuns(const uint8_t *pRuns, int32_t nCount, uint64_t uStart, uint64_t 
                 }
             }
         }
-        uPos = uNext;
     }
     advanceTo(uPixels);
     // The last, partial word: only the bytes that belong to the pixels.

@@ -204,6 +204,31 @@ TEST_F(Plugins, TwentyFourBitFileLoadedAt8BitsIsDitheredToTheFixedPalette) {
     EXPECT_NE(bmp.b.hPalette, nullptr);
 }
 
+TEST_F(Plugins, CompressedOneBitRowsAreStoredOrExpanded) {
+    // 1-bit rows arrive as run lists, two rows per call
+    const std::string path = WriteYxt("bits", "CUT", 37, 5, 1, 1, TOP_LEFT,
+                                      [](uint32_t, uint32_t r, uint32_t x) { return static_cast<uint8_t>(0x5A ^ (r * 17 + x * 29)); });
+    auto bit = [](uint32_t r, uint32_t x) {
+        const uint8_t byte = static_cast<uint8_t>(0x5A ^ (r * 17 + (x / 8) * 29));
+        return (byte >> (7 - x % 8)) & 1;
+    };
+    Bitmap packed; // Y_LoadBitmap keeps 1-bit data compressed when the plug-in delivers runs
+    ASSERT_EQ(Eng().LoadBitmap(path.c_str(), &packed.b, 0, 5, nullptr, nullptr), 1);
+    EXPECT_TRUE(packed.b.uFlags & BITMAP_COMPRESSED);
+    Bitmap gray; // at 8 bits every run is expanded and goes through the palette
+    ASSERT_EQ(Eng().LoadBitmap(path.c_str(), &gray.b, 8, 5, nullptr, nullptr), 1);
+    for (uint32_t r = 0; r < 5; ++r) {
+        auto p = packed.Row(static_cast<int>(r));
+        auto g = gray.Row(static_cast<int>(r));
+        for (uint32_t x = 0; x < 37; ++x) {
+            ASSERT_EQ((p[x / 8] >> (7 - x % 8)) & 1, bit(r, x)) << r << "," << x;
+            RGBQUAD c{};
+            Eng().GetPaletteEntries(gray.b.hPalette, g[x], 1, &c);
+            ASSERT_EQ(c.rgbRed, bit(r, x) ? 255 : 0) << r << "," << x;
+        }
+    }
+}
+
 TEST_F(Plugins, RequestsThatDoNotFitAreRefused) {
     const std::string path = WriteYxt("refuse", "ICA", 4, 4, 24);
     Bitmap bmp;

@@ -75,6 +75,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->PageNumber = page;
     fi->TotalPages = static_cast<int32_t>(hd.pages);
     fi->SizeMem = static_cast<int32_t>(RowBytes(hd.width, hd.bpp) * hd.height);
+    if (hd.bpp == 1) fi->Flags |= FILEINFO_COMPRESSED_ROWS; // 1-bit rows come as run lists
 #ifdef YXT_FREEDATA
     // per-file data kept across pages, handed back through fltFreeData
     if (p->pLoadContext && !p->pLoadContext->pFilterData) p->pLoadContext->pFilterData = Y_OsAlloc(64);
@@ -119,8 +120,29 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     const int32_t start = static_cast<int32_t>(kHeader + static_cast<uint64_t>(page - 1) * bpl * hd.height);
     int status = 1;
     uint8_t *row = static_cast<uint8_t *>(Y_OsAlloc(bpl));
-    if (!row || Y_RedirectedSeek(h, start, 0) != start) status = -7;
-    for (uint32_t r = 0; status == 1 && r < hd.height; ++r) {
+    // run lists of up to two rows: per row a count and at most width + 2 runs
+    const uint32_t listBytes = 4 + 2 * (hd.width + 2);
+    uint8_t *runs = static_cast<uint8_t *>(Y_OsAlloc(2 * listBytes));
+    if (!row || !runs || Y_RedirectedSeek(h, start, 0) != start) status = -7;
+    for (uint32_t r = 0; status == 1 && r < hd.height;) {
+        if (hd.bpp == 1) {
+            // two rows per call, compressed
+            const uint32_t n = (r + 1 < hd.height) ? 2 : 1;
+            uint8_t *q = runs;
+            for (uint32_t i = 0; i < n && status == 1; ++i) {
+                if (Y_RedirectedRead(h, row, bpl) != static_cast<int>(bpl)) status = -7;
+                Y_CompressRow(q, row, 0, static_cast<int>(hd.width));
+                q += 4 + 2 * Le32(q);
+            }
+            if (status != 1) break;
+            uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS | READ_COMPRESSED | (r == 0 ? READ_FIRST_ROW : 0u) |
+                             (r + n == hd.height ? READ_LAST_ROW : 0u);
+            status = p->pfnReadCallback(p->pFileInfo, rb, runs, flags, static_cast<int>(r), static_cast<int>(n),
+                                        p->pUserData);
+            r += n;
+            if (status == 2) break;
+            continue;
+        }
         if (Y_RedirectedRead(h, row, bpl) != static_cast<int>(bpl)) {
             status = -7;
             break;
@@ -128,8 +150,10 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
         uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS | (r == 0 ? READ_FIRST_ROW : 0u) |
                          (r + 1 == hd.height ? READ_LAST_ROW : 0u);
         status = p->pfnReadCallback(p->pFileInfo, rb, row, flags, static_cast<int>(r), 1, p->pUserData);
+        ++r;
         if (status == 2) break;
     }
+    Y_OsFree(runs);
     Y_OsFree(row);
     Y_RedirectedClose(h);
     return status;

@@ -604,3 +604,31 @@ TEST(ConvertBufferExt, EveryColourPairFollowsThePixelRules) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TranslateBitmapColor, PaletteTargetsTakeTheNearestIndex) {
+    struct_YORL_Bitmap src, dst;
+    ASSERT_EQ(Y_InitBitmap(&src, 4, 4, 8), YX_OK);
+    ASSERT_EQ(Y_InitBitmap(&dst, 4, 4, 4), YX_OK);
+    std::vector<RGBQUAD> sp(256, RGBQUAD{0, 0, 0, 0}), dp(16, RGBQUAD{0, 0, 0, 0});
+    sp[3] = RGBQUAD{0, 0, 250, 0};   // red 250
+    sp[4] = RGBQUAD{10, 200, 10, 0}; // greenish
+    dp[3] = RGBQUAD{0, 0, 250, 5};   // same colour at the same index, other flag byte
+    dp[9] = RGBQUAD{0, 210, 0, 0};
+    src.hPalette = Y_CreatePalette(sp.data(), 256);
+    dst.hPalette = Y_CreatePalette(dp.data(), 16);
+    EXPECT_EQ(Y_TranslateBitmapColor(&dst, &src, 0x01000003u), 0x01000003u);
+    EXPECT_EQ(Y_TranslateBitmapColor(&dst, &src, 0x01000004u), 0x01000009u);
+    EXPECT_EQ(Y_TranslateBitmapColor(&dst, &src, RGB(5, 205, 0)), 0x01000009u);
+    EXPECT_EQ(Y_TranslateBitmapColor(&dst, nullptr, 0x01000004u), 0x01000000u); // black
+    struct_YORL_Bitmap deep;
+    ASSERT_EQ(Y_InitBitmap(&deep, 4, 4, 24), YX_OK);
+    EXPECT_EQ(Y_TranslateBitmapColor(&deep, &src, 0x01000004u), RGB(10, 200, 10));
+    // A gray level to a palette target: the nearest entry of its gray colour.
+    EXPECT_EQ(Y_TranslateBitmapColor(&dst, &src, 0x04000000u), 0x01000000u);
+    Y_FreeBitmap(&src);
+    Y_FreeBitmap(&dst);
+}
+
+} // namespace

@@ -496,6 +496,83 @@ YX_API int Y_PutPixelColor(struct_YORL_Bitmap *pBitmap, int nRow, int nCol, uint
 YX_API int Y_FillBitmap(struct_YORL_Bitmap *pBitmap, uint32_t crColor);
 YX_API int Y_ClearBitmap(struct_YORL_Bitmap *pBitmap);
 
+/* ---- palette optimiser, colour resolution, alpha ---- */
+/* Colour-resolution flags: palette choice and byte order in the low bits,
+ * the dithering method (a CRD_ code) in bits 16-23. */
+#define CRP_BYTEORDERRGB 0x0000u
+#define CRP_FIXEDPALETTE 0x0001u
+#define CRP_OPTIMIZEDPALETTE 0x0002u
+#define CRP_BYTEORDERBGR 0x0004u
+#define CRP_IDENTITYPALETTE 0x0008u
+#define CRP_USERPALETTE 0x0010u
+#define CRP_USERMATCHTABLE 0x0020u
+#define CRP_NETSCAPEPALETTE 0x0040u
+#define CRP_BYTEORDERGRAY 0x0080u
+#define CRP_PALETTEHANDLEASUSER 0x0100u
+#define CRP_NEARESTMATCH 0x0200u
+/* Palette entry flag byte (rgbReserved) of palettes given for a conversion:
+ * 0 a colour pixels may take, bit 0 a colour kept but never taken, bit 1
+ * alone a free slot an optimised palette fills. */
+
+/* Called after each converted row with (destination or temporary handle,
+ * the row, 1, user data); an answer other than 1 stops the conversion. */
+typedef int (*COLORRESCALLBACK)(struct_YORL_Bitmap *pBitmap, uint8_t *pRow, uint32_t uRows, void *pUserData);
+/* Destination: a new bitmap, the source itself, or null (rows only to the
+ * callback). Palette entries and a palette handle are exclusive. */
+YX_API int Y_ColorResBitmap(struct_YORL_Bitmap *pBitmapSrc, struct_YORL_Bitmap *pBitmapDst, int nBitsPerPixel,
+                            uint32_t uFlags, RGBQUAD *pPalette, HPALETTE hPalette, int nColors,
+                            COLORRESCALLBACK pfnCallback, void *pUserData);
+/* Every bitmap of the list in place, with one shared palette. */
+YX_API int Y_ColorResBitmapList(HBITMAPLIST hList, int nBitsPerPixel, uint32_t uFlags, RGBQUAD *pPalette,
+                                HPALETTE hPalette, int nColors);
+/* The alpha channel of 16-, 32- and 64-bit bitmaps as a gray bitmap (8 bits,
+ * 16 for 64-bit bitmaps), and back. */
+YX_API int Y_GetBitmapAlpha(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pAlpha);
+YX_API int Y_SetBitmapAlpha(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pAlpha);
+
+/* ---- resampling and resize ---- */
+/* Y_SizeBitmap choices (bit flags). */
+#define RESIZE_NORMAL 0
+#define RESIZE_FAVORBLACK 1
+#define RESIZE_RESAMPLE 2
+#define RESIZE_FAVORBLACK_OR_RESAMPLE 3
+#define RESIZE_BICUBIC 4
+#define RESIZE_FAVORBLACK_OR_BICUBIC 5
+YX_API int Y_SizeBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, uint32_t uFlags);
+/* Nearest neighbour into an allocated destination of the source's depth. */
+YX_API int Y_ResizeBitmap(struct_YORL_Bitmap *pBitmapSrc, struct_YORL_Bitmap *pBitmapDst);
+
+/* One packed line by nearest neighbour: destination pixel j takes source
+ * pixel nStartPixel + j * nQuotient + floor((nAccumulator + j * nRemainder) /
+ * nDivisor); pSource points at the byte-aligned group holding nStartPixel. */
+YX_API void Y_GetResizedScanLine(int nBitsPerPixel, int nLineBytes, int nStartPixel, int nQuotient, int nAccumulator,
+                                 int nRemainder, const uint8_t *pSource, uint8_t *pDestination, int nCount,
+                                 int nDivisor, int bGrowing);
+YX_API void Y_ReverseGetResizedScanLine(int nBitsPerPixel, int nLineBytes, int nStartPixel, int nQuotient,
+                                        int nAccumulator, int nRemainder, uint8_t *pSource, uint8_t *pDestination,
+                                        int nCount, int nDivisor, int bGrowing);
+
+/* Row/column resize session over a bitmap. */
+#define RESIZE_ROWS_BGR 0x4u
+#define RESIZE_ROWS_RESAMPLE 0x10u
+#define RESIZE_ROWS_BICUBIC 0x20u
+#define RESIZE_ROWS_GRAY 0x80u
+#define RESIZE_ROWS_DITHER(method) ((uint32_t)(method) << 16)
+typedef int (*RESIZEROWCALLBACK)(struct_YORL_Bitmap *pBitmap, uint8_t *pBuffer, int nRow, int nCol, int nBytes,
+                                 void *pUserData);
+typedef struct ResizeBitmapSession *HRESIZEBITMAP;
+YX_API int Y_StartResizeBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, int nBitsPerPixel,
+                               const RGBQUAD *pPalette, int nColors, uint32_t uFlags, RESIZEROWCALLBACK pfnCallback,
+                               void *pUserData, HRESIZEBITMAP *phResize);
+YX_API int Y_GetResizedRowCol(HRESIZEBITMAP hResize, uint8_t *pBuffer, int nRow, int nCol, int nBytes);
+YX_API int Y_StopResizeBitmap(HRESIZEBITMAP hResize);
+
+/* Buffer session: packed rows resized in place by nearest neighbour. */
+typedef struct ResizeBufferSession *HRESIZE;
+YX_API int Y_StartResize(int nSrcWidth, int nSrcHeight, int nDstWidth, int nDstHeight, HRESIZE *phResize);
+YX_API int Y_Resize(uint8_t *pBuffer, int nRow, int nBitsPerPixel, int *pnDstWidth, int *pnCount, HRESIZE hResize);
+YX_API int Y_StopResize(HRESIZE hResize);
+
 /* ---- hot key and version ------------------------------------------------ */
 typedef int (*HOTKEYCALLBACK)(int nVirtualKey, uint32_t uModifiers, void *pUserData);
 YX_API int Y_SetHotKeyCallback(int nVirtualKey, uint32_t uModifiers, HOTKEYCALLBACK pfnCallback, void *pUserData);

@@ -195,4 +195,36 @@ void ConvertGrayRow(const uint8_t *pSrc, int nSrcBits, uint8_t *pDst, int nDstBi
 // rotation and shear, and the fill).
 void FillRowColor(struct_YORL_Bitmap *pBitmap, uint32_t crColor, uint8_t *pBuffer, uint32_t uCount);
 
+// ---- palette optimiser and colour resolution ----
+// Up to *puColors (in: wanted, 1-256; out: produced) colours that stand for
+// the image, sorted by red, green, blue, into pPalette (room for 256 entries).
+// *pbSplit: 1 when colour boxes were split, 0 for the image's exact colours.
+// ppMatch (may be null) receives after a split a 32768-entry table sending
+// each 15-bit colour of the image to its palette position + 1 (freed with
+// Y_FreeUserMatchTable); null otherwise.
+int OptimizePalette(struct_YORL_Bitmap *pBitmap, RGBQUAD *pPalette, uint32_t *puColors, uint32_t **ppMatch,
+                    int *pbSplit);
+// The same over every bitmap of a list (a longer list always splits).
+int OptimizeListPalette(HBITMAPLIST hList, RGBQUAD *pPalette, uint32_t *puColors, uint32_t **ppMatch,
+                        int *pbSplit);
+
+// Work palettes of a conversion to 1-8 bits. Flag bytes: 0 matchable,
+// bit 0 kept but never matched, bit 1 alone a free slot.
+// The screen's static colours at both ends of the first uColors entries
+// (palette-based screens only).
+void PutScreenStaticColours(RGBQUAD *pPalette, uint32_t uColors);
+// A palette handle as a conversion palette: up to *puColors entries (all,
+// at most 256, for 0, which then becomes the number read), Windows flags
+// mapped to flag bytes, missing entries free slots. -13 when none is read.
+int ReadConversionPalette(HPALETTE hPalette, RGBQUAD *pOut256, uint32_t *puColors);
+// uEntries entries (2, 2, 2) flagged free, the screen's static colours when
+// asked, then the caller's fixed entries among the first uColors; counts the
+// free slots there and tells whether they are the positions 0 to free - 1.
+void BuildWorkPalette(RGBQUAD *pWork, uint32_t uEntries, uint32_t uColors, bool bIdentity, const RGBQUAD *pCaller,
+                      uint32_t *puFree, bool *pbPrefix);
+// Fills the free slots in order with the produced colours (also into
+// pCaller when given); slots left over become black. The colours placed.
+uint32_t FillFreeSlots(RGBQUAD *pWork, uint32_t uColors, const RGBQUAD *pProduced, uint32_t uProduced,
+                       RGBQUAD *pCaller);
+
 } // namespace yx::kernel

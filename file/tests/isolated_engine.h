@@ -33,6 +33,7 @@ struct Engine {
     decltype(&Y_LoadFileTile) LoadFileTile = nullptr;
     decltype(&Y_SaveFile) SaveFile = nullptr;
     decltype(&Y_SaveBitmap) SaveBitmap = nullptr;
+    decltype(&Y_SaveFileTile) SaveFileTile = nullptr;
     decltype(&Y_GetDefaultLoadFileOption) GetDefaultLoadFileOption = nullptr;
     decltype(&Y_LoadBitmapList) LoadBitmapList = nullptr;
     decltype(&Y_SaveBitmapList) SaveBitmapList = nullptr;
@@ -73,6 +74,7 @@ struct Engine {
         Bind(file, LoadFileTile, "Y_LoadFileTile");
         Bind(file, SaveFile, "Y_SaveFile");
         Bind(file, SaveBitmap, "Y_SaveBitmap");
+        Bind(file, SaveFileTile, "Y_SaveFileTile");
         Bind(file, GetDefaultLoadFileOption, "Y_GetDefaultLoadFileOption");
         Bind(file, LoadBitmapList, "Y_LoadBitmapList");
         Bind(file, SaveBitmapList, "Y_SaveBitmapList");

@@ -311,6 +311,18 @@ TEST_F(Plugins, RotatedFileLoadsTopLeftUnlessAskedToKeepItsPerspective) {
         for (int x = 0; x < 2; ++x) EXPECT_EQ(row[x], static_cast<uint8_t>(x * 7 + y * 3)) << x << "," << y;
     }
 
+    // a tile of the turned image: displayed rows 1-2
+    Bitmap tile;
+    ASSERT_EQ(Eng().LoadFileTile(path.c_str(), &tile.b, 0, 1, 2, 2, 0, 5, LOAD_ALLOCATE | LOAD_STORE, nullptr,
+                                 nullptr, nullptr, nullptr),
+              1);
+    ASSERT_EQ(tile.b.nWidth, 2);
+    ASSERT_EQ(tile.b.nHeight, 2);
+    for (int y = 0; y < 2; ++y) {
+        auto row = tile.Row(y);
+        for (int x = 0; x < 2; ++x) EXPECT_EQ(row[x], static_cast<uint8_t>(x * 7 + (y + 1) * 3)) << x << "," << y;
+    }
+
     _LOADFILEOPTION keep;
     Eng().GetDefaultLoadFileOption(&keep);
     keep.Flags |= LOADFILEOPTION_KEEP_PERSPECTIVE;
@@ -449,6 +461,10 @@ TEST_F(Plugins, SaveCallbackStopEndsTheSaveWithItsValue) {
     const std::string dst = (Eng().folder / "stopped.yxt").string();
     EXPECT_EQ(Eng().SaveFile(dst.c_str(), &bmp.b, 108, 24, 0, 0, StopSaveAt3, nullptr, nullptr), 5);
     EXPECT_EQ(Eng().SaveFile(dst.c_str(), &bmp.b, 999, 24, 0, 0, StopSaveAt3, nullptr, nullptr), -16);
+    // only multi-resolution images take tiles
+    const std::string cut = WriteYxt("tiled", "CUT", 9, 6, 24);
+    EXPECT_EQ(Eng().SaveFileTile(cut.c_str(), &bmp.b, 0, 0, StopSaveAt3, nullptr, nullptr), -16);
+    EXPECT_EQ(Eng().SaveFileTile((Eng().folder / "absent").c_str(), &bmp.b, 0, 0, nullptr, nullptr, nullptr), -10);
 }
 
 TEST_F(Plugins, EightThreadsLoadDifferentFormatsAtOnce) {

@@ -1,0 +1,160 @@
+// Helpers shared by the format plug-ins: a checked, buffered reader and a
+// buffered writer over the kernel's redirected I/O, size guards applied
+// before any buffer is sized from a file header, and row helpers.
+#pragma once
+
+#include <yx/yxplugin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace yx::flt {
+
+// ---- size guards ----------------------------------------------------------------
+// Largest width or height a plug-in accepts, and the largest image (bytes of
+// all rows at the delivered depth) it lets the engine allocate.
+constexpr int64_t kMaxDimension = 1 << 20;
+constexpr uint64_t kMaxImageBytes = uint64_t{1} << 30;
+
+// Bytes of one row of w pixels at bpp bits, padded to 32-bit words, in 64 bits.
+inline uint64_t PaddedRowBytes(uint64_t w, uint64_t bpp) { return ((w * bpp + 31) / 32) * 4; }
+// Bytes of one row without padding.
+inline uint64_t PackedRowBytes(uint64_t w, uint64_t bpp) { return (w * bpp + 7) / 8; }
+
+// 1 when a w x h image of bpp bits may be described and allocated; -11 for a
+// width or height outside 1..kMaxDimension, -9 when its rows would exceed
+// kMaxImageBytes.
+int CheckImageSize(int64_t w, int64_t h, int bpp);
+
+// ---- reading ---------------------------------------------------------------------
+// Reads through a buffer of the request's size (retried 1024 bytes smaller
+// while allocation fails) or, without one, straight from the file. Every short
+// read is reported as -7; positions are absolute file offsets.
+class Reader {
+public:
+    explicit Reader(YFILE h) : m_h(h) {}
+    ~Reader();
+    Reader(const Reader &) = delete;
+    Reader &operator=(const Reader &) = delete;
+
+    // Allocates the buffer; false when not even 1024 bytes can be had.
+    bool Buffer(uint32_t nSize);
+    bool HasBuffer() const { return m_buf != nullptr; }
+
+    // Moves to an absolute offset: 1, or -4 when the seek lands elsewhere.
+    int Seek(int64_t nPos);
+    int64_t Tell() const { return m_pos; }
+    // Reads exactly n bytes: 1, or -7.
+    int Read(void *p, size_t n);
+    // Reads up to n bytes; answers the count (0 at the end of the file).
+    size_t ReadSome(void *p, size_t n);
+    // One byte, or -1 at the end of the file.
+    int Byte();
+    int Skip(int64_t n) { return Seek(m_pos + n); }
+
+    // Bytes of the file as measured by seeking to its end (INT32_MAX when the
+    // stream cannot tell, as in feed loads); the position is kept.
+    int64_t FileSize();
+
+private:
+    bool Fill();
+    YFILE m_h;
+    uint8_t *m_buf = nullptr;
+    uint32_t m_cap = 0;
+    uint32_t m_len = 0;   // bytes valid in the buffer
+    uint32_t m_off = 0;   // next byte of the buffer
+    int64_t m_pos = 0;    // file offset of the next byte handed out
+    int64_t m_filePos = -1; // where the handle stands, -1 unknown
+    bool m_eof = false;
+};
+
+inline uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+inline uint32_t Le32(const uint8_t *p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+inline int32_t Le32s(const uint8_t *p) { return static_cast<int32_t>(Le32(p)); }
+inline uint16_t Be16(const uint8_t *p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+inline uint32_t Be32(const uint8_t *p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
+}
+inline void PutLe16(uint8_t *p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutLe32(uint8_t *p, uint32_t v) {
+    PutLe16(p, v);
+    PutLe16(p + 2, v >> 16);
+}
+
+// Reads n bytes at an absolute offset of a raw handle: 1, -4 or -7.
+int ReadAt(YFILE h, int64_t nPos, void *p, uint32_t n);
+
+// ---- writing ---------------------------------------------------------------------
+// Collects output and writes whole blocks; any short write makes every later
+// call answer -5.
+class Writer {
+public:
+    explicit Writer(YFILE h) : m_h(h) {}
+    ~Writer();
+    Writer(const Writer &) = delete;
+    Writer &operator=(const Writer &) = delete;
+    // 1, or -1 when no buffer can be had.
+    int Start(uint32_t nSize = 0x10000);
+    int Write(const void *p, size_t n);
+    int Flush();
+    // Flushes, then writes at an absolute offset and comes back to the end.
+    int WriteAt(int64_t nPos, const void *p, uint32_t n);
+    int64_t Tell() const { return m_pos; }
+
+private:
+    YFILE m_h;
+    uint8_t *m_buf = nullptr;
+    uint32_t m_cap = 0;
+    uint32_t m_len = 0;
+    int64_t m_pos = 0; // file offset after everything written so far
+    int m_status = 1;
+};
+
+// ---- files ---------------------------------------------------------------------
+constexpr int kOpenRead = Y_O_BINARY | Y_O_RDONLY;
+constexpr int kOpenCreate = Y_O_BINARY | Y_O_RDWR | Y_O_CREAT | Y_O_TRUNC;
+constexpr int kOpenEdit = Y_O_BINARY | Y_O_RDWR;
+
+// Closes a redirected handle when the scope ends.
+struct FileCloser {
+    YFILE h;
+    ~FileCloser() {
+        if (h >= 0) Y_RedirectedClose(h);
+    }
+};
+
+// Moves everything from nFrom to the end of the file so that it starts at
+// nTo: backwards after growing the file when nTo is larger (the gap is left
+// for the caller), forwards and then ending the file when it is smaller.
+// A start beyond the end moves nothing. 1, -4, -5 or -7.
+int ShiftFileData(YFILE h, int32_t nFrom, int32_t nTo);
+
+// ---- rows ------------------------------------------------------------------------
+// Sets pixel x of a packed row of bpp (1, 2, 4 or 8) bits, first pixel in the
+// top bits; the row must have been cleared.
+inline void PutPackedPixel(uint8_t *row, uint32_t x, int bpp, uint32_t v) {
+    const uint64_t bit = static_cast<uint64_t>(x) * bpp;
+    row[bit >> 3] |= static_cast<uint8_t>((v & ((1u << bpp) - 1)) << (8 - bpp - (bit & 7)));
+}
+inline uint32_t GetPackedPixel(const uint8_t *row, uint32_t x, int bpp) {
+    const uint64_t bit = static_cast<uint64_t>(x) * bpp;
+    return (row[bit >> 3] >> (8 - bpp - (bit & 7))) & ((1u << bpp) - 1);
+}
+// Inverts n bytes in place.
+void InvertBytes(uint8_t *p, size_t n);
+// Swaps the first and third byte of each of n pixels of 3 or 4 bytes.
+void SwapRedBlue(uint8_t *p, size_t nPixels, int nBytesPerPixel);
+
+// Resolution: pixels per metre to dots per inch and back.
+inline int32_t PpmToDpi(int32_t ppm) { return static_cast<int32_t>((int64_t{ppm} * 254 + 5000) / 10000); }
+inline uint32_t DpiToPpm(int32_t dpi) { return (static_cast<uint32_t>(dpi) * 10000u + 127u) / 254u; }
+
+// Replaces the row bitmap's palette with n entries (n <= 256): 1 or -1.
+int SetBitmapPalette(struct_YORL_Bitmap *pBitmap, const RGBQUAD *pEntries, int n);
+
+} // namespace yx::flt

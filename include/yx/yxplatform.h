@@ -273,7 +273,8 @@ YXPLAT_API UINT SetPaletteEntries(HPALETTE hPal, UINT iStart, UINT nEntries, con
 YXPLAT_API BOOL ResizePalette(HPALETTE hPal, UINT nEntries);
 YXPLAT_API UINT GetNearestPaletteIndex(HPALETTE hPal, COLORREF crColor);
 YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject);
-/* The palette's entry count (GetObject on a palette answers it as a WORD). */
+/* The palette's entry count (GetObject on a palette answers it as a WORD);
+ * a bitmap answers BITMAP, a DIB section also DIBSECTION. */
 YXPLAT_API int GetObjectA(HGDIOBJ hObject, int cbBuffer, void *pvObject);
 
 #define HORZRES 8
@@ -294,6 +295,150 @@ YXPLAT_API HDC GetDC(HWND hWnd);
 YXPLAT_API int ReleaseDC(HWND hWnd, HDC hDC);
 YXPLAT_API int GetDeviceCaps(HDC hDC, int nIndex);
 YXPLAT_API UINT GetSystemPaletteEntries(HDC hDC, UINT iStart, UINT nEntries, PALETTEENTRY *pEntries);
+
+/* ---- GDI: DIBs, bitmaps, memory device contexts, regions ------------- */
+/* The DIB records keep the byte layout of the device-independent bitmap
+ * format (little-endian, as this platform stores integers). */
+typedef struct YxHBITMAP__ *HBITMAP;
+typedef struct YxHRGN__ *HRGN;
+#define BI_RGB 0
+#define BI_RLE8 1
+#define BI_RLE4 2
+#define BI_BITFIELDS 3
+#define DIB_RGB_COLORS 0
+#define DIB_PAL_COLORS 1
+#define LCS_sRGB 0x73524742
+typedef struct tagRGBTRIPLE { BYTE rgbtBlue, rgbtGreen, rgbtRed; } RGBTRIPLE;
+typedef struct tagBITMAPCOREHEADER {
+    DWORD bcSize;
+    WORD bcWidth;
+    WORD bcHeight;
+    WORD bcPlanes;
+    WORD bcBitCount;
+} BITMAPCOREHEADER;
+typedef struct tagBITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth;
+    LONG biHeight;
+    WORD biPlanes;
+    WORD biBitCount;
+    DWORD biCompression;
+    DWORD biSizeImage;
+    LONG biXPelsPerMeter;
+    LONG biYPelsPerMeter;
+    DWORD biClrUsed;
+    DWORD biClrImportant;
+} BITMAPINFOHEADER;
+typedef struct tagCIEXYZ { LONG ciexyzX, ciexyzY, ciexyzZ; } CIEXYZ;
+typedef struct tagCIEXYZTRIPLE { CIEXYZ ciexyzRed, ciexyzGreen, ciexyzBlue; } CIEXYZTRIPLE;
+typedef struct tagBITMAPV4HEADER {
+    DWORD bV4Size;
+    LONG bV4Width;
+    LONG bV4Height;
+    WORD bV4Planes;
+    WORD bV4BitCount;
+    DWORD bV4V4Compression;
+    DWORD bV4SizeImage;
+    LONG bV4XPelsPerMeter;
+    LONG bV4YPelsPerMeter;
+    DWORD bV4ClrUsed;
+    DWORD bV4ClrImportant;
+    DWORD bV4RedMask;
+    DWORD bV4GreenMask;
+    DWORD bV4BlueMask;
+    DWORD bV4AlphaMask;
+    DWORD bV4CSType;
+    CIEXYZTRIPLE bV4Endpoints;
+    DWORD bV4GammaRed;
+    DWORD bV4GammaGreen;
+    DWORD bV4GammaBlue;
+} BITMAPV4HEADER;
+typedef struct tagBITMAPV5HEADER {
+    DWORD bV5Size;
+    LONG bV5Width;
+    LONG bV5Height;
+    WORD bV5Planes;
+    WORD bV5BitCount;
+    DWORD bV5Compression;
+    DWORD bV5SizeImage;
+    LONG bV5XPelsPerMeter;
+    LONG bV5YPelsPerMeter;
+    DWORD bV5ClrUsed;
+    DWORD bV5ClrImportant;
+    DWORD bV5RedMask;
+    DWORD bV5GreenMask;
+    DWORD bV5BlueMask;
+    DWORD bV5AlphaMask;
+    DWORD bV5CSType;
+    CIEXYZTRIPLE bV5Endpoints;
+    DWORD bV5GammaRed;
+    DWORD bV5GammaGreen;
+    DWORD bV5GammaBlue;
+    DWORD bV5Intent;
+    DWORD bV5ProfileData;
+    DWORD bV5ProfileSize;
+    DWORD bV5Reserved;
+} BITMAPV5HEADER;
+#pragma pack(push, 2)
+typedef struct tagBITMAPFILEHEADER {
+    WORD bfType;
+    DWORD bfSize;
+    WORD bfReserved1;
+    WORD bfReserved2;
+    DWORD bfOffBits;
+} BITMAPFILEHEADER;
+#pragma pack(pop)
+typedef struct tagBITMAPINFO {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[1];
+} BITMAPINFO;
+typedef struct tagBITMAP {
+    LONG bmType;
+    LONG bmWidth;
+    LONG bmHeight;
+    LONG bmWidthBytes;
+    WORD bmPlanes;
+    WORD bmBitsPixel;
+    LPVOID bmBits;
+} BITMAP;
+typedef struct tagDIBSECTION {
+    BITMAP dsBm;
+    BITMAPINFOHEADER dsBmih;
+    DWORD dsBitfields[3];
+    HANDLE dshSection;
+    DWORD dsOffset;
+} DIBSECTION;
+#ifdef __cplusplus
+static_assert(sizeof(BITMAPCOREHEADER) == 12, "BITMAPCOREHEADER is 12 bytes");
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "BITMAPINFOHEADER is 40 bytes");
+static_assert(sizeof(BITMAPV4HEADER) == 108, "BITMAPV4HEADER is 108 bytes");
+static_assert(sizeof(BITMAPV5HEADER) == 124, "BITMAPV5HEADER is 124 bytes");
+static_assert(sizeof(BITMAPFILEHEADER) == 14, "BITMAPFILEHEADER is 14 bytes");
+static_assert(sizeof(RGBTRIPLE) == 3 && sizeof(RGBQUAD) == 4, "colour entries");
+#endif
+
+#define NULLREGION 1
+#define SIMPLEREGION 2
+#define COMPLEXREGION 3
+#define RGN_ERROR 0
+/* Memory device contexts draw into the bitmap selected into them (at first
+ * a 1 x 1 monochrome one, as GDI does). CreateDIBSection with a section
+ * maps it from dwOffset (a multiple of 4); the section's memory is shared
+ * with every other view of it. Bit counts 1, 4, 8, 16, 24, 32; 16 and 32
+ * take BI_BITFIELDS masks after the header. */
+YXPLAT_API HDC CreateCompatibleDC(HDC hDC);
+YXPLAT_API BOOL DeleteDC(HDC hDC);
+YXPLAT_API HBITMAP CreateDIBSection(HDC hDC, const BITMAPINFO *pbmi, UINT uUsage, void **ppvBits, HANDLE hSection,
+                                    DWORD dwOffset);
+/* Monochrome (1 plane, 1 bit) bitmaps only, so far. */
+YXPLAT_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void *pBits);
+YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject);
+/* Regions are kept as rows of x-spans; the DC takes a copy; null clears. */
+YXPLAT_API HRGN CreateRectRgn(int nLeft, int nTop, int nRight, int nBottom);
+YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn);
+YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect);
+YXPLAT_API COLORREF SetPixel(HDC hDC, int x, int y, COLORREF crColor);
+YXPLAT_API COLORREF GetPixel(HDC hDC, int x, int y);
 
 /* ---- USER: windows and messages -------------------------------------- */
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);

@@ -4,11 +4,12 @@
 
 #include "../base/handles.h"
 
+#include <atomic>
 #include <vector>
 
 namespace yx::plat {
 
-enum class GdiKind { Palette, Dc };
+enum class GdiKind { Palette, Dc, Bitmap, Region };
 
 struct GdiObject {
     explicit GdiObject(GdiKind k) : kind(k) {}
@@ -22,14 +23,55 @@ struct Palette : GdiObject {
     std::vector<PALETTEENTRY> entries;
 };
 
-// Kinds of device context; the screen is the only one so far.
-enum class DcKind { Screen, Window };
+// A surface: 1, 4, 8, 16, 24 or 32 bits, rows top-down or bottom-up, its
+// pixels owned or in a view of a page-file section (memdc.cpp).
+struct Bitmap : GdiObject {
+    Bitmap() : GdiObject(GdiKind::Bitmap) {}
+    ~Bitmap() override;
+    int width = 0, height = 0, bits = 0;
+    bool topDown = false;
+    uint32_t stride = 0;
+    uint8_t *pixels = nullptr;        // first stored row
+    std::vector<uint8_t> owned;       // storage when not in a section
+    void *view = nullptr;             // mapped view of the section, when used
+    HANDLE hSection = nullptr;
+    DWORD offset = 0;
+    bool dib = false;                 // made by CreateDIBSection
+    DWORD compression = BI_RGB;
+    DWORD masks[3] = {0, 0, 0};       // red, green, blue for 16 and 32 bits
+    std::vector<RGBQUAD> colors;      // colour table of 1-8 bits
+    BITMAPINFOHEADER header{};        // as given to CreateDIBSection
+    std::atomic<int> selected{0};     // DCs it is selected into; it is not deleted meanwhile
+    bool stock = false;               // the default bitmap of memory DCs, never deleted
+    // Pixel (x, y), y counted from the top, as 0x00BBGGRR.
+    COLORREF Read(int x, int y) const;
+    void Write(int x, int y, COLORREF cr);
+};
+
+// Rows of x-spans [x1, x2), from row 'top' down.
+struct Region : GdiObject {
+    Region() : GdiObject(GdiKind::Region) {}
+    int top = 0;
+    std::vector<std::vector<std::pair<int, int>>> rows;
+    bool Contains(int x, int y) const;
+    RECT Bounds() const;
+};
+
+// Kinds of device context.
+enum class DcKind { Screen, Window, Memory };
 
 struct Dc : GdiObject {
     Dc() : GdiObject(GdiKind::Dc) {}
     DcKind dcKind = DcKind::Screen;
     HWND hwnd = nullptr;
+    // memory DCs: the selected bitmap (its handle too) and the clip region
+    std::shared_ptr<Bitmap> bitmap;
+    uintptr_t hBitmap = 0;
+    std::shared_ptr<Region> clip;
 };
+
+// GetObject for bitmaps (memdc.cpp).
+int GetBitmapObject(const Bitmap &bm, int cbBuffer, void *pvObject);
 
 HandleTable<GdiObject> &GdiTable();
 uintptr_t InsertGdiObject(std::shared_ptr<GdiObject> obj);

@@ -106,10 +106,12 @@ YXPLAT_API UINT GetNearestPaletteIndex(HPALETTE hPal, COLORREF crColor) {
     return NearestEntry(pal->entries, crColor);
 }
 
-// Palettes only; device contexts go with ReleaseDC.
+// Palettes, bitmaps not selected into a DC, regions; device contexts go
+// with ReleaseDC or DeleteDC.
 YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject) {
     std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
-    if (!obj || obj->kind == GdiKind::Dc || !RemoveGdiObject(FromHandle(hObject))) {
+    const bool selected = obj && obj->kind == GdiKind::Bitmap && static_cast<Bitmap &>(*obj).selected > 0;
+    if (!obj || obj->kind == GdiKind::Dc || selected || !RemoveGdiObject(FromHandle(hObject))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
@@ -120,6 +122,7 @@ YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject) {
 // needed.
 YXPLAT_API int GetObjectA(HGDIOBJ hObject, int cbBuffer, void *pvObject) {
     std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
+    if (obj && obj->kind == GdiKind::Bitmap) return GetBitmapObject(static_cast<const Bitmap &>(*obj), cbBuffer, pvObject);
     if (!obj || obj->kind != GdiKind::Palette) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;

@@ -21,6 +21,13 @@ YXPLAT_API void YxTestSetSectionLimit(uint64_t nBytes);
  * is posted to the owning window's thread and TRUE is returned. */
 YXPLAT_API BOOL YxTestPressHotKey(UINT fsModifiers, UINT vk);
 
+/* Reads pixels of a device context back: a memory DC's selected bitmap,
+ * rows top-down, 3 bytes (red, green, blue) a pixel, nWidth x nHeight from
+ * (x, y). FALSE for another kind of DC or a rectangle outside the bitmap.
+ * YxTestDcSize gives the size of what YxTestReadDc reads. */
+YXPLAT_API BOOL YxTestReadDc(HDC hDC, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
+YXPLAT_API BOOL YxTestDcSize(HDC hDC, int *pnWidth, int *pnHeight);
+
 /* Live objects, for leak checks: kernel handles (files, sections, events,
  * threads), global-memory blocks, mapped views, GDI objects, windows. */
 typedef struct YxLiveCounts {

@@ -1,0 +1,226 @@
+// Memory device contexts: a DC that draws into the bitmap selected into it,
+// clipped by its clip region. Display, annotation, vector and effects code
+// draw through these; drawing operations join here as they are needed.
+#include "gdi.h"
+
+#include <yxplat_testing.h>
+
+#include <algorithm>
+
+namespace yx::plat {
+namespace {
+
+// The 1 x 1 monochrome bitmap every memory DC starts with; shared, pinned
+// (never deleted) and not counted as a caller's object.
+uintptr_t StockBitmap() {
+    static uintptr_t h = [] {
+        auto bm = std::make_shared<Bitmap>();
+        bm->width = bm->height = 1;
+        bm->bits = 1;
+        bm->topDown = true;
+        bm->stride = 2;
+        bm->owned.assign(2, 0);
+        bm->pixels = bm->owned.data();
+        bm->colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
+        bm->stock = true;
+        bm->selected = 1;
+        uintptr_t v = InsertGdiObject(bm);
+        if (v) LiveCounter(Live::GdiObjects)--;
+        return v;
+    }();
+    return h;
+}
+
+std::shared_ptr<Dc> GetMemDc(HDC h) {
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(h, GdiKind::Dc);
+    if (dc && dc->dcKind != DcKind::Memory) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return dc;
+}
+
+// Caller holds dc.mu.
+bool Visible(const Dc &dc, int x, int y) {
+    const Bitmap *bm = dc.bitmap.get();
+    if (!bm || x < 0 || y < 0 || x >= bm->width || y >= bm->height) return false;
+    return !dc.clip || dc.clip->Contains(x, y);
+}
+
+std::shared_ptr<Region> CopyRegion(const Region &r) {
+    auto c = std::make_shared<Region>();
+    c->top = r.top;
+    c->rows = r.rows;
+    return c;
+}
+
+int RegionType(const Region *r) {
+    if (!r) return RGN_ERROR;
+    size_t spans = 0;
+    for (const auto &row : r->rows) spans += row.size();
+    if (spans == 0) return NULLREGION;
+    // one rectangle: every row holds the same single span
+    for (const auto &row : r->rows)
+        if (row.size() != 1 || row[0] != r->rows.front()[0]) return COMPLEXREGION;
+    return SIMPLEREGION;
+}
+
+} // namespace
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API HDC CreateCompatibleDC(HDC hDC) {
+    if (hDC && !GetGdiObject<Dc>(hDC, GdiKind::Dc)) return nullptr;
+    const uintptr_t stock = StockBitmap();
+    std::shared_ptr<Bitmap> bm = GetGdiObject<Bitmap>(reinterpret_cast<void *>(stock), GdiKind::Bitmap);
+    if (!bm) return nullptr;
+    auto dc = std::make_shared<Dc>();
+    dc->dcKind = DcKind::Memory;
+    dc->bitmap = bm;
+    dc->hBitmap = stock;
+    return reinterpret_cast<HDC>(InsertGdiObject(dc));
+}
+
+// The selected bitmap is released (it may be deleted afterwards).
+YXPLAT_API BOOL DeleteDC(HDC hDC) {
+    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    if (!dc || !RemoveGdiObject(FromHandle(hDC))) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (dc->bitmap && !dc->bitmap->stock) dc->bitmap->selected--;
+    dc->bitmap.reset();
+    dc->clip.reset();
+    return TRUE;
+}
+
+// Bitmaps (one DC at a time) and regions (as SelectClipRgn) into memory DCs;
+// answers the previous bitmap, or the region type for a region.
+YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) {
+    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    if (!dc) return nullptr;
+    std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
+    if (!obj) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    if (obj->kind == GdiKind::Region) {
+        int type = SelectClipRgn(hDC, reinterpret_cast<HRGN>(hObject));
+        return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));
+    }
+    if (obj->kind != GdiKind::Bitmap) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto bm = std::static_pointer_cast<Bitmap>(obj);
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (dc->bitmap == bm) return hObject;
+    if (!bm->stock) {
+        int expected = 0;
+        if (!bm->selected.compare_exchange_strong(expected, 1)) {
+            SetLastError(ERROR_INVALID_PARAMETER); // selected into another DC
+            return nullptr;
+        }
+    }
+    uintptr_t previous = dc->hBitmap;
+    if (dc->bitmap && !dc->bitmap->stock) dc->bitmap->selected--;
+    dc->bitmap = bm;
+    dc->hBitmap = FromHandle(hObject);
+    return reinterpret_cast<HGDIOBJ>(previous);
+}
+
+YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) {
+    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    if (!dc) return RGN_ERROR;
+    std::shared_ptr<Region> copy;
+    if (hRgn) {
+        std::shared_ptr<Region> r = GetGdiObject<Region>(hRgn, GdiKind::Region);
+        if (!r) return RGN_ERROR;
+        std::lock_guard<std::mutex> lock(r->mu);
+        copy = CopyRegion(*r);
+    }
+    std::lock_guard<std::mutex> lock(dc->mu);
+    dc->clip = copy;
+    if (!copy) return SIMPLEREGION;
+    // The clip as the DC sees it: within the bitmap.
+    if (dc->bitmap) {
+        const int w = dc->bitmap->width, h = dc->bitmap->height;
+        for (size_t i = 0; i < copy->rows.size(); ++i) {
+            const int y = copy->top + static_cast<int>(i);
+            auto &row = copy->rows[i];
+            if (y < 0 || y >= h) {
+                row.clear();
+                continue;
+            }
+            std::vector<std::pair<int, int>> kept;
+            for (auto [a, b] : row) {
+                a = std::max(a, 0), b = std::min(b, w);
+                if (a < b) kept.emplace_back(a, b);
+            }
+            row.swap(kept);
+        }
+        while (!copy->rows.empty() && copy->rows.back().empty()) copy->rows.pop_back();
+        size_t first = 0;
+        while (first < copy->rows.size() && copy->rows[first].empty()) ++first;
+        copy->rows.erase(copy->rows.begin(), copy->rows.begin() + static_cast<std::ptrdiff_t>(first));
+        copy->top += static_cast<int>(first);
+    }
+    return RegionType(copy.get());
+}
+
+YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect) {
+    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    if (!dc || !pRect) return RGN_ERROR;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (dc->clip) {
+        *pRect = dc->clip->Bounds();
+        return RegionType(dc->clip.get());
+    }
+    *pRect = RECT{0, 0, dc->bitmap ? dc->bitmap->width : 0, dc->bitmap ? dc->bitmap->height : 0};
+    return SIMPLEREGION;
+}
+
+// The colour set (the nearest one on palette bitmaps), or CLR_INVALID when
+// the pixel is outside the bitmap or the clip region.
+YXPLAT_API COLORREF SetPixel(HDC hDC, int x, int y, COLORREF crColor) {
+    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    if (!dc) return CLR_INVALID;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (!Visible(*dc, x, y)) return CLR_INVALID;
+    dc->bitmap->Write(x, y, crColor & 0xFFFFFF);
+    return dc->bitmap->Read(x, y);
+}
+
+YXPLAT_API COLORREF GetPixel(HDC hDC, int x, int y) {
+    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    if (!dc) return CLR_INVALID;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (!Visible(*dc, x, y)) return CLR_INVALID;
+    return dc->bitmap->Read(x, y);
+}
+
+YXPLAT_API BOOL YxTestDcSize(HDC hDC, int *pnWidth, int *pnHeight) {
+    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (!dc->bitmap) return FALSE;
+    if (pnWidth) *pnWidth = dc->bitmap->width;
+    if (pnHeight) *pnHeight = dc->bitmap->height;
+    return TRUE;
+}
+
+YXPLAT_API BOOL YxTestReadDc(HDC hDC, int x, int y, int nWidth, int nHeight, BYTE *pRGB) {
+    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    if (!dc || !pRGB) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    const Bitmap *bm = dc->bitmap.get();
+    if (!bm || x < 0 || y < 0 || nWidth < 0 || nHeight < 0 || nWidth > bm->width - x || nHeight > bm->height - y)
+        return FALSE;
+    for (int j = 0; j < nHeight; ++j)
+        for (int i = 0; i < nWidth; ++i) {
+            const COLORREF c = bm->Read(x + i, y + j);
+            *pRGB++ = GetRValue(c);
+            *pRGB++ = GetGValue(c);
+            *pRGB++ = GetBValue(c);
+        }
+    return TRUE;
+}

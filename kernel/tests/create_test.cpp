@@ -185,6 +185,13 @@ TEST(CopyBitmapRect, OutsideGivesBlankAndInPlaceKeepsTheSource) {
     ASSERT_EQ(Y_CopyBitmapRect(nullptr, &b, -20, 0, 5, 4), YX_OK);
     EXPECT_EQ(b.nWidth, 10);
     EXPECT_EQ(ImageOf(&b).samples, src.samples);
+    // A rectangle too large for any bitmap is refused by the allocation, and
+    // the source stays.
+    struct_YORL_Bitmap wide = Make(RandomImage(4, 2, 24, 1), 24);
+    EXPECT_EQ(Y_CopyBitmapRect(&dst, &wide, -1000000000, 0, 2000000000, 1), YX_ERR_RANGE);
+    Y_FreeBitmap(&wide);
+    EXPECT_EQ(Y_CopyBitmapRect(nullptr, &b, 0, -2000000000, 4, 2100000000), YX_ERR_RANGE);
+    EXPECT_EQ(b.nWidth, 10);
     // No rectangle, no source.
     EXPECT_EQ(Y_CopyBitmapRect(&dst, &b, 0, 0, 0, 4), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_CopyBitmapRect(&dst, &b, 0, 0, 4, -1), YX_ERR_PARAMETER);

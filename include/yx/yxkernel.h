@@ -573,6 +573,24 @@ YX_API int Y_StartResize(int nSrcWidth, int nSrcHeight, int nDstWidth, int nDstH
 YX_API int Y_Resize(uint8_t *pBuffer, int nRow, int nBitsPerPixel, int *pnDstWidth, int *pnCount, HRESIZE hResize);
 YX_API int Y_StopResize(HRESIZE hResize);
 
+/* ---- DIB and device-context exchange ---- */
+/* Packed DIBs (header, colour table, bottom-up rows padded to 4 bytes) in
+ * moveable global memory. Header kind of the "2" forms: 1 a 108-byte
+ * header, 2 a 124-byte one, else 40 bytes. The Change forms consume the
+ * bitmap; a mirrored DIB stays the caller's and must outlive the bitmap. */
+YX_API HGLOBAL Y_ConvertToDIB(struct_YORL_Bitmap *pBitmap);
+YX_API HGLOBAL Y_ConvertToDIB2(struct_YORL_Bitmap *pBitmap, int nHeaderKind);
+YX_API HGLOBAL Y_ChangeToDIB(struct_YORL_Bitmap *pBitmap);
+YX_API HGLOBAL Y_ChangeToDIB2(struct_YORL_Bitmap *pBitmap, int nHeaderKind);
+/* pHeader: the header and colour table; pBits null means the header only. */
+YX_API int Y_ConvertFromDIB(struct_YORL_Bitmap *pBitmap, const void *pHeader, const void *pBits);
+YX_API int Y_ChangeFromDIB(struct_YORL_Bitmap *pBitmap, HGLOBAL hDIB);
+YX_API int Y_MirrorFromDIB(struct_YORL_Bitmap *pBitmap, HGLOBAL hDIB);
+/* A memory DC that draws into the bitmap's own image data; delete it with
+ * Y_DeleteYorlDC before the bitmap is freed or reallocated. */
+YX_API HDC Y_CreateYorlDC(struct_YORL_Bitmap *pBitmap);
+YX_API BOOL Y_DeleteYorlDC(HDC hDC);
+
 /* ---- hot key and version ------------------------------------------------ */
 typedef int (*HOTKEYCALLBACK)(int nVirtualKey, uint32_t uModifiers, void *pUserData);
 YX_API int Y_SetHotKeyCallback(int nVirtualKey, uint32_t uModifiers, HOTKEYCALLBACK pfnCallback, void *pUserData);

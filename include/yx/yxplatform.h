@@ -277,6 +277,8 @@ YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject);
  * a bitmap answers BITMAP, a DIB section also DIBSECTION. */
 YXPLAT_API int GetObjectA(HGDIOBJ hObject, int cbBuffer, void *pvObject);
 
+#define HORZSIZE 4
+#define VERTSIZE 6
 #define HORZRES 8
 #define VERTRES 10
 #define BITSPIXEL 12

@@ -1,0 +1,103 @@
+// Every format plug-in in the output folder: what it writes it reads back, its
+// information agrees with the image, and an unwritable destination fails.
+#include "flt_test_util.h"
+
+#include <dirent.h>
+
+#include <set>
+
+using namespace flttest;
+
+namespace {
+
+struct Written {
+    int format, bits;
+    bool exact; // colours survive unchanged (24-bit source)
+};
+
+struct PluginCase {
+    const char *code;
+    std::vector<Written> forms;
+};
+
+const PluginCase kPlugins[] = {
+    {"bmp", {{FILE_BMP, 24, true}, {FILE_BMP, 8, false}, {FILE_BMP, 4, false}, {FILE_BMP, 1, false},
+             {FILE_BMP_RLE, 8, false}, {FILE_BMP_RLE, 4, false}, {FILE_OS2, 24, true}, {FILE_OS2_2, 24, true},
+             {FILE_BMP, 32, true}, {FILE_WIN_ICO, 24, true}, {FILE_WIN_CUR, 8, false}}},
+    {"pnm", {{FILE_PPM_BINARY, 24, true}, {FILE_PPM_ASCII, 24, true}, {FILE_PPM_BINARY, 48, true},
+             {FILE_PGM_BINARY, 8, false}, {FILE_PGM_ASCII, 8, false}, {FILE_PBM_BINARY, 1, false},
+             {FILE_PBM_ASCII, 1, false}}},
+};
+
+std::set<std::string> PluginsPresent() {
+    std::set<std::string> found;
+    if (DIR *d = opendir(YX_OUT_DIR)) {
+        while (dirent *e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() > 6 && n.compare(0, 3, "yxf") == 0 && n.compare(n.size() - 3, 3, ".so") == 0)
+                found.insert(n.substr(3, n.size() - 6));
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+TEST(Conformance, EveryPluginInTheOutputFolderIsCovered) {
+    std::set<std::string> known;
+    for (const auto &p : kPlugins) known.insert(p.code);
+    for (const std::string &code : PluginsPresent())
+        if (code != "ile") EXPECT_TRUE(known.count(code)) << "yxf" << code << ".so has no row in the table";
+}
+
+TEST(Conformance, RoundTripThroughEveryPlugin) {
+    const std::string dir = TempDir("conformance");
+    const std::set<std::string> present = PluginsPresent();
+    struct_YORL_Bitmap src;
+    MakeBitmap(src, 29, 17);
+    Y_SetDefaultXResolution(96);
+    for (const auto &p : kPlugins) {
+        if (!present.count(p.code)) continue;
+        for (const auto &w : p.forms) {
+            SCOPED_TRACE(std::string(p.code) + " format " + std::to_string(w.format) + " at " + std::to_string(w.bits));
+            const std::string file = dir + "/rt_" + std::to_string(w.format) + "_" + std::to_string(w.bits);
+            ASSERT_EQ(Y_SaveBitmap(file.c_str(), &src, w.format, w.bits, 0, nullptr), YX_OK);
+            struct_file_information fi;
+            ASSERT_EQ(Y_FileInfo(file.c_str(), &fi, 0, nullptr), YX_OK);
+            EXPECT_EQ(fi.Format, w.format);
+            EXPECT_EQ(fi.Width, 29);
+            EXPECT_EQ(fi.Height, 17);
+            // what we read back, saved again, reads back the same
+            Img first, second;
+            ASSERT_EQ(LoadImg(file, first), YX_OK);
+            struct_YORL_Bitmap again;
+            Y_InitBitmap(&again, 0, 0, 0);
+            ASSERT_EQ(Y_LoadBitmap(file.c_str(), &again, 0, ORDER_BGR, nullptr, nullptr), YX_OK);
+            EXPECT_EQ(again.nBitsPerPixel, fi.BitsPerPixel);
+            const std::string file2 = file + "_2";
+            ASSERT_EQ(Y_SaveBitmap(file2.c_str(), &again, w.format, w.bits, 0, nullptr), YX_OK);
+            Y_FreeBitmap(&again);
+            ASSERT_EQ(LoadImg(file2, second), YX_OK);
+            EXPECT_TRUE(SameImage(first, second));
+            if (w.exact) {
+                Img orig;
+                orig.w = 29;
+                orig.h = 17;
+                orig.channels = 3;
+                orig.v.resize(29 * 17 * 3);
+                for (int y = 0; y < 17; ++y)
+                    for (int x = 0; x < 29; ++x) {
+                        const size_t at = (static_cast<size_t>(y) * 29 + x) * 3;
+                        orig.v[at] = x * 255 / 28;
+                        orig.v[at + 1] = y * 255 / 16;
+                        orig.v[at + 2] = static_cast<uint8_t>((x ^ y) * 37);
+                    }
+                EXPECT_TRUE(SameImage(first, orig));
+            }
+            EXPECT_EQ(Y_SaveBitmap("/nonexistent-dir/x", &src, w.format, w.bits, 0, nullptr), -14);
+        }
+    }
+    Y_FreeBitmap(&src);
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
+} // namespace

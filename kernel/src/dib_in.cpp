@@ -48,7 +48,10 @@ int ReadHeader(const uint8_t *p, size_t uAvail, bool bChangeForm, Header *pH) {
         h.uClrUsed = Rd32(p + 32);
     }
     if (h.nHeight == INT32_MIN || h.nWidth < 0) return YX_ERR_PARAMETER;
-    if (h.uBitCount <= 8) {
+    // Only the RGB forms carry a colour table; a YUV or JPEG FOURCC of few
+    // bits per pixel has none.
+    const bool rgbForm = h.bCore || h.uCompression <= BI_BITFIELDS;
+    if (h.uBitCount <= 8 && rgbForm) {
         const uint32_t full = 1u << h.uBitCount;
         h.uTableEntries = h.bCore || h.uClrUsed == 0 ? full : h.uClrUsed;
         h.nPaletteColors = static_cast<int>(std::min<uint64_t>(h.uTableEntries, full));

@@ -449,6 +449,20 @@ TEST_F(Plugins, SaveRowsAreConvertedToTheDepthThePluginAsksFor) {
     }
 }
 
+TEST_F(Plugins, BitmapSavedAtAFormatDefaultOfFewerBitsIsReducedFirst) {
+    const std::string src = WriteYxt("reduce_src", "IMG", 12, 7, 24);
+    Bitmap bmp;
+    ASSERT_EQ(Eng().LoadBitmap(src.c_str(), &bmp.b, 0, ORDER_BGR, nullptr, nullptr), 1);
+    const std::string dst = (Eng().folder / "reduced.yxt").string();
+    // 0 bits: the CUT default of 8, reached through an optimised palette
+    ASSERT_EQ(Eng().SaveBitmap(dst.c_str(), &bmp.b, 108, 0, 0, nullptr), 1);
+    struct_file_information fi;
+    ASSERT_EQ(Eng().FileInfo(dst.c_str(), &fi, 0, nullptr), 1);
+    EXPECT_EQ(fi.BitsPerPixel, 8);
+    EXPECT_EQ(fi.Width, 12);
+    EXPECT_EQ(bmp.b.nBitsPerPixel, 24) << "the caller's bitmap is left as it was";
+}
+
 int StopSaveAt3(struct_YORL_Bitmap *, void *buffer, uint32_t row, uint32_t, void *) {
     if (row == 3) return 5;
     std::memset(buffer, 0x42, 27);

@@ -166,9 +166,12 @@ int ConvertRow(LoadState &s, struct_YORL_Bitmap *rb, const uint8_t *src, int nPi
     case kReorder:
     case kConvert: {
         std::memcpy(s.pConvertBuffer, src, fileBytes);
+        // deep gray rows without a look-up table have no source palette
+        const bool srcPalette = rb->nBitsPerPixel <= 8 || (rb->nOrder == ORDER_GRAY && rb->pLUT &&
+                                                           (rb->uFlags & BITMAP_USELUT));
         int status = kb::ConvertBufferExt(s.pConvertBuffer, nPixels, rb->nBitsPerPixel, t->nBitsPerPixel, rb->nOrder,
-                                          t->nOrder, s.Palette, s.Palette, ConvertFlags(*rb, *t), rb->nLowBit,
-                                          rb->nHighBit);
+                                          t->nOrder, srcPalette ? s.Palette : nullptr, s.Palette,
+                                          ConvertFlags(*rb, *t), rb->nLowBit, rb->nHighBit);
         if (status != YX_OK) return status;
         *ppOut = s.pConvertBuffer;
         return YX_OK;

@@ -8,7 +8,7 @@
 namespace yx::kernel::resample {
 namespace {
 
-inline int FloorDiv(int a, int n) {
+inline int RowFloorDiv(int a, int n) {
     int q = a / n;
     if ((a % n) != 0 && a < 0)
         --q;
@@ -21,7 +21,7 @@ void RampStart(const T *a, const T *b, int n, int nSamples, RampState &s) {
         n = 1;
     for (int i = 0; i < nSamples; ++i) {
         const int d = int(b[i]) - int(a[i]);
-        const int step = FloorDiv(d, n);
+        const int step = RowFloorDiv(d, n);
         s.pValue[i] = a[i];
         s.pStep[i] = step;
         s.pRest[i] = d - step * n;

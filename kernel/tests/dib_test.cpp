@@ -314,6 +314,60 @@ TEST(DibIn, SpecialCasesOfHeadersAndBitFields) {
     }
 }
 
+// JPEG inside a DIB goes to the file engine's memory loader with the
+// data's stated size, 0 bits per pixel, ORDER_BGR and no options.
+struct LoaderCall {
+    const void *buffer;
+    int bits, order;
+    uint32_t size;
+    void *options, *info;
+} g_call;
+int FakeLoader(const void *buffer, struct_YORL_Bitmap *b, int bits, int order, uint32_t size, void *options,
+               void *info) {
+    g_call = {buffer, bits, order, size, options, info};
+    if (size < 3) return YX_ERR_FORMAT;
+    Y_InitBitmap(b, 2, 2, 24);
+    return Y_AllocateBitmap(b, ALLOC_MAPPED);
+}
+
+TEST(DibIn, JpegGoesThroughTheRegisteredLoader) {
+    std::vector<uint8_t> d(40, 0);
+    Wr32(d.data(), 40);
+    Wr32(d.data() + 4, 2);
+    Wr32(d.data() + 8, 2);
+    d[12] = 1, d[14] = 24;
+    std::memcpy(d.data() + 16, "MJPG", 4);
+    Wr32(d.data() + 20, 5);
+    Wr32(d.data() + 24, 3937); // 100 dpi
+    Wr32(d.data() + 28, 3937);
+    d.insert(d.end(), {0xFF, 0xD8, 0xFF, 0xD9, 0});
+    YORLPROC loader = reinterpret_cast<YORLPROC>(reinterpret_cast<void *>(FakeLoader));
+    ASSERT_EQ(Y_SetFilDispatch(&loader), YX_OK);
+    HGLOBAL h = ToGlobal(d.data(), d.size());
+    struct_YORL_Bitmap b;
+    ASSERT_EQ(Y_MirrorFromDIB(&b, h), YX_OK);
+    EXPECT_EQ(g_call.size, 5u);
+    EXPECT_EQ(g_call.bits, 0);
+    EXPECT_EQ(g_call.order, ORDER_BGR);
+    EXPECT_EQ(g_call.options, nullptr);
+    EXPECT_EQ(b.nViewPerspective, TOP_LEFT);
+    EXPECT_EQ(b.nXResolution, 100);
+    Y_FreeBitmap(&b);
+    // the loader's failure is the result; a stated size past the block is refused
+    Wr32(static_cast<uint8_t *>(GlobalLock(h)) + 20, 2);
+    GlobalUnlock(h);
+    EXPECT_EQ(Y_MirrorFromDIB(&b, h), YX_ERR_FORMAT);
+    Wr32(static_cast<uint8_t *>(GlobalLock(h)) + 20, 6);
+    GlobalUnlock(h);
+    EXPECT_EQ(Y_MirrorFromDIB(&b, h), YX_ERR_PARAMETER);
+    Wr32(static_cast<uint8_t *>(GlobalLock(h)) + 20, 5);
+    GlobalUnlock(h);
+    YORLPROC none = nullptr;
+    Y_SetFilDispatch(&none);
+    EXPECT_EQ(Y_MirrorFromDIB(&b, h), YX_ERR_NOT_AVAILABLE);
+    GlobalFree(h);
+}
+
 // RLE streams: runs and deltas, an early end, and streams that overrun the
 // row, the image or the data, against the rows the format defines.
 TEST(DibIn, RunLengthStreamsAreClampedToRowImageAndData) {

@@ -66,8 +66,10 @@ YX_API int Y_Resize(uint8_t *pBuffer, int nRow, int nBitsPerPixel, int *pnDstWid
         forward();
         s.nDirection = 1;
     } else if (s.nLast >= 0 && nRow == s.nLast - 1) {
+        // The accumulator must stand after this row's own step, so a walk up
+        // gives each row the count a walk down gives it.
         if (s.nDirection > 0)
-            s.nAcc = (int64_t{nRow} * r) % H;
+            s.nAcc = ((int64_t{nRow} + 1) * r) % H;
         s.nAcc -= r;
         if (s.nAcc < 0)
             ++count, s.nAcc += H;

@@ -142,7 +142,7 @@ int Engine<T>::ReadRow(int k, T *pOut) {
         return YX_ERR_READ;
     if (!m_k.bSkipIn) {
         const int rc = Y_ConvertBufferExt(buf, m_W, m_k.nInDepth, m_k.nDepth, m_s->nOrder,
-                                          m_k.bGrayOrder ? ORDER_GRAY : ORDER_BGR, m_pal, nullptr,
+                                          m_k.bGrayOrder ? ORDER_GRAY : ORDER_BGR, m_k.bGrayOrder ? nullptr : m_pal, nullptr,
                                           m_k.bGrayOrder ? 7u : 0u, m_s->nLowBit, m_s->nHighBit);
         if (rc < 0)
             return rc;

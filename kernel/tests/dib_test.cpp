@@ -63,7 +63,7 @@ void WriteBmp(HGLOBAL hDib, const std::string &f) {
 // Displayed colour (r, g, b) of a TOP_LEFT or BOTTOM_LEFT bitmap of 1-8, 16
 // (5-5-5), 24 or 32 bits.
 void Rgb(struct_YORL_Bitmap *b, int x, int y, int out[3]) {
-    std::vector<uint8_t> row(b->nBytesPerLine);
+    std::vector<uint8_t> row(b->nBytesPerLine + 1);
     const int lock = Y_LockBitmap(b); // DIBs in global memory are read under a lock
     Y_GetBitmapRow(b, row.data(), b->nViewPerspective == BOTTOM_LEFT ? b->nHeight - 1 - y : y, b->nBytesPerLine);
     Y_UnlockBitmap(b, lock);
@@ -71,7 +71,8 @@ void Rgb(struct_YORL_Bitmap *b, int x, int y, int out[3]) {
     if (bits <= 8) {
         RGBQUAD pal[256];
         Y_GetBitmapColors(b, 0, 1 << bits, pal);
-        const int i = (row[x * bits / 8] >> (8 - bits - (x * bits) % 8)) & ((1 << bits) - 1);
+        const int o = x * bits; // a bit stream: a pixel may span two bytes
+        const int i = ((row[o / 8] << 8 | row[o / 8 + 1]) >> (16 - bits - o % 8)) & ((1 << bits) - 1);
         out[0] = pal[i].rgbRed, out[1] = pal[i].rgbGreen, out[2] = pal[i].rgbBlue;
     } else if (bits == 16) {
         const int v = row[2 * x] | row[2 * x + 1] << 8;
@@ -163,7 +164,9 @@ TEST(DibOut, EveryDepthReadsBackPixelExact) {
                 EXPECT_EQ(p[14], c.dibBits);
                 EXPECT_GT(static_cast<int32_t>(Rd32(p + 8)), 0);
                 EXPECT_EQ(Rd32(p + 24), (150u * 10000 + 127) / 254);
-                if (kind == 2) EXPECT_EQ(Rd32(p + 56), 0x73524742u);
+                if (kind == 2) {
+                    EXPECT_EQ(Rd32(p + 56), 0x73524742u);
+                }
                 GlobalUnlock(h);
                 WriteBmp(h, dir.File("out.bmp"));
                 ExpectReadersAgree(&shown, dir, dir.File("out.bmp"));
@@ -259,7 +262,9 @@ TEST(DibIn, BmpFilesOfTheOutsideToolsLoadPixelExact) {
             ExpectSame(&b, pnm_oracle::ReadPnm(dir.File("shown.ppm")), c.shift);
             Y_FreeBitmap(&b);
             // convert copies and mirror shares: the block is still ours to free
-            if (f != Form::Change) EXPECT_EQ(GlobalFree(h), nullptr);
+            if (f != Form::Change) {
+                EXPECT_EQ(GlobalFree(h), nullptr);
+            }
         }
 }
 

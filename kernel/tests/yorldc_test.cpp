@@ -50,7 +50,9 @@ TEST(YorlDc, DrawsIntoTheBitmapsOwnRows) {
             ASSERT_TRUE(YxTestDcSize(dc, &w, &h));
             EXPECT_EQ(w, 11);
             EXPECT_EQ(h, 6);
-            if (bits == 24) EXPECT_EQ(GetPixel(dc, 0, 1), RGB(50, 100, 200));
+            if (bits == 24) {
+                EXPECT_EQ(GetPixel(dc, 0, 1), RGB(50, 100, 200));
+            }
             // and a pixel the DC writes lands in the bitmap
             const COLORREF white = bits <= 8 ? RGB(0, 0x55, 255) : RGB(255, 255, 255); // palette entry 0
             EXPECT_NE(SetPixel(dc, 10, 2, bits <= 8 ? RGB(255 - 1, 1 ^ 0x55, 1) : white), CLR_INVALID);

@@ -84,8 +84,9 @@ YX_API int Y_CopyBitmapData(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc) 
     const int lockDst = Y_LockBitmap(pDst);
     const int lockSrc = Y_LockBitmap(pSrc);
     if ((pDst->uFlags & BITMAP_COMPRESSED) && (pSrc->uFlags & BITMAP_COMPRESSED)) {
-        // Run lists move as they are; a run list is never longer than this.
-        const size_t size = static_cast<size_t>(std::max(pSrc->nWidth, pDst->nWidth)) * 2 + 6;
+        // Run lists move as they are; a stored list may carry two extra empty
+        // runs, so it takes up to the row scratch size of width * 2 + 8.
+        const size_t size = static_cast<size_t>(std::max(pSrc->nWidth, pDst->nWidth)) * 2 + 8;
         std::unique_ptr<uint8_t[]> runs(new (std::nothrow) uint8_t[size]);
         if (!runs) {
             result = YX_ERR_NO_MEMORY;

@@ -241,7 +241,8 @@ int AddIconPage(Save &s, const YorlDispatchTable &disp, int type) {
     const bool insert = (p->uFlags & SAVE_APPEND_PAGE) ||
                         (!(opt & (SAVEFILEOPTION_REPLACEPAGE | SAVEFILEOPTION_INSERTPAGE)) && page > 1) ||
                         (opt & SAVEFILEOPTION_INSERTPAGE);
-    if (page != -1 && count >= page) page = page < 1 ? 1 : page;
+    if (p->uFlags & SAVE_APPEND_PAGE) page = count + 1; // appending adds at the end, whatever the page
+    else if (page != -1 && count >= page) page = page < 1 ? 1 : page;
     else page = insert ? count + 1 : count;
     if (insert && count >= 0xFFFF) return YX_ERR_RANGE;
 

@@ -228,9 +228,9 @@ TEST_F(Bmp, RunLengthStreams) {
 }
 
 TEST_F(Bmp, IconsWithSeveralImages) {
-    Sh("convert " + P("src.ppm") + " -resize 16x16! " + P("i16.ppm"));
-    Sh("convert " + P("src.ppm") + " -resize 32x32! " + P("i32.ppm"));
-    Sh("convert " + P("src.ppm") + " -resize 48x48! " + P("i48.ppm"));
+    Sh("convert " + P("src.ppm") + " -resize 16x16! ppm:- | pnmquant 200 > " + P("i16.ppm") + " 2>/dev/null");
+    Sh("convert " + P("src.ppm") + " -resize 32x32! ppm:- | pnmquant 200 > " + P("i32.ppm") + " 2>/dev/null");
+    Sh("convert " + P("src.ppm") + " -resize 48x48! ppm:- | pnmquant 200 > " + P("i48.ppm") + " 2>/dev/null");
     Sh("ppmtowinicon " + P("i16.ppm") + " " + P("i32.ppm") + " " + P("i48.ppm") + " > " + P("three.ico") +
        " 2>/dev/null");
     struct_file_information fi;
@@ -247,7 +247,6 @@ TEST_F(Bmp, IconsWithSeveralImages) {
     for (int page = 1; page <= 3; ++page) {
         SCOPED_TRACE(page);
         Img ref, got;
-        Sh("winicontoppm -allicons " + P("three.ico") + " " + P("w") + " 2>/dev/null");
         ASSERT_TRUE(ReadPnm(P(pages[page - 1]), ref));
         ASSERT_EQ(LoadImg(P("three.ico"), got, 24, page), YX_OK);
         EXPECT_TRUE(SameImage(got, ref));
@@ -323,17 +322,19 @@ int FakeSetRgnFromMask(struct_YORL_Bitmap *, RGNXFORM *, struct_YORL_Bitmap *mas
 }
 
 TEST_F(Bmp, IconMaskGoesToTheDisplayLibrary) {
-    Sh("convert -size 16x16 xc:red -fill none -stroke none -draw 'alpha 0,0 floodfill' -alpha on "
-       "-region 8x16+8+0 -alpha transparent " + P("half.png"));
+    Sh("convert -size 8x16 xc:red -size 8x16 xc:none +append " + P("half.png"));
     Sh("convert " + P("half.png") + " -define icon:auto-resize=16 " + P("half.ico"));
     YorlDispatchTable saved{}, fake{};
     const bool had = Y_GetDisDispatch(&saved) == YX_OK;
+    // the kernel hands a table out once its first entry is set
+    fake.pfnMirrorRgn = [](struct_YORL_Bitmap *) { return 1; };
     fake.pfnSetBitmapRgnFromMask = reinterpret_cast<YORLPROC>(reinterpret_cast<void *>(FakeSetRgnFromMask));
     Y_SetDisDispatch(&fake);
     Y_InitBitmap(&g_maskSeen, 0, 0, 0);
     Img got;
     ASSERT_EQ(LoadImg(P("half.ico"), got), YX_OK);
-    Y_SetDisDispatch(had ? &saved : nullptr);
+    const YorlDispatchTable none{};
+    Y_SetDisDispatch(had ? &saved : &none);
     EXPECT_EQ(g_maskMode, 6);
     ASSERT_EQ(g_maskSeen.nWidth, 16);
     ASSERT_EQ(g_maskSeen.nHeight, 16);

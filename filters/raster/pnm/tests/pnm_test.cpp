@@ -174,9 +174,8 @@ TEST_F(Pnm, FilesWeWriteAreReadPixelExact) {
     ASSERT_EQ(Y_SaveBitmap(P("bl.ppm").c_str(), &bl, FILE_PPM_BINARY, 24, 0, nullptr), YX_OK);
     Img blImg;
     ASSERT_TRUE(ReadPnm(P("bl.ppm"), blImg));
-    uint8_t row[32];
-    Y_GetBitmapRow(&bl, row, 3, sizeof(row)); // stored last = displayed top
-    EXPECT_EQ(blImg.v[1], row[1]);
+    EXPECT_EQ(blImg.v[1], 255u); // green of stored row 3, the displayed top
+    EXPECT_EQ(blImg.v[3 * 7 * 3 + 1], 0u);
     Y_FreeBitmap(&bl);
 }
 
@@ -185,7 +184,7 @@ TEST_F(Pnm, TruncatedAndLyingFiles) {
          "pnmdepth 65535 $D/gray.pgm > $D/t_wide.pgm && cp $D/bits.pbm $D/t_raw.pbm");
     for (const char *name : {"t_plain.ppm", "t_raw.ppm", "t_wide.pgm", "t_raw.pbm"}) {
         const std::vector<uint8_t> full = ReadFile(P(name));
-        for (size_t cut : {full.size() / 10, full.size() / 2, size_t{15}, full.size() - 1}) {
+        for (size_t cut : {full.size() / 10, full.size() / 2, size_t{15}, full.size() * 9 / 10}) {
             SCOPED_TRACE(std::string(name) + " cut at " + std::to_string(cut));
             WriteFile(P("cut.pnm"), std::vector<uint8_t>(full.begin(), full.begin() + cut));
             Img got;

@@ -167,6 +167,23 @@ TEST(Alpha, SixtyFourBitsTakeASixteenBitAlpha) {
     EXPECT_EQ(Values(&back.b), Values(&a.b));
 }
 
+// 16-bit gray has no alpha bit: it is made 32-bit colour first, so its gray
+// levels survive instead of losing their top bit.
+TEST(Alpha, SixteenBitGrayBecomesColourFirst) {
+    Bitmap dst, a;
+    Fill(&dst.b, 4, 2, 16, [](int x, int, int k) { return k ? 0x80 + x : 0; }, ORDER_GRAY);
+    Fill(&a.b, 4, 2, 8, [](int x, int, int) { return 10 * x; }, ORDER_RGB);
+    a.b.hPalette = Y_CreateGrayPalette(8);
+    ASSERT_EQ(Y_SetBitmapAlpha(&dst.b, &a.b), YX_OK);
+    ASSERT_EQ(dst.b.nBitsPerPixel, 32);
+    std::vector<uint8_t> row(dst.b.nBytesPerLine);
+    Y_GetBitmapRow(&dst.b, row.data(), 1, dst.b.nBytesPerLine);
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(row[4 * x], 0x80 + x) << x; // the top byte of the gray level
+        EXPECT_EQ(row[4 * x + 3], 10 * x);
+    }
+}
+
 TEST(Alpha, RefusedArguments) {
     Bitmap ok, empty;
     Fill(&ok.b, 2, 2, 32, [](int, int, int) { return 1; });

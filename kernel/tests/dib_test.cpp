@@ -517,6 +517,16 @@ TEST(DibOwnership, MirroredDibIsCopiedOutNeverTaken) {
     WriteBmp(taken, dir.File("taken.bmp"));
     ASSERT_TRUE(pnm_oracle::Run("bmptopnm " + dir.File("taken.bmp") + " 2>/dev/null | cmp - " + dir.File("b.ppm")));
     GlobalFree(taken);
+    // taken over under a larger header: the rows move up inside the grown block
+    for (int kind : {2, 1}) {
+        ASSERT_EQ(Y_ChangeFromDIB(&b, DibOfBmp(file)), YX_OK);
+        HGLOBAL grown = Y_ChangeToDIB2(&b, kind);
+        ASSERT_NE(grown, nullptr);
+        EXPECT_EQ(GlobalSize(grown), before.size() - 40 + (kind == 2 ? 124 : 108));
+        WriteBmp(grown, dir.File("grown.bmp"));
+        ASSERT_TRUE(pnm_oracle::Run("bmptopnm " + dir.File("grown.bmp") + " 2>/dev/null | cmp - " + dir.File("b.ppm")));
+        GlobalFree(grown);
+    }
 }
 
 // ---- YUV frames from ffmpeg ---------------------------------------------------

@@ -611,6 +611,7 @@ TEST(DibYuv, FramesOfFfmpegDecodeWithinTolerance) {
                     worst = std::max(worst, std::abs(px[k] - rgb[(size_t(y) * w + x) * 3 + k]));
             }
         EXPECT_LE(worst, tolerance);
+        RecordProperty(std::string("worst_") + c.code, worst);
         Y_FreeBitmap(&b);
     }
 }

@@ -11,6 +11,30 @@ namespace yx::kernel::resample {
 
 inline int Channels(int n) { return n == 3 || n == 4 ? n : 1; }
 
+// floor(x / n) for |x| < n * 65536 by one multiplication (a division when
+// n is too large for the reciprocal to stay exact).
+struct FloorDivider {
+    int32_t n = 1;
+    uint64_t m = 0;
+    bool bFast = false;
+    explicit FloorDivider(int d = 1) { Set(d); }
+    void Set(int d) {
+        n = d > 0 ? d : 1;
+        bFast = uint64_t{2} * 65536 * static_cast<uint64_t>(n) * static_cast<uint64_t>(n) < (uint64_t{1} << 32);
+        m = (uint64_t{1} << 32) / static_cast<uint64_t>(n) + 1;
+    }
+    int32_t operator()(int32_t x) const {
+        if (bFast) {
+            const uint32_t xs = static_cast<uint32_t>(x + n * 65536);
+            return static_cast<int32_t>((xs * m) >> 32) - 65536;
+        }
+        int32_t q = x / n;
+        if ((x % n) != 0 && x < 0)
+            --q;
+        return q;
+    }
+};
+
 // Box average when shrinking, linear ramps when growing, integer stepping.
 void ResampleLine8(int nStartSrc, int q, int acc, int r, const uint8_t *pSrc, uint8_t *pDst, int nCount, int nSrcWidth,
                    int nDstWidth, bool bGrowing, int nChannels);

@@ -41,6 +41,7 @@ void GrowLine(int nStartSrc, int q, int acc, int r, const T *pSrc, T *pDst, int 
     int written = 0;
     bool bFirst = true;
     T *out = pDst;
+    const FloorDivider divQ(q > 0 ? q : 1), divQ1(q + 1);
     while (written < nCount) {
         acc += r;
         int n = q;
@@ -77,7 +78,7 @@ void GrowLine(int nStartSrc, int q, int acc, int r, const T *pSrc, T *pDst, int 
             int v[C], step[C], rest[C], carry[C];
             for (int c = 0; c < C; ++c) {
                 const int d = int(b[c]) - int(a[c]);
-                step[c] = FloorDiv(d, n);
+                step[c] = n == q ? divQ(d) : n == q + 1 ? divQ1(d) : FloorDiv(d, n);
                 rest[c] = d - step[c] * n;
                 v[c] = a[c];
                 carry[c] = 0;

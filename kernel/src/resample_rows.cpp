@@ -19,9 +19,10 @@ template <typename T>
 void RampStart(const T *a, const T *b, int n, int nSamples, RampState &s) {
     if (n <= 0)
         n = 1;
+    const FloorDivider div(n);
     for (int i = 0; i < nSamples; ++i) {
         const int d = int(b[i]) - int(a[i]);
-        const int step = RowFloorDiv(d, n);
+        const int step = div(d);
         s.pValue[i] = a[i];
         s.pStep[i] = step;
         s.pRest[i] = d - step * n;

@@ -233,6 +233,27 @@ TEST(SizeBitmapFavorBlack, NotGrayOrNotOneBitFallsBack) {
     EXPECT_EQ(colour(RESIZE_FAVORBLACK_OR_RESAMPLE), colour(RESIZE_RESAMPLE));
 }
 
+TEST(SizeBitmap, CompressedOneBitMatchesExpanded) {
+    Image im;
+    im.width = 40, im.height = 30, im.channels = 1, im.maxval = 1;
+    for (int i = 0; i < 1200; ++i)
+        im.s.push_back(((i * 7919) >> 3) % 3 == 0);
+    const RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    for (uint32_t flags : {RESIZE_NORMAL, RESIZE_FAVORBLACK, RESIZE_RESAMPLE, RESIZE_BICUBIC})
+        for (auto [w, h] : {std::pair{17, 11}, std::pair{90, 70}}) {
+            Bmp a, c;
+            ASSERT_EQ(ToBitmap(im, 1, TOP_LEFT, &a.b), YX_OK);
+            ASSERT_EQ(ToBitmap(im, 1, TOP_LEFT, &c.b, ALLOC_MAPPED | ALLOC_COMPRESSED), YX_OK);
+            ASSERT_TRUE(c.b.uFlags & BITMAP_COMPRESSED);
+            Y_PutBitmapColors(&a.b, 0, 2, bw);
+            Y_PutBitmapColors(&c.b, 0, 2, bw);
+            ASSERT_EQ(Y_SizeBitmap(&a.b, w, h, flags), YX_OK);
+            ASSERT_EQ(Y_SizeBitmap(&c.b, w, h, flags), YX_OK);
+            EXPECT_TRUE(c.b.uFlags & BITMAP_COMPRESSED);
+            EXPECT_EQ(FromBitmap(&c.b, 1).s, FromBitmap(&a.b, 1).s) << flags << " " << w;
+        }
+}
+
 // ---- resample and bicubic ---------------------------------------------------
 
 TEST(SizeBitmapResample, TwoRowsDoubled) {

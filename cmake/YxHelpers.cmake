@@ -1,5 +1,7 @@
+include(YxInstall)
+
 # yx_add_library(NAME SOURCES... [LINKS libs...]): a shared C library libNAME.so
-# exporting only what YX_API marks.
+# exporting only what YX_API marks; installed versioned (cmake/YxInstall.cmake).
 function(yx_add_library name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
   add_library(${name} SHARED ${A_SOURCES})
@@ -11,6 +13,7 @@ function(yx_add_library name)
     target_link_libraries(${name} PUBLIC ${A_LINKS})
   endif()
   target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  yx_install_library(${name} LINKS ${A_LINKS})
 endfunction()
 
 # yx_add_gtest(NAME SOURCES... [LINKS libs...]): one test program run by ctest.
@@ -38,6 +41,7 @@ function(yx_add_plugin code)
   target_compile_definitions(${target} PRIVATE YX_BUILDING_LIBRARY)
   target_link_libraries(${target} PRIVATE yxkernel ${A_LINKS})
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  yx_install_plugin(${target})
   # the engine finds its plug-ins beside itself, so building it builds them
   if(TARGET yxfile_plugins)
     add_dependencies(yxfile_plugins ${target})

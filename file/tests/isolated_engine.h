@@ -60,8 +60,11 @@ struct Engine {
         char tmpl[] = "/tmp/yxfile_engine_XXXXXX";
         if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
         folder = tmpl;
-        for (const char *lib : {"libyxplatform.so", "libyxkernel.so", "libyxfile.so"})
+        for (const char *lib : {"libyxplatform.so", "libyxkernel.so", "libyxfile.so"}) {
             fs::copy_file(out / lib, folder / lib);
+            // the libraries need each other by soname (libyxNAME.so.MAJOR)
+            if (fs::is_symlink(out / lib)) fs::create_symlink(lib, folder / fs::read_symlink(out / lib).filename());
+        }
         for (const auto &p : plugins) fs::copy_file(p, folder / p.filename());
         kernel = dlopen((folder / "libyxkernel.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         file = dlopen((folder / "libyxfile.so").c_str(), RTLD_NOW | RTLD_LOCAL);

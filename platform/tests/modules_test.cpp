@@ -83,7 +83,7 @@ TEST(Modules, FileNames) {
     EXPECT_EQ(FileName(self), exe);
     // The platform library.
     std::string lib = FileName(YxModuleFromAddress(reinterpret_cast<void *>(&GetModuleFileNameA)));
-    EXPECT_EQ(lib.substr(lib.rfind('/') + 1), "libyxplatform.so");
+    EXPECT_EQ(lib.substr(lib.rfind('/') + 1).rfind("libyxplatform.so", 0), 0u) << lib; // or its soname
     // Truncation answers the buffer size with a terminated prefix.
     char small[5];
     EXPECT_EQ(GetModuleFileNameA(nullptr, small, sizeof small), 5u);

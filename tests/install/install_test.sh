@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# Installs a build into a scratch prefix, checks the installed tree, then
+# builds the consumer programs against it (find_package and pkg-config) and
+# runs each on a BMP made by netpbm: every PPM they write must hold the
+# BMP's pixels exactly.
+set -euo pipefail
+
+while [ $# -gt 0 ]; do
+  case $1 in
+    --build) build=$2 ;;
+    --source) source=$2 ;;
+    --work) work=$2 ;;
+    --libdir) libdir=$2 ;;
+    --bindir) bindir=$2 ;;
+    --version) version=$2 ;;
+    --cmake) cmake=$2 ;;
+    --generator) generator=$2 ;;
+    --make-program) make_program=$2 ;;
+    --cc) cc=$2 ;;
+    --cxx) cxx=$2 ;;
+    *) echo "unknown argument $1" >&2; exit 2 ;;
+  esac
+  shift 2
+done
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+for tool in ppmtobmp pnmfile pnmtoplainpnm pkg-config readelf; do
+  command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs it)"
+done
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/prefix
+"$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "install"; }
+lib=$prefix/$libdir
+major=${version%%.*}
+
+# ---- the installed tree ------------------------------------------------------
+dynamic() { readelf -d "$1" | sed -n "s/.*($2).*\[\(.*\)\]/\1/p"; }
+
+for name in yxplatform yxkernel yxfile; do
+  so=$lib/lib$name.so
+  [ -f "$so.$version" ] && [ ! -L "$so.$version" ] || fail "lib$name.so.$version is not installed"
+  [ "$(readlink "$so.$major")" = "lib$name.so.$version" ] || fail "lib$name.so.$major does not point at .so.$version"
+  [ "$(readlink "$so")" = "lib$name.so.$major" ] || fail "lib$name.so does not point at .so.$major"
+  [ "$(dynamic "$so.$version" SONAME)" = "lib$name.so.$major" ] || fail "soname of lib$name"
+  [ "$(dynamic "$so.$version" RUNPATH)" = '$ORIGIN' ] || fail "RUNPATH of lib$name: $(dynamic "$so.$version" RUNPATH)"
+  [ -f "$lib/pkgconfig/$name.pc" ] || fail "$name.pc is not installed"
+  # the build tree's copy too: an empty entry would search the current directory
+  [ "$(dynamic "$build/out/lib$name.so.$version" RUNPATH)" = '$ORIGIN' ] || fail "RUNPATH of lib$name in the build tree"
+done
+[ "$(dynamic "$lib/libyxfile.so.$version" NEEDED | grep -c '^libyx')" -ge 1 ] || fail "libyxfile needs no Yorvex library?"
+if dynamic "$lib/libyxfile.so.$version" NEEDED | grep '^libyx' | grep -qv "\.so\.$major\$"; then
+  fail "libyxfile needs an unversioned library"
+fi
+
+# Every plug-in of the build, beside the engine, finding the kernel there.
+plugins=0
+for built in "$build"/out/yxf*.so; do
+  [ -e "$built" ] || continue
+  module=$lib/$(basename "$built")
+  [ -f "$module" ] || fail "plug-in $(basename "$built") is not installed beside libyxfile"
+  [ "$(dynamic "$module" RUNPATH)" = '$ORIGIN' ] || fail "RUNPATH of $(basename "$built")"
+  plugins=$((plugins + 1))
+done
+[ -f "$lib/yxfbmp.so" ] || fail "the BMP plug-in is not installed"
+[ -f "$lib/yxfpnm.so" ] || fail "the PNM plug-in is not installed"
+
+# The public headers and nothing else: no test hooks, no internal headers.
+(cd "$source/../../include/yx" && ls *.h) >"$work/headers.expected"
+(cd "$prefix/include/yx" && ls) >"$work/headers.installed"
+diff -u "$work/headers.expected" "$work/headers.installed" || fail "installed headers differ from include/yx"
+[ -z "$(find "$prefix" -name '*testing*' -o -name '*_internal.h')" ] || fail "test hooks or internal headers installed"
+
+[ -x "$prefix/$bindir/yxconvert" ] || fail "yxconvert is not installed"
+rel=$(realpath --relative-to="$prefix/$bindir" "$lib")
+[ "$(dynamic "$prefix/$bindir/yxconvert" RUNPATH)" = "\$ORIGIN/$rel:\$ORIGIN" ] ||
+  fail "RUNPATH of yxconvert: $(dynamic "$prefix/$bindir/yxconvert" RUNPATH)"
+cmp -s "$source/../../LICENSE" "$prefix/share/doc/yorvex/LICENSE" || fail "the licence is not in share/doc/yorvex"
+for f in YorvexConfig.cmake YorvexConfigVersion.cmake YorvexTargets.cmake; do
+  [ -f "$lib/cmake/Yorvex/$f" ] || fail "$f is not installed"
+done
+
+# ---- a BMP with a palette, made by netpbm --------------------------------------
+# 13 x 5 (rows padded) in 20 colours: ppmtobmp writes 8 bits with a palette.
+{
+  echo P3; echo 13 5; echo 255
+  for y in 0 1 2 3 4; do
+    for x in $(seq 0 12); do
+      v=$(( (x * 7 + y * 3) % 20 ))
+      echo "$(( v * 13 )) $(( 255 - v * 11 )) $(( (v * v) % 256 ))"
+    done
+  done
+} >"$work/source.ppm"
+ppmtobmp "$work/source.ppm" >"$work/source.bmp" 2>"$work/ppmtobmp.log"
+grep -q "Writing 8 bits per pixel" "$work/ppmtobmp.log" || fail "ppmtobmp did not write 8 bits: $(cat "$work/ppmtobmp.log")"
+pnmtoplainpnm "$work/source.ppm" >"$work/source.plain"
+
+# OUT must be a PPM of the given kind with the source's pixels.
+check_ppm() {
+  local out=$1 kind=$2
+  [ -s "$out" ] || fail "$out was not written"
+  pnmfile "$out" | grep -q "PPM $kind, 13 by 5 *maxval 255" || fail "$out: $(pnmfile "$out")"
+  pnmtoplainpnm "$out" | cmp -s - "$work/source.plain" || fail "$out: pixels differ from the source"
+}
+
+# The installed yxconvert finds the installed plug-ins.
+"$prefix/$bindir/yxconvert" "$work/source.bmp" "$work/yxconvert.ppm" >/dev/null
+check_ppm "$work/yxconvert.ppm" raw
+
+# ---- consumer 1: CMake find_package ---------------------------------------------
+if ! "$cmake" -S "$source/consumer" -B "$work/consumer" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
+     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
+     -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF >"$work/consumer-configure.log" 2>&1; then
+  cat "$work/consumer-configure.log"; fail "configuring the find_package consumer"
+fi
+found=$(sed -n 's/^Yorvex_DIR:PATH=//p' "$work/consumer/CMakeCache.txt")
+[ "$(realpath "$found")" = "$(realpath "$lib/cmake/Yorvex")" ] || fail "find_package found Yorvex in $found"
+"$cmake" --build "$work/consumer" >"$work/consumer-build.log" 2>&1 || { cat "$work/consumer-build.log"; fail "building the find_package consumer"; }
+"$work/consumer/example" "$work/source.bmp" "$work/cmake-example.ppm"
+check_ppm "$work/cmake-example.ppm" raw
+info=$("$work/consumer/consumer" "$work/source.bmp" "$work/cmake-consumer.ppm")
+[ "$info" = "13 x 5, 8 bits per pixel" ] || fail "consumer printed '$info'"
+check_ppm "$work/cmake-consumer.ppm" plain
+
+# A version the package does not offer is refused.
+mkdir -p "$work/newer"
+echo 'cmake_minimum_required(VERSION 3.16)
+project(Newer NONE)
+find_package(Yorvex '"$((major + 1))"'.0 CONFIG REQUIRED)' >"$work/newer/CMakeLists.txt"
+if "$cmake" -S "$work/newer" -B "$work/newer/build" -DCMAKE_PREFIX_PATH="$prefix" >"$work/newer.log" 2>&1; then
+  fail "find_package accepted Yorvex $((major + 1)).0"
+fi
+grep -q "considered but not accepted" "$work/newer.log" || { cat "$work/newer.log"; fail "find_package of a newer version"; }
+
+# ---- consumer 2: pkg-config and the compiler --------------------------------------
+export PKG_CONFIG_PATH=$lib/pkgconfig
+[ "$(pkg-config --modversion yxfile)" = "$version" ] || fail "pkg-config version of yxfile"
+flags=$(pkg-config --cflags --libs yxfile)
+for want in "-I$prefix/include" "-L$lib" -lyxfile -lyxkernel -lyxplatform; do
+  case " $flags " in *" $want "*) ;; *) fail "pkg-config --cflags --libs yxfile lacks $want: $flags" ;; esac
+done
+# shellcheck disable=SC2086 # the flags are words
+"$cc" -std=c11 -Wall -Wextra -Werror "$source/example.c" $flags -o "$work/pkgconfig-example"
+LD_LIBRARY_PATH=$lib "$work/pkgconfig-example" "$work/source.bmp" "$work/pkgconfig-example.ppm"
+check_ppm "$work/pkgconfig-example.ppm" raw
+
+echo "installed tree, $plugins plug-in(s), yxconvert and both consumers: ok"

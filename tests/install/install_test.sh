@@ -141,8 +141,9 @@ for want in "-I$prefix/include" "-L$lib" -lyxfile -lyxkernel -lyxplatform; do
   case " $flags " in *" $want "*) ;; *) fail "pkg-config --cflags --libs yxfile lacks $want: $flags" ;; esac
 done
 # shellcheck disable=SC2086 # the flags are words
-"$cc" -std=c11 -Wall -Wextra -Werror "$source/example.c" $flags -o "$work/pkgconfig-example"
-LD_LIBRARY_PATH=$lib "$work/pkgconfig-example" "$work/source.bmp" "$work/pkgconfig-example.ppm"
+# as the README shows it, warnings of the public headers counting as errors
+"$cc" -std=c11 -Wall -Wextra -Werror "$source/example.c" $flags -Wl,-rpath,"$lib" -o "$work/pkgconfig-example"
+"$work/pkgconfig-example" "$work/source.bmp" "$work/pkgconfig-example.ppm"
 check_ppm "$work/pkgconfig-example.ppm" raw
 
 echo "installed tree, $plugins plug-in(s), yxconvert and both consumers: ok"

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <yx/yxkernel.h>
 
+#include "pnm_oracle.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -18,37 +20,10 @@
 
 namespace geom {
 
-struct Scratch {
-    std::string path;
-    Scratch() {
-        char tmpl[] = "/tmp/yxgeomXXXXXX";
-        const char *p = mkdtemp(tmpl);
-        path = p ? p : "/tmp";
-    }
-    ~Scratch() { (void)std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string File(const std::string &name) const { return path + "/" + name; }
-};
-
-inline bool Run(const std::string &cmd) {
-    const int rc = std::system(cmd.c_str());
-    EXPECT_EQ(rc, 0) << cmd;
-    return rc == 0;
-}
-
-inline std::string Capture(const std::string &cmd) {
-    std::string out;
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f) {
-        ADD_FAILURE() << cmd;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-        out.append(buf, n);
-    EXPECT_EQ(pclose(f), 0) << cmd;
-    return out;
-}
+// Scratch folders and tool runs are the oracle helpers every kernel test uses.
+using Scratch = pnm_oracle::ScratchDir;
+using pnm_oracle::Capture;
+using pnm_oracle::Run;
 
 // A netpbm image: samples row by row, channel by channel (PBM: 1 = black).
 struct Image {

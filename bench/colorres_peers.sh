@@ -3,8 +3,7 @@
 # colours, and its plain copy of the same file as the baseline (the tool
 # loads and saves the image around the operation). One run each.
 set -euo pipefail
-work=$(mktemp -d /tmp/yxcrpeersXXXXXX)
-trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/peers_lib.sh"
 export MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
 
 /usr/bin/python3 - "$work/photo.ppm" <<'PY'
@@ -20,14 +19,6 @@ with open(sys.argv[1], "wb") as f:
     f.write(np.stack([r, g, b], -1).astype(np.uint8).tobytes())
 PY
 
-t() { # label, command...
-    local label=$1; shift
-    local s e
-    s=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    e=$(date +%s.%N)
-    printf '%-52s %8.1f ms\n' "$label" "$(echo "($e - $s) * 1000" | bc -l)"
-}
 
 echo "ImageMagick $(/usr/bin/convert -version | head -1 | cut -d' ' -f3), one thread, 4000x3000 24-bit"
 t "convert copy (load+save only)" /usr/bin/convert "$work/photo.ppm" "$work/o.ppm"

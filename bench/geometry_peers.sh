@@ -5,9 +5,7 @@
 # flips. One run each; each tool's plain copy of the same file is timed too,
 # since the command-line tools load and save the image around the operation.
 set -euo pipefail
-work=$(mktemp -d /tmp/yxpeersXXXXXX)
-trap 'rm -rf "$work"' EXIT
-export VIPS_CONCURRENCY=1 MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
+. "$(dirname "$0")/peers_lib.sh"
 
 /usr/bin/python3 - "$work" <<'PY'
 import sys, numpy as np
@@ -31,14 +29,6 @@ vips copy "$work/photo.ppm" "$work/photo.v"
 vips copy "$work/small.ppm" "$work/small.v"
 vips copy "$work/page.pbm" "$work/page.v"
 
-t() { # label, command...
-    local label=$1; shift
-    local s e
-    s=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    e=$(date +%s.%N)
-    printf '%-44s %8.1f ms\n' "$label" "$(echo "($e - $s) * 1000" | bc -l)"
-}
 
 echo "libvips $(vips --version), VIPS_CONCURRENCY=1"
 t "vips copy 6000x4000 (load+save only)" vips copy "$work/photo.v" "$work/o.v"

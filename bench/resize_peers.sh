@@ -4,9 +4,7 @@
 # bicubic. One run each; each tool's plain copy of the same file is timed
 # too, since the command-line tools load and save the image around the work.
 set -euo pipefail
-work=$(mktemp -d /tmp/yxpeersXXXXXX)
-trap 'rm -rf "$work"' EXIT
-export VIPS_CONCURRENCY=1 MAGICK_THREAD_LIMIT=1 OMP_NUM_THREADS=1
+. "$(dirname "$0")/peers_lib.sh"
 
 /usr/bin/python3 - "$work" <<'PY'
 import sys, numpy as np
@@ -22,14 +20,6 @@ with open(f"{d}/photo.ppm", "wb") as f:
 PY
 vips copy "$work/photo.ppm" "$work/photo.v"
 
-t() { # label, command...
-    local label=$1; shift
-    local s e
-    s=$(date +%s.%N)
-    "$@" >/dev/null 2>&1
-    e=$(date +%s.%N)
-    printf '%-44s %8.1f ms\n' "$label" "$(echo "($e - $s) * 1000" | bc -l)"
-}
 t "vips copy (baseline)"                 vips copy "$work/photo.v" "$work/o.v"
 t "vips resize 0.25 linear"              vips resize "$work/photo.v" "$work/o.v" 0.25 --kernel linear
 t "vips resize 0.25 cubic"               vips resize "$work/photo.v" "$work/o.v" 0.25 --kernel cubic

@@ -180,6 +180,27 @@ int MakeFaxPage(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pResult) {
     return fail(status);
 }
 
+// The request fields every save fills the same way: file, bitmap, target,
+// callbacks, options and the engine's row procedures.
+void FillSaveParams(FLTSAVEPARAMS *params, const char *pszFile, struct_YORL_Bitmap *save, int bits, int format,
+                    FILESAVECALLBACK pfnCallback, void *pUserData, const _SAVEFILEOPTION &options,
+                    YorlFileThreadData *thread) {
+    params->pszFile = pszFile;
+    params->pBitmap = save;
+    params->nBitsPerPixel = bits;
+    params->nFormat = format;
+    params->pfnSaveCallback = pfnCallback;
+    params->pUserData = pUserData;
+    std::memcpy(&params->SaveOptions, &options, sizeof(_SAVEFILEOPTION));
+    params->pfnFileInfo = Y_FileInfo;
+    params->pfnStartRows = SaveStartRows;
+    params->pfnEndRows = SaveEndRows;
+    params->pfnGetRows = SaveGetRows;
+    params->pfnLoadInfo = LoadInfoThunk;
+    params->pThreadData = &thread->Comments;
+    params->pTags = thread->pTags;
+}
+
 } // namespace
 
 struct SaveRequest {
@@ -269,23 +290,10 @@ int SaveCore(const SaveRequest &req) {
         freeWork();
         return YX_ERR_NO_MEMORY;
     }
-    params->pszFile = req.pszFile;
-    params->pBitmap = save;
-    params->nBitsPerPixel = bits;
-    params->nFormat = format;
+    FillSaveParams(params, req.pszFile, save, bits, format, req.pfnCallback, req.pUserData, options, thread);
     params->uFlags = req.uFlags & 0xFFu;
-    params->pfnSaveCallback = req.pfnCallback;
-    params->pUserData = req.pUserData;
     params->nQFactor = req.nQFactor;
-    std::memcpy(&params->SaveOptions, &options, sizeof(_SAVEFILEOPTION));
-    params->pfnFileInfo = Y_FileInfo;
-    params->pfnStartRows = SaveStartRows;
-    params->pfnEndRows = SaveEndRows;
-    params->pfnGetRows = SaveGetRows;
-    params->pfnLoadInfo = LoadInfoThunk;
-    params->pThreadData = &thread->Comments;
     params->pStamp = req.pStamp;
-    params->pTags = thread->pTags;
     params->nSaveResCount = static_cast<int32_t>(thread->nSaveResCount);
     params->pSaveResList = thread->pSaveResList;
     params->pPageRecord = req.pPageRecord;
@@ -457,25 +465,12 @@ YX_API int Y_SaveFileTile(const char *pszFile, struct_YORL_Bitmap *pBitmap, int 
         return YX_ERR_NO_MEMORY;
     }
     YorlFileThreadData *thread = ThreadRecord();
-    params->pszFile = pszFile;
-    params->pBitmap = save;
-    params->nBitsPerPixel = bits;
-    params->nFormat = format;
+    FillSaveParams(params, pszFile, save, bits, format, pfnCallback, pUserData, options, thread);
     params->uFlags = SAVE_APPEND_PAGE;
-    params->pfnSaveCallback = pfnCallback;
-    params->pUserData = pUserData;
     params->nQFactor = 50;
     params->bTile = 1;
     params->nTileColumn = nCol;
     params->nTileRow = nRow;
-    std::memcpy(&params->SaveOptions, &options, sizeof(_SAVEFILEOPTION));
-    params->pfnFileInfo = Y_FileInfo;
-    params->pfnStartRows = SaveStartRows;
-    params->pfnEndRows = SaveEndRows;
-    params->pfnGetRows = SaveGetRows;
-    params->pfnLoadInfo = LoadInfoThunk;
-    params->pThreadData = &thread->Comments;
-    params->pTags = thread->pTags;
     if (!pfnCallback) Y_AccessBitmap(save);
     status = CallFilter(kFPX, eSave, params);
     if (!pfnCallback) Y_ReleaseBitmap(save);

@@ -24,7 +24,7 @@ function(yx_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     YX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     YX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
 endfunction()
 
 # yx_add_plugin(CODE SOURCES... [LINKS libs...]): the format plug-in module

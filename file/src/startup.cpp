@@ -96,9 +96,19 @@ __attribute__((constructor)) void FileAttach() {
     if (g_attachCount++ == 0) InitFilterTable();
     EnsureSlot();
     YxRegisterThreadDetach(ThreadDetach, YX_DETACH_ORDER_DEFAULT);
+    // The kernel decodes JPEG data inside DIBs through the memory loader.
+    YORLPROC loader = reinterpret_cast<YORLPROC>(reinterpret_cast<void *>(&Y_LoadBitmapMemory));
+    Y_SetFilDispatch(&loader);
 }
 
 __attribute__((destructor)) void FileDetach() {
+    // Never leave the kernel a loader that is about to be unmapped.
+    YORLPROC current = nullptr;
+    if (Y_GetFilDispatch(&current) == YX_OK &&
+        current == reinterpret_cast<YORLPROC>(reinterpret_cast<void *>(&Y_LoadBitmapMemory))) {
+        current = nullptr;
+        Y_SetFilDispatch(&current);
+    }
     YxUnregisterThreadDetach(ThreadDetach);
     ThreadDetach();
     uint32_t index = g_slotIndex.exchange(kNoIndex);

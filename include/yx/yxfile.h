@@ -73,4 +73,30 @@ YX_API int Y_StartSaveData(HSAVEDATA *phSaveData, const char *pszFile, int nComp
 YX_API int Y_SaveData(HSAVEDATA hSaveData, const void *pData, uint32_t uSize);
 YX_API int Y_StopSaveData(HSAVEDATA hSaveData);
 
+
+/* ---- memory and offset redirection --------------------------------------- */
+YX_API int Y_StartRedirectMemory(REDIRECTMEMORY *pRecord, void *pBuffer, uint32_t uSize);
+YX_API int Y_StartSaveRedirectMemory(REDIRECTMEMORY *pRecord, HGLOBAL *phMem, void *pUnused);
+YX_API int Y_StopRedirectMemory(REDIRECTMEMORY *pRecord, HGLOBAL *phMem, uint32_t *puSize, int nStatus);
+YX_API int Y_StartRedirectOffset(REDIRECTOFFSET *pRecord, YFILE hFile, int32_t nOffset, int32_t nSize);
+YX_API int Y_StopRedirectOffset(REDIRECTOFFSET *pRecord, int32_t *pnSize);
+YX_API int Y_FileInfoMemory(const void *pBuffer, struct_file_information *pFileInfo, uint32_t uSize, uint32_t uFlags,
+                            _LOADFILEOPTION *pLoadOptions);
+YX_API int Y_LoadBitmapMemory(const void *pBuffer, struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int nOrder,
+                              uint32_t uSize, _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo);
+YX_API int Y_LoadMemory(const void *pBuffer, struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int nOrder,
+                        uint32_t uFlags, FILEREADCALLBACK pfnCallback, void *pUserData, uint32_t uSize,
+                        _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo);
+YX_API int Y_SaveBitmapMemory(HGLOBAL *phMem, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel,
+                              int nQFactor, uint32_t *puSize, _SAVEFILEOPTION *pSaveOptions);
+YX_API int Y_SaveFileMemory(HGLOBAL *phMem, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel,
+                            int nQFactor, uint32_t uFlags, FILESAVECALLBACK pfnCallback, void *pUserData,
+                            uint32_t *puSize, _SAVEFILEOPTION *pSaveOptions);
+YX_API int Y_LoadFileOffset(YFILE hFile, int32_t nOffset, int32_t nSize, struct_YORL_Bitmap *pBitmap,
+                            int nBitsPerPixel, int nOrder, uint32_t uFlags, FILEREADCALLBACK pfnCallback,
+                            void *pUserData, _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo);
+YX_API int Y_SaveFileOffset(YFILE hFile, int32_t nOffset, int32_t *pnSize, struct_YORL_Bitmap *pBitmap, int nFormat,
+                            int nBitsPerPixel, int nQFactor, uint32_t uFlags, FILESAVECALLBACK pfnCallback,
+                            void *pUserData, _SAVEFILEOPTION *pSaveOptions);
+
 #endif

@@ -533,6 +533,37 @@ typedef int (*FLTREQUESTPROC)(void *pRequest);
 typedef int (*FLTSAVEDATAPROC)(YorlSaveData *pRecord);
 typedef int (*FLTFREEDATAPROC)(void *pFilterData, int nKind);
 
+/* Memory and offset redirection records: the five callback slots and the
+ * user-data slot hold the previous thread callbacks while a redirection is
+ * active (exchanged by Y_FilterIO). Pointer fields are pointer-sized. */
+#define MEMORY_FILE_HANDLE 5
+typedef struct {
+    void *pData;
+    uint32_t uCapacity;
+    uint32_t uLength;
+    uint32_t uPosition;
+    REDIRECTOPEN pfnOpen;
+    REDIRECTREAD pfnRead;
+    REDIRECTWRITE pfnWrite;
+    REDIRECTSEEK pfnSeek;
+    REDIRECTCLOSE pfnClose;
+    void *pUserData;
+    int32_t bOwnsBlock;
+} REDIRECTMEMORY;
+
+typedef struct {
+    YFILE hFile;
+    int32_t nStart;
+    int32_t nPosition;
+    int32_t nEnd;
+    REDIRECTOPEN pfnOpen;
+    REDIRECTREAD pfnRead;
+    REDIRECTWRITE pfnWrite;
+    REDIRECTSEEK pfnSeek;
+    REDIRECTCLOSE pfnClose;
+    void *pUserData;
+} REDIRECTOFFSET;
+
 #define YX_FLT_ENTRY_COUNT 25
 
 #endif

@@ -30,6 +30,26 @@ struct Locks {
     }
 };
 
+// Integer walk of a source line index across `to` target lines: q whole lines
+// a step plus a remainder carried in acc; growing without remainder holds q at
+// 0 and carries every step.
+struct LineStep {
+    int q, r, to, pos = 0, acc = 0;
+    LineStep(int from, int nTo) : q(from / nTo), r(from % nTo), to(nTo) {
+        if (nTo >= from && r == 0)
+            q = 0, r = nTo;
+    }
+    bool Carries() const { return acc + r >= to; }
+    void Next() {
+        pos += q;
+        acc += r;
+        if (acc >= to) {
+            acc -= to;
+            ++pos;
+        }
+    }
+};
+
 bool Usable(const struct_YORL_Bitmap *b) { return b && (b->uFlags & BITMAP_ALLOCATED) && b->nWidth > 0 && b->nHeight > 0; }
 
 } // namespace
@@ -43,9 +63,7 @@ int ResizeNearest(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pDst) {
     int qx = W / w, rx = W % w;
     if (bGrowX && rx == 0)
         qx = 0, rx = w;
-    int qy = H / h, ry = H % h;
-    if (h >= H && ry == 0)
-        qy = 0, ry = h;
+    LineStep ys(H, h);
     const uint32_t nSrcBytes = ExpandedRowBytes(pSrc), nDstBytes = ExpandedRowBytes(pDst);
     std::vector<uint8_t> src, dst;
     try {
@@ -58,8 +76,9 @@ int ResizeNearest(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pDst) {
     Progress progress(static_cast<uint32_t>(h));
     int status = progress.Start();
     const bool bSameVp = pSrc->nViewPerspective == pDst->nViewPerspective;
-    int s = 0, last = -1, acc = 0;
+    int last = -1;
     for (int i = 0; status == YX_OK && i < h; ++i) {
+        const int s = ys.pos;
         if (s != last) {
             const int rs = std::min(s, H - 1);
             if (Y_GetBitmapRow(pSrc, src.data(), rs, nSrcBytes) < 0) {
@@ -75,12 +94,7 @@ int ResizeNearest(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pDst) {
             status = rc;
             break;
         }
-        s += qy;
-        acc += ry;
-        if (acc >= h) {
-            acc -= h;
-            ++s;
-        }
+        ys.Next();
         status = progress.Step();
     }
     return status;
@@ -91,10 +105,8 @@ int ResizeFavorBlack(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pDst) {
         return YX_ERR_BITMAP;
     const int W = pSrc->nWidth, H = pSrc->nHeight, w = pDst->nWidth, h = pDst->nHeight;
     int qx = W / w;
-    int qy = H / h, ry = H % h;
-    if (h >= H && ry == 0)
-        qy = 0, ry = h;
-    const uint32_t S = Y_SQRT(static_cast<uint32_t>(std::max(qx, 1)) * static_cast<uint32_t>(std::max(qy, 1)));
+    LineStep ys(H, h);
+    const uint32_t S = Y_SQRT(static_cast<uint32_t>(std::max(qx, 1)) * static_cast<uint32_t>(std::max(ys.q, 1)));
     const uint32_t T = S <= 2 ? 1 : S <= 4 ? S - 1 : S;
     const uint32_t black = Y_IsGrayScaleBitmap(pSrc) == GRAY_ORDEREDREVERSE ? 1 : 0;
     const uint32_t nSrcBytes = ExpandedRowBytes(pSrc), nDstBytes = ExpandedRowBytes(pDst);
@@ -116,10 +128,11 @@ int ResizeFavorBlack(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pDst) {
     Progress progress(static_cast<uint32_t>(h));
     int status = progress.Start();
     const bool bSrcUp = pSrc->nViewPerspective == BOTTOM_LEFT, bDstUp = pDst->nViewPerspective == BOTTOM_LEFT;
-    int s = 0, acc = 0, lastBand = -1;
+    int lastBand = -1;
     for (int i = 0; status == YX_OK && i < h; ++i) {
-        int n = std::max(qy, 1);
-        const bool bCarry = acc + ry >= h;
+        const int s = ys.pos;
+        int n = std::max(ys.q, 1);
+        const bool bCarry = ys.Carries();
         if (bCarry)
             ++n;
         if (s != lastBand) {
@@ -159,12 +172,7 @@ int ResizeFavorBlack(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pDst) {
             status = rc;
             break;
         }
-        s += qy;
-        acc += ry;
-        if (acc >= h) {
-            acc -= h;
-            ++s;
-        }
+        ys.Next();
         status = progress.Step();
     }
     return status;

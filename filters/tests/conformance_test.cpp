@@ -46,7 +46,9 @@ TEST(Conformance, EveryPluginInTheOutputFolderIsCovered) {
     std::set<std::string> known;
     for (const auto &p : kPlugins) known.insert(p.code);
     for (const std::string &code : PluginsPresent())
-        if (code != "ile") EXPECT_TRUE(known.count(code)) << "yxf" << code << ".so has no row in the table";
+        if (code != "ile") {
+            EXPECT_TRUE(known.count(code)) << "yxf" << code << ".so has no row in the table";
+        }
 }
 
 TEST(Conformance, RoundTripThroughEveryPlugin) {

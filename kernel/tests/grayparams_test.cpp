@@ -331,7 +331,6 @@ TEST(ColorCount, DeepGrayWindowAndTable) {
     EXPECT_EQ(Y_GetBitmapColorCountExt(&g.b, &count, list), YX_ERR_PARAMETER);
 }
 
-int gRgnRows[2] = {1, 2};
 int TestSegMax(struct_YORL_Bitmap *, uint32_t *pMax) {
     *pMax = 4;
     return YX_OK;

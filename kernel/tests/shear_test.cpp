@@ -79,8 +79,9 @@ TEST(ShearGeometry, MatchesPnmshear) {
                 EXPECT_EQ(ours[y], theirs[k]) << angle << " row " << y;
         }
         // The uncovered pixels take the fill.
-        if (got.width > W)
+        if (got.width > W) {
             EXPECT_EQ(got.at(got.width - 1, H - 1), 0u);
+        }
         Y_FreeBitmap(&b);
     }
 }

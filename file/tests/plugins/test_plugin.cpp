@@ -22,19 +22,19 @@ std::atomic<int> g_freeCalls{0};
 std::atomic<int> g_infoCalls{0};
 
 uint32_t Le32(const uint8_t *p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-void Put32(uint8_t *p, uint32_t v) {
+[[maybe_unused]] void Put32(uint8_t *p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
     p[2] = static_cast<uint8_t>(v >> 16);
     p[3] = static_cast<uint8_t>(v >> 24);
 }
-uint32_t RowBytes(uint32_t w, uint32_t b) { return ((w * b + 31) / 32) * 4; }
+[[maybe_unused]] uint32_t RowBytes(uint32_t w, uint32_t b) { return ((w * b + 31) / 32) * 4; }
 
 struct Header {
     uint32_t width, height, bpp, pages, vp;
 };
 
-bool ReadHeader(YFILE h, Header &hd) {
+[[maybe_unused]] bool ReadHeader(YFILE h, Header &hd) {
     uint8_t b[kHeader];
     if (Y_RedirectedSeek(h, 0, 0) != 0 || Y_RedirectedRead(h, b, kHeader) != static_cast<int>(kHeader)) return false;
     if (std::memcmp(b, "YXT", 3) != 0 || std::memcmp(b + 3, YXT_CODE, 3) != 0) return false;

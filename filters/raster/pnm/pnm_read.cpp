@@ -84,7 +84,11 @@ int ParsePam(Reader &r, Header &hd) {
         else if (std::strcmp(key, "HEIGHT") == 0 && digits) h = v;
         else if (std::strcmp(key, "DEPTH") == 0 && digits) depth = v;
         else if (std::strcmp(key, "MAXVAL") == 0 && digits) maxval = v;
-        else if (std::strcmp(key, "TUPLTYPE") == 0) std::strncpy(tuple, line + (p - line), sizeof(tuple) - 1);
+        else if (std::strcmp(key, "TUPLTYPE") == 0) {
+            const size_t n = std::strlen(p) < sizeof(tuple) - 1 ? std::strlen(p) : sizeof(tuple) - 1;
+            std::memcpy(tuple, p, n);
+            tuple[n] = 0;
+        }
         else return YX_ERR_FORMAT;
     }
     if (w < 0 || h < 0 || depth < 1 || depth > 4 || maxval < 1 || maxval > 65535) return YX_ERR_FORMAT;

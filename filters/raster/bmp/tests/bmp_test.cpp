@@ -126,11 +126,15 @@ TEST_F(Bmp, FilesWeWriteAreReadPixelExactByNetpbmAndImageMagick) {
         if (c.format != FILE_OS2_2) {
             Sh("bmptopnm " + out + " 2>/dev/null | pnmdepth 255 | pamtopnm > " + P("n.ppm"));
             ASSERT_TRUE(ReadPnm(P("n.ppm"), viaNetpbm));
-            if (c.bits != 16) EXPECT_TRUE(SameImage(viaNetpbm, ref)) << "bmptopnm";
+            if (c.bits != 16) {
+                EXPECT_TRUE(SameImage(viaNetpbm, ref)) << "bmptopnm";
+            }
         }
         Sh("convert " + out + " -depth 8 ppm:" + P("m.ppm"));
         ASSERT_TRUE(ReadPnm(P("m.ppm"), viaMagick));
-        if (c.bits != 16) EXPECT_TRUE(SameImage(viaMagick, ref)) << "convert";
+        if (c.bits != 16) {
+            EXPECT_TRUE(SameImage(viaMagick, ref)) << "convert";
+        }
         ASSERT_EQ(LoadImg(out, back), YX_OK);
         EXPECT_TRUE(SameImage(back, c.bits == 16 ? viaMagick : ref)) << "our load";
     }

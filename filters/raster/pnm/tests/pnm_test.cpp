@@ -145,8 +145,12 @@ TEST_F(Pnm, FilesWeWriteAreReadPixelExact) {
         Sh("pnmfile " + out + " > " + P("info.txt"));
         const std::vector<uint8_t> info = ReadFile(P("info.txt"));
         const std::string text(info.begin(), info.end());
-        if (c.bits == 8 || c.bits == 24) EXPECT_NE(text.find("maxval 255"), std::string::npos) << text;
-        if (c.bits == 16 || c.bits == 48) EXPECT_NE(text.find("maxval 65535"), std::string::npos) << text;
+        if (c.bits == 8 || c.bits == 24) {
+            EXPECT_NE(text.find("maxval 255"), std::string::npos) << text;
+        }
+        if (c.bits == 16 || c.bits == 48) {
+            EXPECT_NE(text.find("maxval 65535"), std::string::npos) << text;
+        }
         Img ref, viaNetpbm, viaMagick;
         Sh("pamtopnm < " + P(c.source) + " | pnmdepth 255 > " + P("r.ppm"));
         ASSERT_TRUE(ReadPnm(P("r.ppm"), ref));

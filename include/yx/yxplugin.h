@@ -489,6 +489,16 @@ typedef struct __attribute__((aligned(8))) FLTSAVEPARAMS {
 } FLTSAVEPARAMS;
 #pragma pack(pop)
 
+/* Request of fltDeletePage (packed): the page is 1-based, -1 the last. */
+#pragma pack(push, 1)
+typedef struct __attribute__((aligned(8))) FLTDELETEPAGEPARAMS {
+    const char *pszFile;
+    int32_t nPage;
+    uint32_t uFlags;
+    _SAVEFILEOPTION SaveOptions;
+} FLTDELETEPAGEPARAMS;
+#pragma pack(pop)
+
 /* The page record of a list save. */
 typedef struct YorlPageRecord {
     void *pFilterData;

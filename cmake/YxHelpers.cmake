@@ -47,3 +47,28 @@ function(yx_add_plugin code)
     add_dependencies(yxfile_plugins ${target})
   endif()
 endfunction()
+
+# yx_add_fuzzer(NAME SOURCES... [LINKS libs...]): fuzz_NAME from a file that
+# defines LLVMFuzzerTestOneInput. Under YX_FUZZ it is a libFuzzer program;
+# otherwise a replay program that ctest runs over tests/data/fuzz-NAME (seeds
+# and kept crashers), each file as it is and in YX_FUZZ_MUTATIONS mutations.
+function(yx_add_fuzzer name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  set(target fuzz_${name})
+  set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/fuzz-${name})
+  if(YX_FUZZ)
+    add_executable(${target} ${A_SOURCES})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  elseif(YX_BUILD_TESTS)
+    add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    add_test(NAME fuzz_${name}_corpus COMMAND ${target} --mutations ${YX_FUZZ_MUTATIONS} ${corpus})
+    set_tests_properties(fuzz_${name}_corpus PROPERTIES TIMEOUT 600)
+  else()
+    return()
+  endif()
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/include)
+  target_link_libraries(${target} PRIVATE ${A_LINKS})
+  if(TARGET yxfile_plugins)
+    add_dependencies(${target} yxfile_plugins)
+  endif()
+endfunction()

@@ -442,6 +442,99 @@ YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect);
 YXPLAT_API COLORREF SetPixel(HDC hDC, int x, int y, COLORREF crColor);
 YXPLAT_API COLORREF GetPixel(HDC hDC, int x, int y);
 
+/* ---- GDI: text --------------------------------------------------------- */
+/* One built-in fixed-pitch bitmap face (8 x 16, Windows-1252 codes 0x20-0xFF)
+ * serves every font: a font's cell is |height| x width pixels (width 0: half
+ * the height), the face scaled to it by nearest pixel; weights from 600 are
+ * drawn one pixel wider; underline and strike-out are drawn, italic and
+ * escapement are not. Every DC starts with that face at 8 x 16, black text on
+ * an opaque white background, aligned top-left. Fonts are selected into
+ * memory DCs; text metrics are answered by any DC. Rows of GetBitmapBits are
+ * top first and padded to 16 bits, as device bitmaps store them. */
+typedef struct YxHFONT__ *HFONT;
+#define LF_FACESIZE 32
+typedef struct tagLOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    char lfFaceName[LF_FACESIZE];
+} LOGFONTA;
+typedef struct tagTEXTMETRICA {
+    LONG tmHeight;
+    LONG tmAscent;
+    LONG tmDescent;
+    LONG tmInternalLeading;
+    LONG tmExternalLeading;
+    LONG tmAveCharWidth;
+    LONG tmMaxCharWidth;
+    LONG tmWeight;
+    LONG tmOverhang;
+    LONG tmDigitizedAspectX;
+    LONG tmDigitizedAspectY;
+    BYTE tmFirstChar;
+    BYTE tmLastChar;
+    BYTE tmDefaultChar;
+    BYTE tmBreakChar;
+    BYTE tmItalic;
+    BYTE tmUnderlined;
+    BYTE tmStruckOut;
+    BYTE tmPitchAndFamily;
+    BYTE tmCharSet;
+} TEXTMETRICA;
+typedef struct tagSIZE { LONG cx, cy; } SIZE;
+#ifdef __cplusplus
+static_assert(sizeof(LOGFONTA) == 60, "LOGFONTA is 60 bytes");
+static_assert(sizeof(TEXTMETRICA) == 56, "TEXTMETRICA is 56 bytes");
+#endif
+#define FW_DONTCARE 0
+#define FW_NORMAL 400
+#define FW_BOLD 700
+#define ANSI_CHARSET 0
+#define DEFAULT_CHARSET 1
+#define OEM_CHARSET 255
+#define OUT_DEFAULT_PRECIS 0
+#define CLIP_DEFAULT_PRECIS 0
+#define DEFAULT_QUALITY 0
+#define DEFAULT_PITCH 0
+#define FIXED_PITCH 1
+#define VARIABLE_PITCH 2
+#define FF_DONTCARE 0x00
+#define FF_MODERN 0x30
+#define TRANSPARENT 1
+#define OPAQUE 2
+#define TA_NOUPDATECP 0
+#define TA_LEFT 0
+#define TA_TOP 0
+#define TA_RIGHT 2
+#define TA_CENTER 6
+#define TA_BOTTOM 8
+#define TA_BASELINE 24
+YXPLAT_API HFONT CreateFontA(int cHeight, int cWidth, int cEscapement, int cOrientation, int cWeight, DWORD bItalic,
+                             DWORD bUnderline, DWORD bStrikeOut, DWORD iCharSet, DWORD iOutPrecision,
+                             DWORD iClipPrecision, DWORD iQuality, DWORD iPitchAndFamily, LPCSTR pszFaceName);
+YXPLAT_API HFONT CreateFontIndirectA(const LOGFONTA *pLogFont);
+YXPLAT_API BOOL GetTextMetricsA(HDC hDC, TEXTMETRICA *pMetrics);
+YXPLAT_API BOOL GetTextExtentPoint32A(HDC hDC, LPCSTR pszString, int nCount, SIZE *pSize);
+/* Cells are drawn from (x, y) as the text alignment says; glyph pixels take
+ * the text colour, the rest of the cell the background colour unless the
+ * background mode is TRANSPARENT. Clipped to the bitmap and clip region. */
+YXPLAT_API BOOL TextOutA(HDC hDC, int x, int y, LPCSTR pszString, int nCount);
+YXPLAT_API COLORREF SetTextColor(HDC hDC, COLORREF crColor);
+YXPLAT_API COLORREF SetBkColor(HDC hDC, COLORREF crColor);
+YXPLAT_API int SetBkMode(HDC hDC, int nMode);
+YXPLAT_API UINT SetTextAlign(HDC hDC, UINT uAlign);
+YXPLAT_API LONG GetBitmapBits(HBITMAP hBitmap, LONG cbBuffer, void *pvBits);
+
 /* ---- USER: windows and messages -------------------------------------- */
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef struct tagWNDCLASSA {

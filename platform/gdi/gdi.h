@@ -9,7 +9,7 @@
 
 namespace yx::plat {
 
-enum class GdiKind { Palette, Dc, Bitmap, Region };
+enum class GdiKind { Palette, Dc, Bitmap, Region, Font };
 
 struct GdiObject {
     explicit GdiObject(GdiKind k) : kind(k) {}
@@ -57,6 +57,15 @@ struct Region : GdiObject {
     RECT Bounds() const;
 };
 
+// A logical font; every font is drawn with the built-in fixed-pitch bitmap
+// face scaled to its cell (font.cpp).
+struct Font : GdiObject {
+    Font() : GdiObject(GdiKind::Font) {}
+    LOGFONTA lf{};
+    int cellWidth = 8, cellHeight = 16;
+    bool stock = false; // the DCs' default font, never deleted
+};
+
 // Kinds of device context.
 enum class DcKind { Screen, Window, Memory };
 
@@ -68,7 +77,17 @@ struct Dc : GdiObject {
     std::shared_ptr<Bitmap> bitmap;
     uintptr_t hBitmap = 0;
     std::shared_ptr<Region> clip;
+    // text state (font.cpp); a null font is the stock fixed-pitch font
+    std::shared_ptr<Font> font;
+    uintptr_t hFont = 0;
+    COLORREF textColor = 0, bkColor = 0xFFFFFF;
+    int bkMode = OPAQUE;
+    UINT textAlign = 0;
 };
+
+// SelectObject for fonts, any kind of DC; answers the previous font
+// (font.cpp).
+HGDIOBJ SelectFont(Dc &dc, std::shared_ptr<Font> font, uintptr_t hFont);
 
 // GetObject for bitmaps (memdc.cpp).
 int GetBitmapObject(const Bitmap &bm, int cbBuffer, void *pvObject);

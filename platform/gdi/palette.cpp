@@ -111,7 +111,8 @@ YXPLAT_API UINT GetNearestPaletteIndex(HPALETTE hPal, COLORREF crColor) {
 YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject) {
     std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
     const bool selected = obj && obj->kind == GdiKind::Bitmap && static_cast<Bitmap &>(*obj).selected > 0;
-    if (!obj || obj->kind == GdiKind::Dc || selected || !RemoveGdiObject(FromHandle(hObject))) {
+    const bool stockFont = obj && obj->kind == GdiKind::Font && static_cast<Font &>(*obj).stock;
+    if (!obj || obj->kind == GdiKind::Dc || selected || stockFont || !RemoveGdiObject(FromHandle(hObject))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

@@ -27,6 +27,7 @@ const PluginCase kPlugins[] = {
     {"pnm", {{FILE_PPM_BINARY, 24, true}, {FILE_PPM_ASCII, 24, true}, {FILE_PPM_BINARY, 48, true},
              {FILE_PGM_BINARY, 8, false}, {FILE_PGM_ASCII, 8, false}, {FILE_PBM_BINARY, 1, false},
              {FILE_PBM_ASCII, 1, false}}},
+    {"ymb", {{FILE_YORL1BIT, 1, false}}},
     {"pcx", {{FILE_PCX, 24, true}, {FILE_PCX, 8, false}, {FILE_PCX, 4, false}, {FILE_PCX, 1, false}}},
 };
 

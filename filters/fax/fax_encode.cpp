@@ -50,8 +50,11 @@ void EncoderImpl::Free() {
 }
 
 int EncoderImpl::Start(const CodingParams &p, ByteSink sink) {
-    if (p.width == 0 || p.width > kMaxWidth) return YX_ERR_RANGE;
     Free();
+    if (p.width == 0 || p.width > kMaxWidth) {
+        m_status = YX_ERR_RANGE;
+        return m_status;
+    }
     m_p = p;
     m_sink = sink;
     const uint32_t lists = p.width + 8;

@@ -30,6 +30,7 @@ const PluginCase kPlugins[] = {
     {"ymb", {{FILE_YORL1BIT, 1, false}}},
     {"pcx", {{FILE_PCX, 24, true}, {FILE_PCX, 8, false}, {FILE_PCX, 4, false}, {FILE_PCX, 1, false}}},
     {"tga", {{FILE_TGA, 24, true}, {FILE_TGA, 32, true}, {FILE_TGA, 16, false}, {FILE_TGA, 8, false}}},
+    {"gif", {{FILE_GIF, 8, false}, {FILE_GIF, 4, false}, {FILE_GIF, 1, false}}},
 };
 
 std::set<std::string> PluginsPresent() {

@@ -28,8 +28,10 @@ const PluginCase kPlugins[] = {
              {FILE_PGM_BINARY, 8, false}, {FILE_PGM_ASCII, 8, false}, {FILE_PBM_BINARY, 1, false},
              {FILE_PBM_ASCII, 1, false}}},
     {"ymb", {{FILE_YORL1BIT, 1, false}}},
+    {"yma", {}}, // load only
     {"pcx", {{FILE_PCX, 24, true}, {FILE_PCX, 8, false}, {FILE_PCX, 4, false}, {FILE_PCX, 1, false}}},
     {"tga", {{FILE_TGA, 24, true}, {FILE_TGA, 32, true}, {FILE_TGA, 16, false}, {FILE_TGA, 8, false}}},
+    {"psd", {{FILE_PSD, 24, true}, {FILE_PSD, 8, false}, {FILE_PSD, 1, false}}},
     {"gif", {{FILE_GIF, 8, false}, {FILE_GIF, 4, false}, {FILE_GIF, 1, false}}},
 };
 

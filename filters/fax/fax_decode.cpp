@@ -191,7 +191,10 @@ DecoderImpl::RowResult DecoderImpl::Row1D(BitReader &r, bool scan) {
         const int64_t run = Run(r, colour);
         if (run == -2) return kRowEnded;
         if (run == -1) { // EOL inside the row: the run in progress goes to the edge
-            if (scan && n && m_cur[n - 1] == a0) --n;
+            if (scan) {
+                if (n && m_cur[n - 1] == a0) --n;
+                m_scanLength = a0;
+            }
             break;
         }
         a0 = static_cast<uint32_t>(std::min<int64_t>(a0 + run, int64_t{kMaxWidth} * 2));
@@ -442,20 +445,27 @@ int DecoderImpl::DecodePacked(uint8_t *out, size_t stride, int nRows) {
 int DecoderImpl::ScanRows() {
     int rows = 0;
     m_width = 0;
+    m_fullRows = 0;
     for (;;) {
+        const uint32_t before = m_width;
         BitReader r = m_r;
         RowResult res;
+        bool twoD = false;
         if (!SkipLeadingEols(r)) {
             res = kRowEnded;
         } else if (Tagged() && m_next2D) {
+            twoD = true;
             res = m_width ? Row2D(r) : kRowStopped;
             m_next2D = false;
         } else {
+            m_scanLength = 0;
             res = Row1D(r, true);
         }
         m_r = r;
         if (res != kRowDone) break;
         ++rows;
+        if (m_width > before) m_fullRows = 1; // the rows before were shorter
+        else if (twoD || m_scanLength == m_width) ++m_fullRows;
         EndRow(m_ncur);
     }
     if (m_scanFailed) return 0;

@@ -64,6 +64,8 @@ public:
     // Format detection: decodes 1-D rows of unknown width; answers the rows
     // found (0 when a row grows past kScanMaxWidth) and sets Width().
     int ScanRows();
+    // Rows of the last scan as long as the measured width.
+    int FullRows() const { return m_fullRows; }
 
     uint32_t Width() const { return m_width; }
     bool Ended() const { return m_ended; }
@@ -128,6 +130,8 @@ private:
     bool m_next2D = false; // tag bit read after the last EOL (67, 117)
     bool m_mmr2D = false;  // 117: two-dimensional from here on
     bool m_scanFailed = false;
+    uint32_t m_scanLength = 0; // length of the last row scanned
+    int m_fullRows = 0;
     uint32_t m_width = 0;
     uint8_t *m_in = nullptr;
     uint32_t *m_ref = nullptr; // changes of the reference row, then sentinels

@@ -55,7 +55,9 @@ int RowSupply::Row(int y) {
 namespace {
 
 // Detection: raw Group 3 data that begins with an EOL within the first 2000
-// bytes, one- or two-dimensional, of a plausible width and at least 100 rows.
+// bytes, one- or two-dimensional, of a plausible width and at least 100 rows,
+// nine in ten of them as long as the widest (two-dimensional data read as
+// one-dimensional gives rows of any length).
 int Detect(YFILE h, LOADINFOHEAD &info) {
     DecoderImpl dec;
     info.BitsPerPixel = 1;
@@ -84,7 +86,9 @@ int Detect(YFILE h, LOADINFOHEAD &info) {
             const int rows = dec.ScanRows();
             info.Height = rows;
             info.Width = static_cast<int32_t>(dec.Width());
-            if (info.Width >= 1 && info.Width <= static_cast<int32_t>(kScanMaxWidth) && rows >= 100) return 1;
+            if (info.Width >= 1 && info.Width <= static_cast<int32_t>(kScanMaxWidth) && rows >= 100 &&
+                int64_t{dec.FullRows()} * 10 >= int64_t{rows} * 9)
+                return 1;
             info.Width = 0;
         }
     }

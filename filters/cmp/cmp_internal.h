@@ -1,0 +1,496 @@
+// Internals of the CMP/JPEG codec plug-in: the codec parameter record, the
+// per-thread coder state and the seams between the stream syntax, the
+// transforms and converters, and the entropy coders with their drivers.
+#pragma once
+
+#include <yx/yxplugin.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace yx::cmp {
+
+// ---- statuses of the codec ------------------------------------------------------
+enum : int {
+    kCmpOk = 0,
+    kErrNoMemory = -1,
+    kErrWrite = -5,
+    kErrRead = -7,
+    kErrFormat = -9,
+    kErrOpen = -10,
+    kErrCreate = -14,
+    kErrUnsupported = -16,
+    kErrQuality = -21,
+    kErrBusy = -31,
+    kErrTableKind = -32,
+    kErrDry = -34,
+    kErrStoredQuality = -36,
+    kErrExif = -37,
+    kErrFormatNumber = -38,
+    kErrColourKind = -40,
+    kErrPixelDesc = -41,
+    kErrImageSize = -44,
+    kErrTileSize = -45,
+    kErrWindow = -46,
+    kErrFactors = -48,
+    kErrQuantTable = -49,
+    kErrDcTable = -50,
+    kErrAcTable = -51,
+    kErrShortSegment = -52,
+    kErrNoSource = -53,
+    kErrDcTables = -54,
+    kErrAcTables = -55,
+    kErrCrop = -56,
+    kErrNoRows = -58,
+    kErrRequestMode = -59,
+    kErrCorrupt = -62,
+};
+
+// Every CMP byte in the scrambled range is stored xor this mask; readers and
+// writers of the whole system take it from here.
+constexpr uint8_t kCmpScrambleMask = 0x5A;
+
+// Stream kinds.
+enum : int32_t { kKindCmp = 0, kKindJpeg = 1, kKindJpegTiff = 2, kKindCmpTiff = 4 };
+
+// Codec flags (field 7 of the parameter record).
+enum : uint32_t {
+    kFlagProgressive = 0x4,
+    kFlagAdobe = 0x10,
+    kFlagMultiScan = 0x20,
+    kFlagTableSection = 0x40,
+    kFlagStamp = 0x80,
+    kFlagExif = 0x100,
+    kFlagExifJpegStamp = 0x200,
+    kFlagNoSegments = 0x400,
+    kFlagLossless = 0x800,
+    kFlagTiffCompression6 = 0x1000,
+    kFlagLab = 0x2000,
+    kFlagTiffFirstTile = 0x4000,
+    kFlagRgb = 0x8000,
+    kFlagSubIfds = 0x20000,
+    kFlagTiffCmp = 0x40000,
+    kFlagField1 = 0x80000,
+    kFlagField2 = 0x100000,
+    kFlagMotion = 0x200000,
+    kFlagNoHuffman = 0x400000,
+    kFlagJfif2 = 0x800000,
+    kFlagRawForm20 = 0x1000000,
+    kFlagTileFollowsSize = 0x4000000,
+    kFlag16BitLossless = 0x8000000,
+};
+
+// Byte source and sink: a place for a buffer pointer, a stream position (-1
+// for what follows), a count in/out and an end flag out; 0 or a status.
+typedef int (*CmpByteProc)(uint8_t **ppBuffer, int32_t nPosition, int32_t *pnCount, int32_t *pbEnd);
+// Application and comment segments: (code, length, pointer to the data pointer).
+typedef int (*CmpSegmentProc)(int nCode, int32_t nLength, uint8_t **ppData);
+// Stamp and Exif payloads of a save: (marker code, length out, buffer out).
+typedef int (*CmpPayloadProc)(int nCode, int32_t *pnLength, uint8_t **ppData);
+
+// The codec parameter record, in its documented field order.
+struct CmpCodecParams {
+    int32_t nWidth;                       // 1
+    int32_t nHeight;                      // 2 rows coded
+    int32_t nTileWidth, nTileLength;      // 3
+    int32_t nRestartInterval;             // 4
+    int32_t nStreamKind;                  // 5
+    int32_t nSamplingRow;                 // 6
+    uint32_t uFlags;                      // 7
+    int32_t nHFactor[4];                  // 8
+    int32_t nVFactor[4];                  // 9
+    int32_t *pQuant[4];                   // 10 zig-zag order
+    uint8_t *pDcTable[4];                 // 11
+    uint8_t *pAcTable[4];
+    uint32_t *pTileByteCounts;            // 12
+    uint32_t *pTileOffsets;
+    int32_t nTileCount;
+    CmpByteProc pfnSource;                // 13
+    CmpSegmentProc pfnSegment;            // 14
+    int32_t nDensityUnit;                 // 15
+    int32_t nXDensity, nYDensity;         // 16
+    int32_t nJifLengthEntry, nJifPosition;
+    int32_t nPixelDesc[8];                // 17
+    int32_t nWindowColumns, nWindowRows;  // 18
+    int32_t nMemoryBudget;
+    int32_t nColourKind;                  // 19
+    int32_t nQuality;                     // 20
+    CmpByteProc pfnSink;                  // 21
+    CmpPayloadProc pfnPayload;
+    int32_t nOutputKind;                  // 22
+    int32_t nCropLeft, nCropTop, nCropRight, nCropBottom;
+    int32_t nComponents;
+    int32_t bHold;                        // 23
+    int32_t bOutputReady;
+    int32_t bPassDecision;
+    int32_t nSearchLimit;
+    int32_t nViewPerspective;             // 24
+    int32_t bLineHalved;                  // 25
+    int32_t nPage;                        // 26
+    void *pComments;                      // 27
+    int32_t nIfdPosition;                 // 28
+    int32_t nByteOrder;
+    int32_t nPasses;                      // 29
+    uint32_t uRowFlags;                   // 30
+    int32_t bFirstOutput;
+    int32_t nFullHeight;                  // 31
+    void *pTags;                          // 32
+    uint32_t uNextIfd;
+    int32_t nTileOffsetsEntry, nTileByteCountsEntry;
+    int32_t nBitsPerSample;               // 33
+    int32_t nFieldSize, nFieldSizeLessPadding; // 34
+    const uint8_t *pRawDescription;
+    int32_t nFieldOrder;
+    uint32_t uIfdOffset;
+};
+
+// One sampling configuration.
+struct CmpSampling {
+    int32_t h[4];
+    int32_t v[4];
+    int32_t nComponents;
+    int32_t nMcuWidth, nMcuHeight;
+};
+
+// One colour kind: pixel description, components, output unit.
+struct CmpColourKind {
+    int32_t desc[8];
+    int32_t nComponents;
+    int32_t nUnit;
+};
+
+// Decoder lookup entries and the derived-table cache of one table kind.
+struct CmpTableGroup {
+    int32_t nCount;          // cached entries
+    int32_t nSize;           // stored-table size of the kind (256, 33, 272)
+    uint8_t *pCopy[4];       // private copies of stored tables
+    void *pEncode[4];        // derived tables, mode 1
+    void *pDecode[4];        // derived tables, mode 2
+};
+
+// Input side of the bit reader.
+struct CmpBitInput {
+    uint32_t uBits;          // next bits, left-aligned
+    const uint8_t *pCursor;
+    const uint8_t *pStart;
+    const uint8_t *pEnd;
+    int32_t bEndOfInput;
+    int32_t bMarker;
+    int32_t nValid;
+    int32_t nFree;
+};
+
+// Output side of the bit writer (filled in by the encoder).
+struct CmpBitOutput {
+    uint32_t uBits;
+    int32_t nFree;
+    uint8_t *pCursor;
+    uint8_t *pStart;
+    uint8_t *pEnd;
+    int32_t nStreamPosition;
+    int32_t bStuffing;
+};
+
+// The buffered byte reader over the byte source.
+struct CmpByteReader {
+    int32_t nBlockOffset;    // stream offset of the buffered block
+    uint8_t *pBlock;
+    uint8_t *pCursor;
+    int32_t nInBlock;
+    int32_t nLeft;
+    int32_t nWanted;         // piecewise requests
+    int32_t nReadAhead;
+};
+
+// What the marker reader keeps between segments.
+struct CmpMarkerState {
+    int32_t bJfifSeen;
+    int32_t bCallback;
+    int32_t nRequests;
+    uint8_t *pRequestCursor;
+    int32_t nSegmentLeft;
+    uint8_t aScratch[80];
+    CmpCodecParams *pParams;
+    int32_t nRequestMode;
+    int32_t nTableSegments;
+    int32_t nWang;
+    // frame
+    int32_t nFrameComponents;
+    int32_t aId[4];
+    int32_t aQuantSel[4], aDcSel[4], aAcSel[4];
+    int32_t nPrecision;
+    // scan
+    int32_t nScanComponents;
+    int32_t aScanIndex[4];
+    int32_t nSs, nSe, nAh, nAl;
+};
+
+// The buffer-compression record (the fields after the parameters come with
+// the compress-buffer calls).
+struct CmpCompressState {
+    CmpCodecParams params;
+    void *pBitmap;
+    void *pfnCallback;
+    void *pUserData;
+    uint8_t *pOutput;
+    int32_t nOutputSize;
+    int32_t nBandRows;
+    int32_t nRow;
+    int32_t nKind;
+};
+
+// Decode driver state (phase, geometry, tiles, flags).
+struct CmpDecodeState {
+    int32_t nPhase;               // 0 idle, 2 decoding, 3 final display pass
+    int32_t bEndOfImage;
+    int32_t bNewScan;
+    int32_t bFirstRow;
+    int32_t nMcuCounter;
+    int32_t nRestart;             // current restart interval
+    int32_t aPredictor[4];
+    int32_t nTilesLeft;
+    int64_t nTileBytesLeft;
+    int64_t nGapFreeRun;
+    int32_t nTileIndex;
+    int32_t nBitsPerPixel;        // output bits per pixel
+    int32_t nMcusPerRow;
+    int32_t nRowsPerBand;
+    int32_t nBlocksPerMcu;
+    int32_t aBlockComponent[64];  // component of each block of an MCU
+    int32_t bPackedSamples;       // samples are 16-bit (packed transform)
+    void (*pfnConvert)(uint8_t **ppRows, struct YorlCmpThreadData &t);
+    int32_t bConverterPacked;
+    uint8_t *pScratch;            // one MCU of scratch rows
+    int32_t nScratchStride;
+};
+
+// Plan of the tile walk (layout selection and tile planning).
+struct CmpPlan {
+    int32_t nBitsOut;
+    int32_t nTileW, nTileL;       // rounded to the MCU
+    int32_t nImageW, nImageH;     // rounded to the tile
+    int32_t nBandWidth;
+    int32_t nBandLimit;
+    int32_t nStepWidth, nWindowWidth, nWindowRows;
+    int32_t nState;
+    int32_t tile[4];              // left, top, right, bottom (inclusive)
+    int32_t window[4];
+    uint32_t *pTileOffsets, *pTileCounts;
+    int32_t nTileCursor;
+    int16_t *pCoefficients;
+    int32_t nBlockStride;
+    uint8_t *pWork8000;
+};
+
+// The per-thread coder state, in its documented order; its start is aligned
+// to 32 bytes.
+struct alignas(32) YorlCmpThreadData {
+    // working areas of the transforms: one MCU of sample blocks (up to 64
+    // blocks of 64 values, 32-bit or 16-bit as the variant writes them)
+    alignas(32) int32_t aSamples[64 * 64];
+    alignas(32) int32_t aWork[64];
+    alignas(32) int16_t aBlocks[32][64];  // coefficient blocks
+    void *pRaw;                           // the raw allocation
+    CmpBitInput in;                       // bit reader and writer
+    CmpBitOutput out;
+    int32_t nVariant;                     // processor variant 0, 1, 2
+    void *pWork[3];                       // released at end of operation
+    CmpCompressState compress;
+    // I/O of the frame
+    int32_t nChunkSize;
+    struct_YORL_Bitmap *pStampBitmap;
+    YFILE hFile;
+    uint8_t *pIoBuffer;
+    int32_t nStreamPosition;
+    int32_t nScrambleStart, nScrambleLength;
+    const uint8_t *pSourceBlock;          // memory source of a buffer decode
+    int32_t nSourceSize;
+    // default tables of a CMP header and its scaled quantisation tables
+    int32_t nDefaultRow;
+    int32_t aCmpQuant[3][64];
+    // marker reader
+    CmpByteReader reader;
+    CmpMarkerState marker;
+    // colour and sampling selection
+    int32_t nColourKind, nSamplingRow, nTableRow;
+    int32_t nOutputUnit;
+    int32_t nMcuW, nMcuH;
+    int32_t nScanComponents;
+    int32_t nOutputRowBytes;              // output bytes of one MCU width
+    int32_t aBlocksPerComponent[4];
+    CmpPlan plan;
+    CmpTableGroup groups[3];              // quantisation, DC, AC
+    void *apDerived[3][4];                // per component
+    int16_t *apBlock[32];
+    CmpSampling sampling[14];
+    CmpCodecParams params;                // the active record
+    int32_t nMode;                        // 0 idle, 1 encoding, 2 decoding
+    int32_t nMcuWidth, nMcuHeight;
+    FLTSAVEPARAMS *pSaveRequest;
+    int32_t aQuant[4][64];
+    uint8_t aAc[4][272];
+    uint8_t aDc[4][33];
+    uint8_t aHistory[4][64];              // successive approximation, 0xFF unknown
+    void *apStats[4];                     // optimal-table statistics
+    uint8_t *pMemBuffer;                  // memory file of Exif payloads
+    int32_t nMemCapacity, nMemSize, nMemPosition;
+    uint8_t *pBufferOut;                  // buffer-save output
+    int32_t nBufferOutSize, nBufferOutUsed;
+    CmpDecodeState dec;
+};
+
+// ---- thread state, processor variant (frame) --------------------------------------
+// The calling thread's record, made on first use; null when it cannot be made
+// (callers answer -1 then: a shared fallback record would mix the tables of
+// two threads).
+YorlCmpThreadData *CmpThread();
+int CmpInitThreadData(YorlCmpThreadData *t);
+// The processor variant of the process: 2 when the packed forms can run, else
+// 0; YX_CMP_PORTABLE=1 in the environment forces 0.
+int CmpDetectCpu();
+void CmpEndOperation(YorlCmpThreadData &t);
+
+// Constant tables.
+extern const uint8_t kZigZag[64];      // zig-zag position -> natural index
+extern const uint8_t kNaturalToZigZag[64];
+extern const CmpSampling kSamplingConfigs[14];
+extern const CmpColourKind kColourKinds[10];
+extern const uint8_t kStdQuantLuma[64];   // natural order
+extern const uint8_t kStdQuantChroma[64];
+extern const uint8_t kStdDcLuma[33], kStdDcChroma[33];
+extern const uint8_t kStdAcLuma[272], kStdAcChroma[272];
+extern const uint8_t kExtendedDc[33];
+extern const uint8_t kAc12[272];
+extern const uint8_t kStdHuffmanSegment[]; // DHT body of the four Annex K tables
+extern const int32_t kStdHuffmanSegmentLength;
+extern const int32_t kDither[8][8];
+// Default table set of a sampling row: quant, DC, AC per component (null = none).
+struct CmpDefaultSet {
+    int32_t nComponents;
+    const uint8_t *quant[4];
+    const uint8_t *dc[4];
+    const uint8_t *ac[4];
+};
+const CmpDefaultSet &CmpDefaultTables(int nRow);
+
+// Initialises a parameter record for a sampling row.
+void CmpInitParams(YorlCmpThreadData &t, CmpCodecParams &p, int nRow);
+// MCU size of the record's sampling row: 0, -38 or -48.
+int CmpMcuSize(const YorlCmpThreadData &t, const CmpCodecParams &p, int32_t *pW, int32_t *pH);
+
+// ---- byte reader and marker reader ----------------------------------------------------
+void CmpReaderReset(YorlCmpThreadData &t);
+int32_t CmpReaderPosition(const YorlCmpThreadData &t);
+int CmpReaderSeek(YorlCmpThreadData &t, int32_t nPos, int32_t nReadAhead);
+int CmpReaderSkip(YorlCmpThreadData &t, int32_t n);
+int CmpReaderRead(YorlCmpThreadData &t, void *pDst, int32_t n);
+int CmpReaderRequest(YorlCmpThreadData &t, uint8_t **ppBuf, int32_t nPos, int32_t *pnCount, int32_t *pnMode);
+// Fills the next block in sequence (bit reader chunks): 0, -34 at the end.
+int CmpReaderNextBlock(YorlCmpThreadData &t);
+
+int CmpReadJpegHeader(YorlCmpThreadData &t, CmpCodecParams &p);
+int CmpReadTableSection(YorlCmpThreadData &t, CmpCodecParams &p);
+int CmpReadHuffman(YorlCmpThreadData &t, int32_t n);
+int CmpReadScan(YorlCmpThreadData &t, int32_t n);
+int CmpReadRestart(YorlCmpThreadData &t, int32_t n);
+int CmpReadExifInfo(const uint8_t *pBlock, int32_t nLength, int nWhat, CmpCodecParams &p);
+void CmpBindTables(YorlCmpThreadData &t, CmpCodecParams &p);
+// Header parse of the frame: dispatches on the stream kind.
+int CmpParseHeader(YorlCmpThreadData &t, CmpCodecParams &p);
+
+// ---- CMP stream header -------------------------------------------------------------
+int CmpReadFileHeader(YorlCmpThreadData &t, CmpCodecParams &p);
+void CmpSetScrambleRange(YorlCmpThreadData &t, int32_t nStart, int32_t nLength);
+void CmpUnscramble(const YorlCmpThreadData &t, uint8_t *p, int32_t nStreamOffset, int32_t n);
+// Scales a base table (natural order) by a stored quality into zig-zag order.
+int CmpScaleQuant(const uint8_t *pBase, int nQuality, int32_t *pOut);
+
+// ---- layout and tile planning ---------------------------------------------------------
+struct CmpLayoutArgs {
+    int nDirection;          // 1 encode, 2 decode
+    int32_t nColourKind;
+    const int32_t *pDesc;
+    int32_t nSamplingRow;
+    const int32_t *pH, *pV;
+    int32_t nBandLimit;
+    int32_t nOutputKind;
+    int32_t nComponents;
+    uint32_t uFlags;
+    int32_t nBitsPerSample;
+};
+int CmpSelectLayout(YorlCmpThreadData &t, CmpLayoutArgs &a);
+int CmpSetLayout(YorlCmpThreadData &t, CmpLayoutArgs &a);
+int CmpOutputBits(int nComponents, const int32_t *pDesc, int32_t nColourKind, int32_t nOutputKind);
+struct CmpPlanArgs {
+    int32_t W, H, TW, TL, Mw, Mh, C, R, B, bits;
+};
+int CmpPlanTiles(CmpPlan &plan, const CmpPlanArgs &a);
+void CmpWindowFromTile(CmpPlan &plan, int32_t W, int32_t H);
+int CmpNextTile(CmpPlan &plan, int32_t W, int32_t H, int32_t Mh);
+int CmpTableSize(int nKind, const void *pTable, int32_t *pSize);
+int CmpDistinctTables(int32_t *pnCount, int nKind, void *const *ppTables, int32_t *pSlots);
+void CmpFreeTableGroups(YorlCmpThreadData &t);
+
+// ---- transforms ---------------------------------------------------------------------
+// Decoder table (mode 2): 64 multipliers M in natural order, then the packed
+// forms' companion: 64 16-bit factors g and 64 shifts.
+struct CmpDequantTable {
+    int32_t M[64];
+    alignas(32) int32_t g[64];
+    alignas(32) int32_t shift[64];   // s = 4 + t
+};
+int CmpMakeQuantTable(int nMode, const int32_t *pStored, void **ppOut);
+void CmpInverseDct(const int16_t *pCoef, int32_t *pOut, const CmpDequantTable *pTable);
+void CmpInverseDct12(const int16_t *pCoef, int32_t *pOut, const CmpDequantTable *pTable);
+// Packed form (16-bit samples out); null when the build has none.
+extern void (*g_pfnInverseDctPacked)(const int16_t *pCoef, int16_t *pOut, const CmpDequantTable *pTable);
+
+// ---- output converters ---------------------------------------------------------------
+typedef void (*CmpPutProc)(uint8_t **ppRows, YorlCmpThreadData &t);
+// Chooses the converter for the thread's layout: its 'packed' flag says it
+// reads 16-bit samples.
+CmpPutProc CmpChooseConverter(YorlCmpThreadData &t, bool *pbPacked);
+void CmpWidenSamples(YorlCmpThreadData &t, int nBlocks);
+void CmpPutGray(uint8_t **r, YorlCmpThreadData &t);
+void CmpPutGray12(uint8_t **r, YorlCmpThreadData &t);
+void CmpPut444(uint8_t **r, YorlCmpThreadData &t);
+void CmpPut422(uint8_t **r, YorlCmpThreadData &t);
+void CmpPut420(uint8_t **r, YorlCmpThreadData &t);
+void CmpPutCustomYcc(uint8_t **r, YorlCmpThreadData &t);
+void CmpPutCustomRgb(uint8_t **r, YorlCmpThreadData &t);
+void CmpPutNothing(uint8_t **r, YorlCmpThreadData &t);
+extern CmpPutProc g_pfnPutGrayPacked, g_pfnPut444Packed, g_pfnPut422Packed, g_pfnPut420Packed;
+// Chroma tables: entry = blue/green (Cb) or green/red (Cr) terms.
+extern int16_t g_CbTable[1024][2];
+extern int16_t g_CrTable[1024][2];
+
+// ---- Huffman tables and the derived-table cache ------------------------------------------
+int CmpBuildDerived(YorlCmpThreadData &t, int nMode, int nKind);
+int CmpMakeHuffmanDecoder(const uint8_t *pTable, int nKind, uint32_t **ppOut);
+void CmpFreeDerivedCache(YorlCmpThreadData &t);
+
+// ---- bit reader and sequential blocks ---------------------------------------------------------
+int CmpStartScan(YorlCmpThreadData &t);
+int CmpRestartReader(YorlCmpThreadData &t);
+int CmpProcessMarker(YorlCmpThreadData &t);
+int CmpRestartStep(YorlCmpThreadData &t, bool bFirstOfRow);
+void CmpResetPredictors(YorlCmpThreadData &t);
+int CmpDecodeBlock(YorlCmpThreadData &t, const uint32_t *pDc, const uint32_t *pAc, int32_t *pPredictor,
+                   int16_t *pBlock);
+
+// ---- decode driver --------------------------------------------------------------------
+int CmpStartDecode(YorlCmpThreadData &t, CmpCodecParams &p);
+// Rectangle: first column, first row, last column, last row.
+int CmpDecodeNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect);
+
+// ---- frame helpers shared with tests and the fuzz target ----------------------------------
+// Makes the next stream opened on this thread read a memory block.
+void CmpSetMemorySource(YorlCmpThreadData &t, const uint8_t *p, int32_t n);
+// Opens a stream on the thread's file handle or memory source (the kind from
+// its first two bytes) and closes it again.
+int CmpOpenStreamOn(YorlCmpThreadData &t, CmpCodecParams &p);
+void CmpCloseStream(YorlCmpThreadData &t);
+// Mapping of a save's quality factor: 0, -21 or -38.
+int CmpMapQuality(int nFormat, int nBits, int *pFactor, int *pRow, int *pHalved);
+
+} // namespace yx::cmp

@@ -1,0 +1,337 @@
+// The bit reader of the entropy-coded segments: a 32-bit left-aligned bit
+// buffer filled byte by byte with stuffing removed, markers between segments
+// (restart, scan header, tables, restart interval, end of image), and the
+// decoding of one block of a sequential scan.
+#include "cmp_internal.h"
+
+namespace yx::cmp {
+namespace {
+
+// Hands the bytes behind the bit reader's cursor back to the byte reader.
+void SyncToReader(YorlCmpThreadData &t) {
+    t.reader.pCursor = const_cast<uint8_t *>(t.in.pCursor);
+    t.reader.nLeft = static_cast<int32_t>(t.in.pEnd - t.in.pCursor);
+}
+
+void SyncFromReader(YorlCmpThreadData &t) {
+    t.in.pStart = t.reader.pBlock;
+    t.in.pCursor = t.reader.pCursor;
+    t.in.pEnd = t.reader.pCursor ? t.reader.pCursor + t.reader.nLeft : nullptr;
+}
+
+// The next chunk of input: 0 with bytes, 0 with the end flag set when the
+// source is dry, or an error of the source.
+int NextChunk(YorlCmpThreadData &t) {
+    if (t.in.bEndOfInput) return kCmpOk;
+    SyncToReader(t);
+    const int status = CmpReaderNextBlock(t);
+    if (status == kErrDry) {
+        t.in.bEndOfInput = 1;
+        t.in.pCursor = t.in.pEnd;
+        return kCmpOk;
+    }
+    if (status != kCmpOk) return status;
+    SyncFromReader(t);
+    return kCmpOk;
+}
+
+// One byte at the cursor, crossing chunks: the byte, -1 at the end, or an error below -1.
+int PeekByte(YorlCmpThreadData &t) {
+    if (t.in.pCursor >= t.in.pEnd) {
+        const int status = NextChunk(t);
+        if (status != kCmpOk) return status < -1 ? status : kErrRead;
+        if (t.in.pCursor >= t.in.pEnd) return -1;
+    }
+    return *t.in.pCursor;
+}
+
+// Loads bytes while at least 8 bit positions are free (slow path: chunk ends).
+int FillSlow(YorlCmpThreadData &t, CmpBitInput &b) {
+    while (b.nFree > 7 && b.nFree <= 32 && !b.bMarker) {
+        t.in.pCursor = b.pCursor;
+        t.in.pEnd = b.pEnd;
+        int x = PeekByte(t);
+        if (x < -1) return x;
+        b.pCursor = t.in.pCursor;
+        b.pEnd = t.in.pEnd;
+        b.pStart = t.in.pStart;
+        b.bEndOfInput = t.in.bEndOfInput;
+        if (x < 0) break;
+        ++b.pCursor;
+        if (x == 0xFF) {
+            t.in.pCursor = b.pCursor;
+            int y = PeekByte(t);
+            if (y < -1) return y;
+            b.pCursor = t.in.pCursor;
+            b.pEnd = t.in.pEnd;
+            b.pStart = t.in.pStart;
+            b.bEndOfInput = t.in.bEndOfInput;
+            if (y < 0) break;
+            if (y == 0x00) {
+                ++b.pCursor;
+            } else if (y != 0xFF) {
+                b.bMarker = 1; // the cursor stays on the marker code
+                break;
+            }
+        }
+        b.uBits |= static_cast<uint32_t>(x) << (b.nFree - 8);
+        b.nFree -= 8;
+        b.nValid += 8;
+    }
+    return kCmpOk;
+}
+
+inline int Fill(YorlCmpThreadData &t, CmpBitInput &b) {
+    while (b.nFree > 7) {
+        if (b.bMarker) return kCmpOk;
+        if (b.pEnd - b.pCursor < 2) return FillSlow(t, b);
+        const uint32_t x = *b.pCursor;
+        if (x == 0xFF) {
+            const uint8_t y = b.pCursor[1];
+            if (y == 0) b.pCursor += 2;
+            else if (y == 0xFF) b.pCursor += 1;
+            else {
+                b.pCursor += 1;
+                b.bMarker = 1;
+                return kCmpOk;
+            }
+        } else {
+            ++b.pCursor;
+        }
+        b.uBits |= x << (b.nFree - 8);
+        b.nFree -= 8;
+        b.nValid += 8;
+    }
+    return kCmpOk;
+}
+
+inline void Drop(CmpBitInput &b, int n) {
+    b.uBits = n >= 32 ? 0 : b.uBits << n;
+    b.nFree += n;
+    b.nValid -= n;
+}
+
+inline int32_t Extend(uint32_t v, int s) { return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v); }
+
+inline uint32_t LookDc(const uint32_t *t, uint32_t B) {
+    uint32_t e = t[B >> 21];
+    if (e & 0x8000) e = t[2048 + ((e & 0x7FFF) << 5) + ((B >> 16) & 31)];
+    return e;
+}
+inline uint32_t LookAc(const uint32_t *t, uint32_t B) {
+    uint32_t e = t[B >> 22];
+    if (e & 0x8000) e = t[1024 + ((e & 0x7FFF) << 6) + ((B >> 16) & 63)];
+    return e;
+}
+
+// Reads a code of length len followed by s more bits: the extended value.
+inline int CodeAndBits(YorlCmpThreadData &t, CmpBitInput &b, int len, int s, int32_t *pv) {
+    if (s == 0) {
+        Drop(b, len);
+        *pv = 0;
+        return Fill(t, b);
+    }
+    if (b.nValid >= len + s) {
+        const uint32_t v = (b.uBits << len) >> (32 - s);
+        Drop(b, len + s);
+        *pv = Extend(v, s);
+        return Fill(t, b);
+    }
+    Drop(b, len);
+    int status = Fill(t, b);
+    if (status != kCmpOk) return status;
+    const uint32_t v = b.uBits >> (32 - s);
+    Drop(b, s);
+    *pv = Extend(v, s);
+    return Fill(t, b);
+}
+
+} // namespace
+
+void CmpResetPredictors(YorlCmpThreadData &t) {
+    int32_t v = 0;
+    if (t.params.uFlags & kFlagLossless) {
+        const int row = t.params.nSamplingRow;
+        v = (row == 8 || row == 10) ? 2048 : row == 11 ? 32768 : 128;
+    }
+    for (int32_t &p : t.dec.aPredictor) p = v;
+}
+
+int CmpRestartReader(YorlCmpThreadData &t) {
+    for (int guard = 0;; ++guard) {
+        CmpBitInput &b = t.in;
+        b.bMarker = 0;
+        b.uBits = 0;
+        b.nFree = 32;
+        b.nValid = 0;
+        int x = PeekByte(t);
+        if (x < -1) return x;
+        if (x == 0xFF) {
+            ++b.pCursor;
+            int y = PeekByte(t);
+            if (y < -1) return y;
+            if (y < 0) return kErrCorrupt; // a lone 0xFF at the end
+            if (y != 0x00) {
+                const int status = CmpProcessMarker(t);
+                if (status != kCmpOk) return status;
+                if (t.dec.bEndOfImage || t.dec.bNewScan) return kCmpOk;
+                continue;
+            }
+            ++b.pCursor;
+            b.uBits = 0xFF000000u;
+            b.nFree = 24;
+            b.nValid = 8;
+        }
+        return Fill(t, b);
+    }
+}
+
+int CmpProcessMarker(YorlCmpThreadData &t) {
+    for (;;) {
+        int code;
+        do {
+            code = PeekByte(t);
+            if (code < -1) return code;
+            if (code < 0) {
+                t.dec.bEndOfImage = 1;
+                return kCmpOk;
+            }
+            ++t.in.pCursor;
+        } while (code == 0xFF);
+        bool again = false;
+        int status = kCmpOk;
+        if (code == 0xC4 || code == 0xDA || code == 0xDD) {
+            SyncToReader(t);
+            uint8_t lb[2];
+            status = CmpReaderRead(t, lb, 2);
+            const int32_t n = (lb[0] << 8 | lb[1]) - 2;
+            if (status == kCmpOk && n < 0) status = kErrFormat;
+            if (status == kCmpOk) {
+                if (code == 0xC4) {
+                    status = CmpReadHuffman(t, n);
+                    again = true;
+                } else if (code == 0xDD) {
+                    status = CmpReadRestart(t, n);
+                    t.dec.nRestart = t.params.nRestartInterval;
+                    again = true;
+                } else {
+                    t.marker.pParams = &t.params;
+                    status = CmpReadScan(t, n);
+                    if (status == kCmpOk && (t.params.uFlags & kFlagProgressive)) {
+                        if (t.marker.nSs == 0) status = CmpBuildDerived(t, 2, 1);
+                        if (status == kCmpOk && t.marker.nSe > 0) status = CmpBuildDerived(t, 2, 2);
+                    }
+                    t.dec.bNewScan = 1;
+                }
+            }
+            if (status == kErrDry) {
+                t.dec.bEndOfImage = 1;
+                return kCmpOk;
+            }
+            if (status != kCmpOk) return status;
+            SyncFromReader(t);
+            if (t.in.pCursor >= t.in.pEnd) {
+                status = NextChunk(t);
+                if (status != kCmpOk) return status;
+                if (t.in.bEndOfInput) {
+                    t.dec.bEndOfImage = 1;
+                    return kCmpOk;
+                }
+            }
+            if (!again) return kCmpOk;
+            continue;
+        }
+        if (code >= 0xD0 && code <= 0xD7) t.dec.nMcuCounter = 0;
+        else if (code == 0xD9) t.dec.bEndOfImage = 1;
+        return kCmpOk;
+    }
+}
+
+int CmpStartScan(YorlCmpThreadData &t) {
+    SyncFromReader(t);
+    t.in.bEndOfInput = 0;
+    if (!t.in.pCursor || t.in.pCursor >= t.in.pEnd) {
+        const int status = NextChunk(t);
+        if (status != kCmpOk) return status;
+        if (t.in.bEndOfInput) return kErrCorrupt;
+    }
+    const int status = CmpRestartReader(t);
+    if (status != kCmpOk) return status;
+    CmpResetPredictors(t);
+    t.dec.nMcuCounter = 0;
+    t.dec.nRestart = t.params.nRestartInterval;
+    return kCmpOk;
+}
+
+int CmpRestartStep(YorlCmpThreadData &t, bool bFirstOfRow) {
+    CmpBitInput &b = t.in;
+    if (!b.bMarker) {
+        while ((b.uBits >> 20) == 0xFFF && b.nValid >= 12) {
+            Drop(b, 12);
+            const int status = Fill(t, b);
+            if (status != kCmpOk) return status;
+            if (b.bMarker) break;
+        }
+    }
+    if (b.bMarker) {
+        const int32_t interval = t.dec.nRestart;
+        const bool now = interval == 0 ? (b.nValid <= (bFirstOfRow ? 7 : 0)) : (t.dec.nMcuCounter % interval == 0);
+        if (now) {
+            int status = CmpProcessMarker(t);
+            if (status != kCmpOk) return status;
+            if (t.dec.bEndOfImage || t.dec.bNewScan) return kCmpOk;
+            status = CmpRestartReader(t);
+            if (status != kCmpOk) return status;
+            if (t.dec.bEndOfImage || t.dec.bNewScan) return kCmpOk;
+            CmpResetPredictors(t);
+        }
+    }
+    ++t.dec.nMcuCounter;
+    if (t.dec.nRestart) t.dec.nMcuCounter %= t.dec.nRestart;
+    return kCmpOk;
+}
+
+int CmpDecodeBlock(YorlCmpThreadData &t, const uint32_t *pDc, const uint32_t *pAc, int32_t *pPredictor,
+                   int16_t *pBlock) {
+    CmpBitInput b = t.in; // locals while the block decodes
+    for (int i = 0; i < 64; ++i) pBlock[i] = 0;
+    uint32_t e = LookDc(pDc, b.uBits);
+    int len = static_cast<int>(e >> 8), s = static_cast<int>(e & 0xFF);
+    if (s > 16) s = 0; // no such category: a difference of 0
+    int32_t v;
+    int status = CodeAndBits(t, b, len, s, &v);
+    if (status != kCmpOk) {
+        t.in = b;
+        return status;
+    }
+    *pPredictor = static_cast<int32_t>(static_cast<uint32_t>(*pPredictor) + static_cast<uint32_t>(v));
+    pBlock[0] = static_cast<int16_t>(*pPredictor);
+    for (int k = 1; k <= 63;) {
+        e = LookAc(pAc, b.uBits);
+        len = static_cast<int>(e >> 8);
+        const int rs = static_cast<int>(e & 0xFF);
+        if (rs == 0) {
+            Drop(b, len);
+            status = Fill(t, b);
+            break;
+        }
+        const int r = rs >> 4;
+        s = rs & 15;
+        if (s == 0) {
+            Drop(b, len);
+            status = Fill(t, b);
+            if (status != kCmpOk) break;
+            k += 16;
+            continue;
+        }
+        status = CodeAndBits(t, b, len, s, &v);
+        if (status != kCmpOk) break;
+        k += r;
+        if (k > 63) break;
+        pBlock[k++] = static_cast<int16_t>(v);
+    }
+    t.in = b;
+    return status;
+}
+
+} // namespace yx::cmp

@@ -1,0 +1,154 @@
+// The CMP stream header: the 24-byte file header with its extension, the
+// default tables scaled by the stored quality, and the scrambled byte range.
+#include "cmp_internal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace yx::cmp {
+
+void CmpUnscramble(const YorlCmpThreadData &t, uint8_t *p, int32_t nStreamOffset, int32_t n) {
+    if (t.nScrambleStart < 0 || n <= 0) return;
+    int64_t from = t.nScrambleStart - static_cast<int64_t>(nStreamOffset);
+    int64_t to = t.nScrambleLength < 0 ? n : from + t.nScrambleLength;
+    if (from < 0) from = 0;
+    if (to > n) to = n;
+    for (int64_t i = from; i < to; ++i) p[i] ^= kCmpScrambleMask;
+}
+
+void CmpSetScrambleRange(YorlCmpThreadData &t, int32_t nStart, int32_t nLength) {
+    const bool wasSet = t.nScrambleStart >= 0;
+    t.nScrambleStart = nStart;
+    t.nScrambleLength = nLength;
+    // bytes already buffered were read before the range existed
+    if (!wasSet && nStart >= 0 && t.reader.pBlock)
+        CmpUnscramble(t, t.reader.pBlock, t.reader.nBlockOffset, t.reader.nInBlock);
+}
+
+int CmpScaleQuant(const uint8_t *pBase, int nQuality, int32_t *pOut) {
+    if (nQuality < 1 || nQuality > 255) return kErrStoredQuality;
+    for (int i = 0; i < 64; ++i) {
+        int32_t v = nQuality * pBase[kZigZag[i]] / 50;
+        if (v < 3) v = 2;
+        if (v >= 32767) v = 32767;
+        pOut[i] = v;
+    }
+    return kCmpOk;
+}
+
+namespace {
+
+// Sampling row, colour kind and components of a colour byte; -9 for others.
+int ColourByte(uint8_t c, int *pRow) {
+    switch (c & 0x70) {
+    case 0x00: *pRow = 1; return kCmpOk;
+    case 0x10: *pRow = 3; return kCmpOk;
+    case 0x20: *pRow = 2; return kCmpOk;
+    case 0x60: *pRow = 0; return kCmpOk;
+    default: return kErrFormat;
+    }
+}
+
+} // namespace
+
+int CmpReadFileHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
+    uint8_t h[24], e[22] = {};
+    int status = CmpReaderRead(t, h, 24);
+    if (status != kCmpOk) return status;
+    const bool ext = std::memcmp(h, "Yorl", 4) == 0;
+    if (!ext && std::memcmp(h, "YORL", 4) != 0) return kErrFormat;
+    if (ext) {
+        status = CmpReaderRead(t, e, 22);
+        if (status != kCmpOk) return status;
+    }
+    int row;
+    if (ColourByte(h[6], &row) != kCmpOk || h[20] == 1) return kErrFormat;
+    const int kind = row == 0 ? 0 : 2;
+    p.nSamplingRow = row;
+    p.nColourKind = kind;
+    p.nComponents = kColourKinds[kind].nComponents;
+    for (int i = 0; i < 4; ++i) {
+        p.nHFactor[i] = t.sampling[row].h[i];
+        p.nVFactor[i] = t.sampling[row].v[i];
+    }
+    std::memcpy(p.nPixelDesc, kColourKinds[kind].desc, sizeof(p.nPixelDesc));
+    p.nWidth = h[16] | h[17] << 8;
+    const int32_t height = h[18] | h[19] << 8;
+    p.nQuality = h[22] | h[23] << 8;
+    p.nStreamKind = kKindCmp;
+    p.nBitsPerSample = 8;
+
+    const CmpDefaultSet &set = CmpDefaultTables(row);
+    t.nDefaultRow = row;
+    for (int i = 0; i < set.nComponents && i < 4; ++i) {
+        if (i < 3 && set.quant[i]) {
+            status = CmpScaleQuant(set.quant[i], p.nQuality, t.aCmpQuant[i]);
+            if (status != kCmpOk) return status;
+            p.pQuant[i] = t.aCmpQuant[i];
+        }
+        p.pDcTable[i] = const_cast<uint8_t *>(set.dc[i]);
+        p.pAcTable[i] = const_cast<uint8_t *>(set.ac[i]);
+    }
+    for (int i = 0; i < set.nComponents && i < 4; ++i) {
+        t.marker.aQuantSel[i] = i;
+        t.marker.aId[i] = i + 1;
+    }
+    t.marker.nFrameComponents = p.nComponents;
+    t.marker.nPrecision = 8;
+
+    if (h[5] & 0x10) {
+        uint8_t s[3];
+        status = CmpReaderRead(t, s, 3);
+        if (status != kCmpOk) return status;
+        const int32_t len = s[1] * (s[2] / 8 * s[0]) + (s[2] == 8 ? 768 : 0) + 3;
+        p.uFlags |= kFlagStamp;
+        if (p.pfnSegment) {
+            auto *blk = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(len)));
+            if (!blk) return kErrNoMemory;
+            std::memcpy(blk, s, 3);
+            status = CmpReaderRead(t, blk + 3, len - 3);
+            uint8_t *d = blk;
+            if (status == kCmpOk) status = p.pfnSegment(224, len, &d);
+            std::free(blk);
+        } else {
+            status = CmpReaderSkip(t, len - 3);
+        }
+        if (status != kCmpOk) return status;
+    }
+    if (h[5] & 0x01) {
+        status = CmpReaderSkip(t, 768);
+        if (status != kCmpOk) return status;
+    }
+    p.nViewPerspective = (h[21] & 0x20) ? 0 : 2;
+    p.bLineHalved = (h[6] & 0x80) ? 1 : 0;
+    if (p.bLineHalved && ext) {
+        p.nFullHeight = height;
+        p.nHeight = (height + 1) / 2;
+    } else if (p.bLineHalved) {
+        p.nHeight = height;
+        p.nFullHeight = 2 * height;
+    } else {
+        p.nHeight = p.nFullHeight = height;
+    }
+    CmpSetScrambleRange(t, ext ? static_cast<int32_t>(e[10] | e[11] << 8 | e[12] << 16 | static_cast<uint32_t>(e[13]) << 24)
+                               : CmpReaderPosition(t),
+                        -1);
+    if (ext) {
+        if (e[0] & 0x04) p.uFlags |= kFlagProgressive;
+        p.uFlags |= kFlagTableSection;
+        if (e[0] & 0x08) {
+            status = CmpReadTableSection(t, p);
+            if (status != kCmpOk) return status;
+        }
+    }
+    const int32_t xd = h[7] | h[8] << 8, yd = h[9] | h[10] << 8;
+    if (xd && yd) {
+        p.nDensityUnit = 1;
+        p.nXDensity = xd;
+        p.nYDensity = yd;
+    }
+    p.nPage = 1;
+    return kCmpOk;
+}
+
+} // namespace yx::cmp

@@ -1,0 +1,105 @@
+// Packed output converters for 8-bit gray and 24-bit colour: eight pixels a
+// step in 16-bit lanes, reading the 16-bit samples of the packed transform.
+// Built with -mavx2 and only chosen when the processor has it.
+#include "cmp_internal.h"
+
+#include <immintrin.h>
+
+namespace yx::cmp {
+namespace {
+
+// 1.402 in units of 2^-14
+constexpr short kCrRed = 22970;
+
+struct Bgr8 {
+    __m128i b, g, r; // eight 16-bit results each
+};
+
+inline Bgr8 Convert8(__m128i c, __m128i cb, __m128i cr) {
+    const __m128i y = _mm_srli_epi16(_mm_xor_si128(c, _mm_set1_epi16(static_cast<short>(0x8000))), 2);
+    const __m128i half = _mm_set1_epi16(32);
+    const __m128i b = _mm_add_epi16(y, _mm_mulhi_epi16(cb, _mm_set1_epi16(29028)));
+    const __m128i g = _mm_sub_epi16(
+        y, _mm_add_epi16(_mm_mulhi_epi16(cb, _mm_set1_epi16(5638)), _mm_mulhi_epi16(cr, _mm_set1_epi16(11700))));
+    const __m128i r = _mm_add_epi16(y, _mm_mulhi_epi16(cr, _mm_set1_epi16(kCrRed)));
+    return {_mm_srai_epi16(_mm_add_epi16(b, half), 6), _mm_srai_epi16(_mm_add_epi16(g, half), 6),
+            _mm_srai_epi16(_mm_add_epi16(r, half), 6)};
+}
+
+// Interleaves 16 blue, green and red bytes into 48 bytes B G R B G R ...
+inline void Store48(uint8_t *out, __m128i b, __m128i g, __m128i r) {
+    const __m128i mb0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
+    const __m128i mg0 = _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1);
+    const __m128i mr0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
+    const __m128i mb1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
+    const __m128i mg1 = _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10);
+    const __m128i mr1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1);
+    const __m128i mb2 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
+    const __m128i mg2 = _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1);
+    const __m128i mr2 = _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15);
+    const __m128i o0 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, mb0), _mm_shuffle_epi8(g, mg0)),
+                                    _mm_shuffle_epi8(r, mr0));
+    const __m128i o1 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, mb1), _mm_shuffle_epi8(g, mg1)),
+                                    _mm_shuffle_epi8(r, mr1));
+    const __m128i o2 = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(b, mb2), _mm_shuffle_epi8(g, mg2)),
+                                    _mm_shuffle_epi8(r, mr2));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), o0);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 16), o1);
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 32), o2);
+}
+
+inline __m128i Load8(const int16_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+// Chroma of 8 pixels from 4 samples, each repeated twice.
+inline __m128i Twice(const int16_t *p) {
+    const __m128i c = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+    return _mm_unpacklo_epi16(c, c);
+}
+
+const int16_t *Samples16(YorlCmpThreadData &t) { return reinterpret_cast<const int16_t *>(t.aSamples); }
+
+void PutGrayPacked(uint8_t **rows, YorlCmpThreadData &t) {
+    const int16_t *s = Samples16(t);
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    for (int y = 0; y < 8; y += 2) {
+        const __m128i a = _mm_srli_epi16(_mm_xor_si128(Load8(s + 8 * y), flip), 8);
+        const __m128i b = _mm_srli_epi16(_mm_xor_si128(Load8(s + 8 * y + 8), flip), 8);
+        const __m128i v = _mm_packus_epi16(a, b);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(rows[y]), v);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(rows[y + 1]), _mm_srli_si128(v, 8));
+    }
+}
+
+void Put444Packed(uint8_t **rows, YorlCmpThreadData &t) {
+    const int16_t *s = Samples16(t);
+    for (int y = 0; y < 8; ++y) {
+        const Bgr8 p = Convert8(Load8(s + 8 * y), Load8(s + 64 + 8 * y), Load8(s + 128 + 8 * y));
+        const __m128i z = _mm_setzero_si128();
+        alignas(16) uint8_t tmp[48];
+        Store48(tmp, _mm_packus_epi16(p.b, z), _mm_packus_epi16(p.g, z), _mm_packus_epi16(p.r, z));
+        __builtin_memcpy(rows[y], tmp, 24);
+    }
+}
+
+template <int VB>
+void PutSubsampledPacked(uint8_t **rows, YorlCmpThreadData &t) {
+    const int16_t *s = Samples16(t);
+    const int16_t *cb = s + 64 * 2 * VB, *cr = cb + 64;
+    for (int y = 0; y < 8 * VB; ++y) {
+        const int16_t *yl = s + 64 * ((y >> 3) * 2) + (y & 7) * 8;
+        const int ci = (y / VB) * 8;
+        const Bgr8 left = Convert8(Load8(yl), Twice(cb + ci), Twice(cr + ci));
+        const Bgr8 right = Convert8(Load8(yl + 64), Twice(cb + ci + 4), Twice(cr + ci + 4));
+        Store48(rows[y], _mm_packus_epi16(left.b, right.b), _mm_packus_epi16(left.g, right.g),
+                _mm_packus_epi16(left.r, right.r));
+    }
+}
+
+__attribute__((constructor)) void RegisterPacked() {
+    g_pfnPutGrayPacked = PutGrayPacked;
+    g_pfnPut444Packed = Put444Packed;
+    g_pfnPut422Packed = PutSubsampledPacked<1>;
+    g_pfnPut420Packed = PutSubsampledPacked<2>;
+}
+
+} // namespace
+} // namespace yx::cmp

@@ -1,0 +1,118 @@
+// Internals of the TIFF plug-in: the file cursor, the page record that one
+// directory fills, and the reader shared by probing, loading and the writer.
+#pragma once
+
+#include "flt_io.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace yx::tif {
+
+// Field types the reader tells apart.
+enum FieldType : uint16_t {
+    kByte = 1, kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kSByte = 6, kUndefined = 7, kSShort = 8,
+    kSLong = 9, kSRational = 10,
+};
+
+// Compressions the plug-in names.
+enum Compression : int32_t {
+    kNone = 1, kHuffman = 2, kGroup3 = 3, kGroup4 = 4, kLzw = 5, kOldJpeg = 6, kJpeg = 7, kPackBits = 32773,
+    kCmpPrivate = 34709, kJbig = 34661, kDxf1 = 33001, kDxf2 = 34710,
+};
+
+enum Photometric : int32_t { kWhiteIsZero = 0, kBlackIsZero = 1, kRgb = 2, kPalette = 3, kSeparated = 5, kYCbCr = 6, kLab = 8 };
+
+// Page flags.
+constexpr uint32_t kPageNoColorMap = 0x80;
+constexpr uint32_t kPageSigned = 0x200;
+constexpr uint32_t kPageExifThumb = 0x4;
+constexpr uint32_t kPageExif = 0x80000000u;
+constexpr uint32_t kPageSubIfd = 0x40000000u;
+
+// Limits on what a file may make the reader take.
+constexpr int kMaxEntries = 32767;
+constexpr int kMaxPages = 65535;
+
+// One open TIFF file.
+struct TiffFileCursor {
+    YFILE hFile = -1;
+    char cOrder = 'I';
+    uint16_t uMagic = 42;
+    uint32_t uIfd = 0;        // offset of the current directory
+    int32_t nEntries = 0;     // entry count of the current directory
+    int64_t nPointerPos = 0;  // where the link to the current directory sits (4, 0 or a next field)
+    uint32_t uFileSize = 0;
+    std::vector<uint32_t> visited; // directories passed on the walk, to refuse loops
+
+    bool Big() const { return cOrder == 'M'; }
+    uint16_t U16(const uint8_t *p) const { return Big() ? flt::Be16(p) : flt::Le16(p); }
+    uint32_t U32(const uint8_t *p) const { return Big() ? flt::Be32(p) : flt::Le32(p); }
+};
+
+enum class DirMode { kProbe, kLoad };
+
+// What one directory says about its page.
+struct TiffPageInfo {
+    int32_t nWidth = -1;
+    int32_t nHeight = -1;
+    int32_t nBitsPerPixel = 0;
+    int32_t nCompression = kNone;
+    std::vector<uint32_t> offsets;   // strip or tile offsets
+    std::vector<uint32_t> counts;    // their byte counts
+    int32_t nStripCount = 0;
+    int32_t nSamplesPerPixel = 1;
+    int32_t nRowsPerStrip = 0;       // or tile length
+    int64_t nTotalSize = 0;
+    uint32_t uColorMapOffset = 0;
+    int32_t nColorMapCount = 0;      // 16-bit values
+    int32_t nColorCount = 0;
+    int32_t nPhotometric = kWhiteIsZero;
+    int32_t nPlanar = 1;
+    int32_t nViewPerspective = TOP_LEFT;
+    int32_t nPredictor = 1;
+    int32_t nGroup3Options = 0;
+    int32_t nGroup4Options = 0;
+    int32_t nFillOrder = 1;
+    int32_t nXRes = 0;
+    int32_t nYRes = 0;
+    int32_t nGrayResponseUnit = 0;
+    int32_t nTileWidth = -1;
+    int32_t nOrientation = 1;
+    int32_t nSampleBits[8] = {};
+    int32_t nSampleSizes = 0;        // entries of nSampleBits held
+    int32_t nExtraSamples = 0;
+    int32_t nSumBits = 1;
+    int32_t nExtraBits = 0;
+    uint32_t uFlags = kPageNoColorMap;
+    int32_t nSubH = 2, nSubV = 2;
+    int32_t nRefBW[6] = {0, 255, 128, 255, 128, 255};
+    int32_t nKr = 299, nKg = 587, nKb = 114, nKUnit = 1000;
+    std::vector<uint16_t> tileCompression; // private per-tile compression values
+    std::vector<uint8_t> tileRaw;          // after the private order tag: 1 = stored without compression
+    int32_t bOiG = 0;
+    uint32_t uSubIfd[2] = {0, 0};
+    uint8_t PrivateBlock[35] = {};
+    std::vector<uint16_t> grayCurve;
+    bool bTiled = false;                   // TileWidth or tile offsets seen
+    uint32_t uNextIfd = 0;
+};
+
+// Reads the header and stands on the entries of the named directory (an
+// offset above 7) or of the first one: 1 or -9.
+int ReadHeader(TiffFileCursor &c, uint32_t uIfd);
+// Walks from the current directory (page 1) towards page nPage; nPage gets
+// the page reached, nPos the position after its entry count. 1, -4, -7, or
+// -9 for a chain that loops or a directory outside the file.
+int WalkToPage(TiffFileCursor &c, int &nPage, int64_t &nPos);
+// Counts the pages from the current one to the end of the chain (at most
+// kMaxPages); the cursor is left where it was.
+int CountPages(TiffFileCursor &c);
+// Fills the page record from the current directory: 1; 0 when entries or
+// needed values cannot be read or break the limits; -11, -12.
+int ReadDirectory(TiffFileCursor &c, TiffPageInfo &pg, DirMode mode);
+
+// Reads n bytes at an absolute offset; false on a short read or a failed seek.
+bool ReadAt(const TiffFileCursor &c, uint32_t uPos, void *p, uint32_t n);
+
+} // namespace yx::tif

@@ -29,6 +29,7 @@ const PluginCase kPlugins[] = {
              {FILE_PBM_ASCII, 1, false}}},
     {"ymb", {{FILE_YORL1BIT, 1, false}}},
     {"yma", {}}, // load only
+    {"wfx", {}}, // pages are reshaped to the fax geometry: own tests
     {"pcx", {{FILE_PCX, 24, true}, {FILE_PCX, 8, false}, {FILE_PCX, 4, false}, {FILE_PCX, 1, false}}},
     {"tga", {{FILE_TGA, 24, true}, {FILE_TGA, 32, true}, {FILE_TGA, 16, false}, {FILE_TGA, 8, false}}},
     {"psd", {{FILE_PSD, 24, true}, {FILE_PSD, 8, false}, {FILE_PSD, 1, false}}},

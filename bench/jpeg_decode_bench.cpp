@@ -1,0 +1,131 @@
+// JPEG decoding through the engine and the CMP/JPEG plug-in, next to djpeg
+// (libjpeg-turbo with its SIMD, accurate integer transform) and ImageMagick
+// on the same files in the same run: a 4000 x 3000 4:2:0 quality-85 photo-like
+// image and a 2480 x 3508 gray page. Single thread everywhere. The plain path
+// is the same load with the packed forms switched off (load flag 0x100).
+#include <yx/yxfile.h>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kDir = "/tmp/yx_jpeg_bench";
+
+// A picture with smooth shading, edges and texture, so the entropy coder
+// sees a realistic mix of coefficients.
+void WritePicture(const std::string &path, int w, int h, bool gray) {
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f) return;
+    std::fprintf(f, "%s\n%d %d\n255\n", gray ? "P5" : "P6", w, h);
+    std::vector<unsigned char> row(static_cast<size_t>(w) * (gray ? 1 : 3));
+    uint32_t seed = 7;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = static_cast<int>(seed >> 27) - 16;
+            const double s = std::sin(x / 37.0) * std::cos(y / 53.0);
+            int r = static_cast<int>(128 + 90 * s) + n;
+            int g = ((x / 64 + y / 64) % 2) ? 200 - (x % 64) : 60 + (y % 64);
+            int b = static_cast<int>(128 + 100 * std::sin((x + y) / 19.0)) + n / 2;
+            if (gray) {
+                // a text-like page: dark strokes on light paper
+                const bool ink = ((x / 3) % 9 < 2 && (y / 40) % 2 == 0 && (y % 40) < 28) || (y % 40 == 30 && x % 7);
+                row[x] = static_cast<unsigned char>(std::clamp(ink ? 30 + n : 235 + n / 2, 0, 255));
+            } else {
+                row[3 * x] = static_cast<unsigned char>(std::clamp(r, 0, 255));
+                row[3 * x + 1] = static_cast<unsigned char>(std::clamp(g + n, 0, 255));
+                row[3 * x + 2] = static_cast<unsigned char>(std::clamp(b, 0, 255));
+            }
+        }
+        std::fwrite(row.data(), 1, row.size(), f);
+    }
+    std::fclose(f);
+}
+
+struct Files {
+    Files() {
+        std::system(("mkdir -p " + kDir).c_str());
+        WritePicture(kDir + "/photo.ppm", 4000, 3000, false);
+        WritePicture(kDir + "/page.pgm", 2480, 3508, true);
+        std::system(("cjpeg -quality 85 -sample 2x2 -outfile " + kDir + "/photo.jpg " + kDir + "/photo.ppm").c_str());
+        std::system(("cjpeg -quality 85 -outfile " + kDir + "/page.jpg " + kDir + "/page.pgm").c_str());
+    }
+};
+const Files &TheFiles() {
+    static Files f;
+    return f;
+}
+
+int TakeRows(struct_file_information *, struct_YORL_Bitmap *, void *pRows, uint32_t, int, int nRows, void *pUser) {
+    *static_cast<int *>(pUser) += nRows;
+    benchmark::DoNotOptimize(pRows);
+    return YX_OK;
+}
+
+// store = false: rows go to a callback only, as djpeg's go to /dev/null;
+// store = true: a whole load into a new bitmap.
+void Load(benchmark::State &state, const char *name, int bits, uint32_t flags, bool store = false) {
+    TheFiles();
+    const std::string path = kDir + "/" + name;
+    _LOADFILEOPTION opt;
+    Y_GetDefaultLoadFileOption(&opt);
+    opt.Flags |= flags;
+    for (auto _ : state) {
+        struct_YORL_Bitmap bmp;
+        Y_InitBitmap(&bmp, 0, 0, 0);
+        int rows = 0;
+        const int status = store ? Y_LoadBitmap(path.c_str(), &bmp, bits, ORDER_BGR, &opt, nullptr)
+                                 : Y_LoadFile(path.c_str(), &bmp, bits, ORDER_BGR, 0, TakeRows, &rows, &opt, nullptr);
+        if (status != YX_OK) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(rows);
+        Y_FreeBitmap(&bmp);
+    }
+    state.counters["MP/s"] = benchmark::Counter(name[1] == 'h' ? 12.0e6 : 2480.0 * 3508, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void Peer(benchmark::State &state, const std::string &cmd, const char *name) {
+    TheFiles();
+    for (auto _ : state) {
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("peer failed");
+    }
+    state.counters["MP/s"] = benchmark::Counter(name[1] == 'h' ? 12.0e6 : 2480.0 * 3508, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_Photo420_Packed(benchmark::State &s) { Load(s, "photo.jpg", 24, 0); }
+void BM_Photo420_Plain(benchmark::State &s) { Load(s, "photo.jpg", 24, 0x100); }
+void BM_Photo420_PackedIntoBitmap(benchmark::State &s) { Load(s, "photo.jpg", 24, 0, true); }
+void BM_Photo420_Djpeg(benchmark::State &s) {
+    Peer(s, "djpeg -dct int -outfile /dev/null " + kDir + "/photo.jpg", "photo");
+}
+void BM_Photo420_ImageMagick(benchmark::State &s) {
+    Peer(s, "MAGICK_THREAD_LIMIT=1 convert " + kDir + "/photo.jpg ppm:/dev/null", "photo");
+}
+void BM_PageGray_Packed(benchmark::State &s) { Load(s, "page.jpg", 8, 0); }
+void BM_PageGray_Plain(benchmark::State &s) { Load(s, "page.jpg", 8, 0x100); }
+void BM_PageGray_PackedIntoBitmap(benchmark::State &s) { Load(s, "page.jpg", 8, 0, true); }
+void BM_PageGray_Djpeg(benchmark::State &s) {
+    Peer(s, "djpeg -dct int -outfile /dev/null " + kDir + "/page.jpg", "page");
+}
+void BM_PageGray_ImageMagick(benchmark::State &s) {
+    Peer(s, "MAGICK_THREAD_LIMIT=1 convert " + kDir + "/page.jpg pgm:/dev/null", "page");
+}
+
+BENCHMARK(BM_Photo420_Packed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Photo420_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Photo420_PackedIntoBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Photo420_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Photo420_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageGray_Packed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageGray_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageGray_PackedIntoBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageGray_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageGray_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -4,10 +4,9 @@
 // through a kept context, plain-text pages, LZW edge cases, in-place page
 // edits and broken files.
 #include "flt_test_util.h"
+#include "plugin_call.h"
 
 #include <yx/yxplatform.h>
-
-#include <dlfcn.h>
 
 #include <cstring>
 #include <functional>
@@ -53,84 +52,6 @@ protected:
     }
 };
 std::string Gif::dir;
-
-// The plug-in called directly, with a page context kept by the test.
-struct Plugin {
-    Plugin() {
-        Dl_info di{};
-        dladdr(reinterpret_cast<void *>(&Y_LoadBitmap), &di);
-        std::string path = di.dli_fname;
-        path = path.substr(0, path.rfind('/')) + "/yxfgif.so";
-        so = dlopen(path.c_str(), RTLD_NOW);
-        if (so) {
-            info = reinterpret_cast<FLTINFOPROC>(dlsym(so, "fltInfo"));
-            load = reinterpret_cast<FLTLOADPROC>(dlsym(so, "fltLoad"));
-        }
-    }
-    ~Plugin() {
-        if (so) dlclose(so);
-    }
-    void *so = nullptr;
-    FLTINFOPROC info = nullptr;
-    FLTLOADPROC load = nullptr;
-};
-
-struct Page {
-    struct_file_information fi{};
-    struct_YORL_Bitmap bm{};
-    std::map<int, std::vector<uint8_t>> rows;
-    std::vector<int> order;
-    std::vector<uint32_t> flags;
-    ~Page() { Y_FreeBitmap(&bm); }
-};
-
-int Collect(struct_file_information *, struct_YORL_Bitmap *bm, void *row, uint32_t flags, int y, int n, void *ud) {
-    auto *pg = static_cast<Page *>(ud);
-    const auto *b = static_cast<const uint8_t *>(row);
-    pg->rows[y].assign(b, b + bm->nBytesPerLine);
-    pg->order.push_back(y);
-    pg->flags.push_back(flags);
-    return n == 1 ? 1 : -13;
-}
-
-int InfoLoad(Plugin &pl, const std::string &path, int page, FLTLOADCONTEXT *ctx, Page &out, bool outOfOrder = false) {
-    YFILE h = Y_RedirectedOpen(path.c_str(), Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
-    if (h < 0) return YX_ERR_OPEN;
-    FLTINFOPARAMS ip{};
-    ip.pszFile = path.c_str();
-    ip.hFile = h;
-    ip.pFileInfo = &out.fi;
-    ip.LoadOptions.PageNumber = page;
-    ip.pLoadContext = ctx;
-    out.fi.TotalPages = 1;
-    int status = pl.info(&ip);
-    Y_RedirectedClose(h);
-    if (status != 1) return status;
-    Y_InitBitmap(&out.bm, out.fi.Width, out.fi.Height, out.fi.BitsPerPixel);
-    FLTLOADPARAMS lp{};
-    lp.pszFile = path.c_str();
-    lp.pBitmap = &out.bm;
-    lp.pfnReadCallback = Collect;
-    lp.pUserData = &out;
-    lp.LoadOptions.PageNumber = page;
-    lp.nReadBufferSize = 0x7C00;
-    lp.bInterlacedRows = outOfOrder ? 1 : 0;
-    lp.pFileInfo = &out.fi;
-    lp.pLoadContext = ctx;
-    return pl.load(&lp);
-}
-
-// Palette indices of a loaded 8-bit-or-less page, top row first.
-std::vector<uint8_t> Indices(const Page &pg) {
-    std::vector<uint8_t> v;
-    const int bits = pg.bm.nBitsPerPixel;
-    for (const auto &[y, row] : pg.rows)
-        for (int x = 0; x < pg.bm.nWidth; ++x) {
-            const int bit = x * bits;
-            v.push_back(static_cast<uint8_t>((row[bit / 8] >> (8 - bits - bit % 8)) & ((1 << bits) - 1)));
-        }
-    return v;
-}
 
 // ---- a GIF written byte by byte, with an LZW stream of chosen codes --------
 
@@ -296,8 +217,8 @@ EOF)");
 }
 
 TEST_F(Gif, GraphicControlInterlaceOrderAndTransparencyThroughThePlugin) {
-    Plugin pl;
-    ASSERT_TRUE(pl.info && pl.load);
+    Plugin pl("gif");
+    ASSERT_TRUE(pl.Ok());
     Sh("gifbuild " + P("gb.txt") + " > " + P("gb.gif"));
     for (bool outOfOrder : {false, true}) {
         Page pg;
@@ -313,7 +234,7 @@ TEST_F(Gif, GraphicControlInterlaceOrderAndTransparencyThroughThePlugin) {
         EXPECT_EQ(pg.order, want);
         EXPECT_EQ(pg.flags.front() & (READ_FIRST_ROW | READ_LAST_ROW), READ_FIRST_ROW);
         EXPECT_EQ(pg.flags.back() & READ_LAST_ROW, READ_LAST_ROW);
-        const std::vector<uint8_t> idx = Indices(pg);
+        const std::vector<uint8_t> idx = pg.Indices();
         const char *rows = "012301123012230123301230012301";
         for (int i = 0; i < 30; ++i) ASSERT_EQ(idx[i], rows[i] - '0') << i;
     }
@@ -328,8 +249,8 @@ TEST_F(Gif, GraphicControlInterlaceOrderAndTransparencyThroughThePlugin) {
 }
 
 TEST_F(Gif, PagesReadInAnyOrderThroughOneContext) {
-    Plugin pl;
-    ASSERT_TRUE(pl.info && pl.load);
+    Plugin pl("gif");
+    ASSERT_TRUE(pl.Ok());
     FLTLOADCONTEXT ctx{};
     // forwards, a jump ahead, back, and beyond the end (the last page)
     for (int page : {1, 2, 3, 8, 2, 12, 9}) {
@@ -337,7 +258,7 @@ TEST_F(Gif, PagesReadInAnyOrderThroughOneContext) {
         ASSERT_EQ(InfoLoad(pl, P("anim.gif"), page, &ctx, kept), 1) << page;
         ASSERT_EQ(InfoLoad(pl, P("anim.gif"), page, nullptr, fresh), 1) << page;
         EXPECT_EQ(kept.fi.PageNumber, std::min(page, 10));
-        EXPECT_EQ(Indices(kept), Indices(fresh)) << "page " << page;
+        EXPECT_EQ(kept.Indices(), fresh.Indices()) << "page " << page;
     }
     Y_OsFree(ctx.pFilterData);
     // the page count when asked for
@@ -370,13 +291,13 @@ TEST_F(Gif, PlainTextPageIsDrawnCellByCell) {
     g.u8(0);
     g.u8(0x3B);
     WriteFile(P("text.gif"), g.b);
-    Plugin pl;
+    Plugin pl("gif");
     Page pg;
     ASSERT_EQ(InfoLoad(pl, P("text.gif"), 1, nullptr, pg), 1);
     EXPECT_STREQ(pg.fi.Compression, "None");
     ASSERT_EQ(pg.bm.nWidth, 64);
     ASSERT_EQ(pg.bm.nHeight, 16);
-    const std::vector<uint8_t> idx = Indices(pg);
+    const std::vector<uint8_t> idx = pg.Indices();
     // 8 cells on the first row, 4 on the second, each with ink
     for (int cell = 0; cell < 16; ++cell) {
         const int cx = (cell % 8) * 8, cy = (cell / 8) * 8;
@@ -409,10 +330,10 @@ TEST_F(Gif, LzwEdgeCasesDecodeAsGiflibDoes) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(P(c.name), HandMade(c.w, c.h, 2, c.codes));
-        Plugin pl;
+        Plugin pl("gif");
         Page pg;
         ASSERT_EQ(InfoLoad(pl, P(c.name), 1, nullptr, pg), 1);
-        EXPECT_EQ(Indices(pg), c.want);
+        EXPECT_EQ(pg.Indices(), c.want);
         Img ours;
         ASSERT_EQ(LoadImg(P(c.name), ours), YX_OK);
         EXPECT_TRUE(SameImage(ours, Ref(P(c.name))));
@@ -427,10 +348,10 @@ TEST_F(Gif, LzwEdgeCasesDecodeAsGiflibDoes) {
     const auto codes = EncodeNoClear(px, 8);
     ASSERT_GT(codes.size(), 4096u);
     WriteFile(P("full.gif"), HandMade(200, 150, 8, codes));
-    Plugin pl;
+    Plugin pl("gif");
     Page pg;
     ASSERT_EQ(InfoLoad(pl, P("full.gif"), 1, nullptr, pg), 1);
-    EXPECT_EQ(Indices(pg), px);
+    EXPECT_EQ(pg.Indices(), px);
     Img ours;
     ASSERT_EQ(LoadImg(P("full.gif"), ours), YX_OK);
     EXPECT_TRUE(SameImage(ours, Ref(P("full.gif"))));

@@ -81,7 +81,7 @@ inline bool ReadAnyPnm(const std::string &path, Img &img) {
         return true;
     }
     const std::string tmp = path + ".norm.pnm";
-    if (std::system(("pamtopnm < '" + path + "' > '" + tmp + "'").c_str()) != 0) return false;
+    if (std::system(("pamtopnm < '" + path + "' | pamdepth 255 > '" + tmp + "'").c_str()) != 0) return false;
     return ReadPnm(tmp, img);
 }
 

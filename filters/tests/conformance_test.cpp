@@ -34,6 +34,7 @@ const PluginCase kPlugins[] = {
     {"tga", {{FILE_TGA, 24, true}, {FILE_TGA, 32, true}, {FILE_TGA, 16, false}, {FILE_TGA, 8, false}}},
     {"psd", {{FILE_PSD, 24, true}, {FILE_PSD, 8, false}, {FILE_PSD, 1, false}}},
     {"gif", {{FILE_GIF, 8, false}, {FILE_GIF, 4, false}, {FILE_GIF, 1, false}}},
+    {"tif", {}}, // reading only so far: its own tests load what libtiff writes
 };
 
 std::set<std::string> PluginsPresent() {

@@ -1,6 +1,7 @@
 // WinFax: pages framed around fax data from netpbm and libtiff load to their
 // source; our pages' data decodes in g3topbm and libtiff; pages are appended
 // and deleted in place; foreign files are never replaced.
+#include "fax_test_util.h"
 #include "flt_test_util.h"
 
 #include <yx/yxkernel.h>
@@ -10,29 +11,9 @@
 #include <cstring>
 
 using namespace flttest;
+using namespace faxtest;
 
 namespace {
-
-std::vector<uint8_t> Reversed(std::vector<uint8_t> b) {
-    for (auto &c : b) {
-        uint8_t r = 0;
-        for (int i = 0; i < 8; ++i) r = static_cast<uint8_t>(r | (((c >> i) & 1) << (7 - i)));
-        c = r;
-    }
-    return b;
-}
-
-void Put16(std::vector<uint8_t> &b, size_t at, uint32_t v) {
-    b[at] = static_cast<uint8_t>(v);
-    b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
-    Put16(b, at, v & 0xFFFF);
-    Put16(b, at + 2, v >> 16);
-}
-uint32_t Get32(const std::vector<uint8_t> &b, size_t at) {
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
 
 // One page of our own framing around least-significant-bit-first fax data.
 std::vector<uint8_t> Frame(const std::vector<uint8_t> &lsbData, int w, int h, bool g4) {
@@ -40,59 +21,16 @@ std::vector<uint8_t> Frame(const std::vector<uint8_t> &lsbData, int w, int h, bo
     f[0] = 0x0B;
     f[1] = 0x23;
     f[2] = 0x64;
-    Put16(f, 3, static_cast<uint32_t>(w));
-    Put16(f, 5, static_cast<uint32_t>(h));
+    PutLe16(f, 3, static_cast<uint32_t>(w));
+    PutLe16(f, 5, static_cast<uint32_t>(h));
     f[7] = g4 ? 1 : 0;
-    Put32(f, 89, 128);
-    Put32(f, 97, static_cast<uint32_t>(128 + lsbData.size()));
-    Put16(f, 101, 1);
+    PutLe32(f, 89, 128);
+    PutLe32(f, 97, static_cast<uint32_t>(128 + lsbData.size()));
+    PutLe16(f, 101, 1);
     f[115] = 1;
-    Put32(f, 116, static_cast<uint32_t>(lsbData.size()));
+    PutLe32(f, 116, static_cast<uint32_t>(lsbData.size()));
     f.insert(f.end(), lsbData.begin(), lsbData.end());
     return f;
-}
-
-// A one-strip Group 4 TIFF around most-significant-bit-first data.
-std::vector<uint8_t> G4Tiff(const std::vector<uint8_t> &msbData, int w, int h) {
-    const uint16_t tags[][3] = {{256, 4, 0}, {257, 4, 0}, {258, 3, 1}, {259, 3, 4}, {262, 3, 0},
-                                {273, 4, 0}, {277, 3, 1}, {278, 4, 0}, {279, 4, 0}};
-    const size_t n = sizeof tags / sizeof tags[0], dataAt = 8 + 2 + n * 12 + 4;
-    std::vector<uint8_t> t(dataAt, 0);
-    t[0] = 'I';
-    t[1] = 'I';
-    t[2] = 42;
-    Put32(t, 4, 8);
-    Put16(t, 8, static_cast<uint32_t>(n));
-    for (size_t i = 0; i < n; ++i) {
-        const size_t e = 10 + i * 12;
-        Put16(t, e, tags[i][0]);
-        Put16(t, e + 2, tags[i][1]);
-        Put32(t, e + 4, 1);
-        uint32_t v = tags[i][2];
-        if (tags[i][0] == 256) v = static_cast<uint32_t>(w);
-        if (tags[i][0] == 257 || tags[i][0] == 278) v = static_cast<uint32_t>(h);
-        if (tags[i][0] == 273) v = static_cast<uint32_t>(dataAt);
-        if (tags[i][0] == 279) v = static_cast<uint32_t>(msbData.size());
-        if (tags[i][1] == 3) Put16(t, e + 8, v);
-        else Put32(t, e + 8, v);
-    }
-    t.insert(t.end(), msbData.begin(), msbData.end());
-    return t;
-}
-
-// Single-strip offset and size of a little-endian TIFF made by libtiff.
-bool StripOf(const std::vector<uint8_t> &t, uint32_t &off, uint32_t &len) {
-    const uint32_t ifd = Get32(t, 4);
-    const uint32_t n = t[ifd] | t[ifd + 1] << 8;
-    off = len = 0;
-    for (uint32_t i = 0; i < n; ++i) {
-        const size_t e = ifd + 2 + i * 12;
-        const uint32_t tag = t[e] | t[e + 1] << 8, count = Get32(t, e + 4);
-        if (count != 1) continue;
-        if (tag == 273) off = Get32(t, e + 8);
-        if (tag == 279) len = Get32(t, e + 8);
-    }
-    return off && len;
 }
 
 // The plug-in's own page deletion.
@@ -144,10 +82,9 @@ TEST_F(Wfx, OutsideFaxDataFramedLoadsToTheSource) {
     Sh("cmp -s " + AsPbm(dir + "/g3.wfx") + " " + src);
     // Group 4 strip from libtiff
     Sh("pnmtotiff -miniswhite " + src + " > " + dir + "/in.tif && tiffcp -c g4 -r 100000 " + dir + "/in.tif " + dir + "/g4.tif");
-    const auto tif = ReadFile(dir + "/g4.tif");
-    uint32_t off, len;
-    ASSERT_TRUE(StripOf(tif, off, len));
-    WriteFile(dir + "/g4.wfx", Frame(Reversed(std::vector<uint8_t>(tif.begin() + off, tif.begin() + off + len)), w, h, true));
+    const auto strip = StripOf(ReadFile(dir + "/g4.tif"));
+    ASSERT_FALSE(strip.empty());
+    WriteFile(dir + "/g4.wfx", Frame(Reversed(strip), w, h, true));
     Sh("cmp -s " + AsPbm(dir + "/g4.wfx") + " " + src);
 }
 
@@ -164,9 +101,9 @@ TEST_F(Wfx, OurPagesDecodeInOutsideTools) {
         const int w = b[3] | b[4] << 8, h = b[5] | b[6] << 8;
         EXPECT_EQ(w, 1728);
         EXPECT_EQ(h % 128, 0);
-        const uint32_t len = Get32(b, 116);
-        EXPECT_EQ(Get32(b, 89), 128u);
-        EXPECT_EQ(Get32(b, 97), 128u + len);
+        const uint32_t len = GetLe32(b, 116);
+        EXPECT_EQ(GetLe32(b, 89), 128u);
+        EXPECT_EQ(GetLe32(b, 97), 128u + len);
         EXPECT_EQ(b[113], (1728 / 16 + 7) / 8 & ~1);
         EXPECT_EQ(b[114], h / 16);
         EXPECT_EQ(b.size(), 128u + len + b[113] * b[114]);
@@ -207,7 +144,7 @@ TEST_F(Wfx, PagesAppendDeleteAndForeignFilesStay) {
     auto b = ReadFile(f);
     for (size_t at = 0, n = 0; n < 3; ++n) {
         EXPECT_EQ(b[at + 101], 3);
-        at += 128 + Get32(b, at + 116) + b[at + 113] * b[at + 114];
+        at += 128 + GetLe32(b, at + 116) + b[at + 113] * b[at + 114];
     }
 
     EXPECT_EQ(DeletePage(f.c_str(), 4), -310);
@@ -218,9 +155,9 @@ TEST_F(Wfx, PagesAppendDeleteAndForeignFilesStay) {
     EXPECT_EQ(ReadFile(AsPbm(f, 2)), pages[2]);
     b = ReadFile(f);
     EXPECT_EQ(b[101], 2);
-    const size_t second = 128 + Get32(b, 116) + b[113] * b[114];
+    const size_t second = 128 + GetLe32(b, 116) + b[113] * b[114];
     EXPECT_EQ(b[second + 101], 2);
-    EXPECT_EQ(Get32(b, second + 89), second + 128);
+    EXPECT_EQ(GetLe32(b, second + 89), second + 128);
     EXPECT_EQ(DeletePage(f.c_str(), 3), -310);
     ASSERT_EQ(DeletePage(f.c_str(), 1), 1);
     EXPECT_EQ(ReadFile(AsPbm(f, 1)), pages[2]);

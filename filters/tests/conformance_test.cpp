@@ -37,6 +37,7 @@ const PluginCase kPlugins[] = {
     {"clp", {{FILE_CLP, 24, true}, {FILE_CLP, 8, false}, {FILE_CLP, 4, false}, {FILE_CLP, 1, false}}},
     {"gif", {{FILE_GIF, 8, false}, {FILE_GIF, 4, false}, {FILE_GIF, 1, false}}},
     {"flc", {{FILE_FLC, 8, false}}},
+    {"ani", {}}, // saving needs the display library's mask of the region: own tests
     {"tif", {}}, // reading only so far: its own tests load what libtiff writes
 };
 

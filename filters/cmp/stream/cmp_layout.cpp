@@ -139,7 +139,7 @@ int CmpPlanTiles(CmpPlan &pl, const CmpPlanArgs &a) {
         if (C < mw || R < mh) return kErrWindow;
         B = 0;
     }
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 64; ++round) {
         if (!B) {
             fromBudget = false;
             if (C < TW) {

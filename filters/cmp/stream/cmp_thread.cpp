@@ -46,6 +46,9 @@ __attribute__((destructor)) void CmpProcessDetach() {
 
 } // namespace
 
+// Test hook: records cannot be made while it is set.
+bool g_bRefuseThreadRecords = false;
+
 int CmpInitThreadData(YorlCmpThreadData *t) {
     for (int i = 0; i < 32; ++i) t->apBlock[i] = t->aBlocks[i];
     std::memcpy(t->sampling, kSamplingConfigs, sizeof(t->sampling));
@@ -69,7 +72,7 @@ YorlCmpThreadData *CmpThread() {
     if (g_slot == TLS_OUT_OF_INDEXES) return nullptr;
     auto *t = static_cast<YorlCmpThreadData *>(TlsGetValue(g_slot));
     if (t) return t;
-    void *raw = std::calloc(1, sizeof(YorlCmpThreadData) + 31);
+    void *raw = g_bRefuseThreadRecords ? nullptr : std::calloc(1, sizeof(YorlCmpThreadData) + 31);
     if (!raw) return nullptr;
     auto *aligned = reinterpret_cast<YorlCmpThreadData *>((reinterpret_cast<uintptr_t>(raw) + 31) & ~uintptr_t{31});
     aligned->pRaw = raw;

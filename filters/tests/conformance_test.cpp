@@ -39,6 +39,7 @@ const PluginCase kPlugins[] = {
     {"flc", {{FILE_FLC, 8, false}}},
     {"ani", {}}, // saving needs the display library's mask of the region: own tests
     {"tif", {}}, // reading only so far: its own tests load what libtiff writes
+    {"fax", {}}, // headerless: found only with 100 rows or more, or when described: own tests
 };
 
 std::set<std::string> PluginsPresent() {

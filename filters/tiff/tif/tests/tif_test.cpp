@@ -340,6 +340,68 @@ TEST_F(Tif, SixteenBitSamplesInBothByteOrdersAndWithPredictor) {
     }
 }
 
+// 12-bit gray: no tool here writes it, and ImageMagick rounds it through
+// 16 bits, so the samples written into the hand-made file are the
+// expectation. The file's packed pairs become the bitmap's pairs.
+TEST_F(Tif, TwelveBitGrayBecomesTheBitmapsTwelveBitPairs) {
+    WriteTiff("g12.tif", Tiff::Page(5, 2, {12}, 1,
+                                    {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE, 0xF0, // rows start on bytes
+                                     0x00, 0x0F, 0xFF, 0x80, 0x00, 0x01, 0x7F, 0xE0}));
+    Img ref;
+    ref.v = {0x123, 0x456, 0x789, 0xABC, 0xDEF, 0x000, 0xFFF, 0x800, 0x001, 0x7FE};
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    ASSERT_EQ(Y_LoadBitmap(P("g12.tif").c_str(), &bmp, 12, ORDER_GRAY, nullptr, nullptr), YX_OK);
+    ASSERT_EQ(bmp.nBitsPerPixel, 12);
+    std::vector<uint8_t> row(size_t(bmp.nBytesPerLine));
+    Y_AccessBitmap(&bmp);
+    for (int y = 0; y < 2; ++y) {
+        Y_GetBitmapRow(&bmp, row.data(), bmp.nViewPerspective == BOTTOM_LEFT ? 1 - y : y, uint32_t(row.size()));
+        for (int x = 0; x < 5; ++x) {
+            const uint8_t *q = row.data() + 3 * (x / 2);
+            const uint32_t pair = q[0] | q[1] << 8 | q[2] << 16;
+            EXPECT_EQ((x & 1) ? pair >> 12 : pair & 0xFFF, ref.v[size_t(y) * 5 + x]) << x << "," << y;
+        }
+    }
+    Y_ReleaseBitmap(&bmp);
+    Y_FreeBitmap(&bmp);
+}
+
+// Gray with an alpha sample: 8-bit gray normally, blue-green-red-alpha when
+// a 32-bit target is asked for.
+TEST_F(Tif, GrayWithAlphaAsEightOrThirtyTwoBits) {
+    Make("convert $D/gray.pgm -alpha set -channel A -fx 'i/w' +channel -compress lzw $D/ga.tif");
+    struct_file_information fi;
+    ASSERT_EQ(Info("ga.tif", fi), YX_OK);
+    EXPECT_EQ(fi.BitsPerPixel, 8);
+    EXPECT_EQ(fi.Flags & (FILEINFO_EXTRA_CHANNEL | 0x80), FILEINFO_EXTRA_CHANNEL | 0x80);
+    Img gray, got;
+    ASSERT_TRUE(ReadPnm(P("gray.pgm"), gray));
+    ASSERT_EQ(LoadImg(P("ga.tif"), got), YX_OK);
+    EXPECT_TRUE(SameImage(got, gray));
+    Sh("convert " + P("ga.tif") + " -alpha extract -depth 8 pgm:" + P("alpha.pgm"));
+    Img alpha;
+    ASSERT_TRUE(ReadPnm(P("alpha.pgm"), alpha));
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    ASSERT_EQ(Y_LoadBitmap(P("ga.tif").c_str(), &bmp, 32, ORDER_BGR, nullptr, nullptr), YX_OK);
+    ASSERT_EQ(bmp.nBitsPerPixel, 32);
+    std::vector<uint8_t> row(size_t(bmp.nBytesPerLine));
+    Y_AccessBitmap(&bmp);
+    size_t bad = 0;
+    for (int y = 0; y < bmp.nHeight; ++y) {
+        Y_GetBitmapRow(&bmp, row.data(), bmp.nViewPerspective == BOTTOM_LEFT ? bmp.nHeight - 1 - y : y,
+                       uint32_t(row.size()));
+        for (int x = 0; x < bmp.nWidth; ++x) {
+            const uint32_t g = gray.v[size_t(y) * gray.w + x], a = alpha.v[size_t(y) * alpha.w + x];
+            bad += row[4 * x] != g || row[4 * x + 1] != g || row[4 * x + 2] != g || row[4 * x + 3] != a;
+        }
+    }
+    Y_ReleaseBitmap(&bmp);
+    Y_FreeBitmap(&bmp);
+    EXPECT_EQ(bad, 0u);
+}
+
 TEST_F(Tif, CmykLabAndYCbCrPages) {
     // separated: without black generation the inks are the complements
     Make("pnmtotiffcmyk -none -kremove $D/src.ppm > $D/cmyk.tif 2>/dev/null");

@@ -619,4 +619,135 @@ YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId);
 YXPLAT_API BOOL RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk);
 YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 
+
+/* ---- structured storage (compound files) ------------------------------
+ * Storages and streams kept in the compound-file format: a storage file is
+ * read whole when opened and written whole when a writable root storage is
+ * committed or released. Names are UTF-16, at most 31 characters. */
+typedef int32_t HRESULT;
+#ifdef __cplusplus
+typedef char16_t WCHAR;
+#else
+typedef uint16_t WCHAR;
+#endif
+typedef WCHAR OLECHAR;
+typedef const OLECHAR *LPCOLESTR;
+typedef OLECHAR **SNB;
+typedef struct _GUID {
+    uint32_t Data1;
+    uint16_t Data2, Data3;
+    uint8_t Data4[8];
+} GUID, IID, CLSID;
+typedef struct _FILETIME {
+    DWORD dwLowDateTime, dwHighDateTime;
+} FILETIME;
+typedef union _LARGE_INTEGER {
+    int64_t QuadPart;
+} LARGE_INTEGER;
+typedef union _ULARGE_INTEGER {
+    uint64_t QuadPart;
+} ULARGE_INTEGER;
+
+#define S_OK ((HRESULT)0)
+#define S_FALSE ((HRESULT)1)
+#define SUCCEEDED(hr) ((HRESULT)(hr) >= 0)
+#define FAILED(hr) ((HRESULT)(hr) < 0)
+#define E_NOINTERFACE ((HRESULT)0x80004002u)
+#define E_POINTER ((HRESULT)0x80004003u)
+#define E_FAIL ((HRESULT)0x80004005u)
+#define E_OUTOFMEMORY ((HRESULT)0x8007000Eu)
+#define E_INVALIDARG ((HRESULT)0x80070057u)
+#define STG_E_INVALIDFUNCTION ((HRESULT)0x80030001u)
+#define STG_E_FILENOTFOUND ((HRESULT)0x80030002u)
+#define STG_E_PATHNOTFOUND ((HRESULT)0x80030003u)
+#define STG_E_ACCESSDENIED ((HRESULT)0x80030005u)
+#define STG_E_WRITEFAULT ((HRESULT)0x8003001Du)
+#define STG_E_READFAULT ((HRESULT)0x8003001Eu)
+#define STG_E_FILEALREADYEXISTS ((HRESULT)0x80030050u)
+#define STG_E_INVALIDHEADER ((HRESULT)0x800300FBu)
+#define STG_E_INVALIDNAME ((HRESULT)0x800300FCu)
+#define STG_E_DOCFILECORRUPT ((HRESULT)0x80030109u)
+
+#define STGM_READ 0x0u
+#define STGM_WRITE 0x1u
+#define STGM_READWRITE 0x2u
+#define STGM_SHARE_DENY_WRITE 0x20u
+#define STGM_SHARE_EXCLUSIVE 0x10u
+#define STGM_CREATE 0x1000u
+#define STGM_DIRECT 0x0u
+#define STGTY_STORAGE 1
+#define STGTY_STREAM 2
+#define STGTY_ROOT 5
+#define STATFLAG_DEFAULT 0
+#define STATFLAG_NONAME 1
+#define STREAM_SEEK_SET 0
+#define STREAM_SEEK_CUR 1
+#define STREAM_SEEK_END 2
+
+typedef struct tagSTATSTG {
+    OLECHAR *pwcsName; /* freed with CoTaskMemFree */
+    DWORD type;
+    ULARGE_INTEGER cbSize;
+    FILETIME mtime, ctime, atime;
+    DWORD grfMode, grfLocksSupported;
+    CLSID clsid;
+    DWORD grfStateBits, reserved;
+} STATSTG;
+
+YXPLAT_API void *CoTaskMemAlloc(size_t cb);
+YXPLAT_API void CoTaskMemFree(void *pv);
+
+#ifdef __cplusplus
+struct IUnknown {
+    virtual HRESULT QueryInterface(const IID &riid, void **ppv) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+
+protected:
+    ~IUnknown() = default;
+};
+struct IStream : IUnknown {
+    virtual HRESULT Read(void *pv, ULONG cb, ULONG *pcbRead) = 0;
+    virtual HRESULT Write(const void *pv, ULONG cb, ULONG *pcbWritten) = 0;
+    virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER *pNew) = 0;
+    virtual HRESULT SetSize(ULARGE_INTEGER size) = 0;
+    virtual HRESULT Commit(DWORD flags) = 0;
+    virtual HRESULT Stat(STATSTG *pStat, DWORD flag) = 0;
+
+protected:
+    ~IStream() = default;
+};
+struct IEnumSTATSTG : IUnknown {
+    virtual HRESULT Next(ULONG celt, STATSTG *rgelt, ULONG *pFetched) = 0;
+    virtual HRESULT Reset() = 0;
+
+protected:
+    ~IEnumSTATSTG() = default;
+};
+struct IStorage : IUnknown {
+    virtual HRESULT CreateStream(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStream **ppStm) = 0;
+    virtual HRESULT OpenStream(LPCOLESTR name, void *r1, DWORD mode, DWORD r2, IStream **ppStm) = 0;
+    virtual HRESULT CreateStorage(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStorage **ppStg) = 0;
+    virtual HRESULT OpenStorage(LPCOLESTR name, IStorage *priority, DWORD mode, SNB exclude, DWORD r,
+                                IStorage **ppStg) = 0;
+    virtual HRESULT EnumElements(DWORD r1, void *r2, DWORD r3, IEnumSTATSTG **ppEnum) = 0;
+    virtual HRESULT DestroyElement(LPCOLESTR name) = 0;
+    virtual HRESULT Commit(DWORD flags) = 0;
+    virtual HRESULT Stat(STATSTG *pStat, DWORD flag) = 0;
+
+protected:
+    ~IStorage() = default;
+};
+#endif
+/* A new storage file (an existing one is replaced only with STGM_CREATE). */
+YXPLAT_API HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD reserved, struct IStorage **ppstg);
+YXPLAT_API HRESULT StgOpenStorage(LPCOLESTR pwcsName, struct IStorage *pstgPriority, DWORD grfMode, SNB snbExclude,
+                                  DWORD reserved, struct IStorage **ppstg);
+/* S_OK for a compound file, S_FALSE for any other file. */
+YXPLAT_API HRESULT StgIsStorageFile(LPCOLESTR pwcsName);
+/* ANSI to UTF-16 and back (ASCII and Latin-1 map one to one); answers the
+ * characters written with the terminator, 0 when the room is too small. */
+YXPLAT_API int MultiByteToWideChar(UINT uCodePage, DWORD dwFlags, LPCSTR pszMulti, int cbMulti, WCHAR *pszWide,
+                                   int cchWide);
+
 #endif

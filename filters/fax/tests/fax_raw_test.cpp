@@ -183,6 +183,39 @@ int LoadRaw(const std::string &path, const LOADINFOHEAD &info, Collected &c, str
 
 // ---- oracles: data made by netpbm and ImageMagick loads to the source -----------------
 
+// The engine with the caller's description of headerless data.
+int Describe(YFILE, _LOADINFO *info, void *user) {
+    std::memcpy(info, user, sizeof(LOADINFOHEAD));
+    return YX_OK;
+}
+
+// Y_LoadBitmap at 1 bit with that description; the picture as set bits black.
+int LoadViaEngine(const std::string &path, LOADINFOHEAD given, Pic &got, struct_YORL_Bitmap *out = nullptr) {
+    Y_SetLoadInfoCallback(Describe, &given);
+    struct_YORL_Bitmap bm;
+    Y_InitBitmap(&bm, 0, 0, 0);
+    const int s = Y_LoadBitmap(path.c_str(), &bm, 1, ORDER_RGB, nullptr, nullptr);
+    Y_SetLoadInfoCallback(nullptr, nullptr);
+    if (s != YX_OK) return s;
+    got = faxtest::Blank(bm.nWidth, bm.nHeight);
+    std::vector<uint8_t> row(static_cast<size_t>(bm.nBytesPerLine));
+    RGBQUAD pal[2];
+    Y_GetPaletteEntries(bm.hPalette, 0, 2, pal);
+    Y_AccessBitmap(&bm);
+    for (int y = 0; y < bm.nHeight; ++y) {
+        Y_GetBitmapRow(&bm, row.data(), bm.nViewPerspective == BOTTOM_LEFT ? bm.nHeight - 1 - y : y,
+                       static_cast<uint32_t>(row.size()));
+        std::memcpy(got.Row(y), row.data(), got.Stride());
+    }
+    Y_ReleaseBitmap(&bm);
+    if (out) *out = bm;
+    else Y_FreeBitmap(&bm);
+    if (pal[0].rgbRed == 0)
+        for (uint8_t &b : got.bits) b = static_cast<uint8_t>(~b);
+    faxtest::ClearTail(got);
+    return YX_OK;
+}
+
 TEST(FaxRaw, LoadsPbmtog3Output) {
     const Pic page = Page();
     ASSERT_GE(page.h, 100);
@@ -207,6 +240,10 @@ TEST(FaxRaw, LoadsPbmtog3Output) {
         EXPECT_EQ(r.fi.YResolution, 300);
         EXPECT_EQ(r.fi.ViewPerspective, TOP_LEFT);
         EXPECT_TRUE(r.fi.Flags & FILEINFO_COMPRESSED_ROWS);
+        Pic engine;
+        ASSERT_EQ(LoadViaEngine(g3, LOADINFOHEAD{FILE_FAX_G3_1D, -1, -1, 1, 0, 0, 0, 0}, engine), YX_OK);
+        EXPECT_EQ(engine.w, k.width);
+        EXPECT_TRUE(faxtest::SamePic(engine, c.pic));
         ASSERT_EQ(r.fi.Width, k.width);
         ASSERT_EQ(r.fi.Height, page.h);
         for (int y = 0; y < page.h; ++y)
@@ -215,42 +252,17 @@ TEST(FaxRaw, LoadsPbmtog3Output) {
     }
 }
 
-// The engine with the caller's description of headerless data.
-int Describe(YFILE, _LOADINFO *info, void *user) {
-    std::memcpy(info, user, sizeof(LOADINFOHEAD));
-    return YX_OK;
-}
-
 TEST(FaxRaw, LoadsImageMagickGroup4WithADescription) {
     const Pic page = Page();
     const std::string g4 = Dir() + "/im.g4";
     flttest::Sh("convert '" + Dir() + "/text.pbm' 'group4:" + g4 + "'");
     EXPECT_EQ(Info(g4).status, 0) << "Group 4 data is never detected";
-    LOADINFOHEAD given{FILE_FAX_G4, page.w, page.h, 1, 200, 200, 0, LOADINFO_TOPLEFT};
-    Y_SetLoadInfoCallback(Describe, &given);
+    const LOADINFOHEAD given{FILE_FAX_G4, page.w, page.h, 1, 200, 200, 0, LOADINFO_TOPLEFT};
+    Pic got;
     struct_YORL_Bitmap bm;
-    Y_InitBitmap(&bm, 0, 0, 0);
-    const int s = Y_LoadBitmap(g4.c_str(), &bm, 1, ORDER_RGB, nullptr, nullptr);
-    Y_SetLoadInfoCallback(nullptr, nullptr);
-    ASSERT_EQ(s, YX_OK);
-    ASSERT_EQ(bm.nWidth, page.w);
-    ASSERT_EQ(bm.nHeight, page.h);
+    ASSERT_EQ(LoadViaEngine(g4, given, got, &bm), YX_OK);
     EXPECT_EQ(bm.nXResolution, 200);
-    Pic got = faxtest::Blank(page.w, page.h);
-    std::vector<uint8_t> row(static_cast<size_t>(bm.nBytesPerLine));
-    RGBQUAD pal[2];
-    Y_GetPaletteEntries(bm.hPalette, 0, 2, pal);
-    Y_AccessBitmap(&bm);
-    for (int y = 0; y < page.h; ++y) {
-        Y_GetBitmapRow(&bm, row.data(), bm.nViewPerspective == BOTTOM_LEFT ? page.h - 1 - y : y,
-                       static_cast<uint32_t>(row.size()));
-        std::memcpy(got.Row(y), row.data(), got.Stride());
-    }
-    Y_ReleaseBitmap(&bm);
     Y_FreeBitmap(&bm);
-    if (pal[0].rgbRed == 0)
-        for (uint8_t &b : got.bits) b = static_cast<uint8_t>(~b);
-    faxtest::ClearTail(got);
     EXPECT_TRUE(faxtest::SamePic(got, page));
 }
 

@@ -263,6 +263,9 @@ private:
         g.tiled = pg.nTileWidth > 0 && static_cast<uint32_t>(pg.nTileWidth) != g.width;
         g.tw = g.tiled ? static_cast<uint32_t>(pg.nTileWidth) : g.width;
         if (g.tw > flt::kMaxDimension) return YX_ERR_FORMAT;
+        // tiles are at least 16 pixels across (TIFF 6.0 wants multiples of 16):
+        // narrower ones would let a small file ask for millions of tiles
+        if (g.tiled && g.tw < 16) return -12;
         g.across = (g.width + g.tw - 1) / g.tw;
         // no or zero RowsPerStrip: the whole image is one strip
         g.rowsPerUnit = pg.nRowsPerStrip > 0 ? static_cast<uint32_t>(pg.nRowsPerStrip) : g.height;

@@ -271,6 +271,29 @@ TEST_F(Tif, GrayAndBilevelFilesLoadAsLibtiffDecodesThem) {
         Oracle(P(c.name), ref);
         ASSERT_EQ(LoadImg(P(c.name), got), YX_OK);
         EXPECT_TRUE(SameImage(got, ref));
+        if (c.bits == 1) {
+            // kept at 1 bit (fax pages in the compressed-row form): white where the oracle is white
+            struct_YORL_Bitmap bmp;
+            Y_InitBitmap(&bmp, 0, 0, 0);
+            ASSERT_EQ(Y_LoadBitmap(P(c.name).c_str(), &bmp, 1, ORDER_RGB, nullptr, nullptr), YX_OK);
+            RGBQUAD pal[2] = {};
+            ASSERT_EQ(Y_GetBitmapColors(&bmp, 0, 2, pal), YX_OK);
+            std::vector<uint8_t> row(size_t(bmp.nBytesPerLine));
+            size_t bad = 0;
+            Y_AccessBitmap(&bmp);
+            for (int y = 0; y < bmp.nHeight; ++y) {
+                Y_GetBitmapRow(&bmp, row.data(), bmp.nViewPerspective == BOTTOM_LEFT ? bmp.nHeight - 1 - y : y,
+                               uint32_t(row.size()));
+                for (int x = 0; x < bmp.nWidth; ++x) {
+                    const RGBQUAD &q = pal[(row[x / 8] >> (7 - x % 8)) & 1];
+                    const bool white = q.rgbRed == 255 && q.rgbGreen == 255 && q.rgbBlue == 255;
+                    bad += white != (ref.v[(size_t(y) * ref.w + x) * ref.channels] == 255);
+                }
+            }
+            Y_ReleaseBitmap(&bmp);
+            EXPECT_EQ(bad, 0u);
+            Y_FreeBitmap(&bmp);
+        }
     }
 }
 

@@ -61,8 +61,8 @@ bool DecoderImpl::Reserve(uint32_t width) {
     if (m_cap >= need) return true;
     delete[] m_ref;
     delete[] m_cur;
-    m_ref = new (std::nothrow) uint32_t[need];
-    m_cur = new (std::nothrow) uint32_t[need];
+    m_ref = new (std::nothrow) uint16_t[need];
+    m_cur = new (std::nothrow) uint16_t[need];
     if (!m_ref || !m_cur) {
         delete[] m_ref;
         delete[] m_cur;
@@ -83,7 +83,7 @@ int DecoderImpl::Start(const CodingParams &p, ByteSource src, bool allowZeroWidt
     m_width = p.width;
     m_exhausted = m_ended = m_stopped = m_next2D = m_mmr2D = m_scanFailed = false;
     m_nref = m_ncur = 0;
-    for (int i = 0; i < 4; ++i) m_ref[i] = m_width; // first reference row: all white
+    for (int i = 0; i < 4; ++i) m_ref[i] = static_cast<uint16_t>(m_width); // first reference row: all white
     m_r = BitReader{};
     m_r.buf = m_in;
     const int got = src.read ? src.read(src.user, m_in, kInputSize) : 0;
@@ -266,57 +266,78 @@ DecoderImpl::RowResult DecoderImpl::Uncompressed(BitReader &r, uint32_t &a0, int
     }
 }
 
+// The colour at a0 is the parity of the change count (cancelled changes
+// included), so it is not kept apart. a0 starts at -1, left of the row.
 DecoderImpl::RowResult DecoderImpl::Row2D(BitReader &r) {
-    const uint32_t w = m_width;
-    const uint32_t *ref = m_ref;
-    uint32_t a0 = 0, n = 0, bi = 0;
-    int colour = 0;
-    bool start = true;
+    const int32_t w = static_cast<int32_t>(m_width);
+    const uint16_t *ref = m_ref;
+    uint16_t *cur = m_cur;
+    uint32_t n = 0, bi = 0;
+    int32_t a0 = -1;
     for (;;) {
-        if (!start)
-            while (ref[bi] <= a0) bi += 2;
+        while (static_cast<int32_t>(ref[bi]) <= a0) bi += 2;
         Need(r, 16);
-        const uint32_t m = kModeLookup[r.Peek(7)];
-        const int mode = static_cast<int>(m & 15);
-        if (mode >= kModeV0 && mode <= kModeVL3) {
-            r.Skip(static_cast<int>(m >> 4));
-            int64_t a1 = static_cast<int64_t>(ref[bi]) + kVertical[mode];
-            a1 = std::clamp<int64_t>(a1, a0, w);
-            PushChange(static_cast<uint32_t>(a1), n, w);
-            a0 = static_cast<uint32_t>(a1);
-            colour ^= 1;
-            bi = bi ? bi - 1 : 1;
-            start = false;
-        } else if (mode == kModePass) {
+        // the vertical modes run from registers: the common path
+        uint64_t acc = r.acc;
+        uint32_t m = kModeLookup[acc >> 57];
+        uint32_t mode = m & 15;
+        if (mode - kModeV0 <= kModeVL3 - kModeV0) {
+            int bits = r.bits;
+            do {
+                const int len = static_cast<int>(m >> 4);
+                acc <<= len;
+                bits -= len;
+                int32_t a1 = ref[bi] + kVertical[mode];
+                const int32_t lo = a0 < 0 ? 0 : a0;
+                if (a1 < lo) a1 = lo;
+                if (a1 >= w) {
+                    a0 = w;
+                    break;
+                }
+                if (n && cur[n - 1] == a1) --n; // a run of 0 cancels the change before
+                else cur[n++] = static_cast<uint16_t>(a1);
+                a0 = a1;
+                bi = bi ? bi - 1 : 1;
+                while (static_cast<int32_t>(ref[bi]) <= a0) bi += 2;
+                if (bits < 16) break;
+                m = kModeLookup[acc >> 57];
+                mode = m & 15;
+            } while (mode - kModeV0 <= kModeVL3 - kModeV0);
+            r.acc = acc;
+            r.bits = bits;
+            if (a0 >= w) break;
+            continue;
+        }
+        if (mode == kModePass) {
             r.Skip(4);
             a0 = ref[bi + 1];
             bi += 2;
-            start = false;
         } else if (mode == kModeHorizontal) {
             r.Skip(3);
+            const int colour = static_cast<int>(n & 1);
+            const uint32_t base = a0 < 0 ? 0 : static_cast<uint32_t>(a0);
             const int64_t r1 = Run(r, colour);
             if (r1 == -2) return kRowEnded;
             if (r1 == -1) break;
             const int64_t r2 = Run(r, colour ^ 1);
             if (r2 == -2) return kRowEnded;
-            const uint32_t a1 = static_cast<uint32_t>(std::min<int64_t>(a0 + r1, w));
-            PushChange(a1, n, w);
-            if (r2 == -1) {
-                colour ^= 1;
-                break;
-            }
+            const uint32_t a1 = static_cast<uint32_t>(std::min<int64_t>(base + r1, w));
+            PushChange(a1, n, static_cast<uint32_t>(w));
+            if (r2 == -1) break;
             const uint32_t a2 = static_cast<uint32_t>(std::min<int64_t>(a1 + r2, w));
-            PushChange(a2, n, w);
-            a0 = a2;
-            start = false;
+            PushChange(a2, n, static_cast<uint32_t>(w));
+            a0 = static_cast<int32_t>(a2);
         } else if (mode == kModeExtension) {
             if (r.Peek(10) != 0x0F) return kRowStopped; // unknown extension: stop here
             r.Skip(10);
-            const RowResult u = Uncompressed(r, a0, colour, n);
+            uint32_t x = a0 < 0 ? 0 : static_cast<uint32_t>(a0);
+            int colour = static_cast<int>(n & 1);
+            const RowResult u = Uncompressed(r, x, colour, n);
             if (u != kRowDone) return u;
-            start = false;
-            bi = static_cast<uint32_t>(colour);
-            while (ref[bi] <= a0) bi += 2;
+            a0 = static_cast<int32_t>(x);
+            if (a0 >= w) break;
+            bi = n & 1; // b1 again from the left, of the colour now at a0
+            continue;
         } else { // seven zeros: EOL, EOFB or damage
             return kRowEnded;
         }
@@ -353,7 +374,7 @@ DecoderImpl::RowResult DecoderImpl::NextRow(bool firstOfCall) {
 void DecoderImpl::EndRow(uint32_t n) {
     std::swap(m_ref, m_cur);
     m_nref = n;
-    for (int i = 0; i < 4; ++i) m_ref[n + i] = m_width;
+    for (int i = 0; i < 4; ++i) m_ref[n + i] = static_cast<uint16_t>(m_width);
 }
 
 template <class Emit> int DecoderImpl::Decode(int nRows, size_t, Emit emit) {
@@ -403,7 +424,7 @@ struct RunEmit {
         Put(1);
         Run(w);
     }
-    void Row(const uint32_t *c, uint32_t n, uint32_t w) {
+    void Row(const uint16_t *c, uint32_t n, uint32_t w) {
         Put(n + 1);
         uint32_t prev = 0;
         for (uint32_t i = 0; i < n; ++i) {
@@ -423,9 +444,43 @@ struct PackedEmit {
         std::memset(out, 0, rowBytes);
         out += stride;
     }
-    void Row(const uint32_t *c, uint32_t n, uint32_t w) {
+    // Stores one 64-bit word of pixels (most significant bit first) at word
+    // index k, the row's last bytes one by one.
+    void Store(uint32_t k, uint64_t word) const {
+        const size_t at = static_cast<size_t>(k) * 8;
+        if (at + 8 <= rowBytes) {
+            const uint64_t be = __builtin_bswap64(word);
+            std::memcpy(out + at, &be, 8);
+        } else {
+            for (size_t i = at; i < rowBytes; ++i, word <<= 8) out[i] = static_cast<uint8_t>(word >> 56);
+        }
+    }
+    // Black spans gathered into whole words, written once each, left to right.
+    void Row(const uint16_t *c, uint32_t n, uint32_t w) {
         std::memset(out, 0, rowBytes);
-        for (uint32_t i = 0; i < n; i += 2) SetBits(out, c[i], i + 1 < n ? c[i + 1] : w);
+        uint64_t word = 0;
+        uint32_t k = 0; // index of the word being gathered
+        for (uint32_t i = 0; i < n; i += 2) {
+            const uint32_t x0 = c[i], x1 = i + 1 < n ? c[i + 1] : w;
+            if (x1 <= x0) continue;
+            const uint32_t k0 = x0 >> 6, k1 = (x1 - 1) >> 6;
+            if (k0 != k) {
+                if (word) Store(k, word);
+                k = k0;
+                word = 0;
+            }
+            const uint64_t head = ~uint64_t{0} >> (x0 & 63);
+            const uint64_t tail = ~uint64_t{0} << (63 - ((x1 - 1) & 63));
+            if (k0 == k1) {
+                word |= head & tail;
+            } else {
+                Store(k, word | head);
+                for (uint32_t j = k0 + 1; j < k1; ++j) Store(j, ~uint64_t{0});
+                k = k1;
+                word = tail;
+            }
+        }
+        if (word) Store(k, word);
         out += stride;
     }
 };

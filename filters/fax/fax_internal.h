@@ -117,7 +117,7 @@ private:
     // it (a run of 0), one at or past the edge is not kept.
     void PushChange(uint32_t x, uint32_t &n, uint32_t w) {
         if (n && m_cur[n - 1] == x) --n;
-        else if (x < w) m_cur[n++] = x;
+        else if (x < w) m_cur[n++] = static_cast<uint16_t>(x);
     }
     void EndRow(uint32_t n);
 
@@ -134,8 +134,11 @@ private:
     int m_fullRows = 0;
     uint32_t m_width = 0;
     uint8_t *m_in = nullptr;
-    uint32_t *m_ref = nullptr; // changes of the reference row, then sentinels
-    uint32_t *m_cur = nullptr;
+    // Changes of the reference row (then sentinels at the width) and of the
+    // row being decoded; 16 bits hold any position, and stores to them
+    // cannot alias the bit reader's fields.
+    uint16_t *m_ref = nullptr;
+    uint16_t *m_cur = nullptr;
     uint32_t m_cap = 0;        // entries of each change list
     uint32_t m_nref = 0;
     uint32_t m_ncur = 0;       // changes of the row just decoded

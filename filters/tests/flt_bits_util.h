@@ -5,6 +5,7 @@
 
 #include "flt_test_util.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace flttest {
@@ -64,5 +65,39 @@ inline void TruncationSweep(const std::string &path, const std::string &cutPath,
         if (check) check(cut, status);
     }
 }
+
+// While alive, the thread's writes stop after `allowed` bytes: each later
+// write stores nothing and answers 0 (a full disk).
+class ShortWrites {
+public:
+    explicit ShortWrites(int64_t allowed) {
+        Budget() = allowed;
+        REDIRECTWRITE w = &Write;
+        m_data = Y_GetFilterIOData();
+        Y_FilterIO(nullptr, nullptr, &w, nullptr, nullptr, &m_data);
+        Previous() = w;
+    }
+    ~ShortWrites() {
+        REDIRECTWRITE w = Previous();
+        Y_FilterIO(nullptr, nullptr, &w, nullptr, nullptr, &m_data);
+    }
+
+private:
+    static int64_t &Budget() {
+        static thread_local int64_t b = 0;
+        return b;
+    }
+    static REDIRECTWRITE &Previous() {
+        static thread_local REDIRECTWRITE p = nullptr;
+        return p;
+    }
+    static int Write(YFILE h, const void *p, uint32_t n, void *user) {
+        if (n == 0) return Previous()(h, p, 0, user);
+        const uint32_t k = static_cast<uint32_t>(std::min<int64_t>(n, std::max<int64_t>(Budget(), 0)));
+        Budget() -= k;
+        return k ? Previous()(h, p, k, user) : 0;
+    }
+    void *m_data = nullptr;
+};
 
 } // namespace flttest

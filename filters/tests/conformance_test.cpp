@@ -40,6 +40,13 @@ const PluginCase kPlugins[] = {
     {"ani", {}}, // saving needs the display library's mask of the region: own tests
     {"tif", {}}, // reading only so far: its own tests load what libtiff writes
     {"fax", {}}, // headerless: found only with 100 rows or more, or when described: own tests
+    {"iff", {{FILE_IFF_ILBM, 24, true}, {FILE_IFF_ILBM, 8, false}, {FILE_IFF_ILBM, 5, false},
+             {FILE_IFF_ILBM, 1, false}, {FILE_IFF_CAT, 24, true}}},
+    {"mac", {}}, // every picture is 576 x 720: own tests
+    {"img", {{FILE_IMG, 1, false}}},
+    {"msp", {{FILE_MSP, 1, false}}},
+    {"cut", {{FILE_CUT, 8, false}}},
+    {"wpg", {{FILE_WPG, 8, false}, {FILE_WPG, 4, false}, {FILE_WPG, 1, false}}},
 };
 
 std::set<std::string> PluginsPresent() {

@@ -100,4 +100,17 @@ inline std::string Truncated(const std::string &path, size_t n) {
     return out;
 }
 
+// While alive, every write of the calling thread comes back short (nothing
+// written), as on a full disk.
+struct FailingWrites {
+    REDIRECTWRITE previous;
+    FailingWrites() {
+        previous = [](YFILE, const void *, uint32_t, void *) { return 0; };
+        Y_FilterIO(nullptr, nullptr, &previous, nullptr, nullptr, nullptr);
+    }
+    ~FailingWrites() { Y_FilterIO(nullptr, nullptr, &previous, nullptr, nullptr, nullptr); }
+    FailingWrites(const FailingWrites &) = delete;
+    FailingWrites &operator=(const FailingWrites &) = delete;
+};
+
 } // namespace flttest

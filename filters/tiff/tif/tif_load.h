@@ -35,9 +35,10 @@ private:
         uint8_t first;
     };
     void Reset();
-    uint32_t GetCode();
-    void Add(uint32_t prefix, uint8_t value);
-    size_t Emit(uint32_t code, uint8_t *dst, size_t room);
+    inline uint32_t GetCode();
+    inline void Add(uint32_t prefix, uint8_t value);
+    inline size_t Emit(uint32_t code, uint8_t *dst, size_t room);
+    size_t EmitLong(uint32_t code, uint8_t *dst, size_t room);
 
     std::vector<Code> m_table;
     const uint8_t *m_in = nullptr;

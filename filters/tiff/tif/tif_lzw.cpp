@@ -38,7 +38,7 @@ void LzwDecoder::Start(const uint8_t *p, size_t n) {
     Reset();
 }
 
-uint32_t LzwDecoder::GetCode() {
+__attribute__((always_inline)) inline uint32_t LzwDecoder::GetCode() {
     if (m_nBits < m_width) {
         // refill whole bytes while there is room in the 64-bit buffer
         if (m_pos + 8 <= m_len && m_nBits <= 32) {
@@ -75,7 +75,7 @@ uint32_t LzwDecoder::GetCode() {
     return code;
 }
 
-void LzwDecoder::Add(uint32_t prefix, uint8_t value) {
+__attribute__((always_inline)) inline void LzwDecoder::Add(uint32_t prefix, uint8_t value) {
     if (m_next >= kTableSize - 1) return;
     const Code &p = m_table[prefix];
     m_table[m_next] = {static_cast<uint16_t>(prefix), static_cast<uint16_t>(p.length + 1), value, p.first};
@@ -88,23 +88,27 @@ void LzwDecoder::Add(uint32_t prefix, uint8_t value) {
 
 // Writes the string of code: the bytes that fit go to dst, the rest waits in
 // the stack. Answers the bytes written.
-size_t LzwDecoder::Emit(uint32_t code, uint8_t *dst, size_t room) {
+__attribute__((always_inline)) inline size_t LzwDecoder::Emit(uint32_t code, uint8_t *dst, size_t room) {
     const Code *t = m_table.data();
     const size_t len = t[code].length;
     m_last = t[code].value;
-    if (len <= room) {
-        uint8_t *q = dst + len;
-        uint32_t c = code;
-        if (len == 1) {
-            dst[0] = t[c].value;
-            return 1;
-        }
-        do {
-            *--q = t[c].value;
-            c = t[c].prefix;
-        } while (q > dst);
-        return len;
+    if (len > room) return EmitLong(code, dst, room);
+    if (len == 1) {
+        dst[0] = t[code].value;
+        return 1;
     }
+    uint8_t *q = dst + len;
+    uint32_t c = code;
+    do {
+        *--q = t[c].value;
+        c = t[c].prefix;
+    } while (q > dst);
+    return len;
+}
+
+size_t LzwDecoder::EmitLong(uint32_t code, uint8_t *dst, size_t room) {
+    const Code *t = m_table.data();
+    const size_t len = t[code].length;
     uint8_t *s = m_stack.data() + len;
     uint32_t c = code;
     for (size_t i = 0; i < len; ++i) {

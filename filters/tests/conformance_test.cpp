@@ -39,6 +39,7 @@ const PluginCase kPlugins[] = {
     {"flc", {{FILE_FLC, 8, false}}},
     {"ani", {}}, // saving needs the display library's mask of the region: own tests
     {"tif", {}}, // reading only so far: its own tests load what libtiff writes
+    {"cmp", {}}, // decoding only so far: its own tests load what cjpeg writes
     {"fax", {}}, // headerless: found only with 100 rows or more, or when described: own tests
     {"iff", {{FILE_IFF_ILBM, 24, true}, {FILE_IFF_ILBM, 8, false}, {FILE_IFF_ILBM, 5, false},
              {FILE_IFF_ILBM, 1, false}, {FILE_IFF_CAT, 24, true}}},

@@ -206,7 +206,15 @@ HRESULT Parse(const std::vector<uint8_t> &file, Node &root) {
     root.name = entries[0].name;
     root.clsid = entries[0].clsid;
     seen[0] = true;
-    return fill(entries[0].child, root);
+    if (HRESULT hr = fill(entries[0].child, root); FAILED(hr)) return hr;
+    // siblings in the format's order, as enumeration hands them out
+    std::function<void(Node &)> order = [&](Node &n) {
+        std::sort(n.children.begin(), n.children.end(),
+                  [](const auto &a, const auto &b) { return CompareNames(a->name, b->name) < 0; });
+        for (auto &c : n.children) order(*c);
+    };
+    order(root);
+    return S_OK;
 }
 
 std::vector<uint8_t> Serialize(const Node &root) {

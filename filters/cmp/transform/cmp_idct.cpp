@@ -63,7 +63,9 @@ int CmpMakeQuantTable(int nMode, const int32_t *pStored, void **ppOut) {
                 int tl = 0;
                 for (uint32_t x = q ? q : 1; x > 1; x >>= 1) ++tl;
                 const uint32_t p = (kS[u] * kS[v] + 15000) / 30000;
-                uint32_t g = ((1u << (14 - tl)) * p * q + 15000) / 30000;
+                // 2^(14 - t) x p x Q; for t = 15 (16-bit tables) the half is floored
+                const uint64_t scaled = (static_cast<uint64_t>(p) * q << 14) >> tl;
+                uint64_t g = (scaled + 15000) / 30000;
                 if (g > 32767) g = 32767;
                 const int s = 4 + tl;
                 // 16-bit tables whose multiplier passes 2^31 saturate

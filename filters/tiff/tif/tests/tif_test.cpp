@@ -741,6 +741,21 @@ TEST_F(Tif, AreaOfAnUncompressedPage) {
     }
 }
 
+// A row callback that stops the load makes its answer the load's status.
+TEST_F(Tif, CallbackStopsTheLoad) {
+    Make("tiffcp -c lzw -r 3 $D/rgb.tif $D/cb.tif");
+    struct Count {
+        int calls = 0;
+    } count;
+    auto cb = [](struct_file_information *, struct_YORL_Bitmap *, void *, uint32_t, int, int, void *user) {
+        return ++static_cast<Count *>(user)->calls == 3 ? 0 : YX_OK;
+    };
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    EXPECT_EQ(Y_LoadFile(P("cb.tif").c_str(), &bmp, 24, ORDER_RGB, 0, cb, &count, nullptr, nullptr), 0);
+    EXPECT_EQ(count.calls, 3);
+}
+
 // ---- files that lie -----------------------------------------------------------------
 
 TEST_F(Tif, DamagedAndLyingFilesFailCleanly) {

@@ -401,6 +401,23 @@ TEST_F(Pcx, ImageMagickDcxLoadsEveryPage) {
         ASSERT_EQ(LoadImg(P("im.dcx"), got, 24, page), YX_OK);
         EXPECT_TRUE(SameImage(got, ref));
     }
+    // every page into a list, and the list saved again as a DCX file
+    HBITMAPLIST list = nullptr;
+    ASSERT_EQ(Y_LoadBitmapList(P("im.dcx").c_str(), &list, 0, ORDER_BGR, nullptr, nullptr), YX_OK);
+    uint32_t count = 0;
+    ASSERT_EQ(Y_GetBitmapListCount(list, &count), YX_OK);
+    EXPECT_EQ(count, 3u);
+    std::remove(P("list.dcx").c_str());
+    ASSERT_EQ(Y_SaveBitmapList(P("list.dcx").c_str(), list, FILE_PCX, 0, 0, nullptr), YX_OK);
+    Y_DestroyBitmapList(list);
+    EXPECT_EQ(PageCount(P("list.dcx")), 3);
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE(page);
+        Img ref, got;
+        ASSERT_TRUE(ReadPnm(P(order[page - 1]), ref));
+        ASSERT_EQ(LoadImg(P("list.dcx"), got, 24, page), YX_OK);
+        EXPECT_TRUE(SameImage(got, ref));
+    }
     // a page appended to ImageMagick's file is read by ImageMagick
     struct_YORL_Bitmap bmp;
     MakeBitmap(bmp, 20, 10);

@@ -138,9 +138,30 @@ bool EncodeWordDelta(const uint8_t *img, const uint8_t *old, uint32_t w, uint32_
     return true;
 }
 
-std::vector<uint8_t> FullFrame(const uint8_t *img, const uint8_t *cmap, uint32_t w, uint32_t h, bool bByteRun) {
+void CubePalette(RGBQUAD *pal) {
+    std::memset(pal, 0, sizeof(RGBQUAD) * 256);
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                pal[36 * r + 6 * g + b] = RGBQUAD{static_cast<uint8_t>(256 * b / 6), static_cast<uint8_t>(256 * g / 6),
+                                                  static_cast<uint8_t>(256 * r / 6), 0};
+}
+
+std::vector<uint8_t> FullFrame(const uint8_t *img, const uint8_t *cmap, uint32_t w, uint32_t h, bool bByteRun,
+                               const Stamp *pStamp) {
     std::vector<uint8_t> o;
-    FrameHeader(o, 2);
+    FrameHeader(o, pStamp ? 3 : 2);
+    if (pStamp) {
+        const uint32_t n = pStamp->w * pStamp->h;
+        Put32(o, n + 18);
+        Put16(o, kStamp);
+        Put16(o, pStamp->h);
+        Put16(o, pStamp->w);
+        Put16(o, 1);
+        Put32(o, n + 6);
+        Put16(o, kCopy);
+        o.insert(o.end(), pStamp->px.begin(), pStamp->px.end());
+    }
     ColorChunk(o, cmap);
     if (bByteRun) {
         const size_t at = o.size();

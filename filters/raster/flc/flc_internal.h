@@ -72,7 +72,15 @@ bool EncodeWordDelta(const uint8_t *img, const uint8_t *old, uint32_t w, uint32_
 // ring frame (one word-delta chunk, behind the first image's colour chunk
 // when cmap is given: frames with colour maps of their own would otherwise
 // loop back in the last frame's colours).
-std::vector<uint8_t> FullFrame(const uint8_t *img, const uint8_t *cmap, uint32_t w, uint32_t h, bool bByteRun);
+// The postage stamp sub-chunk (an image on the 6 x 6 x 6 colour cube).
+struct Stamp {
+    uint32_t w = 0, h = 0;
+    std::vector<uint8_t> px; // top row first
+};
+std::vector<uint8_t> FullFrame(const uint8_t *img, const uint8_t *cmap, uint32_t w, uint32_t h, bool bByteRun,
+                               const Stamp *pStamp = nullptr);
+// Entry 36 r + 6 g + b of the stamp palette: (256 r / 6, 256 g / 6, 256 b / 6).
+void CubePalette(RGBQUAD *pal);
 std::vector<uint8_t> DeltaFrame(const uint8_t *img, const uint8_t *old, const uint8_t *cmap, uint32_t w, uint32_t h);
 std::vector<uint8_t> RingFrame(const uint8_t *first, const uint8_t *last, uint32_t w, uint32_t h,
                                const uint8_t *cmap = nullptr);

@@ -174,12 +174,8 @@ extern "C" YX_EXPORT int fltGetStamp(FLTGETSTAMPPARAMS *p) {
         } else {
             DecodeByteRun(data.data(), data.size(), px.data(), stampW, stampH);
         }
-        RGBQUAD cube[256] = {};
-        for (int rr = 0; rr < 6; ++rr)
-            for (int g = 0; g < 6; ++g)
-                for (int b = 0; b < 6; ++b)
-                    cube[36 * rr + 6 * g + b] = RGBQUAD{static_cast<uint8_t>(256 * b / 6), static_cast<uint8_t>(256 * g / 6),
-                                                        static_cast<uint8_t>(256 * rr / 6), 0};
+        RGBQUAD cube[256];
+        CubePalette(cube);
         struct_YORL_Bitmap *dst = p->pBitmap;
         Y_FreeBitmap(dst);
         status = Y_CreateBitmap(dst, ALLOC_MAPPED, static_cast<int>(stampW), static_cast<int>(stampH), 8, ORDER_RGB,

@@ -126,7 +126,46 @@ int TakeImage(SaveSession &s, Image &img) {
     return YX_OK;
 }
 
-int SaveNew(FLTSAVEPARAMS *p, const Image &img) {
+// The request's stamp, shrunk to fit 100 x 63 and put on the colour cube;
+// false when there is none.
+int MakeStamp(const FLTSAVEPARAMS *p, Stamp &out, bool &have) {
+    have = false;
+    if (!p->pStamp || !(p->pStamp->uFlags & BITMAP_ALLOCATED)) return YX_OK;
+    struct_YORL_Bitmap st;
+    Y_InitBitmap(&st, 0, 0, 0);
+    int status = Y_CopyBitmap(&st, p->pStamp);
+    const int w = st.nWidth, h = st.nHeight;
+    int nw = w, nh = h;
+    if (h / 63 < w / 100 && w > 100) {
+        nw = 100;
+        nh = h * 100 / w;
+    } else if (h > 63) {
+        nw = w * 63 / h;
+        nh = 63;
+    }
+    nw = std::max(nw, 1);
+    nh = std::max(nh, 1);
+    if (status == YX_OK && (nw != w || nh != h)) status = Y_SizeBitmap(&st, nw, nh, 2);
+    RGBQUAD cube[256];
+    CubePalette(cube);
+    if (status == YX_OK) status = Y_ColorResBitmap(&st, &st, 8, 0x10010, cube, nullptr, 256, nullptr, nullptr);
+    if (status == YX_OK) {
+        out.w = static_cast<uint32_t>(st.nWidth);
+        out.h = static_cast<uint32_t>(st.nHeight);
+        out.px.assign(static_cast<size_t>(out.w) * out.h, 0);
+        Y_AccessBitmap(&st);
+        for (uint32_t y = 0; y < out.h; ++y) {
+            const int stored = st.nViewPerspective == BOTTOM_LEFT ? static_cast<int>(out.h - 1 - y) : static_cast<int>(y);
+            Y_GetBitmapRow(&st, out.px.data() + static_cast<size_t>(y) * out.w, stored, out.w);
+        }
+        Y_ReleaseBitmap(&st);
+        have = true;
+    }
+    Y_FreeBitmap(&st);
+    return status;
+}
+
+int SaveNew(FLTSAVEPARAMS *p, const Image &img, const Stamp *pStamp) {
     if (img.w > 0xFFFF || img.h > 0xFFFF) return YX_ERR_RANGE;
     YFILE fh = Y_RedirectedOpen(p->pszFile, kOpenCreate, Y_S_IREAD | Y_S_IWRITE);
     if (fh < 0) return -14;
@@ -134,7 +173,7 @@ int SaveNew(FLTSAVEPARAMS *p, const Image &img) {
     uint8_t hd[128];
     NewHeader(hd, img.w, img.h);
     std::vector<uint8_t> all(hd, hd + 128);
-    const std::vector<uint8_t> frame = FullFrame(img.px.data(), img.cmap, img.w, img.h, true);
+    const std::vector<uint8_t> frame = FullFrame(img.px.data(), img.cmap, img.w, img.h, true, pStamp);
     const std::vector<uint8_t> ring = RingFrame(img.px.data(), img.px.data(), img.w, img.h);
     all.insert(all.end(), frame.begin(), frame.end());
     all.insert(all.end(), ring.begin(), ring.end());
@@ -149,7 +188,7 @@ int SaveNew(FLTSAVEPARAMS *p, const Image &img) {
 
 enum class Mode { Append, Replace, Insert };
 
-int Edit(YFILE fh, const Header &hd, Mode mode, int page, const Image &img) {
+int Edit(YFILE fh, const Header &hd, Mode mode, int page, const Image &img, const Stamp *pStamp) {
     Reader r(fh);
     r.Buffer(0x10000);
     const int count = hd.Frames();
@@ -175,7 +214,7 @@ int Edit(YFILE fh, const Header &hd, Mode mode, int page, const Image &img) {
         ++frames;
     } else if (mode == Mode::Replace) {
         const int n = std::clamp(page, 1, count);
-        std::vector<uint8_t> bytes = FullFrame(img.px.data(), img.cmap, img.w, img.h, false);
+        std::vector<uint8_t> bytes = FullFrame(img.px.data(), img.cmap, img.w, img.h, false, n == 1 ? pStamp : nullptr);
         int64_t to = spans[n - 1].nStart + spans[n - 1].nSize;
         if (n < count) {
             // the next frame's base changes: it becomes a full frame
@@ -192,7 +231,8 @@ int Edit(YFILE fh, const Header &hd, Mode mode, int page, const Image &img) {
         Image old;
         status = ImageAfter(r, hd, n, old);
         if (status != YX_OK) return status;
-        std::vector<uint8_t> bytes = FullFrame(img.px.data(), img.cmap, img.w, img.h, false);
+        // the old frame is rewritten whole: a stamp it held goes
+        std::vector<uint8_t> bytes = FullFrame(img.px.data(), img.cmap, img.w, img.h, false, n == 1 ? pStamp : nullptr);
         const std::vector<uint8_t> full = FullFrame(old.px.data(), old.cmap, old.w, old.h, false);
         bytes.insert(bytes.end(), full.begin(), full.end());
         status = ReplaceRange(fh, spans[n - 1].nStart, spans[n - 1].nStart + spans[n - 1].nSize, bytes);
@@ -260,8 +300,12 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
         SaveSession s(&q);
         status = s.Start(8);
         Image img;
+        Stamp stamp;
+        bool haveStamp = false;
         if (status >= 1) status = TakeImage(s, img);
-        if (status == YX_OK) status = fh >= 0 ? Edit(fh, hd, mode, page, img) : SaveNew(p, img);
+        if (status == YX_OK) status = MakeStamp(p, stamp, haveStamp);
+        const Stamp *ps = haveStamp ? &stamp : nullptr;
+        if (status == YX_OK) status = fh >= 0 ? Edit(fh, hd, mode, page, img, ps) : SaveNew(p, img, ps);
     }
     Y_FreeBitmap(&copy);
     if (fh >= 0) Y_RedirectedClose(fh);

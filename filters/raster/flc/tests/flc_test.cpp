@@ -169,6 +169,47 @@ TEST_F(Flc, SavingIntoAnAnimationOfAnotherSizeLeavesTheCallersBitmapAlone) {
     EXPECT_EQ(ReadFile(P("other.flc")), before);
 }
 
+TEST_F(Flc, PostageStampOfTheFirstFrame) {
+    const std::string f = P("stamp.flc");
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    ASSERT_EQ(Y_LoadBitmap(P("f1.gif").c_str(), &bmp, 8, ORDER_RGB, nullptr, nullptr), YX_OK);
+    _SAVEFILEOPTION so;
+    Y_GetDefaultSaveFileOption(&so);
+    so.Flags |= SAVEFILEOPTION_STAMP;
+    so.StampWidth = 50; // a tall stamp is shrunk to 63 rows
+    so.StampHeight = 126;
+    so.StampBits = 8;
+    ASSERT_EQ(Y_SaveBitmap(f.c_str(), &bmp, FILE_FLC, 8, 0, &so), YX_OK);
+    Y_FreeBitmap(&bmp);
+    ASSERT_EQ(Save(f, 2, 2, 0), YX_OK);
+    Expect(f, {1, 2});
+    Plugin pl("flc");
+    auto getStamp = pl.Entry<int (*)(FLTGETSTAMPPARAMS *)>("fltGetStamp");
+    ASSERT_NE(getStamp, nullptr);
+    struct_YORL_Bitmap st;
+    Y_InitBitmap(&st, 0, 0, 0);
+    FLTGETSTAMPPARAMS gp{};
+    gp.pszFile = f.c_str();
+    gp.pBitmap = &st;
+    ASSERT_EQ(getStamp(&gp), YX_OK);
+    EXPECT_EQ(st.nWidth, 25);
+    EXPECT_EQ(st.nHeight, 63);
+    EXPECT_EQ(st.nBitsPerPixel, 8);
+    // the stamp's colours sit on the cube
+    RGBQUAD pal[256];
+    Y_GetPaletteEntries(st.hPalette, 0, 256, pal);
+    EXPECT_EQ(pal[36 * 5 + 6 * 5 + 5].rgbRed, 213);
+    Y_FreeBitmap(&st);
+    // a file without one
+    ASSERT_EQ(Save(P("nostamp.flc"), 1, 1, 0), YX_OK);
+    Y_InitBitmap(&st, 0, 0, 0);
+    const std::string ns = P("nostamp.flc");
+    gp.pszFile = ns.c_str();
+    EXPECT_EQ(getStamp(&gp), -65);
+    Y_FreeBitmap(&st);
+}
+
 // A little FLI or FLC written byte by byte.
 struct Fli {
     std::vector<uint8_t> b;

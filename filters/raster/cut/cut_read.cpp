@@ -14,7 +14,7 @@ int ReadHeader(Reader &r, int &nWidth, int &nHeight) {
     nWidth = Le16(h);
     nHeight = Le16(h + 2);
     if (nWidth == 0 || nHeight == 0 || Le16(h + 4) != 0) return YX_ERR_FORMAT;
-    return YX_OK;
+    return CheckImageSize(nWidth, nHeight, 8) == YX_OK ? YX_OK : YX_ERR_FORMAT;
 }
 
 namespace {

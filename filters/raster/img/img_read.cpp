@@ -27,7 +27,7 @@ int ReadHeader(Reader &r, Header &hd) {
     hd.nWidth = Be16(b + 12);
     hd.nHeight = Be16(b + 14);
     if (hd.nWidth == 0 || hd.nHeight == 0) return YX_ERR_FORMAT;
-    return YX_OK;
+    return CheckImageSize(hd.nWidth, hd.nHeight, hd.nPlanes) == YX_OK ? YX_OK : YX_ERR_FORMAT;
 }
 
 namespace {

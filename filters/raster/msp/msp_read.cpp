@@ -17,7 +17,7 @@ int ReadHeader(Reader &r, Header &hd) {
     hd.nHeight = Le16(b + 6);
     hd.bCoded = k1 == kKey1V2;
     if (hd.nWidth == 0 || hd.nHeight == 0) return YX_ERR_FORMAT;
-    return YX_OK;
+    return CheckImageSize(hd.nWidth, hd.nHeight, 1) == YX_OK ? YX_OK : YX_ERR_FORMAT;
 }
 
 namespace {

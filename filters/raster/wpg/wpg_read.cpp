@@ -65,7 +65,7 @@ int Scan(Reader &r, Image &img, bool bColourMaps) {
     img.nXResolution = Le16(f + 6);
     img.nYResolution = Le16(f + 8);
     if (img.nWidth == 0 || img.nHeight == 0) return YX_ERR_FORMAT;
-    return YX_OK;
+    return CheckImageSize(img.nWidth, img.nHeight, 8) == YX_OK ? YX_OK : YX_ERR_FORMAT;
 }
 
 namespace {

@@ -144,6 +144,8 @@ TEST_F(Cut, BrokenFiles) {
     EXPECT_FALSE(Y_FileInfo(P("r1.cut").c_str(), &fi, 0, nullptr) == YX_OK && fi.Format == FILE_CUT);
     WriteFile(P("z.cut"), CutFile(3, 3, {{0x83, 1, 0}, {0x83, 2, 0}, {}}));
     EXPECT_FALSE(Y_FileInfo(P("z.cut").c_str(), &fi, 0, nullptr) == YX_OK && fi.Format == FILE_CUT);
+    WriteFile(P("bomb.cut"), CutFile(0xFFFF, 0xFFFF, {{0x83, 1, 0}}));
+    EXPECT_FALSE(Y_FileInfo(P("bomb.cut").c_str(), &fi, 0, nullptr) == YX_OK && fi.Format == FILE_CUT);
     // more output than the width, a literal past the packets, no end mark
     for (const auto &row : std::vector<std::vector<uint8_t>>{{0x84, 1, 0}, {0x05, 1, 2, 0}, {0x83, 1, 7}}) {
         WriteFile(P("bad.cut"), CutFile(3, 1, {row}));

@@ -135,6 +135,9 @@ TEST_F(Img_, HeaderChecksAndOtherFormatsDeclined) {
     ASSERT_EQ(LoadImg(P("h9.img"), got), YX_OK);
     EXPECT_EQ(got.v[0], 0u);
     EXPECT_EQ(got.v[3 * 7], 255u);
+    // a tiny file claiming 65535 x 65535 at 8 planes
+    WriteFile(P("bomb.img"), Gem({1, 8, 8, 1, 85, 85, 0xFFFF, 0xFFFF}, {0x80, 0x01, 0xF0}));
+    EXPECT_FALSE(Y_FileInfo(P("bomb.img").c_str(), &fi, 0, nullptr) == YX_OK && fi.Format == FILE_IMG);
     // what other plug-ins own is not taken for GEM data
     Sh("pnmtopnm " + P("src.pbm") + " > " + P("x.pbm") + " && pbmtojbg " + P("src.pbm") + " " + P("x.jbg"));
     ASSERT_EQ(Y_FileInfo(P("x.pbm").c_str(), &fi, 0, nullptr), YX_OK);

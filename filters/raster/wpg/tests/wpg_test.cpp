@@ -218,6 +218,10 @@ TEST_F(Wpg, ColourMapsVersionsAndBrokenFiles) {
     deep.Bitmap(4, 1, 2, {0x01, 0});
     WriteFile(P("deep.wpg"), deep.b);
     EXPECT_EQ(Y_FileInfo(P("deep.wpg").c_str(), &fi, 0, nullptr), YX_ERR_FORMAT);
+    WpgFile bomb;
+    bomb.Bitmap(0xFFFF, 0xFFFF, 8, {0x04, 0, 1, 2, 3});
+    WriteFile(P("bomb.wpg"), bomb.b);
+    EXPECT_EQ(Y_FileInfo(P("bomb.wpg").c_str(), &fi, 0, nullptr), YX_ERR_FORMAT);
     // packets past a row's end fail rows before the last; the last drops them
     WpgFile over;
     over.Bitmap(4, 2, 8, {0x86, 1, 0x84, 2});

@@ -455,6 +455,7 @@ typedef struct YorlTagNode {
     uint32_t uCount;
     void *pData;
     struct YorlTagNode *pNext;
+    struct YorlTagNode *pPrev;
 } YorlTagNode;
 
 /* Packed: read and write its fields directly, never through the address of
@@ -574,6 +575,366 @@ typedef struct {
     REDIRECTCLOSE pfnClose;
     void *pUserData;
 } REDIRECTOFFSET;
+
+/* ---- comments, tags, stamps, transforms, resolutions, buffer compression */
+/* Comment numbers (indices of the 179-entry comment table). */
+#define CMNT_SZARTIST 0
+#define CMNT_SZCOPYRIGHT 1
+#define CMNT_SZDATETIME 2
+#define CMNT_SZDESC 3
+#define CMNT_SZHOSTCOMP 4
+#define CMNT_SZMAKE 5
+#define CMNT_SZMODEL 6
+#define CMNT_SZNAMEOFDOC 7
+#define CMNT_SZNAMEOFPAGE 8
+#define CMNT_SZSOFTWARE 9
+#define CMNT_SZPATIENTNAME 10
+#define CMNT_SZPATIENTID 11
+#define CMNT_SZPATIENTBIRTHDATE 12
+#define CMNT_SZPATIENTSEX 13
+#define CMNT_SZSTUDYINSTANCE 14
+#define CMNT_SZSTUDYDATE 15
+#define CMNT_SZSTUDYTIME 16
+#define CMNT_SZSTUDYREFERRINGPHYSICIAN 17
+#define CMNT_SZSERIESMODALITY 18
+#define CMNT_SZSERIESID 19
+#define CMNT_SZSERIESNUMBER 20
+#define CMNT_EXIFVERSION 21
+#define CMNT_SZDATETIMEORIGINAL 22
+#define CMNT_SZDATETIMEDIGITIZED 23
+#define CMNT_SHUTTERSPEEDVALUE 24
+#define CMNT_APERTURE 25
+#define CMNT_BRIGHTNESS 26
+#define CMNT_EXPOSUREBIAS 27
+#define CMNT_MAXAPERTURE 28
+#define CMNT_SUBJECTDISTANCE 29
+#define CMNT_METERINGMODE 30
+#define CMNT_LIGHTSOURCE 31
+#define CMNT_FLASH 32
+#define CMNT_FOCALLENGTH 33
+#define CMNT_EXPOSURETIME 34
+#define CMNT_FNUMBER 35
+#define CMNT_MAKERNOTE 36
+#define CMNT_USERCOMMENT 37
+#define CMNT_SZSUBSECTIME 38
+#define CMNT_SZSUBSECTIMEORIGINAL 39
+#define CMNT_SZSUBSECTIMEDIGITIZED 40
+#define CMNT_GPSVERSIONID 41
+#define CMNT_GPSLATITUDEREF 42
+#define CMNT_GPSLATITUDE 43
+#define CMNT_GPSLONGITUDEREF 44
+#define CMNT_GPSLONGITUDE 45
+#define CMNT_GPSALTITUDEREF 46
+#define CMNT_GPSALTITUDE 47
+#define CMNT_GPSTIMESTAMP 48
+#define CMNT_GPSSATELLITES 49
+#define CMNT_GPSSTATUS 50
+#define CMNT_GPSMEASUREMODE 51
+#define CMNT_GPSDOP 52
+#define CMNT_GPSSPEEDREF 53
+#define CMNT_GPSSPEED 54
+#define CMNT_GPSTRACKREF 55
+#define CMNT_GPSTRACK 56
+#define CMNT_GPSIMGDIRECTIONREF 57
+#define CMNT_GPSIMGDIRECTION 58
+#define CMNT_GPSMAPDATUM 59
+#define CMNT_GPSDESTLATITUDEREF 60
+#define CMNT_GPSDESTLATITUDE 61
+#define CMNT_GPSDESTLONGITUDERE 62
+#define CMNT_GPSDESTLONGITUDE 63
+#define CMNT_GPSDESTBEARINGREF 64
+#define CMNT_GPSDESTBEARING 65
+#define CMNT_GPSDESTDISTANCEREF 66
+#define CMNT_GPSDESTDISTANCE 67
+#define CMNT_FPXTITLE 68
+#define CMNT_FPXSUBJECT 69
+#define CMNT_FPXAUTHOR 70
+#define CMNT_FPXKEYWORDS 71
+#define CMNT_FPXCOMMENTS 72
+#define CMNT_FPXOLETEMPLATE 73
+#define CMNT_FPXLASTAUTHOR 74
+#define CMNT_FPXREVNUMBER 75
+#define CMNT_FPXEDITTIME 76
+#define CMNT_FPXLASTPRINTED 77
+#define CMNT_FPXCREATEDTM 78
+#define CMNT_FPXLASTSAVEDTM 79
+#define CMNT_FPXPAGECOUNT 80
+#define CMNT_FPXWORDCOUNT 81
+#define CMNT_FPXCHARCOUNT 82
+#define CMNT_FPXTHUMBNAIL 83
+#define CMNT_FPXAPPNAME 84
+#define CMNT_FPXSECURITY 85
+#define CMNT_FPXFILESOURCE 86
+#define CMNT_FPXSCENETYPE 87
+#define CMNT_FPXCREATIONPATH 88
+#define CMNT_FPXNAMEMANRELEASE 89
+#define CMNT_FPXUSERDEFINEDID 90
+#define CMNT_FPXORIGINALSHARPNESSAPPROXIMATION 91
+#define CMNT_FPXCOPYRIGHT 92
+#define CMNT_FPXLEGALBROKERFORORIGIMAGE 93
+#define CMNT_FPXLEGALBROKERFORDIGITALIMAGE 94
+#define CMNT_FPXAUTHORSHIP 95
+#define CMNT_FPXINTELLECTUALPROPNOTES 96
+#define CMNT_FPXTESTTARGETINTHEIMAGE 97
+#define CMNT_FPXGROUPCAPTION 98
+#define CMNT_FPXCAPTIONTEXT 99
+#define CMNT_FPXPEOPLEINTHEIMAGE 100
+#define CMNT_FPXTHINGSINIMAGE 101
+#define CMNT_FPXDATEOFORIGINALIMAGE 102
+#define CMNT_FPXEVENTSINTHEIMAGE 103
+#define CMNT_FPXPLACESINTHE 104
+#define CMNT_FPXCONTENTDESCRIPTIONNOTES 105
+#define CMNT_FPXCAMERAMANUFACTURERNAME 106
+#define CMNT_FPXCAMERAMODELNAME 107
+#define CMNT_FPXCAMERASERIALNUMBER 108
+#define CMNT_FPXCAPTUREDATE 109
+#define CMNT_FPXEXPOSURETIME 110
+#define CMNT_FPXFNUMBER 111
+#define CMNT_FPXEXPOSUREPROGRAM 112
+#define CMNT_FPXBRIGHTNESSVALUE 113
+#define CMNT_FPXEXPOSUREBIASVALUE 114
+#define CMNT_FPXSUBJECTDISTANCE 115
+#define CMNT_FPXMETERINGMODE 116
+#define CMNT_FPXSCENEILLUMINANT 117
+#define CMNT_FPXFOCALLENGTH 118
+#define CMNT_FPXMAXIMUMAPERATUREVALUE 119
+#define CMNT_FPXFLASH 120
+#define CMNT_FPXFLASHENERGY 121
+#define CMNT_FPXFLASHRETURN 122
+#define CMNT_FPXBACKLIGHT 123
+#define CMNT_FPXSUBJECTLOCATION 124
+#define CMNT_FPXEXPOSUREINDEX 125
+#define CMNT_FPXSPECIALEFFECTSOPTICALFILTER 126
+#define CMNT_FPXPERPICTURENOTES 127
+#define CMNT_FPXSENSINGMETHOD 128
+#define CMNT_FPXFOCALPLANEXRESOLUTION 129
+#define CMNT_FPXFOCALPLANEYRESOLUTION 130
+#define CMNT_FPXFOCALPLANERESOLUTIONUNIT 131
+#define CMNT_FPXSPACIALFREQUENCY 132
+#define CMNT_FPXCFAPATTERN 133
+#define CMNT_FPXSPECTRALSENSITIVITY 134
+#define CMNT_FPXISOSPEEDRATINGS 135
+#define CMNT_FPXOECF 136
+#define CMNT_FPXFILMBRAND 137
+#define CMNT_FPXFILMCATEGORY 138
+#define CMNT_FPXFILMSIZEX 139
+#define CMNT_FPXFILMSIZEY 140
+#define CMNT_FPXFILMSIZEUNIT 141
+#define CMNT_FPXFILMROLLNUMBER 142
+#define CMNT_FPXFILMFRAMENUMBER 143
+#define CMNT_FPXORIGINALSCANNEDIMAGESIZE 144
+#define CMNT_FPXORIGINALDOCUMENTSIZE 145
+#define CMNT_FPXORIGINALMEDIUM 146
+#define CMNT_FPXTYPEOFREFLECTIONORIGINAL 147
+#define CMNT_FPXSCANNERMANUFACTURERNAME 148
+#define CMNT_FPXSCANNERMODELNAME 149
+#define CMNT_FPXSCANNERSERIALNUMBER 150
+#define CMNT_FPXSCANSOFTWARE 151
+#define CMNT_FPXSCANSOFTWAREREVISIONDATE 152
+#define CMNT_FPXSERVICEBUREAUORGNAME 153
+#define CMNT_FPXSCANOPERATORID 154
+#define CMNT_FPXSCANDATE 155
+#define CMNT_FPXLASTMODIFIEDDATE 156
+#define CMNT_FPXSCANNERPIXELSIZE 157
+#define CMNT_SUPPORTEDFLASHPIXVERSION 158
+#define CMNT_COLORSPACE 159
+#define CMNT_EXPOSUREPROGRAM 160
+#define CMNT_SZSPECTRALSENSITIVITY 161
+#define CMNT_ISOSPEEDRATINGS 162
+#define CMNT_OPTOELECTRICCOEFFICIENT 163
+#define CMNT_SZRELATEDSOUNDFILE 164
+#define CMNT_FLASHENERGY 165
+#define CMNT_SPATIALFREQUENCYRESPONSE 166
+#define CMNT_FOCALPLANEXRESOLUTION 167
+#define CMNT_FOCALPLANEYRESOLUTION 168
+#define CMNT_SUBJECTLOCATION 169
+#define CMNT_EXPOSUREINDEX 170
+#define CMNT_SENSINGMETHOD 171
+#define CMNT_FILESOURCE 172
+#define CMNT_SCENETYPE 173
+#define CMNT_CFAPATTERN 174
+#define CMNT_SZTITLE 175
+#define CMNT_SZDISCLAIMER 176
+#define CMNT_SZWARNING 177
+#define CMNT_LAST 178
+#define CMNT_MISC 178
+
+/* Tag value types (TIFF field types); other types carry no value bytes. */
+#define TAG_BYTE 1
+#define TAG_ASCII 2
+#define TAG_SHORT 3
+#define TAG_LONG 4
+#define TAG_RATIONAL 5
+#define TAG_SBYTE 6
+#define TAG_UNDEFINED 7
+#define TAG_SSHORT 8
+#define TAG_SLONG 9
+#define TAG_SRATIONAL 10
+#define TAG_FLOAT 11
+#define TAG_DOUBLE 12
+
+/* The caller's comment list of the Ext comment calls. */
+typedef struct _FILECOMMENTS {
+    int32_t nCount;
+    uint8_t **pComment;
+    uint32_t *pSize;
+} FILECOMMENTS, _FILECOMMENTS;
+
+/* Viewing transforms of multi-resolution files: the FlashPix plug-in owns
+ * the layout; the engine passes the pointer through. */
+typedef struct _FILETRANSFORMS _FILETRANSFORMS;
+/* Photo CD availability record, filled by the Photo CD plug-in. */
+typedef struct pcdinfo pcdinfo;
+
+typedef struct DIMENSION {
+    int32_t nWidth;
+    int32_t nHeight;
+} DIMENSION;
+
+/* Photo CD resolution indices */
+#define PCDRES_BASE_OVER_64 0
+#define PCDRES_BASE_OVER_16 1
+#define PCDRES_BASE_OVER_4 2
+#define PCDRES_BASE 3
+#define PCDRES_4BASE 4
+#define PCDRES_16BASE 5
+
+/* Compressed bytes of a buffer compression; an answer other than 1 stops it. */
+typedef int (*COMPBUFFCALLBACK)(struct_YORL_Bitmap *pBitmap, void *pBuffer, uint32_t uBytes, void *pUserData);
+
+/* Request records of the entries above: packed, fields in this order. */
+#pragma pack(push, 1)
+typedef struct __attribute__((aligned(8))) FLTCOMMENTPARAMS {
+    const char *pszFile;
+    int32_t nIndex;
+    void *pBuffer; /* null: report the length only */
+    int32_t nBufferSize;
+    _LOADFILEOPTION LoadOptions;
+    FLTFILEINFOPROC pfnFileInfo;
+    FLTLOADINFOPROC pfnLoadInfo;
+} FLTCOMMENTPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTSIZECOMMENTPARAMS {
+    const char *pszFile;
+    int32_t nIndex;
+    uint32_t nSize; /* plug-in */
+    _LOADFILEOPTION LoadOptions;
+    FLTFILEINFOPROC pfnFileInfo;
+    FLTLOADINFOPROC pfnLoadInfo;
+} FLTSIZECOMMENTPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTGETCOMMENTPARAMS {
+    const char *pszFile;
+    int32_t nIndex;
+    YorlCommentTable *pCommentTable; /* filled by the plug-in */
+    void *pBuffer;
+    uint32_t nSize; /* in: buffer size; out: plug-in */
+    _LOADFILEOPTION LoadOptions;
+    FLTFILEINFOPROC pfnFileInfo;
+    FLTLOADINFOPROC pfnLoadInfo;
+} FLTGETCOMMENTPARAMS;
+
+/* nIndex 0xFFFF: every comment of the table */
+typedef struct __attribute__((aligned(8))) FLTSETCOMMENTPARAMS {
+    const char *pszFile;
+    int32_t nIndex;
+    YorlCommentTable *pCommentTable;
+    _SAVEFILEOPTION SaveOptions;
+    FLTFILEINFOPROC pfnFileInfo;
+    FLTLOADINFOPROC pfnLoadInfo;
+    struct_file_information FileInfo;
+} FLTSETCOMMENTPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTGETTAGPARAMS {
+    const char *pszFile;
+    uint16_t uTag;
+    uint16_t *pType;
+    uint32_t *pCount;
+    void *pData; /* null: type and count only */
+    _LOADFILEOPTION LoadOptions;
+} FLTGETTAGPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTSETTAGPARAMS {
+    const char *pszFile;
+    _SAVEFILEOPTION SaveOptions;
+    struct_file_information FileInfo;
+    YorlTagNode *pTags;
+} FLTSETTAGPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTGETSTAMPPARAMS {
+    const char *pszFile;
+    struct_YORL_Bitmap *pBitmap;
+    _LOADFILEOPTION LoadOptions;
+    FLTFILEINFOPROC pfnFileInfo;
+    FLTLOADINFOPROC pfnLoadInfo;
+    int (*pfnLoadBitmap)(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int nOrder,
+                         _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo);
+    struct_file_information FileInfo;
+} FLTGETSTAMPPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTSETSTAMPPARAMS {
+    const char *pszFile;
+    struct_YORL_Bitmap *pBitmap;
+    _SAVEFILEOPTION SaveOptions;
+    struct_file_information FileInfo;
+} FLTSETSTAMPPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTGETTRANSFORMSPARAMS {
+    const char *pszFile;
+    _FILETRANSFORMS *pTransforms;
+    _LOADFILEOPTION LoadOptions;
+} FLTGETTRANSFORMSPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTSETTRANSFORMSPARAMS {
+    const char *pszFile;
+    _FILETRANSFORMS *pTransforms;
+    uint32_t uFlags;
+    _SAVEFILEOPTION SaveOptions;
+} FLTSETTRANSFORMSPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTENUMDIMENSIONSPARAMS {
+    const char *pszFile;
+    DIMENSION *pDimensions; /* null: count only */
+    uint32_t *pCount;       /* in: capacity; out: entries */
+    _LOADFILEOPTION LoadOptions;
+} FLTENUMDIMENSIONSPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTGETDIMENSIONPARAMS {
+    int32_t *pWidth;
+    int32_t *pHeight;
+    int32_t nPCDResolution;
+    int32_t nLoadResWidth;
+    int32_t nLoadResHeight;
+    _LOADFILEOPTION LoadOptions;
+} FLTGETDIMENSIONPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTGETRESPARAMS {
+    const char *pszFile;
+    pcdinfo *pPCDInfo;
+    uint8_t Reserved[36];
+    FLTFILEINFOPROC pfnFileInfo;
+    FLTLOADINFOPROC pfnLoadInfo;
+} FLTGETRESPARAMS;
+
+/* Output kinds 0-6 select the formats 5, 10, 11, 21, 22, 23, 24. */
+typedef struct __attribute__((aligned(8))) FLTSTARTCOMPRESSPARAMS {
+    struct_YORL_Bitmap *pBitmap; /* describes the raw rows */
+    COMPBUFFCALLBACK pfnCallback;
+    uint32_t uInputBytes;
+    uint32_t uOutputBytes;
+    void *pOutputBuffer;
+    int32_t nOutputKind;
+    int32_t nQFactor;
+    void *pUserData;
+    _SAVEFILEOPTION SaveOptions;
+    YorlCommentTable *pThreadData;
+    YorlTagNode *pTags;
+} FLTSTARTCOMPRESSPARAMS;
+
+typedef struct __attribute__((aligned(8))) FLTCOMPRESSPARAMS {
+    void *pInputBuffer;
+} FLTCOMPRESSPARAMS;
+#pragma pack(pop)
 
 #define YX_FLT_ENTRY_COUNT 25
 

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <string>
+#include <type_traits>
 
 namespace yx::file {
 
@@ -47,6 +50,11 @@ void UnloadAllFilters();
 // -16 when the plug-in cannot be had or lacks the entry.
 int CallFilter(int nSlot, Entry e, void *pRequest);
 
+// The plug-in table's lock (other engine-wide state shares it) and the
+// engine's own folder, with its trailing '/'.
+std::mutex &FilterTableLock();
+std::string EngineFolderPath();
+
 // Holds a plug-in loaded while a load context keeps its cached entries.
 void HoldSlot(int nSlot);
 void DropSlot(int nSlot);
@@ -70,6 +78,7 @@ struct YorlFileThreadData {
     char szShortcutTarget[260];
     PLTOPTIONS PltOptions;
     FILEPDFOPTIONS PdfOptions;
+    int32_t bCompressing; // a buffer compression holds the CMP plug-in
 };
 
 YorlFileThreadData *ThreadRecord();
@@ -127,6 +136,31 @@ int SaveGetRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pFileRows, uint
                 int nRows, uint32_t uFlags, FILESAVECALLBACK pfnCallback, void *pUserData, void *pState);
 int SaveEndRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap **ppFileRows, uint32_t *puFlags,
                 uint8_t **ppRowBuffer, void **ppState);
+
+// ---- redirection -------------------------------------------------------------
+// The name the memory, offset and feed forms run the file forms under.
+inline constexpr char kDummyName[] = "DUMMY";
+// Plug-ins that open the file by its name through an outside library.
+bool OpensByName(int nSlot);
+// The thread's file I/O runs through one of the engine's own redirections
+// (memory, offset or feed), where such plug-ins would see "DUMMY".
+bool UnderEngineRedirection();
+inline bool RefusedUnderRedirection(int nSlot) { return OpensByName(nSlot) && UnderEngineRedirection(); }
+YFILE FeedOpen(const char *pszName, int nFlags, int nPermission, void *pUserData);
+
+// The memory forms: fn() runs with a memory block as the thread's file (the
+// reading form: -13 for a null buffer or size 0), or with a growing block
+// that receives what fn() saves (-13 for a null handle or size pointer).
+int RunOnMemory(const void *pBuffer, uint32_t uSize, int (*pfnBody)(void *), void *pContext);
+int RunSaveOnMemory(HGLOBAL *phMem, uint32_t *puSize, int (*pfnBody)(void *), void *pContext);
+template <class F> int WithMemoryFile(const void *pBuffer, uint32_t uSize, F &&fn) {
+    using Fn = std::remove_reference_t<F>;
+    return RunOnMemory(pBuffer, uSize, [](void *c) { return (*static_cast<Fn *>(c))(); }, &fn);
+}
+template <class F> int WithMemorySave(HGLOBAL *phMem, uint32_t *puSize, F &&fn) {
+    using Fn = std::remove_reference_t<F>;
+    return RunSaveOnMemory(phMem, puSize, [](void *c) { return (*static_cast<Fn *>(c))(); }, &fn);
+}
 
 // ---- helpers ---------------------------------------------------------------------
 inline uint64_t RowBytes(uint64_t nWidth, uint64_t nBits) { return ((nWidth * nBits + 31) / 32) * 4; }

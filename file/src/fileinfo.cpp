@@ -47,6 +47,7 @@ struct Core {
     const char *pszName;
     int foundSlot = kNoSlot;
     bool fileOpenWhenFound = false;
+    bool refusedByName = false; // a plug-in that opens files by name was skipped
 
     void Close() {
         if (hFile >= 0) Y_RedirectedClose(hFile);
@@ -72,6 +73,10 @@ struct Core {
 
     // Asks one plug-in's fltInfo; only 1 counts as recognition.
     bool Ask(int slot) {
+        if (RefusedUnderRedirection(slot)) {
+            refusedByName = true;
+            return false;
+        }
         if (!AcquireFilter(slot)) return false;
         auto fn = reinterpret_cast<FLTINFOPROC>(FilterEntry(slot, eInfo));
         int status = fn ? fn(&params) : YX_ERR_NOT_AVAILABLE;
@@ -358,8 +363,10 @@ void ReleaseContextData(FLTLOADCONTEXT *pContext) {
 int ProbeFile(ProbeRequest &req) {
     if (!req.pszFile || !req.pInfo) return YX_ERR_PARAMETER;
     Core core{req, req.pInfo, req.pContext, req.pOptions ? *req.pOptions : DefaultLoadOptions(), {}, -1,
-              req.pszFile, kNoSlot, false};
-    return core.Run();
+              req.pszFile, kNoSlot, false, false};
+    const int status = core.Run();
+    // Under redirection such a plug-in would open a real file named "DUMMY".
+    return status == YX_ERR_FORMAT && core.refusedByName ? YX_ERR_NOT_AVAILABLE : status;
 }
 
 int LoadInfoThunk(YFILE hFile, _LOADINFO *pInfo) {

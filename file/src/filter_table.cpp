@@ -229,6 +229,14 @@ void HoldSlot(int nSlot) {
 
 void DropSlot(int nSlot) { ReleaseFilter(1, nSlot); }
 
+std::mutex &FilterTableLock() { return Table().lock; }
+
+std::string EngineFolderPath() {
+    FilterTable &t = Table();
+    std::lock_guard<std::mutex> g(t.lock);
+    return t.engineFolder;
+}
+
 void *FilterEntry(int nSlot, Entry e) {
     if (nSlot < 0 || nSlot >= kSlotCount) return nullptr;
     FilterTable &t = Table();

@@ -71,6 +71,9 @@ int LoadCore(LoadRequest &req, FLTLOADCONTEXT &ctx, struct_file_information &inf
     Buffers buffers{&s};
 
     FLTLOADPARAMS params{};
+    // set before probing: fltInfo sees it through pLoadParams (a fed stream
+    // has no length until its end)
+    params.bStreamed = (req.uFlags & FEED_LOAD_FLAG) ? 1 : 0;
     ProbeRequest probe;
     probe.pszFile = req.pszFile;
     probe.pInfo = &info;

@@ -9,29 +9,9 @@
 namespace yx::file {
 namespace {
 
-constexpr char kDummyName[] = "DUMMY";
 constexpr uint32_t kGrowStep = 0x8000;
 
-// Plug-ins that open the file by its name through an outside library: under
-// redirection they would see "DUMMY", so such loads and saves are refused.
 constexpr const char *kOpensByName[] = {"AVI", "AWD", "FPX", "PCD"};
-
-bool OpensByName(int nSlot) {
-    if (nSlot < 0) return false;
-    const char *code = CodeForSlot(nSlot);
-    for (const char *c : kOpensByName)
-        if (std::strcmp(code, c) == 0) return true;
-    return false;
-}
-
-// Detects the format of the redirected file the way the engine will.
-bool RedirectedFormatOpensByName() {
-    YFILE h = Y_RedirectedOpen(kDummyName, Y_O_RDONLY | Y_O_BINARY, 0);
-    if (h == -1) return false;
-    const int detected = DetectFormatSignature(h);
-    Y_RedirectedClose(h);
-    return OpensByName(detected);
-}
 
 template <class R> void Exchange(R &r) {
     Y_FilterIO(&r.pfnOpen, &r.pfnRead, &r.pfnWrite, &r.pfnSeek, &r.pfnClose, &r.pUserData);
@@ -159,6 +139,25 @@ int32_t OffSeek(YFILE, int32_t nOffset, int nOrigin, void *pUser) {
 
 int OffClose(YFILE, void *) { return 0; }
 
+} // namespace
+
+bool OpensByName(int nSlot) {
+    if (nSlot < 0) return false;
+    const char *code = CodeForSlot(nSlot);
+    for (const char *c : kOpensByName)
+        if (std::strcmp(code, c) == 0) return true;
+    return false;
+}
+
+bool UnderEngineRedirection() {
+    // A null cell reads the thread's callback without changing it.
+    REDIRECTOPEN current = nullptr;
+    Y_FilterIO(&current, nullptr, nullptr, nullptr, nullptr, nullptr);
+    return current == MemOpen || current == OffOpen || current == FeedOpen;
+}
+
+namespace {
+
 void FillRead(REDIRECTMEMORY &m, const void *pBuffer, uint32_t uSize) {
     std::memset(&m, 0, sizeof m);
     m.pData = const_cast<void *>(pBuffer);
@@ -210,10 +209,10 @@ void FillOffset(REDIRECTOFFSET &o, YFILE hFile, int32_t nOffset, int32_t nSize) 
     o.pUserData = &o;
 }
 
-// Runs a load-side file form against an installed redirection record.
+// Runs a file form against an installed redirection record.
 template <class R, class F> int UnderRedirection(R &r, F &&fileForm) {
     Exchange(r);
-    const int status = RedirectedFormatOpensByName() ? YX_ERR_NOT_AVAILABLE : fileForm();
+    const int status = fileForm();
     Exchange(r);
     return status;
 }
@@ -232,18 +231,29 @@ _SAVEFILEOPTION *SaveOptionsOrDefault(_SAVEFILEOPTION *p, _SAVEFILEOPTION &copy)
 
 int SaveToMemory(HGLOBAL *phMem, uint32_t *puSize, int nFormat, auto &&fileForm) {
     if (!phMem || !puSize) return YX_ERR_PARAMETER;
-    ThreadRecord();
     if (OpensByName(FilterSlotForFormat(nFormat))) return YX_ERR_NOT_AVAILABLE;
-    REDIRECTMEMORY m;
-    FillSave(m, phMem);
-    Exchange(m);
-    const int status = fileForm();
-    Exchange(m);
-    FinishSave(m, phMem, puSize, status);
-    return status;
+    return WithMemorySave(phMem, puSize, fileForm);
 }
 
 } // namespace
+
+int RunOnMemory(const void *pBuffer, uint32_t uSize, int (*pfnBody)(void *), void *pContext) {
+    if (!pBuffer || !uSize) return YX_ERR_PARAMETER;
+    ThreadRecord();
+    REDIRECTMEMORY m;
+    FillRead(m, pBuffer, uSize);
+    return UnderRedirection(m, [&] { return pfnBody(pContext); });
+}
+
+int RunSaveOnMemory(HGLOBAL *phMem, uint32_t *puSize, int (*pfnBody)(void *), void *pContext) {
+    if (!phMem || !puSize) return YX_ERR_PARAMETER;
+    ThreadRecord();
+    REDIRECTMEMORY m;
+    FillSave(m, phMem);
+    const int status = UnderRedirection(m, [&] { return pfnBody(pContext); });
+    FinishSave(m, phMem, puSize, status);
+    return status;
+}
 
 } // namespace yx::file
 
@@ -286,38 +296,55 @@ YX_API int Y_StopRedirectOffset(REDIRECTOFFSET *pRecord, int32_t *pnSize) {
 
 YX_API int Y_FileInfoMemory(const void *pBuffer, struct_file_information *pFileInfo, uint32_t uSize, uint32_t uFlags,
                             _LOADFILEOPTION *pLoadOptions) {
-    if (!pBuffer || !uSize) return YX_ERR_PARAMETER;
-    ThreadRecord();
     _LOADFILEOPTION copy;
     _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
-    REDIRECTMEMORY m;
-    FillRead(m, pBuffer, uSize);
-    return UnderRedirection(m, [&] { return Y_FileInfo(kDummyName, pFileInfo, uFlags, lo); });
+    return WithMemoryFile(pBuffer, uSize, [&] { return Y_FileInfo(kDummyName, pFileInfo, uFlags, lo); });
 }
 
 YX_API int Y_LoadMemory(const void *pBuffer, struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int nOrder,
                         uint32_t uFlags, FILEREADCALLBACK pfnCallback, void *pUserData, uint32_t uSize,
                         _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
-    if (!pBuffer || !uSize) return YX_ERR_PARAMETER;
-    ThreadRecord();
     _LOADFILEOPTION copy;
     _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
-    REDIRECTMEMORY m;
-    FillRead(m, pBuffer, uSize);
-    return UnderRedirection(m, [&] {
+    return WithMemoryFile(pBuffer, uSize, [&] {
         return Y_LoadFile(kDummyName, pBitmap, nBitsPerPixel, nOrder, uFlags, pfnCallback, pUserData, lo, pFileInfo);
     });
 }
 
 YX_API int Y_LoadBitmapMemory(const void *pBuffer, struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int nOrder,
                               uint32_t uSize, _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
-    if (!pBuffer || !uSize) return YX_ERR_PARAMETER;
-    ThreadRecord();
     _LOADFILEOPTION copy;
     _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
-    REDIRECTMEMORY m;
-    FillRead(m, pBuffer, uSize);
-    return UnderRedirection(m, [&] { return Y_LoadBitmap(kDummyName, pBitmap, nBitsPerPixel, nOrder, lo, pFileInfo); });
+    return WithMemoryFile(pBuffer, uSize,
+                          [&] { return Y_LoadBitmap(kDummyName, pBitmap, nBitsPerPixel, nOrder, lo, pFileInfo); });
+}
+
+YX_API int Y_ReadFileCommentMemory(const void *pBuffer, int nIndex, void *pComment, int nCommentSize, uint32_t uSize,
+                                   _LOADFILEOPTION *pLoadOptions) {
+    _LOADFILEOPTION copy;
+    _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
+    return WithMemoryFile(pBuffer, uSize,
+                          [&] { return Y_ReadFileComment(kDummyName, nIndex, pComment, nCommentSize, lo); });
+}
+
+YX_API int Y_ReadFileTagMemory(const void *pBuffer, uint16_t uTag, uint16_t *pType, uint32_t *pCount, void *pData,
+                               uint32_t uSize, _LOADFILEOPTION *pLoadOptions) {
+    _LOADFILEOPTION copy;
+    _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
+    return WithMemoryFile(pBuffer, uSize, [&] { return Y_ReadFileTag(kDummyName, uTag, pType, pCount, pData, lo); });
+}
+
+YX_API int Y_DocLoadMemory(const void *pBuffer, void *pDocument, uint32_t uSize, _LOADFILEOPTION *pLoadOptions) {
+    _LOADFILEOPTION copy;
+    _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
+    return WithMemoryFile(pBuffer, uSize, [&] { return Y_DocLoadFile(kDummyName, pDocument, lo); });
+}
+
+YX_API int Y_DocSaveMemory(HGLOBAL *phMem, void *pDocument, int nFormat, uint32_t *puSize,
+                           _SAVEFILEOPTION *pSaveOptions) {
+    // the options pass unchanged, null included
+    return SaveToMemory(phMem, puSize, nFormat,
+                        [&] { return Y_DocSaveFile(kDummyName, pDocument, nFormat, pSaveOptions); });
 }
 
 YX_API int Y_SaveBitmapMemory(HGLOBAL *phMem, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel,

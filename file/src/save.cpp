@@ -300,7 +300,7 @@ int SaveCore(const SaveRequest &req) {
 
     int status;
     const int slot = format == FILE_EPS ? static_cast<int>(kEPS) : FilterSlotForFormat(format);
-    if (slot == kNoSlot) {
+    if (slot == kNoSlot || RefusedUnderRedirection(slot)) {
         status = YX_ERR_NOT_AVAILABLE;
     } else {
         if (req.pPageRecord) req.pPageRecord->nSlot = slot;

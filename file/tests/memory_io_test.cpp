@@ -1,6 +1,7 @@
 // Loading and saving through memory blocks and windows of open files, against
 // the same operations on plain files (BMP and PNM plug-ins beside the engine).
 #include "../../filters/tests/flt_test_util.h"
+#include "loaded_bitmap.h"
 
 #include <yx/yxfile.h>
 
@@ -16,6 +17,9 @@ using flttest::MakeBitmap;
 using flttest::ReadFile;
 using flttest::TempDir;
 using flttest::WriteFile;
+using yxtest::Load;
+using yxtest::Loaded;
+using yxtest::TakeBlock;
 
 struct Form {
     int format;
@@ -23,46 +27,6 @@ struct Form {
 };
 const Form kForms[] = {{FILE_BMP, 24},        {FILE_BMP, 8},        {FILE_BMP_RLE, 8},   {FILE_PPM_BINARY, 24},
                        {FILE_PPM_ASCII, 24},  {FILE_PGM_BINARY, 8}, {FILE_PBM_BINARY, 1}};
-
-// A loaded bitmap as geometry plus every stored row.
-struct Loaded {
-    int status = 0, w = 0, h = 0, bits = 0, vp = 0;
-    std::vector<uint8_t> rows;
-    bool operator==(const Loaded &o) const {
-        return status == o.status && w == o.w && h == o.h && bits == o.bits && vp == o.vp && rows == o.rows;
-    }
-};
-
-template <class F> Loaded Load(F &&load) {
-    Loaded r;
-    struct_YORL_Bitmap bmp;
-    Y_InitBitmap(&bmp, 0, 0, 0);
-    r.status = load(&bmp);
-    if (r.status != YX_OK) return r;
-    r.w = bmp.nWidth;
-    r.h = bmp.nHeight;
-    r.bits = bmp.nBitsPerPixel;
-    r.vp = bmp.nViewPerspective;
-    std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
-    Y_AccessBitmap(&bmp);
-    for (int y = 0; y < bmp.nHeight; ++y) {
-        Y_GetBitmapRow(&bmp, row.data(), y, static_cast<uint32_t>(row.size()));
-        r.rows.insert(r.rows.end(), row.begin(), row.end());
-    }
-    Y_ReleaseBitmap(&bmp);
-    Y_FreeBitmap(&bmp);
-    return r;
-}
-
-std::vector<uint8_t> TakeBlock(HGLOBAL h, uint32_t size) {
-    std::vector<uint8_t> out;
-    if (!h) return out;
-    auto *p = static_cast<uint8_t *>(GlobalLock(h));
-    out.assign(p, p + size);
-    GlobalUnlock(h);
-    GlobalFree(h);
-    return out;
-}
 
 class MemoryIo : public ::testing::Test {
   protected:

@@ -94,6 +94,19 @@ extern "C" YX_EXPORT int fltFreeData(void *pData, int) {
 
 #if !defined(YXT_ANY) && !defined(YXT_NO_LOAD)
 extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
+#ifdef YXT_VECTOR
+    // a drawing request: the file is checked and the drawing marked
+    if (p->nSourceKind == 1) {
+        YFILE hv = Y_RedirectedOpen(p->pszFile, Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
+        if (hv < 0) return -10;
+        Header hd;
+        const bool ok = ReadHeader(hv, hd);
+        Y_RedirectedClose(hv);
+        if (!ok) return -9;
+        if (p->pVector) std::memcpy(static_cast<uint8_t *>(p->pVector) + 100, "LOADED", 6);
+        return 1;
+    }
+#endif
     YFILE h = Y_RedirectedOpen(p->pszFile, Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
     if (h < 0) return -10;
     Header hd;
@@ -163,6 +176,23 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
 #ifndef YXT_ANY
 // Writes one page through the engine's row procedures.
 extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
+#ifdef YXT_VECTOR
+    // a drawing: a 1 x 1 image stands for it
+    if (p->nSourceKind == 1) {
+        YFILE hv = Y_RedirectedOpen(p->pszFile, Y_O_BINARY | Y_O_RDWR | Y_O_CREAT | Y_O_TRUNC, Y_S_IWRITE);
+        if (hv < 0) return -14;
+        uint8_t file[kHeader + 4] = {};
+        std::memcpy(file, "YXT", 3);
+        std::memcpy(file + 3, YXT_CODE, 3);
+        Put32(file + 6, 1);
+        Put32(file + 10, 1);
+        Put32(file + 14, 24);
+        Put32(file + 18, 1);
+        const int n = Y_RedirectedWrite(hv, file, sizeof file);
+        Y_RedirectedClose(hv);
+        return n == static_cast<int>(sizeof file) ? 1 : -5;
+    }
+#endif
     uint32_t flags = p->uFlags;
     if (p->nBitsPerPixel > 8) flags |= SAVE_ORDER_BGR;
     struct_YORL_Bitmap *rows = nullptr;

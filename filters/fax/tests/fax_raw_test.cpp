@@ -268,8 +268,7 @@ TEST(FaxRaw, LoadsImageMagickGroup4WithADescription) {
 
 // ---- oracles: what we write decodes with g3topbm and fax2tiff -------------------------
 
-TEST(FaxRaw, SavedDataDecodesWithNetpbmAndLibtiff) {
-    const Pic page = Page();
+void SavedDataDecodesWithOracles(const Pic &page) {
     Bitmap bmp(page);
     struct Case {
         int format;
@@ -306,6 +305,13 @@ TEST(FaxRaw, SavedDataDecodesWithNetpbmAndLibtiff) {
     }
 }
 
+TEST(FaxRaw, SavedDataDecodesWithNetpbmAndLibtiff) {
+    SavedDataDecodesWithOracles(Page());
+    Pic noise = faxtest::Noise(301, 120, 31, 100); // every mode, pass and vertical side by side
+    faxtest::ClearTail(noise);
+    SavedDataDecodesWithOracles(noise);
+}
+
 // ---- detection ------------------------------------------------------------------------
 
 TEST(FaxRaw, DetectionFindsGroup3Data) {
@@ -315,8 +321,8 @@ TEST(FaxRaw, DetectionFindsGroup3Data) {
     std::vector<uint8_t> data = flttest::ReadFile(g3);
 
     // behind a header of 100 bytes of 0xFF
-    std::vector<uint8_t> headed(100, 0xFF);
-    headed.insert(headed.end(), data.begin(), data.end());
+    std::vector<uint8_t> headed(100 + data.size(), 0xFF);
+    std::copy(data.begin(), data.end(), headed.begin() + 100);
     flttest::WriteFile(Dir() + "/headed.g3", headed);
     Collected c;
     InfoResult r;
@@ -476,7 +482,9 @@ std::vector<uint8_t> SaveRaw(struct_YORL_Bitmap *bm, int format, int *status = n
         EXPECT_EQ(s, YX_OK);
     }
     std::vector<uint8_t> data = flttest::ReadFile(path);
-    if (s == YX_OK) EXPECT_EQ(written, data.size());
+    if (s == YX_OK) {
+        EXPECT_EQ(written, data.size());
+    }
     return data;
 }
 
@@ -656,7 +664,9 @@ TEST(FaxTiled, BlackBackgroundBeyondThePicture) {
     // colour of entry 0, black, is coded as bit 1 once the rows are inverted
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
-            if (x >= 36 || y >= 36) ASSERT_TRUE(tile.Get(x, y)) << x << "," << y;
+            if (x >= 36 || y >= 36) {
+                ASSERT_TRUE(tile.Get(x, y)) << x << "," << y;
+            }
     EXPECT_TRUE(faxtest::SamePic(LoadTiles(t, 100, 100, 64, 64, FILE_FAX_G4), pic));
 }
 

@@ -93,8 +93,7 @@ YX_API int Y_LoadTiledFax(FLTLOADPARAMS *pLoad, YFILE hFile, _LOADINFO *pInfo, F
     const int64_t W = pBitmap->nWidth, H = pBitmap->nHeight;
     const int64_t tw = pLayout->nTileWidth, tl = pLayout->nTileLength;
     if (W <= 0 || H < 0 || tw <= 0 || tl <= 0 || pLayout->nTileCount < 0) return YX_ERR_PARAMETER;
-    if (W > kMaxWidth) return YX_ERR_RANGE;
-    if (tw > kMaxWidth) return YX_ERR_RANGE;
+    if (tw > kMaxWidth) return YX_ERR_RANGE; // pictures wider than that come in narrower tiles
     const int64_t across = (W + tw - 1) / tw, down = (H + tl - 1) / tl;
     const int64_t count = pLayout->nTileCount;
     const int64_t fullHeight = pFileInfo ? pFileInfo->Height : H;

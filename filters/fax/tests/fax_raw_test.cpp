@@ -648,6 +648,15 @@ TEST(FaxTiled, RoundTripOfTwoByTwoTiles) {
     }
 }
 
+TEST(FaxTiled, PageWiderThanOneRowCanCode) {
+    Pic pic = faxtest::Noise(70000, 12, 26, 20);
+    faxtest::ClearTail(pic);
+    Bitmap bmp(pic);
+    const Tiled t = SaveTiles(&bmp.bm, 8192, 12, FILE_FAX_G4, false);
+    ASSERT_EQ(t.offsets.size(), 9u);
+    EXPECT_TRUE(faxtest::SamePic(LoadTiles(t, 70000, 12, 8192, 12, FILE_FAX_G4), pic));
+}
+
 TEST(FaxTiled, BlackBackgroundBeyondThePicture) {
     Pic pic = faxtest::Noise(100, 100, 22, 90);
     faxtest::ClearTail(pic);

@@ -81,12 +81,14 @@ public:
     // room; at least RunRowBytes(width) is needed for one row). Answers the
     // number of rows written; 0 when the room is too small or the coded data
     // stopped at an unknown extension code. After the data ended, rows come
-    // out white. -149 when the coder's own bounds were violated.
+    // out white. (A negative answer is reserved for a fault of the coder.)
     int DecodeRuns(uint8_t *out, size_t nBytes, int nRows);
 
     // Decodes nRows rows as packed rows (stride bytes apart, (width+7)/8
-    // bytes used) into out. Answers rows delivered (missing rows are white, so
-    // normally nRows), or -149 / -1.
+    // bytes used) into out. Answers the rows delivered: nRows, as rows past
+    // the data are white, or fewer when the data stopped at an unknown
+    // extension code (the rows not decoded are cleared to white); -1 for a
+    // decoder that was never started.
     int DecodePacked(uint8_t *out, size_t stride, int nRows);
 
     // True once the data ended or an end-of-page code was read.
@@ -124,7 +126,7 @@ private:
 
 // One-shot helpers for a strip or tile held in memory.
 // Decodes nRows packed rows (stride apart) from data. Rows past the end of the
-// data are white. Answers nRows, or -11 / -1 / -149.
+// data are white. Answers the rows delivered (as DecodePacked), or -11 / -1.
 int DecodeToPacked(const CodingParams &p, const uint8_t *data, size_t size, uint8_t *out, size_t stride,
                    int nRows);
 

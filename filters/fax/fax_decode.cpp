@@ -493,8 +493,11 @@ int DecoderImpl::DecodeRuns(uint8_t *out, size_t nBytes, int nRows) {
 }
 
 int DecoderImpl::DecodePacked(uint8_t *out, size_t stride, int nRows) {
-    if (!m_in) return 0;
-    return Decode(nRows, 0, PackedEmit{out, stride, (m_width + 7) / 8});
+    if (!m_in) return YX_ERR_NO_MEMORY;
+    const size_t rowBytes = (m_width + 7) / 8;
+    const int rows = Decode(nRows, 0, PackedEmit{out, stride, rowBytes});
+    for (int y = rows; y < nRows; ++y) std::memset(out + static_cast<size_t>(y) * stride, 0, rowBytes);
+    return rows;
 }
 
 int DecoderImpl::ScanRows() {

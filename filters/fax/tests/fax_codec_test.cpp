@@ -306,6 +306,10 @@ TEST(FaxCodec, UnknownExtensionStopsThePage) {
     EXPECT_EQ(d.DecodeRuns(runs.data(), runs.size(), 5), 2);
     EXPECT_EQ(d.DecodeRuns(runs.data(), runs.size(), 5), 0);
     EXPECT_FALSE(d.Ended());
+    // as packed rows: the rows after the stop are cleared
+    std::vector<uint8_t> rows(5, 0x5A);
+    EXPECT_EQ(DecodeToPacked(Params(FILE_FAX_G4, 8), b.bytes.data(), b.bytes.size(), rows.data(), 1, 5), 2);
+    EXPECT_EQ(rows, std::vector<uint8_t>(5, 0));
 }
 
 TEST(FaxCodec, UncompressedModeInTwoDimensionalRows) {

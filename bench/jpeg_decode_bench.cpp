@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/resource.h>
 #include <string>
 #include <vector>
 
@@ -90,11 +91,22 @@ void Load(benchmark::State &state, const char *name, int bits, uint32_t flags, b
     state.counters["MP/s"] = benchmark::Counter(name[1] == 'h' ? 12.0e6 : 2480.0 * 3508, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+double ChildCpuMs() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
+}
+
+// The peers run as child processes: their CPU time is reported as
+// child_cpu_ms (comparable with the CPU column of our loads on a busy
+// machine).
 void Peer(benchmark::State &state, const std::string &cmd, const char *name) {
     TheFiles();
+    const double before = ChildCpuMs();
     for (auto _ : state) {
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("peer failed");
     }
+    state.counters["child_cpu_ms"] = (ChildCpuMs() - before) / static_cast<double>(state.iterations());
     state.counters["MP/s"] = benchmark::Counter(name[1] == 'h' ? 12.0e6 : 2480.0 * 3508, benchmark::Counter::kIsIterationInvariantRate);
 }
 

@@ -8,7 +8,21 @@
 #include <cstddef>
 #include <cstdint>
 
+// Only the TIFF plug-in takes part, loaded once and kept: plug-ins that the
+// engine unloads again would leave libFuzzer counting in unmapped memory.
+void KeepOnlyTiff() {
+    static const bool once = [] {
+        Y_IgnoreFilters("FAX,CMP,TGA,BMP,PCX,CAL,GIF,PNG,WMF,EPS,PSD,MAC,IMG,MSP,WPG,RAS,PCT,WFX,ICA,PCD,YMA,YMB,"
+                        "AVI,FPX,DIC,AWD,PNM,CUT,XPM,XBM,IFF,XWD,CLP,DXF,JBG,ANI,ITG,MPG,FLC,CGM,DRW,PLT,DGN,RTF,"
+                        "HTM,SGI,VEC,TXT,DWG,DWF,PDF,WRD,RAW");
+        Y_PreLoadFilters(1, 0, "TIF");
+        return true;
+    }();
+    (void)once;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    KeepOnlyTiff();
     if (size == 0 || size > (1u << 20)) return 0;
     for (int page = 1; page <= 2; ++page) {
         _LOADFILEOPTION opt;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <set>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <thread>
@@ -505,6 +506,54 @@ TEST(CmpHuffman, CacheSharesAndKeepsTables) {
     ASSERT_EQ(CmpBuildDerived(t, 2, 1), 0);
     EXPECT_EQ(t.apDerived[1][0], kept) << "a second image reuses the derived table";
     CmpFreeDerivedCache(t);
+}
+
+// ---- input in chunks ------------------------------------------------------------------------
+// Every rows the decoder produces, the stream read from memory in chunks of
+// the given size.
+std::vector<uint8_t> DecodeAll(const std::vector<uint8_t> &b, int32_t nChunk, int *pStatus) {
+    YorlCmpThreadData &t = T();
+    t.nChunkSize = nChunk;
+    CmpSetMemorySource(t, b.data(), static_cast<int32_t>(b.size()));
+    CmpCodecParams p;
+    std::vector<uint8_t> out;
+    int status = CmpOpenStreamOn(t, p);
+    if (status == kCmpOk) {
+        p.nCropRight = p.nCropBottom = 65535;
+        status = CmpStartDecode(t, p);
+    }
+    if (status == kCmpOk) {
+        const size_t rowBytes = static_cast<size_t>(p.nWidth) * 3;
+        std::vector<uint8_t> buf(rowBytes * 17 + 64);
+        uint8_t *rows[64];
+        for (int i = 0; i < 17; ++i) rows[i] = buf.data() + rowBytes * i;
+        for (;;) {
+            int32_t r[4];
+            status = CmpDecodeNextRows(t, rows, r);
+            if (status != kCmpOk || r[2] < r[0]) break;
+            out.insert(out.end(), buf.begin(), buf.begin() + static_cast<long>(rowBytes * (r[3] - r[1] + 1)));
+        }
+    }
+    CmpEndOperation(t);
+    CmpCloseStream(t);
+    *pStatus = status;
+    return out;
+}
+
+TEST(CmpBitReader, ChunkBoundariesDoNotChangeTheRows) {
+    std::FILE *f = std::fopen(YX_TEST_DATA_DIR "/chunks_q95_rst3.jpg", "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> b(1 << 16);
+    b.resize(std::fread(b.data(), 1, b.size(), f));
+    std::fclose(f);
+    int status;
+    const std::vector<uint8_t> whole = DecodeAll(b, 65534, &status);
+    ASSERT_EQ(status, kCmpOk);
+    ASSERT_EQ(whole.size(), 160u * 120 * 3);
+    for (int32_t chunk : {1024, 1025, 1031, 1537, 4099}) {
+        EXPECT_EQ(DecodeAll(b, chunk, &status), whole) << chunk;
+        EXPECT_EQ(status, kCmpOk);
+    }
 }
 
 // ---- quality mapping ------------------------------------------------------------------------

@@ -85,7 +85,9 @@ int LzwDecoder::NextString() {
             return YX_OK;
         }
         const int in = code;
-        if (code >= m_free) {
+        // beyond the next free code is no string at all: corrupt data
+        if (code > m_free) return -77;
+        if (code == m_free) {
             // the string of the previous code and its own first value
             if (m_sp >= kStackSize) return -77;
             m_stack[m_sp++] = static_cast<uint8_t>(m_firstValue);

@@ -531,8 +531,11 @@ TEST_F(Gif, BrokenFilesAnswerAStatus) {
     EXPECT_EQ(LoadImg(P("code12.gif"), img), YX_ERR_FORMAT);
     WriteFile(P("zero.gif"), HandMade(0, 5, 2, {{4, 3}, {5, 3}}));
     EXPECT_LT(Y_FileInfo(P("zero.gif").c_str(), &fi, 0, nullptr), 0);
-    WriteFile(P("junk.gif"), HandMade(8, 8, 2, {{4, 3}, {7, 3}, {7, 3}}));
-    EXPECT_LT(LoadImg(P("junk.gif"), img), 0);
+    // a code beyond the next free one names no string
+    WriteFile(P("junk.gif"), HandMade(8, 8, 2, {{4, 3}, {1, 3}, {7, 3}, {7, 3}}));
+    EXPECT_EQ(LoadImg(P("junk.gif"), img), -77);
+    WriteFile(P("junk1.gif"), HandMade(8, 8, 2, {{4, 3}, {7, 3}, {7, 3}}));
+    EXPECT_EQ(LoadImg(P("junk1.gif"), img), -77);
     // an introducer that is not one
     std::vector<uint8_t> bad = whole;
     bad[13 + 768] = 0x99;

@@ -238,6 +238,17 @@ TEST(CmpRefused, LosslessIsDescribedButNotDecoded) {
     EXPECT_EQ(LoadImg(f, o), YX_ERR_NOT_AVAILABLE);
 }
 
+// Progressive streams are described; their pixels need the progressive decoder.
+TEST(CmpRefused, ProgressiveIsDescribedButNotDecoded) {
+    const std::string jpg = MakeJpeg("progressive", "-progressive", 40, 24);
+    struct_file_information fi{};
+    ASSERT_EQ(Y_FileInfo(jpg.c_str(), &fi, 0, nullptr), YX_OK);
+    EXPECT_STREQ(fi.Compression, "Progressive JPEG");
+    EXPECT_EQ(fi.Width, 40);
+    Img o;
+    EXPECT_EQ(LoadImg(jpg, o), YX_ERR_NOT_AVAILABLE);
+}
+
 // ---- robustness through the engine ---------------------------------------------------------
 
 TEST(CmpRobust, TruncatedFileDeliversTheRowsBeforeTheCut) {

@@ -556,6 +556,32 @@ TEST(CmpBitReader, ChunkBoundariesDoNotChangeTheRows) {
     }
 }
 
+// Each thread codes with its own record: parallel decodes give the rows of
+// a lone one.
+TEST(CmpThreads, ParallelDecodesKeepTheirOwnState) {
+    std::FILE *f = std::fopen(YX_TEST_DATA_DIR "/chunks_q95_rst3.jpg", "rb");
+    ASSERT_NE(f, nullptr);
+    std::vector<uint8_t> b(1 << 16);
+    b.resize(std::fread(b.data(), 1, b.size(), f));
+    std::fclose(f);
+    int status;
+    const std::vector<uint8_t> ref = DecodeAll(b, 4096, &status);
+    ASSERT_EQ(status, kCmpOk);
+    bool same[4] = {};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            bool ok = true;
+            for (int k = 0; k < 5; ++k) {
+                int st;
+                ok = ok && DecodeAll(b, 1024 + 512 * i, &st) == ref && st == kCmpOk;
+            }
+            same[i] = ok;
+        });
+    for (std::thread &th : threads) th.join();
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(same[i]) << i;
+}
+
 // ---- quality mapping ------------------------------------------------------------------------
 TEST(CmpQuality, FactorsMapAsTheTableSays) {
     struct Row {

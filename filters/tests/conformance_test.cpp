@@ -32,6 +32,7 @@ const PluginCase kPlugins[] = {
     {"wfx", {}}, // pages are reshaped to the fax geometry: own tests
     {"ica", {{FILE_ICA_G4, 1, false}, {FILE_ICA_G3_2D, 1, false}, {FILE_RAWICA_G3_1D, 1, false}}},
     {"awd", {{FILE_AWD, 1, false}}},
+    {"pct", {{FILE_PCT, 24, true}, {FILE_PCT, 8, false}, {FILE_PCT, 4, false}, {FILE_PCT, 1, false}}},
     {"pcx", {{FILE_PCX, 24, true}, {FILE_PCX, 8, false}, {FILE_PCX, 4, false}, {FILE_PCX, 1, false}}},
     {"tga", {{FILE_TGA, 24, true}, {FILE_TGA, 32, true}, {FILE_TGA, 16, false}, {FILE_TGA, 8, false}}},
     {"psd", {{FILE_PSD, 24, true}, {FILE_PSD, 8, false}, {FILE_PSD, 1, false}}},

@@ -563,7 +563,8 @@ struct Tiled {
     uint32_t written = 0;
 };
 
-Tiled SaveTiles(struct_YORL_Bitmap *bm, int tw, int tl, int format, bool wantRaw, int *status = nullptr) {
+Tiled SaveTiles(struct_YORL_Bitmap *bm, int tw, int tl, int format, bool wantRaw, int *status = nullptr,
+                int header = 0) {
     const std::string path = Dir() + "/tiles.fax";
     YFILE h = Y_RedirectedOpen(path.c_str(), Y_O_RDWR | Y_O_CREAT | Y_O_TRUNC | Y_O_BINARY,
                                Y_S_IREAD | Y_S_IWRITE);
@@ -574,7 +575,7 @@ Tiled SaveTiles(struct_YORL_Bitmap *bm, int tw, int tl, int format, bool wantRaw
     t.raw.assign(t.offsets.size(), 0xEE);
     FaxTileLayout layout{tw, tl, t.offsets.data(), t.counts.data(), 0};
     FLTSAVEPARAMS p = SaveRequest(bm);
-    const int s = Y_SaveTiledFax(&p, h, bm, &layout, wantRaw ? t.raw.data() : nullptr, 0, 1, format, 0, nullptr,
+    const int s = Y_SaveTiledFax(&p, h, bm, &layout, wantRaw ? t.raw.data() : nullptr, header, 1, format, 0, nullptr,
                                  nullptr, &t.written, 0, nullptr, nullptr);
     Y_RedirectedClose(h);
     if (status) {
@@ -646,6 +647,16 @@ TEST(FaxTiled, RoundTripOfTwoByTwoTiles) {
                 EXPECT_EQ(tile.Get(x, y), x < 36 && y < 36 ? pic.Get(64 + x, 64 + y) : false) << x << "," << y;
         EXPECT_TRUE(faxtest::SamePic(LoadTiles(t, 100, 100, 64, 64, format), pic));
     }
+    // with a header of background bytes in front of every tile
+    const Tiled h = SaveTiles(&bmp.bm, 64, 64, FILE_FAX_G4, false, nullptr, 10);
+    uint32_t at = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(h.offsets[i], at + 10);
+        EXPECT_EQ(std::vector<uint8_t>(h.file.begin() + at, h.file.begin() + at + 10), std::vector<uint8_t>(10, 0));
+        at += 10 + h.counts[i];
+    }
+    EXPECT_EQ(h.file.size(), at);
+    EXPECT_TRUE(faxtest::SamePic(LoadTiles(h, 100, 100, 64, 64, FILE_FAX_G4), pic));
 }
 
 TEST(FaxTiled, PageWiderThanOneRowCanCode) {

@@ -92,8 +92,12 @@ void Fill(struct_file_information *fi, const ParseState &st, int total) {
 }
 
 // Sizes from the descriptor are checked before anything is sized from them.
+// A text grid carries no pixel data, so a few bytes could ask for a page of
+// any size: it must lie within the logical screen, as the format requires.
 int CheckPage(const ParseState &st) {
-    return CheckImageSize(Le16(st.Descriptor + 4), Le16(st.Descriptor + 6), Bits(st));
+    const uint32_t w = Le16(st.Descriptor + 4), h = Le16(st.Descriptor + 6);
+    if (st.nPageKind == 1 && (w > Le16(st.Header + 6) || h > Le16(st.Header + 8))) return YX_ERR_FORMAT;
+    return CheckImageSize(w, h, Bits(st));
 }
 
 struct Delivery {

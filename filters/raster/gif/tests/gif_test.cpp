@@ -312,6 +312,13 @@ TEST_F(Gif, PlainTextPageIsDrawnCellByCell) {
     }
     // the oracle agrees the block is well-formed
     Sh("giftext " + P("text.gif") + " | grep -q 'plaintext'");
+    // a grid beyond the logical screen (no data bounds it) is refused
+    std::vector<uint8_t> huge = g.b;
+    huge[13 + 12 + 3 + 4] = 0xFF;
+    huge[13 + 12 + 3 + 5] = 0xFF;
+    WriteFile(P("hugetext.gif"), huge);
+    Page hp;
+    EXPECT_EQ(InfoLoad(pl, P("hugetext.gif"), 1, nullptr, hp), YX_ERR_FORMAT);
 }
 
 TEST_F(Gif, LzwEdgeCasesDecodeAsGiflibDoes) {

@@ -35,8 +35,16 @@ uint32_t Le(const std::vector<uint8_t> &b, size_t o, int n) {
     return v;
 }
 
+// The page, made once; its scratch folder goes when the program ends.
+struct PageHolder {
+    Page page;
+    ~PageHolder() {
+        if (!page.dir.empty()) std::system(("rm -rf '" + page.dir + "'").c_str());
+    }
+};
+
 const Page &TextPage() {
-    static Page p = [] {
+    static PageHolder holder{[] {
         Page pg;
         pg.dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/yx_fax_bench_" +
                  std::to_string(getpid());
@@ -68,8 +76,8 @@ const Page &TextPage() {
         pg.pixels.assign(pb.end() - static_cast<long>(bytes), pb.end());
         pg.ok = true;
         return pg;
-    }();
-    return p;
+    }()};
+    return holder.page;
 }
 
 yx::fax::CodingParams G4(int w) {

@@ -149,6 +149,7 @@ TEST(FaxCodec, DecodesLibtiffStrips) {
             for (uint8_t &b : got.bits) b = static_cast<uint8_t>(~b);
         EXPECT_TRUE(faxtest::SamePic(got, page));
     }
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // ---- exact codes ------------------------------------------------------------------------
@@ -241,6 +242,7 @@ TEST(FaxCodec, DataCutOffLeavesTheRestWhite) {
         EXPECT_GT(y, page.h / 4) << "rows before the cut come out";
         for (int k = y; k < page.h; ++k) EXPECT_TRUE(RowWhite(got, k)) << "row " << k;
     }
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // Width 16: white 5, black 3, white 8.

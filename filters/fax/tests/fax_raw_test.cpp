@@ -117,9 +117,13 @@ int Collect(struct_file_information *, struct_YORL_Bitmap *, void *rows, uint32_
     return c->answer;
 }
 
+// The scratch folder of this program, removed when it ends.
 std::string Dir() {
-    static const std::string d = flttest::TempDir("fax_raw");
-    return d;
+    static const struct Holder {
+        std::string d = flttest::TempDir("fax_raw");
+        ~Holder() { std::system(("rm -rf '" + d + "'").c_str()); }
+    } h;
+    return h.d;
 }
 
 Pic Page() {

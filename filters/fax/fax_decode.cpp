@@ -377,7 +377,7 @@ void DecoderImpl::EndRow(uint32_t n) {
     for (int i = 0; i < 4; ++i) m_ref[n + i] = static_cast<uint16_t>(m_width);
 }
 
-template <class Emit> int DecoderImpl::Decode(int nRows, size_t, Emit emit) {
+template <class Emit> int DecoderImpl::Decode(int nRows, Emit emit) {
     int rows = 0;
     while (rows < nRows && emit.Room()) {
         if (m_ended) {
@@ -489,13 +489,13 @@ struct PackedEmit {
 
 int DecoderImpl::DecodeRuns(uint8_t *out, size_t nBytes, int nRows) {
     if (!m_in) return 0;
-    return Decode(nRows, nBytes, RunEmit{out, nBytes, static_cast<uint32_t>(RunRowBytes(m_width))});
+    return Decode(nRows, RunEmit{out, nBytes, static_cast<uint32_t>(RunRowBytes(m_width))});
 }
 
 int DecoderImpl::DecodePacked(uint8_t *out, size_t stride, int nRows) {
     if (!m_in) return YX_ERR_NO_MEMORY;
     const size_t rowBytes = (m_width + 7) / 8;
-    const int rows = Decode(nRows, 0, PackedEmit{out, stride, rowBytes});
+    const int rows = Decode(nRows, PackedEmit{out, stride, rowBytes});
     for (int y = rows; y < nRows; ++y) std::memset(out + static_cast<size_t>(y) * stride, 0, rowBytes);
     return rows;
 }

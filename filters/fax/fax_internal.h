@@ -82,7 +82,7 @@ public:
 
 private:
     enum RowResult { kRowDone, kRowEnded, kRowStopped };
-    template <class Emit> int Decode(int nRows, size_t nBytes, Emit emit);
+    template <class Emit> int Decode(int nRows, Emit emit);
     RowResult NextRow(bool firstOfCall);
     RowResult Row1D(BitReader &r, bool scan);
     RowResult Row2D(BitReader &r);

@@ -139,4 +139,20 @@ inline void MakeBitmap(struct_YORL_Bitmap &bmp, int w, int h, int vp = TOP_LEFT)
     Y_ReleaseBitmap(&bmp);
 }
 
+// Loads page n of a bi-level file and writes it beside it as a plain PBM
+// (as netpbm writes them), for comparing with cmp; answers its name.
+inline std::string PageAsPbm(const std::string &file, int page = 1) {
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    _LOADFILEOPTION opt{};
+    opt.uStructSize = sizeof opt;
+    opt.PageNumber = page;
+    EXPECT_EQ(Y_LoadBitmap(file.c_str(), &bmp, 1, ORDER_BGR, &opt, nullptr), YX_OK);
+    const std::string out = file + ".p" + std::to_string(page) + ".pbm";
+    EXPECT_EQ(Y_SaveBitmap(out.c_str(), &bmp, FILE_PBM_BINARY, 1, 0, nullptr), YX_OK);
+    Y_FreeBitmap(&bmp);
+    Sh("pamtopnm " + out + " > " + out + ".n && mv " + out + ".n " + out);
+    return out;
+}
+
 } // namespace flttest

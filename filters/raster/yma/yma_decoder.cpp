@@ -1,5 +1,7 @@
 #include "yma_decoder.h"
 
+#include "bit_runs.h"
+
 #include <algorithm>
 
 namespace yx::yma {
@@ -8,22 +10,8 @@ namespace {
 
 constexpr int kPairSymbols = 188, kSmallSymbols = 64;
 
-inline int Pixel(const uint8_t *r, int x) { return (r[x >> 3] >> (7 - (x & 7))) & 1; }
-
-int Run(const uint8_t *r, int x, int c, int w) {
-    if (x >= w) return 0;
-    const int start = x;
-    const uint8_t flip = c ? 0xFF : 0x00;
-    while (x < w) {
-        const unsigned b = static_cast<uint8_t>((r[x >> 3] ^ flip) << (x & 7));
-        if (b) {
-            x += __builtin_clz(b << 24);
-            break;
-        }
-        x = (x | 7) + 1;
-    }
-    return std::min(x, w) - start;
-}
+inline int Pixel(const uint8_t *r, int x) { return flt::BitAt(r, x); }
+inline int Run(const uint8_t *r, int x, int c, int w) { return flt::BitRun(r, x, c, w); }
 
 // Sets bits [from, to) of a row of nBytes, never past it.
 void SetBits(uint8_t *row, int64_t from, int64_t to, size_t nBytes) {

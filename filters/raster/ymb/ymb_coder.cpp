@@ -1,5 +1,7 @@
 #include "ymb_coder.h"
 
+#include "bit_runs.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,23 +15,8 @@ constexpr size_t kOutBuffer = 32768;
 constexpr int32_t kEnd = 30000;
 constexpr int32_t kMaxRun = 1 << 20;
 
-inline int Pixel(const uint8_t *r, int x) { return (r[x >> 3] >> (7 - (x & 7))) & 1; }
-
-// Pixels of colour c from x on, up to the width.
-int Run(const uint8_t *r, int x, int c, int w) {
-    if (x >= w) return 0;
-    const int start = x;
-    const uint8_t flip = c ? 0xFF : 0x00;
-    while (x < w) {
-        const unsigned b = static_cast<uint8_t>((r[x >> 3] ^ flip) << (x & 7));
-        if (b) {
-            x += __builtin_clz(b << 24);
-            break;
-        }
-        x = (x | 7) + 1;
-    }
-    return std::min(x, w) - start;
-}
+inline int Pixel(const uint8_t *r, int x) { return flt::BitAt(r, x); }
+inline int Run(const uint8_t *r, int x, int c, int w) { return flt::BitRun(r, x, c, w); }
 
 } // namespace
 

@@ -41,19 +41,6 @@ protected:
         Y_FreeBitmap(&bmp);
         return st;
     }
-    std::string AsPbm(const std::string &file, int page) {
-        struct_YORL_Bitmap bmp;
-        Y_InitBitmap(&bmp, 0, 0, 0);
-        _LOADFILEOPTION opt{};
-        opt.uStructSize = sizeof opt;
-        opt.PageNumber = page;
-        EXPECT_EQ(Y_LoadBitmap(file.c_str(), &bmp, 1, ORDER_BGR, &opt, nullptr), YX_OK);
-        const std::string out = file + ".p" + std::to_string(page) + ".pbm";
-        EXPECT_EQ(Y_SaveBitmap(out.c_str(), &bmp, FILE_PBM_BINARY, 1, 0, nullptr), YX_OK);
-        Y_FreeBitmap(&bmp);
-        Sh("pamtopnm " + out + " > " + out + ".n && mv " + out + ".n " + out);
-        return out;
-    }
     int TempCount() {
         int n = 0;
         if (DIR *d = opendir(tmp.c_str())) {
@@ -74,7 +61,7 @@ TEST_F(Awd, PagesSavedAppendedAndLoaded) {
     ASSERT_EQ(Y_FileInfo(f.c_str(), &fi, FILEINFO_TOTALPAGES, nullptr), YX_OK);
     EXPECT_EQ(fi.Format, FILE_AWD);
     EXPECT_EQ(fi.TotalPages, 3);
-    for (int i = 0; i < 3; ++i) Sh("cmp -s " + AsPbm(f, i + 1) + " " + srcs[static_cast<size_t>(i)]);
+    for (int i = 0; i < 3; ++i) Sh("cmp -s " + PageAsPbm(f, i + 1) + " " + srcs[static_cast<size_t>(i)]);
     // a page beyond the end is the last one
     _LOADFILEOPTION opt{};
     opt.uStructSize = sizeof opt;

@@ -116,19 +116,6 @@ protected:
         const auto sz = ReadFile(dir + "/size.txt");
         std::sscanf(std::string(sz.begin(), sz.end()).c_str(), "%d %d", &w, &h);
     }
-    std::string AsPbm(const std::string &file, int page = 1) {
-        struct_YORL_Bitmap bmp;
-        Y_InitBitmap(&bmp, 0, 0, 0);
-        _LOADFILEOPTION opt{};
-        opt.uStructSize = sizeof opt;
-        opt.PageNumber = page;
-        EXPECT_EQ(Y_LoadBitmap(file.c_str(), &bmp, 1, ORDER_BGR, &opt, nullptr), YX_OK);
-        const std::string out = file + ".p" + std::to_string(page) + ".pbm";
-        EXPECT_EQ(Y_SaveBitmap(out.c_str(), &bmp, FILE_PBM_BINARY, 1, 0, nullptr), YX_OK);
-        Y_FreeBitmap(&bmp);
-        Sh("pamtopnm " + out + " > " + out + ".n && mv " + out + ".n " + out);
-        return out;
-    }
     std::string dir, src;
     int w = 0, h = 0;
 };
@@ -158,7 +145,7 @@ TEST_F(Ica, OutsideFaxDataFramedLoadsToTheSource) {
         EXPECT_EQ(fi.Format, c.format);
         EXPECT_EQ(fi.Width, w);
         EXPECT_EQ(fi.XResolution, 200);
-        Sh("cmp -s " + AsPbm(f) + " " + src);
+        Sh("cmp -s " + PageAsPbm(f) + " " + src);
     }
 }
 
@@ -177,7 +164,7 @@ TEST_F(Ica, OurFilesDecodeInOutsideTools) {
         ASSERT_EQ(Y_FileInfo(f.c_str(), &fi, 0, nullptr), YX_OK);
         EXPECT_EQ(fi.Format, format);
         EXPECT_EQ(fi.XResolution, 96);
-        Sh("cmp -s " + AsPbm(f) + " " + src);
+        Sh("cmp -s " + PageAsPbm(f) + " " + src);
         const auto data = Payload(ReadFile(f));
         if (format == FILE_ICA_G3_1D || format == FILE_RAWICA_G3_1D) {
             WriteFile(dir + "/data.g3", data);
@@ -212,8 +199,8 @@ TEST_F(Ica, ModcaPagesAndChunks) {
     struct_file_information fi{};
     ASSERT_EQ(Y_FileInfo(f.c_str(), &fi, FILEINFO_TOTALPAGES, nullptr), YX_OK);
     EXPECT_EQ(fi.TotalPages, 2);
-    Sh("cmp -s " + AsPbm(f, 1) + " " + src);
-    Sh("pamflip -tb " + src + " | cmp -s - " + AsPbm(f, 2));
+    Sh("cmp -s " + PageAsPbm(f, 1) + " " + src);
+    Sh("pamflip -tb " + src + " | cmp -s - " + PageAsPbm(f, 2));
     // the noise page needs several 8176-byte chunks, the last one short
     const auto data = Payload(one);
     EXPECT_GT(data.size(), 8176u);

@@ -54,19 +54,6 @@ protected:
            "/a.pbm - | pamtopnm > " + src);
     }
     // Loads page n and writes it as a plain PBM next to the files.
-    std::string AsPbm(const std::string &file, int page = 1) {
-        struct_YORL_Bitmap bmp;
-        Y_InitBitmap(&bmp, 0, 0, 0);
-        _LOADFILEOPTION opt{};
-        opt.uStructSize = sizeof opt;
-        opt.PageNumber = page;
-        EXPECT_EQ(Y_LoadBitmap(file.c_str(), &bmp, 1, ORDER_BGR, &opt, nullptr), YX_OK);
-        const std::string out = file + ".p" + std::to_string(page) + ".pbm";
-        EXPECT_EQ(Y_SaveBitmap(out.c_str(), &bmp, FILE_PBM_BINARY, 1, 0, nullptr), YX_OK);
-        Y_FreeBitmap(&bmp);
-        Sh("pamtopnm " + out + " > " + out + ".n && mv " + out + ".n " + out);
-        return out;
-    }
     std::string dir, src;
 };
 
@@ -79,13 +66,13 @@ TEST_F(Wfx, OutsideFaxDataFramedLoadsToTheSource) {
     // Group 3 one-dimensional from pbmtog3
     Sh("pbmtog3 " + src + " > " + dir + "/g3");
     WriteFile(dir + "/g3.wfx", Frame(Reversed(ReadFile(dir + "/g3")), w, h, false));
-    Sh("cmp -s " + AsPbm(dir + "/g3.wfx") + " " + src);
+    Sh("cmp -s " + PageAsPbm(dir + "/g3.wfx") + " " + src);
     // Group 4 strip from libtiff
     Sh("pnmtotiff -miniswhite " + src + " > " + dir + "/in.tif && tiffcp -c g4 -r 100000 " + dir + "/in.tif " + dir + "/g4.tif");
     const auto strip = StripOf(ReadFile(dir + "/g4.tif"));
     ASSERT_FALSE(strip.empty());
     WriteFile(dir + "/g4.wfx", Frame(Reversed(strip), w, h, true));
-    Sh("cmp -s " + AsPbm(dir + "/g4.wfx") + " " + src);
+    Sh("cmp -s " + PageAsPbm(dir + "/g4.wfx") + " " + src);
 }
 
 TEST_F(Wfx, OurPagesDecodeInOutsideTools) {
@@ -108,7 +95,7 @@ TEST_F(Wfx, OurPagesDecodeInOutsideTools) {
         EXPECT_EQ(b[114], h / 16);
         EXPECT_EQ(b.size(), 128u + len + b[113] * b[114]);
         const auto data = Reversed(std::vector<uint8_t>(b.begin() + 128, b.begin() + 128 + len));
-        const std::string ours = AsPbm(f);
+        const std::string ours = PageAsPbm(f);
         if (format == FILE_WFX_G3_1D) {
             WriteFile(dir + "/data.g3", data);
             Sh("g3topbm -width 1728 " + dir + "/data.g3 | pamtopnm | cmp -s - " + ours);
@@ -138,7 +125,7 @@ TEST_F(Wfx, PagesAppendDeleteAndForeignFilesStay) {
     struct_file_information fi{};
     ASSERT_EQ(Y_FileInfo(f.c_str(), &fi, FILEINFO_TOTALPAGES, nullptr), YX_OK);
     EXPECT_EQ(fi.TotalPages, 3);
-    for (int i = 1; i <= 3; ++i) pages.push_back(ReadFile(AsPbm(f, i)));
+    for (int i = 1; i <= 3; ++i) pages.push_back(ReadFile(PageAsPbm(f, i)));
     EXPECT_NE(pages[0], pages[1]);
     // every header counts the pages
     auto b = ReadFile(f);
@@ -151,8 +138,8 @@ TEST_F(Wfx, PagesAppendDeleteAndForeignFilesStay) {
     ASSERT_EQ(DeletePage(f.c_str(), 2), 1);
     ASSERT_EQ(Y_FileInfo(f.c_str(), &fi, FILEINFO_TOTALPAGES, nullptr), YX_OK);
     EXPECT_EQ(fi.TotalPages, 2);
-    EXPECT_EQ(ReadFile(AsPbm(f, 1)), pages[0]);
-    EXPECT_EQ(ReadFile(AsPbm(f, 2)), pages[2]);
+    EXPECT_EQ(ReadFile(PageAsPbm(f, 1)), pages[0]);
+    EXPECT_EQ(ReadFile(PageAsPbm(f, 2)), pages[2]);
     b = ReadFile(f);
     EXPECT_EQ(b[101], 2);
     const size_t second = 128 + GetLe32(b, 116) + b[113] * b[114];
@@ -160,7 +147,7 @@ TEST_F(Wfx, PagesAppendDeleteAndForeignFilesStay) {
     EXPECT_EQ(GetLe32(b, second + 89), second + 128);
     EXPECT_EQ(DeletePage(f.c_str(), 3), -310);
     ASSERT_EQ(DeletePage(f.c_str(), 1), 1);
-    EXPECT_EQ(ReadFile(AsPbm(f, 1)), pages[2]);
+    EXPECT_EQ(ReadFile(PageAsPbm(f, 1)), pages[2]);
     EXPECT_EQ(DeletePage(f.c_str(), 1), -311);
 
     // appending to a file that is not WinFax leaves it alone

@@ -381,8 +381,9 @@ TEST_F(Tif, TwelveBitGrayBecomesTheBitmapsTwelveBitPairs) {
     for (int y = 0; y < 2; ++y) {
         Y_GetBitmapRow(&bmp, row.data(), bmp.nViewPerspective == BOTTOM_LEFT ? 1 - y : y, uint32_t(row.size()));
         for (int x = 0; x < 5; ++x) {
+            // an odd last sample fills only the low 12 bits of its pair
             const uint8_t *q = row.data() + 3 * (x / 2);
-            const uint32_t pair = q[0] | q[1] << 8 | q[2] << 16;
+            const uint32_t pair = q[0] | q[1] << 8 | ((x & 1) ? q[2] << 16 : 0);
             EXPECT_EQ((x & 1) ? pair >> 12 : pair & 0xFFF, ref.v[size_t(y) * 5 + x]) << x << "," << y;
         }
     }

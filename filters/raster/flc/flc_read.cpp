@@ -134,6 +134,54 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
 
 // The postage stamp of the first frame (a copy or byte-run sub-chunk at the
 // stamp's size, on the 6 x 6 x 6 colour cube).
+namespace {
+
+// A stamp given as a translation table: the first frame's byte-run image at
+// the animation's size, shrunk to the stamp's and mapped through the table.
+// The shrinking takes the nearest pixel: the table maps colour indices, which
+// blending would mix.
+int TranslatedStamp(Reader &r, const Header &h, const std::vector<uint8_t> &table, uint32_t stampW, uint32_t stampH,
+                    std::vector<uint8_t> &px) {
+    if (table.size() < 256) return YX_ERR_READ;
+    const int64_t back = r.Tell(), size = r.FileSize();
+    const uint32_t w = h.Width(), ht = h.Height();
+    if (CheckImageSize(w, ht, 8) != YX_OK) return YX_ERR_FORMAT;
+    std::vector<uint8_t> full;
+    for (int64_t at = 128;;) {
+        uint8_t ch[16];
+        if (r.Seek(at) != YX_OK || r.Read(ch, 16) != YX_OK) return YX_ERR_READ;
+        const uint32_t len = Le32(ch);
+        if (Le16(ch + 4) != kFrameType) {
+            if (len < 16 || len > size - at) return YX_ERR_READ;
+            at += len;
+            continue;
+        }
+        int64_t sub = at + 16;
+        for (int i = 0; i < Le16(ch + 6) && full.empty(); ++i) {
+            uint8_t sh[6];
+            if (r.Seek(sub) != YX_OK || r.Read(sh, 6) != YX_OK) return YX_ERR_FORMAT;
+            const uint32_t slen = Le32(sh);
+            if (slen < 6 || slen > size - sub) return YX_ERR_FORMAT;
+            if (Le16(sh + 4) == kByteRun) {
+                std::vector<uint8_t> runs(slen - 6);
+                if (!runs.empty() && r.Read(runs.data(), runs.size()) != YX_OK) return YX_ERR_READ;
+                full.assign(static_cast<size_t>(w) * ht, 0);
+                DecodeByteRun(runs.data(), runs.size(), full.data(), w, ht);
+            }
+            sub += slen;
+        }
+        break;
+    }
+    if (full.empty()) return YX_ERR_FORMAT;
+    for (uint32_t y = 0; y < stampH; ++y)
+        for (uint32_t x = 0; x < stampW; ++x)
+            px[static_cast<size_t>(y) * stampW + x] =
+                table[full[static_cast<size_t>(y * ht / stampH) * w + x * w / stampW]];
+    return r.Seek(back) == YX_OK ? YX_OK : YX_ERR_READ;
+}
+
+} // namespace
+
 extern "C" YX_EXPORT int fltGetStamp(FLTGETSTAMPPARAMS *p) {
     if (!p || !p->pBitmap) return YX_ERR_PARAMETER;
     if (!p->pszFile) return -8;
@@ -166,13 +214,15 @@ extern "C" YX_EXPORT int fltGetStamp(FLTGETSTAMPPARAMS *p) {
         if (status != YX_OK) return status;
         const uint32_t dataLen = Le32(sd + 6);
         if (dataLen < 6 || dataLen > size - (at + 12)) return YX_ERR_READ;
-        if (kind != kByteRun && kind != kCopy) return YX_ERR_FORMAT; // translation tables are not read
+        if (kind != kByteRun && kind != kCopy && kind != kStamp) return YX_ERR_FORMAT;
         std::vector<uint8_t> data(dataLen - 6), px(static_cast<size_t>(stampW) * stampH, 0);
         if (!data.empty() && r.Read(data.data(), data.size()) != YX_OK) return YX_ERR_READ;
         if (kind == kCopy) {
             std::memcpy(px.data(), data.data(), std::min(data.size(), px.size()));
-        } else {
+        } else if (kind == kByteRun) {
             DecodeByteRun(data.data(), data.size(), px.data(), stampW, stampH);
+        } else if ((status = TranslatedStamp(r, h, data, stampW, stampH, px)) != YX_OK) {
+            return status;
         }
         RGBQUAD cube[256];
         CubePalette(cube);

@@ -238,6 +238,40 @@ struct Fli {
     }
 };
 
+TEST_F(Flc, StampGivenAsATranslationTable) {
+    // a 4 x 2 animation whose stamp maps the first frame's indices 5 and 7
+    Fli f(0xAF12, 4, 2, 1, 70);
+    std::vector<uint8_t> stamp(6 + 6 + 256, 0);
+    yx::flt::PutLe16(stamp.data(), 1);     // height
+    yx::flt::PutLe16(stamp.data() + 2, 2); // width
+    yx::flt::PutLe32(stamp.data() + 6, 6 + 256);
+    yx::flt::PutLe16(stamp.data() + 10, 18);
+    stamp[12 + 5] = 100;
+    stamp[12 + 7] = 150;
+    const std::vector<uint8_t> runs = {0, 2, 5, 2, 7, 0, 4, 9};
+    f.Frame({{18, stamp}, {15, runs}});
+    const std::string file = P("xlate.flc");
+    WriteFile(file, f.b);
+    Plugin pl("flc");
+    auto getStamp = pl.Entry<int (*)(FLTGETSTAMPPARAMS *)>("fltGetStamp");
+    ASSERT_NE(getStamp, nullptr);
+    struct_YORL_Bitmap st;
+    Y_InitBitmap(&st, 0, 0, 0);
+    FLTGETSTAMPPARAMS gp{};
+    gp.pszFile = file.c_str();
+    gp.pBitmap = &st;
+    ASSERT_EQ(getStamp(&gp), YX_OK);
+    ASSERT_EQ(st.nWidth, 2);
+    ASSERT_EQ(st.nHeight, 1);
+    uint8_t row[8] = {};
+    Y_AccessBitmap(&st);
+    Y_GetBitmapRow(&st, row, 0, 4);
+    Y_ReleaseBitmap(&st);
+    EXPECT_EQ(row[0], 100);
+    EXPECT_EQ(row[1], 150);
+    Y_FreeBitmap(&st);
+}
+
 TEST_F(Flc, HandMadeFliByteDeltaAndSixtyFourLevelColours) {
     Fli f(0xAF11, 8, 3, 3, 5);
     // 64-level colours 16..31 set, then byte-run rows

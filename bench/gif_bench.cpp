@@ -5,6 +5,8 @@
 // ImageMagick on the same files.
 #include <yx/yxfile.h>
 
+#include "bench_files.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -15,12 +17,7 @@
 namespace {
 
 const std::string &Dir() {
-    static const std::string d = [] {
-        const char *e = std::getenv("YX_BENCH_DIR");
-        std::string s = std::string(e ? e : "/tmp") + "/yx_gif_bench";
-        std::system(("mkdir -p '" + s + "'").c_str());
-        return s;
-    }();
+    static const std::string d = BenchDir("gif");
     return d;
 }
 

@@ -4,6 +4,8 @@
 // the same page.
 #include <yx/yxfile.h>
 
+#include "bench_files.h"
+
 #include <benchmark/benchmark.h>
 
 #include <sys/stat.h>
@@ -14,12 +16,7 @@
 namespace {
 
 const std::string &Dir() {
-    static const std::string d = [] {
-        const char *e = std::getenv("YX_BENCH_DIR");
-        std::string s = std::string(e ? e : "/tmp") + "/yx_ymb_bench";
-        std::system(("mkdir -p '" + s + "'").c_str());
-        return s;
-    }();
+    static const std::string d = BenchDir("ymb");
     return d;
 }
 

@@ -66,12 +66,18 @@ struct Limit {
     int format;
     bool bMemory; // memory and offset loads, saving to memory
     bool bFeed;
+    bool bRefused; // opened by name by an outside library: -16 on every redirected route
     const char *why;
 };
+const char kByName[] = "opened by name by its plug-in: refused under redirection";
 const Limit kLimits[] = {
-    {FILE_CUT, false, false, "its palette lives in a companion file found by name"},
-    {FILE_IFF_ILBM, true, false, "the reader wants the stream's length, unknown while it is fed"},
-    {FILE_IFF_CAT, true, false, "the reader wants the stream's length, unknown while it is fed"},
+    {FILE_CUT, false, false, false, "its palette lives in a companion file found by name"},
+    {FILE_IFF_ILBM, true, false, false, "the reader wants the stream's length, unknown while it is fed"},
+    {FILE_IFF_CAT, true, false, false, "the reader wants the stream's length, unknown while it is fed"},
+    {FILE_AWD, false, false, true, kByName},     {FILE_AVI, false, false, true, kByName},
+    {FILE_PCD, false, false, true, kByName},     {FILE_FPX, false, false, true, kByName},
+    {FILE_FPX_SINGLE_COLOR, false, false, true, kByName}, {FILE_FPX_JPEG, false, false, true, kByName},
+    {FILE_FPX_JPEG_QFACTOR, false, false, true, kByName},
 };
 const Limit *LimitOf(int format) {
     for (const Limit &l : kLimits)
@@ -147,8 +153,12 @@ TEST(EveryFormat, MemoryOffsetAndFeedLoadsMatchTheFileLoad) {
         const auto size = static_cast<uint32_t>(s.bytes.size());
         const Loaded fromMemory =
             Load([&](auto *b) { return Y_LoadBitmapMemory(s.bytes.data(), b, 0, ORDER_BGR, size, nullptr, nullptr); });
+        const bool refused = limit && limit->bRefused;
         if (memory) {
             EXPECT_TRUE(fromFile == fromMemory) << "file " << fromFile.status << ", memory " << fromMemory.status;
+        }
+        if (refused) {
+            EXPECT_EQ(fromMemory.status, YX_ERR_NOT_AVAILABLE);
         }
 
         // embedded at 777 inside a larger file
@@ -167,6 +177,9 @@ TEST(EveryFormat, MemoryOffsetAndFeedLoadsMatchTheFileLoad) {
         if (memory) {
             EXPECT_TRUE(fromFile == fromOffset) << "file " << fromFile.status << ", offset " << fromOffset.status;
         }
+        if (refused) {
+            EXPECT_EQ(fromOffset.status, YX_ERR_NOT_AVAILABLE);
+        }
         Y_OsClose(fh);
 
         for (const Chunking &c : kChunkings) {
@@ -174,6 +187,9 @@ TEST(EveryFormat, MemoryOffsetAndFeedLoadsMatchTheFileLoad) {
             const Loaded fed = FeedLoad(s.bytes, c);
             if (feed) {
                 EXPECT_TRUE(fromFile == fed) << "file " << fromFile.status << ", fed " << fed.status;
+            }
+            if (refused) {
+                EXPECT_EQ(fed.status, YX_ERR_NOT_AVAILABLE);
             }
         }
 
@@ -187,6 +203,9 @@ TEST(EveryFormat, MemoryOffsetAndFeedLoadsMatchTheFileLoad) {
         if (memory) {
             EXPECT_EQ(saved, YX_OK);
             EXPECT_EQ(block, s.bytes);
+        }
+        if (refused) {
+            EXPECT_EQ(saved, YX_ERR_NOT_AVAILABLE);
         }
         Y_FreeBitmap(&src);
     }

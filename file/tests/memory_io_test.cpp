@@ -161,6 +161,33 @@ TEST_F(MemoryIo, FormatsOpenedByNameAreRefusedUnderRedirection) {
     }
 }
 
+// Loads too: an AVI (RIFF) or a compound file would go to a plug-in that opens
+// "DUMMY" by name, through the memory forms and through a caller's own start
+// of the memory redirection alike.
+TEST_F(MemoryIo, LoadsOfFormatsOpenedByNameAreRefusedUnderRedirection) {
+    std::vector<uint8_t> riff = {'R', 'I', 'F', 'F', 64, 0, 0, 0, 'A', 'V', 'I', ' ', 'L', 'I', 'S', 'T'};
+    riff.resize(72, 0);
+    std::vector<uint8_t> compound = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    compound.resize(512, 0);
+    for (const auto *bytes : {&riff, &compound}) {
+        struct_YORL_Bitmap bmp;
+        Y_InitBitmap(&bmp, 0, 0, 0);
+        const auto n = static_cast<uint32_t>(bytes->size());
+        EXPECT_EQ(Y_LoadBitmapMemory(bytes->data(), &bmp, 0, ORDER_BGR, n, nullptr, nullptr), -16);
+        struct_file_information fi{};
+        EXPECT_EQ(Y_FileInfoMemory(bytes->data(), &fi, n, 0, nullptr), -16);
+        REDIRECTMEMORY rd;
+        Y_StartRedirectMemory(&rd, const_cast<uint8_t *>(bytes->data()), n);
+        EXPECT_EQ(Y_LoadBitmap("DUMMY", &bmp, 0, ORDER_BGR, nullptr, nullptr), -16);
+        Y_StopRedirectMemory(&rd, nullptr, nullptr, YX_OK);
+        // as a plain file the plug-ins are asked as usual
+        const std::string file = dir + "/opened_by_name";
+        WriteFile(file, *bytes);
+        EXPECT_NE(Y_LoadBitmap(file.c_str(), &bmp, 0, ORDER_BGR, nullptr, nullptr), -16);
+        Y_FreeBitmap(&bmp);
+    }
+}
+
 TEST(MemoryRedirection, BlockGrowthGapsAndNesting) {
     void *before = Y_GetFilterIOData();
 

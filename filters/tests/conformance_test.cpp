@@ -27,6 +27,13 @@ const PluginCase kPlugins[] = {
     {"pnm", {{FILE_PPM_BINARY, 24, true}, {FILE_PPM_ASCII, 24, true}, {FILE_PPM_BINARY, 48, true},
              {FILE_PGM_BINARY, 8, false}, {FILE_PGM_ASCII, 8, false}, {FILE_PBM_BINARY, 1, false},
              {FILE_PBM_ASCII, 1, false}}},
+    {"ras", {{FILE_RAS, 24, true}, {FILE_RAS, 32, true}, {FILE_RAS, 8, false}, {FILE_RAS, 1, false}}},
+    {"sgi", {{FILE_SGI, 24, true}, {FILE_SGI_RLE, 24, true}, {FILE_SGI_RLE, 32, true}, {FILE_SGI, 8, false}}},
+    {"xwd", {{FILE_XWD11, 24, true}, {FILE_XWD11, 8, false}, {FILE_XWD11, 4, false}, {FILE_XWD11, 1, false},
+             {FILE_XWD10, 8, false}}},
+    {"xpm", {{FILE_XPM, 24, true}, {FILE_XPM, 8, false}}},
+    {"xbm", {{FILE_XBM, 1, false}}},
+    {"raw", {}}, // headerless: described by a load-information record, own tests
     {"ymb", {{FILE_YORL1BIT, 1, false}}},
     {"yma", {}}, // load only
     {"wfx", {}}, // pages are reshaped to the fax geometry: own tests

@@ -86,7 +86,7 @@ using namespace yx::flt;
 
 extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (!p || !p->pFileInfo || p->hFile < 0) return YX_ERR_FORMAT;
-    uint8_t b[30];
+    uint8_t b[kHeaderBytes] = {}; // the map length (bytes 30, 31) is not needed here
     if (Y_RedirectedSeek(p->hFile, 0, 0) != 0 || Y_RedirectedRead(p->hFile, b, 30) != 30) return YX_ERR_READ;
     if (std::memcmp(b, kMagic, 4) != 0) return YX_ERR_FORMAT;
     Header hd;

@@ -163,6 +163,17 @@ TEST_F(Xwd, HeaderRulesAndBitOrders) {
     WriteFile(Path("unit16.xwd"), b);
     EXPECT_EQ(Pixels(Path("unit16.xwd"), 1), (std::vector<uint8_t>{0xA0, 0x0F}));
 
+    // XY planes: the last plane gives each pixel's top bit; planes cut short are a short read
+    b = V7(8, 1, 2, 2, 1, 0);
+    Set(b, 2, 1); // XY pixmap
+    b.push_back(0xF0);
+    b.push_back(0xCC);
+    WriteFile(Path("xy.xwd"), b);
+    EXPECT_EQ(Pixels(Path("xy.xwd"), 2), (std::vector<uint8_t>{0xF5, 0xA0}));
+    b.pop_back();
+    WriteFile(Path("xy_cut.xwd"), b);
+    EXPECT_EQ(LoadImg(Path("xy_cut.xwd"), img), YX_ERR_READ);
+
     // version 6 of display type 4 without colour entries
     std::vector<uint8_t> v6(40, 0);
     const uint32_t f6[7] = {40, 6, 4, 8, 1, 2, 1};

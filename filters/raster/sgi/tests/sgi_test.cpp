@@ -124,6 +124,15 @@ TEST_F(Sgi, HeaderChecksAndSizes) {
         yx::sgi::Header hd;
         EXPECT_EQ(yx::sgi::ParseHeader(s2.data(), hd), YX_ERR_FORMAT);
     }
+    // 2-byte samples deliver their high byte
+    std::vector<uint8_t> wide2 = HeaderBytes(2, 1, 1);
+    wide2[3] = 2;
+    for (uint8_t v : {0xAB, 0x12, 0x34, 0xFF}) wide2.push_back(v);
+    WriteFile(Path("wide2.sgi"), wide2);
+    Img w2;
+    ASSERT_EQ(LoadImg(Path("wide2.sgi"), w2), YX_OK);
+    EXPECT_EQ(w2.v[0], 0xABu);
+    EXPECT_EQ(w2.v[3], 0x34u);
     // two channels are recognised but not loaded
     std::vector<uint8_t> two = HeaderBytes(2, 2, 2);
     two.resize(512 + 8, 1);

@@ -738,6 +738,8 @@ struct IStorage : IUnknown {
 protected:
     ~IStorage() = default;
 };
+#else
+struct IStorage; /* an interface object; C code only passes it on */
 #endif
 /* A new storage file (an existing one is replaced only with STGM_CREATE). */
 YXPLAT_API HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD reserved, struct IStorage **ppstg);

@@ -33,6 +33,37 @@ protected:
             frames += " " + f;
         }
         Sh("convert -delay 7 -loop 4" + frames + " " + dir + "/anim.gif");
+        // a gifbuild script: graphic control, loop count, interlace
+        Sh("cat > " + dir + "/gb.txt" + R"( <<'EOF'
+screen width 6
+screen height 5
+screen colors 4
+screen background 1
+screen map
+	rgb 000 000 000 is 0
+	rgb 255 000 000 is 1
+	rgb 000 255 000 is 2
+	rgb 000 000 255 is 3
+end
+netscape loop 7
+graphics control
+	disposal mode 2
+	user input flag off
+	delay 25
+	transparent index 2
+end
+image # 1
+image left 0
+image top 0
+image interlaced
+image bits 6 by 5
+012301
+123012
+230123
+301230
+012301
+end
+EOF)");
     }
     static void TearDownTestSuite() { std::system(("rm -rf '" + dir + "'").c_str()); }
     static std::string dir;
@@ -146,36 +177,6 @@ std::vector<std::pair<int, int>> EncodeNoClear(const std::vector<uint8_t> &px, i
 }
 
 TEST_F(Gif, FilesOfOtherWritersLoadPixelExact) {
-    Sh("cat > " + P("gb.txt") + R"( <<'EOF'
-screen width 6
-screen height 5
-screen colors 4
-screen background 1
-screen map
-	rgb 000 000 000 is 0
-	rgb 255 000 000 is 1
-	rgb 000 255 000 is 2
-	rgb 000 000 255 is 3
-end
-netscape loop 7
-graphics control
-	disposal mode 2
-	user input flag off
-	delay 25
-	transparent index 2
-end
-image # 1
-image left 0
-image top 0
-image interlaced
-image bits 6 by 5
-012301
-123012
-230123
-301230
-012301
-end
-EOF)");
     struct Case {
         const char *name, *make, *ref;
     };

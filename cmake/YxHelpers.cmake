@@ -24,7 +24,13 @@ function(yx_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     YX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     YX_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  if(YX_GTEST_PER_CASE)
+    gtest_discover_tests(${name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  else()
+    # one process a program: the suites' shared fixtures are made once
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1500)
+  endif()
 endfunction()
 
 # yx_add_plugin(CODE SOURCES... [LINKS libs...]): the format plug-in module

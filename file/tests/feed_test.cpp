@@ -11,6 +11,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -211,11 +212,21 @@ TEST(EveryFormat, MemoryOffsetAndFeedLoadsMatchTheFileLoad) {
     }
 }
 
-// A BMP and a PNM sample: the formats every build has.
+// A BMP and a PNM sample: the formats every build has (made alone, without
+// trying every format number).
 const Sample &SampleOf(int format) {
-    for (const Sample &s : Samples())
+    static std::deque<Sample> made; // references stay valid as it grows
+    for (const Sample &s : made)
         if (s.format == format) return s;
-    throw std::runtime_error("no sample of format " + std::to_string(format));
+    const std::string dir = TempDir(("feed_sample_" + std::to_string(format)).c_str());
+    struct_YORL_Bitmap src;
+    MakeBitmap(src, 23, 13);
+    const std::string path = dir + "/DUMMY";
+    const int st = Y_SaveBitmap(path.c_str(), &src, format, 24, 0, nullptr);
+    Y_FreeBitmap(&src);
+    if (st != YX_OK) throw std::runtime_error("no sample of format " + std::to_string(format));
+    made.push_back({format, 24, path, ReadFile(path)});
+    return made.back();
 }
 
 TEST(FeedLoad, RowCallbacksRunOnTheCallersThreadInsideTheFeedCalls) {

@@ -1,5 +1,6 @@
 // GEM bit images: saving one plane, 1 bits the dark colour.
 #include "img_internal.h"
+#include "run_split.h"
 #include "save_session.h"
 
 #include <cstring>
@@ -9,40 +10,28 @@ namespace yx::img {
 using namespace yx::flt;
 
 size_t EncodeScanline(const uint8_t *line, size_t n, uint8_t *out) {
-    size_t o = 0, litStart = 0, lit = 0;
-    auto flush = [&] {
-        if (!lit) return;
-        out[o++] = 0x80;
-        out[o++] = static_cast<uint8_t>(lit);
-        std::memcpy(out + o, line + litStart, lit);
-        o += lit;
-        lit = 0;
-    };
-    for (size_t p = 0; p < n;) {
-        size_t r = 0;
-        while (r < 126 && p + r + 1 < n && line[p + r + 1] == line[p]) ++r;
-        if (r == 0) {
-            if (lit == 126) flush();
-            if (!lit) litStart = p;
-            ++lit;
-            ++p;
-            continue;
-        }
-        flush();
-        const auto len = static_cast<uint8_t>(r + 1);
-        if (line[p] == 0xFF) {
-            out[o++] = static_cast<uint8_t>(len | 0x80);
-        } else if (line[p] == 0x00) {
-            out[o++] = len;
-        } else {
-            // a pattern run of one byte
-            out[o++] = 0;
-            out[o++] = len;
-            out[o++] = line[p];
-        }
-        p += r + 1;
-    }
-    flush();
+    size_t o = 0;
+    SplitRuns(
+        line, n, 127, 126,
+        [&](const uint8_t *p, size_t k) {
+            out[o++] = 0x80;
+            out[o++] = static_cast<uint8_t>(k);
+            std::memcpy(out + o, p, k);
+            o += k;
+        },
+        [&](uint8_t v, size_t k) {
+            const auto len = static_cast<uint8_t>(k);
+            if (v == 0xFF) {
+                out[o++] = static_cast<uint8_t>(len | 0x80);
+            } else if (v == 0x00) {
+                out[o++] = len;
+            } else {
+                // a pattern run of one byte
+                out[o++] = 0;
+                out[o++] = len;
+                out[o++] = v;
+            }
+        });
     return o;
 }
 

@@ -1,5 +1,6 @@
 // MS Paint: saving the run-length coded second version.
 #include "msp_internal.h"
+#include "run_split.h"
 #include "save_session.h"
 
 #include <cstring>
@@ -9,31 +10,19 @@ namespace yx::msp {
 using namespace yx::flt;
 
 size_t EncodeRow(const uint8_t *row, size_t n, uint8_t *out) {
-    size_t o = 0, litStart = 0, lit = 0;
-    auto flush = [&] {
-        if (!lit) return;
-        out[o++] = static_cast<uint8_t>(lit);
-        std::memcpy(out + o, row + litStart, lit);
-        o += lit;
-        lit = 0;
-    };
-    for (size_t p = 0; p < n;) {
-        size_t r = 0;
-        while (r < 126 && p + r + 1 < n && row[p + r + 1] == row[p]) ++r;
-        if (r == 0) {
-            if (lit == 126) flush();
-            if (!lit) litStart = p;
-            ++lit;
-            ++p;
-            continue;
-        }
-        flush();
-        out[o++] = 0;
-        out[o++] = static_cast<uint8_t>(r + 1);
-        out[o++] = row[p];
-        p += r + 1;
-    }
-    flush();
+    size_t o = 0;
+    SplitRuns(
+        row, n, 127, 126,
+        [&](const uint8_t *p, size_t k) {
+            out[o++] = static_cast<uint8_t>(k);
+            std::memcpy(out + o, p, k);
+            o += k;
+        },
+        [&](uint8_t v, size_t k) {
+            out[o++] = 0;
+            out[o++] = static_cast<uint8_t>(k);
+            out[o++] = v;
+        });
     return o;
 }
 

@@ -5,6 +5,7 @@
 
 #include <yx/yxplugin.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,6 +26,23 @@ inline uint64_t PackedRowBytes(uint64_t w, uint64_t bpp) { return (w * bpp + 7) 
 // width or height outside 1..kMaxDimension, -9 when its rows would exceed
 // kMaxImageBytes.
 int CheckImageSize(int64_t w, int64_t h, int bpp);
+
+// ---- descriptions -------------------------------------------------------------
+// The fields every description fills: format number, size, depth and the
+// bytes of its rows padded to 32 bits.
+inline void DescribeImage(struct_file_information *fi, int nFormat, int64_t w, int64_t h, int nBits) {
+    fi->Format = nFormat;
+    fi->Width = static_cast<int32_t>(w);
+    fi->Height = static_cast<int32_t>(h);
+    fi->BitsPerPixel = nBits;
+    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(std::max<int64_t>(w, 0)),
+                                                      static_cast<uint64_t>(std::max(nBits, 0))) *
+                                       static_cast<uint64_t>(std::max<int64_t>(h, 0)));
+}
+// Depths of a bitmap that rows can be loaded into.
+inline bool IsLoadDepth(int nBits) {
+    return nBits == 1 || nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32;
+}
 
 // ---- reading ---------------------------------------------------------------------
 // Reads through a buffer of the request's size (retried 1024 bytes smaller

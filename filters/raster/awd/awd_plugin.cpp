@@ -172,11 +172,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     AWD_BAND band{};
     band.pData = buf.data();
     if (!v.GetBand()(pg.h, &band)) return -7;
-    fi->Format = FILE_AWD;
-    fi->Width = static_cast<int32_t>(band.dwWidth);
-    fi->Height = pg.info.wHeight;
-    fi->BitsPerPixel = 1;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(band.dwWidth, 1) * pg.info.wHeight);
+    DescribeImage(fi, FILE_AWD, band.dwWidth, pg.info.wHeight, 1);
     std::snprintf(fi->Compression, sizeof fi->Compression, "None");
     fi->ViewPerspective = TOP_LEFT;
     fi->Order = 1;

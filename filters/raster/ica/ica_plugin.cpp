@@ -283,10 +283,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (int st = ParseImage(scope.f, p->hFile, page, d); st != 1) return st;
     const bool mmr = d.nFormat == FILE_ICA_IBM_MMR || d.nFormat == FILE_RAWICA_IBM_MMR;
     fi->Format = d.nFormat == FILE_ICA_IBM_MMR ? FILE_ICA_G3_2D : d.nFormat == FILE_RAWICA_IBM_MMR ? FILE_RAWICA_G3_2D : d.nFormat;
-    fi->Width = d.nWidth;
-    fi->Height = d.nHeight;
-    fi->BitsPerPixel = 1;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(d.nWidth), 1) * static_cast<uint64_t>(d.nHeight));
+    DescribeImage(fi, fi->Format, d.nWidth, d.nHeight, 1);
     fi->XResolution = d.nXRes;
     fi->YResolution = d.nYRes;
     fi->ViewPerspective = (d.uFlags & LOADINFO_TOPLEFT) ? TOP_LEFT : BOTTOM_LEFT;

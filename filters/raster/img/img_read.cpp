@@ -133,12 +133,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     const int status = ReadHeader(r, hd);
     if (status != YX_OK) return status;
     struct_file_information *fi = p->pFileInfo;
-    fi->Format = FILE_IMG;
-    fi->Width = hd.nWidth;
-    fi->Height = hd.nHeight;
-    fi->BitsPerPixel = hd.nPlanes;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(hd.nWidth), static_cast<uint64_t>(hd.nPlanes)) *
-                                       static_cast<uint64_t>(hd.nHeight));
+    DescribeImage(fi, FILE_IMG, hd.nWidth, hd.nHeight, hd.nPlanes);
     fi->XResolution = hd.nXResolution;
     fi->YResolution = hd.nYResolution;
     std::strcpy(fi->Compression, "Run Length");
@@ -148,10 +143,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
 extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     if (!p || !p->pBitmap || !p->pfnReadCallback) return YX_ERR_PARAMETER;
     struct_YORL_Bitmap *rb = p->pBitmap;
-    switch (rb->nBitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return YX_ERR_BPP;
-    }
+    if (!IsLoadDepth(rb->nBitsPerPixel)) return YX_ERR_BPP;
     if (p->pFileInfo && p->pFileInfo->Format != FILE_IMG) return YX_ERR_FORMAT;
     if (!p->pszFile) return -8;
     YFILE h = Y_RedirectedOpen(p->pszFile, kOpenRead, Y_S_IREAD);

@@ -58,11 +58,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     const int status = ReadHeader(r, hd);
     if (status != YX_OK) return status;
     struct_file_information *fi = p->pFileInfo;
-    fi->Format = FILE_MSP;
-    fi->Width = hd.nWidth;
-    fi->Height = hd.nHeight;
-    fi->BitsPerPixel = 1;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(hd.nWidth), 1) * static_cast<uint64_t>(hd.nHeight));
+    DescribeImage(fi, FILE_MSP, hd.nWidth, hd.nHeight, 1);
     std::strcpy(fi->Compression, hd.bCoded ? "Run Length" : "None");
     return YX_OK;
 }
@@ -70,10 +66,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
 extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     if (!p || !p->pBitmap || !p->pfnReadCallback) return YX_ERR_PARAMETER;
     struct_YORL_Bitmap *rb = p->pBitmap;
-    switch (rb->nBitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return YX_ERR_BPP;
-    }
+    if (!IsLoadDepth(rb->nBitsPerPixel)) return YX_ERR_BPP;
     if (!p->pszFile) return -8;
     YFILE h = Y_RedirectedOpen(p->pszFile, kOpenRead, Y_S_IREAD);
     if (h < 0) return YX_ERR_OPEN;

@@ -208,7 +208,7 @@ namespace {
 int LoadRaster(FLTLOADPARAMS *p) {
     struct_YORL_Bitmap *bmp = p->pBitmap;
     const int bits = bmp->nBitsPerPixel;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return -27;
+    if (!IsLoadDepth(bits)) return -27;
     if (!p->pFileInfo || p->pFileInfo->Format != FILE_PCT) return YX_ERR_FORMAT;
     if (!p->pszFile) return -8;
     YFILE h = Y_RedirectedOpen(p->pszFile, kOpenRead, Y_S_IREAD);
@@ -332,12 +332,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     const int64_t w = pic.frame.right - pic.frame.left, h = pic.frame.bottom - pic.frame.top;
     if (w <= 0 || h <= 0) return YX_ERR_FORMAT;
     struct_file_information *fi = p->pFileInfo;
-    fi->Format = FILE_PCT;
-    fi->Width = static_cast<int32_t>(w);
-    fi->Height = static_cast<int32_t>(h);
-    fi->BitsPerPixel = img.depth;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(w), static_cast<uint64_t>(img.depth)) *
-                                       static_cast<uint64_t>(h));
+    DescribeImage(fi, FILE_PCT, w, h, img.depth);
     if (img.packed) std::snprintf(fi->Compression, sizeof fi->Compression, "Run Length");
     fi->Order = img.depth > 8 ? 1 : 0;
     if (pic.xres > 0) fi->XResolution = pic.xres;

@@ -128,12 +128,9 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->Format = g4 ? FILE_WFX_G4 : FILE_WFX_G3_1D;
     std::strncpy(fi->Compression, g4 ? "CCITT Group 4 Fax" : "CCITT Group 3 Fax", sizeof fi->Compression - 1);
     fi->PageNumber = w.nNumber;
-    fi->Width = Le16(b + 3);
-    fi->Height = Le16(b + 5);
-    fi->BitsPerPixel = 1;
+    DescribeImage(fi, fi->Format, Le16(b + 3), Le16(b + 5), 1);
     fi->ViewPerspective = TOP_LEFT;
     fi->Order = 1;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(fi->Width), 1) * static_cast<uint64_t>(fi->Height));
     fi->XResolution = 204;
     fi->YResolution = b[115] ? 196 : 98;
     fi->Flags |= FILEINFO_COMPRESSED_ROWS;

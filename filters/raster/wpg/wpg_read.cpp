@@ -136,12 +136,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (Scan(r, img, false) != YX_OK) return YX_ERR_FORMAT;
     if (img.nDepth != 1 && img.nDepth != 4 && img.nDepth != 8) return YX_ERR_FORMAT;
     struct_file_information *fi = p->pFileInfo;
-    fi->Format = FILE_WPG;
-    fi->Width = img.nWidth;
-    fi->Height = img.nHeight;
-    fi->BitsPerPixel = img.nDepth;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(img.nWidth), static_cast<uint64_t>(img.nDepth)) *
-                                       static_cast<uint64_t>(img.nHeight));
+    DescribeImage(fi, FILE_WPG, img.nWidth, img.nHeight, img.nDepth);
     fi->XResolution = img.nXResolution;
     fi->YResolution = img.nYResolution;
     std::strcpy(fi->Compression, "Run Length");
@@ -151,10 +146,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
 extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     if (!p || !p->pBitmap || !p->pfnReadCallback) return YX_ERR_PARAMETER;
     struct_YORL_Bitmap *rb = p->pBitmap;
-    switch (rb->nBitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return YX_ERR_BPP;
-    }
+    if (!IsLoadDepth(rb->nBitsPerPixel)) return YX_ERR_BPP;
     if (!p->pszFile) return -8;
     YFILE h = Y_RedirectedOpen(p->pszFile, kOpenRead, Y_S_IREAD);
     if (h < 0) return YX_ERR_OPEN;

@@ -41,12 +41,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     Header h;
     if (ReadAt(p->hFile, 0, b, kHeader) != 1 || !Parse(b, h) || h.nVersion != 1) return 0;
     struct_file_information *fi = p->pFileInfo;
-    fi->Format = FILE_YORL1BITA;
-    fi->Width = h.nWidth;
-    fi->Height = h.nHeight;
-    fi->BitsPerPixel = 1;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(h.nWidth), 1) *
-                                       static_cast<uint64_t>(h.nHeight));
+    DescribeImage(fi, FILE_YORL1BITA, h.nWidth, h.nHeight, 1);
     fi->ViewPerspective = ViewPerspectiveOf(h.uFlags);
     fi->Order = 0;
     std::strncpy(fi->Compression, "Yorl Proprietary", sizeof fi->Compression - 1);

@@ -72,12 +72,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (h.bLong && ReadAt(p->hFile, 18, b + 18, 16) != 1) return 0;
     ParseFields(b, h);
     struct_file_information *fi = p->pFileInfo;
-    fi->Format = FILE_YORL1BIT;
-    fi->Width = static_cast<int32_t>(h.nWidth);
-    fi->Height = static_cast<int32_t>(h.nHeight);
-    fi->BitsPerPixel = h.nBits;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(h.nWidth), static_cast<uint64_t>(h.nBits)) *
-                                       static_cast<uint64_t>(h.nHeight));
+    DescribeImage(fi, FILE_YORL1BIT, h.nWidth, h.nHeight, h.nBits);
     fi->XResolution = h.nXRes;
     fi->YResolution = h.nYRes;
     fi->ViewPerspective = ViewPerspectiveOf(h.uFlags);

@@ -115,4 +115,76 @@ int ReadDirectory(TiffFileCursor &c, TiffPageInfo &pg, DirMode mode);
 // Reads n bytes at an absolute offset; false on a short read or a failed seek.
 bool ReadAt(const TiffFileCursor &c, uint32_t uPos, void *p, uint32_t n);
 
+// ---- entries and values: shared by the page writer and the in-place editors ----
+// (tif_tags.cpp, tif_exif.cpp)
+constexpr int kErrOnlyPage = -311;    // the only page cannot be deleted
+constexpr int kErrTagNotFound = -404;
+constexpr int kErrBadTag = -140;      // a tag's type does not fit what is asked of it
+
+// One directory entry with its value field as it stands in the file.
+struct IfdEntry {
+    uint16_t tag = 0;
+    uint16_t type = 0;
+    uint32_t count = 0;
+    uint8_t value[4] = {};
+};
+// Bytes of one value of a field type (1-12), 0 for other types; the bytes
+// of count values, in 64 bits.
+uint32_t TypeSize(uint16_t type);
+uint64_t ValueBytes(uint16_t type, uint32_t count);
+// Values between the machine's order and the file's order, in place
+// (16-bit for SHORT/SSHORT, 32-bit for LONG/SLONG/FLOAT and both halves of
+// RATIONAL/SRATIONAL, 8-byte DOUBLE reversed, bytes as they are).
+void SwapValues(char cOrder, uint16_t type, uint32_t count, uint8_t *p);
+// An entry from its 12 file bytes and back (value field untouched).
+IfdEntry GetEntry(const TiffFileCursor &c, const uint8_t *p);
+void PutEntry(const TiffFileCursor &c, const IfdEntry &e, uint8_t *p);
+// The value offset of an entry whose values do not fit the value field.
+inline uint32_t EntryOffset(const TiffFileCursor &c, const IfdEntry &e) { return c.U32(e.value); }
+// Writes n bytes at an absolute offset: 1, -4, -5.
+int WriteAt(const TiffFileCursor &c, uint32_t uPos, const void *p, uint32_t n);
+// An entry's values given in machine order: up to 4 bytes go into its value
+// field, more are written at uPos (one pad byte first when uPos is odd),
+// padded to an even length, in the file's order; uPos ends behind them and
+// c.uFileSize grows with it. 1, -4, -5 (also when the file would pass 4 GiB).
+int PutValues(TiffFileCursor &c, IfdEntry &e, const void *pData, uint32_t &uPos);
+
+// Tag of comment slots 0-9 (Artist, Copyright, DateTime, ImageDescription,
+// HostComputer, Make, Model, DocumentName, PageName, Software); 0 otherwise.
+uint16_t CommentTag(int nSlot);
+// A caller tag that a new page's directory carries: type 1-12, a count,
+// data, and not one of the tags the page writer manages itself.
+bool CallerTagWritten(const YorlTagNode &t);
+
+// Reads the directory at uIfd: its entries and next offset. 1, -7, or -9 when
+// the count passes kMaxEntries or the directory does not fit in the file.
+int ReadIfd(const TiffFileCursor &c, uint32_t uIfd, std::vector<IfdEntry> &entries, uint32_t &uNext);
+// The link field (4 or a next-offset field) that points to the directory at
+// uIfd, found by following the chain from the header; nIndex gets the
+// 0-based page number of that directory. 1, -4, -7, -9 (broken directory,
+// a loop, or uIfd not in the chain).
+int FindLink(const TiffFileCursor &c, uint32_t uIfd, uint32_t &uLinkPos, int &nIndex);
+// Adds nAmount to the first PageNumber value of the directory at uIfd
+// (clamped at 0), written in place: 1, -404 (no PageNumber of two SHORTs), -9, -7, -4, -5.
+int UpdatePageNumber(const TiffFileCursor &c, uint32_t uIfd, int nAmount);
+
+// Exif and GPS directories of an Exif page from the comment table, each
+// written as one block at uPos (one pad byte first when uPos is odd); uOffset
+// gets the directory's offset (for tags 34665 and 34853) and uPos ends behind
+// the block. 1, or -1, -4, -5; the GPS writer answers 0 and writes nothing
+// when no GPS comment qualifies (HasGpsDirectory tells beforehand).
+int WriteExifDirectory(TiffFileCursor &c, const YorlCommentTable *t, uint32_t &uPos, uint32_t &uOffset);
+int WriteGpsDirectory(TiffFileCursor &c, const YorlCommentTable *t, uint32_t &uPos, uint32_t &uOffset);
+bool HasGpsDirectory(const YorlCommentTable *t);
+
+// ---- Exif and GPS sub-directories of a page being written ------------------------
+// The page writer calls these when it reaches the Exif pointer entry of a new
+// page: each writes its directory at the file's current position (even), in
+// byte order cOrder ('I' or 'M'), from the comment table, and leaves the file
+// at the even end of what it wrote; uOffset gets the directory's offset.
+// Exif: 1, -1, -4, -5. GPS: 1 written, 0 no GPS comment qualifies (nothing
+// written), -1, -4, -5.
+int WriteExifDirectory(YFILE hFile, char cOrder, const YorlCommentTable *pComments, uint32_t &uOffset);
+int WriteGpsDirectory(YFILE hFile, char cOrder, const YorlCommentTable *pComments, uint32_t &uOffset);
+
 } // namespace yx::tif

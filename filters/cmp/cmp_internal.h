@@ -180,15 +180,22 @@ struct CmpBitInput {
     int32_t nFree;
 };
 
-// Output side of the bit writer (filled in by the encoder).
+// Output side: the window lent by the byte sink and the bit writer on it.
+// The window runs from pStart to pEnd; pCursor is the next byte for headers
+// and entropy-coded data alike. While bStaged is set, bytes go to a small
+// stage of the thread state instead (the sink lent too little room for one
+// block); the window pointers wait in the saved fields.
 struct CmpBitOutput {
-    uint32_t uBits;
-    int32_t nFree;
+    uint64_t uBits;          // pending bits in the low nBits places
+    int32_t nBits;           // 0..31 between puts
     uint8_t *pCursor;
     uint8_t *pStart;
     uint8_t *pEnd;
-    int32_t nStreamPosition;
-    int32_t bStuffing;
+    int32_t nStreamPosition; // stream offset of pStart
+    int32_t bStuffing;       // 0x00 after every 0xFF of entropy-coded data
+    int32_t bStaged;
+    uint8_t *pSavedCursor, *pSavedStart, *pSavedEnd;
+    uint8_t aStage[2048];
 };
 
 // The buffered byte reader over the byte source.
@@ -282,6 +289,43 @@ struct CmpPlan {
     uint8_t *pWork8000;
 };
 
+// One scan of an encode: components c[0..nComponents-1] (frame indices),
+// spectral band Ss..Se, approximation bits Ah/Al, statistics pass wanted.
+struct CmpScanEntry {
+    int32_t c[4];
+    int32_t nComponents;
+    int32_t nSs, nSe, nAh, nAl;
+    int32_t bStatistics;
+};
+
+// Encoder state (encode driver, sequential/lossless coders, marker writer,
+// optimal tables; the progressive encoder shares it).
+struct CmpEncodeState {
+    int32_t aPredictor[4];        // DC predictors, or lossless Ra per component
+    int32_t nRestart;             // interval in MCUs (lossless: whole rows)
+    int32_t nRestartLeft;         // MCUs until the next marker
+    int32_t nRestartNumber;       // 0..7
+    int32_t nBlocksPerMcu;
+    int32_t aBlockComponent[64];  // component of each block of an MCU
+    int32_t bTwelve;              // 12-bit precision (sampling row 8's tables)
+    int32_t nBitsPerPixel;        // of the rows handed in
+    void (*pfnFetch)(const uint8_t *const *ppRows, int32_t *pSamples);
+    uint8_t *pPadded;             // one MCU of padded rows
+    int32_t nPaddedStride;
+    int32_t nPredictor;           // lossless selection value 1..7 (default 1)
+    int32_t bFirstRow;
+    int32_t *pLosslessAbove;      // previous row's samples, width x components
+    int32_t aQuantSlot[4], aDcSlot[4], aAcSlot[4]; // slots written per component
+    int32_t nFrameComponents;
+    int32_t nFieldSizePosition;   // stream offset of the AVI1 field sizes, -1 none
+    int32_t nTileIndex;           // tile or strip being written
+    int32_t nTileStart;           // its stream offset
+    CmpScanEntry aScript[10];     // scan script (progressive)
+    int32_t nScans, nScan;
+    int32_t abStats[4];           // statistics tables the current scan fills
+    int32_t bHeaderWritten;
+};
+
 // The per-thread coder state, in its documented order; its start is aligned
 // to 32 bytes.
 struct alignas(32) YorlCmpThreadData {
@@ -337,6 +381,7 @@ struct alignas(32) YorlCmpThreadData {
     uint8_t *pBufferOut;                  // buffer-save output
     int32_t nBufferOutSize, nBufferOutUsed;
     CmpDecodeState dec;
+    CmpEncodeState enc;
 };
 
 // ---- thread state, processor variant (frame) --------------------------------------
@@ -492,5 +537,144 @@ int CmpOpenStreamOn(YorlCmpThreadData &t, CmpCodecParams &p);
 void CmpCloseStream(YorlCmpThreadData &t);
 // Mapping of a save's quality factor: 0, -21 or -38.
 int CmpMapQuality(int nFormat, int nBits, int *pFactor, int *pRow, int *pHalved);
+
+// ---- output window and bit writer (encoders, header writers) -------------------------------
+// The current stream position of the output.
+int32_t CmpOutPosition(YorlCmpThreadData &t);
+// Takes the first window from the params' sink (also starts a scan's bits).
+int CmpOutStart(YorlCmpThreadData &t);
+// Hands the written bytes to the sink and takes the next window.
+int CmpOutCommit(YorlCmpThreadData &t);
+// Header bytes at the current position; a patch of bytes at an earlier
+// stream offset (the current position is kept).
+int CmpOutWrite(YorlCmpThreadData &t, const void *p, int32_t n);
+int CmpOutWriteAt(YorlCmpThreadData &t, int32_t nOffset, const void *p, int32_t n);
+// Room for n bytes of entropy-coded data at the cursor (n at most 1024):
+// 0, or -34 when the sink lends nothing.
+int CmpOutEnsure(YorlCmpThreadData &t, int32_t n);
+// Pads the pending bits with 1-bits to a byte and writes them out.
+int CmpBitFlush(YorlCmpThreadData &t);
+// Pads, then writes the marker 0xFF code unstuffed (RSTn).
+int CmpBitMarker(YorlCmpThreadData &t, int nCode);
+// Hands back everything written (end of stream or before a reposition).
+int CmpOutFinish(YorlCmpThreadData &t);
+// Puts the low n bits of v (n 1..32; room ensured: 8 bytes a put).
+inline void CmpPutBits(CmpBitOutput &o, uint32_t v, int n) {
+    o.uBits = (o.uBits << n) | v;
+    o.nBits += n;
+    if (o.nBits < 32) return;
+    o.nBits -= 32;
+    const uint32_t w = static_cast<uint32_t>(o.uBits >> o.nBits);
+    const uint32_t nw = ~w;
+    if (((nw - 0x01010101u) & ~nw & 0x80808080u) == 0) { // no byte is 0xFF
+        o.pCursor[0] = static_cast<uint8_t>(w >> 24);
+        o.pCursor[1] = static_cast<uint8_t>(w >> 16);
+        o.pCursor[2] = static_cast<uint8_t>(w >> 8);
+        o.pCursor[3] = static_cast<uint8_t>(w);
+        o.pCursor += 4;
+        return;
+    }
+    for (int k = 24; k >= 0; k -= 8) {
+        const uint8_t b = static_cast<uint8_t>(w >> k);
+        *o.pCursor++ = b;
+        if (b == 0xFF && o.bStuffing) *o.pCursor++ = 0;
+    }
+}
+// Magnitude category (bit length) of |v|.
+inline int CmpCategory(int32_t v) {
+    const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
+    return a ? 32 - __builtin_clz(a) : 0;
+}
+
+// ---- marker writer and CMP header writers ----------------------------------------------------
+int CmpWriteJpegHeader(YorlCmpThreadData &t, CmpCodecParams &p);
+int CmpWriteTableSection(YorlCmpThreadData &t, CmpCodecParams &p);
+int CmpWriteAppSegment(YorlCmpThreadData &t, int nMarker);
+int CmpWriteFrameHeader(YorlCmpThreadData &t);
+// Tables and header of a scan; a DC refinement scan writes no tables.
+int CmpWriteHuffmanTables(YorlCmpThreadData &t, const CmpScanEntry &s);
+int CmpWriteScanHeader(YorlCmpThreadData &t, const CmpScanEntry &s);
+int CmpWriteEndOfImage(YorlCmpThreadData &t);
+int CmpWriteFileHeader(YorlCmpThreadData &t, CmpCodecParams &p);
+int CmpWritePageHeader(YorlCmpThreadData &t, CmpCodecParams &p);
+int CmpWriteRawHeader(YorlCmpThreadData &t, CmpCodecParams &p);
+int CmpFinishStream(YorlCmpThreadData &t, CmpCodecParams &p);
+// Payload provider of fltSave (stamp 224; Exif 225 through the Exif builder).
+int CmpSavePayload(int nCode, int32_t *pnLength, uint8_t **ppData);
+// The Exif body of a save (the Exif writer's; weak here: no body, no segment).
+int CmpExifBody(YorlCmpThreadData &t, uint8_t **ppData, int32_t *pnLength);
+
+// ---- forward transform and sample fetch ---------------------------------------------------
+// 64 samples (row-major, int32, level-shifted and scaled) to 64 quantised
+// coefficients in zig-zag order with the encoder table of CmpMakeQuantTable.
+void CmpForwardDct(const int32_t *pSamples, int16_t *pCoef, const void *pTable, bool bTwelve);
+// Packed form (same results); null when the build or processor has none.
+extern void (*g_pfnForwardDctPacked)(const int32_t *pSamples, int16_t *pCoef, const void *pTable, bool bTwelve);
+typedef void (*CmpFetchProc)(const uint8_t *const *ppRows, int32_t *pSamples);
+// The converter of a sampling row, colour kind and unit; null when none.
+CmpFetchProc CmpChooseFetch(int nSamplingRow, int nColourKind, int nUnit);
+
+// ---- encoders -----------------------------------------------------------------------------
+// One block of zig-zag coefficients with a component's DC predictor and its
+// encoder code tables (pairs of length, code per symbol). Room ensured.
+void CmpEncodeBlock(CmpBitOutput &o, const int16_t *pCoef, int32_t *pPredictor, const int32_t *pDc,
+                    const int32_t *pAc);
+// One MCU row of pixels (pixel rows of the band from its first column).
+int CmpEncodeSequentialBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels, int32_t nRows);
+// One image row of a lossless scan (restart intervals: see the lossless
+// decoding section). Differences are taken modulo 2^16 and a difference of
+// 32768 is category 16 without further bits (ITU-T T.81 H.1.2.2), as other
+// decoders read it.
+int CmpEncodeLosslessRow(YorlCmpThreadData &t, const uint8_t *pRow, int32_t nPixels);
+// Takes one MCU of pixels (padded at the right and bottom edges) and leaves
+// its quantised blocks in t.aBlocks (used by the progressive encoder too).
+void CmpTransformMcu(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t x, int32_t nPixels, int32_t nRows);
+// Restart count-down after an MCU: marker, next number, predictors reset.
+int CmpRestartCountDown(YorlCmpThreadData &t);
+
+// ---- optimal Huffman tables ---------------------------------------------------------------
+// Statistics: four tables of 257 counts in t.apStats (DC luminance, DC
+// chrominance, AC luminance, AC chrominance); component 0 counts as luminance.
+inline uint32_t *CmpStats(YorlCmpThreadData &t, int nTable) { return static_cast<uint32_t *>(t.apStats[nTable]); }
+void CmpStartStatistics(YorlCmpThreadData &t, const CmpScanEntry &s);
+// A table in stored form (16 counts, symbols) from counts: codes of at most
+// 16 bits, none all ones (length limiting of ITU-T T.81 Annex K.2).
+void CmpOptimalTable(const uint32_t *pFreq, uint8_t *pTable);
+// Builds the tables of a scan from its statistics into slots 0 and 1 of the
+// DC and AC kinds and rebuilds the encoder's derived tables.
+int CmpBuildScanTables(YorlCmpThreadData &t, const CmpScanEntry &s);
+
+// ---- encode driver --------------------------------------------------------------------------
+int CmpStartEncode(YorlCmpThreadData &t, CmpCodecParams &p);
+// Rows of the rectangle asked for before (none on the first call, which
+// passes an empty rectangle: first column 1, last column 0); answers the next
+// rectangle, empty when the stream is complete. Row pointers address column
+// 0 of the image.
+int CmpEncodeNextRows(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t *pRect);
+
+// Progressive encoding (scan scripts) plugs into the driver through these;
+// the driver's own definitions are weak and answer -16 until it exists.
+// Start: after the sequential set-up (tables, geometry): script, coefficient
+// buffer. Band: one MCU row of rows while the image arrives (first pass).
+// End: every remaining pass from the coefficient buffer, headers included;
+// the driver then writes the end of the stream.
+int CmpProgressiveStart(YorlCmpThreadData &t);
+int CmpProgressiveBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels, int32_t nRows);
+int CmpProgressiveEnd(YorlCmpThreadData &t);
+// TIFF pages (stream kinds 2 and 4): the driver calls these (weak, -16 until
+// the TIFF container exists) before the image data and after the last strip
+// or tile, whose offsets and byte counts it has filled into the params' tile
+// arrays.
+int CmpTiffStartPage(YorlCmpThreadData &t, CmpCodecParams &p);
+// fltSave of the TIFF forms: places the page in the (new or existing) file
+// and hands back the open handle, t.nStreamPosition set to where the page's
+// data goes (weak, -16 until the TIFF container exists).
+int CmpTiffOpenPage(YorlCmpThreadData &t, FLTSAVEPARAMS *r, CmpCodecParams &p, YFILE *ph);
+// Processor variant of a save from its save-option flags; pixel description
+// of a save's depth.
+int CmpSaveVariant(uint32_t uSaveOptionFlags);
+void CmpDescribePixels(CmpCodecParams &p, int nBits);
+int CmpTiffFinishPage(YorlCmpThreadData &t, CmpCodecParams &p);
+
 
 } // namespace yx::cmp

@@ -1,0 +1,217 @@
+// Sequential and lossless encoding: MCUs of pixels (padded at the right and
+// bottom edges) through the sample fetch, the forward transform and the
+// Huffman codes of each block; lossless rows as coded differences from a
+// prediction; restart markers after every interval.
+#include "cmp_internal.h"
+
+#include <cstring>
+
+namespace yx::cmp {
+namespace {
+
+constexpr int32_t kBlockRoom = 640; // a block's codes and bits, stuffed, fit
+
+inline void PutCode(CmpBitOutput &o, const int32_t *table, int symbol) {
+    CmpPutBits(o, static_cast<uint32_t>(table[2 * symbol + 1]), table[2 * symbol]);
+}
+
+// Pixel bytes of an MCU column offset x in a row of the unit's layout.
+inline size_t ByteOffset(int unit, int32_t x) { return unit == 11 ? static_cast<size_t>(x) / 2 * 3 : static_cast<size_t>(x) * unit; }
+
+uint32_t Sample12(const uint8_t *row, int32_t x) {
+    const uint8_t *p = row + static_cast<size_t>(x >> 1) * 3;
+    return (x & 1) ? (p[1] >> 4 | p[2] << 4) : (p[0] | (p[1] & 15) << 8);
+}
+void SetSample12(uint8_t *row, int32_t x, uint32_t v) {
+    uint8_t *p = row + static_cast<size_t>(x >> 1) * 3;
+    if (x & 1) {
+        p[1] = static_cast<uint8_t>((p[1] & 0x0F) | (v & 15) << 4);
+        p[2] = static_cast<uint8_t>(v >> 4);
+    } else {
+        p[0] = static_cast<uint8_t>(v);
+        p[1] = static_cast<uint8_t>((p[1] & 0xF0) | ((v >> 8) & 15));
+    }
+}
+
+// Fills the padded MCU rows from what the band has of this MCU.
+void Pad(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t x, int32_t nPixels, int32_t nRows, uint8_t **ppOut) {
+    const int unit = t.nOutputUnit;
+    const int32_t Mw = t.nMcuW, Mh = t.nMcuH;
+    int32_t avail = nPixels - x;
+    if (avail > Mw) avail = Mw;
+    int32_t rows = nRows < Mh ? nRows : Mh;
+    const size_t stride = static_cast<size_t>(t.enc.nPaddedStride);
+    // colour kind 9 keeps its pixels in pairs
+    const int pix = t.params.nColourKind == 9 ? 4 : unit == 11 ? 0 : unit;
+    if (t.params.nColourKind == 9 && avail > 0) avail = (avail + 1) / 2 * 2;
+    for (int32_t y = 0; y < Mh; ++y) ppOut[y] = t.enc.pPadded + stride * y;
+    if (avail <= 0 || rows <= 0) {
+        std::memset(ppOut[0], 128, static_cast<size_t>(pix ? pix : 3));
+        if (unit == 11) SetSample12(ppOut[0], 0, 2048);
+        avail = 1;
+        rows = 1;
+    } else {
+        for (int32_t y = 0; y < rows; ++y)
+            std::memcpy(ppOut[y], ppRows[y] + ByteOffset(unit, x), unit == 11 ? (static_cast<size_t>(avail) * 3 + 1) / 2
+                                                                           : static_cast<size_t>(avail) * unit);
+    }
+    for (int32_t y = 0; y < rows; ++y) {
+        if (unit == 11) {
+            const uint32_t v = Sample12(ppOut[y], avail - 1);
+            for (int32_t i = avail; i < Mw; ++i) SetSample12(ppOut[y], i, v);
+        } else {
+            const int step = pix;
+            const int32_t have = t.params.nColourKind == 9 ? avail / 2 : avail;
+            const int32_t want = t.params.nColourKind == 9 ? Mw / 2 : Mw;
+            for (int32_t i = have; i < want; ++i) std::memcpy(ppOut[y] + i * step, ppOut[y] + (have - 1) * step, step);
+        }
+    }
+    for (int32_t y = rows; y < Mh; ++y) std::memcpy(ppOut[y], ppOut[rows - 1], stride);
+}
+
+int32_t LosslessInitial(int nRow) { return nRow == 10 ? 2048 : nRow == 11 ? 32768 : 128; }
+
+} // namespace
+
+void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
+    const int32_t d = c[0] - *pPredictor;
+    *pPredictor = c[0];
+    int s = CmpCategory(d);
+    uint32_t bits = static_cast<uint32_t>(d < 0 ? d - 1 : d) & ((1u << s) - 1);
+    CmpPutBits(o, static_cast<uint32_t>(pDc[2 * s + 1]) << s | bits, pDc[2 * s] + s);
+    uint64_t nz = 0;
+    for (int k = 1; k < 64; ++k) nz |= static_cast<uint64_t>(c[k] != 0) << k;
+    int last = 0;
+    while (nz) {
+        const int k = __builtin_ctzll(nz);
+        nz &= nz - 1;
+        int r = k - last - 1;
+        while (r >= 16) {
+            PutCode(o, pAc, 0xF0);
+            r -= 16;
+        }
+        const int32_t v = c[k];
+        s = CmpCategory(v);
+        bits = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << s) - 1);
+        const int sym = r << 4 | s;
+        CmpPutBits(o, static_cast<uint32_t>(pAc[2 * sym + 1]) << s | bits, pAc[2 * sym] + s);
+        last = k;
+    }
+    if (last < 63) PutCode(o, pAc, 0x00);
+}
+
+int CmpRestartCountDown(YorlCmpThreadData &t) {
+    CmpEncodeState &e = t.enc;
+    if (!e.nRestart || --e.nRestartLeft > 0) return kCmpOk;
+    const int status = CmpBitMarker(t, 0xD0 + e.nRestartNumber);
+    e.nRestartNumber = (e.nRestartNumber + 1) & 7;
+    e.nRestartLeft = e.nRestart;
+    const int32_t v = (t.params.uFlags & kFlagLossless) ? LosslessInitial(t.params.nSamplingRow) : 0;
+    for (int32_t &p : e.aPredictor) p = v;
+    if (t.params.uFlags & kFlagLossless) e.bFirstRow = 1;
+    return status;
+}
+
+void CmpTransformMcu(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t x, int32_t nPixels, int32_t nRows) {
+    uint8_t *rows[16];
+    const int32_t Mw = t.nMcuW, Mh = t.nMcuH;
+    if (x + Mw <= nPixels && nRows >= Mh) {
+        const size_t off = ByteOffset(t.nOutputUnit, x);
+        for (int32_t y = 0; y < Mh; ++y) rows[y] = ppRows[y] + off;
+    } else {
+        Pad(t, ppRows, x, nPixels, nRows, rows);
+    }
+    t.enc.pfnFetch(rows, t.aSamples);
+    const bool packed = t.nVariant != 0 && g_pfnForwardDctPacked;
+    for (int b = 0; b < t.enc.nBlocksPerMcu; ++b) {
+        const void *q = t.apDerived[0][t.enc.aBlockComponent[b]];
+        if (packed) g_pfnForwardDctPacked(t.aSamples + 64 * b, t.aBlocks[b], q, t.enc.bTwelve);
+        else CmpForwardDct(t.aSamples + 64 * b, t.aBlocks[b], q, t.enc.bTwelve);
+    }
+}
+
+int CmpEncodeSequentialBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels, int32_t nRows) {
+    CmpEncodeState &e = t.enc;
+    for (int32_t x = 0; x < nPixels; x += t.nMcuW) {
+        CmpTransformMcu(t, ppRows, x, nPixels, nRows);
+        for (int b = 0; b < e.nBlocksPerMcu; ++b) {
+            const int c = e.aBlockComponent[b];
+            const int status = CmpOutEnsure(t, kBlockRoom);
+            if (status != kCmpOk) return status;
+            CmpEncodeBlock(t.out, t.aBlocks[b], &e.aPredictor[c], static_cast<const int32_t *>(t.apDerived[1][c]),
+                           static_cast<const int32_t *>(t.apDerived[2][c]));
+        }
+        const int status = CmpRestartCountDown(t);
+        if (status != kCmpOk) return status;
+    }
+    return kCmpOk;
+}
+
+int CmpEncodeLosslessRow(YorlCmpThreadData &t, const uint8_t *pRow, int32_t nPixels) {
+    CmpEncodeState &e = t.enc;
+    const int row = t.params.nSamplingRow;
+    if (row < 9 || row > 12) return kErrFormatNumber;
+    const int nc = row == 12 ? 3 : 1;
+    const int32_t init = LosslessInitial(row);
+    int32_t *above = e.pLosslessAbove;
+    const int sel = e.nPredictor >= 1 && e.nPredictor <= 7 ? e.nPredictor : 1;
+    for (int32_t x = 0; x < nPixels; ++x) {
+        int32_t s[3];
+        switch (row) {
+        case 9: s[0] = pRow[x]; break;
+        case 10: s[0] = static_cast<int32_t>(Sample12(pRow, x)); break;
+        case 11: s[0] = pRow[2 * x] | pRow[2 * x + 1] << 8; break;
+        default: // B, G, R bytes; components R, G, B
+            s[0] = pRow[3 * x + 2];
+            s[1] = pRow[3 * x + 1];
+            s[2] = pRow[3 * x];
+            break;
+        }
+        const int status = CmpOutEnsure(t, 8 * nc);
+        if (status != kCmpOk) return status;
+        int32_t left[3] = {e.aPredictor[0], e.aPredictor[1], e.aPredictor[2]};
+        for (int c = 0; c < nc; ++c) {
+            int32_t pred;
+            const int32_t *up = above + c;
+            if (e.bFirstRow) pred = x == 0 ? init : e.aPredictor[c];
+            else if (x == 0) pred = up[0];
+            else {
+                const int32_t ra = e.aPredictor[c], rb = up[nc * x], rc = up[nc * (x - 1)];
+                switch (sel) {
+                case 1: pred = ra; break;
+                case 2: pred = rb; break;
+                case 3: pred = rc; break;
+                case 4: pred = ra + rb - rc; break;
+                case 5: pred = ra + ((rb - rc) >> 1); break;
+                case 6: pred = rb + ((ra - rc) >> 1); break;
+                default: pred = (ra + rb) / 2; break;
+                }
+            }
+            // differences are taken modulo 2^16 (ITU-T T.81 H.1.2.1); a
+            // difference of 32768 is category 16 without further bits
+            const int32_t d = static_cast<int16_t>(static_cast<uint16_t>(s[c] - pred));
+            const int cat = d == -32768 ? 16 : CmpCategory(d);
+            const int32_t *dc = static_cast<const int32_t *>(t.apDerived[1][c]);
+            if (cat == 16 || cat == 0) {
+                CmpPutBits(t.out, static_cast<uint32_t>(dc[2 * cat + 1]), dc[2 * cat]);
+            } else {
+                const uint32_t bits = static_cast<uint32_t>(d < 0 ? d - 1 : d) & ((1u << cat) - 1);
+                CmpPutBits(t.out, static_cast<uint32_t>(dc[2 * cat + 1]) << cat | bits, dc[2 * cat] + cat);
+            }
+            e.aPredictor[c] = s[c];
+        }
+        // the row above for the next row: the left neighbour is no longer
+        // needed as Rc
+        if (x > 0)
+            for (int c = 0; c < nc; ++c) above[nc * (x - 1) + c] = left[c];
+        if (x == nPixels - 1) {
+            for (int c = 0; c < nc; ++c) above[nc * x + c] = s[c];
+            e.bFirstRow = 0;
+        }
+        const int st = CmpRestartCountDown(t);
+        if (st != kCmpOk) return st;
+    }
+    return kCmpOk;
+}
+
+} // namespace yx::cmp

@@ -1,0 +1,172 @@
+// The adaptive binary arithmetic coder of JBIG (the QM coder) and the byte
+// sink that carries coded bytes to a file or into caller memory.
+#pragma once
+
+#include <yx/yxkernel.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace yx::jbg {
+
+constexpr int kContexts = 4096;
+
+// Probability estimation: LPS sub-interval size, next state after an MPS,
+// next state after an LPS with the MPS-switch flag in bit 7.
+extern const uint16_t kLsz[113];
+extern const uint8_t kNextMps[113];
+extern const uint8_t kNextLps[113];
+
+// Output of the encoder: 1024-byte buffer handed on to a file or to memory.
+struct JbigSink {
+    uint8_t *pBuffer = nullptr;
+    uint32_t uCapacity = 1024;
+    uint32_t uPos = 0;
+    YFILE hFile = -1;
+    uint8_t *pBase = nullptr;   // memory mode: where coded bytes go
+    uint32_t uRoom = 0;         // memory mode: bytes that fit at pBase
+    uint32_t uCopied = 0;       // memory mode: bytes already copied
+    int bMemory = 0;
+    int nStatus = 1;            // first failure (-5 short write, -290 no room)
+    uint64_t uWritten = 0;      // bytes handed on
+
+    ~JbigSink();
+    // File output through the redirected functions: 1, -14, -1.
+    int OpenFile(const char *pszName);
+    // Memory output of at most uRoom bytes: 1 or -1.
+    int OpenMemory(uint8_t *pBase, uint32_t uRoom);
+    inline void Put(uint8_t b) {
+        pBuffer[uPos++] = b;
+        if (uPos == uCapacity) Drain();
+    }
+    void Write(const uint8_t *p, size_t n);
+    void Drain();
+    // Hands on what is buffered and closes the file: the first failure or 1.
+    int Close();
+};
+
+struct JbigArithEncoder {
+    uint32_t C = 0;
+    uint32_t A = 0x10000;
+    uint8_t *pStates = nullptr; // 4096 context states (MPS in bit 7)
+    uint32_t SC = 0;
+    uint32_t CT = 11;
+    int32_t bReuse = 0;
+    int32_t nBuffer = -1;
+
+    void Start(bool bKeepStates);
+    void Encode(uint32_t cx, int pix, JbigSink &s);
+    void Flush(JbigSink &s);
+
+private:
+    void ByteOut(JbigSink &s);
+};
+
+enum : int32_t { kInputNormal = 100, kInputMarker = 101, kInputOut = 102 };
+
+struct JbigArithDecoder {
+    uint32_t C = 0;
+    uint16_t bStartup = 1;
+    uint32_t A = 1;
+    uint8_t *pStates = nullptr;
+    uint8_t CT = 0;
+    uint8_t bReuse = 0;
+    const uint8_t *pCur = nullptr;
+    const uint8_t *pEnd = nullptr;
+    int32_t nStatus = kInputNormal;
+
+    void Start();
+    // The decoded bit, or -1 when the piece ran out before the decision
+    // (status 102): call again with more input to take it.
+    inline int Decode(uint32_t cx);
+
+private:
+    bool Renormalise();
+};
+
+inline bool JbigArithDecoder::Renormalise() {
+    while (A < 0x8000 || bStartup) {
+        if (CT == 0 && nStatus != kInputMarker) {
+            if (pCur >= pEnd) {
+                nStatus = kInputOut;
+                return false;
+            }
+            if (*pCur != 0xFF) {
+                C |= static_cast<uint32_t>(*pCur++) << 8;
+                CT = 8;
+                nStatus = kInputNormal;
+            } else if (pCur + 1 >= pEnd) {
+                nStatus = kInputOut;
+                return false;
+            } else if (pCur[1] == 0x00) {
+                C |= 0xFFu << 8;
+                CT = 8;
+                pCur += 2;
+                nStatus = kInputNormal;
+            } else {
+                nStatus = kInputMarker;
+            }
+        }
+        C <<= 1;
+        A <<= 1;
+        if (CT) --CT;
+        if (A == 0x10000) bStartup = 0;
+    }
+    return true;
+}
+
+inline int JbigArithDecoder::Decode(uint32_t cx) {
+    if ((A < 0x8000 || bStartup) && !Renormalise()) return -1;
+    uint8_t &st = pStates[cx];
+    const uint32_t s = st & 0x7F, mps = st >> 7;
+    const uint32_t lsz = kLsz[s];
+    A -= lsz;
+    if ((C >> 16) < A) {
+        if (A >= 0x8000) return static_cast<int>(mps);
+        if (A < lsz) {
+            st = static_cast<uint8_t>((st & 0x80) ^ kNextLps[s]);
+            return static_cast<int>(1 - mps);
+        }
+        st = static_cast<uint8_t>((st & 0x80) | kNextMps[s]);
+        return static_cast<int>(mps);
+    }
+    C -= A << 16;
+    int d;
+    if (A < lsz) {
+        st = static_cast<uint8_t>((st & 0x80) | kNextMps[s]);
+        d = static_cast<int>(mps);
+    } else {
+        st = static_cast<uint8_t>((st & 0x80) ^ kNextLps[s]);
+        d = static_cast<int>(1 - mps);
+    }
+    A = lsz;
+    return d;
+}
+
+inline void JbigArithEncoder::Encode(uint32_t cx, int pix, JbigSink &s) {
+    uint8_t &st = pStates[cx];
+    const uint32_t idx = st & 0x7F, mps = st >> 7;
+    const uint32_t lsz = kLsz[idx];
+    A -= lsz;
+    if (static_cast<uint32_t>(pix) != mps) {
+        if (A >= lsz) {
+            C += A;
+            A = lsz;
+        }
+        st = static_cast<uint8_t>((st & 0x80) ^ kNextLps[idx]);
+    } else {
+        if (A >= 0x8000) return;
+        if (A < lsz) {
+            C += A;
+            A = lsz;
+        }
+        st = static_cast<uint8_t>((st & 0x80) | kNextMps[idx]);
+    }
+    do {
+        A <<= 1;
+        C <<= 1;
+        if (--CT == 0) ByteOut(s);
+    } while (A < 0x8000);
+}
+
+} // namespace yx::jbg

@@ -11,13 +11,7 @@
 
 namespace yx::tif {
 
-// Embedded DXF drawings go to the DXF plug-in, which is not beside us yet.
-int SiblingInfo(FLTINFOPARAMS *, TiffFileCursor &, TiffPageInfo &) { return -309; }
-
 namespace {
-
-constexpr int kNoDxf = -309;
-constexpr int kNoJbig = -319;
 
 void GrayRamp(RGBQUAD *pal, int colors, bool invert) {
     for (int i = 0; i < colors; ++i) {
@@ -117,7 +111,7 @@ int LoadPage(FLTLOADPARAMS *p, YFILE h) {
     if (st == 0) return YX_ERR_FORMAT;
     if (st != YX_OK) return st;
     if (pg.offsets.empty() || pg.counts.empty()) return YX_ERR_FORMAT;
-    if (pg.nCompression == kDxf1 || pg.nCompression == kDxf2) return kNoDxf;
+    if (pg.nCompression == kDxf1 || pg.nCompression == kDxf2) return SiblingLoadDxf(p, h, pg);
     if (pg.nPhotometric == kYCbCr && (pg.nSumBits != 24 || pg.nSamplesPerPixel != 3 || pg.nPlanar == 2))
         return -12;
     if (pg.nPlanar == 2 && pg.nSampleSizes <= 1) pg.nPlanar = 1;
@@ -199,7 +193,7 @@ int LoadPage(FLTLOADPARAMS *p, YFILE h) {
         [[fallthrough]];
     case kHuffman: case kGroup3: case kGroup4: case kLzw: case kPackBits:
         return RunRows(job);
-    case kJbig: return kNoJbig;
+    case kJbig: return SiblingLoadJbig(p, h, pg);
     default: return -15;
     }
 }

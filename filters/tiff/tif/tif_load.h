@@ -13,9 +13,15 @@ namespace yx::tif {
 // Colour order a page is delivered in.
 int PageOrder(const TiffPageInfo &pg);
 
-// Pages of the sibling plug-ins (embedded DXF drawings, JBIG streams): their
-// answers while the siblings are not there.
+// Pages of the sibling plug-ins (embedded DXF drawings, JBIG streams), read
+// from the page's first strip: -309 without the DXF plug-in, -319 without the
+// JBIG plug-in, else the sibling's answer.
 int SiblingInfo(FLTINFOPARAMS *p, TiffFileCursor &c, TiffPageInfo &pg);
+int SiblingLoadDxf(FLTLOADPARAMS *p, YFILE h, const TiffPageInfo &pg);
+int SiblingLoadJbig(FLTLOADPARAMS *p, YFILE h, const TiffPageInfo &pg);
+// Writes a page's data with the sibling's fltSave at the file's current
+// position; uByteCount gets the bytes it wrote.
+int SiblingSave(FLTSAVEPARAMS *p, YFILE h, bool bDxf, uint32_t &uByteCount);
 
 // ---- decoders -----------------------------------------------------------------
 // TIFF LZW over one strip or tile held in memory. Decode fills exactly n

@@ -538,6 +538,15 @@ void CmpCloseStream(YorlCmpThreadData &t);
 // Mapping of a save's quality factor: 0, -21 or -38.
 int CmpMapQuality(int nFormat, int nBits, int *pFactor, int *pRow, int *pHalved);
 
+// ---- TIFF container, tags, comments, pages, Exif bodies and stamps --------------------
+// Header parse of the TIFF-wrapped kinds (2 and 4): the page's directory
+// through the byte reader, then the JPEG markers or the CMP page header.
+int TifParseHeader(YorlCmpThreadData &t, CmpCodecParams &p);
+// The 14-byte CMP header at the start of a TIFF page's data; stream kind 4.
+int CmpReadPageHeader(YorlCmpThreadData &t, CmpCodecParams &p);
+// Pages of a TIFF file along its directory chain: the count or -9.
+int TifCountPagesOfFile(YFILE hFile);
+
 // ---- output window and bit writer (encoders, header writers) -------------------------------
 // The current stream position of the output.
 int32_t CmpOutPosition(YorlCmpThreadData &t);

@@ -95,7 +95,15 @@ int CmpOpenStream(YorlCmpThreadData &t, CmpCodecParams &p) {
 
 void FillFileInfo(const CmpCodecParams &p, struct_file_information *fi) {
     const char *text = "JPEG";
-    if (p.nStreamKind == kKindJpeg) {
+    if (p.nStreamKind == kKindJpegTiff) {
+        fi->Format = FILE_JTIF;
+        if (p.nHFactor[0] == 2) fi->Format = p.nVFactor[0] == 2 ? FILE_YORL1JTIF : FILE_YORL2JTIF;
+        fi->Flags |= 0x8000;
+        if (p.uFlags & kFlagLossless) {
+            text = "Lossless JPEG";
+            fi->Flags |= 0x400;
+        }
+    } else if (p.nStreamKind == kKindJpeg) {
         fi->Format = FILE_JFIF;
         if (p.nHFactor[0] == 2) fi->Format = p.nVFactor[0] == 2 ? FILE_YORL1JFIF : FILE_YORL2JFIF;
         if (p.uFlags & kFlagExif) fi->Format = p.nVFactor[0] == 2 ? FILE_EXIF_JPEG_411 : FILE_EXIF_JPEG;
@@ -115,7 +123,8 @@ void FillFileInfo(const CmpCodecParams &p, struct_file_information *fi) {
             fi->Flags |= 0x2;
         }
     }
-    if (p.uFlags & kFlagStamp) fi->Flags |= 0x4;
+    if ((p.uFlags & kFlagStamp) && p.nStreamKind != kKindJpegTiff) fi->Flags |= 0x4;
+    if (p.nStreamKind == kKindJpegTiff || p.nStreamKind == kKindCmpTiff) fi->IFD = p.uIfdOffset;
     std::memset(fi->Compression, 0, sizeof(fi->Compression));
     std::strncpy(fi->Compression, text, sizeof(fi->Compression) - 1);
     fi->Width = p.nWidth;
@@ -166,7 +175,8 @@ int CmpParseHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
     switch (a.nStreamKind) {
     case kKindCmp: status = CmpReadFileHeader(t, a); break;
     case kKindJpeg: status = CmpReadJpegHeader(t, a); break;
-    default: status = kErrFormat; break; // TIFF pages come with the TIFF container
+    case kKindJpegTiff: case kKindCmpTiff: status = TifParseHeader(t, a); break;
+    default: status = kErrFormat; break;
     }
     if (status == kCmpOk) p = a;
     return status;
@@ -259,6 +269,11 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *r) {
         if (size != YX_OK) status = size;
     }
     if (status == kCmpOk) FillFileInfo(p, r->pFileInfo);
+    if (status == kCmpOk && (p.nStreamKind == kKindJpegTiff || p.nStreamKind == kKindCmpTiff) && r->pLoadContext &&
+        (r->pLoadContext->uContextFlags & LOADCONTEXT_COUNT_PAGES)) {
+        const int pages = TifCountPagesOfFile(r->hFile);
+        if (pages > 0) r->pFileInfo->TotalPages = pages;
+    }
     FreeIo(*t);
     return status == kCmpOk ? YX_OK : status;
 }

@@ -1,6 +1,7 @@
 // yxfjbg: the JBIG file-format plug-in and its buffer entry points.
 #include "jbg_internal.h"
 
+#include "bit_reverse.h"
 #include "flt_io.h"
 #include "save_session.h"
 
@@ -119,12 +120,19 @@ int Info(FLTINFOPARAMS *p) {
 int Load(FLTLOADPARAMS *p, YFILE h) {
     struct_YORL_Bitmap *rb = p->pBitmap;
     const bool inTiff = p->pFileInfo && p->pFileInfo->Format == FILE_TIF_JBIG;
+    // a TIFF page stored with fill order 2 keeps every byte bit-reversed
+    const bool reversed = inTiff && (p->LoadOptions.Flags & 1);
+    auto read = [&](void *buf, uint32_t n) {
+        const int got = Y_RedirectedRead(h, buf, n);
+        if (reversed && got > 0) flt::ReverseBits(static_cast<uint8_t *>(buf), static_cast<size_t>(got));
+        return got;
+    };
     uint8_t bih[20];
-    if (Y_RedirectedRead(h, bih, 20) != 20) return YX_ERR_READ;
+    if (read(bih, 20) != 20) return YX_ERR_READ;
     if (CheckBih(bih) != YX_OK) {
         if (!inTiff) return YX_ERR_FORMAT;
         // a TIFF page may keep the header just before its data
-        if (Y_RedirectedSeek(h, -40, 1) == -1 || Y_RedirectedRead(h, bih, 20) != 20 || CheckBih(bih) != YX_OK)
+        if (Y_RedirectedSeek(h, -40, 1) == -1 || read(bih, 20) != 20 || CheckBih(bih) != YX_OK)
             return YX_ERR_FORMAT;
         if (Y_RedirectedSeek(h, 0, 0) != 0) return YX_ERR_FORMAT;
     }
@@ -135,12 +143,12 @@ int Load(FLTLOADPARAMS *p, YFILE h) {
     const int P = dec.Header().p;
     if (P <= 8) {
         uint8_t c[10];
-        if (Y_RedirectedRead(h, c, 10) != 10) return YX_ERR_READ;
+        if (read(c, 10) != 10) return YX_ERR_READ;
         if (IsPaletteComment(c)) {
             const uint32_t len = (static_cast<uint32_t>(c[4]) << 8 | c[5]);
             if (len < 4) return YX_ERR_FORMAT;
             std::vector<uint8_t> pal(len - 4);
-            if (!pal.empty() && Y_RedirectedRead(h, pal.data(), len - 4) != static_cast<int>(len - 4))
+            if (!pal.empty() && read(pal.data(), len - 4) != static_cast<int>(len - 4))
                 return YX_ERR_READ;
             if (!inTiff) {
                 RGBQUAD entries[256] = {};
@@ -179,7 +187,7 @@ int Load(FLTLOADPARAMS *p, YFILE h) {
     CallbackRows rows(p);
     std::vector<uint8_t> piece(kPiece);
     for (;;) {
-        const int n = Y_RedirectedRead(h, piece.data(), kPiece);
+        const int n = read(piece.data(), kPiece);
         if (n < 0) return YX_ERR_FORMAT;
         if (n == 0) return YX_OK; // the rows so far
         st = dec.Feed(piece.data(), static_cast<size_t>(n), rows);
@@ -251,7 +259,8 @@ int Save(FLTSAVEPARAMS *p) {
         RGBQUAD pal[256];
         const int colors = 1 << bits;
         session.Palette(pal, colors);
-        if (bits == 1 && enc.Dtot() > 0 && (pal[0].rgbBlue + pal[0].rgbGreen + pal[0].rgbRed) / 3 < 127) {
+        // JBIG's 1 is black: a palette that starts dark is stored inverted
+        if (bits == 1 && (pal[0].rgbBlue + pal[0].rgbGreen + pal[0].rgbRed) / 3 < 127) {
             enc.SetInvert(true);
             pal[0] = {255, 255, 255, 0};
             pal[1] = {0, 0, 0, 0};

@@ -169,3 +169,206 @@ TEST_F(JbigTest, JbgtopbmDecodesWhatSaveBufferWrites) {
 }
 
 } // namespace
+
+namespace {
+
+// Indices of a 1-bit bitmap loaded through the engine, top row first, as
+// JBIG pixels (1 = black) by the bitmap's palette.
+Bits LoadAsBits(const std::string &path, int *status = nullptr) {
+    Bits b;
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    _LOADFILEOPTION opt;
+    Y_GetDefaultLoadFileOption(&opt);
+    const int st = Y_LoadBitmap(path.c_str(), &bmp, 1, ORDER_BGR, &opt, nullptr);
+    if (status) *status = st;
+    if (st != YX_OK) return b;
+    RGBQUAD pal[2] = {};
+    Y_GetPaletteEntries(bmp.hPalette, 0, 2, pal);
+    const bool zeroIsBlack = pal[0].rgbRed < 128;
+    b.w = bmp.nWidth;
+    b.h = bmp.nHeight;
+    b.v.assign(static_cast<size_t>(b.Bpl()) * b.h, 0);
+    std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
+    Y_AccessBitmap(&bmp);
+    for (int y = 0; y < b.h; ++y) {
+        const int stored = bmp.nViewPerspective == BOTTOM_LEFT ? b.h - 1 - y : y;
+        Y_GetBitmapRow(&bmp, row.data(), stored, static_cast<uint32_t>(row.size()));
+        for (int x = 0; x < b.w; ++x) b.Set(x, y, ((row[x / 8] >> (7 - x % 8)) & 1) ^ (zeroIsBlack ? 1 : 0));
+    }
+    Y_ReleaseBitmap(&bmp);
+    Y_FreeBitmap(&bmp);
+    return b;
+}
+
+// Gray samples of a file loaded at 8 bits, top row first.
+std::vector<uint8_t> LoadGray(const std::string &path, int &w, int &h, int *status = nullptr) {
+    Img img;
+    const int st = LoadImg(path, img, 24);
+    if (status) *status = st;
+    std::vector<uint8_t> v;
+    if (st != YX_OK) return v;
+    w = img.w;
+    h = img.h;
+    for (size_t i = 0; i < img.v.size(); i += 3) v.push_back(static_cast<uint8_t>(img.v[i]));
+    return v;
+}
+
+void WritePgm(const std::string &path, int w, int h, int maxval, const std::vector<uint8_t> &v) {
+    std::string head = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n" + std::to_string(maxval) + "\n";
+    std::vector<uint8_t> f(head.begin(), head.end());
+    f.insert(f.end(), v.begin(), v.end());
+    WriteFile(path, f);
+}
+
+std::vector<uint8_t> GrayPicture(int w, int h, int maxval) {
+    std::vector<uint8_t> v(static_cast<size_t>(w) * h);
+    std::mt19937 rng(7);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            v[static_cast<size_t>(y) * w + x] =
+                static_cast<uint8_t>((x < w / 2 ? (x * maxval) / w + (rng() % 3 == 0) : (y * 7 + x / 4) % (maxval + 1)) %
+                                     (maxval + 1));
+    return v;
+}
+
+// The engine's route: 1-bit pages saved as FILE_JBIG decode with jbgtopbm;
+// jbigkit's files load through Y_LoadBitmap.
+TEST_F(JbigTest, EngineSavesAndLoadsBilevelPages) {
+    const Bits src = TextPage(181, 97, 11);
+    WritePbm(Path("page.pbm"), src);
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    _LOADFILEOPTION opt;
+    Y_GetDefaultLoadFileOption(&opt);
+    ASSERT_EQ(Y_LoadBitmap(Path("page.pbm").c_str(), &bmp, 1, ORDER_BGR, &opt, nullptr), YX_OK);
+    ASSERT_EQ(Y_SaveBitmap(Path("page.jbg").c_str(), &bmp, FILE_JBIG, 1, 0, nullptr), YX_OK);
+    Y_FreeBitmap(&bmp);
+    Sh("jbgtopbm " + Path("page.jbg") + " " + Path("page.back.pbm"));
+    EXPECT_TRUE(ReadPbmBits(Path("page.back.pbm")).v == src.v);
+    EXPECT_TRUE(LoadAsBits(Path("page.jbg")).v == src.v);
+
+    struct_file_information fi{};
+    ASSERT_EQ(Y_FileInfo(Path("page.jbg").c_str(), &fi, 0, nullptr), YX_OK);
+    EXPECT_EQ(fi.Format, FILE_JBIG);
+    EXPECT_EQ(fi.Width, 181);
+    EXPECT_EQ(fi.Height, 97);
+    EXPECT_EQ(fi.BitsPerPixel, 1);
+    EXPECT_STREQ(fi.Compression, "JBIG");
+
+    Sh("pbmtojbg -q " + Path("page.pbm") + " " + Path("kit.jbg"));
+    EXPECT_TRUE(LoadAsBits(Path("kit.jbg")).v == src.v);
+}
+
+// Gray pages keep their levels through our own files (palette comment), and
+// jbigkit's multi-plane files (Gray-coded or not) load as jbgtopbm decodes them.
+TEST_F(JbigTest, MultiPlanePages) {
+    const int w = 67, h = 45;
+    for (int maxval : {255, 15}) {
+        SCOPED_TRACE(maxval);
+        const std::vector<uint8_t> pic = GrayPicture(w, h, maxval);
+        WritePgm(Path("g.pgm"), w, h, maxval, pic);
+        for (const char *opt : {"-q", "-q -b", "-q -o 2", "-q -o 0 -p 72", "-q -t 2"}) {
+            SCOPED_TRACE(opt);
+            Sh(std::string("pbmtojbg ") + opt + " " + Path("g.pgm") + " " + Path("g.jbg"));
+            Sh("jbgtopbm " + Path("g.jbg") + " " + Path("g.kit.pgm"));
+            int ow = 0, oh = 0, mv = 0, lw = 0, lh = 0, st = 0;
+            std::vector<uint8_t> kit;
+            ASSERT_TRUE(ReadNetpbm(Path("g.kit.pgm"), ow, oh, mv, kit));
+            const std::vector<uint8_t> ours = LoadGray(Path("g.jbg"), lw, lh, &st);
+            ASSERT_EQ(st, YX_OK);
+            ASSERT_EQ(lw, ow);
+            ASSERT_EQ(lh, oh);
+            // our bitmap holds the levels as a gray palette of 2^P entries
+            bool same = true;
+            for (size_t i = 0; i < kit.size(); ++i) same = same && ours[i] == static_cast<uint8_t>(kit[i] * 255 / mv);
+            EXPECT_TRUE(same);
+        }
+    }
+    // 8-bit gray saved and loaded back keeps every level
+    const std::vector<uint8_t> pic = GrayPicture(w, h, 255);
+    WritePgm(Path("g8.pgm"), w, h, 255, pic);
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    _LOADFILEOPTION opt;
+    Y_GetDefaultLoadFileOption(&opt);
+    ASSERT_EQ(Y_LoadBitmap(Path("g8.pgm").c_str(), &bmp, 8, ORDER_BGR, &opt, nullptr), YX_OK);
+    ASSERT_EQ(Y_SaveBitmap(Path("g8.jbg").c_str(), &bmp, FILE_JBIG, 8, 0, nullptr), YX_OK);
+    Y_FreeBitmap(&bmp);
+    int lw = 0, lh = 0, st = 0;
+    EXPECT_TRUE(LoadGray(Path("g8.jbg"), lw, lh, &st) == pic);
+    EXPECT_EQ(st, YX_OK);
+}
+
+// Decoding pauses wherever a piece ends (inside a marker, between 0xFF and
+// 0x00, inside a comment) and resumes to the same rows.
+TEST_F(JbigTest, DecodingResumesAcrossPieces) {
+    struct Collect : yx::jbg::RowSink {
+        std::vector<uint8_t> v;
+        int Row(const uint8_t *row, uint32_t, uint32_t w, uint32_t, bool, bool) override {
+            v.insert(v.end(), row, row + (w + 7) / 8);
+            return 1;
+        }
+    };
+    const Bits src = TextPage(150, 90, 21);
+    WritePbm(Path("r.pbm"), src);
+    for (const char *opt : {"-q -s 5 -C commentary", "-q -r -s 3", "-q -p 72 -s 10"}) {
+        SCOPED_TRACE(opt);
+        Sh(std::string("pbmtojbg ") + opt + " " + Path("r.pbm") + " " + Path("r.jbg"));
+        const std::vector<uint8_t> f = ReadFile(Path("r.jbg"));
+        for (size_t piece : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, f.size()}) {
+            yx::jbg::JbigDecoder dec;
+            ASSERT_EQ(dec.Setup(f.data(), 0, 0, 0, false), YX_OK);
+            dec.SetGray(true);
+            Collect out;
+            int st = yx::jbg::kMoreData;
+            for (size_t at = 20; at < f.size() && st == yx::jbg::kMoreData; at += piece)
+                st = dec.Feed(f.data() + at, std::min(piece, f.size() - at), out);
+            EXPECT_EQ(st, YX_OK) << piece;
+            EXPECT_TRUE(out.v == src.v) << piece;
+        }
+    }
+}
+
+// The lowest layer of a layered file is chosen by the wanted size, as
+// jbgtopbm -x / -y choose it.
+TEST_F(JbigTest, LowestLayerOfLayeredFiles) {
+    const Bits src = TextPage(240, 200, 31);
+    WritePbm(Path("l.pbm"), src);
+    Sh("pbmtojbg -d 2 " + Path("l.pbm") + " " + Path("l.jbg"));
+    Sh("jbgtopbm -x 60 -y 50 " + Path("l.jbg") + " " + Path("l.low.pbm"));
+    const Bits low = ReadPbmBits(Path("l.low.pbm"));
+    ASSERT_EQ(low.w, 60);
+    ASSERT_EQ(low.h, 50);
+    const std::vector<uint8_t> f = ReadFile(Path("l.jbg"));
+    std::vector<uint8_t> out(low.v.size());
+    EXPECT_EQ(LoadBuffer()(f.data(), static_cast<uint32_t>(f.size()), out.data(), static_cast<uint32_t>(out.size()),
+                           60, 50, nullptr, nullptr, nullptr),
+              YX_OK);
+    EXPECT_TRUE(out == low.v);
+
+    using EnumFn = int (*)(FLTENUMDIMENSIONSPARAMS *);
+    const EnumFn enumDims = plugin->Entry<EnumFn>("fltEnumDimensions");
+    const std::string name = Path("l.jbg");
+    FLTENUMDIMENSIONSPARAMS req{};
+    req.pszFile = name.c_str();
+    uint32_t count = 0;
+    req.pCount = &count;
+    ASSERT_EQ(enumDims(&req), YX_OK);
+    EXPECT_EQ(count, 3u);
+    DIMENSION dims[4] = {};
+    req.pDimensions = dims;
+    count = 2; // room for two: refused, nothing written past them
+    EXPECT_EQ(enumDims(&req), YX_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(dims[2].nWidth, 0);
+    count = 4;
+    ASSERT_EQ(enumDims(&req), YX_OK);
+    EXPECT_EQ(dims[0].nWidth, 60);
+    EXPECT_EQ(dims[0].nHeight, 50);
+    EXPECT_EQ(dims[1].nWidth, 120);
+    EXPECT_EQ(dims[2].nWidth, 240);
+    EXPECT_EQ(dims[2].nHeight, 200);
+}
+
+} // namespace

@@ -1,0 +1,559 @@
+// JPEG pages inside TIFF files: loading, the directory chain (walks, broken
+// and cyclic chains), tags and comments read and rewritten in place, page
+// deletion, Exif comments and stamps. Oracles: cjpeg/djpeg, tiffdump,
+// tiffinfo, tiffcp, exiftool, rdjpgcom and wrjpgcom.
+#include "flt_test_util.h"
+#include "plugin_call.h"
+
+#include <yx/yxplugin.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+using namespace flttest;
+
+const std::string &Dir() {
+    static const std::string d = TempDir("cmp_tiff");
+    return d;
+}
+
+std::string Output(const std::string &cmd) {
+    std::string out;
+    FILE *f = popen(cmd.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+    return out;
+}
+
+void WriteSource(const std::string &path, int w, int h, bool gray) {
+    std::string head = std::string(gray ? "P5" : "P6") + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    std::vector<uint8_t> b(head.begin(), head.end());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int r = static_cast<int>(128 + 100 * std::sin(x / 7.0) * std::cos(y / 5.0));
+            const int g = (x * 255 / (w - 1) + ((x / 4 + y / 4) % 2) * 60) % 256;
+            const int bl = (x - w / 2) * (x - w / 2) + (y - h / 2) * (y - h / 2) < w * h / 8 ? 230 : 30;
+            if (gray) b.push_back(static_cast<uint8_t>((r + g + bl) / 3));
+            else {
+                b.push_back(static_cast<uint8_t>(r));
+                b.push_back(static_cast<uint8_t>(g));
+                b.push_back(static_cast<uint8_t>(bl));
+            }
+        }
+    WriteFile(path, b);
+}
+
+// ---- a TIFF writer for fixtures ----------------------------------------------------------
+struct Entry {
+    uint16_t tag, type;
+    std::vector<uint32_t> v; // SHORT, LONG, RATIONAL (pairs) values
+    std::string s;           // ASCII or bytes (with type 1, 2, 7)
+    uint32_t Count() const { return type == 2 || type == 1 || type == 7 ? static_cast<uint32_t>(s.size()) : type == 5 ? static_cast<uint32_t>(v.size() / 2) : static_cast<uint32_t>(v.size()); }
+};
+
+struct PageSpec {
+    std::vector<uint8_t> jpeg;
+    int w = 0, h = 0, spp = 3;
+    std::vector<Entry> extra;
+    bool withJif = false; // JPEGInterchangeFormat entries as well
+};
+
+struct TiffOut {
+    std::vector<uint8_t> b;
+    bool mm = false;
+    void Put16(size_t at, uint32_t v) {
+        if (mm) { b[at] = static_cast<uint8_t>(v >> 8); b[at + 1] = static_cast<uint8_t>(v); }
+        else { b[at] = static_cast<uint8_t>(v); b[at + 1] = static_cast<uint8_t>(v >> 8); }
+    }
+    void Put32(size_t at, uint32_t v) {
+        if (mm) { Put16(at, v >> 16); Put16(at + 2, v & 0xFFFF); }
+        else { Put16(at, v & 0xFFFF); Put16(at + 2, v >> 16); }
+    }
+    size_t Grow(size_t n) {
+        if (b.size() & 1) b.push_back(0);
+        const size_t at = b.size();
+        b.resize(at + n, 0);
+        return at;
+    }
+};
+
+std::vector<uint8_t> EntryBytes(const TiffOut &o, const Entry &e) {
+    std::vector<uint8_t> d;
+    if (e.type == 1 || e.type == 2 || e.type == 7) return std::vector<uint8_t>(e.s.begin(), e.s.end());
+    TiffOut t;
+    t.mm = o.mm;
+    const size_t el = e.type == 3 ? 2 : 4;
+    t.b.resize(e.v.size() * el);
+    for (size_t i = 0; i < e.v.size(); ++i) {
+        if (el == 2) t.Put16(i * 2, e.v[i]);
+        else t.Put32(i * 4, e.v[i]);
+    }
+    return t.b;
+}
+
+// Pages one directory each, the data before its directory; PageNumber
+// (index, 0) in every page. Returns the directory offsets through dirs.
+std::vector<uint8_t> MakeTiff(const std::vector<PageSpec> &pages, bool mm, std::vector<uint32_t> *dirs = nullptr) {
+    TiffOut o;
+    o.mm = mm;
+    o.b = {static_cast<uint8_t>(mm ? 'M' : 'I'), static_cast<uint8_t>(mm ? 'M' : 'I'), 0, 0, 0, 0, 0, 0};
+    o.Put16(2, 42);
+    size_t link = 4;
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const PageSpec &pg = pages[p];
+        const size_t data = o.Grow(pg.jpeg.size());
+        std::memcpy(o.b.data() + data, pg.jpeg.data(), pg.jpeg.size());
+        std::vector<Entry> es = {
+            {256, 3, {static_cast<uint32_t>(pg.w)}, {}},
+            {257, 3, {static_cast<uint32_t>(pg.h)}, {}},
+            {258, 3, std::vector<uint32_t>(static_cast<size_t>(pg.spp), 8), {}},
+            {259, 3, {7}, {}},
+            {262, 3, {pg.spp == 1 ? 1u : 6u}, {}},
+            {273, 4, {static_cast<uint32_t>(data)}, {}},
+            {277, 3, {static_cast<uint32_t>(pg.spp)}, {}},
+            {278, 3, {static_cast<uint32_t>(pg.h)}, {}},
+            {279, 4, {static_cast<uint32_t>(pg.jpeg.size())}, {}},
+            {282, 5, {72, 1}, {}},
+            {283, 5, {72, 1}, {}},
+            {296, 3, {2}, {}},
+            {297, 3, {static_cast<uint32_t>(p), 0}, {}},
+        };
+        if (pg.withJif) {
+            es.push_back({513, 4, {static_cast<uint32_t>(data)}, {}});
+            es.push_back({514, 4, {static_cast<uint32_t>(pg.jpeg.size())}, {}});
+        }
+        for (const Entry &e : pg.extra) es.push_back(e);
+        std::stable_sort(es.begin(), es.end(), [](const Entry &a, const Entry &b) { return a.tag < b.tag; });
+        const size_t dir = o.Grow(2 + 12 * es.size() + 4);
+        if (dirs) dirs->push_back(static_cast<uint32_t>(dir));
+        o.Put32(link, static_cast<uint32_t>(dir));
+        o.Put16(dir, static_cast<uint32_t>(es.size()));
+        for (size_t i = 0; i < es.size(); ++i) {
+            const size_t at = dir + 2 + 12 * i;
+            const Entry &e = es[i];
+            o.Put16(at, e.tag);
+            o.Put16(at + 2, e.type);
+            o.Put32(at + 4, e.Count());
+            const std::vector<uint8_t> d = EntryBytes(o, e);
+            if (d.size() <= 4) std::memcpy(o.b.data() + at + 8, d.data(), d.size());
+            else {
+                const size_t where = o.Grow(d.size());
+                std::memcpy(o.b.data() + where, d.data(), d.size());
+                o.Put32(at + 8, static_cast<uint32_t>(where));
+            }
+        }
+        link = dir + 2 + 12 * es.size();
+    }
+    return o.b;
+}
+
+uint32_t Get32(const std::vector<uint8_t> &b, size_t at, bool mm) {
+    return mm ? (uint32_t{b[at]} << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3])
+              : (b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24);
+}
+uint32_t Get16(const std::vector<uint8_t> &b, size_t at, bool mm) {
+    return mm ? (b[at] << 8 | b[at + 1]) : (b[at] | b[at + 1] << 8);
+}
+
+// ---- fixtures made once ---------------------------------------------------------------------
+struct Fixtures {
+    std::vector<uint8_t> colour, gray, colour2;
+    Img refColour, refGray, refColour2;
+    std::string colourJpg, grayJpg;
+};
+
+const Fixtures &Fx() {
+    static Fixtures *f = [] {
+        auto *x = new Fixtures;
+        const std::string d = Dir();
+        WriteSource(d + "/c.ppm", 48, 40, false);
+        WriteSource(d + "/g.pgm", 40, 24, true);
+        WriteSource(d + "/c2.ppm", 24, 16, false);
+        Sh("cjpeg -quality 85 -sample 2x1 " + d + "/c.ppm > " + d + "/c.jpg");
+        Sh("cjpeg -quality 85 " + d + "/g.pgm > " + d + "/g.jpg");
+        Sh("cjpeg -quality 90 -sample 1x1 " + d + "/c2.ppm > " + d + "/c2.jpg");
+        for (const char *n : {"c", "g", "c2"}) Sh("djpeg -dct int -nosmooth " + d + "/" + n + ".jpg > " + d + "/" + n + "_ref.pnm");
+        x->colour = ReadFile(d + "/c.jpg");
+        x->gray = ReadFile(d + "/g.jpg");
+        x->colour2 = ReadFile(d + "/c2.jpg");
+        EXPECT_TRUE(ReadPnm(d + "/c_ref.pnm", x->refColour));
+        EXPECT_TRUE(ReadPnm(d + "/g_ref.pnm", x->refGray));
+        EXPECT_TRUE(ReadPnm(d + "/c2_ref.pnm", x->refColour2));
+        x->colourJpg = d + "/c.jpg";
+        x->grayJpg = d + "/g.jpg";
+        return x;
+    }();
+    return *f;
+}
+
+PageSpec ColourPage() { return {Fx().colour, 48, 40, 3, {}, false}; }
+PageSpec GrayPage() { return {Fx().gray, 40, 24, 1, {}, false}; }
+PageSpec Colour2Page() { return {Fx().colour2, 24, 16, 3, {}, true}; }
+
+// Three pages: colour, gray, second colour.
+std::string ThreePages(const std::string &name, bool mm, std::vector<uint32_t> *dirs = nullptr) {
+    const std::string path = Dir() + "/" + name;
+    WriteFile(path, MakeTiff({ColourPage(), GrayPage(), Colour2Page()}, mm, dirs));
+    return path;
+}
+
+uint32_t MaxDiff(const Img &a, const Img &ref) {
+    if (a.w != ref.w || a.h != ref.h) return 9999;
+    uint32_t m = 0;
+    for (int y = 0; y < ref.h; ++y)
+        for (int x = 0; x < ref.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const int va = static_cast<int>(a.v[(static_cast<size_t>(y) * a.w + x) * a.channels + (a.channels == 3 ? c : 0)]);
+                const int vb = static_cast<int>(ref.v[(static_cast<size_t>(y) * ref.w + x) * ref.channels + (ref.channels == 3 ? c : 0)]);
+                m = std::max(m, static_cast<uint32_t>(std::abs(va - vb)));
+            }
+    return m;
+}
+
+int Info(const std::string &path, struct_file_information &fi, int page = 1, uint32_t flags = FILEINFO_TOTALPAGES) {
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = page;
+    fi = {};
+    return Y_FileInfo(path.c_str(), &fi, flags, &lo);
+}
+
+// ---- loading ------------------------------------------------------------------------------------
+
+TEST(CmpTiffLoad, PagesOfBothByteOrdersDecodeAsDjpegDoes) {
+    for (bool mm : {false, true}) {
+        SCOPED_TRACE(mm ? "MM" : "II");
+        std::vector<uint32_t> dirs;
+        const std::string path = ThreePages(mm ? "load_mm.tif" : "load_ii.tif", mm, &dirs);
+        const Img *refs[3] = {&Fx().refColour, &Fx().refGray, &Fx().refColour2};
+        const int formats[3] = {FILE_YORL2JTIF, FILE_JTIF, FILE_JTIF};
+        for (int page = 1; page <= 3; ++page) {
+            struct_file_information fi;
+            ASSERT_EQ(Info(path, fi, page), YX_OK) << page;
+            EXPECT_EQ(fi.Format, formats[page - 1]);
+            EXPECT_EQ(fi.PageNumber, page);
+            EXPECT_EQ(fi.TotalPages, 3);
+            EXPECT_EQ(fi.IFD, dirs[static_cast<size_t>(page - 1)]);
+            EXPECT_EQ(fi.BitsPerPixel, page == 2 ? 8 : 24);
+            EXPECT_EQ(fi.XResolution, 72);
+            Img img;
+            ASSERT_EQ(LoadImg(path, img, 24, page), YX_OK) << page;
+            EXPECT_LE(MaxDiff(img, *refs[page - 1]), 3u) << page;
+        }
+    }
+}
+
+TEST(CmpTiffLoad, DirectoryByOffsetAndPagesPastTheEnd) {
+    std::vector<uint32_t> dirs;
+    const std::string path = ThreePages("byoffset.tif", false, &dirs);
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.Flags |= LOADFILEOPTION_IFD;
+    lo.IFD = dirs[1];
+    struct_file_information fi{};
+    ASSERT_EQ(Y_FileInfo(path.c_str(), &fi, 0, &lo), YX_OK);
+    EXPECT_EQ(fi.Width, 40);
+    EXPECT_EQ(fi.IFD, dirs[1]);
+    // a page past the end is reported as the last page, which the engine
+    // then tells apart from the page asked for
+    ASSERT_EQ(Info(path, fi, 4), YX_OK);
+    EXPECT_EQ(fi.PageNumber, 3);
+}
+
+// libtiff's own JPEG pages keep their tables in JPEGTables (347) and code
+// each strip as an abbreviated stream: refused with a status, never
+// delivered as garbage.
+TEST(CmpTiffLoad, LibtiffJpegPagesAreRefusedCleanly) {
+    const std::string d = Dir();
+    for (const char *rows : {"16", "48"}) {
+        SCOPED_TRACE(rows);
+        const std::string tif = d + "/lt" + rows + ".tif";
+        Sh("pnmtotiff " + d + "/c.ppm > " + d + "/plain.tif 2>/dev/null");
+        Sh("tiffcp -c jpeg -r " + std::string(rows) + " " + d + "/plain.tif " + tif);
+        YFILE h = Y_RedirectedOpen(tif.c_str(), Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
+        ASSERT_GE(h, 0);
+        Plugin pl("cmp");
+        ASSERT_TRUE(pl.Ok());
+        Page pg;
+        const int status = InfoLoad(pl, tif, 1, nullptr, pg);
+        Y_RedirectedClose(h);
+        EXPECT_TRUE(status == -9 || status == -15) << status;
+    }
+}
+
+// ---- broken and hostile chains -----------------------------------------------------------------
+
+struct Broken {
+    const char *name;
+    void (*patch)(std::vector<uint8_t> &b, const std::vector<uint32_t> &dirs);
+};
+
+TEST(CmpTiffChain, BrokenStructuresGiveMinus9AndNeverHang) {
+    const Broken cases[] = {
+        {"first directory inside the header", [](std::vector<uint8_t> &b, const std::vector<uint32_t> &) { b[4] = 4; b[5] = b[6] = b[7] = 0; }},
+        {"first directory past the end", [](std::vector<uint8_t> &b, const std::vector<uint32_t> &) { b[4] = b[5] = b[6] = 0; b[7] = 0x70; }},
+        {"entries past the end", [](std::vector<uint8_t> &b, const std::vector<uint32_t> &d) { b[d[2]] = 0xFF; b[d[2] + 1] = 0x7F; }},
+        {"version 43", [](std::vector<uint8_t> &b, const std::vector<uint32_t> &) { b[2] = 43; }},
+        {"last page links back to the first", [](std::vector<uint8_t> &b, const std::vector<uint32_t> &d) {
+             const uint32_t n = Get16(b, d[2], false);
+             const size_t at = d[2] + 2 + 12 * n;
+             for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(d[0] >> (8 * i));
+         }},
+        {"page links to itself", [](std::vector<uint8_t> &b, const std::vector<uint32_t> &d) {
+             const uint32_t n = Get16(b, d[1], false);
+             const size_t at = d[1] + 2 + 12 * n;
+             for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(d[1] >> (8 * i));
+         }},
+    };
+    Plugin pl("cmp");
+    ASSERT_TRUE(pl.Ok());
+    auto del = pl.Entry<int (*)(FLTDELETEPAGEPARAMS *)>("fltDeletePage");
+    auto getTag = pl.Entry<int (*)(FLTGETTAGPARAMS *)>("fltGetTag");
+    ASSERT_TRUE(del && getTag);
+    for (const Broken &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> dirs;
+        std::vector<uint8_t> b = MakeTiff({ColourPage(), GrayPage(), Colour2Page()}, false, &dirs);
+        c.patch(b, dirs);
+        const std::string path = Dir() + "/broken.tif";
+        WriteFile(path, b);
+        // pages beyond the break: the walk must stop with a status
+        FLTGETTAGPARAMS gt{};
+        uint16_t type = 0;
+        uint32_t count = 0;
+        gt.pszFile = path.c_str();
+        gt.uTag = 256;
+        gt.pType = &type;
+        gt.pCount = &count;
+        gt.LoadOptions.PageNumber = 100;
+        const int tagStatus = getTag(&gt);
+        EXPECT_TRUE(tagStatus == -9 || tagStatus == -310) << tagStatus;
+        FLTDELETEPAGEPARAMS dp{};
+        dp.pszFile = path.c_str();
+        dp.nPage = -1;
+        const int delStatus = del(&dp);
+        EXPECT_TRUE(delStatus == -9) << delStatus;
+        EXPECT_EQ(ReadFile(path), b) << "a refused deletion leaves the file alone";
+        // the page count and a load stop too
+        struct_file_information fi;
+        const int s = Info(path, fi, 3);
+        if (s == YX_OK) EXPECT_LE(fi.TotalPages, 3);
+    }
+}
+
+// ---- tags ---------------------------------------------------------------------------------------
+
+int ReadTag(const std::string &path, uint16_t tag, uint16_t &type, uint32_t &count, void *data, int page = 1) {
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = page;
+    return Y_ReadFileTag(path.c_str(), tag, &type, &count, data, &lo);
+}
+
+std::vector<uint32_t> Chain(const std::string &path) {
+    // directory offsets as tiffdump lists them
+    std::vector<uint32_t> v;
+    const std::string out = Output("tiffdump '" + path + "' 2>&1");
+    size_t at = 0;
+    while ((at = out.find("Directory ", at)) != std::string::npos) {
+        const size_t off = out.find("offset ", at);
+        if (off == std::string::npos) break;
+        v.push_back(static_cast<uint32_t>(std::stoul(out.substr(off + 7))));
+        at = off;
+    }
+    return v;
+}
+
+TEST(CmpTiffTags, ReadInBothByteOrders) {
+    for (bool mm : {false, true}) {
+        SCOPED_TRACE(mm ? "MM" : "II");
+        PageSpec pg = ColourPage();
+        pg.extra.push_back({305, 2, {}, std::string("ab", 3)});
+        pg.extra.push_back({315, 2, {}, std::string("Someone Else", 13)});
+        const std::string path = Dir() + (mm ? "/tags_mm.tif" : "/tags_ii.tif");
+        WriteFile(path, MakeTiff({pg, GrayPage()}, mm));
+        uint16_t type = 0;
+        uint32_t count = 0;
+        uint8_t buf[64] = {};
+        // no buffer: type and count size the caller's buffer
+        EXPECT_EQ(ReadTag(path, 256, type, count, nullptr), 2);
+        EXPECT_EQ(type, TAG_SHORT);
+        EXPECT_EQ(count, 1u);
+        EXPECT_EQ(ReadTag(path, 256, type, count, buf), 2);
+        uint16_t sv[2];
+        std::memcpy(sv, buf, 2);
+        EXPECT_EQ(sv[0], 48);
+        EXPECT_EQ(ReadTag(path, 297, type, count, buf, 2), 4);
+        std::memcpy(sv, buf, 4);
+        EXPECT_EQ(sv[0], 1);
+        EXPECT_EQ(sv[1], 0);
+        EXPECT_EQ(ReadTag(path, 305, type, count, buf), 3);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(buf)), "ab");
+        EXPECT_EQ(ReadTag(path, 315, type, count, buf), 13);
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(buf)), "Someone Else");
+        EXPECT_EQ(ReadTag(path, 282, type, count, buf), 8);
+        uint32_t rv[2];
+        std::memcpy(rv, buf, 8);
+        EXPECT_EQ(rv[0], 72u);
+        EXPECT_EQ(rv[1], 1u);
+        EXPECT_EQ(ReadTag(path, 40000, type, count, buf), -404);
+    }
+    Plugin pl("cmp");
+    auto getTag = pl.Entry<int (*)(FLTGETTAGPARAMS *)>("fltGetTag");
+    ASSERT_TRUE(getTag);
+    FLTGETTAGPARAMS r{};
+    uint16_t type = 0;
+    uint32_t count = 0;
+    r.pType = &type;
+    r.pCount = &count;
+    r.uTag = 256;
+    const std::string tif = Dir() + "/tags_ii.tif";
+    r.pszFile = tif.c_str();
+    r.LoadOptions.PageNumber = 3;
+    EXPECT_EQ(getTag(&r), -310);
+    r.pszFile = Fx().colourJpg.c_str();
+    r.LoadOptions.PageNumber = 1;
+    EXPECT_EQ(getTag(&r), 0) << "JFIF files have no tags";
+}
+
+TEST(CmpTiffTags, WrittenInPlaceOrMovedAndRelinked) {
+    for (bool mm : {false, true}) {
+        SCOPED_TRACE(mm ? "MM" : "II");
+        PageSpec pg = ColourPage();
+        pg.extra.push_back({315, 2, {}, std::string("Ann", 4)});
+        std::vector<uint32_t> dirs;
+        const std::string path = Dir() + (mm ? "/edit_mm.tif" : "/edit_ii.tif");
+        WriteFile(path, MakeTiff({pg, GrayPage(), Colour2Page()}, mm, &dirs));
+        const size_t before = ReadFile(path).size();
+        // a longer Artist of a tag that exists: text at the end, directory in place
+        _SAVEFILEOPTION so;
+        Y_GetDefaultSaveFileOption(&so);
+        so.PageNumber = 1;
+        const char artist[] = "Alexandra Longname";
+        ASSERT_EQ(Y_SetComment(CMNT_SZARTIST, artist, sizeof artist), sizeof artist);
+        ASSERT_EQ(Y_WriteFileComment(path.c_str(), &so), YX_OK);
+        Y_SetComment(CMNT_SZARTIST, nullptr, 0);
+        EXPECT_GT(ReadFile(path).size(), before);
+        EXPECT_EQ(Chain(path), dirs);
+        uint16_t type;
+        uint32_t count;
+        char buf[64] = {};
+        EXPECT_EQ(ReadTag(path, 315, type, count, buf), static_cast<int>(sizeof artist));
+        EXPECT_STREQ(buf, artist);
+        // a new tag on page 2: the directory moves to the end, page 1 points to it
+        const uint16_t shorts[2] = {7, 9};
+        ASSERT_EQ(Y_SetTag(40001, TAG_SHORT, 2, shorts), YX_OK);
+        const uint32_t longs[3] = {1, 70000, 3};
+        ASSERT_EQ(Y_SetTag(40002, TAG_LONG, 3, longs), YX_OK);
+        so.PageNumber = 2;
+        ASSERT_EQ(Y_WriteFileTag(path.c_str(), &so), YX_OK);
+        Y_SetTag(0, 0, 0, nullptr);
+        const std::vector<uint32_t> chain = Chain(path);
+        ASSERT_EQ(chain.size(), 3u);
+        EXPECT_EQ(chain[0], dirs[0]);
+        EXPECT_GT(chain[1], dirs[2]);
+        EXPECT_EQ(chain[2], dirs[2]);
+        uint16_t sv[2] = {};
+        EXPECT_EQ(ReadTag(path, 40001, type, count, sv, 2), 4);
+        EXPECT_EQ(sv[0], 7);
+        EXPECT_EQ(sv[1], 9);
+        uint32_t lv[3] = {};
+        EXPECT_EQ(ReadTag(path, 40002, type, count, lv, 2), 12);
+        EXPECT_EQ(lv[1], 70000u);
+        // the pages still load and libtiff reads the chain without complaint
+        Img img;
+        ASSERT_EQ(LoadImg(path, img, 24, 3), YX_OK);
+        EXPECT_LE(MaxDiff(img, Fx().refColour2), 3u);
+        const std::string dump = Output("tiffdump '" + path + "' 2>&1");
+        EXPECT_NE(dump.find("40001 (0x9c41) SHORT (3) 2<7 9>"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("Artist (315) ASCII (2) 19<Alexandra Longname\\0>"), std::string::npos) << dump;
+    }
+}
+
+TEST(CmpTiffTags, SettingTagsOnAJfifFileIsRefused) {
+    const std::string copy = Dir() + "/plain.jpg";
+    WriteFile(copy, Fx().colour);
+    const uint16_t v = 1;
+    ASSERT_EQ(Y_SetTag(40001, TAG_SHORT, 1, &v), YX_OK);
+    _SAVEFILEOPTION so;
+    Y_GetDefaultSaveFileOption(&so);
+    EXPECT_EQ(Y_WriteFileTag(copy.c_str(), &so), -9);
+    Y_SetTag(0, 0, 0, nullptr);
+    EXPECT_EQ(ReadFile(copy), Fx().colour);
+}
+
+// ---- page deletion --------------------------------------------------------------------------------
+
+uint32_t PageIndex(const std::string &path, int page) {
+    uint16_t type, v[2] = {0xFFFF, 0xFFFF};
+    uint32_t count;
+    EXPECT_EQ(ReadTag(path, 297, type, count, v, page), 4);
+    return v[0];
+}
+
+TEST(CmpTiffPages, DeletionUnlinksAndRenumbers) {
+    for (bool mm : {false, true}) {
+        SCOPED_TRACE(mm ? "MM" : "II");
+        std::vector<uint32_t> dirs;
+        const std::string path = ThreePages(mm ? "del_mm.tif" : "del_ii.tif", mm, &dirs);
+        const size_t size = ReadFile(path).size();
+        ASSERT_EQ(Y_DeletePage(path.c_str(), 1, 0, nullptr), YX_OK);
+        EXPECT_EQ(Chain(path), (std::vector<uint32_t>{dirs[1], dirs[2]}));
+        EXPECT_EQ(PageIndex(path, 1), 0u);
+        EXPECT_EQ(PageIndex(path, 2), 1u);
+        EXPECT_EQ(ReadFile(path).size(), size);
+        // the last page: the page before it ends the chain
+        ASSERT_EQ(Y_DeletePage(path.c_str(), -1, 0, nullptr), YX_OK);
+        EXPECT_EQ(Chain(path), (std::vector<uint32_t>{dirs[1]}));
+        Img img;
+        ASSERT_EQ(LoadImg(path, img, 24, 1), YX_OK);
+        EXPECT_LE(MaxDiff(img, Fx().refGray), 3u);
+        // the only page stays
+        const std::vector<uint8_t> one = ReadFile(path);
+        EXPECT_EQ(Y_DeletePage(path.c_str(), 1, 0, nullptr), -311);
+        EXPECT_EQ(ReadFile(path), one);
+        EXPECT_EQ(Output("tiffinfo -D '" + path + "' 2>&1 >/dev/null | grep -v JPEGFixupTags"), "");
+    }
+}
+
+TEST(CmpTiffPages, DeletionOptionsAndMissingPages) {
+    std::vector<uint32_t> dirs;
+    const std::string path = ThreePages("del_opt.tif", false, &dirs);
+    EXPECT_EQ(Y_DeletePage(path.c_str(), 4, 0, nullptr), YX_ERR_PAGE_NOT_FOUND);
+    Plugin pl("cmp");
+    auto del = pl.Entry<int (*)(FLTDELETEPAGEPARAMS *)>("fltDeletePage");
+    ASSERT_TRUE(del);
+    FLTDELETEPAGEPARAMS r{};
+    r.pszFile = path.c_str();
+    r.nPage = 4;
+    EXPECT_EQ(del(&r), -310);
+    r.pszFile = nullptr;
+    EXPECT_EQ(del(&r), -8);
+    // page 2 with the page numbers kept
+    _SAVEFILEOPTION so;
+    Y_GetDefaultSaveFileOption(&so);
+    so.Flags |= SAVEFILEOPTION_NOPAGENUMBER;
+    ASSERT_EQ(Y_DeletePage(path.c_str(), 2, 0, &so), YX_OK);
+    EXPECT_EQ(Chain(path), (std::vector<uint32_t>{dirs[0], dirs[2]}));
+    EXPECT_EQ(PageIndex(path, 2), 2u);
+    // a directory given by offset: its link is searched from the header
+    r.pszFile = path.c_str();
+    r.nPage = 1;
+    std::memset(static_cast<void *>(&r.SaveOptions), 0, sizeof r.SaveOptions);
+    r.SaveOptions.Flags = SAVEFILEOPTION_IFD;
+    r.SaveOptions.IFD = dirs[2];
+    ASSERT_EQ(del(&r), 1);
+    EXPECT_EQ(Chain(path), (std::vector<uint32_t>{dirs[0]}));
+    // a directory that no pointer refers to
+    r.SaveOptions.IFD = dirs[1];
+    std::vector<uint8_t> before = ReadFile(path);
+    EXPECT_EQ(del(&r), -9);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+} // namespace

@@ -372,3 +372,210 @@ TEST_F(JbigTest, LowestLayerOfLayeredFiles) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<uint8_t> KitFile(const std::string &dir, const Bits &src, const std::string &opt) {
+    WritePbm(dir + "/k.pbm", src);
+    flttest::Sh("pbmtojbg " + opt + " " + dir + "/k.pbm " + dir + "/k.jbg");
+    return ReadFile(dir + "/k.jbg");
+}
+
+// Headers and sizes are not trusted: clear statuses, and nothing written
+// past the caller's memory.
+TEST_F(JbigTest, BuffersKeepToTheirRoom) {
+    const Bits src = TextPage(120, 60, 41);
+    const std::vector<uint8_t> f = KitFile(*dir, src, "-q");
+    const uint32_t need = static_cast<uint32_t>(src.v.size());
+    std::vector<uint8_t> out(need + 64, 0xAA);
+    // one row short of the picture
+    EXPECT_EQ(LoadBuffer()(f.data(), static_cast<uint32_t>(f.size()), out.data(), need - 15, 0, 0, nullptr, nullptr,
+                           nullptr),
+              YX_ERR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(out[need - 15], 0xAA);
+    // headers the check refuses: zero stripe height, zero width, order with SEQ
+    struct Patch {
+        int at;
+        uint8_t v;
+    };
+    for (const Patch pt : {Patch{15, 0}, Patch{7, 0}, Patch{18, 4}, Patch{3, 1}, Patch{2, 9}}) {
+        std::vector<uint8_t> bad = f;
+        if (pt.at == 15) bad[12] = bad[13] = bad[14] = 0;
+        if (pt.at == 7) bad[4] = bad[5] = bad[6] = 0;
+        bad[pt.at] = pt.v;
+        EXPECT_EQ(LoadBuffer()(bad.data(), static_cast<uint32_t>(bad.size()), out.data(), need, 0, 0, nullptr, nullptr,
+                               nullptr),
+                  YX_ERR_FORMAT)
+            << pt.at;
+    }
+    EXPECT_EQ(LoadBuffer()(f.data(), 19, out.data(), need, 0, 0, nullptr, nullptr, nullptr), YX_ERR_PARAMETER);
+    // data cut short: 105 with the rows so far
+    EXPECT_EQ(LoadBuffer()(f.data(), static_cast<uint32_t>(f.size() / 2), out.data(), need, 0, 0, nullptr, nullptr,
+                           nullptr),
+              yx::jbg::kMoreData);
+    // an unknown marker is invalid data
+    std::vector<uint8_t> junk(f.begin(), f.begin() + 20);
+    junk.insert(junk.end(), {0xFF, 0x09, 0x00});
+    EXPECT_EQ(LoadBuffer()(junk.data(), static_cast<uint32_t>(junk.size()), out.data(), need, 0, 0, nullptr, nullptr,
+                           nullptr),
+              yx::jbg::kErrData);
+
+    // saving into too little room fails; the bytes after the room stay
+    const int stride = (src.w + 31) / 32 * 4;
+    std::vector<uint8_t> pixels(static_cast<size_t>(stride) * src.h, 0);
+    for (int y = 0; y < src.h; ++y) std::memcpy(&pixels[static_cast<size_t>(y) * stride], &src.v[y * src.Bpl()], src.Bpl());
+    BITMAPINFOHEADER bi{};
+    bi.biWidth = src.w;
+    bi.biHeight = src.h;
+    bi.biBitCount = 1;
+    std::vector<uint8_t> coded(4096, 0x5C);
+    uint32_t size = 4096;
+    ASSERT_EQ(SaveBuffer()(pixels.data(), &bi, coded.data(), &size, nullptr, nullptr, nullptr, nullptr, nullptr), YX_OK);
+    ASSERT_GT(size, 40u);
+    const uint32_t full = size;
+    std::vector<uint8_t> small(4096, 0x5C);
+    size = full - 5;
+    EXPECT_EQ(SaveBuffer()(pixels.data(), &bi, small.data(), &size, nullptr, nullptr, nullptr, nullptr, nullptr),
+              YX_ERR_BUFFER_TOO_SMALL);
+    EXPECT_TRUE(std::all_of(small.begin() + (full - 5), small.end(), [](uint8_t b) { return b == 0x5C; }));
+    size = 19;
+    EXPECT_EQ(SaveBuffer()(pixels.data(), &bi, small.data(), &size, nullptr, nullptr, nullptr, nullptr, nullptr),
+              YX_ERR_BUFFER_TOO_SMALL);
+    bi.biWidth = 7;
+    size = 4096;
+    EXPECT_EQ(SaveBuffer()(pixels.data(), &bi, small.data(), &size, nullptr, nullptr, nullptr, nullptr, nullptr),
+              YX_ERR_PARAMETER);
+}
+
+// What the engine sees of broken files.
+TEST_F(JbigTest, FilesTheProbeRefusesOrCutShort) {
+    const Bits src = TextPage(100, 80, 51);
+    std::vector<uint8_t> f = KitFile(*dir, src, "-q -s 4");
+    // the end must be a stripe end
+    std::vector<uint8_t> noEnd = f;
+    noEnd.push_back(0);
+    WriteFile(Path("noend.jbg"), noEnd);
+    struct_file_information fi{};
+    EXPECT_EQ(Y_FileInfo(Path("noend.jbg").c_str(), &fi, 0, nullptr), YX_ERR_FORMAT);
+    // a file cut short loads: the stripes it holds, the rest blank
+    std::vector<uint8_t> cut(f.begin(), f.begin() + static_cast<long>(f.size() / 2));
+    cut.push_back(0xFF);
+    cut.push_back(0x02);
+    WriteFile(Path("cut.jbg"), cut);
+    int st = 0;
+    const Bits part = LoadAsBits(Path("cut.jbg"), &st);
+    ASSERT_EQ(st, YX_OK);
+    ASSERT_EQ(part.h, src.h);
+    EXPECT_TRUE(std::equal(src.v.begin(), src.v.begin() + 4 * src.Bpl(), part.v.begin()));
+    EXPECT_TRUE(std::all_of(part.v.end() - src.Bpl(), part.v.end(), [](uint8_t b) { return b == 0; }));
+}
+
+} // namespace
+
+namespace {
+
+// A little-endian TIFF of one page whose only strip (at offset 5000) holds data.
+std::vector<uint8_t> TiffWithStrip(int w, int h, uint16_t compression, const std::vector<uint8_t> &strip,
+                                   uint16_t fillOrder = 1) {
+    struct E {
+        uint16_t tag, type;
+        uint32_t value;
+    };
+    const uint32_t at = 5000;
+    std::vector<E> e = {{256, 4, static_cast<uint32_t>(w)}, {257, 4, static_cast<uint32_t>(h)}, {258, 3, 1},
+                        {259, 3, compression},              {262, 3, 0},                        {266, 3, fillOrder},
+                        {273, 4, at},                       {277, 3, 1},                        {278, 4, static_cast<uint32_t>(h)},
+                        {279, 4, static_cast<uint32_t>(strip.size())}};
+    std::vector<uint8_t> f(at, 0);
+    auto put16 = [&](size_t o, uint32_t v) {
+        f[o] = static_cast<uint8_t>(v);
+        f[o + 1] = static_cast<uint8_t>(v >> 8);
+    };
+    auto put32 = [&](size_t o, uint32_t v) {
+        put16(o, v & 0xFFFF);
+        put16(o + 2, v >> 16);
+    };
+    f[0] = 'I';
+    f[1] = 'I';
+    put16(2, 42);
+    put32(4, 8);
+    put16(8, static_cast<uint32_t>(e.size()));
+    for (size_t i = 0; i < e.size(); ++i) {
+        const size_t o = 10 + 12 * i;
+        put16(o, e[i].tag);
+        put16(o + 2, e[i].type);
+        put32(o + 4, 1);
+        if (e[i].type == 3) put16(o + 8, e[i].value);
+        else put32(o + 8, e[i].value);
+    }
+    put32(10 + 12 * e.size(), 0);
+    f.insert(f.end(), strip.begin(), strip.end());
+    f.insert(f.end(), 300, 0x55); // what follows the strip is not the sibling's
+    return f;
+}
+
+void CurrentIo(REDIRECTOPEN &o, REDIRECTREAD &r, REDIRECTSEEK &s, void *&u) {
+    REDIRECTWRITE w = nullptr;
+    REDIRECTCLOSE c = nullptr;
+    o = nullptr, r = nullptr, s = nullptr, u = nullptr;
+    Y_FilterIO(&o, &r, &w, &s, &c, nullptr);
+    Y_FilterIO(&o, &r, &w, &s, &c, nullptr); // installs them again: non-null cells
+}
+
+// JBIG pages inside TIFF files are read by this plug-in through the TIFF
+// plug-in, which shows it the first strip as a whole file.
+TEST_F(JbigTest, JbigPagesInsideTiff) {
+    const Bits src = TextPage(130, 70, 61);
+    const std::vector<uint8_t> jbg = KitFile(*dir, src, "-q -s 8");
+    WriteFile(Path("j.tif"), TiffWithStrip(src.w, src.h, 34661, jbg));
+    struct_file_information fi{};
+    ASSERT_EQ(Y_FileInfo(Path("j.tif").c_str(), &fi, 0, nullptr), YX_OK);
+    EXPECT_EQ(fi.Format, FILE_TIF_JBIG);
+    REDIRECTOPEN o1, o2;
+    REDIRECTREAD r1, r2;
+    REDIRECTSEEK s1, s2;
+    void *u1, *u2;
+    CurrentIo(o1, r1, s1, u1);
+    int st = 0;
+    EXPECT_TRUE(LoadAsBits(Path("j.tif"), &st).v == src.v);
+    EXPECT_EQ(st, YX_OK);
+    CurrentIo(o2, r2, s2, u2);
+    EXPECT_EQ(o1, o2);
+    EXPECT_EQ(r1, r2);
+    EXPECT_EQ(s1, s2);
+    EXPECT_EQ(u1, u2);
+
+    // fill order 2: every byte of the strip bit-reversed
+    std::vector<uint8_t> rev = jbg;
+    for (uint8_t &b : rev) {
+        uint8_t r = 0;
+        for (int k = 0; k < 8; ++k)
+            if (b & (1 << k)) r = static_cast<uint8_t>(r | (0x80 >> k));
+        b = r;
+    }
+    WriteFile(Path("j2.tif"), TiffWithStrip(src.w, src.h, 34661, rev, 2));
+    EXPECT_TRUE(LoadAsBits(Path("j2.tif"), &st).v == src.v);
+    EXPECT_EQ(st, YX_OK);
+
+    // embedded drawings need the DXF plug-in, which is not beside the engine
+    Plugin tif("tif");
+    ASSERT_TRUE(tif.Ok());
+    auto probe = [&](const std::string &name) {
+        const YFILE h = Y_RedirectedOpen(name.c_str(), Y_O_BINARY, Y_S_IREAD);
+        FLTINFOPARAMS req{};
+        struct_file_information info{};
+        req.pszFile = name.c_str();
+        req.hFile = h;
+        req.pFileInfo = &info;
+        req.LoadOptions.uStructSize = sizeof req.LoadOptions;
+        const int r = tif.info(&req);
+        Y_RedirectedClose(h);
+        return r;
+    };
+    WriteFile(Path("d.tif"), TiffWithStrip(src.w, src.h, 34710, std::vector<uint8_t>(100, '0')));
+    EXPECT_EQ(probe(Path("d.tif")), -309);
+    WriteFile(Path("u.tif"), TiffWithStrip(16, 2, 1, std::vector<uint8_t>(4, 0xF0)));
+    EXPECT_EQ(probe(Path("u.tif")), YX_OK);
+}
+
+} // namespace

@@ -269,6 +269,18 @@ struct CmpDecodeState {
     int32_t bConverterPacked;
     uint8_t *pScratch;            // one MCU of scratch rows
     int32_t nScratchStride;
+    // progressive and lossless streams
+    int32_t nEobRun;              // blocks of the scan still inside an EOB run
+    int32_t nPassRow;             // next MCU row (lossless: image row) of the pass
+    int32_t nMcuRows;
+    int32_t bScanStopped;         // the scan ended before its last row
+    int32_t bLastPassShown;       // the pass just ended was delivered
+    uint32_t uPassFlags;          // row flags 0x1 and 0x2 of the pass under way
+    int32_t bScanStart;           // before the first MCU of a scan: no restart point yet
+    int32_t nLosslessInit;        // 2^(P-1)
+    int32_t bIntervalStart;       // lossless: the next sample starts a restart interval
+    int32_t nIntervalRow;         // lossless: row in which the interval started
+    int32_t *pLosslessRows[2];    // current and previous row, width x components
 };
 
 // Plan of the tile walk (layout selection and tile planning).
@@ -522,6 +534,38 @@ int CmpRestartStep(YorlCmpThreadData &t, bool bFirstOfRow);
 void CmpResetPredictors(YorlCmpThreadData &t);
 int CmpDecodeBlock(YorlCmpThreadData &t, const uint32_t *pDc, const uint32_t *pAc, int32_t *pPredictor,
                    int16_t *pBlock);
+
+// ---- progressive and lossless decoding -----------------------------------------------------
+// Checks the current scan header of a progressive (or multi-scan sequential)
+// stream and builds the Huffman tables it uses: 0, -62 for an impossible
+// spectral band, approximation or component set, or a table error.
+int CmpPrepareProgressiveScan(YorlCmpThreadData &t);
+// Sets up the coefficient buffer; bands of every scan come from
+// CmpProgressiveNextRows, which the decode driver calls instead of its own loop.
+int CmpStartProgressive(YorlCmpThreadData &t);
+int CmpProgressiveNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect);
+// Lossless streams (sampling rows 9-12): checks the scan (predictor 1..7, no
+// point transform), allocates the two row buffers, then delivers one image row
+// per call.
+//
+// Restart intervals of lossless streams, shared by the encoder and the
+// decoder (ITU-T T.81 Annex H): the encoder writes intervals of whole rows
+// (the interval in MCUs is a multiple of the width). After every restart
+// marker, as at the start of the scan, every component's next sample is
+// predicted from 2^(P-1) and the rest of that row from the left neighbour
+// (Ra); the row below starts from the sample above (Rb) and then uses the
+// scan's predictor. A decoder meeting an interval that starts inside a row
+// applies the same rule from that sample on.
+int CmpStartLossless(YorlCmpThreadData &t);
+int CmpLosslessNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect);
+// Pieces of the sequential band that the progressive output pass shares:
+// the inverse transform of one block into sample slot 'slot' of the MCU, and
+// the conversion of the MCU at column x0 of the band whose first row is nTop
+// into the caller's rows (cropped, through scratch rows where needed).
+void CmpInverseBlock(YorlCmpThreadData &t, const int16_t *pCoef, int nComponent, int nSlot);
+void CmpPutMcu(YorlCmpThreadData &t, uint8_t **ppRows, int32_t x0, int32_t nTop);
+// Drops the rest of the bit buffer and the bytes up to the next marker.
+int CmpSkipToMarker(YorlCmpThreadData &t);
 
 // ---- decode driver --------------------------------------------------------------------
 int CmpStartDecode(YorlCmpThreadData &t, CmpCodecParams &p);

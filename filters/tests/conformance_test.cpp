@@ -36,6 +36,7 @@ const PluginCase kPlugins[] = {
     {"raw", {}}, // headerless: described by a load-information record, own tests
     {"ymb", {{FILE_YORL1BIT, 1, false}}},
     {"yma", {}}, // load only
+    {"pcd", {}}, // load only: own tests read what ImageMagick writes
     {"wfx", {}}, // pages are reshaped to the fax geometry: own tests
     {"ica", {{FILE_ICA_G4, 1, false}, {FILE_ICA_G3_2D, 1, false}, {FILE_RAWICA_G3_1D, 1, false}}},
     {"awd", {{FILE_AWD, 1, false}}},
@@ -49,6 +50,7 @@ const PluginCase kPlugins[] = {
     {"ani", {}}, // saving needs the display library's mask of the region: own tests
     {"tif", {}}, // reading only so far: its own tests load what libtiff writes
     {"cmp", {}}, // decoding only so far: its own tests load what cjpeg writes
+    {"jbg", {{FILE_JBIG, 24, true}, {FILE_JBIG, 8, false}, {FILE_JBIG, 4, false}, {FILE_JBIG, 1, false}}},
     {"fax", {}}, // headerless: found only with 100 rows or more, or when described: own tests
     {"iff", {{FILE_IFF_ILBM, 24, true}, {FILE_IFF_ILBM, 8, false}, {FILE_IFF_ILBM, 5, false},
              {FILE_IFF_ILBM, 1, false}, {FILE_IFF_CAT, 24, true}}},

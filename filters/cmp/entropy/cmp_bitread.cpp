@@ -2,7 +2,7 @@
 // buffer filled byte by byte with stuffing removed, markers between segments
 // (restart, scan header, tables, restart interval, end of image), and the
 // decoding of one block of a sequential scan.
-#include "cmp_internal.h"
+#include "cmp_bitread.h"
 
 namespace yx::cmp {
 namespace {
@@ -45,8 +45,10 @@ int PeekByte(YorlCmpThreadData &t) {
     return *t.in.pCursor;
 }
 
+} // namespace
+
 // Loads bytes while at least 8 bit positions are free (slow path: chunk ends).
-int FillSlow(YorlCmpThreadData &t, CmpBitInput &b) {
+int CmpFillSlow(YorlCmpThreadData &t, CmpBitInput &b) {
     while (b.nFree > 7 && b.nFree <= 32 && !b.bMarker) {
         t.in.pCursor = b.pCursor;
         t.in.pEnd = b.pEnd;
@@ -81,73 +83,6 @@ int FillSlow(YorlCmpThreadData &t, CmpBitInput &b) {
     return kCmpOk;
 }
 
-inline int Fill(YorlCmpThreadData &t, CmpBitInput &b) {
-    while (b.nFree > 7) {
-        if (b.bMarker) return kCmpOk;
-        if (b.pEnd - b.pCursor < 2) return FillSlow(t, b);
-        const uint32_t x = *b.pCursor;
-        if (x == 0xFF) {
-            const uint8_t y = b.pCursor[1];
-            if (y == 0) b.pCursor += 2;
-            else if (y == 0xFF) b.pCursor += 1;
-            else {
-                b.pCursor += 1;
-                b.bMarker = 1;
-                return kCmpOk;
-            }
-        } else {
-            ++b.pCursor;
-        }
-        b.uBits |= x << (b.nFree - 8);
-        b.nFree -= 8;
-        b.nValid += 8;
-    }
-    return kCmpOk;
-}
-
-inline void Drop(CmpBitInput &b, int n) {
-    b.uBits = n >= 32 ? 0 : b.uBits << n;
-    b.nFree += n;
-    b.nValid -= n;
-}
-
-inline int32_t Extend(uint32_t v, int s) { return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v); }
-
-inline uint32_t LookDc(const uint32_t *t, uint32_t B) {
-    uint32_t e = t[B >> 21];
-    if (e & 0x8000) e = t[2048 + ((e & 0x7FFF) << 5) + ((B >> 16) & 31)];
-    return e;
-}
-inline uint32_t LookAc(const uint32_t *t, uint32_t B) {
-    uint32_t e = t[B >> 22];
-    if (e & 0x8000) e = t[1024 + ((e & 0x7FFF) << 6) + ((B >> 16) & 63)];
-    return e;
-}
-
-// Reads a code of length len followed by s more bits: the extended value.
-inline int CodeAndBits(YorlCmpThreadData &t, CmpBitInput &b, int len, int s, int32_t *pv) {
-    if (s == 0) {
-        Drop(b, len);
-        *pv = 0;
-        return Fill(t, b);
-    }
-    if (b.nValid >= len + s) {
-        const uint32_t v = (b.uBits << len) >> (32 - s);
-        Drop(b, len + s);
-        *pv = Extend(v, s);
-        return Fill(t, b);
-    }
-    Drop(b, len);
-    int status = Fill(t, b);
-    if (status != kCmpOk) return status;
-    const uint32_t v = b.uBits >> (32 - s);
-    Drop(b, s);
-    *pv = Extend(v, s);
-    return Fill(t, b);
-}
-
-} // namespace
-
 void CmpResetPredictors(YorlCmpThreadData &t) {
     int32_t v = 0;
     if (t.params.uFlags & kFlagLossless) {
@@ -155,6 +90,7 @@ void CmpResetPredictors(YorlCmpThreadData &t) {
         v = (row == 8 || row == 10) ? 2048 : row == 11 ? 32768 : 128;
     }
     for (int32_t &p : t.dec.aPredictor) p = v;
+    t.dec.nEobRun = 0; // a run never reaches past a restart marker
 }
 
 int CmpRestartReader(YorlCmpThreadData &t) {
@@ -217,10 +153,9 @@ int CmpProcessMarker(YorlCmpThreadData &t) {
                 } else {
                     t.marker.pParams = &t.params;
                     status = CmpReadScan(t, n);
-                    if (status == kCmpOk && (t.params.uFlags & kFlagProgressive)) {
-                        if (t.marker.nSs == 0) status = CmpBuildDerived(t, 2, 1);
-                        if (status == kCmpOk && t.marker.nSe > 0) status = CmpBuildDerived(t, 2, 2);
-                    }
+                    if (status == kCmpOk && (t.params.uFlags & kFlagProgressive) &&
+                        !(t.params.uFlags & kFlagLossless))
+                        status = CmpPrepareProgressiveScan(t);
                     t.dec.bNewScan = 1;
                 }
             }
@@ -247,6 +182,25 @@ int CmpProcessMarker(YorlCmpThreadData &t) {
     }
 }
 
+int CmpSkipToMarker(YorlCmpThreadData &t) {
+    CmpBitInput &b = t.in;
+    while (!b.bMarker) {
+        b.uBits = 0;
+        b.nFree = 32;
+        b.nValid = 0;
+        const int status = Fill(t, b);
+        if (status != kCmpOk) return status;
+        if (!b.bMarker && b.nValid == 0) {
+            // the input ended without a marker
+            t.dec.bEndOfImage = 1;
+            return kCmpOk;
+        }
+    }
+    b.uBits = 0;
+    b.nValid = 0;
+    return kCmpOk;
+}
+
 int CmpStartScan(YorlCmpThreadData &t) {
     SyncFromReader(t);
     t.in.bEndOfInput = 0;
@@ -260,6 +214,7 @@ int CmpStartScan(YorlCmpThreadData &t) {
     CmpResetPredictors(t);
     t.dec.nMcuCounter = 0;
     t.dec.nRestart = t.params.nRestartInterval;
+    t.dec.bScanStart = 1;
     return kCmpOk;
 }
 
@@ -275,7 +230,10 @@ int CmpRestartStep(YorlCmpThreadData &t, bool bFirstOfRow) {
     }
     if (b.bMarker) {
         const int32_t interval = t.dec.nRestart;
-        const bool now = interval == 0 ? (b.nValid <= (bFirstOfRow ? 7 : 0)) : (t.dec.nMcuCounter % interval == 0);
+        // the counter is 0 also before the first MCU of a scan, where the
+        // reader may already stand at the marker that ends a short interval
+        const bool now = interval == 0 ? (b.nValid <= (bFirstOfRow ? 7 : 0))
+                                       : (t.dec.nMcuCounter % interval == 0 && !t.dec.bScanStart);
         if (now) {
             int status = CmpProcessMarker(t);
             if (status != kCmpOk) return status;
@@ -288,6 +246,7 @@ int CmpRestartStep(YorlCmpThreadData &t, bool bFirstOfRow) {
     }
     ++t.dec.nMcuCounter;
     if (t.dec.nRestart) t.dec.nMcuCounter %= t.dec.nRestart;
+    t.dec.bScanStart = 0;
     return kCmpOk;
 }
 

@@ -50,17 +50,9 @@ void CopyClipped(YorlCmpThreadData &t, uint8_t **ppRows, int32_t nMcuX, int32_t 
 int SequentialBand(YorlCmpThreadData &t, uint8_t **ppRows, int32_t nLeft, int32_t nRight, int32_t nTop) {
     CmpCodecParams &p = t.params;
     CmpDecodeState &d = t.dec;
-    const int32_t Mw = t.nMcuW, Mh = t.nMcuH;
+    const int32_t Mw = t.nMcuW;
     const int32_t lastCol = Min(p.nCropRight, p.nWidth - 1);
-    const int32_t lastRow = Min(p.nCropBottom, p.nHeight - 1);
-    const int32_t rowsHere = Min(nTop + Mh - 1, lastRow) - Max(nTop, p.nCropTop) + 1;
-    const bool fullHeight = nTop >= p.nCropTop && nTop + Mh - 1 <= lastRow;
-    const bool twelve = t.marker.nPrecision == 12;
-    const bool packedIdct = !twelve && t.nVariant != 0 && g_pfnInverseDctPacked;
     const int ns = t.marker.nScanComponents;
-    // which rows of the caller's buffer the band's first pixel row lands in
-    uint8_t *rowPtr[64];
-    const int32_t skipTop = Max(p.nCropTop - nTop, 0);
     bool stopped = false;
     for (int32_t x0 = nLeft; x0 <= nRight; x0 += Mw) {
         if (!stopped) {
@@ -73,13 +65,12 @@ int SequentialBand(YorlCmpThreadData &t, uint8_t **ppRows, int32_t nLeft, int32_
                 if (d.bEndOfImage || d.bNewScan) stopped = true;
             }
         }
-        int blockIndex = 0;
         for (int k = 0; k < ns; ++k) {
             const int c = t.marker.aScanIndex[k];
             const int nb = t.aBlocksPerComponent[c];
             int first = 0;
             for (int i = 0; i < c; ++i) first += t.aBlocksPerComponent[i];
-            for (int bi = 0; bi < nb; ++bi, ++blockIndex) {
+            for (int bi = 0; bi < nb; ++bi) {
                 int16_t *coef = t.aBlocks[0];
                 if (stopped) {
                     std::memset(coef, 0, 64 * sizeof(int16_t));
@@ -90,37 +81,56 @@ int SequentialBand(YorlCmpThreadData &t, uint8_t **ppRows, int32_t nLeft, int32_
                                                       &d.aPredictor[c], coef);
                     if (status != kCmpOk) return status;
                 }
-                const auto *q = static_cast<const CmpDequantTable *>(t.apDerived[0][c]);
-                const int slot = first + bi;
-                if (twelve) CmpInverseDct12(coef, t.aSamples + 64 * slot, q);
-                else if (packedIdct)
-                    g_pfnInverseDctPacked(coef, reinterpret_cast<int16_t *>(t.aSamples) + 64 * slot, q);
-                else CmpInverseDct(coef, t.aSamples + 64 * slot, q);
+                CmpInverseBlock(t, coef, c, first + bi);
             }
         }
         // convert when the MCU touches the crop rectangle
-        const int32_t c0 = Max(x0, p.nCropLeft), c1 = Min(x0 + Mw - 1, lastCol);
-        if (c0 > c1) continue;
-        if (packedIdct && !d.bConverterPacked) CmpWidenSamples(t, d.nBlocksPerMcu);
-        const size_t colOffset = static_cast<size_t>(x0 - p.nCropLeft) * static_cast<size_t>(d.nBitsPerPixel) / 8;
-        if (fullHeight && x0 >= p.nCropLeft && x0 + Mw - 1 <= lastCol) {
-            for (int y = 0; y < Mh; ++y) rowPtr[y] = ppRows[y] + colOffset;
-            d.pfnConvert(rowPtr, t);
-        } else {
-            for (int y = 0; y < Mh; ++y) rowPtr[y] = d.pScratch + static_cast<size_t>(y) * d.nScratchStride;
-            d.pfnConvert(rowPtr, t);
-            uint8_t *dst[64];
-            const uint8_t *saved = d.pScratch;
-            for (int y = 0; y < rowsHere; ++y) dst[y] = ppRows[y];
-            d.pScratch = const_cast<uint8_t *>(saved) + static_cast<size_t>(skipTop) * d.nScratchStride;
-            CopyClipped(t, dst, x0, c0, c1, rowsHere);
-            d.pScratch = const_cast<uint8_t *>(saved);
-        }
+        if (Max(x0, p.nCropLeft) > Min(x0 + Mw - 1, lastCol)) continue;
+        CmpPutMcu(t, ppRows, x0, nTop);
     }
     return kCmpOk;
 }
 
 } // namespace
+
+void CmpInverseBlock(YorlCmpThreadData &t, const int16_t *pCoef, int nComponent, int nSlot) {
+    const auto *q = static_cast<const CmpDequantTable *>(t.apDerived[0][nComponent]);
+    if (t.marker.nPrecision == 12) CmpInverseDct12(pCoef, t.aSamples + 64 * nSlot, q);
+    else if (t.nVariant != 0 && g_pfnInverseDctPacked)
+        g_pfnInverseDctPacked(pCoef, reinterpret_cast<int16_t *>(t.aSamples) + 64 * nSlot, q);
+    else CmpInverseDct(pCoef, t.aSamples + 64 * nSlot, q);
+}
+
+void CmpPutMcu(YorlCmpThreadData &t, uint8_t **ppRows, int32_t x0, int32_t nTop) {
+    CmpCodecParams &p = t.params;
+    CmpDecodeState &d = t.dec;
+    const int32_t Mw = t.nMcuW, Mh = t.nMcuH;
+    const int32_t lastCol = Min(p.nCropRight, p.nWidth - 1);
+    const int32_t lastRow = Min(p.nCropBottom, p.nHeight - 1);
+    const int32_t c0 = Max(x0, p.nCropLeft), c1 = Min(x0 + Mw - 1, lastCol);
+    if (c0 > c1) return;
+    const bool packedIdct = t.marker.nPrecision != 12 && t.nVariant != 0 && g_pfnInverseDctPacked;
+    if (packedIdct && !d.bConverterPacked) CmpWidenSamples(t, d.nBlocksPerMcu);
+    uint8_t *rowPtr[64];
+    const size_t colOffset = static_cast<size_t>(x0 - p.nCropLeft) * static_cast<size_t>(d.nBitsPerPixel) / 8;
+    const bool fullHeight = nTop >= p.nCropTop && nTop + Mh - 1 <= lastRow;
+    if (fullHeight && x0 >= p.nCropLeft && x0 + Mw - 1 <= lastCol) {
+        for (int y = 0; y < Mh; ++y) rowPtr[y] = ppRows[y] + colOffset;
+        d.pfnConvert(rowPtr, t);
+        return;
+    }
+    // which rows of the caller's buffer the band's first pixel row lands in
+    const int32_t skipTop = Max(p.nCropTop - nTop, 0);
+    const int32_t rowsHere = Min(nTop + Mh - 1, lastRow) - Max(nTop, p.nCropTop) + 1;
+    for (int y = 0; y < Mh; ++y) rowPtr[y] = d.pScratch + static_cast<size_t>(y) * d.nScratchStride;
+    d.pfnConvert(rowPtr, t);
+    uint8_t *dst[64];
+    uint8_t *saved = d.pScratch;
+    for (int y = 0; y < rowsHere; ++y) dst[y] = ppRows[y];
+    d.pScratch = saved + static_cast<size_t>(skipTop) * d.nScratchStride;
+    CopyClipped(t, dst, x0, c0, c1, rowsHere);
+    d.pScratch = saved;
+}
 
 int CmpStartDecode(YorlCmpThreadData &t, CmpCodecParams &p) {
     if (t.dec.nPhase != 0 || t.nMode != 0) return kErrBusy;
@@ -134,9 +144,17 @@ int CmpStartDecode(YorlCmpThreadData &t, CmpCodecParams &p) {
         for (int i = 0; i < 4; ++i) t.marker.aScanIndex[i] = i;
         t.marker.nPrecision = 8;
     }
-    // progressive, lossless and multi-scan sequential streams have decoders of their own
-    if (a.uFlags & (kFlagProgressive | kFlagLossless | kFlagMultiScan)) return kErrUnsupported;
     if (a.nWidth <= 0 || a.nHeight <= 0) return kErrImageSize;
+    const bool lossless = (a.uFlags & kFlagLossless) != 0;
+    const bool progressive = !lossless && (a.uFlags & kFlagProgressive) != 0;
+    if (lossless) {
+        // gray of 8, 12 or 16 bits and colour of three 8-bit components, unsampled
+        const int P = t.marker.nPrecision;
+        if (a.nComponents == 1 ? (P != 8 && P != 12 && P != 16) : (a.nComponents != 3 || P != 8))
+            return kErrUnsupported;
+        for (int i = 0; i < a.nComponents; ++i)
+            if (a.nHFactor[i] != 1 || a.nVFactor[i] != 1) return kErrUnsupported;
+    }
 
     CmpLayoutArgs la{};
     la.nDirection = 2;
@@ -162,7 +180,8 @@ int CmpStartDecode(YorlCmpThreadData &t, CmpCodecParams &p) {
     t.dec.nBitsPerPixel = bits;
     CmpPlanArgs pa{a.nWidth, a.nHeight, a.nTileWidth, a.nTileLength, mw, mh, a.nWindowColumns, a.nWindowRows,
                    a.nMemoryBudget, bits};
-    status = CmpPlanTiles(t.plan, pa);
+    // lossless rows are delivered one at a time and never planned in tiles
+    status = lossless ? kCmpOk : CmpPlanTiles(t.plan, pa);
     if (status != kCmpOk) return status;
     t.dec.nRowsPerBand = mh;
     if (t.dec.nRowsPerBand <= 0) return kErrNoRows;
@@ -175,9 +194,17 @@ int CmpStartDecode(YorlCmpThreadData &t, CmpCodecParams &p) {
         if (!a.pDcTable[i]) return kErrDcTable;
         if (!a.pAcTable[i]) return kErrAcTable;
     }
-    status = CmpBuildDerived(t, 2, 0);
-    if (status == kCmpOk) status = CmpBuildDerived(t, 2, 1);
-    if (status == kCmpOk) status = CmpBuildDerived(t, 2, 2);
+    if (lossless) {
+        status = CmpBuildDerived(t, 2, 1);
+    } else if (progressive) {
+        // each scan builds the Huffman tables it uses
+        status = CmpBuildDerived(t, 2, 0);
+        if (status == kCmpOk) status = CmpPrepareProgressiveScan(t);
+    } else {
+        status = CmpBuildDerived(t, 2, 0);
+        if (status == kCmpOk) status = CmpBuildDerived(t, 2, 1);
+        if (status == kCmpOk) status = CmpBuildDerived(t, 2, 2);
+    }
     if (status != kCmpOk) return status;
     t.dec.bEndOfImage = t.dec.bNewScan = 0;
     status = CmpStartScan(t);
@@ -190,6 +217,14 @@ int CmpStartDecode(YorlCmpThreadData &t, CmpCodecParams &p) {
     a.nCropBottom = Min(a.nCropBottom, a.nHeight - 1);
     if (a.nCropRight < a.nCropLeft || a.nCropBottom < a.nCropTop) return kErrCrop;
 
+    if (lossless) {
+        status = CmpStartLossless(t);
+        if (status != kCmpOk) return status;
+        t.dec.bFirstRow = 1;
+        t.dec.nPhase = 2;
+        p = a;
+        return kCmpOk;
+    }
     bool packed = false;
     t.dec.pfnConvert = CmpChooseConverter(t, &packed);
     t.dec.bConverterPacked = packed;
@@ -197,6 +232,10 @@ int CmpStartDecode(YorlCmpThreadData &t, CmpCodecParams &p) {
     t.pWork[0] = std::calloc(static_cast<size_t>(t.dec.nScratchStride) * static_cast<size_t>(mh + 1), 1);
     if (!t.pWork[0]) return kErrNoMemory;
     t.dec.pScratch = static_cast<uint8_t *>(t.pWork[0]);
+    if (progressive) {
+        status = CmpStartProgressive(t);
+        if (status != kCmpOk) return status;
+    }
     t.dec.bFirstRow = 1;
     t.dec.nPhase = 2;
     p = a;
@@ -209,6 +248,8 @@ int CmpDecodeNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect) {
     pRect[2] = 0;
     pRect[3] = 0;
     if (t.dec.nPhase != 2 && t.dec.nPhase != 3) return kCmpOk;
+    if (t.params.uFlags & kFlagLossless) return CmpLosslessNextRows(t, ppRows, pRect);
+    if (t.params.uFlags & kFlagProgressive) return CmpProgressiveNextRows(t, ppRows, pRect);
     CmpCodecParams &p = t.params;
     CmpPlan &pl = t.plan;
     const int32_t mh = t.nMcuH;

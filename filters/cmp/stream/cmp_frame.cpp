@@ -347,8 +347,12 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
         // a band narrower than the image completes its rows only at the right edge
         if (rect[2] < p.nWidth - 1) continue;
         const int32_t n = rect[3] - rect[1] + 1;
+        // a progressive pass says whether it is the first one shown and the final one
+        const uint32_t pass = (p.uFlags & (kFlagProgressive | kFlagLossless)) == kFlagProgressive
+                                  ? (t->params.uRowFlags & (READ_FIRST_PASS | READ_LAST_PASS))
+                                  : READ_FIRST_PASS | READ_LAST_PASS;
         if (!p.bLineHalved) {
-            uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS;
+            uint32_t flags = pass;
             if (rect[1] == 0) flags |= READ_FIRST_ROW;
             if (rect[3] >= infoHeight - 1) flags |= READ_LAST_ROW;
             const int32_t rowsOut = rect[1] + n > infoHeight ? infoHeight - rect[1] : n;
@@ -359,7 +363,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
                 answered = true;
                 break;
             }
-            if (flags & READ_LAST_ROW) {
+            if ((flags & READ_LAST_ROW) && (flags & READ_LAST_PASS)) {
                 answer = 2;
                 answered = true;
                 break;
@@ -373,7 +377,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
                         last = true;
                         break;
                     }
-                    uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS;
+                    uint32_t flags = pass;
                     if (row == 0) flags |= READ_FIRST_ROW;
                     if (row == infoHeight - 1) flags |= READ_LAST_ROW;
                     const int cb = r->pfnReadCallback(r->pFileInfo, rb, rowBuffer + static_cast<size_t>(i) * rowBytes,
@@ -382,7 +386,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
                         answer = cb;
                 answered = true;
                         last = true;
-                    } else if (flags & READ_LAST_ROW) {
+                    } else if ((flags & READ_LAST_ROW) && (flags & READ_LAST_PASS)) {
                         answer = 2;
                 answered = true;
                         last = true;

@@ -223,8 +223,8 @@ TEST(CmpRefused, ArithmeticCodingIsNotThisFormat) {
     EXPECT_LT(LoadImg(jpg, o), 0);
 }
 
-// A lossless frame (SOF3) is described; its pixels need the lossless decoder.
-TEST(CmpRefused, LosslessIsDescribedButNotDecoded) {
+// A lossless frame (SOF3) is described and decoded.
+TEST(CmpKinds, LosslessIsDescribedAndDecoded) {
     std::vector<uint8_t> b = {0xFF, 0xD8, 0xFF, 0xC3, 0, 11, 8, 0, 4, 0, 4, 1, 1, 0x11, 0,
                               0xFF, 0xC4, 0, 22, 0x00, 0, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2,
                               0xFF, 0xDA, 0, 8, 1, 1, 0x00, 1, 0, 0, 0x55, 0x55, 0x55, 0xFF, 0xD9};
@@ -235,18 +235,20 @@ TEST(CmpRefused, LosslessIsDescribedButNotDecoded) {
     EXPECT_STREQ(fi.Compression, "Lossless JPEG");
     EXPECT_EQ(fi.Width, 4);
     Img o;
-    EXPECT_EQ(LoadImg(f, o), YX_ERR_NOT_AVAILABLE);
+    EXPECT_EQ(LoadImg(f, o), YX_OK);
+    EXPECT_EQ(o.w, 4);
 }
 
-// Progressive streams are described; their pixels need the progressive decoder.
-TEST(CmpRefused, ProgressiveIsDescribedButNotDecoded) {
+// Progressive streams are described and decoded (pixels: cmp_progressive_test).
+TEST(CmpKinds, ProgressiveIsDescribedAndDecoded) {
     const std::string jpg = MakeJpeg("progressive", "-progressive", 40, 24);
     struct_file_information fi{};
     ASSERT_EQ(Y_FileInfo(jpg.c_str(), &fi, 0, nullptr), YX_OK);
     EXPECT_STREQ(fi.Compression, "Progressive JPEG");
     EXPECT_EQ(fi.Width, 40);
     Img o;
-    EXPECT_EQ(LoadImg(jpg, o), YX_ERR_NOT_AVAILABLE);
+    EXPECT_EQ(LoadImg(jpg, o), YX_OK);
+    EXPECT_EQ(o.w, 40);
 }
 
 // ---- robustness through the engine ---------------------------------------------------------

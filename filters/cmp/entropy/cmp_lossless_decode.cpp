@@ -1,0 +1,200 @@
+// Lossless decoding (ITU-T T.81 Annex H): every sample is the Huffman-coded
+// difference from a prediction made of its left, upper and upper-left
+// neighbours; one image row is reconstructed per call and packed into the
+// output layout of the sampling row (8-bit, packed 12-bit, 16-bit gray, or
+// three 8-bit components).
+#include "cmp_bitread.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace yx::cmp {
+namespace {
+
+int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+
+inline int32_t Predict(int nSelection, int32_t Ra, int32_t Rb, int32_t Rc) {
+    switch (nSelection) {
+    case 1: return Ra;
+    case 2: return Rb;
+    case 3: return Rc;
+    case 4: return Ra + Rb - Rc;
+    case 5: return Ra + ((Rb - Rc) >> 1);
+    case 6: return Rb + ((Ra - Rc) >> 1);
+    default: return (Ra + Rb) / 2;
+    }
+}
+
+// The restart point due before a sample position: a marker the reader stopped
+// at is read, the reader restarted and the interval's prediction rules begin.
+int LosslessRestart(YorlCmpThreadData &t, int32_t y, bool *pbStop) {
+    CmpDecodeState &d = t.dec;
+    if (!t.in.bMarker) return kCmpOk; // no marker where one is due: go on without a reset
+    int status = CmpProcessMarker(t);
+    if (status != kCmpOk) return status;
+    if (!d.bEndOfImage && !d.bNewScan) status = CmpRestartReader(t);
+    if (status != kCmpOk) return status;
+    if (d.bEndOfImage || d.bNewScan) {
+        d.bEndOfImage = 1;
+        *pbStop = true;
+        return kCmpOk;
+    }
+    d.bIntervalStart = 1;
+    d.nIntervalRow = y;
+    return kCmpOk;
+}
+
+// Decodes image row y into the current row buffer.
+int DecodeRow(YorlCmpThreadData &t, int32_t y) {
+    CmpDecodeState &d = t.dec;
+    const CmpMarkerState &m = t.marker;
+    CmpBitInput &b = t.in;
+    const int nc = t.params.nComponents;
+    const int32_t W = t.params.nWidth;
+    const int sel = m.nSs;
+    const int32_t mask = static_cast<int32_t>((1u << m.nPrecision) - 1);
+    int32_t *cur = d.pLosslessRows[0];
+    const int32_t *prev = d.pLosslessRows[1];
+    const uint32_t *dc[4];
+    for (int k = 0; k < m.nScanComponents; ++k) dc[k] = static_cast<const uint32_t *>(t.apDerived[1][m.aScanIndex[k]]);
+    bool stop = d.bEndOfImage != 0;
+    for (int32_t x = 0; x < W; ++x) {
+        if (!stop) {
+            if (d.nRestart && d.nMcuCounter >= d.nRestart) {
+                const int status = LosslessRestart(t, y, &stop);
+                if (status != kCmpOk) return status;
+                d.nMcuCounter = 0;
+            }
+            ++d.nMcuCounter;
+            // the data ends: at the end of the input, or at a marker (other
+            // than a due restart) once the bits before it are used up
+            if ((b.nValid < 0 && b.bEndOfInput) || (b.bMarker && b.nValid <= 0)) {
+                d.bEndOfImage = 1;
+                stop = true;
+            }
+        }
+        for (int k = 0; k < m.nScanComponents; ++k) {
+            const int c = m.aScanIndex[k];
+            const size_t at = static_cast<size_t>(x) * nc + c;
+            int32_t pred;
+            if (d.bIntervalStart) pred = d.nLosslessInit;
+            else if (y == d.nIntervalRow) pred = cur[at - nc]; // first row of the image or interval: Ra
+            else if (x == 0) pred = prev[at];                  // first sample of a row: Rb
+            else pred = Predict(sel, cur[at - nc], prev[at], prev[at - nc]);
+            int32_t diff = 0;
+            if (!stop) {
+                const uint32_t e = LookDc(dc[k], b.uBits);
+                const int s = static_cast<int>(e & 0xFF);
+                if (s > 16) return kErrCorrupt; // no such category
+                const int status = CodeAndBits(t, b, static_cast<int>(e >> 8), s, &diff);
+                if (status != kCmpOk) return status;
+            }
+            cur[at] = (pred + diff) & mask;
+        }
+        d.bIntervalStart = 0;
+    }
+    return kCmpOk;
+}
+
+// Packs columns left..right of the reconstructed row into the output layout.
+void PackRow(const YorlCmpThreadData &t, uint8_t *dst, const int32_t *row, int32_t left, int32_t right) {
+    const int nc = t.params.nComponents;
+    switch (t.nSamplingRow) {
+    case 10:
+        // two samples in three bytes; an odd last sample keeps the high half
+        // of its second byte
+        for (int32_t x = left, i = 0; x <= right; ++x, ++i) {
+            const uint32_t v = static_cast<uint32_t>(row[x]) & 0xFFF;
+            uint8_t *p = dst + (i >> 1) * 3;
+            if (!(i & 1)) {
+                p[0] = static_cast<uint8_t>(v);
+                p[1] = static_cast<uint8_t>((p[1] & 0xF0) | (v >> 8));
+            } else {
+                p[1] = static_cast<uint8_t>((p[1] & 0x0F) | (v & 0x0F) << 4);
+                p[2] = static_cast<uint8_t>(v >> 4);
+            }
+        }
+        break;
+    case 11:
+        for (int32_t x = left, i = 0; x <= right; ++x, ++i) {
+            dst[2 * i] = static_cast<uint8_t>(row[x]);
+            dst[2 * i + 1] = static_cast<uint8_t>(row[x] >> 8);
+        }
+        break;
+    case 12:
+        // component 0 of the stream is the last byte of a pixel
+        for (int32_t x = left, i = 0; x <= right; ++x, ++i) {
+            const int32_t *s = row + static_cast<size_t>(x) * nc;
+            dst[3 * i] = static_cast<uint8_t>(s[2]);
+            dst[3 * i + 1] = static_cast<uint8_t>(s[1]);
+            dst[3 * i + 2] = static_cast<uint8_t>(s[0]);
+        }
+        break;
+    default:
+        for (int32_t x = left, i = 0; x <= right; ++x, ++i) dst[i] = static_cast<uint8_t>(row[x]);
+        break;
+    }
+}
+
+} // namespace
+
+int CmpStartLossless(YorlCmpThreadData &t) {
+    const CmpMarkerState &m = t.marker;
+    CmpDecodeState &d = t.dec;
+    const int nc = t.params.nComponents;
+    // one interleaved scan of every component, a predictor 1..7, no point transform
+    if (m.nScanComponents != nc) return kErrUnsupported;
+    for (int k = 0; k < m.nScanComponents; ++k)
+        for (int j = 0; j < k; ++j)
+            if (m.aScanIndex[j] == m.aScanIndex[k]) return kErrCorrupt;
+    if (m.nSs < 1 || m.nSs > 7 || m.nAh != 0) return kErrCorrupt;
+    if (m.nAl != 0) return kErrUnsupported;
+    if (t.nSamplingRow < 9 || t.nSamplingRow > 12) return kErrUnsupported;
+    const size_t n = static_cast<size_t>(t.params.nWidth) * static_cast<size_t>(nc);
+    for (int i = 0; i < 2; ++i) {
+        std::free(t.pWork[1 + i]);
+        t.pWork[1 + i] = std::calloc(n, sizeof(int32_t));
+        if (!t.pWork[1 + i]) return kErrNoMemory;
+        d.pLosslessRows[i] = static_cast<int32_t *>(t.pWork[1 + i]);
+    }
+    d.nLosslessInit = 1 << (m.nPrecision - 1);
+    d.bIntervalStart = 1;
+    d.nIntervalRow = 0;
+    d.nPassRow = 0;
+    d.nMcuCounter = 0;
+    t.nMcuW = t.params.nWidth;
+    t.nMcuH = 1;
+    return kCmpOk;
+}
+
+int CmpLosslessNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect) {
+    CmpDecodeState &d = t.dec;
+    CmpCodecParams &p = t.params;
+    const int32_t lastRow = Min(p.nCropBottom, p.nHeight - 1), lastCol = Min(p.nCropRight, p.nWidth - 1);
+    p.bOutputReady = 1;
+    p.bHold = 0;
+    while (d.nPhase == 2) {
+        const int32_t y = d.nPassRow;
+        const int status = DecodeRow(t, y);
+        if (status != kCmpOk) {
+            d.nPhase = 0;
+            return status;
+        }
+        const bool inside = y >= p.nCropTop && y <= lastRow;
+        if (inside) {
+            PackRow(t, ppRows[0], d.pLosslessRows[0], p.nCropLeft, lastCol);
+            pRect[0] = p.nCropLeft;
+            pRect[1] = y;
+            pRect[2] = lastCol;
+            pRect[3] = y;
+        }
+        std::swap(d.pLosslessRows[0], d.pLosslessRows[1]);
+        d.nPassRow = y + 1;
+        if (d.bEndOfImage || y >= lastRow) d.nPhase = 0;
+        if (inside) return kCmpOk;
+    }
+    return kCmpOk;
+}
+
+} // namespace yx::cmp

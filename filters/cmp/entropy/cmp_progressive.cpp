@@ -1,0 +1,445 @@
+// Progressive decoding: every scan of the stream is decoded into one
+// coefficient buffer for the whole image (spectral selection and successive
+// approximation, ITU-T T.81 Annex G), and the passes the caller wants to see
+// are turned into rows from that buffer. Sequential streams coded in several
+// non-interleaved scans take the same road with whole-block scans.
+#include "cmp_bitread.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace yx::cmp {
+namespace {
+
+int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
+int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
+
+// First slot of component c inside an MCU of the coefficient buffer.
+int FirstSlot(const YorlCmpThreadData &t, int c) {
+    int first = 0;
+    for (int i = 0; i < c; ++i) first += t.aBlocksPerComponent[i];
+    return first;
+}
+
+int16_t *Block(YorlCmpThreadData &t, int32_t nMcuRow, int32_t nMcuCol, int nSlot) {
+    const size_t mcu = static_cast<size_t>(nMcuRow) * static_cast<size_t>(t.dec.nMcusPerRow) + nMcuCol;
+    return t.plan.pCoefficients + (mcu * static_cast<size_t>(t.dec.nBlocksPerMcu) + nSlot) * 64;
+}
+
+// Blocks a non-interleaved scan of component c codes across and down.
+void ComponentBlocks(const YorlCmpThreadData &t, int c, int32_t *pW, int32_t *pH) {
+    const CmpSampling &s = t.sampling[t.nSamplingRow];
+    const int64_t hmax = t.nMcuW / 8, vmax = t.nMcuH / 8;
+    const int64_t w = (static_cast<int64_t>(t.params.nWidth) * s.h[c] + hmax - 1) / hmax;
+    const int64_t h = (static_cast<int64_t>(t.params.nHeight) * s.v[c] + vmax - 1) / vmax;
+    *pW = static_cast<int32_t>((w + 7) / 8);
+    *pH = static_cast<int32_t>((h + 7) / 8);
+}
+
+// One correction bit applied to a coefficient that is already non-zero.
+inline int Correct(YorlCmpThreadData &t, CmpBitInput &b, int16_t &co, int32_t p1) {
+    uint32_t bit;
+    const int status = GetBits(t, b, 1, &bit);
+    if (status == kCmpOk && bit && (co & p1) == 0)
+        co = static_cast<int16_t>(co >= 0 ? co + p1 : co - p1);
+    return status;
+}
+
+// A block of a first scan (Ah = 0): the DC difference and/or the AC band.
+int FirstBlock(YorlCmpThreadData &t, int16_t *blk, int c) {
+    const CmpMarkerState &m = t.marker;
+    const int Ss = m.nSs, Se = m.nSe, Al = m.nAl;
+    CmpBitInput b = t.in;
+    int status = kCmpOk;
+    if (Ss == 0) {
+        const uint32_t e = LookDc(static_cast<const uint32_t *>(t.apDerived[1][c]), b.uBits);
+        int s = static_cast<int>(e & 0xFF);
+        if (s > 16) s = 0; // no such category: a difference of 0
+        int32_t v;
+        status = CodeAndBits(t, b, static_cast<int>(e >> 8), s, &v);
+        if (status != kCmpOk) {
+            t.in = b;
+            return status;
+        }
+        int32_t &pred = t.dec.aPredictor[c];
+        pred = static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(v));
+        blk[0] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(pred) << Al));
+    }
+    if (Se > 0) {
+        if (t.dec.nEobRun > 0) {
+            --t.dec.nEobRun;
+        } else {
+            const auto *ac = static_cast<const uint32_t *>(t.apDerived[2][c]);
+            for (int k = Ss ? Ss : 1; k <= Se;) {
+                const uint32_t e = LookAc(ac, b.uBits);
+                const int len = static_cast<int>(e >> 8), rs = static_cast<int>(e & 0xFF);
+                const int r = rs >> 4, s = rs & 15;
+                if (s) {
+                    int32_t v;
+                    status = CodeAndBits(t, b, len, s, &v);
+                    if (status != kCmpOk) break;
+                    k += r;
+                    if (k > Se) break;
+                    blk[k++] = static_cast<int16_t>(static_cast<uint32_t>(v) << Al);
+                    continue;
+                }
+                Drop(b, len);
+                status = Fill(t, b);
+                if (status != kCmpOk) break;
+                if (r == 15) {
+                    k += 16;
+                    continue;
+                }
+                uint32_t run = 1u << r;
+                if (r) {
+                    uint32_t more;
+                    status = GetBits(t, b, r, &more);
+                    if (status != kCmpOk) break;
+                    run += more;
+                }
+                t.dec.nEobRun = static_cast<int32_t>(run) - 1;
+                break;
+            }
+        }
+    }
+    t.in = b;
+    return status;
+}
+
+// A block of a refinement scan (Ah != 0): one more bit of every coefficient
+// already known, and the coefficients that become non-zero.
+int RefineBlock(YorlCmpThreadData &t, int16_t *blk, int c) {
+    const CmpMarkerState &m = t.marker;
+    const int Ss = m.nSs, Se = m.nSe;
+    const int32_t p1 = 1 << m.nAl, m1 = -p1;
+    CmpBitInput b = t.in;
+    int status = kCmpOk;
+    if (Ss == 0) {
+        uint32_t bit;
+        status = GetBits(t, b, 1, &bit);
+        if (status == kCmpOk && bit) blk[0] = static_cast<int16_t>(blk[0] | p1);
+    }
+    if (Se > 0 && status == kCmpOk) {
+        int k = Ss ? Ss : 1;
+        int32_t &eob = t.dec.nEobRun;
+        if (eob == 0) {
+            const auto *ac = static_cast<const uint32_t *>(t.apDerived[2][c]);
+            for (; k <= Se && status == kCmpOk; ++k) {
+                const uint32_t e = LookAc(ac, b.uBits);
+                const int rs = static_cast<int>(e & 0xFF);
+                int r = rs >> 4;
+                const int s = rs & 15;
+                Drop(b, static_cast<int>(e >> 8));
+                status = Fill(t, b);
+                if (status != kCmpOk) break;
+                int32_t value = 0;
+                if (s) {
+                    if (s != 1) {
+                        status = kErrCorrupt; // a new coefficient is always +-1 << Al
+                        break;
+                    }
+                    uint32_t bit;
+                    status = GetBits(t, b, 1, &bit);
+                    if (status != kCmpOk) break;
+                    value = bit ? p1 : m1;
+                } else if (r != 15) {
+                    eob = 1 << r;
+                    if (r) {
+                        uint32_t more;
+                        status = GetBits(t, b, r, &more);
+                        eob += static_cast<int32_t>(more);
+                    }
+                    break; // the rest of the band belongs to the run
+                }
+                // skip r zero coefficients, correcting the non-zero ones passed
+                for (; k <= Se; ++k) {
+                    int16_t &co = blk[k];
+                    if (co != 0) {
+                        status = Correct(t, b, co, p1);
+                        if (status != kCmpOk) break;
+                    } else if (--r < 0) {
+                        break;
+                    }
+                }
+                if (status == kCmpOk && value && k <= Se) blk[k] = static_cast<int16_t>(value);
+            }
+        }
+        if (eob > 0 && status == kCmpOk) {
+            for (; k <= Se; ++k)
+                if (blk[k] != 0) {
+                    status = Correct(t, b, blk[k], p1);
+                    if (status != kCmpOk) break;
+                }
+            --eob;
+        }
+    }
+    t.in = b;
+    return status;
+}
+
+// The restart step before each MCU (each block of a one-component scan). Only
+// a marker the reader has stopped at is acted on: at a restart point of the
+// interval, or without an interval once the bits are used up and no EOB run
+// is pending (the run's blocks may still take correction bits).
+int ScanRestart(YorlCmpThreadData &t) {
+    CmpBitInput &b = t.in;
+    CmpDecodeState &d = t.dec;
+    if (b.nValid < 0 && b.bEndOfInput) {
+        d.bEndOfImage = 1;
+        return kCmpOk;
+    }
+    if (b.bMarker) {
+        const int32_t interval = d.nRestart;
+        const bool now =
+            interval ? d.nMcuCounter % interval == 0 && !d.bScanStart : (b.nValid <= 0 && d.nEobRun == 0);
+        if (now) {
+            int status = CmpProcessMarker(t);
+            if (status != kCmpOk) return status;
+            if (d.bEndOfImage || d.bNewScan) return kCmpOk;
+            status = CmpRestartReader(t);
+            if (status != kCmpOk) return status;
+            if (d.bEndOfImage || d.bNewScan) return kCmpOk;
+            CmpResetPredictors(t);
+        }
+    }
+    ++d.nMcuCounter;
+    if (d.nRestart) d.nMcuCounter %= d.nRestart;
+    d.bScanStart = 0;
+    return kCmpOk;
+}
+
+inline int CodeBlock(YorlCmpThreadData &t, int16_t *blk, int c) {
+    return t.marker.nAh ? RefineBlock(t, blk, c) : FirstBlock(t, blk, c);
+}
+
+// Decodes MCU row r of the current scan into the coefficient buffer.
+int DecodeScanRow(YorlCmpThreadData &t, int32_t r) {
+    const CmpMarkerState &m = t.marker;
+    CmpDecodeState &d = t.dec;
+    const CmpSampling &s = t.sampling[t.nSamplingRow];
+    if (m.nScanComponents == 1) {
+        // non-interleaved: the component's blocks in raster order, as many
+        // as its own sample grid needs
+        const int c = m.aScanIndex[0];
+        const int h = s.h[c], v = s.v[c], first = FirstSlot(t, c);
+        int32_t bw, bh;
+        ComponentBlocks(t, c, &bw, &bh);
+        for (int yb = 0; yb < v; ++yb) {
+            const int32_t by = r * v + yb;
+            if (by >= bh) break;
+            for (int32_t bx = 0; bx < bw; ++bx) {
+                int status = ScanRestart(t);
+                if (status != kCmpOk) return status;
+                if (d.bEndOfImage || d.bNewScan) return kCmpOk;
+                status = CodeBlock(t, Block(t, r, bx / h, first + yb * h + bx % h), c);
+                if (status != kCmpOk) return status;
+            }
+        }
+        return kCmpOk;
+    }
+    for (int32_t mx = 0; mx < d.nMcusPerRow; ++mx) {
+        int status = ScanRestart(t);
+        if (status != kCmpOk) return status;
+        if (d.bEndOfImage || d.bNewScan) return kCmpOk;
+        for (int k = 0; k < m.nScanComponents; ++k) {
+            const int c = m.aScanIndex[k];
+            const int first = FirstSlot(t, c);
+            for (int bi = 0; bi < t.aBlocksPerComponent[c]; ++bi) {
+                status = CodeBlock(t, Block(t, r, mx, first + bi), c);
+                if (status != kCmpOk) return status;
+            }
+        }
+    }
+    return kCmpOk;
+}
+
+// Turns MCU row r of the coefficient buffer into the caller's rows; false
+// when the row lies outside the crop rectangle.
+bool OutputRow(YorlCmpThreadData &t, uint8_t **ppRows, int32_t r, int32_t *pRect) {
+    const CmpCodecParams &p = t.params;
+    const int32_t Mw = t.nMcuW, Mh = t.nMcuH;
+    const int32_t top = r * Mh, bottom = top + Mh - 1;
+    const int32_t lastCol = Min(p.nCropRight, p.nWidth - 1), lastRow = Min(p.nCropBottom, p.nHeight - 1);
+    if (bottom < p.nCropTop || top > lastRow) return false;
+    for (int32_t mx = 0; mx < t.dec.nMcusPerRow; ++mx) {
+        const int32_t x0 = mx * Mw;
+        if (x0 > lastCol || x0 + Mw - 1 < p.nCropLeft) continue;
+        int slot = 0;
+        for (int c = 0; c < t.nScanComponents; ++c)
+            for (int bi = 0; bi < t.aBlocksPerComponent[c]; ++bi, ++slot)
+                CmpInverseBlock(t, Block(t, r, mx, slot), c, slot);
+        CmpPutMcu(t, ppRows, x0, top);
+    }
+    pRect[0] = p.nCropLeft;
+    pRect[1] = Max(top, p.nCropTop);
+    pRect[2] = lastCol;
+    pRect[3] = Min(bottom, lastRow);
+    return true;
+}
+
+// Every coefficient of every component has had its last bit (the scan
+// history the marker reader keeps).
+bool Complete(const YorlCmpThreadData &t) {
+    for (int i = 0; i < t.marker.nFrameComponents && i < 4; ++i)
+        for (int k = 0; k < 64; ++k)
+            if (t.aHistory[i][k] != 0) return false;
+    return true;
+}
+
+// After the last row of a scan: finds and reads the next scan header (with
+// the tables and intervals before it) or the end of the image.
+int NextScan(YorlCmpThreadData &t) {
+    CmpDecodeState &d = t.dec;
+    for (int guard = 0; guard < 1 << 20; ++guard) {
+        if (d.bEndOfImage) return kCmpOk;
+        if (d.bNewScan) {
+            // a scan header is read; a scan without data leaves the reader on
+            // the next marker, which may be the next scan's header
+            d.bNewScan = 0;
+            d.nMcuCounter = 0;
+            d.nRestart = t.params.nRestartInterval;
+            const int status = CmpRestartReader(t);
+            if (status != kCmpOk) return status;
+            if (d.bNewScan) continue;
+            if (d.bEndOfImage) return kCmpOk;
+            CmpResetPredictors(t);
+            d.bScanStart = 1;
+            d.bNewScan = 1;
+            return kCmpOk;
+        }
+        int status = CmpSkipToMarker(t);
+        if (status != kCmpOk) return status;
+        if (d.bEndOfImage) return kCmpOk;
+        status = CmpProcessMarker(t);
+        if (status != kCmpOk) return status;
+    }
+    d.bEndOfImage = 1;
+    return kCmpOk;
+}
+
+} // namespace
+
+int CmpPrepareProgressiveScan(YorlCmpThreadData &t) {
+    CmpMarkerState &m = t.marker;
+    CmpCodecParams &p = t.params;
+    const int ns = m.nScanComponents;
+    if (ns < 1 || ns > 4) return kErrCorrupt;
+    for (int k = 0; k < ns; ++k) {
+        if (m.aScanIndex[k] < 0 || m.aScanIndex[k] >= p.nComponents || m.aScanIndex[k] >= 4) return kErrCorrupt;
+        for (int j = 0; j < k; ++j)
+            if (m.aScanIndex[j] == m.aScanIndex[k]) return kErrCorrupt;
+    }
+    if (p.uFlags & kFlagMultiScan) {
+        // the scans of a sequential frame code whole blocks
+        m.nSs = 0;
+        m.nSe = 63;
+        m.nAh = m.nAl = 0;
+    } else {
+        // a DC band alone or an AC band of one component, and one bit less
+        // with every refinement
+        if (m.nSs > m.nSe || m.nSe > 63) return kErrCorrupt;
+        if (m.nSs == 0 ? m.nSe != 0 : ns != 1) return kErrCorrupt;
+        if (m.nAl > 13 || (m.nAh != 0 && m.nAh != m.nAl + 1)) return kErrCorrupt;
+    }
+    // Only the tables the scan uses are checked and built: components outside
+    // the scan borrow the first scan component's tables meanwhile.
+    uint8_t *dc[4], *ac[4];
+    bool inScan[4] = {};
+    for (int k = 0; k < ns; ++k) inScan[m.aScanIndex[k]] = true;
+    const int c0 = m.aScanIndex[0];
+    for (int i = 0; i < 4; ++i) {
+        dc[i] = p.pDcTable[i];
+        ac[i] = p.pAcTable[i];
+        if (!inScan[i]) {
+            p.pDcTable[i] = p.pDcTable[c0];
+            p.pAcTable[i] = p.pAcTable[c0];
+        }
+    }
+    int status = kCmpOk;
+    if (m.nSs == 0 && m.nAh == 0) status = CmpBuildDerived(t, 2, 1);
+    if (status == kCmpOk && m.nSe > 0) status = CmpBuildDerived(t, 2, 2);
+    for (int i = 0; i < 4; ++i) {
+        p.pDcTable[i] = dc[i];
+        p.pAcTable[i] = ac[i];
+    }
+    t.dec.nEobRun = 0;
+    return status;
+}
+
+int CmpStartProgressive(YorlCmpThreadData &t) {
+    CmpDecodeState &d = t.dec;
+    const CmpCodecParams &p = t.params;
+    d.nMcusPerRow = (p.nWidth + t.nMcuW - 1) / t.nMcuW;
+    d.nMcuRows = (p.nHeight + t.nMcuH - 1) / t.nMcuH;
+    const uint64_t blocks =
+        static_cast<uint64_t>(d.nMcusPerRow) * static_cast<uint64_t>(d.nMcuRows) * static_cast<uint64_t>(d.nBlocksPerMcu);
+    if (blocks == 0 || blocks > (uint64_t{1} << 26)) return kErrNoMemory; // 8 GB of coefficients
+    std::free(t.plan.pCoefficients);
+    t.plan.pCoefficients = static_cast<int16_t *>(std::calloc(static_cast<size_t>(blocks) * 64, sizeof(int16_t)));
+    if (!t.plan.pCoefficients) return kErrNoMemory;
+    d.nPassRow = 0;
+    d.bScanStopped = 0;
+    d.bLastPassShown = 0;
+    d.nEobRun = 0;
+    return kCmpOk;
+}
+
+int CmpProgressiveNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect) {
+    CmpDecodeState &d = t.dec;
+    CmpCodecParams &p = t.params;
+    for (;;) {
+        if (d.nPhase != 2 && d.nPhase != 3) return kCmpOk;
+        const int32_t r = d.nPassRow;
+        if (r == 0) {
+            // a pass begins: shown when the scan header's decision says so,
+            // and always in the final display pass
+            p.bOutputReady = d.nPhase == 3 ? 1 : p.bPassDecision;
+            p.bHold = 0;
+            d.uPassFlags = (p.bFirstOutput ? 0x1u : 0u) | ((d.nPhase == 3 || Complete(t)) ? 0x2u : 0u);
+        }
+        if (d.nPhase == 2 && !d.bScanStopped) {
+            const int status = DecodeScanRow(t, r);
+            if (status != kCmpOk) {
+                d.nPhase = 0;
+                return status;
+            }
+            if (d.bEndOfImage || d.bNewScan) d.bScanStopped = 1;
+        }
+        const bool produced = p.bOutputReady && OutputRow(t, ppRows, r, pRect);
+        d.nPassRow = r + 1;
+        const int32_t lastRow = Min(p.nCropBottom, p.nHeight - 1);
+        bool over = d.nPassRow >= d.nMcuRows;
+        if (d.bScanStopped && !p.bOutputReady) over = true;
+        if (d.nPhase == 3 && d.nPassRow * t.nMcuH > lastRow) over = true;
+        if (over) {
+            d.nPassRow = 0;
+            d.bLastPassShown = p.bOutputReady;
+            if (p.bOutputReady) p.bFirstOutput = 0;
+            if (d.nPhase == 3) {
+                d.nPhase = 0;
+            } else {
+                const int status = NextScan(t);
+                if (status != kCmpOk) {
+                    d.nPhase = 0;
+                    return status;
+                }
+                if (d.bNewScan) {
+                    d.bNewScan = 0;
+                    d.bScanStopped = 0;
+                } else {
+                    // the end of the image: show the final coefficients
+                    // unless the pass just delivered already did
+                    d.nPhase = d.bLastPassShown && (d.uPassFlags & 2) ? 0 : 3;
+                }
+            }
+        }
+        if (produced) {
+            // the flags of the band's own pass (reading the next scan header
+            // has already changed the scan's)
+            p.uRowFlags = (p.uRowFlags & ~3u) | d.uPassFlags;
+            return kCmpOk;
+        }
+    }
+}
+
+} // namespace yx::cmp

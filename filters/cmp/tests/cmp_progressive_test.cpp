@@ -1,0 +1,292 @@
+// Progressive, multi-scan and lossless JPEG streams and the converters of
+// custom sampling, loaded through the file engine. Oracles: djpeg and
+// jpegtran (libjpeg-turbo) for progressive files from cjpeg and its scan
+// scripts, ffmpeg's decoder for lossless files, PIL for Adobe CMYK files.
+#include "flt_test_util.h"
+
+#include <yx/yxplugin.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+
+namespace {
+
+using namespace flttest;
+
+const std::string &Dir() {
+    static const std::string d = TempDir("cmp_progressive");
+    return d;
+}
+
+// A picture with ramps, edges and noise (deterministic), as PPM or PGM.
+std::string Source(const std::string &name, int w, int h, bool gray) {
+    const std::string path = Dir() + "/" + name + (gray ? ".pgm" : ".ppm");
+    std::string head = std::string(gray ? "P5" : "P6") + "\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    std::vector<uint8_t> b(head.begin(), head.end());
+    uint32_t seed = 777;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const int noise = static_cast<int>((seed >> 16) & 31) - 16;
+            const int r = static_cast<int>(128 + 110 * std::sin(x / 5.0) * std::cos(y / 9.0)) + noise;
+            const int g = (x * 255 / (w > 1 ? w - 1 : 1) + ((x / 3 + y / 5) % 2) * 70) % 256;
+            const int bl = ((x - w / 3) * (x - w / 3) + (y - h / 2) * (y - h / 2) < w * h / 6) ? 235 : 25 + noise;
+            auto c = [](int v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+            if (gray) {
+                b.push_back(c((r + 2 * g + bl) / 4));
+            } else {
+                b.push_back(c(r));
+                b.push_back(c(g));
+                b.push_back(c(bl));
+            }
+        }
+    WriteFile(path, b);
+    return path;
+}
+
+uint32_t MaxDiff(const Img &a, const Img &b) {
+    uint32_t m = 0;
+    for (int y = 0; y < b.h; ++y)
+        for (int x = 0; x < b.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t va = a.v[(static_cast<size_t>(y) * a.w + x) * a.channels + (a.channels == 3 ? c : 0)];
+                const uint32_t vb = b.v[(static_cast<size_t>(y) * b.w + x) * b.channels + (b.channels == 3 ? c : 0)];
+                m = std::max(m, va > vb ? va - vb : vb - va);
+            }
+    return m;
+}
+
+// The codec's transforms differ from libjpeg's by a unit or two (see the
+// baseline decode test): gray within 1 (2 on the packed path), colour 2,
+// colour with quantisers of 1 within 3.
+bool PlainPath() {
+    const char *e = std::getenv("YX_CMP_PORTABLE");
+    return e && *e && *e != '0';
+}
+
+// ---- progressive and multi-scan files from cjpeg --------------------------------------------
+
+struct ScanCase {
+    const char *name;
+    const char *args;
+    const char *script; // scan script for -scans, or null
+    int w, h;
+    bool gray;
+    uint32_t tolerance;
+};
+
+// Each file decodes like djpeg, and exactly like the sequential file that
+// jpegtran makes from the same coefficients.
+class ProgressiveFiles : public ::testing::TestWithParam<ScanCase> {};
+
+TEST_P(ProgressiveFiles, MatchDjpegAndTheirSequentialTwin) {
+    const ScanCase &c = GetParam();
+    const std::string src = Source(c.name, c.w, c.h, c.gray);
+    const std::string jpg = Dir() + "/" + c.name + ".jpg";
+    std::string args = c.args;
+    if (c.script) {
+        const std::string scans = Dir() + "/" + c.name + ".scans";
+        WriteFile(scans, std::vector<uint8_t>(c.script, c.script + std::strlen(c.script)));
+        args += " -scans '" + scans + "'";
+    }
+    Sh("cjpeg -dct int " + args + " -outfile '" + jpg + "' '" + src + "'");
+    const std::string ref = jpg + ".ref.pnm", twin = jpg + ".seq.jpg";
+    Sh("djpeg -dct int -nosmooth -pnm -outfile '" + ref + "' '" + jpg + "'");
+    Sh("jpegtran -copy none -outfile '" + twin + "' '" + jpg + "'");
+    Img r, o, s;
+    ASSERT_TRUE(ReadPnm(ref, r));
+    ASSERT_EQ(LoadImg(jpg, o), YX_OK) << c.name;
+    ASSERT_EQ(LoadImg(twin, s), YX_OK) << c.name;
+    ASSERT_EQ(o.w, r.w);
+    ASSERT_EQ(o.h, r.h);
+    EXPECT_TRUE(SameImage(o, s)) << c.name;
+    const uint32_t d = MaxDiff(o, r);
+    std::printf("[cmp] %-16s %4dx%-4d max diff against djpeg %u\n", c.name, c.w, c.h, d);
+    EXPECT_LE(d, c.tolerance) << c.name;
+}
+
+const uint32_t kGray = PlainPath() ? 1 : 2, kColour = 2, kColour100 = 3;
+
+// Scan scripts: spectral selection only; deep successive approximation;
+// DC scans of single components and a refinement of all; and a sequential
+// frame sent as one scan per component.
+const char kSpectral[] = "0,1,2: 0 0 0 0; 0: 1 2 0 0; 0: 3 9 0 0; 0: 10 63 0 0; 1: 1 63 0 0; 2: 1 63 0 0;";
+const char kApprox[] = "0,1,2: 0 0 0 3; 0: 1 63 0 4; 1: 1 63 0 2; 2: 1 63 0 2; 0,1,2: 0 0 3 2; 0: 1 63 4 3;"
+                       "0: 1 63 3 2; 0,1,2: 0 0 2 1; 0: 1 63 2 1; 1: 1 63 2 1; 2: 1 63 2 1; 0,1,2: 0 0 1 0;"
+                       "0: 1 63 1 0; 1: 1 63 1 0; 2: 1 63 1 0;";
+const char kSplitDc[] = "0: 0 0 0 1; 2: 0 0 0 1; 1: 0 0 0 1; 1: 1 63 0 0; 2: 1 63 0 0; 0: 1 5 0 1; 0: 6 63 0 1;"
+                        "0,1,2: 0 0 1 0; 0: 1 63 1 0;";
+const char kSequentialSplit[] = "2: 0 63 0 0; 0: 0 63 0 0; 1: 0 63 0 0;";
+const char kGrayApprox[] = "0: 0 0 0 2; 0: 1 10 0 3; 0: 11 63 0 3; 0: 1 63 3 2; 0: 0 0 2 1; 0: 1 63 2 1;"
+                           "0: 0 0 1 0; 0: 1 63 1 0;";
+
+const ScanCase kScanCases[] = {
+    {"p420", "-progressive", nullptr, 203, 117, false, kColour},
+    {"p422", "-progressive -sample 2x1", nullptr, 150, 90, false, kColour},
+    {"p444", "-progressive -sample 1x1", nullptr, 150, 90, false, kColour},
+    {"p440", "-progressive -sample 1x2", nullptr, 77, 51, false, kColour},
+    {"p_gray", "-progressive -grayscale", nullptr, 131, 77, false, kGray},
+    {"p_gray_src", "-progressive", nullptr, 64, 48, true, kGray},
+    {"p_q100", "-progressive -quality 100 -sample 1x1", nullptr, 96, 64, false, kColour100},
+    {"p_q5", "-progressive -quality 5", nullptr, 96, 64, false, kColour},
+    {"p_rst_rows", "-progressive -restart 1", nullptr, 203, 117, false, kColour},
+    {"p_rst_blocks", "-progressive -restart 3B", nullptr, 99, 57, false, kColour},
+    {"p_odd17", "-progressive", nullptr, 17, 13, false, kColour},
+    {"p_1x1", "-progressive", nullptr, 1, 1, false, kColour},
+    {"p_wide", "-progressive -sample 1x1", nullptr, 1030, 9, false, kColour},
+    {"s_spectral", "-sample 2x2", kSpectral, 101, 67, false, kColour},
+    {"s_approx", "-sample 2x1", kApprox, 101, 67, false, kColour},
+    {"s_approx_rst", "-sample 2x2 -restart 2B", kApprox, 70, 45, false, kColour},
+    {"s_split_dc", "-sample 2x2", kSplitDc, 83, 41, false, kColour},
+    {"s_gray", "-grayscale", kGrayApprox, 90, 70, false, kGray},
+    {"s_gray_rst", "-grayscale -restart 5B", kGrayApprox, 90, 70, false, kGray},
+    {"seq_split", "-sample 2x2", kSequentialSplit, 91, 45, false, kColour},
+    {"seq_split_rst", "-sample 2x1 -restart 4B", kSequentialSplit, 91, 45, false, kColour},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cjpeg, ProgressiveFiles, ::testing::ValuesIn(kScanCases),
+                         [](const ::testing::TestParamInfo<ScanCase> &i) { return std::string(i.param.name); });
+
+// ---- passes ---------------------------------------------------------------------------------
+
+struct PassLog {
+    int passes = 0;          // bands that start at row 0
+    int firstFlagged = 0;    // of them, with the first-pass flag
+    int lastFlagged = 0;     // bands with the last-pass flag
+    int lastRowOfFinal = 0;  // the final pass reached the last row
+};
+
+int LogPasses(struct_file_information *, struct_YORL_Bitmap *, void *, uint32_t uFlags, int nRow, int nRows,
+              void *pUser) {
+    auto *l = static_cast<PassLog *>(pUser);
+    if (nRow == 0) {
+        ++l->passes;
+        if (uFlags & READ_FIRST_PASS) ++l->firstFlagged;
+    }
+    if (uFlags & READ_LAST_PASS) {
+        ++l->lastFlagged;
+        if (uFlags & READ_LAST_ROW) ++l->lastRowOfFinal;
+    }
+    (void)nRows;
+    return YX_OK;
+}
+
+// The pass setting -2 shows the image after every scan; the default shows it
+// once, when every coefficient is complete.
+TEST(ProgressivePasses, EveryScanOrOnlyTheFinalOne) {
+    const std::string src = Source("passes", 48, 40, false);
+    const std::string jpg = Dir() + "/passes.jpg";
+    Sh("cjpeg -progressive -outfile '" + jpg + "' '" + src + "'"); // ten scans for colour
+    struct Row {
+        int passes;
+        int shown;
+    } rows[] = {{-2, 10}, {1, 1}, {0, 1}, {4, 4}};
+    for (const Row &r : rows) {
+        struct_YORL_Bitmap bmp;
+        Y_InitBitmap(&bmp, 0, 0, 0);
+        _LOADFILEOPTION opt;
+        Y_GetDefaultLoadFileOption(&opt);
+        opt.Passes = r.passes;
+        PassLog log;
+        const int status = Y_LoadFile(jpg.c_str(), &bmp, 24, ORDER_BGR, LOAD_ALLOCATE | LOAD_STORE, LogPasses, &log,
+                                      &opt, nullptr);
+        EXPECT_EQ(status, YX_OK) << r.passes;
+        EXPECT_EQ(log.passes, r.shown) << r.passes << " " << log.firstFlagged << " " << log.lastFlagged;
+        EXPECT_EQ(log.firstFlagged, 1) << r.passes;
+        EXPECT_EQ(log.lastRowOfFinal, 1) << r.passes;
+        Y_FreeBitmap(&bmp);
+    }
+}
+
+// ---- damaged progressive files ------------------------------------------------------------------
+
+std::vector<uint8_t> MakeProgressive(const std::string &name, int w, int h, const char *args = "-progressive") {
+    const std::string src = Source(name, w, h, false);
+    const std::string jpg = Dir() + "/" + name + ".jpg";
+    Sh(std::string("cjpeg ") + args + " -outfile '" + jpg + "' '" + src + "'");
+    return ReadFile(jpg);
+}
+
+// Offsets of the scan headers (the 0xFF of each SOS).
+std::vector<size_t> ScanHeaders(const std::vector<uint8_t> &b) {
+    std::vector<size_t> at;
+    for (size_t i = 2; i + 1 < b.size();) {
+        if (b[i] != 0xFF) return at;
+        const int m = b[i + 1];
+        const size_t len = static_cast<size_t>(b[i + 2] << 8 | b[i + 3]);
+        if (m == 0xDA) {
+            at.push_back(i);
+            // skip the entropy-coded data up to the next marker
+            size_t j = i + 2 + len;
+            while (j + 1 < b.size() && !(b[j] == 0xFF && b[j + 1] != 0 && !(b[j + 1] >= 0xD0 && b[j + 1] <= 0xD7))) ++j;
+            i = j;
+        } else if (m == 0xD9) {
+            return at;
+        } else {
+            i += 2 + len;
+        }
+    }
+    return at;
+}
+
+// Impossible scan parameters, in the first scan or a later one, are refused
+// with a status.
+TEST(ProgressiveRobust, ImpossibleScanParametersAreRefused) {
+    const std::vector<uint8_t> good = MakeProgressive("bad_scans", 40, 32);
+    const std::vector<size_t> sos = ScanHeaders(good);
+    ASSERT_EQ(sos.size(), 10u);
+    // scan 0 is the interleaved DC scan {0,1,2}; scan 1 is an AC scan of one component
+    struct Edit {
+        const char *what;
+        int scan;
+        int ss, se, ahal; // -1: unchanged
+        int component2;   // scan 0: id of its second component, -1 unchanged
+    } edits[] = {
+        {"DC and AC in one scan", 0, 0, 5, -1, -1},
+        {"band end past 63", 1, -1, 64, -1, -1},
+        {"band start after end", 1, 9, 5, -1, -1},
+        {"refinement by two bits", 1, -1, -1, 0x20, -1},
+        {"point transform 14", 1, -1, -1, 0x0E, -1},
+        {"one component twice", 0, -1, -1, -1, 1},
+    };
+    for (const Edit &e : edits) {
+        std::vector<uint8_t> b = good;
+        const size_t h = sos[static_cast<size_t>(e.scan)];
+        const int ns = b[h + 4];
+        const size_t s = h + 5 + 2 * static_cast<size_t>(ns);
+        if (e.ss >= 0) b[s] = static_cast<uint8_t>(e.ss);
+        if (e.se >= 0) b[s + 1] = static_cast<uint8_t>(e.se);
+        if (e.ahal >= 0) b[s + 2] = static_cast<uint8_t>(e.ahal);
+        if (e.component2 >= 0) b[h + 7] = static_cast<uint8_t>(e.component2);
+        const std::string f = Dir() + "/bad_scan.jpg";
+        WriteFile(f, b);
+        Img o;
+        EXPECT_EQ(LoadImg(f, o), -62) << e.what;
+    }
+}
+
+// A file cut inside its scans delivers the whole image from the coefficients
+// that arrived. jpegtran copies the coefficients libjpeg read from the cut
+// file into a sequential one: both decode alike but for the block the cut
+// falls in (libjpeg drops it, the codec decodes it from zero bits).
+TEST(ProgressiveRobust, TruncatedFileShowsWhatArrived) {
+    const std::vector<uint8_t> full = MakeProgressive("cut", 96, 64, "-progressive -sample 1x1");
+    const std::vector<size_t> sos = ScanHeaders(full);
+    ASSERT_GE(sos.size(), 6u);
+    for (const size_t cut : {sos[3] + 40, sos[5] + 100, full.size() - 60}) {
+        std::vector<uint8_t> b(full.begin(), full.begin() + static_cast<long>(cut));
+        const std::string f = Dir() + "/cut_" + std::to_string(cut) + ".jpg";
+        WriteFile(f, b);
+        Img o, r;
+        ASSERT_EQ(LoadImg(f, o), YX_OK) << cut;
+        // jpegtran warns about the premature end (exit status 2)
+        std::system(("jpegtran -outfile '" + f + ".seq.jpg' '" + f + "' 2>/dev/null").c_str());
+        ASSERT_EQ(LoadImg(f + ".seq.jpg", r), YX_OK) << cut;
+        size_t off = 0;
+        for (size_t i = 0; i < o.v.size(); ++i) off += o.v[i] != r.v[i];
+        EXPECT_LE(off, 3u * 64 * 2) << cut;
+    }
+}
+
+} // namespace

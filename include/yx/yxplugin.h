@@ -783,8 +783,11 @@ typedef struct _FILECOMMENTS {
 /* Viewing transforms of multi-resolution files: the FlashPix plug-in owns
  * the layout; the engine passes the pointer through. */
 typedef struct _FILETRANSFORMS _FILETRANSFORMS;
-/* Photo CD availability record, filled by the Photo CD plug-in. */
-typedef struct pcdinfo pcdinfo;
+/* Photo CD availability record, filled by the Photo CD plug-in: one flag a
+ * resolution index (PCDRES_*), 1 when the file offers it. */
+typedef struct pcdinfo {
+    int32_t bAvailable[6];
+} pcdinfo;
 
 typedef struct DIMENSION {
     int32_t nWidth;

@@ -177,14 +177,4 @@ int WriteExifDirectory(TiffFileCursor &c, const YorlCommentTable *t, uint32_t &u
 int WriteGpsDirectory(TiffFileCursor &c, const YorlCommentTable *t, uint32_t &uPos, uint32_t &uOffset);
 bool HasGpsDirectory(const YorlCommentTable *t);
 
-// ---- Exif and GPS sub-directories of a page being written ------------------------
-// The page writer calls these when it reaches the Exif pointer entry of a new
-// page: each writes its directory at the file's current position (even), in
-// byte order cOrder ('I' or 'M'), from the comment table, and leaves the file
-// at the even end of what it wrote; uOffset gets the directory's offset.
-// Exif: 1, -1, -4, -5. GPS: 1 written, 0 no GPS comment qualifies (nothing
-// written), -1, -4, -5.
-int WriteExifDirectory(YFILE hFile, char cOrder, const YorlCommentTable *pComments, uint32_t &uOffset);
-int WriteGpsDirectory(YFILE hFile, char cOrder, const YorlCommentTable *pComments, uint32_t &uOffset);
-
 } // namespace yx::tif

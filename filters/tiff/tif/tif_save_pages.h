@@ -1,0 +1,16 @@
+// The page kinds fltSave hands on: fax-coded pages and the pages the sibling
+// plug-ins write.
+#pragma once
+
+#include "tif_save.h"
+
+namespace yx::tif {
+
+// Modified Huffman, group 3, group 4 and the 12622 variant (format 25, 27,
+// 28, 29 or 131) of a 1-bit page.
+int SaveFaxPage(FLTSAVEPARAMS *p, int nFormat);
+// JBIG and DXF pages: the sibling plug-ins write them (-319 / -309 while
+// they are not there).
+int SaveSiblingPage(FLTSAVEPARAMS *p);
+
+} // namespace yx::tif

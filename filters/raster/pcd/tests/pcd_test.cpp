@@ -73,8 +73,8 @@ protected:
         // portrait: ImageMagick stores it turned and marks the turn back
         land = dir + "/land.pcd";
         port = dir + "/port.pcd";
-        Sh("/usr/bin/convert " + dir + "/land.ppm PCD:" + land);
-        Sh("/usr/bin/convert " + dir + "/land.ppm -rotate 90 PCD:" + port);
+        Sh("convert " + dir + "/land.ppm PCD:" + land);
+        Sh("convert " + dir + "/land.ppm -rotate 90 PCD:" + port);
         // the other turns, marked in the attribute byte of a copy
         std::vector<uint8_t> b = ReadFile(land);
         ASSERT_GT(b.size(), 0xE02u);
@@ -86,14 +86,14 @@ protected:
         portPlanes = Planes(port, 3);
         rightPlanes = Planes(right, 3);
         halfPlanes = planes[3]; // ImageMagick does not turn by the half-turn mark
-        Sh("/usr/bin/convert '" + land + "[3]' -depth 8 " + dir + "/im3.ppm");
+        Sh("convert '" + land + "[3]' -depth 8 " + dir + "/im3.ppm");
         ASSERT_TRUE(ReadPnm(dir + "/im3.ppm", imColour));
     }
     static void TearDownTestSuite() { std::system(("rm -rf '" + dir + "'").c_str()); }
 
     static Img Planes(const std::string &file, int n) {
         const std::string out = file + "." + std::to_string(n) + ".ppm";
-        Sh("/usr/bin/convert 'PCDS:" + file + "[" + std::to_string(n) + "]' -depth 8 " + out);
+        Sh("convert 'PCDS:" + file + "[" + std::to_string(n) + "]' -depth 8 " + out);
         Img img;
         EXPECT_TRUE(ReadPnm(out, img)) << out;
         return img;
@@ -355,6 +355,17 @@ TEST_F(PcdTest, AvailableResolutionsAndDimensions) {
         EXPECT_EQ(w, n >= 0 && n <= 5 ? 96 << n : 0) << n;
         EXPECT_EQ(h, n >= 0 && n <= 5 ? 64 << n : 0) << n;
     }
+    // the engine asks with the thread's choice
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(Y_SetPCDResolution(PCDRES_BASE_OVER_4), YX_OK);
+    EXPECT_EQ(Y_GetLoadResolution(FILE_PCD, &w, &h, nullptr), 1);
+    EXPECT_EQ(w, 384);
+    EXPECT_EQ(h, 256);
+    ASSERT_EQ(Y_SetPCDResolution(-1), YX_OK);
+    EXPECT_EQ(Y_GetLoadResolution(FILE_PCD, &w, &h, nullptr), 1);
+    EXPECT_EQ(w, 0);
+    EXPECT_EQ(h, 0);
+
     struct_YORL_Bitmap bmp;
     MakeBitmap(bmp, 8, 8);
     EXPECT_EQ(Y_SaveBitmap((dir + "/x.pcd").c_str(), &bmp, FILE_PCD, 24, 0, nullptr), -16);

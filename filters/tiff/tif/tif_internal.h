@@ -164,9 +164,11 @@ int ReadIfd(const TiffFileCursor &c, uint32_t uIfd, std::vector<IfdEntry> &entri
 // 0-based page number of that directory. 1, -4, -7, -9 (broken directory,
 // a loop, or uIfd not in the chain).
 int FindLink(const TiffFileCursor &c, uint32_t uIfd, uint32_t &uLinkPos, int &nIndex);
-// Adds nAmount to the first PageNumber value of the directory at uIfd
-// (clamped at 0), written in place: 1, -404 (no PageNumber of two SHORTs), -9, -7, -4, -5.
-int UpdatePageNumber(const TiffFileCursor &c, uint32_t uIfd, int nAmount);
+// Opens the chain of an open file (c.hFile set) at uStartIfd (0: the
+// header's first directory) and walks to page nPage (1-based, -1 the last,
+// below 1 the first): 1, -310 when the chain ends before it, -9 for no TIFF
+// file or a broken chain, -7, -4.
+int FindPage(TiffFileCursor &c, uint32_t uStartIfd, int nPage);
 
 // Exif and GPS directories of an Exif page from the comment table, each
 // written as one block at uPos (one pad byte first when uPos is odd); uOffset

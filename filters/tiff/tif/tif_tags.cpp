@@ -1,6 +1,6 @@
 // Directory entries and their values for the writer and the in-place editors:
 // value sizes and byte order, reading one directory whole, following the
-// chain to the link of a directory, and the PageNumber update. Counts and
+// chain to the link of a directory and finding a page. Counts and
 // offsets from the file are bounded before anything is read or sized.
 #include "tif_internal.h"
 
@@ -152,20 +152,16 @@ int FindLink(const TiffFileCursor &c, uint32_t uIfd, uint32_t &uLinkPos, int &nI
     return YX_ERR_FORMAT;
 }
 
-int UpdatePageNumber(const TiffFileCursor &c, uint32_t uIfd, int nAmount) {
-    std::vector<IfdEntry> entries;
-    uint32_t next = 0;
-    const int st = ReadIfd(c, uIfd, entries, next);
+int FindPage(TiffFileCursor &c, uint32_t uStartIfd, int nPage) {
+    const int st = ReadHeader(c, uStartIfd);
     if (st != YX_OK) return st;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        IfdEntry &e = entries[i];
-        if (e.tag != 297) continue;
-        if (e.type != kShort || e.count != 2) return kErrTagNotFound;
-        const int v = std::max(0, static_cast<int>(c.U16(e.value)) + nAmount);
-        Put16(c, e.value, static_cast<uint32_t>(std::min(v, 0xFFFF)));
-        return WriteAt(c, static_cast<uint32_t>(uIfd + 2 + 12 * i + 8), e.value, 4);
-    }
-    return kErrTagNotFound;
+    const int wanted = nPage == -1 ? kMaxPages : std::max(nPage, 1);
+    int page = wanted;
+    int64_t pos = 0;
+    const int walk = WalkToPage(c, page, pos);
+    if (walk != YX_OK) return walk;
+    if (nPage != -1 && page != wanted) return YX_ERR_PAGE_NOT_FOUND;
+    return YX_OK;
 }
 
 } // namespace yx::tif

@@ -17,9 +17,17 @@ function(yx_add_library name)
 endfunction()
 
 # yx_add_gtest(NAME SOURCES... [LINKS libs...]): one test program run by ctest.
+# Every program reuses one precompiled googletest header: parsing it is about a
+# third of a test file's compile time, the largest share of a fresh build.
 function(yx_add_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  if(NOT TARGET yx_gtest_pch)
+    add_executable(yx_gtest_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/gtest_pch.cpp)
+    target_link_libraries(yx_gtest_pch PRIVATE GTest::gtest)
+    target_precompile_headers(yx_gtest_pch PRIVATE <gtest/gtest.h>)
+  endif()
   add_executable(${name} ${A_SOURCES})
+  target_precompile_headers(${name} REUSE_FROM yx_gtest_pch)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${A_LINKS})
   target_compile_definitions(${name} PRIVATE
     YX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

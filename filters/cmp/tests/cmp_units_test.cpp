@@ -49,7 +49,8 @@ int Parse(const std::vector<uint8_t> &b, CmpCodecParams &p) {
 
 // ---- JPEG streams built segment by segment ------------------------------------------------
 struct Jpeg {
-    std::vector<uint8_t> b{0xFF, 0xD8};
+    std::vector<uint8_t> b;
+    Jpeg() : b(2) { b[0] = 0xFF, b[1] = 0xD8; } // an initialiser list here trips g++'s maybe-uninitialized
     Jpeg &Seg(uint8_t m, std::vector<uint8_t> body, int lengthDelta = 0) {
         const size_t n = body.size() + 2 + lengthDelta;
         b.insert(b.end(), {0xFF, m, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)});

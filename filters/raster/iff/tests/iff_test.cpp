@@ -104,7 +104,7 @@ TEST_F(Iff, OurFormsReadBackThroughIlbmtoppm) {
             EXPECT_TRUE(SameImage(viaNetpbm, again));
             ASSERT_EQ(Y_SaveBitmap(P("ours.ppm").c_str(), &bmp, FILE_PPM_BINARY, 24, 0, nullptr), YX_OK);
             ASSERT_TRUE(ReadPnm(P("ours.ppm"), want));
-            if (bits != 5) EXPECT_TRUE(SameImage(again, want)); // 5 bits: the engine's own reduction
+            if (bits != 5) { EXPECT_TRUE(SameImage(again, want)); } // 5 bits: the engine's own reduction
             Y_FreeBitmap(&bmp);
             const std::vector<uint8_t> f = ReadFile(P("ours.iff"));
             EXPECT_EQ(f[28], bits); // planes

@@ -556,4 +556,164 @@ TEST(CmpTiffPages, DeletionOptionsAndMissingPages) {
     EXPECT_EQ(ReadFile(path), before);
 }
 
+// ---- saving pages ---------------------------------------------------------------------------------
+
+struct Bitmap {
+    struct_YORL_Bitmap b;
+    Bitmap(int w, int h) { MakeBitmap(b, w, h); }
+    ~Bitmap() { Y_FreeBitmap(&b); }
+};
+
+_SAVEFILEOPTION SaveOptions(uint32_t flags = 0, int page = 0) {
+    _SAVEFILEOPTION so;
+    Y_GetDefaultSaveFileOption(&so);
+    so.Flags |= flags;
+    so.PageNumber = page;
+    return so;
+}
+
+int Save(const std::string &path, Bitmap &bm, int format, uint32_t reqFlags = 0, _SAVEFILEOPTION so = SaveOptions(),
+         FILESAVECALLBACK cb = nullptr, void *ud = nullptr) {
+    return Y_SaveFile(path.c_str(), &bm.b, format, 24, format == FILE_TIF_CMP || format == FILE_CMP ? 60 : 80,
+                      reqFlags, cb, ud, &so);
+}
+
+// The page's JPEGInterchangeFormat stream, cut out with the offsets of its
+// directory, decoded by djpeg.
+Img DjpegOfPage(const std::string &path, int page) {
+    uint16_t type;
+    uint32_t count, jif = 0, len = 0;
+    EXPECT_EQ(ReadTag(path, 513, type, count, &jif, page), 4);
+    EXPECT_EQ(ReadTag(path, 514, type, count, &len, page), 4);
+    const std::vector<uint8_t> b = ReadFile(path);
+    Img img;
+    if (jif + static_cast<uint64_t>(len) > b.size() || len < 4) return img;
+    const std::string jpg = path + ".p" + std::to_string(page) + ".jpg";
+    WriteFile(jpg, std::vector<uint8_t>(b.begin() + jif, b.begin() + jif + len));
+    Sh("djpeg -dct int -nosmooth -pnm -outfile '" + jpg + ".pnm' '" + jpg + "'");
+    EXPECT_TRUE(ReadPnm(jpg + ".pnm", img));
+    return img;
+}
+
+std::string TiffinfoComplaints(const std::string &path) {
+    // libtiff knows the JPEGInterchangeFormat tags only with compression 6
+    // and reads no data of the private CMP compression; the hand-made
+    // fixtures leave out YCbCrSubSampling
+    return Output("tiffinfo -D '" + path + "' 2>&1 >/dev/null | grep -v -e 'Unknown field with tag 51[2-8]' "
+                  "-e 'Compression scheme 34709 strip decoding is not implemented' -e JPEGFixupTagsSubsampling");
+}
+
+TEST(CmpTiffSave, PagesAppendedInsertedAndReplaced) {
+    Bitmap a(48, 40), b(24, 16), c(32, 32);
+    const std::string path = Dir() + "/save.tif";
+    std::remove(path.c_str());
+    ASSERT_EQ(Save(path, a, FILE_YORL2JTIF), YX_OK);
+    ASSERT_EQ(Save(path, b, FILE_JTIF, SAVE_APPEND_PAGE), YX_OK);
+    std::vector<uint32_t> two = Chain(path);
+    ASSERT_EQ(two.size(), 2u);
+    // insert before page 2, then replace page 1, then "replace" page 5 (appends)
+    ASSERT_EQ(Save(path, c, FILE_JTIF, 0, SaveOptions(SAVEFILEOPTION_INSERTPAGE, 2)), YX_OK);
+    std::vector<uint32_t> three = Chain(path);
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three[0], two[0]);
+    EXPECT_EQ(three[2], two[1]);
+    for (int pg = 1; pg <= 3; ++pg) EXPECT_EQ(PageIndex(path, pg), static_cast<uint32_t>(pg - 1));
+    ASSERT_EQ(Save(path, b, FILE_YORL1JTIF, 0, SaveOptions(SAVEFILEOPTION_REPLACEPAGE, 1)), YX_OK);
+    ASSERT_EQ(Save(path, a, FILE_JTIF, 0, SaveOptions(SAVEFILEOPTION_REPLACEPAGE, 5)), YX_OK);
+    const std::vector<uint32_t> chain = Chain(path);
+    ASSERT_EQ(chain.size(), 4u);
+    EXPECT_EQ(chain[1], three[1]);
+    EXPECT_EQ(chain[2], three[2]);
+    EXPECT_EQ(TiffinfoComplaints(path), "");
+    // every page: the engine's decode and djpeg's decode of the page's stream agree
+    const int widths[4] = {24, 32, 24, 48};
+    for (int pg = 1; pg <= 4; ++pg) {
+        SCOPED_TRACE(pg);
+        struct_file_information fi;
+        ASSERT_EQ(Info(path, fi, pg), YX_OK);
+        EXPECT_EQ(fi.Width, widths[pg - 1]);
+        EXPECT_EQ(fi.TotalPages, 4);
+        Img ours;
+        ASSERT_EQ(LoadImg(path, ours, 24, pg), YX_OK);
+        EXPECT_LE(MaxDiff(ours, DjpegOfPage(path, pg)), 3u);
+    }
+    const std::string dump = Output("tiffdump '" + path + "'");
+    EXPECT_NE(dump.find("YCbCrSubsampling (530) SHORT (3) 2<2 2>"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("Photometric (262) SHORT (3) 1<6>"), std::string::npos);
+}
+
+TEST(CmpTiffSave, ByteOrdersGrayAndCmpPages) {
+    Bitmap a(40, 24);
+    const std::string path = Dir() + "/save_mm.tif";
+    std::remove(path.c_str());
+    _SAVEFILEOPTION so = SaveOptions(0x40000);
+    ASSERT_EQ(Save(path, a, FILE_JTIF, 0, so), YX_OK);
+    // an 'MM' file stays 'MM' when appended to, whatever the options say
+    ASSERT_EQ(Y_SaveFile(path.c_str(), &a.b, FILE_JTIF, 8, 70, SAVE_APPEND_PAGE, nullptr, nullptr, nullptr), YX_OK);
+    ASSERT_EQ(Save(path, a, FILE_TIF_CMP, SAVE_APPEND_PAGE), YX_OK);
+    EXPECT_EQ(ReadFile(path)[0], 'M');
+    EXPECT_EQ(Chain(path).size(), 3u);
+    EXPECT_EQ(TiffinfoComplaints(path), "");
+    struct_file_information fi;
+    ASSERT_EQ(Info(path, fi, 2), YX_OK);
+    EXPECT_EQ(fi.BitsPerPixel, 8);
+    ASSERT_EQ(Info(path, fi, 3), YX_OK);
+    EXPECT_EQ(fi.Format, FILE_TIF_CMP);
+    Img page1, page2, page3;
+    ASSERT_EQ(LoadImg(path, page1, 24, 1), YX_OK);
+    EXPECT_LE(MaxDiff(page1, DjpegOfPage(path, 1)), 3u);
+    ASSERT_EQ(LoadImg(path, page2, 24, 2), YX_OK);
+    EXPECT_LE(MaxDiff(page2, DjpegOfPage(path, 2)), 3u);
+    ASSERT_EQ(LoadImg(path, page3, 24, 3), YX_OK);
+    // the CMP page decodes as the same picture saved as a CMP file does
+    const std::string cmp = Dir() + "/same.cmp";
+    ASSERT_EQ(Save(cmp, a, FILE_CMP), YX_OK);
+    Img plain;
+    ASSERT_EQ(LoadImg(cmp, plain, 24, 1), YX_OK);
+    EXPECT_EQ(MaxDiff(page3, plain), 0u);
+}
+
+int StopAtRow(struct_YORL_Bitmap *, void *pBuffer, uint32_t uRow, uint32_t, void *pUser) {
+    auto *src = static_cast<struct_YORL_Bitmap *>(pUser);
+    if (uRow >= 20) return -99;
+    Y_AccessBitmap(src);
+    Y_GetBitmapRow(src, pBuffer, static_cast<int>(uRow), static_cast<uint32_t>(src->nBytesPerLine));
+    Y_ReleaseBitmap(src);
+    return 1;
+}
+
+TEST(CmpTiffSave, RefusedOrFailedSavesLeaveExistingFilesAlone) {
+    Bitmap a(48, 40);
+    // not a TIFF file: appending refuses it, never replaces it
+    const std::string jpg = Dir() + "/notiff.jpg";
+    WriteFile(jpg, Fx().colour);
+    EXPECT_EQ(Save(jpg, a, FILE_JTIF, SAVE_APPEND_PAGE), -9);
+    EXPECT_EQ(ReadFile(jpg), Fx().colour);
+    // a chain that loops
+    std::vector<uint32_t> dirs;
+    std::vector<uint8_t> b = MakeTiff({ColourPage(), GrayPage()}, false, &dirs);
+    const uint32_t n = Get16(b, dirs[1], false);
+    for (int i = 0; i < 4; ++i) b[dirs[1] + 2 + 12 * n + i] = static_cast<uint8_t>(dirs[0] >> (8 * i));
+    const std::string loop = Dir() + "/loop.tif";
+    WriteFile(loop, b);
+    EXPECT_EQ(Save(loop, a, FILE_JTIF, SAVE_APPEND_PAGE), -9);
+    EXPECT_EQ(ReadFile(loop), b);
+    // an empty file is created
+    const std::string empty = Dir() + "/empty.tif";
+    WriteFile(empty, {});
+    EXPECT_EQ(Save(empty, a, FILE_JTIF, SAVE_APPEND_PAGE), YX_OK);
+    EXPECT_EQ(Chain(empty).size(), 1u);
+    // a save that fails half-way: the file's chain is the old one
+    const std::string path = ThreePages("failing.tif", false);
+    const std::vector<uint32_t> before = Chain(path);
+    EXPECT_EQ(Save(path, a, FILE_JTIF, SAVE_APPEND_PAGE, SaveOptions(), StopAtRow, &a.b), -99);
+    EXPECT_EQ(Save(path, a, FILE_JTIF, 0, SaveOptions(SAVEFILEOPTION_INSERTPAGE, 1), StopAtRow, &a.b), -99);
+    EXPECT_EQ(Chain(path), before);
+    EXPECT_EQ(TiffinfoComplaints(path), "");
+    for (int pg = 1; pg <= 3; ++pg) EXPECT_EQ(PageIndex(path, pg), static_cast<uint32_t>(pg - 1));
+    Img img;
+    ASSERT_EQ(LoadImg(path, img, 24, 3), YX_OK);
+    EXPECT_LE(MaxDiff(img, Fx().refColour2), 3u);
+}
+
 } // namespace

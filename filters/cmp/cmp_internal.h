@@ -244,6 +244,16 @@ struct CmpCompressState {
     int32_t nBandRows;
     int32_t nRow;
     int32_t nKind;
+    // rows gathered until the encoder's band is complete
+    uint8_t *pRows;
+    int32_t nBytesPerRow;
+    int32_t nRowsOwed;            // rows of the image not yet given
+    int32_t bHalved;
+    int32_t aRect[4];             // the band the encoder wants
+    int32_t nFilled;              // its rows gathered so far
+    int32_t nNextRow;             // coded row the next given row becomes
+    int32_t nCallbackResult;      // a callback's answer other than 1
+    int32_t bActive;
 };
 
 // Decode driver state (phase, geometry, tiles, flags).

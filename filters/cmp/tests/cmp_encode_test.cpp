@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -182,5 +183,340 @@ const SaveCase kSaves[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Forms, JpegSave, ::testing::ValuesIn(kSaves),
                          [](const auto &i) { return std::string(i.param.name); });
+
+// ---- lossless: every depth and predictor, against ffmpeg and our decoder ------------------
+
+extern "C" int fltSaveBuffer(const void *, BITMAPINFOHEADER *, void *, uint32_t *, int32_t, uint32_t, int32_t,
+                             const void *, int32_t);
+extern "C" int fltLoadBuffer(const void *, uint32_t, void *, int32_t, int32_t, int32_t, int32_t, const void *, uint32_t);
+
+// Samples of a lossless test image (row-major, one value a sample): edges,
+// ramps and noise over the whole range of the depth, but no difference of
+// exactly 2^15, for any predictor (ffmpeg reads that one unlike ITU-T T.81).
+std::vector<uint32_t> LosslessSamples(int w, int h, int channels, int depth) {
+    std::vector<uint32_t> v(static_cast<size_t>(w) * h * channels);
+    const uint32_t maxv = (1u << depth) - 1;
+    uint32_t seed = 7;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                uint32_t s = static_cast<uint32_t>((x * 37 + y * 91 + c * 50) * (maxv / 255 + 1)) + ((seed >> 8) & 63);
+                if ((x / 5 + y / 3) % 4 == 0) s = maxv - (s & (maxv >> 2));
+                if (depth == 16) s &= 0x3FFF; // every prediction and difference below 2^15
+                v[(static_cast<size_t>(y) * w + x) * channels + c] = s & maxv;
+            }
+    return v;
+}
+
+// Rows as the codec takes them: 8-bit, packed 12-bit pairs, 16-bit little
+// endian, or B, G, R bytes; bottom-up like a device-independent bitmap.
+std::vector<uint8_t> PackRows(const std::vector<uint32_t> &v, int w, int h, int depth, int channels, int32_t *pStride) {
+    const int bits = channels == 3 ? 24 : depth;
+    const int32_t stride = ((w * bits + 31) / 8) & ~3;
+    *pStride = stride;
+    std::vector<uint8_t> b(static_cast<size_t>(stride) * h);
+    for (int y = 0; y < h; ++y) {
+        uint8_t *row = b.data() + static_cast<size_t>(h - 1 - y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const uint32_t *s = &v[(static_cast<size_t>(y) * w + x) * channels];
+            if (channels == 3) {
+                row[3 * x] = static_cast<uint8_t>(s[2]);
+                row[3 * x + 1] = static_cast<uint8_t>(s[1]);
+                row[3 * x + 2] = static_cast<uint8_t>(s[0]);
+            } else if (depth == 8) {
+                row[x] = static_cast<uint8_t>(s[0]);
+            } else if (depth == 16) {
+                row[2 * x] = static_cast<uint8_t>(s[0]);
+                row[2 * x + 1] = static_cast<uint8_t>(s[0] >> 8);
+            } else {
+                uint8_t *q = row + (x / 2) * 3;
+                if (x & 1) {
+                    q[1] = static_cast<uint8_t>((q[1] & 0x0F) | (s[0] & 15) << 4);
+                    q[2] = static_cast<uint8_t>(s[0] >> 4);
+                } else {
+                    q[0] = static_cast<uint8_t>(s[0]);
+                    q[1] = static_cast<uint8_t>((q[1] & 0xF0) | (s[0] >> 8));
+                }
+            }
+        }
+    }
+    return b;
+}
+
+struct LosslessCase {
+    int depth, channels;
+};
+
+class Lossless : public ::testing::TestWithParam<LosslessCase> {};
+
+TEST_P(Lossless, EveryPredictorIsExactInOurDecoder) {
+    const LosslessCase c = GetParam();
+    const int w = 29, h = 13;
+    const std::vector<uint32_t> v = LosslessSamples(w, h, c.channels, c.depth);
+    int32_t stride;
+    const std::vector<uint8_t> rows = PackRows(v, w, h, c.depth, c.channels, &stride);
+    BITMAPINFOHEADER bi{};
+    bi.biSize = 40;
+    bi.biWidth = w;
+    bi.biHeight = h;
+    bi.biBitCount = static_cast<uint16_t>(c.channels == 3 ? 24 : c.depth);
+    YorlCmpThreadData *t = CmpThread();
+    ASSERT_NE(t, nullptr);
+    for (int predictor = 1; predictor <= 7; ++predictor) {
+        SCOPED_TRACE("predictor " + std::to_string(predictor));
+        std::vector<uint8_t> out(64 * 1024);
+        uint32_t size = static_cast<uint32_t>(out.size());
+        t->enc.nPredictor = predictor;
+        const int saved = fltSaveBuffer(rows.data(), &bi, out.data(), &size, 0, 0, FILE_JFIF, nullptr, 0);
+        t->enc.nPredictor = 1;
+        ASSERT_EQ(saved, YX_OK);
+        ASSERT_EQ(out[size - 1], 0xD9);
+        out.resize(size);
+        // the frame is lossless and the scan names the predictor
+        static const uint8_t kSof3[2] = {0xFF, 0xC3};
+        const auto sof = std::search(out.begin(), out.end(), kSof3, kSof3 + 2);
+        ASSERT_NE(sof, out.end());
+        EXPECT_EQ(sof[4], c.depth);
+        const std::string file = Dir() + "/ll" + std::to_string(c.depth) + "_" + std::to_string(c.channels) + "_" +
+                                 std::to_string(predictor) + ".jpg";
+        WriteFile(file, out);
+        // our decoder, into rows of the same layout
+        std::vector<uint8_t> back(rows.size(), 0xA5);
+        ASSERT_EQ(fltLoadBuffer(out.data(), size, back.data(), FILE_JFIF, w, -h, bi.biBitCount, nullptr, 0), YX_OK);
+        for (int y = 0; y < h; ++y)
+            EXPECT_EQ(std::memcmp(back.data() + static_cast<size_t>(y) * stride,
+                                  rows.data() + static_cast<size_t>(y) * stride,
+                                  static_cast<size_t>((w * bi.biBitCount + 7) / 8)),
+                      0)
+                << "row " << y;
+    }
+}
+
+TEST_P(Lossless, FfmpegReadsEveryPredictor) {
+    const LosslessCase c = GetParam();
+    const int w = 29, h = 13;
+    const std::vector<uint32_t> v = LosslessSamples(w, h, c.channels, c.depth);
+    int32_t stride;
+    const std::vector<uint8_t> rows = PackRows(v, w, h, c.depth, c.channels, &stride);
+    BITMAPINFOHEADER bi{};
+    bi.biSize = 40;
+    bi.biWidth = w;
+    bi.biHeight = h;
+    bi.biBitCount = static_cast<uint16_t>(c.channels == 3 ? 24 : c.depth);
+    YorlCmpThreadData *t = CmpThread();
+    ASSERT_NE(t, nullptr);
+    const std::string stem = Dir() + "/ff" + std::to_string(c.depth) + "_" + std::to_string(c.channels) + "_";
+    for (int predictor = 1; predictor <= 7; ++predictor) {
+        std::vector<uint8_t> out(64 * 1024);
+        uint32_t size = static_cast<uint32_t>(out.size());
+        t->enc.nPredictor = predictor;
+        const int saved = fltSaveBuffer(rows.data(), &bi, out.data(), &size, 0, 0, FILE_JFIF, nullptr, 0);
+        t->enc.nPredictor = 1;
+        ASSERT_EQ(saved, YX_OK);
+        out.resize(size);
+        WriteFile(stem + std::to_string(predictor) + ".jpg", out);
+    }
+    // one ffmpeg run over the seven files; samples of 12 bits come out scaled to 16
+    const char *ext = c.channels == 3 ? ".ppm" : ".pgm";
+    Sh("ffmpeg -loglevel error -y -start_number 1 -i " + stem + "%d.jpg -start_number 1 -f image2 -vcodec " +
+       (c.channels == 3 ? "ppm " : "pgm ") + stem + "%d" + ext);
+    const uint32_t scale = c.depth == 12 ? 16 : 1;
+    for (int predictor = 1; predictor <= 7; ++predictor) {
+        Img ff;
+        ASSERT_TRUE(ReadPnm(stem + std::to_string(predictor) + ext, ff)) << predictor;
+        ASSERT_EQ(ff.w, w);
+        ASSERT_EQ(ff.h, h);
+        size_t wrong = 0;
+        for (size_t i = 0; i < v.size(); ++i) wrong += ff.v[i] != v[i] * scale;
+        EXPECT_EQ(wrong, 0u) << "predictor " << predictor;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, Lossless,
+                         ::testing::Values(LosslessCase{8, 1}, LosslessCase{12, 1}, LosslessCase{16, 1},
+                                           LosslessCase{8, 3}),
+                         [](const auto &i) {
+                             return std::to_string(i.param.depth) + (i.param.channels == 3 ? "colour" : "gray");
+                         });
+
+// ---- buffer compression: band by band equals a whole-image save ------------------------
+
+int Collect(struct_YORL_Bitmap *, void *pBuffer, uint32_t uBytes, void *pUser) {
+    auto *out = static_cast<std::vector<uint8_t> *>(pUser);
+    out->insert(out->end(), static_cast<uint8_t *>(pBuffer), static_cast<uint8_t *>(pBuffer) + uBytes);
+    return YX_OK;
+}
+
+struct BandCase {
+    const char *name;
+    int kind, format, bits, quality, bandRows;
+    uint32_t outputBytes; // small buffers hand the stream out in many pieces
+};
+
+class BufferCompression : public ::testing::TestWithParam<BandCase> {};
+
+TEST_P(BufferCompression, BandsGiveTheBytesOfAWholeImageSave) {
+    const BandCase &c = GetParam();
+    const int w = 53, h = 37;
+    struct_YORL_Bitmap bmp;
+    PictureBitmap(bmp, w, h, c.bits);
+    const std::string file = Dir() + "/whole_" + c.name;
+    ASSERT_EQ(Y_SaveBitmap(file.c_str(), &bmp, c.format, c.bits, c.quality, nullptr), YX_OK);
+    const std::vector<uint8_t> whole = ReadFile(file);
+    // the rows, top row first, packed without padding
+    const int bpp = c.bits / 8;
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * bpp * h);
+    std::vector<uint8_t> line(static_cast<size_t>(bmp.nBytesPerLine));
+    Y_AccessBitmap(&bmp);
+    for (int y = 0; y < h; ++y) {
+        Y_GetBitmapRow(&bmp, line.data(), y, static_cast<uint32_t>(line.size()));
+        std::memcpy(rows.data() + static_cast<size_t>(y) * w * bpp, line.data(), static_cast<size_t>(w) * bpp);
+        if (bpp == 3) // the bitmap holds R, G, B; the rows go in as B, G, R
+            for (int x = 0; x < w; ++x) std::swap(rows[(static_cast<size_t>(y) * w + x) * 3], rows[(static_cast<size_t>(y) * w + x) * 3 + 2]);
+    }
+    Y_ReleaseBitmap(&bmp);
+    struct_YORL_Bitmap desc;
+    Y_InitBitmap(&desc, w, h, c.bits);
+    desc.nOrder = ORDER_BGR;
+    desc.nViewPerspective = TOP_LEFT;
+    desc.nXResolution = bmp.nXResolution;
+    desc.nYResolution = bmp.nYResolution;
+    const size_t band = static_cast<size_t>(w) * bpp * c.bandRows;
+    std::vector<uint8_t> output(c.outputBytes), got;
+    ASSERT_EQ(Y_StartCompressBuffer(&desc, Collect, static_cast<uint32_t>(band), c.outputBytes, output.data(), c.kind,
+                                    c.quality, &got, nullptr),
+              YX_OK);
+    std::vector<uint8_t> padded(rows);
+    padded.resize((rows.size() + band - 1) / band * band);
+    for (size_t at = 0; at < padded.size(); at += band) ASSERT_EQ(Y_CompressBuffer(padded.data() + at), YX_OK);
+    ASSERT_EQ(Y_EndCompressBuffer(), YX_OK);
+    Y_FreeBitmap(&bmp);
+    EXPECT_EQ(got.size(), whole.size());
+    EXPECT_TRUE(got == whole);
+}
+
+const BandCase kBands[] = {
+    {"jfif420", 3, FILE_YORL1JFIF, 24, 25, 16, 4096}, {"jfif444_small_out", 1, FILE_JFIF, 24, 40, 8, 100},
+    {"gray", 1, FILE_JFIF, 8, 25, 24, 512},           {"cmp", 0, FILE_CMP, 24, 60, 32, 1000},
+    {"lossless", 1, FILE_JFIF, 24, 0, 8, 333},
+};
+INSTANTIATE_TEST_SUITE_P(Kinds, BufferCompression, ::testing::ValuesIn(kBands),
+                         [](const auto &i) { return std::string(i.param.name); });
+
+TEST(BufferCompressionErrors, RequestsTheCodecRefuses) {
+    struct_YORL_Bitmap desc;
+    Y_InitBitmap(&desc, 16, 16, 24);
+    desc.nOrder = ORDER_BGR;
+    desc.nViewPerspective = TOP_LEFT;
+    std::vector<uint8_t> out(4096), got, rows(16 * 48 * 16, 0x40);
+    // bands must hold whole MCU rows of 8
+    EXPECT_EQ(Y_StartCompressBuffer(&desc, Collect, 48 * 7, 4096, out.data(), 1, 50, &got, nullptr), YX_ERR_RANGE);
+    desc.nOrder = ORDER_RGB;
+    EXPECT_EQ(Y_StartCompressBuffer(&desc, Collect, 48 * 8, 4096, out.data(), 1, 50, &got, nullptr), YX_ERR_RANGE);
+    desc.nOrder = ORDER_BGR;
+    // ending before every row was given
+    ASSERT_EQ(Y_StartCompressBuffer(&desc, Collect, 48 * 8, 4096, out.data(), 1, 50, &got, nullptr), YX_OK);
+    EXPECT_EQ(Y_CompressBuffer(rows.data()), YX_OK);
+    EXPECT_EQ(Y_EndCompressBuffer(), -57);
+    // a callback that answers 0 stops the compression with 0
+    auto stop = [](struct_YORL_Bitmap *, void *, uint32_t, void *) { return 0; };
+    ASSERT_EQ(Y_StartCompressBuffer(&desc, stop, 48 * 16, 4096, out.data(), 1, 50, &got, nullptr), YX_OK);
+    EXPECT_EQ(Y_CompressBuffer(rows.data()), 0);
+    Y_EndCompressBuffer();
+    // with a buffer smaller than the header the answer comes at the start
+    EXPECT_EQ(Y_StartCompressBuffer(&desc, stop, 48 * 16, 64, out.data(), 1, 50, &got, nullptr), 0);
+}
+
+// ---- the bit writer and the optimal tables on their own ------------------------------------
+
+// A sink over a vector, lending windows of a chosen size.
+std::vector<uint8_t> g_sunk;
+uint8_t g_window[64];
+int32_t g_windowSize = 64;
+int VectorSink(uint8_t **ppBuffer, int32_t nPosition, int32_t *pnCount, int32_t *) {
+    if (nPosition >= 0) return kErrWrite;
+    if (*pnCount > 0) g_sunk.insert(g_sunk.end(), *ppBuffer, *ppBuffer + *pnCount);
+    *ppBuffer = g_window;
+    *pnCount = g_windowSize;
+    return kCmpOk;
+}
+
+TEST(BitWriter, StuffsPadsAndWritesMarkersUnstuffed) {
+    YorlCmpThreadData *t = CmpThread();
+    ASSERT_NE(t, nullptr);
+    for (int32_t window : {64, 4}) { // a 4-byte window goes through the stage
+        SCOPED_TRACE(window);
+        g_sunk.clear();
+        g_windowSize = window;
+        std::memset(&t->out, 0, sizeof(t->out));
+        t->params.pfnSink = VectorSink;
+        ASSERT_EQ(CmpOutStart(*t), kCmpOk);
+        ASSERT_EQ(CmpOutEnsure(*t, 16), kCmpOk);
+        CmpPutBits(t->out, 0xFFFF, 16); // two 0xFF bytes of data
+        CmpPutBits(t->out, 0x5, 3);     // 101, then padding 11111
+        ASSERT_EQ(CmpBitMarker(*t, 0xD0), kCmpOk);
+        ASSERT_EQ(CmpOutEnsure(*t, 16), kCmpOk);
+        CmpPutBits(t->out, 0xAB, 8); // ends on a byte: no fill
+        ASSERT_EQ(CmpBitFlush(*t), kCmpOk);
+        ASSERT_EQ(CmpOutFinish(*t), kCmpOk);
+        const std::vector<uint8_t> want = {0xFF, 0x00, 0xFF, 0x00, 0xBF, 0xFF, 0xD0, 0xAB};
+        EXPECT_EQ(g_sunk, want);
+    }
+    t->params.pfnSink = nullptr;
+}
+
+// Code lengths of a stored table; the all-ones code of the longest length
+// must stay free and the codes must form a prefix code.
+void CheckTable(const uint8_t *table, int nSymbols) {
+    int count = 0;
+    double kraft = 0;
+    int longest = 0;
+    for (int len = 1; len <= 16; ++len) {
+        count += table[len - 1];
+        kraft += table[len - 1] / std::pow(2.0, len);
+        if (table[len - 1]) longest = len;
+    }
+    EXPECT_EQ(count, nSymbols);
+    EXPECT_LT(kraft, 1.0); // room left: no code is all 1-bits
+    EXPECT_LE(longest, 16);
+    // the table decodes: our decoder builds its lookup from it
+    uint32_t *lookup = nullptr;
+    ASSERT_EQ(CmpMakeHuffmanDecoder(table, 2, &lookup), kCmpOk);
+    std::free(lookup);
+}
+
+TEST(OptimalTables, LengthsAreLimitedAndNeverFail) {
+    uint8_t table[272];
+    uint32_t freq[257] = {};
+    // one symbol: one code of one bit
+    freq[0x11] = 5;
+    CmpOptimalTable(freq, table);
+    EXPECT_EQ(table[0], 1);
+    EXPECT_EQ(table[16], 0x11);
+    CheckTable(table, 1);
+    // Fibonacci counts would make a tree 40 deep
+    std::memset(freq, 0, sizeof freq);
+    uint32_t a = 1, b = 1;
+    for (int i = 0; i < 40; ++i) {
+        freq[i] = a;
+        const uint32_t n = a + b;
+        a = b;
+        b = n;
+    }
+    CmpOptimalTable(freq, table);
+    CheckTable(table, 40);
+    // every one of the 256 symbols counted: a building step used to give up here
+    for (int i = 0; i < 256; ++i) freq[i] = 1 + (i * 7919) % 1000;
+    CmpOptimalTable(freq, table);
+    CheckTable(table, 256);
+    // the more frequent symbol never gets the longer code
+    std::memset(freq, 0, sizeof freq);
+    freq[1] = 10;
+    freq[2] = 3;
+    freq[3] = 3;
+    CmpOptimalTable(freq, table);
+    EXPECT_EQ(table[16], 1);
+}
 
 } // namespace

@@ -48,7 +48,8 @@ const PluginCase kPlugins[] = {
     {"gif", {{FILE_GIF, 8, false}, {FILE_GIF, 4, false}, {FILE_GIF, 1, false}}},
     {"flc", {{FILE_FLC, 8, false}}},
     {"ani", {}}, // saving needs the display library's mask of the region: own tests
-    {"tif", {}}, // reading only so far: its own tests load what libtiff writes
+    {"tif", {{FILE_TIF, 24, true}, {FILE_TIFLZW, 24, true}, {FILE_TIF_PACKBITS, 24, true}, {FILE_TIF, 8, false},
+             {FILE_TIFLZW, 4, false}, {FILE_TIF, 1, false}, {FILE_CCITT_GROUP4, 1, false}, {FILE_CCITT, 1, false}}},
     {"cmp", {}}, // decoding only so far: its own tests load what cjpeg writes
     {"jbg", {{FILE_JBIG, 24, true}, {FILE_JBIG, 8, false}, {FILE_JBIG, 4, false}, {FILE_JBIG, 1, false}}},
     {"fax", {}}, // headerless: found only with 100 rows or more, or when described: own tests

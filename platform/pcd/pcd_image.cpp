@@ -107,7 +107,7 @@ Pack::~Pack() {
 }
 
 int Pack::Open(const char *pszFile) {
-    m_fd = open(pszFile, O_RDONLY | O_CLOEXEC);
+    m_fd = open(pszFile, O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not block the open
     if (m_fd < 0) return PCD_ERR_OPEN;
     struct stat st;
     if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) return PCD_ERR_OPEN;

@@ -14,6 +14,7 @@ using namespace yx::pcd;
 namespace {
 
 struct Image {
+    std::mutex mu; // one caller at a time on the settings and the decoded picture
     Pack pack;
     int res = PCD_BASE;
     int format = PCD_FORMAT_RGB;
@@ -114,6 +115,7 @@ PCDLIB_API int16_t PcdClose(uint32_t hImage) {
 PCDLIB_API int16_t PcdSetResolution(uint32_t hImage, int32_t nResolution) {
     auto im = Find(hImage);
     if (!im) return PCD_ERR_HANDLE;
+    std::lock_guard<std::mutex> lock(im->mu);
     if (int st = im->pack.Offers(nResolution); st != PCD_OK) return S(st);
     im->res = nResolution;
     return PCD_OK;
@@ -122,6 +124,7 @@ PCDLIB_API int16_t PcdSetResolution(uint32_t hImage, int32_t nResolution) {
 PCDLIB_API int16_t PcdGetResolution(uint32_t hImage, int32_t *pnResolution) {
     auto im = Find(hImage);
     if (!im) return PCD_ERR_HANDLE;
+    std::lock_guard<std::mutex> lock(im->mu);
     if (!pnResolution) return PCD_ERR_ARGUMENT;
     *pnResolution = im->res;
     return PCD_OK;
@@ -130,6 +133,7 @@ PCDLIB_API int16_t PcdGetResolution(uint32_t hImage, int32_t *pnResolution) {
 PCDLIB_API int16_t PcdGetFormat(uint32_t hImage, int32_t *pnFormat) {
     auto im = Find(hImage);
     if (!im) return PCD_ERR_HANDLE;
+    std::lock_guard<std::mutex> lock(im->mu);
     if (!pnFormat) return PCD_ERR_ARGUMENT;
     *pnFormat = im->format;
     return PCD_OK;
@@ -138,6 +142,7 @@ PCDLIB_API int16_t PcdGetFormat(uint32_t hImage, int32_t *pnFormat) {
 PCDLIB_API int16_t PcdGetOrientation(uint32_t hImage, int32_t *pnOrientation) {
     auto im = Find(hImage);
     if (!im) return PCD_ERR_HANDLE;
+    std::lock_guard<std::mutex> lock(im->mu);
     if (!pnOrientation) return PCD_ERR_ARGUMENT;
     *pnOrientation = Upright(im->pack);
     return PCD_OK;
@@ -146,6 +151,7 @@ PCDLIB_API int16_t PcdGetOrientation(uint32_t hImage, int32_t *pnOrientation) {
 PCDLIB_API int16_t PcdSetOrientation(uint32_t hImage, int32_t nOrientation) {
     auto im = Find(hImage);
     if (!im) return PCD_ERR_HANDLE;
+    std::lock_guard<std::mutex> lock(im->mu);
     if (nOrientation < PCD_ORIENT_STORED || nOrientation > PCD_ORIENT_RIGHT || nOrientation == 1 || nOrientation == 3)
         return PCD_ERR_ORIENTATION;
     im->orient = nOrientation;
@@ -155,6 +161,7 @@ PCDLIB_API int16_t PcdSetOrientation(uint32_t hImage, int32_t nOrientation) {
 PCDLIB_API int16_t PcdReadRows(uint32_t hImage, const PCDREGION *pRegion, void *pBuffer, int32_t nRowBytes) {
     auto im = Find(hImage);
     if (!im) return PCD_ERR_HANDLE;
+    std::lock_guard<std::mutex> lock(im->mu);
     const Picture *pic = nullptr;
     if (int st = Current(*im, pic); st != PCD_OK) return S(st);
     if (!pBuffer || !RegionInside(pRegion, *pic)) return PCD_ERR_ARGUMENT;
@@ -171,6 +178,7 @@ PCDLIB_API int16_t PcdReadPicture(uint32_t hImage, const PCDREGION *pRegion, HGL
     *phDib = nullptr;
     auto im = Find(hImage);
     if (!im) return PCD_ERR_HANDLE;
+    std::lock_guard<std::mutex> lock(im->mu);
     const Picture *pic = nullptr;
     if (int st = Current(*im, pic); st != PCD_OK) return S(st);
     if (!RegionInside(pRegion, *pic)) return PCD_ERR_ARGUMENT;

@@ -174,9 +174,8 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
         const int32_t dw = Le32s(dib.p + 4), dh = Le32s(dib.p + 8);
         const uint64_t start = 40 + uint64_t{4} * colours;
         const uint64_t stride = PaddedRowBytes(static_cast<uint64_t>(fw), static_cast<uint64_t>(fbits));
-        if (colours > 256 || dw != fw || (dh != fh && dh != -fh) || Le16(dib.p + 14) != fbits ||
-            start + stride * static_cast<uint64_t>(fh) > size)
-            return -7;
+        if (colours > 256 || dw != fw || dh != fh || Le16(dib.p + 14) != fbits) return -9;
+        if (start + stride * static_cast<uint64_t>(fh) > size) return -7;
         for (int r = 0; r < fh; ++r) {
             std::memcpy(work.p, dib.p + start + stride * static_cast<uint64_t>(r), rowLen);
             if (int st = deliver(work.p, r); st != 1) return st;

@@ -435,6 +435,29 @@ TEST_F(PcdTest, RowDeliveryAndColourOrder) {
     EXPECT_EQ(Deliver(pl, land, pg), -27);
 }
 
+// A target bitmap wider than the picture: rows are still taken the
+// picture's row length apart, from the band and from the turned piece.
+TEST_F(PcdTest, BitmapWiderThanThePicture) {
+    Plugin pl("pcd");
+    ASSERT_TRUE(pl.Ok());
+    for (const std::string *f : {&land, &port}) {
+        SCOPED_TRACE(*f);
+        Page plain, wide;
+        ASSERT_EQ(Describe(pl, *f, -1, plain), 1);
+        ASSERT_EQ(Deliver(pl, *f, plain), 1);
+        ASSERT_EQ(Describe(pl, *f, -1, wide), 1);
+        Y_FreeBitmap(&wide.bm);
+        ASSERT_EQ(Y_CreateBitmap(&wide.bm, ALLOC_MAPPED, 1000, wide.fi.Height, 24, ORDER_BGR, nullptr, TOP_LEFT,
+                                 nullptr, 0),
+                  YX_OK);
+        ASSERT_EQ(Deliver(pl, *f, wide), 1);
+        ASSERT_EQ(wide.rows.size(), plain.rows.size());
+        const size_t bytes = static_cast<size_t>(plain.fi.Width) * 3;
+        for (const auto &[y, row] : plain.rows)
+            ASSERT_EQ(0, std::memcmp(row.data(), wide.rows[y].data(), bytes)) << y;
+    }
+}
+
 // Truncated and foreign files answer a status. Offsets are those of the
 // format: the header ends at 0x1800, Base/16 at 0xB000, Base/4 at 0x2F800,
 // Base at 0xC0000.

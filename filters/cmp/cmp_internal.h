@@ -288,9 +288,11 @@ struct CmpDecodeState {
     uint32_t uPassFlags;          // row flags 0x1 and 0x2 of the pass under way
     int32_t bScanStart;           // before the first MCU of a scan: no restart point yet
     int32_t nLosslessInit;        // 2^(P-1)
-    int32_t bIntervalStart;       // lossless: the next sample starts a restart interval
-    int32_t nIntervalRow;         // lossless: row in which the interval started
-    int32_t *pLosslessRows[2];    // current and previous row, width x components
+    int32_t nIntervalCol;         // lossless: the sample that starts the restart interval
+    int32_t nIntervalRow;
+    int32_t *pLosslessRows;       // lossless: the row above, then one MCU row of rows
+    int32_t nLosslessStride;      // values a row (padded width x components)
+    int32_t nBandRow;             // first image row of the decoded MCU row, -1 none
 };
 
 // Plan of the tile walk (layout selection and tile planning).

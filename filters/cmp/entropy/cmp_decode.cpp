@@ -148,12 +148,10 @@ int CmpStartDecode(YorlCmpThreadData &t, CmpCodecParams &p) {
     const bool lossless = (a.uFlags & kFlagLossless) != 0;
     const bool progressive = !lossless && (a.uFlags & kFlagProgressive) != 0;
     if (lossless) {
-        // gray of 8, 12 or 16 bits and colour of three 8-bit components, unsampled
+        // gray of 8, 12 or 16 bits and colour of three 8-bit components
         const int P = t.marker.nPrecision;
         if (a.nComponents == 1 ? (P != 8 && P != 12 && P != 16) : (a.nComponents != 3 || P != 8))
             return kErrUnsupported;
-        for (int i = 0; i < a.nComponents; ++i)
-            if (a.nHFactor[i] != 1 || a.nVFactor[i] != 1) return kErrUnsupported;
     }
 
     CmpLayoutArgs la{};

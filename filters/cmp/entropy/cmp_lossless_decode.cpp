@@ -7,7 +7,6 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 namespace yx::cmp {
 namespace {
@@ -26,9 +25,10 @@ inline int32_t Predict(int nSelection, int32_t Ra, int32_t Rb, int32_t Rc) {
     }
 }
 
-// The restart point due before a sample position: a marker the reader stopped
-// at is read, the reader restarted and the interval's prediction rules begin.
-int LosslessRestart(YorlCmpThreadData &t, int32_t y, bool *pbStop) {
+// The restart point due before an MCU: a marker the reader stopped at is
+// read, the reader restarted and the interval's prediction rules begin at
+// the MCU's first sample.
+int LosslessRestart(YorlCmpThreadData &t, int32_t x, int32_t y, bool *pbStop) {
     CmpDecodeState &d = t.dec;
     if (!t.in.bMarker) return kCmpOk; // no marker where one is due: go on without a reset
     int status = CmpProcessMarker(t);
@@ -40,29 +40,31 @@ int LosslessRestart(YorlCmpThreadData &t, int32_t y, bool *pbStop) {
         *pbStop = true;
         return kCmpOk;
     }
-    d.bIntervalStart = 1;
+    d.nIntervalCol = x;
     d.nIntervalRow = y;
     return kCmpOk;
 }
 
-// Decodes image row y into the current row buffer.
-int DecodeRow(YorlCmpThreadData &t, int32_t y) {
+// Decodes the MCU row whose first image row is y0 (V rows; every component
+// has the same factors H x V, so an MCU holds H x V samples of each).
+int DecodeBand(YorlCmpThreadData &t, int32_t y0) {
     CmpDecodeState &d = t.dec;
     const CmpMarkerState &m = t.marker;
     CmpBitInput &b = t.in;
     const int nc = t.params.nComponents;
-    const int32_t W = t.params.nWidth;
+    const int H = t.params.nHFactor[0], V = t.params.nVFactor[0];
+    const int32_t mcus = d.nMcusPerRow;
     const int sel = m.nSs;
     const int32_t mask = static_cast<int32_t>((1u << m.nPrecision) - 1);
-    int32_t *cur = d.pLosslessRows[0];
-    const int32_t *prev = d.pLosslessRows[1];
+    const size_t stride = static_cast<size_t>(d.nLosslessStride);
+    int32_t *rows = d.pLosslessRows; // row 0: the row above the band
     const uint32_t *dc[4];
     for (int k = 0; k < m.nScanComponents; ++k) dc[k] = static_cast<const uint32_t *>(t.apDerived[1][m.aScanIndex[k]]);
     bool stop = d.bEndOfImage != 0;
-    for (int32_t x = 0; x < W; ++x) {
+    for (int32_t mx = 0; mx < mcus; ++mx) {
         if (!stop) {
             if (d.nRestart && d.nMcuCounter >= d.nRestart) {
-                const int status = LosslessRestart(t, y, &stop);
+                const int status = LosslessRestart(t, mx * H, y0, &stop);
                 if (status != kCmpOk) return status;
                 d.nMcuCounter = 0;
             }
@@ -76,23 +78,30 @@ int DecodeRow(YorlCmpThreadData &t, int32_t y) {
         }
         for (int k = 0; k < m.nScanComponents; ++k) {
             const int c = m.aScanIndex[k];
-            const size_t at = static_cast<size_t>(x) * nc + c;
-            int32_t pred;
-            if (d.bIntervalStart) pred = d.nLosslessInit;
-            else if (y == d.nIntervalRow) pred = cur[at - nc]; // first row of the image or interval: Ra
-            else if (x == 0) pred = prev[at];                  // first sample of a row: Rb
-            else pred = Predict(sel, cur[at - nc], prev[at], prev[at - nc]);
-            int32_t diff = 0;
-            if (!stop) {
-                const uint32_t e = LookDc(dc[k], b.uBits);
-                const int s = static_cast<int>(e & 0xFF);
-                if (s > 16) return kErrCorrupt; // no such category
-                const int status = CodeAndBits(t, b, static_cast<int>(e >> 8), s, &diff);
-                if (status != kCmpOk) return status;
+            for (int vy = 0; vy < V; ++vy) {
+                const int32_t y = y0 + vy;
+                int32_t *cur = rows + (1 + vy) * stride;
+                const int32_t *above = rows + vy * stride;
+                for (int hx = 0; hx < H; ++hx) {
+                    const int32_t x = mx * H + hx;
+                    const size_t at = static_cast<size_t>(x) * nc + c;
+                    int32_t pred;
+                    if (x == d.nIntervalCol && y == d.nIntervalRow) pred = d.nLosslessInit;
+                    else if (y == d.nIntervalRow) pred = cur[at - nc]; // first row of the image or interval: Ra
+                    else if (x == 0) pred = above[at];                  // first sample of a row: Rb
+                    else pred = Predict(sel, cur[at - nc], above[at], above[at - nc]);
+                    int32_t diff = 0;
+                    if (!stop) {
+                        const uint32_t e = LookDc(dc[k], b.uBits);
+                        const int s = static_cast<int>(e & 0xFF);
+                        if (s > 16) return kErrCorrupt; // no such category
+                        const int status = CodeAndBits(t, b, static_cast<int>(e >> 8), s, &diff);
+                        if (status != kCmpOk) return status;
+                    }
+                    cur[at] = (pred + diff) & mask;
+                }
             }
-            cur[at] = (pred + diff) & mask;
         }
-        d.bIntervalStart = 0;
     }
     return kCmpOk;
 }
@@ -142,8 +151,10 @@ void PackRow(const YorlCmpThreadData &t, uint8_t *dst, const int32_t *row, int32
 int CmpStartLossless(YorlCmpThreadData &t) {
     const CmpMarkerState &m = t.marker;
     CmpDecodeState &d = t.dec;
-    const int nc = t.params.nComponents;
-    // one interleaved scan of every component, a predictor 1..7, no point transform
+    const CmpCodecParams &p = t.params;
+    const int nc = p.nComponents;
+    // one interleaved scan of every component, a predictor 1..7, no point
+    // transform, every component sampled alike
     if (m.nScanComponents != nc) return kErrUnsupported;
     for (int k = 0; k < m.nScanComponents; ++k)
         for (int j = 0; j < k; ++j)
@@ -151,19 +162,22 @@ int CmpStartLossless(YorlCmpThreadData &t) {
     if (m.nSs < 1 || m.nSs > 7 || m.nAh != 0) return kErrCorrupt;
     if (m.nAl != 0) return kErrUnsupported;
     if (t.nSamplingRow < 9 || t.nSamplingRow > 12) return kErrUnsupported;
-    const size_t n = static_cast<size_t>(t.params.nWidth) * static_cast<size_t>(nc);
-    for (int i = 0; i < 2; ++i) {
-        std::free(t.pWork[1 + i]);
-        t.pWork[1 + i] = std::calloc(n, sizeof(int32_t));
-        if (!t.pWork[1 + i]) return kErrNoMemory;
-        d.pLosslessRows[i] = static_cast<int32_t *>(t.pWork[1 + i]);
-    }
+    const int H = p.nHFactor[0], V = p.nVFactor[0];
+    if (H < 1 || H > 4 || V < 1 || V > 4) return kErrFactors;
+    for (int i = 1; i < nc; ++i)
+        if (p.nHFactor[i] != H || p.nVFactor[i] != V) return kErrUnsupported;
+    d.nMcusPerRow = (p.nWidth + H - 1) / H;
+    d.nLosslessStride = d.nMcusPerRow * H * nc;
+    std::free(t.pWork[1]);
+    t.pWork[1] = std::calloc(static_cast<size_t>(d.nLosslessStride) * static_cast<size_t>(V + 1), sizeof(int32_t));
+    if (!t.pWork[1]) return kErrNoMemory;
+    d.pLosslessRows = static_cast<int32_t *>(t.pWork[1]);
     d.nLosslessInit = 1 << (m.nPrecision - 1);
-    d.bIntervalStart = 1;
-    d.nIntervalRow = 0;
+    d.nIntervalCol = d.nIntervalRow = 0;
     d.nPassRow = 0;
+    d.nBandRow = -1;
     d.nMcuCounter = 0;
-    t.nMcuW = t.params.nWidth;
+    t.nMcuW = p.nWidth;
     t.nMcuH = 1;
     return kCmpOk;
 }
@@ -171,27 +185,39 @@ int CmpStartLossless(YorlCmpThreadData &t) {
 int CmpLosslessNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect) {
     CmpDecodeState &d = t.dec;
     CmpCodecParams &p = t.params;
+    const int V = p.nVFactor[0];
+    const size_t stride = static_cast<size_t>(d.nLosslessStride);
     const int32_t lastRow = Min(p.nCropBottom, p.nHeight - 1), lastCol = Min(p.nCropRight, p.nWidth - 1);
     p.bOutputReady = 1;
     p.bHold = 0;
     while (d.nPhase == 2) {
         const int32_t y = d.nPassRow;
-        const int status = DecodeRow(t, y);
-        if (status != kCmpOk) {
-            d.nPhase = 0;
-            return status;
+        if (d.nBandRow < 0 || y >= d.nBandRow + V) {
+            // the next MCU row; the last row of the one before is the row above
+            if (d.nBandRow >= 0)
+                std::memcpy(d.pLosslessRows, d.pLosslessRows + V * stride, stride * sizeof(int32_t));
+            const int32_t y0 = d.nBandRow < 0 ? 0 : d.nBandRow + V;
+            if (d.bEndOfImage && d.nBandRow >= 0) {
+                d.nPhase = 0;
+                break;
+            }
+            const int status = DecodeBand(t, y0);
+            if (status != kCmpOk) {
+                d.nPhase = 0;
+                return status;
+            }
+            d.nBandRow = y0;
         }
         const bool inside = y >= p.nCropTop && y <= lastRow;
         if (inside) {
-            PackRow(t, ppRows[0], d.pLosslessRows[0], p.nCropLeft, lastCol);
+            PackRow(t, ppRows[0], d.pLosslessRows + (1 + y - d.nBandRow) * stride, p.nCropLeft, lastCol);
             pRect[0] = p.nCropLeft;
             pRect[1] = y;
             pRect[2] = lastCol;
             pRect[3] = y;
         }
-        std::swap(d.pLosslessRows[0], d.pLosslessRows[1]);
         d.nPassRow = y + 1;
-        if (d.bEndOfImage || y >= lastRow) d.nPhase = 0;
+        if (y >= lastRow) d.nPhase = 0;
         if (inside) return kCmpOk;
     }
     return kCmpOk;

@@ -290,3 +290,164 @@ TEST(ProgressiveRobust, TruncatedFileShowsWhatArrived) {
 }
 
 } // namespace
+
+// ---- lossless files ------------------------------------------------------------------------
+
+namespace {
+
+// Loads at the file's own depth (8, 12 or 16-bit gray, 24-bit colour) and
+// answers the samples top row first, colour as R G B.
+int LoadSamples(const std::string &path, int bits, Img &img) {
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    const int order = bits == 24 ? ORDER_BGR : bits == 8 ? ORDER_BGR : ORDER_GRAY;
+    const int status = Y_LoadBitmap(path.c_str(), &bmp, bits, order, nullptr, nullptr);
+    if (status != YX_OK) return status;
+    img.w = bmp.nWidth;
+    img.h = bmp.nHeight;
+    img.channels = bits == 24 ? 3 : 1;
+    img.v.assign(static_cast<size_t>(img.w) * img.h * img.channels, 0);
+    std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
+    Y_AccessBitmap(&bmp);
+    for (int y = 0; y < img.h; ++y) {
+        const int stored = bmp.nViewPerspective == BOTTOM_LEFT ? img.h - 1 - y : y;
+        Y_GetBitmapRow(&bmp, row.data(), stored, static_cast<uint32_t>(row.size()));
+        uint32_t *out = img.v.data() + static_cast<size_t>(y) * img.w * img.channels;
+        for (int x = 0; x < img.w; ++x) {
+            switch (bits) {
+            case 8: out[x] = row[x]; break;
+            case 12: {
+                const uint8_t *p = row.data() + (x >> 1) * 3;
+                out[x] = (x & 1) ? (p[1] >> 4 | p[2] << 4) : (p[0] | (p[1] & 15) << 8);
+                break;
+            }
+            case 16: out[x] = row[2 * x] | row[2 * x + 1] << 8; break;
+            default:
+                for (int c = 0; c < 3; ++c) out[3 * x + c] = row[3 * x + 2 - c];
+                break;
+            }
+        }
+    }
+    Y_ReleaseBitmap(&bmp);
+    Y_FreeBitmap(&bmp);
+    return YX_OK;
+}
+
+size_t CountDifferent(const Img &a, const Img &b, uint32_t scaleB = 1) {
+    if (a.w != b.w || a.h != b.h || a.channels != b.channels) return SIZE_MAX;
+    size_t n = 0;
+    for (size_t i = 0; i < a.v.size(); ++i) n += a.v[i] * scaleB != b.v[i];
+    return n;
+}
+
+std::string ReadPnmAny(const std::string &path, Img &img) {
+    return ReadPnm(path, img) ? std::string() : "unreadable " + path;
+}
+
+} // namespace
+
+// Files written with ffmpeg's lossless encoder (three components sampled
+// 1 x 2 alike, predictors 1 to 3, odd height) decode exactly as ffmpeg
+// decodes them: the components raw, no colour transform.
+TEST(Lossless, FfmpegFilesMatchFfmpegsDecode) {
+    const std::string src = Source("ff_ljpeg", 45, 31, false);
+    const std::string stem = Dir() + "/ff_ljpeg";
+    std::string encode = "ffmpeg -v error -y -i '" + src + "'", decode = "ffmpeg -v error -y";
+    for (int pred = 1; pred <= 3; ++pred) {
+        const std::string jpg = stem + std::to_string(pred) + ".jpg";
+        encode += " -pix_fmt yuvj444p -c:v ljpeg -pred " + std::to_string(pred) + " '" + jpg + "'";
+        decode += " -i '" + jpg + "'";
+    }
+    for (int pred = 1; pred <= 3; ++pred)
+        decode += " -map " + std::to_string(pred - 1) + " -pix_fmt yuvj444p -f rawvideo '" + stem +
+                  std::to_string(pred) + ".yuv'";
+    Sh(encode);
+    Sh(decode);
+    for (int pred = 1; pred <= 3; ++pred) {
+        const std::vector<uint8_t> planes = ReadFile(stem + std::to_string(pred) + ".yuv");
+        Img o;
+        ASSERT_EQ(LoadSamples(stem + std::to_string(pred) + ".jpg", 24, o), YX_OK) << pred;
+        ASSERT_EQ(planes.size(), static_cast<size_t>(o.w) * o.h * 3);
+        size_t wrong = 0;
+        const size_t plane = static_cast<size_t>(o.w) * o.h;
+        for (size_t i = 0; i < plane; ++i)
+            for (int c = 0; c < 3; ++c) wrong += o.v[3 * i + c] != planes[c * plane + i];
+        EXPECT_EQ(wrong, 0u) << "predictor " << pred;
+    }
+}
+
+// ffmpeg's RGB form codes 9-bit samples of its own colour transform and its
+// 4:2:0 form subsamples: neither is read.
+TEST(Lossless, FfmpegFormsNotReadAreRefused) {
+    const std::string src = Source("ff_refused", 32, 16, false);
+    const char *const fmts[] = {"bgr24", "yuvj420p"};
+    std::string encode = "ffmpeg -v error -y -i '" + src + "'";
+    for (const char *fmt : fmts) encode += std::string(" -pix_fmt ") + fmt + " -c:v ljpeg '" + Dir() + "/ff_" + fmt + ".jpg'";
+    Sh(encode);
+    for (const char *fmt : fmts) {
+        Img o;
+        EXPECT_EQ(LoadSamples(Dir() + "/ff_" + fmt + ".jpg", 24, o), YX_ERR_NOT_AVAILABLE) << fmt;
+    }
+}
+
+struct LosslessCase {
+    int bits, components, predictor, restartRows, w, h;
+};
+
+const LosslessCase kLosslessCases[] = {
+    {8, 1, 1, 0, 29, 11},  {8, 1, 2, 0, 29, 11},  {8, 1, 3, 0, 29, 11},  {8, 1, 4, 0, 29, 11},
+    {8, 1, 5, 0, 29, 11},  {8, 1, 6, 0, 29, 11},  {8, 1, 7, 0, 29, 11},  {8, 1, 7, 3, 29, 11},
+    {12, 1, 1, 0, 29, 11}, {12, 1, 4, 0, 33, 9},  {12, 1, 7, 2, 33, 9},  {16, 1, 1, 0, 40, 8},
+    {16, 1, 4, 0, 40, 8},  {16, 1, 6, 0, 40, 8},  {16, 1, 7, 1, 40, 8},  {8, 3, 1, 0, 21, 13},
+    {8, 3, 5, 0, 21, 13},  {8, 3, 7, 4, 21, 13},  {8, 1, 1, 0, 1, 1},    {16, 1, 5, 0, 1, 3},
+};
+
+std::string LosslessStem(const LosslessCase &c) {
+    return Dir() + "/ll" + std::to_string(c.bits) + "_" + std::to_string(c.components) + "_p" +
+           std::to_string(c.predictor) + "_r" + std::to_string(c.restartRows) + "_" + std::to_string(c.w) + "x" +
+           std::to_string(c.h);
+}
+const char *Ext(const LosslessCase &c) { return c.components == 3 ? ".ppm" : ".pgm"; }
+
+// Files of every depth and predictor (tools/make_lossless.py, one run) with
+// their source samples, and ffmpeg's decode of each (one run).
+class LosslessFiles : public ::testing::TestWithParam<LosslessCase> {
+  public:
+    static void SetUpTestSuite() {
+        std::string make = std::string("/usr/bin/python3 ") + YX_SOURCE_DIR + "/filters/cmp/tests/tools/make_lossless.py";
+        std::string inputs, outputs;
+        int i = 0;
+        for (const LosslessCase &c : kLosslessCases) {
+            const std::string stem = LosslessStem(c);
+            make += " '" + stem + ".jpg:" + stem + Ext(c) + ":" + std::to_string(c.w) + ":" + std::to_string(c.h) +
+                    ":" + std::to_string(c.bits) + ":" + std::to_string(c.components) + ":" +
+                    std::to_string(c.predictor) + ":" + std::to_string(c.restartRows) + "'";
+            inputs += " -i '" + stem + ".jpg'";
+            outputs += " -map " + std::to_string(i++) + " -f image2 -c:v " + (c.components == 3 ? "ppm" : "pgm") +
+                       " '" + stem + ".ff" + Ext(c) + "'";
+        }
+        Sh(make);
+        Sh("ffmpeg -v error -y" + inputs + outputs);
+    }
+};
+
+// Each decodes to its source samples, as ffmpeg's decoder does (12-bit
+// samples come out of ffmpeg scaled by 16).
+TEST_P(LosslessFiles, DecodeToTheSourceLikeFfmpeg) {
+    const LosslessCase &c = GetParam();
+    const std::string stem = LosslessStem(c);
+    Img src, ours, ff;
+    ASSERT_EQ(ReadPnmAny(stem + Ext(c), src), "");
+    ASSERT_EQ(LoadSamples(stem + ".jpg", c.components == 3 ? 24 : c.bits, ours), YX_OK);
+    EXPECT_EQ(CountDifferent(src, ours), 0u);
+    ASSERT_EQ(ReadPnmAny(stem + ".ff" + Ext(c), ff), "");
+    EXPECT_EQ(CountDifferent(src, ff, c.bits == 12 ? 16 : 1), 0u) << "ffmpeg";
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, LosslessFiles, ::testing::ValuesIn(kLosslessCases),
+                         [](const ::testing::TestParamInfo<LosslessCase> &i) {
+                             const LosslessCase &c = i.param;
+                             return "b" + std::to_string(c.bits) + "c" + std::to_string(c.components) + "p" +
+                                    std::to_string(c.predictor) + "r" + std::to_string(c.restartRows) + "w" +
+                                    std::to_string(c.w);
+                         });

@@ -7,14 +7,13 @@
 extern "C" YX_EXPORT int fltGetStamp(FLTGETSTAMPPARAMS *p) {
     if (!p || !p->pBitmap || !p->pfnFileInfo || !p->pfnLoadBitmap) return YX_ERR_PARAMETER;
     if (!p->pszFile || !*p->pszFile) return -8;
-    // the request's options name page 2 for the span of the call
-    const int32_t page = p->LoadOptions.PageNumber;
-    p->LoadOptions.PageNumber = 2;
+    // page 2 with the request's options (a copy: the request is packed)
+    _LOADFILEOPTION lo = p->LoadOptions;
+    lo.PageNumber = 2;
     struct_file_information fi;
     std::memset(&fi, 0, sizeof fi);
-    int st = p->pfnFileInfo(p->pszFile, &fi, 0, &p->LoadOptions);
+    int st = p->pfnFileInfo(p->pszFile, &fi, 0, &lo);
     if (st != YX_OK || fi.PageNumber != 2) st = -65;
-    else st = p->pfnLoadBitmap(p->pszFile, p->pBitmap, 0, ORDER_BGR, &p->LoadOptions, &fi);
-    p->LoadOptions.PageNumber = page;
+    else st = p->pfnLoadBitmap(p->pszFile, p->pBitmap, 0, ORDER_BGR, &lo, &fi);
     return st;
 }

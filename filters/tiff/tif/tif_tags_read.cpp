@@ -32,7 +32,8 @@ int EntryBytes(const TiffFileCursor &c, const IfdEntry &e, uint64_t n, void *out
     return ReadAt(c, off, out, static_cast<uint32_t>(n)) ? YX_OK : YX_ERR_READ;
 }
 
-int OpenPage(const char *pszFile, const _LOADFILEOPTION &lo, TiffFileCursor &c) {
+// The request records are packed: their load options are copied, never bound.
+int OpenPage(const char *pszFile, const _LOADFILEOPTION lo, TiffFileCursor &c) {
     c.hFile = Y_RedirectedOpen(pszFile, flt::kOpenRead, 0x100);
     if (c.hFile < 0) return YX_ERR_OPEN;
     const uint32_t start = (lo.Flags & LOADFILEOPTION_IFD) ? lo.IFD : 0;

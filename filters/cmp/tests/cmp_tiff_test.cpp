@@ -716,4 +716,89 @@ TEST(CmpTiffSave, RefusedOrFailedSavesLeaveExistingFilesAlone) {
     EXPECT_LE(MaxDiff(img, Fx().refColour2), 3u);
 }
 
+// ---- comments -------------------------------------------------------------------------------------
+
+int Comment(const std::string &path, int n, void *buf, int size) {
+    return Y_ReadFileComment(path.c_str(), n, buf, size, nullptr);
+}
+
+TEST(CmpTiffComments, JpegCommentSegmentsBothWays) {
+    const std::string d = Dir();
+    // two comment segments: the last one counts
+    Sh("wrjpgcom -comment 'first one' " + Fx().colourJpg + " > " + d + "/com1.jpg");
+    Sh("wrjpgcom -comment 'the second comment' " + d + "/com1.jpg > " + d + "/com2.jpg");
+    char buf[64] = {};
+    EXPECT_EQ(Comment(d + "/com2.jpg", CMNT_SZDESC, nullptr, 0), 18);
+    EXPECT_EQ(Comment(d + "/com2.jpg", CMNT_SZDESC, buf, sizeof buf), 18);
+    EXPECT_EQ(std::string(buf, 18), "the second comment");
+    // a short buffer takes what fits and the length still says all
+    char small[4] = {};
+    EXPECT_EQ(Comment(d + "/com2.jpg", CMNT_SZDESC, small, 4), 18);
+    EXPECT_EQ(std::string(small, 4), "the ");
+    EXPECT_EQ(Comment(Fx().colourJpg, CMNT_SZDESC, buf, sizeof buf), 0);
+    // written by the codec, read by rdjpgcom
+    Bitmap a(24, 16);
+    const char text[] = "made by yorvex";
+    ASSERT_EQ(Y_SetComment(CMNT_SZDESC, text, sizeof text - 1), static_cast<int>(sizeof text - 1));
+    const std::string ours = d + "/ourcom.jpg";
+    ASSERT_EQ(Save(ours, a, FILE_JFIF), YX_OK);
+    Y_SetComment(CMNT_SZDESC, nullptr, 0);
+    EXPECT_NE(Output("rdjpgcom '" + ours + "'").find("made by yorvex"), std::string::npos);
+    EXPECT_EQ(Comment(ours, CMNT_SZDESC, buf, sizeof buf), static_cast<int>(sizeof text - 1));
+}
+
+TEST(CmpTiffComments, ExifAndGpsCommentsOfExiftoolFiles) {
+    const std::string d = Dir();
+    const std::string x = d + "/exif.jpg";
+    WriteFile(x, Fx().colour);
+    Sh("exiftool -q -overwrite_original -Make=Yorvex -Model=M1 -Artist=Ann -ExposureTime=1/125 -FNumber=2.8 "
+       "-ISO=200 -MeteringMode#=5 -FocalPlaneXResolution=100 -FocalPlaneResolutionUnit=cm -GPSLatitude=48.5 "
+       "-GPSLatitudeRef=N -UserComment=hello '" + x + "'");
+    char buf[64] = {};
+    EXPECT_EQ(Comment(x, CMNT_SZMAKE, buf, sizeof buf), 7);
+    EXPECT_STREQ(buf, "Yorvex");
+    EXPECT_EQ(Comment(x, CMNT_SZARTIST, buf, sizeof buf), 4);
+    uint32_t r[6] = {};
+    EXPECT_EQ(Comment(x, CMNT_EXPOSURETIME, r, sizeof r), 8);
+    EXPECT_EQ(static_cast<double>(r[0]) / r[1], 1.0 / 125);
+    EXPECT_EQ(Comment(x, CMNT_FNUMBER, r, sizeof r), 8);
+    EXPECT_DOUBLE_EQ(static_cast<double>(r[0]) / r[1], 2.8);
+    uint16_t sv[2] = {};
+    EXPECT_EQ(Comment(x, CMNT_ISOSPEEDRATINGS, sv, sizeof sv), 2);
+    EXPECT_EQ(sv[0], 200);
+    EXPECT_EQ(Comment(x, CMNT_METERINGMODE, sv, sizeof sv), 2);
+    EXPECT_EQ(sv[0], 5);
+    // 100 per centimetre reads as 254 per inch
+    EXPECT_EQ(Comment(x, CMNT_FOCALPLANEXRESOLUTION, r, sizeof r), 8);
+    EXPECT_EQ(static_cast<double>(r[0]) / r[1], 254.0);
+    EXPECT_EQ(Comment(x, CMNT_GPSLATITUDE, r, sizeof r), 24);
+    EXPECT_DOUBLE_EQ(static_cast<double>(r[0]) / r[1] + static_cast<double>(r[2]) / r[3] / 60, 48.5);
+    EXPECT_EQ(Comment(x, CMNT_GPSLATITUDEREF, buf, sizeof buf), 2);
+    EXPECT_STREQ(buf, "N");
+    EXPECT_EQ(Comment(x, CMNT_USERCOMMENT, nullptr, 0), 13); // character code and text
+    // absent comments and comments without a home
+    EXPECT_EQ(Comment(x, CMNT_SZCOPYRIGHT, buf, sizeof buf), 0);
+    EXPECT_EQ(Comment(x, CMNT_GPSALTITUDE, r, sizeof r), 0);
+    EXPECT_EQ(Comment(x, CMNT_SZPATIENTNAME, buf, sizeof buf), YX_ERR_PARAMETER);
+}
+
+TEST(CmpTiffComments, TiffPagesKeepTheirOwnComments) {
+    PageSpec p1 = ColourPage(), p2 = GrayPage();
+    p1.extra.push_back({270, 2, {}, std::string("first page", 11)});
+    p2.extra.push_back({270, 2, {}, std::string("2nd", 4)});
+    p2.extra.push_back({271, 3, {5}, {}}); // Make of the wrong type
+    const std::string path = Dir() + "/comments.tif";
+    WriteFile(path, MakeTiff({p1, p2}, true));
+    char buf[32] = {};
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = 2;
+    EXPECT_EQ(Y_ReadFileComment(path.c_str(), CMNT_SZDESC, buf, sizeof buf, &lo), 4);
+    EXPECT_STREQ(buf, "2nd");
+    EXPECT_EQ(Y_ReadFileComment(path.c_str(), CMNT_SZMAKE, buf, sizeof buf, &lo), -140);
+    EXPECT_EQ(Y_ReadFileComment(path.c_str(), CMNT_FNUMBER, buf, sizeof buf, &lo), -404);
+    EXPECT_EQ(Comment(path, CMNT_SZDESC, buf, sizeof buf), 11);
+    EXPECT_STREQ(buf, "first page");
+}
+
 } // namespace

@@ -22,3 +22,20 @@ int TifMergeEntry(TifDirCursor &c, std::vector<TifEntry> &entries, const YorlTag
 int TifWriteDirectory(TifDirCursor &c, const std::vector<TifEntry> &entries, uint32_t uNext);
 
 } // namespace yx::cmp
+
+namespace yx::cmp {
+
+// A comment with a home in an Exif or GPS directory: its tag, type, count
+// and byte length (-1: any).
+struct TifCommentTag {
+    uint16_t uComment, uTag, uType;
+    int32_t nCount, nBytes;
+};
+extern const TifCommentTag kExifCommentTags[37];
+extern const TifCommentTag kGpsCommentTags[27];
+
+// Reads one comment from the TIFF structure on an open handle: its size in
+// bytes (0 when absent), copying up to nBufferSize bytes; or a status.
+int TifReadComment(YFILE hFile, int nComment, void *pBuffer, uint32_t nBufferSize, const _LOADFILEOPTION &lo);
+
+} // namespace yx::cmp

@@ -631,6 +631,75 @@ TEST_F(TifEdit, DeletingPagesKeepsTheChainAndRenumbers) {
     EXPECT_EQ(ReadChain(f).firstPixels, (std::vector<int>{100}));
 }
 
+// ---- pages of our own writer --------------------------------------------------------------
+TEST_F(TifEdit, PagesOfOurWriterReadBackAndEdit) {
+    struct_YORL_Bitmap bm;
+    MakeBitmap(bm, 640, 4);
+    for (bool big : {false, true}) {
+        SCOPED_TRACE(big ? "MM" : "II");
+        // an Exif page with a thumbnail
+        ASSERT_EQ(Y_SetComment(CMNT_SZARTIST, "abc", 4), 4);
+        ASSERT_EQ(Y_SetComment(CMNT_SZDATETIMEORIGINAL, "2022:03:04 05:06:07", 20), 20);
+        const uint32_t plane[2] = {100, 1};
+        ASSERT_EQ(Y_SetComment(167, plane, 8), 8);
+        _SAVEFILEOPTION o = SavePage(1);
+        o.Flags = SAVEFILEOPTION_STAMP | (big ? 0x40000u : 0u);
+        o.StampWidth = 16;
+        o.StampHeight = 10;
+        o.StampBits = 24;
+        const std::string f = dir + (big ? "/own_mm.tif" : "/own_ii.tif");
+        ASSERT_EQ(Y_SaveFile(f.c_str(), &bm, FILE_EXIF, 24, 0, 0, nullptr, nullptr, &o), YX_OK);
+        for (int i = 0; i < CMNT_COUNT; ++i) Y_SetComment(i, nullptr, 0);
+
+        uint16_t type = 0;
+        uint32_t count = 0, v[2] = {};
+        _LOADFILEOPTION lo = LoadPage(1);
+        EXPECT_EQ(Y_ReadFileTag(f.c_str(), 256, &type, &count, v, &lo), 4);
+        EXPECT_EQ(type, TAG_LONG);
+        EXPECT_EQ(v[0], 640u);
+        char text[24] = {};
+        EXPECT_EQ(Y_ReadFileComment(f.c_str(), CMNT_SZARTIST, text, sizeof text, &lo), 4);
+        EXPECT_EQ(std::memcmp(text, "abc", 4), 0);
+        EXPECT_EQ(Y_ReadFileComment(f.c_str(), CMNT_EXIFVERSION, text, sizeof text, &lo), 4);
+        EXPECT_EQ(std::string(text, 4), "0200");
+        EXPECT_EQ(Y_ReadFileComment(f.c_str(), CMNT_SZDATETIMEORIGINAL, text, sizeof text, &lo), 20);
+        EXPECT_STREQ(text, "2022:03:04 05:06:07");
+        EXPECT_EQ(Y_ReadFileComment(f.c_str(), 167, v, sizeof v, &lo), 8);
+        EXPECT_EQ(v[0], 100u) << "written in inches: read as it stands";
+        EXPECT_EQ(v[1], 1u);
+        struct_YORL_Bitmap stamp;
+        Y_InitBitmap(&stamp, 0, 0, 0);
+        ASSERT_EQ(Y_ReadFileStamp(f.c_str(), &stamp, &lo), YX_OK);
+        EXPECT_EQ(stamp.nWidth, 16);
+        EXPECT_EQ(stamp.nHeight, 10);
+        Y_FreeBitmap(&stamp);
+
+        // a comment and a tag edited in: the Exif directory stays reachable
+        ASSERT_EQ(Y_SetComment(CMNT_SZMAKE, "Yorvex", 7), 7);
+        _SAVEFILEOPTION so = SavePage(1);
+        ASSERT_EQ(Y_WriteFileComment(f.c_str(), &so), YX_OK);
+        Y_SetComment(CMNT_SZMAKE, nullptr, 0);
+        const std::string et = Out("exiftool -a -G1 -s -IFD0:Make -ExifIFD:DateTimeOriginal -IFD1:ImageWidth '" + f +
+                                   "' 2>&1");
+        EXPECT_TRUE(Has(et, "[IFD0]          Make                            : Yorvex")) << et;
+        EXPECT_TRUE(Has(et, "[ExifIFD]       DateTimeOriginal                : 2022:03:04 05:06:07")) << et;
+        EXPECT_TRUE(Has(et, "[IFD1]          ImageWidth                      : 16")) << et;
+        EXPECT_EQ(ReadChain(f).problems, "");
+    }
+    // pages appended by the writer, the middle one deleted
+    const std::string multi = dir + "/own_pages.tif";
+    for (int page = 1; page <= 3; ++page) {
+        _SAVEFILEOPTION o = SavePage(page);
+        ASSERT_EQ(Y_SaveFile(multi.c_str(), &bm, FILE_TIF, 8, 0, 0, nullptr, nullptr, &o), YX_OK);
+    }
+    EXPECT_EQ(Tag32(multi, 297, 3), 2u);
+    ASSERT_EQ(Y_DeletePage(multi.c_str(), 2, 0, nullptr), YX_OK);
+    EXPECT_EQ(SplitPages(multi, dir), 2);
+    EXPECT_EQ(Tag32(multi, 297, 2), 1u);
+    EXPECT_EQ(ReadChain(multi).problems, "");
+    Y_FreeBitmap(&bm);
+}
+
 // ---- the plug-in called directly: pages, lies and loops ------------------------------------------
 class TifEditDirect : public TifEdit {
   public:

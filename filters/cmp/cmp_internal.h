@@ -527,6 +527,8 @@ void CmpPut422(uint8_t **r, YorlCmpThreadData &t);
 void CmpPut420(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutCustomYcc(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutCustomRgb(uint8_t **r, YorlCmpThreadData &t);
+void CmpPutCustomYcck(uint8_t **r, YorlCmpThreadData &t);
+void CmpPutCustomLab(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutNothing(uint8_t **r, YorlCmpThreadData &t);
 extern CmpPutProc g_pfnPutGrayPacked, g_pfnPut444Packed, g_pfnPut422Packed, g_pfnPut420Packed;
 // Chroma tables: entry = blue/green (Cb) or green/red (Cr) terms.

@@ -4,11 +4,13 @@
 // scripts, ffmpeg's decoder for lossless files, PIL for Adobe CMYK files.
 #include "flt_test_util.h"
 
+#include "transform/cmp_pixels.h"
+
 #include <yx/yxplugin.h>
 
 #include <cmath>
 #include <cstring>
-#include <map>
+#include <algorithm>
 
 namespace {
 
@@ -451,3 +453,57 @@ INSTANTIATE_TEST_SUITE_P(Depths, LosslessFiles, ::testing::ValuesIn(kLosslessCas
                                     std::to_string(c.predictor) + "r" + std::to_string(c.restartRows) + "w" +
                                     std::to_string(c.w);
                          });
+
+// ---- custom sampling: unmatched factors, R G B, Y Cb Cr K, CIELAB ------------------------------
+
+// Factors outside the fixed rows and components named R, G, B go through the
+// custom converters, baseline and progressive alike. (Factors whose largest
+// h x v is not the largest h times the largest v, such as 2x1,1x2,1x1, are
+// refused with -48.)
+const ScanCase kCustomCases[] = {
+    {"c_mixed", "-sample 2x2,2x1,1x1", nullptr, 67, 45, false, kColour},
+    {"c_mixed_p", "-progressive -sample 1x1,2x2,1x2", nullptr, 67, 45, false, kColour},
+    {"c_rgb", "-rgb -sample 1x1", nullptr, 67, 45, false, kColour},
+    {"c_rgb_p", "-rgb -progressive", nullptr, 67, 45, false, kColour},
+};
+INSTANTIATE_TEST_SUITE_P(Custom, ProgressiveFiles, ::testing::ValuesIn(kCustomCases),
+                         [](const ::testing::TestParamInfo<ScanCase> &i) { return std::string(i.param.name); });
+
+// ImageMagick writes CMYK as Adobe Y Cb Cr K (inks inverted). Each channel
+// is K less the channel's ink, from the same samples PIL reads as C M Y K:
+// 255 - C - K, limited to 0..255.
+TEST(CustomSampling, AdobeYcckFromImageMagick) {
+    const std::string src = Source("cmyk", 61, 37, false);
+    const std::string base = Dir() + "/ycck.jpg", prog = Dir() + "/ycck_p.jpg";
+    Sh("convert '" + src + "' -colorspace CMYK '" + base + "' && convert '" + src +
+       "' -colorspace CMYK -interlace JPEG '" + prog + "'");
+    for (const std::string &f : {base, prog}) {
+        Sh("/usr/bin/python3 -c \"from PIL import Image; import numpy as np; im = Image.open('" + f +
+           "'); assert im.mode == 'CMYK' and im.info.get('adobe_transform') == 2; c = np.asarray(im).astype(int); "
+           "e = np.clip(255 - c[:, :, :3] - c[:, :, 3:], 0, 255).astype(np.uint8); "
+           "open('" + f + ".exp.ppm', 'wb').write(b'P6\\n%d %d\\n255\\n' % (im.width, im.height) + e.tobytes())\"");
+        Img o, e;
+        ASSERT_EQ(LoadImg(f, o), YX_OK) << f;
+        ASSERT_TRUE(ReadPnm(f + ".exp.ppm", e));
+        ASSERT_EQ(o.w, e.w);
+        EXPECT_LE(MaxDiff(o, e), kColour100) << f;
+    }
+}
+
+// CIELAB sample bytes (T.42 ranges): lightness 0 is black whatever a and b,
+// neutral full lightness is near white, and the lightness alone gives
+// trunc(2.55 x L) with 2.55 in single precision (so 255 gives 254).
+TEST(CustomSampling, CielabPixels) {
+    using yx::cmp::CmpLabGray;
+    using yx::cmp::CmpLabPixel;
+    const yx::cmp::px::Bgr black = CmpLabPixel(0, 128, 96);
+    EXPECT_EQ(black.r + black.g + black.b, 0);
+    const yx::cmp::px::Bgr white = CmpLabPixel(255, 128, 96);
+    EXPECT_GE(std::min({white.r, white.g, white.b}), 230);
+    const yx::cmp::px::Bgr red = CmpLabPixel(140, 220, 180); // large a*, positive b*
+    EXPECT_GT(red.r, red.g + 60);
+    EXPECT_GT(red.r, red.b + 60);
+    EXPECT_EQ(CmpLabGray(0), 0);
+    EXPECT_EQ(CmpLabGray(255), 254);
+    EXPECT_EQ(CmpLabGray(128), static_cast<int>(2.55f * ((128 * 100 * 0.003921569f - 11.171234f) * 1.2315764f)));
+}

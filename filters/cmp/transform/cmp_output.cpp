@@ -2,12 +2,14 @@
 // (8-bit gray or 3-3-2 dithered index, 5-5-5 word, B G R, B G R plus an
 // untouched byte, 4-bit index, packed 12-bit gray), with the colour
 // transform of ITU-T T.871 and chroma repeated over the sampling factors.
-#include "cmp_internal.h"
+#include "cmp_pixels.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace yx::cmp {
+
+using namespace px;
 
 int16_t g_CbTable[1024][2];
 int16_t g_CrTable[1024][2];
@@ -21,74 +23,6 @@ __attribute__((constructor)) void BuildChromaTables() {
         g_CbTable[i][1] = static_cast<int16_t>(std::trunc(-0.344136 * 16 * s + 16));
         g_CrTable[i][0] = static_cast<int16_t>(std::trunc(-0.714136 * 16 * s + 16));
         g_CrTable[i][1] = static_cast<int16_t>(std::trunc(1.402 * 16 * s + 32));
-    }
-}
-
-inline int32_t Luma(int32_t c) { return ((c + 32768) >> 2) & 0x3FFF; }
-inline int32_t Q(int32_t a) { return (a & 0x8000) ? 0 : (a & 0x4000) ? 255 : a >> 6; }
-inline int ChromaIndex(int32_t c) { return (c >> 6) & 0x3FF; }
-inline int Clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
-inline int SampleByte(int32_t c) { return static_cast<int8_t>(static_cast<uint32_t>(c) >> 8 & 0xFF) + 128; }
-
-struct Bgr {
-    int b, g, r;
-};
-
-inline Bgr Ycc(int32_t y, int32_t cb, int32_t cr) {
-    const int16_t *pb = g_CbTable[ChromaIndex(cb)];
-    const int16_t *pr = g_CrTable[ChromaIndex(cr)];
-    const int32_t l = Luma(y);
-    return {Q(l + pb[0]), Q(l + pb[1] + pr[0]), Q(l + pr[1])};
-}
-
-// Writes one pixel of a colour image in the unit's layout.
-inline void PutColour(uint8_t *row, int x, int y, int unit, Bgr p) {
-    switch (unit) {
-    case 1: {
-        const int d = (kDither[y & 7][x & 7] >> 3) - 16;
-        const int r = Clamp8(p.r + d), g = Clamp8(p.g + d), b = Clamp8(p.b + d);
-        row[x] = static_cast<uint8_t>((r & 0xE0) | ((g >> 3) & 0x1C) | (b >> 6));
-        break;
-    }
-    case 2: {
-        const uint32_t w = static_cast<uint32_t>((p.r >> 3) << 10 | (p.g >> 3) << 5 | (p.b >> 3));
-        row[2 * x] = static_cast<uint8_t>(w);
-        row[2 * x + 1] = static_cast<uint8_t>(w >> 8);
-        break;
-    }
-    case 3:
-        row[3 * x] = static_cast<uint8_t>(p.b);
-        row[3 * x + 1] = static_cast<uint8_t>(p.g);
-        row[3 * x + 2] = static_cast<uint8_t>(p.r);
-        break;
-    case 4:
-        row[4 * x] = static_cast<uint8_t>(p.b);
-        row[4 * x + 1] = static_cast<uint8_t>(p.g);
-        row[4 * x + 2] = static_cast<uint8_t>(p.r);
-        break;
-    case 10: {
-        const int th = kDither[y & 7][x & 7];
-        const int bits = (p.b > th ? 4 : 0) | (p.g > th ? 2 : 0) | (p.r > th ? 1 : 0);
-        const int idx = bits ? bits + 8 : 0;
-        if (x & 1) row[x >> 1] = static_cast<uint8_t>(row[x >> 1] | idx << 4);
-        else row[x >> 1] = static_cast<uint8_t>(idx);
-        break;
-    }
-    default:
-        break;
-    }
-}
-
-inline void PutGrayPixel(uint8_t *row, int x, int y, int unit, int g) {
-    switch (unit) {
-    case 1: row[x] = static_cast<uint8_t>(g); break;
-    case 10: {
-        const int idx = g > kDither[y & 7][x & 7] ? 15 : 0;
-        if (x & 1) row[x >> 1] = static_cast<uint8_t>(row[x >> 1] | idx << 4);
-        else row[x >> 1] = static_cast<uint8_t>(idx);
-        break;
-    }
-    default: PutColour(row, x, y, unit, {g, g, g}); break;
     }
 }
 
@@ -118,32 +52,6 @@ void PutYcc(uint8_t **rows, YorlCmpThreadData &t) {
         }
     }
 }
-
-// Sample of component i at pixel (x, y) of a custom-sampled MCU.
-struct CustomWalk {
-    const int32_t *base[4];
-    int h[4], repH[4], repV[4];
-    int n;
-    CustomWalk(YorlCmpThreadData &t) {
-        const CmpSampling &s = t.sampling[t.nSamplingRow];
-        n = s.nComponents < 4 ? s.nComponents : 4;
-        int off = 0;
-        for (int i = 0; i < n; ++i) {
-            base[i] = t.aSamples + 64 * off;
-            h[i] = s.h[i] > 0 ? s.h[i] : 1;
-            const int v = s.v[i] > 0 ? s.v[i] : 1;
-            repH[i] = t.nMcuW / (8 * h[i]);
-            repV[i] = t.nMcuH / (8 * v);
-            if (repH[i] < 1) repH[i] = 1;
-            if (repV[i] < 1) repV[i] = 1;
-            off += h[i] * v;
-        }
-    }
-    int32_t At(int i, int x, int y) const {
-        const int sx = x / repH[i], sy = y / repV[i];
-        return base[i][64 * ((sy >> 3) * h[i] + (sx >> 3)) + (sy & 7) * 8 + (sx & 7)];
-    }
-};
 
 } // namespace
 
@@ -191,38 +99,6 @@ void CmpPut422(uint8_t **rows, YorlCmpThreadData &t) { PutYcc<2, 1>(rows, t); }
 void CmpPut420(uint8_t **rows, YorlCmpThreadData &t) { PutYcc<2, 2>(rows, t); }
 void CmpPutNothing(uint8_t **, YorlCmpThreadData &) {}
 
-void CmpPutCustomYcc(uint8_t **rows, YorlCmpThreadData &t) {
-    const CustomWalk w(t);
-    const int unit = t.nOutputUnit;
-    for (int y = 0; y < t.nMcuH; ++y)
-        for (int x = 0; x < t.nMcuW; ++x) {
-            if (w.n == 3) {
-                PutColour(rows[y], x, y, unit, Ycc(w.At(0, x, y), w.At(1, x, y), w.At(2, x, y)));
-            } else if (w.n == 4) {
-                Bgr p = Ycc(w.At(0, x, y), w.At(1, x, y), w.At(2, x, y));
-                if (t.params.uFlags & kFlagAdobe) {
-                    const int k = SampleByte(w.At(3, x, y));
-                    p = {Clamp8(k - p.b), Clamp8(k - p.g), Clamp8(k - p.r)};
-                }
-                PutColour(rows[y], x, y, unit, p);
-            } else {
-                PutGrayPixel(rows[y], x, y, unit, SampleByte(w.At(0, x, y)));
-            }
-        }
-}
-
-void CmpPutCustomRgb(uint8_t **rows, YorlCmpThreadData &t) {
-    const CustomWalk w(t);
-    const int unit = t.nOutputUnit;
-    for (int y = 0; y < t.nMcuH; ++y)
-        for (int x = 0; x < t.nMcuW; ++x) {
-            if (w.n >= 3)
-                PutColour(rows[y], x, y, unit,
-                          {SampleByte(w.At(2, x, y)), SampleByte(w.At(1, x, y)), SampleByte(w.At(0, x, y))});
-            else PutGrayPixel(rows[y], x, y, unit, SampleByte(w.At(0, x, y)));
-        }
-}
-
 CmpPutProc g_pfnPutGrayPacked = nullptr, g_pfnPut444Packed = nullptr, g_pfnPut422Packed = nullptr,
            g_pfnPut420Packed = nullptr;
 
@@ -244,7 +120,8 @@ CmpPutProc CmpChooseConverter(YorlCmpThreadData &t, bool *pbPacked) {
     case 2: return pick(g_pfnPut444Packed, unit == 3, CmpPut444);
     case 3: return pick(g_pfnPut420Packed, unit == 3, CmpPut420);
     case 6: return (t.params.uFlags & kFlagRgb) ? CmpPutCustomRgb : CmpPutCustomYcc;
-    case 7: case 13: return CmpPutCustomYcc;
+    case 7: return CmpPutCustomYcck;
+    case 13: return CmpPutCustomLab;
     default: return CmpPutNothing;
     }
 }

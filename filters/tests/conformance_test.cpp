@@ -37,6 +37,7 @@ const PluginCase kPlugins[] = {
     {"ymb", {{FILE_YORL1BIT, 1, false}}},
     {"yma", {}}, // load only
     {"pcd", {}}, // load only: own tests read what ImageMagick writes
+    {"avi", {}}, // load only: own tests read what ffmpeg writes
     {"wfx", {}}, // pages are reshaped to the fax geometry: own tests
     {"ica", {{FILE_ICA_G4, 1, false}, {FILE_ICA_G3_2D, 1, false}, {FILE_RAWICA_G3_1D, 1, false}}},
     {"awd", {{FILE_AWD, 1, false}}},

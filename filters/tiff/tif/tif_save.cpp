@@ -163,12 +163,13 @@ int SaveStrips(FLTSAVEPARAMS *p, int format, uint32_t wflags) {
     if (R > 0x10000000ull) return YX_ERR_NO_MEMORY;
     const uint64_t S = ((R + 127) / 128) * 129;
     uint64_t rps;
-    if (format == FILE_TIFLZW) rps = height;
+    const bool oneStrip = format == FILE_TIFLZW || format == FILE_TIF_JBIG;
+    if (oneStrip) rps = height;
     else if (format == FILE_TIF_PACKBITS) rps = std::max<uint64_t>(1, 8192 / S);
     else rps = std::max<uint64_t>(1, 8192 / R);
     rps = std::min<uint64_t>(rps, std::max<uint32_t>(height, 1));
     uint64_t strips = (height + rps - 1) / rps;
-    if (strips == 1 && format != FILE_TIFLZW) {
+    if (strips == 1 && !oneStrip) {
         rps = 1;
         strips = height;
     }
@@ -196,6 +197,9 @@ int SaveStrips(FLTSAVEPARAMS *p, int format, uint32_t wflags) {
             palette = triplets;
         }
     }
+    // the JBIG plug-in codes a set bit as black whatever the palette says
+    static const uint8_t kWhiteBlack[6] = {255, 255, 255, 0, 0, 0};
+    if (format == FILE_TIF_JBIG && depth == 1) palette = kWhiteBlack;
     w.uFlags |= wflags;
     DirectoryLayout d;
     d.nWidth = static_cast<int32_t>(width);
@@ -205,7 +209,10 @@ int SaveStrips(FLTSAVEPARAMS *p, int format, uint32_t wflags) {
     d.nStrips = static_cast<int32_t>(strips);
     d.pExpected = sizes.data();
     d.nRowsPerStrip = static_cast<int32_t>(rps);
-    d.nCompression = format == FILE_TIFLZW ? kLzw : format == FILE_TIF_PACKBITS ? kPackBits : kNone;
+    d.nCompression = format == FILE_TIFLZW         ? kLzw
+                     : format == FILE_TIF_PACKBITS ? kPackBits
+                     : format == FILE_TIF_JBIG     ? kJbig
+                                                   : kNone;
     d.nViewPerspective = bmp->nViewPerspective;
     d.nXRes = ss.Rows()->nXResolution;
     d.nYRes = ss.Rows()->nYResolution;
@@ -215,6 +222,14 @@ int SaveStrips(FLTSAVEPARAMS *p, int format, uint32_t wflags) {
     st = WriteDirectory(w, d);
     if (st != YX_OK) return st;
 
+    if (format == FILE_TIF_JBIG) {
+        // the JBIG plug-in writes the strip itself, pulling the rows through the same request
+        st = SiblingSave(p, w.hFile, false, sizes[0]);
+        if (st != YX_OK) return st;
+        st = FinishStripTable(w.hFile, w.cOrder, w.uIfd, sizes.data(), 1);
+        if (st != YX_OK) return st;
+        return CommitPage(w, opt);
+    }
     LzwEncoder lzw;
     std::vector<uint8_t> strip, work;
     if (format == FILE_TIFLZW) {
@@ -288,7 +303,7 @@ int BaseFormat(int f) {
 int SavePage(FLTSAVEPARAMS *p) {
     int format = p->nFormat;
     const int depth = p->nBitsPerPixel;
-    if (format == FILE_TIF_DXF) return SaveSiblingPage(p);
+    if (format == FILE_TIF_DXF) return SaveDxfPage(p);
     if (!DepthListed(depth)) return YX_ERR_BPP;
     const bool cmyk = IsCmyk(format), ycc = IsYcc(format);
     if (cmyk && depth != 24 && depth != 32 && depth != 48 && depth != 64) return YX_ERR_BPP;
@@ -304,12 +319,11 @@ int SavePage(FLTSAVEPARAMS *p) {
     }
     if (p->pBitmap->nWidth == 0) return YX_ERR_RANGE;
     switch (format) {
-    case FILE_TIF: case FILE_TIFLZW: case FILE_TIF_PACKBITS: return SaveStrips(p, format, wflags);
+    case FILE_TIF: case FILE_TIFLZW: case FILE_TIF_PACKBITS: case FILE_TIF_JBIG: return SaveStrips(p, format, wflags);
     case FILE_CCITT: case FILE_CCITT_GROUP3_1DIM: case FILE_CCITT_GROUP3_2DIM: case FILE_CCITT_GROUP4:
     case FILE_CALS3:
         if (depth != 1) return YX_ERR_BPP;
         return SaveFaxPage(p, format);
-    case FILE_TIF_JBIG: return SaveSiblingPage(p);
     default: return YX_ERR_NOT_AVAILABLE; // FILE_KDC and anything else has no page layout here
     }
 }

@@ -105,6 +105,10 @@ struct DirectoryLayout {
 // Writes the header of a new file, the directory, its values and the strip
 // table; leaves the file at the first byte of image data. 1, -1, -4, -5.
 int WriteDirectory(TiffWriteCursor &w, const DirectoryLayout &d);
+// The short directory of an embedded DXF drawing (comments, caller tags,
+// one strip); leaves the file at the first byte of the drawing. 1, -4, -5.
+int WriteVectorDirectory(TiffWriteCursor &w, const YorlCommentTable *pComments, uint32_t uOptFlags,
+                         const YorlTagNode *pTags);
 // Rewrites the strip (tile) offsets and byte counts of the directory at uIfd
 // from the real sizes. 1, -4, -5, -7.
 int FinishStripTable(YFILE hFile, char cOrder, uint32_t uIfd, const uint32_t *pCounts, int32_t nStrips);

@@ -286,6 +286,66 @@ int WriteDirectory(TiffWriteCursor &w, const DirectoryLayout &d) {
     return YX_OK;
 }
 
+int WriteVectorDirectory(TiffWriteCursor &w, const YorlCommentTable *pComments, uint32_t uOptFlags,
+                         const YorlTagNode *pTags) {
+    (void)uOptFlags;
+    Builder b{w, {}};
+    b.Long(254, 2);
+    b.Short(259, {static_cast<uint32_t>(kDxf2)});
+    b.Long(279, 0);
+    b.Short(297, {w.uPageIndex, 0});
+    static const uint16_t tags[10] = {315, 33432, 306, 270, 316, 271, 272, 269, 285, 305};
+    for (int slot = 0; slot < 10; ++slot) b.Comment(tags[slot], pComments, slot);
+    for (const YorlTagNode *n = pTags; n; n = n->pNext) {
+        if (!CallerTagWritten(*n)) continue;
+        if (std::any_of(b.ents.begin(), b.ents.end(), [&](const Ent &e) { return e.tag == n->uTag; })) continue;
+        b.Caller(*n);
+    }
+    b.Add(273, kLong, 1).kind = Kind::kStripOffsets;
+    const YFILE h = w.hFile;
+    if (w.uFlags & kWriteNewFile) {
+        uint8_t head[8] = {static_cast<uint8_t>(w.cOrder), static_cast<uint8_t>(w.cOrder)};
+        w.Put16(head + 2, w.uMagic);
+        w.Put32(head + 4, 0); // linked when the page is complete
+        if (!SeekTo(h, 0)) return YX_ERR_SEEK;
+        if (WriteAll(h, head, 8) != YX_OK) return YX_ERR_WRITE;
+        w.uIfd = 8;
+    }
+    const uint64_t tailBase = uint64_t{w.uIfd} + 2 + 12ull * b.ents.size() + 4;
+    std::vector<uint8_t> tail;
+    for (Ent &e : b.ents) {
+        if (e.kind == Kind::kStripOffsets) continue;
+        if (e.data.size() <= 4) {
+            std::copy(e.data.begin(), e.data.end(), e.field);
+            continue;
+        }
+        w.Put32(e.field, static_cast<uint32_t>(tailBase + tail.size()));
+        tail.insert(tail.end(), e.data.begin(), e.data.end());
+        if (tail.size() & 1) tail.push_back(0);
+    }
+    const uint64_t dataStart = tailBase + tail.size();
+    if (dataStart > 0x7FFFFFFFu) return YX_ERR_WRITE;
+    for (Ent &e : b.ents)
+        if (e.kind == Kind::kStripOffsets) w.Put32(e.field, static_cast<uint32_t>(dataStart));
+    std::stable_sort(b.ents.begin(), b.ents.end(), [](const Ent &x, const Ent &y) { return x.tag < y.tag; });
+    w.nEntries = static_cast<int32_t>(b.ents.size());
+    std::vector<uint8_t> dir(2 + 12 * b.ents.size() + 4);
+    w.Put16(dir.data(), static_cast<uint32_t>(b.ents.size()));
+    for (size_t i = 0; i < b.ents.size(); ++i) {
+        uint8_t *p = dir.data() + 2 + 12 * i;
+        const Ent &e = b.ents[i];
+        w.Put16(p, e.tag);
+        w.Put16(p + 2, e.type);
+        w.Put32(p + 4, e.count);
+        std::memcpy(p + 8, e.field, 4);
+    }
+    w.Put32(dir.data() + dir.size() - 4, w.uNext);
+    dir.insert(dir.end(), tail.begin(), tail.end());
+    if (!SeekTo(h, w.uIfd)) return YX_ERR_SEEK;
+    if (WriteAll(h, dir.data(), dir.size()) != YX_OK) return YX_ERR_WRITE;
+    return SeekTo(h, dataStart) ? YX_OK : YX_ERR_SEEK;
+}
+
 int FinishStripTable(YFILE h, char cOrder, uint32_t uIfd, const uint32_t *pCounts, int32_t nStrips) {
     TiffWriteCursor w;
     w.cOrder = cOrder;

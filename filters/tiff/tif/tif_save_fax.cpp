@@ -149,6 +149,20 @@ int SaveFaxPage(FLTSAVEPARAMS *p, int nFormat) {
     return SaveCoded(p, nFormat);
 }
 
-int SaveSiblingPage(FLTSAVEPARAMS *p) { return p->nFormat == FILE_TIF_DXF ? -309 : -319; }
+int SaveDxfPage(FLTSAVEPARAMS *p) {
+    const uint32_t opt = p->SaveOptions.Flags;
+    TiffWriteCursor w;
+    int st = OpenPageForWriting(Place(p, opt, 42), w);
+    if (st != YX_OK) return st;
+    flt::FileCloser closer{w.hFile};
+    st = WriteVectorDirectory(w, p->pThreadData, opt, p->pTags);
+    if (st != YX_OK) return st;
+    uint32_t bytes = 0;
+    st = SiblingSave(p, w.hFile, true, bytes);
+    if (st != YX_OK) return st;
+    st = FinishStripTable(w.hFile, w.cOrder, w.uIfd, &bytes, 1);
+    if (st != YX_OK) return st;
+    return CommitPage(w, opt);
+}
 
 } // namespace yx::tif

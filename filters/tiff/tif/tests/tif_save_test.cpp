@@ -30,6 +30,8 @@ std::string Out(const std::string &cmd) {
 
 std::string P(const std::string &name) { return g_dir + "/" + name; }
 
+bool Has(const std::string &dump, const std::string &entry) { return dump.find(entry) != std::string::npos; }
+
 _SAVEFILEOPTION Options(uint32_t flags = 0, int page = 1) {
     _SAVEFILEOPTION o;
     Y_GetDefaultSaveFileOption(&o);
@@ -166,6 +168,33 @@ TEST_F(TifSave, EveryCompressionReadsBackThroughLibtiff) {
     EXPECT_EQ(warn, "");
 }
 
+TEST_F(TifSave, TwelveBitGrayIsPackedHighBitsFirst) {
+    Bitmap b;
+    ASSERT_EQ(b.Load(P("gray16.pgm"), 0, ORDER_GRAY), YX_OK);
+    const std::string tif = P("gray12.tif");
+    ASSERT_EQ(Save(tif, b.bm, FILE_TIF, 12), YX_OK);
+    EXPECT_TRUE(Has(Out("tiffdump " + tif), "BitsPerSample (258) SHORT (3) 1<12>"));
+    // the strips as stored (no reader takes 12-bit gray to PNM): samples high bits first
+    const std::string out = Out("tiffinfo -d " + tif + " 2>/dev/null");
+    const size_t at = out.find("Strip 0:\n");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::vector<uint32_t> bytes;
+    for (size_t i = at + 9; bytes.size() < 6 && i + 2 < out.size(); ++i)
+        if (isxdigit(out[i]) && isxdigit(out[i + 1])) bytes.push_back(std::stoul(out.substr(i, 2), nullptr, 16)), ++i;
+    const Img src = Pnm(P("gray16.pgm"));
+    ASSERT_EQ(bytes.size(), 6u);
+    for (int k = 0; k < 2; ++k) {
+        const uint32_t a = src.v[2 * k] >> 4, b = src.v[2 * k + 1] >> 4;
+        EXPECT_EQ(bytes[3 * k], a >> 4);
+        EXPECT_EQ(bytes[3 * k + 1], ((a & 0xF) << 4) | (b >> 8));
+        EXPECT_EQ(bytes[3 * k + 2], b & 0xFF);
+    }
+    // our reader takes them back
+    Bitmap back;
+    ASSERT_EQ(back.Load(tif, 0, ORDER_GRAY), YX_OK);
+    EXPECT_EQ(back.bm.nBitsPerPixel, 12);
+}
+
 TEST_F(TifSave, DeepPagesLoadBackWithTheirSamples) {
     // 16-bit gray and 48-bit colour, both byte orders; our own reader and libtiff agree
     for (uint32_t opt : {0u, 0x40000u}) {
@@ -201,7 +230,6 @@ void GrayBitmap(struct_YORL_Bitmap &bm, int w, int h, const std::function<uint8_
     Y_ReleaseBitmap(&bm);
 }
 
-bool Has(const std::string &dump, const std::string &entry) { return dump.find(entry) != std::string::npos; }
 
 TEST_F(TifSave, StripLayoutFollowsTheRowSize) {
     struct Case {
@@ -314,6 +342,7 @@ TEST_F(TifSave, TagsOfEachPageKind) {
         {"gray.pgm", FILE_TIF, 8, 0x40 | 0x2 | 0x8000, {"Photometric (262) SHORT (3) 1<1>"},
          {"Colormap", "SubFileType", "PageNumber"}},
         {"rgb.ppm", FILE_TIF, 24, 0x40000, {"big-endian", "ImageWidth (256) LONG (4) 1<37>"}, {}},
+        {"pal.gif", FILE_TIF, 4, 0, {"Colormap (320) SHORT (3) 48<", "BitsPerSample (258) SHORT (3) 1<4>"}, {}},
     };
     std::string files;
     int i = 0;
@@ -430,6 +459,42 @@ TEST_F(TifSave, BilevelVariantHasPrivateTagsAndLoadsBack) {
     }
 }
 
+TEST_F(TifSave, JbigPagesComeFromTheJbigPlugin) {
+    for (const char *src : {"bw.pbm", "gray.pgm"}) {
+        SCOPED_TRACE(src);
+        Bitmap b;
+        ASSERT_EQ(b.Load(P(src)), YX_OK);
+        const std::string tif = P(std::string("jbig_") + src + ".tif");
+        ASSERT_EQ(Save(tif, b.bm, FILE_TIF_JBIG, b.bm.nBitsPerPixel), YX_OK);
+        const std::string d = Out("tiffdump " + tif);
+        EXPECT_TRUE(Has(d, "Compression (259) SHORT (3) 1<34661>")) << d;
+        EXPECT_TRUE(Has(d, "StripOffsets (273) LONG (4) 1<")) << d;
+        // the strip holds a whole JBIG stream: jbgtopbm takes it as a file
+        const std::string dd = Out("tiffdump " + tif);
+        const auto bytes = FileBytes(tif);
+        const size_t off = std::stoul(dd.substr(dd.find('<', dd.find("StripOffsets (273)")) + 1));
+        const size_t n = std::stoul(dd.substr(dd.find('<', dd.find("StripByteCounts (279)")) + 1));
+        ASSERT_EQ(off + n, bytes.size());
+        WriteFile(tif + ".jbg", std::vector<uint8_t>(bytes.begin() + off, bytes.end()));
+        const bool bilevel = std::string(src) == "bw.pbm";
+        const Img want = Pnm(P(bilevel ? "bw.pgm" : src));
+        if (bilevel) {
+            Sh("jbgtopbm " + tif + ".jbg | pnmdepth 255 > " + tif + ".pnm");
+            EXPECT_TRUE(SameImage(want, Pnm(tif + ".pnm")));
+            EXPECT_TRUE(Has(d, "Photometric (262) SHORT (3) 1<0>")) << d;
+        }
+        Img img;
+        ASSERT_EQ(LoadImg(tif, img), YX_OK);
+        EXPECT_TRUE(SameImage(want, img));
+    }
+    // without the DXF plug-in beside us a drawing page cannot be written
+    if (!Plugin("dxf").so) {
+        Bitmap b;
+        ASSERT_EQ(b.Load(P("bw.pbm")), YX_OK);
+        EXPECT_EQ(Save(P("dxf.tif"), b.bm, FILE_TIF_DXF, 1), -309);
+    }
+}
+
 // ---- page placement -------------------------------------------------------------------
 // Pages of distinct solid grays, so tiffsplit's pieces tell which page is which.
 void SolidPage(Bitmap &b, int v) { GrayBitmap(b.bm, 12, 9, [v](int, int) { return uint8_t(v); }); }
@@ -502,6 +567,21 @@ TEST_F(TifSave, PagesAppendInsertAndReplace) {
     // page 1 without flags starts the file again
     ASSERT_EQ(Save(tif, p4.bm, FILE_TIF, 8), YX_OK);
     EXPECT_EQ(Chain(tif), (std::vector<int>{40}));
+}
+
+TEST_F(TifSave, BitmapListsBecomePages) {
+    HBITMAPLIST list = nullptr;
+    ASSERT_EQ(Y_CreateBitmapList(&list), YX_OK);
+    Bitmap pages[3]; // the list holds their handles: they outlive it
+    for (int i = 0; i < 3; ++i) {
+        SolidPage(pages[i], 5 + 10 * i);
+        ASSERT_EQ(Y_InsertBitmapListItem(list, 99, &pages[i].bm), YX_OK);
+    }
+    const std::string tif = P("list.tif");
+    ASSERT_EQ(Y_SaveBitmapList(tif.c_str(), list, FILE_TIFLZW, 8, 0, nullptr), YX_OK);
+    Y_DestroyBitmapList(list);
+    EXPECT_EQ(Chain(tif), (std::vector<int>{5, 15, 25}));
+    EXPECT_EQ(PageNumbers(tif), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(TifSave, AddingToAFileThatIsNoTiffIsRefused) {

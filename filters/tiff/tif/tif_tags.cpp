@@ -159,6 +159,15 @@ int FindPage(TiffFileCursor &c, uint32_t uStartIfd, int nPage) {
     int page = wanted;
     int64_t pos = 0;
     const int walk = WalkToPage(c, page, pos);
+    if (walk == YX_ERR_READ) {
+        // a next directory outside the file is a broken chain, not a short read
+        uint32_t field = 0, next = 0;
+        uint8_t b[4];
+        if (NextField(c, c.uIfd, field) == YX_OK && ReadAt(c, field, b, 4) && (next = c.U32(b)) >= 8) {
+            std::vector<IfdEntry> entries;
+            if (ReadIfd(c, next, entries, next) == YX_ERR_FORMAT) return YX_ERR_FORMAT;
+        }
+    }
     if (walk != YX_OK) return walk;
     if (nPage != -1 && page != wanted) return YX_ERR_PAGE_NOT_FOUND;
     return YX_OK;

@@ -836,6 +836,8 @@ TEST_F(TifEditDirect, LyingCountsOffsetsAndLoopsAreRefusedWithoutWriting) {
          0},
         {"next directory past the end: delete", pastEnd,
          [](TifEditDirect &t, auto &f) { return t.Delete(f, 1); }, YX_ERR_FORMAT},
+        {"next directory past the end: the last page", pastEnd,
+         [](TifEditDirect &t, auto &f) { return t.GetTag(f, 256, -1); }, YX_ERR_FORMAT},
     };
     for (Case &k : cases) {
         SCOPED_TRACE(k.name);

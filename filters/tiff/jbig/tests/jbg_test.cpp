@@ -579,3 +579,61 @@ TEST_F(JbigTest, JbigPagesInsideTiff) {
 }
 
 } // namespace
+
+namespace {
+
+// The coder alone: decisions of every skew come back from their coded bytes,
+// fed whole or a byte at a time, and the bytes never hold 0xFF followed by
+// anything but 0x00 (carries through held-back 0xFF bytes included).
+TEST(JbigCoder, DecisionsSurviveCodingAndStuffing) {
+    using namespace yx::jbg;
+    for (const unsigned skew : {2u, 5u, 50u, 1000u}) {
+        SCOPED_TRACE(skew);
+        std::mt19937 rng(skew);
+        std::vector<uint32_t> cx(20000);
+        std::vector<int> bit(cx.size());
+        for (size_t i = 0; i < cx.size(); ++i) {
+            cx[i] = rng() % 7;
+            bit[i] = rng() % skew == 0 ? 1 - static_cast<int>(cx[i] & 1) : static_cast<int>(cx[i] & 1);
+        }
+        std::vector<uint8_t> states(kContexts), out(1 << 16);
+        JbigArithEncoder enc;
+        enc.pStates = states.data();
+        enc.Start(false);
+        JbigSink sink;
+        ASSERT_EQ(sink.OpenMemory(out.data(), static_cast<uint32_t>(out.size())), YX_OK);
+        for (size_t i = 0; i < cx.size(); ++i) enc.Encode(cx[i], bit[i], sink);
+        enc.Flush(sink);
+        ASSERT_EQ(sink.Close(), YX_OK);
+        out.resize(sink.uCopied);
+        for (size_t i = 0; i + 1 < out.size(); ++i) ASSERT_FALSE(out[i] == 0xFF && out[i + 1] != 0) << i;
+        if (!out.empty()) EXPECT_NE(out.back(), 0xFF);
+        out.push_back(0xFF); // the SDE's end marker
+        out.push_back(0x02);
+        for (const size_t piece : {out.size(), size_t{1}}) {
+            std::vector<uint8_t> dstates(kContexts);
+            JbigArithDecoder dec;
+            dec.pStates = dstates.data();
+            dec.Start();
+            size_t at = 0, next = std::min(piece, out.size());
+            dec.pCur = out.data();
+            dec.pEnd = out.data() + next;
+            bool same = true;
+            for (size_t i = 0; i < cx.size(); ++i) {
+                int d;
+                while ((d = dec.Decode(cx[i])) < 0) {
+                    // more input: what was not taken, and the next piece
+                    at = static_cast<size_t>(dec.pCur - out.data());
+                    next = std::min(out.size(), next + piece);
+                    ASSERT_LT(at, out.size());
+                    dec.pCur = out.data() + at;
+                    dec.pEnd = out.data() + next;
+                }
+                same = same && d == bit[i];
+            }
+            EXPECT_TRUE(same) << piece;
+        }
+    }
+}
+
+} // namespace

@@ -61,6 +61,8 @@ struct PageSpec {
     int w = 0, h = 0, spp = 3;
     std::vector<Entry> extra;
     bool withJif = false; // JPEGInterchangeFormat entries as well
+    uint32_t compression = 7;
+    int photometric = -1;
 };
 
 struct TiffOut {
@@ -112,8 +114,8 @@ std::vector<uint8_t> MakeTiff(const std::vector<PageSpec> &pages, bool mm, std::
             {256, 3, {static_cast<uint32_t>(pg.w)}, {}},
             {257, 3, {static_cast<uint32_t>(pg.h)}, {}},
             {258, 3, std::vector<uint32_t>(static_cast<size_t>(pg.spp), 8), {}},
-            {259, 3, {7}, {}},
-            {262, 3, {pg.spp == 1 ? 1u : 6u}, {}},
+            {259, 3, {pg.compression}, {}},
+            {262, 3, {pg.photometric >= 0 ? static_cast<uint32_t>(pg.photometric) : pg.spp == 1 ? 1u : 6u}, {}},
             {273, 4, {static_cast<uint32_t>(data)}, {}},
             {277, 3, {static_cast<uint32_t>(pg.spp)}, {}},
             {278, 3, {static_cast<uint32_t>(pg.h)}, {}},
@@ -799,6 +801,106 @@ TEST(CmpTiffComments, TiffPagesKeepTheirOwnComments) {
     EXPECT_EQ(Y_ReadFileComment(path.c_str(), CMNT_FNUMBER, buf, sizeof buf, &lo), -404);
     EXPECT_EQ(Comment(path, CMNT_SZDESC, buf, sizeof buf), 11);
     EXPECT_STREQ(buf, "first page");
+}
+
+// ---- stamps -----------------------------------------------------------------------------------------
+
+int ReadStamp(const std::string &path, Img &img, int page = 1) {
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = page;
+    const int s = Y_ReadFileStamp(path.c_str(), &bmp, &lo);
+    if (s != YX_OK) return s;
+    img.w = bmp.nWidth;
+    img.h = bmp.nHeight;
+    img.channels = 3;
+    img.maxval = 255;
+    img.v.assign(static_cast<size_t>(img.w) * img.h * 3, 0);
+    std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
+    Y_AccessBitmap(&bmp);
+    for (int y = 0; y < img.h; ++y) {
+        const int stored = bmp.nViewPerspective == BOTTOM_LEFT ? img.h - 1 - y : y;
+        Y_GetBitmapRow(&bmp, row.data(), stored, static_cast<uint32_t>(row.size()));
+        for (int x = 0; x < img.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                // deep stamps come back blue first
+                const int from = bmp.nBitsPerPixel == 24 ? (bmp.nOrder == ORDER_BGR ? 2 - c : c) : 0;
+                img.v[(static_cast<size_t>(y) * img.w + x) * 3 + c] = bmp.nBitsPerPixel == 24 ? row[3 * x + from] : row[x];
+            }
+    }
+    Y_ReleaseBitmap(&bmp);
+    Y_FreeBitmap(&bmp);
+    return YX_OK;
+}
+
+// An Exif segment holding a TIFF body, placed right after the start of a JPEG.
+std::vector<uint8_t> WithExif(const std::vector<uint8_t> &jpeg, const std::vector<uint8_t> &body) {
+    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    const size_t n = body.size() + 8;
+    const uint8_t head[] = {0xFF, 0xE1, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n), 'E', 'x', 'i', 'f', 0, 0};
+    out.insert(out.end(), head, head + sizeof head);
+    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+    return out;
+}
+
+TEST(CmpTiffStamps, ExiftoolThumbnailsDecodeAsDjpegDoes) {
+    const std::string d = Dir();
+    Fx(); // the source pictures
+    Sh("cjpeg -quality 90 " + d + "/c2.ppm > " + d + "/thumb.jpg");
+    Sh("djpeg -dct int -nosmooth -pnm -outfile " + d + "/thumb.pnm " + d + "/thumb.jpg");
+    const std::string x = d + "/withthumb.jpg";
+    WriteFile(x, Fx().colour);
+    Sh("exiftool -q -overwrite_original '-ThumbnailImage<=" + d + "/thumb.jpg' " + x);
+    Img stamp, ref;
+    ASSERT_TRUE(ReadPnm(d + "/thumb.pnm", ref));
+    ASSERT_EQ(ReadStamp(x, stamp), YX_OK);
+    EXPECT_LE(MaxDiff(stamp, ref), 3u);
+    // no stamp anywhere
+    EXPECT_EQ(ReadStamp(Fx().colourJpg, stamp), -65);
+}
+
+TEST(CmpTiffStamps, UncompressedExifThumbnails) {
+    // RGB, 3 x 2, and YCbCr 2 x 1 with neutral chroma, 3 x 1
+    const std::string rgb = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 127, 1, 2, 3, 4, 5};
+    PageSpec thumb{std::vector<uint8_t>(rgb.begin(), rgb.end()), 3, 2, 3, {}, false, 1, 2};
+    const std::vector<uint8_t> body = MakeTiff({GrayPage(), thumb}, false);
+    const std::string path = Dir() + "/rawthumb.jpg";
+    WriteFile(path, WithExif(Fx().colour, body));
+    Img stamp;
+    ASSERT_EQ(ReadStamp(path, stamp), YX_OK);
+    ASSERT_EQ(stamp.w, 3);
+    ASSERT_EQ(stamp.h, 2);
+    for (size_t i = 0; i < rgb.size(); ++i) EXPECT_EQ(stamp.v[i], static_cast<uint32_t>(rgb[i])) << i;
+    const std::string ycc = {10, 100, static_cast<char>(128), static_cast<char>(128), 50, 0, static_cast<char>(128), static_cast<char>(128)};
+    PageSpec ythumb{std::vector<uint8_t>(ycc.begin(), ycc.end()), 3, 1, 3, {{530, 3, {2, 1}, {}}}, false, 1, 6};
+    const std::string ypath = Dir() + "/yccthumb.jpg";
+    WriteFile(ypath, WithExif(Fx().colour, MakeTiff({GrayPage(), ythumb}, true)));
+    ASSERT_EQ(ReadStamp(ypath, stamp), YX_OK);
+    ASSERT_EQ(stamp.w, 3);
+    const uint32_t grays[3] = {10, 100, 50};
+    for (int x = 0; x < 3; ++x)
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(stamp.v[static_cast<size_t>(3 * x + c)], grays[x]) << x;
+}
+
+TEST(CmpTiffStamps, StampsSavedWithPagesComeBack) {
+    Bitmap a(48, 40);
+    _SAVEFILEOPTION so = SaveOptions(SAVEFILEOPTION_STAMP);
+    so.StampWidth = 16;
+    so.StampHeight = 12;
+    so.StampBits = 24;
+    for (int format : {FILE_JFIF, FILE_CMP, FILE_TIF_CMP}) {
+        SCOPED_TRACE(format);
+        const std::string path = Dir() + "/stamped" + std::to_string(format);
+        std::remove(path.c_str());
+        ASSERT_EQ(Save(path, a, format, 0, so), YX_OK);
+        Img stamp;
+        ASSERT_EQ(ReadStamp(path, stamp), YX_OK);
+        EXPECT_EQ(stamp.w, 16);
+        EXPECT_EQ(stamp.h, 12);
+    }
 }
 
 } // namespace

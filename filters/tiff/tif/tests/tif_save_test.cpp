@@ -166,6 +166,17 @@ TEST_F(TifSave, EveryCompressionReadsBackThroughLibtiff) {
     }
     const std::string warn = Out("tiffinfo -D" + all + " 2>&1 >/dev/null");
     EXPECT_EQ(warn, "");
+    // the same picture under each compression: tiffcmp finds nothing but the compression apart
+    const std::pair<const char *, const char *> same[] = {
+        {"rgb_none", "rgb_lzw"}, {"rgb_none", "rgb_pb"},  {"gray_none", "gray_lzw"}, {"pal_pb", "pal_lzw"},
+        {"bw_none", "bw_pb"},    {"bw_mh", "bw_g31"},     {"bw_mh", "bw_g32"},       {"bw_mh", "bw_g4"},
+        {"cmyk_none", "cmyk_lzw"}, {"ycc_none", "ycc_pb"},
+    };
+    for (const auto &[a, b] : same) {
+        const std::string diff = Out("tiffcmp " + P(std::string(a) + ".tif") + " " + P(std::string(b) + ".tif") +
+                                     " 2>&1 | grep -v '^Compression:\\|^FillOrder:'");
+        EXPECT_EQ(diff, "") << a << " vs " << b;
+    }
 }
 
 TEST_F(TifSave, TwelveBitGrayIsPackedHighBitsFirst) {

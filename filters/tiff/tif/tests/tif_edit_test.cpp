@@ -381,6 +381,17 @@ TEST_F(TifEdit, TextCommentsBothWays) {
     EXPECT_EQ(std::memcmp(two, "(c", 2), 0);
     EXPECT_EQ(Y_ReadFileComment(f.c_str(), 10, buf, sizeof buf, &lo), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_ReadFileComment(f.c_str(), 68, buf, sizeof buf, &lo), YX_ERR_PARAMETER);
+    // the caller's own list: only what it holds is written
+    uint8_t *texts[6] = {};
+    uint32_t sizes[6] = {};
+    uint8_t host[] = "box";
+    texts[CMNT_SZHOSTCOMP] = host;
+    sizes[CMNT_SZHOSTCOMP] = 4;
+    _FILECOMMENTS fc{6, texts, sizes};
+    ASSERT_EQ(Y_WriteFileCommentExt(f.c_str(), CMNT_SZHOSTCOMP, &fc, &so), YX_OK);
+    EXPECT_EQ(Y_ReadFileComment(f.c_str(), CMNT_SZHOSTCOMP, buf, sizeof buf, &lo), 4);
+    EXPECT_STREQ(buf, "box");
+    EXPECT_EQ(Y_ReadFileComment(f.c_str(), CMNT_SZARTIST, buf, sizeof buf, &lo), 4);
     // an Exif comment of a page without Exif directory
     EXPECT_EQ(Y_ReadFileComment(f.c_str(), CMNT_SZDATETIMEORIGINAL, buf, sizeof buf, &lo), tif::kErrTagNotFound);
     EXPECT_EQ(Y_ReadFileComment(f.c_str(), CMNT_GPSLATITUDE, buf, sizeof buf, &lo), tif::kErrTagNotFound);

@@ -432,6 +432,50 @@ TEST_F(TifSave, ExifPagesCarryTheirDirectories) {
     EXPECT_TRUE(SameImage(Pnm(P("rgb.ppm")), Rgba(full)));
 }
 
+TEST_F(TifSave, ExifThumbnailMayBeYcc) {
+    Bitmap b;
+    ASSERT_EQ(b.Load(P("rgb.ppm")), YX_OK);
+    _SAVEFILEOPTION o = Options(0x80 | 0x200);
+    o.StampWidth = 10;
+    o.StampHeight = 8;
+    o.StampBits = 24;
+    const std::string tif = P("exif_ycc.tif");
+    ASSERT_EQ(Y_SaveFile(tif.c_str(), &b.bm, FILE_EXIF_YCC, 24, 0, 0, nullptr, nullptr, &o), YX_OK);
+    const std::string d = Out("tiffdump " + tif);
+    // both directories are YCbCr: the picture as asked, the thumbnail by the option
+    size_t n = 0;
+    for (size_t at = d.find("Photometric (262) SHORT (3) 1<6>"); at != std::string::npos;
+         at = d.find("Photometric (262) SHORT (3) 1<6>", at + 1))
+        ++n;
+    EXPECT_EQ(n, 2u) << d;
+    EXPECT_EQ(Out("tiffinfo -D " + tif + " 2>&1 >/dev/null"), "");
+    Img thumb; // tiffsplit drops YCbCrSubsampling: the second page is read back by our reader
+    ASSERT_EQ(LoadImg(tif, thumb, 24, 2), YX_OK);
+    EXPECT_EQ(thumb.w, 10);
+    EXPECT_EQ(thumb.h, 8);
+}
+
+TEST_F(TifSave, PagesSavedToMemoryLoadBack) {
+    Bitmap b;
+    ASSERT_EQ(b.Load(P("rgb.ppm")), YX_OK);
+    for (int format : {FILE_TIFLZW, FILE_TIF_PACKBITS, FILE_TIF_YCC}) {
+        SCOPED_TRACE(format);
+        HGLOBAL h = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(Y_SaveBitmapMemory(&h, &b.bm, format, 24, 0, &size, nullptr), YX_OK);
+        ASSERT_GT(size, 0u);
+        std::vector<uint8_t> bytes(size);
+        std::memcpy(bytes.data(), GlobalLock(h), size);
+        GlobalUnlock(h);
+        GlobalFree(h);
+        const std::string tif = P("mem" + std::to_string(format) + ".tif");
+        WriteFile(tif, bytes);
+        const Img got = Rgba(tif), want = Pnm(P("rgb.ppm"));
+        if (format != FILE_TIF_YCC) EXPECT_TRUE(SameImage(want, got));
+        else EXPECT_EQ(got.w, want.w);
+    }
+}
+
 TEST_F(TifSave, WideFaxPagesAreTiled) {
     Sh("pbmmake -white 70000 3 > " + P("wide.pbm"));
     Bitmap b;
@@ -753,6 +797,20 @@ TEST_F(TifSave, GroupFourStripsStoredAsTheyComeMatchTheSavedBitmap) {
     ASSERT_EQ(Y_StopSaveData(h), YX_OK);
     EXPECT_EQ(Out("tiffdump " + streamed + " | grep -c '^Directory'"), "2\n");
     EXPECT_TRUE(SameImage(Rgba(saved), Rgba(streamed, 1)));
+}
+
+TEST_F(TifSave, StreamingWithoutAStartWritesNothing) {
+    Plugin pl("tif");
+    const auto data = pl.Entry<FLTSAVEDATAPROC>("fltSaveData");
+    const auto stop = pl.Entry<FLTSAVEDATAPROC>("fltStopSaveData");
+    ASSERT_TRUE(data && stop);
+    YorlSaveData rec{};
+    rec.hFile = -1;
+    const uint8_t block[4] = {1, 2, 3, 4};
+    rec.pData = block;
+    rec.uDataSize = 4;
+    EXPECT_EQ(data(&rec), YX_ERR_WRITE);
+    EXPECT_EQ(stop(&rec), YX_OK);
 }
 
 TEST_F(TifSave, StreamingRefusesBadPalettesAndCompressions) {

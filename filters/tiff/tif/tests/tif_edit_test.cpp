@@ -784,6 +784,19 @@ TEST_F(TifEditDirect, PagesOutsideTheChainAndMissingFiles) {
     struct_file_information fi{};
     _LOADFILEOPTION lo = LoadPage(2);
     ASSERT_EQ(Y_FileInfo(f.c_str(), &fi, 0, &lo), YX_OK);
+    // a tag on the directory named by its offset: it moves, and the link found from the header follows it
+    FLTSETTAGPARAMS r{};
+    r.pszFile = f.c_str();
+    _SAVEFILEOPTION so = SavePage(1, SAVEFILEOPTION_IFD);
+    so.IFD = fi.IFD;
+    std::memcpy(static_cast<void *>(&r.SaveOptions), &so, sizeof so);
+    const uint16_t v = 9;
+    YorlTagNode node{301, TAG_SHORT, 1, const_cast<uint16_t *>(&v), nullptr, nullptr};
+    r.pTags = &node;
+    ASSERT_EQ(setTag(&r), YX_OK);
+    EXPECT_EQ(ReadChain(f).firstPixels, (std::vector<int>{0, 100}));
+    EXPECT_EQ(Tag32(f, 301, 2), 9u);
+    ASSERT_EQ(Y_FileInfo(f.c_str(), &fi, 0, &lo), YX_OK);
     ASSERT_EQ(Delete(f, 1, SAVEFILEOPTION_IFD, fi.IFD), YX_OK);
     EXPECT_EQ(ReadChain(f).firstPixels, (std::vector<int>{0}));
 }

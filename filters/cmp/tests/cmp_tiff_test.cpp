@@ -903,4 +903,103 @@ TEST(CmpTiffStamps, StampsSavedWithPagesComeBack) {
     }
 }
 
+// ---- Exif bodies of saves -------------------------------------------------------------------------
+
+struct StagedComments {
+    StagedComments() {
+        Y_SetComment(CMNT_SZMAKE, "Yorvex", 7);
+        Y_SetComment(CMNT_SZARTIST, "Ann Example", 12);
+        Y_SetComment(CMNT_SZDATETIMEORIGINAL, "2024:01:02 03:04:05", 20);
+        const uint32_t exposure[2] = {1, 250};
+        Y_SetComment(CMNT_EXPOSURETIME, exposure, 8);
+        const uint16_t iso = 400;
+        Y_SetComment(CMNT_ISOSPEEDRATINGS, &iso, 2);
+        const uint32_t lat[6] = {48, 1, 30, 1, 0, 1};
+        Y_SetComment(CMNT_GPSLATITUDE, lat, 24);
+        Y_SetComment(CMNT_GPSLATITUDEREF, "N", 2);
+        const uint32_t lon[5] = {11, 1, 0, 1, 0}; // 20 bytes, not the 24 of three rationals
+        Y_SetComment(CMNT_GPSLONGITUDE, lon, 20);
+    }
+    ~StagedComments() {
+        for (int c : {CMNT_SZMAKE, CMNT_SZARTIST, CMNT_SZDATETIMEORIGINAL, CMNT_EXPOSURETIME, CMNT_ISOSPEEDRATINGS,
+                      CMNT_GPSLATITUDE, CMNT_GPSLATITUDEREF, CMNT_GPSLONGITUDE})
+            Y_SetComment(static_cast<uint32_t>(c), nullptr, 0);
+    }
+};
+
+TEST(CmpTiffExif, BodiesReadByExiftoolAndExiv2) {
+    Bitmap a(48, 40);
+    StagedComments staged;
+    for (bool mm : {false, true}) {
+        SCOPED_TRACE(mm ? "MM" : "II");
+        const std::string path = Dir() + (mm ? "/exif_mm.jpg" : "/exif_ii.jpg");
+        ASSERT_EQ(Save(path, a, FILE_EXIF_JPEG, 0, SaveOptions(mm ? 0x40000 : 0)), YX_OK);
+        const std::string et = Output("exiftool -a -G1 -s '" + path + "' 2>&1");
+        for (const char *want : {"[IFD0]          Make                            : Yorvex",
+                                 "[IFD0]          Artist                          : Ann Example",
+                                 "[ExifIFD]       ExposureTime                    : 1/250",
+                                 "[ExifIFD]       ISO                             : 400",
+                                 "[ExifIFD]       ExifVersion                     : 0200",
+                                 "[ExifIFD]       DateTimeOriginal                : 2024:01:02 03:04:05",
+                                 "[ExifIFD]       ExifImageWidth                  : 48",
+                                 "[GPS]           GPSLatitudeRef                  : North",
+                                 "[GPS]           GPSLatitude                     : 48 deg 30' 0.00\""})
+            EXPECT_NE(et.find(want), std::string::npos) << want << "\n" << et;
+        EXPECT_EQ(et.find("GPSLongitude "), std::string::npos) << "a comment of the wrong length is left out";
+        EXPECT_EQ(et.find("Warning"), std::string::npos) << et;
+        const std::string ev = Output("exiv2 -pa '" + path + "' 2>&1");
+        for (const char *want : {"Exif.Image.Make                              Ascii       7  Yorvex",
+                                 "Exif.Photo.ISOSpeedRatings                   Short       1  400",
+                                 "Exif.Photo.ExposureTime                      Rational    1  1/250 s",
+                                 "Exif.GPSInfo.GPSLatitudeRef                  Ascii       2  North"})
+            EXPECT_NE(ev.find(want), std::string::npos) << want << "\n" << ev;
+        // and the codec reads its own comments back
+        uint32_t r[2] = {};
+        EXPECT_EQ(Comment(path, CMNT_EXPOSURETIME, r, sizeof r), 8);
+        EXPECT_EQ(r[1], 250u);
+        Img ours, ref;
+        ASSERT_EQ(LoadImg(path, ours), YX_OK);
+        Sh("djpeg -dct int -nosmooth -pnm -outfile '" + path + ".pnm' '" + path + "'");
+        ASSERT_TRUE(ReadPnm(path + ".pnm", ref));
+        EXPECT_LE(MaxDiff(ours, ref), 3u);
+    }
+}
+
+TEST(CmpTiffExif, ThumbnailsJpegCodedOrUncompressed) {
+    Bitmap a(48, 40);
+    struct Case {
+        const char *name;
+        uint32_t flags;
+    } cases[] = {{"jpeg", SAVEFILEOPTION_DEFAULT}, {"rgb", 0}, {"ycc", 0x200}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        _SAVEFILEOPTION so = SaveOptions(SAVEFILEOPTION_STAMP);
+        so.Flags = (so.Flags & ~SAVEFILEOPTION_DEFAULT) | SAVEFILEOPTION_STAMP | c.flags;
+        so.StampWidth = 16;
+        so.StampHeight = 12;
+        so.StampBits = 24;
+        const std::string path = Dir() + "/exifthumb_" + c.name + ".jpg";
+        ASSERT_EQ(Save(path, a, FILE_EXIF_JPEG_411, 0, so), YX_OK);
+        Img stamp;
+        ASSERT_EQ(ReadStamp(path, stamp), YX_OK);
+        // the engine makes Exif stamps in their own size
+        EXPECT_EQ(stamp.w, 160);
+        EXPECT_EQ(stamp.h, 120);
+        const std::string et = Output("exiftool -a -G1 -s '" + path + "' 2>&1");
+        EXPECT_EQ(et.find("Warning"), std::string::npos) << et;
+        if (std::string(c.name) == "jpeg") {
+            Sh("exiftool -b -ThumbnailImage '" + path + "' > '" + path + ".thumb.jpg'");
+            Sh("djpeg -dct int -nosmooth -pnm -outfile '" + path + ".thumb.pnm' '" + path + ".thumb.jpg'");
+            Img ref;
+            ASSERT_TRUE(ReadPnm(path + ".thumb.pnm", ref));
+            EXPECT_LE(MaxDiff(stamp, ref), 3u);
+        } else {
+            EXPECT_NE(et.find(c.name == std::string("rgb") ? "PhotometricInterpretation       : RGB"
+                                                           : "PhotometricInterpretation       : YCbCr"),
+                      std::string::npos)
+                << et;
+        }
+    }
+}
+
 } // namespace

@@ -111,8 +111,9 @@ int OpenPageForWriting(const PlaceRequest &rq, TiffWriteCursor &w) {
     const bool add = rq.nPage > 1 || (rq.uReqFlags & SAVE_APPEND_PAGE) || (opt & (kOptReplace | kOptInsert));
     // a page added to a file that is not there (or empty) starts a new file
     if (!add || flt::ExistingFileSize(rq.pszFile) <= 0) return CreateNew(rq, w);
+    // a file that is there but cannot be opened for writing is never truncated instead
     const YFILE h = Y_RedirectedOpen(rq.pszFile, flt::kOpenEdit, 0x80);
-    if (h < 0) return CreateNew(rq, w);
+    if (h < 0) return kErrCreate;
     w.hFile = h;
     auto fail = [&](int st) {
         Y_RedirectedClose(h);

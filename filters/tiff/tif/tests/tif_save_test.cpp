@@ -512,6 +512,17 @@ TEST_F(TifSave, BilevelVariantHasPrivateTagsAndLoadsBack) {
         Sh("pnmtoplainpnm " + pbm + " > " + pbm + ".a && pnmtoplainpnm " + P("bw.pbm") + " > " + pbm + ".b && cmp " +
            pbm + ".a " + pbm + ".b");
     }
+    // a picture stored bottom up or mirrored: no flip in the file, the same picture shown
+    for (int vp : {BOTTOM_LEFT, TOP_RIGHT, BOTTOM_RIGHT}) {
+        SCOPED_TRACE(vp);
+        Bitmap turned;
+        ASSERT_EQ(Y_ChangeBitmapViewPerspective(&turned.bm, &b.bm, vp), YX_OK);
+        const std::string tif = P("cals_vp" + std::to_string(vp) + ".tif");
+        ASSERT_EQ(Save(tif, turned.bm, FILE_CALS3, 1), YX_OK);
+        const std::string pbm = PageAsPbm(tif);
+        Sh("pnmtoplainpnm " + pbm + " > " + pbm + ".a && pnmtoplainpnm " + P("bw.pbm") + " > " + pbm + ".b && cmp " +
+           pbm + ".a " + pbm + ".b");
+    }
 }
 
 TEST_F(TifSave, JbigPagesComeFromTheJbigPlugin) {

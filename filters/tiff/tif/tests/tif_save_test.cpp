@@ -740,6 +740,24 @@ TEST_F(TifSave, RefusedDepthsAndBitmaps) {
 }
 
 // ---- 16-bit CMYK samples -------------------------------------------------------------------
+TEST_F(TifSave, YccUnitsOfTwoPixels) {
+    // (200,100,50) and (10,20,30) make one unit; an odd last black pixel its own unit with a Y of 0 beside it
+    Bitmap b;
+    Y_InitBitmap(&b.bm, 0, 0, 0);
+    ASSERT_EQ(Y_CreateBitmap(&b.bm, ALLOC_MAPPED, 3, 1, 24, ORDER_RGB, nullptr, TOP_LEFT, nullptr, 0), YX_OK);
+    const uint8_t px[9] = {200, 100, 50, 10, 20, 30, 0, 0, 0};
+    Y_AccessBitmap(&b.bm);
+    Y_PutBitmapRow(&b.bm, px, 0, 9);
+    Y_ReleaseBitmap(&b.bm);
+    const std::string tif = P("ycc3.tif");
+    ASSERT_EQ(Save(tif, b.bm, FILE_TIF_YCC, 24), YX_OK);
+    EXPECT_TRUE(Has(Out("tiffdump " + tif), "StripByteCounts (279) LONG (4) 1<8>"));
+    const auto f = FileBytes(tif);
+    ASSERT_GE(f.size(), 8u);
+    const uint8_t want[8] = {122, 16, 44 + 67, 91 + 62, 0, 0, 128, 128};
+    EXPECT_EQ(0, std::memcmp(f.data() + f.size() - 8, want, 8));
+}
+
 TEST_F(TifSave, DeepCmykConvertsEachSixteenBitSample) {
     Bitmap b;
     Y_InitBitmap(&b.bm, 0, 0, 0);

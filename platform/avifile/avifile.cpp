@@ -114,6 +114,19 @@ void FlipInto(uint8_t *dst, const uint8_t *src, uint64_t stride, uint32_t rows) 
 // frames). False when the frame cannot be had.
 bool Decode(YxGetFrame *g, int64_t i) {
     const YxAVIStream *s = g->stream;
+    // sized on first use, so that a raw frame shorter than its format is
+    // refused before the frame is allocated
+    if (g->pixels.empty() && g->kind == YxGetFrame::Kind::Raw) {
+        while (i > 0 && s->s.samples[static_cast<size_t>(i)].size == 0) --i;
+        if (s->s.samples[static_cast<size_t>(i)].size < g->v.frameBytes) return false;
+    }
+    if (g->pixels.empty()) {
+        try {
+            g->pixels.assign(g->v.frameBytes, 0);
+        } catch (const std::bad_alloc &) {
+            return false;
+        }
+    }
     const auto &samples = s->s.samples;
     const uint32_t rows = static_cast<uint32_t>(g->v.height < 0 ? -int64_t{g->v.height} : g->v.height);
     if (g->kind == YxGetFrame::Kind::Rle) {
@@ -314,13 +327,6 @@ YXPLAT_API PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER l
     g->outBits = g->kind == YxGetFrame::Kind::Jpeg ? 24 : g->v.bits;
     const bool decodable = c == BI_RGB || c == BI_RLE8 || c == BI_RLE4 || g->loadBuffer;
     if (!decodable) {
-        if (g->codec) FreeLibrary(g->codec);
-        delete g;
-        return nullptr;
-    }
-    try {
-        g->pixels.assign(g->v.frameBytes, 0);
-    } catch (const std::bad_alloc &) {
         if (g->codec) FreeLibrary(g->codec);
         delete g;
         return nullptr;

@@ -304,6 +304,10 @@ protected:
         cmd += " -c:v mjpeg -q:v 2 -frames:v 2 -f avi " + *mjpeg;
         Sh(cmd);
         MakeRle();
+        // small committed files: a palette change chunk over top-down rows, RLE4 deltas
+        (*files)["palette_change"] = YX_TEST_DATA_DIR "/fuzz-avi/seed_raw8_pc.avi";
+        (*files)["rle4_small"] = YX_TEST_DATA_DIR "/fuzz-avi/seed_rle4.avi";
+        (*files)["rle8_small_odml"] = YX_TEST_DATA_DIR "/fuzz-avi/seed_rle8_odml.avi";
         std::map<std::string, std::string> all = *files;
         all["mjpeg"] = *mjpeg;
         Decode(*dir, all, *oracles);

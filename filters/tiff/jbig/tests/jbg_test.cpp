@@ -637,3 +637,38 @@ TEST(JbigCoder, DecisionsSurviveCodingAndStuffing) {
 }
 
 } // namespace
+
+namespace {
+
+// The engine's load resolution picks the layer: probing reports its size and
+// the load delivers it as jbgtopbm -x / -y decodes it.
+TEST_F(JbigTest, LoadResolutionPicksTheLayer) {
+    const Bits src = TextPage(1000, 800, 71);
+    WritePbm(Path("big.pbm"), src);
+    Sh("pbmtojbg -d 2 " + Path("big.pbm") + " " + Path("big.jbg"));
+    Sh("jbgtopbm -x 250 -y 200 " + Path("big.jbg") + " " + Path("big.low.pbm"));
+    const std::string name = Path("big.jbg");
+    struct Want {
+        int w, h, rw, rh;
+    };
+    for (const Want c : {Want{300, 0, 250, 200}, Want{0, 0, 1000, 800}, Want{2000, 0, 1000, 800},
+                         Want{330, 0, 500, 400}, Want{0, 210, 250, 200}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        ASSERT_EQ(Y_SetLoadResolution(FILE_JBIG, c.w, c.h), YX_OK);
+        struct_file_information fi{};
+        ASSERT_EQ(Y_FileInfo(name.c_str(), &fi, 0, nullptr), YX_OK);
+        EXPECT_EQ(fi.Width, c.rw);
+        EXPECT_EQ(fi.Height, c.rh);
+    }
+    ASSERT_EQ(Y_SetLoadResolution(FILE_JBIG, 250, 0), YX_OK);
+    int st = 0;
+    const Bits low = LoadAsBits(name, &st);
+    EXPECT_EQ(st, YX_OK);
+    EXPECT_TRUE(low.v == ReadPbmBits(Path("big.low.pbm")).v);
+    // layers above the lowest are not decoded: a clear status
+    ASSERT_EQ(Y_SetLoadResolution(FILE_JBIG, 0, 0), YX_OK);
+    LoadAsBits(name, &st);
+    EXPECT_EQ(st, YX_ERR_NOT_AVAILABLE);
+}
+
+} // namespace

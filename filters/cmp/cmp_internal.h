@@ -348,6 +348,11 @@ struct CmpEncodeState {
     int32_t nScans, nScan;
     int32_t abStats[4];           // statistics tables the current scan fills
     int32_t bHeaderWritten;
+    // progressive encoding
+    int32_t nEobRun;              // blocks whose band ends in zeros, not yet written
+    int32_t nCorrections;         // correction bits waiting with the EOB run
+    int32_t nMcusPerRow, nMcuRows;
+    int32_t nFillRow;             // next MCU row of the coefficient buffer to fill
 };
 
 // The per-thread coder state, in its documented order; its start is aligned

@@ -507,3 +507,142 @@ TEST(CustomSampling, CielabPixels) {
     EXPECT_EQ(CmpLabGray(255), 254);
     EXPECT_EQ(CmpLabGray(128), static_cast<int>(2.55f * ((128 * 100 * 0.003921569f - 11.171234f) * 1.2315764f)));
 }
+
+// ---- progressive saves ------------------------------------------------------------------------
+
+namespace {
+
+std::string Capture(const std::string &cmd) {
+    std::string out;
+    if (FILE *f = popen(cmd.c_str(), "r")) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        pclose(f);
+    }
+    return out;
+}
+
+// Scan headers and the frame marker of a JPEG file.
+struct Markers {
+    int frame = 0, scans = 0;
+};
+Markers MarkersOf(const std::vector<uint8_t> &b) {
+    Markers m;
+    for (size_t i = 0; i + 1 < b.size(); ++i) {
+        if (b[i] != 0xFF) continue;
+        const int k = b[i + 1];
+        if (k >= 0xC0 && k <= 0xC3 && !m.frame) m.frame = k;
+        if (k == 0xDA) ++m.scans;
+    }
+    return m;
+}
+
+// A bitmap of the picture: 24-bit colour, 8-bit gray, or 12-bit gray (the
+// gray picture times 16 plus a checkerboard of extremes, so that DC
+// differences need categories above 11).
+void PictureBitmap(struct_YORL_Bitmap &bmp, int w, int h, int bits) {
+    const std::string src = Source("save_src_" + std::to_string(w) + "x" + std::to_string(h), w, h, bits != 24);
+    Img img;
+    ASSERT_TRUE(ReadPnm(src, img));
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    RGBQUAD gray[256];
+    for (int i = 0; i < 256; ++i) gray[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+    ASSERT_EQ(Y_CreateBitmap(&bmp, ALLOC_MAPPED, w, h, bits, bits == 24 ? ORDER_BGR : bits == 8 ? ORDER_BGR : ORDER_GRAY,
+                             bits == 8 ? gray : nullptr, TOP_LEFT, nullptr, 0),
+              YX_OK);
+    std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
+    Y_AccessBitmap(&bmp);
+    for (int y = 0; y < h; ++y) {
+        std::fill(row.begin(), row.end(), 0);
+        for (int x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            if (bits == 24) {
+                for (int c = 0; c < 3; ++c) row[3 * x + c] = static_cast<uint8_t>(img.v[3 * i + 2 - c]);
+            } else if (bits == 8) {
+                row[x] = static_cast<uint8_t>(img.v[i]);
+            } else {
+                const uint32_t v = ((x / 8 + y / 8) % 3 == 0) ? ((x / 8) % 2 ? 4095u : 0u) : img.v[i] * 16;
+                uint8_t *p = row.data() + (x >> 1) * 3;
+                if (x & 1) {
+                    p[1] = static_cast<uint8_t>((p[1] & 0x0F) | (v & 15) << 4);
+                    p[2] = static_cast<uint8_t>(v >> 4);
+                } else {
+                    p[0] = static_cast<uint8_t>(v);
+                    p[1] = static_cast<uint8_t>((p[1] & 0xF0) | (v >> 8));
+                }
+            }
+        }
+        Y_PutBitmapRow(&bmp, row.data(), y, static_cast<uint32_t>(row.size()));
+    }
+    Y_ReleaseBitmap(&bmp);
+}
+
+int Save(const std::string &file, struct_YORL_Bitmap &bmp, int format, int bits, int quality, int passes) {
+    _SAVEFILEOPTION opt;
+    Y_GetDefaultSaveFileOption(&opt);
+    opt.Passes = passes;
+    return Y_SaveBitmap(file.c_str(), &bmp, format, bits, quality, &opt);
+}
+
+struct SaveCase {
+    const char *name;
+    int format, bits, passes, w, h;
+};
+
+} // namespace
+
+// Each progressive (or multi-scan) save holds the script's scans, decodes in
+// djpeg and copies in jpegtran without a warning, and holds the coefficients
+// of the sequential save of the same options: the codec decodes both to the
+// same pixels, and djpeg's pixels are within the transforms' tolerance.
+class ProgressiveSave : public ::testing::TestWithParam<SaveCase> {};
+
+TEST_P(ProgressiveSave, ReadByLibjpegAndLikeTheSequentialSave) {
+    const SaveCase &c = GetParam();
+    struct_YORL_Bitmap bmp;
+    PictureBitmap(bmp, c.w, c.h, c.bits);
+    const std::string prog = Dir() + "/save_" + c.name + ".jpg", seq = Dir() + "/save_" + c.name + ".seq.jpg";
+    // 12-bit samples at the finest quantisation: DC and AC categories above
+    // those of 8-bit samples
+    const int quality = c.format == FILE_CMP ? 60 : c.bits == 12 ? 2 : 75;
+    ASSERT_EQ(Save(prog, bmp, c.format, c.bits, quality, c.passes), YX_OK) << c.name;
+    ASSERT_EQ(Save(seq, bmp, c.format, c.bits, quality, 0), YX_OK) << c.name;
+    Y_FreeBitmap(&bmp);
+    const int loadBits = c.bits == 12 ? 12 : 24;
+    Img o, s;
+    ASSERT_EQ(loadBits == 12 ? LoadSamples(prog, 12, o) : LoadImg(prog, o), YX_OK) << c.name;
+    ASSERT_EQ(loadBits == 12 ? LoadSamples(seq, 12, s) : LoadImg(seq, s), YX_OK) << c.name;
+    EXPECT_TRUE(o.v == s.v) << c.name;
+    if (c.format == FILE_CMP) return;
+    const int scans = c.passes == 0 ? 1 : c.passes < 0 ? (c.bits == 24 ? 10 : 5) : std::min(c.passes, 10);
+    const Markers m = MarkersOf(ReadFile(prog));
+    EXPECT_EQ(m.scans, scans) << c.name;
+    const bool sequential = c.bits == 24 ? scans <= 3 : scans == 1;
+    EXPECT_EQ(m.frame, sequential ? (c.bits == 12 ? 0xC1 : 0xC0) : 0xC2) << c.name;
+    if (c.bits == 12) return; // no 12-bit libjpeg here
+    EXPECT_EQ(Capture("djpeg -dct int -nosmooth -outfile '" + prog + ".pnm' '" + prog + "' 2>&1"), "") << c.name;
+    EXPECT_EQ(Capture("jpegtran -copy all -outfile '" + prog + ".t.jpg' '" + prog + "' 2>&1"), "") << c.name;
+    Img r;
+    ASSERT_TRUE(ReadPnm(prog + ".pnm", r));
+    EXPECT_LE(MaxDiff(o, r), c.bits == 8 ? kGray : kColour) << c.name;
+}
+
+const SaveCase kSaveCases[] = {
+    {"c1", FILE_JFIF, 24, 1, 61, 45},          {"c2", FILE_JFIF, 24, 2, 61, 45},
+    {"c3", FILE_JFIF, 24, 3, 61, 45},          {"c4", FILE_JFIF, 24, 4, 61, 45},
+    {"c5", FILE_JFIF, 24, 5, 61, 45},          {"c6", FILE_JFIF, 24, 6, 61, 45},
+    {"c7", FILE_JFIF, 24, 7, 61, 45},          {"c8", FILE_JFIF, 24, 8, 61, 45},
+    {"c9", FILE_JFIF, 24, 9, 61, 45},          {"c10", FILE_JFIF, 24, 10, 61, 45},
+    {"c_many", FILE_JFIF, 24, -1, 61, 45},     {"c420_10", FILE_YORL1JFIF, 24, 10, 203, 117},
+    {"c420_5", FILE_YORL1JFIF, 24, 5, 17, 13}, {"c422_7", FILE_YORL2JFIF, 24, 7, 99, 33},
+    {"c420_2", FILE_YORL1JFIF, 24, 2, 77, 41}, {"g1", FILE_JFIF, 8, 1, 61, 45},
+    {"g3", FILE_JFIF, 8, 3, 61, 45},           {"g6", FILE_JFIF, 8, 6, 61, 45},
+    {"g10", FILE_JFIF, 8, 10, 61, 45},         {"g_many", FILE_JFIF, 8, -1, 1, 1},
+    {"g12_10", FILE_JFIF, 12, 10, 64, 40},     {"g12_4", FILE_JFIF, 12, 4, 33, 17},
+    {"g12_1", FILE_JFIF, 12, 1, 33, 17},       {"g12_2", FILE_JFIF, 12, 2, 64, 40},
+    {"cmp10", FILE_CMP, 24, 10, 61, 45},
+};
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ProgressiveSave, ::testing::ValuesIn(kSaveCases),
+                         [](const ::testing::TestParamInfo<SaveCase> &i) { return std::string(i.param.name); });

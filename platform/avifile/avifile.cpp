@@ -342,9 +342,14 @@ YXPLAT_API LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos) {
     const int64_t i = IndexOf(pg->stream, lPos);
     if (i < 0 || !Decode(pg, i)) return nullptr;
     const std::vector<uint8_t> f = FormatAt(pg->stream, i);
-    const uint32_t colors = pg->outBits <= 8 ? static_cast<uint32_t>(std::min<size_t>(
-                                                   256, std::max<size_t>(pg->v.colors, (f.size() - Le32(f.data())) / 4)))
-                                             : 0;
+    // the stream's colours, and those palette changes have added
+    uint32_t colors = 0;
+    if (pg->outBits <= 8) {
+        colors = pg->v.colors;
+        for (const PaletteChange &c : pg->stream->s.palettes)
+            if (c.sample <= i) colors = std::max<uint32_t>(colors, c.first + static_cast<uint32_t>(c.entries.size()));
+        colors = std::min(colors, 1u << pg->outBits);
+    }
     const size_t total = 40 + size_t{colors} * 4 + pg->v.frameBytes;
     if (pg->dib) {
         GlobalUnlock(pg->dib);

@@ -135,8 +135,8 @@ int32_t FrameDelay(const AviState *s) {
 
 // Palette entries of a DIB header of 8 bits or fewer.
 int DibColors(const uint8_t *dib, const struct_YORL_Bitmap *bmp) {
-    const uint32_t used = Le32(dib + 32);
-    return static_cast<int>(std::min<uint32_t>(used ? used : static_cast<uint32_t>(bmp->nColors), 256));
+    const uint32_t used = Le32(dib + 32), bits = dib[14] | dib[15] << 8;
+    return static_cast<int>(std::min<uint32_t>(used ? used : static_cast<uint32_t>(bmp->nColors), 1u << bits));
 }
 
 // A work bitmap's rows, converted to the target's depth, one a call in the
@@ -244,7 +244,13 @@ int DeliverRaw(FLTLOADPARAMS *p, AviState *s) {
 int LoadFrame(FLTLOADPARAMS *p, AviState *s) {
     int st = SelectPage(s, p->LoadOptions.PageNumber);
     if (st != YX_OK) return st;
-    p->pBitmap->nDelay = FrameDelay(s);
+    struct_YORL_Bitmap *bmp = p->pBitmap;
+    bmp->nDelay = FrameDelay(s);
+    // frames come bottom-up
+    bmp->nViewPerspective = BOTTOM_LEFT;
+    const Fmt f = FormatOf(s);
+    if (f.xppm) bmp->nXResolution = static_cast<int32_t>((int64_t{f.xppm} * 254 + 5000) / 10000);
+    if (f.yppm) bmp->nYResolution = static_cast<int32_t>((int64_t{f.yppm} * 254 + 5000) / 10000);
     if (!s->bDecoderTried) {
         s->bDecoderTried = 1;
         s->pDecoder = AVIStreamGetFrameOpen(s->pStream, nullptr);

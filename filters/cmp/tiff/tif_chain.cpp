@@ -298,7 +298,7 @@ int TifReadEntryData(const TifDirCursor &c, const TifEntry &e, void *pOut, uint3
     const uint64_t size = TifEntryBytes(e);
     if (size > nBytes) return kErrFormat;
     if (size <= 4) {
-        std::memcpy(pOut, e.aValue, static_cast<size_t>(size));
+        if (size) std::memcpy(pOut, e.aValue, static_cast<size_t>(size));
     } else {
         const uint32_t at = TifGet32(c, e.aValue);
         if (static_cast<uint64_t>(at) + size > c.uFileSize) return kErrFormat;

@@ -60,7 +60,7 @@ int EntryRaw(const TifDirCursor &c, const TifEntry &e, std::vector<uint8_t> &out
     if (size > c.uFileSize) return kErrFormat;
     out.assign(static_cast<size_t>(size), 0);
     if (size <= 4) {
-        std::memcpy(out.data(), e.aValue, static_cast<size_t>(size));
+        if (size) std::memcpy(out.data(), e.aValue, static_cast<size_t>(size));
         return 1;
     }
     const uint32_t at = TifGet32(c, e.aValue);
@@ -114,7 +114,7 @@ int TifReadComment(YFILE hFile, int nComment, void *pBuffer, uint32_t nBufferSiz
         if (out) {
             s = EntryRaw(c, e, raw);
             if (s != 1) return s;
-            std::memcpy(out, raw.data(), raw.size() < nBufferSize ? raw.size() : nBufferSize);
+            if (!raw.empty()) std::memcpy(out, raw.data(), raw.size() < nBufferSize ? raw.size() : nBufferSize);
         }
         return static_cast<int>(e.uCount);
     }
@@ -146,7 +146,7 @@ int TifReadComment(YFILE hFile, int nComment, void *pBuffer, uint32_t nBufferSiz
             s = EntryRaw(c, e, raw);
             if (s != 1) return s;
             TifSwapData(c, raw.data(), e.uType, e.uCount);
-            std::memcpy(out, raw.data(), raw.size() < nBufferSize ? raw.size() : nBufferSize);
+            if (!raw.empty()) std::memcpy(out, raw.data(), raw.size() < nBufferSize ? raw.size() : nBufferSize);
         }
         return static_cast<int>(size);
     }
@@ -165,7 +165,7 @@ int TifReadComment(YFILE hFile, int nComment, void *pBuffer, uint32_t nBufferSiz
             s = EntryRaw(c, e, raw);
             if (s != 1) return s;
             TifSwapData(c, raw.data(), 3, e.uCount);
-            std::memcpy(out, raw.data(), raw.size() < nBufferSize ? raw.size() : nBufferSize);
+            if (!raw.empty()) std::memcpy(out, raw.data(), raw.size() < nBufferSize ? raw.size() : nBufferSize);
         }
         return static_cast<int>(2 * e.uCount);
     }

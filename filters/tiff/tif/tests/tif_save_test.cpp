@@ -426,6 +426,7 @@ TEST_F(TifSave, ExifPagesCarryTheirDirectories) {
     d = Out("tiffdump " + full);
     EXPECT_TRUE(Has(d, "34853")) << d;
     EXPECT_TRUE(Has(d, "ImageWidth (256) LONG (4) 1<16>")) << d;
+    EXPECT_FALSE(Has(d, "SubFileType") || Has(d, "PageNumber")) << d;
     EXPECT_EQ(Out("tiffdump " + full + " | grep -c '^Directory'"), "2\n");
     EXPECT_TRUE(Has(Out("exiv2 -pa " + full + " 2>&1"), "Exif.GPSInfo.GPSLatitude")) << Out("exiv2 -pa " + full);
     // the picture first, the thumbnail second

@@ -51,7 +51,7 @@ const PluginCase kPlugins[] = {
     {"ani", {}}, // saving needs the display library's mask of the region: own tests
     {"tif", {{FILE_TIF, 24, true}, {FILE_TIFLZW, 24, true}, {FILE_TIF_PACKBITS, 24, true}, {FILE_TIF, 8, false},
              {FILE_TIFLZW, 4, false}, {FILE_TIF, 1, false}, {FILE_CCITT_GROUP4, 1, false}, {FILE_CCITT, 1, false}}},
-    {"cmp", {}}, // decoding only so far: its own tests load what cjpeg writes
+    {"cmp", {{FILE_JFIF, 24, true}, {FILE_JFIF, 8, false}}}, // quality 0: lossless JPEG
     {"jbg", {{FILE_JBIG, 24, true}, {FILE_JBIG, 8, false}, {FILE_JBIG, 4, false}, {FILE_JBIG, 1, false}}},
     {"fax", {}}, // headerless: found only with 100 rows or more, or when described: own tests
     {"iff", {{FILE_IFF_ILBM, 24, true}, {FILE_IFF_ILBM, 8, false}, {FILE_IFF_ILBM, 5, false},

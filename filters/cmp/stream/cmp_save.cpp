@@ -82,6 +82,8 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *r) {
     if (status != kCmpOk) return status;
 
     yx::flt::SaveSession s(r);
+    // 8-bit rows must be gray values, not indices into some palette
+    if (bits == 8) s.Flags() |= SAVE_GRAY_PALETTE;
     if (bits == 12 || bits == 16) s.Flags() |= SAVE_ORDER_GRAY;
     if (bits == 24) s.Flags() |= SAVE_ORDER_BGR;
     status = s.Start(bits);

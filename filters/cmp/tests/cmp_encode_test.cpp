@@ -519,4 +519,199 @@ TEST(OptimalTables, LengthsAreLimitedAndNeverFail) {
     EXPECT_EQ(table[16], 1);
 }
 
+// ---- restart intervals, 12-bit samples, CMP files --------------------------------------
+
+// Sink over a growing vector for encodes on this thread.
+std::vector<uint8_t> g_stream;
+uint8_t g_block[4096];
+int StreamSink(uint8_t **ppBuffer, int32_t nPosition, int32_t *pnCount, int32_t *) {
+    if (nPosition >= 0) return kErrWrite;
+    if (*pnCount > 0) g_stream.insert(g_stream.end(), *ppBuffer, *ppBuffer + *pnCount);
+    *ppBuffer = g_block;
+    *pnCount = sizeof g_block;
+    return kCmpOk;
+}
+
+// Encodes top-down rows with a record made as a save makes it.
+std::vector<uint8_t> EncodeRows(CmpCodecParams p, const std::vector<uint8_t *> &rows) {
+    YorlCmpThreadData *t = CmpThread();
+    g_stream.clear();
+    p.pfnSink = StreamSink;
+    t->nStreamPosition = 0;
+    int status = CmpStartEncode(*t, p);
+    int32_t rect[4] = {1, 0, 0, 0};
+    if (status == kCmpOk) status = CmpEncodeNextRows(*t, nullptr, rect);
+    while (status == kCmpOk && rect[2] >= rect[0]) status = CmpEncodeNextRows(*t, rows.data() + rect[1], rect);
+    CmpEndOperation(*t);
+    EXPECT_EQ(status, kCmpOk);
+    return g_stream;
+}
+
+CmpCodecParams ColourParams(int row, int w, int h, int quality) {
+    CmpCodecParams p;
+    CmpInitParams(*CmpThread(), p, row);
+    p.nPixelDesc[0] = p.nPixelDesc[1] = p.nPixelDesc[2] = 8;
+    p.nWidth = w;
+    p.nHeight = p.nFullHeight = h;
+    p.nQuality = quality;
+    p.nDensityUnit = 1;
+    p.nXDensity = p.nYDensity = 96;
+    return p;
+}
+
+TEST(Restarts, SequentialMarkersLeaveThePixelsAsTheyWere) {
+    const int w = 45, h = 35;
+    std::vector<uint8_t> px = Picture(w, h, 3);
+    for (size_t i = 0; i < px.size(); i += 3) std::swap(px[i], px[i + 2]); // B, G, R
+    std::vector<uint8_t *> rows;
+    for (int y = 0; y < h; ++y) rows.push_back(px.data() + static_cast<size_t>(y) * w * 3);
+    const std::string plainFile = Dir() + "/rst0.jpg";
+    WriteFile(plainFile, EncodeRows(ColourParams(3, w, h, 25), rows));
+    Sh("djpeg -dct int -nosmooth -outfile " + plainFile + ".pnm " + plainFile);
+    Img plain;
+    ASSERT_TRUE(ReadPnm(plainFile + ".pnm", plain));
+    for (int interval : {1, 2, 5}) {
+        SCOPED_TRACE(interval);
+        CmpCodecParams p = ColourParams(3, w, h, 25);
+        p.nRestartInterval = interval;
+        const std::vector<uint8_t> jpeg = EncodeRows(p, rows);
+        // the markers count 0..7 and come after every interval-th MCU
+        int markers = 0, expect = 0;
+        for (size_t i = 0; i + 1 < jpeg.size(); ++i)
+            if (jpeg[i] == 0xFF && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7) {
+                EXPECT_EQ(jpeg[i + 1], 0xD0 + expect);
+                expect = (expect + 1) & 7;
+                ++markers;
+            }
+        EXPECT_EQ(markers, 3 * 3 / interval); // 3 x 3 MCUs, the last one included
+        const std::string file = Dir() + "/rst" + std::to_string(interval) + ".jpg";
+        WriteFile(file, jpeg);
+        EXPECT_EQ(Capture("djpeg -dct int -nosmooth -outfile " + file + ".pnm " + file + " 2>&1"), "");
+        Img got;
+        ASSERT_TRUE(ReadPnm(file + ".pnm", got));
+        EXPECT_TRUE(SameImage(got, plain));
+    }
+}
+
+TEST(Restarts, LosslessIntervalsCoverWholeRows) {
+    const int w = 21, h = 9;
+    const std::vector<uint32_t> v = LosslessSamples(w, h, 1, 8);
+    std::vector<uint8_t> px(v.begin(), v.end());
+    std::vector<uint8_t *> rows;
+    for (int y = 0; y < h; ++y) rows.push_back(px.data() + static_cast<size_t>(y) * w);
+    CmpCodecParams p;
+    CmpInitParams(*CmpThread(), p, 9);
+    p.uFlags |= kFlagLossless;
+    p.nWidth = w;
+    p.nHeight = p.nFullHeight = h;
+    p.nRestartInterval = 30; // rounded up to two rows (42 samples)
+    YorlCmpThreadData *t = CmpThread();
+    t->enc.nPredictor = 4;
+    const std::vector<uint8_t> jpeg = EncodeRows(p, rows);
+    t->enc.nPredictor = 1;
+    static const uint8_t kDri[4] = {0xFF, 0xDD, 0x00, 0x04};
+    const auto dri = std::search(jpeg.begin(), jpeg.end(), kDri, kDri + 4);
+    ASSERT_NE(dri, jpeg.end());
+    EXPECT_EQ(dri[4] << 8 | dri[5], 2 * w);
+    const std::string file = Dir() + "/rst_lossless.jpg";
+    WriteFile(file, jpeg);
+    Sh("ffmpeg -loglevel error -y -i " + file + " -f image2 -vcodec pgm " + file + ".pgm");
+    Img ff;
+    ASSERT_TRUE(ReadPnm(file + ".pgm", ff));
+    size_t wrong = 0;
+    for (size_t i = 0; i < v.size(); ++i) wrong += ff.v[i] != v[i];
+    EXPECT_EQ(wrong, 0u) << "ffmpeg";
+    std::vector<uint8_t> back(static_cast<size_t>((w + 3) & ~3) * h);
+    ASSERT_EQ(fltLoadBuffer(jpeg.data(), static_cast<uint32_t>(jpeg.size()), back.data(), FILE_JFIF, w, h, 8, nullptr, 0),
+              YX_OK);
+    for (int y = 0; y < h; ++y)
+        EXPECT_EQ(std::memcmp(back.data() + static_cast<size_t>(y) * ((w + 3) & ~3), px.data() + static_cast<size_t>(y) * w, w), 0)
+            << "row " << y;
+}
+
+TEST(TwelveBit, FfmpegAndOurDecoderReadWhatWeWrite) {
+    const int w = 40, h = 24;
+    std::vector<uint32_t> v(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) // ramps and texture; no full-range edges
+            v[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(200 + x * 60 + y * 40 + (x * y) % 13 * 9);
+    int32_t stride;
+    const std::vector<uint8_t> rows = PackRows(v, w, h, 12, 1, &stride);
+    BITMAPINFOHEADER bi{};
+    bi.biSize = 40;
+    bi.biWidth = w;
+    bi.biHeight = h;
+    bi.biBitCount = 12;
+    std::vector<uint8_t> out(64 * 1024);
+    uint32_t size = static_cast<uint32_t>(out.size());
+    ASSERT_EQ(fltSaveBuffer(rows.data(), &bi, out.data(), &size, 10, 0, FILE_JFIF, nullptr, 0), YX_OK);
+    out.resize(size);
+    static const uint8_t kSof1[2] = {0xFF, 0xC1};
+    const auto sof = std::search(out.begin(), out.end(), kSof1, kSof1 + 2);
+    ASSERT_NE(sof, out.end());
+    EXPECT_EQ(sof[4], 12);
+    const std::string file = Dir() + "/twelve.jpg";
+    WriteFile(file, out);
+    Sh("ffmpeg -loglevel error -y -i " + file + " -f image2 -vcodec pgm " + file + ".pgm");
+    Img ff;
+    ASSERT_TRUE(ReadPnm(file + ".pgm", ff));
+    std::vector<uint8_t> back(rows.size());
+    ASSERT_EQ(fltLoadBuffer(out.data(), size, back.data(), FILE_JFIF, w, -h, 12, nullptr, 0), YX_OK);
+    int32_t s2;
+    double se = 0;
+    uint32_t mutual = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t *q = back.data() + static_cast<size_t>(h - 1 - y) * stride + (x / 2) * 3;
+            const int32_t ours = (x & 1) ? (q[1] >> 4 | q[2] << 4) : (q[0] | (q[1] & 15) << 8);
+            const int32_t theirs = static_cast<int32_t>(ff.v[static_cast<size_t>(y) * w + x] / 16);
+            const double e = double(theirs) - v[static_cast<size_t>(y) * w + x];
+            se += e * e;
+            mutual = std::max(mutual, static_cast<uint32_t>(std::abs(ours - theirs)));
+        }
+    (void)s2;
+    EXPECT_LT(std::sqrt(se / (w * h)), 8.0); // quantisers of 3 and more, in 12-bit steps
+    EXPECT_LE(mutual, 2u);
+}
+
+struct CmpCase {
+    const char *name;
+    int bits, factor;
+    double minPsnr;
+};
+
+class CmpSave : public ::testing::TestWithParam<CmpCase> {};
+
+TEST_P(CmpSave, OurDecoderReadsItBack) {
+    const CmpCase &c = GetParam();
+    const int w = 61, h = 44; // a line-halved stream keeps its full height even
+    struct_YORL_Bitmap bmp;
+    PictureBitmap(bmp, w, h, c.bits, BOTTOM_LEFT);
+    const std::string file = Dir() + "/" + c.name + ".cmp";
+    ASSERT_EQ(Y_SaveBitmap(file.c_str(), &bmp, FILE_CMP, c.bits, c.factor, nullptr), YX_OK);
+    Y_FreeBitmap(&bmp);
+    const std::vector<uint8_t> bytes = ReadFile(file);
+    ASSERT_GT(bytes.size(), 24u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "YORL");
+    struct_file_information fi;
+    ASSERT_EQ(Y_FileInfo(file.c_str(), &fi, 0, nullptr), YX_OK);
+    EXPECT_EQ(fi.Format, FILE_CMP);
+    EXPECT_EQ(fi.Width, w);
+    EXPECT_EQ(fi.Height, h);
+    Img ours, source;
+    ASSERT_EQ(LoadImg(file, ours), YX_OK);
+    const std::string src = file + ".src.pnm";
+    WritePnm(src, w, h, c.bits == 8 ? 1 : 3, Picture(w, h, c.bits == 8 ? 1 : 3));
+    ASSERT_TRUE(ReadPnm(src, source));
+    const double psnr = Compare(ours, source).psnr;
+    RecordProperty("psnr_vs_source", std::to_string(psnr));
+    EXPECT_GE(psnr, c.minPsnr);
+}
+
+const CmpCase kCmp[] = {
+    {"cmp444", 24, 5, 27},  {"cmp422", 24, 20, 23}, {"cmp420", 24, 60, 19},
+    {"cmp_gray", 8, 20, 28}, {"cmp_halved", 24, 120, 15},
+};
+INSTANTIATE_TEST_SUITE_P(Forms, CmpSave, ::testing::ValuesIn(kCmp), [](const auto &i) { return std::string(i.param.name); });
+
 } // namespace

@@ -265,8 +265,6 @@ int LoadFrame(FLTLOADPARAMS *p, AviState *s) {
 
 } // namespace
 
-extern "C" YX_EXPORT int DllMain(void *, unsigned long, void *) { return 1; }
-
 extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (!p || !p->pFileInfo) return 0;
     if (!p->pszFile) return -8;

@@ -876,7 +876,8 @@ TEST_F(Tif, JpegPagesAreLeftToTheCodecAndSiblingPagesAnswer) {
     ASSERT_EQ(Info("jbig.tif", fi), YX_OK);
     EXPECT_EQ(fi.Format, FILE_TIF_JBIG);
     Img got;
-    EXPECT_EQ(LoadImg(P("jbig.tif"), got), -319);
+    // the JBIG plug-in beside it reads the strip, which holds no JBIG stream
+    EXPECT_EQ(LoadImg(P("jbig.tif"), got), YX_ERR_FORMAT);
 }
 
 } // namespace

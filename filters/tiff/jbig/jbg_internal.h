@@ -129,7 +129,6 @@ public:
 private:
     struct Plane {
         std::vector<uint8_t> img;          // lines of the current layer (with 2 context lines)
-        std::vector<uint8_t> low;          // the layer below (differential layers)
         std::vector<JbigArithDecoder> ad;  // per layer
         std::vector<std::vector<uint8_t>> states;
         std::vector<uint8_t> tx;           // per layer

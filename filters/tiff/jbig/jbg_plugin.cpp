@@ -35,14 +35,15 @@ bool IsPaletteComment(const uint8_t c[10]) {
 // Rows to the engine's row callback, padded to the bitmap's row size.
 class CallbackRows : public RowSink {
 public:
-    explicit CallbackRows(FLTLOADPARAMS *p) : m_p(p) {}
+    CallbackRows(FLTLOADPARAMS *p, uint32_t planes) : m_p(p), m_planes(planes) {}
     int Row(const uint8_t *row, uint32_t y, uint32_t w, uint32_t flags, bool first, bool last) override {
         struct_YORL_Bitmap *rb = m_p->pBitmap;
         if (static_cast<int64_t>(y) >= rb->nHeight) return YX_OK;
-        const size_t bytes = static_cast<size_t>(flt::PackedRowBytes(w, rb->nBitsPerPixel > 0 ? rb->nBitsPerPixel : 1));
-        const size_t room = std::max<size_t>(static_cast<size_t>(rb->nBytesPerLine), bytes);
+        // the decoder's row holds P x ceil(w / 8) bytes (ceil(w / 8) at one plane)
+        const size_t have = static_cast<size_t>(m_planes) * ((w + 7) / 8);
+        const size_t room = std::max<size_t>(static_cast<size_t>(std::max(rb->nBytesPerLine, 0)), have);
         if (m_buf.size() < room) m_buf.assign(room, 0);
-        std::memcpy(m_buf.data(), row, std::min(bytes, static_cast<size_t>((w * 1ull * std::max(1, rb->nBitsPerPixel) + 7) / 8)));
+        std::memcpy(m_buf.data(), row, have);
         if (first) flags |= READ_FIRST_ROW;
         if (last) flags |= READ_LAST_ROW;
         return m_p->pfnReadCallback(m_p->pFileInfo, rb, m_buf.data(), flags, static_cast<int>(y), 1, m_p->pUserData);
@@ -50,6 +51,7 @@ public:
 
 private:
     FLTLOADPARAMS *m_p;
+    uint32_t m_planes;
     std::vector<uint8_t> m_buf;
 };
 
@@ -184,7 +186,7 @@ int Load(FLTLOADPARAMS *p, YFILE h) {
     }
     if (!inTiff) rb->nViewPerspective = TOP_LEFT;
 
-    CallbackRows rows(p);
+    CallbackRows rows(p, static_cast<uint32_t>(P));
     std::vector<uint8_t> piece(kPiece);
     for (;;) {
         const int n = read(piece.data(), kPiece);

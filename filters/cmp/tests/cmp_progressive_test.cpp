@@ -80,22 +80,16 @@ struct ScanCase {
 
 // Each file decodes like djpeg, and exactly like the sequential file that
 // jpegtran makes from the same coefficients.
-class ProgressiveFiles : public ::testing::TestWithParam<ScanCase> {};
+class ProgressiveFiles : public ::testing::TestWithParam<ScanCase> {
+  public:
+    // cjpeg, djpeg and jpegtran over every case in one shell run
+    static void SetUpTestSuite();
+};
 
 TEST_P(ProgressiveFiles, MatchDjpegAndTheirSequentialTwin) {
     const ScanCase &c = GetParam();
-    const std::string src = Source(c.name, c.w, c.h, c.gray);
     const std::string jpg = Dir() + "/" + c.name + ".jpg";
-    std::string args = c.args;
-    if (c.script) {
-        const std::string scans = Dir() + "/" + c.name + ".scans";
-        WriteFile(scans, std::vector<uint8_t>(c.script, c.script + std::strlen(c.script)));
-        args += " -scans '" + scans + "'";
-    }
-    Sh("cjpeg -dct int " + args + " -outfile '" + jpg + "' '" + src + "'");
     const std::string ref = jpg + ".ref.pnm", twin = jpg + ".seq.jpg";
-    Sh("djpeg -dct int -nosmooth -pnm -outfile '" + ref + "' '" + jpg + "'");
-    Sh("jpegtran -copy none -outfile '" + twin + "' '" + jpg + "'");
     Img r, o, s;
     ASSERT_TRUE(ReadPnm(ref, r));
     ASSERT_EQ(LoadImg(jpg, o), YX_OK) << c.name;
@@ -348,50 +342,6 @@ std::string ReadPnmAny(const std::string &path, Img &img) {
 
 } // namespace
 
-// Files written with ffmpeg's lossless encoder (three components sampled
-// 1 x 2 alike, predictors 1 to 3, odd height) decode exactly as ffmpeg
-// decodes them: the components raw, no colour transform.
-TEST(Lossless, FfmpegFilesMatchFfmpegsDecode) {
-    const std::string src = Source("ff_ljpeg", 45, 31, false);
-    const std::string stem = Dir() + "/ff_ljpeg";
-    std::string encode = "ffmpeg -v error -y -i '" + src + "'", decode = "ffmpeg -v error -y";
-    for (int pred = 1; pred <= 3; ++pred) {
-        const std::string jpg = stem + std::to_string(pred) + ".jpg";
-        encode += " -pix_fmt yuvj444p -c:v ljpeg -pred " + std::to_string(pred) + " '" + jpg + "'";
-        decode += " -i '" + jpg + "'";
-    }
-    for (int pred = 1; pred <= 3; ++pred)
-        decode += " -map " + std::to_string(pred - 1) + " -pix_fmt yuvj444p -f rawvideo '" + stem +
-                  std::to_string(pred) + ".yuv'";
-    Sh(encode);
-    Sh(decode);
-    for (int pred = 1; pred <= 3; ++pred) {
-        const std::vector<uint8_t> planes = ReadFile(stem + std::to_string(pred) + ".yuv");
-        Img o;
-        ASSERT_EQ(LoadSamples(stem + std::to_string(pred) + ".jpg", 24, o), YX_OK) << pred;
-        ASSERT_EQ(planes.size(), static_cast<size_t>(o.w) * o.h * 3);
-        size_t wrong = 0;
-        const size_t plane = static_cast<size_t>(o.w) * o.h;
-        for (size_t i = 0; i < plane; ++i)
-            for (int c = 0; c < 3; ++c) wrong += o.v[3 * i + c] != planes[c * plane + i];
-        EXPECT_EQ(wrong, 0u) << "predictor " << pred;
-    }
-}
-
-// ffmpeg's RGB form codes 9-bit samples of its own colour transform and its
-// 4:2:0 form subsamples: neither is read.
-TEST(Lossless, FfmpegFormsNotReadAreRefused) {
-    const std::string src = Source("ff_refused", 32, 16, false);
-    const char *const fmts[] = {"bgr24", "yuvj420p"};
-    std::string encode = "ffmpeg -v error -y -i '" + src + "'";
-    for (const char *fmt : fmts) encode += std::string(" -pix_fmt ") + fmt + " -c:v ljpeg '" + Dir() + "/ff_" + fmt + ".jpg'";
-    Sh(encode);
-    for (const char *fmt : fmts) {
-        Img o;
-        EXPECT_EQ(LoadSamples(Dir() + "/ff_" + fmt + ".jpg", 24, o), YX_ERR_NOT_AVAILABLE) << fmt;
-    }
-}
-
 struct LosslessCase {
     int bits, components, predictor, restartRows, w, h;
 };
@@ -410,27 +360,73 @@ std::string LosslessStem(const LosslessCase &c) {
            std::to_string(c.h);
 }
 const char *Ext(const LosslessCase &c) { return c.components == 3 ? ".ppm" : ".pgm"; }
+std::string FfStem() { return Dir() + "/ff_ljpeg"; }
+const char *const kFfRefused[] = {"bgr24", "yuvj420p"};
 
-// Files of every depth and predictor (tools/make_lossless.py, one run) with
-// their source samples, and ffmpeg's decode of each (one run).
+// The lossless fixtures, made once: files of every depth and predictor
+// (tools/make_lossless.py) with their source samples; ffmpeg's own lossless
+// files; and ffmpeg's decode of all of them (two ffmpeg runs in all).
+void PrepareLossless() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    std::string make = std::string("/usr/bin/python3 ") + YX_SOURCE_DIR + "/filters/cmp/tests/tools/make_lossless.py";
+    std::string inputs, outputs;
+    int i = 0;
+    for (const LosslessCase &c : kLosslessCases) {
+        const std::string stem = LosslessStem(c);
+        make += " '" + stem + ".jpg:" + stem + Ext(c) + ":" + std::to_string(c.w) + ":" + std::to_string(c.h) + ":" +
+                std::to_string(c.bits) + ":" + std::to_string(c.components) + ":" + std::to_string(c.predictor) +
+                ":" + std::to_string(c.restartRows) + "'";
+        inputs += " -i '" + stem + ".jpg'";
+        outputs += " -map " + std::to_string(i++) + " -f image2 -c:v " + (c.components == 3 ? "ppm" : "pgm") + " '" +
+                   stem + ".ff" + Ext(c) + "'";
+    }
+    Sh(make);
+    std::string encode = "ffmpeg -v error -y -i '" + Source("ff_ljpeg", 45, 31, false) + "'";
+    for (int pred = 1; pred <= 3; ++pred) {
+        const std::string jpg = FfStem() + std::to_string(pred) + ".jpg";
+        encode += " -pix_fmt yuvj444p -c:v ljpeg -pred " + std::to_string(pred) + " '" + jpg + "'";
+        inputs += " -i '" + jpg + "'";
+        outputs += " -map " + std::to_string(i++) + " -pix_fmt yuvj444p -f rawvideo '" + FfStem() +
+                   std::to_string(pred) + ".yuv'";
+    }
+    for (const char *fmt : kFfRefused) encode += std::string(" -pix_fmt ") + fmt + " -c:v ljpeg '" + Dir() + "/ff_" + fmt + ".jpg'";
+    Sh(encode);
+    Sh("ffmpeg -v error -y" + inputs + outputs);
+}
+
+// Files written with ffmpeg's lossless encoder (three components sampled
+// 1 x 2 alike, predictors 1 to 3, odd height) decode exactly as ffmpeg
+// decodes them: the components raw, no colour transform.
+TEST(Lossless, FfmpegFilesMatchFfmpegsDecode) {
+    PrepareLossless();
+    for (int pred = 1; pred <= 3; ++pred) {
+        const std::vector<uint8_t> planes = ReadFile(FfStem() + std::to_string(pred) + ".yuv");
+        Img o;
+        ASSERT_EQ(LoadSamples(FfStem() + std::to_string(pred) + ".jpg", 24, o), YX_OK) << pred;
+        ASSERT_EQ(planes.size(), static_cast<size_t>(o.w) * o.h * 3);
+        size_t wrong = 0;
+        const size_t plane = static_cast<size_t>(o.w) * o.h;
+        for (size_t i = 0; i < plane; ++i)
+            for (int c = 0; c < 3; ++c) wrong += o.v[3 * i + c] != planes[c * plane + i];
+        EXPECT_EQ(wrong, 0u) << "predictor " << pred;
+    }
+}
+
+// ffmpeg's RGB form codes 9-bit samples of its own colour transform and its
+// 4:2:0 form subsamples: neither is read.
+TEST(Lossless, FfmpegFormsNotReadAreRefused) {
+    PrepareLossless();
+    for (const char *fmt : kFfRefused) {
+        Img o;
+        EXPECT_EQ(LoadSamples(Dir() + "/ff_" + fmt + ".jpg", 24, o), YX_ERR_NOT_AVAILABLE) << fmt;
+    }
+}
+
 class LosslessFiles : public ::testing::TestWithParam<LosslessCase> {
   public:
-    static void SetUpTestSuite() {
-        std::string make = std::string("/usr/bin/python3 ") + YX_SOURCE_DIR + "/filters/cmp/tests/tools/make_lossless.py";
-        std::string inputs, outputs;
-        int i = 0;
-        for (const LosslessCase &c : kLosslessCases) {
-            const std::string stem = LosslessStem(c);
-            make += " '" + stem + ".jpg:" + stem + Ext(c) + ":" + std::to_string(c.w) + ":" + std::to_string(c.h) +
-                    ":" + std::to_string(c.bits) + ":" + std::to_string(c.components) + ":" +
-                    std::to_string(c.predictor) + ":" + std::to_string(c.restartRows) + "'";
-            inputs += " -i '" + stem + ".jpg'";
-            outputs += " -map " + std::to_string(i++) + " -f image2 -c:v " + (c.components == 3 ? "ppm" : "pgm") +
-                       " '" + stem + ".ff" + Ext(c) + "'";
-        }
-        Sh(make);
-        Sh("ffmpeg -v error -y" + inputs + outputs);
-    }
+    static void SetUpTestSuite() { PrepareLossless(); }
 };
 
 // Each decodes to its source samples, as ffmpeg's decoder does (12-bit
@@ -475,13 +471,13 @@ INSTANTIATE_TEST_SUITE_P(Custom, ProgressiveFiles, ::testing::ValuesIn(kCustomCa
 TEST(CustomSampling, AdobeYcckFromImageMagick) {
     const std::string src = Source("cmyk", 61, 37, false);
     const std::string base = Dir() + "/ycck.jpg", prog = Dir() + "/ycck_p.jpg";
-    Sh("convert '" + src + "' -colorspace CMYK '" + base + "' && convert '" + src +
-       "' -colorspace CMYK -interlace JPEG '" + prog + "'");
+    Sh("convert '" + src + "' -colorspace CMYK -write '" + base + "' -interlace JPEG '" + prog + "'");
+    Sh("/usr/bin/python3 -c \"from PIL import Image; import numpy as np\n"
+       "for f in ['" + base + "', '" + prog + "']:\n"
+       "    im = Image.open(f); assert im.mode == 'CMYK' and im.info.get('adobe_transform') == 2\n"
+       "    c = np.asarray(im).astype(int); e = np.clip(255 - c[:, :, :3] - c[:, :, 3:], 0, 255).astype(np.uint8)\n"
+       "    open(f + '.exp.ppm', 'wb').write(b'P6\\n%d %d\\n255\\n' % (im.width, im.height) + e.tobytes())\"");
     for (const std::string &f : {base, prog}) {
-        Sh("/usr/bin/python3 -c \"from PIL import Image; import numpy as np; im = Image.open('" + f +
-           "'); assert im.mode == 'CMYK' and im.info.get('adobe_transform') == 2; c = np.asarray(im).astype(int); "
-           "e = np.clip(255 - c[:, :, :3] - c[:, :, 3:], 0, 255).astype(np.uint8); "
-           "open('" + f + ".exp.ppm', 'wb').write(b'P6\\n%d %d\\n255\\n' % (im.width, im.height) + e.tobytes())\"");
         Img o, e;
         ASSERT_EQ(LoadImg(f, o), YX_OK) << f;
         ASSERT_TRUE(ReadPnm(f + ".exp.ppm", e));
@@ -596,19 +592,17 @@ struct SaveCase {
 // djpeg and copies in jpegtran without a warning, and holds the coefficients
 // of the sequential save of the same options: the codec decodes both to the
 // same pixels, and djpeg's pixels are within the transforms' tolerance.
-class ProgressiveSave : public ::testing::TestWithParam<SaveCase> {};
+class ProgressiveSave : public ::testing::TestWithParam<SaveCase> {
+  public:
+    // every save, then djpeg and jpegtran over them in one shell run
+    static void SetUpTestSuite();
+};
+
+std::string SaveStem(const SaveCase &c) { return Dir() + "/save_" + c.name; }
 
 TEST_P(ProgressiveSave, ReadByLibjpegAndLikeTheSequentialSave) {
     const SaveCase &c = GetParam();
-    struct_YORL_Bitmap bmp;
-    PictureBitmap(bmp, c.w, c.h, c.bits);
-    const std::string prog = Dir() + "/save_" + c.name + ".jpg", seq = Dir() + "/save_" + c.name + ".seq.jpg";
-    // 12-bit samples at the finest quantisation: DC and AC categories above
-    // those of 8-bit samples
-    const int quality = c.format == FILE_CMP ? 60 : c.bits == 12 ? 2 : 75;
-    ASSERT_EQ(Save(prog, bmp, c.format, c.bits, quality, c.passes), YX_OK) << c.name;
-    ASSERT_EQ(Save(seq, bmp, c.format, c.bits, quality, 0), YX_OK) << c.name;
-    Y_FreeBitmap(&bmp);
+    const std::string prog = SaveStem(c) + ".jpg", seq = SaveStem(c) + ".seq.jpg";
     const int loadBits = c.bits == 12 ? 12 : 24;
     Img o, s;
     ASSERT_EQ(loadBits == 12 ? LoadSamples(prog, 12, o) : LoadImg(prog, o), YX_OK) << c.name;
@@ -621,8 +615,9 @@ TEST_P(ProgressiveSave, ReadByLibjpegAndLikeTheSequentialSave) {
     const bool sequential = c.bits == 24 ? scans <= 3 : scans == 1;
     EXPECT_EQ(m.frame, sequential ? (c.bits == 12 ? 0xC1 : 0xC0) : 0xC2) << c.name;
     if (c.bits == 12) return; // no 12-bit libjpeg here
-    EXPECT_EQ(Capture("djpeg -dct int -nosmooth -outfile '" + prog + ".pnm' '" + prog + "' 2>&1"), "") << c.name;
-    EXPECT_EQ(Capture("jpegtran -copy all -outfile '" + prog + ".t.jpg' '" + prog + "' 2>&1"), "") << c.name;
+    // libjpeg reads it and jpegtran copies it without a word
+    EXPECT_TRUE(ReadFile(prog + ".djpeg.err").empty()) << c.name;
+    EXPECT_TRUE(ReadFile(prog + ".jpegtran.err").empty()) << c.name;
     Img r;
     ASSERT_TRUE(ReadPnm(prog + ".pnm", r));
     EXPECT_LE(MaxDiff(o, r), c.bits == 8 ? kGray : kColour) << c.name;
@@ -646,3 +641,151 @@ const SaveCase kSaveCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Scripts, ProgressiveSave, ::testing::ValuesIn(kSaveCases),
                          [](const ::testing::TestParamInfo<SaveCase> &i) { return std::string(i.param.name); });
+
+// ---- restart intervals shorter than the reader's look-ahead -------------------------------------
+
+// Blocks of plain alternating grays with a restart marker after every MCU:
+// each interval is a byte or two, so the reader stands at the first marker
+// before the scan's first MCU is decoded. That marker belongs after it.
+TEST(RestartIntervals, MarkerSeenBeforeTheFirstMcuIsNotTakenEarly) {
+    const int w = 64, h = 16;
+    const std::string pgm = Dir() + "/blocks.pgm";
+    std::string head = "P5\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    std::vector<uint8_t> b(head.begin(), head.end());
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) b.push_back(static_cast<uint8_t>(((x / 8 + y / 8) % 3) * 50 + 40));
+    WriteFile(pgm, b);
+    for (const char *args : {"-restart 1B", "-progressive -restart 1B"}) {
+        const std::string jpg = Dir() + "/blocks_" + std::to_string(args[1]) + ".jpg";
+        Sh(std::string("cjpeg -grayscale -quality 50 ") + args + " -outfile '" + jpg + "' '" + pgm + "'");
+        Sh("djpeg -dct int -pnm -outfile '" + jpg + ".pnm' '" + jpg + "'");
+        Img o, r;
+        ASSERT_EQ(LoadImg(jpg, o), YX_OK) << args;
+        ASSERT_TRUE(ReadPnm(jpg + ".pnm", r));
+        EXPECT_LE(MaxDiff(o, r), kGray) << args;
+    }
+}
+
+// Progressive saves with a restart interval: every scan carries its markers
+// (a one-component scan counts blocks), so libjpeg reads them without a
+// warning and to the same pixels as without markers.
+namespace {
+
+std::vector<uint8_t> g_stream;
+uint8_t g_window[4096];
+int StreamSink(uint8_t **ppBuffer, int32_t nPosition, int32_t *pnCount, int32_t *) {
+    if (nPosition >= 0) return yx::cmp::kErrWrite;
+    if (*pnCount > 0) g_stream.insert(g_stream.end(), *ppBuffer, *ppBuffer + *pnCount);
+    *ppBuffer = g_window;
+    *pnCount = sizeof g_window;
+    return yx::cmp::kCmpOk;
+}
+
+std::vector<uint8_t> EncodeRows(int row, int w, int h, int passes, int interval, const std::vector<uint8_t *> &rows) {
+    using namespace yx::cmp;
+    YorlCmpThreadData *t = CmpThread();
+    CmpCodecParams p;
+    CmpInitParams(*t, p, row);
+    p.nPixelDesc[0] = 8;
+    if (row != 0) p.nPixelDesc[1] = p.nPixelDesc[2] = 8;
+    p.nWidth = w;
+    p.nHeight = p.nFullHeight = h;
+    p.nQuality = 40;
+    p.uFlags |= kFlagProgressive;
+    p.nPasses = passes;
+    p.nRestartInterval = interval;
+    g_stream.clear();
+    p.pfnSink = StreamSink;
+    t->nStreamPosition = 0;
+    int status = CmpStartEncode(*t, p);
+    int32_t rect[4] = {1, 0, 0, 0};
+    if (status == kCmpOk) status = CmpEncodeNextRows(*t, nullptr, rect);
+    while (status == kCmpOk && rect[2] >= rect[0]) status = CmpEncodeNextRows(*t, rows.data() + rect[1], rect);
+    CmpEndOperation(*t);
+    EXPECT_EQ(status, kCmpOk);
+    return g_stream;
+}
+
+} // namespace
+
+TEST(RestartIntervals, ProgressiveSavesCarryMarkersInEveryScan) {
+    struct Row {
+        int row, passes, interval;
+    } rows[] = {{3, 10, 2}, {2, 6, 1}, {0, 10, 3}, {1, 2, 4}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::to_string(r.row) + " " + std::to_string(r.passes) + " " + std::to_string(r.interval));
+        const int w = 45, h = 35, n = r.row == 0 ? 1 : 3;
+        const std::string src = Source("rst_src", w, h, n == 1);
+        Img img;
+        ASSERT_TRUE(ReadPnm(src, img));
+        std::vector<uint8_t> px(img.v.size());
+        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(img.v[n == 3 ? i - i % 3 + 2 - i % 3 : i]);
+        std::vector<uint8_t *> rowPtrs;
+        for (int y = 0; y < h; ++y) rowPtrs.push_back(px.data() + static_cast<size_t>(y) * w * n);
+        const std::string plain = Dir() + "/prst0.jpg", marked = Dir() + "/prst.jpg";
+        WriteFile(plain, EncodeRows(r.row, w, h, r.passes, 0, rowPtrs));
+        const std::vector<uint8_t> jpeg = EncodeRows(r.row, w, h, r.passes, r.interval, rowPtrs);
+        WriteFile(marked, jpeg);
+        int markers = 0;
+        for (size_t i = 0; i + 1 < jpeg.size(); ++i) markers += jpeg[i] == 0xFF && jpeg[i + 1] >= 0xD0 && jpeg[i + 1] <= 0xD7;
+        EXPECT_GT(markers, r.passes);
+        EXPECT_EQ(Capture("djpeg -dct int -nosmooth -outfile '" + plain + ".pnm' '" + plain + "' 2>&1 && djpeg -dct int "
+                          "-nosmooth -outfile '" + marked + ".pnm' '" + marked + "' 2>&1"),
+                  "");
+        Img a, b;
+        ASSERT_TRUE(ReadPnm(plain + ".pnm", a));
+        ASSERT_TRUE(ReadPnm(marked + ".pnm", b));
+        EXPECT_TRUE(SameImage(a, b));
+        Img ours;
+        ASSERT_EQ(LoadImg(marked, ours), YX_OK);
+        EXPECT_LE(MaxDiff(ours, b), n == 1 ? kGray : kColour);
+    }
+}
+
+// ---- the outside runs of the cjpeg cases, made once ------------------------------------------------
+
+void ProgressiveFiles::SetUpTestSuite() {
+    static bool made = false;
+    if (made) return;
+    made = true;
+    std::string script;
+    for (const auto &table : {std::vector<ScanCase>(std::begin(kScanCases), std::end(kScanCases)),
+                              std::vector<ScanCase>(std::begin(kCustomCases), std::end(kCustomCases))})
+        for (const ScanCase &c : table) {
+            const std::string src = Source(c.name, c.w, c.h, c.gray);
+            const std::string jpg = Dir() + "/" + c.name + ".jpg";
+            std::string args = c.args;
+            if (c.script) {
+                const std::string scans = Dir() + "/" + c.name + ".scans";
+                WriteFile(scans, std::vector<uint8_t>(c.script, c.script + std::strlen(c.script)));
+                args += " -scans '" + scans + "'";
+            }
+            script += "cjpeg -dct int " + args + " -outfile '" + jpg + "' '" + src + "'\n";
+            script += "djpeg -dct int -nosmooth -pnm -outfile '" + jpg + ".ref.pnm' '" + jpg + "'\n";
+            script += "jpegtran -copy none -outfile '" + jpg + ".seq.jpg' '" + jpg + "'\n";
+        }
+    const std::string sh = Dir() + "/cjpeg_cases.sh";
+    WriteFile(sh, std::vector<uint8_t>(script.begin(), script.end()));
+    Sh("sh -e '" + sh + "'");
+}
+
+void ProgressiveSave::SetUpTestSuite() {
+    std::string script;
+    for (const SaveCase &c : kSaveCases) {
+        struct_YORL_Bitmap bmp;
+        PictureBitmap(bmp, c.w, c.h, c.bits);
+        const std::string prog = SaveStem(c) + ".jpg";
+        // 12-bit samples at the finest quantisation: DC and AC categories
+        // above those of 8-bit samples
+        const int quality = c.format == FILE_CMP ? 60 : c.bits == 12 ? 2 : 75;
+        EXPECT_EQ(Save(prog, bmp, c.format, c.bits, quality, c.passes), YX_OK) << c.name;
+        EXPECT_EQ(Save(SaveStem(c) + ".seq.jpg", bmp, c.format, c.bits, quality, 0), YX_OK) << c.name;
+        Y_FreeBitmap(&bmp);
+        if (c.format == FILE_CMP || c.bits == 12) continue;
+        script += "djpeg -dct int -nosmooth -outfile '" + prog + ".pnm' '" + prog + "' 2> '" + prog + ".djpeg.err'\n";
+        script += "jpegtran -copy all -outfile '" + prog + ".t.jpg' '" + prog + "' 2> '" + prog + ".jpegtran.err'\n";
+    }
+    const std::string sh = Dir() + "/save_cases.sh";
+    WriteFile(sh, std::vector<uint8_t>(script.begin(), script.end()));
+    Sh("sh '" + sh + "'");
+}

@@ -373,7 +373,7 @@ int CmpStartProgressive(YorlCmpThreadData &t) {
     d.nMcuRows = (p.nHeight + t.nMcuH - 1) / t.nMcuH;
     const uint64_t blocks =
         static_cast<uint64_t>(d.nMcusPerRow) * static_cast<uint64_t>(d.nMcuRows) * static_cast<uint64_t>(d.nBlocksPerMcu);
-    if (blocks == 0 || blocks > (uint64_t{1} << 26)) return kErrNoMemory; // 8 GB of coefficients
+    if (blocks == 0 || blocks > (uint64_t{1} << 25)) return kErrNoMemory; // 4 GB of coefficients
     std::free(t.plan.pCoefficients);
     t.plan.pCoefficients = static_cast<int16_t *>(std::calloc(static_cast<size_t>(blocks) * 64, sizeof(int16_t)));
     if (!t.plan.pCoefficients) return kErrNoMemory;

@@ -26,6 +26,7 @@ struct PageSave {
     int32_t nOffsetsEntry = -1, nCountsEntry = -1;
     uint32_t uOffsetsArray = 0, uCountsArray = 0;
     uint32_t uJif = 0;
+    bool bPlaced = false;    // set by the page placement of fltSave, taken by the start
 };
 thread_local PageSave g_page;
 
@@ -169,6 +170,7 @@ int CmpTiffOpenPage(YorlCmpThreadData &t, FLTSAVEPARAMS *r, CmpCodecParams &p, Y
         *ph = h;
     }
     c.uVersion = 42;
+    ps.bPlaced = true;
     p.nIfdPosition = static_cast<int32_t>(c.uFileSize);
     p.uNextIfd = c.uNext;
     t.nStreamPosition = static_cast<int32_t>(c.uFileSize);
@@ -181,6 +183,13 @@ int CmpTiffOpenPage(YorlCmpThreadData &t, FLTSAVEPARAMS *r, CmpCodecParams &p, Y
 
 int CmpTiffStartPage(YorlCmpThreadData &t, CmpCodecParams &a) {
     PageSave &ps = g_page;
+    if (!ps.bPlaced) {
+        // a stream without a placed page (a buffer save) is a new file of its own
+        ps = PageSave{};
+        ps.c.bNewFile = 1;
+        ps.c.cOrder = a.nByteOrder == 0x4D4D ? 'M' : 'I';
+    }
+    ps.bPlaced = false;
     TifDirCursor &c = ps.c;
     const bool cmp = a.nStreamKind == kKindCmpTiff;
     const bool lossless = (a.uFlags & kFlagLossless) != 0;

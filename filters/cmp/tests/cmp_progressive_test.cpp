@@ -790,3 +790,41 @@ void ProgressiveSave::SetUpTestSuite() {
     WriteFile(sh, std::vector<uint8_t>(script.begin(), script.end()));
     Sh("sh '" + sh + "'");
 }
+
+// Lossless scans the decoder does not read, or that no encoder can have
+// written, are refused with a status: predictors 0 and 8, a point transform,
+// a category above 16 in the difference table.
+TEST(Lossless, ImpossibleScansAreRefused) {
+    PrepareLossless();
+    const LosslessCase &c = kLosslessCases[0];
+    const std::vector<uint8_t> good = ReadFile(LosslessStem(c) + ".jpg");
+    size_t sos = 0, dht = 0;
+    for (size_t i = 2; i + 3 < good.size(); i += 2 + static_cast<size_t>(good[i + 2] << 8 | good[i + 3])) {
+        if (good[i + 1] == 0xC4) dht = i;
+        if (good[i + 1] == 0xDA) {
+            sos = i;
+            break;
+        }
+    }
+    ASSERT_GT(sos, 0u);
+    ASSERT_GT(dht, 0u);
+    struct Edit {
+        const char *what;
+        size_t at;
+        uint8_t value;
+        int status;
+    } edits[] = {
+        {"predictor 0", sos + 7, 0, -62},
+        {"predictor 8", sos + 7, 8, -62},
+        {"point transform 1", sos + 9, 0x01, YX_ERR_NOT_AVAILABLE},
+        {"category 17", dht + 4 + 17, 17, -62}, // in place of category 0, the table's first symbol
+    };
+    for (const Edit &e : edits) {
+        std::vector<uint8_t> b = good;
+        b[e.at] = e.value;
+        const std::string f = Dir() + "/bad_lossless.jpg";
+        WriteFile(f, b);
+        Img o;
+        EXPECT_EQ(LoadSamples(f, 8, o), e.status) << e.what;
+    }
+}

@@ -64,6 +64,15 @@ struct Parser {
     std::vector<MoviList> movis;
     uint64_t idx1 = 0, idx1Size = 0;
     bool haveIdx1 = false;
+    // index and palette chunks read by reference: a file that names the
+    // same chunk over and over gets no more reading than its own size
+    uint64_t budget = 0;
+
+    bool Spend(uint64_t n) {
+        if (n > budget) return false;
+        budget -= n;
+        return true;
+    }
 
     uint64_t MaxSamples() const { return size / 8 + 1; } // every sample has its 8-byte chunk header
 
@@ -194,6 +203,7 @@ struct Parser {
 
     HRESULT ReadPalette(uint64_t offset, uint32_t len) {
         if (len > 4 + 256 * 4 || offset > size || len > size - offset) return AVIERR_OK; // not a palette: ignored
+        if (!Spend(len)) return AVIERR_BADFORMAT;
         std::vector<uint8_t> b(len);
         if (len && !ReadAt(fd, offset, b.data(), len)) return AVIERR_FILEREAD;
         AddPalette(b.data(), b.size());
@@ -263,8 +273,14 @@ struct Parser {
             if (at > size || size - at < 8 + 24 || !ReadAt(fd, at, h, 8)) return AVIERR_BADFORMAT;
             const uint32_t len = Le32(h + 4);
             if (len < 24 || len > size - at - 8) return AVIERR_BADFORMAT;
-            std::vector<uint8_t> ix(len);
-            if (!ReadAt(fd, at + 8, ix.data(), len)) return AVIERR_FILEREAD;
+            // the header and the entries in use, never more than the chunk
+            uint8_t head[24];
+            if (!ReadAt(fd, at + 8, head, 24)) return AVIERR_FILEREAD;
+            const uint64_t used = 24 + uint64_t{Le32(head + 4)} * 8;
+            if (used > len) return AVIERR_BADFORMAT;
+            if (!Spend(used)) return AVIERR_BADFORMAT;
+            std::vector<uint8_t> ix(static_cast<size_t>(used));
+            if (!ReadAt(fd, at + 8, ix.data(), ix.size())) return AVIERR_FILEREAD;
             HRESULT hr = StandardIndex(ix.data(), ix.size());
             if (hr != AVIERR_OK) return hr;
         }
@@ -357,6 +373,7 @@ HRESULT OpenStream(const char *path, uint32_t type, int32_t which, int &fd, uint
     }
     out = Stream{};
     Parser p(f, static_cast<uint64_t>(st.st_size), type, which, out);
+    p.budget = p.size;
     HRESULT hr = AVIERR_OK;
     try {
         hr = p.Top();

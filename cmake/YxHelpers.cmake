@@ -28,6 +28,9 @@ function(yx_add_gtest name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_precompile_headers(${name} REUSE_FROM yx_gtest_pch)
+  # from a precompiled header the assertion macros lose their system-header
+  # standing, and g++ then flags `if (c) EXPECT_...;`, which they make safe
+  target_compile_options(${name} PRIVATE -Wno-dangling-else)
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${A_LINKS})
   target_compile_definitions(${name} PRIVATE
     YX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

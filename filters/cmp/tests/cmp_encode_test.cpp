@@ -714,4 +714,90 @@ const CmpCase kCmp[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Forms, CmpSave, ::testing::ValuesIn(kCmp), [](const auto &i) { return std::string(i.param.name); });
 
+// ---- the segments in front of the data ------------------------------------------------
+
+size_t Find(const std::vector<uint8_t> &b, const std::string &what) {
+    const std::vector<uint8_t> w(what.begin(), what.end());
+    const auto at = std::search(b.begin(), b.end(), w.begin(), w.end());
+    return at == b.end() ? std::string::npos : static_cast<size_t>(at - b.begin());
+}
+
+TEST(MarkerWriter, SegmentsFollowTheRequest) {
+    const int w = 16, h = 16;
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h * 3, 0x80);
+    std::vector<uint8_t *> rows;
+    for (int y = 0; y < h; ++y) rows.push_back(px.data() + static_cast<size_t>(y) * w * 3);
+    // a user comment longer than a segment is cut to fit one
+    YorlCommentTable comments{};
+    std::string text(70000, 'c');
+    comments.pComments[CMNT_SZDESC] = text.data();
+    comments.nCommentSizes[CMNT_SZDESC] = static_cast<uint32_t>(text.size());
+    CmpCodecParams p = ColourParams(2, w, h, 50);
+    p.pComments = &comments;
+    std::vector<uint8_t> jpeg = EncodeRows(p, rows);
+    size_t at = Find(jpeg, "Yorl Vexamir Labs Inc. V1.01");
+    ASSERT_NE(at, std::string::npos);
+    at = Find(jpeg, std::string("\xFF\xFE\xFF\xFF", 4) + "ccc");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(jpeg[at + 4 + 65533], 0xFF); // the next segment follows
+    // both chroma components share the second quantisation table
+    at = Find(jpeg, std::string("\xFF\xDB", 2));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(jpeg[at + 2] << 8 | jpeg[at + 3], 2 + 2 * 65);
+    at = Find(jpeg, std::string("\xFF\xC0", 2));
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(jpeg[at + 12], 0); // component 1: table 0
+    EXPECT_EQ(jpeg[at + 15], 1); // components 2 and 3: table 1
+    EXPECT_EQ(jpeg[at + 18], 1);
+    // an Exif stream has no JFIF segment, no signature and no user comment
+    p.uFlags |= kFlagExif;
+    jpeg = EncodeRows(p, rows);
+    EXPECT_EQ(Find(jpeg, "JFIF"), std::string::npos);
+    EXPECT_EQ(Find(jpeg, "Yorl Vexamir"), std::string::npos);
+    EXPECT_EQ(Find(jpeg, std::string("\xFF\xFE", 2)), std::string::npos);
+    // no application or comment segments at all: the tables follow the start
+    p.uFlags = (p.uFlags & ~kFlagExif) | kFlagNoSegments;
+    jpeg = EncodeRows(p, rows);
+    ASSERT_GT(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg[2], 0xFF);
+    EXPECT_EQ(jpeg[3], 0xDB);
+}
+
+TEST(SaveBuffer, SmallBuffersAndMotionFrames) {
+    const int w = 32, h = 16;
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * 3 * h);
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<uint8_t>(i * 7);
+    BITMAPINFOHEADER bi{};
+    bi.biSize = 40;
+    bi.biWidth = w;
+    bi.biHeight = -h;
+    bi.biBitCount = 24;
+    std::vector<uint8_t> out(100);
+    uint32_t size = 100;
+    EXPECT_EQ(fltSaveBuffer(rows.data(), &bi, out.data(), &size, 50, 0, FILE_JFIF, nullptr, 0), kErrWrite);
+    EXPECT_EQ(fltSaveBuffer(nullptr, &bi, out.data(), &size, 50, 0, FILE_JFIF, nullptr, 0), YX_ERR_PARAMETER);
+    bi.biBitCount = 16;
+    EXPECT_EQ(fltSaveBuffer(rows.data(), &bi, out.data(), &size, 50, 0, FILE_JFIF, nullptr, 0), kErrQuality);
+    bi.biBitCount = 24;
+    // a motion frame: AVI1 segment with both sizes, the stream padded with 0xFF to 8 bytes
+    out.assign(64 * 1024, 0);
+    size = static_cast<uint32_t>(out.size());
+    ASSERT_EQ(fltSaveBuffer(rows.data(), &bi, out.data(), &size, 50, 0x20000, FILE_JFIF, nullptr, 0), YX_OK);
+    out.resize(size);
+    EXPECT_EQ(size % 8, 0u);
+    const size_t at = Find(out, "AVI1");
+    ASSERT_NE(at, std::string::npos);
+    auto be32 = [&](size_t i) { return uint32_t(out[i]) << 24 | out[i + 1] << 16 | out[i + 2] << 8 | out[i + 3]; };
+    EXPECT_EQ(be32(at + 6), size);
+    const uint32_t unpadded = be32(at + 10);
+    EXPECT_LE(unpadded, size);
+    EXPECT_GT(unpadded + 8, size);
+    EXPECT_EQ(out[unpadded - 1], 0xD9);
+    for (uint32_t i = unpadded; i < size; ++i) EXPECT_EQ(out[i], 0xFF);
+    // and djpeg reads the frame
+    const std::string file = Dir() + "/motion.jpg";
+    WriteFile(file, out);
+    EXPECT_EQ(Capture("djpeg -outfile /dev/null " + file + " 2>&1"), "");
+}
+
 } // namespace

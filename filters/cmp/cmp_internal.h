@@ -575,6 +575,8 @@ int CmpProgressiveNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRec
 // (Ra); the row below starts from the sample above (Rb) and then uses the
 // scan's predictor. A decoder meeting an interval that starts inside a row
 // applies the same rule from that sample on.
+// The decoder reads 16 additional bits after category 16, as ffmpeg reads and
+// writes them (a difference of -32768 is 0x7FFF, +32768 is 0x8000).
 int CmpStartLossless(YorlCmpThreadData &t);
 int CmpLosslessNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect);
 // Pieces of the sequential band that the progressive output pass shares:

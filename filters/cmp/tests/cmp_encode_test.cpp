@@ -800,4 +800,69 @@ TEST(SaveBuffer, SmallBuffersAndMotionFrames) {
     EXPECT_EQ(Capture("djpeg -outfile /dev/null " + file + " 2>&1"), "");
 }
 
+// ---- the forward transform's two forms, the optimised sequential file ----------------------
+
+TEST(ForwardDct, PackedFormGivesThePlainCoefficients) {
+    if (!g_pfnForwardDctPacked || !__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    void *q = nullptr, *q12 = nullptr;
+    int32_t table[64];
+    for (int i = 0; i < 64; ++i) table[i] = 1 + (i * 37) % 60;
+    ASSERT_EQ(CmpMakeQuantTable(1, table, &q), kCmpOk);
+    for (int i = 0; i < 64; ++i) table[i] = 2;
+    ASSERT_EQ(CmpMakeQuantTable(1, table, &q12), kCmpOk);
+    uint32_t seed = 99;
+    for (int n = 0; n < 300; ++n) {
+        int32_t samples[64];
+        for (int i = 0; i < 64; ++i) {
+            seed = seed * 1103515245u + 12345u;
+            // extremes first, then noise, then smooth blocks
+            const int s = n == 0 ? 255 : n == 1 ? 0 : n < 150 ? static_cast<int>(seed >> 24) : 100 + i + n % 50;
+            samples[i] = (s - 128) * 128;
+        }
+        int16_t plain[64], packed[64];
+        for (const bool twelve : {false, true}) {
+            const void *t = twelve ? q12 : q;
+            CmpForwardDct(samples, plain, t, twelve);
+            g_pfnForwardDctPacked(samples, packed, t, twelve);
+            ASSERT_EQ(std::memcmp(plain, packed, sizeof plain), 0) << "block " << n;
+        }
+    }
+    // a flat block: only DC, 8 x (s - 128) with a quantiser of 1
+    int32_t flat[64];
+    for (int32_t &v : flat) v = (200 - 128) * 128;
+    for (int i = 0; i < 64; ++i) table[i] = 1;
+    void *one = nullptr;
+    ASSERT_EQ(CmpMakeQuantTable(1, table, &one), kCmpOk);
+    int16_t c[64];
+    CmpForwardDct(flat, c, one, false);
+    EXPECT_EQ(c[0], 8 * (200 - 128));
+    for (int i = 1; i < 64; ++i) EXPECT_EQ(c[i], 0);
+    std::free(q);
+    std::free(q12);
+    std::free(one);
+}
+
+TEST(OptimisedSequential, LibjpegReadsItAndItIsSmaller) {
+    const int w = 64, h = 48;
+    struct_YORL_Bitmap bmp;
+    PictureBitmap(bmp, w, h, 24);
+    _SAVEFILEOPTION opt;
+    Y_GetDefaultSaveFileOption(&opt);
+    const std::string base = Dir() + "/seq_base.jpg", opt1 = Dir() + "/seq_opt.jpg";
+    ASSERT_EQ(Y_SaveBitmap(base.c_str(), &bmp, FILE_YORL1JFIF, 24, 25, &opt), YX_OK);
+    opt.Passes = 1; // one full scan with tables made for it
+    ASSERT_EQ(Y_SaveBitmap(opt1.c_str(), &bmp, FILE_YORL1JFIF, 24, 25, &opt), YX_OK);
+    Y_FreeBitmap(&bmp);
+    EXPECT_EQ(Capture("djpeg -dct int -nosmooth -outfile " + opt1 + ".pnm " + opt1 + " 2>&1"), "");
+    EXPECT_EQ(Capture("jpegtran -copy all -outfile /dev/null " + opt1 + " 2>&1"), "");
+    Sh("djpeg -dct int -nosmooth -outfile " + base + ".pnm " + base);
+    Img a, b;
+    ASSERT_TRUE(ReadPnm(base + ".pnm", a));
+    ASSERT_TRUE(ReadPnm(opt1 + ".pnm", b));
+    EXPECT_TRUE(SameImage(a, b)); // the same coefficients, other codes
+    EXPECT_LT(ReadFile(opt1).size(), ReadFile(base).size());
+    const std::vector<uint8_t> bytes = ReadFile(opt1);
+    EXPECT_NE(Find(bytes, std::string("\xFF\xC0", 2)), std::string::npos); // a baseline frame
+}
+
 } // namespace

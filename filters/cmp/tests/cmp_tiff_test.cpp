@@ -272,6 +272,7 @@ TEST(CmpTiffLoad, DirectoryByOffsetAndPagesPastTheEnd) {
 // delivered as garbage.
 TEST(CmpTiffLoad, LibtiffJpegPagesAreRefusedCleanly) {
     const std::string d = Dir();
+    Fx(); // the source pictures
     for (const char *rows : {"16", "48"}) {
         SCOPED_TRACE(rows);
         const std::string tif = d + "/lt" + rows + ".tif";
@@ -705,6 +706,16 @@ TEST(CmpTiffSave, RefusedOrFailedSavesLeaveExistingFilesAlone) {
     WriteFile(empty, {});
     EXPECT_EQ(Save(empty, a, FILE_JTIF, SAVE_APPEND_PAGE), YX_OK);
     EXPECT_EQ(Chain(empty).size(), 1u);
+    // an odd length gets a pad byte: the new directory starts even
+    std::vector<uint8_t> odd = MakeTiff({GrayPage()}, true);
+    if (!(odd.size() & 1)) odd.push_back(0);
+    const std::string oddPath = Dir() + "/odd.tif";
+    WriteFile(oddPath, odd);
+    ASSERT_EQ(Save(oddPath, a, FILE_JTIF, SAVE_APPEND_PAGE), YX_OK);
+    const std::vector<uint32_t> oddChain = Chain(oddPath);
+    ASSERT_EQ(oddChain.size(), 2u);
+    EXPECT_EQ(oddChain[1], odd.size() + 1);
+    EXPECT_EQ(ReadFile(oddPath)[0], 'M');
     // a save that fails half-way: the file's chain is the old one
     const std::string path = ThreePages("failing.tif", false);
     const std::vector<uint32_t> before = Chain(path);

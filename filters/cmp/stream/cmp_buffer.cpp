@@ -211,6 +211,83 @@ extern "C" YX_EXPORT int fltSaveBuffer(const void *pPixels, BITMAPINFOHEADER *pI
     return YX_OK;
 }
 
+namespace yx::cmp {
+namespace {
+
+// Decodes one stream of a buffer into the destination rows. nField 2 puts
+// decoded row y into destination row 2y + 1 (the second field of a frame);
+// otherwise a stream of at most half the destination's height fills every
+// row pair.
+int DecodeStream(YorlCmpThreadData &t, const uint8_t *in, int32_t n, int nFormat, std::vector<uint8_t *> &dest,
+                 int32_t nDestWidth, int32_t nDestHeight, int32_t nDestBits, int nField, CmpCodecParams *pOut) {
+    t.hFile = -1;
+    t.pSourceBlock = in;
+    t.nSourceSize = n;
+    t.nChunkSize = 65536;
+    CmpCodecParams &p = *pOut;
+    int status = CmpOpenStreamOn(t, p);
+    if (status != kCmpOk) {
+        t.pSourceBlock = nullptr;
+        return status;
+    }
+    p.nStreamKind = (nFormat == FILE_CMP || nFormat == FILE_YORL) ? kKindCmp : kKindJpeg;
+    p.nPage = 1;
+    p.nPasses = 1;
+    p.nMemoryBudget = INT_MAX;
+    p.nFullHeight = nDestHeight;
+    p.nCropRight = p.nCropBottom = 65535;
+    if (nDestBits == 16) p.uFlags |= kFlag16BitLossless;
+    status = CmpStartDecode(t, p);
+    const int outBits = p.nComponents == 1 ? p.nBitsPerSample : 24;
+    if (status == kCmpOk && nDestWidth < p.nWidth) status = kErrImageSize;
+    if (status == kCmpOk && nDestBits != outBits) status = YX_ERR_BPP;
+    uint8_t *band = nullptr;
+    const int32_t rowBytes = Stride(p.nWidth, outBits), destStride = Stride(nDestWidth, nDestBits);
+    const int32_t bandRows = t.nMcuH > 0 ? t.nMcuH : 16;
+    if (status == kCmpOk) {
+        band = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(rowBytes) * (bandRows + 1) + 64, 1));
+        if (!band) status = kErrNoMemory;
+    }
+    const bool doubled = status == kCmpOk && nField != 2 && (nDestHeight + 1) / 2 >= p.nHeight && p.nHeight < nDestHeight;
+    while (status == kCmpOk) {
+        uint8_t *rows[64];
+        for (int i = 0; i < bandRows && i < 64; ++i) rows[i] = band + static_cast<size_t>(i) * rowBytes;
+        int32_t rect[4];
+        status = CmpDecodeNextRows(t, rows, rect);
+        if (status != kCmpOk || rect[2] < rect[0]) break;
+        if (!t.params.bOutputReady || t.params.bHold) continue;
+        if (rect[2] < p.nWidth - 1) continue;
+        for (int32_t y = rect[1]; y <= rect[3]; ++y) {
+            const uint8_t *src = band + static_cast<size_t>(y - rect[1]) * rowBytes;
+            const size_t bytes = static_cast<size_t>(rowBytes < destStride ? rowBytes : destStride);
+            const int32_t first = nField == 2 ? 2 * y + 1 : doubled ? 2 * y : y;
+            const int32_t count = doubled ? 2 : 1;
+            for (int32_t k = 0; k < count; ++k)
+                if (first + k < nDestHeight) std::memcpy(dest[static_cast<size_t>(first + k)], src, bytes);
+        }
+    }
+    std::free(band);
+    CmpEndOperation(t);
+    CmpCloseStream(t);
+    return status;
+}
+
+// Where the second field of a frame starts: the field size of its AVI1
+// segment, else the next start of image after the first end of image.
+int32_t SecondFieldStart(const uint8_t *in, int32_t n, int32_t nFieldSize) {
+    if (nFieldSize > 0 && nFieldSize < n) return nFieldSize;
+    for (int32_t i = 2; i + 1 < n; ++i)
+        if (in[i] == 0xFF && in[i + 1] == 0xD9) {
+            for (int32_t k = i + 2; k + 1 < n; ++k)
+                if (in[k] == 0xFF && in[k + 1] == 0xD8) return k;
+            break;
+        }
+    return -1;
+}
+
+} // namespace
+} // namespace yx::cmp
+
 extern "C" YX_EXPORT int fltLoadBuffer(const void *pInput, uint32_t uInputSize, void *pDest, int32_t nFormat,
                                        int32_t nDestWidth, int32_t nDestHeight, int32_t nDestBits,
                                        const void *pRawDescription, uint32_t uMode) {
@@ -233,60 +310,20 @@ extern "C" YX_EXPORT int fltLoadBuffer(const void *pInput, uint32_t uInputSize, 
     if (!t) return kErrNoMemory;
     if (t->nMode != 0 || t->dec.nPhase != 0 || t->compress.bActive) return kErrBusy;
     t->nVariant = CmpDetectCpu();
-    t->hFile = -1;
-    t->pSourceBlock = in;
-    t->nSourceSize = static_cast<int32_t>(uInputSize > 0x7FFFFFF0u ? 0x7FFFFFF0u : uInputSize);
-    t->nChunkSize = 65536;
+    const int32_t size = static_cast<int32_t>(uInputSize > 0x7FFFFFF0u ? 0x7FFFFFF0u : uInputSize);
+    std::vector<uint8_t *> dest = RowPointers(static_cast<uint8_t *>(pDest), nDestHeight,
+                                              Stride(nDestWidth, nDestBits), mode & 2);
     CmpCodecParams p;
-    int status = CmpOpenStreamOn(*t, p);
-    if (status != kCmpOk) {
-        t->pSourceBlock = nullptr;
-        return status;
-    }
-    p.nStreamKind = (nFormat == FILE_CMP || nFormat == FILE_YORL) ? kKindCmp : kKindJpeg;
-    p.nPage = 1;
-    p.nPasses = 1;
-    p.nMemoryBudget = INT_MAX;
-    p.nFullHeight = nDestHeight;
-    p.nCropRight = p.nCropBottom = 65535;
-    if (nDestBits == 16) p.uFlags |= kFlag16BitLossless;
-    status = CmpStartDecode(*t, p);
-    const int outBits = p.nComponents == 1 ? p.nBitsPerSample : 24;
-    if (status == kCmpOk && nDestWidth < p.nWidth) status = kErrImageSize;
-    if (status == kCmpOk && nDestBits != outBits) status = YX_ERR_BPP;
-    uint8_t *band = nullptr;
-    const int32_t rowBytes = Stride(p.nWidth, outBits), destStride = Stride(nDestWidth, nDestBits);
-    const int32_t bandRows = t->nMcuH > 0 ? t->nMcuH : 16;
-    if (status == kCmpOk) {
-        band = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(rowBytes) * (bandRows + 1) + 64, 1));
-        if (!band) status = kErrNoMemory;
-    }
-    // a field of half the height fills every destination row twice
-    const bool doubled = status == kCmpOk && (nDestHeight + 1) / 2 >= p.nHeight && p.nHeight < nDestHeight;
-    std::vector<uint8_t *> dest;
-    if (status == kCmpOk) dest = RowPointers(static_cast<uint8_t *>(pDest), nDestHeight, destStride, mode & 2);
-    while (status == kCmpOk) {
-        uint8_t *rows[64];
-        for (int i = 0; i < bandRows && i < 64; ++i) rows[i] = band + static_cast<size_t>(i) * rowBytes;
-        int32_t rect[4];
-        status = CmpDecodeNextRows(*t, rows, rect);
-        if (status != kCmpOk || rect[2] < rect[0]) break;
-        if (!t->params.bOutputReady || t->params.bHold) continue;
-        if (rect[2] < p.nWidth - 1) continue;
-        for (int32_t y = rect[1]; y <= rect[3]; ++y) {
-            const uint8_t *src = band + static_cast<size_t>(y - rect[1]) * rowBytes;
-            const size_t n = static_cast<size_t>(rowBytes < destStride ? rowBytes : destStride);
-            if (doubled) {
-                for (int k = 0; k < 2; ++k)
-                    if (2 * y + k < nDestHeight) std::memcpy(dest[static_cast<size_t>(2 * y + k)], src, n);
-            } else if (y < nDestHeight) {
-                std::memcpy(dest[static_cast<size_t>(y)], src, n);
-            }
+    int status = DecodeStream(*t, in, size, nFormat, dest, nDestWidth, nDestHeight, nDestBits, 0, &p);
+    // a first field: the second one follows in the same buffer
+    const bool firstField = (p.uFlags & kFlagField1) && !(p.uFlags & kFlagField2) && (p.uFlags & kFlagMotion);
+    if (status == kCmpOk && firstField && !(uMode & 0x80000000u)) {
+        const int32_t at = SecondFieldStart(in, size, p.nFieldSize);
+        if (at > 0) {
+            CmpCodecParams second;
+            status = DecodeStream(*t, in + at, size - at, nFormat, dest, nDestWidth, nDestHeight, nDestBits, 2, &second);
         }
     }
-    std::free(band);
-    CmpEndOperation(*t);
-    CmpCloseStream(*t);
     return status == kCmpOk ? YX_OK : status;
 }
 

@@ -865,4 +865,33 @@ TEST(OptimisedSequential, LibjpegReadsItAndItIsSmaller) {
     EXPECT_NE(Find(bytes, std::string("\xFF\xC0", 2)), std::string::npos); // a baseline frame
 }
 
+TEST(SaveBuffer, TwoFieldsComeBackInterlaced) {
+    // even rows dark, odd rows light: each field is flat, the frame is not
+    const int w = 32, h = 32;
+    std::vector<uint8_t> rows(static_cast<size_t>(w) * 3 * h);
+    for (int y = 0; y < h; ++y)
+        std::memset(rows.data() + static_cast<size_t>(y) * w * 3, (y & 1) ? 220 : 30, static_cast<size_t>(w) * 3);
+    BITMAPINFOHEADER bi{};
+    bi.biSize = 40;
+    bi.biWidth = w;
+    bi.biHeight = -h; // top-down
+    bi.biBitCount = 24;
+    std::vector<uint8_t> out(64 * 1024);
+    uint32_t size = static_cast<uint32_t>(out.size());
+    ASSERT_EQ(fltSaveBuffer(rows.data(), &bi, out.data(), &size, 50, 0x10000 | 0x20000, FILE_JFIF, nullptr, 0), YX_OK);
+    out.resize(size);
+    // two streams, each of half the height
+    const size_t second = Find(std::vector<uint8_t>(out.begin() + 2, out.end()), std::string("\xFF\xD8\xFF\xE0", 4));
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_EQ((second + 2) % 8, 0u); // the first stream padded to 8 bytes
+    std::vector<uint8_t> back(rows.size(), 0);
+    ASSERT_EQ(fltLoadBuffer(out.data(), size, back.data(), 0, w, h, 24, nullptr, 0), YX_OK);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x)
+            ASSERT_NEAR(back[static_cast<size_t>(y) * w * 3 + x], (y & 1) ? 220 : 30, 2) << "row " << y;
+    // without the second field the first one fills every row pair
+    ASSERT_EQ(fltLoadBuffer(out.data(), size, back.data(), 0, w, h, 24, nullptr, 0x80000000u), YX_OK);
+    for (int y = 0; y < h; ++y) ASSERT_NEAR(back[static_cast<size_t>(y) * w * 3], 30, 2) << "row " << y;
+}
+
 } // namespace

@@ -679,6 +679,19 @@ TEST_F(Avi, StreamService) {
     EXPECT_EQ(AVIStreamGetFrameClose(g), AVIERR_BADHANDLE); // a closed decoder is refused
     EXPECT_EQ(AVIStreamRelease(s), 0u);
     EXPECT_EQ(AVIStreamLength(s), -1);
+    // motion JPEG decodes through the codec plug-in's buffer entry: 24-bit frames
+    ASSERT_EQ(AVIStreamOpenFromFileA(&s, mjpeg->c_str(), streamtypeVIDEO, 0, OF_READ, nullptr), AVIERR_OK);
+    g = AVIStreamGetFrameOpen(s, nullptr);
+    ASSERT_NE(g, nullptr);
+    const auto *d = static_cast<const uint8_t *>(AVIStreamGetFrame(g, 1));
+    ASSERT_NE(d, nullptr);
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, d, sizeof h);
+    EXPECT_EQ(h.biBitCount, 24);
+    EXPECT_EQ(h.biHeight, 24);
+    EXPECT_EQ(h.biCompression, static_cast<DWORD>(BI_RGB));
+    EXPECT_EQ(AVIStreamGetFrameClose(g), AVIERR_OK);
+    EXPECT_EQ(AVIStreamRelease(s), 0u);
     // no video stream, no file
     PAVISTREAM none = nullptr;
     EXPECT_EQ(AVIStreamOpenFromFileA(&none, (*files)["rle8"].c_str(), mmioFOURCC('a', 'u', 'd', 's'), 0, OF_READ, nullptr),

@@ -187,13 +187,17 @@ int CmpEncodeLosslessRow(YorlCmpThreadData &t, const uint8_t *pRow, int32_t nPix
                 default: pred = (ra + rb) / 2; break;
                 }
             }
-            // differences are taken modulo 2^16 (ITU-T T.81 H.1.2.1); a
-            // difference of 32768 is category 16 without further bits
+            // differences are taken modulo 2^16 (ITU-T T.81 H.1.2.1). Category
+            // 16 carries 16 bits like the others (-32768 as 0x7FFF), which our
+            // decoder and ffmpeg read; strict T.81 readers expect none there
             const int32_t d = static_cast<int16_t>(static_cast<uint16_t>(s[c] - pred));
             const int cat = d == -32768 ? 16 : CmpCategory(d);
             const int32_t *dc = static_cast<const int32_t *>(t.apDerived[1][c]);
-            if (cat == 16 || cat == 0) {
+            if (cat == 0) {
+                CmpPutBits(t.out, static_cast<uint32_t>(dc[1]), dc[0]);
+            } else if (cat == 16) {
                 CmpPutBits(t.out, static_cast<uint32_t>(dc[2 * cat + 1]), dc[2 * cat]);
+                CmpPutBits(t.out, static_cast<uint32_t>(d - 1) & 0xFFFF, 16);
             } else {
                 const uint32_t bits = static_cast<uint32_t>(d < 0 ? d - 1 : d) & ((1u << cat) - 1);
                 CmpPutBits(t.out, static_cast<uint32_t>(dc[2 * cat + 1]) << cat | bits, dc[2 * cat] + cat);

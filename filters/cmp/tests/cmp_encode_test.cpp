@@ -191,8 +191,8 @@ extern "C" int fltSaveBuffer(const void *, BITMAPINFOHEADER *, void *, uint32_t 
 extern "C" int fltLoadBuffer(const void *, uint32_t, void *, int32_t, int32_t, int32_t, int32_t, const void *, uint32_t);
 
 // Samples of a lossless test image (row-major, one value a sample): edges,
-// ramps and noise over the whole range of the depth, but no difference of
-// exactly 2^15, for any predictor (ffmpeg reads that one unlike ITU-T T.81).
+// ramps and noise over the whole range of the depth; in 16-bit images some
+// samples lie exactly 2^15 from their left neighbour (category 16).
 std::vector<uint32_t> LosslessSamples(int w, int h, int channels, int depth) {
     std::vector<uint32_t> v(static_cast<size_t>(w) * h * channels);
     const uint32_t maxv = (1u << depth) - 1;
@@ -203,8 +203,9 @@ std::vector<uint32_t> LosslessSamples(int w, int h, int channels, int depth) {
                 seed = seed * 1664525u + 1013904223u;
                 uint32_t s = static_cast<uint32_t>((x * 37 + y * 91 + c * 50) * (maxv / 255 + 1)) + ((seed >> 8) & 63);
                 if ((x / 5 + y / 3) % 4 == 0) s = maxv - (s & (maxv >> 2));
-                if (depth == 16) s &= 0x3FFF; // every prediction and difference below 2^15
-                v[(static_cast<size_t>(y) * w + x) * channels + c] = s & maxv;
+                const size_t at = (static_cast<size_t>(y) * w + x) * channels + c;
+                if (depth == 16 && x % 7 == 3) s = (v[at - channels] + 0x8000) & 0xFFFF;
+                v[at] = s & maxv;
             }
     return v;
 }

@@ -19,6 +19,13 @@ const std::string &Dir() {
     return d;
 }
 
+// The scratch folder goes when the program ends.
+class ScratchCleanUp : public ::testing::Environment {
+public:
+    void TearDown() override { std::system(("rm -rf '" + Dir() + "'").c_str()); }
+};
+[[maybe_unused]] ::testing::Environment *const g_cleanUp = ::testing::AddGlobalTestEnvironment(new ScratchCleanUp);
+
 std::string Output(const std::string &cmd) {
     std::string out;
     FILE *f = popen(cmd.c_str(), "r");

@@ -895,4 +895,39 @@ TEST(SaveBuffer, TwoFieldsComeBackInterlaced) {
     for (int y = 0; y < h; ++y) ASSERT_NEAR(back[static_cast<size_t>(y) * w * 3], 30, 2) << "row " << y;
 }
 
+// Every format number the save side takes, through the engine: what it
+// describes and loads back, and the factors it refuses.
+TEST(EveryFormat, SavesDescribesAndLoads) {
+    struct Case {
+        int format, factor, status, described;
+    };
+    const Case cases[] = {
+        {FILE_CMP, 30, YX_OK, FILE_CMP},         {FILE_CMP, 0, kErrQuality, 0},
+        {FILE_YORL, 30, YX_OK, FILE_CMP},        {FILE_JFIF, 30, YX_OK, FILE_JFIF},
+        {FILE_JFIF, 0, YX_OK, FILE_JFIF},        {FILE_YORL1JFIF, 30, YX_OK, FILE_YORL1JFIF},
+        {FILE_YORL2JFIF, 30, YX_OK, FILE_YORL2JFIF}, {FILE_EXIF_JPEG, 30, YX_OK, FILE_EXIF_JPEG},
+        {FILE_EXIF_JPEG, 0, kErrQuality, 0},     {FILE_EXIF_JPEG_411, 30, YX_OK, FILE_EXIF_JPEG_411},
+        {FILE_JTIF, 30, YX_OK, FILE_JTIF},       {FILE_YORL1JTIF, 30, YX_OK, FILE_YORL1JTIF},
+        {FILE_YORL2JTIF, 30, YX_OK, FILE_YORL2JTIF}, {FILE_TIF_CMP, 30, YX_OK, FILE_TIF_CMP},
+    };
+    struct_YORL_Bitmap bmp;
+    PictureBitmap(bmp, 40, 30, 24);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.format) + " at " + std::to_string(c.factor));
+        const std::string file = Dir() + "/every_" + std::to_string(c.format) + "_" + std::to_string(c.factor);
+        ASSERT_EQ(Y_SaveBitmap(file.c_str(), &bmp, c.format, 24, c.factor, nullptr), c.status);
+        if (c.status != YX_OK) continue;
+        struct_file_information fi;
+        ASSERT_EQ(Y_FileInfo(file.c_str(), &fi, 0, nullptr), YX_OK);
+        EXPECT_EQ(fi.Format, c.described);
+        Img back;
+        ASSERT_EQ(LoadImg(file, back), YX_OK);
+        EXPECT_EQ(back.w, 40);
+        EXPECT_EQ(back.h, 30);
+    }
+    EXPECT_EQ(Y_SaveBitmap((Dir() + "/bad").c_str(), &bmp, FILE_JFIF, 24, 1, nullptr), kErrQuality);
+    EXPECT_EQ(Y_SaveBitmap((Dir() + "/bad16").c_str(), &bmp, FILE_JFIF, 16, 30, nullptr), kErrQuality);
+    Y_FreeBitmap(&bmp);
+}
+
 } // namespace

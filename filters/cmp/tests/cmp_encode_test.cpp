@@ -425,6 +425,11 @@ TEST(BufferCompressionErrors, RequestsTheCodecRefuses) {
     ASSERT_EQ(Y_StartCompressBuffer(&desc, stop, 48 * 16, 4096, out.data(), 1, 50, &got, nullptr), YX_OK);
     EXPECT_EQ(Y_CompressBuffer(rows.data()), 0);
     Y_EndCompressBuffer();
+    // a second start while one runs: refused, and the first one is lost
+    ASSERT_EQ(Y_StartCompressBuffer(&desc, Collect, 48 * 8, 4096, out.data(), 1, 50, &got, nullptr), YX_OK);
+    EXPECT_EQ(Y_StartCompressBuffer(&desc, Collect, 48 * 8, 4096, out.data(), 1, 50, &got, nullptr), kErrBusy);
+    EXPECT_NE(Y_CompressBuffer(rows.data()), YX_OK);
+    Y_EndCompressBuffer();
     // with a buffer smaller than the header the answer comes at the start
     EXPECT_EQ(Y_StartCompressBuffer(&desc, stop, 48 * 16, 64, out.data(), 1, 50, &got, nullptr), 0);
 }

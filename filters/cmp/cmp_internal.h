@@ -696,9 +696,8 @@ void CmpEncodeBlock(CmpBitOutput &o, const int16_t *pCoef, int32_t *pPredictor, 
 // One MCU row of pixels (pixel rows of the band from its first column).
 int CmpEncodeSequentialBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels, int32_t nRows);
 // One image row of a lossless scan (restart intervals: see the lossless
-// decoding section). Differences are taken modulo 2^16 and a difference of
-// 32768 is category 16 without further bits (ITU-T T.81 H.1.2.2), as other
-// decoders read it.
+// decoding section). Differences are taken modulo 2^16; category 16 carries
+// its 16 bits, as the decoder above reads them.
 int CmpEncodeLosslessRow(YorlCmpThreadData &t, const uint8_t *pRow, int32_t nPixels);
 // Takes one MCU of pixels (padded at the right and bottom edges) and leaves
 // its quantised blocks in t.aBlocks (used by the progressive encoder too).

@@ -6,6 +6,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace yx::cmp {
 namespace {
 
@@ -80,7 +84,19 @@ void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, cons
     uint32_t bits = static_cast<uint32_t>(d < 0 ? d - 1 : d) & ((1u << s) - 1);
     CmpPutBits(o, static_cast<uint32_t>(pDc[2 * s + 1]) << s | bits, pDc[2 * s] + s);
     uint64_t nz = 0;
+#if defined(__SSE2__)
+    // one bit a non-zero coefficient, eight coefficients at a time
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 64; k += 16) {
+        const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + k)), zero);
+        const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + k + 8)), zero);
+        const uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
+        nz |= static_cast<uint64_t>(~zeros & 0xFFFFu) << k;
+    }
+    nz &= ~uint64_t{1};
+#else
     for (int k = 1; k < 64; ++k) nz |= static_cast<uint64_t>(c[k] != 0) << k;
+#endif
     int last = 0;
     while (nz) {
         const int k = __builtin_ctzll(nz);

@@ -95,13 +95,14 @@ TEST(FormatOptions, LoadResolutions) {
         EXPECT_EQ(Y_SetLoadResolution(FILE_FPX_JPEG, 300, 200), YX_OK);
         EXPECT_EQ(Y_SetLoadResolution(FILE_BMP, 300, 200), YX_ERR_NOT_AVAILABLE);
         int w = 0, h = 0;
-        // the resolution plug-ins are not in this build, or not for BMP
+        // BMP has no resolutions; the Photo CD plug-in answers for the
+        // thread's choice (Base, 768 x 512, when none was made)
         EXPECT_EQ(Y_GetLoadResolution(FILE_BMP, &w, &h, nullptr), YX_ERR_NOT_AVAILABLE);
-        EXPECT_EQ(Y_GetLoadResolution(FILE_PCD, &w, &h, nullptr), YX_ERR_NOT_AVAILABLE);
+        EXPECT_EQ(Y_GetLoadResolution(FILE_PCD, &w, &h, nullptr), YX_OK);
         DIMENSION d[4];
         uint32_t n = 4;
         EXPECT_EQ(Y_ReadLoadResolutions("/nonexistent", d, &n, nullptr), 0);
-        EXPECT_EQ(Y_GetPCDResolution("/nonexistent", nullptr), YX_ERR_NOT_AVAILABLE);
+        EXPECT_EQ(Y_GetPCDResolution("/nonexistent", nullptr), YX_ERR_PARAMETER);
     });
 }
 

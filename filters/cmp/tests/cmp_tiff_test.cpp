@@ -161,10 +161,6 @@ std::vector<uint8_t> MakeTiff(const std::vector<PageSpec> &pages, bool mm, std::
     return o.b;
 }
 
-uint32_t Get32(const std::vector<uint8_t> &b, size_t at, bool mm) {
-    return mm ? (uint32_t{b[at]} << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3])
-              : (b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24);
-}
 uint32_t Get16(const std::vector<uint8_t> &b, size_t at, bool mm) {
     return mm ? (b[at] << 8 | b[at + 1]) : (b[at] | b[at + 1] << 8);
 }
@@ -855,7 +851,9 @@ int ReadStamp(const std::string &path, Img &img, int page = 1) {
 
 // An Exif segment holding a TIFF body, placed right after the start of a JPEG.
 std::vector<uint8_t> WithExif(const std::vector<uint8_t> &jpeg, const std::vector<uint8_t> &body) {
-    std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+    std::vector<uint8_t> out;
+    out.reserve(jpeg.size() + body.size() + 10);
+    out.insert(out.end(), jpeg.begin(), jpeg.begin() + 2);
     const size_t n = body.size() + 8;
     const uint8_t head[] = {0xFF, 0xE1, static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n), 'E', 'x', 'i', 'f', 0, 0};
     out.insert(out.end(), head, head + sizeof head);

@@ -32,9 +32,9 @@ void LoadSibling(const std::string &folder, const char *name, Sibling &s) {
     SetErrorMode(previous);
     if (!h) return;
     s.hModule = h;
-    s.pfnInfo = reinterpret_cast<FLTINFOPROC>(GetProcAddress(h, "fltInfo"));
-    s.pfnLoad = reinterpret_cast<FLTLOADPROC>(GetProcAddress(h, "fltLoad"));
-    s.pfnSave = reinterpret_cast<FLTSAVEPROC>(GetProcAddress(h, "fltSave"));
+    s.pfnInfo = reinterpret_cast<FLTINFOPROC>(reinterpret_cast<void *>(GetProcAddress(h, "fltInfo")));
+    s.pfnLoad = reinterpret_cast<FLTLOADPROC>(reinterpret_cast<void *>(GetProcAddress(h, "fltLoad")));
+    s.pfnSave = reinterpret_cast<FLTSAVEPROC>(reinterpret_cast<void *>(GetProcAddress(h, "fltSave")));
 }
 
 void UnloadSibling(Sibling &s) {

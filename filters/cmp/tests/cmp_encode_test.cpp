@@ -636,11 +636,15 @@ TEST(Restarts, LosslessIntervalsCoverWholeRows) {
 }
 
 TEST(TwelveBit, FfmpegAndOurDecoderReadWhatWeWrite) {
+  // ramps and texture, then hard edges across the whole 12-bit range
+  for (const bool edges : {false, true}) {
+    SCOPED_TRACE(edges ? "full-range edges" : "ramps");
     const int w = 40, h = 24;
     std::vector<uint32_t> v(static_cast<size_t>(w) * h);
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) // ramps and texture; no full-range edges
-            v[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(200 + x * 60 + y * 40 + (x * y) % 13 * 9);
+        for (int x = 0; x < w; ++x)
+            v[static_cast<size_t>(y) * w + x] = edges ? ((x / 5 + y / 3) % 2 ? 4095u : 0u)
+                                                      : static_cast<uint32_t>(200 + x * 60 + y * 40 + (x * y) % 13 * 9);
     int32_t stride;
     const std::vector<uint8_t> rows = PackRows(v, w, h, 12, 1, &stride);
     BITMAPINFOHEADER bi{};
@@ -656,7 +660,7 @@ TEST(TwelveBit, FfmpegAndOurDecoderReadWhatWeWrite) {
     const auto sof = std::search(out.begin(), out.end(), kSof1, kSof1 + 2);
     ASSERT_NE(sof, out.end());
     EXPECT_EQ(sof[4], 12);
-    const std::string file = Dir() + "/twelve.jpg";
+    const std::string file = Dir() + (edges ? "/twelve-edges.jpg" : "/twelve.jpg");
     WriteFile(file, out);
     Sh("ffmpeg -loglevel error -y -i " + file + " -f image2 -vcodec pgm " + file + ".pgm");
     Img ff;
@@ -676,8 +680,9 @@ TEST(TwelveBit, FfmpegAndOurDecoderReadWhatWeWrite) {
             mutual = std::max(mutual, static_cast<uint32_t>(std::abs(ours - theirs)));
         }
     (void)s2;
-    EXPECT_LT(std::sqrt(se / (w * h)), 8.0); // quantisers of 3 and more, in 12-bit steps
+    EXPECT_LT(std::sqrt(se / (w * h)), edges ? 80.0 : 8.0); // quantisers of 3 and more, in 12-bit steps
     EXPECT_LE(mutual, 2u);
+  }
 }
 
 struct CmpCase {

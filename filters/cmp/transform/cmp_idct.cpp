@@ -39,6 +39,28 @@ inline void Pass(int32_t *y, int s) {
     y[4 * s] = Sub(c, f);
 }
 
+// The same pass on 64-bit values: the 12-bit path's sums do not fit 32 bits.
+inline int64_t Round64(int64_t x, int bits) { return (x + (int64_t{1} << (bits - 1))) >> bits; }
+inline void Pass64(int64_t *y, int s) {
+    const int64_t y0 = y[0], y1 = y[s], y2 = y[2 * s], y3 = y[3 * s], y4 = y[4 * s], y5 = y[5 * s], y6 = y[6 * s],
+                  y7 = y[7 * s];
+    const int64_t s04 = y0 + y4, d04 = y0 - y4, s17 = y1 + y7, d17 = y1 - y7;
+    const int64_t s26 = y2 + y6, d26 = y2 - y6, s35 = y3 + y5, d35 = y3 - y5;
+    const int64_t t1 = Round64(30274 * d17, 14) - s17, w = Round64(23170 * d26, 14) - s26,
+                  t3 = Round64(12540 * d35, 14) - s35;
+    const int64_t u = s04 + s26, v = s17 + s35, t4 = t1 + t3;
+    const int64_t e = Round64(23170 * (s17 - s35), 14) - t4, f = Round64(23170 * (t1 - t3), 14) - v;
+    const int64_t a = d04 + w, b = d04 - w, c = s04 - s26;
+    y[0] = u + v;
+    y[7 * s] = u - v;
+    y[s] = a + t4;
+    y[6 * s] = a - t4;
+    y[2 * s] = b + e;
+    y[5 * s] = b - e;
+    y[3 * s] = c + f;
+    y[4 * s] = c - f;
+}
+
 bool OnlyDc(const int16_t *pCoef) {
     uint64_t any = 0;
     uint64_t w[16];
@@ -126,27 +148,23 @@ void CmpInverseDct(const int16_t *pCoef, int32_t *pOut, const CmpDequantTable *p
     }
 }
 
+// 12-bit coefficients times their quantisers reach 2^31, and the butterflies
+// of full-range edges grow past it: this form works in 64 bits throughout,
+// which gives the 32-bit results wherever those do not wrap.
 void CmpInverseDct12(const int16_t *pCoef, int32_t *pOut, const CmpDequantTable *pTable) {
-    int32_t w[64];
+    int64_t w[64];
     for (int n = 0; n < 64; ++n) {
-        const int32_t c = pCoef[kNaturalToZigZag[n]];
-        if (c == 0) {
-            w[n] = 0;
-            continue;
-        }
-        const int32_t prod = Mul(c, pTable->M[n]);
-        if (c > 0 && prod < 0) w[n] = 65535;
-        else if (c < 0 && prod > 0) w[n] = -65536;
-        else w[n] = R15(prod);
+        const int64_t c = pCoef[kNaturalToZigZag[n]];
+        w[n] = c ? Round64(c * pTable->M[n], 15) : 0;
     }
-    for (int col = 0; col < 8; ++col) Pass(w + col, 8);
+    for (int col = 0; col < 8; ++col) Pass64(w + col, 8);
     // the negative limit keeps the 16-bit pattern 0x8000 in its low half
     for (int row = 0; row < 8; ++row) {
-        int32_t *r = w + 8 * row;
-        Pass(r, 1);
+        int64_t *r = w + 8 * row;
+        Pass64(r, 1);
         for (int k = 0; k < 8; ++k) {
-            const int32_t x = r[k];
-            pOut[8 * row + k] = x > 65535 ? 32767 : x < -65536 ? -32768 : x >> 1;
+            const int64_t x = r[k];
+            pOut[8 * row + k] = x > 65535 ? 32767 : x < -65536 ? -32768 : static_cast<int32_t>(x >> 1);
         }
     }
 }

@@ -68,9 +68,14 @@ endfunction()
 # yx_add_fuzzer(NAME SOURCES... [LINKS libs...]): fuzz_NAME from a file that
 # defines LLVMFuzzerTestOneInput. Under YX_FUZZ it is a libFuzzer program;
 # otherwise a replay program that ctest runs over tests/data/fuzz-NAME (seeds
-# and kept crashers), each file as it is and in YX_FUZZ_MUTATIONS mutations.
+# and kept crashers), each file as it is and in YX_FUZZ_MUTATIONS mutations
+# (divided by SHARE for a target whose every input reaches many decoders).
 function(yx_add_fuzzer name)
-  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  cmake_parse_arguments(A "" "SHARE" "SOURCES;LINKS" ${ARGN})
+  set(mutations ${YX_FUZZ_MUTATIONS})
+  if(A_SHARE)
+    math(EXPR mutations "(${YX_FUZZ_MUTATIONS} + ${A_SHARE} - 1) / ${A_SHARE}")
+  endif()
   set(target fuzz_${name})
   set(corpus ${CMAKE_CURRENT_SOURCE_DIR}/tests/data/fuzz-${name})
   if(YX_FUZZ)
@@ -78,7 +83,7 @@ function(yx_add_fuzzer name)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   elseif(YX_BUILD_TESTS)
     add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
-    add_test(NAME fuzz_${name}_corpus COMMAND ${target} --mutations ${YX_FUZZ_MUTATIONS} ${corpus})
+    add_test(NAME fuzz_${name}_corpus COMMAND ${target} --mutations ${mutations} ${corpus})
     set_tests_properties(fuzz_${name}_corpus PROPERTIES TIMEOUT 600)
   else()
     return()

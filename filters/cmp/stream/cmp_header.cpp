@@ -51,6 +51,25 @@ int ColourByte(uint8_t c, int *pRow) {
 
 } // namespace
 
+// The postage stamp behind a stream or page header: handed to the caller's
+// segment procedure as segment 224 when there is one, skipped otherwise.
+int CmpReadHeaderStamp(YorlCmpThreadData &t, CmpCodecParams &p) {
+    uint8_t s[3];
+    int status = CmpReaderRead(t, s, 3);
+    if (status != kCmpOk) return status;
+    const int32_t len = s[1] * (s[2] / 8 * s[0]) + (s[2] == 8 ? 768 : 0) + 3;
+    p.uFlags |= kFlagStamp;
+    if (!p.pfnSegment) return CmpReaderSkip(t, len - 3);
+    auto *blk = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(len)));
+    if (!blk) return kErrNoMemory;
+    std::memcpy(blk, s, 3);
+    status = CmpReaderRead(t, blk + 3, len - 3);
+    uint8_t *d = blk;
+    if (status == kCmpOk) status = p.pfnSegment(224, len, &d);
+    std::free(blk);
+    return status;
+}
+
 int CmpReadFileHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
     uint8_t h[24], e[22] = {};
     int status = CmpReaderRead(t, h, 24);
@@ -97,22 +116,7 @@ int CmpReadFileHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
     t.marker.nPrecision = 8;
 
     if (h[5] & 0x10) {
-        uint8_t s[3];
-        status = CmpReaderRead(t, s, 3);
-        if (status != kCmpOk) return status;
-        const int32_t len = s[1] * (s[2] / 8 * s[0]) + (s[2] == 8 ? 768 : 0) + 3;
-        p.uFlags |= kFlagStamp;
-        if (p.pfnSegment) {
-            auto *blk = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(len)));
-            if (!blk) return kErrNoMemory;
-            std::memcpy(blk, s, 3);
-            status = CmpReaderRead(t, blk + 3, len - 3);
-            uint8_t *d = blk;
-            if (status == kCmpOk) status = p.pfnSegment(224, len, &d);
-            std::free(blk);
-        } else {
-            status = CmpReaderSkip(t, len - 3);
-        }
+        status = CmpReadHeaderStamp(t, p);
         if (status != kCmpOk) return status;
     }
     if (h[5] & 0x01) {

@@ -313,22 +313,7 @@ int CmpReadPageHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
     t.marker.nScanComponents = p.nComponents;
     for (int i = 0; i < 4; ++i) t.marker.aScanIndex[i] = i;
     if (h[4] & 0x10) {
-        uint8_t b[3];
-        s = CmpReaderRead(t, b, 3);
-        if (s != kCmpOk) return s;
-        const int32_t len = b[1] * (b[2] / 8 * b[0]) + (b[2] == 8 ? 768 : 0) + 3;
-        p.uFlags |= kFlagStamp;
-        if (p.pfnSegment) {
-            auto *blk = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(len)));
-            if (!blk) return kErrNoMemory;
-            std::memcpy(blk, b, 3);
-            s = CmpReaderRead(t, blk + 3, len - 3);
-            uint8_t *d = blk;
-            if (s == kCmpOk) s = p.pfnSegment(224, len, &d);
-            std::free(blk);
-        } else {
-            s = CmpReaderSkip(t, len - 3);
-        }
+        s = CmpReadHeaderStamp(t, p);
         if (s != kCmpOk) return s;
     }
     p.bLineHalved = (h[5] & 0x80) ? 1 : 0;

@@ -90,6 +90,23 @@ bool SeekTo(YFILE h, uint64_t pos) {
     return pos <= INT32_MAX && Y_RedirectedSeek(h, static_cast<int32_t>(pos), 0) == static_cast<int32_t>(pos);
 }
 
+// The directory as it stands in the file: count, entries, link to the next.
+std::vector<uint8_t> PackDirectory(TiffWriteCursor &w, const std::vector<Ent> &ents) {
+    w.nEntries = static_cast<int32_t>(ents.size());
+    std::vector<uint8_t> dir(2 + 12 * ents.size() + 4);
+    w.Put16(dir.data(), static_cast<uint32_t>(ents.size()));
+    for (size_t i = 0; i < ents.size(); ++i) {
+        uint8_t *p = dir.data() + 2 + 12 * i;
+        const Ent &e = ents[i];
+        w.Put16(p, e.tag);
+        w.Put16(p + 2, e.type);
+        w.Put32(p + 4, e.count);
+        std::memcpy(p + 8, e.field, 4);
+    }
+    w.Put32(dir.data() + dir.size() - 4, w.uNext);
+    return dir;
+}
+
 } // namespace
 
 int WriteDirectory(TiffWriteCursor &w, const DirectoryLayout &d) {
@@ -268,18 +285,7 @@ int WriteDirectory(TiffWriteCursor &w, const DirectoryLayout &d) {
 
     if (sort)
         std::stable_sort(b.ents.begin(), b.ents.end(), [](const Ent &x, const Ent &y) { return x.tag < y.tag; });
-    w.nEntries = static_cast<int32_t>(b.ents.size());
-    std::vector<uint8_t> dir(2 + 12 * b.ents.size() + 4);
-    w.Put16(dir.data(), static_cast<uint32_t>(b.ents.size()));
-    for (size_t i = 0; i < b.ents.size(); ++i) {
-        uint8_t *p = dir.data() + 2 + 12 * i;
-        const Ent &e = b.ents[i];
-        w.Put16(p, e.tag);
-        w.Put16(p + 2, e.type);
-        w.Put32(p + 4, e.count);
-        std::memcpy(p + 8, e.field, 4);
-    }
-    w.Put32(dir.data() + dir.size() - 4, w.uNext);
+    std::vector<uint8_t> dir = PackDirectory(w, b.ents);
     if (!SeekTo(h, w.uIfd)) return YX_ERR_SEEK;
     if (WriteAll(h, dir.data(), dir.size()) != YX_OK) return YX_ERR_WRITE;
     if (!SeekTo(h, dataStart)) return YX_ERR_SEEK;
@@ -328,18 +334,7 @@ int WriteVectorDirectory(TiffWriteCursor &w, const YorlCommentTable *pComments, 
     for (Ent &e : b.ents)
         if (e.kind == Kind::kStripOffsets) w.Put32(e.field, static_cast<uint32_t>(dataStart));
     std::stable_sort(b.ents.begin(), b.ents.end(), [](const Ent &x, const Ent &y) { return x.tag < y.tag; });
-    w.nEntries = static_cast<int32_t>(b.ents.size());
-    std::vector<uint8_t> dir(2 + 12 * b.ents.size() + 4);
-    w.Put16(dir.data(), static_cast<uint32_t>(b.ents.size()));
-    for (size_t i = 0; i < b.ents.size(); ++i) {
-        uint8_t *p = dir.data() + 2 + 12 * i;
-        const Ent &e = b.ents[i];
-        w.Put16(p, e.tag);
-        w.Put16(p + 2, e.type);
-        w.Put32(p + 4, e.count);
-        std::memcpy(p + 8, e.field, 4);
-    }
-    w.Put32(dir.data() + dir.size() - 4, w.uNext);
+    std::vector<uint8_t> dir = PackDirectory(w, b.ents);
     dir.insert(dir.end(), tail.begin(), tail.end());
     if (!SeekTo(h, w.uIfd)) return YX_ERR_SEEK;
     if (WriteAll(h, dir.data(), dir.size()) != YX_OK) return YX_ERR_WRITE;

@@ -2,12 +2,29 @@
 // plus yx_NAME_bench, so that the peers scripts find them there.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <string>
 
-inline std::string BenchDir(const char *name) {
+inline std::string BenchDir(const char *name, const char *fallback = "/tmp") {
     const char *e = std::getenv("YX_BENCH_DIR");
-    std::string s = std::string(e ? e : "/tmp") + "/yx_" + name + "_bench";
+    std::string s = std::string(e ? e : fallback) + "/yx_" + name + "_bench";
     std::system(("mkdir -p '" + s + "'").c_str());
     return s;
+}
+
+// The same on tmpfs, for benchmarks whose peers write big copies that a disk
+// would slow down.
+inline std::string BenchTmpfsDir(const char *name) { return BenchDir(name, "/dev/shm"); }
+
+// Runs a shell command; true when it succeeded.
+inline bool BenchRun(const std::string &cmd) { return std::system(cmd.c_str()) == 0; }
+
+// Processor time (user and system, milliseconds) of this process
+// (RUSAGE_SELF) or of its waited-for children (RUSAGE_CHILDREN).
+inline double BenchCpuMs(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }

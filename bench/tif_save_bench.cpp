@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include "bench_files.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,22 +19,12 @@
 namespace {
 
 const std::string &Dir() {
-    static const std::string d = [] {
-        const char *e = std::getenv("YX_BENCH_DIR");
-        std::string s = e ? e : "/dev/shm/yx_tif_save_bench";
-        std::system(("mkdir -p '" + s + "'").c_str());
-        return s;
-    }();
+    static const std::string d = BenchTmpfsDir("tif_save");
     return d;
 }
 
-bool Run(const std::string &cmd) { return std::system(cmd.c_str()) == 0; }
-
-double CpuMs(int who) {
-    rusage u{};
-    getrusage(who, &u);
-    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
-}
+bool Run(const std::string &cmd) { return BenchRun(cmd); }
+double CpuMs(int who) { return BenchCpuMs(who); }
 
 // The two uncompressed pages, made once per folder.
 bool Prepare() {

@@ -4,7 +4,7 @@
 # picture as LZW and as PackBits, each from its uncompressed copy.
 set -euo pipefail
 . "$(dirname "$0")/peers_lib.sh"
-D=${YX_BENCH_DIR:-/dev/shm/yx_tif_save_bench}
+D=${YX_BENCH_DIR:-/dev/shm}/yx_tif_save_bench
 [ -f "$D/rgb.tif" ] && [ -f "$D/page.tif" ] || { echo "run build/out/tif_save_bench first" >&2; exit 1; }
 t "libtiff tiffcp -c g4: page.tif (2480 x 3508)" tiffcp -c g4 "$D/page.tif" "$work/g4.tif"
 t "libtiff tiffcp -c lzw: rgb.tif (4000 x 3000)" tiffcp -c lzw "$D/rgb.tif" "$work/lzw.tif"

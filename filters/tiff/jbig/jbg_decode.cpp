@@ -1,8 +1,10 @@
 // The JBIG decoder: reads an entity in pieces of any size, decodes its SDEs
-// and hands out rows of P bits a pixel. Lowest-layer decoding of every order;
-// lines and decisions resume where a piece ran out.
+// and hands out rows of P bits a pixel. Lowest-layer decoding of every order,
+// differential layers when the layers come lowest first; lines and decisions
+// resume where a piece ran out.
 #include "jbg_context.h"
 #include "jbg_internal.h"
+#include "jbg_tables.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,9 +35,8 @@ int JbigDecoder::Setup(const uint8_t bih[20], uint32_t wantedW, uint32_t wantedH
     if (h.d > 0) {
         n = std::min<int>(HalvingCount(h.yd, wantedH), h.d);
         m_target = h.d - n;
-        // differential layers are not decoded: only the lowest layer, when it
-        // comes first
-        if (m_target != 0 || m_nest.outer != kLayerIdx) return YX_ERR_NOT_AVAILABLE;
+        // a private prediction table is not read
+        if ((h.options & (kDpOn | kDpPriv)) == (kDpOn | kDpPriv)) return YX_ERR_NOT_AVAILABLE;
     }
     m_passesInit = nPasses;
     if (bRequest) {
@@ -53,24 +54,33 @@ int JbigDecoder::Setup(const uint8_t bih[20], uint32_t wantedW, uint32_t wantedH
     // planes are kept whole when the plane loop lies outside the stripe loop
     const int planePos = m_nest.outer == kPlaneIdx ? 0 : m_nest.middle == kPlaneIdx ? 1 : 2;
     const int stripePos = m_nest.outer == kStripeIdx ? 0 : m_nest.middle == kStripeIdx ? 1 : 2;
-    m_whole = h.p > 1 && planePos < stripePos;
+    // layered streams keep every layer whole: each is the next one's context
+    m_whole = (h.p > 1 && planePos < stripePos) || h.d > 0;
     const uint32_t w0 = LayerWidth(0);
     m_bpl = (w0 + 7) / 8;
     const uint64_t lines = (m_whole ? h0 : std::min<uint64_t>(h.l0, h0)) + 2;
-    if (uint64_t{m_bpl} * lines * h.p > kMaxImageBytes) return YX_ERR_NO_MEMORY;
+    uint64_t total = uint64_t{m_bpl} * lines;
+    for (int l = 1; l <= h.d; ++l) total += uint64_t{LayerBpl(l)} * LayerHeight(l);
+    if (total * h.p > kMaxImageBytes) return YX_ERR_NO_MEMORY;
+    const size_t nLayers = static_cast<size_t>(h.d) + 1;
     try {
         m_planes.resize(h.p);
         for (Plane &pl : m_planes) {
             pl.img.assign(static_cast<size_t>(m_bpl * lines), 0);
-            pl.ad.resize(1);
-            pl.states.assign(1, std::vector<uint8_t>(kContexts, 0));
-            pl.ad[0].pStates = pl.states[0].data();
-            pl.ad[0].Start();
-            pl.tx.assign(1, 0);
-            pl.ltp.assign(1, 1);
-            pl.rst.assign(1, 0);
+            pl.ad.resize(nLayers);
+            pl.states.assign(nLayers, std::vector<uint8_t>(kContexts, 0));
+            for (size_t l = 0; l < nLayers; ++l) {
+                pl.ad[l].pStates = pl.states[l].data();
+                pl.ad[l].Start();
+            }
+            pl.tx.assign(nLayers, 0);
+            pl.ltp.assign(nLayers, 1);
+            pl.rst.assign(nLayers, 0);
+            pl.lay.resize(nLayers);
+            for (int l = 1; l <= h.d; ++l)
+                pl.lay[l].assign(static_cast<size_t>(LayerBpl(l)) * LayerHeight(l), 0);
         }
-        m_row.assign(static_cast<size_t>(m_bpl) * h.p + 8, 0);
+        m_row.assign(static_cast<size_t>(LayerBpl(m_target)) * h.p + 8, 0);
         m_zero.assign(m_bpl + 1, 0);
     } catch (...) {
         m_planes.clear();
@@ -95,6 +105,7 @@ uint8_t *JbigDecoder::Line(Plane &pl, uint32_t lineInStripe) {
 // Decodes lines of the current SDE from the piece; used = bytes taken.
 // 1 when the stripe is complete, 0 when more input is needed.
 int JbigDecoder::DecodeLines(const uint8_t *p, size_t n, size_t &used) {
+    if (m_idx[kLayerIdx] > 0) return DecodeDiffLines(p, n, used);
     Plane &pl = m_planes[m_idx[kPlaneIdx]];
     JbigArithDecoder &ad = pl.ad[0];
     ad.pCur = p;
@@ -173,20 +184,25 @@ int JbigDecoder::DecodeLines(const uint8_t *p, size_t n, size_t &used) {
     return m_line >= nl ? 1 : 0;
 }
 
-int JbigDecoder::Deliver(RowSink &out, uint32_t firstLine, uint32_t nLines, uint32_t flags) {
-    const uint32_t P = m_bih.p, w = LayerWidth(0), bpl = m_bpl;
-    const uint32_t h = LayerHeight(0);
+const uint8_t *JbigDecoder::LayerRow(const Plane &pl, uint32_t layer, uint32_t y) const {
+    if (layer > 0) return pl.lay[layer].data() + static_cast<size_t>(y) * LayerBpl(static_cast<int>(layer));
+    const uint32_t rowInBuf = (m_whole ? y : (y % m_bih.l0)) + 2;
+    return pl.img.data() + static_cast<size_t>(rowInBuf) * m_bpl;
+}
+
+int JbigDecoder::Deliver(RowSink &out, uint32_t layer, uint32_t firstLine, uint32_t nLines, uint32_t flags) {
+    const uint32_t P = m_bih.p, w = LayerWidth(static_cast<int>(layer));
+    const uint32_t h = LayerHeight(static_cast<int>(layer));
     for (uint32_t k = 0; k < nLines; ++k) {
         const uint32_t y = firstLine + k;
-        const uint32_t rowInBuf = (m_whole ? y : (y % m_bih.l0)) + 2;
         const uint8_t *row;
         if (P == 1) {
-            row = m_planes[0].img.data() + static_cast<size_t>(rowInBuf) * bpl;
+            row = LayerRow(m_planes[0], layer, y);
         } else {
             uint8_t *dst = m_row.data();
             std::memset(dst, 0, m_row.size());
             const uint8_t *src[32];
-            for (uint32_t q = 0; q < P; ++q) src[q] = m_planes[q].img.data() + static_cast<size_t>(rowInBuf) * bpl;
+            for (uint32_t q = 0; q < P; ++q) src[q] = LayerRow(m_planes[q], layer, y);
             uint64_t bit = 0;
             for (uint32_t x = 0; x < w; ++x) {
                 const uint32_t sh = 7 - (x & 7), jx = x >> 3;
@@ -229,38 +245,47 @@ int JbigDecoder::EndSde(uint8_t marker, RowSink &out) {
     const uint32_t layer = m_idx[kLayerIdx];
     Plane &pl = m_planes[m_idx[kPlaneIdx]];
     const uint32_t stripe = m_idx[kStripeIdx];
-    const uint32_t h0 = LayerHeight(0);
-    const uint32_t first = stripe * m_bih.l0;
-    const uint32_t nl = std::min(m_bih.l0, h0 - first);
+    const uint32_t h0 = LayerHeight(static_cast<int>(layer));
+    const uint32_t first = stripe * StripeLines(static_cast<int>(layer));
+    const uint32_t nl = std::min(StripeLines(static_cast<int>(layer)), h0 - first);
     int st = YX_OK;
     if (static_cast<int>(layer) != m_lastLayer) {
         m_lastLayer = static_cast<int>(layer);
         if (m_passes) --m_passes;
     }
-    if (layer == 0) {
-        const bool lastPlane = m_idx[kPlaneIdx] + 1 == m_bih.p;
+    const bool lastPlane = m_idx[kPlaneIdx] + 1 == m_bih.p;
+    if (m_bih.d == 0) {
         if (!m_whole && lastPlane) {
-            st = Deliver(out, first, nl, READ_FIRST_PASS | READ_LAST_PASS);
+            st = Deliver(out, 0, first, nl, READ_FIRST_PASS | READ_LAST_PASS);
         } else if (m_whole && lastPlane && stripe + 1 == m_stripes) {
-            st = Deliver(out, 0, h0, READ_FIRST_PASS | READ_LAST_PASS);
+            st = Deliver(out, 0, 0, h0, READ_FIRST_PASS | READ_LAST_PASS);
         }
-        if (st != YX_OK) return st;
+    } else if (lastPlane) {
+        // every plane of this stripe and layer is complete
+        if (static_cast<int>(layer) == m_target) {
+            const uint32_t flags = m_target == 0 || m_passesInit == 0 ? READ_FIRST_PASS | READ_LAST_PASS
+                                                                      : READ_LAST_PASS;
+            st = Deliver(out, layer, first, nl, flags);
+        } else if (static_cast<int>(layer) < m_target && m_passes > 0) {
+            st = Deliver(out, layer, first, nl, layer == 0 ? READ_FIRST_PASS : 0u);
+        }
     }
+    if (st != YX_OK) return st;
     // the next stripe of this plane starts from fresh registers
-    pl.rst[0] = marker == kSdRst;
+    pl.rst[layer] = marker == kSdRst;
     if (!m_whole) {
         // the last two lines become the context above the next stripe
         uint8_t *base = pl.img.data();
         for (uint32_t k = 0; k < 2; ++k)
             std::memmove(base + static_cast<size_t>(k) * m_bpl, base + static_cast<size_t>(nl + k) * m_bpl, m_bpl);
     }
-    JbigArithDecoder &ad = pl.ad[0];
+    JbigArithDecoder &ad = pl.ad[layer];
     const bool last = stripe + 1 == m_stripes;
-    if (marker == kSdRst || last) std::memset(pl.states[0].data(), 0, kContexts);
+    if (marker == kSdRst || last) std::memset(pl.states[layer].data(), 0, kContexts);
     ad.Start();
     if (marker == kSdRst) {
-        pl.tx[0] = 0;
-        pl.ltp[0] = 1;
+        pl.tx[layer] = 0;
+        pl.ltp[layer] = 1;
     }
     m_at.clear();
     m_trailing = 0;
@@ -271,8 +296,9 @@ int JbigDecoder::EndSde(uint8_t marker, RowSink &out) {
         m_finished = true;
         return YX_OK;
     }
-    // the lowest layer is all this decoder delivers
-    if (m_idx[kLayerIdx] > static_cast<uint32_t>(m_target)) {
+    // nothing above the target layer is needed once every plane has it
+    if (m_idx[kLayerIdx] > static_cast<uint32_t>(m_target) &&
+        (m_nest.outer == kLayerIdx || m_idx[kPlaneIdx] + 1 == m_bih.p)) {
         m_finished = true;
         return YX_OK;
     }

@@ -1,5 +1,6 @@
 // The JBIG encoder: layer planning, stripe size, and the lowest-layer SDEs
-// with typical prediction and the adaptive template.
+// with typical prediction and the adaptive template. Layered saves:
+// jbg_encode_diff.cpp.
 #include "jbg_context.h"
 #include "jbg_internal.h"
 
@@ -37,9 +38,6 @@ int JbigEncoder::Setup(const EncodeSettings &s) {
         d = std::min(d, dtot);
     }
     if (CeilHalf(w, dtot) < 8 || CeilHalf(h, dtot) < 8) return YX_ERR_PARAMETER;
-    // resolution reduction is not part of this encoder: one layer at the source size
-    if (dtot > 0) return YX_ERR_NOT_AVAILABLE;
-
     uint32_t l0 = h / 35;
     l0 = std::clamp<uint32_t>(l0, 3, 32);
     if ((uint64_t{l0} << dtot) > 128 || (uint64_t{l0} << dtot) > uint64_t{h} + 4) l0 = 3;
@@ -64,8 +62,23 @@ int JbigEncoder::Setup(const EncodeSettings &s) {
     m_bih.my = 0;
     m_bih.order = kILeave | kSMid;
     m_bih.options = kTpdOn | kTpbOn | kDpOn;
+    m_srcW = w;
+    m_srcH = h;
+    if (dtot > 0) {
+        // layered saves hold every resolution whole; the stripe buffers are the lowest layer's
+        m_width = CeilHalf(w, dtot);
+        m_height = CeilHalf(h, dtot);
+        m_bpl = (m_width + 7) / 8;
+        uint64_t total = 0;
+        for (int l = 0; l <= dtot; ++l) total += uint64_t{(CeilHalf(w, dtot - l) + 7) / 8} * CeilHalf(h, dtot - l);
+        if (total * static_cast<uint32_t>(s.p) > kMaxStripeBytes) return YX_ERR_NO_MEMORY;
+    }
     if (uint64_t{m_bpl} * (l0 + 2) * static_cast<uint32_t>(s.p) > kMaxStripeBytes) return YX_ERR_NO_MEMORY;
     try {
+        m_res.assign(dtot > 0 ? s.p : 0, {});
+        for (auto &plane : m_res)
+            for (int l = 0; l <= dtot; ++l)
+                plane.emplace_back(static_cast<size_t>((CeilHalf(w, dtot - l) + 7) / 8) * CeilHalf(h, dtot - l), 0);
         m_tx.assign(s.p, 0);
         m_ltp.assign(s.p, 1);
         m_coders.assign(s.p, JbigArithEncoder{});
@@ -158,9 +171,64 @@ void JbigEncoder::CodeLines(int plane, uint32_t first, uint32_t count, uint32_t 
     m_prevTx = tx;
 }
 
-int JbigEncoder::Encode(RowSource &src, JbigSink &sink) {
+void JbigEncoder::SplitRow(const uint8_t *row, uint32_t width, uint8_t *const *dst) const {
+    const uint32_t P = m_bih.p, bpl = (width + 7) / 8;
+    const uint8_t padMask = static_cast<uint8_t>(0xFF << ((8 - (width & 7)) & 7));
+    if (P == 1) {
+        std::memcpy(dst[0], row, bpl);
+        if (m_invert)
+            for (uint32_t j = 0; j < bpl; ++j) dst[0][j] = static_cast<uint8_t>(~dst[0][j]);
+        dst[0][bpl - 1] &= padMask;
+        return;
+    }
+    uint64_t bit = 0;
+    for (uint32_t x = 0; x < width; ++x) {
+        const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
+        const uint32_t jx = x >> 3;
+        if (P == 8) {
+            const uint32_t v = row[x];
+            for (uint32_t q = 0; q < 8; ++q)
+                if ((v >> q) & 1u) dst[q][jx] |= mask;
+            continue;
+        }
+        // the pixel's bits, most significant first, go to planes P-1 .. 0
+        for (int q = static_cast<int>(P) - 1; q >= 0; --q, ++bit)
+            if ((row[bit >> 3] >> (7 - (bit & 7))) & 1u) dst[q][jx] |= mask;
+    }
+}
+
+// The lowest-layer SDEs of one stripe, every plane, from the stripe buffers.
+void JbigEncoder::CodeLowestStripe(uint32_t s, JbigSink &sink) {
     const uint32_t P = m_bih.p, bpl = m_bpl, l0 = m_bih.l0;
-    const uint8_t padMask = static_cast<uint8_t>(0xFF << ((8 - (m_width & 7)) & 7));
+    const uint32_t first = s * l0;
+    const uint32_t count = std::min(l0, m_height - first);
+    for (uint32_t q = 0; q < P; ++q) {
+        JbigArithEncoder &ae = m_coders[q];
+        ae.Start(s > 0);
+        if (s == 0) m_tx[q] = 0;
+        m_prevTx = m_tx[q];
+        const uint32_t yat = DecideAt(static_cast<int>(q), first, count);
+        if (yat < count) {
+            const uint8_t at[8] = {kEsc, kAtMove, static_cast<uint8_t>(yat >> 24), static_cast<uint8_t>(yat >> 16),
+                                   static_cast<uint8_t>(yat >> 8), static_cast<uint8_t>(yat), m_tx[q], 0};
+            sink.Write(at, sizeof at);
+        }
+        CodeLines(static_cast<int>(q), first, count, yat, sink);
+        ae.Flush(sink);
+        sink.Put(kEsc);
+        sink.Put(kSdNorm);
+        if (sink.nStatus != YX_OK) return;
+        // the last two lines stay as the context of the next stripe
+        std::vector<uint8_t> &buf = m_planes[q];
+        for (uint32_t k = 0; k < 2; ++k)
+            std::memmove(buf.data() + static_cast<size_t>(k) * bpl, buf.data() + static_cast<size_t>(count + k) * bpl,
+                         bpl);
+    }
+}
+
+int JbigEncoder::Encode(RowSource &src, JbigSink &sink) {
+    if (m_dtot > 0) return EncodeLayered(src, sink);
+    const uint32_t P = m_bih.p, bpl = m_bpl, l0 = m_bih.l0;
     for (uint32_t s = 0; s < m_stripes; ++s) {
         const uint32_t first = s * l0;
         const uint32_t count = std::min(l0, m_height - first);
@@ -174,53 +242,12 @@ int JbigEncoder::Encode(RowSource &src, JbigSink &sink) {
             const uint8_t *row = nullptr;
             const int st = src.Row(first + i, row);
             if (st != YX_OK) return st;
-            if (P == 1) {
-                uint8_t *dst = m_planes[0].data() + static_cast<size_t>(i + 2) * bpl;
-                std::memcpy(dst, row, bpl);
-                if (m_invert)
-                    for (uint32_t j = 0; j < bpl; ++j) dst[j] = static_cast<uint8_t>(~dst[j]);
-                dst[bpl - 1] &= padMask;
-            } else {
-                uint8_t *dst[32];
-                for (uint32_t q = 0; q < P; ++q) dst[q] = m_planes[q].data() + static_cast<size_t>(i + 2) * bpl;
-                uint64_t bit = 0;
-                for (uint32_t x = 0; x < m_width; ++x) {
-                    const uint8_t mask = static_cast<uint8_t>(0x80u >> (x & 7));
-                    const uint32_t jx = x >> 3;
-                    if (P == 8) {
-                        const uint32_t v = row[x];
-                        for (uint32_t q = 0; q < 8; ++q)
-                            if ((v >> q) & 1u) dst[q][jx] |= mask;
-                        continue;
-                    }
-                    // the pixel's bits, most significant first, go to planes P-1 .. 0
-                    for (int q = static_cast<int>(P) - 1; q >= 0; --q, ++bit)
-                        if ((row[bit >> 3] >> (7 - (bit & 7))) & 1u) dst[q][jx] |= mask;
-                }
-            }
+            uint8_t *dst[32];
+            for (uint32_t q = 0; q < P; ++q) dst[q] = m_planes[q].data() + static_cast<size_t>(i + 2) * bpl;
+            SplitRow(row, m_width, dst);
         }
-        for (uint32_t q = 0; q < P; ++q) {
-            JbigArithEncoder &ae = m_coders[q];
-            ae.Start(s > 0);
-            if (s == 0) m_tx[q] = 0;
-            m_prevTx = m_tx[q];
-            const uint32_t yat = DecideAt(static_cast<int>(q), first, count);
-            if (yat < count) {
-                const uint8_t at[8] = {kEsc, kAtMove, static_cast<uint8_t>(yat >> 24), static_cast<uint8_t>(yat >> 16),
-                                       static_cast<uint8_t>(yat >> 8), static_cast<uint8_t>(yat), m_tx[q], 0};
-                sink.Write(at, sizeof at);
-            }
-            CodeLines(static_cast<int>(q), first, count, yat, sink);
-            ae.Flush(sink);
-            sink.Put(kEsc);
-            sink.Put(kSdNorm);
-            if (sink.nStatus != YX_OK) return sink.nStatus;
-            // the last two lines stay as the context of the next stripe
-            std::vector<uint8_t> &buf = m_planes[q];
-            for (uint32_t k = 0; k < 2; ++k)
-                std::memmove(buf.data() + static_cast<size_t>(k) * bpl, buf.data() + static_cast<size_t>(count + k) * bpl,
-                             bpl);
-        }
+        CodeLowestStripe(s, sink);
+        if (sink.nStatus != YX_OK) return sink.nStatus;
     }
     sink.Drain();
     return sink.nStatus;

@@ -85,6 +85,10 @@ public:
 
 private:
     int EncodeStripe(uint32_t stripe, JbigSink &sink);
+    int EncodeLayered(RowSource &src, JbigSink &sink);
+    void SplitRow(const uint8_t *row, uint32_t width, uint8_t *const *dst) const;
+    void CodeLowestStripe(uint32_t stripe, JbigSink &sink);
+    void CodeDiffStripe(int plane, int layer, uint32_t stripe, JbigSink &sink);
     void CodeLines(int plane, uint32_t first, uint32_t count, uint32_t yat, JbigSink &sink);
     uint32_t DecideAt(int plane, uint32_t first, uint32_t count);
 
@@ -99,6 +103,10 @@ private:
     std::vector<std::vector<uint8_t>> m_planes; // per plane: 2 context lines + one stripe
     std::vector<uint8_t> m_ltp;                 // per plane: the previous line was not typical
     uint32_t m_prevTx = 0;
+    // layered saves: every resolution of every plane, whole (index by halvings
+    // left: 0 = the lowest layer, m_dtot = the source)
+    std::vector<std::vector<std::vector<uint8_t>>> m_res;
+    uint32_t m_srcW = 0, m_srcH = 0;
 };
 
 // ---- decoder ---------------------------------------------------------------------
@@ -134,13 +142,17 @@ private:
         std::vector<uint8_t> tx;           // per layer
         std::vector<uint8_t> ltp;          // per layer: previous line not typical
         std::vector<uint8_t> rst;          // per layer: previous stripe ended with SDRST
+        std::vector<std::vector<uint8_t>> lay; // layers above 0, whole (index by layer)
     };
     int DecodeLines(const uint8_t *p, size_t n, size_t &used);
+    int DecodeDiffLines(const uint8_t *p, size_t n, size_t &used);
     int EndSde(uint8_t marker, RowSink &out);
-    int Deliver(RowSink &out, uint32_t firstLine, uint32_t nLines, uint32_t flags);
+    int Deliver(RowSink &out, uint32_t layer, uint32_t firstLine, uint32_t nLines, uint32_t flags);
+    const uint8_t *LayerRow(const Plane &pl, uint32_t layer, uint32_t y) const;
     bool Advance();
     uint32_t LayerWidth(int layer) const { return CeilHalf(m_bih.xd, m_bih.d - layer); }
     uint32_t LayerHeight(int layer) const { return CeilHalf(m_bih.yd, m_bih.d - layer); }
+    uint32_t LayerBpl(int layer) const { return (LayerWidth(layer) + 7) / 8; }
     uint32_t StripeLines(int layer) const { return m_bih.l0 << layer; }
     // row of the plane image that holds line y of the current layer
     uint8_t *Line(Plane &pl, uint32_t lineInStripe);

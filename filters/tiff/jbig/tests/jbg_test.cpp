@@ -665,10 +665,108 @@ TEST_F(JbigTest, LoadResolutionPicksTheLayer) {
     const Bits low = LoadAsBits(name, &st);
     EXPECT_EQ(st, YX_OK);
     EXPECT_TRUE(low.v == ReadPbmBits(Path("big.low.pbm")).v);
-    // layers above the lowest are not decoded: a clear status
+    // no wanted size: the top layer, the picture coded
     ASSERT_EQ(Y_SetLoadResolution(FILE_JBIG, 0, 0), YX_OK);
-    LoadAsBits(name, &st);
-    EXPECT_EQ(st, YX_ERR_NOT_AVAILABLE);
+    const Bits top = LoadAsBits(name, &st);
+    EXPECT_EQ(st, YX_OK);
+    EXPECT_TRUE(top.v == src.v);
+}
+
+} // namespace
+
+namespace {
+
+// Every layer of jbigkit's layered files loads as jbgtopbm -x / -y decodes it:
+// resolution reduction, typical and deterministic prediction of the
+// differential layers, stripes, orders and resets.
+TEST_F(JbigTest, EveryLayerOfLayeredFiles) {
+    const char *kOptions[] = {"-d 1 -p 0 -m 0", "-d 1 -p 0", "-d 1 -p 16", "-d 1 -p 4", "-d 1",
+                              "-d 2 -s 2",      "-d 3 -s 1", "-d 3 -h 2", "-d 2 -r",   "-d 2 -p 92",
+                              "-d 2 -o 2",      "-d 2 -c",   "-d 2 -m 0 -p 20"};
+    struct Size {
+        int w, h;
+        unsigned seed;
+    };
+    for (const Size sz : {Size{100, 70, 81}, Size{97, 61, 82}}) {
+        const Bits src = TextPage(sz.w, sz.h, sz.seed);
+        WritePbm(Path("m.pbm"), src);
+        for (const char *opt : kOptions) {
+            SCOPED_TRACE(std::string(opt) + " " + std::to_string(sz.w) + "x" + std::to_string(sz.h));
+            Sh(std::string("pbmtojbg ") + opt + " " + Path("m.pbm") + " " + Path("m.jbg"));
+            const std::vector<uint8_t> f = ReadFile(Path("m.jbg"));
+            ASSERT_GE(f.size(), 20u);
+            yx::jbg::Bih bih;
+            yx::jbg::ParseBih(f.data(), bih);
+            const int d = bih.d;
+            for (int l = 0; l <= d; ++l) {
+                SCOPED_TRACE("layer " + std::to_string(l));
+                const int lw = static_cast<int>(yx::jbg::CeilHalf(bih.xd, d - l));
+                const int lh = static_cast<int>(yx::jbg::CeilHalf(bih.yd, d - l));
+                Sh("jbgtopbm -x " + std::to_string(lw) + " -y " + std::to_string(lh) + " " + Path("m.jbg") + " " +
+                   Path("m.kit.pbm"));
+                const Bits kit = ReadPbmBits(Path("m.kit.pbm"));
+                ASSERT_EQ(kit.w, lw);
+                ASSERT_EQ(kit.h, lh);
+                std::vector<uint8_t> out(kit.v.size() + 8, 0xAA);
+                EXPECT_EQ(LoadBuffer()(f.data(), static_cast<uint32_t>(f.size()), out.data(),
+                                       static_cast<uint32_t>(kit.v.size()), lw, lh, nullptr, nullptr, nullptr),
+                          YX_OK);
+                EXPECT_EQ(out[kit.v.size()], 0xAA);
+                out.resize(kit.v.size());
+                EXPECT_TRUE(out == kit.v);
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Layered saves: jbgtopbm decodes every layer of ours as it decodes the same
+// layer of pbmtojbg's file (the same reduction), and the top layer is the
+// picture; a wanted size of half the bitmap writes one layer at half size.
+TEST_F(JbigTest, LayeredSavesDecodeInJbgtopbm) {
+    struct Case {
+        int w, h;
+        uint32_t count;
+        int ww, wh;
+        int d, dtot;
+    };
+    for (const Case c : {Case{100, 70, 3, 100, 70, 2, 2}, Case{97, 61, 2, 0, 0, 1, 1}, Case{203, 157, 1, 102, 0, 0, 1},
+                         Case{131, 90, 2, 66, 45, 1, 2}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " count " + std::to_string(c.count));
+        const Bits src = TextPage(c.w, c.h, 90 + c.count);
+        WritePbm(Path("s.pbm"), src);
+        struct_YORL_Bitmap bmp;
+        Y_InitBitmap(&bmp, 0, 0, 0);
+        _LOADFILEOPTION opt;
+        Y_GetDefaultLoadFileOption(&opt);
+        ASSERT_EQ(Y_LoadBitmap(Path("s.pbm").c_str(), &bmp, 1, ORDER_BGR, &opt, nullptr), YX_OK);
+        std::vector<DIMENSION> dims(c.count, DIMENSION{c.ww, c.wh});
+        ASSERT_EQ(Y_SetSaveResolution(c.count, dims.data()), YX_OK);
+        const int st = Y_SaveBitmap(Path("s.jbg").c_str(), &bmp, FILE_JBIG, 1, 0, nullptr);
+        Y_SetSaveResolution(0, nullptr);
+        Y_FreeBitmap(&bmp);
+        ASSERT_EQ(st, YX_OK);
+        const std::vector<uint8_t> f = ReadFile(Path("s.jbg"));
+        ASSERT_GE(f.size(), 20u);
+        EXPECT_EQ(f[1], c.d);
+        Sh("pbmtojbg -d " + std::to_string(c.dtot) + " " + Path("s.pbm") + " " + Path("k.jbg"));
+        for (int l = 0; l <= c.d; ++l) {
+            SCOPED_TRACE("layer " + std::to_string(l));
+            const uint32_t lw = yx::jbg::CeilHalf(static_cast<uint32_t>(c.w), c.dtot - l);
+            const uint32_t lh = yx::jbg::CeilHalf(static_cast<uint32_t>(c.h), c.dtot - l);
+            const std::string xy = " -x " + std::to_string(lw) + " -y " + std::to_string(lh) + " ";
+            Sh("jbgtopbm" + xy + Path("s.jbg") + " " + Path("s.ours.pbm"));
+            Sh("jbgtopbm" + xy + Path("k.jbg") + " " + Path("s.kit.pbm"));
+            const Bits ours = ReadPbmBits(Path("s.ours.pbm")), kit = ReadPbmBits(Path("s.kit.pbm"));
+            EXPECT_EQ(ours.w, static_cast<int>(lw));
+            EXPECT_EQ(ours.h, static_cast<int>(lh));
+            EXPECT_TRUE(ours.v == kit.v);
+            if (l == c.dtot) EXPECT_TRUE(ours.v == src.v);
+        }
+    }
 }
 
 } // namespace

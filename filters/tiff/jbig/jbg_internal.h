@@ -74,8 +74,7 @@ struct EncodeSettings {
 class JbigEncoder {
 public:
     ~JbigEncoder();
-    // 1, -13 image too small or unusable stripes, -16 a layer plan this
-    // encoder cannot write, -1.
+    // 1, -13 image too small or unusable stripes, -1.
     int Setup(const EncodeSettings &s);
     const Bih &Header() const { return m_bih; }
     int Dtot() const { return m_dtot; }
@@ -122,7 +121,8 @@ struct RowSink {
 class JbigDecoder {
 public:
     ~JbigDecoder();
-    // From the header: 1, -9, -16, -1. nPasses as the load options give it
+    // From the header: 1, -9, -16 (layers below DL missing, a private
+    // prediction table, HITOLO or SEQ with layers), -1. nPasses as the load options give it
     // (0 without a load request).
     int Setup(const uint8_t bih[20], uint32_t wantedW, uint32_t wantedH, int32_t nPasses, bool bRequest);
     void SetGray(bool b) { m_gray = b; }

@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Bih h;
     ParseBih(bih, h);
     if (uint64_t{h.xd} * h.yd * h.p > (uint64_t{1} << 26)) return 0; // keep runs small
+    // bit 7 of the first byte asks for the top layer, else the lowest
+    const bool top = (data[0] & 0x80) != 0;
     JbigDecoder dec;
-    if (dec.Setup(bih, 0, 0, -1, false) != 1) return 0;
+    if (dec.Setup(bih, top ? h.xd : 0, top ? h.yd : 0, -1, false) != 1) return 0;
     Discard out;
     const uint8_t *p = data + 21;
     size_t left = size - 21;

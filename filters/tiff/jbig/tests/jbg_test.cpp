@@ -770,3 +770,61 @@ TEST_F(JbigTest, LayeredSavesDecodeInJbgtopbm) {
 }
 
 } // namespace
+
+namespace {
+
+// Multi-plane layered files: every layer loads as jbgtopbm decodes it, and a
+// layered 8-bit save loads back to the picture.
+TEST_F(JbigTest, MultiPlaneLayers) {
+    const int w = 67, h = 45;
+    const std::vector<uint8_t> pic = GrayPicture(w, h, 15);
+    WritePgm(Path("ml.pgm"), w, h, 15, pic);
+    for (const char *opt : {"-d 2", "-d 1 -b -o 2", "-d 1 -o 0 -s 3"}) {
+        SCOPED_TRACE(opt);
+        Sh(std::string("pbmtojbg ") + opt + " " + Path("ml.pgm") + " " + Path("ml.jbg"));
+        const std::vector<uint8_t> f = ReadFile(Path("ml.jbg"));
+        ASSERT_GE(f.size(), 20u);
+        yx::jbg::Bih bih;
+        yx::jbg::ParseBih(f.data(), bih);
+        // jbgtopbm decodes a plane-first file only whole
+        const int lowest = (bih.order & 7) == 0 ? bih.d : 0;
+        for (int l = lowest; l <= bih.d; ++l) {
+            SCOPED_TRACE("layer " + std::to_string(l));
+            const int lw = static_cast<int>(yx::jbg::CeilHalf(bih.xd, bih.d - l));
+            const int lh = static_cast<int>(yx::jbg::CeilHalf(bih.yd, bih.d - l));
+            Sh("jbgtopbm -x " + std::to_string(lw) + " -y " + std::to_string(lh) + " " + Path("ml.jbg") + " " +
+               Path("ml.kit.pgm"));
+            int ow = 0, oh = 0, mv = 0, gw = 0, gh = 0, st = 0;
+            std::vector<uint8_t> kit;
+            ASSERT_TRUE(ReadNetpbm(Path("ml.kit.pgm"), ow, oh, mv, kit));
+            ASSERT_EQ(Y_SetLoadResolution(FILE_JBIG, lw, lh), YX_OK);
+            const std::vector<uint8_t> ours = LoadGray(Path("ml.jbg"), gw, gh, &st);
+            ASSERT_EQ(Y_SetLoadResolution(FILE_JBIG, 0, 0), YX_OK);
+            ASSERT_EQ(st, YX_OK);
+            ASSERT_EQ(gw, ow);
+            ASSERT_EQ(gh, oh);
+            bool same = true;
+            for (size_t i = 0; i < kit.size(); ++i) same = same && ours[i] == static_cast<uint8_t>(kit[i] * 255 / mv);
+            EXPECT_TRUE(same);
+        }
+    }
+    const std::vector<uint8_t> pic8 = GrayPicture(w, h, 255);
+    WritePgm(Path("ml8.pgm"), w, h, 255, pic8);
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    _LOADFILEOPTION opt;
+    Y_GetDefaultLoadFileOption(&opt);
+    ASSERT_EQ(Y_LoadBitmap(Path("ml8.pgm").c_str(), &bmp, 8, ORDER_BGR, &opt, nullptr), YX_OK);
+    const DIMENSION dims[2] = {{w, h}, {w, h}};
+    ASSERT_EQ(Y_SetSaveResolution(2, dims), YX_OK);
+    const int saved = Y_SaveBitmap(Path("ml8.jbg").c_str(), &bmp, FILE_JBIG, 8, 0, nullptr);
+    Y_SetSaveResolution(0, nullptr);
+    Y_FreeBitmap(&bmp);
+    ASSERT_EQ(saved, YX_OK);
+    EXPECT_EQ(ReadFile(Path("ml8.jbg"))[1], 1);
+    int lw = 0, lh = 0, st = 0;
+    EXPECT_TRUE(LoadGray(Path("ml8.jbg"), lw, lh, &st) == pic8);
+    EXPECT_EQ(st, YX_OK);
+}
+
+} // namespace

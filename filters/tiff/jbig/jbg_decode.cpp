@@ -196,8 +196,13 @@ int JbigDecoder::Deliver(RowSink &out, uint32_t layer, uint32_t firstLine, uint3
     for (uint32_t k = 0; k < nLines; ++k) {
         const uint32_t y = firstLine + k;
         const uint8_t *row;
-        if (P == 1) {
+        if (P == 1 && static_cast<int>(layer) == m_target) {
             row = LayerRow(m_planes[0], layer, y);
+        } else if (P == 1) {
+            // a lower layer's row, padded to the target's row size for the reader
+            std::memset(m_row.data(), 0, m_row.size());
+            std::memcpy(m_row.data(), LayerRow(m_planes[0], layer, y), LayerBpl(static_cast<int>(layer)));
+            row = m_row.data();
         } else {
             uint8_t *dst = m_row.data();
             std::memset(dst, 0, m_row.size());

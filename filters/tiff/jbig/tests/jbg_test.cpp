@@ -670,6 +670,16 @@ TEST_F(JbigTest, LoadResolutionPicksTheLayer) {
     const Bits top = LoadAsBits(name, &st);
     EXPECT_EQ(st, YX_OK);
     EXPECT_TRUE(top.v == src.v);
+    // every pass delivered, lowest layer first: the last one is the picture
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    _LOADFILEOPTION opt;
+    Y_GetDefaultLoadFileOption(&opt);
+    opt.Passes = -1;
+    ASSERT_EQ(Y_LoadBitmap(name.c_str(), &bmp, 1, ORDER_BGR, &opt, nullptr), YX_OK);
+    EXPECT_EQ(bmp.nWidth, 1000);
+    EXPECT_EQ(bmp.nHeight, 800);
+    Y_FreeBitmap(&bmp);
 }
 
 } // namespace

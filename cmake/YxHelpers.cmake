@@ -21,16 +21,24 @@ endfunction()
 # third of a test file's compile time, the largest share of a fresh build.
 function(yx_add_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  # Optimised builds compile test code at -O1 with line tables only: half the
+  # time of -O2 -g for what the tests' own code needs (the code under test keeps
+  # its flags). The precompiled header is made with the same options.
+  set(opts -Wno-dangling-else)
+  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+    list(APPEND opts -O1 -g1)
+  endif()
   if(NOT TARGET yx_gtest_pch)
     add_executable(yx_gtest_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/gtest_pch.cpp)
     target_link_libraries(yx_gtest_pch PRIVATE GTest::gtest)
     target_precompile_headers(yx_gtest_pch PRIVATE <gtest/gtest.h>)
+    target_compile_options(yx_gtest_pch PRIVATE ${opts})
   endif()
   add_executable(${name} ${A_SOURCES})
   target_precompile_headers(${name} REUSE_FROM yx_gtest_pch)
-  # from a precompiled header the assertion macros lose their system-header
-  # standing, and g++ then flags `if (c) EXPECT_...;`, which they make safe
-  target_compile_options(${name} PRIVATE -Wno-dangling-else)
+  # -Wno-dangling-else: from a precompiled header the assertion macros lose
+  # their system-header standing, and g++ then flags `if (c) EXPECT_...;`
+  target_compile_options(${name} PRIVATE ${opts})
   target_link_libraries(${name} PRIVATE GTest::gtest GTest::gtest_main ${A_LINKS})
   target_compile_definitions(${name} PRIVATE
     YX_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"

@@ -78,8 +78,8 @@ def codes():
     return table
 
 
-def write(spec):
-    out, pnm, *rest = spec.split(':')
+def write(arg):
+    out, pnm, *rest = arg.split(':')
     w, h, bits, nc, sel, restart_rows = map(int, rest)
     planes = picture(w, h, bits, nc)
     huff = codes()

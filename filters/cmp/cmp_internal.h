@@ -475,6 +475,8 @@ int CmpParseHeader(YorlCmpThreadData &t, CmpCodecParams &p);
 // ---- CMP stream header -------------------------------------------------------------
 int CmpReadFileHeader(YorlCmpThreadData &t, CmpCodecParams &p);
 int CmpReadHeaderStamp(YorlCmpThreadData &t, CmpCodecParams &p);
+// A raw frame (flag 0x200000): needs the raw description in the params.
+int CmpReadRawHeader(YorlCmpThreadData &t, CmpCodecParams &p);
 void CmpSetScrambleRange(YorlCmpThreadData &t, int32_t nStart, int32_t nLength);
 void CmpUnscramble(const YorlCmpThreadData &t, uint8_t *p, int32_t nStreamOffset, int32_t n);
 // Scales a base table (natural order) by a stored quality into zig-zag order.

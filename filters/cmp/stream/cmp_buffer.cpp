@@ -218,7 +218,8 @@ namespace {
 // decoded row y into destination row 2y + 1 (the second field of a frame);
 // otherwise a stream of at most half the destination's height fills every
 // row pair.
-int DecodeStream(YorlCmpThreadData &t, const uint8_t *in, int32_t n, int nFormat, std::vector<uint8_t *> &dest,
+int DecodeStream(YorlCmpThreadData &t, const uint8_t *in, int32_t n, int nFormat, const uint8_t *pRaw,
+                 std::vector<uint8_t *> &dest,
                  int32_t nDestWidth, int32_t nDestHeight, int32_t nDestBits, int nField, CmpCodecParams *pOut) {
     t.hFile = -1;
     t.pSourceBlock = in;
@@ -230,7 +231,12 @@ int DecodeStream(YorlCmpThreadData &t, const uint8_t *in, int32_t n, int nFormat
         t.pSourceBlock = nullptr;
         return status;
     }
-    p.nStreamKind = (nFormat == FILE_CMP || nFormat == FILE_YORL) ? kKindCmp : kKindJpeg;
+    const bool raw = nFormat == -5 || nFormat == -20;
+    p.nStreamKind = (raw || nFormat == FILE_CMP || nFormat == FILE_YORL) ? kKindCmp : kKindJpeg;
+    if (raw) {
+        p.uFlags |= kFlagMotion;
+        p.pRawDescription = pRaw;
+    }
     p.nPage = 1;
     p.nPasses = 1;
     p.nMemoryBudget = INT_MAX;
@@ -304,8 +310,8 @@ extern "C" YX_EXPORT int fltLoadBuffer(const void *pInput, uint32_t uInputSize, 
         else if (uInputSize >= 2 && ((in[0] == 'I' && in[1] == 'I') || (in[0] == 'M' && in[1] == 'M'))) return kErrFormat;
         else nFormat = FILE_JFIF;
     }
-    // raw CMP frames come with their description; that reader is not here yet
-    if (nFormat == -5 || nFormat == -20) return pRawDescription ? kErrUnsupported : kErrFormat;
+    // raw CMP frames come with their description
+    if ((nFormat == -5 || nFormat == -20) && !pRawDescription) return kErrFormat;
     YorlCmpThreadData *t = CmpThread();
     if (!t) return kErrNoMemory;
     if (t->nMode != 0 || t->dec.nPhase != 0 || t->compress.bActive) return kErrBusy;
@@ -314,14 +320,16 @@ extern "C" YX_EXPORT int fltLoadBuffer(const void *pInput, uint32_t uInputSize, 
     std::vector<uint8_t *> dest = RowPointers(static_cast<uint8_t *>(pDest), nDestHeight,
                                               Stride(nDestWidth, nDestBits), mode & 2);
     CmpCodecParams p;
-    int status = DecodeStream(*t, in, size, nFormat, dest, nDestWidth, nDestHeight, nDestBits, 0, &p);
+    const auto *desc = static_cast<const uint8_t *>(pRawDescription);
+    int status = DecodeStream(*t, in, size, nFormat, desc, dest, nDestWidth, nDestHeight, nDestBits, 0, &p);
     // a first field: the second one follows in the same buffer
     const bool firstField = (p.uFlags & kFlagField1) && !(p.uFlags & kFlagField2) && (p.uFlags & kFlagMotion);
     if (status == kCmpOk && firstField && !(uMode & 0x80000000u)) {
         const int32_t at = SecondFieldStart(in, size, p.nFieldSize);
         if (at > 0) {
             CmpCodecParams second;
-            status = DecodeStream(*t, in + at, size - at, nFormat, dest, nDestWidth, nDestHeight, nDestBits, 2, &second);
+            status = DecodeStream(*t, in + at, size - at, nFormat, desc, dest, nDestWidth, nDestHeight, nDestBits, 2,
+                                  &second);
         }
     }
     return status == kCmpOk ? YX_OK : status;

@@ -173,7 +173,7 @@ int CmpParseHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
     }
     int status;
     switch (a.nStreamKind) {
-    case kKindCmp: status = CmpReadFileHeader(t, a); break;
+    case kKindCmp: status = (a.uFlags & kFlagMotion) ? CmpReadRawHeader(t, a) : CmpReadFileHeader(t, a); break;
     case kKindJpeg: status = CmpReadJpegHeader(t, a); break;
     case kKindJpegTiff: case kKindCmpTiff: status = TifParseHeader(t, a); break;
     default: status = kErrFormat; break;

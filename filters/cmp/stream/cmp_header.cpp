@@ -49,6 +49,42 @@ int ColourByte(uint8_t c, int *pRow) {
     }
 }
 
+// Sampling, pixel description and the default tables scaled by the
+// quality already in the params: what a colour byte's row selects.
+int SetLayout(YorlCmpThreadData &t, CmpCodecParams &p, int row) {
+    int status;
+    const int kind = row == 0 ? 0 : 2;
+    p.nSamplingRow = row;
+    p.nColourKind = kind;
+    p.nComponents = kColourKinds[kind].nComponents;
+    for (int i = 0; i < 4; ++i) {
+        p.nHFactor[i] = t.sampling[row].h[i];
+        p.nVFactor[i] = t.sampling[row].v[i];
+    }
+    std::memcpy(p.nPixelDesc, kColourKinds[kind].desc, sizeof(p.nPixelDesc));
+    p.nStreamKind = kKindCmp;
+    p.nBitsPerSample = 8;
+
+    const CmpDefaultSet &set = CmpDefaultTables(row);
+    t.nDefaultRow = row;
+    for (int i = 0; i < set.nComponents && i < 4; ++i) {
+        if (i < 3 && set.quant[i]) {
+            status = CmpScaleQuant(set.quant[i], p.nQuality, t.aCmpQuant[i]);
+            if (status != kCmpOk) return status;
+            p.pQuant[i] = t.aCmpQuant[i];
+        }
+        p.pDcTable[i] = const_cast<uint8_t *>(set.dc[i]);
+        p.pAcTable[i] = const_cast<uint8_t *>(set.ac[i]);
+    }
+    for (int i = 0; i < set.nComponents && i < 4; ++i) {
+        t.marker.aQuantSel[i] = i;
+        t.marker.aId[i] = i + 1;
+    }
+    t.marker.nFrameComponents = p.nComponents;
+    t.marker.nPrecision = 8;
+    return kCmpOk;
+}
+
 } // namespace
 
 // The postage stamp behind a stream or page header: handed to the caller's
@@ -82,38 +118,11 @@ int CmpReadFileHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
     }
     int row;
     if (ColourByte(h[6], &row) != kCmpOk || h[20] == 1) return kErrFormat;
-    const int kind = row == 0 ? 0 : 2;
-    p.nSamplingRow = row;
-    p.nColourKind = kind;
-    p.nComponents = kColourKinds[kind].nComponents;
-    for (int i = 0; i < 4; ++i) {
-        p.nHFactor[i] = t.sampling[row].h[i];
-        p.nVFactor[i] = t.sampling[row].v[i];
-    }
-    std::memcpy(p.nPixelDesc, kColourKinds[kind].desc, sizeof(p.nPixelDesc));
     p.nWidth = h[16] | h[17] << 8;
     const int32_t height = h[18] | h[19] << 8;
     p.nQuality = h[22] | h[23] << 8;
-    p.nStreamKind = kKindCmp;
-    p.nBitsPerSample = 8;
-
-    const CmpDefaultSet &set = CmpDefaultTables(row);
-    t.nDefaultRow = row;
-    for (int i = 0; i < set.nComponents && i < 4; ++i) {
-        if (i < 3 && set.quant[i]) {
-            status = CmpScaleQuant(set.quant[i], p.nQuality, t.aCmpQuant[i]);
-            if (status != kCmpOk) return status;
-            p.pQuant[i] = t.aCmpQuant[i];
-        }
-        p.pDcTable[i] = const_cast<uint8_t *>(set.dc[i]);
-        p.pAcTable[i] = const_cast<uint8_t *>(set.ac[i]);
-    }
-    for (int i = 0; i < set.nComponents && i < 4; ++i) {
-        t.marker.aQuantSel[i] = i;
-        t.marker.aId[i] = i + 1;
-    }
-    t.marker.nFrameComponents = p.nComponents;
-    t.marker.nPrecision = 8;
+    status = SetLayout(t, p, row);
+    if (status != kCmpOk) return status;
 
     if (h[5] & 0x10) {
         status = CmpReadHeaderStamp(t, p);
@@ -152,6 +161,57 @@ int CmpReadFileHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
         p.nYDensity = yd;
     }
     p.nPage = 1;
+    return kCmpOk;
+}
+
+
+// A raw frame: a 4-byte length (form 0x10) or the 8-byte header (form 0x20)
+// and the entropy-coded data; size and, for form 0x10, colour and quality
+// come from the caller's 20-byte description.
+int CmpReadRawHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
+    const uint8_t *d = p.pRawDescription;
+    auto le32 = [](const uint8_t *q) {
+        return static_cast<int32_t>(q[0] | q[1] << 8 | q[2] << 16 | static_cast<uint32_t>(q[3]) << 24);
+    };
+    if (!d || le32(d) < 20) return kErrFormat;
+    const int32_t width = le32(d + 4), height = le32(d + 8);
+    const uint8_t form = d[19];
+    if (form > 0x20) return kErrFormat;
+    // sizes the stream itself would never carry
+    if (width <= 0 || height <= 0 || width > 65535 || height > 65535) return kErrFormat;
+    uint8_t h[8] = {};
+    const int32_t headerSize = form == 0x20 ? 8 : 4;
+    int status = CmpReaderRead(t, h, headerSize);
+    if (status != kCmpOk) return status;
+    const int32_t length = le32(h);
+    if (length < headerSize) return kErrFormat;
+    // the whole frame must lie in the caller's memory
+    if (t.pSourceBlock) {
+        if (length > t.nSourceSize) return kErrDry;
+        t.nSourceSize = length;
+    }
+    uint8_t field = 0, colour = d[18];
+    p.nQuality = d[16] | d[17] << 8;
+    if (form == 0x20) {
+        field = h[4];
+        colour = h[5];
+        p.nQuality = h[6] | h[7] << 8;
+        p.uFlags |= kFlagRawForm20;
+    }
+    int row;
+    if (ColourByte(colour, &row) != kCmpOk) return kErrFormat;
+    if (field & 0x02) p.uFlags |= kFlagField1;
+    if (field & 0x04) p.uFlags |= kFlagField2;
+    p.uFlags |= kFlagMotion;
+    p.nFieldSize = p.nFieldSizeLessPadding = length;
+    status = SetLayout(t, p, row);
+    if (status != kCmpOk) return status;
+    p.nWidth = width;
+    p.bLineHalved = (colour & 0x80) ? 1 : 0;
+    p.nFullHeight = height;
+    if (!p.bLineHalved) p.nHeight = height;
+    else p.nHeight = (field & 0x04) && !(field & 0x02) ? height / 2 : (height + 1) / 2;
+    CmpSetScrambleRange(t, form == 0x10 ? 4 : 8, length - 4);
     return kCmpOk;
 }
 

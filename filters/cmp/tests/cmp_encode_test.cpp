@@ -905,6 +905,90 @@ TEST(SaveBuffer, TwoFieldsComeBackInterlaced) {
     for (int y = 0; y < h; ++y) ASSERT_NEAR(back[static_cast<size_t>(y) * w * 3], 30, 2) << "row " << y;
 }
 
+// Raw frames: what fltSaveBuffer writes as a raw frame loads back with its
+// description to the pixels of the same picture as a CMP stream.
+class RawFrame : public ::testing::TestWithParam<int> {
+protected:
+    static constexpr int kW = 48, kH = 32;
+    int bits() const { return GetParam(); }
+    std::vector<uint8_t> Rows() const { return Picture(kW, kH, bits() / 8, 777); }
+    std::vector<uint8_t> Save(uint32_t flags) const {
+        const std::vector<uint8_t> rows = Rows();
+        BITMAPINFOHEADER bi{};
+        bi.biSize = 40;
+        bi.biWidth = kW;
+        bi.biHeight = -kH;
+        bi.biBitCount = static_cast<uint16_t>(bits());
+        std::vector<uint8_t> out(64 * 1024);
+        uint32_t size = static_cast<uint32_t>(out.size());
+        EXPECT_EQ(fltSaveBuffer(rows.data(), &bi, out.data(), &size, 30, flags, FILE_CMP, nullptr, 0), YX_OK);
+        out.resize(size);
+        return out;
+    }
+    // size, width, height, four other bytes, quality, colour byte, form byte
+    std::vector<uint8_t> Description(uint8_t form, uint8_t colour = 0, uint16_t quality = 0, uint32_t size = 20) const {
+        std::vector<uint8_t> d(20, 0);
+        const uint32_t v[3] = {size, kW, kH};
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < 4; ++k) d[static_cast<size_t>(4 * i + k)] = static_cast<uint8_t>(v[i] >> (8 * k));
+        d[16] = static_cast<uint8_t>(quality);
+        d[17] = static_cast<uint8_t>(quality >> 8);
+        d[18] = colour;
+        d[19] = form;
+        return d;
+    }
+    int Load(const std::vector<uint8_t> &in, int format, const void *desc, std::vector<uint8_t> &back,
+             uint32_t size = 0) const {
+        back.assign(static_cast<size_t>(kW) * kH * bits() / 8, 0);
+        return fltLoadBuffer(in.data(), size ? size : static_cast<uint32_t>(in.size()), back.data(), format, kW, kH,
+                             bits(), desc, 0);
+    }
+};
+
+TEST_P(RawFrame, LoadsLikeTheSameStreamAndRefusesBadDescriptions) {
+    const std::vector<uint8_t> stream = Save(0), raw = Save(0x20000);
+    ASSERT_GT(raw.size(), 8u);
+    auto le32 = [](const uint8_t *q) { return uint32_t(q[0]) | q[1] << 8 | q[2] << 16 | uint32_t(q[3]) << 24; };
+    EXPECT_EQ(le32(raw.data()), raw.size()); // the length, header included
+    std::vector<uint8_t> expect, back;
+    ASSERT_EQ(Load(stream, FILE_CMP, nullptr, expect), YX_OK);
+    // the decode is a real one, not a blank buffer
+    const std::vector<uint8_t> source = Rows();
+    double se = 0;
+    for (size_t i = 0; i < source.size(); ++i) se += (double(expect[i]) - source[i]) * (double(expect[i]) - source[i]);
+    EXPECT_LT(se / double(source.size()), 1000.0); // about 18 dB: lossy and subsampled, not garbage
+
+    const std::vector<uint8_t> untouched = raw;
+    for (int format : {-5, -20}) {
+        SCOPED_TRACE(format);
+        const std::vector<uint8_t> desc = Description(0x20);
+        ASSERT_EQ(Load(raw, format, desc.data(), back), YX_OK);
+        EXPECT_EQ(back, expect);
+        EXPECT_EQ(raw, untouched); // the caller's bytes stay as they were
+    }
+    // form 0x10: only the length in front; colour and quality from the description
+    std::vector<uint8_t> short10(raw.begin() + 4, raw.end());
+    const uint32_t len10 = static_cast<uint32_t>(short10.size());
+    for (int k = 0; k < 4; ++k) short10[static_cast<size_t>(k)] = static_cast<uint8_t>(len10 >> (8 * k));
+    const std::vector<uint8_t> desc10 = Description(0x10, raw[5], static_cast<uint16_t>(raw[6] | raw[7] << 8));
+    ASSERT_EQ(Load(short10, -5, desc10.data(), back), YX_OK);
+    EXPECT_EQ(back, expect);
+
+    const std::vector<uint8_t> desc = Description(0x20);
+    EXPECT_EQ(Load(raw, -5, nullptr, back), kErrFormat);                                 // no description
+    EXPECT_EQ(Load(raw, -20, Description(0x20, 0, 0, 19).data(), back), kErrFormat);     // too short
+    EXPECT_EQ(Load(raw, -5, Description(0x21).data(), back), kErrFormat);                // unknown form
+    EXPECT_EQ(Load(short10, -5, Description(0x10, 0x40, 30).data(), back), kErrFormat);  // unknown colour byte
+    // the stored length runs past the input
+    EXPECT_EQ(Load(raw, -5, desc.data(), back, static_cast<uint32_t>(raw.size() - 1)), kErrDry);
+    std::vector<uint8_t> longer = raw;
+    longer[0] = static_cast<uint8_t>(longer[0] + 1);
+    EXPECT_EQ(Load(longer, -20, desc.data(), back), kErrDry);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, RawFrame, ::testing::Values(24, 8),
+                         [](const auto &i) { return i.param == 8 ? std::string("gray") : std::string("colour"); });
+
 // Every format number the save side takes, through the engine: what it
 // describes and loads back, and the factors it refuses.
 TEST(EveryFormat, SavesDescribesAndLoads) {

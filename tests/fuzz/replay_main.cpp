@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,11 +76,17 @@ void Mutate(std::vector<uint8_t> &b, std::mt19937 &rng) {
 } // namespace
 
 int main(int argc, char **argv) {
-    long mutations = 0;
+    long mutations = 0, slowMs = 0;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--mutations") && i + 1 < argc) {
             mutations = std::strtol(argv[++i], nullptr, 10);
+            continue;
+        }
+        // --slow MS: inputs that take longer are kept as slow-N.bin in the
+        // current folder, to find what makes a target dawdle
+        if (!std::strcmp(argv[i], "--slow") && i + 1 < argc) {
+            slowMs = std::strtol(argv[++i], nullptr, 10);
             continue;
         }
         Collect(argv[i], files);
@@ -98,8 +105,16 @@ int main(int argc, char **argv) {
         for (long m = 0; m < mutations; ++m) {
             std::vector<uint8_t> b = seed;
             Mutate(b, rng);
+            const auto start = std::chrono::steady_clock::now();
             LLVMFuzzerTestOneInput(b.data(), b.size());
             ++runs;
+            const auto ms =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            if (slowMs && ms > slowMs) {
+                const std::string name = "slow-" + std::to_string(runs) + ".bin";
+                std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char *>(b.data()), b.size());
+                std::printf("%s: %lld ms (%s)\n", name.c_str(), static_cast<long long>(ms), files[f].c_str());
+            }
         }
     }
     std::printf("%zu corpus files, %ld runs\n", files.size(), runs);

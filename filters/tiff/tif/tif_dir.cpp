@@ -499,6 +499,9 @@ int ReadDirectory(TiffFileCursor &c, TiffPageInfo &pg, DirMode mode) {
     for (int i = 0; i < c.nEntries && status == YX_OK; ++i) {
         const uint8_t *p = raw.data() + 12 * i;
         Entry e{c.U16(p), c.U16(p + 2), c.U32(p + 4), {p[8], p[9], p[10], p[11]}};
+        // an entry of no known type has no values to read (as libtiff skips it):
+        // taken at its word it could, say, make a 6-row page 100 million rows high
+        if (e.type == 0 || e.type > 12) continue;
         status = d.Handle(e);
     }
     if (status != YX_OK) {

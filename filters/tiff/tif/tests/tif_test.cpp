@@ -881,3 +881,13 @@ TEST_F(Tif, JpegPagesAreLeftToTheCodecAndSiblingPagesAnswer) {
 }
 
 } // namespace
+
+// A page whose directory, shifted by one byte, holds a second ImageLength of
+// no known type (its "value" 100663296): the entry is skipped, so the page
+// stays 8 x 6 instead of taking seconds to deliver 100 million blank rows.
+TEST(TifDirectory, EntriesOfUnknownTypeAreSkipped) {
+    struct_file_information fi;
+    ASSERT_EQ(Y_FileInfo((std::string(YX_TEST_DATA_DIR) + "/unknown-type-height.tif").c_str(), &fi, 0, nullptr), YX_OK);
+    EXPECT_EQ(fi.Width, 8);
+    EXPECT_EQ(fi.Height, 6);
+}

@@ -475,6 +475,10 @@ int CmpParseHeader(YorlCmpThreadData &t, CmpCodecParams &p);
 // ---- CMP stream header -------------------------------------------------------------
 int CmpReadFileHeader(YorlCmpThreadData &t, CmpCodecParams &p);
 int CmpReadHeaderStamp(YorlCmpThreadData &t, CmpCodecParams &p);
+// Sampling row of a CMP colour byte (-9 for unknown layouts), and the layout
+// and scaled default tables that row selects (quality already in the params).
+int CmpColourByteRow(uint8_t c, int *pRow);
+int CmpSetStreamLayout(YorlCmpThreadData &t, CmpCodecParams &p, int row);
 // A raw frame (flag 0x200000): needs the raw description in the params.
 int CmpReadRawHeader(YorlCmpThreadData &t, CmpCodecParams &p);
 void CmpSetScrambleRange(YorlCmpThreadData &t, int32_t nStart, int32_t nLength);

@@ -36,10 +36,8 @@ int CmpScaleQuant(const uint8_t *pBase, int nQuality, int32_t *pOut) {
     return kCmpOk;
 }
 
-namespace {
-
 // Sampling row, colour kind and components of a colour byte; -9 for others.
-int ColourByte(uint8_t c, int *pRow) {
+int CmpColourByteRow(uint8_t c, int *pRow) {
     switch (c & 0x70) {
     case 0x00: *pRow = 1; return kCmpOk;
     case 0x10: *pRow = 3; return kCmpOk;
@@ -51,7 +49,7 @@ int ColourByte(uint8_t c, int *pRow) {
 
 // Sampling, pixel description and the default tables scaled by the
 // quality already in the params: what a colour byte's row selects.
-int SetLayout(YorlCmpThreadData &t, CmpCodecParams &p, int row) {
+int CmpSetStreamLayout(YorlCmpThreadData &t, CmpCodecParams &p, int row) {
     int status;
     const int kind = row == 0 ? 0 : 2;
     p.nSamplingRow = row;
@@ -85,8 +83,6 @@ int SetLayout(YorlCmpThreadData &t, CmpCodecParams &p, int row) {
     return kCmpOk;
 }
 
-} // namespace
-
 // The postage stamp behind a stream or page header: handed to the caller's
 // segment procedure as segment 224 when there is one, skipped otherwise.
 int CmpReadHeaderStamp(YorlCmpThreadData &t, CmpCodecParams &p) {
@@ -117,11 +113,11 @@ int CmpReadFileHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
         if (status != kCmpOk) return status;
     }
     int row;
-    if (ColourByte(h[6], &row) != kCmpOk || h[20] == 1) return kErrFormat;
+    if (CmpColourByteRow(h[6], &row) != kCmpOk || h[20] == 1) return kErrFormat;
     p.nWidth = h[16] | h[17] << 8;
     const int32_t height = h[18] | h[19] << 8;
     p.nQuality = h[22] | h[23] << 8;
-    status = SetLayout(t, p, row);
+    status = CmpSetStreamLayout(t, p, row);
     if (status != kCmpOk) return status;
 
     if (h[5] & 0x10) {
@@ -199,12 +195,12 @@ int CmpReadRawHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
         p.uFlags |= kFlagRawForm20;
     }
     int row;
-    if (ColourByte(colour, &row) != kCmpOk) return kErrFormat;
+    if (CmpColourByteRow(colour, &row) != kCmpOk) return kErrFormat;
     if (field & 0x02) p.uFlags |= kFlagField1;
     if (field & 0x04) p.uFlags |= kFlagField2;
     p.uFlags |= kFlagMotion;
     p.nFieldSize = p.nFieldSizeLessPadding = length;
-    status = SetLayout(t, p, row);
+    status = CmpSetStreamLayout(t, p, row);
     if (status != kCmpOk) return status;
     p.nWidth = width;
     p.bLineHalved = (colour & 0x80) ? 1 : 0;

@@ -275,40 +275,12 @@ int CmpReadPageHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
         if (s != kCmpOk) return s;
     }
     int row;
-    switch (h[5] & 0x70) {
-    case 0x00: row = 1; break;
-    case 0x10: row = 3; break;
-    case 0x20: row = 2; break;
-    case 0x60: row = 0; break;
-    default: return kErrFormat;
-    }
-    const int kind = row == 0 ? 0 : 2;
-    p.nSamplingRow = row;
-    p.nColourKind = kind;
-    p.nComponents = kColourKinds[kind].nComponents;
-    for (int i = 0; i < 4; ++i) {
-        p.nHFactor[i] = t.sampling[row].h[i];
-        p.nVFactor[i] = t.sampling[row].v[i];
-    }
-    std::memcpy(p.nPixelDesc, kColourKinds[kind].desc, sizeof(p.nPixelDesc));
+    s = CmpColourByteRow(h[5], &row);
+    if (s != kCmpOk) return s;
     p.nQuality = h[8] | h[9] << 8;
+    s = CmpSetStreamLayout(t, p, row);
+    if (s != kCmpOk) return s;
     p.nStreamKind = kKindCmpTiff;
-    p.nBitsPerSample = 8;
-    const CmpDefaultSet &set = CmpDefaultTables(row);
-    t.nDefaultRow = row;
-    for (int i = 0; i < set.nComponents && i < 4; ++i) {
-        if (i < 3 && set.quant[i]) {
-            s = CmpScaleQuant(set.quant[i], p.nQuality, t.aCmpQuant[i]);
-            if (s != kCmpOk) return s;
-            p.pQuant[i] = t.aCmpQuant[i];
-        }
-        p.pDcTable[i] = const_cast<uint8_t *>(set.dc[i]);
-        p.pAcTable[i] = const_cast<uint8_t *>(set.ac[i]);
-        t.marker.aQuantSel[i] = i;
-        t.marker.aId[i] = i + 1;
-    }
-    t.marker.nFrameComponents = p.nComponents;
-    t.marker.nPrecision = 8;
     // the coder reads every component in one scan unless a table section says otherwise
     t.marker.nScanComponents = p.nComponents;
     for (int i = 0; i < 4; ++i) t.marker.aScanIndex[i] = i;

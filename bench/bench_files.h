@@ -28,3 +28,13 @@ inline double BenchCpuMs(int who) {
     getrusage(who, &u);
     return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3;
 }
+
+// A printed page of running text (2480 x 3508 PBM, about sixty lines enlarged
+// from netpbm's built-in face), made at path unless it is already there.
+inline void BenchTextPage(const std::string &path) {
+    std::system(("test -f " + path + " || (for i in $(seq 1 60); do echo \"Line $i of a page of text set in "
+                 "the built-in face: the quick brown fox jumps over the lazy dog 0123456789\"; done | pbmtext "
+                 "-builtin fixed | pamenlarge 3 | pamcut -width 2480 -height 3508 -pad | pnmpad -white -width 2480 "
+                 "-height 3508 | pamtopnm > " + path + ")")
+                    .c_str());
+}

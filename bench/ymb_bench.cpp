@@ -27,11 +27,7 @@ void Prepare() {
     static bool done = false;
     if (done) return;
     done = true;
-    std::system(("test -f " + P("page.pbm") + " || (for i in $(seq 1 60); do echo \"Line $i of a page of text set in "
-                 "the built-in face: the quick brown fox jumps over the lazy dog 0123456789\"; done | pbmtext "
-                 "-builtin fixed | pamenlarge 3 | pamcut -width 2480 -height 3508 -pad | pnmpad -white -width 2480 "
-                 "-height 3508 | pamtopnm > " + P("page.pbm") + ")")
-                    .c_str());
+    BenchTextPage(P("page.pbm"));
 }
 
 long FileSize(const std::string &f) {

@@ -162,6 +162,12 @@ template <class F> int WithMemorySave(HGLOBAL *phMem, uint32_t *puSize, F &&fn) 
     return RunSaveOnMemory(phMem, puSize, [](void *c) { return (*static_cast<Fn *>(c))(); }, &fn);
 }
 
+// ---- limits ----------------------------------------------------------------------
+// The most pixel memory one load may take (the bitmap, a rotated copy, the
+// compressed-row heap): 1 GiB, or YX_MAX_PIXEL_MEMORY (bytes, with an optional
+// K, M or G suffix; 0 lifts the limit).
+uint64_t PixelMemoryLimit();
+
 // ---- helpers ---------------------------------------------------------------------
 inline uint64_t RowBytes(uint64_t nWidth, uint64_t nBits) { return ((nWidth * nBits + 31) / 32) * 4; }
 inline bool IsTurnedPerspective(int vp) { return vp == 4 || vp == 5 || vp == 7 || vp == 8; }

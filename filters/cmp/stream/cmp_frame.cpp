@@ -130,8 +130,7 @@ void FillFileInfo(const CmpCodecParams &p, struct_file_information *fi) {
     fi->Width = p.nWidth;
     fi->Height = p.nFullHeight;
     fi->BitsPerPixel = p.nComponents == 1 ? p.nBitsPerSample : 24;
-    fi->SizeMem = static_cast<int32_t>(((static_cast<int64_t>(fi->BitsPerPixel) * p.nWidth + 31) / 8 & ~int64_t{3}) *
-                                       p.nFullHeight);
+    fi->SizeMem = yx::flt::ImageBytes32(p.nWidth, p.nFullHeight, fi->BitsPerPixel);
     switch (p.nDensityUnit) {
     case 1:
         fi->XResolution = p.nXDensity;

@@ -367,6 +367,13 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
                 answered = true;
                 break;
             }
+            // the file ended inside the picture: the rows decoded from its last
+            // bytes are out; the rest would be made of nothing. A progressive
+            // picture is shown whole from the coefficients that arrived.
+            if (t->in.bEndOfInput && (!(p.uFlags & kFlagProgressive) || (p.uFlags & kFlagLossless))) {
+                result = YX_ERR_READ;
+                break;
+            }
         } else {
             bool last = false;
             for (int32_t i = 0; i < n && !last; ++i)
@@ -392,12 +399,20 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
                     }
                 }
             if (last) break;
+            if (t->in.bEndOfInput && (!(p.uFlags & kFlagProgressive) || (p.uFlags & kFlagLossless))) {
+                result = YX_ERR_READ;
+                break;
+            }
         }
     }
+    // a progressive picture shown from a stream that ran dry before its scans were whole
+    const bool cut = t->in.bEndOfInput && (p.uFlags & kFlagProgressive) && !(p.uFlags & kFlagLossless) &&
+                     !CmpProgressiveWhole(*t);
     Y_RedirectedClose(h);
     std::free(rowBuffer);
     CmpEndOperation(*t);
     FreeIo(*t);
     if (result != kCmpOk) return result;
+    if (cut && (!answered || answer == 2)) return YX_ERR_READ;
     return answered ? answer : YX_OK;
 }

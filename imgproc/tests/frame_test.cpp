@@ -31,7 +31,9 @@ TEST(Frame, OrdinalTableMatchesTheExports) {
     EXPECT_EQ(ordinals.size(), 49u);
     EXPECT_EQ(*ordinals.begin(), 100);
     EXPECT_EQ(*ordinals.rbegin(), 148);
-    void *lib = dlopen("libyximgproc.so", RTLD_NOW | RTLD_NOLOAD);
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(&Y_InvertBitmap), &info), 0);
+    void *lib = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(lib, nullptr);
     const char *built[] = {
         "Y_ChangeBitmapContrast", "Y_ChangeBitmapIntensity", "Y_GammaCorrectBitmap", "Y_GetBitmapHistogram",

@@ -131,7 +131,7 @@ int Load(YFILE h, const LOADINFOHEAD &info, struct_file_information *pFileInfo, 
         done += n;
     }
     // coded rows that end before the page does: the data ended early
-    if (result == YX_OK && done < height) return YX_ERR_READ;
+    if (result == YX_OK && (done < height || dec.Starved())) return YX_ERR_READ;
     return result;
 }
 

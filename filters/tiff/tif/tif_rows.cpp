@@ -135,7 +135,7 @@ public:
             const int n = m_fax->DecodePacked(dst, stride, static_cast<int>(rows));
             if (n < 0) return n;
             for (uint32_t r = static_cast<uint32_t>(n); r < rows; ++r) std::memset(dst + r * stride, 0, rowBytes);
-            if (static_cast<uint32_t>(n) < rows) return YX_ERR_READ;
+            if (static_cast<uint32_t>(n) < rows || m_fax->Starved()) return YX_ERR_READ;
 #endif
             return YX_OK;
         }

@@ -307,7 +307,8 @@ struct CmpPlan {
     int32_t window[4];
     uint32_t *pTileOffsets, *pTileCounts;
     int32_t nTileCursor;
-    int16_t *pCoefficients;
+    int16_t *pCoefficients;       // whole-image blocks, 64-byte aligned
+    void *pCoefficientMemory;     // the allocation behind them
     int32_t nBlockStride;
     uint8_t *pWork8000;
 };
@@ -423,6 +424,10 @@ int CmpInitThreadData(YorlCmpThreadData *t);
 // 0; YX_CMP_PORTABLE=1 in the environment forces 0.
 int CmpDetectCpu();
 void CmpEndOperation(YorlCmpThreadData &t);
+// The zeroed whole-image coefficient buffer of progressive coding (replacing
+// any earlier one); blocks start on cache lines, so one block is two lines.
+int16_t *CmpAllocCoefficients(CmpPlan &pl, uint64_t nBlocks);
+void CmpFreeCoefficients(CmpPlan &pl);
 
 // Constant tables.
 extern const uint8_t kZigZag[64];      // zig-zag position -> natural index

@@ -242,15 +242,30 @@ int DecodeScanRow(YorlCmpThreadData &t, int32_t r) {
         const int h = s.h[c], v = s.v[c], first = FirstSlot(t, c);
         int32_t bw, bh;
         ComponentBlocks(t, c, &bw, &bh);
+        const size_t mcuStride = static_cast<size_t>(d.nBlocksPerMcu) * 64;
         for (int yb = 0; yb < v; ++yb) {
             const int32_t by = r * v + yb;
             if (by >= bh) break;
-            for (int32_t bx = 0; bx < bw; ++bx) {
+            int16_t *mcu = Block(t, r, 0, first + yb * h);
+            for (int32_t bx = 0, hx = 0; bx < bw; ++bx) {
                 int status = ScanRestart(t);
                 if (status != kCmpOk) return status;
                 if (d.bEndOfImage || d.bNewScan) return kCmpOk;
-                status = CodeBlock(t, Block(t, r, bx / h, first + yb * h + bx % h), c);
+                // blocks of one component lie apart in the buffer: ask for
+                // the ones of a later MCU ahead of their turn
+                if (hx == 0 && bx + 4 * h < bw) {
+                    const int16_t *later = mcu + 4 * mcuStride;
+                    for (int i = 0; i < h; ++i) {
+                        __builtin_prefetch(later + 64 * i, 1);
+                        __builtin_prefetch(later + 64 * i + 63, 1);
+                    }
+                }
+                status = CodeBlock(t, mcu + 64 * hx, c);
                 if (status != kCmpOk) return status;
+                if (++hx == h) {
+                    hx = 0;
+                    mcu += mcuStride;
+                }
             }
         }
         return kCmpOk;
@@ -392,9 +407,7 @@ int CmpStartProgressive(YorlCmpThreadData &t) {
     const uint64_t blocks =
         static_cast<uint64_t>(d.nMcusPerRow) * static_cast<uint64_t>(d.nMcuRows) * static_cast<uint64_t>(d.nBlocksPerMcu);
     if (blocks == 0 || blocks > (uint64_t{1} << 25)) return kErrNoMemory; // 4 GB of coefficients
-    std::free(t.plan.pCoefficients);
-    t.plan.pCoefficients = static_cast<int16_t *>(std::calloc(static_cast<size_t>(blocks) * 64, sizeof(int16_t)));
-    if (!t.plan.pCoefficients) return kErrNoMemory;
+    if (!CmpAllocCoefficients(t.plan, blocks)) return kErrNoMemory;
     d.nPassRow = 0;
     d.bScanStopped = 0;
     d.bLastPassShown = 0;

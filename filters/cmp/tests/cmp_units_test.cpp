@@ -596,11 +596,20 @@ TEST(CmpBitReader, DamagedStreamsDecodeAsPinned) {
          0xe805944d641cf970ull, 0x9eb707af93bf02bdull},
         {"0xFF 0xFF in the data", [](Bytes &b) { b.insert(b.begin() + b.size() * 45 / 100, {0xFF, 0xFF}); },
          0xe745f8423a1a59eeull, 0x8bdb182748858b17ull},
-        {"fill bytes before a marker", [](Bytes &b) { b.insert(b.begin() + b.size() * 55 / 100, {0xFF, 0xFF, 0xFF, 0xD1}); },
+        {"fill bytes before a marker",
+         [](Bytes &b) {
+             b.insert(b.begin() + b.size() * 55 / 100, {0xFF, 0xFF, 0xFF, 0xD1});
+         },
          0xf4644398bdede373ull, 0xe663979adb3e3922ull},
-        {"segment inside the data", [](Bytes &b) { b.insert(b.begin() + b.size() * 55 / 100, {0xFF, 0xE1, 0x00, 0x04, 0xAB, 0xCD}); },
+        {"segment inside the data",
+         [](Bytes &b) {
+             b.insert(b.begin() + b.size() * 55 / 100, {0xFF, 0xE1, 0x00, 0x04, 0xAB, 0xCD});
+         },
          0x209405139dba0572ull, 0x2b9a75d30f3cd8cfull},
-        {"stuffed 0xFF bytes", [](Bytes &b) { b.insert(b.begin() + b.size() * 52 / 100, {0xFF, 0x00, 0xFF, 0x00, 0x12, 0xFF, 0x00, 0xFF, 0x00}); },
+        {"stuffed 0xFF bytes",
+         [](Bytes &b) {
+             b.insert(b.begin() + b.size() * 52 / 100, {0xFF, 0x00, 0xFF, 0x00, 0x12, 0xFF, 0x00, 0xFF, 0x00});
+         },
          0x662d91f6b73eee9ull, 0xfdd0a50f4ac6042eull},
         {"corrupt byte at 35%", [](Bytes &b) { b[b.size() * 35 / 100] ^= 0x5A; },
          0xcf17cb5faaaea057ull, 0x8bdb182748858b17ull},

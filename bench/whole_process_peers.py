@@ -5,6 +5,7 @@ job, on the same input, one thread each, in interleaved rounds.
 For every pair, each round runs both programs once (which goes first
 alternates), and the ratio peer time / yxconvert time of that round is kept;
 the table shows the median of those ratios (above 1: yxconvert is faster),
+the same for processor time (user + system, steadier on a busy machine),
 the median wall times and the peak resident memory of each side, and the
 peak of yxconvert against the size of the decoded image.
 
@@ -61,8 +62,8 @@ def make_inputs(d):
 
     steps = [
         # smooth shading with edges, then a little grain for the JPEG and raw files
-        ("smooth.ppm", "convert -seed 7 -size 4000x3000 plasma:fractal -blur 0x1 smooth.ppm"),
-        ("photo.ppm", "convert smooth.ppm -attenuate 0.25 +noise Gaussian photo.ppm"),
+        ("smooth.ppm", "convert -seed 7 -size 4000x3000 plasma:fractal -blur 0x1 -depth 8 smooth.ppm"),
+        ("photo.ppm", "convert smooth.ppm -attenuate 0.25 +noise Gaussian -depth 8 photo.ppm"),
         ("photo.jpg", "cjpeg -quality 85 -sample 2x2 -outfile photo.jpg photo.ppm"),
         ("prog.jpg", "cjpeg -quality 85 -sample 2x2 -progressive -outfile prog.jpg photo.ppm"),
         ("lzw.tif", "pnmtotiff smooth.ppm > rgb.tif && tiffcp -c lzw rgb.tif lzw.tif && rm rgb.tif"),
@@ -140,12 +141,12 @@ def main():
 
     rss = os.path.join(outdir, "rss.txt")
     env = dict(os.environ, VIPS_CONCURRENCY="1", MAGICK_THREAD_LIMIT="1", OMP_NUM_THREADS="1")
-    print("%-28s %-18s %7s %9s %9s %9s %9s %7s" %
-          ("conversion", "peer", "ratio", "yx ms", "peer ms", "yx MiB", "peer MiB", "rss/img"))
+    print("%-28s %-18s %7s %7s %9s %9s %9s %9s %7s" %
+          ("conversion", "peer", "ratio", "cpu", "yx ms", "peer ms", "yx MiB", "peer MiB", "rss/img"))
     for label, ycmd, pname, pcmd, pout, decoded in pairs(yx, a.dir, outdir):
         if a.only and a.only.lower() not in label.lower():
             continue
-        ratios, yt, pt, yr, pr = [], [], [], [], []
+        ratios, cpu, yt, pt, yr, pr = [], [], [], [], [], []
         run(ycmd, env=env, rss_file=rss)  # warm the page cache and the loader
         run(pcmd, pout, env=env, rss_file=rss)
         for r in range(a.rounds):
@@ -156,13 +157,14 @@ def main():
                 p = run(pcmd, pout, env=env, rss_file=rss)
                 y = run(ycmd, env=env, rss_file=rss)
             ratios.append(p[0] / y[0])
+            cpu.append(p[1] / max(y[1], 1e-4))
             yt.append(y[0])
             pt.append(p[0])
             yr.append(y[2])
             pr.append(p[2])
         ymax = max(yr)
-        print("%-28s %-18s %7.2f %9.1f %9.1f %9.1f %9.1f %7.2f" %
-              (label, pname, statistics.median(ratios), 1e3 * statistics.median(yt), 1e3 * statistics.median(pt),
+        print("%-28s %-18s %7.2f %7.2f %9.1f %9.1f %9.1f %9.1f %7.2f" %
+              (label, pname, statistics.median(ratios), statistics.median(cpu), 1e3 * statistics.median(yt), 1e3 * statistics.median(pt),
                ymax / 1024, max(pr) / 1024, ymax * 1024 / decoded), flush=True)
     if not a.keep:
         shutil.rmtree(outdir, ignore_errors=True)

@@ -240,15 +240,7 @@ YX_API int Y_SetBitmapRgnColorHSVRange(struct_YORL_Bitmap *pBitmap, uint32_t uLo
 
 YX_API int Y_SetBitmapRgnMagicWand(struct_YORL_Bitmap *pBitmap, int x, int y, uint32_t uTolerance, int nMode) {
     if (!HasData(pBitmap)) return kNoBitmap;
-    const uint32_t seed = Y_GetPixelColor(pBitmap, y, x);
-    if (seed == Y_NO_COLOR) return kBadArg;
-    const int t = static_cast<int>(uTolerance & 0xFF);
-    int lo[3], hi[3];
-    for (int c = 0; c < 3; ++c) {
-        const int v = static_cast<int>((seed >> (8 * c)) & 0xFF);
-        lo[c] = std::max(v - t, 0);
-        hi[c] = std::min(v + t, 255);
-    }
+    if (Y_GetPixelColor(pBitmap, y, x) == Y_NO_COLOR) return kBadArg;
     WandReader rd{pBitmap};
     if (pBitmap->nBitsPerPixel <= 8) {
         Y_GetBitmapColors(pBitmap, 0, std::clamp(pBitmap->nColors, 0, 256), rd.pal);
@@ -258,12 +250,30 @@ YX_API int Y_SetBitmapRgnMagicWand(struct_YORL_Bitmap *pBitmap, int x, int y, ui
         if ((pBitmap->uFlags & BITMAP_USELUT) && pBitmap->pLUT) rd.lut = pBitmap->pLUT, rd.lutLen = pBitmap->nLUTLength;
     }
     const int W = pBitmap->nWidth, H = pBitmap->nHeight;
-    // per pixel: bit 0 within tolerance, bit 1 accepted
-    std::vector<uint8_t> state;
     std::vector<uint8_t> row;
     try {
-        state.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
         row.resize(static_cast<size_t>(pBitmap->nBytesPerLine) + 8);
+    } catch (...) {
+        return kNoMemory;
+    }
+    // The seed is read as every other pixel is (a gray value past a short
+    // window-level table reads its last entry), so that it matches itself.
+    const int lock0 = Y_LockBitmap(pBitmap);
+    const int got = Y_GetBitmapRow(pBitmap, row.data(), y, static_cast<uint32_t>(pBitmap->nBytesPerLine));
+    Y_UnlockBitmap(pBitmap, lock0);
+    if (got < 0) return kBadArg;
+    const uint32_t seed = rd.At(row.data(), x);
+    const int t = static_cast<int>(uTolerance & 0xFF);
+    int lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) {
+        const int v = static_cast<int>((seed >> (8 * c)) & 0xFF);
+        lo[c] = std::max(v - t, 0);
+        hi[c] = std::min(v + t, 255);
+    }
+    // per pixel: bit 0 within tolerance, bit 1 accepted
+    std::vector<uint8_t> state;
+    try {
+        state.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
     } catch (...) {
         return kNoMemory;
     }

@@ -342,6 +342,10 @@ int Core::Run() {
         break;
     }
 
+    if (detected == kDetectNone) {
+        const int hint = ProbeHint(hFile);
+        if (hint != kNoSlot && Ask(hint)) return Finish();
+    }
     if (AskProbingOrder()) return Finish();
     Close();
     if (hadPreset) return nRefusal;

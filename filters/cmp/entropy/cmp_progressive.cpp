@@ -145,7 +145,7 @@ int RefineBlock(YorlCmpThreadData &t, int16_t *blk, int c) {
                 } else if (r != 15) {
                     eob = 1 << r;
                     if (r) {
-                        uint32_t more;
+                        uint32_t more = 0;
                         status = GetBits(t, b, r, &more);
                         eob += static_cast<int32_t>(more);
                     }

@@ -247,7 +247,8 @@ private:
 
     uint16_t ReadSequence(LoadState &s, DICOMELEMENT *pParent, uint32_t nParentTag, bool bDiscard,
                           uint32_t &nExpected, int nDepth);
-    uint16_t ReadElement(LoadState &s, uint32_t &nTag, uint16_t &nVR, uint32_t &nLength, uint32_t &nHeader);
+    uint16_t ReadElement(LoadState &s, uint32_t &nTag, uint16_t &nVR, uint32_t &nLength, uint32_t &nHeader,
+                         bool bFragment);
 
     YDicomTree m_Tree;
     uint16_t m_nFlags;

@@ -140,7 +140,8 @@ uint16_t YDicomDS::GetDefaultVR(DICOMELEMENT *pContext, uint32_t nTag, int bCont
 
 // ---- element headers -----------------------------------------------------------------------
 
-uint16_t YDicomDS::ReadElement(LoadState &s, uint32_t &nTag, uint16_t &nVR, uint32_t &nLength, uint32_t &nHeader) {
+uint16_t YDicomDS::ReadElement(LoadState &s, uint32_t &nTag, uint16_t &nVR, uint32_t &nLength, uint32_t &nHeader,
+                               bool bFragment) {
     YDicomFile *f = s.f;
     uint8_t b[4];
     if (!f->Read(b, 2)) return DICOM_ERROR_END;
@@ -184,7 +185,8 @@ uint16_t YDicomDS::ReadElement(LoadState &s, uint32_t &nTag, uint16_t &nVR, uint
         nVR = kNoVR;
         nHeader = 8;
     }
-    if (nLength != ELEMENT_LENGTH_MAX && (nLength & 1)) return DICOM_ERROR_FORMAT;
+    // odd lengths are refused, but for a frame's fragment, whose bytes are kept whole
+    if (nLength != ELEMENT_LENGTH_MAX && (nLength & 1) && !(bFragment && nTag == kItem)) return DICOM_ERROR_FORMAT;
     return DICOM_SUCCESS;
 }
 
@@ -203,7 +205,7 @@ uint16_t YDicomDS::ReadSequence(LoadState &s, DICOMELEMENT *pParent, uint32_t nP
         const uint32_t start = f->Tell();
         uint32_t tag = 0, length = 0, header = 0;
         uint16_t vr = 0;
-        uint16_t r = ReadElement(s, tag, vr, length, header);
+        uint16_t r = ReadElement(s, tag, vr, length, header, inPixelData);
         if (r) {
             if (r != DICOM_ERROR_END) return r;
             nExpected = consumed; // the level ends at the end of the file

@@ -171,7 +171,16 @@ def tag_rows():
         code = int(key.replace('x', '0'), 16)
         mask = int(''.join('0' if c == 'x' else 'F' for c in key), 16)
         rows.append((code, mask, name, vr, vm, retired))
-    rows.sort(key=lambda r: (r[0], -r[1]))
+    # a masked row stands after every exact row it covers, so that those win
+    exact = sorted(r[0] for r in rows if r[1] == 0xFFFFFFFF)
+
+    def key(r):
+        code, mask = r[0], r[1]
+        if mask == 0xFFFFFFFF:
+            return (code, 0)
+        covered = [c for c in exact if c & mask == code]
+        return (max(covered + [code]), 1)
+    rows.sort(key=key)
     out = []
     for code, mask, name, vr, vm, retired in rows:
         if retired:

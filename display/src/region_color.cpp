@@ -45,13 +45,15 @@ int ScanRows(struct_YORL_Bitmap *b, RowFn &&rowMembers, YorlRgn **ppOut) {
     for (int y = 0; st == kOk && y < b->nHeight; ++y) {
         st = rowMembers(y, member.data());
         if (st != kOk) break;
-        int x = 0;
+        const uint8_t *m = member.data();
         const int W = b->nWidth;
+        int x = 0;
         while (x < W) {
-            while (x < W && !member[static_cast<size_t>(x)]) ++x;
-            if (x >= W) break;
-            const int s = x;
-            while (x < W && member[static_cast<size_t>(x)]) ++x;
+            const void *on = std::memchr(m + x, 1, static_cast<size_t>(W - x));
+            if (!on) break;
+            const int s = static_cast<int>(static_cast<const uint8_t *>(on) - m);
+            x = s + 1;
+            while (x < W && m[x]) ++x;
             w.Add(s, x);
         }
         st = w.FinishRow();
@@ -100,6 +102,48 @@ int SelectRegion(struct_YORL_Bitmap *b, const Selector &sel, bool byIndex, int i
                 &r);
             Y_UnlockBitmap(b, lock);
         }
+    } else if ((bits == 24 || bits == 32) && b->nOrder != ORDER_GRAY) {
+        // True colour as stored: no conversion; one, or a box of, colours
+        // test each channel through a table.
+        std::vector<uint8_t> row;
+        try {
+            row.resize(static_cast<size_t>(b->nBytesPerLine));
+        } catch (...) {
+            return kNoMemory;
+        }
+        const int step = bits / 8;
+        const bool bgr = b->nOrder == ORDER_BGR;
+        const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+        uint8_t ok[3][256];
+        const bool tables = sel.kind != Selector::Hsv;
+        if (tables)
+            for (int c = 0; c < 3; ++c)
+                for (int v = 0; v < 256; ++v)
+                    ok[c][v] = sel.kind == Selector::Colour ? v == sel.lo[c] : (v >= sel.lo[c] && v <= sel.hi[c]);
+        const int lock = Y_LockBitmap(b);
+        // one block of memory is read where it lies; other kinds row by row
+        const bool direct = b->pData && !(b->uFlags & (BITMAP_TILED | BITMAP_COMPRESSED | BITMAP_INFILE)) &&
+                            b->uDataSize >= static_cast<uint64_t>(b->nBytesPerLine) * static_cast<uint64_t>(b->nHeight);
+        st = ScanRows(
+            b,
+            [&](int y, uint8_t *m) {
+                const uint8_t *p;
+                if (direct) {
+                    p = static_cast<const uint8_t *>(b->pData) + static_cast<size_t>(y) * b->nBytesPerLine;
+                } else {
+                    if (Y_GetBitmapRow(b, row.data(), y, static_cast<uint32_t>(b->nBytesPerLine)) < 0) return kOk;
+                    p = row.data();
+                }
+                const int W = b->nWidth;
+                if (tables) {
+                    for (int x = 0; x < W; ++x, p += step) m[x] = ok[0][p[ri]] & ok[1][p[1]] & ok[2][p[bi]];
+                } else {
+                    for (int x = 0; x < W; ++x, p += step) m[x] = sel.Member(p[ri], p[1], p[bi]);
+                }
+                return kOk;
+            },
+            &r);
+        Y_UnlockBitmap(b, lock);
     } else {
         const int size = Y_CalcConvertSize(b->nWidth, bits, b->nWidth, 24);
         if (size < 0) return kNoMemory;
@@ -240,15 +284,7 @@ YX_API int Y_SetBitmapRgnColorHSVRange(struct_YORL_Bitmap *pBitmap, uint32_t uLo
 
 YX_API int Y_SetBitmapRgnMagicWand(struct_YORL_Bitmap *pBitmap, int x, int y, uint32_t uTolerance, int nMode) {
     if (!HasData(pBitmap)) return kNoBitmap;
-    const uint32_t seed = Y_GetPixelColor(pBitmap, y, x);
-    if (seed == Y_NO_COLOR) return kBadArg;
-    const int t = static_cast<int>(uTolerance & 0xFF);
-    int lo[3], hi[3];
-    for (int c = 0; c < 3; ++c) {
-        const int v = static_cast<int>((seed >> (8 * c)) & 0xFF);
-        lo[c] = std::max(v - t, 0);
-        hi[c] = std::min(v + t, 255);
-    }
+    if (Y_GetPixelColor(pBitmap, y, x) == Y_NO_COLOR) return kBadArg;
     WandReader rd{pBitmap};
     if (pBitmap->nBitsPerPixel <= 8) {
         Y_GetBitmapColors(pBitmap, 0, std::clamp(pBitmap->nColors, 0, 256), rd.pal);
@@ -258,12 +294,30 @@ YX_API int Y_SetBitmapRgnMagicWand(struct_YORL_Bitmap *pBitmap, int x, int y, ui
         if ((pBitmap->uFlags & BITMAP_USELUT) && pBitmap->pLUT) rd.lut = pBitmap->pLUT, rd.lutLen = pBitmap->nLUTLength;
     }
     const int W = pBitmap->nWidth, H = pBitmap->nHeight;
-    // per pixel: bit 0 within tolerance, bit 1 accepted
-    std::vector<uint8_t> state;
     std::vector<uint8_t> row;
     try {
-        state.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
         row.resize(static_cast<size_t>(pBitmap->nBytesPerLine) + 8);
+    } catch (...) {
+        return kNoMemory;
+    }
+    // The seed is read as every other pixel is (a gray value past a short
+    // window-level table reads its last entry), so that it matches itself.
+    const int lock0 = Y_LockBitmap(pBitmap);
+    const int got = Y_GetBitmapRow(pBitmap, row.data(), y, static_cast<uint32_t>(pBitmap->nBytesPerLine));
+    Y_UnlockBitmap(pBitmap, lock0);
+    if (got < 0) return kBadArg;
+    const uint32_t seed = rd.At(row.data(), x);
+    const int t = static_cast<int>(uTolerance & 0xFF);
+    int lo[3], hi[3];
+    for (int c = 0; c < 3; ++c) {
+        const int v = static_cast<int>((seed >> (8 * c)) & 0xFF);
+        lo[c] = std::max(v - t, 0);
+        hi[c] = std::min(v + t, 255);
+    }
+    // per pixel: bit 0 within tolerance, bit 1 accepted
+    std::vector<uint8_t> state;
+    try {
+        state.assign(static_cast<size_t>(W) * static_cast<size_t>(H), 0);
     } catch (...) {
         return kNoMemory;
     }

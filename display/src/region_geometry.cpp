@@ -309,12 +309,13 @@ int XFormToBitmap(struct_YORL_Bitmap *b, const RGNXFORM *x, YorlRgn *r) {
     int flip = 0, angle = 0;
     st = Y_GetChangeViewPerspectiveParams(x->uViewPerspective, b->nViewPerspective, &flip, &angle);
     if (st != kOk) return st;
-    if (flip) RgnFlipRows(r, b->nHeight);
-    if (angle % 360) {
-        const bool odd = (angle / 90) % 2 != 0;
+    // The flip comes first, in the caller's layout: turned by an odd number
+    // of quarters, its height is the bitmap's width.
+    const bool odd = (angle / 90) % 2 != 0;
+    if (flip) RgnFlipRows(r, odd ? b->nWidth : b->nHeight);
+    if (angle % 360)
         st = RgnRotateQuarter(r, odd ? b->nHeight : b->nWidth, odd ? b->nWidth : b->nHeight, b->nWidth, b->nHeight,
                               angle * 100);
-    }
     return st;
 }
 

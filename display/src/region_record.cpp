@@ -118,7 +118,10 @@ int RowWriter::FinishRow() {
     count_ = 0;
     ++row_;
     if (static_cast<uint64_t>(capacity_) < static_cast<uint64_t>(rgn_->uSegmentSize) + rowBytes_) {
-        const uint64_t want = static_cast<uint64_t>(rgn_->uSegmentSize) + step_;
+        // Grown by the step or by half of what is held, whichever is more: a
+        // fixed step alone makes wide regions cost one copy of everything
+        // per row.
+        const uint64_t want = static_cast<uint64_t>(rgn_->uSegmentSize) + std::max<uint64_t>(step_, capacity_ / 2);
         if (want > UINT32_MAX) return kNoMemory;
         void *p2 = Y_OsReAlloc(rgn_->pSegments, static_cast<uint32_t>(want));
         if (!p2) return kNoMemory;

@@ -1,6 +1,8 @@
 // Region records, set operations, the attach step and queries.
 #include "display_testkit.h"
 
+#include <cstring>
+
 using namespace dtest;
 
 TEST(RegionTable, LoadingTheLibraryRegistersTheTable) {
@@ -299,4 +301,53 @@ TEST(RegionShapes, HandleRegionIsReadAsItsPixels) {
     EXPECT_TRUE(PtInRegion(h, 5, 12)) << "the caller's handle is untouched";
     DeleteObject(reinterpret_cast<HGDIOBJ>(h));
     DeleteObject(reinterpret_cast<HGDIOBJ>(hole));
+}
+
+TEST(RegionTransform, ShapesInAnotherViewComeBackAsTheyWereGiven) {
+    // a shape given in caller coordinates of one view perspective is stored in
+    // the bitmap's; asking for it in the caller's view gives it back
+    const POINT p[] = {{2, 1}, {17, 3}, {9, 12}, {3, 8}};
+    for (int vp : {TOP_LEFT, TOP_RIGHT, BOTTOM_LEFT, BOTTOM_RIGHT, RIGHT_TOP, LEFT_TOP, RIGHT_BOTTOM, LEFT_BOTTOM}) {
+        const bool turned = vp >= RIGHT_TOP;
+        Bmp b(turned ? 15 : 21, turned ? 21 : 15);
+        b.b.nViewPerspective = vp;
+        RGNXFORM x{TOP_LEFT, 1, 1, 1, 1, 0, 0};
+        ASSERT_EQ(Y_SetBitmapRgnPolygon(&b.b, &x, p, 4, Y_POLY_WINDING, Y_RGN_SET), 1) << vp;
+        HRGN shape = CreatePolygonRgn(p, 4, WINDING);
+        int area = 0;
+        Y_GetBitmapRgnArea(&b.b, &area);
+        RECT box;
+        GetRgnBox(shape, &box);
+        HRGN back = nullptr;
+        ASSERT_EQ(Y_GetBitmapRgnHandle(&b.b, &x, &back), 1);
+        EXPECT_TRUE(EqualRgn(back, shape)) << "view perspective " << vp;
+        RECT bounds;
+        ASSERT_EQ(Y_GetBitmapRgnBounds(&b.b, &x, &bounds), 1);
+        EXPECT_EQ(std::memcmp(&bounds, &box, sizeof box), 0) << "view perspective " << vp;
+        const PixelSet pixels = PixelSet::Of(b.b);
+        EXPECT_EQ(static_cast<int>(pixels.px.size()), area);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(shape));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(back));
+        ExpectInvariants(b.b.pRgn);
+    }
+}
+
+TEST(RegionTransform, ScaledHandleRoundsAsTheBoundsDo) {
+    Bmp b(10, 10);
+    b.b.nViewPerspective = TOP_LEFT;
+    const RECT k{1, 2, 4, 5};
+    ASSERT_EQ(Y_SetBitmapRgnRect(&b.b, nullptr, &k, Y_RGN_SET), 1);
+    RGNXFORM x{TOP_LEFT, 3, 2, 1, 3, 4, 1};
+    HRGN h = nullptr;
+    ASSERT_EQ(Y_GetBitmapRgnHandle(&b.b, &x, &h), 1);
+    RECT box, bounds;
+    GetRgnBox(h, &box);
+    ASSERT_EQ(Y_GetBitmapRgnBounds(&b.b, &x, &bounds), 1);
+    // x: ceil(1 * 3 / 2) + 4 = 6, ceil(4 * 3 / 2) + 4 = 10; y: floor(2 / 3) + 1 = 1, floor(5 / 3) + 1 = 2
+    EXPECT_EQ(bounds.left, 6);
+    EXPECT_EQ(bounds.right, 10);
+    EXPECT_EQ(bounds.top, 1);
+    EXPECT_EQ(bounds.bottom, 2);
+    EXPECT_EQ(std::memcmp(&bounds, &box, sizeof box), 0);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(h));
 }

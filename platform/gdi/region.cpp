@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace yx::plat {
 
@@ -59,40 +60,113 @@ void SetRectRegion(Region &r, int left, int top, int right, int bottom) {
 
 namespace {
 
-// One row of the result: the spans where op(in a, in b) holds. Both inputs
-// are sorted boundary lists (start, end, start, end ...).
-template <class Op>
-void CombineRow(const int *a, size_t na, const int *b, size_t nb, std::vector<int> &out, Op op) {
-    size_t i = 0, j = 0;
-    bool inA = false, inB = false, inOut = false;
-    while (i < na || j < nb) {
-        int x;
-        if (j >= nb || (i < na && a[i] <= b[j])) {
-            x = a[i];
-        } else {
-            x = b[j];
+// One row of the result from two rows of sorted, disjoint, non-touching
+// pairs, appended to out: union, intersection, difference, xor.
+struct RowUnion {
+    static constexpr bool kKeepsA = true, kKeepsB = true; // a row against an empty one
+    static int *Run(const int *a, size_t na, const int *b, size_t nb, int *out) {
+        size_t i = 0, j = 0;
+        int *const base = out;
+        while (i < na || j < nb) {
+            int s, e;
+            if (j >= nb || (i < na && a[i] < b[j])) {
+                s = a[i], e = a[i + 1];
+                i += 2;
+            } else {
+                s = b[j], e = b[j + 1];
+                j += 2;
+            }
+            if (out > base && s <= out[-1]) {
+                if (e > out[-1]) out[-1] = e;
+            } else {
+                out[0] = s, out[1] = e;
+                out += 2;
+            }
         }
-        // take every boundary at x from both lists
-        while (i < na && a[i] == x) inA = !inA, ++i;
-        while (j < nb && b[j] == x) inB = !inB, ++j;
-        const bool now = op(inA, inB);
-        if (now != inOut) {
-            out.push_back(x);
-            inOut = now;
-        }
+        return out;
     }
-}
+};
 
-// The row shortcut of the common cases: one operand empty.
-template <class Op>
-void Sweep(Region &out, const Region &a, const Region &b, Op op) {
-    std::vector<int> row;
+struct RowIntersect {
+    static constexpr bool kKeepsA = false, kKeepsB = false; // a row against an empty one
+    static int *Run(const int *a, size_t na, const int *b, size_t nb, int *out) {
+        size_t i = 0, j = 0;
+        while (i < na && j < nb) {
+            const int s = std::max(a[i], b[j]), e = std::min(a[i + 1], b[j + 1]);
+            if (s < e) {
+                out[0] = s, out[1] = e;
+                out += 2;
+            }
+            if (a[i + 1] < b[j + 1])
+                i += 2;
+            else if (b[j + 1] < a[i + 1])
+                j += 2;
+            else
+                i += 2, j += 2;
+        }
+        return out;
+    }
+};
+
+struct RowSubtract {
+    static constexpr bool kKeepsA = true, kKeepsB = false; // a row against an empty one
+    static int *Run(const int *a, size_t na, const int *b, size_t nb, int *out) {
+        size_t j = 0;
+        for (size_t i = 0; i < na; i += 2) {
+            int s = a[i];
+            const int e = a[i + 1];
+            while (j < nb && b[j + 1] <= s) j += 2; // pairs of b wholly left of what is left
+            size_t k = j;
+            while (k < nb && b[k] < e) {
+                if (b[k] > s) {
+                    out[0] = s, out[1] = b[k];
+                    out += 2;
+                }
+                s = std::max(s, b[k + 1]);
+                if (s >= e) break;
+                k += 2;
+            }
+            if (s < e) {
+                out[0] = s, out[1] = e;
+                out += 2;
+            }
+        }
+        return out;
+    }
+};
+
+// Boundaries of both rows merged; equal ones cancel.
+struct RowXor {
+    static constexpr bool kKeepsA = true, kKeepsB = true; // a row against an empty one
+    static int *Run(const int *a, size_t na, const int *b, size_t nb, int *out) {
+        size_t i = 0, j = 0;
+        while (i < na || j < nb) {
+            if (j >= nb || (i < na && a[i] < b[j])) {
+                *out++ = a[i++];
+            } else if (i >= na || b[j] < a[i]) {
+                *out++ = b[j++];
+            } else {
+                ++i, ++j;
+            }
+        }
+        return out;
+    }
+};
+
+// Walks the bands of both operands once; rows are cut where either
+// operand's band starts or ends, and each stretch is appended to the result
+// straight away, joined to the previous band when their spans agree.
+template <class Row>
+void Sweep(Region &out, const Region &a, const Region &b) {
     size_t ia = 0, ib = 0;
     const size_t na = a.bands.size(), nb = b.bands.size();
     int y = INT_MIN;
-    Region result;
-    result.bands.reserve(na + nb);
-    result.xs.reserve(a.xs.size() + b.xs.size());
+    std::vector<Region::Band> bands;
+    bands.reserve(na + nb);
+    // spans written through a pointer into a buffer grown ahead of each
+    // stretch (a stretch never yields more values than its two rows hold)
+    size_t cap = a.xs.size() + b.xs.size() + 16, used = 0;
+    std::unique_ptr<int[]> buf(new int[cap]);
     while (ia < na || ib < nb) {
         const Region::Band *A = ia < na ? &a.bands[ia] : nullptr;
         const Region::Band *B = ib < nb ? &b.bands[ib] : nullptr;
@@ -105,19 +179,41 @@ void Sweep(Region &out, const Region &a, const Region &b, Op op) {
         int end = INT_MAX;
         if (A) end = std::min(end, inA ? A->bottom : A->top);
         if (B) end = std::min(end, inB ? B->bottom : B->top);
-        const int *pa = inA ? a.xs.data() + A->first : nullptr;
-        const int *pb = inB ? b.xs.data() + B->first : nullptr;
-        const size_t ca = inA ? 2 * static_cast<size_t>(A->count) : 0;
-        const size_t cb = inB ? 2 * static_cast<size_t>(B->count) : 0;
-        row.clear();
-        CombineRow(pa, ca, pb, cb, row, op);
-        result.AppendRows(start, end, row.data(), row.size());
+        const int *pa = inA ? a.xs.data() + A->first : nullptr, *pb = inB ? b.xs.data() + B->first : nullptr;
+        const size_t ca = inA ? 2 * static_cast<size_t>(A->count) : 0, cb = inB ? 2 * static_cast<size_t>(B->count) : 0;
+        if (used + ca + cb > cap) {
+            const size_t ncap = std::max(2 * cap, used + ca + cb);
+            std::unique_ptr<int[]> nbuf(new int[ncap]);
+            std::copy(buf.get(), buf.get() + used, nbuf.get());
+            buf.swap(nbuf);
+            cap = ncap;
+        }
+        int *const first = buf.get() + used;
+        int *last;
+        if (!cb) {
+            last = Row::kKeepsA ? std::copy(pa, pa + ca, first) : first;
+        } else if (!ca) {
+            last = Row::kKeepsB ? std::copy(pb, pb + cb, first) : first;
+        } else {
+            last = Row::Run(pa, ca, pb, cb, first);
+        }
+        const size_t n = static_cast<size_t>(last - first);
+        if (n) {
+            Region::Band *prev = bands.empty() ? nullptr : &bands.back();
+            if (prev && prev->bottom == start && 2 * static_cast<size_t>(prev->count) == n &&
+                std::equal(first, last, buf.get() + prev->first)) {
+                prev->bottom = end;
+            } else {
+                bands.push_back(Region::Band{start, end, static_cast<uint32_t>(used), static_cast<uint32_t>(n / 2)});
+                used += n;
+            }
+        }
         if (inA && A->bottom == end) ++ia;
         if (inB && B->bottom == end) ++ib;
         y = end;
     }
-    out.bands.swap(result.bands);
-    out.xs.swap(result.xs);
+    out.bands.swap(bands);
+    out.xs.assign(buf.get(), buf.get() + used);
 }
 
 } // namespace
@@ -129,7 +225,7 @@ int CombineRegion(Region &out, const Region &a, const Region &b, int mode) {
             out.bands.clear(), out.xs.clear();
             break;
         }
-        Sweep(out, a, b, [](bool x, bool y) { return x && y; });
+        Sweep<RowIntersect>(out, a, b);
         break;
     case RGN_OR:
         if (b.bands.empty()) {
@@ -137,18 +233,18 @@ int CombineRegion(Region &out, const Region &a, const Region &b, int mode) {
         } else if (a.bands.empty()) {
             if (&out != &b) out.Assign(b);
         } else {
-            Sweep(out, a, b, [](bool x, bool y) { return x || y; });
+            Sweep<RowUnion>(out, a, b);
         }
         break;
     case RGN_XOR:
-        Sweep(out, a, b, [](bool x, bool y) { return x != y; });
+        Sweep<RowXor>(out, a, b);
         break;
     case RGN_DIFF:
         if (a.bands.empty() || b.bands.empty()) {
             if (&out != &a) out.Assign(a);
             break;
         }
-        Sweep(out, a, b, [](bool x, bool y) { return x && !y; });
+        Sweep<RowSubtract>(out, a, b);
         break;
     case RGN_COPY:
         if (&out != &a) out.Assign(a);

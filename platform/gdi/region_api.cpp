@@ -132,19 +132,17 @@ YXPLAT_API int CombineRgn(HRGN hDest, HRGN hSrc1, HRGN hSrc2, int nMode) {
     std::shared_ptr<Region> d = GetRegion(hDest), a = GetRegion(hSrc1);
     std::shared_ptr<Region> b = nMode == RGN_COPY ? a : GetRegion(hSrc2);
     if (!d || !a || !b || nMode < RGN_AND || nMode > RGN_COPY) return RGN_ERROR;
-    // Work on copies of the sources so that any of the three may be the same.
-    Region sa, sb, out;
-    {
+    // The result is made apart and swapped in, so that the destination may
+    // be either source.
+    Region out;
+    int type;
+    if (a == b) {
         std::lock_guard<std::mutex> lock(a->mu);
-        sa.Assign(*a);
-    }
-    if (b != a) {
-        std::lock_guard<std::mutex> lock(b->mu);
-        sb.Assign(*b);
+        type = CombineRegion(out, *a, *a, nMode);
     } else {
-        sb.Assign(sa);
+        std::scoped_lock lock(a->mu, b->mu);
+        type = CombineRegion(out, *a, *b, nMode);
     }
-    const int type = CombineRegion(out, sa, sb, nMode);
     std::lock_guard<std::mutex> lock(d->mu);
     d->bands.swap(out.bands);
     d->xs.swap(out.xs);

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace yx::plat {
 namespace {
@@ -103,6 +106,55 @@ bool PolyPolygonRegion(Region &r, const POINT *pts, const int *counts, int nPoly
     return true;
 }
 
+namespace {
+
+// The rows of a filled ellipse whose bounding pixels are (0, 0) and
+// (w - 2, h - 2): rows[y] = [lo, hi), lo >= hi for a row without pixels.
+// Traced with an integer error term (the rasteriser of A. Zingl, "A
+// Rasterizing Algorithm for Drawing Curves", 2012) and filled between the
+// traced pixels of each row: the shape GDI's elliptic regions have.
+void FilledEllipse(int64_t w, int64_t h, std::vector<std::pair<int64_t, int64_t>> &rows) {
+    using I = __int128;
+    rows.assign(static_cast<size_t>(h - 1), {INT64_MAX, INT64_MIN});
+    auto mark = [&](int64_t x, int64_t y) {
+        if (y < 0 || y >= h - 1) return;
+        auto &r = rows[static_cast<size_t>(y)];
+        r.first = std::min(r.first, x);
+        r.second = std::max(r.second, x + 1);
+    };
+    int64_t x0 = 0, x1 = w - 2, y0 = 0, y1;
+    I a = x1 - x0, b = h - 2, b1 = b & 1;
+    I dx = 4 * (1 - a) * b * b, dy = 4 * (b1 + 1) * a * a, err = dx + dy + b1 * a * a;
+    y0 += static_cast<int64_t>((b + 1) / 2);
+    y1 = y0 - static_cast<int64_t>(b1);
+    const I stepY = 8 * a * a, stepX = 8 * b * b;
+    do {
+        mark(x1, y0), mark(x0, y0), mark(x0, y1), mark(x1, y1);
+        const I e2 = 2 * err;
+        if (e2 >= dx) {
+            ++x0, --x1;
+            dx += stepX;
+            err += dx;
+        }
+        if (e2 <= dy) {
+            ++y0, --y1;
+            dy += stepY;
+            err += dy;
+        }
+    } while (x0 <= x1);
+    while (y0 - y1 <= b) { // the tips of very flat ellipses
+        mark(x0 - 1, y0), mark(x1 + 1, y0), mark(x0 - 1, y1), mark(x1 + 1, y1);
+        ++y0, --y1;
+    }
+}
+
+} // namespace
+
+// A rectangle one pixel smaller than its corners say (right and bottom
+// edges outside), its corners cut by the quarters of a filled ellipse of
+// (ew + 1) x (eh + 1), ew and eh taken without sign and at most the
+// rectangle's size: the upper rows take the ellipse's upper rows, the lower
+// rows its lower ones.
 bool RoundRectRegion(Region &r, int left, int top, int right, int bottom, int ew, int eh) {
     r.bands.clear();
     r.xs.clear();
@@ -110,28 +162,24 @@ bool RoundRectRegion(Region &r, int left, int top, int right, int bottom, int ew
     if (top > bottom) std::swap(top, bottom);
     const int64_t w = static_cast<int64_t>(right) - left - 1, h = static_cast<int64_t>(bottom) - top - 1;
     if (w <= 0 || h <= 0) return true;
-    if (h > kMaxShapeRows) return false;
-    ew = static_cast<int>(std::min<int64_t>(std::abs(static_cast<int64_t>(ew)), w + 1));
-    eh = static_cast<int>(std::min<int64_t>(std::abs(static_cast<int64_t>(eh)), h + 1));
-    // Corner quarter ellipses of size (ew - 1) x (eh - 1), sampled at pixel
-    // centres; straight edges between them.
-    const double a = (ew - 1) / 2.0, b = (eh - 1) / 2.0;
+    if (h > kMaxShapeRows || w > kMaxShapeRows) return false;
+    const int64_t cw = std::min<int64_t>(std::abs(static_cast<int64_t>(ew)), w);
+    const int64_t ch = std::min<int64_t>(std::abs(static_cast<int64_t>(eh)), h);
+    std::vector<std::pair<int64_t, int64_t>> corner;
+    const bool round = cw >= 1 && ch >= 1;
+    if (round) FilledEllipse(cw + 1, ch + 1, corner);
+    const int64_t half = ch / 2;
+    int x[2];
     for (int64_t y = 0; y < h; ++y) {
-        int64_t inset = 0;
-        const double yc = static_cast<double>(y) + 0.5;
-        double dy = 0;
-        if (yc < b)
-            dy = b - yc;
-        else if (yc > static_cast<double>(h) - b)
-            dy = yc - (static_cast<double>(h) - b);
-        if (dy > 0 && a > 0 && b > 0) {
-            const double t = 1.0 - (dy / b) * (dy / b);
-            if (t < 0) continue;
-            const double half = a * std::sqrt(t);
-            inset = static_cast<int64_t>(std::ceil(a - half - 0.5 - 1e-9));
-            if (inset < 0) inset = 0;
+        int64_t il = 0, ir = 0;
+        if (round && (y < half || y >= h - half)) {
+            const auto &e = corner[static_cast<size_t>(y < half ? y : y - (h - ch))];
+            if (e.first >= e.second) continue;
+            il = e.first;
+            ir = cw - e.second;
         }
-        const int x[2] = {static_cast<int>(left + inset), static_cast<int>(left + w - inset)};
+        x[0] = static_cast<int>(left + il);
+        x[1] = static_cast<int>(left + w - ir);
         if (x[0] < x[1]) r.AppendRows(static_cast<int>(top + y), static_cast<int>(top + y + 1), x, 2);
     }
     return true;

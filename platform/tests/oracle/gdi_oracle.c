@@ -175,7 +175,9 @@ static HRGN random_region(void) {
     printf(" %d", n);
     for (int i = 0; i < n; ++i) {
         const int kind = rnd(0, 1);
-        const int l = rnd(0, 30), t = rnd(0, 30), r = l + rnd(0, 14), b = t + rnd(0, 14);
+        /* ellipses at least 8 wide: Wine draws narrower tall ones wrongly */
+        const int l = rnd(0, 30), t = rnd(0, 30), r = l + (kind ? rnd(8, 22) : rnd(0, 14)),
+                  b = t + (kind ? rnd(8, 22) : rnd(0, 14));
         HRGN s = kind ? CreateEllipticRgn(l, t, r, b) : CreateRectRgn(l, t, r, b);
         printf(" %c %d %d %d %d", kind ? 'E' : 'R', l, t, r, b);
         CombineRgn(h, h, s, RGN_OR);

@@ -594,9 +594,6 @@ int CmpPrepareProgressiveScan(YorlCmpThreadData &t);
 // CmpProgressiveNextRows, which the decode driver calls instead of its own loop.
 int CmpStartProgressive(YorlCmpThreadData &t);
 int CmpProgressiveNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect);
-// Whether the scans read so far gave every coefficient its last bit and none
-// of them stopped before its last row: a progressive picture that is whole.
-bool CmpProgressiveWhole(const YorlCmpThreadData &t);
 // Lossless streams (sampling rows 9-12): checks the scan (predictor 1..7, no
 // point transform), allocates the two row buffers, then delivers one image row
 // per call.

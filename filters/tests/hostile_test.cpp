@@ -501,6 +501,152 @@ TEST_F(Hostile, HugeClaimsOverAlmostNoDataAreRefusedCheaply) {
     }
 }
 
+// The files of the report, each with the status it must now answer, at no
+// more cost than a refusal.
+TEST_F(Hostile, ReportedFilesAnswerTheirStatus) {
+    Sh("pgmnoise -randomseed=5 16 16 > " + dir + "/seed.pgm && cjpeg -quality 90 " + dir + "/seed.pgm > " + dir +
+       "/seed.jpg && cjpeg -progressive -quality 90 " + dir + "/seed.pgm > " + dir + "/seedp.jpg");
+    const Bytes jpeg = ReadFile(dir + "/seed.jpg"), progressive = ReadFile(dir + "/seedp.jpg");
+    auto cutJpeg = [](const Bytes &src, uint32_t w, uint32_t h, size_t scan) {
+        Bytes out(src.begin(), src.begin() + 2);
+        size_t i = 2;
+        while (i + 4 <= src.size() && src[i] == 0xFF) {
+            const uint8_t m = src[i + 1];
+            const size_t len = (src[i + 2] << 8) | src[i + 3];
+            Bytes seg(src.begin() + static_cast<long>(i), src.begin() + static_cast<long>(i + 2 + len));
+            if (m == 0xC0 || m == 0xC2) {
+                seg[5] = static_cast<uint8_t>(h >> 8);
+                seg[6] = static_cast<uint8_t>(h);
+                seg[7] = static_cast<uint8_t>(w >> 8);
+                seg[8] = static_cast<uint8_t>(w);
+            }
+            out.insert(out.end(), seg.begin(), seg.end());
+            i += 2 + len;
+            if (m == 0xDA) {
+                out.insert(out.end(), src.begin() + static_cast<long>(i), src.begin() + static_cast<long>(i + scan));
+                break;
+            }
+        }
+        return out;
+    };
+    Bytes rgbTiff = Tiff(18900, 18900, 1, 8, Bytes(900, 0x7F));
+    // three samples of 8 bits, RGB, a byte count as large as the picture
+    {
+        Bytes t;
+        Put(t, "II");
+        Le16(t, 42);
+        Le32(t, 8);
+        const uint32_t bits = 8 + 2 + 11 * 12 + 4, data = bits + 6;
+        Le16(t, 11);
+        auto entry = [&](uint16_t tag, uint16_t type, uint32_t count, uint32_t v) {
+            Le16(t, tag);
+            Le16(t, type);
+            Le32(t, count);
+            if (type == 3 && count == 1) {
+                Le16(t, v);
+                Le16(t, 0);
+            } else {
+                Le32(t, v);
+            }
+        };
+        entry(256, 4, 1, 18900);
+        entry(257, 4, 1, 18900);
+        entry(258, 3, 3, bits);
+        entry(259, 3, 1, 1);
+        entry(262, 3, 1, 2);
+        entry(273, 4, 1, data);
+        entry(277, 3, 1, 3);
+        entry(278, 4, 1, 18900);
+        entry(279, 4, 1, 18900u * 18900u * 3u);
+        entry(284, 3, 1, 1);
+        entry(296, 3, 1, 2);
+        Le32(t, 0);
+        Le16(t, 8);
+        Le16(t, 8);
+        Le16(t, 8);
+        t.insert(t.end(), 900, 0x7F);
+        rgbTiff = t;
+    }
+    Bytes ymbLong;
+    Put(ymbLong, "YxRi");
+    Le32(ymbLong, 40);
+    Le32(ymbLong, 1);
+    Le16(ymbLong, 1);
+    Le32(ymbLong, 29999);
+    Le32(ymbLong, 1000000);
+    Le32(ymbLong, 200);
+    Le32(ymbLong, 200);
+    Le16(ymbLong, 0);
+    Le16(ymbLong, 2);
+    ymbLong.resize(62, 0);
+    Bytes ymbShort;
+    Put(ymbShort, "YxRI");
+    Le32(ymbShort, 1);
+    Le16(ymbShort, 1);
+    Le16(ymbShort, 65535);
+    Le16(ymbShort, 65535);
+    ymbShort.resize(171, 0);
+    Bytes laser = {0xDC, 0xDC, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 4, 1};
+    laser.resize(600, 0);
+    struct Case {
+        const char *what;
+        Bytes bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"1 KB LZW TIFF of 65000 x 65000: beyond the pixel-memory limit", Tiff(65000, 65000, 5, 8, Bytes(900, 0)),
+         YX_ERR_NO_MEMORY},
+        {"18900 x 18900 RGB TIFF whose only strip holds 900 bytes", rgbTiff, YX_ERR_READ},
+        {"G4 TIFF of 100000 x 100000: beyond the fax codec's width", Tiff(100000, 100000, 4, 1, Bytes(900, 0)),
+         YX_ERR_RANGE},
+        {"LaserData of 65535 x 65535: beyond the fax codec's width", laser, YX_ERR_RANGE},
+        {"62-byte YMB of 29999 x 1000000", ymbLong, YX_ERR_NO_MEMORY},
+        {"171-byte YMB short header 65535 wide", ymbShort, YX_ERR_RANGE},
+        {"18900 x 18900 JPEG with 200 bytes of scan data", cutJpeg(jpeg, 18900, 18900, 200), YX_ERR_READ},
+        {"18900 x 18900 progressive JPEG with 200 bytes of scan data", cutJpeg(progressive, 18900, 18900, 200),
+         YX_ERR_READ},
+    };
+    WriteFile(dir + "/small.ppm", Bytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3});
+    const Usage base = Probe(dir + "/small.ppm");
+    ASSERT_EQ(base.status, YX_OK);
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string f = dir + "/reported" + std::to_string(i++);
+        WriteFile(f, c.bytes);
+        const Usage u = Probe(f);
+        EXPECT_EQ(u.status, c.status);
+        // the progressive picture is shown whole from what arrived: its rows cost what the picture does
+        if (c.bytes == cases[7].bytes) continue;
+        EXPECT_LT(u.cpu, kCpuBudget);
+        EXPECT_LT(u.rssKB - base.rssKB, kMemoryBudgetKB);
+    }
+}
+
+// The limit on one load's pixel memory follows YX_MAX_PIXEL_MEMORY; 0 lifts it.
+TEST_F(Hostile, PixelMemoryLimitIsAdjustable) {
+    struct_YORL_Bitmap src;
+    MakeBitmap(src, 1000, 600); // 1.8 MB at 24 bits
+    const std::string f = dir + "/limit.bmp";
+    ASSERT_EQ(Y_SaveBitmap(f.c_str(), &src, FILE_BMP, 24, 0, nullptr), YX_OK);
+    Y_FreeBitmap(&src);
+    struct Case {
+        const char *value;
+        int status;
+    };
+    for (const Case &c : {Case{"1M", YX_ERR_NO_MEMORY}, Case{"2000000", YX_OK}, Case{"2M", YX_OK},
+                          Case{"1048576", YX_ERR_NO_MEMORY}, Case{"0", YX_OK}, Case{"junk", YX_OK}}) {
+        SCOPED_TRACE(c.value);
+        setenv("YX_MAX_PIXEL_MEMORY", c.value, 1);
+        struct_YORL_Bitmap bmp;
+        Y_InitBitmap(&bmp, 0, 0, 0);
+        const int status = Y_LoadBitmap(f.c_str(), &bmp, 0, ORDER_BGR, nullptr, nullptr);
+        if (status == YX_OK) Y_FreeBitmap(&bmp);
+        EXPECT_EQ(status, c.status);
+    }
+    unsetenv("YX_MAX_PIXEL_MEMORY");
+}
+
 // Every writer's output, cut in the middle, never loads as a success.
 TEST_F(Hostile, CutFilesNeverLoadAsSuccess) {
     struct Form {

@@ -415,8 +415,6 @@ int CmpStartProgressive(YorlCmpThreadData &t) {
     return kCmpOk;
 }
 
-bool CmpProgressiveWhole(const YorlCmpThreadData &t) { return !t.dec.bScanStopped && Complete(t); }
-
 int CmpProgressiveNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect) {
     CmpDecodeState &d = t.dec;
     CmpCodecParams &p = t.params;

@@ -405,9 +405,8 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
             }
         }
     }
-    // a progressive picture shown from a stream that ran dry before its scans were whole
-    const bool cut = t->in.bEndOfInput && (p.uFlags & kFlagProgressive) && !(p.uFlags & kFlagLossless) &&
-                     !CmpProgressiveWhole(*t);
+    // a progressive picture shown from a scan that ended before its last row
+    const bool cut = (p.uFlags & kFlagProgressive) && !(p.uFlags & kFlagLossless) && t->dec.bScanStopped;
     Y_RedirectedClose(h);
     std::free(rowBuffer);
     CmpEndOperation(*t);

@@ -821,6 +821,9 @@ int Convert(const Options &o, Input &in) {
         if (last > first)
             std::printf("%s -> %s (format %s, pages %d to %d)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str(),
                         first, last);
+        else if (total > 1 && o.firstPage == 0)
+            std::printf("%s -> %s (format %s, page 1 of %d; --page all converts every page)\n", in.Shown(),
+                        o.out.c_str(), FormatText(format).c_str(), total);
         else
             std::printf("%s -> %s (format %s)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str());
     }

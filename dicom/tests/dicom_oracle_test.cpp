@@ -356,6 +356,8 @@ TEST_F(DicomOracle, CutFilesGiveAClearStatus) {
             }
         }
     }
+    RecordProperty("cuts", cuts);
+    RecordProperty("rescued", rescued);
     EXPECT_GT(cuts, 200);
     EXPECT_GT(rescued, 0);
 }

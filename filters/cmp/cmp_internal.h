@@ -78,6 +78,7 @@ enum : uint32_t {
     kFlagRawForm20 = 0x1000000,
     kFlagTileFollowsSize = 0x4000000,
     kFlag16BitLossless = 0x8000000,
+    kFlagAdobeYcck = 0x10000000, // the Adobe segment's transform is 2: Y Cb Cr K, else C M Y K
 };
 
 // Byte source and sink: a place for a buffer pointer, a stream position (-1

@@ -104,44 +104,89 @@ void CountColor(const uint8_t *pRow, int nStart, int nEnd, int nPixelBytes, bool
     const int hi = bWide ? 1 : 0;  // the high byte of a 16-bit component
     const int c = bWide ? 2 : 1;   // bytes of a component
     const uint8_t *p = pRow + size_t(nStart) * nPixelBytes;
-    if (nByte >= 0) {
-        const int o = nByte * c + hi;
-        for (int x = nStart; x < nEnd; ++x, p += nPixelBytes) ++puHistogram[p[o]];
-        return;
+    const int n = nEnd - nStart;
+    // four partial histograms for long runs, as for gray bytes
+    uint32_t h[4][256];
+    uint32_t *bins[4] = {puHistogram, puHistogram, puHistogram, puHistogram};
+    if (n >= 1024) {
+        std::memset(h, 0, sizeof h);
+        for (int k = 0; k < 4; ++k) bins[k] = h[k];
     }
     const int ob = nBlue * c + hi, og = c + hi, orr = (2 - nBlue) * c + hi;
-    for (int x = nStart; x < nEnd; ++x, p += nPixelBytes)
-        ++puHistogram[(5u * p[og] + 2u * p[orr] + p[ob] + 4u) >> 3];
+    const int o = nByte >= 0 ? nByte * c + hi : 0;
+    int i = 0;
+    if (nByte >= 0) {
+        for (; i + 4 <= n; i += 4, p += 4 * nPixelBytes) {
+            ++bins[0][p[o]];
+            ++bins[1][p[nPixelBytes + o]];
+            ++bins[2][p[2 * nPixelBytes + o]];
+            ++bins[3][p[3 * nPixelBytes + o]];
+        }
+        for (; i < n; ++i, p += nPixelBytes) ++bins[0][p[o]];
+    } else {
+        auto level = [&](const uint8_t *q) { return (5u * q[og] + 2u * q[orr] + q[ob] + 4u) >> 3; };
+        for (; i + 4 <= n; i += 4, p += 4 * nPixelBytes) {
+            ++bins[0][level(p)];
+            ++bins[1][level(p + nPixelBytes)];
+            ++bins[2][level(p + 2 * nPixelBytes)];
+            ++bins[3][level(p + 3 * nPixelBytes)];
+        }
+        for (; i < n; ++i, p += nPixelBytes) ++bins[0][level(p)];
+    }
+    if (n >= 1024)
+        for (int v = 0; v < 256; ++v) puHistogram[v] += h[0][v] + h[1][v] + h[2][v] + h[3][v];
 }
 
+namespace {
+
+inline uint64_t Word(const uint8_t *p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
+
+// Four sums at a time keep the population counts independent.
+template <bool kZero>
+inline uint64_t WordPairs(const uint8_t *a, const uint8_t *b, int nWords) {
+    uint64_t c0 = 0, c1 = 0, c2 = 0, c3 = 0;
+    int i = 0;
+    for (; i + 4 <= nWords; i += 4) {
+        const uint8_t *pa = a + 8 * i, *pb = b + 8 * i;
+        if (kZero) {
+            c0 += uint64_t(__builtin_popcountll(~(Word(pa) | Word(pb))));
+            c1 += uint64_t(__builtin_popcountll(~(Word(pa + 8) | Word(pb + 8))));
+            c2 += uint64_t(__builtin_popcountll(~(Word(pa + 16) | Word(pb + 16))));
+            c3 += uint64_t(__builtin_popcountll(~(Word(pa + 24) | Word(pb + 24))));
+        } else {
+            c0 += uint64_t(__builtin_popcountll(Word(pa) & Word(pb)));
+            c1 += uint64_t(__builtin_popcountll(Word(pa + 8) & Word(pb + 8)));
+            c2 += uint64_t(__builtin_popcountll(Word(pa + 16) & Word(pb + 16)));
+            c3 += uint64_t(__builtin_popcountll(Word(pa + 24) & Word(pb + 24)));
+        }
+    }
+    for (; i < nWords; ++i)
+        c0 += uint64_t(__builtin_popcountll(kZero ? ~(Word(a + 8 * i) | Word(b + 8 * i))
+                                                  : (Word(a + 8 * i) & Word(b + 8 * i))));
+    return c0 + c1 + c2 + c3;
+}
+
+} // namespace
+
+// Chosen at load time: the processor's population count where it has one.
+__attribute__((target_clones("popcnt", "default")))
 uint64_t DarkPairs(const uint8_t *pA, const uint8_t *pB, int nPixels, bool bDarkIsZero) {
     if (nPixels <= 0) return 0;
     const uint8_t *b = pB + 16;  // 128 pixels on
     const int nFull = nPixels >> 3;
-    uint64_t uCount = 0;
-    int i = 0;
-    if (bDarkIsZero) {
-        for (; i + 8 <= nFull; i += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, pA + i, 8);
-            std::memcpy(&y, b + i, 8);
-            uCount += static_cast<uint64_t>(__builtin_popcountll(~(x | y)));
-        }
-        for (; i < nFull; ++i) uCount += static_cast<uint64_t>(__builtin_popcount(~(pA[i] | b[i]) & 0xFFu));
-    } else {
-        for (; i + 8 <= nFull; i += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, pA + i, 8);
-            std::memcpy(&y, b + i, 8);
-            uCount += static_cast<uint64_t>(__builtin_popcountll(x & y));
-        }
-        for (; i < nFull; ++i) uCount += static_cast<uint64_t>(__builtin_popcount(pA[i] & b[i]));
-    }
+    const int nWords = nFull >> 3;
+    uint64_t uCount = bDarkIsZero ? WordPairs<true>(pA, b, nWords) : WordPairs<false>(pA, b, nWords);
+    for (int i = nWords * 8; i < nFull; ++i)
+        uCount += uint64_t(__builtin_popcount(bDarkIsZero ? (~(pA[i] | b[i]) & 0xFFu) : uint32_t(pA[i] & b[i])));
     const int r = nPixels & 7;
     if (r) {
         const uint32_t mask = (0xFFu << (8 - r)) & 0xFFu;
         const uint32_t v = bDarkIsZero ? ~(pA[nFull] | b[nFull]) : (pA[nFull] & b[nFull]);
-        uCount += static_cast<uint64_t>(__builtin_popcount(v & mask));
+        uCount += uint64_t(__builtin_popcount(v & mask));
     }
     return uCount;
 }

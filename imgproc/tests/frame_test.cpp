@@ -40,7 +40,8 @@ TEST(Frame, OrdinalTableMatchesTheExports) {
         "Y_HistoContrastBitmap", "Y_HistoEqualizeBitmap", "Y_IntensityDetectBitmap", "Y_InvertBitmap",
         "Y_PosterizeBitmap", "Y_RemapBitmapIntensity", "Y_StretchBitmapIntensity", "Y_GetBitmapColorCount",
         "Y_GetAutoTrimRect", "Y_AutoTrimBitmap", "Y_SolarizeBitmap", "Y_WindowLevelBitmap", "Y_GetMinMaxVal",
-        "Y_GetMinMaxBits", "Y_DeskewBitmap", "Y_DeskewBitmap2", "Y_GetBitmapHistogramGray"};
+        "Y_GetMinMaxBits", "Y_DeskewBitmap", "Y_DeskewBitmap2", "Y_GetBitmapHistogramGray", "Y_ChangeBitmapHue",
+        "Y_ChangeBitmapSaturation", "Y_ColorMergeBitmap", "Y_ColorSeparateBitmap", "Y_RemapBitmapHue"};
     for (const char *name : built) {
         EXPECT_TRUE(names.count(name)) << name;
         EXPECT_NE(dlsym(lib, name), nullptr) << name;

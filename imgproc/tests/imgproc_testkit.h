@@ -132,6 +132,19 @@ inline std::vector<uint8_t> PixelBytes(struct_YORL_Bitmap *b) {
     return out;
 }
 
+// The pixel bytes in display order (top row first) of a bitmap stored
+// top-down or bottom-up.
+inline std::vector<uint8_t> DisplayedBytes(struct_YORL_Bitmap *b) {
+    std::vector<uint8_t> out;
+    const size_t n = (size_t(b->nWidth) * size_t(b->nBitsPerPixel) + 7) / 8;
+    for (int y = 0; y < b->nHeight; ++y) {
+        const int sy = b->nViewPerspective == BOTTOM_LEFT ? b->nHeight - 1 - y : y;
+        const auto r = Row(b, sy);
+        out.insert(out.end(), r.begin(), r.begin() + static_cast<long>(n));
+    }
+    return out;
+}
+
 // Records what the thread's status callback is told; answers `answer` from
 // report number `stopAt` on.
 struct ProgressLog {

@@ -1,0 +1,481 @@
+// The five attribute pools of a drawing (vertices, pens, brushes, fonts,
+// bitmaps) and the rules by which objects share their entries. Equal
+// entries are found through an index by value kept beside the pools; it
+// answers what a scan in slot order would (the first equal live entry), so
+// adding objects stays linear in the size of the drawing.
+#include "veckernel_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <unordered_map>
+#include <vector>
+
+namespace yx::vec {
+namespace {
+
+enum Pool { kVertices, kPens, kBrushes, kFonts, kIndexedPools };
+
+constexpr uint32_t kIndexMagic = 0x56495831; // "VIX1"
+
+struct PoolIndex {
+    std::unordered_map<uint64_t, std::vector<int32_t>> map;
+    const uint8_t *data = nullptr; // fingerprint of the array when last in step
+    int32_t count = -1, live = -1, elem = -1;
+    bool valid = false;
+};
+
+struct IndexSet {
+    uint32_t magic = kIndexMagic;
+    _VECTORHANDLE *owner = nullptr;
+    PoolIndex pools[kIndexedPools];
+};
+
+_VECTORARRAY &ArrayOf(_VECTORHANDLE *h, int pool) {
+    switch (pool) {
+    case kVertices: return h->Geometry.Vertices;
+    case kPens: return h->Geometry.Pens;
+    case kBrushes: return h->Geometry.Brushes;
+    default: return h->Geometry.Fonts;
+    }
+}
+
+// The compared bytes of an entry: x, y, z of a vertex (compared as
+// doubles), the LOGPEN, LOGBRUSH or LOGFONTA after the size field.
+size_t KeyBytes(int pool) {
+    switch (pool) {
+    case kPens: return sizeof(LOGPEN);
+    case kBrushes: return sizeof(LOGBRUSH);
+    case kFonts: return sizeof(LOGFONTA);
+    default: return 24;
+    }
+}
+
+uint64_t Mix(uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdULL;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return h ^ (h >> 33);
+}
+
+// False for values never equal to anything (NaN coordinates).
+bool Hash(int pool, const uint8_t *entry, uint64_t *out) {
+    if (pool == kVertices) {
+        double v[3];
+        std::memcpy(v, entry, 24);
+        uint64_t h = 0x9E3779B97F4A7C15ULL;
+        for (double d : v) {
+            if (std::isnan(d)) return false;
+            if (d == 0) d = 0; // -0 equals 0
+            uint64_t bits;
+            std::memcpy(&bits, &d, 8);
+            h = Mix(h ^ bits);
+        }
+        *out = h;
+        return true;
+    }
+    uint64_t h = 0xcbf29ce484222325ULL;
+    const uint8_t *p = entry + 4;
+    for (size_t i = 0; i < KeyBytes(pool); ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
+    *out = Mix(h);
+    return true;
+}
+
+bool Equal(int pool, const uint8_t *a, const uint8_t *b) {
+    if (pool == kVertices) {
+        double x[3], y[3];
+        std::memcpy(x, a, 24);
+        std::memcpy(y, b, 24);
+        return x[0] == y[0] && x[1] == y[1] && x[2] == y[2];
+    }
+    return std::memcmp(a + 4, b + 4, KeyBytes(pool)) == 0;
+}
+
+IndexSet *Indexes(_VECTORHANDLE *h, bool create) {
+    auto *s = static_cast<IndexSet *>(h->pReserved);
+    if (s && s->magic == kIndexMagic && s->owner == h) return s;
+    // a record moved or copied byte for byte: the index belongs elsewhere
+    if (!create) return nullptr;
+    s = new (std::nothrow) IndexSet;
+    if (!s) return nullptr;
+    s->owner = h;
+    h->pReserved = s;
+    return s;
+}
+
+void Fingerprint(PoolIndex &ix, const _VECTORARRAY &a) {
+    ix.data = a.pData;
+    ix.count = a.nCount;
+    ix.live = a.nLive;
+    ix.elem = a.nElementSize;
+}
+
+bool InStep(const PoolIndex &ix, const _VECTORARRAY &a) {
+    return ix.valid && ix.data == a.pData && ix.count == a.nCount && ix.live == a.nLive && ix.elem == a.nElementSize;
+}
+
+void Insert(PoolIndex &ix, int pool, const _VECTORARRAY &a, int32_t slot) {
+    uint64_t key;
+    if (!Hash(pool, SlotAt(a, slot), &key)) return;
+    auto &v = ix.map[key];
+    v.insert(std::upper_bound(v.begin(), v.end(), slot), slot);
+}
+
+void Erase(PoolIndex &ix, int pool, const _VECTORARRAY &a, int32_t slot, const uint8_t *entryBytes) {
+    uint64_t key;
+    if (!Hash(pool, entryBytes, &key)) return;
+    auto it = ix.map.find(key);
+    if (it == ix.map.end()) return;
+    auto &v = it->second;
+    auto pos = std::lower_bound(v.begin(), v.end(), slot);
+    if (pos != v.end() && *pos == slot) v.erase(pos);
+    if (v.empty()) ix.map.erase(it);
+}
+
+// The pool's index in step with its array, rebuilt when something outside
+// the pool code changed the array; null when it cannot be had.
+PoolIndex *IndexFor(_VECTORHANDLE *h, int pool) {
+    IndexSet *s = Indexes(h, true);
+    if (!s) return nullptr;
+    PoolIndex &ix = s->pools[pool];
+    const _VECTORARRAY &a = ArrayOf(h, pool);
+    if (InStep(ix, a)) return &ix;
+    try {
+        ix.map.clear();
+        for (int32_t i = 0; i < a.nCount; ++i)
+            if (SlotLive(a, i)) Insert(ix, pool, a, i);
+    } catch (...) {
+        ix.map.clear();
+        ix.valid = false;
+        return nullptr;
+    }
+    ix.valid = true;
+    Fingerprint(ix, a);
+    return &ix;
+}
+
+// Vertices are looked up only in bind mode; in the other mode their index
+// is dropped and rebuilt when the mode comes back.
+PoolIndex *MaintainedIndex(_VECTORHANDLE *h, int pool) {
+    if (pool == kVertices && h->nBindVertices != VECTOR_BIND_VERTICES) {
+        if (IndexSet *s = Indexes(h, false)) {
+            s->pools[kVertices].map.clear();
+            s->pools[kVertices].valid = false;
+        }
+        return nullptr;
+    }
+    return IndexFor(h, pool);
+}
+
+int32_t FindEqual(_VECTORHANDLE *h, int pool, const uint8_t *entry) {
+    const _VECTORARRAY &a = ArrayOf(h, pool);
+    PoolIndex *ix = IndexFor(h, pool);
+    uint64_t key;
+    if (!Hash(pool, entry, &key)) return -1;
+    if (!ix) { // no memory for the index: the plain scan
+        for (int32_t i = 0; i < a.nCount; ++i)
+            if (SlotLive(a, i) && Equal(pool, SlotAt(a, i), entry)) return i;
+        return -1;
+    }
+    auto it = ix->map.find(key);
+    if (it == ix->map.end()) return -1;
+    for (int32_t slot : it->second)
+        if (SlotLive(a, slot) && Equal(pool, SlotAt(a, slot), entry)) return slot;
+    return -1;
+}
+
+// Adds an entry; the index follows.
+int AddEntry(_VECTORHANDLE *h, int pool, const void *entry, int32_t len) {
+    _VECTORARRAY &a = ArrayOf(h, pool);
+    PoolIndex *ix = MaintainedIndex(h, pool);
+    const int r = Y_VecArrayAdd(&a, entry, len);
+    if (r < 0) return r;
+    if (ix) {
+        try {
+            Insert(*ix, pool, a, r);
+            Fingerprint(*ix, a);
+        } catch (...) {
+            ix->valid = false;
+        }
+    }
+    return r;
+}
+
+void RemoveEntry(_VECTORHANDLE *h, int pool, int32_t i) {
+    _VECTORARRAY &a = ArrayOf(h, pool);
+    PoolIndex *ix = MaintainedIndex(h, pool);
+    uint8_t copy[sizeof(FontEntry)];
+    std::memcpy(copy, SlotAt(a, i), std::min<size_t>(sizeof copy, static_cast<size_t>(a.nElementSize)));
+    Y_VecArrayRemove(&a, i);
+    if (ix) {
+        Erase(*ix, pool, a, i, copy);
+        Fingerprint(*ix, a);
+    }
+}
+
+template <class Entry> int ReleaseCounted(_VECTORHANDLE *h, int pool, int32_t i, int err) {
+    if (i == -1) return YX_OK;
+    _VECTORARRAY &a = ArrayOf(h, pool);
+    if (!SlotLive(a, i)) return err;
+    Entry e;
+    std::memcpy(&e, SlotAt(a, i), sizeof e);
+    const int32_t before = e.nRefCount;
+    e.nRefCount = before - 1;
+    std::memcpy(SlotAt(a, i) + offsetof(Entry, nRefCount), &e.nRefCount, 4);
+    if (before == 1) RemoveEntry(h, pool, i);
+    return YX_OK;
+}
+
+template <class Entry, class Attr>
+int AcquireShared(_VECTORHANDLE *h, int pool, int32_t docSize, const Attr &value, int32_t *out) {
+    Entry e;
+    std::memset(&e, 0, sizeof e);
+    e.nSize = docSize;
+    static_assert(sizeof(Attr) + 4 <= sizeof(Entry));
+    std::memcpy(reinterpret_cast<uint8_t *>(&e) + 4, &value, sizeof(Attr));
+    e.nRefCount = 0;
+    const int32_t found = FindEqual(h, pool, reinterpret_cast<const uint8_t *>(&e));
+    if (found >= 0) {
+        *out = found;
+        return YX_OK;
+    }
+    const int r = AddEntry(h, pool, &e, sizeof e);
+    if (r < 0) return r;
+    *out = r;
+    return YX_OK;
+}
+
+void InitArrays(_VECTORGEOMETRY &g) {
+    Y_VecArrayReset(&g.Vertices, sizeof(_VECTORPOINT), 1000, kGuard);
+    Y_VecArrayReset(&g.Pens, sizeof(PenEntry), 100, kGuard);
+    Y_VecArrayReset(&g.Brushes, sizeof(BrushEntry), 100, kGuard);
+    Y_VecArrayReset(&g.Fonts, sizeof(FontEntry), 100, kGuard);
+    Y_VecArrayReset(&g.Bitmaps, sizeof(BitmapEntry), 100, kGuard);
+}
+
+bool Allocated(const struct_YORL_Bitmap &b) { return (b.uFlags & 1) != 0; }
+
+} // namespace
+
+void ResetPools(_VECTORHANDLE *h) {
+    std::memset(&h->Geometry, 0, sizeof h->Geometry);
+    h->Geometry.nSize = 268;
+    InitArrays(h->Geometry);
+}
+
+void DropPoolIndex(_VECTORHANDLE *h) {
+    if (IndexSet *s = Indexes(h, false)) delete s;
+    h->pReserved = nullptr;
+}
+
+void FreePools(_VECTORHANDLE *h) {
+    _VECTORGEOMETRY &g = h->Geometry;
+    Y_VecArrayFree(&g.Vertices);
+    Y_VecArrayFree(&g.Pens);
+    Y_VecArrayFree(&g.Brushes);
+    Y_VecArrayFree(&g.Fonts);
+    for (int32_t i = 0; i < g.Bitmaps.nCount; ++i) {
+        if (!SlotLive(g.Bitmaps, i)) continue;
+        auto *e = reinterpret_cast<BitmapEntry *>(SlotAt(g.Bitmaps, i));
+        if (Allocated(e->Bitmap)) Y_FreeBitmap(&e->Bitmap);
+    }
+    Y_VecArrayFree(&g.Bitmaps);
+    DropPoolIndex(h);
+    ResetPools(h);
+}
+
+int AcquireVertices(_VECTORHANDLE *h, const _VECTORPOINT *pts, int n, int32_t *out) {
+    _VECTORARRAY &a = h->Geometry.Vertices;
+    const bool bind = h->nBindVertices == VECTOR_BIND_VERTICES;
+    for (int k = 0; k < n; ++k) {
+        _VECTORPOINT v = pts[k];
+        v.nRefCount = 0;
+        int32_t idx = bind ? FindEqual(h, kVertices, reinterpret_cast<const uint8_t *>(&v)) : -1;
+        if (idx < 0) idx = AddEntry(h, kVertices, &v, sizeof v);
+        if (idx < 0) {
+            ReleaseVertices(h, out, k);
+            return idx;
+        }
+        auto *p = reinterpret_cast<_VECTORPOINT *>(SlotAt(a, idx));
+        ++p->nRefCount;
+        out[k] = idx;
+    }
+    return YX_OK;
+}
+
+int ReleaseVertices(_VECTORHANDLE *h, const int32_t *idx, int n) {
+    _VECTORARRAY &a = h->Geometry.Vertices;
+    int status = YX_OK;
+    for (int k = 0; k < n; ++k) {
+        const int32_t i = idx[k];
+        if (!SlotLive(a, i)) {
+            status = YX_ERR_VEC_VERTEX;
+            continue;
+        }
+        auto *p = reinterpret_cast<_VECTORPOINT *>(SlotAt(a, i));
+        const int32_t before = p->nRefCount;
+        p->nRefCount = before - 1;
+        if (before == 1) RemoveEntry(h, kVertices, i);
+    }
+    return status;
+}
+
+void VertexMoved(_VECTORHANDLE *h, int32_t i, const _VECTORPOINT &before) {
+    IndexSet *s = Indexes(h, false);
+    if (!s) return;
+    PoolIndex &ix = s->pools[kVertices];
+    const _VECTORARRAY &a = h->Geometry.Vertices;
+    if (!InStep(ix, a)) return;
+    Erase(ix, kVertices, a, i, reinterpret_cast<const uint8_t *>(&before));
+    try {
+        Insert(ix, kVertices, a, i);
+    } catch (...) {
+        ix.valid = false;
+    }
+}
+
+int AcquirePen(_VECTORHANDLE *h, const _VECTORPEN *pen, int32_t *out) {
+    return AcquireShared<PenEntry>(h, kPens, kDocPenEntry, pen->LogPen, out);
+}
+int AcquireBrush(_VECTORHANDLE *h, const _VECTORBRUSH *brush, int32_t *out) {
+    return AcquireShared<BrushEntry>(h, kBrushes, kDocBrushEntry, brush->LogBrush, out);
+}
+int AcquireFont(_VECTORHANDLE *h, const _VECTORFONT *font, int32_t *out) {
+    return AcquireShared<FontEntry>(h, kFonts, kDocFontEntry, font->LogFont, out);
+}
+
+// Bitmap entries are never shared; each is counted once so that releasing
+// it frees the image.
+int AcquireBitmap(_VECTORHANDLE *h, const _VECTORBITMAP *bmp, int32_t *out) {
+    BitmapEntry e;
+    std::memset(&e, 0, sizeof e);
+    e.nSize = kDocBitmapEntry;
+    if (bmp && Allocated(bmp->Bitmap)) {
+        struct_YORL_Bitmap src = bmp->Bitmap;
+        const int r = Y_CopyBitmap(&e.Bitmap, &src);
+        if (r != YX_OK) return r;
+    }
+    e.nRefCount = 1;
+    const int r = Y_VecArrayAdd(&h->Geometry.Bitmaps, &e, sizeof e);
+    if (r < 0) {
+        if (Allocated(e.Bitmap)) Y_FreeBitmap(&e.Bitmap);
+        return r;
+    }
+    *out = r;
+    return YX_OK;
+}
+
+int ReleasePen(_VECTORHANDLE *h, int32_t i) { return ReleaseCounted<PenEntry>(h, kPens, i, YX_ERR_VEC_PEN); }
+int ReleaseBrush(_VECTORHANDLE *h, int32_t i) { return ReleaseCounted<BrushEntry>(h, kBrushes, i, YX_ERR_VEC_BRUSH); }
+int ReleaseFont(_VECTORHANDLE *h, int32_t i) { return ReleaseCounted<FontEntry>(h, kFonts, i, YX_ERR_VEC_FONT); }
+
+int ReleaseBitmap(_VECTORHANDLE *h, int32_t i) {
+    if (i == -1) return YX_OK;
+    _VECTORARRAY &a = h->Geometry.Bitmaps;
+    if (!SlotLive(a, i)) return YX_ERR_VEC_BITMAP;
+    auto *e = reinterpret_cast<BitmapEntry *>(SlotAt(a, i));
+    const int32_t before = e->nRefCount;
+    e->nRefCount = before - 1;
+    if (before == 1) {
+        if (Allocated(e->Bitmap)) Y_FreeBitmap(&e->Bitmap);
+        Y_VecArrayRemove(&a, i);
+    }
+    return YX_OK;
+}
+
+_VECTORPOINT *VertexAt(_VECTORHANDLE *h, int32_t i) {
+    const _VECTORARRAY &a = h->Geometry.Vertices;
+    return SlotLive(a, i) ? reinterpret_cast<_VECTORPOINT *>(SlotAt(a, i)) : nullptr;
+}
+
+int ReadVertex(_VECTORHANDLE *h, int32_t i, _VECTORPOINT *p) {
+    const _VECTORPOINT *v = VertexAt(h, i);
+    if (!v) return YX_ERR_VEC_VERTEX;
+    *p = *v;
+    return YX_OK;
+}
+
+int ReadPen(_VECTORHANDLE *h, int32_t i, _VECTORPEN *pen) {
+    const _VECTORARRAY &a = h->Geometry.Pens;
+    if (!SlotLive(a, i)) return YX_ERR_VEC_PEN;
+    std::memcpy(pen, SlotAt(a, i), sizeof *pen);
+    return YX_OK;
+}
+int ReadBrush(_VECTORHANDLE *h, int32_t i, _VECTORBRUSH *brush) {
+    const _VECTORARRAY &a = h->Geometry.Brushes;
+    if (!SlotLive(a, i)) return YX_ERR_VEC_BRUSH;
+    std::memcpy(brush, SlotAt(a, i), sizeof *brush);
+    return YX_OK;
+}
+int ReadFont(_VECTORHANDLE *h, int32_t i, _VECTORFONT *font) {
+    const _VECTORARRAY &a = h->Geometry.Fonts;
+    if (!SlotLive(a, i)) return YX_ERR_VEC_FONT;
+    std::memcpy(font, SlotAt(a, i), sizeof *font);
+    return YX_OK;
+}
+
+// A bitmap handed out is a fresh copy, owned by the caller's record.
+int ReadBitmap(_VECTORHANDLE *h, int32_t i, _VECTORBITMAP *bmp) {
+    const _VECTORARRAY &a = h->Geometry.Bitmaps;
+    if (!SlotLive(a, i)) return YX_ERR_VEC_BITMAP;
+    std::memset(bmp, 0, sizeof *bmp);
+    bmp->nSize = 160;
+    auto *e = reinterpret_cast<BitmapEntry *>(SlotAt(a, i));
+    if (Allocated(e->Bitmap)) {
+        struct_YORL_Bitmap copy{};
+        const int r = Y_CopyBitmap(&copy, &e->Bitmap);
+        if (r != YX_OK) return r;
+        bmp->Bitmap = copy;
+    }
+    return YX_OK;
+}
+
+int ReplacePen(_VECTORHANDLE *h, int32_t *index, const _VECTORPEN *pen) {
+    _VECTORPEN cur;
+    if (ReadPen(h, *index, &cur) == YX_OK && std::memcmp(&cur.LogPen, &pen->LogPen, sizeof(LOGPEN)) == 0)
+        return YX_OK;
+    int32_t n;
+    const int r = AcquirePen(h, pen, &n);
+    if (r != YX_OK) return r;
+    ReleasePen(h, *index);
+    *index = n;
+    return YX_OK;
+}
+
+int ReplaceBrush(_VECTORHANDLE *h, int32_t *index, const _VECTORBRUSH *brush) {
+    _VECTORBRUSH cur;
+    if (ReadBrush(h, *index, &cur) == YX_OK && std::memcmp(&cur.LogBrush, &brush->LogBrush, sizeof(LOGBRUSH)) == 0)
+        return YX_OK;
+    int32_t n;
+    const int r = AcquireBrush(h, brush, &n);
+    if (r != YX_OK) return r;
+    ReleaseBrush(h, *index);
+    *index = n;
+    return YX_OK;
+}
+
+int ReplaceFont(_VECTORHANDLE *h, int32_t *index, const _VECTORFONT *font, bool *changed) {
+    if (changed) *changed = false;
+    _VECTORFONT cur;
+    if (ReadFont(h, *index, &cur) == YX_OK && std::memcmp(&cur.LogFont, &font->LogFont, sizeof(LOGFONTA)) == 0)
+        return YX_OK;
+    int32_t n;
+    const int r = AcquireFont(h, font, &n);
+    if (r != YX_OK) return r;
+    ReleaseFont(h, *index);
+    *index = n;
+    if (changed) *changed = true;
+    return YX_OK;
+}
+
+int ReplaceBitmap(_VECTORHANDLE *h, int32_t *index, const _VECTORBITMAP *bmp) {
+    int32_t n;
+    const int r = AcquireBitmap(h, bmp, &n);
+    if (r != YX_OK) return r;
+    ReleaseBitmap(h, *index);
+    *index = n;
+    return YX_OK;
+}
+
+} // namespace yx::vec

@@ -18,6 +18,7 @@ struct Drawing {
     _VECTORHANDLE h;
     Drawing() { Y_VecInit(&h); }
     ~Drawing() {
+        h.pfnCallback = nullptr; // a log declared later is gone already
         h.bLocked = 0;
         for (int32_t i = 0; i < h.Layers.nCount; ++i) {
             _VECTORLAYERDESC d;
@@ -27,7 +28,6 @@ struct Drawing {
                 Y_VecSetLayer(&h, &l, &d);
             }
         }
-        h.pfnCallback = nullptr;
         Y_VecFree(&h);
     }
     _VECTORHANDLE *operator&() { return &h; }

@@ -256,6 +256,13 @@ void InitArrays(_VECTORGEOMETRY &g) {
 
 bool Allocated(const struct_YORL_Bitmap &b) { return (b.uFlags & 1) != 0; }
 
+void FreeEntryImage(BitmapEntry *e) {
+    struct_YORL_Bitmap b = e->Bitmap;
+    if (!Allocated(b)) return;
+    Y_FreeBitmap(&b);
+    e->Bitmap = b;
+}
+
 } // namespace
 
 void ResetPools(_VECTORHANDLE *h) {
@@ -275,11 +282,8 @@ void FreePools(_VECTORHANDLE *h) {
     Y_VecArrayFree(&g.Pens);
     Y_VecArrayFree(&g.Brushes);
     Y_VecArrayFree(&g.Fonts);
-    for (int32_t i = 0; i < g.Bitmaps.nCount; ++i) {
-        if (!SlotLive(g.Bitmaps, i)) continue;
-        auto *e = reinterpret_cast<BitmapEntry *>(SlotAt(g.Bitmaps, i));
-        if (Allocated(e->Bitmap)) Y_FreeBitmap(&e->Bitmap);
-    }
+    for (int32_t i = 0; i < g.Bitmaps.nCount; ++i)
+        if (SlotLive(g.Bitmaps, i)) FreeEntryImage(reinterpret_cast<BitmapEntry *>(SlotAt(g.Bitmaps, i)));
     Y_VecArrayFree(&g.Bitmaps);
     DropPoolIndex(h);
     ResetPools(h);
@@ -351,15 +355,18 @@ int AcquireBitmap(_VECTORHANDLE *h, const _VECTORBITMAP *bmp, int32_t *out) {
     BitmapEntry e;
     std::memset(&e, 0, sizeof e);
     e.nSize = kDocBitmapEntry;
+    // the records are packed: the kernel gets aligned copies
+    struct_YORL_Bitmap copy{};
     if (bmp && Allocated(bmp->Bitmap)) {
         struct_YORL_Bitmap src = bmp->Bitmap;
-        const int r = Y_CopyBitmap(&e.Bitmap, &src);
+        const int r = Y_CopyBitmap(&copy, &src);
         if (r != YX_OK) return r;
     }
+    e.Bitmap = copy;
     e.nRefCount = 1;
     const int r = Y_VecArrayAdd(&h->Geometry.Bitmaps, &e, sizeof e);
     if (r < 0) {
-        if (Allocated(e.Bitmap)) Y_FreeBitmap(&e.Bitmap);
+        if (Allocated(copy)) Y_FreeBitmap(&copy);
         return r;
     }
     *out = r;
@@ -378,7 +385,7 @@ int ReleaseBitmap(_VECTORHANDLE *h, int32_t i) {
     const int32_t before = e->nRefCount;
     e->nRefCount = before - 1;
     if (before == 1) {
-        if (Allocated(e->Bitmap)) Y_FreeBitmap(&e->Bitmap);
+        FreeEntryImage(e);
         Y_VecArrayRemove(&a, i);
     }
     return YX_OK;
@@ -423,8 +430,8 @@ int ReadBitmap(_VECTORHANDLE *h, int32_t i, _VECTORBITMAP *bmp) {
     bmp->nSize = 160;
     auto *e = reinterpret_cast<BitmapEntry *>(SlotAt(a, i));
     if (Allocated(e->Bitmap)) {
-        struct_YORL_Bitmap copy{};
-        const int r = Y_CopyBitmap(&copy, &e->Bitmap);
+        struct_YORL_Bitmap copy{}, src = e->Bitmap;
+        const int r = Y_CopyBitmap(&copy, &src);
         if (r != YX_OK) return r;
         bmp->Bitmap = copy;
     }

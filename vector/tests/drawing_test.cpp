@@ -10,6 +10,20 @@ using namespace vt;
 
 namespace {
 
+// First in the program, so the tables are filled by concurrent calls.
+TEST(VectorDrawing, ConcurrentFirstInitsAreSafe) {
+    std::vector<std::thread> ts;
+    std::vector<int> ok(8, 0);
+    for (int i = 0; i < 8; ++i)
+        ts.emplace_back([&ok, i] {
+            Drawing d;
+            const _VECTORLAYER l = ActiveLayer(&d);
+            ok[static_cast<size_t>(i)] = AddLine(&d, P(0, 0), P(i, 1), &l).nType == VECTOR_LINE;
+        });
+    for (auto &t : ts) t.join();
+    EXPECT_EQ(ok, std::vector<int>(8, 1));
+}
+
 TEST(VectorDrawing, InitFillsTheDocumentedDefaults) {
     _VECTORHANDLE h;
     std::memset(&h, 0xCD, sizeof h);
@@ -38,19 +52,6 @@ TEST(VectorDrawing, InitFillsTheDocumentedDefaults) {
     EXPECT_EQ(Y_VecIs3D(&h), 1) << "an all-zero extent has equal z";
     EXPECT_EQ(Y_VecInit(nullptr), YX_ERR_PARAMETER);
     Y_VecFree(&h);
-}
-
-TEST(VectorDrawing, ConcurrentFirstInitsAreSafe) {
-    std::vector<std::thread> ts;
-    std::vector<int> ok(8, 0);
-    for (int i = 0; i < 8; ++i)
-        ts.emplace_back([&ok, i] {
-            Drawing d;
-            const _VECTORLAYER l = ActiveLayer(&d);
-            ok[static_cast<size_t>(i)] = AddLine(&d, P(0, 0), P(i, 1), &l).nType == VECTOR_LINE;
-        });
-    for (auto &t : ts) t.join();
-    EXPECT_EQ(ok, std::vector<int>(8, 1));
 }
 
 TEST(VectorDrawing, FreeLeavesAnEmptyDrawingWithTheSameCallback) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstdlib>
+#include <malloc.h>
 
 using namespace yx::vec;
 
@@ -18,7 +19,18 @@ int GrowForOne(_VECTORARRAY *a) {
     const int64_t newCap = static_cast<int64_t>(a->pData ? a->nCapacity : 0) + a->nGrowStep;
     const int64_t bytes = newCap * a->nElementSize;
     if (newCap > INT32_MAX || bytes > (int64_t(1) << 40)) return YX_ERR_NO_MEMORY;
-    auto *p = static_cast<uint8_t *>(std::realloc(a->pData, static_cast<size_t>(bytes)));
+    // The capacity grows by the grow step, as callers and dumps see it; the
+    // block underneath grows geometrically, so large drawings are not copied
+    // again and again.
+    const size_t usable = a->pData ? malloc_usable_size(a->pData) : 0;
+    if (static_cast<size_t>(bytes) <= usable) {
+        a->nCapacity = static_cast<int32_t>(newCap);
+        return YX_OK;
+    }
+    size_t reserve = static_cast<size_t>(bytes);
+    if (usable > (1u << 16) && usable + usable / 2 > reserve) reserve = usable + usable / 2;
+    auto *p = static_cast<uint8_t *>(std::realloc(a->pData, reserve));
+    if (!p && reserve > static_cast<size_t>(bytes)) p = static_cast<uint8_t *>(std::realloc(a->pData, static_cast<size_t>(bytes)));
     if (!p) return YX_ERR_NO_MEMORY;
     a->pData = p;
     a->nCapacity = static_cast<int32_t>(newCap);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <unordered_map>
 #include <vector>
 
 namespace yx::vec {
@@ -18,8 +17,66 @@ enum Pool { kVertices, kPens, kBrushes, kFonts, kIndexedPools };
 
 constexpr uint32_t kIndexMagic = 0x56495831; // "VIX1"
 
+// Open addressing over (hash, slot) pairs: one probe sequence per hash,
+// equal entries each with their own pair, freed pairs left as tombstones
+// until the table is rebuilt.
+class FlatIndex {
+public:
+    static constexpr int32_t kEmpty = -1, kTomb = -2;
+    void clear() {
+        keys_.clear();
+        slots_.clear();
+        used_ = live_ = 0;
+    }
+    void Insert(uint64_t key, int32_t slot) {
+        if ((used_ + 1) * 2 > slots_.size()) Grow();
+        size_t i = key & (slots_.size() - 1);
+        while (slots_[i] >= 0) i = (i + 1) & (slots_.size() - 1);
+        if (slots_[i] == kEmpty) ++used_;
+        keys_[i] = key;
+        slots_[i] = slot;
+        ++live_;
+    }
+    void Erase(uint64_t key, int32_t slot) {
+        if (slots_.empty()) return;
+        for (size_t i = key & (slots_.size() - 1); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i] == slot && keys_[i] == key) {
+                slots_[i] = kTomb;
+                --live_;
+                return;
+            }
+    }
+    // The smallest slot with this key that the test accepts, or -1.
+    template <class F> int32_t FindFirst(uint64_t key, F &&accept) const {
+        if (slots_.empty()) return -1;
+        int32_t best = -1;
+        for (size_t i = key & (slots_.size() - 1); slots_[i] != kEmpty; i = (i + 1) & (slots_.size() - 1))
+            if (slots_[i] >= 0 && keys_[i] == key && (best < 0 || slots_[i] < best) && accept(slots_[i]))
+                best = slots_[i];
+        return best;
+    }
+
+private:
+    void Grow() {
+        std::vector<uint64_t> keys;
+        std::vector<int32_t> slots;
+        keys.swap(keys_);
+        slots.swap(slots_);
+        size_t n = 64;
+        while (n < (live_ + 1) * 4) n *= 2;
+        keys_.assign(n, 0);
+        slots_.assign(n, kEmpty);
+        used_ = live_ = 0;
+        for (size_t i = 0; i < slots.size(); ++i)
+            if (slots[i] >= 0) Insert(keys[i], slots[i]);
+    }
+    std::vector<uint64_t> keys_;
+    std::vector<int32_t> slots_;
+    size_t used_ = 0, live_ = 0;
+};
+
 struct PoolIndex {
-    std::unordered_map<uint64_t, std::vector<int32_t>> map;
+    FlatIndex map;
     const uint8_t *data = nullptr; // fingerprint of the array when last in step
     int32_t count = -1, live = -1, elem = -1;
     bool valid = false;
@@ -117,20 +174,12 @@ bool InStep(const PoolIndex &ix, const _VECTORARRAY &a) {
 
 void Insert(PoolIndex &ix, int pool, const _VECTORARRAY &a, int32_t slot) {
     uint64_t key;
-    if (!Hash(pool, SlotAt(a, slot), &key)) return;
-    auto &v = ix.map[key];
-    v.insert(std::upper_bound(v.begin(), v.end(), slot), slot);
+    if (Hash(pool, SlotAt(a, slot), &key)) ix.map.Insert(key, slot);
 }
 
-void Erase(PoolIndex &ix, int pool, const _VECTORARRAY &a, int32_t slot, const uint8_t *entryBytes) {
+void Erase(PoolIndex &ix, int pool, const _VECTORARRAY &, int32_t slot, const uint8_t *entryBytes) {
     uint64_t key;
-    if (!Hash(pool, entryBytes, &key)) return;
-    auto it = ix.map.find(key);
-    if (it == ix.map.end()) return;
-    auto &v = it->second;
-    auto pos = std::lower_bound(v.begin(), v.end(), slot);
-    if (pos != v.end() && *pos == slot) v.erase(pos);
-    if (v.empty()) ix.map.erase(it);
+    if (Hash(pool, entryBytes, &key)) ix.map.Erase(key, slot);
 }
 
 // The pool's index in step with its array, rebuilt when something outside
@@ -178,11 +227,7 @@ int32_t FindEqual(_VECTORHANDLE *h, int pool, const uint8_t *entry) {
             if (SlotLive(a, i) && Equal(pool, SlotAt(a, i), entry)) return i;
         return -1;
     }
-    auto it = ix->map.find(key);
-    if (it == ix->map.end()) return -1;
-    for (int32_t slot : it->second)
-        if (SlotLive(a, slot) && Equal(pool, SlotAt(a, slot), entry)) return slot;
-    return -1;
+    return ix->map.FindFirst(key, [&](int32_t slot) { return SlotLive(a, slot) && Equal(pool, SlotAt(a, slot), entry); });
 }
 
 // Adds an entry; the index follows.

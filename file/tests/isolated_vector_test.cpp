@@ -62,8 +62,8 @@ struct EventLog {
 int LogEvent(_VECTORHANDLE *, uint32_t, _VECTOREVENT *e, void *pUser) {
     auto *log = static_cast<EventLog *>(pUser);
     std::lock_guard<std::mutex> g(log->m);
-    EXPECT_EQ(e->nSize, 56);
-    EXPECT_EQ(e->nEvent, 10050);
+    EXPECT_EQ(+e->nSize, 56);
+    EXPECT_EQ(+e->nEvent, 10050);
     log->events.emplace_back(e->nStatus, e->nErrorCode);
     return e->nStatus == VECTOREVENT_STATUS_BEFORE ? log->answerBefore : YX_OK;
 }
@@ -105,7 +105,7 @@ TEST_F(VectorLoads, ALoadIsBracketedByItsEvents) {
     ASSERT_EQ(A().LoadFile(file.c_str(), &v, nullptr, nullptr), YX_OK);
     EXPECT_TRUE(Marked(v));
     EXPECT_EQ(log.events, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
-    EXPECT_EQ(v.nNesting, 0);
+    EXPECT_EQ(+v.nNesting, 0);
     EXPECT_FALSE(TheEngine().IsLoaded("libyxveckernel.so")) << "unloaded at the end of the load";
 }
 

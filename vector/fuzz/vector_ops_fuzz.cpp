@@ -193,7 +193,7 @@ void Check(_VECTORHANDLE *h, int step) {
     // vertex use counts equal the references held, value by value
     std::map<Key, long> held, counted;
     for (const auto &o : AllObjects(h))
-        for (const auto &p : PointsOf(h, o)) ++held[Key{p.x, p.y, p.z}];
+        for (const auto &p : PointsOf(h, o)) ++held[Key{+p.x, +p.y, +p.z}];
     const _VECTORARRAY &v = h->Geometry.Vertices;
     int live = 0;
     for (int32_t i = 0; i < v.nCount; ++i) {
@@ -203,7 +203,7 @@ void Check(_VECTORHANDLE *h, int step) {
         if (w == v.dwGuard) continue;
         ++live;
         if (p->nRefCount <= 0) Fail("a vertex without users stays", step);
-        counted[Key{p->x, p->y, p->z}] += p->nRefCount;
+        counted[Key{+p->x, +p->y, +p->z}] += p->nRefCount;
     }
     if (live != v.nLive) Fail("live vertex count", step);
     if (held != counted) Fail("vertex use counts differ from the references held", step);

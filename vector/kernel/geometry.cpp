@@ -160,7 +160,7 @@ void DefaultCamera(_VECTORHANDLE *h, _VECTORCAMERA *c) {
 }
 
 void BuildProjection(_VECTORHANDLE *h, Projection *p) {
-    const RECT &vp = h->rcViewport;
+    const RECT vp = h->rcViewport;
     const int64_t W = int64_t(vp.right) - vp.left, H = int64_t(vp.bottom) - vp.top;
     p->hw = SaturateInt(static_cast<double>(W / 2));
     p->hh = SaturateInt(static_cast<double>(H / 2));

@@ -272,13 +272,13 @@ template <class Entry> int ReleaseCounted(_VECTORHANDLE *h, int pool, int32_t i,
     return YX_OK;
 }
 
-template <class Entry, class Attr>
-int AcquireShared(_VECTORHANDLE *h, int pool, int32_t docSize, const Attr &value, int32_t *out) {
+// The attribute comes as bytes: in the packed records it is not aligned.
+template <class Entry>
+int AcquireShared(_VECTORHANDLE *h, int pool, int32_t docSize, const void *value, size_t bytes, int32_t *out) {
     Entry e;
     std::memset(&e, 0, sizeof e);
     e.nSize = docSize;
-    static_assert(sizeof(Attr) + 4 <= sizeof(Entry));
-    std::memcpy(reinterpret_cast<uint8_t *>(&e) + 4, &value, sizeof(Attr));
+    std::memcpy(reinterpret_cast<uint8_t *>(&e) + 4, value, bytes);
     e.nRefCount = 0;
     const int32_t found = FindEqual(h, pool, reinterpret_cast<const uint8_t *>(&e));
     if (found >= 0) {
@@ -385,13 +385,14 @@ void VertexMoved(_VECTORHANDLE *h, int32_t i, const _VECTORPOINT &before) {
 }
 
 int AcquirePen(_VECTORHANDLE *h, const _VECTORPEN *pen, int32_t *out) {
-    return AcquireShared<PenEntry>(h, kPens, kDocPenEntry, pen->LogPen, out);
+    return AcquireShared<PenEntry>(h, kPens, kDocPenEntry, reinterpret_cast<const uint8_t *>(pen) + 4, sizeof(LOGPEN), out);
 }
 int AcquireBrush(_VECTORHANDLE *h, const _VECTORBRUSH *brush, int32_t *out) {
-    return AcquireShared<BrushEntry>(h, kBrushes, kDocBrushEntry, brush->LogBrush, out);
+    return AcquireShared<BrushEntry>(h, kBrushes, kDocBrushEntry, reinterpret_cast<const uint8_t *>(brush) + 4,
+                                     sizeof(LOGBRUSH), out);
 }
 int AcquireFont(_VECTORHANDLE *h, const _VECTORFONT *font, int32_t *out) {
-    return AcquireShared<FontEntry>(h, kFonts, kDocFontEntry, font->LogFont, out);
+    return AcquireShared<FontEntry>(h, kFonts, kDocFontEntry, reinterpret_cast<const uint8_t *>(font) + 4, sizeof(LOGFONTA), out);
 }
 
 // Bitmap entries are never shared; each is counted once so that releasing
@@ -402,7 +403,7 @@ int AcquireBitmap(_VECTORHANDLE *h, const _VECTORBITMAP *bmp, int32_t *out) {
     e.nSize = kDocBitmapEntry;
     // the records are packed: the kernel gets aligned copies
     struct_YORL_Bitmap copy{};
-    if (bmp && Allocated(bmp->Bitmap)) {
+    if (bmp && (bmp->Bitmap.uFlags & 1)) {
         struct_YORL_Bitmap src = bmp->Bitmap;
         const int r = Y_CopyBitmap(&copy, &src);
         if (r != YX_OK) return r;
@@ -474,7 +475,7 @@ int ReadBitmap(_VECTORHANDLE *h, int32_t i, _VECTORBITMAP *bmp) {
     std::memset(bmp, 0, sizeof *bmp);
     bmp->nSize = 160;
     auto *e = reinterpret_cast<BitmapEntry *>(SlotAt(a, i));
-    if (Allocated(e->Bitmap)) {
+    if (e->Bitmap.uFlags & 1) {
         struct_YORL_Bitmap copy{}, src = e->Bitmap;
         const int r = Y_CopyBitmap(&copy, &src);
         if (r != YX_OK) return r;

@@ -28,27 +28,27 @@ TEST(VectorDrawing, InitFillsTheDocumentedDefaults) {
     _VECTORHANDLE h;
     std::memset(&h, 0xCD, sizeof h);
     ASSERT_EQ(Y_VecInit(&h), YX_OK);
-    EXPECT_EQ(h.nSize, 737);
-    EXPECT_EQ(h.dwSignature, VECTOR_SIGNATURE);
-    EXPECT_EQ(h.nBindVertices, VECTOR_UNBIND_VERTICES);
-    EXPECT_EQ(h.crBackground, 0xFFFFFFu);
-    EXPECT_EQ(h.nActiveLayer, -1);
-    EXPECT_EQ(h.ViewTransform.nSize, 88);
-    EXPECT_EQ(h.ViewTransform.Scale.z, 1.0);
-    EXPECT_EQ(h.Camera.nSize, 60);
-    EXPECT_EQ(h.Marker.dwFlags, 11u);
-    EXPECT_EQ(h.Marker.Brush.LogBrush.lbHatch, 5u);
-    EXPECT_EQ(h.Unit.nUnit, 11);
+    EXPECT_EQ(+h.nSize, 737);
+    EXPECT_EQ(+h.dwSignature, VECTOR_SIGNATURE);
+    EXPECT_EQ(+h.nBindVertices, VECTOR_UNBIND_VERTICES);
+    EXPECT_EQ(+h.crBackground, 0xFFFFFFu);
+    EXPECT_EQ(+h.nActiveLayer, -1);
+    EXPECT_EQ(+h.ViewTransform.nSize, 88);
+    EXPECT_EQ(+h.ViewTransform.Scale.z, 1.0);
+    EXPECT_EQ(+h.Camera.nSize, 60);
+    EXPECT_EQ(+h.Marker.dwFlags, 11u);
+    EXPECT_EQ(+h.Marker.Brush.LogBrush.lbHatch, 5u);
+    EXPECT_EQ(+h.Unit.nUnit, 11);
     EXPECT_STREQ(h.Unit.Name, "pixels");
-    EXPECT_EQ(h.HitTest.nDistance, 2);
-    EXPECT_EQ(h.nPolygonMode, 2);
-    EXPECT_EQ(h.crAmbient, 0x7F7F7Fu);
-    EXPECT_EQ(h.Geometry.nSize, 268);
-    EXPECT_EQ(h.Geometry.Vertices.nGrowStep, 1000);
-    EXPECT_EQ(h.Geometry.Pens.nGrowStep, 100);
-    EXPECT_EQ(h.dwRepaint, 1u);
-    EXPECT_EQ(h.Layers.nGrowStep, 10);
-    EXPECT_EQ(h.nNesting, 0);
+    EXPECT_EQ(+h.HitTest.nDistance, 2);
+    EXPECT_EQ(+h.nPolygonMode, 2);
+    EXPECT_EQ(+h.crAmbient, 0x7F7F7Fu);
+    EXPECT_EQ(+h.Geometry.nSize, 268);
+    EXPECT_EQ(+h.Geometry.Vertices.nGrowStep, 1000);
+    EXPECT_EQ(+h.Geometry.Pens.nGrowStep, 100);
+    EXPECT_EQ(+h.dwRepaint, 1u);
+    EXPECT_EQ(+h.Layers.nGrowStep, 10);
+    EXPECT_EQ(+h.nNesting, 0);
     EXPECT_EQ(Y_VecIs3D(&h), 1) << "an all-zero extent has equal z";
     EXPECT_EQ(Y_VecInit(nullptr), YX_ERR_PARAMETER);
     Y_VecFree(&h);
@@ -65,11 +65,11 @@ TEST(VectorDrawing, FreeLeavesAnEmptyDrawingWithTheSameCallback) {
     EXPECT_EQ(Y_VecGetLayerCount(&d), 1) << "a wrong size field changes nothing";
     d->nSize = 737;
     ASSERT_EQ(Y_VecFree(&d), YX_OK);
-    EXPECT_EQ(d->dwSignature, VECTOR_SIGNATURE);
-    EXPECT_EQ(d->nActiveLayer, -1);
-    EXPECT_EQ(d->pfnCallback, &EventLog::Callback);
+    EXPECT_EQ(+d->dwSignature, VECTOR_SIGNATURE);
+    EXPECT_EQ(+d->nActiveLayer, -1);
+    EXPECT_EQ(+d->pfnCallback, &EventLog::Callback);
     EXPECT_EQ(Y_VecIsEmpty(&d), 1);
-    EXPECT_EQ(d->nNesting, 0);
+    EXPECT_EQ(+d->nNesting, 0);
     EXPECT_EQ(log.seen.back().code, VECTOREVENT_FREE);
     EXPECT_EQ(log.seen.back().phase, 1);
 }
@@ -79,7 +79,7 @@ TEST(VectorDrawing, ALockedDrawingIsNotFreed) {
     const _VECTORLAYER l = ActiveLayer(&d);
     AddLine(&d, P(0, 0), P(1, 1), &l);
     ASSERT_EQ(Y_VecSetLocked(&d, 5), YX_OK);
-    EXPECT_EQ(d->bLocked, 1);
+    EXPECT_EQ(+d->bLocked, 1);
     EXPECT_EQ(Y_VecFree(&d), YX_ERR_VEC_LOCKED);
     EXPECT_EQ(Objects(&d).size(), 1u);
     EXPECT_EQ(Y_VecIsLocked(nullptr), 1);
@@ -102,8 +102,8 @@ TEST(VectorDrawing, GetSizeModes) {
         ASSERT_EQ(Y_VecSetParallelogram(&d, &lo, &hi), YX_OK);
         uint32_t W = c.W, H = c.H;
         ASSERT_EQ(Y_VecGetSize(&d, c.mode, &W, &H), YX_OK);
-        EXPECT_EQ(W, c.wantW) << c.w << "x" << c.h << " mode " << c.mode;
-        EXPECT_EQ(H, c.wantH) << c.w << "x" << c.h << " mode " << c.mode;
+        EXPECT_EQ(W, +c.wantW) << c.w << "x" << c.h << " mode " << c.mode;
+        EXPECT_EQ(H, +c.wantH) << c.w << "x" << c.h << " mode " << c.mode;
     }
     Drawing d;
     const _VECTORPOINT lo = P(10, 0), hi = P(0, 5);
@@ -125,7 +125,7 @@ TEST(VectorDrawing, DirtyTransformAndCameraByType) {
     for (const auto &c : cases) {
         const _VECTORPOINT r = P(c.rx, c.ry, c.rz);
         ASSERT_EQ(Y_VecSetRotation(&d, &r, nullptr, nullptr, 0), YX_OK);
-        EXPECT_EQ(Y_VecIsDirtyTransformAndCamera(&d, c.type), c.want) << c.rx << " " << c.ry << " " << c.rz;
+        EXPECT_EQ(Y_VecIsDirtyTransformAndCamera(&d, c.type), +c.want) << c.rx << " " << c.ry << " " << c.rz;
     }
     _VECTORCAMERA cam{};
     cam.UsePerspective = 1;
@@ -139,20 +139,20 @@ TEST(VectorDrawing, SettersRaiseTheirEventsWithFlagsAndUndoBit) {
     log.Attach(&d);
     d->dwRepaint = 0;
     ASSERT_EQ(Y_VecSetBackgroundColor(&d, 0x123456), YX_OK);
-    EXPECT_EQ(log.seen[0].flags, 0x123456u | VECTOR_FLAGS_ADD_UNDO_NODE);
+    EXPECT_EQ(+log.seen[0].flags, 0x123456u | VECTOR_FLAGS_ADD_UNDO_NODE);
     EXPECT_EQ(d->dwRepaint & 1, 1u);
     const RECT vp{0, 0, 10, 10};
     ASSERT_EQ(Y_VecSetViewport(&d, &vp), YX_OK);
-    EXPECT_EQ(log.seen[2].code, VECTOREVENT_VIEWPORT);
-    EXPECT_EQ(log.seen[2].flags, 0u);
+    EXPECT_EQ(+log.seen[2].code, VECTOREVENT_VIEWPORT);
+    EXPECT_EQ(+log.seen[2].flags, 0u);
     ASSERT_EQ(Y_VecSetViewMode(&d, 1), YX_OK);
-    EXPECT_EQ(log.seen[4].flags, 1u | VECTOR_FLAGS_ADD_UNDO_NODE);
+    EXPECT_EQ(+log.seen[4].flags, 1u | VECTOR_FLAGS_ADD_UNDO_NODE);
     EXPECT_EQ(Y_VecSetViewMode(&d, 2), YX_ERR_PARAMETER);
     log.answer = [](const _VECTOREVENT &, int) { return 0; };
     const POINT pan{3, 4};
     EXPECT_EQ(Y_VecSetPan(&d, &pan), 0);
-    EXPECT_EQ(d->ptPan.x, 0) << "refused: unchanged";
-    EXPECT_EQ(d->nNesting, 0);
+    EXPECT_EQ(+d->ptPan.x, 0) << "refused: unchanged";
+    EXPECT_EQ(+d->nNesting, 0);
 }
 
 TEST(VectorDrawing, PaletteIsDuplicatedAndOwned) {
@@ -168,7 +168,7 @@ TEST(VectorDrawing, PaletteIsDuplicatedAndOwned) {
     DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
     PALETTEENTRY e{};
     EXPECT_EQ(GetPaletteEntries(Y_VecGetPalette(&d), 0, 1, &e), 1u);
-    EXPECT_EQ(e.peRed, 255);
+    EXPECT_EQ(+e.peRed, 255);
     Drawing copy;
     ASSERT_EQ(Y_VecCopy(&copy, &d, 0), YX_OK);
     EXPECT_NE(Y_VecGetPalette(&copy), Y_VecGetPalette(&d));
@@ -195,17 +195,17 @@ TEST(VectorArray, FreedSlotsAreReusedHintFirstThenFirstGuard) {
     for (uint32_t v : {10u, 11u, 12u}) x.Add(v);
     EXPECT_EQ(Y_VecArrayRemove(&x.a, 1), YX_OK);
     EXPECT_EQ(x.Add(13), 1);
-    EXPECT_EQ(x.a.nCount, 3);
-    EXPECT_EQ(x.a.nLive, 3);
+    EXPECT_EQ(+x.a.nCount, 3);
+    EXPECT_EQ(+x.a.nLive, 3);
     Y_VecArrayRemove(&x.a, 0);
     Y_VecArrayRemove(&x.a, 2);
     EXPECT_EQ(x.Add(14), 2) << "the slot freed last";
     EXPECT_EQ(x.Add(15), 0) << "then the first guard found";
     Y_VecArrayRemoveAll(&x.a);
-    EXPECT_EQ(x.a.nLive, 0);
+    EXPECT_EQ(+x.a.nLive, 0);
     EXPECT_EQ(x.Add(16), 0);
     Array small(2);
-    EXPECT_EQ(small.a.nElementSize, 4);
+    EXPECT_EQ(+small.a.nElementSize, 4);
 }
 
 TEST(VectorArray, CopyRawKeepsIndicesDenseCompacts) {
@@ -218,7 +218,7 @@ TEST(VectorArray, CopyRawKeepsIndicesDenseCompacts) {
     EXPECT_EQ(raw.At(1), VECTOR_ARRAY_GUARD);
     EXPECT_EQ(raw.At(2), 3u);
     ASSERT_EQ(Y_VecArrayCopy(&dense.a, &x.a, 0), YX_OK);
-    EXPECT_EQ(dense.a.nCount, 2);
+    EXPECT_EQ(+dense.a.nCount, 2);
     EXPECT_EQ(dense.At(0), 1u);
     EXPECT_EQ(dense.At(1), 3u);
     EXPECT_EQ(Y_VecArrayCopy(nullptr, &x.a, 0), YX_ERR_PARAMETER);
@@ -231,7 +231,7 @@ TEST(VectorArray, OutOfRangeLengthsAndIndicesAreRefused) {
     uint8_t big[64] = {1};
     EXPECT_EQ(Y_VecArrayAdd(&x.a, big, 9), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_VecArrayAddFast(&x.a, big, 64), YX_ERR_PARAMETER);
-    EXPECT_EQ(x.a.nCount, 0);
+    EXPECT_EQ(+x.a.nCount, 0);
     ASSERT_EQ(Y_VecArrayAdd(&x.a, big, 8), 0);
     EXPECT_EQ(Y_VecArrayReplace(&x.a, big, 9, 0), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_VecArrayReplace(&x.a, big, 8, 1), YX_ERR_PARAMETER);
@@ -241,7 +241,7 @@ TEST(VectorArray, OutOfRangeLengthsAndIndicesAreRefused) {
     EXPECT_EQ(Y_VecArrayGet(&x.a, -1), nullptr);
     EXPECT_EQ(Y_VecArrayRemove(&x.a, 0), YX_OK);
     EXPECT_EQ(Y_VecArrayRemove(&x.a, 0), YX_OK);
-    EXPECT_EQ(x.a.nLive, 0) << "a slot freed twice is counted once";
+    EXPECT_EQ(+x.a.nLive, 0) << "a slot freed twice is counted once";
     EXPECT_EQ(Y_VecArrayAdd(nullptr, big, 4), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_VecArrayAdd(&x.a, nullptr, 4), YX_ERR_PARAMETER);
 }
@@ -249,7 +249,7 @@ TEST(VectorArray, OutOfRangeLengthsAndIndicesAreRefused) {
 TEST(VectorArray, AddFastAppendsAndNeverOverwritesALiveSlot) {
     Array x(4, 3);
     for (uint32_t v = 0; v < 7; ++v) EXPECT_EQ(Y_VecArrayAddFast(&x.a, &v, 4), static_cast<int>(v));
-    EXPECT_EQ(x.a.nCapacity, 9);
+    EXPECT_EQ(+x.a.nCapacity, 9);
     Y_VecArrayRemove(&x.a, 2);
     uint32_t v = 99;
     EXPECT_EQ(Y_VecArrayAddFast(&x.a, &v, 4), 2);
@@ -266,19 +266,19 @@ TEST(VectorPools, BoundVerticesAreSharedAndCounted) {
     _VECTOROBJECT b = AddLine(&d, P(5, 5), P(9, 0), &l);
     auto v = Vertices(&d);
     ASSERT_EQ(v.size(), 3u);
-    EXPECT_EQ(v[1].nRefCount, 2);
+    EXPECT_EQ(+v[1].nRefCount, 2);
     ASSERT_EQ(Y_VecDeleteObject(&d, &a, 0), YX_OK);
     v = Vertices(&d);
     ASSERT_EQ(v.size(), 2u);
-    EXPECT_EQ(v[0].x, 5.0);
-    EXPECT_EQ(v[0].nRefCount, 1);
+    EXPECT_EQ(+v[0].x, 5.0);
+    EXPECT_EQ(+v[0].nRefCount, 1);
     ASSERT_EQ(Y_VecDeleteObject(&d, &b, 0), YX_OK);
     EXPECT_TRUE(Vertices(&d).empty());
     // a line whose ends are equal takes one vertex twice; -0 equals 0
     AddLine(&d, P(0, 3), P(-0.0, 3), &l);
     v = Vertices(&d);
     ASSERT_EQ(v.size(), 1u);
-    EXPECT_EQ(v[0].nRefCount, 2);
+    EXPECT_EQ(+v[0].nRefCount, 2);
 }
 
 TEST(VectorPools, UnboundVerticesArePrivateAndPensAreShared) {
@@ -287,13 +287,13 @@ TEST(VectorPools, UnboundVerticesArePrivateAndPensAreShared) {
     _VECTOROBJECT a = AddLine(&d, P(0, 0), P(5, 5), &l);
     _VECTOROBJECT b = AddLine(&d, P(5, 5), P(9, 0), &l);
     EXPECT_EQ(Vertices(&d).size(), 4u);
-    EXPECT_EQ(d->Geometry.Pens.nLive, 1);
+    EXPECT_EQ(+d->Geometry.Pens.nLive, 1);
     Y_VecDeleteObject(&d, &a, 0);
     Y_VecDeleteObject(&d, &b, 0);
-    EXPECT_EQ(d->Geometry.Pens.nLive, 1) << "pen entries stay until the drawing is freed";
+    EXPECT_EQ(+d->Geometry.Pens.nLive, 1) << "pen entries stay until the drawing is freed";
     _VECTORLINE red = Line(P(0, 0), P(1, 1), Pen(0xFF));
     Y_VecAddObject(&d, &l, VECTOR_LINE, &red, nullptr);
-    EXPECT_EQ(d->Geometry.Pens.nLive, 2);
+    EXPECT_EQ(+d->Geometry.Pens.nLive, 2);
 }
 
 // The index by value answers as the scan in slot order would: the first
@@ -313,7 +313,7 @@ TEST(VectorPools, SharingFindsTheFirstEqualVertexInSlotOrder) {
     _VECTOROBJECT o = AddLine(&d, P(1, 1), P(4, 4), &l);
     _VECTORLINE got{};
     ASSERT_EQ(Y_VecGetObject(&d, &o, VECTOR_LINE, &got), YX_OK);
-    EXPECT_EQ(got.Point[0].nRefCount, 2) << "shares slot 2, the only live (1, 1)";
+    EXPECT_EQ(+got.Point[0].nRefCount, 2) << "shares slot 2, the only live (1, 1)";
     EXPECT_EQ(count(2), 2);
     EXPECT_EQ(Vertices(&d).size(), 3u);
 }
@@ -328,7 +328,7 @@ TEST(VectorEvents, DepthsRefusalsAndPhases) {
     _VECTORLAYERDESC desc = LayerDesc("Walls");
     EXPECT_EQ(Y_VecAddLayer(&d, &desc, nullptr, 0), 0);
     EXPECT_EQ(Y_VecGetLayerCount(&d), 0);
-    EXPECT_EQ(d->nNesting, 0);
+    EXPECT_EQ(+d->nNesting, 0);
     ASSERT_EQ(log.seen.size(), 1u) << "no after-notification for a refusal";
     _VECTOREVENT e{};
     e.nSize = 56;
@@ -336,8 +336,8 @@ TEST(VectorEvents, DepthsRefusalsAndPhases) {
     log.seen.clear();
     log.answer = nullptr;
     EXPECT_EQ(Y_VecEvent(&d, &e), YX_OK);
-    EXPECT_EQ(d->nNesting, -1);
-    EXPECT_EQ(log.seen[0].depth, -1);
+    EXPECT_EQ(+d->nNesting, -1);
+    EXPECT_EQ(+log.seen[0].depth, -1);
     d->nNesting = 0;
     e.nStatus = 2;
     EXPECT_EQ(Y_VecEvent(&d, &e), YX_ERR_PARAMETER);
@@ -350,13 +350,13 @@ TEST(VectorEvents, AZeroRecordIsInitialisedByTheLoadEvent) {
     e.nSize = 56;
     e.nEvent = VECTOREVENT_LOADFILE;
     EXPECT_EQ(Y_VecEvent(&h, &e), YX_OK);
-    EXPECT_EQ(h.dwSignature, VECTOR_SIGNATURE);
-    EXPECT_EQ(h.nSize, 737);
-    EXPECT_EQ(h.nPolygonMode, 2);
-    EXPECT_EQ(h.nNesting, 1);
+    EXPECT_EQ(+h.dwSignature, VECTOR_SIGNATURE);
+    EXPECT_EQ(+h.nSize, 737);
+    EXPECT_EQ(+h.nPolygonMode, 2);
+    EXPECT_EQ(+h.nNesting, 1);
     e.nStatus = 1;
     EXPECT_EQ(Y_VecEvent(&h, &e), YX_OK);
-    EXPECT_EQ(h.nNesting, 0);
+    EXPECT_EQ(+h.nNesting, 0);
     Y_VecFree(&h);
 }
 
@@ -374,7 +374,7 @@ TEST(VectorEvents, CopyNestsItsItemsAndTheUndoTableMarksContentChanges) {
     EXPECT_EQ(log.seen.front().code, VECTOREVENT_COPY);
     EXPECT_EQ(log.seen.front().depth, 0);
     EXPECT_EQ(log.seen.back().code, VECTOREVENT_COPY);
-    for (size_t i = 1; i + 1 < log.seen.size(); ++i) EXPECT_GE(log.seen[i].depth, 1) << log.seen[i].code;
+    for (size_t i = 1; i + 1 < log.seen.size(); ++i) EXPECT_GE(+log.seen[i].depth, 1) << log.seen[i].code;
     int adds = 0;
     for (const auto &s : log.seen) {
         const bool undo = (s.flags & VECTOR_FLAGS_ADD_UNDO_NODE) != 0;
@@ -385,7 +385,7 @@ TEST(VectorEvents, CopyNestsItsItemsAndTheUndoTableMarksContentChanges) {
     }
     EXPECT_EQ(adds, 3);
     EXPECT_EQ(Y_VecGetLayerCount(&dst), 3);
-    EXPECT_EQ(dst->nActiveLayer, 2) << "the active layer follows";
+    EXPECT_EQ(+dst->nActiveLayer, 2) << "the active layer follows";
 }
 
 TEST(VectorEvents, ARefusedCopyLeavesTheDestination) {
@@ -397,7 +397,7 @@ TEST(VectorEvents, ARefusedCopyLeavesTheDestination) {
     log.answer = [](const _VECTOREVENT &e, int) { return e.nEvent == VECTOREVENT_COPY ? -77 : 1; };
     EXPECT_EQ(Y_VecCopy(&dst, &src, VECTOR_FLAGS_REPLACE), -77);
     EXPECT_EQ(Y_VecGetLayerCount(&dst), 0);
-    EXPECT_EQ(dst->nNesting, 0);
+    EXPECT_EQ(+dst->nNesting, 0);
 }
 
 TEST(VectorEvents, CallbackSwapsReturnThePreviousPair) {

@@ -167,9 +167,9 @@ TEST(VectorGeometryOracle, TransformationRecords) {
         _VECTORPOINT a, b;
         ASSERT_EQ(Y_VecGetObjectParallelogram(&d, &obj, &a, &b, VECTOR_FLAGS_VIEW_TRANSFORMED), YX_OK);
         const auto &want = o.out.at("transforms")[static_cast<size_t>(i)];
-        EXPECT_NEAR(a.x, want[0], 1e-9 * (1 + std::fabs(want[0]))) << i;
-        EXPECT_NEAR(a.y, want[1], 1e-9 * (1 + std::fabs(want[1]))) << i;
-        EXPECT_NEAR(a.z, want[2], 1e-9 * (1 + std::fabs(want[2]))) << i;
+        EXPECT_NEAR(+a.x, want[0], 1e-9 * (1 + std::fabs(want[0]))) << i;
+        EXPECT_NEAR(+a.y, want[1], 1e-9 * (1 + std::fabs(want[1]))) << i;
+        EXPECT_NEAR(+a.z, want[2], 1e-9 * (1 + std::fabs(want[2]))) << i;
     }
 }
 
@@ -203,15 +203,15 @@ TEST(VectorGeometryOracle, ProjectionsOfRandomPoints) {
         ASSERT_EQ(Y_VecLogicalToPhysical(&d, &w, &p), YX_OK);
         const auto &want = o.out.at("projections")[static_cast<size_t>(i)];
         // truncation may fall either side of a whole pixel
-        EXPECT_NEAR(w.x, want[0], 1) << i;
-        EXPECT_NEAR(w.y, want[1], 1) << i;
+        EXPECT_NEAR(+w.x, want[0], 1) << i;
+        EXPECT_NEAR(+w.y, want[1], 1) << i;
         if (c[22] == 0 && c[16] == 0 && c[17] == 0) { // a plain front view turns back
             _VECTORPOINT back;
             ASSERT_EQ(Y_VecPhysicalToLogical(&d, &back, &w), YX_OK);
             POINT again;
             Y_VecLogicalToPhysical(&d, &again, &back);
-            EXPECT_NEAR(again.x, w.x, 1) << i;
-            EXPECT_NEAR(again.y, w.y, 1) << i;
+            EXPECT_NEAR(+again.x, +w.x, 1) << i;
+            EXPECT_NEAR(+again.y, +w.y, 1) << i;
         }
     }
 }
@@ -248,7 +248,7 @@ TEST(VectorGeometry, AnglesOfVectors) {
     const _VECTORPOINT o = P(0, 0);
     for (const auto &c : cases) {
         const _VECTORPOINT b = P(c.x, c.y);
-        EXPECT_NEAR(Y_VecPointFindAngle(&o, &b), c.want, 1e-12) << c.x << "," << c.y;
+        EXPECT_NEAR(Y_VecPointFindAngle(&o, &b), +c.want, 1e-12) << c.x << "," << c.y;
     }
 }
 
@@ -261,7 +261,7 @@ TEST(VectorGeometry, PointAndMatrixCases) {
     Y_VecMatrixMultiply(r, a, b);
     _VECTORPOINT p = P(1, 0, 0);
     Y_VecMatrixMulByPoint(&p, r, &p);
-    EXPECT_EQ(p.x, 7) << "b first, then a";
+    EXPECT_EQ(+p.x, 7) << "b first, then a";
     const _VECTORPOINT z1 = P(0, 0, 1), z2 = P(0, 0, 2);
     Y_VecMatrixRotation(a, &z1, 90);
     Y_VecMatrixRotation(b, &z2, 90);
@@ -269,24 +269,24 @@ TEST(VectorGeometry, PointAndMatrixCases) {
     Y_VecMatrixRotation(a, &z1, -90);
     p = P(1, 0, 0);
     Y_VecMatrixMulByPoint(&p, a, &p);
-    EXPECT_NEAR(p.x, 0, 1e-6);
-    EXPECT_NEAR(p.y, -1, 1e-6);
+    EXPECT_NEAR(+p.x, 0, 1e-6);
+    EXPECT_NEAR(+p.y, -1, 1e-6);
     Y_VecMatrixIdentity(a);
     a[3] = 1;
     p = P(4, 6, 8);
     Y_VecMatrixMulByPoint(&p, a, &p);
-    EXPECT_EQ(p.x, 2);
-    EXPECT_EQ(p.z, 4);
+    EXPECT_EQ(+p.x, 2);
+    EXPECT_EQ(+p.z, 4);
     Y_VecMatrixReset(a);
     Y_VecMatrixInverse(b, a);
     EXPECT_FALSE(std::isfinite(b[0])) << "a singular matrix is not detected";
     _VECTORPOINT c;
     const _VECTORPOINT x = P(1, 0, 0), y = P(0, 1, 0);
     Y_VecPointCross(&c, &x, &y);
-    EXPECT_EQ(c.z, 1);
+    EXPECT_EQ(+c.z, 1);
     _VECTORPOINT zero = P(0, 0, 0);
     Y_VecPointNormalize(&zero);
-    EXPECT_EQ(zero.x, 0);
+    EXPECT_EQ(+zero.x, 0);
 }
 
 TEST(VectorGeometry, RotationAnglesAreNormalised) {
@@ -295,22 +295,22 @@ TEST(VectorGeometry, RotationAnglesAreNormalised) {
     ASSERT_EQ(Y_VecSetRotation(&d, &r, nullptr, nullptr, 0), YX_OK);
     _VECTORPOINT got;
     Y_VecGetRotation(&d, &got);
-    EXPECT_EQ(got.x, 270);
-    EXPECT_EQ(got.y, 5);
-    EXPECT_EQ(got.z, 360);
+    EXPECT_EQ(+got.x, 270);
+    EXPECT_EQ(+got.y, 5);
+    EXPECT_EQ(+got.z, 360);
     const _VECTORPOINT huge = P(-1e300, 1e300, 720);
     ASSERT_EQ(Y_VecSetRotation(&d, &huge, nullptr, nullptr, 0), YX_OK);
     Y_VecGetRotation(&d, &got);
-    EXPECT_GE(got.x, 0);
-    EXPECT_LE(got.y, 360);
-    EXPECT_EQ(got.z, 360);
+    EXPECT_GE(+got.x, 0);
+    EXPECT_LE(+got.y, 360);
+    EXPECT_EQ(+got.z, 360);
     _VECTORCAMERA cam{};
     cam.Theta = -30;
     cam.Phi = 750;
     Y_VecSetCamera(&d, &cam);
     Y_VecGetCamera(&d, &cam);
-    EXPECT_EQ(cam.Theta, 330);
-    EXPECT_EQ(cam.Phi, 30);
+    EXPECT_EQ(+cam.Theta, 330);
+    EXPECT_EQ(+cam.Phi, 30);
 }
 
 TEST(VectorGeometry, UnitsOfTheDrawing) {
@@ -318,13 +318,13 @@ TEST(VectorGeometry, UnitsOfTheDrawing) {
     const _VECTORPOINT p = P(96, 192, 25.4);
     _VECTORPOINT q;
     Y_VecConvertPointToUnits(&d, &q, &p, VECTOR_UNIT_INCH);
-    EXPECT_EQ(q.x, 1);
-    EXPECT_EQ(q.y, 2);
+    EXPECT_EQ(+q.x, 1);
+    EXPECT_EQ(+q.y, 2);
     Y_VecConvertPointToUnits(&d, &q, &p, VECTOR_UNIT_PIXEL);
-    EXPECT_EQ(q.x, 96);
+    EXPECT_EQ(+q.x, 96);
     q = P(-1, -1, -1);
     Y_VecConvertPointToUnits(&d, &q, &p, 12);
-    EXPECT_EQ(q.x, -1) << "another index leaves the point";
+    EXPECT_EQ(+q.x, -1) << "another index leaves the point";
     _VECTORUNIT mm{};
     mm.nUnit = VECTOR_UNIT_MILLIMETER;
     mm.Value = 1;
@@ -332,10 +332,10 @@ TEST(VectorGeometry, UnitsOfTheDrawing) {
     Y_VecSetUnit(&d, &mm);
     const _VECTORPOINT inch = P(25.4, 0, 0);
     Y_VecConvertPointToUnits(&d, &q, &inch, VECTOR_UNIT_INCH);
-    EXPECT_NEAR(q.x, 1, 1e-15);
+    EXPECT_NEAR(+q.x, 1, 1e-15);
     _VECTORUNIT back;
     Y_VecGetUnit(&d, &back);
-    EXPECT_EQ(back.nSize, 61);
+    EXPECT_EQ(+back.nSize, 61);
     EXPECT_STREQ(back.Name, "mm");
 }
 
@@ -346,14 +346,14 @@ TEST(VectorGeometry, PixelConversionsSaturate) {
     const _VECTORPOINT far = P(1e300, -1e300, 0), nan = P(NAN, 0, 0);
     POINT w;
     ASSERT_EQ(Y_VecLogicalToPhysical(&d, &w, &far), YX_OK);
-    EXPECT_EQ(w.x, INT32_MAX);
-    EXPECT_EQ(w.y, INT32_MAX);
+    EXPECT_EQ(+w.x, INT32_MAX);
+    EXPECT_EQ(+w.y, INT32_MAX);
     ASSERT_EQ(Y_VecLogicalToPhysical(&d, &w, &nan), YX_OK);
     const _VECTORPOINT lo = P(0, 0), hi = P(1e-300, 1e-300);
     Y_VecSetParallelogram(&d, &lo, &hi);
     const _VECTORPOINT one = P(1, 1, 0);
     ASSERT_EQ(Y_VecLogicalToPhysical(&d, &w, &one), YX_OK);
-    EXPECT_EQ(w.x, INT32_MAX);
+    EXPECT_EQ(+w.x, INT32_MAX);
     uint32_t W = 4000000000u, H = 10;
     const _VECTORPOINT e2 = P(1e-300, 1e300);
     Y_VecSetParallelogram(&d, &lo, &e2);
@@ -372,14 +372,14 @@ TEST(VectorGeometry, ZoomRectScalesAboutTheRectangle) {
     ASSERT_EQ(Y_VecZoomRect(&d, &zoom), YX_OK);
     _VECTORPOINT s;
     Y_VecGetScale(&d, &s);
-    EXPECT_NEAR(s.x, 2, 1e-9);
+    EXPECT_NEAR(+s.x, 2, 1e-9);
     _VECTORPOINT o;
     Y_VecGetOrigin(&d, &o);
-    EXPECT_NEAR(o.x, 0, 1e-6);
-    EXPECT_NEAR(o.y, 25, 1e-6);
+    EXPECT_NEAR(+o.x, 0, 1e-6);
+    EXPECT_NEAR(+o.y, 25, 1e-6);
     EXPECT_EQ(log.seen.front().code, VECTOREVENT_ZOOMRECT);
-    EXPECT_EQ(log.seen[1].code, VECTOREVENT_PAN);
-    EXPECT_EQ(log.seen[1].depth, 1);
+    EXPECT_EQ(+log.seen[1].code, VECTOREVENT_PAN);
+    EXPECT_EQ(+log.seen[1].depth, 1);
     const RECT flat{10, 10, 10, 10};
     EXPECT_EQ(Y_VecZoomRect(&d, &flat), YX_ERR_PARAMETER);
 }

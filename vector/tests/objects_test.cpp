@@ -35,7 +35,7 @@ TEST(VectorLayers, NamesAreUniqueAndRenamedWithAccumulatingSuffixes) {
     }
     _VECTORLAYER found;
     ASSERT_EQ(Y_VecGetLayerByName(&d, "WALLS01", &found), YX_OK);
-    EXPECT_EQ(found.nIndex, 2);
+    EXPECT_EQ(+found.nIndex, 2);
     // a layer and a group may share a name; renaming onto a taken name fails
     _VECTORGROUPDESC g = GroupDesc("Walls");
     EXPECT_EQ(Y_VecAddGroup(&d, &g, nullptr, 0), YX_OK);
@@ -46,8 +46,8 @@ TEST(VectorLayers, NamesAreUniqueAndRenamedWithAccumulatingSuffixes) {
     _VECTORLAYERDESC back;
     Y_VecGetLayer(&d, &found, &back);
     EXPECT_STREQ(back.szName, "Roof");
-    EXPECT_EQ(back.bLocked, 1);
-    EXPECT_EQ(back.nUserTag, 7);
+    EXPECT_EQ(+back.bLocked, 1);
+    EXPECT_EQ(+back.nUserTag, 7);
 }
 
 TEST(VectorLayers, DeletingMovesTheActiveLayerAndSlotsAreReused) {
@@ -61,7 +61,7 @@ TEST(VectorLayers, DeletingMovesTheActiveLayerAndSlotsAreReused) {
     ASSERT_EQ(Y_VecDeleteLayer(&d, &l[1]), YX_OK);
     _VECTORLAYER active;
     ASSERT_EQ(Y_VecGetActiveLayer(&d, &active), YX_OK);
-    EXPECT_EQ(active.nIndex, 0);
+    EXPECT_EQ(+active.nIndex, 0);
     EXPECT_EQ(Y_VecDeleteLayer(&d, &l[1]), YX_ERR_VEC_LAYER_NOT_FOUND) << "a deleted layer is not found";
     _VECTORLAYERDESC desc;
     EXPECT_EQ(Y_VecGetLayer(&d, &l[1], &desc), YX_ERR_VEC_LAYER_NOT_FOUND);
@@ -70,15 +70,15 @@ TEST(VectorLayers, DeletingMovesTheActiveLayerAndSlotsAreReused) {
     _VECTORLAYER again;
     desc = LayerDesc("new");
     Y_VecAddLayer(&d, &desc, &again, 0);
-    EXPECT_EQ(again.nIndex, 1) << "the freed slot is reused";
+    EXPECT_EQ(+again.nIndex, 1) << "the freed slot is reused";
     _VECTORLAYER second;
     ASSERT_EQ(Y_VecGetLayerByIndex(&d, 2, &second), YX_OK);
-    EXPECT_EQ(second.nIndex, 2);
+    EXPECT_EQ(+second.nIndex, 2);
     Y_VecDeleteLayer(&d, &l[0]);
     Y_VecDeleteLayer(&d, &again);
     Y_VecDeleteLayer(&d, &l[2]);
     EXPECT_EQ(Y_VecGetActiveLayer(&d, &active), YX_ERR_VEC_LAYER_NOT_FOUND);
-    EXPECT_EQ(d->nActiveLayer, -1);
+    EXPECT_EQ(+d->nActiveLayer, -1);
 }
 
 TEST(VectorLayers, LocksGuardLayersAndDrawings) {
@@ -103,7 +103,7 @@ TEST(VectorLayers, LocksGuardLayersAndDrawings) {
     EXPECT_EQ(Y_VecCopyLayer(&d, &l, &src, &sl, 0), YX_ERR_VEC_LOCKED);
     EXPECT_EQ(Y_VecCopyLayer(&d, &l, &src, &sl, VECTOR_FLAGS_IGNORE_LOCKS), YX_OK);
     Y_VecGetLayer(&d, &l, &desc);
-    EXPECT_EQ(desc.bLocked, 0) << "the destination takes the source's lock";
+    EXPECT_EQ(+desc.bLocked, 0) << "the destination takes the source's lock";
     EXPECT_EQ(Objects(&d).size(), 2u);
     EXPECT_EQ(Y_VecEmpty(&d), YX_ERR_VEC_LOCKED);
     EXPECT_EQ(Y_VecAddGroup(&d, nullptr, nullptr, 0), YX_ERR_PARAMETER);
@@ -120,18 +120,18 @@ TEST(VectorGroups, ExtentGrowsAndGroupObjectsStayOutOfWalks) {
     _VECTORLINE a = Line(P(0, 0), P(2, 1)), b = Line(P(-1, 5), P(1, 4, 3));
     _VECTOROBJECT oa, ob;
     ASSERT_EQ(Y_VecAddObjectToGroup(&d, &g, VECTOR_LINE, &a, &oa), YX_OK);
-    EXPECT_EQ(oa.nLayerIndex, -1);
-    EXPECT_EQ(oa.nGroupIndex, g.nIndex);
+    EXPECT_EQ(+oa.nLayerIndex, -1);
+    EXPECT_EQ(+oa.nGroupIndex, +g.nIndex);
     ASSERT_EQ(Y_VecAddObjectToGroup(&d, &g, VECTOR_LINE, &b, &ob), YX_OK);
     const _VECTORARRAY &groups = d->Groups;
     const uint8_t *rec = static_cast<const uint8_t *>(Y_VecArrayGet(&groups, g.nIndex));
     _VECTORPOINT lo, hi;
     std::memcpy(&lo, rec + 93, 28);
     std::memcpy(&hi, rec + 121, 28);
-    EXPECT_EQ(lo.x, -1);
-    EXPECT_EQ(lo.y, 0);
-    EXPECT_EQ(hi.y, 5);
-    EXPECT_EQ(hi.z, 3);
+    EXPECT_EQ(+lo.x, -1);
+    EXPECT_EQ(+lo.y, 0);
+    EXPECT_EQ(+hi.y, 5);
+    EXPECT_EQ(+hi.z, 3);
     EXPECT_TRUE(Objects(&d).empty());
     EXPECT_EQ(Y_VecIsEmpty(&d), 1) << "objects held only by groups do not count";
     int n = 0;
@@ -185,14 +185,14 @@ TEST(VectorObjects, AddNeedsAnActiveOrExistingLayer) {
     _VECTOROBJECT o;
     EXPECT_EQ(Y_VecAddObject(&d, nullptr, 18, &line, &o), YX_ERR_VEC_BAD_TYPE);
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_LINE, &line, &o), YX_OK);
-    EXPECT_EQ(o.nSize, 32);
-    EXPECT_EQ(o.nLayerIndex, l.nIndex);
-    EXPECT_EQ(o.nGroupIndex, -1);
-    EXPECT_EQ(o.nROP, 13);
+    EXPECT_EQ(+o.nSize, 32);
+    EXPECT_EQ(+o.nLayerIndex, +l.nIndex);
+    EXPECT_EQ(+o.nGroupIndex, -1);
+    EXPECT_EQ(+o.nROP, 13);
     _VECTOROBJECT head;
     ASSERT_EQ(Y_VecGetObject(&d, &o, 0, &head), YX_OK);
-    EXPECT_EQ(head.nSize, 32);
-    EXPECT_EQ(head.nType, VECTOR_LINE);
+    EXPECT_EQ(+head.nSize, 32);
+    EXPECT_EQ(+head.nType, VECTOR_LINE);
     _VECTORRECTANGLE wrong{};
     EXPECT_EQ(Y_VecGetObject(&d, &o, VECTOR_RECTANGLE, &wrong), YX_ERR_VEC_BAD_TYPE)
         << "another type's layout is never read into";
@@ -200,7 +200,7 @@ TEST(VectorObjects, AddNeedsAnActiveOrExistingLayer) {
     _VECTORLINE liar = Line(P(0, 0), P(1, 1));
     liar.Object.nType = VECTOR_POLYLINE;
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_LINE, &liar, &o), YX_OK);
-    EXPECT_EQ(o.nType, VECTOR_LINE);
+    EXPECT_EQ(+o.nType, VECTOR_LINE);
 }
 
 TEST(VectorObjects, DeletedObjectsAndStaleReferencesAreNotFound) {
@@ -220,10 +220,10 @@ TEST(VectorObjects, DeletedObjectsAndStaleReferencesAreNotFound) {
         r.nIndex = c.index;
         r.nLayerIndex = c.layer;
         r.nGroupIndex = c.group;
-        EXPECT_EQ(Y_VecGetObject(&d, &r, VECTOR_LINE, &got), c.want) << c.index << " " << c.layer;
-        EXPECT_EQ(Y_VecDeleteObject(&d, &r, 0), c.want);
-        EXPECT_EQ(Y_VecSelectObject(&d, &r, 1), c.want);
-        EXPECT_EQ(Y_VecSetObject(&d, &r, VECTOR_LINE, &got), c.want);
+        EXPECT_EQ(Y_VecGetObject(&d, &r, VECTOR_LINE, &got), +c.want) << c.index << " " << c.layer;
+        EXPECT_EQ(Y_VecDeleteObject(&d, &r, 0), +c.want);
+        EXPECT_EQ(Y_VecSelectObject(&d, &r, 1), +c.want);
+        EXPECT_EQ(Y_VecSetObject(&d, &r, VECTOR_LINE, &got), +c.want);
     }
 }
 
@@ -241,15 +241,15 @@ TEST(VectorObjects, ARefusedSetLeavesTheObjectUnchanged) {
     EXPECT_EQ(Y_VecSetObject(&d, &o, VECTOR_LINE, &change), 0);
     _VECTORLINE got;
     ASSERT_EQ(Y_VecGetObject(&d, &o, VECTOR_LINE, &got), YX_OK);
-    EXPECT_EQ(got.Object.dwFlags, 0u);
-    EXPECT_EQ(got.Object.nROP, 13);
-    EXPECT_EQ(got.Object.dwUserData, 0u);
-    EXPECT_EQ(got.Point[0].x, 0);
+    EXPECT_EQ(+got.Object.dwFlags, 0u);
+    EXPECT_EQ(+got.Object.nROP, 13);
+    EXPECT_EQ(+got.Object.dwUserData, 0u);
+    EXPECT_EQ(+got.Point[0].x, 0);
     log.answer = nullptr;
     ASSERT_EQ(Y_VecSetObject(&d, &o, VECTOR_LINE, &change), YX_OK);
     ASSERT_EQ(Y_VecGetObject(&d, &o, VECTOR_LINE, &got), YX_OK);
-    EXPECT_EQ(got.Object.dwUserData, 42u);
-    EXPECT_EQ(got.Point[1].x, 6);
+    EXPECT_EQ(+got.Object.dwUserData, 42u);
+    EXPECT_EQ(+got.Point[1].x, 6);
     EXPECT_EQ(Vertices(&d).size(), 2u) << "the old vertices are given back";
 }
 
@@ -264,8 +264,8 @@ TEST(VectorObjects, SettingEqualPointsAndPensChangesNoPool) {
     ASSERT_EQ(Y_VecSetObject(&d, &o, VECTOR_LINE, &same), YX_OK);
     const auto after = Vertices(&d);
     ASSERT_EQ(after.size(), before.size());
-    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i].nRefCount, before[i].nRefCount);
-    EXPECT_EQ(d->Geometry.Pens.nLive, 1);
+    for (size_t i = 0; i < after.size(); ++i) EXPECT_EQ(+after[i].nRefCount, +before[i].nRefCount);
+    EXPECT_EQ(+d->Geometry.Pens.nLive, 1);
 }
 
 TEST(VectorObjects, DeleteAllHonoursSelectionAndSkips) {
@@ -335,16 +335,16 @@ TEST(VectorObjects, BoxesAndInsideTests) {
     AddLine(&d, P(-3, 4, 2), P(1, 12), &l);
     _VECTORPOINT lo, hi;
     ASSERT_EQ(Y_VecGetObjectParallelogram(&d, nullptr, &lo, &hi, 0), YX_OK);
-    EXPECT_EQ(lo.x, -3);
-    EXPECT_EQ(hi.y, 12);
-    EXPECT_EQ(hi.z, 2);
+    EXPECT_EQ(+lo.x, -3);
+    EXPECT_EQ(+hi.y, 12);
+    EXPECT_EQ(+hi.z, 2);
     const _VECTORPOINT s = P(2, 2, 2);
     Y_VecSetScale(&d, &s, nullptr, nullptr, 0);
     ASSERT_EQ(Y_VecGetObjectParallelogram(&d, &o, &lo, &hi, VECTOR_FLAGS_VIEW_TRANSFORMED), YX_OK);
-    EXPECT_EQ(hi.x, 20);
+    EXPECT_EQ(+hi.x, 20);
     Drawing empty;
     ASSERT_EQ(Y_VecGetObjectParallelogram(&empty, nullptr, &lo, &hi, 0), YX_OK);
-    EXPECT_EQ(hi.x, 0);
+    EXPECT_EQ(+hi.x, 0);
     EXPECT_EQ(Y_VecIsObjectInsideParallelogram(&empty, nullptr, &in1, &in2, 0), 0) << "no object walked";
     // window rectangles: a 100 x 100 viewport on a 100 x 100 extent
     Drawing w;
@@ -356,12 +356,12 @@ TEST(VectorObjects, BoxesAndInsideTests) {
     Y_VecSetViewport(&w, &vp);
     RECT r;
     ASSERT_EQ(Y_VecGetObjectRect(&w, &wo, &r, 0), YX_OK);
-    EXPECT_EQ(r.left, 40);
-    EXPECT_EQ(r.right, 60);
+    EXPECT_EQ(+r.left, 40);
+    EXPECT_EQ(+r.right, 60);
     // the camera's inexact degree factor leaves sin(90) just below 1, and
     // the projection truncates toward zero
-    EXPECT_EQ(r.top, 31);
-    EXPECT_EQ(r.bottom, 59);
+    EXPECT_EQ(+r.top, 31);
+    EXPECT_EQ(+r.bottom, 59);
     EXPECT_EQ(Y_VecIsObjectInsideRect(&w, &wo, &vp, 0), 1);
     const RECT small{45, 0, 100, 100};
     EXPECT_EQ(Y_VecIsObjectInsideRect(&w, &wo, &small, 0), 0);
@@ -384,12 +384,12 @@ TEST(VectorObjects, AttributesReplaceThePenOfEveryObject) {
     _VECTORBRUSH brush{};
     ASSERT_EQ(Y_VecGetObjectAttributes(&d, &b, &gotRop, &pen, &brush, nullptr), YX_OK);
     EXPECT_EQ(gotRop, VECTOR_R2_XORPEN);
-    EXPECT_EQ(pen.LogPen.lopnColor, 0xFFu);
-    EXPECT_EQ(brush.LogBrush.lbStyle, 2u);
+    EXPECT_EQ(+pen.LogPen.lopnColor, 0xFFu);
+    EXPECT_EQ(+brush.LogBrush.lbStyle, 2u);
     brush = Brush(7);
     ASSERT_EQ(Y_VecGetObjectAttributes(&d, &a, nullptr, &pen, &brush, nullptr), YX_OK);
-    EXPECT_EQ(pen.LogPen.lopnWidth.x, 3);
-    EXPECT_EQ(brush.LogBrush.lbColor, 7u) << "a line has no brush to give";
+    EXPECT_EQ(+pen.LogPen.lopnWidth.x, 3);
+    EXPECT_EQ(+brush.LogBrush.lbColor, 7u) << "a line has no brush to give";
 }
 
 // ---- the straight-edged types ----------------------------------------------------
@@ -470,8 +470,8 @@ TEST(VectorTypes, ExplodeCounts) {
             int rop;
             _VECTORPEN pen{};
             Y_VecGetObjectAttributes(&d, &piece, &rop, &pen, nullptr, nullptr);
-            EXPECT_EQ(pen.LogPen.lopnColor, 0x00FF00u) << c.name;
-            EXPECT_EQ(piece.dwFlags, 1u) << c.name << ": pieces take the flags";
+            EXPECT_EQ(+pen.LogPen.lopnColor, 0x00FF00u) << c.name;
+            EXPECT_EQ(+piece.dwFlags, 1u) << c.name << ": pieces take the flags";
         }
     }
 }
@@ -506,10 +506,10 @@ TEST(VectorTypes, ExplodedObjectGoesWhenTheOutermostOperationEnds) {
     _VECTORLINE first, mid;
     Y_VecGetObject(&b, &lines[0], VECTOR_LINE, &first);
     Y_VecGetObject(&b, &lines[5], VECTOR_LINE, &mid);
-    EXPECT_EQ(first.Point[0].x, first.Point[1].x);
-    EXPECT_EQ(first.Point[0].y, first.Point[1].y);
-    EXPECT_NEAR(mid.Point[1].x, 1.5, 1e-12) << "u = 0.5";
-    EXPECT_NEAR(mid.Point[1].y, 2.25, 1e-12);
+    EXPECT_EQ(+first.Point[0].x, +first.Point[1].x);
+    EXPECT_EQ(+first.Point[0].y, +first.Point[1].y);
+    EXPECT_NEAR(+mid.Point[1].x, 1.5, 1e-12) << "u = 0.5";
+    EXPECT_NEAR(+mid.Point[1].y, 2.25, 1e-12);
 }
 
 TEST(VectorTypes, AFailedExplosionQueuesItsPiecesAndKeepsTheObject) {
@@ -559,7 +559,7 @@ TEST(VectorTypes, DescriptorChecks) {
             d.PointCount = c.count;
             r = Y_VecIsObjectValidForAdding(c.type, &d);
         }
-        EXPECT_EQ(r, c.want) << c.type << " with " << c.count;
+        EXPECT_EQ(r, +c.want) << c.type << " with " << c.count;
     }
     _VECTORLINE l = Line(P(0, 0), P(1, 1));
     EXPECT_EQ(Y_VecIsObjectValidForAdding(0, &l), YX_ERR_VEC_BAD_TYPE);
@@ -568,8 +568,8 @@ TEST(VectorTypes, DescriptorChecks) {
     EXPECT_EQ(Y_VecFreeObject(18, &l), YX_OK);
     _VECTOROBJECT o;
     EXPECT_EQ(Y_VecInitObject(&o), YX_OK);
-    EXPECT_EQ(o.nLayerIndex, -1);
-    EXPECT_EQ(o.nROP, 13);
+    EXPECT_EQ(+o.nLayerIndex, -1);
+    EXPECT_EQ(+o.nROP, 13);
 }
 
 TEST(VectorTypes, DuplicatesOwnTheirCopies) {
@@ -579,20 +579,20 @@ TEST(VectorTypes, DuplicatesOwnTheirCopies) {
     t.Text = text;
     _VECTORTEXT tc;
     ASSERT_EQ(Y_VecDuplicateObjectDescriptor(VECTOR_TEXT, &tc, &t), YX_OK);
-    EXPECT_EQ(tc.Text, nullptr) << "an empty text becomes null";
+    EXPECT_EQ(+tc.Text, nullptr) << "an empty text becomes null";
     char hello[] = "hello";
     t.Text = hello;
     ASSERT_EQ(Y_VecDuplicateObjectDescriptor(VECTOR_TEXT, &tc, &t), YX_OK);
-    EXPECT_NE(tc.Text, hello);
+    EXPECT_NE(+tc.Text, hello);
     EXPECT_STREQ(tc.Text, "hello");
     Y_VecFreeObject(VECTOR_TEXT, &tc);
     std::vector<_VECTORPOINT> pts{P(0, 0), P(1, 0), P(1, 1)};
     std::vector<uint8_t> types{6, 2, 3};
     _VECTORPOLYDRAW pd = PolyDraw(pts, types), copy;
     ASSERT_EQ(Y_VecDuplicateObjectDescriptor(VECTOR_POLYDRAW, &copy, &pd), YX_OK);
-    EXPECT_NE(copy.Point, pd.Point);
-    EXPECT_NE(copy.PointType, pd.PointType);
-    EXPECT_EQ(copy.PointType[2], 3);
+    EXPECT_NE(+copy.Point, +pd.Point);
+    EXPECT_NE(+copy.PointType, +pd.PointType);
+    EXPECT_EQ(+copy.PointType[2], 3);
     Y_VecFreeObject(VECTOR_POLYDRAW, &copy);
     EXPECT_EQ(Y_VecDuplicateObjectDescriptor(19, &copy, &pd), YX_ERR_VEC_BAD_TYPE);
 }
@@ -607,9 +607,9 @@ TEST(VectorTypes, PolyObjectsRoundTripAndResize) {
     ASSERT_EQ(Y_VecAddObject(&d, &l, VECTOR_POLYDRAW, &pd, &o), YX_OK);
     _VECTORPOLYDRAW got{};
     ASSERT_EQ(Y_VecGetObject(&d, &o, VECTOR_POLYDRAW, &got), YX_OK);
-    ASSERT_EQ(got.PointCount, 4);
-    EXPECT_EQ(got.Point[1].z, 3);
-    EXPECT_EQ(got.PointType[3], 3);
+    ASSERT_EQ(+got.PointCount, 4);
+    EXPECT_EQ(+got.Point[1].z, 3);
+    EXPECT_EQ(+got.PointType[3], 3);
     Y_VecFreeObject(VECTOR_POLYDRAW, &got);
     // another count rebuilds the arrays; bad type bytes are refused
     std::vector<_VECTORPOINT> more{P(0, 0), P(1, 1), P(2, 2), P(3, 3), P(4, 4), P(5, 5)};
@@ -617,8 +617,8 @@ TEST(VectorTypes, PolyObjectsRoundTripAndResize) {
     _VECTORPOLYDRAW bigger = PolyDraw(more, moreTypes);
     ASSERT_EQ(Y_VecSetObject(&d, &o, VECTOR_POLYDRAW, &bigger), YX_OK);
     ASSERT_EQ(Y_VecGetObject(&d, &o, VECTOR_POLYDRAW, &got), YX_OK);
-    EXPECT_EQ(got.PointCount, 6);
-    EXPECT_EQ(got.PointType[1], 4);
+    EXPECT_EQ(+got.PointCount, 6);
+    EXPECT_EQ(+got.PointType[1], 4);
     Y_VecFreeObject(VECTOR_POLYDRAW, &got);
     EXPECT_EQ(Vertices(&d).size(), 6u);
     moreTypes[4] = 4;
@@ -629,7 +629,7 @@ TEST(VectorTypes, PolyObjectsRoundTripAndResize) {
     ASSERT_EQ(Y_VecAddObject(&d, &l, VECTOR_POLYGON, &pg, &o), YX_OK);
     _VECTORCURVECLOSED pgot{};
     ASSERT_EQ(Y_VecGetObject(&d, &o, VECTOR_POLYGON, &pgot), YX_OK);
-    EXPECT_EQ(pgot.PolyFillMode, 1);
+    EXPECT_EQ(+pgot.PolyFillMode, 1);
     Y_VecFreeObject(VECTOR_POLYGON, &pgot);
     EXPECT_EQ(Y_VecObjectGetPolyPoint(&d, &o), nullptr);
 }
@@ -645,26 +645,26 @@ TEST(VectorTypes, RotatingARectangleBy45MakesAPolygonBy90KeepsIt) {
         ASSERT_EQ(Y_VecSetRotation(&d, &rot, &o, nullptr, 0), YX_OK);
         const auto all = Objects(&d);
         ASSERT_EQ(all.size(), 1u);
-        EXPECT_EQ(all[0].nIndex, o.nIndex);
-        EXPECT_EQ(all[0].nType, angle == 45 ? VECTOR_POLYGON : VECTOR_RECTANGLE);
+        EXPECT_EQ(+all[0].nIndex, +o.nIndex);
+        EXPECT_EQ(+all[0].nType, angle == 45 ? VECTOR_POLYGON : VECTOR_RECTANGLE);
         _VECTORPOINT lo, hi;
         Y_VecGetObjectParallelogram(&d, &o, &lo, &hi, 0);
         if (angle == 90) {
-            EXPECT_NEAR(lo.x, 1, 1e-5);
-            EXPECT_NEAR(hi.x, 3, 1e-5);
-            EXPECT_NEAR(lo.y, -1, 1e-5);
-            EXPECT_NEAR(hi.y, 3, 1e-5);
+            EXPECT_NEAR(+lo.x, 1, 1e-5);
+            EXPECT_NEAR(+hi.x, 3, 1e-5);
+            EXPECT_NEAR(+lo.y, -1, 1e-5);
+            EXPECT_NEAR(+hi.y, 3, 1e-5);
         } else {
             _VECTORPEN pen;
             _VECTORBRUSH brush;
             Y_VecGetObjectAttributes(&d, &all[0], nullptr, &pen, &brush, nullptr);
-            EXPECT_EQ(pen.LogPen.lopnColor, 0xABu);
-            EXPECT_EQ(brush.LogBrush.lbColor, 0xCDu);
+            EXPECT_EQ(+pen.LogPen.lopnColor, 0xABu);
+            EXPECT_EQ(+brush.LogBrush.lbColor, 0xCDu);
             _VECTORCURVECLOSED poly{};
             Y_VecGetObject(&d, &all[0], VECTOR_POLYGON, &poly);
-            ASSERT_EQ(poly.PointCount, 4);
-            EXPECT_NEAR(poly.Point[0].x, 2 - 0.5 * std::sqrt(2.0), 1e-5);
-            EXPECT_NEAR(poly.Point[0].y, 1 - 1.5 * std::sqrt(2.0), 1e-5);
+            ASSERT_EQ(+poly.PointCount, 4);
+            EXPECT_NEAR(+poly.Point[0].x, 2 - 0.5 * std::sqrt(2.0), 1e-5);
+            EXPECT_NEAR(+poly.Point[0].y, 1 - 1.5 * std::sqrt(2.0), 1e-5);
             Y_VecFreeObject(VECTOR_POLYGON, &poly);
             EXPECT_EQ(Vertices(&d).size(), 4u) << "the rectangle's own vertices were given back";
         }
@@ -683,14 +683,14 @@ TEST(VectorTypes, SharedVerticesMoveOnce) {
     ASSERT_EQ(Y_VecSetTranslation(&d, &t, nullptr, VECTOR_FLAGS_SELECTED_ONLY), YX_OK);
     const auto v = Vertices(&d);
     ASSERT_EQ(v.size(), 3u);
-    EXPECT_EQ(v[1].x, 6);
-    EXPECT_EQ(v[1].y, 7);
-    EXPECT_EQ(v[1].z, 3);
-    EXPECT_EQ(v[1].nRefCount, 2) << "the taken mark is cleared";
+    EXPECT_EQ(+v[1].x, 6);
+    EXPECT_EQ(+v[1].y, 7);
+    EXPECT_EQ(+v[1].z, 3);
+    EXPECT_EQ(+v[1].nRefCount, 2) << "the taken mark is cleared";
     _VECTORPOINT lo, hi;
     Y_VecGetObjectParallelogram(&d, &b, &lo, &hi, 0);
-    EXPECT_EQ(lo.x, 6);
-    EXPECT_EQ(hi.x, 11);
+    EXPECT_EQ(+lo.x, 6);
+    EXPECT_EQ(+hi.x, 11);
     // the shared vertex is still found by value at its new place
     AddLine(&d, P(6, 7, 3), P(0, 0), &l);
     EXPECT_EQ(Vertices(&d)[1].nRefCount, 3);
@@ -710,12 +710,12 @@ TEST(VectorTypes, ApplyTransformationBakesTheViewIntoTheObjects) {
     ASSERT_EQ(Y_VecApplyTransformation(&d), YX_OK);
     _VECTORLINE got;
     Y_VecGetObject(&d, &Objects(&d)[0], VECTOR_LINE, &got);
-    EXPECT_EQ(got.Point[0].x, 9) << "scaled about the objects' centre (1, 0), then moved";
-    EXPECT_EQ(got.Point[1].x, 13);
-    EXPECT_EQ(got.Object.dwFlags, 0u);
+    EXPECT_EQ(+got.Point[0].x, 9) << "scaled about the objects' centre (1, 0), then moved";
+    EXPECT_EQ(+got.Point[1].x, 13);
+    EXPECT_EQ(+got.Object.dwFlags, 0u);
     _VECTORPOINT back;
     Y_VecGetScale(&d, &back);
-    EXPECT_EQ(back.x, 1);
+    EXPECT_EQ(+back.x, 1);
 }
 
 TEST(VectorTypes, BindModeSwitchStoresObjectsAgain) {
@@ -729,7 +729,7 @@ TEST(VectorTypes, BindModeSwitchStoresObjectsAgain) {
     ASSERT_EQ(Y_VecSetBindVerticesMode(&d, VECTOR_BIND_VERTICES), YX_OK);
     EXPECT_EQ(Vertices(&d).size(), 3u);
     EXPECT_EQ(log.seen.front().code, VECTOREVENT_BINDVERTICESMODE);
-    EXPECT_EQ(d->pfnCallback, &EventLog::Callback);
+    EXPECT_EQ(+d->pfnCallback, &EventLog::Callback);
     ASSERT_EQ(Y_VecSetBindVerticesMode(&d, VECTOR_UNBIND_VERTICES), YX_OK);
     EXPECT_EQ(Vertices(&d).size(), 4u);
     EXPECT_EQ(Y_VecSetBindVerticesMode(&d, 2), YX_ERR_PARAMETER);
@@ -758,9 +758,9 @@ TEST(VectorTypes, CopiedDrawingsKeepLayersGroupsAndSettings) {
     EXPECT_EQ(Y_VecIsLocked(&dst), 1);
     _VECTORLAYERDESC back;
     Y_VecGetLayer(&dst, &l2, &back);
-    EXPECT_EQ(back.bVisible, 0);
-    EXPECT_EQ(back.bLocked, 1);
-    EXPECT_EQ(back.nUserTag, 9);
+    EXPECT_EQ(+back.bVisible, 0);
+    EXPECT_EQ(+back.bLocked, 1);
+    EXPECT_EQ(+back.nUserTag, 9);
     const uint8_t *rec = static_cast<const uint8_t *>(Y_VecArrayGet(&dst->Groups, 0));
     double cx;
     std::memcpy(&cx, rec + 65, 8);
@@ -798,8 +798,8 @@ TEST(VectorTypes, EmptySkipsAndKeepsPens) {
     log.answer = nullptr;
     EXPECT_EQ(Y_VecEmpty(&d), YX_OK);
     EXPECT_EQ(Y_VecGetLayerCount(&d), 0);
-    EXPECT_EQ(d->Layers.pData, nullptr);
-    EXPECT_EQ(d->Geometry.Pens.nLive, 1);
+    EXPECT_EQ(+d->Layers.pData, nullptr);
+    EXPECT_EQ(+d->Geometry.Pens.nLive, 1);
 }
 
 // ---- the buffered writer --------------------------------------------------------
@@ -835,7 +835,7 @@ TEST(VectorWriter, FlushesFullBuffersAndGrowsOnRequest) {
     Y_VecWriterAdd(&w, "12345678", 8);
     s.answer = 16;
     EXPECT_EQ(Y_VecWriterAdd(&w, "9", 1), YX_OK);
-    EXPECT_EQ(w.nCapacity, 24);
+    EXPECT_EQ(+w.nCapacity, 24);
     Y_VecWriterClose(&w);
     EXPECT_EQ(s.calls.back(), "123456789") << "the kept bytes stay in front";
     ASSERT_EQ(Y_VecWriterOpen(&w, 8, Sink::Out, &s), YX_OK);

@@ -1,9 +1,17 @@
 // JPEG decoding through the engine and the CMP/JPEG plug-in, next to djpeg
 // (libjpeg-turbo with its SIMD, accurate integer transform) and ImageMagick
 // on the same files in the same run: a 4000 x 3000 4:2:0 quality-85 photo-like
-// image and a 2480 x 3508 gray page. Single thread everywhere. The plain path
-// is the same load with the packed forms switched off (load flag 0x100).
+// image (also in its progressive form) and a 2480 x 3508 gray page. Single
+// thread everywhere. The plain path is the same load with the packed forms
+// switched off (load flag 0x100). With libjpeg's headers at hand, libjpeg-turbo
+// also decodes in this process (accurate integer transform, rows to a buffer),
+// the fair peer of the callback loads.
 #include <yx/yxfile.h>
+
+#include <cstdio> // before jpeglib.h, which needs FILE
+#ifdef YX_HAVE_LIBJPEG
+#include <jpeglib.h>
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -56,6 +64,8 @@ struct Files {
         WritePicture(kDir + "/photo.ppm", 4000, 3000, false);
         WritePicture(kDir + "/page.pgm", 2480, 3508, true);
         std::system(("cjpeg -quality 85 -sample 2x2 -outfile " + kDir + "/photo.jpg " + kDir + "/photo.ppm").c_str());
+        std::system(("cjpeg -quality 85 -sample 2x2 -progressive -outfile " + kDir + "/photop.jpg " + kDir +
+                     "/photo.ppm").c_str());
         std::system(("cjpeg -quality 85 -outfile " + kDir + "/page.jpg " + kDir + "/page.pgm").c_str());
     }
 };
@@ -91,6 +101,39 @@ void Load(benchmark::State &state, const char *name, int bits, uint32_t flags, b
     state.counters["MP/s"] = benchmark::Counter(name[1] == 'h' ? 12.0e6 : 2480.0 * 3508, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+#ifdef YX_HAVE_LIBJPEG
+// libjpeg-turbo in this process: the file decoded into one reused row buffer.
+void LibjpegLoad(benchmark::State &state, const char *name, bool gray) {
+    TheFiles();
+    const std::string path = kDir + "/" + name;
+    std::vector<unsigned char> row;
+    for (auto _ : state) {
+        FILE *f = std::fopen(path.c_str(), "rb");
+        if (!f) {
+            state.SkipWithError("no file");
+            break;
+        }
+        jpeg_decompress_struct cinfo{};
+        jpeg_error_mgr jerr{};
+        cinfo.err = jpeg_std_error(&jerr);
+        jpeg_create_decompress(&cinfo);
+        jpeg_stdio_src(&cinfo, f);
+        jpeg_read_header(&cinfo, TRUE);
+        cinfo.dct_method = JDCT_ISLOW;
+        cinfo.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
+        jpeg_start_decompress(&cinfo);
+        row.resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_components);
+        JSAMPROW rp = row.data();
+        while (cinfo.output_scanline < cinfo.output_height) jpeg_read_scanlines(&cinfo, &rp, 1);
+        benchmark::DoNotOptimize(row.data());
+        jpeg_finish_decompress(&cinfo);
+        jpeg_destroy_decompress(&cinfo);
+        std::fclose(f);
+    }
+    state.counters["MP/s"] = benchmark::Counter(name[1] == 'h' ? 12.0e6 : 2480.0 * 3508, benchmark::Counter::kIsIterationInvariantRate);
+}
+#endif
+
 double ChildCpuMs() {
     rusage u{};
     getrusage(RUSAGE_CHILDREN, &u);
@@ -119,6 +162,19 @@ void BM_Photo420_Djpeg(benchmark::State &s) {
 void BM_Photo420_ImageMagick(benchmark::State &s) {
     Peer(s, "MAGICK_THREAD_LIMIT=1 convert " + kDir + "/photo.jpg ppm:/dev/null", "photo");
 }
+void BM_Progressive420_Packed(benchmark::State &s) { Load(s, "photop.jpg", 24, 0); }
+void BM_Progressive420_PackedIntoBitmap(benchmark::State &s) { Load(s, "photop.jpg", 24, 0, true); }
+void BM_Progressive420_Djpeg(benchmark::State &s) {
+    Peer(s, "djpeg -dct int -outfile /dev/null " + kDir + "/photop.jpg", "photo");
+}
+#ifdef YX_HAVE_LIBJPEG
+void BM_Photo420_LibjpegInProcess(benchmark::State &s) { LibjpegLoad(s, "photo.jpg", false); }
+void BM_Progressive420_LibjpegInProcess(benchmark::State &s) { LibjpegLoad(s, "photop.jpg", false); }
+void BM_PageGray_LibjpegInProcess(benchmark::State &s) { LibjpegLoad(s, "page.jpg", true); }
+BENCHMARK(BM_Photo420_LibjpegInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Progressive420_LibjpegInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PageGray_LibjpegInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 void BM_PageGray_Packed(benchmark::State &s) { Load(s, "page.jpg", 8, 0); }
 void BM_PageGray_Plain(benchmark::State &s) { Load(s, "page.jpg", 8, 0x100); }
 void BM_PageGray_PackedIntoBitmap(benchmark::State &s) { Load(s, "page.jpg", 8, 0, true); }
@@ -134,6 +190,9 @@ BENCHMARK(BM_Photo420_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Photo420_PackedIntoBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Photo420_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Photo420_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Progressive420_Packed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Progressive420_PackedIntoBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Progressive420_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageGray_Packed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageGray_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageGray_PackedIntoBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();

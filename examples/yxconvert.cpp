@@ -1,186 +1,909 @@
-// yxconvert: converts an image file to another format through the file format
-// engine, or prints what the engine knows of a file.
-//
-//   yxconvert IN OUT [--format NAME|NUMBER] [--bpp N] [--quality Q] [--page N] [--info]
-//   yxconvert IN --info
+// yxconvert: converts image files between the formats the plug-ins of this
+// build read and write, and prints what the engine knows of a file.
+// Run `yxconvert --help` for the options.
 #include <yx/yxfile.h>
 
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef YX_VERSION
+#define YX_VERSION "0"
+#endif
 
 namespace {
 
-struct FormatName {
-    const char *name;
+// ---- formats ------------------------------------------------------------------------------
+
+struct Format {
+    int number;
+    const char *names; // what --format takes, comma-separated; the first is shown
+    const char *code;  // the plug-in that serves it
+    const char *description;
+    bool pages;        // a save can append pages
+};
+
+// Every format number a plug-in of the toolkit reports or takes. --list shows
+// the ones this build reads and writes; --info names the rest too.
+constexpr Format kFormats[] = {
+    {FILE_PCX, "PCX,DCX", "PCX", "PCX (DCX with pages)", true},
+    {FILE_GIF, "GIF", "GIF", "GIF", true},
+    {FILE_TIF, "TIF,TIFF", "TIF", "TIFF", true},
+    {FILE_TGA, "TGA", "TGA", "Targa", false},
+    {FILE_CMP, "CMP", "CMP", "CMP", false},
+    {FILE_BMP, "BMP", "BMP", "Windows bitmap", false},
+    {FILE_JFIF, "JPG,JPEG,JFIF,JPE", "CMP", "JPEG (JFIF)", false},
+    {FILE_JTIF, "TIFF-JPEG", "CMP", "TIFF with JPEG pages", true},
+    {FILE_OS2, "OS2", "BMP", "OS/2 bitmap", false},
+    {FILE_WMF, "WMF", "WMF", "Windows metafile", false},
+    {FILE_EPS, "EPS", "EPS", "Encapsulated PostScript", false},
+    {FILE_TIFLZW, "TIFF-LZW", "TIF", "TIFF, LZW", true},
+    {FILE_YORL, "CMP-20", "CMP", "CMP (older header)", false},
+    {FILE_YORL1JFIF, "JPEG-411", "CMP", "JPEG (JFIF) 4:1:1", false},
+    {FILE_YORL1JTIF, "TIFF-JPEG-411", "CMP", "TIFF with JPEG 4:1:1 pages", true},
+    {FILE_YORL2JFIF, "JPEG-422", "CMP", "JPEG (JFIF) 4:2:2", false},
+    {FILE_YORL2JTIF, "TIFF-JPEG-422", "CMP", "TIFF with JPEG 4:2:2 pages", true},
+    {FILE_CCITT, "TIFF-CCITT", "TIF", "TIFF, CCITT modified Huffman", true},
+    {FILE_YORL1BIT, "YMB", "YMB", "YMB bi-level", false},
+    {FILE_CCITT_GROUP3_1DIM, "TIFF-G3", "TIF", "TIFF, CCITT group 3 1D", true},
+    {FILE_CCITT_GROUP3_2DIM, "TIFF-G3-2D", "TIF", "TIFF, CCITT group 3 2D", true},
+    {FILE_CCITT_GROUP4, "TIFF-G4", "TIF", "TIFF, CCITT group 4", true},
+    {FILE_YORL1BITA, "YMA", "YMA", "YMA bi-level", false},
+    {FILE_CALS, "CALS", "CAL", "CALS raster", false},
+    {FILE_MAC, "MAC", "MAC", "MacPaint", false},
+    {FILE_IMG, "IMG", "IMG", "GEM image", false},
+    {FILE_MSP, "MSP", "MSP", "Microsoft Paint", false},
+    {FILE_WPG, "WPG", "WPG", "WordPerfect graphic", false},
+    {FILE_RAS, "RAS,SUN", "RAS", "Sun raster", false},
+    {FILE_PCT, "PCT,PICT", "PCT", "Macintosh PICT", false},
+    {FILE_PCD, "PCD", "PCD", "Photo CD", false},
+    {FILE_DXF, "DXF", "DXF", "AutoCAD DXF", false},
+    {FILE_AVI, "AVI", "AVI", "AVI video (frames as pages)", false},
+    {FILE_FLI, "FLI", "FLC", "Autodesk FLI", false},
+    {FILE_CGM, "CGM", "CGM", "CGM metafile", false},
+    {FILE_FAX_G3_1D, "FAX-G3,G3", "FAX", "raw fax, group 3 1D", false},
+    {FILE_FAX_G3_2D, "FAX-G3-2D", "FAX", "raw fax, group 3 2D", false},
+    {FILE_FAX_G4, "FAX-G4,G4", "FAX", "raw fax, group 4", false},
+    {FILE_WFX_G3_1D, "WFX,WFX-G3", "WFX", "WinFax, group 3", true},
+    {FILE_WFX_G4, "WFX-G4", "WFX", "WinFax, group 4", true},
+    {FILE_ICA_G3_1D, "ICA,ICA-G3", "ICA", "IOCA in MO:DCA, group 3 1D", false},
+    {FILE_ICA_G3_2D, "ICA-G3-2D", "ICA", "IOCA in MO:DCA, group 3 2D", false},
+    {FILE_ICA_G4, "ICA-G4", "ICA", "IOCA in MO:DCA, group 4", false},
+    {FILE_OS2_2, "OS2-2", "BMP", "OS/2 2.x bitmap", false},
+    {FILE_PNG, "PNG", "PNG", "PNG", false},
+    {FILE_PSD, "PSD", "PSD", "Photoshop", false},
+    {FILE_RAWICA_G3_1D, "RAWICA-G3", "ICA", "bare IOCA, group 3 1D", false},
+    {FILE_RAWICA_G3_2D, "RAWICA-G3-2D", "ICA", "bare IOCA, group 3 2D", false},
+    {FILE_RAWICA_G4, "RAWICA-G4", "ICA", "bare IOCA, group 4", false},
+    {FILE_FPX, "FPX", "FPX", "FlashPix", false},
+    {FILE_BMP_RLE, "BMP-RLE,BMP_RLE", "BMP", "Windows bitmap, run-length coded", false},
+    {FILE_TIF_CMYK, "TIFF-CMYK", "TIF", "TIFF, CMYK", true},
+    {FILE_TIFLZW_CMYK, "TIFF-LZW-CMYK", "TIF", "TIFF, CMYK, LZW", true},
+    {FILE_TIF_PACKBITS, "TIFF-PACKBITS", "TIF", "TIFF, PackBits", true},
+    {FILE_TIF_PACKBITS_CMYK, "TIFF-PACKBITS-CMYK", "TIF", "TIFF, CMYK, PackBits", true},
+    {FILE_DICOM_GRAY, "DICOM", "DIC", "DICOM, gray", false},
+    {FILE_DICOM_COLOR, "DICOM-COLOR", "DIC", "DICOM, colour", false},
+    {FILE_WIN_ICO, "ICO", "BMP", "Windows icon", true},
+    {FILE_WIN_CUR, "CUR", "BMP", "Windows cursor", true},
+    {FILE_TIF_YCC, "TIFF-YCC", "TIF", "TIFF, YCbCr", true},
+    {FILE_TIFLZW_YCC, "TIFF-LZW-YCC", "TIF", "TIFF, YCbCr, LZW", true},
+    {FILE_TIF_PACKBITS_YCC, "TIFF-PACKBITS-YCC", "TIF", "TIFF, YCbCr, PackBits", true},
+    {FILE_EXIF, "EXIF-TIFF", "TIF", "Exif TIFF", false},
+    {FILE_EXIF_YCC, "EXIF-TIFF-YCC", "TIF", "Exif TIFF, YCbCr", false},
+    {FILE_EXIF_JPEG, "EXIF,EXIF-JPEG", "CMP", "Exif JPEG", false},
+    {FILE_AWD, "AWD", "AWD", "fax document (AWD)", false},
+    {FILE_EXIF_JPEG_411, "EXIF-JPEG-411", "CMP", "Exif JPEG 4:1:1", false},
+    {FILE_PBM_ASCII, "PBM-ASCII,PBM_ASCII", "PNM", "PBM, text", false},
+    {FILE_PBM_BINARY, "PBM", "PNM", "PBM", false},
+    {FILE_PGM_ASCII, "PGM-ASCII,PGM_ASCII", "PNM", "PGM, text", false},
+    {FILE_PGM_BINARY, "PGM", "PNM", "PGM", false},
+    {FILE_PPM_ASCII, "PPM-ASCII,PPM_ASCII", "PNM", "PPM, text", false},
+    {FILE_PPM_BINARY, "PPM,PNM", "PNM", "PPM", false},
+    {FILE_CUT, "CUT", "CUT", "Dr. Halo CUT", false},
+    {FILE_XPM, "XPM", "XPM", "X pixmap", false},
+    {FILE_XBM, "XBM", "XBM", "X bitmap", false},
+    {FILE_IFF_ILBM, "IFF,ILBM,LBM", "IFF", "IFF ILBM", true},
+    {FILE_IFF_CAT, "IFF-CAT", "IFF", "IFF CAT of ILBM pictures", true},
+    {FILE_XWD, "XWD-READ", "XWD", "X window dump", false},
+    {FILE_CLP, "CLP", "CLP", "Windows clipboard file", false},
+    {FILE_JBIG, "JBG,JBIG", "JBG", "JBIG", false},
+    {FILE_EMF, "EMF", "WMF", "enhanced metafile", false},
+    {FILE_ICA_IBM_MMR, "ICA-MMR", "ICA", "IOCA in MO:DCA, IBM MMR", false},
+    {FILE_RAWICA_IBM_MMR, "RAWICA-MMR", "ICA", "bare IOCA, IBM MMR", false},
+    {FILE_ANI, "ANI", "ANI", "animated cursor", true},
+    {FILE_LASERDATA, "LASERDATA", "FAX", "LaserData fax", false},
+    {FILE_CALS4, "CALS4", "CAL", "CALS type 4", false},
+    {FILE_CALS2, "CALS2", "CAL", "CALS type 2", false},
+    {FILE_CALS3, "CALS3", "TIF", "CALS type 3", false},
+    {FILE_XWD10, "XWD10", "XWD", "X10 window dump", false},
+    {FILE_XWD11, "XWD,XWD11", "XWD", "X11 window dump", false},
+    {FILE_FLC, "FLC", "FLC", "Autodesk FLC", true},
+    {FILE_KDC, "KDC", "TIF", "Kodak KDC", false},
+    {FILE_TIF_CMP, "TIFF-CMP", "CMP", "TIFF with CMP pages", true},
+    {FILE_TIF_JBIG, "TIFF-JBIG", "TIF", "TIFF with JBIG pages", true},
+    {FILE_TIF_UNKNOWN, "TIFF-OTHER", "TIF", "TIFF of a compression no plug-in here reads", false},
+    {FILE_SGI, "SGI,RGB", "SGI", "SGI image", false},
+    {FILE_SGI_RLE, "SGI-RLE", "SGI", "SGI image, run-length coded", false},
+    {FILE_RAW, "RAW", "RAW", "raw data", false},
+};
+
+// The plug-ins, by the code of their module (yxf<code>.so), as --list shows them.
+struct Plugin {
+    const char *code, *description;
+};
+constexpr Plugin kPlugins[] = {
+    {"BMP", "Windows and OS/2 bitmaps, icons, cursors"}, {"PNM", "PBM, PGM, PPM, PAM"},
+    {"GIF", "GIF 87a and 89a, animations"}, {"TIF", "TIFF (none, LZW, PackBits, CCITT, JPEG, JBIG), Exif TIFF"},
+    {"CMP", "JPEG (JFIF, Exif, lossless, progressive), CMP"}, {"JBG", "JBIG"}, {"PCX", "PCX, DCX"},
+    {"TGA", "Targa"}, {"PSD", "Photoshop"}, {"ANI", "animated cursors"}, {"FLC", "Autodesk FLI and FLC"},
+    {"CLP", "Windows clipboard files"}, {"RAS", "Sun raster"}, {"SGI", "SGI images"}, {"XWD", "X window dumps"},
+    {"XPM", "X pixmaps"}, {"XBM", "X bitmaps"}, {"RAW", "raw data described by the caller"},
+    {"IFF", "IFF ILBM and CAT"}, {"MAC", "MacPaint"}, {"IMG", "GEM images"}, {"MSP", "Microsoft Paint"},
+    {"CUT", "Dr. Halo CUT"}, {"WPG", "WordPerfect graphics"}, {"PCT", "Macintosh PICT bitmaps"},
+    {"YMB", "YMB bi-level"}, {"YMA", "YMA bi-level"}, {"FAX", "raw CCITT fax, LaserData"},
+    {"ICA", "IOCA, bare or in MO:DCA"}, {"WFX", "WinFax"}, {"AWD", "fax documents (AWD)"},
+    {"AVI", "AVI video frames"}, {"PCD", "Photo CD"}, {"PNG", "PNG"}, {"WMF", "Windows metafiles"},
+    {"EPS", "Encapsulated PostScript"}, {"CAL", "CALS raster"}, {"DIC", "DICOM"}, {"FPX", "FlashPix"},
+    {"DXF", "AutoCAD DXF"}, {"CGM", "CGM metafiles"},
+};
+
+// Folder suffixes OUT may end in that are not a format name.
+struct Extension {
+    const char *ext;
     int format;
 };
-
-// Names accepted by --format, and the extensions OUT may end in.
-constexpr FormatName kFormats[] = {
-    {"BMP", FILE_BMP},       {"OS2", FILE_OS2},         {"OS2_2", FILE_OS2_2},     {"BMP_RLE", FILE_BMP_RLE},
-    {"ICO", FILE_WIN_ICO},   {"CUR", FILE_WIN_CUR},     {"PBM", FILE_PBM_BINARY},  {"PGM", FILE_PGM_BINARY},
-    {"PPM", FILE_PPM_BINARY}, {"PNM", FILE_PPM_BINARY}, {"PBM_ASCII", FILE_PBM_ASCII},
-    {"PGM_ASCII", FILE_PGM_ASCII}, {"PPM_ASCII", FILE_PPM_ASCII}, {"TIF", FILE_TIF}, {"TIFF", FILE_TIF},
-    {"PCX", FILE_PCX},       {"GIF", FILE_GIF},         {"TGA", FILE_TGA},         {"JPG", FILE_JFIF},
-    {"JPEG", FILE_JFIF},     {"CMP", FILE_CMP},         {"PNG", FILE_PNG},         {"RAS", FILE_RAS},
-    {"SGI", FILE_SGI},       {"XWD", FILE_XWD},         {"PSD", FILE_PSD},         {"XPM", FILE_XPM},
-    {"XBM", FILE_XBM},       {"WPG", FILE_WPG},         {"PCT", FILE_PCT},         {"JBG", FILE_JBIG},
+constexpr Extension kExtensions[] = {
+    {"TIF", FILE_TIF}, {"TIFF", FILE_TIF}, {"JPG", FILE_JFIF}, {"JPEG", FILE_JFIF}, {"JPE", FILE_JFIF},
+    {"JFIF", FILE_JFIF}, {"PNM", FILE_PPM_BINARY}, {"XWD", FILE_XWD11}, {"LBM", FILE_IFF_ILBM},
+    {"RGB", FILE_SGI}, {"BW", FILE_SGI}, {"JBG", FILE_JBIG}, {"PICT", FILE_PCT}, {"ICO", FILE_WIN_ICO},
 };
-
-const char *StatusText(int status) {
-    switch (status) {
-    case 0: return "failure";
-    case -1: return "not enough memory";
-    case -2: return "invalid bitmap";
-    case -4: return "error seeking";
-    case -5: return "error writing";
-    case -7: return "error reading";
-    case -9: return "invalid or unknown file format";
-    case -10: return "file cannot be opened";
-    case -13: return "invalid parameter";
-    case -14: return "file cannot be created";
-    case -16: return "feature not available (no plug-in for this format?)";
-    case -27: return "bits per pixel not supported";
-    case -28: return "tile outside the image";
-    case -310: return "page not found";
-    default: return "error";
-    }
-}
-
-int Fail(const char *what, const char *file, int status) {
-    std::fprintf(stderr, "yxconvert: %s '%s' failed: status %d (%s)\n", what, file, status, StatusText(status));
-    return 1;
-}
-
-bool ParseInt(const char *s, int &out) {
-    if (!s || !*s) return false;
-    char *end = nullptr;
-    long v = std::strtol(s, &end, 10);
-    if (*end || v < -2147483647L || v > 2147483647L) return false;
-    out = static_cast<int>(v);
-    return true;
-}
 
 std::string Upper(std::string s) {
     for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
+const Format *FindFormat(int number) {
+    for (const auto &f : kFormats)
+        if (f.number == number) return &f;
+    return nullptr;
+}
+
+bool ParseInt(const char *s, int &out) {
+    if (!s || !*s) return false;
+    errno = 0;
+    char *end = nullptr;
+    long v = std::strtol(s, &end, 10);
+    if (*end || errno || v < -2147483647L || v > 2147483647L) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// A --format argument: a name from the table or a number; -1 when unknown.
 int FormatFromName(const std::string &name) {
     int number = 0;
-    if (ParseInt(name.c_str(), number)) return number;
+    if (ParseInt(name.c_str(), number)) return number > 0 ? number : -1;
     const std::string u = Upper(name);
-    for (const auto &f : kFormats)
-        if (u == f.name) return f.format;
+    for (const auto &f : kFormats) {
+        std::string names = f.names;
+        size_t start = 0;
+        while (start <= names.size()) {
+            size_t comma = names.find(',', start);
+            if (comma == std::string::npos) comma = names.size();
+            if (names.compare(start, comma - start, u) == 0) return f.number;
+            start = comma + 1;
+        }
+    }
     return -1;
 }
 
-int FormatFromExtension(const char *file) {
-    const char *dot = std::strrchr(file, '.');
-    const char *slash = std::strrchr(file, '/');
-    if (!dot || (slash && dot < slash)) return -1;
-    return FormatFromName(dot + 1);
+int FormatFromExtension(const std::string &file) {
+    const size_t dot = file.rfind('.'), slash = file.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return -1;
+    const std::string ext = Upper(file.substr(dot + 1));
+    for (const auto &e : kExtensions)
+        if (ext == e.ext) return e.format;
+    const int f = FormatFromName(ext);
+    return f > 0 && FindFormat(f) ? f : -1;
 }
 
-const char *OrderText(int order) {
-    switch (order) {
-    case ORDER_RGB: return "RGB";
-    case ORDER_BGR: return "BGR";
-    case ORDER_GRAY: return "gray";
-    default: return "?";
+std::string FormatText(int number) {
+    const Format *f = FindFormat(number);
+    return std::to_string(number) + " (" + (f ? f->description : "unknown to yxconvert") + ")";
+}
+
+bool IsJpegFamily(int f) {
+    return f == FILE_JFIF || f == FILE_JTIF || (f >= FILE_YORL1JFIF && f <= FILE_YORL2JTIF) ||
+           f == FILE_EXIF_JPEG || f == FILE_EXIF_JPEG_411;
+}
+bool IsCmpFamily(int f) { return f == FILE_CMP || f == FILE_YORL || f == FILE_TIF_CMP; }
+bool LosslessAllowed(int f) {
+    return f == FILE_JFIF || f == FILE_JTIF || (f >= FILE_YORL1JFIF && f <= FILE_YORL2JTIF);
+}
+// Formats that keep 16-bit gray samples as they are.
+bool Keeps16BitGray(int f) {
+    return f == FILE_PGM_BINARY || f == FILE_PGM_ASCII || f == FILE_TIF || f == FILE_TIFLZW ||
+           f == FILE_TIF_PACKBITS;
+}
+
+// ---- statuses -----------------------------------------------------------------------------
+
+struct StatusText {
+    int status;
+    const char *name;
+    const char *meaning;
+};
+
+constexpr StatusText kStatuses[] = {
+    {0, "failure", "the operation did not succeed"},
+    {-1, "no memory", "not enough memory for the picture"},
+    {-2, "invalid bitmap", "the bitmap handed over is not valid"},
+    {-4, "seek error", "a position in the file could not be reached (the file is cut short?)"},
+    {-5, "write error", "the file could not be written in full (disk full?)"},
+    {-7, "read error", "the file ends before its data does (truncated or damaged)"},
+    {-8, "no file name", "no file name was given"},
+    {-9, "invalid format", "invalid or unknown file format"},
+    {-10, "cannot open", "the file cannot be opened (missing, or no permission)"},
+    {-11, "out of range", "width or height outside what the format holds"},
+    {-12, "sub-type not supported", "the format is known, but not this kind of it"},
+    {-13, "invalid parameter", "an option or value the operation does not take"},
+    {-14, "cannot create", "the output file cannot be created (folder missing, or no permission)"},
+    {-15, "unknown compression", "the file's compression is not one this build reads"},
+    {-16, "not available", "no plug-in of this build does this for the format"},
+    {-19, "data check error", "the data fail their check (damaged file)"},
+    {-21, "quality out of range", "the quality factor is not one this format takes"},
+    {-23, "invalid compression", "the compression asked for is not one this format writes"},
+    {-27, "bits per pixel not supported", "the format does not hold pictures of this depth"},
+    {-28, "outside the picture", "the area asked for lies outside the picture"},
+    {-30, "internal error", "an internal table is missing"},
+    {-36, "quality out of range", "the quality factor is not one this format takes"},
+    {-38, "format not served", "the compression engine does not write this format"},
+    {-57, "rows missing", "rows of the picture are missing from the file (damaged)"},
+    {-65, "no stamp", "the file has no stamp (thumbnail)"},
+    {-70, "bad fax data", "invalid group 3 data (damaged)"},
+    {-71, "fax data end", "the group 3 data end too early (damaged)"},
+    {-72, "fax data end", "end of code in the fax data (damaged)"},
+    {-73, "premature end", "the data end early in a row (truncated)"},
+    {-74, "premature end of line", "an end-of-line code comes too early (damaged)"},
+    {-75, "premature end of line", "an end-of-line code comes too early (damaged)"},
+    {-76, "premature end of line", "an end-of-line code comes too early (damaged)"},
+    {-77, "premature end of line", "an end-of-line code comes too early (damaged)"},
+    {-140, "bad tag", "a TIFF tag is not valid"},
+    {-141, "stamp size", "the stamp is too big or of a depth the format does not take"},
+    {-310, "page not found", "the file has no such page"},
+    {-311, "only page", "the only page of a file cannot be deleted"},
+    {-351, "nothing to do", "there is nothing to write"},
+};
+
+const StatusText *FindStatus(int status) {
+    for (const auto &s : kStatuses)
+        if (s.status == status) return &s;
+    return nullptr;
+}
+
+// Statuses that say the data are damaged or cut short rather than unreadable.
+bool IsDamage(int status) {
+    return status > 1 || status == -7 || status == -4 || status == -19 || status == -57 ||
+           (status <= -70 && status >= -77);
+}
+
+enum class Step { Load, Info, Save };
+
+// "-11 out of range: an icon is at most 255 pixels wide", with the meaning
+// made particular where the step and the format tell more.
+std::string Describe(int status, Step step, int format) {
+    const StatusText *s = FindStatus(status);
+    std::string name = s ? s->name : "error";
+    std::string meaning = s ? s->meaning : "a status this tool has no text for";
+    if (step == Step::Save) {
+        if (status == -11 && (format == FILE_WIN_ICO || format == FILE_WIN_CUR || format == FILE_ANI))
+            meaning = "an icon or cursor is at most 255 pixels wide and high";
+        else if (status == -11)
+            meaning = "the picture is wider or higher than " + FormatText(format) + " holds";
+        else if (status == -27)
+            meaning = FormatText(format) + " does not hold pictures of this depth: give --bpp";
+        else if (status == -16)
+            meaning = "no plug-in of this build writes " + FormatText(format) + " (see --list)";
+        else if (status == -21 && IsJpegFamily(format))
+            meaning = "JPEG takes --quality 2 to 255; a 16-bit picture needs --lossless or --bpp 8";
+        else if (status == -10 || status == -14)
+            meaning = "the output cannot be created (folder missing, or no permission)";
+    } else if (status == -16) {
+        meaning = "no plug-in of this build reads this kind of file (see --list)";
+    }
+    return std::to_string(status) + " " + name + ": " + meaning;
+}
+
+// ---- signatures of files this build may not read ----------------------------------------
+
+uint16_t Get16(const uint8_t *p, bool le) { return le ? p[0] | p[1] << 8 : p[0] << 8 | p[1]; }
+uint32_t Get32(const uint8_t *p, bool le) {
+    return le ? p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24 : uint32_t{p[0]} << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
+
+const char *TiffCompressionName(int c) {
+    switch (c) {
+    case 1: return "none";
+    case 2: return "CCITT modified Huffman";
+    case 3: return "CCITT group 3";
+    case 4: return "CCITT group 4";
+    case 5: return "LZW";
+    case 6: return "old-style JPEG";
+    case 7: return "JPEG";
+    case 8: return "Deflate";
+    case 32946: return "Deflate";
+    case 32773: return "PackBits";
+    case 34661: return "JBIG";
+    case 34676: return "SGI LogLuv";
+    case 34712: return "JPEG 2000";
+    case 34887: return "LERC";
+    case 34925: return "LZMA";
+    case 50000: return "Zstandard";
+    case 50001: return "WebP";
+    case 50002: return "JPEG XL";
+    default: return "unknown";
     }
 }
 
-void PrintInfo(const char *file, const struct_file_information &fi) {
-    std::printf("%s\n", file);
-    std::printf("  format:          %d\n", fi.Format);
-    std::printf("  size:            %d x %d\n", fi.Width, fi.Height);
-    std::printf("  bits per pixel:  %d\n", fi.BitsPerPixel);
-    std::printf("  colour order:    %s\n", OrderText(fi.Order));
-    std::printf("  compression:     %.20s\n", fi.Compression);
-    std::printf("  page:            %d of %d\n", fi.PageNumber, fi.TotalPages);
-    std::printf("  resolution:      %d x %d dpi\n", fi.XResolution, fi.YResolution);
-    std::printf("  view perspective %d\n", fi.ViewPerspective);
-    std::printf("  file size:       %d bytes, %d bytes in memory\n", fi.SizeDisk, fi.SizeMem);
+// What a file's first bytes say it is, when this build cannot read it: empty
+// when the signature says nothing more than the status does.
+std::string UnsupportedKind(const std::vector<uint8_t> &b) {
+    auto starts = [&](std::string_view sig, size_t at = 0) {
+        return b.size() >= at + sig.size() && std::memcmp(b.data() + at, sig.data(), sig.size()) == 0;
+    };
+    using namespace std::string_view_literals;
+    if (starts("\x89PNG\r\n\x1a\n")) return "PNG files are not supported";
+    if (starts("RIFF") && starts("WEBP", 8)) return "WebP files are not supported";
+    if (starts("ftyp", 4) && (starts("avif", 8) || starts("avis", 8))) return "AVIF files are not supported";
+    if (starts("ftyp", 4) && (starts("heic", 8) || starts("heix", 8) || starts("mif1", 8)))
+        return "HEIF files are not supported";
+    if (starts("\0\0\0\x0cjP  "sv) || starts("\xff\x4f\xff\x51")) return "JPEG 2000 files are not supported";
+    if (starts("\xff\x0a") || starts("\0\0\0\x0cJXL "sv)) return "JPEG XL files are not supported";
+    if (starts("%PDF")) return "PDF files are not supported";
+    if (starts("%!PS") || starts("\xc5\xd0\xd3\xc6")) return "PostScript files are not supported";
+    if (starts("DICM", 128)) return "DICOM files are not supported";
+    if (starts("\xd7\xcd\xc6\x9a")) return "Windows metafiles are not supported";
+    if (starts("\x01\0\0\0"sv) && starts(" EMF", 40)) return "enhanced metafiles are not supported";
+    if (starts("v/1\x01")) return "OpenEXR files are not supported";
+    if (starts("#?RADIANCE") || starts("#?RGBE")) return "Radiance HDR files are not supported";
+    if (starts("qoif")) return "QOI files are not supported";
+    if (starts("SIMPLE  =")) return "FITS files are not supported";
+    if (starts("AT&TFORM")) return "DjVu files are not supported";
+    if (starts("<svg") || (starts("<?xml") && b.size() < 4096)) return "SVG and other XML files are not supported";
+    if (starts("\xff\xd8\xff")) {
+        // the frame marker tells a coding this build refuses
+        for (size_t i = 2; i + 4 <= b.size();) {
+            if (b[i] != 0xFF) break;
+            const uint8_t m = b[i + 1];
+            if (m == 0xD8 || (m >= 0xD0 && m <= 0xD7) || m == 0x01 || m == 0xFF) {
+                i += m == 0xFF ? 1 : 2;
+                continue;
+            }
+            if (m >= 0xC9 && m <= 0xCF && m != 0xCC)
+                return "arithmetic-coded JPEG is not supported";
+            if (m == 0xC3 || m == 0xC5 || m == 0xC6 || m == 0xC7 || m == 0xDE)
+                return m == 0xC3 ? std::string() : "hierarchical JPEG is not supported";
+            if (m == 0xDA || m == 0xD9) break;
+            i += 2 + Get16(&b[i + 2], false);
+        }
+        return {};
+    }
+    const bool le = starts("II*\0"sv), be = starts("MM\0*"sv);
+    if ((le || be) && b.size() >= 8) {
+        const uint32_t ifd = Get32(&b[4], le);
+        if (ifd + 2 > b.size()) return {};
+        const uint32_t n = Get16(&b[ifd], le);
+        for (uint32_t i = 0; i < n && ifd + 2 + i * 12 + 12 <= b.size(); ++i) {
+            const uint8_t *e = &b[ifd + 2 + i * 12];
+            if (Get16(e, le) != 259) continue;
+            const int type = Get16(e + 2, le);
+            const int c = type == 3 ? Get16(e + 8, le) : static_cast<int>(Get32(e + 8, le));
+            return "TIFF compression " + std::to_string(c) + " (" + TiffCompressionName(c) + ") is not supported";
+        }
+        return {};
+    }
+    return {};
 }
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: yxconvert IN OUT [--format NAME|NUMBER] [--bpp N] [--quality Q] [--page N] [--info]\n"
-                 "       yxconvert IN --info\n"
-                 "Converts IN to OUT; the format comes from --format or from OUT's extension.\n");
+// ---- input and output ---------------------------------------------------------------------
+
+// The input: a named file, or standard input read whole and loaded from memory.
+struct Input {
+    std::string name; // "-" for standard input
+    std::vector<uint8_t> bytes;
+    bool memory = false;
+
+    int Open() {
+        if (name != "-") return YX_OK;
+        memory = true;
+        uint8_t buf[65536];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+        if (std::ferror(stdin)) return YX_ERR_READ;
+        if (bytes.size() > 0x7FFFFFF0u) return YX_ERR_NO_MEMORY;
+        return YX_OK;
+    }
+    const char *Shown() const { return memory ? "(standard input)" : name.c_str(); }
+    uint32_t Size() const { return static_cast<uint32_t>(bytes.size()); }
+
+    int Info(struct_file_information &fi, _LOADFILEOPTION &load) {
+        fi = {};
+        return memory ? Y_FileInfoMemory(bytes.data(), &fi, Size(), FILEINFO_TOTALPAGES, &load)
+                      : Y_FileInfo(name.c_str(), &fi, FILEINFO_TOTALPAGES, &load);
+    }
+    int Load(struct_YORL_Bitmap &bmp, uint32_t flags, _LOADFILEOPTION &load, struct_file_information &fi) {
+        // gray stays gray: 12- and 16-bit gray samples keep every bit
+        return memory ? Y_LoadMemory(bytes.data(), &bmp, 0, ORDER_BGRORGRAY, flags, nullptr, nullptr, Size(), &load, &fi)
+                      : Y_LoadFile(name.c_str(), &bmp, 0, ORDER_BGRORGRAY, flags, nullptr, nullptr, &load, &fi);
+    }
+    int Comment(int index, std::vector<uint8_t> &out, _LOADFILEOPTION &load) {
+        const int size = memory ? Y_ReadFileCommentMemory(bytes.data(), index, nullptr, 0, Size(), &load)
+                                : Y_ReadFileComment(name.c_str(), index, nullptr, 0, &load);
+        if (size <= 0 || size > (1 << 24)) return size;
+        out.assign(static_cast<size_t>(size), 0);
+        return memory ? Y_ReadFileCommentMemory(bytes.data(), index, out.data(), size, Size(), &load)
+                      : Y_ReadFileComment(name.c_str(), index, out.data(), size, &load);
+    }
+    int Tag(uint16_t tag, uint16_t *type, uint32_t *count, void *data, _LOADFILEOPTION &load) {
+        return memory ? Y_ReadFileTagMemory(bytes.data(), tag, type, count, data, Size(), &load)
+                      : Y_ReadFileTag(name.c_str(), tag, type, count, data, &load);
+    }
+    std::vector<uint8_t> Head() {
+        if (memory) return std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 65536));
+        std::vector<uint8_t> b(65536);
+        FILE *f = std::fopen(name.c_str(), "rb");
+        if (!f) return {};
+        b.resize(std::fread(b.data(), 1, b.size(), f));
+        std::fclose(f);
+        return b;
+    }
+};
+
+struct Options {
+    std::string in, out; // out "-" is standard output
+    int format = -1;
+    int bpp = 0;
+    int quality = 2;
+    bool qualityGiven = false;
+    bool lossless = false;
+    bool info = false;
+    bool acceptDamaged = false;
+    int firstPage = 0, lastPage = 0; // 0: the first page; lastPage -1: to the last
+};
+
+int Fail(const char *what, const char *file, int status, Step step, int format = 0) {
+    std::fprintf(stderr, "yxconvert: %s '%s' failed: %s\n", what, file, Describe(status, step, format).c_str());
+    return 1;
+}
+
+int FailInput(Input &in, const char *what, int status) {
+    if (status == YX_ERR_FORMAT || status == YX_ERR_NOT_AVAILABLE || status == -12 || status == -15) {
+        const std::string kind = UnsupportedKind(in.Head());
+        if (!kind.empty()) {
+            std::fprintf(stderr, "yxconvert: %s: %s (status %d)\n", in.Shown(), kind.c_str(), status);
+            return 1;
+        }
+    }
+    return Fail(what, in.Shown(), status, Step::Load);
+}
+
+// ---- --info --------------------------------------------------------------------------------
+
+const char *PerspectiveText(int vp) {
+    switch (vp) {
+    case 0: return "top left";
+    case 1: return "top right";
+    case 2: return "bottom left";
+    case 3: return "bottom right";
+    case 4: return "turned 90 degrees";
+    case 5: return "turned 90 degrees and mirrored";
+    case 6: return "turned 180 degrees";
+    case 7: return "turned 270 degrees";
+    case 8: return "turned 270 degrees and mirrored";
+    default: return "unknown";
+    }
+}
+
+std::string CompressionText(const struct_file_information &fi) {
+    std::string c(fi.Compression, strnlen(fi.Compression, sizeof fi.Compression));
+    while (!c.empty() && (c.back() == '\n' || c.back() == '\r' || c.back() == ' ')) c.pop_back();
+    for (char &ch : c)
+        if (ch == '\n' || ch == '\r') ch = ' ';
+    return c.empty() ? "none" : c;
+}
+
+void PrintInfo(FILE *out, const char *file, const struct_file_information &fi) {
+    std::fprintf(out, "%s\n", file);
+    std::fprintf(out, "  format:           %s\n", FormatText(fi.Format).c_str());
+    std::fprintf(out, "  compression:      %s\n", CompressionText(fi).c_str());
+    std::fprintf(out, "  size:             %d x %d pixels\n", fi.Width, fi.Height);
+    // the order tells gray from colour only where the depth does not
+    if (fi.Order == ORDER_GRAY && fi.BitsPerPixel > 8)
+        std::fprintf(out, "  bits per pixel:   %d (gray)\n", fi.BitsPerPixel);
+    else
+        std::fprintf(out, "  bits per pixel:   %d\n", fi.BitsPerPixel);
+    std::fprintf(out, "  page:             %d of %d\n", fi.PageNumber > 0 ? fi.PageNumber : 1,
+                fi.TotalPages > 0 ? fi.TotalPages : 1);
+    if (fi.XResolution > 0 && fi.YResolution > 0)
+        std::fprintf(out, "  resolution:       %d x %d dpi\n", fi.XResolution, fi.YResolution);
+    else
+        std::fprintf(out, "  resolution:       unknown\n");
+    if (fi.ViewPerspective != TOP_LEFT && fi.ViewPerspective != BOTTOM_LEFT)
+        std::fprintf(out, "  view perspective: %d (%s)\n", fi.ViewPerspective, PerspectiveText(fi.ViewPerspective));
+    const uint64_t mem = (uint64_t{static_cast<uint32_t>(fi.Width)} * static_cast<uint32_t>(fi.BitsPerPixel) + 31) /
+                         32 * 4 * static_cast<uint32_t>(fi.Height);
+    if (fi.SizeDisk > 0) std::fprintf(out, "  file size:        %d bytes\n", fi.SizeDisk);
+    std::fprintf(out, "  in memory:        %llu bytes\n", static_cast<unsigned long long>(mem));
+}
+
+// ---- --list --------------------------------------------------------------------------------
+
+std::string EngineFolder() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<const void *>(&Y_FileInfo), &info) || !info.dli_fname) return {};
+    char resolved[4096];
+    std::string path = realpath(info.dli_fname, resolved) ? resolved : info.dli_fname;
+    const size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
+}
+
+bool PluginPresent(const std::string &folder, const char *code) {
+    std::string name = std::strcmp(code, "DIC") == 0 ? "yx" : "yxf";
+    for (const char *c = code; *c; ++c) name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+    struct stat st{};
+    return stat((folder + "/" + name + ".so").c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A small colour picture saved in every format into memory: the engine says
+// which ones a plug-in writes.
+bool Writes(int format, struct_YORL_Bitmap &sample) {
+    HGLOBAL mem = nullptr;
+    uint32_t size = 0;
+    const int status = Y_SaveBitmapMemory(&mem, &sample, format, 0, 2, &size, nullptr);
+    if (mem) GlobalFree(mem);
+    return status == YX_OK;
+}
+
+bool SavesOnlyByName(const Format &f) { return std::strcmp(f.code, "AWD") == 0; }
+
+int List() {
+    const std::string folder = EngineFolder();
+    struct_YORL_Bitmap sample;
+    Y_InitBitmap(&sample, 16, 16, 24);
+    if (Y_AllocateBitmap(&sample, ALLOC_MAPPED) != YX_OK) return Fail("making", "a sample picture", YX_ERR_NO_MEMORY, Step::Save);
+    sample.nViewPerspective = TOP_LEFT;
+    for (int y = 0; y < 16; ++y) {
+        uint8_t row[48];
+        for (int x = 0; x < 16; ++x) {
+            row[x * 3] = static_cast<uint8_t>(x * 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(y * 16);
+            row[x * 3 + 2] = 128;
+        }
+        Y_PutBitmapRow(&sample, row, y, 48);
+    }
+    std::printf("Reads (plug-ins in %s):\n", folder.c_str());
+    for (const auto &p : kPlugins)
+        if (PluginPresent(folder, p.code)) std::printf("  %-4s %s\n", p.code, p.description);
+    std::printf("\nWrites (--format NAME or NUMBER; OUT's extension picks one too):\n");
+    for (const auto &f : kFormats) {
+        if (!PluginPresent(folder, f.code)) continue;
+        if (!SavesOnlyByName(f) && !Writes(f.number, sample)) continue;
+        std::printf("  %-20s %3d  %s%s\n", f.names, f.number, f.description, f.pages ? " [pages]" : "");
+    }
+    Y_FreeBitmap(&sample);
+    return 0;
+}
+
+// ---- usage ---------------------------------------------------------------------------------
+
+void Help() {
+    std::printf(
+        "usage: yxconvert [options] IN OUT     convert IN to OUT\n"
+        "       yxconvert --info [options] IN  describe IN (also with OUT: describe, then convert)\n"
+        "       yxconvert --list | --help | --version\n"
+        "\n"
+        "IN or OUT may be '-' for standard input or output.\n"
+        "\n"
+        "Options:\n"
+        "  --format NAME|NUMBER  format of OUT: a name from --list (TIFF, JPEG, PNG, PGM...)\n"
+        "                        or a format number; without it OUT's extension decides\n"
+        "  --bpp N               bits per pixel of OUT (1, 4, 8, 16, 24, 32 ... as the format\n"
+        "                        takes them); without it the format's own choice, and gray\n"
+        "                        pictures of more than 8 bits stay 16-bit where OUT holds that\n"
+        "  --quality Q           JPEG and CMP quality factor, from 2 (best, largest file)\n"
+        "                        to 255 (smallest file); CMP also takes the presets -1 to\n"
+        "                        -9. Default 2\n"
+        "  --lossless            lossless JPEG (many readers refuse one; only when asked for)\n"
+        "  --page N              convert page N (from 1) of a file of several pages\n"
+        "  --page all            every page, into one file of several pages (TIFF, GIF, DCX...)\n"
+        "  --page N-M            pages N to M likewise; N- runs to the last page\n"
+        "  --info                print format, compression, size, depth, pages and resolution\n"
+        "  --accept-damaged      convert what loads of a truncated or damaged file, with a\n"
+        "                        warning, instead of stopping with an error\n"
+        "  --list                the formats this build reads and writes\n"
+        "  --help                this text\n"
+        "  --version             the toolkit's version\n"
+        "\n"
+        "Comments and tags of IN (Exif Make, Model, dates...) are carried over where OUT's\n"
+        "format keeps them.\n"
+        "\n"
+        "Exit status: 0 done, 1 a load or save failed (the status is printed with its\n"
+        "meaning), 2 the command line is wrong.\n");
+}
+
+int Usage(const char *message, const char *arg = nullptr) {
+    if (message) {
+        if (arg) std::fprintf(stderr, "yxconvert: %s '%s'\n", message, arg);
+        else std::fprintf(stderr, "yxconvert: %s\n", message);
+    }
+    std::fprintf(stderr, "usage: yxconvert [options] IN OUT; yxconvert --help for the options\n");
     return 2;
+}
+
+bool ParsePages(const char *s, Options &o) {
+    if (std::strcmp(s, "all") == 0) {
+        o.firstPage = 1;
+        o.lastPage = -1;
+        return true;
+    }
+    const char *dash = std::strchr(s, '-');
+    if (!dash) {
+        int n = 0;
+        if (!ParseInt(s, n) || n < 1) return false;
+        o.firstPage = o.lastPage = n;
+        return true;
+    }
+    int a = 0, b = -1;
+    if (!ParseInt(std::string(s, dash).c_str(), a) || a < 1) return false;
+    if (dash[1] && (!ParseInt(dash + 1, b) || b < a)) return false;
+    o.firstPage = a;
+    o.lastPage = b;
+    return true;
+}
+
+// ---- conversion ----------------------------------------------------------------------------
+
+// Stages the comments of one page of IN for the saves that follow.
+void CarryComments(Input &in, int page) {
+    _LOADFILEOPTION load;
+    Y_GetDefaultLoadFileOption(&load);
+    load.PageNumber = page;
+    std::vector<uint8_t> text;
+    for (int i = 0; i < CMNT_LAST; ++i) {
+        const int n = in.Comment(i, text, load);
+        if (n == YX_ERR_NOT_AVAILABLE) break; // the format keeps none
+        if (n > 0) Y_SetComment(static_cast<uint32_t>(i), text.data(), static_cast<uint32_t>(n));
+    }
+}
+
+// Tags that are neither layout nor a comment but belong to the picture: XMP,
+// IPTC and the ICC colour profile.
+constexpr uint16_t kCarriedTags[] = {700, 33723, 34675};
+
+void CarryTags(Input &in, int page) {
+    _LOADFILEOPTION load;
+    Y_GetDefaultLoadFileOption(&load);
+    load.PageNumber = page;
+    for (uint16_t tag : kCarriedTags) {
+        uint16_t type = 0;
+        uint32_t count = 0;
+        int size = in.Tag(tag, &type, &count, nullptr, load);
+        if (size == YX_ERR_NOT_AVAILABLE) break; // the format keeps none
+        if (size <= 0 || size > (1 << 26) || count == 0) continue;
+        std::vector<uint8_t> value(static_cast<size_t>(size) + 8);
+        size = in.Tag(tag, &type, &count, value.data(), load);
+        if (size > 0) Y_SetTag(tag, type, count, value.data());
+    }
+}
+
+void ClearStaged() {
+    for (uint32_t i = 0; i < CMNT_LAST; ++i) Y_SetComment(i, nullptr, 0);
+    Y_SetTag(0, 0, 0, nullptr);
+}
+
+// Loads one page into bmp: 0, or the exit status after the message. A
+// damaged file's rows that did load are kept with --accept-damaged.
+int LoadPage(const Options &o, Input &in, int page, struct_YORL_Bitmap &bmp, struct_file_information &fi) {
+    _LOADFILEOPTION load;
+    Y_GetDefaultLoadFileOption(&load);
+    load.PageNumber = page;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    int status = in.Load(bmp, LOAD_ALLOCATE | LOAD_STORE | LOAD_COMPRESSED_1BIT, load, fi);
+    if (status == YX_OK) return 0;
+    if (!IsDamage(status)) return FailInput(in, "loading", status);
+    if (!o.acceptDamaged) {
+        std::fprintf(stderr, "yxconvert: '%s' is damaged: %s; --accept-damaged converts what loads\n", in.Shown(),
+                     Describe(status, Step::Load, 0).c_str());
+        return 1;
+    }
+    // again into a bitmap of our own, which keeps the rows that arrived
+    struct_file_information di{};
+    if (in.Info(di, load) != YX_OK || Y_InitBitmap(&bmp, di.Width, di.Height, di.BitsPerPixel) != YX_OK ||
+        Y_AllocateBitmap(&bmp, ALLOC_MAPPED) != YX_OK)
+        return Fail("loading", in.Shown(), status, Step::Load);
+    const int again = in.Load(bmp, LOAD_KEEP_BITMAP | LOAD_STORE, load, fi);
+    if (again != YX_OK && !IsDamage(again)) {
+        Y_FreeBitmap(&bmp);
+        return Fail("loading", in.Shown(), status, Step::Load);
+    }
+    std::fprintf(stderr, "yxconvert: warning: '%s' is damaged: %s; converted what loaded\n", in.Shown(),
+                 Describe(status, Step::Load, 0).c_str());
+    return 0;
+}
+
+// Bits per pixel of the save: the caller's, or for gray deeper than 8 bits
+// the most the format keeps, so that the gray stays gray.
+int SaveBits(const Options &o, const struct_YORL_Bitmap &bmp, int format) {
+    if (o.bpp) return o.bpp;
+    if (bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel > 8) {
+        if (Keeps16BitGray(format)) return 16;
+        if (IsJpegFamily(format) && o.lossless) return bmp.nBitsPerPixel;
+        return 8;
+    }
+    return 0;
+}
+
+int WriteAll(FILE *f, const void *data, size_t n) {
+    return std::fwrite(data, 1, n, f) == n && std::fflush(f) == 0 ? YX_OK : YX_ERR_WRITE;
+}
+
+// Converts the pages of IN the options ask for into OUT, one page at a time.
+int Convert(const Options &o, Input &in) {
+    const bool toStdout = o.out == "-";
+    int format = o.format;
+    if (format < 0) format = FormatFromExtension(o.out);
+    if (format < 0) return Usage("cannot tell the format of OUT from its name: give --format for", o.out.c_str());
+    const Format *fmt = FindFormat(format);
+    if (o.lossless && !LosslessAllowed(format)) return Usage("--lossless needs a JPEG format (JPEG, TIFF-JPEG ...)");
+    const int quality = o.lossless ? 0 : o.quality;
+
+    // which pages
+    _LOADFILEOPTION load;
+    Y_GetDefaultLoadFileOption(&load);
+    load.PageNumber = o.firstPage > 0 ? o.firstPage : 1;
+    struct_file_information fi{};
+    int status = in.Info(fi, load);
+    if (status != YX_OK && !IsDamage(status)) return FailInput(in, "reading", status);
+    const int total = fi.TotalPages > 0 ? fi.TotalPages : 1;
+    const int first = o.firstPage > 0 ? o.firstPage : 1;
+    const int last = o.lastPage < 0 ? total : (o.lastPage > 0 ? o.lastPage : first);
+    if (first > total || last > total) {
+        std::fprintf(stderr, "yxconvert: '%s' has %d page%s: there is no page %d\n", in.Shown(), total,
+                     total == 1 ? "" : "s", first > total ? first : last);
+        return 1;
+    }
+    if (last > first && !(fmt && fmt->pages)) {
+        std::fprintf(stderr, "yxconvert: %s holds one page: give --page N, or a format with pages\n",
+                     FormatText(format).c_str());
+        return 2;
+    }
+    if (last > first && toStdout) return Usage("pages of several pages go to a file, not to standard output");
+
+    for (int page = first; page <= last; ++page) {
+        struct_YORL_Bitmap bmp;
+        if (const int rc = LoadPage(o, in, page, bmp, fi); rc != 0) return rc;
+        ClearStaged();
+        CarryComments(in, page);
+        CarryTags(in, page);
+        const uint32_t flags = SAVE_OPTIMIZED_PALETTE | (page > first ? SAVE_APPEND_PAGE : 0u);
+        const int bits = SaveBits(o, bmp, format);
+        if (toStdout) {
+            HGLOBAL mem = nullptr;
+            uint32_t size = 0;
+            status = Y_SaveFileMemory(&mem, &bmp, format, bits, quality, flags, nullptr, nullptr, &size, nullptr);
+            if (status == YX_OK) {
+                const void *p = GlobalLock(mem);
+                status = p ? WriteAll(stdout, p, size) : YX_ERR_NO_MEMORY;
+                GlobalUnlock(mem);
+            }
+            if (mem) GlobalFree(mem);
+        } else {
+            status = Y_SaveFile(o.out.c_str(), &bmp, format, bits, quality, flags, nullptr, nullptr, nullptr);
+        }
+        Y_FreeBitmap(&bmp);
+        if (status != YX_OK) {
+            ClearStaged();
+            return Fail("saving", toStdout ? "(standard output)" : o.out.c_str(), status, Step::Save, format);
+        }
+    }
+    ClearStaged();
+    if (!toStdout) {
+        if (last > first)
+            std::printf("%s -> %s (format %s, pages %d to %d)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str(),
+                        first, last);
+        else
+            std::printf("%s -> %s (format %s)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str());
+    }
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    const char *in = nullptr, *out = nullptr;
-    int format = -1, bpp = 0, quality = 2, page = 0;
-    bool info = false;
+    Options o;
+    bool haveIn = false, haveOut = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        auto value = [&](int &target) {
-            if (i + 1 >= argc || !ParseInt(argv[i + 1], target)) return false;
-            ++i;
-            return true;
-        };
-        if (a == "--info") {
-            info = true;
+        auto next = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
+        if (a == "--help" || a == "-h") {
+            Help();
+            return 0;
+        } else if (a == "--version") {
+            std::printf("yxconvert (Yorvex) %s\n", YX_VERSION);
+            return 0;
+        } else if (a == "--list") {
+            return List();
+        } else if (a == "--info") {
+            o.info = true;
+        } else if (a == "--lossless") {
+            o.lossless = true;
+        } else if (a == "--accept-damaged") {
+            o.acceptDamaged = true;
         } else if (a == "--format") {
-            if (i + 1 >= argc || (format = FormatFromName(argv[i + 1])) < 0) {
-                std::fprintf(stderr, "yxconvert: unknown format '%s'\n", i + 1 < argc ? argv[i + 1] : "");
-                return 2;
-            }
-            ++i;
+            const char *v = next();
+            if (!v) return Usage("--format needs a name or number");
+            if ((o.format = FormatFromName(v)) < 0) return Usage("unknown format (see --list):", v);
         } else if (a == "--bpp") {
-            if (!value(bpp)) return Usage();
+            const char *v = next();
+            if (!v || !ParseInt(v, o.bpp) || o.bpp < 1 || o.bpp > 64)
+                return Usage("--bpp takes bits per pixel from 1 to 64, not", v ? v : "");
         } else if (a == "--quality") {
-            if (!value(quality)) return Usage();
+            const char *v = next();
+            if (!v || !ParseInt(v, o.quality) || o.quality < -9 || o.quality > 255 || (o.quality >= 0 && o.quality < 2))
+                return Usage("--quality takes 2 (best) to 255 (smallest), or -1 to -9 for CMP presets, not",
+                             v ? v : "");
+            o.qualityGiven = true;
         } else if (a == "--page") {
-            if (!value(page)) return Usage();
-        } else if (a == "-h" || a == "--help") {
-            return Usage();
-        } else if (a.size() > 1 && a[0] == '-' && a[1] == '-') {
-            std::fprintf(stderr, "yxconvert: unknown option '%s'\n", a.c_str());
-            return Usage();
-        } else if (!in) {
-            in = argv[i];
-        } else if (!out) {
-            out = argv[i];
+            const char *v = next();
+            if (!v || !ParsePages(v, o)) return Usage("--page takes N, N-M, N- or all (pages count from 1), not", v ? v : "");
+        } else if (a.size() > 1 && a[0] == '-') {
+            return Usage("unknown option", a.c_str());
+        } else if (!haveIn) {
+            o.in = a;
+            haveIn = true;
+        } else if (!haveOut) {
+            o.out = a;
+            haveOut = true;
         } else {
-            return Usage();
+            return Usage("too many file names:", a.c_str());
         }
     }
-    if (!in || (!out && !info)) return Usage();
+    if (!haveIn || (!haveOut && !o.info)) return Usage(nullptr);
+    if (o.quality < 0 && haveOut) {
+        const int f = o.format >= 0 ? o.format : FormatFromExtension(o.out);
+        if (!IsCmpFamily(f)) return Usage("--quality -1 to -9 are CMP presets; JPEG takes 2 to 255");
+    }
+    if (o.lossless && o.qualityGiven) return Usage("--lossless and --quality exclude each other");
 
-    _LOADFILEOPTION load;
-    Y_GetDefaultLoadFileOption(&load);
-    load.PageNumber = page;
-    if (info) {
+    Input in;
+    in.name = o.in;
+    if (in.Open() != YX_OK) return Fail("reading", "(standard input)", YX_ERR_READ, Step::Load);
+    if (o.info) {
+        _LOADFILEOPTION load;
+        Y_GetDefaultLoadFileOption(&load);
+        load.PageNumber = o.firstPage > 0 ? o.firstPage : 1;
+        load.XResolution = load.YResolution = 0; // so that a file without one says so
         struct_file_information fi{};
-        int status = Y_FileInfo(in, &fi, FILEINFO_TOTALPAGES, &load);
-        if (status != YX_OK) return Fail("reading information of", in, status);
-        PrintInfo(in, fi);
-        if (!out) return 0;
+        const int status = in.Info(fi, load);
+        if (status != YX_OK) return FailInput(in, "reading information of", status);
+        if (o.firstPage > 0 && fi.TotalPages > 0 && o.firstPage > fi.TotalPages) {
+            std::fprintf(stderr, "yxconvert: '%s' has %d page%s: there is no page %d\n", in.Shown(), fi.TotalPages,
+                         fi.TotalPages == 1 ? "" : "s", o.firstPage);
+            return 1;
+        }
+        // with OUT on standard output the description must not mix with the picture
+        PrintInfo(haveOut && o.out == "-" ? stderr : stdout, in.Shown(), fi);
+        if (!haveOut) return 0;
     }
-
-    if (format < 0) format = FormatFromExtension(out);
-    if (format < 0) {
-        std::fprintf(stderr, "yxconvert: cannot tell the format of '%s': give --format\n", out);
-        return 2;
-    }
-    struct_YORL_Bitmap bmp;
-    Y_InitBitmap(&bmp, 0, 0, 0);
-    struct_file_information fi{};
-    int status = Y_LoadBitmap(in, &bmp, 0, ORDER_BGR, &load, &fi);
-    if (status != YX_OK) return Fail("loading", in, status);
-    status = Y_SaveFile(out, &bmp, format, bpp, quality, SAVE_OPTIMIZED_PALETTE, nullptr, nullptr, nullptr);
-    Y_FreeBitmap(&bmp);
-    if (status != YX_OK) return Fail("saving", out, status);
-    std::printf("%s -> %s (format %d)\n", in, out, format);
-    return 0;
+    return Convert(o, in);
 }

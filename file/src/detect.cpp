@@ -110,4 +110,19 @@ int DetectFormatSignature(YFILE h) {
     return kDetectNone;
 }
 
+int ProbeHint(YFILE h) {
+    uint8_t b[20];
+    if (!ReadAt(h, 0, b, 20)) return kNoSlot;
+    auto space = [](uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '#'; };
+    if (b[0] == 'P' && b[1] >= '1' && b[1] <= '7' && space(b[2])) return kPNM;
+    if (std::memcmp(b, "/* XPM */", 9) == 0) return kXPM;
+    if (std::memcmp(b, "#define ", 8) == 0) return kXBM;
+    // a JBIG header: no fill byte, lowest layer <= highest, a known plane count, both sides set
+    const uint8_t p = b[2];
+    if (b[3] == 0 && b[0] <= b[1] && ((p >= 1 && p <= 8) || p == 12 || p == 16 || p == 24 || p == 32) &&
+        Be32(b + 4) != 0 && Be32(b + 8) != 0 && b[17] == 0 && b[18] <= 3)
+        return kJBG;
+    return kNoSlot;
+}
+
 } // namespace yx::file

@@ -17,4 +17,9 @@ constexpr int kDetectNone = -100;
 // Reads the first bytes of an open file (redirected I/O).
 int DetectFormatSignature(YFILE hFile);
 
+// For files no signature claims: the plug-in of the probing order that the
+// first bytes point to (asked before the others, so that only it is loaded),
+// or kNoSlot.
+int ProbeHint(YFILE hFile);
+
 } // namespace yx::file

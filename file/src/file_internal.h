@@ -137,6 +137,18 @@ int SaveGetRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pFileRows, uint
 int SaveEndRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap **ppFileRows, uint32_t *puFlags,
                 uint8_t **ppRowBuffer, void **ppState);
 
+// Depth changes to more than 8 bits done row by row (save_bands.cpp): the
+// plug-in saves a description of the converted bitmap, whose rows the row
+// procedures make from the source when asked.
+struct BandedDepth;
+bool CanBandDepth(const struct_YORL_Bitmap &src, int nFormat, int nBitsPerPixel);
+int StartBandedDepth(struct_YORL_Bitmap *pSrc, int nBitsPerPixel, BandedDepth **ppOut);
+struct_YORL_Bitmap *BandedView(BandedDepth *pBanded);
+struct_YORL_Bitmap *BandedSource(BandedDepth *pBanded);
+void EndBandedDepth(BandedDepth *pBanded);
+BandedDepth *FindBandedDepth(const struct_YORL_Bitmap *pView);
+int BandedRow(BandedDepth *pBanded, uint8_t *pOut, int nRow);
+
 // ---- redirection -------------------------------------------------------------
 // The name the memory, offset and feed forms run the file forms under.
 inline constexpr char kDummyName[] = "DUMMY";

@@ -333,6 +333,10 @@ int Core::Run() {
         break;
     }
 
+    if (detected == kDetectNone) {
+        const int hint = ProbeHint(hFile);
+        if (hint != kNoSlot && Ask(hint)) return Finish();
+    }
     if (AskProbingOrder()) return Finish();
     Close();
     if (hadPreset) return YX_ERR_FORMAT;

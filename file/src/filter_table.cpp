@@ -36,6 +36,7 @@ struct YorlFilterSlot {
     YorlFilterSlot *pNext; // towards the most recently used end
     YorlFilterSlot *pPrev; // towards the least recently used end
     bool bLinked;
+    bool bKeepWhenLoaded; // a default preload not loaded yet: kept once it is
     char szCode[4];
     void *pEntries[eEntryCount];
 };
@@ -136,6 +137,14 @@ bool AcquireLocked(YorlFilterSlot &s) {
             Unlink(s);
             AppendAtTail(s);
         }
+        return true;
+    }
+    if (s.bKeepWhenLoaded) {
+        LoadFilterModule(s);
+        if (!s.hModule) return false;
+        s.bKeepWhenLoaded = false;
+        s.bKeepLoaded = 1;
+        ++s.nUseCount;
         return true;
     }
     if (t.nCacheSize == 0) return false;
@@ -261,7 +270,31 @@ void ApplyFilterSettings() {
         for (auto &s : t.slots)
             if (s.nUseCount != 0) return; // a later request tries again
         EmptyCacheList();
-        for (auto &s : t.slots) s.bIgnored = s.bKeepLoaded = 0;
+        for (auto &s : t.slots) {
+            s.bIgnored = s.bKeepLoaded = 0;
+            s.bKeepWhenLoaded = false;
+        }
+    }
+    if (t.nSettingsState == 0 && !t.engineFolder.empty()) {
+        // The default list is not loaded ahead: its first plug-ins are kept
+        // from the moment a file needs them, the rest load into the cache on
+        // demand like any other. Settings given by the caller load at once.
+        uint32_t kept = 0;
+        ForEachEntry(t.szPreloadList, [&](const char *code, size_t) {
+            if (kept >= t.nFixedCount) return false;
+            const int n = SlotForCode(code);
+            if (n == kNoSlot) return true;
+            YorlFilterSlot &s = t.slots[n];
+            struct stat st{};
+            if (s.bIgnored || s.hModule || s.bKeepWhenLoaded || stat(ModulePath(s).c_str(), &st) != 0 ||
+                !S_ISREG(st.st_mode))
+                return true;
+            s.bKeepWhenLoaded = true;
+            ++kept;
+            return true;
+        });
+        t.nSettingsState = 1;
+        return;
     }
     ForEachEntry(t.szIgnoreList, [&](const char *code, size_t) {
         int n = SlotForCode(code);

@@ -236,6 +236,11 @@ int SaveCore(const SaveRequest &req) {
         if (haveWork) Y_FreeBitmap(&work);
         haveWork = false;
     };
+    BandedDepth *banded = nullptr;
+    struct BandedEnd {
+        BandedDepth *&b;
+        ~BandedEnd() { EndBandedDepth(b); }
+    } bandedEnd{banded};
     struct_YORL_Bitmap *save = bmp;
     if (!req.pfnCallback &&
         (fax || gray || bits != bmp->nBitsPerPixel || (req.uFlags & SAVE_FIXED_PALETTE) || perspective)) {
@@ -270,7 +275,9 @@ int SaveCore(const SaveRequest &req) {
             if (bits > 8) crf = 4;
             else crf = ((req.uFlags & SAVE_OPTIMIZED_PALETTE) && !(req.uFlags & SAVE_FIXED_PALETTE) ? 0x2u : 0x1u) |
                        (1u << 16);
-            if (!haveWork) {
+            if (!haveWork && CanBandDepth(*bmp, format, bits)) {
+                status = StartBandedDepth(bmp, bits, &banded);
+            } else if (!haveWork) {
                 status = kb::ColorResBitmap(bmp, &work, bits, crf);
                 if (status == YX_OK) haveWork = true;
             } else {
@@ -282,7 +289,10 @@ int SaveCore(const SaveRequest &req) {
             return status;
         }
         if (haveWork) save = &work;
+        if (banded) save = BandedView(banded);
     }
+    // the rows are read from the source bitmap
+    struct_YORL_Bitmap *access = banded ? BandedSource(banded) : save;
 
     YorlFileThreadData *thread = ThreadRecord();
     auto *params = static_cast<FLTSAVEPARAMS *>(Y_OsAllocInit(sizeof(FLTSAVEPARAMS), 1));
@@ -304,9 +314,9 @@ int SaveCore(const SaveRequest &req) {
         status = YX_ERR_NOT_AVAILABLE;
     } else {
         if (req.pPageRecord) req.pPageRecord->nSlot = slot;
-        if (!req.pfnCallback) Y_AccessBitmap(save);
+        if (!req.pfnCallback) Y_AccessBitmap(access);
         status = CallFilter(slot, eSave, params);
-        if (!req.pfnCallback) Y_ReleaseBitmap(save);
+        if (!req.pfnCallback) Y_ReleaseBitmap(access);
     }
     Y_OsFree(params);
     freeWork();

@@ -13,6 +13,7 @@ struct RowState {
     bool bDithering;
     uint8_t *pWork;
     uint32_t uWorkSize;
+    BandedDepth *pBanded; // the source is a depth change made row by row
 };
 
 bool UsesWholeGrayRange(const struct_YORL_Bitmap &src, int depth) {
@@ -23,7 +24,7 @@ bool UsesWholeGrayRange(const struct_YORL_Bitmap &src, int depth) {
 } // namespace
 
 int SaveStartRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap **ppFileRows, int nBits, uint32_t *puFlags,
-                  uint8_t **ppRowBuffer, int, FILESAVECALLBACK, void *, void **ppState) {
+                  uint8_t **ppRowBuffer, int, FILESAVECALLBACK pfnCallback, void *, void **ppState) {
     if (!pSource || !ppFileRows || !puFlags || !ppState) return YX_ERR_PARAMETER;
     uint32_t f = *puFlags;
     const int srcBits = pSource->nBitsPerPixel;
@@ -103,6 +104,7 @@ int SaveStartRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap **ppFileRows, 
         return fail(YX_ERR_NOT_AVAILABLE);
     }
     kb::CopyPlaybackParms(fr, pSource);
+    st->pBanded = pfnCallback ? nullptr : FindBandedDepth(pSource);
 
     if (ppRowBuffer) {
         *ppRowBuffer = static_cast<uint8_t *>(Y_OsAllocInit(st->uWorkSize, 1));
@@ -141,6 +143,9 @@ int SaveGetRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pFileRows, uint
         std::memset(st->pWork, 0, st->uWorkSize);
         if (pfnCallback) {
             int status = pfnCallback(pSource, st->pWork, static_cast<uint32_t>(row), 1, pUserData);
+            if (status != YX_OK) return status;
+        } else if (st->pBanded) {
+            int status = BandedRow(st->pBanded, st->pWork, row);
             if (status != YX_OK) return status;
         } else if (Y_GetBitmapRow(pSource, st->pWork, row, srcRow) < static_cast<int>(srcRow)) {
             return 0;

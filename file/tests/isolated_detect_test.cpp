@@ -108,6 +108,20 @@ TEST_F(Detect, JbigHasNoSignatureAndIsFoundByProbing) {
     EXPECT_EQ(fi.Format, FILE_JBIG);
 }
 
+// A file no signature claims is first offered to the plug-in its header
+// points to, so the ones ahead of it in the probing order are not loaded;
+// other files still go through the order.
+TEST_F(Detect, HeaderHintComesBeforeTheProbingOrder) {
+    RunTool("pbmtojbg in.pbm b.jbg");
+    struct_file_information fi;
+    ASSERT_EQ(Eng().FileInfo(InFolder("b.jbg").c_str(), &fi, 0, nullptr), 1);
+    EXPECT_EQ(fi.Format, FILE_JBIG);
+    EXPECT_FALSE(Eng().IsLoaded("yxfcmp.so")) << "the stand-in CMP plug-in would have taken it";
+    std::ofstream(InFolder("plain.txt")) << "no signature and no hint here\n";
+    ASSERT_EQ(Eng().FileInfo(InFolder("plain.txt").c_str(), &fi, 0, nullptr), 1);
+    EXPECT_EQ(fi.Format, FILE_JFIF) << "the first stand-in of the probing order";
+}
+
 TEST_F(Detect, EmptyAndShortFiles) {
     std::ofstream(InFolder("empty.bin")).close();
     struct_file_information fi;

@@ -20,6 +20,24 @@ namespace yxtest {
 
 namespace fs = std::filesystem;
 
+// Engines kept for a whole program are never destroyed (their libraries
+// stay mapped); their folders go when the program ends.
+inline std::vector<fs::path> &FoldersToRemove() {
+    static auto *folders = new std::vector<fs::path>();
+    return *folders;
+}
+inline void RemoveAtExit(const fs::path &folder) {
+    static const bool registered = [] {
+        std::atexit([] {
+            std::error_code ec;
+            for (const fs::path &f : FoldersToRemove()) fs::remove_all(f, ec);
+        });
+        return true;
+    }();
+    (void)registered;
+    FoldersToRemove().push_back(folder);
+}
+
 struct Engine {
     void *file = nullptr;
     void *kernel = nullptr;
@@ -57,9 +75,11 @@ struct Engine {
     // Plug-in modules are given as paths; each is copied under its own name.
     void Open(const std::vector<fs::path> &plugins) {
         const fs::path out = YX_OUT_DIR;
-        char tmpl[] = "/tmp/yxfile_engine_XXXXXX";
-        if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+        const char *base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/yxfile_engine_XXXXXX";
+        if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
         folder = tmpl;
+        RemoveAtExit(folder);
         for (const char *lib : {"libyxplatform.so", "libyxkernel.so", "libyxfile.so"}) {
             fs::copy_file(out / lib, folder / lib);
             // the libraries need each other by soname (libyxNAME.so.MAJOR)

@@ -170,14 +170,13 @@ struct CmpTableGroup {
 
 // Input side of the bit reader.
 struct CmpBitInput {
-    uint32_t uBits;          // next bits, left-aligned
+    uint64_t uBits;          // next bits, left-aligned; positions below the loaded bits are 0
     const uint8_t *pCursor;
     const uint8_t *pStart;
     const uint8_t *pEnd;
     int32_t bEndOfInput;
     int32_t bMarker;
-    int32_t nValid;
-    int32_t nFree;
+    int32_t nValid;          // loaded bits not yet used; negative once zero bits behind a marker or the end are used
 };
 
 // Output side: the window lent by the byte sink and the bit writer on it.
@@ -308,7 +307,8 @@ struct CmpPlan {
     int32_t window[4];
     uint32_t *pTileOffsets, *pTileCounts;
     int32_t nTileCursor;
-    int16_t *pCoefficients;
+    int16_t *pCoefficients;       // whole-image blocks, 64-byte aligned
+    void *pCoefficientMemory;     // the allocation behind them
     int32_t nBlockStride;
     uint8_t *pWork8000;
 };
@@ -394,6 +394,7 @@ struct alignas(32) YorlCmpThreadData {
     CmpPlan plan;
     CmpTableGroup groups[3];              // quantisation, DC, AC
     void *apDerived[3][4];                // per component
+    const uint32_t *apFast[3][4];         // decoder: the one-look-up tables behind apDerived (kinds 1, 2)
     int16_t *apBlock[32];
     CmpSampling sampling[14];
     CmpCodecParams params;                // the active record
@@ -423,6 +424,10 @@ int CmpInitThreadData(YorlCmpThreadData *t);
 // 0; YX_CMP_PORTABLE=1 in the environment forces 0.
 int CmpDetectCpu();
 void CmpEndOperation(YorlCmpThreadData &t);
+// The zeroed whole-image coefficient buffer of progressive coding (replacing
+// any earlier one); blocks start on cache lines, so one block is two lines.
+int16_t *CmpAllocCoefficients(CmpPlan &pl, uint64_t nBlocks);
+void CmpFreeCoefficients(CmpPlan &pl);
 
 // Constant tables.
 extern const uint8_t kZigZag[64];      // zig-zag position -> natural index
@@ -550,6 +555,20 @@ extern int16_t g_CrTable[1024][2];
 // ---- Huffman tables and the derived-table cache ------------------------------------------
 int CmpBuildDerived(YorlCmpThreadData &t, int nMode, int nKind);
 int CmpMakeHuffmanDecoder(const uint8_t *pTable, int nKind, uint32_t **ppOut);
+// Behind the two-level lookup, the decoder's table holds tables indexed by
+// the next kFastBits stream bits that resolve a code together with the bits
+// that follow it in one read. DC: one table (kFastDc entries). AC: the
+// sequential table, then the band table of progressive scans. An entry with
+// kFastSlow set does not fit and is resolved through the two-level lookup.
+constexpr int kFastBits = 10;
+constexpr uint32_t kFastSlow = 0x80;
+// DC entry: bits used (code and value) in bits 0-5, the difference in 16-31.
+// Sequential AC entry: bits used in 0-5; in 8-12 the step of the position
+// (run + 1; 16 for ZRL and the other zero-size symbols; 0 for EOB and for a
+// pattern no code covers); the coefficient in 16-31.
+// Band AC entry: bits used in 0-5, run in 8-11, size in 12-15; in 16-31 the
+// coefficient (size > 0) or the bits read after an EOB-run code (size 0, run < 15).
+const uint32_t *CmpFastTables(const uint32_t *pLookup, int nKind);
 void CmpFreeDerivedCache(YorlCmpThreadData &t);
 
 // ---- bit reader and sequential blocks ---------------------------------------------------------
@@ -558,8 +577,8 @@ int CmpRestartReader(YorlCmpThreadData &t);
 int CmpProcessMarker(YorlCmpThreadData &t);
 int CmpRestartStep(YorlCmpThreadData &t, bool bFirstOfRow);
 void CmpResetPredictors(YorlCmpThreadData &t);
-int CmpDecodeBlock(YorlCmpThreadData &t, const uint32_t *pDc, const uint32_t *pAc, int32_t *pPredictor,
-                   int16_t *pBlock);
+// One block of a sequential scan for component c (its tables and predictor).
+int CmpDecodeBlock(YorlCmpThreadData &t, int c, int16_t *pBlock);
 
 // ---- progressive and lossless decoding -----------------------------------------------------
 // Checks the current scan header of a progressive (or multi-scan sequential)

@@ -163,6 +163,16 @@ inline uint32_t GetPackedPixel(const uint8_t *row, uint32_t x, int bpp) {
     const uint64_t bit = static_cast<uint64_t>(x) * bpp;
     return (row[bit >> 3] >> (8 - bpp - (bit & 7))) & ((1u << bpp) - 1);
 }
+// Gray level of a palette entry, weights 2:5:1.
+inline int GrayLevel(const RGBQUAD &q) { return (2 * q.rgbRed + 5 * q.rgbGreen + q.rgbBlue + 4) >> 3; }
+// Whether bit 0 of a 1-bit picture stands for white: entry 0 is the lighter
+// of the two (any two colours, not only black and white; two equal entries
+// go by how light they are).
+inline bool ZeroIsWhite(const RGBQUAD *pal) {
+    const int a = GrayLevel(pal[0]), b = GrayLevel(pal[1]);
+    return a != b ? a > b : a >= 128;
+}
+
 // Inverts n bytes in place.
 void InvertBytes(uint8_t *p, size_t n);
 // Swaps the first and third byte of each of n pixels of 3 or 4 bytes.

@@ -136,4 +136,111 @@ TEST(Conformance, RoundTripThroughEveryPlugin) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// A source of any depth and order for the depth-change saves: its samples
+// run through every byte value, and the odd width leaves padding in each row.
+struct Source {
+    const char *name;
+    int bits, order;
+    int lowBit, highBit; // gray ranges of 12 and 16 bits; -1: the whole depth
+    int vp;
+};
+
+void MakeSource(struct_YORL_Bitmap &bmp, const Source &s, int w, int h) {
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    RGBQUAD pal[256];
+    const int colours = s.bits <= 8 ? 1 << s.bits : 0;
+    for (int i = 0; i < colours; ++i)
+        pal[i] = {static_cast<uint8_t>(i * 7), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i * 91), 0};
+    ASSERT_EQ(Y_CreateBitmap(&bmp, ALLOC_MAPPED, w, h, s.bits, s.order, colours ? pal : nullptr, s.vp, nullptr, 0),
+              YX_OK);
+    if (s.lowBit >= 0) {
+        bmp.nLowBit = s.lowBit;
+        bmp.nHighBit = s.highBit;
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
+    uint32_t seed = 12345;
+    Y_AccessBitmap(&bmp);
+    for (int y = 0; y < h; ++y) {
+        for (auto &b : row) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 23);
+        Y_PutBitmapRow(&bmp, row.data(), y, static_cast<uint32_t>(row.size()));
+    }
+    Y_ReleaseBitmap(&bmp);
+}
+
+// Sets the padding at the end of each row of an uncompressed BMP to zero.
+void ClearBmpPadding(std::vector<uint8_t> &f, int w, int h, int bits) {
+    if (f.size() < 54) return;
+    const size_t at = f[10] | f[11] << 8 | f[12] << 16 | static_cast<size_t>(f[13]) << 24;
+    const size_t used = (static_cast<size_t>(w) * bits + 7) / 8, line = (used + 3) / 4 * 4;
+    for (int y = 0; y < h; ++y)
+        for (size_t i = at + y * line + used; i < at + (y + 1) * line && i < f.size(); ++i) f[i] = 0;
+}
+
+// A save to more than 8 bits from another depth or order makes each row as it
+// goes, where it used to convert the whole bitmap first: every file must be
+// the one the whole-image conversion gives.
+TEST(Conformance, DepthChangesRowByRowMatchTheWholeImagePass) {
+    const std::string dir = TempDir("banded");
+    const std::set<std::string> present = PluginsPresent();
+    const Source sources[] = {
+        {"1", 1, ORDER_RGB, -1, -1, TOP_LEFT},         {"4", 4, ORDER_RGB, -1, -1, BOTTOM_LEFT},
+        {"8", 8, ORDER_RGB, -1, -1, TOP_LEFT},         {"12 gray", 12, ORDER_GRAY, 0, 11, TOP_LEFT},
+        {"16", 16, ORDER_BGR, -1, -1, BOTTOM_LEFT},    {"16 gray", 16, ORDER_GRAY, 2, 13, TOP_LEFT},
+        {"24 rgb", 24, ORDER_RGB, -1, -1, TOP_LEFT},   {"24 bgr", 24, ORDER_BGR, -1, -1, BOTTOM_LEFT},
+        {"32", 32, ORDER_BGR, -1, -1, TOP_LEFT},       {"48", 48, ORDER_BGR, -1, -1, BOTTOM_LEFT},
+        {"64", 64, ORDER_RGB, -1, -1, TOP_LEFT},
+    };
+    struct Target {
+        const char *code;
+        int format;
+        std::vector<int> bits;
+    };
+    const Target targets[] = {
+        {"pnm", FILE_PPM_BINARY, {24, 48}}, {"pnm", FILE_PPM_ASCII, {24}},   {"pnm", FILE_PGM_BINARY, {16}},
+        {"bmp", FILE_BMP, {16, 24, 32}},    {"tif", FILE_TIF, {16, 24, 32, 48, 64}},
+        {"tif", FILE_TIFLZW, {24}},         {"tga", FILE_TGA, {16, 24, 32}}, {"pcx", FILE_PCX, {24}},
+        {"cmp", FILE_YORL1JFIF, {24}},      {"ras", FILE_RAS, {24, 32}},     {"sgi", FILE_SGI, {24, 32}},
+    };
+    for (const Source &src : sources) {
+        struct_YORL_Bitmap bmp;
+        MakeSource(bmp, src, 29, 7);
+        for (const Target &t : targets) {
+            if (!present.count(t.code)) continue;
+            for (int bits : t.bits) {
+                // the order change alone (24 RGB to 24) goes through the fixed-palette flag
+                for (uint32_t flags : {SAVE_OPTIMIZED_PALETTE, SAVE_FIXED_PALETTE}) {
+                    if (bits == src.bits && flags != SAVE_FIXED_PALETTE) continue;
+                    SCOPED_TRACE(std::string(src.name) + " bits to format " + std::to_string(t.format) + " at " +
+                                 std::to_string(bits) + (flags == SAVE_FIXED_PALETTE ? ", fixed" : ""));
+                    struct_YORL_Bitmap whole;
+                    Y_InitBitmap(&whole, 0, 0, 0);
+                    ASSERT_EQ(Y_ColorResBitmap(&bmp, &whole, bits, CRP_BYTEORDERBGR, nullptr, nullptr, 0, nullptr,
+                                               nullptr),
+                              YX_OK);
+                    const std::string a = dir + "/whole", b = dir + "/rows";
+                    const int sa = Y_SaveFile(a.c_str(), &whole, t.format, bits, 15, flags & ~SAVE_FIXED_PALETTE,
+                                              nullptr, nullptr, nullptr);
+                    const int sb = Y_SaveFile(b.c_str(), &bmp, t.format, bits, 15, flags, nullptr, nullptr, nullptr);
+                    Y_FreeBitmap(&whole);
+                    EXPECT_EQ(sa, sb);
+                    if (sa == YX_OK) {
+                        std::vector<uint8_t> fa = ReadFile(a), fb = ReadFile(b);
+                        // BMP rows end in padding, where the whole-image pass leaves what
+                        // its row buffer held: never set from small sources, zeros now
+                        if (t.format == FILE_BMP) {
+                            ClearBmpPadding(fa, 29, 7, bits);
+                            ClearBmpPadding(fb, 29, 7, bits);
+                        }
+                        EXPECT_TRUE(fa == fb);
+                    }
+                    std::remove(a.c_str());
+                    std::remove(b.c_str());
+                }
+            }
+        }
+        Y_FreeBitmap(&bmp);
+    }
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 } // namespace

@@ -21,10 +21,26 @@ inline void Sh(const std::string &cmd) {
     ASSERT_EQ(rc, 0) << "command failed: " << cmd;
 }
 
+// Folders TempDir made, removed when the program ends.
+inline std::vector<std::string> &TempDirsMade() {
+    static auto *made = new std::vector<std::string>();
+    return *made;
+}
+
+// A fresh folder of this process (under TMPDIR), removed when the program
+// ends, whether or not the test removes it itself.
 inline std::string TempDir(const char *name) {
+    static const bool registered = [] {
+        std::atexit([] {
+            for (const std::string &d : TempDirsMade()) std::system(("rm -rf '" + d + "'").c_str());
+        });
+        return true;
+    }();
+    (void)registered;
     const char *base = std::getenv("TMPDIR");
-    std::string d = std::string(base ? base : "/tmp") + "/yx_" + name + "_" + std::to_string(::getpid());
+    std::string d = std::string(base && *base ? base : "/tmp") + "/yx_" + name + "_" + std::to_string(::getpid());
     std::system(("rm -rf '" + d + "' && mkdir -p '" + d + "'").c_str());
+    TempDirsMade().push_back(d);
     return d;
 }
 

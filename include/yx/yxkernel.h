@@ -134,62 +134,9 @@ YX_API void Y_AccessBitmap(struct_YORL_Bitmap *pBitmap);
 YX_API void Y_ReleaseBitmap(struct_YORL_Bitmap *pBitmap);
 YX_API void Y_CopyBitmapHandle(struct_YORL_Bitmap *pDst, const struct_YORL_Bitmap *pSrc);
 
-/* ---- regions: what the kernel knows of the display library's record ---- */
-typedef struct YorlRgnRow {
-    int32_t nCount;  /* x values of the row (two per segment) */
-    int32_t nOffset; /* index of its first value in pSegments */
-} YorlRgnRow;
-
-typedef struct YorlRgn {
-    HGDIOBJ hRgn;     /* cached GDI region */
-    HGDIOBJ hObject1; /* further cached GDI objects */
-    HGDIOBJ hObject2;
-    RECT rcBounds;
-    int32_t nRows;
-    YorlRgnRow *pRows;
-    uint32_t uSegmentSize; /* bytes of pSegments */
-    int32_t *pSegments;    /* per row: start column, end column exclusive */
-} YorlRgn;
-
-typedef struct _RGNXFORM {
-    int32_t uViewPerspective;
-    int32_t nXScalarNum;
-    int32_t nXScalarDen;
-    int32_t nYScalarNum;
-    int32_t nYScalarDen;
-    int32_t nXOffset;
-    int32_t nYOffset;
-} RGNXFORM, *pRGNXFORM;
-
-#define Y_RGN_AND 0
-#define Y_RGN_SET 1
-
-typedef int (*YORLPROC)(void);
-
-/* The display library's 20 region functions, by position. */
-typedef struct YorlDispatchTable {
-    int (*pfnMirrorRgn)(struct_YORL_Bitmap *pBitmap);                                          /* 0 */
-    int (*pfnCopyRgnOffset)(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc, int nX, int nY); /* 1 */
-    YORLPROC pfnSetBitmapRgnFromMask;                                                          /* 2 */
-    int (*pfnGetBitmapClipSegmentsMax)(struct_YORL_Bitmap *pBitmap, uint32_t *puMax);          /* 3 */
-    int (*pfnGetBitmapClipSegments)(struct_YORL_Bitmap *pBitmap, int nRow, int32_t *pSegments,
-                                    uint32_t *puCount);                                        /* 4 */
-    int (*pfnScaleRgn)(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight);                 /* 5 */
-    int (*pfnAttachRgn)(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, YorlRgn *pRgn, int nMode); /* 6 */
-    int (*pfnGetBitmapRgnBounds)(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, RECT *pRect);  /* 7 */
-    int (*pfnCopyYorlRgn)(YorlRgn **ppDst, YorlRgn *pSrc);                                     /* 8 */
-    int (*pfnMoveRgn)(YorlRgn *pRgn, int nX, int nY);                                          /* 9 */
-    int (*pfnReverseRgnRows)(YorlRgn *pRgn, int nHeight);                                      /* 10 */
-    int (*pfnShearRgn)(struct_YORL_Bitmap *pBitmap, int nAngle);                               /* 11 */
-    int (*pfnRotateRgn)(struct_YORL_Bitmap *pBitmap, int nOldWidth, int nOldHeight, int nAngle); /* 12 */
-    YORLPROC pfnIntGetBitmapRgnHandle;                                                         /* 13 */
-    YORLPROC pfnRgnFromColor;                                                                  /* 14 */
-    YORLPROC pfnPlaybackStep;                                                                  /* 15 */
-    int (*pfnIsPtInBitmapRgn)(struct_YORL_Bitmap *pBitmap, int nRow, int nCol);                /* 16 */
-    YORLPROC pfnCreateMaskFromBitmapRgn;                                                       /* 17 */
-    int (*pfnFlipRgn)(struct_YORL_Bitmap *pBitmap);                                            /* 18 */
-    int (*pfnGetBitmapRgnHandle)(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HGDIOBJ *phRgn); /* 19 */
-} YorlDispatchTable;
+/* ---- regions: the record, transform, combine modes and the display
+ * library's table of region functions (shared with the display library) ---- */
+#include <yx/yxregion.h>
 
 YX_API int Y_SetDisDispatch(const YorlDispatchTable *pTable);
 YX_API int Y_GetDisDispatch(YorlDispatchTable *pTable);

@@ -443,6 +443,82 @@ YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect);
 YXPLAT_API COLORREF SetPixel(HDC hDC, int x, int y, COLORREF crColor);
 YXPLAT_API COLORREF GetPixel(HDC hDC, int x, int y);
 
+/* ---- GDI: regions ------------------------------------------------------ */
+/* Bands of x-spans; shapes rasterise as GDI's regions do (right and bottom
+ * edges outside; ellipses and rounded rectangles one pixel smaller than
+ * their rectangle). Shapes taller than 2^24 rows are refused (null). */
+#define RGN_AND 1
+#define RGN_OR 2
+#define RGN_XOR 3
+#define RGN_DIFF 4
+#define RGN_COPY 5
+#define ALTERNATE 1
+#define WINDING 2
+#define RDH_RECTANGLES 1
+typedef struct _RGNDATAHEADER {
+    DWORD dwSize;
+    DWORD iType;
+    DWORD nCount;
+    DWORD nRgnSize;
+    RECT rcBound;
+} RGNDATAHEADER;
+typedef struct _RGNDATA {
+    RGNDATAHEADER rdh;
+    char Buffer[1];
+} RGNDATA;
+typedef struct tagXFORM { float eM11, eM12, eM21, eM22, eDx, eDy; } XFORM;
+YXPLAT_API HRGN CreateRectRgnIndirect(const RECT *pRect);
+YXPLAT_API HRGN CreateEllipticRgn(int nLeft, int nTop, int nRight, int nBottom);
+YXPLAT_API HRGN CreateEllipticRgnIndirect(const RECT *pRect);
+YXPLAT_API HRGN CreateRoundRectRgn(int nLeft, int nTop, int nRight, int nBottom, int nWidthEllipse,
+                                   int nHeightEllipse);
+YXPLAT_API HRGN CreatePolygonRgn(const POINT *pPoints, int nCount, int nFillMode);
+YXPLAT_API HRGN CreatePolyPolygonRgn(const POINT *pPoints, const int *pCounts, int nPolygons, int nFillMode);
+/* hDest must exist already; answers the result's type or RGN_ERROR. */
+YXPLAT_API int CombineRgn(HRGN hDest, HRGN hSrc1, HRGN hSrc2, int nMode);
+YXPLAT_API int OffsetRgn(HRGN hRgn, int nXOffset, int nYOffset);
+YXPLAT_API BOOL SetRectRgn(HRGN hRgn, int nLeft, int nTop, int nRight, int nBottom);
+YXPLAT_API int GetRgnBox(HRGN hRgn, RECT *pRect);
+YXPLAT_API BOOL PtInRegion(HRGN hRgn, int x, int y);
+YXPLAT_API BOOL EqualRgn(HRGN hRgn1, HRGN hRgn2);
+/* Rectangles banded top to bottom, left to right within a band. Null
+ * pData: the bytes needed; a buffer too small: 0. */
+YXPLAT_API DWORD GetRegionData(HRGN hRgn, DWORD nCount, RGNDATA *pData);
+/* Only identity and whole-pixel translation transforms (or null). */
+YXPLAT_API HRGN ExtCreateRegion(const XFORM *pXform, DWORD nCount, const RGNDATA *pData);
+
+/* ---- GDI: brushes ------------------------------------------------------- */
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+#define BS_HATCHED 2
+#define BS_PATTERN 3
+#define HS_HORIZONTAL 0
+#define HS_VERTICAL 1
+#define HS_FDIAGONAL 2
+#define HS_BDIAGONAL 3
+#define HS_CROSS 4
+#define HS_DIAGCROSS 5
+#define WHITE_BRUSH 0
+#define LTGRAY_BRUSH 1
+#define GRAY_BRUSH 2
+#define DKGRAY_BRUSH 3
+#define BLACK_BRUSH 4
+#define NULL_BRUSH 5
+#define HOLLOW_BRUSH NULL_BRUSH
+typedef struct tagLOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    uintptr_t lbHatch; /* hatch style, or the pattern bitmap's handle */
+} LOGBRUSH;
+YXPLAT_API HBRUSH CreateSolidBrush(COLORREF crColor);
+YXPLAT_API HBRUSH CreateHatchBrush(int nHatch, COLORREF crColor);
+/* The bitmap is copied; it may be deleted afterwards. */
+YXPLAT_API HBRUSH CreatePatternBrush(HBITMAP hBitmap);
+YXPLAT_API HBRUSH CreateBrushIndirect(const LOGBRUSH *pLogBrush);
+/* Stock brushes; deleting one does nothing. */
+YXPLAT_API HGDIOBJ GetStockObject(int nObject);
+
 /* ---- GDI: text --------------------------------------------------------- */
 /* One built-in fixed-pitch bitmap face (8 x 16, Windows-1252 codes 0x20-0xFF)
  * serves every font: a font's cell is |height| x width pixels (width 0: half
@@ -475,11 +551,6 @@ typedef struct tagLOGPEN {
     POINT lopnWidth; /* x is the width */
     COLORREF lopnColor;
 } LOGPEN;
-typedef struct tagLOGBRUSH {
-    UINT lbStyle;
-    COLORREF lbColor;
-    ULONG_PTR lbHatch;
-} LOGBRUSH;
 typedef struct tagTEXTMETRICA {
     LONG tmHeight;
     LONG tmAscent;
@@ -604,6 +675,10 @@ typedef uint16_t ATOM;
 #define MOD_WIN 0x0008
 
 YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass);
+/* Registered clipboard formats: the same number for the same name (without
+ * case), 0xC000 and up; 0 for a null or empty name. */
+YXPLAT_API UINT RegisterClipboardFormatA(LPCSTR pszFormat);
+YXPLAT_API int GetClipboardFormatNameA(UINT uFormat, LPSTR pszName, int nMaxCount);
 YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance);
 YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR pszWindowName, DWORD dwStyle,
                                 int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,

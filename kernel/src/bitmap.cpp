@@ -38,9 +38,11 @@ bool MakeSection(uint64_t nBytes, HANDLE *phSection, uint8_t **ppView) {
 
 void FreeTiles(TileTable *pTable, uint32_t uMade) {
     TileEntry *pTiles = pTable->Tiles();
+    // Handles first: a view whose section no handle holds is dropped without
+    // keeping its bytes.
     for (uint32_t i = uMade; i-- > 0;) {
-        if (pTiles[i].pView) UnmapViewOfFile(pTiles[i].pView);
         if (pTiles[i].hSection) CloseHandle(pTiles[i].hSection);
+        if (pTiles[i].pView) UnmapViewOfFile(pTiles[i].pView);
     }
     Y_OsFree(pTable);
 }
@@ -124,8 +126,8 @@ void ReleaseData(struct_YORL_Bitmap *pBitmap) {
             f &= ~BITMAP_LOCKED;
             if (pBitmap->hData) GlobalFree(pBitmap->hData);
         } else {
-            if (pBitmap->pData) UnmapViewOfFile(static_cast<uint8_t *>(pBitmap->pData) - pBitmap->nDataOffset);
             if (pBitmap->hData) CloseHandle(pBitmap->hData);
+            if (pBitmap->pData) UnmapViewOfFile(static_cast<uint8_t *>(pBitmap->pData) - pBitmap->nDataOffset);
         }
         pBitmap->hData = nullptr;
         pBitmap->pData = nullptr;

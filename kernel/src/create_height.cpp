@@ -59,8 +59,9 @@ bool RemakeTile(TileEntry &tile, uint64_t uLine, uint64_t uRows, uint64_t uKeep)
     if (!NewSection(uRows * uLine, &h, &pView))
         return false;
     std::memcpy(pView, tile.pView, static_cast<size_t>(std::min(uKeep, uRows) * uLine));
-    UnmapViewOfFile(tile.pView);
+    // closed before unmapped: a section that no handle holds needs no copy of its bytes
     CloseHandle(tile.hSection);
+    UnmapViewOfFile(tile.pView);
     tile.hSection = h;
     tile.pView = pView;
     return true;
@@ -105,8 +106,8 @@ int ChangeTiled(struct_YORL_Bitmap *pBitmap, int nHeight) {
     }
     TileEntry *pTiles = pTable->Tiles();
     for (uint32_t i = uOld; i-- > uNew;) {
-        UnmapViewOfFile(pTiles[i].pView);
         CloseHandle(pTiles[i].hSection);
+        UnmapViewOfFile(pTiles[i].pView);
         pTiles[i] = TileEntry{nullptr, nullptr};
     }
     pTable->uCount = uNew;
@@ -146,8 +147,8 @@ int ChangeOneBlock(struct_YORL_Bitmap *pBitmap, int nHeight) {
     const uintptr_t uAligned = (reinterpret_cast<uintptr_t>(pView) + 31) & ~static_cast<uintptr_t>(31);
     const int nKeep = std::min(nHeight, pBitmap->nHeight);
     std::memcpy(reinterpret_cast<void *>(uAligned), pBitmap->pData, static_cast<size_t>(uLine * nKeep));
-    UnmapViewOfFile(static_cast<uint8_t *>(pBitmap->pData) - pBitmap->nDataOffset);
     CloseHandle(pBitmap->hData);
+    UnmapViewOfFile(static_cast<uint8_t *>(pBitmap->pData) - pBitmap->nDataOffset);
     pBitmap->hData = h;
     pBitmap->pData = reinterpret_cast<void *>(uAligned);
     pBitmap->nDataOffset = static_cast<int32_t>(uAligned - reinterpret_cast<uintptr_t>(pView));

@@ -483,7 +483,7 @@ Attached Attach(struct_YORL_Bitmap *pBitmap) {
     LOGPALETTE pal = {0x300, 1, {{1, 2, 3, 0}}};
     Attached a{CreatePalette(&pal), static_cast<YorlRgn *>(Y_OsAllocInit(sizeof(YorlRgn), 1))};
     a.pRgn->pRows = static_cast<YorlRgnRow *>(Y_OsAllocInit(sizeof(YorlRgnRow), 1));
-    a.pRgn->nRows = 1;
+    a.pRgn->uRowTableSize = sizeof(YorlRgnRow);
     pBitmap->hPalette = a.hPalette;
     pBitmap->pRgn = a.pRgn;
     return a;
@@ -503,7 +503,7 @@ TEST(FreeBitmapTest, FreeImageKeepsOrFreesWhatIsAttached) {
     PALETTEENTRY e;
     EXPECT_EQ(GetPaletteEntries(a.hPalette, 0, 1, &e), 1u) << "the palette still lives";
     EXPECT_EQ(e.peGreen, 2);
-    EXPECT_EQ(a.pRgn->nRows, 1) << "the region still lives";
+    EXPECT_EQ(a.pRgn->uRowTableSize, sizeof(YorlRgnRow)) << "the region still lives";
 
     ASSERT_EQ(Y_AllocateBitmap(&b, ALLOC_MAPPED), YX_OK);
     b.hPalette = a.hPalette;

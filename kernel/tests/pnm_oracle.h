@@ -17,13 +17,14 @@ namespace pnm_oracle {
 struct ScratchDir {
     std::string path;
     ScratchDir() {
-        char tmpl[] = "/tmp/yxoracleXXXXXX";
-        const char *p = mkdtemp(tmpl);
-        path = p ? p : "/tmp";
+        const char *base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/yxoracleXXXXXX";
+        if (mkdtemp(tmpl.data())) path = tmpl;
+        EXPECT_FALSE(path.empty()) << "no scratch folder";
     }
     ~ScratchDir() {
-        const std::string cmd = "rm -rf '" + path + "'";
-        (void)std::system(cmd.c_str());
+        // never the system's temp folder itself
+        if (!path.empty()) (void)std::system(("rm -rf '" + path + "'").c_str());
     }
     std::string File(const std::string &name) const { return path + "/" + name; }
 };

@@ -422,14 +422,14 @@ TEST(RegionRecord, DeleteFreesTheRecordItsBlocksAndCachedObjects) {
     auto *pRgn = static_cast<YorlRgn *>(Y_OsAllocInit(sizeof(YorlRgn), 1));
     ASSERT_NE(pRgn, nullptr);
     pRgn->rcBounds = RECT{1, 2, 3, 4};
-    pRgn->nRows = 2;
+    pRgn->uRowTableSize = 2 * sizeof(YorlRgnRow);
     pRgn->pRows = static_cast<YorlRgnRow *>(Y_OsAlloc(2 * sizeof(YorlRgnRow)));
     pRgn->uSegmentSize = 4 * sizeof(int32_t);
     pRgn->pSegments = static_cast<int32_t *>(Y_OsAlloc(pRgn->uSegmentSize));
     LOGPALETTE pal = {0x300, 1, {{1, 2, 3, 0}}};
-    pRgn->hObject1 = reinterpret_cast<HGDIOBJ>(CreatePalette(&pal));
-    pRgn->hObject2 = reinterpret_cast<HGDIOBJ>(CreatePalette(&pal));
-    ASSERT_NE(pRgn->hObject1, nullptr);
+    pRgn->hFrameMask = reinterpret_cast<HBITMAP>(CreatePalette(&pal));
+    pRgn->hFillMask = reinterpret_cast<HBITMAP>(CreatePalette(&pal));
+    ASSERT_NE(pRgn->hFrameMask, nullptr);
     YxLiveCounts during;
     YxTestLiveCounts(&during);
     EXPECT_EQ(during.nGlobalBlocks, before.nGlobalBlocks + 3);

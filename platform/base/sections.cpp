@@ -1,4 +1,10 @@
 // Page-file sections: zero-filled shared memory (memfd) mapped into views.
+//
+// An unnamed section has no memfd at first: its first view is private
+// anonymous memory (huge pages where the system allows them), which faults
+// far more cheaply than shared memory. The memfd is made, with that view's
+// bytes moved in place under the same address, as soon as sharing could be
+// seen: a second view, or the first view unmapped while the section lives on.
 #include "handles.h"
 
 #include <yxplat_testing.h>
@@ -7,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <map>
 
 namespace yx::plat {
@@ -15,15 +22,55 @@ namespace {
 // Views start at multiples of the allocation granularity, as callers expect.
 constexpr uint64_t kGranularity = 65536;
 
+constexpr size_t kHugePage = size_t(2) << 20;
+
 struct Section : KernelObject {
     Section() : KernelObject(KernelKind::Section) {}
     ~Section() override {
         if (fd >= 0) close(fd);
     }
-    int fd = -1;
+    std::mutex mu;
+    int fd = -1; // -1 while the section is still private
     uint64_t size = 0;
     bool writable = true;
+    // The one view of a private section, when it has been mapped.
+    void *privView = nullptr;
+    uint64_t privOffset = 0;
+    size_t privLength = 0;
+    int privProt = 0;
 };
+
+bool MakeFile(Section &sec) {
+    if (sec.fd >= 0) return true;
+    int fd = memfd_create("yx-section", MFD_CLOEXEC);
+    if (fd < 0) return false;
+    if (ftruncate(fd, static_cast<off_t>(sec.size)) != 0) {
+        close(fd);
+        return false;
+    }
+    sec.fd = fd;
+    return true;
+}
+
+// Gives a private section its memfd; the private view's bytes move into it and
+// the shared pages replace the private ones at the same address. On failure
+// nothing changes. Called with sec.mu held.
+bool MakeShared(Section &sec) {
+    if (sec.fd >= 0 && !sec.privView) return true;
+    if (!MakeFile(sec)) return false;
+    if (!sec.privView) return true;
+    void *tmp = mmap(nullptr, sec.privLength, PROT_READ | PROT_WRITE, MAP_SHARED, sec.fd,
+                     static_cast<off_t>(sec.privOffset));
+    if (tmp == MAP_FAILED) return false;
+    std::memcpy(tmp, sec.privView, sec.privLength);
+    if ((sec.privProt != (PROT_READ | PROT_WRITE) && mprotect(tmp, sec.privLength, sec.privProt) != 0) ||
+        mremap(tmp, sec.privLength, sec.privLength, MREMAP_MAYMOVE | MREMAP_FIXED, sec.privView) == MAP_FAILED) {
+        munmap(tmp, sec.privLength);
+        return false;
+    }
+    sec.privView = nullptr;
+    return true;
+}
 
 struct View {
     size_t length;
@@ -65,13 +112,13 @@ YXPLAT_API HANDLE CreateFileMappingA(HANDLE hFile, void *pSecurity, DWORD flProt
             return nullptr;
         }
         auto sec = std::make_shared<Section>();
-        sec->fd = memfd_create("yx-section", MFD_CLOEXEC);
-        if (sec->fd < 0 || ftruncate(sec->fd, static_cast<off_t>(size)) != 0) {
+        sec->size = size;
+        sec->writable = protect == PAGE_READWRITE;
+        // a named section can be opened again elsewhere: shared from the start
+        if (pszName && !MakeFile(*sec)) {
             failure = ERROR_NOT_ENOUGH_MEMORY;
             return nullptr;
         }
-        sec->size = size;
-        sec->writable = protect == PAGE_READWRITE;
         return sec;
     };
     bool existed = false, wrongKind = false;
@@ -107,7 +154,22 @@ YXPLAT_API LPVOID MapViewOfFile(HANDLE hSection, DWORD dwDesiredAccess, DWORD dw
     }
     size_t length = dwNumberOfBytesToMap ? dwNumberOfBytesToMap : static_cast<size_t>(sec->size - offset);
     int prot = PROT_READ | (write ? PROT_WRITE : 0);
-    void *p = mmap(nullptr, length, prot, MAP_SHARED, sec->fd, static_cast<off_t>(offset));
+    void *p = MAP_FAILED;
+    {
+        std::lock_guard<std::mutex> lock(sec->mu);
+        if (sec->fd < 0 && !sec->privView) {
+            p = mmap(nullptr, length, prot, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                if (length >= kHugePage) madvise(p, length, MADV_HUGEPAGE);
+                sec->privView = p;
+                sec->privOffset = offset;
+                sec->privLength = length;
+                sec->privProt = prot;
+            }
+        } else if (MakeShared(*sec)) {
+            p = mmap(nullptr, length, prot, MAP_SHARED, sec->fd, static_cast<off_t>(offset));
+        }
+    }
     if (p == MAP_FAILED) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
@@ -132,6 +194,16 @@ YXPLAT_API BOOL UnmapViewOfFile(const void *pBaseAddress) {
         view = std::move(it->second);
         s.views.erase(it);
         LiveCounter(Live::Views)--;
+    }
+    {
+        Section &sec = *view.section;
+        std::lock_guard<std::mutex> lock(sec.mu);
+        if (sec.privView == pBaseAddress) {
+            // The bytes must outlive the view only when the section can still
+            // be mapped again: some handle or other view holds it.
+            if (view.section.use_count() > 1) MakeShared(sec);
+            sec.privView = nullptr;
+        }
     }
     munmap(const_cast<void *>(pBaseAddress), view.length);
     return TRUE;

@@ -9,7 +9,7 @@
 
 namespace yx::plat {
 
-enum class GdiKind { Palette, Dc, Bitmap, Region, Font };
+enum class GdiKind { Palette, Dc, Bitmap, Region, Font, Brush };
 
 struct GdiObject {
     explicit GdiObject(GdiKind k) : kind(k) {}
@@ -48,14 +48,32 @@ struct Bitmap : GdiObject {
     void Write(int x, int y, COLORREF cr);
 };
 
-// Rows of x-spans [x1, x2), from row 'top' down.
+// Rows of x-spans [x1, x2), kept as bands: rows [top, bottom) that share one
+// sorted list of disjoint, non-touching spans. Bands are sorted, disjoint,
+// never empty, and two touching bands never hold the same spans, so equal
+// regions have equal contents (region.cpp).
 struct Region : GdiObject {
     Region() : GdiObject(GdiKind::Region) {}
-    int top = 0;
-    std::vector<std::vector<std::pair<int, int>>> rows;
+    struct Band {
+        int top, bottom;
+        uint32_t first, count; // spans: xs[first .. first + 2 * count)
+    };
+    std::vector<Band> bands;
+    std::vector<int> xs;
     bool Contains(int x, int y) const;
     RECT Bounds() const;
+    int Type() const; // NULLREGION, SIMPLEREGION or COMPLEXREGION
+    // Appends rows [top, bottom) with the spans x[0..n) (pairs), joining the
+    // last band when it touches and holds the same spans; rows must come in
+    // order. Empty span lists leave a gap.
+    void AppendRows(int top, int bottom, const int *x, size_t n);
+    void Assign(const Region &other) { bands = other.bands, xs = other.xs; }
 };
+
+// out = a OP b, OP one of RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY (out
+// may be a or b). Answers the result's type.
+int CombineRegion(Region &out, const Region &a, const Region &b, int mode);
+void SetRectRegion(Region &r, int left, int top, int right, int bottom);
 
 // A logical font; every font is drawn with the built-in fixed-pitch bitmap
 // face scaled to its cell (font.cpp).
@@ -64,6 +82,20 @@ struct Font : GdiObject {
     LOGFONTA lf{};
     int cellWidth = 8, cellHeight = 16;
     bool stock = false; // the DCs' default font, never deleted
+};
+
+// A brush: solid, hatched, null or a pattern (a copy of the bitmap it was
+// made from, its pixels as 0x00BBGGRR from the top row down; a 1-bit
+// pattern keeps its bits, drawn later in the DC's text and background
+// colours) (brush.cpp).
+struct Brush : GdiObject {
+    Brush() : GdiObject(GdiKind::Brush) {}
+    LOGBRUSH lb{};
+    int patWidth = 0, patHeight = 0;
+    bool patMono = false;
+    std::vector<COLORREF> pattern; // colour patterns
+    std::vector<uint8_t> patBits;  // 1-bit patterns: one byte per pixel, 0 or 1
+    bool stock = false;
 };
 
 // Kinds of device context.
@@ -89,8 +121,9 @@ struct Dc : GdiObject {
 // (font.cpp).
 HGDIOBJ SelectFont(Dc &dc, std::shared_ptr<Font> font, uintptr_t hFont);
 
-// GetObject for bitmaps (memdc.cpp).
+// GetObject for bitmaps (memdc.cpp) and brushes (brush.cpp).
 int GetBitmapObject(const Bitmap &bm, int cbBuffer, void *pvObject);
+int GetBrushObject(const Brush &br, int cbBuffer, void *pvObject);
 
 HandleTable<GdiObject> &GdiTable();
 uintptr_t InsertGdiObject(std::shared_ptr<GdiObject> obj);

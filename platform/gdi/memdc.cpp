@@ -49,20 +49,8 @@ bool Visible(const Dc &dc, int x, int y) {
 
 std::shared_ptr<Region> CopyRegion(const Region &r) {
     auto c = std::make_shared<Region>();
-    c->top = r.top;
-    c->rows = r.rows;
+    c->Assign(r);
     return c;
-}
-
-int RegionType(const Region *r) {
-    if (!r) return RGN_ERROR;
-    size_t spans = 0;
-    for (const auto &row : r->rows) spans += row.size();
-    if (spans == 0) return NULLREGION;
-    // one rectangle: every row holds the same single span
-    for (const auto &row : r->rows)
-        if (row.size() != 1 || row[0] != r->rows.front()[0]) return COMPLEXREGION;
-    return SIMPLEREGION;
 }
 
 } // namespace
@@ -144,28 +132,11 @@ YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) {
     if (!copy) return SIMPLEREGION;
     // The clip as the DC sees it: within the bitmap.
     if (dc->bitmap) {
-        const int w = dc->bitmap->width, h = dc->bitmap->height;
-        for (size_t i = 0; i < copy->rows.size(); ++i) {
-            const int y = copy->top + static_cast<int>(i);
-            auto &row = copy->rows[i];
-            if (y < 0 || y >= h) {
-                row.clear();
-                continue;
-            }
-            std::vector<std::pair<int, int>> kept;
-            for (auto [a, b] : row) {
-                a = std::max(a, 0), b = std::min(b, w);
-                if (a < b) kept.emplace_back(a, b);
-            }
-            row.swap(kept);
-        }
-        while (!copy->rows.empty() && copy->rows.back().empty()) copy->rows.pop_back();
-        size_t first = 0;
-        while (first < copy->rows.size() && copy->rows[first].empty()) ++first;
-        copy->rows.erase(copy->rows.begin(), copy->rows.begin() + static_cast<std::ptrdiff_t>(first));
-        copy->top += static_cast<int>(first);
+        Region bitmapRect;
+        SetRectRegion(bitmapRect, 0, 0, dc->bitmap->width, dc->bitmap->height);
+        CombineRegion(*copy, *copy, bitmapRect, RGN_AND);
     }
-    return RegionType(copy.get());
+    return copy->Type();
 }
 
 YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect) {
@@ -174,7 +145,7 @@ YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect) {
     std::lock_guard<std::mutex> lock(dc->mu);
     if (dc->clip) {
         *pRect = dc->clip->Bounds();
-        return RegionType(dc->clip.get());
+        return dc->clip->Type();
     }
     *pRect = RECT{0, 0, dc->bitmap ? dc->bitmap->width : 0, dc->bitmap ? dc->bitmap->height : 0};
     return SIMPLEREGION;

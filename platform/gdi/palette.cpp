@@ -112,6 +112,7 @@ YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject) {
     std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
     const bool selected = obj && obj->kind == GdiKind::Bitmap && static_cast<Bitmap &>(*obj).selected > 0;
     const bool stockFont = obj && obj->kind == GdiKind::Font && static_cast<Font &>(*obj).stock;
+    if (obj && obj->kind == GdiKind::Brush && static_cast<Brush &>(*obj).stock) return TRUE; // kept
     if (!obj || obj->kind == GdiKind::Dc || selected || stockFont || !RemoveGdiObject(FromHandle(hObject))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
@@ -124,6 +125,7 @@ YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject) {
 YXPLAT_API int GetObjectA(HGDIOBJ hObject, int cbBuffer, void *pvObject) {
     std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
     if (obj && obj->kind == GdiKind::Bitmap) return GetBitmapObject(static_cast<const Bitmap &>(*obj), cbBuffer, pvObject);
+    if (obj && obj->kind == GdiKind::Brush) return GetBrushObject(static_cast<const Brush &>(*obj), cbBuffer, pvObject);
     if (!obj || obj->kind != GdiKind::Palette) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;

@@ -30,6 +30,40 @@ TEST(Sections, ZeroFilledSharedViews) {
     EXPECT_TRUE(UnmapViewOfFile(b));
 }
 
+// A section's first view is private memory until sharing could be seen: what
+// was written there before a second view, or before the view went while the
+// handle stayed, is still there, at the same address.
+TEST(Sections, BytesWrittenBeforeSharingSurvive) {
+    const size_t size = 5u << 20; // big enough for huge pages
+    HANDLE s = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, nullptr);
+    ASSERT_NE(s, nullptr);
+    auto *a = static_cast<uint8_t *>(MapViewOfFile(s, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(a, nullptr);
+    for (size_t i = 0; i < size; i += 4096) a[i] = static_cast<uint8_t>(i >> 12 | 1);
+    auto *b = static_cast<uint8_t *>(MapViewOfFile(s, FILE_MAP_READ, 0, 3u << 20, 0));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b[0], static_cast<uint8_t>((3u << 20) >> 12 | 1));
+    a[(3u << 20) + 5] = 99; // shared from now on, through the old address
+    EXPECT_EQ(b[5], 99);
+    EXPECT_TRUE(UnmapViewOfFile(b));
+    EXPECT_TRUE(UnmapViewOfFile(a));
+
+    // the only view gone, the handle still open: the bytes stay in the section
+    HANDLE t = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, size, nullptr);
+    ASSERT_NE(t, nullptr);
+    auto *c = static_cast<uint8_t *>(MapViewOfFile(t, FILE_MAP_WRITE, 0, 65536, 65536));
+    ASSERT_NE(c, nullptr);
+    c[100] = 17;
+    EXPECT_TRUE(UnmapViewOfFile(c));
+    auto *d = static_cast<uint8_t *>(MapViewOfFile(t, FILE_MAP_WRITE, 0, 0, 0));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d[65536 + 100], 17);
+    EXPECT_EQ(d[100], 0);
+    EXPECT_TRUE(UnmapViewOfFile(d));
+    EXPECT_TRUE(CloseHandle(t));
+    EXPECT_TRUE(CloseHandle(s));
+}
+
 struct BadView {
     const char *name;
     DWORD access, high, low;

@@ -1,5 +1,7 @@
 /* example IN OUT: loads IN in any format a plug-in reads, converts it to
- * 24 bits per pixel and saves it as a binary PPM. */
+ * 24 bits per pixel and saves it as a binary PPM. ORDER_BGRORGRAY keeps
+ * 12- and 16-bit gray pictures gray (ORDER_BGR would read them as 5-5-5
+ * colour). */
 #include <yx/yxfile.h>
 
 int main(int argc, char **argv) {
@@ -7,7 +9,7 @@ int main(int argc, char **argv) {
     if (argc != 3) return 2;
     Y_InitBitmap(&bmp, 0, 0, 0);
     Y_InitBitmap(&deep, 0, 0, 0);
-    int status = Y_LoadBitmap(argv[1], &bmp, 0, ORDER_BGR, NULL, NULL);
+    int status = Y_LoadBitmap(argv[1], &bmp, 0, ORDER_BGRORGRAY, NULL, NULL);
     if (status == YX_OK) status = Y_ColorResBitmap(&bmp, &deep, 24, CRP_BYTEORDERBGR, NULL, NULL, 0, NULL, NULL);
     if (status == YX_OK) status = Y_SaveBitmap(argv[2], &deep, FILE_PPM_BINARY, 24, 0, NULL);
     Y_FreeBitmap(&bmp);

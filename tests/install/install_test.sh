@@ -24,7 +24,7 @@ while [ $# -gt 0 ]; do
 done
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
-for tool in ppmtobmp pnmfile pnmtoplainpnm pkg-config readelf; do
+for tool in ppmtobmp pnmfile pnmtoplainpnm pgmramp pnmdepth pgmtoppm pkg-config readelf; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/setup installs it)"
 done
 
@@ -108,6 +108,15 @@ check_ppm() {
 "$prefix/$bindir/yxconvert" "$work/source.bmp" "$work/yxconvert.ppm" >/dev/null
 check_ppm "$work/yxconvert.ppm" raw
 
+# A 16-bit gray PGM whose samples are multiples of 257: gray, each sample's
+# high byte, in every channel of the PPM (not 32 levels of 5-5-5 colour).
+pgmramp -lr 40 3 | pnmdepth 65535 >"$work/gray16.pgm"
+pgmramp -lr 40 3 | pgmtoppm white | pnmtoplainpnm >"$work/gray16.plain"
+check_gray() {
+  [ -s "$1" ] || fail "$1 was not written"
+  pnmtoplainpnm "$1" | cmp -s - "$work/gray16.plain" || fail "$1: 16-bit gray did not stay gray"
+}
+
 # ---- consumer 1: CMake find_package ---------------------------------------------
 if ! "$cmake" -S "$source/consumer" -B "$work/consumer" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
      -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
@@ -119,6 +128,8 @@ found=$(sed -n 's/^Yorvex_DIR:PATH=//p' "$work/consumer/CMakeCache.txt")
 "$cmake" --build "$work/consumer" >"$work/consumer-build.log" 2>&1 || { cat "$work/consumer-build.log"; fail "building the find_package consumer"; }
 "$work/consumer/example" "$work/source.bmp" "$work/cmake-example.ppm"
 check_ppm "$work/cmake-example.ppm" raw
+"$work/consumer/example" "$work/gray16.pgm" "$work/cmake-gray16.ppm"
+check_gray "$work/cmake-gray16.ppm"
 info=$("$work/consumer/consumer" "$work/source.bmp" "$work/cmake-consumer.ppm")
 [ "$info" = "13 x 5, 8 bits per pixel" ] || fail "consumer printed '$info'"
 check_ppm "$work/cmake-consumer.ppm" plain
@@ -145,5 +156,7 @@ done
 "$cc" -std=c11 -Wall -Wextra -Werror "$source/example.c" $flags -Wl,-rpath,"$lib" -o "$work/pkgconfig-example"
 "$work/pkgconfig-example" "$work/source.bmp" "$work/pkgconfig-example.ppm"
 check_ppm "$work/pkgconfig-example.ppm" raw
+"$work/pkgconfig-example" "$work/gray16.pgm" "$work/pkgconfig-gray16.ppm"
+check_gray "$work/pkgconfig-gray16.ppm"
 
 echo "installed tree, $plugins plug-in(s), yxconvert and both consumers: ok"

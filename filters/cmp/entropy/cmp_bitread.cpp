@@ -1,8 +1,10 @@
-// The bit reader of the entropy-coded segments: a 32-bit left-aligned bit
-// buffer filled byte by byte with stuffing removed, markers between segments
+// The bit reader of the entropy-coded segments: a 64-bit left-aligned bit
+// buffer filled with stuffing removed, markers between segments
 // (restart, scan header, tables, restart interval, end of image), and the
 // decoding of one block of a sequential scan.
 #include "cmp_bitread.h"
+
+#include <cstring>
 
 namespace yx::cmp {
 namespace {
@@ -47,27 +49,16 @@ int PeekByte(YorlCmpThreadData &t) {
 
 } // namespace
 
-// Loads bytes while at least 8 bit positions are free (slow path: chunk ends).
-int CmpFillSlow(YorlCmpThreadData &t, CmpBitInput &b) {
-    while (b.nFree > 7 && b.nFree <= 32 && !b.bMarker) {
-        t.in.pCursor = b.pCursor;
-        t.in.pEnd = b.pEnd;
+int CmpFillSlow(YorlCmpThreadData &t) {
+    CmpBitInput &b = t.in;
+    while (b.nValid <= 56 && b.nValid >= 0 && !b.bMarker) {
         int x = PeekByte(t);
         if (x < -1) return x;
-        b.pCursor = t.in.pCursor;
-        b.pEnd = t.in.pEnd;
-        b.pStart = t.in.pStart;
-        b.bEndOfInput = t.in.bEndOfInput;
         if (x < 0) break;
         ++b.pCursor;
         if (x == 0xFF) {
-            t.in.pCursor = b.pCursor;
             int y = PeekByte(t);
             if (y < -1) return y;
-            b.pCursor = t.in.pCursor;
-            b.pEnd = t.in.pEnd;
-            b.pStart = t.in.pStart;
-            b.bEndOfInput = t.in.bEndOfInput;
             if (y < 0) break;
             if (y == 0x00) {
                 ++b.pCursor;
@@ -76,8 +67,7 @@ int CmpFillSlow(YorlCmpThreadData &t, CmpBitInput &b) {
                 break;
             }
         }
-        b.uBits |= static_cast<uint32_t>(x) << (b.nFree - 8);
-        b.nFree -= 8;
+        b.uBits |= static_cast<uint64_t>(x) << (56 - b.nValid);
         b.nValid += 8;
     }
     return kCmpOk;
@@ -98,7 +88,6 @@ int CmpRestartReader(YorlCmpThreadData &t) {
         CmpBitInput &b = t.in;
         b.bMarker = 0;
         b.uBits = 0;
-        b.nFree = 32;
         b.nValid = 0;
         int x = PeekByte(t);
         if (x < -1) return x;
@@ -114,8 +103,7 @@ int CmpRestartReader(YorlCmpThreadData &t) {
                 continue;
             }
             ++b.pCursor;
-            b.uBits = 0xFF000000u;
-            b.nFree = 24;
+            b.uBits = uint64_t{0xFF} << 56;
             b.nValid = 8;
         }
         return Fill(t, b);
@@ -186,7 +174,6 @@ int CmpSkipToMarker(YorlCmpThreadData &t) {
     CmpBitInput &b = t.in;
     while (!b.bMarker) {
         b.uBits = 0;
-        b.nFree = 32;
         b.nValid = 0;
         const int status = Fill(t, b);
         if (status != kCmpOk) return status;
@@ -220,22 +207,24 @@ int CmpStartScan(YorlCmpThreadData &t) {
 
 int CmpRestartStep(YorlCmpThreadData &t, bool bFirstOfRow) {
     CmpBitInput &b = t.in;
-    if (!b.bMarker) {
-        while ((b.uBits >> 20) == 0xFFF && b.nValid >= 12) {
+    int status = Refill(t, b);
+    if (status != kCmpOk) return status;
+    if (!MarkerDue(b)) {
+        while ((b.uBits >> 52) == 0xFFF && b.nValid >= 12) {
             Drop(b, 12);
-            const int status = Fill(t, b);
+            status = Fill(t, b);
             if (status != kCmpOk) return status;
-            if (b.bMarker) break;
+            if (MarkerDue(b)) break;
         }
     }
-    if (b.bMarker) {
+    if (MarkerDue(b)) {
         const int32_t interval = t.dec.nRestart;
         // the counter is 0 also before the first MCU of a scan, where the
         // reader may already stand at the marker that ends a short interval
         const bool now = interval == 0 ? (b.nValid <= (bFirstOfRow ? 7 : 0))
                                        : (t.dec.nMcuCounter % interval == 0 && !t.dec.bScanStart);
         if (now) {
-            int status = CmpProcessMarker(t);
+            status = CmpProcessMarker(t);
             if (status != kCmpOk) return status;
             if (t.dec.bEndOfImage || t.dec.bNewScan) return kCmpOk;
             status = CmpRestartReader(t);
@@ -250,44 +239,44 @@ int CmpRestartStep(YorlCmpThreadData &t, bool bFirstOfRow) {
     return kCmpOk;
 }
 
-int CmpDecodeBlock(YorlCmpThreadData &t, const uint32_t *pDc, const uint32_t *pAc, int32_t *pPredictor,
-                   int16_t *pBlock) {
+int CmpDecodeBlock(YorlCmpThreadData &t, int c, int16_t *pBlock) {
+    const auto *dcLook = static_cast<const uint32_t *>(t.apDerived[1][c]);
+    const auto *acLook = static_cast<const uint32_t *>(t.apDerived[2][c]);
+    const uint32_t *dcFast = t.apFast[1][c], *acFast = t.apFast[2][c];
     CmpBitInput b = t.in; // locals while the block decodes
-    for (int i = 0; i < 64; ++i) pBlock[i] = 0;
-    uint32_t e = LookDc(pDc, b.uBits);
-    int len = static_cast<int>(e >> 8), s = static_cast<int>(e & 0xFF);
-    if (s > 16) s = 0; // no such category: a difference of 0
-    int32_t v;
-    int status = CodeAndBits(t, b, len, s, &v);
+    std::memset(pBlock, 0, 64 * sizeof(int16_t));
+    int status = Refill(t, b);
     if (status != kCmpOk) {
         t.in = b;
         return status;
     }
-    *pPredictor = static_cast<int32_t>(static_cast<uint32_t>(*pPredictor) + static_cast<uint32_t>(v));
-    pBlock[0] = static_cast<int16_t>(*pPredictor);
+    int n;
+    int32_t v;
+    DcDifference(dcFast, dcLook, b, &n, &v);
+    Drop(b, n);
+    int32_t &pred = t.dec.aPredictor[c];
+    pred = static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(v));
+    pBlock[0] = static_cast<int16_t>(pred);
+    // k: the next position; a step is the run plus one
     for (int k = 1; k <= 63;) {
-        e = LookAc(pAc, b.uBits);
-        len = static_cast<int>(e >> 8);
-        const int rs = static_cast<int>(e & 0xFF);
-        if (rs == 0) {
-            Drop(b, len);
-            status = Fill(t, b);
-            break;
-        }
-        const int r = rs >> 4;
-        s = rs & 15;
-        if (s == 0) {
-            Drop(b, len);
-            status = Fill(t, b);
-            if (status != kCmpOk) break;
-            k += 16;
-            continue;
-        }
-        status = CodeAndBits(t, b, len, s, &v);
+        status = Refill(t, b);
         if (status != kCmpOk) break;
-        k += r;
-        if (k > 63) break;
-        pBlock[k++] = static_cast<int16_t>(v);
+        uint32_t e = acFast[FastIndex(b)];
+        if (e & kFastSlow) {
+            const uint32_t e2 = LookAc(acLook, Top32(b));
+            const int len = static_cast<int>(e2 >> 8), rs = static_cast<int>(e2 & 0xFF), s = rs & 15;
+            if (rs == 0) e = static_cast<uint32_t>(len); // EOB
+            else if (s == 0) e = static_cast<uint32_t>(len) | 16u << 8; // ZRL and its like
+            else
+                e = static_cast<uint32_t>(len + s) | static_cast<uint32_t>((rs >> 4) + 1) << 8 |
+                    static_cast<uint32_t>(static_cast<uint16_t>(Extend(BitsAfter(b, len, s), s))) << 16;
+        }
+        Drop(b, static_cast<int>(e & 63));
+        const int step = static_cast<int>((e >> 8) & 31);
+        if (step == 0) break;
+        k += step;
+        if (k > 64) break;
+        pBlock[k - 1] = static_cast<int16_t>(static_cast<int32_t>(e) >> 16);
     }
     t.in = b;
     return status;

@@ -76,9 +76,7 @@ int SequentialBand(YorlCmpThreadData &t, uint8_t **ppRows, int32_t nLeft, int32_
                     std::memset(coef, 0, 64 * sizeof(int16_t));
                     coef[0] = static_cast<int16_t>(d.aPredictor[c]);
                 } else {
-                    const int status = CmpDecodeBlock(t, static_cast<const uint32_t *>(t.apDerived[1][c]),
-                                                      static_cast<const uint32_t *>(t.apDerived[2][c]),
-                                                      &d.aPredictor[c], coef);
+                    const int status = CmpDecodeBlock(t, c, coef);
                     if (status != kCmpOk) return status;
                 }
                 CmpInverseBlock(t, coef, c, first + bi);

@@ -64,7 +64,56 @@ int MakeDerived(int nMode, int nKind, const uint8_t *pCopy, void **ppOut) {
     return MakeHuffmanEncoder(pCopy, nKind, reinterpret_cast<int32_t **>(ppOut));
 }
 
+int32_t Extend(uint32_t v, int s) { return v < (1u << (s - 1)) ? static_cast<int32_t>(v) - (1 << s) + 1 : static_cast<int32_t>(v); }
+
+uint32_t Pack(int n, uint32_t mid, int32_t value) {
+    return static_cast<uint32_t>(n) | mid << 8 | static_cast<uint32_t>(static_cast<uint16_t>(value)) << 16;
+}
+
+// The one-look-up tables (layout in cmp_internal.h). Patterns no code covers
+// stay 0, which reads as the two-level lookup's symbol 0 of length 0 in
+// every table.
+void MakeFastTables(const Code *pCodes, int n, int nKind, uint32_t *pFast) {
+    constexpr int F = kFastBits;
+    uint32_t *seq = pFast, *band = pFast + (1 << F);
+    for (int i = 0; i < n; ++i) {
+        const Code &c = pCodes[i];
+        if (c.len > F) {
+            const uint32_t at = c.code >> (c.len - F);
+            seq[at] = kFastSlow;
+            if (nKind == 2) band[at] = kFastSlow;
+            continue;
+        }
+        const int avail = F - c.len; // bits after the code inside the index
+        const int r = c.symbol >> 4, sz = c.symbol & 15;
+        for (uint32_t j = 0; j < (1u << avail); ++j) {
+            const uint32_t at = c.code << avail | j;
+            // the next k bits after the code, when the index holds them
+            auto next = [&](int k) { return k ? j >> (avail - k) : 0u; };
+            if (nKind == 1) {
+                const int s = c.symbol > 16 ? 0 : c.symbol; // no such category: a difference of 0
+                seq[at] = s > avail ? kFastSlow : Pack(c.len + s, 0, s ? Extend(next(s), s) : 0);
+                continue;
+            }
+            if (c.symbol == 0) seq[at] = Pack(c.len, 0, 0);
+            else if (sz == 0) seq[at] = Pack(c.len, 16, 0);
+            else seq[at] = sz > avail ? kFastSlow : Pack(c.len + sz, static_cast<uint32_t>(r + 1), Extend(next(sz), sz));
+            if (sz) band[at] = sz > avail ? kFastSlow : Pack(c.len + sz, static_cast<uint32_t>(r | sz << 4), Extend(next(sz), sz));
+            else if (r == 15) band[at] = Pack(c.len, 15, 0);
+            else band[at] = r > avail ? kFastSlow : Pack(c.len + r, static_cast<uint32_t>(r), static_cast<int32_t>(next(r)));
+        }
+    }
+}
+
 } // namespace
+
+const uint32_t *CmpFastTables(const uint32_t *pLookup, int nKind) {
+    const int W = nKind == 1 ? 11 : 10;
+    uint32_t blocks = 0;
+    for (uint32_t i = 0; i < (1u << W); ++i)
+        if ((pLookup[i] & 0x8000) && (pLookup[i] & 0x7FFF) + 1 > blocks) blocks = (pLookup[i] & 0x7FFF) + 1;
+    return pLookup + (size_t{1} << W) + static_cast<size_t>(blocks) * (size_t{1} << (16 - W));
+}
 
 int CmpMakeHuffmanDecoder(const uint8_t *pTable, int nKind, uint32_t **ppOut) {
     const int W = nKind == 1 ? 11 : 10;
@@ -85,8 +134,10 @@ int CmpMakeHuffmanDecoder(const uint8_t *pTable, int nKind, uint32_t **ppOut) {
         blockOf[i] = k;
     }
     const size_t size = (size_t{1} << W) + static_cast<size_t>(blocks) * (size_t{1} << (16 - W));
-    auto *t = static_cast<uint32_t *>(std::calloc(size, sizeof(uint32_t)));
+    const size_t fast = static_cast<size_t>(nKind == 1 ? 1 : 2) << kFastBits;
+    auto *t = static_cast<uint32_t *>(std::calloc(size + fast, sizeof(uint32_t)));
     if (!t) return kErrNoMemory;
+    MakeFastTables(codes, n, nKind, t + size);
     for (int i = 0; i < n; ++i) {
         const Code &c = codes[i];
         const uint32_t e = static_cast<uint32_t>(c.symbol) | static_cast<uint32_t>(c.len) << 8;
@@ -178,8 +229,12 @@ int CmpBuildDerived(YorlCmpThreadData &t, int nMode, int nKind) {
         g.pDecode[k] = k < used ? dec[k] : nullptr;
     }
     if (status != kCmpOk) return status;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         t.apDerived[nKind][i] = i < nComp ? (nMode == 1 ? g.pEncode[entryOf[i]] : g.pDecode[entryOf[i]]) : nullptr;
+        t.apFast[nKind][i] = nMode == 2 && nKind != 0 && t.apDerived[nKind][i]
+                                 ? CmpFastTables(static_cast<const uint32_t *>(t.apDerived[nKind][i]), nKind)
+                                 : nullptr;
+    }
     return kCmpOk;
 }
 
@@ -195,6 +250,7 @@ void CmpFreeDerivedCache(YorlCmpThreadData &t) {
         }
         g.nCount = 0;
         for (void *&d : t.apDerived[kind]) d = nullptr;
+        for (const uint32_t *&f : t.apFast[kind]) f = nullptr;
     }
 }
 

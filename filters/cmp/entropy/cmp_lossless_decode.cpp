@@ -30,7 +30,7 @@ inline int32_t Predict(int nSelection, int32_t Ra, int32_t Rb, int32_t Rc) {
 // the MCU's first sample.
 int LosslessRestart(YorlCmpThreadData &t, int32_t x, int32_t y, bool *pbStop) {
     CmpDecodeState &d = t.dec;
-    if (!t.in.bMarker) return kCmpOk; // no marker where one is due: go on without a reset
+    if (!MarkerDue(t.in)) return kCmpOk; // no marker where one is due: go on without a reset
     int status = CmpProcessMarker(t);
     if (status != kCmpOk) return status;
     if (!d.bEndOfImage && !d.bNewScan) status = CmpRestartReader(t);
@@ -92,7 +92,7 @@ int DecodeBand(YorlCmpThreadData &t, int32_t y0) {
                     else pred = Predict(sel, cur[at - nc], above[at], above[at - nc]);
                     int32_t diff = 0;
                     if (!stop) {
-                        const uint32_t e = LookDc(dc[k], b.uBits);
+                        const uint32_t e = LookDc(dc[k], Top32(b));
                         const int s = static_cast<int>(e & 0xFF);
                         if (s > 16) return kErrCorrupt; // no such category
                         const int status = CodeAndBits(t, b, static_cast<int>(e >> 8), s, &diff);

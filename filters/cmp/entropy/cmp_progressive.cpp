@@ -36,13 +36,49 @@ void ComponentBlocks(const YorlCmpThreadData &t, int c, int32_t *pW, int32_t *pH
     *pH = static_cast<int32_t>((h + 7) / 8);
 }
 
-// One correction bit applied to a coefficient that is already non-zero.
-inline int Correct(YorlCmpThreadData &t, CmpBitInput &b, int16_t &co, int32_t p1) {
-    uint32_t bit;
-    const int status = GetBits(t, b, 1, &bit);
-    if (status == kCmpOk && bit && (co & p1) == 0)
-        co = static_cast<int16_t>(co >= 0 ? co + p1 : co - p1);
-    return status;
+// Positions k.. and ..n-1 of a block as bit masks (k, n in 0..64).
+inline uint64_t From(int k) { return k >= 64 ? 0 : ~uint64_t{0} << k; }
+inline uint64_t Below(int n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+// Bit i set where coefficient i is not zero, four coefficients a word.
+inline uint64_t NonZero(const int16_t *blk) {
+    constexpr uint64_t kLow = 0x7FFF7FFF7FFF7FFFull, kHigh = 0x8000800080008000ull;
+    constexpr uint64_t kGather = 1 | uint64_t{1} << 15 | uint64_t{1} << 30 | uint64_t{1} << 45;
+    uint64_t m = 0;
+    for (int i = 0; i < 64; i += 4) {
+        uint64_t w;
+        std::memcpy(&w, blk + i, 8);
+        const uint64_t top = (((w & kLow) + kLow) | w) & kHigh; // the top bit of each non-zero lane
+        m |= (((top >> 15) * kGather) >> 45 & 15) << i;
+    }
+    return m;
+}
+
+// One correction bit for each coefficient in mask (all non-zero), in order
+// of position.
+inline int Correct(YorlCmpThreadData &t, CmpBitInput &b, int16_t *blk, uint64_t mask, int32_t p1) {
+    for (; mask; mask &= mask - 1) {
+        if (b.nValid < 1) {
+            const int status = Fill(t, b);
+            if (status != kCmpOk) return status;
+        }
+        const bool bit = (b.uBits >> 63) != 0;
+        Drop(b, 1);
+        int16_t &co = blk[__builtin_ctzll(mask)];
+        if (bit && (co & p1) == 0) co = static_cast<int16_t>(co >= 0 ? co + p1 : co - p1);
+    }
+    return kCmpOk;
+}
+
+// The next band-table entry (layout in cmp_internal.h), with the buffer refilled.
+inline int BandEntry(YorlCmpThreadData &t, CmpBitInput &b, const uint32_t *pBand, const uint32_t *pLook,
+                     uint32_t *pe) {
+    const int status = Refill(t, b);
+    if (status != kCmpOk) return status;
+    uint32_t e = pBand[FastIndex(b)];
+    if (e & kFastSlow) e = SlowBandEntry(pLook, b);
+    *pe = e;
+    return kCmpOk;
 }
 
 // A block of a first scan (Ah = 0): the DC difference and/or the AC band.
@@ -52,15 +88,15 @@ int FirstBlock(YorlCmpThreadData &t, int16_t *blk, int c) {
     CmpBitInput b = t.in;
     int status = kCmpOk;
     if (Ss == 0) {
-        const uint32_t e = LookDc(static_cast<const uint32_t *>(t.apDerived[1][c]), b.uBits);
-        int s = static_cast<int>(e & 0xFF);
-        if (s > 16) s = 0; // no such category: a difference of 0
-        int32_t v;
-        status = CodeAndBits(t, b, static_cast<int>(e >> 8), s, &v);
+        status = Refill(t, b);
         if (status != kCmpOk) {
             t.in = b;
             return status;
         }
+        int n;
+        int32_t v;
+        DcDifference(t.apFast[1][c], static_cast<const uint32_t *>(t.apDerived[1][c]), b, &n, &v);
+        Drop(b, n);
         int32_t &pred = t.dec.aPredictor[c];
         pred = static_cast<int32_t>(static_cast<uint32_t>(pred) + static_cast<uint32_t>(v));
         blk[0] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(pred) << Al));
@@ -69,35 +105,25 @@ int FirstBlock(YorlCmpThreadData &t, int16_t *blk, int c) {
         if (t.dec.nEobRun > 0) {
             --t.dec.nEobRun;
         } else {
-            const auto *ac = static_cast<const uint32_t *>(t.apDerived[2][c]);
+            const uint32_t *band = t.apFast[2][c] + (1 << kFastBits);
+            const auto *look = static_cast<const uint32_t *>(t.apDerived[2][c]);
             for (int k = Ss ? Ss : 1; k <= Se;) {
-                const uint32_t e = LookAc(ac, b.uBits);
-                const int len = static_cast<int>(e >> 8), rs = static_cast<int>(e & 0xFF);
-                const int r = rs >> 4, s = rs & 15;
+                uint32_t e;
+                status = BandEntry(t, b, band, look, &e);
+                if (status != kCmpOk) break;
+                Drop(b, static_cast<int>(e & 63));
+                const int r = static_cast<int>((e >> 8) & 15), s = static_cast<int>((e >> 12) & 15);
                 if (s) {
-                    int32_t v;
-                    status = CodeAndBits(t, b, len, s, &v);
-                    if (status != kCmpOk) break;
                     k += r;
                     if (k > Se) break;
-                    blk[k++] = static_cast<int16_t>(static_cast<uint32_t>(v) << Al);
+                    blk[k++] = static_cast<int16_t>(static_cast<uint32_t>(static_cast<int32_t>(e) >> 16) << Al);
                     continue;
                 }
-                Drop(b, len);
-                status = Fill(t, b);
-                if (status != kCmpOk) break;
                 if (r == 15) {
                     k += 16;
                     continue;
                 }
-                uint32_t run = 1u << r;
-                if (r) {
-                    uint32_t more;
-                    status = GetBits(t, b, r, &more);
-                    if (status != kCmpOk) break;
-                    run += more;
-                }
-                t.dec.nEobRun = static_cast<int32_t>(run) - 1;
+                t.dec.nEobRun = static_cast<int32_t>((1u << r) + (e >> 16)) - 1;
                 break;
             }
         }
@@ -121,55 +147,45 @@ int RefineBlock(YorlCmpThreadData &t, int16_t *blk, int c) {
     }
     if (Se > 0 && status == kCmpOk) {
         int k = Ss ? Ss : 1;
+        const uint64_t inBand = From(k) & Below(Se + 1);
+        uint64_t nonZero = NonZero(blk) & inBand; // corrections never make a coefficient 0
         int32_t &eob = t.dec.nEobRun;
         if (eob == 0) {
-            const auto *ac = static_cast<const uint32_t *>(t.apDerived[2][c]);
+            const uint32_t *band = t.apFast[2][c] + (1 << kFastBits);
+            const auto *look = static_cast<const uint32_t *>(t.apDerived[2][c]);
             for (; k <= Se && status == kCmpOk; ++k) {
-                const uint32_t e = LookAc(ac, b.uBits);
-                const int rs = static_cast<int>(e & 0xFF);
-                int r = rs >> 4;
-                const int s = rs & 15;
-                Drop(b, static_cast<int>(e >> 8));
-                status = Fill(t, b);
+                uint32_t e;
+                status = BandEntry(t, b, band, look, &e);
                 if (status != kCmpOk) break;
+                const int r = static_cast<int>((e >> 8) & 15);
+                const int s = static_cast<int>((e >> 12) & 15);
+                if (s > 1) {
+                    status = kErrCorrupt; // a new coefficient is always +-1 << Al
+                    break;
+                }
+                Drop(b, static_cast<int>(e & 63));
                 int32_t value = 0;
                 if (s) {
-                    if (s != 1) {
-                        status = kErrCorrupt; // a new coefficient is always +-1 << Al
-                        break;
-                    }
-                    uint32_t bit;
-                    status = GetBits(t, b, 1, &bit);
-                    if (status != kCmpOk) break;
-                    value = bit ? p1 : m1;
+                    value = static_cast<int32_t>(e) >> 16 > 0 ? p1 : m1;
                 } else if (r != 15) {
-                    eob = 1 << r;
-                    if (r) {
-                        uint32_t more;
-                        status = GetBits(t, b, r, &more);
-                        eob += static_cast<int32_t>(more);
-                    }
+                    eob = static_cast<int32_t>((1u << r) + (e >> 16));
                     break; // the rest of the band belongs to the run
                 }
-                // skip r zero coefficients, correcting the non-zero ones passed
-                for (; k <= Se; ++k) {
-                    int16_t &co = blk[k];
-                    if (co != 0) {
-                        status = Correct(t, b, co, p1);
-                        if (status != kCmpOk) break;
-                    } else if (--r < 0) {
-                        break;
-                    }
+                // the new value goes to the (r+1)-th zero coefficient from k
+                // on; the non-zero ones passed take a correction bit each
+                uint64_t zeros = ~nonZero & inBand & From(k);
+                for (int i = 0; i < r; ++i) zeros &= zeros - 1;
+                const int at = zeros ? __builtin_ctzll(zeros) : Se + 1;
+                status = Correct(t, b, blk, nonZero & From(k) & Below(at), p1);
+                k = at;
+                if (status == kCmpOk && value && k <= Se) {
+                    blk[k] = static_cast<int16_t>(value);
+                    nonZero |= uint64_t{1} << k;
                 }
-                if (status == kCmpOk && value && k <= Se) blk[k] = static_cast<int16_t>(value);
             }
         }
         if (eob > 0 && status == kCmpOk) {
-            for (; k <= Se; ++k)
-                if (blk[k] != 0) {
-                    status = Correct(t, b, blk[k], p1);
-                    if (status != kCmpOk) break;
-                }
+            status = Correct(t, b, blk, nonZero & From(k), p1);
             --eob;
         }
     }
@@ -184,11 +200,13 @@ int RefineBlock(YorlCmpThreadData &t, int16_t *blk, int c) {
 int ScanRestart(YorlCmpThreadData &t) {
     CmpBitInput &b = t.in;
     CmpDecodeState &d = t.dec;
+    const int filled = Refill(t, b);
+    if (filled != kCmpOk) return filled;
     if (b.nValid < 0 && b.bEndOfInput) {
         d.bEndOfImage = 1;
         return kCmpOk;
     }
-    if (b.bMarker) {
+    if (MarkerDue(b)) {
         const int32_t interval = d.nRestart;
         const bool now =
             interval ? d.nMcuCounter % interval == 0 && !d.bScanStart : (b.nValid <= 0 && d.nEobRun == 0);
@@ -224,15 +242,30 @@ int DecodeScanRow(YorlCmpThreadData &t, int32_t r) {
         const int h = s.h[c], v = s.v[c], first = FirstSlot(t, c);
         int32_t bw, bh;
         ComponentBlocks(t, c, &bw, &bh);
+        const size_t mcuStride = static_cast<size_t>(d.nBlocksPerMcu) * 64;
         for (int yb = 0; yb < v; ++yb) {
             const int32_t by = r * v + yb;
             if (by >= bh) break;
-            for (int32_t bx = 0; bx < bw; ++bx) {
+            int16_t *mcu = Block(t, r, 0, first + yb * h);
+            for (int32_t bx = 0, hx = 0; bx < bw; ++bx) {
                 int status = ScanRestart(t);
                 if (status != kCmpOk) return status;
                 if (d.bEndOfImage || d.bNewScan) return kCmpOk;
-                status = CodeBlock(t, Block(t, r, bx / h, first + yb * h + bx % h), c);
+                // blocks of one component lie apart in the buffer: ask for
+                // the ones of a later MCU ahead of their turn
+                if (hx == 0 && bx + 4 * h < bw) {
+                    const int16_t *later = mcu + 4 * mcuStride;
+                    for (int i = 0; i < h; ++i) {
+                        __builtin_prefetch(later + 64 * i, 1);
+                        __builtin_prefetch(later + 64 * i + 63, 1);
+                    }
+                }
+                status = CodeBlock(t, mcu + 64 * hx, c);
                 if (status != kCmpOk) return status;
+                if (++hx == h) {
+                    hx = 0;
+                    mcu += mcuStride;
+                }
             }
         }
         return kCmpOk;
@@ -374,9 +407,7 @@ int CmpStartProgressive(YorlCmpThreadData &t) {
     const uint64_t blocks =
         static_cast<uint64_t>(d.nMcusPerRow) * static_cast<uint64_t>(d.nMcuRows) * static_cast<uint64_t>(d.nBlocksPerMcu);
     if (blocks == 0 || blocks > (uint64_t{1} << 25)) return kErrNoMemory; // 4 GB of coefficients
-    std::free(t.plan.pCoefficients);
-    t.plan.pCoefficients = static_cast<int16_t *>(std::calloc(static_cast<size_t>(blocks) * 64, sizeof(int16_t)));
-    if (!t.plan.pCoefficients) return kErrNoMemory;
+    if (!CmpAllocCoefficients(t.plan, blocks)) return kErrNoMemory;
     d.nPassRow = 0;
     d.bScanStopped = 0;
     d.bLastPassShown = 0;

@@ -265,8 +265,7 @@ int CmpProgressiveStart(YorlCmpThreadData &t) {
     const uint64_t blocks = static_cast<uint64_t>(e.nMcusPerRow) * static_cast<uint64_t>(e.nMcuRows) *
                             static_cast<uint64_t>(e.nBlocksPerMcu);
     if (blocks == 0 || blocks > (uint64_t{1} << 25)) return kErrNoMemory; // 4 GB of coefficients
-    std::free(t.plan.pCoefficients);
-    t.plan.pCoefficients = static_cast<int16_t *>(std::calloc(static_cast<size_t>(blocks) * 64, sizeof(int16_t)));
+    CmpAllocCoefficients(t.plan, blocks);
     std::free(t.plan.pWork8000);
     t.plan.pWork8000 = static_cast<uint8_t *>(std::malloc(8000));
     if (!t.plan.pCoefficients || !t.plan.pWork8000) return kErrNoMemory;

@@ -97,9 +97,24 @@ int CmpDetectCpu() {
     return g_variant;
 }
 
+int16_t *CmpAllocCoefficients(CmpPlan &pl, uint64_t nBlocks) {
+    CmpFreeCoefficients(pl);
+    // calloc keeps the zero pages of a fresh mapping untouched until used
+    void *raw = std::calloc(static_cast<size_t>(nBlocks) * 128 + 64, 1);
+    if (!raw) return nullptr;
+    pl.pCoefficientMemory = raw;
+    pl.pCoefficients = reinterpret_cast<int16_t *>((reinterpret_cast<uintptr_t>(raw) + 63) & ~uintptr_t{63});
+    return pl.pCoefficients;
+}
+
+void CmpFreeCoefficients(CmpPlan &pl) {
+    std::free(pl.pCoefficientMemory);
+    pl.pCoefficientMemory = nullptr;
+    pl.pCoefficients = nullptr;
+}
+
 void CmpEndOperation(YorlCmpThreadData &t) {
-    std::free(t.plan.pCoefficients);
-    t.plan.pCoefficients = nullptr;
+    CmpFreeCoefficients(t.plan);
     std::free(t.plan.pWork8000);
     t.plan.pWork8000 = nullptr;
     std::free(t.plan.pTileOffsets);

@@ -557,6 +557,86 @@ TEST(CmpBitReader, ChunkBoundariesDoNotChangeTheRows) {
     }
 }
 
+// ---- damaged entropy-coded data ------------------------------------------------------------
+// How a damaged stream decodes has no outside oracle (every decoder recovers
+// its own way), so the rows and status of each case are pinned by hash, once
+// checked: cuts, stray and early markers, fill bytes, a segment inside the
+// data, corrupt bytes, in a sequential stream with a restart interval of 3
+// MCUs and a progressive one with a restart marker every MCU row.
+std::vector<uint8_t> ReadFixture(const char *name) {
+    std::FILE *f = std::fopen((std::string(YX_TEST_DATA_DIR "/") + name).c_str(), "rb");
+    EXPECT_NE(f, nullptr) << name;
+    std::vector<uint8_t> b(1 << 16);
+    if (f) {
+        b.resize(std::fread(b.data(), 1, b.size(), f));
+        std::fclose(f);
+    }
+    return b;
+}
+
+TEST(CmpBitReader, DamagedStreamsDecodeAsPinned) {
+    using Bytes = std::vector<uint8_t>;
+    struct Case {
+        const char *name;
+        void (*damage)(Bytes &b);
+        uint64_t sequential, progressive; // FNV-1a of status and rows
+    };
+    static const Case kCases[] = {
+        {"cut at 40%", [](Bytes &b) { b.resize(b.size() * 4 / 10); },
+         0xe102582a7965c3a2ull, 0x7a6280a434dcfc21ull},
+        {"cut at 75%", [](Bytes &b) { b.resize(b.size() * 3 / 4); },
+         0xf65230b262b336bbull, 0x1c8768f60b7e5778ull},
+        {"cut before the end marker", [](Bytes &b) { b.resize(b.size() - 2); },
+         0x50a79e220376419full, 0x7dcaed75c8f558bfull},
+        {"lone 0xFF at the cut", [](Bytes &b) { b.resize(b.size() * 7 / 10), b.push_back(0xFF); },
+         0x6513434eac70bfdull, 0x9c797999623953e5ull},
+        {"restart marker inside an interval", [](Bytes &b) { b.insert(b.begin() + b.size() / 2, {0xFF, 0xD0}); },
+         0xd90b9178c39d4058ull, 0xffa934a486568fc6ull},
+        {"end marker at 60%", [](Bytes &b) { b.insert(b.begin() + b.size() * 6 / 10, {0xFF, 0xD9}); },
+         0xe805944d641cf970ull, 0x9eb707af93bf02bdull},
+        {"0xFF 0xFF in the data", [](Bytes &b) { b.insert(b.begin() + b.size() * 45 / 100, {0xFF, 0xFF}); },
+         0xe745f8423a1a59eeull, 0x8bdb182748858b17ull},
+        {"fill bytes before a marker",
+         [](Bytes &b) {
+             b.insert(b.begin() + b.size() * 55 / 100, {0xFF, 0xFF, 0xFF, 0xD1});
+         },
+         0xf4644398bdede373ull, 0xe663979adb3e3922ull},
+        {"segment inside the data",
+         [](Bytes &b) {
+             b.insert(b.begin() + b.size() * 55 / 100, {0xFF, 0xE1, 0x00, 0x04, 0xAB, 0xCD});
+         },
+         0x209405139dba0572ull, 0x2b9a75d30f3cd8cfull},
+        {"stuffed 0xFF bytes",
+         [](Bytes &b) {
+             b.insert(b.begin() + b.size() * 52 / 100, {0xFF, 0x00, 0xFF, 0x00, 0x12, 0xFF, 0x00, 0xFF, 0x00});
+         },
+         0x662d91f6b73eee9ull, 0xfdd0a50f4ac6042eull},
+        {"corrupt byte at 35%", [](Bytes &b) { b[b.size() * 35 / 100] ^= 0x5A; },
+         0xcf17cb5faaaea057ull, 0x8bdb182748858b17ull},
+        {"byte made 0xFF at 65%", [](Bytes &b) { b[b.size() * 65 / 100] = 0xFF; },
+         0xe8d4407811e9c4dbull, 0x8bdb182748858b17ull},
+        {"zero bytes at 50%", [](Bytes &b) { std::fill_n(b.begin() + b.size() / 2, 16, 0); },
+         0x99948ecd6258d3b7ull, 0xcf14b5b7537ba285ull},
+    };
+    const Bytes files[2] = {ReadFixture("chunks_q95_rst3.jpg"), ReadFixture("damage_prog_rst.jpg")};
+    for (const Case &c : kCases) {
+        for (int f = 0; f < 2; ++f) {
+            Bytes b = files[f];
+            c.damage(b);
+            int status;
+            const Bytes rows = DecodeAll(b, 1024, &status);
+            uint64_t h = 1469598103934665603ull;
+            auto mix = [&h](const uint8_t *p, size_t n) {
+                for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+            };
+            mix(reinterpret_cast<const uint8_t *>(&status), sizeof status);
+            mix(rows.data(), rows.size());
+            const uint64_t want = f ? c.progressive : c.sequential;
+            EXPECT_EQ(h, want) << c.name << (f ? " (progressive)" : " (sequential)") << ": 0x" << std::hex << h;
+        }
+    }
+}
+
 // Each thread codes with its own record: parallel decodes give the rows of
 // a lone one.
 TEST(CmpThreads, ParallelDecodesKeepTheirOwnState) {

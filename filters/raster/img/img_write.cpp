@@ -53,7 +53,7 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
     // ink (the darker entry) is 1 in the file
     RGBQUAD pal[256];
     s.Palette(pal, 2);
-    const bool invert = pal[0].rgbRed == 0;
+    const bool invert = !ZeroIsWhite(pal);
 
     YFILE fh = Y_RedirectedOpen(p->pszFile, kOpenCreate, Y_S_IWRITE);
     if (fh < 0) return -14;

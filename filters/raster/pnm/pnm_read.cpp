@@ -197,7 +197,8 @@ int BinaryRow(Reader &r, const Header &hd, uint8_t *file, uint8_t *row, const Sc
     }
     const int64_t w = hd.nWidth;
     if (!hd.Wide() && hd.nDepth == hd.nBits / 8) {
-        for (size_t i = 0; i < bytes; ++i) row[i] = sc.lut[file[i]];
+        if (sc.max == 255) std::memcpy(row, file, bytes);
+        else for (size_t i = 0; i < bytes; ++i) row[i] = sc.lut[file[i]];
         return YX_OK;
     }
     for (int64_t x = 0; x < w; ++x)

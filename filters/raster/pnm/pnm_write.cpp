@@ -141,6 +141,16 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
             if (w % 8) text[len - 1] &= static_cast<uint8_t>(0xFF << (8 - w % 8));
             break;
         default:
+            if (form.nType == 6 && !form.bWide) { // raw 8-bit RGB: the row as it is
+                status = out.Write(buffer, static_cast<size_t>(samples));
+                if (status != YX_OK) return status;
+                continue;
+            }
+            if (form.nType == 5 && !form.bWide) {
+                for (uint64_t s = 0; s < samples; ++s) text[s] = levels[buffer[s]];
+                len = static_cast<size_t>(samples);
+                break;
+            }
             for (uint64_t s = 0; s < samples; ++s) {
                 uint32_t v;
                 if (form.bWide) v = Le16(buffer + 2 * s);

@@ -18,8 +18,13 @@ struct Header {
     int nMapEntryBits = 0;
     uint32_t uWidth = 0, uHeight = 0;
     int nDepth = 0;
-    bool bTopDown = false;
+    bool bTopDown = false;    // descriptor bit 5
+    bool bRightToLeft = false; // descriptor bit 4: each row stored from its right end
     bool bColourMapped() const { return nImageType == 1 || nImageType == 9; }
+    // 8-bit gray with 8-bit alpha (gray types at 16 bits), delivered as
+    // 32-bit blue, green, red and alpha
+    bool bGrayAlpha() const { return (nImageType == 3 || nImageType == 11) && nDepth == 16; }
+    int OutBits() const { return bGrayAlpha() ? 32 : nDepth; }
     bool bRunLength() const { return nImageType > 8; }
     uint32_t MapBytes() const { return uMapLength * ((static_cast<uint32_t>(nMapEntryBits) + 7) / 8); }
     int64_t DataOffset() const { return kHeaderBytes + int64_t{uIdLength} + MapBytes(); }

@@ -22,7 +22,8 @@ int ReadHeader(YFILE h, Header &hd) {
     hd.uWidth = Le16(b + 12);
     hd.uHeight = Le16(b + 14);
     hd.nDepth = b[16];
-    hd.bTopDown = ((b[17] >> 4) & 3) == 2;
+    hd.bTopDown = (b[17] & 0x20) != 0;
+    hd.bRightToLeft = (b[17] & 0x10) != 0;
     const int d = hd.nDepth;
     if (d != 8 && d != 16 && d != 24 && d != 32) return 0;
     const uint32_t limit = d == 8 ? 64000 : d == 16 ? 32000 : d == 24 ? 20000 : 16000;
@@ -35,7 +36,7 @@ int ReadHeader(YFILE h, Header &hd) {
     }
     if (hd.nMapType == 1 && hd.uMapLength > 0 && hd.nMapEntryBits == 0) return YX_ERR_FORMAT;
     if (hd.uWidth == 0 || hd.uHeight == 0) return YX_ERR_FORMAT;
-    const int status = CheckImageSize(hd.uWidth, hd.uHeight, d);
+    const int status = CheckImageSize(hd.uWidth, hd.uHeight, hd.OutBits());
     if (status != YX_OK) return status;
     // a run-length packet of 1 + pixel bytes holds at most 128 pixels
     const int32_t size = Y_RedirectedSeek(h, 0, 2);
@@ -76,6 +77,26 @@ int ReadPalette(YFILE h, const Header &hd, RGBQUAD *pal, int &n) {
     return YX_OK;
 }
 
+// A row as read from the file into the row as delivered: gray and alpha
+// pairs widened to blue, green, red, alpha (from the end, in place), and a
+// right-to-left row turned round.
+void ArrangeRow(const Header &hd, uint8_t *row) {
+    const uint32_t w = hd.uWidth;
+    if (hd.bGrayAlpha())
+        for (uint32_t x = w; x-- > 0;) {
+            const uint8_t g = row[2 * x], a = row[2 * x + 1];
+            row[4 * x] = row[4 * x + 1] = row[4 * x + 2] = g;
+            row[4 * x + 3] = a;
+        }
+    if (!hd.bRightToLeft || w < 2) return;
+    const int bits = hd.OutBits();
+    if (bits >= 8) {
+        const size_t px = static_cast<size_t>(bits / 8);
+        for (uint32_t a = 0, b = w - 1; a < b; ++a, --b)
+            std::swap_ranges(row + a * px, row + (a + 1) * px, row + b * px);
+    }
+}
+
 int Deliver(FLTLOADPARAMS *p, uint8_t *row, int64_t y, int64_t last, bool plain) {
     uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS;
     if (y == 0) flags |= READ_FIRST_ROW;
@@ -97,6 +118,7 @@ int LoadRle(FLTLOADPARAMS *p, YFILE h, const Header &hd, uint8_t *row) {
     for (int64_t y = 0; y <= last; ++y) {
         int status = ReadRlePixels(r, row, hd.uWidth);
         if (status != YX_OK) return status;
+        ArrangeRow(hd, row);
         status = Deliver(p, row, y, last, false);
         if (status != YX_OK) return status;
     }
@@ -119,6 +141,7 @@ int LoadPlain(FLTLOADPARAMS *p, YFILE h, const Header &hd, uint8_t *row) {
     for (int64_t i = 0; i < count; ++i) {
         status = r.Read(row, static_cast<size_t>(rowBytes));
         if (status != YX_OK) return status;
+        ArrangeRow(hd, row);
         status = Deliver(p, row, i, count - 1, true);
         if (status != YX_OK) return status;
     }
@@ -140,10 +163,10 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->Format = FILE_TGA;
     fi->Width = static_cast<int32_t>(hd.uWidth);
     fi->Height = static_cast<int32_t>(hd.uHeight);
-    fi->BitsPerPixel = hd.nDepth;
+    fi->BitsPerPixel = hd.OutBits();
     fi->Order = hd.Order();
     fi->ViewPerspective = hd.bTopDown ? TOP_LEFT : BOTTOM_LEFT;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(hd.uWidth, static_cast<uint64_t>(hd.nDepth)) * hd.uHeight);
+    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(hd.uWidth, static_cast<uint64_t>(hd.OutBits())) * hd.uHeight);
     if (hd.bRunLength()) {
         std::memset(fi->Compression, 0, sizeof(fi->Compression));
         std::strcpy(fi->Compression, "Run Length");
@@ -163,7 +186,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     Header hd;
     int status = ReadHeader(h, hd);
     if (status != 1) return status == 0 ? YX_ERR_READ : status;
-    if (hd.nDepth != target || hd.uWidth != static_cast<uint32_t>(rb->nWidth) ||
+    if (hd.OutBits() != target || hd.uWidth != static_cast<uint32_t>(rb->nWidth) ||
         hd.uHeight != static_cast<uint32_t>(rb->nHeight))
         return YX_ERR_FORMAT;
     if (hd.nDepth <= 8) {
@@ -179,7 +202,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     }
     rb->nViewPerspective = hd.bTopDown ? TOP_LEFT : BOTTOM_LEFT;
     rb->nOrder = hd.Order();
-    const size_t rowBytes = static_cast<size_t>((std::max(target, hd.nDepth) + 7) / 8) *
+    const size_t rowBytes = static_cast<size_t>((std::max(target, hd.OutBits()) + 7) / 8) *
                             (std::max<size_t>(hd.uWidth, static_cast<size_t>(rb->nWidth)) + 4);
     auto *row = static_cast<uint8_t *>(Y_OsAllocInit(static_cast<uint32_t>(rowBytes), 1));
     if (!row) return YX_ERR_NO_MEMORY;

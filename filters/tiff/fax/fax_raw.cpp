@@ -38,10 +38,11 @@ int RowSupply::Start() {
     const int s = m_p->pfnStartRows(m_bitmap, &m_rows, 1, &m_flags, &m_buffer, 1, m_supplier, m_data, &m_state);
     if (s <= 0) return s;
     if (!m_rows || !m_buffer) return YX_ERR_NO_MEMORY;
-    RGBQUAD first{255, 255, 255, 0};
-    if (m_state) first = static_cast<YorlSaveRowState *>(m_state)->Palette[0];
-    else if (m_rows->hPalette) Y_GetPaletteEntries(m_rows->hPalette, 0, 1, &first);
-    m_invert = first.rgbRed == 0;
+    // black is 1 in fax data
+    RGBQUAD two[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+    if (m_state) std::memcpy(two, static_cast<YorlSaveRowState *>(m_state)->Palette, sizeof two);
+    else if (m_rows->hPalette) Y_GetPaletteEntries(m_rows->hPalette, 0, 2, two);
+    m_invert = !flt::ZeroIsWhite(two);
     return s;
 }
 

@@ -131,7 +131,12 @@ int WriteDirectory(TiffWriteCursor &w, const DirectoryLayout &d) {
     }
     if (!cals) b.Short(259, {static_cast<uint32_t>(d.nCompression)});
     uint32_t photometric;
-    if (depth == 1) photometric = (d.pPalette && d.pPalette[0] != 0) ? kWhiteIsZero : kBlackIsZero;
+    if (depth == 1) {
+        const uint8_t *t = d.pPalette;
+        const RGBQUAD two[2] = {{t ? t[2] : uint8_t{0}, t ? t[1] : uint8_t{0}, t ? t[0] : uint8_t{0}, 0},
+                                {t ? t[5] : uint8_t{255}, t ? t[4] : uint8_t{255}, t ? t[3] : uint8_t{255}, 0}};
+        photometric = flt::ZeroIsWhite(two) ? kWhiteIsZero : kBlackIsZero;
+    }
     else if (depth <= 8) photometric = d.pPalette ? kPalette : kBlackIsZero;
     else if (cmyk) photometric = kSeparated;
     else if (ycc) photometric = kYCbCr;

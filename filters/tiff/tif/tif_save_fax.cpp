@@ -61,7 +61,7 @@ int SaveHuffman(FLTSAVEPARAMS *p) {
     if (st != YX_OK) return st;
     RGBQUAD pal[256];
     ss.Palette(pal, 2);
-    MhEncoder enc(static_cast<uint32_t>(ss.Width()), pal[0].rgbRed == 0);
+    MhEncoder enc(static_cast<uint32_t>(ss.Width()), !flt::ZeroIsWhite(pal));
     for (int i = 0; i < h; ++i) {
         st = ss.Row(ss.TopDown(i));
         if (st != YX_OK) return st;

@@ -238,6 +238,62 @@ TEST_F(Tga, HandMadeFiles) {
     }
 }
 
+// Gray with alpha (types 3 and 11 at 16 bits) and rows stored right to left
+// (descriptor bit 4), plain and run-length, bottom-up and top-down, as PIL
+// reads them: gray and alpha reach 32-bit blue, green, red and alpha.
+TEST_F(Tga, GrayAlphaAndRightToLeftLoadAsPilReadsThem) {
+    const int w = 7, h = 4;
+    const struct {
+        const char *name;
+        int type, depth, descriptor;
+    } cases[] = {
+        {"ga_td", 3, 16, 0x28},    {"ga_bu", 3, 16, 0x08},    {"ga_rl_td", 3, 16, 0x38},
+        {"ga_rle_td", 11, 16, 0x28}, {"ga_rle_rl_bu", 11, 16, 0x18}, {"rgb_rl_bu", 2, 24, 0x10},
+        {"rgb_rl_td", 2, 24, 0x30}, {"rgb_rle_rl", 10, 24, 0x30}, {"rgba_rl", 2, 32, 0x38},
+        {"gray8_rl", 3, 8, 0x30},
+    };
+    std::string names;
+    for (const auto &c : cases) {
+        std::vector<uint8_t> data;
+        for (int y = 0; y < h; ++y) {
+            if (c.type > 8) data.push_back(static_cast<uint8_t>(w - 1)); // one literal packet a row
+            for (int x = 0; x < w; ++x) {
+                const uint8_t v[4] = {static_cast<uint8_t>(x * 30 + y * 7), static_cast<uint8_t>(255 - x * 20 - y * 3),
+                                      static_cast<uint8_t>(100 + x * 9), static_cast<uint8_t>(40 + y * 50)};
+                data.insert(data.end(), v, v + c.depth / 8);
+            }
+        }
+        WriteFile(P(std::string(c.name) + ".tga"), MakeTga(0, c.type, 0, 0, w, h, c.depth, c.descriptor, data));
+        names += std::string(names.empty() ? "" : " ") + c.name;
+    }
+    // one interpreter for all: PIL's pixels as R G B A, top row first
+    Sh("cd '" + dir + "' && /usr/bin/python3 -c \"from PIL import Image\n"
+       "for n in '" + names + "'.split():\n"
+       "    open(n + '.rgba', 'wb').write(Image.open(n + '.tga').convert('RGBA').tobytes())\"");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = P(std::string(c.name) + ".tga");
+        const std::vector<uint8_t> want = ReadFile(P(std::string(c.name) + ".rgba"));
+        ASSERT_EQ(want.size(), static_cast<size_t>(w * h * 4));
+        const Loaded l = LoadOwn(f);
+        ASSERT_EQ(l.status, YX_OK);
+        const bool alpha = c.depth == 16 || c.depth == 32;
+        const int out = c.depth == 16 ? 4 : c.depth / 8;
+        for (int y = 0; y < h; ++y) {
+            const auto &row = l.rows[static_cast<size_t>(l.vp == BOTTOM_LEFT ? h - 1 - y : y)];
+            for (int x = 0; x < w; ++x) {
+                const uint8_t *o = &row[static_cast<size_t>(x * out)];
+                const uint8_t *e = &want[static_cast<size_t>((y * w + x) * 4)];
+                const uint8_t got[4] = {out == 1 ? o[0] : o[2], out == 1 ? o[0] : o[1], o[0], alpha ? o[3] : e[3]};
+                ASSERT_EQ(0, std::memcmp(got, e, 4)) << "pixel " << x << "," << y << ": " << int(got[0]) << " "
+                                                      << int(got[1]) << " " << int(got[2]) << " " << int(got[3])
+                                                      << " vs PIL " << int(e[0]) << " " << int(e[1]) << " "
+                                                      << int(e[2]) << " " << int(e[3]);
+            }
+        }
+    }
+}
+
 TEST_F(Tga, SavedEightBitLayout) {
     struct_YORL_Bitmap bmp;
     Y_InitBitmap(&bmp, 0, 0, 0);

@@ -1,0 +1,287 @@
+// yxconvert as a person runs it: one table of command lines, each with the
+// exit status, what stderr and stdout must say, and the output's pixels as
+// an outside reader (netpbm, libtiff, djpeg, ffmpeg, ImageMagick, exiftool)
+// sees them.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Sh(const std::string &cmd, int *rc = nullptr) {
+    std::string out;
+    FILE *f = popen(cmd.c_str(), "r");
+    if (!f) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    const int st = pclose(f);
+    if (rc) *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+void Make(const std::string &cmd) {
+    int rc = 0;
+    const std::string out = Sh("(" + cmd + ") 2>&1", &rc);
+    ASSERT_EQ(rc, 0) << cmd << "\n" << out;
+}
+
+std::string ReadText(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// Every image of a PNM stream (P5 or P6, as netpbm and the other readers
+// write them), samples in order.
+struct Pnm {
+    int w = 0, h = 0, channels = 0;
+    unsigned maxval = 0;
+    std::vector<unsigned> v;
+};
+std::vector<Pnm> ParsePnm(const std::string &b) {
+    std::vector<Pnm> all;
+    size_t i = 0;
+    auto num = [&]() -> long {
+        while (i < b.size() && (std::isspace(static_cast<unsigned char>(b[i])) || b[i] == '#')) {
+            if (b[i] == '#')
+                while (i < b.size() && b[i] != '\n') ++i;
+            else
+                ++i;
+        }
+        long v = 0;
+        while (i < b.size() && std::isdigit(static_cast<unsigned char>(b[i]))) v = v * 10 + (b[i++] - '0');
+        return v;
+    };
+    while (i + 2 <= b.size() && b[i] == 'P' && (b[i + 1] == '5' || b[i + 1] == '6')) {
+        Pnm p;
+        p.channels = b[i + 1] == '5' ? 1 : 3;
+        i += 2;
+        p.w = static_cast<int>(num());
+        p.h = static_cast<int>(num());
+        p.maxval = static_cast<unsigned>(num());
+        ++i;
+        const size_t n = static_cast<size_t>(p.w) * p.h * p.channels, bytes = p.maxval > 255 ? 2 : 1;
+        if (i + n * bytes > b.size()) break;
+        p.v.resize(n);
+        for (size_t k = 0; k < n; ++k, i += bytes)
+            p.v[k] = bytes == 2 ? (static_cast<unsigned char>(b[i]) << 8 | static_cast<unsigned char>(b[i + 1]))
+                                : static_cast<unsigned char>(b[i]);
+        all.push_back(std::move(p));
+        while (i < b.size() && std::isspace(static_cast<unsigned char>(b[i]))) ++i;
+    }
+    return all;
+}
+
+::testing::AssertionResult SamePictures(const std::string &got, const std::string &want) {
+    const auto a = ParsePnm(got), b = ParsePnm(want);
+    if (b.empty()) return ::testing::AssertionFailure() << "the expected file holds no picture";
+    if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " pictures, expected " << b.size();
+    for (size_t k = 0; k < a.size(); ++k) {
+        if (a[k].w != b[k].w || a[k].h != b[k].h || a[k].channels != b[k].channels || a[k].maxval != b[k].maxval)
+            return ::testing::AssertionFailure() << "picture " << k << ": " << a[k].w << "x" << a[k].h << "x"
+                                                 << a[k].channels << " maxval " << a[k].maxval << ", expected "
+                                                 << b[k].w << "x" << b[k].h << "x" << b[k].channels << " maxval "
+                                                 << b[k].maxval;
+        for (size_t s = 0; s < a[k].v.size(); ++s)
+            if (a[k].v[s] != b[k].v[s])
+                return ::testing::AssertionFailure() << "picture " << k << " sample " << s << ": " << a[k].v[s]
+                                                     << ", expected " << b[k].v[s];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+class Yxconvert : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const char *base = std::getenv("TMPDIR");
+        std::string templ = std::string(base && *base ? base : "/tmp") + "/yx_yxconvert_XXXXXX";
+        ASSERT_NE(mkdtemp(templ.data()), nullptr);
+        dir = templ;
+        const std::string d = dir;
+        // colour sources, and three pages made from them
+        Make("convert -size 64x48 gradient:'#ff2000-#0040ff' -depth 8 -swirl 90 " + d + "/src.ppm");
+        Make("pnmflip -tb " + d + "/src.ppm > " + d + "/p2.ppm && pnminvert " + d + "/src.ppm > " + d + "/p3.ppm");
+        Make("cat " + d + "/p2.ppm " + d + "/p3.ppm > " + d + "/p23.ppm");
+        Make("convert " + d + "/src.ppm " + d + "/p2.ppm " + d + "/p3.ppm -compress none " + d + "/p3.tif");
+        // 16-bit gray whose low bytes differ from the high ones, big-endian TIFF of it by libtiff
+        Make("/usr/bin/python3 -c \"import numpy as np\n"
+            "a = (np.arange(64 * 48).reshape(48, 64) * 7919 % 65536).astype('>u2')\n"
+            "open('" + d + "/g16.pgm', 'wb').write(b'P5\\n64 48\\n65535\\n' + a.tobytes())\"");
+        Make("pnmtotiff " + d + "/g16.pgm > " + d + "/g16.tif && tiffcp -B " + d + "/g16.tif " + d + "/g16be.tif");
+        // Exif JPEG with a camera, files of kinds this build does not read
+        Make("convert " + d + "/src.ppm " + d + "/e.jpg && exiftool -q -overwrite_original -Make=Yorcam "
+            "-Model='Y-1 Mark II' " + d + "/e.jpg");
+        Make("convert " + d + "/src.ppm " + d + "/r.png && convert " + d + "/src.ppm -compress zip " + d + "/z.tif");
+        Make("convert -size 300x20 xc:red " + d + "/wide.ppm");
+        // a bottom-up run-length TGA cut at 40%: its bottom rows load, its top ones stay black
+        Make("pamtotga -rgb " + d + "/src.ppm > " + d + "/full.tga");
+        const std::string tga = ReadText(d + "/full.tga");
+        ASSERT_GT(tga.size(), 1000u);
+        std::ofstream(d + "/cut.tga", std::ios::binary).write(tga.data(), static_cast<std::streamsize>(tga.size() * 2 / 5));
+        Make("pamcut -top 38 " + d + "/src.ppm > " + d + "/bottom10.ppm && ppmmake black 64 5 > " + d + "/black5.ppm");
+    }
+    static void TearDownTestSuite() {
+        if (!dir.empty()) Sh("rm -rf '" + dir + "'");
+    }
+    static std::string dir;
+};
+std::string Yxconvert::dir;
+
+std::string Expand(std::string s, const std::string &d) {
+    for (size_t at; (at = s.find("$D")) != std::string::npos;) s.replace(at, 2, d);
+    return s;
+}
+
+struct Case {
+    const char *name;
+    const char *args;    // $D is the test folder
+    const char *in;      // file on standard input, or null
+    int exit;
+    const char *err;     // '|'-separated pieces stderr holds ("" : stderr is empty)
+    const char *out;     // pieces stdout holds, or null
+    const char *oracle;  // command that reads the output ($D/stdout is standard output)
+    const char *expect;  // PNM file the oracle's pictures must equal, or null
+    const char *text;    // else a piece of the oracle's output
+};
+
+const Case kCases[] = {
+    {"help", "--help", nullptr, 0, "", "--accept-damaged|2 (best|255 (smallest|--page all|'-' for standard", nullptr, nullptr,
+     nullptr},
+    {"version", "--version", nullptr, 0, "", "yxconvert (Yorvex) ", nullptr, nullptr, nullptr},
+    {"list", "--list", nullptr, 0, "", "Reads|TIF  TIFF|Writes|XWD,XWD11            133|PGM", nullptr, nullptr,
+     nullptr},
+    // 16-bit gray keeps every sample
+    {"gray16_to_tiff", "$D/g16.pgm $D/g16.tif.tif", nullptr, 0, "", nullptr, "tifftopnm -byrow $D/g16.tif.tif",
+     "g16.pgm", nullptr},
+    {"gray16_to_pgm", "$D/g16.pgm $D/g16.pgm.pgm", nullptr, 0, "", nullptr, "pamtopnm $D/g16.pgm.pgm", "g16.pgm",
+     nullptr},
+    {"gray16_bigendian_tiff", "$D/g16be.tif $D/g16be.pgm", nullptr, 0, "", nullptr, "pamtopnm $D/g16be.pgm",
+     "g16.pgm", nullptr},
+    {"gray16_lossless_jpeg", "--lossless $D/g16.pgm $D/g16l.jpg", nullptr, 0, "", nullptr,
+     "ffmpeg -v error -i $D/g16l.jpg -f image2pipe -vcodec pgm -", "g16.pgm", nullptr},
+    {"gray16_jpeg_is_gray", "$D/g16.pgm $D/g16.jpg", nullptr, 0, "", nullptr, "djpeg $D/g16.jpg | pnmfile",
+     nullptr, "PGM raw, 64 by 48"},
+    // --info
+    {"info_pgm", "--info $D/g16.pgm", nullptr, 0, "",
+     "format:           105 (PGM)\n|16 (gray)\n|resolution:       unknown\n|page:             1 of 1\n", nullptr,
+     nullptr, nullptr},
+    {"info_exif", "$D/e.jpg --info", nullptr, 0, "", "98 (Exif JPEG)\n|compression:      JPEG\n", nullptr, nullptr,
+     nullptr},
+    {"info_page", "--info --page 3 $D/p3.tif", nullptr, 0, "", "page:             3 of 3\n", nullptr, nullptr,
+     nullptr},
+    {"info_page_past_end", "--info --page 4 $D/p3.tif", nullptr, 1, "has 3 pages: there is no page 4", nullptr,
+     nullptr, nullptr, nullptr},
+    // standard input and output
+    {"stdin_stdout", "- - --format BMP", "src.ppm", 0, "", nullptr, "bmptopnm $D/stdout", "src.ppm", nullptr},
+    {"stdin_to_file", "- $D/stdin.tif", "src.ppm", 0, "", nullptr, "tifftopnm $D/stdin.tif", "src.ppm", nullptr},
+    {"info_beside_stdout", "--info - - --format PPM", "src.ppm", 0, "(standard input)|107 (PPM)", nullptr,
+     "cat $D/stdout", "src.ppm", nullptr},
+    // quality and lossless
+    {"quality_1", "--quality 1 $D/src.ppm $D/q.jpg", nullptr, 2, "2 (best) to 255 (smallest)", nullptr, nullptr,
+     nullptr, nullptr},
+    {"quality_256", "--quality 256 $D/src.ppm $D/q.jpg", nullptr, 2, "2 (best) to 255 (smallest)", nullptr,
+     nullptr, nullptr, nullptr},
+    {"quality_word", "--quality best $D/src.ppm $D/q.jpg", nullptr, 2, "--quality takes", nullptr, nullptr, nullptr,
+     nullptr},
+    {"cmp_preset_for_jpeg", "--quality -3 $D/src.ppm $D/q.jpg", nullptr, 2, "CMP presets", nullptr, nullptr, nullptr,
+     nullptr},
+    {"quality_40", "--quality 40 $D/src.ppm $D/q40.jpg", nullptr, 0, "", nullptr, "djpeg $D/q40.jpg | pnmfile",
+     nullptr, "PPM raw, 64 by 48"},
+    {"lossless_colour", "--lossless $D/src.ppm $D/l.jpg", nullptr, 0, "", nullptr,
+     "ffmpeg -v error -i $D/l.jpg -f image2pipe -vcodec ppm -", "src.ppm", nullptr},
+    {"lossless_bmp", "--lossless $D/src.ppm $D/l.bmp", nullptr, 2, "needs a JPEG format", nullptr, nullptr, nullptr,
+     nullptr},
+    // files this build does not read, or that are not there
+    {"png", "$D/r.png $D/r.bmp", nullptr, 1, "PNG files are not supported", nullptr, nullptr, nullptr, nullptr},
+    {"deflate_tiff", "$D/z.tif $D/z.bmp", nullptr, 1, "TIFF compression 8 (Deflate) is not supported", nullptr,
+     nullptr, nullptr, nullptr},
+    {"missing", "$D/none.bmp $D/none.ppm", nullptr, 1, "-10 cannot open", nullptr, nullptr, nullptr, nullptr},
+    // pages
+    {"page_past_end", "--page 4 $D/p3.tif $D/p4.bmp", nullptr, 1, "has 3 pages: there is no page 4", nullptr,
+     nullptr, nullptr, nullptr},
+    {"range_past_end", "--page 2-5 $D/p3.tif $D/p25.tif", nullptr, 1, "there is no page 5", nullptr, nullptr,
+     nullptr, nullptr},
+    {"page_2", "--page 2 $D/p3.tif $D/p2.out.ppm", nullptr, 0, "", nullptr, "cat $D/p2.out.ppm", "p2.ppm", nullptr},
+    {"pages_2_to_3", "--page 2- $D/p3.tif $D/p23.tif", nullptr, 0, "", "pages 2 to 3",
+     "convert $D/p23.tif -depth 8 ppm:-", "p23.ppm", nullptr},
+    {"pages_all_gif", "--page all $D/p3.tif $D/all.gif", nullptr, 0, "", nullptr,
+     "identify -format '%n pages\\n' $D/all.gif | head -1", nullptr, "3 pages"},
+    {"pages_to_one_page_format", "--page all $D/p3.tif $D/all.bmp", nullptr, 2, "holds one page", nullptr, nullptr,
+     nullptr, nullptr},
+    {"pages_to_stdout", "--page all $D/p3.tif - --format TIFF", nullptr, 2, "standard output", nullptr, nullptr,
+     nullptr, nullptr},
+    {"bad_page", "--page 0 $D/p3.tif $D/p0.bmp", nullptr, 2, "--page takes", nullptr, nullptr, nullptr, nullptr},
+    // comments and tags carried over
+    {"exif_to_exif", "$D/e.jpg $D/e2.jpg --format EXIF", nullptr, 0, "", nullptr,
+     "exiftool -s3 -Make -Model $D/e2.jpg", nullptr, "Yorcam\nY-1 Mark II"},
+    {"exif_to_tiff", "$D/e.jpg $D/e2.tif", nullptr, 0, "", nullptr, "exiftool -s3 -Make -Model $D/e2.tif", nullptr,
+     "Yorcam\nY-1 Mark II"},
+    // damaged input
+    {"damaged", "$D/cut.tga $D/cut.ppm", nullptr, 1, "damaged|-7 read error|--accept-damaged", nullptr, nullptr,
+     nullptr, nullptr},
+    {"damaged_accepted", "--accept-damaged $D/cut.tga $D/cut2.ppm", nullptr, 0, "warning|-7 read error", nullptr,
+     "pamcut -top 38 $D/cut2.ppm", "bottom10.ppm", nullptr},
+    {"damaged_rows_missing", "--accept-damaged $D/cut.tga $D/cut3.ppm", nullptr, 0, "warning", nullptr,
+     "pamcut -bottom 4 $D/cut3.ppm", "black5.ppm", nullptr},
+    // format names and save statuses
+    {"xwd_by_name", "--format XWD $D/src.ppm $D/x.dump", nullptr, 0, "", "133 (X11 window dump)",
+     "xwdtopnm $D/x.dump 2>/dev/null", "src.ppm", nullptr},
+    {"icon_too_wide", "$D/wide.ppm $D/wide.ico", nullptr, 1, "-11 out of range: an icon or cursor is at most 255",
+     nullptr, nullptr, nullptr, nullptr},
+    {"unknown_format", "--format NOPE $D/src.ppm $D/x.nope", nullptr, 2, "unknown format", nullptr, nullptr, nullptr,
+     nullptr},
+    {"unknown_extension", "$D/src.ppm $D/x.zzz", nullptr, 2, "give --format", nullptr, nullptr, nullptr, nullptr},
+    {"unknown_option", "--frobnicate $D/src.ppm $D/x.bmp", nullptr, 2, "unknown option", nullptr, nullptr, nullptr,
+     nullptr},
+    {"no_output", "$D/src.ppm", nullptr, 2, "usage", nullptr, nullptr, nullptr, nullptr},
+};
+
+std::vector<std::string> Pieces(const char *s) {
+    std::vector<std::string> v;
+    std::string all = s;
+    for (size_t start = 0;;) {
+        const size_t bar = all.find('|', start);
+        v.push_back(all.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos) break;
+        start = bar + 1;
+    }
+    return v;
+}
+
+TEST_F(Yxconvert, CommandLines) {
+    for (const Case &c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::string d = dir;
+        std::string cmd = "'" YXCONVERT "' " + Expand(c.args, d) + " >" + d + "/stdout 2>" + d + "/stderr";
+        if (c.in) cmd += " <" + d + "/" + c.in;
+        int rc = 0;
+        Sh(cmd, &rc);
+        const std::string out = ReadText(d + "/stdout"), err = ReadText(d + "/stderr");
+        EXPECT_EQ(rc, c.exit) << err;
+        if (!*c.err) {
+            EXPECT_EQ(err, "");
+        } else {
+            for (const std::string &p : Pieces(c.err)) EXPECT_NE(err.find(p), std::string::npos) << p << " not in stderr: " << err;
+        }
+        if (c.out)
+            for (const std::string &p : Pieces(c.out)) EXPECT_NE(out.find(p), std::string::npos) << p << " not in stdout: " << out;
+        if (!out.empty() && !c.in && c.exit == 0 && !c.oracle) EXPECT_EQ(out.back(), '\n');
+        if (!c.oracle) continue;
+        const std::string seen = Sh(Expand(c.oracle, d));
+        if (c.expect)
+            EXPECT_TRUE(SamePictures(seen, ReadText(d + "/" + c.expect)));
+        else
+            EXPECT_NE(seen.find(c.text), std::string::npos) << "oracle: " << seen;
+    }
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+/* Yorvex display library (libyxdisplay.so): the per-thread display record
+ * and display modes, bitmap regions (records, shapes, colour regions, queries
+ * and geometry, and the table of region functions the kernel calls), and
+ * colour space conversion. */
+#ifndef YX_DISPLAY_H
+#define YX_DISPLAY_H
+
+#include <yx/yxkernel.h>
+
+/* ---- display modes ----------------------------------------------------- */
+#define DISPLAYMODE_ORDEREDDITHER 0x1u
+#define DISPLAYMODE_INDEXEDPAINT 0x4u
+#define DISPLAYMODE_DEVICEDITHER 0x8u
+#define DISPLAYMODE_SCALETOGRAY 0x10u
+#define DISPLAYMODE_HALFTONESCREEN 0x20u
+#define DISPLAYMODE_FAVORBLACK 0x40u
+#define DISPLAYMODE_FIXEDPALETTE 0x80u
+#define DISPLAYMODE_NETSCAPEPALETTE 0x100u
+#define DISPLAYMODE_RESAMPLE 0x200u
+#define DISPLAYMODE_BICUBIC 0x400u
+#define DISPLAYMODE_DEFAULT 0x0Cu
+
+/* The calling thread's record: a BITMAPINFOHEADER and room for 256 colour
+ * entries per work area. */
+typedef struct YorlDisplayBitmapInfo {
+    BITMAPINFOHEADER bmiHeader;
+    RGBQUAD bmiColors[256];
+} YorlDisplayBitmapInfo;
+typedef struct YorlDisplayThreadData {
+    HDC hPrintDC;
+    YorlDisplayBitmapInfo ScreenInfo;
+    YorlDisplayBitmapInfo PrinterInfo;
+    uint32_t uDisplayMode;
+} YorlDisplayThreadData;
+
+/* Returns the previous flags; stores (old & ~uMask) | (uNewFlags & uMask). */
+YX_API uint32_t Y_SetDisplayMode(uint32_t uMask, uint32_t uNewFlags);
+YX_API uint32_t Y_GetDisplayMode(void);
+/* The calling thread's record (made on first use), or null when the library
+ * holds no thread slot or the record cannot be had. */
+YX_API YorlDisplayThreadData *Y_GetDisplayThreadData(void);
+
+/* ---- region records ------------------------------------------------------ */
+YX_API int Y_CopyYorlRgn(YorlRgn **ppDst, YorlRgn *pSrc);
+
+/* ---- region shapes: built in caller coordinates, combined by nMode -------- */
+#define Y_POLY_WINDING 0
+#define Y_POLY_ALTERNATE 1
+YX_API int Y_SetBitmapRgnRect(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, const RECT *pRect, int nMode);
+YX_API int Y_SetBitmapRgnRoundRect(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, const RECT *pRect,
+                                   int nEllipseWidth, int nEllipseHeight, int nMode);
+YX_API int Y_SetBitmapRgnEllipse(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, const RECT *pRect, int nMode);
+YX_API int Y_SetBitmapRgnPolygon(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, const POINT *pPoints, int nCount,
+                                 int nFillMode, int nMode);
+YX_API int Y_SetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HRGN hRgn, int nMode);
+YX_API int Y_SetBitmapRgnFromMask(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, struct_YORL_Bitmap *pMask,
+                                  int nMode);
+YX_API int Y_OffsetBitmapRgn(struct_YORL_Bitmap *pBitmap, int nRowOffset, int nColOffset);
+
+/* ---- colour regions ------------------------------------------------------- */
+YX_API int Y_SetBitmapRgnColor(struct_YORL_Bitmap *pBitmap, COLORREF crColor, int nMode);
+YX_API int Y_SetBitmapRgnColorRGBRange(struct_YORL_Bitmap *pBitmap, COLORREF crLower, COLORREF crUpper, int nMode);
+YX_API int Y_SetBitmapRgnColorHSVRange(struct_YORL_Bitmap *pBitmap, uint32_t uLower, uint32_t uUpper, int nMode);
+YX_API int Y_SetBitmapRgnMagicWand(struct_YORL_Bitmap *pBitmap, int x, int y, uint32_t uTolerance, int nMode);
+
+/* ---- region queries --------------------------------------------------------- */
+YX_API int Y_IsPtInBitmapRgn(struct_YORL_Bitmap *pBitmap, int nRow, int nCol);
+/* Areas above INT_MAX are answered as INT_MAX. */
+YX_API int Y_GetBitmapRgnArea(struct_YORL_Bitmap *pBitmap, int *pnArea);
+YX_API int Y_GetBitmapClipSegmentsMax(struct_YORL_Bitmap *pBitmap, int *pnMax);
+YX_API int Y_GetBitmapClipSegments(struct_YORL_Bitmap *pBitmap, int nRow, int *pSegments, int *pnCount);
+YX_API int Y_GetBitmapRgnBounds(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, RECT *pRect);
+YX_API int Y_IntGetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HRGN *phRgn, int *pbDelete);
+YX_API int Y_GetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HRGN *phRgn);
+YX_API int Y_CreateMaskFromBitmapRgn(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pMask);
+YX_API int Y_FreeBitmapRgn(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_BitmapHasRgn(struct_YORL_Bitmap *pBitmap);
+
+/* ---- colour spaces ---------------------------------------------------------- */
+#define CS_BGR 0
+#define CS_YUV 1
+#define CS_CMYK 2
+#define CS_HSV 3
+#define CS_HLS 4
+#define CS_YIQ 5
+#define CS_CMY 6
+YX_API int Y_ConvertColorSpace(const void *pSource, void *pDestination, int nCount, int nFrom, int nTo);
+/* Packed HSV: H (0-255 for 0-360 degrees) in the low byte, then S, then V. */
+YX_API uint32_t Y_RGBtoHSV(COLORREF crColor);
+YX_API COLORREF Y_HSVtoRGB(uint32_t uHSV);
+
+#endif

@@ -1,0 +1,77 @@
+/* Yorvex image processing (libyximgproc.so): point operations through lookup
+ * tables, histograms, colour and gray-level operations, skew measurement,
+ * deskew and automatic trimming. Every operation changes or measures the
+ * caller's bitmap in place, inside its region, on the caller's thread, and
+ * reports progress to the thread's status callback (an answer other than 1
+ * stops it and becomes its result). Ordinals: imgproc/ordinals.txt. */
+#ifndef YX_IMGPROC_H
+#define YX_IMGPROC_H
+
+#include <yx/yxkernel.h>
+
+/* ---- status codes of this library beyond the kernel's ------------------ */
+#define YX_ERR_BW_PALETTE (-40)      /* a 1-bit palette that is not black and white */
+#define YX_ERR_NOT_ENOUGH_IMAGES (-92)
+#define YX_ERR_IMAGE_EMPTY (-144)    /* nothing in the image (or its region) */
+#define YX_ERR_IMAGE_UNCHANGED (-145)
+
+/* ---- channels of the table and histogram operations -------------------- */
+#define CHANNEL_MASTER 0u
+#define CHANNEL_RED 1u
+#define CHANNEL_GREEN 2u
+#define CHANNEL_BLUE 3u
+
+/* ---- colour separation kinds (plane order in the comments) ------------- */
+#define COLORSEP_RGB 0u  /* blue, green, red */
+#define COLORSEP_CMYK 1u /* cyan, magenta, yellow, black */
+#define COLORSEP_HSV 2u  /* hue, saturation, value */
+#define COLORSEP_HLS 3u  /* hue, lightness, saturation */
+#define COLORSEP_CMY 4u  /* cyan, magenta, yellow */
+
+/* ---- lookup-table point operations ------------------------------------- */
+/* pTable: 256 bytes, entry i the new value of channel value i. */
+YX_API int Y_RemapBitmapIntensity(struct_YORL_Bitmap *pBitmap, const uint8_t *pTable, uint32_t uChannel);
+YX_API int Y_ChangeBitmapIntensity(struct_YORL_Bitmap *pBitmap, int nChange);  /* -1000..1000 */
+YX_API int Y_ChangeBitmapContrast(struct_YORL_Bitmap *pBitmap, int nChange);   /* -1000..1000 */
+YX_API int Y_PosterizeBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uLevels);   /* 2 or more */
+YX_API int Y_SolarizeBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold); /* 0..255 */
+YX_API int Y_InvertBitmap(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_IntensityDetectBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uLow, uint32_t uHigh);
+/* nGamma / 100 is the gamma; the value is read as unsigned. */
+YX_API int Y_GammaCorrectBitmap(struct_YORL_Bitmap *pBitmap, int nGamma);
+
+/* ---- histograms --------------------------------------------------------- */
+YX_API int Y_GetBitmapHistogram(struct_YORL_Bitmap *pBitmap, uint32_t *puHistogram, uint32_t uChannel);
+/* One counter per value of the gray window of a 12/16-bit gray bitmap. */
+YX_API int Y_GetBitmapHistogramGray(struct_YORL_Bitmap *pBitmap, uint32_t *puHistogram, uint32_t uEntries);
+YX_API int Y_HistoEqualizeBitmap(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_StretchBitmapIntensity(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_HistoContrastBitmap(struct_YORL_Bitmap *pBitmap, int nChange);
+YX_API int Y_GetBitmapColorCount(struct_YORL_Bitmap *pBitmap, uint32_t *puCount);
+
+/* ---- colour and gray-level operations ----------------------------------- */
+/* Makes the window level of a 12/16-bit gray bitmap permanent: 8-bit gray,
+ * or 24-bit colour when the table holds a colour (nOrder 0 RGB, 1 BGR). */
+YX_API int Y_WindowLevelBitmap(struct_YORL_Bitmap *pBitmap, int nLowBit, int nHighBit, RGBQUAD *pLUT,
+                               uint32_t uLUTLength, int nOrder);
+YX_API int Y_GetMinMaxVal(struct_YORL_Bitmap *pBitmap, uint32_t *puMinVal, uint32_t *puMaxVal);
+YX_API int Y_GetMinMaxBits(struct_YORL_Bitmap *pBitmap, int *pnLowBit, int *pnHighBit);
+/* Four 256-byte tables, each may be null: mask (non-zero remaps that hue),
+ * and the new hue, saturation and value by the old one. */
+YX_API int Y_RemapBitmapHue(struct_YORL_Bitmap *pBitmap, const uint8_t *pMask, const uint8_t *pHue,
+                            const uint8_t *pSaturation, const uint8_t *pValue);
+YX_API int Y_ChangeBitmapHue(struct_YORL_Bitmap *pBitmap, int nAngle);
+YX_API int Y_ChangeBitmapSaturation(struct_YORL_Bitmap *pBitmap, int nChange);
+/* ppPlanes: three handles (four for CMYK), made here, owned by the caller. */
+YX_API int Y_ColorSeparateBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap **ppPlanes, uint32_t uKind);
+YX_API int Y_ColorMergeBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap **ppPlanes, uint32_t uKind);
+
+/* ---- deskew and automatic trimming -------------------------------------- */
+/* *pnAngle: the angle turned, hundredths of a degree. */
+YX_API int Y_DeskewBitmap(struct_YORL_Bitmap *pBitmap, int32_t *pnAngle);
+YX_API int Y_DeskewBitmap2(struct_YORL_Bitmap *pBitmap, int32_t *pnAngle, COLORREF crBack);
+/* uThreshold 0..255; right and bottom of the rectangle are exclusive. */
+YX_API int Y_GetAutoTrimRect(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold, RECT *pRect);
+YX_API int Y_AutoTrimBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold);
+
+#endif

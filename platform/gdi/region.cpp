@@ -1,0 +1,258 @@
+// Regions as bands of x-spans, and the set operations on them. A combine
+// walks the bands of both operands once, cutting rows where either operand's
+// band starts or ends, and joins each output band to the previous one when
+// their spans agree.
+#include "gdi.h"
+
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+namespace yx::plat {
+
+bool Region::Contains(int x, int y) const {
+    auto it = std::upper_bound(bands.begin(), bands.end(), y, [](int v, const Band &b) { return v < b.bottom; });
+    if (it == bands.end() || y < it->top) return false;
+    const int *p = xs.data() + it->first;
+    const int *end = p + 2 * it->count;
+    // first span end above x
+    const int *e = std::upper_bound(p, end, x);
+    return (e - p) % 2 == 1; // x lies after a start and before its end
+}
+
+RECT Region::Bounds() const {
+    if (bands.empty()) return RECT{0, 0, 0, 0};
+    RECT rc{INT_MAX, bands.front().top, INT_MIN, bands.back().bottom};
+    for (const Band &b : bands) {
+        rc.left = std::min(rc.left, xs[b.first]);
+        rc.right = std::max(rc.right, xs[b.first + 2 * b.count - 1]);
+    }
+    return rc;
+}
+
+int Region::Type() const {
+    if (bands.empty()) return NULLREGION;
+    return bands.size() == 1 && bands[0].count == 1 ? SIMPLEREGION : COMPLEXREGION;
+}
+
+void Region::AppendRows(int top, int bottom, const int *x, size_t n) {
+    if (top >= bottom || n == 0) return;
+    if (!bands.empty()) {
+        Band &last = bands.back();
+        if (last.bottom == top && 2 * static_cast<size_t>(last.count) == n &&
+            std::equal(x, x + n, xs.begin() + last.first)) {
+            last.bottom = bottom;
+            return;
+        }
+    }
+    bands.push_back(Band{top, bottom, static_cast<uint32_t>(xs.size()), static_cast<uint32_t>(n / 2)});
+    xs.insert(xs.end(), x, x + n);
+}
+
+void SetRectRegion(Region &r, int left, int top, int right, int bottom) {
+    r.bands.clear();
+    r.xs.clear();
+    if (left > right) std::swap(left, right);
+    if (top > bottom) std::swap(top, bottom);
+    const int x[2] = {left, right};
+    if (left < right) r.AppendRows(top, bottom, x, 2);
+}
+
+namespace {
+
+// One row of the result from two rows of sorted, disjoint, non-touching
+// pairs, appended to out: union, intersection, difference, xor.
+struct RowUnion {
+    static constexpr bool kKeepsA = true, kKeepsB = true; // a row against an empty one
+    static int *Run(const int *a, size_t na, const int *b, size_t nb, int *out) {
+        size_t i = 0, j = 0;
+        int *const base = out;
+        while (i < na || j < nb) {
+            int s, e;
+            if (j >= nb || (i < na && a[i] < b[j])) {
+                s = a[i], e = a[i + 1];
+                i += 2;
+            } else {
+                s = b[j], e = b[j + 1];
+                j += 2;
+            }
+            if (out > base && s <= out[-1]) {
+                if (e > out[-1]) out[-1] = e;
+            } else {
+                out[0] = s, out[1] = e;
+                out += 2;
+            }
+        }
+        return out;
+    }
+};
+
+struct RowIntersect {
+    static constexpr bool kKeepsA = false, kKeepsB = false; // a row against an empty one
+    static int *Run(const int *a, size_t na, const int *b, size_t nb, int *out) {
+        size_t i = 0, j = 0;
+        while (i < na && j < nb) {
+            const int s = std::max(a[i], b[j]), e = std::min(a[i + 1], b[j + 1]);
+            if (s < e) {
+                out[0] = s, out[1] = e;
+                out += 2;
+            }
+            if (a[i + 1] < b[j + 1])
+                i += 2;
+            else if (b[j + 1] < a[i + 1])
+                j += 2;
+            else
+                i += 2, j += 2;
+        }
+        return out;
+    }
+};
+
+struct RowSubtract {
+    static constexpr bool kKeepsA = true, kKeepsB = false; // a row against an empty one
+    static int *Run(const int *a, size_t na, const int *b, size_t nb, int *out) {
+        size_t j = 0;
+        for (size_t i = 0; i < na; i += 2) {
+            int s = a[i];
+            const int e = a[i + 1];
+            while (j < nb && b[j + 1] <= s) j += 2; // pairs of b wholly left of what is left
+            size_t k = j;
+            while (k < nb && b[k] < e) {
+                if (b[k] > s) {
+                    out[0] = s, out[1] = b[k];
+                    out += 2;
+                }
+                s = std::max(s, b[k + 1]);
+                if (s >= e) break;
+                k += 2;
+            }
+            if (s < e) {
+                out[0] = s, out[1] = e;
+                out += 2;
+            }
+        }
+        return out;
+    }
+};
+
+// Boundaries of both rows merged; equal ones cancel.
+struct RowXor {
+    static constexpr bool kKeepsA = true, kKeepsB = true; // a row against an empty one
+    static int *Run(const int *a, size_t na, const int *b, size_t nb, int *out) {
+        size_t i = 0, j = 0;
+        while (i < na || j < nb) {
+            if (j >= nb || (i < na && a[i] < b[j])) {
+                *out++ = a[i++];
+            } else if (i >= na || b[j] < a[i]) {
+                *out++ = b[j++];
+            } else {
+                ++i, ++j;
+            }
+        }
+        return out;
+    }
+};
+
+// Walks the bands of both operands once; rows are cut where either
+// operand's band starts or ends, and each stretch is appended to the result
+// straight away, joined to the previous band when their spans agree.
+template <class Row>
+void Sweep(Region &out, const Region &a, const Region &b) {
+    size_t ia = 0, ib = 0;
+    const size_t na = a.bands.size(), nb = b.bands.size();
+    int y = INT_MIN;
+    std::vector<Region::Band> bands;
+    bands.reserve(na + nb);
+    // spans written through a pointer into a buffer grown ahead of each
+    // stretch (a stretch never yields more values than its two rows hold)
+    size_t cap = a.xs.size() + b.xs.size() + 16, used = 0;
+    std::unique_ptr<int[]> buf(new int[cap]);
+    while (ia < na || ib < nb) {
+        const Region::Band *A = ia < na ? &a.bands[ia] : nullptr;
+        const Region::Band *B = ib < nb ? &b.bands[ib] : nullptr;
+        // start of the next stretch: skip gaps where neither band is active
+        int start = y;
+        const bool aActive = A && A->top <= y;
+        const bool bActive = B && B->top <= y;
+        if (!aActive && !bActive) start = std::min(A ? A->top : INT_MAX, B ? B->top : INT_MAX);
+        const bool inA = A && A->top <= start, inB = B && B->top <= start;
+        int end = INT_MAX;
+        if (A) end = std::min(end, inA ? A->bottom : A->top);
+        if (B) end = std::min(end, inB ? B->bottom : B->top);
+        const int *pa = inA ? a.xs.data() + A->first : nullptr, *pb = inB ? b.xs.data() + B->first : nullptr;
+        const size_t ca = inA ? 2 * static_cast<size_t>(A->count) : 0, cb = inB ? 2 * static_cast<size_t>(B->count) : 0;
+        if (used + ca + cb > cap) {
+            const size_t ncap = std::max(2 * cap, used + ca + cb);
+            std::unique_ptr<int[]> nbuf(new int[ncap]);
+            std::copy(buf.get(), buf.get() + used, nbuf.get());
+            buf.swap(nbuf);
+            cap = ncap;
+        }
+        int *const first = buf.get() + used;
+        int *last;
+        if (!cb) {
+            last = Row::kKeepsA ? std::copy(pa, pa + ca, first) : first;
+        } else if (!ca) {
+            last = Row::kKeepsB ? std::copy(pb, pb + cb, first) : first;
+        } else {
+            last = Row::Run(pa, ca, pb, cb, first);
+        }
+        const size_t n = static_cast<size_t>(last - first);
+        if (n) {
+            Region::Band *prev = bands.empty() ? nullptr : &bands.back();
+            if (prev && prev->bottom == start && 2 * static_cast<size_t>(prev->count) == n &&
+                std::equal(first, last, buf.get() + prev->first)) {
+                prev->bottom = end;
+            } else {
+                bands.push_back(Region::Band{start, end, static_cast<uint32_t>(used), static_cast<uint32_t>(n / 2)});
+                used += n;
+            }
+        }
+        if (inA && A->bottom == end) ++ia;
+        if (inB && B->bottom == end) ++ib;
+        y = end;
+    }
+    out.bands.swap(bands);
+    out.xs.assign(buf.get(), buf.get() + used);
+}
+
+} // namespace
+
+int CombineRegion(Region &out, const Region &a, const Region &b, int mode) {
+    switch (mode) {
+    case RGN_AND:
+        if (a.bands.empty() || b.bands.empty()) {
+            out.bands.clear(), out.xs.clear();
+            break;
+        }
+        Sweep<RowIntersect>(out, a, b);
+        break;
+    case RGN_OR:
+        if (b.bands.empty()) {
+            if (&out != &a) out.Assign(a);
+        } else if (a.bands.empty()) {
+            if (&out != &b) out.Assign(b);
+        } else {
+            Sweep<RowUnion>(out, a, b);
+        }
+        break;
+    case RGN_XOR:
+        Sweep<RowXor>(out, a, b);
+        break;
+    case RGN_DIFF:
+        if (a.bands.empty() || b.bands.empty()) {
+            if (&out != &a) out.Assign(a);
+            break;
+        }
+        Sweep<RowSubtract>(out, a, b);
+        break;
+    case RGN_COPY:
+        if (&out != &a) out.Assign(a);
+        break;
+    default:
+        return RGN_ERROR;
+    }
+    return out.Type();
+}
+
+} // namespace yx::plat

@@ -1,0 +1,15 @@
+// Region rasterisers shared by the region calls (region_api.cpp).
+#pragma once
+
+#include "gdi.h"
+
+namespace yx::plat {
+
+// Shapes taller than this are refused rather than built row by row.
+constexpr int64_t kMaxShapeRows = int64_t(1) << 24;
+
+// false when the shape is too tall to build.
+bool PolyPolygonRegion(Region &r, const POINT *pts, const int *counts, int nPolys, int mode);
+bool RoundRectRegion(Region &r, int left, int top, int right, int bottom, int ew, int eh);
+
+} // namespace yx::plat

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 #include <vips/vips.h>
+#include <yx/yxdisplay.h>
 #include <yx/yximgproc.h>
 
 #include <cmath>
@@ -71,6 +72,20 @@ void BM_Remap_Ours_Gray8_PaletteOnly(benchmark::State &s) { RemapOurs(s, 8); }
 void BM_Remap_Ours_24bit(benchmark::State &s) { RemapOurs(s, 24); }
 BENCHMARK(BM_Remap_Ours_Gray8_PaletteOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Remap_Ours_24bit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 8-bit gray through its rows: a region over the whole image keeps the
+// palette and changes the pixels.
+void BM_Remap_Ours_Gray8_Rows(benchmark::State &state) {
+    MakeTable();
+    const int w = 4000, h = 3000;
+    Bitmap bm(w, h, 8);
+    Fill(bm, PhotoBytes(size_t(w) * h, w), w);
+    const RECT all{0, 0, w, h};
+    Y_SetBitmapRgnRect(&bm.b, nullptr, &all, Y_RGN_SET);
+    for (auto _ : state) benchmark::DoNotOptimize(Y_RemapBitmapIntensity(&bm.b, g_table, CHANNEL_MASTER));
+    state.SetBytesProcessed(int64_t(state.iterations()) * w * h);
+}
+BENCHMARK(BM_Remap_Ours_Gray8_Rows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A table through our rows for 8-bit gray: the same bitmap stored as 16-bit
 // gray would go by the high byte; the row path of 8-bit gray is reached by a
@@ -226,6 +241,23 @@ void BM_Deskew_Ours_2480x3508(benchmark::State &state) {
     state.counters["angle"] = angle / 100.0;
 }
 BENCHMARK(BM_Deskew_Ours_2480x3508)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The kernel's turn alone, which the whole deskew ends with.
+void BM_Deskew_KernelTurnOnly_2480x3508(benchmark::State &state) {
+    Bitmap bm(8, 8, 8);
+    PageBitmap(bm, PageBits(1));
+    struct_YORL_Bitmap copy{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Y_CopyBitmap(&copy, &bm.b);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(Y_IntRotateBitmap(&copy, 313, 0, RGB(255, 255, 255), 67, 100));
+        state.PauseTiming();
+        Y_FreeBitmap(&copy);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Deskew_KernelTurnOnly_2480x3508)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Deskew_Leptonica_2480x3508(benchmark::State &state) {
     setMsgSeverity(L_SEVERITY_NONE);

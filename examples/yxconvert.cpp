@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -478,6 +482,7 @@ struct Options {
     bool lossless = false;
     bool info = false;
     bool acceptDamaged = false;
+    bool whole = false; // --no-stream
     int firstPage = 0, lastPage = 0; // 0: the first page; lastPage -1: to the last
 };
 
@@ -630,6 +635,8 @@ void Help() {
         "  --info                print format, compression, size, depth, pages and resolution\n"
         "  --accept-damaged      convert what loads of a truncated or damaged file, with a\n"
         "                        warning, instead of stopping with an error\n"
+        "  --no-stream           load the whole picture before saving it (a plain conversion\n"
+        "                        otherwise passes a few rows at a time and uses little memory)\n"
         "  --list                the formats this build reads and writes\n"
         "  --help                this text\n"
         "  --version             the toolkit's version\n"
@@ -757,6 +764,218 @@ int WriteAll(FILE *f, const void *data, size_t n) {
     return std::fwrite(data, 1, n, f) == n && std::fflush(f) == 0 ? YX_OK : YX_ERR_WRITE;
 }
 
+// Formats whose plug-in writes the staged comments and tags.
+bool KeepsComments(const Format *f) {
+    return f && (std::strcmp(f->code, "CMP") == 0 || std::strcmp(f->code, "TIF") == 0 ||
+                 std::strcmp(f->code, "GIF") == 0);
+}
+
+// ---- streaming -----------------------------------------------------------------------------
+//
+// A plain conversion (one page, nothing done to the whole picture: same depth,
+// no rotation) streams. The load runs on a second thread and hands its rows
+// over as they come; the save, on this thread, takes them as the plug-in asks.
+// The two take turns and never run at once, and only a window of rows is held.
+// Rows asked for in another order than they come, rows sent twice (passes) or
+// a damaged file stop the stream; the picture is then converted whole.
+
+// Whether the save would store the picture at its own depth with no step over
+// the whole image (the engine's default depth of the format is the source's).
+bool KeepsDepth(int format, int src, bool gray) {
+    switch (format) {
+    case FILE_PPM_BINARY: case FILE_PPM_ASCII: return src == 24;
+    case FILE_PGM_BINARY: case FILE_PGM_ASCII: return src == 8;
+    case FILE_PBM_BINARY: case FILE_PBM_ASCII: case FILE_CCITT: case FILE_CCITT_GROUP3_1DIM:
+    case FILE_CCITT_GROUP3_2DIM: case FILE_CCITT_GROUP4: case FILE_JBIG:
+        return src == 1;
+    case FILE_BMP: return src == 1 || src == 4 || src == 8 || src == 16 || src == 24 || src == 32;
+    case FILE_TIF: case FILE_TIFLZW: case FILE_TIF_PACKBITS: return src != 12 && !(gray && src == 8);
+    case FILE_JFIF: case FILE_YORL1JFIF: case FILE_YORL2JFIF: return src == 24;
+    case FILE_GIF: return src == 1 || src == 4 || src == 8;
+    case FILE_TGA: return src == 8 || src == 16 || src == 24 || src == 32;
+    case FILE_PCX: return src == 1 || src == 4 || src == 8 || src == 24;
+    default: return false;
+    }
+}
+
+// The bits of the save when the page can stream (as the whole conversion
+// would give them), else -1.
+int StreamBits(const Options &o, const struct_file_information &fi, int format) {
+    if (fi.ViewPerspective != TOP_LEFT && fi.ViewPerspective != BOTTOM_LEFT) return -1;
+    if (fi.Flags & FILEINFO_ROTATED) return -1;
+    struct_YORL_Bitmap like{};
+    like.nBitsPerPixel = fi.BitsPerPixel;
+    like.nOrder = fi.Order;
+    const int bits = SaveBits(o, like, format);
+    const bool same = bits != 0 ? bits == fi.BitsPerPixel && KeepsDepth(format, bits, fi.Order == ORDER_GRAY)
+                                : KeepsDepth(format, fi.BitsPerPixel, fi.Order == ORDER_GRAY);
+    return same ? bits : -1;
+}
+
+class RowStream {
+public:
+    // Converts page `page` of `file` into `out`: YX_OK, or a status after
+    // which the caller converts the picture whole.
+    int Run(const std::string &file, int page, const std::string &out, int format, int bits, int quality) {
+        std::thread loader([&] { LoadThread(file, page); });
+        int status = YX_OK;
+        {
+            std::unique_lock<std::mutex> lock(mu_);
+            // the first rows bring the picture's description
+            loaderTurn_ = true;
+            cv_.notify_all();
+            cv_.wait(lock, [&] { return !loaderTurn_; });
+            if (!started_ || failed_) status = YX_ERR_PARAMETER;
+        }
+        if (status == YX_OK) {
+            struct_YORL_Bitmap desc = target_; // its palette stays the loader's
+            desc.uFlags &= ~BITMAP_ALLOCATED;
+            status = Y_SaveFile(out.c_str(), &desc, format, bits, quality, SAVE_OPTIMIZED_PALETTE, Supply, this,
+                                nullptr);
+        }
+        {
+            // the load runs to its end (or stops, when the save failed)
+            std::unique_lock<std::mutex> lock(mu_);
+            if (status != YX_OK) failed_ = true;
+            saveDone_ = true;
+            loaderTurn_ = true;
+            cv_.notify_all();
+        }
+        loader.join();
+        if (status == YX_OK && (failed_ || loadStatus_ != YX_OK)) status = YX_ERR_PARAMETER;
+        Y_FreeBitmap(&target_);
+        return status;
+    }
+
+private:
+    static constexpr size_t kWindowBytes = size_t(2) << 20;
+
+    void LoadThread(const std::string &file, int page) {
+        {
+            std::unique_lock<std::mutex> lock(mu_);
+            cv_.wait(lock, [&] { return loaderTurn_; });
+        }
+        _LOADFILEOPTION load;
+        Y_GetDefaultLoadFileOption(&load);
+        load.PageNumber = page;
+        Y_InitBitmap(&target_, 0, 0, 0);
+        struct_file_information fi{};
+        const int status = Y_LoadFile(file.c_str(), &target_, 0, ORDER_BGRORGRAY, 0, Deliver, this, &load, &fi);
+        std::lock_guard<std::mutex> lock(mu_);
+        loadStatus_ = status;
+        loadDone_ = true;
+        if (status != YX_OK || delivered_ != height_) failed_ = true;
+        loaderTurn_ = false;
+        cv_.notify_all();
+    }
+
+    // Gives the turn to the save and waits for it back (lock held).
+    bool ToSave(std::unique_lock<std::mutex> &lock) {
+        loaderTurn_ = false;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return loaderTurn_; });
+        return !failed_;
+    }
+
+    // Load side: rows in the order they come (the first row at either end).
+    static int Deliver(struct_file_information *, struct_YORL_Bitmap *bmp, void *rows, uint32_t flags, int row,
+                       int count, void *self) {
+        return static_cast<RowStream *>(self)->Take(bmp, static_cast<const uint8_t *>(rows), flags, row, count);
+    }
+    int Take(struct_YORL_Bitmap *bmp, const uint8_t *rows, uint32_t flags, int row, int count) {
+        std::unique_lock<std::mutex> lock(mu_);
+        if (failed_) return YX_ERR_PARAMETER;
+        if (count == 0) return YX_OK;
+        if (!(flags & READ_LAST_PASS) || count < 0) return Stop();
+        const size_t line = static_cast<size_t>(bmp->nBytesPerLine);
+        if (!started_) {
+            started_ = true;
+            height_ = bmp->nHeight;
+            line_ = line;
+            direction_ = row == 0 ? 1 : -1;
+            first_ = row;
+            capacity_ = std::max<size_t>(64, kWindowBytes / std::max<size_t>(line_, 1));
+            ring_.assign(capacity_ * line_, 0);
+        }
+        if (line != line_) return Stop();
+        for (int i = 0; i < count; ++i) {
+            const int seq = (row + i - first_) * direction_;
+            if (seq != delivered_) return Stop(); // rows must come one after the other
+            // room: rows the save has gone past make way; a full window is the save's turn
+            while (!saveDone_ && delivered_ - held_ >= static_cast<int>(capacity_)) {
+                if (held_ < asked_) {
+                    ++held_;
+                    continue;
+                }
+                if (saving_ && wanted_ >= delivered_) return Stop(); // it waits for a row beyond the window
+                saving_ = true;
+                if (!ToSave(lock)) return YX_ERR_PARAMETER;
+            }
+            if (!saveDone_)
+                std::memcpy(&ring_[static_cast<size_t>(seq) % capacity_ * line_],
+                            rows + static_cast<size_t>(i) * line, line_);
+            ++delivered_;
+        }
+        return YX_OK;
+    }
+    int Stop() {
+        failed_ = true;
+        loaderTurn_ = false;
+        cv_.notify_all();
+        return YX_ERR_PARAMETER;
+    }
+
+    // Save side: stored rows as the plug-in asks for them.
+    static int Supply(struct_YORL_Bitmap *, void *buffer, uint32_t row, uint32_t count, void *self) {
+        return static_cast<RowStream *>(self)->Give(static_cast<uint8_t *>(buffer), row, count);
+    }
+    int Give(uint8_t *buffer, uint32_t row, uint32_t count) {
+        std::unique_lock<std::mutex> lock(mu_);
+        saving_ = true;
+        for (uint32_t i = 0; i < count; ++i) {
+            const int r = static_cast<int>(row + i);
+            const int seq = (r - first_) * direction_;
+            // the first row asked must be the first that came; none is asked again once gone
+            if (r < 0 || r >= height_ || (asked_ < 0 && seq != 0) || seq < held_) {
+                failed_ = true;
+                return YX_ERR_PARAMETER;
+            }
+            while (seq >= delivered_) {
+                if (failed_ || loadDone_) {
+                    failed_ = true;
+                    return YX_ERR_PARAMETER;
+                }
+                wanted_ = seq;
+                loaderTurn_ = true;
+                cv_.notify_all();
+                cv_.wait(lock, [&] { return !loaderTurn_; });
+            }
+            if (failed_ || seq < held_) {
+                failed_ = true;
+                return YX_ERR_PARAMETER;
+            }
+            asked_ = std::max(asked_, seq);
+            std::memcpy(buffer + static_cast<size_t>(i) * line_, &ring_[static_cast<size_t>(seq) % capacity_ * line_],
+                        line_);
+        }
+        return YX_OK;
+    }
+
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool loaderTurn_ = false, started_ = false, saving_ = false, loadDone_ = false, saveDone_ = false;
+    bool failed_ = false;
+    int loadStatus_ = YX_OK;
+    struct_YORL_Bitmap target_{};
+    std::vector<uint8_t> ring_;
+    size_t line_ = 0, capacity_ = 0;
+    int height_ = 0, first_ = 0, direction_ = 1;
+    int delivered_ = 0; // rows that came, counted in the order they come
+    int held_ = 0;      // the oldest of them still held
+    int asked_ = -1;    // the latest the save asked for
+    int wanted_ = -1;   // the one the save waits for
+};
+
 // Converts the pages of IN the options ask for into OUT, one page at a time.
 int Convert(const Options &o, Input &in) {
     const bool toStdout = o.out == "-";
@@ -789,12 +1008,30 @@ int Convert(const Options &o, Input &in) {
     }
     if (last > first && toStdout) return Usage("pages of several pages go to a file, not to standard output");
 
+    const int streamBits = o.whole || first != last || toStdout || in.memory ? -1 : StreamBits(o, fi, format);
+    if (streamBits >= 0) {
+        ClearStaged();
+        if (KeepsComments(fmt)) {
+            CarryComments(in, first);
+            CarryTags(in, first);
+        }
+        RowStream stream;
+        if (stream.Run(in.name, first, o.out, format, streamBits, quality) == YX_OK) {
+            ClearStaged();
+            std::printf("%s -> %s (format %s)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str());
+            return 0;
+        }
+        // not streamable after all (rows in another order, passes, damage): the whole picture
+    }
+
     for (int page = first; page <= last; ++page) {
         struct_YORL_Bitmap bmp;
         if (const int rc = LoadPage(o, in, page, bmp, fi); rc != 0) return rc;
         ClearStaged();
-        CarryComments(in, page);
-        CarryTags(in, page);
+        if (KeepsComments(fmt)) {
+            CarryComments(in, page);
+            CarryTags(in, page);
+        }
         const uint32_t flags = SAVE_OPTIMIZED_PALETTE | (page > first ? SAVE_APPEND_PAGE : 0u);
         const int bits = SaveBits(o, bmp, format);
         if (toStdout) {
@@ -849,6 +1086,8 @@ int main(int argc, char **argv) {
             o.lossless = true;
         } else if (a == "--accept-damaged") {
             o.acceptDamaged = true;
+        } else if (a == "--no-stream") {
+            o.whole = true;
         } else if (a == "--format") {
             const char *v = next();
             if (!v) return Usage("--format needs a name or number");

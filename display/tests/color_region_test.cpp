@@ -229,3 +229,38 @@ TEST(ColorSpace, HsvAgainstColorsys) {
     EXPECT_LE(worstS, 1.0);
     EXPECT_LE(worstV, 0.0);
 }
+
+TEST(MaskRegion, WhitePixelsOfAMask) {
+    Bmp b(20, 10);
+    // a 1-bit mask with a black and white palette is read as it is
+    Bmp m(20, 10, 1);
+    const RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    ASSERT_EQ(Y_PutBitmapColors(&m.b, 0, 2, bw), 1);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) Put(m.b, x, y, 0x01000000u | static_cast<uint32_t>((x / 3 + y) % 2));
+    ASSERT_EQ(Y_SetBitmapRgnFromMask(&b.b, nullptr, &m.b, Y_RGN_SET), 1);
+    const PixelSet white = Where(m.b, [](COLORREF c) { return c == RGB(255, 255, 255); });
+    EXPECT_EQ(PixelSet::Of(b.b), white);
+    EXPECT_EQ(m.b.pRgn, nullptr) << "the mask keeps no region";
+    // reversed palette: the white pixels are the index-0 ones
+    const RGBQUAD wb[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+    ASSERT_EQ(Y_PutBitmapColors(&m.b, 0, 2, wb), 1);
+    ASSERT_EQ(Y_SetBitmapRgnFromMask(&b.b, nullptr, &m.b, Y_RGN_SET), 1);
+    EXPECT_EQ(PixelSet::Of(b.b), PixelSet::Whole(20, 10) - white);
+    // a colour mask is converted first: its white (and near-white) pixels
+    Bmp c(20, 10);
+    Y_FillBitmap(&c.b, RGB(0, 0, 0));
+    const RECT k{4, 2, 11, 7};
+    for (int y = k.top; y < k.bottom; ++y)
+        for (int x = k.left; x < k.right; ++x) Put(c.b, x, y, RGB(255, 255, 255));
+    ASSERT_EQ(Y_SetBitmapRgnFromMask(&b.b, nullptr, &c.b, Y_RGN_SET), 1);
+    EXPECT_EQ(PixelSet::Of(b.b), PixelSet::Rect(k));
+    // combined by the mode: Y_RGN_SETNOT keeps what is not white
+    ASSERT_EQ(Y_SetBitmapRgnFromMask(&b.b, nullptr, &c.b, Y_RGN_SETNOT), 1);
+    EXPECT_EQ(PixelSet::Of(b.b), PixelSet::Whole(20, 10) - PixelSet::Rect(k));
+    struct_YORL_Bitmap empty;
+    Y_InitBitmap(&empty, 20, 10, 1);
+    EXPECT_EQ(Y_SetBitmapRgnFromMask(&b.b, nullptr, &empty, Y_RGN_SET), -13);
+    EXPECT_EQ(Y_SetBitmapRgnFromMask(nullptr, nullptr, &c.b, Y_RGN_SET), -13);
+    EXPECT_EQ(Y_SetBitmapRgnFromMask(&b.b, nullptr, nullptr, Y_RGN_SET), -13);
+}

@@ -142,6 +142,25 @@ TEST(RegionGeometry, KernelOperationsCarryTheRegionWithThePixels) {
         {"half turn", [](struct_YORL_Bitmap &b) { return Y_RotateBitmap(&b, 18000, 0, 0); }},
         {"quarter turn", [](struct_YORL_Bitmap &b) { return Y_RotateBitmap(&b, 9000, ROTATE_RESIZE, 0); }},
         {"crop", [](struct_YORL_Bitmap &b) { return Y_CopyBitmapRect(nullptr, &b, 4, 3, 25, 15); }},
+        {"copy",
+         [](struct_YORL_Bitmap &b) {
+             struct_YORL_Bitmap c;
+             const int st = Y_CopyBitmap(&c, &b);
+             if (st != YX_OK) return st;
+             Y_FreeBitmap(&b);
+             b = c;
+             return YX_OK;
+         }},
+        {"colour resolution",
+         [](struct_YORL_Bitmap &b) {
+             if (b.nBitsPerPixel == 1) return YX_OK; // the mask stays as it is
+             struct_YORL_Bitmap c;
+             const int st = Y_ColorResBitmap(&b, &c, 8, 1, nullptr, nullptr, 0, nullptr, nullptr);
+             if (st != YX_OK) return st;
+             Y_FreeBitmap(&b);
+             b = c;
+             return YX_OK;
+         }},
     };
     for (const Op &op : ops)
         for (int vp : {TOP_LEFT, BOTTOM_LEFT, RIGHT_TOP}) {

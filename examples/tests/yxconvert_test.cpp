@@ -284,4 +284,49 @@ TEST_F(Yxconvert, CommandLines) {
     }
 }
 
+// A plain conversion streams its rows from the load to the save; what it
+// writes is what the whole-picture route (--no-stream) writes, also where the
+// stream has to give up (a save that wants the rows the other way round, a
+// progressive file, a damaged one). The tall pictures pass through the row
+// window several times.
+TEST_F(Yxconvert, StreamedConversionsWriteWhatTheWholeRouteWrites) {
+    const std::string d = dir;
+    Make("convert -size 600x1600 gradient:'#10e020-#f03090' -depth 8 -swirl 120 " + d + "/tall.ppm");
+    Make("cjpeg -quality 85 -sample 2x2 -outfile " + d + "/tall.jpg " + d + "/tall.ppm");
+    Make("cjpeg -progressive -outfile " + d + "/tallp.jpg " + d + "/tall.ppm");
+    Make("ppmtobmp " + d + "/tall.ppm > " + d + "/tall.bmp");
+    Make("pnmtotiff " + d + "/tall.ppm > " + d + "/t0.tif && tiffcp -c lzw " + d + "/t0.tif " + d + "/tall.tif");
+    Make("ppmtopgm " + d + "/tall.ppm | pamditherbw | pamtopnm > " + d + "/tall.pbm");
+    Make("pnmtotiff " + d + "/tall.pbm > " + d + "/b0.tif && tiffcp -c g4 " + d + "/b0.tif " + d + "/tallg4.tif");
+    Make("pbmtojbg -q " + d + "/tall.pbm " + d + "/tall.jbg");
+    Make("pnmquant 200 " + d + "/tall.ppm 2>/dev/null | ppmtogif > " + d + "/tall.gif 2>/dev/null");
+    struct Stream {
+        const char *in, *out, *args;
+    };
+    const Stream cases[] = {
+        {"tall.ppm", "ppm", ""},       {"tall.ppm", "jpg", "--format JPEG-411 --quality 15"},
+        {"tall.jpg", "ppm", ""},       {"tallp.jpg", "ppm", ""}, {"tall.bmp", "bmp", ""},
+        {"tall.bmp", "ppm", ""},       {"tall.tif", "ppm", ""},  {"tall.ppm", "tif", "--format TIFF-LZW"},
+        {"tall.pbm", "tif", "--format TIFF-G4"}, {"tallg4.tif", "pbm", ""}, {"tall.jbg", "pbm", ""},
+        {"tall.pbm", "jbg", ""},       {"tall.gif", "gif", ""},  {"cut.tga", "ppm", ""},
+    };
+    for (const Stream &c : cases) {
+        SCOPED_TRACE(std::string(c.in) + " -> " + c.out + " " + c.args);
+        std::string got[2], err[2];
+        int rc[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            const std::string out = d + "/s" + std::to_string(whole) + "." + c.out;
+            Sh("rm -f " + out + "; '" YXCONVERT "' " + d + "/" + c.in + " " + out + " " + c.args +
+                   (whole ? " --no-stream" : "") + " >/dev/null 2>" + d + "/stderr",
+               &rc[whole]);
+            got[whole] = ReadText(out);
+            err[whole] = ReadText(d + "/stderr");
+        }
+        EXPECT_EQ(rc[0], rc[1]);
+        EXPECT_EQ(err[0], err[1]);
+        EXPECT_TRUE(got[0] == got[1]) << got[0].size() << " bytes streamed, " << got[1].size() << " whole";
+        if (std::string(c.in) != "cut.tga") EXPECT_GT(got[0].size(), 1000u);
+    }
+}
+
 } // namespace

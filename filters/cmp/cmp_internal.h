@@ -78,6 +78,7 @@ enum : uint32_t {
     kFlagRawForm20 = 0x1000000,
     kFlagTileFollowsSize = 0x4000000,
     kFlag16BitLossless = 0x8000000,
+    kFlagAdobeYcck = 0x10000000, // the Adobe segment's transform is 2: Y Cb Cr K, else C M Y K
 };
 
 // Byte source and sink: a place for a buffer pointer, a stream position (-1
@@ -530,6 +531,9 @@ void CmpInverseDct(const int16_t *pCoef, int32_t *pOut, const CmpDequantTable *p
 void CmpInverseDct12(const int16_t *pCoef, int32_t *pOut, const CmpDequantTable *pTable);
 // Packed form (16-bit samples out); null when the build has none.
 extern void (*g_pfnInverseDctPacked)(const int16_t *pCoef, int16_t *pOut, const CmpDequantTable *pTable);
+// The packed form for coefficients in natural order (sequential blocks decode
+// straight into it).
+extern void (*g_pfnInverseDctPackedNatural)(const int16_t *pCoef, int16_t *pOut, const CmpDequantTable *pTable);
 
 // ---- output converters ---------------------------------------------------------------
 typedef void (*CmpPutProc)(uint8_t **ppRows, YorlCmpThreadData &t);
@@ -577,8 +581,9 @@ int CmpRestartReader(YorlCmpThreadData &t);
 int CmpProcessMarker(YorlCmpThreadData &t);
 int CmpRestartStep(YorlCmpThreadData &t, bool bFirstOfRow);
 void CmpResetPredictors(YorlCmpThreadData &t);
-// One block of a sequential scan for component c (its tables and predictor).
-int CmpDecodeBlock(YorlCmpThreadData &t, int c, int16_t *pBlock);
+// One block of a sequential scan for component c (its tables and predictor),
+// its coefficients in zig-zag order or, with bNatural, in natural order.
+int CmpDecodeBlock(YorlCmpThreadData &t, int c, int16_t *pBlock, bool bNatural);
 
 // ---- progressive and lossless decoding -----------------------------------------------------
 // Checks the current scan header of a progressive (or multi-scan sequential)

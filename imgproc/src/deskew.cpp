@@ -40,7 +40,9 @@ int MeasureSkew(struct_YORL_Bitmap *b, int *pnAngle) {
     const int nFirst = kMaxOffset, nEnd = H - kMaxOffset;  // rows y of the pairs
     if (nPairs <= 0 || nEnd <= nFirst) {
         // nothing to correlate: the offset is 0, the progress still runs
-        return ReportProgressOnce();
+        Progress p;
+        const int nStatus = p.Start(0, 33, 1);
+        return nStatus == YX_OK ? p.Step() : nStatus;
     }
     // A ring of the 47 rows around y, each read once: raw 1-bit rows, or levels.
     const size_t rowBytes =

@@ -104,14 +104,37 @@ void CountColor(const uint8_t *pRow, int nStart, int nEnd, int nPixelBytes, bool
     const int hi = bWide ? 1 : 0;  // the high byte of a 16-bit component
     const int c = bWide ? 2 : 1;   // bytes of a component
     const uint8_t *p = pRow + size_t(nStart) * nPixelBytes;
-    if (nByte >= 0) {
-        const int o = nByte * c + hi;
-        for (int x = nStart; x < nEnd; ++x, p += nPixelBytes) ++puHistogram[p[o]];
-        return;
+    const int n = nEnd - nStart;
+    // four partial histograms for long runs, as for gray bytes
+    uint32_t h[4][256];
+    uint32_t *bins[4] = {puHistogram, puHistogram, puHistogram, puHistogram};
+    if (n >= 1024) {
+        std::memset(h, 0, sizeof h);
+        for (int k = 0; k < 4; ++k) bins[k] = h[k];
     }
     const int ob = nBlue * c + hi, og = c + hi, orr = (2 - nBlue) * c + hi;
-    for (int x = nStart; x < nEnd; ++x, p += nPixelBytes)
-        ++puHistogram[(5u * p[og] + 2u * p[orr] + p[ob] + 4u) >> 3];
+    const int o = nByte >= 0 ? nByte * c + hi : 0;
+    int i = 0;
+    if (nByte >= 0) {
+        for (; i + 4 <= n; i += 4, p += 4 * nPixelBytes) {
+            ++bins[0][p[o]];
+            ++bins[1][p[nPixelBytes + o]];
+            ++bins[2][p[2 * nPixelBytes + o]];
+            ++bins[3][p[3 * nPixelBytes + o]];
+        }
+        for (; i < n; ++i, p += nPixelBytes) ++bins[0][p[o]];
+    } else {
+        auto level = [&](const uint8_t *q) { return (5u * q[og] + 2u * q[orr] + q[ob] + 4u) >> 3; };
+        for (; i + 4 <= n; i += 4, p += 4 * nPixelBytes) {
+            ++bins[0][level(p)];
+            ++bins[1][level(p + nPixelBytes)];
+            ++bins[2][level(p + 2 * nPixelBytes)];
+            ++bins[3][level(p + 3 * nPixelBytes)];
+        }
+        for (; i < n; ++i, p += nPixelBytes) ++bins[0][level(p)];
+    }
+    if (n >= 1024)
+        for (int v = 0; v < 256; ++v) puHistogram[v] += h[0][v] + h[1][v] + h[2][v] + h[3][v];
 }
 
 namespace {

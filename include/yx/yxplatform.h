@@ -172,7 +172,11 @@ YXPLAT_API BOOL UnmapViewOfFile(const void *pBaseAddress);
 #define FILE_ATTRIBUTE_READONLY 0x1
 #define FILE_ATTRIBUTE_HIDDEN 0x2
 #define FILE_ATTRIBUTE_SYSTEM 0x4
+#define FILE_ATTRIBUTE_ARCHIVE 0x20
 #define FILE_ATTRIBUTE_NORMAL 0x80
+#define FILE_ATTRIBUTE_TEMPORARY 0x100
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000
+#define FILE_FLAG_SEQUENTIAL_SCAN 0x08000000
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
 #define FILE_END 2
@@ -180,7 +184,9 @@ YXPLAT_API BOOL UnmapViewOfFile(const void *pBaseAddress);
 #define INVALID_FILE_SIZE 0xFFFFFFFFu
 /* Share modes are enforced between the opens of this process; a file created
  * with FILE_ATTRIBUTE_READONLY has no write permission bits and is refused
- * for writing and deleting. */
+ * for writing and deleting. FILE_FLAG_DELETE_ON_CLOSE removes the file when
+ * the handle is closed; the temporary attribute and the scan hint are only
+ * hints. */
 YXPLAT_API HANDLE CreateFileA(LPCSTR pszName, DWORD dwAccess, DWORD dwShareMode, void *pSecurity,
                               DWORD dwCreation, DWORD dwFlagsAndAttributes, HANDLE hTemplate);
 YXPLAT_API BOOL ReadFile(HANDLE h, void *pBuffer, DWORD nBytes, DWORD *pnRead, void *pOverlapped);

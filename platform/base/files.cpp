@@ -49,8 +49,10 @@ struct File : KernelObject {
                 }
         }
         if (fd >= 0) close(fd);
+        if (!deleteOnClose.empty()) unlink(deleteOnClose.c_str());
     }
     int fd = -1;
+    std::string deleteOnClose; // the name to remove when the handle closes
     DWORD access = 0;
     DWORD share = 0;
     FileKey key{};
@@ -146,6 +148,7 @@ YXPLAT_API HANDLE CreateFileA(LPCSTR pszName, DWORD dwAccess, DWORD dwShareMode,
         SetLastError(ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
+    if (dwFlagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE) file->deleteOnClose = pszName;
     HANDLE h = NewKernelHandle(file);
     if (!h) return INVALID_HANDLE_VALUE;
     SetLastError(existed && (dwCreation == CREATE_ALWAYS || dwCreation == OPEN_ALWAYS) ? ERROR_ALREADY_EXISTS

@@ -197,6 +197,26 @@ TEST_F(Files, SixtyFourBitPositions) {
     CloseHandle(h);
 }
 
+// The file stays while its handle is open and goes when it is closed; the
+// temporary attribute and the scan hint change nothing else.
+TEST_F(Files, DeleteOnClose) {
+    std::string path = Path("doc");
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD n;
+    EXPECT_TRUE(WriteFile(h, "abc", 3, &n, nullptr));
+    EXPECT_EQ(SizeOf(path), 3);
+    CloseHandle(h);
+    EXPECT_EQ(SizeOf(path), -1);
+    std::string kept = Path("kept");
+    h = CreateFileA(kept.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_ARCHIVE | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    EXPECT_EQ(SizeOf(kept), 0);
+}
+
 TEST_F(Files, ReadOnlyAttribute) {
     std::string path = Path("ro");
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,

@@ -239,12 +239,21 @@ int CmpRestartStep(YorlCmpThreadData &t, bool bFirstOfRow) {
     return kCmpOk;
 }
 
-int CmpDecodeBlock(YorlCmpThreadData &t, int c, int16_t *pBlock) {
+namespace {
+
+typedef int16_t Lanes __attribute__((vector_size(16), aligned(2)));
+
+template <bool Natural>
+int DecodeBlock(YorlCmpThreadData &t, int c, int16_t *pBlock) {
     const auto *dcLook = static_cast<const uint32_t *>(t.apDerived[1][c]);
     const auto *acLook = static_cast<const uint32_t *>(t.apDerived[2][c]);
     const uint32_t *dcFast = t.apFast[1][c], *acFast = t.apFast[2][c];
     CmpBitInput b = t.in; // locals while the block decodes
-    std::memset(pBlock, 0, 64 * sizeof(int16_t));
+    // plain vector stores: a string store of 128 bytes starts too slowly
+    const Lanes zero = {};
+    Lanes *lanes = reinterpret_cast<Lanes *>(pBlock);
+    lanes[0] = zero, lanes[1] = zero, lanes[2] = zero, lanes[3] = zero;
+    lanes[4] = zero, lanes[5] = zero, lanes[6] = zero, lanes[7] = zero;
     int status = Refill(t, b);
     if (status != kCmpOk) {
         t.in = b;
@@ -276,10 +285,16 @@ int CmpDecodeBlock(YorlCmpThreadData &t, int c, int16_t *pBlock) {
         if (step == 0) break;
         k += step;
         if (k > 64) break;
-        pBlock[k - 1] = static_cast<int16_t>(static_cast<int32_t>(e) >> 16);
+        pBlock[Natural ? kZigZag[k - 1] : k - 1] = static_cast<int16_t>(static_cast<int32_t>(e) >> 16);
     }
     t.in = b;
     return status;
+}
+
+} // namespace
+
+int CmpDecodeBlock(YorlCmpThreadData &t, int c, int16_t *pBlock, bool bNatural) {
+    return bNatural ? DecodeBlock<true>(t, c, pBlock) : DecodeBlock<false>(t, c, pBlock);
 }
 
 } // namespace yx::cmp

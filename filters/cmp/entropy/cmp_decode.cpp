@@ -53,6 +53,8 @@ int SequentialBand(YorlCmpThreadData &t, uint8_t **ppRows, int32_t nLeft, int32_
     const int32_t Mw = t.nMcuW;
     const int32_t lastCol = Min(p.nCropRight, p.nWidth - 1);
     const int ns = t.marker.nScanComponents;
+    // with the packed transform, blocks decode straight into natural order
+    const bool natural = t.marker.nPrecision != 12 && t.nVariant != 0 && g_pfnInverseDctPackedNatural;
     bool stopped = false;
     for (int32_t x0 = nLeft; x0 <= nRight; x0 += Mw) {
         if (!stopped) {
@@ -76,10 +78,13 @@ int SequentialBand(YorlCmpThreadData &t, uint8_t **ppRows, int32_t nLeft, int32_
                     std::memset(coef, 0, 64 * sizeof(int16_t));
                     coef[0] = static_cast<int16_t>(d.aPredictor[c]);
                 } else {
-                    const int status = CmpDecodeBlock(t, c, coef);
+                    const int status = CmpDecodeBlock(t, c, coef, natural);
                     if (status != kCmpOk) return status;
                 }
-                CmpInverseBlock(t, coef, c, first + bi);
+                if (natural)
+                    g_pfnInverseDctPackedNatural(coef, reinterpret_cast<int16_t *>(t.aSamples) + 64 * (first + bi),
+                                                 static_cast<const CmpDequantTable *>(t.apDerived[0][c]));
+                else CmpInverseBlock(t, coef, c, first + bi);
             }
         }
         // convert when the MCU touches the crop rectangle

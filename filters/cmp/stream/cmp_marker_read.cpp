@@ -180,7 +180,12 @@ int ReadGenericApp(YorlCmpThreadData &t, CmpCodecParams &p, int nMarker) {
             if (mode != 1) return kErrDry;
             break;
         }
-        if (first && nMarker == 0xEE && n >= 5 && got >= 5 && SameLetters(piece, "ADOBE", 5)) p.uFlags |= kFlagAdobe;
+        if (first && nMarker == 0xEE && n >= 5 && got >= 5 && SameLetters(piece, "ADOBE", 5)) {
+            p.uFlags |= kFlagAdobe;
+            // "Adobe", version, two flag words, then the colour transform
+            if (got >= 12 && piece[11] == 2) p.uFlags |= kFlagAdobeYcck;
+            else p.uFlags &= ~kFlagAdobeYcck;
+        }
         first = false;
         if (p.pfnSegment) {
             uint8_t *d = piece;

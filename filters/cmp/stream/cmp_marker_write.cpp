@@ -193,13 +193,13 @@ int CmpWriteHuffmanTables(YorlCmpThreadData &t, const CmpScanEntry &s) {
     if (nDc > 4) return kErrDcTable;
     if (nAc > 4) return kErrAcTable;
     // numbers in order of first use; every component gets its table's number
-    int32_t number[4];
+    int32_t number[4] = {};
     int32_t next = 0;
     for (int k = 0; k < ns && takeDc; ++k) {
         number[k] = dcSlot[k] == k ? next++ : number[dcSlot[k]];
         t.enc.aDcSlot[s.c[k]] = number[k];
     }
-    int32_t acNumber[4];
+    int32_t acNumber[4] = {};
     next = 0;
     for (int k = 0; k < ns && takeAc; ++k) {
         acNumber[k] = acSlot[k] == k ? next++ : acNumber[acSlot[k]];

@@ -466,24 +466,29 @@ const ScanCase kCustomCases[] = {
 INSTANTIATE_TEST_SUITE_P(Custom, ProgressiveFiles, ::testing::ValuesIn(kCustomCases),
                          [](const ::testing::TestParamInfo<ScanCase> &i) { return std::string(i.param.name); });
 
-// ImageMagick writes CMYK as Adobe Y Cb Cr K (inks inverted). Each channel
-// is K less the channel's ink, from the same samples PIL reads as C M Y K:
-// 255 - C - K, limited to 0..255.
-TEST(CustomSampling, AdobeYcckFromImageMagick) {
+// Adobe files store inverted inks. ImageMagick writes CMYK as Y Cb Cr K
+// (transform 2), PIL (through libjpeg) as C M Y K (transform 0); either
+// loads as ImageMagick converts it to sRGB: each channel is its inverted ink
+// times the inverted K.
+TEST(CustomSampling, AdobeCmykAndYcckAsImageMagickConvertsThem) {
     const std::string src = Source("cmyk", 61, 37, false);
-    const std::string base = Dir() + "/ycck.jpg", prog = Dir() + "/ycck_p.jpg";
-    Sh("convert '" + src + "' -colorspace CMYK -write '" + base + "' -interlace JPEG '" + prog + "'");
-    Sh("/usr/bin/python3 -c \"from PIL import Image; import numpy as np\n"
-       "for f in ['" + base + "', '" + prog + "']:\n"
-       "    im = Image.open(f); assert im.mode == 'CMYK' and im.info.get('adobe_transform') == 2\n"
-       "    c = np.asarray(im).astype(int); e = np.clip(255 - c[:, :, :3] - c[:, :, 3:], 0, 255).astype(np.uint8)\n"
-       "    open(f + '.exp.ppm', 'wb').write(b'P6\\n%d %d\\n255\\n' % (im.width, im.height) + e.tobytes())\"");
-    for (const std::string &f : {base, prog}) {
+    const std::string d = Dir();
+    Sh("convert '" + src + "' -colorspace CMYK -write '" + d + "/ycck.jpg' -interlace JPEG '" + d + "/ycck_p.jpg'");
+    Sh("/usr/bin/python3 -c \"from PIL import Image\n"
+       "im = Image.open('" + src + "').convert('CMYK')\n"
+       "im.save('" + d + "/cmyk.jpg', quality=95)\n"
+       "im.save('" + d + "/cmyk_p.jpg', quality=95, progressive=True)\n"
+       "for f, t in [('ycck', 2), ('ycck_p', 2), ('cmyk', 0), ('cmyk_p', 0)]:\n"
+       "    assert Image.open('" + d + "/' + f + '.jpg').info.get('adobe_transform') == t, f\"");
+    for (const char *name : {"ycck", "ycck_p", "cmyk", "cmyk_p"}) {
+        SCOPED_TRACE(name);
+        const std::string f = d + "/" + name + ".jpg";
+        Sh("convert '" + f + "' -colorspace sRGB -depth 8 ppm:'" + f + ".exp.ppm'");
         Img o, e;
-        ASSERT_EQ(LoadImg(f, o), YX_OK) << f;
+        ASSERT_EQ(LoadImg(f, o), YX_OK);
         ASSERT_TRUE(ReadPnm(f + ".exp.ppm", e));
         ASSERT_EQ(o.w, e.w);
-        EXPECT_LE(MaxDiff(o, e), kColour100) << f;
+        EXPECT_LE(MaxDiff(o, e), kColour100);
     }
 }
 

@@ -68,22 +68,49 @@ inline __m256i Limit2(__m256i a, __m256i b) {
     return _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8);
 }
 
-void InverseDctAvx2(const int16_t *pCoef, int16_t *pOut, const CmpDequantTable *pTable) {
+// Dequantised rows through both passes to the 16-bit samples.
+inline void Transform(V8 &v, int16_t *pOut) {
+    Pass(v);      // columns: register r holds row r of every column
+    Transpose(v); // register k now holds column k of every row
+    Pass(v);      // rows
+    Transpose(v);
+    __m256i *o = reinterpret_cast<__m256i *>(pOut);
+    for (int i = 0; i < 4; ++i) _mm256_storeu_si256(o + i, Limit2(v.r[2 * i], v.r[2 * i + 1]));
+}
+
+// True (with the samples written) when every AC coefficient is 0.
+inline bool DcOnly(const int16_t *pCoef, int16_t *pOut, const CmpDequantTable *pTable) {
     const __m256i *c = reinterpret_cast<const __m256i *>(pCoef);
     const __m256i ac = _mm256_or_si256(_mm256_or_si256(_mm256_loadu_si256(c + 1), _mm256_loadu_si256(c + 2)),
                                        _mm256_loadu_si256(c + 3));
     const __m256i noDc = _mm256_setr_epi16(0, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m256i first = _mm256_and_si256(_mm256_loadu_si256(c), noDc);
-    if (_mm256_testz_si256(_mm256_or_si256(ac, first), _mm256_or_si256(ac, first))) {
-        // DC only: every sample is the dequantised DC value
-        const uint32_t prod = static_cast<uint32_t>(pCoef[0]) * static_cast<uint32_t>(pTable->M[0]);
-        const int32_t x = static_cast<int32_t>(prod + 16384u) >> 15;
-        const int16_t s = static_cast<int16_t>(x >= 4096 ? 32760 : x < -4096 ? -32768 : 8 * x);
-        const __m256i all = _mm256_set1_epi16(s);
-        __m256i *o = reinterpret_cast<__m256i *>(pOut);
-        for (int i = 0; i < 4; ++i) _mm256_storeu_si256(o + i, all);
-        return;
+    if (!_mm256_testz_si256(_mm256_or_si256(ac, first), _mm256_or_si256(ac, first))) return false;
+    // every sample is the dequantised DC value
+    const uint32_t prod = static_cast<uint32_t>(pCoef[0]) * static_cast<uint32_t>(pTable->M[0]);
+    const int32_t x = static_cast<int32_t>(prod + 16384u) >> 15;
+    const int16_t s = static_cast<int16_t>(x >= 4096 ? 32760 : x < -4096 ? -32768 : 8 * x);
+    const __m256i all = _mm256_set1_epi16(s);
+    __m256i *o = reinterpret_cast<__m256i *>(pOut);
+    for (int i = 0; i < 4; ++i) _mm256_storeu_si256(o + i, all);
+    return true;
+}
+
+// The same transform of a block whose coefficients stand in natural order.
+void InverseDctNaturalAvx2(const int16_t *pCoef, int16_t *pOut, const CmpDequantTable *pTable) {
+    if (DcOnly(pCoef, pOut, pTable)) return;
+    V8 v;
+    const __m256i round = _mm256_set1_epi32(16384);
+    for (int r = 0; r < 8; ++r) {
+        const __m256i x = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pCoef + 8 * r)));
+        const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pTable->M + 8 * r));
+        v.r[r] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, m), round), 15);
     }
+    Transform(v, pOut);
+}
+
+void InverseDctAvx2(const int16_t *pCoef, int16_t *pOut, const CmpDequantTable *pTable) {
+    if (DcOnly(pCoef, pOut, pTable)) return;
     alignas(32) int32_t nat[64];
     for (int n = 0; n < 64; ++n) nat[n] = pCoef[kNaturalToZigZag[n]];
     V8 v;
@@ -93,16 +120,12 @@ void InverseDctAvx2(const int16_t *pCoef, int16_t *pOut, const CmpDequantTable *
         const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pTable->M + 8 * r));
         v.r[r] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(x, m), round), 15);
     }
-    Pass(v);      // columns: register r holds row r of every column
-    Transpose(v); // register k now holds column k of every row
-    Pass(v);      // rows
-    Transpose(v);
-    __m256i *o = reinterpret_cast<__m256i *>(pOut);
-    for (int i = 0; i < 4; ++i) _mm256_storeu_si256(o + i, Limit2(v.r[2 * i], v.r[2 * i + 1]));
+    Transform(v, pOut);
 }
 
 } // namespace
 
 void (*g_pfnInverseDctPacked)(const int16_t *, int16_t *, const CmpDequantTable *) = InverseDctAvx2;
+void (*g_pfnInverseDctPackedNatural)(const int16_t *, int16_t *, const CmpDequantTable *) = InverseDctNaturalAvx2;
 
 } // namespace yx::cmp

@@ -102,21 +102,32 @@ void CmpPutCustomRgb(uint8_t **rows, YorlCmpThreadData &t) {
 void CmpPutCustomYcck(uint8_t **rows, YorlCmpThreadData &t) {
     const CustomWalk w(t);
     const int unit = t.nOutputUnit;
-    // the Adobe form stores inverted inks: each channel is K less the
-    // channel's inverted ink
+    // the Adobe forms store inverted inks (255 is no ink): C M Y K as they
+    // are (transform 0), or C M Y from Y Cb Cr (transform 2); each channel
+    // is then its ink's inverse times K's, as a CMYK-to-RGB conversion
+    // without a profile gives it
     const bool adobe = (t.params.uFlags & kFlagAdobe) && w.n >= 4;
+    const bool ycck = adobe && (t.params.uFlags & kFlagAdobeYcck);
     for (int y = 0; y < t.nMcuH; ++y)
         for (int x = 0; x < t.nMcuW; ++x) {
             if (w.n < 3) {
                 PutGrayPixel(rows[y], x, y, unit, SampleByte(w.At(0, x, y)));
                 continue;
             }
-            Bgr p = Ycc(w.At(0, x, y), w.At(1, x, y), w.At(2, x, y));
-            if (adobe) {
-                const int k = SampleByte(w.At(3, x, y));
-                p = {Clamp8(k - p.b), Clamp8(k - p.g), Clamp8(k - p.r)};
+            if (!adobe) {
+                PutColour(rows[y], x, y, unit, Ycc(w.At(0, x, y), w.At(1, x, y), w.At(2, x, y)));
+                continue;
             }
-            PutColour(rows[y], x, y, unit, p);
+            int c, m, ye;
+            if (ycck) {
+                const Bgr q = Ycc(w.At(0, x, y), w.At(1, x, y), w.At(2, x, y));
+                c = 255 - q.r, m = 255 - q.g, ye = 255 - q.b;
+            } else {
+                c = SampleByte(w.At(0, x, y)), m = SampleByte(w.At(1, x, y)), ye = SampleByte(w.At(2, x, y));
+            }
+            const int k = SampleByte(w.At(3, x, y));
+            auto times = [k](int v) { return (v * k + 127) / 255; };
+            PutColour(rows[y], x, y, unit, {times(ye), times(m), times(c)});
         }
 }
 

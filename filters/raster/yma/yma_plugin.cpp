@@ -38,7 +38,7 @@ int ViewPerspectiveOf(uint8_t f) { return (f & 0x30) >= 0x20 ? TOP_LEFT : BOTTOM
 extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (!p || !p->pFileInfo || p->hFile < 0) return 0;
     uint8_t b[kHeader];
-    Header h;
+    Header h{};
     if (ReadAt(p->hFile, 0, b, kHeader) != 1 || !Parse(b, h) || h.nVersion != 1) return 0;
     struct_file_information *fi = p->pFileInfo;
     DescribeImage(fi, FILE_YORL1BITA, h.nWidth, h.nHeight, 1);
@@ -56,9 +56,9 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     if (fh < 0) return -14;
     FileCloser closer{fh};
     uint8_t b[kHeader];
-    Header h;
+    Header h{};
     if (Y_RedirectedRead(fh, b, kHeader) != static_cast<int>(kHeader)) return -7;
-    Parse(b, h);
+    if (!Parse(b, h)) return YX_ERR_FORMAT;
     if (h.nWidth < 1) return h.nHeight == 0 ? 1 : -11;
 
     bmp->nViewPerspective = ViewPerspectiveOf(h.uFlags);

@@ -205,15 +205,481 @@ static void combines(void) {
     }
 }
 
-int main(void) {
+/* ---- drawing tables ------------------------------------------------------ */
+
+/* A top-down DIB section; 8 bits and less take the colour table given. */
+static HBITMAP dib(int w, int h, int bpp, void **bits, const RGBQUAD *pal, int ncol) {
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD c[256];
+    } bi;
+    memset(&bi, 0, sizeof bi);
+    bi.h.biSize = sizeof bi.h;
+    bi.h.biWidth = w;
+    bi.h.biHeight = -h;
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = (WORD)bpp;
+    bi.h.biCompression = BI_RGB;
+    bi.h.biClrUsed = (DWORD)ncol;
+    if (pal) memcpy(bi.c, pal, sizeof(RGBQUAD) * (size_t)ncol);
+    return CreateDIBSection(NULL, (BITMAPINFO *)&bi, DIB_RGB_COLORS, bits, NULL, 0);
+}
+
+static int stride(int w, int bpp) { return ((w * bpp + 31) / 32) * 4; }
+
+/* Pixels of a 24-bit top-down DIB as RRGGBB, rows separated by '/'. */
+static void dump24(const BYTE *bits, int w, int h) {
+    const int st = stride(w, 24);
+    printf("=");
+    for (int y = 0; y < h; ++y) {
+        printf("%s", y ? "/" : " ");
+        for (int x = 0; x < w; ++x) {
+            const BYTE *p = bits + y * st + 3 * x;
+            printf("%s%02X%02X%02X", x ? "," : "", p[2], p[1], p[0]);
+        }
+    }
+    printf("\n");
+}
+
+/* Bits of a 1-bit top-down DIB, one character a pixel, rows separated by '/'. */
+static void dump1(const BYTE *bits, int w, int h) {
+    const int st = stride(w, 1);
+    printf("=");
+    for (int y = 0; y < h; ++y) {
+        printf("%s", y ? "/" : " ");
+        for (int x = 0; x < w; ++x) printf("%d", (bits[y * st + x / 8] >> (7 - x % 8)) & 1);
+    }
+    printf("\n");
+}
+
+/* Runs of pixels other than white: y:x0-x1=RRGGBB,... */
+static void dumpruns(const BYTE *bits, int w, int h) {
+    const int st = stride(w, 24);
+    printf("=");
+    for (int y = 0; y < h; ++y) {
+        int x = 0, first = 1;
+        while (x < w) {
+            const BYTE *p = bits + y * st + 3 * x;
+            const DWORD c = (DWORD)p[2] << 16 | (DWORD)p[1] << 8 | p[0];
+            int e = x + 1;
+            while (e < w) {
+                const BYTE *q = bits + y * st + 3 * e;
+                if (((DWORD)q[2] << 16 | (DWORD)q[1] << 8 | q[0]) != c) break;
+                ++e;
+            }
+            if (c != 0xFFFFFF) {
+                printf("%s%d:%d-%d=%06lX", first ? " " : ",", y, x, e, (unsigned long)c);
+                first = 0;
+            }
+            x = e;
+        }
+    }
+    printf("\n");
+}
+
+static const int stretch_sizes[][2] = {{3, 2}, {7, 5}, {13, 9}, {14, 10}, {4, 7}, {1, 1}, {20, 3},
+                                       {-7, 5}, {7, -5}, {-13, -9}};
+
+static void stretches(void) {
+    /* a 7 x 5 colour source, every pixel its own colour */
+    void *sbits;
+    HBITMAP src = dib(7, 5, 24, &sbits, NULL, 0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            BYTE *p = (BYTE *)sbits + y * stride(7, 24) + 3 * x;
+            p[2] = (BYTE)(x * 36), p[1] = (BYTE)(y * 50 + 10), p[0] = (BYTE)((x * y * 13 + 7) & 255);
+        }
+    /* a 17 x 9 one-bit source: a checkerboard crossed by a diagonal */
+    void *mbits;
+    const RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    HBITMAP mono = dib(17, 9, 1, &mbits, bw, 2);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 17; ++x)
+            if (((x / 2 + y) % 2) ^ (x == 2 * y))
+                ((BYTE *)mbits)[y * stride(17, 1) + x / 8] |= (BYTE)(0x80 >> (x % 8));
+    HDC sdc = CreateCompatibleDC(NULL), ddc = CreateCompatibleDC(NULL);
+    for (int kind = 0; kind < 2; ++kind) {
+        HGDIOBJ old = SelectObject(sdc, kind ? mono : src);
+        const int sw = kind ? 17 : 7, sh = kind ? 9 : 5;
+        for (int mode = BLACKONWHITE; mode <= HALFTONE; ++mode)
+            for (unsigned i = 0; i < sizeof stretch_sizes / sizeof stretch_sizes[0]; ++i) {
+                const int dw = stretch_sizes[i][0], dh = stretch_sizes[i][1];
+                const int w = dw < 0 ? -dw : dw, h = dh < 0 ? -dh : dh;
+                void *dbits;
+                HBITMAP dst = dib(w, h, 24, &dbits, NULL, 0);
+                memset(dbits, 0x80, (size_t)stride(w, 24) * (size_t)h);
+                HGDIOBJ dold = SelectObject(ddc, dst);
+                SetStretchBltMode(ddc, mode);
+                const int x = dw < 0 ? w - 1 : 0, y = dh < 0 ? h - 1 : 0;
+                StretchBlt(ddc, x, y, dw, dh, sdc, 0, 0, sw, sh, SRCCOPY);
+                GdiFlush();
+                printf("S StretchBlt %s mode %d dst %d %d %d %d src 0 0 %d %d ", kind ? "mono17x9" : "rgb7x5", mode,
+                       x, y, dw, dh, sw, sh);
+                dump24(dbits, w, h);
+                SelectObject(ddc, dold);
+                DeleteObject(dst);
+            }
+        SelectObject(sdc, old);
+    }
+    /* StretchDIBits of an 8-bit source through the colour table and through
+       the palette selected in the destination (DIB_PAL_COLORS) */
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD c[16];
+    } bi;
+    BYTE idx[8 * 5];
+    memset(&bi, 0, sizeof bi);
+    bi.h.biSize = sizeof bi.h;
+    bi.h.biWidth = 7;
+    bi.h.biHeight = -5;
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = 8;
+    bi.h.biClrUsed = 16;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 8; ++x) idx[y * 8 + x] = (BYTE)((x + 3 * y) % 16);
+    struct {
+        WORD ver, n;
+        PALETTEENTRY e[16];
+    } lp;
+    lp.ver = 0x300;
+    lp.n = 16;
+    for (int i = 0; i < 16; ++i) {
+        bi.c[i].rgbRed = (BYTE)(i * 16), bi.c[i].rgbGreen = (BYTE)(255 - i * 16), bi.c[i].rgbBlue = (BYTE)(i * 7);
+        lp.e[i].peRed = (BYTE)(250 - i * 9), lp.e[i].peGreen = (BYTE)(i * 11), lp.e[i].peBlue = (BYTE)(i * 15), lp.e[i].peFlags = 0;
+    }
+    HPALETTE pal = CreatePalette((LOGPALETTE *)&lp);
+    for (int usage = DIB_RGB_COLORS; usage <= DIB_PAL_COLORS; ++usage) {
+        if (usage == DIB_PAL_COLORS) {
+            WORD *w = (WORD *)bi.c;
+            for (int i = 0; i < 16; ++i) w[i] = (WORD)(15 - i); /* reversed indices into the palette */
+        }
+        for (int mode = BLACKONWHITE; mode <= COLORONCOLOR; ++mode)
+            for (unsigned i = 0; i < sizeof stretch_sizes / sizeof stretch_sizes[0]; ++i) {
+                const int dw = stretch_sizes[i][0], dh = stretch_sizes[i][1];
+                const int w = dw < 0 ? -dw : dw, h = dh < 0 ? -dh : dh;
+                void *dbits;
+                HBITMAP dst = dib(w, h, 24, &dbits, NULL, 0);
+                memset(dbits, 0x80, (size_t)stride(w, 24) * (size_t)h);
+                HGDIOBJ dold = SelectObject(ddc, dst);
+                HPALETTE pold = SelectPalette(ddc, pal, FALSE);
+                RealizePalette(ddc);
+                SetStretchBltMode(ddc, mode);
+                const int x = dw < 0 ? w - 1 : 0, y = dh < 0 ? h - 1 : 0;
+                StretchDIBits(ddc, x, y, dw, dh, 0, 0, 7, 5, idx, (BITMAPINFO *)&bi, (UINT)usage, SRCCOPY);
+                GdiFlush();
+                printf("S StretchDIBits idx7x5 %s mode %d dst %d %d %d %d src 0 0 7 5 ",
+                       usage == DIB_PAL_COLORS ? "pal" : "rgb", mode, x, y, dw, dh);
+                dump24(dbits, w, h);
+                SelectPalette(ddc, pold, FALSE);
+                SelectObject(ddc, dold);
+                DeleteObject(dst);
+            }
+    }
+    DeleteObject(pal);
+    DeleteDC(sdc);
+    DeleteDC(ddc);
+    DeleteObject(src);
+    DeleteObject(mono);
+}
+
+/* Every ROP3 code on colour surfaces (an 8 x 8 pattern brush, blitted at an
+   offset so the brush's alignment to the device shows) and on one-bit ones. */
+/* ROP3: bit (P << 2 | S << 1 | D) of the code, bit by bit. */
+static DWORD rop3_bits(int code, DWORD p, DWORD s, DWORD d, int nbits) {
+    DWORD v = 0;
+    for (int i = 0; i < nbits; ++i) {
+        const int idx = (int)(((p >> i) & 1) << 2 | ((s >> i) & 1) << 1 | ((d >> i) & 1));
+        v |= (DWORD)((code >> idx) & 1) << i;
+    }
+    return v;
+}
+
+static DWORD rop_dst(int x, int y) {
+    return (DWORD)(BYTE)(0xE1 - 9 * y) << 16 | (DWORD)(BYTE)(0x3C + 13 * x) << 8 | (BYTE)((x * 37 + y * 91) & 255);
+}
+static DWORD rop_src(int x, int y) {
+    return (DWORD)(BYTE)(0x0F * x + 0x30) << 16 | (DWORD)(BYTE)(0xC3 ^ (y * 0x21)) << 8 | (BYTE)(0x5A + 17 * (x ^ y));
+}
+static DWORD rop_pat(int x, int y) {
+    return (DWORD)((x + y) & 1 ? 0xFF : 0x11) << 16 | (DWORD)(BYTE)(0x20 * y) << 8 | (BYTE)(0x1F * x);
+}
+
+/* One code on a 12 x 7 colour destination: 8 x 4 blitted at (3, 2) from the
+   same place of the source; the row says whether the pixels are the code's
+   truth table of destination, source and brush (Wine 8.0 misaligns pattern
+   brushes in the codes that also read a source: such rows say "wrong"). */
+static void rop3_rgb(const char *label, HDC sdc, HDC ddc, HBRUSH brush, DWORD solid, int code) {
+    void *db;
+    HBITMAP dst = dib(12, 7, 24, &db, NULL, 0);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 12; ++x) {
+            BYTE *p = (BYTE *)db + y * stride(12, 24) + 3 * x;
+            const DWORD d = rop_dst(x, y);
+            p[2] = (BYTE)(d >> 16), p[1] = (BYTE)(d >> 8), p[0] = (BYTE)d;
+        }
+    HGDIOBJ old = SelectObject(ddc, dst), ob = SelectObject(ddc, brush);
+    BitBlt(ddc, 3, 2, 8, 4, sdc, 3, 2, (DWORD)code << 16);
+    GdiFlush();
+    int ok = 1;
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 12; ++x) {
+            const BYTE *p = (const BYTE *)db + y * stride(12, 24) + 3 * x;
+            const DWORD got = (DWORD)p[2] << 16 | (DWORD)p[1] << 8 | p[0];
+            DWORD want = rop_dst(x, y);
+            if (x >= 3 && x < 11 && y >= 2 && y < 6)
+                want = rop3_bits(code, solid != 0xFFFFFFFF ? solid : rop_pat(x % 8, y % 8), rop_src(x, y), want, 24);
+            ok &= got == want;
+        }
+    printf("O %s %02X %s ", label, code, ok ? "ok" : "wrong");
+    dump24(db, 12, 7);
+    SelectObject(ddc, ob);
+    SelectObject(ddc, old);
+    DeleteObject(dst);
+}
+
+/* Every ROP3 code on colour surfaces with a solid brush and with an 8 x 8
+   pattern brush aligned to the device, and on one-bit DIB sections. */
+static void rop3(void) {
+    void *sb, *db;
+    HBITMAP src = dib(12, 7, 24, &sb, NULL, 0);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 12; ++x) {
+            BYTE *p = (BYTE *)sb + y * stride(12, 24) + 3 * x;
+            const DWORD v = rop_src(x, y);
+            p[2] = (BYTE)(v >> 16), p[1] = (BYTE)(v >> 8), p[0] = (BYTE)v;
+        }
+    void *pb;
+    HBITMAP pat = dib(8, 8, 24, &pb, NULL, 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            BYTE *p = (BYTE *)pb + y * stride(8, 24) + 3 * x;
+            const DWORD v = rop_pat(x, y);
+            p[2] = (BYTE)(v >> 16), p[1] = (BYTE)(v >> 8), p[0] = (BYTE)v;
+        }
+    HBRUSH brush = CreatePatternBrush(pat);
+    const DWORD solid = 0x9C35E2; /* RRGGBB */
+    HBRUSH sbrush = CreateSolidBrush(RGB(0x9C, 0x35, 0xE2));
+    HDC sdc = CreateCompatibleDC(NULL), ddc = CreateCompatibleDC(NULL);
+    SelectObject(sdc, src);
+    for (int code = 0; code < 256; ++code) rop3_rgb("rgb-solid", sdc, ddc, sbrush, solid, code);
+    for (int code = 0; code < 256; ++code) rop3_rgb("rgb-pattern", sdc, ddc, brush, 0xFFFFFFFF, code);
+    /* one-bit surfaces: source, destination and an 8 x 8 one-bit pattern */
+    const RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    void *ms, *md;
+    HBITMAP msrc = dib(16, 4, 1, &ms, bw, 2);
+    for (int y = 0; y < 4; ++y) ((BYTE *)ms)[y * 4] = (BYTE)(0xF0 >> y), ((BYTE *)ms)[y * 4 + 1] = (BYTE)(0x33 << (y & 1));
+    const WORD rows[8] = {0xAA, 0x55, 0xCC, 0x33, 0xF0, 0x0F, 0x81, 0x7E};
+    HBITMAP mpat = CreateBitmap(8, 8, 1, 1, rows);
+    HBRUSH mbrush = CreatePatternBrush(mpat);
+    SelectObject(sdc, msrc);
+    for (int code = 0; code < 256; ++code) {
+        HBITMAP dst = dib(16, 4, 1, &md, bw, 2);
+        DWORD d0[4];
+        for (int y = 0; y < 4; ++y) {
+            ((BYTE *)md)[y * 4] = (BYTE)(0x96 ^ y), ((BYTE *)md)[y * 4 + 1] = (BYTE)(0x5A + y);
+            d0[y] = (DWORD)((BYTE *)md)[y * 4] << 8 | ((BYTE *)md)[y * 4 + 1];
+        }
+        HGDIOBJ old = SelectObject(ddc, dst), ob = SelectObject(ddc, mbrush);
+        BitBlt(ddc, 0, 0, 16, 4, sdc, 0, 0, (DWORD)code << 16);
+        GdiFlush();
+        int ok = 1;
+        for (int y = 0; y < 4; ++y) {
+            const DWORD s16 = (DWORD)((BYTE *)ms)[y * 4] << 8 | ((BYTE *)ms)[y * 4 + 1];
+            const DWORD p16 = (DWORD)(rows[y] & 0xFF) << 8 | (rows[y] & 0xFF);
+            const DWORD got = (DWORD)((BYTE *)md)[y * 4] << 8 | ((BYTE *)md)[y * 4 + 1];
+            ok &= got == rop3_bits(code, p16, s16, d0[y], 16);
+        }
+        printf("O mono %02X %s ", code, ok ? "ok" : "wrong");
+        dump1(md, 16, 4);
+        SelectObject(ddc, ob);
+        SelectObject(ddc, old);
+        DeleteObject(dst);
+    }
+    /* a one-bit device bitmap (not a DIB section) onto colour takes the
+       destination's text and background colours, and colour onto a one-bit
+       device bitmap takes the source's background colour as white */
+    BYTE ddbbits[4 * 2];
+    for (int y = 0; y < 4; ++y) ddbbits[2 * y] = (BYTE)(0xF0 >> y), ddbbits[2 * y + 1] = (BYTE)(0x33 << (y & 1));
+    HBITMAP ddb = CreateBitmap(16, 4, 1, 1, ddbbits);
+    SelectObject(sdc, ddb);
+    for (int k = 0; k < 2; ++k) {
+        HBITMAP dst = dib(16, 4, 24, &db, NULL, 0);
+        memset(db, 0x44, (size_t)stride(16, 24) * 4);
+        HGDIOBJ old = SelectObject(ddc, dst);
+        SetTextColor(ddc, k ? RGB(200, 10, 30) : RGB(0, 0, 0));
+        SetBkColor(ddc, k ? RGB(20, 220, 140) : RGB(255, 255, 255));
+        BitBlt(ddc, 0, 0, 16, 4, sdc, 0, 0, SRCCOPY);
+        GdiFlush();
+        printf("O ddb-to-rgb text-colorref %06lX bk-colorref %06lX ", (unsigned long)GetTextColor(ddc),
+               (unsigned long)GetBkColor(ddc));
+        dump24(db, 16, 4);
+        SelectObject(ddc, old);
+        DeleteObject(dst);
+    }
+    SelectObject(sdc, src);
+    for (int k = 0; k < 2; ++k) {
+        HBITMAP dst = CreateBitmap(12, 7, 1, 1, NULL);
+        HGDIOBJ old = SelectObject(ddc, dst);
+        BYTE *p = (BYTE *)sb + 2 * stride(12, 24) + 3 * 4;
+        const COLORREF bk = k ? RGB(p[2], p[1], p[0]) : RGB(255, 255, 255);
+        SetBkColor(sdc, bk);
+        BitBlt(ddc, 0, 0, 12, 7, sdc, 0, 0, SRCCOPY);
+        GdiFlush();
+        SelectObject(ddc, old);
+        BYTE out[2 * 7];
+        GetBitmapBits(dst, sizeof out, out);
+        printf("O rgb-to-ddb src-bk-colorref %06lX =", (unsigned long)bk);
+        for (int y = 0; y < 7; ++y) {
+            printf("%s", y ? "/" : " ");
+            for (int x = 0; x < 12; ++x) printf("%d", (out[2 * y + x / 8] >> (7 - x % 8)) & 1);
+        }
+        printf("\n");
+        DeleteObject(dst);
+    }
+    DeleteObject(ddb);
+    DeleteDC(sdc);
+    DeleteDC(ddc);
+    DeleteObject(brush);
+    DeleteObject(sbrush);
+    DeleteObject(mbrush);
+    DeleteObject(pat);
+    DeleteObject(mpat);
+    DeleteObject(src);
+    DeleteObject(msrc);
+}
+
+static void pens(void) {
+    static const struct { int style, width; } pen[] = {
+        {PS_SOLID, 1}, {PS_DASH, 1}, {PS_DOT, 1}, {PS_DASHDOT, 1}, {PS_DASHDOTDOT, 1}, {PS_NULL, 1},
+        {PS_SOLID, 2}, {PS_SOLID, 3}, {PS_SOLID, 5}, {PS_INSIDEFRAME, 3}};
+    static const POINT star[] = {{20, 2}, {28, 27}, {6, 11}, {34, 11}, {12, 27}};
+    static const POINT zig[] = {{2, 2}, {12, 25}, {20, 5}, {37, 28}};
+    HDC dc = CreateCompatibleDC(NULL);
+    for (unsigned p = 0; p < sizeof pen / sizeof pen[0]; ++p)
+        for (int b = 0; b < 4; ++b)
+            for (int shape = 0; shape < 9; ++shape) {
+                if (b && (shape == 0 || shape == 6 || shape == 7)) continue; /* lines take no brush */
+                void *bits;
+                HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+                memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+                HGDIOBJ old = SelectObject(dc, bm);
+                HPEN hp = CreatePen(pen[p].style, pen[p].width, RGB(200, 0, 0));
+                HBRUSH hb = b == 0 ? (HBRUSH)GetStockObject(NULL_BRUSH)
+                            : b == 1 ? CreateSolidBrush(RGB(0, 0, 255))
+                            : b == 2 ? CreateHatchBrush(HS_CROSS, RGB(0, 128, 0))
+                                     : CreateHatchBrush(HS_DIAGCROSS, RGB(0, 128, 0));
+                HGDIOBJ op = SelectObject(dc, hp), ob = SelectObject(dc, hb);
+                SetBkColor(dc, RGB(255, 255, 0));
+                static const char *names[] = {"lines", "rectangle", "ellipse", "roundrect", "pie", "chord",
+                                              "arc", "polyline", "polygon"};
+                switch (shape) {
+                case 0:
+                    MoveToEx(dc, 2, 2, NULL), LineTo(dc, 37, 9), LineTo(dc, 30, 28), LineTo(dc, 3, 27), LineTo(dc, 2, 2);
+                    MoveToEx(dc, 20, 3, NULL), LineTo(dc, 20, 26), MoveToEx(dc, 5, 15, NULL), LineTo(dc, 36, 15);
+                    break;
+                case 1: Rectangle(dc, 5, 4, 30, 20); break;
+                case 2: Ellipse(dc, 3, 2, 33, 25); break;
+                case 3: RoundRect(dc, 4, 3, 35, 26, 10, 8); break;
+                case 4: Pie(dc, 3, 2, 33, 25, 30, 4, 6, 20); break;
+                case 5: Chord(dc, 3, 2, 33, 25, 30, 4, 6, 20); break;
+                case 6: Arc(dc, 3, 2, 33, 25, 30, 4, 6, 20); break;
+                case 7: Polyline(dc, zig, 4); break;
+                default: SetPolyFillMode(dc, b == 3 ? WINDING : ALTERNATE), Polygon(dc, star, 5); break;
+                }
+                GdiFlush();
+                printf("D %s pen %d %d brush %d ", names[shape], pen[p].style, pen[p].width, b);
+                dumpruns(bits, 40, 30);
+                SelectObject(dc, op);
+                SelectObject(dc, ob);
+                DeleteObject(hp);
+                if (b) DeleteObject(hb);
+                SelectObject(dc, old);
+                DeleteObject(bm);
+            }
+    /* raster operations of the pen */
+    for (int rop2 = R2_BLACK; rop2 <= R2_WHITE; ++rop2) {
+        void *bits;
+        HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                BYTE *q = (BYTE *)bits + y * stride(40, 24) + 3 * x;
+                q[0] = (BYTE)(x * 6), q[1] = (BYTE)(y * 8), q[2] = (BYTE)(x < 20 ? 0xFF : 0x0F);
+            }
+        HGDIOBJ old = SelectObject(dc, bm);
+        HPEN hp = CreatePen(PS_SOLID, 3, RGB(0x9C, 0x35, 0xE2));
+        HBRUSH hb = CreateSolidBrush(RGB(0x1B, 0xA7, 0x66));
+        HGDIOBJ op = SelectObject(dc, hp), ob = SelectObject(dc, hb);
+        SetROP2(dc, rop2);
+        Rectangle(dc, 5, 4, 30, 20);
+        MoveToEx(dc, 0, 29, NULL), LineTo(dc, 39, 0);
+        GdiFlush();
+        printf("D rop2 %d ", rop2);
+        dumpruns(bits, 40, 30);
+        SelectObject(dc, op);
+        SelectObject(dc, ob);
+        DeleteObject(hp);
+        DeleteObject(hb);
+        SelectObject(dc, old);
+        DeleteObject(bm);
+    }
+    DeleteDC(dc);
+}
+
+static void text(void) {
+    static const char *faces[] = {"Arial", "Times New Roman", "Courier New", "Liberation Sans", "Liberation Serif",
+                                  "Liberation Mono"};
+    static const int heights[] = {-12, -16, 20, 32};
+    HDC dc = CreateCompatibleDC(NULL);
+    for (unsigned f = 0; f < sizeof faces / sizeof faces[0]; ++f)
+        for (unsigned h = 0; h < sizeof heights / sizeof heights[0]; ++h)
+            for (int style = 0; style < 3; ++style) {
+                HFONT font = CreateFontA(heights[h], 0, 0, 0, style == 1 ? FW_BOLD : FW_NORMAL, style == 2, 0, 0,
+                                         ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                         DEFAULT_PITCH, faces[f]);
+                HGDIOBJ old = SelectObject(dc, font);
+                char face[64] = "";
+                TEXTMETRICA tm;
+                SIZE sz;
+                INT widths[95];
+                GetTextFaceA(dc, sizeof face, face);
+                GetTextMetricsA(dc, &tm);
+                GetTextExtentPoint32A(dc, "Yorvex 8.0 Region", 17, &sz);
+                GetCharWidth32A(dc, 32, 126, widths);
+                printf("T \"%s\" %d %s = \"%s\" h %ld a %ld d %ld il %ld el %ld ave %ld max %ld w %ld oh %ld "
+                       "first %d last %d def %d brk %d it %d pf %d cs %d ext %ld %ld widths",
+                       faces[f], heights[h], style == 0 ? "normal" : style == 1 ? "bold" : "italic", face,
+                       tm.tmHeight, tm.tmAscent, tm.tmDescent, tm.tmInternalLeading, tm.tmExternalLeading,
+                       tm.tmAveCharWidth, tm.tmMaxCharWidth, tm.tmWeight, tm.tmOverhang, tm.tmFirstChar,
+                       tm.tmLastChar, tm.tmDefaultChar, tm.tmBreakChar, tm.tmItalic, tm.tmPitchAndFamily,
+                       tm.tmCharSet, sz.cx, sz.cy);
+                for (int i = 0; i < 95; ++i) printf(" %d", widths[i]);
+                printf("\n");
+                SelectObject(dc, old);
+                DeleteObject(font);
+            }
+    DeleteDC(dc);
+}
+
+int main(int argc, char **argv) {
     typedef const char *(CDECL * version_fn)(void);
     version_fn v = (version_fn)(void *)GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version");
+    const char *table = argc > 1 ? argv[1] : "regions";
     printf("# wine %s\n", v ? v() : "unknown");
-    rects();
-    ellipses();
-    roundrects();
-    polygons();
-    polypolygons();
-    combines();
+    if (!strcmp(table, "stretch")) {
+        stretches();
+    } else if (!strcmp(table, "rop3")) {
+        rop3();
+    } else if (!strcmp(table, "pens")) {
+        pens();
+    } else if (!strcmp(table, "text")) {
+        text();
+    } else {
+        rects();
+        ellipses();
+        roundrects();
+        polygons();
+        polypolygons();
+        combines();
+    }
     return 0;
 }

@@ -1,0 +1,271 @@
+// The engine's classes: file access, the node tree, the dictionaries and the
+// data set. The C interface wraps them; the tests call them directly.
+#pragma once
+
+#include <yx/yxdic.h>
+
+#include <cstddef>
+#include <cstdint>
+
+// ---- file access --------------------------------------------------------
+struct YDicomFile {
+    YDicomFile();
+    ~YDicomFile();
+    YDicomFile(const YDicomFile &) = delete;
+    YDicomFile &operator=(const YDicomFile &) = delete;
+
+    int Open(const char *pszName, uint16_t nFlags);
+    void Close(int bForce);
+    int Read(void *pBuffer, uint32_t nCount);
+    int Write(const void *pBuffer, uint32_t nCount);
+    int Seek(int32_t nOffset, int nOrigin);
+    uint32_t Tell() const { return m_nPosition; }
+    int SetHandle(intptr_t hHandle, uint16_t nFlags);
+
+    uint32_t GetSize() const { return m_nSize; }
+    uint16_t GetFlags() const { return m_nFlags; }
+    const char *GetName() const { return m_szName; }
+    bool IsOpen() const { return (m_nFlags & DICOM_FILE_MEMORY) ? true : m_hFile != -1; }
+
+    char m_szName[260];
+    intptr_t m_hFile;     // Win32 handle or redirected handle; -1 closed
+    uint16_t m_nFlags;
+    uint32_t m_nSize;
+    uint32_t m_nPosition;
+    uint8_t *m_pMemory;   // locked global block in memory mode
+
+private:
+    int RawRead(void *pBuffer, uint32_t nCount, uint32_t *pnDone);
+    int RawSeek(uint32_t nTarget);
+    int RawWrite(const void *pBuffer, uint32_t nCount);
+    void DropBuffer() { m_nBufferLength = 0; }
+    // read-ahead of file mode: the handle stands at m_nHandlePosition
+    uint8_t *m_pBuffer = nullptr;
+    uint32_t m_nBufferStart = 0;
+    uint32_t m_nBufferLength = 0;
+    uint32_t m_nHandlePosition = 0;
+};
+
+// ---- node tree ----------------------------------------------------------
+enum { TREE_FIRST_CHILD = 0, TREE_LAST_CHILD, TREE_FIRST_SIBLING, TREE_LAST_SIBLING, TREE_AFTER, TREE_BEFORE };
+
+struct YDicomTree {
+    DICOMLINK *m_pFirst = nullptr;
+    DICOMLINK *m_pLast = nullptr;
+
+    DICOMLINK *Insert(DICOMLINK *pReference, size_t nSize, int nPosition);
+    void Delete(DICOMLINK *pNode);
+    DICOMLINK *GetRoot(DICOMLINK *pNode) const;
+    DICOMLINK *GetParent(DICOMLINK *pNode) const { return pNode ? pNode->pParent : nullptr; }
+    DICOMLINK *GetChild(DICOMLINK *pNode) const { return pNode ? pNode->pFirstChild : m_pFirst; }
+    DICOMLINK *GetFirst(DICOMLINK *pNode, int bLevel) const;
+    DICOMLINK *GetLast(DICOMLINK *pNode, int bLevel) const;
+    DICOMLINK *GetPrev(DICOMLINK *pNode, int bLevel) const;
+    DICOMLINK *GetNext(DICOMLINK *pNode, int bLevel) const;
+    uint32_t GetLevel(DICOMLINK *pNode) const;
+    uint32_t GetCount(DICOMLINK *pNode, int bLevel) const;
+    DICOMLINK *FindIndex(DICOMLINK *pNode, int bLevel, uint32_t n) const;
+    int Exists(const DICOMLINK *pNode) const;
+    DICOMLINK *Verify() const;
+};
+
+// ---- dictionaries (process-wide, filled at library load) ----------------
+struct YDicomTag {
+    static YDicomTree m_InfoTag;
+    static void Default();
+    static DICOMTAG *Insert(uint32_t nCode, uint32_t nMask, const char *pszName, uint16_t nVR, uint32_t nMinVM,
+                            uint32_t nMaxVM, uint32_t nDivideVM);
+    static DICOMTAG *Delete(DICOMTAG *pRow);
+    static void Reset();
+    static DICOMTAG *GetFirst();
+    static DICOMTAG *GetLast();
+    static DICOMTAG *GetPrev(DICOMTAG *pRow);
+    static DICOMTAG *GetNext(DICOMTAG *pRow);
+    static uint32_t GetCount();
+    static int Exists(DICOMTAG *pRow);
+    static DICOMTAG *Find(uint32_t nTag);
+    static DICOMTAG *FindIndex(uint32_t n);
+    static int SetName(DICOMTAG *pRow, const char *pszName);
+};
+
+struct YDicomUID {
+    static YDicomTree m_InfoUID;
+    static void Default();
+    static DICOMUID *Insert(const char *pszUID, const char *pszName, uint32_t nType);
+    static DICOMUID *Delete(DICOMUID *pRow);
+    static void Reset();
+    static DICOMUID *GetFirst();
+    static DICOMUID *GetLast();
+    static DICOMUID *GetPrev(DICOMUID *pRow);
+    static DICOMUID *GetNext(DICOMUID *pRow);
+    static uint32_t GetCount();
+    static int Exists(DICOMUID *pRow);
+    static DICOMUID *Find(const char *pszUID);
+    static DICOMUID *FindIndex(uint32_t n);
+    static int SetName(DICOMUID *pRow, const char *pszName);
+};
+
+struct YDicomVR {
+    static YDicomTree m_InfoVR;
+    static void Default();
+    static DICOMVR *Insert(uint16_t nCode, const char *pszName, uint32_t nLength, uint16_t nRestrict,
+                           uint16_t nUnitSize);
+    static DICOMVR *Delete(DICOMVR *pRow);
+    static void Reset();
+    static DICOMVR *GetFirst();
+    static DICOMVR *GetLast();
+    static DICOMVR *GetPrev(DICOMVR *pRow);
+    static DICOMVR *GetNext(DICOMVR *pRow);
+    static uint32_t GetCount();
+    static int Exists(DICOMVR *pRow);
+    static DICOMVR *Find(uint16_t nCode);
+    static DICOMVR *FindIndex(uint32_t n);
+    static int SetName(DICOMVR *pRow, const char *pszName);
+};
+
+// The VRs whose explicit header carries a 4-byte length.
+bool DicomLongFormVR(uint16_t nVR);
+// One of the representations the VR dictionary knows by default.
+bool DicomKnownVRCode(uint16_t nVR);
+
+// ---- data set -----------------------------------------------------------
+class YDicomDS {
+public:
+    explicit YDicomDS(const char *pszFolder = nullptr);
+    ~YDicomDS();
+    YDicomDS(const YDicomDS &) = delete;
+    YDicomDS &operator=(const YDicomDS &) = delete;
+
+    static HINSTANCE m_hInstance;
+
+    // construction and reset
+    void ResetDS() { Reset(1); }
+    int InitDS(uint16_t nClass, uint16_t nFlags);
+    void GetInfoDS(uint16_t *pnClass, uint16_t *pnFlags);
+    void GetPreamble(uint8_t *pBuffer, uint32_t nLength) const;
+    void SetPreamble(const uint8_t *pBuffer, uint32_t nLength);
+    int InitCS(uint16_t nCommand, int bRequest);
+    void GetInfoCS(uint16_t *pnCommand, int *pbRequest);
+    uint16_t CopyDS(DICOMELEMENT *pTarget, YDicomDS *pSource, DICOMELEMENT *pSourceElement);
+    uint16_t GetFlags() const { return m_nFlags; }
+
+    // navigation
+    DICOMELEMENT *GetRootElement(DICOMELEMENT *e);
+    DICOMELEMENT *GetParentElement(DICOMELEMENT *e);
+    DICOMELEMENT *GetChildElement(DICOMELEMENT *e, int bVolatile);
+    DICOMELEMENT *GetFirstElement(DICOMELEMENT *e, int bLevel, int bVolatile);
+    DICOMELEMENT *GetLastElement(DICOMELEMENT *e, int bLevel, int bVolatile);
+    DICOMELEMENT *GetPrevElement(DICOMELEMENT *e, int bLevel, int bVolatile);
+    DICOMELEMENT *GetNextElement(DICOMELEMENT *e, int bLevel, int bVolatile);
+    uint32_t GetLevelElement(DICOMELEMENT *e);
+    int ExistsElement(DICOMELEMENT *e);
+    int IsVolatileElement(DICOMELEMENT *e);
+    DICOMELEMENT *FindFirstElement(DICOMELEMENT *e, uint32_t nTag, int bLevel);
+    DICOMELEMENT *FindLastElement(DICOMELEMENT *e, uint32_t nTag, int bLevel);
+    DICOMELEMENT *FindNextElement(DICOMELEMENT *e, int bLevel);
+    DICOMELEMENT *FindPrevElement(DICOMELEMENT *e, int bLevel);
+
+    // change
+    DICOMELEMENT *InsertElement(DICOMELEMENT *e, int bChild, uint32_t nTag, uint16_t nVR, int bSequence,
+                                uint32_t nIndex);
+    DICOMELEMENT *DeleteElement(DICOMELEMENT *e);
+    void SetDebugDS(DICOMDSCALLBACK pfnCallback, void *pUserData);
+
+    // values
+    uint32_t GetCountValue(DICOMELEMENT *e);
+    void FreeValue(DICOMELEMENT *e);
+    int GetBinaryValue(DICOMELEMENT *e, void *pBuffer, uint32_t nSize);
+    int GetBinaryValue(DICOMELEMENT *e, void *pBuffer, uint32_t nOffset, uint32_t nSize);
+    int SetBinaryValue(DICOMELEMENT *e, const void *pBytes, uint32_t nSize);
+    int SetBinaryValue(DICOMELEMENT *e, const void *pBytes, uint32_t nOffset, uint32_t nSize);
+    int InsertBinaryValue(DICOMELEMENT *e, const void *pBytes, uint32_t nOffset, uint32_t nSize);
+    int DeleteBinaryValue(DICOMELEMENT *e, uint32_t nOffset, uint32_t nSize);
+
+    uint8_t *GetCharValue(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+    uint16_t *GetShortValue(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+    uint32_t *GetLongValue(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+    float *GetFloatValue(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+    double *GetDoubleValue(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+    char *GetStringValue(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+    VALUEAGE *GetAgeValue(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+    VALUEDATE *GetDateValue(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+    VALUETIME *GetTimeValue(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+    VALUEDATETIME *GetDateTimeValue(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+
+    int SetCharValue(DICOMELEMENT *e, const uint8_t *p, uint32_t nCount);
+    int SetShortValue(DICOMELEMENT *e, const uint16_t *p, uint32_t nCount);
+    int SetLongValue(DICOMELEMENT *e, const uint32_t *p, uint32_t nCount);
+    int SetFloatValue(DICOMELEMENT *e, const float *p, uint32_t nCount);
+    int SetDoubleValue(DICOMELEMENT *e, const double *p, uint32_t nCount);
+    int SetStringValue(DICOMELEMENT *e, const char *p, uint32_t nCount);
+    int SetAgeValue(DICOMELEMENT *e, const VALUEAGE *p, uint32_t nCount);
+    int SetDateValue(DICOMELEMENT *e, const VALUEDATE *p, uint32_t nCount);
+    int SetTimeValue(DICOMELEMENT *e, const VALUETIME *p, uint32_t nCount);
+    int SetDateTimeValue(DICOMELEMENT *e, const VALUEDATETIME *p, uint32_t nCount);
+
+    static uint16_t GetSizeVR(uint16_t nVR);
+    static int VerifyVR(const DICOMELEMENT *e, int nKind);
+    static void DelSpaces(char *pszText, uint32_t nLength);
+
+    // text conversion and lookups by tag
+    uint32_t GetConvertValue(DICOMELEMENT *e, char *pszBuffer);
+    int SetConvertValue(DICOMELEMENT *e, const char *pszText, uint32_t nCount);
+    uint32_t FindGetValue(DICOMELEMENT *e, uint32_t nTag, void *pBuffer, uint32_t nIndex, uint32_t nCount, int nKind);
+    DICOMELEMENT *FindSetValue(DICOMELEMENT *e, uint32_t nTag, const void *pValues, uint32_t nCount, int nKind);
+
+    // reading
+    uint16_t LoadDS(const char *pszName, uint16_t nFlags);
+    uint16_t LoadDS(YDicomFile *pFile, uint16_t nFlags, int bRequireImage);
+    int GetTS(uint16_t *pnFlags, uint16_t *pnCompression, const char *pszText = nullptr);
+    int SetTS(uint16_t nFlags, uint16_t nCompression);
+    uint16_t GetDefaultVR(DICOMELEMENT *pContext, uint32_t nTag, int bContextIsParent);
+
+    // the files of the data set
+    YDicomFile *GetLoadFile() { return m_pLoadFile; }
+    YDicomFile *GetValueFile() { return &m_ValueFile; }
+
+private:
+    struct LoadState;
+    void Reset(int bClose);
+    bool Foreign(DICOMELEMENT *e);
+    DICOMLINK *Link(DICOMELEMENT *e) { return reinterpret_cast<DICOMLINK *>(e); }
+    static DICOMELEMENT *Elem(DICOMLINK *l) { return reinterpret_cast<DICOMELEMENT *>(l); }
+    DICOMELEMENT *SkipVolatile(DICOMELEMENT *e, int bLevel, bool bForward);
+    void DeleteSubtree(DICOMELEMENT *e);
+    uint16_t CopyTreeDS(DICOMELEMENT *pTarget, YDicomDS *pSource, DICOMELEMENT *pSourceElement,
+                        uint8_t *&pBuffer, uint32_t &nBufferSize, int nDepth);
+
+    bool BigEndianFor(const DICOMELEMENT *e) const;
+    int ReadRaw(DICOMELEMENT *e, void *pBuffer, uint32_t nOffset, uint32_t nSize);
+    int WriteValue(YDicomFile *f, uint32_t nPosition, const void *pBytes, uint32_t nSize, uint16_t nVR, bool bBig);
+    int CopyRange(YDicomFile *src, uint32_t nSrcPos, uint32_t nSize, YDicomFile *dst, uint32_t nDstPos);
+    int EditValue(DICOMELEMENT *e, int nOp, const void *pBytes, uint32_t nOffset, uint32_t nSize);
+    void *GetTypeValue(DICOMELEMENT *e, int nKind, uint32_t nIndex, uint32_t nCount);
+    int SetTypeValue(DICOMELEMENT *e, int nKind, const void *pValues, uint32_t nCount);
+    bool Parse(DICOMELEMENT *e);
+    DICOMELEMENT *FindUpwards(DICOMELEMENT *e, uint32_t nTag);
+
+    uint16_t ReadSequence(LoadState &s, DICOMELEMENT *pParent, uint32_t nParentTag, bool bDiscard,
+                          uint32_t &nExpected, int nDepth);
+    uint16_t ReadElement(LoadState &s, uint32_t &nTag, uint16_t &nVR, uint32_t &nLength, uint32_t &nHeader,
+                         bool bFragment);
+
+    YDicomTree m_Tree;
+    uint16_t m_nFlags;
+    uint8_t m_Preamble[DS_PREAMBLE_LENGTH];
+    YDicomFile *m_pLoadFile;
+    YDicomFile m_LoadFile;
+    YDicomFile m_ValueFile;
+    int m_bBusy;
+    DICOMDSCALLBACK m_pfnDebug;
+    void *m_pDebugData;
+    uint32_t m_nTopUnsorted; // an item was put among the top level's elements
+};
+
+// Element nodes carry one word the public record does not show: whether
+// items were placed among their children's elements (the level may then be
+// out of tag order, and lookups must scan it whole).
+struct DicomElementNode {
+    DICOMELEMENT e;
+    uint32_t nUnsorted;
+};

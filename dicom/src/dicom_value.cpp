@@ -1,0 +1,547 @@
+// Element values: raw bytes in the load file or the value file, edits of
+// byte ranges, parsing by kind on demand and the bytes of typed values.
+#include "dicom_classes.h"
+#include "dicom_internal.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kCopyPiece = 51200;
+enum { kOpSet, kOpInsert, kOpDelete };
+
+bool HasChildren(const DICOMELEMENT *e) { return e->nLength == ELEMENT_LENGTH_MAX; }
+
+size_t KindUnit(int nKind) {
+    switch (nKind) {
+    case VALUE_KIND_CHAR: return 1;
+    case VALUE_KIND_SHORT: return 2;
+    case VALUE_KIND_LONG: return 4;
+    case VALUE_KIND_FLOAT: return 4;
+    case VALUE_KIND_DOUBLE: return 8;
+    case VALUE_KIND_AGE: return sizeof(VALUEAGE);
+    case VALUE_KIND_DATE: return sizeof(VALUEDATE);
+    case VALUE_KIND_TIME: return sizeof(VALUETIME);
+    case VALUE_KIND_DATETIME: return sizeof(VALUEDATETIME);
+    default: return 0;
+    }
+}
+
+// Reads a base-10 number from exactly n characters (fewer when the text ends).
+uint32_t Digits(const char *&p, int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n && *p; ++i, ++p)
+        if (*p >= '0' && *p <= '9') v = v * 10 + static_cast<uint32_t>(*p - '0');
+    return v;
+}
+
+bool HasChars(const char *p, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!p[i]) return false;
+    return true;
+}
+
+void Skip(const char *&p, char c) {
+    if (*p == c) ++p;
+}
+
+void ParseDate(const char *p, VALUEDATE &d) {
+    d = VALUEDATE{};
+    if (!HasChars(p, 4)) return;
+    d.nYear = static_cast<uint16_t>(Digits(p, 4));
+    Skip(p, '.');
+    if (!HasChars(p, 2)) return;
+    d.nMonth = static_cast<uint16_t>(Digits(p, 2));
+    Skip(p, '.');
+    if (!HasChars(p, 2)) return;
+    d.nDay = static_cast<uint16_t>(Digits(p, 2));
+}
+
+void ParseTime(const char *p, VALUETIME &t) {
+    t = VALUETIME{};
+    t.nHours = static_cast<uint16_t>(Digits(p, 2));
+    Skip(p, ':');
+    t.nMinutes = static_cast<uint16_t>(Digits(p, 2));
+    Skip(p, ':');
+    t.nSeconds = static_cast<uint16_t>(Digits(p, 2));
+    Skip(p, '.');
+    if (*p) t.nFractions = static_cast<uint32_t>(std::strtoul(p, nullptr, 10));
+}
+
+void ParseDateTime(const char *p, VALUEDATETIME &t) {
+    t = VALUEDATETIME{};
+    t.nYear = static_cast<uint16_t>(Digits(p, 4));
+    t.nMonth = static_cast<uint16_t>(Digits(p, 2));
+    Skip(p, '.');
+    t.nDay = static_cast<uint16_t>(Digits(p, 2));
+    Skip(p, '.');
+    t.nHours = static_cast<uint16_t>(Digits(p, 2));
+    Skip(p, ':');
+    t.nMinutes = static_cast<uint16_t>(Digits(p, 2));
+    Skip(p, ':');
+    t.nSeconds = static_cast<uint16_t>(Digits(p, 2));
+    if (*p == '.') {
+        ++p;
+        uint32_t f = 0;
+        while (*p >= '0' && *p <= '9') f = f * 10 + static_cast<uint32_t>(*p++ - '0');
+        t.nFractions = f;
+    }
+    if (*p == '+' || *p == '-') t.nOffset = static_cast<int32_t>(std::strtol(p, nullptr, 10));
+}
+
+void ParseAge(const char *p, VALUEAGE &a) {
+    char *end = nullptr;
+    long n = std::strtol(p, &end, 10);
+    a.nNumber = static_cast<uint16_t>(n);
+    a.nUnit = static_cast<uint8_t>(end ? *end : 0);
+}
+
+} // namespace
+
+// ---- helpers ---------------------------------------------------------------
+
+uint16_t YDicomDS::GetSizeVR(uint16_t nVR) {
+    DICOMVR *r = YDicomVR::Find(nVR);
+    return r && r->nUnitSize ? r->nUnitSize : 1;
+}
+
+void DicomSwapUnits(void *p, uint32_t nSize, uint16_t nVR) {
+    uint32_t u = nVR == VR_AT ? (YDicomVR::Find(VR_AT) ? 2 : 1) : YDicomDS::GetSizeVR(nVR);
+    if (u <= 1) return;
+    auto *b = static_cast<uint8_t *>(p);
+    for (uint32_t i = 0; i + u <= nSize; i += u) std::reverse(b + i, b + i + u);
+}
+
+int YDicomDS::VerifyVR(const DICOMELEMENT *e, int nKind) {
+    if (!e) return 0;
+    switch (nKind) {
+    case VALUE_KIND_CHAR: return e->nVR == VR_OB || e->nVR == VR_SQ || e->nVR == VR_UN;
+    case VALUE_KIND_SHORT: return e->nVR == VR_OW || e->nVR == VR_SS || e->nVR == VR_US;
+    case VALUE_KIND_LONG:
+        return e->nVR == VR_AT || e->nVR == VR_IS || e->nVR == VR_SL || e->nVR == VR_UL || e->nVR == VR_OL;
+    case VALUE_KIND_FLOAT: return e->nVR == VR_FL || e->nVR == VR_OF;
+    case VALUE_KIND_DOUBLE: return e->nVR == VR_DS || e->nVR == VR_FD || e->nVR == VR_OD;
+    case VALUE_KIND_STRING:
+        switch (e->nVR) {
+        case VR_AE: case VR_CS: case VR_LO: case VR_LT: case VR_PN: case VR_SH: case VR_ST: case VR_UI:
+        case VR_UT: case VR_UC: case VR_UR:
+            return 1;
+        default:
+            return 0;
+        }
+    case VALUE_KIND_AGE: return e->nVR == VR_AS;
+    case VALUE_KIND_DATE: return e->nVR == VR_DA;
+    case VALUE_KIND_TIME: return e->nVR == VR_TM;
+    case VALUE_KIND_DATETIME: return e->nVR == VR_DT;
+    default: return 0;
+    }
+}
+
+void YDicomDS::DelSpaces(char *p, uint32_t nLength) {
+    if (!p) return;
+    p[nLength] = '\0';
+    size_t n = std::strlen(p);
+    while (n && p[n - 1] == ' ') p[--n] = '\0';
+    size_t s = 0;
+    while (p[s] == ' ') ++s;
+    if (s) std::memmove(p, p + s, n - s + 1);
+}
+
+bool YDicomDS::BigEndianFor(const DICOMELEMENT *e) const {
+    return (m_nFlags & DS_BIG_ENDIAN) && (e->nTag >> 16) != 0x0002;
+}
+
+// ---- raw bytes ---------------------------------------------------------------
+
+int YDicomDS::ReadRaw(DICOMELEMENT *e, void *pBuffer, uint32_t nOffset, uint32_t nSize) {
+    YDicomFile *f = e->pValueFile;
+    if (!f || e->nValuePosition < 0) return 0;
+    const uint64_t at = static_cast<uint64_t>(e->nValuePosition) + nOffset;
+    if (at + nSize > f->GetSize() || static_cast<uint64_t>(nOffset) + nSize > e->nLength) return 0;
+    if (!f->Seek(static_cast<int32_t>(at), 0) || !f->Read(pBuffer, nSize)) return 0;
+    if (BigEndianFor(e)) DicomSwapUnits(pBuffer, nSize, e->nVR);
+    return 1;
+}
+
+int YDicomDS::GetBinaryValue(DICOMELEMENT *e, void *pBuffer, uint32_t nSize) {
+    if (!e || Foreign(e) || HasChildren(e) || e->nLength == 0 || nSize == 0xFFFFFFFFu || !pBuffer) return 0;
+    if (nSize == 0) return 1;
+    return ReadRaw(e, pBuffer, 0, std::min(nSize, e->nLength));
+}
+
+int YDicomDS::GetBinaryValue(DICOMELEMENT *e, void *pBuffer, uint32_t nOffset, uint32_t nSize) {
+    if (!e || Foreign(e) || HasChildren(e) || e->nLength == 0 || nSize == 0xFFFFFFFFu || !pBuffer) return 0;
+    if (nOffset >= e->nLength) return 0;
+    if (nSize == 0) return 1;
+    return ReadRaw(e, pBuffer, nOffset, std::min(nSize, e->nLength - nOffset));
+}
+
+// Writes bytes given little endian at a position, in the stored order.
+int YDicomDS::WriteValue(YDicomFile *f, uint32_t nPosition, const void *pBytes, uint32_t nSize, uint16_t nVR,
+                         bool bBig) {
+    if (!f->Seek(static_cast<int32_t>(nPosition), 0)) return 0;
+    if (!pBytes) {
+        uint8_t zero[1024] = {};
+        while (nSize) {
+            uint32_t n = std::min<uint32_t>(nSize, sizeof zero);
+            if (!f->Write(zero, n)) return 0;
+            nSize -= n;
+        }
+        return 1;
+    }
+    if (!bBig) return nSize ? f->Write(pBytes, nSize) : 1;
+    std::vector<uint8_t> copy;
+    const auto *p = static_cast<const uint8_t *>(pBytes);
+    while (nSize) {
+        uint32_t n = std::min(nSize, kCopyPiece);
+        copy.assign(p, p + n);
+        DicomSwapUnits(copy.data(), n, nVR);
+        if (!f->Write(copy.data(), n)) return 0;
+        p += n;
+        nSize -= n;
+    }
+    return 1;
+}
+
+// Copies raw bytes between (or inside) files in pieces.
+int YDicomDS::CopyRange(YDicomFile *src, uint32_t nSrcPos, uint32_t nSize, YDicomFile *dst, uint32_t nDstPos) {
+    if (static_cast<uint64_t>(nSrcPos) + nSize > src->GetSize()) return 0;
+    uint8_t local[1024];
+    uint8_t *buf = local;
+    uint32_t piece = sizeof local;
+    std::vector<uint8_t> heap;
+    if (nSize >= sizeof local) {
+        try {
+            heap.resize(kCopyPiece);
+            buf = heap.data();
+            piece = kCopyPiece;
+        } catch (...) {
+        }
+    }
+    while (nSize) {
+        uint32_t n = std::min(nSize, piece);
+        if (!src->Seek(static_cast<int32_t>(nSrcPos), 0) || !src->Read(buf, n)) return 0;
+        if (!dst->Seek(static_cast<int32_t>(nDstPos), 0) || !dst->Write(buf, n)) return 0;
+        nSrcPos += n;
+        nDstPos += n;
+        nSize -= n;
+    }
+    return 1;
+}
+
+int YDicomDS::EditValue(DICOMELEMENT *e, int nOp, const void *pBytes, uint32_t nOffset, uint32_t nSize) {
+    if (!e || HasChildren(e)) return 0;
+    if (nOp != kOpDelete && nSize == 0xFFFFFFFFu) return 0;
+    const uint32_t len = e->nLength;
+    if (nOp == kOpInsert && nSize == 0) return 1;
+    if (nOp == kOpDelete) {
+        if (nSize == 0 || nOffset >= len) return 1;
+        nSize = std::min(nSize, len - nOffset);
+    }
+    if (nOp == kOpSet && nSize == 0) {
+        FreeValue(e);
+        e->nLength = 0;
+        e->pValueFile = &m_ValueFile;
+        e->nValuePosition = 0;
+        return 1;
+    }
+    nOffset = std::min(nOffset, len);
+    const bool big = BigEndianFor(e);
+    YDicomFile *vf = &m_ValueFile;
+    if (!vf->IsOpen()) return 0;
+    uint32_t newLen;
+    if (nOp == kOpSet) newLen = std::max<uint64_t>(len, uint64_t(nOffset) + nSize) > 0x7FFFFFFF ? 0 : std::max(len, nOffset + nSize);
+    else if (nOp == kOpInsert) newLen = uint64_t(len) + nSize > 0x7FFFFFFF ? 0 : len + nSize;
+    else newLen = len - nSize;
+    if (nOp != kOpDelete && newLen == 0) return 0;
+
+    const bool inValueFile = e->pValueFile == vf && e->nValuePosition >= 0;
+    uint32_t pos = static_cast<uint32_t>(e->nValuePosition);
+    if (inValueFile && ((nOp == kOpSet && nOffset + nSize <= len) || nOp == kOpDelete)) {
+        if (nOp == kOpSet) {
+            if (!WriteValue(vf, pos + nOffset, pBytes, nSize, e->nVR, big)) return 0;
+        } else if (len - nOffset - nSize) {
+            if (!CopyRange(vf, pos + nOffset + nSize, len - nOffset - nSize, vf, pos + nOffset)) return 0;
+        }
+    } else {
+        YDicomFile *old = e->pValueFile;
+        if (len && (!old || e->nValuePosition < 0)) return 0;
+        const uint32_t at = vf->GetSize();
+        if (uint64_t(at) + newLen + 1 > 0x7FFFFFFF) return 0;
+        if (nOffset && !CopyRange(old, pos, nOffset, vf, at)) return 0;
+        uint32_t w = at + nOffset;
+        if (nOp != kOpDelete) {
+            if (!WriteValue(vf, w, pBytes, nSize, e->nVR, big)) return 0;
+            w += nSize;
+        }
+        uint32_t tailFrom = nOp == kOpInsert ? nOffset : nOffset + nSize;
+        if (tailFrom < len && !CopyRange(old, pos + tailFrom, len - tailFrom, vf, w)) return 0;
+        pos = at;
+    }
+    FreeValue(e);
+    e->pValueFile = vf;
+    e->nValuePosition = static_cast<int32_t>(pos);
+    e->nLength = newLen;
+    if (newLen & 1) {
+        uint8_t pad = (e->nVR == VR_UI || e->nVR == VR_OB) ? 0 : ' ';
+        if (!vf->Seek(static_cast<int32_t>(pos + newLen), 0) || !vf->Write(&pad, 1)) return 0;
+        e->nLength = newLen + 1;
+    }
+    return 1;
+}
+
+int YDicomDS::SetBinaryValue(DICOMELEMENT *e, const void *pBytes, uint32_t nSize) {
+    if (!e || Foreign(e) || HasChildren(e)) return 0;
+    EditValue(e, kOpSet, nullptr, 0, 0);
+    if (nSize == 0) return 1;
+    return EditValue(e, kOpSet, pBytes, 0, nSize);
+}
+
+int YDicomDS::SetBinaryValue(DICOMELEMENT *e, const void *pBytes, uint32_t nOffset, uint32_t nSize) {
+    if (!e || Foreign(e)) return 0;
+    return EditValue(e, kOpSet, pBytes, nOffset, nSize);
+}
+
+int YDicomDS::InsertBinaryValue(DICOMELEMENT *e, const void *pBytes, uint32_t nOffset, uint32_t nSize) {
+    if (!e || Foreign(e)) return 0;
+    return EditValue(e, kOpInsert, pBytes, nOffset, nSize);
+}
+
+int YDicomDS::DeleteBinaryValue(DICOMELEMENT *e, uint32_t nOffset, uint32_t nSize) {
+    if (!e || Foreign(e)) return 0;
+    return EditValue(e, kOpDelete, nullptr, nOffset, nSize);
+}
+
+// ---- parsing ---------------------------------------------------------------------
+
+void YDicomDS::FreeValue(DICOMELEMENT *e) {
+    if (!e || Foreign(e)) return;
+    std::free(e->pValue);
+    e->pValue = nullptr;
+    e->nValueCount = 0xFFFFFFFFu;
+}
+
+bool YDicomDS::Parse(DICOMELEMENT *e) {
+    if (HasChildren(e)) return false;
+    if (e->nValueCount != 0xFFFFFFFFu) return true;
+    if (e->nLength == 0) {
+        e->nValueCount = 0;
+        return true;
+    }
+    YDicomFile *f = e->pValueFile;
+    if (!f || e->nValuePosition < 0 || uint64_t(e->nValuePosition) + e->nLength > f->GetSize()) return false;
+    auto *raw = static_cast<char *>(std::malloc(size_t(e->nLength) + 1));
+    if (!raw) return false;
+    if (!ReadRaw(e, raw, 0, e->nLength)) {
+        std::free(raw);
+        return false;
+    }
+    raw[e->nLength] = '\0';
+    DICOMVR *row = YDicomVR::Find(e->nVR);
+    const uint16_t kind = row ? (row->nRestrict & 0xFF00) : 0;
+    uint32_t count = 0;
+    void *values = raw;
+    if (kind == DICOM_VR_TEXT) {
+        count = 1;
+    } else if (kind == DICOM_VR_STRING) {
+        // split at backslashes, trim each piece, pack them with a 0 after each
+        const size_t n = std::strlen(raw);
+        size_t w = 0, start = 0;
+        for (size_t i = 0; i <= n; ++i) {
+            if (i < n && raw[i] != '\\') continue;
+            size_t a = start, b = i;
+            while (a < b && raw[a] == ' ') ++a;
+            while (b > a && raw[b - 1] == ' ') --b;
+            std::memmove(raw + w, raw + a, b - a);
+            w += b - a;
+            raw[w++] = '\0';
+            ++count;
+            start = i + 1;
+        }
+        // typed conversions of the pieces
+        auto convert = [&](size_t unit, auto fn) -> bool {
+            auto *out = static_cast<uint8_t *>(std::calloc(count ? count : 1, unit));
+            if (!out) return false;
+            const char *p = raw;
+            for (uint32_t i = 0; i < count; ++i) {
+                fn(p, out + i * unit);
+                p += std::strlen(p) + 1;
+            }
+            std::free(raw);
+            values = out;
+            return true;
+        };
+        bool ok = true;
+        switch (e->nVR) {
+        case VR_AS: ok = convert(sizeof(VALUEAGE), [](const char *p, uint8_t *o) { ParseAge(p, *reinterpret_cast<VALUEAGE *>(o)); }); break;
+        case VR_DA: ok = convert(sizeof(VALUEDATE), [](const char *p, uint8_t *o) { ParseDate(p, *reinterpret_cast<VALUEDATE *>(o)); }); break;
+        case VR_TM: ok = convert(sizeof(VALUETIME), [](const char *p, uint8_t *o) { ParseTime(p, *reinterpret_cast<VALUETIME *>(o)); }); break;
+        case VR_DT: ok = convert(sizeof(VALUEDATETIME), [](const char *p, uint8_t *o) { ParseDateTime(p, *reinterpret_cast<VALUEDATETIME *>(o)); }); break;
+        case VR_DS: ok = convert(sizeof(double), [](const char *p, uint8_t *o) { double d = std::strtod(p, nullptr); std::memcpy(o, &d, 8); }); break;
+        case VR_IS: ok = convert(sizeof(int32_t), [](const char *p, uint8_t *o) { int32_t v = static_cast<int32_t>(std::strtoll(p, nullptr, 10)); std::memcpy(o, &v, 4); }); break;
+        default: break;
+        }
+        if (!ok) {
+            std::free(raw);
+            return false;
+        }
+    } else {
+        const uint32_t unit = row && row->nUnitSize ? row->nUnitSize : 1;
+        count = e->nLength / unit;
+        if (e->nVR == VR_AT && row) {
+            auto *t = reinterpret_cast<uint8_t *>(raw);
+            for (uint32_t i = 0; i + 4 <= e->nLength; i += 4) {
+                uint32_t g = t[i] | t[i + 1] << 8, el = t[i + 2] | t[i + 3] << 8;
+                uint32_t tag = g << 16 | el;
+                std::memcpy(t + i, &tag, 4);
+            }
+        }
+    }
+    std::free(e->pValue);
+    e->pValue = values;
+    e->nValueCount = count;
+    return true;
+}
+
+uint32_t YDicomDS::GetCountValue(DICOMELEMENT *e) {
+    if (!e || Foreign(e) || HasChildren(e)) return 0;
+    return Parse(e) ? e->nValueCount : 0;
+}
+
+void *YDicomDS::GetTypeValue(DICOMELEMENT *e, int nKind, uint32_t nIndex, uint32_t nCount) {
+    if (!e || Foreign(e) || !VerifyVR(e, nKind) || !Parse(e)) return nullptr;
+    const uint32_t total = e->nValueCount;
+    if (nCount == ELEMENT_LENGTH_MAX) {
+        if (nIndex >= total) return nullptr;
+    } else if (uint64_t(nIndex) + nCount > total || (nCount == 0 && nIndex >= total)) {
+        return nullptr;
+    }
+    if (!e->pValue) return nullptr;
+    if (nKind == VALUE_KIND_STRING) {
+        char *p = static_cast<char *>(e->pValue);
+        for (uint32_t i = 0; i < nIndex; ++i) p += std::strlen(p) + 1;
+        return p;
+    }
+    return static_cast<uint8_t *>(e->pValue) + size_t(nIndex) * KindUnit(nKind);
+}
+
+uint8_t *YDicomDS::GetCharValue(DICOMELEMENT *e, uint32_t i, uint32_t n) { return static_cast<uint8_t *>(GetTypeValue(e, VALUE_KIND_CHAR, i, n)); }
+uint16_t *YDicomDS::GetShortValue(DICOMELEMENT *e, uint32_t i, uint32_t n) { return static_cast<uint16_t *>(GetTypeValue(e, VALUE_KIND_SHORT, i, n)); }
+uint32_t *YDicomDS::GetLongValue(DICOMELEMENT *e, uint32_t i, uint32_t n) { return static_cast<uint32_t *>(GetTypeValue(e, VALUE_KIND_LONG, i, n)); }
+float *YDicomDS::GetFloatValue(DICOMELEMENT *e, uint32_t i, uint32_t n) { return static_cast<float *>(GetTypeValue(e, VALUE_KIND_FLOAT, i, n)); }
+double *YDicomDS::GetDoubleValue(DICOMELEMENT *e, uint32_t i, uint32_t n) { return static_cast<double *>(GetTypeValue(e, VALUE_KIND_DOUBLE, i, n)); }
+char *YDicomDS::GetStringValue(DICOMELEMENT *e, uint32_t i, uint32_t n) { return static_cast<char *>(GetTypeValue(e, VALUE_KIND_STRING, i, n)); }
+VALUEAGE *YDicomDS::GetAgeValue(DICOMELEMENT *e, uint32_t i, uint32_t n) { return static_cast<VALUEAGE *>(GetTypeValue(e, VALUE_KIND_AGE, i, n)); }
+VALUEDATE *YDicomDS::GetDateValue(DICOMELEMENT *e, uint32_t i, uint32_t n) { return static_cast<VALUEDATE *>(GetTypeValue(e, VALUE_KIND_DATE, i, n)); }
+VALUETIME *YDicomDS::GetTimeValue(DICOMELEMENT *e, uint32_t i, uint32_t n) { return static_cast<VALUETIME *>(GetTypeValue(e, VALUE_KIND_TIME, i, n)); }
+VALUEDATETIME *YDicomDS::GetDateTimeValue(DICOMELEMENT *e, uint32_t i, uint32_t n) { return static_cast<VALUEDATETIME *>(GetTypeValue(e, VALUE_KIND_DATETIME, i, n)); }
+
+// ---- the bytes of typed values ---------------------------------------------------
+
+std::string DicomFormatDS(double d) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%#.15G", d);
+    std::string s = buf;
+    size_t e = s.find('E');
+    std::string mant = e == std::string::npos ? s : s.substr(0, e);
+    std::string exp = e == std::string::npos ? std::string() : s.substr(e);
+    if (mant.find('.') != std::string::npos)
+        while (!mant.empty() && mant.back() == '0') mant.pop_back();
+    return mant + exp;
+}
+
+int YDicomDS::SetTypeValue(DICOMELEMENT *e, int nKind, const void *pValues, uint32_t nCount) {
+    if (!e || Foreign(e) || !VerifyVR(e, nKind) || HasChildren(e)) return 0;
+    if (nCount == 0) return SetBinaryValue(e, nullptr, 0);
+    if (!pValues) return 0;
+    std::string out;
+    char buf[96];
+    switch (e->nVR) {
+    case VR_AT: {
+        const auto *t = static_cast<const uint32_t *>(pValues);
+        out.resize(size_t(nCount) * 4);
+        for (uint32_t i = 0; i < nCount; ++i) {
+            uint32_t g = t[i] >> 16, el = t[i] & 0xFFFF;
+            out[i * 4] = char(g), out[i * 4 + 1] = char(g >> 8), out[i * 4 + 2] = char(el), out[i * 4 + 3] = char(el >> 8);
+        }
+        break;
+    }
+    case VR_IS:
+    case VR_DS:
+    case VR_AS:
+    case VR_DA:
+    case VR_TM:
+    case VR_DT:
+        for (uint32_t i = 0; i < nCount; ++i) {
+            if (i) out += '\\';
+            switch (e->nVR) {
+            case VR_IS: std::snprintf(buf, sizeof buf, "%d", static_cast<const int32_t *>(pValues)[i]); break;
+            case VR_DS: out += DicomFormatDS(static_cast<const double *>(pValues)[i]); continue;
+            case VR_AS: {
+                const VALUEAGE &a = static_cast<const VALUEAGE *>(pValues)[i];
+                std::snprintf(buf, sizeof buf, "%03d%c", a.nNumber, a.nUnit);
+                break;
+            }
+            case VR_DA: {
+                const VALUEDATE &d = static_cast<const VALUEDATE *>(pValues)[i];
+                std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.nYear, d.nMonth, d.nDay);
+                break;
+            }
+            case VR_TM: {
+                const VALUETIME &t = static_cast<const VALUETIME *>(pValues)[i];
+                std::snprintf(buf, sizeof buf, "%02d%02d%02d.%d", t.nHours, t.nMinutes, t.nSeconds,
+                              static_cast<int32_t>(t.nFractions));
+                break;
+            }
+            default: {
+                const VALUEDATETIME &t = static_cast<const VALUEDATETIME *>(pValues)[i];
+                std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d.%d%+d", t.nYear, t.nMonth, t.nDay, t.nHours,
+                              t.nMinutes, t.nSeconds, static_cast<int32_t>(t.nFractions), t.nOffset);
+                break;
+            }
+            }
+            out += buf;
+        }
+        break;
+    default:
+        if (nKind == VALUE_KIND_STRING) {
+            DICOMVR *row = YDicomVR::Find(e->nVR);
+            const bool trim = !row || (row->nRestrict & 0xFF00) != DICOM_VR_TEXT;
+            const char *p = static_cast<const char *>(pValues);
+            for (uint32_t i = 0; i < nCount; ++i) {
+                if (i) out += '\\';
+                out += p;
+                p += std::strlen(p) + 1;
+                if (trim) {
+                    size_t b = out.find_last_not_of(' ');
+                    out.erase(b == std::string::npos ? 0 : b + 1);
+                    size_t a = out.find_first_not_of(' ');
+                    out.erase(0, a == std::string::npos ? out.size() : a);
+                }
+            }
+        } else {
+            const size_t n = size_t(nCount) * GetSizeVR(e->nVR);
+            if (n > 0x7FFFFFFF) return 0;
+            out.assign(static_cast<const char *>(pValues), n);
+        }
+        break;
+    }
+    if (out.size() > 0x7FFFFFFE) return 0;
+    return SetBinaryValue(e, out.data(), static_cast<uint32_t>(out.size()));
+}
+
+int YDicomDS::SetCharValue(DICOMELEMENT *e, const uint8_t *p, uint32_t n) { return SetTypeValue(e, VALUE_KIND_CHAR, p, n); }
+int YDicomDS::SetShortValue(DICOMELEMENT *e, const uint16_t *p, uint32_t n) { return SetTypeValue(e, VALUE_KIND_SHORT, p, n); }
+int YDicomDS::SetLongValue(DICOMELEMENT *e, const uint32_t *p, uint32_t n) { return SetTypeValue(e, VALUE_KIND_LONG, p, n); }
+int YDicomDS::SetFloatValue(DICOMELEMENT *e, const float *p, uint32_t n) { return SetTypeValue(e, VALUE_KIND_FLOAT, p, n); }
+int YDicomDS::SetDoubleValue(DICOMELEMENT *e, const double *p, uint32_t n) { return SetTypeValue(e, VALUE_KIND_DOUBLE, p, n); }
+int YDicomDS::SetStringValue(DICOMELEMENT *e, const char *p, uint32_t n) { return SetTypeValue(e, VALUE_KIND_STRING, p, n); }
+int YDicomDS::SetAgeValue(DICOMELEMENT *e, const VALUEAGE *p, uint32_t n) { return SetTypeValue(e, VALUE_KIND_AGE, p, n); }
+int YDicomDS::SetDateValue(DICOMELEMENT *e, const VALUEDATE *p, uint32_t n) { return SetTypeValue(e, VALUE_KIND_DATE, p, n); }
+int YDicomDS::SetTimeValue(DICOMELEMENT *e, const VALUETIME *p, uint32_t n) { return SetTypeValue(e, VALUE_KIND_TIME, p, n); }
+int YDicomDS::SetDateTimeValue(DICOMELEMENT *e, const VALUEDATETIME *p, uint32_t n) { return SetTypeValue(e, VALUE_KIND_DATETIME, p, n); }

@@ -186,6 +186,15 @@ int LoadCore(LoadRequest &req, FLTLOADCONTEXT &ctx, struct_file_information &inf
         status = Y_AllocateBitmap(t, compressed1 ? (ALLOC_COMPRESSED | ALLOC_MAPPED) : ALLOC_MAPPED);
         if (status != YX_OK) return status;
         s.bAllocated = true;
+        if (t->uFlags & BITMAP_COMPRESSED) {
+            // room for the rows ahead, as the file's bytes can fill it (never
+            // what the header alone claims): coded rows take a few times the
+            // file's bytes, and the heap grows on from there
+            const uint64_t plain = PlainBytes(t->nWidth, t->nHeight, t->nBitsPerPixel) * 5 / 4;
+            const uint64_t disk = info.SizeDisk > 0 ? uint64_t{8} * static_cast<uint32_t>(info.SizeDisk) : 0;
+            const uint64_t grow = std::min({plain, disk, s.uPixelLimit ? s.uPixelLimit : plain, uint64_t{0x7FFFFFFF}});
+            if (grow > 0) Y_GrowBitmapHeap(t, static_cast<int>(grow));
+        }
     }
     auto failAfterAlloc = [&](int st) {
         if (s.bAllocated) Y_FreeBitmap(t);

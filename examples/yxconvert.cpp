@@ -976,6 +976,18 @@ private:
     int wanted_ = -1;   // the one the save waits for
 };
 
+// The line a finished conversion to a file prints.
+void Summary(const Options &o, const Input &in, int format, int first, int last, int total) {
+    if (last > first)
+        std::printf("%s -> %s (format %s, pages %d to %d)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str(),
+                    first, last);
+    else if (total > 1 && o.firstPage == 0)
+        std::printf("%s -> %s (format %s, page 1 of %d; --page all converts every page)\n", in.Shown(), o.out.c_str(),
+                    FormatText(format).c_str(), total);
+    else
+        std::printf("%s -> %s (format %s)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str());
+}
+
 // Converts the pages of IN the options ask for into OUT, one page at a time.
 int Convert(const Options &o, Input &in) {
     const bool toStdout = o.out == "-";
@@ -1018,7 +1030,7 @@ int Convert(const Options &o, Input &in) {
         RowStream stream;
         if (stream.Run(in.name, first, o.out, format, streamBits, quality) == YX_OK) {
             ClearStaged();
-            std::printf("%s -> %s (format %s)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str());
+            Summary(o, in, format, first, last, total);
             return 0;
         }
         // not streamable after all (rows in another order, passes, damage): the whole picture
@@ -1054,13 +1066,7 @@ int Convert(const Options &o, Input &in) {
         }
     }
     ClearStaged();
-    if (!toStdout) {
-        if (last > first)
-            std::printf("%s -> %s (format %s, pages %d to %d)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str(),
-                        first, last);
-        else
-            std::printf("%s -> %s (format %s)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str());
-    }
+    if (!toStdout) Summary(o, in, format, first, last, total);
     return 0;
 }
 

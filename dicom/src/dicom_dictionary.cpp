@@ -1,7 +1,7 @@
 // The tag, UID and VR dictionaries: process-wide tables in a fixed order
 // whose lookups answer the first matching row. Tag and VR lookups go through
-// an index rebuilt after every change; it answers what a scan in table order
-// would.
+// an index kept up to date by every change (never by a lookup, so lookups
+// only read); it answers what a scan in table order would.
 #include "dicom_classes.h"
 
 #include <cstdlib>
@@ -76,7 +76,6 @@ struct TagRow {
 };
 
 struct TagIndex {
-    bool bValid = false;
     uint64_t nNextSeq = 0;
     std::unordered_map<uint32_t, TagRow *> exact;
     // masked rows: one map per distinct mask, code to first row
@@ -87,30 +86,31 @@ TagIndex &Tags() {
     return *t;
 }
 
+// Adds a row appended last: an earlier row of the same code stays first.
+void IndexTag(TagRow *r) {
+    TagIndex &x = Tags();
+    if (r->row.nMask == 0xFFFFFFFFu) {
+        x.exact.emplace(r->row.nCode, r);
+        return;
+    }
+    auto it = x.masked.begin();
+    for (; it != x.masked.end(); ++it)
+        if (it->first == r->row.nMask) break;
+    if (it == x.masked.end()) {
+        x.masked.emplace_back(r->row.nMask, std::unordered_map<uint32_t, TagRow *>{});
+        it = x.masked.end() - 1;
+    }
+    it->second.emplace(r->row.nCode, r);
+}
+
 void BuildTagIndex() {
     TagIndex &x = Tags();
     x.exact.clear();
     x.masked.clear();
-    for (DICOMLINK *l = YDicomTag::m_InfoTag.m_pFirst; l; l = l->pNext) {
-        auto *r = reinterpret_cast<TagRow *>(l);
-        if (r->row.nMask == 0xFFFFFFFFu) {
-            x.exact.emplace(r->row.nCode, r); // keeps the first
-            continue;
-        }
-        auto it = x.masked.begin();
-        for (; it != x.masked.end(); ++it)
-            if (it->first == r->row.nMask) break;
-        if (it == x.masked.end()) {
-            x.masked.emplace_back(r->row.nMask, std::unordered_map<uint32_t, TagRow *>{});
-            it = x.masked.end() - 1;
-        }
-        it->second.emplace(r->row.nCode, r);
-    }
-    x.bValid = true;
+    for (DICOMLINK *l = YDicomTag::m_InfoTag.m_pFirst; l; l = l->pNext) IndexTag(reinterpret_cast<TagRow *>(l));
 }
 
 struct VRIndex {
-    bool bValid = false;
     std::unordered_map<uint16_t, DICOMVR *> rows;
 };
 VRIndex &VRs() {
@@ -184,20 +184,31 @@ DICOMTAG *YDicomTag::Insert(uint32_t nCode, uint32_t nMask, const char *pszName,
     r->row.nMaxVM = nMaxVM;
     r->row.nDivideVM = nDivideVM;
     r->nSeq = Tags().nNextSeq++;
-    Tags().bValid = false;
+    try {
+        IndexTag(r);
+    } catch (...) {
+        std::free(name);
+        m_InfoTag.Delete(&r->row.Link);
+        return nullptr;
+    }
     return &r->row;
 }
 
 DICOMTAG *YDicomTag::Delete(DICOMTAG *pRow) {
     if (!pRow) return nullptr;
     std::free(pRow->pszName);
-    Tags().bValid = false;
-    return DeleteRow(m_InfoTag, pRow);
+    DICOMTAG *answer = DeleteRow(m_InfoTag, pRow);
+    BuildTagIndex();
+    return answer;
 }
 
 void YDicomTag::Reset() {
-    while (m_InfoTag.m_pFirst) Delete(reinterpret_cast<DICOMTAG *>(m_InfoTag.m_pFirst));
-    Tags().bValid = false;
+    while (DICOMLINK *l = m_InfoTag.m_pFirst) {
+        std::free(reinterpret_cast<DICOMTAG *>(l)->pszName);
+        m_InfoTag.Delete(l);
+    }
+    Tags().exact.clear();
+    Tags().masked.clear();
 }
 
 DICOMTAG *YDicomTag::GetFirst() { return reinterpret_cast<DICOMTAG *>(m_InfoTag.m_pFirst); }
@@ -211,7 +222,6 @@ int YDicomTag::SetName(DICOMTAG *r, const char *p) { return r ? Rename(r->pszNam
 
 DICOMTAG *YDicomTag::Find(uint32_t nTag) {
     TagIndex &x = Tags();
-    if (!x.bValid) BuildTagIndex();
     TagRow *best = nullptr;
     auto it = x.exact.find(nTag);
     if (it != x.exact.end()) best = it->second;
@@ -221,7 +231,6 @@ DICOMTAG *YDicomTag::Find(uint32_t nTag) {
     }
     // a row changed behind the index's back: scan as the table stands
     if (best && (nTag & best->row.nMask) != best->row.nCode) {
-        x.bValid = false;
         for (DICOMLINK *l = m_InfoTag.m_pFirst; l; l = l->pNext) {
             auto *r = reinterpret_cast<DICOMTAG *>(l);
             if ((nTag & r->nMask) == r->nCode) return r;
@@ -306,20 +315,33 @@ DICOMVR *YDicomVR::Insert(uint16_t nCode, const char *pszName, uint32_t nLength,
     r->nLength = nLength;
     r->nRestrict = nRestrict;
     r->nUnitSize = nUnitSize;
-    VRs().bValid = false;
+    try {
+        VRs().rows.emplace(nCode, r);
+    } catch (...) {
+        std::free(name);
+        m_InfoVR.Delete(&r->Link);
+        return nullptr;
+    }
     return r;
 }
 
 DICOMVR *YDicomVR::Delete(DICOMVR *pRow) {
     if (!pRow) return nullptr;
     std::free(pRow->pszName);
-    VRs().bValid = false;
-    return DeleteRow(m_InfoVR, pRow);
+    DICOMVR *answer = DeleteRow(m_InfoVR, pRow);
+    VRIndex &x = VRs();
+    x.rows.clear();
+    for (DICOMLINK *l = m_InfoVR.m_pFirst; l; l = l->pNext)
+        x.rows.emplace(reinterpret_cast<DICOMVR *>(l)->nCode, reinterpret_cast<DICOMVR *>(l));
+    return answer;
 }
 
 void YDicomVR::Reset() {
-    while (m_InfoVR.m_pFirst) Delete(reinterpret_cast<DICOMVR *>(m_InfoVR.m_pFirst));
-    VRs().bValid = false;
+    while (DICOMLINK *l = m_InfoVR.m_pFirst) {
+        std::free(reinterpret_cast<DICOMVR *>(l)->pszName);
+        m_InfoVR.Delete(l);
+    }
+    VRs().rows.clear();
 }
 
 DICOMVR *YDicomVR::GetFirst() { return reinterpret_cast<DICOMVR *>(m_InfoVR.m_pFirst); }
@@ -333,18 +355,9 @@ int YDicomVR::SetName(DICOMVR *r, const char *p) { return r ? Rename(r->pszName,
 
 DICOMVR *YDicomVR::Find(uint16_t nCode) {
     VRIndex &x = VRs();
-    if (!x.bValid) {
-        x.rows.clear();
-        for (DICOMLINK *l = m_InfoVR.m_pFirst; l; l = l->pNext) {
-            auto *r = reinterpret_cast<DICOMVR *>(l);
-            x.rows.emplace(r->nCode, r);
-        }
-        x.bValid = true;
-    }
     auto it = x.rows.find(nCode);
     if (it == x.rows.end()) return nullptr;
     if (it->second->nCode != nCode) { // changed behind the index's back
-        x.bValid = false;
         for (DICOMLINK *l = m_InfoVR.m_pFirst; l; l = l->pNext)
             if (reinterpret_cast<DICOMVR *>(l)->nCode == nCode) return reinterpret_cast<DICOMVR *>(l);
         return nullptr;

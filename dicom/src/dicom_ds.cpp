@@ -371,7 +371,8 @@ uint16_t YDicomDS::CopyTreeDS(DICOMELEMENT *pTarget, YDicomDS *pSource, DICOMELE
         }
         const uint32_t n = s->nLength;
         if (n == 0) continue;
-        if (!s->pValueFile || n > s->pValueFile->GetSize()) return DICOM_ERROR_READ;
+        if (!s->pValueFile || s->nValuePosition < 0 || uint64_t(s->nValuePosition) + n > s->pValueFile->GetSize())
+            return DICOM_ERROR_READ;
         if (n > nBufferSize) {
             auto *p = static_cast<uint8_t *>(std::realloc(pBuffer, n));
             if (!p) return DICOM_ERROR_MEMORY;

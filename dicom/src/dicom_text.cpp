@@ -326,9 +326,12 @@ uint32_t YDicomDS::FindGetValue(DICOMELEMENT *e, uint32_t nTag, void *pBuffer, u
     if (Foreign(e) || nKind < 0 || nKind > 4) return 0;
     DICOMELEMENT *f = FindUpwards(e, nTag);
     if (!f || HasChildren(f) || f->nLength == 0) return 0;
+    // a value the file does not hold whole (cut by its end) is not read
+    if (!f->pValueFile || f->nValuePosition < 0 ||
+        uint64_t(f->nValuePosition) + f->nLength > f->pValueFile->GetSize())
+        return 0;
     const uint16_t vr = f->nVR;
     if (vr == VR_IS || vr == VR_DS) {
-        if (f->nLength > f->pValueFile->GetSize()) return 0;
         std::string text(f->nLength, '\0');
         if (!ReadRaw(f, text.data(), 0, f->nLength)) return 0;
         text.resize(std::strlen(text.c_str()));

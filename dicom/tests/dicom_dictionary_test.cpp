@@ -225,6 +225,7 @@ TEST(DicomDictionary, RowsAgreeWithDcmtk) {
                           std::to_string(o.max) + "/" + std::to_string(o.div));
     }
     EXPECT_GT(compared, 1000);
+    RecordProperty("compared", compared);
     std::string msg;
     for (size_t i = 0; i < bad.size() && i < 40; ++i) msg += "\n  " + bad[i];
     EXPECT_TRUE(bad.empty()) << bad.size() << " differences" << msg;

@@ -330,4 +330,36 @@ TEST_F(DicomOracle, TreesAndValuesEqualPydicom) {
     EXPECT_EQ(failing, 0);
 }
 
+// Cut copies of real files: every cut gives a clear status (the rescue rule
+// or a format error), and whatever loads can be walked and read.
+TEST_F(DicomOracle, CutFilesGiveAClearStatus) {
+    ASSERT_TRUE(files && !files->empty());
+    int cuts = 0, rescued = 0;
+    for (const FileDump &f : *files) {
+        if (f.path.find("/test_files/") == std::string::npos) continue;
+        std::vector<uint8_t> whole = ReadBytes(f.path);
+        if (whole.size() < 200 || whole.size() > 400000) continue;
+        for (int k = 1; k < 8; ++k) {
+            std::vector<uint8_t> part(whole.begin(), whole.begin() + static_cast<long>(whole.size() * k / 8));
+            ASSERT_TRUE(WriteBytes(dir->File("cut.dcm"), part));
+            YDicomDS ds;
+            const uint16_t r = ds.LoadDS(dir->File("cut.dcm").c_str(), 0);
+            ++cuts;
+            ASSERT_TRUE(r == DICOM_SUCCESS || r == DICOM_ERROR_FORMAT) << f.path << " cut at " << part.size() << ": " << r;
+            if (r != DICOM_SUCCESS) continue;
+            ++rescued;
+            std::vector<char> text;
+            for (DICOMELEMENT *e = ds.GetFirstElement(nullptr, 0, 1); e; e = ds.GetNextElement(e, 0, 1)) {
+                uint32_t n = e->nLength < 4096 ? ds.GetConvertValue(e, nullptr) : 0;
+                text.assign(n + 1, 0);
+                if (n) EXPECT_EQ(ds.GetConvertValue(e, text.data()), n);
+            }
+        }
+    }
+    RecordProperty("cuts", cuts);
+    RecordProperty("rescued", rescued);
+    EXPECT_GT(cuts, 200);
+    EXPECT_GT(rescued, 0);
+}
+
 } // namespace

@@ -6,7 +6,7 @@ pydicom reads each one, for dicom_oracle_test.
 
 Files: pydicom's test files (test_files, charset_files, dicomdirtests), the
 gdcm and dicom3tools examples, dcmtk's worklist dumps made into files with
-dump2dcm; each also rewritten by dcmconv (+ti, +te, +tb, -F, +e, -e, +g) where
+dump2dcm; each also rewritten by dcmconv (+ti, +te, +tb, -F, +e, -e, +g, +td) where
 dcmconv can write it. Writes OUTDIR/dump.txt: for each file a line
   F <path> <ok|error>
 then one line per element, depth first, group lengths and trailing padding
@@ -46,7 +46,7 @@ DATA = '/usr/lib/python3/dist-packages/pydicom/data'
 TEXT = {'AE', 'CS', 'LO', 'LT', 'PN', 'SH', 'ST', 'UI', 'UT', 'UC', 'UR'}
 PACK = {'US': 'H', 'SS': 'h', 'UL': 'I', 'SL': 'i', 'FL': 'f', 'FD': 'd', 'SV': 'q', 'UV': 'Q'}
 RAWUNIT = {'OW': 'u2', 'OF': 'f4', 'OD': 'f8', 'OL': 'u4', 'OV': 'u8', 'OB': 'u1', 'UN': 'u1'}
-REWRITES = ['+ti', '+te', '+tb', '-F', '+e', '-e', '+g']
+REWRITES = ['+ti', '+te', '+tb', '-F', '+e', '-e', '+g', '+td']
 
 
 def sources(out):

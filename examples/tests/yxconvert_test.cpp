@@ -210,6 +210,8 @@ const Case kCases[] = {
      nullptr, nullptr, nullptr},
     {"range_past_end", "--page 2-5 $D/p3.tif $D/p25.tif", nullptr, 1, "there is no page 5", nullptr, nullptr,
      nullptr, nullptr},
+    {"first_page_said", "$D/p3.tif $D/p1.out.ppm", nullptr, 0, "", "page 1 of 3; --page all", "cat $D/p1.out.ppm",
+     "src.ppm", nullptr},
     {"page_2", "--page 2 $D/p3.tif $D/p2.out.ppm", nullptr, 0, "", nullptr, "cat $D/p2.out.ppm", "p2.ppm", nullptr},
     {"pages_2_to_3", "--page 2- $D/p3.tif $D/p23.tif", nullptr, 0, "", "pages 2 to 3",
      "convert $D/p23.tif -depth 8 ppm:-", "p23.ppm", nullptr},

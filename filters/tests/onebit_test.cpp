@@ -39,6 +39,7 @@ const OneBitWriter kWriters[] = {
     {"XWD", FILE_XWD11, "xwdtopnm", false},
     {"PSD", FILE_PSD, "convert psd:- ppm:-", false},
     {"WPG", FILE_WPG, "convert wpg:- ppm:-", false},
+    {"raw fax G3", FILE_FAX_G3_1D, "g3topbm", false},
     {"MS Paint", FILE_MSP, nullptr, false},
     {"IOCA", FILE_ICA_G3_1D, nullptr, false},
     {"IOCA G4", FILE_ICA_G4, nullptr, false},

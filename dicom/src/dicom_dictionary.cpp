@@ -81,9 +81,12 @@ struct TagIndex {
     // masked rows: one map per distinct mask, code to first row
     std::vector<std::pair<uint32_t, std::unordered_map<uint32_t, TagRow *>>> masked;
 };
+// Made on first use and freed when the library unloads: the engine loads and
+// unloads this plug-in many times in one process.
+TagIndex *g_pTags = nullptr;
 TagIndex &Tags() {
-    static auto *t = new TagIndex;
-    return *t;
+    if (!g_pTags) g_pTags = new TagIndex;
+    return *g_pTags;
 }
 
 // Adds a row appended last: an earlier row of the same code stays first.
@@ -113,9 +116,10 @@ void BuildTagIndex() {
 struct VRIndex {
     std::unordered_map<uint16_t, DICOMVR *> rows;
 };
+VRIndex *g_pVRs = nullptr;
 VRIndex &VRs() {
-    static auto *v = new VRIndex;
-    return *v;
+    if (!g_pVRs) g_pVRs = new VRIndex;
+    return *g_pVRs;
 }
 
 template <typename Row> Row *Next(Row *r) { return r ? reinterpret_cast<Row *>(r->Link.pNext) : nullptr; }
@@ -393,5 +397,9 @@ __attribute__((destructor)) void DicomDetach() {
     YDicomVR::Reset();
     YDicomUID::Reset();
     YDicomTag::Reset();
+    delete g_pTags;
+    g_pTags = nullptr;
+    delete g_pVRs;
+    g_pVRs = nullptr;
 }
 } // namespace

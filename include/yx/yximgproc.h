@@ -8,6 +8,7 @@
 #define YX_IMGPROC_H
 
 #include <yx/yxkernel.h>
+#include <stdint.h>
 
 /* ---- status codes of this library beyond the kernel's ------------------ */
 #define YX_ERR_BW_PALETTE (-40)      /* a 1-bit palette that is not black and white */
@@ -73,5 +74,93 @@ YX_API int Y_DeskewBitmap2(struct_YORL_Bitmap *pBitmap, int32_t *pnAngle, COLORR
 /* uThreshold 0..255; right and bottom of the rectangle are exclusive. */
 YX_API int Y_GetAutoTrimRect(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold, RECT *pRect);
 YX_API int Y_AutoTrimBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold);
+
+/* ---- neighbourhood filters ---------------------------------------------- */
+/* Weights row by row from the top row as displayed; uDim x uDim of them
+ * follow (the record is allocated with room for all). */
+typedef struct tagSPATIALFLT {
+    int32_t nDivisor; /* 0 is refused */
+    int32_t nBias;    /* x257 on 16-bit samples */
+    uint32_t uDim;
+    int32_t nMatrix[1];
+} tagSPATIALFLT;
+
+/* A filter argument below 0x10000 (null included) is a built-in number. */
+#define FLT_EMBOSS_N 0
+#define FLT_EMBOSS_NE 1
+#define FLT_EMBOSS_E 2
+#define FLT_EMBOSS_SE 3
+#define FLT_EMBOSS_S 4
+#define FLT_EMBOSS_SW 5
+#define FLT_EMBOSS_W 6
+#define FLT_EMBOSS_NW 7
+#define FLT_GRADIENT_N 8
+#define FLT_GRADIENT_NE 9
+#define FLT_GRADIENT_E 10
+#define FLT_GRADIENT_SE 11
+#define FLT_GRADIENT_S 12
+#define FLT_GRADIENT_SW 13
+#define FLT_GRADIENT_W 14
+#define FLT_GRADIENT_NW 15
+#define FLT_LAPLACE_1 16
+#define FLT_LAPLACE_2 17
+#define FLT_LAPLACE_3 18
+#define FLT_LAPLACE_DIAG 19
+#define FLT_LAPLACE_HORZ 20
+#define FLT_LAPLACE_VERT 21
+#define FLT_SOBEL_HORZ 22
+#define FLT_SOBEL_VERT 23
+#define FLT_PREWITT_HORZ 24
+#define FLT_PREWITT_VERT 25
+#define FLT_SHIFTDIFF_DIAG 26
+#define FLT_SHIFTDIFF_HORZ 27
+#define FLT_SHIFTDIFF_VERT 28
+#define FLT_LINESEG_HORZ 29
+#define FLT_LINESEG_VERT 30
+#define FLT_LINESEG_LTOR 31
+#define FLT_LINESEG_RTOL 32
+#define YX_SPATIALFLT(n) ((const tagSPATIALFLT *)(uintptr_t)(n))
+
+#define EMBOSS_N 0u
+#define EMBOSS_NE 1u
+#define EMBOSS_E 2u
+#define EMBOSS_SE 3u
+#define EMBOSS_S 4u
+#define EMBOSS_SW 5u
+#define EMBOSS_W 6u
+#define EMBOSS_NW 7u
+
+YX_API int Y_SpatialFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagSPATIALFLT *pFilter);
+YX_API int Y_SharpenBitmap(struct_YORL_Bitmap *pBitmap, int nSharpness);            /* -1000..1000 */
+YX_API int Y_EmbossBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uDirection, uint32_t uDepth); /* 0..7, 0..1000 */
+
+/* Weights: 0 the neighbour takes part, 256 it does not, others are added. */
+typedef struct tagBINARYFLT {
+    int32_t bMaximum; /* non-zero: maximum (erodes dark objects); zero: minimum */
+    uint32_t uDim;
+    int32_t nMatrix[1];
+} tagBINARYFLT;
+
+#define BFLT_EROSION_OMNI 0
+#define BFLT_EROSION_HORZ 1
+#define BFLT_EROSION_VERT 2
+#define BFLT_EROSION_DIAG 3
+#define BFLT_DILATION_OMNI 4
+#define BFLT_DILATION_HORZ 5
+#define BFLT_DILATION_VERT 6
+#define BFLT_DILATION_DIAG 7
+#define YX_BINARYFLT(n) ((const tagBINARYFLT *)(uintptr_t)(n))
+
+YX_API int Y_BinaryFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagBINARYFLT *pFilter);
+YX_API int Y_MinFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim);
+YX_API int Y_MaxFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim);
+YX_API int Y_AverageFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim);
+YX_API int Y_MedianFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim);
+
+/* ---- artistic filters ---------------------------------------------------- */
+YX_API int Y_MosaicBitmap(struct_YORL_Bitmap *pBitmap, int nTileSize);
+/* uRange 0..1000 tenths of a percent; uChannel a CHANNEL_ code. */
+YX_API int Y_AddBitmapNoise(struct_YORL_Bitmap *pBitmap, uint32_t uRange, uint32_t uChannel);
+YX_API int Y_OilifyBitmap(struct_YORL_Bitmap *pBitmap, int nDim);
 
 #endif

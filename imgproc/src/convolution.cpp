@@ -1,0 +1,176 @@
+// Convolution with a square integer matrix: the built-in matrices, sharpen
+// and emboss, on every working format of the row engine.
+#include "neighbourhood.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+namespace yx::imgproc {
+namespace {
+
+struct Builtin {
+    int32_t nBias;
+    int32_t m[9];
+};
+
+// Divisor 1 for all of them.
+constexpr Builtin kBuiltins[33] = {
+    {128, {0, 1, 0, 0, 0, 0, 0, -1, 0}},      {128, {0, 0, 1, 0, 0, 0, -1, 0, 0}},
+    {128, {0, 0, 0, -1, 0, 1, 0, 0, 0}},      {128, {-1, 0, 0, 0, 0, 0, 0, 0, 1}},
+    {128, {0, -1, 0, 0, 0, 0, 0, 1, 0}},      {128, {0, 0, -1, 0, 0, 0, 1, 0, 0}},
+    {128, {0, 0, 0, 1, 0, -1, 0, 0, 0}},      {128, {1, 0, 0, 0, 0, 0, 0, 0, -1}},
+    {0, {1, 1, 1, 1, -2, 1, -1, -1, -1}},     {0, {1, 1, 1, -1, -2, 1, -1, -1, 1}},
+    {0, {-1, 1, 1, -1, -2, 1, -1, 1, 1}},     {0, {-1, -1, 1, -1, -2, 1, 1, 1, 1}},
+    {0, {-1, -1, -1, 1, -2, 1, 1, 1, 1}},     {0, {1, -1, -1, 1, -2, -1, 1, 1, 1}},
+    {0, {1, 1, -1, 1, -2, -1, 1, 1, -1}},     {0, {1, 1, 1, 1, -2, -1, 1, -1, -1}},
+    {0, {0, -1, 0, -1, 4, -1, 0, -1, 0}},     {0, {-1, -1, -1, -1, 8, -1, -1, -1, -1}},
+    {0, {1, -2, 1, -2, 4, -2, 1, -2, 1}},     {0, {-1, 0, -1, 0, 4, 0, -1, 0, -1}},
+    {0, {0, -1, 0, 0, 2, 0, 0, -1, 0}},       {0, {0, 0, 0, -1, 2, -1, 0, 0, 0}},
+    {0, {1, 2, 1, 0, 0, 0, -1, -2, -1}},      {0, {1, 0, -1, 2, 0, -2, 1, 0, -1}},
+    {0, {-1, -1, -1, 0, 0, 0, 1, 1, 1}},      {0, {1, 0, -1, 1, 0, -1, 1, 0, -1}},
+    {0, {-1, 0, 0, 0, 1, 0, 0, 0, 0}},        {0, {0, -1, 0, 0, 1, 0, 0, 0, 0}},
+    {0, {0, 0, 0, -1, 1, 0, 0, 0, 0}},        {0, {-1, -1, -1, 2, 2, 2, -1, -1, -1}},
+    {0, {-1, 2, -1, -1, 2, -1, -1, 2, -1}},   {0, {-1, -1, 2, -1, 2, -1, 2, -1, -1}},
+    {0, {2, -1, -1, -1, 2, -1, -1, -1, 2}},
+};
+
+// Accumulates Σ m[r][c] × p(x - h + c, y - h + r) over all samples of a row.
+// Acc is 32-bit when no sum can leave it, 64-bit otherwise.
+template <class T, class Acc>
+int ConvolveRow(RowRing &ring, int y, uint8_t *pOut, const FilterMatrix &m, Acc *pAcc) {
+    const int n = int(m.uDim), h = (n - 1) / 2, C = ring.Channels();
+    const int nSamples = ring.Samples();
+    std::fill(pAcc, pAcc + nSamples, Acc(0));
+    for (int r = 0; r < n; ++r) {
+        const T *pRow = reinterpret_cast<const T *>(ring.Get(y - h + r));
+        for (int c = 0; c < n; ++c) {
+            const Acc w = m.pMatrix[size_t(r) * size_t(n) + size_t(c)];
+            if (!w) continue;
+            const T *p = pRow + (c - h) * C;
+            for (int i = 0; i < nSamples; ++i) pAcc[i] += w * Acc(p[i]);
+        }
+    }
+    constexpr int64_t kMax = std::numeric_limits<T>::max();
+    const Acc bias = Acc(m.nBias) * Acc(kMax == 255 ? 1 : 257);
+    const Acc div = m.nDivisor;
+    T *pDst = reinterpret_cast<T *>(pOut);
+    if (div == 1) {
+        for (int i = 0; i < nSamples; ++i) pDst[i] = T(std::clamp<Acc>(pAcc[i] + bias, 0, Acc(kMax)));
+    } else {
+        for (int i = 0; i < nSamples; ++i) pDst[i] = T(std::clamp<Acc>(pAcc[i] / div + bias, 0, Acc(kMax)));
+    }
+    return YX_OK;
+}
+
+template <class T, class Acc>
+int ConvolveAs(struct_YORL_Bitmap *pBitmap, const FilterMatrix &m) {
+    const int n = int(m.uDim), h = (n - 1) / 2;
+    const size_t uSamples = size_t(pBitmap->nWidth) * 3 + 8;
+    std::unique_ptr<Acc[]> pAcc(new (std::nothrow) Acc[uSamples]);
+    if (!pAcc) return YX_ERR_NO_MEMORY;
+    return RunNeighbourhood(pBitmap, 0, n, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
+        return ConvolveRow<T, Acc>(ring, y, pOut, m, pAcc.get());
+    });
+}
+
+// 16-bit samples when the engine will work on them.
+bool WorksOn16Bits(const struct_YORL_Bitmap *b) {
+    const int bpp = b->nBitsPerPixel;
+    if (bpp >= 48) return true;
+    return (bpp == 12 || bpp == 16) && b->nOrder == ORDER_GRAY && Y_IsGrayScaleBitmap(b) > 0;
+}
+
+int Convolve(struct_YORL_Bitmap *pBitmap, const FilterMatrix &m) {
+    // the largest sum the matrix can make decides the accumulator's width
+    int64_t nWeights = 0;
+    const size_t uCount = size_t(m.uDim) * size_t(m.uDim);
+    for (size_t i = 0; i < uCount; ++i) nWeights += std::abs(int64_t{m.pMatrix[i]});
+    const bool b16 = WorksOn16Bits(pBitmap);
+    const int64_t nReach = nWeights * (b16 ? 65535 : 255) + int64_t{std::abs(int64_t{m.nBias})} * 257;
+    const bool bWide = nReach > std::numeric_limits<int32_t>::max() / 2;
+    if (b16) return bWide ? ConvolveAs<uint16_t, int64_t>(pBitmap, m) : ConvolveAs<uint16_t, int32_t>(pBitmap, m);
+    return bWide ? ConvolveAs<uint8_t, int64_t>(pBitmap, m) : ConvolveAs<uint8_t, int32_t>(pBitmap, m);
+}
+
+} // namespace
+
+} // namespace yx::imgproc
+
+using namespace yx::imgproc;
+
+YX_API int Y_SpatialFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagSPATIALFLT *pFilter) {
+    FilterMatrix m;
+    const auto uValue = reinterpret_cast<uintptr_t>(pFilter);
+    if (uValue < 0x10000) {
+        if (uValue > 32) return YX_ERR_PARAMETER;
+        m.nDivisor = 1;
+        m.nBias = kBuiltins[uValue].nBias;
+        m.uDim = 3;
+        m.pMatrix = kBuiltins[uValue].m;
+    } else {
+        m.nDivisor = pFilter->nDivisor;
+        m.nBias = pFilter->nBias;
+        m.uDim = pFilter->uDim;
+        m.pMatrix = pFilter->nMatrix;
+    }
+    if (!pBitmap) return YX_ERR_BITMAP;
+    if (m.nDivisor == 0 || m.uDim == 0) return YX_ERR_PARAMETER;
+    if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
+    if (!FitsBuffers(pBitmap->nWidth, pBitmap->nHeight, int64_t{m.uDim}, 8)) return YX_ERR_NO_MEMORY;
+    int32_t *pOwned = nullptr;
+    int nStatus = OrientFilterMatrix(pBitmap, m, pOwned);
+    if (nStatus == YX_OK) nStatus = Convolve(pBitmap, m);
+    delete[] pOwned;
+    Y_TrimBitmapHeap(pBitmap);
+    return nStatus;
+}
+
+YX_API int Y_SharpenBitmap(struct_YORL_Bitmap *pBitmap, int nSharpness) {
+    if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
+    if (nSharpness == 0) return YX_OK;
+    if (nSharpness < -1000 || nSharpness > 1000) return YX_ERR_PARAMETER;
+    int32_t words[12] = {};
+    auto *f = reinterpret_cast<tagSPATIALFLT *>(words);
+    int32_t *w = words + 3;
+    int k;
+    if (nSharpness < 0) {
+        k = (71 * nSharpness + 71000) / 999;
+        for (int i = 0; i < 9; ++i) w[i] = 1;
+        w[4] = k + 1;
+        f->nDivisor = k + 9;
+    } else {
+        k = (71000 - 71 * nSharpness) / 999;
+        for (int i = 0; i < 9; ++i) w[i] = -1;
+        w[4] = k + 9;
+        f->nDivisor = k + 1;
+    }
+    f->nBias = 0;
+    f->uDim = 3;
+    return Y_SpatialFilterBitmap(pBitmap, f);
+}
+
+YX_API int Y_EmbossBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uDirection, uint32_t uDepth) {
+    if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
+    if (uDirection > 7 || uDepth > 1000) return YX_ERR_PARAMETER;
+    int32_t words[12] = {};
+    auto *f = reinterpret_cast<tagSPATIALFLT *>(words);
+    int32_t *w = words + 3;
+    const int nDepth = int(uDepth);
+    int k = 1;
+    if (nDepth > 500) {
+        f->nDivisor = 1;
+        k = (16 * nDepth - 7750) / 500 + 1;
+    } else {
+        f->nDivisor = (8250 - 16 * nDepth) / 500 + 1;
+    }
+    f->nBias = 128;
+    f->uDim = 3;
+    // compass position of each direction, N first, clockwise
+    static constexpr int kPos[8] = {1, 2, 5, 8, 7, 6, 3, 0};
+    w[kPos[uDirection]] = k;
+    w[8 - kPos[uDirection]] = -k;
+    return Y_SpatialFilterBitmap(pBitmap, f);
+}

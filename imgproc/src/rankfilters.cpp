@@ -1,0 +1,195 @@
+// Average (running sums) and median (selection network for 3 × 3, running
+// histograms otherwise) over n × n squares.
+#include "neighbourhood.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace yx::imgproc {
+namespace {
+
+// ---- average ----------------------------------------------------------------
+
+template <class T, class Sum>
+int AverageAs(struct_YORL_Bitmap *pBitmap, int n) {
+    const int h = (n - 1) / 2;
+    const int W = pBitmap->nWidth, H = pBitmap->nHeight;
+    const size_t uSamples = size_t(W) * 3;
+    // horizontal sums of the rows clamp(y - h) .. clamp(y - h + n): n + 1 rows
+    const int nSlots = n + 1;
+    std::unique_ptr<Sum[]> pRowSums(new (std::nothrow) Sum[uSamples * size_t(nSlots)]);
+    std::unique_ptr<Sum[]> pCol(new (std::nothrow) Sum[uSamples]);
+    std::unique_ptr<int[]> pRowOf(new (std::nothrow) int[size_t(nSlots)]);
+    if (!pRowSums || !pCol || !pRowOf) return YX_ERR_NO_MEMORY;
+    std::fill(pRowOf.get(), pRowOf.get() + nSlots, -1);
+    const Sum area = Sum(n) * Sum(n);
+    constexpr Sum kMax = sizeof(T) == 1 ? 255 : 65535;
+    int nNext = 0;  // next window row (unclamped) to add
+    // one padded row is enough: each row is read once, when first needed
+    return RunNeighbourhood(pBitmap, 0, 1, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
+        const int C = ring.Channels();
+        const int nS = W * C;
+        auto sumsOf = [&](int yy) -> Sum * {
+            yy = std::clamp(yy, 0, H - 1);
+            const int slot = yy % nSlots;
+            Sum *p = pRowSums.get() + size_t(slot) * uSamples;
+            if (pRowOf[size_t(slot)] != yy) {
+                const T *pRow = reinterpret_cast<const T *>(ring.Get(yy));
+                for (int ch = 0; ch < C; ++ch) {
+                    Sum s = 0;
+                    for (int c = 0; c < n; ++c) s += pRow[(c - h) * C + ch];
+                    p[ch] = s;
+                    for (int x = 1; x < W; ++x) {
+                        s += Sum(pRow[(x - h + n - 1) * C + ch]) - Sum(pRow[(x - h - 1) * C + ch]);
+                        p[x * C + ch] = s;
+                    }
+                }
+                pRowOf[size_t(slot)] = yy;
+            }
+            return p;
+        };
+        if (y == 0) {
+            std::fill(pCol.get(), pCol.get() + nS, Sum(0));
+            for (nNext = -h; nNext < -h + n; ++nNext) {
+                const Sum *p = sumsOf(nNext);
+                for (int i = 0; i < nS; ++i) pCol[i] += p[i];
+            }
+        } else {
+            const Sum *pAdd = sumsOf(nNext);
+            const Sum *pSub = sumsOf(nNext - n);
+            for (int i = 0; i < nS; ++i) pCol[i] += pAdd[i] - pSub[i];
+            ++nNext;
+        }
+        T *pDst = reinterpret_cast<T *>(pOut);
+        for (int i = 0; i < nS; ++i) pDst[i] = T(std::min<Sum>(pCol[i] / area, kMax));
+        return YX_OK;
+    });
+}
+
+bool WorksOn16Bits(const struct_YORL_Bitmap *b) {
+    const int bpp = b->nBitsPerPixel;
+    if (bpp >= 48) return true;
+    return (bpp == 12 || bpp == 16) && b->nOrder == ORDER_GRAY && Y_IsGrayScaleBitmap(b) > 0;
+}
+
+// ---- median 3 × 3 ---------------------------------------------------------------
+
+template <class T>
+inline void Sort2(T &a, T &b) {
+    const T lo = std::min(a, b), hi = std::max(a, b);
+    a = lo;
+    b = hi;
+}
+
+// Each column of three is sorted once; the median of nine is then the median
+// of the largest low, the middle middle and the smallest high of three columns.
+template <class T>
+int Median3Row(RowRing &ring, int y, uint8_t *pOut, T *pLo, T *pMid, T *pHi) {
+    const int C = ring.Channels();
+    const int nS = ring.Samples() + 2 * C;
+    const T *a = reinterpret_cast<const T *>(ring.Get(y - 1)) - C;
+    const T *b = reinterpret_cast<const T *>(ring.Get(y)) - C;
+    const T *c = reinterpret_cast<const T *>(ring.Get(y + 1)) - C;
+    for (int i = 0; i < nS; ++i) {
+        T p = a[i], q = b[i], r = c[i];
+        Sort2(p, q);
+        Sort2(q, r);
+        Sort2(p, q);
+        pLo[i] = p;
+        pMid[i] = q;
+        pHi[i] = r;
+    }
+    T *pDst = reinterpret_cast<T *>(pOut);
+    const int nOut = ring.Samples();
+    for (int i = 0; i < nOut; ++i) {
+        const int j = i + C;
+        const T lo = std::max(std::max(pLo[j - C], pLo[j]), pLo[j + C]);
+        const T hi = std::min(std::min(pHi[j - C], pHi[j]), pHi[j + C]);
+        T m0 = pMid[j - C], m1 = pMid[j], m2 = pMid[j + C];
+        Sort2(m0, m1);
+        Sort2(m1, m2);
+        Sort2(m0, m1);
+        T u = lo, v = m1, w = hi;
+        Sort2(u, v);
+        Sort2(v, w);
+        Sort2(u, v);
+        pDst[i] = v;
+    }
+    return YX_OK;
+}
+
+template <class T>
+int Median3As(struct_YORL_Bitmap *pBitmap) {
+    const size_t uSamples = (size_t(pBitmap->nWidth) + 2) * 3;
+    std::unique_ptr<T[]> pWork(new (std::nothrow) T[uSamples * 3]);
+    if (!pWork) return YX_ERR_NO_MEMORY;
+    T *pLo = pWork.get(), *pMid = pLo + uSamples, *pHi = pMid + uSamples;
+    return RunNeighbourhood(pBitmap, 0, 3, 1, 1, [&](RowRing &ring, int y, uint8_t *pOut) {
+        return Median3Row<T>(ring, y, pOut, pLo, pMid, pHi);
+    });
+}
+
+// ---- median n × n through running histograms ---------------------------------
+
+int MedianHistogram(struct_YORL_Bitmap *pBitmap, int n) {
+    const int h = (n - 1) / 2;
+    const uint32_t uFlags = ROWENGINE_NO48 | (pBitmap->nOrder == ORDER_GRAY ? ROWENGINE_GRAY8 : 0);
+    const uint32_t k = uint32_t((int64_t{n} * n + 1) / 2);
+    std::unique_ptr<const uint8_t *[]> pRows(new (std::nothrow) const uint8_t *[size_t(n)]);
+    if (!pRows) return YX_ERR_NO_MEMORY;
+    return RunNeighbourhood(pBitmap, uFlags, n, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
+        const int C = ring.Channels(), W = ring.Width();
+        for (int r = 0; r < n; ++r) pRows[size_t(r)] = ring.Get(y - h + r);
+        for (int ch = 0; ch < C; ++ch) {
+            uint32_t hist[256] = {};
+            for (int r = 0; r < n; ++r) {
+                const uint8_t *p = pRows[size_t(r)] + ch;
+                for (int c = 0; c < n; ++c) ++hist[p[(c - h) * C]];
+            }
+            // med: the smallest v whose cumulative count reaches k; lt counts below it
+            uint32_t med = 0, lt = 0;
+            while (lt + hist[med] < k) lt += hist[med++];
+            pOut[ch] = uint8_t(med);
+            for (int x = 1; x < W; ++x) {
+                const int nLeave = (x - 1 - h) * C + ch, nEnter = (x - h + n - 1) * C + ch;
+                for (int r = 0; r < n; ++r) {
+                    const uint8_t *p = pRows[size_t(r)];
+                    const uint8_t u = p[nLeave], w = p[nEnter];
+                    --hist[u];
+                    ++hist[w];
+                    lt += (w < med) - (u < med);
+                }
+                while (lt >= k) lt -= hist[--med];
+                while (lt + hist[med] < k) lt += hist[med++];
+                pOut[x * C + ch] = uint8_t(med);
+            }
+        }
+        return YX_OK;
+    });
+}
+
+} // namespace
+} // namespace yx::imgproc
+
+using namespace yx::imgproc;
+
+YX_API int Y_AverageFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
+    if (nDim < 1) return YX_ERR_PARAMETER;
+    if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
+    if (!FitsBuffers(pBitmap->nWidth, pBitmap->nHeight, nDim, 8)) return YX_ERR_NO_MEMORY;
+    const bool b16 = WorksOn16Bits(pBitmap);
+    // 32-bit sums while n × n × the largest sample fits them
+    const bool bWide = int64_t{nDim} * nDim * (b16 ? 65535 : 255) > int64_t{UINT32_MAX};
+    if (b16) return bWide ? AverageAs<uint16_t, uint64_t>(pBitmap, nDim) : AverageAs<uint16_t, uint32_t>(pBitmap, nDim);
+    return bWide ? AverageAs<uint8_t, uint64_t>(pBitmap, nDim) : AverageAs<uint8_t, uint32_t>(pBitmap, nDim);
+}
+
+YX_API int Y_MedianFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
+    if (nDim < 1) return YX_ERR_PARAMETER;
+    if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
+    if (!FitsBuffers(pBitmap->nWidth, pBitmap->nHeight, nDim, 8)) return YX_ERR_NO_MEMORY;
+    if (nDim == 3) return WorksOn16Bits(pBitmap) ? Median3As<uint16_t>(pBitmap) : Median3As<uint8_t>(pBitmap);
+    return MedianHistogram(pBitmap, nDim);
+}

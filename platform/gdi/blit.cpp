@@ -149,11 +149,16 @@ private:
     std::vector<uint32_t> table_;
 };
 
-// Source offset (0 .. n - 1) for destination offset i of m: nearest pixel
-// centre.
-int Nearest(int i, int n, int m) {
+// Source offset (0 .. n - 1) for destination offset i of m. Growing takes
+// the pixel under the destination pixel's centre; shrinking keeps, of the
+// source pixels whose centres fall in a destination pixel, the last one
+// across a row and the first one down a column, as the reference
+// rasteriser does.
+int Nearest(int i, int n, int m, bool across) {
     if (n == m) return i;
-    return static_cast<int>((static_cast<int64_t>(i) * n + n / 2) / m);
+    if (m > n) return static_cast<int>((static_cast<int64_t>(i) * n + n / 2) / m);
+    if (!across) return static_cast<int>((2 * static_cast<int64_t>(i) * n + m) / (2 * static_cast<int64_t>(m)));
+    return static_cast<int>((2 * static_cast<int64_t>(i + 1) * n - m) / (2 * static_cast<int64_t>(m)));
 }
 
 // The destination offsets [lo, hi) of a run of `len` pixels from `at`
@@ -221,7 +226,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     };
     for (int j = y0; j < y1; ++j) {
         const int py = dh > 0 ? y + j : y - j;
-        const int sj = src ? Nearest(j, ash, ah) : 0;
+        const int sj = src ? Nearest(j, ash, ah, false) : 0;
         for (int i = x0; i < x1; ++i) {
             const int px = dw > 0 ? x + i : x - i;
             if (dc.clip && !dc.clip->Contains(px, py)) continue;
@@ -229,10 +234,10 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
             if (src) {
                 bool ok = true;
                 if (!merge) {
-                    s = sample(Nearest(i, asw, aw), sj, ok);
+                    s = sample(Nearest(i, asw, aw, true), sj, ok);
                 } else {
                     // Shrinking keeps black (AND) or white (OR) of every pixel merged.
-                    const int a0 = shrinkX ? static_cast<int>(static_cast<int64_t>(i) * asw / aw) : Nearest(i, asw, aw);
+                    const int a0 = shrinkX ? static_cast<int>(static_cast<int64_t>(i) * asw / aw) : Nearest(i, asw, aw, true);
                     const int a1 = shrinkX ? static_cast<int>(static_cast<int64_t>(i + 1) * asw / aw) : a0 + 1;
                     const int b0 = shrinkY ? static_cast<int>(static_cast<int64_t>(j) * ash / ah) : sj;
                     const int b1 = shrinkY ? static_cast<int>(static_cast<int64_t>(j + 1) * ash / ah) : b0 + 1;

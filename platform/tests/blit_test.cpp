@@ -232,9 +232,12 @@ StretchHead ParseStretch(const std::string &head) {
     return s;
 }
 
-// Growing, same-size and mirrored stretches in the three exact modes.
-// Shrinking is not compared: which pixels the oracle keeps is not matched yet.
-TEST_F(Oracle, StretchBltAndStretchDibitsGrowAndMirror) {
+// Growing, shrinking and mirrored stretches, every row of the three exact
+// modes except shrinking in the two merging ones (which source pixels the
+// oracle merges is not matched yet), and StretchBlt to a single pixel: Wine
+// takes the last but one column there, but the last in StretchDIBits and in
+// every other shrink; here the last always.
+TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
     void *sbits, *mbits;
     HBITMAP src = Dib(7, 5, 24, &sbits);
     for (int y = 0; y < 5; ++y)
@@ -274,7 +277,9 @@ TEST_F(Oracle, StretchBltAndStretchDibitsGrowAndMirror) {
     for (const auto &[head, pixels] : Rows("stretch.txt", "S ")) {
         const StretchHead s = ParseStretch(head);
         const int w = std::abs(s.w), h = std::abs(s.h);
-        if (s.mode == HALFTONE || w < s.sw || h < s.sh) continue;
+        if (s.mode == HALFTONE || (s.mode != COLORONCOLOR && (w < s.sw || h < s.sh)) ||
+            (s.kind == "StretchBlt" && w == 1 && h == 1))
+            continue;
         void *db;
         HBITMAP dst = Dib(w, h, 24, &db);
         std::memset(db, 0x80, static_cast<size_t>(Stride(w, 24)) * h);
@@ -299,7 +304,7 @@ TEST_F(Oracle, StretchBltAndStretchDibitsGrowAndMirror) {
         Del(dst);
         ++checked;
     }
-    EXPECT_EQ(checked, 54); // every growing row of the table
+    EXPECT_EQ(checked, 74);
     Del(pal);
     Del(src);
     Del(mono);

@@ -631,6 +631,52 @@ YXPLAT_API int SetBkMode(HDC hDC, int nMode);
 YXPLAT_API UINT SetTextAlign(HDC hDC, UINT uAlign);
 YXPLAT_API LONG GetBitmapBits(HBITMAP hBitmap, LONG cbBuffer, void *pvBits);
 
+/* ---- GDI: blits ------------------------------------------------------- */
+/* Raster operations: the code (bits 16-23) gives the result for each
+ * combination of brush, source and destination bits. */
+#define SRCCOPY 0x00CC0020u
+#define SRCPAINT 0x00EE0086u
+#define SRCAND 0x008800C6u
+#define SRCINVERT 0x00660046u
+#define SRCERASE 0x00440328u
+#define NOTSRCCOPY 0x00330008u
+#define NOTSRCERASE 0x001100A6u
+#define MERGECOPY 0x00C000CAu
+#define MERGEPAINT 0x00BB0226u
+#define PATCOPY 0x00F00021u
+#define PATPAINT 0x00FB0A09u
+#define PATINVERT 0x005A0049u
+#define DSTINVERT 0x00550009u
+#define BLACKNESS 0x00000042u
+#define WHITENESS 0x00FF0062u
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+#define STRETCH_ANDSCANS BLACKONWHITE
+#define STRETCH_ORSCANS WHITEONBLACK
+#define STRETCH_DELETESCANS COLORONCOLOR
+#define STRETCH_HALFTONE HALFTONE
+/* Memory DCs. Negative sizes of StretchBlt and StretchDIBits mirror; pixels
+ * are stretched to the nearest one (HALFTONE as COLORONCOLOR). Brushes
+ * repeat from the brush origin in device pixels. */
+YXPLAT_API BOOL BitBlt(HDC hdcDest, int xDest, int yDest, int nWidth, int nHeight, HDC hdcSrc, int xSrc, int ySrc,
+                       DWORD rop);
+YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                           int wSrc, int hSrc, DWORD rop);
+YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop);
+YXPLAT_API int SetStretchBltMode(HDC hDC, int nMode);
+YXPLAT_API int GetStretchBltMode(HDC hDC);
+YXPLAT_API BOOL SetBrushOrgEx(HDC hDC, int x, int y, POINT *pPrevious);
+YXPLAT_API HPALETTE SelectPalette(HDC hDC, HPALETTE hPal, BOOL bForceBackground);
+YXPLAT_API UINT RealizePalette(HDC hDC);
+/* Answer the number of scan lines (0 on error). DIB_PAL_COLORS tables hold
+ * indices into the DC's selected palette. */
+YXPLAT_API int StretchDIBits(HDC hDC, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                             int hSrc, const void *pBits, const BITMAPINFO *pbmi, UINT usage, DWORD rop);
+YXPLAT_API int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT uStartScan,
+                                 UINT cLines, const void *pBits, const BITMAPINFO *pbmi, UINT usage);
+
 /* ---- USER: windows and messages -------------------------------------- */
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef struct tagWNDCLASSA {

@@ -111,6 +111,79 @@ void Bitmap::Write(int x, int y, COLORREF cr) {
     }
 }
 
+uint32_t Bitmap::ReadRaw(int x, int y) const {
+    const uint8_t *row = pixels + static_cast<size_t>(topDown ? y : height - 1 - y) * stride;
+    switch (bits) {
+    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1;
+    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 15;
+    case 8: return row[x];
+    case 16: return row[2 * x] | static_cast<uint32_t>(row[2 * x + 1]) << 8;
+    case 24: return static_cast<uint32_t>(row[3 * x + 2]) << 16 | static_cast<uint32_t>(row[3 * x + 1]) << 8 | row[3 * x];
+    default: {
+        uint32_t v;
+        std::memcpy(&v, row + 4 * x, 4);
+        return v;
+    }
+    }
+}
+
+void Bitmap::WriteRaw(int x, int y, uint32_t v) {
+    uint8_t *row = pixels + static_cast<size_t>(topDown ? y : height - 1 - y) * stride;
+    switch (bits) {
+    case 1: {
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x & 7));
+        row[x >> 3] = (v & 1) ? (row[x >> 3] | bit) : (row[x >> 3] & ~bit);
+        break;
+    }
+    case 4: {
+        const int shift = (x & 1) ? 0 : 4;
+        row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & ~(15 << shift)) | (v & 15) << shift);
+        break;
+    }
+    case 8: row[x] = static_cast<uint8_t>(v); break;
+    case 16:
+        row[2 * x] = static_cast<uint8_t>(v);
+        row[2 * x + 1] = static_cast<uint8_t>(v >> 8);
+        break;
+    case 24:
+        row[3 * x] = static_cast<uint8_t>(v);
+        row[3 * x + 1] = static_cast<uint8_t>(v >> 8);
+        row[3 * x + 2] = static_cast<uint8_t>(v >> 16);
+        break;
+    default: std::memcpy(row + 4 * x, &v, 4); break;
+    }
+}
+
+uint32_t Bitmap::ToRaw(COLORREF cr) const {
+    const uint32_t r = GetRValue(cr), g = GetGValue(cr), b = GetBValue(cr);
+    if (bits <= 8) {
+        uint32_t best = 0;
+        long bestDist = -1;
+        for (size_t i = 0; i < colors.size(); ++i) {
+            const long dr = colors[i].rgbRed - static_cast<long>(r), dg = colors[i].rgbGreen - static_cast<long>(g),
+                       db = colors[i].rgbBlue - static_cast<long>(b);
+            const long d = dr * dr + dg * dg + db * db;
+            if (bestDist < 0 || d < bestDist) {
+                bestDist = d;
+                best = static_cast<uint32_t>(i);
+                if (d == 0) break;
+            }
+        }
+        return best;
+    }
+    if (bits == 24) return r << 16 | g << 8 | b;
+    return ChannelIn(r, masks[0]) | ChannelIn(g, masks[1]) | ChannelIn(b, masks[2]);
+}
+
+COLORREF Bitmap::FromRaw(uint32_t v) const {
+    if (bits <= 8) {
+        if (v >= colors.size()) return 0;
+        return RGB(colors[v].rgbRed, colors[v].rgbGreen, colors[v].rgbBlue);
+    }
+    if (bits == 24) return RGB(v >> 16 & 255, v >> 8 & 255, v & 255);
+    return RGB(ChannelOut(v, masks[0]), ChannelOut(v, masks[1]), ChannelOut(v, masks[2]));
+}
+
 int GetBitmapObject(const Bitmap &bm, int cbBuffer, void *pvObject) {
     const int need = bm.dib && cbBuffer >= static_cast<int>(sizeof(DIBSECTION)) ? static_cast<int>(sizeof(DIBSECTION))
                                                                                   : static_cast<int>(sizeof(BITMAP));

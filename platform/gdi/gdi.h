@@ -46,6 +46,13 @@ struct Bitmap : GdiObject {
     // Pixel (x, y), y counted from the top, as 0x00BBGGRR.
     COLORREF Read(int x, int y) const;
     void Write(int x, int y, COLORREF cr);
+    // Stored pixel values: a colour index at 1-8 bits, the packed pixel at
+    // 16 and 32, 0xRRGGBB at 24 (blit.cpp works on these bit by bit).
+    uint32_t ReadRaw(int x, int y) const;
+    void WriteRaw(int x, int y, uint32_t v);
+    uint32_t ToRaw(COLORREF cr) const;   // the nearest entry on palette bitmaps
+    COLORREF FromRaw(uint32_t v) const;
+    uint32_t RawMask() const { return bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1; }
 };
 
 // Rows of x-spans [x1, x2), kept as bands: rows [top, bottom) that share one
@@ -113,6 +120,14 @@ struct Dc : GdiObject {
     std::shared_ptr<Font> font;
     uintptr_t hFont = 0;
     COLORREF textColor = 0, bkColor = 0xFFFFFF;
+    // blits (blit.cpp): the selected brush (null: the white stock brush), its
+    // origin, the stretch mode and the selected logical palette
+    std::shared_ptr<Brush> brush;
+    uintptr_t hBrush = 0;
+    POINT brushOrg{0, 0};
+    int stretchMode = 1; // BLACKONWHITE
+    std::shared_ptr<Palette> palette;
+    uintptr_t hPalette = 0;
     int bkMode = OPAQUE;
     UINT textAlign = 0;
 };
@@ -120,6 +135,9 @@ struct Dc : GdiObject {
 // SelectObject for fonts, any kind of DC; answers the previous font
 // (font.cpp).
 HGDIOBJ SelectFont(Dc &dc, std::shared_ptr<Font> font, uintptr_t hFont);
+
+// SelectObject for brushes (blit.cpp); answers the previous brush.
+HGDIOBJ SelectBrush(Dc &dc, std::shared_ptr<Brush> brush, uintptr_t hBrush);
 
 // GetObject for bitmaps (memdc.cpp) and brushes (brush.cpp).
 int GetBitmapObject(const Bitmap &bm, int cbBuffer, void *pvObject);

@@ -1,0 +1,478 @@
+// Blits: one raster-operation engine behind BitBlt, StretchBlt, PatBlt,
+// StretchDIBits and SetDIBitsToDevice. Every code of the three operands
+// (brush, source, destination) is worked out on stored pixel values, bit by
+// bit, after the source and the brush are brought to the destination's
+// format: a one-bit device bitmap onto colour goes through the destination's
+// text (0) and background (1) colours, colour onto one bit through the
+// source's background colour (equal: 1). Brushes repeat from the DC's brush
+// origin in device pixels.
+#include "gdi.h"
+
+#include <yxplat_testing.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace yx::plat {
+namespace {
+
+constexpr int kMaxDimension = 1 << 20;
+
+// Rows of the six hatch styles, bit 7 the leftmost pixel.
+constexpr uint8_t kHatch[6][8] = {
+    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00}, // HS_HORIZONTAL
+    {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // HS_VERTICAL
+    {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // HS_FDIAGONAL
+    {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // HS_BDIAGONAL
+    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08}, // HS_CROSS
+    {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // HS_DIAGCROSS
+};
+
+bool UsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
+bool UsesBrush(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
+
+// Bit i of the code is the result for (P << 2 | S << 1 | D) == i.
+uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+    switch (code) {
+    case 0x00: return 0;
+    case 0xCC: return s;
+    case 0xF0: return p;
+    case 0xAA: return d;
+    case 0xFF: return ~0u;
+    default: break;
+    }
+    uint32_t r = 0;
+    if (code & 0x01) r |= ~p & ~s & ~d;
+    if (code & 0x02) r |= ~p & ~s & d;
+    if (code & 0x04) r |= ~p & s & ~d;
+    if (code & 0x08) r |= ~p & s & d;
+    if (code & 0x10) r |= p & ~s & ~d;
+    if (code & 0x20) r |= p & ~s & d;
+    if (code & 0x40) r |= p & s & ~d;
+    if (code & 0x80) r |= p & s & d;
+    return r;
+}
+
+// Where a blit reads: a bitmap (a selected one, or a caller's DIB viewed in
+// place), and how its pixels reach the destination's format.
+struct Source {
+    const Bitmap *bm = nullptr;
+    bool monoDevice = false; // a one-bit device bitmap: text and background colours
+    COLORREF bkColor = 0xFFFFFF;
+};
+
+// The brush as a repeating tile of destination values.
+struct Tile {
+    int w = 1, h = 1;
+    std::vector<uint32_t> v;
+    uint32_t At(int x, int y, POINT org) const {
+        int tx = (x - static_cast<int>(org.x)) % w, ty = (y - static_cast<int>(org.y)) % h;
+        if (tx < 0) tx += w;
+        if (ty < 0) ty += h;
+        return v[static_cast<size_t>(ty) * w + tx];
+    }
+};
+
+Tile BrushTile(const Dc &dc, const Bitmap &dst) {
+    Tile t;
+    const Brush *b = dc.brush.get();
+    const COLORREF text = dc.textColor, bk = dc.bkColor;
+    if (!b) {
+        t.v = {dst.ToRaw(0xFFFFFF)};
+        return t;
+    }
+    switch (b->lb.lbStyle) {
+    case BS_SOLID: t.v = {dst.ToRaw(b->lb.lbColor)}; break;
+    case BS_HATCHED: {
+        const uint32_t on = dst.ToRaw(b->lb.lbColor), off = dst.ToRaw(bk);
+        const uint8_t *rows = kHatch[std::min<uintptr_t>(b->lb.lbHatch, 5)];
+        t.w = t.h = 8;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) t.v.push_back((rows[y] >> (7 - x)) & 1 ? on : off);
+        break;
+    }
+    case BS_PATTERN:
+        if (b->patWidth > 0 && b->patHeight > 0) {
+            t.w = b->patWidth, t.h = b->patHeight;
+            if (b->patMono) {
+                const uint32_t zero = dst.bits == 1 ? 0 : dst.ToRaw(text), one = dst.bits == 1 ? 1 : dst.ToRaw(bk);
+                for (uint8_t bit : b->patBits) t.v.push_back(bit ? one : zero);
+            } else {
+                for (COLORREF c : b->pattern) t.v.push_back(dst.ToRaw(c));
+            }
+            break;
+        }
+        [[fallthrough]];
+    default: t.v = {0}; break; // null brush: nothing to draw with
+    }
+    return t;
+}
+
+// Source values to destination values; palettes are looked up once.
+class Converter {
+public:
+    Converter(const Source &src, const Bitmap &dst, const Dc &dc) : src_(src), dst_(dst) {
+        const Bitmap &s = *src.bm;
+        same_ = s.bits == dst.bits &&
+                (s.bits > 8 ? std::memcmp(s.masks, dst.masks, sizeof s.masks) == 0 || s.bits == 24
+                            : (s.bits == 1 && dst.bits == 1) ||
+                                  (s.colors.size() == dst.colors.size() &&
+                                   std::equal(s.colors.begin(), s.colors.end(), dst.colors.begin(), [](RGBQUAD a, RGBQUAD b) {
+                                       return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+                                   })));
+        if (same_ || s.bits > 8) return;
+        const uint32_t n = 1u << s.bits;
+        table_.resize(n);
+        for (uint32_t i = 0; i < n; ++i) {
+            COLORREF c = s.FromRaw(i);
+            if (s.bits == 1 && src.monoDevice) c = i ? dc.bkColor : dc.textColor;
+            table_[i] = Colour(c);
+        }
+    }
+    uint32_t operator()(uint32_t v) const {
+        if (same_) return v;
+        if (!table_.empty()) return table_[v < table_.size() ? v : 0];
+        return Colour(src_.bm->FromRaw(v));
+    }
+
+private:
+    uint32_t Colour(COLORREF c) const {
+        if (dst_.bits == 1 && src_.bm->bits != 1) return c == src_.bkColor ? 1 : 0;
+        return dst_.ToRaw(c);
+    }
+    const Source &src_;
+    const Bitmap &dst_;
+    bool same_ = false;
+    std::vector<uint32_t> table_;
+};
+
+// Source offset (0 .. n - 1) for destination offset i of m. Growing takes
+// the pixel under the destination pixel's centre; shrinking keeps, of the
+// source pixels whose centres fall in a destination pixel, the last one
+// across a row and the first one down a column, as the reference
+// rasteriser does.
+int Nearest(int i, int n, int m, bool across) {
+    if (n == m) return i;
+    if (m > n) return static_cast<int>((static_cast<int64_t>(i) * n + n / 2) / m);
+    if (!across) return static_cast<int>((2 * static_cast<int64_t>(i) * n + m) / (2 * static_cast<int64_t>(m)));
+    return static_cast<int>((2 * static_cast<int64_t>(i + 1) * n - m) / (2 * static_cast<int64_t>(m)));
+}
+
+// The destination offsets [lo, hi) of a run of `len` pixels from `at`
+// (backwards when len < 0) that fall inside [0, size).
+void Visible(int at, int len, int size, int &lo, int &hi) {
+    if (len >= 0) {
+        lo = std::max(0, -at);
+        hi = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(size) - at, 0, len));
+    } else {
+        lo = std::max(0, at - size + 1);
+        hi = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(at) + 1, 0, -static_cast<int64_t>(len)));
+    }
+    if (hi < lo) hi = lo;
+}
+
+// The engine. The caller holds the destination DC's lock (and the source
+// DC's). Destination and source rectangles: from (x, y), |w| x |h| pixels,
+// mirrored where a size is negative.
+bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int sy, int sw, int sh, uint32_t rop,
+          int mode) {
+    Bitmap *dst = dc.bitmap.get();
+    const uint8_t code = static_cast<uint8_t>(rop >> 16);
+    if (!dst) return false;
+    if (UsesSource(code) && (!src || !src->bm)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    if (!UsesSource(code)) src = nullptr;
+    const int aw = dw < 0 ? -dw : dw, ah = dh < 0 ? -dh : dh;
+    const int asw = sw < 0 ? -sw : sw, ash = sh < 0 ? -sh : sh;
+    if (aw == 0 || ah == 0 || (src && (asw == 0 || ash == 0))) return true;
+
+    // A source in the destination's own bitmap is read from a copy.
+    std::vector<uint8_t> copy;
+    Bitmap shadow;
+    const Bitmap *sbm = src ? src->bm : nullptr;
+    if (sbm == dst) {
+        copy.assign(dst->pixels, dst->pixels + static_cast<size_t>(dst->stride) * dst->height);
+        shadow.width = dst->width, shadow.height = dst->height, shadow.bits = dst->bits, shadow.topDown = dst->topDown;
+        shadow.stride = dst->stride, shadow.pixels = copy.data(), shadow.colors = dst->colors;
+        std::memcpy(shadow.masks, dst->masks, sizeof shadow.masks);
+        sbm = &shadow;
+    }
+    Source s2;
+    if (src) s2 = *src, s2.bm = sbm;
+    std::optional<Converter> conv;
+    if (src) conv.emplace(s2, *dst, dc);
+    const bool brush = UsesBrush(code);
+    Tile tile;
+    if (brush) tile = BrushTile(dc, *dst);
+    const uint32_t mask = dst->RawMask();
+
+    int x0, x1, y0, y1;
+    Visible(x, dw, dst->width, x0, x1);
+    Visible(y, dh, dst->height, y0, y1);
+    const bool shrinkX = src && asw > aw, shrinkY = src && ash > ah;
+    const bool merge = (mode == BLACKONWHITE || mode == WHITEONBLACK) && (shrinkX || shrinkY);
+    auto sample = [&](int si, int sj, bool &ok) -> uint32_t {
+        const int px = sw > 0 ? sx + si : sx - si, py = sh > 0 ? sy + sj : sy - sj;
+        if (px < 0 || py < 0 || px >= sbm->width || py >= sbm->height) {
+            ok = false;
+            return 0;
+        }
+        return (*conv)(sbm->ReadRaw(px, py));
+    };
+    for (int j = y0; j < y1; ++j) {
+        const int py = dh > 0 ? y + j : y - j;
+        const int sj = src ? Nearest(j, ash, ah, false) : 0;
+        for (int i = x0; i < x1; ++i) {
+            const int px = dw > 0 ? x + i : x - i;
+            if (dc.clip && !dc.clip->Contains(px, py)) continue;
+            uint32_t s = 0;
+            if (src) {
+                bool ok = true;
+                if (!merge) {
+                    s = sample(Nearest(i, asw, aw, true), sj, ok);
+                } else {
+                    // Shrinking keeps black (AND) or white (OR) of every pixel merged.
+                    const int a0 = shrinkX ? static_cast<int>(static_cast<int64_t>(i) * asw / aw) : Nearest(i, asw, aw, true);
+                    const int a1 = shrinkX ? static_cast<int>(static_cast<int64_t>(i + 1) * asw / aw) : a0 + 1;
+                    const int b0 = shrinkY ? static_cast<int>(static_cast<int64_t>(j) * ash / ah) : sj;
+                    const int b1 = shrinkY ? static_cast<int>(static_cast<int64_t>(j + 1) * ash / ah) : b0 + 1;
+                    s = mode == BLACKONWHITE ? mask : 0;
+                    for (int b = b0; b < b1 && ok; ++b)
+                        for (int a = a0; a < a1 && ok; ++a) {
+                            const uint32_t v = sample(a, b, ok);
+                            s = mode == BLACKONWHITE ? (s & v) : (s | v);
+                        }
+                }
+                if (!ok) continue;
+            }
+            const uint32_t p = brush ? tile.At(px, py, dc.brushOrg) : 0;
+            const uint32_t d = dst->ReadRaw(px, py);
+            dst->WriteRaw(px, py, Rop3(code, p, s, d) & mask);
+        }
+    }
+    return true;
+}
+
+std::shared_ptr<Dc> BlitDc(HDC h) {
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(h, GdiKind::Dc);
+    if (dc && dc->dcKind != DcKind::Memory) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return dc;
+}
+
+bool IsDibDepth(int bits) {
+    return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
+}
+
+// A caller's packed DIB viewed in place as a bitmap of `rows` rows; colour
+// tables through the DC's palette for DIB_PAL_COLORS. Caller holds dc.mu.
+bool DibView(const Dc &dc, const BITMAPINFO *pbmi, const void *bits, UINT usage, int rows, Bitmap &bm) {
+    if (!pbmi || !bits || pbmi->bmiHeader.biSize < sizeof(BITMAPINFOHEADER) ||
+        (usage != DIB_RGB_COLORS && usage != DIB_PAL_COLORS)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    const BITMAPINFOHEADER &h = pbmi->bmiHeader;
+    const int depth = h.biBitCount;
+    const bool fields = h.biCompression == BI_BITFIELDS;
+    if (!IsDibDepth(depth) || h.biPlanes != 1 || h.biWidth <= 0 || h.biWidth > kMaxDimension || h.biHeight == 0 ||
+        h.biHeight > kMaxDimension || h.biHeight < -kMaxDimension ||
+        (h.biCompression != BI_RGB && !(fields && (depth == 16 || depth == 32)))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    bm.width = h.biWidth;
+    bm.height = rows;
+    bm.bits = depth;
+    bm.topDown = h.biHeight < 0;
+    bm.stride = static_cast<uint32_t>((static_cast<uint64_t>(bm.width) * depth + 31) / 32 * 4);
+    bm.pixels = static_cast<uint8_t *>(const_cast<void *>(bits)); // only read
+    const auto *after = reinterpret_cast<const uint8_t *>(pbmi) + h.biSize;
+    if (fields) {
+        std::memcpy(bm.masks, after, sizeof bm.masks);
+    } else if (depth == 16) {
+        bm.masks[0] = 0x7C00, bm.masks[1] = 0x03E0, bm.masks[2] = 0x001F;
+    } else if (depth == 32) {
+        bm.masks[0] = 0xFF0000, bm.masks[1] = 0xFF00, bm.masks[2] = 0xFF;
+    }
+    if (depth <= 8) {
+        uint32_t n = h.biClrUsed ? h.biClrUsed : 1u << depth;
+        n = std::min(n, 1u << depth);
+        bm.colors.assign(1u << depth, RGBQUAD{0, 0, 0, 0});
+        for (uint32_t i = 0; i < n; ++i) {
+            if (usage == DIB_RGB_COLORS) {
+                bm.colors[i] = reinterpret_cast<const RGBQUAD *>(after)[i];
+            } else {
+                uint16_t k;
+                std::memcpy(&k, after + 2 * i, 2);
+                if (dc.palette && k < dc.palette->entries.size()) {
+                    const PALETTEENTRY &e = dc.palette->entries[k];
+                    bm.colors[i] = RGBQUAD{e.peBlue, e.peGreen, e.peRed, 0};
+                }
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+HGDIOBJ SelectBrush(Dc &dc, std::shared_ptr<Brush> brush, uintptr_t hBrush) {
+    std::lock_guard<std::mutex> lock(dc.mu);
+    const uintptr_t previous = dc.hBrush ? dc.hBrush : reinterpret_cast<uintptr_t>(GetStockObject(WHITE_BRUSH));
+    dc.brush = std::move(brush);
+    dc.hBrush = hBrush;
+    return reinterpret_cast<HGDIOBJ>(previous);
+}
+
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                           int wSrc, int hSrc, DWORD rop) {
+    std::shared_ptr<Dc> dst = BlitDc(hdcDest);
+    if (!dst) return FALSE;
+    std::shared_ptr<Dc> src;
+    if (UsesSource(static_cast<uint8_t>(rop >> 16))) {
+        src = BlitDc(hdcSrc);
+        if (!src) return FALSE;
+    }
+    if (!src || src == dst) {
+        std::lock_guard<std::mutex> lock(dst->mu);
+        Source s;
+        if (src) s.bm = dst->bitmap.get(), s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib, s.bkColor = dst->bkColor;
+        return Blit(*dst, src ? &s : nullptr, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop,
+                    dst->stretchMode);
+    }
+    std::scoped_lock lock(dst->mu, src->mu);
+    Source s;
+    s.bm = src->bitmap.get();
+    s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib;
+    s.bkColor = src->bkColor;
+    return Blit(*dst, &s, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst->stretchMode);
+}
+
+YXPLAT_API BOOL BitBlt(HDC hdcDest, int xDest, int yDest, int nWidth, int nHeight, HDC hdcSrc, int xSrc, int ySrc,
+                       DWORD rop) {
+    // Negative sizes are taken as the same rectangle, not a mirror.
+    if (nWidth < 0) xDest += nWidth + 1, xSrc += nWidth + 1, nWidth = -nWidth;
+    if (nHeight < 0) yDest += nHeight + 1, ySrc += nHeight + 1, nHeight = -nHeight;
+    return StretchBlt(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop);
+}
+
+YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop) {
+    if (UsesSource(static_cast<uint8_t>(rop >> 16))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    return BitBlt(hDC, x, y, nWidth, nHeight, nullptr, 0, 0, rop);
+}
+
+YXPLAT_API int SetStretchBltMode(HDC hDC, int nMode) {
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
+    if (!dc || nMode < BLACKONWHITE || nMode > HALFTONE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return std::exchange(dc->stretchMode, nMode);
+}
+
+YXPLAT_API int GetStretchBltMode(HDC hDC) {
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
+    if (!dc) return 0;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return dc->stretchMode;
+}
+
+YXPLAT_API BOOL SetBrushOrgEx(HDC hDC, int x, int y, POINT *pPrevious) {
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (pPrevious) *pPrevious = dc->brushOrg;
+    dc->brushOrg = POINT{x, y};
+    return TRUE;
+}
+
+YXPLAT_API HPALETTE SelectPalette(HDC hDC, HPALETTE hPal, BOOL bForceBackground) {
+    (void)bForceBackground;
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
+    if (!dc) return nullptr;
+    std::shared_ptr<Palette> pal;
+    if (hPal && !(pal = GetGdiObject<Palette>(hPal, GdiKind::Palette))) return nullptr;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    const uintptr_t previous = dc->hPalette;
+    dc->palette = pal;
+    dc->hPalette = FromHandle(hPal);
+    return reinterpret_cast<HPALETTE>(previous);
+}
+
+YXPLAT_API UINT RealizePalette(HDC hDC) {
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
+    if (!dc) return GDI_ERROR;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (!dc->palette) return 0;
+    std::lock_guard<std::mutex> plock(dc->palette->mu);
+    return static_cast<UINT>(dc->palette->entries.size());
+}
+
+YXPLAT_API int StretchDIBits(HDC hDC, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                             int hSrc, const void *pBits, const BITMAPINFO *pbmi, UINT usage, DWORD rop) {
+    std::shared_ptr<Dc> dc = BlitDc(hDC);
+    if (!dc) return 0;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    Bitmap view;
+    const int rows = pbmi ? std::abs(static_cast<int>(pbmi->bmiHeader.biHeight)) : 0;
+    if (!DibView(*dc, pbmi, pBits, usage, rows, view)) return 0;
+    // Rows of a bottom-up DIB are counted from the bottom.
+    int sy = ySrc;
+    if (!view.topDown) sy = hSrc >= 0 ? rows - ySrc - hSrc : rows - 2 - ySrc - hSrc;
+    Source s;
+    s.bm = &view;
+    if (!Blit(*dc, &s, xDest, yDest, wDest, hDest, xSrc, sy, wSrc, hSrc, rop,
+              dc->stretchMode))
+        return 0;
+    return rows;
+}
+
+YXPLAT_API int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT uStartScan,
+                                 UINT cLines, const void *pBits, const BITMAPINFO *pbmi, UINT usage) {
+    std::shared_ptr<Dc> dc = BlitDc(hDC);
+    if (!dc) return 0;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (w > static_cast<DWORD>(kMaxDimension) || h > static_cast<DWORD>(kMaxDimension) ||
+        cLines > static_cast<UINT>(kMaxDimension) || uStartScan > static_cast<UINT>(kMaxDimension)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    Bitmap view;
+    if (!DibView(*dc, pbmi, pBits, usage, static_cast<int>(cLines), view)) return 0;
+    if (cLines == 0) return 0;
+    // The caller's rows [ySrc, ySrc + h) that the band [uStartScan,
+    // uStartScan + cLines) holds; bottom-up DIBs count rows from the bottom.
+    const int64_t c0 = std::max<int64_t>(ySrc, uStartScan);
+    const int64_t c1 = std::min<int64_t>(static_cast<int64_t>(ySrc) + h, static_cast<int64_t>(uStartScan) + cLines);
+    if (c1 > c0) {
+        const int n = static_cast<int>(c1 - c0);
+        int dy, sy;
+        if (view.topDown) {
+            dy = static_cast<int>(yDest + (c0 - ySrc));
+            sy = static_cast<int>(c0 - uStartScan);
+        } else {
+            dy = static_cast<int>(yDest + static_cast<int64_t>(ySrc) + h - c1);
+            sy = static_cast<int>(static_cast<int64_t>(cLines) - (c1 - uStartScan));
+        }
+        Source s;
+        s.bm = &view;
+        Blit(*dc, &s, xDest, dy, static_cast<int>(w), n, xSrc, sy, static_cast<int>(w), n, SRCCOPY, COLORONCOLOR);
+    }
+    return static_cast<int>(cLines);
+}

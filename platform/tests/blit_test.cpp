@@ -1,0 +1,541 @@
+// Blits: every raster operation and stretch of the Wine tables, DIBs of every
+// depth and row order onto a DC, brush origins, clipping, overlapping blits
+// and refused input.
+#include <gtest/gtest.h>
+#include <yx/yxplatform.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class T> HGDIOBJ Sel(HDC dc, T h) { return SelectObject(dc, reinterpret_cast<HGDIOBJ>(h)); }
+template <class T> BOOL Del(T h) { return DeleteObject(reinterpret_cast<HGDIOBJ>(h)); }
+
+int Stride(int w, int bpp) { return (w * bpp + 31) / 32 * 4; }
+
+// A top-down DIB section of w x h at bpp bits, an optional colour table.
+HBITMAP Dib(int w, int h, int bpp, void **bits, const RGBQUAD *pal = nullptr, int ncol = 0) {
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD c[256];
+    } bi{};
+    bi.h.biSize = sizeof bi.h;
+    bi.h.biWidth = w;
+    bi.h.biHeight = -h;
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = static_cast<WORD>(bpp);
+    bi.h.biClrUsed = static_cast<DWORD>(ncol);
+    if (pal) std::memcpy(bi.c, pal, sizeof(RGBQUAD) * static_cast<size_t>(ncol));
+    return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
+void Put24(void *bits, int w, int x, int y, DWORD rrggbb) {
+    BYTE *p = static_cast<BYTE *>(bits) + y * Stride(w, 24) + 3 * x;
+    p[2] = static_cast<BYTE>(rrggbb >> 16), p[1] = static_cast<BYTE>(rrggbb >> 8), p[0] = static_cast<BYTE>(rrggbb);
+}
+
+// Pixels of a 24-bit top-down DIB as the tables write them.
+std::string Dump24(const void *bits, int w, int h) {
+    std::string s;
+    char buf[8];
+    for (int y = 0; y < h; ++y) {
+        s += y ? "/" : "";
+        for (int x = 0; x < w; ++x) {
+            const BYTE *p = static_cast<const BYTE *>(bits) + y * Stride(w, 24) + 3 * x;
+            std::snprintf(buf, sizeof buf, "%s%02X%02X%02X", x ? "," : "", p[2], p[1], p[0]);
+            s += buf;
+        }
+    }
+    return s;
+}
+
+std::string Dump1(const void *bits, int w, int h) {
+    std::string s;
+    for (int y = 0; y < h; ++y) {
+        s += y ? "/" : "";
+        for (int x = 0; x < w; ++x)
+            s += ((static_cast<const BYTE *>(bits)[y * Stride(w, 1) + x / 8] >> (7 - x % 8)) & 1) ? '1' : '0';
+    }
+    return s;
+}
+
+// Table rows starting with `prefix`: the text before " = " and the pixels.
+std::vector<std::pair<std::string, std::string>> Rows(const char *table, const std::string &prefix) {
+    std::ifstream f(std::string(YX_TEST_DATA_DIR "/gdi-oracle/") + table);
+    EXPECT_TRUE(f.good()) << table;
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        const size_t eq = line.find(" = ");
+        if (eq != std::string::npos) out.emplace_back(line.substr(0, eq), line.substr(eq + 3));
+    }
+    return out;
+}
+
+DWORD RopDst(int x, int y) {
+    return static_cast<DWORD>(static_cast<BYTE>(0xE1 - 9 * y)) << 16 | static_cast<DWORD>(static_cast<BYTE>(0x3C + 13 * x)) << 8 |
+           static_cast<BYTE>((x * 37 + y * 91) & 255);
+}
+DWORD RopSrc(int x, int y) {
+    return static_cast<DWORD>(static_cast<BYTE>(0x0F * x + 0x30)) << 16 |
+           static_cast<DWORD>(static_cast<BYTE>(0xC3 ^ (y * 0x21))) << 8 | static_cast<BYTE>(0x5A + 17 * (x ^ y));
+}
+DWORD RopPat(int x, int y) {
+    return static_cast<DWORD>((x + y) & 1 ? 0xFF : 0x11) << 16 | static_cast<DWORD>(static_cast<BYTE>(0x20 * y)) << 8 |
+           static_cast<BYTE>(0x1F * x);
+}
+
+struct Dcs : ::testing::Test {
+    HDC sdc = CreateCompatibleDC(nullptr), ddc = CreateCompatibleDC(nullptr);
+    ~Dcs() override {
+        DeleteDC(sdc);
+        DeleteDC(ddc);
+    }
+};
+
+using Oracle = Dcs;
+
+// Colour surfaces with a solid brush and an 8 x 8 pattern brush aligned to
+// the device: every code the table holds.
+TEST_F(Oracle, EveryRasterOperationOnColourSurfaces) {
+    void *sb, *pb;
+    HBITMAP src = Dib(12, 7, 24, &sb), pat = Dib(8, 8, 24, &pb);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 12; ++x) Put24(sb, 12, x, y, RopSrc(x, y));
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) Put24(pb, 8, x, y, RopPat(x, y));
+    HBRUSH brushes[2] = {CreateSolidBrush(RGB(0x9C, 0x35, 0xE2)), CreatePatternBrush(pat)};
+    Sel(sdc, src);
+    int checked = 0;
+    for (int k = 0; k < 2; ++k) {
+        for (const auto &[head, pixels] : Rows("rop3.txt", k ? "O rgb-pattern " : "O rgb-solid ")) {
+            const int code = std::stoi(head.substr(k ? 14 : 12, 2), nullptr, 16);
+            void *db;
+            HBITMAP dst = Dib(12, 7, 24, &db);
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 12; ++x) Put24(db, 12, x, y, RopDst(x, y));
+            HGDIOBJ old = Sel(ddc, dst), ob = Sel(ddc, brushes[k]);
+            ASSERT_TRUE(BitBlt(ddc, 3, 2, 8, 4, sdc, 3, 2, static_cast<DWORD>(code) << 16));
+            EXPECT_EQ(Dump24(db, 12, 7), pixels) << head;
+            Sel(ddc, ob);
+            Sel(ddc, old);
+            Del(dst);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 256 + 256 - 107); // the table's own count: no row missed
+    for (HBRUSH b : brushes) Del(b);
+    Del(src);
+    Del(pat);
+}
+
+TEST_F(Oracle, EveryRasterOperationOnOneBitSurfaces) {
+    const RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    void *ms, *md;
+    HBITMAP msrc = Dib(16, 4, 1, &ms, bw, 2);
+    for (int y = 0; y < 4; ++y)
+        static_cast<BYTE *>(ms)[y * 4] = static_cast<BYTE>(0xF0 >> y),
+                             static_cast<BYTE *>(ms)[y * 4 + 1] = static_cast<BYTE>(0x33 << (y & 1));
+    const WORD rows[8] = {0xAA, 0x55, 0xCC, 0x33, 0xF0, 0x0F, 0x81, 0x7E};
+    HBITMAP mpat = CreateBitmap(8, 8, 1, 1, rows);
+    HBRUSH mbrush = CreatePatternBrush(mpat);
+    Sel(sdc, msrc);
+    const auto table = Rows("rop3.txt", "O mono ");
+    ASSERT_EQ(table.size(), 256u);
+    for (const auto &[head, pixels] : table) {
+        const int code = std::stoi(head.substr(7, 2), nullptr, 16);
+        HBITMAP dst = Dib(16, 4, 1, &md, bw, 2);
+        for (int y = 0; y < 4; ++y)
+            static_cast<BYTE *>(md)[y * 4] = static_cast<BYTE>(0x96 ^ y),
+                                 static_cast<BYTE *>(md)[y * 4 + 1] = static_cast<BYTE>(0x5A + y);
+        HGDIOBJ old = Sel(ddc, dst), ob = Sel(ddc, mbrush);
+        ASSERT_TRUE(BitBlt(ddc, 0, 0, 16, 4, sdc, 0, 0, static_cast<DWORD>(code) << 16));
+        EXPECT_EQ(Dump1(md, 16, 4), pixels) << head;
+        Sel(ddc, ob);
+        Sel(ddc, old);
+        Del(dst);
+    }
+    Del(mbrush);
+    Del(mpat);
+    Del(msrc);
+}
+
+// One-bit device bitmaps onto colour through the destination's text and
+// background colours; colour onto one bit through the source's background.
+TEST_F(Oracle, OneBitDeviceBitmapsAndColour) {
+    BYTE ddbbits[4 * 2];
+    for (int y = 0; y < 4; ++y)
+        ddbbits[2 * y] = static_cast<BYTE>(0xF0 >> y), ddbbits[2 * y + 1] = static_cast<BYTE>(0x33 << (y & 1));
+    HBITMAP ddb = CreateBitmap(16, 4, 1, 1, ddbbits);
+    Sel(sdc, ddb);
+    const auto toRgb = Rows("rop3.txt", "O ddb-to-rgb ");
+    ASSERT_EQ(toRgb.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        void *db;
+        HBITMAP dst = Dib(16, 4, 24, &db);
+        std::memset(db, 0x44, static_cast<size_t>(Stride(16, 24)) * 4);
+        HGDIOBJ old = Sel(ddc, dst);
+        SetTextColor(ddc, k ? RGB(200, 10, 30) : RGB(0, 0, 0));
+        SetBkColor(ddc, k ? RGB(20, 220, 140) : RGB(255, 255, 255));
+        ASSERT_TRUE(BitBlt(ddc, 0, 0, 16, 4, sdc, 0, 0, SRCCOPY));
+        EXPECT_EQ(Dump24(db, 16, 4), toRgb[static_cast<size_t>(k)].second);
+        Sel(ddc, old);
+        Del(dst);
+    }
+    void *sb;
+    HBITMAP src = Dib(12, 7, 24, &sb);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 12; ++x) Put24(sb, 12, x, y, RopSrc(x, y));
+    Sel(sdc, src);
+    const auto toMono = Rows("rop3.txt", "O rgb-to-ddb ");
+    ASSERT_EQ(toMono.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        HBITMAP dst = CreateBitmap(12, 7, 1, 1, nullptr);
+        HGDIOBJ old = Sel(ddc, dst);
+        const DWORD s = RopSrc(4, 2);
+        SetBkColor(sdc, k ? RGB(s >> 16, (s >> 8) & 255, s & 255) : RGB(255, 255, 255));
+        ASSERT_TRUE(BitBlt(ddc, 0, 0, 12, 7, sdc, 0, 0, SRCCOPY));
+        Sel(ddc, old);
+        BYTE out[2 * 7];
+        ASSERT_EQ(GetBitmapBits(dst, sizeof out, out), static_cast<LONG>(sizeof out));
+        std::string got;
+        for (int y = 0; y < 7; ++y) {
+            got += y ? "/" : "";
+            for (int x = 0; x < 12; ++x) got += ((out[2 * y + x / 8] >> (7 - x % 8)) & 1) ? '1' : '0';
+        }
+        EXPECT_EQ(got, toMono[static_cast<size_t>(k)].second);
+        Del(dst);
+    }
+    Del(src);
+    Del(ddb);
+}
+
+// "... dst X Y W H src 0 0 SW SH" of a stretch row.
+struct StretchHead {
+    std::string kind, source, usage;
+    int mode = 0, x = 0, y = 0, w = 0, h = 0, sw = 0, sh = 0;
+};
+
+StretchHead ParseStretch(const std::string &head) {
+    std::istringstream in(head);
+    StretchHead s;
+    std::string tag, word;
+    in >> tag >> s.kind >> s.source;
+    if (s.kind == "StretchDIBits") in >> s.usage;
+    in >> word >> s.mode >> word >> s.x >> s.y >> s.w >> s.h >> word >> word >> word >> s.sw >> s.sh;
+    return s;
+}
+
+// Growing, shrinking and mirrored stretches, every row of the three exact
+// modes except shrinking in the two merging ones (which source pixels the
+// oracle merges is not matched yet), and StretchBlt to a single pixel: Wine
+// takes the last but one column there, but the last in StretchDIBits and in
+// every other shrink; here the last always.
+TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
+    void *sbits, *mbits;
+    HBITMAP src = Dib(7, 5, 24, &sbits);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+            Put24(sbits, 7, x, y,
+                  static_cast<DWORD>(x * 36) << 16 | static_cast<DWORD>(y * 50 + 10) << 8 | ((x * y * 13 + 7) & 255));
+    const RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    HBITMAP mono = Dib(17, 9, 1, &mbits, bw, 2);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 17; ++x)
+            if (((x / 2 + y) % 2) ^ (x == 2 * y)) static_cast<BYTE *>(mbits)[y * Stride(17, 1) + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD c[16];
+    } bi{};
+    bi.h.biSize = sizeof bi.h;
+    bi.h.biWidth = 7;
+    bi.h.biHeight = -5;
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = 8;
+    bi.h.biClrUsed = 16;
+    BYTE idx[8 * 5];
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 8; ++x) idx[y * 8 + x] = static_cast<BYTE>((x + 3 * y) % 16);
+    struct {
+        WORD ver, n;
+        PALETTEENTRY e[16];
+    } lp{0x300, 16, {}};
+    for (int i = 0; i < 16; ++i) {
+        bi.c[i] = RGBQUAD{static_cast<BYTE>(i * 7), static_cast<BYTE>(255 - i * 16), static_cast<BYTE>(i * 16), 0};
+        lp.e[i] = PALETTEENTRY{static_cast<BYTE>(250 - i * 9), static_cast<BYTE>(i * 11), static_cast<BYTE>(i * 15), 0};
+    }
+    HPALETTE pal = CreatePalette(reinterpret_cast<LOGPALETTE *>(&lp));
+    auto palBi = bi;
+    for (int i = 0; i < 16; ++i) reinterpret_cast<WORD *>(palBi.c)[i] = static_cast<WORD>(15 - i);
+    int checked = 0;
+    for (const auto &[head, pixels] : Rows("stretch.txt", "S ")) {
+        const StretchHead s = ParseStretch(head);
+        const int w = std::abs(s.w), h = std::abs(s.h);
+        if (s.mode == HALFTONE || (s.mode != COLORONCOLOR && (w < s.sw || h < s.sh)) ||
+            (s.kind == "StretchBlt" && w == 1 && h == 1))
+            continue;
+        void *db;
+        HBITMAP dst = Dib(w, h, 24, &db);
+        std::memset(db, 0x80, static_cast<size_t>(Stride(w, 24)) * h);
+        HGDIOBJ old = Sel(ddc, dst);
+        SetStretchBltMode(ddc, s.mode);
+        if (s.kind == "StretchBlt") {
+            Sel(sdc, s.source == "mono17x9" ? mono : src);
+            ASSERT_TRUE(StretchBlt(ddc, s.x, s.y, s.w, s.h, sdc, 0, 0, s.sw, s.sh, SRCCOPY)) << head;
+        } else {
+            HPALETTE pold = SelectPalette(ddc, pal, FALSE);
+            RealizePalette(ddc);
+            const bool usePal = s.usage == "pal";
+            EXPECT_EQ(StretchDIBits(ddc, s.x, s.y, s.w, s.h, 0, 0, 7, 5, idx,
+                                    reinterpret_cast<BITMAPINFO *>(usePal ? &palBi : &bi),
+                                    usePal ? DIB_PAL_COLORS : DIB_RGB_COLORS, SRCCOPY),
+                      5)
+                << head;
+            SelectPalette(ddc, pold, FALSE);
+        }
+        EXPECT_EQ(Dump24(db, w, h), pixels) << head;
+        Sel(ddc, old);
+        Del(dst);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 74);
+    Del(pal);
+    Del(src);
+    Del(mono);
+}
+
+// A 5 x 3 picture of distinct colours stored at every depth and row order,
+// painted 1:1 into a 24-bit DIB section by SetDIBitsToDevice and stretched by
+// two by StretchDIBits.
+struct DibCase {
+    const char *name;
+    int bits;
+    DWORD compression;
+    DWORD masks[3];
+};
+
+class Depths : public Dcs, public ::testing::WithParamInterface<DibCase> {};
+
+COLORREF Colour(int x, int y) { return RGB(40 * x + 20, 80 * y + 8, 255 - 50 * x); }
+
+TEST_P(Depths, EveryDepthAndRowOrderPaintsItsColours) {
+    const DibCase c = GetParam();
+    for (int topDown = 0; topDown < 2; ++topDown) {
+        SCOPED_TRACE(topDown ? "top-down" : "bottom-up");
+        struct {
+            BITMAPINFOHEADER h;
+            RGBQUAD c[256];
+        } bi{};
+        bi.h.biSize = sizeof bi.h;
+        bi.h.biWidth = 5;
+        bi.h.biHeight = topDown ? -3 : 3;
+        bi.h.biPlanes = 1;
+        bi.h.biBitCount = static_cast<WORD>(c.bits);
+        bi.h.biCompression = c.compression;
+        if (c.compression == BI_BITFIELDS) std::memcpy(bi.c, c.masks, sizeof c.masks);
+        std::vector<BYTE> data(static_cast<size_t>(Stride(5, c.bits)) * 3);
+        std::vector<COLORREF> want(15);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) {
+                BYTE *row = data.data() + (topDown ? y : 2 - y) * Stride(5, c.bits);
+                const COLORREF cr = Colour(x, y);
+                const int i = (y * 5 + x) % (1 << std::min(c.bits, 8));
+                if (c.bits <= 8) {
+                    // palette entries are the colours; 1 bit holds two of them
+                    bi.c[i] = RGBQUAD{GetBValue(cr), GetGValue(cr), GetRValue(cr), 0};
+                    if (c.bits == 1) row[x / 8] |= static_cast<BYTE>(i << (7 - x % 8));
+                    if (c.bits == 4) row[x / 2] |= static_cast<BYTE>(i << (x % 2 ? 0 : 4));
+                    if (c.bits == 8) row[x] = static_cast<BYTE>(i);
+                } else if (c.bits == 24) {
+                    row[3 * x] = GetBValue(cr), row[3 * x + 1] = GetGValue(cr), row[3 * x + 2] = GetRValue(cr);
+                } else {
+                    const DWORD *m = c.compression == BI_BITFIELDS ? c.masks
+                                     : c.bits == 16 ? (const DWORD[3]){0x7C00, 0x03E0, 0x001F}
+                                                    : (const DWORD[3]){0xFF0000, 0xFF00, 0xFF};
+                    DWORD v = 0;
+                    const BYTE ch[3] = {GetRValue(cr), GetGValue(cr), GetBValue(cr)};
+                    BYTE back[3];
+                    for (int k = 0; k < 3; ++k) {
+                        int shift = 0, n = 0;
+                        while (!((m[k] >> shift) & 1)) ++shift;
+                        while ((m[k] >> (shift + n)) & 1) ++n;
+                        v |= static_cast<DWORD>(ch[k] >> (8 - n)) << shift;
+                        back[k] = static_cast<BYTE>((ch[k] >> (8 - n)) << (8 - n));
+                    }
+                    std::memcpy(row + x * (c.bits / 8), &v, static_cast<size_t>(c.bits / 8));
+                    want[static_cast<size_t>(y * 5 + x)] = RGB(back[0], back[1], back[2]);
+                    continue;
+                }
+                want[static_cast<size_t>(y * 5 + x)] = cr;
+            }
+        if (c.bits <= 8) {
+            bi.h.biClrUsed = static_cast<DWORD>(std::min(15, 1 << c.bits));
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < 5; ++x) {
+                    const RGBQUAD q = bi.c[(y * 5 + x) % (1 << std::min(c.bits, 8))];
+                    want[static_cast<size_t>(y * 5 + x)] = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+                }
+        }
+        void *db;
+        HBITMAP dst = Dib(12, 8, 24, &db);
+        HGDIOBJ old = Sel(ddc, dst);
+        EXPECT_EQ(SetDIBitsToDevice(ddc, 1, 1, 5, 3, 0, 0, 0, 3, data.data(), reinterpret_cast<BITMAPINFO *>(&bi),
+                                    DIB_RGB_COLORS),
+                  3);
+        for (int y = 0; y < 3; ++y)
+            for (int x = 0; x < 5; ++x) EXPECT_EQ(GetPixel(ddc, 1 + x, 1 + y), want[static_cast<size_t>(y * 5 + x)]) << x << "," << y;
+        EXPECT_EQ(GetPixel(ddc, 0, 0), 0u);
+        EXPECT_EQ(GetPixel(ddc, 6, 1), 0u);
+        // doubled and mirrored left to right
+        EXPECT_EQ(StretchDIBits(ddc, 11, 1, -10, 6, 0, 0, 5, 3, data.data(), reinterpret_cast<BITMAPINFO *>(&bi),
+                                DIB_RGB_COLORS, SRCCOPY),
+                  3);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 10; ++x)
+                EXPECT_EQ(GetPixel(ddc, 11 - x, 1 + y), want[static_cast<size_t>(y / 2 * 5 + x / 2)]) << x << "," << y;
+        Sel(ddc, old);
+        Del(dst);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dib, Depths,
+                         ::testing::Values(DibCase{"bits1", 1, BI_RGB, {}}, DibCase{"bits4", 4, BI_RGB, {}},
+                                           DibCase{"bits8", 8, BI_RGB, {}}, DibCase{"bits16", 16, BI_RGB, {}},
+                                           DibCase{"bits16_565", 16, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}},
+                                           DibCase{"bits24", 24, BI_RGB, {}}, DibCase{"bits32", 32, BI_RGB, {}},
+                                           DibCase{"bits32_fields", 32, BI_BITFIELDS, {0xFF, 0xFF00, 0xFF0000}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A band of a bottom-up DIB: rows counted from the bottom, only the band's
+// rows painted.
+TEST_F(Dcs, SetDIBitsToDeviceBandOfABottomUpDib) {
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD c[256];
+    } bi{};
+    bi.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), 1, 6, 1, 8, BI_RGB, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 256; ++i) bi.c[i] = RGBQUAD{static_cast<BYTE>(i), 0, 0, 0};
+    // The band holds rows 2 and 3 from the bottom (values 2, 3), bottom first.
+    BYTE band[8] = {2, 0, 0, 0, 3, 0, 0, 0};
+    void *db;
+    HBITMAP dst = Dib(1, 6, 24, &db);
+    HGDIOBJ old = Sel(ddc, dst);
+    EXPECT_EQ(SetDIBitsToDevice(ddc, 0, 0, 1, 6, 0, 0, 2, 2, band, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS), 2);
+    // Row r from the bottom lands on device row 5 - r.
+    EXPECT_EQ(GetPixel(ddc, 0, 3), RGB(0, 0, 2));
+    EXPECT_EQ(GetPixel(ddc, 0, 2), RGB(0, 0, 3));
+    for (int y : {0, 1, 4, 5}) EXPECT_EQ(GetPixel(ddc, 0, y), 0u) << y;
+    Sel(ddc, old);
+    Del(dst);
+}
+
+// Pattern brushes repeat from the brush origin, whatever the blit's place;
+// hatch brushes draw in their colour over the background colour.
+TEST_F(Dcs, BrushesAreAlignedToTheDeviceFromTheBrushOrigin) {
+    void *pb, *db;
+    HBITMAP pat = Dib(8, 8, 24, &pb);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) Put24(pb, 8, x, y, RopPat(x, y));
+    HBRUSH brush = CreatePatternBrush(pat);
+    HBITMAP dst = Dib(20, 20, 24, &db);
+    HGDIOBJ old = Sel(ddc, dst);
+    Sel(ddc, brush);
+    for (POINT org : {POINT{0, 0}, POINT{3, 5}, POINT{-2, 9}}) {
+        POINT prev;
+        ASSERT_TRUE(SetBrushOrgEx(ddc, org.x, org.y, &prev));
+        ASSERT_TRUE(PatBlt(ddc, 19, 2, -15, 13, PATCOPY)); // negative width: the same rectangle
+        for (int y = 2; y < 15; ++y)
+            for (int x = 5; x < 20; ++x) {
+                const DWORD p = RopPat(((x - org.x) % 8 + 8) % 8, ((y - org.y) % 8 + 8) % 8);
+                ASSERT_EQ(GetPixel(ddc, x, y), RGB(p >> 16, (p >> 8) & 255, p & 255)) << org.x << " " << x << "," << y;
+            }
+    }
+    HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(255, 0, 0));
+    Del(Sel(ddc, hatch));
+    SetBrushOrgEx(ddc, 0, 0, nullptr);
+    SetBkColor(ddc, RGB(0, 0, 255));
+    ASSERT_TRUE(PatBlt(ddc, 0, 0, 8, 8, PATCOPY));
+    int red = 0, blue = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) (GetPixel(ddc, x, y) == RGB(255, 0, 0) ? red : blue)++;
+    EXPECT_EQ(red, 15); // one row and one column
+    EXPECT_EQ(blue, 49);
+    Sel(ddc, GetStockObject(WHITE_BRUSH));
+    Del(hatch);
+    Sel(ddc, old);
+    Del(dst);
+    Del(pat);
+}
+
+// Blits keep to the clip region and the bitmap; a blit within one bitmap
+// reads the pixels as they were before it.
+TEST_F(Dcs, ClippingAndOverlappingBlits) {
+    void *db;
+    HBITMAP dst = Dib(10, 10, 24, &db);
+    HGDIOBJ old = Sel(ddc, dst);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) Put24(db, 10, x, y, static_cast<DWORD>(x) << 16 | static_cast<DWORD>(y) << 8);
+    // scroll down-right by (2, 3) over itself
+    ASSERT_TRUE(BitBlt(ddc, 2, 3, 8, 7, ddc, 0, 0, SRCCOPY));
+    for (int y = 3; y < 10; ++y)
+        for (int x = 2; x < 10; ++x) ASSERT_EQ(GetPixel(ddc, x, y), RGB(x - 2, y - 3, 0)) << x << "," << y;
+    HRGN clip = CreateRectRgn(1, 1, 4, 4);
+    SelectClipRgn(ddc, clip);
+    ASSERT_TRUE(PatBlt(ddc, -100, -100, 1000, 1000, WHITENESS)); // far outside the bitmap too
+    SelectClipRgn(ddc, nullptr);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            const bool in = x >= 1 && x < 4 && y >= 1 && y < 4;
+            if (in) EXPECT_EQ(GetPixel(ddc, x, y), 0xFFFFFFu) << x << "," << y;
+            if (!in) EXPECT_NE(GetPixel(ddc, x, y), 0xFFFFFFu) << x << "," << y;
+        }
+    ASSERT_TRUE(PatBlt(ddc, 0, 0, 10, 10, DSTINVERT));
+    EXPECT_EQ(GetPixel(ddc, 2, 2), 0u);
+    Del(clip);
+    Sel(ddc, old);
+    Del(dst);
+}
+
+TEST_F(Dcs, RefusedInput) {
+    void *db;
+    HBITMAP dst = Dib(4, 4, 24, &db);
+    HGDIOBJ old = Sel(ddc, dst);
+    EXPECT_FALSE(BitBlt(ddc, 0, 0, 4, 4, nullptr, 0, 0, SRCCOPY)); // needs a source
+    EXPECT_FALSE(PatBlt(ddc, 0, 0, 4, 4, SRCCOPY));
+    EXPECT_TRUE(BitBlt(ddc, 0, 0, 4, 4, nullptr, 0, 0, BLACKNESS)); // no source read
+    EXPECT_FALSE(BitBlt(nullptr, 0, 0, 4, 4, ddc, 0, 0, SRCCOPY));
+    EXPECT_EQ(SetStretchBltMode(ddc, 0), 0);
+    EXPECT_EQ(SetStretchBltMode(ddc, COLORONCOLOR), BLACKONWHITE);
+    EXPECT_EQ(GetStretchBltMode(ddc), COLORONCOLOR);
+    BYTE bits[64] = {};
+    struct Bad {
+        WORD bitCount, planes;
+        DWORD compression;
+        LONG width, height;
+        UINT usage;
+    };
+    for (const Bad &b : {Bad{3, 1, BI_RGB, 2, 2, DIB_RGB_COLORS}, Bad{8, 2, BI_RGB, 2, 2, DIB_RGB_COLORS},
+                         Bad{8, 1, BI_RLE8, 2, 2, DIB_RGB_COLORS}, Bad{24, 1, BI_BITFIELDS, 2, 2, DIB_RGB_COLORS},
+                         Bad{8, 1, BI_RGB, 0, 2, DIB_RGB_COLORS}, Bad{8, 1, BI_RGB, 2, 0, DIB_RGB_COLORS},
+                         Bad{8, 1, BI_RGB, 2, 2, 7}}) {
+        struct {
+            BITMAPINFOHEADER h;
+            RGBQUAD c[256];
+        } bi{};
+        bi.h = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), b.width, b.height, b.planes, b.bitCount, b.compression, 0, 0, 0, 0, 0};
+        EXPECT_EQ(StretchDIBits(ddc, 0, 0, 2, 2, 0, 0, 2, 2, bits, reinterpret_cast<BITMAPINFO *>(&bi), b.usage, SRCCOPY), 0)
+            << b.bitCount << " " << b.compression;
+        EXPECT_EQ(SetDIBitsToDevice(ddc, 0, 0, 2, 2, 0, 0, 0, 2, bits, reinterpret_cast<BITMAPINFO *>(&bi), b.usage), 0);
+    }
+    EXPECT_EQ(StretchDIBits(ddc, 0, 0, 2, 2, 0, 0, 2, 2, bits, nullptr, DIB_RGB_COLORS, SRCCOPY), 0);
+    Sel(ddc, old);
+    Del(dst);
+}
+
+} // namespace

@@ -220,12 +220,25 @@ public:
     int SetTS(uint16_t nFlags, uint16_t nCompression);
     uint16_t GetDefaultVR(DICOMELEMENT *pContext, uint32_t nTag, int bContextIsParent);
 
+    // writing
+    uint16_t SaveDS(const char *pszName, uint16_t nFlags);
+    uint16_t SaveDS(YDicomFile *pFile, uint16_t nFlags);
+    static uint32_t GetLengthElement(uint32_t nTag, uint16_t nVR, int bLittle, int bExplicit);
+    uint32_t GetLengthSequence(DICOMELEMENT *pFirst, uint16_t nFlags);
+    uint32_t GetLengthGroup(DICOMELEMENT *e, uint16_t nFlags);
+    uint32_t GetOffsetElement(DICOMELEMENT *pItem, uint16_t nFlags);
+
     // the files of the data set
     YDicomFile *GetLoadFile() { return m_pLoadFile; }
     YDicomFile *GetValueFile() { return &m_ValueFile; }
 
 private:
     struct LoadState;
+    struct SaveState;
+    uint16_t WriteSequence(SaveState &s, DICOMELEMENT *pLevel);
+    uint16_t WriteElement(SaveState &s, uint32_t nTag, uint16_t nVR, uint32_t nLength, int bLittle, int bExplicit);
+    uint32_t GetLengthOne(DICOMELEMENT *e, uint16_t nFlags);
+    uint16_t SettleFlags(uint16_t nFlags, uint16_t *pnCompression);
     void Reset(int bClose);
     bool Foreign(DICOMELEMENT *e);
     DICOMLINK *Link(DICOMELEMENT *e) { return reinterpret_cast<DICOMLINK *>(e); }

@@ -21,12 +21,15 @@ endfunction()
 # third of a test file's compile time, the largest share of a fresh build.
 function(yx_add_gtest name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
-  # Optimised builds compile test code at -O1 with line tables only: half the
-  # time of -O2 -g for what the tests' own code needs (the code under test keeps
-  # its flags). The precompiled header is made with the same options.
-  set(opts -Wno-dangling-else)
-  if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
-    list(APPEND opts -O1 -g1)
+  # Test code is most of the compile time of a build. It is compiled without
+  # optimisation and with line tables only (the code under test keeps its
+  # flags), and in the sanitizer build with the address sanitizer alone: the
+  # undefined-behaviour checks are for the toolkit's code, and at -O0 they
+  # make a test file half as dear again. The precompiled header is made with
+  # the same options.
+  set(opts -Wno-dangling-else -O0 -g1)
+  if(YX_SANITIZE)
+    list(APPEND opts -fno-sanitize=undefined)
   endif()
   if(NOT TARGET yx_gtest_pch)
     add_executable(yx_gtest_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/gtest_pch.cpp)
@@ -90,7 +93,11 @@ function(yx_add_fuzzer name)
     add_executable(${target} ${A_SOURCES})
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
   elseif(YX_BUILD_TESTS)
-    add_executable(${target} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    # the replay driver is compiled once and linked into every target
+    if(NOT TARGET yx_fuzz_replay)
+      add_library(yx_fuzz_replay OBJECT ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp)
+    endif()
+    add_executable(${target} ${A_SOURCES} $<TARGET_OBJECTS:yx_fuzz_replay>)
     add_test(NAME fuzz_${name}_corpus COMMAND ${target} --mutations ${mutations} ${corpus})
     set_tests_properties(fuzz_${name}_corpus PROPERTIES TIMEOUT 600)
   else()

@@ -1,6 +1,7 @@
 // Regions selected by colour: one colour, an RGB box, an HSV box, and the
 // 4-connected area of similar colour around a seed (magic wand).
 #include "region_internal.h"
+#include "region_color_rows.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,12 +115,18 @@ int SelectRegion(struct_YORL_Bitmap *b, const Selector &sel, bool byIndex, int i
         const int step = bits / 8;
         const bool bgr = b->nOrder == ORDER_BGR;
         const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
-        uint8_t ok[3][256];
-        const bool tables = sel.kind != Selector::Hsv;
-        if (tables)
-            for (int c = 0; c < 3; ++c)
-                for (int v = 0; v < 256; ++v)
-                    ok[c][v] = sel.kind == Selector::Colour ? v == sel.lo[c] : (v >= sel.lo[c] && v <= sel.hi[c]);
+        // a channel v is inside [lo, hi] when (uint8)(v - lo) <= hi - lo; an
+        // empty range (lo > hi) takes nothing
+        const bool boxes = sel.kind != Selector::Hsv;
+        uint8_t lo[3] = {}, span[3] = {};
+        bool none = false;
+        if (boxes)
+            for (int c = 0; c < 3; ++c) {
+                const int h = sel.kind == Selector::Colour ? sel.lo[c] : sel.hi[c];
+                lo[c] = sel.lo[c];
+                span[c] = static_cast<uint8_t>(h - sel.lo[c]);
+                none = none || h < sel.lo[c];
+            }
         const int lock = Y_LockBitmap(b);
         // one block of memory is read where it lies; other kinds row by row
         const bool direct = b->pData && !(b->uFlags & (BITMAP_TILED | BITMAP_COMPRESSED | BITMAP_INFILE)) &&
@@ -135,8 +142,19 @@ int SelectRegion(struct_YORL_Bitmap *b, const Selector &sel, bool byIndex, int i
                     p = row.data();
                 }
                 const int W = b->nWidth;
-                if (tables) {
-                    for (int x = 0; x < W; ++x, p += step) m[x] = ok[0][p[ri]] & ok[1][p[1]] & ok[2][p[bi]];
+                if (none) {
+                    std::memset(m, 0, static_cast<size_t>(W));
+                } else if (boxes && step == 3) {
+                    // stored byte order: the red channel's range at byte ri
+                    const uint8_t l[3] = {lo[bgr ? 2 : 0], lo[1], lo[bgr ? 0 : 2]};
+                    const uint8_t sp[3] = {span[bgr ? 2 : 0], span[1], span[bgr ? 0 : 2]};
+                    MarkChannelBox24(p, W, l, sp, m);
+                } else if (boxes) {
+                    const uint8_t l0 = lo[0], l1 = lo[1], l2 = lo[2], s0 = span[0], s1 = span[1], s2 = span[2];
+                    for (int x = 0; x < W; ++x, p += step)
+                        m[x] = static_cast<uint8_t>(static_cast<uint8_t>(p[ri] - l0) <= s0) &
+                               static_cast<uint8_t>(static_cast<uint8_t>(p[1] - l1) <= s1) &
+                               static_cast<uint8_t>(static_cast<uint8_t>(p[bi] - l2) <= s2);
                 } else {
                     for (int x = 0; x < W; ++x, p += step) m[x] = sel.Member(p[ri], p[1], p[bi]);
                 }

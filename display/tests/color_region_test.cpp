@@ -98,6 +98,22 @@ TEST(ColorRegion, RgbAndHsvRangesOnTrueColour) {
     });
     EXPECT_EQ(PixelSet::Of(b.b), red);
     EXPECT_GT(red.px.size(), 20u);
+    // both byte orders, widths that leave a tail after whole groups of
+    // sixteen pixels, 32 bits, and an empty box
+    for (auto [w, bits, order] : {std::tuple{37, 24, ORDER_RGB}, std::tuple{37, 24, ORDER_BGR},
+                                  std::tuple{15, 24, ORDER_BGR}, std::tuple{21, 32, ORDER_RGB}}) {
+        Bmp c(w, 9, bits, order);
+        Blobs(c.b, static_cast<uint32_t>(w + bits));
+        for (auto [l, h] : {std::pair{RGB(150, 0, 0), RGB(255, 90, 90)}, std::pair{RGB(0, 0, 0), RGB(40, 40, 40)},
+                            std::pair{RGB(9, 0, 0), RGB(8, 255, 255)}}) {
+            ASSERT_EQ(Y_SetBitmapRgnColorRGBRange(&c.b, l, h, Y_RGN_SET), 1);
+            EXPECT_EQ(PixelSet::Of(c.b), Where(c.b, [&](COLORREF v) {
+                          return GetRValue(v) >= GetRValue(l) && GetRValue(v) <= GetRValue(h) &&
+                                 GetGValue(v) >= GetGValue(l) && GetGValue(v) <= GetGValue(h) &&
+                                 GetBValue(v) >= GetBValue(l) && GetBValue(v) <= GetBValue(h);
+                      })) << w << " " << bits << " " << order;
+        }
+    }
     // 16-bit 5-5-5 goes through the kernel's conversion to 24 bits
     Bmp s(10, 3, 16);
     for (int x = 0; x < 10; ++x) Put(s.b, x, 1, RGB(x * 25, 255, 0));

@@ -22,6 +22,41 @@ std::vector<uint32_t> WalkBack(YDicomDS &ds, int bVolatile) {
     return tags;
 }
 
+// The bare tree: positions of Insert, counts, indexes and the link check.
+TEST(DicomTree, InsertPositionsCountsAndVerify) {
+    YDicomTree t;
+    DICOMLINK *a = t.Insert(nullptr, sizeof(DICOMLINK), TREE_LAST_SIBLING);
+    DICOMLINK *c = t.Insert(a, sizeof(DICOMLINK), TREE_AFTER);
+    DICOMLINK *b = t.Insert(c, sizeof(DICOMLINK), TREE_BEFORE);
+    DICOMLINK *first = t.Insert(b, sizeof(DICOMLINK), TREE_FIRST_SIBLING);
+    DICOMLINK *kid2 = t.Insert(b, sizeof(DICOMLINK), TREE_LAST_CHILD);
+    DICOMLINK *kid1 = t.Insert(b, sizeof(DICOMLINK), TREE_FIRST_CHILD);
+    DICOMLINK *grand = t.Insert(kid2, sizeof(DICOMLINK), TREE_FIRST_CHILD);
+    ASSERT_TRUE(a && b && c && first && kid1 && kid2 && grand);
+    EXPECT_EQ(t.Insert(nullptr, sizeof(DICOMLINK), TREE_AFTER), nullptr);
+    EXPECT_EQ(t.GetCount(nullptr, 1), 4u);
+    EXPECT_EQ(t.GetCount(nullptr, 0), 7u);
+    EXPECT_EQ(t.GetCount(kid1, 1), 2u);
+    const DICOMLINK *order[] = {first, a, b, kid1, kid2, grand, c};
+    for (uint32_t i = 0; i < 7; ++i) EXPECT_EQ(t.FindIndex(nullptr, 0, i), order[i]) << i;
+    EXPECT_EQ(t.FindIndex(nullptr, 0, 7), nullptr);
+    EXPECT_EQ(t.GetLast(nullptr, 0), c);
+    EXPECT_EQ(t.GetPrev(c, 0), grand);
+    EXPECT_EQ(t.GetLevel(grand), 2u);
+    EXPECT_EQ(t.GetRoot(grand), b);
+    EXPECT_EQ(t.Verify(), nullptr);
+    kid2->pPrev = c; // a broken link is found
+    EXPECT_NE(t.Verify(), nullptr);
+    kid2->pPrev = kid1;
+    EXPECT_EQ(t.Verify(), nullptr);
+    EXPECT_EQ(t.Exists(grand), 1);
+    t.Delete(grand);
+    EXPECT_EQ(kid2->pFirstChild, nullptr);
+    for (DICOMLINK *n : {kid1, kid2, first, a, b, c}) t.Delete(n);
+    EXPECT_EQ(t.m_pFirst, nullptr);
+    EXPECT_EQ(t.m_pLast, nullptr);
+}
+
 TEST(DicomDS, FreshDataSet) {
     YDicomDS ds;
     uint16_t cls = 0, flags = 0;

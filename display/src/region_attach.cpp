@@ -92,11 +92,8 @@ int RgnRectangle(struct_YORL_Bitmap *b, RGNXFORM *x, const RECT *rc, int mode) {
     if (!b) return kNoBitmap;
     // Only the part that can reach the bitmap is built: the final clip keeps
     // nothing else, and a caller's huge rectangle must not size the rows.
-    RECT R = *rc;
-    if (R.left < R.right && R.top < R.bottom) {
-        R = Intersect(R, CallerReach(b, x));
-        if (R.left >= R.right || R.top >= R.bottom) R = RECT{0, 0, 0, 0};
-    }
+    RECT R = Intersect(*rc, CallerReach(b, x));
+    if (R.left >= R.right || R.top >= R.bottom) R = RECT{0, 0, 0, 0}; // empty, however tall
     YorlRgn *r = nullptr;
     const int st = RectRgn(R, &r);
     if (st != kOk) return st;

@@ -126,6 +126,10 @@ TEST(RegionAttach, HugeRectangleIsBuiltOnlyWhereTheBitmapIs) {
     b.b.nViewPerspective = TOP_LEFT;
     ASSERT_EQ(Y_SetBitmapRgnRect(&b.b, &x, &huge, Y_RGN_SET), 1);
     EXPECT_EQ(PixelSet::Of(b.b), PixelSet::Whole(64, 48));
+    // an empty rectangle four billion rows tall is just empty
+    const RECT thin{5, -2000000000, 5, 2000000000};
+    ASSERT_EQ(Y_SetBitmapRgnRect(&b.b, nullptr, &thin, Y_RGN_OR), 1);
+    EXPECT_EQ(PixelSet::Of(b.b), PixelSet::Whole(64, 48));
     // GDI refuses a shape four billion rows tall; the region stays as it was
     EXPECT_EQ(Y_SetBitmapRgnEllipse(&b.b, nullptr, &huge, Y_RGN_AND), -1);
     EXPECT_EQ(PixelSet::Of(b.b), PixelSet::Whole(64, 48));

@@ -5,6 +5,7 @@
 #include <yx/yxplatform.h>
 
 #include <cstdlib>
+#include <sys/mman.h>
 #include <cstring>
 
 namespace yx::cmp {
@@ -104,6 +105,12 @@ int16_t *CmpAllocCoefficients(CmpPlan &pl, uint64_t nBlocks) {
     if (!raw) return nullptr;
     pl.pCoefficientMemory = raw;
     pl.pCoefficients = reinterpret_cast<int16_t *>((reinterpret_cast<uintptr_t>(raw) + 63) & ~uintptr_t{63});
+    // every scan walks the whole buffer: large pages spare most of the page
+    // faults and TLB misses (only the 2 MB-aligned inside can have them)
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(raw) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t to = (reinterpret_cast<uintptr_t>(raw) + static_cast<size_t>(nBlocks) * 128) & ~(kHuge - 1);
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
     return pl.pCoefficients;
 }
 

@@ -67,10 +67,10 @@ void ReleaseVectorKernel() {
 int RaiseLoadEvent(VECEVENTPROC fn, _VECTORHANDLE *pVector, int nPhase, int nResult) {
     _VECTOREVENT ev;
     std::memset(&ev, 0, sizeof ev);
-    ev.uStructSize = VECTOREVENT_SIZE;
-    ev.uEvent = VECTOREVENT_LOADFILE;
+    ev.nSize = VECTOREVENT_SIZE;
+    ev.nEvent = VECTOREVENT_LOADFILE;
     ev.nStatus = nPhase;
-    ev.nResult = nResult;
+    ev.nErrorCode = nResult;
     return fn(pVector, &ev);
 }
 

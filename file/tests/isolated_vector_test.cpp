@@ -62,9 +62,9 @@ struct EventLog {
 int LogEvent(_VECTORHANDLE *, uint32_t, _VECTOREVENT *e, void *pUser) {
     auto *log = static_cast<EventLog *>(pUser);
     std::lock_guard<std::mutex> g(log->m);
-    EXPECT_EQ(e->uStructSize, 56u);
-    EXPECT_EQ(e->uEvent, 10050u);
-    log->events.emplace_back(e->nStatus, e->nResult);
+    EXPECT_EQ(+e->nSize, 56);
+    EXPECT_EQ(+e->nEvent, 10050);
+    log->events.emplace_back(e->nStatus, e->nErrorCode);
     return e->nStatus == VECTOREVENT_STATUS_BEFORE ? log->answerBefore : YX_OK;
 }
 
@@ -72,10 +72,10 @@ int LogEvent(_VECTORHANDLE *, uint32_t, _VECTOREVENT *e, void *pUser) {
 _VECTORHANDLE Drawing(EventLog &log) {
     _VECTORHANDLE v;
     std::memset(&v, 0, sizeof v);
-    v.uSignature = VECTOR_SIGNATURE;
-    v.uStructSize = 737;
-    v.pfnEventCallback = LogEvent;
-    v.pEventUserData = &log;
+    v.dwSignature = VECTOR_SIGNATURE;
+    v.nSize = 737;
+    v.pfnCallback = LogEvent;
+    v.pUserData = &log;
     return v;
 }
 
@@ -105,7 +105,7 @@ TEST_F(VectorLoads, ALoadIsBracketedByItsEvents) {
     ASSERT_EQ(A().LoadFile(file.c_str(), &v, nullptr, nullptr), YX_OK);
     EXPECT_TRUE(Marked(v));
     EXPECT_EQ(log.events, (std::vector<std::pair<int, int>>{{0, 1}, {1, 1}}));
-    EXPECT_EQ(v.uEventNesting, 0u);
+    EXPECT_EQ(+v.nNesting, 0);
     EXPECT_FALSE(TheEngine().IsLoaded("libyxveckernel.so")) << "unloaded at the end of the load";
 }
 

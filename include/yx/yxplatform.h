@@ -31,6 +31,7 @@ typedef uint32_t DWORD;
 typedef int32_t LONG;
 typedef uint32_t UINT;
 typedef uint32_t ULONG;
+typedef uintptr_t ULONG_PTR;
 typedef uint32_t COLORREF;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
@@ -551,6 +552,11 @@ typedef struct tagLOGFONTA {
     BYTE lfPitchAndFamily;
     char lfFaceName[LF_FACESIZE];
 } LOGFONTA;
+typedef struct tagLOGPEN {
+    UINT lopnStyle;
+    POINT lopnWidth; /* x is the width */
+    COLORREF lopnColor;
+} LOGPEN;
 typedef struct tagTEXTMETRICA {
     LONG tmHeight;
     LONG tmAscent;

@@ -59,9 +59,11 @@ void Mutate(std::vector<uint8_t> &b, std::mt19937 &rng) {
                 b.insert(b.begin() + rng() % (n + 1), piece.begin(), piece.end());
             }
             break;
-        case 4:
-            b.insert(b.begin() + (n ? rng() % (n + 1) : 0), static_cast<uint8_t>(rng()));
+        case 4: { // one draw at a time: the order of arguments is unspecified
+            const size_t at = n ? rng() % (n + 1) : 0;
+            b.insert(b.begin() + at, static_cast<uint8_t>(rng()));
             break;
+        }
         default:
             if (n >= 2) { // a 16- or 32-bit field made large
                 const size_t at = rng() % (n - 1);

@@ -451,17 +451,40 @@ struct Input {
                       : Y_LoadFile(name.c_str(), &bmp, 0, ORDER_BGRORGRAY, flags, nullptr, nullptr, &load, &fi);
     }
     int Comment(int index, std::vector<uint8_t> &out, _LOADFILEOPTION &load) {
-        const int size = memory ? Y_ReadFileCommentMemory(bytes.data(), index, nullptr, 0, Size(), &load)
-                                : Y_ReadFileComment(name.c_str(), index, nullptr, 0, &load);
+        const bool mem = MetaInMemory();
+        const int size = mem ? Y_ReadFileCommentMemory(bytes.data(), index, nullptr, 0, Size(), &load)
+                             : Y_ReadFileComment(name.c_str(), index, nullptr, 0, &load);
         if (size <= 0 || size > (1 << 24)) return size;
         out.assign(static_cast<size_t>(size), 0);
-        return memory ? Y_ReadFileCommentMemory(bytes.data(), index, out.data(), size, Size(), &load)
-                      : Y_ReadFileComment(name.c_str(), index, out.data(), size, &load);
+        return mem ? Y_ReadFileCommentMemory(bytes.data(), index, out.data(), size, Size(), &load)
+                   : Y_ReadFileComment(name.c_str(), index, out.data(), size, &load);
     }
     int Tag(uint16_t tag, uint16_t *type, uint32_t *count, void *data, _LOADFILEOPTION &load) {
-        return memory ? Y_ReadFileTagMemory(bytes.data(), tag, type, count, data, Size(), &load)
-                      : Y_ReadFileTag(name.c_str(), tag, type, count, data, &load);
+        return MetaInMemory() ? Y_ReadFileTagMemory(bytes.data(), tag, type, count, data, Size(), &load)
+                              : Y_ReadFileTag(name.c_str(), tag, type, count, data, &load);
     }
+    // Comments and tags are asked for one by one, each request reading the
+    // file again: a file of a few megabytes is read once and asked in memory.
+    bool MetaInMemory() {
+        if (memory || metaTried) return memory || !bytes.empty();
+        metaTried = true;
+        struct stat st{};
+        if (stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || st.st_size > (8 << 20))
+            return false;
+        FILE *f = std::fopen(name.c_str(), "rb");
+        if (!f) return false;
+        bytes.resize(static_cast<size_t>(st.st_size));
+        if (std::fread(bytes.data(), 1, bytes.size(), f) != bytes.size()) bytes.clear();
+        std::fclose(f);
+        // only TIFF, JPEG and GIF files, whose plug-ins read memory as they read files
+        const auto starts = [&](const char *sig, size_t n) {
+            return bytes.size() >= n && std::memcmp(bytes.data(), sig, n) == 0;
+        };
+        if (!starts("II*\0", 4) && !starts("MM\0*", 4) && !starts("\xFF\xD8\xFF", 3) && !starts("GIF8", 4))
+            bytes.clear();
+        return !bytes.empty();
+    }
+    bool metaTried = false;
     std::vector<uint8_t> Head() {
         if (memory) return std::vector<uint8_t>(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 65536));
         std::vector<uint8_t> b(65536);

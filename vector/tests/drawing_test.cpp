@@ -3,7 +3,12 @@
 
 #include <yx/yxplatform.h>
 
+#include <dlfcn.h>
+
 #include <cstddef>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <thread>
 
 using namespace vt;
@@ -52,6 +57,26 @@ TEST(VectorDrawing, InitFillsTheDocumentedDefaults) {
     EXPECT_EQ(Y_VecIs3D(&h), 1) << "an all-zero extent has equal z";
     EXPECT_EQ(Y_VecInit(nullptr), YX_ERR_PARAMETER);
     Y_VecFree(&h);
+}
+
+// Every name of the ordinal table is exported, once.
+TEST(VectorDrawing, TheOrdinalTableNamesTheExports) {
+    std::ifstream f(std::string(YX_SOURCE_DIR) + "/vector/kernel/ordinals.txt");
+    ASSERT_TRUE(f.good());
+    std::set<int> ordinals;
+    std::string line;
+    int names = 0;
+    while (std::getline(f, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream in(line);
+        int ordinal;
+        std::string name;
+        in >> ordinal >> name;
+        EXPECT_TRUE(ordinals.insert(ordinal).second) << ordinal;
+        EXPECT_NE(dlsym(RTLD_DEFAULT, name.c_str()), nullptr) << name;
+        ++names;
+    }
+    EXPECT_GT(names, 100);
 }
 
 TEST(VectorDrawing, FreeLeavesAnEmptyDrawingWithTheSameCallback) {

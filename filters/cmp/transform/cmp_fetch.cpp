@@ -5,6 +5,9 @@
 #include "cmp_internal.h"
 
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace yx::cmp {
 namespace {
@@ -18,6 +21,13 @@ struct Terms {
 };
 Terms g_terms;
 
+// The Y, Cb/4 and Cr/4 terms of one channel byte side by side, so that one
+// vector addition per channel gives all three of a pixel (the same sums).
+struct alignas(16) Quad {
+    int32_t y, cb4, cr4, unused;
+};
+Quad g_quad[3][256];
+
 __attribute__((constructor)) void BuildTerms() {
     static const double k[3][3] = {{0.114, 0.5, -0.081312}, {0.587, -0.331264, -0.418688}, {0.299, -0.168736, 0.5}};
     for (int c = 0; c < 3; ++c)
@@ -30,6 +40,7 @@ __attribute__((constructor)) void BuildTerms() {
             g_terms.cr2[c][x] = g_terms.cr[c][x] >> 1;
             g_terms.cb4[c][x] = g_terms.cb[c][x] >> 2;
             g_terms.cr4[c][x] = g_terms.cr[c][x] >> 2;
+            g_quad[c][x] = {g_terms.y[c][x], g_terms.cb4[c][x], g_terms.cr4[c][x], 0};
         }
 }
 
@@ -90,7 +101,38 @@ template <int U> void Fetch422(const uint8_t *const *rows, int32_t *out) {
         }
 }
 
+#ifdef __SSE2__
+inline __m128i Terms3(const uint8_t *p) {
+    const __m128i b = _mm_load_si128(reinterpret_cast<const __m128i *>(&g_quad[0][p[0]]));
+    const __m128i g = _mm_load_si128(reinterpret_cast<const __m128i *>(&g_quad[1][p[1]]));
+    const __m128i r = _mm_load_si128(reinterpret_cast<const __m128i *>(&g_quad[2][p[2]]));
+    return _mm_add_epi32(_mm_add_epi32(b, g), r);
+}
+#endif
+
 template <int U> void Fetch420(const uint8_t *const *rows, int32_t *out) {
+#ifdef __SSE2__
+    if constexpr (U == 3 || U == 4) {
+        for (int j = 0; j < 8; ++j) {
+            const uint8_t *r0 = rows[2 * j], *r1 = rows[2 * j + 1];
+            const int by = (2 * j) & 7;
+            const int base = j < 4 ? 0 : 128;
+            for (int x = 0; x < 8; ++x) {
+                const __m128i a = Terms3(r0 + U * 2 * x), b = Terms3(r0 + U * (2 * x + 1));
+                const __m128i c = Terms3(r1 + U * 2 * x), d = Terms3(r1 + U * (2 * x + 1));
+                int32_t *yb = out + base + (x < 4 ? 0 : 64) + 8 * by + ((2 * x) & 7);
+                yb[0] = _mm_cvtsi128_si32(a);
+                yb[1] = _mm_cvtsi128_si32(b);
+                yb[8] = _mm_cvtsi128_si32(c);
+                yb[9] = _mm_cvtsi128_si32(d);
+                const __m128i s = _mm_add_epi32(_mm_add_epi32(a, b), _mm_add_epi32(c, d));
+                out[256 + 8 * j + x] = _mm_cvtsi128_si32(_mm_shuffle_epi32(s, 1));
+                out[320 + 8 * j + x] = _mm_cvtsi128_si32(_mm_shuffle_epi32(s, 2));
+            }
+        }
+        return;
+    }
+#endif
     for (int j = 0; j < 8; ++j) {
         const uint8_t *r0 = rows[2 * j], *r1 = rows[2 * j + 1];
         const int by = (2 * j) & 7;

@@ -48,6 +48,8 @@ struct Core {
     int foundSlot = kNoSlot;
     bool fileOpenWhenFound = false;
     bool refusedByName = false; // a plug-in that opens files by name was skipped
+    int nSignatureSlot = kNoSlot; // the plug-in the file's signature names
+    int nRefusal = YX_ERR_FORMAT; // what that plug-in said when it refused the file
 
     void Close() {
         if (hFile >= 0) Y_RedirectedClose(hFile);
@@ -80,6 +82,11 @@ struct Core {
         if (!AcquireFilter(slot)) return false;
         auto fn = reinterpret_cast<FLTINFOPROC>(FilterEntry(slot, eInfo));
         int status = fn ? fn(&params) : YX_ERR_NOT_AVAILABLE;
+        // the file is this plug-in's format but cannot be loaded (cut short,
+        // too large): that, not "unknown format", is the answer when no one takes it
+        if (slot == nSignatureSlot && status < 0 && status != YX_ERR_FORMAT && status != YX_ERR_NOT_AVAILABLE &&
+            nRefusal == YX_ERR_FORMAT)
+            nRefusal = status;
         if (status == YX_OK) {
             CompleteResolutions();
             foundSlot = slot;
@@ -287,6 +294,7 @@ int Core::Run() {
             if (AskPostScript()) return Finish();
         } else {
             int slot = FilterSlotForFormat(format);
+            nSignatureSlot = slot;
             if (slot != kNoSlot && AskWithPartner(slot)) return Finish();
         }
     }
@@ -329,6 +337,7 @@ int Core::Run() {
     case kDetectNone:
         break;
     default:
+        nSignatureSlot = detected;
         if (AskWithPartner(detected)) return Finish();
         break;
     }
@@ -339,8 +348,8 @@ int Core::Run() {
     }
     if (AskProbingOrder()) return Finish();
     Close();
-    if (hadPreset) return YX_ERR_FORMAT;
-    return AskFax() == YX_OK ? Finish() : YX_ERR_FORMAT;
+    if (hadPreset) return nRefusal;
+    return AskFax() == YX_OK ? Finish() : nRefusal;
 }
 
 } // namespace

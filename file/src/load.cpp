@@ -3,6 +3,8 @@
 #include "load_state.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -50,6 +52,14 @@ struct Buffers {
 void EndContext(FLTLOADCONTEXT &ctx) {
     ReleaseContextData(&ctx);
     ClearContextPlugin(&ctx);
+}
+
+constexpr uint64_t kDefaultPixelLimit = uint64_t{1} << 30;
+
+// Bytes of plain rows of a w x h image of b bits.
+uint64_t PlainBytes(int w, int h, int b) {
+    return RowBytes(static_cast<uint32_t>(std::max(w, 0)), static_cast<uint32_t>(std::max(b, 0))) *
+           static_cast<uint32_t>(std::max(h, 0));
 }
 
 int CallLoad(int slot, FLTLOADPARAMS &params) {
@@ -163,14 +173,19 @@ int LoadCore(LoadRequest &req, FLTLOADCONTEXT &ctx, struct_file_information &inf
     t->nYResolution = info.YResolution;
     if (bits > 8) t->nOrder = order;
     const bool compressed1 = (req.uFlags & LOAD_COMPRESSED_1BIT) && (info.Flags & FILEINFO_COMPRESSED_ROWS);
+    // a header cannot make the engine size more pixel memory than the limit;
+    // the compressed-row heap grows with the rows that arrive, under the same limit
+    s.uPixelLimit = PixelMemoryLimit();
+    if (s.uPixelLimit) {
+        uint64_t need = 0;
+        if (req.uFlags & LOAD_ALLOCATE) need += PlainBytes(tw, th, bits);
+        if (s.bPerspective) need += PlainBytes(info.Width, info.Height, fileBits);
+        if (need > s.uPixelLimit) return YX_ERR_NO_MEMORY;
+    }
     if (req.uFlags & LOAD_ALLOCATE) {
         status = Y_AllocateBitmap(t, compressed1 ? (ALLOC_COMPRESSED | ALLOC_MAPPED) : ALLOC_MAPPED);
         if (status != YX_OK) return status;
         s.bAllocated = true;
-        if (t->uFlags & BITMAP_COMPRESSED) {
-            uint64_t grow = static_cast<uint64_t>(t->nBytesPerLine) * static_cast<uint32_t>(t->nHeight) * 5 / 4;
-            Y_GrowBitmapHeap(t, grow > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(grow));
-        }
     }
     auto failAfterAlloc = [&](int st) {
         if (s.bAllocated) Y_FreeBitmap(t);
@@ -267,6 +282,25 @@ int LoadCore(LoadRequest &req, FLTLOADCONTEXT &ctx, struct_file_information &inf
 }
 
 } // namespace
+
+uint64_t PixelMemoryLimit() {
+    const char *env = std::getenv("YX_MAX_PIXEL_MEMORY");
+    if (!env || !*env) return kDefaultPixelLimit;
+    char *end = nullptr;
+    errno = 0;
+    const unsigned long long v = std::strtoull(env, &end, 10);
+    if (errno || end == env) return kDefaultPixelLimit;
+    int shift = 0;
+    switch (*end) {
+    case 'k': case 'K': shift = 10; ++end; break;
+    case 'm': case 'M': shift = 20; ++end; break;
+    case 'g': case 'G': shift = 30; ++end; break;
+    default: break;
+    }
+    if (*end) return kDefaultPixelLimit;
+    if (shift && v > (UINT64_MAX >> shift)) return 0;
+    return static_cast<uint64_t>(v) << shift;
+}
 
 int LoadPages(LoadRequest &req) {
     if (!req.pszFile || !req.pBitmap) return YX_ERR_PARAMETER;

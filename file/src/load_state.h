@@ -22,6 +22,7 @@ struct LoadState {
     bool bStore;
     bool bAllocated; // this load allocated the target's data
     bool bDithering;
+    uint64_t uPixelLimit; // 0: none
     FILEREADCALLBACK pfnCallback;
     void *pUserData;
     uint32_t uLoadFlags;

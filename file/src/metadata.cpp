@@ -307,7 +307,9 @@ int WriteComments(const char *pszFile, int nIndex, YorlCommentTable *pTable, _SA
     req.pfnFileInfo = Y_FileInfo;
     req.pfnLoadInfo = LoadInfoThunk;
     req.FileInfo = t.info;
-    return CallServed(WriteCommentSlot(t.info.Format), eSetComment, &req, YX_ERR_NOT_AVAILABLE);
+    SafeTarget target;
+    target.Begin(t.pszName);
+    return target.End(CallServed(WriteCommentSlot(t.info.Format), eSetComment, &req, YX_ERR_NOT_AVAILABLE));
 }
 
 } // namespace
@@ -365,7 +367,9 @@ YX_API int Y_WriteFileTag(const char *pszFile, _SAVEFILEOPTION *pSaveOptions) {
     std::memcpy(static_cast<void *>(&req.SaveOptions), &so, sizeof(so));
     req.FileInfo = t.info;
     req.pTags = thread->pTags;
-    return CallServed(TagSlot(t.info.Format), eSetTag, &req, YX_ERR_NOT_AVAILABLE);
+    SafeTarget target;
+    target.Begin(t.pszName);
+    return target.End(CallServed(TagSlot(t.info.Format), eSetTag, &req, YX_ERR_NOT_AVAILABLE));
 }
 
 YX_API int Y_ReadFileStamp(const char *pszFile, struct_YORL_Bitmap *pBitmap, _LOADFILEOPTION *pLoadOptions) {
@@ -455,5 +459,7 @@ YX_API int Y_DeletePage(const char *pszFile, int nPage, uint32_t uFlags, _SAVEFI
     req.nPage = nPage;
     req.uFlags = uFlags;
     std::memcpy(static_cast<void *>(&req.SaveOptions), so, sizeof(_SAVEFILEOPTION));
-    return CallServed(DeletePageSlot(t.info.Format), eDeletePage, &req, YX_ERR_NOT_AVAILABLE);
+    SafeTarget target;
+    target.Begin(t.pszName);
+    return target.End(CallServed(DeletePageSlot(t.info.Format), eDeletePage, &req, YX_ERR_NOT_AVAILABLE));
 }

@@ -194,12 +194,21 @@ int ConvertRow(LoadState &s, struct_YORL_Bitmap *rb, const uint8_t *src, int nPi
     }
 }
 
+// A compressed target's heap grows with its rows; past the load's limit the load stops.
+int HeapWithinLimit(const LoadState &s) {
+    const struct_YORL_Bitmap *t = s.Target;
+    if (!s.uPixelLimit || !(t->uFlags & BITMAP_COMPRESSED)) return YX_OK;
+    return t->uDataSize > s.uPixelLimit ? YX_ERR_NO_MEMORY : YX_OK;
+}
+
 // Stores one target row and hands it to the caller.
 int EmitRow(LoadState &s, const uint8_t *row, int nTargetRow, uint32_t uFlags) {
     struct_YORL_Bitmap *t = s.Target;
     if (s.bStore) {
         int status = Y_PutBitmapRow(t, row, nTargetRow, static_cast<uint32_t>(t->nBytesPerLine));
         if (status < 0) return status;
+        status = HeapWithinLimit(s);
+        if (status != YX_OK) return status;
     }
     if (s.pfnCallback)
         return s.pfnCallback(s.pInfo, t, const_cast<uint8_t *>(row), uFlags & ~READ_COMPRESSED, nTargetRow, 1,
@@ -216,12 +225,16 @@ int DeliverSame(LoadState &s, struct_YORL_Bitmap *rb, uint8_t *rows, uint32_t fl
             int status = Y_PutBitmapRowCompressed(t, s.pScratchRow, rows, static_cast<uint32_t>(nRow),
                                                   static_cast<uint32_t>(nRows));
             if (status < 0) return status;
+            status = HeapWithinLimit(s);
+            if (status != YX_OK) return status;
         } else {
             const size_t bpl = RowBytes(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(rb->nBitsPerPixel));
             for (int i = 0; i < nRows; ++i) {
                 int status = Y_PutBitmapRow(t, rows + i * bpl, nRow + i, static_cast<uint32_t>(t->nBytesPerLine));
                 if (status < 0) return status;
             }
+            const int status = HeapWithinLimit(s);
+            if (status != YX_OK) return status;
         }
     }
     if (!s.pfnCallback) return YX_OK;

@@ -215,6 +215,7 @@ struct SaveRequest {
     struct_YORL_Bitmap *pStamp;
     const _SAVEFILEOPTION *pOptions;
     YorlPageRecord *pPageRecord;
+    bool bDirect = false; // a page of a list save, whose temporary file the list keeps
 };
 
 int SaveCore(const SaveRequest &req) {
@@ -400,8 +401,10 @@ int SaveEntry(const SaveRequest &req) {
         local = DefaultSaveOptions();
         r.pOptions = &local;
     }
-    if (r.pOptions->Flags & SAVEFILEOPTION_STAMP) return SaveWithStamp(r);
-    return SaveCore(r);
+    SafeTarget target;
+    if (!r.bDirect) target.Begin(r.pszFile);
+    const int status = (r.pOptions->Flags & SAVEFILEOPTION_STAMP) ? SaveWithStamp(r) : SaveCore(r);
+    return r.bDirect ? status : target.End(status);
 }
 
 } // namespace yx::file
@@ -551,6 +554,9 @@ YX_API int Y_SaveBitmapList(const char *pszFile, HBITMAPLIST hList, int nFormat,
     _SAVEFILEOPTION options = pSaveOptions ? *pSaveOptions : DefaultSaveOptions();
     YorlPageRecord record{nullptr, kNoSlot};
     bool held = false;
+    // the pages go into one temporary file, which takes the name when all are in
+    SafeTarget target;
+    target.Begin(pszFile);
     for (uint32_t i = 0; i < count && status == YX_OK; ++i) {
         struct_YORL_Bitmap item;
         status = Y_GetBitmapListItem(hList, i, &item);
@@ -564,7 +570,8 @@ YX_API int Y_SaveBitmapList(const char *pszFile, HBITMAPLIST hList, int nFormat,
         }
         const int bits = nBitsPerPixel == 0 ? DefaultSaveBits(item, nFormat) : nBitsPerPixel;
         const uint32_t flags = (bits == 1 && item.nBitsPerPixel != 1) ? SAVE_FIXED_PALETTE : SAVE_OPTIMIZED_PALETTE;
-        SaveRequest req{pszFile, &item, nFormat, bits, nQFactor, flags, nullptr, nullptr, nullptr, &options, &record};
+        SaveRequest req{pszFile, &item, nFormat, bits, nQFactor, flags, nullptr, nullptr, nullptr, &options, &record,
+                        true};
         status = SaveEntry(req);
         if (!held && record.nSlot != kNoSlot) {
             // the plug-in's per-file data must outlive the pages: keep it loaded
@@ -579,5 +586,5 @@ YX_API int Y_SaveBitmapList(const char *pszFile, HBITMAPLIST hList, int nFormat,
         else Y_OsFree(record.pFilterData);
     }
     if (held) DropSlot(static_cast<int>(record.nSlot));
-    return status;
+    return target.End(status);
 }

@@ -27,6 +27,14 @@ inline uint64_t PackedRowBytes(uint64_t w, uint64_t bpp) { return (w * bpp + 7) 
 // kMaxImageBytes.
 int CheckImageSize(int64_t w, int64_t h, int bpp);
 
+// Bytes of all padded rows of a w x h image of bpp bits for a 32-bit size
+// field: INT32_MAX when they do not fit, 0 for empty sizes.
+inline int32_t ImageBytes32(int64_t w, int64_t h, int64_t bpp) {
+    if (w <= 0 || h <= 0 || bpp <= 0 || w > INT32_MAX || h > INT32_MAX || bpp > 64) return 0;
+    const uint64_t n = PaddedRowBytes(static_cast<uint64_t>(w), static_cast<uint64_t>(bpp)) * static_cast<uint64_t>(h);
+    return n > INT32_MAX ? INT32_MAX : static_cast<int32_t>(n);
+}
+
 // ---- descriptions -------------------------------------------------------------
 // The fields every description fills: format number, size, depth and the
 // bytes of its rows padded to 32 bits.
@@ -35,9 +43,7 @@ inline void DescribeImage(struct_file_information *fi, int nFormat, int64_t w, i
     fi->Width = static_cast<int32_t>(w);
     fi->Height = static_cast<int32_t>(h);
     fi->BitsPerPixel = nBits;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(std::max<int64_t>(w, 0)),
-                                                      static_cast<uint64_t>(std::max(nBits, 0))) *
-                                       static_cast<uint64_t>(std::max<int64_t>(h, 0)));
+    fi->SizeMem = ImageBytes32(w, h, nBits);
 }
 // Depths of a bitmap that rows can be loaded into.
 inline bool IsLoadDepth(int nBits) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -96,6 +97,39 @@ inline bool ReadPnm(const std::string &path, Img &img) {
 
 // Loads a file through the engine at 24 bits RGB (or 8-bit gray samples when
 // gray is asked, 48 bits with wide) and reads it back top row first.
+// Loads through a row callback at 24 bits and answers the load's status:
+// img holds every row the load handed out (a failed load frees its bitmap,
+// the rows it delivered stay delivered), the rest zero. Top-left files only.
+inline int LoadDeliveredRows(const std::string &path, Img &img) {
+    struct Collect {
+        static int Row(struct_file_information *, struct_YORL_Bitmap *pBitmap, void *pRows, uint32_t, int nRow,
+                       int nRows, void *pUser) {
+            auto *out = static_cast<Img *>(pUser);
+            if (out->v.empty()) {
+                out->w = pBitmap->nWidth;
+                out->h = pBitmap->nHeight;
+                out->channels = 3;
+                out->maxval = 255;
+                out->v.assign(static_cast<size_t>(out->w) * out->h * 3, 0);
+            }
+            const auto *src = static_cast<const uint8_t *>(pRows);
+            for (int i = 0; i < nRows && nRow + i < out->h; ++i) {
+                const uint8_t *row = src + static_cast<size_t>(i) * pBitmap->nBytesPerLine;
+                std::copy(row, row + static_cast<size_t>(out->w) * 3,
+                          out->v.begin() + static_cast<long>(static_cast<size_t>(nRow + i) * out->w * 3));
+            }
+            return YX_OK;
+        }
+    };
+    img = Img{};
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    const int status =
+        Y_LoadFile(path.c_str(), &bmp, 24, ORDER_RGB, LOAD_ALLOCATE | LOAD_STORE, Collect::Row, &img, nullptr, nullptr);
+    if (status == YX_OK) Y_FreeBitmap(&bmp);
+    return status;
+}
+
 inline int LoadImg(const std::string &path, Img &img, int bits = 24, int page = 0) {
     struct_YORL_Bitmap bmp;
     Y_InitBitmap(&bmp, 0, 0, 0);

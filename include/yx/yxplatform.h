@@ -195,6 +195,14 @@ YXPLAT_API DWORD SetFilePointer(HANDLE h, LONG lDistance, LONG *plDistanceHigh, 
 YXPLAT_API BOOL SetEndOfFile(HANDLE h);
 YXPLAT_API DWORD GetFileSize(HANDLE h, DWORD *pdwHigh);
 YXPLAT_API BOOL DeleteFileA(LPCSTR pszName);
+/* Renames within one file system; with MOVEFILE_REPLACE_EXISTING an existing
+ * target is replaced in one step (rename), keeping the permissions it had (a
+ * new name gets those of a newly created file). */
+#define MOVEFILE_REPLACE_EXISTING 0x1
+YXPLAT_API BOOL MoveFileExA(LPCSTR pszExisting, LPCSTR pszNew, DWORD dwFlags);
+/* Copies the bytes of a file over another (made or emptied); bFailIfExists
+ * refuses an existing target. A copy that cannot be completed is removed. */
+YXPLAT_API BOOL CopyFileA(LPCSTR pszExisting, LPCSTR pszNew, BOOL bFailIfExists);
 YXPLAT_API DWORD GetTempPathA(DWORD nBufferLength, LPSTR pszBuffer);
 /* Makes an empty file with a unique name (mkstemp) in pszPath; uUnique is
  * ignored unless non-zero, in which case no file is made (Win32 rule). */

@@ -2,6 +2,8 @@
 // first-fit allocation from a free list with splitting and merging.
 #include "compressed_internal.h"
 
+#include <algorithm>
+
 namespace yx::kernel::rowheap {
 namespace {
 
@@ -135,13 +137,22 @@ bool Grow(uint8_t *&rpHeap, uint32_t uBytes) {
     return true;
 }
 
+bool GrowFor(uint8_t *&rpHeap, uint32_t uBytes) {
+    // rows arrive one by one: grow by half the heap (at most 64 MiB at a time)
+    // so that a page costs a few reallocations, never one per row
+    const uint64_t uTotal = Get(rpHeap, kTotal);
+    const uint64_t uAhead = std::min<uint64_t>(uTotal / 2, uint64_t{64} << 20);
+    if (uAhead > uBytes && uTotal + uAhead <= kLargest && Grow(rpHeap, static_cast<uint32_t>(uAhead))) return true;
+    return Grow(rpHeap, uBytes);
+}
+
 uint32_t Allocate(uint8_t *&rpHeap, uint32_t uBytes) {
     const uint64_t n64 = RoundUp4(uBytes);
     if (n64 > kLargest) return 0;
     const auto n = static_cast<uint32_t>(n64);
     uint32_t b = FirstFit(rpHeap, n);
     if (!b) {
-        if (!Grow(rpHeap, n)) return 0;
+        if (!GrowFor(rpHeap, n)) return 0;
         b = FirstFit(rpHeap, n);
         if (!b) return 0;
     }

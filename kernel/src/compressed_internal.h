@@ -133,6 +133,8 @@ void Free(uint8_t *pHeap, uint32_t uBlock);
 // served without growing the heap.
 bool FitsAfterFree(const uint8_t *pHeap, uint32_t uBlock, uint32_t uBytes);
 bool Grow(uint8_t *&rpHeap, uint32_t uBytes);
+// Grows for a block of uBytes as rows arrive: ahead of need, geometrically.
+bool GrowFor(uint8_t *&rpHeap, uint32_t uBytes);
 bool Trim(uint8_t *&rpHeap);
 
 } // namespace yx::kernel::rowheap

@@ -69,7 +69,7 @@ int StoreRow(struct_YORL_Bitmap *pBitmap, int nRow, const uint8_t *pRuns, int32_
     const auto uBytes = static_cast<uint32_t>(uBytes64);
     uint32_t uBlock;
     if (e.uOffset && bWholeRow) {
-        if (!rowheap::FitsAfterFree(pRec->pHeap, e.uOffset, uBytes) && !rowheap::Grow(pRec->pHeap, uBytes))
+        if (!rowheap::FitsAfterFree(pRec->pHeap, e.uOffset, uBytes) && !rowheap::GrowFor(pRec->pHeap, uBytes))
             return YX_ERR_NO_MEMORY;
         rowheap::Free(pRec->pHeap, e.uOffset);
         e = {0, 0};

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -309,6 +310,91 @@ YXPLAT_API BOOL DeleteFileA(LPCSTR pszName) {
             SetLastError(ErrorFromErrno(errno));
             return FALSE;
         }
+    }
+    return TRUE;
+}
+
+YXPLAT_API BOOL MoveFileExA(LPCSTR pszExisting, LPCSTR pszNew, DWORD dwFlags) {
+    if (!pszExisting || !*pszExisting || !pszNew || !*pszNew) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat from, to;
+    if (stat(pszExisting, &from) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    const bool exists = lstat(pszNew, &to) == 0;
+    if (exists && !(dwFlags & MOVEFILE_REPLACE_EXISTING)) {
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return FALSE;
+    }
+    if (exists && (S_ISDIR(to.st_mode) || (S_ISREG(to.st_mode) && ReadOnlyMode(to.st_mode)))) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (S_ISREG(from.st_mode)) {
+        // the name keeps the permissions it had, or gets a new file's
+        mode_t mode;
+        if (exists && S_ISREG(to.st_mode)) {
+            mode = to.st_mode & 07777;
+        } else {
+            const mode_t mask = umask(0);
+            umask(mask);
+            mode = 0666 & ~mask;
+        }
+        chmod(pszExisting, mode);
+    }
+    if (rename(pszExisting, pszNew) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    return TRUE;
+}
+
+YXPLAT_API BOOL CopyFileA(LPCSTR pszExisting, LPCSTR pszNew, BOOL bFailIfExists) {
+    if (!pszExisting || !*pszExisting || !pszNew || !*pszNew) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int in = open(pszExisting, O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        return FALSE;
+    }
+    const int out = open(pszNew, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (bFailIfExists ? O_EXCL : 0), 0666);
+    if (out < 0) {
+        SetLastError(ErrorFromErrno(errno));
+        close(in);
+        return FALSE;
+    }
+    char buf[65536];
+    int err = 0;
+    for (;;) {
+        const ssize_t n = read(in, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            err = errno;
+            break;
+        }
+        if (n == 0) break;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(out, buf + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                err = errno;
+                break;
+            }
+            done += w;
+        }
+        if (err) break;
+    }
+    close(in);
+    if (close(out) != 0 && !err) err = errno;
+    if (err) {
+        unlink(pszNew);
+        SetLastError(ErrorFromErrno(err));
+        return FALSE;
     }
     return TRUE;
 }

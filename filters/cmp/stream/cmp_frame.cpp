@@ -130,8 +130,7 @@ void FillFileInfo(const CmpCodecParams &p, struct_file_information *fi) {
     fi->Width = p.nWidth;
     fi->Height = p.nFullHeight;
     fi->BitsPerPixel = p.nComponents == 1 ? p.nBitsPerSample : 24;
-    fi->SizeMem = static_cast<int32_t>(((static_cast<int64_t>(fi->BitsPerPixel) * p.nWidth + 31) / 8 & ~int64_t{3}) *
-                                       p.nFullHeight);
+    fi->SizeMem = yx::flt::ImageBytes32(p.nWidth, p.nFullHeight, fi->BitsPerPixel);
     switch (p.nDensityUnit) {
     case 1:
         fi->XResolution = p.nXDensity;
@@ -368,6 +367,13 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
                 answered = true;
                 break;
             }
+            // the file ended inside the picture: the rows decoded from its last
+            // bytes are out; the rest would be made of nothing. A progressive
+            // picture is shown whole from the coefficients that arrived.
+            if (t->in.bEndOfInput && (!(p.uFlags & kFlagProgressive) || (p.uFlags & kFlagLossless))) {
+                result = YX_ERR_READ;
+                break;
+            }
         } else {
             bool last = false;
             for (int32_t i = 0; i < n && !last; ++i)
@@ -393,12 +399,19 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
                     }
                 }
             if (last) break;
+            if (t->in.bEndOfInput && (!(p.uFlags & kFlagProgressive) || (p.uFlags & kFlagLossless))) {
+                result = YX_ERR_READ;
+                break;
+            }
         }
     }
+    // a progressive picture shown from a scan that ended before its last row
+    const bool cut = (p.uFlags & kFlagProgressive) && !(p.uFlags & kFlagLossless) && t->dec.bScanStopped;
     Y_RedirectedClose(h);
     std::free(rowBuffer);
     CmpEndOperation(*t);
     FreeIo(*t);
     if (result != kCmpOk) return result;
+    if (cut && (!answered || answer == 2)) return YX_ERR_READ;
     return answered ? answer : YX_OK;
 }

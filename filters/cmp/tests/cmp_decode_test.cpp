@@ -262,8 +262,9 @@ TEST(CmpRobust, TruncatedFileDeliversTheRowsBeforeTheCut) {
     b.resize(b.size() * 3 / 5);
     const std::string cut = Dir() + "/cut_short.jpg";
     WriteFile(cut, b);
+    // the rows before the cut are handed out, and the status says the data ended early
     Img o;
-    ASSERT_EQ(LoadImg(cut, o), YX_OK);
+    ASSERT_EQ(LoadDeliveredRows(cut, o), YX_ERR_READ);
     ASSERT_EQ(o.w, full.w);
     // the first MCU row decodes as in the whole file
     for (int y = 0; y < 8; ++y)

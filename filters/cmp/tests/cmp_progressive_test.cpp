@@ -264,7 +264,7 @@ TEST(ProgressiveRobust, ImpossibleScanParametersAreRefused) {
 }
 
 // A file cut inside its scans delivers the whole image from the coefficients
-// that arrived. jpegtran copies the coefficients libjpeg read from the cut
+// that arrived, and the status says the data ended early. jpegtran copies the coefficients libjpeg read from the cut
 // file into a sequential one: both decode alike but for the block the cut
 // falls in (libjpeg drops it, the codec decodes it from zero bits).
 TEST(ProgressiveRobust, TruncatedFileShowsWhatArrived) {
@@ -276,7 +276,7 @@ TEST(ProgressiveRobust, TruncatedFileShowsWhatArrived) {
         const std::string f = Dir() + "/cut_" + std::to_string(cut) + ".jpg";
         WriteFile(f, b);
         Img o, r;
-        ASSERT_EQ(LoadImg(f, o), YX_OK) << cut;
+        ASSERT_EQ(LoadDeliveredRows(f, o), YX_ERR_READ) << cut;
         // jpegtran warns about the premature end (exit status 2)
         std::system(("jpegtran -outfile '" + f + ".seq.jpg' '" + f + "' 2>/dev/null").c_str());
         ASSERT_EQ(LoadImg(f + ".seq.jpg", r), YX_OK) << cut;

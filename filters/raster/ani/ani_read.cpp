@@ -85,8 +85,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->BitsPerPixel = img.Bits();
     fi->Order = img.Bits() > 8 ? ORDER_BGR : ORDER_RGB;
     fi->ViewPerspective = BOTTOM_LEFT;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(img.Width()), static_cast<uint64_t>(img.Bits())) *
-                                       static_cast<uint64_t>(img.Height()));
+    fi->SizeMem = ImageBytes32(img.Width(), img.Height(), img.Bits());
     if (Le32s(img.h + 24)) fi->XResolution = PpmToDpi(Le32s(img.h + 24));
     if (Le32s(img.h + 28)) fi->YResolution = PpmToDpi(Le32s(img.h + 28));
     return 1;

@@ -373,8 +373,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->BitsPerPixel = img.nBits;
     fi->ViewPerspective = img.bTopDown ? TOP_LEFT : BOTTOM_LEFT;
     fi->Order = img.nBits > 8 ? ORDER_BGR : ORDER_RGB;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(img.nWidth), static_cast<uint64_t>(img.nBits)) *
-                                       static_cast<uint64_t>(img.nHeight));
+    fi->SizeMem = ImageBytes32(img.nWidth, img.nHeight, img.nBits);
     if (img.bHasXRes) fi->XResolution = img.nXRes;
     if (img.bHasYRes) fi->YResolution = img.nYRes;
     if (img.uCompression == kRle8 || img.uCompression == kRle4) {

@@ -135,8 +135,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->BitsPerPixel = bits;
     fi->Order = ORDER_BGR;
     fi->ViewPerspective = BOTTOM_LEFT;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(w), static_cast<uint64_t>(bits)) *
-                                       static_cast<uint64_t>(h));
+    fi->SizeMem = ImageBytes32(w, h, bits);
     std::memset(fi->Compression, 0, sizeof(fi->Compression));
     std::strcpy(fi->Compression, "None");
     return 1;

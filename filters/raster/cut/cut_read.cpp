@@ -65,7 +65,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->BitsPerPixel = 8;
     fi->Order = ORDER_RGB;
     fi->ViewPerspective = TOP_LEFT;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(w), 8) * static_cast<uint64_t>(h));
+    fi->SizeMem = ImageBytes32(w, h, 8);
     fi->Compression[0] = 0;
     return YX_OK;
 }

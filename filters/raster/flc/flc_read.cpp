@@ -66,7 +66,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->Order = ORDER_RGB;
     fi->ViewPerspective = TOP_LEFT;
     fi->TotalPages = h.Frames();
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(h.Width(), 8) * h.Height());
+    fi->SizeMem = ImageBytes32(h.Width(), h.Height(), 8);
     const int page = WantedFrame(p->LoadOptions.PageNumber, h);
     fi->PageNumber = page;
     p->LoadOptions.PageNumber = page;

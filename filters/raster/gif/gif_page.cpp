@@ -35,15 +35,19 @@ int ReadHeader(Reader &r, ParseState &st, int64_t &pos) {
 // or the trailer ends the file.
 int Walk(Reader &r, ParseState &st, int64_t pos, int counter, int64_t pending, int wanted, int *pnTotal) {
     if (r.Seek(pos) != YX_OK) return YX_ERR_READ;
+    // The file ends where the trailer is, or where the bytes end after a
+    // page (writers that leave the trailer out): the last page found stays
+    // described, and describing agrees with loading.
+    auto end = [&](int noPage) {
+        if (counter == 0) return noPage;
+        if (pnTotal) *pnTotal = counter;
+        return YX_OK;
+    };
     for (;;) {
         const int64_t at = r.Tell();
         const int intro = r.Byte();
-        if (intro < 0) return YX_ERR_READ;
-        if (intro == kTrailer || intro == 0) {
-            if (counter == 0) return YX_ERR_FORMAT;
-            if (pnTotal) *pnTotal = counter;
-            return YX_OK; // the last page found stays described
-        }
+        if (intro < 0) return end(YX_ERR_READ);
+        if (intro == kTrailer || intro == 0) return end(YX_ERR_FORMAT);
         bool text = false;
         uint8_t block[12];
         if (intro == kExtension) {
@@ -105,11 +109,12 @@ int Walk(Reader &r, ParseState &st, int64_t pos, int counter, int64_t pending, i
         }
         st.nPage = counter;
         if (counter == wanted) return YX_OK;
+        // a page cut short is the last one: its own load says it is cut
         if (!text) {
             const int local = (block[8] & 0x80) ? 2 << (block[8] & 7) : 0;
-            if (r.Skip(3 * local + 1) != YX_OK) return YX_ERR_READ; // table and code-size byte
+            if (r.Skip(3 * local + 1) != YX_OK) return end(YX_ERR_READ); // table and code-size byte
         }
-        if (SkipSubBlocks(r) != YX_OK) return YX_ERR_READ;
+        if (SkipSubBlocks(r) != YX_OK) return end(YX_ERR_READ);
     }
 }
 

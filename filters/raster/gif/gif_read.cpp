@@ -6,6 +6,7 @@
 #include <yx/yxplatform.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -72,7 +73,7 @@ void Fill(struct_file_information *fi, const ParseState &st, int total) {
     fi->BitsPerPixel = bits;
     fi->ViewPerspective = TOP_LEFT;
     fi->Order = ORDER_RGB;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(w, static_cast<uint64_t>(bits)) * h);
+    fi->SizeMem = ImageBytes32(w, h, bits);
     std::memset(fi->Compression, 0, sizeof(fi->Compression));
     std::strcpy(fi->Compression, st.nPageKind == 1 ? "None" : "LZW");
     fi->PageNumber = st.nPage;
@@ -323,7 +324,9 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     int total = 0;
     if (ctx && (ctx->uContextFlags & LOADCONTEXT_COUNT_PAGES)) {
         ParseState counting{};
-        const int status = FindPage(r, counting, 32767, &total);
+        // every page is counted: a walk that stopped at some page number
+        // would leave the total unknown
+        const int status = FindPage(r, counting, INT_MAX, &total);
         if (status != YX_OK) return status;
     }
     StateHolder holder(ctx);

@@ -131,8 +131,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (p->pLoadContext) p->pLoadContext->nPageLimit = f.nPages;
     fi->Order = f.nOrder;
     fi->ViewPerspective = TOP_LEFT;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(f.nWidth), static_cast<uint64_t>(f.nBits)) *
-                                       static_cast<uint64_t>(f.nHeight));
+    fi->SizeMem = ImageBytes32(f.nWidth, f.nHeight, f.nBits);
     std::memcpy(fi->Compression, f.szCompression, sizeof(fi->Compression));
     return YX_OK;
 }

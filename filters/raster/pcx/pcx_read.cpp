@@ -63,8 +63,9 @@ struct Runs {
     uint8_t uValue = 0;
 };
 
-// One plane line of n bytes; bytes past the end of the data read as 0.
-void DecodeLine(Reader &r, Runs &s, uint8_t *out, size_t n) {
+// One plane line of n bytes: false when the data end first (the rest of the
+// line is 0).
+bool DecodeLine(Reader &r, Runs &s, uint8_t *out, size_t n) {
     size_t i = 0;
     while (i < n) {
         if (s.nLeft > 0) {
@@ -86,6 +87,7 @@ void DecodeLine(Reader &r, Runs &s, uint8_t *out, size_t n) {
         s.nLeft = static_cast<uint32_t>(b & 63);
     }
     if (i < n) std::memset(out + i, 0, n - i);
+    return i == n;
 }
 
 // 1-bit planes into packed pixels of outBits (2 or 4): pixel = sum of plane
@@ -135,7 +137,9 @@ int LoadRows(FLTLOADPARAMS *p, Reader &r, const Header &hd) {
     Runs runs;
     int status = YX_OK;
     for (int64_t y = 0; y < height; ++y) {
-        for (int k = 0; k < hd.nPlanes; ++k) DecodeLine(r, runs, lines + static_cast<size_t>(k) * bpl, bpl);
+        // a file cut short ends the load at the first line it does not hold
+        for (int k = 0; k < hd.nPlanes; ++k)
+            if (!DecodeLine(r, runs, lines + static_cast<size_t>(k) * bpl, bpl)) return YX_ERR_READ;
         if (hd.nPlanes == 3 && hd.nBitsPerPlane == 8) CombineColourPlanes(lines, bpl, row, width);
         else if (hd.nPlanes > 1) CombineBitPlanes(lines, bpl, hd.nPlanes, row, width, hd.nDepth);
         uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS;
@@ -165,8 +169,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->Width = static_cast<int32_t>(hd.nWidth);
     fi->Height = static_cast<int32_t>(hd.nHeight);
     fi->BitsPerPixel = hd.nDepth;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(hd.nWidth), static_cast<uint64_t>(hd.nDepth)) *
-                                       static_cast<uint64_t>(hd.nHeight));
+    fi->SizeMem = ImageBytes32(hd.nWidth, hd.nHeight, hd.nDepth);
     fi->XResolution = hd.nXRes;
     fi->YResolution = hd.nYRes;
     fi->ViewPerspective = TOP_LEFT;

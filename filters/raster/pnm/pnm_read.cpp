@@ -263,8 +263,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     p->LoadOptions.PageNumber = 1;
     fi->Order = hd.nBits == 16 ? ORDER_GRAY : ORDER_RGB;
     fi->ViewPerspective = TOP_LEFT;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(hd.nWidth), static_cast<uint64_t>(hd.nBits)) *
-                                       static_cast<uint64_t>(hd.nHeight));
+    fi->SizeMem = ImageBytes32(hd.nWidth, hd.nHeight, hd.nBits);
     return YX_OK;
 }
 

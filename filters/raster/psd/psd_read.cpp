@@ -241,8 +241,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->Width = static_cast<int32_t>(img.nWidth);
     fi->Height = static_cast<int32_t>(img.nHeight);
     fi->BitsPerPixel = img.nBits;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(img.nWidth), static_cast<uint64_t>(img.nBits)) *
-                                       static_cast<uint64_t>(img.nHeight));
+    fi->SizeMem = ImageBytes32(img.nWidth, img.nHeight, img.nBits);
     fi->ViewPerspective = TOP_LEFT;
     fi->Order = img.nBits == 16 ? ORDER_GRAY : ORDER_RGB;
     if (img.bHasRes) {

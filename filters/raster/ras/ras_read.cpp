@@ -98,7 +98,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->Width = static_cast<int32_t>(hd.nWidth);
     fi->Height = static_cast<int32_t>(hd.nHeight);
     fi->BitsPerPixel = static_cast<int32_t>(hd.nDepth);
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(hd.nWidth, hd.nDepth) * hd.nHeight);
+    fi->SizeMem = ImageBytes32(hd.nWidth, hd.nHeight, hd.nDepth);
     const char *text = hd.nType == kEncoded ? "Run Length"
                        : hd.nType == kTiff  ? "Embedded TIFF"
                        : hd.nType == kIff   ? "Embedded IFF"

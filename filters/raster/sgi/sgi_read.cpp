@@ -57,7 +57,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->BitsPerPixel = static_cast<int32_t>(hd.nChannels * 8);
     fi->Order = ORDER_RGB;
     fi->ViewPerspective = BOTTOM_LEFT;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(hd.nWidth, hd.nChannels * 8) * hd.nHeight);
+    fi->SizeMem = ImageBytes32(hd.nWidth, hd.nHeight, hd.nChannels * 8);
     std::memset(fi->Compression, 0, sizeof(fi->Compression));
     std::strcpy(fi->Compression, hd.nStorage == 1 ? "Run Length" : "None");
     return YX_OK;

@@ -166,7 +166,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->BitsPerPixel = hd.OutBits();
     fi->Order = hd.Order();
     fi->ViewPerspective = hd.bTopDown ? TOP_LEFT : BOTTOM_LEFT;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(hd.uWidth, static_cast<uint64_t>(hd.OutBits())) * hd.uHeight);
+    fi->SizeMem = ImageBytes32(hd.uWidth, hd.uHeight, hd.OutBits());
     if (hd.bRunLength()) {
         std::memset(fi->Compression, 0, sizeof(fi->Compression));
         std::strcpy(fi->Compression, "Run Length");

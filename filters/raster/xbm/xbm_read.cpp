@@ -247,8 +247,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->BitsPerPixel = 1;
     fi->Order = ORDER_RGB;
     fi->ViewPerspective = TOP_LEFT;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(hd.nWidth), 1) *
-                                       static_cast<uint64_t>(hd.nHeight));
+    fi->SizeMem = ImageBytes32(hd.nWidth, hd.nHeight, 1);
     return YX_OK;
 }
 

@@ -220,8 +220,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->BitsPerPixel = bits;
     fi->Order = ORDER_RGB;
     fi->ViewPerspective = TOP_LEFT;
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(static_cast<uint64_t>(sz.nWidth), bits) *
-                                       static_cast<uint64_t>(sz.nHeight));
+    fi->SizeMem = ImageBytes32(sz.nWidth, sz.nHeight, bits);
     std::memset(fi->Compression, 0, sizeof(fi->Compression));
     return YX_OK;
 }

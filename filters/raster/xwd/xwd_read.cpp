@@ -158,7 +158,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     fi->Width = static_cast<int32_t>(hd.nWidth);
     fi->Height = static_cast<int32_t>(hd.nHeight);
     fi->BitsPerPixel = hd.Bits();
-    fi->SizeMem = static_cast<int32_t>(PaddedRowBytes(hd.nWidth, static_cast<uint64_t>(hd.Bits())) * hd.nHeight);
+    fi->SizeMem = ImageBytes32(hd.nWidth, hd.nHeight, hd.Bits());
     fi->Order = ORDER_BGR;
     fi->ViewPerspective = TOP_LEFT;
     std::strcpy(fi->Compression, "None");

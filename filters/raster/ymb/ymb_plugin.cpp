@@ -71,6 +71,8 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (!ParseFields(b, h)) return 0;
     if (h.bLong && ReadAt(p->hFile, 18, b + 18, 16) != 1) return 0;
     ParseFields(b, h);
+    // the coder's limit, before the engine sizes anything from the header
+    if (h.nWidth < 1 || h.nWidth > Decoder::kMaxWidth || h.nHeight < 1) return -11;
     struct_file_information *fi = p->pFileInfo;
     DescribeImage(fi, FILE_YORL1BIT, h.nWidth, h.nHeight, h.nBits);
     fi->XResolution = h.nXRes;

@@ -93,6 +93,8 @@ public:
 
     // True once the data ended or an end-of-page code was read.
     bool Ended() const;
+    // True once the data ran out inside a row: the rows after it are missing.
+    bool Starved() const;
 
 private:
     std::unique_ptr<DecoderImpl> m_impl;

@@ -81,7 +81,7 @@ int DecoderImpl::Start(const CodingParams &p, ByteSource src, bool allowZeroWidt
     m_p = p;
     m_src = src;
     m_width = p.width;
-    m_exhausted = m_ended = m_stopped = m_next2D = m_mmr2D = m_scanFailed = false;
+    m_exhausted = m_ended = m_stopped = m_next2D = m_mmr2D = m_scanFailed = m_starved = false;
     m_nref = m_ncur = 0;
     for (int i = 0; i < 4; ++i) m_ref[i] = static_cast<uint16_t>(m_width); // first reference row: all white
     m_r = BitReader{};
@@ -90,7 +90,7 @@ int DecoderImpl::Start(const CodingParams &p, ByteSource src, bool allowZeroWidt
     m_r.len = got > 0 ? static_cast<uint32_t>(got) : 0;
     std::memset(m_in + m_r.len, 0, kInputPad);
     if (m_p.lsbFirst) flt::ReverseBits(m_in, m_r.len);
-    if (got <= 0) m_exhausted = m_ended = true;
+    if (got <= 0) m_exhausted = m_ended = m_starved = true;
     return YX_OK;
 }
 
@@ -367,6 +367,8 @@ DecoderImpl::RowResult DecoderImpl::NextRow(bool firstOfCall) {
     } else {
         res = Row2D(r);
     }
+    // a row that runs into the zeros past the data was cut, not ended by a code
+    if (res == kRowEnded && r.Overrun()) m_starved = true;
     m_r = r;
     return res;
 }
@@ -561,6 +563,8 @@ int Decoder::DecodePacked(uint8_t *out, size_t stride, int nRows) {
 }
 
 bool Decoder::Ended() const { return !m_impl || m_impl->Ended(); }
+
+bool Decoder::Starved() const { return !m_impl || m_impl->Starved(); }
 
 int DecodeToPacked(const CodingParams &p, const uint8_t *data, size_t size, uint8_t *out, size_t stride,
                    int nRows) {

@@ -69,6 +69,8 @@ public:
 
     uint32_t Width() const { return m_width; }
     bool Ended() const { return m_ended; }
+    // The data ran out inside a row (rather than ending with a code).
+    bool Starved() const { return m_starved; }
     // Frees the buffers (the decoder can be started again).
     void Free();
 
@@ -126,6 +128,7 @@ private:
     BitReader m_r{};
     bool m_exhausted = false;
     bool m_ended = false;
+    bool m_starved = false;
     bool m_stopped = false;
     bool m_next2D = false; // tag bit read after the last EOL (67, 117)
     bool m_mmr2D = false;  // 117: two-dimensional from here on

@@ -22,11 +22,7 @@ void SetText(char *dst, const char *s) {
     std::strncpy(dst, s, 19);
 }
 
-int32_t ImageSize(int32_t w, int32_t h, int32_t bpp) {
-    const uint64_t size = flt::PaddedRowBytes(static_cast<uint64_t>(w > 0 ? w : 0), static_cast<uint64_t>(bpp)) *
-                          static_cast<uint64_t>(h > 0 ? h : 0);
-    return size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32_t>(size);
-}
+int32_t ImageSize(int32_t w, int32_t h, int32_t bpp) { return flt::ImageBytes32(w, h, bpp); }
 
 } // namespace
 } // namespace yx::fax
@@ -48,6 +44,8 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
         SetText(fi->Compression, "CCITT Group 4 Fax");
         fi->Height = flt::Le16(hd + 6);
         fi->Width = flt::Le16(hd + 8);
+        // the codec's limit, before the engine sizes anything from the header
+        if (fi->Width == 0 || static_cast<uint32_t>(fi->Width) > kMaxWidth || fi->Height == 0) return YX_ERR_RANGE;
         fi->BitsPerPixel = 1;
         fi->ViewPerspective = TOP_LEFT;
         fi->Order = ORDER_RGB;

@@ -131,6 +131,8 @@ int Load(YFILE h, const LOADINFOHEAD &info, struct_file_information *pFileInfo, 
         if (result != YX_OK || n == 0) break;
         done += n;
     }
+    // coded rows that end before the page does: the data ended early
+    if (result == YX_OK && (done < height || dec.Starved())) return YX_ERR_READ;
     return result;
 }
 

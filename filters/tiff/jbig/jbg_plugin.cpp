@@ -191,7 +191,9 @@ int Load(FLTLOADPARAMS *p, YFILE h) {
     for (;;) {
         const int n = read(piece.data(), kPiece);
         if (n < 0) return YX_ERR_FORMAT;
-        if (n == 0) return YX_OK; // the rows so far
+        // the file ends while stripes are still owed: the rows so far are
+        // out, and the load says the data ended early
+        if (n == 0) return YX_ERR_READ;
         st = dec.Feed(piece.data(), static_cast<size_t>(n), rows);
         if (st == kMoreData) continue;
         if (st == YX_OK || st == kAborted) return YX_OK;

@@ -153,7 +153,8 @@ int OrientationToPerspective(int o) {
 }
 
 void SetOrientation(TiffPageInfo &pg, int64_t v) {
-    const int o = static_cast<int>(std::clamp<int64_t>(v, 1, 8));
+    // values outside 1..8 are unknown: the default, not the nearest
+    const int o = v >= 1 && v <= 8 ? static_cast<int>(v) : 1;
     pg.nOrientation = o;
     pg.nViewPerspective = OrientationToPerspective(o);
 }

@@ -2,6 +2,11 @@
 #include "tif_internal.h"
 #include "tif_load.h"
 
+#ifdef YX_TIF_FAX
+#include "fax_codec.h"
+#endif
+
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -43,6 +48,44 @@ Choice ChooseFormat(const TiffFileCursor &c, const TiffPageInfo &pg) {
     }
 }
 
+// Fax pages wider than the fax codec codes are refused (-11). When a load
+// asks, what the engine would size from a plain page must be backed by the
+// file: strips or tiles whose bytes lie past its end cannot fill the image
+// (-7). Both before anything is allocated.
+int CheckPageData(TiffFileCursor &c, const TiffPageInfo &pg, bool bLoading) {
+    const bool fax = pg.nCompression == kHuffman || pg.nCompression == kGroup3 || pg.nCompression == kGroup4;
+    TiffPageInfo full;
+    auto readFull = [&] {
+        full.nPhotometric = pg.nPhotometric;
+        full.nFillOrder = pg.nFillOrder;
+        return ReadDirectory(c, full, DirMode::kLoad) == YX_OK; // else the load says what is wrong
+    };
+#ifdef YX_TIF_FAX
+    // wider pages are stored in tiles, each within the limit
+    if (fax && pg.nWidth > static_cast<int64_t>(fax::kMaxWidth) && readFull()) {
+        const int64_t across = full.nTileWidth > 0 ? full.nTileWidth : full.nWidth;
+        if (across > static_cast<int64_t>(fax::kMaxWidth)) return YX_ERR_RANGE;
+    }
+#else
+    (void)fax;
+#endif
+    // (subsampled YCbCr holds fewer bytes than its pixels: not measured here)
+    if (!bLoading || pg.nCompression != kNone || c.uMagic == 12622 || pg.nPhotometric == kYCbCr) return YX_OK;
+    if (!readFull()) return YX_OK;
+    const size_t n = std::min(full.offsets.size(), full.counts.size());
+    if (n == 0) return YX_OK;
+    uint64_t there = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const uint32_t off = full.offsets[i];
+        if (off == 0 || off >= c.uFileSize) continue;
+        there += std::min<uint64_t>(full.counts[i], c.uFileSize - off);
+    }
+    const uint64_t need = flt::PackedRowBytes(static_cast<uint32_t>(full.nWidth),
+                                              static_cast<uint32_t>(std::max(full.nSumBits, 1))) *
+                          static_cast<uint32_t>(full.nHeight);
+    return there < need ? YX_ERR_READ : YX_OK;
+}
+
 int Probe(FLTINFOPARAMS *p) {
     TiffFileCursor c;
     c.hFile = p->hFile;
@@ -64,6 +107,8 @@ int Probe(FLTINFOPARAMS *p) {
     const Choice ch = ChooseFormat(c, pg);
     if (ch.nFormat == 0) return 0;
     if (pg.nWidth <= 0 || pg.nHeight <= 0 || pg.nBitsPerPixel <= 0) return 0;
+    status = CheckPageData(c, pg, p->pLoadParams != nullptr);
+    if (status != YX_OK) return status;
 
     struct_file_information *fi = p->pFileInfo;
     fi->Format = ch.nFormat;

@@ -25,13 +25,13 @@ int SiblingSave(FLTSAVEPARAMS *p, YFILE h, bool bDxf, uint32_t &uByteCount);
 
 // ---- decoders -----------------------------------------------------------------
 // TIFF LZW over one strip or tile held in memory. Decode fills exactly n
-// bytes; once the data ends (end code, end of input or a corrupt code) the
-// rest is the last byte decoded.
+// bytes and answers how many of them the data gave; once the data ends (end
+// code, end of input or a corrupt code) the rest is the last byte decoded.
 class LzwDecoder {
 public:
     LzwDecoder();
     void Start(const uint8_t *p, size_t n);
-    void Decode(uint8_t *dst, size_t n);
+    size_t Decode(uint8_t *dst, size_t n);
 
 private:
     struct Code {

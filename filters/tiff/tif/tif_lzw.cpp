@@ -122,7 +122,7 @@ size_t LzwDecoder::EmitLong(uint32_t code, uint8_t *dst, size_t room) {
     return room;
 }
 
-void LzwDecoder::Decode(uint8_t *dst, size_t n) {
+size_t LzwDecoder::Decode(uint8_t *dst, size_t n) {
     size_t out = 0;
     if (m_pending > 0) {
         const size_t k = std::min(m_pending, n);
@@ -173,7 +173,9 @@ void LzwDecoder::Decode(uint8_t *dst, size_t n) {
         }
         m_old = static_cast<int32_t>(code);
     }
+    const size_t decoded = out;
     if (out < n) std::memset(dst + out, m_last, n - out);
+    return decoded;
 }
 
 void UndoPredictor(uint8_t *row, uint32_t nPixels, int nSamples, int nSampleBits, bool b555) {

@@ -49,10 +49,14 @@ public:
         m_kind = Kind::kEmpty;
         m_pos = 0;
         m_len = 0;
-        if (index >= static_cast<uint32_t>(pg.nStripCount) || index >= pg.offsets.size()) return YX_OK;
+        // a strip or tile that is not in the file ends the load: the rows
+        // after it are missing, not blank
+        if (index >= static_cast<uint32_t>(pg.nStripCount) || index >= pg.offsets.size() ||
+            index >= pg.counts.size())
+            return YX_ERR_READ;
         const uint32_t off = pg.offsets[index];
         const uint32_t size = job.c->uFileSize;
-        if (off == 0 || off >= size) return YX_OK;
+        if (off == 0 || off >= size || pg.counts[index] == 0) return YX_ERR_READ;
         m_off = off;
         m_len = std::min<uint32_t>(pg.counts[index], size - off);
         const bool raw = index < pg.tileRaw.size() && pg.tileRaw[index];
@@ -65,7 +69,7 @@ public:
         }
         m_data.resize(m_len);
         const int st = flt::ReadAt(m_h, m_off, m_data.data(), m_len);
-        if (st != YX_OK) m_data.clear();
+        if (st != YX_OK) return YX_ERR_READ;
         if (m_kind == Kind::kLzw) {
             if (!m_lzw) m_lzw = std::make_unique<LzwDecoder>();
             m_lzw->Start(m_data.data(), m_data.size());
@@ -90,26 +94,30 @@ public:
         return YX_OK;
     }
 
-    // Decodes rows of rowBytes each, stride apart; rows beyond the data are
-    // zero (uncompressed, PackBits) or as the decoder ends them.
+    // Decodes rows of rowBytes each, stride apart; data that ends before the
+    // rows do gives -7 (the rows are still filled, zero or as the decoder
+    // ends them).
     int Read(uint8_t *dst, uint32_t rows, size_t rowBytes, size_t stride) {
         switch (m_kind) {
         case Kind::kEmpty:
             for (uint32_t r = 0; r < rows; ++r) std::memset(dst + r * stride, 0, rowBytes);
-            return YX_OK;
+            return YX_ERR_READ;
         case Kind::kRaw: {
-            if (stride == rowBytes) {
-                ReadRaw(dst, rows * rowBytes);
-                return YX_OK;
-            }
-            for (uint32_t r = 0; r < rows; ++r) ReadRaw(dst + r * stride, rowBytes);
-            return YX_OK;
+            bool full = true;
+            if (stride == rowBytes) return ReadRaw(dst, rows * rowBytes) ? YX_OK : YX_ERR_READ;
+            for (uint32_t r = 0; r < rows; ++r) full = ReadRaw(dst + r * stride, rowBytes) && full;
+            return full ? YX_OK : YX_ERR_READ;
         }
-        case Kind::kLzw:
-            if (stride == rowBytes) m_lzw->Decode(dst, rows * rowBytes);
-            else
-                for (uint32_t r = 0; r < rows; ++r) m_lzw->Decode(dst + r * stride, rowBytes);
-            return YX_OK;
+        case Kind::kLzw: {
+            bool full = true;
+            if (stride == rowBytes) {
+                full = m_lzw->Decode(dst, rows * rowBytes) == rows * rowBytes;
+            } else {
+                for (uint32_t r = 0; r < rows; ++r)
+                    full = m_lzw->Decode(dst + r * stride, rowBytes) == rowBytes && full;
+            }
+            return full ? YX_OK : YX_ERR_READ;
+        }
         case Kind::kPackBits:
             for (uint32_t r = 0; r < rows; ++r) {
                 uint8_t *row = dst + r * stride;
@@ -117,8 +125,9 @@ public:
                 const size_t left = m_pos < m_data.size() ? m_data.size() - m_pos : 0;
                 // a packet stream that runs short leaves the rest of the row zero
                 std::memset(row, 0, rowBytes);
-                flt::PackBitsDecode(m_data.data() + m_pos, left, &used, row, rowBytes);
+                const int got = flt::PackBitsDecode(m_data.data() + m_pos, left, &used, row, rowBytes);
                 m_pos += used;
+                if (got != YX_OK) return YX_ERR_READ;
             }
             return YX_OK;
         case Kind::kFax: {
@@ -126,6 +135,7 @@ public:
             const int n = m_fax->DecodePacked(dst, stride, static_cast<int>(rows));
             if (n < 0) return n;
             for (uint32_t r = static_cast<uint32_t>(n); r < rows; ++r) std::memset(dst + r * stride, 0, rowBytes);
+            if (static_cast<uint32_t>(n) < rows || m_fax->Starved()) return YX_ERR_READ;
 #endif
             return YX_OK;
         }
@@ -143,7 +153,7 @@ public:
     Kind kind() const { return m_kind; }
 
 private:
-    void ReadRaw(uint8_t *dst, size_t n) {
+    bool ReadRaw(uint8_t *dst, size_t n) {
         size_t got = 0;
         if (m_pos < m_len) {
             const size_t want = std::min<uint64_t>(n, m_len - m_pos);
@@ -153,6 +163,7 @@ private:
         }
         if (got < n) std::memset(dst + got, 0, n - got);
         m_pos += n;
+        return got == n;
     }
 
     YFILE m_h = -1;

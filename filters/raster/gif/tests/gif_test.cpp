@@ -551,4 +551,41 @@ TEST_F(Gif, BrokenFilesAnswerAStatus) {
     EXPECT_EQ(Y_FileInfo(P("bad.gif").c_str(), &fi, 0, nullptr), YX_ERR_FORMAT);
 }
 
+// A file that ends without its trailer byte is described as it loads (the
+// page walk takes the end of the file for the trailer), and a file of 40,000
+// frames counts 40,000 pages: page 35000 is page 35000 of 40000.
+TEST_F(Gif, DescribeAgreesWithLoadWithoutTrailerAndBeyond32767Frames) {
+    std::vector<uint8_t> one = HandMade(2, 2, 2, {{4, 3}, {1, 3}, {6, 3}, {2, 3}, {5, 4}});
+    ASSERT_EQ(one.back(), 0x3B);
+    std::vector<uint8_t> cut(one.begin(), one.end() - 1);
+    WriteFile(P("notrailer.gif"), cut);
+    struct_file_information fi{};
+    EXPECT_EQ(Y_FileInfo(P("notrailer.gif").c_str(), &fi, FILEINFO_TOTALPAGES, nullptr), YX_OK);
+    EXPECT_EQ(fi.TotalPages, 1);
+    Img with, without;
+    WriteFile(P("trailer.gif"), one);
+    ASSERT_EQ(LoadImg(P("trailer.gif"), with), YX_OK);
+    ASSERT_EQ(LoadImg(P("notrailer.gif"), without), YX_OK);
+    EXPECT_TRUE(SameImage(with, without));
+
+    // frames of one 2 x 2 image each, after the one above's header and table
+    const size_t frameAt = 13 + 3 * 4;
+    const std::vector<uint8_t> frame(one.begin() + static_cast<std::ptrdiff_t>(frameAt), one.end() - 1);
+    std::vector<uint8_t> many(one.begin(), one.begin() + static_cast<std::ptrdiff_t>(frameAt));
+    many.reserve(many.size() + 40000 * frame.size() + 1);
+    for (int i = 0; i < 40000; ++i) many.insert(many.end(), frame.begin(), frame.end());
+    many.push_back(0x3B);
+    WriteFile(P("many.gif"), many);
+    EXPECT_EQ(Y_FileInfo(P("many.gif").c_str(), &fi, FILEINFO_TOTALPAGES, nullptr), YX_OK);
+    EXPECT_EQ(fi.TotalPages, 40000);
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = 35000;
+    ASSERT_EQ(Y_FileInfo(P("many.gif").c_str(), &fi, FILEINFO_TOTALPAGES, &lo), YX_OK);
+    EXPECT_EQ(fi.PageNumber, 35000);
+    EXPECT_EQ(fi.TotalPages, 40000);
+    Img page;
+    EXPECT_EQ(LoadImg(P("many.gif"), page, 24, 35000), YX_OK);
+}
+
 } // namespace

@@ -498,7 +498,8 @@ TEST_F(Pcx, TruncatedAndLyingFiles) {
         SCOPED_TRACE(b.name);
         WriteFile(P("bomb.pcx"), MakePcx(5, b.bits, b.planes, b.w, b.h, b.bpl, 1, {}, std::vector<uint8_t>(200, 0xC1)));
         struct_file_information fi;
-        EXPECT_EQ(Y_FileInfo(P("bomb.pcx").c_str(), &fi, 0, nullptr), YX_ERR_FORMAT);
+        // the plug-in's own refusal comes through: -7 for rows the file cannot hold
+        EXPECT_EQ(Y_FileInfo(P("bomb.pcx").c_str(), &fi, 0, nullptr), b.want);
         Img got;
         EXPECT_NE(LoadImg(P("bomb.pcx"), got), YX_OK);
     }

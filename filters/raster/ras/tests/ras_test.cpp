@@ -193,7 +193,8 @@ TEST_F(Ras, TruncatedFiles) {
             struct_YORL_Bitmap bmp;
             Y_InitBitmap(&bmp, 0, 0, 0);
             const int status = Y_LoadBitmap(cut.c_str(), &bmp, 24, ORDER_BGR, nullptr, nullptr);
-            EXPECT_EQ(status, n < 30 ? YX_ERR_FORMAT : YX_ERR_READ) << n << " bytes";
+            // once the signature is there, a cut header is a truncated file too
+            EXPECT_EQ(status, n < 4 ? YX_ERR_FORMAT : YX_ERR_READ) << n << " bytes";
             if (status == YX_OK) Y_FreeBitmap(&bmp);
         }
     }

@@ -221,7 +221,8 @@ TEST_F(Xwd, TruncatedFiles) {
         for (size_t n : {size_t{4}, size_t{8}, size_t{99}, size_t{100}, size_t{120}, size / 2, size - 1}) {
             Img img;
             const int status = LoadImg(Truncated(f, n), img);
-            EXPECT_EQ(status, n < 100 ? YX_ERR_FORMAT : YX_ERR_READ) << n;
+            // once the signature is there, a cut header is a truncated file too
+            EXPECT_EQ(status, n < 8 ? YX_ERR_FORMAT : YX_ERR_READ) << n;
         }
     }
 }

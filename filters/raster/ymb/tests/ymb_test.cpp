@@ -182,10 +182,13 @@ TEST_F(Ymb, HeaderFormsAndWidthLimit) {
         ASSERT_EQ(SaveBits(f, src), YX_OK);
         const auto bytes = ReadFile(f);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), c.longForm ? "YxRi" : "YxRI");
+        // the coder's width limit is known when the file is described, before anything is sized
         struct_file_information fi{};
-        ASSERT_EQ(Y_FileInfo(f.c_str(), &fi, 0, nullptr), YX_OK);
-        EXPECT_EQ(fi.Width, c.w);
-        EXPECT_EQ(fi.Height, 2);
+        ASSERT_EQ(Y_FileInfo(f.c_str(), &fi, 0, nullptr), c.load);
+        if (c.load == YX_OK) {
+            EXPECT_EQ(fi.Width, c.w);
+            EXPECT_EQ(fi.Height, 2);
+        }
         Bits back;
         EXPECT_EQ(LoadBits(f, back), c.load);
         if (c.load == YX_OK) {

@@ -457,17 +457,18 @@ TEST_F(JbigTest, FilesTheProbeRefusesOrCutShort) {
     WriteFile(Path("noend.jbg"), noEnd);
     struct_file_information fi{};
     EXPECT_EQ(Y_FileInfo(Path("noend.jbg").c_str(), &fi, 0, nullptr), YX_ERR_FORMAT);
-    // a file cut short loads: the stripes it holds, the rest blank
+    // a file cut short hands out the stripes it holds, then says the data ended early
     std::vector<uint8_t> cut(f.begin(), f.begin() + static_cast<long>(f.size() / 2));
     cut.push_back(0xFF);
     cut.push_back(0x02);
     WriteFile(Path("cut.jbg"), cut);
-    int st = 0;
-    const Bits part = LoadAsBits(Path("cut.jbg"), &st);
-    ASSERT_EQ(st, YX_OK);
+    WriteFile(Path("whole.jbg"), f);
+    flttest::Img part, whole;
+    ASSERT_EQ(flttest::LoadDeliveredRows(Path("whole.jbg"), whole), YX_OK);
+    ASSERT_EQ(flttest::LoadDeliveredRows(Path("cut.jbg"), part), YX_ERR_READ);
     ASSERT_EQ(part.h, src.h);
-    EXPECT_TRUE(std::equal(src.v.begin(), src.v.begin() + 4 * src.Bpl(), part.v.begin()));
-    EXPECT_TRUE(std::all_of(part.v.end() - src.Bpl(), part.v.end(), [](uint8_t b) { return b == 0; }));
+    const size_t stripe = static_cast<size_t>(4) * whole.w * 3;
+    EXPECT_TRUE(std::equal(whole.v.begin(), whole.v.begin() + static_cast<long>(stripe), part.v.begin()));
 }
 
 } // namespace

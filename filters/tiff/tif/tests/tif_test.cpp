@@ -589,8 +589,10 @@ TEST_F(Tif, DirectoryRulesSeenThroughProbing) {
         Tiff t = Tiff::Page(10, 10, {16}, 1, std::vector<uint8_t>(200, 1));
         cases.push_back({"gray 16", t, FILE_TIF, 16, ORDER_GRAY, TOP_LEFT, 0, 0});
     }
-    for (auto [o, vp] : std::vector<std::pair<uint32_t, int>>{{0, TOP_LEFT}, {9, LEFT_BOTTOM}, {6, RIGHT_TOP},
-                                                              {3, BOTTOM_RIGHT}, {4, BOTTOM_LEFT}, {5, LEFT_TOP}}) {
+    // values outside 1..8 are unknown and mean the default, never the nearest turn
+    for (auto [o, vp] : std::vector<std::pair<uint32_t, int>>{{0, TOP_LEFT}, {9, TOP_LEFT}, {65535, TOP_LEFT},
+                                                              {8, LEFT_BOTTOM}, {6, RIGHT_TOP}, {3, BOTTOM_RIGHT},
+                                                              {4, BOTTOM_LEFT}, {5, LEFT_TOP}}) {
         Tiff t = rgb();
         t.Short(274, {o});
         cases.push_back({"orientation", t, FILE_TIF, 24, ORDER_RGB, vp, 0, 0});
@@ -652,11 +654,17 @@ TEST_F(Tif, DirectoryRulesSeenThroughProbing) {
 
 TEST_F(Tif, PackBitsAndLzwEdgeCases) {
     // PackBits: 128 is a no-op, 255 repeats twice, a run past the row end is cut
-    Tiff t = Tiff::Page(6, 2, {8}, 1, {128, 255, 7, 1, 1, 2, 253, 9, 0, 4});
+    Tiff t = Tiff::Page(6, 2, {8}, 1, {128, 255, 7, 1, 1, 2, 253, 9, 0, 4, 252, 0});
     t.Set(259, 32773);
     WriteTiff("pb.tif", t);
     Img got;
     ASSERT_EQ(LoadImg(P("pb.tif"), got), YX_OK);
+    // packets that end before the strip's rows do: the data ended early
+    Tiff cut = Tiff::Page(6, 2, {8}, 1, {128, 255, 7, 1, 1, 2, 253, 9, 0, 4});
+    cut.Set(259, 32773);
+    WriteTiff("pbcut.tif", cut);
+    Img part;
+    EXPECT_EQ(LoadImg(P("pbcut.tif"), part), YX_ERR_READ);
     std::vector<uint32_t> want;
     for (uint32_t v : {7, 7, 1, 2, 9, 9, 4, 0, 0, 0, 0, 0}) want.insert(want.end(), 3, v);
     EXPECT_EQ(got.v, want);
@@ -788,7 +796,8 @@ TEST_F(Tif, DamagedAndLyingFilesFailCleanly) {
                                       [](const Tiff::Field &f) { return f.tag == 273 || f.tag == 279; }),
                        u.fields.end());
         u.Long(273, {0x7FFFFFF0, 9}).Long(279, {300, 300}); // offsets outside the file
-        cases.push_back({"offsets outside", u.Build(), YX_OK, YX_OK});
+        // the strips are not in the file: the load says so instead of a blank picture
+        cases.push_back({"offsets outside", u.Build(), YX_OK, YX_ERR_READ});
         Tiff v = base();
         v.fields.erase(std::remove_if(v.fields.begin(), v.fields.end(),
                                       [](const Tiff::Field &f) { return f.tag == 273 || f.tag == 279; }),

@@ -228,6 +228,23 @@ public:
     uint32_t GetLengthGroup(DICOMELEMENT *e, uint16_t nFlags);
     uint32_t GetOffsetElement(DICOMELEMENT *pItem, uint16_t nFlags);
 
+    // pixel data: frames described, decoded and stored
+    uint32_t GetCountImage(DICOMELEMENT *e);
+    uint16_t GetInfoImage(DICOMELEMENT *e, DICOMIMAGE *pInfo, uint32_t nIndex);
+    uint16_t GetImage(DICOMELEMENT *e, struct_YORL_Bitmap *pBitmap, uint32_t nIndex, int nBits, int nOrder,
+                      FILEREADCALLBACK pfn, void *pUser);
+    uint16_t GetImageList(DICOMELEMENT *e, HBITMAPLIST hList, uint32_t nIndex, uint32_t nCount, int nBits, int nOrder);
+    uint16_t InsertImage(DICOMELEMENT *e, struct_YORL_Bitmap *pBitmap, uint32_t nIndex, uint16_t nCompression,
+                         uint16_t nPhotometric, int nBits, int nQuality, FILESAVECALLBACK pfn, void *pUser);
+    uint16_t InsertImageList(DICOMELEMENT *e, HBITMAPLIST hList, uint32_t nIndex, uint16_t nCompression,
+                             uint16_t nPhotometric, int nBits, int nQuality);
+    uint16_t SetImage(DICOMELEMENT *e, struct_YORL_Bitmap *pBitmap, uint16_t nCompression, uint16_t nPhotometric,
+                      int nBits, int nQuality, FILESAVECALLBACK pfn, void *pUser);
+    uint16_t SetImageList(DICOMELEMENT *e, HBITMAPLIST hList, uint16_t nCompression, uint16_t nPhotometric, int nBits,
+                          int nQuality);
+    uint16_t DeleteImage(DICOMELEMENT *e, uint32_t nIndex, uint32_t nCount);
+    friend struct DicomPixel;
+
     // the files of the data set
     YDicomFile *GetLoadFile() { return m_pLoadFile; }
     YDicomFile *GetValueFile() { return &m_ValueFile; }

@@ -5,6 +5,7 @@
 #define YX_DIC_H
 
 #include <yx/yxkernel.h>
+#include <yx/yxplugin.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -240,6 +241,64 @@ typedef struct _VALUEDATETIME {
 
 /* callbacks of the data set: element, 16-bit code, user data */
 typedef uint32_t (*DICOMDSCALLBACK)(DICOMELEMENT *pElement, uint16_t nCode, void *pUserData);
+
+/* ---- pixel data ------------------------------------------------------------ */
+#define DICOM_IMAGE_PHOTOMETRIC_MONOCHROME1 0
+#define DICOM_IMAGE_PHOTOMETRIC_MONOCHROME2 1
+#define DICOM_IMAGE_PHOTOMETRIC_PALETTE_COLOR 2
+#define DICOM_IMAGE_PHOTOMETRIC_RGB 3
+#define DICOM_IMAGE_PHOTOMETRIC_ARGB 4
+#define DICOM_IMAGE_PHOTOMETRIC_CMYK 5
+#define DICOM_IMAGE_PHOTOMETRIC_YBR_FULL_422 6
+#define DICOM_IMAGE_PHOTOMETRIC_YBR_FULL 7
+
+/* One frame described; the wrappers read it in this layout. */
+typedef struct _DICOMIMAGE {
+    uint32_t Compression;
+    char PhotometricString[32];
+    uint32_t Photometric;
+    uint32_t SamplesPerPixel;
+    uint32_t Rows;
+    uint32_t Columns;
+    uint32_t BitsAllocated;
+    uint32_t BitsStored;
+    uint32_t HighBit;
+    uint32_t PixelRepresentation;
+    uint32_t PlanarConfiguration;
+    uint32_t ResolutionX;
+    uint32_t ResolutionY;
+    uint32_t SmallestImagePixelValue;
+    uint32_t SmallestImagePixelValueFlag;
+    uint32_t LargestImagePixelValue;
+    uint32_t LargestImagePixelValueFlag;
+    uint32_t RedEntries, RedFirst, RedBits;
+    uint32_t GreenEntries, GreenFirst, GreenBits;
+    uint32_t BlueEntries, BlueFirst, BlueBits;
+    uint32_t PaletteEntries;
+    uint32_t PaletteFirst;
+    uint32_t BitsPerPixel;
+    uint32_t Gray;
+    uint32_t Frames;
+} DICOMIMAGE, *pDICOMIMAGE;
+
+typedef struct YDicomDS *HDICOMDS;
+YX_API uint32_t Y_DicomGetCountImage(HDICOMDS hDS, DICOMELEMENT *pElement);
+YX_API uint16_t Y_DicomGetInfoImage(HDICOMDS hDS, DICOMELEMENT *pElement, DICOMIMAGE *pInfo, uint32_t nIndex);
+YX_API uint16_t Y_DicomGetImage(HDICOMDS hDS, DICOMELEMENT *pElement, struct_YORL_Bitmap *pBitmap, uint32_t nIndex,
+                                int nBitsPerPixel, int nOrder, FILEREADCALLBACK pfnCallback, void *pUserData);
+YX_API uint16_t Y_DicomGetImageList(HDICOMDS hDS, DICOMELEMENT *pElement, HBITMAPLIST hList, uint32_t nIndex,
+                                    uint32_t nCount, int nBitsPerPixel, int nOrder);
+YX_API uint16_t Y_DicomInsertImage(HDICOMDS hDS, DICOMELEMENT *pElement, struct_YORL_Bitmap *pBitmap, uint32_t nIndex,
+                                   uint16_t nCompression, uint16_t nPhotometric, int nBitsPerPixel, int nQFactor,
+                                   FILESAVECALLBACK pfnCallback, void *pUserData);
+YX_API uint16_t Y_DicomInsertImageList(HDICOMDS hDS, DICOMELEMENT *pElement, HBITMAPLIST hList, uint32_t nIndex,
+                                       uint16_t nCompression, uint16_t nPhotometric, int nBitsPerPixel, int nQFactor);
+YX_API uint16_t Y_DicomSetImage(HDICOMDS hDS, DICOMELEMENT *pElement, struct_YORL_Bitmap *pBitmap,
+                                uint16_t nCompression, uint16_t nPhotometric, int nBitsPerPixel, int nQFactor,
+                                FILESAVECALLBACK pfnCallback, void *pUserData);
+YX_API uint16_t Y_DicomSetImageList(HDICOMDS hDS, DICOMELEMENT *pElement, HBITMAPLIST hList, uint16_t nCompression,
+                                    uint16_t nPhotometric, int nBitsPerPixel, int nQFactor);
+YX_API uint16_t Y_DicomDeleteImage(HDICOMDS hDS, DICOMELEMENT *pElement, uint32_t nIndex, uint32_t nCount);
 
 #ifdef __cplusplus
 }

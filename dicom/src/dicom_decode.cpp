@@ -61,6 +61,44 @@ void Unpack12(const uint8_t *src, uint16_t *dst, uint64_t n) {
     if (n & 1) dst[n - 1] = static_cast<uint16_t>(src[0] | (src[1] & 0x0F) << 8);
 }
 
+// Whether a JPEG stream carries a JFIF or Adobe segment before its frame.
+bool HasColourMarker(const uint8_t *p, uint32_t n) {
+    for (uint32_t i = 2; i + 8 < n && p[i] == 0xFF;) {
+        const uint8_t m = p[i + 1];
+        if (m == 0xDA || (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)) return false;
+        if ((m == 0xE0 && std::memcmp(p + i + 4, "JFIF", 4) == 0) || (m == 0xEE && std::memcmp(p + i + 4, "Adob", 4) == 0))
+            return true;
+        i += 2 + (uint32_t(p[i + 2]) << 8 | p[i + 3]);
+    }
+    return false;
+}
+
+// Sample precision and component count from a JPEG stream's frame header;
+// answers where the first component id stands (ids three bytes apart).
+uint8_t *JpegFrame(uint8_t *p, uint32_t n, int *pPrecision, int *pComponents, bool *pLossless) {
+    for (uint32_t i = 2; i + 9 < n;) {
+        if (p[i] != 0xFF) return nullptr;
+        const uint8_t m = p[i + 1];
+        if (m == 0xFF) {
+            ++i;
+            continue;
+        }
+        if (m >= 0xD0 && m <= 0xD9) {
+            i += 2;
+            continue;
+        }
+        const uint32_t len = uint32_t(p[i + 2]) << 8 | p[i + 3];
+        if (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC) {
+            *pPrecision = p[i + 4];
+            *pComponents = p[i + 9];
+            *pLossless = (m & 3) == 3;
+            return i + 10 + 3 * uint32_t(p[i + 9]) <= n ? p + i + 10 : nullptr;
+        }
+        i += 2 + len;
+    }
+    return nullptr;
+}
+
 // Reads the whole value of the frame's item (or element).
 uint16_t ReadItem(YDicomDS &ds, DICOMELEMENT *item, Buffer &out, uint32_t *pn) {
     const uint32_t n = item->nLength;
@@ -243,22 +281,46 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
     if (isJpeg) {
         status = ReadItem(ds, ii.pFrame, jpeg, &jpegLength);
         if (status != DICOM_SUCCESS) return status;
+        int precision = 0, components = 0;
+        bool lossless = false, renamed = false, undoTransform = false;
+        uint8_t savedIds[7];
+        uint8_t *ids = JpegFrame(jpeg.get(), jpegLength, &precision, &components, &lossless);
+        if (ids && components == 3 && !lossless && !HasColourMarker(jpeg.get(), jpegLength)) {
+            // without a JFIF or Adobe marker the photometric value says whether
+            // the components are RGB or YCbCr; the codec reads that from their ids
+            const bool rgb = photometric == DICOM_IMAGE_PHOTOMETRIC_RGB;
+            const bool named = ids[0] == 'R' && ids[3] == 'G' && ids[6] == 'B';
+            if (rgb && !named) {
+                std::memcpy(savedIds, ids, 7);
+                ids[0] = 'R', ids[3] = 'G', ids[6] = 'B';
+                renamed = true;
+            }
+            if (!rgb && named) ids[0] = 1, ids[3] = 2, ids[6] = 3;
+        }
+        if (ids && components == 1 && gray)
+            bps = precision <= 8 ? 1 : 2; // the stream, not the attributes, says how deep
         for (;;) {
-            const uint32_t bits = gray ? (bps == 1 ? 8 : 16) : 24;
+            const uint32_t bits = gray ? (bps == 1 ? 8 : precision == 12 ? 12 : 16) : 24;
             frame.reset(Alloc(uint64_t(Stride(cols, bits)) * rows + 16));
             if (!frame) return DICOM_ERROR_MEMORY;
             int r = fltLoadBuffer(jpeg.get(), jpegLength, frame.get(), 0, static_cast<int32_t>(cols),
                                   static_cast<int32_t>(rows), static_cast<int32_t>(bits), nullptr, 0);
-            if (r == YX_ERR_BPP && bits == 16) {
-                // 12-bit lossy frames come out packed
-                Buffer packed(Alloc(uint64_t(Stride(cols, 12)) * rows + 16));
-                if (!packed) return DICOM_ERROR_MEMORY;
-                r = fltLoadBuffer(jpeg.get(), jpegLength, packed.get(), 0, static_cast<int32_t>(cols),
-                                  static_cast<int32_t>(rows), 12, nullptr, 0);
-                if (r == YX_OK)
-                    for (uint32_t y = 0; y < rows; ++y)
-                        Unpack12(packed.get() + uint64_t(y) * Stride(cols, 12),
-                                 reinterpret_cast<uint16_t *>(frame.get()) + uint64_t(y) * cols, cols);
+            if (r != YX_OK && renamed) {
+                // the codec takes no RGB components in this layout: let it
+                // convert as YCbCr and convert back
+                std::memcpy(ids, savedIds, 7);
+                renamed = false;
+                undoTransform = true;
+                continue;
+            }
+            if (r == YX_OK && bits == 12) {
+                // 12-bit frames come out packed
+                Buffer wide(Alloc(pixels * 2 + 16));
+                if (!wide) return DICOM_ERROR_MEMORY;
+                for (uint32_t y = 0; y < rows; ++y)
+                    Unpack12(frame.get() + uint64_t(y) * Stride(cols, 12),
+                             reinterpret_cast<uint16_t *>(wide.get()) + uint64_t(y) * cols, cols);
+                frame = std::move(wide);
             } else if (r == YX_ERR_BPP && bits == 8) {
                 // a colour JPEG in a data set that says gray
                 gray = false;
@@ -274,6 +336,18 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
             break;
         }
         jpegColour = !gray;
+        if (jpegColour && undoTransform) {
+            uint8_t *q = frame.get();
+            for (uint64_t i = 0; i < pixels; ++i, q += 3) {
+                const double b = q[0], g = q[1], r = q[2];
+                const double y = 0.299 * r + 0.587 * g + 0.114 * b;
+                q[0] = Clamp8(static_cast<int>(std::lround(y)));                       // R
+                q[1] = Clamp8(static_cast<int>(std::lround(128 - 0.168736 * r - 0.331264 * g + 0.5 * b))); // G
+                q[2] = Clamp8(static_cast<int>(std::lround(128 + 0.5 * r - 0.418688 * g - 0.081312 * b))); // B
+            }
+            // the stored components were R, G, B: back into bitmap order
+            for (uint64_t i = 0; i < pixels; ++i) std::swap(frame.get()[3 * i], frame.get()[3 * i + 2]);
+        }
         if (jpegColour) bps = 1;
     } else {
         const uint64_t size = ii.nFrameSize;

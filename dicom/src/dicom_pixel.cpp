@@ -250,6 +250,10 @@ uint16_t DicomPixel::DeleteImage(YDicomDS &ds, DICOMELEMENT *e, uint32_t nIndex,
     if (ii.nFrames > 1) {
         if (!ds.DeleteBinaryValue(e, static_cast<uint32_t>(ii.nFrameOffset), static_cast<uint32_t>(ii.nFrameSize)))
             return DICOM_ERROR_WRITE;
+        // bytes behind the last whole frame (an odd length's pad) never make a frame
+        const uint64_t keep = uint64_t(ii.nFrames - 1) * ii.nFrameSize;
+        if (e->nLength > keep && !ds.DeleteBinaryValue(e, static_cast<uint32_t>(keep), static_cast<uint32_t>(e->nLength - keep)))
+            return DICOM_ERROR_WRITE;
         return DICOM_SUCCESS;
     }
     ds.DeleteElement(e);

@@ -1,21 +1,411 @@
+// Pixel data: the frame model on hand-made data sets, decoding against
+// pydicom and dcmj2pnm, encoding checked by dcmdrle, dcmdjpeg and pydicom,
+// and the file plug-in through the file engine.
+#include "dicom_pixel.h"
 #include "dicom_test_util.h"
+
+#include <yx/yxfile.h>
+
 #include <gtest/gtest.h>
 
-TEST(DicomPixelDebug, Files) {
-    const char *T = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
-    for (const char *f : {"CT_small", "MR_small", "MR_small_RLE", "MR_small_bigendian", "SC_rgb_rle", "SC_rgb_jpeg_dcmtk",
-                          "JPEG-lossy", "JPGExtended", "SC_ybr_full_422_uncompressed", "SC_rgb_rle_16bit",
-                          "SC_rgb_small_odd", "rtdose", "MR_small_jpeg_ls_lossless"}) {
-        YDicomDS ds;
-        std::string p = std::string(T) + f + ".dcm";
-        uint16_t s = ds.LoadDS(p.c_str(), 0);
-        DICOMIMAGE d;
-        uint16_t si = ds.GetInfoImage(nullptr, &d, 0);
-        struct_YORL_Bitmap b;
-        std::memset(&b, 0, sizeof b);
-        uint16_t sg = ds.GetImage(nullptr, &b, 0, 0, 0, nullptr, nullptr);
-        printf("%s load %d info %d frames %u %ux%u ba %u ph %s bpp %u -> %d %dx%d\n", f, s, si, d.Frames, d.Columns, d.Rows,
-               d.BitsAllocated, d.PhotometricString, d.BitsPerPixel, sg, b.nWidth, b.nHeight);
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace dictest;
+
+namespace {
+
+struct Bmp {
+    struct_YORL_Bitmap b;
+    Bmp() { std::memset(&b, 0, sizeof b); }
+    ~Bmp() {
         if (b.uFlags & BITMAP_ALLOCATED) Y_FreeBitmap(&b);
     }
+};
+
+// Rows of a bitmap without their padding.
+std::vector<uint8_t> Rows(struct_YORL_Bitmap *b) {
+    const size_t row = static_cast<size_t>(b->nWidth) * b->nBitsPerPixel / 8;
+    std::vector<uint8_t> line(b->nBytesPerLine), out;
+    for (int y = 0; y < b->nHeight; ++y) {
+        Y_GetBitmapRow(b, line.data(), y, static_cast<uint32_t>(line.size()));
+        out.insert(out.end(), line.begin(), line.begin() + static_cast<ptrdiff_t>(row));
+    }
+    return out;
+}
+
+// A gray 16-bit or 8-bit or 24-bit bitmap filled from a pattern.
+void MakeBitmap(Bmp &m, int w, int h, int bits, uint32_t seed) {
+    ASSERT_EQ(Y_CreateBitmap(&m.b, ALLOC_MAPPED, w, h, bits, bits == 16 ? ORDER_GRAY : ORDER_BGR, nullptr, 0, nullptr,
+                             0),
+              YX_OK);
+    std::vector<uint8_t> row(m.b.nBytesPerLine);
+    uint32_t s = seed;
+    for (int y = 0; y < h; ++y) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            s = s * 1103515245u + 12345u;
+            // runs and noise, so that run-length coding has work both ways
+            row[i] = static_cast<uint8_t>(((i / 7) % 3 == 0) ? (y * 3 + i / 21) : (s >> 16));
+        }
+        if (bits == 16)
+            for (int x = 0; x < w; ++x) row[2 * x + 1] &= 0x0F; // 12 bits
+        Y_PutBitmapRow(&m.b, row.data(), y, static_cast<uint32_t>(row.size()));
+    }
+    if (bits == 16) {
+        m.b.nLowBit = 0;
+        m.b.nHighBit = 11;
+    }
+    if (bits == 8) {
+        RGBQUAD pal[256];
+        for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
+        Y_PutBitmapColors(&m.b, 0, 256, pal);
+    }
+}
+
+std::string Shell(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+uint32_t Long(YDicomDS &ds, uint32_t tag) {
+    uint32_t v = 0xFFFFFFFF;
+    ds.FindGetValue(nullptr, tag, &v, 0, 1, VALUE_KIND_LONG);
+    return v;
+}
+
+// A native 8-bit gray data set of w x h and n frames, frame k filled with k + 1.
+void NativeGray(YDicomDS &ds, uint32_t w, uint32_t h, uint32_t n) {
+    const uint32_t one = 1, eight = 8, seven = 7;
+    ds.FindSetValue(nullptr, dicpix::kRows, &h, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kColumns, &w, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kSamples, &one, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kBitsAllocated, &eight, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kBitsStored, &eight, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kHighBit, &seven, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kPhotometric, "MONOCHROME2", 11, VALUE_KIND_CHAR);
+    DICOMELEMENT *p = ds.InsertElement(nullptr, 0, dicpix::kPixelData, VR_OB, 0, ELEMENT_INDEX_MAX);
+    std::vector<uint8_t> v;
+    // frame k: 0, 255, then k + 1 (a full range, so bytes are copied as they are)
+    for (uint32_t k = 0; k < n; ++k) {
+        v.insert(v.end(), {0, 255});
+        v.insert(v.end(), w * h - 2, static_cast<uint8_t>(k + 1));
+    }
+    ds.SetBinaryValue(p, v.data(), static_cast<uint32_t>(v.size()));
+}
+
+// An encapsulated element under the RLE syntax with items of these lengths
+// (the first is the offset table).
+DICOMELEMENT *Encapsulated(YDicomDS &ds, const std::vector<uint32_t> &items) {
+    NativeGray(ds, 4, 4, 0);
+    ds.SetTS(DS_LITTLE_ENDIAN | DS_EXPLICIT_VR, DICOM_IMAGE_COMPRESSION_RLE);
+    DICOMELEMENT *p = ds.FindFirstElement(nullptr, dicpix::kPixelData, 1);
+    ds.DeleteElement(p);
+    p = ds.InsertElement(nullptr, 0, dicpix::kPixelData, VR_OB, 1, ELEMENT_INDEX_MAX);
+    for (uint32_t n : items) {
+        DICOMELEMENT *it = ds.InsertElement(p, 1, dicpix::kItem, VR_OB, 0, ELEMENT_INDEX_MAX);
+        std::vector<uint8_t> b(n, 0x55);
+        if (n) ds.SetBinaryValue(it, b.data(), n);
+    }
+    return p;
+}
+
+std::vector<uint32_t> Table(YDicomDS &ds, DICOMELEMENT *p) {
+    auto *t = reinterpret_cast<DICOMELEMENT *>(p->Link.pFirstChild);
+    std::vector<uint32_t> v(t->nLength / 4);
+    if (!v.empty()) ds.GetBinaryValue(t, v.data(), 0, t->nLength);
+    return v;
+}
+
+} // namespace
+
+// ---- the frame model ---------------------------------------------------------------
+
+TEST(DicomPixelFrames, NativeCountsDeletesAndDescribes) {
+    YDicomDS ds;
+    NativeGray(ds, 3, 2, 4);
+    DICOMELEMENT *p = ds.FindFirstElement(nullptr, dicpix::kPixelData, 1);
+    EXPECT_EQ(ds.GetCountImage(p), 4u);
+    DICOMIMAGE d;
+    // past the last frame: an error, with the count reported all the same
+    EXPECT_EQ(ds.GetInfoImage(p, &d, 4), DICOM_ERROR_IMAGE);
+    EXPECT_EQ(d.Frames, 4u);
+    EXPECT_EQ(d.Rows, 2u);
+    EXPECT_EQ(ds.GetInfoImage(p, &d, 1), DICOM_SUCCESS);
+    EXPECT_EQ(d.BitsPerPixel, 8u);
+    EXPECT_EQ(d.Gray, 1u);
+    // delete frame 1 (value 2): frames 1, 3, 4 remain
+    EXPECT_EQ(ds.DeleteImage(p, 1, 1), DICOM_SUCCESS);
+    EXPECT_EQ(ds.GetCountImage(p), 3u);
+    Bmp b;
+    ASSERT_EQ(ds.GetImage(p, &b.b, 1, 0, 0, nullptr, nullptr), DICOM_SUCCESS);
+    EXPECT_EQ(Rows(&b.b), (std::vector<uint8_t>{0, 255, 3, 3, 3, 3}));
+    // a frame that does not exist: success, nothing done
+    EXPECT_EQ(ds.DeleteImage(p, 7, 1), DICOM_SUCCESS);
+    EXPECT_EQ(ds.GetCountImage(nullptr), 3u);
+    // more than there are: to the end, and the last one takes the element
+    EXPECT_EQ(ds.DeleteImage(p, 0, 10), DICOM_SUCCESS);
+    EXPECT_EQ(ds.FindFirstElement(nullptr, dicpix::kPixelData, 1), nullptr);
+    EXPECT_EQ(ds.GetCountImage(nullptr), 0u);
+}
+
+TEST(DicomPixelFrames, EncapsulatedItemsAndOffsetTable) {
+    struct Case {
+        std::vector<uint32_t> items;
+        uint32_t frames;
+    } cases[] = {{{0, 10, 20, 30}, 3}, {{8}, 1}, {{2}, 0}, {{0}, 0}, {{4, 6}, 1}};
+    for (const Case &c : cases) {
+        YDicomDS ds;
+        DICOMELEMENT *p = Encapsulated(ds, c.items);
+        EXPECT_EQ(ds.GetCountImage(p), c.frames) << c.items.size();
+    }
+    YDicomDS ds;
+    DICOMELEMENT *p = Encapsulated(ds, {0, 10, 20, 30});
+    ASSERT_EQ(DicomPixel::RefreshImage(ds, p), DICOM_SUCCESS);
+    EXPECT_EQ(Table(ds, p), (std::vector<uint32_t>{0, 18, 46}));
+    EXPECT_EQ(ds.DeleteImage(p, 0, 1), DICOM_SUCCESS);
+    EXPECT_EQ(Table(ds, p), (std::vector<uint32_t>{0, 28}));
+    EXPECT_EQ(ds.DeleteImage(p, 0, 5), DICOM_SUCCESS);
+    EXPECT_EQ(ds.FindFirstElement(nullptr, dicpix::kPixelData, 1), nullptr);
+    // an item that is not an item: malformed
+    YDicomDS bad;
+    DICOMELEMENT *q = Encapsulated(bad, {0, 10});
+    bad.InsertElement(q, 1, 0x00100010, VR_LO, 0, ELEMENT_INDEX_MAX);
+    DICOMIMAGE d;
+    EXPECT_EQ(bad.GetInfoImage(q, &d, 0), DICOM_ERROR_IMAGE);
+}
+
+TEST(DicomPixelFrames, GlobalNumberingAcrossElements) {
+    YDicomDS ds;
+    NativeGray(ds, 2, 2, 2);
+    // a second Pixel Data element inside a sequence item, with its own attributes
+    DICOMELEMENT *sq = ds.InsertElement(nullptr, 0, 0x00400100, VR_SQ, 1, ELEMENT_INDEX_MAX);
+    DICOMELEMENT *item = ds.InsertElement(sq, 1, dicpix::kItem, 0, 1, ELEMENT_INDEX_MAX);
+    const uint32_t one = 1, eight = 8, seven = 7, three = 3;
+    DICOMELEMENT *rows = ds.InsertElement(item, 1, dicpix::kRows, VR_US, 0, ELEMENT_INDEX_MAX);
+    ds.FindSetValue(rows, dicpix::kRows, &one, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(rows, dicpix::kColumns, &three, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(rows, dicpix::kBitsAllocated, &eight, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(rows, dicpix::kBitsStored, &eight, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(rows, dicpix::kHighBit, &seven, 1, VALUE_KIND_LONG);
+    DICOMELEMENT *p2 = ds.InsertElement(rows, 0, dicpix::kPixelData, VR_OB, 0, ELEMENT_INDEX_MAX);
+    const uint8_t v[9] = {0, 255, 9, 0, 255, 8, 0, 255, 7};
+    ds.SetBinaryValue(p2, v, 9);
+    EXPECT_EQ(ds.GetCountImage(p2), 3u);
+    EXPECT_EQ(ds.GetCountImage(nullptr), 5u);
+    // tree order: the sequence (0040,0100) stands before the top-level element
+    Bmp b;
+    ASSERT_EQ(ds.GetImage(nullptr, &b.b, 1, 0, 0, nullptr, nullptr), DICOM_SUCCESS);
+    EXPECT_EQ(b.b.nWidth, 3);
+    EXPECT_EQ(Rows(&b.b), (std::vector<uint8_t>{0, 255, 8})); // attributes looked up upwards
+    Bmp t;
+    ASSERT_EQ(ds.GetImage(nullptr, &t.b, 3, 0, 0, nullptr, nullptr), DICOM_SUCCESS);
+    EXPECT_EQ(t.b.nWidth, 2);
+    Bmp c;
+    EXPECT_EQ(ds.GetImage(nullptr, &c.b, 5, 0, 0, nullptr, nullptr), DICOM_ERROR_IMAGE);
+    EXPECT_EQ(ds.DeleteImage(nullptr, 1, 2), DICOM_SUCCESS);
+    EXPECT_EQ(ds.GetCountImage(p2), 1u);
+    EXPECT_EQ(ds.GetCountImage(nullptr), 3u);
+}
+
+TEST(DicomPixelFrames, BadAttributesGiveAClearStatus) {
+    struct Case {
+        const char *what;
+        uint32_t tag, value;
+        uint16_t status;
+    } cases[] = {
+        {"bits allocated 32", dicpix::kBitsAllocated, 32, DICOM_ERROR_BITSPERPIXEL},
+        {"bits stored 0", dicpix::kBitsStored, 0, DICOM_ERROR_BITSPERPIXEL},
+        {"bits stored above allocated", dicpix::kBitsStored, 9, DICOM_ERROR_BITSPERPIXEL},
+        {"high bit out of range", dicpix::kHighBit, 8, DICOM_ERROR_BITSPERPIXEL},
+        {"high bit below stored", dicpix::kHighBit, 3, DICOM_ERROR_BITSPERPIXEL},
+        {"lying rows", dicpix::kRows, 60000, DICOM_SUCCESS},  // one short frame: zero-filled
+        {"huge rows and columns", 0, 65535, DICOM_ERROR_RANGE},
+        {"no columns", dicpix::kColumns, 0, DICOM_ERROR_IMAGE},
+    };
+    for (const Case &c : cases) {
+        YDicomDS ds;
+        NativeGray(ds, 4, 4, 1);
+        if (c.tag) {
+            ds.FindSetValue(nullptr, c.tag, &c.value, 1, VALUE_KIND_LONG);
+        } else {
+            ds.FindSetValue(nullptr, dicpix::kRows, &c.value, 1, VALUE_KIND_LONG);
+            ds.FindSetValue(nullptr, dicpix::kColumns, &c.value, 1, VALUE_KIND_LONG);
+        }
+        Bmp b;
+        EXPECT_EQ(ds.GetImage(nullptr, &b.b, 0, 0, 0, nullptr, nullptr), c.status) << c.what;
+    }
+    YDicomDS ds;
+    NativeGray(ds, 4, 4, 1);
+    ds.FindSetValue(nullptr, dicpix::kPhotometric, "RGBA", 4, VALUE_KIND_CHAR);
+    DICOMIMAGE d;
+    EXPECT_EQ(ds.GetInfoImage(nullptr, &d, 0), DICOM_ERROR_PHOTOMETRIC);
+    EXPECT_EQ(d.Rows, 4u);
+    YDicomDS jls;
+    NativeGray(jls, 4, 4, 1);
+    jls.SetTS(DS_LITTLE_ENDIAN | DS_EXPLICIT_VR, DICOM_IMAGE_COMPRESSION_JPEGLS_LOSSLESS);
+    Bmp b;
+    EXPECT_EQ(jls.GetImage(nullptr, &b.b, 0, 0, 0, nullptr, nullptr), DICOM_ERROR_COMPRESSION);
+}
+
+TEST(DicomPixelFrames, RunLengthFramesAreBoundedToTheirItem) {
+    // 16-bit 2x2: the high bytes in the first segment
+    YDicomDS ds;
+    DICOMELEMENT *p = Encapsulated(ds, {0, 0});
+    const uint32_t two = 2, sixteen = 16, fifteen = 15;
+    for (uint32_t t : {dicpix::kRows, dicpix::kColumns}) ds.FindSetValue(nullptr, t, &two, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kBitsAllocated, &sixteen, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kBitsStored, &sixteen, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kHighBit, &fifteen, 1, VALUE_KIND_LONG);
+    auto *item = reinterpret_cast<DICOMELEMENT *>(p->Link.pLastChild);
+    std::vector<uint8_t> rle(64, 0);
+    rle[0] = 2;
+    rle[4] = 64;
+    rle[8] = 66;
+    rle.insert(rle.end(), {0xFD, 0x12, 0x03, 0x01, 0x02, 0x03, 0x04}); // high bytes 12 x4; low 1 2 3 4
+    ds.SetBinaryValue(item, rle.data(), static_cast<uint32_t>(rle.size()));
+    Bmp b;
+    ASSERT_EQ(ds.GetImage(p, &b.b, 0, 0, 0, nullptr, nullptr), DICOM_SUCCESS);
+    EXPECT_EQ(Rows(&b.b), (std::vector<uint8_t>{1, 0x12, 2, 0x12, 3, 0x12, 4, 0x12}));
+    // a segment offset past the item
+    rle[8] = 200;
+    ds.SetBinaryValue(item, rle.data(), static_cast<uint32_t>(rle.size()));
+    Bmp c;
+    EXPECT_EQ(ds.GetImage(p, &c.b, 0, 0, 0, nullptr, nullptr), DICOM_ERROR_READ);
+    // a header cut short
+    ds.SetBinaryValue(item, rle.data(), 20);
+    Bmp d;
+    EXPECT_EQ(ds.GetImage(p, &d.b, 0, 0, 0, nullptr, nullptr), DICOM_ERROR_READ);
+}
+
+TEST(DicomPixelFrames, WindowTableAndRescale) {
+    // 16-bit unsigned 12 stored: no window gives a ramp over the measured range
+    YDicomDS ds;
+    const uint32_t one = 1, sixteen = 16, twelve = 12, eleven = 11, w = 4;
+    ds.FindSetValue(nullptr, dicpix::kRows, &one, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kColumns, &w, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kBitsAllocated, &sixteen, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kBitsStored, &twelve, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kHighBit, &eleven, 1, VALUE_KIND_LONG);
+    ds.FindSetValue(nullptr, dicpix::kPhotometric, "MONOCHROME2", 11, VALUE_KIND_CHAR);
+    DICOMELEMENT *p = ds.InsertElement(nullptr, 0, dicpix::kPixelData, VR_OW, 0, ELEMENT_INDEX_MAX);
+    const uint16_t v[4] = {100, 200, 300, 1100};
+    ds.SetBinaryValue(p, v, 8);
+    Bmp a;
+    ASSERT_EQ(ds.GetImage(p, &a.b, 0, 0, 0, nullptr, nullptr), DICOM_SUCCESS);
+    ASSERT_TRUE(a.b.pLUT);
+    EXPECT_EQ(a.b.nLUTLength, 4096);
+    EXPECT_TRUE(a.b.uFlags & BITMAP_USELUT);
+    EXPECT_EQ(a.b.nHighBit, 11);
+    EXPECT_EQ(a.b.pLUT[100].rgbRed, 0);
+    EXPECT_EQ(a.b.pLUT[600].rgbRed, 128);
+    EXPECT_EQ(a.b.pLUT[1100].rgbRed, 255);
+    // a window in rescaled units; slope 0 is taken as 1
+    const double c = 0, width = 201, intercept = -500, slope = 0;
+    ds.FindSetValue(nullptr, dicpix::kWindowCenter, &c, 1, VALUE_KIND_DOUBLE);
+    ds.FindSetValue(nullptr, dicpix::kWindowWidth, &width, 1, VALUE_KIND_DOUBLE);
+    ds.FindSetValue(nullptr, dicpix::kRescaleIntercept, &intercept, 1, VALUE_KIND_DOUBLE);
+    ds.FindSetValue(nullptr, dicpix::kRescaleSlope, &slope, 1, VALUE_KIND_DOUBLE);
+    Bmp b;
+    ASSERT_EQ(ds.GetImage(p, &b.b, 0, 0, 0, nullptr, nullptr), DICOM_SUCCESS);
+    EXPECT_EQ(b.b.pLUT[399].rgbRed, 0);
+    EXPECT_EQ(b.b.pLUT[500].rgbRed, 128);
+    EXPECT_EQ(b.b.pLUT[601].rgbRed, 255);
+    // MONOCHROME1: words inverted, the table with them
+    ds.FindSetValue(nullptr, dicpix::kPhotometric, "MONOCHROME1", 11, VALUE_KIND_CHAR);
+    Bmp m;
+    ASSERT_EQ(ds.GetImage(p, &m.b, 0, 0, 0, nullptr, nullptr), DICOM_SUCCESS);
+    uint16_t word;
+    Y_GetBitmapRow(&m.b, &word, 0, 2);
+    EXPECT_EQ(word, 4095 - 100);
+    EXPECT_EQ(m.b.pLUT[4095 - 399].rgbRed, 255);
+    EXPECT_EQ(m.b.pLUT[4095 - 601].rgbRed, 0);
+}
+
+// ---- decoding against pydicom and dcmj2pnm ------------------------------------------------
+
+TEST(DicomPixelOracle, DecodesAsPydicomAndDcmj2pnm) {
+    TempDir dir;
+    const std::string cmd = "/usr/bin/python3 " YX_SOURCE_DIR "/dicom/tests/pixel_oracle.py decode " + dir.path + " 2>&1";
+    const std::string log = Shell(cmd);
+    std::ifstream manifest(dir.File("manifest.txt"));
+    ASSERT_TRUE(manifest.good()) << "pixel_oracle.py failed (python3-pydicom, python3-numpy, dcmtk):\n" << log;
+    std::string line;
+    int frames = 0, worstDisplay = 0;
+    std::string worstName;
+    std::map<std::string, int> worstLossy;
+    std::map<std::string, double> meanLossy;
+    while (std::getline(manifest, line)) {
+        std::istringstream in(line);
+        std::string path, kind, exp, disp;
+        int frame, tol;
+        in >> path >> frame >> tol >> kind >> exp >> disp;
+        YDicomDS ds;
+        ASSERT_EQ(ds.LoadDS(path.c_str(), 0), DICOM_SUCCESS) << path;
+        Bmp b;
+        ASSERT_EQ(ds.GetImage(nullptr, &b.b, static_cast<uint32_t>(frame), 0, 0, nullptr, nullptr), DICOM_SUCCESS)
+            << path << " frame " << frame;
+        const std::vector<uint8_t> got = Rows(&b.b), want = ReadBytes(exp);
+        ASSERT_EQ(got.size(), want.size()) << path << " " << kind;
+        int worst = 0;
+        double sum = 0;
+        if (kind == "gray16") {
+            const uint32_t mask = (1u << (b.b.nHighBit - b.b.nLowBit + 1)) - 1;
+            for (size_t i = 0; i < got.size(); i += 2) {
+                const int g = ((got[i] | got[i + 1] << 8) >> b.b.nLowBit) & mask;
+                const int w = ((want[i] | want[i + 1] << 8) >> b.b.nLowBit) & mask;
+                worst = std::max(worst, std::abs(g - w));
+                sum += std::abs(g - w);
+            }
+            sum /= static_cast<double>(got.size() / 2);
+        } else {
+            for (size_t i = 0; i < got.size(); ++i) {
+                worst = std::max(worst, std::abs(got[i] - want[i]));
+                sum += std::abs(got[i] - want[i]);
+            }
+            sum /= static_cast<double>(got.size());
+        }
+        if (tol == 0) {
+            EXPECT_EQ(worst, 0) << path << " frame " << frame << " " << kind;
+        } else {
+            // lossy frames: the codec and libjpeg round and upsample chroma
+            // differently, so a sharp edge may differ much, the mean little
+            EXPECT_LE(sum, tol / 10.0) << path << " frame " << frame << " " << kind << " worst " << worst;
+            worstLossy[path.substr(path.rfind('/') + 1)] = worst;
+            meanLossy[path.substr(path.rfind('/') + 1)] = sum;
+        }
+        if (disp != "-") {
+            // the display: each word through the window table
+            const std::vector<uint8_t> pgm = ReadBytes(disp);
+            const size_t pixels = static_cast<size_t>(b.b.nWidth) * b.b.nHeight;
+            ASSERT_GE(pgm.size(), pixels) << disp;
+            const uint8_t *shown = pgm.data() + pgm.size() - pixels;
+            ASSERT_TRUE(b.b.pLUT) << path;
+            const uint32_t mask = static_cast<uint32_t>(b.b.nLUTLength - 1);
+            int d = 0;
+            for (size_t i = 0; i < pixels; ++i) {
+                const uint32_t word = got[2 * i] | got[2 * i + 1] << 8;
+                d = std::max(d, std::abs(b.b.pLUT[(word >> b.b.nLowBit) & mask].rgbRed - shown[i]));
+            }
+            EXPECT_LE(d, 2) << path << " frame " << frame << ": display differs from dcmj2pnm";
+            if (d > worstDisplay) worstDisplay = d, worstName = path;
+        }
+        ++frames;
+    }
+    EXPECT_GT(frames, 60);
+    std::printf("[ figures  ] %d frames; worst display difference from dcmj2pnm %d (%s)\n", frames, worstDisplay,
+                worstName.c_str());
+    for (auto &[n, w] : worstLossy)
+        std::printf("[ figures  ] lossy %s: worst sample difference %d, mean %.2f\n", n.c_str(), w, meanLossy[n]);
 }

@@ -95,7 +95,15 @@ int DecodeBand(YorlCmpThreadData &t, int32_t y0) {
                         const uint32_t e = LookDc(dc[k], Top32(b));
                         const int s = static_cast<int>(e & 0xFF);
                         if (s > 16) return kErrCorrupt; // no such category
-                        const int status = CodeAndBits(t, b, static_cast<int>(e >> 8), s, &diff);
+                        int status;
+                        if (s == 16) {
+                            // category 16 carries no extra bits: the difference is 32768
+                            Drop(b, static_cast<int>(e >> 8));
+                            diff = 32768;
+                            status = Fill(t, b);
+                        } else {
+                            status = CodeAndBits(t, b, static_cast<int>(e >> 8), s, &diff);
+                        }
                         if (status != kCmpOk) return status;
                     }
                     cur[at] = (pred + diff) & mask;

@@ -45,7 +45,9 @@ MODULE_TABLES = {
     183: 'C.8-75', 184: 'C.8-76', 185: 'C.8-53', 186: 'C.8-54', 187: 'C.8-55', 188: 'C.8-56',
     189: 'C.8-57', 190: 'C.8-59', 191: 'C.8-58', 192: 'C.8-77', 193: 'C.8-78', 195: 'C.13-13',
     196: 'C.17-1', 197: 'C.17-2', 198: 'C.17-4', 199: 'F.5-25', 200: 'C.4-10', 201: 'C.4-11',
-    202: 'C.4-12', 203: 'C.11.9-1', 204: 'C.11.10-1', 205: 'C.7.6.15-1', 206: 'C.11.7-1',
+    202: 'C.4-12', 203: 'C.11.9-1',
+    # the older presentation state module: identification, relationship, shutter and mask
+    204: ['C.11.10-1', 'C.11.11-1', 'C.11.12-1', 'C.11.13-1'], 205: 'C.7.6.15-1', 206: 'C.11.7-1',
     207: 'C.10-4', 208: 'C.10-5', 209: 'C.10-6', 210: 'C.10-7', 211: 'C.11.8-1', 212: 'C.11.6-1',
     213: 'C.7-7', 214: 'C.10-8', 215: 'C.10-9', 216: 'C.10-11', 217: 'F.5-23', 218: 'F.5-24',
 }
@@ -247,10 +249,12 @@ def main():
                 path.append(n)
             module_rows[num] = top
         elif num in MODULE_TABLES:
-            t = tables[MODULE_TABLES[num]]
+            keys = MODULE_TABLES[num] if isinstance(MODULE_TABLES[num], list) else [MODULE_TABLES[num]]
+            t = tables[keys[0]]
             module_desc_name[num] = clean(t.get('name')).replace(' Module Attributes', '').replace(' Module', '')
             rows = []
-            expand(t, tables, {MODULE_TABLES[num]}, 0, rows, missing)
+            for key in keys:
+                expand(tables[key], tables, {key}, 0, rows, missing)
             module_rows[num] = rows_to_tree(rows)
         else:
             module_rows[num] = []

@@ -261,6 +261,18 @@ uint16_t DicomPixel::DeleteImage(YDicomDS &ds, DICOMELEMENT *e, uint32_t nIndex,
     return DICOM_SUCCESS;
 }
 
+bool DicomPixel::ImageFaults(YDicomDS &ds, DICOMELEMENT *e) {
+    // an empty value (a skeleton's) holds nothing to describe
+    if (!IsNode(e) && e->nLength == 0) return false;
+    IMAGEINFO ii;
+    uint32_t frames = 1;
+    for (uint32_t k = 0; k < frames; ++k) {
+        if (GetInfoImage(ds, e, &ii, k, 0) != DICOM_SUCCESS) return true;
+        frames = ii.nFrames;
+    }
+    return false;
+}
+
 // ---- the global numbering ------------------------------------------------------------
 
 DICOMELEMENT *DicomPixel::FirstPixel(YDicomDS &ds) {

@@ -83,6 +83,8 @@ struct DicomPixel {
     static uint16_t DeleteImage(YDicomDS &ds, DICOMELEMENT *e, uint32_t nIndex, bool *pbGone);
     // the Pixel Data element that holds global frame nIndex, and the index inside it
     static DICOMELEMENT *Locate(YDicomDS &ds, uint32_t nIndex, uint32_t *pnLocal);
+    // whether some frame of the element (at least one) cannot be described
+    static bool ImageFaults(YDicomDS &ds, DICOMELEMENT *e);
     static DICOMELEMENT *FirstPixel(YDicomDS &ds);
     static DICOMELEMENT *NextPixel(YDicomDS &ds, DICOMELEMENT *e);
     static uint16_t LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap *pBitmap, uint32_t nIndex,

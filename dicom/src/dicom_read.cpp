@@ -117,6 +117,10 @@ uint16_t YDicomDS::GetDefaultVR(DICOMELEMENT *pContext, uint32_t nTag, int bCont
         return parent->nVR == VR_SQ || parent->nVR == 0 ? VR_OB : parent->nVR;
     }
     const uint32_t group = nTag >> 16;
+    // encapsulated frames are OB whatever their depth
+    if (nTag == kPixelData && !bContextIsParent && pContext && pContext->nTag == kPixelData &&
+        pContext->nLength == ELEMENT_LENGTH_MAX)
+        return VR_OB;
     if (nTag == kPixelData || ((group & 0xFF00) == 0x5000 && (nTag & 0xFFFF) == 0x200C)) {
         uint32_t bits = 0;
         const uint32_t ref = nTag == kPixelData ? 0x00280100u : (group << 16 | 0x2002);
@@ -305,6 +309,7 @@ uint16_t YDicomDS::ReadSequence(LoadState &s, DICOMELEMENT *pParent, uint32_t nP
 // ---- loading ------------------------------------------------------------------------------------
 
 uint16_t YDicomDS::LoadDS(const char *pszName, uint16_t nFlags) {
+    if (m_bBusy) return DICOM_ERROR_PARAMETER; // a conformance check walks the tree
     Reset(1);
     if (!pszName || !m_LoadFile.Open(pszName, DICOM_FILE_READ | DICOM_FILE_REDIRECTED | DICOM_FILE_OWNER))
         return DICOM_ERROR_OPEN;
@@ -312,7 +317,7 @@ uint16_t YDicomDS::LoadDS(const char *pszName, uint16_t nFlags) {
 }
 
 uint16_t YDicomDS::LoadDS(YDicomFile *pFile, uint16_t nFlags, int bRequireImage) {
-    if (!pFile) return DICOM_ERROR_PARAMETER;
+    if (!pFile || m_bBusy) return DICOM_ERROR_PARAMETER;
     if (pFile != m_pLoadFile) Reset(1);
     m_pLoadFile = pFile;
     auto fail = [&](uint16_t code) {
@@ -391,5 +396,6 @@ uint16_t YDicomDS::LoadDS(YDicomFile *pFile, uint16_t nFlags, int bRequireImage)
         pFile->Close(0);
         m_pLoadFile = &m_LoadFile;
     }
+    RefreshKeys();
     return DICOM_SUCCESS;
 }

@@ -19,6 +19,10 @@ using namespace dicpix;
 
 namespace {
 
+// lossless JPEG frames code a difference of 32768 without extra bits, as the
+// standard and every DICOM peer do
+constexpr uint32_t kT81Category16 = 0x40000000;
+
 struct Free {
     void operator()(void *p) const { std::free(p); }
 };
@@ -304,7 +308,7 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
             frame.reset(Alloc(uint64_t(Stride(cols, bits)) * rows + 16));
             if (!frame) return DICOM_ERROR_MEMORY;
             int r = fltLoadBuffer(jpeg.get(), jpegLength, frame.get(), 0, static_cast<int32_t>(cols),
-                                  static_cast<int32_t>(rows), static_cast<int32_t>(bits), nullptr, 0);
+                                  static_cast<int32_t>(rows), static_cast<int32_t>(bits), nullptr, kT81Category16);
             if (r != YX_OK && renamed) {
                 // the codec takes no RGB components in this layout: let it
                 // convert as YCbCr and convert back

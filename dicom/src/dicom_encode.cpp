@@ -19,6 +19,8 @@ using namespace dicpix;
 namespace {
 
 constexpr int kJpegFormat = 10;
+// lossless frames code a difference of 32768 without extra bits, as DICOM peers read them
+constexpr uint32_t kT81Category16 = 0x100000;
 
 DICOMLINK *LevelFirst(YDicomDS &ds, DICOMELEMENT *ctx) {
     if (ctx && ctx->Link.pParent) return ctx->Link.pParent->pFirstChild;
@@ -424,7 +426,7 @@ uint16_t DicomPixel::SaveImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
                 return DICOM_ERROR_IMAGE;
         const int q = nCompression == DICOM_IMAGE_COMPRESSION_JPEG_LOSSY ? std::clamp(nQuality, 2, 255) : 0;
         uint32_t size = static_cast<uint32_t>(coded.size());
-        if (fltSaveBuffer(rows.data(), &h, coded.data(), &size, q, 0, kJpegFormat, nullptr, 0) != YX_OK)
+        if (fltSaveBuffer(rows.data(), &h, coded.data(), &size, q, kT81Category16, kJpegFormat, nullptr, 0) != YX_OK)
             return DICOM_ERROR_IMAGE;
         coded.resize(size);
     }

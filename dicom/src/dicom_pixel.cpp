@@ -422,9 +422,15 @@ uint16_t YDicomDS::InsertImageList(DICOMELEMENT *e, HBITMAPLIST hList, uint32_t 
 namespace {
 // Empties the data set's images down to one empty Pixel Data element (or none).
 DICOMELEMENT *EmptyImages(YDicomDS &ds) {
-    DICOMELEMENT *keep = DicomPixel::FirstPixel(ds);
+    // the image of the data set itself, rather than an icon in a sequence
+    DICOMELEMENT *keep = ds.FindFirstElement(nullptr, kPixelData, 1);
+    if (!keep) keep = DicomPixel::FirstPixel(ds);
     if (!keep) return nullptr;
-    for (DICOMELEMENT *p = DicomPixel::NextPixel(ds, keep); p; p = DicomPixel::NextPixel(ds, keep)) ds.DeleteElement(p);
+    for (DICOMELEMENT *p = DicomPixel::FirstPixel(ds); p;) {
+        DICOMELEMENT *next = DicomPixel::NextPixel(ds, p);
+        if (p != keep) ds.DeleteElement(p);
+        p = next;
+    }
     if (IsNode(keep)) {
         while (keep->Link.pFirstChild) ds.DeleteElement(reinterpret_cast<DICOMELEMENT *>(keep->Link.pFirstChild));
     } else {

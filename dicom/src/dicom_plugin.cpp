@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <random>
+#include <vector>
 #include <string>
 
 using namespace dicpix;
@@ -37,12 +37,24 @@ uint32_t Frame(int32_t page, uint32_t frames) {
     return p - 1;
 }
 
-// A UID of the 2.25 form: a random 128-bit number in decimal.
-std::string NewUID() {
-    std::random_device rd;
-    unsigned __int128 v = 0;
-    for (int i = 0; i < 4; ++i) v = v << 32 | rd();
-    v &= ~(static_cast<unsigned __int128>(1) << 127) ; // keep it below 2^127: 39 digits at most
+// A UID of the 2.25 form: a 127-bit number in decimal, here a hash of what
+// the file holds (the picture, its size and the comments) and of the UID's
+// role, so that saving the same picture twice writes the same bytes.
+struct Hash128 {
+    uint64_t a = 0xcbf29ce484222325ull, b = 0x84222325cbf29ce4ull;
+    void Add(const void *p, size_t n) {
+        const auto *q = static_cast<const uint8_t *>(p);
+        for (size_t i = 0; i < n; ++i) {
+            a = (a ^ q[i]) * 0x100000001b3ull;
+            b = (b ^ q[i]) * 0x100000001b3ull + (a >> 29);
+        }
+    }
+};
+
+std::string UidOf(Hash128 h, const char *role) {
+    h.Add(role, std::strlen(role));
+    unsigned __int128 v = static_cast<unsigned __int128>(h.a) << 64 | h.b;
+    v &= ~(static_cast<unsigned __int128>(1) << 127);
     char digits[48];
     int n = 0;
     do {
@@ -52,6 +64,19 @@ std::string NewUID() {
     std::string s = "2.25.";
     while (n) s += digits[--n];
     return s;
+}
+
+Hash128 HashOf(struct_YORL_Bitmap *b, YorlCommentTable *comments, int format) {
+    Hash128 h;
+    const int32_t head[4] = {b->nWidth, b->nHeight, b->nBitsPerPixel, format};
+    h.Add(head, sizeof head);
+    std::vector<uint8_t> row(static_cast<size_t>(b->nBytesPerLine > 0 ? b->nBytesPerLine : 1));
+    for (int y = 0; y < b->nHeight; ++y)
+        if (Y_GetBitmapRow(b, row.data(), y, static_cast<uint32_t>(row.size())) > 0) h.Add(row.data(), row.size());
+    if (comments)
+        for (int c = CMNT_SZPATIENTNAME; c <= CMNT_SZSERIESNUMBER; ++c)
+            if (const char *t = static_cast<const char *>(comments->pComments[c])) h.Add(t, std::strlen(t) + 1);
+    return h;
 }
 
 bool Empty(YDicomDS &ds, uint32_t tag) {
@@ -70,12 +95,12 @@ void Ensure(YDicomDS &ds, uint32_t tag, const std::string &t) {
 // What a storage peer and a validator ask of a Secondary Capture file: its
 // instance UIDs, the meta group's Type 1 elements, and the Type 1 and 2
 // attributes of the class's modules (Type 2 ones present, maybe empty).
-void CompleteForStorage(YDicomDS &ds) {
+void CompleteForStorage(YDicomDS &ds, const Hash128 &h) {
     const std::string sc = "1.2.840.10008.5.1.4.1.1.7";
     Ensure(ds, 0x00080016, sc);
-    Ensure(ds, 0x00080018, NewUID());
-    Ensure(ds, 0x0020000D, NewUID());
-    Ensure(ds, 0x0020000E, NewUID());
+    Ensure(ds, 0x00080018, UidOf(h, "instance"));
+    Ensure(ds, 0x0020000D, UidOf(h, "study"));
+    Ensure(ds, 0x0020000E, UidOf(h, "series"));
     Ensure(ds, 0x00080060, "OT");
     Ensure(ds, 0x00080064, "WSD");
     char sop[80] = {}, cls[80] = {};
@@ -214,7 +239,7 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
     }
     if (ds->SetImage(nullptr, bitmap, comp, photo, bits, quality, nullptr, nullptr) != DICOM_SUCCESS)
         return kCannotStore;
-    CompleteForStorage(*ds);
+    CompleteForStorage(*ds, HashOf(bitmap, comments, format));
     if (ds->SaveDS(name, DS_METAHEADER_PRESENT | DS_GROUP_LENGTHS) != DICOM_SUCCESS) return kCannotStore;
     return YX_OK;
 }

@@ -169,8 +169,12 @@ int ConvertRow(LoadState &s, struct_YORL_Bitmap *rb, const uint8_t *src, int nPi
         // deep gray rows without a look-up table have no source palette
         const bool srcPalette = rb->nBitsPerPixel <= 8 || (rb->nOrder == ORDER_GRAY && rb->pLUT &&
                                                            (rb->uFlags & BITMAP_USELUT));
+        // a deep gray table longer than the state's 256 entries is read where it lies
+        const RGBQUAD *srcTable = !srcPalette ? nullptr
+                                  : (rb->nBitsPerPixel > 8 && rb->nLUTLength > 256) ? rb->pLUT
+                                                                                    : s.Palette;
         int status = kb::ConvertBufferExt(s.pConvertBuffer, nPixels, rb->nBitsPerPixel, t->nBitsPerPixel, rb->nOrder,
-                                          t->nOrder, srcPalette ? s.Palette : nullptr, s.Palette,
+                                          t->nOrder, srcTable, s.Palette,
                                           ConvertFlags(*rb, *t), rb->nLowBit, rb->nHighBit);
         if (status != YX_OK) return status;
         *ppOut = s.pConvertBuffer;

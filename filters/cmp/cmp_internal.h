@@ -79,6 +79,7 @@ enum : uint32_t {
     kFlagTileFollowsSize = 0x4000000,
     kFlag16BitLossless = 0x8000000,
     kFlagAdobeYcck = 0x10000000, // the Adobe segment's transform is 2: Y Cb Cr K, else C M Y K
+    kFlagT81Category16 = 0x20000000, // lossless category 16 without extra bits, as T.81, libjpeg and dcmtk
 };
 
 // Byte source and sink: a place for a buffer pointer, a stream position (-1

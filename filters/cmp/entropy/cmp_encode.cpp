@@ -205,7 +205,8 @@ int CmpEncodeLosslessRow(YorlCmpThreadData &t, const uint8_t *pRow, int32_t nPix
             }
             // differences are taken modulo 2^16 (ITU-T T.81 H.1.2.1). Category
             // 16 carries 16 bits like the others (-32768 as 0x7FFF), which our
-            // decoder and ffmpeg read; strict T.81 readers expect none there
+            // decoder and ffmpeg read; strict T.81 readers expect none there,
+            // and get none when the caller asks for that form
             const int32_t d = static_cast<int16_t>(static_cast<uint16_t>(s[c] - pred));
             const int cat = d == -32768 ? 16 : CmpCategory(d);
             const int32_t *dc = static_cast<const int32_t *>(t.apDerived[1][c]);
@@ -213,7 +214,8 @@ int CmpEncodeLosslessRow(YorlCmpThreadData &t, const uint8_t *pRow, int32_t nPix
                 CmpPutBits(t.out, static_cast<uint32_t>(dc[1]), dc[0]);
             } else if (cat == 16) {
                 CmpPutBits(t.out, static_cast<uint32_t>(dc[2 * cat + 1]), dc[2 * cat]);
-                CmpPutBits(t.out, static_cast<uint32_t>(d - 1) & 0xFFFF, 16);
+                if (!(t.params.uFlags & kFlagT81Category16))
+                    CmpPutBits(t.out, static_cast<uint32_t>(d - 1) & 0xFFFF, 16);
             } else {
                 const uint32_t bits = static_cast<uint32_t>(d < 0 ? d - 1 : d) & ((1u << cat) - 1);
                 CmpPutBits(t.out, static_cast<uint32_t>(dc[2 * cat + 1]) << cat | bits, dc[2 * cat] + cat);

@@ -96,8 +96,8 @@ int DecodeBand(YorlCmpThreadData &t, int32_t y0) {
                         const int s = static_cast<int>(e & 0xFF);
                         if (s > 16) return kErrCorrupt; // no such category
                         int status;
-                        if (s == 16) {
-                            // category 16 carries no extra bits: the difference is 32768
+                        if (s == 16 && (t.params.uFlags & kFlagT81Category16)) {
+                            // category 16 without extra bits: the difference is 32768
                             Drop(b, static_cast<int>(e >> 8));
                             diff = 32768;
                             status = Fill(t, b);

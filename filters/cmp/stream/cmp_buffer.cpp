@@ -150,6 +150,7 @@ extern "C" YX_EXPORT int fltSaveBuffer(const void *pPixels, BITMAPINFOHEADER *pI
     if (uSaveFlags & 0x2000) p.uFlags |= kFlagNoSegments;
     if (uSaveFlags & 0x20000) p.uFlags |= kFlagMotion;
     if (uSaveFlags & 0x40000) p.uFlags |= kFlagNoHuffman;
+    if (uSaveFlags & 0x100000) p.uFlags |= kFlagT81Category16;
     CmpDescribePixels(p, yuy2 ? 16 : bits);
     if (yuy2) p.nColourKind = 9;
     p.pfnSink = CmpBufferSink;
@@ -218,7 +219,7 @@ namespace {
 // decoded row y into destination row 2y + 1 (the second field of a frame);
 // otherwise a stream of at most half the destination's height fills every
 // row pair.
-int DecodeStream(YorlCmpThreadData &t, const uint8_t *in, int32_t n, int nFormat, const uint8_t *pRaw,
+int DecodeStream(YorlCmpThreadData &t, const uint8_t *in, int32_t n, int nFormat, const uint8_t *pRaw, uint32_t uMode,
                  std::vector<uint8_t *> &dest,
                  int32_t nDestWidth, int32_t nDestHeight, int32_t nDestBits, int nField, CmpCodecParams *pOut) {
     t.hFile = -1;
@@ -243,6 +244,7 @@ int DecodeStream(YorlCmpThreadData &t, const uint8_t *in, int32_t n, int nFormat
     p.nFullHeight = nDestHeight;
     p.nCropRight = p.nCropBottom = 65535;
     if (nDestBits == 16) p.uFlags |= kFlag16BitLossless;
+    if (uMode & 0x40000000u) p.uFlags |= kFlagT81Category16;
     status = CmpStartDecode(t, p);
     const int outBits = p.nComponents == 1 ? p.nBitsPerSample : 24;
     if (status == kCmpOk && nDestWidth < p.nWidth) status = kErrImageSize;
@@ -298,7 +300,7 @@ extern "C" YX_EXPORT int fltLoadBuffer(const void *pInput, uint32_t uInputSize, 
                                        int32_t nDestWidth, int32_t nDestHeight, int32_t nDestBits,
                                        const void *pRawDescription, uint32_t uMode) {
     if (!pInput || !pDest) return YX_ERR_PARAMETER;
-    uint32_t mode = uMode & ~0x80000000u;
+    uint32_t mode = uMode & ~0xC0000000u;
     if (nDestHeight < 0) {
         nDestHeight = -nDestHeight;
         mode |= 2;
@@ -321,14 +323,14 @@ extern "C" YX_EXPORT int fltLoadBuffer(const void *pInput, uint32_t uInputSize, 
                                               Stride(nDestWidth, nDestBits), mode & 2);
     CmpCodecParams p;
     const auto *desc = static_cast<const uint8_t *>(pRawDescription);
-    int status = DecodeStream(*t, in, size, nFormat, desc, dest, nDestWidth, nDestHeight, nDestBits, 0, &p);
+    int status = DecodeStream(*t, in, size, nFormat, desc, uMode, dest, nDestWidth, nDestHeight, nDestBits, 0, &p);
     // a first field: the second one follows in the same buffer
     const bool firstField = (p.uFlags & kFlagField1) && !(p.uFlags & kFlagField2) && (p.uFlags & kFlagMotion);
     if (status == kCmpOk && firstField && !(uMode & 0x80000000u)) {
         const int32_t at = SecondFieldStart(in, size, p.nFieldSize);
         if (at > 0) {
             CmpCodecParams second;
-            status = DecodeStream(*t, in + at, size - at, nFormat, desc, dest, nDestWidth, nDestHeight, nDestBits, 2,
+            status = DecodeStream(*t, in + at, size - at, nFormat, desc, uMode, dest, nDestWidth, nDestHeight, nDestBits, 2,
                                   &second);
         }
     }

@@ -3,6 +3,7 @@
 // attributes. Each call works on a data set of its own.
 #include "dicom_pixel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +115,24 @@ void CompleteForStorage(YDicomDS &ds, const Hash128 &h) {
     Ensure(ds, 0x00020013, "YORVEX");
     static const uint32_t kType2[] = {0x00080020, 0x00080030, 0x00080050, 0x00080090, 0x00100010, 0x00100020,
                                       0x00100030, 0x00100040, 0x00200010, 0x00200011, 0x00200013, 0x00200020};
+    // the class skeleton holds every attribute its modules may have; the
+    // empty optional ones (an empty Pixel Data Provider URL, icon images
+    // without pixels) make peers refuse the file, so they go
+    std::vector<DICOMELEMENT *> empty;
+    for (DICOMELEMENT *e = ds.GetFirstElement(nullptr, 0, 1); e; e = ds.GetNextElement(e, 0, 1))
+        if (e->nLength == 0 && (e->nTag >> 16) != 0x0002 &&
+            std::find(std::begin(kType2), std::end(kType2), e->nTag) == std::end(kType2))
+            empty.push_back(e);
+    for (auto it = empty.rbegin(); it != empty.rend(); ++it) ds.DeleteElement(*it);
+    for (bool again = true; again;) {
+        again = false;
+        for (DICOMELEMENT *e = ds.GetFirstElement(nullptr, 0, 1); e; e = ds.GetNextElement(e, 0, 1))
+            if (e->nLength == ELEMENT_LENGTH_MAX && !e->Link.pFirstChild && e->nTag != kPixelData) {
+                ds.DeleteElement(e);
+                again = true;
+                break;
+            }
+    }
     for (uint32_t t : kType2)
         if (!ds.FindFirstElement(nullptr, t, 1)) ds.FindSetValue(nullptr, t, nullptr, 0, VALUE_KIND_CHAR);
 }

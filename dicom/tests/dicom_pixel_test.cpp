@@ -409,3 +409,115 @@ TEST(DicomPixelOracle, DecodesAsPydicomAndDcmj2pnm) {
     for (auto &[n, w] : worstLossy)
         std::printf("[ figures  ] lossy %s: worst sample difference %d, mean %.2f\n", n.c_str(), w, meanLossy[n]);
 }
+
+// ---- encoding, read back by dcmdrle, dcmdjpeg and pydicom -----------------------------------
+
+namespace {
+
+// The samples of a bitmap as a DICOM frame holds them: words, gray bytes, or R, G, B.
+std::vector<uint8_t> Samples(struct_YORL_Bitmap *b) {
+    std::vector<uint8_t> v = Rows(b);
+    if (b->nBitsPerPixel == 24)
+        for (size_t i = 0; i + 2 < v.size(); i += 3) std::swap(v[i], v[i + 2]);
+    return v;
+}
+
+std::map<std::string, std::string> Fields(const std::string &line) {
+    std::map<std::string, std::string> f;
+    std::istringstream in(line);
+    std::string w;
+    in >> w;
+    f["name"] = w;
+    while (in >> w) {
+        const size_t eq = w.find('=');
+        if (eq != std::string::npos) f[w.substr(0, eq)] = w.substr(eq + 1);
+    }
+    return f;
+}
+
+} // namespace
+
+TEST(DicomPixelOracle, StoredFramesReadBackByDcmtkAndPydicom) {
+    TempDir dir;
+    std::string kept;
+    if (const char *keep = std::getenv("YX_DICOM_KEEP")) kept = dir.path = keep;
+    struct Case {
+        const char *name;
+        int bits;
+        uint16_t compression, photometric;
+        int quality;
+    } cases[] = {
+        {"g16_none", 16, 0, 1, 0}, {"g16_rle", 16, 1, 1, 0}, {"g16_jll", 16, 2, 1, 0},
+        {"g8_none", 8, 0, 1, 0},   {"g8_rle", 8, 1, 1, 0},   {"g8_jll", 8, 2, 1, 0},   {"g8_jlossy", 8, 3, 1, 2},
+        {"c24_none", 24, 0, 3, 0}, {"c24_rle", 24, 1, 3, 0}, {"c24_jll", 24, 2, 3, 0}, {"c24_jlossy", 24, 3, 3, 2},
+    };
+    std::ofstream list(dir.File("list.txt"));
+    std::map<std::string, std::vector<uint32_t>> tables;
+    for (const Case &c : cases) {
+        Bmp a, b, d;
+        MakeBitmap(a, 37, 21, c.bits, 1);
+        MakeBitmap(b, 37, 21, c.bits, 2);
+        MakeBitmap(d, 37, 21, c.bits, 3);
+        YDicomDS ds;
+        ds.FindSetValue(nullptr, 0x00080016, "1.2.840.10008.5.1.4.1.1.7", 25, VALUE_KIND_CHAR);
+        ASSERT_EQ(ds.SetImage(nullptr, &a.b, c.compression, c.photometric, c.bits, c.quality, nullptr, nullptr),
+                  DICOM_SUCCESS) << c.name;
+        // past the end appends; before the first puts it first: d, a, b; then a goes
+        ASSERT_EQ(ds.InsertImage(nullptr, &b.b, 99, c.compression, c.photometric, c.bits, c.quality, nullptr, nullptr),
+                  DICOM_SUCCESS) << c.name;
+        ASSERT_EQ(ds.InsertImage(nullptr, &d.b, 0, c.compression, c.photometric, c.bits, c.quality, nullptr, nullptr),
+                  DICOM_SUCCESS) << c.name;
+        EXPECT_EQ(Long(ds, dicpix::kNumberOfFrames), 3u) << c.name;
+        ASSERT_EQ(ds.DeleteImage(nullptr, 1, 1), DICOM_SUCCESS);
+        ds.FindSetValue(nullptr, dicpix::kNumberOfFrames, std::vector<uint32_t>{2}.data(), 1, VALUE_KIND_LONG);
+        ASSERT_EQ(ds.GetCountImage(nullptr), 2u);
+        // our own reading of what we stored
+        for (int k = 0; k < 2; ++k) {
+            Bmp back;
+            ASSERT_EQ(ds.GetImage(nullptr, &back.b, k, 0, 0, nullptr, nullptr), DICOM_SUCCESS) << c.name;
+            if (c.quality == 0 && c.bits != 8) EXPECT_EQ(Samples(&back.b), Samples(k ? &b.b : &d.b)) << c.name << " " << k;
+        }
+        ASSERT_EQ(ds.SaveDS(dir.File(std::string(c.name) + ".dcm").c_str(), DS_METAHEADER_PRESENT | DS_GROUP_LENGTHS),
+                  DICOM_SUCCESS) << c.name;
+        std::vector<uint8_t> raw = Samples(&d.b), second = Samples(&b.b);
+        raw.insert(raw.end(), second.begin(), second.end());
+        ASSERT_TRUE(WriteBytes(dir.File(std::string(c.name) + ".raw"), raw));
+        list << c.name << ".dcm " << c.name << ".raw 21 37 " << (c.bits == 24 ? 3 : 1) << " " << (c.bits == 16 ? 16 : 8)
+             << " " << (c.quality ? 1 : 0) << "\n";
+        if (c.compression) {
+            DICOMELEMENT *p = ds.FindFirstElement(nullptr, dicpix::kPixelData, 1);
+            ASSERT_TRUE(p && p->nVR == VR_OB) << c.name;
+            tables[std::string(c.name) + ".dcm"] = Table(ds, p);
+        }
+    }
+    list.close();
+    const std::string out =
+        Shell("/usr/bin/python3 " YX_SOURCE_DIR "/dicom/tests/pixel_oracle.py check " + dir.path + " 2>&1");
+    std::istringstream lines(out);
+    std::string line;
+    int seen = 0;
+    while (std::getline(lines, line)) {
+        auto f = Fields(line);
+        if (!f.count("frames")) continue;
+        ++seen;
+        const std::string &n = f["name"];
+        EXPECT_FALSE(f.count("error")) << line;
+        EXPECT_EQ(f["frames"], "2") << line;
+        EXPECT_EQ(f["dcmdump"], "ok") << line;
+        for (const char *who : {"pydicom", "dcmdrle", "dcmdjpeg"}) {
+            if (f.count(std::string(who) + ":maxdiff")) EXPECT_EQ(f[std::string(who) + ":maxdiff"], "0") << line;
+            if (f.count(std::string(who) + ":psnr")) {
+                EXPECT_GE(std::stod(f[std::string(who) + ":psnr"]), 30.0) << line;
+                std::printf("[ figures  ] %s: %s PSNR %s dB\n", n.c_str(), who, f[std::string(who) + ":psnr"].c_str());
+            }
+        }
+        if (tables.count(n)) {
+            std::string want;
+            for (uint32_t v : tables[n]) want += (want.empty() ? "" : ",") + std::to_string(v);
+            EXPECT_EQ(f["table"], want) << line;
+            EXPECT_EQ(want.substr(0, 2), "0,") << line;
+        }
+    }
+    EXPECT_EQ(seen, 11) << out;
+    if (!kept.empty()) dir.path.clear();
+}

@@ -276,8 +276,10 @@ def check(folder):
             nframes = int(d.get('NumberOfFrames', 1) or 1)
             table = None
             if 'PixelData' in d and d['PixelData'].is_undefined_length:
-                from pydicom.encaps import get_frame_offsets, generate_pixel_data_frame
-                _, offs = get_frame_offsets(pydicom.filebase.DicomBytesIO(d.PixelData))
+                from pydicom.encaps import get_frame_offsets
+                fp = pydicom.filebase.DicomBytesIO(d.PixelData)
+                fp.is_little_endian = True
+                _, offs = get_frame_offsets(fp)
                 table = ','.join(str(o) for o in offs)
             outs = []
             if ts == '1.2.840.10008.1.2.5':

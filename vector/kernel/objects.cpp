@@ -51,6 +51,12 @@ void FillTables() {
     }
     RegisterDescriptorMethods(g_table);
     RegisterLinePolyTypes(g_table);
+    RegisterCurvedTypes(g_table);
+    RegisterSpecialTypes(g_table);
+    RegisterTextType(g_table);
+    RegisterHitMethods(g_table);
+    RegisterRawMethods(g_table);
+    RegisterPaintMethods(g_table);
 }
 
 int Family(int type) {

@@ -259,6 +259,7 @@ HRGN GdiRegionFromRgn(struct_YORL_Bitmap *pBitmap, YorlRgn *r) {
     struct_YORL_Bitmap carrier;
     Y_CopyBitmapHandle(&carrier, pBitmap);
     carrier.pRgn = r;
+    carrier.nViewPerspective = TOP_LEFT;  // stored coordinates
     HRGN h = nullptr;
     if (Y_GetBitmapRgnHandle(&carrier, nullptr, &h) != YX_OK) h = nullptr;
     return h;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <strings.h>
@@ -34,14 +35,25 @@ std::string FontFile(const LOGFONTA &lf) {
     return std::string(kFontDir) + family + style + ".ttf";
 }
 
+// One FreeType library and one open face per font file for the process;
+// faces are used unscaled, so sharing them needs only the lock.
 struct Library {
     FT_Library lib = nullptr;
     std::mutex mu;
+    std::map<std::string, FT_Face> faces;
     Library() {
         if (FT_Init_FreeType(&lib)) lib = nullptr;
     }
     ~Library() {
-        if (lib) FT_Done_FreeType(lib);
+        if (lib) FT_Done_FreeType(lib); // the faces go with it
+    }
+    FT_Face Face(const std::string &file) { // caller holds mu
+        auto it = faces.find(file);
+        if (it != faces.end()) return it->second;
+        FT_Face f = nullptr;
+        if (FT_New_Face(lib, file.c_str(), 0, &f)) return nullptr;
+        faces.emplace(file, f);
+        return f;
     }
 };
 
@@ -104,25 +116,17 @@ int CubicTo(const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, void 
 
 } // namespace
 
-TextFace::~TextFace() {
-    if (face) {
-        std::lock_guard<std::mutex> lock(Lib().mu);
-        FT_Done_Face(static_cast<FT_Face>(face));
-    }
-}
+TextFace::~TextFace() = default; // the face stays open for the process
 
 // Opens the face and sizes it as CreateFont(height, width) would; false
 // when no face can be had.
 bool OpenTextFace(const LOGFONTA &lf, int height, int width, TextFace *tf) {
     Library &l = Lib();
     if (!l.lib) return false;
-    {
-        std::lock_guard<std::mutex> lock(l.mu);
-        FT_Face opened = nullptr;
-        if (FT_New_Face(l.lib, FontFile(lf).c_str(), 0, &opened)) return false;
-        tf->face = opened;
-    }
-    FT_Face f = static_cast<FT_Face>(tf->face);
+    std::lock_guard<std::mutex> lock(l.mu);
+    FT_Face f = l.Face(FontFile(lf));
+    if (!f) return false;
+    tf->face = f;
     const auto *os2 = static_cast<const TT_OS2 *>(FT_Get_Sfnt_Table(f, FT_SFNT_OS2));
     const double winAscent = os2 ? os2->usWinAscent : f->ascender;
     const double winDescent = os2 ? os2->usWinDescent : -f->descender;
@@ -145,6 +149,7 @@ bool OpenTextFace(const LOGFONTA &lf, int height, int width, TextFace *tf) {
 // Appends the outline of one line of text whose cell top is at (x, y).
 bool AppendTextOutline(TextFace *tf, const char *text, size_t n, double x, double y, std::vector<double> *xs,
                        std::vector<double> *ys, std::vector<uint8_t> *types) {
+    std::lock_guard<std::mutex> lock(Lib().mu);
     FT_Face f = static_cast<FT_Face>(tf->face);
     Sink s;
     s.sx = tf->scaleX;

@@ -59,11 +59,11 @@ int BuildTextPath(const _VECTORTEXT &d, _VECTORPOLYPOINT **out) {
     }
     double lox = 0, hix = 0, loy = 0, hiy = 0;
     for (int32_t i = 0; i < n; ++i) {
-        _VECTORPOINT &q = path->Point[i];
-        q = _VECTORPOINT{(xs[i] - minx) / f, -(ys[i] - miny) / f, d.Point.z, 0};
+        const double qx = (xs[i] - minx) / f, qy = -(ys[i] - miny) / f;
+        path->Point[i] = _VECTORPOINT{qx, qy, d.Point.z, 0};
         path->PointType[i] = types[static_cast<size_t>(i)];
-        lox = i == 0 ? q.x : std::min(lox, q.x), hix = i == 0 ? q.x : std::max(hix, q.x);
-        loy = i == 0 ? q.y : std::min(loy, q.y), hiy = i == 0 ? q.y : std::max(hiy, q.y);
+        lox = i == 0 ? qx : std::min(lox, qx), hix = i == 0 ? qx : std::max(hix, qx);
+        loy = i == 0 ? qy : std::min(loy, qy), hiy = i == 0 ? qy : std::max(hiy, qy);
     }
     const double W = hix - lox, H = hiy - loy;
     if (W > 0 && H > 0) {
@@ -130,7 +130,7 @@ int Store(_VECTORHANDLE *h, OwnerRecord *owner, const void *desc, _VECTOROBJECT 
         FreePath(path);
         return YX_ERR_NO_MEMORY;
     }
-    StoredObject rec;
+    alignas(8) StoredObject rec;
     std::memset(&rec, 0, sizeof rec);
     SetHeadFromDesc(rec, desc, VECTOR_TEXT, owner);
     int32_t v = -1, pen = -1, brush = -1, font = -1;

@@ -97,7 +97,12 @@ TEST(PaintDC, RefusesBadArguments) {
     EXPECT_EQ(Y_PaintDC(s.dc, &empty, nullptr, nullptr, &r, nullptr, SRCCOPY), YX_ERR_BITMAP);
     EXPECT_EQ(Y_PaintDC(s.dc, &b.b, nullptr, nullptr, nullptr, nullptr, SRCCOPY), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_PaintDC(nullptr, &b.b, nullptr, nullptr, &r, nullptr, SRCCOPY), YX_ERR_PARAMETER);
+    // a device context that is gone: StretchDIBits fails, the paint says so
+    HDC gone = CreateCompatibleDC(nullptr);
+    DeleteDC(gone);
+    EXPECT_EQ(Y_PaintDC(gone, &b.b, nullptr, nullptr, &r, nullptr, SRCCOPY), YX_ERR_PARAMETER);
     uint8_t row[16] = {};
+    EXPECT_EQ(Y_PaintDCBuffer(gone, &b.b, nullptr, nullptr, &r, nullptr, SRCCOPY, row, 0, 1), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_PaintDCBuffer(s.dc, &b.b, nullptr, nullptr, &r, nullptr, SRCCOPY, nullptr, 0, 1), YX_ERR_BITMAP);
     EXPECT_EQ(Y_PaintDCBuffer(s.dc, &b.b, nullptr, nullptr, nullptr, nullptr, SRCCOPY, row, 0, 1), YX_ERR_PARAMETER);
 }

@@ -247,8 +247,51 @@ YX_API int Y_LineRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagLINEREMOVE *pLineR
     Progress progress;
     nStatus = progress.Start(bVertical ? 11 : 0, bVertical ? 90 : 100,
                              uint32_t(std::max<LONG>(1, rc.right - rc.left)));
+    // Without a region only black pixels can start a line: each column of
+    // the view gets its black rows as bits, so white runs are skipped a
+    // word at a time. With a region every position is asked.
+    const int VW = view.Width(), VH = view.Height();
+    const size_t uWords = (size_t(VH) + 63) / 64;
+    std::vector<uint64_t> plane;
+    const bool bPlane = !pBitmap->pRgn;
+    if (bPlane) {
+        try {
+            plane.assign(size_t(VW) * uWords, 0);
+        } catch (...) {
+            DeleteObject(reinterpret_cast<HGDIOBJ>(hSingle));
+            return YX_ERR_NO_MEMORY;
+        }
+        const uint8_t flip = nPolarity == 1 ? 0xFF : 0x00;
+        for (int y = 0; y < H; ++y) {
+            const uint8_t *row = pr.Row(y);
+            for (int xb = 0; xb < (W + 7) / 8; ++xb) {
+                uint8_t v = uint8_t(row[xb] ^ flip);
+                if (xb == (W - 1) / 8 && (W & 7)) v &= uint8_t(0xFF << (8 - (W & 7)));
+                while (v) {
+                    const int bit = __builtin_clz(uint32_t(v)) - 24;
+                    v &= uint8_t(~(0x80 >> bit));
+                    const int x = xb * 8 + bit;
+                    // view (y', x') of stored (y, x)
+                    const int vy = bVertical ? W - 1 - x : y, vx = bVertical ? y : x;
+                    plane[size_t(vx) * uWords + size_t(vy) / 64] |= uint64_t{1} << (vy & 63);
+                }
+            }
+        }
+    }
+    auto nextStart = [&](int x, int y) {  // the first row >= y worth a follow
+        if (!bPlane) return y;
+        const uint64_t *col = &plane[size_t(x) * uWords];
+        size_t w = size_t(y) / 64;
+        if (w >= uWords) return int(rc.bottom);
+        uint64_t bits = col[w] & (~uint64_t{0} << (y & 63));
+        while (!bits) {
+            if (++w >= uWords) return int(rc.bottom);
+            bits = col[w];
+        }
+        return int(w * 64) + __builtin_ctzll(bits);
+    };
     for (int x = rc.left; nStatus == YX_OK && x < rc.right; ++x) {
-        for (int y = rc.top; nStatus == YX_OK && y < rc.bottom; ++y) {
+        for (int y = nextStart(x, rc.top); nStatus == YX_OK && y < rc.bottom; y = nextStart(x, y + 1)) {
             int n = s.Follow(x, y);
             while (n > 0 && (s.cols[size_t(x + n - 1)].nKind == kWall || s.cols[size_t(x + n - 1)].nKind == kGap)) --n;
             if (n < 1 || n < r.iMinLineLength) continue;

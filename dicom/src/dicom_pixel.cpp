@@ -264,13 +264,10 @@ uint16_t DicomPixel::DeleteImage(YDicomDS &ds, DICOMELEMENT *e, uint32_t nIndex,
 bool DicomPixel::ImageFaults(YDicomDS &ds, DICOMELEMENT *e) {
     // an empty value (a skeleton's) holds nothing to describe
     if (!IsNode(e) && e->nLength == 0) return false;
+    // every frame of an element shares its attributes, and describing one
+    // checks every item: the first frame stands for all of them
     IMAGEINFO ii;
-    uint32_t frames = 1;
-    for (uint32_t k = 0; k < frames; ++k) {
-        if (GetInfoImage(ds, e, &ii, k, 0) != DICOM_SUCCESS) return true;
-        frames = ii.nFrames;
-    }
-    return false;
+    return GetInfoImage(ds, e, &ii, 0, 0) != DICOM_SUCCESS;
 }
 
 // ---- the global numbering ------------------------------------------------------------

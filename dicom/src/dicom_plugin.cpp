@@ -114,14 +114,15 @@ void CompleteForStorage(YDicomDS &ds, const Hash128 &h) {
     Ensure(ds, 0x00020012, "1.2.826.0.1.3680043.10.1138.1");
     Ensure(ds, 0x00020013, "YORVEX");
     static const uint32_t kType2[] = {0x00080020, 0x00080030, 0x00080050, 0x00080090, 0x00100010, 0x00100020,
-                                      0x00100030, 0x00100040, 0x00200010, 0x00200011, 0x00200013, 0x00200020};
+                                      0x00100030, 0x00100040, 0x00200010, 0x00200011, 0x00200013, 0x00200020,
+                                      0x00200060};
     // the class skeleton holds every attribute its modules may have; the
     // empty optional ones (an empty Pixel Data Provider URL, icon images
     // without pixels) make peers refuse the file, so they go
     std::vector<DICOMELEMENT *> empty;
     for (DICOMELEMENT *e = ds.GetFirstElement(nullptr, 0, 1); e; e = ds.GetNextElement(e, 0, 1))
         if (e->nLength == 0 && (e->nTag >> 16) != 0x0002 &&
-            std::find(std::begin(kType2), std::end(kType2), e->nTag) == std::end(kType2))
+            (e->Link.pParent || std::find(std::begin(kType2), std::end(kType2), e->nTag) == std::end(kType2)))
             empty.push_back(e);
     for (auto it = empty.rbegin(); it != empty.rend(); ++it) ds.DeleteElement(*it);
     for (bool again = true; again;) {

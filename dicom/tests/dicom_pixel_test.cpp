@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -38,6 +39,21 @@ std::vector<uint8_t> Rows(struct_YORL_Bitmap *b) {
         out.insert(out.end(), line.begin(), line.begin() + static_cast<ptrdiff_t>(row));
     }
     return out;
+}
+
+std::vector<uint8_t> PnmPixels(const std::vector<uint8_t> &f) {
+    // P5/P6 header: magic, width, height, maxval, one whitespace
+    size_t i = 0;
+    for (int fields = 0; fields < 4 && i < f.size();) {
+        while (i < f.size() && std::isspace(f[i])) ++i;
+        if (i < f.size() && f[i] == '#')
+            while (i < f.size() && f[i] != '\n') ++i;
+        else {
+            while (i < f.size() && !std::isspace(f[i])) ++i;
+            ++fields;
+        }
+    }
+    return std::vector<uint8_t>(f.begin() + static_cast<ptrdiff_t>(std::min(i + 1, f.size())), f.end());
 }
 
 // A gray 16-bit or 8-bit or 24-bit bitmap filled from a pattern.
@@ -404,6 +420,30 @@ TEST(DicomPixelOracle, DecodesAsPydicomAndDcmj2pnm) {
         ++frames;
     }
     EXPECT_GT(frames, 60);
+    // yxconvert DICOM to 8-bit PNM next to dcm2pnm (its window: min-max or the file's)
+    char self[4096] = {};
+    ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+    std::string yxconvert = self;
+    yxconvert = yxconvert.substr(0, yxconvert.rfind('/')) + "/yxconvert";
+    struct Conv {
+        const char *file, *peer;
+    } convs[] = {{"g8", ""}, {"g8n", "+Wm"}, {"rgb", ""}, {"pal", ""}, {"g12one", "+Wm"}, {"m1", "+Wm"}, {"win", "+Wi 1"},
+                 {"rgb_rle", ""}, {"g12_rle", "+Wm"}};
+    for (const Conv &c : convs) {
+        const std::string in = dir.File(std::string(c.file) + ".dcm"), ours = dir.File("ours.pnm"),
+                          theirs = dir.File("theirs.pnm");
+        const bool colour = std::string(c.file).rfind("rgb", 0) == 0 || std::string(c.file) == "pal";
+        ASSERT_EQ(std::system((yxconvert + " --format " + (colour ? "PPM" : "PGM") + " --bpp " + (colour ? "24" : "8") +
+                               " '" + in + "' '" + ours + "' > /dev/null 2>&1").c_str()), 0) << c.file;
+        ASSERT_EQ(std::system(("dcm2pnm +op " + std::string(c.peer) + " '" + in + "' '" + theirs + "' > /dev/null 2>&1").c_str()), 0)
+            << c.file;
+        const std::vector<uint8_t> a = PnmPixels(ReadBytes(ours)), b = PnmPixels(ReadBytes(theirs));
+        ASSERT_EQ(a.size(), b.size()) << c.file;
+        int worst = 0;
+        for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(a[i] - b[i]));
+        EXPECT_LE(worst, 1) << c.file;
+        std::printf("[ figures  ] yxconvert %s next to dcm2pnm: worst difference %d\n", c.file, worst);
+    }
     std::printf("[ figures  ] %d frames; worst display difference from dcmj2pnm %d (%s)\n", frames, worstDisplay,
                 worstName.c_str());
     for (auto &[n, w] : worstLossy)
@@ -520,4 +560,156 @@ TEST(DicomPixelOracle, StoredFramesReadBackByDcmtkAndPydicom) {
     }
     EXPECT_EQ(seen, 11) << out;
     if (!kept.empty()) dir.path.clear();
+}
+
+// ---- the file plug-in, through the file engine --------------------------------------------
+
+namespace {
+
+int Page(const std::string &path, int page, struct_file_information *fi) {
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = page;
+    std::memset(fi, 0, sizeof *fi);
+    return Y_FileInfo(path.c_str(), fi, 0, &lo);
+}
+
+} // namespace
+
+TEST(DicomPlugin, PagesInformationAndComments) {
+    TempDir dir;
+    // three frames in one element, frame k filled from seed k
+    YDicomDS ds;
+    Bmp f[3];
+    for (int k = 0; k < 3; ++k) {
+        MakeBitmap(f[k], 20, 10, 8, static_cast<uint32_t>(k + 7));
+        ASSERT_EQ(ds.InsertImage(nullptr, &f[k].b, 99, 0, 1, 8, 0, nullptr, nullptr), DICOM_SUCCESS);
+    }
+    const std::string multi = dir.File("multi.dcm");
+    ASSERT_EQ(ds.SaveDS(multi.c_str(), DS_METAHEADER_PRESENT), DICOM_SUCCESS);
+    struct {
+        int page, want;
+    } pages[] = {{0, 1}, {1, 1}, {2, 2}, {3, 3}, {9, 3}};
+    for (auto p : pages) {
+        struct_file_information fi;
+        ASSERT_EQ(Page(multi, p.page, &fi), YX_OK) << p.page;
+        EXPECT_EQ(fi.PageNumber, p.want);
+        EXPECT_EQ(fi.TotalPages, 3);
+        EXPECT_EQ(fi.Format, FILE_DICOM_GRAY);
+        EXPECT_EQ(fi.Width, 20);
+        EXPECT_STREQ(fi.Compression, "None");
+        _LOADFILEOPTION lo;
+        Y_GetDefaultLoadFileOption(&lo);
+        lo.PageNumber = p.page;
+        Bmp b;
+        Y_InitBitmap(&b.b, 0, 0, 0);
+        ASSERT_EQ(Y_LoadBitmap(multi.c_str(), &b.b, 0, ORDER_BGR, &lo, nullptr), YX_OK);
+        EXPECT_EQ(Rows(&b.b), Rows(&f[p.want - 1].b)) << p.page;
+    }
+    // comments: set ones come back; a missing Series Number reads "0"
+    char text[64] = {};
+    EXPECT_EQ(Y_ReadFileComment(multi.c_str(), CMNT_SZSERIESNUMBER, text, sizeof text, nullptr), 2);
+    EXPECT_STREQ(text, "0");
+    Y_SetComment(CMNT_SZPATIENTNAME, "Doe^Jane", 9);
+    Y_SetComment(CMNT_SZSERIESNUMBER, "12th", 5);
+    const std::string named = dir.File("named.dcm");
+    ASSERT_EQ(Y_SaveBitmap(named.c_str(), &f[0].b, FILE_DICOM_GRAY, 8, 0, nullptr), YX_OK);
+    Y_SetComment(CMNT_SZPATIENTNAME, nullptr, 0);
+    Y_SetComment(CMNT_SZSERIESNUMBER, nullptr, 0);
+    EXPECT_EQ(Y_ReadFileComment(named.c_str(), CMNT_SZPATIENTNAME, text, sizeof text, nullptr), 9);
+    EXPECT_STREQ(text, "Doe^Jane");
+    EXPECT_EQ(Y_ReadFileComment(named.c_str(), CMNT_SZSERIESNUMBER, text, sizeof text, nullptr), 3);
+    EXPECT_STREQ(text, "12");
+    // JPEG-LS: described, not decoded
+    const std::string jls = "/usr/lib/python3/dist-packages/pydicom/data/test_files/MR_small_jpeg_ls_lossless.dcm";
+    struct_file_information fi;
+    ASSERT_EQ(Page(jls, 1, &fi), YX_OK);
+    EXPECT_EQ(fi.Width, 64);
+    EXPECT_EQ(fi.BitsPerPixel, 16);
+    Bmp j;
+    Y_InitBitmap(&j.b, 0, 0, 0);
+    EXPECT_EQ(Y_LoadBitmap(jls.c_str(), &j.b, 0, ORDER_BGR, nullptr, nullptr), YX_ERR_FORMAT);
+}
+
+TEST(DicomPlugin, SavedFormatsReadBackByPeers) {
+    TempDir dir;
+    struct Case {
+        int format, bits, quality;
+        const char *compression;
+        bool colour;
+    } cases[] = {{FILE_DICOM_GRAY, 8, 0, "None", false},       {FILE_DICOM_COLOR, 24, 0, "None", true},
+                 {FILE_DICOM_RLE_GRAY, 8, 0, "Run Length", false}, {FILE_DICOM_RLE_COLOR, 24, 0, "Run Length", true},
+                 {FILE_DICOM_JPEG_GRAY, 8, 0, "JPEG Lossless", false},
+                 {FILE_DICOM_JPEG_COLOR, 24, 0, "JPEG Lossless", true}};
+    std::ofstream list(dir.File("list.txt"));
+    for (const Case &c : cases) {
+        Bmp src;
+        MakeBitmap(src, 33, 17, c.bits, static_cast<uint32_t>(c.format));
+        const std::string name = "f" + std::to_string(c.format) + ".dcm";
+        ASSERT_EQ(Y_SaveBitmap(dir.File(name).c_str(), &src.b, c.format, c.bits, c.quality, nullptr), YX_OK) << c.format;
+        struct_file_information fi;
+        ASSERT_EQ(Page(dir.File(name), 1, &fi), YX_OK) << c.format;
+        EXPECT_EQ(fi.Format, c.format);
+        EXPECT_STREQ(fi.Compression, c.compression);
+        Bmp back;
+        Y_InitBitmap(&back.b, 0, 0, 0);
+        ASSERT_EQ(Y_LoadBitmap(dir.File(name).c_str(), &back.b, 0, ORDER_BGR, nullptr, nullptr), YX_OK);
+        EXPECT_EQ(Samples(&back.b), Samples(&src.b)) << c.format;
+        ASSERT_TRUE(WriteBytes(dir.File(name + ".raw"), Samples(&src.b)));
+        list << name << " " << name << ".raw 17 33 " << (c.colour ? 3 : 1) << " 8 0\n";
+    }
+    // an 8-bit colour bitmap as format 90: PALETTE COLOR with 256-entry tables
+    Bmp pal;
+    MakeBitmap(pal, 16, 8, 8, 5);
+    RGBQUAD colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = RGBQUAD{uint8_t(i), uint8_t(255 - i), uint8_t(i * 3), 0};
+    Y_PutBitmapColors(&pal.b, 0, 256, colours);
+    ASSERT_EQ(Y_SaveBitmap(dir.File("pal.dcm").c_str(), &pal.b, FILE_DICOM_COLOR, 8, 0, nullptr), YX_OK);
+    YDicomDS ds;
+    ASSERT_EQ(ds.LoadDS(dir.File("pal.dcm").c_str(), 0), DICOM_SUCCESS);
+    DICOMIMAGE d;
+    ASSERT_EQ(ds.GetInfoImage(nullptr, &d, 0), DICOM_SUCCESS);
+    EXPECT_STREQ(d.PhotometricString, "PALETTE COLOR");
+    EXPECT_EQ(d.RedEntries, 256u);
+    EXPECT_EQ(d.RedBits, 16u);
+    uint16_t green[256];
+    ASSERT_EQ(ds.FindGetValue(nullptr, 0x00281202, green, 0, 256, VALUE_KIND_SHORT), 256u);
+    EXPECT_EQ(green[10], (255 - 10) * 257);
+    list.close();
+    const std::string out =
+        Shell("/usr/bin/python3 " YX_SOURCE_DIR "/dicom/tests/pixel_oracle.py check " + dir.path + " 2>&1");
+    std::istringstream lines(out);
+    std::string line;
+    int seen = 0;
+    while (std::getline(lines, line)) {
+        auto f = Fields(line);
+        if (!f.count("frames")) continue;
+        ++seen;
+        EXPECT_EQ(f["frames"], "1") << line;
+        EXPECT_EQ(f["dcmdump"], "ok") << line;
+        for (const char *who : {"pydicom", "dcmdrle", "dcmdjpeg"})
+            if (f.count(std::string(who) + ":maxdiff")) EXPECT_EQ(f[std::string(who) + ":maxdiff"], "0") << line;
+    }
+    EXPECT_EQ(seen, 6) << out;
+
+    // plug-in saves as a validator and a storage peer take them (lossy JPEG too)
+    Bmp colour;
+    MakeBitmap(colour, 33, 17, 24, 11);
+    std::string files[3];
+    const int kinds[3] = {FILE_DICOM_COLOR, FILE_DICOM_RLE_COLOR, FILE_DICOM_JPEG_COLOR};
+    for (int i = 0; i < 3; ++i) {
+        files[i] = dir.File("store" + std::to_string(i) + ".dcm");
+        ASSERT_EQ(Y_SaveBitmap(files[i].c_str(), &colour.b, kinds[i], 24, i == 2 ? 20 : 0, nullptr), YX_OK);
+        const std::string v = Shell("dciodvfy '" + files[i] + "' 2>&1");
+        EXPECT_EQ(v.find("Error"), std::string::npos) << v;
+        EXPECT_NE(v.find("SCImage"), std::string::npos) << v;
+    }
+    const std::string port = std::to_string(20000 + getpid() % 20000);
+    std::system(("mkdir -p '" + dir.File("scp") + "'").c_str());
+    const std::string script = "storescp +xa -od '" + dir.File("scp") + "' " + port + " & S=$!; sleep 0.5; R=0; " +
+                               "storescu localhost " + port + " '" + files[0] + "' || R=1; " +
+                               "storescu -xr localhost " + port + " '" + files[1] + "' || R=1; " +
+                               "storescu -xy localhost " + port + " '" + files[2] + "' || R=1; kill $S; exit $R";
+    EXPECT_EQ(std::system(("( " + script + " ) > /dev/null 2>&1").c_str()), 0) << "storescu";
+    EXPECT_EQ(Shell("ls '" + dir.File("scp") + "' | wc -l"), "3\n");
 }

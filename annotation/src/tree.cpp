@@ -149,13 +149,24 @@ int DestroyWalk(AnnObject *start, uint32_t flags, int menuItem) {
             obj = next;
             continue;
         }
+        AnnObject *strays = nullptr;
         if (obj->parent) {
             if (obj->window && !(flags & kFlagNoEvents)) SendObjectEvent(obj, ANN_EVENT_REMOVE);
             // the receiver may have moved things; the sibling after this one is read again
             next = siblings ? obj->nextSibling : nullptr;
             Unlink(obj);
+        } else if (!obj->prevSibling) {
+            // A loaded file may hold more objects at its top level than the
+            // root; they hang on as its siblings, reachable through nothing
+            // else, and go with it.
+            strays = obj->nextSibling;
         }
         FreeObject(obj);
+        while (strays) {
+            AnnObject *n = strays->nextSibling;
+            FreeObject(strays);
+            strays = n;
+        }
         obj = next;
     }
     return 1;

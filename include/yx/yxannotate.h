@@ -290,4 +290,9 @@ YX_API int Y_AnnLoadMemory(const void *pBuffer, uint32_t uSize, ANNHANDLE *phObj
 YX_API int Y_AnnLoad(const char *pszFile, ANNHANDLE *phObject, void *pLoadOptions);
 YX_API int Y_AnnLoadOffset(YFILE hFile, int32_t nOffset, uint32_t uSize, ANNHANDLE *phObject, void *pReserved);
 
+/* The byte that lock keys, user names and the images of locked redactions
+ * are scrambled with in the files (every build uses the same one unless told
+ * otherwise); answers the previous key. Values outside 0-255 change nothing. */
+YX_API int Y_AnnSetScrambleKey(int nKey);
+
 #endif

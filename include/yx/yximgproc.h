@@ -163,4 +163,17 @@ YX_API int Y_MosaicBitmap(struct_YORL_Bitmap *pBitmap, int nTileSize);
 YX_API int Y_AddBitmapNoise(struct_YORL_Bitmap *pBitmap, uint32_t uRange, uint32_t uChannel);
 YX_API int Y_OilifyBitmap(struct_YORL_Bitmap *pBitmap, int nDim);
 
+/* ---- picturize ------------------------------------------------------------- */
+#define PICTURIZE_LOADALL 1u
+#define PICTURIZE_RESIZE 2u
+#define PICTURIZE_RESAMPLE 4u   /* wins over PICTURIZE_RESIZE */
+#define PICTURIZE_ONCE 16u
+#define PICTURIZE_EQUALUSAGE 32u
+#define PICTURIZE_BESTFIT 64u
+/* Called per cell with the chosen picture; an answer other than 1 stops. */
+typedef int (*PICTURIZECALLBACK)(struct_YORL_Bitmap *pPicture, int nLeft, int nTop, void *pUserData);
+/* The folder's files are tried in name order. */
+YX_API int Y_PicturizeBitmap(struct_YORL_Bitmap *pBitmap, const char *pszFolder, uint32_t uFlags, int nCellWidth,
+                             int nCellHeight, PICTURIZECALLBACK pfnCallback, void *pUserData);
+
 #endif

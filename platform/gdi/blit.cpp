@@ -19,6 +19,9 @@
 #include <utility>
 
 namespace yx::plat {
+// blit_fast.cpp: unscaled plain copies; false leaves the blit to the engine.
+bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, int sx, int sy, int x0, int x1, int y0,
+                    int y1);
 namespace {
 
 constexpr int kMaxDimension = 1 << 20;
@@ -272,6 +275,9 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     Visible(y, dh, dst->height, y0, y1);
     const bool shrinkX = src && asw > aw, shrinkY = src && ash > ah;
     const bool merge = (mode == BLACKONWHITE || mode == WHITEONBLACK) && (shrinkX || shrinkY);
+    if (src && code == 0xCC && !dc.clip && dw == sw && dh == sh && dw > 0 && dh > 0 &&
+        FastSourceCopy(*sbm, src->monoDevice, *dst, x, y, sx, sy, x0, x1, y0, y1))
+        return true;
     const bool halftone = src && mode == HALFTONE && dst->bits > 1 && !src->monoDevice;
     auto inside = [&](int si, int sj, int &px, int &py) {
         px = sw > 0 ? sx + si : sx - si, py = sh > 0 ? sy + sj : sy - sj;

@@ -172,7 +172,9 @@ int DestroyWalk(AnnObject *start, uint32_t flags, int menuItem) {
     return 1;
 }
 
-int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuItem, const char *userList) {
+int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuItem, const char *userList,
+                  bool *destroyed) {
+    if (destroyed) *destroyed = false;
     if (!IsContainer(target)) return YX_ERR_PARAMETER;
     if (obj->parent == target) return 1;
     for (AnnObject *a = target; a; a = a->parent)
@@ -207,7 +209,10 @@ int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuIte
 
     if (childrenOnly && obj != target && !obj->firstChild) {
         UnlinkWithEvent(obj, oldWnd, flags);
-        if (flags & ANN_FLAG_NOTCONTAINER) FreeObject(obj);
+        if (flags & ANN_FLAG_NOTCONTAINER) {
+            FreeObject(obj);
+            if (destroyed) *destroyed = true;
+        }
     }
 
     if (!(flags & kFlagNoEvents))

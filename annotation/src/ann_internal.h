@@ -161,6 +161,8 @@ struct AnnObject {
     char *userName;
     COLORREF transparentColor;
     int32_t grouping;
+    // The last child, so that appending does not walk the whole list.
+    AnnObject *lastChild;
     // Marks the block as an annotation record, so that a valid global block
     // of something else is refused like a stale handle.
     uint64_t signature;

@@ -96,6 +96,7 @@ bool PassesFilters(AnnObject *p, uint32_t flags, int menuItem, const char *userL
 }
 
 void Unlink(AnnObject *p) {
+    if (p->parent && p->parent->lastChild == p) p->parent->lastChild = p->prevSibling;
     if (p->parent && p->parent->firstChild == p) p->parent->firstChild = p->nextSibling;
     if (p->prevSibling) p->prevSibling->nextSibling = p->nextSibling;
     if (p->nextSibling) p->nextSibling->prevSibling = p->prevSibling;
@@ -106,14 +107,18 @@ void AppendChild(AnnObject *parent, AnnObject *child) {
     child->parent = parent;
     child->nextSibling = nullptr;
     if (!parent->firstChild) {
-        parent->firstChild = child;
+        parent->firstChild = parent->lastChild = child;
         child->prevSibling = nullptr;
         return;
     }
-    AnnObject *last = parent->firstChild;
-    while (last->nextSibling) last = last->nextSibling;
+    AnnObject *last = parent->lastChild;
+    if (!last || last->parent != parent || last->nextSibling) { // not kept up: find it
+        last = parent->firstChild;
+        while (last->nextSibling) last = last->nextSibling;
+    }
     last->nextSibling = child;
     child->prevSibling = last;
+    parent->lastChild = child;
 }
 
 int DestroyWalk(AnnObject *start, uint32_t flags, int menuItem) {

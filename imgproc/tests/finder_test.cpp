@@ -161,6 +161,24 @@ TEST_F(FinderFixture, DefaultSizesDiagonalsAndAnswers) {
             if (c == 4 && r - l <= 2 && b - t <= 2 && !(touches && polarity == 1)) small += size_t(black);
         EXPECT_EQ(doct::Count(page) - doct::Count(got), small);
     }
+    // bottom-up storage finds the same specks; a region limits the search
+    {
+        Bitmap b;
+        doct::MakePage(b, page, 1, false, BOTTOM_LEFT);
+        ASSERT_EQ(Y_DotRemoveBitmap(b.get(), nullptr, nullptr, nullptr), YX_OK);
+        Bitmap c;
+        doct::MakePage(c, page, 1);
+        ASSERT_EQ(Y_DotRemoveBitmap(c.get(), nullptr, nullptr, nullptr), YX_OK);
+        EXPECT_EQ(doct::ReadPage(b.get()).px, doct::ReadPage(c.get()).px);
+        Bitmap r;
+        doct::MakePage(r, page, 2);
+        const RECT rc{70, 0, 200, 120};  // holds the specks right of column 70 only
+        ASSERT_EQ(Y_SetBitmapRgnRect(r.get(), nullptr, &rc, 1), YX_OK);
+        ASSERT_EQ(Y_DotRemoveBitmap(r.get(), nullptr, nullptr, nullptr), YX_OK);
+        const Mask got = doct::ReadPage(r.get());
+        EXPECT_EQ(got.at(5, 60), 1);
+        EXPECT_EQ(got.at(8, 80) + got.at(40, 90) + got.at(52, 140), 0);
+    }
     // the diagonal pair: one 2x2 object with diagonals, two 1x1 without
     Mask pair = doct::Blank(10, 10);
     pair.at(4, 4) = pair.at(5, 5) = 1;

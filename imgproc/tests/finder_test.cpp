@@ -144,6 +144,28 @@ TEST_F(FinderFixture, ObjectsEqualConnectedComponentsWithHolesFilled) {
     EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks);
 }
 
+// The same objects through leptonica: pixConnComp after pixHolesByFilling.
+TEST_F(FinderFixture, ObjectsEqualLeptonicaComponents) {
+    doct::SavePbm(dir->File("page.pbm"), page);
+    for (int conn : {4, 8}) {
+        std::vector<std::tuple<int, int, int, int, int>> want;
+        std::istringstream in(ipt::Capture(std::string(YX_LEPT_CONNCOMP) + " " + std::to_string(conn) + " " +
+                                           dir->File("page.pbm")));
+        for (int l, t, r, b, black; in >> l >> t >> r >> b >> black;) want.emplace_back(t, l, r, b, black);
+        Bitmap bmp;
+        doct::MakePage(bmp, page, 2);
+        tagDOTREMOVE rec{32, DOT_USE_SIZE | (conn == 8 ? DOT_USE_DIAGONALS : 0u), 1, 1, 500, 500, nullptr, nullptr};
+        Reports rep;
+        ASSERT_EQ(Y_DotRemoveBitmap(bmp.get(), &rec, Reports::Callback, &rep), YX_OK);
+        std::vector<std::tuple<int, int, int, int, int>> got;
+        for (const Object &o : rep.objects)
+            got.emplace_back(o.box.top, o.box.left, o.box.right, o.box.bottom, o.black);
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << conn;
+    }
+}
+
 TEST_F(FinderFixture, DefaultSizesDiagonalsAndAnswers) {
     // null record: 1x1 to 2x2 specks go, the 3-wide one stays
     for (int polarity : {1, 2}) {

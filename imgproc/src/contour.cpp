@@ -278,7 +278,8 @@ struct OutputProgress {
 
 COLORREF Rgb(int r, int g, int b) { return COLORREF(r) | COLORREF(g) << 8 | COLORREF(b) << 16; }
 
-#ifdef PS_SOLID
+HGDIOBJ Obj(HPEN h) { return reinterpret_cast<HGDIOBJ>(h); }
+
 int Draw(struct_YORL_Bitmap *pBitmap, int nOption, const std::vector<Point> &pts, const std::vector<Segment> &segs) {
     HDC hDC = Y_CreateYorlDC(pBitmap);
     if (!hDC) return 0;
@@ -289,11 +290,11 @@ int Draw(struct_YORL_Bitmap *pBitmap, int nOption, const std::vector<Point> &pts
                                              Rgb(0, 0, 255), Rgb(0, 0, 230), Rgb(0, 0, 205)};
         for (size_t i = 0; i < segs.size(); ++i) {
             HPEN hPen = CreatePen(PS_SOLID, 2, kColours[i % 9]);
-            SelectObject(hDC, hPen);
+            SelectObject(hDC, Obj(hPen));
             MoveToEx(hDC, segs[i].nCol0, segs[i].nRow0, nullptr);
             LineTo(hDC, segs[i].nCol1, segs[i].nRow1);
             SelectObject(hDC, hOld);
-            DeleteObject(hPen);
+            DeleteObject(Obj(hPen));
         }
     } else {
         HPEN hPen = nullptr;
@@ -309,24 +310,19 @@ int Draw(struct_YORL_Bitmap *pBitmap, int nOption, const std::vector<Point> &pts
                 }
                 ++nChain;
                 HPEN hNew = CreatePen(PS_SOLID, 1, cr);
-                SelectObject(hDC, hNew);
-                if (hPen) DeleteObject(hPen);
+                SelectObject(hDC, Obj(hNew));
+                if (hPen) DeleteObject(Obj(hPen));
                 hPen = hNew;
             }
             MoveToEx(hDC, pts[i].nCol, pts[i].nRow, nullptr);
             if (pts[i].nPos != 1) LineTo(hDC, pts[i - 1].nCol, pts[i - 1].nRow);
         }
         SelectObject(hDC, hOld);
-        if (hPen) DeleteObject(hPen);
+        if (hPen) DeleteObject(Obj(hPen));
     }
     Y_DeleteYorlDC(hDC);
     return YX_OK;
 }
-#else
-int Draw(struct_YORL_Bitmap *, int, const std::vector<Point> &, const std::vector<Segment> &) {
-    return YX_ERR_NOT_AVAILABLE;
-}
-#endif
 
 int Output(struct_YORL_Bitmap *pBitmap, int nOption, int nMaxError, const std::vector<Point> &pts) {
     if (pts.empty()) return YX_OK;

@@ -279,6 +279,26 @@ TEST(PaintDC, HugeDestinationsComputeWhatTheDeviceShows) {
     }
 }
 
+// 1-bit pages held as compressed rows paint as the plain ones.
+TEST(PaintDC, CompressedPagesPaintAsPlainOnes) {
+    ModeGuard mode;
+    Bmp b(75, 41, 1);
+    FillRandom(b.b, 17);
+    struct_YORL_Bitmap c;
+    ASSERT_EQ(Y_CopyBitmap(&c, &b.b), YX_OK);
+    ASSERT_EQ(Y_ToggleBitmapCompression(&c), YX_OK);
+    ASSERT_TRUE(c.uFlags & BITMAP_COMPRESSED);
+    for (uint32_t flags : {DISPLAYMODE_DEFAULT, DISPLAYMODE_SCALETOGRAY, DISPLAYMODE_FAVORBLACK})
+        for (RECT dst : {RECT{0, 0, 75, 41}, RECT{1, 2, 31, 19}, RECT{0, 0, 150, 60}}) {
+            mode.Set(flags);
+            Surface x(160, 70), y(160, 70);
+            ASSERT_EQ(Paint(x.dc, b.b, dst), YX_OK);
+            ASSERT_EQ(Paint(y.dc, c, dst), YX_OK);
+            EXPECT_EQ(x.Rgb(), y.Rgb()) << flags << " to " << dst.right - dst.left;
+        }
+    Y_FreeBitmap(&c);
+}
+
 TEST(PaintDC, OrderedDitherIsExactAgainstTheMatrix) {
     ModeGuard mode;
     YxTestSetScreen(8, 0, 0, nullptr, 0);

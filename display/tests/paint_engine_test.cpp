@@ -473,6 +473,16 @@ TEST(PaintDCBuffer, CompressedAndPlainRowsPaintAsTheBitmap) {
                 ASSERT_EQ(Paint(ref.dc, b.b, dst, nullptr, &rows), YX_OK);
                 // (interpolation near the held rows sees only them: not compared)
                 if (!(flags & DISPLAYMODE_RESAMPLE)) EXPECT_EQ(part.Rgb(), ref.Rgb());
+                // a bitmap that is only a description: the rows are all in the buffer
+                {
+                    struct_YORL_Bitmap hdr;
+                    Y_InitBitmap(&hdr, 23, 9, bits);
+                    hdr.nViewPerspective = vp, hdr.nOrder = b.b.nOrder;
+                    hdr.hPalette = b.b.hPalette, hdr.nColors = b.b.nColors;
+                    Surface bare(50, 50);
+                    ASSERT_EQ(Y_PaintDCBuffer(bare.dc, &hdr, nullptr, nullptr, &dst, nullptr, SRCCOPY, buf.data(), 0, 9), YX_OK);
+                    EXPECT_EQ(bare.Rgb(), want.Rgb());
+                }
                 if (bits == 1) {
                     std::vector<uint8_t> runs(9 * (4 + 2 * 24) + 64);
                     ASSERT_GT(Y_CompressRows(runs.data(), buf.data(), 23, 9), 0);

@@ -304,7 +304,7 @@ YXPLAT_API HDC GetDC(HWND hWnd) {
 
 YXPLAT_API int ReleaseDC(HWND hWnd, HDC hDC) {
     std::shared_ptr<Dc> dc = AnyDc(hDC);
-    if (!dc || (dc->dcKind != DcKind::Screen && dc->dcKind != DcKind::Window) || dc->hwnd != hWnd ||
+    if (!dc || (dc->dcKind != DcKind::Screen && dc->dcKind != DcKind::Window) || dc->created || dc->hwnd != hWnd ||
         !RemoveGdiObject(FromHandle(hDC)))
         return 0;
     return 1;

@@ -276,6 +276,14 @@ YXPLAT_API HMODULE YxModuleFromAddress(const void *pAddress);
 /* ---- arithmetic ------------------------------------------------------ */
 YXPLAT_API int MulDiv(int nNumber, int nNumerator, int nDenominator);
 
+/* ---- profile strings --------------------------------------------------- */
+/* "win.ini" in the folder the environment variable YX_PROFILE_DIR names;
+ * without it reads answer their default and writes fail. A null section
+ * lists the sections, a null key the keys (each ended by a null, the list by
+ * another); writing a null value removes the key, a null key the section. */
+YXPLAT_API DWORD GetProfileStringA(LPCSTR pszApp, LPCSTR pszKey, LPCSTR pszDefault, char *pszOut, DWORD nSize);
+YXPLAT_API BOOL WriteProfileStringA(LPCSTR pszApp, LPCSTR pszKey, LPCSTR pszValue);
+
 /* ---- GDI: palettes and the screen ------------------------------------ */
 #define PC_RESERVED 0x01
 #define PC_EXPLICIT 0x02
@@ -512,6 +520,25 @@ YXPLAT_API int SetDIBits(HDC hDC, HBITMAP hBitmap, UINT uStart, UINT cLines, con
 /* "DISPLAY" is the screen (free it with DeleteDC); other names are the
  * virtual printers (platform/testing). */
 YXPLAT_API HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const void *pDevMode);
+/* Printing on the virtual printers (platform/testing): a document of pages
+ * on a printer DC; StartDocA takes the documented record size 20 or the
+ * record's own. The calls answer a positive number, or -1 on failure. */
+typedef struct _DOCINFOA {
+    int cbSize;
+    LPCSTR lpszDocName;
+    LPCSTR lpszOutput;
+    LPCSTR lpszDatatype;
+    DWORD fwType;
+} DOCINFOA;
+YXPLAT_API int StartDocA(HDC hDC, const DOCINFOA *pDocInfo);
+YXPLAT_API int StartPage(HDC hDC);
+YXPLAT_API int EndPage(HDC hDC);
+YXPLAT_API int EndDoc(HDC hDC);
+YXPLAT_API int AbortDoc(HDC hDC);
+#define PHYSICALWIDTH 110
+#define PHYSICALHEIGHT 111
+#define PHYSICALOFFSETX 112
+#define PHYSICALOFFSETY 113
 /* DC state: SaveDC answers the new level; RestoreDC takes a level or, when
  * negative, counts back from the last. Clipping: regions in device units,
  * rectangles in logical ones; GetClipRgn answers 1 and copies the clip, 0

@@ -337,6 +337,10 @@ YXPLAT_API int GetDeviceCaps(HDC hDC, int nIndex) {
     case SIZEPALETTE: return palette ? static_cast<int>(dev->system.size()) : 0;
     case NUMRESERVED: return palette ? dev->statics : 0;
     case COLORRES: return palette ? 18 : 24;
+    case PHYSICALWIDTH: return dev->technology == DT_RASPRINTER ? dev->width : 0;
+    case PHYSICALHEIGHT: return dev->technology == DT_RASPRINTER ? dev->height : 0;
+    case PHYSICALOFFSETX:
+    case PHYSICALOFFSETY: return 0;
     case RASTERCAPS: return palette ? kRasterCaps | RC_PALETTE : kRasterCaps;
     default: return 0;
     }

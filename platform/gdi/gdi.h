@@ -222,6 +222,8 @@ void DropSavedStates(Dc &dc);
 // A DC on a virtual printer named by driver or device (printer.cpp); null
 // when there is none.
 HDC CreatePrinterDc(const char *driver, const char *device);
+// A printer DC is going away: an open document is aborted (printer.cpp).
+void ForgetPrinterDc(uintptr_t h);
 
 // A caller's packed DIB viewed in place as a bitmap of `rows` rows (only
 // read); DIB_PAL_COLORS through the DC's palette (blit.cpp).

@@ -78,6 +78,7 @@ YXPLAT_API BOOL DeleteDC(HDC hDC) {
         return FALSE;
     }
     if (!dc || !RemoveGdiObject(FromHandle(hDC))) return FALSE;
+    if (dc->dcKind == DcKind::Device) ForgetPrinterDc(FromHandle(hDC));
     std::lock_guard<std::mutex> lock(dc->mu);
     DropSavedStates(*dc);
     if (dc->bitmap && !dc->bitmap->stock && dc->dcKind == DcKind::Memory) dc->bitmap->selected--;

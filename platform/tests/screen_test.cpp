@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -759,6 +763,147 @@ TEST_F(Screen, DisplayDcAndSavedStates) {
     EXPECT_TRUE(Del(a));
     Del(pen);
     EXPECT_EQ(SaveDC(nullptr), 0);
+}
+
+
+DOCINFOA &di_ok() {
+    static DOCINFOA di{20, "x", nullptr, nullptr, 0};
+    return di;
+}
+
+struct Printers : testing::Test {
+    void SetUp() override {
+        YxTestClearPrinters();
+        const YxTestPrinter mono{"Mono 300", "yxprn", 1, 300, 40, 30};
+        const YxTestPrinter colour{"Colour 600", nullptr, 24, 600, 50, 20};
+        ASSERT_TRUE(YxTestAddPrinter(&mono));
+        ASSERT_TRUE(YxTestAddPrinter(&colour));
+    }
+    void TearDown() override { YxTestClearPrinters(); }
+};
+
+// A document of two pages on a 1-bit printer and documents on a colour
+// printer: the caps, the job records, the pages' pixels and a PNM dump.
+TEST_F(Printers, JobsKeepTheirPages) {
+    HDC dc = CreateDCA("yxprn", "Mono 300", "LPT1:", nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), 1);
+    EXPECT_EQ(GetDeviceCaps(dc, NUMCOLORS), 2);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES) * 100 + GetDeviceCaps(dc, VERTRES), 4030);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 40);
+    DOCINFOA di{20, "YORL GRAPHIC", nullptr, nullptr, 0}; // the documented size
+    EXPECT_EQ(StartPage(dc), -1);                          // no document yet
+    const int job = StartDocA(dc, &di);
+    EXPECT_GT(job, 0);
+    EXPECT_EQ(StartDocA(dc, &di), -1); // one at a time
+    EXPECT_GT(StartPage(dc), 0);
+    Fill(dc, 2, 3, 4, 5, RGB(0, 0, 0));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(StartPage(dc), 0);
+    Fill(dc, 30, 20, 2, 2, RGB(10, 10, 10));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    ASSERT_EQ(YxTestPrintJobCount(), 1);
+    YxTestPrintJob j{};
+    ASSERT_TRUE(YxTestGetPrintJob(0, &j));
+    EXPECT_STREQ(j.szPrinter, "Mono 300");
+    EXPECT_STREQ(j.szDocument, "YORL GRAPHIC");
+    EXPECT_EQ(j.nState, YX_JOB_DONE);
+    EXPECT_EQ(j.nPages, 2);
+    EXPECT_EQ(j.nBitsPerPixel, 1);
+    BYTE rgb[3];
+    ASSERT_TRUE(YxTestReadPrintPage(0, 0, 2, 3, 1, 1, rgb));
+    EXPECT_EQ(rgb[0], 0);
+    ASSERT_TRUE(YxTestReadPrintPage(0, 0, 30, 20, 1, 1, rgb));
+    EXPECT_EQ(rgb[0], 255); // the first page is its own
+    ASSERT_TRUE(YxTestReadPrintPage(0, 1, 31, 21, 1, 1, rgb));
+    EXPECT_EQ(rgb[0], 0);
+    EXPECT_FALSE(YxTestReadPrintPage(0, 2, 0, 0, 1, 1, rgb));
+    char path[] = "/tmp/yx-print-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_TRUE(YxTestDumpPrintPage(0, 0, path));
+    {
+        std::ifstream f(path, std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0;
+        f >> magic >> w >> h;
+        f.get();
+        EXPECT_EQ(magic, "P4");
+        EXPECT_EQ(w * 100 + h, 4030);
+        std::vector<char> bits(5 * 30);
+        f.read(bits.data(), static_cast<std::streamsize>(bits.size()));
+        EXPECT_EQ(f.gcount(), 150);
+        EXPECT_EQ(static_cast<unsigned char>(bits[3 * 5]), 0x3C); // row 3: pixels 2-5 black
+    }
+    std::remove(path);
+    EXPECT_TRUE(DeleteDC(dc));
+
+    // the colour printer by its device name, a document aborted, one left
+    // open when its DC goes
+    HDC c = CreateDCA(nullptr, "colour 600", nullptr, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(GetDeviceCaps(c, BITSPIXEL), 24);
+    EXPECT_EQ(GetDeviceCaps(c, NUMCOLORS), -1);
+    DOCINFOA native{static_cast<int>(sizeof(DOCINFOA)), "two", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocA(c, &native), 0);
+    EXPECT_GT(StartPage(c), 0);
+    Fill(c, 0, 0, 1, 1, RGB(10, 200, 30));
+    EXPECT_GT(AbortDoc(c), 0);
+    EXPECT_EQ(EndDoc(c), -1);
+    EXPECT_GT(StartDocA(c, &native), 0);
+    EXPECT_TRUE(DeleteDC(c));
+    ASSERT_EQ(YxTestPrintJobCount(), 3);
+    ASSERT_TRUE(YxTestGetPrintJob(1, &j));
+    EXPECT_EQ(j.nState, YX_JOB_ABORTED);
+    EXPECT_EQ(j.nPages, 0);
+    ASSERT_TRUE(YxTestGetPrintJob(2, &j));
+    EXPECT_EQ(j.nState, YX_JOB_ABORTED);
+}
+
+// Each switch makes its call fail; bad records and names are refused.
+TEST_F(Printers, FailureSwitchesAndRefusedInput) {
+    struct Case {
+        UINT fail;
+        int failsAt; // 0 CreateDC, 1 StartDoc, 2 StartPage, 3 EndPage, 4 EndDoc
+    };
+    const Case cases[] = {{YX_PRINTFAIL_CREATEDC, 0}, {YX_PRINTFAIL_STARTDOC, 1}, {YX_PRINTFAIL_STARTPAGE, 2},
+                          {YX_PRINTFAIL_ENDPAGE, 3},  {YX_PRINTFAIL_ENDDOC, 4}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.failsAt);
+        ASSERT_TRUE(YxTestFailPrinterCalls("Mono 300", k.fail));
+        HDC dc = CreateDCA(nullptr, "Mono 300", nullptr, nullptr);
+        if (k.failsAt == 0) {
+            EXPECT_EQ(dc, nullptr);
+            continue;
+        }
+        ASSERT_NE(dc, nullptr);
+        DOCINFOA di = di_ok();
+        const int results[4] = {StartDocA(dc, &di), StartPage(dc), EndPage(dc), EndDoc(dc)};
+        for (int i = 0; i < 4; ++i) {
+            if (i + 1 == k.failsAt) EXPECT_EQ(results[i], -1) << i;
+            if (i + 1 < k.failsAt) EXPECT_GT(results[i], 0) << i;
+        }
+        if (k.failsAt > 1) AbortDoc(dc);
+        EXPECT_TRUE(DeleteDC(dc));
+    }
+    ASSERT_TRUE(YxTestFailPrinterCalls("Mono 300", 0));
+    EXPECT_FALSE(YxTestFailPrinterCalls("nobody", 1));
+    HDC dc = CreateDCA(nullptr, "Mono 300", nullptr, nullptr);
+    DOCINFOA bad{12, "x", nullptr, nullptr, 0};
+    EXPECT_EQ(StartDocA(dc, &bad), -1);
+    EXPECT_EQ(StartDocA(dc, nullptr), -1);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(StartDocA(screen, &di_ok()), -1); // not a printer
+    ReleaseDC(nullptr, screen);
+    DeleteDC(dc);
+    EXPECT_EQ(CreateDCA(nullptr, "Missing", nullptr, nullptr), nullptr);
+    const YxTestPrinter wrong{"Two bits", nullptr, 2, 300, 10, 10};
+    EXPECT_FALSE(YxTestAddPrinter(&wrong));
+    EXPECT_EQ(StartPage(nullptr), -1);
 }
 
 } // namespace

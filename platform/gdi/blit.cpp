@@ -69,21 +69,10 @@ struct Source {
     COLORREF bkColor = 0xFFFFFF;
 };
 
-// The brush as a repeating tile of destination values.
-struct Tile {
-    int w = 1, h = 1;
-    std::vector<uint32_t> v;
-    uint32_t At(int x, int y, POINT org) const {
-        int tx = (x - static_cast<int>(org.x)) % w, ty = (y - static_cast<int>(org.y)) % h;
-        if (tx < 0) tx += w;
-        if (ty < 0) ty += h;
-        return v[static_cast<size_t>(ty) * w + tx];
-    }
-};
+} // namespace
 
-Tile BrushTile(const Dc &dc, const Bitmap &dst) {
+Tile BrushTile(const Dc &dc, const Bitmap &dst, const Brush *b) {
     Tile t;
-    const Brush *b = dc.brush.get();
     const COLORREF text = dc.textColor, bk = dc.bkColor;
     if (!b) {
         t.v = {ColourToRaw(dc, dst, 0xFFFFFF)};
@@ -116,6 +105,8 @@ Tile BrushTile(const Dc &dc, const Bitmap &dst) {
     }
     return t;
 }
+
+namespace {
 
 // Source values to destination values; palettes are looked up once.
 class Converter {
@@ -267,7 +258,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     if (src) conv.emplace(s2, *dst, dc);
     const bool brush = UsesBrush(code);
     Tile tile;
-    if (brush) tile = BrushTile(dc, *dst);
+    if (brush) tile = BrushTile(dc, *dst, dc.brush.get());
     const uint32_t mask = dst->RawMask();
 
     int x0, x1, y0, y1;

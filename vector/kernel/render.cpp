@@ -355,10 +355,10 @@ int PaintRaster(RenderContext *ctx, StoredObject *rec) {
                           std::fabs(ctx->matrix[9]) > 1e-12;
     if (perPixel) {
         HRGN rgn = CreatePolygonRgn(w, 4, ALTERNATE);
-        HDC src = Y_CreateYorlDC(&entry->Bitmap);
+        HDC src = Y_CreateYorlDC(&bmp); // an aligned copy of the record; the pixels are shared
         double inv[16];
         Y_VecMatrixInverse(inv, ctx->matrix);
-        const double x0 = std::min(a->x, b->x), y0 = std::min(a->y, b->y);
+        const double x0 = std::min(a->x, b->x), y1 = std::max(a->y, b->y);
         const double sx = bmp.nWidth / std::fabs(b->x - a->x), sy = bmp.nHeight / std::fabs(b->y - a->y);
         const RECT &vp = h->rcViewport;
         if (rgn && src && std::isfinite(sx) && std::isfinite(sy)) {
@@ -368,8 +368,9 @@ int PaintRaster(RenderContext *ctx, StoredObject *rec) {
                     _VECTORPOINT d = Unproject(ctx->proj, POINT{x, y});
                     d.z = a->z;
                     TransformPoint(inv, &d);
-                    // clamped into the bitmap: the edges would read one pixel outside
-                    int bx = SaturateInt((d.x - x0) * sx - 1), by = bmp.nHeight - SaturateInt((d.y - y0) * sy - 1);
+                    // the bitmap pixel under the point, its top row at the largest
+                    // y, clamped into the bitmap at the edges
+                    int bx = SaturateInt((d.x - x0) * sx), by = SaturateInt((y1 - d.y) * sy);
                     bx = std::clamp(bx, 0, bmp.nWidth - 1);
                     by = std::clamp(by, 0, bmp.nHeight - 1);
                     SetPixel(ctx->dc, x, y, GetPixel(src, bx, by));

@@ -444,3 +444,108 @@ TEST(VectorPaint, TextClonesAndStockShapesAgainstGhostscript) {
         compare(&d, ("stock sheet " + std::to_string(sheet)).c_str());
     }
 }
+
+namespace {
+
+// A raster of a 2 x 2 bitmap (red, green over blue, white) between the
+// window corners (x0, y0) and (x1, y1).
+_VECTOROBJECT AddRaster(_VECTORHANDLE *h, int x0, int y0, int x1, int y1) {
+    struct_YORL_Bitmap image{};
+    EXPECT_EQ(Y_InitBitmap(&image, 2, 2, 24), YX_OK);
+    EXPECT_EQ(Y_AllocateBitmap(&image, ALLOC_NOTILES), YX_OK);
+    HDC bdc = Y_CreateYorlDC(&image);
+    SetPixel(bdc, 0, 0, 0x0000FF);
+    SetPixel(bdc, 1, 0, 0x00FF00);
+    SetPixel(bdc, 0, 1, 0xFF0000);
+    SetPixel(bdc, 1, 1, 0xFFFFFF);
+    Y_DeleteYorlDC(bdc);
+    _VECTORRASTER r{};
+    r.Object = Head(VECTOR_RASTER, 248);
+    r.Point[0] = At(x0, y1);
+    r.Point[1] = At(x1, y0);
+    r.Bitmap.nSize = 160;
+    r.Bitmap.Bitmap = image;
+    _VECTOROBJECT o{};
+    EXPECT_EQ(Y_VecAddObject(h, nullptr, VECTOR_RASTER, &r, &o), YX_OK);
+    Y_FreeBitmap(&image);
+    return o;
+}
+
+} // namespace
+
+TEST(VectorPaint, RastersStretchRotateAndMapPerPixel) {
+    Drawing d;
+    ActiveLayer(&d);
+    SetUpView(&d);
+    AddRaster(&d, 20, 20, 60, 60);
+    std::vector<uint32_t> px = Render(&d);
+    EXPECT_EQ(px[25 * W + 25], 0xFF0000u); // top left: red
+    EXPECT_EQ(px[25 * W + 55], 0x00FF00u);
+    EXPECT_EQ(px[55 * W + 25], 0x0000FFu);
+    EXPECT_EQ(px[55 * W + 55], 0xFFFFFFu);
+    EXPECT_EQ(px[10 * W + 10], 0xFFFFFFu);
+    // shown through a clone turned a quarter round: the picture turns with it,
+    // and what is painted after it is not clipped to it
+    Drawing r;
+    ActiveLayer(&r);
+    SetUpView(&r);
+    _VECTORGROUPDESC gd = GroupDesc("raster");
+    _VECTORGROUP g{};
+    ASSERT_EQ(Y_VecAddGroup(&r, &gd, &g, 0), YX_OK);
+    {
+        struct_YORL_Bitmap image{};
+        ASSERT_EQ(Y_InitBitmap(&image, 2, 2, 24), YX_OK);
+        ASSERT_EQ(Y_AllocateBitmap(&image, ALLOC_NOTILES), YX_OK);
+        HDC bdc = Y_CreateYorlDC(&image);
+        SetPixel(bdc, 0, 0, 0x0000FF);
+        SetPixel(bdc, 1, 0, 0x00FF00);
+        SetPixel(bdc, 0, 1, 0xFF0000);
+        SetPixel(bdc, 1, 1, 0xFFFFFF);
+        Y_DeleteYorlDC(bdc);
+        _VECTORRASTER ras{};
+        ras.Object = Head(VECTOR_RASTER, 248);
+        ras.Point[0] = P(-20, -20);
+        ras.Point[1] = P(20, 20);
+        ras.Bitmap.nSize = 160;
+        ras.Bitmap.Bitmap = image;
+        ASSERT_EQ(Y_VecAddObjectToGroup(&r, &g, VECTOR_RASTER, &ras, nullptr), YX_OK);
+        Y_FreeBitmap(&image);
+    }
+    _VECTORCLONE c{};
+    c.Object = Head(VECTOR_CLONE, 164);
+    c.Point = At(40, 40);
+    c.Group = g;
+    c.Flags = VECTOR_CLONE_USE_POINT_AS_ORIGIN;
+    c.Pen = Pen(0);
+    c.Brush = Brush(0);
+    c.Scale = P(1, 1, 1);
+    c.Rotation = P(0, 0, 90);
+    ASSERT_EQ(Y_VecAddObject(&r, nullptr, VECTOR_CLONE, &c, nullptr), YX_OK);
+    AddLine(&r, At(100, 10), At(150, 10));
+    px = Render(&r);
+    EXPECT_EQ(px[28 * W + 28], 0x00FF00u); // top left: what was top right
+    EXPECT_EQ(px[28 * W + 52], 0xFFFFFFu);
+    EXPECT_EQ(px[52 * W + 52], 0x0000FFu);
+    EXPECT_EQ(px[52 * W + 28], 0xFF0000u); // bottom left: what was top left
+    EXPECT_EQ(px[10 * W + 125], 0u);       // the line after it
+    // per pixel under a camera that is not a plain front view: every pixel of
+    // the picture comes from the bitmap, the edges too
+    Drawing v;
+    ActiveLayer(&v);
+    SetUpView(&v);
+    AddRaster(&v, 20, 20, 60, 60);
+    _VECTORCAMERA cam{};
+    ASSERT_EQ(Y_VecGetCamera(&v, &cam), YX_OK);
+    cam.Theta = 1e-9;
+    ASSERT_EQ(Y_VecSetCamera(&v, &cam), YX_OK);
+    px = Render(&v);
+    int painted = 0;
+    for (int y = 18; y <= 62; ++y)
+        for (int x = 18; x <= 62; ++x) {
+            const uint32_t v = px[y * W + x];
+            EXPECT_TRUE(v == 0xFF0000 || v == 0x00FF00 || v == 0x0000FF || v == 0xFFFFFF) << x << "," << y;
+            painted += v != 0xFFFFFF;
+        }
+    EXPECT_GT(painted, 3 * 38 * 38 / 4 - 80);
+    EXPECT_EQ(px[21 * W + 21], 0xFF0000u); // the top-left corner pixel reads the top-left bitmap pixel
+}

@@ -48,7 +48,8 @@ COLORREF Match(const RenderContext *ctx, COLORREF c) {
 bool Selected(const RenderContext *ctx) { return ctx->forcedSelected >= 0 ? ctx->forcedSelected != 0 : ctx->selected; }
 
 void UsePen(RenderContext *ctx, const _VECTORPEN &own) {
-    LOGPEN lp = ctx->ownPen ? own.LogPen : ctx->clonePen.LogPen;
+    LOGPEN lp;
+    std::memcpy(&lp, ctx->ownPen ? &own.LogPen : &ctx->clonePen.LogPen, sizeof lp);
     if (Selected(ctx)) {
         const _VECTORMARKER &m = ctx->h->Marker;
         if (m.dwFlags & 1) lp.lopnStyle = m.Pen.LogPen.lopnStyle;
@@ -66,7 +67,8 @@ void UsePen(RenderContext *ctx, const _VECTORPEN &own) {
 }
 
 void UseBrush(RenderContext *ctx, const _VECTORBRUSH &own) {
-    LOGBRUSH lb = ctx->ownBrush ? own.LogBrush : ctx->cloneBrush.LogBrush;
+    LOGBRUSH lb; // copied out of the packed record
+    std::memcpy(&lb, ctx->ownBrush ? &own.LogBrush : &ctx->cloneBrush.LogBrush, sizeof lb);
     const int mode = ctx->h->nPolygonMode;
     if (mode != VECTOR_POLYGON_FILL && mode != VECTOR_POLYGON_FILL_RASTER_ALWAYS) {
         lb.lbStyle = BS_HOLLOW;
@@ -334,8 +336,10 @@ double ZRotation(const double *m) { return std::atan2(m[1], m[0]) / 0.01745329; 
 int PaintRaster(RenderContext *ctx, StoredObject *rec) {
     _VECTORHANDLE *h = ctx->h;
     if (QuickReject(ctx, rec, nullptr)) return YX_OK;
-    const _VECTORPOINT *a = VertexAt(h, rec->raster.VertexIndex[0]), *b = VertexAt(h, rec->raster.VertexIndex[1]);
-    if (!a || !b) return YX_ERR_VEC_VERTEX;
+    const _VECTORPOINT *pa = VertexAt(h, rec->raster.VertexIndex[0]), *pb = VertexAt(h, rec->raster.VertexIndex[1]);
+    if (!pa || !pb) return YX_ERR_VEC_VERTEX;
+    const _VECTORPOINT A = *pa, B = *pb; // aligned copies of the packed pool entries
+    const _VECTORPOINT *a = &A, *b = &B;
     const _VECTORPOINT c[4] = {{a->x, a->y, a->z, 0}, {a->x, b->y, a->z, 0}, {b->x, b->y, b->z, 0}, {b->x, a->y, b->z, 0}};
     if (!ProjectAll(ctx, c, 4)) return YX_OK;
     const _VECTORARRAY &pool = h->Geometry.Bitmaps;
@@ -358,7 +362,7 @@ int PaintRaster(RenderContext *ctx, StoredObject *rec) {
         HDC src = Y_CreateYorlDC(&bmp); // an aligned copy of the record; the pixels are shared
         double inv[16];
         Y_VecMatrixInverse(inv, ctx->matrix);
-        const double x0 = std::min(a->x, b->x), y1 = std::max(a->y, b->y);
+        const double x0 = (a->x < b->x ? a->x : b->x), y1 = (a->y > b->y ? a->y : b->y);
         const double sx = bmp.nWidth / std::fabs(b->x - a->x), sy = bmp.nHeight / std::fabs(b->y - a->y);
         const RECT &vp = h->rcViewport;
         if (rgn && src && std::isfinite(sx) && std::isfinite(sy)) {

@@ -317,8 +317,8 @@ int PaintClone(RenderContext *ctx, StoredObject *rec) {
         OwnerRecord *o = GroupAt(ctx->h, g);
         if (!o || i >= o->Objects.nCount) break;
         StoredObject *r = ObjectAt(o, i);
-        if (!r || (r->c.Head.dwFlags & (VECTOR_OBJECT_HIDDEN | VECTOR_OBJECT_EXCLUDED))) continue;
-        status = PaintOne(ctx, r);
+        if (!r) continue;
+        status = PaintOne(ctx, r); // a group's objects show whatever their own flags say
     }
     std::memcpy(ctx->matrix, saved, sizeof saved);
     --ctx->nesting;

@@ -549,3 +549,44 @@ TEST(VectorPaint, RastersStretchRotateAndMapPerPixel) {
     EXPECT_GT(painted, 3 * 38 * 38 / 4 - 80);
     EXPECT_EQ(px[21 * W + 21], 0xFF0000u); // the top-left corner pixel reads the top-left bitmap pixel
 }
+
+// Objects' ROP2 modes mix their fills and outlines with what lies below,
+// for rectangles (Polygon) and paths (their fill) alike.
+TEST(VectorPaint, Rop2ModesMixWithTheBackground) {
+    struct Case {
+        int rop;
+        uint32_t (*mix)(uint32_t p, uint32_t d);
+    } cases[] = {
+        {VECTOR_R2_COPYPEN, [](uint32_t p, uint32_t) { return p; }},
+        {VECTOR_R2_XORPEN, [](uint32_t p, uint32_t d) { return p ^ d; }},
+        {VECTOR_R2_NOT, [](uint32_t, uint32_t d) { return ~d & 0xFFFFFF; }},
+        {VECTOR_R2_MASKPEN, [](uint32_t p, uint32_t d) { return p & d; }},
+        {VECTOR_R2_MERGEPEN, [](uint32_t p, uint32_t d) { return p | d; }},
+        {VECTOR_R2_NOTCOPYPEN, [](uint32_t p, uint32_t) { return ~p & 0xFFFFFF; }},
+        {VECTOR_R2_NOP, [](uint32_t, uint32_t d) { return d; }},
+    };
+    const uint32_t background = 0x3366CC, fill = 0x55AA0F; // 0x00RRGGBB
+    for (const auto &c : cases) {
+        Drawing d;
+        ActiveLayer(&d);
+        SetUpView(&d);
+        Y_VecSetBackgroundColor(&d, Rgb(background)); // Rgb swaps both ways
+        std::vector<_VECTORPOINT> sq = {At(10, 10), At(10, 50), At(50, 50), At(50, 10)};
+        _VECTORCURVECLOSED poly = Polygon(sq, 2, Pen(Rgb(fill)), Brush(Rgb(fill)));
+        poly.Object.nROP = c.rop;
+        ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYGON, &poly, nullptr), YX_OK);
+        _VECTORCIRCLE circle{};
+        circle.Object = Head(VECTOR_CIRCLE, 104);
+        circle.Object.nROP = c.rop;
+        circle.Point = At(100, 60);
+        circle.Radius = 25;
+        circle.Pen = Pen(Rgb(fill));
+        circle.Brush = Brush(Rgb(fill));
+        ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_CIRCLE, &circle, nullptr), YX_OK);
+        const std::vector<uint32_t> px = Render(&d);
+        const uint32_t want = c.mix(fill, background);
+        EXPECT_EQ(px[30 * W + 30], want) << "polygon, ROP2 " << c.rop;
+        EXPECT_EQ(px[60 * W + 100], want) << "path, ROP2 " << c.rop;
+        EXPECT_EQ(px[100 * W + 150], background) << "ROP2 " << c.rop;
+    }
+}

@@ -613,6 +613,13 @@ int PaintCommon(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const 
         c.dstClip = c.dst;
     }
     if (!Intersect(c.srcClip, c.srcClip, whole)) return YX_OK;
+    // Only what the device shows is computed (where its clip box is in the
+    // paint's coordinates: no origins moved).
+    RECT box;
+    POINT vo{1, 1}, wo{1, 1};
+    if (GetClipBox(hDC, &box) != RGN_ERROR && GetViewportOrgEx(hDC, &vo) && GetWindowOrgEx(hDC, &wo) && !vo.x &&
+        !vo.y && !wo.x && !wo.y && !Intersect(c.dstClip, c.dstClip, box))
+        return YX_OK;
     if (buffer) {
         const RECT held{0, nRow, W, nRow + nCount};
         if (!Intersect(c.srcClip, c.srcClip, held)) return YX_OK;

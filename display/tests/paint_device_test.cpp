@@ -194,3 +194,48 @@ TEST(PaintDevice, DitheredPaintsKeepBlockMeans) {
                     }
         }
 }
+
+// On a palette device the paint palette, selected and realised, shows an
+// indexed paint in the bitmap's own colours (as far as the device has room:
+// 236 free entries beside the 20 static ones).
+TEST(PaintDevice, IndexedPaintThroughThePaintPalette) {
+    ModeGuard mode;
+    mode.Set(DISPLAYMODE_DEFAULT | DISPLAYMODE_FIXEDPALETTE); // indexed, device dithering
+    Device dev(8, 40, 30, DT_RASDISPLAY, Fixed256Palette());
+    Bmp b(36, 20, 8);
+    RGBQUAD pal[256] = {};
+    for (int i = 0; i < 200; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(3 * i + 1), 77, 0};
+    Y_PutBitmapColors(&b.b, 0, 256, pal);
+    b.b.nColors = 256;
+    std::vector<uint8_t> row(static_cast<size_t>(b.b.nBytesPerLine));
+    for (int y = 0; y < 20; ++y) {
+        for (int x = 0; x < 36; ++x) row[x] = static_cast<uint8_t>((x * 5 + y * 7) % 200);
+        Y_PutBitmapRow(&b.b, row.data(), y, static_cast<uint32_t>(row.size()));
+    }
+    HPALETTE hp = Y_CreatePaintPalette(dev.dc, &b.b);
+    ASSERT_NE(hp, nullptr) << "an 8-bit bitmap whose palette is not the fixed one: method 2's fixed palette";
+    // method 2 on an 8-bit device with the fixed palette flag: the fixed palette
+    RGBQUAD got[256];
+    ASSERT_EQ(Y_GetPaletteEntries(hp, 0, 256, got), 256);
+    EXPECT_EQ(std::memcmp(got, Fixed256Palette(), sizeof got), 0);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(hp));
+    // without device dithering the bitmap's own palette, and the paint shows its colours
+    mode.Set(DISPLAYMODE_INDEXEDPAINT);
+    hp = Y_CreatePaintPalette(dev.dc, &b.b);
+    ASSERT_NE(hp, nullptr);
+    HPALETTE old = SelectPalette(dev.dc, hp, FALSE);
+    RealizePalette(dev.dc);
+    const RECT dst{2, 3, 38, 23};
+    ASSERT_EQ(Y_PaintDC(dev.dc, &b.b, nullptr, nullptr, &dst, nullptr, SRCCOPY), YX_OK);
+    const auto rgb = dev.Rgb(2, 3, 36, 20);
+    int bad = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 36; ++x) {
+            const RGBQUAD &q = pal[(x * 5 + (19 - y) * 7) % 200]; // rows stored bottom-up
+            const uint8_t *p = &rgb[(size_t(y) * 36 + x) * 3];
+            if (p[0] != q.rgbRed || p[1] != q.rgbGreen || p[2] != q.rgbBlue) ++bad;
+        }
+    EXPECT_EQ(bad, 0);
+    SelectPalette(dev.dc, old, FALSE);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(hp));
+}

@@ -262,6 +262,23 @@ TEST(PaintDC, ClipsCutThePictureAndNothingElse) {
     expectPart(s, RECT{0, 0, 0, 0});
 }
 
+// A destination far larger than the device: only the part it shows is
+// computed, and it is the part a clip to the device paints.
+TEST(PaintDC, HugeDestinationsComputeWhatTheDeviceShows) {
+    ModeGuard mode;
+    for (uint32_t flags : {DISPLAYMODE_DEFAULT, DISPLAYMODE_SCALETOGRAY, DISPLAYMODE_FAVORBLACK}) {
+        mode.Set(flags);
+        Bmp b(30, 20, flags == DISPLAYMODE_DEFAULT ? 24 : 1);
+        FillRandom(b.b, 9);
+        const RECT dst{-1000, -700, 59000, 39300};
+        Surface s(64, 48), t(64, 48);
+        ASSERT_EQ(Paint(s.dc, b.b, dst), YX_OK);
+        const RECT clip{0, 0, 64, 48};
+        ASSERT_EQ(Paint(t.dc, b.b, dst, nullptr, nullptr, &clip), YX_OK);
+        EXPECT_EQ(s.Rgb(), t.Rgb());
+    }
+}
+
 TEST(PaintDC, OrderedDitherIsExactAgainstTheMatrix) {
     ModeGuard mode;
     YxTestSetScreen(8, 0, 0, nullptr, 0);
@@ -408,9 +425,12 @@ TEST(PaintDC, GrayCellsFavorBlackAndInterpolation) {
 
 TEST(PaintDCBuffer, CompressedAndPlainRowsPaintAsTheBitmap) {
     ModeGuard mode;
+    for (uint32_t flags : {DISPLAYMODE_DEFAULT, DISPLAYMODE_DEFAULT | DISPLAYMODE_RESAMPLE})
     for (int vp : {TOP_LEFT, BOTTOM_LEFT, RIGHT_TOP})
         for (int bits : {1, 8, 24}) {
-            SCOPED_TRACE("vp " + std::to_string(vp) + " bits " + std::to_string(bits));
+            if ((flags & DISPLAYMODE_RESAMPLE) && bits != 24) continue;
+            mode.Set(flags);
+            SCOPED_TRACE("vp " + std::to_string(vp) + " bits " + std::to_string(bits) + " flags " + std::to_string(flags));
             Bmp b(23, 9, bits);
             b.b.nViewPerspective = vp;
             FillRandom(b.b, 5 + vp + bits);
@@ -431,7 +451,8 @@ TEST(PaintDCBuffer, CompressedAndPlainRowsPaintAsTheBitmap) {
                 Surface ref(50, 50);
                 const RECT rows{0, 3, 23, 6};
                 ASSERT_EQ(Paint(ref.dc, b.b, dst, nullptr, &rows), YX_OK);
-                EXPECT_EQ(part.Rgb(), ref.Rgb());
+                // (interpolation near the held rows sees only them: not compared)
+                if (!(flags & DISPLAYMODE_RESAMPLE)) EXPECT_EQ(part.Rgb(), ref.Rgb());
                 if (bits == 1) {
                     std::vector<uint8_t> runs(9 * (4 + 2 * 24) + 64);
                     ASSERT_GT(Y_CompressRows(runs.data(), buf.data(), 23, 9), 0);

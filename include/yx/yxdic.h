@@ -245,4 +245,6 @@ typedef uint32_t (*DICOMDSCALLBACK)(DICOMELEMENT *pElement, uint16_t nCode, void
 }
 #endif
 
+#include <yx/yxdicnet.h>
+
 #endif

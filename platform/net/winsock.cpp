@@ -687,6 +687,7 @@ YXPLAT_API BOOL YxTestPumpMessages(BOOL (*pfnDone)(void *), void *pContext, DWOR
         if (pfnDone && pfnDone(pContext)) return TRUE;
         uint64_t spent = NowMs() - start;
         if (spent >= nTimeoutMs) return FALSE;
-        WaitForMessage(nullptr, 0, 0, static_cast<int>(nTimeoutMs - spent));
+        // the predicate may turn on things outside the queue: look again soon
+        WaitForMessage(nullptr, 0, 0, static_cast<int>(std::min<uint64_t>(nTimeoutMs - spent, 5)));
     }
 }

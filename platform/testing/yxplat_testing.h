@@ -47,7 +47,8 @@ YXPLAT_API void YxTestFailNextSocketCall(int nWsaError);
 YXPLAT_API int YxTestSocketCount(void);
 /* Dispatches the calling thread's messages (socket notifications included)
  * until pfnDone answers TRUE (then TRUE) or nTimeoutMs of real time pass
- * (then FALSE). */
+ * (then FALSE); pfnDone is asked after each message and every few
+ * milliseconds. */
 YXPLAT_API BOOL YxTestPumpMessages(BOOL (*pfnDone)(void *), void *pContext, DWORD nTimeoutMs);
 
 #endif

@@ -254,6 +254,7 @@ struct YDicomNet {
     YDicomAssociate m_AcceptAssociate{0};
     // this side sent the request (the P-DATA limit is then that request's)
     int m_bRequester = 0;
+    int m_bWritePosted = 0; // a write event of our own is queued
     std::string m_Folder;
     DICOMNETCALLBACK m_Callback{};
 

@@ -403,7 +403,12 @@ int YDicomNet::Send(const uint8_t *pData, uint32_t nLength) {
         SetL(m_hWnd, NETLONG_QUEUE_HEAD, reinterpret_cast<LONG_PTR>(n));
     SetL(m_hWnd, NETLONG_QUEUE_TAIL, reinterpret_cast<LONG_PTR>(n));
     SetL(m_hWnd, NETLONG_QUEUED, L(m_hWnd, NETLONG_QUEUED) + nLength);
-    PostMessageA(m_hWnd, kMessage, static_cast<WPARAM>(L(m_hWnd, NETLONG_SOCKET)), WSAMAKESELECTREPLY(FD_WRITE, 0));
+    // one posted write event walks everything queued before it runs
+    if (!m_bWritePosted) {
+        m_bWritePosted = 1;
+        PostMessageA(m_hWnd, kMessage, static_cast<WPARAM>(L(m_hWnd, NETLONG_SOCKET)),
+                     WSAMAKESELECTREPLY(FD_WRITE, 0));
+    }
     return 0;
 }
 
@@ -630,6 +635,7 @@ LRESULT YDicomNet::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
     if (uMsg == WM_DESTROY) {
         if (auto *net = reinterpret_cast<YDicomNet *>(L(hWnd, NETLONG_OBJECT))) {
             if (net->m_hWnd == hWnd) net->m_hWnd = nullptr;
+            net->m_bWritePosted = 0;
             net->m_bAssociated = 0;
             if (!L(hWnd, NETLONG_SERVER)) net->m_bConnected = 0;
         }
@@ -652,6 +658,7 @@ LRESULT YDicomNet::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
     uint16_t status = Mapped(WSAGETSELECTERROR(lParam));
     switch (WSAGETSELECTEVENT(lParam)) {
     case FD_WRITE:
+        net->m_bWritePosted = 0;
         if (status)
             net->OnSend(status, 0, 0);
         else

@@ -619,8 +619,9 @@ int NetPump(DWORD tid, int wakeFd, int timeoutMs) {
                 continue;
             }
             if (p.revents & (POLLIN | POLLRDHUP | POLLHUP | POLLERR)) {
-                int avail = 0;
-                ioctl(p.fd, FIONREAD, &avail);
+                // readable without an end in sight: there are bytes
+                int avail = 1;
+                if (p.revents & (POLLRDHUP | POLLHUP | POLLERR)) ioctl(p.fd, FIONREAD, &avail);
                 if (avail > 0) {
                     if (k.armRead) {
                         k.armRead = false;

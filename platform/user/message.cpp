@@ -261,6 +261,11 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
     }
     std::shared_ptr<Queue> q = MyQueue();
     if (!q) return FALSE;
+    {
+        // sockets are looked at when nothing of the filter is queued
+        std::lock_guard<std::mutex> lock(q->mu);
+        if (Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)) return TRUE;
+    }
     NetPump(GetCurrentThreadId(), q->efd, 0);
     std::lock_guard<std::mutex> lock(q->mu);
     return Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;

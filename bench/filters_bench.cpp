@@ -9,6 +9,8 @@
 #include <vips/vips.h>
 #include <yx/yximgproc.h>
 
+#include "bench_bitmaps.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -17,31 +19,10 @@ namespace {
 
 constexpr int kW = 4000, kH = 3000;
 
-struct Bitmap {
-    struct_YORL_Bitmap b{};
-    Bitmap(int w, int h, int bits, const RGBQUAD *pal = nullptr) {
-        Y_CreateBitmap(&b, ALLOC_MAPPED, w, h, bits == 8 ? 0 : bits, ORDER_BGR, pal, TOP_LEFT, nullptr, 0);
-    }
-    ~Bitmap() { Y_FreeBitmap(&b); }
-};
+using Bitmap = BenchBitmap;
 
-std::vector<uint8_t> PhotoBytes(size_t n, int w) {
-    std::vector<uint8_t> v(n);
-    uint32_t x = 88172645u;
-    for (size_t i = 0; i < n; ++i) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        v[i] = uint8_t((i % size_t(w)) / 16 + (i / size_t(w)) / 16 + (x & 31));
-    }
-    return v;
-}
-
-void Fill(Bitmap &bm, const uint8_t *bytes, int rowBytes) {
-    std::vector<uint8_t> row(size_t(bm.b.nBytesPerLine));
-    for (int y = 0; y < bm.b.nHeight; ++y) {
-        std::memcpy(row.data(), bytes + size_t(y) * rowBytes, size_t(rowBytes));
-        Y_PutBitmapRow(&bm.b, row.data(), y, uint32_t(row.size()));
-    }
-}
+std::vector<uint8_t> PhotoBytes(size_t n, int w) { return BenchPhotoBytes(n, w, 31); }
+void Fill(Bitmap &bm, const uint8_t *bytes, int rowBytes) { BenchFill(bm, bytes, rowBytes); }
 
 // A fresh copy of the picture for every iteration: the filters work in place.
 template <class Op>
@@ -61,17 +42,9 @@ void Ours(benchmark::State &state, int bands, Op op) {
     }
 }
 
-struct Vips {
-    Vips() {
-        VIPS_INIT("filters_bench");
-        vips_concurrency_set(1);
-        vips_cache_set_max(0);
-    }
-};
-
 template <class Op>
 void WithVips(benchmark::State &state, int bands, Op op) {
-    static Vips v;
+    BenchVipsReady("filters_bench");
     auto bytes = PhotoBytes(size_t(kW) * kH * bands, kW * bands);
     VipsImage *in = vips_image_new_from_memory(bytes.data(), bytes.size(), kW, kH, bands, VIPS_FORMAT_UCHAR);
     for (auto _ : state) {

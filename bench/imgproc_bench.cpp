@@ -9,6 +9,8 @@
 #include <yx/yxdisplay.h>
 #include <yx/yximgproc.h>
 
+#include "bench_bitmaps.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,44 +18,13 @@
 
 namespace {
 
-struct Bitmap {
-    struct_YORL_Bitmap b{};
-    Bitmap(int w, int h, int bits) {
-        Y_CreateBitmap(&b, ALLOC_MAPPED, w, h, bits == 8 ? 0 : bits, ORDER_BGR, nullptr, TOP_LEFT, nullptr, 0);
-    }
-    ~Bitmap() { Y_FreeBitmap(&b); }
-};
+using Bitmap = BenchBitmap;
 
 // Photo-like bytes: ramps with a little noise.
-std::vector<uint8_t> PhotoBytes(size_t n, int w) {
-    std::vector<uint8_t> v(n);
-    uint32_t x = 88172645u;
-    for (size_t i = 0; i < n; ++i) {
-        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
-        v[i] = uint8_t((i % size_t(w)) / 16 + (i / size_t(w)) / 16 + (x & 15));
-    }
-    return v;
-}
+std::vector<uint8_t> PhotoBytes(size_t n, int w) { return BenchPhotoBytes(n, w, 15); }
+void Fill(Bitmap &bm, const std::vector<uint8_t> &bytes, int rowBytes) { BenchFill(bm, bytes.data(), rowBytes); }
 
-void Fill(Bitmap &bm, const std::vector<uint8_t> &bytes, int rowBytes) {
-    std::vector<uint8_t> row(size_t(bm.b.nBytesPerLine));
-    for (int y = 0; y < bm.b.nHeight; ++y) {
-        std::memcpy(row.data(), bytes.data() + size_t(y) * rowBytes, size_t(rowBytes));
-        Y_PutBitmapRow(&bm.b, row.data(), y, uint32_t(row.size()));
-    }
-}
-
-struct Vips {
-    Vips() {
-        VIPS_INIT("imgproc_bench");
-        vips_concurrency_set(1);
-        vips_cache_set_max(0);
-    }
-};
-const Vips &VipsReady() {
-    static Vips v;
-    return v;
-}
+void VipsReady() { BenchVipsReady("imgproc_bench"); }
 
 uint8_t g_table[256];
 void MakeTable() {

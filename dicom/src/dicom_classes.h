@@ -123,6 +123,34 @@ struct YDicomVR {
     static int SetName(DICOMVR *pRow, const char *pszName);
 };
 
+// ---- IOD table (process-wide, filled at library load after the dictionaries)
+struct YDicomIOD {
+    static YDicomTree m_InfoIOD;
+    static void Default();
+    static DICOMIOD *Insert(DICOMIOD *pParent, int bChild, uint32_t nCode, const char *pszName, uint8_t nType,
+                            uint16_t nUsage, const char *pszDescription);
+    static DICOMIOD *Delete(DICOMIOD *pNode);
+    static void Reset();
+    static DICOMIOD *GetRoot(DICOMIOD *pNode);
+    static DICOMIOD *GetParent(DICOMIOD *pNode);
+    static DICOMIOD *GetChild(DICOMIOD *pNode);
+    static DICOMIOD *GetFirst(DICOMIOD *pNode, int bLevel);
+    static DICOMIOD *GetLast(DICOMIOD *pNode, int bLevel);
+    static DICOMIOD *GetPrev(DICOMIOD *pNode, int bLevel);
+    static DICOMIOD *GetNext(DICOMIOD *pNode, int bLevel);
+    static int Exists(DICOMIOD *pNode);
+    static DICOMIOD *Find(DICOMIOD *pStart, uint32_t nCode, uint8_t nType, int bLevel);
+    static DICOMIOD *FindClass(uint32_t nClass);
+    static DICOMIOD *FindModule(uint32_t nClass, uint32_t nModule);
+    static DICOMIOD *FindIndexModule(uint32_t nClass, uint32_t nIndex);
+    static uint32_t GetCountModule(uint32_t nClass);
+    static int SetName(DICOMIOD *pNode, const char *pszText);
+    static int SetDescription(DICOMIOD *pNode, const char *pszText);
+};
+
+// The key module of a directory record type; 0xFFFFFFFF for none.
+uint32_t DicomKeyModule(const char *pszType);
+
 // The VRs whose explicit header carries a 4-byte length.
 bool DicomLongFormVR(uint16_t nVR);
 // One of the representations the VR dictionary knows by default.
@@ -139,7 +167,9 @@ public:
     static HINSTANCE m_hInstance;
 
     // construction and reset
-    void ResetDS() { Reset(1); }
+    void ResetDS() {
+        if (!m_bBusy) Reset(1); // not while a conformance check walks the tree
+    }
     int InitDS(uint16_t nClass, uint16_t nFlags);
     void GetInfoDS(uint16_t *pnClass, uint16_t *pnFlags);
     void GetPreamble(uint8_t *pBuffer, uint32_t nLength) const;
@@ -228,6 +258,37 @@ public:
     uint32_t GetLengthGroup(DICOMELEMENT *e, uint16_t nFlags);
     uint32_t GetOffsetElement(DICOMELEMENT *pItem, uint16_t nFlags);
 
+    // directory records (keys)
+    DICOMELEMENT *InsertKey(DICOMELEMENT *pParent, const char *pszType, int bInsertModule);
+    void DeleteKey(DICOMELEMENT *e);
+    DICOMELEMENT *GetRootKey(DICOMELEMENT *e);
+    DICOMELEMENT *GetParentKey(DICOMELEMENT *e);
+    DICOMELEMENT *GetChildKey(DICOMELEMENT *e);
+    DICOMELEMENT *GetFirstKey(DICOMELEMENT *e, int bLevel);
+    DICOMELEMENT *GetLastKey(DICOMELEMENT *e, int bLevel);
+    DICOMELEMENT *GetPrevKey(DICOMELEMENT *e, int bLevel);
+    DICOMELEMENT *GetNextKey(DICOMELEMENT *e, int bLevel);
+    char *GetValueKey(DICOMELEMENT *e);
+    DICOMELEMENT *FindFirstKey(DICOMELEMENT *e, const char *pszType, int bLevel);
+    DICOMELEMENT *FindLastKey(DICOMELEMENT *e, const char *pszType, int bLevel);
+    DICOMELEMENT *FindNextKey(DICOMELEMENT *e, int bLevel);
+    DICOMELEMENT *FindPrevKey(DICOMELEMENT *e, int bLevel);
+    DICOMELEMENT *GetItemKey(DICOMELEMENT *e);
+    DICOMELEMENT *FindAttachKey(DICOMELEMENT *e, uint32_t nTag);
+    uint32_t GetAvailableKey();
+    void RefreshKeys();
+
+    // classes and modules of the IOD table
+    int GetClass(uint16_t *pnClass, const char *pszUID);
+    int SetClass(uint16_t nClass);
+    DICOMMODULE *InsertModule(uint32_t nModule, int bOptional);
+    void DeleteModule(uint32_t nModule);
+    DICOMMODULE *FindModule(uint32_t nModule);
+    DICOMMODULE *FindIndexModule(uint32_t nIndex);
+    uint32_t GetCountModule();
+    int ConformanceDS(DICOMDSCALLBACK pfnCallback, void *pUserData);
+    void InsertModuleKey(DICOMELEMENT *pItem, uint32_t nModule);
+
     // the files of the data set
     YDicomFile *GetLoadFile() { return m_pLoadFile; }
     YDicomFile *GetValueFile() { return &m_ValueFile; }
@@ -262,6 +323,28 @@ private:
                           uint32_t &nExpected, int nDepth);
     uint16_t ReadElement(LoadState &s, uint32_t &nTag, uint16_t &nVR, uint32_t &nLength, uint32_t &nHeader,
                          bool bFragment);
+
+    // keys and modules
+    DICOMELEMENT *KeySequence();
+    DICOMELEMENT *TopElement(uint32_t nTag);
+    uint32_t CountKeys();
+    DICOMELEMENT *KeyByNumber(uint32_t nKey);
+    DICOMELEMENT *NextOnLevel(DICOMELEMENT *k);
+    DICOMELEMENT *PrevOnLevel(DICOMELEMENT *k);
+    DICOMELEMENT *LowerOf(DICOMELEMENT *k);
+    DICOMELEMENT *FirstOfLevel(DICOMELEMENT *k);
+    DICOMELEMENT *LastOfLevel(DICOMELEMENT *k);
+    DICOMELEMENT *RootFirst();
+    DICOMELEMENT *ParentOf(DICOMELEMENT *k);
+    DICOMELEMENT *DeepestLast(DICOMELEMENT *k);
+    DICOMELEMENT *DepthNext(DICOMELEMENT *k);
+    DICOMELEMENT *DepthPrev(DICOMELEMENT *k);
+    void SetLink(DICOMELEMENT *pHolder, uint32_t nTag, uint32_t nKey);
+    void InsertModuleNodes(DICOMELEMENT *pTarget, DICOMIOD *pNode, int bOptional, int nDepth);
+    bool AddToView(DICOMELEMENT *e);
+    void BuildSkeleton(uint16_t nClass);
+    DICOMMODULE *m_pModule = nullptr; // the module view; may hold more than its 1000 declared slots
+    uint32_t m_nModuleRoom = 0;
 
     YDicomTree m_Tree;
     uint16_t m_nFlags;

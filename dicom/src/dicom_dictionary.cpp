@@ -392,8 +392,10 @@ __attribute__((constructor)) void DicomAttach() {
     YDicomVR::Default();
     YDicomUID::Default();
     YDicomTag::Default();
+    YDicomIOD::Default();
 }
 __attribute__((destructor)) void DicomDetach() {
+    YDicomIOD::Reset();
     YDicomVR::Reset();
     YDicomUID::Reset();
     YDicomTag::Reset();

@@ -71,6 +71,7 @@ YDicomDS::YDicomDS(const char *pszFolder)
 
 YDicomDS::~YDicomDS() {
     Reset(1);
+    std::free(m_pModule);
     m_ValueFile.Close(0);
 }
 
@@ -89,17 +90,18 @@ void YDicomDS::Reset(int bClose) {
 }
 
 int YDicomDS::InitDS(uint16_t nClass, uint16_t nFlags) {
+    if (m_bBusy) return DICOM_ERROR_PARAMETER;
     Reset(1);
     uint16_t w = m_nFlags & ~0xC0;
     for (uint16_t pair : {uint16_t(0x03), uint16_t(0x0C), uint16_t(0x30)})
         if (nFlags & pair) w = static_cast<uint16_t>((w & ~pair) | (nFlags & pair));
     m_nFlags = w;
-    (void)nClass; // class skeletons come with the IOD table
+    BuildSkeleton(nClass);
     return DICOM_SUCCESS;
 }
 
 void YDicomDS::GetInfoDS(uint16_t *pnClass, uint16_t *pnFlags) {
-    if (pnClass) *pnClass = DICOM_CLASS_UNKNOWN;
+    if (pnClass) GetClass(pnClass, nullptr);
     if (pnFlags) *pnFlags = m_nFlags;
 }
 
@@ -112,6 +114,7 @@ void YDicomDS::SetPreamble(const uint8_t *p, uint32_t n) {
 }
 
 int YDicomDS::InitCS(uint16_t nCommand, int bRequest) {
+    if (m_bBusy) return 0;
     InitDS(DICOM_CLASS_UNKNOWN, DS_METAHEADER_ABSENT | DS_LITTLE_ENDIAN | DS_IMPLICIT_VR);
     if (!bRequest) nCommand |= COMMAND_RESPONSE;
     for (const CommandRow &row : kCommands) {

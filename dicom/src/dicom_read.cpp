@@ -305,6 +305,7 @@ uint16_t YDicomDS::ReadSequence(LoadState &s, DICOMELEMENT *pParent, uint32_t nP
 // ---- loading ------------------------------------------------------------------------------------
 
 uint16_t YDicomDS::LoadDS(const char *pszName, uint16_t nFlags) {
+    if (m_bBusy) return DICOM_ERROR_PARAMETER; // a conformance check walks the tree
     Reset(1);
     if (!pszName || !m_LoadFile.Open(pszName, DICOM_FILE_READ | DICOM_FILE_REDIRECTED | DICOM_FILE_OWNER))
         return DICOM_ERROR_OPEN;
@@ -312,7 +313,7 @@ uint16_t YDicomDS::LoadDS(const char *pszName, uint16_t nFlags) {
 }
 
 uint16_t YDicomDS::LoadDS(YDicomFile *pFile, uint16_t nFlags, int bRequireImage) {
-    if (!pFile) return DICOM_ERROR_PARAMETER;
+    if (!pFile || m_bBusy) return DICOM_ERROR_PARAMETER;
     if (pFile != m_pLoadFile) Reset(1);
     m_pLoadFile = pFile;
     auto fail = [&](uint16_t code) {
@@ -391,5 +392,6 @@ uint16_t YDicomDS::LoadDS(YDicomFile *pFile, uint16_t nFlags, int bRequireImage)
         pFile->Close(0);
         m_pLoadFile = &m_LoadFile;
     }
+    RefreshKeys();
     return DICOM_SUCCESS;
 }

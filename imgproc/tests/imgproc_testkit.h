@@ -9,6 +9,8 @@
 #include <yx/yximgproc.h>
 #include <yx/yxplugin.h>
 
+#include "pnm_oracle.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -162,53 +164,10 @@ struct ProgressLog {
     ~ProgressLog() { Y_SetStatusCallBack(previous, nullptr); }
 };
 
-// A PGM or PPM (P5/P6) image: samples row by row, top first.
-struct Pnm {
-    int width = 0, height = 0, channels = 0, maxval = 0;
-    std::vector<uint32_t> samples;
-};
-
-inline Pnm ReadPnm(const std::string &file) {
-    Pnm im;
-    std::ifstream in(file, std::ios::binary);
-    std::string magic;
-    in >> magic;
-    auto next = [&in]() {
-        int v = 0;
-        in >> std::ws;
-        while (in.peek() == '#') {
-            std::string line;
-            std::getline(in, line);
-            in >> std::ws;
-        }
-        in >> v;
-        return v;
-    };
-    im.width = next();
-    im.height = next();
-    im.maxval = next();
-    in.get();
-    im.channels = magic == "P6" ? 3 : 1;
-    EXPECT_TRUE(magic == "P6" || magic == "P5") << file;
-    const size_t n = size_t(im.width) * size_t(im.height) * size_t(im.channels);
-    im.samples.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t v = static_cast<uint8_t>(in.get());
-        if (im.maxval > 255) v = v << 8 | static_cast<uint8_t>(in.get());
-        im.samples[i] = v;
-    }
-    EXPECT_TRUE(in.good()) << file;
-    return im;
-}
-
-inline void WritePnm(const std::string &file, const Pnm &im) {
-    std::ofstream o(file, std::ios::binary);
-    o << (im.channels == 3 ? "P6" : "P5") << "\n" << im.width << " " << im.height << "\n" << im.maxval << "\n";
-    for (uint32_t s : im.samples) {
-        if (im.maxval > 255) o.put(static_cast<char>(s >> 8));
-        o.put(static_cast<char>(s & 0xFF));
-    }
-}
+// PGM/PPM files through the kernel tests' reader and writer.
+using Pnm = pnm_oracle::Image;
+using pnm_oracle::ReadPnm;
+using pnm_oracle::WritePnm;
 
 // A gray 8-bit bitmap (rising palette) of the given levels, top-down.
 inline void MakeGray8(Bitmap &bmp, int w, int h, const std::vector<uint8_t> &levels) {

@@ -1,5 +1,6 @@
 /* Yorvex display library (libyxdisplay.so): the per-thread display record
- * and display modes, bitmap regions (records, shapes, colour regions, queries
+ * and display modes, painting bitmaps onto device contexts with their paint
+ * settings and paint palettes, bitmap regions (records, shapes, colour regions, queries
  * and geometry, and the table of region functions the kernel calls), and
  * colour space conversion. */
 #ifndef YX_DISPLAY_H
@@ -39,6 +40,39 @@ YX_API uint32_t Y_GetDisplayMode(void);
 /* The calling thread's record (made on first use), or null when the library
  * holds no thread slot or the record cannot be had. */
 YX_API YorlDisplayThreadData *Y_GetDisplayThreadData(void);
+
+/* ---- painting ---------------------------------------------------------------
+ * Source rectangles are in the bitmap's own coordinates, destination ones in
+ * device coordinates; null source means the whole bitmap, null clips none.
+ * Results: 1 (also when nothing shows), -2 bitmap, -13 argument or a failed
+ * StretchDIBits, -1 memory, or the resize session's status. */
+YX_API int Y_PaintDC(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcSrcClip,
+                     const RECT *prcDst, const RECT *prcDstClip, DWORD uROP);
+/* Rows nRow .. nRow + |nCount| - 1 from pBuffer (bytes per line each); a
+ * negative count: that many rows in the compressed 1-bit form. */
+YX_API int Y_PaintDCBuffer(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcSrcClip,
+                           const RECT *prcDst, const RECT *prcDstClip, DWORD uROP, void *pBuffer, int nRow,
+                           int nCount);
+/* The logical palette a paint of this bitmap on this DC wants (caller
+ * deletes it), or null. */
+YX_API HPALETTE Y_CreatePaintPalette(HDC hDC, struct_YORL_Bitmap *pBitmap);
+
+/* Paint settings folded into the bitmap's paint lookup table. */
+YX_API int Y_SetPaintIntensity(struct_YORL_Bitmap *pBitmap, int nIntensity);
+YX_API int Y_SetPaintContrast(struct_YORL_Bitmap *pBitmap, int nContrast);
+YX_API int Y_SetPaintGamma(struct_YORL_Bitmap *pBitmap, int nGamma);
+YX_API int Y_GetPaintIntensity(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_GetPaintContrast(struct_YORL_Bitmap *pBitmap);
+YX_API int Y_GetPaintGamma(struct_YORL_Bitmap *pBitmap);
+/* Window level of gray bitmaps: nLowBit/nHighBit become the window-level
+ * bits (nDataLowBit/nDataHighBit); uFlags 1 makes them the bitmap's bits too.
+ * The table is copied. */
+YX_API int Y_WindowLevel(struct_YORL_Bitmap *pBitmap, int nLowBit, int nHighBit, RGBQUAD *pLUT, uint32_t uLUTLength,
+                         uint32_t uFlags);
+/* Never writes at or past uLUTLength. */
+YX_API int Y_WindowLevelFillLUT(RGBQUAD *pLUT, uint32_t uLUTLength, COLORREF crStart, COLORREF crEnd, uint32_t uLow,
+                                uint32_t uHigh, uint32_t uLowBit, uint32_t uHighBit, uint32_t uMinValue,
+                                uint32_t uMaxValue, uint32_t uFlags);
 
 /* ---- region records ------------------------------------------------------ */
 YX_API int Y_CopyYorlRgn(YorlRgn **ppDst, YorlRgn *pSrc);

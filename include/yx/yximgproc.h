@@ -163,4 +163,206 @@ YX_API int Y_MosaicBitmap(struct_YORL_Bitmap *pBitmap, int nTileSize);
 YX_API int Y_AddBitmapNoise(struct_YORL_Bitmap *pBitmap, uint32_t uRange, uint32_t uChannel);
 YX_API int Y_OilifyBitmap(struct_YORL_Bitmap *pBitmap, int nDim);
 
+/* ---- picturize ------------------------------------------------------------- */
+#define PICTURIZE_LOADALL 1u
+#define PICTURIZE_RESIZE 2u
+#define PICTURIZE_RESAMPLE 4u   /* wins over PICTURIZE_RESIZE */
+#define PICTURIZE_ONCE 16u
+#define PICTURIZE_EQUALUSAGE 32u
+#define PICTURIZE_BESTFIT 64u
+/* Called per cell with the chosen picture; an answer other than 1 stops. */
+typedef int (*PICTURIZECALLBACK)(struct_YORL_Bitmap *pPicture, int nLeft, int nTop, void *pUserData);
+/* The folder's files are tried in name order. */
+YX_API int Y_PicturizeBitmap(struct_YORL_Bitmap *pBitmap, const char *pszFolder, uint32_t uFlags, int nCellWidth,
+                             int nCellHeight, PICTURIZECALLBACK pfnCallback, void *pUserData);
+
+/* ---- clean-up of 1-bit document pages ------------------------------------
+ * Every record starts with its size (the number given with it, not sizeof)
+ * and its flags; a null record means the defaults. Callbacks answer 1 to
+ * remove the object, 2 to keep it, anything else to stop with that value. */
+#define DOCCLEAN_FAILURE 0
+#define SUCCESS_REMOVE 1
+#define SUCCESS_NOREMOVE 2
+
+/* shared flag bits */
+#define DOC_USE_DPI 0x0001u
+#define DOC_SINGLE_REGION 0x0002u   /* gather the removed objects into one region */
+#define DOC_YORL_REGION 0x0004u     /* ... handed back on a handle copy in pBitmapRegion */
+#define DOC_CALLBACK_REGION 0x0008u /* the callback gets (and owns) each object's region */
+#define DOC_IMAGE_UNCHANGED 0x0010u
+
+#define BORDER_SINGLE_REGION 0x0002u
+#define BORDER_YORL_REGION 0x0004u
+#define BORDER_CALLBACK_REGION 0x0008u
+#define BORDER_IMAGE_UNCHANGED 0x0010u
+#define BORDER_USE_VARIANCE 0x0800u
+#define BORDER_ALLFLAGS 0x081Eu
+#define BORDER_LEFT 1u
+#define BORDER_RIGHT 2u
+#define BORDER_TOP 4u
+#define BORDER_BOTTOM 8u
+#define BORDER_ALL 15u
+typedef struct tagBORDERREMOVE {
+    uint32_t uStructSize; /* 32 */
+    uint32_t uFlags;
+    uint32_t uBorderToRemove;
+    int32_t iBorderPercent;
+    int32_t iWhiteNoiseLength;
+    int32_t iVariance;
+    HRGN hRgn;
+    struct_YORL_Bitmap *pBitmapRegion;
+} tagBORDERREMOVE;
+typedef int (*BORDERREMOVECALLBACK)(HRGN hBorderRgn, uint32_t uBorderToRemove, RECT *pBoundingRect, void *pUserData);
+
+#define LINE_USE_DPI 0x0001u
+#define LINE_SINGLE_REGION 0x0002u
+#define LINE_YORL_REGION 0x0004u
+#define LINE_CALLBACK_REGION 0x0008u
+#define LINE_IMAGE_UNCHANGED 0x0010u
+#define LINE_REMOVE_ENTIRE 0x0200u
+#define LINE_USE_GAP 0x0400u
+#define LINE_USE_VARIANCE 0x0800u
+#define LINE_ALLFLAGS 0x0E1Fu
+#define LINEREMOVE_HORIZONTAL 1u
+#define LINEREMOVE_VERTICAL 2u
+typedef struct tagLINEREMOVE {
+    uint32_t uStructSize; /* 44 */
+    uint32_t uFlags;
+    int32_t iMinLineLength;
+    int32_t iMaxLineWidth;
+    int32_t iWall;
+    int32_t iWallPercent;
+    int32_t iGapLength;
+    int32_t iVariance;
+    uint32_t uRemoveFlags;
+    HRGN hRgn;
+    struct_YORL_Bitmap *pBitmapRegion;
+} tagLINEREMOVE;
+typedef int (*LINEREMOVECALLBACK)(HRGN hRgnLine, int nStartRow, int nStartCol, int nLength, void *pUserData);
+
+#define DOT_USE_DPI 0x0001u
+#define DOT_SINGLE_REGION 0x0002u
+#define DOT_YORL_REGION 0x0004u
+#define DOT_CALLBACK_REGION 0x0008u
+#define DOT_IMAGE_UNCHANGED 0x0010u
+#define DOT_USE_SIZE 0x0020u
+#define DOT_USE_DIAGONALS 0x1000u
+#define DOT_ALLFLAGS 0x103Fu
+typedef struct tagDOTREMOVE {
+    uint32_t uStructSize; /* 32 */
+    uint32_t uFlags;
+    int32_t iMinDotWidth;
+    int32_t iMinDotHeight;
+    int32_t iMaxDotWidth;
+    int32_t iMaxDotHeight;
+    struct_YORL_Bitmap *pBitmapRegion;
+    HRGN hRgn;
+} tagDOTREMOVE;
+typedef int (*DOTREMOVECALLBACK)(HRGN hDotRgn, RECT *pBoundingRect, int iWhiteCount, int iBlackCount,
+                                 void *pUserData);
+
+#define INVERTEDTEXT_USE_DPI 0x0001u
+#define INVERTEDTEXT_SINGLE_REGION 0x0002u
+#define INVERTEDTEXT_YORL_REGION 0x0004u
+#define INVERTEDTEXT_CALLBACK_REGION 0x0008u
+#define INVERTEDTEXT_IMAGE_UNCHANGED 0x0010u
+#define INVERTEDTEXT_USE_DIAGONALS 0x1000u
+#define INVERTEDTEXT_ALLFLAGS 0x101Fu
+typedef struct tagINVERTEDTEXT {
+    uint32_t uStructSize; /* 32 */
+    uint32_t uFlags;
+    int32_t iMinInvertWidth;
+    int32_t iMinInvertHeight;
+    int32_t iMinBlackPercent;
+    int32_t iMaxBlackPercent;
+    struct_YORL_Bitmap *pBitmapRegion;
+    HRGN hRgn;
+} tagINVERTEDTEXT;
+typedef int (*INVERTEDTEXTCALLBACK)(HRGN hTextRgn, RECT *pBoundingRect, int iWhiteCount, int iBlackCount,
+                                    void *pUserData);
+
+#define HOLEPUNCH_USE_DPI 0x0001u
+#define HOLEPUNCH_SINGLE_REGION 0x0002u
+#define HOLEPUNCH_YORL_REGION 0x0004u
+#define HOLEPUNCH_CALLBACK_REGION 0x0008u
+#define HOLEPUNCH_IMAGE_UNCHANGED 0x0010u
+#define HOLEPUNCH_USE_SIZE 0x0020u
+#define HOLEPUNCH_USE_COUNT 0x0040u
+#define HOLEPUNCH_USE_LOCATION 0x0080u
+#define HOLEPUNCH_ALLFLAGS 0x00FFu
+#define HOLEPUNCH_LEFT 1u
+#define HOLEPUNCH_RIGHT 2u
+#define HOLEPUNCH_TOP 3u
+#define HOLEPUNCH_BOTTOM 4u
+typedef struct tagHOLEPUNCH {
+    uint32_t uStructSize; /* 44 */
+    uint32_t uFlags;
+    int32_t iMinHoleCount;
+    int32_t iMaxHoleCount;
+    int32_t iMinHoleWidth;
+    int32_t iMinHoleHeight;
+    int32_t iMaxHoleWidth;
+    int32_t iMaxHoleHeight;
+    uint32_t uLocation;
+    struct_YORL_Bitmap *pBitmapRegion;
+    HRGN hRgn;
+} tagHOLEPUNCH;
+typedef int (*HOLEPUNCHREMOVECALLBACK)(HRGN hHoleRgn, RECT *pBoundingRect, int iHoleIndex, int iHoleTotalCount,
+                                       int iWhiteCount, int iBlackCount, void *pUserData);
+
+#define SMOOTH_SINGLE_REGION 0x0002u
+#define SMOOTH_YORL_REGION 0x0004u
+#define SMOOTH_IMAGE_UNCHANGED 0x0010u
+#define SMOOTH_FAVOR_LONG 0x0100u
+#define SMOOTH_ALLFLAGS 0x0116u
+#define SMOOTH_BUMP 0u
+#define SMOOTH_NICK 1u
+#define SMOOTH_NONE 2u
+#define SMOOTH_HORIZONTAL_ELEMENT 0u
+#define SMOOTH_VERTICAL_ELEMENT 1u
+typedef struct tagSMOOTH {
+    uint32_t uStructSize; /* 20 */
+    uint32_t uFlags;
+    int32_t iLength;
+    struct_YORL_Bitmap *pBitmapRegion;
+    HRGN hRgn;
+} tagSMOOTH;
+typedef int (*SMOOTHCALLBACK)(uint32_t nBumpOrNick, int nStartRow, int nStartCol, int nLength, uint32_t uHorV,
+                              void *pUserData);
+
+typedef struct STAPLE {
+    uint32_t uStructSize; /* 28 */
+    uint32_t uFlags;
+    int32_t iMinSize;
+    int32_t iMaxSize;
+    uint32_t uLocation;
+    struct_YORL_Bitmap *pBitmapRegion;
+    HRGN hRgn;
+} STAPLE;
+/* Never called: staple removal is not available. */
+typedef int (*STAPLEREMOVECALLBACK)(HRGN hStapleRgn, RECT *pBoundingRect, void *pUserData);
+
+YX_API int Y_BorderRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagBORDERREMOVE *pBorderRemove,
+                                BORDERREMOVECALLBACK pfnCallback, void *pUserData);
+YX_API int Y_LineRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagLINEREMOVE *pLineRemove, LINEREMOVECALLBACK pfnCallback,
+                              void *pUserData);
+YX_API int Y_DotRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagDOTREMOVE *pDotRemove, DOTREMOVECALLBACK pfnCallback,
+                             void *pUserData);
+YX_API int Y_InvertedTextBitmap(struct_YORL_Bitmap *pBitmap, tagINVERTEDTEXT *pInvertedText,
+                                INVERTEDTEXTCALLBACK pfnCallback, void *pUserData);
+YX_API int Y_HolePunchRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagHOLEPUNCH *pHolePunch,
+                                   HOLEPUNCHREMOVECALLBACK pfnCallback, void *pUserData);
+YX_API int Y_SmoothBitmap(struct_YORL_Bitmap *pBitmap, tagSMOOTH *pSmooth, SMOOTHCALLBACK pfnCallback,
+                          void *pUserData);
+YX_API int Y_StapleRemoveBitmap(struct_YORL_Bitmap *pBitmap, STAPLE *pStaple, STAPLEREMOVECALLBACK pfnCallback,
+                                void *pUserData);
+/* 1-bit: the neighbour-majority rule; other depths: a 3x3 median where the
+ * pixel differs from it by more than half the range. */
+YX_API int Y_DespeckleBitmap(struct_YORL_Bitmap *pBitmap);
+/* Black pixels with white along all eight rays for n pixels become white. */
+YX_API int Y_DespeckleN(struct_YORL_Bitmap *pBitmap, int n);
+/* White pixels of pBitmap with three or four black side neighbours in
+ * pSource (1-bit, at least as large) become black. */
+YX_API int Y_DotFill(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pBitmap);
+
 #endif

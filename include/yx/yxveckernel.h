@@ -600,6 +600,27 @@ YX_API int Y_VecGetUseLights(_VECTORHANDLE *pVector);
 YX_API int Y_VecSetAmbientColor(_VECTORHANDLE *pVector, COLORREF crColor);
 YX_API COLORREF Y_VecGetAmbientColor(_VECTORHANDLE *pVector);
 
+/* hit testing, vertices, raw enumeration */
+YX_API int Y_VecHitTest(_VECTORHANDLE *pVector, const POINT *pPoint, _VECTOROBJECT *pObject);
+typedef int (*VECTORENUMVERTICESPROC)(_VECTORHANDLE *pVector, _VECTORPOINT *pPoint, void *pUserData);
+YX_API int Y_VecEnumVertices(_VECTORHANDLE *pVector, VECTORENUMVERTICESPROC pfnCallback, void *pUserData,
+                             uint32_t dwFlags);
+/* Every object of every visible layer as a descriptor with its points
+ * through the enumeration matrix; clones arrive as their groups' objects. */
+YX_API int Y_VecEnumObjectsRaw(_VECTORHANDLE *pVector, VECTORENUMOBJECTSPROC pfnCallback, void *pUserData);
+YX_API int Y_VecCalculateTextParallelogram(_VECTORHANDLE *pVector, const _VECTORTEXT *pText, _VECTORPOINT *pSize);
+
+/* ---- render engines and painting ------------------------------------- */
+YX_API int Y_VecGetEngine(_VECTORHANDLE *pVector);
+YX_API int Y_VecAttachToWindow(HWND hWnd, _VECTORHANDLE *pVector, int nEngine, uint32_t dwFlags);
+YX_API int Y_VecPaint(HDC hDC, _VECTORHANDLE *pVector, int bErase);
+YX_API int Y_VecRealize(struct_YORL_Bitmap *pBitmap, _VECTORHANDLE *pVector, int bErase);
+/* Paints a part of the drawing, as it would appear in a nWidth x nHeight
+ * view, into a rectangle of the DC; 6 when the GDI engine is not attached. */
+YX_API int Y_VecPaintDC(HDC hDC, _VECTORHANDLE *pVector, int nWidth, int nHeight, const RECT *pSrc,
+                        const RECT *pSrcClip, const RECT *pDst, const RECT *pDstClip, int bErase);
+YX_API int Y_VecRenderDC(HDC hDC, _VECTORHANDLE *pVector, int bErase);
+
 /* ---- arrays ---------------------------------------------------------- */
 YX_API void Y_VecArrayReset(_VECTORARRAY *pArray, int32_t nElementSize, int32_t nGrowStep, uint32_t dwGuard);
 YX_API void Y_VecArrayFree(_VECTORARRAY *pArray);

@@ -76,6 +76,14 @@ double Kpi(const _VECTORUNIT &u) { // drawing units per inch
     return k == 0 ? 1 : k;
 }
 
+// Copies a setting out with its documented size.
+template <class T> int GetSetting(_VECTORHANDLE *h, T *out, const T &from, int32_t size) {
+    if (!h || !out) return YX_ERR_PARAMETER;
+    *out = from;
+    out->nSize = size;
+    return YX_OK;
+}
+
 template <class F> int Setter(_VECTORHANDLE *h, int code, uint32_t flags, F &&apply) {
     Event ev(h, code, flags);
     const int r = ev.Before();
@@ -481,10 +489,7 @@ YX_API int Y_VecSetUnit(_VECTORHANDLE *pVector, const _VECTORUNIT *pUnit) {
 }
 
 YX_API int Y_VecGetUnit(_VECTORHANDLE *pVector, _VECTORUNIT *pUnit) {
-    if (!pVector || !pUnit) return YX_ERR_PARAMETER;
-    *pUnit = pVector->Unit;
-    pUnit->nSize = 61;
-    return YX_OK;
+    return GetSetting(pVector, pUnit, pVector ? pVector->Unit : _VECTORUNIT{}, 61);
 }
 
 YX_API int Y_VecConvertPointToUnits(_VECTORHANDLE *pVector, _VECTORPOINT *pDst, const _VECTORPOINT *pSrc, int nUnit) {
@@ -555,10 +560,7 @@ YX_API int Y_VecSetCamera(_VECTORHANDLE *pVector, const _VECTORCAMERA *pCamera) 
 }
 
 YX_API int Y_VecGetCamera(_VECTORHANDLE *pVector, _VECTORCAMERA *pCamera) {
-    if (!pVector || !pCamera) return YX_ERR_PARAMETER;
-    *pCamera = pVector->Camera;
-    pCamera->nSize = 60;
-    return YX_OK;
+    return GetSetting(pVector, pCamera, pVector ? pVector->Camera : _VECTORCAMERA{}, 60);
 }
 
 YX_API int Y_VecSetMarker(_VECTORHANDLE *pVector, const _VECTORMARKER *pMarker) {
@@ -569,10 +571,7 @@ YX_API int Y_VecSetMarker(_VECTORHANDLE *pVector, const _VECTORMARKER *pMarker) 
 }
 
 YX_API int Y_VecGetMarker(_VECTORHANDLE *pVector, _VECTORMARKER *pMarker) {
-    if (!pVector || !pMarker) return YX_ERR_PARAMETER;
-    *pMarker = pVector->Marker;
-    pMarker->nSize = 44;
-    return YX_OK;
+    return GetSetting(pVector, pMarker, pVector ? pVector->Marker : _VECTORMARKER{}, 44);
 }
 
 YX_API int Y_VecSetHitTest(_VECTORHANDLE *pVector, const _VECTORHITTEST *pHitTest) {
@@ -582,10 +581,7 @@ YX_API int Y_VecSetHitTest(_VECTORHANDLE *pVector, const _VECTORHITTEST *pHitTes
 }
 
 YX_API int Y_VecGetHitTest(_VECTORHANDLE *pVector, _VECTORHITTEST *pHitTest) {
-    if (!pVector || !pHitTest) return YX_ERR_PARAMETER;
-    *pHitTest = pVector->HitTest;
-    pHitTest->nSize = 12;
-    return YX_OK;
+    return GetSetting(pVector, pHitTest, pVector ? pVector->HitTest : _VECTORHITTEST{}, 12);
 }
 
 YX_API int Y_VecSetPolygonMode(_VECTORHANDLE *pVector, int nMode) {

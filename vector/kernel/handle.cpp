@@ -83,6 +83,7 @@ using namespace yx::vec;
 YX_API int Y_VecInit(_VECTORHANDLE *pVector) {
     if (!pVector) return YX_ERR_PARAMETER;
     EnsureTables();
+    EnsureEngines();
     pVector->pReserved = nullptr; // the record may hold any bytes
     return FillDrawing(pVector);
 }

@@ -120,6 +120,68 @@ void Widen(OwnerRecord *g, const StoredObject *rec, bool first) {
     g->Center[2] = (g->ExtentMin.z + g->ExtentMax.z) / 2;
 }
 
+OwnerRecord *OwnerOf(_VECTORHANDLE *h, int kind, int32_t i) { return kind == kKindLayer ? LayerAt(h, i) : GroupAt(h, i); }
+const _VECTORARRAY &OwnersOf(_VECTORHANDLE *h, int kind) { return kind == kKindLayer ? h->Layers : h->Groups; }
+
+int CountOwners(_VECTORHANDLE *h, int kind) {
+    int n = 0;
+    for (int32_t i = 0; i < OwnersOf(h, kind).nCount; ++i) n += OwnerOf(h, kind, i) != nullptr;
+    return n;
+}
+
+// The slot of the n-th live layer or group, or -1.
+int32_t NthOwner(_VECTORHANDLE *h, int kind, int n) {
+    for (int32_t i = 0, k = 0; i < OwnersOf(h, kind).nCount; ++i)
+        if (OwnerOf(h, kind, i) && k++ == n) return i;
+    return -1;
+}
+
+// Layer and group references are both (8, slot).
+template <class Ref, class Proc> int EnumOwners(_VECTORHANDLE *h, int kind, Proc proc, void *user) {
+    int last = YX_OK;
+    for (int32_t i = 0; i < OwnersOf(h, kind).nCount; ++i) {
+        if (!OwnerOf(h, kind, i)) continue;
+        Ref ref{8, i};
+        last = proc(h, &ref, user);
+        if (last != YX_OK) break;
+    }
+    return last;
+}
+
+// Empties the destination of a replacing copy; with IGNORE_LOCKS the
+// drawing lock is lifted for it. YX_VEC_SKIPPED sets *skipped.
+template <class F> int EmptyForReplace(_VECTORHANDLE *d, bool ignore, bool *skipped, F &&empty) {
+    const bool drawingLock = d->bLocked != 0;
+    if (ignore) d->bLocked = 0;
+    const int status = empty();
+    if (ignore && drawingLock) d->bLocked = 1;
+    if (status == YX_VEC_SKIPPED) {
+        *skipped = true;
+        return YX_OK;
+    }
+    return status;
+}
+
+// Copies the source owner's objects one by one (the copy step differs for
+// layers and groups); skipped copies set *skipped, the first failure ends.
+template <class F> int CopyOwnerObjects(_VECTORHANDLE *s, int kind, int32_t src, uint32_t flags, bool *skipped, F &&copy) {
+    const OwnerRecord *o = OwnerOf(s, kind, src);
+    const int32_t n = o ? o->Objects.nCount : 0; // a copy into itself stops
+    for (int32_t i = 0; i < n; ++i) {
+        OwnerRecord *from = OwnerOf(s, kind, src);
+        if (!from) break;
+        StoredObject *r = ObjectAt(from, i);
+        if (!r) continue;
+        const uint32_t f = r->c.Head.dwFlags;
+        if (f & VECTOR_OBJECT_EXCLUDED) continue;
+        if ((flags & VECTOR_FLAGS_SELECTED_ONLY) && !(f & VECTOR_OBJECT_SELECTED)) continue;
+        const int c = copy(RefOf(r));
+        if (c == YX_VEC_SKIPPED) *skipped = true;
+        else if (c != YX_OK) return c;
+    }
+    return YX_OK;
+}
+
 } // namespace
 
 OwnerRecord *LayerAt(_VECTORHANDLE *h, int32_t i) { return OwnerAt(h->Layers, i, kKindLayer); }
@@ -236,34 +298,17 @@ YX_API int Y_VecCopyLayer(_VECTORHANDLE *pDst, const _VECTORLAYER *pDstLayer, _V
     dst->bLocked = 0;
     bool skipped = false;
     if (dwFlags & VECTOR_FLAGS_REPLACE) {
-        const bool drawingLock = d->bLocked != 0;
-        if (ignore) d->bLocked = 0;
-        status = Y_VecEmptyLayer(d, &dref);
-        if (ignore && drawingLock) d->bLocked = 1;
-        if (status == YX_VEC_SKIPPED) {
-            skipped = true;
-        } else if (status != YX_OK) {
+        status = EmptyForReplace(d, ignore, &skipped, [&] { return Y_VecEmptyLayer(d, &dref); });
+        if (status != YX_OK) {
             if ((dst = LayerAt(d, dl))) dst->bLocked = oldLock;
             return ev.After(status);
         }
     }
-    status = YX_OK;
     if ((dwFlags & VECTOR_FLAGS_FOLLOW_ACTIVE) && s->nActiveLayer == sl) d->nActiveLayer = dl;
     if ((dst = LayerAt(d, dl)) && LayerAt(s, sl)) dst->bVisible = LayerAt(s, sl)->bVisible;
-    const int32_t n = LayerAt(s, sl) ? LayerAt(s, sl)->Objects.nCount : 0; // a copy into itself stops
-    for (int32_t i = 0; i < n; ++i) {
-        OwnerRecord *src = LayerAt(s, sl);
-        if (!src) break;
-        StoredObject *r = ObjectAt(src, i);
-        if (!r) continue;
-        const uint32_t f = r->c.Head.dwFlags;
-        if (f & VECTOR_OBJECT_EXCLUDED) continue;
-        if ((dwFlags & VECTOR_FLAGS_SELECTED_ONLY) && !(f & VECTOR_OBJECT_SELECTED)) continue;
-        const _VECTOROBJECT ref = RefOf(r);
-        const int c = CopyObjectImpl(d, &dref, nullptr, s, &ref, ignore);
-        if (c == YX_VEC_SKIPPED) skipped = true;
-        else if (c != YX_OK) { status = c; break; }
-    }
+    status = CopyOwnerObjects(s, kKindLayer, sl, dwFlags, &skipped, [&](const _VECTOROBJECT &ref) {
+        return CopyObjectImpl(d, &dref, nullptr, s, &ref, ignore);
+    });
     if ((dst = LayerAt(d, dl)) && LayerAt(s, sl)) dst->bLocked = LayerAt(s, sl)->bLocked;
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
 }
@@ -278,19 +323,15 @@ YX_API int Y_VecGetLayerByName(_VECTORHANDLE *pVector, const char *pszName, _VEC
 
 YX_API int Y_VecGetLayerCount(_VECTORHANDLE *pVector) {
     if (!pVector) return YX_ERR_PARAMETER;
-    int n = 0;
-    for (int32_t i = 0; i < pVector->Layers.nCount; ++i) n += LayerAt(pVector, i) != nullptr;
-    return n;
+    return CountOwners(pVector, kKindLayer);
 }
 
 YX_API int Y_VecGetLayerByIndex(_VECTORHANDLE *pVector, int nIndex, _VECTORLAYER *pLayer) {
     if (!pVector || !pLayer) return YX_ERR_PARAMETER;
-    for (int32_t i = 0, n = 0; i < pVector->Layers.nCount; ++i)
-        if (LayerAt(pVector, i) && n++ == nIndex) {
-            *pLayer = _VECTORLAYER{8, i};
-            return YX_OK;
-        }
-    return YX_ERR_VEC_LAYER_NOT_FOUND;
+    const int32_t i = NthOwner(pVector, kKindLayer, nIndex);
+    if (i < 0) return YX_ERR_VEC_LAYER_NOT_FOUND;
+    *pLayer = _VECTORLAYER{8, i};
+    return YX_OK;
 }
 
 YX_API int Y_VecGetLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer, _VECTORLAYERDESC *pDesc) {
@@ -355,14 +396,7 @@ YX_API int Y_VecGetActiveLayer(_VECTORHANDLE *pVector, _VECTORLAYER *pLayer) {
 
 YX_API int Y_VecEnumLayers(_VECTORHANDLE *pVector, VECTORENUMLAYERSPROC pfnCallback, void *pUserData) {
     if (!pVector || !pfnCallback) return YX_ERR_PARAMETER;
-    int last = YX_OK;
-    for (int32_t i = 0; i < pVector->Layers.nCount; ++i) {
-        if (!LayerAt(pVector, i)) continue;
-        _VECTORLAYER ref{8, i};
-        last = pfnCallback(pVector, &ref, pUserData);
-        if (last != YX_OK) break;
-    }
-    return last;
+    return EnumOwners<_VECTORLAYER>(pVector, kKindLayer, pfnCallback, pUserData);
 }
 
 // ---- groups -----------------------------------------------------------------
@@ -448,26 +482,11 @@ YX_API int Y_VecCopyGroup(_VECTORHANDLE *pDst, const _VECTORGROUP *pDstGroup, _V
     if (status != YX_OK) return status;
     bool skipped = false;
     if (dwFlags & VECTOR_FLAGS_REPLACE) {
-        const bool drawingLock = d->bLocked != 0;
-        if (ignore) d->bLocked = 0;
-        status = Y_VecEmptyGroup(d, &dref);
-        if (ignore && drawingLock) d->bLocked = 1;
-        if (status == YX_VEC_SKIPPED) skipped = true;
-        else if (status != YX_OK) return ev.After(status);
+        status = EmptyForReplace(d, ignore, &skipped, [&] { return Y_VecEmptyGroup(d, &dref); });
+        if (status != YX_OK) return ev.After(status);
     }
-    status = YX_OK;
-    const int32_t n = GroupAt(s, sg) ? GroupAt(s, sg)->Objects.nCount : 0;
-    for (int32_t i = 0; i < n; ++i) {
-        OwnerRecord *src = GroupAt(s, sg);
-        if (!src) break;
-        StoredObject *r = ObjectAt(src, i);
-        if (!r) continue;
-        const uint32_t f = r->c.Head.dwFlags;
-        if (f & VECTOR_OBJECT_EXCLUDED) continue;
-        if ((dwFlags & VECTOR_FLAGS_SELECTED_ONLY) && !(f & VECTOR_OBJECT_SELECTED)) continue;
-        const _VECTOROBJECT ref = RefOf(r);
-        const Methods *m = MethodsFor(ref.nType);
-        if (!m) { status = YX_ERR_VEC_BAD_TYPE; break; }
+    status = CopyOwnerObjects(s, kKindGroup, sg, dwFlags, &skipped, [&](const _VECTOROBJECT &ref) {
+        if (!MethodsFor(ref.nType)) return YX_ERR_VEC_BAD_TYPE;
         alignas(8) uint8_t desc[512];
         std::memset(desc, 0, sizeof desc);
         int c = Y_VecGetObject(s, &ref, ref.nType, desc);
@@ -475,9 +494,8 @@ YX_API int Y_VecCopyGroup(_VECTORHANDLE *pDst, const _VECTORGROUP *pDstGroup, _V
             c = AddToGroupImpl(d, &dref, ref.nType, desc, nullptr, ignore);
             Y_VecFreeObject(ref.nType, desc);
         }
-        if (c == YX_VEC_SKIPPED) skipped = true;
-        else if (c != YX_OK) { status = c; break; }
-    }
+        return c;
+    });
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
 }
 
@@ -491,19 +509,15 @@ YX_API int Y_VecGetGroupByName(_VECTORHANDLE *pVector, const char *pszName, _VEC
 
 YX_API int Y_VecGetGroupCount(_VECTORHANDLE *pVector) {
     if (!pVector) return YX_ERR_PARAMETER;
-    int n = 0;
-    for (int32_t i = 0; i < pVector->Groups.nCount; ++i) n += GroupAt(pVector, i) != nullptr;
-    return n;
+    return CountOwners(pVector, kKindGroup);
 }
 
 YX_API int Y_VecGetGroupByIndex(_VECTORHANDLE *pVector, int nIndex, _VECTORGROUP *pGroup) {
     if (!pVector || !pGroup) return YX_ERR_PARAMETER;
-    for (int32_t i = 0, n = 0; i < pVector->Groups.nCount; ++i)
-        if (GroupAt(pVector, i) && n++ == nIndex) {
-            *pGroup = _VECTORGROUP{8, i};
-            return YX_OK;
-        }
-    return YX_ERR_VEC_GROUP_NOT_FOUND;
+    const int32_t i = NthOwner(pVector, kKindGroup, nIndex);
+    if (i < 0) return YX_ERR_VEC_GROUP_NOT_FOUND;
+    *pGroup = _VECTORGROUP{8, i};
+    return YX_OK;
 }
 
 YX_API int Y_VecGetGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, _VECTORGROUPDESC *pDesc) {
@@ -543,12 +557,5 @@ YX_API int Y_VecSetGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, _VE
 
 YX_API int Y_VecEnumGroups(_VECTORHANDLE *pVector, VECTORENUMGROUPSPROC pfnCallback, void *pUserData) {
     if (!pVector || !pfnCallback) return YX_ERR_PARAMETER;
-    int last = YX_OK;
-    for (int32_t i = 0; i < pVector->Groups.nCount; ++i) {
-        if (!GroupAt(pVector, i)) continue;
-        _VECTORGROUP ref{8, i};
-        last = pfnCallback(pVector, &ref, pUserData);
-        if (last != YX_OK) break;
-    }
-    return last;
+    return EnumOwners<_VECTORGROUP>(pVector, kKindGroup, pfnCallback, pUserData);
 }

@@ -51,6 +51,12 @@ void FillTables() {
     }
     RegisterDescriptorMethods(g_table);
     RegisterLinePolyTypes(g_table);
+    RegisterCurvedTypes(g_table);
+    RegisterSpecialTypes(g_table);
+    RegisterTextType(g_table);
+    RegisterHitMethods(g_table);
+    RegisterRawMethods(g_table);
+    RegisterPaintMethods(g_table);
 }
 
 int Family(int type) {
@@ -152,6 +158,19 @@ RECT ProjectedRect(_VECTORHANDLE *h, const _VECTORPOINT &lo, const _VECTORPOINT 
     r.top = pa.y < pb.y ? pa.y : pb.y;
     r.bottom = pa.y < pb.y ? pb.y : pa.y;
     return r;
+}
+
+// The caller's callback gets a copy of every walked reference.
+auto CallerCopy(_VECTORHANDLE *h, VECTORENUMOBJECTSPROC proc, void *user) {
+    return [=](const _VECTOROBJECT &o) {
+        _VECTOROBJECT copy = o;
+        return proc(h, &copy, user);
+    };
+}
+
+int EnumOwnerObjects(_VECTORHANDLE *h, int kind, int32_t owner, VECTORENUMOBJECTSPROC proc, void *user,
+                     uint32_t flags) {
+    return WalkOwner(h, kind, owner, flags, CallerCopy(h, proc, user));
 }
 
 bool PointInRect(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
@@ -578,10 +597,7 @@ YX_API int Y_VecIsObjectHidden(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObj
 YX_API int Y_VecEnumObjects(_VECTORHANDLE *pVector, VECTORENUMOBJECTSPROC pfnCallback, void *pUserData,
                             uint32_t dwFlags) {
     if (!pVector || !pfnCallback) return YX_ERR_PARAMETER;
-    return WalkObjects(pVector, dwFlags, [&](const _VECTOROBJECT &o) {
-        _VECTOROBJECT copy = o;
-        return pfnCallback(pVector, &copy, pUserData);
-    });
+    return WalkObjects(pVector, dwFlags, CallerCopy(pVector, pfnCallback, pUserData));
 }
 
 YX_API int Y_VecEnumObjectsInLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer,
@@ -589,20 +605,14 @@ YX_API int Y_VecEnumObjectsInLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *p
     if (!pVector || !pfnCallback) return YX_ERR_PARAMETER;
     int32_t li;
     if (FindLayer(pVector, pLayer, &li) != YX_OK) return YX_ERR_VEC_LAYER_NOT_FOUND;
-    return WalkOwner(pVector, kKindLayer, li, dwFlags, [&](const _VECTOROBJECT &o) {
-        _VECTOROBJECT copy = o;
-        return pfnCallback(pVector, &copy, pUserData);
-    });
+    return EnumOwnerObjects(pVector, kKindLayer, li, pfnCallback, pUserData, dwFlags);
 }
 
 YX_API int Y_VecEnumObjectsInGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup,
                                    VECTORENUMOBJECTSPROC pfnCallback, void *pUserData, uint32_t dwFlags) {
     if (!pVector || !pfnCallback || !pGroup) return YX_ERR_PARAMETER;
     if (!GroupAt(pVector, pGroup->nIndex)) return YX_ERR_VEC_GROUP_NOT_FOUND;
-    return WalkOwner(pVector, kKindGroup, pGroup->nIndex, dwFlags, [&](const _VECTOROBJECT &o) {
-        _VECTOROBJECT copy = o;
-        return pfnCallback(pVector, &copy, pUserData);
-    });
+    return EnumOwnerObjects(pVector, kKindGroup, pGroup->nIndex, pfnCallback, pUserData, dwFlags);
 }
 
 YX_API int Y_VecSetObjectAttributes(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, const int *pnROP,

@@ -244,6 +244,8 @@ template <int... T> void RegisterAll(Methods *table, std::integer_sequence<int, 
 void RegisterDescriptorMethods(Methods *table) { RegisterAll(table, std::make_integer_sequence<int, 17>{}); }
 
 int PolyDrawTypesCheck(const uint8_t *types, int32_t count) { return PolyDrawTypesValid(types, count); }
+int CurvePathOfDesc(const void *desc, _VECTORPOLYPOINT *out);                        // types_curved.cpp
+int TextPathOfDesc(_VECTORHANDLE *h, const void *desc, _VECTORPOLYPOINT *out);      // types_text.cpp
 
 } // namespace yx::vec
 
@@ -279,7 +281,8 @@ YX_API int Y_VecFreeObject(int nType, void *pDesc) {
 YX_API int Y_VecCreatePolyPoint(const void *pDesc, _VECTORPOLYPOINT *pPath) {
     if (!pDesc || !pPath) return YX_ERR_PARAMETER;
     const int type = static_cast<const _VECTOROBJECT *>(pDesc)->nType;
-    if ((type >= VECTOR_ELLIPSE && type <= VECTOR_CHORD) || type == VECTOR_TEXT) return YX_ERR_NOT_AVAILABLE;
+    if (type >= VECTOR_ELLIPSE && type <= VECTOR_CHORD) return CurvePathOfDesc(pDesc, pPath);
+    if (type == VECTOR_TEXT) return TextPathOfDesc(nullptr, pDesc, pPath);
     return YX_ERR_VEC_BAD_TYPE;
 }
 

@@ -583,6 +583,70 @@ template <int T> void Register(Methods *table) {
 
 } // namespace
 
+int ExplodePathToLines(_VECTORHANDLE *h, const _VECTOROBJECT &ref, const _VECTORPEN &pen, const _VECTORPOINT *pts,
+                       const uint8_t *types, int32_t n) {
+    Exploder x{h, ref, pen, {}};
+    x.owner.nSize = 32;
+    try {
+        _VECTORPOINT cur = n > 0 ? pts[0] : _VECTORPOINT{};
+        for (int32_t k = 0; k < n && x.status == YX_OK;) {
+            const uint8_t t = types[k];
+            if (t == 6 || t == 7) {
+                cur = pts[k++];
+            } else if (t == 2 || t == 3) {
+                x.Line(cur, pts[k]);
+                cur = pts[k++];
+            } else if ((t == 4 || t == 5) && k + 3 <= n) {
+                const _VECTORPOINT seg[4] = {cur, pts[k], pts[k + 1], pts[k + 2]};
+                x.Segment(seg, true);
+                cur = pts[k + 2];
+                k += 3;
+            } else {
+                ++k;
+            }
+        }
+    } catch (...) {
+        if (x.status == YX_OK) x.status = YX_ERR_NO_MEMORY;
+    }
+    return x.Finish(true);
+}
+
+int ConvertToPolyDraw(_VECTORHANDLE *h, const _VECTOROBJECT &ref, const _VECTORPOINT *pts, const uint8_t *types,
+                      int32_t n, const _VECTORPEN &pen, const _VECTORBRUSH &brush) {
+    OwnerRecord *owner;
+    StoredObject *rec;
+    int status = FindObject(h, &ref, false, &owner, &rec);
+    if (status != YX_OK) return status;
+    _VECTORPOLYDRAW pd;
+    std::memset(&pd, 0, sizeof pd);
+    pd.Object = rec->c.Head;
+    pd.Object.nSize = 80;
+    pd.Object.nType = VECTOR_POLYDRAW;
+    pd.Point = const_cast<_VECTORPOINT *>(pts);
+    pd.PointCount = n;
+    pd.PointType = const_cast<uint8_t *>(types);
+    pd.Pen = pen;
+    pd.Brush = brush;
+    const uint32_t flags = pd.Object.dwFlags;
+    const bool selected = (flags & VECTOR_OBJECT_SELECTED) != 0;
+    if (selected) pd.Object.dwFlags &= ~static_cast<uint32_t>(VECTOR_OBJECT_SELECTED);
+    status = Y_VecIsObjectValidForAdding(VECTOR_POLYDRAW, &pd);
+    if (status != YX_OK) return status;
+    // the points are copied into the pool before the old record goes
+    std::vector<_VECTORPOINT> copy(pts, pts + n);
+    for (auto &p : copy) p.nRefCount = 0;
+    pd.Point = copy.data();
+    const StoredObject old = *rec;
+    status = MethodsFor(VECTOR_POLYDRAW)->store(h, owner, &pd, nullptr, ref.nIndex);
+    if (status != YX_OK) return status;
+    StoredObject gone = old;
+    MethodsFor(TypeOfStored(&gone))->release(h, &gone);
+    NoteConvertedObject(ref);
+    if (selected) return QueuePending(h, RefOf(reinterpret_cast<StoredObject *>(SlotAt(owner->Objects, ref.nIndex))),
+                                      false, flags);
+    return YX_OK;
+}
+
 void RegisterLinePolyTypes(Methods *table) {
     Register<VECTOR_VERTEX>(table);
     Register<VECTOR_LINE>(table);

@@ -232,10 +232,32 @@ struct Projection {
     int hw, hh, ox, oy;
 };
 
-// Part-2 and dump contexts, opaque here.
-struct HitContext;
-struct RawContext;
-struct RenderContext;
+// Hit testing: the point, the settings and the matrix in force (the view
+// transformation, combined with the clones being descended).
+struct HitContext {
+    _VECTORHANDLE *h;
+    Projection proj;
+    double matrix[16];
+    POINT pt;
+    int distance;
+    uint32_t flags;
+    int depth;
+};
+
+// Raw enumeration: the enumeration transformation, the override pen and
+// brush with their switches, and the clone nesting.
+struct RawContext {
+    _VECTORHANDLE *h;
+    Transform t;
+    _VECTORPEN pen;
+    _VECTORBRUSH brush;
+    bool ownPen, ownBrush;
+    int nesting;
+    int (*callback)(_VECTORHANDLE *, _VECTOROBJECT *, void *);
+    void *user;
+};
+
+struct RenderContext; // render.cpp
 
 // The per-type methods, in table order.
 struct Methods {
@@ -266,7 +288,19 @@ struct Methods {
 // Filled once; later types register their own methods.
 const Methods *MethodsFor(int type); // null outside 1..17
 void EnsureTables();
+void EnsureEngines(); // engine.cpp: the outside engines bound once
+int DetachEngine(_VECTORHANDLE *h);
+HDC EngineGetDC(_VECTORHANDLE *h); // the attached engine's window DC, or null
+void EngineReleaseDC(_VECTORHANDLE *h, HDC dc);
+HMODULE LoadKernelNeighbour(const char *name);
+double NormaliseAngle(double a); // [0, 360], 360 stays
 void RegisterLinePolyTypes(Methods *table); // types 1-6, 13
+void RegisterCurvedTypes(Methods *table);   // types 7-12
+void RegisterSpecialTypes(Methods *table);  // types 15-17
+void RegisterTextType(Methods *table);      // type 14
+void RegisterHitMethods(Methods *table);    // slot 1 of types 1-6, 13, 15
+void RegisterRawMethods(Methods *table);    // slot 14 of types 1-6, 13
+void RegisterPaintMethods(Methods *table);  // slot 16 of every type
 
 // ---- arrays --------------------------------------------------------------
 inline bool SlotLive(const _VECTORARRAY &a, int32_t i) {
@@ -357,6 +391,41 @@ bool IsPlainCamera(const _VECTORCAMERA &c);
 void DefaultCamera(_VECTORHANDLE *h, _VECTORCAMERA *c);
 int SaturateInt(double v); // truncation toward zero, saturated to int
 void TransformPoint(const double *m, _VECTORPOINT *p);
+
+// ---- paths, hit primitives, raw enumeration --------------------------------
+// A path record made with malloc (record and arrays), as stored objects own it.
+_VECTORPOLYPOINT *NewPath(int32_t count);
+void FreePath(_VECTORPOLYPOINT *path);
+_VECTORPOLYPOINT *CopyPath(const _VECTORPOLYPOINT *path);
+int BoundsFromPoints(StoredObject *rec, const _VECTORPOINT *pts, int32_t n);
+_VECTORPOINT BezierAt(const _VECTORPOINT *p, double u); // z of p[0]
+// Projection of a drawing point under the matrix in force.
+POINT HitProject(const HitContext *ctx, const _VECTORPOINT &p);
+bool HitSegment(const HitContext *ctx, POINT a, POINT b);
+bool HitPolygon(const HitContext *ctx, const POINT *pts, int n, int fillMode);
+bool HitPath(const HitContext *ctx, const _VECTORPOINT *pts, const uint8_t *types, int32_t n, int outlinePass);
+// Box test then the type's exact test; hidden flags are the caller's.
+bool HitObject(HitContext *ctx, StoredObject *rec, int outlinePass);
+// Hands a descriptor of the given type to the raw callback and frees it.
+int RawDeliver(RawContext *ctx, int type, void *desc);
+void RawOverride(RawContext *ctx, _VECTORPEN *pen, _VECTORBRUSH *brush);
+// Path explosion into lines (Bezier pieces flattened), the object queued.
+int ExplodePathToLines(_VECTORHANDLE *h, const _VECTOROBJECT &ref, const _VECTORPEN &pen,
+                       const _VECTORPOINT *pts, const uint8_t *types, int32_t n);
+// Replaces an object by a poly-draw object over the given (already
+// transformed) path in its own slot; selection restored through the
+// pending list.
+int ConvertToPolyDraw(_VECTORHANDLE *h, const _VECTOROBJECT &ref, const _VECTORPOINT *pts, const uint8_t *types,
+                      int32_t n, const _VECTORPEN &pen, const _VECTORBRUSH &brush);
+// Folds transformation b after a (scales multiplied, angles and origins
+// added), as clone transformations combine.
+void FoldTransform(Transform *out, const Transform &a, const Transform &b);
+// The clone's own transformation.
+int CloneTransform(_VECTORHANDLE *h, const StoredObject *rec, Transform *t);
+// True when adding a clone of group g into the owner would make a group
+// hold itself.
+bool CloneMakesCycle(_VECTORHANDLE *h, int32_t g, const OwnerRecord *owner);
+constexpr int kMaxCloneDepth = 64;
 
 // ---- the drawing -----------------------------------------------------------
 int FillDrawing(_VECTORHANDLE *h); // Y_VecInit's fill, no table work

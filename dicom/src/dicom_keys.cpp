@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -401,6 +402,16 @@ void YDicomDS::DeleteKey(DICOMELEMENT *e) {
 void YDicomDS::RefreshKeys() {
     DICOMELEMENT *seq = KeySequence();
     if (!seq) return;
+    // every load runs this: keys by number once, not a scan per record
+    std::unordered_map<uint32_t, DICOMELEMENT *> byNumber;
+    bool any = false;
+    for (DICOMLINK *l = seq->Link.pFirstChild; l; l = l->pNext) {
+        DICOMELEMENT *k = Elem(l);
+        if (k->nTag != kItem || !k->nKey) continue;
+        byNumber.emplace(k->nKey, k);
+        any = any || ChildWithTag(k, kMRDR);
+    }
+    if (!any) return;
     for (DICOMLINK *l = seq->Link.pFirstChild; l; l = l->pNext) {
         DICOMELEMENT *k = Elem(l);
         if (k->nTag != kItem || !k->nKey) continue;
@@ -408,8 +419,8 @@ void YDicomDS::RefreshKeys() {
         if (!m) continue;
         const uint32_t number = m->nKey;
         DeleteElement(m);
-        DICOMELEMENT *target = number ? KeyByNumber(number) : nullptr;
-        DICOMELEMENT *id = target ? ChildWithTag(target, kFileID) : nullptr;
+        auto it = number ? byNumber.find(number) : byNumber.end();
+        DICOMELEMENT *id = it != byNumber.end() ? ChildWithTag(it->second, kFileID) : nullptr;
         if (!id || id->nLength == 0 || id->nLength == ELEMENT_LENGTH_MAX) continue;
         std::string bytes(id->nLength, '\0');
         if (!GetBinaryValue(id, bytes.data(), id->nLength)) continue;

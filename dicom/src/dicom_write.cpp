@@ -18,7 +18,8 @@ constexpr uint32_t kItemDelimitation = 0xFFFEE00Du;
 constexpr uint32_t kSequenceDelimitation = 0xFFFEE0DDu;
 constexpr uint32_t kPixelData = 0x7FE00010u;
 constexpr uint32_t kTransferSyntax = 0x00020010u;
-constexpr uint32_t kPiece = 51200;
+// long values move in pieces past the read-ahead, straight from file to file
+constexpr uint32_t kPiece = 1u << 20;
 constexpr uint32_t kShortLimit = 0x10000;
 
 bool IsNode(const DICOMELEMENT *e) { return e->nLength == ELEMENT_LENGTH_MAX; }

@@ -57,6 +57,8 @@ TEST(DicomIOD, TheTableAsBuilt) {
                                 {0, M}, {1, M}, {2, U}, {3, M}, {4, M}, {5, M}, {6, M}, {7, M}, {8, C}, {9, M},
                                 {10, U}, {11, U}, {12, U}, {13, U}, {14, M}}));
     EXPECT_EQ(YDicomIOD::GetCountModule(DICOM_CLASS_CR_IMAGE_STORAGE), 15u);
+    EXPECT_STREQ(YDicomIOD::FindModule(DICOM_CLASS_CR_IMAGE_STORAGE, DICOM_MODULE_CONTRAST_BOLUS)->pszDescription,
+                 "Required if contrast media was used in this image.");
     EXPECT_EQ(YDicomIOD::FindIndexModule(DICOM_CLASS_CR_IMAGE_STORAGE, 3)->nCode, 3u);
     EXPECT_EQ(YDicomIOD::FindIndexModule(DICOM_CLASS_CR_IMAGE_STORAGE, 15), nullptr);
     DICOMIOD *patient = YDicomIOD::FindModule(DICOM_CLASS_CR_IMAGE_STORAGE, DICOM_MODULE_PATIENT);

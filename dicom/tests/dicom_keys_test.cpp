@@ -204,3 +204,221 @@ TEST(DicomKeys, SavedAndLoadedKeepTheirHierarchy) {
 }
 
 } // namespace
+
+// ---- directories of outside tools, against pydicom's FileSet and dcdirdmp ----------------------
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+using namespace dictest;
+
+const std::string kDirTests = "/usr/lib/python3/dist-packages/pydicom/data/test_files/dicomdirtests";
+
+std::string Shell(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+
+// "depth<TAB>type<TAB>file ID" per key, depth first
+std::vector<std::string> OurTree(YDicomDS &ds) {
+    std::vector<std::string> out;
+    for (DICOMELEMENT *k = ds.GetFirstKey(nullptr, 0); k && out.size() < 100000; k = ds.GetNextKey(k, 0)) {
+        uint32_t depth = 0;
+        for (DICOMELEMENT *p = ds.GetParentKey(k); p && depth < 64; p = ds.GetParentKey(p)) ++depth;
+        const char *t = ds.GetValueKey(k);
+        std::string id;
+        DICOMELEMENT *fid = ds.FindFirstElement(ds.GetChildElement(k, 1), 0x00041500, 1);
+        if (fid && fid->nLength) {
+            std::vector<char> buf(fid->nLength * 2 + 64);
+            ds.GetConvertValue(fid, buf.data());
+            id = buf.data();
+        }
+        out.push_back(std::to_string(depth) + "\t" + (t ? t : "") + "\t" + id);
+    }
+    return out;
+}
+
+std::map<std::string, std::vector<std::string>> PydicomTrees(const std::vector<std::string> &paths) {
+    std::string cmd = "/usr/bin/python3 " YX_SOURCE_DIR "/dicom/tests/pydicom_dirtree.py";
+    for (auto &p : paths) cmd += " '" + p + "'";
+    std::map<std::string, std::vector<std::string>> out;
+    std::istringstream in(Shell(cmd));
+    std::string line, current;
+    while (std::getline(in, line)) {
+        if (line.rfind("# ", 0) == 0) current = line.substr(2), out[current];
+        else out[current].push_back(line);
+    }
+    return out;
+}
+
+// dcdirdmp's hierarchy: tabs give the depth, the first word the type, and
+// an "->" line the file ID of the record above it
+std::vector<std::string> DcdirdmpTree(const std::string &path) {
+    std::vector<std::string> out;
+    std::istringstream in(Shell("dcdirdmp '" + path + "' 2>&1"));
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t tabs = line.find_first_not_of('\t');
+        if (tabs == std::string::npos) continue;
+        std::string rest = line.substr(tabs);
+        rest.erase(0, rest.find_first_not_of(' '));
+        while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\r')) rest.pop_back();
+        if (rest.rfind("-> ", 0) == 0) {
+            if (!out.empty()) out.back() += rest.substr(3);
+            continue;
+        }
+        const std::string type = rest.substr(0, rest.find(' '));
+        out.push_back(std::to_string(tabs) + "\t" + type + "\t");
+    }
+    return out;
+}
+
+// dcdirdmp shows only the first word of a type
+std::vector<std::string> FirstWords(std::vector<std::string> v) {
+    for (auto &s : v) {
+        size_t a = s.find('\t'), b = s.find('\t', a + 1);
+        size_t sp = s.find(' ', a + 1);
+        if (sp != std::string::npos && sp < b) s.erase(sp, b - sp);
+    }
+    return v;
+}
+
+TEST(DicomKeysOracle, HierarchiesMatchPydicomAndDcdirdmp) {
+    TempDir dir;
+    // directories made by dcmtk and gdcm over pydicom's sample folders
+    const std::string folder = dir.File("set");
+    ASSERT_EQ(std::system(("mkdir -p '" + folder + "' && cp -r '" + kDirTests + "/77654033' '" + kDirTests +
+                           "/98892001' '" + kDirTests + "/98892003' '" + folder + "'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("cd '" + folder + "' && dcmmkdir -q +r +I 77654033 98892001 98892003 && "
+                           "gdcmgendir -i . -r -o GDCMDIR > /dev/null")
+                              .c_str()),
+              0);
+    std::vector<std::string> sources = {folder + "/DICOMDIR", folder + "/GDCMDIR"};
+    for (const char *n : {"DICOMDIR", "DICOMDIR-bigEnd", "DICOMDIR-implicit", "DICOMDIR-reordered",
+                          "TINY_ALPHA/DICOMDIR"})
+        sources.push_back(kDirTests + "/" + n);
+    // each saved unchanged must read back with the same hierarchy
+    std::vector<std::string> all = sources;
+    for (size_t i = 0; i < sources.size(); ++i) all.push_back(dir.File("saved" + std::to_string(i)));
+    std::map<std::string, std::vector<std::string>> ours;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        YDicomDS ds;
+        ASSERT_EQ(ds.LoadDS(sources[i].c_str(), 0), DICOM_SUCCESS) << sources[i];
+        ours[sources[i]] = OurTree(ds);
+        EXPECT_GT(ours[sources[i]].size(), 0u) << sources[i];
+        ASSERT_EQ(ds.SaveDS(all[sources.size() + i].c_str(), 0), DICOM_SUCCESS) << sources[i];
+        YDicomDS back;
+        ASSERT_EQ(back.LoadDS(all[sources.size() + i].c_str(), 0), DICOM_SUCCESS);
+        EXPECT_EQ(OurTree(back), ours[sources[i]]) << sources[i];
+        ours[all[sources.size() + i]] = ours[sources[i]];
+    }
+    std::map<std::string, std::vector<std::string>> theirs = PydicomTrees(all);
+    for (auto &p : all) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(ours[p], theirs[p]);
+        EXPECT_EQ(FirstWords(ours[p]), DcdirdmpTree(p));
+        // dcmdump reads the saved ones
+        if (p.find("saved") != std::string::npos)
+            EXPECT_EQ(std::system(("dcmdump -q '" + p + "' > /dev/null").c_str()), 0);
+    }
+}
+
+// the value's text as its bytes (the writer pads odd lengths)
+void Put(YDicomDS &ds, DICOMELEMENT *key, uint32_t tag, const char *text) {
+    DICOMELEMENT *parent = key;
+    DICOMELEMENT *e = key ? ds.FindFirstElement(ds.GetChildElement(key, 1), tag, 1)
+                          : ds.FindFirstElement(nullptr, tag, 1);
+    if (!e) e = ds.InsertElement(parent, parent ? 1 : 0, tag, 0, 0, ELEMENT_INDEX_MAX);
+    ASSERT_NE(e, nullptr) << std::hex << tag;
+    ASSERT_TRUE(ds.SetBinaryValue(e, text, uint32_t(strlen(text)))) << std::hex << tag;
+}
+
+// Empty conditional elements a record does not need.
+void DropEmpty(YDicomDS &ds, DICOMELEMENT *key) {
+    for (uint32_t tag : {0x00041432u, 0x00041500u, 0x00041510u, 0x00041511u, 0x00041512u}) {
+        DICOMELEMENT *e = ds.FindFirstElement(ds.GetChildElement(key, 1), tag, 1);
+        if (e && e->nLength == 0) ds.DeleteElement(e);
+    }
+}
+
+TEST(DicomKeysOracle, ABuiltDirectoryReadsInPydicomDcdirdmpAndDciodvfy) {
+    TempDir dir;
+    YDicomDS ds;
+    ASSERT_EQ(ds.InitDS(DICOM_CLASS_BASIC_DIRECTORY, 0), DICOM_SUCCESS);
+    Put(ds, nullptr, 0x00041130, "YORVEX");
+    const uint16_t consistent = 0;
+    ASSERT_TRUE(ds.SetShortValue(ds.FindFirstElement(nullptr, 0x00041212, 1), &consistent, 1));
+    Put(ds, nullptr, 0x00020003, "1.2.826.0.1.3680043.9.9999.1");
+    Put(ds, nullptr, 0x00020012, "1.2.826.0.1.3680043.9.9999");
+    DICOMELEMENT *version = ds.InsertElement(nullptr, 0, 0x00020001, 0, 0, ELEMENT_INDEX_MAX);
+    ASSERT_NE(version, nullptr);
+    const uint8_t v[2] = {0, 1};
+    ASSERT_TRUE(ds.SetBinaryValue(version, v, 2));
+
+    std::vector<std::string> expect;
+    for (int p = 0; p < 2; ++p) {
+        DICOMELEMENT *patient = ds.InsertKey(nullptr, "PATIENT", 0);
+        ASSERT_NE(patient, nullptr);
+        DropEmpty(ds, patient);
+        Put(ds, patient, 0x00100010, p ? "Roe^Jane" : "Doe^John");
+        Put(ds, patient, 0x00100020, p ? "P2" : "P1");
+        DICOMELEMENT *study = ds.InsertKey(patient, "STUDY", 0);
+        DropEmpty(ds, study);
+        Put(ds, study, 0x00080020, "20240101");
+        Put(ds, study, 0x00080030, "120000");
+        Put(ds, study, 0x00081030, "Study");
+        Put(ds, study, 0x0020000D, p ? "1.2.3.2" : "1.2.3.1");
+        Put(ds, study, 0x00200010, "1");
+        Put(ds, study, 0x00080050, "A1");
+        DICOMELEMENT *series = ds.InsertKey(study, "SERIES", 0);
+        DropEmpty(ds, series);
+        Put(ds, series, 0x00080060, "CT");
+        Put(ds, series, 0x0020000E, p ? "1.2.3.2.1" : "1.2.3.1.1");
+        Put(ds, series, 0x00200011, "1");
+        for (int i = 0; i < 3; ++i) {
+            DICOMELEMENT *image = ds.InsertKey(series, "IMAGE", 0);
+            ASSERT_NE(image, nullptr);
+            DropEmpty(ds, image);
+            const std::string n = std::to_string(p * 10 + i);
+            Put(ds, image, 0x00041500, ("DATA\\IMG" + n).c_str());
+            Put(ds, image, 0x00041510, "1.2.840.10008.5.1.4.1.1.2");
+            Put(ds, image, 0x00041511, ("1.2.3.9." + n).c_str());
+            Put(ds, image, 0x00041512, "1.2.840.10008.1.2.1");
+            Put(ds, image, 0x00200013, std::to_string(i + 1).c_str());
+        }
+        // the middle image goes again
+        DICOMELEMENT *first = ds.GetChildKey(series);
+        ds.DeleteKey(ds.GetNextKey(first, 1));
+    }
+    // and a third patient, inserted and deleted
+    DICOMELEMENT *gone = ds.InsertKey(nullptr, "PATIENT", 1);
+    ASSERT_NE(gone, nullptr);
+    ds.DeleteKey(gone);
+
+    const std::vector<std::string> tree = OurTree(ds);
+    ASSERT_EQ(tree.size(), 10u);
+    EXPECT_EQ(tree[3], "3\tIMAGE\tDATA\\IMG0");
+    EXPECT_EQ(tree[4], "3\tIMAGE\tDATA\\IMG2");
+    const std::string path = dir.File("DICOMDIR");
+    ASSERT_EQ(ds.SaveDS(path.c_str(), DS_METAHEADER_PRESENT | DS_EXPLICIT_VR | DS_LITTLE_ENDIAN), DICOM_SUCCESS);
+    EXPECT_EQ(PydicomTrees({path})[path], tree);
+    EXPECT_EQ(DcdirdmpTree(path), tree);
+    const std::string report = Shell("dciodvfy '" + path + "' 2>&1");
+    EXPECT_NE(report.find("BasicDirectory"), std::string::npos) << report;
+    std::istringstream in(report);
+    std::string line;
+    while (std::getline(in, line)) EXPECT_EQ(line.find("Error"), std::string::npos) << line;
+}
+
+} // namespace

@@ -271,6 +271,20 @@ def main():
         if n.code == 0x00041220:
             n.children = [Node(MODULE, k, '', USAGE['U']) for k in KEY_MODULES]
 
+    # the condition texts of conditional modules, from the IOD tables of Part3.xml
+    ref_of = {}
+    for num, key in MODULE_TABLES.items():
+        first = key[0] if isinstance(key, list) else key
+        ref_of[num] = tables[first].get('ref')
+    conditions = {}
+    for iod in root:
+        if iod.tag != 'iod':
+            continue
+        for e in iod:
+            u = e.get('usage') or ''
+            if u.startswith('C') and '-' in u and e.get('ref') not in conditions:
+                text = clean(u.split('-', 1)[1])
+                conditions[e.get('ref')] = text if text.endswith('.') else text + '.'
     cm = class_modules()
     emitted = {}
     lines = []
@@ -313,9 +327,9 @@ def main():
             name = QUERY_NAMES[num]
         else:
             mods = []
-            iod_desc = {}
             for mnum, u in cm[num]:
-                mods.append(Node(MODULE, mnum, '', USAGE[u], iod_desc.get(mnum, '')))
+                desc = conditions.get(ref_of.get(mnum), '') if u == 'C' else ''
+                mods.append(Node(MODULE, mnum, '', USAGE[u], desc))
             child = emit_list(mods)
             entry = UID_dictionary.get(uid)
             if not entry:

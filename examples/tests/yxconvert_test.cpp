@@ -128,6 +128,9 @@ protected:
         ASSERT_GT(tga.size(), 1000u);
         std::ofstream(d + "/cut.tga", std::ios::binary).write(tga.data(), static_cast<std::streamsize>(tga.size() * 2 / 5));
         Make("pamcut -top 38 " + d + "/src.ppm > " + d + "/bottom10.ppm && ppmmake black 64 5 > " + d + "/black5.ppm");
+        // an icon with a transparent surround, and its mask (any alpha counts as opaque)
+        Make("convert -size 40x30 xc:none -fill red -draw 'circle 20,15 20,4' " + d + "/t.ico && convert " + d +
+             "/t.ico -alpha extract -threshold 0 -depth 8 pgm:" + d + "/tmask.pgm");
     }
     static void TearDownTestSuite() {
         if (!dir.empty()) Sh("rm -rf '" + dir + "'");
@@ -136,8 +139,10 @@ protected:
 };
 std::string Yxconvert::dir;
 
+// $D is the test folder, $Y the converter
 std::string Expand(std::string s, const std::string &d) {
     for (size_t at; (at = s.find("$D")) != std::string::npos;) s.replace(at, 2, d);
+    for (size_t at; (at = s.find("$Y")) != std::string::npos;) s.replace(at, 2, "'" YXCONVERT "'");
     return s;
 }
 
@@ -237,6 +242,9 @@ const Case kCases[] = {
     // format names and save statuses
     {"xwd_by_name", "--format XWD $D/src.ppm $D/x.dump", nullptr, 0, "", "133 (X11 window dump)",
      "xwdtopnm $D/x.dump 2>/dev/null", "src.ppm", nullptr},
+    // icon masks become regions and regions masks again, also through an animated cursor
+    {"icon_mask_through_cursor", "$D/t.ico $D/t.ani", nullptr, 0, "", nullptr,
+     "$Y $D/t.ani $D/t2.ico >/dev/null && convert $D/t2.ico -alpha extract -depth 8 pgm:-", "tmask.pgm", nullptr},
     {"icon_too_wide", "$D/wide.ppm $D/wide.ico", nullptr, 1, "-11 out of range: an icon or cursor is at most 255",
      nullptr, nullptr, nullptr, nullptr},
     {"unknown_format", "--format NOPE $D/src.ppm $D/x.nope", nullptr, 2, "unknown format", nullptr, nullptr, nullptr,

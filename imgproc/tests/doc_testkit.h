@@ -63,7 +63,24 @@ inline void SavePbm(const std::string &file, const Mask &m) {
 }
 
 inline Mask LoadPbm(const std::string &file) {
-    // through netpbm's plain form, so any PNM the tools write reads back
+    {
+        std::ifstream in(file, std::ios::binary);
+        std::string magic;
+        Mask m;
+        in >> magic >> m.w >> m.h;
+        if (magic == "P4" && in.get() != EOF && m.w > 0 && m.h > 0) {
+            const size_t stride = size_t(m.w + 7) / 8;
+            std::vector<uint8_t> row(stride);
+            m.px.assign(size_t(m.w) * size_t(m.h), 0);
+            for (int y = 0; y < m.h; ++y) {
+                in.read(reinterpret_cast<char *>(row.data()), long(stride));
+                for (int x = 0; x < m.w; ++x) m.at(y, x) = (row[size_t(x) >> 3] >> (7 - (x & 7))) & 1;
+            }
+            EXPECT_TRUE(in.good()) << file;
+            return m;
+        }
+    }
+    // other forms through netpbm's plain form
     const std::string text = ipt::Capture("pnmtoplainpnm '" + file + "' 2>/dev/null || pamtopnm -plain '" + file + "'");
     std::istringstream in(text);
     std::string magic;

@@ -308,12 +308,60 @@ YXPLAT_API int GetObjectA(HGDIOBJ hObject, int cbBuffer, void *pvObject);
 #define NUMRESERVED 106
 #define COLORRES 108
 #define RC_PALETTE 0x0100
+#define TECHNOLOGY 2
+#define DT_PLOTTER 0
+#define DT_RASDISPLAY 1
+#define DT_RASPRINTER 2
+#define DT_METAFILE 5
+#define RC_BITBLT 0x0001
+#define RC_BITMAP64 0x0008
+#define RC_GDI20_OUTPUT 0x0010
+#define RC_DI_BITMAP 0x0080
+#define RC_DIBTODEV 0x0200
+#define RC_BIGFONT 0x0400
+#define RC_STRETCHBLT 0x0800
+#define RC_FLOODFILL 0x1000
+#define RC_STRETCHDIB 0x2000
+#define RC_DEVBITS 0x8000
+#define PALETTEINDEX(i) ((COLORREF)(0x01000000 | (DWORD)(WORD)(i)))
+#define PALETTERGB(r, g, b) (0x02000000 | RGB(r, g, b))
+#define DEFAULT_PALETTE 15
+/* Memory DCs answer the caps of the device they were made compatible with
+ * (the screen for a null DC), whatever bitmap is selected. On palette
+ * devices colours go to the nearest entry of the DC's realised palette
+ * (PALETTEINDEX and PALETTERGB through the logical palette). RealizePalette
+ * answers how many system palette entries it changed (0 off palette
+ * devices); a palette selected with bForceBackground takes free entries
+ * only and maps the rest to the nearest existing ones. */
 /* GetDC(NULL) is the virtual screen: a device whose size, depth and palette
  * tests choose (true colour by default). */
 YXPLAT_API HDC GetDC(HWND hWnd);
 YXPLAT_API int ReleaseDC(HWND hWnd, HDC hDC);
 YXPLAT_API int GetDeviceCaps(HDC hDC, int nIndex);
 YXPLAT_API UINT GetSystemPaletteEntries(HDC hDC, UINT iStart, UINT nEntries, PALETTEENTRY *pEntries);
+
+/* ---- GDI: coordinates --------------------------------------------------- */
+/* One transform per DC: device = (logical - window origin) * viewport
+ * extent / window extent + viewport origin; MM_TEXT keeps extents 1:1. Clip
+ * regions and brush origins are in device units. */
+#define MM_TEXT 1
+#define MM_LOMETRIC 2
+#define MM_HIMETRIC 3
+#define MM_LOENGLISH 4
+#define MM_HIENGLISH 5
+#define MM_TWIPS 6
+#define MM_ISOTROPIC 7
+#define MM_ANISOTROPIC 8
+YXPLAT_API int SetMapMode(HDC hDC, int nMode);
+YXPLAT_API int GetMapMode(HDC hDC);
+YXPLAT_API BOOL SetWindowOrgEx(HDC hDC, int x, int y, POINT *pPrevious);
+YXPLAT_API BOOL GetWindowOrgEx(HDC hDC, POINT *pPoint);
+YXPLAT_API BOOL OffsetWindowOrgEx(HDC hDC, int dx, int dy, POINT *pPrevious);
+YXPLAT_API BOOL SetViewportOrgEx(HDC hDC, int x, int y, POINT *pPrevious);
+YXPLAT_API BOOL GetViewportOrgEx(HDC hDC, POINT *pPoint);
+YXPLAT_API BOOL OffsetViewportOrgEx(HDC hDC, int dx, int dy, POINT *pPrevious);
+YXPLAT_API BOOL LPtoDP(HDC hDC, POINT *pPoints, int nCount);
+YXPLAT_API BOOL DPtoLP(HDC hDC, POINT *pPoints, int nCount);
 
 /* ---- GDI: DIBs, bitmaps, memory device contexts, regions ------------- */
 /* The DIB records keep the byte layout of the device-independent bitmap
@@ -632,6 +680,12 @@ YXPLAT_API COLORREF SetBkColor(HDC hDC, COLORREF crColor);
 YXPLAT_API int SetBkMode(HDC hDC, int nMode);
 YXPLAT_API UINT SetTextAlign(HDC hDC, UINT uAlign);
 YXPLAT_API LONG GetBitmapBits(HBITMAP hBitmap, LONG cbBuffer, void *pvBits);
+
+/* Extents of the DC transform (MM_ISOTROPIC and MM_ANISOTROPIC only). */
+YXPLAT_API BOOL SetWindowExtEx(HDC hDC, int x, int y, SIZE *pPrevious);
+YXPLAT_API BOOL GetWindowExtEx(HDC hDC, SIZE *pSize);
+YXPLAT_API BOOL SetViewportExtEx(HDC hDC, int x, int y, SIZE *pPrevious);
+YXPLAT_API BOOL GetViewportExtEx(HDC hDC, SIZE *pSize);
 
 /* ---- GDI: blits ------------------------------------------------------- */
 /* Raster operations: the code (bits 16-23) gives the result for each

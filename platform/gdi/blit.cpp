@@ -11,9 +11,11 @@
 #include <yxplat_testing.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace yx::plat {
@@ -23,11 +25,11 @@ constexpr int kMaxDimension = 1 << 20;
 
 // Rows of the six hatch styles, bit 7 the leftmost pixel.
 constexpr uint8_t kHatch[6][8] = {
-    {0x00, 0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00}, // HS_HORIZONTAL
+    {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00}, // HS_HORIZONTAL
     {0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08, 0x08}, // HS_VERTICAL
     {0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01}, // HS_FDIAGONAL
     {0x01, 0x02, 0x04, 0x08, 0x10, 0x20, 0x40, 0x80}, // HS_BDIAGONAL
-    {0x08, 0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08}, // HS_CROSS
+    {0x08, 0x08, 0x08, 0xFF, 0x08, 0x08, 0x08, 0x08}, // HS_CROSS
     {0x81, 0x42, 0x24, 0x18, 0x18, 0x24, 0x42, 0x81}, // HS_DIAGCROSS
 };
 
@@ -81,13 +83,13 @@ Tile BrushTile(const Dc &dc, const Bitmap &dst) {
     const Brush *b = dc.brush.get();
     const COLORREF text = dc.textColor, bk = dc.bkColor;
     if (!b) {
-        t.v = {dst.ToRaw(0xFFFFFF)};
+        t.v = {ColourToRaw(dc, dst, 0xFFFFFF)};
         return t;
     }
     switch (b->lb.lbStyle) {
-    case BS_SOLID: t.v = {dst.ToRaw(b->lb.lbColor)}; break;
+    case BS_SOLID: t.v = {ColourToRaw(dc, dst, b->lb.lbColor)}; break;
     case BS_HATCHED: {
-        const uint32_t on = dst.ToRaw(b->lb.lbColor), off = dst.ToRaw(bk);
+        const uint32_t on = ColourToRaw(dc, dst, b->lb.lbColor), off = ColourToRaw(dc, dst, bk);
         const uint8_t *rows = kHatch[std::min<uintptr_t>(b->lb.lbHatch, 5)];
         t.w = t.h = 8;
         for (int y = 0; y < 8; ++y)
@@ -98,10 +100,11 @@ Tile BrushTile(const Dc &dc, const Bitmap &dst) {
         if (b->patWidth > 0 && b->patHeight > 0) {
             t.w = b->patWidth, t.h = b->patHeight;
             if (b->patMono) {
-                const uint32_t zero = dst.bits == 1 ? 0 : dst.ToRaw(text), one = dst.bits == 1 ? 1 : dst.ToRaw(bk);
+                const uint32_t zero = dst.bits == 1 ? 0 : ColourToRaw(dc, dst, text),
+                               one = dst.bits == 1 ? 1 : ColourToRaw(dc, dst, bk);
                 for (uint8_t bit : b->patBits) t.v.push_back(bit ? one : zero);
             } else {
-                for (COLORREF c : b->pattern) t.v.push_back(dst.ToRaw(c));
+                for (COLORREF c : b->pattern) t.v.push_back(ColourToRaw(dc, dst, c));
             }
             break;
         }
@@ -114,7 +117,7 @@ Tile BrushTile(const Dc &dc, const Bitmap &dst) {
 // Source values to destination values; palettes are looked up once.
 class Converter {
 public:
-    Converter(const Source &src, const Bitmap &dst, const Dc &dc) : src_(src), dst_(dst) {
+    Converter(const Source &src, const Bitmap &dst, const Dc &dc) : src_(src), dst_(dst), dc_(dc) {
         const Bitmap &s = *src.bm;
         same_ = s.bits == dst.bits &&
                 (s.bits > 8 ? std::memcmp(s.masks, dst.masks, sizeof s.masks) == 0 || s.bits == 24
@@ -135,18 +138,26 @@ public:
     uint32_t operator()(uint32_t v) const {
         if (same_) return v;
         if (!table_.empty()) return table_[v < table_.size() ? v : 0];
-        return Colour(src_.bm->FromRaw(v));
+        if (dst_.bits > 8) return Colour(src_.bm->FromRaw(v));
+        // nearest-entry searches are dear: remember the last colours
+        auto it = cache_.find(v);
+        if (it != cache_.end()) return it->second;
+        const uint32_t r = Colour(src_.bm->FromRaw(v));
+        if (cache_.size() < 65536) cache_.emplace(v, r);
+        return r;
+    }
+    uint32_t Colour(COLORREF c) const {
+        if (dst_.bits == 1 && src_.bm->bits != 1) return c == src_.bkColor ? 1 : 0;
+        return ColourToRaw(dc_, dst_, c);
     }
 
 private:
-    uint32_t Colour(COLORREF c) const {
-        if (dst_.bits == 1 && src_.bm->bits != 1) return c == src_.bkColor ? 1 : 0;
-        return dst_.ToRaw(c);
-    }
     const Source &src_;
     const Bitmap &dst_;
+    const Dc &dc_;
     bool same_ = false;
     std::vector<uint32_t> table_;
+    mutable std::unordered_map<uint32_t, uint32_t> cache_;
 };
 
 // Source offset (0 .. n - 1) for destination offset i of m. Growing takes
@@ -159,6 +170,51 @@ int Nearest(int i, int n, int m, bool across) {
     if (m > n) return static_cast<int>((static_cast<int64_t>(i) * n + n / 2) / m);
     if (!across) return static_cast<int>((2 * static_cast<int64_t>(i) * n + m) / (2 * static_cast<int64_t>(m)));
     return static_cast<int>((2 * static_cast<int64_t>(i + 1) * n - m) / (2 * static_cast<int64_t>(m)));
+}
+
+// Source offsets [lo, hi) merged into destination offset i of m (n source
+// pixels): where the axis shrinks, the pixels after the previous
+// destination pixel's (across a row: up to the one nearest sampling keeps;
+// down a column: up to the next one's first); else the nearest one.
+void MergeSpan(int i, int n, int m, bool across, int &lo, int &hi) {
+    if (n <= m) {
+        lo = Nearest(i, n, m, across), hi = lo + 1;
+        return;
+    }
+    if (across) {
+        lo = i == 0 ? 0 : Nearest(i - 1, n, m, true) + 1;
+        hi = i == m - 1 ? n : Nearest(i, n, m, true) + 1;
+    } else {
+        lo = i == 0 ? 0 : Nearest(i, n, m, false);
+        hi = i == m - 1 ? n : Nearest(i + 1, n, m, false);
+    }
+}
+
+// HALFTONE: the source at (i * n / m, j * n / m), interpolated between its
+// four neighbours with 16-bit weights, across first, each pass rounded.
+template <class Conv>
+bool Bilinear(const Bitmap &sbm, int sw, int sh, int sx, int sy, int i, int j, int asw, int ash, int aw, int ah,
+              const Conv &conv, uint32_t &out) {
+    const int64_t fx = (static_cast<int64_t>(i) * asw << 16) / aw, fy = (static_cast<int64_t>(j) * ash << 16) / ah;
+    const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
+    const int64_t wx = fx & 0xFFFF, wy = fy & 0xFFFF;
+    const int ix1 = std::min(ix + 1, asw - 1), iy1 = std::min(iy + 1, ash - 1);
+    COLORREF c[4];
+    const int xs[2] = {ix, ix1}, ys[2] = {iy, iy1};
+    for (int k = 0; k < 4; ++k) {
+        const int px = sw > 0 ? sx + xs[k & 1] : sx - xs[k & 1], py = sh > 0 ? sy + ys[k >> 1] : sy - ys[k >> 1];
+        if (px < 0 || py < 0 || px >= sbm.width || py >= sbm.height) return false;
+        c[k] = sbm.FromRaw(sbm.ReadRaw(px, py));
+    }
+    int ch[3];
+    for (int k = 0; k < 3; ++k) {
+        auto at = [&](int n) { return static_cast<int64_t>((c[n] >> (8 * k)) & 0xFF); };
+        const int64_t top = (at(0) * (0x10000 - wx) + at(1) * wx + 0x8000) >> 16;
+        const int64_t bottom = (at(2) * (0x10000 - wx) + at(3) * wx + 0x8000) >> 16;
+        ch[k] = static_cast<int>((top * (0x10000 - wy) + bottom * wy + 0x8000) >> 16);
+    }
+    out = conv.Colour(RGB(ch[0], ch[1], ch[2]));
+    return true;
 }
 
 // The destination offsets [lo, hi) of a run of `len` pixels from `at`
@@ -216,9 +272,14 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     Visible(y, dh, dst->height, y0, y1);
     const bool shrinkX = src && asw > aw, shrinkY = src && ash > ah;
     const bool merge = (mode == BLACKONWHITE || mode == WHITEONBLACK) && (shrinkX || shrinkY);
+    const bool halftone = src && mode == HALFTONE && dst->bits > 1 && !src->monoDevice;
+    auto inside = [&](int si, int sj, int &px, int &py) {
+        px = sw > 0 ? sx + si : sx - si, py = sh > 0 ? sy + sj : sy - sj;
+        return px >= 0 && py >= 0 && px < sbm->width && py < sbm->height;
+    };
     auto sample = [&](int si, int sj, bool &ok) -> uint32_t {
-        const int px = sw > 0 ? sx + si : sx - si, py = sh > 0 ? sy + sj : sy - sj;
-        if (px < 0 || py < 0 || px >= sbm->width || py >= sbm->height) {
+        int px, py;
+        if (!inside(si, sj, px, py)) {
             ok = false;
             return 0;
         }
@@ -233,14 +294,17 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
             uint32_t s = 0;
             if (src) {
                 bool ok = true;
-                if (!merge) {
+                if (halftone) {
+                    if (!Bilinear(*sbm, sw, sh, sx, sy, i, j, asw, ash, aw, ah, *conv, s)) continue;
+                } else if (!merge) {
                     s = sample(Nearest(i, asw, aw, true), sj, ok);
                 } else {
-                    // Shrinking keeps black (AND) or white (OR) of every pixel merged.
-                    const int a0 = shrinkX ? static_cast<int>(static_cast<int64_t>(i) * asw / aw) : Nearest(i, asw, aw, true);
-                    const int a1 = shrinkX ? static_cast<int>(static_cast<int64_t>(i + 1) * asw / aw) : a0 + 1;
-                    const int b0 = shrinkY ? static_cast<int>(static_cast<int64_t>(j) * ash / ah) : sj;
-                    const int b1 = shrinkY ? static_cast<int>(static_cast<int64_t>(j + 1) * ash / ah) : b0 + 1;
+                    // Shrinking keeps black (AND) or white (OR) of the source
+                    // pixels merged: across a row those after the previous
+                    // pixel's last, down a column from the pixel's first.
+                    int a0, a1, b0, b1;
+                    MergeSpan(i, asw, aw, true, a0, a1);
+                    MergeSpan(j, ash, ah, false, b0, b1);
                     s = mode == BLACKONWHITE ? mask : 0;
                     for (int b = b0; b < b1 && ok; ++b)
                         for (int a = a0; a < a1 && ok; ++a) {
@@ -258,14 +322,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     return true;
 }
 
-std::shared_ptr<Dc> BlitDc(HDC h) {
-    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(h, GdiKind::Dc);
-    if (dc && dc->dcKind != DcKind::Memory) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    return dc;
-}
+std::shared_ptr<Dc> BlitDc(HDC h) { return GetSurfaceDc(h); }
 
 bool IsDibDepth(int bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
@@ -336,8 +393,13 @@ HGDIOBJ SelectBrush(Dc &dc, std::shared_ptr<Brush> brush, uintptr_t hBrush) {
 
 using namespace yx::plat;
 
-YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
-                           int wSrc, int hSrc, DWORD rop) {
+namespace {
+
+// Rectangles go to device units as a start and signed extents: a negative
+// extent runs back from the start, mirrored for StretchBlt, the same pixels
+// unmirrored for BitBlt and PatBlt (`same`).
+BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                    int hSrc, DWORD rop, bool same) {
     std::shared_ptr<Dc> dst = BlitDc(hdcDest);
     if (!dst) return FALSE;
     std::shared_ptr<Dc> src;
@@ -345,14 +407,28 @@ YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDe
         src = BlitDc(hdcSrc);
         if (!src) return FALSE;
     }
+    auto toDevice = [same](const Dc &dc, int &x, int &y, int &w, int &h) {
+        const POINT p = dc.ToDevice(x, y);
+        w = dc.ToDeviceDx(w), h = dc.ToDeviceDy(h);
+        x = p.x, y = p.y;
+        if (same) {
+            // a negative extent covers the pixels before the start, unmirrored
+            if (w < 0) x += w + 1, w = -w;
+            if (h < 0) y += h + 1, h = -h;
+        }
+    };
     if (!src || src == dst) {
         std::lock_guard<std::mutex> lock(dst->mu);
+        toDevice(*dst, xDest, yDest, wDest, hDest);
+        if (src) toDevice(*dst, xSrc, ySrc, wSrc, hSrc);
         Source s;
         if (src) s.bm = dst->bitmap.get(), s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib, s.bkColor = dst->bkColor;
         return Blit(*dst, src ? &s : nullptr, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop,
                     dst->stretchMode);
     }
     std::scoped_lock lock(dst->mu, src->mu);
+    toDevice(*dst, xDest, yDest, wDest, hDest);
+    toDevice(*src, xSrc, ySrc, wSrc, hSrc);
     Source s;
     s.bm = src->bitmap.get();
     s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib;
@@ -360,12 +436,16 @@ YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDe
     return Blit(*dst, &s, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst->stretchMode);
 }
 
+} // namespace
+
+YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
+                           int wSrc, int hSrc, DWORD rop) {
+    return StretchBltImpl(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, false);
+}
+
 YXPLAT_API BOOL BitBlt(HDC hdcDest, int xDest, int yDest, int nWidth, int nHeight, HDC hdcSrc, int xSrc, int ySrc,
                        DWORD rop) {
-    // Negative sizes are taken as the same rectangle, not a mirror.
-    if (nWidth < 0) xDest += nWidth + 1, xSrc += nWidth + 1, nWidth = -nWidth;
-    if (nHeight < 0) yDest += nHeight + 1, ySrc += nHeight + 1, nHeight = -nHeight;
-    return StretchBlt(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop);
+    return StretchBltImpl(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, true);
 }
 
 YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop) {
@@ -402,36 +482,18 @@ YXPLAT_API BOOL SetBrushOrgEx(HDC hDC, int x, int y, POINT *pPrevious) {
     return TRUE;
 }
 
-YXPLAT_API HPALETTE SelectPalette(HDC hDC, HPALETTE hPal, BOOL bForceBackground) {
-    (void)bForceBackground;
-    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
-    if (!dc) return nullptr;
-    std::shared_ptr<Palette> pal;
-    if (hPal && !(pal = GetGdiObject<Palette>(hPal, GdiKind::Palette))) return nullptr;
-    std::lock_guard<std::mutex> lock(dc->mu);
-    const uintptr_t previous = dc->hPalette;
-    dc->palette = pal;
-    dc->hPalette = FromHandle(hPal);
-    return reinterpret_cast<HPALETTE>(previous);
-}
+namespace {
 
-YXPLAT_API UINT RealizePalette(HDC hDC) {
-    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
-    if (!dc) return GDI_ERROR;
-    std::lock_guard<std::mutex> lock(dc->mu);
-    if (!dc->palette) return 0;
-    std::lock_guard<std::mutex> plock(dc->palette->mu);
-    return static_cast<UINT>(dc->palette->entries.size());
-}
-
-YXPLAT_API int StretchDIBits(HDC hDC, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
-                             int hSrc, const void *pBits, const BITMAPINFO *pbmi, UINT usage, DWORD rop) {
+int StretchDib(HDC hDC, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
+               const void *pBits, const BITMAPINFO *pbmi, UINT usage, DWORD rop) {
     std::shared_ptr<Dc> dc = BlitDc(hDC);
     if (!dc) return 0;
     std::lock_guard<std::mutex> lock(dc->mu);
     Bitmap view;
     const int rows = pbmi ? std::abs(static_cast<int>(pbmi->bmiHeader.biHeight)) : 0;
     if (!DibView(*dc, pbmi, pBits, usage, rows, view)) return 0;
+    const POINT p = dc->ToDevice(xDest, yDest);
+    xDest = p.x, yDest = p.y, wDest = dc->ToDeviceDx(wDest), hDest = dc->ToDeviceDy(hDest);
     // Rows of a bottom-up DIB are counted from the bottom.
     int sy = ySrc;
     if (!view.topDown) sy = hSrc >= 0 ? rows - ySrc - hSrc : rows - 2 - ySrc - hSrc;
@@ -441,6 +503,15 @@ YXPLAT_API int StretchDIBits(HDC hDC, int xDest, int yDest, int wDest, int hDest
               dc->stretchMode))
         return 0;
     return rows;
+}
+
+} // namespace
+
+YXPLAT_API int StretchDIBits(HDC hDC, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
+                             int hSrc, const void *pBits, const BITMAPINFO *pbmi, UINT usage, DWORD rop) {
+    const int result = StretchDib(hDC, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, pBits, pbmi, usage, rop);
+    LogStretchDib(hDC, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, pbmi, usage, rop, result);
+    return result;
 }
 
 YXPLAT_API int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT uStartScan,
@@ -472,7 +543,8 @@ YXPLAT_API int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h
         }
         Source s;
         s.bm = &view;
-        Blit(*dc, &s, xDest, dy, static_cast<int>(w), n, xSrc, sy, static_cast<int>(w), n, SRCCOPY, COLORONCOLOR);
+        const POINT p = dc->ToDevice(xDest, dy);
+        Blit(*dc, &s, p.x, p.y, static_cast<int>(w), n, xSrc, sy, static_cast<int>(w), n, SRCCOPY, COLORONCOLOR);
     }
     return static_cast<int>(cLines);
 }

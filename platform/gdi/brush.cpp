@@ -51,7 +51,7 @@ using namespace yx::plat;
 YXPLAT_API HBRUSH CreateSolidBrush(COLORREF crColor) {
     auto b = std::make_shared<Brush>();
     b->lb.lbStyle = BS_SOLID;
-    b->lb.lbColor = crColor & 0xFFFFFF;
+    b->lb.lbColor = crColor & 0x03FFFFFF; // PALETTEINDEX and PALETTERGB kept
     return Insert(b);
 }
 
@@ -62,7 +62,7 @@ YXPLAT_API HBRUSH CreateHatchBrush(int nHatch, COLORREF crColor) {
     }
     auto b = std::make_shared<Brush>();
     b->lb.lbStyle = BS_HATCHED;
-    b->lb.lbColor = crColor & 0xFFFFFF;
+    b->lb.lbColor = crColor & 0x03FFFFFF; // PALETTEINDEX and PALETTERGB kept
     b->lb.lbHatch = static_cast<uintptr_t>(nHatch);
     return Insert(b);
 }
@@ -114,6 +114,7 @@ YXPLAT_API HBRUSH CreateBrushIndirect(const LOGBRUSH *pLogBrush) {
 }
 
 YXPLAT_API HGDIOBJ GetStockObject(int nObject) {
+    if (nObject == DEFAULT_PALETTE) return reinterpret_cast<HGDIOBJ>(DefaultPaletteHandle());
     if (nObject < WHITE_BRUSH || nObject > NULL_BRUSH) return nullptr;
     return reinterpret_cast<HGDIOBJ>(StockBrushes()[static_cast<size_t>(nObject)]);
 }

@@ -185,12 +185,15 @@ YXPLAT_API BOOL GetTextExtentPoint32A(HDC hDC, LPCSTR pszString, int nCount, SIZ
 }
 
 YXPLAT_API BOOL TextOutA(HDC hDC, int x, int y, LPCSTR pszString, int nCount) {
-    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
+    if (!dc) dc = AnyDc(hDC);
     if (!dc || nCount < 0 || (nCount > 0 && !pszString)) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
     std::shared_ptr<Font> f = FontOf(*dc);
     if (!f) return FALSE;
-    if (dc->dcKind != DcKind::Memory || !dc->bitmap) return TRUE; // nothing to draw on
+    if (dc->dcKind == DcKind::Window || !dc->bitmap) return TRUE; // nothing to draw on
+    const POINT at = dc->ToDevice(x, y);
+    x = at.x, y = at.y;
     const int64_t width = static_cast<int64_t>(nCount) * f->cellWidth;
     int64_t left = x, top = y;
     if ((dc->textAlign & TA_CENTER) == TA_CENTER)

@@ -21,7 +21,11 @@ struct GdiObject {
 struct Palette : GdiObject {
     Palette() : GdiObject(GdiKind::Palette) {}
     std::vector<PALETTEENTRY> entries;
+    bool stock = false; // DEFAULT_PALETTE, never deleted
 };
+
+// The stock palette's handle (device.cpp).
+uintptr_t DefaultPaletteHandle();
 
 // A surface: 1, 4, 8, 16, 24 or 32 bits, rows top-down or bottom-up, its
 // pixels owned or in a view of a page-file section (memdc.cpp).
@@ -105,8 +109,31 @@ struct Brush : GdiObject {
     bool stock = false;
 };
 
+// A raster device: the virtual screen or a virtual device that tests make
+// (display or printer, 1-32 bits). Palette devices keep a system palette
+// whose first and last static/2 entries are fixed; the entries between are
+// claimed by realised palettes (device.cpp).
+struct Device {
+    std::mutex mu; // guards the system palette and its claims
+    int technology = DT_RASDISPLAY;
+    int bits = 32;
+    int width = 1024, height = 768;
+    int dpiX = 96, dpiY = 96;
+    bool palette = false;              // RC_PALETTE
+    int statics = 0;                   // fixed entries of the system palette
+    std::vector<PALETTEENTRY> system;  // palette devices: 1 << bits entries
+    std::vector<uint8_t> claimed;      // per entry: 0 free, 1 foreground, 2 background
+    std::shared_ptr<Bitmap> surface;   // what the device shows
+    bool IsStatic(size_t i) const { return i < static_cast<size_t>(statics / 2) || i >= system.size() - (statics - statics / 2); }
+};
+
+// The virtual screen (device.cpp); YxTestSetScreen replaces its surface.
+std::shared_ptr<Device> ScreenDevice();
+// A surface of the device's depth, size and colours.
+std::shared_ptr<Bitmap> MakeSurface(int bits, int width, int height, const std::vector<PALETTEENTRY> *colours);
+
 // Kinds of device context.
-enum class DcKind { Screen, Window, Memory };
+enum class DcKind { Screen, Window, Memory, Device };
 
 struct Dc : GdiObject {
     Dc() : GdiObject(GdiKind::Dc) {}
@@ -130,7 +157,32 @@ struct Dc : GdiObject {
     uintptr_t hPalette = 0;
     int bkMode = OPAQUE;
     UINT textAlign = 0;
+    // the device the DC draws on, or that a memory DC is compatible with
+    std::shared_ptr<Device> device;
+    // palette realisation on palette devices: logical index -> system index
+    std::vector<uint32_t> palMap;
+    bool palBackground = false;
+    // logical to device coordinates (transform.cpp)
+    int mapMode = MM_TEXT;
+    POINT windowOrg{0, 0}, viewportOrg{0, 0};
+    SIZE windowExt{1, 1}, viewportExt{1, 1};
+    POINT ToDevice(int x, int y) const;
+    // the length of a logical extent in device units (sign kept)
+    int ToDeviceDx(int dx) const;
+    int ToDeviceDy(int dy) const;
 };
+
+// A DC that draws into a surface: memory DCs (their bitmap), the screen and
+// virtual devices (their surface, brought up to date); null for others.
+std::shared_ptr<Dc> GetSurfaceDc(HDC h);
+// A colour as the value stored in dst, through the DC's palette on palette
+// devices (PALETTEINDEX, PALETTERGB and plain colours to the nearest
+// realised entry). Caller holds dc.mu.
+uint32_t ColourToRaw(const Dc &dc, const Bitmap &dst, COLORREF cr);
+// Log of StretchDIBits and palette calls for tests (device.cpp).
+void LogStretchDib(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const BITMAPINFO *pbmi,
+                   UINT usage, DWORD rop, int result);
+
 
 // SelectObject for fonts, any kind of DC; answers the previous font
 // (font.cpp).

@@ -31,15 +31,6 @@ uintptr_t StockBitmap() {
     return h;
 }
 
-std::shared_ptr<Dc> GetMemDc(HDC h) {
-    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(h, GdiKind::Dc);
-    if (dc && dc->dcKind != DcKind::Memory) {
-        SetLastError(ERROR_INVALID_HANDLE);
-        return nullptr;
-    }
-    return dc;
-}
-
 // Caller holds dc.mu.
 bool Visible(const Dc &dc, int x, int y) {
     const Bitmap *bm = dc.bitmap.get();
@@ -59,7 +50,14 @@ std::shared_ptr<Region> CopyRegion(const Region &r) {
 using namespace yx::plat;
 
 YXPLAT_API HDC CreateCompatibleDC(HDC hDC) {
-    if (hDC && !GetGdiObject<Dc>(hDC, GdiKind::Dc)) return nullptr;
+    std::shared_ptr<Device> device = ScreenDevice();
+    if (hDC) {
+        std::shared_ptr<Dc> other = GetGdiObject<Dc>(hDC, GdiKind::Dc);
+        if (!other) return nullptr;
+        std::lock_guard<std::mutex> lock(other->mu);
+        if (other->device && other->dcKind != DcKind::Screen && other->dcKind != DcKind::Window)
+            device = other->device;
+    }
     const uintptr_t stock = StockBitmap();
     std::shared_ptr<Bitmap> bm = GetGdiObject<Bitmap>(reinterpret_cast<void *>(stock), GdiKind::Bitmap);
     if (!bm) return nullptr;
@@ -67,15 +65,21 @@ YXPLAT_API HDC CreateCompatibleDC(HDC hDC) {
     dc->dcKind = DcKind::Memory;
     dc->bitmap = bm;
     dc->hBitmap = stock;
+    dc->device = device;
     return reinterpret_cast<HDC>(InsertGdiObject(dc));
 }
 
-// The selected bitmap is released (it may be deleted afterwards).
+// Memory DCs and virtual devices; the selected bitmap is released (it may be
+// deleted afterwards).
 YXPLAT_API BOOL DeleteDC(HDC hDC) {
-    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
+    if (dc && dc->dcKind != DcKind::Memory && dc->dcKind != DcKind::Device) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
     if (!dc || !RemoveGdiObject(FromHandle(hDC))) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
-    if (dc->bitmap && !dc->bitmap->stock) dc->bitmap->selected--;
+    if (dc->bitmap && !dc->bitmap->stock && dc->dcKind == DcKind::Memory) dc->bitmap->selected--;
     dc->bitmap.reset();
     dc->clip.reset();
     return TRUE;
@@ -84,7 +88,7 @@ YXPLAT_API BOOL DeleteDC(HDC hDC) {
 // Bitmaps (one DC at a time) and regions (as SelectClipRgn) into memory DCs;
 // answers the previous bitmap, or the region type for a region.
 YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) {
-    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
     if (!dc) return nullptr;
     std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
     if (!obj) {
@@ -97,7 +101,7 @@ YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) {
         int type = SelectClipRgn(hDC, reinterpret_cast<HRGN>(hObject));
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));
     }
-    if (obj->kind != GdiKind::Bitmap) {
+    if (obj->kind != GdiKind::Bitmap || dc->dcKind != DcKind::Memory) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -119,7 +123,7 @@ YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) {
 }
 
 YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) {
-    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) return RGN_ERROR;
     std::shared_ptr<Region> copy;
     if (hRgn) {
@@ -141,7 +145,7 @@ YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) {
 }
 
 YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect) {
-    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc || !pRect) return RGN_ERROR;
     std::lock_guard<std::mutex> lock(dc->mu);
     if (dc->clip) {
@@ -155,24 +159,26 @@ YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect) {
 // The colour set (the nearest one on palette bitmaps), or CLR_INVALID when
 // the pixel is outside the bitmap or the clip region.
 YXPLAT_API COLORREF SetPixel(HDC hDC, int x, int y, COLORREF crColor) {
-    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) return CLR_INVALID;
     std::lock_guard<std::mutex> lock(dc->mu);
-    if (!Visible(*dc, x, y)) return CLR_INVALID;
-    dc->bitmap->Write(x, y, crColor & 0xFFFFFF);
-    return dc->bitmap->Read(x, y);
+    const POINT p = dc->ToDevice(x, y);
+    if (!Visible(*dc, p.x, p.y)) return CLR_INVALID;
+    dc->bitmap->WriteRaw(p.x, p.y, ColourToRaw(*dc, *dc->bitmap, crColor));
+    return dc->bitmap->Read(p.x, p.y);
 }
 
 YXPLAT_API COLORREF GetPixel(HDC hDC, int x, int y) {
-    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) return CLR_INVALID;
     std::lock_guard<std::mutex> lock(dc->mu);
-    if (!Visible(*dc, x, y)) return CLR_INVALID;
-    return dc->bitmap->Read(x, y);
+    const POINT p = dc->ToDevice(x, y);
+    if (!Visible(*dc, p.x, p.y)) return CLR_INVALID;
+    return dc->bitmap->Read(p.x, p.y);
 }
 
 YXPLAT_API BOOL YxTestDcSize(HDC hDC, int *pnWidth, int *pnHeight) {
-    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
     if (!dc->bitmap) return FALSE;
@@ -182,7 +188,7 @@ YXPLAT_API BOOL YxTestDcSize(HDC hDC, int *pnWidth, int *pnHeight) {
 }
 
 YXPLAT_API BOOL YxTestReadDc(HDC hDC, int x, int y, int nWidth, int nHeight, BYTE *pRGB) {
-    std::shared_ptr<Dc> dc = GetMemDc(hDC);
+    std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc || !pRGB) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
     const Bitmap *bm = dc->bitmap.get();

@@ -113,6 +113,7 @@ YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject) {
     const bool selected = obj && obj->kind == GdiKind::Bitmap && static_cast<Bitmap &>(*obj).selected > 0;
     const bool stockFont = obj && obj->kind == GdiKind::Font && static_cast<Font &>(*obj).stock;
     if (obj && obj->kind == GdiKind::Brush && static_cast<Brush &>(*obj).stock) return TRUE; // kept
+    if (obj && obj->kind == GdiKind::Palette && static_cast<Palette &>(*obj).stock) return TRUE;
     if (!obj || obj->kind == GdiKind::Dc || selected || stockFont || !RemoveGdiObject(FromHandle(hObject))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

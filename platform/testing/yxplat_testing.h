@@ -13,6 +13,50 @@
 YXPLAT_API void YxTestSetScreen(int nBitsPerPixel, int nWidth, int nHeight,
                                 const PALETTEENTRY *pEntries, int nEntries);
 
+/* A virtual device: a raster display (DT_RASDISPLAY) or printer
+ * (DT_RASPRINTER) of 1, 4, 8, 16, 24 or 32 bits whose surface starts black
+ * (index 0). bPalette makes a device of 8 bits or fewer a palette device
+ * (RC_PALETTE) with a system palette: the default one (20 static colours at 8
+ * bits, black and white static at 1 and 4) with pEntries over it; otherwise
+ * 1 and 4 bits have fixed black/white and 16 VGA colours. A dpi of 0 or less
+ * is 96 (nDpiY: as nDpiX). The DC answers GetDeviceCaps, takes every drawing
+ * call and palette, and is freed by DeleteDC; memory DCs made compatible with
+ * it answer its caps. Null for a bad description. */
+typedef struct YxTestDevice {
+    int nTechnology;
+    int nBitsPerPixel;
+    int nWidth, nHeight;
+    int nDpiX, nDpiY;
+    BOOL bPalette;
+    const PALETTEENTRY *pEntries;
+    int nEntries;
+} YxTestDevice;
+YXPLAT_API HDC YxTestCreateDevice(const YxTestDevice *pDevice);
+
+/* A log of StretchDIBits calls (where, what, usage, raster operation, the
+ * result) and of SelectPalette and RealizePalette calls, process-wide, in
+ * call order. Start clears it. */
+#define YX_GDILOG_STRETCHDIBITS 1
+#define YX_GDILOG_SELECTPALETTE 2
+#define YX_GDILOG_REALIZEPALETTE 3
+typedef struct YxTestGdiLogEntry {
+    int nKind;
+    HDC hDC;
+    int xDest, yDest, wDest, hDest;
+    int xSrc, ySrc, wSrc, hSrc;
+    int biWidth, biHeight, biBitCount;
+    DWORD biClrUsed;
+    UINT uUsage;
+    DWORD dwRop;
+    int nResult;          /* StretchDIBits' scan lines, RealizePalette's count */
+    HPALETTE hPalette;    /* selected, or realised */
+    BOOL bForceBackground;
+} YxTestGdiLogEntry;
+YXPLAT_API void YxTestGdiLogStart(void);
+YXPLAT_API void YxTestGdiLogStop(void);
+YXPLAT_API int YxTestGdiLogCount(void);
+YXPLAT_API BOOL YxTestGdiLogGet(int nIndex, YxTestGdiLogEntry *pEntry);
+
 /* Page-file sections larger than nBytes fail (0 lifts the limit), so the
  * fall-back paths of callers can be tested. */
 YXPLAT_API void YxTestSetSectionLimit(uint64_t nBytes);
@@ -21,9 +65,10 @@ YXPLAT_API void YxTestSetSectionLimit(uint64_t nBytes);
  * is posted to the owning window's thread and TRUE is returned. */
 YXPLAT_API BOOL YxTestPressHotKey(UINT fsModifiers, UINT vk);
 
-/* Reads pixels of a device context back: a memory DC's selected bitmap,
- * rows top-down, 3 bytes (red, green, blue) a pixel, nWidth x nHeight from
- * (x, y). FALSE for another kind of DC or a rectangle outside the bitmap.
+/* Reads pixels of a device context back: a memory DC's selected bitmap, the
+ * screen's or a virtual device's surface, rows top-down, 3 bytes (red, green,
+ * blue) a pixel, nWidth x nHeight from (x, y), in device units. FALSE for a
+ * window's DC or a rectangle outside the surface.
  * YxTestDcSize gives the size of what YxTestReadDc reads. */
 YXPLAT_API BOOL YxTestReadDc(HDC hDC, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
 YXPLAT_API BOOL YxTestDcSize(HDC hDC, int *pnWidth, int *pnHeight);

@@ -5,6 +5,7 @@
 #include <yx/yxplatform.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -78,6 +79,22 @@ std::vector<std::pair<std::string, std::string>> Rows(const char *table, const s
     return out;
 }
 
+// Two pixel lists of the tables' form whose channels differ by at most 1.
+bool WithinOne(const std::string &a, const std::string &b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size();) {
+        if (a[i] == ',' || a[i] == '/') {
+            if (a[i] != b[i]) return false;
+            ++i;
+            continue;
+        }
+        const int x = std::stoi(a.substr(i, 2), nullptr, 16), y = std::stoi(b.substr(i, 2), nullptr, 16);
+        if (std::abs(x - y) > 1) return false;
+        i += 2;
+    }
+    return true;
+}
+
 DWORD RopDst(int x, int y) {
     return static_cast<DWORD>(static_cast<BYTE>(0xE1 - 9 * y)) << 16 | static_cast<DWORD>(static_cast<BYTE>(0x3C + 13 * x)) << 8 |
            static_cast<BYTE>((x * 37 + y * 91) & 255);
@@ -133,6 +150,34 @@ TEST_F(Oracle, EveryRasterOperationOnColourSurfaces) {
     for (HBRUSH b : brushes) Del(b);
     Del(src);
     Del(pat);
+}
+
+// The six hatch styles in the line and background colours, from three
+// brush origins.
+TEST_F(Oracle, HatchBrushes) {
+    int checked = 0;
+    for (const auto &[head, pixels] : Rows("rop3.txt", "O hatch ")) {
+        std::istringstream in(head);
+        std::string tag, word;
+        int style = 0, ox = 0, oy = 0;
+        in >> tag >> word >> style >> word >> ox >> oy;
+        void *db;
+        HBITMAP dst = Dib(12, 10, 24, &db);
+        std::memset(db, 0x44, static_cast<size_t>(Stride(12, 24)) * 10);
+        HBRUSH hb = CreateHatchBrush(style, RGB(200, 10, 30));
+        HGDIOBJ old = Sel(ddc, dst), ob = Sel(ddc, hb);
+        SetBkColor(ddc, RGB(20, 220, 140));
+        SetBrushOrgEx(ddc, ox, oy, nullptr);
+        ASSERT_TRUE(PatBlt(ddc, 1, 1, 10, 9, PATCOPY));
+        EXPECT_EQ(Dump24(db, 12, 10), pixels) << head;
+        SetBrushOrgEx(ddc, 0, 0, nullptr);
+        Sel(ddc, ob);
+        Sel(ddc, old);
+        Del(hb);
+        Del(dst);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 18);
 }
 
 TEST_F(Oracle, EveryRasterOperationOnOneBitSurfaces) {
@@ -233,10 +278,13 @@ StretchHead ParseStretch(const std::string &head) {
 }
 
 // Growing, shrinking and mirrored stretches, every row of the three exact
-// modes except shrinking in the two merging ones (which source pixels the
-// oracle merges is not matched yet), and StretchBlt to a single pixel: Wine
-// takes the last but one column there, but the last in StretchDIBits and in
-// every other shrink; here the last always.
+// modes (BLACKONWHITE and WHITEONBLACK merge the source pixels they drop),
+// and StretchBlt to a single pixel: Wine takes the last but one column there
+// in COLORONCOLOR, but the last in StretchDIBits and in every other shrink;
+// here the last always. HALFTONE is Wine's own bilinear filter: its rows
+// without a mirror are matched within 1 per channel (Wine rounds some
+// weights differently); mirrored HALFTONE rows sample other positions in
+// Wine and are left out.
 TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
     void *sbits, *mbits;
     HBITMAP src = Dib(7, 5, 24, &sbits);
@@ -277,8 +325,8 @@ TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
     for (const auto &[head, pixels] : Rows("stretch.txt", "S ")) {
         const StretchHead s = ParseStretch(head);
         const int w = std::abs(s.w), h = std::abs(s.h);
-        if (s.mode == HALFTONE || (s.mode != COLORONCOLOR && (w < s.sw || h < s.sh)) ||
-            (s.kind == "StretchBlt" && w == 1 && h == 1))
+        if ((s.mode == HALFTONE && (s.w < 0 || s.h < 0)) ||
+            (s.kind == "StretchBlt" && s.mode == COLORONCOLOR && w == 1 && h == 1))
             continue;
         void *db;
         HBITMAP dst = Dib(w, h, 24, &db);
@@ -299,12 +347,16 @@ TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
                 << head;
             SelectPalette(ddc, pold, FALSE);
         }
-        EXPECT_EQ(Dump24(db, w, h), pixels) << head;
+        if (s.mode == HALFTONE) {
+            EXPECT_TRUE(WithinOne(Dump24(db, w, h), pixels)) << head << "\n got " << Dump24(db, w, h);
+        } else {
+            EXPECT_EQ(Dump24(db, w, h), pixels) << head;
+        }
         Sel(ddc, old);
         Del(dst);
         ++checked;
     }
-    EXPECT_EQ(checked, 74);
+    EXPECT_EQ(checked, 80 + 60 - 2 - 6); // every row but those left out above
     Del(pal);
     Del(src);
     Del(mono);

@@ -537,6 +537,26 @@ static void rop3(void) {
         DeleteObject(dst);
     }
     DeleteObject(ddb);
+    /* the six hatch styles, line and background colours, brush origins */
+    for (int hs = HS_HORIZONTAL; hs <= HS_DIAGCROSS; ++hs)
+        for (int org = 0; org < 3; ++org) {
+            HBITMAP dst = dib(12, 10, 24, &db, NULL, 0);
+            memset(db, 0x44, (size_t)stride(12, 24) * 10);
+            HGDIOBJ old = SelectObject(ddc, dst);
+            HBRUSH hb = CreateHatchBrush(hs, RGB(200, 10, 30));
+            HGDIOBJ ob = SelectObject(ddc, hb);
+            SetBkColor(ddc, RGB(20, 220, 140));
+            SetBrushOrgEx(ddc, org * 3, org * 5, NULL);
+            PatBlt(ddc, 1, 1, 10, 9, PATCOPY);
+            GdiFlush();
+            printf("O hatch %d org %d %d ", hs, org * 3, org * 5);
+            dump24(db, 12, 10);
+            SelectObject(ddc, ob);
+            SelectObject(ddc, old);
+            SetBrushOrgEx(ddc, 0, 0, NULL);
+            DeleteObject(hb);
+            DeleteObject(dst);
+        }
     DeleteDC(sdc);
     DeleteDC(ddc);
     DeleteObject(brush);
@@ -660,6 +680,41 @@ static void text(void) {
     DeleteDC(dc);
 }
 
+/* Device caps of the screen and of memory DCs made from it, with and
+   without bitmaps of every depth selected. */
+static void caps_line(const char *name, HDC dc) {
+    static const int idx[] = {TECHNOLOGY, BITSPIXEL, PLANES, NUMCOLORS, RASTERCAPS, SIZEPALETTE,
+                              HORZRES,    VERTRES,   LOGPIXELSX, LOGPIXELSY, HORZSIZE, VERTSIZE};
+    printf("K %s =", name);
+    for (unsigned i = 0; i < sizeof idx / sizeof idx[0]; ++i) printf(" %d", GetDeviceCaps(dc, idx[i]));
+    printf("\n");
+}
+
+static void devices(void) {
+    HDC screen = GetDC(NULL);
+    caps_line("screen", screen);
+    HDC mem = CreateCompatibleDC(screen);
+    caps_line("memory", mem);
+    static const int bpp[] = {1, 4, 8, 16, 24, 32};
+    for (unsigned i = 0; i < sizeof bpp / sizeof bpp[0]; ++i) {
+        void *bits;
+        HBITMAP bm = dib(8, 8, bpp[i], &bits, NULL, 0);
+        HGDIOBJ old = SelectObject(mem, bm);
+        char name[32];
+        sprintf(name, "memory-dib%d", bpp[i]);
+        caps_line(name, mem);
+        SelectObject(mem, old);
+        DeleteObject(bm);
+    }
+    HBITMAP ddb = CreateCompatibleBitmap(screen, 8, 8);
+    HGDIOBJ old = SelectObject(mem, ddb);
+    caps_line("memory-ddb", mem);
+    SelectObject(mem, old);
+    DeleteObject(ddb);
+    DeleteDC(mem);
+    ReleaseDC(NULL, screen);
+}
+
 int main(int argc, char **argv) {
     typedef const char *(CDECL * version_fn)(void);
     version_fn v = (version_fn)(void *)GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version");
@@ -671,6 +726,8 @@ int main(int argc, char **argv) {
         rop3();
     } else if (!strcmp(table, "pens")) {
         pens();
+    } else if (!strcmp(table, "devices")) {
+        devices();
     } else if (!strcmp(table, "text")) {
         text();
     } else {

@@ -1,0 +1,217 @@
+// The DC transform: logical to device coordinates through the window and
+// viewport origins and extents of the mapping mode.
+#include "gdi.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace yx::plat {
+namespace {
+
+// a * b / c rounded half away from zero, clamped to int.
+int Scale(int64_t a, int64_t b, int64_t c) {
+    if (c == 0) return 0;
+    int64_t n = a * b;
+    if (c < 0) n = -n, c = -c;
+    const int64_t q = n >= 0 ? (n + c / 2) / c : -((-n + c / 2) / c);
+    return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
+}
+
+std::shared_ptr<Dc> AnyDc(HDC h) { return GetGdiObject<Dc>(h, GdiKind::Dc); }
+
+// Extents of the fixed mapping modes, from the device's size in pixels and
+// in tenths of a millimetre. Caller holds dc.mu.
+void FixedExtents(Dc &dc) {
+    const std::shared_ptr<Device> dev = dc.device ? dc.device : ScreenDevice();
+    int w, h, dpiX, dpiY;
+    {
+        std::lock_guard<std::mutex> lock(dev->mu);
+        w = dev->width, h = dev->height, dpiX = dev->dpiX, dpiY = dev->dpiY;
+    }
+    // logical units per inch of each mode
+    int perInch = 0;
+    switch (dc.mapMode) {
+    case MM_LOMETRIC: perInch = 254; break;
+    case MM_HIMETRIC: perInch = 2540; break;
+    case MM_LOENGLISH: perInch = 100; break;
+    case MM_HIENGLISH: perInch = 1000; break;
+    case MM_TWIPS: perInch = 1440; break;
+    default: return;
+    }
+    dc.windowExt = SIZE{Scale(w, perInch, dpiX), Scale(h, perInch, dpiY)};
+    dc.viewportExt = SIZE{w, -h};
+}
+
+// MM_ISOTROPIC: the viewport extent is shrunk on one axis so that a logical
+// unit is as long on both. Caller holds dc.mu.
+void Isotropic(Dc &dc) {
+    if (dc.mapMode != MM_ISOTROPIC || !dc.windowExt.cx || !dc.windowExt.cy) return;
+    const int64_t wx = std::abs(static_cast<int64_t>(dc.windowExt.cx)), wy = std::abs(static_cast<int64_t>(dc.windowExt.cy));
+    const int64_t vx = std::abs(static_cast<int64_t>(dc.viewportExt.cx)), vy = std::abs(static_cast<int64_t>(dc.viewportExt.cy));
+    if (vx * wy > vy * wx)
+        dc.viewportExt.cx = (dc.viewportExt.cx < 0 ? -1 : 1) * Scale(wx, vy, wy);
+    else if (vx * wy < vy * wx)
+        dc.viewportExt.cy = (dc.viewportExt.cy < 0 ? -1 : 1) * Scale(wy, vx, wx);
+}
+
+template <class F> BOOL WithDc(HDC h, F f) {
+    std::shared_ptr<Dc> dc = AnyDc(h);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return f(*dc);
+}
+
+} // namespace
+
+POINT Dc::ToDevice(int x, int y) const {
+    if (mapMode == MM_TEXT)
+        return POINT{static_cast<LONG>(static_cast<int64_t>(x) - windowOrg.x + viewportOrg.x),
+                     static_cast<LONG>(static_cast<int64_t>(y) - windowOrg.y + viewportOrg.y)};
+    return POINT{Scale(static_cast<int64_t>(x) - windowOrg.x, viewportExt.cx, windowExt.cx) + viewportOrg.x,
+                 Scale(static_cast<int64_t>(y) - windowOrg.y, viewportExt.cy, windowExt.cy) + viewportOrg.y};
+}
+
+int Dc::ToDeviceDx(int dx) const { return mapMode == MM_TEXT ? dx : Scale(dx, viewportExt.cx, windowExt.cx); }
+int Dc::ToDeviceDy(int dy) const { return mapMode == MM_TEXT ? dy : Scale(dy, viewportExt.cy, windowExt.cy); }
+
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API int SetMapMode(HDC hDC, int nMode) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc || nMode < MM_TEXT || nMode > MM_ANISOTROPIC) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(dc->mu);
+    const int previous = std::exchange(dc->mapMode, nMode);
+    if (nMode == MM_TEXT) {
+        dc->windowExt = dc->viewportExt = SIZE{1, 1};
+    } else if (nMode == MM_ISOTROPIC && previous != MM_ISOTROPIC && previous != MM_ANISOTROPIC) {
+        // as MM_LOMETRIC until the caller sets extents
+        dc->mapMode = MM_LOMETRIC;
+        FixedExtents(*dc);
+        dc->mapMode = MM_ISOTROPIC;
+    } else {
+        FixedExtents(*dc);
+    }
+    return previous;
+}
+
+YXPLAT_API int GetMapMode(HDC hDC) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc) return 0;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return dc->mapMode;
+}
+
+YXPLAT_API BOOL SetWindowOrgEx(HDC hDC, int x, int y, POINT *pPrevious) {
+    return WithDc(hDC, [&](Dc &dc) {
+        if (pPrevious) *pPrevious = dc.windowOrg;
+        dc.windowOrg = POINT{x, y};
+        return TRUE;
+    });
+}
+
+YXPLAT_API BOOL GetWindowOrgEx(HDC hDC, POINT *pPoint) {
+    return pPoint && WithDc(hDC, [&](Dc &dc) {
+               *pPoint = dc.windowOrg;
+               return TRUE;
+           });
+}
+
+YXPLAT_API BOOL OffsetWindowOrgEx(HDC hDC, int dx, int dy, POINT *pPrevious) {
+    return WithDc(hDC, [&](Dc &dc) {
+        if (pPrevious) *pPrevious = dc.windowOrg;
+        dc.windowOrg.x += dx, dc.windowOrg.y += dy;
+        return TRUE;
+    });
+}
+
+YXPLAT_API BOOL SetViewportOrgEx(HDC hDC, int x, int y, POINT *pPrevious) {
+    return WithDc(hDC, [&](Dc &dc) {
+        if (pPrevious) *pPrevious = dc.viewportOrg;
+        dc.viewportOrg = POINT{x, y};
+        return TRUE;
+    });
+}
+
+YXPLAT_API BOOL GetViewportOrgEx(HDC hDC, POINT *pPoint) {
+    return pPoint && WithDc(hDC, [&](Dc &dc) {
+               *pPoint = dc.viewportOrg;
+               return TRUE;
+           });
+}
+
+YXPLAT_API BOOL OffsetViewportOrgEx(HDC hDC, int dx, int dy, POINT *pPrevious) {
+    return WithDc(hDC, [&](Dc &dc) {
+        if (pPrevious) *pPrevious = dc.viewportOrg;
+        dc.viewportOrg.x += dx, dc.viewportOrg.y += dy;
+        return TRUE;
+    });
+}
+
+// Extents change only in the two scalable modes; zero extents are refused.
+YXPLAT_API BOOL SetWindowExtEx(HDC hDC, int x, int y, SIZE *pPrevious) {
+    return WithDc(hDC, [&](Dc &dc) {
+        if (pPrevious) *pPrevious = dc.windowExt;
+        if (dc.mapMode != MM_ISOTROPIC && dc.mapMode != MM_ANISOTROPIC) return TRUE;
+        if (!x || !y) return FALSE;
+        dc.windowExt = SIZE{x, y};
+        Isotropic(dc);
+        return TRUE;
+    });
+}
+
+YXPLAT_API BOOL GetWindowExtEx(HDC hDC, SIZE *pSize) {
+    return pSize && WithDc(hDC, [&](Dc &dc) {
+               *pSize = dc.windowExt;
+               return TRUE;
+           });
+}
+
+YXPLAT_API BOOL SetViewportExtEx(HDC hDC, int x, int y, SIZE *pPrevious) {
+    return WithDc(hDC, [&](Dc &dc) {
+        if (pPrevious) *pPrevious = dc.viewportExt;
+        if (dc.mapMode != MM_ISOTROPIC && dc.mapMode != MM_ANISOTROPIC) return TRUE;
+        if (!x || !y) return FALSE;
+        dc.viewportExt = SIZE{x, y};
+        Isotropic(dc);
+        return TRUE;
+    });
+}
+
+YXPLAT_API BOOL GetViewportExtEx(HDC hDC, SIZE *pSize) {
+    return pSize && WithDc(hDC, [&](Dc &dc) {
+               *pSize = dc.viewportExt;
+               return TRUE;
+           });
+}
+
+YXPLAT_API BOOL LPtoDP(HDC hDC, POINT *pPoints, int nCount) {
+    if (nCount < 0 || (nCount && !pPoints)) return FALSE;
+    return WithDc(hDC, [&](Dc &dc) {
+        for (int i = 0; i < nCount; ++i) pPoints[i] = dc.ToDevice(pPoints[i].x, pPoints[i].y);
+        return TRUE;
+    });
+}
+
+YXPLAT_API BOOL DPtoLP(HDC hDC, POINT *pPoints, int nCount) {
+    if (nCount < 0 || (nCount && !pPoints)) return FALSE;
+    return WithDc(hDC, [&](Dc &dc) {
+        for (int i = 0; i < nCount; ++i) {
+            const int64_t x = pPoints[i].x, y = pPoints[i].y;
+            if (dc.mapMode == MM_TEXT) {
+                pPoints[i] = POINT{static_cast<LONG>(x - dc.viewportOrg.x + dc.windowOrg.x),
+                                   static_cast<LONG>(y - dc.viewportOrg.y + dc.windowOrg.y)};
+            } else {
+                if (!dc.viewportExt.cx || !dc.viewportExt.cy) return FALSE;
+                pPoints[i] = POINT{Scale(x - dc.viewportOrg.x, dc.windowExt.cx, dc.viewportExt.cx) + dc.windowOrg.x,
+                                   Scale(y - dc.viewportOrg.y, dc.windowExt.cy, dc.viewportExt.cy) + dc.windowOrg.y};
+            }
+        }
+        return TRUE;
+    });
+}

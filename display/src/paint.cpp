@@ -38,6 +38,23 @@ int RowSource::Fetch(int row, int col, int bytes, uint8_t *out) {
     return rc < 0 ? rc : YX_OK;
 }
 
+const uint8_t *RowSource::Peek(int row, int col, int bytes) const {
+    if (session) return nullptr;
+    const int64_t at = int64_t(col) * bm->nBitsPerPixel / 8;
+    if (at + bytes > bm->nBytesPerLine) return nullptr;
+    if (buf) {
+        row = std::clamp(row, row0, row0 + rows - 1);
+        return buf + int64_t(row - row0) * bm->nBytesPerLine + at;
+    }
+    // one block in memory (the paint holds the lock): rows lie bytes-per-line apart
+    if ((bm->uFlags & (BITMAP_INMEMORY | BITMAP_COMPRESSED | BITMAP_TILED)) != BITMAP_INMEMORY || !bm->pData)
+        return nullptr;
+    row = std::clamp(row, 0, bm->nHeight - 1);
+    const uint64_t start = uint64_t(row) * uint32_t(bm->nBytesPerLine) + uint64_t(at);
+    if (start + uint64_t(bytes) > bm->uDataSize) return nullptr;
+    return static_cast<const uint8_t *>(bm->pData) + start;
+}
+
 void ViewMap::Make(int vp, int W, int H) {
     auto at = [&](int c, int r, int &x, int &y) {
         RECT rc{c, r, c + 1, r + 1};
@@ -128,17 +145,29 @@ inline void Put12(uint8_t *d, int p, uint32_t v) {
 }
 
 // Picks pixels rel[0..n) of a fetched row into a row of the same depth.
-void Gather(int bits, const uint8_t *src, const int *rel, int n, uint8_t *out) {
+// `avail` bytes can be read from src.
+void Gather(int bits, const uint8_t *src, const int *rel, int n, uint8_t *out, int64_t avail) {
     switch (bits) {
     case 8:
         for (int k = 0; k < n; ++k) out[k] = src[rel[k]];
         return;
-    case 24:
-        for (int k = 0; k < n; ++k) {
+    case 24: {
+        // four bytes at a time where the source allows; the next pixel
+        // overwrites the fourth
+        int k = 0;
+        for (; k < n - 1; ++k) {
+            const int64_t at = int64_t(rel[k]) * 3;
+            if (at + 4 <= avail)
+                std::memcpy(out + 3 * k, src + at, 4);
+            else
+                out[3 * k] = src[at], out[3 * k + 1] = src[at + 1], out[3 * k + 2] = src[at + 2];
+        }
+        if (k < n) {
             const uint8_t *p = src + size_t(rel[k]) * 3;
             out[3 * k] = p[0], out[3 * k + 1] = p[1], out[3 * k + 2] = p[2];
         }
         return;
+    }
     case 16:
     case 32:
     case 48:
@@ -441,18 +470,27 @@ int ScaledEngine(PaintCall &c) {
     // Produces one line at out (output depth); row caching for methods 0/1.
     constexpr int kSameRow = 2; // the row is the one fetched last: copy it
     int lastRow = INT32_MIN;
+    const uint8_t *srcRow = nullptr; // the stored row last read (fetched or in place)
     bool firstLine = true;
     auto produce = [&](int storedRow, uint8_t *out, int phaseX, int phaseY) -> int {
+        // method 0 across the destination: the picked pixels are the band row
+        const bool straight = method == 0 && !turned && !identity;
         if (storedRow != lastRow) {
-            uint8_t *dstFetch = direct && !turned ? out : fetched.get();
-            const int rc = rows->Fetch(storedRow, cminA, fetchBytes, dstFetch);
-            if (rc != YX_OK) return rc;
-            if (!identity) Gather(srcBits, fetched.get(), col.data(), lineLen, line.get());
+            const uint8_t *in = direct && !turned ? nullptr : rows->Peek(storedRow, cminA, fetchBytes);
+            if (!in) {
+                uint8_t *dstFetch = direct && !turned ? out : fetched.get();
+                const int rc = rows->Fetch(storedRow, cminA, fetchBytes, dstFetch);
+                if (rc != YX_OK) return rc;
+                in = dstFetch;
+            }
+            srcRow = in;
+            if (!identity) Gather(srcBits, in, col.data(), lineLen, straight ? out : line.get(), fetchBytes);
             lastRow = storedRow;
-        } else if (direct && !turned) {
+            if (straight) return YX_OK;
+        } else if ((direct && !turned) || straight) {
             return kSameRow;
         }
-        const uint8_t *srcLine = identity ? fetched.get() : line.get();
+        const uint8_t *srcLine = identity ? srcRow : line.get();
         const int f = identity ? first : 0;
         if (method == 1) {
             widen(out, srcLine, bm, f, f + lineLen);
@@ -575,6 +613,13 @@ int PaintCommon(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const 
         c.dstClip = c.dst;
     }
     if (!Intersect(c.srcClip, c.srcClip, whole)) return YX_OK;
+    // Only what the device shows is computed (where its clip box is in the
+    // paint's coordinates: no origins moved).
+    RECT box;
+    POINT vo{1, 1}, wo{1, 1};
+    if (GetClipBox(hDC, &box) != RGN_ERROR && GetViewportOrgEx(hDC, &vo) && GetWindowOrgEx(hDC, &wo) && !vo.x &&
+        !vo.y && !wo.x && !wo.y && !Intersect(c.dstClip, c.dstClip, box))
+        return YX_OK;
     if (buffer) {
         const RECT held{0, nRow, W, nRow + nCount};
         if (!Intersect(c.srcClip, c.srcClip, held)) return YX_OK;

@@ -24,6 +24,9 @@ struct RowSource {
     std::vector<uint8_t> scratch;
     // Bytes from the one that holds pixel `col` of stored row `row`.
     int Fetch(int row, int col, int bytes, uint8_t *out);
+    // The same bytes where they lie, when they can be read in place; null
+    // otherwise (the caller then fetches).
+    const uint8_t *Peek(int row, int col, int bytes) const;
 };
 
 // Stored (col, row) of a displayed point: the displayed image is the stored

@@ -97,7 +97,12 @@ TEST(PaintDC, RefusesBadArguments) {
     EXPECT_EQ(Y_PaintDC(s.dc, &empty, nullptr, nullptr, &r, nullptr, SRCCOPY), YX_ERR_BITMAP);
     EXPECT_EQ(Y_PaintDC(s.dc, &b.b, nullptr, nullptr, nullptr, nullptr, SRCCOPY), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_PaintDC(nullptr, &b.b, nullptr, nullptr, &r, nullptr, SRCCOPY), YX_ERR_PARAMETER);
+    // a device context that is gone: StretchDIBits fails, the paint says so
+    HDC gone = CreateCompatibleDC(nullptr);
+    DeleteDC(gone);
+    EXPECT_EQ(Y_PaintDC(gone, &b.b, nullptr, nullptr, &r, nullptr, SRCCOPY), YX_ERR_PARAMETER);
     uint8_t row[16] = {};
+    EXPECT_EQ(Y_PaintDCBuffer(gone, &b.b, nullptr, nullptr, &r, nullptr, SRCCOPY, row, 0, 1), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_PaintDCBuffer(s.dc, &b.b, nullptr, nullptr, &r, nullptr, SRCCOPY, nullptr, 0, 1), YX_ERR_BITMAP);
     EXPECT_EQ(Y_PaintDCBuffer(s.dc, &b.b, nullptr, nullptr, nullptr, nullptr, SRCCOPY, row, 0, 1), YX_ERR_PARAMETER);
 }
@@ -172,15 +177,24 @@ TEST(PaintDC, FilesOfOtherWritersPaintAsNetpbmDecodesThem) {
 TEST(PaintDC, ViewPerspectivesPaintTheTurnedPicture) {
     ModeGuard mode;
     for (uint32_t flags : {DISPLAYMODE_DEFAULT, DISPLAYMODE_DEFAULT | DISPLAYMODE_SCALETOGRAY,
-                           DISPLAYMODE_DEFAULT | DISPLAYMODE_FAVORBLACK})
+                           DISPLAYMODE_DEFAULT | DISPLAYMODE_FAVORBLACK, DISPLAYMODE_DEFAULT | DISPLAYMODE_RESAMPLE})
         for (int bits : {1, 4, 24, 32})
             for (int vp : {0, 1, 2, 3, 4, 5, 7, 8}) {
-                if (flags != DISPLAYMODE_DEFAULT && bits != 1) continue;
+                if (flags != DISPLAYMODE_DEFAULT && bits != (flags & DISPLAYMODE_RESAMPLE ? 24 : 1)) continue;
                 SCOPED_TRACE("bits " + std::to_string(bits) + " vp " + std::to_string(vp) + " flags " + std::to_string(flags));
                 mode.Set(flags);
                 Bmp b(19, 13, bits);
                 b.b.nViewPerspective = vp;
+                const bool resample = flags & DISPLAYMODE_RESAMPLE;
                 FillRandom(b.b, 7 + bits + vp);
+                if (resample) // smooth, so that interpolation phases matter little
+                    for (int r = 0; r < 13; ++r) {
+                        uint8_t row[60];
+                        for (int c = 0; c < 19; ++c)
+                            row[3 * c] = static_cast<uint8_t>(c * 12), row[3 * c + 1] = static_cast<uint8_t>(r * 18),
+                            row[3 * c + 2] = static_cast<uint8_t>((c + r) * 7);
+                        Y_PutBitmapRow(&b.b, row, r, 60);
+                    }
                 struct_YORL_Bitmap t;
                 ASSERT_EQ(Y_ChangeBitmapViewPerspective(&t, &b.b, TOP_LEFT), YX_OK);
                 const bool turned = vp >= 4;
@@ -189,7 +203,16 @@ TEST(PaintDC, ViewPerspectivesPaintTheTurnedPicture) {
                     Surface a(40, 50), c(40, 50);
                     ASSERT_EQ(Paint(a.dc, b.b, dst), YX_OK);
                     ASSERT_EQ(Paint(c.dc, t, dst), YX_OK);
-                    EXPECT_EQ(a.Rgb(), c.Rgb()) << "to " << dst.right - dst.left << "x" << dst.bottom - dst.top;
+                    const bool same = dst.right - dst.left == w;
+                    if (!resample || same) {
+                        EXPECT_EQ(a.Rgb(), c.Rgb()) << "to " << dst.right - dst.left << "x" << dst.bottom - dst.top;
+                    } else {
+                        // the resampler's phase follows the stored rows: close, not equal
+                        const auto x = a.Rgb(), y = c.Rgb();
+                        int64_t diff = 0;
+                        for (size_t i = 0; i < x.size(); ++i) diff += std::abs(int(x[i]) - int(y[i]));
+                        EXPECT_LE(double(diff) / ((dst.right - dst.left) * (dst.bottom - dst.top) * 3), 16.0) << "a wrong turn differs by tens";
+                    }
                 }
                 Y_FreeBitmap(&t);
             }
@@ -237,6 +260,23 @@ TEST(PaintDC, ClipsCutThePictureAndNothingElse) {
     const RECT away{100, 100, 120, 120};
     EXPECT_EQ(Paint(s.dc, b.b, dst, nullptr, nullptr, &away), YX_OK);
     expectPart(s, RECT{0, 0, 0, 0});
+}
+
+// A destination far larger than the device: only the part it shows is
+// computed, and it is the part a clip to the device paints.
+TEST(PaintDC, HugeDestinationsComputeWhatTheDeviceShows) {
+    ModeGuard mode;
+    for (uint32_t flags : {DISPLAYMODE_DEFAULT, DISPLAYMODE_SCALETOGRAY, DISPLAYMODE_FAVORBLACK}) {
+        mode.Set(flags);
+        Bmp b(30, 20, flags == DISPLAYMODE_DEFAULT ? 24 : 1);
+        FillRandom(b.b, 9);
+        const RECT dst{-1000, -700, 59000, 39300};
+        Surface s(64, 48), t(64, 48);
+        ASSERT_EQ(Paint(s.dc, b.b, dst), YX_OK);
+        const RECT clip{0, 0, 64, 48};
+        ASSERT_EQ(Paint(t.dc, b.b, dst, nullptr, nullptr, &clip), YX_OK);
+        EXPECT_EQ(s.Rgb(), t.Rgb());
+    }
 }
 
 TEST(PaintDC, OrderedDitherIsExactAgainstTheMatrix) {
@@ -385,9 +425,12 @@ TEST(PaintDC, GrayCellsFavorBlackAndInterpolation) {
 
 TEST(PaintDCBuffer, CompressedAndPlainRowsPaintAsTheBitmap) {
     ModeGuard mode;
+    for (uint32_t flags : {DISPLAYMODE_DEFAULT, DISPLAYMODE_DEFAULT | DISPLAYMODE_RESAMPLE})
     for (int vp : {TOP_LEFT, BOTTOM_LEFT, RIGHT_TOP})
         for (int bits : {1, 8, 24}) {
-            SCOPED_TRACE("vp " + std::to_string(vp) + " bits " + std::to_string(bits));
+            if ((flags & DISPLAYMODE_RESAMPLE) && bits != 24) continue;
+            mode.Set(flags);
+            SCOPED_TRACE("vp " + std::to_string(vp) + " bits " + std::to_string(bits) + " flags " + std::to_string(flags));
             Bmp b(23, 9, bits);
             b.b.nViewPerspective = vp;
             FillRandom(b.b, 5 + vp + bits);
@@ -408,7 +451,8 @@ TEST(PaintDCBuffer, CompressedAndPlainRowsPaintAsTheBitmap) {
                 Surface ref(50, 50);
                 const RECT rows{0, 3, 23, 6};
                 ASSERT_EQ(Paint(ref.dc, b.b, dst, nullptr, &rows), YX_OK);
-                EXPECT_EQ(part.Rgb(), ref.Rgb());
+                // (interpolation near the held rows sees only them: not compared)
+                if (!(flags & DISPLAYMODE_RESAMPLE)) EXPECT_EQ(part.Rgb(), ref.Rgb());
                 if (bits == 1) {
                     std::vector<uint8_t> runs(9 * (4 + 2 * 24) + 64);
                     ASSERT_GT(Y_CompressRows(runs.data(), buf.data(), 23, 9), 0);

@@ -262,6 +262,19 @@ TEST(Painters, SourceReadingAcrossLayouts) {
         // matrix (0,0) = 0: offset -16; 240 - 16 = 224 -> red 7, green 7, blue 3
         EXPECT_EQ(d[0], (224 & 0xE0) + 4 * (224 / 32) + 224 / 64);
     }
+    // 1 bit to 8: the palette's colours, ordered on the fixed palette
+    {
+        RowBmp b(1);
+        RGBQUAD pal[256] = {};
+        pal[0] = RGBQUAD{0, 0, 255, 0}, pal[1] = RGBQUAD{255, 0, 0, 0}; // red, blue
+        const uint8_t src[1] = {0x40}; // pixels 0, 1, 0
+        uint8_t d[3] = {};
+        ChooseDitherPainter(1, 8, true)(d, src, b.get(), 0, 3, 4, 4, nullptr, pal);
+        // matrix row 4: 4, 132, 36 at columns 4, 5, 6: offsets -16, 0, -12
+        EXPECT_EQ(d[0], (239 & 0xE0) + 0 + 0);
+        EXPECT_EQ(d[1], 0 + 0 + 255 / 64);
+        EXPECT_EQ(d[2], (243 & 0xE0));
+    }
     // RGB and BGR: the same colour when the first and third bytes swap
     {
         RowBmp a(24, ORDER_RGB), c(24, ORDER_BGR);

@@ -11,43 +11,63 @@
 namespace yx::imgproc {
 namespace {
 
-void Unpack(const uint8_t *pRow, int W, uint8_t *pOut) {
-    // pOut[0] and pOut[W + 1] repeat the edge pixels
-    for (int x = 0; x < W; ++x) pOut[x + 1] = (pRow[x >> 3] >> (7 - (x & 7))) & 1;
-    pOut[0] = pOut[1];
-    pOut[W + 1] = pOut[W];
+// A row as big-endian 64-bit words (the leftmost pixel the top bit), the
+// bit after the last pixel a copy of it so that the edge repeats.
+void LoadWords(const uint8_t *pRow, int W, size_t uBytes, std::vector<uint64_t> &out) {
+    const size_t n = out.size();
+    std::vector<uint8_t> tmp(n * 8, 0);
+    std::memcpy(tmp.data(), pRow, std::min(uBytes, n * 8));
+    const int last = (pRow[size_t(W - 1) >> 3] >> (7 - ((W - 1) & 7))) & 1;
+    for (int x = W; x < int(n * 64); ++x) tmp[size_t(x) >> 3] &= uint8_t(~(0x80 >> (x & 7)));
+    if (last) tmp[size_t(W) >> 3] |= uint8_t(0x80 >> (W & 7));
+    for (size_t i = 0; i < n; ++i) {
+        uint64_t v;
+        std::memcpy(&v, &tmp[i * 8], 8);
+        out[i] = __builtin_bswap64(v);
+    }
 }
 
+// Every pixel's eight neighbours at once: a set pixel with none set is
+// cleared, a clear pixel with all eight set is set: out = (c & any) | all.
 int DespeckleBits(struct_YORL_Bitmap *b) {
     const int W = b->nWidth, H = b->nHeight;
     const size_t uBytes = size_t(b->nBytesPerLine);
+    const size_t nWords = size_t(W) / 64 + 1;  // room for the repeated edge bit
     int nMax = 0;
     if (Y_GetBitmapClipSegmentsMax(b, &nMax) != YX_OK || nMax < 2) nMax = 2;
-    std::vector<uint8_t> raw(uBytes), out(uBytes), rows[3];
+    std::vector<uint8_t> raw(uBytes), out(nWords * 8 + 8);
+    std::vector<uint64_t> rows[3];
     std::vector<int> segments(size_t(nMax) + 2);
-    for (auto &r : rows) r.assign(size_t(W) + 2, 0);
+    for (auto &r : rows) r.assign(nWords, 0);
     const int nLock = Y_LockBitmap(b);
     Progress progress;
     int nStatus = progress.Start(0, 100, uint32_t(H));
-    auto load = [&](int y, std::vector<uint8_t> &dst) {
+    auto load = [&](int y, std::vector<uint64_t> &dst) {
         Y_GetBitmapRow(b, raw.data(), std::clamp(y, 0, H - 1), uint32_t(uBytes));
-        Unpack(raw.data(), W, dst.data());
+        LoadWords(raw.data(), W, uBytes, dst);
     };
-    if (nStatus == YX_OK && H > 0) {
+    if (nStatus == YX_OK && H > 0 && W > 0) {
         load(0, rows[0]);
         rows[1] = rows[0];
     }
-    for (int y = 0; nStatus == YX_OK && y < H; ++y) {
+    for (int y = 0; nStatus == YX_OK && W > 0 && y < H; ++y) {
         load(y + 1, rows[2]);
-        const uint8_t *a = rows[0].data(), *c = rows[1].data(), *d = rows[2].data();
-        std::fill(out.begin(), out.end(), 0);
-        for (int x = 0; x < W; ++x) {
-            const int i = x + 1;
-            const int n = a[i - 1] + a[i] + a[i + 1] + c[i - 1] + c[i + 1] + d[i - 1] + d[i] + d[i + 1];
-            int v = c[i];
-            if (v && n == 0) v = 0;
-            else if (!v && n == 8) v = 1;
-            if (v) out[size_t(x) >> 3] |= uint8_t(0x80 >> (x & 7));
+        const uint64_t *a = rows[0].data(), *c = rows[1].data(), *d = rows[2].data();
+        for (size_t i = 0; i < nWords; ++i) {
+            // pixel x - 1 and x + 1 of every bit; the first pixel repeats leftwards
+            auto left = [&](const uint64_t *r) {
+                const uint64_t in = i ? r[i - 1] << 63 : (r[0] >> 63) << 63;
+                return (r[i] >> 1) | in;
+            };
+            auto right = [&](const uint64_t *r) {
+                const uint64_t in = i + 1 < nWords ? r[i + 1] >> 63 : 0;
+                return (r[i] << 1) | in;
+            };
+            const uint64_t la = left(a), ra = right(a), lc = left(c), rc = right(c), ld = left(d), rd = right(d);
+            const uint64_t any = la | a[i] | ra | lc | rc | ld | d[i] | rd;
+            const uint64_t all = la & a[i] & ra & lc & rc & ld & d[i] & rd;
+            const uint64_t v = __builtin_bswap64((c[i] & any) | all);
+            std::memcpy(&out[i * 8], &v, 8);
         }
         int nCount = 0;
         if (Y_GetBitmapClipSegments(b, y, segments.data(), &nCount) != YX_OK) nCount = 0;

@@ -687,6 +687,128 @@ YXPLAT_API BOOL GetWindowExtEx(HDC hDC, SIZE *pSize);
 YXPLAT_API BOOL SetViewportExtEx(HDC hDC, int x, int y, SIZE *pPrevious);
 YXPLAT_API BOOL GetViewportExtEx(HDC hDC, SIZE *pSize);
 
+/* ---- GDI: pens, lines and shapes -------------------------------------- */
+/* Cosmetic pens (width 0 or 1) draw one-pixel lines, styled ones with their
+ * gaps in the background colour when the background mode is OPAQUE; wider
+ * pens are geometric (round caps and joins unless ExtCreatePen says
+ * otherwise). Lines exclude their end point; shapes fill with the brush, then
+ * outline with the pen, both through the DC's ROP2, in logical coordinates. */
+typedef struct YxHPEN__ *HPEN;
+#define PS_SOLID 0
+#define PS_DASH 1
+#define PS_DOT 2
+#define PS_DASHDOT 3
+#define PS_DASHDOTDOT 4
+#define PS_NULL 5
+#define PS_INSIDEFRAME 6
+#define PS_STYLE_MASK 0x0000000F
+#define PS_ENDCAP_ROUND 0x00000000
+#define PS_ENDCAP_SQUARE 0x00000100
+#define PS_ENDCAP_FLAT 0x00000200
+#define PS_ENDCAP_MASK 0x00000F00
+#define PS_JOIN_ROUND 0x00000000
+#define PS_JOIN_BEVEL 0x00001000
+#define PS_JOIN_MITER 0x00002000
+#define PS_JOIN_MASK 0x0000F000
+#define PS_COSMETIC 0x00000000
+#define PS_GEOMETRIC 0x00010000
+#define PS_TYPE_MASK 0x000F0000
+#define WHITE_PEN 6
+#define BLACK_PEN 7
+#define NULL_PEN 8
+#define R2_BLACK 1
+#define R2_NOTMERGEPEN 2
+#define R2_MASKNOTPEN 3
+#define R2_NOTCOPYPEN 4
+#define R2_MASKPENNOT 5
+#define R2_NOT 6
+#define R2_XORPEN 7
+#define R2_NOTMASKPEN 8
+#define R2_MASKPEN 9
+#define R2_NOTXORPEN 10
+#define R2_NOP 11
+#define R2_MERGENOTPEN 12
+#define R2_COPYPEN 13
+#define R2_MERGEPENNOT 14
+#define R2_MERGEPEN 15
+#define R2_WHITE 16
+YXPLAT_API HPEN CreatePen(int nStyle, int nWidth, COLORREF crColor);
+YXPLAT_API HPEN CreatePenIndirect(const LOGPEN *pLogPen);
+/* Solid and null geometric pens with a solid brush's colour; styles past
+ * PS_NULL and user styles are refused. */
+YXPLAT_API HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH *pBrush, DWORD dwStyleCount,
+                             const DWORD *pStyle);
+YXPLAT_API int SetROP2(HDC hDC, int nDrawMode);
+YXPLAT_API int GetROP2(HDC hDC);
+YXPLAT_API int SetPolyFillMode(HDC hDC, int nMode);
+YXPLAT_API int GetPolyFillMode(HDC hDC);
+YXPLAT_API BOOL MoveToEx(HDC hDC, int x, int y, POINT *pPrevious);
+YXPLAT_API BOOL GetCurrentPositionEx(HDC hDC, POINT *pPoint);
+YXPLAT_API BOOL LineTo(HDC hDC, int x, int y);
+YXPLAT_API BOOL Polyline(HDC hDC, const POINT *pPoints, int nCount);
+YXPLAT_API BOOL PolylineTo(HDC hDC, const POINT *pPoints, DWORD nCount);
+YXPLAT_API BOOL Polygon(HDC hDC, const POINT *pPoints, int nCount);
+YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, int nPolygons);
+YXPLAT_API BOOL Rectangle(HDC hDC, int nLeft, int nTop, int nRight, int nBottom);
+YXPLAT_API BOOL RoundRect(HDC hDC, int nLeft, int nTop, int nRight, int nBottom, int nWidth, int nHeight);
+YXPLAT_API BOOL Ellipse(HDC hDC, int nLeft, int nTop, int nRight, int nBottom);
+YXPLAT_API BOOL Arc(HDC hDC, int nLeft, int nTop, int nRight, int nBottom, int xStart, int yStart, int xEnd, int yEnd);
+YXPLAT_API BOOL Chord(HDC hDC, int nLeft, int nTop, int nRight, int nBottom, int xStart, int yStart, int xEnd,
+                      int yEnd);
+YXPLAT_API BOOL Pie(HDC hDC, int nLeft, int nTop, int nRight, int nBottom, int xStart, int yStart, int xEnd, int yEnd);
+/* nCount is 1 + 3k points. */
+YXPLAT_API BOOL PolyBezier(HDC hDC, const POINT *pPoints, DWORD nCount);
+/* FillRect and FrameRect draw with the brush given (PATCOPY), InvertRect
+ * inverts; none of them uses the pen or the ROP2. */
+YXPLAT_API int FillRect(HDC hDC, const RECT *pRect, HBRUSH hBrush);
+YXPLAT_API int FrameRect(HDC hDC, const RECT *pRect, HBRUSH hBrush);
+YXPLAT_API BOOL InvertRect(HDC hDC, const RECT *pRect);
+#define BDR_RAISEDOUTER 0x0001
+#define BDR_SUNKENOUTER 0x0002
+#define BDR_RAISEDINNER 0x0004
+#define BDR_SUNKENINNER 0x0008
+#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
+#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
+#define EDGE_ETCHED (BDR_SUNKENOUTER | BDR_RAISEDINNER)
+#define EDGE_BUMP (BDR_RAISEDOUTER | BDR_SUNKENINNER)
+#define BF_LEFT 0x0001
+#define BF_TOP 0x0002
+#define BF_RIGHT 0x0004
+#define BF_BOTTOM 0x0008
+#define BF_TOPLEFT (BF_TOP | BF_LEFT)
+#define BF_TOPRIGHT (BF_TOP | BF_RIGHT)
+#define BF_BOTTOMLEFT (BF_BOTTOM | BF_LEFT)
+#define BF_BOTTOMRIGHT (BF_BOTTOM | BF_RIGHT)
+#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
+#define BF_DIAGONAL 0x0010
+#define BF_DIAGONAL_ENDTOPRIGHT (BF_DIAGONAL | BF_TOP | BF_RIGHT)
+#define BF_DIAGONAL_ENDTOPLEFT (BF_DIAGONAL | BF_TOP | BF_LEFT)
+#define BF_DIAGONAL_ENDBOTTOMLEFT (BF_DIAGONAL | BF_BOTTOM | BF_LEFT)
+#define BF_DIAGONAL_ENDBOTTOMRIGHT (BF_DIAGONAL | BF_BOTTOM | BF_RIGHT)
+#define BF_MIDDLE 0x0800
+#define BF_SOFT 0x1000
+#define BF_ADJUST 0x2000
+#define BF_FLAT 0x4000
+#define BF_MONO 0x8000
+/* Edges in the system colours (GetSysColor); BF_ADJUST shrinks *pRect by
+ * what the edge took. */
+YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags);
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWFRAME 6
+#define COLOR_BTNFACE 15
+#define COLOR_3DFACE COLOR_BTNFACE
+#define COLOR_BTNSHADOW 16
+#define COLOR_3DSHADOW COLOR_BTNSHADOW
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_INACTIVECAPTIONTEXT 19
+#define COLOR_BTNHIGHLIGHT 20
+#define COLOR_3DHILIGHT COLOR_BTNHIGHLIGHT
+#define COLOR_3DDKSHADOW 21
+#define COLOR_3DLIGHT 22
+/* Fixed system colours (those of the GDI oracle's default scheme). */
+YXPLAT_API DWORD GetSysColor(int nIndex);
+
 /* ---- GDI: blits ------------------------------------------------------- */
 /* Raster operations: the code (bits 16-23) gives the result for each
  * combination of brush, source and destination bits. */

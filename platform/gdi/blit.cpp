@@ -19,6 +19,9 @@
 #include <utility>
 
 namespace yx::plat {
+// blit_fast.cpp: unscaled plain copies; false leaves the blit to the engine.
+bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, int sx, int sy, int x0, int x1, int y0,
+                    int y1);
 namespace {
 
 constexpr int kMaxDimension = 1 << 20;
@@ -66,21 +69,10 @@ struct Source {
     COLORREF bkColor = 0xFFFFFF;
 };
 
-// The brush as a repeating tile of destination values.
-struct Tile {
-    int w = 1, h = 1;
-    std::vector<uint32_t> v;
-    uint32_t At(int x, int y, POINT org) const {
-        int tx = (x - static_cast<int>(org.x)) % w, ty = (y - static_cast<int>(org.y)) % h;
-        if (tx < 0) tx += w;
-        if (ty < 0) ty += h;
-        return v[static_cast<size_t>(ty) * w + tx];
-    }
-};
+} // namespace
 
-Tile BrushTile(const Dc &dc, const Bitmap &dst) {
+Tile BrushTile(const Dc &dc, const Bitmap &dst, const Brush *b) {
     Tile t;
-    const Brush *b = dc.brush.get();
     const COLORREF text = dc.textColor, bk = dc.bkColor;
     if (!b) {
         t.v = {ColourToRaw(dc, dst, 0xFFFFFF)};
@@ -113,6 +105,8 @@ Tile BrushTile(const Dc &dc, const Bitmap &dst) {
     }
     return t;
 }
+
+namespace {
 
 // Source values to destination values; palettes are looked up once.
 class Converter {
@@ -264,7 +258,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     if (src) conv.emplace(s2, *dst, dc);
     const bool brush = UsesBrush(code);
     Tile tile;
-    if (brush) tile = BrushTile(dc, *dst);
+    if (brush) tile = BrushTile(dc, *dst, dc.brush.get());
     const uint32_t mask = dst->RawMask();
 
     int x0, x1, y0, y1;
@@ -272,6 +266,9 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     Visible(y, dh, dst->height, y0, y1);
     const bool shrinkX = src && asw > aw, shrinkY = src && ash > ah;
     const bool merge = (mode == BLACKONWHITE || mode == WHITEONBLACK) && (shrinkX || shrinkY);
+    if (src && code == 0xCC && !dc.clip && dw == sw && dh == sh && dw > 0 && dh > 0 &&
+        FastSourceCopy(*sbm, src->monoDevice, *dst, x, y, sx, sy, x0, x1, y0, y1))
+        return true;
     const bool halftone = src && mode == HALFTONE && dst->bits > 1 && !src->monoDevice;
     auto inside = [&](int si, int sj, int &px, int &py) {
         px = sw > 0 ? sx + si : sx - si, py = sh > 0 ? sy + sj : sy - sj;

@@ -115,6 +115,7 @@ YXPLAT_API HBRUSH CreateBrushIndirect(const LOGBRUSH *pLogBrush) {
 
 YXPLAT_API HGDIOBJ GetStockObject(int nObject) {
     if (nObject == DEFAULT_PALETTE) return reinterpret_cast<HGDIOBJ>(DefaultPaletteHandle());
+    if (nObject >= WHITE_PEN && nObject <= NULL_PEN) return reinterpret_cast<HGDIOBJ>(StockPenHandle(nObject));
     if (nObject < WHITE_BRUSH || nObject > NULL_BRUSH) return nullptr;
     return reinterpret_cast<HGDIOBJ>(StockBrushes()[static_cast<size_t>(nObject)]);
 }

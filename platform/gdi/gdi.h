@@ -9,7 +9,7 @@
 
 namespace yx::plat {
 
-enum class GdiKind { Palette, Dc, Bitmap, Region, Font, Brush };
+enum class GdiKind { Palette, Dc, Bitmap, Region, Font, Brush, Pen };
 
 struct GdiObject {
     explicit GdiObject(GdiKind k) : kind(k) {}
@@ -132,6 +132,18 @@ std::shared_ptr<Device> ScreenDevice();
 // A surface of the device's depth, size and colours.
 std::shared_ptr<Bitmap> MakeSurface(int bits, int width, int height, const std::vector<PALETTEENTRY> *colours);
 
+// A pen (pen.cpp): cosmetic pens draw one-pixel lines, geometric ones are
+// stroked as regions of their width.
+struct Pen : GdiObject {
+    Pen() : GdiObject(GdiKind::Pen) {}
+    int style = PS_SOLID;  // PS_SOLID .. PS_INSIDEFRAME
+    int width = 1;
+    COLORREF color = 0;
+    bool geometric = false;
+    DWORD endcap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
+    bool stock = false;
+};
+
 // Kinds of device context.
 enum class DcKind { Screen, Window, Memory, Device };
 
@@ -157,6 +169,12 @@ struct Dc : GdiObject {
     uintptr_t hPalette = 0;
     int bkMode = OPAQUE;
     UINT textAlign = 0;
+    // lines and shapes (pen.cpp): a null pen is the black stock pen
+    std::shared_ptr<Pen> pen;
+    uintptr_t hPen = 0;
+    int rop2 = R2_COPYPEN;
+    int polyFillMode = ALTERNATE;
+    POINT curPos{0, 0};
     // the device the DC draws on, or that a memory DC is compatible with
     std::shared_ptr<Device> device;
     // palette realisation on palette devices: logical index -> system index
@@ -179,6 +197,20 @@ std::shared_ptr<Dc> GetSurfaceDc(HDC h);
 // devices (PALETTEINDEX, PALETTERGB and plain colours to the nearest
 // realised entry). Caller holds dc.mu.
 uint32_t ColourToRaw(const Dc &dc, const Bitmap &dst, COLORREF cr);
+// A brush as a repeating tile of destination values, from the DC's brush
+// origin in device pixels (blit.cpp); null is the white stock brush.
+struct Tile {
+    int w = 1, h = 1;
+    std::vector<uint32_t> v;
+    uint32_t At(int x, int y, POINT org) const {
+        int tx = (x - static_cast<int>(org.x)) % w, ty = (y - static_cast<int>(org.y)) % h;
+        if (tx < 0) tx += w;
+        if (ty < 0) ty += h;
+        return v[static_cast<size_t>(ty) * w + tx];
+    }
+};
+Tile BrushTile(const Dc &dc, const Bitmap &dst, const Brush *brush);
+
 // Log of StretchDIBits and palette calls for tests (device.cpp).
 void LogStretchDib(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const BITMAPINFO *pbmi,
                    UINT usage, DWORD rop, int result);
@@ -187,6 +219,10 @@ void LogStretchDib(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws
 // SelectObject for fonts, any kind of DC; answers the previous font
 // (font.cpp).
 HGDIOBJ SelectFont(Dc &dc, std::shared_ptr<Font> font, uintptr_t hFont);
+
+// SelectObject for pens (pen.cpp); answers the previous pen.
+HGDIOBJ SelectPen(Dc &dc, std::shared_ptr<Pen> pen, uintptr_t hPen);
+uintptr_t StockPenHandle(int index); // WHITE_PEN .. NULL_PEN
 
 // SelectObject for brushes (blit.cpp); answers the previous brush.
 HGDIOBJ SelectBrush(Dc &dc, std::shared_ptr<Brush> brush, uintptr_t hBrush);

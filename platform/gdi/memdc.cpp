@@ -97,6 +97,7 @@ YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) {
     }
     if (obj->kind == GdiKind::Font) return SelectFont(*dc, std::static_pointer_cast<Font>(obj), FromHandle(hObject));
     if (obj->kind == GdiKind::Brush) return SelectBrush(*dc, std::static_pointer_cast<Brush>(obj), FromHandle(hObject));
+    if (obj->kind == GdiKind::Pen) return SelectPen(*dc, std::static_pointer_cast<Pen>(obj), FromHandle(hObject));
     if (obj->kind == GdiKind::Region) {
         int type = SelectClipRgn(hDC, reinterpret_cast<HRGN>(hObject));
         return reinterpret_cast<HGDIOBJ>(static_cast<intptr_t>(type));

@@ -114,6 +114,7 @@ YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject) {
     const bool stockFont = obj && obj->kind == GdiKind::Font && static_cast<Font &>(*obj).stock;
     if (obj && obj->kind == GdiKind::Brush && static_cast<Brush &>(*obj).stock) return TRUE; // kept
     if (obj && obj->kind == GdiKind::Palette && static_cast<Palette &>(*obj).stock) return TRUE;
+    if (obj && obj->kind == GdiKind::Pen && static_cast<Pen &>(*obj).stock) return TRUE;
     if (!obj || obj->kind == GdiKind::Dc || selected || stockFont || !RemoveGdiObject(FromHandle(hObject))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;

@@ -94,19 +94,45 @@ void PutDescParams(int type, void *desc, const Params &p) {
     }
 }
 
-// The stored record's fields.
+// The stored record's fields. The path pointer may sit unaligned in the
+// packed record, so it is read and written as a member, never through a
+// pointer to it.
+struct PathField {
+    StoredObject *r;
+    operator _VECTORPOLYPOINT *() const {
+        switch (TypeOfStored(r)) {
+        case VECTOR_ELLIPSE: return r->ellipse.Path;
+        case VECTOR_CIRCLE: return r->circle.Path;
+        case VECTOR_ARC: return r->arc.Path;
+        case VECTOR_ELLIPTICALARC: return r->earc.Path;
+        default: return r->pie.Path;
+        }
+    }
+    const PathField &operator=(_VECTORPOLYPOINT *p) const {
+        switch (TypeOfStored(r)) {
+        case VECTOR_ELLIPSE: r->ellipse.Path = p; break;
+        case VECTOR_CIRCLE: r->circle.Path = p; break;
+        case VECTOR_ARC: r->arc.Path = p; break;
+        case VECTOR_ELLIPTICALARC: r->earc.Path = p; break;
+        default: r->pie.Path = p; break;
+        }
+        return *this;
+    }
+    _VECTORPOLYPOINT *operator->() const { return *this; }
+};
+
 struct RecView {
     int32_t *vertex, *pen, *brush;
-    _VECTORPOLYPOINT **path;
+    PathField path;
 };
 
 RecView RecOf(StoredObject *r) {
     switch (TypeOfStored(r)) {
-    case VECTOR_ELLIPSE: return {&r->ellipse.VertexIndex, &r->ellipse.PenIndex, &r->ellipse.BrushIndex, &r->ellipse.Path};
-    case VECTOR_CIRCLE: return {&r->circle.VertexIndex, &r->circle.PenIndex, &r->circle.BrushIndex, &r->circle.Path};
-    case VECTOR_ARC: return {&r->arc.VertexIndex, &r->arc.PenIndex, nullptr, &r->arc.Path};
-    case VECTOR_ELLIPTICALARC: return {&r->earc.VertexIndex, &r->earc.PenIndex, nullptr, &r->earc.Path};
-    default: return {&r->pie.VertexIndex, &r->pie.PenIndex, &r->pie.BrushIndex, &r->pie.Path};
+    case VECTOR_ELLIPSE: return {&r->ellipse.VertexIndex, &r->ellipse.PenIndex, &r->ellipse.BrushIndex, {r}};
+    case VECTOR_CIRCLE: return {&r->circle.VertexIndex, &r->circle.PenIndex, &r->circle.BrushIndex, {r}};
+    case VECTOR_ARC: return {&r->arc.VertexIndex, &r->arc.PenIndex, nullptr, {r}};
+    case VECTOR_ELLIPTICALARC: return {&r->earc.VertexIndex, &r->earc.PenIndex, nullptr, {r}};
+    default: return {&r->pie.VertexIndex, &r->pie.PenIndex, &r->pie.BrushIndex, {r}};
     }
 }
 
@@ -252,7 +278,7 @@ int Vertices(_VECTORHANDLE *, StoredObject *rec, int32_t *count, int32_t *inline
 }
 
 int Bounds(_VECTORHANDLE *, StoredObject *rec) {
-    const _VECTORPOLYPOINT *path = *RecOf(rec).path;
+    const _VECTORPOLYPOINT *path = static_cast<_VECTORPOLYPOINT *>(RecOf(rec).path);
     if (!path) return YX_OK;
     return BoundsFromPoints(rec, path->Point, path->PointCount);
 }
@@ -266,8 +292,8 @@ int Release(_VECTORHANDLE *h, StoredObject *rec) {
         const int b = ReleaseBrush(h, *v.brush);
         if (status == YX_OK) status = b;
     }
-    FreePath(*v.path);
-    *v.path = nullptr;
+    FreePath(v.path);
+    v.path = nullptr;
     return status;
 }
 
@@ -277,7 +303,7 @@ template <int T> int Store(_VECTORHANDLE *h, OwnerRecord *owner, const void *des
     if (HasAngles(T)) p.sweep = NormaliseSweep(p.sweep);
     _VECTORPOLYPOINT *path = CurvePath(T, *d.point, p);
     if (!path) return YX_ERR_NO_MEMORY;
-    StoredObject rec;
+    alignas(8) StoredObject rec;
     std::memset(&rec, 0, sizeof rec);
     SetHeadFromDesc(rec, desc, T, owner);
     const RecView v = RecOf(&rec);
@@ -290,7 +316,7 @@ template <int T> int Store(_VECTORHANDLE *h, OwnerRecord *owner, const void *des
         *v.pen = pen;
         if (v.brush) *v.brush = brush;
         PutStoredParams(&rec, p);
-        *v.path = path;
+        v.path = path;
         BoundsFromPoints(&rec, path->Point, path->PointCount);
         status = PutRecord(h, owner, rec, ref, slot);
     }
@@ -339,8 +365,8 @@ template <int T> int Set(_VECTORHANDLE *h, StoredObject *rec, const void *desc) 
         _VECTORPOLYPOINT *path = CurvePath(T, *d.point, p);
         if (!path) return YX_ERR_NO_MEMORY;
         PutStoredParams(rec, p);
-        FreePath(*v.path);
-        *v.path = path;
+        FreePath(v.path);
+        v.path = path;
     }
     int status = ReplacePen(h, v.pen, d.pen);
     if (status == YX_OK && v.brush) status = ReplaceBrush(h, v.brush, d.brush);
@@ -396,7 +422,7 @@ template <int T> int TransformObject(_VECTORHANDLE *h, const Transform *t, const
         p.rx *= t->Scale.x;
         p.ry *= t->Scale.x;
     }
-    _VECTORPOLYPOINT *path = *v.path;
+    _VECTORPOLYPOINT *path = v.path;
     if (path)
         for (int32_t i = 0; i < path->PointCount; ++i) TransformPoint(t->Matrix, &path->Point[i]);
     if (moveVertices) {
@@ -431,7 +457,7 @@ template <int T> int Raw(RawContext *ctx, StoredObject *rec) {
     DescView d = ViewOf(T, desc);
     RawOverride(ctx, d.pen, d.brush);
     if (Converts(T, ctx->t)) {
-        const _VECTORPOLYPOINT *path = *RecOf(rec).path;
+        const _VECTORPOLYPOINT *path = static_cast<_VECTORPOLYPOINT *>(RecOf(rec).path);
         const int32_t n = path ? path->PointCount : 0;
         _VECTORPOLYDRAW pd;
         std::memset(&pd, 0, sizeof pd);
@@ -469,7 +495,7 @@ template <int T> int Raw(RawContext *ctx, StoredObject *rec) {
 
 int Hit(HitContext *ctx, StoredObject *rec, int outlinePass) {
     if (TypeOfStored(rec) == VECTOR_ARC && !outlinePass) return 0;
-    const _VECTORPOLYPOINT *path = *RecOf(rec).path;
+    const _VECTORPOLYPOINT *path = static_cast<_VECTORPOLYPOINT *>(RecOf(rec).path);
     if (!path) return 0;
     return HitPath(ctx, path->Point, path->PointType, path->PointCount, outlinePass) ? 1 : 0;
 }

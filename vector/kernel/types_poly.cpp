@@ -636,10 +636,10 @@ int ConvertToPolyDraw(_VECTORHANDLE *h, const _VECTOROBJECT &ref, const _VECTORP
     std::vector<_VECTORPOINT> copy(pts, pts + n);
     for (auto &p : copy) p.nRefCount = 0;
     pd.Point = copy.data();
-    const StoredObject old = *rec;
+    alignas(8) const StoredObject old = *rec;
     status = MethodsFor(VECTOR_POLYDRAW)->store(h, owner, &pd, nullptr, ref.nIndex);
     if (status != YX_OK) return status;
-    StoredObject gone = old;
+    alignas(8) StoredObject gone = old;
     MethodsFor(TypeOfStored(&gone))->release(h, &gone);
     NoteConvertedObject(ref);
     if (selected) return QueuePending(h, RefOf(reinterpret_cast<StoredObject *>(SlotAt(owner->Objects, ref.nIndex))),

@@ -80,7 +80,7 @@ int CloneStore(_VECTORHANDLE *h, OwnerRecord *owner, const void *desc, _VECTOROB
     const auto *d = static_cast<const _VECTORCLONE *>(desc);
     if (!GroupAt(h, d->Group.nIndex)) return YX_ERR_VEC_GROUP_NOT_FOUND;
     if (CloneMakesCycle(h, d->Group.nIndex, owner)) return YX_ERR_PARAMETER; // a group holding itself
-    StoredObject rec;
+    alignas(8) StoredObject rec;
     std::memset(&rec, 0, sizeof rec);
     SetHeadFromDesc(rec, desc, VECTOR_CLONE, owner);
     int32_t v = -1, pen = -1, brush = -1;
@@ -154,7 +154,7 @@ int CloneExplodeWith(_VECTORHANDLE *h, const _VECTOROBJECT *ref, uint32_t flags,
     StoredObject *rec;
     int status = FindObject(h, ref, false, &owner, &rec);
     if (status != YX_OK) return status;
-    const StoredObject clone = *rec;
+    alignas(8) const StoredObject clone = *rec;
     const _VECTOROBJECT self = RefOf(rec);
     Transform t;
     status = CloneTransform(h, &clone, &t);
@@ -248,7 +248,7 @@ int RasterRelease(_VECTORHANDLE *h, StoredObject *rec) {
 
 int RasterStore(_VECTORHANDLE *h, OwnerRecord *owner, const void *desc, _VECTOROBJECT *ref, int slot) {
     const auto *d = static_cast<const _VECTORRASTER *>(desc);
-    StoredObject rec;
+    alignas(8) StoredObject rec;
     std::memset(&rec, 0, sizeof rec);
     SetHeadFromDesc(rec, desc, VECTOR_RASTER, owner);
     int32_t v[2] = {-1, -1}, bmp = -1;

@@ -175,19 +175,24 @@ TEST(VectorRaster, BitmapsAreCopiedInAndOut) {
     r.Point[0] = P(0, 0);
     r.Point[1] = P(20, 10);
     r.Bitmap.nSize = 160;
-    ASSERT_EQ(Y_InitBitmap(&r.Bitmap.Bitmap, 4, 3, 24), YX_OK);
-    ASSERT_EQ(Y_AllocateBitmap(&r.Bitmap.Bitmap, ALLOC_NOTILES), YX_OK);
+    // the descriptor is packed: bitmaps are made aside and copied in
+    struct_YORL_Bitmap image{};
+    ASSERT_EQ(Y_InitBitmap(&image, 4, 3, 24), YX_OK);
+    ASSERT_EQ(Y_AllocateBitmap(&image, ALLOC_NOTILES), YX_OK);
+    r.Bitmap.Bitmap = image;
     _VECTOROBJECT o{};
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RASTER, &r, &o), YX_OK);
-    Y_FreeBitmap(&r.Bitmap.Bitmap); // the drawing keeps its own copy
+    Y_FreeBitmap(&image); // the drawing keeps its own copy
     _VECTORRASTER back{};
     ASSERT_EQ(Y_VecGetObject(&d, &o, VECTOR_RASTER, &back), YX_OK);
     EXPECT_EQ(back.Bitmap.Bitmap.nWidth, 4);
     EXPECT_EQ(back.Point[1].x, 20);
     // set replaces the bitmap; a raw enumeration hands out a fresh copy
-    Y_FreeBitmap(&back.Bitmap.Bitmap);
-    ASSERT_EQ(Y_InitBitmap(&back.Bitmap.Bitmap, 7, 2, 8), YX_OK);
-    ASSERT_EQ(Y_AllocateBitmap(&back.Bitmap.Bitmap, ALLOC_NOTILES), YX_OK);
+    Y_VecFreeObject(VECTOR_RASTER, &back);
+    struct_YORL_Bitmap other{};
+    ASSERT_EQ(Y_InitBitmap(&other, 7, 2, 8), YX_OK);
+    ASSERT_EQ(Y_AllocateBitmap(&other, ALLOC_NOTILES), YX_OK);
+    back.Bitmap.Bitmap = other;
     ASSERT_EQ(Y_VecSetObject(&d, &o, VECTOR_RASTER, &back), YX_OK);
     Y_VecFreeObject(VECTOR_RASTER, &back);
     int width = 0;

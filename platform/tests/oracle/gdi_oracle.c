@@ -616,6 +616,108 @@ static void pens(void) {
                 SelectObject(dc, old);
                 DeleteObject(bm);
             }
+    /* single cosmetic lines in every direction, ties between two pixels
+       included, each on its own surface */
+    for (int k = 0; k < 32; ++k) {
+        static const int ends[32][2] = {
+            {30, 15}, {30, 20}, {30, 25}, {26, 27}, {25, 25}, {24, 27}, {20, 25}, {16, 27}, {15, 25}, {14, 27},
+            {10, 25}, {10, 20}, {10, 15}, {10, 10}, {10, 5},  {14, 3},  {15, 5},  {16, 3},  {20, 5},  {24, 3},
+            {25, 5},  {26, 3},  {30, 5},  {30, 10}, {38, 16}, {38, 14}, {2, 16},  {2, 14},  {21, 28}, {19, 2},
+            {21, 15}, {20, 15}};
+        for (int style = 0; style < 2; ++style) {
+            void *bits;
+            HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+            memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+            HGDIOBJ old = SelectObject(dc, bm);
+            HPEN hp = CreatePen(style ? PS_DOT : PS_SOLID, 1, RGB(200, 0, 0));
+            HGDIOBJ op = SelectObject(dc, hp);
+            SetBkColor(dc, RGB(255, 255, 0));
+            MoveToEx(dc, 20, 15, NULL);
+            LineTo(dc, ends[k][0], ends[k][1]);
+            GdiFlush();
+            printf("D line pen %d 1 to %d %d ", style ? PS_DOT : PS_SOLID, ends[k][0], ends[k][1]);
+            dumpruns(bits, 40, 30);
+            SelectObject(dc, op);
+            DeleteObject(hp);
+            SelectObject(dc, old);
+            DeleteObject(bm);
+        }
+    }
+    /* Bezier curves, poly-polygons, geometric pens with their caps and joins,
+       FillRect, FrameRect and InvertRect */
+    for (int k = 0; k < 12; ++k) {
+        static const POINT bez[] = {{2, 27}, {8, -5}, {30, 40}, {37, 3}, {30, 3}, {20, 28}, {5, 12}};
+        static const POINT pp[] = {{3, 3}, {25, 3}, {25, 20}, {3, 20}, {12, 8}, {36, 8}, {36, 27}, {12, 27}};
+        static const INT ppc[] = {4, 4};
+        static const POINT zig[] = {{4, 4}, {14, 25}, {22, 6}, {36, 24}};
+        static const DWORD geo[] = {PS_ENDCAP_FLAT | PS_JOIN_MITER, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL,
+                                    PS_ENDCAP_ROUND | PS_JOIN_ROUND};
+        void *bits;
+        HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                BYTE *q = (BYTE *)bits + y * stride(40, 24) + 3 * x;
+                q[0] = q[1] = q[2] = 0xFF;
+                if (k >= 9) q[0] = (BYTE)(x * 6), q[1] = (BYTE)(y * 8), q[2] = (BYTE)(x < 20 ? 0xF0 : 0x0F);
+            }
+        HGDIOBJ old = SelectObject(dc, bm);
+        HPEN hp = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+        if (k >= 3 && k < 9) {
+            LOGBRUSH lb = {BS_SOLID, RGB(200, 0, 0), 0};
+            DeleteObject(hp);
+            hp = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | geo[k % 3], k < 6 ? 5 : 4, &lb, 0, NULL);
+        }
+        HBRUSH hb = CreateSolidBrush(RGB(0, 0, 255));
+        HGDIOBJ op = SelectObject(dc, hp), ob = SelectObject(dc, hb);
+        const RECT r = {5, 4, 30, 22};
+        const char *name = "";
+        switch (k) {
+        case 0: name = "bezier"; PolyBezier(dc, bez, 7); break;
+        case 1: name = "polypolygon-alternate"; SetPolyFillMode(dc, ALTERNATE); PolyPolygon(dc, pp, ppc, 2); break;
+        case 2: name = "polypolygon-winding"; SetPolyFillMode(dc, WINDING); PolyPolygon(dc, pp, ppc, 2); break;
+        case 3: case 4: case 5: case 6: case 7: case 8:
+            name = k % 3 == 0 ? "geometric-flat-miter" : k % 3 == 1 ? "geometric-square-bevel" : "geometric-round-round";
+            Polyline(dc, zig, 4);
+            break;
+        case 9: name = "fillrect"; FillRect(dc, &r, hb); break;
+        case 10: name = "framerect"; FrameRect(dc, &r, hb); break;
+        default: name = "invertrect"; InvertRect(dc, &r); break;
+        }
+        GdiFlush();
+        printf("D %s pen %d %d brush 1 ", name, k >= 3 && k < 9 ? PS_GEOMETRIC : PS_SOLID, k >= 3 && k < 6 ? 5 : k < 9 && k >= 6 ? 4 : 1);
+        dumpruns(bits, 40, 30);
+        SelectObject(dc, op);
+        SelectObject(dc, ob);
+        DeleteObject(hp);
+        DeleteObject(hb);
+        SelectObject(dc, old);
+        DeleteObject(bm);
+    }
+    /* DrawEdge in the default system colours */
+    printf("C syscolors");
+    for (int i = COLOR_BTNFACE; i <= COLOR_3DLIGHT; ++i) printf(" %d=%06lX", i, (unsigned long)GetSysColor(i));
+    printf(" %d=%06lX %d=%06lX\n", COLOR_WINDOW, (unsigned long)GetSysColor(COLOR_WINDOW), COLOR_WINDOWFRAME,
+           (unsigned long)GetSysColor(COLOR_WINDOWFRAME));
+    {
+        static const UINT edges[] = {EDGE_RAISED, EDGE_SUNKEN, EDGE_ETCHED, EDGE_BUMP, BDR_RAISEDOUTER, BDR_SUNKENINNER};
+        static const UINT flags[] = {BF_RECT, BF_RECT | BF_MIDDLE, BF_RECT | BF_SOFT | BF_MIDDLE, BF_TOPLEFT,
+                                     BF_BOTTOMRIGHT | BF_ADJUST, BF_RECT | BF_FLAT, BF_RECT | BF_MONO,
+                                     BF_DIAGONAL_ENDTOPRIGHT, BF_DIAGONAL_ENDBOTTOMLEFT | BF_MIDDLE};
+        for (unsigned e = 0; e < sizeof edges / sizeof edges[0]; ++e)
+            for (unsigned f = 0; f < sizeof flags / sizeof flags[0]; ++f) {
+                void *bits;
+                HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+                memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+                HGDIOBJ old = SelectObject(dc, bm);
+                RECT r = {5, 4, 30, 22};
+                DrawEdge(dc, &r, edges[e], flags[f]);
+                GdiFlush();
+                printf("D drawedge %u %u rect %ld %ld %ld %ld ", edges[e], flags[f], r.left, r.top, r.right, r.bottom);
+                dumpruns(bits, 40, 30);
+                SelectObject(dc, old);
+                DeleteObject(bm);
+            }
+    }
     /* raster operations of the pen */
     for (int rop2 = R2_BLACK; rop2 <= R2_WHITE; ++rop2) {
         void *bits;

@@ -1,0 +1,847 @@
+// Pens, lines and shapes. Everything is worked out in device pixels after
+// the DC transform: cosmetic lines step one pixel at a time (the end point
+// left out, ties between two pixels going to the upper or left one),
+// styled ones through their dash pattern; geometric pens are stroked as a
+// region of their width. Shapes fill their interior with the brush and then
+// draw their outline with the pen, both through the DC's ROP2, as the GDI
+// oracle draws them.
+#include "gdi.h"
+#include "region_shapes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace yx::plat {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Bit (P << 1 | D) of code - 1 is the result.
+uint32_t Rop2(int code, uint32_t p, uint32_t d) {
+    switch (code) {
+    case R2_COPYPEN: return p;
+    case R2_NOP: return d;
+    case R2_BLACK: return 0;
+    case R2_WHITE: return ~0u;
+    default: break;
+    }
+    const int c = code - 1;
+    uint32_t r = 0;
+    if (c & 1) r |= ~p & ~d;
+    if (c & 2) r |= ~p & d;
+    if (c & 4) r |= p & ~d;
+    if (c & 8) r |= p & d;
+    return r;
+}
+
+// Dash patterns of the cosmetic styles, in pixels: on, off, on, off...
+const std::vector<int> &Pattern(int style) {
+    static const std::vector<int> kNone, kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6}, kDashDotDot{9, 3, 3, 3, 3, 3};
+    switch (style) {
+    case PS_DASH: return kDash;
+    case PS_DOT: return kDot;
+    case PS_DASHDOT: return kDashDot;
+    case PS_DASHDOTDOT: return kDashDotDot;
+    default: return kNone;
+    }
+}
+
+std::shared_ptr<Pen> StockPen(int index) {
+    return GetGdiObject<Pen>(reinterpret_cast<void *>(StockPenHandle(index)), GdiKind::Pen);
+}
+
+// What a drawing call draws on: the DC's surface through its clip and ROP2.
+// Caller holds dc.mu.
+struct Canvas {
+    Dc &dc;
+    Bitmap &bm;
+    uint32_t mask;
+    int rop2;
+    explicit Canvas(Dc &d) : dc(d), bm(*d.bitmap), mask(d.bitmap->RawMask()), rop2(d.rop2) {}
+    bool Visible(int x, int y) const {
+        return x >= 0 && y >= 0 && x < bm.width && y < bm.height && (!dc.clip || dc.clip->Contains(x, y));
+    }
+    void Plot(int x, int y, uint32_t v) {
+        if (!Visible(x, y)) return;
+        bm.WriteRaw(x, y, Rop2(rop2, v, bm.ReadRaw(x, y)) & mask);
+    }
+    // Every pixel of a region, its value from `at`.
+    template <class F> void Fill(const Region &r, F at) {
+        for (const Region::Band &b : r.bands) {
+            const int y0 = std::max(b.top, 0), y1 = std::min(b.bottom, bm.height);
+            for (int y = y0; y < y1; ++y)
+                for (uint32_t k = 0; k < b.count; ++k) {
+                    const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
+                    for (int x = x0; x < x1; ++x) Plot(x, y, at(x, y));
+                }
+        }
+    }
+    void FillSolid(const Region &r, uint32_t v) {
+        Fill(r, [v](int, int) { return v; });
+    }
+    void FillBrush(const Region &r) {
+        const Brush *b = dc.brush.get();
+        if (b && (b->lb.lbStyle == BS_NULL || (b->lb.lbStyle == BS_PATTERN && b->patWidth <= 0))) return;
+        const Tile t = BrushTile(dc, bm, b);
+        const POINT org = dc.brushOrg;
+        Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
+    }
+};
+
+const Pen &PenOf(const Dc &dc, std::shared_ptr<Pen> &keep) {
+    if (!dc.pen) keep = StockPen(BLACK_PEN);
+    return dc.pen ? *dc.pen : *keep;
+}
+
+// The pen's width in device pixels: cosmetic pens are one pixel wide.
+int DeviceWidth(const Dc &dc, const Pen &pen) {
+    if (!pen.geometric || pen.width <= 1) return 1;
+    return std::max(1, std::abs(dc.ToDeviceDx(pen.width)));
+}
+
+struct PointD {
+    double x, y;
+};
+
+// A cosmetic line from a to b, b left out; `pos` counts the pixels drawn so
+// far so that styles run on across the segments of one call.
+void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t bk, bool opaque, int64_t &pos) {
+    const int64_t dx = std::abs(static_cast<int64_t>(b.x) - a.x), dy = std::abs(static_cast<int64_t>(b.y) - a.y);
+    const int sx = b.x >= a.x ? 1 : -1, sy = b.y >= a.y ? 1 : -1;
+    const int64_t major = std::max(dx, dy), minorD = std::min(dx, dy);
+    if (major == 0) return;
+    const std::vector<int> &pat = Pattern(pen.style);
+    int total = 0;
+    for (int n : pat) total += n;
+    // Only pixels that can be on the surface are visited.
+    for (int64_t i = 0; i < major; ++i) {
+        // halfway between two pixels: the upper or left one
+        const int minorStep = dx >= dy ? sy : sx;
+        const int64_t m = (2 * i * minorD + major - (minorStep > 0 ? 1 : 0)) / (2 * major);
+        const int64_t x = a.x + sx * (dx >= dy ? i : m), y = a.y + sy * (dx >= dy ? m : i);
+        bool on = true;
+        if (total) {
+            int k = static_cast<int>(pos % total), seg = 0;
+            while (k >= pat[static_cast<size_t>(seg)]) k -= pat[static_cast<size_t>(seg++)];
+            on = seg % 2 == 0;
+        }
+        ++pos;
+        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
+        if (on)
+            c.Plot(static_cast<int>(x), static_cast<int>(y), fg);
+        else if (opaque)
+            c.Plot(static_cast<int>(x), static_cast<int>(y), bk);
+    }
+}
+
+void AddPolygon(Region &acc, const std::vector<POINT> &pts) {
+    if (pts.size() < 3) return;
+    Region r;
+    const int n = static_cast<int>(pts.size());
+    if (!PolyPolygonRegion(r, pts.data(), &n, 1, WINDING)) return;
+    CombineRegion(acc, acc, r, RGN_OR);
+}
+
+POINT Round(PointD p) { return POINT{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))}; }
+
+// A disc of diameter w centred on the pixel p.
+void AddDisc(Region &acc, POINT p, int w) {
+    Region r;
+    const int l = static_cast<int>(p.x) - w / 2, t = static_cast<int>(p.y) - w / 2;
+    const int rr = static_cast<int>(p.x) + (w + 1) / 2 + 1, bb = static_cast<int>(p.y) + (w + 1) / 2 + 1;
+    if (!RoundRectRegion(r, l, t, rr, bb, rr - l, bb - t)) return;
+    CombineRegion(acc, acc, r, RGN_OR);
+}
+
+// The region a geometric pen of width w covers along the points.
+void Stroke(Region &acc, const std::vector<POINT> &pts, bool closed, int w, DWORD endcap, DWORD join) {
+    const size_t n = pts.size();
+    if (n == 0) return;
+    const double h = w / 2.0;
+    auto offset = [h](POINT a, POINT b) {
+        const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+        return PointD{-dy / len * h, dx / len * h};
+    };
+    const size_t segs = closed ? n : n - 1;
+    for (size_t i = 0; i < segs; ++i) {
+        const POINT a = pts[i], b = pts[(i + 1) % n];
+        if (a.x == b.x && a.y == b.y) continue;
+        const PointD u = offset(a, b);
+        PointD pa{static_cast<double>(a.x), static_cast<double>(a.y)}, pb{static_cast<double>(b.x), static_cast<double>(b.y)};
+        if (!closed && endcap == PS_ENDCAP_SQUARE) {
+            const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
+            const double ex = (pb.x - pa.x) / len * h, ey = (pb.y - pa.y) / len * h;
+            if (i == 0) pa.x -= ex, pa.y -= ey;
+            if (i == segs - 1) pb.x += ex, pb.y += ey;
+        }
+        if (a.x != b.x && a.y != b.y && endcap != PS_ENDCAP_SQUARE) {
+            // slanted: half widths rounded, the wider half on the far side
+            const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+            const double wx = w * std::abs(dy) / len, wy = w * std::abs(dx) / len;
+            POINT narrow{static_cast<LONG>(std::floor(wx / 2 + 0.5)), static_cast<LONG>(std::floor(wy / 2 + 0.5))};
+            POINT wide{static_cast<LONG>(std::floor((wx + 1) / 2 + 0.5)), static_cast<LONG>(std::floor((wy + 1) / 2 + 0.5))};
+            if ((dx < 0) != (dy < 0)) wide.y = -wide.y, narrow.y = -narrow.y;
+            AddPolygon(acc, {POINT{a.x - narrow.x, a.y + narrow.y}, POINT{a.x + wide.x, a.y - wide.y},
+                             POINT{b.x + wide.x, b.y - wide.y}, POINT{b.x - narrow.x, b.y + narrow.y}});
+            continue;
+        }
+        AddPolygon(acc, {Round({pa.x + u.x, pa.y + u.y}), Round({pb.x + u.x, pb.y + u.y}),
+                         Round({pb.x - u.x, pb.y - u.y}), Round({pa.x - u.x, pa.y - u.y})});
+    }
+    // caps and joins
+    for (size_t i = 0; i < n; ++i) {
+        const bool end = !closed && (i == 0 || i == n - 1);
+        if (end) {
+            if (endcap == PS_ENDCAP_ROUND) AddDisc(acc, pts[i], w);
+            continue;
+        }
+        if (join == PS_JOIN_ROUND) {
+            AddDisc(acc, pts[i], w);
+            continue;
+        }
+        const POINT prev = pts[(i + n - 1) % n], cur = pts[i], next = pts[(i + 1) % n];
+        if ((prev.x == cur.x && prev.y == cur.y) || (next.x == cur.x && next.y == cur.y)) continue;
+        const PointD u1 = offset(prev, cur), u2 = offset(cur, next);
+        const double cross = (cur.x - prev.x) * static_cast<double>(next.y - cur.y) -
+                             (cur.y - prev.y) * static_cast<double>(next.x - cur.x);
+        const double s = cross > 0 ? -1 : 1; // the outer side of the turn
+        const PointD c{static_cast<double>(cur.x), static_cast<double>(cur.y)};
+        const PointD o1{c.x + s * u1.x, c.y + s * u1.y}, o2{c.x + s * u2.x, c.y + s * u2.y};
+        std::vector<POINT> poly{cur, Round(o1)};
+        if (join == PS_JOIN_MITER) {
+            // where the two outer edges meet, unless the miter is too long
+            const PointD d1{static_cast<double>(cur.x - prev.x), static_cast<double>(cur.y - prev.y)};
+            const PointD d2{static_cast<double>(next.x - cur.x), static_cast<double>(next.y - cur.y)};
+            const double den = d1.x * d2.y - d1.y * d2.x;
+            if (std::abs(den) > 1e-9) {
+                const double t = ((o2.x - o1.x) * d2.y - (o2.y - o1.y) * d2.x) / den;
+                const PointD m{o1.x + t * d1.x, o1.y + t * d1.y};
+                if (std::hypot(m.x - c.x, m.y - c.y) <= 10 * h) poly.push_back(Round(m));
+            }
+        }
+        poly.push_back(Round(o2));
+        AddPolygon(acc, poly);
+    }
+}
+
+// Draws a path (device points) with the DC's pen.
+void DrawPath(Canvas &c, const std::vector<POINT> &pts, bool closed) {
+    std::shared_ptr<Pen> keep;
+    const Pen &pen = PenOf(c.dc, keep);
+    if (pen.style == PS_NULL || pts.empty()) return;
+    const uint32_t fg = ColourToRaw(c.dc, c.bm, pen.color);
+    const int w = DeviceWidth(c.dc, pen);
+    if (w <= 1) {
+        const uint32_t bk = ColourToRaw(c.dc, c.bm, c.dc.bkColor);
+        int64_t pos = 0;
+        const size_t segs = closed ? pts.size() : pts.size() - 1;
+        for (size_t i = 0; i < segs; ++i)
+            ThinLine(c, pts[i], pts[(i + 1) % pts.size()], pen, fg, bk, c.dc.bkMode == OPAQUE, pos);
+        return;
+    }
+    Region stroke;
+    Stroke(stroke, pts, closed, w, pen.geometric ? pen.endcap : PS_ENDCAP_ROUND, pen.geometric ? pen.join : PS_JOIN_ROUND);
+    c.FillSolid(stroke, fg);
+}
+
+std::shared_ptr<Dc> DrawDc(HDC h) { return GetSurfaceDc(h); }
+
+// Device rectangle of a logical one, normalised.
+RECT DeviceRect(const Dc &dc, int l, int t, int r, int b) {
+    const POINT p = dc.ToDevice(l, t), q = dc.ToDevice(r, b);
+    return RECT{std::min(p.x, q.x), std::min(p.y, q.y), std::max(p.x, q.x), std::max(p.y, q.y)};
+}
+
+bool TooLarge(const RECT &r) {
+    return static_cast<int64_t>(r.right) - r.left > kMaxShapeRows || static_cast<int64_t>(r.bottom) - r.top > kMaxShapeRows;
+}
+
+// Pixels of a region that have a 4-neighbour outside it.
+void Outline(Region &out, const Region &r) {
+    Region inner, shifted;
+    inner.Assign(r);
+    for (const auto &[dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
+        shifted.Assign(r);
+        for (auto &b : shifted.bands) b.top += dy, b.bottom += dy;
+        for (int &x : shifted.xs) x += dx;
+        CombineRegion(inner, inner, shifted, RGN_AND);
+    }
+    CombineRegion(out, r, inner, RGN_DIFF);
+}
+
+// The boundary pixels of a rounded rectangle (ellipse when ew, eh span it)
+// as a closed path, in order round the shape from its rightmost point,
+// counter-clockwise on the screen (y down): through the top first.
+std::vector<POINT> RingPath(const Region &ring, double cx, double cy) {
+    std::vector<std::pair<double, POINT>> pts;
+    for (const Region::Band &b : ring.bands)
+        for (int y = b.top; y < b.bottom; ++y)
+            for (uint32_t k = 0; k < b.count; ++k)
+                for (int x = ring.xs[b.first + 2 * k]; x < ring.xs[b.first + 2 * k + 1]; ++x) {
+                    double a = std::atan2(-(y - cy), x - cx);
+                    if (a < 0) a += 2 * kPi;
+                    pts.push_back({a, POINT{x, y}});
+                }
+    std::sort(pts.begin(), pts.end(), [](const auto &p, const auto &q) { return p.first < q.first; });
+    std::vector<POINT> out;
+    for (const auto &p : pts) out.push_back(p.second);
+    return out;
+}
+
+double Angle(double x, double y, double cx, double cy) {
+    double a = std::atan2(-(y - cy), x - cx);
+    return a < 0 ? a + 2 * kPi : a;
+}
+
+// The outline of a rounded rectangle as a path from the top of its right
+// edge (the rightmost point of an ellipse), counter-clockwise.
+std::vector<POINT> RoundPath(const Region &ring, const RECT &d, int eh) {
+    const double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
+    std::vector<POINT> path = RingPath(ring, cx, cy);
+    const double start = Angle(d.right - 1, std::min(d.top + eh / 2.0, cy), cx, cy);
+    size_t k = 0;
+    while (k < path.size() && Angle(path[k].x, path[k].y, cx, cy) < start - 1e-9) ++k;
+    std::rotate(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
+    return path;
+}
+
+enum class ArcKind { Arc, Chord, Pie };
+
+BOOL ArcShape(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    const RECT d = DeviceRect(*dc, l, t, r, b);
+    if (TooLarge(d)) return FALSE;
+    if (d.right - d.left < 1 || d.bottom - d.top < 1) return TRUE;
+    Canvas c(*dc);
+    const POINT ps = dc->ToDevice(xs, ys), pe = dc->ToDevice(xe, ye);
+    const double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
+    Region ell;
+    RoundRectRegion(ell, d.left, d.top, d.right + 1, d.bottom + 1, d.right - d.left + 1, d.bottom - d.top + 1);
+    Region ring;
+    Outline(ring, ell);
+    const double a0 = Angle(ps.x, ps.y, cx, cy), a1 = Angle(pe.x, pe.y, cx, cy);
+    double span = a1 - a0;
+    if (span <= 0) span += 2 * kPi;
+    // the ring's pixels counter-clockwise from the start angle to the end one
+    std::vector<std::pair<double, POINT>> arc;
+    for (const POINT &p : RingPath(ring, cx, cy)) {
+        double off = Angle(p.x, p.y, cx, cy) - a0;
+        if (off < 0) off += 2 * kPi;
+        if (off <= span) arc.push_back({off, p});
+    }
+    std::sort(arc.begin(), arc.end(), [](const auto &p, const auto &q) { return p.first < q.first; });
+    std::vector<POINT> path;
+    for (const auto &p : arc) path.push_back(p.second);
+    if (path.empty()) return TRUE;
+    if (kind != ArcKind::Arc) {
+        std::vector<POINT> poly = path;
+        if (kind == ArcKind::Pie) poly.push_back(POINT{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))});
+        Region fill;
+        const int n = static_cast<int>(poly.size());
+        if (n >= 3 && PolyPolygonRegion(fill, poly.data(), &n, 1, ALTERNATE)) {
+            CombineRegion(fill, fill, ell, RGN_AND);
+            c.FillBrush(fill);
+        }
+    }
+    std::shared_ptr<Pen> keep;
+    const Pen &pen = PenOf(*dc, keep);
+    if (pen.style == PS_NULL) return TRUE;
+    if (DeviceWidth(*dc, pen) <= 1) {
+        const uint32_t fg = ColourToRaw(*dc, c.bm, pen.color);
+        for (const POINT &p : path) c.Plot(p.x, p.y, fg);
+        if (kind != ArcKind::Arc) {
+            std::vector<POINT> close{path.back()};
+            if (kind == ArcKind::Pie) close.push_back(POINT{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))});
+            close.push_back(path.front());
+            DrawPath(c, close, false);
+        }
+        return TRUE;
+    }
+    std::vector<POINT> full = path;
+    if (kind == ArcKind::Pie) full.push_back(POINT{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))});
+    DrawPath(c, full, kind != ArcKind::Arc);
+    return TRUE;
+}
+
+// Ellipses and rounded rectangles: the shape's region spans the rectangle
+// with its right and bottom edges; a one-pixel pen draws the pixels of it
+// with a 4-neighbour outside, the brush fills the rest.
+BOOL RoundShape(HDC hDC, int l, int t, int r, int b, int ew, int eh, bool ellipse) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    RECT d = DeviceRect(*dc, l, t, r, b);
+    if (TooLarge(d)) return FALSE;
+    Canvas c(*dc);
+    std::shared_ptr<Pen> keep;
+    const Pen &pen = PenOf(*dc, keep);
+    const int w = pen.style == PS_NULL ? 0 : DeviceWidth(*dc, pen);
+    if (ellipse) ew = d.right - d.left, eh = d.bottom - d.top;
+    else ew = std::abs(dc->ToDeviceDx(ew)), eh = std::abs(dc->ToDeviceDy(eh));
+    if (w > 1 && pen.style == PS_INSIDEFRAME) {
+        const int in = w / 2;
+        d.left += in, d.top += in, d.right -= w - in, d.bottom -= w - in;
+        if (ellipse) ew = d.right - d.left, eh = d.bottom - d.top;
+    }
+    if (d.right <= d.left || d.bottom <= d.top) return TRUE;
+    Region shape;
+    RoundRectRegion(shape, d.left, d.top, d.right + 1, d.bottom + 1, ellipse ? ew + 1 : ew, ellipse ? eh + 1 : eh);
+    if (w == 0) {
+        c.FillBrush(shape); // the whole shape, outline included
+        return TRUE;
+    }
+    Region ring;
+    Outline(ring, shape);
+    Region inside;
+    CombineRegion(inside, shape, ring, RGN_DIFF);
+    c.FillBrush(inside);
+    const uint32_t fg = ColourToRaw(*dc, c.bm, pen.color);
+    if (w <= 1) {
+        if (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME) {
+            c.FillSolid(ring, fg);
+        } else {
+            DrawPath(c, RoundPath(ring, d, eh), true);
+        }
+        return TRUE;
+    }
+    DrawPath(c, RoundPath(ring, d, eh), true);
+    return TRUE;
+}
+
+// Points of a path in device units.
+std::vector<POINT> ToDevice(const Dc &dc, const POINT *p, size_t n) {
+    std::vector<POINT> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = dc.ToDevice(p[i].x, p[i].y);
+    return out;
+}
+
+// Cubic Bezier segments flattened by halving until each piece is within a
+// tenth of a pixel of its chord.
+void Flatten(PointD p0, PointD p1, PointD p2, PointD p3, int depth, std::vector<POINT> &out) {
+    const double dx = p3.x - p0.x, dy = p3.y - p0.y, len = std::hypot(dx, dy);
+    auto dist = [&](PointD q) {
+        return len < 1e-9 ? std::hypot(q.x - p0.x, q.y - p0.y) : std::abs((q.x - p0.x) * dy - (q.y - p0.y) * dx) / len;
+    };
+    if (depth >= 12 || std::max(dist(p1), dist(p2)) <= 0.25) {
+        const POINT q = Round(p3);
+        if (out.empty() || out.back().x != q.x || out.back().y != q.y) out.push_back(q);
+        return;
+    }
+    auto mid = [](PointD a, PointD b) { return PointD{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
+    const PointD a = mid(p0, p1), b = mid(p1, p2), cc = mid(p2, p3), ab = mid(a, b), bc = mid(b, cc), m = mid(ab, bc);
+    Flatten(p0, a, ab, m, depth + 1, out);
+    Flatten(m, bc, cc, p3, depth + 1, out);
+}
+
+std::shared_ptr<Dc> AnyDc(HDC h) { return GetGdiObject<Dc>(h, GdiKind::Dc); }
+
+} // namespace
+
+uintptr_t StockPenHandle(int index) {
+    static const uintptr_t *handles = [] {
+        static uintptr_t h[3];
+        const COLORREF colours[3] = {0xFFFFFF, 0x000000, 0x000000};
+        for (int i = 0; i < 3; ++i) {
+            auto pen = std::make_shared<Pen>();
+            pen->style = i == 2 ? PS_NULL : PS_SOLID;
+            pen->color = colours[i];
+            pen->stock = true;
+            h[i] = InsertGdiObject(pen);
+            if (h[i]) LiveCounter(Live::GdiObjects)--;
+        }
+        return h;
+    }();
+    return index >= WHITE_PEN && index <= NULL_PEN ? handles[index - WHITE_PEN] : 0;
+}
+
+HGDIOBJ SelectPen(Dc &dc, std::shared_ptr<Pen> pen, uintptr_t hPen) {
+    std::lock_guard<std::mutex> lock(dc.mu);
+    const uintptr_t previous = dc.hPen ? dc.hPen : StockPenHandle(BLACK_PEN);
+    dc.pen = std::move(pen);
+    dc.hPen = hPen;
+    return reinterpret_cast<HGDIOBJ>(previous);
+}
+
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API HPEN CreatePen(int nStyle, int nWidth, COLORREF crColor) {
+    if (nStyle < PS_SOLID || nStyle > PS_INSIDEFRAME) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto pen = std::make_shared<Pen>();
+    pen->width = std::max(nWidth, 0);
+    pen->color = crColor & 0x03FFFFFF;
+    // wide pens draw solid (GDI has no wide dashes from CreatePen)
+    pen->style = pen->width > 1 && nStyle != PS_NULL && nStyle != PS_INSIDEFRAME ? PS_SOLID : nStyle;
+    pen->geometric = pen->width > 1;
+    return reinterpret_cast<HPEN>(InsertGdiObject(pen));
+}
+
+YXPLAT_API HPEN CreatePenIndirect(const LOGPEN *pLogPen) {
+    if (!pLogPen) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return CreatePen(static_cast<int>(pLogPen->lopnStyle), pLogPen->lopnWidth.x, pLogPen->lopnColor);
+}
+
+YXPLAT_API HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH *pBrush, DWORD dwStyleCount,
+                             const DWORD *pStyle) {
+    (void)pStyle;
+    const int style = static_cast<int>(dwPenStyle & PS_STYLE_MASK);
+    const bool geometric = (dwPenStyle & PS_TYPE_MASK) == PS_GEOMETRIC;
+    if (!pBrush || dwStyleCount || style > PS_INSIDEFRAME || (!geometric && dwWidth > 1) ||
+        (pBrush->lbStyle != BS_SOLID && pBrush->lbStyle != BS_NULL) || dwWidth > (1u << 16) ||
+        (dwPenStyle & PS_ENDCAP_MASK) > PS_ENDCAP_FLAT || (dwPenStyle & PS_JOIN_MASK) > PS_JOIN_MITER) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto pen = std::make_shared<Pen>();
+    pen->width = static_cast<int>(dwWidth);
+    pen->color = pBrush->lbColor & 0x03FFFFFF;
+    pen->style = pBrush->lbStyle == BS_NULL ? PS_NULL : style;
+    pen->geometric = geometric;
+    pen->endcap = dwPenStyle & PS_ENDCAP_MASK;
+    pen->join = dwPenStyle & PS_JOIN_MASK;
+    if (geometric && pen->style != PS_NULL && pen->style != PS_INSIDEFRAME) pen->style = PS_SOLID;
+    return reinterpret_cast<HPEN>(InsertGdiObject(pen));
+}
+
+YXPLAT_API int SetROP2(HDC hDC, int nDrawMode) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc || nDrawMode < R2_BLACK || nDrawMode > R2_WHITE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return std::exchange(dc->rop2, nDrawMode);
+}
+
+YXPLAT_API int GetROP2(HDC hDC) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc) return 0;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return dc->rop2;
+}
+
+YXPLAT_API int SetPolyFillMode(HDC hDC, int nMode) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc || (nMode != ALTERNATE && nMode != WINDING)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return std::exchange(dc->polyFillMode, nMode);
+}
+
+YXPLAT_API int GetPolyFillMode(HDC hDC) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc) return 0;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return dc->polyFillMode;
+}
+
+YXPLAT_API BOOL MoveToEx(HDC hDC, int x, int y, POINT *pPrevious) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (pPrevious) *pPrevious = dc->curPos;
+    dc->curPos = POINT{x, y};
+    return TRUE;
+}
+
+YXPLAT_API BOOL GetCurrentPositionEx(HDC hDC, POINT *pPoint) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc || !pPoint) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    *pPoint = dc->curPos;
+    return TRUE;
+}
+
+YXPLAT_API BOOL LineTo(HDC hDC, int x, int y) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    Canvas c(*dc);
+    DrawPath(c, {dc->ToDevice(dc->curPos.x, dc->curPos.y), dc->ToDevice(x, y)}, false);
+    dc->curPos = POINT{x, y};
+    return TRUE;
+}
+
+YXPLAT_API BOOL Polyline(HDC hDC, const POINT *pPoints, int nCount) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc || !pPoints || nCount < 2) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    Canvas c(*dc);
+    DrawPath(c, ToDevice(*dc, pPoints, static_cast<size_t>(nCount)), false);
+    return TRUE;
+}
+
+YXPLAT_API BOOL PolylineTo(HDC hDC, const POINT *pPoints, DWORD nCount) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc || !pPoints || nCount < 1 || nCount > (1u << 24)) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    std::vector<POINT> pts{dc->ToDevice(dc->curPos.x, dc->curPos.y)};
+    for (DWORD i = 0; i < nCount; ++i) pts.push_back(dc->ToDevice(pPoints[i].x, pPoints[i].y));
+    Canvas c(*dc);
+    DrawPath(c, pts, false);
+    dc->curPos = pPoints[nCount - 1];
+    return TRUE;
+}
+
+YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, int nPolygons) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc || !pPoints || !pCounts || nPolygons < 1) return FALSE;
+    int64_t total = 0;
+    for (int i = 0; i < nPolygons; ++i) {
+        if (pCounts[i] < 2) return FALSE;
+        total += pCounts[i];
+    }
+    if (total > (1 << 24)) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    const std::vector<POINT> pts = ToDevice(*dc, pPoints, static_cast<size_t>(total));
+    Canvas c(*dc);
+    Region fill;
+    if (PolyPolygonRegion(fill, pts.data(), pCounts, nPolygons, dc->polyFillMode)) c.FillBrush(fill);
+    size_t at = 0;
+    for (int i = 0; i < nPolygons; ++i) {
+        DrawPath(c, std::vector<POINT>(pts.begin() + at, pts.begin() + at + pCounts[i]), true);
+        at += static_cast<size_t>(pCounts[i]);
+    }
+    return TRUE;
+}
+
+YXPLAT_API BOOL Polygon(HDC hDC, const POINT *pPoints, int nCount) {
+    if (nCount < 2) return FALSE;
+    return PolyPolygon(hDC, pPoints, &nCount, 1);
+}
+
+// A one-pixel pen frames [l, r) x [t, b) and the brush fills inside; without
+// a pen the brush fills [l, r - 1) x [t, b - 1); wide pens are centred on
+// the frame (inside it for PS_INSIDEFRAME).
+YXPLAT_API BOOL Rectangle(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    RECT d = DeviceRect(*dc, nLeft, nTop, nRight, nBottom);
+    Canvas c(*dc);
+    std::shared_ptr<Pen> keep;
+    const Pen &pen = PenOf(*dc, keep);
+    const int w = pen.style == PS_NULL ? 0 : DeviceWidth(*dc, pen);
+    Region fill;
+    if (w == 0) {
+        SetRectRegion(fill, d.left, d.top, d.right - 1, d.bottom - 1);
+        c.FillBrush(fill);
+        return TRUE;
+    }
+    if (w > 1 && pen.style == PS_INSIDEFRAME) {
+        const int in = w / 2;
+        d.left += in, d.top += in, d.right -= w - in - 1, d.bottom -= w - in - 1;
+    }
+    if (d.right <= d.left || d.bottom <= d.top) return TRUE;
+    // the brush fills inside the pen's band
+    SetRectRegion(fill, d.left + (w + 1) / 2, d.top + (w + 1) / 2, d.right - 1 - w / 2, d.bottom - 1 - w / 2);
+    c.FillBrush(fill);
+    // counter-clockwise on the screen from the top right corner, as styles run
+    DrawPath(c, {POINT{d.right - 1, d.top}, POINT{d.left, d.top}, POINT{d.left, d.bottom - 1}, POINT{d.right - 1, d.bottom - 1}},
+             true);
+    return TRUE;
+}
+
+YXPLAT_API BOOL Ellipse(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
+    return RoundShape(hDC, nLeft, nTop, nRight, nBottom, 0, 0, true);
+}
+
+YXPLAT_API BOOL RoundRect(HDC hDC, int nLeft, int nTop, int nRight, int nBottom, int nWidth, int nHeight) {
+    return RoundShape(hDC, nLeft, nTop, nRight, nBottom, nWidth, nHeight, false);
+}
+
+YXPLAT_API BOOL Arc(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return ArcShape(hDC, l, t, r, b, xs, ys, xe, ye, ArcKind::Arc);
+}
+
+YXPLAT_API BOOL Chord(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return ArcShape(hDC, l, t, r, b, xs, ys, xe, ye, ArcKind::Chord);
+}
+
+YXPLAT_API BOOL Pie(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    return ArcShape(hDC, l, t, r, b, xs, ys, xe, ye, ArcKind::Pie);
+}
+
+YXPLAT_API BOOL PolyBezier(HDC hDC, const POINT *pPoints, DWORD nCount) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc || !pPoints || nCount < 4 || (nCount - 1) % 3 != 0 || nCount > (1u << 20)) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    const std::vector<POINT> p = ToDevice(*dc, pPoints, nCount);
+    auto d = [](POINT q) { return PointD{static_cast<double>(q.x), static_cast<double>(q.y)}; };
+    std::vector<POINT> path{p[0]};
+    for (DWORD i = 0; i + 3 < nCount; i += 3) Flatten(d(p[i]), d(p[i + 1]), d(p[i + 2]), d(p[i + 3]), 0, path);
+    Canvas c(*dc);
+    if (path.size() >= 2) DrawPath(c, path, false);
+    return TRUE;
+}
+
+namespace {
+
+// Fills a device rectangle with a brush (PATCOPY) or inverts it.
+int RectOp(HDC hDC, const RECT *pRect, HBRUSH hBrush, bool frame, bool invert) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc || !pRect) return 0;
+    std::shared_ptr<Brush> br;
+    if (!invert && !(br = GetGdiObject<Brush>(hBrush, GdiKind::Brush))) return 0;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    const RECT d = DeviceRect(*dc, pRect->left, pRect->top, pRect->right, pRect->bottom);
+    if (pRect->right <= pRect->left || pRect->bottom <= pRect->top) return 1;
+    Canvas c(*dc);
+    c.rop2 = invert ? R2_NOT : R2_COPYPEN;
+    Region r;
+    SetRectRegion(r, d.left, d.top, d.right, d.bottom);
+    if (frame) {
+        Region inner;
+        SetRectRegion(inner, d.left + 1, d.top + 1, d.right - 1, d.bottom - 1);
+        CombineRegion(r, r, inner, RGN_DIFF);
+    }
+    if (invert) {
+        c.FillSolid(r, 0);
+        return 1;
+    }
+    if (br->lb.lbStyle == BS_NULL) return 1;
+    const Tile t = BrushTile(*dc, c.bm, br.get());
+    const POINT org = dc->brushOrg;
+    c.Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
+    return 1;
+}
+
+} // namespace
+
+YXPLAT_API int FillRect(HDC hDC, const RECT *pRect, HBRUSH hBrush) { return RectOp(hDC, pRect, hBrush, false, false); }
+YXPLAT_API int FrameRect(HDC hDC, const RECT *pRect, HBRUSH hBrush) { return RectOp(hDC, pRect, hBrush, true, false); }
+YXPLAT_API BOOL InvertRect(HDC hDC, const RECT *pRect) { return RectOp(hDC, pRect, nullptr, false, true); }
+
+
+namespace {
+
+// The system colours of the oracle's default scheme.
+DWORD SysColour(int index) {
+    switch (index) {
+    case COLOR_WINDOW: return 0xFFFFFF;
+    case COLOR_WINDOWFRAME: return 0x9E9E9E;
+    case COLOR_BTNFACE: return 0xF5F5F5;
+    case COLOR_BTNSHADOW: return 0xA6A6A6;
+    case COLOR_GRAYTEXT: return 0xA6A6A6;
+    case COLOR_BTNTEXT: return 0x000000;
+    case COLOR_INACTIVECAPTIONTEXT: return 0xC8C8C8;
+    case COLOR_BTNHIGHLIGHT: return 0xFFFFFF;
+    case COLOR_3DDKSHADOW: return 0x6A6A6A;
+    case COLOR_3DLIGHT: return 0xE3E3E3;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+YXPLAT_API DWORD GetSysColor(int nIndex) { return SysColour(nIndex); }
+
+namespace {
+
+// Edge colours (system colour indices, -1 none) by edge type, the outer
+// bits (BDR_RAISEDOUTER, BDR_SUNKENOUTER) in the low two bits and the inner
+// ones above them.
+constexpr signed char kLTInnerNormal[16] = {-1, -1, -1, -1, -1, COLOR_BTNHIGHLIGHT, COLOR_BTNHIGHLIGHT, -1,
+                                            -1, COLOR_3DDKSHADOW, COLOR_3DDKSHADOW, -1, -1, -1, -1, -1};
+constexpr signed char kLTOuterNormal[16] = {-1, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1, COLOR_BTNHIGHLIGHT, COLOR_3DLIGHT,
+                                            COLOR_BTNSHADOW, -1, COLOR_3DDKSHADOW, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1,
+                                            -1, COLOR_3DLIGHT, COLOR_BTNSHADOW, -1};
+constexpr signed char kRBInnerNormal[16] = {-1, -1, -1, -1, -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, -1,
+                                            -1, COLOR_3DLIGHT, COLOR_3DLIGHT, -1, -1, -1, -1, -1};
+constexpr signed char kRBOuterNormal[16] = {-1, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1, COLOR_BTNSHADOW,
+                                            COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1, COLOR_3DLIGHT, COLOR_3DDKSHADOW,
+                                            COLOR_BTNHIGHLIGHT, -1, -1, COLOR_3DDKSHADOW, COLOR_BTNHIGHLIGHT, -1};
+constexpr signed char kLTInnerSoft[16] = {-1, -1, -1, -1, -1, COLOR_3DLIGHT, COLOR_3DLIGHT, -1,
+                                          -1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, -1, -1, -1, -1, -1};
+constexpr signed char kLTOuterSoft[16] = {-1, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, -1, COLOR_3DLIGHT,
+                                          COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, -1, COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT,
+                                          COLOR_3DDKSHADOW, -1, -1, COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW, -1};
+constexpr signed char kOuterMono[16] = {-1, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME,
+                                        COLOR_WINDOW, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME,
+                                        COLOR_WINDOW, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME,
+                                        COLOR_WINDOW, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME, COLOR_WINDOWFRAME};
+constexpr signed char kInnerMono[16] = {-1, -1, -1, -1, -1, COLOR_WINDOW, COLOR_WINDOW, COLOR_WINDOW,
+                                        -1, COLOR_WINDOW, COLOR_WINDOW, COLOR_WINDOW, -1, COLOR_WINDOW, COLOR_WINDOW, COLOR_WINDOW};
+constexpr signed char kOuterFlat[16] = {-1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW,
+                                        COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW,
+                                        COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW,
+                                        COLOR_BTNFACE, COLOR_BTNSHADOW, COLOR_BTNSHADOW, COLOR_BTNSHADOW};
+constexpr signed char kInnerFlat[16] = {-1, -1, -1, -1, -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE,
+                                        -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE, -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE};
+
+} // namespace
+
+// Rectangle edges: the outer line (top and left, then bottom and right) and
+// the inner one inside it, each side in its colour; BF_MIDDLE fills what is
+// inside. Diagonal edges are not drawn (FALSE).
+YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc || !pRect) return FALSE;
+    if (uFlags & BF_DIAGONAL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(dc->mu);
+    const unsigned type = uEdge & 0xF;
+    int ltIn, ltOut, rbIn, rbOut;
+    if (uFlags & BF_MONO) {
+        ltIn = rbIn = kInnerMono[type], ltOut = rbOut = kOuterMono[type];
+    } else if (uFlags & BF_FLAT) {
+        ltIn = rbIn = kInnerFlat[type], ltOut = rbOut = kOuterFlat[type];
+    } else if (uFlags & BF_SOFT) {
+        ltIn = kLTInnerSoft[type], ltOut = kLTOuterSoft[type], rbIn = kRBInnerNormal[type], rbOut = kRBOuterNormal[type];
+    } else {
+        ltIn = kLTInnerNormal[type], ltOut = kLTOuterNormal[type], rbIn = kRBInnerNormal[type], rbOut = kRBOuterNormal[type];
+    }
+    const RECT r = *pRect;
+    Canvas c(*dc);
+    c.rop2 = R2_COPYPEN;
+    // a one-pixel line from (x0, y0) to (x1, y1), the end left out
+    auto line = [&](int colour, int x0, int y0, int x1, int y1) {
+        if (colour < 0) return;
+        const uint32_t v = ColourToRaw(*dc, c.bm, SysColour(colour));
+        const POINT a = dc->ToDevice(x0, y0), b = dc->ToDevice(x1, y1);
+        Pen pen;
+        int64_t pos = 0;
+        ThinLine(c, a, b, pen, v, v, false, pos);
+    };
+    const int lt = (uFlags & BF_TOPLEFT) == BF_TOPLEFT, lb = (uFlags & BF_BOTTOMLEFT) == BF_BOTTOMLEFT;
+    const int rt = (uFlags & BF_TOPRIGHT) == BF_TOPRIGHT, rb = (uFlags & BF_BOTTOMRIGHT) == BF_BOTTOMRIGHT;
+    if (uFlags & BF_TOP) line(ltOut, r.left, r.top, r.right, r.top);
+    if (uFlags & BF_LEFT) line(ltOut, r.left, r.top, r.left, r.bottom);
+    if (uFlags & BF_BOTTOM) line(rbOut, r.left, r.bottom - 1, r.right, r.bottom - 1);
+    if (uFlags & BF_RIGHT) line(rbOut, r.right - 1, r.top, r.right - 1, r.bottom);
+    if (uFlags & BF_TOP) line(ltIn, r.left + lt, r.top + 1, r.right - rt, r.top + 1);
+    if (uFlags & BF_LEFT) line(ltIn, r.left + 1, r.top + lt, r.left + 1, r.bottom - lb);
+    if (uFlags & BF_BOTTOM) line(rbIn, r.left + lb, r.bottom - 2, r.right - rb, r.bottom - 2);
+    if (uFlags & BF_RIGHT) line(rbIn, r.right - 2, r.top + rt, r.right - 2, r.bottom - rb);
+    const int add = (ltIn >= 0 || rbIn >= 0 ? 1 : 0) + (ltOut >= 0 || rbOut >= 0 ? 1 : 0);
+    RECT inner = r;
+    if (uFlags & BF_LEFT) inner.left += add;
+    if (uFlags & BF_TOP) inner.top += add;
+    if (uFlags & BF_RIGHT) inner.right -= add;
+    if (uFlags & BF_BOTTOM) inner.bottom -= add;
+    if ((uFlags & BF_MIDDLE) && inner.left < inner.right && inner.top < inner.bottom) {
+        const uint32_t v = ColourToRaw(*dc, c.bm, SysColour((uFlags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
+        const RECT d = DeviceRect(*dc, inner.left, inner.top, inner.right, inner.bottom);
+        Region m;
+        SetRectRegion(m, d.left, d.top, d.right, d.bottom);
+        c.FillSolid(m, v);
+    }
+    if (uFlags & BF_ADJUST) *pRect = inner;
+    return TRUE;
+}

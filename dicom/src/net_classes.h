@@ -246,6 +246,46 @@ struct YDicomNet {
 
     // message services (net_message.cpp)
     int SendData(uint8_t nId, YDicomDS *pCS, YDicomDS *pDS);
+    int SendCStoreRequest(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                          uint16_t nPriority, const char *pszMoveTitle, uint16_t nMoveMessage, YDicomDS *pDS);
+    int SendCStoreResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                           uint16_t nStatus);
+    int SendCFindRequest(uint8_t nId, uint16_t nMessage, const char *pszClass, uint16_t nPriority, YDicomDS *pDS);
+    int SendCFindResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, uint16_t nStatus, YDicomDS *pDS);
+    int SendCGetRequest(uint8_t nId, uint16_t nMessage, const char *pszClass, uint16_t nPriority, YDicomDS *pDS);
+    int SendCGetResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, uint16_t nStatus, uint16_t nRemaining,
+                         uint16_t nCompleted, uint16_t nFailed, uint16_t nWarning, YDicomDS *pDS);
+    int SendCMoveRequest(uint8_t nId, uint16_t nMessage, const char *pszClass, uint16_t nPriority,
+                         const char *pszDestination, YDicomDS *pDS);
+    int SendCMoveResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, uint16_t nStatus, uint16_t nRemaining,
+                          uint16_t nCompleted, uint16_t nFailed, uint16_t nWarning, YDicomDS *pDS);
+    int SendCCancelRequest(uint8_t nId, uint16_t nMessage);
+    int SendCEchoRequest(uint8_t nId, uint16_t nMessage, const char *pszClass);
+    int SendCEchoResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, uint16_t nStatus);
+    int SendNReportRequest(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                           uint16_t nEvent, YDicomDS *pDS);
+    int SendNReportResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                            uint16_t nStatus, uint16_t nEvent, YDicomDS *pDS);
+    int SendNGetRequest(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                        const uint32_t *pAttributes, uint32_t nCount);
+    int SendNGetResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                         uint16_t nStatus, YDicomDS *pDS);
+    int SendNSetRequest(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance, YDicomDS *pDS);
+    int SendNSetResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                         uint16_t nStatus, YDicomDS *pDS);
+    int SendNActionRequest(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                           uint16_t nAction, YDicomDS *pDS);
+    int SendNActionResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                            uint16_t nStatus, uint16_t nAction, YDicomDS *pDS);
+    int SendNCreateRequest(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                           YDicomDS *pDS);
+    int SendNCreateResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                            uint16_t nStatus, YDicomDS *pDS);
+    int SendNDeleteRequest(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance);
+    int SendNDeleteResponse(uint8_t nId, uint16_t nMessage, const char *pszClass, const char *pszInstance,
+                            uint16_t nStatus);
+    // the largest PDU the peer takes (0: no limit)
+    uint32_t PeerMaximum() const;
 
     HWND m_hWnd = nullptr;
     int m_bConnected = 0;
@@ -268,6 +308,21 @@ struct YDicomNet {
 private:
     void InitMessages();
     void FreeMessages();
+    bool MakeMessageObjects();
+    int SendSet(uint8_t nId, YDicomDS *pSet, bool bCommand);
+    int SendMessage(uint8_t nId, YDicomDS *pCS, YDicomDS *pDS, uint16_t nPresent);
+    YDicomDS *Command(uint16_t nField);
+    void Dispatch(uint8_t nId, YDicomDS *pCS, YDicomDS *pDS);
+    void DropReceived();
+    // the command set being sent, the received command and data sets, and
+    // the files behind them (made on first use)
+    YDicomDS *m_pSendCS = nullptr;
+    YDicomDS *m_pRecvCS = nullptr;
+    YDicomDS *m_pRecvDS = nullptr;
+    YDicomFile *m_pCommandFile = nullptr;
+    YDicomFile *m_pDataFile = nullptr;
+    char m_szStage[260] = {};
+    int m_bCommandKept = 0;
     int GetInfo(char *pszAddress, uint16_t *pnPort, bool bPeer) const;
     int CreateSocket(const char *pszHost, uint16_t nPort, uintptr_t *pSocket);
     int SendFixed(uint8_t nType, uint8_t b7, uint8_t b8, uint8_t b9);

@@ -3,6 +3,8 @@
 #ifndef YX_DICNET_H
 #define YX_DICNET_H
 
+#include <yx/yxkernel.h>
+
 #include <stdint.h>
 
 #ifdef __cplusplus
@@ -207,6 +209,113 @@ typedef struct _DICOMNETCALLBACK {
                               void *pUserData);
     void *pUserData;
 } DICOMNETCALLBACK;
+
+/* ---- exported functions (ordinals 600-655, 700-748) --------------------- */
+YX_API HDICOMASSOCIATE Y_DicomCreateAssociate(int bRequest);
+YX_API void Y_DicomFreeAssociate(HDICOMASSOCIATE hAssociate);
+YX_API void Y_DicomResetAssociate(HDICOMASSOCIATE hAssociate, int bRequest);
+YX_API uint16_t Y_DicomDefaultAssociate(HDICOMASSOCIATE hAssociate);
+YX_API int Y_DicomIsRequest(HDICOMASSOCIATE hAssociate);
+YX_API void Y_DicomSetRequest(HDICOMASSOCIATE hAssociate, int bRequest);
+YX_API uint16_t Y_DicomGetVersion(HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomSetVersion(HDICOMASSOCIATE hAssociate, int nVersion);
+YX_API const char *Y_DicomGetCalled(HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomSetCalled(HDICOMASSOCIATE hAssociate, const char *pszTitle);
+YX_API const char *Y_DicomGetCalling(HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomSetCalling(HDICOMASSOCIATE hAssociate, const char *pszTitle);
+YX_API const char *Y_DicomGetApplication(HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomSetApplication(HDICOMASSOCIATE hAssociate, const char *pszName);
+YX_API uint32_t Y_DicomGetPresentationCount(HDICOMASSOCIATE hAssociate);
+YX_API uint8_t Y_DicomGetPresentation(HDICOMASSOCIATE hAssociate, uint32_t nIndex);
+YX_API uint16_t Y_DicomSetPresentation(HDICOMASSOCIATE hAssociate, uint32_t nIndex, int nId);
+YX_API uint16_t Y_DicomAddPresentation(HDICOMASSOCIATE hAssociate, int nId, int nResult, const char *pszAbstract);
+YX_API uint16_t Y_DicomDelPresentation(HDICOMASSOCIATE hAssociate, int nId);
+YX_API uint8_t Y_DicomGetResult(HDICOMASSOCIATE hAssociate, int nId);
+YX_API uint16_t Y_DicomSetResult(HDICOMASSOCIATE hAssociate, int nId, int nResult);
+YX_API const char *Y_DicomGetAbstract(HDICOMASSOCIATE hAssociate, int nId);
+YX_API uint16_t Y_DicomSetAbstract(HDICOMASSOCIATE hAssociate, int nId, const char *pszUID);
+YX_API uint8_t Y_DicomFindAbstract(HDICOMASSOCIATE hAssociate, const char *pszUID);
+YX_API uint32_t Y_DicomGetTransferCount(HDICOMASSOCIATE hAssociate, int nId);
+YX_API const char *Y_DicomGetTransfer(HDICOMASSOCIATE hAssociate, int nId, uint32_t nIndex);
+YX_API uint16_t Y_DicomSetTransfer(HDICOMASSOCIATE hAssociate, int nId, uint32_t nIndex, const char *pszUID);
+YX_API uint16_t Y_DicomAddTransfer(HDICOMASSOCIATE hAssociate, int nId, const char *pszUID);
+YX_API uint16_t Y_DicomDelTransfer(HDICOMASSOCIATE hAssociate, int nId, uint32_t nIndex);
+YX_API int Y_DicomIsRoleSelect(HDICOMASSOCIATE hAssociate, int nId);
+YX_API uint8_t Y_DicomGetUserRole(HDICOMASSOCIATE hAssociate, int nId);
+YX_API uint8_t Y_DicomGetProviderRole(HDICOMASSOCIATE hAssociate, int nId);
+YX_API uint16_t Y_DicomSetRoleSelect(HDICOMASSOCIATE hAssociate, int nId, int bPresent, int nUser, int nProvider);
+YX_API uint32_t Y_DicomGetLengthExtended(HDICOMASSOCIATE hAssociate, int nId);
+YX_API const uint8_t *Y_DicomGetExtended(HDICOMASSOCIATE hAssociate, int nId);
+YX_API uint16_t Y_DicomSetExtended(HDICOMASSOCIATE hAssociate, int nId, const void *pData, uint32_t nLength);
+YX_API int Y_DicomIsMaxLength(HDICOMASSOCIATE hAssociate);
+YX_API uint32_t Y_DicomGetMaxLength(HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomSetMaxLength(HDICOMASSOCIATE hAssociate, int bPresent, uint32_t nLength);
+YX_API int Y_DicomIsImplementClass(HDICOMASSOCIATE hAssociate);
+YX_API const char *Y_DicomGetImplementClass(HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomSetImplementClass(HDICOMASSOCIATE hAssociate, int bPresent, const char *pszUID);
+YX_API int Y_DicomIsAsyncOperations(HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomGetInvokedOperations(HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomGetPerformedOperations(HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomSetAsyncOperations(HDICOMASSOCIATE hAssociate, int bPresent, int nInvoked, int nPerformed);
+YX_API int Y_DicomIsImplementVersion(HDICOMASSOCIATE hAssociate);
+YX_API const char *Y_DicomGetImplementVersion(HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomSetImplementVersion(HDICOMASSOCIATE hAssociate, int bPresent, const char *pszName);
+YX_API uint32_t Y_DicomGetUserInfoCount(HDICOMASSOCIATE hAssociate);
+YX_API uint8_t Y_DicomGetTypeUserInfo(HDICOMASSOCIATE hAssociate, uint32_t nIndex);
+YX_API uint16_t Y_DicomGetLengthUserInfo(HDICOMASSOCIATE hAssociate, uint32_t nIndex);
+YX_API const uint8_t *Y_DicomGetDataUserInfo(HDICOMASSOCIATE hAssociate, uint32_t nIndex);
+YX_API uint16_t Y_DicomSetUserInfo(HDICOMASSOCIATE hAssociate, uint32_t nIndex, int nType, const void *pData, uint32_t nLength);
+YX_API uint16_t Y_DicomAddUserInfo(HDICOMASSOCIATE hAssociate, int nType, const void *pData, uint32_t nLength);
+YX_API uint16_t Y_DicomDelUserInfo(HDICOMASSOCIATE hAssociate, uint32_t nIndex);
+YX_API HDICOMNET Y_DicomCreateNet(const char *pszFolder);
+YX_API void Y_DicomFreeNet(HDICOMNET hNet);
+YX_API uint16_t Y_DicomStartUp(void);
+YX_API void Y_DicomShutDown(void);
+YX_API uint16_t Y_DicomConnect(HDICOMNET hNet, const char *pszHost, int nHostPort, const char *pszPeer, int nPeerPort);
+YX_API uint16_t Y_DicomListen(HDICOMNET hNet, const char *pszHost, int nPort, int nBacklog);
+YX_API uint16_t Y_DicomAccept(HDICOMNET hNet, HDICOMNET hClient);
+YX_API uint16_t Y_DicomClose(HDICOMNET hNet);
+YX_API uint16_t Y_DicomSendAssociateRequest(HDICOMNET hNet, HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomSendAssociateAccept(HDICOMNET hNet, HDICOMASSOCIATE hAssociate);
+YX_API uint16_t Y_DicomSendAssociateReject(HDICOMNET hNet, int nResult, int nSource, int nReason);
+YX_API uint16_t Y_DicomSendData(HDICOMNET hNet, int nId, struct YDicomDS *pCS, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendReleaseRequest(HDICOMNET hNet);
+YX_API uint16_t Y_DicomSendReleaseResponse(HDICOMNET hNet);
+YX_API uint16_t Y_DicomSendAbort(HDICOMNET hNet, int nSource, int nReason);
+YX_API uint16_t Y_DicomSendCStoreRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, int nPriority, const char *pszMoveTitle, int nMoveMessage, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendCStoreResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, int nStatus);
+YX_API uint16_t Y_DicomSendCFindRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, int nPriority, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendCFindResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, int nStatus, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendCGetRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, int nPriority, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendCGetResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, int nStatus, int nRemaining, int nCompleted, int nFailed, int nWarning, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendCMoveRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, int nPriority, const char *pszDestination, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendCMoveResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, int nStatus, int nRemaining, int nCompleted, int nFailed, int nWarning, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendCCancelRequest(HDICOMNET hNet, int nId, int nMessage);
+YX_API uint16_t Y_DicomSendCEchoRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass);
+YX_API uint16_t Y_DicomSendCEchoResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, int nStatus);
+YX_API uint16_t Y_DicomSendNReportRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, int nEvent, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendNReportResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, int nStatus, int nEvent, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendNGetRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, const uint32_t *pAttributes, int nCount);
+YX_API uint16_t Y_DicomSendNGetResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, int nStatus, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendNSetRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendNSetResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, int nStatus, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendNActionRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, int nAction, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendNActionResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, int nStatus, int nAction, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendNCreateRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendNCreateResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, int nStatus, struct YDicomDS *pDS);
+YX_API uint16_t Y_DicomSendNDeleteRequest(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance);
+YX_API uint16_t Y_DicomSendNDeleteResponse(HDICOMNET hNet, int nId, int nMessage, const char *pszClass, const char *pszInstance, int nStatus);
+YX_API int Y_DicomIsActivated(HDICOMNET hNet);
+YX_API int Y_DicomIsConnected(HDICOMNET hNet);
+YX_API int Y_DicomIsAssociated(HDICOMNET hNet);
+YX_API uint32_t Y_DicomGetQueueSend(HDICOMNET hNet);
+YX_API HDICOMNET Y_DicomGetServer(HDICOMNET hNet);
+YX_API uint32_t Y_DicomGetClientCount(HDICOMNET hNet);
+YX_API HDICOMNET Y_DicomGetClient(HDICOMNET hNet, uint32_t nIndex);
+YX_API uint16_t Y_DicomGetHostInfo(HDICOMNET hNet, char *pszAddress, uint16_t *pnPort);
+YX_API uint16_t Y_DicomGetPeerInfo(HDICOMNET hNet, char *pszAddress, uint16_t *pnPort);
+YX_API HDICOMASSOCIATE Y_DicomGetAssociate(HDICOMNET hNet);
+YX_API void Y_DicomSetCallback(HDICOMNET hNet, const DICOMNETCALLBACK *pCallback);
 
 /* the socket notification of a connection window */
 #define DICOM_NET_MESSAGE (0x0400 + 6)

@@ -1,6 +1,7 @@
 // LoadDS on any bytes, read from a memory file; then a full walk in which
 // every value is counted, parsed by kind, turned into text and looked up by
-// tag. Nothing may read outside the bytes, loop or crash.
+// tag; directory records walked; the class, its modules and the conformance
+// check. Nothing may read outside the bytes, loop or crash.
 #include "dicom_classes.h"
 
 #include <cstdint>
@@ -41,5 +42,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     uint16_t f, c;
     ds.GetTS(&f, &c);
     ds.GetDefaultVR(nullptr, 0x7FE00010, 0);
+    // directory records as the file links them (a circle must not hang a call)
+    int steps = 0;
+    for (DICOMELEMENT *k = ds.GetFirstKey(nullptr, 0); k && steps < 256; k = ds.GetNextKey(k, 0), ++steps) {
+        ds.GetValueKey(k);
+        ds.GetParentKey(k);
+        ds.GetPrevKey(k, 0);
+        ds.GetLastKey(k, 1);
+    }
+    ds.FindLastKey(nullptr, "IMAGE", 0);
+    // the class, its modules and the conformance walk
+    ds.GetClass(&c, nullptr);
+    for (uint32_t i = 0; i < 64 && ds.FindIndexModule(i); ++i) {
+    }
+    ds.ConformanceDS(nullptr, nullptr);
     return 0;
 }

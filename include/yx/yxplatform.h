@@ -928,6 +928,12 @@ YXPLAT_API BOOL IsWindow(HWND hWnd);
 YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 /* Calls the window procedure directly, on the calling thread. */
 YXPLAT_API LRESULT SendMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+/* Update regions: InvalidateRect adds to a window's (clipped to its client
+ * area; a null rectangle is the whole area), ValidateRect takes away. */
+YXPLAT_API BOOL InvalidateRect(HWND hWnd, const RECT *pRect, BOOL bErase);
+YXPLAT_API BOOL ValidateRect(HWND hWnd, const RECT *pRect);
+YXPLAT_API BOOL GetUpdateRect(HWND hWnd, RECT *pRect, BOOL bErase);
+YXPLAT_API int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);
 YXPLAT_API BOOL PostMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 YXPLAT_API BOOL PostThreadMessageA(DWORD idThread, UINT uMsg, WPARAM wParam, LPARAM lParam);
 YXPLAT_API void PostQuitMessage(int nExitCode);

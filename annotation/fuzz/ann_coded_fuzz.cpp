@@ -1,0 +1,6 @@
+// The coded form's reader.
+#include "ann_load_fuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    return AnnFuzzOne("YxANNBEGINCODED\r\n", data, size);
+}

@@ -1,0 +1,239 @@
+// The annotation object record and the engine's shared internals.
+#pragma once
+
+#include <yx/yxannotate.h>
+#include <yx/yxplatform.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace yx::ann {
+
+constexpr uint32_t kKinds = 24;
+constexpr int kMenuItems = 292;
+constexpr int kMenuBytes = 37; // (292 + 7) / 8
+
+// Walk bits used only between the engine's own functions.
+constexpr uint32_t kFlagNoSpread = 0x2000;
+constexpr uint32_t kFlagSerial = 0x4000;
+constexpr uint32_t kFlagNoEvents = 0x8000;
+
+// The display library's meta bitmap record. The metafile records of the
+// platform layer are not built yet: an object never holds a handle until
+// they are, and the readers leave the handle null (bits the system refuses).
+struct AnnMetaBitmap {
+    HANDLE hMetafile;
+    int32_t bEnhanced;
+    int32_t nWindowOrgX, nWindowOrgY;
+    int32_t nWindowExtX, nWindowExtY;
+    int32_t nWidth, nHeight;
+    int32_t nXResolution, nYResolution;
+};
+
+struct PixPoint { int32_t x, y; };
+
+struct Matrix { double a, b, c, d, e, f; };
+
+struct MeasureLabel {
+    char *text;
+    RECT rect;
+    double value;
+};
+
+struct AutomationData {
+    double autoDpiX, autoDpiY;
+    ANNHANDLE autoContainer;
+    uint32_t autoFlags;
+    ANNHANDLE menuTarget;
+    uint32_t autoTool;
+    void *savedWindowProc;
+    HMENU contextMenu;
+    RECT clickBox;
+    COLORREF customColors[16];
+    ANNHANDLE *undoList;
+    uint32_t undoDepth;
+    char **autoTexts; // kMenuItems entries, owned
+    COLORREF noteBackColor, hiliteBackColor, redactBackColor;
+    char *buttonFontName;
+    uint8_t kindMenuValues[kKinds][kMenuBytes];
+    uint8_t kindMenuMask[kKinds][kMenuBytes];
+    uint32_t protractorShowFlags;
+    POINT menuPoint;
+    uint32_t tabPageCount;
+    void *tabPages;
+    char *tabDialogCaption;
+    void *captureSettings;
+    int32_t dialogFontSize;
+    HFONT dialogFont;
+    int32_t dialogStatus;
+};
+
+struct MeasureData {
+    MeasureLabel angle;   // protractor
+    MeasureLabel length1;
+    MeasureLabel length2; // cross product and protractor
+    double pixelGaugeLength;
+};
+
+// Field order follows the documented record; the record is never written
+// out as it is, so pointers and handles are native.
+struct AnnObject {
+    uint32_t kind;
+    AnnObject *parent;
+    AnnObject *firstChild;
+    AnnObject *prevSibling;
+    AnnObject *nextSibling;
+    HWND window;
+    uint32_t activeState;
+    uint32_t userMode;
+    uint32_t tag;
+    int32_t visible;
+    int32_t selected;
+    int32_t fontBold, fontItalic, fontStrikeThrough, fontUnderline;
+    double lineWidth;
+    uint32_t lineStyle;
+    uint32_t fillPattern;
+    uint32_t fillMode;
+    uint32_t polyFillMode;
+    double fontSize;
+    COLORREF foreColor, backColor;
+    char *fontName;
+    char *text;
+    struct_YORL_Bitmap bitmap;
+    POINT labelOrigin;
+    RECT pixelBounds;
+    RECT invalidRect;
+    RECT clipRect;
+    ANNRECT extent;
+    ANNPOINT corners[3];
+    ANNPOINT pointerEnds[2];
+    double arrowLength[2];
+    uint32_t pointCount;
+    ANNPOINT *points;
+    PixPoint *handlePoints;
+    uint32_t handleCount;
+    uint32_t handleCapacity;
+    PixPoint defineStart, defineCurrent;
+    double defineRefBox[4];
+    Matrix dragMatrix;
+    Matrix matrix;
+    Matrix inverseMatrix;
+    int32_t defineStep;
+    ANNPOINT centre;
+    double scalarX, scalarY;
+    double offsetX, offsetY;
+    int32_t wangFlipPending;
+    int32_t defineIndex;
+    uint32_t serial;
+    union {
+        AutomationData automation;
+        struct_YORL_Bitmap secondaryBitmap; // pushpin
+        MeasureData measure;                // ruler, cross product, protractor
+    } kindData;
+    uint32_t rop2;
+    int32_t transparent;
+    char *lockKey;
+    int32_t showLockedIcon;
+    uint32_t hyperlinkType, hyperlinkMessage, hyperlinkParam;
+    char *hyperlinkText;
+    int32_t hyperlinkMenuEnable;
+    uint32_t fileId[2];
+    ANNHANDLE automation;
+    double bitmapDpiX, bitmapDpiY;
+    uint32_t unit;
+    char *unitAbbrev;
+    uint32_t unitPrecision;
+    double gaugeLength;
+    int32_t showNodes;
+    uint32_t nodeGap;
+    int32_t acute;
+    uint32_t angleUnit;
+    char *angleAbbrev;
+    uint32_t anglePrecision;
+    double arcRadius;
+    uint32_t showFlags;
+    int32_t showName;
+    char *name;
+    RECT nameRect;
+    AnnMetaBitmap metafile;
+    uint8_t menuStateValues[kMenuBytes];
+    uint8_t menuStateMask[kMenuBytes];
+    char *userName;
+    COLORREF transparentColor;
+    int32_t grouping;
+    // Marks the block as an annotation record, so that a valid global block
+    // of something else is refused like a stale handle.
+    uint64_t signature;
+};
+
+constexpr uint64_t kSignature = 0x4A424F4E4E415859ull; // "YXANNOBJ"
+
+// ---- objects (object.cpp) -------------------------------------------------
+// The record behind a handle, or null for a null, stale, forged or foreign one.
+AnnObject *Resolve(ANNHANDLE h);
+ANNHANDLE HandleOf(const AnnObject *p);
+// A zero-filled record with its kind's defaults; null without memory.
+AnnObject *NewObject(uint32_t kind);
+// Sets the defaults on a zero-filled record; false without memory (the
+// record is then still safe to free).
+bool ApplyDefaults(AnnObject *p, uint32_t kind);
+// Frees what the record owns, its children (without events) and the block.
+void FreeObject(AnnObject *p);
+char *DupString(const char *s); // null for null or empty; sets *failed on no memory
+bool SetString(char **field, const char *s); // false without memory (field then empty)
+void FreeString(char **field);
+bool IsIdentity(const Matrix &m);
+double DefaultFontSize();
+void SetDefaultFontSize(double size);
+uint32_t NextSerial();
+
+inline bool IsContainer(const AnnObject *p) { return p->kind == ANN_OBJECT_CONTAINER; }
+bool IsRectShape(uint32_t kind);
+bool IsPointListShape(uint32_t kind);
+AnnObject *RootOf(AnnObject *p);
+
+// ---- kind sets and walk filters (tree.cpp) --------------------------------
+enum KindSet : uint32_t {
+    kSetAll = 0xFFFFFFu,
+    kSetNamed = 0xFFFFFEu,
+    kSetActive = (1u << 2) | (1u << 3) | (1u << 7) | (1u << 21) | (1u << 16) | (1u << 23) | (1u << 22),
+    kSetLine = (1u << 0) | (1u << 1) | (1u << 4) | (1u << 5) | (1u << 8) | (1u << 10) | (1u << 11) | (1u << 12) |
+               (1u << 16) | (1u << 14) | (1u << 17) | (1u << 18) | (1u << 20) | (1u << 23),
+    kSetFillMode = 0xFFFFFFu & ~((1u << 6) | (1u << 9) | (1u << 13) | (1u << 22)),
+    kSetRop2 = (1u << 1) | (1u << 4) | (1u << 5) | (1u << 8) | (1u << 10) | (1u << 11) | (1u << 12) | (1u << 16) |
+               (1u << 14) | (1u << 17) | (1u << 18) | (1u << 20) | (1u << 23),
+    kSetPattern = (1u << 0) | (1u << 4) | (1u << 10) | (1u << 12) | (1u << 16) | (1u << 14),
+    kSetPolyFill = (1u << 10) | (1u << 16),
+    kSetText = (1u << 2) | (1u << 3) | (1u << 9) | (1u << 15) | (1u << 14) | (1u << 17) | (1u << 18) | (1u << 20) |
+               (1u << 21) | (1u << 22),
+    kSetBitmap = (1u << 14) | (1u << 13) | (1u << 19) | (1u << 22),
+    kSetTransparent = (1u << 14) | (1u << 19) | (1u << 16),
+};
+inline bool InSet(uint32_t set, uint32_t kind) { return kind < kKinds && (set >> kind) & 1u; }
+
+constexpr int kNoMenuItem = -1;
+bool MenuItemEnabled(AnnObject *p, int item);
+bool UserPasses(const AnnObject *p, const char *userList);
+// The ANN_FLAG_SELECTED / NOTCONTAINER / CHECKMENU / USER filters.
+bool PassesFilters(AnnObject *p, uint32_t flags, int menuItem, const char *userList);
+
+// ---- invalidation and geometry (geometry.cpp) -----------------------------
+enum class Inval { Whole, Handles, None };
+// Invalidates the old area, recomputes the geometry of the object and its
+// descendants, invalidates the new area.
+void Invalidate(AnnObject *p, Inval mode);
+void InvalidateArea(AnnObject *p, Inval mode);
+void UpdateGeometryTree(AnnObject *p);
+
+// ---- events (events.cpp) --------------------------------------------------
+void SendObjectEvent(AnnObject *p, uint32_t code);
+void SendObjectEventTree(AnnObject *p, uint32_t code);
+int SendChanging(AnnObject *p, uint32_t changeCode, double angle);
+
+// ---- tree (tree.cpp) ------------------------------------------------------
+void Unlink(AnnObject *p);
+void AppendChild(AnnObject *parent, AnnObject *child);
+int DestroyWalk(AnnObject *p, uint32_t flags, int menuItem);
+int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuItem, const char *userList);
+
+} // namespace yx::ann

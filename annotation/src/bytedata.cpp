@@ -1,0 +1,470 @@
+// Values and byte data of the native annotation format.
+#include "bytedata.h"
+#include "properties.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace yx::ann {
+namespace {
+
+// The byte every build of the engine scrambles locks and user names with.
+constexpr uint8_t kDefaultScrambleKey = 0x59;
+uint8_t g_scrambleKey = kDefaultScrambleKey;
+
+constexpr uint32_t kLineChars = 60;
+constexpr uint32_t kMaxLine = 80;
+
+void PutLE32(uint8_t *p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+uint32_t GetLE32(const uint8_t *p) {
+    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
+}
+
+struct OsBlock {
+    void *p = nullptr;
+    ~OsBlock() {
+        if (p) Y_OsFree(p);
+    }
+};
+
+bool ValidViewPerspective(uint32_t v) { return v <= 8 && v != 6; }
+
+} // namespace
+
+MetafileHooks &Metafiles() {
+    static MetafileHooks hooks{nullptr, nullptr};
+    return hooks;
+}
+
+// ---- numbers ---------------------------------------------------------------
+
+std::string FormatDouble(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9);
+    std::string s(buf, r.ptr);
+    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const size_t e = s.find('E');
+    if (e != std::string::npos && e + 2 <= s.size()) {
+        // printf in the C library this format was made with shows three digits
+        const size_t digits = s.size() - (e + 2);
+        if (digits < 3) s.insert(e + 2, 3 - digits, '0');
+    }
+    return s;
+}
+
+bool ParseU32(const std::string &line, uint32_t *v) {
+    size_t i = 0;
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    bool negative = false;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
+    if (i >= line.size() || !std::isdigit(static_cast<unsigned char>(line[i]))) return false;
+    uint64_t value = 0;
+    bool overflow = false;
+    for (; i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); ++i) {
+        const uint64_t d = static_cast<uint64_t>(line[i] - '0');
+        if (value > (UINT64_MAX - d) / 10) overflow = true;
+        value = overflow ? UINT64_MAX : value * 10 + d;
+    }
+    if (i != line.size()) return false;
+    if (negative) value = 0 - value; // unsigned long wraps as strtoul does
+    *v = static_cast<uint32_t>(value);
+    return true;
+}
+
+bool ParseDouble(const std::string &line, double *v) {
+    size_t i = 0;
+    while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
+    if (i < line.size() && line[i] == '+') {
+        ++i;
+        if (i < line.size() && line[i] == '-') return false;
+    }
+    const char *begin = line.data() + i, *end = line.data() + line.size();
+    if (begin == end) return false;
+    double d = 0;
+    const auto r = std::from_chars(begin, end, d, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range) {
+        // strtod gives infinity or zero with the sign of the text
+        std::string copy(begin, end);
+        d = std::strtod(copy.c_str(), nullptr);
+    } else if (r.ec != std::errc()) {
+        return false;
+    }
+    if (r.ptr != end) return false;
+    *v = d;
+    return true;
+}
+
+// ---- six-bit lines ---------------------------------------------------------
+
+void EncodeSixBit(const uint8_t *p, uint32_t n, std::string &out) {
+    if (n == 0) return;
+    const uint64_t chars = static_cast<uint64_t>(n) / 3 * 4 + (n % 3 ? n % 3 + 1 : 0);
+    out.reserve(out.size() + chars + (chars / kLineChars + 1) * 2);
+    uint32_t onLine = 0;
+    auto put = [&](uint32_t six) {
+        out.push_back(static_cast<char>(six + 32));
+        if (++onLine == kLineChars) {
+            out.append("\r\n");
+            onLine = 0;
+        }
+    };
+    uint32_t i = 0;
+    for (; i + 3 <= n; i += 3) {
+        put(p[i] >> 2);
+        put((p[i] & 3) << 4 | p[i + 1] >> 4);
+        put((p[i + 1] & 15) << 2 | p[i + 2] >> 6);
+        put(p[i + 2] & 63);
+    }
+    if (n - i == 1) {
+        put(p[i] >> 2);
+        put((p[i] & 3) << 4);
+    } else if (n - i == 2) {
+        put(p[i] >> 2);
+        put((p[i] & 3) << 4 | p[i + 1] >> 4);
+        put((p[i + 1] & 15) << 2);
+    }
+    if (onLine) out.append("\r\n");
+}
+
+// ---- scrambling ------------------------------------------------------------
+
+uint8_t ScrambleKey() { return g_scrambleKey; }
+void SetScrambleKey(uint8_t key) { g_scrambleKey = key; }
+
+void Scramble(uint8_t *p, uint32_t n) {
+    uint8_t prev = g_scrambleKey;
+    for (uint32_t i = 0; i < n; ++i) prev = p[i] = static_cast<uint8_t>(p[i] ^ prev);
+}
+
+void Unscramble(uint8_t *p, uint32_t n) {
+    uint8_t prev = g_scrambleKey;
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t s = p[i];
+        p[i] = static_cast<uint8_t>(s ^ prev);
+        prev = s;
+    }
+}
+
+// ---- writer ----------------------------------------------------------------
+
+int RecordWriter::Line(const char *text) {
+    buf_.assign(text);
+    buf_.append("\r\n");
+    return Raw(buf_.data(), static_cast<uint32_t>(buf_.size()));
+}
+
+int RecordWriter::Begin(uint16_t token, const char *keyword, uint32_t length) {
+    if (!coded_) return Line(keyword);
+    uint8_t head[6] = {static_cast<uint8_t>(token), static_cast<uint8_t>(token >> 8)};
+    PutLE32(head + 2, length);
+    return Raw(head, 6);
+}
+
+int RecordWriter::U32(uint32_t v) {
+    if (!coded_) {
+        char buf[16];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        *r.ptr = 0;
+        return Line(buf);
+    }
+    uint8_t b[4];
+    PutLE32(b, v);
+    return Raw(b, 4);
+}
+
+int RecordWriter::Bool(int v) {
+    if (!coded_) return Line(v ? "1" : "0");
+    const uint8_t b = v ? 1 : 0;
+    return Raw(&b, 1);
+}
+
+int RecordWriter::Double(double v) {
+    if (!coded_) return Line(FormatDouble(v).c_str());
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    uint8_t b[8];
+    PutLE32(b, static_cast<uint32_t>(bits));
+    PutLE32(b + 4, static_cast<uint32_t>(bits >> 32));
+    return Raw(b, 8);
+}
+
+int RecordWriter::Run(const uint8_t *p, uint32_t n) {
+    if (coded_) return Raw(p, n);
+    buf_.clear();
+    EncodeSixBit(p, n, buf_);
+    return Raw(buf_.data(), static_cast<uint32_t>(buf_.size()));
+}
+
+int RecordWriter::String(uint16_t token, const char *keyword, const char *s, bool scrambled) {
+    if (!s || !*s) return 1;
+    const uint32_t n = static_cast<uint32_t>(std::strlen(s));
+    std::string copy(s, n);
+    auto *bytes = reinterpret_cast<uint8_t *>(copy.data());
+    if (scrambled) Scramble(bytes, n);
+    int st = Begin(token, keyword, n);
+    if (st == 1 && !coded_) st = U32(n);
+    if (st == 1) st = Run(bytes, n);
+    return st;
+}
+
+int RecordWriter::Bitmap(uint16_t token, const char *keyword, struct_YORL_Bitmap *b, bool scramble) {
+    const uint32_t bpl = static_cast<uint32_t>(b->nBytesPerLine);
+    const uint32_t h = static_cast<uint32_t>(b->nHeight);
+    const bool palette = b->nBitsPerPixel <= 8;
+    const uint32_t palBytes = palette ? static_cast<uint32_t>(b->nColors) * 4 : 0;
+    int st = Begin(token, keyword, palBytes + bpl * h + 20);
+    for (uint32_t v : {static_cast<uint32_t>(b->nBitsPerPixel), static_cast<uint32_t>(b->nWidth), h,
+                       static_cast<uint32_t>(b->nOrder), static_cast<uint32_t>(b->nViewPerspective)})
+        if (st == 1) st = U32(v);
+    if (st != 1) return st;
+    if (palette) {
+        std::unique_ptr<RGBQUAD[]> pal(new (std::nothrow) RGBQUAD[b->nColors > 0 ? b->nColors : 1]());
+        if (!pal) return YX_ERR_NO_MEMORY;
+        if (b->hPalette) Y_GetPaletteEntries(b->hPalette, 0, b->nColors, pal.get());
+        st = Run(reinterpret_cast<uint8_t *>(pal.get()), palBytes);
+        if (st != 1) return st;
+    }
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[bpl ? bpl : 1]);
+    if (!row) return YX_ERR_NO_MEMORY;
+    const int lock = Y_LockBitmap(b);
+    for (uint32_t r = 0; r < h && st == 1; ++r) {
+        Y_GetBitmapRow(b, row.get(), static_cast<int>(r), bpl);
+        if (scramble) Scramble(row.get(), bpl);
+        st = Run(row.get(), bpl);
+    }
+    Y_UnlockBitmap(b, lock);
+    return st;
+}
+
+int RecordWriter::Metafile(uint16_t token, const char *keyword, AnnMetaBitmap *m) {
+    if (!m->hMetafile || !Metafiles().bits) return 1;
+    OsBlock bits;
+    uint32_t count = 0;
+    uint8_t *p = nullptr;
+    int st = Metafiles().bits(m, &p, &count);
+    bits.p = p;
+    if (st != 1) return st;
+    st = Begin(token, keyword, 13 + count + (m->bEnhanced ? 0 : 24));
+    if (st == 1) st = Bool(m->bEnhanced);
+    if (!m->bEnhanced)
+        for (int32_t v : {m->nWindowOrgX, m->nWindowOrgY, m->nWindowExtX, m->nWindowExtY, m->nWidth, m->nHeight})
+            if (st == 1) st = U32(static_cast<uint32_t>(v));
+    if (st == 1) st = U32(static_cast<uint32_t>(m->nXResolution));
+    if (st == 1) st = U32(static_cast<uint32_t>(m->nYResolution));
+    if (st == 1) st = U32(count);
+    if (st == 1) st = Run(p, count);
+    return st;
+}
+
+// ---- reader ----------------------------------------------------------------
+
+int RecordReader::Line(std::string &line) {
+    char buf[kMaxLine];
+    const int got = s_->readProc(s_, buf, kMaxLine);
+    line.clear();
+    if (got <= 0) return 1; // an empty line, which nothing matches
+    int i = 0;
+    while (i < got && static_cast<unsigned char>(buf[i]) >= 32) ++i;
+    line.assign(buf, static_cast<size_t>(i));
+    int end = i;
+    while (end < got && buf[end] != 0 && static_cast<unsigned char>(buf[end]) < 32) ++end;
+    if (end < got && s_->seekProc(s_, end - got, 1) < 0) return YX_ERR_SEEK;
+    return 1;
+}
+
+int RecordReader::U32(uint32_t *v) {
+    if (coded_) {
+        uint8_t b[4];
+        const int st = ReadExact(s_, b, 4);
+        if (st == 1) *v = GetLE32(b);
+        return st;
+    }
+    const int st = Line(line_);
+    if (st != 1) return st;
+    return ParseU32(line_, v) ? 1 : YX_ERR_READ;
+}
+
+int RecordReader::Bool(int32_t *v) {
+    if (coded_) {
+        uint8_t b;
+        const int st = ReadExact(s_, &b, 1);
+        if (st == 1) *v = b ? 1 : 0;
+        return st;
+    }
+    uint32_t u = 0;
+    const int st = U32(&u);
+    if (st == 1) *v = u ? 1 : 0;
+    return st;
+}
+
+int RecordReader::Double(double *v) {
+    if (coded_) {
+        uint8_t b[8];
+        const int st = ReadExact(s_, b, 8);
+        if (st != 1) return st;
+        const uint64_t bits = GetLE32(b) | static_cast<uint64_t>(GetLE32(b + 4)) << 32;
+        std::memcpy(v, &bits, 8);
+        return 1;
+    }
+    const int st = Line(line_);
+    if (st != 1) return st;
+    return ParseDouble(line_, v) ? 1 : YX_ERR_READ;
+}
+
+int RecordReader::Run(uint8_t *p, uint32_t n) {
+    if (coded_) return ReadExact(s_, p, n);
+    if (n == 0) return 1;
+    uint32_t out = 0, have = 0, acc = 0;
+    size_t at = 0;
+    line_.clear();
+    while (out < n) {
+        if (at >= line_.size()) {
+            const int st = Line(line_);
+            if (st != 1) return st;
+            if (line_.empty()) return YX_ERR_READ; // the data ended inside the run
+            at = 0;
+        }
+        acc = acc << 6 | ((static_cast<unsigned char>(line_[at++]) - 32u) & 63u);
+        have += 6;
+        if (have >= 8) {
+            have -= 8;
+            p[out++] = static_cast<uint8_t>(acc >> have);
+            acc &= (1u << have) - 1;
+        }
+    }
+    return 1;
+}
+
+int RecordReader::String(uint32_t codedLength, char **out, bool scrambled) {
+    uint32_t n = codedLength;
+    if (!coded_) {
+        const int st = U32(&n);
+        if (st != 1) return st;
+    }
+    if (n > Remaining(s_)) return YX_ERR_READ;
+    auto *s = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
+    if (!s) return YX_ERR_NO_MEMORY;
+    const int st = Run(reinterpret_cast<uint8_t *>(s), n);
+    if (st != 1) {
+        std::free(s);
+        return st;
+    }
+    if (scrambled) Unscramble(reinterpret_cast<uint8_t *>(s), n);
+    s[n] = 0;
+    std::free(*out);
+    *out = nullptr;
+    if (n && s[0]) {
+        *out = s;
+    } else {
+        std::free(s);
+    }
+    return 1;
+}
+
+int RecordReader::Bitmap(uint32_t codedLength, struct_YORL_Bitmap *b, bool unscramble) {
+    uint32_t v[5];
+    for (uint32_t &x : v) {
+        const int st = U32(&x);
+        if (st != 1) return st;
+    }
+    const uint32_t bpp = v[0], w = v[1], h = v[2], order = v[3], vp = v[4];
+    if (w == 0 || h == 0 || w > 0x7FFFFFF || h > 0x7FFFFFF || bpp == 0 || bpp > 64 || order > 4 ||
+        !ValidViewPerspective(vp))
+        return YX_ERR_READ;
+    const uint64_t bpl = (static_cast<uint64_t>(w) * bpp + 31) / 32 * 4;
+    const uint64_t pixels = bpl * h;
+    const uint64_t palBytes = bpp <= 8 ? 4ull << bpp : 0;
+    if (coded_ ? codedLength != palBytes + pixels + 20 : palBytes + pixels > Remaining(s_)) return YX_ERR_READ;
+    if (coded_ && palBytes + pixels > Remaining(s_)) return YX_ERR_READ;
+    if (pixels > 0x7FFFFFFF) return YX_ERR_READ;
+    RGBQUAD pal[256];
+    if (palBytes) {
+        const int st = Run(reinterpret_cast<uint8_t *>(pal), static_cast<uint32_t>(palBytes));
+        if (st != 1) return st;
+    }
+    if (b->uFlags & 1) Y_FreeBitmap(b);
+    int st = Y_CreateBitmap(b, 1, static_cast<int>(w), static_cast<int>(h), static_cast<int>(bpp),
+                            static_cast<int>(order), palBytes ? pal : nullptr, static_cast<int>(vp), nullptr, 0);
+    if (st != 1) {
+        Y_InitBitmap(b, 1, 1, 1);
+        b->uFlags &= ~1u;
+        return st == YX_ERR_NO_MEMORY ? st : YX_ERR_READ;
+    }
+    if (static_cast<uint64_t>(b->nBytesPerLine) != bpl) {
+        Y_FreeBitmap(b);
+        return YX_ERR_READ;
+    }
+    std::unique_ptr<uint8_t[]> row(new (std::nothrow) uint8_t[bpl]);
+    if (!row) {
+        Y_FreeBitmap(b);
+        return YX_ERR_NO_MEMORY;
+    }
+    const int lock = Y_LockBitmap(b);
+    for (uint32_t r = 0; r < h; ++r) {
+        st = Run(row.get(), static_cast<uint32_t>(bpl));
+        if (st != 1) break;
+        if (unscramble) Unscramble(row.get(), static_cast<uint32_t>(bpl));
+        Y_PutBitmapRow(b, row.get(), static_cast<int>(r), static_cast<uint32_t>(bpl));
+    }
+    Y_UnlockBitmap(b, lock);
+    if (st != 1) Y_FreeBitmap(b);
+    return st;
+}
+
+int RecordReader::Metafile(uint32_t codedLength, AnnMetaBitmap *m) {
+    AnnMetaBitmap rec{};
+    int st;
+    if (coded_) {
+        uint8_t e;
+        st = ReadExact(s_, &e, 1);
+        rec.bEnhanced = e ? 1 : 0;
+    } else {
+        uint32_t e = 0;
+        st = U32(&e);
+        rec.bEnhanced = e ? 1 : 0;
+    }
+    if (st != 1) return st;
+    uint32_t v[9];
+    const int values = rec.bEnhanced ? 3 : 9;
+    for (int i = 0; i < values; ++i)
+        if ((st = U32(&v[i])) != 1) return st;
+    const uint32_t *r = v;
+    if (!rec.bEnhanced) {
+        rec.nWindowOrgX = static_cast<int32_t>(v[0]);
+        rec.nWindowOrgY = static_cast<int32_t>(v[1]);
+        rec.nWindowExtX = static_cast<int32_t>(v[2]);
+        rec.nWindowExtY = static_cast<int32_t>(v[3]);
+        rec.nWidth = static_cast<int32_t>(v[4]);
+        rec.nHeight = static_cast<int32_t>(v[5]);
+        r = v + 6;
+    }
+    rec.nXResolution = static_cast<int32_t>(r[0]);
+    rec.nYResolution = static_cast<int32_t>(r[1]);
+    const uint32_t count = r[2];
+    if (coded_ && codedLength != 13ull + count + (rec.bEnhanced ? 0 : 24)) return YX_ERR_READ;
+    if (count > Remaining(s_)) return YX_ERR_READ;
+    OsBlock bits;
+    bits.p = Y_OsAlloc(count ? count : 1);
+    if (!bits.p) return YX_ERR_NO_MEMORY;
+    if ((st = Run(static_cast<uint8_t *>(bits.p), count)) != 1) return st;
+    // the old metafile goes; the new one is whatever the system makes of the bits
+    FreeMetaBitmap(m);
+    *m = rec;
+    m->hMetafile = Metafiles().fromBits
+                       ? Metafiles().fromBits(static_cast<uint8_t *>(bits.p), count, rec.bEnhanced != 0)
+                       : nullptr;
+    return 1;
+}
+
+} // namespace yx::ann

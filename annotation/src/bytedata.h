@@ -1,0 +1,83 @@
+// Values of the native annotation format in its two forms: lines of text
+// (numbers in decimal, byte runs in six-bit lines) or coded records (tokens,
+// lengths and little-endian values); lock scrambling; bitmap and metafile
+// records.
+#pragma once
+
+#include "stream.h"
+
+#include <string>
+
+namespace yx::ann {
+
+// ---- plain text and numbers -----------------------------------------------
+std::string FormatDouble(double v);               // "%.9G" with a three-digit exponent
+bool ParseU32(const std::string &line, uint32_t *v); // as strtoul in base 10, whole line
+bool ParseDouble(const std::string &line, double *v);
+
+// ---- six-bit lines ---------------------------------------------------------
+// Appends the encoded lines of n bytes (60 characters and CR LF each).
+void EncodeSixBit(const uint8_t *p, uint32_t n, std::string &out);
+
+// ---- lock scrambling -------------------------------------------------------
+uint8_t ScrambleKey();
+void SetScrambleKey(uint8_t key);
+void Scramble(uint8_t *p, uint32_t n);
+void Unscramble(uint8_t *p, uint32_t n);
+
+// ---- metafile bits, from the display library once it has metafiles --------
+struct MetafileHooks {
+    // the bits of the record's metafile (a Y_OsAlloc block the caller frees)
+    int (*bits)(AnnMetaBitmap *m, uint8_t **bits, uint32_t *count);
+    // a metafile handle made from bits, or null when the system refuses them
+    HANDLE (*fromBits)(const uint8_t *bits, uint32_t count, bool enhanced);
+};
+MetafileHooks &Metafiles();
+
+class RecordWriter {
+public:
+    RecordWriter(AnnStream *s, bool coded) : s_(s), coded_(coded) {}
+    bool coded() const { return coded_; }
+    // A record's head: the keyword line, or the token and the value's length.
+    int Begin(uint16_t token, const char *keyword, uint32_t length);
+    int U32(uint32_t v);
+    int Bool(int v);
+    int Double(double v);
+    int Run(const uint8_t *p, uint32_t n);      // text: six-bit lines; coded: the bytes
+    int Line(const char *text);                 // text only
+    int String(uint16_t token, const char *keyword, const char *s, bool scrambled);
+    int Bitmap(uint16_t token, const char *keyword, struct_YORL_Bitmap *b, bool scramble);
+    int Metafile(uint16_t token, const char *keyword, AnnMetaBitmap *m);
+
+private:
+    int Raw(const void *p, uint32_t n) { return WriteAll(s_, p, n); }
+    AnnStream *s_;
+    bool coded_;
+    std::string buf_;
+};
+
+class RecordReader {
+public:
+    RecordReader(AnnStream *s, bool coded) : s_(s), coded_(coded) {}
+    bool coded() const { return coded_; }
+    AnnStream *stream() { return s_; }
+    // A text line: up to 80 bytes, the content up to the first control byte;
+    // the control bytes after it are the line end. 1, or -7 at the end.
+    int Line(std::string &line);
+    int U32(uint32_t *v);
+    int Bool(int32_t *v);
+    int Double(double *v);
+    int Run(uint8_t *p, uint32_t n);
+    // A string of n bytes (text: the length line first; coded: n is the
+    // record length). *out gets a new string or null for an empty one.
+    int String(uint32_t codedLength, char **out, bool scrambled);
+    int Bitmap(uint32_t codedLength, struct_YORL_Bitmap *b, bool unscramble);
+    int Metafile(uint32_t codedLength, AnnMetaBitmap *m);
+
+private:
+    AnnStream *s_;
+    bool coded_;
+    std::string line_;
+};
+
+} // namespace yx::ann

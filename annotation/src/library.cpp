@@ -1,0 +1,48 @@
+// Library start and stop: the process-wide state every tree shares.
+#include "ann_internal.h"
+#include "properties.h"
+
+#include <cstring>
+
+namespace yx::ann {
+namespace {
+
+HINSTANCE g_module = nullptr;
+int g_attachCount = 0;
+
+__attribute__((constructor)) void ProcessAttach() {
+    if (g_attachCount++ == 0) Y_AnnInitLibrary(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
+}
+
+__attribute__((destructor)) void ProcessDetach() {
+    if (--g_attachCount == 0) Y_AnnTermLibrary();
+}
+
+} // namespace
+
+void FreeMetaBitmap(AnnMetaBitmap *m) {
+    // Metafile handles come with the platform's metafile records; until then
+    // a record never holds one and clearing it is all there is to do.
+    std::memset(m, 0, sizeof *m);
+}
+
+} // namespace yx::ann
+
+using namespace yx::ann;
+
+YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
+    if (g_module) return 0;
+    // a host that passes no module still gets a mark of initialisation
+    g_module = hModule ? hModule : reinterpret_cast<HINSTANCE>(1);
+    if (HDC dc = GetDC(nullptr)) {
+        const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+        if (dpiY > 0) SetDefaultFontSize(dpiY * 10.0 / 72.0);
+        ReleaseDC(nullptr, dc);
+    }
+    return 1;
+}
+
+YX_API void Y_AnnTermLibrary(void) {
+    if (!g_module) return;
+    g_module = nullptr;
+}

@@ -1,0 +1,564 @@
+// The native annotation format: object records, the tree records around
+// them, the writer's order and the reader's rules.
+#include "native.h"
+
+#include "bytedata.h"
+#include "properties.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace yx::ann {
+namespace {
+
+enum Token : uint16_t {
+    kBeginObject = 0, kFather = 1, kVisible = 2, kTag = 3, kScalarX = 4, kScalarY = 5, kOffsetX = 6,
+    kOffsetY = 7, kHyperlink = 8, kForeColor = 9, kBackColor = 10, kFontSize = 11, kFontBold = 12,
+    kFontItalic = 13, kFontStrike = 14, kFontUnderline = 15, kLineWidth = 16, kLineStyle = 17,
+    kFillPattern = 18, kTransparent = 19, kTransparentColor = 20, kFillMode = 21, kRop2 = 22,
+    kPolyFillMode = 23, kBitmap = 24, kUnit = 25, kPrecision = 26, kGaugeLen = 27, kHandles = 28, kAngle = 29,
+    kShowName = 30, kShowRuler = 31, kShowFlags = 32, kMetaBitmap = 33, kSecondaryBitmap = 34,
+    kMenuState = 35, kPoints = 36, kEndObject = 37, kBlockBegin = 38, kBlockEnd = 39, kEnd = 40, kLock = 41,
+    kUser = 42, kHyperlinkText = 43, kFontName = 44, kText = 45, kAbbrev = 46, kAngleAbbrev = 47, kName = 48,
+    kGrouping = 49, kTokenCount = 50
+};
+
+const char *const kKeywords[kTokenCount] = {
+    "BEGINOBJECT", "FATHER", "VISIBLE", "TAG", "SCALARX", "SCALARY", "OFFSETX", "OFFSETY", "HYPERLINK",
+    "FORECOLOR", "BACKCOLOR", "FONTSIZE", "FONTBOLD", "FONTITALIC", "FONTSTRIKETHROUGH", "FONTUNDERLINE",
+    "LINEWIDTH", "LINESTYLE", "FILLPATTERN", "TRANSPARENT", "TRANSPARENTCOLOR", "FILLMODE", "ROP2",
+    "POLYFILLMODE", "BITMAP", "UNIT", "PRECISION", "GAUGELEN", "HANDLES", "ANGLE", "SHOWNAME", "SHOWRULER",
+    "SHOWFLAGS", "METABITMAP", "SECONDARYBITMAP", "MENUSTATE", "POINTS", "ENDOBJECT", "BLOCKBEGIN", "BLOCKEND",
+    "YxANNEND", "LOCK", "USER", "HYPERLINKTEXT", "FONTNAME", "TEXT", "ABBREV", "ANGLE_ABBREV", "NAME", "GROUPING"};
+
+constexpr uint32_t K(uint32_t k) { return 1u << k; }
+constexpr uint32_t kMeasureKinds = K(16) | K(17) | K(18) | K(20);
+constexpr uint32_t kHandleKinds = K(5) | K(10) | K(11) | K(16) | K(23);
+constexpr uint32_t kAngleKinds = K(16) | K(20);
+
+bool In(uint32_t set, uint32_t kind) { return kind < kKinds && (set >> kind) & 1u; }
+
+bool HasImage(const struct_YORL_Bitmap &b) { return b.uFlags & 1; }
+
+bool AnyMenuMask(const AnnObject *p) {
+    for (uint8_t b : p->menuStateMask)
+        if (b) return true;
+    return false;
+}
+
+// ---- writing ---------------------------------------------------------------
+
+struct TreeWriter {
+    RecordWriter w;
+    bool checkMenu;
+    int menuItem;
+
+    int Tree(AnnObject *p, bool selectedOnly);
+    int Walk(AnnObject *p, bool siblings, bool selectedOnly);
+};
+
+// A container below the root is written only when something below it
+// qualifies: an object that is not a container (and is selected, when
+// only selected objects are written).
+bool Qualifies(const AnnObject *c, bool selectedOnly) {
+    for (const AnnObject *k = c->firstChild; k; k = k->nextSibling) {
+        if (!IsContainer(k) && (!selectedOnly || k->selected)) return true;
+        if (Qualifies(k, selectedOnly)) return true;
+    }
+    return false;
+}
+
+int TreeWriter::Walk(AnnObject *first, bool siblings, bool selectedOnly) {
+    for (AnnObject *p = first; p; p = siblings ? p->nextSibling : nullptr) {
+        const bool container = IsContainer(p);
+        if (!container) {
+            if (selectedOnly && !p->selected) continue;
+            if (checkMenu && !MenuItemEnabled(p, menuItem)) continue;
+        }
+        if (container && p->parent && !Qualifies(p, selectedOnly)) continue;
+        int st = WriteObject(w, p, false);
+        if (st != 1) return st;
+        if (container && p->firstChild) {
+            if ((st = w.Begin(kBlockBegin, kKeywords[kBlockBegin], 0)) != 1) return st;
+            if ((st = Walk(p->firstChild, true, selectedOnly && !p->selected)) != 1) return st;
+            if ((st = w.Begin(kBlockEnd, kKeywords[kBlockEnd], 0)) != 1) return st;
+        }
+    }
+    return 1;
+}
+
+int TreeWriter::Tree(AnnObject *p, bool selectedOnly) {
+    int st = w.coded() ? w.Line("YxANNBEGINCODED") : w.Line("YxANNBEGIN");
+    if (st != 1) return st;
+    const bool wrapped = !IsContainer(p) && p->parent;
+    if (wrapped) {
+        if ((st = WriteObject(w, p->parent, false)) != 1) return st;
+        if ((st = w.Begin(kBlockBegin, kKeywords[kBlockBegin], 0)) != 1) return st;
+    }
+    if ((st = Walk(p, false, selectedOnly)) != 1) return st;
+    if (wrapped && (st = w.Begin(kBlockEnd, kKeywords[kBlockEnd], 0)) != 1) return st;
+    return w.Begin(kEnd, kKeywords[kEnd], 0);
+}
+
+// ---- reading ---------------------------------------------------------------
+
+int MatchKeyword(const std::string &line) {
+    for (int t = 0; t < kTokenCount; ++t)
+        if (line == kKeywords[t]) return t;
+    return -1;
+}
+
+// The next record's token (text: its keyword line) and length (coded).
+int ReadHead(RecordReader &r, int *token, uint32_t *length) {
+    *length = 0;
+    if (r.coded()) {
+        uint8_t head[6];
+        const int st = ReadExact(r.stream(), head, 6);
+        if (st != 1) return YX_ERR_READ;
+        *token = head[0] | head[1] << 8;
+        *length = head[2] | static_cast<uint32_t>(head[3]) << 8 | static_cast<uint32_t>(head[4]) << 16 |
+                  static_cast<uint32_t>(head[5]) << 24;
+        return 1;
+    }
+    std::string line;
+    const int st = r.Line(line);
+    if (st != 1) return st;
+    *token = MatchKeyword(line);
+    return 1;
+}
+
+// The coded length each fixed-size record must carry.
+int FixedLength(int token) {
+    switch (token) {
+    case kFather: case kTag: case kForeColor: case kBackColor: case kLineStyle: case kFillPattern:
+    case kTransparentColor: case kFillMode: case kRop2: case kPolyFillMode: case kUnit: case kPrecision:
+    case kShowFlags:
+        return 4;
+    case kVisible: case kFontBold: case kFontItalic: case kFontStrike: case kFontUnderline: case kTransparent:
+    case kShowName: case kShowRuler: case kGrouping:
+        return 1;
+    case kScalarX: case kScalarY: case kOffsetX: case kOffsetY: case kFontSize: case kLineWidth: case kGaugeLen:
+        return 8;
+    case kHyperlink: return 12;
+    case kHandles: return 5;
+    case kAngle: return 17;
+    case kEndObject: return 0;
+    default: return -1;
+    }
+}
+
+struct ObjectReader {
+    RecordReader &r;
+    AnnObject *p;
+    bool groupingSet = false;
+
+    int U32(uint32_t &f) { return r.U32(&f); }
+    int Bool(int32_t &f) { return r.Bool(&f); }
+    int Double(double &f) { return r.Double(&f); }
+
+    int Points(uint32_t length) {
+        uint32_t n = 0;
+        int st = r.U32(&n);
+        if (st != 1) return st;
+        if (r.coded() ? length != 4ull + 16ull * n : 4ull * n > Remaining(r.stream())) return YX_ERR_READ;
+        if (r.coded() && 16ull * n > Remaining(r.stream())) return YX_ERR_READ;
+        ANNPOINT *pts = nullptr;
+        if (n) {
+            pts = static_cast<ANNPOINT *>(std::malloc(static_cast<size_t>(n) * sizeof(ANNPOINT)));
+            if (!pts) return YX_ERR_NO_MEMORY;
+            for (uint32_t i = 0; i < n && st == 1; ++i)
+                if ((st = r.Double(&pts[i].x)) == 1) st = r.Double(&pts[i].y);
+            if (st != 1) {
+                std::free(pts);
+                return st;
+            }
+        }
+        const uint32_t room = n > 4 ? n : 4;
+        auto *handles = static_cast<PixPoint *>(std::calloc(room, sizeof(PixPoint)));
+        if (!handles) {
+            std::free(pts);
+            return YX_ERR_NO_MEMORY;
+        }
+        std::free(p->points);
+        std::free(p->handlePoints);
+        p->points = pts;
+        p->pointCount = n;
+        p->handlePoints = handles;
+        p->handleCapacity = room;
+        p->handleCount = 0;
+        return 1;
+    }
+
+    int MenuState(uint32_t length) {
+        uint32_t bits = 0;
+        int st = r.U32(&bits);
+        if (st != 1) return st;
+        const uint64_t run = (static_cast<uint64_t>(bits) + 7) / 8;
+        if (r.coded() ? length != 4 + 2 * run : 2 * run > Remaining(r.stream())) return YX_ERR_READ;
+        if (2 * run > Remaining(r.stream())) return YX_ERR_READ;
+        std::string buf(static_cast<size_t>(run), '\0');
+        for (uint8_t *field : {p->menuStateValues, p->menuStateMask}) {
+            if ((st = r.Run(reinterpret_cast<uint8_t *>(buf.data()), static_cast<uint32_t>(run))) != 1) return st;
+            std::memset(field, 0, kMenuBytes);
+            std::memcpy(field, buf.data(), run < kMenuBytes ? static_cast<size_t>(run) : kMenuBytes);
+        }
+        return 1;
+    }
+
+    int Record(int token, uint32_t length);
+    int Read();
+};
+
+int ObjectReader::Record(int token, uint32_t length) {
+    switch (token) {
+    case kFather: return U32(p->fileId[1]);
+    case kVisible: return Bool(p->visible);
+    case kTag: return U32(p->tag);
+    case kScalarX: return Double(p->scalarX);
+    case kScalarY: return Double(p->scalarY);
+    case kOffsetX: return Double(p->offsetX);
+    case kOffsetY: return Double(p->offsetY);
+    case kLock: {
+        const int st = r.String(length, &p->lockKey, true);
+        // the image of a locked redaction read before its key is unscrambled now
+        if (st == 1 && p->kind == ANN_OBJECT_REDACT && p->lockKey && HasImage(p->bitmap)) {
+            const int lock = Y_LockBitmap(&p->bitmap);
+            std::string row(static_cast<size_t>(p->bitmap.nBytesPerLine), '\0');
+            auto *b = reinterpret_cast<uint8_t *>(row.data());
+            for (int y = 0; y < p->bitmap.nHeight; ++y) {
+                Y_GetBitmapRow(&p->bitmap, b, y, static_cast<uint32_t>(row.size()));
+                Unscramble(b, static_cast<uint32_t>(row.size()));
+                Y_PutBitmapRow(&p->bitmap, b, y, static_cast<uint32_t>(row.size()));
+            }
+            Y_UnlockBitmap(&p->bitmap, lock);
+        }
+        return st;
+    }
+    case kUser: return r.String(length, &p->userName, true);
+    case kHyperlink: {
+        int st = U32(p->hyperlinkType);
+        if (st == 1) st = U32(p->hyperlinkMessage);
+        if (st == 1) st = U32(p->hyperlinkParam);
+        return st;
+    }
+    case kHyperlinkText: return r.String(length, &p->hyperlinkText, false);
+    case kForeColor: return U32(p->foreColor);
+    case kBackColor: return U32(p->backColor);
+    case kFontSize: return Double(p->fontSize);
+    case kFontBold: return Bool(p->fontBold);
+    case kFontItalic: return Bool(p->fontItalic);
+    case kFontStrike: return Bool(p->fontStrikeThrough);
+    case kFontUnderline: return Bool(p->fontUnderline);
+    case kFontName: return r.String(length, &p->fontName, false);
+    case kLineWidth: return Double(p->lineWidth);
+    case kLineStyle: return U32(p->lineStyle);
+    case kFillPattern: return U32(p->fillPattern);
+    case kTransparent: return Bool(p->transparent);
+    case kTransparentColor: return U32(p->transparentColor);
+    case kFillMode: return U32(p->fillMode);
+    case kRop2: return U32(p->rop2);
+    case kPolyFillMode: return U32(p->polyFillMode);
+    case kText: return r.String(length, &p->text, false);
+    case kBitmap:
+        return r.Bitmap(length, &p->bitmap, p->kind == ANN_OBJECT_REDACT && p->lockKey && *p->lockKey);
+    case kUnit: return U32(p->unit);
+    case kAbbrev: return r.String(length, &p->unitAbbrev, false);
+    case kPrecision: return U32(p->unitPrecision);
+    case kGaugeLen: return Double(p->gaugeLength);
+    case kHandles: {
+        const int st = Bool(p->showNodes);
+        return st == 1 ? U32(p->nodeGap) : st;
+    }
+    case kAngle: {
+        int st = Bool(p->acute);
+        if (st == 1) st = U32(p->angleUnit);
+        if (st == 1) st = U32(p->anglePrecision);
+        if (st == 1) st = Double(p->arcRadius);
+        return st;
+    }
+    case kAngleAbbrev: return r.String(length, &p->angleAbbrev, false);
+    case kName: return r.String(length, &p->name, false);
+    case kShowName: return Bool(p->showName);
+    case kShowRuler: {
+        int32_t v = 0;
+        const int st = Bool(v);
+        if (st == 1) p->showFlags = v ? 3 : 0;
+        return st;
+    }
+    case kShowFlags: return U32(p->showFlags);
+    case kMetaBitmap: return r.Metafile(length, &p->metafile);
+    case kSecondaryBitmap: {
+        if (p->kind == ANN_OBJECT_PUSHPIN) return r.Bitmap(length, &p->kindData.secondaryBitmap, false);
+        // only a pushpin has room for it: read it and let it go
+        struct_YORL_Bitmap scratch{};
+        const int st = r.Bitmap(length, &scratch, false);
+        if (scratch.uFlags & 1) Y_FreeBitmap(&scratch);
+        return st;
+    }
+    case kMenuState: return MenuState(length);
+    case kGrouping: {
+        groupingSet = true;
+        return Bool(p->grouping);
+    }
+    case kPoints: return Points(length);
+    default: return YX_ERR_READ;
+    }
+}
+
+int ObjectReader::Read() {
+    for (;;) {
+        int token = -1;
+        uint32_t length = 0;
+        int st = ReadHead(r, &token, &length);
+        if (st != 1) return YX_ERR_READ;
+        const bool known = token >= 0 && token < kTokenCount && token != kBeginObject && token != kBlockBegin &&
+                           token != kBlockEnd && token != kEnd;
+        if (!known) {
+            if (!r.coded()) return YX_ERR_READ;
+            if (r.stream()->seekProc(r.stream(), static_cast<int32_t>(length), 1) < 0 || length > 0x7FFFFFFF)
+                return YX_ERR_SEEK;
+            continue;
+        }
+        if (r.coded()) {
+            const int fixed = FixedLength(token);
+            if (fixed >= 0 && length != static_cast<uint32_t>(fixed)) return YX_ERR_READ;
+        }
+        if (token == kEndObject) break;
+        if ((st = Record(token, length)) != 1) return st;
+    }
+    // the points read become the defining data of the shape
+    if (p->kind == ANN_OBJECT_POINTER) {
+        if (p->pointCount == 2) {
+            p->pointerEnds[0] = p->points[0];
+            p->pointerEnds[1] = p->points[1];
+        }
+    } else {
+        const bool keeps = p->kind == ANN_OBJECT_FREEHAND || p->kind == ANN_OBJECT_LINE ||
+                           p->kind == ANN_OBJECT_POLYGON || p->kind == ANN_OBJECT_POLYLINE ||
+                           p->kind == ANN_OBJECT_FREEHANDHOTSPOT;
+        if (!keeps && p->pointCount == 3)
+            for (int i = 0; i < 3; ++i) p->corners[i] = p->points[i];
+    }
+    return 1;
+}
+
+void FreeList(AnnObject *first) {
+    while (first) {
+        AnnObject *next = first->nextSibling;
+        FreeObject(first);
+        first = next;
+    }
+}
+
+int ReadLevel(RecordReader &r, int level, AnnObject **out) {
+    AnnObject *first = nullptr, *prev = nullptr;
+    auto fail = [&](int st) {
+        FreeList(first);
+        return st;
+    };
+    for (;;) {
+        int token = -1;
+        uint32_t length = 0;
+        if (ReadHead(r, &token, &length) != 1) return fail(YX_ERR_READ);
+        if (token == kBeginObject) {
+            uint32_t kind = 0;
+            if (r.coded() ? ReadExact(r.stream(), &kind, 4) != 1 : r.U32(&kind) != 1) return fail(YX_ERR_READ);
+            if (r.coded()) {
+                const uint8_t *b = reinterpret_cast<const uint8_t *>(&kind);
+                kind = b[0] | b[1] << 8 | static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+            }
+            if (kind >= kKinds) return fail(YX_ERR_READ);
+            auto *p = static_cast<AnnObject *>(Y_OsAllocInit(sizeof(AnnObject), 1));
+            if (!p) return fail(YX_ERR_NO_MEMORY);
+            if (!ApplyDefaults(p, kind)) {
+                FreeObject(p);
+                return fail(YX_ERR_NO_MEMORY);
+            }
+            ObjectReader obj{r, p};
+            const int st = obj.Read();
+            if (st != 1) {
+                FreeObject(p);
+                return fail(st);
+            }
+            if (!obj.groupingSet) p->grouping = level > 0 ? 1 : 0;
+            if (level == 0 && !first && !IsContainer(p)) {
+                FreeObject(p);
+                return fail(YX_ERR_READ);
+            }
+            if (prev) {
+                prev->nextSibling = p;
+                p->prevSibling = prev;
+            } else {
+                first = p;
+            }
+            prev = p;
+        } else if (token == kBlockBegin) {
+            if (!prev || !IsContainer(prev) || prev->firstChild) return fail(YX_ERR_READ);
+            AnnObject *children = nullptr;
+            const int st = ReadLevel(r, level + 1, &children);
+            if (st != 1) return fail(st);
+            prev->firstChild = children;
+            for (AnnObject *c = children; c; c = c->nextSibling) c->parent = prev;
+        } else if (token == kBlockEnd) {
+            if (level == 0 && !first) return fail(YX_ERR_READ);
+            *out = first;
+            return 1;
+        } else if (token == kEnd) {
+            if (level > 0) return fail(YX_ERR_READ);
+            if (!first) {
+                first = NewObject(ANN_OBJECT_CONTAINER);
+                if (!first) return YX_ERR_NO_MEMORY;
+            }
+            *out = first;
+            return 1;
+        } else {
+            return fail(YX_ERR_READ);
+        }
+    }
+}
+
+} // namespace
+
+int WriteObject(RecordWriter &w, AnnObject *p, bool modeF) {
+    const uint32_t k = p->kind;
+    const char *const *kw = kKeywords;
+    int st = w.Begin(kBeginObject, kw[kBeginObject], 4);
+    if (st == 1) st = w.U32(k);
+    auto u32 = [&](uint16_t t, uint32_t v) {
+        if (st == 1) st = w.Begin(t, kw[t], 4);
+        if (st == 1) st = w.U32(v);
+    };
+    auto boolean = [&](uint16_t t, int32_t v) {
+        if (st == 1) st = w.Begin(t, kw[t], 1);
+        if (st == 1) st = w.Bool(v);
+    };
+    auto dbl = [&](uint16_t t, double v) {
+        if (st == 1) st = w.Begin(t, kw[t], 8);
+        if (st == 1) st = w.Double(v);
+    };
+    auto str = [&](uint16_t t, const char *s, bool scrambled = false) {
+        if (st == 1) st = w.String(t, kw[t], s, scrambled);
+    };
+    if (modeF) {
+        u32(kFather, p->parent ? p->parent->fileId[0] : 0);
+    } else {
+        boolean(kVisible, p->visible);
+    }
+    u32(kTag, p->tag);
+    dbl(kScalarX, p->scalarX);
+    dbl(kScalarY, p->scalarY);
+    dbl(kOffsetX, p->offsetX);
+    dbl(kOffsetY, p->offsetY);
+    str(kLock, p->lockKey, true);
+    str(kUser, p->userName, true);
+    if (p->hyperlinkType != 0) {
+        if (st == 1) st = w.Begin(kHyperlink, kw[kHyperlink], 12);
+        if (st == 1) st = w.U32(p->hyperlinkType);
+        if (st == 1) st = w.U32(p->hyperlinkMessage);
+        if (st == 1) st = w.U32(p->hyperlinkParam);
+        str(kHyperlinkText, p->hyperlinkText);
+    }
+    if (!modeF || k == ANN_OBJECT_RECT) u32(kForeColor, p->foreColor);
+    if (!modeF) u32(kBackColor, p->backColor);
+    dbl(kFontSize, p->fontSize);
+    if (!modeF) {
+        boolean(kFontBold, p->fontBold);
+        boolean(kFontItalic, p->fontItalic);
+        boolean(kFontStrike, p->fontStrikeThrough);
+        boolean(kFontUnderline, p->fontUnderline);
+        str(kFontName, p->fontName);
+    }
+    if (In(kSetLine, k)) {
+        dbl(kLineWidth, p->lineWidth);
+        u32(kLineStyle, p->lineStyle);
+    }
+    if (In(kSetPattern, k)) u32(kFillPattern, p->fillPattern);
+    if (In(kSetTransparent, k)) {
+        if (!modeF) boolean(kTransparent, p->transparent);
+        u32(kTransparentColor, p->transparentColor);
+    }
+    if (In(kSetFillMode, k)) u32(kFillMode, p->fillMode);
+    if (In(kSetRop2, k)) u32(kRop2, p->rop2);
+    if (In(kSetPolyFill, k)) u32(kPolyFillMode, p->polyFillMode);
+    if (!modeF && In(kSetText, k)) str(kText, p->text);
+    if (!modeF && In(kSetBitmap, k) && HasImage(p->bitmap) && st == 1)
+        st = w.Bitmap(kBitmap, kw[kBitmap], &p->bitmap, k == ANN_OBJECT_REDACT && p->lockKey && *p->lockKey);
+    if (In(kMeasureKinds, k)) {
+        u32(kUnit, p->unit);
+        str(kAbbrev, p->unitAbbrev);
+        u32(kPrecision, p->unitPrecision);
+        dbl(kGaugeLen, p->gaugeLength);
+    }
+    if (In(kHandleKinds, k)) {
+        if (st == 1) st = w.Begin(kHandles, kw[kHandles], 5);
+        if (st == 1) st = w.Bool(p->showNodes);
+        if (st == 1) st = w.U32(p->nodeGap);
+    }
+    if (In(kAngleKinds, k)) {
+        if (st == 1) st = w.Begin(kAngle, kw[kAngle], 17);
+        if (st == 1) st = w.Bool(p->acute);
+        if (st == 1) st = w.U32(p->angleUnit);
+        if (st == 1) st = w.U32(p->anglePrecision);
+        if (st == 1) st = w.Double(p->arcRadius);
+        str(kAngleAbbrev, p->angleAbbrev);
+    }
+    if (k != ANN_OBJECT_CONTAINER) {
+        str(kName, p->name);
+        boolean(kShowName, p->showName);
+    }
+    if (In(kMeasureKinds, k)) u32(kShowFlags, p->showFlags);
+    if (k == ANN_OBJECT_STAMP && p->metafile.hMetafile && st == 1)
+        st = w.Metafile(kMetaBitmap, kw[kMetaBitmap], &p->metafile);
+    if (k == ANN_OBJECT_PUSHPIN && HasImage(p->kindData.secondaryBitmap) && st == 1)
+        st = w.Bitmap(kSecondaryBitmap, kw[kSecondaryBitmap], &p->kindData.secondaryBitmap, false);
+    if (AnyMenuMask(p) && st == 1) {
+        st = w.Begin(kMenuState, kw[kMenuState], 78);
+        if (st == 1) st = w.U32(kMenuItems);
+        if (st == 1) st = w.Run(p->menuStateValues, kMenuBytes);
+        if (st == 1) st = w.Run(p->menuStateMask, kMenuBytes);
+    }
+    if (k == ANN_OBJECT_CONTAINER) boolean(kGrouping, p->grouping);
+    // the defining points by shape
+    const ANNPOINT *pts = nullptr;
+    uint32_t n = 0;
+    if (k == ANN_OBJECT_POINTER) {
+        if (!modeF) pts = p->pointerEnds, n = 2;
+    } else if (IsPointListShape(k)) {
+        if (p->pointCount >= 1 && (!modeF || k == ANN_OBJECT_POINT)) pts = p->points, n = p->pointCount;
+    } else if (k != ANN_OBJECT_AUTOMATION) {
+        pts = p->corners, n = 3;
+    }
+    if (pts && st == 1) {
+        st = w.Begin(kPoints, kw[kPoints], 4 + 16 * n);
+        if (st == 1) st = w.U32(n);
+        for (uint32_t i = 0; i < n && st == 1; ++i) {
+            st = w.Double(pts[i].x);
+            if (st == 1) st = w.Double(pts[i].y);
+        }
+    }
+    if (st == 1) st = w.Begin(kEndObject, kw[kEndObject], 0);
+    return st;
+}
+
+int ReadObject(RecordReader &r, AnnObject *p) {
+    ObjectReader obj{r, p};
+    return obj.Read();
+}
+
+int WriteTree(AnnStream *s, AnnObject *p, bool selectedOnly, bool coded, bool checkMenu, int menuItem) {
+    TreeWriter tw{RecordWriter(s, coded), checkMenu, menuItem};
+    return tw.Tree(p, selectedOnly);
+}
+
+int ReadTree(AnnStream *s, bool coded, AnnObject **root) {
+    RecordReader r(s, coded);
+    AnnObject *first = nullptr;
+    const int st = ReadLevel(r, 0, &first);
+    if (st == 1) *root = first;
+    return st;
+}
+
+void FreeLoadedTree(AnnObject *root) { FreeList(root); }
+
+} // namespace yx::ann

@@ -1,0 +1,24 @@
+// The native annotation format (text and coded forms).
+#pragma once
+
+#include "stream.h"
+
+namespace yx::ann {
+
+class RecordWriter;
+class RecordReader;
+
+// Header, the object with its filtered subtree, end record.
+int WriteTree(AnnStream *s, AnnObject *p, bool selectedOnly, bool coded, bool checkMenu, int menuItem);
+// One object record, BEGINOBJECT to ENDOBJECT; mode F is the variant kept
+// inside Wang marks.
+int WriteObject(RecordWriter &w, AnnObject *p, bool modeF);
+// Property records up to ENDOBJECT into an object with its kind's defaults.
+int ReadObject(RecordReader &r, AnnObject *p);
+// The records after the header line; the root (with any further top-level
+// objects as its following siblings) or a failure with nothing left over.
+int ReadTree(AnnStream *s, bool coded, AnnObject **root);
+// Frees a loaded root and its following siblings.
+void FreeLoadedTree(AnnObject *root);
+
+} // namespace yx::ann

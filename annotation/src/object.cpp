@@ -1,0 +1,271 @@
+// Object records: handles, creation with the defaults of each kind, freeing.
+#include "ann_internal.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace yx::ann {
+namespace {
+
+double g_defaultFontSize = 96.0 * 10.0 / 72.0;
+uint32_t g_serial = 0;
+
+const COLORREF kStandardColors[16] = {0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080,
+                                      0x808000, 0x808080, 0xC0C0C0, 0x0000FF, 0x00FF00, 0x00FFFF,
+                                      0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+
+// The system button-face colour (GetSysColor(COLOR_BTNFACE) of the classic
+// scheme): the platform layer has no system colours yet.
+constexpr COLORREF kButtonFace = 0xC0C0C0;
+
+void FreeBitmap(struct_YORL_Bitmap *b) {
+    if (b->uFlags & 0x0001) Y_FreeBitmap(b);
+}
+
+void FreeLabel(MeasureLabel &l) { FreeString(&l.text); }
+
+} // namespace
+
+double DefaultFontSize() { return g_defaultFontSize; }
+void SetDefaultFontSize(double size) { g_defaultFontSize = size; }
+uint32_t NextSerial() { return ++g_serial; }
+
+AnnObject *Resolve(ANNHANDLE h) {
+    if (!h) return nullptr;
+    if (GlobalFlags(h) & GMEM_INVALID_HANDLE) return nullptr;
+    if (GlobalSize(h) < sizeof(AnnObject)) return nullptr;
+    auto *p = static_cast<AnnObject *>(GlobalLock(h));
+    if (!p) return nullptr;
+    GlobalUnlock(h);
+    if (p->signature != kSignature) return nullptr;
+    return p;
+}
+
+ANNHANDLE HandleOf(const AnnObject *p) { return p ? GlobalHandle(p) : nullptr; }
+
+bool IsIdentity(const Matrix &m) {
+    return m.a == 1.0 && m.d == 1.0 && m.b == 0.0 && m.c == 0.0 && m.e == 0.0 && m.f == 0.0;
+}
+
+bool IsRectShape(uint32_t kind) {
+    switch (kind) {
+    case 0: case 2: case 3: case 4: case 6: case 7: case 9: case 12: case 13: case 14: case 15: case 21: case 22:
+        return true;
+    default: return false;
+    }
+}
+
+bool IsPointListShape(uint32_t kind) {
+    switch (kind) {
+    case 5: case 8: case 10: case 11: case 17: case 18: case 19: case 20: case 23: return true;
+    default: return false;
+    }
+}
+
+AnnObject *RootOf(AnnObject *p) {
+    while (p->parent) p = p->parent;
+    return p;
+}
+
+char *DupString(const char *s) {
+    if (!s || !*s) return nullptr;
+    const size_t n = std::strlen(s) + 1;
+    auto *d = static_cast<char *>(std::malloc(n));
+    if (d) std::memcpy(d, s, n);
+    return d;
+}
+
+bool SetString(char **field, const char *s) {
+    FreeString(field);
+    if (!s || !*s) return true;
+    *field = DupString(s);
+    return *field != nullptr;
+}
+
+void FreeString(char **field) {
+    std::free(*field);
+    *field = nullptr;
+}
+
+bool ApplyDefaults(AnnObject *p, uint32_t kind) {
+    p->kind = kind;
+    if (!p->handlePoints) {
+        p->handlePoints = static_cast<PixPoint *>(std::calloc(4, sizeof(PixPoint)));
+        if (!p->handlePoints) return false;
+        p->handleCapacity = 4;
+    }
+    // '\xB0' is the degree sign in the single-byte character set of the files
+    static const char kDegree[] = {static_cast<char>(0xB0), 0};
+    bool ok = SetString(&p->unitAbbrev, "mm") && SetString(&p->angleAbbrev, kDegree);
+    p->signature = kSignature;
+    p->matrix = p->inverseMatrix = Matrix{1, 0, 0, 1, 0, 0};
+    p->lineWidth = 1.0;
+    p->lineStyle = ANN_LINE_SOLID;
+    p->fillPattern = ANN_PATTERN_SOLID;
+    p->fillMode = ANN_MODE_TRANSPARENT;
+    p->polyFillMode = ANN_POLYFILL_WINDING;
+    p->rop2 = ANN_ROP2_COPY;
+    p->foreColor = 0x000000;
+    p->backColor = 0xFFFFFF;
+    p->visible = p->selected = 0;
+    p->scalarX = p->scalarY = 1.0;
+    p->offsetX = p->offsetY = 0.0;
+    p->fontSize = g_defaultFontSize;
+    p->showLockedIcon = 1;
+    p->hyperlinkMenuEnable = 0;
+    p->unit = ANN_UNIT_MILIMETERS;
+    p->unitPrecision = 2;
+    p->gaugeLength = 30.0;
+    p->showNodes = 1;
+    p->nodeGap = 0;
+    p->acute = 1;
+    p->angleUnit = ANN_ANGLE_DEGREES;
+    p->anglePrecision = 2;
+    p->arcRadius = 30.0;
+    p->showName = 1;
+    p->showFlags = 3;
+    p->transparentColor = 0xFFFFFF;
+    p->grouping = 0;
+    Y_InitBitmap(&p->bitmap, 1, 1, 1);
+    p->bitmap.uFlags &= ~0x0001u;
+
+    auto note = [p] {
+        SetString(&p->fontName, "Arial");
+        p->backColor = 0x00FFFF;
+        p->fillMode = ANN_MODE_OPAQUE;
+        p->lineStyle = ANN_LINE_NULL;
+    };
+    switch (kind) {
+    case ANN_OBJECT_CONTAINER:
+        p->lineStyle = ANN_LINE_NULL;
+        p->lineWidth = 0;
+        break;
+    case ANN_OBJECT_BUTTON:
+        SetString(&p->fontName, "MS Sans Serif");
+        p->backColor = kButtonFace;
+        break;
+    case ANN_OBJECT_HILITE:
+        p->backColor = 0x00FFFF;
+        p->fillMode = ANN_MODE_TRANSLUCENT;
+        p->lineStyle = ANN_LINE_NULL;
+        p->rop2 = ANN_ROP2_AND;
+        break;
+    case ANN_OBJECT_NOTE: note(); break;
+    case ANN_OBJECT_REDACT:
+        p->backColor = 0x000000;
+        p->foreColor = 0xFFFFFF;
+        p->fillMode = ANN_MODE_OPAQUE;
+        p->lineStyle = ANN_LINE_NULL;
+        break;
+    case ANN_OBJECT_TEXT: SetString(&p->fontName, "Arial"); break;
+    case ANN_OBJECT_AUTOMATION: {
+        AutomationData &a = p->kindData.automation;
+        std::memcpy(a.customColors, kStandardColors, sizeof kStandardColors);
+        SetString(&p->fontName, "Arial");
+        SetString(&a.buttonFontName, "MS Sans Serif");
+        a.noteBackColor = a.hiliteBackColor = 0x00FFFF;
+        a.redactBackColor = 0x000000;
+        p->foreColor = 0x0000FF;
+        a.autoFlags = 8 + 16 + 32;
+        a.dialogFontSize = 8;
+        a.dialogFont = CreateFontA(8, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "MS Sans Serif");
+        break;
+    }
+    case ANN_OBJECT_RULER:
+    case ANN_OBJECT_CROSSPRODUCT:
+        SetString(&p->fontName, "Arial");
+        p->bitmapDpiX = p->bitmapDpiY = 150.0;
+        p->kindData.measure.pixelGaugeLength = p->gaugeLength;
+        break;
+    case ANN_OBJECT_POINT: p->transparent = 1; break;
+    case ANN_OBJECT_PROTRACTOR:
+        SetString(&p->fontName, "Arial");
+        p->kindData.measure.angle.value = 0;
+        p->showFlags = 0;
+        break;
+    case ANN_OBJECT_PUSHPIN:
+        Y_InitBitmap(&p->kindData.secondaryBitmap, 1, 1, 1);
+        p->kindData.secondaryBitmap.uFlags &= ~0x0001u;
+        p->transparent = 1;
+        note();
+        break;
+    default: break;
+    }
+    // Library pictures of points and pushpins come with the start-up
+    // resources; until they are loaded the copies stay empty.
+    if ((kind == ANN_OBJECT_BUTTON || kind == ANN_OBJECT_NOTE || kind == ANN_OBJECT_TEXT ||
+         kind == ANN_OBJECT_AUTOMATION || kind == ANN_OBJECT_RULER || kind == ANN_OBJECT_CROSSPRODUCT ||
+         kind == ANN_OBJECT_PROTRACTOR || kind == ANN_OBJECT_PUSHPIN) && !p->fontName)
+        ok = false;
+    if (kind == ANN_OBJECT_AUTOMATION && !p->kindData.automation.buttonFontName) ok = false;
+    return ok;
+}
+
+AnnObject *NewObject(uint32_t kind) {
+    auto *p = static_cast<AnnObject *>(Y_OsAllocInit(sizeof(AnnObject), 1));
+    if (!p) return nullptr;
+    if (!ApplyDefaults(p, kind)) {
+        FreeObject(p);
+        return nullptr;
+    }
+    return p;
+}
+
+void FreeObject(AnnObject *p) {
+    if (!p) return;
+    // A container that still has children (a partly built tree) takes them along.
+    AnnObject *c = p->firstChild;
+    while (c) {
+        AnnObject *next = c->nextSibling;
+        FreeObject(c);
+        c = next;
+    }
+    p->firstChild = nullptr;
+    std::free(p->points);
+    std::free(p->handlePoints);
+    FreeString(&p->text);
+    FreeString(&p->fontName);
+    FreeBitmap(&p->bitmap);
+    FreeString(&p->unitAbbrev);
+    FreeString(&p->angleAbbrev);
+    FreeString(&p->lockKey);
+    FreeString(&p->hyperlinkText);
+    FreeString(&p->name);
+    FreeString(&p->userName);
+    // p->metafile: no metafile handle can be held until the platform's
+    // metafile records exist.
+    switch (p->kind) {
+    case ANN_OBJECT_AUTOMATION: {
+        AutomationData &a = p->kindData.automation;
+        if (a.undoList) {
+            for (ANNHANDLE *u = a.undoList; *u; ++u)
+                if (AnnObject *t = Resolve(*u)) FreeObject(t);
+            std::free(a.undoList);
+        }
+        if (a.autoTexts) {
+            for (int i = 0; i < kMenuItems; ++i) std::free(a.autoTexts[i]);
+            std::free(a.autoTexts);
+        }
+        FreeString(&a.buttonFontName);
+        FreeString(&a.tabDialogCaption);
+        std::free(a.tabPages);
+        std::free(a.captureSettings);
+        if (a.dialogFont) DeleteObject(reinterpret_cast<HGDIOBJ>(a.dialogFont));
+        break;
+    }
+    case ANN_OBJECT_PUSHPIN: FreeBitmap(&p->kindData.secondaryBitmap); break;
+    case ANN_OBJECT_RULER:
+    case ANN_OBJECT_CROSSPRODUCT:
+    case ANN_OBJECT_PROTRACTOR:
+        FreeLabel(p->kindData.measure.angle);
+        FreeLabel(p->kindData.measure.length1);
+        FreeLabel(p->kindData.measure.length2);
+        break;
+    default: break;
+    }
+    p->signature = 0;
+    Y_OsFree(p);
+}
+
+} // namespace yx::ann

@@ -1,0 +1,260 @@
+// Save and load entry points: memory blocks, files, stretches of open files
+// and the annotation tag of TIFF files; recognition of the format.
+//
+// Numbers are written and read with std::to_chars / from_chars, which never
+// look at the locale, so the process locale is left alone.
+#include "bytedata.h"
+#include "native.h"
+
+#include <yx/yxfile.h>
+
+#include <cstring>
+#include <string>
+
+namespace yx::ann {
+namespace {
+
+constexpr int kTagNotFound = -404; // the TIFF plug-in's answer for a missing tag
+constexpr uint16_t kTagWidth = 256, kTagLength = 257;
+
+int RunWriter(AnnStream *s, AnnObject *p, uint32_t format, bool selectedOnly, bool checkMenu, int menuItem) {
+    switch (format) {
+    case ANN_FMT_NATIVE: return WriteTree(s, p, selectedOnly, false, checkMenu, menuItem);
+    case ANN_FMT_ENCODED: return WriteTree(s, p, selectedOnly, true, checkMenu, menuItem);
+    default: return YX_ERR_NOT_AVAILABLE; // metafile export and Wang blocks come later
+    }
+}
+
+bool IsTiff(const uint8_t *b) { return (b[0] == 'I' && b[1] == 'I') || (b[0] == 'M' && b[1] == 'M'); }
+
+} // namespace
+
+int AnnSaveToMemory(AnnObject *p, uint32_t format, bool selectedOnly, HGLOBAL *mem, uint32_t *size,
+                    bool checkMenu, int menuItem) {
+    if (!p || !mem || format > ANN_FMT_ENCODED) return YX_ERR_PARAMETER;
+    *mem = nullptr;
+    if (size) *size = 0;
+    AnnStream s;
+    InitMemoryWriter(&s);
+    const int st = RunWriter(&s, p, format, selectedOnly, checkMenu, menuItem);
+    if (st != 1 && st != 2) {
+        FreeMemoryStream(&s);
+        return st;
+    }
+    if (st == 2 || !s.buffer) { // no mark at all: nothing to hand out
+        FreeMemoryStream(&s);
+        return 1;
+    }
+    if (s.capacity > s.validSize) {
+        if (void *q = Y_OsReAlloc(s.buffer, s.validSize ? s.validSize : 1)) s.buffer = static_cast<uint8_t *>(q);
+    }
+    HGLOBAL h = GlobalHandle(s.buffer);
+    GlobalUnlock(h);
+    *mem = h;
+    if (size) *size = s.validSize;
+    return 1;
+}
+
+int AnnLoadStream(AnnStream *s, AnnObject **root, uint32_t imageWidth, uint32_t imageHeight) {
+    uint8_t head[8];
+    if (s->readProc(s, head, 8) != 8) return YX_ERR_READ;
+    const uint32_t second = head[4] | head[5] << 8 | static_cast<uint32_t>(head[6]) << 16 |
+                            static_cast<uint32_t>(head[7]) << 24;
+    if (second == 0 || second == 1) return YX_ERR_NOT_AVAILABLE; // Wang blocks: their reader comes later
+    uint8_t more[80];
+    const int got = s->readProc(s, more, sizeof more);
+    if (got < 0) return YX_ERR_READ;
+    std::string header(reinterpret_cast<const char *>(head), 8);
+    int i = 0;
+    while (i < got && more[i] >= 32) header.push_back(static_cast<char>(more[i++]));
+    int end = i;
+    while (end < got && more[end] != 0 && more[end] < 32) ++end;
+    if (end < got && s->seekProc(s, end - got, 1) < 0) return YX_ERR_SEEK;
+    bool coded;
+    if (header == "YxANNBEGIN")
+        coded = false;
+    else if (header == "YxANNBEGINCODED")
+        coded = true;
+    else
+        return YX_ERR_READ;
+    return ReadTree(s, coded, root);
+}
+
+namespace {
+
+// Every load ends here: the tree's geometry, no window yet.
+int FinishLoad(int st, AnnObject *root, ANNHANDLE *out) {
+    if (st != 1) return st;
+    for (AnnObject *p = root; p; p = p->nextSibling) UpdateGeometryTree(p);
+    *out = HandleOf(root);
+    return 1;
+}
+
+int LoadFromStream(AnnStream *s, ANNHANDLE *out, uint32_t width, uint32_t height) {
+    AnnObject *root = nullptr;
+    const int st = AnnLoadStream(s, &root, width, height);
+    return FinishLoad(st, root, out);
+}
+
+// A dimension tag of 1 to 4 bytes: SHORT and SSHORT as 16 bits, LONG and SLONG as 32.
+uint32_t ReadDimension(const char *file, uint16_t tag, _LOADFILEOPTION *opts) {
+    uint16_t type = 0;
+    uint32_t count = 0;
+    const int bytes = Y_ReadFileTag(file, tag, &type, &count, nullptr, opts);
+    if (bytes < 1 || bytes > 4) return 0;
+    uint8_t buf[8] = {};
+    if (Y_ReadFileTag(file, tag, &type, &count, buf, opts) < 1) return 0;
+    if (type == 3 || type == 8) {
+        uint16_t v;
+        std::memcpy(&v, buf, 2);
+        return v;
+    }
+    if (type == 4 || type == 9) {
+        uint32_t v;
+        std::memcpy(&v, buf, 4);
+        return v;
+    }
+    return 0;
+}
+
+int LoadTiffTag(const char *file, ANNHANDLE *out, void *options) {
+    auto *opts = static_cast<_LOADFILEOPTION *>(options);
+    uint16_t type = 0;
+    uint32_t count = 0;
+    const int size = Y_ReadFileTag(file, ANN_TAG_TIFF, &type, &count, nullptr, opts);
+    if (size == kTagNotFound) { // no annotations in the file
+        *out = nullptr;
+        return 1;
+    }
+    if (size < 1) return size == 0 ? YX_ERR_READ : size;
+    void *bytes = Y_OsAlloc(static_cast<uint32_t>(size));
+    if (!bytes) return YX_ERR_NO_MEMORY;
+    const int got = Y_ReadFileTag(file, ANN_TAG_TIFF, &type, &count, bytes, opts);
+    if (got < 1) {
+        Y_OsFree(bytes);
+        return got == 0 ? YX_ERR_READ : got;
+    }
+    const uint32_t width = ReadDimension(file, kTagWidth, opts);
+    const uint32_t height = ReadDimension(file, kTagLength, opts);
+    AnnStream s;
+    InitMemoryReader(&s, bytes, static_cast<uint32_t>(got < size ? got : size));
+    const int st = LoadFromStream(&s, out, width, height);
+    Y_OsFree(bytes);
+    return st;
+}
+
+int SaveToFile(YFILE h, int32_t offset, uint32_t *written, AnnObject *p, uint32_t format, bool selectedOnly) {
+    if (Y_RedirectedSeek(h, offset, 0) != offset) return YX_ERR_SEEK;
+    AnnStream s;
+    InitFileStream(&s, h, static_cast<uint32_t>(offset), 0xFFFFFFFFu);
+    const int st = RunWriter(&s, p, format, selectedOnly, false, kNoMenuItem);
+    if (st != 1) return st;
+    if (written) {
+        const int32_t end = Y_RedirectedSeek(h, 0, 1);
+        *written = end >= offset ? static_cast<uint32_t>(end - offset) : 0;
+    }
+    return 1;
+}
+
+bool FileFormat(uint32_t format) {
+    return format == ANN_FMT_NATIVE || format == ANN_FMT_WMF || format == ANN_FMT_ENCODED;
+}
+
+} // namespace
+} // namespace yx::ann
+
+using namespace yx::ann;
+
+YX_API int Y_AnnSaveMemory(ANNHANDLE hObject, uint32_t uFormat, int bSelected, HGLOBAL *phMem, uint32_t *puSize) {
+    AnnObject *p = Resolve(hObject);
+    if (!p) return YX_ERR_PARAMETER;
+    return AnnSaveToMemory(p, uFormat, bSelected != 0, phMem, puSize, false, kNoMenuItem);
+}
+
+YX_API int Y_AnnSave(const char *pszFile, ANNHANDLE hObject, uint32_t uFormat, int bSelected) {
+    if (!pszFile) return YX_ERR_PARAMETER;
+    AnnObject *p = Resolve(hObject);
+    if (!p || !FileFormat(uFormat)) return YX_ERR_PARAMETER;
+    const YFILE h = Y_RedirectedOpen(pszFile, 0x8302, 0x80);
+    if (h < 0) return YX_ERR_ANN_OPEN;
+    const int st = SaveToFile(h, 0, nullptr, p, uFormat, bSelected != 0);
+    Y_RedirectedClose(h);
+    return st;
+}
+
+YX_API int Y_AnnSaveOffset(YFILE hFile, int32_t nOffset, uint32_t *puSizeWritten, ANNHANDLE hObject,
+                           uint32_t uFormat, int bSelected) {
+    AnnObject *p = Resolve(hObject);
+    if (!p || !FileFormat(uFormat)) return YX_ERR_PARAMETER;
+    return SaveToFile(hFile, nOffset, puSizeWritten, p, uFormat, bSelected != 0);
+}
+
+YX_API int Y_AnnSaveTag(ANNHANDLE hObject, uint32_t uFormat, int bSelected) {
+    HGLOBAL mem = nullptr;
+    uint32_t size = 0;
+    const int st = Y_AnnSaveMemory(hObject, uFormat, bSelected, &mem, &size);
+    if (st != 1) return st;
+    void *bytes = mem ? GlobalLock(mem) : nullptr;
+    if (!bytes) {
+        if (mem) GlobalFree(mem);
+        return YX_ERR_NO_MEMORY;
+    }
+    const int r = Y_SetTag(ANN_TAG_TIFF, 1, size, bytes);
+    GlobalUnlock(mem);
+    GlobalFree(mem);
+    return r;
+}
+
+YX_API int Y_AnnLoadMemory(const void *pBuffer, uint32_t uSize, ANNHANDLE *phObject, void *pLoadOptions) {
+    if (!pBuffer || !phObject) return YX_ERR_PARAMETER;
+    if (uSize >= 2 && IsTiff(static_cast<const uint8_t *>(pBuffer))) {
+        REDIRECTMEMORY rec{};
+        int st = Y_StartRedirectMemory(&rec, const_cast<void *>(pBuffer), uSize);
+        if (st != 1) return st;
+        st = Y_AnnLoad("DUMMY", phObject, pLoadOptions);
+        Y_StopRedirectMemory(&rec, nullptr, nullptr, st);
+        return st;
+    }
+    AnnStream s;
+    InitMemoryReader(&s, pBuffer, uSize);
+    return LoadFromStream(&s, phObject, 0, 0);
+}
+
+YX_API int Y_AnnLoad(const char *pszFile, ANNHANDLE *phObject, void *pLoadOptions) {
+    if (!pszFile || !phObject) return YX_ERR_PARAMETER;
+    const YFILE h = Y_RedirectedOpen(pszFile, 0x8000, 0x100);
+    if (h < 0) return YX_ERR_ANN_OPEN;
+    uint8_t two[2];
+    if (Y_RedirectedRead(h, two, 2) != 2) {
+        Y_RedirectedClose(h);
+        return YX_ERR_READ;
+    }
+    if (IsTiff(two)) {
+        Y_RedirectedClose(h);
+        return LoadTiffTag(pszFile, phObject, pLoadOptions);
+    }
+    int st = YX_ERR_SEEK;
+    if (Y_RedirectedSeek(h, 0, 0) == 0) {
+        AnnStream s;
+        InitFileStream(&s, h, 0, 0xFFFFFFFFu);
+        st = LoadFromStream(&s, phObject, 0, 0);
+    }
+    Y_RedirectedClose(h);
+    return st;
+}
+
+YX_API int Y_AnnLoadOffset(YFILE hFile, int32_t nOffset, uint32_t uSize, ANNHANDLE *phObject, void *pReserved) {
+    if (!phObject || nOffset < 0) return YX_ERR_PARAMETER;
+    if (Y_RedirectedSeek(hFile, nOffset, 0) != nOffset) return YX_ERR_SEEK;
+    const uint64_t limit = static_cast<uint64_t>(nOffset) + uSize;
+    AnnStream s;
+    InitFileStream(&s, hFile, static_cast<uint32_t>(nOffset), limit > 0xFFFFFFFEull ? 0xFFFFFFFEu
+                                                                                     : static_cast<uint32_t>(limit));
+    return LoadFromStream(&s, phObject, 0, 0);
+}
+
+YX_API int Y_AnnSetScrambleKey(int nKey) {
+    const int old = ScrambleKey();
+    if (nKey >= 0 && nKey <= 255) SetScrambleKey(static_cast<uint8_t>(nKey));
+    return old;
+}

@@ -1,0 +1,298 @@
+/* Yorvex annotations (libyxannotate.so): trees of annotation objects over an
+ * image, their properties, the event message sent to a tree's window, and
+ * the native annotation file format in its text and coded forms.
+ * Ordinals: annotation/ordinals.txt. Every function answers 1 for success or
+ * a negative status unless its comment says otherwise. */
+#ifndef YX_ANNOTATE_H
+#define YX_ANNOTATE_H
+
+#include <yx/yxkernel.h>
+#include <stdint.h>
+
+/* ---- status codes of this library beyond the kernel's ------------------ */
+#define YX_ERR_ANN_NOT_ANN (-7)       /* the bytes are not annotation data */
+#define YX_ERR_ANN_OPEN (-14)         /* a file cannot be opened */
+#define YX_ERR_ANN_NO_TAG (-140)      /* no object with the given tag */
+#define YX_ERR_ANN_LOCKED (-148)      /* an object is locked or a key did not match */
+
+/* An annotation object: a global memory handle of the object's record. */
+typedef HGLOBAL ANNHANDLE;
+
+typedef struct tagANNPOINT { double x, y; } ANNPOINT;
+typedef struct tagANNRECT { double left, top, right, bottom; } ANNRECT;
+
+/* ---- kinds (AnnObjectType) --------------------------------------------- */
+#define ANN_OBJECT_CONTAINER 0
+#define ANN_OBJECT_POINTER 1
+#define ANN_OBJECT_AUDIO 2
+#define ANN_OBJECT_BUTTON 3
+#define ANN_OBJECT_ELLIPSE 4
+#define ANN_OBJECT_FREEHAND 5
+#define ANN_OBJECT_HILITE 6
+#define ANN_OBJECT_HOTSPOT 7
+#define ANN_OBJECT_LINE 8
+#define ANN_OBJECT_NOTE 9
+#define ANN_OBJECT_POLYGON 10
+#define ANN_OBJECT_POLYLINE 11
+#define ANN_OBJECT_RECT 12
+#define ANN_OBJECT_REDACT 13
+#define ANN_OBJECT_STAMP 14
+#define ANN_OBJECT_TEXT 15
+#define ANN_OBJECT_AUTOMATION 16
+#define ANN_OBJECT_RULER 17
+#define ANN_OBJECT_CROSSPRODUCT 18
+#define ANN_OBJECT_POINT 19
+#define ANN_OBJECT_PROTRACTOR 20
+#define ANN_OBJECT_VIDEO 21
+#define ANN_OBJECT_PUSHPIN 22
+#define ANN_OBJECT_FREEHANDHOTSPOT 23
+#define ANN_OBJECT_LAST 24
+#define ANN_OBJECT_ALL (-1)
+
+/* ---- walk flags (AnnFlagConstants) ------------------------------------- */
+#define ANN_FLAG_SELECTED 1u
+#define ANN_FLAG_NOTCONTAINER 2u
+#define ANN_FLAG_NOTTHIS 4u
+#define ANN_FLAG_RECURSE 8u
+#define ANN_FLAG_NOINVALIDATE 16u
+#define ANN_FLAG_CHECKMENU 32u
+#define ANN_FLAG_USER 64u
+
+/* ---- property values --------------------------------------------------- */
+#define ANN_ACTIVE_DISABLED 0
+#define ANN_ACTIVE_ENABLED 1
+
+#define ANN_LINE_SOLID 0
+#define ANN_LINE_DASH 1
+#define ANN_LINE_DOT 2
+#define ANN_LINE_DASHDOT 3
+#define ANN_LINE_DASHDOTDOT 4
+#define ANN_LINE_NULL 5
+
+#define ANN_PATTERN_SOLID 0
+#define ANN_PATTERN_BDIAGONAL 1
+#define ANN_PATTERN_CROSS 2
+#define ANN_PATTERN_DIAGCROSS 3
+#define ANN_PATTERN_FDIAGONAL 4
+#define ANN_PATTERN_HORIZONTAL 5
+#define ANN_PATTERN_VERTICAL 6
+
+#define ANN_MODE_TRANSPARENT 0
+#define ANN_MODE_TRANSLUCENT 1
+#define ANN_MODE_OPAQUE 2
+
+#define ANN_POLYFILL_WINDING 0
+#define ANN_POLYFILL_ALTERNATE 1
+
+#define ANN_ROP2_COPY 0
+#define ANN_ROP2_AND 1
+#define ANN_ROP2_XOR 2
+
+#define ANN_UNIT_INCHES 0
+#define ANN_UNIT_FEET 1
+#define ANN_UNIT_YARDS 2
+#define ANN_UNIT_MICROMETERS 3
+#define ANN_UNIT_MILIMETERS 4
+#define ANN_UNIT_CENTIMETERS 5
+#define ANN_UNIT_METERS 6
+#define ANN_UNIT_TWIPS 7
+#define ANN_UNIT_POINTS 8
+#define ANN_UNIT_PIXELS 9
+
+#define ANN_ANGLE_DEGREES 0
+#define ANN_ANGLE_RADIANS 1
+
+#define ANN_SHOW_LENGTH 1u
+#define ANN_SHOW_GAUGE 2u
+
+#define ANN_LINK_NONE 0
+#define ANN_LINK_YxANN_EVENT 1
+#define ANN_LINK_USERMSG 2
+#define ANN_LINK_RUN 3
+#define ANN_LINK_WEBPAGE 4
+
+/* Menu items of the automation that the property walks test under
+ * ANN_FLAG_CHECKMENU (AnnAutoTextConstants). */
+#define ANN_AUTOTEXT_MENU_UNDO 0
+#define ANN_AUTOTEXT_MENU_CUT 1
+#define ANN_AUTOTEXT_MENU_COPY 2
+#define ANN_AUTOTEXT_MENU_PASTE 3
+#define ANN_AUTOTEXT_MENU_DELETE 4
+#define ANN_AUTOTEXT_MENU_SELECTALL 5
+#define ANN_AUTOTEXT_MENU_BRINGTOFRONT 6
+#define ANN_AUTOTEXT_MENU_SENDTOBACK 7
+#define ANN_AUTOTEXT_MENU_LINE 34
+#define ANN_AUTOTEXT_MENU_FILL 35
+#define ANN_AUTOTEXT_MENU_FOREGROUNDCOLOR 36
+#define ANN_AUTOTEXT_MENU_BACKGROUNDCOLOR 37
+#define ANN_AUTOTEXT_MENU_FONT 38
+#define ANN_AUTOTEXT_MENU_BITMAP 39
+#define ANN_AUTOTEXT_MENU_TEXT 40
+#define ANN_AUTOTEXT_MENU_ROP2 42
+#define ANN_AUTOTEXT_MENU_TRANSPARENT 43
+#define ANN_AUTOTEXT_MENU_TRANSPARENTCOLOR 61
+#define ANN_AUTOTEXT_DIALOG_FONT 291
+#define ANN_AUTOTEXT_MAX 292
+
+/* ---- the event message ------------------------------------------------- */
+#define WM_ANNEVENT 0x600 /* WM_USER + 512 */
+
+#define ANN_EVENT_TOOLCHECKED 0
+#define ANN_EVENT_TOOLCREATE 1
+#define ANN_EVENT_TOOLDESTROY 2
+#define ANN_EVENT_ACTIVATE 3
+#define ANN_EVENT_DEACTIVATE 4
+#define ANN_EVENT_INSERT 5
+#define ANN_EVENT_REMOVE 6
+#define ANN_EVENT_AUTOBEGINSET 7
+#define ANN_EVENT_AUTOENDSET 8
+#define ANN_EVENT_AUTOCLICKED 9
+#define ANN_EVENT_AUTOCHANGED 10
+#define ANN_EVENT_AUTOITEMCHANGED 11
+#define ANN_EVENT_AUTOSELECT 12
+#define ANN_EVENT_LOCKED 13
+#define ANN_EVENT_UNLOCKED 14
+#define ANN_EVENT_HYPERLINK 15
+#define ANN_EVENT_HYPERLINKMENU 16
+#define ANN_EVENT_LBUTTONDOWN 17
+#define ANN_EVENT_MOUSEMOVE 18
+#define ANN_EVENT_LBUTTONUP 19
+#define ANN_EVENT_MENU 20
+#define ANN_EVENT_AUTOITEMCHANGING 21
+#define ANN_EVENT_MENUFIRST 256
+#define ANN_EVENT_MENULAST 511
+
+/* lParam of the mouse events: a receiver may rewrite x and y and set
+ * bChanged to move the automation to another point. */
+typedef struct tagANNMOUSEPOS {
+    int32_t bDoubleClick;
+    int32_t x;
+    int32_t y;
+    uint32_t uKeyFlags;
+    int32_t bChanged;
+} ANNMOUSEPOS;
+
+#define ANN_CHANGE_DESTROY 0u
+#define ANN_CHANGE_ROTATE 1u
+
+/* lParam of ANN_EVENT_AUTOITEMCHANGING: nResult 1 allows the change; in a
+ * destroy walk above 1 skips the object, below 1 stops the walk. */
+typedef struct tagANNCHANGEPARAM {
+    ANNHANDLE hObject;
+    uint32_t uChangeCode;
+    int32_t nResult;
+    double dAngle;
+} ANNCHANGEPARAM;
+
+typedef int (*ANNENUMCALLBACK)(ANNHANDLE hObject, void *pUserData);
+
+/* ---- file formats (AnnFMTConstants) ------------------------------------ */
+#define ANN_FMT_NATIVE 0
+#define ANN_FMT_WMF 1
+#define ANN_FMT_TIFFTAG 2
+#define ANN_FMT_WANGTAG 3
+#define ANN_FMT_ENCODED 4
+
+#define ANN_TAG_TIFF 32932
+
+/* ---- library start and stop (run by the library's own constructor) ----- */
+YX_API int Y_AnnInitLibrary(HINSTANCE hModule); /* 0 when already initialised */
+YX_API void Y_AnnTermLibrary(void);
+
+/* ---- objects and trees ------------------------------------------------- */
+YX_API int Y_AnnCreate(uint32_t uKind, ANNHANDLE *phObject);
+YX_API int Y_AnnCreateContainer(HWND hWnd, const ANNRECT *pRect, int bVisible, ANNHANDLE *phObject);
+YX_API int Y_AnnCreateItem(ANNHANDLE hContainer, uint32_t uKind, int bVisible, ANNHANDLE *phObject);
+YX_API int Y_AnnDestroy(ANNHANDLE hObject, uint32_t uFlags);
+YX_API int Y_AnnInsert(ANNHANDLE hContainer, ANNHANDLE hObject, int bStripContainer);
+YX_API int Y_AnnRemove(ANNHANDLE hObject);
+YX_API int Y_AnnBringToFront(ANNHANDLE hObject);
+YX_API int Y_AnnSendToBack(ANNHANDLE hObject);
+YX_API int Y_AnnGetContainer(ANNHANDLE hObject, ANNHANDLE *phContainer);
+YX_API int Y_AnnGetTopContainer(ANNHANDLE hObject, ANNHANDLE *phContainer);
+YX_API int Y_AnnEnumerate(ANNHANDLE hObject, ANNENUMCALLBACK pfnCallback, void *pUserData, uint32_t uFlags,
+                          const char *pszUserList);
+
+/* ---- properties -------------------------------------------------------- */
+YX_API int Y_AnnSetVisible(ANNHANDLE hObject, int bVisible, uint32_t uFlags, const char *pszUserList);
+YX_API int Y_AnnGetVisible(ANNHANDLE hObject, int *pbVisible);
+YX_API int Y_AnnSetSelected(ANNHANDLE hObject, int bSelected, uint32_t uFlags);
+YX_API int Y_AnnGetSelected(ANNHANDLE hObject, int *pbSelected);
+YX_API int Y_AnnSetTag(ANNHANDLE hObject, uint32_t uTag, uint32_t uFlags);
+YX_API int Y_AnnGetTag(ANNHANDLE hObject, uint32_t *puTag);
+YX_API int Y_AnnSetFontUnderline(ANNHANDLE hObject, int bValue, uint32_t uFlags);
+YX_API int Y_AnnGetFontUnderline(ANNHANDLE hObject, int *pbValue);
+YX_API int Y_AnnSetFontStrikeThrough(ANNHANDLE hObject, int bValue, uint32_t uFlags);
+YX_API int Y_AnnGetFontStrikeThrough(ANNHANDLE hObject, int *pbValue);
+YX_API int Y_AnnSetFontItalic(ANNHANDLE hObject, int bValue, uint32_t uFlags);
+YX_API int Y_AnnGetFontItalic(ANNHANDLE hObject, int *pbValue);
+YX_API int Y_AnnSetFontBold(ANNHANDLE hObject, int bValue, uint32_t uFlags);
+YX_API int Y_AnnGetFontBold(ANNHANDLE hObject, int *pbValue);
+YX_API int Y_AnnSetFontSize(ANNHANDLE hObject, double dSize, uint32_t uFlags);
+YX_API int Y_AnnGetFontSize(ANNHANDLE hObject, double *pdSize);
+YX_API int Y_AnnSetFontName(ANNHANDLE hObject, const char *pszName, uint32_t uFlags);
+YX_API int Y_AnnGetFontName(ANNHANDLE hObject, char *pszName);
+YX_API int Y_AnnGetFontNameLen(ANNHANDLE hObject, uint32_t *puLen);
+YX_API int Y_AnnSetForeColor(ANNHANDLE hObject, COLORREF crColor, uint32_t uFlags);
+YX_API int Y_AnnGetForeColor(ANNHANDLE hObject, COLORREF *pcrColor);
+YX_API int Y_AnnSetBackColor(ANNHANDLE hObject, COLORREF crColor, uint32_t uFlags);
+YX_API int Y_AnnGetBackColor(ANNHANDLE hObject, COLORREF *pcrColor);
+YX_API int Y_AnnSetLineWidth(ANNHANDLE hObject, double dWidth, uint32_t uFlags);
+YX_API int Y_AnnGetLineWidth(ANNHANDLE hObject, double *pdWidth);
+YX_API int Y_AnnSetLineStyle(ANNHANDLE hObject, uint32_t uStyle, uint32_t uFlags);
+YX_API int Y_AnnGetLineStyle(ANNHANDLE hObject, uint32_t *puStyle);
+YX_API int Y_AnnSetFillPattern(ANNHANDLE hObject, uint32_t uPattern, uint32_t uFlags);
+YX_API int Y_AnnGetFillPattern(ANNHANDLE hObject, uint32_t *puPattern);
+YX_API int Y_AnnSetFillMode(ANNHANDLE hObject, uint32_t uMode, uint32_t uFlags);
+YX_API int Y_AnnGetFillMode(ANNHANDLE hObject, uint32_t *puMode);
+YX_API int Y_AnnSetPolyFillMode(ANNHANDLE hObject, uint32_t uMode, uint32_t uFlags);
+YX_API int Y_AnnGetPolyFillMode(ANNHANDLE hObject, uint32_t *puMode);
+YX_API int Y_AnnSetROP2(ANNHANDLE hObject, uint32_t uROP2, uint32_t uFlags);
+YX_API int Y_AnnGetROP2(ANNHANDLE hObject, uint32_t *puROP2);
+YX_API int Y_AnnSetTransparent(ANNHANDLE hObject, int bTransparent, uint32_t uFlags);
+YX_API int Y_AnnGetTransparent(ANNHANDLE hObject, int *pbTransparent);
+YX_API int Y_AnnSetTransparentColor(ANNHANDLE hObject, COLORREF crColor, uint32_t uFlags);
+YX_API int Y_AnnGetTransparentColor(ANNHANDLE hObject, COLORREF *pcrColor);
+YX_API int Y_AnnSetText(ANNHANDLE hObject, const char *pszText, uint32_t uFlags);
+YX_API int Y_AnnGetText(ANNHANDLE hObject, char *pszText);
+YX_API int Y_AnnGetTextLen(ANNHANDLE hObject, uint32_t *puLen);
+YX_API int Y_AnnSetBitmap(ANNHANDLE hObject, struct_YORL_Bitmap *pBitmap, uint32_t uFlags);
+YX_API int Y_AnnGetBitmap(ANNHANDLE hObject, struct_YORL_Bitmap *pBitmap);
+YX_API int Y_AnnSetWnd(ANNHANDLE hObject, HWND hWnd);
+YX_API int Y_AnnGetWnd(ANNHANDLE hObject, HWND *phWnd);
+YX_API int Y_AnnSetUserMode(ANNHANDLE hObject, uint32_t uMode);
+YX_API int Y_AnnGetUserMode(ANNHANDLE hObject, uint32_t *puMode);
+YX_API int Y_AnnGetType(ANNHANDLE hObject, uint32_t *puKind);
+YX_API int Y_AnnGetActiveState(ANNHANDLE hObject, uint32_t *puState);
+/* Scaling and offset of an object and its subtree (normally set on the root). */
+YX_API int Y_AnnSetScalarX(ANNHANDLE hObject, double dValue, uint32_t uFlags);
+YX_API int Y_AnnSetScalarY(ANNHANDLE hObject, double dValue, uint32_t uFlags);
+YX_API int Y_AnnSetOffsetX(ANNHANDLE hObject, double dValue, uint32_t uFlags);
+YX_API int Y_AnnSetOffsetY(ANNHANDLE hObject, double dValue, uint32_t uFlags);
+YX_API int Y_AnnGetScalarX(ANNHANDLE hObject, double *pdValue);
+YX_API int Y_AnnGetScalarY(ANNHANDLE hObject, double *pdValue);
+YX_API int Y_AnnGetOffsetX(ANNHANDLE hObject, double *pdValue);
+YX_API int Y_AnnGetOffsetY(ANNHANDLE hObject, double *pdValue);
+YX_API int Y_AnnSetRect(ANNHANDLE hObject, const ANNRECT *pRect);
+YX_API int Y_AnnGetRect(ANNHANDLE hObject, ANNRECT *pRect);
+YX_API int Y_AnnGetBoundingRect(ANNHANDLE hObject, RECT *pRect);
+YX_API int Y_AnnSetPoints(ANNHANDLE hObject, const ANNPOINT *pPoints, uint32_t uCount);
+
+/* ---- saving and loading ------------------------------------------------ */
+/* *phMem: a new movable global block of exactly *puSize bytes, the caller's
+ * to free with GlobalFree. */
+YX_API int Y_AnnSaveMemory(ANNHANDLE hObject, uint32_t uFormat, int bSelected, HGLOBAL *phMem, uint32_t *puSize);
+YX_API int Y_AnnSave(const char *pszFile, ANNHANDLE hObject, uint32_t uFormat, int bSelected);
+YX_API int Y_AnnSaveOffset(YFILE hFile, int32_t nOffset, uint32_t *puSizeWritten, ANNHANDLE hObject,
+                           uint32_t uFormat, int bSelected);
+YX_API int Y_AnnSaveTag(ANNHANDLE hObject, uint32_t uFormat, int bSelected);
+YX_API int Y_AnnLoadMemory(const void *pBuffer, uint32_t uSize, ANNHANDLE *phObject, void *pLoadOptions);
+YX_API int Y_AnnLoad(const char *pszFile, ANNHANDLE *phObject, void *pLoadOptions);
+YX_API int Y_AnnLoadOffset(YFILE hFile, int32_t nOffset, uint32_t uSize, ANNHANDLE *phObject, void *pReserved);
+
+/* The byte that lock keys, user names and the images of locked redactions
+ * are scrambled with in the files (every build uses the same one unless told
+ * otherwise); answers the previous key. Values outside 0-255 change nothing. */
+YX_API int Y_AnnSetScrambleKey(int nKey);
+
+#endif

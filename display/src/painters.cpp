@@ -10,6 +10,16 @@ namespace {
 
 inline int Clamp(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
+// A buffer paint's bitmap may hold no data and so no paint lookup table.
+struct IdentityTable {
+    uint8_t t[256];
+    constexpr IdentityTable() : t() {
+        for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i);
+    }
+};
+constexpr IdentityTable kIdentity;
+inline const uint8_t *PaintTable(const struct_YORL_Bitmap *b) { return b->pPaintLUT ? b->pPaintLUT : kIdentity.t; }
+
 // What every reader may need, set up once per call.
 struct ReadCtx {
     const RGBQUAD *pal;
@@ -205,7 +215,7 @@ void RowDiffuse(uint8_t *dst, const uint8_t *src, const struct_YORL_Bitmap *bm, 
                 ErrorCell *c, const RGBQUAD *pal) {
     if (first >= end) return;
     const ReadCtx ctx(bm, pal, false);
-    const uint8_t *T = bm->pPaintLUT;
+    const uint8_t *T = PaintTable(bm);
     const bool ns = D == 8 && NetscapeMode();
     const RGBQUAD *P = DitherPalette(D, ns);
     const int n = end - first;
@@ -247,7 +257,7 @@ void RowOrdered(uint8_t *dst, const uint8_t *src, const struct_YORL_Bitmap *bm, 
                 ErrorCell *, const RGBQUAD *pal) {
     if (first >= end) return;
     const ReadCtx ctx(bm, pal, false);
-    const uint8_t *T = bm->pPaintLUT;
+    const uint8_t *T = PaintTable(bm);
     const uint32_t mode = ThreadDisplayMode();
     const bool ns = D == 8 && (mode & DISPLAYMODE_NETSCAPEPALETTE);
     const int which = (D == 1 && (mode & DISPLAYMODE_HALFTONESCREEN)) ? 0 : 1;

@@ -279,6 +279,26 @@ TEST(PaintDC, HugeDestinationsComputeWhatTheDeviceShows) {
     }
 }
 
+// 1-bit pages held as compressed rows paint as the plain ones.
+TEST(PaintDC, CompressedPagesPaintAsPlainOnes) {
+    ModeGuard mode;
+    Bmp b(75, 41, 1);
+    FillRandom(b.b, 17);
+    struct_YORL_Bitmap c;
+    ASSERT_EQ(Y_CopyBitmap(&c, &b.b), YX_OK);
+    ASSERT_EQ(Y_ToggleBitmapCompression(&c), YX_OK);
+    ASSERT_TRUE(c.uFlags & BITMAP_COMPRESSED);
+    for (uint32_t flags : {DISPLAYMODE_DEFAULT, DISPLAYMODE_SCALETOGRAY, DISPLAYMODE_FAVORBLACK})
+        for (RECT dst : {RECT{0, 0, 75, 41}, RECT{1, 2, 31, 19}, RECT{0, 0, 150, 60}}) {
+            mode.Set(flags);
+            Surface x(160, 70), y(160, 70);
+            ASSERT_EQ(Paint(x.dc, b.b, dst), YX_OK);
+            ASSERT_EQ(Paint(y.dc, c, dst), YX_OK);
+            EXPECT_EQ(x.Rgb(), y.Rgb()) << flags << " to " << dst.right - dst.left;
+        }
+    Y_FreeBitmap(&c);
+}
+
 TEST(PaintDC, OrderedDitherIsExactAgainstTheMatrix) {
     ModeGuard mode;
     YxTestSetScreen(8, 0, 0, nullptr, 0);
@@ -453,6 +473,16 @@ TEST(PaintDCBuffer, CompressedAndPlainRowsPaintAsTheBitmap) {
                 ASSERT_EQ(Paint(ref.dc, b.b, dst, nullptr, &rows), YX_OK);
                 // (interpolation near the held rows sees only them: not compared)
                 if (!(flags & DISPLAYMODE_RESAMPLE)) EXPECT_EQ(part.Rgb(), ref.Rgb());
+                // a bitmap that is only a description: the rows are all in the buffer
+                {
+                    struct_YORL_Bitmap hdr;
+                    Y_InitBitmap(&hdr, 23, 9, bits);
+                    hdr.nViewPerspective = vp, hdr.nOrder = b.b.nOrder;
+                    hdr.hPalette = b.b.hPalette, hdr.nColors = b.b.nColors;
+                    Surface bare(50, 50);
+                    ASSERT_EQ(Y_PaintDCBuffer(bare.dc, &hdr, nullptr, nullptr, &dst, nullptr, SRCCOPY, buf.data(), 0, 9), YX_OK);
+                    EXPECT_EQ(bare.Rgb(), want.Rgb());
+                }
                 if (bits == 1) {
                     std::vector<uint8_t> runs(9 * (4 + 2 * 24) + 64);
                     ASSERT_GT(Y_CompressRows(runs.data(), buf.data(), 23, 9), 0);

@@ -161,6 +161,8 @@ struct AnnObject {
     char *userName;
     COLORREF transparentColor;
     int32_t grouping;
+    // The last child, so that appending does not walk the whole list.
+    AnnObject *lastChild;
     // Marks the block as an annotation record, so that a valid global block
     // of something else is refused like a stale handle.
     uint64_t signature;
@@ -234,6 +236,14 @@ int SendChanging(AnnObject *p, uint32_t changeCode, double angle);
 void Unlink(AnnObject *p);
 void AppendChild(AnnObject *parent, AnnObject *child);
 int DestroyWalk(AnnObject *p, uint32_t flags, int menuItem);
-int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuItem, const char *userList);
+// *destroyed (when given) tells whether obj itself went (moving its children
+// out under ANN_FLAG_NOTCONTAINER left it empty).
+int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuItem, const char *userList,
+                  bool *destroyed = nullptr);
+
+// ---- measurement (measure.cpp) --------------------------------------------
+void InitUserLocale();
+void FreeUserLocale();
+void UpdateMeasurements(AnnObject *p);
 
 } // namespace yx::ann

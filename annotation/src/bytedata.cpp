@@ -158,6 +158,22 @@ void Unscramble(uint8_t *p, uint32_t n) {
 
 // ---- writer ----------------------------------------------------------------
 
+namespace {
+constexpr size_t kWriteChunk = 1u << 16;
+}
+
+int RecordWriter::Raw(const void *p, uint32_t n) {
+    out_.append(static_cast<const char *>(p), n);
+    return out_.size() >= kWriteChunk ? Flush() : 1;
+}
+
+int RecordWriter::Flush() {
+    if (out_.empty()) return 1;
+    const int st = WriteAll(s_, out_.data(), static_cast<uint32_t>(out_.size()));
+    out_.clear();
+    return st;
+}
+
 int RecordWriter::Line(const char *text) {
     buf_.assign(text);
     buf_.append("\r\n");
@@ -270,6 +286,20 @@ int RecordWriter::Metafile(uint16_t token, const char *keyword, AnnMetaBitmap *m
 // ---- reader ----------------------------------------------------------------
 
 int RecordReader::Line(std::string &line) {
+    if (!s_->isFile && s_->buffer) {
+        // a memory stream is read in place: the same line, without a copy and a seek back
+        line.clear();
+        if (s_->position >= s_->validSize) return 1;
+        const char *p = reinterpret_cast<const char *>(s_->buffer) + s_->position;
+        const uint32_t got = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
+        uint32_t i = 0;
+        while (i < got && static_cast<unsigned char>(p[i]) >= 32) ++i;
+        line.assign(p, i);
+        uint32_t end = i;
+        while (end < got && p[end] != 0 && static_cast<unsigned char>(p[end]) < 32) ++end;
+        s_->position += end;
+        return 1;
+    }
     char buf[kMaxLine];
     const int got = s_->readProc(s_, buf, kMaxLine);
     line.clear();

@@ -38,6 +38,8 @@ class RecordWriter {
 public:
     RecordWriter(AnnStream *s, bool coded) : s_(s), coded_(coded) {}
     bool coded() const { return coded_; }
+    // Writes what is held back; every save ends with it (-5 when short).
+    int Flush();
     // A record's head: the keyword line, or the token and the value's length.
     int Begin(uint16_t token, const char *keyword, uint32_t length);
     int U32(uint32_t v);
@@ -50,10 +52,12 @@ public:
     int Metafile(uint16_t token, const char *keyword, AnnMetaBitmap *m);
 
 private:
-    int Raw(const void *p, uint32_t n) { return WriteAll(s_, p, n); }
+    // Small records are gathered and written in large pieces.
+    int Raw(const void *p, uint32_t n);
     AnnStream *s_;
     bool coded_;
     std::string buf_;
+    std::string out_;
 };
 
 class RecordReader {

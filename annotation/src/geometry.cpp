@@ -1,6 +1,7 @@
 // Invalidation and the geometry update: extent, centre, matrices, pixel
 // bounds, handles and the invalidated area of every object.
 #include "ann_internal.h"
+#include "shapes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -120,30 +121,24 @@ void UpdateOne(AnnObject *p) {
     if (det != 0)
         p->inverseMatrix = Matrix{m.d / det, -m.b / det, -m.c / det, m.a / det, (m.f * m.b - m.e * m.d) / det,
                                   (m.e * m.c - m.f * m.a) / det};
-    // 5. pixel bounds and handles
+    // 5. measurements, pixel bounds and handles
+    UpdateMeasurements(p);
     const double penScale = IsIdentity(m) ? 1.0 : std::sqrt(std::fabs(m.a * m.d));
     PixBox box;
     p->handleCount = 0;
     if (k == ANN_OBJECT_POINTER) {
         const double w = p->lineWidth * penScale;
         p->arrowLength[0] = p->arrowLength[1] = 3 * w + 2;
-        // The arrow outline's own bounds come with the pointer painter; the
-        // two ends widened by the arrow length hold the whole outline.
-        const int a = Round(p->arrowLength[0]);
-        for (const ANNPOINT &e : p->pointerEnds) {
-            const PixPoint q = ToPixel(m, e);
-            box.Add(PixPoint{q.x - a, q.y - a});
-            box.Add(PixPoint{q.x + a, q.y + a});
-            SetHandle(p, q);
-        }
+        const RECT b = PointerBounds(&m, p->pointerEnds, p->arrowLength[0]);
+        box.Add(PixPoint{b.left, b.top});
+        box.Add(PixPoint{b.right, b.bottom});
+        for (const ANNPOINT &e : p->pointerEnds) SetHandle(p, ToPixel(m, e));
     } else if (k == ANN_OBJECT_POINT) {
-        if (p->pointCount >= 1) {
-            const PixPoint q = ToPixel(m, p->points[0]);
-            const int w = (p->bitmap.uFlags & 1) ? p->bitmap.nWidth : 0;
-            const int h = (p->bitmap.uFlags & 1) ? p->bitmap.nHeight : 0;
-            box.Add(PixPoint{q.x - w / 2, q.y - h / 2});
-            box.Add(PixPoint{q.x - w / 2 + w, q.y - h / 2 + h});
-            SetHandle(p, q);
+        RECT b;
+        if (PointRect(&m, p, &b)) {
+            box.Add(PixPoint{b.left, b.top});
+            box.Add(PixPoint{b.right, b.bottom});
+            SetHandle(p, ToPixel(m, p->points[0]));
         }
     } else if (IsPointListShape(k)) {
         const bool measuring = k == ANN_OBJECT_RULER || k == ANN_OBJECT_CROSSPRODUCT || k == ANN_OBJECT_PROTRACTOR;

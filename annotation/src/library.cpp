@@ -34,6 +34,7 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     if (g_module) return 0;
     // a host that passes no module still gets a mark of initialisation
     g_module = hModule ? hModule : reinterpret_cast<HINSTANCE>(1);
+    InitUserLocale();
     if (HDC dc = GetDC(nullptr)) {
         const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
         if (dpiY > 0) SetDefaultFontSize(dpiY * 10.0 / 72.0);
@@ -45,4 +46,5 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
 YX_API void Y_AnnTermLibrary(void) {
     if (!g_module) return;
     g_module = nullptr;
+    FreeUserLocale();
 }

@@ -399,7 +399,10 @@ int ReadLevel(RecordReader &r, int level, AnnObject **out) {
             const int st = ReadLevel(r, level + 1, &children);
             if (st != 1) return fail(st);
             prev->firstChild = children;
-            for (AnnObject *c = children; c; c = c->nextSibling) c->parent = prev;
+            for (AnnObject *c = children; c; c = c->nextSibling) {
+                c->parent = prev;
+                prev->lastChild = c;
+            }
         } else if (token == kBlockEnd) {
             if (level == 0 && !first) return fail(YX_ERR_READ);
             *out = first;
@@ -548,7 +551,9 @@ int ReadObject(RecordReader &r, AnnObject *p) {
 
 int WriteTree(AnnStream *s, AnnObject *p, bool selectedOnly, bool coded, bool checkMenu, int menuItem) {
     TreeWriter tw{RecordWriter(s, coded), checkMenu, menuItem};
-    return tw.Tree(p, selectedOnly);
+    const int st = tw.Tree(p, selectedOnly);
+    const int flushed = tw.w.Flush();
+    return st != 1 ? st : flushed;
 }
 
 int ReadTree(AnnStream *s, bool coded, AnnObject **root) {

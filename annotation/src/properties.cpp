@@ -19,7 +19,7 @@ int PropertyWalk(AnnObject *start, uint32_t flags, const PropDef &def, const cha
             users);
         if (pass) {
             const bool fits = InSet(def.set, p->kind) && (!def.refuse || !def.refuse(p));
-            if (!fits && !(flags & ANN_FLAG_RECURSE)) return YX_ERR_NOT_AVAILABLE;
+            if (!fits && !(flags & ANN_FLAG_RECURSE) && !def.skipOthers) return YX_ERR_NOT_AVAILABLE;
             if (fits) {
                 const bool noInval = flags & ANN_FLAG_NOINVALIDATE;
                 if (!def.selection && !noInval) InvalidateArea(p, Inval::Whole);

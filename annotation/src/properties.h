@@ -12,6 +12,7 @@ struct PropDef {
     int menuItem = kNoMenuItem;                   // tested under ANN_FLAG_CHECKMENU
     bool selection = false;                       // the selection: handles only, group spreading
     bool (*refuse)(const AnnObject *) = nullptr;  // kinds of the set that still refuse it
+    bool skipOthers = false;                      // other kinds are passed over, never refused
 };
 
 // Stores the value into one object; 1 or a failure status.

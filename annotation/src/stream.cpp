@@ -22,7 +22,12 @@ int MemWrite(AnnStream *s, const void *src, uint32_t count) {
     if (!src || s->readOnly) return -1;
     const uint64_t end = static_cast<uint64_t>(s->position) + count;
     if (end > s->capacity) {
-        const uint64_t want = (end + kGrowStep - 1) / kGrowStep * kGrowStep;
+        // At least doubled: growing by one step at a time copies the block
+        // over and over, which made large saves quadratic.
+        const uint64_t need = std::max<uint64_t>(end, 2ull * s->capacity);
+        const uint64_t want = std::min<uint64_t>((need + kGrowStep - 1) / kGrowStep * kGrowStep,
+                                                 std::max<uint64_t>((end + kGrowStep - 1) / kGrowStep * kGrowStep,
+                                                                    0xFFFF8000ull));
         if (want <= 0xFFFFFFFFull) {
             void *p = s->buffer ? Y_OsReAlloc(s->buffer, static_cast<uint32_t>(want))
                                 : Y_OsAlloc(static_cast<uint32_t>(want));

@@ -96,6 +96,7 @@ bool PassesFilters(AnnObject *p, uint32_t flags, int menuItem, const char *userL
 }
 
 void Unlink(AnnObject *p) {
+    if (p->parent && p->parent->lastChild == p) p->parent->lastChild = p->prevSibling;
     if (p->parent && p->parent->firstChild == p) p->parent->firstChild = p->nextSibling;
     if (p->prevSibling) p->prevSibling->nextSibling = p->nextSibling;
     if (p->nextSibling) p->nextSibling->prevSibling = p->prevSibling;
@@ -106,14 +107,18 @@ void AppendChild(AnnObject *parent, AnnObject *child) {
     child->parent = parent;
     child->nextSibling = nullptr;
     if (!parent->firstChild) {
-        parent->firstChild = child;
+        parent->firstChild = parent->lastChild = child;
         child->prevSibling = nullptr;
         return;
     }
-    AnnObject *last = parent->firstChild;
-    while (last->nextSibling) last = last->nextSibling;
+    AnnObject *last = parent->lastChild;
+    if (!last || last->parent != parent || last->nextSibling) { // not kept up: find it
+        last = parent->firstChild;
+        while (last->nextSibling) last = last->nextSibling;
+    }
     last->nextSibling = child;
     child->prevSibling = last;
+    parent->lastChild = child;
 }
 
 int DestroyWalk(AnnObject *start, uint32_t flags, int menuItem) {
@@ -172,7 +177,9 @@ int DestroyWalk(AnnObject *start, uint32_t flags, int menuItem) {
     return 1;
 }
 
-int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuItem, const char *userList) {
+int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuItem, const char *userList,
+                  bool *destroyed) {
+    if (destroyed) *destroyed = false;
     if (!IsContainer(target)) return YX_ERR_PARAMETER;
     if (obj->parent == target) return 1;
     for (AnnObject *a = target; a; a = a->parent)
@@ -207,7 +214,10 @@ int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuIte
 
     if (childrenOnly && obj != target && !obj->firstChild) {
         UnlinkWithEvent(obj, oldWnd, flags);
-        if (flags & ANN_FLAG_NOTCONTAINER) FreeObject(obj);
+        if (flags & ANN_FLAG_NOTCONTAINER) {
+            FreeObject(obj);
+            if (destroyed) *destroyed = true;
+        }
     }
 
     if (!(flags & kFlagNoEvents))

@@ -25,6 +25,7 @@ n = sum(p[1 + dy:1 + dy + h, 1 + dx:1 + dx + w] for dy in (-1, 0, 1) for dx in (
 out = m.copy()
 out[(m == 1) & (n == 0)] = 0
 out[(m == 0) & (n == 8)] = 1
+open(d + '/page.pbm', 'wb').write(b'P4\n%d %d\n' % (w, h) + np.packbits(m, axis=1).tobytes())
 open(d + '/page_want.txt', 'w').write('\n'.join(''.join(str(v) for v in r) for r in out) + '\n')
 def save(name, a):
     if a.dtype == np.uint16:
@@ -84,6 +85,12 @@ TEST_F(DespeckleFixture, OneBitRuleEqualsNumpyInEveryForm) {
                 EXPECT_EQ(log.percents.front(), 0);
                 EXPECT_EQ(log.percents.back(), 100);
             }
+    // pbmclean (isolated pixels of either colour) agrees away from the edges,
+    // which it does not repeat
+    ASSERT_TRUE(ipt::Run("pbmclean " + dir->File("page.pbm") + " > " + dir->File("clean.pbm")));
+    const Mask clean = doct::LoadPbm(dir->File("clean.pbm"));
+    for (int y = 1; y + 1 < page.h; ++y)
+        for (int x = 1; x + 1 < page.w; ++x) ASSERT_EQ(clean.at(y, x), want.at(y, x)) << x << "," << y;
     // inside a region only
     Bitmap b;
     doct::MakePage(b, page, 2);

@@ -144,6 +144,28 @@ TEST_F(FinderFixture, ObjectsEqualConnectedComponentsWithHolesFilled) {
     EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks);
 }
 
+// The same objects through leptonica: pixConnComp after pixHolesByFilling.
+TEST_F(FinderFixture, ObjectsEqualLeptonicaComponents) {
+    doct::SavePbm(dir->File("page.pbm"), page);
+    for (int conn : {4, 8}) {
+        std::vector<std::tuple<int, int, int, int, int>> want;
+        std::istringstream in(ipt::Capture(std::string(YX_LEPT_CONNCOMP) + " " + std::to_string(conn) + " " +
+                                           dir->File("page.pbm")));
+        for (int l, t, r, b, black; in >> l >> t >> r >> b >> black;) want.emplace_back(t, l, r, b, black);
+        Bitmap bmp;
+        doct::MakePage(bmp, page, 2);
+        tagDOTREMOVE rec{32, DOT_USE_SIZE | (conn == 8 ? DOT_USE_DIAGONALS : 0u), 1, 1, 500, 500, nullptr, nullptr};
+        Reports rep;
+        ASSERT_EQ(Y_DotRemoveBitmap(bmp.get(), &rec, Reports::Callback, &rep), YX_OK);
+        std::vector<std::tuple<int, int, int, int, int>> got;
+        for (const Object &o : rep.objects)
+            got.emplace_back(o.box.top, o.box.left, o.box.right, o.box.bottom, o.black);
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want) << conn;
+    }
+}
+
 TEST_F(FinderFixture, DefaultSizesDiagonalsAndAnswers) {
     // null record: 1x1 to 2x2 specks go, the 3-wide one stays
     for (int polarity : {1, 2}) {
@@ -160,6 +182,24 @@ TEST_F(FinderFixture, DefaultSizesDiagonalsAndAnswers) {
         for (int c, touches, l, t, r, b, black, area; in >> c >> touches >> l >> t >> r >> b >> black >> area;)
             if (c == 4 && r - l <= 2 && b - t <= 2 && !(touches && polarity == 1)) small += size_t(black);
         EXPECT_EQ(doct::Count(page) - doct::Count(got), small);
+    }
+    // bottom-up storage finds the same specks; a region limits the search
+    {
+        Bitmap b;
+        doct::MakePage(b, page, 1, false, BOTTOM_LEFT);
+        ASSERT_EQ(Y_DotRemoveBitmap(b.get(), nullptr, nullptr, nullptr), YX_OK);
+        Bitmap c;
+        doct::MakePage(c, page, 1);
+        ASSERT_EQ(Y_DotRemoveBitmap(c.get(), nullptr, nullptr, nullptr), YX_OK);
+        EXPECT_EQ(doct::ReadPage(b.get()).px, doct::ReadPage(c.get()).px);
+        Bitmap r;
+        doct::MakePage(r, page, 2);
+        const RECT rc{70, 0, 200, 120};  // holds the specks right of column 70 only
+        ASSERT_EQ(Y_SetBitmapRgnRect(r.get(), nullptr, &rc, 1), YX_OK);
+        ASSERT_EQ(Y_DotRemoveBitmap(r.get(), nullptr, nullptr, nullptr), YX_OK);
+        const Mask got = doct::ReadPage(r.get());
+        EXPECT_EQ(got.at(5, 60), 1);
+        EXPECT_EQ(got.at(8, 80) + got.at(40, 90) + got.at(52, 140), 0);
     }
     // the diagonal pair: one 2x2 object with diagonals, two 1x1 without
     Mask pair = doct::Blank(10, 10);

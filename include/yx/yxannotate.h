@@ -7,6 +7,7 @@
 #define YX_ANNOTATE_H
 
 #include <yx/yxkernel.h>
+#include <yx/yxregion.h>
 #include <stdint.h>
 
 /* ---- status codes of this library beyond the kernel's ------------------ */
@@ -277,6 +278,44 @@ YX_API int Y_AnnSetRect(ANNHANDLE hObject, const ANNRECT *pRect);
 YX_API int Y_AnnGetRect(ANNHANDLE hObject, ANNRECT *pRect);
 YX_API int Y_AnnGetBoundingRect(ANNHANDLE hObject, RECT *pRect);
 YX_API int Y_AnnSetPoints(ANNHANDLE hObject, const ANNPOINT *pPoints, uint32_t uCount);
+
+/* ---- measuring, naming, nodes, grouping, regions ----------------------- */
+#define ANN_AUTO_TABBEDDIALOG 1u
+YX_API int Y_AnnSetUnit(ANNHANDLE hObject, uint32_t uUnit, const char *pszAbbrev, uint32_t uPrecision,
+                        uint32_t uFlags);
+YX_API int Y_AnnGetUnit(ANNHANDLE hObject, uint32_t *puUnit, char *pszAbbrev, uint32_t *puPrecision);
+YX_API int Y_AnnGetUnitLen(ANNHANDLE hObject, uint32_t *puLen);
+YX_API int Y_AnnGetDistance(ANNHANDLE hObject, double *pdFirst, double *pdSecond);
+YX_API int Y_AnnSetGaugeLength(ANNHANDLE hObject, double dLength, uint32_t uFlags);
+YX_API int Y_AnnGetGaugeLength(ANNHANDLE hObject, double *pdLength);
+YX_API int Y_AnnSetNodes(ANNHANDLE hObject, int bShow, uint32_t uGap, uint32_t uFlags);
+YX_API int Y_AnnGetNodes(ANNHANDLE hObject, int *pbShow, uint32_t *puGap);
+YX_API int Y_AnnSetProtractorOptions(ANNHANDLE hObject, int bAcute, uint32_t uAngleUnit, const char *pszAbbrev,
+                                     uint32_t uPrecision, double dArcRadius, uint32_t uFlags);
+YX_API int Y_AnnGetProtractorOptions(ANNHANDLE hObject, int *pbAcute, uint32_t *puAngleUnit, uint32_t *puAbbrevLen,
+                                     char *pszAbbrev, uint32_t *puPrecision, double *pdArcRadius);
+YX_API int Y_AnnGetAngle(ANNHANDLE hObject, double *pdAngle);
+YX_API int Y_AnnSetShowFlags(ANNHANDLE hObject, uint32_t uShowFlags, uint32_t uFlags);
+YX_API int Y_AnnGetShowFlags(ANNHANDLE hObject, uint32_t *puShowFlags);
+/* pszName (const char *)-1 keeps the name and changes only the show flag. */
+YX_API int Y_AnnSetName(ANNHANDLE hObject, int bShowName, const char *pszName, uint32_t uFlags);
+YX_API int Y_AnnGetName(ANNHANDLE hObject, int *pbShowName, uint32_t *puLen, char *pszName);
+YX_API int Y_AnnSetSecondaryBitmap(ANNHANDLE hObject, struct_YORL_Bitmap *pBitmap, uint32_t uFlags);
+YX_API int Y_AnnGetSecondaryBitmap(ANNHANDLE hObject, struct_YORL_Bitmap *pBitmap);
+YX_API int Y_AnnSetGrouping(ANNHANDLE hContainer, int bGrouping, uint32_t uFlags);
+YX_API int Y_AnnGetGrouping(ANNHANDLE hContainer, int *pbGrouping);
+YX_API int Y_AnnGroup(ANNHANDLE hContainer, uint32_t uFlags, const char *pszUserList);
+YX_API int Y_AnnUngroup(ANNHANDLE hContainer, uint32_t uFlags, const char *pszUserList);
+YX_API int Y_AnnGetObjectFromTag(ANNHANDLE hObject, uint32_t uFlags, uint32_t uTag, ANNHANDLE *phObject);
+/* A GDI region of the object (pXForm null: annotation units), the caller's to delete. */
+YX_API int Y_AnnGetRgnHandle(ANNHANDLE hObject, RGNXFORM *pXForm, HRGN *phRgn);
+YX_API int Y_AnnGetArea(ANNHANDLE hObject, uint32_t *puCount);
+YX_API int Y_AnnSetAutoOptions(ANNHANDLE hAutomation, uint32_t uOptions);
+YX_API int Y_AnnGetAutoOptions(ANNHANDLE hAutomation, uint32_t *puOptions);
+YX_API int Y_AnnSetAutoDialogFontSize(ANNHANDLE hAutomation, int nSize);
+YX_API int Y_AnnGetAutoDialogFontSize(ANNHANDLE hAutomation, int *pnSize);
+YX_API int Y_AnnSetAutoBackColor(ANNHANDLE hAutomation, uint32_t uKind, COLORREF crColor);
+YX_API int Y_AnnGetAutoBackColor(ANNHANDLE hAutomation, uint32_t uKind, COLORREF *pcrColor);
 
 /* ---- saving and loading ------------------------------------------------ */
 /* *phMem: a new movable global block of exactly *puSize bytes, the caller's

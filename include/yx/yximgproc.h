@@ -163,6 +163,18 @@ YX_API int Y_MosaicBitmap(struct_YORL_Bitmap *pBitmap, int nTileSize);
 YX_API int Y_AddBitmapNoise(struct_YORL_Bitmap *pBitmap, uint32_t uRange, uint32_t uChannel);
 YX_API int Y_OilifyBitmap(struct_YORL_Bitmap *pBitmap, int nDim);
 
+/* ---- contour filter ------------------------------------------------------- */
+#define CONTOUR_THIN 0            /* 8-bit gray: thinned edge strengths on black */
+#define CONTOUR_LINK_BLACKWHITE 1 /* 1-bit: the chains in black on white */
+#define CONTOUR_LINK_GRAY 2       /* 8-bit gray: chains in five cycling gray levels on black */
+#define CONTOUR_LINK_COLOR 3      /* 8-bit fixed palette: chains in red, green, blue on white */
+#define CONTOUR_APPROX_COLOR 4    /* 8-bit fixed palette: straight segments, 2 pixels wide */
+/* The three numbers are taken as signed 16-bit values: threshold 1..254,
+ * direction difference 1..64, maximum error 0..255 (option 4 only). The
+ * bitmap comes back in the TOP_LEFT view perspective. */
+YX_API int Y_ContourFilterBitmap(struct_YORL_Bitmap *pBitmap, int nThreshold, int nDeltaDirection, int nMaximumError,
+                                 int nOption);
+
 /* ---- picturize ------------------------------------------------------------- */
 #define PICTURIZE_LOADALL 1u
 #define PICTURIZE_RESIZE 2u

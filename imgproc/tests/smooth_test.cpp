@@ -90,17 +90,24 @@ TEST(Smooth, OrderOfReportsAndCancelledNeighbours) {
         EXPECT_EQ(lengths, flags ? (std::vector<int>{3, 2, 1}) : (std::vector<int>{1, 2, 3}));
         EXPECT_EQ(doct::ReadPage(b.get()).px, m.px);
     }
-    // a bump right beside a nick: filling the nick cancels the bump
-    Mask n = doct::Blank(20, 8);
-    for (int y = 3; y < 7; ++y)
-        for (int x = 0; x < 20; ++x) n.at(y, x) = 1;
-    n.at(2, 8) = 1;   // bump at column 8
-    n.at(3, 9) = 0;   // nick right beside it in the edge row... seen from below
+    // a one-long nick right beside a one-long bump on the same edge row: the
+    // bump, found later, is handled first and cancels the nick
+    Mask n = doct::Blank(40, 12);
+    for (int y = 5; y < 10; ++y)
+        for (int x = 0; x < 40; ++x) n.at(y, x) = 1;
+    for (int x : {10, 11, 12, 13, 14, 16}) n.at(4, x) = 1;
     Bitmap c;
     doct::MakePage(c, n, 2);
     Log log;
     ASSERT_EQ(Y_SmoothBitmap(c.get(), nullptr, Log::Callback, &log), YX_OK);
-    EXPECT_LE(log.all.size(), 3u);
+    std::vector<Element> row4;
+    for (const Element &e : log.all)
+        if (e.hv == SMOOTH_HORIZONTAL_ELEMENT && e.row == 4) row4.push_back(e);
+    ASSERT_EQ(row4.size(), 1u);
+    EXPECT_EQ(row4[0], (Element{SMOOTH_BUMP, 4, 16, 1, SMOOTH_HORIZONTAL_ELEMENT}));
+    const Mask got = doct::ReadPage(c.get());
+    EXPECT_EQ(got.at(4, 16), 0);
+    EXPECT_EQ(got.at(4, 15), 0);
 }
 
 TEST(Smooth, SingleRegionArgumentsAndEdgeCases) {

@@ -240,13 +240,13 @@ struct Target {
     HBITMAP bmp = nullptr;
     HGDIOBJ old = nullptr;
     void *bits = nullptr;
-    Target() {
+    explicit Target(int bitCount) {
         BITMAPINFO bi{};
         bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         bi.bmiHeader.biWidth = W;
         bi.bmiHeader.biHeight = -H;
         bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 24;
+        bi.bmiHeader.biBitCount = static_cast<WORD>(bitCount);
         bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
         dc = CreateCompatibleDC(nullptr);
         old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bmp));
@@ -260,7 +260,7 @@ struct Target {
 
 void RenderDC(benchmark::State &state) {
     Scene &s = TheScene();
-    Target t;
+    Target t(24);
     for (auto _ : state) benchmark::DoNotOptimize(Y_VecRenderDC(t.dc, &s.h, 1));
     state.counters["objects"] = N;
 }
@@ -294,10 +294,11 @@ void Peer(benchmark::State &state, const char *which) {
 BENCHMARK_CAPTURE(Peer, ghostscript, "gs")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(Peer, rsvg_convert, "rsvg")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// A repaint without a change copies the back buffer.
+// A repaint without a change copies the back buffer into a window surface
+// of the back buffer's format.
 void Repaint(benchmark::State &state) {
     Scene &s = TheScene();
-    Target t;
+    Target t(32);
     Y_VecAttachToWindow(nullptr, &s.h, VECTOR_ENGINE_GDI, 1);
     const RECT vp{0, 0, W, H};
     Y_VecSetViewport(&s.h, &vp);

@@ -314,7 +314,7 @@ TEST(DicomConformance, ACallbackCannotEmptyTheTreeItWalks) {
         YDicomDS *ds;
         int calls = 0;
         std::vector<int> answers;
-    } ctx{&ds};
+    } ctx{&ds, 0, {}};
     auto meddle = [](DICOMELEMENT *e, uint16_t, void *u) -> uint32_t {
         Ctx &c = *static_cast<Ctx *>(u);
         ++c.calls;

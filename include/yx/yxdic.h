@@ -738,4 +738,6 @@ YX_API DICOMELEMENT *Y_DicomFindNextKey(HDICOMDS hDS, DICOMELEMENT *pKey, int bL
 }
 #endif
 
+#include <yx/yxdicnet.h>
+
 #endif

@@ -32,6 +32,7 @@ typedef int32_t LONG;
 typedef uint32_t UINT;
 typedef uint32_t ULONG;
 typedef uintptr_t ULONG_PTR;
+typedef intptr_t LONG_PTR;
 typedef uint32_t COLORREF;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
@@ -102,6 +103,7 @@ typedef struct tagLOGPALETTE {
 #define ERROR_CLASS_ALREADY_EXISTS 1410
 #define ERROR_CLASS_DOES_NOT_EXIST 1411
 #define ERROR_CLASS_HAS_WINDOWS 1412
+#define ERROR_INVALID_INDEX 1413
 #define ERROR_HOTKEY_NOT_REGISTERED 1419
 #define ERROR_INVALID_THREAD_ID 1444
 YXPLAT_API DWORD GetLastError(void);
@@ -275,6 +277,14 @@ YXPLAT_API HMODULE YxModuleFromAddress(const void *pAddress);
 
 /* ---- arithmetic ------------------------------------------------------ */
 YXPLAT_API int MulDiv(int nNumber, int nNumerator, int nDenominator);
+
+/* ---- profile strings --------------------------------------------------- */
+/* "win.ini" in the folder the environment variable YX_PROFILE_DIR names;
+ * without it reads answer their default and writes fail. A null section
+ * lists the sections, a null key the keys (each ended by a null, the list by
+ * another); writing a null value removes the key, a null key the section. */
+YXPLAT_API DWORD GetProfileStringA(LPCSTR pszApp, LPCSTR pszKey, LPCSTR pszDefault, char *pszOut, DWORD nSize);
+YXPLAT_API BOOL WriteProfileStringA(LPCSTR pszApp, LPCSTR pszKey, LPCSTR pszValue);
 
 /* ---- GDI: palettes and the screen ------------------------------------ */
 #define PC_RESERVED 0x01
@@ -495,9 +505,52 @@ YXPLAT_API HDC CreateCompatibleDC(HDC hDC);
 YXPLAT_API BOOL DeleteDC(HDC hDC);
 YXPLAT_API HBITMAP CreateDIBSection(HDC hDC, const BITMAPINFO *pbmi, UINT uUsage, void **ppvBits, HANDLE hSection,
                                     DWORD dwOffset);
-/* Monochrome (1 plane, 1 bit) bitmaps only, so far. */
+/* Device bitmaps (see CreateCompatibleBitmap below). */
 YXPLAT_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void *pBits);
 YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject);
+/* Device bitmaps of any depth (1, 4, 8, 16 as 5-5-5, 24, 32), rows top
+ * first padded to 16 bits; 1, 4 and 8 bits hold the standard colours. A
+ * compatible bitmap takes a memory DC's bitmap's depth, else its device's. */
+YXPLAT_API HBITMAP CreateCompatibleBitmap(HDC hDC, int nWidth, int nHeight);
+/* Scan lines counted from the bottom of a bottom-up DIB; pvBits null fills
+ * the header in (biBitCount 0: the bitmap's own format). Answer the lines
+ * copied (GetDIBits with pvBits null: the bitmap's height), 0 on error. */
+YXPLAT_API int GetDIBits(HDC hDC, HBITMAP hBitmap, UINT uStart, UINT cLines, void *pvBits, BITMAPINFO *pbmi,
+                         UINT usage);
+YXPLAT_API int SetDIBits(HDC hDC, HBITMAP hBitmap, UINT uStart, UINT cLines, const void *pvBits, const BITMAPINFO *pbmi,
+                         UINT usage);
+/* "DISPLAY" is the screen (free it with DeleteDC); other names are the
+ * virtual printers (platform/testing). */
+YXPLAT_API HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const void *pDevMode);
+/* Printing on the virtual printers (platform/testing): a document of pages
+ * on a printer DC; StartDocA takes the documented record size 20 or the
+ * record's own. The calls answer a positive number, or -1 on failure. */
+typedef struct _DOCINFOA {
+    int cbSize;
+    LPCSTR lpszDocName;
+    LPCSTR lpszOutput;
+    LPCSTR lpszDatatype;
+    DWORD fwType;
+} DOCINFOA;
+YXPLAT_API int StartDocA(HDC hDC, const DOCINFOA *pDocInfo);
+YXPLAT_API int StartPage(HDC hDC);
+YXPLAT_API int EndPage(HDC hDC);
+YXPLAT_API int EndDoc(HDC hDC);
+YXPLAT_API int AbortDoc(HDC hDC);
+#define PHYSICALWIDTH 110
+#define PHYSICALHEIGHT 111
+#define PHYSICALOFFSETX 112
+#define PHYSICALOFFSETY 113
+/* DC state: SaveDC answers the new level; RestoreDC takes a level or, when
+ * negative, counts back from the last. Clipping: regions in device units,
+ * rectangles in logical ones; GetClipRgn answers 1 and copies the clip, 0
+ * when there is none, -1 on error. */
+YXPLAT_API int SaveDC(HDC hDC);
+YXPLAT_API BOOL RestoreDC(HDC hDC, int nSavedDC);
+YXPLAT_API int ExtSelectClipRgn(HDC hDC, HRGN hRgn, int nMode);
+YXPLAT_API int IntersectClipRect(HDC hDC, int nLeft, int nTop, int nRight, int nBottom);
+YXPLAT_API int ExcludeClipRect(HDC hDC, int nLeft, int nTop, int nRight, int nBottom);
+YXPLAT_API int GetClipRgn(HDC hDC, HRGN hRgn);
 /* Regions are kept as rows of x-spans; the DC takes a copy; null clears. */
 YXPLAT_API HRGN CreateRectRgn(int nLeft, int nTop, int nRight, int nBottom);
 YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn);
@@ -761,6 +814,14 @@ YXPLAT_API BOOL PolyBezier(HDC hDC, const POINT *pPoints, DWORD nCount);
 YXPLAT_API int FillRect(HDC hDC, const RECT *pRect, HBRUSH hBrush);
 YXPLAT_API int FrameRect(HDC hDC, const RECT *pRect, HBRUSH hBrush);
 YXPLAT_API BOOL InvertRect(HDC hDC, const RECT *pRect);
+/* Regions in logical units (moved by the DC's origins): FillRgn and
+ * PaintRgn (the selected brush) fill through the ROP2, InvertRgn inverts,
+ * FrameRgn fills the pixels of the region within w across or h down of its
+ * outside. */
+YXPLAT_API BOOL FillRgn(HDC hDC, HRGN hRgn, HBRUSH hBrush);
+YXPLAT_API BOOL PaintRgn(HDC hDC, HRGN hRgn);
+YXPLAT_API BOOL InvertRgn(HDC hDC, HRGN hRgn);
+YXPLAT_API BOOL FrameRgn(HDC hDC, HRGN hRgn, HBRUSH hBrush, int nWidth, int nHeight);
 #define BDR_RAISEDOUTER 0x0001
 #define BDR_SUNKENOUTER 0x0002
 #define BDR_RAISEDINNER 0x0004
@@ -940,6 +1001,17 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
 YXPLAT_API BOOL TranslateMessage(const MSG *pMsg);
 YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg);
 YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId);
+/* Extra window bytes of the class (cbWndExtra), zeroed at creation: a
+ * pointer-sized value at byte offset nIndex. */
+YXPLAT_API LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex);
+YXPLAT_API LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR nValue);
+YXPLAT_API HWND GetParent(HWND hWnd);
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
+YXPLAT_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
+#define WS_CHILD 0x40000000u
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define CS_DBLCLKS 0x0008
 
 /* System-wide hot keys: one table for the process; WM_HOTKEY (wParam the
  * identifier, lParam modifiers | key << 16) is posted to the window's

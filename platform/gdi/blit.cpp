@@ -325,6 +325,8 @@ bool IsDibDepth(int bits) {
     return bits == 1 || bits == 4 || bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 
+} // namespace
+
 // A caller's packed DIB viewed in place as a bitmap of `rows` rows; colour
 // tables through the DC's palette for DIB_PAL_COLORS. Caller holds dc.mu.
 bool DibView(const Dc &dc, const BITMAPINFO *pbmi, const void *bits, UINT usage, int rows, Bitmap &bm) {
@@ -375,8 +377,6 @@ bool DibView(const Dc &dc, const BITMAPINFO *pbmi, const void *bits, UINT usage,
     }
     return true;
 }
-
-} // namespace
 
 HGDIOBJ SelectBrush(Dc &dc, std::shared_ptr<Brush> brush, uintptr_t hBrush) {
     std::lock_guard<std::mutex> lock(dc.mu);

@@ -304,7 +304,7 @@ YXPLAT_API HDC GetDC(HWND hWnd) {
 
 YXPLAT_API int ReleaseDC(HWND hWnd, HDC hDC) {
     std::shared_ptr<Dc> dc = AnyDc(hDC);
-    if (!dc || (dc->dcKind != DcKind::Screen && dc->dcKind != DcKind::Window) || dc->hwnd != hWnd ||
+    if (!dc || (dc->dcKind != DcKind::Screen && dc->dcKind != DcKind::Window) || dc->created || dc->hwnd != hWnd ||
         !RemoveGdiObject(FromHandle(hDC)))
         return 0;
     return 1;
@@ -337,6 +337,10 @@ YXPLAT_API int GetDeviceCaps(HDC hDC, int nIndex) {
     case SIZEPALETTE: return palette ? static_cast<int>(dev->system.size()) : 0;
     case NUMRESERVED: return palette ? dev->statics : 0;
     case COLORRES: return palette ? 18 : 24;
+    case PHYSICALWIDTH: return dev->technology == DT_RASPRINTER ? dev->width : 0;
+    case PHYSICALHEIGHT: return dev->technology == DT_RASPRINTER ? dev->height : 0;
+    case PHYSICALOFFSETX:
+    case PHYSICALOFFSETY: return 0;
     case RASTERCAPS: return palette ? kRasterCaps | RC_PALETTE : kRasterCaps;
     default: return 0;
     }

@@ -280,28 +280,3 @@ YXPLAT_API HBITMAP CreateDIBSection(HDC hDC, const BITMAPINFO *pbmi, UINT uUsage
     return reinterpret_cast<HBITMAP>(v);
 }
 
-YXPLAT_API HBITMAP CreateBitmap(int nWidth, int nHeight, UINT nPlanes, UINT nBitCount, const void *pBits) {
-    if (nWidth <= 0 || nHeight <= 0 || nWidth > kMaxDimension || nHeight > kMaxDimension || nPlanes != 1 ||
-        nBitCount != 1) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return nullptr;
-    }
-    auto bm = std::make_shared<Bitmap>();
-    bm->width = nWidth;
-    bm->height = nHeight;
-    bm->bits = 1;
-    bm->topDown = true;
-    // Device bitmaps have rows padded to 16 bits.
-    bm->stride = static_cast<uint32_t>((nWidth + 15) / 16 * 2);
-    bm->owned.assign(static_cast<size_t>(bm->stride) * nHeight, 0);
-    if (pBits) std::memcpy(bm->owned.data(), pBits, bm->owned.size());
-    bm->pixels = bm->owned.data();
-    bm->colors = {RGBQUAD{0, 0, 0, 0}, RGBQUAD{255, 255, 255, 0}};
-    bm->header.biSize = sizeof(BITMAPINFOHEADER);
-    bm->header.biWidth = nWidth;
-    bm->header.biHeight = nHeight;
-    bm->header.biPlanes = 1;
-    bm->header.biBitCount = 1;
-    uintptr_t v = InsertGdiObject(bm);
-    return v ? reinterpret_cast<HBITMAP>(v) : nullptr;
-}

@@ -147,6 +147,8 @@ struct Pen : GdiObject {
 // Kinds of device context.
 enum class DcKind { Screen, Window, Memory, Device };
 
+struct DcSaved; // a SaveDC level (state.cpp)
+
 struct Dc : GdiObject {
     Dc() : GdiObject(GdiKind::Dc) {}
     DcKind dcKind = DcKind::Screen;
@@ -184,6 +186,9 @@ struct Dc : GdiObject {
     int mapMode = MM_TEXT;
     POINT windowOrg{0, 0}, viewportOrg{0, 0};
     SIZE windowExt{1, 1}, viewportExt{1, 1};
+    // SaveDC levels, oldest first (state.cpp)
+    std::vector<std::shared_ptr<DcSaved>> saved;
+    bool created = false; // CreateDCA: freed by DeleteDC
     POINT ToDevice(int x, int y) const;
     // the length of a logical extent in device units (sign kept)
     int ToDeviceDx(int dx) const;
@@ -210,6 +215,19 @@ struct Tile {
     }
 };
 Tile BrushTile(const Dc &dc, const Bitmap &dst, const Brush *brush);
+
+// Releases a DC's SaveDC levels (state.cpp); caller holds dc.mu.
+void DropSavedStates(Dc &dc);
+
+// A DC on a virtual printer named by driver or device (printer.cpp); null
+// when there is none.
+HDC CreatePrinterDc(const char *driver, const char *device);
+// A printer DC is going away: an open document is aborted (printer.cpp).
+void ForgetPrinterDc(uintptr_t h);
+
+// A caller's packed DIB viewed in place as a bitmap of `rows` rows (only
+// read); DIB_PAL_COLORS through the DC's palette (blit.cpp).
+bool DibView(const Dc &dc, const BITMAPINFO *pbmi, const void *bits, UINT usage, int rows, Bitmap &bm);
 
 // Log of StretchDIBits and palette calls for tests (device.cpp).
 void LogStretchDib(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const BITMAPINFO *pbmi,

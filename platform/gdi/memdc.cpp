@@ -73,12 +73,14 @@ YXPLAT_API HDC CreateCompatibleDC(HDC hDC) {
 // deleted afterwards).
 YXPLAT_API BOOL DeleteDC(HDC hDC) {
     std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
-    if (dc && dc->dcKind != DcKind::Memory && dc->dcKind != DcKind::Device) {
+    if (dc && dc->dcKind != DcKind::Memory && dc->dcKind != DcKind::Device && !dc->created) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }
     if (!dc || !RemoveGdiObject(FromHandle(hDC))) return FALSE;
+    if (dc->dcKind == DcKind::Device) ForgetPrinterDc(FromHandle(hDC));
     std::lock_guard<std::mutex> lock(dc->mu);
+    DropSavedStates(*dc);
     if (dc->bitmap && !dc->bitmap->stock && dc->dcKind == DcKind::Memory) dc->bitmap->selected--;
     dc->bitmap.reset();
     dc->clip.reset();

@@ -845,3 +845,70 @@ YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
     if (uFlags & BF_ADJUST) *pRect = inner;
     return TRUE;
 }
+
+namespace {
+
+// A logical region in device units (moved by the origins).
+bool DeviceRegion(const Dc &dc, HRGN h, Region &out) {
+    std::shared_ptr<Region> r = GetGdiObject<Region>(h, GdiKind::Region);
+    if (!r) return false;
+    {
+        std::lock_guard<std::mutex> lock(r->mu);
+        out.Assign(*r);
+    }
+    const POINT o = dc.ToDevice(0, 0);
+    if (o.x || o.y) {
+        for (auto &b : out.bands) b.top += o.y, b.bottom += o.y;
+        for (int &x : out.xs) x += o.x;
+    }
+    return true;
+}
+
+// The region less its erosion by w across and h down.
+void FrameOf(Region &out, const Region &r, int w, int h) {
+    Region inner, shifted;
+    inner.Assign(r);
+    for (const auto &[dx, dy] : {std::pair{-w, 0}, std::pair{w, 0}, std::pair{0, -h}, std::pair{0, h}}) {
+        shifted.Assign(r);
+        for (auto &b : shifted.bands) b.top += dy, b.bottom += dy;
+        for (int &x : shifted.xs) x += dx;
+        CombineRegion(inner, inner, shifted, RGN_AND);
+    }
+    CombineRegion(out, r, inner, RGN_DIFF);
+}
+
+BOOL RegionOp(HDC hDC, HRGN hRgn, HBRUSH hBrush, int kind, int w = 0, int h = 0) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc) return FALSE;
+    std::shared_ptr<Brush> br;
+    if ((kind == 0 || kind == 3) && !(br = GetGdiObject<Brush>(hBrush, GdiKind::Brush))) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    Region r;
+    if (!DeviceRegion(*dc, hRgn, r)) return FALSE;
+    Canvas c(*dc);
+    if (kind == 2) {
+        c.rop2 = R2_NOT;
+        c.FillSolid(r, 0);
+        return TRUE;
+    }
+    if (kind == 3) {
+        if (w < 0 || h < 0) return FALSE;
+        Region f;
+        FrameOf(f, r, std::abs(dc->ToDeviceDx(w)), std::abs(dc->ToDeviceDy(h)));
+        r.Assign(f);
+    }
+    std::shared_ptr<Brush> keep = dc->brush;
+    if (br) dc->brush = br;
+    c.FillBrush(r);
+    dc->brush = keep;
+    return TRUE;
+}
+
+} // namespace
+
+YXPLAT_API BOOL FillRgn(HDC hDC, HRGN hRgn, HBRUSH hBrush) { return RegionOp(hDC, hRgn, hBrush, 0); }
+YXPLAT_API BOOL PaintRgn(HDC hDC, HRGN hRgn) { return RegionOp(hDC, hRgn, nullptr, 1); }
+YXPLAT_API BOOL InvertRgn(HDC hDC, HRGN hRgn) { return RegionOp(hDC, hRgn, nullptr, 2); }
+YXPLAT_API BOOL FrameRgn(HDC hDC, HRGN hRgn, HBRUSH hBrush, int nWidth, int nHeight) {
+    return RegionOp(hDC, hRgn, hBrush, 3, nWidth, nHeight);
+}

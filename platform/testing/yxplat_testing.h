@@ -57,6 +57,45 @@ YXPLAT_API void YxTestGdiLogStop(void);
 YXPLAT_API int YxTestGdiLogCount(void);
 YXPLAT_API BOOL YxTestGdiLogGet(int nIndex, YxTestGdiLogEntry *pEntry);
 
+/* Virtual printers that CreateDCA(driver, device, port, devmode) opens by
+ * device name (or, with the device null, by driver): 1 or 24 bits, a dpi, a
+ * page in pixels. Pages start white; each EndPage keeps the page in the
+ * job that StartDocA opened. Adding a printer of a name already there
+ * replaces it; clearing removes printers and jobs. */
+typedef struct YxTestPrinter {
+    LPCSTR pszName;
+    LPCSTR pszDriver; /* null: "winspool" */
+    int nBitsPerPixel;
+    int nDpi;
+    int nWidth, nHeight;
+} YxTestPrinter;
+YXPLAT_API BOOL YxTestAddPrinter(const YxTestPrinter *pPrinter);
+YXPLAT_API void YxTestClearPrinters(void);
+/* Calls that fail on the named printer from now on (0: none). */
+#define YX_PRINTFAIL_CREATEDC 0x01
+#define YX_PRINTFAIL_STARTDOC 0x02
+#define YX_PRINTFAIL_STARTPAGE 0x04
+#define YX_PRINTFAIL_ENDPAGE 0x08
+#define YX_PRINTFAIL_ENDDOC 0x10
+YXPLAT_API BOOL YxTestFailPrinterCalls(LPCSTR pszName, UINT uCalls);
+/* Job records in the order documents were started. */
+#define YX_JOB_PRINTING 1
+#define YX_JOB_DONE 2
+#define YX_JOB_ABORTED 3
+typedef struct YxTestPrintJob {
+    char szPrinter[64];
+    char szDocument[128];
+    int nState;
+    int nPages;
+    int nWidth, nHeight, nBitsPerPixel; /* of the pages */
+} YxTestPrintJob;
+YXPLAT_API int YxTestPrintJobCount(void);
+YXPLAT_API BOOL YxTestGetPrintJob(int nJob, YxTestPrintJob *pJob);
+/* A page's pixels as YxTestReadDc gives them, or the page as PNM (P4 for
+ * one-bit printers, P6 otherwise). */
+YXPLAT_API BOOL YxTestReadPrintPage(int nJob, int nPage, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
+YXPLAT_API BOOL YxTestDumpPrintPage(int nJob, int nPage, LPCSTR pszPath);
+
 /* Page-file sections larger than nBytes fail (0 lifts the limit), so the
  * fall-back paths of callers can be tested. */
 YXPLAT_API void YxTestSetSectionLimit(uint64_t nBytes);
@@ -83,5 +122,17 @@ typedef struct YxLiveCounts {
     int nWindows;
 } YxLiveCounts;
 YXPLAT_API void YxTestLiveCounts(YxLiveCounts *pCounts);
+
+/* Sockets: each send and recv moves at most nSendMax / nRecvMax bytes (0:
+ * no cap), for partial sends and one-byte reception; the next socket call
+ * fails with nWsaError; the number of open sockets. */
+YXPLAT_API void YxTestSetSocketChunks(int nSendMax, int nRecvMax);
+YXPLAT_API void YxTestFailNextSocketCall(int nWsaError);
+YXPLAT_API int YxTestSocketCount(void);
+/* Dispatches the calling thread's messages (socket notifications included)
+ * until pfnDone answers TRUE (then TRUE) or nTimeoutMs of real time pass
+ * (then FALSE); pfnDone is asked after each message and every few
+ * milliseconds. */
+YXPLAT_API BOOL YxTestPumpMessages(BOOL (*pfnDone)(void *), void *pContext, DWORD nTimeoutMs);
 
 #endif

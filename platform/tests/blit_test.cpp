@@ -706,6 +706,52 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
             ++checked;
             continue;
         }
+        if (shape.find("rgn") != std::string::npos || shape.compare(0, 5, "clip-") == 0) {
+            // region painting and clipping over a gradient
+            Gradient();
+            HRGN rgn = CreateRectRgn(3, 4, 20, 14), e = CreateEllipticRgn(12, 8, 36, 27), other = CreateRectRgn(8, 2, 30, 20);
+            CombineRgn(rgn, rgn, e, RGN_OR);
+            HBRUSH hb = CreateSolidBrush(RGB(0, 0, 255));
+            HGDIOBJ ob = Sel(dc, hb);
+            if (shape == "fillrgn") EXPECT_TRUE(FillRgn(dc, rgn, hb));
+            if (shape == "paintrgn") EXPECT_TRUE(PaintRgn(dc, rgn));
+            if (shape == "invertrgn") EXPECT_TRUE(InvertRgn(dc, rgn));
+            if (shape == "framergn-1-1") EXPECT_TRUE(FrameRgn(dc, rgn, hb, 1, 1));
+            if (shape == "framergn-3-2") EXPECT_TRUE(FrameRgn(dc, rgn, hb, 3, 2));
+            if (shape == "clip-copy") ExtSelectClipRgn(dc, rgn, RGN_COPY);
+            if (shape == "clip-and") SelectClipRgn(dc, rgn), ExtSelectClipRgn(dc, other, RGN_AND);
+            if (shape == "clip-diff") SelectClipRgn(dc, rgn), ExtSelectClipRgn(dc, other, RGN_DIFF);
+            if (shape == "clip-intersect-exclude") IntersectClipRect(dc, 5, 5, 33, 25), ExcludeClipRect(dc, 10, 10, 15, 20);
+            if (shape == "clip-savedc") {
+                SelectClipRgn(dc, rgn);
+                EXPECT_EQ(SaveDC(dc), 1);
+                SelectClipRgn(dc, other);
+                Sel(dc, GetStockObject(BLACK_BRUSH));
+                EXPECT_TRUE(RestoreDC(dc, -1));
+                EXPECT_FALSE(RestoreDC(dc, -1)); // no level left
+            }
+            if (shape.compare(0, 5, "clip-") == 0) {
+                int answer = 0;
+                RECT box{}, got{};
+                std::istringstream c(head);
+                c >> tag >> shape >> word >> answer >> word >> box.left >> box.top >> box.right >> box.bottom;
+                HRGN clip = CreateRectRgn(0, 0, 0, 0);
+                EXPECT_EQ(GetClipRgn(dc, clip), answer) << head;
+                GetRgnBox(clip, &got);
+                EXPECT_TRUE(got.left == box.left && got.top == box.top && got.right == box.right && got.bottom == box.bottom)
+                    << head;
+                PatBlt(dc, 0, 0, 40, 30, PATCOPY);
+                SelectClipRgn(dc, nullptr);
+                EXPECT_EQ(GetClipRgn(dc, clip), 0);
+                Del(clip);
+            }
+            Expect(head, want);
+            Sel(dc, ob);
+            for (HRGN h : {rgn, e, other}) Del(h);
+            Del(hb);
+            ++checked;
+            continue;
+        }
         if (shape == "drawedge") {
             UINT edge = 0, flags = 0;
             RECT adjusted{};
@@ -824,7 +870,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         if (b) Del(hb);
         ++checked;
     }
-    EXPECT_EQ(checked + skipped, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7); // every row but diagonal edges
+    EXPECT_EQ(checked + skipped, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7 + 10); // every row but diagonal edges
     EXPECT_EQ(skipped, 10 + 40 + 40 + 1 + 20 + 4 + 4); // the rows named above
 }
 

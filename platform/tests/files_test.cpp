@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -268,7 +271,8 @@ TEST_F(Files, TempFileNames) {
     std::string sa = a, sb = b;
     EXPECT_EQ(sa.rfind(dir_ + "/YQ", 0), 0u) << sa;
     EXPECT_EQ(sb.rfind(dir_ + "/YQZ", 0), 0u) << sb; // three prefix characters at most
-    EXPECT_NE(sb.rfind(dir_ + "/YQZW", 0), 0u) << sb;
+    // the random part may itself start with W: the length tells the prefix was cut
+    EXPECT_EQ(sb.size(), dir_.size() + 4 + 6 + 4) << sb;
     EXPECT_EQ(sa.substr(sa.size() - 4), ".tmp");
     EXPECT_EQ(SizeOf(sa), 0); // made, empty
     EXPECT_EQ(SizeOf(sb), 0);
@@ -278,6 +282,46 @@ TEST_F(Files, TempFileNames) {
     EXPECT_EQ(SizeOf(a), -1);
     EXPECT_EQ(GetTempFileNameA(Path("missing").c_str(), "YQ", 0, a), 0u);
     EXPECT_EQ(GetTempFileNameA(std::string(300, 'x').c_str(), "YQ", 0, a), 0u);
+}
+
+
+// Profile strings in a temporary root: written, read back through a fresh
+// read of the file, listed, removed; without a root, defaults only.
+TEST(Profile, StringsOverAFileRootedByTheEnvironment) {
+    char dir[] = "/tmp/yx-profile-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    setenv("YX_PROFILE_DIR", dir, 1);
+    char out[64];
+    EXPECT_EQ(GetProfileStringA("windows", "device", "none", out, sizeof out), 4u);
+    EXPECT_STREQ(out, "none");
+    EXPECT_TRUE(WriteProfileStringA("windows", "device", "Mono 300,yxprn,LPT1:"));
+    EXPECT_TRUE(WriteProfileStringA("Devices", "Mono 300", "yxprn,LPT1:"));
+    EXPECT_EQ(GetProfileStringA("WINDOWS", "Device", "", out, sizeof out), 20u); // any case
+    EXPECT_STREQ(out, "Mono 300,yxprn,LPT1:");
+    EXPECT_EQ(GetProfileStringA("windows", "device", "", out, 5), 4u); // cut to the buffer
+    EXPECT_STREQ(out, "Mono");
+    // the sections, then the keys of one, each ended by a null
+    EXPECT_EQ(GetProfileStringA(nullptr, nullptr, "", out, sizeof out), 16u);
+    EXPECT_EQ(std::string(out, 16), std::string("windows\0Devices\0", 16));
+    EXPECT_EQ(GetProfileStringA("windows", nullptr, "", out, sizeof out), 7u);
+    EXPECT_TRUE(WriteProfileStringA("windows", "device", "Colour 600,winspool,COM1:"));
+    EXPECT_EQ(GetProfileStringA("windows", "device", "", out, sizeof out), 25u);
+    {
+        std::ifstream f(std::string(dir) + "/win.ini");
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("[windows]\ndevice=Colour 600,winspool,COM1:\n"), std::string::npos) << text;
+    }
+    EXPECT_TRUE(WriteProfileStringA("windows", "device", nullptr)); // removes the key
+    EXPECT_EQ(GetProfileStringA("windows", "device", "gone", out, sizeof out), 4u);
+    EXPECT_TRUE(WriteProfileStringA("Devices", nullptr, nullptr)); // removes the section
+    EXPECT_EQ(GetProfileStringA("Devices", "Mono 300", "", out, sizeof out), 0u);
+    EXPECT_FALSE(WriteProfileStringA("windows", "a=b", "c")); // would not read back
+    EXPECT_FALSE(WriteProfileStringA(nullptr, "k", "v"));
+    unsetenv("YX_PROFILE_DIR");
+    EXPECT_FALSE(WriteProfileStringA("windows", "device", "x"));
+    EXPECT_EQ(GetProfileStringA("windows", "load", "dflt", out, sizeof out), 4u);
+    std::remove((std::string(dir) + "/win.ini").c_str());
+    rmdir(dir);
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -164,10 +168,10 @@ TEST_F(Screen, CapsOfTheScreenAndOfMemoryDcsEqualTheOracle) {
         std::istringstream in(line);
         std::string tag, name, eq;
         in >> tag >> name >> eq;
-        if (name == "memory-ddb") continue; // device bitmaps of the screen's depth: with CreateCompatibleBitmap
         HDC dc = name == "screen" ? screen : mem;
         HBITMAP bm = nullptr;
         HGDIOBJ old = nullptr;
+        if (name == "memory-ddb") old = Sel(mem, bm = CreateCompatibleBitmap(screen, 8, 8));
         if (name.compare(0, 10, "memory-dib") == 0) {
             void *bits;
             bm = Dib(8, 8, std::stoi(name.substr(10)), &bits);
@@ -184,7 +188,7 @@ TEST_F(Screen, CapsOfTheScreenAndOfMemoryDcsEqualTheOracle) {
         }
         ++checked;
     }
-    EXPECT_EQ(checked, 8);
+    EXPECT_EQ(checked, 9);
     DeleteDC(mem);
     ReleaseDC(nullptr, screen);
 }
@@ -525,6 +529,381 @@ TEST_F(Screen, ScreenSurfaceIsDrawnReadAndCaptured) {
     DeleteDC(mem);
     Del(bm);
     ReleaseDC(nullptr, screen);
+}
+
+
+std::vector<std::string> OracleLines(const char *prefix) {
+    std::ifstream f(YX_TEST_DATA_DIR "/gdi-oracle/devices.txt");
+    EXPECT_TRUE(f.good());
+    std::vector<std::string> out;
+    std::string line;
+    while (std::getline(f, line))
+        if (line.compare(0, std::strlen(prefix), prefix) == 0) out.push_back(line);
+    return out;
+}
+
+std::string Hex(const BYTE *p, size_t n) {
+    std::string s;
+    char buf[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(buf, sizeof buf, "%s%02X", i ? "," : "", p[i]);
+        s += buf;
+    }
+    return s;
+}
+
+// Device bitmaps of every depth made from known bytes read back by
+// GetDIBits into 24 bits and into their own depth, with the colour tables
+// and BITMAP records the oracle answers.
+TEST_F(Screen, DeviceBitmapsOfEveryDepthReadBackAsTheOracle) {
+    HDC screen = GetDC(nullptr), mem = CreateCompatibleDC(screen);
+    int checked = 0;
+    for (const std::string &line : OracleLines("G ")) {
+        int bits = 0, depth = 0, lines = 0;
+        unsigned long used = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "G %d to %d lines %d clrused %lu", &bits, &depth, &lines, &used), 4) << line;
+        const std::string rest = line.substr(line.find(" = ") + 3);
+        const std::string pixels = rest.substr(0, rest.find(" colours"));
+        const int w = 7, h = 3, rowBytes = (w * bits + 15) / 16 * 2;
+        BYTE data[3 * 32];
+        for (int k = 0; k < rowBytes * h; ++k) data[k] = static_cast<BYTE>(k * 37 + 11);
+        HBITMAP bm = CreateBitmap(w, h, 1, static_cast<UINT>(bits), data);
+        ASSERT_NE(bm, nullptr);
+        struct {
+            BITMAPINFOHEADER h;
+            RGBQUAD c[256];
+        } bi{};
+        bi.h.biSize = sizeof bi.h;
+        bi.h.biWidth = w;
+        bi.h.biHeight = -h;
+        bi.h.biPlanes = 1;
+        bi.h.biBitCount = static_cast<WORD>(depth);
+        BYTE out[4 * 8 * 3] = {};
+        EXPECT_EQ(GetDIBits(mem, bm, 0, static_cast<UINT>(h), out, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS),
+                  lines);
+        const int stride = (w * depth + 31) / 32 * 4;
+        EXPECT_EQ(Hex(out, static_cast<size_t>(stride * h)), pixels) << line;
+        if (depth <= 8) {
+            std::string colours;
+            char buf[8];
+            for (int k = 0; k < (1 << depth); ++k) {
+                std::snprintf(buf, sizeof buf, " %02X%02X%02X", bi.c[k].rgbRed, bi.c[k].rgbGreen, bi.c[k].rgbBlue);
+                colours += buf;
+            }
+            EXPECT_EQ(colours, rest.substr(rest.find(" colours") + 8)) << line;
+        }
+        Del(bm);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 12);
+    for (const std::string &line : OracleLines("B ")) {
+        int bits = 0;
+        long w = 0, h = 0, wb = 0;
+        int planes = 0, bpp = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "B %d = %ld %ld %ld %d %d", &bits, &w, &h, &wb, &planes, &bpp), 6);
+        HBITMAP bm = CreateBitmap(7, 3, 1, static_cast<UINT>(bits), nullptr);
+        BITMAP info{};
+        EXPECT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(bm), sizeof info, &info), static_cast<int>(sizeof info));
+        EXPECT_EQ(info.bmWidth * 1000000 + info.bmHeight * 10000 + info.bmWidthBytes * 100 + info.bmBitsPixel,
+                  w * 1000000 + h * 10000 + wb * 100 + bpp)
+            << line;
+        Del(bm);
+    }
+    // a compatible bitmap of the screen: its format, and a scan line of a
+    // bottom-up DIB counted from the bottom
+    HBITMAP cb = CreateCompatibleBitmap(screen, 5, 2);
+    HGDIOBJ old = Sel(mem, cb);
+    for (int x = 0; x < 5; ++x) SetPixel(mem, x, 0, RGB(x * 50, 255 - x * 50, 7)), SetPixel(mem, x, 1, RGB(9, 9, x));
+    Sel(mem, old);
+    const std::vector<std::string> h = OracleLines("H ");
+    ASSERT_EQ(h.size(), 2u);
+    BITMAP info{};
+    GetObjectA(reinterpret_cast<HGDIOBJ>(cb), sizeof info, &info);
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD c[256];
+    } bi{};
+    bi.h.biSize = sizeof bi.h;
+    const int got = GetDIBits(mem, cb, 0, 2, nullptr, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS);
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "H compatible %ld %ld %ld %d query %d bitcount %d compression %lu sizeimage %lu",
+                  static_cast<long>(info.bmWidth), static_cast<long>(info.bmHeight), static_cast<long>(info.bmWidthBytes),
+                  info.bmBitsPixel, got, bi.h.biBitCount, static_cast<unsigned long>(bi.h.biCompression),
+                  static_cast<unsigned long>(bi.h.biSizeImage));
+    EXPECT_EQ(buf, h[0]);
+    bi = {};
+    bi.h.biSize = sizeof bi.h;
+    bi.h.biWidth = 5;
+    bi.h.biHeight = 2;
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = 24;
+    BYTE out[64] = {};
+    const int lines = GetDIBits(mem, cb, 1, 1, out, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS);
+    EXPECT_EQ("H compatible scan 1 lines " + std::to_string(lines) + " = " + Hex(out, 15), h[1]);
+    Del(cb);
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
+// SetDIBits then GetDIBits give the DIB back on 24- and 32-bit device
+// bitmaps (the DDB round trip), bands of a bottom-up DIB land on their scan
+// lines, and palette bitmaps take the nearest colours; bad input is refused.
+TEST_F(Screen, SetDibitsRoundTripsAndBands) {
+    HDC screen = GetDC(nullptr);
+    const int w = 6, h = 4;
+    BYTE dib[4 * 6 * 4];
+    for (int i = 0; i < static_cast<int>(sizeof dib); ++i) dib[i] = static_cast<BYTE>(i * 53 + 7);
+    for (int bits : {24, 32}) {
+        SCOPED_TRACE(bits);
+        HBITMAP bm = CreateBitmap(w, h, 1, static_cast<UINT>(bits), nullptr);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = h; // bottom-up
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 24;
+        const int stride = (w * 24 + 31) / 32 * 4;
+        // two bands: scans 0-1, then 2-3
+        EXPECT_EQ(SetDIBits(screen, bm, 0, 2, dib, &bi, DIB_RGB_COLORS), 2);
+        EXPECT_EQ(SetDIBits(screen, bm, 2, 2, dib + 2 * stride, &bi, DIB_RGB_COLORS), 2);
+        BYTE back[sizeof dib] = {};
+        EXPECT_EQ(GetDIBits(screen, bm, 0, static_cast<UINT>(h), back, &bi, DIB_RGB_COLORS), h);
+        for (int y = 0; y < h; ++y) EXPECT_EQ(std::memcmp(back + y * stride, dib + y * stride, w * 3), 0) << y;
+        // scan 0 of a bottom-up DIB is the bitmap's bottom row
+        HDC mem = CreateCompatibleDC(screen);
+        HGDIOBJ old = Sel(mem, bm);
+        EXPECT_EQ(GetPixel(mem, 0, h - 1), RGB(dib[2], dib[1], dib[0]));
+        Sel(mem, old);
+        DeleteDC(mem);
+        Del(bm);
+    }
+    // 4 bits: the nearest of the 16 standard colours
+    HBITMAP b4 = CreateBitmap(2, 1, 1, 4, nullptr);
+    BITMAPINFO one{};
+    one.bmiHeader.biSize = sizeof one.bmiHeader;
+    one.bmiHeader.biWidth = 2;
+    one.bmiHeader.biHeight = 1;
+    one.bmiHeader.biPlanes = 1;
+    one.bmiHeader.biBitCount = 24;
+    const BYTE px[8] = {0x05, 0x05, 0xF0, 0x10, 0x80, 0x10, 0, 0}; // near red, near dark green
+    EXPECT_EQ(SetDIBits(nullptr, b4, 0, 1, px, &one, DIB_RGB_COLORS), 1);
+    BYTE raw[2] = {};
+    EXPECT_EQ(GetBitmapBits(b4, 2, raw), 2);
+    EXPECT_EQ(raw[0], 0x92); // indices 9 (red) and 2 (green)
+    EXPECT_EQ(SetDIBits(nullptr, b4, 0, 1, px, &one, DIB_PAL_COLORS), 0); // palette colours need a DC
+    EXPECT_EQ(SetDIBits(nullptr, nullptr, 0, 1, px, &one, DIB_RGB_COLORS), 0);
+    EXPECT_EQ(GetDIBits(screen, b4, 0, 1, raw, nullptr, DIB_RGB_COLORS), 0);
+    one.bmiHeader.biWidth = 3; // not the bitmap's width
+    EXPECT_EQ(GetDIBits(screen, b4, 0, 1, raw, &one, DIB_RGB_COLORS), 0);
+    Del(b4);
+    EXPECT_EQ(CreateBitmap(4, 4, 1, 3, nullptr), nullptr);
+    EXPECT_EQ(CreateBitmap(4, 4, 2, 8, nullptr), nullptr);
+    EXPECT_EQ(CreateBitmap(1 << 21, 4, 1, 8, nullptr), nullptr);
+    // a zero-sized compatible bitmap is 1 x 1 x 1
+    HBITMAP tiny = CreateCompatibleBitmap(screen, 0, 5);
+    BITMAP info{};
+    GetObjectA(reinterpret_cast<HGDIOBJ>(tiny), sizeof info, &info);
+    EXPECT_EQ(info.bmWidth * 100 + info.bmHeight * 10 + info.bmBitsPixel, 111);
+    Del(tiny);
+    ReleaseDC(nullptr, screen);
+}
+
+// CreateDCA("DISPLAY") is the screen, freed by DeleteDC; SaveDC keeps the
+// whole state (objects, colours, modes, transform, clip, the bitmap, which
+// cannot be deleted while a level holds it).
+TEST_F(Screen, DisplayDcAndSavedStates) {
+    YxTestSetScreen(24, 64, 48, nullptr, 0);
+    HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(GetDeviceCaps(display, HORZRES), 64);
+    Fill(display, 1, 1, 2, 2, RGB(1, 2, 3));
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(Pixel(screen, 2, 2), 0x010203u);
+    ReleaseDC(nullptr, screen);
+    EXPECT_EQ(ReleaseDC(nullptr, display), 0);
+    EXPECT_TRUE(DeleteDC(display));
+    EXPECT_EQ(CreateDCA("NOPRINTER", "nowhere", nullptr, nullptr), nullptr);
+
+    HDC dc = CreateCompatibleDC(nullptr);
+    void *bits1, *bits2;
+    HBITMAP a = Dib(8, 8, 24, &bits1), b = Dib(8, 8, 24, &bits2);
+    Sel(dc, a);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 9, 9));
+    HGDIOBJ oldPen = Sel(dc, pen);
+    SetTextColor(dc, RGB(1, 1, 1));
+    SetROP2(dc, R2_XORPEN);
+    SetWindowOrgEx(dc, 3, 3, nullptr);
+    IntersectClipRect(dc, 3, 3, 5, 5); // device 0-2
+    EXPECT_EQ(SaveDC(dc), 1);
+    Sel(dc, b);
+    Sel(dc, oldPen);
+    SetTextColor(dc, RGB(2, 2, 2));
+    SetROP2(dc, R2_COPYPEN);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SelectClipRgn(dc, nullptr);
+    EXPECT_EQ(SaveDC(dc), 2);
+    EXPECT_FALSE(Del(a)); // level 1 holds it
+    EXPECT_TRUE(RestoreDC(dc, 1));
+    EXPECT_FALSE(RestoreDC(dc, 1)); // gone with the restore
+    EXPECT_EQ(SetTextColor(dc, 0), RGB(1, 1, 1));
+    EXPECT_EQ(GetROP2(dc), R2_XORPEN);
+    POINT org{};
+    GetWindowOrgEx(dc, &org);
+    EXPECT_EQ(org.x, 3);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 2);
+    EXPECT_EQ(Sel(dc, oldPen), reinterpret_cast<HGDIOBJ>(pen));
+    Fill(dc, 3, 3, 8, 8, RGB(0, 0, 200)); // into a, clipped
+    EXPECT_EQ(static_cast<BYTE *>(bits1)[0], 200);
+    EXPECT_EQ(static_cast<BYTE *>(bits1)[3 * 3], 0);
+    EXPECT_TRUE(Del(b)); // no longer held
+    EXPECT_EQ(SaveDC(dc), 1);
+    EXPECT_TRUE(DeleteDC(dc)); // levels go with the DC
+    EXPECT_TRUE(Del(a));
+    Del(pen);
+    EXPECT_EQ(SaveDC(nullptr), 0);
+}
+
+
+DOCINFOA &di_ok() {
+    static DOCINFOA di{20, "x", nullptr, nullptr, 0};
+    return di;
+}
+
+struct Printers : testing::Test {
+    void SetUp() override {
+        YxTestClearPrinters();
+        const YxTestPrinter mono{"Mono 300", "yxprn", 1, 300, 40, 30};
+        const YxTestPrinter colour{"Colour 600", nullptr, 24, 600, 50, 20};
+        ASSERT_TRUE(YxTestAddPrinter(&mono));
+        ASSERT_TRUE(YxTestAddPrinter(&colour));
+    }
+    void TearDown() override { YxTestClearPrinters(); }
+};
+
+// A document of two pages on a 1-bit printer and documents on a colour
+// printer: the caps, the job records, the pages' pixels and a PNM dump.
+TEST_F(Printers, JobsKeepTheirPages) {
+    HDC dc = CreateDCA("yxprn", "Mono 300", "LPT1:", nullptr);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDeviceCaps(dc, TECHNOLOGY), DT_RASPRINTER);
+    EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES), 1);
+    EXPECT_EQ(GetDeviceCaps(dc, NUMCOLORS), 2);
+    EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 300);
+    EXPECT_EQ(GetDeviceCaps(dc, HORZRES) * 100 + GetDeviceCaps(dc, VERTRES), 4030);
+    EXPECT_EQ(GetDeviceCaps(dc, PHYSICALWIDTH), 40);
+    DOCINFOA di{20, "YORL GRAPHIC", nullptr, nullptr, 0}; // the documented size
+    EXPECT_EQ(StartPage(dc), -1);                          // no document yet
+    const int job = StartDocA(dc, &di);
+    EXPECT_GT(job, 0);
+    EXPECT_EQ(StartDocA(dc, &di), -1); // one at a time
+    EXPECT_GT(StartPage(dc), 0);
+    Fill(dc, 2, 3, 4, 5, RGB(0, 0, 0));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(StartPage(dc), 0);
+    Fill(dc, 30, 20, 2, 2, RGB(10, 10, 10));
+    EXPECT_GT(EndPage(dc), 0);
+    EXPECT_GT(EndDoc(dc), 0);
+    ASSERT_EQ(YxTestPrintJobCount(), 1);
+    YxTestPrintJob j{};
+    ASSERT_TRUE(YxTestGetPrintJob(0, &j));
+    EXPECT_STREQ(j.szPrinter, "Mono 300");
+    EXPECT_STREQ(j.szDocument, "YORL GRAPHIC");
+    EXPECT_EQ(j.nState, YX_JOB_DONE);
+    EXPECT_EQ(j.nPages, 2);
+    EXPECT_EQ(j.nBitsPerPixel, 1);
+    BYTE rgb[3];
+    ASSERT_TRUE(YxTestReadPrintPage(0, 0, 2, 3, 1, 1, rgb));
+    EXPECT_EQ(rgb[0], 0);
+    ASSERT_TRUE(YxTestReadPrintPage(0, 0, 30, 20, 1, 1, rgb));
+    EXPECT_EQ(rgb[0], 255); // the first page is its own
+    ASSERT_TRUE(YxTestReadPrintPage(0, 1, 31, 21, 1, 1, rgb));
+    EXPECT_EQ(rgb[0], 0);
+    EXPECT_FALSE(YxTestReadPrintPage(0, 2, 0, 0, 1, 1, rgb));
+    char path[] = "/tmp/yx-print-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ASSERT_TRUE(YxTestDumpPrintPage(0, 0, path));
+    {
+        std::ifstream f(path, std::ios::binary);
+        std::string magic;
+        int w = 0, h = 0;
+        f >> magic >> w >> h;
+        f.get();
+        EXPECT_EQ(magic, "P4");
+        EXPECT_EQ(w * 100 + h, 4030);
+        std::vector<char> bits(5 * 30);
+        f.read(bits.data(), static_cast<std::streamsize>(bits.size()));
+        EXPECT_EQ(f.gcount(), 150);
+        EXPECT_EQ(static_cast<unsigned char>(bits[3 * 5]), 0x3C); // row 3: pixels 2-5 black
+    }
+    std::remove(path);
+    EXPECT_TRUE(DeleteDC(dc));
+
+    // the colour printer by its device name, a document aborted, one left
+    // open when its DC goes
+    HDC c = CreateDCA(nullptr, "colour 600", nullptr, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(GetDeviceCaps(c, BITSPIXEL), 24);
+    EXPECT_EQ(GetDeviceCaps(c, NUMCOLORS), -1);
+    DOCINFOA native{static_cast<int>(sizeof(DOCINFOA)), "two", nullptr, nullptr, 0};
+    EXPECT_GT(StartDocA(c, &native), 0);
+    EXPECT_GT(StartPage(c), 0);
+    Fill(c, 0, 0, 1, 1, RGB(10, 200, 30));
+    EXPECT_GT(AbortDoc(c), 0);
+    EXPECT_EQ(EndDoc(c), -1);
+    EXPECT_GT(StartDocA(c, &native), 0);
+    EXPECT_TRUE(DeleteDC(c));
+    ASSERT_EQ(YxTestPrintJobCount(), 3);
+    ASSERT_TRUE(YxTestGetPrintJob(1, &j));
+    EXPECT_EQ(j.nState, YX_JOB_ABORTED);
+    EXPECT_EQ(j.nPages, 0);
+    ASSERT_TRUE(YxTestGetPrintJob(2, &j));
+    EXPECT_EQ(j.nState, YX_JOB_ABORTED);
+}
+
+// Each switch makes its call fail; bad records and names are refused.
+TEST_F(Printers, FailureSwitchesAndRefusedInput) {
+    struct Case {
+        UINT fail;
+        int failsAt; // 0 CreateDC, 1 StartDoc, 2 StartPage, 3 EndPage, 4 EndDoc
+    };
+    const Case cases[] = {{YX_PRINTFAIL_CREATEDC, 0}, {YX_PRINTFAIL_STARTDOC, 1}, {YX_PRINTFAIL_STARTPAGE, 2},
+                          {YX_PRINTFAIL_ENDPAGE, 3},  {YX_PRINTFAIL_ENDDOC, 4}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.failsAt);
+        ASSERT_TRUE(YxTestFailPrinterCalls("Mono 300", k.fail));
+        HDC dc = CreateDCA(nullptr, "Mono 300", nullptr, nullptr);
+        if (k.failsAt == 0) {
+            EXPECT_EQ(dc, nullptr);
+            continue;
+        }
+        ASSERT_NE(dc, nullptr);
+        DOCINFOA di = di_ok();
+        const int results[4] = {StartDocA(dc, &di), StartPage(dc), EndPage(dc), EndDoc(dc)};
+        for (int i = 0; i < 4; ++i) {
+            if (i + 1 == k.failsAt) EXPECT_EQ(results[i], -1) << i;
+            if (i + 1 < k.failsAt) EXPECT_GT(results[i], 0) << i;
+        }
+        if (k.failsAt > 1) AbortDoc(dc);
+        EXPECT_TRUE(DeleteDC(dc));
+    }
+    ASSERT_TRUE(YxTestFailPrinterCalls("Mono 300", 0));
+    EXPECT_FALSE(YxTestFailPrinterCalls("nobody", 1));
+    HDC dc = CreateDCA(nullptr, "Mono 300", nullptr, nullptr);
+    DOCINFOA bad{12, "x", nullptr, nullptr, 0};
+    EXPECT_EQ(StartDocA(dc, &bad), -1);
+    EXPECT_EQ(StartDocA(dc, nullptr), -1);
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(StartDocA(screen, &di_ok()), -1); // not a printer
+    ReleaseDC(nullptr, screen);
+    DeleteDC(dc);
+    EXPECT_EQ(CreateDCA(nullptr, "Missing", nullptr, nullptr), nullptr);
+    const YxTestPrinter wrong{"Two bits", nullptr, 2, 300, 10, 10};
+    EXPECT_FALSE(YxTestAddPrinter(&wrong));
+    EXPECT_EQ(StartPage(nullptr), -1);
 }
 
 } // namespace

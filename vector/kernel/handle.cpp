@@ -300,6 +300,7 @@ YX_API int Y_VecCopy(_VECTORHANDLE *pDst, _VECTORHANDLE *pSrc, uint32_t dwFlags)
         status = CopyLayersInto(d, s, dwFlags | VECTOR_FLAGS_IGNORE_LOCKS | VECTOR_FLAGS_FOLLOW_ACTIVE, &skipped);
     for (int32_t g = 0; status == YX_OK && g < d->Groups.nCount; ++g)
         if (GroupAt(d, g)) status = RecomputeGroupExtent(d, g, 0);
+    if (status == YX_OK) status = RefreshCloneBoxes(d);
     if (status != YX_OK) Y_VecEmpty(d);
     if (d != s) {
         HPALETTE pal = s->hPalette ? Y_DupPalette(s->hPalette) : nullptr;

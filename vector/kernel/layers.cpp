@@ -213,7 +213,9 @@ int RecomputeGroupExtent(_VECTORHANDLE *h, int32_t group, int depth) {
         if (TypeOfStored(r) == VECTOR_CLONE && depth < 32) {
             RecomputeGroupExtent(h, r->clone.GroupIndex, depth + 1);
             g = GroupAt(h, group);
-            r = ObjectAt(g, i);
+            StoredObject *clone = ObjectAt(g, i);
+            MethodsFor(VECTOR_CLONE)->bounds(h, clone); // from the group just recomputed
+            r = clone;
         }
         Widen(g, r, first);
         first = false;
@@ -490,6 +492,7 @@ YX_API int Y_VecCopyGroup(_VECTORHANDLE *pDst, const _VECTORGROUP *pDstGroup, _V
         alignas(8) uint8_t desc[512];
         std::memset(desc, 0, sizeof desc);
         int c = Y_VecGetObject(s, &ref, ref.nType, desc);
+        if (c == YX_OK && ref.nType == VECTOR_CLONE) c = MapCloneGroup(d, s, desc);
         if (c == YX_OK) {
             c = AddToGroupImpl(d, &dref, ref.nType, desc, nullptr, ignore);
             Y_VecFreeObject(ref.nType, desc);

@@ -309,8 +309,9 @@ int CopyObjectImpl(_VECTORHANDLE *d, const _VECTORLAYER *layer, _VECTOROBJECT *o
         return status;
     }
     _VECTOROBJECT made{};
-    OwnerRecord *o = LayerAt(d, li);
-    status = o ? StoreInto(d, o, sref.nType, desc, &made) : YX_ERR_VEC_LAYER_NOT_FOUND;
+    if (sref.nType == VECTOR_CLONE) status = MapCloneGroup(d, s, desc);
+    OwnerRecord *o = status == YX_OK ? LayerAt(d, li) : nullptr;
+    if (status == YX_OK) status = o ? StoreInto(d, o, sref.nType, desc, &made) : YX_ERR_VEC_LAYER_NOT_FOUND;
     Y_VecFreeObject(sref.nType, desc);
     if (status == YX_OK && out) *out = made;
     ev.e.pObject = status == YX_OK ? &made : nullptr;

@@ -49,6 +49,34 @@ bool CloneMakesCycle(_VECTORHANDLE *h, int32_t g, const OwnerRecord *owner) {
     return false;
 }
 
+int MapCloneGroup(_VECTORHANDLE *d, _VECTORHANDLE *s, void *desc) {
+    auto *c = static_cast<_VECTORCLONE *>(desc);
+    if (d == s) return YX_OK;
+    const _VECTORGROUP src{8, c->Group.nIndex};
+    _VECTORGROUPDESC gd{};
+    int status = Y_VecGetGroup(s, &src, &gd);
+    if (status != YX_OK) return status;
+    _VECTORGROUP dst{};
+    if (Y_VecGetGroupByName(d, gd.szName, &dst) != YX_OK) {
+        status = Y_VecAddGroup(d, &gd, &dst, 0);
+        if (status == YX_OK) status = Y_VecCopyGroup(d, &dst, s, &src, 0);
+        if (status == YX_VEC_SKIPPED) status = YX_OK;
+        if (status != YX_OK) return status;
+    }
+    c->Group = _VECTORGROUP{8, dst.nIndex};
+    return YX_OK;
+}
+
+int RefreshCloneBoxes(_VECTORHANDLE *h) {
+    return WalkObjects(h, 0, [&](const _VECTOROBJECT &o) {
+        OwnerRecord *owner;
+        StoredObject *rec;
+        if (o.nType != VECTOR_CLONE || FindObject(h, &o, false, &owner, &rec) != YX_OK) return YX_OK;
+        MethodsFor(VECTOR_CLONE)->bounds(h, rec);
+        return YX_OK;
+    });
+}
+
 namespace {
 
 int CloneVertices(_VECTORHANDLE *, StoredObject *, int32_t *count, int32_t *, const int32_t **indices) {

@@ -426,6 +426,11 @@ int CloneTransform(_VECTORHANDLE *h, const StoredObject *rec, Transform *t);
 // hold itself.
 bool CloneMakesCycle(_VECTORHANDLE *h, int32_t g, const OwnerRecord *owner);
 constexpr int kMaxCloneDepth = 64;
+// A clone descriptor copied from drawing s into d is pointed at d's group
+// of the same name, which is made (with its objects) when missing.
+int MapCloneGroup(_VECTORHANDLE *d, _VECTORHANDLE *s, void *desc);
+// Every clone on the layers takes its box from its group again.
+int RefreshCloneBoxes(_VECTORHANDLE *h);
 
 // ---- the drawing -----------------------------------------------------------
 int FillDrawing(_VECTORHANDLE *h); // Y_VecInit's fill, no table work

@@ -315,3 +315,37 @@ TEST(VectorStockShapes, StockObjectsBecomePolyDrawObjectsInTheirBox) {
     EXPECT_EQ(hi.y, 2);
     EXPECT_EQ(Types(&d), (std::vector<int>{VECTOR_POLYDRAW, VECTOR_POLYDRAW}));
 }
+
+TEST(VectorClone, CopiesBetweenDrawingsBringTheirGroupsByName) {
+    Drawing src;
+    ActiveLayer(&src);
+    AddGroup(&src, "first");
+    const _VECTORGROUP g = AddGroup(&src, "shape");
+    AddToGroup(&src, g, P(-1, 0), P(1, 0));
+    _VECTORCLONE c = Clone(g, P(10, 0), 3);
+    _VECTOROBJECT co{};
+    ASSERT_EQ(Y_VecAddObject(&src, nullptr, VECTOR_CLONE, &c, &co), YX_OK);
+    // one object into a drawing without groups: the group comes along
+    Drawing dst;
+    ActiveLayer(&dst);
+    _VECTOROBJECT made{};
+    ASSERT_EQ(Y_VecCopyObject(&dst, nullptr, &made, &src, &co), YX_OK);
+    _VECTORGROUP there{};
+    ASSERT_EQ(Y_VecGetGroupByName(&dst, "shape", &there), YX_OK);
+    _VECTORCLONE back{};
+    ASSERT_EQ(Y_VecGetObject(&dst, &made, VECTOR_CLONE, &back), YX_OK);
+    EXPECT_EQ(back.Group.nIndex, there.nIndex);
+    Raw raw;
+    ASSERT_EQ(Y_VecEnumObjectsRaw(&dst, Raw::Collect, &raw), YX_OK);
+    ASSERT_EQ(raw.lines.size(), 1u);
+    EXPECT_NEAR(raw.lines[0].Point[1].x, 13, 1e-9);
+    // a whole drawing: boxes of clones follow their groups
+    Drawing whole;
+    ASSERT_EQ(Y_VecCopy(&whole, &src, VECTOR_FLAGS_REPLACE), YX_OK);
+    _VECTORPOINT lo, hi;
+    const auto objs = Objects(&whole);
+    ASSERT_EQ(objs.size(), 1u);
+    ASSERT_EQ(Y_VecGetObjectParallelogram(&whole, &objs[0], &lo, &hi, 0), YX_OK);
+    EXPECT_NEAR(lo.x, 7, 1e-9);
+    EXPECT_NEAR(hi.x, 13, 1e-9);
+}

@@ -718,6 +718,63 @@ static void pens(void) {
                 DeleteObject(bm);
             }
     }
+    /* region painting and clipping: a rectangle joined with an ellipse */
+    for (int k = 0; k < 10; ++k) {
+        void *bits;
+        HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                BYTE *q = (BYTE *)bits + y * stride(40, 24) + 3 * x;
+                q[0] = (BYTE)(x * 6), q[1] = (BYTE)(y * 8), q[2] = (BYTE)(x < 20 ? 0xF0 : 0x0F);
+            }
+        HGDIOBJ old = SelectObject(dc, bm);
+        HRGN rgn = CreateRectRgn(3, 4, 20, 14), e = CreateEllipticRgn(12, 8, 36, 27);
+        CombineRgn(rgn, rgn, e, RGN_OR);
+        HBRUSH hb = CreateSolidBrush(RGB(0, 0, 255));
+        HGDIOBJ ob = SelectObject(dc, hb);
+        static const char *names[] = {"fillrgn", "paintrgn", "invertrgn", "framergn-1-1", "framergn-3-2",
+                                      "clip-copy", "clip-and", "clip-diff", "clip-intersect-exclude", "clip-savedc"};
+        HRGN other = CreateRectRgn(8, 2, 30, 20);
+        switch (k) {
+        case 0: FillRgn(dc, rgn, hb); break;
+        case 1: PaintRgn(dc, rgn); break;
+        case 2: InvertRgn(dc, rgn); break;
+        case 3: FrameRgn(dc, rgn, hb, 1, 1); break;
+        case 4: FrameRgn(dc, rgn, hb, 3, 2); break;
+        case 5: ExtSelectClipRgn(dc, rgn, RGN_COPY); break;
+        case 6: SelectClipRgn(dc, rgn); ExtSelectClipRgn(dc, other, RGN_AND); break;
+        case 7: SelectClipRgn(dc, rgn); ExtSelectClipRgn(dc, other, RGN_DIFF); break;
+        case 8: IntersectClipRect(dc, 5, 5, 33, 25); ExcludeClipRect(dc, 10, 10, 15, 20); break;
+        default:
+            SelectClipRgn(dc, rgn);
+            SaveDC(dc);
+            SelectClipRgn(dc, other);
+            SelectObject(dc, GetStockObject(BLACK_BRUSH));
+            RestoreDC(dc, -1);
+            break;
+        }
+        if (k >= 5) {
+            HRGN got = CreateRectRgn(0, 0, 0, 0);
+            int r = GetClipRgn(dc, got);
+            RECT box;
+            GetRgnBox(got, &box);
+            PatBlt(dc, 0, 0, 40, 30, PATCOPY);
+            printf("D %s getcliprgn %d box %ld %ld %ld %ld ", names[k], r, box.left, box.top, box.right, box.bottom);
+            SelectClipRgn(dc, NULL);
+            DeleteObject(got);
+        } else {
+            printf("D %s ", names[k]);
+        }
+        GdiFlush();
+        dumpruns(bits, 40, 30);
+        SelectObject(dc, ob);
+        DeleteObject(hb);
+        DeleteObject(rgn);
+        DeleteObject(e);
+        DeleteObject(other);
+        SelectObject(dc, old);
+        DeleteObject(bm);
+    }
     /* raster operations of the pen */
     for (int rop2 = R2_BLACK; rop2 <= R2_WHITE; ++rop2) {
         void *bits;
@@ -817,6 +874,81 @@ static void devices(void) {
     ReleaseDC(NULL, screen);
 }
 
+/* GetDIBits of device bitmaps of every depth (made with CreateBitmap from
+   known bytes, and with CreateCompatibleBitmap then drawn on) into 24-bit
+   DIBs and into their own depth with the colour table GDI answers. */
+static void dibs(void) {
+    static const int bpp[] = {1, 4, 8, 16, 24, 32};
+    HDC screen = GetDC(NULL), mem = CreateCompatibleDC(screen);
+    for (unsigned i = 0; i < sizeof bpp / sizeof bpp[0]; ++i) {
+        const int w = 7, h = 3, b = bpp[i];
+        const int rowBytes = (w * b + 15) / 16 * 2;
+        BYTE data[3 * 32];
+        for (int k = 0; k < rowBytes * h; ++k) data[k] = (BYTE)(k * 37 + 11);
+        HBITMAP bm = CreateBitmap(w, h, 1, (UINT)b, data);
+        for (int depth = 0; depth < 2; ++depth) {
+            struct {
+                BITMAPINFOHEADER h;
+                RGBQUAD c[256];
+            } bi;
+            BYTE out[4 * 8 * 3];
+            memset(&bi, 0, sizeof bi);
+            memset(out, 0, sizeof out);
+            bi.h.biSize = sizeof bi.h;
+            bi.h.biWidth = w;
+            bi.h.biHeight = -h;
+            bi.h.biPlanes = 1;
+            bi.h.biBitCount = (WORD)(depth ? b : 24);
+            const int lines = GetDIBits(mem, bm, 0, (UINT)h, out, (BITMAPINFO *)&bi, DIB_RGB_COLORS);
+            printf("G %d to %d lines %d clrused %lu =", b, bi.h.biBitCount, lines, (unsigned long)bi.h.biClrUsed);
+            const int st = stride(w, bi.h.biBitCount);
+            for (int k = 0; k < st * h; ++k) printf("%s%02X", k ? "," : " ", out[k]);
+            if (bi.h.biBitCount <= 8) {
+                printf(" colours");
+                for (int k = 0; k < (1 << bi.h.biBitCount); ++k)
+                    printf(" %02X%02X%02X", bi.c[k].rgbRed, bi.c[k].rgbGreen, bi.c[k].rgbBlue);
+            }
+            printf("\n");
+        }
+        BITMAP info;
+        GetObjectA(bm, sizeof info, &info);
+        printf("B %d = %ld %ld %ld %d %d\n", b, info.bmWidth, info.bmHeight, info.bmWidthBytes, info.bmPlanes,
+               info.bmBitsPixel);
+        DeleteObject(bm);
+    }
+    /* a compatible bitmap of the screen, drawn on and read back */
+    HBITMAP cb = CreateCompatibleBitmap(screen, 5, 2);
+    HGDIOBJ old = SelectObject(mem, cb);
+    for (int x = 0; x < 5; ++x) SetPixel(mem, x, 0, RGB(x * 50, 255 - x * 50, 7)), SetPixel(mem, x, 1, RGB(9, 9, x));
+    SelectObject(mem, old);
+    BITMAP info;
+    GetObjectA(cb, sizeof info, &info);
+    struct {
+        BITMAPINFOHEADER h;
+        RGBQUAD c[256];
+    } bi;
+    BYTE out[64];
+    memset(&bi, 0, sizeof bi);
+    bi.h.biSize = sizeof bi.h;
+    const int got = GetDIBits(mem, cb, 0, 2, NULL, (BITMAPINFO *)&bi, DIB_RGB_COLORS);
+    printf("H compatible %ld %ld %ld %d query %d bitcount %d compression %lu sizeimage %lu\n", info.bmWidth,
+           info.bmHeight, info.bmWidthBytes, info.bmBitsPixel, got, bi.h.biBitCount, (unsigned long)bi.h.biCompression,
+           (unsigned long)bi.h.biSizeImage);
+    memset(&bi, 0, sizeof bi);
+    bi.h.biSize = sizeof bi.h;
+    bi.h.biWidth = 5;
+    bi.h.biHeight = 2; /* bottom-up */
+    bi.h.biPlanes = 1;
+    bi.h.biBitCount = 24;
+    const int lines = GetDIBits(mem, cb, 1, 1, out, (BITMAPINFO *)&bi, DIB_RGB_COLORS);
+    printf("H compatible scan 1 lines %d =", lines);
+    for (int k = 0; k < 15; ++k) printf("%s%02X", k ? "," : " ", out[k]);
+    printf("\n");
+    DeleteObject(cb);
+    DeleteDC(mem);
+    ReleaseDC(NULL, screen);
+}
+
 int main(int argc, char **argv) {
     typedef const char *(CDECL * version_fn)(void);
     version_fn v = (version_fn)(void *)GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version");
@@ -830,6 +962,7 @@ int main(int argc, char **argv) {
         pens();
     } else if (!strcmp(table, "devices")) {
         devices();
+        dibs();
     } else if (!strcmp(table, "text")) {
         text();
     } else {

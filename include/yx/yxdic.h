@@ -796,4 +796,6 @@ YX_API uint16_t Y_DicomDeleteImage(HDICOMDS hDS, DICOMELEMENT *pElement, uint32_
 }
 #endif
 
+#include <yx/yxdicnet.h>
+
 #endif

@@ -74,6 +74,15 @@ YX_API int Y_WindowLevelFillLUT(RGBQUAD *pLUT, uint32_t uLUTLength, COLORREF crS
                                 uint32_t uHigh, uint32_t uLowBit, uint32_t uHighBit, uint32_t uMinValue,
                                 uint32_t uMaxValue, uint32_t uFlags);
 
+/* ---- halftone and underlay ------------------------------------------------ */
+/* The bitmap becomes 1-bit in place: uType 0 clustered-dot, 1 dispersed-dot
+ * screen; the Ext form turns the screen by nAngle hundredths of a degree. */
+YX_API int Y_HalfToneBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uType);
+YX_API int Y_HalfToneBitmapExt(struct_YORL_Bitmap *pBitmap, uint32_t uType, int nAngle);
+/* Each channel inside the region becomes c + gray - 128 of the underlay,
+ * tiled (uFlags 0) or stretched to the bitmap (1). */
+YX_API int Y_UnderlayBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pUnderlay, uint32_t uFlags);
+
 /* ---- region records ------------------------------------------------------ */
 YX_API int Y_CopyYorlRgn(YorlRgn **ppDst, YorlRgn *pSrc);
 

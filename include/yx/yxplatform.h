@@ -32,6 +32,7 @@ typedef int32_t LONG;
 typedef uint32_t UINT;
 typedef uint32_t ULONG;
 typedef uintptr_t ULONG_PTR;
+typedef intptr_t LONG_PTR;
 typedef uint32_t COLORREF;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
@@ -102,6 +103,7 @@ typedef struct tagLOGPALETTE {
 #define ERROR_CLASS_ALREADY_EXISTS 1410
 #define ERROR_CLASS_DOES_NOT_EXIST 1411
 #define ERROR_CLASS_HAS_WINDOWS 1412
+#define ERROR_INVALID_INDEX 1413
 #define ERROR_HOTKEY_NOT_REGISTERED 1419
 #define ERROR_INVALID_THREAD_ID 1444
 YXPLAT_API DWORD GetLastError(void);
@@ -999,6 +1001,17 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
 YXPLAT_API BOOL TranslateMessage(const MSG *pMsg);
 YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg);
 YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId);
+/* Extra window bytes of the class (cbWndExtra), zeroed at creation: a
+ * pointer-sized value at byte offset nIndex. */
+YXPLAT_API LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex);
+YXPLAT_API LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR nValue);
+YXPLAT_API HWND GetParent(HWND hWnd);
+typedef BOOL (*WNDENUMPROC)(HWND, LPARAM);
+YXPLAT_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
+#define WS_CHILD 0x40000000u
+#define CS_VREDRAW 0x0001
+#define CS_HREDRAW 0x0002
+#define CS_DBLCLKS 0x0008
 
 /* System-wide hot keys: one table for the process; WM_HOTKEY (wParam the
  * identifier, lParam modifiers | key << 16) is posted to the window's

@@ -7,6 +7,7 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,18 @@ bool HasExtension(const std::string &name) {
 }
 
 } // namespace
+
+// The socket library is the layer's own (platform/net).
+HMODULE SocketModule();
+FARPROC SocketModuleProc(const char *name);
+
+namespace {
+bool IsSocketLibrary(const std::string &name) {
+    std::string n;
+    for (char c : name) n += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return n == "ws2_32.dll" || n == "ws2_32";
+}
+} // namespace
 } // namespace yx::plat
 
 using namespace yx::plat;
@@ -98,6 +111,7 @@ YXPLAT_API __attribute__((noinline)) HMODULE LoadLibraryA(LPCSTR pszName) {
         return nullptr;
     }
     std::string name = pszName;
+    if (IsSocketLibrary(name)) return SocketModule();
     if (name.back() == '.')
         name.pop_back();
     else if (!HasExtension(name))
@@ -134,6 +148,7 @@ YXPLAT_API __attribute__((noinline)) HMODULE LoadLibraryA(LPCSTR pszName) {
 }
 
 YXPLAT_API BOOL FreeLibrary(HMODULE hModule) {
+    if (hModule && hModule == SocketModule()) return TRUE;
     ModuleState &s = State();
     std::unique_lock<std::mutex> lock(s.mu);
     auto it = s.loaded.find(reinterpret_cast<uintptr_t>(hModule));
@@ -153,6 +168,11 @@ YXPLAT_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR pszName) {
     if (reinterpret_cast<uintptr_t>(pszName) < 0x10000) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
+    }
+    if (hModule && hModule == SocketModule()) {
+        FARPROC p = SocketModuleProc(pszName);
+        if (!p) SetLastError(ERROR_PROC_NOT_FOUND);
+        return p;
     }
     uintptr_t base = reinterpret_cast<uintptr_t>(hModule);
     ModuleState &s = State();

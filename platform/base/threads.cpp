@@ -122,7 +122,18 @@ YXPLAT_API BOOL GetExitCodeThread(HANDLE hThread, DWORD *pdwExitCode) {
     return TRUE;
 }
 
-YXPLAT_API DWORD GetCurrentThreadId(void) { return static_cast<DWORD>(gettid()); }
+// The identifier is asked for on every message and socket call: kept per
+// thread, and forgotten in a forked child (whose thread is a new one).
+namespace {
+thread_local DWORD t_threadId = 0;
+void ForgetThreadId() { t_threadId = 0; }
+__attribute__((constructor)) void RegisterForget() { pthread_atfork(nullptr, nullptr, ForgetThreadId); }
+} // namespace
+
+YXPLAT_API DWORD GetCurrentThreadId(void) {
+    if (!t_threadId) t_threadId = static_cast<DWORD>(gettid());
+    return t_threadId;
+}
 
 YXPLAT_API void Sleep(DWORD dwMilliseconds) {
     if (dwMilliseconds == 0)

@@ -123,4 +123,16 @@ typedef struct YxLiveCounts {
 } YxLiveCounts;
 YXPLAT_API void YxTestLiveCounts(YxLiveCounts *pCounts);
 
+/* Sockets: each send and recv moves at most nSendMax / nRecvMax bytes (0:
+ * no cap), for partial sends and one-byte reception; the next socket call
+ * fails with nWsaError; the number of open sockets. */
+YXPLAT_API void YxTestSetSocketChunks(int nSendMax, int nRecvMax);
+YXPLAT_API void YxTestFailNextSocketCall(int nWsaError);
+YXPLAT_API int YxTestSocketCount(void);
+/* Dispatches the calling thread's messages (socket notifications included)
+ * until pfnDone answers TRUE (then TRUE) or nTimeoutMs of real time pass
+ * (then FALSE); pfnDone is asked after each message and every few
+ * milliseconds. */
+YXPLAT_API BOOL YxTestPumpMessages(BOOL (*pfnDone)(void *), void *pContext, DWORD nTimeoutMs);
+
 #endif

@@ -271,7 +271,8 @@ TEST_F(Files, TempFileNames) {
     std::string sa = a, sb = b;
     EXPECT_EQ(sa.rfind(dir_ + "/YQ", 0), 0u) << sa;
     EXPECT_EQ(sb.rfind(dir_ + "/YQZ", 0), 0u) << sb; // three prefix characters at most
-    EXPECT_NE(sb.rfind(dir_ + "/YQZW", 0), 0u) << sb;
+    // the random part may itself start with W: the length tells the prefix was cut
+    EXPECT_EQ(sb.size(), dir_.size() + 4 + 6 + 4) << sb;
     EXPECT_EQ(sa.substr(sa.size() - 4), ".tmp");
     EXPECT_EQ(SizeOf(sa), 0); // made, empty
     EXPECT_EQ(SizeOf(sb), 0);

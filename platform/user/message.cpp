@@ -3,7 +3,9 @@
 
 #include "../base/threadstate.h"
 
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <deque>
@@ -18,6 +20,17 @@ struct Queue {
     std::deque<MSG> msgs;
     bool quit = false;
     int quitCode = 0;
+    bool wake = false; // the thread's sockets changed while it waited
+    // Wakes a wait that polls the thread's sockets (platform/net).
+    int efd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    ~Queue() {
+        if (efd >= 0) close(efd);
+    }
+    void Signal() {
+        uint64_t one = 1;
+        if (efd >= 0 && write(efd, &one, sizeof one) < 0) {
+        }
+    }
 };
 
 struct Queues {
@@ -109,7 +122,58 @@ bool PostToThread(DWORD tid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
         q->msgs.push_back(MSG{hwnd, msg, wParam, lParam, Now(), POINT{0, 0}});
     }
     q->cv.notify_all();
+    if (tid != GetCurrentThreadId()) q->Signal();
     return true;
+}
+
+void WakeThread(DWORD tid) {
+    std::shared_ptr<Queue> q = QueueOf(tid);
+    if (!q) return;
+    {
+        std::lock_guard<std::mutex> lock(q->mu);
+        q->wake = true;
+    }
+    q->cv.notify_all();
+    if (tid != GetCurrentThreadId()) q->Signal();
+}
+
+// Waits until a message matching the filter is queued, the thread's sockets
+// raise one, or timeoutMs passes (-1: no limit). The message stays queued.
+bool WaitForMessage(HWND hWnd, UINT lo, UINT hi, int timeoutMs) {
+    std::shared_ptr<Queue> q = MyQueue();
+    if (!q) return false;
+    DWORD tid = GetCurrentThreadId();
+    DWORD start = Now();
+    for (;;) {
+        MSG m;
+        {
+            std::lock_guard<std::mutex> lock(q->mu);
+            if (Take(*q, &m, hWnd, lo, hi, false)) return true;
+        }
+        int left = -1;
+        if (timeoutMs >= 0) {
+            DWORD spent = Now() - start;
+            if (spent >= static_cast<DWORD>(timeoutMs)) return false;
+            left = timeoutMs - static_cast<int>(spent);
+        }
+        if (NetPump(tid, q->efd, 0) > 0) continue;
+        std::unique_lock<std::mutex> lock(q->mu);
+        if (Take(*q, &m, hWnd, lo, hi, false)) return true;
+        if (q->wake) {
+            q->wake = false;
+            continue;
+        }
+        if (NetHasSockets(tid)) {
+            lock.unlock();
+            NetPump(tid, q->efd, left);
+            continue;
+        }
+        auto ready = [&] { return q->wake || Take(*q, &m, hWnd, lo, hi, false); };
+        if (left < 0)
+            q->cv.wait(lock, ready);
+        else
+            q->cv.wait_for(lock, std::chrono::milliseconds(left), ready);
+    }
 }
 
 void RemoveWindowMessages(DWORD tid, HWND hwnd) {
@@ -182,8 +246,11 @@ YXPLAT_API BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgF
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return -1;
     }
-    std::unique_lock<std::mutex> lock(q->mu);
-    q->cv.wait(lock, [&] { return Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true); });
+    for (;;) {
+        WaitForMessage(hWnd, wMsgFilterMin, wMsgFilterMax, -1);
+        std::lock_guard<std::mutex> lock(q->mu);
+        if (Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) break;
+    }
     return pMsg->message == WM_QUIT ? FALSE : TRUE;
 }
 
@@ -194,6 +261,12 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
     }
     std::shared_ptr<Queue> q = MyQueue();
     if (!q) return FALSE;
+    {
+        // sockets are looked at when nothing of the filter is queued
+        std::lock_guard<std::mutex> lock(q->mu);
+        if (Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)) return TRUE;
+    }
+    NetPump(GetCurrentThreadId(), q->efd, 0);
     std::lock_guard<std::mutex> lock(q->mu);
     return Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
 }

@@ -15,6 +15,7 @@ struct WndClass {
     UINT style = 0;
     WNDPROC proc = nullptr;
     HINSTANCE instance = nullptr;
+    int wndExtra = 0;     // extra bytes of each window
     int windows = 0;      // live windows of the class (guarded by the class registry)
 };
 
@@ -29,6 +30,8 @@ struct Window {
     HMENU menu = nullptr;
     HINSTANCE instance = nullptr;
     std::atomic<bool> destroying{false};
+    uint64_t serial = 0;               // creation order, for child enumeration
+    std::unique_ptr<uint8_t[]> extra;  // the class's extra bytes, zeroed
 };
 
 HandleTable<Window> &WindowTable();
@@ -42,6 +45,17 @@ void EnsureQueue();
 // Posts to a thread's queue; false when the thread has none.
 bool PostToThread(DWORD tid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void RemoveWindowMessages(DWORD tid, HWND hwnd);
+// Wakes the thread's message wait so that it looks at its sockets again.
+void WakeThread(DWORD tid);
+// Waits for a message of the filter, polling the thread's sockets; false
+// when timeoutMs (-1: none) passes first.
+bool WaitForMessage(HWND hWnd, UINT lo, UINT hi, int timeoutMs);
+
+// Socket notifications (platform/net): polls the thread's selected sockets
+// and the wake descriptor for up to timeoutMs and posts what they raise;
+// -1 when the thread has no selected socket, else the number posted.
+int NetPump(DWORD tid, int wakeFd, int timeoutMs);
+bool NetHasSockets(DWORD tid);
 void DropThreadQueue(DWORD tid);
 
 // Window clean-up of an ending thread: its windows go without messages.

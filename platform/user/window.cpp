@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
+#include <vector>
 
 #include <unistd.h>
 
@@ -95,6 +97,7 @@ YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass) {
     cls->style = pWndClass->style;
     cls->proc = pWndClass->lpfnWndProc;
     cls->instance = pWndClass->hInstance;
+    cls->wndExtra = pWndClass->cbWndExtra;
     ClassRegistry &r = Classes();
     std::lock_guard<std::mutex> lock(r.mu);
     if (r.byName.count({cls->key, cls->instance})) {
@@ -162,6 +165,18 @@ YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR psz
     w->text = pszWindowName ? pszWindowName : "";
     w->menu = hMenu;
     w->instance = hInstance;
+    static std::atomic<uint64_t> serials{0};
+    w->serial = ++serials;
+    if (cls->wndExtra > 0) {
+        w->extra.reset(new (std::nothrow) uint8_t[static_cast<size_t>(cls->wndExtra)]());
+        if (!w->extra) {
+            ClassRegistry &r = Classes();
+            std::lock_guard<std::mutex> lock(r.mu);
+            --cls->windows;
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
+    }
     if (hWndParent && hWndParent != HWND_MESSAGE) {
         if (!GetWindow(hWndParent)) {
             ClassRegistry &r = Classes();
@@ -238,4 +253,54 @@ YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId) {
     if (!w) return 0;
     if (pdwProcessId) *pdwProcessId = static_cast<DWORD>(getpid());
     return w->tid;
+}
+
+// Window extra bytes: a pointer-sized value at a byte offset that must fit
+// inside the class's cbWndExtra; only the owning thread's code touches them.
+YXPLAT_API LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return 0;
+    if (nIndex < 0 || !w->extra || static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > size_t(w->cls->wndExtra)) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    LONG_PTR v;
+    memcpy(&v, w->extra.get() + nIndex, sizeof v);
+    return v;
+}
+
+YXPLAT_API LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR nValue) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return 0;
+    if (nIndex < 0 || !w->extra || static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > size_t(w->cls->wndExtra)) {
+        SetLastError(ERROR_INVALID_INDEX);
+        return 0;
+    }
+    LONG_PTR old;
+    memcpy(&old, w->extra.get() + nIndex, sizeof old);
+    memcpy(w->extra.get() + nIndex, &nValue, sizeof nValue);
+    SetLastError(ERROR_SUCCESS);
+    return old;
+}
+
+YXPLAT_API HWND GetParent(HWND hWnd) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    return w ? w->parent : nullptr;
+}
+
+// The direct children first, each followed by its own children, in
+// creation order; stops when the procedure answers FALSE.
+YXPLAT_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam) {
+    if (!lpEnumFunc) return FALSE;
+    std::vector<std::pair<uint64_t, HWND>> kids;
+    for (const auto &kv : WindowTable().Snapshot())
+        if (kv.second->parent == hWndParent && !kv.second->destroying)
+            kids.emplace_back(kv.second->serial, reinterpret_cast<HWND>(kv.first));
+    std::sort(kids.begin(), kids.end());
+    for (const auto &k : kids) {
+        if (!IsWindow(k.second)) continue;
+        if (!lpEnumFunc(k.second, lParam)) return FALSE;
+        if (!EnumChildWindows(k.second, lpEnumFunc, lParam)) return FALSE;
+    }
+    return TRUE;
 }

@@ -20,7 +20,9 @@ int main(int argc, char **argv) {
         l_int32 x, y, w, h, black = 0;
         boxaGetBoxGeometry(boxa, i, &x, &y, &w, &h);
         PIX *mask = pixaGetPix(pixa, i, L_CLONE);
-        PIX *part = pixClipRectangle(pix, boxaGetBox(boxa, i, L_CLONE), NULL);
+        BOX *box = boxaGetBox(boxa, i, L_CLONE);
+        PIX *part = pixClipRectangle(pix, box, NULL);
+        boxDestroy(&box);
         PIX *both = pixAnd(NULL, part, mask);
         pixCountPixels(both, &black, NULL);
         printf("%d %d %d %d %d\n", x, y, x + w, y + h, black);

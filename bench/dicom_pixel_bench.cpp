@@ -28,8 +28,9 @@ struct Files {
         rle = dir + "/rle16.dcm";
         gray8 = dir + "/native8.dcm";
         jpeg = dir + "/jpeg8.dcm";
-        ok = Make(native, 16, 300) && Make(gray8, 8, 100) &&
-             std::system(("dcmcrle '" + native + "' '" + rle + "'").c_str()) == 0 &&
+        const bool made = Make(native, 16, 300) && Make(gray8, 8, 100);
+        if (!made) std::fprintf(stderr, "making the native series failed\n");
+        ok = made && std::system(("dcmcrle '" + native + "' '" + rle + "'").c_str()) == 0 &&
              std::system(("dcmcjpeg +eb '" + gray8 + "' '" + jpeg + "'").c_str()) == 0;
     }
     ~Files() {
@@ -67,12 +68,16 @@ struct Files {
             }
             b.nLowBit = 0;
             b.nHighBit = 11;
-            ok = (f == 0 ? ds.SetImage(nullptr, &b, 0, 1, bits, 0, nullptr, nullptr)
-                         : ds.InsertImage(nullptr, &b, ELEMENT_INDEX_MAX, 0, 1, bits, 0, nullptr, nullptr)) ==
-                 DICOM_SUCCESS;
+            const uint16_t st = f == 0 ? ds.SetImage(nullptr, &b, 0, 1, bits, 0, nullptr, nullptr)
+                                       : ds.InsertImage(nullptr, &b, ELEMENT_INDEX_MAX, 0, 1, bits, 0, nullptr, nullptr);
+            if (st != DICOM_SUCCESS) std::fprintf(stderr, "frame %d: status %u\n", f, st);
+            ok = st == DICOM_SUCCESS;
         }
         Y_FreeBitmap(&b);
-        return ok && ds.SaveDS(path.c_str(), DS_METAHEADER_PRESENT) == DICOM_SUCCESS;
+        if (!ok) std::fprintf(stderr, "storing a frame failed\n");
+        const uint16_t saved = ok ? ds.SaveDS(path.c_str(), DS_METAHEADER_PRESENT) : 0;
+        if (saved != DICOM_SUCCESS) std::fprintf(stderr, "saving %s: %u\n", path.c_str(), saved);
+        return ok && saved == DICOM_SUCCESS;
     }
 };
 

@@ -262,7 +262,11 @@ int YDicomDS::EditValue(DICOMELEMENT *e, int nOp, const void *pBytes, uint32_t n
 
     const bool inValueFile = e->pValueFile == vf && e->nValuePosition >= 0;
     uint32_t pos = static_cast<uint32_t>(e->nValuePosition);
-    if (inValueFile && ((nOp == kOpSet && nOffset + nSize <= len) || nOp == kOpDelete)) {
+    if (inValueFile && nOp == kOpInsert && nOffset == len && uint64_t(pos) + len == vf->GetSize()) {
+        // the value ends the value file: it grows in place, so appending
+        // frame after frame stays linear
+        if (!WriteValue(vf, pos + len, pBytes, nSize, e->nVR, big)) return 0;
+    } else if (inValueFile && ((nOp == kOpSet && nOffset + nSize <= len) || nOp == kOpDelete)) {
         if (nOp == kOpSet) {
             if (!WriteValue(vf, pos + nOffset, pBytes, nSize, e->nVR, big)) return 0;
         } else if (len - nOffset - nSize) {

@@ -36,48 +36,36 @@ struct Files {
     ~Files() {
         if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
     }
-    // A CT-like series: a disc of tissue with structure and noise on air.
+    // A CT-like series made by pydicom: a disc of tissue with structure and noise on air.
     static bool Make(const std::string &path, int bits, int frames) {
-        const int n = 512;
-        YDicomDS ds;
-        ds.FindSetValue(nullptr, 0x00080016, "1.2.840.10008.5.1.4.1.1.7", 25, VALUE_KIND_CHAR);
-        struct_YORL_Bitmap b;
-        std::memset(&b, 0, sizeof b);
-        if (Y_CreateBitmap(&b, ALLOC_MAPPED, n, n, bits, bits == 16 ? ORDER_GRAY : ORDER_RGB, nullptr, 0, nullptr, 0) !=
-            YX_OK)
-            return false;
-        RGBQUAD pal[256];
-        for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
-        if (bits == 8) Y_PutBitmapColors(&b, 0, 256, pal);
-        std::vector<uint8_t> row(static_cast<size_t>(b.nBytesPerLine));
-        uint32_t s = 1;
-        bool ok = true;
-        for (int f = 0; f < frames && ok; ++f) {
-            for (int y = 0; y < n; ++y) {
-                for (int x = 0; x < n; ++x) {
-                    const double r = std::hypot(x - 256.0, y - 256.0);
-                    s = s * 1103515245u + 12345u;
-                    int v = r < 200 ? 1000 + int(300 * std::sin(x / 17.0 + f / 9.0) * std::cos(y / 23.0)) + int(s >> 28) : 24;
-                    if (bits == 16) {
-                        row[2 * x] = uint8_t(v), row[2 * x + 1] = uint8_t(v >> 8);
-                    } else {
-                        row[x] = uint8_t(v / 8);
-                    }
-                }
-                Y_PutBitmapRow(&b, row.data(), y, static_cast<uint32_t>(row.size()));
-            }
-            b.nLowBit = 0;
-            b.nHighBit = 11;
-            const uint16_t st = f == 0 ? ds.SetImage(nullptr, &b, 0, 1, bits, 0, nullptr, nullptr)
-                                       : ds.InsertImage(nullptr, &b, ELEMENT_INDEX_MAX, 0, 1, bits, 0, nullptr, nullptr);
-            if (st != DICOM_SUCCESS) std::fprintf(stderr, "frame %d: status %u\n", f, st);
-            ok = st == DICOM_SUCCESS;
-        }
-        Y_FreeBitmap(&b);
-        if (!ok) std::fprintf(stderr, "storing a frame failed\n");
-        const uint16_t saved = ok ? ds.SaveDS(path.c_str(), DS_METAHEADER_PRESENT) : 0;
-        if (saved != DICOM_SUCCESS) std::fprintf(stderr, "saving %s: %u\n", path.c_str(), saved);
-        return ok && saved == DICOM_SUCCESS;
+        const std::string py =
+            "import numpy as np, pydicom\n"
+            "from pydicom.dataset import Dataset, FileMetaDataset\n"
+            "from pydicom.uid import ExplicitVRLittleEndian, generate_uid\n"
+            "n, f, bits = 512, " + std::to_string(frames) + ", " + std::to_string(bits) + "\n"
+            "y, x = np.mgrid[0:n, 0:n]\n"
+            "r = np.hypot(x - 256.0, y - 256.0)\n"
+            "rng = np.random.default_rng(1)\n"
+            "a = np.empty((f, n, n), np.uint16)\n"
+            "for k in range(f):\n"
+            "    v = 1000 + 300 * np.sin(x / 17.0 + k / 9.0) * np.cos(y / 23.0) + rng.integers(0, 16, (n, n))\n"
+            "    a[k] = np.where(r < 200, v, 24)\n"
+            "if bits == 8: a = (a // 8).astype(np.uint8)\n"
+            "ds = Dataset(); ds.file_meta = FileMetaDataset()\n"
+            "ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
+            "ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID = '1.2.840.10008.5.1.4.1.1.7'\n"
+            "ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID = generate_uid()\n"
+            "ds.is_little_endian = True; ds.is_implicit_VR = False\n"
+            "ds.SamplesPerPixel = 1; ds.PhotometricInterpretation = 'MONOCHROME2'\n"
+            "ds.Rows = ds.Columns = n; ds.NumberOfFrames = f\n"
+            "ds.BitsAllocated = bits; ds.BitsStored = 12 if bits == 16 else 8; ds.HighBit = ds.BitsStored - 1\n"
+            "ds.PixelRepresentation = 0; ds.PixelData = a.tobytes()\n"
+            "ds['PixelData'].VR = 'OW' if bits == 16 else 'OB'\n"
+            "ds.save_as('" + path + "', write_like_original=False)\n";
+        FILE *p = popen("/usr/bin/python3 -", "w");
+        if (!p) return false;
+        std::fwrite(py.data(), 1, py.size(), p);
+        return pclose(p) == 0;
     }
 };
 

@@ -301,6 +301,10 @@ int YDicomDS::EditValue(DICOMELEMENT *e, int nOp, const void *pBytes, uint32_t n
 
 int YDicomDS::SetBinaryValue(DICOMELEMENT *e, const void *pBytes, uint32_t nSize) {
     if (!e || Foreign(e) || HasChildren(e)) return 0;
+    // a new value of the same length is written over the old one in the value
+    // file, so that values behind it in the file keep their place
+    if (nSize && nSize == e->nLength && e->pValueFile == &m_ValueFile && e->nValuePosition >= 0 && pBytes)
+        return EditValue(e, kOpSet, pBytes, 0, nSize);
     EditValue(e, kOpSet, nullptr, 0, 0);
     if (nSize == 0) return 1;
     return EditValue(e, kOpSet, pBytes, 0, nSize);

@@ -253,16 +253,8 @@ YX_API int Y_BorderRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagBORDERREMOVE *pB
             nStatus = done.Start(100, 100, 1);
         }
     }
-    HRGN hOut = nullptr;
-    if (nStatus == YX_OK && (r.uFlags & BORDER_SINGLE_REGION) && (r.uFlags & BORDER_YORL_REGION)) {
-        YorlRgn *pRec = nullptr;
-        if (RgnFromGdiRegion(hSingle, &pRec) == YX_OK) HandRecordToCopy(pBitmap, pRec, r.pBitmapRegion);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(hSingle));
-    } else if (nStatus == YX_OK && (r.uFlags & BORDER_SINGLE_REGION)) {
-        hOut = hSingle;
-    } else {
-        DeleteObject(reinterpret_cast<HGDIOBJ>(hSingle));
-    }
+    HRGN hOut = HandOutSingleRegion(nStatus == YX_OK && (r.uFlags & BORDER_SINGLE_REGION),
+                                    (r.uFlags & BORDER_YORL_REGION) != 0, hSingle, pBitmap, r.pBitmapRegion);
     if (pBorderRemove) pBorderRemove->hRgn = hOut;
     else if (hOut) DeleteObject(reinterpret_cast<HGDIOBJ>(hOut));
     return nStatus;

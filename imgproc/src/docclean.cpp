@@ -270,4 +270,15 @@ void HandRecordToCopy(struct_YORL_Bitmap *pBitmap, YorlRgn *pRgn, struct_YORL_Bi
     pOut->pRgn = pRgn;
 }
 
+HRGN HandOutSingleRegion(bool bWanted, bool bRecordForm, HRGN hSingle, struct_YORL_Bitmap *pBitmap,
+                         struct_YORL_Bitmap *pOut) {
+    if (bWanted && !bRecordForm) return hSingle;
+    if (bWanted) {
+        YorlRgn *pRec = nullptr;
+        if (RgnFromGdiRegion(hSingle, &pRec) == YX_OK) HandRecordToCopy(pBitmap, pRec, pOut);
+    }
+    DeleteObject(reinterpret_cast<HGDIOBJ>(hSingle));
+    return nullptr;
+}
+
 } // namespace yx::imgproc

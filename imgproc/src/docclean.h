@@ -130,6 +130,12 @@ HRGN GdiRegionFromRgn(struct_YORL_Bitmap *pBitmap, YorlRgn *r);
 // record over in every case.
 void HandRecordToCopy(struct_YORL_Bitmap *pBitmap, YorlRgn *pRgn, struct_YORL_Bitmap *pOut);
 
+// The single region at the end of a clean-up: as a record on pOut when the
+// caller asked for the record form, else the handle itself (returned). When
+// not wanted, or after a failure, the handle is deleted and null returned.
+HRGN HandOutSingleRegion(bool bWanted, bool bRecordForm, HRGN hSingle, struct_YORL_Bitmap *pBitmap,
+                         struct_YORL_Bitmap *pOut);
+
 // Fills a 1-bit mask (white 0, black 1) for marking.
 int MakeMarkMask(struct_YORL_Bitmap *pMask, int nWidth, int nHeight);
 

@@ -343,16 +343,8 @@ YX_API int Y_LineRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagLINEREMOVE *pLineR
         Progress done;
         nStatus = done.Start(100, 100, 1);
     }
-    HRGN hOut = nullptr;
-    if (nStatus == YX_OK && (r.uFlags & LINE_SINGLE_REGION) && (r.uFlags & LINE_YORL_REGION)) {
-        YorlRgn *pRec = nullptr;
-        if (RgnFromGdiRegion(hSingle, &pRec) == YX_OK) HandRecordToCopy(pBitmap, pRec, r.pBitmapRegion);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(hSingle));
-    } else if (nStatus == YX_OK && (r.uFlags & LINE_SINGLE_REGION)) {
-        hOut = hSingle;
-    } else {
-        DeleteObject(reinterpret_cast<HGDIOBJ>(hSingle));
-    }
+    HRGN hOut = HandOutSingleRegion(nStatus == YX_OK && (r.uFlags & LINE_SINGLE_REGION),
+                                    (r.uFlags & LINE_YORL_REGION) != 0, hSingle, pBitmap, r.pBitmapRegion);
     if (pLineRemove) pLineRemove->hRgn = hOut;
     else if (hOut) DeleteObject(reinterpret_cast<HGDIOBJ>(hOut));
     return nStatus;

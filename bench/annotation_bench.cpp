@@ -98,13 +98,27 @@ void Saving(benchmark::State &state, uint32_t format) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.raw.size()));
 }
 
+// Loading builds the tree; freeing it again is timed on its own below.
 void Loading(benchmark::State &state, const std::string &bytes) {
     for (auto _ : state) {
         ANNHANDLE h = nullptr;
         Y_AnnLoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), &h, nullptr);
+        state.PauseTiming();
         Y_AnnDestroy(h, 0);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(F().raw.size()));
+}
+
+void BM_DestroyLoaded(benchmark::State &state) {
+    const std::string &bytes = F().coded;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ANNHANDLE h = nullptr;
+        Y_AnnLoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), &h, nullptr);
+        state.ResumeTiming();
+        Y_AnnDestroy(h, 0);
+    }
 }
 
 void BM_SaveText(benchmark::State &s) { Saving(s, ANN_FMT_NATIVE); }
@@ -140,5 +154,6 @@ BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveCoded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCoded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyCoded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DestroyLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -59,7 +59,8 @@ std::vector<std::string> FilesIn(const std::string &dir) {
     if (DIR *d = opendir(dir.c_str())) {
         while (dirent *e = readdir(d))
             // the provider stages incoming data in the same folder (DIC*.tmp) until the association ends
-            if (e->d_name[0] != '.' && strstr(e->d_name, ".dcm")) v.push_back(dir + "/" + e->d_name);
+            if (e->d_name[0] != '.' && !(strncmp(e->d_name, "DIC", 3) == 0 && strstr(e->d_name, ".tmp")))
+                v.push_back(dir + "/" + e->d_name);
         closedir(d);
     }
     std::sort(v.begin(), v.end());

@@ -358,6 +358,11 @@ int RecordReader::LineView(const char **text, uint32_t *length) {
         const char *p = reinterpret_cast<const char *>(s_->buffer) + s_->position;
         const uint32_t got = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
         uint32_t i = 0;
+        // eight bytes at a time while none is below 32 (and none has its top bit)
+        for (uint64_t w; i + 8 <= got; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            if (((w - 0x2020202020202020ull) | w) & 0x8080808080808080ull) break;
+        }
         while (i < got && static_cast<unsigned char>(p[i]) >= 32) ++i;
         uint32_t end = i;
         while (end < got && p[end] != 0 && static_cast<unsigned char>(p[end]) < 32) ++end;

@@ -1112,8 +1112,11 @@ static void metafiles(void) {
             if (words < 3) break;
             at += words * 2;
         }
-        printf("\nBW %s ", names[s]);
-        hexdump(b, n);
+        printf("\n");
+        if (s != 6) { /* text: Wine leaves parts of the font record uninitialised */
+            printf("BW %s ", names[s]);
+            hexdump(b, n);
+        }
         free(b);
         memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
         SaveDC(dc);
@@ -1136,8 +1139,11 @@ static void metafiles(void) {
             if (size < 8) break;
             at += size;
         }
-        printf("\nBE %s ", names[s]);
-        hexdump(b, n);
+        printf("\n");
+        if (s != 6) {
+            printf("BE %s ", names[s]);
+            hexdump(b, n);
+        }
         free(b);
         memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
         const RECT all = {0, 0, 256, 192};

@@ -258,6 +258,10 @@ void OnFind(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, uint1
         if (!answer) return;
         DICOMELEMENT *l = Y_DicomInsertElement(answer, nullptr, 0, kLevel, 0x4353 /* CS */, 0, 0xFFFFFFFF);
         if (l) Y_DicomSetBinaryValue(answer, l, level.data(), static_cast<uint32_t>(level.size()));
+        // where the objects can be retrieved from: here
+        const std::string title = g_title.empty() ? "YXDICOMSCP" : g_title;
+        if (DICOMELEMENT *t = Y_DicomInsertElement(answer, nullptr, 0, 0x00080054, 0x4145 /* AE */, 0, 0xFFFFFFFF))
+            Y_DicomSetBinaryValue(answer, t, title.data(), static_cast<uint32_t>(title.size()));
         for (const Key &k : keys) {
             DICOMELEMENT *e = Y_DicomInsertElement(answer, nullptr, 0, k.tag, k.vr, k.vr == VR_SQ, 0xFFFFFFFF);
             if (!e || k.vr == VR_SQ) continue;

@@ -1165,6 +1165,9 @@ static void paths(void) {
     DeleteObject(blue);
     SelectObject(dc, old);
     DeleteObject(bm);
+    DeleteDC(dc);
+}
+
 /* ---- metafiles ------------------------------------------------------------ */
 
 /* The calls of one metafile scene, the same on a recording DC and any other. */

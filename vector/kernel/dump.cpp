@@ -973,11 +973,11 @@ int ReadDrawing(In &in, Loaded &l) {
     h.hPalette = nullptr;
     h.nSize = VECTORHANDLE_SIZE;
     h.dwSignature = VECTOR_SIGNATURE;
-    std::memcpy(&h.Geometry, p + 333, 88);
-    h.Geometry.nSize = 268;
     std::memcpy(&h.dwRepaint, p + 601, 4);
     // empty arrays first, so that freeing is sound whatever fails
     ResetPools(&h);
+    std::memcpy(&h.Geometry, p + 333, 88); // size, extent, origin
+    h.Geometry.nSize = 268;
     ResetOwnerArrays(&h);
     Y_VecArrayReset(&h.Pending, kPendingElement, kPendingGrow, kGuard);
     l.arraysMade = true;

@@ -2,37 +2,16 @@
 // its entry points.
 #include "flt_test_util.h"
 #include "vec_testkit.h"
+#include "vflt_test_util.h"
 
 #include <yx/yxplatform.h>
 #include <yx/yxplugin.h>
 
-#include <dlfcn.h>
 
 using namespace flttest;
 using namespace vt;
 
 namespace {
-
-struct Plugin {
-    void *m = nullptr;
-    int (*info)(FLTINFOPARAMS *) = nullptr;
-    int (*load)(FLTLOADPARAMS *) = nullptr;
-    int (*save)(FLTSAVEPARAMS *) = nullptr;
-    explicit Plugin(const char *name) {
-        Dl_info self{};
-        dladdr(reinterpret_cast<void *>(&Y_FileInfo), &self);
-        std::string dir(self.dli_fname);
-        dir = dir.substr(0, dir.rfind('/') + 1);
-        m = dlopen((dir + name).c_str(), RTLD_NOW);
-        if (!m) return;
-        info = reinterpret_cast<int (*)(FLTINFOPARAMS *)>(dlsym(m, "fltInfo"));
-        load = reinterpret_cast<int (*)(FLTLOADPARAMS *)>(dlsym(m, "fltLoad"));
-        save = reinterpret_cast<int (*)(FLTSAVEPARAMS *)>(dlsym(m, "fltSave"));
-    }
-    ~Plugin() {
-        if (m) dlclose(m);
-    }
-};
 
 // Red band across the top fifth of a 100 x 50 drawing, a line below.
 void RedTop(_VECTORHANDLE *h) {

@@ -141,7 +141,7 @@ template <class F> int ArrayWhole(Out &o, const _VECTORARRAY &a, int32_t docElem
     return o.Data(b);
 }
 
-void PutLogBrush(std::vector<uint8_t> &b, const LOGBRUSH &lb) {
+void PutLogBrush(std::vector<uint8_t> &b, LOGBRUSH lb) { // by value: the records are packed
     Put32(b, lb.lbStyle);
     Put32(b, lb.lbColor);
     Put32(b, static_cast<uint32_t>(lb.lbHatch));

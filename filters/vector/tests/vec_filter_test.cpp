@@ -56,8 +56,19 @@ TEST(VectorDumpFilter, DrawingsGoOutAndComeBackThroughFileAndMemory) {
     EXPECT_EQ(Types(&byFile), Types(&src));
     Drawing byMemory;
     ASSERT_EQ(Y_VecLoadMemory(bytes.data(), &byMemory, static_cast<uint32_t>(bytes.size()), nullptr, nullptr), YX_OK);
-    EXPECT_TRUE(Dump(&byFile, dir) == Dump(&src, dir));
-    EXPECT_TRUE(Dump(&byMemory, dir) == Dump(&src, dir));
+    // and fed in pieces of 1000 bytes, as bytes arrive
+    Drawing byFeed;
+    HFEEDLOAD feed = nullptr;
+    ASSERT_EQ(Y_VecStartFeedLoad(&byFeed, &feed, nullptr, nullptr), YX_OK);
+    int fed = YX_OK;
+    for (size_t at = 0; at < bytes.size() && fed == YX_OK; at += 1000)
+        fed = Y_VecFeedLoad(feed, bytes.data() + at, static_cast<uint32_t>(std::min<size_t>(1000, bytes.size() - at)));
+    EXPECT_EQ(fed, YX_OK);
+    EXPECT_EQ(Y_VecStopFeedLoad(feed), YX_OK);
+    const std::vector<uint8_t> want = Dump(&src, dir);
+    EXPECT_TRUE(Dump(&byFile, dir) == want);
+    EXPECT_TRUE(Dump(&byMemory, dir) == want);
+    EXPECT_TRUE(Dump(&byFeed, dir) == want);
 }
 
 TEST(VectorDumpFilter, InformationFitsTheViewportAndRowsComeTopLineFirst) {

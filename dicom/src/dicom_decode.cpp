@@ -340,6 +340,8 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
             break;
         }
         jpegColour = !gray;
+        // the stream, not Samples per Pixel, says how many samples a pixel has
+        samples = gray ? 1 : 3;
         if (jpegColour && undoTransform) {
             uint8_t *q = frame.get();
             for (uint64_t i = 0; i < pixels; ++i, q += 3) {

@@ -200,6 +200,7 @@ struct Dc : GdiObject {
     bool created = false; // CreateDCA: freed by DeleteDC
     std::shared_ptr<MetaRecorder> meta; // recording DCs only
     POINT ToDevice(int x, int y) const;
+    POINT ToLogical(int x, int y) const;
     // the length of a logical extent in device units (sign kept)
     int ToDeviceDx(int dx) const;
     int ToDeviceDy(int dy) const;

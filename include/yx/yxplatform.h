@@ -941,6 +941,66 @@ YXPLAT_API int StretchDIBits(HDC hDC, int xDest, int yDest, int wDest, int hDest
 YXPLAT_API int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT uStartScan,
                                  UINT cLines, const void *pBits, const BITMAPINFO *pbmi, UINT usage);
 
+/* ---- GDI: pixel formats for OpenGL ------------------------------------ */
+typedef struct tagPIXELFORMATDESCRIPTOR {
+    WORD nSize;
+    WORD nVersion;
+    DWORD dwFlags;
+    BYTE iPixelType;
+    BYTE cColorBits;
+    BYTE cRedBits;
+    BYTE cRedShift;
+    BYTE cGreenBits;
+    BYTE cGreenShift;
+    BYTE cBlueBits;
+    BYTE cBlueShift;
+    BYTE cAlphaBits;
+    BYTE cAlphaShift;
+    BYTE cAccumBits;
+    BYTE cAccumRedBits;
+    BYTE cAccumGreenBits;
+    BYTE cAccumBlueBits;
+    BYTE cAccumAlphaBits;
+    BYTE cDepthBits;
+    BYTE cStencilBits;
+    BYTE cAuxBuffers;
+    BYTE iLayerType;
+    BYTE bReserved;
+    DWORD dwLayerMask;
+    DWORD dwVisibleMask;
+    DWORD dwDamageMask;
+} PIXELFORMATDESCRIPTOR; /* 40 bytes */
+#define PFD_DOUBLEBUFFER 0x00000001
+#define PFD_DRAW_TO_WINDOW 0x00000004
+#define PFD_DRAW_TO_BITMAP 0x00000008
+#define PFD_SUPPORT_GDI 0x00000010
+#define PFD_SUPPORT_OPENGL 0x00000020
+#define PFD_NEED_PALETTE 0x00000080
+#define PFD_TYPE_RGBA 0
+#define PFD_MAIN_PLANE 0
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_DC 3
+#define OBJ_PAL 5
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+/* Each DC offers two RGBA formats of its own depth (8, 16, 24 or 32 bits;
+ * none below 8): 1 draws to windows double-buffered, 2 to windows and
+ * bitmaps single-buffered. 8-bit formats are 3-3-2 and need a palette. A
+ * window keeps the format set on any of its DCs; other DCs keep their own. */
+YXPLAT_API int ChoosePixelFormat(HDC hDC, const PIXELFORMATDESCRIPTOR *ppfd);
+YXPLAT_API BOOL SetPixelFormat(HDC hDC, int iFormat, const PIXELFORMATDESCRIPTOR *ppfd);
+YXPLAT_API int DescribePixelFormat(HDC hDC, int iFormat, UINT nBytes, PIXELFORMATDESCRIPTOR *ppfd);
+YXPLAT_API int GetPixelFormat(HDC hDC);
+/* Shows the back buffer of the OpenGL context drawing into the DC through
+ * the handler the OpenGL library registered; FALSE without one. */
+YXPLAT_API BOOL SwapBuffers(HDC hDC);
+YXPLAT_API BOOL GdiFlush(void);
+/* The OpenGL library's buffer swap, as gdi32 reaches its driver. */
+YXPLAT_API void YxSetSwapBuffersHandler(BOOL (*pfnSwap)(HDC));
+YXPLAT_API HGDIOBJ GetCurrentObject(HDC hDC, UINT uType);
+YXPLAT_API HWND WindowFromDC(HDC hDC);
+
 /* ---- USER: windows and messages -------------------------------------- */
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);
 typedef struct tagWNDCLASSA {

@@ -3,6 +3,7 @@
 // system palettes and the realisation of logical palettes on them, and the
 // log of StretchDIBits and palette calls that tests read.
 #include "gdi.h"
+#include "metafile.h"
 
 #include <yxplat_testing.h>
 
@@ -369,6 +370,7 @@ YXPLAT_API UINT GetSystemPaletteEntries(HDC hDC, UINT iStart, UINT nEntries, PAL
 // The previous palette (the stock one at first); the DC keeps its mapping
 // until the palette is realised.
 YXPLAT_API HPALETTE SelectPalette(HDC hDC, HPALETTE hPal, BOOL bForceBackground) {
+    if (IsMetaDc(hDC)) MetaSelectPalette(hDC, hPal);
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return nullptr;
     std::shared_ptr<Palette> pal = GetGdiObject<Palette>(hPal, GdiKind::Palette);
@@ -395,6 +397,7 @@ YXPLAT_API HPALETTE SelectPalette(HDC hDC, HPALETTE hPal, BOOL bForceBackground)
 }
 
 YXPLAT_API UINT RealizePalette(HDC hDC) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::RealizePalette, {});
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) dc = AnyDc(hDC);
     if (!dc) return GDI_ERROR;

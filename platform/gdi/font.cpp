@@ -4,6 +4,7 @@
 #include "font.h"
 #include "font_engine.h"
 #include "gdi.h"
+#include "metafile.h"
 
 #include <yxplat_testing.h>
 
@@ -568,6 +569,10 @@ YXPLAT_API int GetTextFaceA(HDC hDC, int nCount, LPSTR pszFaceName) {
 }
 
 YXPLAT_API BOOL TextOutA(HDC hDC, int x, int y, LPCSTR pszString, int nCount) {
+    if (IsMetaDc(hDC)) {
+        std::vector<uint16_t> w(pszString ? pszString : "", (pszString ? pszString : "") + (nCount > 0 ? nCount : 0));
+        return MetaTextOut(hDC, x, y, 0, nullptr, w.data(), nCount, nullptr);
+    }
     if (nCount < 0 || (nCount > 0 && !pszString)) return FALSE;
     return DrawText(hDC, x, y, 0, nullptr, FromAnsi(pszString, nCount), nullptr);
 }
@@ -575,6 +580,10 @@ YXPLAT_API BOOL TextOutA(HDC hDC, int x, int y, LPCSTR pszString, int nCount) {
 YXPLAT_API BOOL ExtTextOutA(HDC hDC, int x, int y, UINT fuOptions, const RECT *pRect, LPCSTR pszString, UINT cbCount,
                             const INT *pDx) {
     if (cbCount > 0x7FFFFFFF || (cbCount > 0 && !pszString)) return FALSE;
+    if (IsMetaDc(hDC)) {
+        std::vector<uint16_t> w(pszString ? pszString : "", (pszString ? pszString : "") + cbCount);
+        return MetaTextOut(hDC, x, y, fuOptions, pRect, w.data(), static_cast<int>(cbCount), pDx);
+    }
     if (!pRect) fuOptions &= ~(ETO_OPAQUE | ETO_CLIPPED);
     return DrawText(hDC, x, y, fuOptions, pRect, FromAnsi(pszString, static_cast<int>(cbCount)), pDx);
 }
@@ -582,6 +591,9 @@ YXPLAT_API BOOL ExtTextOutA(HDC hDC, int x, int y, UINT fuOptions, const RECT *p
 YXPLAT_API BOOL ExtTextOutW(HDC hDC, int x, int y, UINT fuOptions, const RECT *pRect, const WCHAR *pszString,
                             UINT cbCount, const INT *pDx) {
     if (cbCount > 0x7FFFFFFF || (cbCount > 0 && !pszString)) return FALSE;
+    if (IsMetaDc(hDC))
+        return MetaTextOut(hDC, x, y, fuOptions, pRect, reinterpret_cast<const uint16_t *>(pszString),
+                           static_cast<int>(cbCount), pDx);
     if (!pRect) fuOptions &= ~(ETO_OPAQUE | ETO_CLIPPED);
     // with advances, each UTF-16 unit keeps its own
     std::vector<uint32_t> codes;
@@ -595,6 +607,7 @@ YXPLAT_API BOOL ExtTextOutW(HDC hDC, int x, int y, UINT fuOptions, const RECT *p
 }
 
 YXPLAT_API COLORREF SetTextColor(HDC hDC, COLORREF crColor) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetTextColor, {static_cast<int>(crColor)});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return CLR_INVALID;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -602,6 +615,7 @@ YXPLAT_API COLORREF SetTextColor(HDC hDC, COLORREF crColor) {
 }
 
 YXPLAT_API COLORREF SetBkColor(HDC hDC, COLORREF crColor) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetBkColor, {static_cast<int>(crColor)});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return CLR_INVALID;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -609,6 +623,7 @@ YXPLAT_API COLORREF SetBkColor(HDC hDC, COLORREF crColor) {
 }
 
 YXPLAT_API int SetBkMode(HDC hDC, int nMode) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetBkMode, {nMode});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc || (nMode != TRANSPARENT && nMode != OPAQUE)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -619,6 +634,7 @@ YXPLAT_API int SetBkMode(HDC hDC, int nMode) {
 }
 
 YXPLAT_API UINT SetTextAlign(HDC hDC, UINT uAlign) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetTextAlign, {static_cast<int>(uAlign)});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return GDI_ERROR;
     std::lock_guard<std::mutex> lock(dc->mu);

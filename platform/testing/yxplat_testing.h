@@ -140,4 +140,13 @@ YXPLAT_API int YxTestSocketCount(void);
  * milliseconds. */
 YXPLAT_API BOOL YxTestPumpMessages(BOOL (*pfnDone)(void *), void *pContext, DWORD nTimeoutMs);
 
+/* Records the metafile players skipped (unknown, or too short for their
+ * parameters) since the last reset; bReset also sets the count to 0. */
+YXPLAT_API int YxTestMetaSkippedRecords(BOOL bReset);
+
+/* SetClipboardData refuses uFormat from now on (0: refuses nothing). */
+YXPLAT_API void YxTestClipboardRefuse(UINT uFormat);
+/* Frees what the clipboard holds, closes it and forgets its owner. */
+YXPLAT_API void YxTestClipboardReset(void);
+
 #endif

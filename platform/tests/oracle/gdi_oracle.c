@@ -807,7 +807,7 @@ static void pens(void) {
 static void text(void) {
     static const char *faces[] = {"Arial", "Times New Roman", "Courier New", "Liberation Sans", "Liberation Serif",
                                   "Liberation Mono"};
-    static const int heights[] = {-12, -16, 20, 32};
+    static const int heights[] = {-7, -12, -16, 20, 32, 40};
     HDC dc = CreateCompatibleDC(NULL);
     for (unsigned f = 0; f < sizeof faces / sizeof faces[0]; ++f)
         for (unsigned h = 0; h < sizeof heights / sizeof heights[0]; ++h)

@@ -8,11 +8,14 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <string_view>
 
 namespace yx::dxf {
 
@@ -39,12 +42,12 @@ constexpr double kRadToDeg = 57.29578778556937;
 // ---- lines and groups -------------------------------------------------------
 class LineReader {
 public:
-    explicit LineReader(YFILE h) : m_h(h) {}
+    explicit LineReader(YFILE h) : m_h(h), m_buf(new uint8_t[kChunk]) {}
     // The next line (raw); at the end of the file an empty line. -7 for a
     // failing read or a line longer than 255 characters.
     int Next(std::string &line) {
         if (m_hasBack) {
-            line = m_back;
+            line.swap(m_back);
             m_hasBack = false;
             return YX_OK;
         }
@@ -52,7 +55,7 @@ public:
         for (;;) {
             if (m_at == m_len) {
                 if (m_eof) return YX_OK;
-                const int r = Y_RedirectedRead(m_h, m_buf, sizeof m_buf);
+                const int r = Y_RedirectedRead(m_h, m_buf.get(), kChunk);
                 if (r < 0) return YX_ERR_READ;
                 m_len = static_cast<uint32_t>(r);
                 m_at = 0;
@@ -61,18 +64,24 @@ public:
                     return YX_OK;
                 }
             }
-            const char c = static_cast<char>(m_buf[m_at++]);
             if (m_skipLf) {
                 m_skipLf = false;
-                if (c == '\n') continue;
+                if (m_buf[m_at] == '\n') {
+                    ++m_at;
+                    continue;
+                }
             }
-            if (c == '\n') return YX_OK;
-            if (c == '\r') {
-                m_skipLf = true;
+            const uint8_t *p = m_buf.get() + m_at, *end = m_buf.get() + m_len, *q = p;
+            while (q < end && *q != '\n' && *q != '\r') ++q;
+            const size_t n = static_cast<size_t>(q - p);
+            if (line.size() + n > kLineMax) return YX_ERR_READ;
+            line.append(reinterpret_cast<const char *>(p), n);
+            m_at += static_cast<uint32_t>(n);
+            if (q < end) {
+                ++m_at;
+                m_skipLf = *q == '\r';
                 return YX_OK;
             }
-            if (line.size() >= kLineMax) return YX_ERR_READ;
-            line.push_back(c);
         }
     }
     int PushBack(const std::string &line) {
@@ -84,18 +93,35 @@ public:
     bool AtEnd() const { return m_eof && !m_hasBack; }
 
 private:
+    static constexpr uint32_t kChunk = 64 * 1024;
     YFILE m_h;
-    uint8_t m_buf[1024];
+    std::unique_ptr<uint8_t[]> m_buf;
     uint32_t m_len = 0, m_at = 0;
     bool m_eof = false, m_skipLf = false, m_hasBack = false;
     std::string m_back;
 };
 
-std::string Trim(const std::string &s) {
+std::string_view TrimView(std::string_view s) {
     size_t a = 0, b = s.size();
     while (a < b && s[a] == ' ') ++a;
     while (b > a && s[b - 1] == ' ') --b;
     return s.substr(a, b - a);
+}
+
+// A group code line, trimmed, written exactly as the number n ("020" is not 20).
+bool CodeIs(std::string_view s, int n) {
+    char b[12];
+    const auto r = std::to_chars(b, b + sizeof b, n);
+    return s == std::string_view(b, static_cast<size_t>(r.ptr - b));
+}
+
+// A trimmed number as strtod reads it; from_chars first (no allocation, no
+// locale), strtod for whatever from_chars leaves (hex, '+', overflow).
+double Num(std::string_view t) {
+    double v = 0;
+    const auto r = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (r.ec == std::errc() && r.ptr == t.data() + t.size()) return v;
+    return std::strtod(std::string(t).c_str(), nullptr);
 }
 
 enum class Kind { kString, kPoint, kDouble, kInt, kHex, kIgnored };
@@ -126,58 +152,61 @@ public:
     explicit GroupReader(YFILE h) : m_lines(h) {}
     int Next(Group &g) {
         if (m_hasBack) {
-            g = m_back;
+            std::swap(g, m_back);
             m_hasBack = false;
             return YX_OK;
         }
-        std::string codeLine, value;
-        int s = m_lines.Next(codeLine);
+        int s = m_lines.Next(m_code);
         if (s != YX_OK) return s;
-        const std::string c = Trim(codeLine);
-        g = Group{};
+        const std::string_view c = TrimView(m_code);
+        g.raw.clear();
+        g.trimmed.clear();
+        g.pt = {};
+        g.d = 0;
+        g.i = 0;
         if (c.empty()) {
             g.code = 0;
         } else {
+            // the line is NUL-terminated after its trailing blanks
             char *end = nullptr;
-            const long v = std::strtol(c.c_str(), &end, 10);
-            if (*end != 0 || v < -32768 || v > 32767) return YX_ERR_FORMAT;
+            const long v = std::strtol(c.data(), &end, 10);
+            if (end != c.data() + c.size() || v < -32768 || v > 32767) return YX_ERR_FORMAT;
             g.code = static_cast<int>(v);
         }
-        if ((s = m_lines.Next(value)) != YX_OK) return s;
-        const std::string t = Trim(value);
+        if ((s = m_lines.Next(m_value)) != YX_OK) return s;
+        const std::string_view t = TrimView(m_value);
         switch (KindOf(g.code)) {
         case Kind::kString:
-            g.raw = value;
-            g.trimmed = t;
+            g.raw = m_value;
+            g.trimmed.assign(t);
             break;
         case Kind::kPoint: {
-            g.pt.x = std::strtod(t.c_str(), nullptr);
+            g.pt.x = Num(t);
             const int n = g.code >= 210 ? g.code - 210 : g.code - 10;
-            const std::string yc = std::to_string((g.code >= 210 ? 220 : 20) + n);
-            const std::string zc = std::to_string((g.code >= 210 ? 230 : 30) + n);
+            const int yc = (g.code >= 210 ? 220 : 20) + n;
+            const int zc = (g.code >= 210 ? 230 : 30) + n;
             for (;;) {
-                std::string next;
-                if ((s = m_lines.Next(next)) != YX_OK) return s;
+                if ((s = m_lines.Next(m_next)) != YX_OK) return s;
                 // codes are right-aligned in most files: " 20" is y, "020" is not
-                const std::string code = Trim(next);
-                double *slot = code == yc ? &g.pt.y : code == zc ? &g.pt.z : nullptr;
+                const std::string_view code = TrimView(m_next);
+                double *slot = CodeIs(code, yc) ? &g.pt.y : CodeIs(code, zc) ? &g.pt.z : nullptr;
                 if (!slot) {
-                    if (!next.empty() || !m_lines.AtEnd()) s = m_lines.PushBack(next);
+                    if (!m_next.empty() || !m_lines.AtEnd()) s = m_lines.PushBack(m_next);
                     break;
                 }
-                std::string v;
-                if ((s = m_lines.Next(v)) != YX_OK) return s;
-                *slot = std::strtod(Trim(v).c_str(), nullptr);
+                if ((s = m_lines.Next(m_next)) != YX_OK) return s;
+                *slot = Num(TrimView(m_next));
             }
             if (s != YX_OK) return s;
             break;
         }
-        case Kind::kDouble: g.d = std::strtod(t.c_str(), nullptr); break;
-        case Kind::kInt: g.i = static_cast<int32_t>(std::strtol(t.c_str(), nullptr, 10)); break;
+        case Kind::kDouble: g.d = Num(t); break;
+        case Kind::kInt: g.i = static_cast<int32_t>(std::strtol(t.data(), nullptr, 10)); break;
         case Kind::kHex: {
+            if (t.empty()) return YX_ERR_FORMAT;
             char *end = nullptr;
-            g.i = static_cast<int32_t>(std::strtoul(t.c_str(), &end, 16));
-            if (t.empty() || *end != 0) return YX_ERR_FORMAT;
+            g.i = static_cast<int32_t>(std::strtoul(t.data(), &end, 16));
+            if (end != t.data() + t.size()) return YX_ERR_FORMAT;
             break;
         }
         case Kind::kIgnored: break;
@@ -194,6 +223,7 @@ public:
 
 private:
     LineReader m_lines;
+    std::string m_code, m_value, m_next; // kept: their storage is reused line after line
     Group m_back;
     bool m_hasBack = false;
 };

@@ -4,7 +4,9 @@
   dxf_oracle.py make DIR      writes r12.dxf and r2000.dxf into DIR, each with
                               a .expect file: one line per drawn entity,
                               "TYPE colour values...", colours as 0xRRGGBB
-  dxf_oracle.py lines DIR      writes lines.dxf: lines, circles, arcs and polylines only
+  dxf_oracle.py lines DIR [R12]
+                              writes lines.dxf (R2000) or lines12.dxf (R12): lines,
+                              circles, arcs and polylines only, in millimetres
   dxf_oracle.py draw FILE PPM W H
                               draws FILE with ezdxf's matplotlib backend on white, the
                               extent filling W x H pixels, and writes it as a binary PPM
@@ -157,17 +159,24 @@ def main():
             if not b.name.startswith("*"):
                 print("BLOCK %s %d" % (b.name, len(b)))
     elif sys.argv[1] == "lines":
-        doc = ezdxf.new("R2000")
+        r12 = len(sys.argv) > 3 and sys.argv[3] == "R12"
+        doc = ezdxf.new("R12" if r12 else "R2000")
+        if not r12:
+            # ezdxf's default is metres: LibreCAD would make the page 1000 times too large
+            doc.header["$INSUNITS"] = 4
         msp = doc.modelspace()
         msp.add_line((0, 0), (100, 50))
         msp.add_line((0, 50), (100, 0), dxfattribs={"color": 1})
         msp.add_circle((50, 25), 20)
         msp.add_arc((20, 30), 10, 30, 200)
-        msp.add_lwpolyline([(60, 5), (90, 5), (90, 45)], close=True, dxfattribs={"color": 5})
+        if r12:
+            msp.add_polyline2d([(60, 5), (90, 5), (90, 45)], close=True, dxfattribs={"color": 5})
+        else:
+            msp.add_lwpolyline([(60, 5), (90, 5), (90, 45)], close=True, dxfattribs={"color": 5})
         # the drawing's own extent in the header: the information step sizes the picture by it
         msp.reset_extents((0, 0, 0), (100, 50, 0))
         msp.reset_limits((0, 0), (100, 50))
-        doc.saveas(sys.argv[2] + "/lines.dxf")
+        doc.saveas(sys.argv[2] + ("/lines12.dxf" if r12 else "/lines.dxf"))
     elif sys.argv[1] == "draw":
         import matplotlib
         matplotlib.use("Agg")

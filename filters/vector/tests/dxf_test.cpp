@@ -738,6 +738,65 @@ TEST(DxfRead, PstoeditAndOgrFilesLoad) {
     EXPECT_EQ(all[0].pts.size() + all[1].pts.size(), 5u);
 }
 
+// Ink: any channel below `limit` (the peers' pictures are anti-aliased: the
+// core of their lines is well below the fringe).
+bool Ink(const Img &m, int x, int y, int limit) {
+    if (x < 0 || y < 0 || x >= m.w || y >= m.h) return false;
+    const size_t at = (static_cast<size_t>(y) * m.w + x) * 3;
+    return std::min({m.v[at], m.v[at + 1], m.v[at + 2]}) < static_cast<uint32_t>(limit);
+}
+
+struct InkBox {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+};
+
+InkBox BoxOf(const Img &m, int limit) {
+    InkBox b;
+    for (int y = 0; y < m.h; ++y)
+        for (int x = 0; x < m.w; ++x)
+            if (Ink(m, x, y, limit)) {
+                b.x0 = std::min(b.x0, x);
+                b.y0 = std::min(b.y0, y);
+                b.x1 = std::max(b.x1, x);
+                b.y1 = std::max(b.y1, y);
+            }
+    return b;
+}
+
+struct InkAgreement {
+    int oursInk = 0, theirsInk = 0, oursAlone = 0, theirsAlone = 0;
+};
+
+// Our picture against a peer's, the peer's pixel (x + dx, y + dy) over our
+// (x, y): every inked pixel of either must have ink of the other within
+// `reach`. Ours counts as ink below 128; theirs below `core`, and any of
+// their fringe (below `fringe`) answers for ours. Our outermost pixels are
+// left out: peers clip at the extent's edge.
+InkAgreement CompareInk(const Img &ours, const Img &theirs, int dx, int dy, int reach, int core, int fringe) {
+    auto near = [&](const Img &m, int x, int y, int limit) {
+        for (int ny = -reach; ny <= reach; ++ny)
+            for (int nx = -reach; nx <= reach; ++nx)
+                if (Ink(m, x + nx, y + ny, limit)) return true;
+        return false;
+    };
+    InkAgreement a;
+    for (int y = 0; y < ours.h; ++y)
+        for (int x = 0; x < ours.w; ++x) {
+            if (Ink(ours, x, y, 128)) {
+                ++a.oursInk;
+                if (x > 0 && y > 0 && x < ours.w - 1 && y < ours.h - 1 && !near(theirs, x + dx, y + dy, fringe))
+                    ++a.oursAlone;
+            }
+        }
+    for (int y = 0; y < theirs.h; ++y)
+        for (int x = 0; x < theirs.w; ++x)
+            if (Ink(theirs, x, y, core)) {
+                ++a.theirsInk;
+                if (!near(ours, x - dx, y - dy, 128)) ++a.theirsAlone;
+            }
+    return a;
+}
+
 // Our picture of a drawing against ezdxf's own drawing (matplotlib) at the
 // same size: every inked pixel of either has ink of the other within two
 // pixels (lines agree within one; curves, cubic pieces here and matplotlib's
@@ -756,33 +815,60 @@ TEST(DxfRead, PictureMatchesEzdxfDrawing) {
     ASSERT_EQ(ours.h, 200);
     ASSERT_EQ(theirs.w, 400);
     ASSERT_EQ(theirs.h, 200);
-    // ink: any channel well below white (theirs is anti-aliased: its core)
-    auto ink = [](const Img &m, int x, int y, int limit) {
-        if (x < 0 || y < 0 || x >= m.w || y >= m.h) return false;
-        const size_t at = (static_cast<size_t>(y) * m.w + x) * 3;
-        return std::min({m.v[at], m.v[at + 1], m.v[at + 2]}) < static_cast<uint32_t>(limit);
-    };
-    auto near = [&](const Img &m, int x, int y, int limit) {
-        for (int dy = -2; dy <= 2; ++dy)
-            for (int dx = -2; dx <= 2; ++dx)
-                if (ink(m, x + dx, y + dy, limit)) return true;
-        return false;
-    };
-    int oursInk = 0, theirsInk = 0, oursAlone = 0, theirsAlone = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 400; ++x) {
-            if (ink(ours, x, y, 128)) {
-                ++oursInk;
-                // the outermost pixels of the extent: matplotlib clips at the axes' edge
-                if (x > 0 && y > 0 && x < 399 && y < 199 && !near(theirs, x, y, 250)) ++oursAlone;
-            }
-            if (ink(theirs, x, y, 100)) {
-                ++theirsInk;
-                if (!near(ours, x, y, 128)) ++theirsAlone;
-            }
-        }
-    EXPECT_GT(oursInk, 500);
-    EXPECT_GT(theirsInk, 500);
-    EXPECT_EQ(oursAlone, 0);
-    EXPECT_EQ(theirsAlone, 0);
+    const InkAgreement a = CompareInk(ours, theirs, 0, 0, 2, 100, 250);
+    EXPECT_GT(a.oursInk, 500);
+    EXPECT_GT(a.theirsInk, 500);
+    EXPECT_EQ(a.oursAlone, 0);
+    EXPECT_EQ(a.theirsAlone, 0);
+}
+
+// Our picture against LibreCAD's (dxf2pdf, fitted to the page, rasterised by
+// gs so the drawing is 400 pixels wide), ink boxes centred on each other: for
+// ezdxf's R2000 and R12 files and for our own R12 write of the first. The
+// boxes agree within two pixels (we map the extent onto pixel centres, the
+// page onto pixel edges); ink within two as for ezdxf (curves).
+TEST(DxfRead, PictureMatchesLibreCad) {
+    const std::string dir = TempDir("dxflibrecad");
+    Sh(std::string(kPython) + " " + kOracle + " lines " + dir);
+    Sh(std::string(kPython) + " " + kOracle + " lines " + dir + " R12");
+    {
+        Drawing d;
+        ASSERT_EQ(Y_VecLoadFile((dir + "/lines.dxf").c_str(), &d, nullptr, nullptr), YX_OK);
+        ASSERT_EQ(Y_VecSaveFile((dir + "/ours.dxf").c_str(), &d, FILE_DXF, nullptr), YX_OK);
+    }
+    Img ours;
+    Y_2DSetViewport(400, 200);
+    Y_2DSetViewMode(0);
+    const int loaded = LoadImg(dir + "/lines.dxf", ours);
+    Y_2DSetViewport(640, 480);
+    ASSERT_EQ(loaded, YX_OK);
+    ASSERT_EQ(ours.w, 400);
+    const InkBox ob = BoxOf(ours, 128);
+    for (const char *name : {"lines", "lines12", "ours"}) {
+        SCOPED_TRACE(name);
+        const std::string base = dir + "/" + name;
+        Sh("QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dir + "' librecad dxf2pdf --fit -f 0,0,0,0 -o '" + base +
+           ".pdf' '" + base + ".dxf' >/dev/null 2>&1");
+        // the page's width (the drawing fills it) becomes 400 pixels
+        const std::vector<uint8_t> pdf = ReadFile(base + ".pdf");
+        const std::string text(pdf.begin(), pdf.end());
+        const size_t box = text.find("/MediaBox [0 0 ");
+        ASSERT_NE(box, std::string::npos);
+        const double width = std::atof(text.c_str() + box + 15);
+        ASSERT_GT(width, 0);
+        char dpi[32];
+        std::snprintf(dpi, sizeof dpi, "%.6f", 400 * 72 / width);
+        Sh("gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r" + std::string(dpi) + " -sOutputFile='" + base +
+           ".ppm' '" + base + ".pdf'");
+        Img theirs;
+        ASSERT_TRUE(ReadPnm(base + ".ppm", theirs));
+        const InkBox tb = BoxOf(theirs, 200);
+        EXPECT_NEAR(tb.x1 - tb.x0, ob.x1 - ob.x0, 2);
+        EXPECT_NEAR(tb.y1 - tb.y0, ob.y1 - ob.y0, 2);
+        const InkAgreement a = CompareInk(ours, theirs, (tb.x0 + tb.x1 - ob.x0 - ob.x1) / 2, (tb.y0 + tb.y1 - ob.y0 - ob.y1) / 2, 2, 200, 250);
+        EXPECT_GT(a.oursInk, 500);
+        EXPECT_GT(a.theirsInk, 500);
+        EXPECT_EQ(a.oursAlone, 0);
+        EXPECT_EQ(a.theirsAlone, 0);
+    }
 }

@@ -132,4 +132,38 @@ YX_API int Y_ConvertColorSpace(const void *pSource, void *pDestination, int nCou
 YX_API uint32_t Y_RGBtoHSV(COLORREF crColor);
 YX_API COLORREF Y_HSVtoRGB(uint32_t uHSV);
 
+/* ---- animation playback ------------------------------------------------- */
+/* A playback composes the frames of a list (each with its position, delay,
+ * transparency, wait-for-input flag and disposal method) into the target,
+ * one state per Y_ProcessPlayback; delays run on GetTickCount. */
+typedef HANDLE HPLAYBACK;
+#define PLAYBACK_STATE_START 0
+#define PLAYBACK_STATE_ADVANCE 1
+#define PLAYBACK_STATE_RENDER 2
+#define PLAYBACK_STATE_WAITLINES 3
+#define PLAYBACK_STATE_RENDERED 4
+#define PLAYBACK_STATE_WAITINPUT 5
+#define PLAYBACK_STATE_WAITDELAY 6
+#define PLAYBACK_STATE_WAITINPUTDELAY 7
+#define PLAYBACK_STATE_DISPOSE 8
+#define PLAYBACK_STATE_POSTDISPOSE 9
+#define PLAYBACK_STATE_END 10
+/* hList null: the playback makes (and, unless Y_DestroyPlayback hands it
+ * out, frees) a list of its own; a list given stays the caller's. */
+YX_API int Y_CreatePlayback(HPLAYBACK *phPlayback, struct_YORL_Bitmap *pTarget, HBITMAPLIST hList);
+YX_API int Y_DestroyPlayback(HPLAYBACK hPlayback, HBITMAPLIST *phList);
+YX_API int Y_ProcessPlayback(HPLAYBACK hPlayback, uint32_t *puState);
+YX_API int Y_GetPlaybackState(HPLAYBACK hPlayback, uint32_t *puState);
+YX_API int Y_GetPlaybackIndex(HPLAYBACK hPlayback, int *pnIndex);
+YX_API int Y_GetPlaybackDelay(HPLAYBACK hPlayback, uint32_t *puDelay);
+YX_API int Y_CancelPlaybackWait(HPLAYBACK hPlayback);
+/* In the target's stored coordinates. */
+YX_API int Y_GetPlaybackUpdateRect(HPLAYBACK hPlayback, RECT *pRect, int bClear);
+YX_API int Y_ClearPlaybackUpdateRect(HPLAYBACK hPlayback);
+YX_API int Y_SetPlaybackIndex(HPLAYBACK hPlayback, int nIndex);
+/* A frame whose rows are still to come: it shows once every row has been
+ * validated. */
+YX_API int Y_AppendPlayback(HPLAYBACK hPlayback, struct_YORL_Bitmap *pBitmap);
+YX_API int Y_ValidatePlaybackLines(HPLAYBACK hPlayback, int nFirstRow, int nRowCount);
+
 #endif

@@ -166,4 +166,53 @@ YX_API int Y_SetPlaybackIndex(HPLAYBACK hPlayback, int nIndex);
 YX_API int Y_AppendPlayback(HPLAYBACK hPlayback, struct_YORL_Bitmap *pBitmap);
 YX_API int Y_ValidatePlaybackLines(HPLAYBACK hPlayback, int nFirstRow, int nRowCount);
 
+/* ---- pan window ---------------------------------------------------------- */
+/* Events: 0 created, 1 the view rectangle moved (pRect: the new one in
+ * displayed bitmap coordinates), 2 being destroyed, 3 WM_MOVE (the answer is
+ * the message's), 4 the thumbnail was painted. */
+#define PANWIN_CREATED 0
+#define PANWIN_MOVED 1
+#define PANWIN_DESTROYED 2
+#define PANWIN_POSITION 3
+#define PANWIN_PAINTED 4
+typedef LRESULT (*PANWNDCALLBACK)(HWND hPanWnd, HWND hViewWnd, uint32_t uEvent, RECT *pRect, void *pUserData);
+/* A hidden window of the caption's class, owned by the view window; the
+ * first Y_UpdatePanWindow shows it. -91 when the class or window cannot be
+ * made. uDisplayFlags bit 0x10000000 in an update repaints everything
+ * without erasing. */
+YX_API int Y_CreatePanWindow(HWND hViewWnd, struct_YORL_Bitmap *pBitmap, uint32_t uDisplayFlags, int x, int y,
+                             int nWidth, int nHeight, const char *pszCaption, HICON hSmallIcon, HCURSOR hCursor,
+                             int bSysMenu, PANWNDCALLBACK pfnCallback, void *pUserData);
+YX_API int Y_UpdatePanWindow(HWND hPanWnd, struct_YORL_Bitmap *pBitmap, uint32_t uDisplayFlags, COLORREF crRect,
+                             const char *pszCaption, const RECT *prcPainted);
+YX_API int Y_DestroyPanWindow(HWND hPanWnd);
+
+/* ---- magnifying glass ---------------------------------------------------- */
+/* Extended mode: the application is asked for the pixels of the 8 x 8 blocks
+ * from nFirstBlock to nLastBlock (row x blocks across + column); pKnownBits
+ * has a bit per block of that block rectangle (row by row, least significant
+ * bit first), set for blocks the glass already has. It answers with
+ * Y_UpdateMagGlassExt: pColors holds one colour per pixel for every block of
+ * the rectangle in row order, the pixels of a block row by row (blocks cut
+ * at the bitmap's edge); blocks whose bit is set in pBits are skipped. */
+typedef void (*MAGGLASSCALLBACKEXT)(HWND hWnd, int nFirstBlock, int nLastBlock, const uint8_t *pKnownBits,
+                                    int nByteCount, void *pUserData);
+YX_API int Y_StartMagGlassExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, const RECT *prcDst, int nWidth, int nHeight,
+                              int nZoom, COLORREF crPen, HCURSOR hCursor, COLORREF crBack, int bEllipse,
+                              int nBorderSize, int b3D, uint32_t uPaintFlags, const COLORREF *pMaskColors,
+                              int nMaskCount, uint32_t uMaskFlags, int nCrosshair, int bIgnoreRgn, int bCenter,
+                              MAGGLASSCALLBACKEXT pfnCallback, void *pCallbackData);
+YX_API int Y_StartMagGlass(HWND hWnd, struct_YORL_Bitmap *pBitmap, const RECT *prcDst, int nWidth, int nHeight,
+                           int nZoom, COLORREF crPen, HCURSOR hCursor, COLORREF crBack, int bEllipse, int nBorderSize,
+                           int b3D, uint32_t uPaintFlags, const COLORREF *pMaskColors, int nMaskCount,
+                           int nCrosshair, int bIgnoreRgn, int bCenter);
+YX_API int Y_StopMagGlass(HWND hWnd);
+YX_API int Y_UpdateMagGlassRect(HWND hWnd, const RECT *prcDst);
+YX_API int Y_UpdateMagGlassPaintFlags(HWND hWnd, uint32_t uPaintFlags);
+/* 0 rectangle, 1 ellipse, 2 the region (copied); another shape stops the
+ * glass and answers -13. */
+YX_API int Y_UpdateMagGlassShape(HWND hWnd, int nShape, HRGN hRgn);
+YX_API int Y_UpdateMagGlassExt(HWND hWnd, const COLORREF *pColors, const uint8_t *pBits, int nFirstBlock,
+                               int nLastBlock, int bUpdateBitmap);
+
 #endif

@@ -1184,6 +1184,13 @@ YXPLAT_API BOOL SetWindowTextA(HWND hWnd, LPCSTR pszString);
 YXPLAT_API int GetWindowTextA(HWND hWnd, LPSTR pszString, int nMaxCount);
 YXPLAT_API int GetClassNameA(HWND hWnd, LPSTR pszClassName, int nMaxCount);
 YXPLAT_API HWND GetWindow(HWND hWnd, UINT uCmd);
+#define GCLP_WNDPROC (-24)
+#define GCLP_HMODULE (-16)
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+#define GCL_STYLE (-26)
+#define GCL_CBWNDEXTRA (-18)
+YXPLAT_API ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex);
 YXPLAT_API LRESULT CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
 YXPLAT_API BOOL SetPropA(HWND hWnd, LPCSTR pszString, HANDLE hData);
 YXPLAT_API HANDLE GetPropA(HWND hWnd, LPCSTR pszString);

@@ -280,3 +280,17 @@ YXPLAT_API HANDLE RemovePropA(HWND hWnd, LPCSTR pszString) {
     w->props.erase(it);
     return h;
 }
+
+YXPLAT_API ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return 0;
+    switch (nIndex) {
+    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(w->cls->proc);
+    case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(w->cls->instance);
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(w->cls->background);
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(w->cls->cursor);
+    case GCL_STYLE: return w->cls->style;
+    case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(w->cls->wndExtra);
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
+    }
+}

@@ -55,6 +55,8 @@ struct Fixture {
         Y_FreeBitmap(&pic);
         text = Save(ANN_FMT_NATIVE);
         coded = Save(ANN_FMT_ENCODED);
+        std::fprintf(stderr, "text form %zu bytes, coded form %zu bytes, bitmaps %zu bytes\n", text.size(), coded.size(),
+                     raw.size());
         char t[] = "/tmp/yxann_benchXXXXXX";
         const int fd = mkstemp(t);
         if (fd >= 0) {
@@ -98,18 +100,41 @@ void Saving(benchmark::State &state, uint32_t format) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.raw.size()));
 }
 
+// The same into a file that keeps nothing, as the base64 peer writes.
+void SavingToNull(benchmark::State &state, uint32_t format) {
+    Fixture &f = F();
+    for (auto _ : state) benchmark::DoNotOptimize(Y_AnnSave("/dev/null", f.root, format, 0));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.raw.size()));
+}
+
+// Loading builds the tree; freeing it again is timed on its own below.
 void Loading(benchmark::State &state, const std::string &bytes) {
     for (auto _ : state) {
         ANNHANDLE h = nullptr;
         Y_AnnLoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), &h, nullptr);
+        state.PauseTiming();
         Y_AnnDestroy(h, 0);
+        state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(F().raw.size()));
+}
+
+void BM_DestroyLoaded(benchmark::State &state) {
+    const std::string &bytes = F().coded;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ANNHANDLE h = nullptr;
+        Y_AnnLoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), &h, nullptr);
+        state.ResumeTiming();
+        Y_AnnDestroy(h, 0);
+    }
 }
 
 void BM_SaveText(benchmark::State &s) { Saving(s, ANN_FMT_NATIVE); }
 void BM_LoadText(benchmark::State &s) { Loading(s, F().text); }
 void BM_SaveCoded(benchmark::State &s) { Saving(s, ANN_FMT_ENCODED); }
+void BM_SaveTextToNull(benchmark::State &s) { SavingToNull(s, ANN_FMT_NATIVE); }
+void BM_SaveCodedToNull(benchmark::State &s) { SavingToNull(s, ANN_FMT_ENCODED); }
 void BM_LoadCoded(benchmark::State &s) { Loading(s, F().coded); }
 
 // the peers: a whole base64 process over the same bitmap bytes
@@ -134,11 +159,14 @@ void BM_MemcpyCoded(benchmark::State &state) {
 }
 
 BENCHMARK(BM_SaveText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveTextToNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveCoded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveCodedToNull)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCoded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyCoded)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DestroyLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

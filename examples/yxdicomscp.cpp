@@ -1,17 +1,26 @@
-// yxdicomscp PORT FOLDER [--aet TITLE]: a DICOM service provider over the
-// engine's C interface. It answers verification and stores what it is sent
-// into FOLDER, one file per data set, named by its SOP Instance UID when
-// that is a valid UID (else by a counter), so no name from the wire leaves
-// the folder. It runs until SIGTERM or SIGINT and then ends cleanly.
+// yxdicomscp PORT FOLDER [--aet TITLE] [--dest TITLE=HOST:PORT]...: a DICOM
+// service provider over the engine's C interface. It answers verification,
+// stores what it is sent into FOLDER, one file per data set, named by its SOP
+// Instance UID when that is a valid UID (else by a counter), so no name from
+// the wire leaves the folder, and answers find, move and get over the files
+// of FOLDER (study and patient root). A move opens its own association to a
+// destination named with --dest. It runs until SIGTERM or SIGINT and then
+// ends cleanly.
 #include <yx/yxdic.h>
 #include <yx/yxplatform.h>
 
 #include <pthread.h>
 #include <signal.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +30,19 @@ std::string g_folder;
 std::string g_title;
 unsigned g_counter = 0;
 DICOMNETCALLBACK g_client{};
+struct Destination {
+    std::string host;
+    int port;
+};
+std::map<std::string, Destination> g_destinations;
+
+// What each connection's request proposed, by context: the abstract syntax
+// (an accept does not repeat it) and the syntax we chose.
+struct Context {
+    std::string abstract, syntax;
+};
+std::map<HDICOMNET, std::map<uint8_t, Context>> g_contexts;
+std::map<HDICOMNET, std::string> g_callers; // the calling title of each connection
 
 bool ValidUid(const char *s) {
     size_t n = strlen(s);
@@ -44,6 +66,7 @@ void OnRequest(HDICOMNET hNet, HDICOMASSOCIATE hRequest, void *) {
                                    PDU_REJECT_REASON_CALLED);
         return;
     }
+    g_callers[hNet] = Y_DicomGetCalling(hRequest) ? Y_DicomGetCalling(hRequest) : "";
     HDICOMASSOCIATE ac = Y_DicomCreateAssociate(0);
     if (!ac) {
         Y_DicomSendAbort(hNet, PDU_ABORT_SOURCE_PROVIDER, PDU_ABORT_REASON_UNKNOWN);
@@ -59,6 +82,8 @@ void OnRequest(HDICOMNET hNet, HDICOMASSOCIATE hRequest, void *) {
             if (Supported(Y_DicomGetTransfer(hRequest, id, t))) chosen = Y_DicomGetTransfer(hRequest, id, t);
         Y_DicomAddPresentation(ac, id, chosen ? PDU_ACCEPT_RESULT_SUCCESS : PDU_ACCEPT_RESULT_TRANSFER_SYNTAX, "");
         if (chosen) Y_DicomAddTransfer(ac, id, chosen);
+        const char *abstract = Y_DicomGetAbstract(hRequest, id);
+        if (chosen) g_contexts[hNet][id] = Context{abstract ? abstract : "", chosen};
         if (Y_DicomIsRoleSelect(hRequest, id))
             Y_DicomSetRoleSelect(ac, id, 1, Y_DicomGetUserRole(hRequest, id), Y_DicomGetProviderRole(hRequest, id));
     }
@@ -94,6 +119,400 @@ void OnStore(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, cons
     Y_DicomSendCStoreResponse(hNet, id, message, cls, instance, status);
 }
 
+// ---- find, move and get over the files of the folder ------------------------
+
+const char kPatientRoot[] = "1.2.840.10008.5.1.4.1.2.1.", kStudyRoot[] = "1.2.840.10008.5.1.4.1.2.2.";
+const uint32_t kLevel = 0x00080052, kCharset = 0x00080005;
+const uint32_t kSopClass = 0x00080016, kSopInstance = 0x00080018;
+
+std::string Raw(HDICOMDS ds, DICOMELEMENT *e) {
+    if (!e || e->nLength == 0 || e->nLength > 65536) return std::string();
+    std::string s(e->nLength, '\0');
+    if (!Y_DicomGetBinaryValue(ds, e, &s[0], e->nLength)) return std::string();
+    return s;
+}
+
+std::string Trim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    size_t a = s.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : s.substr(a);
+}
+
+std::string Value(HDICOMDS ds, uint32_t tag) { return Trim(Raw(ds, Y_DicomFindFirstElement(ds, nullptr, tag, 1))); }
+
+bool Wild(const char *p, const char *s) {
+    const char *star = nullptr, *resume = nullptr;
+    while (*s) {
+        if (*p == '?' || *p == *s) {
+            ++p, ++s;
+        } else if (*p == '*') {
+            star = p++;
+            resume = s;
+        } else if (star) {
+            p = star + 1;
+            s = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*') ++p;
+    return !*p;
+}
+
+std::vector<std::string> Split(const std::string &s) {
+    std::vector<std::string> v;
+    size_t a = 0;
+    for (size_t b; (b = s.find('\\', a)) != std::string::npos; a = b + 1) v.push_back(Trim(s.substr(a, b - a)));
+    v.push_back(Trim(s.substr(a)));
+    return v;
+}
+
+// The matching of a query key: universal, list of UIDs, range, wild card or single value.
+bool Matches(uint16_t vr, const std::string &key, const std::string &value) {
+    if (key.empty() || key == "*") return true;
+    if (vr == VR_UI) {
+        for (const std::string &k : Split(key))
+            if (k == value) return true;
+        return false;
+    }
+    const size_t dash = key.find('-');
+    if ((vr == VR_DA || vr == 0x544D /* TM */ || vr == 0x4454 /* DT */) && dash != std::string::npos) {
+        const std::string lo = key.substr(0, dash), hi = key.substr(dash + 1);
+        return !value.empty() && (lo.empty() || value >= lo) && (hi.empty() || value.compare(0, hi.size(), hi) <= 0);
+    }
+    const bool wild = key.find_first_of("*?") != std::string::npos;
+    for (const std::string &v : Split(value))
+        if (wild ? Wild(key.c_str(), v.c_str()) : key == v) return true;
+    return false;
+}
+
+struct Key {
+    uint32_t tag;
+    uint16_t vr;
+    std::string value;
+};
+
+// The keys of an identifier, and its level.
+std::vector<Key> KeysOf(HDICOMDS id, std::string &level) {
+    std::vector<Key> keys;
+    for (DICOMELEMENT *e = Y_DicomGetChildElement(id, nullptr, 1); e; e = Y_DicomGetNextElement(id, e, 1, 1)) {
+        if ((e->nTag >> 16) == 0x0002 || (e->nTag & 0xFFFF) == 0) continue;
+        if (e->nTag == kLevel) {
+            level = Trim(Raw(id, e));
+            continue;
+        }
+        keys.push_back(Key{e->nTag, e->nVR, e->nVR == VR_SQ ? std::string() : Trim(Raw(id, e))});
+    }
+    return keys;
+}
+
+uint32_t UniqueOf(const std::string &level) {
+    if (level == "PATIENT") return 0x00100020;
+    if (level == "STUDY") return 0x0020000D;
+    if (level == "SERIES") return 0x0020000E;
+    if (level == "IMAGE") return kSopInstance;
+    return 0;
+}
+
+struct Stored {
+    std::string path, cls, instance, syntax;
+};
+
+// Visits every readable file of the folder whose attributes match the keys.
+template <class F> void EachMatch(const std::vector<Key> &keys, F visit) {
+    std::vector<std::string> names;
+    if (DIR *d = opendir(g_folder.c_str())) {
+        while (dirent *e = readdir(d))
+            if (e->d_name[0] != '.') names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string &n : names) {
+        const std::string path = g_folder + "/" + n;
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        HDICOMDS ds = Y_DicomCreateDS(nullptr);
+        if (!ds) return;
+        bool ok = Y_DicomLoadDS(ds, path.c_str(), 0) == 0 && !Value(ds, kSopInstance).empty();
+        for (size_t i = 0; ok && i < keys.size(); ++i)
+            if (keys[i].tag != kCharset && keys[i].vr != VR_SQ)
+                ok = Matches(keys[i].vr, keys[i].value, Value(ds, keys[i].tag));
+        if (ok) visit(ds, path);
+        Y_DicomFreeDS(ds);
+    }
+}
+
+void OnFind(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, uint16_t, HDICOMDS query, void *) {
+    std::string level;
+    std::vector<Key> keys = query ? KeysOf(query, level) : std::vector<Key>();
+    const uint32_t unique = UniqueOf(level);
+    if (!query || !unique || (strncmp(cls, kPatientRoot, 26) && strncmp(cls, kStudyRoot, 26)) ||
+        (level == "PATIENT" && !strncmp(cls, kStudyRoot, 26))) {
+        Y_DicomSendCFindResponse(hNet, id, message, cls, 0xA900 /* identifier does not match class */, nullptr);
+        return;
+    }
+    std::set<std::string> seen;
+    EachMatch(keys, [&](HDICOMDS ds, const std::string &) {
+        if (!seen.insert(Value(ds, unique)).second) return;
+        HDICOMDS answer = Y_DicomCreateDS(nullptr);
+        if (!answer) return;
+        DICOMELEMENT *l = Y_DicomInsertElement(answer, nullptr, 0, kLevel, 0x4353 /* CS */, 0, 0xFFFFFFFF);
+        if (l) Y_DicomSetBinaryValue(answer, l, level.data(), static_cast<uint32_t>(level.size()));
+        for (const Key &k : keys) {
+            DICOMELEMENT *e = Y_DicomInsertElement(answer, nullptr, 0, k.tag, k.vr, k.vr == VR_SQ, 0xFFFFFFFF);
+            if (!e || k.vr == VR_SQ) continue;
+            std::string v = Raw(ds, Y_DicomFindFirstElement(ds, nullptr, k.tag, 1));
+            if (k.tag == kCharset && v.empty()) v = k.value;
+            if (!v.empty()) Y_DicomSetBinaryValue(answer, e, v.data(), static_cast<uint32_t>(v.size()));
+        }
+        Y_DicomSendCFindResponse(hNet, id, message, cls, COMMAND_STATUS_PENDING, answer);
+        Y_DicomFreeDS(answer);
+    });
+    Y_DicomSendCFindResponse(hNet, id, message, cls, COMMAND_STATUS_SUCCESS, nullptr);
+}
+
+// A move or a get: the matching files go out one C-STORE at a time, on an
+// association of their own (move) or on the asking one (get).
+struct Retrieve {
+    HDICOMNET origin = nullptr; // null once the asking connection went away
+    uint8_t originId = 0;
+    uint16_t originMessage = 0;
+    std::string originClass, originTitle, destination;
+    bool move = false;
+    HDICOMNET sub = nullptr;
+    std::vector<Stored> files;
+    size_t next = 0;
+    int completed = 0, failed = 0, warning = 0;
+    uint16_t message = 1;
+    bool waiting = false, finished = false;
+};
+std::vector<Retrieve *> g_retrieves;
+std::vector<HDICOMNET> g_spent; // closed move associations, freed outside their handlers
+
+void FreeSpent() {
+    for (HDICOMNET n : g_spent) Y_DicomFreeNet(n);
+    g_spent.clear();
+}
+
+void Respond(Retrieve *r, uint16_t status) {
+    if (!r->origin) return;
+    const int remaining = status == COMMAND_STATUS_PENDING ? static_cast<int>(r->files.size() - r->next) : 0;
+    if (r->move)
+        Y_DicomSendCMoveResponse(r->origin, r->originId, r->originMessage, r->originClass.c_str(), status, remaining,
+                                 r->completed, r->failed, r->warning, nullptr);
+    else
+        Y_DicomSendCGetResponse(r->origin, r->originId, r->originMessage, r->originClass.c_str(), status, remaining,
+                                r->completed, r->failed, r->warning, nullptr);
+}
+
+void Finish(Retrieve *r, uint16_t status) {
+    if (r->finished) return;
+    r->finished = true;
+    if (status == COMMAND_STATUS_SUCCESS && (r->failed || r->warning)) status = COMMAND_STATUS_WARNING;
+    Respond(r, status);
+    g_retrieves.erase(std::remove(g_retrieves.begin(), g_retrieves.end(), r), g_retrieves.end());
+    delete r;
+}
+
+// The context of the sending association that carries a file: its class,
+// and its own syntax when that is compressed, any native one otherwise.
+uint8_t ContextFor(Retrieve *r, const Stored &f) {
+    auto native = [](const std::string &t) {
+        return t == "1.2.840.10008.1.2" || t == "1.2.840.10008.1.2.1" || t == "1.2.840.10008.1.2.2";
+    };
+    HDICOMASSOCIATE ac = Y_DicomGetAssociate(r->sub);
+    if (!ac) return 0;
+    if (r->move) {
+        // we proposed: one context per class and syntax, in the order of the files
+        for (uint32_t i = 0; i < Y_DicomGetPresentationCount(ac); ++i) {
+            uint8_t id = Y_DicomGetPresentation(ac, i);
+            if (Y_DicomGetResult(ac, id) != PDU_ACCEPT_RESULT_SUCCESS) continue;
+            auto it = g_contexts[r->sub].find(id);
+            const char *t = Y_DicomGetTransfer(ac, id, 0);
+            if (it != g_contexts[r->sub].end() && it->second.abstract == f.cls && t &&
+                (t == f.syntax || (native(t) && native(f.syntax))))
+                return id;
+        }
+        return 0;
+    }
+    for (const auto &c : g_contexts[r->sub])
+        if (c.second.abstract == f.cls && (c.second.syntax == f.syntax || (native(c.second.syntax) && native(f.syntax))))
+            return c.first;
+    return 0;
+}
+
+void SendNextStore(Retrieve *r) {
+    while (r->next < r->files.size()) {
+        const Stored &f = r->files[r->next++];
+        uint8_t id = ContextFor(r, f);
+        HDICOMDS ds = id ? Y_DicomCreateDS(nullptr) : nullptr;
+        if (!ds || Y_DicomLoadDS(ds, f.path.c_str(), 0) != 0 ||
+            Y_DicomSendCStoreRequest(r->sub, id, r->message++, f.cls.c_str(), f.instance.c_str(),
+                                     COMMAND_PRIORITY_MEDIUM, r->move ? r->originTitle.c_str() : nullptr,
+                                     r->originMessage, ds) != 0) {
+            Y_DicomFreeDS(ds);
+            ++r->failed;
+            Respond(r, COMMAND_STATUS_PENDING);
+            continue;
+        }
+        Y_DicomFreeDS(ds);
+        r->waiting = true;
+        return;
+    }
+    if (r->move) {
+        // the final answer once the destination released
+        Y_DicomSendReleaseRequest(r->sub);
+    } else {
+        Finish(r, COMMAND_STATUS_SUCCESS);
+    }
+}
+
+Retrieve *RetrieveOf(HDICOMNET hNet) {
+    for (Retrieve *r : g_retrieves)
+        if (r->sub == hNet) return r;
+    return nullptr;
+}
+
+void OnSubStoreResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, const char *, uint16_t status, void *) {
+    Retrieve *r = RetrieveOf(hNet);
+    if (!r || !r->waiting) return;
+    r->waiting = false;
+    if (status == COMMAND_STATUS_SUCCESS) ++r->completed;
+    else if ((status & 0xF000) == 0xB000) ++r->warning;
+    else ++r->failed;
+    if (r->next < r->files.size()) Respond(r, COMMAND_STATUS_PENDING);
+    SendNextStore(r);
+}
+
+void OnMoveConnect(HDICOMNET hNet, uint16_t status, void *user) {
+    auto *r = static_cast<Retrieve *>(user);
+    if (status) {
+        r->failed = static_cast<int>(r->files.size());
+        r->next = r->files.size();
+        g_spent.push_back(hNet);
+        r->sub = nullptr;
+        Finish(r, 0xA801);
+        return;
+    }
+    HDICOMASSOCIATE rq = Y_DicomCreateAssociate(1);
+    Y_DicomSetCalled(rq, r->destination.c_str());
+    Y_DicomSetCalling(rq, g_title.empty() ? "YXDICOMSCP" : g_title.c_str());
+    Y_DicomSetMaxLength(rq, 1, 131072);
+    Y_DicomSetImplementClass(rq, 1, "1.2.826.0.1.3680043.9.7777.2");
+    Y_DicomSetImplementVersion(rq, 1, "YXDICOMSCP");
+    std::set<std::pair<std::string, std::string>> proposed;
+    uint8_t id = 1;
+    for (const Stored &f : r->files) {
+        if (!proposed.insert({f.cls, f.syntax}).second || id > 253) continue;
+        Y_DicomAddPresentation(rq, id, 0, f.cls.c_str());
+        Y_DicomAddTransfer(rq, id, f.syntax.c_str());
+        for (const char *t : {"1.2.840.10008.1.2.1", "1.2.840.10008.1.2"})
+            if (f.syntax != t && (f.syntax == "1.2.840.10008.1.2" || f.syntax == "1.2.840.10008.1.2.1" ||
+                                  f.syntax == "1.2.840.10008.1.2.2"))
+                Y_DicomAddTransfer(rq, id, t);
+        g_contexts[hNet][id] = Context{f.cls, f.syntax};
+        id = static_cast<uint8_t>(id + 2);
+    }
+    Y_DicomSendAssociateRequest(hNet, rq);
+    Y_DicomFreeAssociate(rq);
+}
+
+void OnMoveAccepted(HDICOMNET, HDICOMASSOCIATE, void *user) { SendNextStore(static_cast<Retrieve *>(user)); }
+
+void EndMove(HDICOMNET hNet, Retrieve *r, uint16_t status) {
+    g_contexts.erase(hNet);
+    if (std::find(g_spent.begin(), g_spent.end(), hNet) == g_spent.end()) g_spent.push_back(hNet);
+    if (r) {
+        r->sub = nullptr;
+        r->failed += static_cast<int>(r->files.size() - r->next) + (r->waiting ? 1 : 0);
+        r->next = r->files.size();
+        Finish(r, status);
+    }
+}
+
+Retrieve *LiveRetrieve(void *user) {
+    for (Retrieve *r : g_retrieves)
+        if (r == user) return r;
+    return nullptr;
+}
+
+void OnMoveReleased(HDICOMNET hNet, void *user) {
+    Y_DicomClose(hNet);
+    EndMove(hNet, LiveRetrieve(user), COMMAND_STATUS_SUCCESS);
+}
+
+void OnMoveRejected(HDICOMNET hNet, uint8_t, uint8_t, uint8_t, void *user) {
+    Y_DicomClose(hNet);
+    EndMove(hNet, LiveRetrieve(user), 0xA801);
+}
+
+void OnMoveAbort(HDICOMNET hNet, uint8_t, uint8_t, void *user) {
+    Y_DicomClose(hNet);
+    EndMove(hNet, LiveRetrieve(user), 0xA702);
+}
+
+void OnMoveClose(HDICOMNET hNet, uint16_t, HDICOMNET, void *user) { EndMove(hNet, LiveRetrieve(user), 0xA702); }
+
+void StartRetrieve(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, const char *destination,
+                   HDICOMDS query, bool move) {
+    FreeSpent();
+    auto *r = new Retrieve;
+    r->origin = hNet;
+    r->originId = id;
+    r->originMessage = message;
+    r->originClass = cls;
+    r->move = move;
+    g_retrieves.push_back(r);
+    std::string level;
+    std::vector<Key> keys = query ? KeysOf(query, level) : std::vector<Key>();
+    if (!query || !UniqueOf(level) || (strncmp(cls, kPatientRoot, 26) && strncmp(cls, kStudyRoot, 26)))
+        return Finish(r, 0xA900);
+    std::set<std::string> seen;
+    EachMatch(keys, [&](HDICOMDS ds, const std::string &path) {
+        Stored f{path, Value(ds, kSopClass), Value(ds, kSopInstance), Value(ds, 0x00020010)};
+        if (f.syntax.empty()) f.syntax = "1.2.840.10008.1.2";
+        if (seen.insert(f.instance).second) r->files.push_back(f);
+    });
+    if (!move) {
+        r->sub = hNet;
+        if (r->files.empty()) return Finish(r, COMMAND_STATUS_SUCCESS);
+        return SendNextStore(r);
+    }
+    auto dest = g_destinations.find(destination ? destination : "");
+    if (dest == g_destinations.end()) return Finish(r, 0xA801);
+    if (r->files.empty()) return Finish(r, COMMAND_STATUS_SUCCESS);
+    r->destination = destination;
+    r->originTitle = g_callers[hNet];
+    DICOMNETCALLBACK cb{};
+    cb.pfnConnect = OnMoveConnect;
+    cb.pfnReceiveAssociateAccept = OnMoveAccepted;
+    cb.pfnReceiveAssociateReject = OnMoveRejected;
+    cb.pfnReceiveCStoreResponse = OnSubStoreResponse;
+    cb.pfnReceiveReleaseResponse = OnMoveReleased;
+    cb.pfnReceiveAbort = OnMoveAbort;
+    cb.pfnClose = OnMoveClose;
+    cb.pUserData = r;
+    r->sub = Y_DicomCreateNet(g_folder.c_str());
+    if (!r->sub) return Finish(r, COMMAND_STATUS_OUT_OF_RESOURCES);
+    Y_DicomSetCallback(r->sub, &cb);
+    if (Y_DicomConnect(r->sub, nullptr, 0, dest->second.host.c_str(), dest->second.port) != 0) {
+        g_spent.push_back(r->sub);
+        r->sub = nullptr;
+        r->failed = static_cast<int>(r->files.size());
+        r->next = r->files.size();
+        Finish(r, 0xA801);
+    }
+}
+
+void OnMove(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, uint16_t, const char *destination,
+            HDICOMDS query, void *) {
+    StartRetrieve(hNet, id, message, cls, destination, query, true);
+}
+
+void OnGet(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, uint16_t, HDICOMDS query, void *) {
+    StartRetrieve(hNet, id, message, cls, nullptr, query, false);
+}
+
 void OnRelease(HDICOMNET hNet, void *) { Y_DicomSendReleaseResponse(hNet); }
 
 void OnAccept(HDICOMNET hServer, uint16_t status, void *) {
@@ -106,7 +525,19 @@ void OnAccept(HDICOMNET hServer, uint16_t status, void *) {
 
 // The server hears each accepted connection that ends, and frees it.
 void OnClose(HDICOMNET hServer, uint16_t, HDICOMNET hClosed, void *) {
-    if (hClosed && hClosed != hServer) Y_DicomFreeNet(hClosed);
+    if (!hClosed || hClosed == hServer) return;
+    // retrievals it asked for go on without anyone to answer
+    for (Retrieve *r : std::vector<Retrieve *>(g_retrieves)) {
+        if (r->origin != hClosed) continue;
+        r->origin = nullptr;
+        if (!r->move) {
+            r->sub = nullptr;
+            Finish(r, COMMAND_STATUS_SUCCESS);
+        }
+    }
+    g_contexts.erase(hClosed);
+    g_callers.erase(hClosed);
+    Y_DicomFreeNet(hClosed);
 }
 
 DWORD g_mainThread = 0;
@@ -122,13 +553,25 @@ void *SignalWaiter(void *p) {
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: yxdicomscp PORT FOLDER [--aet TITLE]\n");
+        fprintf(stderr, "usage: yxdicomscp PORT FOLDER [--aet TITLE] [--dest TITLE=HOST:PORT]...\n");
         return 2;
     }
     int port = atoi(argv[1]);
     g_folder = argv[2];
-    for (int i = 3; i + 1 < argc; ++i)
-        if (!strcmp(argv[i], "--aet")) g_title = argv[++i];
+    for (int i = 3; i + 1 < argc; ++i) {
+        if (!strcmp(argv[i], "--aet")) {
+            g_title = argv[++i];
+        } else if (!strcmp(argv[i], "--dest")) {
+            // TITLE=HOST:PORT
+            std::string d = argv[++i];
+            size_t eq = d.find('='), colon = d.rfind(':');
+            if (eq == std::string::npos || colon == std::string::npos || colon < eq) {
+                fprintf(stderr, "yxdicomscp: --dest wants TITLE=HOST:PORT\n");
+                return 2;
+            }
+            g_destinations[d.substr(0, eq)] = Destination{d.substr(eq + 1, colon - eq - 1), atoi(d.c_str() + colon + 1)};
+        }
+    }
     // SIGTERM and SIGINT end the message loop from a thread of their own
     sigset_t set;
     sigemptyset(&set);
@@ -149,6 +592,10 @@ int main(int argc, char **argv) {
     g_client.pfnReceiveCEchoRequest = OnEcho;
     g_client.pfnReceiveCStoreRequest = OnStore;
     g_client.pfnReceiveReleaseRequest = OnRelease;
+    g_client.pfnReceiveCFindRequest = OnFind;
+    g_client.pfnReceiveCMoveRequest = OnMove;
+    g_client.pfnReceiveCGetRequest = OnGet;
+    g_client.pfnReceiveCStoreResponse = OnSubStoreResponse;
     DICOMNETCALLBACK server{};
     server.pfnAccept = OnAccept;
     server.pfnClose = OnClose;
@@ -168,6 +615,12 @@ int main(int argc, char **argv) {
         Y_DicomFreeNet(c);
     }
     Y_DicomFreeNet(listener);
+    for (Retrieve *r : g_retrieves) {
+        if (r->move && r->sub) g_spent.push_back(r->sub);
+        delete r;
+    }
+    g_retrieves.clear();
+    FreeSpent();
     Y_DicomShutDown();
     pthread_join(waiter, nullptr);
     return 0;

@@ -1,8 +1,12 @@
-// yxdicomscu HOST PORT echo | store FILE... [--aec TITLE] [--aet TITLE]
-//            [--max-pdu N]: a DICOM service user over the engine's C
-// interface. It associates, sends a C-ECHO or a C-STORE for each file,
-// prints each response's status, releases and exits 0 when every answer
-// was a success.
+// yxdicomscu HOST PORT echo | store FILE... | find | move | get
+//            [--aec TITLE] [--aet TITLE] [--max-pdu N] [--root patient|study]
+//            [-k GGGG,EEEE=VALUE]... [--dest TITLE] [--out FOLDER]:
+// a DICOM service user over the engine's C interface. It associates, sends a
+// C-ECHO, a C-STORE for each file, or one C-FIND, C-MOVE (to --dest) or
+// C-GET with the keys given by -k (study root unless --root patient), prints
+// each response's status, releases and exits 0 when every answer was a
+// success. Find writes each identifier, get each object it receives, into
+// --out (objects named by their instance UID when it is a valid one).
 #include <yx/yxdic.h>
 #include <yx/yxplatform.h>
 
@@ -21,6 +25,9 @@ const char kVerification[] = "1.2.840.10008.1.1";
 
 struct Job {
     std::string command;
+    std::vector<std::pair<std::string, std::string>> keys;
+    std::string root = "study", destination, out;
+    int matches = 0, received = 0;
     std::vector<std::string> files;
     std::string called = "ANY-SCP", calling = "YXDICOMSCU";
     uint32_t maxPdu = 16384;
@@ -41,6 +48,49 @@ std::string Text(HDICOMDS ds, uint32_t tag) {
     std::string s = buf.data();
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
     return s;
+}
+
+const char kStudyRoot[] = "1.2.840.10008.5.1.4.1.2.2.", kPatientRoot[] = "1.2.840.10008.5.1.4.1.2.1.";
+
+std::string Model(char op) { return std::string(g.root == "patient" ? kPatientRoot : kStudyRoot) + op; }
+
+// Storage classes a get takes back (we act as their provider).
+const char *const kStorage[] = {
+    "1.2.840.10008.5.1.4.1.1.1",   "1.2.840.10008.5.1.4.1.1.1.1", "1.2.840.10008.5.1.4.1.1.2",
+    "1.2.840.10008.5.1.4.1.1.2.1", "1.2.840.10008.5.1.4.1.1.3.1", "1.2.840.10008.5.1.4.1.1.4",
+    "1.2.840.10008.5.1.4.1.1.4.1", "1.2.840.10008.5.1.4.1.1.6.1", "1.2.840.10008.5.1.4.1.1.7",
+    "1.2.840.10008.5.1.4.1.1.7.1", "1.2.840.10008.5.1.4.1.1.7.2", "1.2.840.10008.5.1.4.1.1.7.3",
+    "1.2.840.10008.5.1.4.1.1.7.4", "1.2.840.10008.5.1.4.1.1.12.1", "1.2.840.10008.5.1.4.1.1.12.2",
+    "1.2.840.10008.5.1.4.1.1.20",  "1.2.840.10008.5.1.4.1.1.128", "1.2.840.10008.5.1.4.1.1.481.1",
+    "1.2.840.10008.5.1.4.1.1.88.11", "1.2.840.10008.5.1.4.1.1.104.1"};
+
+bool ValidUid(const char *s) {
+    size_t n = strlen(s);
+    if (n == 0 || n > 64) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) return false;
+    return s[0] != '.' && s[n - 1] != '.' && !strstr(s, "..");
+}
+
+// The identifier of the keys: each tag with its dictionary VR, text values.
+HDICOMDS Identifier() {
+    HDICOMDS ds = Y_DicomCreateDS(nullptr);
+    if (!ds) return nullptr;
+    bool level = false;
+    for (const auto &k : g.keys) {
+        unsigned group = 0, element = 0;
+        if (sscanf(k.first.c_str(), "%x,%x", &group, &element) != 2) continue;
+        const uint32_t tag = (group & 0xFFFF) << 16 | (element & 0xFFFF);
+        level = level || tag == 0x00080052;
+        DICOMELEMENT *e = Y_DicomInsertElement(ds, nullptr, 0, tag, 0, 0, 0xFFFFFFFF);
+        if (e && !k.second.empty())
+            Y_DicomSetBinaryValue(ds, e, k.second.data(), static_cast<uint32_t>(k.second.size()));
+    }
+    if (!level) {
+        DICOMELEMENT *e = Y_DicomInsertElement(ds, nullptr, 0, 0x00080052, 0, 0, 0xFFFFFFFF);
+        if (e) Y_DicomSetBinaryValue(ds, e, "STUDY ", 6);
+    }
+    return ds;
 }
 
 void Finish(HDICOMNET hNet) {
@@ -100,6 +150,8 @@ void OnConnect(HDICOMNET hNet, uint16_t status, void *) {
     for (const auto &p : g.proposals) {
         Y_DicomAddPresentation(rq, id, 0, p.first.c_str());
         for (const auto &t : p.second) Y_DicomAddTransfer(rq, id, t.c_str());
+        // a get takes its objects back as their provider
+        if (g.command == "get" && p.first.rfind("1.2.840.10008.5.1.4.1.2.", 0) != 0) Y_DicomSetRoleSelect(rq, id, 1, 0, 1);
         g.contextOf[p.first] = id;
         id = static_cast<uint8_t>(id + 2);
     }
@@ -107,11 +159,73 @@ void OnConnect(HDICOMNET hNet, uint16_t status, void *) {
     Y_DicomFreeAssociate(rq);
 }
 
-void OnAccepted(HDICOMNET hNet, HDICOMASSOCIATE, void *) {
-    if (g.command == "echo")
+void OnAccepted(HDICOMNET hNet, HDICOMASSOCIATE ac, void *) {
+    if (g.command == "echo") {
         Y_DicomSendCEchoRequest(hNet, 1, g.message++, kVerification);
-    else
+    } else if (g.command == "store") {
         SendNext(hNet);
+    } else {
+        const char op = g.command == "find" ? '1' : g.command == "move" ? '2' : '3';
+        const std::string model = Model(op);
+        uint8_t id = g.contextOf[model];
+        HDICOMDS q = Identifier();
+        uint16_t rc = !q || Y_DicomGetResult(ac, id) != PDU_ACCEPT_RESULT_SUCCESS ? DICOM_ERROR_PARAMETER
+                      : op == '1' ? Y_DicomSendCFindRequest(hNet, id, g.message++, model.c_str(), COMMAND_PRIORITY_MEDIUM, q)
+                      : op == '2' ? Y_DicomSendCMoveRequest(hNet, id, g.message++, model.c_str(), COMMAND_PRIORITY_MEDIUM,
+                                                            g.destination.c_str(), q)
+                                  : Y_DicomSendCGetRequest(hNet, id, g.message++, model.c_str(), COMMAND_PRIORITY_MEDIUM, q);
+        Y_DicomFreeDS(q);
+        if (rc) {
+            fprintf(stderr, "yxdicomscu: %s not sent (status %u)\n", g.command.c_str(), rc);
+            g.failures++;
+            Finish(hNet);
+        }
+    }
+}
+
+void OnFindResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, uint16_t status, HDICOMDS ds, void *) {
+    if (status == COMMAND_STATUS_PENDING || status == COMMAND_STATUS_PENDING_WARNING) {
+        ++g.matches;
+        if (ds && !g.out.empty()) {
+            char name[32];
+            snprintf(name, sizeof name, "/rsp%04d.dcm", g.matches);
+            if (Y_DicomSaveDS(ds, (g.out + name).c_str(), DS_METAHEADER_ABSENT) != 0) g.failures++;
+        }
+        return;
+    }
+    printf("find: status 0x%04x, %d matches\n", status, g.matches);
+    g.answers++;
+    if (status) g.failures++;
+    Finish(hNet);
+}
+
+void OnRetrieveResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, uint16_t status, uint16_t remaining,
+                        uint16_t completed, uint16_t failed, uint16_t warning, HDICOMDS, void *) {
+    if (status == COMMAND_STATUS_PENDING || status == COMMAND_STATUS_PENDING_WARNING) return;
+    printf("%s: status 0x%04x, remaining %u, completed %u, failed %u, warning %u\n", g.command.c_str(), status,
+           remaining, completed, failed, warning);
+    g.answers++;
+    if (status) g.failures++;
+    Finish(hNet);
+}
+
+// Objects a get brings back, on our own association.
+void OnStoreRequest(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, const char *instance, uint16_t,
+                    const char *, uint16_t, HDICOMDS ds, void *) {
+    uint16_t status = COMMAND_STATUS_OUT_OF_RESOURCES;
+    if (ds && !g.out.empty()) {
+        char name[96];
+        if (ValidUid(instance)) snprintf(name, sizeof name, "/%s.dcm", instance);
+        else snprintf(name, sizeof name, "/received-%d.dcm", g.received + 1);
+        DICOMELEMENT *e = Y_DicomFindFirstElement(ds, nullptr, 0x00020003, 1);
+        if (!e) e = Y_DicomInsertElement(ds, nullptr, 0, 0x00020003, 0, 0, 0xFFFFFFFF);
+        if (e) Y_DicomSetBinaryValue(ds, e, instance, static_cast<uint32_t>(strlen(instance)));
+        if (Y_DicomSaveDS(ds, (g.out + name).c_str(), DS_METAHEADER_PRESENT) == 0) {
+            status = COMMAND_STATUS_SUCCESS;
+            ++g.received;
+        }
+    }
+    Y_DicomSendCStoreResponse(hNet, id, message, cls, instance, status);
 }
 
 void OnRejected(HDICOMNET, uint8_t result, uint8_t source, uint8_t reason, void *) {
@@ -155,7 +269,8 @@ void OnClose(HDICOMNET, uint16_t, HDICOMNET, void *) {
 
 int main(int argc, char **argv) {
     if (argc < 4) {
-        fprintf(stderr, "usage: yxdicomscu HOST PORT echo | store FILE... [--aec TITLE] [--aet TITLE] [--max-pdu N]\n");
+        fprintf(stderr, "usage: yxdicomscu HOST PORT echo | store FILE... | find | move | get [--aec TITLE] [--aet TITLE]\n"
+                        "       [--max-pdu N] [--root patient|study] [-k GGGG,EEEE=VALUE]... [--dest TITLE] [--out FOLDER]\n");
         return 2;
     }
     const char *host = argv[1];
@@ -168,6 +283,17 @@ int main(int argc, char **argv) {
             g.calling = argv[++i];
         else if (!strcmp(argv[i], "--max-pdu") && i + 1 < argc)
             g.maxPdu = static_cast<uint32_t>(atoi(argv[++i]));
+        else if (!strcmp(argv[i], "--root") && i + 1 < argc)
+            g.root = argv[++i];
+        else if (!strcmp(argv[i], "--dest") && i + 1 < argc)
+            g.destination = argv[++i];
+        else if (!strcmp(argv[i], "--out") && i + 1 < argc)
+            g.out = argv[++i];
+        else if (!strcmp(argv[i], "-k") && i + 1 < argc) {
+            std::string k = argv[++i];
+            size_t eq = k.find('=');
+            g.keys.emplace_back(k.substr(0, eq), eq == std::string::npos ? std::string() : k.substr(eq + 1));
+        }
         else
             g.files.push_back(argv[i]);
     }
@@ -189,6 +315,15 @@ int main(int argc, char **argv) {
             }
             Y_DicomFreeDS(ds);
         }
+    } else if (g.command == "find" || g.command == "move" || g.command == "get") {
+        if (g.command == "move" && g.destination.empty()) {
+            fprintf(stderr, "yxdicomscu: move needs --dest\n");
+            return 2;
+        }
+        const char op = g.command == "find" ? '1' : g.command == "move" ? '2' : '3';
+        g.proposals[Model(op)] = {"1.2.840.10008.1.2.1", "1.2.840.10008.1.2"};
+        if (op == '3')
+            for (const char *c : kStorage) g.proposals[c] = {"1.2.840.10008.1.2.1", "1.2.840.10008.1.2"};
     } else {
         fprintf(stderr, "yxdicomscu: unknown command %s\n", g.command.c_str());
         return 2;
@@ -203,6 +338,10 @@ int main(int argc, char **argv) {
     cb.pfnReceiveAssociateReject = OnRejected;
     cb.pfnReceiveCEchoResponse = OnEchoResponse;
     cb.pfnReceiveCStoreResponse = OnStoreResponse;
+    cb.pfnReceiveCFindResponse = OnFindResponse;
+    cb.pfnReceiveCMoveResponse = OnRetrieveResponse;
+    cb.pfnReceiveCGetResponse = OnRetrieveResponse;
+    cb.pfnReceiveCStoreRequest = OnStoreRequest;
     cb.pfnReceiveReleaseResponse = OnReleased;
     cb.pfnReceiveAbort = OnAbort;
     cb.pfnClose = OnClose;

@@ -126,7 +126,9 @@ struct AnnObject {
     int32_t defineIndex;
     uint32_t serial;
     union {
-        AutomationData automation;
+        // out of line: it is larger than all the rest of the record, and a
+        // tree holds one automation object among thousands of others
+        AutomationData *automation;
         struct_YORL_Bitmap secondaryBitmap; // pushpin
         MeasureData measure;                // ruler, cross product, protractor
     } kindData;
@@ -163,6 +165,9 @@ struct AnnObject {
     int32_t grouping;
     // The last child, so that appending does not walk the whole list.
     AnnObject *lastChild;
+    // The block's own handle, kept so that handing it out and freeing the
+    // block need no search of the platform's address index.
+    HGLOBAL self;
     // Marks the block as an annotation record, so that a valid global block
     // of something else is refused like a stale handle.
     uint64_t signature;
@@ -174,6 +179,8 @@ constexpr uint64_t kSignature = 0x4A424F4E4E415859ull; // "YXANNOBJ"
 // The record behind a handle, or null for a null, stale, forged or foreign one.
 AnnObject *Resolve(ANNHANDLE h);
 ANNHANDLE HandleOf(const AnnObject *p);
+// A zero-filled record (a locked shareable global block) without defaults.
+AnnObject *AllocRecord();
 // A zero-filled record with its kind's defaults; null without memory.
 AnnObject *NewObject(uint32_t kind);
 // Sets the defaults on a zero-filled record; false without memory (the

@@ -49,18 +49,30 @@ MetafileHooks &Metafiles() {
 
 // ---- numbers ---------------------------------------------------------------
 
-std::string FormatDouble(double v) {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 9);
-    std::string s(buf, r.ptr);
-    for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const size_t e = s.find('E');
-    if (e != std::string::npos && e + 2 <= s.size()) {
-        // printf in the C library this format was made with shows three digits
-        const size_t digits = s.size() - (e + 2);
-        if (digits < 3) s.insert(e + 2, 3 - digits, '0');
+size_t FormatDouble(double v, char *out) {
+    const auto r = std::to_chars(out, out + 32, v, std::chars_format::general, 9);
+    size_t n = static_cast<size_t>(r.ptr - out);
+    for (size_t i = 0; i < n; ++i) {
+        if (out[i] == 'e') {
+            out[i] = 'E';
+            // printf in the C library this format was made with shows three digits
+            const size_t digits = n - (i + 2);
+            if (digits < 3) {
+                const size_t pad = 3 - digits;
+                std::memmove(out + i + 2 + pad, out + i + 2, digits);
+                std::memset(out + i + 2, '0', pad);
+                n += pad;
+            }
+            break;
+        }
+        if (out[i] >= 'a' && out[i] <= 'z') out[i] = static_cast<char>(out[i] - 'a' + 'A'); // inf, nan
     }
-    return s;
+    return n;
+}
+
+std::string FormatDouble(double v) {
+    char buf[40];
+    return std::string(buf, FormatDouble(v, buf));
 }
 
 bool ParseU32(const std::string &line, uint32_t *v) {
@@ -107,34 +119,45 @@ bool ParseDouble(const std::string &line, double *v) {
 
 // ---- six-bit lines ---------------------------------------------------------
 
+namespace {
+inline void PutGroup(const uint8_t *p, char *o) {
+    o[0] = static_cast<char>((p[0] >> 2) + 32);
+    o[1] = static_cast<char>(((p[0] & 3) << 4 | p[1] >> 4) + 32);
+    o[2] = static_cast<char>(((p[1] & 15) << 2 | p[2] >> 6) + 32);
+    o[3] = static_cast<char>((p[2] & 63) + 32);
+}
+} // namespace
+
+size_t SixBitSize(uint32_t n) { return (static_cast<size_t>(n) / 45 + 1) * (kLineChars + 2); }
+
+size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out) {
+    char *o = out;
+    // whole lines: 45 bytes make 60 characters
+    for (; n >= 45; n -= 45, p += 45) {
+        for (int g = 0; g < 15; ++g, o += 4) PutGroup(p + 3 * g, o);
+        *o++ = '\r';
+        *o++ = '\n';
+    }
+    if (n == 0) return static_cast<size_t>(o - out);
+    for (; n >= 3; n -= 3, p += 3, o += 4) PutGroup(p, o);
+    if (n == 1) {
+        *o++ = static_cast<char>((p[0] >> 2) + 32);
+        *o++ = static_cast<char>(((p[0] & 3) << 4) + 32);
+    } else if (n == 2) {
+        *o++ = static_cast<char>((p[0] >> 2) + 32);
+        *o++ = static_cast<char>(((p[0] & 3) << 4 | p[1] >> 4) + 32);
+        *o++ = static_cast<char>(((p[1] & 15) << 2) + 32);
+    }
+    *o++ = '\r';
+    *o++ = '\n';
+    return static_cast<size_t>(o - out);
+}
+
 void EncodeSixBit(const uint8_t *p, uint32_t n, std::string &out) {
     if (n == 0) return;
-    const uint64_t chars = static_cast<uint64_t>(n) / 3 * 4 + (n % 3 ? n % 3 + 1 : 0);
-    out.reserve(out.size() + chars + (chars / kLineChars + 1) * 2);
-    uint32_t onLine = 0;
-    auto put = [&](uint32_t six) {
-        out.push_back(static_cast<char>(six + 32));
-        if (++onLine == kLineChars) {
-            out.append("\r\n");
-            onLine = 0;
-        }
-    };
-    uint32_t i = 0;
-    for (; i + 3 <= n; i += 3) {
-        put(p[i] >> 2);
-        put((p[i] & 3) << 4 | p[i + 1] >> 4);
-        put((p[i + 1] & 15) << 2 | p[i + 2] >> 6);
-        put(p[i + 2] & 63);
-    }
-    if (n - i == 1) {
-        put(p[i] >> 2);
-        put((p[i] & 3) << 4);
-    } else if (n - i == 2) {
-        put(p[i] >> 2);
-        put((p[i] & 3) << 4 | p[i + 1] >> 4);
-        put((p[i + 1] & 15) << 2);
-    }
-    if (onLine) out.append("\r\n");
+    const size_t at = out.size();
+    out.resize(at + SixBitSize(n));
+    out.resize(at + EncodeSixBit(p, n, out.data() + at));
 }
 
 // ---- scrambling ------------------------------------------------------------
@@ -158,26 +181,46 @@ void Unscramble(uint8_t *p, uint32_t n) {
 
 // ---- writer ----------------------------------------------------------------
 
-namespace {
-constexpr size_t kWriteChunk = 1u << 16;
+
+char *RecordWriter::Room(size_t n) {
+    if (used_ + n > cap_) {
+        const size_t want = std::max(2 * cap_, std::max(used_ + n, kWriteChunk + 64));
+        std::unique_ptr<char[]> bigger(new (std::nothrow) char[want]);
+        if (!bigger) return nullptr;
+        if (used_) std::memcpy(bigger.get(), out_.get(), used_);
+        out_ = std::move(bigger);
+        cap_ = want;
+    }
+    return out_.get() + used_;
+}
+
+int RecordWriter::Commit(size_t n) {
+    used_ += n;
+    return used_ >= kWriteChunk ? Flush() : 1;
 }
 
 int RecordWriter::Raw(const void *p, uint32_t n) {
-    out_.append(static_cast<const char *>(p), n);
-    return out_.size() >= kWriteChunk ? Flush() : 1;
+    char *o = Room(n);
+    if (!o) return YX_ERR_NO_MEMORY;
+    std::memcpy(o, p, n);
+    return Commit(n);
 }
 
 int RecordWriter::Flush() {
-    if (out_.empty()) return 1;
-    const int st = WriteAll(s_, out_.data(), static_cast<uint32_t>(out_.size()));
-    out_.clear();
+    if (used_ == 0) return 1;
+    const int st = WriteAll(s_, out_.get(), static_cast<uint32_t>(used_));
+    used_ = 0;
     return st;
 }
 
 int RecordWriter::Line(const char *text) {
-    buf_.assign(text);
-    buf_.append("\r\n");
-    return Raw(buf_.data(), static_cast<uint32_t>(buf_.size()));
+    const size_t n = std::strlen(text);
+    char *o = Room(n + 2);
+    if (!o) return YX_ERR_NO_MEMORY;
+    std::memcpy(o, text, n);
+    o[n] = '\r';
+    o[n + 1] = '\n';
+    return Commit(n + 2);
 }
 
 int RecordWriter::Begin(uint16_t token, const char *keyword, uint32_t length) {
@@ -189,10 +232,12 @@ int RecordWriter::Begin(uint16_t token, const char *keyword, uint32_t length) {
 
 int RecordWriter::U32(uint32_t v) {
     if (!coded_) {
-        char buf[16];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        *r.ptr = 0;
-        return Line(buf);
+        char *o = Room(16);
+        if (!o) return YX_ERR_NO_MEMORY;
+        char *e = std::to_chars(o, o + 12, v).ptr;
+        e[0] = '\r';
+        e[1] = '\n';
+        return Commit(static_cast<size_t>(e - o) + 2);
     }
     uint8_t b[4];
     PutLE32(b, v);
@@ -206,7 +251,14 @@ int RecordWriter::Bool(int v) {
 }
 
 int RecordWriter::Double(double v) {
-    if (!coded_) return Line(FormatDouble(v).c_str());
+    if (!coded_) {
+        char *o = Room(48);
+        if (!o) return YX_ERR_NO_MEMORY;
+        const size_t n = FormatDouble(v, o);
+        o[n] = '\r';
+        o[n + 1] = '\n';
+        return Commit(n + 2);
+    }
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
     uint8_t b[8];
@@ -217,9 +269,10 @@ int RecordWriter::Double(double v) {
 
 int RecordWriter::Run(const uint8_t *p, uint32_t n) {
     if (coded_) return Raw(p, n);
-    buf_.clear();
-    EncodeSixBit(p, n, buf_);
-    return Raw(buf_.data(), static_cast<uint32_t>(buf_.size()));
+    if (n == 0) return 1;
+    char *o = Room(SixBitSize(n));
+    if (!o) return YX_ERR_NO_MEMORY;
+    return Commit(EncodeSixBit(p, n, o));
 }
 
 int RecordWriter::String(uint16_t token, const char *keyword, const char *s, bool scrambled) {
@@ -285,31 +338,49 @@ int RecordWriter::Metafile(uint16_t token, const char *keyword, AnnMetaBitmap *m
 
 // ---- reader ----------------------------------------------------------------
 
-int RecordReader::Line(std::string &line) {
+int RecordReader::LineView(const char **text, uint32_t *length) {
     if (!s_->isFile && s_->buffer) {
         // a memory stream is read in place: the same line, without a copy and a seek back
-        line.clear();
+        *text = nullptr;
+        *length = 0;
         if (s_->position >= s_->validSize) return 1;
         const char *p = reinterpret_cast<const char *>(s_->buffer) + s_->position;
         const uint32_t got = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
         uint32_t i = 0;
         while (i < got && static_cast<unsigned char>(p[i]) >= 32) ++i;
-        line.assign(p, i);
         uint32_t end = i;
         while (end < got && p[end] != 0 && static_cast<unsigned char>(p[end]) < 32) ++end;
         s_->position += end;
+        *text = p;
+        *length = i;
         return 1;
     }
     char buf[kMaxLine];
     const int got = s_->readProc(s_, buf, kMaxLine);
-    line.clear();
+    line_.clear();
+    *text = line_.data();
+    *length = 0;
     if (got <= 0) return 1; // an empty line, which nothing matches
     int i = 0;
     while (i < got && static_cast<unsigned char>(buf[i]) >= 32) ++i;
-    line.assign(buf, static_cast<size_t>(i));
+    line_.assign(buf, static_cast<size_t>(i));
     int end = i;
     while (end < got && buf[end] != 0 && static_cast<unsigned char>(buf[end]) < 32) ++end;
     if (end < got && s_->seekProc(s_, end - got, 1) < 0) return YX_ERR_SEEK;
+    *text = line_.data();
+    *length = static_cast<uint32_t>(i);
+    return 1;
+}
+
+int RecordReader::Line(std::string &line) {
+    const char *text = nullptr;
+    uint32_t n = 0;
+    const int st = LineView(&text, &n);
+    if (st != 1) return st;
+    if (!text)
+        line.clear();
+    else if (text != line.data())
+        line.assign(text, n);
     return 1;
 }
 
@@ -356,16 +427,30 @@ int RecordReader::Run(uint8_t *p, uint32_t n) {
     if (coded_) return ReadExact(s_, p, n);
     if (n == 0) return 1;
     uint32_t out = 0, have = 0, acc = 0;
-    size_t at = 0;
-    line_.clear();
+    const char *line = nullptr;
+    uint32_t len = 0, at = 0;
+    auto six = [](char c) { return (static_cast<unsigned char>(c) - 32u) & 63u; };
     while (out < n) {
-        if (at >= line_.size()) {
-            const int st = Line(line_);
+        if (at >= len) {
+            const int st = LineView(&line, &len);
             if (st != 1) return st;
-            if (line_.empty()) return YX_ERR_READ; // the data ended inside the run
+            if (len == 0) return YX_ERR_READ; // the data ended inside the run
             at = 0;
         }
-        acc = acc << 6 | ((static_cast<unsigned char>(line_[at++]) - 32u) & 63u);
+        if (have == 0) {
+            // whole groups: four characters make three bytes
+            while (out + 3 <= n && at + 4 <= len) {
+                const uint32_t v = six(line[at]) << 18 | six(line[at + 1]) << 12 | six(line[at + 2]) << 6 |
+                                   six(line[at + 3]);
+                p[out] = static_cast<uint8_t>(v >> 16);
+                p[out + 1] = static_cast<uint8_t>(v >> 8);
+                p[out + 2] = static_cast<uint8_t>(v);
+                out += 3;
+                at += 4;
+            }
+            if (out >= n || at >= len) continue;
+        }
+        acc = acc << 6 | six(line[at++]);
         have += 6;
         if (have >= 8) {
             have -= 8;

@@ -6,18 +6,23 @@
 
 #include "stream.h"
 
+#include <memory>
 #include <string>
 
 namespace yx::ann {
 
 // ---- plain text and numbers -----------------------------------------------
 std::string FormatDouble(double v);               // "%.9G" with a three-digit exponent
+size_t FormatDouble(double v, char *out);          // the same into 40 bytes; its length
 bool ParseU32(const std::string &line, uint32_t *v); // as strtoul in base 10, whole line
 bool ParseDouble(const std::string &line, double *v);
 
 // ---- six-bit lines ---------------------------------------------------------
 // Appends the encoded lines of n bytes (60 characters and CR LF each).
 void EncodeSixBit(const uint8_t *p, uint32_t n, std::string &out);
+// The same into out, which has SixBitSize(n) bytes; the length written.
+size_t SixBitSize(uint32_t n);
+size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out);
 
 // ---- lock scrambling -------------------------------------------------------
 uint8_t ScrambleKey();
@@ -53,11 +58,14 @@ public:
 
 private:
     // Small records are gathered and written in large pieces.
+    static constexpr size_t kWriteChunk = size_t(1) << 16;
     int Raw(const void *p, uint32_t n);
+    char *Room(size_t n); // n bytes at the end of what is held, or null
+    int Commit(size_t n); // n bytes of Room are used
     AnnStream *s_;
     bool coded_;
-    std::string buf_;
-    std::string out_;
+    std::unique_ptr<char[]> out_;
+    size_t used_ = 0, cap_ = 0;
 };
 
 class RecordReader {
@@ -68,6 +76,9 @@ public:
     // A text line: up to 80 bytes, the content up to the first control byte;
     // the control bytes after it are the line end. 1, or -7 at the end.
     int Line(std::string &line);
+    // The same line without a copy where the stream allows (valid until the
+    // next read).
+    int LineView(const char **text, uint32_t *length);
     int U32(uint32_t *v);
     int Bool(int32_t *v);
     int Double(double *v);

@@ -135,7 +135,7 @@ template <class T> int Read(ANNHANDLE h, uint32_t set, T *out, T (*get)(AnnObjec
 
 AnnObject *Automation(ANNHANDLE h) {
     AnnObject *p = Resolve(h);
-    return p && p->kind == ANN_OBJECT_AUTOMATION ? p : nullptr;
+    return p && p->kind == ANN_OBJECT_AUTOMATION && p->kindData.automation ? p : nullptr;
 }
 
 } // namespace
@@ -319,7 +319,7 @@ YX_API int Y_AnnGetGrouping(ANNHANDLE h, int *pb) {
 YX_API int Y_AnnSetAutoOptions(ANNHANDLE h, uint32_t uOptions) {
     AnnObject *a = Automation(h);
     if (!a) return YX_ERR_PARAMETER;
-    uint32_t &f = a->kindData.automation.autoFlags;
+    uint32_t &f = a->kindData.automation->autoFlags;
     f = (uOptions & 1) ? f | 2u : f & ~2u;
     return 1;
 }
@@ -327,14 +327,14 @@ YX_API int Y_AnnSetAutoOptions(ANNHANDLE h, uint32_t uOptions) {
 YX_API int Y_AnnGetAutoOptions(ANNHANDLE h, uint32_t *puOptions) {
     AnnObject *a = Automation(h);
     if (!a || !puOptions) return YX_ERR_PARAMETER;
-    *puOptions = (a->kindData.automation.autoFlags & 2) ? 1 : 0;
+    *puOptions = (a->kindData.automation->autoFlags & 2) ? 1 : 0;
     return 1;
 }
 
 YX_API int Y_AnnSetAutoDialogFontSize(ANNHANDLE h, int nSize) {
     AnnObject *a = Automation(h);
     if (!a || nSize == 0) return YX_ERR_PARAMETER;
-    AutomationData &ad = a->kindData.automation;
+    AutomationData &ad = *a->kindData.automation;
     ad.dialogFontSize = nSize;
     if (ad.dialogFont) DeleteObject(reinterpret_cast<HGDIOBJ>(ad.dialogFont));
     const char *face = ad.autoTexts && ad.autoTexts[ANN_AUTOTEXT_DIALOG_FONT] ? ad.autoTexts[ANN_AUTOTEXT_DIALOG_FONT]
@@ -346,13 +346,13 @@ YX_API int Y_AnnSetAutoDialogFontSize(ANNHANDLE h, int nSize) {
 YX_API int Y_AnnGetAutoDialogFontSize(ANNHANDLE h, int *pnSize) {
     AnnObject *a = Automation(h);
     if (!a || !pnSize) return YX_ERR_PARAMETER;
-    *pnSize = a->kindData.automation.dialogFontSize;
+    *pnSize = a->kindData.automation->dialogFontSize;
     return 1;
 }
 
 namespace {
 COLORREF *AutoBack(AnnObject *a, uint32_t kind) {
-    AutomationData &ad = a->kindData.automation;
+    AutomationData &ad = *a->kindData.automation;
     switch (kind) {
     case ANN_OBJECT_HILITE: return &ad.hiliteBackColor;
     case ANN_OBJECT_NOTE: case ANN_OBJECT_PUSHPIN: return &ad.noteBackColor;

@@ -5,6 +5,7 @@
 #include "bytedata.h"
 #include "properties.h"
 
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -103,9 +104,14 @@ int TreeWriter::Tree(AnnObject *p, bool selectedOnly) {
 
 // ---- reading ---------------------------------------------------------------
 
-int MatchKeyword(const std::string &line) {
+int MatchKeyword(const char *line, uint32_t n) {
+    static const auto lengths = [] {
+        std::array<uint8_t, kTokenCount> l{};
+        for (int t = 0; t < kTokenCount; ++t) l[t] = static_cast<uint8_t>(std::strlen(kKeywords[t]));
+        return l;
+    }();
     for (int t = 0; t < kTokenCount; ++t)
-        if (line == kKeywords[t]) return t;
+        if (lengths[t] == n && std::memcmp(line, kKeywords[t], n) == 0) return t;
     return -1;
 }
 
@@ -121,10 +127,11 @@ int ReadHead(RecordReader &r, int *token, uint32_t *length) {
                   static_cast<uint32_t>(head[5]) << 24;
         return 1;
     }
-    std::string line;
-    const int st = r.Line(line);
+    const char *line = nullptr;
+    uint32_t n = 0;
+    const int st = r.LineView(&line, &n);
     if (st != 1) return st;
-    *token = MatchKeyword(line);
+    *token = n ? MatchKeyword(line, n) : -1;
     return 1;
 }
 
@@ -369,7 +376,7 @@ int ReadLevel(RecordReader &r, int level, AnnObject **out) {
                 kind = b[0] | b[1] << 8 | static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
             }
             if (kind >= kKinds) return fail(YX_ERR_READ);
-            auto *p = static_cast<AnnObject *>(Y_OsAllocInit(sizeof(AnnObject), 1));
+            AnnObject *p = AllocRecord();
             if (!p) return fail(YX_ERR_NO_MEMORY);
             if (!ApplyDefaults(p, kind)) {
                 FreeObject(p);

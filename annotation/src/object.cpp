@@ -42,7 +42,7 @@ AnnObject *Resolve(ANNHANDLE h) {
     return p;
 }
 
-ANNHANDLE HandleOf(const AnnObject *p) { return p ? GlobalHandle(p) : nullptr; }
+ANNHANDLE HandleOf(const AnnObject *p) { return p ? p->self : nullptr; }
 
 bool IsIdentity(const Matrix &m) {
     return m.a == 1.0 && m.d == 1.0 && m.b == 0.0 && m.c == 0.0 && m.e == 0.0 && m.f == 0.0;
@@ -160,7 +160,10 @@ bool ApplyDefaults(AnnObject *p, uint32_t kind) {
         break;
     case ANN_OBJECT_TEXT: SetString(&p->fontName, "Arial"); break;
     case ANN_OBJECT_AUTOMATION: {
-        AutomationData &a = p->kindData.automation;
+        if (!p->kindData.automation)
+            p->kindData.automation = static_cast<AutomationData *>(std::calloc(1, sizeof(AutomationData)));
+        if (!p->kindData.automation) return false;
+        AutomationData &a = *p->kindData.automation;
         std::memcpy(a.customColors, kStandardColors, sizeof kStandardColors);
         SetString(&p->fontName, "Arial");
         SetString(&a.buttonFontName, "MS Sans Serif");
@@ -198,12 +201,25 @@ bool ApplyDefaults(AnnObject *p, uint32_t kind) {
          kind == ANN_OBJECT_AUTOMATION || kind == ANN_OBJECT_RULER || kind == ANN_OBJECT_CROSSPRODUCT ||
          kind == ANN_OBJECT_PROTRACTOR || kind == ANN_OBJECT_PUSHPIN) && !p->fontName)
         ok = false;
-    if (kind == ANN_OBJECT_AUTOMATION && !p->kindData.automation.buttonFontName) ok = false;
+    if (kind == ANN_OBJECT_AUTOMATION && !p->kindData.automation->buttonFontName) ok = false;
     return ok;
 }
 
+AnnObject *AllocRecord() {
+    // what Y_OsAllocInit makes, with the handle kept
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE | GMEM_ZEROINIT, sizeof(AnnObject));
+    if (!h) return nullptr;
+    auto *p = static_cast<AnnObject *>(GlobalLock(h));
+    if (!p) {
+        GlobalFree(h);
+        return nullptr;
+    }
+    p->self = h;
+    return p;
+}
+
 AnnObject *NewObject(uint32_t kind) {
-    auto *p = static_cast<AnnObject *>(Y_OsAllocInit(sizeof(AnnObject), 1));
+    AnnObject *p = AllocRecord();
     if (!p) return nullptr;
     if (!ApplyDefaults(p, kind)) {
         FreeObject(p);
@@ -237,7 +253,8 @@ void FreeObject(AnnObject *p) {
     // metafile records exist.
     switch (p->kind) {
     case ANN_OBJECT_AUTOMATION: {
-        AutomationData &a = p->kindData.automation;
+        if (!p->kindData.automation) break;
+        AutomationData &a = *p->kindData.automation;
         if (a.undoList) {
             for (ANNHANDLE *u = a.undoList; *u; ++u)
                 if (AnnObject *t = Resolve(*u)) FreeObject(t);
@@ -252,6 +269,8 @@ void FreeObject(AnnObject *p) {
         std::free(a.tabPages);
         std::free(a.captureSettings);
         if (a.dialogFont) DeleteObject(reinterpret_cast<HGDIOBJ>(a.dialogFont));
+        std::free(p->kindData.automation);
+        p->kindData.automation = nullptr;
         break;
     }
     case ANN_OBJECT_PUSHPIN: FreeBitmap(&p->kindData.secondaryBitmap); break;
@@ -265,7 +284,9 @@ void FreeObject(AnnObject *p) {
     default: break;
     }
     p->signature = 0;
-    Y_OsFree(p);
+    HGLOBAL h = p->self;
+    GlobalUnlock(h);
+    GlobalFree(h);
 }
 
 } // namespace yx::ann

@@ -65,8 +65,8 @@ bool MenuItemEnabled(AnnObject *p, int item) {
     if (Bit(p->menuStateMask, item)) return Bit(p->menuStateValues, item);
     AnnObject *root = RootOf(p);
     AnnObject *a = Resolve(root->automation);
-    if (!a || a->kind != ANN_OBJECT_AUTOMATION) return true;
-    const AutomationData &ad = a->kindData.automation;
+    if (!a || a->kind != ANN_OBJECT_AUTOMATION || !a->kindData.automation) return true;
+    const AutomationData &ad = *a->kindData.automation;
     const char *own = ad.autoTexts ? ad.autoTexts[item] : nullptr;
     if (own ? *own == 0 : BuiltInTextEmpty(item)) return false;
     if (p->kind < kKinds && Bit(ad.kindMenuMask[p->kind], item)) return Bit(ad.kindMenuValues[p->kind], item);

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace anntest {
@@ -92,6 +96,52 @@ inline std::vector<ANNHANDLE> Children(ANNHANDLE container) {
 inline bool Alive(ANNHANDLE h) {
     uint32_t kind;
     return Y_AnnGetType(h, &kind) == 1;
+}
+
+// The stored defining points of an object that is not a container (corners,
+// points or pointer ends), read back from the last POINTS record of its coded
+// form (a parent is written around it).
+inline std::vector<ANNPOINT> StoredPoints(ANNHANDLE h) {
+    HGLOBAL mem = nullptr;
+    uint32_t n = 0;
+    EXPECT_EQ(Y_AnnSaveMemory(h, ANN_FMT_ENCODED, 0, &mem, &n), 1);
+    std::string s(static_cast<const char *>(GlobalLock(mem)), n);
+    GlobalUnlock(mem);
+    GlobalFree(mem);
+    std::vector<ANNPOINT> out;
+    size_t at = s.find('\n') + 1;
+    while (at + 6 <= s.size()) {
+        const unsigned token = static_cast<uint8_t>(s[at]) | static_cast<uint8_t>(s[at + 1]) << 8;
+        uint32_t len;
+        std::memcpy(&len, s.data() + at + 2, 4);
+        if (token == 36) { // POINTS
+            uint32_t count;
+            std::memcpy(&count, s.data() + at + 6, 4);
+            out.resize(count);
+            std::memcpy(out.data(), s.data() + at + 10, 16 * count);
+        }
+        at += 6 + len;
+    }
+    if (out.empty()) ADD_FAILURE() << "no points record";
+    return out;
+}
+
+// Runs a python3 script with a file of the given input as its argument.
+inline std::string Python(const std::string &script, const std::string &input) {
+    char inPath[] = "/tmp/yxann_pyinXXXXXX";
+    const int fd = mkstemp(inPath);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
+    close(fd);
+    FILE *pipe = popen(("/usr/bin/python3 -c '" + script + "' " + inPath).c_str(), "r");
+    EXPECT_NE(pipe, nullptr);
+    std::string out;
+    char buf[4096];
+    size_t n;
+    while (pipe && (n = fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << "python3 failed";
+    unlink(inPath);
+    return out;
 }
 
 } // namespace anntest

@@ -6,6 +6,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <set>
+#include <utility>
 
 // ---- file access --------------------------------------------------------
 struct YDicomFile {
@@ -322,7 +325,7 @@ private:
     DICOMLINK *Link(DICOMELEMENT *e) { return reinterpret_cast<DICOMLINK *>(e); }
     static DICOMELEMENT *Elem(DICOMLINK *l) { return reinterpret_cast<DICOMELEMENT *>(l); }
     DICOMELEMENT *SkipVolatile(DICOMELEMENT *e, int bLevel, bool bForward);
-    void DeleteSubtree(DICOMELEMENT *e);
+    void DeleteSubtree(DICOMELEMENT *e, bool bRelease = true);
     uint16_t CopyTreeDS(DICOMELEMENT *pTarget, YDicomDS *pSource, DICOMELEMENT *pSourceElement,
                         uint8_t *&pBuffer, uint32_t &nBufferSize, int nDepth);
 
@@ -331,6 +334,14 @@ private:
     int WriteValue(YDicomFile *f, uint32_t nPosition, const void *pBytes, uint32_t nSize, uint16_t nVR, bool bBig);
     int CopyRange(YDicomFile *src, uint32_t nSrcPos, uint32_t nSize, YDicomFile *dst, uint32_t nDstPos);
     int EditValue(DICOMELEMENT *e, int nOp, const void *pBytes, uint32_t nOffset, uint32_t nSize);
+    // room in the value file: blocks handed to values, released blocks reused
+    uint32_t RoomOf(const DICOMELEMENT *e) const;
+    bool TakeRoom(uint32_t nSize, uint32_t &nPosition);
+    void ReleaseRoom(DICOMELEMENT *e);
+    int MoveUp(uint32_t nFrom, uint32_t nSize, uint32_t nTo);
+    void AddFreeRoom(uint32_t nPosition, uint32_t nSize);
+    bool ReachValueFile(uint32_t nEnd);
+    void ClearRoom();
     void *GetTypeValue(DICOMELEMENT *e, int nKind, uint32_t nIndex, uint32_t nCount);
     int SetTypeValue(DICOMELEMENT *e, int nKind, const void *pValues, uint32_t nCount);
     bool Parse(DICOMELEMENT *e);
@@ -373,6 +384,15 @@ private:
     DICOMDSCALLBACK m_pfnDebug;
     void *m_pDebugData;
     uint32_t m_nTopUnsorted; // an item was put among the top level's elements
+    // value-file blocks: position -> size of those handed out, of those free
+    // (neighbours merged) and the free ones by size for best fit; the logical
+    // end covers room reserved but not yet written
+    std::map<uint32_t, uint32_t> m_Room;
+    std::map<uint32_t, uint32_t> m_FreeRoom;
+    std::set<std::pair<uint32_t, uint32_t>> m_FreeBySize;
+    uint32_t m_nValueEnd = 0;
+public:
+    uint32_t GetValueEnd() const { return m_nValueEnd; }
 };
 
 // Element nodes carry one word the public record does not show: whether

@@ -76,7 +76,8 @@ YDicomDS::~YDicomDS() {
 }
 
 void YDicomDS::Reset(int bClose) {
-    while (m_Tree.m_pLast) DeleteSubtree(Elem(m_Tree.m_pLast));
+    ClearRoom();
+    while (m_Tree.m_pLast) DeleteSubtree(Elem(m_Tree.m_pLast), false);
     m_nTopUnsorted = 0;
     if (m_ValueFile.IsOpen() && m_ValueFile.GetSize()) {
         m_ValueFile.Seek(0, 0);
@@ -312,12 +313,13 @@ DICOMELEMENT *YDicomDS::InsertElement(DICOMELEMENT *e, int bChild, uint32_t nTag
     return n;
 }
 
-void YDicomDS::DeleteSubtree(DICOMELEMENT *e) {
+void YDicomDS::DeleteSubtree(DICOMELEMENT *e, bool bRelease) {
     DICOMLINK *n = Link(e);
     for (;;) {
         while (n->pFirstChild) n = n->pFirstChild;
         DICOMLINK *p = n->pParent;
         const bool bLast = n == Link(e);
+        if (bRelease) ReleaseRoom(Elem(n));
         std::free(Elem(n)->pValue);
         m_Tree.Delete(n);
         if (bLast) break;

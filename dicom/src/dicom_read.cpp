@@ -280,8 +280,8 @@ uint16_t YDicomDS::ReadSequence(LoadState &s, DICOMELEMENT *pParent, uint32_t nP
                 }
                 if (s.bLoadClose && length) {
                     YDicomFile *vf = &m_ValueFile;
-                    const uint32_t to = vf->GetSize();
-                    if (uint64_t(to) + length > 0x7FFFFFFF) return DICOM_ERROR_WRITE;
+                    uint32_t to;
+                    if (!TakeRoom(length, to) || !ReachValueFile(to)) return DICOM_ERROR_WRITE;
                     uint8_t piece[1024];
                     uint32_t left = length;
                     if (!vf->Seek(static_cast<int32_t>(to), 0)) return DICOM_ERROR_SEEK;

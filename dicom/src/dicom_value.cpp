@@ -13,7 +13,7 @@
 namespace {
 
 constexpr uint32_t kCopyPiece = 51200;
-enum { kOpSet, kOpInsert, kOpDelete };
+enum { kOpSet, kOpInsert, kOpDelete, kOpReplace };
 
 bool HasChildren(const DICOMELEMENT *e) { return e->nLength == ELEMENT_LENGTH_MAX; }
 
@@ -234,6 +234,103 @@ int YDicomDS::CopyRange(YDicomFile *src, uint32_t nSrcPos, uint32_t nSize, YDico
     return 1;
 }
 
+// ---- room in the value file ---------------------------------------------------
+// Values that change length do not stay where they are when they no longer
+// fit: they move to a block of their own. Blocks of values that grow get half
+// as much again, the block that ends the file grows in place, and released
+// blocks (merged with free neighbours) are handed out again by best fit, so
+// appending frame after frame costs linear time and space.
+
+uint32_t YDicomDS::RoomOf(const DICOMELEMENT *e) const {
+    if (e->pValueFile != &m_ValueFile || e->nValuePosition < 0 || e->nLength == 0 || HasChildren(e)) return 0;
+    auto it = m_Room.find(static_cast<uint32_t>(e->nValuePosition));
+    return it != m_Room.end() && it->second >= e->nLength ? it->second : e->nLength;
+}
+
+void YDicomDS::ClearRoom() {
+    m_Room.clear();
+    m_FreeRoom.clear();
+    m_FreeBySize.clear();
+    m_nValueEnd = 0;
+}
+
+bool YDicomDS::ReachValueFile(uint32_t nEnd) {
+    YDicomFile *vf = &m_ValueFile;
+    const uint32_t size = vf->GetSize();
+    if (size >= nEnd) return true;
+    return WriteValue(vf, size, nullptr, nEnd - size, VR_OB, false) != 0;
+}
+
+void YDicomDS::AddFreeRoom(uint32_t nPosition, uint32_t nSize) {
+    if (!nSize) return;
+    auto next = m_FreeRoom.lower_bound(nPosition);
+    if (next != m_FreeRoom.begin()) {
+        auto prev = std::prev(next);
+        if (prev->first + prev->second == nPosition) {
+            nPosition = prev->first;
+            nSize += prev->second;
+            m_FreeBySize.erase({prev->second, prev->first});
+            m_FreeRoom.erase(prev);
+        }
+    }
+    if (next != m_FreeRoom.end() && nPosition + nSize == next->first) {
+        nSize += next->second;
+        m_FreeBySize.erase({next->second, next->first});
+        m_FreeRoom.erase(next);
+    }
+    const uint32_t end = std::max(m_nValueEnd, m_ValueFile.GetSize());
+    if (nPosition + nSize >= end) {
+        // the end of the file is free: cut it off
+        m_nValueEnd = nPosition;
+        if (m_ValueFile.GetSize() > nPosition && m_ValueFile.Seek(static_cast<int32_t>(nPosition), 0))
+            m_ValueFile.Write(nullptr, 0);
+        return;
+    }
+    m_FreeRoom[nPosition] = nSize;
+    m_FreeBySize.insert({nSize, nPosition});
+}
+
+void YDicomDS::ReleaseRoom(DICOMELEMENT *e) {
+    const uint32_t room = RoomOf(e);
+    if (!room) return;
+    const auto pos = static_cast<uint32_t>(e->nValuePosition);
+    m_Room.erase(pos);
+    AddFreeRoom(pos, room);
+}
+
+bool YDicomDS::TakeRoom(uint32_t nSize, uint32_t &nPosition) {
+    auto it = m_FreeBySize.lower_bound({nSize, 0});
+    if (it != m_FreeBySize.end()) {
+        const uint32_t size = it->first, pos = it->second;
+        m_FreeBySize.erase(it);
+        m_FreeRoom.erase(pos);
+        if (size > nSize) AddFreeRoom(pos + nSize, size - nSize);
+        nPosition = pos;
+        m_Room[pos] = nSize;
+        return true;
+    }
+    const uint32_t end = std::max(m_nValueEnd, m_ValueFile.GetSize());
+    if (uint64_t(end) + nSize > 0x7FFFFFFE) return false;
+    nPosition = end;
+    m_nValueEnd = end + nSize;
+    m_Room[end] = nSize;
+    return true;
+}
+
+// Moves bytes inside the value file towards its end (the ranges may overlap).
+int YDicomDS::MoveUp(uint32_t nFrom, uint32_t nSize, uint32_t nTo) {
+    YDicomFile *vf = &m_ValueFile;
+    std::vector<uint8_t> buf(std::min(nSize, kCopyPiece));
+    while (nSize) {
+        const uint32_t n = std::min<uint32_t>(nSize, static_cast<uint32_t>(buf.size()));
+        nSize -= n;
+        if (!ReachValueFile(nTo + nSize)) return 0;
+        if (!vf->Seek(static_cast<int32_t>(nFrom + nSize), 0) || !vf->Read(buf.data(), n)) return 0;
+        if (!vf->Seek(static_cast<int32_t>(nTo + nSize), 0) || !vf->Write(buf.data(), n)) return 0;
+    }
+    return 1;
+}
+
 int YDicomDS::EditValue(DICOMELEMENT *e, int nOp, const void *pBytes, uint32_t nOffset, uint32_t nSize) {
     if (!e || HasChildren(e)) return 0;
     if (nOp != kOpDelete && nSize == 0xFFFFFFFFu) return 0;
@@ -243,48 +340,100 @@ int YDicomDS::EditValue(DICOMELEMENT *e, int nOp, const void *pBytes, uint32_t n
         if (nSize == 0 || nOffset >= len) return 1;
         nSize = std::min(nSize, len - nOffset);
     }
-    if (nOp == kOpSet && nSize == 0) {
+    YDicomFile *vf = &m_ValueFile;
+    if ((nOp == kOpSet || nOp == kOpReplace) && nSize == 0) {
+        ReleaseRoom(e);
         FreeValue(e);
         e->nLength = 0;
-        e->pValueFile = &m_ValueFile;
+        e->pValueFile = vf;
         e->nValuePosition = 0;
         return 1;
     }
+    if (nOp == kOpReplace) nOffset = 0;
     nOffset = std::min(nOffset, len);
     const bool big = BigEndianFor(e);
-    YDicomFile *vf = &m_ValueFile;
     if (!vf->IsOpen()) return 0;
-    uint32_t newLen;
-    if (nOp == kOpSet) newLen = std::max<uint64_t>(len, uint64_t(nOffset) + nSize) > 0x7FFFFFFF ? 0 : std::max(len, nOffset + nSize);
-    else if (nOp == kOpInsert) newLen = uint64_t(len) + nSize > 0x7FFFFFFF ? 0 : len + nSize;
-    else newLen = len - nSize;
-    if (nOp != kOpDelete && newLen == 0) return 0;
+    uint64_t wanted;
+    switch (nOp) {
+    case kOpSet: wanted = std::max<uint64_t>(len, uint64_t(nOffset) + nSize); break;
+    case kOpInsert: wanted = uint64_t(len) + nSize; break;
+    case kOpReplace: wanted = nSize; break;
+    default: wanted = len - nSize; break;
+    }
+    if (wanted > 0x7FFFFFFE) return 0;
+    const auto newLen = static_cast<uint32_t>(wanted);
+    const uint32_t stored = newLen + (newLen & 1);
+    const uint32_t tail = nOp == kOpInsert ? len - nOffset : nOp == kOpDelete ? len - nOffset - nSize : 0;
 
-    const bool inValueFile = e->pValueFile == vf && e->nValuePosition >= 0;
-    uint32_t pos = static_cast<uint32_t>(e->nValuePosition);
-    if (inValueFile && nOp == kOpInsert && nOffset == len && uint64_t(pos) + len == vf->GetSize()) {
-        // the value ends the value file: it grows in place, so appending
-        // frame after frame stays linear
-        if (!WriteValue(vf, pos + len, pBytes, nSize, e->nVR, big)) return 0;
-    } else if (inValueFile && ((nOp == kOpSet && nOffset + nSize <= len) || nOp == kOpDelete)) {
-        if (nOp == kOpSet) {
-            if (!WriteValue(vf, pos + nOffset, pBytes, nSize, e->nVR, big)) return 0;
-        } else if (len - nOffset - nSize) {
-            if (!CopyRange(vf, pos + nOffset + nSize, len - nOffset - nSize, vf, pos + nOffset)) return 0;
+    const bool mine = RoomOf(e) != 0;
+    uint32_t pos = mine ? static_cast<uint32_t>(e->nValuePosition) : 0;
+    uint32_t room = mine ? RoomOf(e) : 0;
+    if (mine && stored > room) {
+        const uint32_t end = std::max(m_nValueEnd, vf->GetSize());
+        auto next = m_FreeRoom.find(pos + room);
+        if (pos + room >= end) {
+            // nothing lies behind it: it grows in place
+            room = stored;
+            m_nValueEnd = pos + stored;
+            m_Room[pos] = room;
+        } else if (next != m_FreeRoom.end() && uint64_t(room) + next->second >= stored) {
+            // the free block behind it is taken, as much as needed
+            const uint32_t size = next->second, at = next->first;
+            m_FreeBySize.erase({size, at});
+            m_FreeRoom.erase(next);
+            const uint32_t used = stored - room;
+            if (size > used) AddFreeRoom(at + used, size - used);
+            room = stored;
+            m_Room[pos] = room;
+        }
+    }
+    if (mine && stored <= room) {
+        switch (nOp) {
+        case kOpSet:
+        case kOpReplace:
+            if (!ReachValueFile(pos + nOffset) || !WriteValue(vf, pos + nOffset, pBytes, nSize, e->nVR, big)) return 0;
+            break;
+        case kOpInsert:
+            if (tail && !MoveUp(pos + nOffset, tail, pos + nOffset + nSize)) return 0;
+            if (!ReachValueFile(pos + nOffset) || !WriteValue(vf, pos + nOffset, pBytes, nSize, e->nVR, big)) return 0;
+            break;
+        default:
+            if (tail && !CopyRange(vf, pos + nOffset + nSize, tail, vf, pos + nOffset)) return 0;
+            break;
+        }
+        // a value that shrank far below its room gives the rest back
+        if (room > 2 * uint64_t(stored) + 4096) {
+            m_Room[pos] = stored;
+            AddFreeRoom(pos + stored, room - stored);
         }
     } else {
         YDicomFile *old = e->pValueFile;
-        if (len && (!old || e->nValuePosition < 0)) return 0;
-        const uint32_t at = vf->GetSize();
-        if (uint64_t(at) + newLen + 1 > 0x7FFFFFFF) return 0;
-        if (nOffset && !CopyRange(old, pos, nOffset, vf, at)) return 0;
-        uint32_t w = at + nOffset;
-        if (nOp != kOpDelete) {
-            if (!WriteValue(vf, w, pBytes, nSize, e->nVR, big)) return 0;
+        if (len && nOp != kOpReplace && (!old || e->nValuePosition < 0)) return 0;
+        const uint32_t from = static_cast<uint32_t>(std::max<int32_t>(e->nValuePosition, 0));
+        // a value that grows gets room to grow further
+        uint32_t want = stored;
+        if (len && nOp != kOpReplace && newLen > len) {
+            const uint64_t more = uint64_t(stored) + stored / 2 + 64;
+            want = static_cast<uint32_t>(std::min<uint64_t>(more & ~uint64_t(1), 0x7FFFFFFE));
+        }
+        uint32_t at;
+        if (!TakeRoom(want, at) && (want == stored || !TakeRoom(stored, at))) return 0;
+        bool ok = ReachValueFile(at);
+        uint32_t w = at;
+        if (ok && nOp != kOpReplace && nOffset) ok = CopyRange(old, from, nOffset, vf, w);
+        w += nOffset;
+        if (ok && nOp != kOpDelete) {
+            ok = WriteValue(vf, w, pBytes, nSize, e->nVR, big);
             w += nSize;
         }
-        uint32_t tailFrom = nOp == kOpInsert ? nOffset : nOffset + nSize;
-        if (tailFrom < len && !CopyRange(old, pos + tailFrom, len - tailFrom, vf, w)) return 0;
+        if (ok && tail) ok = CopyRange(old, from + len - tail, tail, vf, w);
+        if (!ok) {
+            const uint32_t given = m_Room[at];
+            m_Room.erase(at);
+            AddFreeRoom(at, given);
+            return 0;
+        }
+        ReleaseRoom(e);
         pos = at;
     }
     FreeValue(e);
@@ -301,13 +450,8 @@ int YDicomDS::EditValue(DICOMELEMENT *e, int nOp, const void *pBytes, uint32_t n
 
 int YDicomDS::SetBinaryValue(DICOMELEMENT *e, const void *pBytes, uint32_t nSize) {
     if (!e || Foreign(e) || HasChildren(e)) return 0;
-    // a new value of the same length is written over the old one in the value
-    // file, so that values behind it in the file keep their place
-    if (nSize && nSize == e->nLength && e->pValueFile == &m_ValueFile && e->nValuePosition >= 0 && pBytes)
-        return EditValue(e, kOpSet, pBytes, 0, nSize);
-    EditValue(e, kOpSet, nullptr, 0, 0);
-    if (nSize == 0) return 1;
-    return EditValue(e, kOpSet, pBytes, 0, nSize);
+    // written over the old value when it fits its room
+    return EditValue(e, kOpReplace, pBytes, 0, nSize);
 }
 
 int YDicomDS::SetBinaryValue(DICOMELEMENT *e, const void *pBytes, uint32_t nOffset, uint32_t nSize) {

@@ -304,10 +304,16 @@ uint16_t YDicomDS::SaveDS(YDicomFile *pFile, uint16_t nFlags) {
     // the syntax element is put back exactly as it was
     DICOMELEMENT *ts = nullptr;
     DICOMELEMENT kept{};
+    std::string keptBytes;
     if (setSyntax) {
         ts = FindFirstElement(nullptr, kTransferSyntax, 1);
         if (ts && !IsNode(ts)) kept = *ts;
         else ts = nullptr;
+        // a value in the value file may be overwritten in place: keep its bytes
+        if (ts && kept.pValueFile == &m_ValueFile && kept.nLength && kept.nLength <= 65536) {
+            keptBytes.resize(kept.nLength);
+            if (!GetBinaryValue(ts, keptBytes.data(), kept.nLength)) keptBytes.clear();
+        }
         const char *uid = (flags & DS_BIG_ENDIAN)    ? "1.2.840.10008.1.2.2"
                           : (flags & DS_IMPLICIT_VR) ? "1.2.840.10008.1.2"
                                                      : "1.2.840.10008.1.2.1";
@@ -343,7 +349,9 @@ uint16_t YDicomDS::SaveDS(YDicomFile *pFile, uint16_t nFlags) {
         r = WriteSequence(s, nullptr);
         if (r == DICOM_SUCCESS && !s.Flush()) r = DICOM_ERROR_WRITE;
     }
-    if (ts && kept.nLength != 0 && kept.nValuePosition >= 0) {
+    if (ts && !keptBytes.empty()) {
+        SetBinaryValue(ts, keptBytes.data(), static_cast<uint32_t>(keptBytes.size()));
+    } else if (ts && kept.nLength != 0 && kept.nValuePosition >= 0) {
         FreeValue(ts);
         ts->nLength = kept.nLength;
         ts->nValuePosition = kept.nValuePosition;

@@ -305,6 +305,38 @@ TEST(DicomPixelFrames, RunLengthFramesAreBoundedToTheirItem) {
     EXPECT_EQ(ds.GetImage(p, &d.b, 0, 0, 0, nullptr, nullptr), DICOM_ERROR_READ);
 }
 
+TEST(DicomPixelFrames, AppendingFrameAfterFrameStaysCheap) {
+    // Each append also rewrites Number of Frames (and, encapsulated, the
+    // offset table), so the pixel value stops ending the value file; it must
+    // not be copied again on every append.
+    const uint32_t kFrames = 300;
+    Bmp f[3];
+    for (int k = 0; k < 3; ++k) MakeBitmap(f[k], 24, 16, 16, static_cast<uint32_t>(k + 1));
+    for (uint16_t compression : {uint16_t(0), uint16_t(1)}) {
+        YDicomDS ds;
+        uint64_t stored = 0;
+        for (uint32_t k = 0; k < kFrames; ++k)
+            ASSERT_EQ(ds.InsertImage(nullptr, &f[k % 3].b, k, compression, 1, 16, 0, nullptr, nullptr), DICOM_SUCCESS)
+                << compression << " " << k;
+        ASSERT_EQ(ds.GetCountImage(nullptr), kFrames);
+        EXPECT_EQ(Long(ds, dicpix::kNumberOfFrames), kFrames);
+        DICOMELEMENT *p = ds.FindFirstElement(nullptr, dicpix::kPixelData, 1);
+        ASSERT_TRUE(p);
+        if (compression)
+            for (DICOMLINK *l = p->Link.pFirstChild; l; l = l->pNext) stored += reinterpret_cast<DICOMELEMENT *>(l)->nLength;
+        else
+            stored = p->nLength;
+        EXPECT_EQ(compression ? stored > 0 : stored == uint64_t(kFrames) * 24 * 16 * 2, true);
+        // copying the value on every append made this grow with the square of the frames
+        EXPECT_LT(ds.GetValueFile()->GetSize(), 3 * stored + 65536) << compression;
+        for (uint32_t k : {0u, 1u, 149u, 299u}) {
+            Bmp back;
+            ASSERT_EQ(ds.GetImage(nullptr, &back.b, k, 0, 0, nullptr, nullptr), DICOM_SUCCESS) << k;
+            EXPECT_EQ(Rows(&back.b), Rows(&f[k % 3].b)) << compression << " " << k;
+        }
+    }
+}
+
 TEST(DicomPixelFrames, WindowTableAndRescale) {
     // 16-bit unsigned 12 stored: no window gives a ramp over the measured range
     YDicomDS ds;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 namespace {
 
 using namespace dictest;
@@ -304,6 +307,73 @@ TEST(DicomValue, LookupsByTag) {
     EXPECT_EQ(ds.FindGetValue(inner, 0x00280100, &v, 0, 1, VALUE_KIND_LONG), 1u);
     EXPECT_EQ(ds.FindGetValue(inner, 0x00280101, &v, 0, 1, VALUE_KIND_LONG), 0u);
     EXPECT_EQ(ds.FindGetValue(nullptr, 0x00280100, nullptr, 0, 1, VALUE_KIND_LONG), 1u);
+}
+
+// Values that grow, shrink and move in turn keep their bytes, and the value
+// file reuses what they leave behind: its size stays near the sum of the
+// values, however many edits were made.
+TEST(DicomValue, EditsInTurnKeepBytesAndReuseRoom) {
+    for (bool big : {false, true}) {
+        YDicomDS ds;
+        if (big) ds.InitDS(DICOM_CLASS_UNKNOWN, DS_BIG_ENDIAN);
+        const uint32_t tags[] = {0x00091010, 0x00091011, 0x00091012, 0x00091013};
+        DICOMELEMENT *e[4];
+        std::string model[4];
+        for (int i = 0; i < 4; ++i) ASSERT_TRUE(e[i] = ds.InsertElement(nullptr, 0, tags[i], i % 2 ? VR_OW : VR_OB, 0, 0));
+        uint32_t seed = 12345;
+        auto rnd = [&seed](uint32_t n) {
+            seed = seed * 1103515245u + 12345u;
+            return n ? (seed >> 8) % n : 0u;
+        };
+        size_t most = 0;
+        for (int step = 0; step < 3000; ++step) {
+            const int k = static_cast<int>(rnd(4));
+            std::string &m = model[k];
+            const uint32_t len = static_cast<uint32_t>(m.size());
+            const uint32_t size = 2 * (1 + rnd(step < 2000 ? 200 : 20));
+            std::string bytes(size, '\0');
+            for (char &c : bytes) c = static_cast<char>('a' + rnd(26));
+            const uint32_t at = 2 * rnd(len / 2 + 1);
+            switch (rnd(step < 2000 ? 5 : 8)) {
+            case 0: case 1: // append, as frames are
+                ASSERT_TRUE(ds.InsertBinaryValue(e[k], bytes.data(), len, size));
+                m += bytes;
+                break;
+            case 2:
+                ASSERT_TRUE(ds.InsertBinaryValue(e[k], bytes.data(), at, size));
+                m.insert(at, bytes);
+                break;
+            case 3:
+                ASSERT_TRUE(ds.SetBinaryValue(e[k], bytes.data(), at, size));
+                m.replace(at, std::min<size_t>(size, len - at), bytes);
+                break;
+            case 4:
+                ASSERT_TRUE(ds.SetBinaryValue(e[k], bytes.data(), size));
+                m = bytes;
+                break;
+            default:
+                ASSERT_TRUE(ds.DeleteBinaryValue(e[k], at, size));
+                if (at < len) m.erase(at, size);
+                break;
+            }
+            ASSERT_EQ(e[k]->nLength, m.size()) << step;
+            most = std::max(most, model[0].size() + model[1].size() + model[2].size() + model[3].size());
+        }
+        for (int i = 0; i < 4; ++i) {
+            std::string got(e[i]->nLength, '\0');
+            if (!got.empty()) ASSERT_TRUE(ds.GetBinaryValue(e[i], got.data(), e[i]->nLength));
+            EXPECT_EQ(got, model[i]) << i << (big ? " big" : " little");
+        }
+        // without reuse the file grows with every move (several megabytes here)
+        EXPECT_LT(ds.GetValueFile()->GetSize(), 2 * most + 65536) << most;
+        // values deleted with their elements give their room back
+        const uint32_t before = ds.GetValueFile()->GetSize();
+        for (int i = 0; i < 4; ++i) ds.DeleteElement(e[i]);
+        DICOMELEMENT *n = ds.InsertElement(nullptr, 0, 0x00091020, VR_OB, 0, 0);
+        std::string small(1000, 'z');
+        ASSERT_TRUE(ds.SetBinaryValue(n, small.data(), 1000));
+        EXPECT_LE(ds.GetValueFile()->GetSize(), before);
+    }
 }
 
 } // namespace

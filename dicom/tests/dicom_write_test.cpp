@@ -87,6 +87,11 @@ TEST_F(DicomWrite, EachEncodingByteForByte) {
     uint16_t cls, flags;
     ds.GetInfoDS(&cls, &flags);
     EXPECT_EQ(flags & 0x3F, 0x25);
+    // also when the syntax value sits in the value file, where a value of
+    // the same length is written over in place
+    ds.FindSetValue(nullptr, 0x00020010, "1.2.840.10008.1.2.1", 19, VALUE_KIND_CHAR);
+    EXPECT_EQ(Save(ds, DS_BIG_ENDIAN), be.b);
+    EXPECT_EQ(TS(ds), "1.2.840.10008.1.2.1");
 
     // implicit VR, no meta header: the meta group is still written (explicit)
     Writer im;

@@ -7,6 +7,7 @@
 #include "net_test_util.h"
 
 #include <dirent.h>
+#include <cstring>
 
 #include <sstream>
 
@@ -57,7 +58,9 @@ std::vector<std::string> FilesIn(const std::string &dir) {
     std::vector<std::string> v;
     if (DIR *d = opendir(dir.c_str())) {
         while (dirent *e = readdir(d))
-            if (e->d_name[0] != '.') v.push_back(dir + "/" + e->d_name);
+            // the provider stages incoming data in the same folder (DIC*.tmp) until the association ends
+            if (e->d_name[0] != '.' && !(strncmp(e->d_name, "DIC", 3) == 0 && strstr(e->d_name, ".tmp")))
+                v.push_back(dir + "/" + e->d_name);
         closedir(d);
     }
     std::sort(v.begin(), v.end());

@@ -325,6 +325,17 @@ int ScaledEngine(PaintCall &c) {
             }
         }
     }
+    // The dithering painters read source pixels through the bitmap's own
+    // colours (they apply the paint table themselves).
+    RGBQUAD srcColors[256];
+    if (method == 2) {
+        const int n = 1 << std::min(bpp, 8);
+        for (int i = 0; i < 256; ++i) {
+            const uint8_t v = static_cast<uint8_t>(bpp <= 8 && n > 1 ? std::min(i, n - 1) * 255 / (n - 1) : i);
+            srcColors[i] = RGBQUAD{v, v, v, 0};
+        }
+        if (bpp <= 8 && bm->hPalette) Y_GetPaletteEntries(bm->hPalette, 0, std::min(bm->nColors > 0 ? bm->nColors : n, n), srcColors);
+    }
     YorlDisplayBitmapInfo *info = WorkArea(c, true);
     const UINT usage = SetIdentityOrColors(info, indexed, outBits, colors, nColors);
     const int clrUsed = outBits > 8 ? 0 : indexed ? (1 << outBits) : nColors;
@@ -495,8 +506,8 @@ int ScaledEngine(PaintCall &c) {
         if (method == 1) {
             widen(out, srcLine, bm, f, f + lineLen);
         } else if (method == 2) {
-            if (firstLine && errors) dither(out, srcLine, bm, f, f + lineLen, phaseX, phaseY, errors.get(), colors);
-            dither(out, srcLine, bm, f, f + lineLen, phaseX, phaseY, errors.get(), colors);
+            if (firstLine && errors) dither(out, srcLine, bm, f, f + lineLen, phaseX, phaseY, errors.get(), srcColors);
+            dither(out, srcLine, bm, f, f + lineLen, phaseX, phaseY, errors.get(), srcColors);
         } else if (!(direct && !turned)) {
             if (identity) {
                 // a line of the source depth from pixel `first`

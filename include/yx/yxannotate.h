@@ -317,6 +317,22 @@ YX_API int Y_AnnGetAutoDialogFontSize(ANNHANDLE hAutomation, int *pnSize);
 YX_API int Y_AnnSetAutoBackColor(ANNHANDLE hAutomation, uint32_t uKind, COLORREF crColor);
 YX_API int Y_AnnGetAutoBackColor(ANNHANDLE hAutomation, uint32_t uKind, COLORREF *pcrColor);
 
+/* ---- hit testing and selection in window pixels (AnnHitConstants) ------ */
+#define ANN_HIT_NONE 0
+#define ANN_HIT_BODY 1
+#define ANN_HIT_HANDLE 2
+/* On ANN_HIT_HANDLE *pPoint becomes the handle's position. */
+YX_API int Y_AnnHitTest(ANNHANDLE hObject, POINT *pPoint, uint32_t *puHit, ANNHANDLE *phHit);
+YX_API int Y_AnnSelectPoint(ANNHANDLE hObject, POINT *pPoint);
+YX_API int Y_AnnSelectRect(ANNHANDLE hObject, RECT *pRect);
+
+/* ---- transforms in annotation units (pCentre null: each object's own) --- */
+YX_API int Y_AnnFlip(ANNHANDLE hObject, ANNPOINT *pCentre, uint32_t uFlags);
+YX_API int Y_AnnReverse(ANNHANDLE hObject, ANNPOINT *pCentre, uint32_t uFlags);
+YX_API int Y_AnnRotate(ANNHANDLE hObject, double dAngle, ANNPOINT *pCentre, uint32_t uFlags);
+YX_API int Y_AnnResize(ANNHANDLE hObject, double dFactorX, double dFactorY, ANNPOINT *pCentre, uint32_t uFlags);
+YX_API int Y_AnnMove(ANNHANDLE hObject, double dx, double dy, uint32_t uFlags);
+
 /* ---- saving and loading ------------------------------------------------ */
 /* *phMem: a new movable global block of exactly *puSize bytes, the caller's
  * to free with GlobalFree. */

@@ -119,6 +119,43 @@ YX_API int Y_CreateMaskFromBitmapRgn(struct_YORL_Bitmap *pBitmap, struct_YORL_Bi
 YX_API int Y_FreeBitmapRgn(struct_YORL_Bitmap *pBitmap);
 YX_API int Y_BitmapHasRgn(struct_YORL_Bitmap *pBitmap);
 
+/* ---- region painting ---------------------------------------------------------
+ * The region of source rectangle prcSrc (null: the whole bitmap) scaled onto
+ * prcDst; *pbDelete 1 when the caller deletes the handle. The paints are
+ * Y_PaintDC and Y_PaintDCBuffer clipped to that region. */
+YX_API int Y_GetResizedRgnHandle(struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcDst, HRGN *phRgn,
+                                 int *pbDelete);
+YX_API int Y_PaintRgnDC(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcSrcClip,
+                        const RECT *prcDst, const RECT *prcDstClip, DWORD uROP);
+YX_API int Y_PaintRgnDCBuffer(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcSrcClip,
+                              const RECT *prcDst, const RECT *prcDstClip, DWORD uROP, void *pBuffer, int nRow,
+                              int nCount);
+/* The outline with frame brush nType (0-7; drawing them in turn moves it),
+ * and the region area XORed with a colour (twice restores). */
+YX_API int Y_FrameBitmapRgn(HDC hDC, struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, int nType);
+YX_API int Y_ColorBitmapRgn(HDC hDC, struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, COLORREF crColor);
+
+/* ---- printing -----------------------------------------------------------------
+ * On hDC, or on a job started on the default printer when hDC is null; the
+ * DC used comes back (null on failure or cancellation); a non-zero fEndDoc
+ * ends the job and deletes the DC. Y_PrintBitmap keeps the job in the
+ * thread's record between calls. */
+YX_API HDC Y_PrintBitmapExt(HDC hDC, struct_YORL_Bitmap *pBitmap, int nX, int nY, int nWidth, int nHeight,
+                            int fEndDoc);
+YX_API HDC Y_PrintBitmapFast(HDC hDC, struct_YORL_Bitmap *pBitmap, int nX, int nY, int nWidth, int nHeight,
+                             int fEndDoc);
+YX_API HDC Y_PrintBitmap(struct_YORL_Bitmap *pBitmap, int nX, int nY, int nWidth, int nHeight, int fEndDoc);
+
+/* ---- device-dependent bitmaps and screen capture ---------------------------
+ * ToDDB: a new DDB for hDC (null: the screen) in the displayed orientation,
+ * or null; the Change forms also free what they converted from on success. */
+YX_API HBITMAP Y_ConvertToDDB(HDC hDC, struct_YORL_Bitmap *pBitmap);
+YX_API HBITMAP Y_ChangeToDDB(HDC hDC, struct_YORL_Bitmap *pBitmap);
+YX_API int Y_ConvertFromDDB(HDC hDC, struct_YORL_Bitmap *pBitmap, HBITMAP hDDB, HPALETTE hPalette);
+YX_API int Y_ChangeFromDDB(HDC hDC, struct_YORL_Bitmap *pBitmap, HBITMAP hDDB, HPALETTE hPalette);
+/* The rectangle of hDC from (left, top), |bottom - top| rows down. */
+YX_API int Y_ScreenCaptureBitmap(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prc);
+
 /* ---- colour spaces ---------------------------------------------------------- */
 #define CS_BGR 0
 #define CS_YUV 1

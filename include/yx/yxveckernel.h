@@ -721,6 +721,23 @@ YX_API _VECTORWRITER *Y_VecWriterClose(_VECTORWRITER *pWriter);
  * capacity. */
 YX_API int Y_VecWriterAdd(_VECTORWRITER *pWriter, const void *pData, int32_t nLength);
 
+/* ---- dumps ------------------------------------------------------------
+ * The kernel's own formats, "VECDUMP1" (a drawing) and "RASDUMP1" (a
+ * bitmap), read and written at the stream's position through the calling
+ * thread's redirected I/O, in their 32-bit little-endian layout. */
+#define VECDUMP_ITEM_DATA 51
+#define VECDUMP_ITEM_BLOCK 85
+YX_API int Y_VecDumpSave(YFILE hStream, int nItem, uint32_t uLength, const void *pData);
+/* Items into a memory destination (a block's pointer takes a pointer-sized
+ * slot); blocks from the C heap for allocation mode 1, else Y_OsAlloc. */
+YX_API int Y_VecDumpLoad(YFILE hStream, void *pDest, uint32_t uLength, int nAllocMode);
+YX_API int Y_VecArrayDumpSave(YFILE hStream, const _VECTORARRAY *pArray, int nMode);
+YX_API int Y_VecDumpSaveVector(YFILE hStream, _VECTORHANDLE *pVector);
+/* Replaces the drawing; a bad dump answers -9 or -13 and leaves it empty. */
+YX_API int Y_VecDumpLoadVector(YFILE hStream, _VECTORHANDLE *pVector);
+YX_API int Y_VecDumpSaveRaster(YFILE hStream, struct_YORL_Bitmap *pBitmap);
+YX_API int Y_VecDumpLoadRaster(YFILE hStream, struct_YORL_Bitmap *pBitmap);
+
 /* ---- geometry -------------------------------------------------------- */
 YX_API _VECTORPOINT *Y_VecPointReset(_VECTORPOINT *p);
 YX_API _VECTORPOINT *Y_VecPointCopy(_VECTORPOINT *pDst, const _VECTORPOINT *pSrc);

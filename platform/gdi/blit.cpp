@@ -115,7 +115,7 @@ public:
         const Bitmap &s = *src.bm;
         same_ = s.bits == dst.bits &&
                 (s.bits > 8 ? std::memcmp(s.masks, dst.masks, sizeof s.masks) == 0 || s.bits == 24
-                            : (s.bits == 1 && dst.bits == 1) ||
+                            : (s.bits == 1 && dst.bits == 1 && src.monoDevice) ||
                                   (s.colors.size() == dst.colors.size() &&
                                    std::equal(s.colors.begin(), s.colors.end(), dst.colors.begin(), [](RGBQUAD a, RGBQUAD b) {
                                        return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;

@@ -29,7 +29,6 @@ int NoExplode(_VECTORHANDLE *, const _VECTOROBJECT *, uint32_t) { return YX_OK; 
 int NoTransform(_VECTORHANDLE *, const Transform *, const _VECTOROBJECT *, int) { return YX_ERR_NOT_AVAILABLE; }
 int NoRelease(_VECTORHANDLE *, StoredObject *) { return YX_OK; }
 int NoRaw(RawContext *, StoredObject *) { return YX_ERR_NOT_AVAILABLE; }
-int NoDump(HANDLE, StoredObject *) { return YX_ERR_NOT_AVAILABLE; }
 int NoPaint(RenderContext *, StoredObject *) { return YX_ERR_NOT_AVAILABLE; }
 
 void FillTables() {
@@ -45,7 +44,7 @@ void FillTables() {
         m.transform = NoTransform;
         m.release = NoRelease;
         m.raw = NoRaw;
-        m.dump = NoDump;
+        m.dump = DumpObjectRecord;
         m.paint = NoPaint;
         m.family = t;
     }

@@ -434,6 +434,8 @@ int RefreshCloneBoxes(_VECTORHANDLE *h);
 
 // ---- the drawing -----------------------------------------------------------
 int FillDrawing(_VECTORHANDLE *h); // Y_VecInit's fill, no table work
+// The dump slot of every type: the stored record in its documented layout.
+int DumpObjectRecord(HANDLE stream, StoredObject *rec);
 // A transform method that replaced its object by one made of already
 // transformed points says so; the vertex step then leaves it out.
 void NoteConvertedObject(const _VECTOROBJECT &ref);

@@ -100,10 +100,16 @@ void Saving(benchmark::State &state, uint32_t format) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.raw.size()));
 }
 
-// The same into a file that keeps nothing, as the base64 peer writes.
-void SavingToNull(benchmark::State &state, uint32_t format) {
+// The same into a file in memory (/dev/shm), nearer to the base64 peer,
+// which writes to /dev/null, than a growing memory block.
+void SavingToFile(benchmark::State &state, uint32_t format) {
     Fixture &f = F();
-    for (auto _ : state) benchmark::DoNotOptimize(Y_AnnSave("/dev/null", f.root, format, 0));
+    char path[] = "/dev/shm/yxann_benchXXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    for (auto _ : state)
+        if (Y_AnnSave(path, f.root, format, 0) != 1) state.SkipWithError("saving to /dev/shm failed");
+    unlink(path);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(f.raw.size()));
 }
 
@@ -133,8 +139,8 @@ void BM_DestroyLoaded(benchmark::State &state) {
 void BM_SaveText(benchmark::State &s) { Saving(s, ANN_FMT_NATIVE); }
 void BM_LoadText(benchmark::State &s) { Loading(s, F().text); }
 void BM_SaveCoded(benchmark::State &s) { Saving(s, ANN_FMT_ENCODED); }
-void BM_SaveTextToNull(benchmark::State &s) { SavingToNull(s, ANN_FMT_NATIVE); }
-void BM_SaveCodedToNull(benchmark::State &s) { SavingToNull(s, ANN_FMT_ENCODED); }
+void BM_SaveTextToFile(benchmark::State &s) { SavingToFile(s, ANN_FMT_NATIVE); }
+void BM_SaveCodedToFile(benchmark::State &s) { SavingToFile(s, ANN_FMT_ENCODED); }
 void BM_LoadCoded(benchmark::State &s) { Loading(s, F().coded); }
 
 // the peers: a whole base64 process over the same bitmap bytes
@@ -159,12 +165,12 @@ void BM_MemcpyCoded(benchmark::State &state) {
 }
 
 BENCHMARK(BM_SaveText)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveTextToNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveTextToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Base64Encode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadText)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Base64Decode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveCoded)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SaveCodedToNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveCodedToFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCoded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_MemcpyCoded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DestroyLoaded)->Unit(benchmark::kMillisecond)->UseRealTime();

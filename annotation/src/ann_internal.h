@@ -76,7 +76,10 @@ struct MeasureData {
 };
 
 // Field order follows the documented record; the record is never written
-// out as it is, so pointers and handles are native.
+// out as it is, so pointers and handles are native. Data that only some
+// kinds have is held out of line, which keeps the record small enough for
+// the allocator's quick small-block lists (thousands of objects are loaded
+// at once).
 struct AnnObject {
     uint32_t kind;
     AnnObject *parent;
@@ -103,7 +106,6 @@ struct AnnObject {
     POINT labelOrigin;
     RECT pixelBounds;
     RECT invalidRect;
-    RECT clipRect;
     ANNRECT extent;
     ANNPOINT corners[3];
     ANNPOINT pointerEnds[2];
@@ -113,24 +115,18 @@ struct AnnObject {
     PixPoint *handlePoints;
     uint32_t handleCount;
     uint32_t handleCapacity;
-    PixPoint defineStart, defineCurrent;
-    double defineRefBox[4];
-    Matrix dragMatrix;
     Matrix matrix;
     Matrix inverseMatrix;
-    int32_t defineStep;
     ANNPOINT centre;
     double scalarX, scalarY;
     double offsetX, offsetY;
-    int32_t wangFlipPending;
-    int32_t defineIndex;
     uint32_t serial;
     union {
         // out of line: it is larger than all the rest of the record, and a
         // tree holds one automation object among thousands of others
         AutomationData *automation;
-        struct_YORL_Bitmap secondaryBitmap; // pushpin
-        MeasureData measure;                // ruler, cross product, protractor
+        struct_YORL_Bitmap *secondaryBitmap; // pushpin, out of line like the automation data
+        MeasureData *measure;                // ruler, cross product, protractor
     } kindData;
     uint32_t rop2;
     int32_t transparent;
@@ -158,8 +154,8 @@ struct AnnObject {
     char *name;
     RECT nameRect;
     AnnMetaBitmap metafile;
-    uint8_t menuStateValues[kMenuBytes];
-    uint8_t menuStateMask[kMenuBytes];
+    // kMenuBytes of values, then kMenuBytes of mask; null while no bit is set
+    uint8_t *menuState;
     char *userName;
     COLORREF transparentColor;
     int32_t grouping;
@@ -191,6 +187,8 @@ void FreeObject(AnnObject *p);
 char *DupString(const char *s); // null for null or empty; sets *failed on no memory
 bool SetString(char **field, const char *s); // false without memory (field then empty)
 void FreeString(char **field);
+// s itself, or (s freed) the shared copy of an equal default string.
+char *ShareDefault(char *s);
 bool IsIdentity(const Matrix &m);
 double DefaultFontSize();
 void SetDefaultFontSize(double size);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -50,6 +51,16 @@ MetafileHooks &Metafiles() {
 // ---- numbers ---------------------------------------------------------------
 
 size_t FormatDouble(double v, char *out) {
+    // whole numbers below 10^9 print as their digits in "%.9G" (most values
+    // of a file: colours' sizes, scalars of 1, widths and corners)
+    if (v > -1e9 && v < 1e9 && v == static_cast<double>(static_cast<int64_t>(v))) {
+        if (v == 0 && std::signbit(v)) {
+            out[0] = '-';
+            out[1] = '0';
+            return 2;
+        }
+        return static_cast<size_t>(std::to_chars(out, out + 32, static_cast<int64_t>(v)).ptr - out);
+    }
     const auto r = std::to_chars(out, out + 32, v, std::chars_format::general, 9);
     size_t n = static_cast<size_t>(r.ptr - out);
     for (size_t i = 0; i < n; ++i) {
@@ -347,6 +358,11 @@ int RecordReader::LineView(const char **text, uint32_t *length) {
         const char *p = reinterpret_cast<const char *>(s_->buffer) + s_->position;
         const uint32_t got = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
         uint32_t i = 0;
+        // eight bytes at a time while none is below 32 (and none has its top bit)
+        for (uint64_t w; i + 8 <= got; i += 8) {
+            std::memcpy(&w, p + i, 8);
+            if (((w - 0x2020202020202020ull) | w) & 0x8080808080808080ull) break;
+        }
         while (i < got && static_cast<unsigned char>(p[i]) >= 32) ++i;
         uint32_t end = i;
         while (end < got && p[end] != 0 && static_cast<unsigned char>(p[end]) < 32) ++end;
@@ -477,10 +493,9 @@ int RecordReader::String(uint32_t codedLength, char **out, bool scrambled) {
     }
     if (scrambled) Unscramble(reinterpret_cast<uint8_t *>(s), n);
     s[n] = 0;
-    std::free(*out);
-    *out = nullptr;
+    FreeString(out);
     if (n && s[0]) {
-        *out = s;
+        *out = ShareDefault(s);
     } else {
         std::free(s);
     }
@@ -527,10 +542,15 @@ int RecordReader::Bitmap(uint32_t codedLength, struct_YORL_Bitmap *b, bool unscr
     }
     const int lock = Y_LockBitmap(b);
     for (uint32_t r = 0; r < h; ++r) {
-        st = Run(row.get(), static_cast<uint32_t>(bpl));
-        if (st != 1) break;
-        if (unscramble) Unscramble(row.get(), static_cast<uint32_t>(bpl));
-        Y_PutBitmapRow(b, row.get(), static_cast<int>(r), static_cast<uint32_t>(bpl));
+        // coded rows in memory go to the bitmap straight from the bytes
+        const uint8_t *in = coded_ && !unscramble ? TakeInPlace(s_, static_cast<uint32_t>(bpl)) : nullptr;
+        if (!in) {
+            st = Run(row.get(), static_cast<uint32_t>(bpl));
+            if (st != 1) break;
+            if (unscramble) Unscramble(row.get(), static_cast<uint32_t>(bpl));
+            in = row.get();
+        }
+        Y_PutBitmapRow(b, in, static_cast<int>(r), static_cast<uint32_t>(bpl));
     }
     Y_UnlockBitmap(b, lock);
     if (st != 1) Y_FreeBitmap(b);

@@ -1,6 +1,7 @@
 // Invalidation and the geometry update: extent, centre, matrices, pixel
 // bounds, handles and the invalidated area of every object.
 #include "ann_internal.h"
+#include "draw.h"
 #include "shapes.h"
 
 #include <algorithm>
@@ -163,9 +164,10 @@ void UpdateOne(AnnObject *p) {
         }
     }
     p->pixelBounds = box.r;
-    // 6. The name label is measured with the label font of the painters;
-    // until they exist the label takes no room.
+    // 6. name label, just above the left-top corner
     p->nameRect = RECT{0, 0, 0, 0};
+    if (k != ANN_OBJECT_CONTAINER && !NameLabelRect(p, m, p->pixelBounds, &p->nameRect))
+        p->nameRect = RECT{0, 0, 0, 0};
     // 7. label origin
     p->labelOrigin = POINT{p->pixelBounds.left, p->pixelBounds.top};
     // 8. pen allowance

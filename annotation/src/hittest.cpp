@@ -183,7 +183,7 @@ double Direction(const ANNPOINT &q, const ANNPOINT &v) {
 bool ProtractorHit(const AnnObject *p, POINT pt) {
     if (p->pointCount < 3 || !p->points) return false;
     const ANNPOINT *q = p->points;
-    const MeasureData &md = p->kindData.measure;
+    const MeasureData &md = *p->kindData.measure;
     if (p->showFlags != 0) {
         if (RulerLine(p, q[0], q[1], md.length1.rect, pt)) return true;
         if (RulerLine(p, q[1], q[2], md.length2.rect, pt)) return true;
@@ -211,7 +211,7 @@ bool ProtractorHit(const AnnObject *p, POINT pt) {
 
 bool PushpinHit(const AnnObject *p, POINT pt) {
     if (!(p->userMode == 1 && p->activeState == 0)) return true;
-    const struct_YORL_Bitmap &s = p->kindData.secondaryBitmap;
+    const struct_YORL_Bitmap &s = *p->kindData.secondaryBitmap;
     if (!(s.uFlags & 1)) return false;
     RECT r;
     if (!UprightRect(&p->matrix, p->corners, &r)) return false;
@@ -259,11 +259,11 @@ bool Body(AnnObject *p, POINT pt) {
         return Area(p, pt);
     case ANN_OBJECT_HILITE: case ANN_OBJECT_REDACT: case ANN_OBJECT_TEXT: return Area(p, pt);
     case ANN_OBJECT_RULER:
-        return p->pointCount >= 2 && RulerLine(p, p->points[0], p->points[1], p->kindData.measure.length1.rect, pt);
+        return p->pointCount >= 2 && RulerLine(p, p->points[0], p->points[1], p->kindData.measure->length1.rect, pt);
     case ANN_OBJECT_CROSSPRODUCT:
         if (p->pointCount < 5 || !p->points) return false;
-        return RulerLine(p, p->points[0], p->points[1], p->kindData.measure.length1.rect, pt) ||
-               RulerLine(p, p->points[3], p->points[4], p->kindData.measure.length2.rect, pt);
+        return RulerLine(p, p->points[0], p->points[1], p->kindData.measure->length1.rect, pt) ||
+               RulerLine(p, p->points[3], p->points[4], p->kindData.measure->length2.rect, pt);
     case ANN_OBJECT_POINT: {
         RECT r;
         return PointRect(&p->matrix, p, &r) && In(r, pt);

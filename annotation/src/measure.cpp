@@ -90,7 +90,7 @@ int MeasureAngle(AnnObject *p) {
     if (t > kPi) t = kTwoPi - t;
     if (!p->acute) t = kTwoPi - t;
     if (p->angleUnit == ANN_ANGLE_DEGREES) t = t * kInvPi * 180;
-    MeasureLabel &l = p->kindData.measure.angle;
+    MeasureLabel &l = p->kindData.measure->angle;
     l.value = t;
     const std::string text = FormatLabel("%.*f%s", static_cast<int>(p->anglePrecision), t, p->angleAbbrev);
     return SetString(&l.text, text.c_str()) ? 1 : YX_ERR_NO_MEMORY;
@@ -99,7 +99,8 @@ int MeasureAngle(AnnObject *p) {
 // The measurements of the geometry update; a measurement that cannot be
 // made keeps the previous one.
 void UpdateMeasurements(AnnObject *p) {
-    MeasureData &md = p->kindData.measure;
+    if (!p->kindData.measure || !IsMeasuring(p->kind)) return;
+    MeasureData &md = *p->kindData.measure;
     switch (p->kind) {
     case ANN_OBJECT_RULER: MeasureLine(p, p->points, p->pointCount, &p->matrix, md.length1); break;
     case ANN_OBJECT_CROSSPRODUCT:
@@ -175,8 +176,8 @@ YX_API int Y_AnnGetDistance(ANNHANDLE h, double *pdFirst, double *pdSecond) {
     if (!InSet(kSetMeasuring, p->kind)) return YX_ERR_NOT_AVAILABLE;
     // the automation object measures nothing
     const bool m = IsMeasuring(p->kind);
-    *pdFirst = m ? p->kindData.measure.length1.value : 0;
-    if (pdSecond) *pdSecond = m ? p->kindData.measure.length2.value : 0;
+    *pdFirst = m ? p->kindData.measure->length1.value : 0;
+    if (pdSecond) *pdSecond = m ? p->kindData.measure->length2.value : 0;
     return 1;
 }
 
@@ -185,7 +186,7 @@ YX_API int Y_AnnSetGaugeLength(ANNHANDLE h, double dLength, uint32_t uFlags) {
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, uFlags, PropDef{kSetMeasuring, kMenuRuler}, nullptr, [&](AnnObject *o) {
         o->gaugeLength = dLength;
-        if (IsMeasuring(o->kind)) o->kindData.measure.pixelGaugeLength = dLength;
+        if (IsMeasuring(o->kind)) o->kindData.measure->pixelGaugeLength = dLength;
         return 1;
     });
 }
@@ -247,7 +248,7 @@ YX_API int Y_AnnGetAngle(ANNHANDLE h, double *pd) {
     AnnObject *p = Resolve(h);
     if (!p || !pd) return YX_ERR_PARAMETER;
     if (p->kind != ANN_OBJECT_PROTRACTOR) return YX_ERR_NOT_AVAILABLE;
-    *pd = p->kindData.measure.angle.value;
+    *pd = p->kindData.measure->angle.value;
     return 1;
 }
 
@@ -290,7 +291,7 @@ YX_API int Y_AnnSetSecondaryBitmap(ANNHANDLE h, struct_YORL_Bitmap *pBitmap, uin
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, uFlags, PropDef{kSetPushpin, kMenuSecondary}, nullptr,
-                        [&](AnnObject *o) { return CopyBitmapInto(&o->kindData.secondaryBitmap, pBitmap); });
+                        [&](AnnObject *o) { return CopyBitmapInto(o->kindData.secondaryBitmap, pBitmap); });
 }
 
 YX_API int Y_AnnGetSecondaryBitmap(ANNHANDLE h, struct_YORL_Bitmap *pBitmap) {
@@ -298,8 +299,8 @@ YX_API int Y_AnnGetSecondaryBitmap(ANNHANDLE h, struct_YORL_Bitmap *pBitmap) {
     if (!p || !pBitmap) return YX_ERR_PARAMETER;
     if (!InSet(kSetPushpin, p->kind)) return YX_ERR_NOT_AVAILABLE;
     std::memset(pBitmap, 0, sizeof *pBitmap);
-    if (!(p->kindData.secondaryBitmap.uFlags & 1)) return YX_ERR_BITMAP;
-    *pBitmap = p->kindData.secondaryBitmap;
+    if (!(p->kindData.secondaryBitmap->uFlags & 1)) return YX_ERR_BITMAP;
+    *pBitmap = *p->kindData.secondaryBitmap;
     return 1;
 }
 

@@ -43,8 +43,9 @@ bool In(uint32_t set, uint32_t kind) { return kind < kKinds && (set >> kind) & 1
 bool HasImage(const struct_YORL_Bitmap &b) { return b.uFlags & 1; }
 
 bool AnyMenuMask(const AnnObject *p) {
-    for (uint8_t b : p->menuStateMask)
-        if (b) return true;
+    if (!p->menuState) return false;
+    for (int i = 0; i < kMenuBytes; ++i)
+        if (p->menuState[kMenuBytes + i]) return true;
     return false;
 }
 
@@ -182,17 +183,22 @@ struct ObjectReader {
             }
         }
         const uint32_t room = n > 4 ? n : 4;
-        auto *handles = static_cast<PixPoint *>(std::calloc(room, sizeof(PixPoint)));
-        if (!handles) {
-            std::free(pts);
-            return YX_ERR_NO_MEMORY;
+        // the handle array of the defaults is kept when it is large enough:
+        // freeing small blocks between the records' allocations made the
+        // allocator merge its free lists over and over
+        if (p->handleCapacity < room) {
+            auto *handles = static_cast<PixPoint *>(std::calloc(room, sizeof(PixPoint)));
+            if (!handles) {
+                std::free(pts);
+                return YX_ERR_NO_MEMORY;
+            }
+            std::free(p->handlePoints);
+            p->handlePoints = handles;
+            p->handleCapacity = room;
         }
         std::free(p->points);
-        std::free(p->handlePoints);
         p->points = pts;
         p->pointCount = n;
-        p->handlePoints = handles;
-        p->handleCapacity = room;
         p->handleCount = 0;
         return 1;
     }
@@ -205,7 +211,9 @@ struct ObjectReader {
         if (r.coded() ? length != 4 + 2 * run : 2 * run > Remaining(r.stream())) return YX_ERR_READ;
         if (2 * run > Remaining(r.stream())) return YX_ERR_READ;
         std::string buf(static_cast<size_t>(run), '\0');
-        for (uint8_t *field : {p->menuStateValues, p->menuStateMask}) {
+        if (!p->menuState && !(p->menuState = static_cast<uint8_t *>(std::calloc(2, kMenuBytes))))
+            return YX_ERR_NO_MEMORY;
+        for (uint8_t *field : {p->menuState, p->menuState + kMenuBytes}) {
             if ((st = r.Run(reinterpret_cast<uint8_t *>(buf.data()), static_cast<uint32_t>(run))) != 1) return st;
             std::memset(field, 0, kMenuBytes);
             std::memcpy(field, buf.data(), run < kMenuBytes ? static_cast<size_t>(run) : kMenuBytes);
@@ -296,7 +304,7 @@ int ObjectReader::Record(int token, uint32_t length) {
     case kShowFlags: return U32(p->showFlags);
     case kMetaBitmap: return r.Metafile(length, &p->metafile);
     case kSecondaryBitmap: {
-        if (p->kind == ANN_OBJECT_PUSHPIN) return r.Bitmap(length, &p->kindData.secondaryBitmap, false);
+        if (p->kind == ANN_OBJECT_PUSHPIN) return r.Bitmap(length, p->kindData.secondaryBitmap, false);
         // only a pushpin has room for it: read it and let it go
         struct_YORL_Bitmap scratch{};
         const int st = r.Bitmap(length, &scratch, false);
@@ -520,13 +528,13 @@ int WriteObject(RecordWriter &w, AnnObject *p, bool modeF) {
     if (In(kMeasureKinds, k)) u32(kShowFlags, p->showFlags);
     if (k == ANN_OBJECT_STAMP && p->metafile.hMetafile && st == 1)
         st = w.Metafile(kMetaBitmap, kw[kMetaBitmap], &p->metafile);
-    if (k == ANN_OBJECT_PUSHPIN && HasImage(p->kindData.secondaryBitmap) && st == 1)
-        st = w.Bitmap(kSecondaryBitmap, kw[kSecondaryBitmap], &p->kindData.secondaryBitmap, false);
+    if (k == ANN_OBJECT_PUSHPIN && HasImage(*p->kindData.secondaryBitmap) && st == 1)
+        st = w.Bitmap(kSecondaryBitmap, kw[kSecondaryBitmap], p->kindData.secondaryBitmap, false);
     if (AnyMenuMask(p) && st == 1) {
         st = w.Begin(kMenuState, kw[kMenuState], 78);
         if (st == 1) st = w.U32(kMenuItems);
-        if (st == 1) st = w.Run(p->menuStateValues, kMenuBytes);
-        if (st == 1) st = w.Run(p->menuStateMask, kMenuBytes);
+        if (st == 1) st = w.Run(p->menuState, kMenuBytes);
+        if (st == 1) st = w.Run(p->menuState + kMenuBytes, kMenuBytes);
     }
     if (k == ANN_OBJECT_CONTAINER) boolean(kGrouping, p->grouping);
     // the defining points by shape

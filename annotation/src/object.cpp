@@ -2,6 +2,7 @@
 #include "ann_internal.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 
@@ -24,6 +25,11 @@ void FreeBitmap(struct_YORL_Bitmap *b) {
 }
 
 void FreeLabel(MeasureLabel &l) { FreeString(&l.text); }
+
+bool NewMeasure(AnnObject *p) {
+    if (!p->kindData.measure) p->kindData.measure = static_cast<MeasureData *>(std::calloc(1, sizeof(MeasureData)));
+    return p->kindData.measure != nullptr;
+}
 
 } // namespace
 
@@ -83,8 +89,34 @@ bool SetString(char **field, const char *s) {
     return *field != nullptr;
 }
 
+namespace {
+// Default strings every object starts with are shared, not copied: two or
+// three small blocks per object were most of the allocator's work when
+// large trees were loaded and freed.
+const char kMillimetres[] = "mm";
+const char kDegreeSign[] = {static_cast<char>(0xB0), 0}; // in the files' single-byte character set
+const char kArial[] = "Arial";
+const char kSansSerif[] = "MS Sans Serif";
+
+bool Shared(const char *s) { return s == kMillimetres || s == kDegreeSign || s == kArial || s == kSansSerif; }
+
+void SetShared(char **field, const char *s) {
+    FreeString(field);
+    *field = const_cast<char *>(s);
+}
+} // namespace
+
+char *ShareDefault(char *s) {
+    for (const char *d : {kMillimetres, kDegreeSign, kArial, kSansSerif})
+        if (s && std::strcmp(s, d) == 0) {
+            std::free(s);
+            return const_cast<char *>(d);
+        }
+    return s;
+}
+
 void FreeString(char **field) {
-    std::free(*field);
+    if (!Shared(*field)) std::free(*field);
     *field = nullptr;
 }
 
@@ -95,9 +127,9 @@ bool ApplyDefaults(AnnObject *p, uint32_t kind) {
         if (!p->handlePoints) return false;
         p->handleCapacity = 4;
     }
-    // '\xB0' is the degree sign in the single-byte character set of the files
-    static const char kDegree[] = {static_cast<char>(0xB0), 0};
-    bool ok = SetString(&p->unitAbbrev, "mm") && SetString(&p->angleAbbrev, kDegree);
+    SetShared(&p->unitAbbrev, kMillimetres);
+    SetShared(&p->angleAbbrev, kDegreeSign);
+    bool ok = true;
     p->signature = kSignature;
     p->matrix = p->inverseMatrix = Matrix{1, 0, 0, 1, 0, 0};
     p->lineWidth = 1.0;
@@ -131,7 +163,7 @@ bool ApplyDefaults(AnnObject *p, uint32_t kind) {
     p->bitmap.uFlags &= ~0x0001u;
 
     auto note = [p] {
-        SetString(&p->fontName, "Arial");
+        SetShared(&p->fontName, kArial);
         p->backColor = 0x00FFFF;
         p->fillMode = ANN_MODE_OPAQUE;
         p->lineStyle = ANN_LINE_NULL;
@@ -142,7 +174,7 @@ bool ApplyDefaults(AnnObject *p, uint32_t kind) {
         p->lineWidth = 0;
         break;
     case ANN_OBJECT_BUTTON:
-        SetString(&p->fontName, "MS Sans Serif");
+        SetShared(&p->fontName, kSansSerif);
         p->backColor = kButtonFace;
         break;
     case ANN_OBJECT_HILITE:
@@ -158,14 +190,14 @@ bool ApplyDefaults(AnnObject *p, uint32_t kind) {
         p->fillMode = ANN_MODE_OPAQUE;
         p->lineStyle = ANN_LINE_NULL;
         break;
-    case ANN_OBJECT_TEXT: SetString(&p->fontName, "Arial"); break;
+    case ANN_OBJECT_TEXT: SetShared(&p->fontName, kArial); break;
     case ANN_OBJECT_AUTOMATION: {
         if (!p->kindData.automation)
             p->kindData.automation = static_cast<AutomationData *>(std::calloc(1, sizeof(AutomationData)));
         if (!p->kindData.automation) return false;
         AutomationData &a = *p->kindData.automation;
         std::memcpy(a.customColors, kStandardColors, sizeof kStandardColors);
-        SetString(&p->fontName, "Arial");
+        SetShared(&p->fontName, kArial);
         SetString(&a.buttonFontName, "MS Sans Serif");
         a.noteBackColor = a.hiliteBackColor = 0x00FFFF;
         a.redactBackColor = 0x000000;
@@ -177,19 +209,25 @@ bool ApplyDefaults(AnnObject *p, uint32_t kind) {
     }
     case ANN_OBJECT_RULER:
     case ANN_OBJECT_CROSSPRODUCT:
-        SetString(&p->fontName, "Arial");
+        SetShared(&p->fontName, kArial);
         p->bitmapDpiX = p->bitmapDpiY = 150.0;
-        p->kindData.measure.pixelGaugeLength = p->gaugeLength;
+        if (!NewMeasure(p)) return false;
+        p->kindData.measure->pixelGaugeLength = p->gaugeLength;
         break;
     case ANN_OBJECT_POINT: p->transparent = 1; break;
     case ANN_OBJECT_PROTRACTOR:
-        SetString(&p->fontName, "Arial");
-        p->kindData.measure.angle.value = 0;
+        SetShared(&p->fontName, kArial);
+        if (!NewMeasure(p)) return false;
+        p->kindData.measure->angle.value = 0;
         p->showFlags = 0;
         break;
     case ANN_OBJECT_PUSHPIN:
-        Y_InitBitmap(&p->kindData.secondaryBitmap, 1, 1, 1);
-        p->kindData.secondaryBitmap.uFlags &= ~0x0001u;
+        if (!p->kindData.secondaryBitmap)
+            p->kindData.secondaryBitmap =
+                static_cast<struct_YORL_Bitmap *>(std::calloc(1, sizeof(struct_YORL_Bitmap)));
+        if (!p->kindData.secondaryBitmap) return false;
+        Y_InitBitmap(p->kindData.secondaryBitmap, 1, 1, 1);
+        p->kindData.secondaryBitmap->uFlags &= ~0x0001u;
         p->transparent = 1;
         note();
         break;
@@ -240,6 +278,7 @@ void FreeObject(AnnObject *p) {
     p->firstChild = nullptr;
     std::free(p->points);
     std::free(p->handlePoints);
+    std::free(p->menuState);
     FreeString(&p->text);
     FreeString(&p->fontName);
     FreeBitmap(&p->bitmap);
@@ -273,13 +312,21 @@ void FreeObject(AnnObject *p) {
         p->kindData.automation = nullptr;
         break;
     }
-    case ANN_OBJECT_PUSHPIN: FreeBitmap(&p->kindData.secondaryBitmap); break;
+    case ANN_OBJECT_PUSHPIN:
+        if (p->kindData.secondaryBitmap) FreeBitmap(p->kindData.secondaryBitmap);
+        std::free(p->kindData.secondaryBitmap);
+        p->kindData.secondaryBitmap = nullptr;
+        break;
     case ANN_OBJECT_RULER:
     case ANN_OBJECT_CROSSPRODUCT:
     case ANN_OBJECT_PROTRACTOR:
-        FreeLabel(p->kindData.measure.angle);
-        FreeLabel(p->kindData.measure.length1);
-        FreeLabel(p->kindData.measure.length2);
+        if (p->kindData.measure) {
+            FreeLabel(p->kindData.measure->angle);
+            FreeLabel(p->kindData.measure->length1);
+            FreeLabel(p->kindData.measure->length2);
+        }
+        std::free(p->kindData.measure);
+        p->kindData.measure = nullptr;
         break;
     default: break;
     }

@@ -105,7 +105,7 @@ void FreeBitmapOf(struct_YORL_Bitmap *b) {
     if (b->uFlags & 1) Y_FreeBitmap(b);
 }
 
-const char *RulerText(const AnnObject *p) { return p->kindData.measure.length1.text; }
+const char *RulerText(const AnnObject *p) { return p->kindData.measure->length1.text; }
 
 } // namespace
 

@@ -8,8 +8,12 @@
 
 #include <yx/yxfile.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
 namespace yx::ann {
 namespace {
@@ -29,29 +33,74 @@ bool IsTiff(const uint8_t *b) { return (b[0] == 'I' && b[1] == 'I') || (b[0] == 
 
 } // namespace
 
+namespace {
+
+// A save into memory gathers its bytes in pieces and copies them once into
+// a block of the exact size: growing one block copied it at every step and
+// touched three or four times the memory of the result.
+struct PieceWriter {
+    AnnStream s; // first: the writers see only this
+    std::vector<std::unique_ptr<uint8_t[]>> pieces;
+    size_t lastUsed = 0;
+    uint64_t total = 0;
+    // below the allocator's mapping threshold, so pieces are reused, not mapped anew
+    static constexpr size_t kPiece = size_t(1) << 16;
+
+    static int Write(AnnStream *st, const void *src, uint32_t count) {
+        auto *w = reinterpret_cast<PieceWriter *>(st);
+        if (!src) return -1;
+        if (w->total + count > 0xFFFFFFF0ull) return -1;
+        const auto *in = static_cast<const uint8_t *>(src);
+        uint32_t left = count;
+        while (left) {
+            if (w->pieces.empty() || w->lastUsed == kPiece) {
+                std::unique_ptr<uint8_t[]> piece(new (std::nothrow) uint8_t[kPiece]);
+                if (!piece) break;
+                w->pieces.push_back(std::move(piece));
+                w->lastUsed = 0;
+            }
+            const size_t n = std::min<size_t>(left, kPiece - w->lastUsed);
+            std::memcpy(w->pieces.back().get() + w->lastUsed, in, n);
+            w->lastUsed += n;
+            in += n;
+            left -= static_cast<uint32_t>(n);
+        }
+        const uint32_t put = count - left;
+        w->total += put;
+        st->position += put;
+        return static_cast<int>(put);
+    }
+    static int Read(AnnStream *, void *, uint32_t) { return -1; }
+    static int32_t Seek(AnnStream *, int32_t, int) { return -1; }
+};
+
+} // namespace
+
 int AnnSaveToMemory(AnnObject *p, uint32_t format, bool selectedOnly, HGLOBAL *mem, uint32_t *size,
                     bool checkMenu, int menuItem) {
     if (!p || !mem || format > ANN_FMT_ENCODED) return YX_ERR_PARAMETER;
     *mem = nullptr;
     if (size) *size = 0;
-    AnnStream s;
-    InitMemoryWriter(&s);
-    const int st = RunWriter(&s, p, format, selectedOnly, checkMenu, menuItem);
-    if (st != 1 && st != 2) {
-        FreeMemoryStream(&s);
-        return st;
+    PieceWriter w;
+    InitMemoryWriter(&w.s);
+    w.s.writeProc = PieceWriter::Write;
+    w.s.readProc = PieceWriter::Read;
+    w.s.seekProc = PieceWriter::Seek;
+    const int st = RunWriter(&w.s, p, format, selectedOnly, checkMenu, menuItem);
+    if (st != 1 && st != 2) return st;
+    if (st == 2 || w.total == 0) return 1; // no mark at all: nothing to hand out
+    auto *out = static_cast<uint8_t *>(Y_OsAlloc(static_cast<uint32_t>(w.total)));
+    if (!out) return YX_ERR_NO_MEMORY;
+    size_t at = 0;
+    for (size_t i = 0; i < w.pieces.size(); ++i) {
+        const size_t n = i + 1 < w.pieces.size() ? PieceWriter::kPiece : w.lastUsed;
+        std::memcpy(out + at, w.pieces[i].get(), n);
+        at += n;
     }
-    if (st == 2 || !s.buffer) { // no mark at all: nothing to hand out
-        FreeMemoryStream(&s);
-        return 1;
-    }
-    if (s.capacity > s.validSize) {
-        if (void *q = Y_OsReAlloc(s.buffer, s.validSize ? s.validSize : 1)) s.buffer = static_cast<uint8_t *>(q);
-    }
-    HGLOBAL h = GlobalHandle(s.buffer);
+    HGLOBAL h = GlobalHandle(out);
     GlobalUnlock(h);
     *mem = h;
-    if (size) *size = s.validSize;
+    if (size) *size = static_cast<uint32_t>(w.total);
     return 1;
 }
 

@@ -146,7 +146,7 @@ int WriteAll(AnnStream *s, const void *p, uint32_t n) {
     return s->writeProc(s, p, n) == static_cast<int>(n) ? 1 : YX_ERR_WRITE;
 }
 
-int ReadExact(AnnStream *s, void *p, uint32_t n) {
+int ReadExactSlow(AnnStream *s, void *p, uint32_t n) {
     if (n == 0) return 1;
     return s->readProc(s, p, n) == static_cast<int>(n) ? 1 : YX_ERR_READ;
 }

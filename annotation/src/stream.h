@@ -4,6 +4,8 @@
 
 #include "ann_internal.h"
 
+#include <cstring>
+
 namespace yx::ann {
 
 struct AnnStream {
@@ -35,7 +37,23 @@ uint64_t Remaining(AnnStream *s);
 
 // Writes all bytes or fails with -5.
 int WriteAll(AnnStream *s, const void *p, uint32_t n);
-// Reads exactly n bytes or fails with -7.
-int ReadExact(AnnStream *s, void *p, uint32_t n);
+int ReadExactSlow(AnnStream *s, void *p, uint32_t n);
+// Reads exactly n bytes or fails with -7; memory is read in place, the
+// readers' small values came through a call each.
+inline int ReadExact(AnnStream *s, void *p, uint32_t n) {
+    if (!s->isFile && s->buffer && s->position <= s->validSize && n <= s->validSize - s->position) {
+        if (n) std::memcpy(p, s->buffer + s->position, n);
+        s->position += n;
+        return 1;
+    }
+    return ReadExactSlow(s, p, n);
+}
+// The next n bytes of a memory stream in place (and skipped), or null.
+inline const uint8_t *TakeInPlace(AnnStream *s, uint32_t n) {
+    if (s->isFile || !s->buffer || s->position > s->validSize || n > s->validSize - s->position) return nullptr;
+    const uint8_t *p = s->buffer + s->position;
+    s->position += n;
+    return p;
+}
 
 } // namespace yx::ann

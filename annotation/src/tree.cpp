@@ -62,7 +62,7 @@ void UnlinkWithEvent(AnnObject *m, HWND oldWnd, uint32_t flags) {
 
 bool MenuItemEnabled(AnnObject *p, int item) {
     if (item < 0 || item >= kMenuItems) return true;
-    if (Bit(p->menuStateMask, item)) return Bit(p->menuStateValues, item);
+    if (p->menuState && Bit(p->menuState + kMenuBytes, item)) return Bit(p->menuState, item);
     AnnObject *root = RootOf(p);
     AnnObject *a = Resolve(root->automation);
     if (!a || a->kind != ANN_OBJECT_AUTOMATION || !a->kindData.automation) return true;
@@ -70,7 +70,7 @@ bool MenuItemEnabled(AnnObject *p, int item) {
     const char *own = ad.autoTexts ? ad.autoTexts[item] : nullptr;
     if (own ? *own == 0 : BuiltInTextEmpty(item)) return false;
     if (p->kind < kKinds && Bit(ad.kindMenuMask[p->kind], item)) return Bit(ad.kindMenuValues[p->kind], item);
-    if (Bit(a->menuStateMask, item)) return Bit(a->menuStateValues, item);
+    if (a->menuState && Bit(a->menuState + kMenuBytes, item)) return Bit(a->menuState, item);
     return true;
 }
 

@@ -132,7 +132,8 @@ TEST(AnnFormat, NumbersMatchTheCLibraryUnderACommaLocale) {
     ASSERT_STREQ(probe, "1,5");
 
     std::mt19937_64 rng(7);
-    std::vector<double> values = {1.5, -2.25, 0.1, 1e300, -1e-300, 123456789, 1.0 / 3, 5e-324, 0, 42};
+    std::vector<double> values = {1.5,  -2.25, 0.1,  1e300, -1e-300, 123456789, 1.0 / 3, 5e-324, 0,     42,
+                                  -0.0, 999999999, -999999999, 1e9, -1e9, 100000000, 1e15, -7, 4503599627370497.0, 0.5};
     for (int i = 0; i < 40; ++i) {
         uint64_t bits = rng();
         double d;

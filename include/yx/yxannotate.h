@@ -317,6 +317,11 @@ YX_API int Y_AnnGetAutoDialogFontSize(ANNHANDLE hAutomation, int *pnSize);
 YX_API int Y_AnnSetAutoBackColor(ANNHANDLE hAutomation, uint32_t uKind, COLORREF crColor);
 YX_API int Y_AnnGetAutoBackColor(ANNHANDLE hAutomation, uint32_t uKind, COLORREF *pcrColor);
 
+/* ---- drawing ----------------------------------------------------------- */
+/* Paints the object, its following siblings and their subtrees (pClip null:
+ * the object's own area). */
+YX_API int Y_AnnDraw(HDC hDC, const RECT *pClip, ANNHANDLE hObject);
+
 /* ---- hit testing and selection in window pixels (AnnHitConstants) ------ */
 #define ANN_HIT_NONE 0
 #define ANN_HIT_BODY 1

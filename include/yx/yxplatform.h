@@ -1439,4 +1439,89 @@ YXPLAT_API PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER l
 YXPLAT_API LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos);
 YXPLAT_API HRESULT AVIStreamGetFrameClose(PGETFRAME pg);
 
+
+/* ---- Metafiles (WMF and EMF): recording DCs, handles, players ---------- */
+typedef struct YxHMETAFILE__ *HMETAFILE;
+typedef struct YxHENHMETAFILE__ *HENHMETAFILE;
+typedef struct tagRECTL { LONG left, top, right, bottom; } RECTL;
+typedef struct tagSIZEL { LONG cx, cy; } SIZEL;
+typedef struct tagMETAFILEPICT {
+    LONG mm;
+    LONG xExt, yExt;
+    HMETAFILE hMF;
+} METAFILEPICT;
+/* The first 100 bytes of an enhanced metafile's header record. */
+typedef struct tagENHMETAHEADER {
+    DWORD iType;
+    DWORD nSize;
+    RECTL rclBounds;
+    RECTL rclFrame;
+    DWORD dSignature;
+    DWORD nVersion;
+    DWORD nBytes;
+    DWORD nRecords;
+    WORD nHandles;
+    WORD sReserved;
+    DWORD nDescription;
+    DWORD offDescription;
+    DWORD nPalEntries;
+    SIZEL szlDevice;
+    SIZEL szlMillimeters;
+    DWORD cbPixelFormat;
+    DWORD offPixelFormat;
+    DWORD bOpenGL;
+} ENHMETAHEADER;
+#define ENHMETA_SIGNATURE 0x464D4520u
+#define EMR_HEADER 1
+#define EMR_EOF 14
+#define META_EOF 0x0000
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+/* A null file name records in memory. CreateEnhMetaFileA: hdcRef null means
+ * the screen; pFrame in 0.01 mm (null: the bounds of what is drawn); the
+ * description is two strings, each ended by a null, the second followed by
+ * another null. */
+YXPLAT_API HDC CreateMetaFileA(LPCSTR pszFile);
+YXPLAT_API HMETAFILE CloseMetaFile(HDC hDC);
+YXPLAT_API HDC CreateEnhMetaFileA(HDC hdcRef, LPCSTR pszFile, const RECT *pFrame, LPCSTR pszDescription);
+YXPLAT_API HENHMETAFILE CloseEnhMetaFile(HDC hDC);
+YXPLAT_API HMETAFILE SetMetaFileBitsEx(UINT cbBuffer, const BYTE *pData);
+YXPLAT_API UINT GetMetaFileBitsEx(HMETAFILE hMF, UINT cbBuffer, void *pvData);
+YXPLAT_API HENHMETAFILE SetEnhMetaFileBits(UINT cbBuffer, const BYTE *pData);
+YXPLAT_API UINT GetEnhMetaFileBits(HENHMETAFILE hEMF, UINT cbBuffer, BYTE *pbBuffer);
+YXPLAT_API UINT GetEnhMetaFileHeader(HENHMETAFILE hEMF, UINT cbBuffer, ENHMETAHEADER *pHeader);
+YXPLAT_API HMETAFILE GetMetaFileA(LPCSTR pszFile);
+YXPLAT_API HENHMETAFILE GetEnhMetaFileA(LPCSTR pszFile);
+/* A null file name copies into memory. */
+YXPLAT_API HMETAFILE CopyMetaFileA(HMETAFILE hMF, LPCSTR pszFile);
+YXPLAT_API HENHMETAFILE CopyEnhMetaFileA(HENHMETAFILE hEMF, LPCSTR pszFile);
+YXPLAT_API BOOL DeleteMetaFile(HMETAFILE hMF);
+YXPLAT_API BOOL DeleteEnhMetaFile(HENHMETAFILE hEMF);
+/* Plays into the DC as it is set up (WMF) or fitted to the rectangle (EMF).
+ * Records are bounded by their sizes and by the bytes; records this layer
+ * does not know are skipped. */
+YXPLAT_API BOOL PlayMetaFile(HDC hDC, HMETAFILE hMF);
+YXPLAT_API BOOL PlayEnhMetaFile(HDC hDC, HENHMETAFILE hEMF, const RECT *pRect);
+
+/* ---- The clipboard (in-process) ---------------------------------------- */
+#define CF_TEXT 1
+#define CF_BITMAP 2
+#define CF_METAFILEPICT 3
+#define CF_DIB 8
+#define CF_PALETTE 9
+#define CF_ENHMETAFILE 14
+/* GDI formats (bitmap, palette, enhanced metafile) hand over a GDI handle;
+ * the others a global memory block (CF_METAFILEPICT: a METAFILEPICT whose
+ * metafile goes with it). Once set, the clipboard owns the data and frees it
+ * when emptied. A refused SetClipboardData frees nothing and answers null. */
+YXPLAT_API BOOL OpenClipboard(HWND hWndNewOwner);
+YXPLAT_API BOOL CloseClipboard(void);
+YXPLAT_API BOOL EmptyClipboard(void);
+YXPLAT_API HANDLE SetClipboardData(UINT uFormat, HANDLE hMem);
+YXPLAT_API HANDLE GetClipboardData(UINT uFormat);
+YXPLAT_API BOOL IsClipboardFormatAvailable(UINT uFormat);
+YXPLAT_API UINT EnumClipboardFormats(UINT uFormat);
+YXPLAT_API int CountClipboardFormats(void);
+YXPLAT_API HWND GetClipboardOwner(void);
+
 #endif

@@ -7,6 +7,7 @@
 // source's background colour (equal: 1). Brushes repeat from the DC's brush
 // origin in device pixels.
 #include "gdi.h"
+#include "metafile.h"
 
 #include <yxplat_testing.h>
 
@@ -437,15 +438,18 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
 
 YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                            int wSrc, int hSrc, DWORD rop) {
+    if (IsMetaDc(hdcDest)) return MetaBlt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, true);
     return StretchBltImpl(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, false);
 }
 
 YXPLAT_API BOOL BitBlt(HDC hdcDest, int xDest, int yDest, int nWidth, int nHeight, HDC hdcSrc, int xSrc, int ySrc,
                        DWORD rop) {
+    if (IsMetaDc(hdcDest)) return MetaBlt(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, false);
     return StretchBltImpl(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, true);
 }
 
 YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::PatBlt, {x, y, nWidth, nHeight, static_cast<int>(rop)});
     if (UsesSource(static_cast<uint8_t>(rop >> 16))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
@@ -454,6 +458,7 @@ YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop
 }
 
 YXPLAT_API int SetStretchBltMode(HDC hDC, int nMode) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetStretchBltMode, {nMode});
     std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
     if (!dc || nMode < BLACKONWHITE || nMode > HALFTONE) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -471,6 +476,7 @@ YXPLAT_API int GetStretchBltMode(HDC hDC) {
 }
 
 YXPLAT_API BOOL SetBrushOrgEx(HDC hDC, int x, int y, POINT *pPrevious) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetBrushOrg, {x, y});
     std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -506,6 +512,7 @@ int StretchDib(HDC hDC, int xDest, int yDest, int wDest, int hDest, int xSrc, in
 
 YXPLAT_API int StretchDIBits(HDC hDC, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc,
                              int hSrc, const void *pBits, const BITMAPINFO *pbmi, UINT usage, DWORD rop) {
+    if (IsMetaDc(hDC)) return MetaStretchDIBits(hDC, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, pBits, pbmi, usage, rop);
     const int result = StretchDib(hDC, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, pBits, pbmi, usage, rop);
     LogStretchDib(hDC, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, pbmi, usage, rop, result);
     return result;
@@ -513,6 +520,7 @@ YXPLAT_API int StretchDIBits(HDC hDC, int xDest, int yDest, int wDest, int hDest
 
 YXPLAT_API int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT uStartScan,
                                  UINT cLines, const void *pBits, const BITMAPINFO *pbmi, UINT usage) {
+    if (IsMetaDc(hDC)) return MetaSetDIBitsToDevice(hDC, xDest, yDest, w, h, xSrc, ySrc, uStartScan, cLines, pBits, pbmi, usage);
     std::shared_ptr<Dc> dc = BlitDc(hDC);
     if (!dc) return 0;
     std::lock_guard<std::mutex> lock(dc->mu);

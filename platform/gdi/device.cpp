@@ -4,6 +4,7 @@
 // log of StretchDIBits and palette calls that tests read.
 #include "gdi.h"
 #include "../user/user.h"
+#include "metafile.h"
 
 #include <yxplat_testing.h>
 
@@ -371,6 +372,7 @@ YXPLAT_API UINT GetSystemPaletteEntries(HDC hDC, UINT iStart, UINT nEntries, PAL
 // The previous palette (the stock one at first); the DC keeps its mapping
 // until the palette is realised.
 YXPLAT_API HPALETTE SelectPalette(HDC hDC, HPALETTE hPal, BOOL bForceBackground) {
+    if (IsMetaDc(hDC)) MetaSelectPalette(hDC, hPal);
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return nullptr;
     std::shared_ptr<Palette> pal = GetGdiObject<Palette>(hPal, GdiKind::Palette);
@@ -397,6 +399,7 @@ YXPLAT_API HPALETTE SelectPalette(HDC hDC, HPALETTE hPal, BOOL bForceBackground)
 }
 
 YXPLAT_API UINT RealizePalette(HDC hDC) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::RealizePalette, {});
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) dc = AnyDc(hDC);
     if (!dc) return GDI_ERROR;

@@ -2,6 +2,7 @@
 // face scaled to the font's cell, text metrics, colours and alignment.
 #include "font.h"
 #include "gdi.h"
+#include "metafile.h"
 
 #include <yxplat_testing.h>
 
@@ -185,6 +186,10 @@ YXPLAT_API BOOL GetTextExtentPoint32A(HDC hDC, LPCSTR pszString, int nCount, SIZ
 }
 
 YXPLAT_API BOOL TextOutA(HDC hDC, int x, int y, LPCSTR pszString, int nCount) {
+    if (IsMetaDc(hDC)) {
+        std::vector<uint16_t> w(pszString ? pszString : "", (pszString ? pszString : "") + (nCount > 0 ? nCount : 0));
+        return MetaTextOut(hDC, x, y, 0, nullptr, w.data(), nCount, nullptr);
+    }
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) dc = AnyDc(hDC);
     if (!dc || nCount < 0 || (nCount > 0 && !pszString)) return FALSE;
@@ -216,6 +221,7 @@ YXPLAT_API BOOL TextOutA(HDC hDC, int x, int y, LPCSTR pszString, int nCount) {
 }
 
 YXPLAT_API COLORREF SetTextColor(HDC hDC, COLORREF crColor) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetTextColor, {static_cast<int>(crColor)});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return CLR_INVALID;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -223,6 +229,7 @@ YXPLAT_API COLORREF SetTextColor(HDC hDC, COLORREF crColor) {
 }
 
 YXPLAT_API COLORREF SetBkColor(HDC hDC, COLORREF crColor) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetBkColor, {static_cast<int>(crColor)});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return CLR_INVALID;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -230,6 +237,7 @@ YXPLAT_API COLORREF SetBkColor(HDC hDC, COLORREF crColor) {
 }
 
 YXPLAT_API int SetBkMode(HDC hDC, int nMode) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetBkMode, {nMode});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc || (nMode != TRANSPARENT && nMode != OPAQUE)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -240,6 +248,7 @@ YXPLAT_API int SetBkMode(HDC hDC, int nMode) {
 }
 
 YXPLAT_API UINT SetTextAlign(HDC hDC, UINT uAlign) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetTextAlign, {static_cast<int>(uAlign)});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return GDI_ERROR;
     std::lock_guard<std::mutex> lock(dc->mu);

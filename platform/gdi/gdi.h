@@ -9,7 +9,7 @@
 
 namespace yx::plat {
 
-enum class GdiKind { Palette, Dc, Bitmap, Region, Font, Brush, Pen };
+enum class GdiKind { Palette, Dc, Bitmap, Region, Font, Brush, Pen, MetaFile, EnhMetaFile };
 
 struct GdiObject {
     explicit GdiObject(GdiKind k) : kind(k) {}
@@ -145,7 +145,9 @@ struct Pen : GdiObject {
 };
 
 // Kinds of device context.
-enum class DcKind { Screen, Window, Memory, Device };
+enum class DcKind { Screen, Window, Memory, Device, Metafile };
+
+struct MetaRecorder; // a recording DC's metafile (metafile_record.cpp)
 
 struct DcSaved; // a SaveDC level (state.cpp)
 
@@ -189,6 +191,7 @@ struct Dc : GdiObject {
     // SaveDC levels, oldest first (state.cpp)
     std::vector<std::shared_ptr<DcSaved>> saved;
     bool created = false; // CreateDCA: freed by DeleteDC
+    std::shared_ptr<MetaRecorder> meta; // recording DCs only
     POINT ToDevice(int x, int y) const;
     // the length of a logical extent in device units (sign kept)
     int ToDeviceDx(int dx) const;

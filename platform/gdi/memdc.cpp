@@ -2,6 +2,7 @@
 // clipped by its clip region. Display, annotation, vector and effects code
 // draw through these; drawing operations join here as they are needed.
 #include "gdi.h"
+#include "metafile.h"
 
 #include <yxplat_testing.h>
 
@@ -90,6 +91,7 @@ YXPLAT_API BOOL DeleteDC(HDC hDC) {
 // Bitmaps (one DC at a time) and regions (as SelectClipRgn) into memory DCs;
 // answers the previous bitmap, or the region type for a region.
 YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) {
+    if (IsMetaDc(hDC)) MetaSelectObject(hDC, hObject);
     std::shared_ptr<Dc> dc = GetGdiObject<Dc>(hDC, GdiKind::Dc);
     if (!dc) return nullptr;
     std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
@@ -126,6 +128,7 @@ YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) {
 }
 
 YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) {
+    if (IsMetaDc(hDC)) return ExtSelectClipRgn(hDC, hRgn, RGN_COPY);
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) return RGN_ERROR;
     std::shared_ptr<Region> copy;
@@ -162,6 +165,7 @@ YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect) {
 // The colour set (the nearest one on palette bitmaps), or CLR_INVALID when
 // the pixel is outside the bitmap or the clip region.
 YXPLAT_API COLORREF SetPixel(HDC hDC, int x, int y, COLORREF crColor) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::SetPixel, {x, y, static_cast<int>(crColor)}) ? crColor : CLR_INVALID;
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) return CLR_INVALID;
     std::lock_guard<std::mutex> lock(dc->mu);

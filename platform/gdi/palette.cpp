@@ -1,5 +1,6 @@
 // Logical palettes.
 #include "gdi.h"
+#include "metafile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -109,6 +110,7 @@ YXPLAT_API UINT GetNearestPaletteIndex(HPALETTE hPal, COLORREF crColor) {
 // Palettes, bitmaps not selected into a DC, regions; device contexts go
 // with ReleaseDC or DeleteDC.
 YXPLAT_API BOOL DeleteObject(HGDIOBJ hObject) {
+    MetaObjectDeleted(hObject);
     std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
     const bool selected = obj && obj->kind == GdiKind::Bitmap && static_cast<Bitmap &>(*obj).selected > 0;
     const bool stockFont = obj && obj->kind == GdiKind::Font && static_cast<Font &>(*obj).stock;

@@ -6,6 +6,7 @@
 // draw their outline with the pen, both through the DC's ROP2, as the GDI
 // oracle draws them.
 #include "gdi.h"
+#include "metafile.h"
 #include "region_shapes.h"
 
 #include <algorithm>
@@ -516,6 +517,7 @@ YXPLAT_API HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH *pB
 }
 
 YXPLAT_API int SetROP2(HDC hDC, int nDrawMode) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetRop2, {nDrawMode});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc || nDrawMode < R2_BLACK || nDrawMode > R2_WHITE) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -533,6 +535,7 @@ YXPLAT_API int GetROP2(HDC hDC) {
 }
 
 YXPLAT_API int SetPolyFillMode(HDC hDC, int nMode) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetPolyFillMode, {nMode});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc || (nMode != ALTERNATE && nMode != WINDING)) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -550,6 +553,7 @@ YXPLAT_API int GetPolyFillMode(HDC hDC) {
 }
 
 YXPLAT_API BOOL MoveToEx(HDC hDC, int x, int y, POINT *pPrevious) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::MoveTo, {x, y});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -567,6 +571,7 @@ YXPLAT_API BOOL GetCurrentPositionEx(HDC hDC, POINT *pPoint) {
 }
 
 YXPLAT_API BOOL LineTo(HDC hDC, int x, int y) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::LineTo, {x, y});
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -577,6 +582,7 @@ YXPLAT_API BOOL LineTo(HDC hDC, int x, int y) {
 }
 
 YXPLAT_API BOOL Polyline(HDC hDC, const POINT *pPoints, int nCount) {
+    if (IsMetaDc(hDC)) return nCount >= 2 && MetaPoly(hDC, MetaPolyKind::Polyline, pPoints, &nCount, 1);
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc || !pPoints || nCount < 2) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -586,6 +592,10 @@ YXPLAT_API BOOL Polyline(HDC hDC, const POINT *pPoints, int nCount) {
 }
 
 YXPLAT_API BOOL PolylineTo(HDC hDC, const POINT *pPoints, DWORD nCount) {
+    if (IsMetaDc(hDC)) {
+        const int n = static_cast<int>(std::min<DWORD>(nCount, 1u << 20));
+        return n >= 1 && MetaPoly(hDC, MetaPolyKind::PolylineTo, pPoints, &n, 1);
+    }
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc || !pPoints || nCount < 1 || nCount > (1u << 24)) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -598,6 +608,7 @@ YXPLAT_API BOOL PolylineTo(HDC hDC, const POINT *pPoints, DWORD nCount) {
 }
 
 YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, int nPolygons) {
+    if (IsMetaDc(hDC)) return pCounts && MetaPoly(hDC, MetaPolyKind::PolyPolygon, pPoints, pCounts, nPolygons);
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc || !pPoints || !pCounts || nPolygons < 1) return FALSE;
     int64_t total = 0;
@@ -620,6 +631,7 @@ YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, i
 }
 
 YXPLAT_API BOOL Polygon(HDC hDC, const POINT *pPoints, int nCount) {
+    if (IsMetaDc(hDC)) return nCount >= 2 && MetaPoly(hDC, MetaPolyKind::Polygon, pPoints, &nCount, 1);
     if (nCount < 2) return FALSE;
     return PolyPolygon(hDC, pPoints, &nCount, 1);
 }
@@ -628,6 +640,7 @@ YXPLAT_API BOOL Polygon(HDC hDC, const POINT *pPoints, int nCount) {
 // a pen the brush fills [l, r - 1) x [t, b - 1); wide pens are centred on
 // the frame (inside it for PS_INSIDEFRAME).
 YXPLAT_API BOOL Rectangle(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::Rectangle, {nLeft, nTop, nRight, nBottom});
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -657,26 +670,35 @@ YXPLAT_API BOOL Rectangle(HDC hDC, int nLeft, int nTop, int nRight, int nBottom)
 }
 
 YXPLAT_API BOOL Ellipse(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::Ellipse, {nLeft, nTop, nRight, nBottom});
     return RoundShape(hDC, nLeft, nTop, nRight, nBottom, 0, 0, true);
 }
 
 YXPLAT_API BOOL RoundRect(HDC hDC, int nLeft, int nTop, int nRight, int nBottom, int nWidth, int nHeight) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::RoundRect, {nLeft, nTop, nRight, nBottom, nWidth, nHeight});
     return RoundShape(hDC, nLeft, nTop, nRight, nBottom, nWidth, nHeight, false);
 }
 
 YXPLAT_API BOOL Arc(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::Arc, {l, t, r, b, xs, ys, xe, ye});
     return ArcShape(hDC, l, t, r, b, xs, ys, xe, ye, ArcKind::Arc);
 }
 
 YXPLAT_API BOOL Chord(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::Chord, {l, t, r, b, xs, ys, xe, ye});
     return ArcShape(hDC, l, t, r, b, xs, ys, xe, ye, ArcKind::Chord);
 }
 
 YXPLAT_API BOOL Pie(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::Pie, {l, t, r, b, xs, ys, xe, ye});
     return ArcShape(hDC, l, t, r, b, xs, ys, xe, ye, ArcKind::Pie);
 }
 
 YXPLAT_API BOOL PolyBezier(HDC hDC, const POINT *pPoints, DWORD nCount) {
+    if (IsMetaDc(hDC)) {
+        const int n = static_cast<int>(std::min<DWORD>(nCount, 1u << 20));
+        return n >= 4 && (n - 1) % 3 == 0 && MetaPoly(hDC, MetaPolyKind::PolyBezier, pPoints, &n, 1);
+    }
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc || !pPoints || nCount < 4 || (nCount - 1) % 3 != 0 || nCount > (1u << 20)) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -693,6 +715,7 @@ namespace {
 
 // Fills a device rectangle with a brush (PATCOPY) or inverts it.
 int RectOp(HDC hDC, const RECT *pRect, HBRUSH hBrush, bool frame, bool invert) {
+    if (IsMetaDc(hDC)) return MetaRectOp(hDC, pRect, hBrush, invert ? 2 : frame ? 1 : 0);
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc || !pRect) return 0;
     std::shared_ptr<Brush> br;
@@ -878,6 +901,7 @@ void FrameOf(Region &out, const Region &r, int w, int h) {
 }
 
 BOOL RegionOp(HDC hDC, HRGN hRgn, HBRUSH hBrush, int kind, int w = 0, int h = 0) {
+    if (IsMetaDc(hDC)) return MetaRegionOp(hDC, kind, hRgn, hBrush, w, h);
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc) return FALSE;
     std::shared_ptr<Brush> br;

@@ -1,5 +1,6 @@
 // DC state: SaveDC levels, and clipping beyond SelectClipRgn.
 #include "gdi.h"
+#include "metafile.h"
 
 #include <utility>
 
@@ -98,6 +99,7 @@ void DropSavedStates(Dc &dc) {
 using namespace yx::plat;
 
 YXPLAT_API int SaveDC(HDC hDC) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SaveDc, {});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return 0;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -116,6 +118,7 @@ YXPLAT_API int SaveDC(HDC hDC) {
 }
 
 YXPLAT_API BOOL RestoreDC(HDC hDC, int nSavedDC) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::RestoreDc, {nSavedDC});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -141,6 +144,7 @@ YXPLAT_API BOOL RestoreDC(HDC hDC, int nSavedDC) {
 }
 
 YXPLAT_API int ExtSelectClipRgn(HDC hDC, HRGN hRgn, int nMode) {
+    if (IsMetaDc(hDC)) MetaSelectClip(hDC, hRgn, nMode);
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) dc = AnyDc(hDC);
     if (!dc) return RGN_ERROR;
@@ -156,10 +160,12 @@ YXPLAT_API int ExtSelectClipRgn(HDC hDC, HRGN hRgn, int nMode) {
 }
 
 YXPLAT_API int IntersectClipRect(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::IntersectClipRect, {nLeft, nTop, nRight, nBottom});
     return ClipRect(hDC, nLeft, nTop, nRight, nBottom, RGN_AND);
 }
 
 YXPLAT_API int ExcludeClipRect(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::ExcludeClipRect, {nLeft, nTop, nRight, nBottom});
     return ClipRect(hDC, nLeft, nTop, nRight, nBottom, RGN_DIFF);
 }
 

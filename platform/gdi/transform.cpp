@@ -1,6 +1,7 @@
 // The DC transform: logical to device coordinates through the window and
 // viewport origins and extents of the mapping mode.
 #include "gdi.h"
+#include "metafile.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -80,6 +81,7 @@ int Dc::ToDeviceDy(int dy) const { return mapMode == MM_TEXT ? dy : Scale(dy, vi
 using namespace yx::plat;
 
 YXPLAT_API int SetMapMode(HDC hDC, int nMode) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetMapMode, {nMode});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc || nMode < MM_TEXT || nMode > MM_ANISOTROPIC) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -108,6 +110,7 @@ YXPLAT_API int GetMapMode(HDC hDC) {
 }
 
 YXPLAT_API BOOL SetWindowOrgEx(HDC hDC, int x, int y, POINT *pPrevious) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetWindowOrg, {x, y});
     return WithDc(hDC, [&](Dc &dc) {
         if (pPrevious) *pPrevious = dc.windowOrg;
         dc.windowOrg = POINT{x, y};
@@ -123,6 +126,7 @@ YXPLAT_API BOOL GetWindowOrgEx(HDC hDC, POINT *pPoint) {
 }
 
 YXPLAT_API BOOL OffsetWindowOrgEx(HDC hDC, int dx, int dy, POINT *pPrevious) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::OffsetWindowOrg, {dx, dy});
     return WithDc(hDC, [&](Dc &dc) {
         if (pPrevious) *pPrevious = dc.windowOrg;
         dc.windowOrg.x += dx, dc.windowOrg.y += dy;
@@ -131,6 +135,7 @@ YXPLAT_API BOOL OffsetWindowOrgEx(HDC hDC, int dx, int dy, POINT *pPrevious) {
 }
 
 YXPLAT_API BOOL SetViewportOrgEx(HDC hDC, int x, int y, POINT *pPrevious) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetViewportOrg, {x, y});
     return WithDc(hDC, [&](Dc &dc) {
         if (pPrevious) *pPrevious = dc.viewportOrg;
         dc.viewportOrg = POINT{x, y};
@@ -146,6 +151,7 @@ YXPLAT_API BOOL GetViewportOrgEx(HDC hDC, POINT *pPoint) {
 }
 
 YXPLAT_API BOOL OffsetViewportOrgEx(HDC hDC, int dx, int dy, POINT *pPrevious) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::OffsetViewportOrg, {dx, dy});
     return WithDc(hDC, [&](Dc &dc) {
         if (pPrevious) *pPrevious = dc.viewportOrg;
         dc.viewportOrg.x += dx, dc.viewportOrg.y += dy;
@@ -155,6 +161,7 @@ YXPLAT_API BOOL OffsetViewportOrgEx(HDC hDC, int dx, int dy, POINT *pPrevious) {
 
 // Extents change only in the two scalable modes; zero extents are refused.
 YXPLAT_API BOOL SetWindowExtEx(HDC hDC, int x, int y, SIZE *pPrevious) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetWindowExt, {x, y});
     return WithDc(hDC, [&](Dc &dc) {
         if (pPrevious) *pPrevious = dc.windowExt;
         if (dc.mapMode != MM_ISOTROPIC && dc.mapMode != MM_ANISOTROPIC) return TRUE;
@@ -173,6 +180,7 @@ YXPLAT_API BOOL GetWindowExtEx(HDC hDC, SIZE *pSize) {
 }
 
 YXPLAT_API BOOL SetViewportExtEx(HDC hDC, int x, int y, SIZE *pPrevious) {
+    if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetViewportExt, {x, y});
     return WithDc(hDC, [&](Dc &dc) {
         if (pPrevious) *pPrevious = dc.viewportExt;
         if (dc.mapMode != MM_ISOTROPIC && dc.mapMode != MM_ANISOTROPIC) return TRUE;

@@ -167,4 +167,13 @@ YXPLAT_API int YxTestPump(void);
 /* A window's client surface as YxTestReadDc reads it. */
 YXPLAT_API BOOL YxTestReadWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
 
+/* Records the metafile players skipped (unknown, or too short for their
+ * parameters) since the last reset; bReset also sets the count to 0. */
+YXPLAT_API int YxTestMetaSkippedRecords(BOOL bReset);
+
+/* SetClipboardData refuses uFormat from now on (0: refuses nothing). */
+YXPLAT_API void YxTestClipboardRefuse(UINT uFormat);
+/* Frees what the clipboard holds, closes it and forgets its owner. */
+YXPLAT_API void YxTestClipboardReset(void);
+
 #endif

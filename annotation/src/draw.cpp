@@ -1,0 +1,297 @@
+// The drawing pipeline: device-context set-up from an object's properties,
+// the shape painters, the bitmap painter, name labels, selection handles,
+// and the walk of Y_AnnDraw over a tree.
+#include "draw.h"
+#include "shapes.h"
+
+#include <yx/yxdisplay.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace yx::ann {
+namespace {
+
+constexpr DWORD kSrcCopy = 0x00CC0020, kSrcAnd = 0x008800C6, kSrcInvert = 0x00660046, kSrcXnor = 0x00990066;
+
+int Hatch(uint32_t pattern) {
+    switch (pattern) {
+    case ANN_PATTERN_BDIAGONAL: return HS_BDIAGONAL;
+    case ANN_PATTERN_CROSS: return HS_CROSS;
+    case ANN_PATTERN_DIAGCROSS: return HS_DIAGCROSS;
+    case ANN_PATTERN_FDIAGONAL: return HS_FDIAGONAL;
+    case ANN_PATTERN_HORIZONTAL: return HS_HORIZONTAL;
+    default: return HS_VERTICAL;
+    }
+}
+
+std::vector<POINT> Mapped(const Matrix &m, const ANNPOINT *pts, uint32_t n) {
+    std::vector<POINT> v(n);
+    for (uint32_t i = 0; i < n; ++i) v[i] = MapPoint(&m, pts[i]);
+    return v;
+}
+
+int PaintRect(HDC dc, const Matrix &m, const ANNPOINT corners[3]) {
+    RECT r;
+    if (UprightRect(&m, corners, &r)) return Rectangle(dc, r.left, r.top, r.right, r.bottom);
+    ANNPOINT c[4];
+    CornerPoints(&m, corners, c);
+    POINT p[4];
+    for (int i = 0; i < 4; ++i) p[i] = POINT{Px(c[i].x), Px(c[i].y)};
+    return Polygon(dc, p, 4);
+}
+
+int PaintEllipse(HDC dc, const Matrix &m, const ANNPOINT corners[3]) {
+    RECT r;
+    if (UprightRect(&m, corners, &r)) return Ellipse(dc, r.left, r.top, r.right, r.bottom);
+    const std::vector<POINT> p = EllipsePolygon(&m, corners);
+    return p.empty() ? 0 : Polygon(dc, p.data(), static_cast<int>(p.size()));
+}
+
+int PaintLines(HDC dc, const Matrix &m, const AnnObject *p, bool closed) {
+    if (!p->points || p->pointCount < (closed ? 1u : 2u)) return 0;
+    const std::vector<POINT> v = Mapped(m, p->points, p->pointCount);
+    return closed ? Polygon(dc, v.data(), static_cast<int>(v.size()))
+                  : Polyline(dc, v.data(), static_cast<int>(v.size()));
+}
+
+int PaintArrow(HDC dc, const Matrix &m, const AnnObject *p) {
+    POINT o[6];
+    PointerOutline(&m, p->pointerEnds, p->arrowLength[0], o);
+    // the head is filled in the colour of the pen now selected
+    HGDIOBJ pen = SelectObject(dc, GetStockObject(WHITE_PEN));
+    SelectObject(dc, pen);
+    LOGPEN lp{};
+    GetObjectA(pen, sizeof lp, &lp);
+    const int width = lp.lopnWidth.x == 0 ? 1 : lp.lopnWidth.x;
+    HBRUSH brush = lp.lopnStyle == PS_NULL ? nullptr : CreateSolidBrush(lp.lopnColor);
+    HGDIOBJ old = SelectObject(dc, brush ? reinterpret_cast<HGDIOBJ>(brush) : GetStockObject(NULL_BRUSH));
+    int st;
+    if (width == 1) {
+        const POINT shaft[2] = {o[2], o[3]};
+        const POINT head[4] = {o[0], o[1], o[2], o[5]};
+        st = Polyline(dc, shaft, 2);
+        if (st) st = Polygon(dc, head, 4);
+    } else {
+        st = Polygon(dc, o, 6);
+    }
+    SelectObject(dc, old);
+    if (brush) DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+    return st;
+}
+
+HFONT ObjectFont(const AnnObject *p, const Matrix &m, int escapement) {
+    if (!p->fontName) return nullptr;
+    const int height = Px(p->fontSize * SizeScale(m));
+    return CreateFontA(-height, 0, escapement, escapement, p->fontBold ? 700 : 400, p->fontItalic ? 1 : 0,
+                       p->fontUnderline ? 1 : 0, p->fontStrikeThrough ? 1 : 0, DEFAULT_CHARSET, 0, 0, 0, 0,
+                       p->fontName);
+}
+
+} // namespace
+
+void SetupDC(HDC dc, const RECT *clip, const AnnObject *p, const Matrix &m, DcObjects &made) {
+    SaveDC(dc);
+    if (clip) IntersectClipRect(dc, clip->left, clip->top, clip->right, clip->bottom);
+    const int w = Px(p->lineWidth * SizeScale(m));
+    made.pen = CreatePen(static_cast<int>(p->lineStyle <= ANN_LINE_NULL ? p->lineStyle : ANN_LINE_SOLID),
+                         w >= 2 ? w : 0, p->foreColor);
+    made.brush = nullptr;
+    if (p->fillPattern == ANN_PATTERN_SOLID) {
+        if (p->fillMode != ANN_MODE_TRANSPARENT) made.brush = CreateSolidBrush(p->backColor);
+    } else {
+        made.brush = CreateHatchBrush(Hatch(p->fillPattern), p->foreColor);
+    }
+    // hatches stay fixed to the object
+    SetBrushOrgEx(dc, p->labelOrigin.x, p->labelOrigin.y, nullptr);
+    if (made.pen) SelectObject(dc, reinterpret_cast<HGDIOBJ>(made.pen));
+    SelectObject(dc, made.brush ? reinterpret_cast<HGDIOBJ>(made.brush) : GetStockObject(NULL_BRUSH));
+    SetTextColor(dc, p->foreColor);
+    SetBkColor(dc, p->backColor);
+    SetBkMode(dc, p->fillMode == ANN_MODE_TRANSPARENT ? TRANSPARENT : OPAQUE);
+    SetROP2(dc, p->rop2 == ANN_ROP2_XOR ? R2_XORPEN : p->rop2 == ANN_ROP2_AND ? R2_MASKPEN : R2_COPYPEN);
+    SetPolyFillMode(dc, p->polyFillMode == ANN_POLYFILL_WINDING ? WINDING : ALTERNATE);
+}
+
+void RestoreSetupDC(HDC dc, DcObjects &made) {
+    RestoreDC(dc, -1);
+    if (made.pen) DeleteObject(reinterpret_cast<HGDIOBJ>(made.pen));
+    if (made.brush) DeleteObject(reinterpret_cast<HGDIOBJ>(made.brush));
+    made = DcObjects{};
+}
+
+void PaintBitmap(HDC dc, AnnObject *p, struct_YORL_Bitmap *b, const RECT *src, const RECT *dst, const RECT *clip,
+                 bool xnor) {
+    const uint32_t oldMode = Y_SetDisplayMode(0x85, 0x81);
+    HPALETTE pal = Y_CreatePaintPalette(dc, b);
+    HPALETTE oldPal = pal ? SelectPalette(dc, pal, TRUE) : nullptr;
+    if (pal) RealizePalette(dc);
+    if (p->transparent && !Y_BitmapHasRgn(b)) Y_SetBitmapRgnColor(b, p->transparentColor, 6);
+    DWORD rop = kSrcCopy;
+    if (xnor)
+        rop = kSrcXnor;
+    else if (p->rop2 == ANN_ROP2_AND)
+        rop = kSrcAnd;
+    else if (p->rop2 == ANN_ROP2_XOR)
+        rop = kSrcInvert;
+    if (p->transparent)
+        Y_PaintRgnDC(dc, b, src, nullptr, dst, clip, rop);
+    else
+        Y_PaintDC(dc, b, src, nullptr, dst, clip, rop);
+    if (pal) {
+        SelectPalette(dc, oldPal, TRUE);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+    }
+    Y_SetDisplayMode(0x85, oldMode);
+}
+
+bool NameLabelRect(const AnnObject *p, const Matrix &m, const RECT &grown, RECT *label) {
+    if (!p->showName || !p->name || !*p->name) return false;
+    HFONT font = ObjectFont(p, m, 0);
+    if (!font) return false;
+    HDC screen = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(screen, reinterpret_cast<HGDIOBJ>(font));
+    SIZE size{};
+    const BOOL ok = GetTextExtentPoint32A(screen, p->name, static_cast<int>(std::strlen(p->name)), &size);
+    SelectObject(screen, old);
+    ReleaseDC(nullptr, screen);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+    if (!ok) return false;
+    RECT r{grown.left, grown.top - size.cy, grown.left + size.cx, grown.top};
+    if (p->parent) {
+        ANNPOINT c[4];
+        CornerPoints(&p->parent->matrix, p->parent->corners, c);
+        POINT q[4];
+        for (int i = 0; i < 4; ++i) q[i] = POINT{Px(c[i].x), Px(c[i].y)};
+        const RECT pr = PointsBounds(q, 4);
+        switch (p->kind) {
+        case ANN_OBJECT_AUDIO: case ANN_OBJECT_BUTTON: case ANN_OBJECT_HILITE: case ANN_OBJECT_NOTE:
+        case ANN_OBJECT_RECT: case ANN_OBJECT_REDACT: case ANN_OBJECT_STAMP: case ANN_OBJECT_TEXT:
+        case ANN_OBJECT_POINT: case ANN_OBJECT_VIDEO: case ANN_OBJECT_PUSHPIN:
+            if (r.top < pr.top) {
+                const LONG dx = grown.right - grown.left;
+                r.left += dx;
+                r.right += dx;
+            }
+            break;
+        default: break;
+        }
+        KeepInside(r, pr);
+    }
+    *label = r;
+    return true;
+}
+
+namespace {
+
+int PaintName(HDC dc, const RECT *clip, const AnnObject *p, const Matrix &m) {
+    if (p->nameRect.right <= p->nameRect.left) return 1;
+    HFONT font = ObjectFont(p, m, 0);
+    if (!font) return 1;
+    DcObjects made;
+    SetupDC(dc, clip, p, m, made);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(font));
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    const int st = TextOutA(dc, p->nameRect.left, p->nameRect.top, p->name, static_cast<int>(std::strlen(p->name)));
+    SelectObject(dc, old);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+    RestoreSetupDC(dc, made);
+    return st;
+}
+
+} // namespace
+
+int PaintObject(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
+    DcObjects made;
+    int st = 1;
+    switch (p->kind) {
+    case ANN_OBJECT_CONTAINER: case ANN_OBJECT_HILITE: case ANN_OBJECT_RECT: case ANN_OBJECT_REDACT:
+        SetupDC(dc, clip, p, m, made);
+        st = PaintRect(dc, m, p->corners);
+        RestoreSetupDC(dc, made);
+        break;
+    case ANN_OBJECT_POINTER:
+        SetupDC(dc, clip, p, m, made);
+        p->arrowLength[0] = p->arrowLength[1] = p->lineWidth * SizeScale(m) * 3 + 2;
+        st = PaintArrow(dc, m, p);
+        RestoreSetupDC(dc, made);
+        break;
+    case ANN_OBJECT_ELLIPSE:
+        SetupDC(dc, clip, p, m, made);
+        st = PaintEllipse(dc, m, p->corners);
+        RestoreSetupDC(dc, made);
+        break;
+    case ANN_OBJECT_FREEHAND: case ANN_OBJECT_LINE: case ANN_OBJECT_POLYLINE:
+    case ANN_OBJECT_POLYGON:
+        SetupDC(dc, clip, p, m, made);
+        st = PaintLines(dc, m, p, p->kind == ANN_OBJECT_POLYGON);
+        RestoreSetupDC(dc, made);
+        break;
+    case ANN_OBJECT_POINT:
+        if ((p->bitmap.uFlags & 1) && p->pointCount >= 1) {
+            RECT r;
+            if (PointRect(&m, p, &r)) {
+                SetupDC(dc, clip, p, m, made);
+                const RECT *c = clip ? clip : p->parent ? &p->parent->invalidRect : nullptr;
+                PaintBitmap(dc, p, &p->bitmap, nullptr, &r, c, p->rop2 == ANN_ROP2_XOR);
+                RestoreSetupDC(dc, made);
+            }
+        }
+        break;
+    // Hotspots, media objects and the automation object draw nothing until
+    // the library's pictures are loaded; text, note, button, stamp, pushpin
+    // and the measuring kinds have painters of their own still to come.
+    case ANN_OBJECT_AUTOMATION: case ANN_OBJECT_HOTSPOT: case ANN_OBJECT_FREEHANDHOTSPOT: case ANN_OBJECT_AUDIO:
+    case ANN_OBJECT_VIDEO:
+        break;
+    default: st = 0; break;
+    }
+    if (st && p->showName && p->name && *p->name) PaintName(dc, clip, p, m);
+    return st;
+}
+
+namespace {
+
+RECT Intersect(const RECT &a, const RECT &b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+int DrawWalk(HDC dc, const RECT &clip, AnnObject *first) {
+    for (AnnObject *p = first; p; p = p->nextSibling) {
+        if (!p->visible) continue;
+        const RECT r = Intersect(clip, p->invalidRect);
+        if (r.right <= r.left || r.bottom <= r.top) continue;
+        PaintObject(dc, &r, p, p->matrix);
+        if (p->selected && p->userMode == 0 && p->handleCount) {
+            SaveDC(dc);
+            IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+            SelectObject(dc, GetStockObject(BLACK_PEN));
+            SelectObject(dc, GetStockObject(WHITE_BRUSH));
+            SetROP2(dc, R2_COPYPEN);
+            for (uint32_t i = p->handleCount; i-- > 0;) {
+                const PixPoint &h = p->handlePoints[i];
+                Rectangle(dc, h.x - 3, h.y - 3, h.x + 4, h.y + 4);
+            }
+            RestoreDC(dc, -1);
+        }
+        if (p->firstChild) {
+            const int st = DrawWalk(dc, r, p->firstChild);
+            if (st != 1) return st;
+        }
+    }
+    return 1;
+}
+
+} // namespace
+} // namespace yx::ann
+
+using namespace yx::ann;
+
+YX_API int Y_AnnDraw(HDC hDC, const RECT *pClip, ANNHANDLE hObject) {
+    AnnObject *p = Resolve(hObject);
+    if (!p) return YX_ERR_PARAMETER;
+    return DrawWalk(hDC, pClip ? *pClip : p->invalidRect, p);
+}

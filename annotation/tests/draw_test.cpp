@@ -1,0 +1,287 @@
+// Painting: exact GDI rules of the shape painters, handles, hilites and
+// hatches, and every shape against python3-cairo drawing the same geometry
+// without antialiasing.
+#include "ann_testkit.h"
+
+#include <yxplat_testing.h>
+
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace anntest;
+
+namespace {
+
+// A 24-bit memory DC, white.
+struct Canvas {
+    HDC dc;
+    HBITMAP bm, old;
+    int w, h;
+    Canvas(int w_, int h_) : w(w_), h(h_) {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
+        void *bits = nullptr;
+        bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
+        Fill(RGB(255, 255, 255));
+    }
+    ~Canvas() {
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(old));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        DeleteDC(dc);
+    }
+    void Fill(COLORREF c) const {
+        HBRUSH b = CreateSolidBrush(c);
+        RECT rc{0, 0, w, h};
+        FillRect(dc, &rc, b);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+    }
+    std::vector<uint8_t> Rgb() const {
+        std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
+        EXPECT_TRUE(YxTestReadDc(dc, 0, 0, w, h, v.data()));
+        return v;
+    }
+    static COLORREF At(const std::vector<uint8_t> &v, int w, int x, int y) {
+        const uint8_t *p = &v[(static_cast<size_t>(y) * w + x) * 3];
+        return RGB(p[0], p[1], p[2]);
+    }
+};
+
+struct Tree {
+    ANNHANDLE root = nullptr;
+    explicit Tree(double scalar = 1) {
+        ANNRECT all{0, 0, 1000, 1000};
+        EXPECT_EQ(Y_AnnCreateContainer(nullptr, &all, 1, &root), 1);
+        Y_AnnSetScalarX(root, scalar, 0);
+        Y_AnnSetScalarY(root, scalar, 0);
+    }
+    ~Tree() { Y_AnnDestroy(root, 0); }
+    ANNHANDLE Rect(uint32_t kind, double l, double t, double r, double b) {
+        ANNHANDLE h = Item(root, kind);
+        const ANNRECT rc{l, t, r, b};
+        EXPECT_EQ(Y_AnnSetRect(h, &rc), 1);
+        return h;
+    }
+};
+
+constexpr COLORREF kGreen = RGB(0, 255, 0), kWhite = RGB(255, 255, 255), kBlack = 0;
+
+} // namespace
+
+TEST(AnnDraw, RectangleCoversItsCornerPixels) {
+    Tree t;
+    ANNHANDLE r = t.Rect(ANN_OBJECT_RECT, 10, 10, 20, 20);
+    Y_AnnSetFillMode(r, ANN_MODE_OPAQUE, 0);
+    Y_AnnSetBackColor(r, kGreen, 0);
+    Canvas c(40, 40);
+    ASSERT_EQ(Y_AnnDraw(c.dc, nullptr, t.root), 1);
+    const auto v = c.Rgb();
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool in = x >= 10 && x < 21 && y >= 10 && y < 21;
+            const bool edge = in && (x == 10 || x == 20 || y == 10 || y == 20);
+            const COLORREF want = edge ? kBlack : in ? kGreen : kWhite;
+            ASSERT_EQ(Canvas::At(v, 40, x, y), want) << x << "," << y;
+        }
+    EXPECT_EQ(Y_AnnDraw(c.dc, nullptr, nullptr), YX_ERR_PARAMETER);
+}
+
+// Handles: 7 x 7 squares, black outline and white inside, about each corner.
+TEST(AnnDraw, SelectionHandles) {
+    Tree t;
+    ANNHANDLE r = t.Rect(ANN_OBJECT_RECT, 20, 20, 40, 30);
+    Y_AnnSetSelected(r, 1, 0);
+    Canvas c(60, 60);
+    Y_AnnDraw(c.dc, nullptr, t.root);
+    const auto v = c.Rgb();
+    for (auto [hx, hy] : {std::pair{20, 20}, {20, 30}, {40, 30}, {40, 20}})
+        for (int y = hy - 4; y <= hy + 4; ++y)
+            for (int x = hx - 4; x <= hx + 4; ++x) {
+                const bool in = x >= hx - 3 && x < hx + 4 && y >= hy - 3 && y < hy + 4;
+                const bool edge = in && (x == hx - 3 || x == hx + 3 || y == hy - 3 || y == hy + 3);
+                if (in) EXPECT_EQ(Canvas::At(v, 60, x, y), edge ? kBlack : kWhite) << x << "," << y;
+            }
+    // in run mode no handles: the corner's inside is the rectangle's outline pixel again
+    Y_AnnSetUserMode(t.root, 1);
+    c.Fill(kWhite);
+    Y_AnnDraw(c.dc, nullptr, t.root);
+    EXPECT_EQ(Canvas::At(c.Rgb(), 60, 23, 23), kWhite);
+    EXPECT_EQ(Canvas::At(c.Rgb(), 60, 18, 18), kWhite);
+}
+
+// A hilite is its colour ANDed with the image (numpy), outside it nothing changes.
+TEST(AnnDraw, HiliteIsAndOfColourAndImage) {
+    Canvas c(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) SetPixel(c.dc, x, y, RGB(x * 4, y * 5, (x * y) & 255));
+    const auto before = c.Rgb();
+    Tree t;
+    t.Rect(ANN_OBJECT_HILITE, 8, 6, 50, 40);
+    ASSERT_EQ(Y_AnnDraw(c.dc, nullptr, t.root), 1);
+    const auto after = c.Rgb();
+    std::string in(before.begin(), before.end());
+    in.append(after.begin(), after.end());
+    const std::string py = R"PY(
+import sys, numpy as np
+d = np.fromfile(sys.argv[1], dtype=np.uint8)
+b = d[:64*48*3].reshape(48, 64, 3); a = d[64*48*3:].reshape(48, 64, 3)
+want = b.copy()
+# yellow; without a pen GDI leaves out the right column and bottom row
+want[6:40, 8:50] &= np.array([255, 255, 0], dtype=np.uint8)
+print(int((want != a).any(axis=2).sum()))
+)PY";
+    EXPECT_EQ(Python(py, in), "0\n");
+}
+
+// A hatch keeps its phase relative to the object: the same rectangle moved by
+// a distance that is not a multiple of the hatch period shows the same pattern.
+TEST(AnnDraw, HatchesStayWithTheObject) {
+    auto pattern = [](double x0, double y0) {
+        Tree t;
+        ANNHANDLE r = t.Rect(ANN_OBJECT_RECT, x0, y0, x0 + 30, y0 + 20);
+        Y_AnnSetFillPattern(r, ANN_PATTERN_DIAGCROSS, 0);
+        Y_AnnSetLineStyle(r, ANN_LINE_NULL, 0);
+        Canvas c(80, 80);
+        Y_AnnDraw(c.dc, nullptr, t.root);
+        const auto v = c.Rgb();
+        std::string s;
+        for (int y = 2; y < 18; ++y)
+            for (int x = 2; x < 28; ++x)
+                s.push_back(Canvas::At(v, 80, static_cast<int>(x0) + x, static_cast<int>(y0) + y) == kBlack ? '#' : '.');
+        return s;
+    };
+    const std::string a = pattern(10, 10), b = pattern(13, 15);
+    EXPECT_NE(a.find('#'), std::string::npos);
+    EXPECT_EQ(a, b);
+}
+
+// Kinds x container scalars 0.5, 1, 2 x turns 0, 30, 90 degrees: our pixels
+// equal cairo's (ANTIALIAS_NONE, the same geometry) but within one pixel of
+// an outline.
+TEST(AnnDraw, ShapesAgreeWithCairo) {
+    struct Kind {
+        const char *name;
+        uint32_t kind;
+        bool filled;
+    };
+    const Kind kinds[] = {{"rect", ANN_OBJECT_RECT, true},
+                          {"ellipse", ANN_OBJECT_ELLIPSE, true},
+                          {"polygon", ANN_OBJECT_POLYGON, true},
+                          {"polyline", ANN_OBJECT_POLYLINE, false},
+                          {"redact", ANN_OBJECT_REDACT, true}};
+    constexpr int W = 160, H = 160;
+    std::ostringstream meta;
+    meta.precision(17);
+    std::string pixels;
+    int cases = 0;
+    for (const Kind &k : kinds)
+        for (double s : {0.5, 1.0, 2.0})
+            for (double turn : {0.0, 30.0, 90.0}) {
+                Tree t(s);
+                ANNHANDLE h;
+                if (k.kind == ANN_OBJECT_POLYGON || k.kind == ANN_OBJECT_POLYLINE) {
+                    h = Item(t.root, k.kind);
+                    const ANNPOINT p[5] = {{8, 6}, {60, 12}, {36, 30}, {66, 58}, {5, 50}};
+                    Y_AnnSetPoints(h, p, 5);
+                } else {
+                    h = t.Rect(k.kind, 10, 12, 62, 44);
+                }
+                Y_AnnSetForeColor(h, kBlack, 0);
+                if (k.filled && k.kind != ANN_OBJECT_REDACT) {
+                    Y_AnnSetFillMode(h, ANN_MODE_OPAQUE, 0);
+                    Y_AnnSetBackColor(h, kGreen, 0);
+                }
+                ANNPOINT centre{36, 30};
+                if (turn != 0) Y_AnnRotate(h, turn, &centre, 0);
+                Canvas c(W, H);
+                ASSERT_EQ(Y_AnnDraw(c.dc, nullptr, t.root), 1);
+                const auto v = c.Rgb();
+                pixels.append(v.begin(), v.end());
+                const std::vector<ANNPOINT> pts = StoredPoints(h);
+                meta << k.name << ' ' << s << ' ' << turn << ' ' << pts.size();
+                for (const ANNPOINT &q : pts) meta << ' ' << q.x << ' ' << q.y;
+                meta << '\n';
+                ++cases;
+            }
+    char metaPath[] = "/tmp/yxann_drawmetaXXXXXX";
+    const int fd = mkstemp(metaPath);
+    ASSERT_GE(fd, 0);
+    const std::string m = meta.str();
+    ASSERT_EQ(write(fd, m.data(), m.size()), static_cast<ssize_t>(m.size()));
+    close(fd);
+    const std::string py = std::string(R"PY(
+import sys, math, cairo, numpy as np
+W = H = 160
+px = lambda v: int(v + 0.5) if v >= 0 else -int(-v + 0.5)
+raw = np.fromfile(sys.argv[1], dtype=np.uint8)
+for i, line in enumerate(open(")PY") + metaPath + R"PY(")):
+    f = line.split(); name = f[0]; s = float(f[1]); n = int(f[3])
+    P = [(float(f[4+2*j]) * s, float(f[5+2*j]) * s) for j in range(n)]
+    ours = raw[i*W*H*3:(i+1)*W*H*3].reshape(H, W, 3)
+    def path(ctx):
+        if name in ("polygon", "polyline"):
+            q = [(px(x) + .5, px(y) + .5) for x, y in P]
+            ctx.move_to(*q[0])
+            for p in q[1:]: ctx.line_to(*p)
+            if name == "polygon": ctx.close_path()
+            return
+        p0, p1, p2 = P[0], P[1], P[2]
+        p3 = (p0[0] - p1[0] + p2[0], p0[1] - p1[1] + p2[1])
+        c4 = [(px(x), px(y)) for x, y in (p0, p1, p2, p3)]
+        xs = [c[0] for c in c4]; ys = [c[1] for c in c4]
+        upright = (xs[0] == xs[1] and ys[1] == ys[2] and xs[2] == xs[3] and ys[3] == ys[0]) or \
+                  (ys[0] == ys[1] and xs[1] == xs[2] and ys[2] == ys[3] and xs[3] == xs[0])
+        if name == "ellipse":
+            ctx.save()
+            if upright:
+                l, t, r, b = min(xs), min(ys), max(xs) + 1, max(ys) + 1
+                ctx.translate((l + r) / 2, (t + b) / 2); ctx.scale((r - l) / 2 - .5, (b - t) / 2 - .5)
+            else:
+                cx, cy = (p0[0] + p2[0]) / 2, (p0[1] + p2[1]) / 2
+                u = ((p2[0] - p1[0]) / 2, (p2[1] - p1[1]) / 2); v = ((p0[0] - p1[0]) / 2, (p0[1] - p1[1]) / 2)
+                ctx.transform(cairo.Matrix(u[0], u[1], v[0], v[1], cx + .5, cy + .5))
+            ctx.arc(0, 0, 1, 0, 2 * math.pi); ctx.restore(); ctx.close_path()
+            return
+        if upright:
+            l, t, r, b = min(xs), min(ys), max(xs) + 1, max(ys) + 1
+            ctx.rectangle(l + .5, t + .5, r - l - 1, b - t - 1)
+        else:
+            ctx.move_to(c4[0][0] + .5, c4[0][1] + .5)
+            for x, y in c4[1:]: ctx.line_to(x + .5, y + .5)
+            ctx.close_path()
+    pen = max(px(1 * s), 1)
+    img = cairo.ImageSurface(cairo.FORMAT_RGB24, W, H); ctx = cairo.Context(img)
+    ctx.set_antialias(cairo.ANTIALIAS_NONE)
+    ctx.set_source_rgb(1, 1, 1); ctx.paint()
+    path(ctx)
+    if name == "redact":
+        ctx.set_source_rgb(0, 0, 0); ctx.fill()   # black box, no outline
+    else:
+        if name != "polyline":
+            ctx.set_source_rgb(0, 1, 0); ctx.fill_preserve()
+        # wide GDI pens are geometric with round ends and joins
+        if pen >= 2: ctx.set_line_cap(cairo.LINE_CAP_ROUND); ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+        ctx.set_source_rgb(0, 0, 0); ctx.set_line_width(pen); ctx.stroke()
+    theirs = np.ndarray((H, W, 4), np.uint8, img.get_data())[:, :, 2::-1]
+    mask = cairo.ImageSurface(cairo.FORMAT_A8, W, H); m = cairo.Context(mask)
+    m.set_antialias(cairo.ANTIALIAS_NONE); path(m); m.set_line_width(pen + 2)
+    m.set_line_cap(cairo.LINE_CAP_ROUND); m.set_line_join(cairo.LINE_JOIN_ROUND); m.stroke()
+    near = np.ndarray((H, mask.get_stride()), np.uint8, mask.get_data())[:, :W] > 0
+    bad = (ours != theirs).any(axis=2) & ~near
+    print(name, f[1], f[2], int(bad.sum()))
+)PY";
+    std::istringstream out(Python(py, pixels));
+    unlink(metaPath);
+    std::string line;
+    int lines = 0;
+    while (std::getline(out, line)) {
+        ++lines;
+        EXPECT_EQ(line.substr(line.rfind(' ') + 1), "0") << line;
+    }
+    EXPECT_EQ(lines, cases);
+}

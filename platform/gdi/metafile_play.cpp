@@ -1,0 +1,854 @@
+// The players: every record is checked against its own size and the bytes
+// left before it is read, and then played through this layer's own calls, so
+// that playing into a recording DC records again. Records that are not known
+// (or too short for their parameters) are skipped and counted.
+#include "metafile.h"
+
+#include <yxplat_testing.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace yx::plat {
+namespace {
+
+std::atomic<int> g_skipped{0};
+
+HGDIOBJ G(const void *o) { return reinterpret_cast<HGDIOBJ>(const_cast<void *>(o)); }
+void Del(const void *o) {
+    if (o) DeleteObject(G(o));
+}
+
+struct Objects {
+    std::vector<HGDIOBJ> h;
+    std::vector<bool> isRegion;
+    explicit Objects(size_t n) : h(n, nullptr), isRegion(n, false) {}
+    int Add(const void *p, bool region = false) {
+        HGDIOBJ o = G(p);
+        for (size_t i = 0; i < h.size(); ++i)
+            if (!h[i]) {
+                h[i] = o, isRegion[i] = region;
+                return static_cast<int>(i);
+            }
+        Del(o); // no free slot: the file lied about its object count
+        return -1;
+    }
+    HGDIOBJ At(size_t i) const { return i < h.size() ? h[i] : nullptr; }
+};
+
+// A DIB inside a record, copied so that its fields are aligned.
+struct DibCopy {
+    std::vector<uint32_t> mem;
+    const BITMAPINFO *bmi = nullptr;
+    const void *bits = nullptr;
+    int rows = 0;
+    bool Load(const uint8_t *p, size_t n, const uint8_t *bitsAt = nullptr, size_t bitsN = 0) {
+        const size_t hdr = DibHeaderBytes(p, n);
+        if (!hdr || Rd32(p) == 12) return false;
+        const uint32_t comp = Rd32(p + 16);
+        if (comp != BI_RGB && comp != BI_BITFIELDS) return false;
+        const size_t need = DibBitsBytes(p, n);
+        if (!need) return false;
+        if (!bitsAt) bitsAt = p + hdr, bitsN = n - hdr;
+        if (bitsN < need) return false;
+        mem.assign((hdr + need + 3) / 4, 0);
+        auto *m = reinterpret_cast<uint8_t *>(mem.data());
+        std::memcpy(m, p, hdr);
+        std::memcpy(m + hdr, bitsAt, need);
+        bmi = reinterpret_cast<const BITMAPINFO *>(m);
+        bits = m + hdr;
+        rows = std::abs(static_cast<int32_t>(Rd32(p + 8)));
+        return true;
+    }
+};
+
+// A brush whose pattern is a DIB.
+HBRUSH DibBrush(const DibCopy &d) {
+    HDC screen = GetDC(nullptr);
+    void *pv = nullptr;
+    HBITMAP bm = CreateDIBSection(screen, d.bmi, DIB_RGB_COLORS, &pv, nullptr, 0);
+    HBRUSH br = nullptr;
+    if (bm && pv) {
+        const size_t n = DibBitsBytes(reinterpret_cast<const uint8_t *>(d.bmi), SIZE_MAX);
+        std::memcpy(pv, d.bits, n);
+        br = CreatePatternBrush(bm);
+    }
+    if (bm) Del(bm);
+    ReleaseDC(nullptr, screen);
+    return br;
+}
+
+// A region from rectangles.
+HRGN RectsRegion(const std::vector<RECT> &rects) {
+    std::vector<uint32_t> mem((32 + rects.size() * 16) / 4 + 1, 0);
+    auto *d = reinterpret_cast<RGNDATA *>(mem.data());
+    d->rdh.dwSize = 32, d->rdh.iType = RDH_RECTANGLES, d->rdh.nCount = static_cast<DWORD>(rects.size());
+    d->rdh.nRgnSize = static_cast<DWORD>(rects.size() * 16);
+    RECT box{0, 0, 0, 0};
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const RECT &r = rects[i];
+        if (i == 0) box = r;
+        box.left = std::min(box.left, r.left), box.top = std::min(box.top, r.top);
+        box.right = std::max(box.right, r.right), box.bottom = std::max(box.bottom, r.bottom);
+    }
+    d->rdh.rcBound = box;
+    if (!rects.empty()) std::memcpy(d->Buffer, rects.data(), rects.size() * sizeof(RECT));
+    return ExtCreateRegion(nullptr, static_cast<DWORD>(32 + rects.size() * 16), d);
+}
+
+// Text with an opaque or clip rectangle and advances, through TextOutA.
+void PlayText(HDC h, int x, int y, UINT options, const RECT *rc, const std::string &s, const std::vector<int> &dx) {
+    if (rc && (options & ETO_OPAQUE)) {
+        const COLORREF bk = SetBkColor(h, 0);
+        SetBkColor(h, bk);
+        HBRUSH br = CreateSolidBrush(bk);
+        FillRect(h, rc, br);
+        Del(br);
+    }
+    const bool clip = rc && (options & ETO_CLIPPED);
+    if (clip) {
+        SaveDC(h);
+        IntersectClipRect(h, rc->left, rc->top, rc->right, rc->bottom);
+    }
+    const UINT align = SetTextAlign(h, 0);
+    SetTextAlign(h, align);
+    if (dx.size() == s.size() && !s.empty() && (align & 6) == 0) {
+        int at = x;
+        for (size_t i = 0; i < s.size(); ++i) {
+            TextOutA(h, at, y, &s[i], 1);
+            at += dx[i];
+        }
+    } else if (!s.empty()) {
+        TextOutA(h, x, y, s.data(), static_cast<int>(s.size()));
+    }
+    if (clip) RestoreDC(h, -1);
+}
+
+// The DC's pen, brush, font and palette, put back after playing.
+struct Selection {
+    HDC h;
+    HGDIOBJ pen, brush, font;
+    HFONT tmpFont;
+    HPALETTE pal;
+    explicit Selection(HDC dc) : h(dc) {
+        pen = SelectObject(h, GetStockObject(BLACK_PEN));
+        brush = SelectObject(h, GetStockObject(WHITE_BRUSH));
+        LOGFONTA lf{};
+        tmpFont = CreateFontIndirectA(&lf);
+        font = SelectObject(h, G(tmpFont));
+        pal = SelectPalette(h, reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+        SelectObject(h, pen), SelectObject(h, brush), SelectObject(h, font);
+        if (pal) SelectPalette(h, pal, FALSE);
+    }
+    void Restore() {
+        if (pen) SelectObject(h, pen);
+        if (brush) SelectObject(h, brush);
+        if (font) SelectObject(h, font);
+        if (pal) SelectPalette(h, pal, FALSE);
+        Del(tmpFont);
+    }
+};
+
+void FreeObjects(Objects &o) {
+    for (HGDIOBJ x : o.h)
+        if (x) Del(x);
+}
+
+// ---- WMF ----------------------------------------------------------------------
+
+BOOL PlayWmf(HDC h, const uint8_t *p, size_t n) {
+    if (!ValidWmf(p, n)) return FALSE;
+    size_t pos = static_cast<size_t>(Rd16(p + 2)) * 2;
+    Objects obj(Rd16(p + 10));
+    Selection sel(h);
+    while (pos + 6 <= n) {
+        const uint32_t words = Rd32(p + pos);
+        const uint16_t fn = Rd16(p + pos + 4);
+        if (fn == META_EOF) break;
+        if (words < 3 || words > (n - pos) / 2) break; // runs past the bytes
+        const uint8_t *q = p + pos + 6;
+        const size_t np = words - 3, nb = np * 2;
+        pos += static_cast<size_t>(words) * 2;
+        auto W = [q](size_t i) { return static_cast<int>(static_cast<int16_t>(Rd16(q + 2 * i))); };
+        auto U = [q](size_t i) { return static_cast<uint32_t>(Rd16(q + 2 * i)); };
+        auto C32 = [q](size_t i) { return static_cast<COLORREF>(Rd16(q + 2 * i) | Rd16(q + 2 * i + 2) << 16); };
+        bool ok = true;
+        auto need = [&](size_t k) {
+            if (np < k) ok = false;
+            return np >= k;
+        };
+        switch (fn) {
+        case kMetaSetBkMode: if (need(1)) SetBkMode(h, W(0)); break;
+        case kMetaSetMapMode: if (need(1)) SetMapMode(h, W(0)); break;
+        case kMetaSetRop2: if (need(1)) SetROP2(h, W(0)); break;
+        case kMetaSetPolyFillMode: if (need(1)) SetPolyFillMode(h, W(0)); break;
+        case kMetaSetStretchBltMode: if (need(1)) SetStretchBltMode(h, W(0)); break;
+        case kMetaSetTextAlign: if (need(1)) SetTextAlign(h, U(0)); break;
+        case kMetaSetBkColor: if (need(2)) SetBkColor(h, C32(0)); break;
+        case kMetaSetTextColor: if (need(2)) SetTextColor(h, C32(0)); break;
+        case kMetaSetWindowOrg: if (need(2)) SetWindowOrgEx(h, W(1), W(0), nullptr); break;
+        case kMetaSetWindowExt: if (need(2)) SetWindowExtEx(h, W(1), W(0), nullptr); break;
+        case kMetaSetViewportOrg: if (need(2)) SetViewportOrgEx(h, W(1), W(0), nullptr); break;
+        case kMetaSetViewportExt: if (need(2)) SetViewportExtEx(h, W(1), W(0), nullptr); break;
+        case kMetaOffsetWindowOrg: if (need(2)) OffsetWindowOrgEx(h, W(1), W(0), nullptr); break;
+        case kMetaOffsetViewportOrg: if (need(2)) OffsetViewportOrgEx(h, W(1), W(0), nullptr); break;
+        case kMetaSaveDc: SaveDC(h); break;
+        case kMetaRestoreDc: if (need(1)) RestoreDC(h, W(0)); break;
+        case kMetaIntersectClipRect: if (need(4)) IntersectClipRect(h, W(3), W(2), W(1), W(0)); break;
+        case kMetaExcludeClipRect: if (need(4)) ExcludeClipRect(h, W(3), W(2), W(1), W(0)); break;
+        case kMetaMoveTo: if (need(2)) MoveToEx(h, W(1), W(0), nullptr); break;
+        case kMetaLineTo: if (need(2)) LineTo(h, W(1), W(0)); break;
+        case kMetaRectangle: if (need(4)) Rectangle(h, W(3), W(2), W(1), W(0)); break;
+        case kMetaEllipse: if (need(4)) Ellipse(h, W(3), W(2), W(1), W(0)); break;
+        case kMetaRoundRect: if (need(6)) RoundRect(h, W(5), W(4), W(3), W(2), W(1), W(0)); break;
+        case kMetaArc: if (need(8)) Arc(h, W(7), W(6), W(5), W(4), W(3), W(2), W(1), W(0)); break;
+        case kMetaChord: if (need(8)) Chord(h, W(7), W(6), W(5), W(4), W(3), W(2), W(1), W(0)); break;
+        case kMetaPie: if (need(8)) Pie(h, W(7), W(6), W(5), W(4), W(3), W(2), W(1), W(0)); break;
+        case kMetaSetPixel: if (need(4)) SetPixel(h, W(3), W(2), C32(0)); break;
+        case kMetaPatBlt: if (need(6)) PatBlt(h, W(5), W(4), W(3), W(2), C32(0)); break;
+        case kMetaPolygon:
+        case kMetaPolyline: {
+            if (!need(1)) break;
+            const size_t count = U(0);
+            if (!need(1 + 2 * count)) break;
+            std::vector<POINT> pts(count);
+            for (size_t i = 0; i < count; ++i) pts[i] = POINT{W(1 + 2 * i), W(2 + 2 * i)};
+            if (fn == kMetaPolygon) Polygon(h, pts.data(), static_cast<int>(count));
+            else Polyline(h, pts.data(), static_cast<int>(count));
+            break;
+        }
+        case kMetaPolyPolygon: {
+            if (!need(1)) break;
+            const size_t polys = U(0);
+            if (!need(1 + polys)) break;
+            std::vector<int> counts(polys);
+            size_t total = 0;
+            for (size_t i = 0; i < polys; ++i) total += counts[i] = static_cast<int>(U(1 + i));
+            if (!need(1 + polys + 2 * total) || !polys) break;
+            std::vector<POINT> pts(total);
+            for (size_t i = 0; i < total; ++i) pts[i] = POINT{W(1 + polys + 2 * i), W(2 + polys + 2 * i)};
+            PolyPolygon(h, pts.data(), counts.data(), static_cast<int>(polys));
+            break;
+        }
+        case kMetaCreatePenIndirect: {
+            if (!need(5)) break;
+            const uint32_t style = U(0);
+            HPEN pen;
+            if (style & PS_GEOMETRIC) {
+                LOGBRUSH lb{BS_SOLID, C32(3), 0};
+                pen = ExtCreatePen(style | PS_GEOMETRIC, static_cast<DWORD>(W(1)), &lb, 0, nullptr);
+            } else {
+                pen = CreatePen(static_cast<int>(style & 0xFF), W(1), C32(3));
+            }
+            if (!pen) pen = CreatePen(PS_SOLID, 1, C32(3));
+            obj.Add(pen);
+            break;
+        }
+        case kMetaCreateBrushIndirect: {
+            if (!need(4)) break;
+            LOGBRUSH lb{U(0), C32(1), static_cast<uintptr_t>(U(3))};
+            HBRUSH br = CreateBrushIndirect(&lb);
+            obj.Add(br ? br : CreateSolidBrush(C32(1)));
+            break;
+        }
+        case kMetaDibCreatePatternBrush: {
+            DibCopy d;
+            HBRUSH br = need(2) && d.Load(q + 4, nb - 4) ? DibBrush(d) : nullptr;
+            obj.Add(br ? br : CreateSolidBrush(0));
+            break;
+        }
+        case kMetaCreateFontIndirect: {
+            if (!need(9)) break;
+            LOGFONTA lf{};
+            lf.lfHeight = W(0), lf.lfWidth = W(1), lf.lfEscapement = W(2), lf.lfOrientation = W(3), lf.lfWeight = W(4);
+            const uint8_t *b = q + 10;
+            lf.lfItalic = b[0], lf.lfUnderline = b[1], lf.lfStrikeOut = b[2], lf.lfCharSet = b[3];
+            lf.lfOutPrecision = b[4], lf.lfClipPrecision = b[5], lf.lfQuality = b[6], lf.lfPitchAndFamily = b[7];
+            const size_t face = std::min<size_t>(nb - 18, LF_FACESIZE - 1);
+            std::memcpy(lf.lfFaceName, q + 18, face);
+            obj.Add(CreateFontIndirectA(&lf));
+            break;
+        }
+        case kMetaCreatePalette: {
+            if (!need(2)) break;
+            const size_t count = U(1);
+            if (!need(2 + 2 * count) || count == 0 || count > 1024) break;
+            std::vector<uint32_t> mem(1 + count);
+            auto *lp = reinterpret_cast<LOGPALETTE *>(mem.data());
+            lp->palVersion = 0x300, lp->palNumEntries = static_cast<WORD>(count);
+            std::memcpy(lp->palPalEntry, q + 4, 4 * count);
+            obj.Add(CreatePalette(lp));
+            break;
+        }
+        case kMetaCreateRegion: {
+            if (!need(11)) break;
+            const size_t scans = U(5);
+            std::vector<RECT> rects;
+            size_t i = 11;
+            for (size_t s = 0; s < scans && ok; ++s) {
+                if (!need(i + 3)) break;
+                const size_t xs = U(i);
+                if (xs % 2 || !need(i + 4 + xs)) break;
+                const int top = W(i + 1), bottom = W(i + 2);
+                for (size_t k = 0; k < xs; k += 2) rects.push_back(RECT{W(i + 3 + k), top, W(i + 4 + k), bottom});
+                i += 4 + xs;
+            }
+            if (!ok) break;
+            HRGN rg = RectsRegion(rects);
+            obj.Add(rg ? rg : CreateRectRgn(0, 0, 0, 0), true);
+            break;
+        }
+        case kMetaSelectObject: {
+            if (!need(1)) break;
+            HGDIOBJ o = obj.At(U(0));
+            if (!o) break;
+            if (obj.isRegion[U(0)]) SelectClipRgn(h, reinterpret_cast<HRGN>(o));
+            else SelectObject(h, o);
+            break;
+        }
+        case kMetaSelectClipRegion:
+            if (need(1)) SelectClipRgn(h, U(0) ? reinterpret_cast<HRGN>(obj.At(U(0))) : nullptr);
+            break;
+        case kMetaSelectPalette:
+            if (need(1) && obj.At(U(0))) SelectPalette(h, reinterpret_cast<HPALETTE>(obj.At(U(0))), FALSE);
+            break;
+        case kMetaRealizePalette: RealizePalette(h); break;
+        case kMetaDeleteObject:
+            if (need(1) && obj.At(U(0))) {
+                Del(obj.h[U(0)]);
+                obj.h[U(0)] = nullptr;
+            }
+            break;
+        case kMetaFillRegion:
+            if (need(2)) FillRgn(h, reinterpret_cast<HRGN>(obj.At(U(0))), reinterpret_cast<HBRUSH>(obj.At(U(1))));
+            break;
+        case kMetaPaintRegion: if (need(1)) PaintRgn(h, reinterpret_cast<HRGN>(obj.At(U(0)))); break;
+        case kMetaInvertRegion: if (need(1)) InvertRgn(h, reinterpret_cast<HRGN>(obj.At(U(0)))); break;
+        case kMetaFrameRegion:
+            if (need(4))
+                FrameRgn(h, reinterpret_cast<HRGN>(obj.At(U(0))), reinterpret_cast<HBRUSH>(obj.At(U(1))), W(3), W(2));
+            break;
+        case kMetaExtTextOut:
+        case kMetaTextOut: {
+            int x, y;
+            UINT options = 0;
+            RECT rc{}, *prc = nullptr;
+            size_t count, at;
+            if (fn == kMetaTextOut) {
+                if (!need(1)) break;
+                count = U(0);
+                const size_t sw = (count + 1) / 2;
+                if (!need(3 + sw)) break;
+                at = 2, y = W(1 + sw), x = W(2 + sw);
+            } else {
+                if (!need(4)) break;
+                y = W(0), x = W(1), count = U(2), options = U(3), at = 8;
+                if (options & (ETO_OPAQUE | ETO_CLIPPED)) {
+                    if (!need(8)) break;
+                    rc = RECT{W(4), W(5), W(6), W(7)}, prc = &rc, at = 16;
+                }
+                if (at + count > nb) { ok = false; break; }
+            }
+            std::string s(reinterpret_cast<const char *>(q + at), count);
+            std::vector<int> dx;
+            const size_t dxAt = at + (count + 1) / 2 * 2;
+            if (fn == kMetaExtTextOut && dxAt + 2 * count <= nb)
+                for (size_t i = 0; i < count; ++i) dx.push_back(static_cast<int16_t>(Rd16(q + dxAt + 2 * i)));
+            PlayText(h, x, y, options, prc, s, dx);
+            break;
+        }
+        case kMetaDibStretchBlt:
+        case kMetaDibBitBlt:
+        case kMetaStretchDib:
+        case kMetaSetDibToDev: {
+            // parameters before the DIB
+            const size_t k = fn == kMetaDibStretchBlt ? 10 : fn == kMetaDibBitBlt ? 8 : fn == kMetaStretchDib ? 11 : 9;
+            if (!need(k)) break;
+            if (fn == kMetaDibStretchBlt && np == 11) { // no bitmap: a pattern blit
+                PatBlt(h, W(10), W(9), W(8), W(7), C32(0));
+                break;
+            }
+            if (fn == kMetaDibBitBlt && np == 9) {
+                PatBlt(h, W(8), W(7), W(5), W(4), C32(0));
+                break;
+            }
+            DibCopy d;
+            if (!d.Load(q + 2 * k, nb - 2 * k)) { ok = false; break; }
+            if (fn == kMetaDibStretchBlt)
+                StretchDIBits(h, W(9), W(8), W(7), W(6), W(5), W(4), W(3), W(2), d.bits, d.bmi, DIB_RGB_COLORS, C32(0));
+            else if (fn == kMetaDibBitBlt)
+                StretchDIBits(h, W(7), W(6), W(5), W(4), W(3), W(2), W(5), W(4), d.bits, d.bmi, DIB_RGB_COLORS, C32(0));
+            else if (fn == kMetaStretchDib)
+                StretchDIBits(h, W(10), W(9), W(8), W(7), W(6), W(5), W(4), W(3), d.bits, d.bmi, U(2), C32(0));
+            else
+                SetDIBitsToDevice(h, W(8), W(7), static_cast<DWORD>(W(6)), static_cast<DWORD>(W(5)), W(4), W(3), U(2),
+                                  std::min<UINT>(U(1), static_cast<UINT>(d.rows)), d.bits, d.bmi, U(0));
+            break;
+        }
+        default: ok = false; break;
+        }
+        if (!ok) g_skipped++;
+    }
+    sel.Restore();
+    FreeObjects(obj);
+    return TRUE;
+}
+
+// ---- EMF ----------------------------------------------------------------------
+
+int64_t Gcd(int64_t a, int64_t b) { return b ? Gcd(b, a % b) : (a < 0 ? -a : a); }
+
+// The recorded DC's transform, replayed as one anisotropic transform of the
+// target DC that also carries the frame-to-rectangle fit.
+struct EmfMapping {
+    // recorded DC
+    int mode = MM_TEXT;
+    POINT wOrg{0, 0}, vOrg{0, 0};
+    SIZE wExt{1, 1}, vExt{1, 1};
+    // fit: device = rect + (d * k - frame * devPx) * rectExt / (frameExt * devPx), per axis
+    int64_t k[2]{}, frame0[2]{}, frameExt[2]{}, devPx[2]{}, rect0[2]{}, rectExt[2]{}, devMm[2]{};
+
+    void FixedExtents() {
+        int perMm10 = 0; // logical units per 10 mm
+        switch (mode) {
+        case MM_LOMETRIC: perMm10 = 100; break;
+        case MM_HIMETRIC: perMm10 = 1000; break;
+        case MM_LOENGLISH: perMm10 = 39; break;
+        case MM_HIENGLISH: perMm10 = 394; break;
+        case MM_TWIPS: perMm10 = 567; break;
+        case MM_TEXT: wExt = SIZE{1, 1}, vExt = SIZE{1, 1}; return;
+        default: return;
+        }
+        wExt = SIZE{static_cast<LONG>(devMm[0] * perMm10 / 10), static_cast<LONG>(devMm[1] * perMm10 / 10)};
+        vExt = SIZE{static_cast<LONG>(devPx[0]), static_cast<LONG>(-devPx[1])};
+    }
+    void Isotropic() {
+        if (mode != MM_ISOTROPIC || !wExt.cx || !wExt.cy) return;
+        const int64_t wx = std::llabs(wExt.cx), wy = std::llabs(wExt.cy);
+        const int64_t vx = std::llabs(vExt.cx), vy = std::llabs(vExt.cy);
+        if (vx * wy > vy * wx) vExt.cx = static_cast<LONG>((vExt.cx < 0 ? -1 : 1) * (wx * vy / wy));
+        else if (vx * wy < vy * wx) vExt.cy = static_cast<LONG>((vExt.cy < 0 ? -1 : 1) * (wy * vx / wx));
+    }
+    static void Fit(int64_t &num, int64_t &den) {
+        const int64_t g = Gcd(num, den);
+        if (g > 1) num /= g, den /= g;
+        while (std::llabs(num) > (1 << 30) || std::llabs(den) > (1 << 30)) num /= 2, den /= 2;
+        if (den == 0) den = 1;
+    }
+    // Into a recording DC the picture keeps logical units: only the window
+    // is set, so that the frame fills whatever viewport the player sets.
+    bool toMeta = false;
+    void ApplyLogical(HDC h) const {
+        const int64_t wext[2] = {wExt.cx ? wExt.cx : 1, wExt.cy ? wExt.cy : 1};
+        const int64_t vext[2] = {vExt.cx ? vExt.cx : 1, vExt.cy ? vExt.cy : 1}, vorg[2] = {vOrg.x, vOrg.y};
+        const int64_t worg[2] = {wOrg.x, wOrg.y};
+        int out[4];
+        for (int a = 0; a < 2; ++a) {
+            const long double framePx0 = static_cast<long double>(frame0[a]) * devPx[a] / k[a];
+            const long double framePxExt = static_cast<long double>(frameExt[a]) * devPx[a] / k[a];
+            out[a] = static_cast<int>(std::llround(worg[a] + (framePx0 - vorg[a]) * wext[a] / vext[a]));
+            out[a + 2] = static_cast<int>(std::llround(framePxExt * wext[a] / vext[a]));
+            if (!out[a + 2]) out[a + 2] = 1;
+        }
+        SetMapMode(h, MM_ANISOTROPIC);
+        SetWindowOrgEx(h, out[0], out[1], nullptr);
+        SetWindowExtEx(h, out[2], out[3], nullptr);
+    }
+    void Apply(HDC h) const {
+        if (toMeta) return ApplyLogical(h);
+        int64_t we[2], ve[2], vo[2];
+        const int64_t wext[2] = {wExt.cx ? wExt.cx : 1, wExt.cy ? wExt.cy : 1};
+        const int64_t vext[2] = {vExt.cx, vExt.cy}, vorg[2] = {vOrg.x, vOrg.y};
+        for (int a = 0; a < 2; ++a) {
+            const long double den = static_cast<long double>(frameExt[a]) * devPx[a];
+            ve[a] = vext[a] * k[a] * rectExt[a];
+            we[a] = wext[a] * frameExt[a] * devPx[a];
+            Fit(ve[a], we[a]);
+            vo[a] = rect0[a] + std::llround(static_cast<long double>(vorg[a] * k[a] - frame0[a] * devPx[a]) * rectExt[a] / den);
+        }
+        SetMapMode(h, MM_ANISOTROPIC);
+        SetWindowExtEx(h, static_cast<int>(we[0]), static_cast<int>(we[1]), nullptr);
+        SetViewportExtEx(h, static_cast<int>(ve[0]), static_cast<int>(ve[1]), nullptr);
+        SetWindowOrgEx(h, wOrg.x, wOrg.y, nullptr);
+        SetViewportOrgEx(h, static_cast<int>(vo[0]), static_cast<int>(vo[1]), nullptr);
+    }
+    // a point in recorded device units to target device units
+    POINT Device(int x, int y) const {
+        const int64_t d[2] = {x, y};
+        LONG out[2];
+        for (int a = 0; a < 2; ++a)
+            out[a] = static_cast<LONG>(rect0[a] + std::llround(static_cast<long double>(d[a] * k[a] - frame0[a] * devPx[a]) *
+                                                              rectExt[a] / (static_cast<long double>(frameExt[a]) * devPx[a])));
+        return POINT{out[0], out[1]};
+    }
+};
+
+BOOL PlayEmf(HDC h, const uint8_t *p, size_t n, const RECT *rect) {
+    if (!ValidEmf(p, n) || !rect) return FALSE;
+    uint32_t total = Rd32(p + 48);
+    if (total > n || total < Rd32(p + 4)) total = static_cast<uint32_t>(n);
+    EmfMapping m;
+    const int32_t fr[4] = {static_cast<int32_t>(Rd32(p + 24)), static_cast<int32_t>(Rd32(p + 28)),
+                           static_cast<int32_t>(Rd32(p + 32)), static_cast<int32_t>(Rd32(p + 36))};
+    const int32_t bd[4] = {static_cast<int32_t>(Rd32(p + 8)), static_cast<int32_t>(Rd32(p + 12)),
+                           static_cast<int32_t>(Rd32(p + 16)), static_cast<int32_t>(Rd32(p + 20))};
+    m.devPx[0] = static_cast<int32_t>(Rd32(p + 72)), m.devPx[1] = static_cast<int32_t>(Rd32(p + 76));
+    m.devMm[0] = static_cast<int32_t>(Rd32(p + 80)), m.devMm[1] = static_cast<int32_t>(Rd32(p + 84));
+    POINT rc[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+    m.toMeta = IsMetaDc(h);
+    if (!m.toMeta) LPtoDP(h, rc, 2);
+    for (int a = 0; a < 2; ++a) {
+        if (m.devPx[a] <= 0 || m.devMm[a] <= 0 || m.devPx[a] > (1 << 20) || m.devMm[a] > (1 << 20))
+            m.devPx[a] = 96, m.devMm[a] = 254; // a header without a device: 96 dpi
+        m.k[a] = m.devMm[a] * 100;
+        m.frame0[a] = fr[a], m.frameExt[a] = static_cast<int64_t>(fr[a + 2]) - fr[a];
+        if (m.frameExt[a] <= 0) { // no frame: the bounds in device units
+            m.frame0[a] = static_cast<int64_t>(bd[a]) * m.k[a] / m.devPx[a];
+            m.frameExt[a] = std::max<int64_t>(1, (static_cast<int64_t>(bd[a + 2]) - bd[a]) * m.k[a] / m.devPx[a]);
+        }
+        m.rect0[a] = a ? rc[0].y : rc[0].x;
+        m.rectExt[a] = a ? rc[1].y - rc[0].y : rc[1].x - rc[0].x;
+    }
+    const int saved = m.toMeta ? 0 : SaveDC(h);
+    if (!m.toMeta) { // the rectangle is taken in device units from here on
+        SetMapMode(h, MM_TEXT);
+        SetWindowOrgEx(h, 0, 0, nullptr);
+        SetViewportOrgEx(h, 0, 0, nullptr);
+    }
+    m.Apply(h);
+    std::vector<EmfMapping> stack;
+    Objects obj(std::min<size_t>(Rd16(p + 56), 65535));
+    Selection sel(h);
+    size_t pos = Rd32(p + 4);
+    while (pos + 8 <= total) {
+        const uint32_t type = Rd32(p + pos), size = Rd32(p + pos + 4);
+        if (size < 8 || size % 4 || size > total - pos) break;
+        if (type == kEmrEof) break;
+        const uint8_t *q = p + pos + 8;
+        const size_t nb = size - 8;
+        pos += size;
+        bool ok = true;
+        auto need = [&](size_t bytes) {
+            if (nb < bytes) ok = false;
+            return nb >= bytes;
+        };
+        auto I = [q](size_t i) { return static_cast<int>(static_cast<int32_t>(Rd32(q + 4 * i))); };
+        auto U = [q](size_t i) { return Rd32(q + 4 * i); };
+        auto Obj = [&obj](uint32_t i) -> HGDIOBJ {
+            if (i & 0x80000000u) return GetStockObject(static_cast<int>(i & 0x7FFFFFFF));
+            return obj.At(i);
+        };
+        auto SetAt = [&obj](uint32_t i, const void *p, bool region = false) {
+            HGDIOBJ o = G(p);
+            if (i == 0 || i >= obj.h.size() || (i & 0x80000000u)) {
+                if (o) Del(o);
+                return;
+            }
+            if (obj.h[i]) Del(obj.h[i]);
+            obj.h[i] = o, obj.isRegion[i] = region;
+        };
+        switch (type) {
+        case kEmrSetMapMode:
+            if (need(4) && U(0) >= MM_TEXT && U(0) <= MM_ANISOTROPIC) {
+                m.mode = I(0);
+                m.FixedExtents();
+                m.Isotropic();
+                m.Apply(h);
+            }
+            break;
+        case kEmrSetWindowExtEx:
+            if (need(8) && (m.mode == MM_ISOTROPIC || m.mode == MM_ANISOTROPIC) && I(0) && I(1)) {
+                m.wExt = SIZE{I(0), I(1)};
+                m.Isotropic();
+                m.Apply(h);
+            }
+            break;
+        case kEmrSetViewportExtEx:
+            if (need(8) && (m.mode == MM_ISOTROPIC || m.mode == MM_ANISOTROPIC) && I(0) && I(1)) {
+                m.vExt = SIZE{I(0), I(1)};
+                m.Isotropic();
+                m.Apply(h);
+            }
+            break;
+        case kEmrSetWindowOrgEx: if (need(8)) m.wOrg = POINT{I(0), I(1)}, m.Apply(h); break;
+        case kEmrSetViewportOrgEx: if (need(8)) m.vOrg = POINT{I(0), I(1)}, m.Apply(h); break;
+        case kEmrSetBrushOrgEx: if (need(8)) SetBrushOrgEx(h, I(0), I(1), nullptr); break;
+        case kEmrSetBkMode: if (need(4)) SetBkMode(h, I(0)); break;
+        case kEmrSetPolyFillMode: if (need(4)) SetPolyFillMode(h, I(0)); break;
+        case kEmrSetRop2: if (need(4)) SetROP2(h, I(0)); break;
+        case kEmrSetStretchBltMode: if (need(4)) SetStretchBltMode(h, I(0)); break;
+        case kEmrSetTextAlign: if (need(4)) SetTextAlign(h, U(0)); break;
+        case kEmrSetTextColor: if (need(4)) SetTextColor(h, U(0)); break;
+        case kEmrSetBkColor: if (need(4)) SetBkColor(h, U(0)); break;
+        case kEmrSaveDc:
+            SaveDC(h);
+            stack.push_back(m);
+            break;
+        case kEmrRestoreDc:
+            if (need(4) && I(0) < 0 && static_cast<size_t>(-static_cast<int64_t>(I(0))) <= stack.size()) {
+                RestoreDC(h, I(0));
+                stack.resize(stack.size() - static_cast<size_t>(-static_cast<int64_t>(I(0))) + 1);
+                m = stack.back();
+                stack.pop_back();
+            }
+            break;
+        case kEmrIntersectClipRect: if (need(16)) IntersectClipRect(h, I(0), I(1), I(2), I(3)); break;
+        case kEmrExcludeClipRect: if (need(16)) ExcludeClipRect(h, I(0), I(1), I(2), I(3)); break;
+        case kEmrMoveToEx: if (need(8)) MoveToEx(h, I(0), I(1), nullptr); break;
+        case kEmrLineTo: if (need(8)) LineTo(h, I(0), I(1)); break;
+        case kEmrRectangle: if (need(16)) Rectangle(h, I(0), I(1), I(2), I(3)); break;
+        case kEmrEllipse: if (need(16)) Ellipse(h, I(0), I(1), I(2), I(3)); break;
+        case kEmrRoundRect: if (need(24)) RoundRect(h, I(0), I(1), I(2), I(3), I(4), I(5)); break;
+        case kEmrArc: if (need(32)) Arc(h, I(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7)); break;
+        case kEmrChord: if (need(32)) Chord(h, I(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7)); break;
+        case kEmrPie: if (need(32)) Pie(h, I(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7)); break;
+        case kEmrSetPixelV: if (need(12)) SetPixel(h, I(0), I(1), U(2)); break;
+        case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezier: case kEmrPolylineTo: case kEmrPolyBezierTo:
+        case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezier16: case kEmrPolylineTo16: case kEmrPolyBezierTo16: {
+            const bool small = type >= kEmrPolyBezier16;
+            if (!need(20)) break;
+            const size_t count = U(4);
+            if (!need(20 + count * (small ? 4 : 8)) || count == 0) { ok = false; break; }
+            std::vector<POINT> pts(count);
+            for (size_t i = 0; i < count; ++i)
+                pts[i] = small ? POINT{static_cast<int16_t>(Rd16(q + 20 + 4 * i)), static_cast<int16_t>(Rd16(q + 22 + 4 * i))}
+                               : POINT{I(5 + 2 * i), I(6 + 2 * i)};
+            const int c = static_cast<int>(count);
+            switch (small ? type - (kEmrPolyBezier16 - kEmrPolyBezier) : type) {
+            case kEmrPolygon: Polygon(h, pts.data(), c); break;
+            case kEmrPolyline: Polyline(h, pts.data(), c); break;
+            case kEmrPolyBezier: PolyBezier(h, pts.data(), static_cast<DWORD>(c)); break;
+            case kEmrPolylineTo: PolylineTo(h, pts.data(), static_cast<DWORD>(c)); break;
+            default: ok = false; break; // PolyBezierTo is not drawn by this layer
+            }
+            break;
+        }
+        case kEmrPolyPolygon: case kEmrPolyPolygon16: case kEmrPolyPolyline: case kEmrPolyPolyline16: {
+            const bool small = type == kEmrPolyPolygon16 || type == kEmrPolyPolyline16;
+            if (!need(24)) break;
+            const size_t polys = U(4), count = U(5);
+            if (polys == 0 || polys > nb || count > nb || !need(24 + 4 * polys + count * (small ? 4 : 8))) {
+                ok = false;
+                break;
+            }
+            std::vector<int> counts(polys);
+            size_t sum = 0;
+            for (size_t i = 0; i < polys; ++i) sum += counts[i] = I(6 + i);
+            if (sum != count) { ok = false; break; }
+            const uint8_t *pp = q + 24 + 4 * polys;
+            std::vector<POINT> pts(count);
+            for (size_t i = 0; i < count; ++i)
+                pts[i] = small ? POINT{static_cast<int16_t>(Rd16(pp + 4 * i)), static_cast<int16_t>(Rd16(pp + 4 * i + 2))}
+                               : POINT{static_cast<int32_t>(Rd32(pp + 8 * i)), static_cast<int32_t>(Rd32(pp + 8 * i + 4))};
+            if (type == kEmrPolyPolygon || type == kEmrPolyPolygon16) {
+                PolyPolygon(h, pts.data(), counts.data(), static_cast<int>(polys));
+            } else {
+                size_t at = 0;
+                for (size_t i = 0; i < polys; ++i) Polyline(h, pts.data() + at, counts[i]), at += counts[i];
+            }
+            break;
+        }
+        case kEmrSelectObject:
+            if (need(4) && Obj(U(0))) {
+                HGDIOBJ o = Obj(U(0));
+                if (!(U(0) & 0x80000000u) && obj.isRegion[U(0)]) SelectClipRgn(h, reinterpret_cast<HRGN>(o));
+                else SelectObject(h, o);
+            }
+            break;
+        case kEmrDeleteObject:
+            if (need(4) && !(U(0) & 0x80000000u) && obj.At(U(0))) {
+                Del(obj.h[U(0)]);
+                obj.h[U(0)] = nullptr;
+            }
+            break;
+        case kEmrCreatePen:
+            if (need(20)) SetAt(U(0), CreatePen(I(1), I(2), U(4)));
+            break;
+        case kEmrExtCreatePen:
+            if (need(40)) {
+                LOGBRUSH lb{U(7), U(8), 0};
+                HPEN pen = ExtCreatePen(U(5), U(6), &lb, 0, nullptr);
+                SetAt(U(0), pen ? pen : CreatePen(PS_SOLID, 1, U(8)));
+            }
+            break;
+        case kEmrCreateBrushIndirect:
+            if (need(16)) {
+                LOGBRUSH lb{U(1), U(2), U(3)};
+                HBRUSH br = CreateBrushIndirect(&lb);
+                SetAt(U(0), br ? br : CreateSolidBrush(U(2)));
+            }
+            break;
+        case kEmrCreateDibPatternBrushPt:
+        case kEmrCreateMonoBrush:
+            if (need(24)) {
+                const uint32_t offBmi = U(2), cbBmi = U(3), offBits = U(4), cbBits = U(5);
+                DibCopy d;
+                const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 &&
+                                cbBits <= size && offBits <= size - cbBits;
+                HBRUSH br = in && d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits) ? DibBrush(d) : nullptr;
+                SetAt(U(0), br ? br : CreateSolidBrush(0));
+            }
+            break;
+        case kEmrExtCreateFontIndirectW:
+            if (need(4 + 92)) {
+                LOGFONTA lf{};
+                lf.lfHeight = I(1), lf.lfWidth = I(2), lf.lfEscapement = I(3), lf.lfOrientation = I(4), lf.lfWeight = I(5);
+                const uint8_t *b = q + 24;
+                lf.lfItalic = b[0], lf.lfUnderline = b[1], lf.lfStrikeOut = b[2], lf.lfCharSet = b[3];
+                lf.lfOutPrecision = b[4], lf.lfClipPrecision = b[5], lf.lfQuality = b[6], lf.lfPitchAndFamily = b[7];
+                for (int i = 0; i < LF_FACESIZE - 1; ++i) {
+                    const uint16_t c = Rd16(q + 32 + 2 * i);
+                    if (!c) break;
+                    lf.lfFaceName[i] = static_cast<char>(c < 256 ? c : '?');
+                }
+                SetAt(U(0), CreateFontIndirectA(&lf));
+            }
+            break;
+        case kEmrCreatePalette:
+            if (need(8)) {
+                const size_t count = Rd16(q + 6);
+                if (count == 0 || !need(8 + 4 * count)) { ok = false; break; }
+                std::vector<uint32_t> mem(1 + count);
+                auto *lp = reinterpret_cast<LOGPALETTE *>(mem.data());
+                lp->palVersion = 0x300, lp->palNumEntries = static_cast<WORD>(count);
+                std::memcpy(lp->palPalEntry, q + 8, 4 * count);
+                SetAt(U(0), CreatePalette(lp));
+            }
+            break;
+        case kEmrSelectPalette:
+            if (need(4) && Obj(U(0))) SelectPalette(h, reinterpret_cast<HPALETTE>(Obj(U(0))), FALSE);
+            break;
+        case kEmrRealizePalette: RealizePalette(h); break;
+        case kEmrFillRgn: case kEmrFrameRgn: case kEmrInvertRgn: case kEmrPaintRgn: case kEmrExtSelectClipRgn: {
+            // the region data and where it starts
+            size_t at, cb;
+            if (type == kEmrExtSelectClipRgn) {
+                if (!need(8)) break;
+                cb = U(0), at = 8;
+            } else {
+                if (!need(20)) break;
+                cb = U(4);
+                at = type == kEmrFillRgn ? 24 : type == kEmrFrameRgn ? 32 : 20;
+            }
+            if (!need(at) || cb > nb - at) { ok = false; break; }
+            HRGN rg = nullptr;
+            if (cb >= 32) {
+                const uint8_t *d = q + at;
+                const size_t count = Rd32(d + 8);
+                if (count > (cb - 32) / 16) { ok = false; break; }
+                std::vector<RECT> rects(count);
+                for (size_t i = 0; i < count; ++i) {
+                    const uint8_t *r = d + 32 + 16 * i;
+                    rects[i] = RECT{static_cast<int32_t>(Rd32(r)), static_cast<int32_t>(Rd32(r + 4)),
+                                    static_cast<int32_t>(Rd32(r + 8)), static_cast<int32_t>(Rd32(r + 12))};
+                    if (type == kEmrExtSelectClipRgn) { // recorded device units to ours
+                        const POINT a = m.Device(rects[i].left, rects[i].top), b = m.Device(rects[i].right, rects[i].bottom);
+                        rects[i] = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+                    }
+                }
+                rg = RectsRegion(rects);
+            }
+            switch (type) {
+            case kEmrExtSelectClipRgn:
+                if (rg || U(1) == RGN_COPY) ExtSelectClipRgn(h, rg, static_cast<int>(U(1)));
+                break;
+            case kEmrFillRgn: if (rg) FillRgn(h, rg, reinterpret_cast<HBRUSH>(Obj(U(5)))); break;
+            case kEmrFrameRgn: if (rg) FrameRgn(h, rg, reinterpret_cast<HBRUSH>(Obj(U(5))), I(6), I(7)); break;
+            case kEmrInvertRgn: if (rg) InvertRgn(h, rg); break;
+            default: if (rg) PaintRgn(h, rg); break;
+            }
+            if (rg) Del(rg);
+            break;
+        }
+        case kEmrBitBlt:
+        case kEmrStretchBlt: {
+            const size_t fixed = type == kEmrBitBlt ? 92 : 100;
+            if (!need(fixed)) break;
+            const int xd = I(4), yd = I(5), wd = I(6), hd = I(7);
+            const DWORD rop = U(8);
+            const uint32_t offBmi = U(18), cbBmi = U(19), offBits = U(20), cbBits = U(21);
+            if (cbBmi == 0) {
+                PatBlt(h, xd, yd, wd, hd, rop);
+                break;
+            }
+            const int xs = I(9), ys = I(10);
+            const int ws = type == kEmrBitBlt ? wd : I(22), hs = type == kEmrBitBlt ? hd : I(23);
+            DibCopy d;
+            const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
+                            offBits <= size - cbBits;
+            if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
+            StretchDIBits(h, xd, yd, wd, hd, xs, d.rows - ys - hs, ws, hs, d.bits, d.bmi, U(17), rop);
+            break;
+        }
+        case kEmrStretchDiBits:
+        case kEmrSetDiBitsToDevice: {
+            if (!need(type == kEmrStretchDiBits ? 72 : 68)) break;
+            const uint32_t offBmi = U(10), cbBmi = U(11), offBits = U(12), cbBits = U(13);
+            DibCopy d;
+            const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
+                            offBits <= size - cbBits;
+            if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
+            if (type == kEmrStretchDiBits)
+                StretchDIBits(h, I(4), I(5), I(16), I(17), I(6), I(7), I(8), I(9), d.bits, d.bmi, U(14), U(15));
+            else
+                SetDIBitsToDevice(h, I(4), I(5), U(8), U(9), I(6), I(7), U(15),
+                                  std::min<UINT>(U(16), static_cast<UINT>(d.rows)), d.bits, d.bmi, U(14));
+            break;
+        }
+        case kEmrExtTextOutW:
+        case kEmrExtTextOutA: {
+            if (!need(36 + 40)) break;
+            const int x = I(7), y = I(8);
+            const uint32_t count = U(9), offString = U(10), options = U(11), offDx = U(16);
+            const bool wide = type == kEmrExtTextOutW;
+            const size_t bytes = static_cast<size_t>(count) * (wide ? 2 : 1);
+            if (count > nb || offString < 8 || offString - 8 > nb || bytes > nb - (offString - 8)) { ok = false; break; }
+            std::string s;
+            for (size_t i = 0; i < count; ++i) {
+                const uint16_t c = wide ? Rd16(q + offString - 8 + 2 * i) : q[offString - 8 + i];
+                s.push_back(static_cast<char>(c < 256 ? c : '?'));
+            }
+            std::vector<int> dx;
+            if (offDx >= 8 && offDx - 8 <= nb && static_cast<size_t>(count) * 4 <= nb - (offDx - 8))
+                for (size_t i = 0; i < count; ++i) dx.push_back(static_cast<int32_t>(Rd32(q + offDx - 8 + 4 * i)));
+            RECT rc{I(12), I(13), I(14), I(15)};
+            PlayText(h, x, y, options, &rc, s, dx);
+            break;
+        }
+        case kEmrOffsetClipRgn: ok = false; break;
+        case kEmrGdiComment: case kEmrSetMapperFlags: break; // nothing to draw
+        default: ok = false; break;
+        }
+        if (!ok) g_skipped++;
+    }
+    sel.Restore();
+    FreeObjects(obj);
+    if (saved) RestoreDC(h, saved);
+    return TRUE;
+}
+
+} // namespace
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API BOOL PlayMetaFile(HDC hDC, HMETAFILE hMF) {
+    std::shared_ptr<MetaFileData> mf = GetGdiObject<MetaFileData>(hMF, GdiKind::MetaFile);
+    if (!mf || !GetGdiObject<Dc>(hDC, GdiKind::Dc)) return FALSE;
+    const std::vector<uint8_t> bytes = mf->bytes;
+    return PlayWmf(hDC, bytes.data(), bytes.size());
+}
+
+YXPLAT_API BOOL PlayEnhMetaFile(HDC hDC, HENHMETAFILE hEMF, const RECT *pRect) {
+    std::shared_ptr<MetaFileData> mf = GetGdiObject<MetaFileData>(hEMF, GdiKind::EnhMetaFile);
+    if (!mf || !pRect || !GetGdiObject<Dc>(hDC, GdiKind::Dc)) return FALSE;
+    const std::vector<uint8_t> bytes = mf->bytes;
+    return PlayEmf(hDC, bytes.data(), bytes.size(), pRect);
+}
+
+YXPLAT_API int YxTestMetaSkippedRecords(BOOL bReset) {
+    return bReset ? g_skipped.exchange(0) : g_skipped.load();
+}

@@ -62,19 +62,18 @@ struct Surface {
     }
 };
 
-const std::string &Scratch() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/yxhalftonebenchXXXXXX";
-        std::string d = mkdtemp(tmpl) ? tmpl : "/tmp";
-        return d;
-    }();
-    return dir;
+std::string MakeScratch() {
+    char tmpl[] = "/tmp/yxhalftonebenchXXXXXX";
+    return mkdtemp(tmpl) ? std::string(tmpl) : std::string();
 }
+// made before and removed after the runs (declared in that order)
+const std::string g_scratch = MakeScratch();
 struct Cleanup {
     ~Cleanup() {
-        if (Scratch() != "/tmp") (void)std::system(("rm -rf '" + Scratch() + "'").c_str());
+        if (!g_scratch.empty()) (void)std::system(("rm -rf '" + g_scratch + "'").c_str());
     }
 } cleanup;
+const std::string &Scratch() { return g_scratch; }
 
 void Tool(benchmark::State &state, const std::string &cmd) {
     for (auto _ : state)

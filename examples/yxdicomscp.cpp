@@ -1,4 +1,4 @@
-// yxdicomscp PORT FOLDER [--aet TITLE] [--dest TITLE=HOST:PORT]...: a DICOM
+// yxdicomscp PORT FOLDER [--aet TITLE] [--max-pdu N] [--dest TITLE=HOST:PORT]...: a DICOM
 // service provider over the engine's C interface. It answers verification,
 // stores what it is sent into FOLDER, one file per data set, named by its SOP
 // Instance UID when that is a valid UID (else by a counter), so no name from
@@ -28,6 +28,7 @@ namespace {
 
 std::string g_folder;
 std::string g_title;
+uint32_t g_maxPdu = 131072;
 unsigned g_counter = 0;
 DICOMNETCALLBACK g_client{};
 struct Destination {
@@ -72,7 +73,7 @@ void OnRequest(HDICOMNET hNet, HDICOMASSOCIATE hRequest, void *) {
         Y_DicomSendAbort(hNet, PDU_ABORT_SOURCE_PROVIDER, PDU_ABORT_REASON_UNKNOWN);
         return;
     }
-    Y_DicomSetMaxLength(ac, 1, 131072);
+    Y_DicomSetMaxLength(ac, 1, g_maxPdu);
     Y_DicomSetImplementClass(ac, 1, "1.2.826.0.1.3680043.9.7777.2");
     Y_DicomSetImplementVersion(ac, 1, "YXDICOMSCP");
     for (uint32_t i = 0; i < Y_DicomGetPresentationCount(hRequest); ++i) {
@@ -258,6 +259,10 @@ void OnFind(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, uint1
         if (!answer) return;
         DICOMELEMENT *l = Y_DicomInsertElement(answer, nullptr, 0, kLevel, 0x4353 /* CS */, 0, 0xFFFFFFFF);
         if (l) Y_DicomSetBinaryValue(answer, l, level.data(), static_cast<uint32_t>(level.size()));
+        // where the objects can be retrieved from: here
+        const std::string title = g_title.empty() ? "YXDICOMSCP" : g_title;
+        if (DICOMELEMENT *t = Y_DicomInsertElement(answer, nullptr, 0, 0x00080054, 0x4145 /* AE */, 0, 0xFFFFFFFF))
+            Y_DicomSetBinaryValue(answer, t, title.data(), static_cast<uint32_t>(title.size()));
         for (const Key &k : keys) {
             DICOMELEMENT *e = Y_DicomInsertElement(answer, nullptr, 0, k.tag, k.vr, k.vr == VR_SQ, 0xFFFFFFFF);
             if (!e || k.vr == VR_SQ) continue;
@@ -553,7 +558,7 @@ void *SignalWaiter(void *p) {
 
 int main(int argc, char **argv) {
     if (argc < 3) {
-        fprintf(stderr, "usage: yxdicomscp PORT FOLDER [--aet TITLE] [--dest TITLE=HOST:PORT]...\n");
+        fprintf(stderr, "usage: yxdicomscp PORT FOLDER [--aet TITLE] [--max-pdu N] [--dest TITLE=HOST:PORT]...\n");
         return 2;
     }
     int port = atoi(argv[1]);
@@ -561,6 +566,8 @@ int main(int argc, char **argv) {
     for (int i = 3; i + 1 < argc; ++i) {
         if (!strcmp(argv[i], "--aet")) {
             g_title = argv[++i];
+        } else if (!strcmp(argv[i], "--max-pdu")) {
+            g_maxPdu = static_cast<uint32_t>(strtoul(argv[++i], nullptr, 10));
         } else if (!strcmp(argv[i], "--dest")) {
             // TITLE=HOST:PORT
             std::string d = argv[++i];

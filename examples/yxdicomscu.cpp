@@ -1,9 +1,9 @@
 // yxdicomscu HOST PORT echo | store FILE... | find | move | get
-//            [--aec TITLE] [--aet TITLE] [--max-pdu N] [--root patient|study]
+//            [--aec TITLE] [--aet TITLE] [--max-pdu N] [--root patient|study|worklist]
 //            [-k GGGG,EEEE=VALUE]... [--dest TITLE] [--out FOLDER]:
 // a DICOM service user over the engine's C interface. It associates, sends a
 // C-ECHO, a C-STORE for each file, or one C-FIND, C-MOVE (to --dest) or
-// C-GET with the keys given by -k (study root unless --root patient), prints
+// C-GET with the keys given by -k (study root unless --root patient or worklist), prints
 // each response's status, releases and exits 0 when every answer was a
 // success. Find writes each identifier, get each object it receives, into
 // --out (objects named by their instance UID when it is a valid one).
@@ -52,7 +52,10 @@ std::string Text(HDICOMDS ds, uint32_t tag) {
 
 const char kStudyRoot[] = "1.2.840.10008.5.1.4.1.2.2.", kPatientRoot[] = "1.2.840.10008.5.1.4.1.2.1.";
 
-std::string Model(char op) { return std::string(g.root == "patient" ? kPatientRoot : kStudyRoot) + op; }
+std::string Model(char op) {
+    if (g.root == "worklist") return "1.2.840.10008.5.1.4.31";
+    return std::string(g.root == "patient" ? kPatientRoot : kStudyRoot) + op;
+}
 
 // Storage classes a get takes back (we act as their provider).
 const char *const kStorage[] = {
@@ -86,7 +89,7 @@ HDICOMDS Identifier() {
         if (e && !k.second.empty())
             Y_DicomSetBinaryValue(ds, e, k.second.data(), static_cast<uint32_t>(k.second.size()));
     }
-    if (!level) {
+    if (!level && g.root != "worklist") {
         DICOMELEMENT *e = Y_DicomInsertElement(ds, nullptr, 0, 0x00080052, 0, 0, 0xFFFFFFFF);
         if (e) Y_DicomSetBinaryValue(ds, e, "STUDY ", 6);
     }
@@ -270,7 +273,7 @@ void OnClose(HDICOMNET, uint16_t, HDICOMNET, void *) {
 int main(int argc, char **argv) {
     if (argc < 4) {
         fprintf(stderr, "usage: yxdicomscu HOST PORT echo | store FILE... | find | move | get [--aec TITLE] [--aet TITLE]\n"
-                        "       [--max-pdu N] [--root patient|study] [-k GGGG,EEEE=VALUE]... [--dest TITLE] [--out FOLDER]\n");
+                        "       [--max-pdu N] [--root patient|study|worklist] [-k GGGG,EEEE=VALUE]... [--dest TITLE] [--out FOLDER]\n");
         return 2;
     }
     const char *host = argv[1];
@@ -316,6 +319,10 @@ int main(int argc, char **argv) {
             Y_DicomFreeDS(ds);
         }
     } else if (g.command == "find" || g.command == "move" || g.command == "get") {
+        if (g.root == "worklist" && g.command != "find") {
+            fprintf(stderr, "yxdicomscu: the worklist answers find only\n");
+            return 2;
+        }
         if (g.command == "move" && g.destination.empty()) {
             fprintf(stderr, "yxdicomscu: move needs --dest\n");
             return 2;

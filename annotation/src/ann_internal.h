@@ -184,6 +184,11 @@ AnnObject *NewObject(uint32_t kind);
 bool ApplyDefaults(AnnObject *p, uint32_t kind);
 // Frees what the record owns, its children (without events) and the block.
 void FreeObject(AnnObject *p);
+// Frees the data only some kinds hold out of line.
+void FreeKindData(AnnObject *p);
+// Gives the record another kind with that kind's own data (other fields
+// stay); false without memory.
+bool ChangeKind(AnnObject *p, uint32_t kind);
 char *DupString(const char *s); // null for null or empty; sets *failed on no memory
 bool SetString(char **field, const char *s); // false without memory (field then empty)
 void FreeString(char **field);
@@ -231,6 +236,11 @@ enum class Inval { Whole, Handles, None };
 void Invalidate(AnnObject *p, Inval mode);
 void InvalidateArea(AnnObject *p, Inval mode);
 void UpdateGeometryTree(AnnObject *p);
+
+// ---- transforms (transform.cpp) ------------------------------------------
+// Turns one object about its own centre as Y_AnnRotate does, without events
+// or invalidation.
+void RotateObject(AnnObject *p, double degrees);
 
 // ---- events (events.cpp) --------------------------------------------------
 void SendObjectEvent(AnnObject *p, uint32_t code);

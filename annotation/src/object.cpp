@@ -266,30 +266,7 @@ AnnObject *NewObject(uint32_t kind) {
     return p;
 }
 
-void FreeObject(AnnObject *p) {
-    if (!p) return;
-    // A container that still has children (a partly built tree) takes them along.
-    AnnObject *c = p->firstChild;
-    while (c) {
-        AnnObject *next = c->nextSibling;
-        FreeObject(c);
-        c = next;
-    }
-    p->firstChild = nullptr;
-    std::free(p->points);
-    std::free(p->handlePoints);
-    std::free(p->menuState);
-    FreeString(&p->text);
-    FreeString(&p->fontName);
-    FreeBitmap(&p->bitmap);
-    FreeString(&p->unitAbbrev);
-    FreeString(&p->angleAbbrev);
-    FreeString(&p->lockKey);
-    FreeString(&p->hyperlinkText);
-    FreeString(&p->name);
-    FreeString(&p->userName);
-    // p->metafile: no metafile handle can be held until the platform's
-    // metafile records exist.
+void FreeKindData(AnnObject *p) {
     switch (p->kind) {
     case ANN_OBJECT_AUTOMATION: {
         if (!p->kindData.automation) break;
@@ -330,6 +307,44 @@ void FreeObject(AnnObject *p) {
         break;
     default: break;
     }
+}
+
+bool ChangeKind(AnnObject *p, uint32_t kind) {
+    if (p->kind == kind) return true;
+    // the new kind's own data with its defaults, taken from a fresh record
+    AnnObject *fresh = NewObject(kind);
+    if (!fresh) return false;
+    FreeKindData(p);
+    p->kindData = fresh->kindData;
+    std::memset(&fresh->kindData, 0, sizeof fresh->kindData);
+    p->kind = kind;
+    FreeObject(fresh);
+    return true;
+}
+
+void FreeObject(AnnObject *p) {
+    if (!p) return;
+    // A container that still has children (a partly built tree) takes them along.
+    AnnObject *c = p->firstChild;
+    while (c) {
+        AnnObject *next = c->nextSibling;
+        FreeObject(c);
+        c = next;
+    }
+    p->firstChild = nullptr;
+    std::free(p->points);
+    std::free(p->handlePoints);
+    std::free(p->menuState);
+    FreeString(&p->text);
+    FreeString(&p->fontName);
+    FreeBitmap(&p->bitmap);
+    FreeString(&p->unitAbbrev);
+    FreeString(&p->angleAbbrev);
+    FreeString(&p->lockKey);
+    FreeString(&p->hyperlinkText);
+    FreeString(&p->name);
+    FreeString(&p->userName);
+    FreeKindData(p);
     p->signature = 0;
     HGLOBAL h = p->self;
     GlobalUnlock(h);

@@ -5,6 +5,7 @@
 // look at the locale, so the process locale is left alone.
 #include "bytedata.h"
 #include "native.h"
+#include "wang.h"
 
 #include <yx/yxfile.h>
 
@@ -25,7 +26,9 @@ int RunWriter(AnnStream *s, AnnObject *p, uint32_t format, bool selectedOnly, bo
     switch (format) {
     case ANN_FMT_NATIVE: return WriteTree(s, p, selectedOnly, false, checkMenu, menuItem);
     case ANN_FMT_ENCODED: return WriteTree(s, p, selectedOnly, true, checkMenu, menuItem);
-    default: return YX_ERR_NOT_AVAILABLE; // metafile export and Wang blocks come later
+    case ANN_FMT_TIFFTAG: return AnnWriteWang(s, p, selectedOnly, false, checkMenu, menuItem);
+    case ANN_FMT_WANGTAG: return AnnWriteWang(s, p, selectedOnly, true, checkMenu, menuItem);
+    default: return YX_ERR_NOT_AVAILABLE; // the metafile export comes later
     }
 }
 
@@ -109,7 +112,10 @@ int AnnLoadStream(AnnStream *s, AnnObject **root, uint32_t imageWidth, uint32_t 
     if (s->readProc(s, head, 8) != 8) return YX_ERR_READ;
     const uint32_t second = head[4] | head[5] << 8 | static_cast<uint32_t>(head[6]) << 16 |
                             static_cast<uint32_t>(head[7]) << 24;
-    if (second == 0 || second == 1) return YX_ERR_NOT_AVAILABLE; // Wang blocks: their reader comes later
+    if (second == 0 || second == 1) { // Wang blocks
+        if (s->seekProc(s, -8, 1) < 0) return YX_ERR_SEEK;
+        return AnnReadWang(s, root, imageWidth, imageHeight);
+    }
     uint8_t more[80];
     const int got = s->readProc(s, more, sizeof more);
     if (got < 0) return YX_ERR_READ;

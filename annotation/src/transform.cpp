@@ -155,6 +155,14 @@ int Run(ANNHANDLE h, const Transform &t, const ANNPOINT *centre, uint32_t flags)
 }
 
 } // namespace
+
+void RotateObject(AnnObject *p, double degrees) {
+    const double r = degrees * 0.017453292519943278;
+    UpdateGeometryTree(p);
+    Apply(p, Transform{Op::Rotate, Matrix{std::cos(r), -std::sin(r), std::sin(r), std::cos(r), 0, 0}, r}, nullptr);
+    UpdateGeometryTree(p);
+}
+
 } // namespace yx::ann
 
 using namespace yx::ann;

@@ -255,7 +255,8 @@ public:
 
     // writing
     uint16_t SaveDS(const char *pszName, uint16_t nFlags);
-    uint16_t SaveDS(YDicomFile *pFile, uint16_t nFlags);
+    // the file is closed at the end unless kept open (a memory file the caller reads)
+    uint16_t SaveDS(YDicomFile *pFile, uint16_t nFlags, bool bKeepOpen = false);
     static uint32_t GetLengthElement(uint32_t nTag, uint16_t nVR, int bLittle, int bExplicit);
     uint32_t GetLengthSequence(DICOMELEMENT *pFirst, uint16_t nFlags);
     uint32_t GetLengthGroup(DICOMELEMENT *e, uint16_t nFlags);

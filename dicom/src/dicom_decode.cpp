@@ -333,7 +333,7 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
                 continue;
             } else if (r == YX_OK) {
                 const uint32_t from = Stride(cols, bits), to = cols * bits / 8;
-                for (uint32_t y = 1; y < rows; ++y)
+                for (uint32_t y = 1; y < rows && from != to; ++y)
                     std::memmove(frame.get() + uint64_t(y) * to, frame.get() + uint64_t(y) * from, to);
             }
             if (r != YX_OK) return r == YX_ERR_NO_MEMORY ? DICOM_ERROR_MEMORY : DICOM_ERROR_READ;
@@ -460,12 +460,29 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
     if (haveHigh) high = std::min(ii.nLargest + offset, mask);
     if (!jpegColour && (!haveLow || !haveHigh) && !palette8) {
         uint32_t lo = mask, hi = 0;
-        for (uint64_t px = 0; px < pixels && (lo > 0 || hi < mask); ++px)
-            for (uint32_t s = 0; s < range; ++s) {
-                const uint32_t v = stored(sample(px, s));
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
+        if (bps == 1) {
+            // bytes: which values occur, in one pass without branches
+            uint8_t seen[256] = {};
+            if (step == 1 || range == step) {
+                const uint64_t n = pixels * (step == 1 ? 1 : range) * (planar ? range : 1);
+                for (uint64_t i = 0; i < n; ++i) seen[src[i]] = 1;
+            } else {
+                for (uint64_t px = 0; px < pixels; ++px)
+                    for (uint32_t s = 0; s < range; ++s) seen[src[px * step + s]] = 1;
             }
+            for (uint32_t v = 0; v < 256; ++v)
+                if (seen[v]) {
+                    lo = std::min(lo, stored(v));
+                    hi = std::max(hi, stored(v));
+                }
+        } else {
+            for (uint64_t px = 0; px < pixels && (lo > 0 || hi < mask); ++px)
+                for (uint32_t s = 0; s < range; ++s) {
+                    const uint32_t v = stored(sample(px, s));
+                    lo = std::min(lo, v);
+                    hi = std::max(hi, v);
+                }
+        }
         if (!haveLow) low = lo;
         if (!haveHigh) high = hi;
     }
@@ -486,6 +503,10 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
         return static_cast<uint8_t>((uint64_t(v) * 255 - uint64_t(low) * 255) / (high - low));
     };
     const bool fast8 = bps == 1 && lowBit == 0 && low == 0 && high == 255 && offset == 0 && mask == 255;
+    // bytes map through a table of their display levels
+    uint8_t level8[256];
+    if (bps == 1)
+        for (uint32_t v = 0; v < 256; ++v) level8[v] = scale8(stored(v));
     const uint32_t invertWord = invert ? mask << lowBit : 0;
     uint8_t *out = row.get();
     for (uint32_t y = 0; y < rows; ++y) {
@@ -501,6 +522,9 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
                     for (uint32_t x = 0; x < cols; ++x) out[x] = static_cast<uint8_t>(s[x] ^ 255);
                 else
                     std::memcpy(out, s, cols);
+            } else if (bps == 1) {
+                const uint8_t flip = invert ? 255 : 0;
+                for (uint32_t x = 0; x < cols; ++x) out[x] = static_cast<uint8_t>(level8[src[(base + x) * step]] ^ flip);
             } else {
                 for (uint32_t x = 0; x < cols; ++x) {
                     uint8_t v = scale8(stored(sample(base + x, 0)));
@@ -538,6 +562,12 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
                     out[3 * x] = s[2];
                     out[3 * x + 1] = s[1];
                     out[3 * x + 2] = s[0];
+                }
+            } else if (bps == 1) {
+                for (uint32_t x = 0; x < cols; ++x) {
+                    out[3 * x + 2] = level8[sample(base + x, first)];
+                    out[3 * x + 1] = level8[sample(base + x, first + 1)];
+                    out[3 * x] = level8[sample(base + x, first + 2)];
                 }
             } else {
                 for (uint32_t x = 0; x < cols; ++x) {

@@ -286,12 +286,12 @@ uint16_t YDicomDS::SaveDS(const char *pszName, uint16_t nFlags) {
     return r;
 }
 
-uint16_t YDicomDS::SaveDS(YDicomFile *pFile, uint16_t nFlags) {
+uint16_t YDicomDS::SaveDS(YDicomFile *pFile, uint16_t nFlags, bool bKeepOpen) {
     if (!pFile) return DICOM_ERROR_PARAMETER;
     uint16_t comp = DICOM_IMAGE_COMPRESSION_NONE;
     const uint16_t flags = SettleFlags(nFlags, &comp);
     if ((flags & DS_BIG_ENDIAN) && (flags & DS_IMPLICIT_VR)) {
-        pFile->Close(0);
+        if (!bKeepOpen) pFile->Close(0);
         return DICOM_ERROR_PARAMETER;
     }
 
@@ -320,7 +320,7 @@ uint16_t YDicomDS::SaveDS(YDicomFile *pFile, uint16_t nFlags) {
         DICOMELEMENT *set = FindSetValue(nullptr, kTransferSyntax, uid, static_cast<uint32_t>(std::strlen(uid)),
                                          VALUE_KIND_CHAR);
         if (!set) {
-            pFile->Close(0);
+            if (!bKeepOpen) pFile->Close(0);
             return DICOM_ERROR_WRITE;
         }
         if (ts && set != ts) ts = nullptr;
@@ -357,6 +357,6 @@ uint16_t YDicomDS::SaveDS(YDicomFile *pFile, uint16_t nFlags) {
         ts->nValuePosition = kept.nValuePosition;
         ts->pValueFile = kept.pValueFile;
     }
-    pFile->Close(0);
+    if (!bKeepOpen) pFile->Close(0);
     return r;
 }

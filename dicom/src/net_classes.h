@@ -301,6 +301,8 @@ struct YDicomNet {
     // window procedure side (net_connection.cpp)
     static LRESULT WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     int Send(const uint8_t *pData, uint32_t nLength);
+    // queues nLength bytes that pfnFill writes straight into the queue
+    int SendFilled(uint32_t nLength, bool (*pfnFill)(uint8_t *pTo, void *pUser), void *pUser);
     void Receive(uint16_t nStatus, uint8_t nType, const uint8_t *pData, uint32_t nLength);
     void ReceiveData(const uint8_t *pData, uint32_t nLength);
     uint32_t ReceiveLimit(uint8_t nType) const;

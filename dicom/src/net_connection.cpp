@@ -387,15 +387,32 @@ int YDicomNet::GetInfo(char *pszAddress, uint16_t *pnPort, bool bPeer) const {
 // ---- sending -----------------------------------------------------------------
 
 int YDicomNet::Send(const uint8_t *pData, uint32_t nLength) {
+    if (!pData) return DICOM_ERROR_PARAMETER;
+    struct Copy {
+        static bool Fill(uint8_t *pTo, void *pUser) {
+            auto *c = static_cast<Copy *>(pUser);
+            memcpy(pTo, c->p, c->n);
+            return true;
+        }
+        const uint8_t *p;
+        uint32_t n;
+    } copy{pData, nLength};
+    return SendFilled(nLength, Copy::Fill, &copy);
+}
+
+int YDicomNet::SendFilled(uint32_t nLength, bool (*pfnFill)(uint8_t *, void *), void *pUser) {
     if (!g_hLibrary) return DICOM_ERROR_NET_NOT_INITIALISED;
-    if (!pData || !nLength) return DICOM_ERROR_PARAMETER;
+    if (!nLength) return DICOM_ERROR_PARAMETER;
     if (!IsActivated()) return DICOM_ERROR_NET_NOT_CONNECTED;
     auto *n = static_cast<QueueNode *>(malloc(offsetof(QueueNode, data) + nLength));
     if (!n) return DICOM_ERROR_MEMORY;
     n->next = nullptr;
     n->sent = 0;
     n->length = nLength;
-    memcpy(n->data, pData, nLength);
+    if (!pfnFill(n->data, pUser)) {
+        free(n);
+        return DICOM_ERROR_READ;
+    }
     auto *tail = reinterpret_cast<QueueNode *>(L(m_hWnd, NETLONG_QUEUE_TAIL));
     if (tail)
         tail->next = n;

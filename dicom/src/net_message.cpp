@@ -103,6 +103,8 @@ uint32_t YDicomNet::PeerMaximum() const {
     return theirs.IsMaxLength() ? theirs.GetMaxLength() : 0;
 }
 
+constexpr uint64_t kMemoryStage = 64u << 20;
+
 int YDicomNet::SendSet(uint8_t nId, YDicomDS *pSet, bool bCommand) {
     if (!MakeMessageObjects()) return DICOM_ERROR_MEMORY;
     const YDicomAssociate::Context *c = m_AcceptAssociate.Find(nId);
@@ -110,30 +112,59 @@ int YDicomNet::SendSet(uint8_t nId, YDicomDS *pSet, bool bCommand) {
     if (!bCommand && c->transfers.empty()) return DICOM_ERROR_PARAMETER;
     uint16_t flags = bCommand ? kImplicit : EncodingOf(c->transfers[0].c_str());
     flags |= DS_METAHEADER_ABSENT | DS_GROUP_LENGTHS | DS_EXCLUDE_METAHEADER_GROUP;
-    uint16_t rc = pSet->SaveDS(m_szStage, flags);
-    if (rc) return rc;
+    // sets of moderate size are staged in memory, larger ones in the staging
+    // file, so that big objects never have to fit in memory twice
+    uint64_t rough = 0;
+    for (DICOMELEMENT *e = pSet->GetFirstElement(nullptr, 0, 1); e && rough <= kMemoryStage;
+         e = pSet->GetNextElement(e, 0, 1))
+        rough += 12 + (e->nLength == ELEMENT_LENGTH_MAX ? 0 : e->nLength);
+    const bool inMemory = rough <= kMemoryStage;
     YDicomFile stage;
-    if (!stage.Open(m_szStage, DICOM_FILE_READ | DICOM_FILE_OWNER)) return DICOM_ERROR_OPEN;
-    const uint32_t size = stage.GetSize();
+    uint16_t rc;
+    uint32_t size;
+    if (inMemory) {
+        // one block of about the set's size, so that the memory file does
+        // not grow (and copy) at every write; what is written is what counts
+        void *block = Y_OsAlloc(static_cast<uint32_t>(rough + rough / 8 + 4096));
+        if (!block) return DICOM_ERROR_MEMORY;
+        if (!stage.SetHandle(reinterpret_cast<intptr_t>(block),
+                             DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_OWNER)) {
+            Y_OsFree(block);
+            return DICOM_ERROR_MEMORY;
+        }
+        if ((rc = pSet->SaveDS(&stage, flags, true))) return rc;
+        size = stage.Tell();
+        if (!stage.Seek(0, 0)) return DICOM_ERROR_SEEK;
+    } else {
+        if ((rc = pSet->SaveDS(m_szStage, flags))) return rc;
+        if (!stage.Open(m_szStage, DICOM_FILE_READ | DICOM_FILE_OWNER)) return DICOM_ERROR_OPEN;
+        size = stage.GetSize();
+    }
     uint32_t max = PeerMaximum();
     uint32_t fragment = max == 0 ? std::max<uint32_t>(size, 1) : (max > 7 ? max - 6 : 1);
-    std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[size_t(std::min(fragment, std::max<uint32_t>(size, 1))) + 12]);
-    if (!buf) return DICOM_ERROR_MEMORY;
-    uint32_t done = 0;
+    // each PDU is built in its queue node: header, then the set's bytes read into it
+    struct Piece {
+        YDicomFile *from;
+        uint32_t n, done;
+        uint8_t id, control;
+        static bool Fill(uint8_t *p, void *user) {
+            auto *c = static_cast<Piece *>(user);
+            const uint32_t pdu = c->n + 6, item = c->n + 2;
+            p[0] = PDU_DATA_TRANSFER;
+            p[1] = 0;
+            p[2] = uint8_t(pdu >> 24), p[3] = uint8_t(pdu >> 16), p[4] = uint8_t(pdu >> 8), p[5] = uint8_t(pdu);
+            p[6] = uint8_t(item >> 24), p[7] = uint8_t(item >> 16), p[8] = uint8_t(item >> 8), p[9] = uint8_t(item);
+            p[10] = c->id;
+            p[11] = c->control;
+            return !c->n || c->from->Read(p + 12, c->n) == 1;
+        }
+    } piece{&stage, 0, 0, nId, 0};
     do {
-        uint32_t n = std::min(fragment, size - done);
-        if (n && stage.Read(buf.get() + 12, n) != 1) return DICOM_ERROR_READ;
-        done += n;
-        uint32_t pdu = n + 6, item = n + 2;
-        uint8_t *p = buf.get();
-        p[0] = PDU_DATA_TRANSFER;
-        p[1] = 0;
-        p[2] = uint8_t(pdu >> 24), p[3] = uint8_t(pdu >> 16), p[4] = uint8_t(pdu >> 8), p[5] = uint8_t(pdu);
-        p[6] = uint8_t(item >> 24), p[7] = uint8_t(item >> 16), p[8] = uint8_t(item >> 8), p[9] = uint8_t(item);
-        p[10] = nId;
-        p[11] = static_cast<uint8_t>((bCommand ? 1 : 0) | (done == size ? 2 : 0));
-        if ((rc = static_cast<uint16_t>(Send(p, n + 12)))) return rc;
-    } while (done < size);
+        piece.n = std::min(fragment, size - piece.done);
+        piece.done += piece.n;
+        piece.control = static_cast<uint8_t>((bCommand ? 1 : 0) | (piece.done == size ? 2 : 0));
+        if ((rc = static_cast<uint16_t>(SendFilled(piece.n + 12, Piece::Fill, &piece)))) return rc;
+    } while (piece.done < size);
     return 0;
 }
 

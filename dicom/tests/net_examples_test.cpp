@@ -150,5 +150,266 @@ TEST_F(NetExamples, OurUserToDcmtk) {
     }
 }
 
+// ---- find, move and get ------------------------------------------------------
+
+// A small archive: two patients, three studies, four series, five CT objects;
+// one study carries a long comment (an identifier larger than a small PDU).
+class NetQueryRetrieve : public NetExamples {
+protected:
+    void SetUp() override {
+        NetExamples::SetUp();
+        ASSERT_EQ(system("command -v dcmqrscp dcmqridx findscu movescu getscu wlmscpfs >/dev/null"), 0)
+            << "dcmtk is needed (scripts/setup)";
+        mkdir(archive.c_str(), 0755);
+        mkdir(db.c_str(), 0755);
+        struct Row {
+            const char *name, *id, *date, *accession, *modality;
+            int study, series, image;
+        } rows[] = {{"Doe^Jane", "P1", "20200305", "A1", "CT", 1, 1, 1}, {"Doe^Jane", "P1", "20200305", "A1", "CT", 1, 1, 2},
+                    {"Doe^Jane", "P1", "20200305", "A1", "MR", 1, 2, 3}, {"Doe^Jane", "P1", "20210710", "A2", "CT", 2, 3, 4},
+                    {"Roe^Rick", "P2", "20190101", "A3", "CT", 3, 4, 5}};
+        for (const Row &r : rows) {
+            std::ostringstream d;
+            d << "(0008,0016) UI =CTImageStorage\n(0008,0018) UI [" << Uid(8, r.image) << "]\n(0008,0020) DA ["
+              << r.date << "]\n(0008,0050) SH [" << r.accession << "]\n(0008,0060) CS [" << r.modality
+              << "]\n(0010,0010) PN [" << r.name << "]\n(0010,0020) LO [" << r.id << "]\n(0020,000d) UI ["
+              << Uid(7, r.study) << "]\n(0020,000e) UI [" << Uid(9, r.series) << "]\n(0020,0011) IS [" << r.series
+              << "]\n(0020,0013) IS [" << r.image << "]\n";
+            if (r.study == 2) d << "(0032,4000) LT [" << std::string(6000, 'c') << "]\n";
+            d << "(0028,0002) US 1\n(0028,0004) CS [MONOCHROME2]\n(0028,0010) US 4\n(0028,0011) US 4\n"
+                 "(0028,0100) US 16\n(0028,0101) US 12\n(0028,0102) US 11\n(0028,0103) US 0\n(7fe0,0010) OW ";
+            for (int k = 0; k < 16; ++k) d << (k ? "\\" : "") << (k * 13 + r.image);
+            d << "\n";
+            const std::string text = d.str(), dump = dir.File("im.dump");
+            dictest::WriteBytes(dump, std::vector<uint8_t>(text.begin(), text.end()));
+            const std::string file = archive + "/im" + std::to_string(r.image) + ".dcm";
+            ASSERT_EQ(system(("dump2dcm +E +l 16384 '" + dump + "' '" + file + "' 2>/dev/null").c_str()), 0);
+            files.push_back(file);
+        }
+        std::string idx = "dcmqridx '" + db + "'";
+        for (const auto &f : files) idx += " '" + f + "'";
+        ASSERT_EQ(system(idx.c_str()), 0);
+    }
+    static std::string Uid(int kind, int n) {
+        return "1.2.826.0.1.3680043.9.7777." + std::to_string(kind) + "." + std::to_string(n);
+    }
+    // dcmqrscp over the archive; moves go to STORESCP at the given port.
+    std::vector<std::string> QrScp(uint16_t port, uint16_t storePort) {
+        std::ostringstream c;
+        c << "NetworkTCPPort = " << port << "\nMaxPDUSize = 16384\nMaxAssociations = 16\nHostTable BEGIN\n"
+          << "STORESCP = (STORESCP, 127.0.0.1, " << storePort << ")\nHostTable END\nVendorTable BEGIN\n"
+          << "VendorTable END\nAETable BEGIN\nQRSCP " << db << " RW (200, 1024mb) ANY\nAETable END\n";
+        const std::string text = c.str(), cfg = dir.File("qr.cfg");
+        dictest::WriteBytes(cfg, std::vector<uint8_t>(text.begin(), text.end()));
+        return {"dcmqrscp", "-c", cfg, std::to_string(port)};
+    }
+    // The answers in a folder of find responses: their listings, sorted,
+    // without the retrieve title (each provider names itself).
+    std::vector<std::string> Answers(const std::string &folder) {
+        std::vector<std::string> v;
+        for (const std::string &f : FilesIn(folder)) {
+            std::istringstream in(DataSetDump(f));
+            std::string line, keep;
+            while (std::getline(in, line))
+                if (line.rfind("(0008,0054)", 0) != 0) keep += line + "\n";
+            v.push_back(keep);
+        }
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    ::testing::AssertionResult SameObjects(const std::string &folder, const std::vector<int> &images) {
+        std::vector<std::string> got = FilesIn(folder);
+        if (got.size() != images.size())
+            return ::testing::AssertionFailure() << got.size() << " objects in " << folder << ", " << images.size()
+                                                 << " wanted";
+        for (int i : images) {
+            const std::string src = archive + "/im" + std::to_string(i) + ".dcm";
+            bool found = false;
+            for (const std::string &g : got)
+                if (g.find(Uid(8, i)) != std::string::npos) {
+                    found = true;
+                    ::testing::AssertionResult same = SameDataSet(g, src);
+                    if (!same) return same;
+                }
+            if (!found) return ::testing::AssertionFailure() << "image " << i << " missing in " << folder;
+        }
+        return ::testing::AssertionSuccess();
+    }
+    void Clear(const std::string &folder) {
+        for (const std::string &f : FilesIn(folder)) unlink(f.c_str());
+    }
+    std::string archive = dir.File("archive"), db = dir.File("db");
+    std::vector<std::string> files;
+};
+
+// Queries: the first word is findscu's model option.
+const std::vector<std::vector<std::string>> kQueries = {
+    {"-S", "0008,0052=STUDY", "0020,000D", "0010,0020", "0010,0010", "0008,0020", "0008,0050"},
+    {"-S", "0008,0052=SERIES", "0020,000D=1.2.826.0.1.3680043.9.7777.7.1", "0020,000E", "0008,0060", "0020,0011"},
+    {"-P", "0008,0052=PATIENT", "0010,0010=Doe*", "0010,0020"},
+    {"-S", "0008,0052=STUDY", "0008,0020=20200101-20211231", "0020,000D", "0010,0020"},
+    {"-S", "0008,0052=IMAGE", "0020,000D=1.2.826.0.1.3680043.9.7777.7.1", "0020,000E=1.2.826.0.1.3680043.9.7777.9.1",
+     "0008,0018", "0020,0013"},
+    {"-P", "0008,0052=STUDY", "0010,0020=P1", "0020,000D", "0008,0050"},
+    {"-S", "0008,0052=STUDY", "0020,000D=1.2.826.0.1.3680043.9.7777.7.3\\1.2.826.0.1.3680043.9.7777.7.2", "0010,0020"},
+};
+const size_t kAnswers[] = {3, 2, 1, 2, 2, 2, 2};
+
+std::vector<std::string> FindArgs(const std::vector<std::string> &q, const std::string &title, uint16_t port,
+                                  const std::string &out) {
+    std::vector<std::string> a = {"findscu", q[0], "-aec", title, "-X", "-od", out};
+    for (size_t i = 1; i < q.size(); ++i) a.insert(a.end(), {"-k", q[i]});
+    a.insert(a.end(), {"127.0.0.1", std::to_string(port)});
+    return a;
+}
+
+TEST_F(NetQueryRetrieve, DcmtkToOurProviderAnswersAsDcmqrscp) {
+    const uint16_t qr = FreePort(), ours = FreePort(), dest = FreePort();
+    Child qrscp(QrScp(qr, dest), dir.File("qrscp.log"));
+    Child scp({YXDICOMSCP, std::to_string(ours), archive, "--aet", "YXSCP", "--dest",
+               "STORESCP=127.0.0.1:" + std::to_string(dest)},
+              dir.File("scp.log"));
+    Child storescp({"storescp", "-aet", "STORESCP", "-od", store, std::to_string(dest)}, dir.File("storescp.log"));
+    ASSERT_TRUE(WaitListening(qr) && WaitListening(ours) && WaitListening(dest)) << qrscp.Output() << scp.Output();
+    const std::string a = dir.File("a"), b = dir.File("b");
+    mkdir(a.c_str(), 0755);
+    mkdir(b.c_str(), 0755);
+    for (size_t q = 0; q < kQueries.size(); ++q) {
+        Clear(a);
+        Clear(b);
+        Child want(FindArgs(kQueries[q], "QRSCP", qr, a), dir.File("fa.log"));
+        ASSERT_EQ(want.Finish(), 0) << want.Output();
+        Child got(FindArgs(kQueries[q], "YXSCP", ours, b), dir.File("fb.log"));
+        ASSERT_EQ(got.Finish(), 0) << got.Output();
+        std::vector<std::string> wanted = Answers(a);
+        EXPECT_EQ(wanted.size(), kAnswers[q]) << q;
+        EXPECT_EQ(Answers(b), wanted) << q;
+    }
+    // a large identifier through PDUs of 4 KiB (the provider cuts by the requester's maximum)
+    Clear(b);
+    std::vector<std::string> big = FindArgs({"-S", "0008,0052=STUDY", "0020,000D=" + Uid(7, 2), "0032,4000"}, "YXSCP",
+                                            ours, b);
+    big.insert(big.begin() + 1, {"--max-pdu", "4096"});
+    Child large(big, dir.File("fl.log"));
+    ASSERT_EQ(large.Finish(), 0) << large.Output();
+    std::vector<std::string> got = FilesIn(b);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(::Run("dcmdump -q +L '" + got[0] + "'").find("(0032,4000) LT [" + std::string(6000, 'c') + "]"),
+              std::string::npos);
+
+    // move a study to storescp, with the sub-operation counts
+    Child move({"movescu", "-d", "-S", "-aec", "YXSCP", "-aem", "STORESCP", "-k", "0008,0052=STUDY", "-k",
+                "0020,000D=" + Uid(7, 1), "127.0.0.1", std::to_string(ours)},
+               dir.File("move.log"));
+    ASSERT_EQ(move.Finish(20000), 0) << move.Output();
+    EXPECT_NE(move.Output().find("Completed Suboperations       : 3"), std::string::npos) << move.Output();
+    EXPECT_NE(move.Output().find("Failed Suboperations          : 0"), std::string::npos);
+    EXPECT_TRUE(SameObjects(store, {1, 2, 3}));
+    Child nowhere({"movescu", "-d", "-S", "-aec", "YXSCP", "-aem", "NOWHERE", "-k", "0008,0052=STUDY", "-k",
+                   "0020,000D=" + Uid(7, 1), "127.0.0.1", std::to_string(ours)},
+                  dir.File("nowhere.log"));
+    nowhere.Finish(20000);
+    EXPECT_NE(nowhere.Output().find("0xa801"), std::string::npos) << nowhere.Output();
+
+    // get a series back on the same association
+    const std::string got2 = dir.File("got");
+    mkdir(got2.c_str(), 0755);
+    Child get({"getscu", "-v", "-S", "-aec", "YXSCP", "-od", got2, "-k", "0008,0052=SERIES", "-k",
+               "0020,000D=" + Uid(7, 1), "-k", "0020,000E=" + Uid(9, 1), "127.0.0.1", std::to_string(ours)},
+              dir.File("get.log"));
+    ASSERT_EQ(get.Finish(20000), 0) << get.Output();
+    EXPECT_NE(get.Output().find("Number of Completed Suboperations : 2"), std::string::npos) << get.Output();
+    EXPECT_TRUE(SameObjects(got2, {1, 2}));
+    kill(scp.pid, SIGTERM);
+    EXPECT_EQ(scp.Finish(5000), 0) << scp.Output();
+}
+
+TEST_F(NetQueryRetrieve, OurUserAgainstDcmqrscpAndWlmscpfs) {
+    const uint16_t qr = FreePort(), dest = FreePort();
+    Child qrscp(QrScp(qr, dest), dir.File("qrscp.log"));
+    Child storescp({"storescp", "-aet", "STORESCP", "-od", store, std::to_string(dest)}, dir.File("storescp.log"));
+    ASSERT_TRUE(WaitListening(qr) && WaitListening(dest)) << qrscp.Output();
+    const std::string a = dir.File("a"), b = dir.File("b");
+    mkdir(a.c_str(), 0755);
+    mkdir(b.c_str(), 0755);
+    Child echo({YXDICOMSCU, "127.0.0.1", std::to_string(qr), "echo", "--aec", "QRSCP"}, dir.File("echo.log"));
+    EXPECT_EQ(echo.Finish(), 0) << echo.Output();
+    for (size_t q = 0; q < kQueries.size(); ++q) {
+        Clear(a);
+        Clear(b);
+        Child want(FindArgs(kQueries[q], "QRSCP", qr, a), dir.File("fa.log"));
+        ASSERT_EQ(want.Finish(), 0) << want.Output();
+        std::vector<std::string> ours = {YXDICOMSCU, "127.0.0.1", std::to_string(qr), "find", "--aec", "QRSCP",
+                                         "--out", b, "--root", kQueries[q][0] == "-P" ? "patient" : "study"};
+        for (size_t i = 1; i < kQueries[q].size(); ++i) ours.insert(ours.end(), {"-k", kQueries[q][i]});
+        Child got(ours, dir.File("fb.log"));
+        ASSERT_EQ(got.Finish(), 0) << got.Output();
+        EXPECT_NE(got.Output().find("find: status 0x0000, " + std::to_string(kAnswers[q]) + " matches"),
+                  std::string::npos) << got.Output();
+        EXPECT_EQ(Answers(b), Answers(a)) << q;
+    }
+    Child move({YXDICOMSCU, "127.0.0.1", std::to_string(qr), "move", "--aec", "QRSCP", "--dest", "STORESCP", "-k",
+                "0008,0052=STUDY", "-k", "0020,000D=" + Uid(7, 1)},
+               dir.File("move.log"));
+    ASSERT_EQ(move.Finish(20000), 0) << move.Output();
+    EXPECT_NE(move.Output().find("move: status 0x0000, remaining 0, completed 3, failed 0"), std::string::npos)
+        << move.Output();
+    EXPECT_TRUE(SameObjects(store, {1, 2, 3}));
+    const std::string got = dir.File("got");
+    mkdir(got.c_str(), 0755);
+    Child get({YXDICOMSCU, "127.0.0.1", std::to_string(qr), "get", "--aec", "QRSCP", "--out", got, "--root", "patient",
+               "-k", "0008,0052=STUDY", "-k", "0010,0020=P1", "-k", "0020,000D=" + Uid(7, 2)},
+              dir.File("get.log"));
+    ASSERT_EQ(get.Finish(20000), 0) << get.Output();
+    EXPECT_NE(get.Output().find("get: status 0x0000, remaining 0, completed 1, failed 0"), std::string::npos)
+        << get.Output();
+    EXPECT_TRUE(SameObjects(got, {4}));
+
+    // the worklist: wlmscpfs over a worklist file, our find next to findscu -W
+    const std::string wl = dir.File("wl"), ae = wl + "/WLSCP";
+    mkdir(wl.c_str(), 0755);
+    mkdir(ae.c_str(), 0755);
+    dictest::WriteBytes(ae + "/lockfile", {});
+    for (int n = 1; n <= 2; ++n) {
+        std::ostringstream d;
+        // wlmscpfs ignores files without the attributes a worklist entry must have
+        d << "(0008,0005) CS [ISO_IR 100]\n(0008,0050) SH [W" << n << "]\n(0010,0010) PN [Wl^Patient" << n
+          << "]\n(0010,0020) LO [WP" << n << "]\n(0010,0030) DA [1970010" << n << "]\n(0010,0040) CS [F]\n"
+          << "(0020,000d) UI [" << Uid(10, n) << "]\n(0032,1060) LO [Scan " << n << "]\n(0040,1001) SH [R" << n
+          << "]\n(0040,0100) SQ (Sequence with undefined length)\n"
+          << "(fffe,e000) na (Item with undefined length)\n(0008,0060) CS [" << (n == 1 ? "CT" : "MR")
+          << "]\n(0040,0001) AE [STATION" << n << "]\n(0040,0002) DA [2024010" << n << "]\n(0040,0003) TM [080000]\n"
+          << "(0040,0006) PN [Doc^Tor]\n(0040,0007) LO [Step " << n << "]\n(0040,0009) SH [S" << n
+          << "]\n(fffe,e00d) na (ItemDelimitationItem)\n(fffe,e0dd) na (SequenceDelimitationItem)\n";
+        const std::string text = d.str(), dump = dir.File("wl.dump");
+        dictest::WriteBytes(dump, std::vector<uint8_t>(text.begin(), text.end()));
+        ASSERT_EQ(system(("dump2dcm -q '" + dump + "' '" + ae + "/wl" + std::to_string(n) + ".wl'").c_str()), 0);
+    }
+    const uint16_t wport = FreePort();
+    Child wlm({"wlmscpfs", "-dfp", wl, std::to_string(wport)}, dir.File("wlm.log"));
+    ASSERT_TRUE(WaitListening(wport)) << wlm.Output();
+    for (const std::vector<std::string> &keys :
+         {std::vector<std::string>{"0010,0010", "0010,0020", "0008,0050", "0032,1060"},
+          std::vector<std::string>{"0010,0020=WP2", "0010,0010", "0020,000D"}}) {
+        Clear(a);
+        Clear(b);
+        std::vector<std::string> want = {"findscu", "-W", "-aec", "WLSCP", "-X", "-od", a};
+        std::vector<std::string> ours = {YXDICOMSCU, "127.0.0.1", std::to_string(wport), "find", "--aec", "WLSCP",
+                                         "--root", "worklist", "--out", b};
+        for (const std::string &k : keys) {
+            want.insert(want.end(), {"-k", k});
+            ours.insert(ours.end(), {"-k", k});
+        }
+        want.insert(want.end(), {"127.0.0.1", std::to_string(wport)});
+        Child w(want, dir.File("wa.log"));
+        ASSERT_EQ(w.Finish(), 0) << w.Output();
+        Child o(ours, dir.File("wb.log"));
+        ASSERT_EQ(o.Finish(), 0) << o.Output();
+        std::vector<std::string> wanted = Answers(a);
+        EXPECT_EQ(wanted.size(), keys[0] == "0010,0020=WP2" ? 1u : 2u);
+        EXPECT_EQ(Answers(b), wanted);
+    }
+}
+
 } // namespace
 #endif

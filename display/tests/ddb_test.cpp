@@ -74,6 +74,27 @@ TEST(Ddb, RoundTripsAreExactOnTrueColourScreens) {
     }
 }
 
+TEST(Ddb, PaletteScreensGetPaletteDdbsAndNothingLeaks) {
+    Screen screen(8);
+    Bmp b(33, 17, 8);
+    FillRandom(b.b, 3);
+    Y_CreateBitmapFixedPalette(&b.b);
+    const YxLiveCounts start = Live();
+    HBITMAP ddb = Y_ConvertToDDB(nullptr, &b.b);
+    ASSERT_NE(ddb, nullptr);
+    EXPECT_EQ(Describe(ddb).bmBitsPixel, 8);
+    struct_YORL_Bitmap out;
+    Y_InitBitmap(&out, 1, 1, 1);
+    ASSERT_EQ(Y_ConvertFromDDB(nullptr, &out, ddb, nullptr), 1);
+    EXPECT_EQ(out.nBitsPerPixel, 8);
+    EXPECT_EQ(out.nWidth, 33);
+    Y_FreeBitmap(&out);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(ddb));
+    const YxLiveCounts end = Live();
+    EXPECT_EQ(end.nGdiObjects, start.nGdiObjects) << "the paint palette and the memory DC are gone";
+    EXPECT_EQ(end.nGlobalBlocks, start.nGlobalBlocks);
+}
+
 TEST(Ddb, OneBitBitmapsGetMonochromeOrColourDdbs) {
     Screen screen(24);
     Bmp b(19, 7, 1);

@@ -57,6 +57,8 @@ const PluginCase kPlugins[] = {
     {"iff", {{FILE_IFF_ILBM, 24, true}, {FILE_IFF_ILBM, 8, false}, {FILE_IFF_ILBM, 5, false},
              {FILE_IFF_ILBM, 1, false}, {FILE_IFF_CAT, 24, true}}},
     {"mac", {}}, // every picture is 576 x 720: own tests
+    {"vec", {{FILE_RASTER_DUMP, 24, true}, {FILE_RASTER_DUMP, 8, false}}}, // bitmaps as raster dumps
+    {"dxf", {}}, // drawings only: own tests
     {"img", {{FILE_IMG, 1, false}}},
     {"msp", {{FILE_MSP, 1, false}}},
     {"cut", {{FILE_CUT, 8, false}}},

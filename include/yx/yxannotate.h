@@ -349,6 +349,12 @@ YX_API int Y_AnnSaveTag(ANNHANDLE hObject, uint32_t uFormat, int bSelected);
 YX_API int Y_AnnLoadMemory(const void *pBuffer, uint32_t uSize, ANNHANDLE *phObject, void *pLoadOptions);
 YX_API int Y_AnnLoad(const char *pszFile, ANNHANDLE *phObject, void *pLoadOptions);
 YX_API int Y_AnnLoadOffset(YFILE hFile, int32_t nOffset, uint32_t uSize, ANNHANDLE *phObject, void *pReserved);
+/* Wang blocks can name a picture file ("OiFilNam"). No such file is opened
+ * unless the calling thread installed this callback: it gets the name from
+ * the data and answers 1 with the file to load in pszFile (uFileSize bytes),
+ * anything else to leave the stamp without picture. Returns the previous one. */
+typedef int (*ANNFILEREFCALLBACK)(const char *pszName, char *pszFile, uint32_t uFileSize, void *pUserData);
+YX_API ANNFILEREFCALLBACK Y_AnnSetFileRefCallback(ANNFILEREFCALLBACK pfnCallback, void *pUserData);
 
 /* The byte that lock keys, user names and the images of locked redactions
  * are scrambled with in the files (every build uses the same one unless told

@@ -252,4 +252,54 @@ YX_API int Y_UpdateMagGlassShape(HWND hWnd, int nShape, HRGN hRgn);
 YX_API int Y_UpdateMagGlassExt(HWND hWnd, const COLORREF *pColors, const uint8_t *pBits, int nFirstBlock,
                                int nLastBlock, int bUpdateBitmap);
 
+/* ---- clipboard --------------------------------------------------------------
+ * Flags of Y_CopyToClipboardExt; Y_CopyToClipboard puts all of them. */
+#define COPY_EMPTY 1
+#define COPY_DIB 2
+#define COPY_DDB 4
+#define COPY_PALETTE 8
+#define COPY_RGN 16
+YX_API int Y_CopyToClipboardExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, unsigned uFlags);
+YX_API int Y_CopyToClipboard(HWND hWnd, struct_YORL_Bitmap *pBitmap);
+YX_API int Y_CopyFromClipboard(HWND hWnd, struct_YORL_Bitmap *pBitmap);
+YX_API int Y_ClipboardReady(void);
+
+/* ---- metafiles ----------------------------------------------------------------
+ * A picture as a metafile handle (HENHMETAFILE when bEnhanced, else
+ * HMETAFILE) with the extents that paint it; the record owns the handle. */
+typedef struct YorlMetaBitmap {
+    HANDLE hMeta;
+    int32_t bEnhanced;
+    int32_t nXOrigin, nYOrigin;
+    int32_t nWindowWidth, nWindowHeight;
+    int32_t nViewportWidth, nViewportHeight;
+    int32_t nXResolution, nYResolution;
+} YorlMetaBitmap;
+YX_API int Y_LoadMetaBitmap(const char *pszFile, YorlMetaBitmap *pMeta);
+/* May rewrite a text mapping mode in pBits to anisotropic. */
+YX_API int Y_ParseMetaBits(void *pBits, uint32_t uSize, YorlMetaBitmap *pMeta, int fCreate);
+/* *ppBuffer (when asked for) comes from Y_OsAlloc; free it with Y_OsFree. */
+YX_API int Y_AllocateMetaBitmapBits(YorlMetaBitmap *pMeta, void **ppBuffer, uint32_t *puSize);
+YX_API int Y_GetMetafileInfo(HANDLE hMeta, YorlMetaBitmap *pMeta);
+YX_API int Y_PaintMetaBitmap(HDC hDC, YorlMetaBitmap *pMeta, const RECT *pRect);
+YX_API int Y_CopyMetaBitmap(YorlMetaBitmap *pDst, const YorlMetaBitmap *pSrc);
+YX_API void Y_DeleteMetaBitmap(YorlMetaBitmap *pMeta);
+/* A new metafile of the bitmap painted once, or null. The Change forms free
+ * the bitmap's image data when a metafile was made. */
+YX_API HANDLE Y_ConvertToMetafile(struct_YORL_Bitmap *pBitmap, int fEnhanced);
+YX_API HMETAFILE Y_ConvertToWMF(struct_YORL_Bitmap *pBitmap);
+YX_API HENHMETAFILE Y_ConvertToEMF(struct_YORL_Bitmap *pBitmap);
+YX_API HANDLE Y_ChangeToMetafile(struct_YORL_Bitmap *pBitmap, int fEnhanced);
+YX_API HMETAFILE Y_ChangeToWMF(struct_YORL_Bitmap *pBitmap);
+YX_API HENHMETAFILE Y_ChangeToEMF(struct_YORL_Bitmap *pBitmap);
+/* A 24-bit bitmap of the metafile (WMF or EMF for every name) on white; a
+ * size of 0 follows the other one, or the picture's own. The Change forms
+ * delete the metafile on success. */
+YX_API int Y_ConvertFromMetafile(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight);
+YX_API int Y_ConvertFromWMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight);
+YX_API int Y_ConvertFromEMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight);
+YX_API int Y_ChangeFromMetafile(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight);
+YX_API int Y_ChangeFromWMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight);
+YX_API int Y_ChangeFromEMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight);
+
 #endif

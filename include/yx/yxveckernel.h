@@ -738,6 +738,13 @@ YX_API int Y_VecDumpLoadVector(YFILE hStream, _VECTORHANDLE *pVector);
 YX_API int Y_VecDumpSaveRaster(YFILE hStream, struct_YORL_Bitmap *pBitmap);
 YX_API int Y_VecDumpLoadRaster(YFILE hStream, struct_YORL_Bitmap *pBitmap);
 
+/* ---- clipboard --------------------------------------------------------
+ * Drawings travel as vector dumps under the format "YorlVectorClipboard";
+ * the flags are those of Y_VecCopy. */
+YX_API int Y_VecClipboardReady(void);
+YX_API int Y_VecCopyToClipboard(HWND hOwner, _VECTORHANDLE *pVector, uint32_t dwFlags);
+YX_API int Y_VecCopyFromClipboard(HWND hOwner, _VECTORHANDLE *pVector, uint32_t dwFlags);
+
 /* ---- geometry -------------------------------------------------------- */
 YX_API _VECTORPOINT *Y_VecPointReset(_VECTORPOINT *p);
 YX_API _VECTORPOINT *Y_VecPointCopy(_VECTORPOINT *pDst, const _VECTORPOINT *pSrc);

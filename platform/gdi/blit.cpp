@@ -283,11 +283,44 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         }
         return (*conv)(sbm->ReadRaw(px, py));
     };
+    // A 1:1 one-bit source whose 0 bits leave the destination as it is (a
+    // mask blitted with a pattern): runs of 0 bits are skipped whole.
+    bool skipZeros = src && sbm->bits == 1 && !merge && !halftone && dw == sw && dh == sh && dw > 0 && dh > 0;
+    if (skipZeros) {
+        const uint32_t s0 = (*conv)(0);
+        for (uint32_t p : {0u, mask})
+            for (uint32_t d : {0u, mask}) skipZeros = skipZeros && (Rop3(code, p, s0, d) & mask) == d;
+    }
     for (int j = y0; j < y1; ++j) {
         const int py = dh > 0 ? y + j : y - j;
         const int sj = src ? Nearest(j, ash, ah, false) : 0;
+        const uint8_t *srow = nullptr;
+        if (skipZeros) {
+            const int spy = sy + sj;
+            if (spy < 0 || spy >= sbm->height) continue;
+            srow = sbm->pixels + static_cast<size_t>(sbm->topDown ? spy : sbm->height - 1 - spy) * sbm->stride;
+        }
         for (int i = x0; i < x1; ++i) {
             const int px = dw > 0 ? x + i : x - i;
+            if (srow) {
+                const int spx = sx + i;
+                if (spx >= 0 && spx < sbm->width) {
+                    if ((spx & 63) == 0 && spx + 64 <= sbm->width) {
+                        uint64_t w;
+                        std::memcpy(&w, srow + (spx >> 3), 8);
+                        if (!w) {
+                            i += 63;
+                            continue;
+                        }
+                    }
+                    const uint8_t byte = srow[spx >> 3];
+                    if (!byte && (spx & 7) == 0) {
+                        i += 7;
+                        continue;
+                    }
+                    if (!((byte >> (7 - (spx & 7))) & 1)) continue;
+                }
+            }
             if (dc.clip && !dc.clip->Contains(px, py)) continue;
             uint32_t s = 0;
             if (src) {

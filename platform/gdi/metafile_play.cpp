@@ -322,14 +322,14 @@ BOOL PlayWmf(HDC h, const uint8_t *p, size_t n) {
                 obj.h[U(0)] = nullptr;
             }
             break;
-        case kMetaFillRegion:
-            if (need(2)) FillRgn(h, reinterpret_cast<HRGN>(obj.At(U(0))), reinterpret_cast<HBRUSH>(obj.At(U(1))));
+        case kMetaFillRegion: // brush, then region
+            if (need(2)) FillRgn(h, reinterpret_cast<HRGN>(obj.At(U(1))), reinterpret_cast<HBRUSH>(obj.At(U(0))));
             break;
         case kMetaPaintRegion: if (need(1)) PaintRgn(h, reinterpret_cast<HRGN>(obj.At(U(0)))); break;
         case kMetaInvertRegion: if (need(1)) InvertRgn(h, reinterpret_cast<HRGN>(obj.At(U(0)))); break;
         case kMetaFrameRegion:
-            if (need(4))
-                FrameRgn(h, reinterpret_cast<HRGN>(obj.At(U(0))), reinterpret_cast<HBRUSH>(obj.At(U(1))), W(3), W(2));
+            if (need(4)) // height, width, brush, region
+                FrameRgn(h, reinterpret_cast<HRGN>(obj.At(U(3))), reinterpret_cast<HBRUSH>(obj.At(U(2))), W(1), W(0));
             break;
         case kMetaExtTextOut:
         case kMetaTextOut: {
@@ -599,12 +599,13 @@ BOOL PlayEmf(HDC h, const uint8_t *p, size_t n, const RECT *rect) {
         case kEmrExcludeClipRect: if (need(16)) ExcludeClipRect(h, I(0), I(1), I(2), I(3)); break;
         case kEmrMoveToEx: if (need(8)) MoveToEx(h, I(0), I(1), nullptr); break;
         case kEmrLineTo: if (need(8)) LineTo(h, I(0), I(1)); break;
-        case kEmrRectangle: if (need(16)) Rectangle(h, I(0), I(1), I(2), I(3)); break;
-        case kEmrEllipse: if (need(16)) Ellipse(h, I(0), I(1), I(2), I(3)); break;
-        case kEmrRoundRect: if (need(24)) RoundRect(h, I(0), I(1), I(2), I(3), I(4), I(5)); break;
-        case kEmrArc: if (need(32)) Arc(h, I(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7)); break;
-        case kEmrChord: if (need(32)) Chord(h, I(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7)); break;
-        case kEmrPie: if (need(32)) Pie(h, I(0), I(1), I(2), I(3), I(4), I(5), I(6), I(7)); break;
+        // boxes are inclusive
+        case kEmrRectangle: if (need(16)) Rectangle(h, I(0), I(1), I(2) + 1, I(3) + 1); break;
+        case kEmrEllipse: if (need(16)) Ellipse(h, I(0), I(1), I(2) + 1, I(3) + 1); break;
+        case kEmrRoundRect: if (need(24)) RoundRect(h, I(0), I(1), I(2) + 1, I(3) + 1, I(4), I(5)); break;
+        case kEmrArc: if (need(32)) Arc(h, I(0), I(1), I(2) + 1, I(3) + 1, I(4), I(5), I(6), I(7)); break;
+        case kEmrChord: if (need(32)) Chord(h, I(0), I(1), I(2) + 1, I(3) + 1, I(4), I(5), I(6), I(7)); break;
+        case kEmrPie: if (need(32)) Pie(h, I(0), I(1), I(2) + 1, I(3) + 1, I(4), I(5), I(6), I(7)); break;
         case kEmrSetPixelV: if (need(12)) SetPixel(h, I(0), I(1), U(2)); break;
         case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezier: case kEmrPolylineTo: case kEmrPolyBezierTo:
         case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezier16: case kEmrPolylineTo16: case kEmrPolyBezierTo16: {
@@ -765,22 +766,22 @@ BOOL PlayEmf(HDC h, const uint8_t *p, size_t n, const RECT *rect) {
         }
         case kEmrBitBlt:
         case kEmrStretchBlt: {
-            const size_t fixed = type == kEmrBitBlt ? 92 : 100;
+            const size_t fixed = type == kEmrBitBlt ? 92 : 100; // with the source's size
             if (!need(fixed)) break;
             const int xd = I(4), yd = I(5), wd = I(6), hd = I(7);
             const DWORD rop = U(8);
-            const uint32_t offBmi = U(18), cbBmi = U(19), offBits = U(20), cbBits = U(21);
+            const uint32_t offBmi = U(19), cbBmi = U(20), offBits = U(21), cbBits = U(22);
             if (cbBmi == 0) {
                 PatBlt(h, xd, yd, wd, hd, rop);
                 break;
             }
             const int xs = I(9), ys = I(10);
-            const int ws = type == kEmrBitBlt ? wd : I(22), hs = type == kEmrBitBlt ? hd : I(23);
+            const int ws = type == kEmrBitBlt ? wd : I(23), hs = type == kEmrBitBlt ? hd : I(24);
             DibCopy d;
             const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
                             offBits <= size - cbBits;
             if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
-            StretchDIBits(h, xd, yd, wd, hd, xs, d.rows - ys - hs, ws, hs, d.bits, d.bmi, U(17), rop);
+            StretchDIBits(h, xd, yd, wd, hd, xs, d.rows - ys - hs, ws, hs, d.bits, d.bmi, U(18), rop);
             break;
         }
         case kEmrStretchDiBits:

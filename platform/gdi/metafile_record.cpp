@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <set>
 
@@ -29,6 +30,8 @@ struct MetaRecorder {
     SIZE devPx{}, devMm{};
     std::vector<uint16_t> desc;
     std::vector<PALETTEENTRY> palEntries;
+    // WMF: what is selected is not deleted from the metafile
+    uintptr_t selected[4] = {0, 0, 0, 0}; // pen, brush, font, palette
 };
 
 namespace {
@@ -127,6 +130,8 @@ int StockIndex(uintptr_t h) {
                                  WHITE_PEN, BLACK_PEN, NULL_PEN, DEFAULT_PALETTE};
     for (int i : kStock)
         if (reinterpret_cast<uintptr_t>(GetStockObject(i)) == h) return i;
+    std::shared_ptr<GdiObject> o = GdiTable().Get(h);
+    if (o && o->kind == GdiKind::Font && static_cast<const Font &>(*o).stock) return 13; // SYSTEM_FONT
     return -1;
 }
 
@@ -148,11 +153,13 @@ int WriteObject(MetaRecorder &r, uintptr_t h, const std::shared_ptr<GdiObject> &
             join = pen.join;
         }
         const int slot = NewSlot(r, h);
+        // pens of CreatePen have round ends and joins: only other pens are extended ones
+        const bool extended = geometric && (cap != PS_ENDCAP_ROUND || join != PS_JOIN_ROUND);
         if (!r.emf) {
             Wmf(r, kMetaCreatePenIndirect,
-                {static_cast<uint16_t>(style | (geometric ? PS_GEOMETRIC | cap | join : 0)), static_cast<uint16_t>(width),
+                {static_cast<uint16_t>(style | (extended ? PS_GEOMETRIC | cap | join : 0)), static_cast<uint16_t>(width),
                  0, static_cast<uint16_t>(color), static_cast<uint16_t>(color >> 16)});
-        } else if (!geometric) {
+        } else if (!extended) {
             Put32(b, slot), Put32(b, style), Put32(b, width), Put32(b, 0), Put32(b, color);
             Emf(r, kEmrCreatePen, b);
         } else {
@@ -371,7 +378,8 @@ std::vector<uint8_t> CallerDib(const BITMAPINFO *bmi, const void *bits, int rows
 bool RopUsesSource(DWORD rop) { return (((rop >> 2) ^ rop) & 0x330000) != 0; }
 
 BOOL RecordDib(HDC h, bool stretchDib, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs,
-               const std::vector<uint8_t> &dib, UINT usage, DWORD rop, bool toDevice, UINT start, UINT lines) {
+               const std::vector<uint8_t> &dib, UINT usage, DWORD rop, bool toDevice, UINT start, UINT lines,
+               bool stretchBlt = false) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
     if (!rec || dib.empty()) return FALSE;
     const POINT corners[2] = {{xd, yd}, {xd + wd, yd + hd}};
@@ -388,6 +396,10 @@ BOOL RecordDib(HDC h, bool stretchDib, int xd, int yd, int wd, int hd, int xs, i
         else if (stretchDib)
             Wmf(r, kMetaStretchDib, {static_cast<uint16_t>(rop), static_cast<uint16_t>(rop >> 16),
                                      static_cast<uint16_t>(usage), u(hs), u(ws), u(ys), u(xs), u(hd), u(wd), u(yd), u(xd)},
+                dib);
+        else if (ws == wd && hs == hd && !stretchBlt)
+            Wmf(r, kMetaDibBitBlt, {static_cast<uint16_t>(rop), static_cast<uint16_t>(rop >> 16), u(ys), u(xs), u(hd), u(wd),
+                                    u(yd), u(xd)},
                 dib);
         else
             Wmf(r, kMetaDibStretchBlt, {static_cast<uint16_t>(rop), static_cast<uint16_t>(rop >> 16), u(hs), u(ws), u(ys),
@@ -527,6 +539,7 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
     case MetaOp::Pie: {
         const POINT p[2] = {{a[0], a[1]}, {a[2], a[3]}};
         bounds = DeviceBounds(h, p, 2), draws = true;
+        bounds.right--, bounds.bottom--; // the shapes leave out their right and bottom edges
         break;
     }
     case MetaOp::PatBlt: {
@@ -642,15 +655,16 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
     case MetaOp::LineTo:
         if (r.emf) emf(kEmrLineTo, {a[0], a[1]}); else Wmf(r, kMetaLineTo, {u(a[1]), u(a[0])});
         break;
+    // EMF boxes are inclusive: their right and bottom edge is the last pixel
     case MetaOp::Rectangle:
     case MetaOp::Ellipse: {
         const bool rect = op == MetaOp::Rectangle;
-        if (r.emf) emf(rect ? kEmrRectangle : kEmrEllipse, {a[0], a[1], a[2], a[3]});
+        if (r.emf) emf(rect ? kEmrRectangle : kEmrEllipse, {a[0], a[1], a[2] - 1, a[3] - 1});
         else Wmf(r, rect ? kMetaRectangle : kMetaEllipse, {u(a[3]), u(a[2]), u(a[1]), u(a[0])});
         break;
     }
     case MetaOp::RoundRect:
-        if (r.emf) emf(kEmrRoundRect, {a[0], a[1], a[2], a[3], a[4], a[5]});
+        if (r.emf) emf(kEmrRoundRect, {a[0], a[1], a[2] - 1, a[3] - 1, a[4], a[5]});
         else Wmf(r, kMetaRoundRect, {u(a[5]), u(a[4]), u(a[3]), u(a[2]), u(a[1]), u(a[0])});
         break;
     case MetaOp::Arc:
@@ -658,7 +672,7 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
     case MetaOp::Pie: {
         const uint32_t et = op == MetaOp::Arc ? kEmrArc : op == MetaOp::Chord ? kEmrChord : kEmrPie;
         const uint16_t wt = op == MetaOp::Arc ? kMetaArc : op == MetaOp::Chord ? kMetaChord : kMetaPie;
-        if (r.emf) emf(et, {a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7]});
+        if (r.emf) emf(et, {a[0], a[1], a[2] - 1, a[3] - 1, a[4], a[5], a[6], a[7]});
         else Wmf(r, wt, {u(a[7]), u(a[6]), u(a[5]), u(a[4]), u(a[3]), u(a[2]), u(a[1]), u(a[0])});
         break;
     }
@@ -765,6 +779,7 @@ void MetaSelectObject(HDC h, HGDIOBJ obj) {
     std::lock_guard<std::mutex> lock(g_mu);
     const int64_t slot = SlotOf(*rec, obj);
     if (slot < 0) return;
+    rec->selected[o->kind == GdiKind::Pen ? 0 : o->kind == GdiKind::Brush ? 1 : 2] = FromHandle(obj);
     if (rec->emf) {
         std::vector<uint8_t> b;
         Put32(b, static_cast<uint32_t>(slot));
@@ -780,6 +795,7 @@ void MetaSelectPalette(HDC h, HPALETTE pal) {
     std::lock_guard<std::mutex> lock(g_mu);
     const int64_t slot = SlotOf(*rec, reinterpret_cast<HGDIOBJ>(pal));
     if (slot < 0) return;
+    rec->selected[3] = FromHandle(pal);
     if (rec->emf) {
         std::vector<uint8_t> b;
         Put32(b, static_cast<uint32_t>(slot));
@@ -795,6 +811,7 @@ void MetaObjectDeleted(HGDIOBJ obj) {
     for (MetaRecorder *r : g_recorders) {
         const int slot = FindSlot(*r, v);
         if (slot < 0) continue;
+        if (!r->emf && std::find(std::begin(r->selected), std::end(r->selected), v) != std::end(r->selected)) continue;
         if (r->emf) {
             std::vector<uint8_t> b;
             Put32(b, static_cast<uint32_t>(slot));
@@ -806,6 +823,15 @@ void MetaObjectDeleted(HGDIOBJ obj) {
     }
 }
 
+// A brush written for one region call only: a new object every time, never
+// matched to its handle nor deleted (so the oracle's recorder does).
+int AnonymousBrush(MetaRecorder &r, HBRUSH brush) {
+    std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(brush));
+    if (!obj) return -1;
+    const int slot = WriteObject(r, 1, obj);
+    return slot;
+}
+
 BOOL MetaRegionOp(HDC h, int kind, HRGN rgn, HBRUSH brush, int w, int hgt) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
     std::shared_ptr<Region> rg = RegionCopy(rgn);
@@ -815,30 +841,29 @@ BOOL MetaRegionOp(HDC h, int kind, HRGN rgn, HBRUSH brush, int w, int hgt) {
     RECT box = rg->Bounds();
     const POINT c[2] = {{box.left, box.top}, {box.right, box.bottom}};
     RECT bounds = DeviceBounds(h, c, 2);
+    bounds.right--, bounds.bottom--;
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;
     if (!r.emf) {
         const int rslot = WriteWmfRegion(r, *rg);
         int bslot = -1;
-        if (kind == 0 || kind == 3) bslot = static_cast<int>(SlotOf(r, reinterpret_cast<HGDIOBJ>(brush)));
+        if (kind == 0 || kind == 3) bslot = AnonymousBrush(r, brush);
+        auto u = [](int v) { return static_cast<uint16_t>(v); };
         switch (kind) {
-        case 0: Wmf(r, kMetaFillRegion, {static_cast<uint16_t>(rslot), static_cast<uint16_t>(bslot)}); break;
-        case 1: Wmf(r, kMetaPaintRegion, {static_cast<uint16_t>(rslot)}); break;
-        case 2: Wmf(r, kMetaInvertRegion, {static_cast<uint16_t>(rslot)}); break;
-        default:
-            Wmf(r, kMetaFrameRegion, {static_cast<uint16_t>(rslot), static_cast<uint16_t>(bslot),
-                                      static_cast<uint16_t>(S16(hgt)), static_cast<uint16_t>(S16(w))});
+        case 0: Wmf(r, kMetaFillRegion, {u(bslot), u(rslot)}); break;
+        case 1: Wmf(r, kMetaPaintRegion, {u(rslot)}); break;
+        case 2: Wmf(r, kMetaInvertRegion, {u(rslot)}); break;
+        default: Wmf(r, kMetaFrameRegion, {u(S16(hgt)), u(S16(w)), u(bslot), u(rslot)});
         }
-        Wmf(r, kMetaDeleteObject, {static_cast<uint16_t>(rslot)});
-        FreeSlot(r, rslot);
         return TRUE;
     }
     Grow(r, bounds);
+    const int bslot = kind == 0 || kind == 3 ? AnonymousBrush(r, brush) : 0;
     const std::vector<uint8_t> data = RgnData(*rg);
     std::vector<uint8_t> b;
     PutRect(b, bounds);
     Put32(b, static_cast<uint32_t>(data.size()));
-    if (kind == 0 || kind == 3) Put32(b, static_cast<uint32_t>(SlotOf(r, reinterpret_cast<HGDIOBJ>(brush))));
+    if (kind == 0 || kind == 3) Put32(b, static_cast<uint32_t>(bslot));
     if (kind == 3) Put32(b, static_cast<uint32_t>(w)), Put32(b, static_cast<uint32_t>(hgt));
     b.insert(b.end(), data.begin(), data.end());
     Emf(r, kind == 0 ? kEmrFillRgn : kind == 1 ? kEmrPaintRgn : kind == 2 ? kEmrInvertRgn : kEmrFrameRgn, b);
@@ -858,7 +883,7 @@ void MetaSelectClip(HDC h, HRGN rgn, int mode) {
             return;
         }
         const int slot = WriteWmfRegion(r, *rg);
-        Wmf(r, kMetaSelectClipRegion, {static_cast<uint16_t>(slot)});
+        Wmf(r, kMetaSelectObject, {static_cast<uint16_t>(slot)});
         Wmf(r, kMetaDeleteObject, {static_cast<uint16_t>(slot)});
         FreeSlot(r, slot);
         return;
@@ -903,8 +928,7 @@ BOOL MetaBlt(HDC h, int xd, int yd, int wd, int hd, HDC src, int xs, int ys, int
         dib = PackedDib(*sdc->bitmap, x0, y0, w, hh);
     }
     const int dw = static_cast<int>(Rd32(dib.data() + 4)), dh = static_cast<int>(Rd32(dib.data() + 8));
-    (void)stretch;
-    return RecordDib(h, false, xd, yd, wd, hd, 0, 0, dw, dh, dib, DIB_RGB_COLORS, rop, false, 0, 0);
+    return RecordDib(h, false, xd, yd, wd, hd, 0, 0, dw, dh, dib, DIB_RGB_COLORS, rop, false, 0, 0, stretch);
 }
 
 int MetaStretchDIBits(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const void *bits,

@@ -5,12 +5,16 @@
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <cstdlib>
+#include <map>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -246,7 +250,7 @@ TEST(Metafile, RecordSequence) {
     const std::vector<uint8_t> wb = WmfBytes(wmf);
     const std::vector<int> want = {0x0103, 0x020C, 0x02FA, 0x012D, 0x02FC, 0x012D, 0x041B,
                                    0x02FA, 0x012D, 0x01F0, 0x02FA, 0x012D, 0x0325, 0x0A32,
-                                   0x02FC, 0x012D, 0x01F0, 0x01F0, 0x0000};
+                                   0x02FC, 0x012D, 0x01F0, 0x0000}; // the selected pen is not deleted
     EXPECT_EQ(WmfFunctions(wb), want);
     // header: in memory, words, object slots (pen, brush, stock pen), largest record
     EXPECT_EQ(wb[0], 1);
@@ -388,6 +392,390 @@ TEST(Metafile, HostileBytes) {
         EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), c == 2 ? 1 : 0);
         DeleteEnhMetaFile(h);
     }
+}
+
+// ---- outside renderers ----------------------------------------------------------
+
+// A scene of what libwmf and emf2svg both draw: a white background, outlined
+// and filled rectangles, ellipses and polygons, lines; solid brushes and pens.
+void OracleScene(HDC dc, bool emf) {
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    HBRUSH green = CreateSolidBrush(RGB(0, 150, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HPEN red = CreatePen(PS_SOLID, 3, RGB(200, 0, 0));
+    HPEN thin = CreatePen(PS_SOLID, 1, RGB(0, 0, 0));
+    Sel(dc, GetStockObject(NULL_PEN));
+    Sel(dc, white);
+    Rectangle(dc, 0, 0, 257, 193);
+    Sel(dc, red);
+    Sel(dc, green);
+    Rectangle(dc, 10, 10, 70, 50);
+    Sel(dc, blue);
+    Ellipse(dc, 80, 10, 150, 60);
+    const POINT tri[3] = {{160, 10}, {240, 40}, {170, 70}};
+    Sel(dc, green);
+    Polygon(dc, tri, 3);
+    Sel(dc, thin);
+    Sel(dc, blue);
+    Rectangle(dc, 20, 140, 120, 180);
+    Ellipse(dc, 150, 100, 240, 180);
+    if (emf) { // libwmf fills polylines
+        const POINT zig[4] = {{10, 100}, {40, 130}, {70, 100}, {100, 130}};
+        Sel(dc, red);
+        Polyline(dc, zig, 4);
+    }
+    Sel(dc, GetStockObject(BLACK_PEN));
+    Sel(dc, GetStockObject(WHITE_BRUSH));
+    for (HGDIOBJ o : {reinterpret_cast<HGDIOBJ>(white), reinterpret_cast<HGDIOBJ>(green), reinterpret_cast<HGDIOBJ>(blue),
+                      reinterpret_cast<HGDIOBJ>(red), reinterpret_cast<HGDIOBJ>(thin)})
+        DeleteObject(o);
+}
+
+struct Ppm {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;
+};
+
+Ppm ReadPpm(const std::string &path) {
+    Ppm p;
+    std::ifstream in(path, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> p.w >> p.h >> maxval;
+    in.get();
+    EXPECT_EQ(magic, "P6") << path;
+    p.rgb.resize(static_cast<size_t>(p.w) * p.h * 3);
+    in.read(reinterpret_cast<char *>(p.rgb.data()), static_cast<std::streamsize>(p.rgb.size()));
+    EXPECT_TRUE(in.good()) << path;
+    return p;
+}
+
+// Pixels of `theirs` that differ from ours away from our edges (2 pixels).
+size_t OffEdgeDifferences(const std::vector<uint8_t> &ours, int w, int h, const Ppm &theirs) {
+    const int cw = std::min(w, theirs.w), ch = std::min(h, theirs.h);
+    auto at = [](const std::vector<uint8_t> &v, int stride, int x, int y) { return &v[(static_cast<size_t>(y) * stride + x) * 3]; };
+    size_t bad = 0;
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) {
+            const uint8_t *a = at(ours, w, x, y), *b = at(theirs.rgb, theirs.w, x, y);
+            if (std::abs(a[0] - b[0]) <= 64 && std::abs(a[1] - b[1]) <= 64 && std::abs(a[2] - b[2]) <= 64) continue;
+            bool edge = false;
+            for (int dy = -2; dy <= 2 && !edge; ++dy)
+                for (int dx = -2; dx <= 2 && !edge; ++dx) {
+                    const int nx = std::clamp(x + dx, 0, w - 1), ny = std::clamp(y + dy, 0, h - 1);
+                    edge = std::memcmp(at(ours, w, nx, ny), a, 3) != 0;
+                }
+            bad += !edge;
+        }
+    return bad;
+}
+
+struct Scratch {
+    std::string dir;
+    Scratch() {
+        char t[] = "/tmp/yxmetaoracleXXXXXX";
+        if (mkdtemp(t)) dir = t;
+    }
+    ~Scratch() {
+        if (!dir.empty()) (void)std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
+TEST(MetafileOracle, LibwmfAndEmf2svgDrawOurFilesAsWePlayThem) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    Scratch tmp;
+    ASSERT_FALSE(tmp.dir.empty());
+    // WMF with a placeable header: libwmf scales the box to the picture
+    const std::string wmf = tmp.dir + "/scene.wmf", emf = tmp.dir + "/scene.emf";
+    HDC rec = CreateMetaFileA(nullptr);
+    SetMapMode(rec, MM_ANISOTROPIC);
+    SetWindowOrgEx(rec, 0, 0, nullptr);
+    SetWindowExtEx(rec, 256, 192, nullptr);
+    OracleScene(rec, false);
+    HMETAFILE mf = CloseMetaFile(rec);
+    {
+        std::vector<uint8_t> head = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0, 1, 192, 0, 96, 0, 0, 0, 0, 0};
+        uint16_t sum = 0;
+        for (size_t i = 0; i < 20; i += 2) sum ^= static_cast<uint16_t>(head[i] | head[i + 1] << 8);
+        head.push_back(static_cast<uint8_t>(sum)), head.push_back(static_cast<uint8_t>(sum >> 8));
+        const std::vector<uint8_t> body = WmfBytes(mf);
+        std::ofstream o(wmf, std::ios::binary);
+        o.write(reinterpret_cast<const char *>(head.data()), static_cast<std::streamsize>(head.size()));
+        o.write(reinterpret_cast<const char *>(body.data()), static_cast<std::streamsize>(body.size()));
+    }
+    HDC erec = CreateEnhMetaFileA(nullptr, emf.c_str(), nullptr, nullptr);
+    OracleScene(erec, true);
+    HENHMETAFILE em = CloseEnhMetaFile(erec);
+    ASSERT_NE(em, nullptr);
+
+    Surface w(256, 192), e(256, 192);
+    SetMapMode(w.dc, MM_ANISOTROPIC);
+    SetWindowExtEx(w.dc, 256, 192, nullptr);
+    SetViewportExtEx(w.dc, 256, 192, nullptr);
+    PlayMetaFile(w.dc, mf);
+    ENHMETAHEADER hdr;
+    ASSERT_EQ(GetEnhMetaFileHeader(em, sizeof hdr, &hdr), sizeof hdr);
+    EXPECT_EQ(hdr.rclBounds.right, 256); // the background reaches one past the picture
+    const RECT all{0, 0, hdr.rclBounds.right + 1, hdr.rclBounds.bottom + 1};
+    Surface eb(all.right, all.bottom);
+    PlayEnhMetaFile(eb.dc, em, &all);
+
+    const std::string q = "'" + tmp.dir + "/";
+    ASSERT_EQ(std::system(("wmf2svg -o " + q + "w.svg' " + q + "scene.wmf' && rsvg-convert -b white " + q + "w.svg' | pngtopnm > " +
+                           q + "w.ppm'").c_str()),
+              0);
+    ASSERT_EQ(std::system(("emf2svg-conv -i " + q + "scene.emf' -o " + q + "e.svg' && rsvg-convert -b white " + q + "e.svg' | pngtopnm > " +
+                           q + "e.ppm'").c_str()),
+              0);
+    const Ppm lw = ReadPpm(tmp.dir + "/w.ppm"), es = ReadPpm(tmp.dir + "/e.ppm");
+    EXPECT_EQ(lw.w, 256);
+    EXPECT_EQ(lw.h, 192);
+    EXPECT_GE(es.w, 255);
+    EXPECT_GE(es.h, 191);
+    EXPECT_EQ(OffEdgeDifferences(w.Rgb(), 256, 192, lw), 0u);
+    EXPECT_EQ(OffEdgeDifferences(eb.Rgb(), eb.w, eb.h, es), 0u);
+    DeleteMetaFile(mf);
+    DeleteEnhMetaFile(em);
+}
+
+// ---- the GDI oracle's metafiles ----------------------------------------------------
+
+// The calls of gdi_oracle.c's meta_scene, scene by scene.
+void OracleMetaScene(HDC dc, int scene) {
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(200, 0, 0)), wide = CreatePen(PS_SOLID, 3, RGB(0, 100, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255)), green = CreateSolidBrush(RGB(0, 160, 0));
+    static const POINT star[] = {{20, 2}, {28, 27}, {6, 11}, {34, 11}, {12, 27}};
+    static const POINT zig[] = {{2, 2}, {12, 25}, {20, 5}, {37, 28}};
+    switch (scene) {
+    case 0:
+        Sel(dc, red), Sel(dc, blue);
+        Rectangle(dc, 3, 3, 15, 12);
+        Ellipse(dc, 18, 3, 35, 14);
+        Sel(dc, green);
+        SetPolyFillMode(dc, WINDING);
+        Polygon(dc, star, 5);
+        Sel(dc, wide);
+        Polyline(dc, zig, 4);
+        MoveToEx(dc, 1, 28, nullptr), LineTo(dc, 38, 20);
+        break;
+    case 1:
+        Sel(dc, red), Sel(dc, blue);
+        Rectangle(dc, 2, 2, 12, 10);
+        Sel(dc, wide);
+        Del(red);
+        red = nullptr;
+        Rectangle(dc, 14, 2, 24, 10);
+        Sel(dc, GetStockObject(BLACK_PEN));
+        Sel(dc, green);
+        Rectangle(dc, 26, 2, 36, 10);
+        Sel(dc, GetStockObject(NULL_PEN));
+        Sel(dc, blue);
+        Rectangle(dc, 2, 14, 20, 28);
+        Sel(dc, GetStockObject(WHITE_BRUSH));
+        break;
+    case 2:
+        Sel(dc, red), Sel(dc, blue);
+        SaveDC(dc);
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 20, 15, nullptr);
+        SetViewportExtEx(dc, 40, 30, nullptr);
+        Rectangle(dc, 1, 1, 9, 7);
+        RestoreDC(dc, -1);
+        SetROP2(dc, R2_NOTXORPEN);
+        Rectangle(dc, 5, 5, 30, 25);
+        SetROP2(dc, R2_COPYPEN);
+        SetWindowOrgEx(dc, -3, -2, nullptr);
+        SetPixel(dc, 0, 0, RGB(1, 2, 3));
+        SetPixel(dc, 30, 20, RGB(250, 128, 7));
+        SetWindowOrgEx(dc, 0, 0, nullptr);
+        Sel(dc, green);
+        PatBlt(dc, 32, 2, 6, 8, PATCOPY);
+        PatBlt(dc, 30, 4, 8, 3, DSTINVERT);
+        break;
+    case 3:
+        Sel(dc, GetStockObject(NULL_PEN)), Sel(dc, green);
+        IntersectClipRect(dc, 5, 4, 33, 26);
+        ExcludeClipRect(dc, 12, 10, 20, 18);
+        Rectangle(dc, 0, 0, 41, 31);
+        Sel(dc, blue);
+        SaveDC(dc);
+        IntersectClipRect(dc, 0, 0, 20, 15);
+        Ellipse(dc, 2, 2, 38, 28);
+        RestoreDC(dc, -1);
+        Sel(dc, GetStockObject(WHITE_BRUSH));
+        break;
+    case 4: {
+        static const BYTE px[3][12] = {{0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0},
+                                       {255, 255, 255, 0, 255, 255, 255, 0, 255, 128, 128, 128},
+                                       {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}};
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = 4, bi.bmiHeader.biHeight = 3, bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
+        StretchDIBits(dc, 2, 2, 16, 12, 0, 0, 4, 3, px, &bi, DIB_RGB_COLORS, SRCCOPY);
+        SetDIBitsToDevice(dc, 22, 3, 4, 3, 0, 0, 0, 3, px, &bi, DIB_RGB_COLORS);
+        BITMAPINFO sbi{};
+        sbi.bmiHeader = bi.bmiHeader;
+        sbi.bmiHeader.biWidth = 6, sbi.bmiHeader.biHeight = -5;
+        void *bits = nullptr;
+        HDC src = CreateCompatibleDC(nullptr);
+        HBITMAP sb = CreateDIBSection(src, &sbi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        for (int i = 0; i < 20 * 5; ++i) static_cast<BYTE *>(bits)[i] = static_cast<BYTE>(i * 29 + 7);
+        HGDIOBJ old = Sel(src, sb);
+        BitBlt(dc, 28, 20, 6, 5, src, 0, 0, SRCCOPY);
+        StretchBlt(dc, 2, 18, 12, 10, src, 0, 0, 6, 5, SRCCOPY);
+        Sel(src, old);
+        Del(sb);
+        DeleteDC(src);
+        break;
+    }
+    case 5: {
+        HRGN a = CreateRectRgn(3, 3, 20, 14), b = CreateEllipticRgn(12, 8, 36, 27);
+        CombineRgn(a, a, b, RGN_OR);
+        FillRgn(dc, a, green);
+        Sel(dc, blue);
+        PaintRgn(dc, b);
+        FrameRgn(dc, a, reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)), 2, 1);
+        InvertRgn(dc, b);
+        SelectClipRgn(dc, b);
+        PatBlt(dc, 0, 0, 40, 15, BLACKNESS);
+        Sel(dc, GetStockObject(WHITE_BRUSH));
+        Del(a), Del(b);
+        break;
+    }
+    case 6: {
+        LOGFONTA lf{};
+        lf.lfHeight = -12;
+        std::strcpy(lf.lfFaceName, "Liberation Sans");
+        HFONT f = CreateFontIndirectA(&lf);
+        HGDIOBJ old = Sel(dc, f);
+        SetTextColor(dc, RGB(0, 0, 160));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextAlign(dc, TA_LEFT | TA_TOP);
+        TextOutA(dc, 2, 2, "Yx", 2);
+        Sel(dc, old);
+        Del(f);
+        break;
+    }
+    }
+    if (red) Del(red);
+    Del(wide), Del(blue), Del(green);
+}
+
+// Runs of pixels other than white: y:x0-x1=RRGGBB,...
+std::string Runs(const std::vector<uint8_t> &rgb, int w, int h) {
+    std::string out;
+    char buf[48];
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w;) {
+            auto c = [&](int xx) {
+                const uint8_t *p = &rgb[(static_cast<size_t>(y) * w + xx) * 3];
+                return static_cast<uint32_t>(p[0]) << 16 | p[1] << 8 | p[2];
+            };
+            const uint32_t v = c(x);
+            int e = x + 1;
+            while (e < w && c(e) == v) ++e;
+            if (v != 0xFFFFFF) {
+                std::snprintf(buf, sizeof buf, "%s%d:%d-%d=%06X", out.empty() ? "" : (out.back() == ' ' ? "" : ","), y, x, e, v);
+                out += buf;
+            }
+            x = e;
+            if (x >= w && !out.empty() && out.back() != ' ') out += ' ';
+        }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+std::map<std::string, std::string> OracleRows() {
+    std::map<std::string, std::string> rows;
+    std::ifstream in(std::string(YX_TEST_DATA_DIR) + "/gdi-oracle/metafiles.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t eq = line.find(" =");
+        if (eq == std::string::npos) continue;
+        std::string v = line.substr(eq + 2);
+        if (!v.empty() && v[0] == ' ') v.erase(0, 1);
+        rows[line.substr(0, eq)] = v;
+    }
+    return rows;
+}
+
+std::vector<uint8_t> Unhex(const std::string &s) {
+    std::vector<uint8_t> v;
+    for (size_t i = 0; i + 1 < s.size(); i += 2) v.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
+    return v;
+}
+
+std::string Join(const std::vector<int> &v, bool hex) {
+    std::string s;
+    char buf[16];
+    for (int x : v) {
+        std::snprintf(buf, sizeof buf, hex ? "%04X" : "%d", x);
+        s += (s.empty() ? "" : ",") + std::string(buf);
+    }
+    return s;
+}
+
+const char *const kOracleScenes[] = {"shapes", "objects", "state", "clip", "dib", "regions", "text"};
+
+// Our recorder writes the oracle's records for the same calls.
+TEST(MetafileOracle, RecordSequences) {
+    const auto rows = OracleRows();
+    ASSERT_FALSE(rows.empty()) << "gdi-oracle/metafiles.txt";
+    for (int s = 0; s < 7; ++s) {
+        const std::string name = kOracleScenes[s];
+        SCOPED_TRACE(name);
+        HDC w = CreateMetaFileA(nullptr);
+        OracleMetaScene(w, s);
+        HMETAFILE mf = CloseMetaFile(w);
+        EXPECT_EQ(Join(WmfFunctions(WmfBytes(mf)), true), rows.at("W " + name));
+        DeleteMetaFile(mf);
+        HDC e = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+        OracleMetaScene(e, s);
+        HENHMETAFILE emf = CloseEnhMetaFile(e);
+        EXPECT_EQ(Join(EmfTypes(EmfBytes(emf)), false), rows.at("E " + name));
+        DeleteEnhMetaFile(emf);
+    }
+}
+
+// The oracle's own metafiles play here as the same calls draw directly, and
+// to the oracle's pixels wherever the direct drawing is the oracle's too
+// (text aside: its glyphs are anti-aliased).
+TEST(MetafileOracle, OracleMetafilesPlayToItsPixels) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const auto rows = OracleRows();
+    ASSERT_FALSE(rows.empty());
+    int drawnAsOracle = 0;
+    for (int s = 0; s < 6; ++s) {
+        const std::string name = kOracleScenes[s];
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> wb = Unhex(rows.at("BW " + name)), eb = Unhex(rows.at("BE " + name));
+        HMETAFILE mf = SetMetaFileBitsEx(static_cast<UINT>(wb.size()), wb.data());
+        HENHMETAFILE emf = SetEnhMetaFileBits(static_cast<UINT>(eb.size()), eb.data());
+        ASSERT_NE(mf, nullptr);
+        ASSERT_NE(emf, nullptr);
+        Surface direct(40, 30), w(40, 30), e(40, 30);
+        SaveDC(direct.dc);
+        OracleMetaScene(direct.dc, s);
+        RestoreDC(direct.dc, -1);
+        YxTestMetaSkippedRecords(TRUE);
+        EXPECT_TRUE(PlayMetaFile(w.dc, mf));
+        // Wine 8.0 writes META_STRETCHDIB and META_SETDIBTODEV without their bits
+        EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), name == "dib" ? 2 : 0);
+        const RECT all{0, 0, 256, 192}; // the frame: 256 x 192 pixels of the screen
+        EXPECT_TRUE(PlayEnhMetaFile(e.dc, emf, &all));
+        EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+        DeleteMetaFile(mf);
+        DeleteEnhMetaFile(emf);
+        const std::string ours = Runs(direct.Rgb(), 40, 30);
+        if (name != "dib") EXPECT_EQ(Runs(w.Rgb(), 40, 30), ours) << "WMF";
+        EXPECT_EQ(Runs(e.Rgb(), 40, 30), ours) << "EMF";
+        if (ours != rows.at("D " + name)) continue; // a drawing difference, not the metafile's
+        ++drawnAsOracle;
+        if (name != "dib") EXPECT_EQ(Runs(w.Rgb(), 40, 30), rows.at("PW " + name)) << "WMF";
+    }
+    // Wine fits an EMF frame as inclusive (one pixel smaller), so its PE rows are not compared
+    std::printf("oracle metafile scenes drawn as the oracle draws them: %d of 6\n", drawnAsOracle);
 }
 
 } // namespace

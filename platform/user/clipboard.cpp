@@ -204,6 +204,8 @@ HANDLE EmfFromPicture(HGLOBAL g) {
     const RECT frame{0, 0, MulDiv(w, 2540, dpiX), MulDiv(h, 2540, dpiY)};
     HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
     if (!rec) return nullptr;
+    // the whole picture counts as drawn, so that its bounds are its size
+    PatBlt(rec, 0, 0, w, h, 0x00AA0029); // destination kept
     SetMapMode(rec, pict.mm > 0 ? pict.mm : MM_ANISOTROPIC);
     SetViewportExtEx(rec, w, h, nullptr);
     PlayMetaFile(rec, pict.hMF);

@@ -141,7 +141,7 @@ template <class F> int ArrayWhole(Out &o, const _VECTORARRAY &a, int32_t docElem
     return o.Data(b);
 }
 
-void PutLogBrush(std::vector<uint8_t> &b, const LOGBRUSH &lb) {
+void PutLogBrush(std::vector<uint8_t> &b, LOGBRUSH lb) { // by value: the records are packed
     Put32(b, lb.lbStyle);
     Put32(b, lb.lbColor);
     Put32(b, static_cast<uint32_t>(lb.lbHatch));
@@ -973,11 +973,11 @@ int ReadDrawing(In &in, Loaded &l) {
     h.hPalette = nullptr;
     h.nSize = VECTORHANDLE_SIZE;
     h.dwSignature = VECTOR_SIGNATURE;
-    std::memcpy(&h.Geometry, p + 333, 88);
-    h.Geometry.nSize = 268;
     std::memcpy(&h.dwRepaint, p + 601, 4);
     // empty arrays first, so that freeing is sound whatever fails
     ResetPools(&h);
+    std::memcpy(&h.Geometry, p + 333, 88); // size, extent, origin
+    h.Geometry.nSize = 268;
     ResetOwnerArrays(&h);
     Y_VecArrayReset(&h.Pending, kPendingElement, kPendingGrow, kGuard);
     l.arraysMade = true;

@@ -200,6 +200,7 @@ void FillEveryType(_VECTORHANDLE *h) {
     cl.Rotation = P(0, 0, 30);
     ASSERT_EQ(Y_VecAddObject(h, &l, VECTOR_CLONE, &cl, &o), YX_OK);
     ASSERT_EQ(Y_VecDeleteObject(h, &gone, 0), YX_OK); // a freed slot inside the array
+    ASSERT_EQ(Y_VecSetParallelogram(h, nullptr, nullptr), YX_OK);
     struct_YORL_Bitmap pal = Gradient(1, 1, 8, true);
     ASSERT_EQ(Y_VecSetPalette(h, pal.hPalette), YX_OK);
     Y_FreeBitmap(&pal);

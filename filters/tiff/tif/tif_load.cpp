@@ -112,6 +112,7 @@ int LoadPage(FLTLOADPARAMS *p, YFILE h) {
     if (st != YX_OK) return st;
     if (pg.offsets.empty() || pg.counts.empty()) return YX_ERR_FORMAT;
     if (pg.nCompression == kDxf1 || pg.nCompression == kDxf2) return SiblingLoadDxf(p, h, pg);
+    if (!rb || !p->pfnReadCallback) return YX_ERR_FORMAT; // a drawing is asked of a raster page
     if (pg.nPhotometric == kYCbCr && (pg.nSumBits != 24 || pg.nSamplesPerPixel != 3 || pg.nPlanar == 2))
         return -12;
     if (pg.nPlanar == 2 && pg.nSampleSizes <= 1) pg.nPlanar = 1;
@@ -204,7 +205,9 @@ int LoadPage(FLTLOADPARAMS *p, YFILE h) {
 using namespace yx::tif;
 
 extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
-    if (!p || !p->pBitmap || !p->pfnReadCallback) return YX_ERR_PARAMETER;
+    // vector loads (a drawing of a DXF page) come without a bitmap
+    const bool drawing = p && p->nSourceKind == 1 && p->pVector;
+    if (!p || (!drawing && (!p->pBitmap || !p->pfnReadCallback))) return YX_ERR_PARAMETER;
     if (!p->pszFile || !*p->pszFile) return -8;
     YFILE h = Y_RedirectedOpen(p->pszFile, yx::flt::kOpenRead, Y_S_IREAD);
     if (h < 0) return YX_ERR_OPEN;

@@ -949,6 +949,216 @@ static void dibs(void) {
     ReleaseDC(NULL, screen);
 }
 
+/* ---- metafiles ------------------------------------------------------------ */
+
+/* The calls of one metafile scene, the same on a recording DC and any other. */
+static void meta_scene(HDC dc, int scene) {
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(200, 0, 0)), wide = CreatePen(PS_SOLID, 3, RGB(0, 100, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255)), green = CreateSolidBrush(RGB(0, 160, 0));
+    static const POINT star[] = {{20, 2}, {28, 27}, {6, 11}, {34, 11}, {12, 27}};
+    static const POINT zig[] = {{2, 2}, {12, 25}, {20, 5}, {37, 28}};
+    switch (scene) {
+    case 0: /* shapes */
+        SelectObject(dc, red), SelectObject(dc, blue);
+        Rectangle(dc, 3, 3, 15, 12);
+        Ellipse(dc, 18, 3, 35, 14);
+        SelectObject(dc, green);
+        SetPolyFillMode(dc, WINDING);
+        Polygon(dc, star, 5);
+        SelectObject(dc, wide);
+        Polyline(dc, zig, 4);
+        MoveToEx(dc, 1, 28, NULL), LineTo(dc, 38, 20);
+        break;
+    case 1: /* objects made, selected again and deleted */
+        SelectObject(dc, red), SelectObject(dc, blue);
+        Rectangle(dc, 2, 2, 12, 10);
+        SelectObject(dc, wide);
+        DeleteObject(red);
+        red = NULL;
+        Rectangle(dc, 14, 2, 24, 10);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        SelectObject(dc, green);
+        Rectangle(dc, 26, 2, 36, 10);
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        SelectObject(dc, blue);
+        Rectangle(dc, 2, 14, 20, 28);
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        break;
+    case 2: /* state: levels, mapping, ROP2, colours */
+        SelectObject(dc, red), SelectObject(dc, blue);
+        SaveDC(dc);
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 20, 15, NULL);
+        SetViewportExtEx(dc, 40, 30, NULL);
+        Rectangle(dc, 1, 1, 9, 7);
+        RestoreDC(dc, -1);
+        SetROP2(dc, R2_NOTXORPEN);
+        Rectangle(dc, 5, 5, 30, 25);
+        SetROP2(dc, R2_COPYPEN);
+        SetWindowOrgEx(dc, -3, -2, NULL);
+        SetPixel(dc, 0, 0, RGB(1, 2, 3));
+        SetPixel(dc, 30, 20, RGB(250, 128, 7));
+        SetWindowOrgEx(dc, 0, 0, NULL);
+        SelectObject(dc, green);
+        PatBlt(dc, 32, 2, 6, 8, PATCOPY);
+        PatBlt(dc, 30, 4, 8, 3, DSTINVERT);
+        break;
+    case 3: /* clipping */
+        SelectObject(dc, GetStockObject(NULL_PEN)), SelectObject(dc, green);
+        IntersectClipRect(dc, 5, 4, 33, 26);
+        ExcludeClipRect(dc, 12, 10, 20, 18);
+        Rectangle(dc, 0, 0, 41, 31);
+        SelectObject(dc, blue);
+        SaveDC(dc);
+        IntersectClipRect(dc, 0, 0, 20, 15);
+        Ellipse(dc, 2, 2, 38, 28);
+        RestoreDC(dc, -1);
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        break;
+    case 4: { /* DIBs and blits */
+        static const BYTE px[3][12] = {{0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0},
+                                       {255, 255, 255, 0, 255, 255, 255, 0, 255, 128, 128, 128},
+                                       {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120}};
+        BITMAPINFO bi;
+        memset(&bi, 0, sizeof bi);
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = 4, bi.bmiHeader.biHeight = 3, bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
+        StretchDIBits(dc, 2, 2, 16, 12, 0, 0, 4, 3, px, &bi, DIB_RGB_COLORS, SRCCOPY);
+        SetDIBitsToDevice(dc, 22, 3, 4, 3, 0, 0, 0, 3, px, &bi, DIB_RGB_COLORS);
+        void *bits;
+        HDC src = CreateCompatibleDC(NULL);
+        HBITMAP sb = dib(6, 5, 24, &bits, NULL, 0);
+        for (int i = 0; i < stride(6, 24) * 5; ++i) ((BYTE *)bits)[i] = (BYTE)(i * 29 + 7);
+        HGDIOBJ old = SelectObject(src, sb);
+        BitBlt(dc, 28, 20, 6, 5, src, 0, 0, SRCCOPY);
+        StretchBlt(dc, 2, 18, 12, 10, src, 0, 0, 6, 5, SRCCOPY);
+        SelectObject(src, old);
+        DeleteObject(sb);
+        DeleteDC(src);
+        break;
+    }
+    case 5: { /* regions */
+        HRGN a = CreateRectRgn(3, 3, 20, 14), b = CreateEllipticRgn(12, 8, 36, 27);
+        CombineRgn(a, a, b, RGN_OR);
+        FillRgn(dc, a, green);
+        SelectObject(dc, blue);
+        PaintRgn(dc, b);
+        FrameRgn(dc, a, (HBRUSH)GetStockObject(BLACK_BRUSH), 2, 1);
+        InvertRgn(dc, b);
+        SelectClipRgn(dc, b);
+        PatBlt(dc, 0, 0, 40, 15, BLACKNESS);
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(a), DeleteObject(b);
+        break;
+    }
+    case 6: { /* text: records only, the glyphs are anti-aliased */
+        LOGFONTA lf;
+        memset(&lf, 0, sizeof lf);
+        lf.lfHeight = -12;
+        strcpy(lf.lfFaceName, "Liberation Sans");
+        HFONT f = CreateFontIndirectA(&lf);
+        HGDIOBJ old = SelectObject(dc, f);
+        SetTextColor(dc, RGB(0, 0, 160));
+        SetBkMode(dc, TRANSPARENT);
+        SetTextAlign(dc, TA_LEFT | TA_TOP);
+        TextOutA(dc, 2, 2, "Yx", 2);
+        SelectObject(dc, old);
+        DeleteObject(f);
+        break;
+    }
+    }
+    if (red) DeleteObject(red);
+    DeleteObject(wide), DeleteObject(blue), DeleteObject(green);
+}
+
+static void hexdump(const BYTE *p, UINT n) {
+    printf("=");
+    printf(" ");
+    for (UINT i = 0; i < n; ++i) printf("%02X", p[i]);
+    printf("\n");
+}
+
+/* Each scene recorded by WMF and EMF DCs: the record sequence, the bytes, and
+ * the pixels each plays to on a 40 x 30 white surface; D: drawn directly. */
+static void metafiles(void) {
+    static const char *names[] = {"shapes", "objects", "state", "clip", "dib", "regions", "text"};
+    HDC screen = GetDC(NULL);
+    const RECT frame = {0, 0, 256 * GetDeviceCaps(screen, HORZSIZE) * 100 / GetDeviceCaps(screen, HORZRES),
+                        192 * GetDeviceCaps(screen, VERTSIZE) * 100 / GetDeviceCaps(screen, VERTRES)};
+    ReleaseDC(NULL, screen);
+    HDC dc = CreateCompatibleDC(NULL);
+    for (int s = 0; s < 7; ++s) {
+        void *bits;
+        HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+        HGDIOBJ old = SelectObject(dc, bm);
+        /* directly */
+        memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+        SaveDC(dc);
+        meta_scene(dc, s);
+        RestoreDC(dc, -1);
+        printf("D %s ", names[s]);
+        dumpruns(bits, 40, 30);
+        /* WMF */
+        HDC rec = CreateMetaFileA(NULL);
+        meta_scene(rec, s);
+        HMETAFILE mf = CloseMetaFile(rec);
+        UINT n = GetMetaFileBitsEx(mf, 0, NULL);
+        BYTE *b = (BYTE *)malloc(n);
+        GetMetaFileBitsEx(mf, n, b);
+        printf("W %s =", names[s]);
+        for (UINT at = 18; at + 6 <= n;) {
+            const DWORD words = b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (DWORD)b[at + 3] << 24;
+            printf("%s%04X", at == 18 ? " " : ",", b[at + 4] | b[at + 5] << 8);
+            if (words < 3) break;
+            at += words * 2;
+        }
+        printf("\n");
+        if (s != 6) { /* text: Wine leaves parts of the font record uninitialised */
+            printf("BW %s ", names[s]);
+            hexdump(b, n);
+        }
+        free(b);
+        memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+        SaveDC(dc);
+        PlayMetaFile(dc, mf);
+        RestoreDC(dc, -1);
+        printf("PW %s ", names[s]);
+        dumpruns(bits, 40, 30);
+        DeleteMetaFile(mf);
+        /* EMF: the frame is 256 x 192 pixels of the screen, played 1:1 */
+        rec = CreateEnhMetaFileA(NULL, NULL, &frame, NULL);
+        meta_scene(rec, s);
+        HENHMETAFILE emf = CloseEnhMetaFile(rec);
+        n = GetEnhMetaFileBits(emf, 0, NULL);
+        b = (BYTE *)malloc(n);
+        GetEnhMetaFileBits(emf, n, b);
+        printf("E %s =", names[s]);
+        for (UINT at = 0; at + 8 <= n;) {
+            const DWORD type = *(const DWORD *)(b + at), size = *(const DWORD *)(b + at + 4);
+            printf("%s%lu", at ? "," : " ", (unsigned long)type);
+            if (size < 8) break;
+            at += size;
+        }
+        printf("\n");
+        if (s != 6) {
+            printf("BE %s ", names[s]);
+            hexdump(b, n);
+        }
+        free(b);
+        memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+        const RECT all = {0, 0, 256, 192};
+        SaveDC(dc);
+        PlayEnhMetaFile(dc, emf, &all);
+        RestoreDC(dc, -1);
+        printf("PE %s ", names[s]);
+        dumpruns(bits, 40, 30);
+        DeleteEnhMetaFile(emf);
+        SelectObject(dc, old);
+        DeleteObject(bm);
+    }
+    DeleteDC(dc);
+}
+
 int main(int argc, char **argv) {
     typedef const char *(CDECL * version_fn)(void);
     version_fn v = (version_fn)(void *)GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version");
@@ -965,6 +1175,8 @@ int main(int argc, char **argv) {
         dibs();
     } else if (!strcmp(table, "text")) {
         text();
+    } else if (!strcmp(table, "metafiles")) {
+        metafiles();
     } else {
         rects();
         ellipses();

@@ -558,7 +558,7 @@ TEST_F(JbigTest, JbigPagesInsideTiff) {
     EXPECT_TRUE(LoadAsBits(Path("j2.tif"), &st).v == src.v);
     EXPECT_EQ(st, YX_OK);
 
-    // embedded drawings need the DXF plug-in, which is not beside the engine
+    // embedded drawings go to the DXF plug-in, which refuses a strip that is no DXF
     Plugin tif("tif");
     ASSERT_TRUE(tif.Ok());
     auto probe = [&](const std::string &name) {
@@ -574,7 +574,7 @@ TEST_F(JbigTest, JbigPagesInsideTiff) {
         return r;
     };
     WriteFile(Path("d.tif"), TiffWithStrip(src.w, src.h, 34710, std::vector<uint8_t>(100, '0')));
-    EXPECT_EQ(probe(Path("d.tif")), -309);
+    EXPECT_EQ(probe(Path("d.tif")), YX_ERR_FORMAT);
     WriteFile(Path("u.tif"), TiffWithStrip(16, 2, 1, std::vector<uint8_t>(4, 0xF0)));
     EXPECT_EQ(probe(Path("u.tif")), YX_OK);
 }

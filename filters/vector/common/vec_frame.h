@@ -1,0 +1,80 @@
+// The frame every vector plug-in shares: measuring a drawing for the
+// information request, rendering it into rows for a raster load, and text
+// output through the kernel's buffered writer for saves.
+#pragma once
+
+#include <yx/yxplugin.h>
+#include <yx/yxveckernel.h>
+
+#include <cstdarg>
+#include <cstdint>
+
+namespace yx::vflt {
+
+constexpr int kErrCreate = -14; // a file that cannot be opened or created
+
+// How a plug-in renders: depth (24, or 8 with the drawing's palette) and
+// the size it falls back to when the viewport is 0 or less.
+struct RenderStyle {
+    int nBits = 24;
+    int nDefaultWidth = 400;
+    int nDefaultHeight = 400;
+    bool bResetCamera = false; // the dump plug-in: default camera and no pan
+};
+
+// A temporary drawing released when the scope ends.
+struct TempDrawing {
+    _VECTORHANDLE *h = nullptr;
+    TempDrawing();
+    ~TempDrawing();
+    TempDrawing(const TempDrawing &) = delete;
+    TempDrawing &operator=(const TempDrawing &) = delete;
+    bool ok() const { return h != nullptr; }
+};
+
+// The recomputed extent with the default origin and camera.
+void ResetView(_VECTORHANDLE *d);
+
+// The picture size for an information request: the viewport (the style's
+// default for sides of 0 or less), fitted to the drawing unless the view
+// mode is snap.
+int MeasureSize(const FLTINFOPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st, uint32_t *w, uint32_t *h);
+
+// Fills the information every vector plug-in reports.
+void DescribePicture(struct_file_information *fi, int nFormat, uint32_t w, uint32_t h, const RenderStyle &st,
+                     const _LOADFILEOPTION &lo);
+
+// A raster load: renders the drawing at the request's wanted size and hands
+// the rows to the callback, top line first.
+int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st);
+
+// Checks of a load request before anything is parsed: -9 for a load kind
+// other than 0 or 1, -13 for a vector load without a drawing.
+int CheckLoadKind(const FLTLOADPARAMS *p);
+
+// Text output of a save: formatted lines through the kernel's buffered
+// writer into a created file. The first failure sticks.
+class TextOut {
+public:
+    TextOut() = default;
+    ~TextOut();
+    TextOut(const TextOut &) = delete;
+    TextOut &operator=(const TextOut &) = delete;
+    // Creates the file (-14) and opens the writer (-1).
+    int Open(const char *pszFile);
+    // Adds one formatted piece (at most 1024 bytes).
+    int Add(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+    int AddRaw(const char *s, size_t n);
+    // Writes what is left and closes the file: the first failure, or 1.
+    int Close();
+    int status() const { return m_status; }
+
+private:
+    static int Output(uint8_t *pBuffer, int32_t nBytes, void *pUserData);
+    _VECTORWRITER m_w{};
+    YFILE m_f = -1;
+    int m_status = YX_OK;
+    bool m_open = false;
+};
+
+} // namespace yx::vflt

@@ -1,0 +1,33 @@
+// The DXF plug-in's reader and writer.
+#pragma once
+
+#include <vec_frame.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace yx::dxf {
+
+// Red, green, blue of colour numbers 0-255.
+extern const uint8_t kColors[256][3];
+// A colour number's Windows colour; black outside 0-255.
+COLORREF ColorOf(int n);
+// The colour index palette (256 entries) as a new palette.
+HPALETTE MakePalette();
+
+// Reads a DXF file from the handle into the drawing. Information mode stops
+// after a header with a valid extent or limits and skips the layer steps.
+int ReadDxf(YFILE h, _VECTORHANDLE *d, bool infoMode);
+// Whether the first bytes look like a text DXF file: 1, -9, or -7.
+int Signature(YFILE h);
+
+// Writes the drawing as an R12 text DXF file.
+int WriteDxf(const char *pszFile, _VECTORHANDLE *d);
+
+// The text rewriting of single- and multi-line texts (also used by
+// tolerance frames): the result and whether underlining was switched on.
+std::string RewriteText(const std::string &s, bool *underline);
+std::string RewriteMText(const std::string &s, bool *underline);
+
+} // namespace yx::dxf

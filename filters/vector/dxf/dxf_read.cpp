@@ -1,0 +1,1307 @@
+// Reading text DXF files: lines and groups, sections, tables, header,
+// blocks with their deferred references, and the entities each becomes.
+// Counts in the file size nothing: lists grow with what is actually read.
+#include "dxf_internal.h"
+
+#include <yx/yxplatform.h>
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace yx::dxf {
+
+const uint8_t kColors[256][3] = {
+#include "dxf_colors.inc"
+};
+
+COLORREF ColorOf(int n) {
+    if (n < 0 || n > 255) return 0;
+    return RGB(kColors[n][0], kColors[n][1], kColors[n][2]);
+}
+
+HPALETTE MakePalette() {
+    RGBQUAD q[256];
+    for (int i = 0; i < 256; ++i) q[i] = RGBQUAD{kColors[i][2], kColors[i][1], kColors[i][0], 0};
+    return Y_CreatePalette(q, 256);
+}
+
+namespace {
+
+constexpr int kLineMax = 255;
+constexpr double kRadToDeg = 57.29578778556937;
+
+// ---- lines and groups -------------------------------------------------------
+class LineReader {
+public:
+    explicit LineReader(YFILE h) : m_h(h) {}
+    // The next line (raw); at the end of the file an empty line. -7 for a
+    // failing read or a line longer than 255 characters.
+    int Next(std::string &line) {
+        if (m_hasBack) {
+            line = m_back;
+            m_hasBack = false;
+            return YX_OK;
+        }
+        line.clear();
+        for (;;) {
+            if (m_at == m_len) {
+                if (m_eof) return YX_OK;
+                const int r = Y_RedirectedRead(m_h, m_buf, sizeof m_buf);
+                if (r < 0) return YX_ERR_READ;
+                m_len = static_cast<uint32_t>(r);
+                m_at = 0;
+                if (r == 0) {
+                    m_eof = true;
+                    return YX_OK;
+                }
+            }
+            const char c = static_cast<char>(m_buf[m_at++]);
+            if (m_skipLf) {
+                m_skipLf = false;
+                if (c == '\n') continue;
+            }
+            if (c == '\n') return YX_OK;
+            if (c == '\r') {
+                m_skipLf = true;
+                return YX_OK;
+            }
+            if (line.size() >= kLineMax) return YX_ERR_READ;
+            line.push_back(c);
+        }
+    }
+    int PushBack(const std::string &line) {
+        if (m_hasBack) return YX_ERR_FORMAT;
+        m_back = line;
+        m_hasBack = true;
+        return YX_OK;
+    }
+    bool AtEnd() const { return m_eof && !m_hasBack; }
+
+private:
+    YFILE m_h;
+    uint8_t m_buf[1024];
+    uint32_t m_len = 0, m_at = 0;
+    bool m_eof = false, m_skipLf = false, m_hasBack = false;
+    std::string m_back;
+};
+
+std::string Trim(const std::string &s) {
+    size_t a = 0, b = s.size();
+    while (a < b && s[a] == ' ') ++a;
+    while (b > a && s[b - 1] == ' ') --b;
+    return s.substr(a, b - a);
+}
+
+enum class Kind { kString, kPoint, kDouble, kInt, kHex, kIgnored };
+
+Kind KindOf(int c) {
+    if ((c >= 0 && c <= 9) || c == 100 || c == 102 || (c >= 300 && c <= 309) || (c >= 999 && c <= 1009) || c == -1)
+        return Kind::kString;
+    if ((c >= 10 && c <= 15) || (c >= 210 && c <= 213)) return Kind::kPoint;
+    if ((c >= 17 && c <= 59) || (c >= 140 && c <= 147) || (c >= 1010 && c <= 1059)) return Kind::kDouble;
+    if ((c >= 60 && c <= 79) || (c >= 170 && c <= 178) || (c >= 270 && c <= 275) || (c >= 1060 && c <= 1071) ||
+        (c >= 90 && c <= 99) || (c >= 280 && c <= 289))
+        return Kind::kInt;
+    if (c == 105 || (c >= 310 && c <= 369)) return Kind::kHex;
+    return Kind::kIgnored;
+}
+
+struct Group {
+    int code = 0;
+    std::string raw, trimmed; // string values
+    _VECTORPOINT pt{};
+    double d = 0;
+    int32_t i = 0;
+    bool Is(int c, const char *name) const { return code == c && trimmed == name; }
+};
+
+class GroupReader {
+public:
+    explicit GroupReader(YFILE h) : m_lines(h) {}
+    int Next(Group &g) {
+        if (m_hasBack) {
+            g = m_back;
+            m_hasBack = false;
+            return YX_OK;
+        }
+        std::string codeLine, value;
+        int s = m_lines.Next(codeLine);
+        if (s != YX_OK) return s;
+        const std::string c = Trim(codeLine);
+        g = Group{};
+        if (c.empty()) {
+            g.code = 0;
+        } else {
+            char *end = nullptr;
+            const long v = std::strtol(c.c_str(), &end, 10);
+            if (*end != 0 || v < -32768 || v > 32767) return YX_ERR_FORMAT;
+            g.code = static_cast<int>(v);
+        }
+        if ((s = m_lines.Next(value)) != YX_OK) return s;
+        const std::string t = Trim(value);
+        switch (KindOf(g.code)) {
+        case Kind::kString:
+            g.raw = value;
+            g.trimmed = t;
+            break;
+        case Kind::kPoint: {
+            g.pt.x = std::strtod(t.c_str(), nullptr);
+            const int n = g.code >= 210 ? g.code - 210 : g.code - 10;
+            const std::string yc = std::to_string((g.code >= 210 ? 220 : 20) + n);
+            const std::string zc = std::to_string((g.code >= 210 ? 230 : 30) + n);
+            for (;;) {
+                std::string next;
+                if ((s = m_lines.Next(next)) != YX_OK) return s;
+                // codes are right-aligned in most files: " 20" is y, "020" is not
+                const std::string code = Trim(next);
+                double *slot = code == yc ? &g.pt.y : code == zc ? &g.pt.z : nullptr;
+                if (!slot) {
+                    if (!next.empty() || !m_lines.AtEnd()) s = m_lines.PushBack(next);
+                    break;
+                }
+                std::string v;
+                if ((s = m_lines.Next(v)) != YX_OK) return s;
+                *slot = std::strtod(Trim(v).c_str(), nullptr);
+            }
+            if (s != YX_OK) return s;
+            break;
+        }
+        case Kind::kDouble: g.d = std::strtod(t.c_str(), nullptr); break;
+        case Kind::kInt: g.i = static_cast<int32_t>(std::strtol(t.c_str(), nullptr, 10)); break;
+        case Kind::kHex: {
+            char *end = nullptr;
+            g.i = static_cast<int32_t>(std::strtoul(t.c_str(), &end, 16));
+            if (t.empty() || *end != 0) return YX_ERR_FORMAT;
+            break;
+        }
+        case Kind::kIgnored: break;
+        }
+        return YX_OK;
+    }
+    int PushBack(const Group &g) {
+        if (m_hasBack) return YX_ERR_FORMAT;
+        m_back = g;
+        m_hasBack = true;
+        return YX_OK;
+    }
+    bool AtEnd() const { return m_lines.AtEnd() && !m_hasBack; }
+
+private:
+    LineReader m_lines;
+    Group m_back;
+    bool m_hasBack = false;
+};
+
+// ---- records ---------------------------------------------------------------
+struct LayerRec {
+    std::string name;
+    int color = 7;
+    int flags = 0;
+    _VECTORLAYER ref{8, -1};
+    bool added = false;
+};
+struct StyleRec {
+    std::string name, font;
+};
+struct BlockRec {
+    std::string name;
+    std::string layer;
+    int flags = 0;
+    _VECTORPOINT base{};
+    _VECTORGROUP ref{8, -1};
+    bool added = false;
+};
+// The fields of a block reference or dimension kept for later.
+struct Insert {
+    std::string block, layer;
+    int color = 256;
+    _VECTORPOINT at{}, scale{1, 1, 1, 0};
+    double rotation = 0;
+    int cols = 1, rows = 1;
+    double colStep = 0, rowStep = 0;
+    bool dimension = false;
+    // where it was met
+    bool inBlock = false;
+    std::string ownerBlock;
+};
+struct Header {
+    bool extMin = false, extMax = false, limMin = false, limMax = false;
+    _VECTORPOINT emin{}, emax{}, lmin{}, lmax{};
+    double dimtxt = 0;
+};
+// The common fields of an entity.
+struct Common {
+    std::string layer;
+    int color = 256;
+    int visibility = 0;
+};
+
+// ---- the reader ------------------------------------------------------------
+class Reader {
+public:
+    Reader(YFILE h, _VECTORHANDLE *d, bool info) : m_g(h), m_d(d), m_info(info) {}
+    int Run();
+
+private:
+    int Section(const std::string &name);
+    int ReadHeader();
+    int ReadTables();
+    int ReadTable(const std::string &name);
+    int ReadClasses();
+    int ReadBlocks();
+    int ReadEntities();
+    int SkipTo(const char *marker);
+    int Entity(const Group &start);
+    int DefaultLayer();
+    int Resolve(const Insert &ins);
+    int AddClones(const Insert &ins, const BlockRec &b);
+    int FindLayer(const std::string &name, LayerRec **out);
+    BlockRec *FindBlock(const std::string &name);
+    int ColorNumber(const Common &c, const LayerRec &l) const;
+    int Add(const LayerRec &l, int type, void *desc);
+
+    // entity readers: the common fields and the rest as groups
+    int Groups(Common &c, std::vector<Group> &out);
+    int Polyline(Common &c, const std::vector<Group> &own);
+    int Text(const Common &c, const LayerRec &l, const std::vector<Group> &gs, bool mtext);
+    int Tolerance(const Common &c, const LayerRec &l, const std::vector<Group> &gs);
+    void FontFor(const std::string &style, _VECTORFONT &f) const;
+
+    GroupReader m_g;
+    _VECTORHANDLE *m_d;
+    bool m_info;
+    bool m_extentSet = false;
+    Header m_header;
+    std::vector<LayerRec> m_layers;
+    std::vector<StyleRec> m_styles;
+    std::vector<BlockRec> m_blocks;
+    std::map<std::string, size_t> m_blockIndex; // first block of a name
+    std::vector<Insert> m_pending;
+    int m_current = -1; // block being defined
+    bool m_inEntities = false;
+};
+
+_VECTORPEN PenOf(COLORREF c) {
+    _VECTORPEN p{};
+    p.nSize = 20;
+    p.LogPen.lopnStyle = VECTOR_PS_SOLID;
+    p.LogPen.lopnWidth.x = 1;
+    p.LogPen.lopnColor = c;
+    return p;
+}
+_VECTORBRUSH BrushOf(COLORREF c, bool hollow) {
+    _VECTORBRUSH b{};
+    b.nSize = 16;
+    b.LogBrush.lbStyle = hollow ? VECTOR_BS_HOLLOW : VECTOR_BS_SOLID;
+    b.LogBrush.lbColor = c;
+    return b;
+}
+_VECTOROBJECT HeadOf(int type, int size) {
+    _VECTOROBJECT o;
+    Y_VecInitObject(&o);
+    o.nType = type;
+    o.nSize = size;
+    return o;
+}
+
+bool EqualNoCase(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
+
+// Start and sweep of an arc from its start and end angles in degrees.
+void ArcAngles(double s, double e, double *start, double *sweep) {
+    if (!std::isfinite(s) || !std::isfinite(e)) {
+        *start = 0;
+        *sweep = 360;
+        return;
+    }
+    s = std::fmod(s, 360.0);
+    e = std::fmod(e, 360.0);
+    // as the loops of adding and taking away 360 would leave them
+    if (e <= s) e += 360 * std::ceil((s - e) / 360 + 1e-12);
+    if (e <= s) e += 360;
+    while (s < 0) s += 360;
+    while (e < 0) e += 360;
+    while (s > 360) s -= 360;
+    while (e > 360) e -= 360;
+    *start = s;
+    *sweep = e > s ? e - s : e - s + 360;
+}
+
+int Reader::Run() {
+    Group g;
+    int s = YX_OK;
+    while (s == YX_OK) {
+        if ((s = m_g.Next(g)) != YX_OK) break;
+        if (g.code == 999) continue;
+        if (g.Is(0, "EOF")) break;
+        if (!g.Is(0, "SECTION")) {
+            s = YX_ERR_FORMAT;
+            break;
+        }
+        Group name;
+        if ((s = m_g.Next(name)) != YX_OK) break;
+        if (name.code != 2) {
+            s = YX_ERR_FORMAT;
+            break;
+        }
+        s = Section(name.trimmed);
+        if (s == 2) { // the header was enough for the information request
+            s = YX_OK;
+            return s;
+        }
+    }
+    if (s != YX_OK) return s;
+    if (!m_extentSet) {
+        Y_VecSetParallelogram(m_d, nullptr, nullptr);
+        Y_VecSetOrigin(m_d, nullptr);
+        Y_VecSetCamera(m_d, nullptr);
+    }
+    if (!m_info) {
+        for (const LayerRec &l : m_layers) {
+            if (!l.added || !(l.flags & 4)) continue;
+            _VECTORLAYERDESC desc{};
+            if (Y_VecGetLayer(m_d, &l.ref, &desc) == YX_OK) {
+                desc.bLocked = 1;
+                Y_VecSetLayer(m_d, &l.ref, &desc);
+                Y_VecFreeLayer(&desc);
+            }
+        }
+        _VECTORLAYER active{};
+        if (Y_VecGetLayerCount(m_d) > 0 && Y_VecGetActiveLayer(m_d, &active) != YX_OK) {
+            _VECTORLAYER first{};
+            if (Y_VecGetLayerByIndex(m_d, 0, &first) == YX_OK) Y_VecSetActiveLayer(m_d, &first);
+        }
+    }
+    return YX_OK;
+}
+
+int Reader::Section(const std::string &name) {
+    if (name == "HEADER") {
+        int s = ReadHeader();
+        if (s != YX_OK) return s;
+        auto valid = [](const _VECTORPOINT &a, const _VECTORPOINT &b) {
+            return a.x < b.x && a.y < b.y && a.z <= b.z;
+        };
+        const Header &h = m_header;
+        const _VECTORPOINT *lo = nullptr, *hi = nullptr;
+        if (h.extMin && h.extMax && valid(h.emin, h.emax)) {
+            lo = &h.emin;
+            hi = &h.emax;
+        } else if (h.limMin && h.limMax && valid(h.lmin, h.lmax)) {
+            lo = &h.lmin;
+            hi = &h.lmax;
+        }
+        if (lo) {
+            Y_VecSetParallelogram(m_d, lo, hi);
+            Y_VecSetOrigin(m_d, nullptr);
+            Y_VecSetCamera(m_d, nullptr);
+            m_extentSet = true;
+            if (m_info) return 2;
+        }
+        return YX_OK;
+    }
+    if (name == "CLASSES") return ReadClasses();
+    if (name == "TABLES") return ReadTables();
+    if (name == "BLOCKS") {
+        if (m_layers.empty()) {
+            const int s = DefaultLayer();
+            if (s != YX_OK) return s;
+        }
+        return ReadBlocks();
+    }
+    if (name == "ENTITIES") {
+        if (m_layers.empty()) {
+            const int s = DefaultLayer();
+            if (s != YX_OK) return s;
+        }
+        m_inEntities = true;
+        std::vector<Insert> pending;
+        pending.swap(m_pending);
+        for (const Insert &ins : pending) {
+            const int s = Resolve(ins);
+            if (s != YX_OK) return s;
+        }
+        return ReadEntities();
+    }
+    if (name == "OBJECTS") return SkipTo("ENDSEC");
+    return YX_ERR_FORMAT;
+}
+
+int Reader::SkipTo(const char *marker) {
+    Group g;
+    for (;;) {
+        int s = m_g.Next(g);
+        if (s != YX_OK) return s;
+        if (g.Is(0, marker)) return YX_OK;
+        if (m_g.AtEnd()) return YX_ERR_FORMAT;
+    }
+}
+
+int Reader::ReadHeader() {
+    Group g;
+    for (;;) {
+        int s = m_g.Next(g);
+        if (s != YX_OK) return s;
+        if (g.Is(0, "ENDSEC")) return YX_OK;
+        if (m_g.AtEnd()) return YX_ERR_FORMAT;
+        if (g.code != 9) continue;
+        // variable names are compared as written
+        bool *seen = nullptr;
+        _VECTORPOINT *pt = nullptr;
+        double *dv = nullptr;
+        if (g.raw == "$EXTMIN") seen = &m_header.extMin, pt = &m_header.emin;
+        else if (g.raw == "$EXTMAX") seen = &m_header.extMax, pt = &m_header.emax;
+        else if (g.raw == "$LIMMIN") seen = &m_header.limMin, pt = &m_header.lmin;
+        else if (g.raw == "$LIMMAX") seen = &m_header.limMax, pt = &m_header.lmax;
+        else if (g.raw == "$DIMTXT") dv = &m_header.dimtxt;
+        if (!seen && !dv) continue;
+        Group v;
+        if ((s = m_g.Next(v)) != YX_OK) return s;
+        if (v.code == 0) {
+            if ((s = m_g.PushBack(v)) != YX_OK) return s;
+            continue;
+        }
+        if (seen && !*seen && KindOf(v.code) == Kind::kPoint) {
+            *seen = true;
+            *pt = v.pt;
+        } else if (dv && KindOf(v.code) == Kind::kDouble) {
+            *dv = v.d;
+        }
+    }
+}
+
+int Reader::ReadClasses() {
+    Group g;
+    for (;;) {
+        int s = m_g.Next(g);
+        if (s != YX_OK) return s;
+        if (g.Is(0, "ENDSEC")) return YX_OK;
+        if (m_g.AtEnd()) return YX_ERR_FORMAT;
+    }
+}
+
+int Reader::ReadTables() {
+    Group g;
+    for (;;) {
+        int s = m_g.Next(g);
+        if (s != YX_OK) return s;
+        if (g.Is(0, "ENDSEC")) return YX_OK;
+        if (g.code == 999) continue;
+        if (!g.Is(0, "TABLE")) return YX_ERR_FORMAT;
+        Group name;
+        if ((s = m_g.Next(name)) != YX_OK) return s;
+        static const char *known[] = {"APPID", "BLOCK_RECORD", "DIMSTYLE", "LAYER", "LTYPE",
+                                      "STYLE", "UCS", "VIEW", "VPORT"};
+        bool isKnown = false;
+        for (const char *k : known) isKnown = isKnown || (name.code == 2 && name.trimmed == k);
+        s = isKnown ? ReadTable(name.trimmed) : SkipTo("ENDTAB");
+        if (s != YX_OK) return s;
+    }
+}
+
+int Reader::ReadTable(const std::string &name) {
+    Group g;
+    int s;
+    // the table's own groups
+    for (;;) {
+        if ((s = m_g.Next(g)) != YX_OK) return s;
+        if (g.code == 0) break;
+    }
+    for (;;) {
+        if (g.Is(0, "ENDTAB")) return YX_OK;
+        if (g.code != 0 || g.trimmed != name) return YX_ERR_FORMAT;
+        LayerRec layer;
+        StyleRec style;
+        for (;;) {
+            if ((s = m_g.Next(g)) != YX_OK) return s;
+            if (g.code == 0) break;
+            if (name == "LAYER") {
+                if (g.code == 2) layer.name = g.raw;
+                else if (g.code == 62) layer.color = static_cast<int16_t>(g.i);
+                else if (g.code == 70) layer.flags = static_cast<int16_t>(g.i);
+            } else if (name == "STYLE") {
+                if (g.code == 2) style.name = g.raw;
+                else if (g.code == 3) style.font = g.raw;
+            }
+        }
+        if (name == "LAYER") {
+            _VECTORLAYERDESC desc{};
+            desc.nSize = 57;
+            std::strncpy(desc.szName, layer.name.c_str(), 40);
+            desc.bVisible = layer.color >= 0 ? 1 : 0;
+            if (layer.color < 0) layer.color = -layer.color;
+            int r = Y_VecAddLayer(m_d, &desc, &layer.ref, VECTOR_FLAGS_RENAME_DUPLICATES);
+            if (r == YX_OK) {
+                layer.added = true;
+                if (layer.name == "0") Y_VecSetActiveLayer(m_d, &layer.ref);
+            } else if (r != YX_VEC_SKIPPED) {
+                return r;
+            }
+            m_layers.push_back(layer);
+        } else if (name == "STYLE") {
+            m_styles.push_back(style);
+        }
+    }
+}
+
+int Reader::DefaultLayer() {
+    LayerRec l;
+    l.name = "0";
+    l.color = 7;
+    _VECTORLAYERDESC desc{};
+    desc.nSize = 57;
+    std::strcpy(desc.szName, "0");
+    desc.bVisible = 1;
+    const int r = Y_VecAddLayer(m_d, &desc, &l.ref, VECTOR_FLAGS_RENAME_DUPLICATES);
+    if (r == YX_OK) {
+        l.added = true;
+        Y_VecSetActiveLayer(m_d, &l.ref);
+    } else if (r != YX_VEC_SKIPPED) {
+        return r;
+    }
+    m_layers.push_back(l);
+    return YX_OK;
+}
+
+int Reader::FindLayer(const std::string &name, LayerRec **out) {
+    if (m_layers.empty()) return YX_ERR_VEC_LAYER_NOT_FOUND;
+    for (LayerRec &l : m_layers)
+        if (l.name == name) {
+            *out = &l;
+            return YX_OK;
+        }
+    *out = &m_layers.front();
+    return YX_OK;
+}
+
+BlockRec *Reader::FindBlock(const std::string &name) {
+    auto it = m_blockIndex.find(name);
+    return it == m_blockIndex.end() ? nullptr : &m_blocks[it->second];
+}
+
+int Reader::ReadBlocks() {
+    Group g;
+    for (;;) {
+        int s = m_g.Next(g);
+        if (s != YX_OK) return s;
+        if (g.Is(0, "ENDSEC")) return YX_OK;
+        if (m_g.AtEnd()) return YX_ERR_FORMAT;
+        if (g.Is(0, "BLOCK")) {
+            m_current = -1;
+            BlockRec b;
+            const size_t index = m_blocks.size();
+            bool made = false;
+            for (;;) {
+                if ((s = m_g.Next(g)) != YX_OK) return s;
+                if (g.code == 0) break;
+                if (g.code == 8) b.layer = g.raw;
+                else if (g.code == 70) b.flags = static_cast<int16_t>(g.i);
+                else if (g.code == 10) b.base = g.pt;
+                else if (g.code == 2 && !made) {
+                    made = true;
+                    b.name = g.raw;
+                    _VECTORGROUPDESC desc{};
+                    desc.nSize = 49;
+                    std::strncpy(desc.szName, b.name.c_str(), 40);
+                    desc.nUserTag = static_cast<int32_t>(index);
+                    const int r = Y_VecAddGroup(m_d, &desc, &b.ref, VECTOR_FLAGS_RENAME_DUPLICATES);
+                    if (r == YX_OK) b.added = true;
+                    else if (r != YX_VEC_SKIPPED) return r;
+                }
+            }
+            m_blocks.push_back(b);
+            if (!m_blockIndex.count(b.name)) m_blockIndex[b.name] = index;
+            if (b.added) m_current = static_cast<int>(index);
+            if ((s = m_g.PushBack(g)) != YX_OK) return s;
+            continue;
+        }
+        if (g.Is(0, "ENDBLK")) {
+            m_current = -1;
+            for (;;) {
+                if ((s = m_g.Next(g)) != YX_OK) return s;
+                if (g.code == 0) break;
+            }
+            if ((s = m_g.PushBack(g)) != YX_OK) return s;
+            continue;
+        }
+        if (g.code != 0) continue; // stray groups between entities
+        if ((s = Entity(g)) != YX_OK) return s;
+    }
+}
+
+int Reader::ReadEntities() {
+    Group g;
+    m_current = -1;
+    for (;;) {
+        int s = m_g.Next(g);
+        if (s != YX_OK) return s;
+        if (g.Is(0, "ENDSEC")) return YX_OK;
+        if (m_g.AtEnd()) return YX_ERR_FORMAT;
+        if (g.code != 0) continue;
+        if ((s = Entity(g)) != YX_OK) return s;
+    }
+}
+
+int Reader::ColorNumber(const Common &c, const LayerRec &l) const {
+    if (c.color == 256) return l.color;
+    if (c.color == 0) {
+        const bool layer0 = EqualNoCase(c.layer, "0");
+        if (m_current < 0) return layer0 ? l.color : 7;
+        return layer0 ? 0 : l.color;
+    }
+    return c.color;
+}
+
+int Reader::Add(const LayerRec &l, int type, void *desc) {
+    _VECTOROBJECT o{};
+    int r;
+    if (m_current >= 0) {
+        r = Y_VecAddObjectToGroup(m_d, &m_blocks[static_cast<size_t>(m_current)].ref, type, desc, &o);
+    } else {
+        r = Y_VecAddObject(m_d, &l.ref, type, desc, &o);
+    }
+    return r == YX_VEC_SKIPPED ? YX_OK : r;
+}
+
+// The groups of one entity up to the next code 0 (pushed back), the common
+// fields taken out.
+int Reader::Groups(Common &c, std::vector<Group> &out) {
+    Group g;
+    out.clear();
+    for (;;) {
+        int s = m_g.Next(g);
+        if (s != YX_OK) return s;
+        if (g.code == 0) return m_g.PushBack(g);
+        switch (g.code) {
+        case 8: c.layer = g.raw; break;
+        case 60: c.visibility = static_cast<int16_t>(g.i); break;
+        case 62: c.color = static_cast<int16_t>(g.i); break;
+        default: out.push_back(std::move(g)); break;
+        }
+    }
+}
+
+void Reader::FontFor(const std::string &style, _VECTORFONT &f) const {
+    f.nSize = 64;
+    std::string face;
+    if (m_styles.empty()) {
+        face = style == "STANDARD" ? "Monotxt" : style;
+    } else {
+        const StyleRec *found = &m_styles.front();
+        for (const StyleRec &s : m_styles)
+            if (s.name == style) {
+                found = &s;
+                break;
+            }
+        face = found->font;
+    }
+    std::strncpy(f.LogFont.lfFaceName, face.c_str(), 31);
+    f.LogFont.lfFaceName[31] = 0;
+}
+
+int Reader::Resolve(const Insert &ins) {
+    const int keep = m_current;
+    m_current = -1;
+    if (ins.inBlock) {
+        BlockRec *owner = FindBlock(ins.ownerBlock);
+        if (!owner || !owner->added) return YX_OK;
+        m_current = static_cast<int>(owner - m_blocks.data());
+    }
+    int s = YX_OK;
+    LayerRec *l = nullptr;
+    if (FindLayer(ins.layer, &l) == YX_OK && (l->added || m_current >= 0)) {
+        BlockRec *b = FindBlock(ins.block);
+        if (b && b->added) s = AddClones(ins, *b);
+    }
+    m_current = keep;
+    return s;
+}
+
+int Reader::AddClones(const Insert &ins, const BlockRec &b) {
+    LayerRec *l = nullptr;
+    int s = FindLayer(ins.layer, &l);
+    if (s != YX_OK) return s;
+    Common c;
+    c.layer = ins.layer;
+    c.color = ins.color;
+    const COLORREF col = ColorOf(ColorNumber(c, *l));
+    _VECTORCLONE cl{};
+    cl.Object = HeadOf(VECTOR_CLONE, 164);
+    cl.Group = b.ref;
+    cl.Pen = PenOf(col);
+    cl.Brush = BrushOf(col, false);
+    if (ins.dimension) {
+        cl.Point = _VECTORPOINT{b.base.x + ins.at.x, b.base.y + ins.at.y, b.base.z + ins.at.z, 0};
+        cl.Scale = _VECTORPOINT{1, 1, 1, 0};
+        cl.Flags = VECTOR_CLONE_USE_PEN | VECTOR_CLONE_USE_BRUSH | VECTOR_CLONE_USE_POINT_AS_ORIGIN;
+        s = Add(*l, VECTOR_CLONE, &cl);
+        return s == YX_ERR_PARAMETER ? YX_OK : s; // a block that would hold itself
+    }
+    cl.Scale = ins.scale;
+    cl.Rotation = _VECTORPOINT{0, 0, ins.rotation, 0};
+    cl.Flags = ins.color == 256 ? VECTOR_CLONE_USE_POINT_AS_ORIGIN
+                                : VECTOR_CLONE_USE_PEN | VECTOR_CLONE_USE_BRUSH | VECTOR_CLONE_USE_POINT_AS_ORIGIN;
+    for (int r = 0; r < ins.rows; ++r)
+        for (int k = 0; k < ins.cols; ++k) {
+            cl.Point = _VECTORPOINT{ins.at.x + b.base.x + k * ins.colStep, ins.at.y + b.base.y + r * ins.rowStep,
+                                    ins.at.z + b.base.z, 0};
+            s = Add(*l, VECTOR_CLONE, &cl);
+            if (s == YX_ERR_PARAMETER) return YX_OK; // a block that would hold itself
+            if (s != YX_OK) return s;
+        }
+    return YX_OK;
+}
+
+const Group *Find(const std::vector<Group> &gs, int code) {
+    for (const Group &g : gs)
+        if (g.code == code) return &g;
+    return nullptr;
+}
+double Dbl(const std::vector<Group> &gs, int code, double dflt) {
+    const Group *g = Find(gs, code);
+    return g ? g->d : dflt;
+}
+int Int(const std::vector<Group> &gs, int code, int dflt) {
+    const Group *g = Find(gs, code);
+    return g ? g->i : dflt;
+}
+
+int Reader::Entity(const Group &start) {
+    const std::string type = start.trimmed;
+    Common c;
+    std::vector<Group> gs;
+    int s = Groups(c, gs);
+    if (s != YX_OK) return s;
+    if (type == "POLYLINE") return Polyline(c, gs);
+    if (c.visibility == 1) return YX_OK;
+    static const char *drawn[] = {"LINE", "POINT", "3DFACE", "TRACE", "SOLID", "ARC", "CIRCLE", "ELLIPSE",
+                                  "LWPOLYLINE", "SPLINE", "INSERT", "DIMENSION", "TEXT", "MTEXT", "LEADER",
+                                  "TOLERANCE"};
+    bool known = false;
+    for (const char *k : drawn) known = known || type == k;
+    if (!known) return YX_OK;
+    LayerRec *l = nullptr;
+    if ((s = FindLayer(c.layer, &l)) != YX_OK) return s;
+    if (!l->added && m_current < 0) return YX_OK;
+    const COLORREF col = ColorOf(ColorNumber(c, *l));
+    const _VECTORPEN pen = PenOf(col);
+
+    if (type == "LINE") {
+        if (!Find(gs, 10) || !Find(gs, 11)) return YX_OK;
+        _VECTORLINE d{};
+        d.Object = HeadOf(VECTOR_LINE, 108);
+        d.Point[0] = Find(gs, 10)->pt;
+        d.Point[1] = Find(gs, 11)->pt;
+        d.Pen = pen;
+        return Add(*l, VECTOR_LINE, &d);
+    }
+    if (type == "POINT") {
+        if (!Find(gs, 10)) return YX_OK;
+        _VECTORVERTEX d{};
+        d.Object = HeadOf(VECTOR_VERTEX, 80);
+        d.Point = Find(gs, 10)->pt;
+        d.Pen = pen;
+        return Add(*l, VECTOR_VERTEX, &d);
+    }
+    if (type == "3DFACE" || type == "TRACE" || type == "SOLID") {
+        const Group *p[4] = {Find(gs, 10), Find(gs, 11), Find(gs, 12), Find(gs, 13)};
+        if (type == "SOLID" && (!p[0] || !p[1] || !p[2])) return YX_OK;
+        _VECTORPOINT q[4];
+        for (int i = 0; i < 4; ++i) q[i] = p[i] ? p[i]->pt : (i == 3 && p[2] ? p[2]->pt : _VECTORPOINT{});
+        const int flags = type == "3DFACE" ? Int(gs, 70, 0) : 0;
+        if (type == "3DFACE" && flags != 0) {
+            for (int e = 0; e < 4; ++e) {
+                if (flags & (1 << e)) continue;
+                _VECTORLINE d{};
+                d.Object = HeadOf(VECTOR_LINE, 108);
+                d.Point[0] = q[e];
+                d.Point[1] = q[(e + 1) % 4];
+                d.Pen = pen;
+                if ((s = Add(*l, VECTOR_LINE, &d)) != YX_OK) return s;
+            }
+            return YX_OK;
+        }
+        std::vector<_VECTORPOINT> pts = type == "3DFACE" ? std::vector<_VECTORPOINT>{q[0], q[1], q[2], q[3]}
+                                                         : std::vector<_VECTORPOINT>{q[0], q[1], q[3], q[2]};
+        _VECTORCURVECLOSED d{};
+        d.Object = HeadOf(VECTOR_POLYGON, 80);
+        d.Point = pts.data();
+        d.PointCount = 4;
+        d.Pen = pen;
+        d.Brush = BrushOf(col, type != "SOLID");
+        d.PolyFillMode = 1;
+        return Add(*l, VECTOR_POLYGON, &d);
+    }
+    if (type == "ARC") {
+        if (!Find(gs, 10)) return YX_OK;
+        _VECTORARC d{};
+        d.Object = HeadOf(VECTOR_ARC, 104);
+        d.Point = Find(gs, 10)->pt;
+        d.Pen = pen;
+        d.Radius = Dbl(gs, 40, 0);
+        ArcAngles(Dbl(gs, 50, 0), Dbl(gs, 51, 0), &d.StartAngle, &d.SweepAngle);
+        return Add(*l, VECTOR_ARC, &d);
+    }
+    if (type == "CIRCLE") {
+        if (!Find(gs, 10)) return YX_OK;
+        _VECTORCIRCLE d{};
+        d.Object = HeadOf(VECTOR_CIRCLE, 104);
+        d.Point = Find(gs, 10)->pt;
+        d.Pen = pen;
+        d.Brush = BrushOf(col, true);
+        d.Radius = Dbl(gs, 40, 0);
+        return Add(*l, VECTOR_CIRCLE, &d);
+    }
+    if (type == "ELLIPSE") {
+        if (!Find(gs, 10) || !Find(gs, 11)) return YX_OK;
+        const _VECTORPOINT m = Find(gs, 11)->pt;
+        const double s0 = Dbl(gs, 41, 0) * kRadToDeg, e0 = Dbl(gs, 42, 6.2831844) * kRadToDeg;
+        const double major = std::sqrt(m.x * m.x + m.y * m.y), minor = major * Dbl(gs, 40, 1);
+        double rx = major, ry = minor, sa = s0 + 90, ea = e0 + 90;
+        if (std::fabs(m.y) > std::fabs(m.x)) {
+            std::swap(rx, ry);
+        } else {
+            const double add = m.x >= 0 ? 270 : 90;
+            sa += add;
+            ea += add;
+        }
+        if (std::fabs(s0) <= 0.1 && std::fabs(e0 - 360) <= 0.1) {
+            _VECTORELLIPSE d{};
+            d.Object = HeadOf(VECTOR_ELLIPSE, 112);
+            d.Point = Find(gs, 10)->pt;
+            d.Pen = pen;
+            d.Brush = BrushOf(col, true);
+            d.RadiusX = rx;
+            d.RadiusY = ry;
+            return Add(*l, VECTOR_ELLIPSE, &d);
+        }
+        _VECTORELLIPTICALARC d{};
+        d.Object = HeadOf(VECTOR_ELLIPTICALARC, 112);
+        d.Point = Find(gs, 10)->pt;
+        d.Pen = pen;
+        d.RadiusX = rx;
+        d.RadiusY = ry;
+        ArcAngles(sa, ea, &d.StartAngle, &d.SweepAngle);
+        return Add(*l, VECTOR_ELLIPTICALARC, &d);
+    }
+    if (type == "LWPOLYLINE" || type == "LEADER") {
+        const int countCode = type == "LWPOLYLINE" ? 90 : 76;
+        const Group *cnt = Find(gs, countCode);
+        const int64_t limit = cnt ? cnt->i : INT64_MAX;
+        const double elevation = Dbl(gs, 38, 0);
+        std::vector<_VECTORPOINT> pts;
+        for (const Group &g : gs)
+            if (g.code == 10 && static_cast<int64_t>(pts.size()) < limit) {
+                _VECTORPOINT p = g.pt;
+                if (type == "LWPOLYLINE") p.z = elevation;
+                pts.push_back(p);
+            }
+        if (pts.empty()) return YX_OK;
+        if (type == "LWPOLYLINE" && (Int(gs, 70, 0) & 1)) pts.push_back(pts.front());
+        _VECTORCURVEOPENED d{};
+        d.Object = HeadOf(VECTOR_POLYLINE, 60);
+        d.Point = pts.data();
+        d.PointCount = static_cast<int32_t>(pts.size());
+        d.Pen = pen;
+        return Add(*l, VECTOR_POLYLINE, &d);
+    }
+    if (type == "SPLINE") {
+        const int ctrl = Int(gs, 73, 0), fitCount = Int(gs, 74, 0);
+        if (ctrl <= 0) return YX_OK;
+        std::vector<_VECTORPOINT> fit;
+        for (const Group &g : gs)
+            if (g.code == 11 && static_cast<int>(fit.size()) < fitCount) fit.push_back(g.pt);
+        const int n = static_cast<int>(fit.size());
+        for (int k = 0; n - k > 3 && k < ctrl; k += 3) {
+            const _VECTORPOINT &f0 = fit[k], &f1 = fit[k + 1], &f2 = fit[k + 2], &f3 = fit[k + 3];
+            _VECTORPOINT b[4] = {f0, {}, {}, f3};
+            b[2].x = ((3 * f2.x - f1.x) * 64 - 80 * f3.x + 24 * f0.x) / 72;
+            b[2].y = ((3 * f2.y - f1.y) * 64 - 80 * f3.y + 24 * f0.y) / 72;
+            b[1].x = ((-3 * f0.x - b[2].x) * 9 + 64 * f1.x - f3.x) / 27;
+            b[1].y = ((-3 * f0.y - b[2].y) * 9 + 64 * f1.y - f3.y) / 27;
+            b[1].z = f0.z;
+            b[2].z = f3.z;
+            _VECTORCURVEOPENED d{};
+            d.Object = HeadOf(VECTOR_POLYBEZIER, 60);
+            d.Point = b;
+            d.PointCount = 4;
+            d.Pen = pen;
+            if ((s = Add(*l, VECTOR_POLYBEZIER, &d)) != YX_OK) return s;
+        }
+        return YX_OK;
+    }
+    if (type == "INSERT" || type == "DIMENSION") {
+        Insert ins;
+        ins.dimension = type == "DIMENSION";
+        const Group *name = Find(gs, 2);
+        if (!name) return YX_OK;
+        ins.block = name->raw;
+        ins.layer = c.layer;
+        ins.color = c.color;
+        if (ins.dimension) {
+            const Group *at = Find(gs, 12);
+            ins.at = at ? at->pt : _VECTORPOINT{};
+        } else {
+            const Group *at = Find(gs, 10);
+            ins.at = at ? at->pt : _VECTORPOINT{};
+            ins.scale = _VECTORPOINT{Dbl(gs, 41, 1), Dbl(gs, 42, 1), Dbl(gs, 43, 1), 0};
+            ins.rotation = Dbl(gs, 50, 0);
+            ins.cols = std::clamp(Int(gs, 70, 1), 1, 32767);
+            ins.rows = std::clamp(Int(gs, 71, 1), 1, 32767);
+            ins.colStep = Dbl(gs, 44, 0);
+            ins.rowStep = Dbl(gs, 45, 0);
+        }
+        ins.inBlock = m_current >= 0;
+        if (ins.inBlock) ins.ownerBlock = m_blocks[static_cast<size_t>(m_current)].name;
+        BlockRec *b = FindBlock(ins.block);
+        if (b) return b->added ? AddClones(ins, *b) : YX_OK;
+        if (!m_inEntities) m_pending.push_back(ins);
+        return YX_OK;
+    }
+    if (type == "TEXT" || type == "MTEXT") return Text(c, *l, gs, type == "MTEXT");
+    if (type == "TOLERANCE") return Tolerance(c, *l, gs);
+    return YX_OK;
+}
+
+int Reader::Polyline(Common &c, const std::vector<Group> &own) {
+    const _VECTORPOINT elev = Find(own, 10) ? Find(own, 10)->pt : _VECTORPOINT{};
+    const int flags = Int(own, 70, 0);
+    const int64_t M = Int(own, 71, 0), N = Int(own, 72, 0);
+    std::vector<_VECTORPOINT> pos;
+    struct Face {
+        int a, b, c;
+    };
+    std::vector<Face> faces;
+    Group g;
+    int s;
+    for (;;) {
+        if ((s = m_g.Next(g)) != YX_OK) return s;
+        if (g.code != 0) return YX_ERR_FORMAT;
+        if (g.trimmed == "SEQEND") {
+            Common sc;
+            std::vector<Group> rest;
+            if ((s = Groups(sc, rest)) != YX_OK) return s;
+            break;
+        }
+        if (g.trimmed != "VERTEX") return YX_ERR_FORMAT;
+        Common vc;
+        std::vector<Group> vg;
+        if ((s = Groups(vc, vg)) != YX_OK) return s;
+        const int vf = Int(vg, 70, 0);
+        const _VECTORPOINT p = Find(vg, 10) ? Find(vg, 10)->pt : _VECTORPOINT{};
+        if ((vf & 64) || vf == 0 || (vf & 63)) {
+            pos.push_back(_VECTORPOINT{p.x + elev.x, p.y + elev.y, p.z + elev.z, 0});
+        } else if ((vf & 128) && !(vf & 127)) {
+            int idx[3] = {std::abs(Int(vg, 71, 0)), std::abs(Int(vg, 72, 0)), std::abs(Int(vg, 73, 0))};
+            for (int &i : idx)
+                if (i < 1 || i >= static_cast<int>(pos.size())) i = 1;
+            faces.push_back(Face{idx[0], idx[1], idx[2]});
+            (void)faces;
+            if (idx[0] == idx[1] || idx[1] == idx[2] || idx[0] == idx[2] || pos.size() <= 3) continue;
+            if (c.visibility == 1) continue;
+            LayerRec *l = nullptr;
+            if ((s = FindLayer(c.layer, &l)) != YX_OK) return s;
+            if (!l->added && m_current < 0) continue;
+            std::vector<_VECTORPOINT> tri{pos[static_cast<size_t>(idx[0] - 1)], pos[static_cast<size_t>(idx[1] - 1)],
+                                          pos[static_cast<size_t>(idx[2] - 1)]};
+            _VECTORCURVEOPENED d{};
+            d.Object = HeadOf(VECTOR_POLYLINE, 60);
+            d.Point = tri.data();
+            d.PointCount = 3;
+            d.Pen = PenOf(ColorOf(ColorNumber(c, *l)));
+            if ((s = Add(*l, VECTOR_POLYLINE, &d)) != YX_OK) return s;
+        }
+    }
+    if (c.visibility == 1 || pos.empty()) return YX_OK;
+    LayerRec *l = nullptr;
+    if ((s = FindLayer(c.layer, &l)) != YX_OK) return s;
+    if (!l->added && m_current < 0) return YX_OK;
+    const COLORREF col = ColorOf(ColorNumber(c, *l));
+    const int cm = flags & 1, cn = (flags & 32) ? 1 : 0;
+    if ((flags & 16) && M + cm > 1) {
+        if (N <= 0) return YX_OK;
+        // only rows that were read can hold a quad
+        const int64_t rows = (static_cast<int64_t>(pos.size()) + N - 1) / N;
+        const int64_t lastI = std::min<int64_t>(M + cm - 1, rows);
+        auto at = [&](int64_t r, int64_t k) -> const _VECTORPOINT * {
+            const int64_t i = N * r + k;
+            return i < static_cast<int64_t>(pos.size()) ? &pos[static_cast<size_t>(i)] : nullptr;
+        };
+        for (int64_t i = 0; i < lastI; ++i)
+            for (int64_t j = 0; j + 1 < N + cn; ++j) {
+                const _VECTORPOINT *q[4] = {at(i % M, j % N), at(i % M, (j + 1) % N), at((i + 1) % M, (j + 1) % N),
+                                            at((i + 1) % M, j % N)};
+                if (!q[0] || !q[1] || !q[2] || !q[3]) continue;
+                _VECTORPOINT pts[4] = {*q[0], *q[1], *q[2], *q[3]};
+                _VECTORCURVECLOSED d{};
+                d.Object = HeadOf(VECTOR_POLYGON, 80);
+                d.Point = pts;
+                d.PointCount = 4;
+                d.Pen = PenOf(col);
+                d.Brush = BrushOf(col, true);
+                d.PolyFillMode = 1;
+                if ((s = Add(*l, VECTOR_POLYGON, &d)) != YX_OK) return s;
+            }
+        return YX_OK;
+    }
+    if (flags & 1) pos.push_back(pos.front());
+    _VECTORCURVEOPENED d{};
+    d.Object = HeadOf(VECTOR_POLYLINE, 60);
+    d.Point = pos.data();
+    d.PointCount = static_cast<int32_t>(pos.size());
+    d.Pen = PenOf(col);
+    return Add(*l, VECTOR_POLYLINE, &d);
+}
+
+int Reader::Text(const Common &c, const LayerRec &l, const std::vector<Group> &gs, bool mtext) {
+    std::string text;
+    if (mtext) {
+        for (const Group &g : gs)
+            if (g.code == 3) text += g.raw;
+        if (const Group *g = Find(gs, 1)) text += g->raw;
+    } else if (const Group *g = Find(gs, 1)) {
+        text = g->raw;
+    }
+    if (text.empty()) return YX_OK;
+    bool underline = false;
+    text = mtext ? RewriteMText(text, &underline) : RewriteText(text, &underline);
+    const double height = Dbl(gs, 40, 0);
+    const COLORREF col = ColorOf(ColorNumber(c, l));
+    _VECTORTEXT d{};
+    d.Object = HeadOf(VECTOR_TEXT, 184);
+    d.Point = Find(gs, 10) ? Find(gs, 10)->pt : _VECTORPOINT{};
+    d.CharHeight = 1.5 * height;
+    d.Pen = PenOf(col);
+    d.Brush = BrushOf(col, false);
+    const Group *style = Find(gs, 7);
+    FontFor(style ? style->raw : "STANDARD", d.Font);
+    d.Font.LogFont.lfUnderline = underline ? 1 : 0;
+    double rotation;
+    if (mtext) {
+        static const int align[10] = {0,
+                                      0,
+                                      VECTOR_TEXT_HCENTER,
+                                      VECTOR_TEXT_RIGHT,
+                                      VECTOR_TEXT_VCENTER,
+                                      VECTOR_TEXT_VCENTER | VECTOR_TEXT_HCENTER,
+                                      VECTOR_TEXT_VCENTER | VECTOR_TEXT_RIGHT,
+                                      VECTOR_TEXT_BOTTOM,
+                                      VECTOR_TEXT_BOTTOM | VECTOR_TEXT_HCENTER,
+                                      VECTOR_TEXT_BOTTOM | VECTOR_TEXT_RIGHT};
+        const int a = Int(gs, 71, 1);
+        d.Flags = a >= 1 && a <= 9 ? align[a] : 0;
+        rotation = Dbl(gs, 50, 0) * kRadToDeg;
+        const Group *xdir = Find(gs, 11);
+        if (rotation == 0 && xdir && xdir->pt.y == 1) rotation = 90;
+    } else {
+        d.Point.y += 0.75 * height;
+        rotation = Dbl(gs, 50, 0);
+    }
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    d.Text = buf.data();
+    if (rotation != 0 && std::isfinite(rotation) && std::fabs(rotation) < 1e8) {
+        d.Font.LogFont.lfEscapement = static_cast<LONG>(rotation * 10);
+        d.Font.LogFont.lfOrientation = d.Font.LogFont.lfEscapement;
+    }
+    return Add(l, VECTOR_TEXT, &d);
+}
+
+int Reader::Tolerance(const Common &c, const LayerRec &l, const std::vector<Group> &gs) {
+    const Group *t = Find(gs, 1);
+    if (!t || t->raw.empty() || !(m_header.dimtxt > 0)) return YX_OK;
+    bool underline = false;
+    const std::string text = RewriteMText(t->raw, &underline);
+    if (text.empty()) return YX_OK;
+    const COLORREF col = ColorOf(ColorNumber(c, l));
+    _VECTORTEXT d{};
+    d.Object = HeadOf(VECTOR_TEXT, 184);
+    d.Point = Find(gs, 10) ? Find(gs, 10)->pt : _VECTORPOINT{};
+    d.CharHeight = 1.5 * m_header.dimtxt;
+    d.Pen = PenOf(col);
+    d.Brush = BrushOf(col, false);
+    const Group *style = Find(gs, 3);
+    FontFor(style ? style->raw : "STANDARD", d.Font);
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back(0);
+    d.Text = buf.data();
+    int s = Add(l, VECTOR_TEXT, &d);
+    if (s != YX_OK) return s;
+    // the frame goes round the text's outline
+    _VECTORPOLYPOINT path{};
+    if (Y_VecCreatePolyPoint(&d, &path) != YX_OK || path.PointCount <= 0) {
+        Y_VecFreePolyPoint(&path);
+        return YX_OK;
+    }
+    double x0 = path.Point[0].x, x1 = x0, y0 = path.Point[0].y, y1 = y0;
+    for (int32_t i = 0; i < path.PointCount; ++i) {
+        x0 = std::min(x0, path.Point[i].x);
+        x1 = std::max(x1, path.Point[i].x);
+        y0 = std::min(y0, path.Point[i].y);
+        y1 = std::max(y1, path.Point[i].y);
+    }
+    Y_VecFreePolyPoint(&path);
+    const double m = 0.25 * d.CharHeight;
+    _VECTORRECTANGLE r{};
+    r.Object = HeadOf(VECTOR_RECTANGLE, 124);
+    r.Point[0] = _VECTORPOINT{x0 - m, y0 - m, d.Point.z, 0};
+    r.Point[1] = _VECTORPOINT{x1 + m, y1 + m, d.Point.z, 0};
+    r.Pen = PenOf(col);
+    r.Brush = BrushOf(col, true);
+    return Add(l, VECTOR_RECTANGLE, &r);
+}
+
+// One Unicode character in code page 1252, or nothing.
+std::string ToAnsi(unsigned cp) {
+    char in[4];
+    size_t n = 0;
+    if (cp < 0x80) {
+        in[n++] = static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        in[n++] = static_cast<char>(0xC0 | (cp >> 6));
+        in[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        in[n++] = static_cast<char>(0xE0 | (cp >> 12));
+        in[n++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        in[n++] = static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    iconv_t cd = iconv_open("CP1252", "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+    char out[8];
+    char *ip = in, *op = out;
+    size_t il = n, ol = sizeof out;
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == static_cast<size_t>(-1) || il != 0) return {};
+    return std::string(out, static_cast<size_t>(op - out));
+}
+
+} // namespace
+
+std::string RewriteText(const std::string &s, bool *underline) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '%' && i + 2 < s.size() && s[i + 1] == '%') {
+            const char c = s[i + 2];
+            i += 2;
+            if (c == 'U' || c == 'u') *underline = true;
+            else if (c == 'P' || c == 'p') out += '\n';
+            else if (c == 'd' || c == 'D') out += "\xB0 ";
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
+}
+
+std::string RewriteMText(const std::string &s, bool *underline) {
+    std::string out;
+    const size_t n = s.size();
+    bool fraction = false;
+    auto ieq = [](char a, char b) { return a == b || a == b + 32; }; // b upper case
+    for (size_t i = 0; i < n;) {
+        const char c = s[i];
+        if (c == '%' && i + 1 < n && s[i + 1] == '%') {
+            if (i + 2 >= n) break;
+            const char k = s[i + 2];
+            if (k == '%') { out += '%'; i += 3; continue; }
+            if (ieq(k, 'C')) { out += '\xF8'; i += 3; continue; }
+            if (ieq(k, 'D')) { out += '\xB0'; i += 3; continue; }
+            if (ieq(k, 'P')) { out += '\xB1'; i += 3; continue; }
+            if (ieq(k, 'U')) { *underline = true; i += 3; continue; }
+            if (ieq(k, 'O')) { i += 3; continue; }
+            if (ieq(k, 'V')) {
+                out += ' ';
+                i += 3;
+                while (i + 2 < n && s[i] == '%' && s[i + 1] == '%' && ieq(s[i + 2], 'V')) i += 3;
+                continue;
+            }
+            if (i + 5 > n) break;
+            const int code = std::atoi(s.substr(i + 2, 3).c_str());
+            out += code < 33 ? ' ' : static_cast<char>(code & 0xFF);
+            i += 5;
+            continue;
+        }
+        if (c == '{' || c == '}') { ++i; continue; }
+        if (fraction && c == '^') { out += '\\'; ++i; continue; }
+        if (fraction && c == ';') { out += ' '; fraction = false; ++i; continue; }
+        if (!fraction && c == '^' && i + 1 < n && ieq(s[i + 1], 'J')) { i += 2; continue; }
+        if (c != '\\' || i + 1 >= n) { out += c; ++i; continue; }
+        const char k = s[i + 1];
+        if (k == 'F' && s.compare(i, 6, "\\Fgdt;") == 0 && i + 6 < n) {
+            const char g = s[i + 6];
+            if (ieq(g, 'J')) out += '+';
+            else if (ieq(g, 'M')) out += " M ";
+            else if (ieq(g, 'N')) out += '\xD8';
+            i += 7;
+            continue;
+        }
+        if (ieq(k, 'P')) { out += '\n'; i += 2; continue; }
+        if (ieq(k, 'L')) { *underline = true; i += 2; continue; }
+        if (ieq(k, 'O')) { i += 2; continue; }
+        if (k == '-') { out += ' '; i += 2; continue; }
+        if (ieq(k, 'A') || ieq(k, 'C') || ieq(k, 'F') || ieq(k, 'H') || ieq(k, 'Q') || ieq(k, 'T') || ieq(k, 'W')) {
+            const size_t semi = s.find(';', i + 2);
+            i = semi == std::string::npos ? n : semi + 1;
+            continue;
+        }
+        if (k == 'U' && i + 2 < n && s[i + 2] == '+') {
+            if (i + 7 <= n) {
+                char *end = nullptr;
+                const std::string hex = s.substr(i + 3, 4);
+                const unsigned long cp = std::strtoul(hex.c_str(), &end, 16);
+                if (*end == 0) {
+                    out += ToAnsi(static_cast<unsigned>(cp));
+                    i += 7;
+                    continue;
+                }
+            }
+            out += c;
+            ++i;
+            continue;
+        }
+        if (k == '\\' || k == '{' || k == '}') { out += k; i += 2; continue; }
+        if (ieq(k, 'S')) { out += ' '; fraction = true; i += 2; continue; }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+int Signature(YFILE h) {
+    const int32_t at = Y_RedirectedSeek(h, 0, SEEK_CUR);
+    if (Y_RedirectedSeek(h, 0, SEEK_SET) < 0) return YX_ERR_READ;
+    char buf[257] = {};
+    const int n = Y_RedirectedRead(h, buf, 256);
+    Y_RedirectedSeek(h, at >= 0 ? at : 0, SEEK_SET);
+    if (n <= 0) return YX_ERR_READ;
+    buf[n] = 0;
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    auto token = [&](int &i) {
+        while (i < n && blank(buf[i])) ++i;
+        const int a = i;
+        while (i < n && !blank(buf[i])) ++i;
+        return std::string(buf + a, static_cast<size_t>(i - a));
+    };
+    int i = 0;
+    const std::string first = token(i);
+    if (first == "999") return YX_OK;
+    if (first == "0" && token(i) == "SECTION") return YX_OK;
+    return YX_ERR_FORMAT;
+}
+
+int ReadDxf(YFILE h, _VECTORHANDLE *d, bool infoMode) {
+    try {
+        Reader r(h, d, infoMode);
+        return r.Run();
+    } catch (const std::bad_alloc &) {
+        return YX_ERR_NO_MEMORY;
+    }
+}
+
+} // namespace yx::dxf

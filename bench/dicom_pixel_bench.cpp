@@ -1,7 +1,8 @@
 // Decoding every frame of a multi-frame file: 300 frames of 512 x 512 16-bit
 // samples, native and run-length (made by dcmcrle), and 100 frames of 8-bit
 // baseline JPEG (made by dcmcjpeg +eb); next to dcmdrle, dcmdjpeg and
-// pydicom decoding the same files as whole processes.
+// pydicom decoding the same files as whole processes; and 300 frames
+// appended one by one, to show the value file stays in proportion.
 #include "dicom_classes.h"
 
 #include <benchmark/benchmark.h>
@@ -102,6 +103,39 @@ std::string Pydicom(const std::string &path) {
            "'); a = d.pixel_array; print(a.shape[0])\" > /dev/null";
 }
 
+// 300 frames of 512 x 512 16-bit samples appended one by one to a new data
+// set (each append also rewrites Number of Frames), then saved.
+void BM_Append16_Ours(benchmark::State &st) {
+    struct_YORL_Bitmap b;
+    std::memset(&b, 0, sizeof b);
+    if (Y_CreateBitmap(&b, ALLOC_MAPPED, 512, 512, 16, ORDER_GRAY, nullptr, 0, nullptr, 0) != YX_OK)
+        return st.SkipWithError("bitmap");
+    std::vector<uint8_t> row(b.nBytesPerLine);
+    for (int y = 0; y < 512; ++y) {
+        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i % 2 ? (y >> 5) & 0x0F : i * 7 + y);
+        Y_PutBitmapRow(&b, row.data(), y, static_cast<uint32_t>(row.size()));
+    }
+    b.nLowBit = 0;
+    b.nHighBit = 11;
+    char t[] = "/tmp/yxdicappendXXXXXX";
+    const int fd = mkstemp(t);
+    if (fd >= 0) close(fd);
+    double valueFile = 0;
+    for (auto _ : st) {
+        YDicomDS ds;
+        for (uint32_t k = 0; k < 300; ++k)
+            if (ds.InsertImage(nullptr, &b, k, 0, 1, 16, 0, nullptr, nullptr) != DICOM_SUCCESS) {
+                st.SkipWithError(("append failed at frame " + std::to_string(k)).c_str());
+                break;
+            }
+        valueFile = ds.GetValueFile()->GetSize() / 1048576.0;
+        if (ds.SaveDS(t, DS_METAHEADER_PRESENT) != DICOM_SUCCESS) st.SkipWithError("save failed");
+    }
+    st.counters["value_file_MB"] = valueFile;
+    unlink(t);
+    Y_FreeBitmap(&b);
+}
+
 void BM_Native16_Ours(benchmark::State &st) { Ours(st, &Files::native); }
 void BM_Native16_Pydicom(benchmark::State &st) { Peer(st, Pydicom(Inputs().native)); }
 void BM_Rle16_Ours(benchmark::State &st) { Ours(st, &Files::rle); }
@@ -115,6 +149,7 @@ void BM_Jpeg8_Dcmdjpeg(benchmark::State &st) {
 }
 void BM_Jpeg8_Pydicom(benchmark::State &st) { Peer(st, Pydicom(Inputs().jpeg)); }
 
+BENCHMARK(BM_Append16_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_Native16_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Native16_Pydicom)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_Rle16_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -43,8 +43,37 @@ bool ValidViewPerspective(uint32_t v) { return v <= 8 && v != 6; }
 
 } // namespace
 
+namespace {
+
+// The record's metafile as bytes: a Windows metafile or an enhanced one.
+int MetafileBits(AnnMetaBitmap *m, uint8_t **bits, uint32_t *count) {
+    const UINT n = m->bEnhanced ? GetEnhMetaFileBits(reinterpret_cast<HENHMETAFILE>(m->hMetafile), 0, nullptr)
+                                : GetMetaFileBitsEx(reinterpret_cast<HMETAFILE>(m->hMetafile), 0, nullptr);
+    if (n == 0) return YX_ERR_PARAMETER;
+    auto *p = static_cast<uint8_t *>(Y_OsAlloc(n));
+    if (!p) return YX_ERR_NO_MEMORY;
+    const UINT got = m->bEnhanced ? GetEnhMetaFileBits(reinterpret_cast<HENHMETAFILE>(m->hMetafile), n, p)
+                                  : GetMetaFileBitsEx(reinterpret_cast<HMETAFILE>(m->hMetafile), n, p);
+    if (got != n) {
+        Y_OsFree(p);
+        return YX_ERR_PARAMETER;
+    }
+    *bits = p;
+    *count = n;
+    return 1;
+}
+
+// A metafile made from bytes, or null when the system refuses them.
+HANDLE MetafileFromBits(const uint8_t *bits, uint32_t count, bool enhanced) {
+    if (count == 0) return nullptr;
+    return enhanced ? reinterpret_cast<HANDLE>(SetEnhMetaFileBits(count, bits))
+                    : reinterpret_cast<HANDLE>(SetMetaFileBitsEx(count, bits));
+}
+
+} // namespace
+
 MetafileHooks &Metafiles() {
-    static MetafileHooks hooks{nullptr, nullptr};
+    static MetafileHooks hooks{MetafileBits, MetafileFromBits};
     return hooks;
 }
 

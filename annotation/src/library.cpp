@@ -21,8 +21,12 @@ __attribute__((destructor)) void ProcessDetach() {
 } // namespace
 
 void FreeMetaBitmap(AnnMetaBitmap *m) {
-    // Metafile handles come with the platform's metafile records; until then
-    // a record never holds one and clearing it is all there is to do.
+    if (m->hMetafile) {
+        if (m->bEnhanced)
+            DeleteEnhMetaFile(reinterpret_cast<HENHMETAFILE>(m->hMetafile));
+        else
+            DeleteMetaFile(reinterpret_cast<HMETAFILE>(m->hMetafile));
+    }
     std::memset(m, 0, sizeof *m);
 }
 

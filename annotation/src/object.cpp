@@ -1,5 +1,6 @@
 // Object records: handles, creation with the defaults of each kind, freeing.
 #include "ann_internal.h"
+#include "properties.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -344,6 +345,7 @@ void FreeObject(AnnObject *p) {
     FreeString(&p->hyperlinkText);
     FreeString(&p->name);
     FreeString(&p->userName);
+    FreeMetaBitmap(&p->metafile);
     FreeKindData(p);
     p->signature = 0;
     HGLOBAL h = p->self;

@@ -590,3 +590,49 @@ TEST(AnnFormat, MemoryBlockSizes) {
 }
 
 } // namespace
+
+// Metafile records of stamps: Windows and enhanced metafiles made by the
+// platform's recorder load into handles and are written back byte for byte,
+// in both forms.
+TEST(AnnFormat, MetafileRecordsRoundTrip) {
+    auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
+    auto head = [&](uint16_t token, uint32_t length) {
+        return std::string(reinterpret_cast<const char *>(&token), 2) + u32(length);
+    };
+    for (bool enhanced : {false, true}) {
+        HDC rec = enhanced ? CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr) : CreateMetaFileA(nullptr);
+        ASSERT_NE(rec, nullptr);
+        Rectangle(rec, 2, 3, 40, 30);
+        Ellipse(rec, 5, 5, 20, 25);
+        std::string bits;
+        if (enhanced) {
+            HENHMETAFILE mf = CloseEnhMetaFile(rec);
+            bits.resize(GetEnhMetaFileBits(mf, 0, nullptr));
+            GetEnhMetaFileBits(mf, static_cast<UINT>(bits.size()), reinterpret_cast<BYTE *>(bits.data()));
+            DeleteEnhMetaFile(mf);
+        } else {
+            HMETAFILE mf = CloseMetaFile(rec);
+            bits.resize(GetMetaFileBitsEx(mf, 0, nullptr));
+            GetMetaFileBitsEx(mf, static_cast<UINT>(bits.size()), bits.data());
+            DeleteMetaFile(mf);
+        }
+        ASSERT_FALSE(bits.empty());
+        std::string body(1, enhanced ? '\1' : '\0');
+        if (!enhanced)
+            for (uint32_t v : {0u, 0u, 40u, 30u, 38u, 27u}) body += u32(v);
+        body += u32(96) + u32(96) + u32(static_cast<uint32_t>(bits.size())) + bits;
+        const std::string record = head(33, static_cast<uint32_t>(body.size())) + body;
+        const std::string file = std::string("YxANNBEGINCODED\r\n") + head(0, 4) + u32(ANN_OBJECT_CONTAINER) +
+                                 head(37, 0) + head(38, 0) + head(0, 4) + u32(ANN_OBJECT_STAMP) + record +
+                                 head(37, 0) + head(39, 0) + head(40, 0);
+        ANNHANDLE root = nullptr;
+        ASSERT_EQ(Load(file, &root), 1) << enhanced;
+        const std::string coded = Save(root, ANN_FMT_ENCODED);
+        EXPECT_NE(coded.find(record), std::string::npos) << enhanced;
+        ANNHANDLE again = nullptr;
+        ASSERT_EQ(Load(Save(root, ANN_FMT_NATIVE), &again), 1);
+        EXPECT_NE(Save(again, ANN_FMT_ENCODED).find(record), std::string::npos) << enhanced;
+        Y_AnnDestroy(again, 0);
+        Y_AnnDestroy(root, 0);
+    }
+}

@@ -340,6 +340,8 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
             break;
         }
         jpegColour = !gray;
+        // the stream, not Samples per Pixel, says how many samples a pixel has
+        samples = gray ? 1 : 3;
         if (jpegColour && undoTransform) {
             uint8_t *q = frame.get();
             for (uint64_t i = 0; i < pixels; ++i, q += 3) {
@@ -352,7 +354,11 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
             // the stored components were R, G, B: back into bitmap order
             for (uint64_t i = 0; i < pixels; ++i) std::swap(frame.get()[3 * i], frame.get()[3 * i + 2]);
         }
-        if (jpegColour) bps = 1;
+        if (jpegColour) {
+            // 24-bit rows whatever the attributes say (a palette or four samples)
+            bps = 1;
+            bpp = 24;
+        }
     } else {
         const uint64_t size = ii.nFrameSize;
         frame.reset(Alloc(std::max(size, pixels * samples * bps) + 16));

@@ -97,6 +97,7 @@ typedef struct tagLOGPALETTE {
 #define ERROR_DISCARDED 157
 #define ERROR_NOT_LOCKED 158
 #define ERROR_ALREADY_EXISTS 183
+#define ERROR_CAN_NOT_COMPLETE 1003
 #define ERROR_INVALID_WINDOW_HANDLE 1400
 #define ERROR_WINDOW_OF_OTHER_THREAD 1408
 #define ERROR_HOTKEY_ALREADY_REGISTERED 1409
@@ -809,6 +810,32 @@ YXPLAT_API BOOL Chord(HDC hDC, int nLeft, int nTop, int nRight, int nBottom, int
 YXPLAT_API BOOL Pie(HDC hDC, int nLeft, int nTop, int nRight, int nBottom, int xStart, int yStart, int xEnd, int yEnd);
 /* nCount is 1 + 3k points. */
 YXPLAT_API BOOL PolyBezier(HDC hDC, const POINT *pPoints, DWORD nCount);
+/* nCount is 3k points, on from the current position, which moves to the last. */
+YXPLAT_API BOOL PolyBezierTo(HDC hDC, const POINT *pPoints, DWORD nCount);
+#define PT_CLOSEFIGURE 0x01
+#define PT_LINETO 0x02
+#define PT_BEZIERTO 0x04
+#define PT_MOVETO 0x06
+/* Points with PT_ types: moves, lines and Bezier triples; figures marked
+ * PT_CLOSEFIGURE close. A malformed list draws nothing (FALSE). */
+YXPLAT_API BOOL PolyDraw(HDC hDC, const POINT *pPoints, const BYTE *pTypes, int nCount);
+/* Paths: between BeginPath and EndPath the line, curve and shape calls add
+ * to the DC's path (kept in device units, so through the mapping mode at the
+ * time of each call) instead of drawing. StrokePath, FillPath (the DC's fill
+ * mode), StrokeAndFillPath, PathToRegion and SelectClipPath use the ended
+ * path and then discard it. GetPath answers the count when nSize is 0, -1
+ * when no ended path exists or the arrays are too small. SaveDC keeps it. */
+YXPLAT_API BOOL BeginPath(HDC hDC);
+YXPLAT_API BOOL EndPath(HDC hDC);
+YXPLAT_API BOOL AbortPath(HDC hDC);
+YXPLAT_API BOOL CloseFigure(HDC hDC);
+YXPLAT_API BOOL FlattenPath(HDC hDC);
+YXPLAT_API int GetPath(HDC hDC, POINT *pPoints, BYTE *pTypes, int nSize);
+YXPLAT_API BOOL StrokePath(HDC hDC);
+YXPLAT_API BOOL FillPath(HDC hDC);
+YXPLAT_API BOOL StrokeAndFillPath(HDC hDC);
+YXPLAT_API HRGN PathToRegion(HDC hDC);
+YXPLAT_API BOOL SelectClipPath(HDC hDC, int nMode);
 /* FillRect and FrameRect draw with the brush given (PATCOPY), InvertRect
  * inverts; none of them uses the pen or the ROP2. */
 YXPLAT_API int FillRect(HDC hDC, const RECT *pRect, HBRUSH hBrush);

@@ -4,6 +4,10 @@
   dxf_oracle.py make DIR      writes r12.dxf and r2000.dxf into DIR, each with
                               a .expect file: one line per drawn entity,
                               "TYPE colour values...", colours as 0xRRGGBB
+  dxf_oracle.py lines DIR      writes lines.dxf: lines, circles, arcs and polylines only
+  dxf_oracle.py draw FILE PPM W H
+                              draws FILE with ezdxf's matplotlib backend on white, the
+                              extent filling W x H pixels, and writes it as a binary PPM
   dxf_oracle.py points FILE   prints the vertices of its lines and polylines
   dxf_oracle.py audit FILE    reads FILE with ezdxf, audits it and prints
                               "errors N" and one line per entity type count
@@ -152,6 +156,43 @@ def main():
         for b in doc.blocks:
             if not b.name.startswith("*"):
                 print("BLOCK %s %d" % (b.name, len(b)))
+    elif sys.argv[1] == "lines":
+        doc = ezdxf.new("R2000")
+        msp = doc.modelspace()
+        msp.add_line((0, 0), (100, 50))
+        msp.add_line((0, 50), (100, 0), dxfattribs={"color": 1})
+        msp.add_circle((50, 25), 20)
+        msp.add_arc((20, 30), 10, 30, 200)
+        msp.add_lwpolyline([(60, 5), (90, 5), (90, 45)], close=True, dxfattribs={"color": 5})
+        # the drawing's own extent in the header: the information step sizes the picture by it
+        msp.reset_extents((0, 0, 0), (100, 50, 0))
+        msp.reset_limits((0, 0), (100, 50))
+        doc.saveas(sys.argv[2] + "/lines.dxf")
+    elif sys.argv[1] == "draw":
+        import matplotlib
+        matplotlib.use("Agg")
+        import matplotlib.pyplot as plt
+        from ezdxf import bbox
+        from ezdxf.addons.drawing import Frontend, RenderContext
+        from ezdxf.addons.drawing.matplotlib import MatplotlibBackend
+        from ezdxf.addons.drawing.properties import LayoutProperties
+        from PIL import Image
+        doc = ezdxf.readfile(sys.argv[2])
+        msp = doc.modelspace()
+        ext = bbox.extents(msp)
+        w, h = int(sys.argv[4]), int(sys.argv[5])
+        fig = plt.figure(figsize=(w / 100, h / 100), dpi=100)
+        ax = fig.add_axes([0, 0, 1, 1])
+        ax.set_axis_off()
+        props = LayoutProperties.from_layout(msp)
+        props.set_colors("#ffffff")
+        Frontend(RenderContext(doc), MatplotlibBackend(ax, adjust_figure=False)).draw_layout(
+            msp, finalize=False, layout_properties=props)
+        ax.set_xlim(ext.extmin.x, ext.extmax.x)
+        ax.set_ylim(ext.extmin.y, ext.extmax.y)
+        png = sys.argv[3] + ".png"
+        fig.savefig(png, dpi=100, facecolor="white")
+        Image.open(png).convert("RGB").save(sys.argv[3], format="PPM")
     elif sys.argv[1] == "points":
         # the vertices of lines and polylines as ezdxf reads them
         doc = ezdxf.readfile(sys.argv[2])

@@ -737,3 +737,52 @@ TEST(DxfRead, PstoeditAndOgrFilesLoad) {
     ASSERT_EQ(Count(all, VECTOR_POLYLINE), 2);
     EXPECT_EQ(all[0].pts.size() + all[1].pts.size(), 5u);
 }
+
+// Our picture of a drawing against ezdxf's own drawing (matplotlib) at the
+// same size: every inked pixel of either has ink of the other within two
+// pixels (lines agree within one; curves, cubic pieces here and matplotlib's
+// own there, within two).
+TEST(DxfRead, PictureMatchesEzdxfDrawing) {
+    const std::string dir = TempDir("dxfdraw");
+    Sh(std::string(kPython) + " " + kOracle + " lines " + dir);
+    Sh(std::string(kPython) + " " + kOracle + " draw " + dir + "/lines.dxf " + dir + "/theirs.ppm 400 200");
+    Img theirs, ours;
+    ASSERT_TRUE(ReadPnm(dir + "/theirs.ppm", theirs));
+    Y_2DSetViewport(400, 200);
+    Y_2DSetViewMode(0);
+    ASSERT_EQ(LoadImg(dir + "/lines.dxf", ours), YX_OK);
+    Y_2DSetViewport(640, 480);
+    ASSERT_EQ(ours.w, 400);
+    ASSERT_EQ(ours.h, 200);
+    ASSERT_EQ(theirs.w, 400);
+    ASSERT_EQ(theirs.h, 200);
+    // ink: any channel well below white (theirs is anti-aliased: its core)
+    auto ink = [](const Img &m, int x, int y, int limit) {
+        if (x < 0 || y < 0 || x >= m.w || y >= m.h) return false;
+        const size_t at = (static_cast<size_t>(y) * m.w + x) * 3;
+        return std::min({m.v[at], m.v[at + 1], m.v[at + 2]}) < static_cast<uint32_t>(limit);
+    };
+    auto near = [&](const Img &m, int x, int y, int limit) {
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx)
+                if (ink(m, x + dx, y + dy, limit)) return true;
+        return false;
+    };
+    int oursInk = 0, theirsInk = 0, oursAlone = 0, theirsAlone = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 400; ++x) {
+            if (ink(ours, x, y, 128)) {
+                ++oursInk;
+                // the outermost pixels of the extent: matplotlib clips at the axes' edge
+                if (x > 0 && y > 0 && x < 399 && y < 199 && !near(theirs, x, y, 250)) ++oursAlone;
+            }
+            if (ink(theirs, x, y, 100)) {
+                ++theirsInk;
+                if (!near(ours, x, y, 128)) ++theirsAlone;
+            }
+        }
+    EXPECT_GT(oursInk, 500);
+    EXPECT_GT(theirsInk, 500);
+    EXPECT_EQ(oursAlone, 0);
+    EXPECT_EQ(theirsAlone, 0);
+}

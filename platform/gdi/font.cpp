@@ -263,7 +263,7 @@ BOOL DrawText(HDC hDC, int x, int y, UINT options, const RECT *rect, const std::
         const int64_t w = (dc->textAlign & TA_CENTER) == TA_CENTER ? 0 : (dc->textAlign & TA_RIGHT) ? -lay.width : lay.width;
         dc->curPos = ToLogical(*dc, std::llround(lay.ref.x + w * lay.ux), std::llround(lay.ref.y + w * lay.uy));
     }
-    if (dc->dcKind == DcKind::Window || !dc->bitmap) return TRUE; // nothing to draw on
+    if (!dc->bitmap) return TRUE; // nothing to draw on
     Bitmap &bm = *dc->bitmap;
     RECT box{0, 0, bm.width, bm.height};
     if (rect && (options & ETO_OPAQUE)) {

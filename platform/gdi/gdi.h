@@ -140,6 +140,7 @@ struct Pen : GdiObject {
     int width = 1;
     COLORREF color = 0;
     bool geometric = false;
+    bool cosmetic = false; // ExtCreatePen's PS_COSMETIC: one pixel in any mapping mode
     DWORD endcap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
     bool stock = false;
 };
@@ -188,6 +189,12 @@ struct Dc : GdiObject {
     int mapMode = MM_TEXT;
     POINT windowOrg{0, 0}, viewportOrg{0, 0};
     SIZE windowExt{1, 1}, viewportExt{1, 1};
+    // the path in device units (path.cpp): state 0 none, 1 being recorded,
+    // 2 ended; a *To call starts a figure at the current position when set
+    int pathState = 0;
+    std::vector<POINT> pathPts;
+    std::vector<BYTE> pathTypes;
+    bool pathNewFigure = true;
     // SaveDC levels, oldest first (state.cpp)
     std::vector<std::shared_ptr<DcSaved>> saved;
     bool created = false; // CreateDCA: freed by DeleteDC

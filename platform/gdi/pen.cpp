@@ -7,6 +7,7 @@
 // oracle draws them.
 #include "gdi.h"
 #include "metafile.h"
+#include "path.h"
 #include "region_shapes.h"
 
 #include <algorithm>
@@ -97,9 +98,10 @@ const Pen &PenOf(const Dc &dc, std::shared_ptr<Pen> &keep) {
     return dc.pen ? *dc.pen : *keep;
 }
 
-// The pen's width in device pixels: cosmetic pens are one pixel wide.
+// The pen's width in device pixels: cosmetic pens and CreatePen's width 0
+// are one pixel wide; other widths are logical, scaled as x extents are.
 int DeviceWidth(const Dc &dc, const Pen &pen) {
-    if (!pen.geometric || pen.width <= 1) return 1;
+    if (pen.cosmetic) return 1;
     return std::max(1, std::abs(dc.ToDeviceDx(pen.width)));
 }
 
@@ -250,6 +252,16 @@ void DrawPath(Canvas &c, const std::vector<POINT> &pts, bool closed) {
 
 std::shared_ptr<Dc> DrawDc(HDC h) { return GetSurfaceDc(h); }
 
+// Inside BeginPath/EndPath the call adds to the path (f) instead of drawing.
+template <class F> bool RecordInPath(HDC h, F f) {
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(h, GdiKind::Dc);
+    if (!dc) return false;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (!PathOpen(*dc)) return false;
+    f(*dc);
+    return true;
+}
+
 // Device rectangle of a logical one, normalised.
 RECT DeviceRect(const Dc &dc, int l, int t, int r, int b) {
     const POINT p = dc.ToDevice(l, t), q = dc.ToDevice(r, b);
@@ -312,6 +324,8 @@ std::vector<POINT> RoundPath(const Region &ring, const RECT &d, int eh) {
 enum class ArcKind { Arc, Chord, Pie };
 
 BOOL ArcShape(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
+    if (RecordInPath(hDC, [&](Dc &dc) { PathAddArc(dc, l, t, r, b, xs, ys, xe, ye, static_cast<int>(kind)); }))
+        return TRUE;
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -373,6 +387,7 @@ BOOL ArcShape(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int y
 // with its right and bottom edges; a one-pixel pen draws the pixels of it
 // with a 4-neighbour outside, the brush fills the rest.
 BOOL RoundShape(HDC hDC, int l, int t, int r, int b, int ew, int eh, bool ellipse) {
+    if (RecordInPath(hDC, [&](Dc &dc) { PathAddRound(dc, l, t, r, b, ew, eh, ellipse); })) return TRUE;
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -421,24 +436,6 @@ std::vector<POINT> ToDevice(const Dc &dc, const POINT *p, size_t n) {
     return out;
 }
 
-// Cubic Bezier segments flattened by halving until each piece is within a
-// tenth of a pixel of its chord.
-void Flatten(PointD p0, PointD p1, PointD p2, PointD p3, int depth, std::vector<POINT> &out) {
-    const double dx = p3.x - p0.x, dy = p3.y - p0.y, len = std::hypot(dx, dy);
-    auto dist = [&](PointD q) {
-        return len < 1e-9 ? std::hypot(q.x - p0.x, q.y - p0.y) : std::abs((q.x - p0.x) * dy - (q.y - p0.y) * dx) / len;
-    };
-    if (depth >= 12 || std::max(dist(p1), dist(p2)) <= 0.25) {
-        const POINT q = Round(p3);
-        if (out.empty() || out.back().x != q.x || out.back().y != q.y) out.push_back(q);
-        return;
-    }
-    auto mid = [](PointD a, PointD b) { return PointD{(a.x + b.x) / 2, (a.y + b.y) / 2}; };
-    const PointD a = mid(p0, p1), b = mid(p1, p2), cc = mid(p2, p3), ab = mid(a, b), bc = mid(b, cc), m = mid(ab, bc);
-    Flatten(p0, a, ab, m, depth + 1, out);
-    Flatten(m, bc, cc, p3, depth + 1, out);
-}
-
 std::shared_ptr<Dc> AnyDc(HDC h) { return GetGdiObject<Dc>(h, GdiKind::Dc); }
 
 } // namespace
@@ -458,6 +455,26 @@ uintptr_t StockPenHandle(int index) {
         return h;
     }();
     return index >= WHITE_PEN && index <= NULL_PEN ? handles[index - WHITE_PEN] : 0;
+}
+
+void StrokeFigures(Dc &dc, const std::vector<PathFigure> &figs) {
+    Canvas c(dc);
+    for (const PathFigure &f : figs)
+        if (f.pts.size() >= 2) DrawPath(c, f.pts, f.closed);
+}
+
+void FillFigures(Dc &dc, const std::vector<PathFigure> &figs) {
+    std::vector<POINT> all;
+    std::vector<int> counts;
+    for (const PathFigure &f : figs) {
+        if (f.pts.size() < 2) continue;
+        all.insert(all.end(), f.pts.begin(), f.pts.end());
+        counts.push_back(static_cast<int>(f.pts.size()));
+    }
+    Region fill;
+    Canvas c(dc);
+    if (!counts.empty() && PolyPolygonRegion(fill, all.data(), counts.data(), static_cast<int>(counts.size()), dc.polyFillMode))
+        c.FillBrush(fill);
 }
 
 HGDIOBJ SelectPen(Dc &dc, std::shared_ptr<Pen> pen, uintptr_t hPen) {
@@ -510,6 +527,7 @@ YXPLAT_API HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH *pB
     pen->color = pBrush->lbColor & 0x03FFFFFF;
     pen->style = pBrush->lbStyle == BS_NULL ? PS_NULL : style;
     pen->geometric = geometric;
+    pen->cosmetic = !geometric;
     pen->endcap = dwPenStyle & PS_ENDCAP_MASK;
     pen->join = dwPenStyle & PS_JOIN_MASK;
     if (geometric && pen->style != PS_NULL && pen->style != PS_INSIDEFRAME) pen->style = PS_SOLID;
@@ -559,6 +577,7 @@ YXPLAT_API BOOL MoveToEx(HDC hDC, int x, int y, POINT *pPrevious) {
     std::lock_guard<std::mutex> lock(dc->mu);
     if (pPrevious) *pPrevious = dc->curPos;
     dc->curPos = POINT{x, y};
+    if (PathOpen(*dc)) dc->pathNewFigure = true;
     return TRUE;
 }
 
@@ -572,6 +591,12 @@ YXPLAT_API BOOL GetCurrentPositionEx(HDC hDC, POINT *pPoint) {
 
 YXPLAT_API BOOL LineTo(HDC hDC, int x, int y) {
     if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::LineTo, {x, y});
+    const POINT to{x, y};
+    if (RecordInPath(hDC, [&](Dc &dc) {
+            PathAddTo(dc, &to, 1, PT_LINETO);
+            dc.curPos = to;
+        }))
+        return TRUE;
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -583,8 +608,11 @@ YXPLAT_API BOOL LineTo(HDC hDC, int x, int y) {
 
 YXPLAT_API BOOL Polyline(HDC hDC, const POINT *pPoints, int nCount) {
     if (IsMetaDc(hDC)) return nCount >= 2 && MetaPoly(hDC, MetaPolyKind::Polyline, pPoints, &nCount, 1);
+    if (!pPoints || nCount < 2 || nCount > (1 << 24)) return FALSE;
+    if (RecordInPath(hDC, [&](Dc &dc) { PathAddFigure(dc, pPoints, static_cast<size_t>(nCount), PT_LINETO, false); }))
+        return TRUE;
     std::shared_ptr<Dc> dc = DrawDc(hDC);
-    if (!dc || !pPoints || nCount < 2) return FALSE;
+    if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
     Canvas c(*dc);
     DrawPath(c, ToDevice(*dc, pPoints, static_cast<size_t>(nCount)), false);
@@ -596,8 +624,14 @@ YXPLAT_API BOOL PolylineTo(HDC hDC, const POINT *pPoints, DWORD nCount) {
         const int n = static_cast<int>(std::min<DWORD>(nCount, 1u << 20));
         return n >= 1 && MetaPoly(hDC, MetaPolyKind::PolylineTo, pPoints, &n, 1);
     }
+    if (!pPoints || nCount < 1 || nCount > (1u << 24)) return FALSE;
+    if (RecordInPath(hDC, [&](Dc &dc) {
+            PathAddTo(dc, pPoints, nCount, PT_LINETO);
+            dc.curPos = pPoints[nCount - 1];
+        }))
+        return TRUE;
     std::shared_ptr<Dc> dc = DrawDc(hDC);
-    if (!dc || !pPoints || nCount < 1 || nCount > (1u << 24)) return FALSE;
+    if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
     std::vector<POINT> pts{dc->ToDevice(dc->curPos.x, dc->curPos.y)};
     for (DWORD i = 0; i < nCount; ++i) pts.push_back(dc->ToDevice(pPoints[i].x, pPoints[i].y));
@@ -609,14 +643,23 @@ YXPLAT_API BOOL PolylineTo(HDC hDC, const POINT *pPoints, DWORD nCount) {
 
 YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, int nPolygons) {
     if (IsMetaDc(hDC)) return pCounts && MetaPoly(hDC, MetaPolyKind::PolyPolygon, pPoints, pCounts, nPolygons);
-    std::shared_ptr<Dc> dc = DrawDc(hDC);
-    if (!dc || !pPoints || !pCounts || nPolygons < 1) return FALSE;
+    if (!pPoints || !pCounts || nPolygons < 1) return FALSE;
     int64_t total = 0;
     for (int i = 0; i < nPolygons; ++i) {
         if (pCounts[i] < 2) return FALSE;
         total += pCounts[i];
     }
     if (total > (1 << 24)) return FALSE;
+    if (RecordInPath(hDC, [&](Dc &d) {
+            size_t at = 0;
+            for (int i = 0; i < nPolygons; ++i) {
+                PathAddFigure(d, pPoints + at, static_cast<size_t>(pCounts[i]), PT_LINETO, true);
+                at += static_cast<size_t>(pCounts[i]);
+            }
+        }))
+        return TRUE;
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
     const std::vector<POINT> pts = ToDevice(*dc, pPoints, static_cast<size_t>(total));
     Canvas c(*dc);
@@ -641,6 +684,7 @@ YXPLAT_API BOOL Polygon(HDC hDC, const POINT *pPoints, int nCount) {
 // the frame (inside it for PS_INSIDEFRAME).
 YXPLAT_API BOOL Rectangle(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
     if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::Rectangle, {nLeft, nTop, nRight, nBottom});
+    if (RecordInPath(hDC, [&](Dc &dc) { PathAddRect(dc, nLeft, nTop, nRight, nBottom); })) return TRUE;
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -699,16 +743,77 @@ YXPLAT_API BOOL PolyBezier(HDC hDC, const POINT *pPoints, DWORD nCount) {
         const int n = static_cast<int>(std::min<DWORD>(nCount, 1u << 20));
         return n >= 4 && (n - 1) % 3 == 0 && MetaPoly(hDC, MetaPolyKind::PolyBezier, pPoints, &n, 1);
     }
+    if (!pPoints || nCount < 4 || (nCount - 1) % 3 != 0 || nCount > (1u << 20)) return FALSE;
+    if (RecordInPath(hDC, [&](Dc &dc) { PathAddFigure(dc, pPoints, nCount, PT_BEZIERTO, false); })) return TRUE;
     std::shared_ptr<Dc> dc = DrawDc(hDC);
-    if (!dc || !pPoints || nCount < 4 || (nCount - 1) % 3 != 0 || nCount > (1u << 20)) return FALSE;
+    if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
     const std::vector<POINT> p = ToDevice(*dc, pPoints, nCount);
-    auto d = [](POINT q) { return PointD{static_cast<double>(q.x), static_cast<double>(q.y)}; };
     std::vector<POINT> path{p[0]};
-    for (DWORD i = 0; i + 3 < nCount; i += 3) Flatten(d(p[i]), d(p[i + 1]), d(p[i + 2]), d(p[i + 3]), 0, path);
+    FlattenBezier(p.data(), p.size(), path);
     Canvas c(*dc);
-    if (path.size() >= 2) DrawPath(c, path, false);
+    DrawPath(c, path, false);
     return TRUE;
+}
+
+YXPLAT_API BOOL PolyBezierTo(HDC hDC, const POINT *pPoints, DWORD nCount) {
+    if (!pPoints || nCount < 3 || nCount % 3 != 0 || nCount > (1u << 20)) return FALSE;
+    if (RecordInPath(hDC, [&](Dc &dc) {
+            PathAddTo(dc, pPoints, nCount, PT_BEZIERTO);
+            dc.curPos = pPoints[nCount - 1];
+        }))
+        return TRUE;
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    std::vector<POINT> p{dc->ToDevice(dc->curPos.x, dc->curPos.y)};
+    for (DWORD i = 0; i < nCount; ++i) p.push_back(dc->ToDevice(pPoints[i].x, pPoints[i].y));
+    std::vector<POINT> path{p[0]};
+    FlattenBezier(p.data(), p.size(), path);
+    Canvas c(*dc);
+    DrawPath(c, path, false);
+    dc->curPos = pPoints[nCount - 1];
+    return TRUE;
+}
+
+// Drawn as a path of its own would be: the figures stroked with the pen,
+// nothing filled; the current position follows the points.
+YXPLAT_API BOOL PolyDraw(HDC hDC, const POINT *pPoints, const BYTE *pTypes, int nCount) {
+    if (nCount < 0 || nCount > (1 << 24) || (nCount && (!pPoints || !pTypes))) return FALSE;
+    const size_t n = static_cast<size_t>(nCount);
+    bool ok = true;
+    if (RecordInPath(hDC, [&](Dc &dc) { ok = PathAddPolyDraw(dc, pPoints, pTypes, n); })) return ok;
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    // record into a scratch path on this DC, then stroke it
+    const int state = dc->pathState;
+    std::vector<POINT> pts = std::move(dc->pathPts);
+    std::vector<BYTE> types = std::move(dc->pathTypes);
+    const bool fresh = dc->pathNewFigure;
+    dc->pathPts.clear(), dc->pathTypes.clear(), dc->pathNewFigure = true;
+    ok = PathAddPolyDraw(*dc, pPoints, pTypes, n);
+    if (ok) {
+        std::vector<PathFigure> figs;
+        for (size_t i = 0; i < dc->pathPts.size();) {
+            const BYTE k = dc->pathTypes[i] & ~PT_CLOSEFIGURE;
+            if (k == PT_MOVETO || figs.empty()) figs.emplace_back();
+            PathFigure &f = figs.back();
+            if (k == PT_BEZIERTO && !f.pts.empty()) {
+                const POINT seg[4] = {f.pts.back(), dc->pathPts[i], dc->pathPts[i + 1], dc->pathPts[i + 2]};
+                FlattenBezier(seg, 4, f.pts);
+                f.closed = f.closed || (dc->pathTypes[i + 2] & PT_CLOSEFIGURE);
+                i += 3;
+                continue;
+            }
+            f.pts.push_back(dc->pathPts[i]);
+            f.closed = f.closed || (dc->pathTypes[i] & PT_CLOSEFIGURE);
+            ++i;
+        }
+        StrokeFigures(*dc, figs);
+    }
+    dc->pathState = state, dc->pathPts = std::move(pts), dc->pathTypes = std::move(types), dc->pathNewFigure = fresh;
+    return ok;
 }
 
 namespace {

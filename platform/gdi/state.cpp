@@ -29,6 +29,10 @@ struct DcSaved {
     uintptr_t hPen = 0;
     int rop2 = 0, polyFillMode = 0;
     POINT curPos{};
+    int pathState = 0;
+    std::vector<POINT> pathPts;
+    std::vector<BYTE> pathTypes;
+    bool pathNewFigure = true;
     int mapMode = 0;
     POINT windowOrg{}, viewportOrg{};
     SIZE windowExt{}, viewportExt{};
@@ -110,6 +114,7 @@ YXPLAT_API int SaveDC(HDC hDC) {
     s->palette = dc->palette, s->hPalette = dc->hPalette, s->palMap = dc->palMap, s->palBackground = dc->palBackground;
     s->bkMode = dc->bkMode, s->textAlign = dc->textAlign, s->pen = dc->pen, s->hPen = dc->hPen, s->rop2 = dc->rop2;
     s->polyFillMode = dc->polyFillMode, s->curPos = dc->curPos, s->mapMode = dc->mapMode;
+    s->pathState = dc->pathState, s->pathPts = dc->pathPts, s->pathTypes = dc->pathTypes, s->pathNewFigure = dc->pathNewFigure;
     s->windowOrg = dc->windowOrg, s->viewportOrg = dc->viewportOrg, s->windowExt = dc->windowExt;
     s->viewportExt = dc->viewportExt;
     if (dc->dcKind == DcKind::Memory && s->bitmap && !s->bitmap->stock) s->bitmap->selected++;
@@ -138,6 +143,7 @@ YXPLAT_API BOOL RestoreDC(HDC hDC, int nSavedDC) {
     dc->palette = s->palette, dc->hPalette = s->hPalette, dc->palMap = s->palMap, dc->palBackground = s->palBackground;
     dc->bkMode = s->bkMode, dc->textAlign = s->textAlign, dc->pen = s->pen, dc->hPen = s->hPen, dc->rop2 = s->rop2;
     dc->polyFillMode = s->polyFillMode, dc->curPos = s->curPos, dc->mapMode = s->mapMode;
+    dc->pathState = s->pathState, dc->pathPts = s->pathPts, dc->pathTypes = s->pathTypes, dc->pathNewFigure = s->pathNewFigure;
     dc->windowOrg = s->windowOrg, dc->viewportOrg = s->viewportOrg, dc->windowExt = s->windowExt;
     dc->viewportExt = s->viewportExt;
     return TRUE;

@@ -791,8 +791,8 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         // list below): arcs, chords and pies take a few pixels more or less at
         // their ends; styled and wide rounded rectangles start their pattern
         // and round their corners elsewhere; an inside-frame ellipse; square
-        // caps and miter joins; Bezier flattening.
-        const bool notYet = shape == "arc" || shape == "chord" || shape == "pie" || shape == "bezier" ||
+        // caps and miter joins.
+        const bool notYet = shape == "arc" || shape == "chord" || shape == "pie" ||
                             (shape == "roundrect" && ((style >= PS_DASH && style <= PS_DASHDOTDOT) || style == PS_INSIDEFRAME)) ||
                             (shape == "ellipse" && style == PS_INSIDEFRAME) || shape == "geometric-flat-miter" ||
                             shape == "geometric-square-bevel";
@@ -871,7 +871,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         ++checked;
     }
     EXPECT_EQ(checked + skipped, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7 + 10); // every row but diagonal edges
-    EXPECT_EQ(skipped, 10 + 40 + 40 + 1 + 20 + 4 + 4); // the rows named above
+    EXPECT_EQ(skipped, 10 + 40 + 40 + 20 + 4 + 4); // the rows named above
 }
 
 
@@ -916,6 +916,261 @@ TEST_F(PensFixture, CoordinatesClippingPositionAndRefusedInput) {
     EXPECT_FALSE(LineTo(nullptr, 1, 1));
     const RECT r{1, 1, 2, 2};
     EXPECT_EQ(FillRect(dc, &r, nullptr), 0);
+}
+
+
+// ---- paths against the oracle's paths table --------------------------------
+
+// The drawing calls of the table's recipes, made between BeginPath and
+// EndPath.
+void PathRecipe(HDC dc, const std::string &name) {
+    static const POINT bez[] = {{8, -5}, {30, 40}, {37, 3}, {30, 3}, {20, 28}, {5, 12}};
+    static const POINT star[] = {{20, 2}, {28, 27}, {6, 11}, {34, 11}, {12, 27}};
+    static const POINT pp[] = {{3, 3}, {25, 3}, {25, 20}, {3, 20}, {12, 8}, {36, 8}, {36, 27}, {12, 27}};
+    static const int ppc[] = {4, 4};
+    static const POINT zig[] = {{2, 2}, {12, 25}, {20, 5}, {37, 28}};
+    static const POINT pd[] = {{4, 26}, {4, 4}, {14, -2}, {34, 8}, {36, 20}, {20, 27}, {30, 16}, {10, 16}, {20, 6}};
+    static const BYTE pdt[] = {PT_MOVETO, PT_LINETO,  PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO | PT_CLOSEFIGURE,
+                               PT_MOVETO, PT_LINETO, PT_LINETO};
+    if (name == "lines") {
+        MoveToEx(dc, 4, 3, nullptr), LineTo(dc, 34, 6), LineTo(dc, 28, 27), LineTo(dc, 6, 22), CloseFigure(dc);
+        MoveToEx(dc, 10, 10, nullptr), LineTo(dc, 30, 14), LineTo(dc, 14, 24);
+    } else if (name == "bezierto") {
+        MoveToEx(dc, 2, 27, nullptr), PolyBezierTo(dc, bez, 6), CloseFigure(dc);
+    } else if (name == "polygon") {
+        Polygon(dc, star, 5);
+    } else if (name == "rectangle") {
+        Rectangle(dc, 5, 4, 30, 20);
+    } else if (name == "ellipse") {
+        Ellipse(dc, 3, 2, 33, 25);
+    } else if (name == "roundrect") {
+        RoundRect(dc, 4, 3, 35, 26, 10, 8);
+    } else if (name == "arc") {
+        Arc(dc, 3, 2, 33, 25, 30, 4, 6, 20);
+    } else if (name == "chord") {
+        Chord(dc, 3, 2, 33, 25, 30, 4, 6, 20);
+    } else if (name == "pie") {
+        Pie(dc, 3, 2, 33, 25, 30, 4, 6, 20);
+    } else if (name == "overlap") {
+        Rectangle(dc, 3, 3, 25, 20), Rectangle(dc, 12, 8, 36, 27);
+    } else if (name == "polydraw") {
+        PolyDraw(dc, pd, pdt, 9);
+    } else if (name == "polypolygon") {
+        PolyPolygon(dc, pp, ppc, 2);
+    } else if (name == "open") {
+        static const POINT to[] = {{30, 20}, {6, 26}};
+        static const POINT b2[] = {{3, 5}, {15, -4}, {25, 12}, {37, 2}};
+        Polyline(dc, zig, 4), PolylineTo(dc, to, 2), PolyBezier(dc, b2, 4), LineTo(dc, 38, 28);
+    } else if (name == "reversed") {
+        Rectangle(dc, 30, 20, 5, 4), Ellipse(dc, 36, 27, 12, 9);
+    } else if (name == "mapped") {
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 20, 20, nullptr);
+        SetViewportExtEx(dc, 40, 30, nullptr);
+        SetWindowOrgEx(dc, 2, 1, nullptr);
+        Rectangle(dc, 3, 2, 15, 11), Ellipse(dc, 6, 4, 20, 19);
+        MoveToEx(dc, 2, 18, nullptr), LineTo(dc, 19, 12);
+    } else {
+        ASSERT_EQ(name, "moves");
+        MoveToEx(dc, 5, 5, nullptr), MoveToEx(dc, 10, 10, nullptr), LineTo(dc, 20, 20), LineTo(dc, 30, 8);
+        MoveToEx(dc, 30, 5, nullptr), LineTo(dc, 35, 25), MoveToEx(dc, 2, 27, nullptr);
+    }
+}
+
+void PathReset(HDC dc) {
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, nullptr);
+    SetViewportOrgEx(dc, 0, 0, nullptr);
+    MoveToEx(dc, 0, 0, nullptr);
+}
+
+void MakePath(HDC dc, const std::string &recipe, int mode = ALTERNATE) {
+    PathReset(dc);
+    SetPolyFillMode(dc, mode);
+    ASSERT_TRUE(BeginPath(dc));
+    PathRecipe(dc, recipe);
+    ASSERT_TRUE(EndPath(dc));
+}
+
+// GetPath's answer as the table writes it.
+std::string PathText(HDC dc) {
+    POINT pts[400];
+    BYTE types[400];
+    const int n = GetPath(dc, nullptr, nullptr, 0);
+    const int got = n > 0 && n <= 400 ? GetPath(dc, pts, types, n) : n;
+    std::string s = std::to_string(got);
+    for (int i = 0; i < got; ++i)
+        s += " " + std::to_string(pts[i].x) + "," + std::to_string(pts[i].y) + "," + std::to_string(types[i]);
+    return s;
+}
+
+// A region of the regions table's form (CLASS top,bottom:x0-x1,...).
+HRGN TableRegion(const std::string &text, int *cls) {
+    std::istringstream in(text);
+    in >> *cls;
+    HRGN r = CreateRectRgn(0, 0, 0, 0);
+    std::string band;
+    while (in >> band) {
+        int y0 = 0, y1 = 0;
+        char comma;
+        std::istringstream b(band);
+        b >> y0 >> comma >> y1 >> comma; // "top,bottom:"
+        std::string span;
+        while (std::getline(b, span, ',')) {
+            int x0 = 0, x1 = 0;
+            if (std::sscanf(span.c_str(), "%d-%d", &x0, &x1) != 2) continue;
+            HRGN s = CreateRectRgn(x0, y0, x1, y1);
+            CombineRgn(r, r, s, RGN_OR);
+            Del(s);
+        }
+    }
+    return r;
+}
+
+// Points and types of every recipe, flattened or not, the current position
+// after them, their regions in both fill modes, and the answers of the path
+// calls out of order.
+TEST_F(PensFixture, PathPointsFlatteningRegionsAndAnswersEqualTheOracle) {
+    int checked = 0;
+    for (const auto &[head, want] : Rows("paths.txt", "")) {
+        std::istringstream in(head);
+        std::string kind, recipe, word;
+        in >> kind >> recipe;
+        if (kind == "G" || kind == "F") {
+            MakePath(dc, recipe);
+            if (kind == "G") {
+                POINT pos{}, at{};
+                in >> word >> pos.x >> pos.y;
+                ASSERT_TRUE(GetCurrentPositionEx(dc, &at));
+                EXPECT_EQ(at.x * 1000 + at.y, pos.x * 1000 + pos.y) << head;
+            } else {
+                EXPECT_TRUE(FlattenPath(dc));
+            }
+            EXPECT_EQ(PathText(dc), want) << head;
+            EXPECT_TRUE(AbortPath(dc));
+            ++checked;
+        } else if (kind == "R") {
+            int mode = 0, cls = 0;
+            in >> word >> mode;
+            MakePath(dc, recipe, mode);
+            HRGN got = PathToRegion(dc);
+            ASSERT_NE(got, nullptr) << head;
+            HRGN expect = TableRegion(want, &cls);
+            RECT box{};
+            EXPECT_EQ(GetRgnBox(got, &box), cls) << head;
+            EXPECT_TRUE(EqualRgn(got, expect)) << head;
+            EXPECT_EQ(GetPath(dc, nullptr, nullptr, 0), -1) << head; // the path is used up
+            Del(got);
+            Del(expect);
+            ++checked;
+        } else if (kind == "S") {
+            PathReset(dc);
+            HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+            HGDIOBJ ob = Sel(dc, blue);
+            POINT pts[8];
+            BYTE types[8];
+            std::vector<int> r;
+            r.push_back(EndPath(dc));
+            r.push_back(StrokePath(dc));
+            r.push_back(FillPath(dc));
+            r.push_back(CloseFigure(dc));
+            r.push_back(GetPath(dc, nullptr, nullptr, 0));
+            r.push_back(AbortPath(dc));
+            r.push_back(BeginPath(dc));
+            r.push_back(LineTo(dc, 30, 20));
+            r.push_back(StrokePath(dc)); // still open
+            r.push_back(GetPath(dc, nullptr, nullptr, 0));
+            r.push_back(BeginPath(dc)); // goes on with the open path
+            r.push_back(GetPath(dc, nullptr, nullptr, 0));
+            MoveToEx(dc, 1, 1, nullptr);
+            LineTo(dc, 5, 9);
+            r.push_back(CloseFigure(dc));
+            r.push_back(EndPath(dc));
+            r.push_back(GetPath(dc, pts, types, 1)); // too small
+            r.push_back(GetPath(dc, pts, types, 8));
+            r.push_back(StrokePath(dc));
+            r.push_back(GetPath(dc, nullptr, nullptr, 0)); // gone
+            BeginPath(dc);
+            Rectangle(dc, 2, 2, 9, 9);
+            r.push_back(AbortPath(dc));
+            r.push_back(GetPath(dc, nullptr, nullptr, 0));
+            BeginPath(dc);
+            Rectangle(dc, 2, 2, 9, 9);
+            EndPath(dc);
+            r.push_back(SaveDC(dc));
+            r.push_back(FillPath(dc));
+            r.push_back(RestoreDC(dc, -1));
+            r.push_back(GetPath(dc, nullptr, nullptr, 0)); // the saved path is back
+            AbortPath(dc);
+            Sel(dc, ob);
+            Del(blue);
+            std::string got;
+            for (int v : r) got += (got.empty() ? "" : " ") + std::to_string(v);
+            const size_t cut = want.find(" = ");
+            EXPECT_EQ(got, want.substr(0, cut)) << head;
+            const std::string runs = DumpRuns(bits, 40, 30);
+            EXPECT_EQ(runs, want.substr(cut + 3)) << "want:\n" << Picture(want.substr(cut + 3)) << "got:\n" << Picture(runs);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 16 * 4 + 1);
+}
+
+// Every recipe stroked with six pens, filled in both modes, stroked and
+// filled; paths as clip regions in four combine modes.
+TEST_F(PensFixture, StrokedFilledAndClipPathsEqualTheOracle) {
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ ob = Sel(dc, blue);
+    SetBkColor(dc, RGB(255, 255, 0));
+    const LOGBRUSH red{BS_SOLID, RGB(200, 0, 0), 0};
+    int checked = 0, skipped = 0;
+    for (const auto &[head, want] : Rows("paths.txt", "D ")) {
+        std::istringstream in(head);
+        std::string tag, op, recipe, word;
+        int p = 0, mode = 0, ok = 0;
+        in >> tag >> op >> recipe;
+        std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
+        if (op == "clippath") {
+            in >> word >> mode >> word >> ok;
+            PathReset(dc);
+            SetPolyFillMode(dc, recipe == "overlap" ? WINDING : ALTERNATE);
+            IntersectClipRect(dc, 0, 10, 40, 25);
+            BeginPath(dc);
+            PathRecipe(dc, recipe);
+            EndPath(dc);
+            EXPECT_EQ(SelectClipPath(dc, mode), ok) << head;
+            PatBlt(dc, 0, 0, 40, 30, PATCOPY);
+            SelectClipRgn(dc, nullptr);
+            Expect(head, want);
+            ++checked;
+            continue;
+        }
+        in >> word >> p >> word >> mode >> word >> ok;
+        // Not matched yet: flat and square caps, miter and bevel joins of
+        // geometric pens (as for Polyline); miters at right angles match.
+        if (p == 4 || (p == 3 && recipe != "rectangle" && recipe != "overlap" && recipe != "polypolygon")) {
+            ++skipped;
+            continue;
+        }
+        HPEN hp = p == 0   ? CreatePen(PS_SOLID, 1, RGB(200, 0, 0))
+                  : p == 1 ? CreatePen(PS_DOT, 1, RGB(200, 0, 0))
+                  : p == 2 ? CreatePen(PS_SOLID, 3, RGB(200, 0, 0))
+                  : p == 3 ? ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 5, &red, 0, nullptr)
+                  : p == 4 ? ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 4, &red, 0, nullptr)
+                           : ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 5, &red, 0, nullptr);
+        HGDIOBJ op0 = Sel(dc, hp);
+        MakePath(dc, recipe, mode);
+        const BOOL r = op == "stroke" ? StrokePath(dc) : op == "fill" ? FillPath(dc) : StrokeAndFillPath(dc);
+        EXPECT_EQ(r, ok) << head;
+        Expect(head, want);
+        Sel(dc, op0);
+        Del(hp);
+        ++checked;
+    }
+    Sel(dc, ob);
+    Del(blue);
+    EXPECT_EQ(checked + skipped, 16 * (6 + 2 + 6) + 12);
+    EXPECT_EQ(skipped, 16 + 13 * 3); // the rows named above
 }
 
 } // namespace

@@ -949,6 +949,225 @@ static void dibs(void) {
     ReleaseDC(NULL, screen);
 }
 
+/* ---- paths ----------------------------------------------------------------- */
+
+/* Drawing calls made inside a path, by recipe; the names are the tables'. */
+static const char *path_names[] = {"lines", "bezierto", "polygon", "rectangle", "ellipse", "roundrect", "arc",
+                                   "chord", "pie", "overlap", "polydraw", "polypolygon", "open", "reversed",
+                                   "mapped", "moves"};
+enum { PATH_RECIPES = sizeof path_names / sizeof path_names[0] };
+
+static void path_recipe(HDC dc, int k) {
+    static const POINT bez[] = {{8, -5}, {30, 40}, {37, 3}, {30, 3}, {20, 28}, {5, 12}};
+    static const POINT star[] = {{20, 2}, {28, 27}, {6, 11}, {34, 11}, {12, 27}};
+    static const POINT pp[] = {{3, 3}, {25, 3}, {25, 20}, {3, 20}, {12, 8}, {36, 8}, {36, 27}, {12, 27}};
+    static const INT ppc[] = {4, 4};
+    static const POINT zig[] = {{2, 2}, {12, 25}, {20, 5}, {37, 28}};
+    static const POINT pd[] = {{4, 26}, {4, 4}, {14, -2}, {34, 8}, {36, 20}, {20, 27}, {30, 16}, {10, 16}, {20, 6}};
+    static const BYTE pdt[] = {PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO | PT_CLOSEFIGURE,
+                               PT_MOVETO, PT_LINETO, PT_LINETO};
+    switch (k) {
+    case 0:
+        MoveToEx(dc, 4, 3, NULL), LineTo(dc, 34, 6), LineTo(dc, 28, 27), LineTo(dc, 6, 22), CloseFigure(dc);
+        MoveToEx(dc, 10, 10, NULL), LineTo(dc, 30, 14), LineTo(dc, 14, 24);
+        break;
+    case 1: MoveToEx(dc, 2, 27, NULL), PolyBezierTo(dc, bez, 6), CloseFigure(dc); break;
+    case 2: Polygon(dc, star, 5); break;
+    case 3: Rectangle(dc, 5, 4, 30, 20); break;
+    case 4: Ellipse(dc, 3, 2, 33, 25); break;
+    case 5: RoundRect(dc, 4, 3, 35, 26, 10, 8); break;
+    case 6: Arc(dc, 3, 2, 33, 25, 30, 4, 6, 20); break;
+    case 7: Chord(dc, 3, 2, 33, 25, 30, 4, 6, 20); break;
+    case 8: Pie(dc, 3, 2, 33, 25, 30, 4, 6, 20); break;
+    case 9: Rectangle(dc, 3, 3, 25, 20), Rectangle(dc, 12, 8, 36, 27); break;
+    case 10: PolyDraw(dc, pd, pdt, 9); break;
+    case 11: PolyPolygon(dc, pp, ppc, 2); break;
+    case 12: {
+        static const POINT to[] = {{30, 20}, {6, 26}};
+        static const POINT b2[] = {{3, 5}, {15, -4}, {25, 12}, {37, 2}};
+        Polyline(dc, zig, 4);
+        PolylineTo(dc, to, 2);
+        PolyBezier(dc, b2, 4);
+        LineTo(dc, 38, 28);
+        break;
+    }
+    case 13: Rectangle(dc, 30, 20, 5, 4), Ellipse(dc, 36, 27, 12, 9); break;
+    case 14:
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 20, 20, NULL);
+        SetViewportExtEx(dc, 40, 30, NULL);
+        SetWindowOrgEx(dc, 2, 1, NULL);
+        Rectangle(dc, 3, 2, 15, 11);
+        Ellipse(dc, 6, 4, 20, 19);
+        MoveToEx(dc, 2, 18, NULL), LineTo(dc, 19, 12);
+        break;
+    default:
+        MoveToEx(dc, 5, 5, NULL), MoveToEx(dc, 10, 10, NULL), LineTo(dc, 20, 20), LineTo(dc, 30, 8);
+        MoveToEx(dc, 30, 5, NULL), LineTo(dc, 35, 25), MoveToEx(dc, 2, 27, NULL);
+        break;
+    }
+}
+
+static void path_reset(HDC dc) {
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, NULL);
+    SetViewportOrgEx(dc, 0, 0, NULL);
+    MoveToEx(dc, 0, 0, NULL);
+}
+
+static void print_path(HDC dc) {
+    POINT pts[400];
+    BYTE types[400];
+    int n = GetPath(dc, NULL, NULL, 0);
+    int got = n > 0 && n <= 400 ? GetPath(dc, pts, types, n) : n;
+    printf("= %d", got);
+    for (int i = 0; i < got; ++i) printf(" %ld,%ld,%d", pts[i].x, pts[i].y, types[i]);
+    printf("\n");
+}
+
+static HPEN path_pen(int p) {
+    LOGBRUSH lb = {BS_SOLID, RGB(200, 0, 0), 0};
+    switch (p) {
+    case 0: return CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+    case 1: return CreatePen(PS_DOT, 1, RGB(200, 0, 0));
+    case 2: return CreatePen(PS_SOLID, 3, RGB(200, 0, 0));
+    case 3: return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 5, &lb, 0, NULL);
+    case 4: return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 4, &lb, 0, NULL);
+    default: return ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 5, &lb, 0, NULL);
+    }
+}
+
+static void paths(void) {
+    HDC dc = CreateCompatibleDC(NULL);
+    void *bits;
+    HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+    HGDIOBJ old = SelectObject(dc, bm);
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HGDIOBJ ob = SelectObject(dc, blue);
+    SetBkColor(dc, RGB(255, 255, 0));
+    /* the points and types a path holds, and the current position after it;
+       then the same path flattened */
+    for (int k = 0; k < PATH_RECIPES; ++k) {
+        POINT pos;
+        path_reset(dc);
+        BeginPath(dc);
+        path_recipe(dc, k);
+        EndPath(dc);
+        GetCurrentPositionEx(dc, &pos);
+        printf("G %s pos %ld %ld ", path_names[k], pos.x, pos.y);
+        print_path(dc);
+        printf("F %s ", path_names[k]);
+        FlattenPath(dc);
+        print_path(dc);
+        AbortPath(dc);
+    }
+    path_reset(dc);
+    /* paths as regions, both fill modes */
+    for (int k = 0; k < PATH_RECIPES; ++k)
+        for (int mode = ALTERNATE; mode <= WINDING; ++mode) {
+            path_reset(dc);
+            SetPolyFillMode(dc, mode);
+            BeginPath(dc);
+            path_recipe(dc, k);
+            EndPath(dc);
+            printf("R %s mode %d ", path_names[k], mode);
+            shape(PathToRegion(dc));
+        }
+    /* stroked, filled and both, on a 40 x 30 white surface */
+    for (int k = 0; k < PATH_RECIPES; ++k)
+        for (int op = 0; op < 3; ++op)
+            for (int p = 0; p < 6; ++p)
+                for (int mode = ALTERNATE; mode <= WINDING; ++mode) {
+                    if (op == 0 && mode == WINDING) continue; /* strokes take no fill mode */
+                    if (op == 1 && p) continue;               /* fills take no pen */
+                    if (op == 2 && p != 0 && p != 2 && p != 3) continue;
+                    path_reset(dc);
+                    memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+                    HPEN hp = path_pen(p);
+                    HGDIOBJ op0 = SelectObject(dc, hp);
+                    SetPolyFillMode(dc, mode);
+                    BeginPath(dc);
+                    path_recipe(dc, k);
+                    EndPath(dc);
+                    BOOL ok = op == 0 ? StrokePath(dc) : op == 1 ? FillPath(dc) : StrokeAndFillPath(dc);
+                    GdiFlush();
+                    printf("D %s %s pen %d mode %d ok %d ", op == 0 ? "stroke" : op == 1 ? "fill" : "strokefill",
+                           path_names[k], p, mode, ok);
+                    dumpruns(bits, 40, 30);
+                    SelectObject(dc, op0);
+                    DeleteObject(hp);
+                }
+    /* paths as clip regions */
+    for (int k = 0; k < 3; ++k)
+        for (int how = 0; how < 4; ++how) {
+            static const int recipes[] = {4, 9, 1};
+            static const int modes[] = {RGN_COPY, RGN_AND, RGN_DIFF, RGN_XOR};
+            path_reset(dc);
+            memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+            SetPolyFillMode(dc, k == 1 ? WINDING : ALTERNATE);
+            IntersectClipRect(dc, 0, 10, 40, 25);
+            BeginPath(dc);
+            path_recipe(dc, recipes[k]);
+            EndPath(dc);
+            BOOL ok = SelectClipPath(dc, modes[how]);
+            PatBlt(dc, 0, 0, 40, 30, PATCOPY);
+            GdiFlush();
+            printf("D clippath %s how %d ok %d ", path_names[recipes[k]], modes[how], ok);
+            dumpruns(bits, 40, 30);
+            SelectClipRgn(dc, NULL);
+        }
+    /* answers of the path calls in and out of order */
+    {
+        POINT pts[8];
+        BYTE types[8];
+        int r[24], n = 0;
+        path_reset(dc);
+        memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+        r[n++] = EndPath(dc);
+        r[n++] = StrokePath(dc);
+        r[n++] = FillPath(dc);
+        r[n++] = CloseFigure(dc);
+        r[n++] = GetPath(dc, NULL, NULL, 0);
+        r[n++] = AbortPath(dc);
+        r[n++] = BeginPath(dc);
+        r[n++] = LineTo(dc, 30, 20);
+        r[n++] = StrokePath(dc);         /* still open */
+        r[n++] = GetPath(dc, NULL, NULL, 0);
+        r[n++] = BeginPath(dc);          /* starts over */
+        r[n++] = GetPath(dc, NULL, NULL, 0);
+        MoveToEx(dc, 1, 1, NULL);
+        LineTo(dc, 5, 9);
+        r[n++] = CloseFigure(dc);
+        r[n++] = EndPath(dc);
+        r[n++] = GetPath(dc, pts, types, 1); /* too small */
+        r[n++] = GetPath(dc, pts, types, 8);
+        r[n++] = StrokePath(dc);
+        r[n++] = GetPath(dc, NULL, NULL, 0); /* gone */
+        BeginPath(dc);
+        Rectangle(dc, 2, 2, 9, 9);
+        r[n++] = AbortPath(dc);
+        r[n++] = GetPath(dc, NULL, NULL, 0);
+        BeginPath(dc);
+        Rectangle(dc, 2, 2, 9, 9);
+        EndPath(dc);
+        r[n++] = SaveDC(dc);
+        r[n++] = FillPath(dc);
+        r[n++] = RestoreDC(dc, -1);
+        r[n++] = GetPath(dc, NULL, NULL, 0); /* the saved path is back */
+        AbortPath(dc);
+        GdiFlush();
+        printf("S answers =");
+        for (int i = 0; i < n; ++i) printf(" %d", r[i]);
+        printf(" ");
+        dumpruns(bits, 40, 30);
+    }
+    SelectObject(dc, ob);
+    DeleteObject(blue);
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+}
+
 /* ---- metafiles ------------------------------------------------------------ */
 
 /* The calls of one metafile scene, the same on a recording DC and any other. */
@@ -1175,6 +1394,8 @@ int main(int argc, char **argv) {
         dibs();
     } else if (!strcmp(table, "text")) {
         text();
+    } else if (!strcmp(table, "paths")) {
+        paths();
     } else if (!strcmp(table, "metafiles")) {
         metafiles();
     } else {

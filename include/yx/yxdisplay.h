@@ -169,6 +169,88 @@ YX_API int Y_ConvertColorSpace(const void *pSource, void *pDestination, int nCou
 YX_API uint32_t Y_RGBtoHSV(COLORREF crColor);
 YX_API COLORREF Y_HSVtoRGB(uint32_t uHSV);
 
+/* ---- animation playback ------------------------------------------------- */
+/* A playback composes the frames of a list (each with its position, delay,
+ * transparency, wait-for-input flag and disposal method) into the target,
+ * one state per Y_ProcessPlayback; delays run on GetTickCount. */
+typedef HANDLE HPLAYBACK;
+#define PLAYBACK_STATE_START 0
+#define PLAYBACK_STATE_ADVANCE 1
+#define PLAYBACK_STATE_RENDER 2
+#define PLAYBACK_STATE_WAITLINES 3
+#define PLAYBACK_STATE_RENDERED 4
+#define PLAYBACK_STATE_WAITINPUT 5
+#define PLAYBACK_STATE_WAITDELAY 6
+#define PLAYBACK_STATE_WAITINPUTDELAY 7
+#define PLAYBACK_STATE_DISPOSE 8
+#define PLAYBACK_STATE_POSTDISPOSE 9
+#define PLAYBACK_STATE_END 10
+/* hList null: the playback makes (and, unless Y_DestroyPlayback hands it
+ * out, frees) a list of its own; a list given stays the caller's. */
+YX_API int Y_CreatePlayback(HPLAYBACK *phPlayback, struct_YORL_Bitmap *pTarget, HBITMAPLIST hList);
+YX_API int Y_DestroyPlayback(HPLAYBACK hPlayback, HBITMAPLIST *phList);
+YX_API int Y_ProcessPlayback(HPLAYBACK hPlayback, uint32_t *puState);
+YX_API int Y_GetPlaybackState(HPLAYBACK hPlayback, uint32_t *puState);
+YX_API int Y_GetPlaybackIndex(HPLAYBACK hPlayback, int *pnIndex);
+YX_API int Y_GetPlaybackDelay(HPLAYBACK hPlayback, uint32_t *puDelay);
+YX_API int Y_CancelPlaybackWait(HPLAYBACK hPlayback);
+/* In the target's stored coordinates. */
+YX_API int Y_GetPlaybackUpdateRect(HPLAYBACK hPlayback, RECT *pRect, int bClear);
+YX_API int Y_ClearPlaybackUpdateRect(HPLAYBACK hPlayback);
+YX_API int Y_SetPlaybackIndex(HPLAYBACK hPlayback, int nIndex);
+/* A frame whose rows are still to come: it shows once every row has been
+ * validated. */
+YX_API int Y_AppendPlayback(HPLAYBACK hPlayback, struct_YORL_Bitmap *pBitmap);
+YX_API int Y_ValidatePlaybackLines(HPLAYBACK hPlayback, int nFirstRow, int nRowCount);
+
+/* ---- pan window ---------------------------------------------------------- */
+/* Events: 0 created, 1 the view rectangle moved (pRect: the new one in
+ * displayed bitmap coordinates), 2 being destroyed, 3 WM_MOVE (the answer is
+ * the message's), 4 the thumbnail was painted. */
+#define PANWIN_CREATED 0
+#define PANWIN_MOVED 1
+#define PANWIN_DESTROYED 2
+#define PANWIN_POSITION 3
+#define PANWIN_PAINTED 4
+typedef LRESULT (*PANWNDCALLBACK)(HWND hPanWnd, HWND hViewWnd, uint32_t uEvent, RECT *pRect, void *pUserData);
+/* A hidden window of the caption's class, owned by the view window; the
+ * first Y_UpdatePanWindow shows it. -91 when the class or window cannot be
+ * made. uDisplayFlags bit 0x10000000 in an update repaints everything
+ * without erasing. */
+YX_API int Y_CreatePanWindow(HWND hViewWnd, struct_YORL_Bitmap *pBitmap, uint32_t uDisplayFlags, int x, int y,
+                             int nWidth, int nHeight, const char *pszCaption, HICON hSmallIcon, HCURSOR hCursor,
+                             int bSysMenu, PANWNDCALLBACK pfnCallback, void *pUserData);
+YX_API int Y_UpdatePanWindow(HWND hPanWnd, struct_YORL_Bitmap *pBitmap, uint32_t uDisplayFlags, COLORREF crRect,
+                             const char *pszCaption, const RECT *prcPainted);
+YX_API int Y_DestroyPanWindow(HWND hPanWnd);
+
+/* ---- magnifying glass ---------------------------------------------------- */
+/* Extended mode: the application is asked for the pixels of the 8 x 8 blocks
+ * from nFirstBlock to nLastBlock (row x blocks across + column); pKnownBits
+ * has a bit per block of that block rectangle (row by row, least significant
+ * bit first), set for blocks the glass already has. It answers with
+ * Y_UpdateMagGlassExt: pColors holds one colour per pixel for every block of
+ * the rectangle in row order, the pixels of a block row by row (blocks cut
+ * at the bitmap's edge); blocks whose bit is set in pBits are skipped. */
+typedef void (*MAGGLASSCALLBACKEXT)(HWND hWnd, int nFirstBlock, int nLastBlock, const uint8_t *pKnownBits,
+                                    int nByteCount, void *pUserData);
+YX_API int Y_StartMagGlassExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, const RECT *prcDst, int nWidth, int nHeight,
+                              int nZoom, COLORREF crPen, HCURSOR hCursor, COLORREF crBack, int bEllipse,
+                              int nBorderSize, int b3D, uint32_t uPaintFlags, const COLORREF *pMaskColors,
+                              int nMaskCount, uint32_t uMaskFlags, int nCrosshair, int bIgnoreRgn, int bCenter,
+                              MAGGLASSCALLBACKEXT pfnCallback, void *pCallbackData);
+YX_API int Y_StartMagGlass(HWND hWnd, struct_YORL_Bitmap *pBitmap, const RECT *prcDst, int nWidth, int nHeight,
+                           int nZoom, COLORREF crPen, HCURSOR hCursor, COLORREF crBack, int bEllipse, int nBorderSize,
+                           int b3D, uint32_t uPaintFlags, const COLORREF *pMaskColors, int nMaskCount,
+                           int nCrosshair, int bIgnoreRgn, int bCenter);
+YX_API int Y_StopMagGlass(HWND hWnd);
+YX_API int Y_UpdateMagGlassRect(HWND hWnd, const RECT *prcDst);
+YX_API int Y_UpdateMagGlassPaintFlags(HWND hWnd, uint32_t uPaintFlags);
+/* 0 rectangle, 1 ellipse, 2 the region (copied); another shape stops the
+ * glass and answers -13. */
+YX_API int Y_UpdateMagGlassShape(HWND hWnd, int nShape, HRGN hRgn);
+YX_API int Y_UpdateMagGlassExt(HWND hWnd, const COLORREF *pColors, const uint8_t *pBits, int nFirstBlock,
+                               int nLastBlock, int bUpdateBitmap);
 
 /* ---- clipboard --------------------------------------------------------------
  * Flags of Y_CopyToClipboardExt; Y_CopyToClipboard puts all of them. */

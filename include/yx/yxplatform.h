@@ -1046,6 +1046,226 @@ YXPLAT_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM
 YXPLAT_API BOOL RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk);
 YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 
+/* ---- USER: window state, painting, input and cursors (headless) -------
+ * Frames have fixed metrics: a caption of 19, a dialog frame of 3, a sizing
+ * frame of 4, a thin border of 1. Each window paints into a client surface
+ * of the screen's depth; WM_PAINT is sent by UpdateWindow (and by the test
+ * pump). No mouse exists: messages are injected by the test hooks. */
+#define WS_OVERLAPPED 0x00000000u
+#define WS_MINIMIZE 0x20000000u
+#define WS_DISABLED 0x08000000u
+#define WS_CLIPSIBLINGS 0x04000000u
+#define WS_CLIPCHILDREN 0x02000000u
+#define WS_MAXIMIZE 0x01000000u
+#define WS_CAPTION 0x00C00000u
+#define WS_BORDER 0x00800000u
+#define WS_DLGFRAME 0x00400000u
+#define WS_VSCROLL 0x00200000u
+#define WS_HSCROLL 0x00100000u
+#define WS_SYSMENU 0x00080000u
+#define WS_THICKFRAME 0x00040000u
+#define WS_MINIMIZEBOX 0x00020000u
+#define WS_MAXIMIZEBOX 0x00010000u
+#define WS_OVERLAPPEDWINDOW (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
+#define GWLP_WNDPROC (-4)
+#define GWLP_HINSTANCE (-6)
+#define GWLP_HWNDPARENT (-8)
+#define GWLP_ID (-12)
+#define GWL_STYLE (-16)
+#define GWL_EXSTYLE (-20)
+#define GWLP_USERDATA (-21)
+#define GW_OWNER 4
+#define SWP_NOSIZE 0x0001
+#define SWP_NOMOVE 0x0002
+#define SWP_NOZORDER 0x0004
+#define SWP_NOREDRAW 0x0008
+#define SWP_NOACTIVATE 0x0010
+#define SWP_FRAMECHANGED 0x0020
+#define SWP_SHOWWINDOW 0x0040
+#define SWP_HIDEWINDOW 0x0080
+#define SW_HIDE 0
+#define SW_SHOWNORMAL 1
+#define SW_SHOWMINIMIZED 2
+#define SW_SHOWMAXIMIZED 3
+#define SW_SHOWNOACTIVATE 4
+#define SW_SHOW 5
+#define SW_MINIMIZE 6
+#define SW_SHOWMINNOACTIVE 7
+#define SW_SHOWNA 8
+#define SW_RESTORE 9
+#define SM_CXSCREEN 0
+#define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
+#define SM_CYCAPTION 4
+#define SM_CXBORDER 5
+#define SM_CYBORDER 6
+#define SM_CXDLGFRAME 7
+#define SM_CYDLGFRAME 8
+#define SM_CXICON 11
+#define SM_CYICON 12
+#define SM_CXCURSOR 13
+#define SM_CYCURSOR 14
+#define SM_CYMENU 15
+#define SM_MOUSEPRESENT 19
+#define SM_CXMIN 28
+#define SM_CYMIN 29
+#define SM_CXSIZE 30
+#define SM_CYSIZE 31
+#define SM_CXFRAME 32
+#define SM_CYFRAME 33
+#define SM_CXMINTRACK 34
+#define SM_CYMINTRACK 35
+#define SM_CXDOUBLECLK 36
+#define SM_CYDOUBLECLK 37
+#define SM_CMOUSEBUTTONS 43
+#define SM_CXSMICON 49
+#define SM_CYSMICON 50
+#define WM_MOVE 0x0003
+#define WM_SIZE 0x0005
+#define WM_ACTIVATE 0x0006
+#define WM_SETFOCUS 0x0007
+#define WM_KILLFOCUS 0x0008
+#define WM_SETTEXT 0x000C
+#define WM_GETTEXT 0x000D
+#define WM_GETTEXTLENGTH 0x000E
+#define WM_PAINT 0x000F
+#define WM_ERASEBKGND 0x0014
+#define WM_SHOWWINDOW 0x0018
+#define WM_SETCURSOR 0x0020
+#define WM_GETICON 0x007F
+#define WM_SETICON 0x0080
+#define WM_NCHITTEST 0x0084
+#define WM_MOUSEMOVE 0x0200
+#define WM_LBUTTONDOWN 0x0201
+#define WM_LBUTTONUP 0x0202
+#define WM_LBUTTONDBLCLK 0x0203
+#define WM_RBUTTONDOWN 0x0204
+#define WM_RBUTTONUP 0x0205
+#define WM_RBUTTONDBLCLK 0x0206
+#define WM_MBUTTONDOWN 0x0207
+#define WM_MBUTTONUP 0x0208
+#define WM_MBUTTONDBLCLK 0x0209
+#define WM_CAPTURECHANGED 0x0215
+#define WM_QUERYNEWPALETTE 0x030F
+#define WM_PALETTECHANGED 0x0311
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+#define HTERROR (-2)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTBORDER 18
+#define ICON_SMALL 0
+#define ICON_BIG 1
+#define MAKEINTRESOURCEA(i) ((LPCSTR)(uintptr_t)(uint16_t)(i))
+#define MAKEINTRESOURCE MAKEINTRESOURCEA
+#define IDC_ARROW MAKEINTRESOURCEA(32512)
+#define IDC_IBEAM MAKEINTRESOURCEA(32513)
+#define IDC_WAIT MAKEINTRESOURCEA(32514)
+#define IDC_CROSS MAKEINTRESOURCEA(32515)
+#define IDC_UPARROW MAKEINTRESOURCEA(32516)
+#define IDC_SIZENWSE MAKEINTRESOURCEA(32642)
+#define IDC_SIZENESW MAKEINTRESOURCEA(32643)
+#define IDC_SIZEWE MAKEINTRESOURCEA(32644)
+#define IDC_SIZENS MAKEINTRESOURCEA(32645)
+#define IDC_SIZEALL MAKEINTRESOURCEA(32646)
+#define IDC_NO MAKEINTRESOURCEA(32648)
+#define IDC_HAND MAKEINTRESOURCEA(32649)
+#define IDC_APPSTARTING MAKEINTRESOURCEA(32650)
+#define IDC_HELP MAKEINTRESOURCEA(32651)
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+#define LOWORD(l) ((uint16_t)((uintptr_t)(l) & 0xFFFF))
+#define HIWORD(l) ((uint16_t)(((uintptr_t)(l) >> 16) & 0xFFFF))
+#define MAKELPARAM(l, h) ((LPARAM)(uint32_t)(((uint32_t)(uint16_t)(l)) | ((uint32_t)(uint16_t)(h) << 16)))
+#define GET_X_LPARAM(lp) ((int)(int16_t)LOWORD(lp))
+#define GET_Y_LPARAM(lp) ((int)(int16_t)HIWORD(lp))
+typedef struct tagPAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[32];
+} PAINTSTRUCT;
+
+YXPLAT_API BOOL AdjustWindowRect(RECT *pRect, DWORD dwStyle, BOOL bMenu);
+YXPLAT_API BOOL AdjustWindowRectEx(RECT *pRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle);
+YXPLAT_API int GetSystemMetrics(int nIndex);
+YXPLAT_API BOOL GetClientRect(HWND hWnd, RECT *pRect);
+YXPLAT_API BOOL GetWindowRect(HWND hWnd, RECT *pRect);
+YXPLAT_API BOOL ClientToScreen(HWND hWnd, POINT *pPoint);
+YXPLAT_API BOOL ScreenToClient(HWND hWnd, POINT *pPoint);
+YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
+YXPLAT_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
+YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow);
+YXPLAT_API BOOL IsWindowVisible(HWND hWnd);
+YXPLAT_API BOOL IsIconic(HWND hWnd);
+YXPLAT_API BOOL SetWindowTextA(HWND hWnd, LPCSTR pszString);
+YXPLAT_API int GetWindowTextA(HWND hWnd, LPSTR pszString, int nMaxCount);
+YXPLAT_API int GetClassNameA(HWND hWnd, LPSTR pszClassName, int nMaxCount);
+YXPLAT_API HWND GetWindow(HWND hWnd, UINT uCmd);
+#define GCLP_WNDPROC (-24)
+#define GCLP_HMODULE (-16)
+#define GCLP_HBRBACKGROUND (-10)
+#define GCLP_HCURSOR (-12)
+#define GCL_STYLE (-26)
+#define GCL_CBWNDEXTRA (-18)
+YXPLAT_API ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex);
+YXPLAT_API LRESULT CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+YXPLAT_API BOOL SetPropA(HWND hWnd, LPCSTR pszString, HANDLE hData);
+YXPLAT_API HANDLE GetPropA(HWND hWnd, LPCSTR pszString);
+YXPLAT_API HANDLE RemovePropA(HWND hWnd, LPCSTR pszString);
+YXPLAT_API BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase);
+YXPLAT_API BOOL ValidateRgn(HWND hWnd, HRGN hRgn);
+/* The DC is clipped to the update region, which is validated; WM_ERASEBKGND
+ * is sent first when an invalidation asked for erasing. */
+YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint);
+YXPLAT_API BOOL EndPaint(HWND hWnd, const PAINTSTRUCT *pPaint);
+YXPLAT_API BOOL UpdateWindow(HWND hWnd);
+YXPLAT_API HWND SetCapture(HWND hWnd);
+YXPLAT_API BOOL ReleaseCapture(void);
+YXPLAT_API HWND GetCapture(void);
+YXPLAT_API HWND SetFocus(HWND hWnd);
+YXPLAT_API HWND GetFocus(void);
+/* On a palette screen the window gets WM_QUERYNEWPALETTE. */
+YXPLAT_API HWND SetActiveWindow(HWND hWnd);
+YXPLAT_API HWND GetActiveWindow(void);
+YXPLAT_API BOOL SetForegroundWindow(HWND hWnd);
+YXPLAT_API HCURSOR CreateCursor(HINSTANCE hInst, int xHotSpot, int yHotSpot, int nWidth, int nHeight,
+                                const void *pvANDPlane, const void *pvXORPlane);
+YXPLAT_API BOOL DestroyCursor(HCURSOR hCursor);
+/* hInstance null: a stock cursor (IDC_); else one the module registered. */
+YXPLAT_API HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR pszCursorName);
+/* A module's cursor resource under a name or MAKEINTRESOURCE number (there
+ * are no resource sections here); the module drops them when it unloads. */
+YXPLAT_API BOOL YxRegisterCursorResource(HINSTANCE hInstance, LPCSTR pszName, int xHotSpot, int yHotSpot,
+                                         int nWidth, int nHeight, const void *pvANDPlane, const void *pvXORPlane);
+YXPLAT_API void YxUnregisterModuleResources(HINSTANCE hInstance);
+YXPLAT_API HCURSOR SetCursor(HCURSOR hCursor);
+YXPLAT_API HCURSOR GetCursor(void);
+YXPLAT_API int ShowCursor(BOOL bShow);
+YXPLAT_API BOOL GetCursorPos(POINT *pPoint);
+YXPLAT_API BOOL SetCursorPos(int X, int Y);
+
+/* ---- time: a virtual clock (tests advance it) and timers on it -------- */
+typedef uintptr_t UINT_PTR;
+typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
+#define WM_TIMER 0x0113
+YXPLAT_API DWORD GetTickCount(void);
+/* A window timer is (window, id); a null window makes a thread timer whose
+ * id is chosen here. WM_TIMER (wParam the id, lParam the procedure) is posted
+ * when the clock passes the period; DispatchMessageA calls the procedure
+ * when there is one. Periods below 10 ms are 10 ms. */
+YXPLAT_API UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
+YXPLAT_API BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
+
 
 /* ---- structured storage (compound files) ------------------------------
  * Storages and streams kept in the compound-file format: a storage file is

@@ -3,6 +3,7 @@
 // system palettes and the realisation of logical palettes on them, and the
 // log of StretchDIBits and palette calls that tests read.
 #include "gdi.h"
+#include "../user/user.h"
 #include "metafile.h"
 
 #include <yxplat_testing.h>
@@ -204,7 +205,7 @@ std::shared_ptr<Dc> GetSurfaceDc(HDC h) {
             dc->palMap.clear(); // realised on another surface
         }
     }
-    if (!dc->bitmap || dc->dcKind == DcKind::Window) {
+    if (!dc->bitmap) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
@@ -299,7 +300,8 @@ YXPLAT_API HDC GetDC(HWND hWnd) {
     dc->dcKind = hWnd ? DcKind::Window : DcKind::Screen;
     dc->hwnd = hWnd;
     dc->device = ScreenDevice();
-    if (!hWnd) dc->bitmap = dc->device->surface;
+    // a window's DC draws on its client surface
+    dc->bitmap = hWnd ? WindowSurface(hWnd) : dc->device->surface;
     return reinterpret_cast<HDC>(InsertGdiObject(dc));
 }
 
@@ -422,6 +424,9 @@ YXPLAT_API UINT RealizePalette(HDC hDC) {
         e.nResult = static_cast<int>(n);
         Append(e);
     }
+    // a window's foreground palette that moved the system palette tells the
+    // other top-level windows
+    if (n > 0 && dc->dcKind == DcKind::Window && dc->hwnd && !dc->palBackground) BroadcastPaletteChanged(dc->hwnd);
     return n;
 }
 

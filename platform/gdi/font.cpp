@@ -196,7 +196,7 @@ YXPLAT_API BOOL TextOutA(HDC hDC, int x, int y, LPCSTR pszString, int nCount) {
     std::lock_guard<std::mutex> lock(dc->mu);
     std::shared_ptr<Font> f = FontOf(*dc);
     if (!f) return FALSE;
-    if (dc->dcKind == DcKind::Window || !dc->bitmap) return TRUE; // nothing to draw on
+    if (!dc->bitmap) return TRUE; // nothing to draw on
     const POINT at = dc->ToDevice(x, y);
     x = at.x, y = at.y;
     const int64_t width = static_cast<int64_t>(nCount) * f->cellWidth;

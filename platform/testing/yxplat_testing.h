@@ -135,6 +135,38 @@ YXPLAT_API int YxTestSocketCount(void);
  * milliseconds. */
 YXPLAT_API BOOL YxTestPumpMessages(BOOL (*pfnDone)(void *), void *pContext, DWORD nTimeoutMs);
 
+/* The virtual clock behind GetTickCount: it moves only here. Advancing
+ * (or setting) it posts WM_TIMER for the timers that came due; the new
+ * tick count is answered. */
+YXPLAT_API DWORD YxTestAdvanceClock(DWORD dwMilliseconds);
+YXPLAT_API void YxTestSetClock(DWORD dwTicks);
+
+/* Windows without a display. YxTestMouse delivers a mouse message as the
+ * system would for a pointer at client point (x, y) of hWnd: WM_NCHITTEST
+ * and WM_SETCURSOR first unless a window holds the capture, which then gets
+ * the message in its own client coordinates; a double click reaches only
+ * CS_DBLCLKS classes (others get the button-down). Answers the message's
+ * result. */
+YXPLAT_API LRESULT YxTestMouse(HWND hWnd, UINT uMsg, int x, int y, WPARAM wKeys);
+/* Moves the keyboard focus (WM_KILLFOCUS, WM_SETFOCUS). */
+YXPLAT_API HWND YxTestSetFocus(HWND hWnd);
+typedef struct YxTestCursorInfo {
+    HCURSOR hCursor;
+    int nShowCount;
+    HWND hCapture;
+    HWND hFocus;
+    POINT ptPos;
+} YxTestCursorInfo;
+YXPLAT_API void YxTestCursorState(YxTestCursorInfo *pInfo);
+/* No capture, focus or cursor, show count 0. */
+YXPLAT_API void YxTestResetInput(void);
+/* Dispatches the calling thread's posted messages, then sends WM_PAINT to
+ * its visible windows that have an update region, until none is left;
+ * answers the number of messages handled. */
+YXPLAT_API int YxTestPump(void);
+/* A window's client surface as YxTestReadDc reads it. */
+YXPLAT_API BOOL YxTestReadWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
+
 /* Records the metafile players skipped (unknown, or too short for their
  * parameters) since the last reset; bReset also sets the count to 0. */
 YXPLAT_API int YxTestMetaSkippedRecords(BOOL bReset);

@@ -241,3 +241,404 @@ TEST_F(Windows, WindowDcUsesTheScreenFormat) {
 }
 
 } // namespace
+
+// ---- headless window state, painting, input, cursors and timers ----
+namespace {
+
+struct Recorder {
+    std::vector<UINT> msgs;
+    std::vector<std::pair<UINT, LPARAM>> withL;
+    std::vector<std::pair<UINT, WPARAM>> withW;
+    int paints = 0;
+    RECT lastPaint{};
+    bool lastErase = false;
+    HBRUSH paintBrush = nullptr; // WM_PAINT fills the whole client area with it
+    HRGN paintClip = nullptr;
+} g_rec;
+
+LRESULT CALLBACK RecProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    g_rec.msgs.push_back(m);
+    g_rec.withL.emplace_back(m, l);
+    g_rec.withW.emplace_back(m, w);
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        ++g_rec.paints;
+        g_rec.lastPaint = ps.rcPaint;
+        g_rec.lastErase = ps.fErase;
+        if (g_rec.paintBrush) {
+            RECT c;
+            GetClientRect(h, &c);
+            FillRect(dc, &c, g_rec.paintBrush);
+        }
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+LRESULT CALLBACK SubProc(HWND h, UINT m, WPARAM w, LPARAM l);
+WNDPROC g_prev = nullptr;
+LRESULT CALLBACK SubProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_USER + 7) return 77;
+    return CallWindowProcA(g_prev, h, m, w, l);
+}
+
+class Headless : public ::testing::Test {
+protected:
+    HBRUSH red_ = nullptr;
+    void SetUp() override {
+        YxTestSetScreen(24, 640, 480, nullptr, 0);
+        YxTestResetInput();
+        g_rec = Recorder{};
+        red_ = CreateSolidBrush(RGB(255, 0, 0));
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = RecProc;
+        wc.hInstance = Instance(9);
+        wc.lpszClassName = "YxHeadless";
+        wc.hbrBackground = red_;
+        wc.hCursor = LoadCursorA(nullptr, IDC_CROSS);
+        ASSERT_NE(RegisterClassA(&wc), 0);
+    }
+    void TearDown() override {
+        EXPECT_TRUE(UnregisterClassA("YxHeadless", Instance(9)));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(red_));
+        YxTestResetInput();
+    }
+    HWND Make(DWORD style, int x, int y, int w, int h, HWND parent = nullptr) {
+        return CreateWindowExA(0, "YxHeadless", "t", style, x, y, w, h, parent, nullptr, Instance(9), nullptr);
+    }
+    static COLORREF Pixel(HWND h, int x, int y) {
+        BYTE p[3] = {};
+        EXPECT_TRUE(YxTestReadWindow(h, x, y, 1, 1, p));
+        return RGB(p[0], p[1], p[2]);
+    }
+    size_t Count(UINT m) const { return static_cast<size_t>(std::count(g_rec.msgs.begin(), g_rec.msgs.end(), m)); }
+};
+
+TEST_F(Headless, FramesClientAreasAndMetrics) {
+    struct Case {
+        DWORD style;
+        BOOL menu;
+        RECT want; // AdjustWindowRect of (0, 0, 100, 50)
+    } cases[] = {
+        {WS_POPUP, FALSE, {0, 0, 100, 50}},
+        {WS_POPUP | WS_BORDER, FALSE, {-1, -1, 101, 51}},
+        {WS_CAPTION, FALSE, {-3, -22, 103, 53}},
+        {WS_CAPTION | WS_SYSMENU, TRUE, {-3, -41, 103, 53}},
+        {WS_OVERLAPPEDWINDOW, FALSE, {-4, -23, 104, 54}},
+    };
+    for (const Case &c : cases) {
+        RECT r{0, 0, 100, 50};
+        ASSERT_TRUE(AdjustWindowRect(&r, c.style, c.menu));
+        EXPECT_EQ(r.left, c.want.left) << std::hex << c.style;
+        EXPECT_EQ(r.top, c.want.top) << std::hex << c.style;
+        EXPECT_EQ(r.right, c.want.right) << std::hex << c.style;
+        EXPECT_EQ(r.bottom, c.want.bottom) << std::hex << c.style;
+        if (c.menu) continue;
+        // a window of the adjusted size has exactly that client area
+        HWND h = Make(c.style, 10, 20, r.right - r.left, r.bottom - r.top);
+        RECT cr;
+        ASSERT_TRUE(GetClientRect(h, &cr));
+        EXPECT_EQ(cr.right, 100);
+        EXPECT_EQ(cr.bottom, 50);
+        POINT p{0, 0};
+        ClientToScreen(h, &p);
+        EXPECT_EQ(p.x, 10 - c.want.left);
+        EXPECT_EQ(p.y, 20 - c.want.top);
+        DestroyWindow(h);
+    }
+    EXPECT_EQ(GetSystemMetrics(SM_CXMIN), 112);
+    EXPECT_EQ(GetSystemMetrics(SM_CYMIN), 27);
+    EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION), 19);
+    EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 640);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 480);
+}
+
+TEST_F(Headless, PositionShowAndState) {
+    HWND owner = Make(WS_OVERLAPPEDWINDOW, 0, 0, 300, 200);
+    HWND h = Make(WS_CAPTION | WS_SYSMENU, 5, 5, 106, 72, owner);
+    EXPECT_EQ(GetWindow(h, GW_OWNER), owner);
+    EXPECT_FALSE(IsWindowVisible(h));
+    g_rec.msgs.clear();
+    EXPECT_TRUE(SetWindowPos(h, nullptr, 50, 60, 206, 125, SWP_NOZORDER));
+    RECT wr, cr;
+    GetWindowRect(h, &wr);
+    GetClientRect(h, &cr);
+    EXPECT_EQ(wr.left, 50);
+    EXPECT_EQ(wr.top, 60);
+    EXPECT_EQ(wr.right, 256);
+    EXPECT_EQ(wr.bottom, 185);
+    EXPECT_EQ(cr.right, 200);
+    EXPECT_EQ(cr.bottom, 100);
+    ASSERT_EQ(Count(WM_SIZE), 1u);
+    ASSERT_EQ(Count(WM_MOVE), 1u);
+    for (auto [m, l] : g_rec.withL) {
+        if (m == WM_SIZE) EXPECT_EQ(l, MAKELPARAM(200, 100));
+        if (m == WM_MOVE) EXPECT_EQ(l, MAKELPARAM(53, 82)) << "the client origin";
+    }
+    // size only: no WM_MOVE
+    g_rec.msgs.clear();
+    SetWindowPos(h, nullptr, 0, 0, 100, 60, SWP_NOMOVE | SWP_NOZORDER);
+    EXPECT_EQ(Count(WM_MOVE), 0u);
+    GetWindowRect(h, &wr);
+    EXPECT_EQ(wr.left, 50);
+
+    EXPECT_FALSE(ShowWindow(h, SW_SHOW));
+    EXPECT_TRUE(IsWindowVisible(h));
+    EXPECT_TRUE(ShowWindow(h, SW_MINIMIZE));
+    EXPECT_TRUE(IsIconic(h));
+    ShowWindow(h, SW_RESTORE);
+    EXPECT_FALSE(IsIconic(h));
+    EXPECT_TRUE(ShowWindow(h, SW_HIDE));
+    EXPECT_FALSE(IsWindowVisible(h));
+    // a child is visible only with its parent
+    HWND kid = Make(WS_CHILD | WS_VISIBLE, 1, 1, 10, 10, owner);
+    EXPECT_FALSE(IsWindowVisible(kid));
+    ShowWindow(owner, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(kid));
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(h)) << "owned windows go with their owner";
+}
+
+TEST_F(Headless, LongsSubclassingPropsTextAndIcons) {
+    HWND h = Make(WS_POPUP, 0, 0, 20, 20);
+    EXPECT_EQ(GetWindowLongPtrA(h, GWL_STYLE), static_cast<LONG_PTR>(static_cast<LONG>(WS_POPUP)));
+    EXPECT_EQ(SetWindowLongPtrA(h, GWL_STYLE, WS_POPUP | 0x8), static_cast<LONG_PTR>(static_cast<LONG>(WS_POPUP)));
+    EXPECT_EQ(GetWindowLongPtrA(h, GWL_STYLE) & 0x8, 0x8);
+    EXPECT_EQ(GetWindowLongPtrA(h, GWLP_HINSTANCE), reinterpret_cast<LONG_PTR>(Instance(9)));
+
+    g_prev = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(SubProc)));
+    EXPECT_EQ(g_prev, RecProc);
+    EXPECT_EQ(GetWindowLongPtrA(h, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(SubProc));
+    EXPECT_EQ(SendMessageA(h, WM_USER + 7, 0, 0), 77);
+    g_rec.msgs.clear();
+    SendMessageA(h, WM_USER + 8, 0, 0);
+    EXPECT_EQ(Count(WM_USER + 8), 1u) << "passed on to the procedure before";
+    SetWindowLongPtrA(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_prev));
+    EXPECT_EQ(SendMessageA(h, WM_USER + 7, 0, 0), 0);
+
+    int a = 1, b = 2;
+    EXPECT_TRUE(SetPropA(h, "YORLMAGDATA", &a));
+    EXPECT_TRUE(SetPropA(h, "Other", &b));
+    EXPECT_EQ(GetPropA(h, "yorlmagdata"), &a) << "names compare without case";
+    EXPECT_EQ(RemovePropA(h, "YORLMAGDATA"), &a);
+    EXPECT_EQ(GetPropA(h, "YORLMAGDATA"), nullptr);
+    EXPECT_EQ(GetPropA(h, "Other"), &b);
+
+    char buf[8];
+    EXPECT_TRUE(SetWindowTextA(h, "caption text"));
+    EXPECT_EQ(GetWindowTextA(h, buf, sizeof buf), 7);
+    EXPECT_STREQ(buf, "caption");
+    EXPECT_EQ(GetClassNameA(h, buf, sizeof buf), 7);
+    EXPECT_STREQ(buf, "YxHeadl");
+    HICON icon = reinterpret_cast<HICON>(uintptr_t(0x1234));
+    EXPECT_EQ(SendMessageA(h, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon)), 0);
+    EXPECT_EQ(SendMessageA(h, WM_GETICON, ICON_SMALL, 0), reinterpret_cast<LRESULT>(icon));
+    EXPECT_EQ(SendMessageA(h, WM_GETICON, ICON_BIG, 0), 0);
+    DestroyWindow(h);
+}
+
+TEST_F(Headless, UpdateRegionsEraseAndPaint) {
+    HWND h = Make(WS_POPUP, 0, 0, 40, 30);
+    EXPECT_EQ(YxTestPump(), 0) << "hidden and valid: nothing to do";
+    ShowWindow(h, SW_SHOW);
+    YxTestPump();
+    EXPECT_EQ(g_rec.paints, 1);
+    EXPECT_EQ(Count(WM_ERASEBKGND), 1u);
+    EXPECT_FALSE(g_rec.lastErase) << "the class brush erased it";
+    EXPECT_EQ(Pixel(h, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(Pixel(h, 39, 29), RGB(255, 0, 0));
+    EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE)) << "BeginPaint validates";
+
+    // a paint is clipped to the update region; no erase unless asked
+    g_rec.paintBrush = CreateSolidBrush(RGB(0, 0, 255));
+    RECT part{5, 5, 15, 10};
+    InvalidateRect(h, &part, FALSE);
+    HRGN more = CreateRectRgn(30, 20, 35, 25);
+    InvalidateRgn(h, more, FALSE);
+    EXPECT_TRUE(UpdateWindow(h));
+    EXPECT_EQ(g_rec.paints, 2);
+    EXPECT_EQ(Count(WM_ERASEBKGND), 1u);
+    EXPECT_EQ(g_rec.lastPaint.left, 5);
+    EXPECT_EQ(g_rec.lastPaint.top, 5);
+    EXPECT_EQ(g_rec.lastPaint.right, 35);
+    EXPECT_EQ(g_rec.lastPaint.bottom, 25);
+    EXPECT_EQ(Pixel(h, 5, 5), RGB(0, 0, 255));
+    EXPECT_EQ(Pixel(h, 14, 9), RGB(0, 0, 255));
+    EXPECT_EQ(Pixel(h, 15, 9), RGB(255, 0, 0));
+    EXPECT_EQ(Pixel(h, 20, 15), RGB(255, 0, 0)) << "inside the bounds, outside the region";
+    EXPECT_EQ(Pixel(h, 34, 24), RGB(0, 0, 255));
+    UpdateWindow(h);
+    EXPECT_EQ(g_rec.paints, 2) << "nothing invalid: no WM_PAINT";
+
+    // validated parts are not painted
+    InvalidateRect(h, nullptr, TRUE);
+    ValidateRgn(h, more);
+    RECT left{0, 0, 20, 30};
+    ValidateRect(h, &left);
+    RECT u;
+    ASSERT_TRUE(GetUpdateRect(h, &u, FALSE));
+    EXPECT_EQ(u.left, 20);
+    EXPECT_EQ(u.right, 40);
+    ValidateRect(h, nullptr);
+    EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(more));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(g_rec.paintBrush));
+    DestroyWindow(h);
+}
+
+TEST_F(Headless, CaptureFocusAndSetCursor) {
+    HWND a = Make(WS_CAPTION | WS_VISIBLE, 100, 100, 106, 72);
+    HWND b = Make(WS_POPUP | WS_VISIBLE, 0, 0, 50, 50);
+    // over the client area: hit test, class cursor, then the message
+    g_rec.msgs.clear(), g_rec.withL.clear();
+    YxTestMouse(a, WM_MOUSEMOVE, 10, 10, 0);
+    ASSERT_GE(g_rec.msgs.size(), 3u);
+    EXPECT_EQ(g_rec.msgs[0], static_cast<UINT>(WM_NCHITTEST));
+    EXPECT_EQ(g_rec.msgs[1], static_cast<UINT>(WM_SETCURSOR));
+    EXPECT_EQ(g_rec.withL[1].second, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_EQ(g_rec.msgs[2], static_cast<UINT>(WM_MOUSEMOVE));
+    YxTestCursorInfo ci;
+    YxTestCursorState(&ci);
+    EXPECT_EQ(ci.hCursor, LoadCursorA(nullptr, IDC_CROSS));
+    EXPECT_EQ(ci.ptPos.x, 113);
+    EXPECT_EQ(ci.ptPos.y, 132);
+    // over the caption: the arrow
+    g_rec.msgs.clear(), g_rec.withL.clear();
+    YxTestMouse(a, WM_MOUSEMOVE, 10, -5, 0);
+    EXPECT_EQ(g_rec.withL[1].second, MAKELPARAM(HTCAPTION, WM_MOUSEMOVE));
+    YxTestCursorState(&ci);
+    EXPECT_EQ(ci.hCursor, LoadCursorA(nullptr, IDC_ARROW));
+
+    // with the capture, the capturing window gets the message in its own
+    // coordinates (negative ones too) and no WM_SETCURSOR is sent
+    EXPECT_EQ(SetCapture(b), nullptr);
+    g_rec.withL.clear(), g_rec.msgs.clear();
+    YxTestMouse(a, WM_LBUTTONDOWN, 0, 0, MK_LBUTTON);
+    ASSERT_EQ(g_rec.msgs.size(), 1u);
+    EXPECT_EQ(GET_X_LPARAM(g_rec.withL[0].second), 103);
+    EXPECT_EQ(GET_Y_LPARAM(g_rec.withL[0].second), 122);
+    g_rec.msgs.clear();
+    SetCapture(a);
+    EXPECT_EQ(Count(WM_CAPTURECHANGED), 1u) << "the window losing the capture is told";
+    YxTestMouse(b, WM_MOUSEMOVE, 0, 0, 0);
+    EXPECT_EQ(GET_X_LPARAM(g_rec.withL.back().second), -103);
+    ReleaseCapture();
+    YxTestCursorState(&ci);
+    EXPECT_EQ(ci.hCapture, nullptr);
+
+    // double clicks only for CS_DBLCLKS classes
+    g_rec.msgs.clear();
+    YxTestMouse(b, WM_LBUTTONDBLCLK, 1, 1, MK_LBUTTON);
+    EXPECT_EQ(Count(WM_LBUTTONDBLCLK), 0u);
+    EXPECT_EQ(Count(WM_LBUTTONDOWN), 1u);
+
+    // focus: WM_KILLFOCUS names the window that gains it
+    YxTestSetFocus(a);
+    g_rec.withW.clear();
+    EXPECT_EQ(YxTestSetFocus(b), a);
+    ASSERT_GE(g_rec.withW.size(), 2u);
+    EXPECT_EQ(g_rec.withW[0].first, static_cast<UINT>(WM_KILLFOCUS));
+    EXPECT_EQ(g_rec.withW[0].second, reinterpret_cast<WPARAM>(b));
+    EXPECT_EQ(g_rec.withW[1].first, static_cast<UINT>(WM_SETFOCUS));
+    DestroyWindow(b);
+    EXPECT_EQ(GetFocus(), nullptr) << "a window that goes loses the focus";
+    DestroyWindow(a);
+}
+
+TEST_F(Headless, CursorsStockRegisteredAndShowCount) {
+    EXPECT_EQ(LoadCursorA(nullptr, IDC_ARROW), LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_NE(LoadCursorA(nullptr, IDC_ARROW), LoadCursorA(nullptr, IDC_WAIT));
+    EXPECT_EQ(LoadCursorA(nullptr, MAKEINTRESOURCE(123)), nullptr);
+    uint8_t andPlane[4 * 32], xorPlane[4 * 32] = {};
+    memset(andPlane, 0xFF, sizeof andPlane);
+    EXPECT_EQ(LoadCursorA(Instance(9), MAKEINTRESOURCE(25000)), nullptr);
+    ASSERT_TRUE(YxRegisterCursorResource(Instance(9), MAKEINTRESOURCE(25000), 16, 16, 32, 32, andPlane, xorPlane));
+    HCURSOR c = LoadCursorA(Instance(9), MAKEINTRESOURCE(25000));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(LoadCursorA(Instance(8), MAKEINTRESOURCE(25000)), nullptr) << "another module's";
+    EXPECT_FALSE(DestroyCursor(c)) << "resource cursors are shared";
+    EXPECT_EQ(SetCursor(c), nullptr);
+    EXPECT_EQ(GetCursor(), c);
+    YxUnregisterModuleResources(Instance(9));
+    EXPECT_EQ(LoadCursorA(Instance(9), MAKEINTRESOURCE(25000)), nullptr);
+    EXPECT_EQ(GetCursor(), nullptr);
+
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_EQ(ShowCursor(FALSE), -2);
+    EXPECT_EQ(ShowCursor(TRUE), -1);
+    EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
+int g_timerCalls = 0;
+void CALLBACK TimerFn(HWND, UINT, UINT_PTR, DWORD) { ++g_timerCalls; }
+
+TEST_F(Headless, TimersRunOnTheVirtualClock) {
+    HWND h = Make(WS_POPUP, 0, 0, 10, 10);
+    const DWORD t0 = GetTickCount();
+    EXPECT_EQ(GetTickCount(), t0) << "the clock stands still";
+    EXPECT_EQ(SetTimer(h, 5, 100, nullptr), 5u);
+    YxTestAdvanceClock(99);
+    YxTestPump();
+    EXPECT_EQ(Count(WM_TIMER), 0u);
+    YxTestAdvanceClock(1);
+    YxTestAdvanceClock(100);
+    YxTestAdvanceClock(100); // coalesced: one waits in the queue
+    EXPECT_EQ(GetTickCount(), t0 + 300);
+    YxTestPump();
+    EXPECT_EQ(Count(WM_TIMER), 1u);
+    for (auto [m, w] : g_rec.withW)
+        if (m == WM_TIMER) EXPECT_EQ(w, 5u);
+    YxTestAdvanceClock(100);
+    EXPECT_TRUE(KillTimer(h, 5));
+    YxTestPump();
+    EXPECT_EQ(Count(WM_TIMER), 1u) << "KillTimer takes the waiting WM_TIMER away";
+    EXPECT_FALSE(KillTimer(h, 5));
+
+    const UINT_PTR id = SetTimer(nullptr, 0, 50, TimerFn);
+    ASSERT_NE(id, 0u);
+    YxTestAdvanceClock(50);
+    YxTestPump();
+    EXPECT_EQ(g_timerCalls, 1);
+    KillTimer(nullptr, id);
+    DestroyWindow(h);
+}
+
+TEST_F(Headless, PaletteMessagesOnAPaletteScreen) {
+    YxTestSetScreen(8, 640, 480, nullptr, 0);
+    HWND a = Make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+    HWND b = Make(WS_POPUP | WS_VISIBLE, 0, 0, 10, 10);
+    g_rec.withW.clear();
+    SetActiveWindow(a);
+    EXPECT_NE(std::find(g_rec.withW.begin(), g_rec.withW.end(), std::make_pair(UINT(WM_QUERYNEWPALETTE), WPARAM(0))),
+              g_rec.withW.end());
+    // a foreground palette that takes system entries tells the windows
+    struct {
+        WORD ver, n;
+        PALETTEENTRY e[4];
+    } lp{0x300, 4, {{1, 2, 3, 0}, {4, 5, 6, 0}, {7, 8, 9, 0}, {10, 11, 12, 0}}};
+    HPALETTE pal = CreatePalette(reinterpret_cast<LOGPALETTE *>(&lp));
+    HDC dc = GetDC(a);
+    SelectPalette(dc, pal, FALSE);
+    g_rec.withW.clear();
+    EXPECT_GT(RealizePalette(dc), 0u);
+    int changed = 0;
+    for (auto [m, w] : g_rec.withW)
+        if (m == WM_PALETTECHANGED) {
+            ++changed;
+            EXPECT_EQ(w, reinterpret_cast<WPARAM>(a));
+        }
+    EXPECT_EQ(changed, 2) << "every top-level window, the realising one included";
+    g_rec.withW.clear();
+    EXPECT_EQ(RealizePalette(dc), 0u);
+    EXPECT_EQ(g_rec.withW.size(), 0u) << "nothing changed: no message";
+    SelectPalette(dc, reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    ReleaseDC(a, dc);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+    DestroyWindow(a);
+    DestroyWindow(b);
+    YxTestSetScreen(24, 640, 480, nullptr, 0);
+}
+
+} // namespace

@@ -184,6 +184,23 @@ void RemoveWindowMessages(DWORD tid, HWND hwnd) {
         it = it->hwnd == hwnd ? q->msgs.erase(it) : it + 1;
 }
 
+bool HasTimerMessage(DWORD tid, HWND hwnd, UINT_PTR id) {
+    std::shared_ptr<Queue> q = QueueOf(tid);
+    if (!q) return false;
+    std::lock_guard<std::mutex> lock(q->mu);
+    for (const MSG &m : q->msgs)
+        if (m.message == WM_TIMER && m.hwnd == hwnd && m.wParam == id) return true;
+    return false;
+}
+
+void RemoveTimerMessages(DWORD tid, HWND hwnd, UINT_PTR id) {
+    std::shared_ptr<Queue> q = QueueOf(tid);
+    if (!q) return;
+    std::lock_guard<std::mutex> lock(q->mu);
+    for (auto it = q->msgs.begin(); it != q->msgs.end();)
+        it = (it->message == WM_TIMER && it->hwnd == hwnd && it->wParam == id) ? q->msgs.erase(it) : it + 1;
+}
+
 void DropThreadQueue(DWORD tid) {
     Queues &qs = AllQueues();
     std::lock_guard<std::mutex> lock(qs.mu);
@@ -275,7 +292,14 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
 YXPLAT_API BOOL TranslateMessage(const MSG *pMsg) { return FALSE; }
 
 YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg) {
-    if (!pMsg || !pMsg->hwnd) return 0;
+    if (!pMsg) return 0;
+    // a timer with a procedure calls it instead of the window procedure
+    if (pMsg->message == WM_TIMER && pMsg->lParam) {
+        if (pMsg->hwnd && !IsWindow(pMsg->hwnd)) return 0;
+        reinterpret_cast<TIMERPROC>(pMsg->lParam)(pMsg->hwnd, WM_TIMER, pMsg->wParam, GetTickCount());
+        return 0;
+    }
+    if (!pMsg->hwnd) return 0;
     std::shared_ptr<Window> w = GetWindow(pMsg->hwnd);
     if (!w) return 0;
     return w->proc(pMsg->hwnd, pMsg->message, pMsg->wParam, pMsg->lParam);

@@ -1,7 +1,11 @@
-// Update regions of windows: what InvalidateRect marks and a paint would
-// redraw. Nothing paints them yet; callers and tests read them back.
+// Painting of windows: each window has a client surface in memory, an update
+// region and an erase flag. BeginPaint erases through WM_ERASEBKGND, hands
+// out a DC clipped to the update region and validates it; WM_PAINT comes
+// from UpdateWindow and from the test pump.
 #include "user.h"
 #include "../gdi/gdi.h"
+
+#include <yxplat_testing.h>
 
 #include <map>
 #include <mutex>
@@ -9,9 +13,15 @@
 namespace yx::plat {
 namespace {
 
+struct PaintState {
+    Region update;
+    bool erase = false;
+    std::shared_ptr<Bitmap> surface;
+};
+
 struct UpdateState {
     std::mutex mu;
-    std::map<uintptr_t, Region> regions; // by window handle value
+    std::map<uintptr_t, PaintState> windows; // by window handle value
 };
 
 UpdateState &State() {
@@ -20,21 +30,114 @@ UpdateState &State() {
 }
 
 RECT ClientRect(const Window &w) {
-    return RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+    const SIZE s = ClientSize(w);
+    return RECT{0, 0, s.cx, s.cy};
 }
 
-// The window's update region, dropping those of windows that are gone.
-Region *Find(UpdateState &s, HWND h, bool create) {
-    for (auto it = s.regions.begin(); it != s.regions.end();)
-        it = IsWindow(reinterpret_cast<HWND>(it->first)) ? std::next(it) : s.regions.erase(it);
-    const auto key = reinterpret_cast<uintptr_t>(h);
-    auto it = s.regions.find(key);
-    if (it != s.regions.end()) return &it->second;
-    if (!create) return nullptr;
-    return &s.regions[key];
+bool Empty(const Region &r) { return r.bands.empty(); }
+
+void Clear(Region &r) {
+    r.bands.clear();
+    r.xs.clear();
+}
+
+// A surface at the screen's depth (and system palette) of the client size.
+std::shared_ptr<Bitmap> NewSurface(const Window &w) {
+    const SIZE s = ClientSize(w);
+    std::shared_ptr<Device> dev = ScreenDevice();
+    std::lock_guard<std::mutex> lock(dev->mu);
+    return MakeSurface(dev->bits, std::max<LONG>(1, s.cx), std::max<LONG>(1, s.cy),
+                       dev->palette ? &dev->system : nullptr);
+}
+
+void AddToUpdate(HWND h, const Region &add, bool erase) {
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    PaintState &p = s.windows[reinterpret_cast<uintptr_t>(h)];
+    Region out;
+    CombineRegion(out, p.update, add, RGN_OR);
+    p.update.Assign(out);
+    if (erase && !Empty(add)) p.erase = true;
+}
+
+void TakeFromUpdate(HWND h, const Region *cut) {
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+    if (it == s.windows.end()) return;
+    PaintState &p = it->second;
+    if (!cut) {
+        Clear(p.update);
+    } else {
+        Region out;
+        CombineRegion(out, p.update, *cut, RGN_DIFF);
+        p.update.Assign(out);
+    }
+    if (Empty(p.update)) p.erase = false;
+}
+
+// The client rectangle as a region, or the window's handle missing.
+bool ClientRegion(HWND h, Region &out) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    if (!w) return false;
+    const RECT c = ClientRect(*w);
+    SetRectRegion(out, c.left, c.top, c.right, c.bottom);
+    return true;
 }
 
 } // namespace
+
+std::shared_ptr<Bitmap> WindowSurface(HWND h) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    if (!w) return nullptr;
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    PaintState &p = s.windows[reinterpret_cast<uintptr_t>(h)];
+    if (!p.surface) p.surface = NewSurface(*w);
+    return p.surface;
+}
+
+// The overlapping part of the old surface is kept.
+void ResizeWindowSurface(HWND h) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    if (!w) return;
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+    if (it == s.windows.end() || !it->second.surface) return;
+    std::shared_ptr<Bitmap> old = it->second.surface, neu = NewSurface(*w);
+    if (!neu) return;
+    const int cw = std::min(old->width, neu->width), ch = std::min(old->height, neu->height);
+    for (int y = 0; y < ch; ++y)
+        for (int x = 0; x < cw; ++x) neu->WriteRaw(x, y, old->ReadRaw(x, y));
+    it->second.surface = neu;
+    // the update region stays inside the client area
+    Region client, out;
+    const RECT c = ClientRect(*w);
+    SetRectRegion(client, c.left, c.top, c.right, c.bottom);
+    CombineRegion(out, it->second.update, client, RGN_AND);
+    it->second.update.Assign(out);
+}
+
+void DropWindowPaintState(HWND h) {
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.windows.erase(reinterpret_cast<uintptr_t>(h));
+}
+
+LRESULT DefEraseBackground(HWND h, HDC dc) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    if (!w || !dc || !w->cls->background) return 0;
+    HBRUSH br = w->cls->background;
+    HBRUSH made = nullptr;
+    // a system colour index + 1 stands for that colour's brush
+    if (reinterpret_cast<uintptr_t>(br) <= 31) br = made = CreateSolidBrush(GetSysColor(static_cast<int>(reinterpret_cast<uintptr_t>(br)) - 1));
+    const RECT c = ClientRect(*w);
+    FillRect(dc, &c, br);
+    if (made) DeleteObject(reinterpret_cast<HGDIOBJ>(made));
+    return 1;
+}
+
 } // namespace yx::plat
 
 using namespace yx::plat;
@@ -49,57 +152,123 @@ YXPLAT_API BOOL InvalidateRect(HWND hWnd, const RECT *pRect, BOOL bErase) {
     r.right = std::min(r.right, client.right);
     r.bottom = std::min(r.bottom, client.bottom);
     if (r.left >= r.right || r.top >= r.bottom) return TRUE;
-    UpdateState &s = State();
-    std::lock_guard<std::mutex> lock(s.mu);
-    Region *u = Find(s, hWnd, true);
-    Region add, out;
+    Region add;
     SetRectRegion(add, r.left, r.top, r.right, r.bottom);
-    CombineRegion(out, *u, add, RGN_OR);
-    u->Assign(out);
+    AddToUpdate(hWnd, add, bErase != FALSE);
+    return TRUE;
+}
+
+YXPLAT_API BOOL InvalidateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
+    if (!hRgn) return InvalidateRect(hWnd, nullptr, bErase);
+    Region client, add;
+    if (!ClientRegion(hWnd, client)) return FALSE;
+    std::shared_ptr<Region> r = GetGdiObject<Region>(hRgn, GdiKind::Region);
+    if (!r) return FALSE;
+    {
+        std::lock_guard<std::mutex> lock(r->mu);
+        CombineRegion(add, *r, client, RGN_AND);
+    }
+    AddToUpdate(hWnd, add, bErase != FALSE);
     return TRUE;
 }
 
 YXPLAT_API BOOL ValidateRect(HWND hWnd, const RECT *pRect) {
-    std::shared_ptr<Window> w = GetWindow(hWnd);
-    if (!w) return FALSE;
-    UpdateState &s = State();
-    std::lock_guard<std::mutex> lock(s.mu);
-    Region *u = Find(s, hWnd, false);
-    if (!u) return TRUE;
+    if (!IsWindow(hWnd)) return FALSE;
     if (!pRect) {
-        u->bands.clear();
-        u->xs.clear();
+        TakeFromUpdate(hWnd, nullptr);
         return TRUE;
     }
-    Region cut, out;
+    Region cut;
     SetRectRegion(cut, pRect->left, pRect->top, pRect->right, pRect->bottom);
-    CombineRegion(out, *u, cut, RGN_DIFF);
-    u->Assign(out);
+    TakeFromUpdate(hWnd, &cut);
+    return TRUE;
+}
+
+YXPLAT_API BOOL ValidateRgn(HWND hWnd, HRGN hRgn) {
+    if (!IsWindow(hWnd)) return FALSE;
+    if (!hRgn) return ValidateRect(hWnd, nullptr);
+    std::shared_ptr<Region> r = GetGdiObject<Region>(hRgn, GdiKind::Region);
+    if (!r) return FALSE;
+    Region cut;
+    {
+        std::lock_guard<std::mutex> lock(r->mu);
+        cut.Assign(*r);
+    }
+    TakeFromUpdate(hWnd, &cut);
     return TRUE;
 }
 
 YXPLAT_API BOOL GetUpdateRect(HWND hWnd, RECT *pRect, BOOL bErase) {
-    std::shared_ptr<Window> w = GetWindow(hWnd);
-    if (!w) return FALSE;
+    if (!IsWindow(hWnd)) return FALSE;
     UpdateState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    Region *u = Find(s, hWnd, false);
-    const RECT r = u ? u->Bounds() : RECT{0, 0, 0, 0};
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(hWnd));
+    const RECT r = it != s.windows.end() ? it->second.update.Bounds() : RECT{0, 0, 0, 0};
     if (pRect) *pRect = r;
     return r.right > r.left && r.bottom > r.top;
 }
 
 YXPLAT_API int GetUpdateRgn(HWND hWnd, HRGN hRgn, BOOL bErase) {
-    std::shared_ptr<Window> w = GetWindow(hWnd);
     std::shared_ptr<Region> dst = GetGdiObject<Region>(hRgn, GdiKind::Region);
-    if (!w || !dst) return 0; // ERROR
+    if (!IsWindow(hWnd) || !dst) return 0; // ERROR
     UpdateState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    Region *u = Find(s, hWnd, false);
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(hWnd));
     std::lock_guard<std::mutex> rl(dst->mu);
-    if (u)
-        dst->Assign(*u);
+    if (it != s.windows.end())
+        dst->Assign(it->second.update);
     else
-        dst->bands.clear(), dst->xs.clear();
+        Clear(*dst);
     return dst->Type();
+}
+
+YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint) {
+    if (!pPaint || !IsWindow(hWnd)) return nullptr;
+    Region update;
+    bool erase = false;
+    {
+        UpdateState &s = State();
+        std::lock_guard<std::mutex> lock(s.mu);
+        PaintState &p = s.windows[reinterpret_cast<uintptr_t>(hWnd)];
+        update.Assign(p.update);
+        erase = p.erase;
+        Clear(p.update);
+        p.erase = false;
+    }
+    HDC dc = GetDC(hWnd);
+    if (!dc) return nullptr;
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    if (std::shared_ptr<Region> r = GetGdiObject<Region>(clip, GdiKind::Region)) {
+        std::lock_guard<std::mutex> lock(r->mu);
+        r->Assign(update);
+    }
+    SelectClipRgn(dc, clip);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
+    *pPaint = PAINTSTRUCT{};
+    pPaint->hdc = dc;
+    pPaint->rcPaint = update.Bounds();
+    pPaint->fErase = TRUE; // still to be erased, unless WM_ERASEBKGND does it
+    if (erase && SendMessageA(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0)) pPaint->fErase = FALSE;
+    if (!erase) pPaint->fErase = FALSE;
+    return dc;
+}
+
+YXPLAT_API BOOL EndPaint(HWND hWnd, const PAINTSTRUCT *pPaint) {
+    if (!pPaint) return FALSE;
+    ReleaseDC(hWnd, pPaint->hdc);
+    return TRUE;
+}
+
+YXPLAT_API BOOL UpdateWindow(HWND hWnd) {
+    if (!IsWindow(hWnd)) return FALSE;
+    if (GetUpdateRect(hWnd, nullptr, FALSE)) SendMessageA(hWnd, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+YXPLAT_API BOOL YxTestReadWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB) {
+    if (!IsWindow(hWnd)) return FALSE;
+    HDC dc = GetDC(hWnd);
+    const BOOL ok = YxTestReadDc(dc, x, y, nWidth, nHeight, pRGB);
+    ReleaseDC(hWnd, dc);
+    return ok;
 }

@@ -4,6 +4,7 @@
 
 #include "../base/handles.h"
 
+#include <map>
 #include <string>
 
 namespace yx::plat {
@@ -16,6 +17,9 @@ struct WndClass {
     WNDPROC proc = nullptr;
     HINSTANCE instance = nullptr;
     int wndExtra = 0;     // extra bytes of each window
+    HBRUSH background = nullptr; // WM_ERASEBKGND's brush (a COLOR_ index + 1 allowed)
+    HCURSOR cursor = nullptr;
+    HICON icon = nullptr;
     int windows = 0;      // live windows of the class (guarded by the class registry)
 };
 
@@ -32,7 +36,37 @@ struct Window {
     std::atomic<bool> destroying{false};
     uint64_t serial = 0;               // creation order, for child enumeration
     std::unique_ptr<uint8_t[]> extra;  // the class's extra bytes, zeroed
+    HWND owner = nullptr;              // the parent given to a window that is not a child
+    std::map<std::string, HANDLE> props; // SetPropA, by lower-case name ("#n" for atoms)
+    HICON iconSmall = nullptr, iconBig = nullptr;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
 };
+
+// Frame metrics (fixed): border width and caption height of a style.
+int FrameBorder(DWORD style);
+int CaptionHeight(DWORD style);
+// Client size of a window, and its client origin in screen coordinates.
+SIZE ClientSize(const Window &w);
+POINT ClientOrigin(HWND h);
+
+// Client surfaces and update regions (update.cpp): the surface is made on
+// first use at the screen's depth and follows the client size.
+struct Bitmap;
+std::shared_ptr<Bitmap> WindowSurface(HWND h);
+void ResizeWindowSurface(HWND h);
+void DropWindowPaintState(HWND h);
+// Sends WM_PALETTECHANGED to the calling thread's top-level windows
+// (input.cpp); a window realised a foreground palette that changed the
+// system palette.
+void BroadcastPaletteChanged(HWND hwndFrom);
+// Default handling of WM_ERASEBKGND (the class brush over the DC's clip),
+// WM_NCHITTEST (screen point) and WM_SETCURSOR (hit test code).
+LRESULT DefEraseBackground(HWND h, HDC dc);
+LRESULT DefHitTest(HWND h, int x, int y);
+LRESULT DefSetCursor(HWND h, int hit);
+// Capture, focus and timers let go of a window that goes (input.cpp).
+void ForgetWindowInput(HWND h);
 
 HandleTable<Window> &WindowTable();
 // The window behind h; null and ERROR_INVALID_WINDOW_HANDLE when there is none.
@@ -45,6 +79,11 @@ void EnsureQueue();
 // Posts to a thread's queue; false when the thread has none.
 bool PostToThread(DWORD tid, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void RemoveWindowMessages(DWORD tid, HWND hwnd);
+// WM_TIMER of one timer waiting in a thread's queue; taking them away.
+bool HasTimerMessage(DWORD tid, HWND hwnd, UINT_PTR id);
+void RemoveTimerMessages(DWORD tid, HWND hwnd, UINT_PTR id);
+// Timers of a window that goes (timer.cpp).
+void DropWindowTimers(HWND hwnd);
 // Wakes the thread's message wait so that it looks at its sockets again.
 void WakeThread(DWORD tid);
 // Waits for a message of the filter, polling the thread's sockets; false

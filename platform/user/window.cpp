@@ -98,6 +98,9 @@ YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass) {
     cls->proc = pWndClass->lpfnWndProc;
     cls->instance = pWndClass->hInstance;
     cls->wndExtra = pWndClass->cbWndExtra;
+    cls->background = pWndClass->hbrBackground;
+    cls->cursor = pWndClass->hCursor;
+    cls->icon = pWndClass->hIcon;
     ClassRegistry &r = Classes();
     std::lock_guard<std::mutex> lock(r.mu);
     if (r.byName.count({cls->key, cls->instance})) {
@@ -185,6 +188,8 @@ YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR psz
             return nullptr;
         }
         w->parent = hWndParent;
+        if (!(dwStyle & WS_CHILD)) w->owner = hWndParent;
+        else w->id = reinterpret_cast<LONG_PTR>(hMenu);
     }
     EnsureQueue();
     uintptr_t v = WindowTable().Insert(w);
@@ -209,6 +214,7 @@ YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR psz
     }
     if (IsWindow(h) && w->proc(h, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) DestroyWindow(h);
     if (!IsWindow(h)) return nullptr;
+    if (dwStyle & WS_VISIBLE) InvalidateRect(h, nullptr, TRUE);
     return h;
 }
 
@@ -227,6 +233,9 @@ YXPLAT_API BOOL DestroyWindow(HWND hWnd) {
     for (const auto &kv : WindowTable().Snapshot())
         if (kv.second->parent == hWnd) DestroyWindow(reinterpret_cast<HWND>(kv.first));
     w->proc(hWnd, WM_NCDESTROY, 0, 0);
+    ForgetWindowInput(hWnd);
+    DropWindowTimers(hWnd);
+    DropWindowPaintState(hWnd);
     Unlink(FromHandle(hWnd), w);
     RemoveWindowMessages(w->tid, hWnd);
     return TRUE;
@@ -238,6 +247,42 @@ YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
     switch (uMsg) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hWnd); return 0;
+    case WM_SETTEXT: {
+        std::shared_ptr<Window> w = GetWindow(hWnd);
+        if (!w) return FALSE;
+        w->text = lParam ? reinterpret_cast<LPCSTR>(lParam) : "";
+        return TRUE;
+    }
+    case WM_GETTEXT: {
+        std::shared_ptr<Window> w = GetWindow(hWnd);
+        if (!w || !lParam || !wParam) return 0;
+        const size_t n = std::min(w->text.size(), static_cast<size_t>(wParam) - 1);
+        memcpy(reinterpret_cast<char *>(lParam), w->text.data(), n);
+        reinterpret_cast<char *>(lParam)[n] = 0;
+        return static_cast<LRESULT>(n);
+    }
+    case WM_GETTEXTLENGTH: {
+        std::shared_ptr<Window> w = GetWindow(hWnd);
+        return w ? static_cast<LRESULT>(w->text.size()) : 0;
+    }
+    case WM_SETICON:
+    case WM_GETICON: {
+        std::shared_ptr<Window> w = GetWindow(hWnd);
+        if (!w) return 0;
+        HICON &slot = wParam == ICON_BIG ? w->iconBig : w->iconSmall;
+        HICON old = slot;
+        if (uMsg == WM_SETICON) slot = reinterpret_cast<HICON>(lParam);
+        return reinterpret_cast<LRESULT>(old);
+    }
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        if (BeginPaint(hWnd, &ps)) EndPaint(hWnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND: return DefEraseBackground(hWnd, reinterpret_cast<HDC>(wParam));
+    case WM_NCHITTEST: return DefHitTest(hWnd, static_cast<int16_t>(lParam & 0xFFFF),
+                                         static_cast<int16_t>((lParam >> 16) & 0xFFFF));
+    case WM_SETCURSOR: return DefSetCursor(hWnd, static_cast<int16_t>(lParam & 0xFFFF));
     default: return 0;
     }
 }
@@ -260,6 +305,16 @@ YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId) {
 YXPLAT_API LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex) {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return 0;
+    switch (nIndex) {
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->proc);
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->instance);
+    case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(w->owner ? w->owner : w->parent);
+    case GWLP_ID: return w->id;
+    case GWL_STYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->style));
+    case GWL_EXSTYLE: return static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
+    case GWLP_USERDATA: return w->userData;
+    default: break;
+    }
     if (nIndex < 0 || !w->extra || static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > size_t(w->cls->wndExtra)) {
         SetLastError(ERROR_INVALID_INDEX);
         return 0;
@@ -272,11 +327,44 @@ YXPLAT_API LONG_PTR GetWindowLongPtrA(HWND hWnd, int nIndex) {
 YXPLAT_API LONG_PTR SetWindowLongPtrA(HWND hWnd, int nIndex, LONG_PTR nValue) {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return 0;
+    LONG_PTR old = 0;
+    switch (nIndex) {
+    case GWLP_WNDPROC:
+        // subclassing: the procedure that every later message reaches
+        if (!nValue) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return 0;
+        }
+        old = reinterpret_cast<LONG_PTR>(w->proc);
+        w->proc = reinterpret_cast<WNDPROC>(nValue);
+        SetLastError(ERROR_SUCCESS);
+        return old;
+    case GWL_STYLE:
+        old = static_cast<LONG_PTR>(static_cast<LONG>(w->style));
+        w->style = static_cast<DWORD>(nValue);
+        SetLastError(ERROR_SUCCESS);
+        return old;
+    case GWL_EXSTYLE:
+        old = static_cast<LONG_PTR>(static_cast<LONG>(w->exStyle));
+        w->exStyle = static_cast<DWORD>(nValue);
+        SetLastError(ERROR_SUCCESS);
+        return old;
+    case GWLP_USERDATA:
+        old = w->userData;
+        w->userData = nValue;
+        SetLastError(ERROR_SUCCESS);
+        return old;
+    case GWLP_ID:
+        old = w->id;
+        w->id = nValue;
+        SetLastError(ERROR_SUCCESS);
+        return old;
+    default: break;
+    }
     if (nIndex < 0 || !w->extra || static_cast<size_t>(nIndex) + sizeof(LONG_PTR) > size_t(w->cls->wndExtra)) {
         SetLastError(ERROR_INVALID_INDEX);
         return 0;
     }
-    LONG_PTR old;
     memcpy(&old, w->extra.get() + nIndex, sizeof old);
     memcpy(w->extra.get() + nIndex, &nValue, sizeof nValue);
     SetLastError(ERROR_SUCCESS);

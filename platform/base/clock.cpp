@@ -1,0 +1,33 @@
+// The virtual clock behind GetTickCount and the window timers: it stands
+// still until a test advances it, so that delays are exact and no test sleeps.
+#include "clock.h"
+
+#include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+
+#include <atomic>
+
+namespace yx::plat {
+namespace {
+// Not 0, so that a wait start of 0 is not mistaken for "now".
+std::atomic<uint32_t> g_ticks{0x10000};
+} // namespace
+
+uint32_t ClockNow() { return g_ticks.load(); }
+
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API DWORD GetTickCount(void) { return ClockNow(); }
+
+YXPLAT_API DWORD YxTestAdvanceClock(DWORD dwMilliseconds) {
+    const uint32_t now = g_ticks.fetch_add(dwMilliseconds) + dwMilliseconds;
+    FireDueTimers(now);
+    return now;
+}
+
+YXPLAT_API void YxTestSetClock(DWORD dwTicks) {
+    g_ticks.store(dwTicks);
+    FireDueTimers(dwTicks);
+}

@@ -1,0 +1,423 @@
+// Mouse and keyboard state without hardware: capture, focus, the active
+// window, cursors (stock, made, and registered by modules under resource
+// names), the cursor position and show count, and the test hooks that inject
+// mouse messages and pump a thread's messages and paints.
+#include "user.h"
+#include "../gdi/gdi.h"
+
+#include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace yx::plat {
+namespace {
+
+struct Cursor {
+    int width = 32, height = 32, hotX = 0, hotY = 0;
+    std::vector<uint8_t> andPlane, xorPlane; // 1 bit a pixel, rows of whole 16-bit words
+    uintptr_t stockId = 0;
+    bool shared = false; // stock and module cursors are never destroyed
+};
+
+// Cursors take tag 0, which no other table uses.
+HandleTable<Cursor> &Cursors() {
+    static auto *t = new HandleTable<Cursor>(static_cast<HandleTag>(0));
+    return *t;
+}
+
+struct InputState {
+    std::mutex mu;
+    HWND capture = nullptr, focus = nullptr, active = nullptr;
+    HCURSOR cursor = nullptr;
+    int showCount = 0;
+    POINT pos{0, 0};
+    std::map<uintptr_t, HCURSOR> stock;                              // by IDC_ value
+    std::map<std::pair<HINSTANCE, std::string>, HCURSOR> resources; // module cursors
+};
+InputState &In() {
+    static auto *s = new InputState;
+    return *s;
+}
+
+std::string ResourceKey(LPCSTR name) {
+    if (reinterpret_cast<uintptr_t>(name) < 0x10000) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    std::string k(name);
+    for (char &c : k) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return k;
+}
+
+bool IsStockCursorId(uintptr_t id) {
+    switch (id) {
+    case 32512: case 32513: case 32514: case 32515: case 32516: case 32640: case 32641: case 32642: case 32643:
+    case 32644: case 32645: case 32646: case 32648: case 32649: case 32650: case 32651: return true;
+    default: return false;
+    }
+}
+
+HCURSOR InsertCursor(std::shared_ptr<Cursor> c) {
+    return reinterpret_cast<HCURSOR>(Cursors().Insert(std::move(c)));
+}
+
+LPARAM PackPoint(int x, int y) {
+    return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
+                               static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
+}
+
+bool IsPaletteScreen() {
+    HDC dc = GetDC(nullptr);
+    const bool pal = (GetDeviceCaps(dc, RASTERCAPS) & RC_PALETTE) != 0;
+    ReleaseDC(nullptr, dc);
+    return pal;
+}
+
+// The calling thread's windows in creation order.
+std::vector<std::pair<uint64_t, HWND>> ThreadWindows() {
+    std::vector<std::pair<uint64_t, HWND>> out;
+    const DWORD tid = GetCurrentThreadId();
+    for (const auto &kv : WindowTable().Snapshot())
+        if (kv.second->tid == tid && !kv.second->destroying)
+            out.emplace_back(kv.second->serial, reinterpret_cast<HWND>(kv.first));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+void ForgetWindowInput(HWND h) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (s.capture == h) s.capture = nullptr;
+    if (s.focus == h) s.focus = nullptr;
+    if (s.active == h) s.active = nullptr;
+}
+
+void BroadcastPaletteChanged(HWND hwndFrom) {
+    for (const auto &kv : ThreadWindows()) {
+        std::shared_ptr<Window> w = GetWindow(kv.second);
+        if (w && !(w->style & WS_CHILD))
+            SendMessageA(kv.second, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(hwndFrom), 0);
+    }
+}
+
+LRESULT DefHitTest(HWND h, int x, int y) {
+    RECT wr;
+    if (!GetWindowRect(h, &wr)) return HTNOWHERE;
+    if (x < wr.left || y < wr.top || x >= wr.right || y >= wr.bottom) return HTNOWHERE;
+    POINT p{x, y};
+    ScreenToClient(h, &p);
+    RECT cr;
+    GetClientRect(h, &cr);
+    if (p.x >= 0 && p.y >= 0 && p.x < cr.right && p.y < cr.bottom) return HTCLIENT;
+    std::shared_ptr<Window> w = GetWindow(h);
+    if (w && p.y < 0 && y >= wr.top + FrameBorder(w->style)) return HTCAPTION;
+    return HTBORDER;
+}
+
+// The class cursor over the client area, the arrow elsewhere.
+LRESULT DefSetCursor(HWND h, int hit) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    if (!w) return FALSE;
+    if (hit == HTCLIENT) {
+        if (w->cls->cursor) {
+            SetCursor(w->cls->cursor);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    return TRUE;
+}
+
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API HWND SetCapture(HWND hWnd) {
+    if (!IsWindow(hWnd)) return nullptr;
+    HWND prev;
+    {
+        InputState &s = In();
+        std::lock_guard<std::mutex> lock(s.mu);
+        prev = s.capture;
+        s.capture = hWnd;
+    }
+    if (prev && prev != hWnd && IsWindow(prev))
+        SendMessageA(prev, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    return prev;
+}
+
+YXPLAT_API BOOL ReleaseCapture(void) {
+    HWND prev;
+    {
+        InputState &s = In();
+        std::lock_guard<std::mutex> lock(s.mu);
+        prev = s.capture;
+        s.capture = nullptr;
+    }
+    if (prev && IsWindow(prev)) SendMessageA(prev, WM_CAPTURECHANGED, 0, 0);
+    return TRUE;
+}
+
+YXPLAT_API HWND GetCapture(void) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    return s.capture;
+}
+
+// WM_KILLFOCUS to the window losing the focus (wParam: the one gaining it),
+// then WM_SETFOCUS to the new one.
+YXPLAT_API HWND SetFocus(HWND hWnd) {
+    if (hWnd && !IsWindow(hWnd)) return nullptr;
+    HWND prev;
+    {
+        InputState &s = In();
+        std::lock_guard<std::mutex> lock(s.mu);
+        prev = s.focus;
+        if (prev == hWnd) return prev;
+        s.focus = hWnd;
+    }
+    if (prev && IsWindow(prev)) SendMessageA(prev, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0);
+    if (hWnd && IsWindow(hWnd)) SendMessageA(hWnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(prev), 0);
+    return prev;
+}
+
+YXPLAT_API HWND GetFocus(void) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    return s.focus;
+}
+
+// A window made active on a palette screen is asked to realise its palette
+// (WM_QUERYNEWPALETTE).
+YXPLAT_API HWND SetActiveWindow(HWND hWnd) {
+    if (hWnd && !IsWindow(hWnd)) return nullptr;
+    HWND prev;
+    {
+        InputState &s = In();
+        std::lock_guard<std::mutex> lock(s.mu);
+        prev = s.active;
+        s.active = hWnd;
+    }
+    if (hWnd && prev != hWnd) {
+        if (prev && IsWindow(prev)) SendMessageA(prev, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(hWnd));
+        if (IsPaletteScreen()) SendMessageA(hWnd, WM_QUERYNEWPALETTE, 0, 0);
+        SendMessageA(hWnd, WM_ACTIVATE, WA_ACTIVE, reinterpret_cast<LPARAM>(prev));
+    }
+    return prev;
+}
+
+YXPLAT_API HWND GetActiveWindow(void) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    return s.active;
+}
+
+YXPLAT_API BOOL SetForegroundWindow(HWND hWnd) {
+    if (!IsWindow(hWnd)) return FALSE;
+    SetActiveWindow(hWnd);
+    return TRUE;
+}
+
+// ---- cursors ----
+
+YXPLAT_API HCURSOR CreateCursor(HINSTANCE hInst, int xHotSpot, int yHotSpot, int nWidth, int nHeight,
+                                const void *pvANDPlane, const void *pvXORPlane) {
+    if (nWidth <= 0 || nHeight <= 0 || nWidth > 256 || nHeight > 256 || !pvANDPlane || !pvXORPlane) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto c = std::make_shared<Cursor>();
+    c->width = nWidth, c->height = nHeight, c->hotX = xHotSpot, c->hotY = yHotSpot;
+    const size_t bytes = static_cast<size_t>((nWidth + 15) / 16 * 2) * static_cast<size_t>(nHeight);
+    c->andPlane.assign(static_cast<const uint8_t *>(pvANDPlane), static_cast<const uint8_t *>(pvANDPlane) + bytes);
+    c->xorPlane.assign(static_cast<const uint8_t *>(pvXORPlane), static_cast<const uint8_t *>(pvXORPlane) + bytes);
+    return InsertCursor(std::move(c));
+}
+
+YXPLAT_API BOOL DestroyCursor(HCURSOR hCursor) {
+    std::shared_ptr<Cursor> c = Cursors().Get(FromHandle(hCursor));
+    if (!c || c->shared) return FALSE;
+    Cursors().Remove(FromHandle(hCursor));
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (s.cursor == hCursor) s.cursor = nullptr;
+    return TRUE;
+}
+
+// hInstance null: the stock cursors (IDC_ values), one handle each; else a
+// cursor the module registered under that name or number.
+YXPLAT_API HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR pszCursorName) {
+    InputState &s = In();
+    const auto id = reinterpret_cast<uintptr_t>(pszCursorName);
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (!hInstance) {
+        if (!IsStockCursorId(id)) {
+            SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+            return nullptr;
+        }
+        auto it = s.stock.find(id);
+        if (it != s.stock.end()) return it->second;
+        auto c = std::make_shared<Cursor>();
+        c->stockId = id;
+        c->shared = true;
+        c->andPlane.assign(4 * 32, 0xFF);
+        c->xorPlane.assign(4 * 32, 0);
+        HCURSOR h = InsertCursor(std::move(c));
+        s.stock[id] = h;
+        return h;
+    }
+    if (!pszCursorName) return nullptr;
+    auto it = s.resources.find({hInstance, ResourceKey(pszCursorName)});
+    if (it == s.resources.end()) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    return it->second;
+}
+
+YXPLAT_API BOOL YxRegisterCursorResource(HINSTANCE hInstance, LPCSTR pszName, int xHotSpot, int yHotSpot,
+                                         int nWidth, int nHeight, const void *pvANDPlane, const void *pvXORPlane) {
+    if (!hInstance || !pszName) return FALSE;
+    HCURSOR h = CreateCursor(hInstance, xHotSpot, yHotSpot, nWidth, nHeight, pvANDPlane, pvXORPlane);
+    if (!h) return FALSE;
+    Cursors().Get(FromHandle(h))->shared = true;
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto &slot = s.resources[{hInstance, ResourceKey(pszName)}];
+    if (slot) Cursors().Remove(FromHandle(slot));
+    slot = h;
+    return TRUE;
+}
+
+YXPLAT_API void YxUnregisterModuleResources(HINSTANCE hInstance) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    for (auto it = s.resources.begin(); it != s.resources.end();) {
+        if (it->first.first == hInstance) {
+            if (s.cursor == it->second) s.cursor = nullptr;
+            Cursors().Remove(FromHandle(it->second));
+            it = s.resources.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+YXPLAT_API HCURSOR SetCursor(HCURSOR hCursor) {
+    if (hCursor && !Cursors().Get(FromHandle(hCursor))) return nullptr;
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    HCURSOR prev = s.cursor;
+    s.cursor = hCursor;
+    return prev;
+}
+
+YXPLAT_API HCURSOR GetCursor(void) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    return s.cursor;
+}
+
+// The display count: the cursor shows while it is 0 or more.
+YXPLAT_API int ShowCursor(BOOL bShow) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    return bShow ? ++s.showCount : --s.showCount;
+}
+
+YXPLAT_API BOOL GetCursorPos(POINT *pPoint) {
+    if (!pPoint) return FALSE;
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    *pPoint = s.pos;
+    return TRUE;
+}
+
+YXPLAT_API BOOL SetCursorPos(int X, int Y) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.pos = POINT{X, Y};
+    return TRUE;
+}
+
+// ---- test hooks ----
+
+YXPLAT_API LRESULT YxTestMouse(HWND hWnd, UINT uMsg, int x, int y, WPARAM wKeys) {
+    if (!IsWindow(hWnd)) return 0;
+    POINT screen{x, y};
+    ClientToScreen(hWnd, &screen);
+    SetCursorPos(screen.x, screen.y);
+    // a double click reaches only classes that ask for it
+    if (uMsg == WM_LBUTTONDBLCLK || uMsg == WM_RBUTTONDBLCLK || uMsg == WM_MBUTTONDBLCLK) {
+        std::shared_ptr<Window> w = GetWindow(hWnd);
+        if (w && !(w->cls->style & CS_DBLCLKS)) uMsg -= 2; // the matching button-down
+    }
+    HWND target = GetCapture();
+    if (!target || !IsWindow(target)) {
+        target = hWnd;
+        const LRESULT hit = SendMessageA(hWnd, WM_NCHITTEST, 0, PackPoint(screen.x, screen.y));
+        if (!IsWindow(hWnd)) return 0;
+        SendMessageA(hWnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hWnd),
+                     static_cast<LPARAM>((static_cast<uint32_t>(hit) & 0xFFFF) | (uMsg << 16)));
+        if (!IsWindow(hWnd)) return 0;
+    }
+    POINT p = screen;
+    ScreenToClient(target, &p);
+    return SendMessageA(target, uMsg, wKeys, PackPoint(p.x, p.y));
+}
+
+YXPLAT_API HWND YxTestSetFocus(HWND hWnd) { return SetFocus(hWnd); }
+
+YXPLAT_API void YxTestCursorState(YxTestCursorInfo *pInfo) {
+    if (!pInfo) return;
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    pInfo->hCursor = s.cursor;
+    pInfo->nShowCount = s.showCount;
+    pInfo->hCapture = s.capture;
+    pInfo->hFocus = s.focus;
+    pInfo->ptPos = s.pos;
+}
+
+YXPLAT_API void YxTestResetInput(void) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.capture = s.focus = s.active = nullptr;
+    s.cursor = nullptr;
+    s.showCount = 0;
+    s.pos = POINT{0, 0};
+}
+
+// Posted messages first, then WM_PAINT to each visible window of the thread
+// with something to paint (parents before children), until nothing is left.
+YXPLAT_API int YxTestPump(void) {
+    int handled = 0;
+    for (int round = 0; round < 64; ++round) {
+        bool any = false;
+        MSG m;
+        for (int i = 0; i < 10000 && PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE); ++i) {
+            if (m.message == WM_QUIT) {
+                PostQuitMessage(static_cast<int>(m.wParam)); // kept for the caller's loop
+                return handled;
+            }
+            DispatchMessageA(&m);
+            ++handled, any = true;
+        }
+        for (const auto &kv : ThreadWindows()) {
+            if (!IsWindow(kv.second) || !IsWindowVisible(kv.second) || !GetUpdateRect(kv.second, nullptr, FALSE))
+                continue;
+            SendMessageA(kv.second, WM_PAINT, 0, 0);
+            // a procedure that leaves its update region is not asked again
+            if (GetUpdateRect(kv.second, nullptr, FALSE)) ValidateRect(kv.second, nullptr);
+            ++handled, any = true;
+        }
+        if (!any) break;
+    }
+    return handled;
+}

@@ -1,0 +1,296 @@
+// Window geometry and state: frames with fixed metrics, client areas,
+// positions, showing, texts, properties, icons and system metrics.
+#include "user.h"
+
+#include <yx/yxplatform.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace yx::plat {
+
+// Classic metrics: a fixed (dialog) frame of 3, a sizing frame of 4, a thin
+// border of 1, a caption of 19 including its line.
+int FrameBorder(DWORD style) {
+    if (style & WS_THICKFRAME) return 4;
+    if (style & WS_DLGFRAME) return 3;
+    if (style & WS_BORDER) return 1;
+    return 0;
+}
+
+int CaptionHeight(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION ? 19 : 0; }
+
+SIZE ClientSize(const Window &w) {
+    const int b = FrameBorder(w.style), c = CaptionHeight(w.style);
+    return SIZE{std::max<LONG>(0, w.rect.right - w.rect.left - 2 * b),
+                std::max<LONG>(0, w.rect.bottom - w.rect.top - 2 * b - c)};
+}
+
+POINT ClientOrigin(HWND h) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    if (!w) return POINT{0, 0};
+    POINT p{w->rect.left + FrameBorder(w->style), w->rect.top + FrameBorder(w->style) + CaptionHeight(w->style)};
+    if ((w->style & WS_CHILD) && w->parent) {
+        const POINT o = ClientOrigin(w->parent);
+        p.x += o.x, p.y += o.y;
+    }
+    return p;
+}
+
+namespace {
+
+std::string PropKey(LPCSTR name) {
+    if (reinterpret_cast<uintptr_t>(name) < 0x10000) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    std::string k(name);
+    for (char &c : k) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return k;
+}
+
+LPARAM PackPoint(int x, int y) {
+    return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<uint16_t>(x)) |
+                               static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
+}
+
+} // namespace
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API BOOL AdjustWindowRect(RECT *pRect, DWORD dwStyle, BOOL bMenu) {
+    return AdjustWindowRectEx(pRect, dwStyle, bMenu, 0);
+}
+
+YXPLAT_API BOOL AdjustWindowRectEx(RECT *pRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
+    if (!pRect) return FALSE;
+    const int b = FrameBorder(dwStyle);
+    pRect->left -= b;
+    pRect->right += b;
+    pRect->top -= b + CaptionHeight(dwStyle) + (bMenu ? GetSystemMetrics(SM_CYMENU) : 0);
+    pRect->bottom += b;
+    return TRUE;
+}
+
+YXPLAT_API int GetSystemMetrics(int nIndex) {
+    switch (nIndex) {
+    case SM_CXSCREEN:
+    case SM_CYSCREEN: {
+        HDC dc = GetDC(nullptr);
+        const int v = GetDeviceCaps(dc, nIndex == SM_CXSCREEN ? HORZRES : VERTRES);
+        ReleaseDC(nullptr, dc);
+        return v;
+    }
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 16;
+    case SM_CYCAPTION: return 19;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
+    case SM_CYMENU: return 19;
+    case SM_CXMIN: return 112;
+    case SM_CYMIN: return 27;
+    case SM_CXSIZE:
+    case SM_CYSIZE: return 18;
+    case SM_CXMINTRACK: return 112;
+    case SM_CYMINTRACK: return 27;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    case SM_CXSMICON:
+    case SM_CYSMICON: return 16;
+    case SM_CMOUSEBUTTONS: return 3;
+    case SM_MOUSEPRESENT: return 1;
+    default: return 0;
+    }
+}
+
+YXPLAT_API BOOL GetClientRect(HWND hWnd, RECT *pRect) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !pRect) return FALSE;
+    const SIZE s = ClientSize(*w);
+    *pRect = RECT{0, 0, s.cx, s.cy};
+    return TRUE;
+}
+
+// Screen coordinates (a child's too).
+YXPLAT_API BOOL GetWindowRect(HWND hWnd, RECT *pRect) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !pRect) return FALSE;
+    *pRect = w->rect;
+    if ((w->style & WS_CHILD) && w->parent) {
+        const POINT o = ClientOrigin(w->parent);
+        pRect->left += o.x, pRect->right += o.x, pRect->top += o.y, pRect->bottom += o.y;
+    }
+    return TRUE;
+}
+
+YXPLAT_API BOOL ClientToScreen(HWND hWnd, POINT *pPoint) {
+    if (!IsWindow(hWnd) || !pPoint) return FALSE;
+    const POINT o = ClientOrigin(hWnd);
+    pPoint->x += o.x, pPoint->y += o.y;
+    return TRUE;
+}
+
+YXPLAT_API BOOL ScreenToClient(HWND hWnd, POINT *pPoint) {
+    if (!IsWindow(hWnd) || !pPoint) return FALSE;
+    const POINT o = ClientOrigin(hWnd);
+    pPoint->x -= o.x, pPoint->y -= o.y;
+    return TRUE;
+}
+
+// WM_MOVE and WM_SIZE follow a change; a new client size gets a new surface
+// and is painted again, erased, as a whole.
+YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return FALSE;
+    RECT r = w->rect;
+    if (!(uFlags & SWP_NOMOVE)) {
+        r.right += X - r.left, r.bottom += Y - r.top;
+        r.left = X, r.top = Y;
+    }
+    if (!(uFlags & SWP_NOSIZE)) {
+        r.right = r.left + std::max(0, cx);
+        r.bottom = r.top + std::max(0, cy);
+    }
+    const SIZE before = ClientSize(*w);
+    const bool moved = r.left != w->rect.left || r.top != w->rect.top;
+    w->rect = r;
+    const SIZE after = ClientSize(*w);
+    const bool sized = before.cx != after.cx || before.cy != after.cy;
+    if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOWNA);
+    if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
+    if (sized) {
+        ResizeWindowSurface(hWnd);
+        if (!(uFlags & SWP_NOREDRAW)) InvalidateRect(hWnd, nullptr, TRUE);
+        SendMessageA(hWnd, WM_SIZE, 0, PackPoint(after.cx, after.cy));
+    }
+    if (moved && IsWindow(hWnd)) {
+        POINT o{r.left + FrameBorder(w->style), r.top + FrameBorder(w->style) + CaptionHeight(w->style)};
+        SendMessageA(hWnd, WM_MOVE, 0, PackPoint(o.x, o.y));
+    }
+    return TRUE;
+}
+
+YXPLAT_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint) {
+    return SetWindowPos(hWnd, nullptr, X, Y, nWidth, nHeight, SWP_NOZORDER | (bRepaint ? 0 : SWP_NOREDRAW));
+}
+
+// Answers whether the window was visible before.
+YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return FALSE;
+    const BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    switch (nCmdShow) {
+    case SW_HIDE:
+        if (was) {
+            SendMessageA(hWnd, WM_SHOWWINDOW, FALSE, 0);
+            w->style &= ~WS_VISIBLE;
+        }
+        return was;
+    case SW_SHOWMINIMIZED:
+    case SW_MINIMIZE:
+    case SW_SHOWMINNOACTIVE: w->style |= WS_MINIMIZE; break;
+    case SW_SHOWNORMAL:
+    case SW_RESTORE: w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE); break;
+    case SW_SHOWMAXIMIZED: w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE; break;
+    default: break;
+    }
+    if (!was) {
+        SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
+        w->style |= WS_VISIBLE;
+        InvalidateRect(hWnd, nullptr, TRUE);
+    }
+    return was;
+}
+
+YXPLAT_API BOOL IsWindowVisible(HWND hWnd) {
+    for (int depth = 0; hWnd && depth < 64; ++depth) {
+        std::shared_ptr<Window> w = GetWindow(hWnd);
+        if (!w || !(w->style & WS_VISIBLE)) return FALSE;
+        if (!(w->style & WS_CHILD)) return TRUE;
+        hWnd = w->parent;
+    }
+    return TRUE;
+}
+
+YXPLAT_API BOOL IsIconic(HWND hWnd) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+YXPLAT_API BOOL SetWindowTextA(HWND hWnd, LPCSTR pszString) {
+    if (!IsWindow(hWnd)) return FALSE;
+    return SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pszString)) ? TRUE : FALSE;
+}
+
+YXPLAT_API int GetWindowTextA(HWND hWnd, LPSTR pszString, int nMaxCount) {
+    if (!pszString || nMaxCount <= 0 || !IsWindow(hWnd)) return 0;
+    return static_cast<int>(SendMessageA(hWnd, WM_GETTEXT, static_cast<WPARAM>(nMaxCount),
+                                         reinterpret_cast<LPARAM>(pszString)));
+}
+
+YXPLAT_API int GetClassNameA(HWND hWnd, LPSTR pszClassName, int nMaxCount) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !pszClassName || nMaxCount <= 0) return 0;
+    const int n = std::min(static_cast<int>(w->cls->name.size()), nMaxCount - 1);
+    memcpy(pszClassName, w->cls->name.data(), static_cast<size_t>(n));
+    pszClassName[n] = 0;
+    return n;
+}
+
+YXPLAT_API HWND GetWindow(HWND hWnd, UINT uCmd) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return nullptr;
+    if (uCmd == GW_OWNER) return w->owner;
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+
+YXPLAT_API LRESULT CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return lpPrevWndFunc ? lpPrevWndFunc(hWnd, uMsg, wParam, lParam) : 0;
+}
+
+YXPLAT_API BOOL SetPropA(HWND hWnd, LPCSTR pszString, HANDLE hData) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !pszString) return FALSE;
+    w->props[PropKey(pszString)] = hData;
+    return TRUE;
+}
+
+YXPLAT_API HANDLE GetPropA(HWND hWnd, LPCSTR pszString) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !pszString) return nullptr;
+    auto it = w->props.find(PropKey(pszString));
+    return it == w->props.end() ? nullptr : it->second;
+}
+
+YXPLAT_API HANDLE RemovePropA(HWND hWnd, LPCSTR pszString) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !pszString) return nullptr;
+    auto it = w->props.find(PropKey(pszString));
+    if (it == w->props.end()) return nullptr;
+    HANDLE h = it->second;
+    w->props.erase(it);
+    return h;
+}
+
+YXPLAT_API ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return 0;
+    switch (nIndex) {
+    case GCLP_WNDPROC: return reinterpret_cast<ULONG_PTR>(w->cls->proc);
+    case GCLP_HMODULE: return reinterpret_cast<ULONG_PTR>(w->cls->instance);
+    case GCLP_HBRBACKGROUND: return reinterpret_cast<ULONG_PTR>(w->cls->background);
+    case GCLP_HCURSOR: return reinterpret_cast<ULONG_PTR>(w->cls->cursor);
+    case GCL_STYLE: return w->cls->style;
+    case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(w->cls->wndExtra);
+    default: SetLastError(ERROR_INVALID_INDEX); return 0;
+    }
+}

@@ -5,6 +5,7 @@
 #include "shapes.h"
 
 #include <yx/yxdisplay.h>
+#include <yx/yxkernel.h>
 
 #include <algorithm>
 #include <cmath>
@@ -285,10 +286,149 @@ int DrawWalk(HDC dc, const RECT &clip, AnnObject *first) {
     return 1;
 }
 
+struct PrintFilter {
+    bool redactOnly = false;
+    bool selectedOnly = false;
+};
+
+bool IsRedact(const AnnObject *p) { return p->kind == ANN_OBJECT_REDACT; }
+
+// Annotation units of B's object to the rectangle R; false (nothing to paint)
+// for bounds without width or height, which would divide by zero.
+bool PrintMapping(const RECT &b, const RECT &r, Matrix *m) {
+    if (b.right == b.left || b.bottom == b.top) return false;
+    *m = Compose(Matrix{1, 0, 0, 1, static_cast<double>(-b.left), static_cast<double>(-b.top)},
+                 Matrix{static_cast<double>(r.right - r.left) / (b.right - b.left), 0, 0,
+                        std::fabs(static_cast<double>(r.bottom - r.top)) / std::fabs(static_cast<double>(b.bottom - b.top)),
+                        static_cast<double>(r.left), static_cast<double>(r.top)});
+    return true;
+}
+
+int PrintWalk(HDC dc, const RECT &r, AnnObject *first, const Matrix &print, const PrintFilter &f) {
+    for (AnnObject *p = first; p; p = p->nextSibling) {
+        if (!p->visible) continue;
+        if ((!f.redactOnly || IsRedact(p)) && (!f.selectedOnly || p->selected))
+            PaintObject(dc, &r, p, Compose(p->matrix, print));
+        if (p->firstChild) {
+            const int st = PrintWalk(dc, r, p->firstChild, print, f);
+            if (st != 1) return st;
+        }
+    }
+    return 1;
+}
+
+// The pixels of the bitmap a redaction covers, in the bitmap's own view.
+RECT RedactRect(const AnnObject *p, const Matrix &print, struct_YORL_Bitmap *bmp) {
+    ANNPOINT c[4];
+    CornerPoints(&p->matrix, p->corners, c);
+    POINT q[4];
+    for (int i = 0; i < 4; ++i) q[i] = MapPoint(&print, c[i]);
+    RECT r = PointsBounds(q, 4);
+    Y_RectToBitmap(bmp, 0, &r);
+    return r;
+}
+
+// Saves the pixels under every visible redaction without a picture of its own.
+void SaveUnder(AnnObject *first, const Matrix &print, struct_YORL_Bitmap *bmp, bool *stop) {
+    for (AnnObject *p = first; p && !*stop; p = p->nextSibling) {
+        if (!p->visible) continue;
+        if (IsRedact(p) && !(p->bitmap.uFlags & 1)) {
+            const RECT r = RedactRect(p, print, bmp);
+            if (Y_CopyBitmapRect(&p->bitmap, bmp, r.left, r.top, r.right - r.left, r.bottom - r.top) != 1) {
+                *stop = true;
+                return;
+            }
+        }
+        SaveUnder(p->firstChild, print, bmp, stop);
+    }
+}
+
+int PutBack(HDC dc, const RECT &clip, AnnObject *first, const Matrix &print, struct_YORL_Bitmap *bmp,
+            bool selectedOnly) {
+    int result = 1;
+    for (AnnObject *p = first; p; p = p->nextSibling) {
+        if (!p->visible) continue;
+        if (IsRedact(p) && (p->bitmap.uFlags & 1) && (!selectedOnly || p->selected)) {
+            if (p->lockKey && *p->lockKey) {
+                result = YX_ERR_ANN_LOCKED;
+            } else {
+                RECT r = RedactRect(p, print, bmp);
+                const uint32_t oldMode = Y_SetDisplayMode(0x85, 0x81);
+                HPALETTE pal = Y_CreatePaintPalette(dc, &p->bitmap);
+                HPALETTE oldPal = pal ? SelectPalette(dc, pal, TRUE) : nullptr;
+                if (pal) RealizePalette(dc);
+                Y_PaintDC(dc, &p->bitmap, nullptr, nullptr, &r, &clip, kSrcCopy);
+                Y_FreeBitmap(&p->bitmap);
+                if (pal) {
+                    SelectPalette(dc, oldPal, TRUE);
+                    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+                }
+                // the thread's display mode is put back, as the bitmap painter does
+                Y_SetDisplayMode(0x85, oldMode);
+            }
+        }
+        if (p->firstChild) {
+            const int st = PutBack(dc, clip, p->firstChild, print, bmp, selectedOnly);
+            if (st == YX_ERR_ANN_LOCKED)
+                result = st;
+            else if (st != 1)
+                return st;
+        }
+    }
+    return result;
+}
+
+bool RealizeMapping(AnnObject *p, struct_YORL_Bitmap *bmp, const RECT *pRect, RECT *r, Matrix *m) {
+    *r = pRect ? *pRect : RECT{0, 0, bmp->nWidth, bmp->nHeight};
+    const AnnObject *b = !IsContainer(p) && p->parent ? p->parent : p;
+    return PrintMapping(b->pixelBounds, *r, m);
+}
+
 } // namespace
 } // namespace yx::ann
 
 using namespace yx::ann;
+
+YX_API int Y_AnnPrint(HDC hDC, const RECT *pRect, ANNHANDLE hObject) {
+    AnnObject *p = Resolve(hObject);
+    if (!p) return YX_ERR_PARAMETER;
+    const RECT r = pRect ? *pRect : p->pixelBounds;
+    Matrix m;
+    if (!PrintMapping(p->pixelBounds, r, &m)) return 1;
+    return PrintWalk(hDC, r, p, m, PrintFilter{});
+}
+
+YX_API int Y_AnnRealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHANDLE hObject, int bRedactOnly) {
+    AnnObject *p = Resolve(hObject);
+    if (!p || !pBitmap || !(pBitmap->uFlags & 1)) return YX_ERR_PARAMETER;
+    RECT r;
+    Matrix m;
+    if (!RealizeMapping(p, pBitmap, pRect, &r, &m)) return 1;
+    if (bRedactOnly) {
+        bool stop = false;
+        SaveUnder(p, m, pBitmap, &stop);
+    }
+    HDC dc = Y_CreateYorlDC(pBitmap);
+    if (!dc) return YX_ERR_NO_MEMORY;
+    PrintFilter f;
+    f.redactOnly = bRedactOnly != 0;
+    const int st = PrintWalk(dc, r, p, m, f);
+    Y_DeleteYorlDC(dc);
+    return st;
+}
+
+YX_API int Y_AnnUnrealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHANDLE hObject, int bSelectedOnly) {
+    AnnObject *p = Resolve(hObject);
+    if (!p || !pBitmap || !(pBitmap->uFlags & 1)) return YX_ERR_PARAMETER;
+    RECT r;
+    Matrix m;
+    if (!RealizeMapping(p, pBitmap, pRect, &r, &m)) return 1;
+    HDC dc = Y_CreateYorlDC(pBitmap);
+    if (!dc) return YX_ERR_NO_MEMORY;
+    const int st = PutBack(dc, r, p, m, pBitmap, bSelectedOnly != 0);
+    Y_DeleteYorlDC(dc);
+    return st;
+}
 
 YX_API int Y_AnnDraw(HDC hDC, const RECT *pClip, ANNHANDLE hObject) {
     AnnObject *p = Resolve(hObject);

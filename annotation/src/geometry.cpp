@@ -11,7 +11,7 @@
 namespace yx::ann {
 namespace {
 
-int Round(double v) { return static_cast<int>(std::lround(v)); }
+int Round(double v) { return Px(v); }
 
 // m then n
 Matrix Then(const Matrix &m, const Matrix &n) {

@@ -7,6 +7,7 @@
 #include <yx/yxdisplay.h>
 
 #include <clocale>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -39,6 +40,9 @@ constexpr double kPi = 3.14159265358979, kTwoPi = 6.28318530717958, kHalfPi = 1.
 bool IsMeasuring(uint32_t k) { return k == ANN_OBJECT_RULER || k == ANN_OBJECT_CROSSPRODUCT || k == ANN_OBJECT_PROTRACTOR; }
 
 std::string FormatLabel(const char *fmt, int precision, double v, const char *abbrev) {
+    // a precision read from a file is untrusted: a double has no more than
+    // 17 significant digits, and a huge one made a label of gigabytes
+    precision = std::min(precision, 20);
     const locale_t prev = g_userLocale ? uselocale(g_userLocale) : nullptr;
     const int n = std::snprintf(nullptr, 0, fmt, precision, v, abbrev ? abbrev : "");
     std::string s(n > 0 ? static_cast<size_t>(n) : 0, '\0');

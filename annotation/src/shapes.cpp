@@ -6,7 +6,14 @@
 
 namespace yx::ann {
 
-int Px(double v) { return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5); }
+int Px(double v) {
+    // coordinates from files can be anything: far values stop at +-2^30, so
+    // that growing a rectangle by a pen cannot overflow either
+    constexpr double kFar = 1073741824.0;
+    if (!(v > -kFar)) return v != v ? 0 : -static_cast<int>(kFar);
+    if (v >= kFar) return static_cast<int>(kFar);
+    return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5);
+}
 
 Matrix Compose(const Matrix &m, const Matrix &n) {
     return Matrix{n.a * m.a + n.b * m.c, n.a * m.b + n.b * m.d, n.c * m.a + n.d * m.c,
@@ -113,6 +120,9 @@ std::vector<POINT> EllipsePolygon(const Matrix *m, const ANNPOINT c[3]) {
     if (m) e = Compose(e, *m);
     double h = std::sqrt((e.b - e.a) * (e.b - e.a) + (e.d - e.c) * (e.d - e.c));
     if (h < 1) h = 1;
+    // an ellipse from a file can be astronomically large (or not a number):
+    // past 65536 points the polygon only grows, it gets no finer on any screen
+    if (!(h <= 16384)) h = 16384;
     const double step = 1.570796326794895 / h;
     std::vector<POINT> pts;
     pts.reserve(static_cast<size_t>(4 * h) + 1);
@@ -129,8 +139,9 @@ bool PointRect(const Matrix *m, const AnnObject *p, RECT *r) {
     const double w = (p->bitmap.uFlags & 1) ? p->bitmap.nWidth : 0;
     const double h = (p->bitmap.uFlags & 1) ? p->bitmap.nHeight : 0;
     const double ex = m ? m->a * w + m->b * h : w, ey = m ? m->c * w + m->d * h : h;
-    *r = RECT{static_cast<LONG>(q.x - ex / 2), static_cast<LONG>(q.y - ey / 2),
-              static_cast<LONG>(q.x + ex / 2 + 0.5), static_cast<LONG>(q.y + ey / 2 + 0.5)};
+    // truncated toward zero, far values held like Px's
+    auto trunc = [](double v) { return static_cast<LONG>(Px(std::trunc(v))); };
+    *r = RECT{trunc(q.x - ex / 2), trunc(q.y - ey / 2), trunc(q.x + ex / 2 + 0.5), trunc(q.y + ey / 2 + 0.5)};
     return true;
 }
 

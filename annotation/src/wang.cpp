@@ -240,8 +240,8 @@ struct WangWriter {
         Put32(out, static_cast<uint32_t>(v.size()));
         Put32(out, static_cast<uint32_t>(v.size()));
         for (const ANNPOINT &q : v) {
-            Put32(out, static_cast<uint32_t>(Px(q.x) - b.left));
-            Put32(out, static_cast<uint32_t>(Px(q.y) - b.top));
+            Put32(out, static_cast<uint32_t>(static_cast<int64_t>(Px(q.x)) - b.left));
+            Put32(out, static_cast<uint32_t>(static_cast<int64_t>(Px(q.y)) - b.top));
         }
         return 1;
     }

@@ -4,6 +4,8 @@
 #include "ann_testkit.h"
 
 #include <yxplat_testing.h>
+#include <yx/yxdisplay.h>
+#include <yx/yxkernel.h>
 
 #include <cstdio>
 #include <sstream>
@@ -284,4 +286,80 @@ for i, line in enumerate(open(")PY") + metaPath + R"PY(")):
         EXPECT_EQ(line.substr(line.rfind(' ') + 1), "0") << line;
     }
     EXPECT_EQ(lines, cases);
+}
+
+namespace {
+std::vector<uint8_t> Rows(struct_YORL_Bitmap *b) {
+    std::vector<uint8_t> v(static_cast<size_t>(b->nBytesPerLine) * b->nHeight);
+    for (int y = 0; y < b->nHeight; ++y)
+        Y_GetBitmapRow(b, &v[static_cast<size_t>(y) * b->nBytesPerLine], y, static_cast<uint32_t>(b->nBytesPerLine));
+    return v;
+}
+} // namespace
+
+// Burning into a bitmap paints what Y_AnnDraw paints into a DC over a copy;
+// redactions burnt alone keep the pixels they cover, and unrealizing gives
+// exactly those back.
+TEST(AnnDraw, RealizeAndUnrealize) {
+    struct_YORL_Bitmap img{}, copy{};
+    ASSERT_EQ(Y_CreateBitmap(&img, 1, 120, 80, 24, 0, nullptr, 0, nullptr, 0), 1);
+    std::vector<uint8_t> row(static_cast<size_t>(img.nBytesPerLine));
+    for (int y = 0; y < 80; ++y) {
+        for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(i * 7 + y * 13);
+        Y_PutBitmapRow(&img, row.data(), y, static_cast<uint32_t>(row.size()));
+    }
+    ASSERT_EQ(Y_CreateBitmap(&copy, 1, 120, 80, 24, 0, nullptr, 0, nullptr, 0), 1);
+    ASSERT_EQ(Y_CopyBitmapData(&copy, &img), 1);
+    const std::vector<uint8_t> original = Rows(&img);
+
+    ANNHANDLE root = nullptr;
+    ANNRECT all{0, 0, 119, 79};
+    ASSERT_EQ(Y_AnnCreateContainer(nullptr, &all, 1, &root), 1);
+    auto item = [&](uint32_t kind, ANNRECT r) {
+        ANNHANDLE h = Item(root, kind);
+        Y_AnnSetRect(h, &r);
+        return h;
+    };
+    item(ANN_OBJECT_HILITE, {5, 5, 60, 40});
+    ANNHANDLE e = item(ANN_OBJECT_ELLIPSE, {30, 20, 100, 70});
+    Y_AnnSetFillMode(e, ANN_MODE_OPAQUE, 0);
+    item(ANN_OBJECT_REDACT, {70, 10, 110, 30});
+
+    RECT b{};
+    Y_AnnGetBoundingRect(root, &b);
+    ASSERT_EQ(Y_AnnRealize(&img, &b, root, 0), 1);
+    HDC dc = Y_CreateYorlDC(&copy);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_EQ(Y_AnnDraw(dc, nullptr, root), 1);
+    Y_DeleteYorlDC(dc);
+    EXPECT_EQ(Rows(&img), Rows(&copy));
+    EXPECT_NE(Rows(&img), original);
+
+    // redactions only, then back
+    Y_FreeBitmap(&img);
+    ASSERT_EQ(Y_CreateBitmap(&img, 1, 120, 80, 24, 0, nullptr, 0, nullptr, 0), 1);
+    for (int y = 0; y < 80; ++y)
+        Y_PutBitmapRow(&img, &original[static_cast<size_t>(y) * img.nBytesPerLine], y,
+                       static_cast<uint32_t>(img.nBytesPerLine));
+    ASSERT_EQ(Y_AnnRealize(&img, &b, root, 1), 1);
+    const std::vector<uint8_t> burnt = Rows(&img);
+    EXPECT_NE(burnt, original);
+    const uint32_t mode = Y_SetDisplayMode(0, 0);
+    ASSERT_EQ(Y_AnnUnrealize(&img, &b, root, 0), 1);
+    EXPECT_EQ(Y_SetDisplayMode(0, 0), mode); // the thread's display mode is put back
+    EXPECT_EQ(Rows(&img), original);
+
+    // bounds without width paint nothing
+    ANNHANDLE flat = nullptr;
+    ANNRECT line{10, 10, 10, 10};
+    ASSERT_EQ(Y_AnnCreateContainer(nullptr, &line, 1, &flat), 1);
+    Y_AnnSetLineStyle(flat, ANN_LINE_NULL, 0);
+    RECT fb{};
+    Y_AnnGetBoundingRect(flat, &fb);
+    EXPECT_EQ(Y_AnnPrint(Canvas(10, 10).dc, nullptr, flat), 1);
+    EXPECT_EQ(Y_AnnRealize(nullptr, nullptr, root, 0), YX_ERR_PARAMETER);
+    Y_AnnDestroy(flat, 0);
+    Y_AnnDestroy(root, 0);
+    Y_FreeBitmap(&img);
+    Y_FreeBitmap(&copy);
 }

@@ -2,6 +2,9 @@
 // from files or bytes; and bitmaps converted to and from metafiles.
 #include <yx/yxdisplay.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -26,6 +29,14 @@ void DeleteMeta(HANDLE h) {
 void EmfResolution(const ENHMETAHEADER &h, YorlMetaBitmap *r) {
     if (h.szlMillimeters.cx > 0) r->nXResolution = static_cast<int32_t>(h.szlDevice.cx * 25.4 / h.szlMillimeters.cx);
     if (h.szlMillimeters.cy > 0) r->nYResolution = static_cast<int32_t>(h.szlDevice.cy * 25.4 / h.szlMillimeters.cy);
+}
+
+// A frame extent in 0.01 mm as pixels of the reference device (rounded, as
+// MulDiv), held within int for headers that lie.
+int32_t FrameToPixels(int64_t extent, int32_t devPx, int32_t devMm) {
+    if (devMm <= 0) return 0;
+    const long double v = std::round(static_cast<long double>(extent) * devPx / (static_cast<long double>(devMm) * 100));
+    return static_cast<int32_t>(std::clamp<long double>(v, INT32_MIN, INT32_MAX));
 }
 
 bool Turned(int vp) { return vp == RIGHT_TOP || vp == LEFT_TOP || vp == RIGHT_BOTTOM || vp == LEFT_BOTTOM; }
@@ -209,11 +220,10 @@ YX_API int Y_GetMetafileInfo(HANDLE hMeta, YorlMetaBitmap *pMeta) {
     if (IsEmf(hMeta) && GetEnhMetaFileHeader(static_cast<HENHMETAFILE>(hMeta), sizeof h, &h) == sizeof h) {
         pMeta->bEnhanced = 1;
         pMeta->hMeta = hMeta;
-        if (h.szlMillimeters.cx > 0)
-            pMeta->nViewportWidth = MulDiv(h.rclFrame.right - h.rclFrame.left, h.szlDevice.cx, h.szlMillimeters.cx * 100);
-        if (h.szlMillimeters.cy > 0)
-            pMeta->nViewportHeight =
-                MulDiv(std::abs(h.rclFrame.bottom - h.rclFrame.top), h.szlDevice.cy, h.szlMillimeters.cy * 100);
+        pMeta->nViewportWidth = FrameToPixels(static_cast<int64_t>(h.rclFrame.right) - h.rclFrame.left, h.szlDevice.cx,
+                                              h.szlMillimeters.cx);
+        pMeta->nViewportHeight = FrameToPixels(std::llabs(static_cast<int64_t>(h.rclFrame.bottom) - h.rclFrame.top),
+                                               h.szlDevice.cy, h.szlMillimeters.cy);
         EmfResolution(h, pMeta);
         return 1;
     }

@@ -321,6 +321,12 @@ YX_API int Y_AnnGetAutoBackColor(ANNHANDLE hAutomation, uint32_t uKind, COLORREF
 /* Paints the object, its following siblings and their subtrees (pClip null:
  * the object's own area). */
 YX_API int Y_AnnDraw(HDC hDC, const RECT *pClip, ANNHANDLE hObject);
+/* The object and its following siblings fitted into pRect (null: where they are). */
+YX_API int Y_AnnPrint(HDC hDC, const RECT *pRect, ANNHANDLE hObject);
+/* Burns the annotations into the bitmap; with bRedactOnly only redactions,
+ * each first keeping the pixels it covers, which Y_AnnUnrealize puts back. */
+YX_API int Y_AnnRealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHANDLE hObject, int bRedactOnly);
+YX_API int Y_AnnUnrealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHANDLE hObject, int bSelectedOnly);
 
 /* ---- hit testing and selection in window pixels (AnnHitConstants) ------ */
 #define ANN_HIT_NONE 0

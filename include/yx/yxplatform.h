@@ -636,14 +636,23 @@ YXPLAT_API HBRUSH CreateBrushIndirect(const LOGBRUSH *pLogBrush);
 YXPLAT_API HGDIOBJ GetStockObject(int nObject);
 
 /* ---- GDI: text --------------------------------------------------------- */
-/* One built-in fixed-pitch bitmap face (8 x 16, Windows-1252 codes 0x20-0xFF)
- * serves every font: a font's cell is |height| x width pixels (width 0: half
- * the height), the face scaled to it by nearest pixel; weights from 600 are
- * drawn one pixel wider; underline and strike-out are drawn, italic and
- * escapement are not. Every DC starts with that face at 8 x 16, black text on
- * an opaque white background, aligned top-left. Fonts are selected into
- * memory DCs; text metrics are answered by any DC. Rows of GetBitmapBits are
- * top first and padded to 16 bits, as device bitmaps store them. */
+/* Fonts with a face name are outline faces found through fontconfig (Arial,
+ * Times New Roman and Courier New find Liberation Sans, Serif and Mono) and
+ * drawn by FreeType: height > 0 is the cell, < 0 the character height (em),
+ * 0 a default; weight, italic, underline, strike-out and escapement (tenths
+ * of a degree) are honoured; text is anti-aliased on colour surfaces unless
+ * NONANTIALIASED_QUALITY is asked for. Fonts without a face name, with
+ * OEM_CHARSET, or naming a raster face ("Fixed", "System", "Terminal",
+ * "Fixedsys", "MS Sans Serif", "MS Serif", "Small Fonts") use the built-in
+ * fixed-pitch bitmap face (8 x 16, Windows-1252 codes 0x20-0xFF): a font's
+ * cell is |height| x width pixels (width 0: half the height), the face scaled
+ * to it by nearest pixel; weights from 600 are drawn one pixel wider;
+ * underline and strike-out are drawn, italic and escapement are not. Every DC
+ * starts with that face at 8 x 16, black text on an opaque white background,
+ * aligned top-left. Fonts are selected into memory DCs; text metrics are
+ * answered by any DC. Rows of GetBitmapBits are top first and padded to 16
+ * bits, as device bitmaps store them. GetObjectA on a font answers its
+ * LOGFONTA. */
 typedef struct YxHFONT__ *HFONT;
 #define LF_FACESIZE 32
 typedef struct tagLOGFONTA {
@@ -695,14 +704,24 @@ static_assert(sizeof(LOGFONTA) == 60, "LOGFONTA is 60 bytes");
 static_assert(sizeof(TEXTMETRICA) == 56, "TEXTMETRICA is 56 bytes");
 #endif
 #define FW_DONTCARE 0
+#define FW_THIN 100
+#define FW_LIGHT 300
 #define FW_NORMAL 400
+#define FW_MEDIUM 500
+#define FW_SEMIBOLD 600
 #define FW_BOLD 700
+#define FW_HEAVY 900
 #define ANSI_CHARSET 0
 #define DEFAULT_CHARSET 1
 #define OEM_CHARSET 255
 #define OUT_DEFAULT_PRECIS 0
 #define CLIP_DEFAULT_PRECIS 0
 #define DEFAULT_QUALITY 0
+#define DRAFT_QUALITY 1
+#define PROOF_QUALITY 2
+#define NONANTIALIASED_QUALITY 3
+#define ANTIALIASED_QUALITY 4
+#define CLEARTYPE_QUALITY 5
 #define DEFAULT_PITCH 0
 #define FIXED_PITCH 1
 #define VARIABLE_PITCH 2
@@ -711,6 +730,7 @@ static_assert(sizeof(TEXTMETRICA) == 56, "TEXTMETRICA is 56 bytes");
 #define TRANSPARENT 1
 #define OPAQUE 2
 #define TA_NOUPDATECP 0
+#define TA_UPDATECP 1
 #define TA_LEFT 0
 #define TA_TOP 0
 #define TA_RIGHT 2
@@ -727,6 +747,30 @@ YXPLAT_API BOOL GetTextExtentPoint32A(HDC hDC, LPCSTR pszString, int nCount, SIZ
  * the text colour, the rest of the cell the background colour unless the
  * background mode is TRANSPARENT. Clipped to the bitmap and clip region. */
 YXPLAT_API BOOL TextOutA(HDC hDC, int x, int y, LPCSTR pszString, int nCount);
+#ifdef __cplusplus
+typedef char16_t WCHAR;
+#else
+typedef uint16_t WCHAR;
+#endif
+typedef int INT;
+#define ETO_OPAQUE 0x0002
+#define ETO_CLIPPED 0x0004
+#define ETO_GLYPH_INDEX 0x0010
+#define ETO_PDY 0x2000
+/* ETO_OPAQUE fills the rectangle with the background colour, ETO_CLIPPED
+ * clips the text to it; pDx holds one advance per character (two, x and y,
+ * with ETO_PDY), in logical units. */
+YXPLAT_API BOOL ExtTextOutA(HDC hDC, int x, int y, UINT fuOptions, const RECT *pRect, LPCSTR pszString, UINT cbCount,
+                            const INT *pDx);
+YXPLAT_API BOOL ExtTextOutW(HDC hDC, int x, int y, UINT fuOptions, const RECT *pRect, const WCHAR *pszString,
+                            UINT cbCount, const INT *pDx);
+YXPLAT_API BOOL GetTextExtentPoint32W(HDC hDC, const WCHAR *pszString, int nCount, SIZE *pSize);
+/* Advances of the (Windows-1252) codes iFirst..iLast. */
+YXPLAT_API BOOL GetCharWidth32A(HDC hDC, UINT iFirst, UINT iLast, INT *pWidths);
+/* The face's name: the one asked for when it or its metric-compatible face
+ * was found, else the face that stands in. Answers the characters copied
+ * without the null, or with a null buffer the size needed with it. */
+YXPLAT_API int GetTextFaceA(HDC hDC, int nCount, LPSTR pszFaceName);
 YXPLAT_API COLORREF SetTextColor(HDC hDC, COLORREF crColor);
 YXPLAT_API COLORREF SetBkColor(HDC hDC, COLORREF crColor);
 YXPLAT_API int SetBkMode(HDC hDC, int nMode);
@@ -940,6 +984,66 @@ YXPLAT_API int StretchDIBits(HDC hDC, int xDest, int yDest, int wDest, int hDest
                              int hSrc, const void *pBits, const BITMAPINFO *pbmi, UINT usage, DWORD rop);
 YXPLAT_API int SetDIBitsToDevice(HDC hDC, int xDest, int yDest, DWORD w, DWORD h, int xSrc, int ySrc, UINT uStartScan,
                                  UINT cLines, const void *pBits, const BITMAPINFO *pbmi, UINT usage);
+
+/* ---- GDI: pixel formats for OpenGL ------------------------------------ */
+typedef struct tagPIXELFORMATDESCRIPTOR {
+    WORD nSize;
+    WORD nVersion;
+    DWORD dwFlags;
+    BYTE iPixelType;
+    BYTE cColorBits;
+    BYTE cRedBits;
+    BYTE cRedShift;
+    BYTE cGreenBits;
+    BYTE cGreenShift;
+    BYTE cBlueBits;
+    BYTE cBlueShift;
+    BYTE cAlphaBits;
+    BYTE cAlphaShift;
+    BYTE cAccumBits;
+    BYTE cAccumRedBits;
+    BYTE cAccumGreenBits;
+    BYTE cAccumBlueBits;
+    BYTE cAccumAlphaBits;
+    BYTE cDepthBits;
+    BYTE cStencilBits;
+    BYTE cAuxBuffers;
+    BYTE iLayerType;
+    BYTE bReserved;
+    DWORD dwLayerMask;
+    DWORD dwVisibleMask;
+    DWORD dwDamageMask;
+} PIXELFORMATDESCRIPTOR; /* 40 bytes */
+#define PFD_DOUBLEBUFFER 0x00000001
+#define PFD_DRAW_TO_WINDOW 0x00000004
+#define PFD_DRAW_TO_BITMAP 0x00000008
+#define PFD_SUPPORT_GDI 0x00000010
+#define PFD_SUPPORT_OPENGL 0x00000020
+#define PFD_NEED_PALETTE 0x00000080
+#define PFD_TYPE_RGBA 0
+#define PFD_MAIN_PLANE 0
+#define OBJ_PEN 1
+#define OBJ_BRUSH 2
+#define OBJ_DC 3
+#define OBJ_PAL 5
+#define OBJ_FONT 6
+#define OBJ_BITMAP 7
+/* Each DC offers two RGBA formats of its own depth (8, 16, 24 or 32 bits;
+ * none below 8): 1 draws to windows double-buffered, 2 to windows and
+ * bitmaps single-buffered. 8-bit formats are 3-3-2 and need a palette. A
+ * window keeps the format set on any of its DCs; other DCs keep their own. */
+YXPLAT_API int ChoosePixelFormat(HDC hDC, const PIXELFORMATDESCRIPTOR *ppfd);
+YXPLAT_API BOOL SetPixelFormat(HDC hDC, int iFormat, const PIXELFORMATDESCRIPTOR *ppfd);
+YXPLAT_API int DescribePixelFormat(HDC hDC, int iFormat, UINT nBytes, PIXELFORMATDESCRIPTOR *ppfd);
+YXPLAT_API int GetPixelFormat(HDC hDC);
+/* Shows the back buffer of the OpenGL context drawing into the DC through
+ * the handler the OpenGL library registered; FALSE without one. */
+YXPLAT_API BOOL SwapBuffers(HDC hDC);
+YXPLAT_API BOOL GdiFlush(void);
+/* The OpenGL library's buffer swap, as gdi32 reaches its driver. */
+YXPLAT_API void YxSetSwapBuffersHandler(BOOL (*pfnSwap)(HDC));
+YXPLAT_API HGDIOBJ GetCurrentObject(HDC hDC, UINT uType);
+YXPLAT_API HWND WindowFromDC(HDC hDC);
 
 /* ---- USER: windows and messages -------------------------------------- */
 typedef LRESULT (*WNDPROC)(HWND, UINT, WPARAM, LPARAM);

@@ -86,12 +86,14 @@ struct Region : GdiObject {
 int CombineRegion(Region &out, const Region &a, const Region &b, int mode);
 void SetRectRegion(Region &r, int left, int top, int right, int bottom);
 
-// A logical font; every font is drawn with the built-in fixed-pitch bitmap
-// face scaled to its cell (font.cpp).
+// A logical font (font.cpp): raster face names and fonts without a face
+// name are drawn with the built-in fixed-pitch bitmap face scaled to their
+// cell; the others are outline faces (font_engine.h).
 struct Font : GdiObject {
     Font() : GdiObject(GdiKind::Font) {}
     LOGFONTA lf{};
     int cellWidth = 8, cellHeight = 16;
+    bool outline = false;
     bool stock = false; // the DCs' default font, never deleted
 };
 
@@ -200,6 +202,7 @@ struct Dc : GdiObject {
     bool created = false; // CreateDCA: freed by DeleteDC
     std::shared_ptr<MetaRecorder> meta; // recording DCs only
     POINT ToDevice(int x, int y) const;
+    POINT ToLogical(int x, int y) const;
     // the length of a logical extent in device units (sign kept)
     int ToDeviceDx(int dx) const;
     int ToDeviceDy(int dy) const;
@@ -258,6 +261,7 @@ HGDIOBJ SelectBrush(Dc &dc, std::shared_ptr<Brush> brush, uintptr_t hBrush);
 // GetObject for bitmaps (memdc.cpp) and brushes (brush.cpp).
 int GetBitmapObject(const Bitmap &bm, int cbBuffer, void *pvObject);
 int GetBrushObject(const Brush &br, int cbBuffer, void *pvObject);
+int GetFontObject(const Font &f, int cbBuffer, void *pvObject); // font.cpp
 
 HandleTable<GdiObject> &GdiTable();
 uintptr_t InsertGdiObject(std::shared_ptr<GdiObject> obj);

@@ -154,12 +154,12 @@ YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect) {
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc || !pRect) return RGN_ERROR;
     std::lock_guard<std::mutex> lock(dc->mu);
-    if (dc->clip) {
-        *pRect = dc->clip->Bounds();
-        return dc->clip->Type();
-    }
-    *pRect = RECT{0, 0, dc->bitmap ? dc->bitmap->width : 0, dc->bitmap ? dc->bitmap->height : 0};
-    return SIMPLEREGION;
+    // the device box's corners in logical units, not reordered (as the
+    // oracle answers under flipping transforms)
+    const RECT d = dc->clip ? dc->clip->Bounds() : RECT{0, 0, dc->bitmap ? dc->bitmap->width : 0, dc->bitmap ? dc->bitmap->height : 0};
+    const POINT a = dc->ToLogical(d.left, d.top), b = dc->ToLogical(d.right, d.bottom);
+    *pRect = RECT{a.x, a.y, b.x, b.y};
+    return dc->clip ? dc->clip->Type() : SIMPLEREGION;
 }
 
 // The colour set (the nearest one on palette bitmaps), or CLR_INVALID when

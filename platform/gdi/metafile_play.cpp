@@ -399,6 +399,8 @@ BOOL PlayWmf(HDC h, const uint8_t *p, size_t n) {
 
 // ---- EMF ----------------------------------------------------------------------
 
+int Inc(int v) { return v < INT32_MAX ? v + 1 : v; }
+
 int64_t Gcd(int64_t a, int64_t b) { return b ? Gcd(b, a % b) : (a < 0 ? -a : a); }
 
 // The recorded DC's transform, replayed as one anisotropic transform of the
@@ -600,12 +602,12 @@ BOOL PlayEmf(HDC h, const uint8_t *p, size_t n, const RECT *rect) {
         case kEmrMoveToEx: if (need(8)) MoveToEx(h, I(0), I(1), nullptr); break;
         case kEmrLineTo: if (need(8)) LineTo(h, I(0), I(1)); break;
         // boxes are inclusive
-        case kEmrRectangle: if (need(16)) Rectangle(h, I(0), I(1), I(2) + 1, I(3) + 1); break;
-        case kEmrEllipse: if (need(16)) Ellipse(h, I(0), I(1), I(2) + 1, I(3) + 1); break;
-        case kEmrRoundRect: if (need(24)) RoundRect(h, I(0), I(1), I(2) + 1, I(3) + 1, I(4), I(5)); break;
-        case kEmrArc: if (need(32)) Arc(h, I(0), I(1), I(2) + 1, I(3) + 1, I(4), I(5), I(6), I(7)); break;
-        case kEmrChord: if (need(32)) Chord(h, I(0), I(1), I(2) + 1, I(3) + 1, I(4), I(5), I(6), I(7)); break;
-        case kEmrPie: if (need(32)) Pie(h, I(0), I(1), I(2) + 1, I(3) + 1, I(4), I(5), I(6), I(7)); break;
+        case kEmrRectangle: if (need(16)) Rectangle(h, I(0), I(1), Inc(I(2)), Inc(I(3))); break;
+        case kEmrEllipse: if (need(16)) Ellipse(h, I(0), I(1), Inc(I(2)), Inc(I(3))); break;
+        case kEmrRoundRect: if (need(24)) RoundRect(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5)); break;
+        case kEmrArc: if (need(32)) Arc(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5), I(6), I(7)); break;
+        case kEmrChord: if (need(32)) Chord(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5), I(6), I(7)); break;
+        case kEmrPie: if (need(32)) Pie(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5), I(6), I(7)); break;
         case kEmrSetPixelV: if (need(12)) SetPixel(h, I(0), I(1), U(2)); break;
         case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezier: case kEmrPolylineTo: case kEmrPolyBezierTo:
         case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezier16: case kEmrPolylineTo16: case kEmrPolyBezierTo16: {
@@ -743,8 +745,9 @@ BOOL PlayEmf(HDC h, const uint8_t *p, size_t n, const RECT *rect) {
                 std::vector<RECT> rects(count);
                 for (size_t i = 0; i < count; ++i) {
                     const uint8_t *r = d + 32 + 16 * i;
-                    rects[i] = RECT{static_cast<int32_t>(Rd32(r)), static_cast<int32_t>(Rd32(r + 4)),
-                                    static_cast<int32_t>(Rd32(r + 8)), static_cast<int32_t>(Rd32(r + 12))};
+                    // coordinates held to what the region code can shift and grow
+                    auto c = [](uint32_t v) { return std::clamp(static_cast<int32_t>(v), -(1 << 27), 1 << 27); };
+                    rects[i] = RECT{c(Rd32(r)), c(Rd32(r + 4)), c(Rd32(r + 8)), c(Rd32(r + 12))};
                     if (type == kEmrExtSelectClipRgn) { // recorded device units to ours
                         const POINT a = m.Device(rects[i].left, rects[i].top), b = m.Device(rects[i].right, rects[i].bottom);
                         rects[i] = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
@@ -757,7 +760,12 @@ BOOL PlayEmf(HDC h, const uint8_t *p, size_t n, const RECT *rect) {
                 if (rg || U(1) == RGN_COPY) ExtSelectClipRgn(h, rg, static_cast<int>(U(1)));
                 break;
             case kEmrFillRgn: if (rg) FillRgn(h, rg, reinterpret_cast<HBRUSH>(Obj(U(5)))); break;
-            case kEmrFrameRgn: if (rg) FrameRgn(h, rg, reinterpret_cast<HBRUSH>(Obj(U(5))), I(6), I(7)); break;
+            case kEmrFrameRgn:
+                if (rg && std::llabs(int64_t{I(6)}) <= 1 << 16 && std::llabs(int64_t{I(7)}) <= 1 << 16)
+                    FrameRgn(h, rg, reinterpret_cast<HBRUSH>(Obj(U(5))), I(6), I(7));
+                else
+                    ok = false;
+                break;
             case kEmrInvertRgn: if (rg) InvertRgn(h, rg); break;
             default: if (rg) PaintRgn(h, rg); break;
             }

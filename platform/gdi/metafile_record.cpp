@@ -50,6 +50,9 @@ std::shared_ptr<MetaRecorder> RecorderOf(HDC h) {
 
 int16_t S16(int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); }
 
+// a + b held within int (bounds of callers' extreme coordinates).
+int Sum(int a, int b) { return static_cast<int>(std::clamp<int64_t>(int64_t{a} + b, INT32_MIN, INT32_MAX)); }
+
 // A WMF record: function and 16-bit parameters.
 void Wmf(MetaRecorder &r, uint16_t fn, const std::vector<uint16_t> &params, const std::vector<uint8_t> &tail = {}) {
     const size_t words = 3 + params.size() + (tail.size() + 1) / 2;
@@ -382,9 +385,9 @@ BOOL RecordDib(HDC h, bool stretchDib, int xd, int yd, int wd, int hd, int xs, i
                bool stretchBlt = false) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
     if (!rec || dib.empty()) return FALSE;
-    const POINT corners[2] = {{xd, yd}, {xd + wd, yd + hd}};
+    const POINT corners[2] = {{xd, yd}, {Sum(xd, wd), Sum(yd, hd)}};
     RECT bounds = DeviceBounds(h, corners, 2);
-    bounds.right--, bounds.bottom--;
+    bounds.right = Sum(bounds.right, -1), bounds.bottom = Sum(bounds.bottom, -1);
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;
     const size_t hdr = DibHeaderBytes(dib.data(), dib.size());
@@ -539,13 +542,14 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
     case MetaOp::Pie: {
         const POINT p[2] = {{a[0], a[1]}, {a[2], a[3]}};
         bounds = DeviceBounds(h, p, 2), draws = true;
-        bounds.right--, bounds.bottom--; // the shapes leave out their right and bottom edges
+        // the shapes leave out their right and bottom edges
+        bounds.right = Sum(bounds.right, -1), bounds.bottom = Sum(bounds.bottom, -1);
         break;
     }
     case MetaOp::PatBlt: {
-        const POINT p[2] = {{a[0], a[1]}, {a[0] + a[2], a[1] + a[3]}};
+        const POINT p[2] = {{a[0], a[1]}, {Sum(a[0], a[2]), Sum(a[1], a[3])}};
         bounds = DeviceBounds(h, p, 2), draws = true;
-        bounds.right--, bounds.bottom--;
+        bounds.right = Sum(bounds.right, -1), bounds.bottom = Sum(bounds.bottom, -1);
         break;
     }
     case MetaOp::SetPixel: {
@@ -659,12 +663,12 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
     case MetaOp::Rectangle:
     case MetaOp::Ellipse: {
         const bool rect = op == MetaOp::Rectangle;
-        if (r.emf) emf(rect ? kEmrRectangle : kEmrEllipse, {a[0], a[1], a[2] - 1, a[3] - 1});
+        if (r.emf) emf(rect ? kEmrRectangle : kEmrEllipse, {a[0], a[1], Sum(a[2], -1), Sum(a[3], -1)});
         else Wmf(r, rect ? kMetaRectangle : kMetaEllipse, {u(a[3]), u(a[2]), u(a[1]), u(a[0])});
         break;
     }
     case MetaOp::RoundRect:
-        if (r.emf) emf(kEmrRoundRect, {a[0], a[1], a[2] - 1, a[3] - 1, a[4], a[5]});
+        if (r.emf) emf(kEmrRoundRect, {a[0], a[1], Sum(a[2], -1), Sum(a[3], -1), a[4], a[5]});
         else Wmf(r, kMetaRoundRect, {u(a[5]), u(a[4]), u(a[3]), u(a[2]), u(a[1]), u(a[0])});
         break;
     case MetaOp::Arc:
@@ -672,7 +676,7 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
     case MetaOp::Pie: {
         const uint32_t et = op == MetaOp::Arc ? kEmrArc : op == MetaOp::Chord ? kEmrChord : kEmrPie;
         const uint16_t wt = op == MetaOp::Arc ? kMetaArc : op == MetaOp::Chord ? kMetaChord : kMetaPie;
-        if (r.emf) emf(et, {a[0], a[1], a[2] - 1, a[3] - 1, a[4], a[5], a[6], a[7]});
+        if (r.emf) emf(et, {a[0], a[1], Sum(a[2], -1), Sum(a[3], -1), a[4], a[5], a[6], a[7]});
         else Wmf(r, wt, {u(a[7]), u(a[6]), u(a[5]), u(a[4]), u(a[3]), u(a[2]), u(a[1]), u(a[0])});
         break;
     }
@@ -841,7 +845,7 @@ BOOL MetaRegionOp(HDC h, int kind, HRGN rgn, HBRUSH brush, int w, int hgt) {
     RECT box = rg->Bounds();
     const POINT c[2] = {{box.left, box.top}, {box.right, box.bottom}};
     RECT bounds = DeviceBounds(h, c, 2);
-    bounds.right--, bounds.bottom--;
+    bounds.right = Sum(bounds.right, -1), bounds.bottom = Sum(bounds.bottom, -1);
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;
     if (!r.emf) {
@@ -968,7 +972,7 @@ BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16
     }
     SIZE full{0, 0};
     GetTextExtentPoint32A(h, "X", 1, &full);
-    const POINT c[2] = {{x, y}, {x + total, y + full.cy}};
+    const POINT c[2] = {{x, y}, {Sum(x, total), Sum(y, full.cy)}};
     RECT bounds = DeviceBounds(h, c, 2);
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;

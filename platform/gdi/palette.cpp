@@ -130,6 +130,7 @@ YXPLAT_API int GetObjectA(HGDIOBJ hObject, int cbBuffer, void *pvObject) {
     std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
     if (obj && obj->kind == GdiKind::Bitmap) return GetBitmapObject(static_cast<const Bitmap &>(*obj), cbBuffer, pvObject);
     if (obj && obj->kind == GdiKind::Brush) return GetBrushObject(static_cast<const Brush &>(*obj), cbBuffer, pvObject);
+    if (obj && obj->kind == GdiKind::Font) return GetFontObject(static_cast<const Font &>(*obj), cbBuffer, pvObject);
     if (!obj || obj->kind != GdiKind::Palette) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;

@@ -826,8 +826,12 @@ int RectOp(HDC hDC, const RECT *pRect, HBRUSH hBrush, bool frame, bool invert) {
     std::shared_ptr<Brush> br;
     if (!invert && !(br = GetGdiObject<Brush>(hBrush, GdiKind::Brush))) return 0;
     std::lock_guard<std::mutex> lock(dc->mu);
-    const RECT d = DeviceRect(*dc, pRect->left, pRect->top, pRect->right, pRect->bottom);
+    RECT d = DeviceRect(*dc, pRect->left, pRect->top, pRect->right, pRect->bottom);
     if (pRect->right <= pRect->left || pRect->bottom <= pRect->top) return 1;
+    // a mirrored axis covers the pixels after its device end, as the oracle does
+    const POINT p0 = dc->ToDevice(pRect->left, pRect->top), p1 = dc->ToDevice(pRect->right, pRect->bottom);
+    if (p0.x > p1.x) ++d.left, ++d.right;
+    if (p0.y > p1.y) ++d.top, ++d.bottom;
     Canvas c(*dc);
     c.rop2 = invert ? R2_NOT : R2_COPYPEN;
     Region r;
@@ -976,18 +980,43 @@ YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
 
 namespace {
 
-// A logical region in device units (moved by the origins).
+// A logical region in device units: moved by the origins, and under
+// scaling mapping modes each band's spans taken through the transform.
 bool DeviceRegion(const Dc &dc, HRGN h, Region &out) {
     std::shared_ptr<Region> r = GetGdiObject<Region>(h, GdiKind::Region);
     if (!r) return false;
+    Region src;
     {
         std::lock_guard<std::mutex> lock(r->mu);
-        out.Assign(*r);
+        src.Assign(*r);
     }
-    const POINT o = dc.ToDevice(0, 0);
-    if (o.x || o.y) {
+    if (dc.mapMode == MM_TEXT) {
+        out.Assign(src);
+        const POINT o = dc.ToDevice(0, 0);
         for (auto &b : out.bands) b.top += o.y, b.bottom += o.y;
         for (int &x : out.xs) x += o.x;
+        return true;
+    }
+    out.Assign(Region());
+    for (const Region::Band &b : src.bands) {
+        std::vector<int> xs;
+        int top = 0, bottom = 0;
+        for (uint32_t k = 0; k < b.count; ++k) {
+            const POINT p = dc.ToDevice(src.xs[b.first + 2 * k], b.top), q = dc.ToDevice(src.xs[b.first + 2 * k + 1], b.bottom);
+            top = std::min(p.y, q.y), bottom = std::max(p.y, q.y);
+            xs.push_back(std::min(p.x, q.x));
+            xs.push_back(std::max(p.x, q.x));
+        }
+        if (top >= bottom) continue;
+        // a mirrored x reverses the spans; spans squeezed together may touch
+        Region band;
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            if (xs[i] >= xs[i + 1]) continue;
+            Region span;
+            SetRectRegion(span, xs[i], top, xs[i + 1], bottom);
+            CombineRegion(band, band, span, RGN_OR);
+        }
+        CombineRegion(out, out, band, RGN_OR);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "metafile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -30,17 +31,20 @@ void FixedExtents(Dc &dc) {
         std::lock_guard<std::mutex> lock(dev->mu);
         w = dev->width, h = dev->height, dpiX = dev->dpiX, dpiY = dev->dpiY;
     }
-    // logical units per inch of each mode
-    int perInch = 0;
+    // logical units per millimetre of each mode, from the device size in
+    // whole millimetres (GetDeviceCaps' HORZSIZE and VERTSIZE)
+    double perMm = 0;
     switch (dc.mapMode) {
-    case MM_LOMETRIC: perInch = 254; break;
-    case MM_HIMETRIC: perInch = 2540; break;
-    case MM_LOENGLISH: perInch = 100; break;
-    case MM_HIENGLISH: perInch = 1000; break;
-    case MM_TWIPS: perInch = 1440; break;
+    case MM_LOMETRIC: perMm = 10; break;
+    case MM_HIMETRIC: perMm = 100; break;
+    case MM_LOENGLISH: perMm = 100 / 25.4; break;
+    case MM_HIENGLISH: perMm = 1000 / 25.4; break;
+    case MM_TWIPS: perMm = 1440 / 25.4; break;
     default: return;
     }
-    dc.windowExt = SIZE{Scale(w, perInch, dpiX), Scale(h, perInch, dpiY)};
+    const int64_t mmW = (static_cast<int64_t>(w) * 254 + dpiX * 5) / (dpiX * 10);
+    const int64_t mmH = (static_cast<int64_t>(h) * 254 + dpiY * 5) / (dpiY * 10);
+    dc.windowExt = SIZE{static_cast<LONG>(std::lround(mmW * perMm)), static_cast<LONG>(std::lround(mmH * perMm))};
     dc.viewportExt = SIZE{w, -h};
 }
 
@@ -65,12 +69,41 @@ template <class F> BOOL WithDc(HDC h, F f) {
 
 } // namespace
 
+// The scalable transform as a matrix of doubles, rounded to the nearest
+// pixel (halves up): the oracle's conversions, including where an inexact
+// inverse leaves a half just below it.
+namespace {
+struct Axis {
+    double m, d; // device = logical * m + d
+};
+Axis Forward(int wo, int vo, int we, int ve) {
+    const double m = static_cast<double>(ve) / we;
+    return Axis{m, vo - wo * m};
+}
+int Round(double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -2147483648.0, 2147483647.0)); }
+} // namespace
+
 POINT Dc::ToDevice(int x, int y) const {
     if (mapMode == MM_TEXT)
         return POINT{static_cast<LONG>(static_cast<int64_t>(x) - windowOrg.x + viewportOrg.x),
                      static_cast<LONG>(static_cast<int64_t>(y) - windowOrg.y + viewportOrg.y)};
-    return POINT{Scale(static_cast<int64_t>(x) - windowOrg.x, viewportExt.cx, windowExt.cx) + viewportOrg.x,
-                 Scale(static_cast<int64_t>(y) - windowOrg.y, viewportExt.cy, windowExt.cy) + viewportOrg.y};
+    if (!windowExt.cx || !windowExt.cy) return POINT{viewportOrg.x, viewportOrg.y};
+    const Axis ax = Forward(windowOrg.x, viewportOrg.x, windowExt.cx, viewportExt.cx);
+    const Axis ay = Forward(windowOrg.y, viewportOrg.y, windowExt.cy, viewportExt.cy);
+    return POINT{Round(x * ax.m + ax.d), Round(y * ay.m + ay.d)};
+}
+
+POINT Dc::ToLogical(int x, int y) const {
+    if (mapMode == MM_TEXT || !viewportExt.cx || !viewportExt.cy || !windowExt.cx || !windowExt.cy)
+        return POINT{static_cast<LONG>(static_cast<int64_t>(x) - viewportOrg.x + windowOrg.x),
+                     static_cast<LONG>(static_cast<int64_t>(y) - viewportOrg.y + windowOrg.y)};
+    const Axis ax = Forward(windowOrg.x, viewportOrg.x, windowExt.cx, viewportExt.cx);
+    const Axis ay = Forward(windowOrg.y, viewportOrg.y, windowExt.cy, viewportExt.cy);
+    // the inverse through the determinant, as a 2 x 2 matrix inverts
+    const double det = ax.m * ay.m;
+    const double mx = ay.m / det, my = ax.m / det;
+    const double dx = -(ay.m * ax.d) / det, dy = -(ax.m * ay.d) / det;
+    return POINT{Round(x * mx + dx), Round(y * my + dy)};
 }
 
 int Dc::ToDeviceDx(int dx) const { return mapMode == MM_TEXT ? dx : Scale(dx, viewportExt.cx, windowExt.cx); }
@@ -209,17 +242,8 @@ YXPLAT_API BOOL LPtoDP(HDC hDC, POINT *pPoints, int nCount) {
 YXPLAT_API BOOL DPtoLP(HDC hDC, POINT *pPoints, int nCount) {
     if (nCount < 0 || (nCount && !pPoints)) return FALSE;
     return WithDc(hDC, [&](Dc &dc) {
-        for (int i = 0; i < nCount; ++i) {
-            const int64_t x = pPoints[i].x, y = pPoints[i].y;
-            if (dc.mapMode == MM_TEXT) {
-                pPoints[i] = POINT{static_cast<LONG>(x - dc.viewportOrg.x + dc.windowOrg.x),
-                                   static_cast<LONG>(y - dc.viewportOrg.y + dc.windowOrg.y)};
-            } else {
-                if (!dc.viewportExt.cx || !dc.viewportExt.cy) return FALSE;
-                pPoints[i] = POINT{Scale(x - dc.viewportOrg.x, dc.windowExt.cx, dc.viewportExt.cx) + dc.windowOrg.x,
-                                   Scale(y - dc.viewportOrg.y, dc.windowExt.cy, dc.viewportExt.cy) + dc.windowOrg.y};
-            }
-        }
+        if (dc.mapMode != MM_TEXT && (!dc.viewportExt.cx || !dc.viewportExt.cy)) return FALSE;
+        for (int i = 0; i < nCount; ++i) pPoints[i] = dc.ToLogical(pPoints[i].x, pPoints[i].y);
         return TRUE;
     });
 }

@@ -111,6 +111,11 @@ YXPLAT_API BOOL YxTestPressHotKey(UINT fsModifiers, UINT vk);
  * YxTestDcSize gives the size of what YxTestReadDc reads. */
 YXPLAT_API BOOL YxTestReadDc(HDC hDC, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
 YXPLAT_API BOOL YxTestDcSize(HDC hDC, int *pnWidth, int *pnHeight);
+/* The glyph outlines the path code gets for text drawn at (x, y): up to
+ * nMax points and their kinds (GDI's PT_ values). Answers the number of
+ * points there are, or -1 for the built-in bitmap face or bad input. */
+YXPLAT_API int YxTestTextOutlines(HDC hDC, int x, int y, const WCHAR *pszText, int nCount, POINT *pPoints,
+                                  BYTE *pTypes, int nMax);
 
 /* Live objects, for leak checks: kernel handles (files, sections, events,
  * threads), global-memory blocks, mapped views, GDI objects, windows. */

@@ -752,7 +752,7 @@ TEST_F(Screen, DisplayDcAndSavedStates) {
     EXPECT_EQ(org.x, 3);
     RECT box{};
     EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
-    EXPECT_EQ(box.right, 2);
+    EXPECT_EQ(box.right, 5); // logical units: device 2 through the window origin
     EXPECT_EQ(Sel(dc, oldPen), reinterpret_cast<HGDIOBJ>(pen));
     Fill(dc, 3, 3, 8, 8, RGB(0, 0, 200)); // into a, clipped
     EXPECT_EQ(static_cast<BYTE *>(bits1)[0], 200);

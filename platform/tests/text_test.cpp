@@ -1,12 +1,19 @@
 // Text on device contexts: the built-in fixed face, its metrics, scaling,
-// colours, background modes, alignment, clipping and reading bits back.
+// colours, background modes, alignment, clipping and reading bits back;
+// outline faces against Wine's metrics and FreeType through PIL.
 #include <gtest/gtest.h>
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -241,6 +248,453 @@ TEST(Text, WeightUnderlineAndStrikeOutAddInk) {
     EXPECT_EQ(under[14], "########");
     EXPECT_EQ(strike[9], "########");
     EXPECT_NE(plain[14], "########");
+}
+
+// ---- outline faces ----------------------------------------------------
+
+HFONT Outline(int height, const char *face, int weight = FW_NORMAL, DWORD italic = 0, DWORD quality = 0,
+              int escapement = 0, DWORD underline = 0, DWORD strike = 0) {
+    return CreateFontA(height, 0, escapement, escapement, weight, italic, underline, strike, ANSI_CHARSET, 0, 0,
+                       quality, 0, face);
+}
+
+// A font selected into a canvas for one scope.
+struct WithFont {
+    WithFont(HDC dc_, HFONT f_) : dc(dc_), f(f_) { old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(f)); }
+    ~WithFont() {
+        SelectObject(dc, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(f));
+    }
+    HDC dc;
+    HFONT f;
+    HGDIOBJ old;
+};
+
+// The red channel of every pixel, rows top first.
+std::vector<int> Grey(const Canvas &c) {
+    std::vector<int> v;
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) v.push_back(static_cast<int>(GetPixel(c.dc, x, y) & 0xFF));
+    return v;
+}
+
+// The box of pixels whose red channel is set: left, top, right, bottom
+// (exclusive); right < 0 when there is none.
+RECT InkBox(const Canvas &c) {
+    RECT r{c.w, c.h, -1, -1};
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x)
+            if (GetPixel(c.dc, x, y) & 0xFF) {
+                r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y);
+                r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
+            }
+    return r;
+}
+
+std::string RunTool(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << cmd << " (python3 with PIL and fontconfig's fc-match are needed)";
+    return out;
+}
+
+const std::string kPil = std::string("/usr/bin/python3 ") + YX_SOURCE_DIR "/platform/tests/oracle/pil_text.py ";
+
+// Every row of Wine's table: the face found, TEXTMETRIC, the extent of a
+// string and the widths of the printable ASCII codes.
+TEST(OutlineText, MetricsExtentsAndWidthsEqualWinesTable) {
+    std::ifstream in(YX_TEST_DATA_DIR "/gdi-oracle/text.txt");
+    ASSERT_TRUE(in) << "text.txt";
+    HDC dc = CreateCompatibleDC(nullptr);
+    std::string line;
+    int rows = 0;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] != 'T') continue;
+        std::istringstream is(line);
+        std::string t, asked, style, eq, given, key;
+        int height;
+        is >> t >> std::quoted(asked) >> height >> style >> eq >> std::quoted(given);
+        std::map<std::string, long> want;
+        while (is >> key && key != "ext") is >> want[key];
+        SIZE wantExt;
+        is >> wantExt.cx >> wantExt.cy >> key;
+        std::vector<int> wantWidths(95);
+        for (int &w : wantWidths) is >> w;
+        ASSERT_TRUE(is) << line;
+        SCOPED_TRACE(asked + " " + std::to_string(height) + " " + style);
+        WithFont wf(dc, Outline(height, asked.c_str(), style == "bold" ? FW_BOLD : FW_NORMAL, style == "italic"));
+        char face[64] = "";
+        EXPECT_EQ(GetTextFaceA(dc, sizeof face, face), static_cast<int>(given.size()));
+        EXPECT_EQ(face, given);
+        TEXTMETRICA tm;
+        ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+        const std::map<std::string, long> got = {
+            {"h", tm.tmHeight},         {"a", tm.tmAscent},          {"d", tm.tmDescent},
+            {"il", tm.tmInternalLeading}, {"el", tm.tmExternalLeading}, {"ave", tm.tmAveCharWidth},
+            {"max", tm.tmMaxCharWidth}, {"w", tm.tmWeight},          {"oh", tm.tmOverhang},
+            {"first", tm.tmFirstChar},  {"last", tm.tmLastChar},     {"def", tm.tmDefaultChar},
+            {"brk", tm.tmBreakChar},    {"it", tm.tmItalic},         {"pf", tm.tmPitchAndFamily},
+            {"cs", tm.tmCharSet}};
+        EXPECT_EQ(got, want);
+        SIZE ext;
+        ASSERT_TRUE(GetTextExtentPoint32A(dc, "Yorvex 8.0 Region", 17, &ext));
+        EXPECT_EQ(ext.cx, wantExt.cx);
+        EXPECT_EQ(ext.cy, wantExt.cy);
+        std::vector<int> widths(95);
+        ASSERT_TRUE(GetCharWidth32A(dc, 32, 126, widths.data()));
+        EXPECT_EQ(widths, wantWidths);
+        ++rows;
+    }
+    EXPECT_GE(rows, 72);
+    DeleteDC(dc);
+}
+
+// FreeType's advances as PIL's getlength answers them, for faces sized by
+// their em (negative heights).
+TEST(OutlineText, WidthsAgreeWithPilGetlength) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    for (const char *family : {"Liberation Sans", "Liberation Serif", "Liberation Mono"})
+        for (int ppem : {9, 14, 23, 40}) {
+            SCOPED_TRACE(std::string(family) + " " + std::to_string(ppem));
+            std::istringstream pil(RunTool(kPil + "widths '" + family + "' " + std::to_string(ppem)));
+            std::vector<double> want(95);
+            for (double &w : want) pil >> w;
+            ASSERT_TRUE(pil);
+            WithFont wf(dc, Outline(-ppem, family));
+            std::vector<int> widths(95);
+            ASSERT_TRUE(GetCharWidth32A(dc, 32, 126, widths.data()));
+            for (int i = 0; i < 95; ++i) EXPECT_EQ(widths[i], want[i]) << "code " << i + 32;
+        }
+    DeleteDC(dc);
+}
+
+// Glyph pixels: white text on black at a baseline, against PIL drawing the
+// same glyphs at the same pen positions; anti-aliased and one-bit.
+TEST(OutlineText, PixelsMatchFreeTypeThroughPil) {
+    struct Case {
+        const char *family;
+        int ppem;
+        bool mono;
+        int escapement;
+    };
+    const Case cases[] = {{"Liberation Sans", 17, false, 0},
+                          {"Liberation Sans", 17, true, 0},
+                          {"Liberation Serif", 13, true, 0},
+                          {"Liberation Mono", 22, false, 0}};
+    const std::string text = "Yorvex Wg&8{";
+    char tmpl[] = "/tmp/yx-text-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.family) + " " + std::to_string(k.ppem) + (k.mono ? " mono" : " grey"));
+        const int base = k.ppem * 3 / 2, w = k.ppem * static_cast<int>(text.size()), h = k.ppem * 2;
+        Canvas c(w, h);
+        WithFont wf(c.dc, Outline(-k.ppem, k.family, FW_NORMAL, 0, k.mono ? NONANTIALIASED_QUALITY : 0));
+        SetTextColor(c.dc, RGB(255, 255, 255));
+        SetBkMode(c.dc, TRANSPARENT);
+        SetTextAlign(c.dc, TA_BASELINE);
+        ASSERT_TRUE(TextOutA(c.dc, 3, base, text.data(), static_cast<int>(text.size())));
+        std::vector<int> adv(text.size());
+        std::string args;
+        int x = 3;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const unsigned char ch = static_cast<unsigned char>(text[i]);
+            ASSERT_TRUE(GetCharWidth32A(c.dc, ch, ch, &adv[i]));
+            args += " " + std::to_string(x) + ":" + std::to_string(ch);
+            x += adv[i];
+        }
+        RunTool(kPil + "draw '" + k.family + "' " + std::to_string(k.ppem) + (k.mono ? " 1 " : " 0 ") +
+            std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(base) + " " + tmpl + args);
+        std::ifstream pgm(tmpl, std::ios::binary);
+        std::string magic;
+        int pw, ph, maxv;
+        pgm >> magic >> pw >> ph >> maxv;
+        pgm.get();
+        ASSERT_EQ(magic, "P5");
+        ASSERT_EQ(pw, w);
+        ASSERT_EQ(ph, h);
+        std::vector<unsigned char> want(static_cast<size_t>(w) * h);
+        pgm.read(reinterpret_cast<char *>(want.data()), static_cast<std::streamsize>(want.size()));
+        const std::vector<int> got = Grey(c);
+        int ink = 0, inkGot = 0, off = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                ink += want[i] > 0;
+                inkGot += got[i] > 0;
+                if (k.mono) {
+                    ASSERT_TRUE(got[i] == 0 || got[i] == 255) << "one-bit text has no grey";
+                    // PIL places some one-bit glyphs a pixel aside: a pixel is
+                    // off when no neighbour of it in PIL's image has its value
+                    bool near = false;
+                    for (int j = -1; j <= 1 && !near; ++j)
+                        for (int i2 = -1; i2 <= 1 && !near; ++i2) {
+                            const int xx = x + i2, yy = y + j;
+                            near = xx >= 0 && yy >= 0 && xx < w && yy < h &&
+                                   want[static_cast<size_t>(yy) * w + xx] == got[i];
+                        }
+                    off += !near;
+                } else {
+                    // rounding of the blend may differ by a step
+                    off += std::abs(got[i] - want[i]) > 2;
+                }
+            }
+        EXPECT_GT(ink, 50);
+        EXPECT_EQ(off, 0) << "of " << ink << " inked pixels";
+        EXPECT_NEAR(inkGot, ink, ink / 20);
+    }
+    unlink(tmpl);
+}
+
+TEST(OutlineText, HeightSignsWeightItalicAndFaceNames) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    TEXTMETRICA tm;
+    {
+        // negative: the em; positive: the cell
+        // (each of the three is rounded on its own, as Wine's table shows)
+        WithFont wf(dc, Outline(-60, "Arial"));
+        ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+        EXPECT_NEAR(tm.tmHeight - tm.tmInternalLeading, 60, 1);
+        EXPECT_GT(tm.tmHeight, 64);
+    }
+    {
+        WithFont wf(dc, Outline(60, "Arial"));
+        ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+        EXPECT_NEAR(tm.tmHeight, 60, 1);
+        EXPECT_EQ(tm.tmPitchAndFamily & 1, 1) << "variable pitch";
+    }
+    {
+        WithFont wf(dc, Outline(0, "Courier New", FW_BOLD, 1));
+        ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+        EXPECT_GT(tm.tmHeight, 8);
+        EXPECT_EQ(tm.tmWeight, FW_BOLD);
+        EXPECT_EQ(tm.tmItalic, 255);
+        EXPECT_EQ(tm.tmPitchAndFamily & 1, 0) << "fixed pitch";
+    }
+    {
+        // a face nobody has: another face stands in and says its own name
+        WithFont wf(dc, Outline(-12, "Yorvex No Such Face"));
+        char face[LF_FACESIZE] = "";
+        EXPECT_GT(GetTextFaceA(dc, sizeof face, face), 0);
+        EXPECT_STRNE(face, "Yorvex No Such Face");
+        EXPECT_TRUE(GetTextMetricsA(dc, &tm));
+    }
+    {
+        WithFont wf(dc, Outline(-12, "Times New Roman"));
+        char face[8];
+        EXPECT_EQ(GetTextFaceA(dc, 0, nullptr), 16) << "the size with the null";
+        EXPECT_EQ(GetTextFaceA(dc, sizeof face, face), 7);
+        EXPECT_STREQ(face, "Times N");
+        EXPECT_EQ(GetTextFaceA(dc, 0, face), 0);
+        LOGFONTA lf;
+        ASSERT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(wf.f), sizeof lf, &lf), static_cast<int>(sizeof lf));
+        EXPECT_EQ(lf.lfHeight, -12);
+        EXPECT_STREQ(lf.lfFaceName, "Times New Roman");
+        EXPECT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(wf.f), 0, nullptr), static_cast<int>(sizeof lf));
+    }
+    // what has no face name, or names a raster face, keeps the built-in face
+    struct Builtin {
+        const char *face;
+        DWORD charset;
+    } builtins[] = {{nullptr, ANSI_CHARSET}, {"System", ANSI_CHARSET}, {"MS Sans Serif", ANSI_CHARSET},
+                    {"Arial", OEM_CHARSET}};
+    for (const Builtin &b : builtins) {
+        WithFont wf(dc, CreateFontA(-20, 0, 0, 0, 0, 0, 0, 0, b.charset, 0, 0, 0, 0, b.face));
+        ASSERT_TRUE(GetTextMetricsA(dc, &tm));
+        EXPECT_EQ(tm.tmHeight, 20) << (b.face ? b.face : "(none)");
+        EXPECT_EQ(tm.tmAveCharWidth, 10);
+        EXPECT_EQ(tm.tmInternalLeading, 0);
+    }
+    // bad calls
+    INT w;
+    EXPECT_FALSE(GetCharWidth32A(dc, 66, 65, &w));
+    EXPECT_FALSE(GetCharWidth32A(dc, 65, 65, nullptr));
+    EXPECT_EQ(GetTextFaceA(nullptr, 4, nullptr), 0);
+    DeleteDC(dc);
+}
+
+TEST(OutlineText, ExtTextOutRectanglesAdvancesAndCurrentPosition) {
+    const COLORREF white = RGB(255, 255, 255), blue = RGB(0, 0, 255);
+    Canvas c(80, 40);
+    WithFont wf(c.dc, Outline(-20, "Liberation Sans", FW_NORMAL, 0, NONANTIALIASED_QUALITY));
+    SetTextColor(c.dc, white);
+    SetBkColor(c.dc, blue);
+    SetBkMode(c.dc, TRANSPARENT);
+    // an opaque rectangle is filled whatever the background mode, with or
+    // without text
+    RECT r{5, 6, 25, 16};
+    ASSERT_TRUE(ExtTextOutA(c.dc, 0, 0, ETO_OPAQUE, &r, nullptr, 0, nullptr));
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(GetPixel(c.dc, x, y), (x >= 5 && x < 25 && y >= 6 && y < 16) ? blue : RGB(0, 0, 0));
+    // clipped: nothing outside the rectangle, though the text runs past it
+    Canvas k(80, 40);
+    WithFont wk(k.dc, Outline(-20, "Liberation Sans", FW_NORMAL, 0, NONANTIALIASED_QUALITY));
+    SetTextColor(k.dc, white);
+    SetBkMode(k.dc, TRANSPARENT);
+    RECT clip{10, 5, 30, 20};
+    ASSERT_TRUE(ExtTextOutA(k.dc, 2, 2, ETO_CLIPPED, &clip, "WWWW", 4, nullptr));
+    const RECT box = InkBox(k);
+    EXPECT_GE(box.left, 10);
+    EXPECT_LE(box.right, 30);
+    EXPECT_LE(box.bottom, 20);
+    EXPECT_GT(box.right, box.left) << "some ink inside";
+    // advances: each 'l' 17 pixels after the one before it
+    Canvas a(80, 40), b(80, 40);
+    WithFont fa(a.dc, Outline(-20, "Liberation Sans", FW_NORMAL, 0, NONANTIALIASED_QUALITY));
+    WithFont fb(b.dc, Outline(-20, "Liberation Sans", FW_NORMAL, 0, NONANTIALIASED_QUALITY));
+    for (Canvas *cv : {&a, &b}) SetTextColor(cv->dc, white), SetBkMode(cv->dc, TRANSPARENT);
+    const INT dx[3] = {17, 17, 17};
+    ASSERT_TRUE(ExtTextOutA(a.dc, 2, 2, 0, nullptr, "lll", 3, dx));
+    ASSERT_TRUE(TextOutA(b.dc, 2, 2, "l", 1));
+    const auto one = b.Ink(white), three = a.Ink(white);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const bool want = one[y][x] == '#' || (x >= 17 && one[y][x - 17] == '#') || (x >= 34 && one[y][x - 34] == '#');
+            ASSERT_EQ(three[y][x] == '#', want) << x << "," << y;
+        }
+    // TA_UPDATECP: text starts at the current position and moves it
+    SIZE ext;
+    ASSERT_TRUE(GetTextExtentPoint32A(c.dc, "ab", 2, &ext));
+    MoveToEx(c.dc, 7, 3, nullptr);
+    SetTextAlign(c.dc, TA_UPDATECP);
+    ASSERT_TRUE(TextOutA(c.dc, 50, 50, "ab", 2));
+    POINT p;
+    MoveToEx(c.dc, 0, 0, &p);
+    EXPECT_EQ(p.x, 7 + ext.cx);
+    EXPECT_EQ(p.y, 3);
+    SetTextAlign(c.dc, TA_TOP);
+    // wide strings: the Windows-1252 bytes and their Unicode draw alike
+    Canvas wa(60, 30), ww(60, 30);
+    WithFont fwa(wa.dc, Outline(-18, "Arial")), fww(ww.dc, Outline(-18, "Arial"));
+    ASSERT_TRUE(ExtTextOutA(wa.dc, 1, 1, 0, nullptr, "\xE9\x80\x99z", 4, nullptr));
+    const WCHAR wide[] = {0xE9, 0x20AC, 0x2122, u'z'};
+    ASSERT_TRUE(ExtTextOutW(ww.dc, 1, 1, 0, nullptr, wide, 4, nullptr));
+    EXPECT_EQ(Grey(wa), Grey(ww));
+    SIZE sa, sw;
+    ASSERT_TRUE(GetTextExtentPoint32A(wa.dc, "\xE9\x80\x99z", 4, &sa));
+    ASSERT_TRUE(GetTextExtentPoint32W(ww.dc, wide, 4, &sw));
+    EXPECT_EQ(sa.cx, sw.cx);
+    EXPECT_FALSE(ExtTextOutW(c.dc, 0, 0, 0, nullptr, nullptr, 2, nullptr));
+}
+
+TEST(OutlineText, ScaledMappingRotationDecorationAndHugeSizes) {
+    const COLORREF white = RGB(255, 255, 255);
+    // a logical font of -10 on a DC that doubles: the pixels of -20 at
+    // twice the coordinates; metrics answer in logical units
+    Canvas plain(60, 40), scaled(60, 40);
+    WithFont fp(plain.dc, Outline(-20, "Liberation Serif"));
+    WithFont fs(scaled.dc, Outline(-10, "Liberation Serif"));
+    SetMapMode(scaled.dc, MM_ANISOTROPIC);
+    SetWindowExtEx(scaled.dc, 1, 1, nullptr);
+    SetViewportExtEx(scaled.dc, 2, 2, nullptr);
+    for (Canvas *cv : {&plain, &scaled}) SetTextColor(cv->dc, white), SetBkMode(cv->dc, TRANSPARENT);
+    ASSERT_TRUE(TextOutA(plain.dc, 4, 6, "Rg", 2));
+    ASSERT_TRUE(TextOutA(scaled.dc, 2, 3, "Rg", 2));
+    TEXTMETRICA tp, ts;
+    ASSERT_TRUE(GetTextMetricsA(plain.dc, &tp));
+    ASSERT_TRUE(GetTextMetricsA(scaled.dc, &ts));
+    EXPECT_NEAR(ts.tmHeight * 2, tp.tmHeight, 1);
+    SIZE ep, es;
+    ASSERT_TRUE(GetTextExtentPoint32A(plain.dc, "Rg", 2, &ep));
+    ASSERT_TRUE(GetTextExtentPoint32A(scaled.dc, "Rg", 2, &es));
+    EXPECT_NEAR(es.cx * 2, ep.cx, 1);
+    SetMapMode(scaled.dc, MM_TEXT); // read back pixel by pixel
+    EXPECT_EQ(Grey(plain), Grey(scaled));
+
+    // escapement 90 degrees: the line runs up the surface from the
+    // reference point; its extent does not change
+    Canvas up(50, 120);
+    WithFont fu(up.dc, Outline(-16, "Liberation Sans", FW_NORMAL, 0, 0, 900));
+    SetTextColor(up.dc, white), SetBkMode(up.dc, TRANSPARENT);
+    SetTextAlign(up.dc, TA_BASELINE);
+    SIZE eu;
+    ASSERT_TRUE(GetTextExtentPoint32A(up.dc, "Yorvex", 6, &eu));
+    ASSERT_TRUE(TextOutA(up.dc, 30, 110, "Yorvex", 6));
+    RECT box = InkBox(up);
+    EXPECT_GT(box.bottom - box.top, 2 * (box.right - box.left));
+    EXPECT_NEAR(box.bottom - box.top, eu.cx, 3);
+    EXPECT_LE(box.right, 31) << "glyphs stand left of an upward baseline";
+    EXPECT_LE(box.bottom, 111);
+
+    // underline and strike-out: one full row each across the text, the
+    // underline below the baseline and the strike-out above it
+    Canvas d(90, 40);
+    WithFont fd(d.dc, Outline(-24, "Arial", FW_NORMAL, 0, NONANTIALIASED_QUALITY, 0, 1, 1));
+    SetTextColor(d.dc, white), SetBkMode(d.dc, TRANSPARENT), SetTextAlign(d.dc, TA_BASELINE);
+    SIZE ed;
+    ASSERT_TRUE(GetTextExtentPoint32A(d.dc, "o o", 3, &ed));
+    ASSERT_TRUE(TextOutA(d.dc, 5, 28, "o o", 3));
+    const auto rows = d.Ink(white);
+    const std::string full = std::string(5, '.') + std::string(ed.cx, '#') + std::string(90 - 5 - ed.cx, '.');
+    int under = -1, strike = -1;
+    for (int y = 0; y < 40; ++y)
+        if (rows[y] == full) (y >= 28 ? under : strike) = y;
+    EXPECT_GE(under, 28);
+    EXPECT_GE(strike, 0);
+    EXPECT_LT(strike, 28);
+
+    // sizes beyond any surface are clamped and drawn into the clip box
+    // only: quick, bounded, and the inside of a glyph is inked
+    Canvas huge(40, 40);
+    WithFont fh(huge.dc, Outline(-2000000, "Liberation Sans", FW_NORMAL, 0, NONANTIALIASED_QUALITY));
+    TEXTMETRICA th;
+    ASSERT_TRUE(GetTextMetricsA(huge.dc, &th));
+    EXPECT_LE(th.tmHeight, 40000);
+    SetTextColor(huge.dc, white), SetBkMode(huge.dc, TRANSPARENT), SetTextAlign(huge.dc, TA_BASELINE);
+    // the stem of an 'l' at 16384 pixels spans 1104..2544 right of the pen
+    // and 11872 up from the baseline: (20, 20) is in it
+    ASSERT_TRUE(TextOutA(huge.dc, -1800, 5000, "l", 1));
+    EXPECT_EQ(GetPixel(huge.dc, 20, 20), white);
+}
+
+TEST(OutlineText, GlyphOutlinesForPaths) {
+    Canvas c(60, 40);
+    WithFont wf(c.dc, Outline(-30, "Liberation Sans", FW_NORMAL, 0, NONANTIALIASED_QUALITY));
+    SetTextColor(c.dc, RGB(255, 255, 255));
+    SetBkMode(c.dc, TRANSPARENT);
+    ASSERT_TRUE(TextOutA(c.dc, 10, 2, "o", 1));
+    const RECT ink = InkBox(c);
+    const WCHAR o[] = {u'o'};
+    const int n = YxTestTextOutlines(c.dc, 10, 2, o, 1, nullptr, nullptr, 0);
+    ASSERT_GT(n, 8);
+    std::vector<POINT> pts(n);
+    std::vector<BYTE> types(n);
+    ASSERT_EQ(YxTestTextOutlines(c.dc, 10, 2, o, 1, pts.data(), types.data(), n), n);
+    // two contours, each opened by a move and closed on its last point;
+    // Beziers come in threes
+    int moves = 0, closes = 0, run = 0;
+    RECT box{1000, 1000, -1000, -1000};
+    for (int i = 0; i < n; ++i) {
+        const BYTE kind = types[i] & ~1;
+        moves += kind == 6;
+        closes += types[i] & 1;
+        if (kind == 4) ++run;
+        else {
+            EXPECT_EQ(run % 3, 0);
+            run = 0;
+        }
+        box.left = std::min(box.left, pts[i].x), box.right = std::max(box.right, pts[i].x);
+        box.top = std::min(box.top, pts[i].y), box.bottom = std::max(box.bottom, pts[i].y);
+    }
+    EXPECT_EQ(types[0], 6);
+    EXPECT_EQ(moves, 2);
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(types[n - 1] & 1, 1);
+    // the outline encloses the drawn pixels, give or take a pixel
+    EXPECT_NEAR(box.left, ink.left, 1);
+    EXPECT_NEAR(box.right, ink.right, 1);
+    EXPECT_NEAR(box.top, ink.top, 1);
+    EXPECT_NEAR(box.bottom, ink.bottom, 1);
+    // the built-in face has no outlines
+    SelectObject(c.dc, wf.old);
+    EXPECT_EQ(YxTestTextOutlines(c.dc, 0, 0, o, 1, nullptr, nullptr, 0), -1);
+    SelectObject(c.dc, reinterpret_cast<HGDIOBJ>(wf.f));
 }
 
 } // namespace

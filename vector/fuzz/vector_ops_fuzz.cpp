@@ -450,6 +450,14 @@ void Unlock(_VECTORHANDLE *h) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;
+    // the first drawing of the process loads the engine libraries, which
+    // stay loaded
+    static const bool engines = [] {
+        _VECTORHANDLE w;
+        Y_VecInit(&w);
+        return Y_VecFree(&w) == YX_OK;
+    }();
+    (void)engines;
     YxLiveCounts before{};
     YxTestLiveCounts(&before);
     Input in{data, size};

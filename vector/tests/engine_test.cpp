@@ -8,13 +8,12 @@
 
 using namespace vt;
 
-TEST(VectorEngine, MissingOutsideEnginesAreUnavailable) {
+TEST(VectorEngine, UnknownEnginesAreRefused) {
     Drawing d;
     EventLog log;
     log.Attach(&d);
-    EXPECT_EQ(Y_VecAttachToWindow(nullptr, &d, VECTOR_ENGINE_OPENGL, 0), YX_ERR_VEC_ENGINE);
-    EXPECT_EQ(Y_VecAttachToWindow(nullptr, &d, VECTOR_ENGINE_DIRECTX, 0), YX_ERR_VEC_ENGINE);
     EXPECT_EQ(Y_VecAttachToWindow(nullptr, &d, 3, 0), YX_ERR_VEC_ENGINE);
+    EXPECT_EQ(Y_VecAttachToWindow(nullptr, &d, -1, 0), YX_ERR_VEC_ENGINE);
     EXPECT_TRUE(log.seen.empty());
     EXPECT_EQ(Y_VecAttachToWindow(nullptr, nullptr, 0, 0), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_VecGetEngine(&d), VECTOR_ENGINE_GDI);

@@ -807,7 +807,7 @@ static void pens(void) {
 static void text(void) {
     static const char *faces[] = {"Arial", "Times New Roman", "Courier New", "Liberation Sans", "Liberation Serif",
                                   "Liberation Mono"};
-    static const int heights[] = {-12, -16, 20, 32};
+    static const int heights[] = {-7, -12, -16, 20, 32, 40};
     HDC dc = CreateCompatibleDC(NULL);
     for (unsigned f = 0; f < sizeof faces / sizeof faces[0]; ++f)
         for (unsigned h = 0; h < sizeof heights / sizeof heights[0]; ++h)
@@ -1378,6 +1378,150 @@ static void metafiles(void) {
     DeleteDC(dc);
 }
 
+/* ---- mapping modes ------------------------------------------------------- */
+
+static void print_pts(const char *tag, POINT *p, int n) {
+    printf(" %s", tag);
+    for (int i = 0; i < n; ++i) printf(" %ld,%ld", p[i].x, p[i].y);
+}
+
+static void print_map(HDC dc) {
+    SIZE we, ve;
+    POINT lp[] = {{0, 0}, {100, 100}, {-37, 53}, {1000, -1000}, {7, 3}};
+    POINT dp[] = {{0, 0}, {40, 30}, {-7, 11}, {3, 2}};
+    GetWindowExtEx(dc, &we);
+    GetViewportExtEx(dc, &ve);
+    printf("= mode %d win %ld %ld vp %ld %ld", GetMapMode(dc), we.cx, we.cy, ve.cx, ve.cy);
+    LPtoDP(dc, lp, 5);
+    DPtoLP(dc, dp, 4);
+    print_pts("lptodp", lp, 5);
+    print_pts("dptolp", dp, 4);
+    printf("\n");
+}
+
+/* One of the transforms the drawing rows use, by number. */
+static void map_setup(HDC dc, int k) {
+    SetMapMode(dc, MM_TEXT);
+    SetWindowOrgEx(dc, 0, 0, NULL);
+    SetViewportOrgEx(dc, 0, 0, NULL);
+    switch (k) {
+    case 0: /* twice as wide, 1.5 times as high, y up from the bottom */
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 20, -20, NULL);
+        SetViewportExtEx(dc, 40, 30, NULL);
+        SetViewportOrgEx(dc, 0, 29, NULL);
+        break;
+    case 1: /* isotropic, shrunk to fit */
+        SetMapMode(dc, MM_ISOTROPIC);
+        SetWindowExtEx(dc, 100, 100, NULL);
+        SetViewportExtEx(dc, 40, 30, NULL);
+        SetWindowOrgEx(dc, -10, -5, NULL);
+        break;
+    case 2: /* a third of the size, origins on both sides */
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, 3, 3, NULL);
+        SetViewportExtEx(dc, 1, 1, NULL);
+        SetWindowOrgEx(dc, 6, -3, NULL);
+        SetViewportOrgEx(dc, 2, 1, NULL);
+        break;
+    default: /* mirrored across */
+        SetMapMode(dc, MM_ANISOTROPIC);
+        SetWindowExtEx(dc, -1, 1, NULL);
+        SetViewportExtEx(dc, 1, 1, NULL);
+        SetViewportOrgEx(dc, 39, 0, NULL);
+        break;
+    }
+}
+
+static void mapping(void) {
+    HDC dc = CreateCompatibleDC(NULL);
+    void *bits;
+    HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+    HGDIOBJ old = SelectObject(dc, bm);
+    /* every mode as set, then the extents asked of the scalable ones */
+    for (int mode = MM_TEXT; mode <= MM_ANISOTROPIC; ++mode) {
+        SetMapMode(dc, MM_TEXT);
+        SetMapMode(dc, mode);
+        printf("M set %d ", mode);
+        print_map(dc);
+    }
+    {
+        static const int ext[][4] = {{100, 50, 40, 30}, {100, 50, 40, -30}, {-20, 100, 40, 30}, {10, 10, -300, 20},
+                                     {1, 1, 1, 1},      {7, 3, 2, 9},       {40, 30, 100, 50}};
+        for (int order = 0; order < 2; ++order)
+            for (unsigned i = 0; i < sizeof ext / sizeof ext[0]; ++i)
+                for (int mode = MM_ISOTROPIC; mode <= MM_ANISOTROPIC; ++mode) {
+                    SetMapMode(dc, MM_TEXT);
+                    SetMapMode(dc, mode);
+                    if (order == 0) {
+                        SetWindowExtEx(dc, ext[i][0], ext[i][1], NULL);
+                        SetViewportExtEx(dc, ext[i][2], ext[i][3], NULL);
+                    } else {
+                        SetViewportExtEx(dc, ext[i][2], ext[i][3], NULL);
+                        SetWindowExtEx(dc, ext[i][0], ext[i][1], NULL);
+                    }
+                    SetWindowOrgEx(dc, 5, -4, NULL);
+                    SetViewportOrgEx(dc, -3, 8, NULL);
+                    printf("M ext %d %s %d %d %d %d ", mode, order ? "vp-first" : "win-first", ext[i][0], ext[i][1],
+                           ext[i][2], ext[i][3]);
+                    print_map(dc);
+                }
+    }
+    SetMapMode(dc, MM_TEXT);
+    /* drawing and clipping calls through four transforms */
+    static const char *names[] = {"rectangle", "ellipse", "lines", "fillrgn", "framergn", "invertrgn", "paintrgn",
+                                  "fillrect", "intersectclip", "excludeclip", "polygon", "roundrect", "pie",
+                                  "selectclip", "setpixel", "patblt"};
+    for (int k = 0; k < 4; ++k)
+        for (unsigned s = 0; s < sizeof names / sizeof names[0]; ++s) {
+            static const POINT tri[] = {{2, 2}, {17, 6}, {6, 14}};
+            memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+            HPEN hp = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+            HBRUSH hb = CreateSolidBrush(RGB(0, 0, 255));
+            HGDIOBJ op = SelectObject(dc, hp), ob = SelectObject(dc, hb);
+            HRGN rgn = CreateRectRgn(1, 2, 9, 7), e = CreateEllipticRgn(4, 4, 16, 13);
+            CombineRgn(rgn, rgn, e, RGN_OR);
+            RECT r = {2, 1, 12, 9}, box = {0, 0, 0, 0};
+            int ret = 0, boxret = 0;
+            map_setup(dc, k);
+            switch (s) {
+            case 0: ret = Rectangle(dc, 2, 1, 12, 9); break;
+            case 1: ret = Ellipse(dc, 1, 2, 15, 12); break;
+            case 2: MoveToEx(dc, 1, 1, NULL), LineTo(dc, 15, 4), ret = LineTo(dc, 5, 11); break;
+            case 3: ret = FillRgn(dc, rgn, hb); break;
+            case 4: ret = FrameRgn(dc, rgn, hb, 2, 1); break;
+            case 5: ret = InvertRgn(dc, rgn); break;
+            case 6: ret = PaintRgn(dc, rgn); break;
+            case 7: ret = FillRect(dc, &r, hb); break;
+            case 8: ret = IntersectClipRect(dc, 2, 1, 12, 9); break;
+            case 9: ret = ExcludeClipRect(dc, 2, 1, 12, 9); break;
+            case 10: ret = Polygon(dc, tri, 3); break;
+            case 11: ret = RoundRect(dc, 1, 1, 16, 12, 6, 4); break;
+            case 12: ret = Pie(dc, 1, 1, 16, 12, 16, 3, 2, 12); break;
+            case 13: ret = SelectClipRgn(dc, rgn); break; /* device units */
+            case 14: ret = SetPixel(dc, 5, 5, RGB(0, 200, 0)) != CLR_INVALID; SetPixel(dc, 9, 2, RGB(0, 200, 0)); break;
+            default: ret = PatBlt(dc, 3, 2, 7, 5, PATCOPY); break;
+            }
+            boxret = GetClipBox(dc, &box);
+            if (s == 8 || s == 9 || s == 13) PatBlt(dc, -100, -100, 300, 300, PATCOPY);
+            GdiFlush();
+            printf("D %s map %d ret %d clipbox %d %ld %ld %ld %ld ", names[s], k, ret, boxret, box.left, box.top,
+                   box.right, box.bottom);
+            dumpruns(bits, 40, 30);
+            SelectClipRgn(dc, NULL);
+            SelectObject(dc, op);
+            SelectObject(dc, ob);
+            DeleteObject(hp);
+            DeleteObject(hb);
+            DeleteObject(rgn);
+            DeleteObject(e);
+        }
+    SetMapMode(dc, MM_TEXT);
+    SelectObject(dc, old);
+    DeleteObject(bm);
+    DeleteDC(dc);
+}
+
 int main(int argc, char **argv) {
     typedef const char *(CDECL * version_fn)(void);
     version_fn v = (version_fn)(void *)GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version");
@@ -1396,6 +1540,8 @@ int main(int argc, char **argv) {
         text();
     } else if (!strcmp(table, "paths")) {
         paths();
+    } else if (!strcmp(table, "mapping")) {
+        mapping();
     } else if (!strcmp(table, "metafiles")) {
         metafiles();
     } else {

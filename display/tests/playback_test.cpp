@@ -220,7 +220,7 @@ TEST(Playback, TransparentFrameKeepsTargetPixelsAndItsOwnRegion) {
     // an 8-bit frame: index 1 is transparent, a 2 x 2 block of it in the middle
     struct_YORL_Bitmap f;
     Y_InitBitmap(&f, 4, 4, 8);
-    RGBQUAD pal[2] = {{0, 0, 255, 0}, {0, 255, 0, 0}};
+    RGBQUAD pal[256] = {{0, 0, 255, 0}, {0, 255, 0, 0}}; // an 8-bit palette is read whole
     ASSERT_EQ(Y_CreateBitmap(&f, ALLOC_MAPPED, 4, 4, 8, ORDER_RGB, pal, TOP_LEFT, nullptr, 0), YX_OK);
     Y_FillBitmap(&f, 0x01000000);
     for (int y = 1; y < 3; ++y)

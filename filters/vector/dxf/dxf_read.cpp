@@ -505,15 +505,7 @@ int Reader::ReadHeader() {
     }
 }
 
-int Reader::ReadClasses() {
-    Group g;
-    for (;;) {
-        int s = m_g.Next(g);
-        if (s != YX_OK) return s;
-        if (g.Is(0, "ENDSEC")) return YX_OK;
-        if (m_g.AtEnd()) return YX_ERR_FORMAT;
-    }
-}
+int Reader::ReadClasses() { return SkipTo("ENDSEC"); }
 
 int Reader::ReadTables() {
     Group g;

@@ -323,6 +323,89 @@ std::vector<POINT> RoundPath(const Region &ring, const RECT &d, int eh) {
 
 enum class ArcKind { Arc, Chord, Pie };
 
+int FloorHalf(int64_t v) { return static_cast<int>(v >= 0 ? v / 2 : -((-v + 1) / 2)); }
+
+// The outline pixels of the ellipse filling d (right and bottom edges
+// included), counter-clockwise on the screen from the right end of the
+// horizontal axis, and the pixels an arc of it from the radial through
+// (xs, ys) to the one through (xe, ye) takes. The ellipse is split at the
+// centre pixel (cx, cy) = floor of the box's middle; an even width or height
+// puts the left or upper half one pixel before it. Each quarter is one list
+// of offsets from its own centre, mirrored into the four quarters, and a
+// radial picks the first pixel of its quarter that lies on or past it, ties
+// of the quarters whose list runs clockwise going the other way.
+struct ArcRing {
+    std::vector<POINT> quarter; // offsets (x right, y up) from the x axis to the y axis
+    int cx = 0, cy = 0, cxl = 0, cyt = 0;
+
+    explicit ArcRing(const RECT &d) {
+        const int w = d.right - d.left, h = d.bottom - d.top;
+        cx = FloorHalf(static_cast<int64_t>(d.left) + d.right);
+        cy = FloorHalf(static_cast<int64_t>(d.top) + d.bottom);
+        cxl = cx - (w % 2 == 0 ? 1 : 0);
+        cyt = cy - (h % 2 == 0 ? 1 : 0);
+        Region ell, ring;
+        RoundRectRegion(ell, d.left, d.top, d.right + 1, d.bottom + 1, w + 1, h + 1);
+        Outline(ring, ell);
+        for (const Region::Band &b : ring.bands)
+            for (int y = std::max(b.top, d.top); y < b.bottom && y <= cyt; ++y)
+                for (uint32_t k = 0; k < b.count; ++k)
+                    for (int x = std::max(ring.xs[b.first + 2 * k], cx); x < ring.xs[b.first + 2 * k + 1]; ++x)
+                        quarter.push_back(POINT{x - cx, cyt - y});
+        std::sort(quarter.begin(), quarter.end(),
+                  [](const POINT &a, const POINT &b) { return a.x != b.x ? a.x > b.x : a.y < b.y; });
+    }
+    size_t Size() const { return 4 * quarter.size(); }
+    // Pixel k of the whole ring (k < Size()).
+    POINT At(size_t k) const {
+        const size_t n = quarter.size(), q = k / n, i = q % 2 ? n - 1 - k % n : k % n;
+        const POINT o = quarter[i];
+        return POINT{q == 0 || q == 3 ? cx + o.x : cxl - o.x, q < 2 ? cyt - o.y : cy + o.y};
+    }
+    // Ring index of the radial through device point p.
+    size_t Find(POINT p) const {
+        const int64_t X = static_cast<int64_t>(p.x) - cx, Y = static_cast<int64_t>(cy) - p.y;
+        const int64_t ax = std::abs(X), ay = std::abs(Y);
+        const size_t n = quarter.size();
+        // first offset on or past the radial (strict: past it) in list order
+        auto first = [&](bool strict) {
+            size_t i = 0;
+            for (; i < n; ++i) {
+                const int64_t c = quarter[i].x * ay - quarter[i].y * ax;
+                if (strict ? c < 0 : c <= 0) break;
+            }
+            return i;
+        };
+        if (Y >= 0) return X >= 0 ? first(false) : 2 * n - first(true);
+        return X >= 0 ? 4 * n - first(false) : 2 * n + first(true);
+    }
+    // The arc's pixels from the start radial up to the one before the end
+    // radial's pixel, repeated pixels (where quarters meet) once.
+    std::vector<POINT> Arc(POINT s, POINT e) const {
+        std::vector<POINT> out;
+        const size_t total = Size();
+        if (!total) return out;
+        std::vector<POINT> ring;
+        std::vector<size_t> at(total + 1); // ring position of each index
+        for (size_t k = 0; k < total; ++k) {
+            const POINT p = At(k);
+            if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y) ring.push_back(p);
+            at[k] = ring.size() - 1;
+        }
+        if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) {
+            ring.pop_back();
+            for (size_t &a : at)
+                if (a == ring.size()) a = 0;
+        }
+        at[total] = 0;
+        const size_t m = ring.size(), from = at[Find(s)];
+        size_t to = at[Find(e)];
+        if (to <= from) to += m;
+        for (size_t k = from; k < to; ++k) out.push_back(ring[k % m]);
+        return out;
+    }
+};
+
 BOOL ArcShape(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
     if (RecordInPath(hDC, [&](Dc &dc) { PathAddArc(dc, l, t, r, b, xs, ys, xe, ye, static_cast<int>(kind)); }))
         return TRUE;
@@ -333,53 +416,16 @@ BOOL ArcShape(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int y
     if (TooLarge(d)) return FALSE;
     if (d.right - d.left < 1 || d.bottom - d.top < 1) return TRUE;
     Canvas c(*dc);
-    const POINT ps = dc->ToDevice(xs, ys), pe = dc->ToDevice(xe, ye);
-    const double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
-    Region ell;
-    RoundRectRegion(ell, d.left, d.top, d.right + 1, d.bottom + 1, d.right - d.left + 1, d.bottom - d.top + 1);
-    Region ring;
-    Outline(ring, ell);
-    const double a0 = Angle(ps.x, ps.y, cx, cy), a1 = Angle(pe.x, pe.y, cx, cy);
-    double span = a1 - a0;
-    if (span <= 0) span += 2 * kPi;
-    // the ring's pixels counter-clockwise from the start angle to the end one
-    std::vector<std::pair<double, POINT>> arc;
-    for (const POINT &p : RingPath(ring, cx, cy)) {
-        double off = Angle(p.x, p.y, cx, cy) - a0;
-        if (off < 0) off += 2 * kPi;
-        if (off <= span) arc.push_back({off, p});
-    }
-    std::sort(arc.begin(), arc.end(), [](const auto &p, const auto &q) { return p.first < q.first; });
-    std::vector<POINT> path;
-    for (const auto &p : arc) path.push_back(p.second);
+    const ArcRing ring(d);
+    std::vector<POINT> path = ring.Arc(dc->ToDevice(xs, ys), dc->ToDevice(xe, ye));
     if (path.empty()) return TRUE;
+    if (kind == ArcKind::Pie) path.push_back(POINT{ring.cx, ring.cy});
     if (kind != ArcKind::Arc) {
-        std::vector<POINT> poly = path;
-        if (kind == ArcKind::Pie) poly.push_back(POINT{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))});
         Region fill;
-        const int n = static_cast<int>(poly.size());
-        if (n >= 3 && PolyPolygonRegion(fill, poly.data(), &n, 1, ALTERNATE)) {
-            CombineRegion(fill, fill, ell, RGN_AND);
-            c.FillBrush(fill);
-        }
+        const int n = static_cast<int>(path.size());
+        if (n >= 3 && PolyPolygonRegion(fill, path.data(), &n, 1, ALTERNATE)) c.FillBrush(fill);
     }
-    std::shared_ptr<Pen> keep;
-    const Pen &pen = PenOf(*dc, keep);
-    if (pen.style == PS_NULL) return TRUE;
-    if (DeviceWidth(*dc, pen) <= 1) {
-        const uint32_t fg = ColourToRaw(*dc, c.bm, pen.color);
-        for (const POINT &p : path) c.Plot(p.x, p.y, fg);
-        if (kind != ArcKind::Arc) {
-            std::vector<POINT> close{path.back()};
-            if (kind == ArcKind::Pie) close.push_back(POINT{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))});
-            close.push_back(path.front());
-            DrawPath(c, close, false);
-        }
-        return TRUE;
-    }
-    std::vector<POINT> full = path;
-    if (kind == ArcKind::Pie) full.push_back(POINT{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))});
-    DrawPath(c, full, kind != ArcKind::Arc);
+    DrawPath(c, path, kind != ArcKind::Arc);
     return TRUE;
 }
 

@@ -788,13 +788,13 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         }
         in >> word >> b;
         // Not matched yet (the pixels differ from Wine's; see the closing
-        // list below): arcs, chords and pies take a few pixels more or less at
-        // their ends; styled and wide rounded rectangles start their pattern
-        // and round their corners elsewhere; an inside-frame ellipse; square
-        // caps and miter joins.
-        const bool notYet = shape == "arc" || shape == "chord" || shape == "pie" ||
+        // list below): styled and wide rounded rectangles start their pattern
+        // and round their corners elsewhere; inside-frame ellipses, arcs,
+        // chords and pies; square caps and miter joins.
+        const bool arcLike = shape == "arc" || shape == "chord" || shape == "pie" || shape == "ellipse";
+        const bool notYet = (arcLike && style == PS_INSIDEFRAME) ||
                             (shape == "roundrect" && ((style >= PS_DASH && style <= PS_DASHDOTDOT) || style == PS_INSIDEFRAME)) ||
-                            (shape == "ellipse" && style == PS_INSIDEFRAME) || shape == "geometric-flat-miter" ||
+                            shape == "geometric-flat-miter" ||
                             shape == "geometric-square-bevel";
         if (notYet) {
             ++skipped;
@@ -871,7 +871,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         ++checked;
     }
     EXPECT_EQ(checked + skipped, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7 + 10); // every row but diagonal edges
-    EXPECT_EQ(skipped, 10 + 40 + 40 + 20 + 4 + 4); // the rows named above
+    EXPECT_EQ(skipped, 20 + 4 + 9 + 4); // the rows named above
 }
 
 
@@ -1226,12 +1226,12 @@ void MapSetup(HDC dc, int k) {
 TEST_F(PensFixture, MappingModesThroughDrawingAndClippingEqualTheOracle) {
     // Not matched yet: the oracle rounds some conversions that land on a half
     // the other way (isotropic extents -20/100, 100/50, and 7/3 to 2/9); FrameRgn
-    // widths, PatBlt ends and pie ends under scaling transforms.
+    // widths and PatBlt ends under scaling transforms.
     static const std::vector<std::string> notYet = {
         "M ext 7 vp-first -20 100 40 30", "M ext 7 vp-first 100 50 40 30", "M ext 7 vp-first 7 3 2 9",
         "M ext 7 win-first -20 100 40 30", "M ext 7 win-first 100 50 40 30", "M ext 7 win-first 7 3 2 9",
         "M ext 8 vp-first 7 3 2 9", "M ext 8 win-first 7 3 2 9", "D framergn map 0", "D framergn map 1",
-        "D framergn map 2", "D patblt map 0", "D patblt map 2", "D pie map 0", "D pie map 2"};
+        "D framergn map 2", "D patblt map 0", "D patblt map 2"};
     int checked = 0, skipped = 0;
     for (const auto &[head, want] : Rows("mapping.txt", "")) {
         std::istringstream in(head);
@@ -1316,7 +1316,7 @@ TEST_F(PensFixture, MappingModesThroughDrawingAndClippingEqualTheOracle) {
     SetWindowOrgEx(dc, 0, 0, nullptr);
     SetViewportOrgEx(dc, 0, 0, nullptr);
     EXPECT_EQ(checked + skipped, 8 + 28 + 4 * 16);
-    EXPECT_EQ(skipped, 15); // the rows named above
+    EXPECT_EQ(skipped, 13); // the rows named above
 }
 
 } // namespace

@@ -323,6 +323,13 @@ std::vector<POINT> RoundPath(const Region &ring, const RECT &d, int eh) {
 
 enum class ArcKind { Arc, Chord, Pie };
 
+// A curved shape's box for a wide inside-frame pen: the stroke centred on
+// the shrunk outline keeps inside the whole box (an even width's extra
+// pixel falls on the right and bottom).
+void InsideFrame(RECT &d, int w) {
+    d.left += w / 2, d.top += w / 2, d.right -= (w - 1) / 2, d.bottom -= (w - 1) / 2;
+}
+
 int FloorHalf(int64_t v) { return static_cast<int>(v >= 0 ? v / 2 : -((-v + 1) / 2)); }
 
 // The outline pixels of the ellipse filling d (right and bottom edges
@@ -412,8 +419,11 @@ BOOL ArcShape(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int y
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
-    const RECT d = DeviceRect(*dc, l, t, r, b);
+    RECT d = DeviceRect(*dc, l, t, r, b);
     if (TooLarge(d)) return FALSE;
+    std::shared_ptr<Pen> keep;
+    const Pen &pen = PenOf(*dc, keep);
+    if (pen.style == PS_INSIDEFRAME && DeviceWidth(*dc, pen) > 1) InsideFrame(d, DeviceWidth(*dc, pen));
     if (d.right - d.left < 1 || d.bottom - d.top < 1) return TRUE;
     Canvas c(*dc);
     const ArcRing ring(d);
@@ -446,8 +456,7 @@ BOOL RoundShape(HDC hDC, int l, int t, int r, int b, int ew, int eh, bool ellips
     if (ellipse) ew = d.right - d.left, eh = d.bottom - d.top;
     else ew = std::abs(dc->ToDeviceDx(ew)), eh = std::abs(dc->ToDeviceDy(eh));
     if (w > 1 && pen.style == PS_INSIDEFRAME) {
-        const int in = w / 2;
-        d.left += in, d.top += in, d.right -= w - in, d.bottom -= w - in;
+        InsideFrame(d, w);
         if (ellipse) ew = d.right - d.left, eh = d.bottom - d.top;
     }
     if (d.right <= d.left || d.bottom <= d.top) return TRUE;

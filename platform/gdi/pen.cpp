@@ -310,11 +310,12 @@ double Angle(double x, double y, double cx, double cy) {
 }
 
 // The outline of a rounded rectangle as a path from the top of its right
-// edge (the rightmost point of an ellipse), counter-clockwise.
+// edge, the pixel (eh - 1) / 2 rows down (the rightmost point of an ellipse,
+// or of a rectangle whose corners are as tall as it), counter-clockwise.
 std::vector<POINT> RoundPath(const Region &ring, const RECT &d, int eh) {
     const double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
     std::vector<POINT> path = RingPath(ring, cx, cy);
-    const double start = Angle(d.right - 1, std::min(d.top + eh / 2.0, cy), cx, cy);
+    const double start = Angle(d.right - 1, eh < d.bottom - d.top ? d.top + (eh - 1) / 2 : cy, cx, cy);
     size_t k = 0;
     while (k < path.size() && Angle(path[k].x, path[k].y, cx, cy) < start - 1e-9) ++k;
     std::rotate(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());

@@ -788,10 +788,8 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         }
         in >> word >> b;
         // Not matched yet (the pixels differ from Wine's; see the closing
-        // list below): styled and wide rounded rectangles start their pattern
-        // and round their corners elsewhere; square caps and miter joins.
-        const bool notYet = (shape == "roundrect" && ((style >= PS_DASH && style <= PS_DASHDOTDOT) || style == PS_INSIDEFRAME)) ||
-                            shape == "geometric-flat-miter" || shape == "geometric-square-bevel";
+        // list below): square caps and miter joins.
+        const bool notYet = shape == "geometric-flat-miter" || shape == "geometric-square-bevel";
         if (notYet) {
             ++skipped;
             continue;
@@ -867,7 +865,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         ++checked;
     }
     EXPECT_EQ(checked + skipped, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7 + 10); // every row but diagonal edges
-    EXPECT_EQ(skipped, 20 + 4); // the rows named above
+    EXPECT_EQ(skipped, 4); // the rows named above
 }
 
 

@@ -105,9 +105,6 @@ int DeviceWidth(const Dc &dc, const Pen &pen) {
     return std::max(1, std::abs(dc.ToDeviceDx(pen.width)));
 }
 
-struct PointD {
-    double x, y;
-};
 
 // A cosmetic line from a to b, b left out; `pos` counts the pixels drawn so
 // far so that styles run on across the segments of one call.
@@ -140,16 +137,6 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
     }
 }
 
-void AddPolygon(Region &acc, const std::vector<POINT> &pts) {
-    if (pts.size() < 3) return;
-    Region r;
-    const int n = static_cast<int>(pts.size());
-    if (!PolyPolygonRegion(r, pts.data(), &n, 1, WINDING)) return;
-    CombineRegion(acc, acc, r, RGN_OR);
-}
-
-POINT Round(PointD p) { return POINT{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))}; }
-
 // A disc of diameter w centred on the pixel p.
 void AddDisc(Region &acc, POINT p, int w) {
     Region r;
@@ -159,74 +146,116 @@ void AddDisc(Region &acc, POINT p, int w) {
     CombineRegion(acc, acc, r, RGN_OR);
 }
 
+
+// Where a wide segment meets what comes before or after it: the corners of
+// its end, on the side a perpendicular to its left (a) and to its right (b)
+// lie, as the joins take them.
+struct Face {
+    POINT a, b;
+};
+
+// The region of one segment from p to q of a pen w wide (q != p), square
+// caps added where asked; its two end faces come back for the joins.
+void Segment(Region &acc, POINT p, POINT q, int w, bool capP, bool capQ, Face &fp, Face &fq) {
+    const int64_t dx = static_cast<int64_t>(q.x) - p.x, dy = static_cast<int64_t>(q.y) - p.y;
+    Region r;
+    if (dy == 0 || dx == 0) {
+        // axis-aligned: a band of rows or columns, the half width rounded down before it
+        const int lo = (dy == 0 ? p.y : p.x) - w / 2, hi = lo + w;
+        int s0 = dy == 0 ? std::min(p.x, q.x) : std::min(p.y, q.y), s1 = dy == 0 ? std::max(p.x, q.x) : std::max(p.y, q.y);
+        const bool forward = (dy == 0 ? dx : dy) > 0;
+        if ((capP && forward) || (capQ && !forward)) s0 -= w / 2;
+        if ((capQ && forward) || (capP && !forward)) s1 += w / 2;
+        if (dy == 0) SetRectRegion(r, s0, lo, s1, hi);
+        else SetRectRegion(r, lo, s0, hi, s1);
+        CombineRegion(acc, acc, r, RGN_OR);
+        // the ends' faces lie on the first and the last pixel of the segment
+        const int first = forward ? s0 : s1, last = forward ? s1 - 1 : s0 + 1;
+        // a: the side left of the direction of travel on the screen (y down)
+        if (dy == 0) {
+            const int left = forward ? lo : hi, right = forward ? hi : lo;
+            fp = Face{POINT{first, left}, POINT{first, right}};
+            fq = Face{POINT{last, left}, POINT{last, right}};
+        } else {
+            const int left = forward ? hi : lo, right = forward ? lo : hi;
+            fp = Face{POINT{left, first}, POINT{right, first}};
+            fq = Face{POINT{left, last}, POINT{right, last}};
+        }
+        return;
+    }
+    // slanted: half widths across each axis rounded, the wider half on the
+    // far side; the corners are whole pixels
+    const double len = std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+    const double wx = w * std::abs(static_cast<double>(dy)) / len, wy = w * std::abs(static_cast<double>(dx)) / len;
+    POINT narrow{static_cast<LONG>(std::floor(wx / 2 + 0.5)), static_cast<LONG>(std::floor(wy / 2 + 0.5))};
+    POINT wide{static_cast<LONG>(std::floor((wx + 1) / 2 + 0.5)), static_cast<LONG>(std::floor((wy + 1) / 2 + 0.5))};
+    if ((dx < 0) != (dy < 0)) wide.y = -wide.y, narrow.y = -narrow.y;
+    POINT c[4] = {POINT{p.x - narrow.x, p.y + narrow.y}, POINT{p.x + wide.x, p.y - wide.y},
+                  POINT{q.x + wide.x, q.y - wide.y}, POINT{q.x - narrow.x, q.y + narrow.y}};
+    // square caps: half a width more along the segment, the narrower half at
+    // the upper end
+    auto cap = [&](int extra, POINT &u, POINT &v, int sign) {
+        const int ex = static_cast<int>(std::floor((wy + extra) / 2 + 0.5)) * (dx > 0 ? sign : -sign);
+        const int ey = static_cast<int>(std::floor((wx + extra) / 2 + 0.5)) * (dy > 0 ? sign : -sign);
+        u.x += ex, u.y += ey, v.x += ex, v.y += ey;
+    };
+    if (capP) cap(dy < 0 ? 1 : 0, c[0], c[1], -1);
+    if (capQ) cap(dy < 0 ? 0 : 1, c[2], c[3], 1);
+    const int n = 4;
+    if (PolyPolygonRegion(r, c, &n, 1, ALTERNATE)) CombineRegion(acc, acc, r, RGN_OR);
+    // which pair lies left of the direction of travel (screen, y down)
+    auto leftOf = [&](POINT x) { return dx * (static_cast<int64_t>(x.y) - p.y) - dy * (static_cast<int64_t>(x.x) - p.x) < 0; };
+    fp = leftOf(c[0]) ? Face{c[0], c[1]} : Face{c[1], c[0]};
+    fq = leftOf(c[3]) ? Face{c[3], c[2]} : Face{c[2], c[3]};
+}
+
 // The region a geometric pen of width w covers along the points.
-void Stroke(Region &acc, const std::vector<POINT> &pts, bool closed, int w, DWORD endcap, DWORD join) {
+void Stroke(Region &acc, const std::vector<POINT> &in, bool closed, int w, DWORD endcap, DWORD join) {
+    std::vector<POINT> pts;
+    for (const POINT &p : in)
+        if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y) pts.push_back(p);
+    if (closed && pts.size() > 1 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
     const size_t n = pts.size();
     if (n == 0) return;
-    const double h = w / 2.0;
-    auto offset = [h](POINT a, POINT b) {
-        const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-        return PointD{-dy / len * h, dx / len * h};
-    };
-    const size_t segs = closed ? n : n - 1;
-    for (size_t i = 0; i < segs; ++i) {
-        const POINT a = pts[i], b = pts[(i + 1) % n];
-        if (a.x == b.x && a.y == b.y) continue;
-        const PointD u = offset(a, b);
-        PointD pa{static_cast<double>(a.x), static_cast<double>(a.y)}, pb{static_cast<double>(b.x), static_cast<double>(b.y)};
-        if (!closed && endcap == PS_ENDCAP_SQUARE) {
-            const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
-            const double ex = (pb.x - pa.x) / len * h, ey = (pb.y - pa.y) / len * h;
-            if (i == 0) pa.x -= ex, pa.y -= ey;
-            if (i == segs - 1) pb.x += ex, pb.y += ey;
-        }
-        if (a.x != b.x && a.y != b.y && endcap != PS_ENDCAP_SQUARE) {
-            // slanted: half widths rounded, the wider half on the far side
-            const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-            const double wx = w * std::abs(dy) / len, wy = w * std::abs(dx) / len;
-            POINT narrow{static_cast<LONG>(std::floor(wx / 2 + 0.5)), static_cast<LONG>(std::floor(wy / 2 + 0.5))};
-            POINT wide{static_cast<LONG>(std::floor((wx + 1) / 2 + 0.5)), static_cast<LONG>(std::floor((wy + 1) / 2 + 0.5))};
-            if ((dx < 0) != (dy < 0)) wide.y = -wide.y, narrow.y = -narrow.y;
-            AddPolygon(acc, {POINT{a.x - narrow.x, a.y + narrow.y}, POINT{a.x + wide.x, a.y - wide.y},
-                             POINT{b.x + wide.x, b.y - wide.y}, POINT{b.x - narrow.x, b.y + narrow.y}});
-            continue;
-        }
-        AddPolygon(acc, {Round({pa.x + u.x, pa.y + u.y}), Round({pb.x + u.x, pb.y + u.y}),
-                         Round({pb.x - u.x, pb.y - u.y}), Round({pa.x - u.x, pa.y - u.y})});
+    if (n == 1) {
+        if (endcap == PS_ENDCAP_ROUND) AddDisc(acc, pts[0], w);
+        return;
     }
-    // caps and joins
-    for (size_t i = 0; i < n; ++i) {
-        const bool end = !closed && (i == 0 || i == n - 1);
-        if (end) {
-            if (endcap == PS_ENDCAP_ROUND) AddDisc(acc, pts[i], w);
-            continue;
-        }
-        if (join == PS_JOIN_ROUND) {
-            AddDisc(acc, pts[i], w);
-            continue;
-        }
+    if (n == 2) closed = false;
+    const size_t segs = closed ? n : n - 1;
+    std::vector<Face> starts(segs), ends(segs);
+    for (size_t i = 0; i < segs; ++i) {
+        const bool capP = !closed && i == 0 && endcap == PS_ENDCAP_SQUARE;
+        const bool capQ = !closed && i == segs - 1 && endcap == PS_ENDCAP_SQUARE;
+        Segment(acc, pts[i], pts[(i + 1) % n], w, capP, capQ, starts[i], ends[i]);
+    }
+    if (!closed && endcap == PS_ENDCAP_ROUND) AddDisc(acc, pts[0], w), AddDisc(acc, pts[n - 1], w);
+    const double limit = 10.0 * w / 2;
+    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+        const size_t before = (i + segs - 1) % segs, after = i % segs;
         const POINT prev = pts[(i + n - 1) % n], cur = pts[i], next = pts[(i + 1) % n];
-        if ((prev.x == cur.x && prev.y == cur.y) || (next.x == cur.x && next.y == cur.y)) continue;
-        const PointD u1 = offset(prev, cur), u2 = offset(cur, next);
-        const double cross = (cur.x - prev.x) * static_cast<double>(next.y - cur.y) -
-                             (cur.y - prev.y) * static_cast<double>(next.x - cur.x);
-        const double s = cross > 0 ? -1 : 1; // the outer side of the turn
-        const PointD c{static_cast<double>(cur.x), static_cast<double>(cur.y)};
-        const PointD o1{c.x + s * u1.x, c.y + s * u1.y}, o2{c.x + s * u2.x, c.y + s * u2.y};
-        std::vector<POINT> poly{cur, Round(o1)};
-        if (join == PS_JOIN_MITER) {
-            // where the two outer edges meet, unless the miter is too long
-            const PointD d1{static_cast<double>(cur.x - prev.x), static_cast<double>(cur.y - prev.y)};
-            const PointD d2{static_cast<double>(next.x - cur.x), static_cast<double>(next.y - cur.y)};
-            const double den = d1.x * d2.y - d1.y * d2.x;
-            if (std::abs(den) > 1e-9) {
-                const double t = ((o2.x - o1.x) * d2.y - (o2.y - o1.y) * d2.x) / den;
-                const PointD m{o1.x + t * d1.x, o1.y + t * d1.y};
-                if (std::hypot(m.x - c.x, m.y - c.y) <= 10 * h) poly.push_back(Round(m));
-            }
+        if (join == PS_JOIN_ROUND) {
+            AddDisc(acc, cur, w);
+            continue;
         }
-        poly.push_back(Round(o2));
-        AddPolygon(acc, poly);
+        const double d1x = cur.x - prev.x, d1y = cur.y - prev.y, d2x = next.x - cur.x, d2y = next.y - cur.y;
+        const double cross = d1x * d2y - d1y * d2x;
+        if (cross == 0) continue;
+        // turning right on the screen (y down) leaves the left side outside
+        const POINT o1 = cross > 0 ? ends[before].a : ends[before].b, o2 = cross > 0 ? starts[after].a : starts[after].b;
+        const POINT i1 = cross > 0 ? ends[before].b : ends[before].a, i2 = cross > 0 ? starts[after].b : starts[after].a;
+        std::vector<POINT> poly{i1, o1};
+        if (join == PS_JOIN_MITER) {
+            const double t = ((o2.x - o1.x) * d2y - (o2.y - o1.y) * d2x) / cross;
+            const double mx = o1.x + t * d1x, my = o1.y + t * d1y;
+            if (std::hypot(mx - cur.x, my - cur.y) <= limit)
+                poly.push_back(POINT{static_cast<LONG>(std::floor(mx + 0.5)), static_cast<LONG>(std::floor(my + 0.5))});
+        }
+        poly.push_back(o2);
+        poly.push_back(i2);
+        Region r;
+        const int m = static_cast<int>(poly.size());
+        if (PolyPolygonRegion(r, poly.data(), &m, 1, ALTERNATE)) CombineRegion(acc, acc, r, RGN_OR);
     }
 }
 

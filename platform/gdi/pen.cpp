@@ -1000,18 +1000,73 @@ constexpr signed char kOuterFlat[16] = {-1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, CO
 constexpr signed char kInnerFlat[16] = {-1, -1, -1, -1, -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE,
                                         -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE, -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE};
 
+// A diagonal edge across the square of side min(width, height) at the
+// rectangle's left: rising from its lower left corner, or falling from its
+// upper left one when the edge ends top left or bottom right. The outer line
+// lies on the diagonal, the inner one beside it towards the end named by the
+// flags' other corner's opposite (the side BF_MIDDLE fills); the top-ending
+// edges take the top-left colours, the others the bottom-right ones.
+void DiagonalEdge(Canvas &c, const RECT &r, UINT flags, int outer, int inner) {
+    const int side = std::min(r.right - r.left, r.bottom - r.top);
+    if (side <= 0) return;
+    const UINT ends = flags & (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM);
+    const bool falling = ends == BF_TOPLEFT || ends == BF_BOTTOMRIGHT;
+    // where the inner line and the middle lie: +1 right of / below a falling
+    // line or right of / below a rising one, -1 on the other side
+    const int toward = ends == BF_TOPLEFT || ends == BF_TOPRIGHT ? 1 : -1;
+    const int x0 = r.left, y0 = falling ? r.top : r.bottom - 1, dy = falling ? 1 : -1;
+    int k = 0; // lines drawn so far, each one step further inside
+    for (int colour : {outer, inner}) {
+        if (colour < 0) continue;
+        const uint32_t v = ColourToRaw(c.dc, c.bm, SysColour(colour));
+        // the k-th line: its first pixel moved k steps across (x for the
+        // upper-right side, y for the lower-left one), one pixel shorter each
+        POINT a{x0, y0};
+        if (k) {
+            if (toward > 0) a.x += k;
+            else a.y += falling ? k : -k;
+        }
+        const int n = side - k;
+        if (n <= 0) break;
+        POINT b{a.x + n, a.y + n * dy};
+        const POINT da = c.dc.ToDevice(a.x, a.y), db = c.dc.ToDevice(b.x, b.y);
+        Pen pen;
+        int64_t pos = 0;
+        ThinLine(c, da, db, pen, v, v, false, pos);
+        ++k;
+    }
+    if (!(flags & BF_MIDDLE)) return;
+    // a polygon, outline included, from where a next line would lie to the
+    // rectangle's corners on that side
+    POINT a{x0, y0};
+    if (toward > 0) a.x += k;
+    else a.y += falling ? k : -k;
+    const int n = side - k - 1;
+    if (n < 0) return;
+    std::vector<POINT> poly{a, POINT{a.x + n, a.y + n * dy}};
+    if (ends == BF_TOPRIGHT) poly.push_back(POINT{r.right - 1, r.top + k}), poly.push_back(POINT{r.right - 1, r.bottom - 1});
+    if (ends == BF_TOPLEFT) poly.push_back(POINT{r.right - 1, r.bottom - 1 - k}), poly.push_back(POINT{r.right - 1, r.top});
+    if (ends == BF_BOTTOMLEFT) poly.push_back(POINT{r.left, r.top});
+    if (ends == BF_BOTTOMRIGHT) poly.push_back(POINT{r.left, r.bottom - 1});
+    for (POINT &q : poly) q = c.dc.ToDevice(q.x, q.y);
+    const uint32_t v = ColourToRaw(c.dc, c.bm, SysColour((flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
+    Region fill;
+    const int m = static_cast<int>(poly.size());
+    if (PolyPolygonRegion(fill, poly.data(), &m, 1, ALTERNATE)) c.FillSolid(fill, v);
+    Pen pen;
+    int64_t pos = 0;
+    for (size_t i = 0; i < poly.size(); ++i) ThinLine(c, poly[i], poly[(i + 1) % poly.size()], pen, v, v, false, pos);
+}
+
 } // namespace
 
 // Rectangle edges: the outer line (top and left, then bottom and right) and
 // the inner one inside it, each side in its colour; BF_MIDDLE fills what is
-// inside. Diagonal edges are not drawn (FALSE).
+// inside. Diagonal edges draw the same lines across the square of the
+// rectangle's shorter side (see DiagonalEdge).
 YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc || !pRect) return FALSE;
-    if (uFlags & BF_DIAGONAL) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     std::lock_guard<std::mutex> lock(dc->mu);
     const unsigned type = uEdge & 0xF;
     int ltIn, ltOut, rbIn, rbOut;
@@ -1036,6 +1091,9 @@ YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
         int64_t pos = 0;
         ThinLine(c, a, b, pen, v, v, false, pos);
     };
+    if (uFlags & BF_DIAGONAL) {
+        DiagonalEdge(c, r, uFlags, (uFlags & BF_TOP) ? ltOut : rbOut, (uFlags & BF_TOP) ? ltIn : rbIn);
+    } else {
     const int lt = (uFlags & BF_TOPLEFT) == BF_TOPLEFT, lb = (uFlags & BF_BOTTOMLEFT) == BF_BOTTOMLEFT;
     const int rt = (uFlags & BF_TOPRIGHT) == BF_TOPRIGHT, rb = (uFlags & BF_BOTTOMRIGHT) == BF_BOTTOMRIGHT;
     if (uFlags & BF_TOP) line(ltOut, r.left, r.top, r.right, r.top);
@@ -1046,13 +1104,14 @@ YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
     if (uFlags & BF_LEFT) line(ltIn, r.left + 1, r.top + lt, r.left + 1, r.bottom - lb);
     if (uFlags & BF_BOTTOM) line(rbIn, r.left + lb, r.bottom - 2, r.right - rb, r.bottom - 2);
     if (uFlags & BF_RIGHT) line(rbIn, r.right - 2, r.top + rt, r.right - 2, r.bottom - rb);
+    }
     const int add = (ltIn >= 0 || rbIn >= 0 ? 1 : 0) + (ltOut >= 0 || rbOut >= 0 ? 1 : 0);
     RECT inner = r;
     if (uFlags & BF_LEFT) inner.left += add;
     if (uFlags & BF_TOP) inner.top += add;
     if (uFlags & BF_RIGHT) inner.right -= add;
     if (uFlags & BF_BOTTOM) inner.bottom -= add;
-    if ((uFlags & BF_MIDDLE) && inner.left < inner.right && inner.top < inner.bottom) {
+    if (!(uFlags & BF_DIAGONAL) && (uFlags & BF_MIDDLE) && inner.left < inner.right && inner.top < inner.bottom) {
         const uint32_t v = ColourToRaw(*dc, c.bm, SysColour((uFlags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
         const RECT d = DeviceRect(*dc, inner.left, inner.top, inner.right, inner.bottom);
         Region m;

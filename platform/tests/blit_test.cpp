@@ -283,9 +283,8 @@ StretchHead ParseStretch(const std::string &head) {
 
 // Growing, shrinking and mirrored stretches, every row of the three exact
 // modes (BLACKONWHITE and WHITEONBLACK merge the source pixels they drop),
-// and StretchBlt to a single pixel: Wine takes the last but one column there
-// in COLORONCOLOR, but the last in StretchDIBits and in every other shrink;
-// here the last always. HALFTONE is Wine's own bilinear filter: its rows
+// and StretchBlt to a single pixel (the last but one column in COLORONCOLOR,
+// but the last in StretchDIBits and in every other shrink). HALFTONE is Wine's own bilinear filter: its rows
 // without a mirror are matched within 1 per channel (Wine rounds some
 // weights differently); mirrored HALFTONE rows sample other positions in
 // Wine and are left out.
@@ -329,9 +328,7 @@ TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
     for (const auto &[head, pixels] : Rows("stretch.txt", "S ")) {
         const StretchHead s = ParseStretch(head);
         const int w = std::abs(s.w), h = std::abs(s.h);
-        if ((s.mode == HALFTONE && (s.w < 0 || s.h < 0)) ||
-            (s.kind == "StretchBlt" && s.mode == COLORONCOLOR && w == 1 && h == 1))
-            continue;
+        if (s.mode == HALFTONE && (s.w < 0 || s.h < 0)) continue;
         void *db;
         HBITMAP dst = Dib(w, h, 24, &db);
         std::memset(db, 0x80, static_cast<size_t>(Stride(w, 24)) * h);
@@ -360,7 +357,7 @@ TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
         Del(dst);
         ++checked;
     }
-    EXPECT_EQ(checked, 80 + 60 - 2 - 6); // every row but those left out above
+    EXPECT_EQ(checked, 80 + 60 - 6); // every row but those left out above
     Del(pal);
     Del(src);
     Del(mono);
@@ -759,10 +756,6 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
             e >> tag >> shape >> edge >> flags >> word >> adjusted.left >> adjusted.top >> adjusted.right >> adjusted.bottom;
             RECT r{5, 4, 30, 22};
             std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
-            if (flags & BF_DIAGONAL) {
-                EXPECT_FALSE(DrawEdge(dc, &r, edge, flags)) << head; // not drawn here
-                continue;
-            }
             EXPECT_TRUE(DrawEdge(dc, &r, edge, flags));
             EXPECT_EQ(r.left * 1000000 + r.top * 10000 + r.right * 100 + r.bottom,
                       adjusted.left * 1000000 + adjusted.top * 10000 + adjusted.right * 100 + adjusted.bottom)
@@ -857,7 +850,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         if (b) Del(hb);
         ++checked;
     }
-    EXPECT_EQ(checked, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7 + 10); // every row but diagonal edges
+    EXPECT_EQ(checked, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 9 + 10); // every row
 }
 
 

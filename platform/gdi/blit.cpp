@@ -68,6 +68,7 @@ struct Source {
     const Bitmap *bm = nullptr;
     bool monoDevice = false; // a one-bit device bitmap: text and background colours
     COLORREF bkColor = 0xFFFFFF;
+    bool stretchBlt = false; // StretchBlt's own nearest rule for one-pixel-wide shrinks
 };
 
 } // namespace
@@ -328,7 +329,9 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
                 if (halftone) {
                     if (!Bilinear(*sbm, sw, sh, sx, sy, i, j, asw, ash, aw, ah, *conv, s)) continue;
                 } else if (!merge) {
-                    s = sample(Nearest(i, asw, aw, true), sj, ok);
+                    // StretchBlt down to one column keeps the last but one
+                    const bool oneColumn = src->stretchBlt && mode == COLORONCOLOR && aw == 1 && asw > 1;
+                    s = sample(oneColumn ? asw - 2 : Nearest(i, asw, aw, true), sj, ok);
                 } else {
                     // Shrinking keeps black (AND) or white (OR) of the source
                     // pixels merged: across a row those after the previous
@@ -454,6 +457,7 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
         if (src) toDevice(*dst, xSrc, ySrc, wSrc, hSrc);
         Source s;
         if (src) s.bm = dst->bitmap.get(), s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib, s.bkColor = dst->bkColor;
+        s.stretchBlt = true;
         return Blit(*dst, src ? &s : nullptr, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop,
                     dst->stretchMode);
     }
@@ -464,6 +468,7 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
     s.bm = src->bitmap.get();
     s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib;
     s.bkColor = src->bkColor;
+    s.stretchBlt = true;
     return Blit(*dst, &s, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst->stretchMode);
 }
 

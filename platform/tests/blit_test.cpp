@@ -284,10 +284,9 @@ StretchHead ParseStretch(const std::string &head) {
 // Growing, shrinking and mirrored stretches, every row of the three exact
 // modes (BLACKONWHITE and WHITEONBLACK merge the source pixels they drop),
 // and StretchBlt to a single pixel (the last but one column in COLORONCOLOR,
-// but the last in StretchDIBits and in every other shrink). HALFTONE is Wine's own bilinear filter: its rows
-// without a mirror are matched within 1 per channel (Wine rounds some
-// weights differently); mirrored HALFTONE rows sample other positions in
-// Wine and are left out.
+// but the last in StretchDIBits and in every other shrink). HALFTONE is
+// Wine's own bilinear filter, matched within 1 per channel (Wine rounds some
+// weights differently); a mirrored one filters the reversed source.
 TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
     void *sbits, *mbits;
     HBITMAP src = Dib(7, 5, 24, &sbits);
@@ -328,7 +327,6 @@ TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
     for (const auto &[head, pixels] : Rows("stretch.txt", "S ")) {
         const StretchHead s = ParseStretch(head);
         const int w = std::abs(s.w), h = std::abs(s.h);
-        if (s.mode == HALFTONE && (s.w < 0 || s.h < 0)) continue;
         void *db;
         HBITMAP dst = Dib(w, h, 24, &db);
         std::memset(db, 0x80, static_cast<size_t>(Stride(w, 24)) * h);
@@ -357,7 +355,7 @@ TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
         Del(dst);
         ++checked;
     }
-    EXPECT_EQ(checked, 80 + 60 - 6); // every row but those left out above
+    EXPECT_EQ(checked, 80 + 60); // every row
     Del(pal);
     Del(src);
     Del(mono);

@@ -416,29 +416,17 @@ struct ArcRing {
         if (Y >= 0) return X >= 0 ? first(false) : 2 * n - first(true);
         return X >= 0 ? 4 * n - first(false) : 2 * n + first(true);
     }
-    // The arc's pixels from the start radial up to the one before the end
-    // radial's pixel, repeated pixels (where quarters meet) once.
+    // The arc's pixels from the start radial's up to the end radial's, the
+    // latter left out; where quarters meet on an axis the pixel comes twice
+    // (a line drawn through these points leaves the last one out too).
     std::vector<POINT> Arc(POINT s, POINT e) const {
         std::vector<POINT> out;
         const size_t total = Size();
         if (!total) return out;
-        std::vector<POINT> ring;
-        std::vector<size_t> at(total + 1); // ring position of each index
-        for (size_t k = 0; k < total; ++k) {
-            const POINT p = At(k);
-            if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y) ring.push_back(p);
-            at[k] = ring.size() - 1;
-        }
-        if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) {
-            ring.pop_back();
-            for (size_t &a : at)
-                if (a == ring.size()) a = 0;
-        }
-        at[total] = 0;
-        const size_t m = ring.size(), from = at[Find(s)];
-        size_t to = at[Find(e)];
-        if (to <= from) to += m;
-        for (size_t k = from; k < to; ++k) out.push_back(ring[k % m]);
+        const size_t from = Find(s) % total;
+        size_t to = Find(e) % total;
+        if (to <= from) to += total;
+        for (size_t k = from; k < to; ++k) out.push_back(At(k % total));
         return out;
     }
 };

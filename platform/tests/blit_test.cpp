@@ -747,6 +747,39 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
             ++checked;
             continue;
         }
+        if (shape == "arcs" || shape == "joins") {
+            // arcs of even, odd and thin boxes with radials on the axes; wide
+            // pens' caps and joins at sharp, right and shallow corners
+            std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
+            std::istringstream a(head);
+            if (shape == "arcs") {
+                std::string kind;
+                RECT r{};
+                POINT p0{}, p1{};
+                a >> tag >> shape >> kind >> word >> r.left >> r.top >> r.right >> r.bottom >> word >> p0.x >> p0.y >> p1.x >> p1.y;
+                HPEN hp = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+                HBRUSH hb = CreateSolidBrush(RGB(0, 0, 255));
+                HGDIOBJ op = Sel(dc, hp), ob = Sel(dc, hb);
+                auto shapeCall = kind == "arc" ? Arc : kind == "chord" ? Chord : Pie;
+                EXPECT_TRUE(shapeCall(dc, r.left, r.top, r.right, r.bottom, p0.x, p0.y, p1.x, p1.y)) << head;
+                Sel(dc, op), Sel(dc, ob), Del(hp), Del(hb);
+            } else {
+                static const POINT figs[][4] = {{{5, 27}, {20, 4}, {35, 27}, {0, 0}}, {{6, 5}, {33, 5}, {33, 25}, {0, 0}},
+                                                {{8, 26}, {8, 8}, {36, 12}, {4, 16}}};
+                static const int counts[] = {3, 3, 4};
+                int f = 0, closed = 0, w = 0;
+                DWORD caps = 0;
+                a >> tag >> shape >> word >> f >> word >> closed >> word >> caps >> word >> w;
+                const LOGBRUSH lb{BS_SOLID, RGB(200, 0, 0), 0};
+                HPEN hp = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | caps, static_cast<DWORD>(w), &lb, 0, nullptr);
+                HGDIOBJ op = Sel(dc, hp), ob = Sel(dc, GetStockObject(NULL_BRUSH));
+                EXPECT_TRUE(closed ? Polygon(dc, figs[f], counts[f]) : Polyline(dc, figs[f], counts[f])) << head;
+                Sel(dc, op), Sel(dc, ob), Del(hp);
+            }
+            Expect(head, want);
+            ++checked;
+            continue;
+        }
         if (shape == "drawedge") {
             UINT edge = 0, flags = 0;
             RECT adjusted{};
@@ -848,7 +881,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         if (b) Del(hb);
         ++checked;
     }
-    EXPECT_EQ(checked, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 9 + 10); // every row
+    EXPECT_EQ(checked, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 11 + 10 + 5 * 6 * 3 + 18); // every row
 }
 
 

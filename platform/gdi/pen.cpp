@@ -119,20 +119,66 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
     const std::vector<int> &pat = Pattern(pen.style);
     int total = 0;
     for (int n : pat) total += n;
-    // Only pixels that can be on the surface are visited.
-    for (int64_t i = 0; i < major; ++i) {
-        // halfway between two pixels: the upper or left one
-        const int minorStep = dx >= dy ? sy : sx;
-        const int64_t m = (2 * i * minorD + major - (minorStep > 0 ? 1 : 0)) / (2 * major);
-        const int64_t x = a.x + sx * (dx >= dy ? i : m), y = a.y + sy * (dx >= dy ? m : i);
+    const bool xMajor = dx >= dy;
+    const int minorStep = xMajor ? sy : sx;
+    // halfway between two pixels: the upper or left one
+    auto minorAt = [&](int64_t i) {
+        // 128 bits: both lengths can reach 2^32
+        return static_cast<int64_t>((__int128{2} * i * minorD + major - (minorStep > 0 ? 1 : 0)) / (__int128{2} * major));
+    };
+    // Only the steps that can land on the surface are walked: a line from a
+    // hostile file may run for billions of pixels outside it.
+    int64_t lo = 0, hi = major - 1;
+    {
+        const int64_t start = xMajor ? a.x : a.y, lim = xMajor ? c.bm.width : c.bm.height;
+        const int s = xMajor ? sx : sy;
+        if (s > 0) {
+            lo = std::max(lo, -start);
+            hi = std::min(hi, lim - 1 - start);
+        } else {
+            lo = std::max(lo, start - (lim - 1));
+            hi = std::min(hi, start);
+        }
+    }
+    if (lo <= hi) {
+        // the minor coordinate moves one way as i grows: search both ends
+        const int64_t start = xMajor ? a.y : a.x, lim = xMajor ? c.bm.height : c.bm.width;
+        const int s = xMajor ? sy : sx;
+        auto inside = [&](int64_t i) {
+            const int64_t v = start + s * minorAt(i);
+            return v >= 0 && v < lim;
+        };
+        auto before = [&](int64_t i) { // not yet reached the surface
+            const int64_t v = start + s * minorAt(i);
+            return s > 0 ? v < 0 : v >= lim;
+        };
+        int64_t l = lo, h = hi + 1;
+        while (l < h) {
+            const int64_t mid = l + (h - l) / 2;
+            if (before(mid)) l = mid + 1;
+            else h = mid;
+        }
+        lo = l;
+        l = lo, h = hi + 1;
+        while (l < h) { // first step past the surface
+            const int64_t mid = l + (h - l) / 2;
+            if (mid == lo || inside(mid)) l = mid + 1;
+            else h = mid;
+        }
+        hi = l - 1;
+        if (lo <= hi && !inside(lo)) hi = lo - 1;
+    }
+    const int64_t pos0 = pos;
+    pos += major;
+    for (int64_t i = lo; i <= hi; ++i) {
+        const int64_t m = minorAt(i);
+        const int64_t x = a.x + sx * (xMajor ? i : m), y = a.y + sy * (xMajor ? m : i);
         bool on = true;
         if (total) {
-            int k = static_cast<int>(pos % total), seg = 0;
+            int k = static_cast<int>((pos0 + i) % total), seg = 0;
             while (k >= pat[static_cast<size_t>(seg)]) k -= pat[static_cast<size_t>(seg++)];
             on = seg % 2 == 0;
         }
-        ++pos;
-        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
         if (on)
             c.Plot(static_cast<int>(x), static_cast<int>(y), fg);
         else if (opaque)

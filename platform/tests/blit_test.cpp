@@ -677,7 +677,7 @@ struct PensFixture : ::testing::Test {
 TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
     static const POINT star[] = {{20, 2}, {28, 27}, {6, 11}, {34, 11}, {12, 27}};
     static const POINT zig[] = {{2, 2}, {12, 25}, {20, 5}, {37, 28}};
-    int checked = 0, skipped = 0;
+    int checked = 0;
     for (const auto &[head, want] : Rows("pens.txt", "D ")) {
         std::istringstream in(head);
         std::string tag, shape, word;
@@ -787,19 +787,6 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
             continue;
         }
         in >> word >> b;
-        // Not matched yet (the pixels differ from Wine's; see the closing
-        // list below): arcs, chords and pies take a few pixels more or less at
-        // their ends; styled and wide rounded rectangles start their pattern
-        // and round their corners elsewhere; an inside-frame ellipse; square
-        // caps and miter joins.
-        const bool notYet = shape == "arc" || shape == "chord" || shape == "pie" ||
-                            (shape == "roundrect" && ((style >= PS_DASH && style <= PS_DASHDOTDOT) || style == PS_INSIDEFRAME)) ||
-                            (shape == "ellipse" && style == PS_INSIDEFRAME) || shape == "geometric-flat-miter" ||
-                            shape == "geometric-square-bevel";
-        if (notYet) {
-            ++skipped;
-            continue;
-        }
         const bool rectOp = shape == "fillrect" || shape == "framerect" || shape == "invertrect";
         if (shape == "bezier" || shape.compare(0, 11, "polypolygon") == 0 || shape.compare(0, 9, "geometric") == 0 ||
             rectOp) {
@@ -870,8 +857,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         if (b) Del(hb);
         ++checked;
     }
-    EXPECT_EQ(checked + skipped, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7 + 10); // every row but diagonal edges
-    EXPECT_EQ(skipped, 10 + 40 + 40 + 20 + 4 + 4); // the rows named above
+    EXPECT_EQ(checked, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7 + 10); // every row but diagonal edges
 }
 
 
@@ -1198,9 +1184,13 @@ TEST_F(PensFixture, StrokedFilledAndClipPathsEqualTheOracle) {
             continue;
         }
         in >> word >> p >> word >> mode >> word >> ok;
-        // Not matched yet: flat and square caps, miter and bevel joins of
-        // geometric pens (as for Polyline); miters at right angles match.
-        if (p == 4 || (p == 3 && recipe != "rectangle" && recipe != "overlap" && recipe != "polypolygon")) {
+        // Not matched yet: the miter tips of the star's and of a curve's
+        // sharpest corners, and a one-pixel gap Wine leaves between two short
+        // pieces of a rounded rectangle's flattened corner.
+        static const char *const notYet[] = {"D stroke polygon pen 3 mode 1", "D strokefill polygon pen 3 mode 1",
+                                             "D strokefill polygon pen 3 mode 2", "D stroke roundrect pen 4 mode 1",
+                                             "D strokefill open pen 3 mode 1", "D strokefill open pen 3 mode 2"};
+        if (std::any_of(std::begin(notYet), std::end(notYet), [&h = head](const char *n) { return h.rfind(n, 0) == 0; })) {
             ++skipped;
             continue;
         }
@@ -1222,7 +1212,7 @@ TEST_F(PensFixture, StrokedFilledAndClipPathsEqualTheOracle) {
     Sel(dc, ob);
     Del(blue);
     EXPECT_EQ(checked + skipped, 16 * (6 + 2 + 6) + 12);
-    EXPECT_EQ(skipped, 16 + 13 * 3); // the rows named above
+    EXPECT_EQ(skipped, 6); // the rows named above
 }
 
 
@@ -1278,12 +1268,12 @@ void MapSetup(HDC dc, int k) {
 TEST_F(PensFixture, MappingModesThroughDrawingAndClippingEqualTheOracle) {
     // Not matched yet: the oracle rounds some conversions that land on a half
     // the other way (isotropic extents -20/100, 100/50, and 7/3 to 2/9); FrameRgn
-    // widths, PatBlt ends and pie ends under scaling transforms.
+    // widths and PatBlt ends under scaling transforms.
     static const std::vector<std::string> notYet = {
         "M ext 7 vp-first -20 100 40 30", "M ext 7 vp-first 100 50 40 30", "M ext 7 vp-first 7 3 2 9",
         "M ext 7 win-first -20 100 40 30", "M ext 7 win-first 100 50 40 30", "M ext 7 win-first 7 3 2 9",
         "M ext 8 vp-first 7 3 2 9", "M ext 8 win-first 7 3 2 9", "D framergn map 0", "D framergn map 1",
-        "D framergn map 2", "D patblt map 0", "D patblt map 2", "D pie map 0", "D pie map 2"};
+        "D framergn map 2", "D patblt map 0", "D patblt map 2"};
     int checked = 0, skipped = 0;
     for (const auto &[head, want] : Rows("mapping.txt", "")) {
         std::istringstream in(head);
@@ -1368,7 +1358,7 @@ TEST_F(PensFixture, MappingModesThroughDrawingAndClippingEqualTheOracle) {
     SetWindowOrgEx(dc, 0, 0, nullptr);
     SetViewportOrgEx(dc, 0, 0, nullptr);
     EXPECT_EQ(checked + skipped, 8 + 28 + 4 * 16);
-    EXPECT_EQ(skipped, 15); // the rows named above
+    EXPECT_EQ(skipped, 13); // the rows named above
 }
 
 } // namespace

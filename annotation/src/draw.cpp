@@ -3,6 +3,7 @@
 // and the walk of Y_AnnDraw over a tree.
 #include "draw.h"
 #include "shapes.h"
+#include "textpaint.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yxkernel.h>
@@ -83,15 +84,15 @@ int PaintArrow(HDC dc, const Matrix &m, const AnnObject *p) {
     return st;
 }
 
-HFONT ObjectFont(const AnnObject *p, const Matrix &m, int escapement) {
+} // namespace
+
+HFONT ScaledFont(const Matrix &m, const AnnObject *p, int escapement) {
     if (!p->fontName) return nullptr;
     const int height = Px(p->fontSize * SizeScale(m));
     return CreateFontA(-height, 0, escapement, escapement, p->fontBold ? 700 : 400, p->fontItalic ? 1 : 0,
                        p->fontUnderline ? 1 : 0, p->fontStrikeThrough ? 1 : 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                        p->fontName);
 }
-
-} // namespace
 
 void SetupDC(HDC dc, const RECT *clip, const AnnObject *p, const Matrix &m, DcObjects &made) {
     SaveDC(dc);
@@ -150,7 +151,7 @@ void PaintBitmap(HDC dc, AnnObject *p, struct_YORL_Bitmap *b, const RECT *src, c
 
 bool NameLabelRect(const AnnObject *p, const Matrix &m, const RECT &grown, RECT *label) {
     if (!p->showName || !p->name || !*p->name) return false;
-    HFONT font = ObjectFont(p, m, 0);
+    HFONT font = ScaledFont(m, p, 0);
     if (!font) return false;
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, reinterpret_cast<HGDIOBJ>(font));
@@ -189,7 +190,7 @@ namespace {
 
 int PaintName(HDC dc, const RECT *clip, const AnnObject *p, const Matrix &m) {
     if (p->nameRect.right <= p->nameRect.left) return 1;
-    HFONT font = ObjectFont(p, m, 0);
+    HFONT font = ScaledFont(m, p, 0);
     if (!font) return 1;
     DcObjects made;
     SetupDC(dc, clip, p, m, made);
@@ -241,9 +242,17 @@ int PaintObject(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
             }
         }
         break;
-    // Hotspots, media objects and the automation object draw nothing until
-    // the library's pictures are loaded; text, note, button, stamp, pushpin
-    // and the measuring kinds have painters of their own still to come.
+    case ANN_OBJECT_TEXT: st = AnnPaintText(dc, clip, p, m); break;
+    case ANN_OBJECT_NOTE: st = AnnPaintNote(dc, clip, p, m); break;
+    case ANN_OBJECT_BUTTON: st = AnnPaintButton(dc, clip, p, m); break;
+    case ANN_OBJECT_STAMP: st = AnnPaintStamp(dc, clip, p, m); break;
+    case ANN_OBJECT_PUSHPIN:
+        SetupDC(dc, clip, p, m, made);
+        AnnPaintPushpin(dc, m, p, clip);
+        RestoreSetupDC(dc, made);
+        break;
+    // Hotspots and media objects draw nothing until the library's pictures
+    // are loaded; the measuring kinds have painters of their own still to come.
     case ANN_OBJECT_AUTOMATION: case ANN_OBJECT_HOTSPOT: case ANN_OBJECT_FREEHANDHOTSPOT: case ANN_OBJECT_AUDIO:
     case ANN_OBJECT_VIDEO:
         break;

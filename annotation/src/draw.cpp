@@ -3,6 +3,7 @@
 // and the walk of Y_AnnDraw over a tree.
 #include "draw.h"
 #include "shapes.h"
+#include "measurepaint.h"
 #include "textpaint.h"
 
 #include <yx/yxdisplay.h>
@@ -251,8 +252,25 @@ int PaintObject(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
         AnnPaintPushpin(dc, m, p, clip);
         RestoreSetupDC(dc, made);
         break;
+    case ANN_OBJECT_RULER:
+        SetupDC(dc, clip, p, m, made);
+        st = p->pointCount >= 2 ? PaintRuler(dc, m, p, p->points[0], p->points[1], p->kindData.measure->length1.text,
+                                             kRulerDrawLabel | kRulerRefreshGauge, nullptr)
+                                : 0;
+        RestoreSetupDC(dc, made);
+        break;
+    case ANN_OBJECT_CROSSPRODUCT:
+        SetupDC(dc, clip, p, m, made);
+        st = PaintCrossProduct(dc, m, p, kRulerDrawLabel | kRulerBoundsFirst | kRulerRefreshGauge);
+        RestoreSetupDC(dc, made);
+        break;
+    case ANN_OBJECT_PROTRACTOR:
+        SetupDC(dc, clip, p, m, made);
+        st = PaintProtractor(dc, m, p, kRulerDrawLabel | kRulerRefreshGauge);
+        RestoreSetupDC(dc, made);
+        break;
     // Hotspots and media objects draw nothing until the library's pictures
-    // are loaded; the measuring kinds have painters of their own still to come.
+    // are loaded.
     case ANN_OBJECT_AUTOMATION: case ANN_OBJECT_HOTSPOT: case ANN_OBJECT_FREEHANDHOTSPOT: case ANN_OBJECT_AUDIO:
     case ANN_OBJECT_VIDEO:
         break;

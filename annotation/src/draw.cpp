@@ -3,6 +3,7 @@
 // and the walk of Y_AnnDraw over a tree.
 #include "draw.h"
 #include "shapes.h"
+#include "iconpaint.h"
 #include "measurepaint.h"
 #include "textpaint.h"
 
@@ -269,11 +270,9 @@ int PaintObject(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
         st = PaintProtractor(dc, m, p, kRulerDrawLabel | kRulerRefreshGauge);
         RestoreSetupDC(dc, made);
         break;
-    // Hotspots and media objects draw nothing until the library's pictures
-    // are loaded.
-    case ANN_OBJECT_AUTOMATION: case ANN_OBJECT_HOTSPOT: case ANN_OBJECT_FREEHANDHOTSPOT: case ANN_OBJECT_AUDIO:
-    case ANN_OBJECT_VIDEO:
-        break;
+    case ANN_OBJECT_HOTSPOT: case ANN_OBJECT_FREEHANDHOTSPOT: st = PaintHotspot(dc, clip, p, m); break;
+    case ANN_OBJECT_AUDIO: case ANN_OBJECT_VIDEO: st = PaintMediaIcon(dc, clip, p, m); break;
+    case ANN_OBJECT_AUTOMATION: break;
     default: st = 0; break;
     }
     if (st && p->showName && p->name && *p->name) PaintName(dc, clip, p, m);
@@ -305,6 +304,9 @@ int DrawWalk(HDC dc, const RECT &clip, AnnObject *first) {
             }
             RestoreDC(dc, -1);
         }
+        const bool hotspotInRun = (p->kind == ANN_OBJECT_HOTSPOT || p->kind == ANN_OBJECT_FREEHANDHOTSPOT) &&
+                                  p->userMode == 1;
+        if (p->lockKey && *p->lockKey && p->showLockedIcon && !hotspotInRun) PaintLockedIcon(dc, r, p, p->matrix);
         if (p->firstChild) {
             const int st = DrawWalk(dc, r, p->firstChild);
             if (st != 1) return st;

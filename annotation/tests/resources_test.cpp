@@ -296,3 +296,38 @@ TEST(AnnResources, HotspotsAndMediaIcons) {
             EXPECT_GT(r.right, 250);
     }
 }
+
+// New points and pushpins carry copies of the library's pictures: a point
+// shows its 25 x 25 picture centred on it (twice as large at scalar 2, its
+// white left out); a new pushpin closed in run mode shows its closed icon.
+TEST(AnnResources, DefaultPicturesOfPointsAndPushpins) {
+    for (double scalar : {1.0, 2.0}) {
+        Tree t;
+        Y_AnnSetScalarX(t.root, scalar, 0);
+        Y_AnnSetScalarY(t.root, scalar, 0);
+        ANNHANDLE p = Item(t.root, ANN_OBJECT_POINT);
+        const ANNPOINT at{40, 30};
+        ASSERT_EQ(Y_AnnSetPoints(p, &at, 1), 1);
+        struct_YORL_Bitmap pic{};
+        ASSERT_EQ(Y_AnnGetBitmap(p, &pic), 1);
+        EXPECT_EQ(pic.nWidth, 25);
+        EXPECT_EQ(pic.nHeight, 25);
+        Canvas c(120, 100);
+        ASSERT_EQ(Y_AnnDraw(c.dc, nullptr, t.root), 1);
+        const RECT ink = c.Ink();
+        EXPECT_NEAR((ink.left + ink.right) / 2.0, 40 * scalar, 1.5) << scalar;
+        EXPECT_NEAR((ink.top + ink.bottom) / 2.0, 30 * scalar, 1.5) << scalar;
+        EXPECT_NEAR(ink.right - ink.left, 25 * scalar, 1.5) << scalar;
+    }
+    Tree t;
+    t.Rect(ANN_OBJECT_PUSHPIN, 10, 10, 109, 109);
+    Y_AnnSetUserMode(t.root, 1);
+    Canvas c(130, 130);
+    ASSERT_EQ(Y_AnnDraw(c.dc, nullptr, t.root), 1);
+    const RECT ink = c.Ink();
+    EXPECT_GE(ink.left, 15); // inside the inner area, nothing of the frame
+    EXPECT_GE(ink.top, 15);
+    EXPECT_LE(ink.right, 15 + 45);
+    EXPECT_LE(ink.bottom, 15 + 56);
+    EXPECT_GT(ink.right, ink.left);
+}

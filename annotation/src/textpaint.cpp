@@ -19,6 +19,8 @@ namespace yx::ann {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The largest working copy of a stamp's picture (4096 x 4096 pixels).
+constexpr double kMaxWorkPixels = 4096.0 * 4096.0;
 
 HGDIOBJ Obj(HFONT f) { return reinterpret_cast<HGDIOBJ>(f); }
 
@@ -446,6 +448,19 @@ int StampPicture(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
     if (sigma < -kPi / 2) sigma += kPi;
     const int hgt = Px(Dist(f.c[0], f.c[1]) * std::cos(sigma)), wid = Px(Dist(f.c[2], f.c[1]));
     if (p->transparent && !Y_BitmapHasRgn(&p->bitmap)) Y_SetBitmapRgnColor(&p->bitmap, p->transparentColor, 6);
+    POINT q[4];
+    for (int i = 0; i < 4; ++i) q[i] = POINT{Px(f.c[i].x), Px(f.c[i].y)};
+    const RECT dst = PointsBounds(q, 4);
+    const bool sheared = std::abs(Px(sigma * 18000 / kPi)) >= 50;
+    const int turn = Px(f.theta * 18000 / kPi);
+    if (static_cast<double>(wid) * std::abs(hgt) > kMaxWorkPixels) {
+        // a picture zoomed far beyond the screen is not resampled whole:
+        // upright it is stretched straight into its box (the DC clips it),
+        // otherwise it is left out
+        if (sheared || std::abs(turn) >= 50 || f.mirrored) return 0;
+        PaintBitmap(dc, p, &p->bitmap, nullptr, &dst, nullptr, false);
+        return 1;
+    }
     struct_YORL_Bitmap copy{};
     // own palette and a copy of the region, which the resize scales
     if (wid <= 0 || hgt == 0 ||
@@ -457,12 +472,7 @@ int StampPicture(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
     };
     if (Y_ResizeBitmap(&p->bitmap, &copy) != 1) return fail();
     if (f.mirrored && Y_ReverseBitmap(&copy) != 1) return fail();
-    POINT q[4];
-    for (int i = 0; i < 4; ++i) q[i] = POINT{Px(f.c[i].x), Px(f.c[i].y)};
-    const RECT dst = PointsBounds(q, 4);
-    const bool sheared = std::abs(Px(sigma * 18000 / kPi)) >= 50;
     if (sheared && !ShearCopy(&copy, sigma)) return fail();
-    const int turn = Px(f.theta * 18000 / kPi);
     RECT src{0, 0, copy.nWidth, copy.nHeight};
     const RECT *from = nullptr;
     if (std::abs(turn) >= 50) {

@@ -493,3 +493,21 @@ TEST(AnnTextPaint, MirroredTextStaysReadable) {
     EXPECT_NE(std::count(look[0].begin(), look[0].end(), 0), 0);
     EXPECT_EQ(look[0], look[1]);
 }
+
+// A stamp zoomed far beyond the screen (a 50 x 30 box at scalar 300 is
+// 15,000 x 9,000 pixels) paints its visible part at once instead of
+// resampling gigapixels; turned, it draws nothing rather than hanging.
+TEST(AnnTextPaint, HugeStampPicturesStayCheap) {
+    struct_YORL_Bitmap pic{};
+    TwoColourPicture(&pic, 32, 12);
+    for (double turn : {0.0, 30.0}) {
+        Tree t(300, 300);
+        ANNHANDLE s = PictureStamp(t, ANNRECT{0, 0, 50, 30}, &pic);
+        ANNPOINT centre{25, 15};
+        if (turn != 0) Y_AnnRotate(s, turn, &centre, 0);
+        Canvas c(64, 48);
+        ASSERT_EQ(Y_AnnDraw(c.dc, nullptr, t.root), 1);
+        if (turn == 0) EXPECT_EQ(c.At(c.Rgb(), 30, 20), kRed);
+    }
+    Y_FreeBitmap(&pic);
+}

@@ -511,3 +511,54 @@ TEST(AnnTextPaint, HugeStampPicturesStayCheap) {
     }
     Y_FreeBitmap(&pic);
 }
+
+// Burning text-carrying and measuring objects into 24- and 8-bit bitmaps
+// paints what Y_AnnDraw paints into a DC over a copy of the bitmap.
+TEST(AnnTextPaint, RealizeEqualsDrawing) {
+    for (int bits : {24, 8}) {
+        RGBQUAD gray[256];
+        for (int i = 0; i < 256; ++i) gray[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+        struct_YORL_Bitmap img{}, copy{};
+        ASSERT_EQ(Y_CreateBitmap(&img, 1, 160, 100, bits, 0, bits == 8 ? gray : nullptr, 0, nullptr, 0), 1);
+        std::vector<uint8_t> row(static_cast<size_t>(img.nBytesPerLine));
+        for (int y = 0; y < 100; ++y) {
+            for (size_t i = 0; i < row.size(); ++i) row[i] = static_cast<uint8_t>(128 + (i * 3 + y) % 120);
+            Y_PutBitmapRow(&img, row.data(), y, static_cast<uint32_t>(row.size()));
+        }
+        ASSERT_EQ(Y_CreateBitmap(&copy, 1, 160, 100, bits, 0, bits == 8 ? gray : nullptr, 0, nullptr, 0), 1);
+        ASSERT_EQ(Y_CopyBitmapData(&copy, &img), 1);
+        ANNHANDLE root = nullptr;
+        ANNRECT all{0, 0, 159, 99};
+        ASSERT_EQ(Y_AnnCreateContainer(nullptr, &all, 1, &root), 1);
+        auto item = [&](uint32_t kind, ANNRECT r) {
+            ANNHANDLE h = Item(root, kind);
+            Y_AnnSetRect(h, &r);
+            return h;
+        };
+        PlainText(item(ANN_OBJECT_NOTE, {5, 5, 80, 50}), "a note that wraps", 12);
+        ANNHANDLE tx = item(ANN_OBJECT_TEXT, {90, 10, 150, 40});
+        PlainText(tx, "turned", 12);
+        ANNPOINT c{120, 25};
+        Y_AnnRotate(tx, 30, &c, 0);
+        PlainText(item(ANN_OBJECT_STAMP, {10, 60, 90, 90}), "PAID", 14);
+        ANNHANDLE r = Item(root, ANN_OBJECT_RULER);
+        const ANNPOINT ends[2] = {{100, 80}, {150, 60}};
+        Y_AnnSetPoints(r, ends, 2);
+        RECT b{};
+        Y_AnnGetBoundingRect(root, &b);
+        ASSERT_EQ(Y_AnnRealize(&img, &b, root, 0), 1);
+        HDC dc = Y_CreateYorlDC(&copy);
+        ASSERT_NE(dc, nullptr);
+        ASSERT_EQ(Y_AnnDraw(dc, nullptr, root), 1);
+        Y_DeleteYorlDC(dc);
+        for (int y = 0; y < 100; ++y) {
+            std::vector<uint8_t> a(row.size()), e(row.size());
+            Y_GetBitmapRow(&img, a.data(), y, static_cast<uint32_t>(a.size()));
+            Y_GetBitmapRow(&copy, e.data(), y, static_cast<uint32_t>(e.size()));
+            ASSERT_EQ(a, e) << bits << " bits, row " << y;
+        }
+        Y_AnnDestroy(root, 0);
+        Y_FreeBitmap(&img);
+        Y_FreeBitmap(&copy);
+    }
+}

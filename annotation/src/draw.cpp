@@ -37,28 +37,35 @@ std::vector<POINT> Mapped(const Matrix &m, const ANNPOINT *pts, uint32_t n) {
     return v;
 }
 
-int PaintRect(HDC dc, const Matrix &m, const ANNPOINT corners[3]) {
+// Polygons are cut to the clip first (grown by the pen): a shape zoomed far
+// beyond the window costs what its visible part costs.
+int ClippedPolygon(HDC dc, std::vector<POINT> p, const RECT *clip, int pen) {
+    if (clip) ClipPolygon(p, ClipWindow(*clip, pen));
+    if (p.empty()) return 1; // nothing of it can be seen
+    return Polygon(dc, p.data(), static_cast<int>(p.size()));
+}
+
+int PaintRect(HDC dc, const Matrix &m, const ANNPOINT corners[3], const RECT *clip, int pen) {
     RECT r;
     if (UprightRect(&m, corners, &r)) return Rectangle(dc, r.left, r.top, r.right, r.bottom);
     ANNPOINT c[4];
     CornerPoints(&m, corners, c);
-    POINT p[4];
+    std::vector<POINT> p(4);
     for (int i = 0; i < 4; ++i) p[i] = POINT{Px(c[i].x), Px(c[i].y)};
-    return Polygon(dc, p, 4);
+    return ClippedPolygon(dc, std::move(p), clip, pen);
 }
 
-int PaintEllipse(HDC dc, const Matrix &m, const ANNPOINT corners[3]) {
+int PaintEllipse(HDC dc, const Matrix &m, const ANNPOINT corners[3], const RECT *clip, int pen) {
     RECT r;
     if (UprightRect(&m, corners, &r)) return Ellipse(dc, r.left, r.top, r.right, r.bottom);
-    const std::vector<POINT> p = EllipsePolygon(&m, corners);
-    return p.empty() ? 0 : Polygon(dc, p.data(), static_cast<int>(p.size()));
+    std::vector<POINT> p = EllipsePolygon(&m, corners);
+    return p.empty() ? 0 : ClippedPolygon(dc, std::move(p), clip, pen);
 }
 
-int PaintLines(HDC dc, const Matrix &m, const AnnObject *p, bool closed) {
+int PaintLines(HDC dc, const Matrix &m, const AnnObject *p, bool closed, const RECT *clip, int pen) {
     if (!p->points || p->pointCount < (closed ? 1u : 2u)) return 0;
-    const std::vector<POINT> v = Mapped(m, p->points, p->pointCount);
-    return closed ? Polygon(dc, v.data(), static_cast<int>(v.size()))
-                  : Polyline(dc, v.data(), static_cast<int>(v.size()));
+    std::vector<POINT> v = Mapped(m, p->points, p->pointCount);
+    return closed ? ClippedPolygon(dc, std::move(v), clip, pen) : Polyline(dc, v.data(), static_cast<int>(v.size()));
 }
 
 int PaintArrow(HDC dc, const Matrix &m, const AnnObject *p) {
@@ -213,7 +220,7 @@ int PaintObject(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
     switch (p->kind) {
     case ANN_OBJECT_CONTAINER: case ANN_OBJECT_HILITE: case ANN_OBJECT_RECT: case ANN_OBJECT_REDACT:
         SetupDC(dc, clip, p, m, made);
-        st = PaintRect(dc, m, p->corners);
+        st = PaintRect(dc, m, p->corners, clip, Px(p->lineWidth * SizeScale(m)));
         RestoreSetupDC(dc, made);
         break;
     case ANN_OBJECT_POINTER:
@@ -224,13 +231,13 @@ int PaintObject(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
         break;
     case ANN_OBJECT_ELLIPSE:
         SetupDC(dc, clip, p, m, made);
-        st = PaintEllipse(dc, m, p->corners);
+        st = PaintEllipse(dc, m, p->corners, clip, Px(p->lineWidth * SizeScale(m)));
         RestoreSetupDC(dc, made);
         break;
     case ANN_OBJECT_FREEHAND: case ANN_OBJECT_LINE: case ANN_OBJECT_POLYLINE:
     case ANN_OBJECT_POLYGON:
         SetupDC(dc, clip, p, m, made);
-        st = PaintLines(dc, m, p, p->kind == ANN_OBJECT_POLYGON);
+        st = PaintLines(dc, m, p, p->kind == ANN_OBJECT_POLYGON, clip, Px(p->lineWidth * SizeScale(m)));
         RestoreSetupDC(dc, made);
         break;
     case ANN_OBJECT_POINT:

@@ -78,10 +78,12 @@ int PaintHotspot(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
     SetupDC(dc, clip, p, m, made);
     RECT area{0, 0, 0, 0};
     if (p->kind == ANN_OBJECT_FREEHANDHOTSPOT) {
-        const std::vector<POINT> v = MappedPoints(m, p);
+        std::vector<POINT> v = MappedPoints(m, p);
         if (v.size() >= 2) {
             area = PointsBounds(v.data(), v.size());
-            if (HRGN shape = CreatePolygonRgn(v.data(), static_cast<int>(v.size()), WINDING)) {
+            if (clip) ClipPolygon(v, ClipWindow(*clip, 0));
+            if (HRGN shape = v.size() < 3 ? CreateRectRgn(0, 0, 0, 0)
+                                          : CreatePolygonRgn(v.data(), static_cast<int>(v.size()), WINDING)) {
                 HRGN current = CreateRectRgn(0, 0, 0, 0);
                 if (current && GetClipRgn(dc, current) == 1) CombineRgn(shape, shape, current, RGN_AND);
                 SelectClipRgn(dc, shape);

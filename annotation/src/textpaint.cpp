@@ -71,9 +71,11 @@ void ClipToShape(HDC dc, const AnnObject *p, const Matrix &m, const RECT *clip) 
         } else {
             ANNPOINT c[4];
             CornerPoints(&m, p->corners, c);
-            POINT q[4];
+            std::vector<POINT> q(4);
             for (int i = 0; i < 4; ++i) q[i] = POINT{Px(c[i].x), Px(c[i].y)};
-            shape = CreatePolygonRgn(q, 4, WINDING);
+            if (clip) ClipPolygon(q, ClipWindow(*clip, 0));
+            shape = q.size() >= 3 ? CreatePolygonRgn(q.data(), static_cast<int>(q.size()), WINDING)
+                                  : CreateRectRgn(0, 0, 0, 0);
         }
         if (shape) {
             HRGN current = CreateRectRgn(0, 0, 0, 0);
@@ -498,9 +500,10 @@ void StampFramedText(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
     } else {
         ANNPOINT c[4];
         CornerPoints(&m, p->corners, c);
-        POINT q[4];
+        std::vector<POINT> q(4);
         for (int i = 0; i < 4; ++i) q[i] = POINT{Px(c[i].x), Px(c[i].y)};
-        Polygon(dc, q, 4);
+        if (clip) ClipPolygon(q, ClipWindow(*clip, Px(p->lineWidth * SizeScale(m))));
+        if (!q.empty()) Polygon(dc, q.data(), static_cast<int>(q.size()));
     }
     if (!p->text || !*p->text) return;
     ClipToShape(dc, p, m, clip);

@@ -562,3 +562,57 @@ TEST(AnnTextPaint, RealizeEqualsDrawing) {
         Y_FreeBitmap(&copy);
     }
 }
+
+// Turned shapes reaching far beyond the window are cut to the clip (grown
+// by 4096 pixels) before they are filled; an ellipse zoomed 1000 times used
+// to take minutes. Inside the window the pixels are those drawn with a clip
+// that holds the whole shape.
+TEST(AnnTextPaint, ShapesCutToTheClipDrawTheSame) {
+    struct Case {
+        uint32_t kind;
+        uint32_t fill;
+    };
+    const Case cases[] = {{ANN_OBJECT_RECT, ANN_POLYFILL_WINDING},    {ANN_OBJECT_POLYGON, ANN_POLYFILL_WINDING},
+                          {ANN_OBJECT_POLYGON, ANN_POLYFILL_ALTERNATE}, {ANN_OBJECT_STAMP, ANN_POLYFILL_WINDING},
+                          {ANN_OBJECT_TEXT, ANN_POLYFILL_WINDING}};
+    const RECT window{110, 90, 190, 170}, all{-20000, -20000, 20000, 20000};
+    int inked = 0;
+    for (const Case &k : cases) {
+        std::vector<uint8_t> look[2];
+        for (int whole = 0; whole < 2; ++whole) {
+            Tree t(700, 700);
+            ANNHANDLE h;
+            if (k.kind == ANN_OBJECT_POLYGON || k.kind == ANN_OBJECT_FREEHANDHOTSPOT) {
+                h = Item(t.root, k.kind);
+                const ANNPOINT star[5] = {{2, 12}, {8, 1}, {14, 12}, {1, 5}, {15, 5}}; // crosses itself
+                Y_AnnSetPoints(h, star, 5);
+            } else {
+                h = t.Rect(k.kind, 2, 3, 14, 11);
+            }
+            PlainText(h, "Zoomed words on a turned box that run on", 0.1);
+            Y_AnnSetForeColor(h, kBlue, 0);
+            Y_AnnSetFillMode(h, ANN_MODE_OPAQUE, 0);
+            Y_AnnSetBackColor(h, kRed, 0);
+            Y_AnnSetLineWidth(h, 0.006, 0);
+            Y_AnnSetPolyFillMode(h, k.fill, 0);
+            ANNPOINT centre{8, 7};
+            Y_AnnRotate(h, 25, &centre, 0);
+            Y_AnnSetOffsetX(t.root, -5000, 0); // the window (110, 90)-(190, 170) near the middle
+            Y_AnnSetOffsetY(t.root, -4700, 0);
+            Canvas c(300, 260);
+            ASSERT_EQ(Y_AnnDraw(c.dc, whole ? &all : &window, t.root), 1);
+            look[whole] = Crop(c, c.Rgb(), window);
+        }
+        inked += std::count(look[0].begin(), look[0].end(), 0) != 0;
+        EXPECT_EQ(look[0], look[1]) << "kind " << k.kind << " fill " << k.fill;
+    }
+    EXPECT_GE(inked, 3);
+    // an ellipse zoomed 1000 times, turned, in a small window: at once
+    Tree t(1000, 1000);
+    ANNHANDLE e = t.Rect(ANN_OBJECT_ELLIPSE, 2, 3, 150, 110);
+    Y_AnnSetFillMode(e, ANN_MODE_OPAQUE, 0);
+    ANNPOINT centre{76, 56};
+    Y_AnnRotate(e, 30, &centre, 0);
+    Canvas c(200, 200);
+    ASSERT_EQ(Y_AnnDraw(c.dc, nullptr, t.root), 1);
+}

@@ -10,6 +10,8 @@ class RecordReader;
 
 // Header, the object with its filtered subtree, end record.
 int WriteTree(AnnStream *s, AnnObject *p, bool selectedOnly, bool coded, bool checkMenu, int menuItem);
+// The same through a writer of any sink (flushed at the end).
+int WriteTreeWith(RecordWriter &w, AnnObject *p, bool selectedOnly, bool checkMenu, int menuItem);
 // One object record, BEGINOBJECT to ENDOBJECT; mode F is the variant kept
 // inside Wang marks.
 int WriteObject(RecordWriter &w, AnnObject *p, bool modeF);

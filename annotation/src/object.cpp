@@ -40,7 +40,7 @@ uint32_t NextSerial() { return ++g_serial; }
 
 AnnObject *Resolve(ANNHANDLE h) {
     if (!h) return nullptr;
-    if (GlobalFlags(h) & GMEM_INVALID_HANDLE) return nullptr;
+    // a dead or unknown handle has no size
     if (GlobalSize(h) < sizeof(AnnObject)) return nullptr;
     auto *p = static_cast<AnnObject *>(GlobalLock(h));
     if (!p) return nullptr;

@@ -161,6 +161,8 @@ struct AnnObject {
     int32_t grouping;
     // The last child, so that appending does not walk the whole list.
     AnnObject *lastChild;
+    // Interactive definitions and drags (define.h); null until the first.
+    struct DefineState *define;
     // The block's own handle, kept so that handing it out and freeing the
     // block need no search of the platform's address index.
     HGLOBAL self;

@@ -1,6 +1,7 @@
 // What lies under a window pixel: the topmost object of a tree, its handle
 // or its body by the kind's own test; selection by a point or a rectangle.
 #include "ann_internal.h"
+#include "define.h"
 #include "shapes.h"
 
 #include <algorithm>
@@ -329,6 +330,11 @@ void SelectInside(AnnObject *p, const RECT &r) {
 }
 
 } // namespace
+
+bool HitRulerLine(const AnnObject *p, const ANNPOINT &a, const ANNPOINT &b, POINT pt) {
+    return RulerLine(p, a, b, RECT{0, 0, 0, 0}, pt);
+}
+
 } // namespace yx::ann
 
 using namespace yx::ann;

@@ -23,4 +23,11 @@ int ReadTree(AnnStream *s, bool coded, AnnObject **root);
 // Frees a loaded root and its following siblings.
 void FreeLoadedTree(AnnObject *root);
 
+// A save of any format into a new moveable block of its exact size (nothing
+// for a tree without marks in the tag forms).
+int AnnSaveToMemory(AnnObject *p, uint32_t format, bool selectedOnly, HGLOBAL *mem, uint32_t *size, bool checkMenu,
+                    int menuItem);
+// The objects from p on as a placeable Windows metafile.
+int AnnWriteMetafile(AnnStream *s, AnnObject *p, bool selectedOnly, bool checkMenu, int menuItem);
+
 } // namespace yx::ann

@@ -1,5 +1,6 @@
 // Object records: handles, creation with the defaults of each kind, freeing.
 #include "ann_internal.h"
+#include "define.h"
 #include "properties.h"
 
 #include <cmath>
@@ -347,6 +348,7 @@ void FreeObject(AnnObject *p) {
     FreeString(&p->userName);
     FreeMetaBitmap(&p->metafile);
     FreeKindData(p);
+    FreeDefineState(p);
     p->signature = 0;
     HGLOBAL h = p->self;
     GlobalUnlock(h);

@@ -28,7 +28,8 @@ int RunWriter(AnnStream *s, AnnObject *p, uint32_t format, bool selectedOnly, bo
     case ANN_FMT_ENCODED: return WriteTree(s, p, selectedOnly, true, checkMenu, menuItem);
     case ANN_FMT_TIFFTAG: return AnnWriteWang(s, p, selectedOnly, false, checkMenu, menuItem);
     case ANN_FMT_WANGTAG: return AnnWriteWang(s, p, selectedOnly, true, checkMenu, menuItem);
-    default: return YX_ERR_NOT_AVAILABLE; // the metafile export comes later
+    case ANN_FMT_WMF: return AnnWriteMetafile(s, p, selectedOnly, checkMenu, menuItem);
+    default: return YX_ERR_NOT_AVAILABLE;
     }
 }
 

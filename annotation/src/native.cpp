@@ -425,6 +425,7 @@ int ReadLevel(RecordReader &r, int level, AnnObject *parent, AnnObject **out) {
                 FreeObject(p);
                 return fail(YX_ERR_READ);
             }
+            TreeChanged();
             if (prev) {
                 prev->nextSibling = p;
                 p->prevSibling = prev;

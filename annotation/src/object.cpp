@@ -349,6 +349,7 @@ void FreeObject(AnnObject *p) {
     FreeMetaBitmap(&p->metafile);
     FreeKindData(p);
     FreeDefineState(p);
+    FreeHitCache(p);
     p->signature = 0;
     HGLOBAL h = p->self;
     GlobalUnlock(h);

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int W = 160, H = 120;
 
-#pragma pack(push, 1)
 struct DxRecord {
     uint32_t nSize;
     HWND hWnd;
@@ -33,7 +32,6 @@ struct DxRecord {
     IDirect3DRMFrame *pFrame;
     IDirect3DRMLight *pAmbient;
 };
-#pragma pack(pop)
 
 LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
@@ -230,19 +228,20 @@ TEST_F(DxView, PaintSetsQualityAndTheFrameFromTheDrawing) {
         EXPECT_EQ(Y_VecPaint(nullptr, &d, 0), YX_OK);
         EXPECT_EQ(Record()->pDevice->GetQuality(), c.quality) << c.mode;
     }
-    // the frame: x and y turned by minus their angles, then the camera's
-    // phi and theta before them; translation z negated
+    // the frame: each step is combined before the last, so a point is
+    // moved first (z negated), then scaled, then turned about z, y and x:
+    // the translation row comes out turned by the quarter turn about z
     const _VECTORPOINT rot = P(0, 0, 90), move = P(1, 2, 3);
     ASSERT_EQ(Y_VecSetRotation(&d, &rot, nullptr, nullptr, 0), YX_OK);
     ASSERT_EQ(Y_VecSetTranslation(&d, &move, nullptr, 0), YX_OK);
     ASSERT_EQ(Y_VecPaint(nullptr, &d, 0), YX_OK);
     D3DVALUE m[4][4];
     ASSERT_EQ(Record()->pFrame->GetTransform(m), D3DRM_OK);
-    EXPECT_NEAR(m[3][0], 1, 1e-5);
-    EXPECT_NEAR(m[3][1], 2, 1e-5);
+    EXPECT_NEAR(m[3][0], -2, 1e-5);
+    EXPECT_NEAR(m[3][1], 1, 1e-5);
     EXPECT_NEAR(m[3][2], -3, 1e-5);
-    // a quarter turn about z maps x onto y (or minus y)
-    EXPECT_NEAR(std::fabs(m[0][1]), 1, 1e-5);
+    // counter-clockwise: x goes to y
+    EXPECT_NEAR(m[0][1], 1, 1e-5);
     EXPECT_NEAR(m[0][0], 0, 1e-5);
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-#pragma pack(push, 1)
+// Pointer fields at their natural alignment; the size field keeps 44.
 struct DxEngine {
     uint32_t nSize; // 44
     HWND hWnd;
@@ -25,7 +25,6 @@ struct DxEngine {
     IDirect3DRMFrame *pFrame;
     IDirect3DRMLight *pAmbient;
 };
-#pragma pack(pop)
 
 constexpr double kRadians = 3.14159265358979323846 / 180;
 

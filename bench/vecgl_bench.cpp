@@ -182,7 +182,7 @@ void BM_GdiFullRender(benchmark::State &state) {
     Views &v = TheViews();
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Y_VecRenderDC(v.mem, &v.gdi, 1));
+        if (Y_VecRenderDC(v.mem, &v.gdi, 1) != YX_OK) state.SkipWithError("the GDI render failed");
         g_gdiMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
 }
@@ -196,7 +196,7 @@ void BM_OpenGLRepaint(benchmark::State &state) {
     }
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
-        benchmark::DoNotOptimize(Y_VecPaint(nullptr, &v.gl, 1));
+        if (Y_VecPaint(nullptr, &v.gl, 1) != YX_OK) state.SkipWithError("the OpenGL repaint failed");
         g_glMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     }
     if (g_gdiMs > 0 && g_glMs > 0) state.counters["gdi_over_gl"] = g_gdiMs / g_glMs;

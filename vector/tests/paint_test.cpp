@@ -66,11 +66,21 @@ struct Surface {
 
 // PostScript of the drawing, one descriptor at a time: window coordinates
 // map to PostScript points by (x, y) -> (x, y - 1) (see At above).
+// Under a camera, points go through the drawing's projection to window
+// pixels first.
 struct Emitter {
     std::string ps;
+    static inline _VECTORHANDLE *projection = nullptr;
+    static _VECTORPOINT Placed(const _VECTORPOINT &p) {
+        if (!projection) return P(p.x, p.y - 1);
+        POINT w{};
+        EXPECT_EQ(Y_VecLogicalToPhysical(projection, &w, &p), YX_OK);
+        return P(w.x + 0.5, H - w.y - 0.5);
+    }
     static void Pt(std::string &s, const _VECTORPOINT &p, const char *op) {
         char b[96];
-        std::snprintf(b, sizeof b, "%.4f %.4f %s\n", p.x, p.y - 1, op);
+        const _VECTORPOINT q = Placed(p);
+        std::snprintf(b, sizeof b, "%.4f %.4f %s\n", q.x, q.y, op);
         s += b;
     }
     static void Colour(std::string &s, COLORREF c) {
@@ -87,8 +97,8 @@ struct Emitter {
                 if (t[k++] == 3) s += "closepath\n";
             } else if ((t[k] == 4 || t[k] == 5) && k + 3 <= n) {
                 char b[200];
-                std::snprintf(b, sizeof b, "%.4f %.4f %.4f %.4f %.4f %.4f curveto\n", p[k].x, p[k].y - 1, p[k + 1].x,
-                              p[k + 1].y - 1, p[k + 2].x, p[k + 2].y - 1);
+                const _VECTORPOINT a = Placed(p[k]), c = Placed(p[k + 1]), e = Placed(p[k + 2]);
+                std::snprintf(b, sizeof b, "%.4f %.4f %.4f %.4f %.4f %.4f curveto\n", a.x, a.y, c.x, c.y, e.x, e.y);
                 s += b;
                 if (t[k + 2] == 5) s += "closepath\n";
                 k += 3;
@@ -323,6 +333,27 @@ TEST(VectorPaint, ShapesAgainstGhostscript) {
     // the winding star's centre is filled, the alternate one's is not
     EXPECT_EQ(mine[75 * W + 30], Rgb(0xC00000));
     EXPECT_EQ(mine[75 * W + 85], 0xFFFFFFu);
+
+    // a turned camera with perspective: the emitter places every point
+    // through the drawing's projection, gs draws between them
+    _VECTORCAMERA cam{};
+    cam.nSize = 60;
+    ASSERT_EQ(Y_VecGetCamera(&d, &cam), YX_OK);
+    cam.Theta = -15, cam.Phi = -25, cam.UsePerspective = 1;
+    ASSERT_EQ(Y_VecSetCamera(&d, &cam), YX_OK);
+    const std::vector<uint32_t> turned = Render(&d);
+    Emitter t;
+    Emitter::projection = &d;
+    ASSERT_EQ(Y_VecEnumObjectsRaw(&d, Emitter::Each, &t), YX_OK);
+    Emitter::projection = nullptr;
+    const std::vector<uint32_t> gsTurned = Ghostscript(t.ps);
+    Dump(turned, gsTurned);
+    int inked = 0;
+    for (size_t i = 0; i < turned.size(); ++i) inked += turned[i] != 0xFFFFFF && turned[i] != mine[i];
+    EXPECT_GT(inked, 500) << "the camera moved the picture";
+    EXPECT_EQ(InkUnmatched(turned, gsTurned), 0) << "inked here, not by gs";
+    EXPECT_EQ(InkUnmatched(gsTurned, turned), 0) << "inked by gs, not here";
+    EXPECT_EQ(FillMismatch(turned, gsTurned), 0);
 }
 
 TEST(VectorPaint, SelectedObjectsComeLastAndModesApply) {

@@ -847,7 +847,21 @@ YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, i
     const std::vector<POINT> pts = ToDevice(*dc, pPoints, static_cast<size_t>(total));
     Canvas c(*dc);
     Region fill;
-    if (PolyPolygonRegion(fill, pts.data(), pCounts, nPolygons, dc->polyFillMode)) c.FillBrush(fill);
+    if (PolyPolygonRegion(fill, pts.data(), pCounts, nPolygons, dc->polyFillMode)) {
+        // a wide pen's band is left out of the fill, as for Rectangle, so
+        // that a mixing ROP2 meets each pixel once
+        std::shared_ptr<Pen> keep;
+        const Pen &pen = PenOf(*dc, keep);
+        const int w = pen.style == PS_NULL ? 0 : DeviceWidth(*dc, pen);
+        if (w > 1) {
+            Region band;
+            for (size_t at = 0, i = 0; i < static_cast<size_t>(nPolygons); at += static_cast<size_t>(pCounts[i++]))
+                Stroke(band, std::vector<POINT>(pts.begin() + at, pts.begin() + at + pCounts[i]), true, w,
+                       pen.geometric ? pen.endcap : PS_ENDCAP_ROUND, pen.geometric ? pen.join : PS_JOIN_ROUND);
+            CombineRegion(fill, fill, band, RGN_DIFF);
+        }
+        c.FillBrush(fill);
+    }
     size_t at = 0;
     for (int i = 0; i < nPolygons; ++i) {
         DrawPath(c, std::vector<POINT>(pts.begin() + at, pts.begin() + at + pCounts[i]), true);

@@ -982,14 +982,15 @@ namespace {
 
 // A logical region in device units: moved by the origins, and under
 // scaling mapping modes each band's spans taken through the transform.
-bool DeviceRegion(const Dc &dc, HRGN h, Region &out) {
+bool LogicalRegion(HRGN h, Region &out) {
     std::shared_ptr<Region> r = GetGdiObject<Region>(h, GdiKind::Region);
     if (!r) return false;
-    Region src;
-    {
-        std::lock_guard<std::mutex> lock(r->mu);
-        src.Assign(*r);
-    }
+    std::lock_guard<std::mutex> lock(r->mu);
+    out.Assign(*r);
+    return true;
+}
+
+bool DeviceRegion(const Dc &dc, const Region &src, Region &out) {
     if (dc.mapMode == MM_TEXT) {
         out.Assign(src);
         const POINT o = dc.ToDevice(0, 0);
@@ -1042,18 +1043,21 @@ BOOL RegionOp(HDC hDC, HRGN hRgn, HBRUSH hBrush, int kind, int w = 0, int h = 0)
     if ((kind == 0 || kind == 3) && !(br = GetGdiObject<Brush>(hBrush, GdiKind::Brush))) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
     Region r;
-    if (!DeviceRegion(*dc, hRgn, r)) return FALSE;
+    if (!LogicalRegion(hRgn, r)) return FALSE;
+    if (kind == 3) { // framed in logical units, then taken to the device
+        if (w < 0 || h < 0) return FALSE;
+        Region f;
+        FrameOf(f, r, std::min(w, 1 << 24), std::min(h, 1 << 24));
+        r.Assign(f);
+    }
+    Region logical;
+    logical.Assign(r);
+    DeviceRegion(*dc, logical, r);
     Canvas c(*dc);
     if (kind == 2) {
         c.rop2 = R2_NOT;
         c.FillSolid(r, 0);
         return TRUE;
-    }
-    if (kind == 3) {
-        if (w < 0 || h < 0) return FALSE;
-        Region f;
-        FrameOf(f, r, std::abs(dc->ToDeviceDx(w)), std::abs(dc->ToDeviceDy(h)));
-        r.Assign(f);
     }
     std::shared_ptr<Brush> keep = dc->brush;
     if (br) dc->brush = br;

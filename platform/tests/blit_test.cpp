@@ -1224,12 +1224,8 @@ void MapSetup(HDC dc, int k) {
 // either way round, signs kept) with LPtoDP and DPtoLP, and every kind of
 // drawing and clipping call under four transforms, GetClipBox included.
 TEST_F(PensFixture, MappingModesThroughDrawingAndClippingEqualTheOracle) {
-    // Not matched yet: the oracle rounds some conversions that land on a half
-    // the other way (isotropic extents -20/100, 100/50, and 7/3 to 2/9); FrameRgn
-    // widths, PatBlt ends and pie ends under scaling transforms.
-    static const std::vector<std::string> notYet = {
-        "D framergn map 0", "D framergn map 1",
-        "D framergn map 2", "D patblt map 0", "D patblt map 2", "D pie map 0", "D pie map 2"};
+    // Not matched yet: pie ends under scaling transforms (the arc end points).
+    static const std::vector<std::string> notYet = {"D pie map 0", "D pie map 2"};
     int checked = 0, skipped = 0;
     for (const auto &[head, want] : Rows("mapping.txt", "")) {
         std::istringstream in(head);
@@ -1314,7 +1310,7 @@ TEST_F(PensFixture, MappingModesThroughDrawingAndClippingEqualTheOracle) {
     SetWindowOrgEx(dc, 0, 0, nullptr);
     SetViewportOrgEx(dc, 0, 0, nullptr);
     EXPECT_EQ(checked + skipped, 8 + 28 + 4 * 16);
-    EXPECT_EQ(skipped, 7); // the rows named above
+    EXPECT_EQ(skipped, 2); // the rows named above
 }
 
 } // namespace

@@ -953,6 +953,37 @@ int MetaSetDIBitsToDevice(HDC h, int xd, int yd, DWORD w, DWORD hgt, int xs, int
                : 0;
 }
 
+// user32's calls: a pen per colour selected for its lines, MoveTo and LineTo
+// for each, FillRect of the middle; the caller's pen and position put back.
+BOOL MetaDrawEdge(HDC h, RECT *rc, UINT edge, UINT flags) {
+    if (!rc || (flags & BF_DIAGONAL) || !RecorderOf(h)) return FALSE;
+    POINT saved{0, 0};
+    HGDIOBJ oldPen = SelectObject(h, GetStockObject(NULL_PEN));
+    MoveToEx(h, 0, 0, &saved);
+    std::vector<std::pair<int, HPEN>> pens;
+    int current = -1;
+    const RECT inner = EdgeLines(*rc, edge, flags, [&](int colour, int x0, int y0, int x1, int y1) {
+        if (colour != current) {
+            auto it = std::find_if(pens.begin(), pens.end(), [&](const auto &p) { return p.first == colour; });
+            if (it == pens.end()) it = pens.insert(pens.end(), {colour, CreatePen(PS_SOLID, 1, GetSysColor(colour))});
+            SelectObject(h, reinterpret_cast<HGDIOBJ>(it->second));
+            current = colour;
+        }
+        MoveToEx(h, x0, y0, nullptr);
+        LineTo(h, x1, y1);
+    });
+    if ((flags & BF_MIDDLE) && inner.left < inner.right && inner.top < inner.bottom) {
+        HBRUSH b = CreateSolidBrush(GetSysColor((flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
+        FillRect(h, &inner, b);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+    }
+    if (flags & BF_ADJUST) *rc = inner;
+    SelectObject(h, oldPen);
+    MoveToEx(h, saved.x, saved.y, nullptr);
+    for (const auto &p : pens) DeleteObject(reinterpret_cast<HGDIOBJ>(p.second));
+    return TRUE;
+}
+
 BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16_t *text, int n, const int *dx) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
     if (!rec || n < 0 || (n > 0 && !text) || n > 8192) return FALSE;

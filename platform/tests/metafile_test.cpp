@@ -91,6 +91,10 @@ void Scene(HDC dc) {
     RECT r{0, 140, 256, 192};
     FillRect(dc, &r, blue);
     RestoreDC(dc, -1);
+    // user32's edges: pens, lines and the middle filled, the rectangle adjusted
+    RECT edge{100, 150, 136, 186};
+    DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT | BF_MIDDLE | BF_ADJUST);
+    DrawEdge(dc, &edge, EDGE_RAISED, BF_TOPLEFT | BF_BOTTOM | BF_SOFT);
     HRGN rgn = CreateEllipticRgn(200, 150, 250, 190);
     FillRgn(dc, rgn, hatch);
     Del(rgn);

@@ -987,30 +987,34 @@ BOOL MetaDrawEdge(HDC h, RECT *rc, UINT edge, UINT flags) {
 BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16_t *text, int n, const int *dx) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
     if (!rec || n < 0 || (n > 0 && !text) || n > 8192) return FALSE;
-    // advances from the font when the caller gives none
-    std::vector<int> adv(static_cast<size_t>(n));
-    int total = 0;
+    // advances from the font when the caller gives none; with ETO_PDY the
+    // caller's come in x, y pairs
+    const bool pdy = dx && (options & ETO_PDY);
+    if (!dx) options &= ~static_cast<UINT>(ETO_PDY);
+    std::vector<int> adv(static_cast<size_t>(n)), advY(static_cast<size_t>(n));
+    int total = 0, totalY = 0;
     for (int i = 0; i < n; ++i) {
         if (dx) {
-            adv[i] = dx[i];
+            adv[i] = dx[pdy ? 2 * i : i];
+            advY[i] = pdy ? dx[2 * i + 1] : 0;
         } else {
-            const char c = static_cast<char>(text[i] < 256 ? text[i] : '?');
+            const WCHAR c = static_cast<WCHAR>(text[i]);
             SIZE sz{0, 0};
-            GetTextExtentPoint32A(h, &c, 1, &sz);
+            GetTextExtentPoint32W(h, &c, 1, &sz);
             adv[i] = sz.cx;
         }
-        total += adv[i];
+        total = Sum(total, adv[i]), totalY = Sum(totalY, advY[i]);
     }
     SIZE full{0, 0};
     GetTextExtentPoint32A(h, "X", 1, &full);
-    const POINT c[2] = {{x, y}, {Sum(x, total), Sum(y, full.cy)}};
-    RECT bounds = DeviceBounds(h, c, 2);
+    const POINT c[3] = {{x, y}, {Sum(x, total), Sum(y, full.cy)}, {Sum(x, total), Sum(Sum(y, totalY), full.cy)}};
+    RECT bounds = DeviceBounds(h, c, 3);
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;
     const bool withRect = rc && (options & (ETO_OPAQUE | ETO_CLIPPED));
     if (!r.emf) {
         std::vector<uint16_t> p{static_cast<uint16_t>(S16(y)), static_cast<uint16_t>(S16(x)), static_cast<uint16_t>(n),
-                                static_cast<uint16_t>(options)};
+                                static_cast<uint16_t>(options & ~static_cast<UINT>(ETO_PDY))};
         if (withRect)
             for (int v : {rc->left, rc->top, rc->right, rc->bottom}) p.push_back(static_cast<uint16_t>(S16(v)));
         std::vector<uint8_t> tail;
@@ -1036,7 +1040,10 @@ BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16
     Put32(b, offDx);
     for (int i = 0; i < n; ++i) Put16(b, text[i]);
     while ((b.size() + 8) % 4) b.push_back(0);
-    for (int i = 0; i < n; ++i) Put32(b, static_cast<uint32_t>(adv[i]));
+    for (int i = 0; i < n; ++i) {
+        Put32(b, static_cast<uint32_t>(adv[i]));
+        if (pdy) Put32(b, static_cast<uint32_t>(advY[i]));
+    }
     Emf(r, kEmrExtTextOutW, b);
     return TRUE;
 }

@@ -226,6 +226,62 @@ TEST(Metafile, EmfPlaysToTheDirectPixelsAndScales) {
     DeleteEnhMetaFile(mf2);
 }
 
+// Text plays through the recorded advances, alignment, opaque and clip
+// rectangle as one ExtTextOutW call, so it draws as the direct call does:
+// centred text keeps its advances, ETO_PDY steps down (EMF), characters
+// beyond Latin-1 survive (EMF).
+void TextScene(HDC dc, bool emf) {
+    LOGFONTA lf{};
+    lf.lfHeight = -14;
+    std::strcpy(lf.lfFaceName, "Liberation Sans");
+    HFONT f = CreateFontIndirectA(&lf);
+    HGDIOBJ old = Sel(dc, f);
+    SetTextColor(dc, RGB(0, 0, 160));
+    SetBkColor(dc, RGB(255, 255, 0));
+    SetTextAlign(dc, TA_CENTER | TA_BASELINE);
+    const RECT rc{20, 10, 90, 30};
+    const INT dx[] = {12, 3, 15, 9, 11};
+    const WCHAR text[] = {'Y', 'o', static_cast<WCHAR>(emf ? 0x03A9 : 'W'), 'x', '!'};
+    ExtTextOutW(dc, 60, 26, ETO_OPAQUE | ETO_CLIPPED, &rc, text, 5, dx);
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    SetBkMode(dc, TRANSPARENT);
+    if (emf) {
+        const INT pdy[] = {11, 4, 11, 4, 11, 4};
+        ExtTextOutW(dc, 8, 34, ETO_PDY, nullptr, text, 3, pdy);
+    }
+    TextOutA(dc, 50, 40, "Ab", 2);
+    Sel(dc, old);
+    Del(f);
+}
+
+TEST(Metafile, TextPlaysAsDrawn) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    for (const bool emf : {false, true}) {
+        SCOPED_TRACE(emf ? "EMF" : "WMF");
+        Surface direct(128, 64), played(128, 64);
+        TextScene(direct.dc, emf);
+        const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+        YxTestMetaSkippedRecords(TRUE);
+        if (emf) {
+            HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+            TextScene(rec, true);
+            HENHMETAFILE mf = CloseEnhMetaFile(rec);
+            EXPECT_TRUE(PlayEnhMetaFile(played.dc, mf, &all));
+            DeleteEnhMetaFile(mf);
+        } else {
+            HDC rec = CreateMetaFileA(nullptr);
+            TextScene(rec, false);
+            HMETAFILE mf = CloseMetaFile(rec);
+            EXPECT_TRUE(PlayMetaFile(played.dc, mf));
+            DeleteMetaFile(mf);
+        }
+        EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+        const std::vector<uint8_t> want = direct.Rgb();
+        EXPECT_GT(Differences(want, Surface(128, 64).Rgb()), 300u); // something was drawn
+        EXPECT_EQ(Differences(want, played.Rgb()), 0u);
+    }
+}
+
 // Objects are written on first selection into the lowest free slot, and
 // deleting them frees the slot.
 TEST(Metafile, RecordSequence) {

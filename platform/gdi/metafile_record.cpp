@@ -1020,7 +1020,10 @@ BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16
         std::vector<uint8_t> tail;
         for (int i = 0; i < n; ++i) tail.push_back(static_cast<uint8_t>(text[i] < 256 ? text[i] : '?'));
         if (tail.size() & 1) tail.push_back(0);
-        for (int i = 0; i < n; ++i) Put16(tail, static_cast<uint16_t>(S16(adv[i])));
+        // advances only when the caller gave them: a WMF has no device to
+        // measure on, and players take the font's own
+        if (dx)
+            for (int i = 0; i < n; ++i) Put16(tail, static_cast<uint16_t>(S16(adv[i])));
         Wmf(r, kMetaExtTextOut, p, tail);
         return TRUE;
     }
@@ -1028,10 +1031,13 @@ BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16
     std::vector<uint8_t> b;
     PutRect(b, bounds);
     Put32(b, 1); // GM_COMPATIBLE
-    const float scale = 0.f;
-    uint32_t s;
-    std::memcpy(&s, &scale, 4);
-    Put32(b, s), Put32(b, s);
+    // hundredths of a millimetre per device pixel, across and down
+    for (const float scale : {r.devPx.cx > 0 ? 100.f * r.devMm.cx / r.devPx.cx : 0.f,
+                              r.devPx.cy > 0 ? 100.f * r.devMm.cy / r.devPx.cy : 0.f}) {
+        uint32_t bitsOf;
+        std::memcpy(&bitsOf, &scale, 4);
+        Put32(b, bitsOf);
+    }
     // EMRTEXT
     const uint32_t offString = 8 + 16 + 12 + 40;
     const uint32_t offDx = offString + static_cast<uint32_t>((n * 2 + 3) / 4 * 4);

@@ -457,7 +457,8 @@ TEST(Metafile, HostileBytes) {
 // ---- outside renderers ----------------------------------------------------------
 
 // A scene of what libwmf and emf2svg both draw: a white background, outlined
-// and filled rectangles, ellipses and polygons, lines; solid brushes and pens.
+// and filled rectangles, ellipses and polygons, lines, text; solid brushes
+// and pens.
 void OracleScene(HDC dc, bool emf) {
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     HBRUSH green = CreateSolidBrush(RGB(0, 150, 0));
@@ -484,6 +485,17 @@ void OracleScene(HDC dc, bool emf) {
         Sel(dc, red);
         Polyline(dc, zig, 4);
     }
+    LOGFONTA lf{};
+    lf.lfHeight = -24;
+    lf.lfWeight = FW_BOLD;
+    std::strcpy(lf.lfFaceName, "Liberation Sans");
+    HFONT font = CreateFontIndirectA(&lf);
+    HGDIOBJ oldFont = Sel(dc, font);
+    SetTextColor(dc, RGB(0, 0, 160));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 150, 60, "Yorvex", 6);
+    Sel(dc, oldFont);
+    Del(font);
     Sel(dc, GetStockObject(BLACK_PEN));
     Sel(dc, GetStockObject(WHITE_BRUSH));
     for (HGDIOBJ o : {reinterpret_cast<HGDIOBJ>(white), reinterpret_cast<HGDIOBJ>(green), reinterpret_cast<HGDIOBJ>(blue),
@@ -528,6 +540,17 @@ size_t OffEdgeDifferences(const std::vector<uint8_t> &ours, int w, int h, const 
             bad += !edge;
         }
     return bad;
+}
+
+// Pixels near the text colour (0, 0, 160) in x0..x1 x y0..y1.
+size_t TextInk(const std::vector<uint8_t> &rgb, int stride, int x0, int y0, int x1, int y1) {
+    size_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t *p = &rgb[(static_cast<size_t>(y) * stride + x) * 3];
+            n += p[0] < 80 && p[1] < 80 && p[2] > 110 && p[2] < 210;
+        }
+    return n;
 }
 
 struct Scratch {
@@ -592,8 +615,19 @@ TEST(MetafileOracle, LibwmfAndEmf2svgDrawOurFilesAsWePlayThem) {
     EXPECT_EQ(lw.h, 192);
     EXPECT_GE(es.w, 255);
     EXPECT_GE(es.h, 191);
-    EXPECT_EQ(OffEdgeDifferences(w.Rgb(), 256, 192, lw), 0u);
+    // libwmf sets the text in its own Helvetica (Nimbus Sans): the same
+    // metrics, a few pixels of other glyph shapes
+    EXPECT_LE(OffEdgeDifferences(w.Rgb(), 256, 192, lw), 6u);
     EXPECT_EQ(OffEdgeDifferences(eb.Rgb(), eb.w, eb.h, es), 0u);
+    // the text is theirs too (edges aside, a missing word would pass above)
+    const size_t ink = TextInk(w.Rgb(), 256, 146, 56, 256, 92);
+    EXPECT_GT(ink, 150u);
+    for (const auto &[theirs, stride] : {std::pair{&lw.rgb, lw.w}, std::pair{&es.rgb, es.w}}) {
+        const size_t n = TextInk(*theirs, stride, 146, 56, 256, 92);
+        EXPECT_GT(n, ink * 4 / 5);
+        EXPECT_LT(n, ink * 6 / 5);
+    }
+    EXPECT_EQ(TextInk(eb.Rgb(), eb.w, 146, 56, 256, 92), ink);
     DeleteMetaFile(mf);
     DeleteEnhMetaFile(em);
 }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace yx::plat {
@@ -1115,16 +1116,9 @@ constexpr signed char kInnerFlat[16] = {-1, -1, -1, -1, -1, COLOR_BTNFACE, COLOR
 } // namespace
 
 // Rectangle edges: the outer line (top and left, then bottom and right) and
-// the inner one inside it, each side in its colour; BF_MIDDLE fills what is
-// inside. Diagonal edges are not drawn (FALSE).
-YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
-    std::shared_ptr<Dc> dc = DrawDc(hDC);
-    if (!dc || !pRect) return FALSE;
-    if (uFlags & BF_DIAGONAL) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    std::lock_guard<std::mutex> lock(dc->mu);
+// the inner one inside it, each side in its system colour (-1: none), a
+// line's end left out. Gives the rectangle inside the lines.
+RECT yx::plat::EdgeLines(const RECT &r, UINT uEdge, UINT uFlags, const std::function<void(int, int, int, int, int)> &line) {
     const unsigned type = uEdge & 0xF;
     int ltIn, ltOut, rbIn, rbOut;
     if (uFlags & BF_MONO) {
@@ -1136,34 +1130,49 @@ YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
     } else {
         ltIn = kLTInnerNormal[type], ltOut = kLTOuterNormal[type], rbIn = kRBInnerNormal[type], rbOut = kRBOuterNormal[type];
     }
-    const RECT r = *pRect;
-    Canvas c(*dc);
-    c.rop2 = R2_COPYPEN;
-    // a one-pixel line from (x0, y0) to (x1, y1), the end left out
-    auto line = [&](int colour, int x0, int y0, int x1, int y1) {
-        if (colour < 0) return;
-        const uint32_t v = ColourToRaw(*dc, c.bm, SysColour(colour));
-        const POINT a = dc->ToDevice(x0, y0), b = dc->ToDevice(x1, y1);
-        Pen pen;
-        int64_t pos = 0;
-        ThinLine(c, a, b, pen, v, v, false, pos);
-    };
     const int lt = (uFlags & BF_TOPLEFT) == BF_TOPLEFT, lb = (uFlags & BF_BOTTOMLEFT) == BF_BOTTOMLEFT;
     const int rt = (uFlags & BF_TOPRIGHT) == BF_TOPRIGHT, rb = (uFlags & BF_BOTTOMRIGHT) == BF_BOTTOMRIGHT;
-    if (uFlags & BF_TOP) line(ltOut, r.left, r.top, r.right, r.top);
-    if (uFlags & BF_LEFT) line(ltOut, r.left, r.top, r.left, r.bottom);
-    if (uFlags & BF_BOTTOM) line(rbOut, r.left, r.bottom - 1, r.right, r.bottom - 1);
-    if (uFlags & BF_RIGHT) line(rbOut, r.right - 1, r.top, r.right - 1, r.bottom);
-    if (uFlags & BF_TOP) line(ltIn, r.left + lt, r.top + 1, r.right - rt, r.top + 1);
-    if (uFlags & BF_LEFT) line(ltIn, r.left + 1, r.top + lt, r.left + 1, r.bottom - lb);
-    if (uFlags & BF_BOTTOM) line(rbIn, r.left + lb, r.bottom - 2, r.right - rb, r.bottom - 2);
-    if (uFlags & BF_RIGHT) line(rbIn, r.right - 2, r.top + rt, r.right - 2, r.bottom - rb);
+    auto draw = [&](int colour, int x0, int y0, int x1, int y1) {
+        if (colour >= 0) line(colour, x0, y0, x1, y1);
+    };
+    if (uFlags & BF_TOP) draw(ltOut, r.left, r.top, r.right, r.top);
+    if (uFlags & BF_LEFT) draw(ltOut, r.left, r.top, r.left, r.bottom);
+    if (uFlags & BF_BOTTOM) draw(rbOut, r.left, r.bottom - 1, r.right, r.bottom - 1);
+    if (uFlags & BF_RIGHT) draw(rbOut, r.right - 1, r.top, r.right - 1, r.bottom);
+    if (uFlags & BF_TOP) draw(ltIn, r.left + lt, r.top + 1, r.right - rt, r.top + 1);
+    if (uFlags & BF_LEFT) draw(ltIn, r.left + 1, r.top + lt, r.left + 1, r.bottom - lb);
+    if (uFlags & BF_BOTTOM) draw(rbIn, r.left + lb, r.bottom - 2, r.right - rb, r.bottom - 2);
+    if (uFlags & BF_RIGHT) draw(rbIn, r.right - 2, r.top + rt, r.right - 2, r.bottom - rb);
     const int add = (ltIn >= 0 || rbIn >= 0 ? 1 : 0) + (ltOut >= 0 || rbOut >= 0 ? 1 : 0);
     RECT inner = r;
     if (uFlags & BF_LEFT) inner.left += add;
     if (uFlags & BF_TOP) inner.top += add;
     if (uFlags & BF_RIGHT) inner.right -= add;
     if (uFlags & BF_BOTTOM) inner.bottom -= add;
+    return inner;
+}
+
+// BF_MIDDLE fills what is inside the lines. Diagonal edges are not drawn
+// (FALSE).
+YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
+    if (IsMetaDc(hDC)) return MetaDrawEdge(hDC, pRect, uEdge, uFlags);
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc || !pRect) return FALSE;
+    if (uFlags & BF_DIAGONAL) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(dc->mu);
+    Canvas c(*dc);
+    c.rop2 = R2_COPYPEN;
+    // a one-pixel line from (x0, y0) to (x1, y1), the end left out
+    const RECT inner = EdgeLines(*pRect, uEdge, uFlags, [&](int colour, int x0, int y0, int x1, int y1) {
+        const uint32_t v = ColourToRaw(*dc, c.bm, SysColour(colour));
+        const POINT a = dc->ToDevice(x0, y0), b = dc->ToDevice(x1, y1);
+        Pen pen;
+        int64_t pos = 0;
+        ThinLine(c, a, b, pen, v, v, false, pos);
+    });
     if ((uFlags & BF_MIDDLE) && inner.left < inner.right && inner.top < inner.bottom) {
         const uint32_t v = ColourToRaw(*dc, c.bm, SysColour((uFlags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
         const RECT d = DeviceRect(*dc, inner.left, inner.top, inner.right, inner.bottom);
@@ -1179,14 +1188,15 @@ namespace {
 
 // A logical region in device units: moved by the origins, and under
 // scaling mapping modes each band's spans taken through the transform.
-bool DeviceRegion(const Dc &dc, HRGN h, Region &out) {
+bool LogicalRegion(HRGN h, Region &out) {
     std::shared_ptr<Region> r = GetGdiObject<Region>(h, GdiKind::Region);
     if (!r) return false;
-    Region src;
-    {
-        std::lock_guard<std::mutex> lock(r->mu);
-        src.Assign(*r);
-    }
+    std::lock_guard<std::mutex> lock(r->mu);
+    out.Assign(*r);
+    return true;
+}
+
+bool DeviceRegion(const Dc &dc, const Region &src, Region &out) {
     if (dc.mapMode == MM_TEXT) {
         out.Assign(src);
         const POINT o = dc.ToDevice(0, 0);
@@ -1239,18 +1249,21 @@ BOOL RegionOp(HDC hDC, HRGN hRgn, HBRUSH hBrush, int kind, int w = 0, int h = 0)
     if ((kind == 0 || kind == 3) && !(br = GetGdiObject<Brush>(hBrush, GdiKind::Brush))) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
     Region r;
-    if (!DeviceRegion(*dc, hRgn, r)) return FALSE;
+    if (!LogicalRegion(hRgn, r)) return FALSE;
+    if (kind == 3) { // framed in logical units, then taken to the device
+        if (w < 0 || h < 0) return FALSE;
+        Region f;
+        FrameOf(f, r, std::min(w, 1 << 24), std::min(h, 1 << 24));
+        r.Assign(f);
+    }
+    Region logical;
+    logical.Assign(r);
+    DeviceRegion(*dc, logical, r);
     Canvas c(*dc);
     if (kind == 2) {
         c.rop2 = R2_NOT;
         c.FillSolid(r, 0);
         return TRUE;
-    }
-    if (kind == 3) {
-        if (w < 0 || h < 0) return FALSE;
-        Region f;
-        FrameOf(f, r, std::abs(dc->ToDeviceDx(w)), std::abs(dc->ToDeviceDy(h)));
-        r.Assign(f);
     }
     std::shared_ptr<Brush> keep = dc->brush;
     if (br) dc->brush = br;

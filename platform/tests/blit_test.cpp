@@ -1266,14 +1266,7 @@ void MapSetup(HDC dc, int k) {
 // either way round, signs kept) with LPtoDP and DPtoLP, and every kind of
 // drawing and clipping call under four transforms, GetClipBox included.
 TEST_F(PensFixture, MappingModesThroughDrawingAndClippingEqualTheOracle) {
-    // Not matched yet: the oracle rounds some conversions that land on a half
-    // the other way (isotropic extents -20/100, 100/50, and 7/3 to 2/9); FrameRgn
-    // widths and PatBlt ends under scaling transforms.
-    static const std::vector<std::string> notYet = {
-        "M ext 7 vp-first -20 100 40 30", "M ext 7 vp-first 100 50 40 30", "M ext 7 vp-first 7 3 2 9",
-        "M ext 7 win-first -20 100 40 30", "M ext 7 win-first 100 50 40 30", "M ext 7 win-first 7 3 2 9",
-        "M ext 8 vp-first 7 3 2 9", "M ext 8 win-first 7 3 2 9", "D framergn map 0", "D framergn map 1",
-        "D framergn map 2", "D patblt map 0", "D patblt map 2"};
+    static const std::vector<std::string> notYet = {};
     int checked = 0, skipped = 0;
     for (const auto &[head, want] : Rows("mapping.txt", "")) {
         std::istringstream in(head);
@@ -1358,7 +1351,7 @@ TEST_F(PensFixture, MappingModesThroughDrawingAndClippingEqualTheOracle) {
     SetWindowOrgEx(dc, 0, 0, nullptr);
     SetViewportOrgEx(dc, 0, 0, nullptr);
     EXPECT_EQ(checked + skipped, 8 + 28 + 4 * 16);
-    EXPECT_EQ(skipped, 13); // the rows named above
+    EXPECT_EQ(skipped, 0);
 }
 
 } // namespace

@@ -61,6 +61,7 @@ const PluginCase kPlugins[] = {
     {"dxf", {}}, // drawings only: own tests
     {"dgn", {}}, // drawings only: own tests
     {"drw", {}}, // drawings only: own tests
+    {"dwg", {}}, // drawings only: own tests
     {"img", {{FILE_IMG, 1, false}}},
     {"msp", {{FILE_MSP, 1, false}}},
     {"cut", {{FILE_CUT, 8, false}}},

@@ -23,16 +23,19 @@ struct Obj {
     int flags = 0, fill = 0;
     std::string text, face;
     int charset = 0, escapement = 0;
+    bool underline = false;
     _VECTOROBJECT ref{};
 };
 
-inline std::vector<Obj> ReadAll(_VECTORHANDLE *h) {
+// The objects of the layers (or of one group when given).
+inline std::vector<Obj> ReadAll(_VECTORHANDLE *h, const _VECTORGROUP *group = nullptr) {
     std::vector<_VECTOROBJECT> refs;
     auto cb = [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) {
         static_cast<std::vector<_VECTOROBJECT> *>(u)->push_back(*o);
         return 1;
     };
-    Y_VecEnumObjects(h, cb, &refs, 0);
+    if (group) Y_VecEnumObjectsInGroup(h, group, cb, &refs, 0);
+    else Y_VecEnumObjects(h, cb, &refs, 0);
     std::vector<Obj> out;
     for (const _VECTOROBJECT &r : refs) {
         alignas(8) uint8_t buf[512] = {};
@@ -150,6 +153,7 @@ inline std::vector<Obj> ReadAll(_VECTORHANDLE *h) {
             o.face = d->Font.LogFont.lfFaceName;
             o.charset = d->Font.LogFont.lfCharSet;
             o.escapement = d->Font.LogFont.lfEscapement;
+            o.underline = d->Font.LogFont.lfUnderline != 0;
             break;
         }
         case VECTOR_CLONE: {

@@ -126,7 +126,7 @@ private:
             PutLe32(r + 20, pen.LogPen.lopnColor);
             PutLe16(r + 60, static_cast<uint32_t>(pen.LogPen.lopnWidth.x));
             if (brush) {
-                const LOGBRUSH &lb = brush->LogBrush;
+                const LOGBRUSH lb = brush->LogBrush; // a copy: the record is packed
                 r[34] = lb.lbStyle == VECTOR_BS_SOLID     ? 0x40
                         : lb.lbStyle == VECTOR_BS_HATCHED ? static_cast<uint8_t>(0xC0 + (lb.lbHatch <= 4 ? lb.lbHatch : 5))
                                                           : 0;

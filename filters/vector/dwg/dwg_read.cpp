@@ -102,23 +102,36 @@ int BitReader::BD(double *v) {
     default: *v = 0.0; return YX_OK;
     }
 }
+// Points are packed records: their doubles are read into locals first.
 int BitReader::P2BD(_VECTORPOINT *p) {
-    *p = {};
-    int s = BD(&p->x);
-    return s == YX_OK ? BD(&p->y) : s;
+    double x = 0, y = 0;
+    int s = BD(&x);
+    if (s == YX_OK) s = BD(&y);
+    *p = _VECTORPOINT{x, y, 0, 0};
+    return s;
 }
 int BitReader::P3BD(_VECTORPOINT *p) {
-    int s = P2BD(p);
-    return s == YX_OK ? BD(&p->z) : s;
+    double x = 0, y = 0, z = 0;
+    int s = BD(&x);
+    if (s == YX_OK) s = BD(&y);
+    if (s == YX_OK) s = BD(&z);
+    *p = _VECTORPOINT{x, y, z, 0};
+    return s;
 }
 int BitReader::P2RD(_VECTORPOINT *p) {
-    *p = {};
-    int s = RD(&p->x);
-    return s == YX_OK ? RD(&p->y) : s;
+    double x = 0, y = 0;
+    int s = RD(&x);
+    if (s == YX_OK) s = RD(&y);
+    *p = _VECTORPOINT{x, y, 0, 0};
+    return s;
 }
 int BitReader::P3RD(_VECTORPOINT *p) {
-    int s = P2RD(p);
-    return s == YX_OK ? RD(&p->z) : s;
+    double x = 0, y = 0, z = 0;
+    int s = RD(&x);
+    if (s == YX_OK) s = RD(&y);
+    if (s == YX_OK) s = RD(&z);
+    *p = _VECTORPOINT{x, y, z, 0};
+    return s;
 }
 int BitReader::H(HandleRef *h) {
     uint8_t b;

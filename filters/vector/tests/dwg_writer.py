@@ -5,6 +5,7 @@ variables, classes, objects and the object map with modular numbers). It
 shares nothing with the plug-in's reader.
 
     dwg_writer.py DIR [SEED]   writes the fixtures into DIR (and the fuzz seed)
+    dwg_writer.py --many N FILE   N entities for timing
 """
 import struct
 import sys
@@ -527,7 +528,38 @@ def bad(kind):
     return d
 
 
+def many(n):
+    """n entities on two layers (lines, circles, arcs, texts, lightweight polylines) for timing."""
+    d = Dwg()
+    d.extents = ((0.0, 0.0, 0.0), (10000.0, 10000.0, 0.0))
+    d.classes = [(500, "LWPOLYLINE")]
+    common_tables(d, [(0x10, "0", 7), (0x11, "A", 3)], [])
+    for i in range(n):
+        x, y = (i * 37) % 10000, (i * 91) % 10000
+        h, layer, k = 0x100 + i, 0x10 + (i & 1), i % 5
+        if k == 0:
+            d.entity(19, h, layer, lambda w: (w.p3bd((x, y, 0)), w.p3bd((x + 5, y + 3, 0)), w.bd(0.0),
+                                              w.p3bd((0, 0, 1))), color=1 + i % 200)
+        elif k == 1:
+            d.entity(18, h, layer, lambda w: (w.p3bd((x, y, 0)), w.bd(2.0), w.bd(0.0), w.p3bd((0, 0, 1))))
+        elif k == 2:
+            d.entity(17, h, layer, lambda w: (w.p3bd((x, y, 0)), w.bd(3.0), w.bd(0.0), w.p3bd((0, 0, 1)), w.bd(0.2),
+                                              w.bd(3.0)))
+        elif k == 3:
+            d.entity(1, h, layer, lambda w: (w.bd(0.0), w.p2rd((x, y)), w.p2rd((0, 0)), w.p3bd((0, 0, 1)), w.bd(0.0),
+                                             w.bd(0.0), w.bd(0.0), w.bd(2.0), w.bd(1.0), w.t("T%d" % i), w.bs(0),
+                                             w.bs(0), w.bs(0)), lambda w: w.h(5, 0x15))
+        else:
+            d.entity(500, h, layer, lambda w: (w.bs(512), w.bl(4), [w.p2rd(p) for p in
+                                                                    ((x, y), (x + 3, y), (x + 3, y + 3), (x, y + 4))]))
+    return d
+
+
 def main():
+    if sys.argv[1] == "--many":
+        with open(sys.argv[3], "wb") as f:
+            f.write(many(int(sys.argv[2])).build())
+        return
     out = sys.argv[1]
     for kind in ("badlayer", "badeed", "flat", "inverted"):
         with open(out + "/%s.dwg" % kind, "wb") as f:

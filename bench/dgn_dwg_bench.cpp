@@ -81,6 +81,19 @@ void BM_OgrinfoDgn(benchmark::State &st) {
 }
 BENCHMARK(BM_OgrinfoDgn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// ogrinfo reading every feature with its geometry (the summary above only
+// counts them through the element index).
+void BM_OgrinfoDgnFeatures(benchmark::State &st) {
+    if (!Prepare()) return st.SkipWithError("the files could not be made");
+    for (auto _ : st) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int rc = std::system(("ogrinfo -ro -al -q " + kDgn + " > /dev/null 2>&1").c_str());
+        st.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        if (rc != 0) st.SkipWithError("ogrinfo failed");
+    }
+}
+BENCHMARK(BM_OgrinfoDgnFeatures)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
 void BM_LoadDwg(benchmark::State &st) {
     if (!Prepare()) return st.SkipWithError("the files could not be made");
     struct stat sb {};

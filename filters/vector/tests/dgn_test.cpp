@@ -531,3 +531,75 @@ TEST(DgnRead, RequestsAndBadFiles) {
     EXPECT_EQ(img.v[(10 * 40 + 20) * 3], 255u); // filled red in the middle
     EXPECT_EQ(img.v[(10 * 40 + 20) * 3 + 1], 0u);
 }
+
+namespace {
+
+bool InkAt(const Img &m, int x, int y, uint32_t limit) {
+    if (x < 0 || y < 0 || x >= m.w || y >= m.h) return false;
+    const size_t at = (static_cast<size_t>(y) * m.w + x) * 3;
+    return std::min({m.v[at], m.v[at + 1], m.v[at + 2]}) < limit;
+}
+
+// Inked pixels of `a` (below `limit`) with no ink of `b` (below `near`)
+// within `reach`, out of all inked pixels of `a`. The outermost pixels are
+// counted but not tested: the peer clips at the extent's edge.
+std::pair<int, int> Alone(const Img &a, const Img &b, uint32_t limit, uint32_t nearLimit, int reach) {
+    int ink = 0, alone = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            if (!InkAt(a, x, y, limit)) continue;
+            ++ink;
+            if (x == 0 || y == 0 || x == a.w - 1 || y == a.h - 1) continue;
+            bool found = false;
+            for (int dy = -reach; dy <= reach && !found; ++dy)
+                for (int dx = -reach; dx <= reach && !found; ++dx) found = InkAt(b, x + dx, y + dy, nearLimit);
+            alone += !found;
+        }
+    return {ink, alone};
+}
+
+} // namespace
+
+// A drawing of ezdxf (lines, a circle, an arc, a closed polyline) through
+// ogr2ogr: lines as line strings, curves as complex chains of line strings.
+// ogrinfo reads the same points; our picture matches ezdxf's drawing of
+// ogr2ogr's DXF export of the same design file within a pixel of ink.
+TEST(DgnRead, OgrDesignOfADxfDrawingAndItsPicture) {
+    const std::string dir = TempDir("dgnpic");
+    const std::string py = "/usr/bin/python3 " + std::string(YX_SOURCE_DIR) + "/filters/vector/tests/dxf_oracle.py";
+    Sh(py + " lines " + dir);
+    Sh("ogr2ogr -f DGN -dsco ORIGIN=0,0,0 -dsco SUB_UNITS_PER_MASTER_UNIT=1 -dsco UOR_PER_SUB_UNIT=1 '" + dir +
+       "/lines.dgn' '" + dir + "/lines.dxf' 2>/dev/null");
+    Sh("ogr2ogr -f DXF '" + dir + "/back.dxf' '" + dir + "/lines.dgn' 2>/dev/null");
+    Sh(py + " draw " + dir + "/back.dxf " + dir + "/theirs.ppm 400 200 mono");
+    vt::Drawing d;
+    ASSERT_EQ(Y_VecLoadFile((dir + "/lines.dgn").c_str(), &d, nullptr, nullptr), YX_OK);
+    const std::vector<Obj> ours = ReadAll(&d);
+    // every point ogrinfo reads, in order, is ours (chains: their parts in turn)
+    std::vector<double> theirs, mine;
+    for (const Feature &f : OgrFeatures(dir + "/lines.dgn")) theirs.insert(theirs.end(), f.nums.begin(), f.nums.end());
+    for (const Obj &o : ours)
+        for (const _VECTORPOINT &p : o.pts) {
+            mine.push_back(p.x);
+            mine.push_back(p.y);
+        }
+    EXPECT_EQ(mine, theirs);
+    EXPECT_GE(ours.size(), 5u);
+
+    Img img, ref;
+    ASSERT_TRUE(ReadPnm(dir + "/theirs.ppm", ref));
+    Y_2DSetViewport(400, 200);
+    const int s = LoadImg(dir + "/lines.dgn", img);
+    Y_2DSetViewport(640, 480);
+    ASSERT_EQ(s, YX_OK);
+    ASSERT_EQ(img.w, 400);
+    ASSERT_EQ(img.h, 200);
+    ASSERT_EQ(ref.w, 400);
+    const auto a = Alone(img, ref, 128, 250, 1), b = Alone(ref, img, 100, 128, 1);
+    EXPECT_GT(a.first, 500);
+    EXPECT_GT(b.first, 500);
+    // within a pixel both ways, but for at most two of ours at curve ends: we
+    // map the extent onto pixel centres, matplotlib onto pixel edges
+    EXPECT_LE(a.second, 2);
+    EXPECT_EQ(b.second, 0);
+}

@@ -312,6 +312,8 @@ TEST(DwgRead, BadFiles) {
     vt::Drawing d;
     EXPECT_EQ(LoadVia(d, Fix("badlayer.dwg")), YX_ERR_VEC_LAYER_NOT_FOUND);
     EXPECT_EQ(LoadVia(d, Fix("badeed.dwg")), YX_ERR_FORMAT);
+    EXPECT_EQ(LoadVia(d, Fix("hugecount.dwg")), YX_ERR_READ); // nothing sized by the counts
+    EXPECT_EQ(LoadVia(d, Fix("hugepoints.dwg")), YX_ERR_READ);
     EXPECT_EQ(LoadVia(d, Fix("all.dwg"), 2), YX_ERR_FORMAT);
     EXPECT_EQ(LoadVia(d, dir + "/none.dwg"), YX_ERR_NO_MEMORY);
     Plugin pl("yxfdwg.so");

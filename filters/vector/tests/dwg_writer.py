@@ -521,6 +521,14 @@ def bad(kind):
     elif kind == "badeed":
         d.entity(19, 0x22, 0x10, lambda w: (w.p3bd((0, 0, 0)), w.p3bd((1, 1, 0)), w.bd(0.0), w.p3bd((0, 0, 1))),
                  eed=[(0x12, [99, 0, 0])])
+    elif kind == "hugecount":
+        # counts of two thousand million knots and points over a few bytes
+        d.classes = [(500, "LWPOLYLINE")]
+        d.entity(36, 0x22, 0x10, lambda w: (w.bs(1), w.bs(3), w.b(0), w.b(0), w.b(0), w.bd(0.0), w.bd(0.0),
+                                            w.bl(0x7FFFFFFF), w.bl(0x7FFFFFFF), w.b(0), w.bd(1.0)))
+    elif kind == "hugepoints":
+        d.classes = [(500, "LWPOLYLINE")]
+        d.entity(500, 0x22, 0x10, lambda w: (w.bs(0), w.bl(0x7FFFFFFF), w.p2rd((1, 2))))
     elif kind == "flat":
         d.extents = ((0.0, 0.0, 0.0), (0.0, 50.0, 0.0))
     elif kind == "inverted":
@@ -561,7 +569,7 @@ def main():
             f.write(many(int(sys.argv[2])).build())
         return
     out = sys.argv[1]
-    for kind in ("badlayer", "badeed", "flat", "inverted"):
+    for kind in ("badlayer", "badeed", "hugecount", "hugepoints", "flat", "inverted"):
         with open(out + "/%s.dwg" % kind, "wb") as f:
             f.write(bad(kind).build())
     with open(out + "/all.dwg", "wb") as f:

@@ -525,6 +525,32 @@ int Alone(const Img &a, const Img &b, int dx, int dy, int reach) {
     return n;
 }
 
+// Our picture of a plot against hp2xx's (drawn at 100 dpi): the boxes of
+// ink of the same size, and the ink of each near the ink of the other.
+void MatchHp2xx(const std::string &plt, const std::string &pbm) {
+    Img theirs, ours;
+    ASSERT_TRUE(ReadPbm(pbm, theirs));
+    const Box tb = BoxOf(theirs);
+    ASSERT_GT(tb.x1, tb.x0 + 50);
+    Y_2DSetViewport(tb.x1 - tb.x0 + 1, tb.y1 - tb.y0 + 1);
+    const int s = LoadImg(plt, ours);
+    Y_2DSetViewport(640, 480);
+    ASSERT_EQ(s, YX_OK);
+    const Box ob = BoxOf(ours);
+    EXPECT_NEAR(ob.x1 - ob.x0, tb.x1 - tb.x0, 2);
+    EXPECT_NEAR(ob.y1 - ob.y0, tb.y1 - tb.y0, 2);
+    const int dx = (tb.x0 + tb.x1 - ob.x0 - ob.x1) / 2, dy = (tb.y0 + tb.y1 - ob.y0 - ob.y1) / 2;
+    // we map the extent onto pixel centres, hp2xx onto pixel edges, and
+    // curves are cubic pieces here and chords there: most ink agrees
+    // within a pixel, all of it within two
+    const int inkOurs = Alone(ours, Img{}, 0, 0, 0), inkTheirs = Alone(theirs, Img{}, 0, 0, 0);
+    EXPECT_GT(inkOurs, 500);
+    EXPECT_LE(Alone(ours, theirs, -dx, -dy, 1) * 10, inkOurs);
+    EXPECT_LE(Alone(theirs, ours, dx, dy, 1) * 10, inkTheirs);
+    EXPECT_EQ(Alone(ours, theirs, -dx, -dy, 2), 0);
+    EXPECT_EQ(Alone(theirs, ours, dx, dy, 2), 0);
+}
+
 } // namespace
 
 TEST(PltOracle, OtherProgramsPlotsMatchHp2xx) {
@@ -553,26 +579,48 @@ TEST(PltOracle, OtherProgramsPlotsMatchHp2xx) {
     Sh(script);
     for (const char *name : {"graph", "plot", "pic", "ps_hpgl", "ps_plot", "hand"}) {
         SCOPED_TRACE(name);
-        Img theirs, ours;
-        ASSERT_TRUE(ReadPbm(d + "/" + name + ".pbm", theirs));
-        const Box tb = BoxOf(theirs);
-        ASSERT_GT(tb.x1, tb.x0 + 50);
-        Y_2DSetViewport(tb.x1 - tb.x0 + 1, tb.y1 - tb.y0 + 1);
-        const int s = LoadImg(d + "/" + name + ".plt", ours);
-        Y_2DSetViewport(640, 480);
-        ASSERT_EQ(s, YX_OK);
-        const Box ob = BoxOf(ours);
-        EXPECT_NEAR(ob.x1 - ob.x0, tb.x1 - tb.x0, 2);
-        EXPECT_NEAR(ob.y1 - ob.y0, tb.y1 - tb.y0, 2);
-        const int dx = (tb.x0 + tb.x1 - ob.x0 - ob.x1) / 2, dy = (tb.y0 + tb.y1 - ob.y0 - ob.y1) / 2;
-        // we map the extent onto pixel centres, hp2xx onto pixel edges, and
-        // curves are cubic pieces here and chords there: most ink agrees
-        // within a pixel, all of it within two
-        const int inkOurs = Alone(ours, Img{}, 0, 0, 0), inkTheirs = Alone(theirs, Img{}, 0, 0, 0);
-        EXPECT_GT(inkOurs, 500);
-        EXPECT_LE(Alone(ours, theirs, -dx, -dy, 1) * 10, inkOurs);
-        EXPECT_LE(Alone(theirs, ours, dx, dy, 1) * 10, inkTheirs);
-        EXPECT_EQ(Alone(ours, theirs, -dx, -dy, 2), 0);
-        EXPECT_EQ(Alone(theirs, ours, dx, dy, 2), 0);
+        MatchHp2xx(d + "/" + name + ".plt", d + "/" + name + ".pbm");
+    }
+}
+
+TEST(PltOracle, OurWritesMatchHp2xx) {
+    Drawing d;
+    ActiveLayer(&d);
+    std::vector<_VECTORPOINT> pl = {P(0, 0), P(100, 0), P(100, 60), P(20, 80)};
+    auto poly = Curve(VECTOR_POLYLINE, pl);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYLINE, &poly, nullptr), YX_OK);
+    std::vector<_VECTORPOINT> bz = {P(10, 10), P(30, 70), P(60, 0), P(90, 50)};
+    auto bez = Curve(VECTOR_POLYBEZIER, bz);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYBEZIER, &bez, nullptr), YX_OK);
+    _VECTORCIRCLE c{};
+    c.Object = Head(VECTOR_CIRCLE, sizeof c);
+    c.Point = P(50, 40);
+    c.Radius = 15;
+    c.Pen = Pen();
+    c.Brush = Brush(0, VECTOR_BS_HOLLOW);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_CIRCLE, &c, nullptr), YX_OK);
+    _VECTORARC a{};
+    a.Object = Head(VECTOR_ARC, sizeof a);
+    a.Point = P(75, 30);
+    a.Radius = 12;
+    a.StartAngle = 90;
+    a.SweepAngle = -135; // clockwise
+    a.Pen = Pen();
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ARC, &a, nullptr), YX_OK);
+    _VECTORELLIPSE e{};
+    e.Object = Head(VECTOR_ELLIPSE, sizeof e);
+    e.Point = P(30, 55);
+    e.RadiusX = 15;
+    e.RadiusY = 8;
+    e.Pen = Pen();
+    e.Brush = Brush(0, VECTOR_BS_HOLLOW);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ELLIPSE, &e, nullptr), YX_OK);
+    const std::string dir = Dir();
+    std::ofstream(dir + "/ours_flat.plt") << Save(&d);
+    std::ofstream(dir + "/ours_bz.plt") << Save(&d, 0x00800000u);
+    Sh("cd '" + dir + "' && for f in ours_flat ours_bz; do hp2xx -q -m pbm -d 100 -f $f.pbm $f.plt || exit 1; done");
+    for (const char *name : {"ours_flat", "ours_bz"}) {
+        SCOPED_TRACE(name);
+        MatchHp2xx(dir + "/" + name + ".plt", dir + "/" + name + ".pbm");
     }
 }

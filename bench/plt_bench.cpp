@@ -22,7 +22,7 @@ import random, sys
 random.seed(11)
 out = open(sys.argv[1], "w")
 out.write("%!PS\n0.2 setlinewidth\n")
-for i in range(60000):
+for i in range(270000):
     x, y = random.uniform(20, 580), random.uniform(20, 780)
     if i % 3:
         out.write("newpath %.2f %.2f moveto %.2f %.2f lineto %.2f %.2f lineto stroke\n" %

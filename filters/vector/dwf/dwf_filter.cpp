@@ -380,13 +380,24 @@ struct Writer : Stream {
     std::vector<LogicalPoint> pts;
     int status2 = YX_OK; // -1 when points cannot be had
 
-    int Index(COLORREF c) const {
-        for (int i = 0; i < 256; ++i)
-            if ((File::MapEntry(i) & 0xFFFFFF) ==
-                (static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 | GetBValue(c)))
-                return i;
-        return palette ? static_cast<int>(GetNearestPaletteIndex(palette, c)) : 0;
+    int Index(COLORREF c) {
+        if (c == lastColor) return lastIndex;
+        static const std::vector<uint32_t> map = [] {
+            std::vector<uint32_t> m(256);
+            for (int i = 0; i < 256; ++i) m[static_cast<size_t>(i)] = File::MapEntry(i) & 0xFFFFFF;
+            return m;
+        }();
+        const uint32_t rgb =
+            static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
+        int index = -1;
+        for (int i = 0; i < 256 && index < 0; ++i)
+            if (map[static_cast<size_t>(i)] == rgb) index = i;
+        if (index < 0) index = palette ? static_cast<int>(GetNearestPaletteIndex(palette, c)) : 0;
+        lastColor = c;
+        return lastIndex = index;
     }
+    COLORREF lastColor = 0xFFFFFFFF;
+    int lastIndex = 0;
     static int32_t Trunc(double v) { return v > -2147483648.0 && v < 2147483647.0 ? static_cast<int32_t>(v) : 0; }
     LogicalPoint Map(const _VECTORPOINT &p) const {
         return LogicalPoint{Trunc((p.x - minX) * scale + 0.5), Trunc((p.y - minY) * scale + 0.5)};

@@ -290,9 +290,14 @@ int Interpreter::ReadCommand() {
             }
         }
     }
-    m_cmd = -1;
-    for (int i = 0; i < kCommandCount; ++i)
-        if (std::strcmp(name, kNames[i]) == 0) m_cmd = i;
+    // command numbers by their two letters
+    static const std::vector<int8_t> kTable = [] {
+        std::vector<int8_t> t(65536, -1);
+        for (int i = 0; i < kCommandCount; ++i)
+            t[static_cast<uint8_t>(kNames[i][0]) << 8 | static_cast<uint8_t>(kNames[i][1])] = static_cast<int8_t>(i);
+        return t;
+    }();
+    m_cmd = kTable[static_cast<uint8_t>(name[0]) << 8 | static_cast<uint8_t>(name[1])];
     std::string text;
     bool negative = false;
     for (;;) {

@@ -405,6 +405,7 @@ int Parser::Attribute() {
         break;
     case 3:
         if (n == 2) m_pen.LogPen.lopnWidth.x = v16 / 8;
+        if (n == 4) m_pen.LogPen.lopnWidth.x = v16; // a scaled width as we write it: the whole part
         break;
     case 4: case 29:
         if (n >= 1) m_pen.LogPen.lopnColor = Colour(p.data(), n);

@@ -67,7 +67,7 @@ private:
         } else {
             Word(static_cast<uint16_t>(head | 31));
             for (size_t at = 0;;) {
-                const size_t k = std::min<size_t>(n - at, kMaxParams - 1); // even pieces before the last
+                const size_t k = std::min<size_t>(n - at, kMaxParams - 3); // whole points before the last
                 const bool more = at + k < n;
                 Word(static_cast<uint16_t>((more ? 0x8000 : 0) | k));
                 Put(m_p.data() + at, k);
@@ -102,8 +102,10 @@ private:
             End();
         }
         if (force || width != m_lineWidth) {
+            // a scaled width is a real: 32-bit fixed point, whole part first
             Begin(5, 3);
             U16(m_lineWidth = width);
+            U16(0);
             End();
         }
         if (force || c != m_lineColour) {

@@ -388,6 +388,7 @@ TEST(CgmWrite, HeaderScaleAndAttributesOnce) {
     for (const Element &x : e) kinds += std::to_string(x.cls) + "/" + std::to_string(x.id) + " ";
     EXPECT_EQ(kinds, "0/1 1/1 1/19 0/3 2/7 2/2 2/6 0/4 5/2 5/3 5/4 5/22 5/24 5/23 4/11 4/11 0/5 0/2 ");
     EXPECT_EQ(e[6].p, Words({0, 0, 32000, 16000}));
+    EXPECT_EQ(e[9].p, Words({1, 0})); // a scaled width: fixed point
     EXPECT_EQ(e[10].p, std::vector<uint8_t>({255, 0, 0}));
     EXPECT_EQ(e[14].p, Words({0, 0, 32000, 16000}));
 }
@@ -472,6 +473,101 @@ TEST(CgmOracle, PlotutilsAndPstoeditMetafilesLoad) {
         EXPECT_EQ(LoadImg(path, img), YX_OK);
         Y_2DSetViewport(640, 480);
     }
+}
+
+// LibreOffice Impress reads our metafile (one batched conversion to SVG):
+// its shapes have our geometry. It maps the VDC extent onto its page with
+// one scale and y downwards, in 1/100 mm (about 1.1 VDC units here).
+TEST(CgmOracle, LibreOfficeReadsWhatWeWrite) {
+    Drawing d;
+    ActiveLayer(&d);
+    std::vector<_VECTORPOINT> frame = {P(0, 0), P(100, 0), P(100, 50), P(30, 40)};
+    auto pl = Curve(VECTOR_POLYLINE, frame);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYLINE, &pl, nullptr), YX_OK);
+    auto r = Rect(P(10, 10), P(20, 30), Pen(0), Brush(0x0000FF, VECTOR_BS_SOLID));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+    // 8000 points: one element (LibreOffice 7.4 drops partitioned lists)
+    std::vector<_VECTORPOINT> ring;
+    for (int i = 0; i < 8000; ++i) {
+        const double a = i * 2 * M_PI / 8000;
+        ring.push_back(P(60 + 20 * std::cos(a), 25 + 20 * std::sin(a)));
+    }
+    auto pg = Polygon(ring);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYGON, &pg, nullptr), YX_OK);
+    _VECTORELLIPSE e{};
+    e.Object = Head(VECTOR_ELLIPSE, sizeof e);
+    e.Point = P(40, 20);
+    e.RadiusX = 8;
+    e.RadiusY = 4;
+    e.Pen = Pen();
+    e.Brush = Brush(0, VECTOR_BS_HOLLOW);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ELLIPSE, &e, nullptr), YX_OK);
+    WriteFile(Dir() + "/lo.cgm", Save(&d));
+    Sh("cd '" + Dir() + "' && HOME='" + Dir() + "/home' soffice --headless --convert-to svg --outdir '" + Dir() +
+       "' lo.cgm > /dev/null 2>&1");
+    std::ifstream in(Dir() + "/lo.svg");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string svg = ss.str();
+    // each shape's class and the numbers of its path
+    struct Shape {
+        std::string kind;
+        std::vector<double> xy;
+    };
+    std::vector<Shape> shapes;
+    for (size_t at = svg.find("com.sun.star.drawing."); at != std::string::npos;
+         at = svg.find("com.sun.star.drawing.", at + 1)) {
+        Shape sh;
+        const size_t k = at + std::strlen("com.sun.star.drawing.");
+        sh.kind = svg.substr(k, svg.find('"', k) - k);
+        const size_t dAt = svg.find(" d=\"", k);
+        if (dAt == std::string::npos) break;
+        const std::string path = svg.substr(dAt + 4, svg.find('"', dAt + 4) - dAt - 4);
+        std::string num;
+        for (char ch : path + " ") {
+            if ((ch >= '0' && ch <= '9') || ch == '-' || ch == '.') {
+                num += ch;
+            } else if (!num.empty()) {
+                sh.xy.push_back(std::stod(num));
+                num.clear();
+            }
+        }
+        shapes.push_back(sh);
+    }
+    ASSERT_EQ(shapes.size(), 4u) << svg.size();
+    EXPECT_EQ(shapes[0].kind, "PolyLineShape");
+    EXPECT_EQ(shapes[1].kind, "RectangleShape");
+    EXPECT_EQ(shapes[2].kind, "PolyPolygonShape");
+    // the scale and the flip from the frame line, which spans the extent
+    const std::vector<double> &f = shapes[0].xy;
+    ASSERT_EQ(f.size(), 8u);
+    const double s = f[2] / 32000, h = f[1];
+    auto vdc = [&](double x, double y) { return std::make_pair(x / s, (h - y) / s); };
+    const double tol = 1.5;
+    const double want[4][2] = {{0, 0}, {32000, 0}, {32000, 16000}, {9600, 12800}};
+    for (int i = 0; i < 4; ++i) {
+        const auto p = vdc(f[2 * i], f[2 * i + 1]);
+        EXPECT_NEAR(p.first, want[i][0], tol);
+        EXPECT_NEAR(p.second, want[i][1], tol);
+    }
+    // the others by the box of their path
+    auto box = [&](const Shape &sh) {
+        double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+        for (size_t i = 0; i + 1 < sh.xy.size(); i += 2) {
+            const auto p = vdc(sh.xy[i], sh.xy[i + 1]);
+            x0 = std::min(x0, p.first), x1 = std::max(x1, p.first);
+            y0 = std::min(y0, p.second), y1 = std::max(y1, p.second);
+        }
+        return std::vector<double>{x0, y0, x1, y1};
+    };
+    const std::vector<std::vector<double>> boxes = {
+        {3200, 3200, 6400, 9600}, {12800, 1600, 25600, 14400}, {10240, 5120, 15360, 7680}};
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        SCOPED_TRACE(shapes[i + 1].kind);
+        const auto b = box(shapes[i + 1]);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(b[static_cast<size_t>(k)], boxes[i][static_cast<size_t>(k)], tol);
+    }
+    EXPECT_GE(shapes[2].xy.size(), 2u * 8000);
 }
 
 } // namespace

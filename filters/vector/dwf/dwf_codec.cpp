@@ -174,6 +174,14 @@ int File::Byte(int *c) {
 
 int File::Bytes(void *p, size_t n) {
     auto *o = static_cast<uint8_t *>(p);
+    // straight from the buffer when it holds them all
+    std::vector<uint8_t> &src = m_inflating ? m_plain : m_raw;
+    size_t &pos = m_inflating ? m_plainPos : m_rawPos;
+    if (pos + n <= src.size()) {
+        std::memcpy(o, src.data() + pos, n);
+        pos += n;
+        return kSuccess;
+    }
     for (size_t i = 0; i < n; ++i) {
         int c;
         const int r = Byte(&c);

@@ -312,6 +312,21 @@ TEST(DwfRead, DamagedFiles) {
         EXPECT_EQ(dwf.load(&lp), c.status);
         EXPECT_EQ(Read(&d).size(), c.objects);
     }
+    // a small file inflating to 32 MB of blanks and no end: read as it
+    // streams (nothing sized from it), then refused as cut short
+    Sh("cd '" + Dir() + "' && /usr/bin/python3 -c \"import zlib; open('bomb.dwf', 'wb').write(b'(DWF V06.00)P 2 0,0 1,1 z' + "
+       "zlib.compress(b' ' * (32 << 20), 9))\"");
+    {
+        ASSERT_LT(ReadFile(Dir() + "/bomb.dwf").size(), 64u << 10);
+        const std::string path = Dir() + "/bomb.dwf";
+        Drawing d;
+        FLTLOADPARAMS lp{};
+        lp.pszFile = path.c_str();
+        lp.nSourceKind = 1;
+        lp.pVector = &d;
+        EXPECT_EQ(dwf.load(&lp), YX_OK); // the line before the stream is kept
+        EXPECT_EQ(Read(&d).size(), 1u);
+    }
     // the signature
     for (const Bytes &b : {Text("(DWF "), Text("(DXF V06.00)")}) {
         const std::string path = Dir() + "/sig.dwf";

@@ -353,7 +353,7 @@ int Parser::Text(size_t skip) {
     const size_t room = p.size() - skip - 7;
     const size_t len = std::min<size_t>(q[6], room);
     std::string text(reinterpret_cast<const char *>(q + 7), len);
-    text = text.c_str(); // up to an embedded zero
+    text.resize(std::strlen(text.c_str())); // up to an embedded zero
     _VECTORTEXT t{};
     t.Object = Head(VECTOR_TEXT, sizeof t);
     t.Point = _VECTORPOINT{static_cast<double>(S16(q)), static_cast<double>(S16(q + 2)), 0, 0};

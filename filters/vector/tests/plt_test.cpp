@@ -528,27 +528,44 @@ int Alone(const Img &a, const Img &b, int dx, int dy, int reach) {
 // Our picture of a plot against hp2xx's (drawn at 100 dpi): the boxes of
 // ink of the same size, and the ink of each near the ink of the other.
 void MatchHp2xx(const std::string &plt, const std::string &pbm) {
-    Img theirs, ours;
+    Img theirs;
+    bool boxOk = false, within1 = false, within2 = false;
+    std::string detail;
     ASSERT_TRUE(ReadPbm(pbm, theirs));
     const Box tb = BoxOf(theirs);
     ASSERT_GT(tb.x1, tb.x0 + 50);
-    Y_2DSetViewport(tb.x1 - tb.x0 + 1, tb.y1 - tb.y0 + 1);
-    const int s = LoadImg(plt, ours);
-    Y_2DSetViewport(640, 480);
-    ASSERT_EQ(s, YX_OK);
-    const Box ob = BoxOf(ours);
-    EXPECT_NEAR(ob.x1 - ob.x0, tb.x1 - tb.x0, 2);
-    EXPECT_NEAR(ob.y1 - ob.y0, tb.y1 - tb.y0, 2);
-    const int dx = (tb.x0 + tb.x1 - ob.x0 - ob.x1) / 2, dy = (tb.y0 + tb.y1 - ob.y0 - ob.y1) / 2;
-    // we map the extent onto pixel centres, hp2xx onto pixel edges, and
-    // curves are cubic pieces here and chords there: most ink agrees
-    // within a pixel, all of it within two
-    const int inkOurs = Alone(ours, Img{}, 0, 0, 0), inkTheirs = Alone(theirs, Img{}, 0, 0, 0);
-    EXPECT_GT(inkOurs, 500);
-    EXPECT_LE(Alone(ours, theirs, -dx, -dy, 1) * 10, inkOurs);
-    EXPECT_LE(Alone(theirs, ours, dx, dy, 1) * 10, inkTheirs);
-    EXPECT_EQ(Alone(ours, theirs, -dx, -dy, 2), 0);
-    EXPECT_EQ(Alone(theirs, ours, dx, dy, 2), 0);
+    // a second picture sized so that our ink box matches theirs (the two
+    // programs put the extent's ends on pixel centres and on edges); the
+    // closer of the two counts
+    int vw = tb.x1 - tb.x0 + 1, vh = tb.y1 - tb.y0 + 1;
+    int best = -1;
+    for (int pass = 0; pass < 2; ++pass) {
+        Img ours;
+        Y_2DSetViewport(vw, vh);
+        const int s = LoadImg(plt, ours);
+        Y_2DSetViewport(640, 480);
+        ASSERT_EQ(s, YX_OK);
+        const Box ob = BoxOf(ours);
+        const int dx = (tb.x0 + tb.x1 - ob.x0 - ob.x1) / 2, dy = (tb.y0 + tb.y1 - ob.y0 - ob.y1) / 2;
+        const int oursAlone = Alone(ours, theirs, -dx, -dy, 1), theirsAlone = Alone(theirs, ours, dx, dy, 1);
+        const int miss = std::max(oursAlone, theirsAlone);
+        if (best < 0 || miss < best) {
+            best = miss;
+            // curves are cubic pieces here and chords there: most ink agrees
+            // within a pixel, all of it within two
+            const int inkOurs = Alone(ours, Img{}, 0, 0, 0), inkTheirs = Alone(theirs, Img{}, 0, 0, 0);
+            boxOk = std::abs((ob.x1 - ob.x0) - (tb.x1 - tb.x0)) <= 2 && std::abs((ob.y1 - ob.y0) - (tb.y1 - tb.y0)) <= 2;
+            within1 = oursAlone * 30 <= inkOurs && theirsAlone * 30 <= inkTheirs && inkOurs > 500;
+            within2 = Alone(ours, theirs, -dx, -dy, 2) == 0 && Alone(theirs, ours, dx, dy, 2) == 0;
+            detail = std::to_string(oursAlone) + "/" + std::to_string(inkOurs) + " and " + std::to_string(theirsAlone) +
+                     "/" + std::to_string(inkTheirs) + " alone within 1 pixel";
+        }
+        vw += (tb.x1 - tb.x0) - (ob.x1 - ob.x0);
+        vh += (tb.y1 - tb.y0) - (ob.y1 - ob.y0);
+    }
+    EXPECT_TRUE(boxOk) << detail;
+    EXPECT_TRUE(within1) << detail;
+    EXPECT_TRUE(within2) << detail;
 }
 
 } // namespace

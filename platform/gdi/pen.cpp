@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <utility>
 
 namespace yx::plat {
@@ -70,6 +71,39 @@ struct Canvas {
         if (!Visible(x, y)) return;
         bm.WriteRaw(x, y, Rop2(rop2, v, bm.ReadRaw(x, y)) & mask);
     }
+    // The parts of [x0, x1) on row y that the clip lets through, each to
+    // f(a, b): one search of the clip per span instead of one per pixel.
+    template <class F> void ClipSpans(int y, int x0, int x1, F f) const {
+        if (!dc.clip) {
+            f(x0, x1);
+            return;
+        }
+        const Region &c = *dc.clip;
+        auto it = std::upper_bound(c.bands.begin(), c.bands.end(), y,
+                                   [](int v, const Region::Band &b) { return v < b.bottom; });
+        if (it == c.bands.end() || y < it->top) return;
+        for (uint32_t k = 0; k < it->count; ++k) {
+            const int a = std::max(x0, c.xs[it->first + 2 * k]), b = std::min(x1, c.xs[it->first + 2 * k + 1]);
+            if (a < b) f(a, b);
+        }
+    }
+    // Pixels [x0, x1) of row y set to v, which copies (R2_COPYPEN).
+    void CopySpan(int y, int x0, int x1, uint32_t v) {
+        uint8_t *row = bm.pixels + static_cast<size_t>(bm.topDown ? y : bm.height - 1 - y) * bm.stride;
+        switch (bm.bits) {
+        case 8: std::memset(row + x0, static_cast<int>(v & 0xFF), static_cast<size_t>(x1 - x0)); break;
+        case 24:
+            for (uint8_t *q = row + 3 * x0, *e = row + 3 * x1; q < e; q += 3)
+                q[0] = static_cast<uint8_t>(v), q[1] = static_cast<uint8_t>(v >> 8), q[2] = static_cast<uint8_t>(v >> 16);
+            break;
+        case 32:
+            for (int x = x0; x < x1; ++x) std::memcpy(row + 4 * x, &v, 4);
+            break;
+        default:
+            for (int x = x0; x < x1; ++x) bm.WriteRaw(x, y, v);
+            break;
+        }
+    }
     // Every pixel of a region, its value from `at`.
     template <class F> void Fill(const Region &r, F at) {
         for (const Region::Band &b : r.bands) {
@@ -77,17 +111,36 @@ struct Canvas {
             for (int y = y0; y < y1; ++y)
                 for (uint32_t k = 0; k < b.count; ++k) {
                     const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
-                    for (int x = x0; x < x1; ++x) Plot(x, y, at(x, y));
+                    if (x0 >= x1) continue;
+                    ClipSpans(y, x0, x1, [&](int a, int e) {
+                        for (int x = a; x < e; ++x) bm.WriteRaw(x, y, Rop2(rop2, at(x, y), bm.ReadRaw(x, y)) & mask);
+                    });
                 }
         }
     }
     void FillSolid(const Region &r, uint32_t v) {
-        Fill(r, [v](int, int) { return v; });
+        if (rop2 != R2_COPYPEN) {
+            Fill(r, [v](int, int) { return v; });
+            return;
+        }
+        v &= mask;
+        for (const Region::Band &b : r.bands) {
+            const int y0 = std::max(b.top, 0), y1 = std::min(b.bottom, bm.height);
+            for (int y = y0; y < y1; ++y)
+                for (uint32_t k = 0; k < b.count; ++k) {
+                    const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
+                    if (x0 < x1) ClipSpans(y, x0, x1, [&](int a, int e) { CopySpan(y, a, e, v); });
+                }
+        }
     }
     void FillBrush(const Region &r) {
         const Brush *b = dc.brush.get();
         if (b && (b->lb.lbStyle == BS_NULL || (b->lb.lbStyle == BS_PATTERN && b->patWidth <= 0))) return;
         const Tile t = BrushTile(dc, bm, b);
+        if (t.w == 1 && t.h == 1) {
+            FillSolid(r, t.v[0]);
+            return;
+        }
         const POINT org = dc.brushOrg;
         Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
     }
@@ -116,20 +169,66 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
     const std::vector<int> &pat = Pattern(pen.style);
     int total = 0;
     for (int n : pat) total += n;
-    // Only pixels that can be on the surface are visited.
-    for (int64_t i = 0; i < major; ++i) {
-        // halfway between two pixels: the upper or left one
-        const int minorStep = dx >= dy ? sy : sx;
-        const int64_t m = (2 * i * minorD + major - (minorStep > 0 ? 1 : 0)) / (2 * major);
-        const int64_t x = a.x + sx * (dx >= dy ? i : m), y = a.y + sy * (dx >= dy ? m : i);
+    const bool xMajor = dx >= dy;
+    const int minorStep = xMajor ? sy : sx;
+    // halfway between two pixels: the upper or left one
+    auto minorAt = [&](int64_t i) {
+        // 128 bits: both lengths can reach 2^32
+        return static_cast<int64_t>((__int128{2} * i * minorD + major - (minorStep > 0 ? 1 : 0)) / (__int128{2} * major));
+    };
+    // Only the steps that can land on the surface are walked: a line from a
+    // hostile file may run for billions of pixels outside it.
+    int64_t lo = 0, hi = major - 1;
+    {
+        const int64_t start = xMajor ? a.x : a.y, lim = xMajor ? c.bm.width : c.bm.height;
+        const int s = xMajor ? sx : sy;
+        if (s > 0) {
+            lo = std::max(lo, -start);
+            hi = std::min(hi, lim - 1 - start);
+        } else {
+            lo = std::max(lo, start - (lim - 1));
+            hi = std::min(hi, start);
+        }
+    }
+    if (lo <= hi) {
+        // the minor coordinate moves one way as i grows: search both ends
+        const int64_t start = xMajor ? a.y : a.x, lim = xMajor ? c.bm.height : c.bm.width;
+        const int s = xMajor ? sy : sx;
+        auto inside = [&](int64_t i) {
+            const int64_t v = start + s * minorAt(i);
+            return v >= 0 && v < lim;
+        };
+        auto before = [&](int64_t i) { // not yet reached the surface
+            const int64_t v = start + s * minorAt(i);
+            return s > 0 ? v < 0 : v >= lim;
+        };
+        int64_t l = lo, h = hi + 1;
+        while (l < h) {
+            const int64_t mid = l + (h - l) / 2;
+            if (before(mid)) l = mid + 1;
+            else h = mid;
+        }
+        lo = l;
+        l = lo, h = hi + 1;
+        while (l < h) { // first step past the surface
+            const int64_t mid = l + (h - l) / 2;
+            if (mid == lo || inside(mid)) l = mid + 1;
+            else h = mid;
+        }
+        hi = l - 1;
+        if (lo <= hi && !inside(lo)) hi = lo - 1;
+    }
+    const int64_t pos0 = pos;
+    pos += major;
+    for (int64_t i = lo; i <= hi; ++i) {
+        const int64_t m = minorAt(i);
+        const int64_t x = a.x + sx * (xMajor ? i : m), y = a.y + sy * (xMajor ? m : i);
         bool on = true;
         if (total) {
-            int k = static_cast<int>(pos % total), seg = 0;
+            int k = static_cast<int>((pos0 + i) % total), seg = 0;
             while (k >= pat[static_cast<size_t>(seg)]) k -= pat[static_cast<size_t>(seg++)];
             on = seg % 2 == 0;
         }
-        ++pos;
-        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
         if (on)
             c.Plot(static_cast<int>(x), static_cast<int>(y), fg);
         else if (opaque)
@@ -737,7 +836,21 @@ YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, i
     const std::vector<POINT> pts = ToDevice(*dc, pPoints, static_cast<size_t>(total));
     Canvas c(*dc);
     Region fill;
-    if (PolyPolygonRegion(fill, pts.data(), pCounts, nPolygons, dc->polyFillMode)) c.FillBrush(fill);
+    if (PolyPolygonRegion(fill, pts.data(), pCounts, nPolygons, dc->polyFillMode)) {
+        // a wide pen's band is left out of the fill, as for Rectangle, so
+        // that a mixing ROP2 meets each pixel once
+        std::shared_ptr<Pen> keep;
+        const Pen &pen = PenOf(*dc, keep);
+        const int w = pen.style == PS_NULL ? 0 : DeviceWidth(*dc, pen);
+        if (w > 1) {
+            Region band;
+            for (size_t at = 0, i = 0; i < static_cast<size_t>(nPolygons); at += static_cast<size_t>(pCounts[i++]))
+                Stroke(band, std::vector<POINT>(pts.begin() + at, pts.begin() + at + pCounts[i]), true, w,
+                       pen.geometric ? pen.endcap : PS_ENDCAP_ROUND, pen.geometric ? pen.join : PS_JOIN_ROUND);
+            CombineRegion(fill, fill, band, RGN_DIFF);
+        }
+        c.FillBrush(fill);
+    }
     size_t at = 0;
     for (int i = 0; i < nPolygons; ++i) {
         DrawPath(c, std::vector<POINT>(pts.begin() + at, pts.begin() + at + pCounts[i]), true);
@@ -988,6 +1101,21 @@ constexpr signed char kOuterFlat[16] = {-1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, CO
 constexpr signed char kInnerFlat[16] = {-1, -1, -1, -1, -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE,
                                         -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE, -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE};
 
+// The system colours (-1: none) of an edge's inner and outer lines, top
+// and left, then bottom and right.
+void EdgeColours(UINT uEdge, UINT uFlags, int &ltIn, int &ltOut, int &rbIn, int &rbOut) {
+    const unsigned type = uEdge & 0xF;
+    if (uFlags & BF_MONO) {
+        ltIn = rbIn = kInnerMono[type], ltOut = rbOut = kOuterMono[type];
+    } else if (uFlags & BF_FLAT) {
+        ltIn = rbIn = kInnerFlat[type], ltOut = rbOut = kOuterFlat[type];
+    } else if (uFlags & BF_SOFT) {
+        ltIn = kLTInnerSoft[type], ltOut = kLTOuterSoft[type], rbIn = kRBInnerNormal[type], rbOut = kRBOuterNormal[type];
+    } else {
+        ltIn = kLTInnerNormal[type], ltOut = kLTOuterNormal[type], rbIn = kRBInnerNormal[type], rbOut = kRBOuterNormal[type];
+    }
+}
+
 // A diagonal edge across the square of side min(width, height) at the
 // rectangle's left: rising from its lower left corner, or falling from its
 // upper left one when the edge ends top left or bottom right. The outer line
@@ -1049,57 +1177,66 @@ void DiagonalEdge(Canvas &c, const RECT &r, UINT flags, int outer, int inner) {
 } // namespace
 
 // Rectangle edges: the outer line (top and left, then bottom and right) and
-// the inner one inside it, each side in its colour; BF_MIDDLE fills what is
-// inside. Diagonal edges draw the same lines across the square of the
-// rectangle's shorter side (see DiagonalEdge).
-YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
-    std::shared_ptr<Dc> dc = DrawDc(hDC);
-    if (!dc || !pRect) return FALSE;
-    std::lock_guard<std::mutex> lock(dc->mu);
-    const unsigned type = uEdge & 0xF;
+// the inner one inside it, each side in its system colour (-1: none), a
+// line's end left out. Gives the rectangle inside the lines.
+RECT yx::plat::EdgeLines(const RECT &r, UINT uEdge, UINT uFlags, const std::function<void(int, int, int, int, int)> &line) {
     int ltIn, ltOut, rbIn, rbOut;
-    if (uFlags & BF_MONO) {
-        ltIn = rbIn = kInnerMono[type], ltOut = rbOut = kOuterMono[type];
-    } else if (uFlags & BF_FLAT) {
-        ltIn = rbIn = kInnerFlat[type], ltOut = rbOut = kOuterFlat[type];
-    } else if (uFlags & BF_SOFT) {
-        ltIn = kLTInnerSoft[type], ltOut = kLTOuterSoft[type], rbIn = kRBInnerNormal[type], rbOut = kRBOuterNormal[type];
-    } else {
-        ltIn = kLTInnerNormal[type], ltOut = kLTOuterNormal[type], rbIn = kRBInnerNormal[type], rbOut = kRBOuterNormal[type];
-    }
-    const RECT r = *pRect;
-    Canvas c(*dc);
-    c.rop2 = R2_COPYPEN;
-    // a one-pixel line from (x0, y0) to (x1, y1), the end left out
-    auto line = [&](int colour, int x0, int y0, int x1, int y1) {
-        if (colour < 0) return;
-        const uint32_t v = ColourToRaw(*dc, c.bm, SysColour(colour));
-        const POINT a = dc->ToDevice(x0, y0), b = dc->ToDevice(x1, y1);
-        Pen pen;
-        int64_t pos = 0;
-        ThinLine(c, a, b, pen, v, v, false, pos);
-    };
-    if (uFlags & BF_DIAGONAL) {
-        DiagonalEdge(c, r, uFlags, (uFlags & BF_TOP) ? ltOut : rbOut, (uFlags & BF_TOP) ? ltIn : rbIn);
-    } else {
+    EdgeColours(uEdge, uFlags, ltIn, ltOut, rbIn, rbOut);
     const int lt = (uFlags & BF_TOPLEFT) == BF_TOPLEFT, lb = (uFlags & BF_BOTTOMLEFT) == BF_BOTTOMLEFT;
     const int rt = (uFlags & BF_TOPRIGHT) == BF_TOPRIGHT, rb = (uFlags & BF_BOTTOMRIGHT) == BF_BOTTOMRIGHT;
-    if (uFlags & BF_TOP) line(ltOut, r.left, r.top, r.right, r.top);
-    if (uFlags & BF_LEFT) line(ltOut, r.left, r.top, r.left, r.bottom);
-    if (uFlags & BF_BOTTOM) line(rbOut, r.left, r.bottom - 1, r.right, r.bottom - 1);
-    if (uFlags & BF_RIGHT) line(rbOut, r.right - 1, r.top, r.right - 1, r.bottom);
-    if (uFlags & BF_TOP) line(ltIn, r.left + lt, r.top + 1, r.right - rt, r.top + 1);
-    if (uFlags & BF_LEFT) line(ltIn, r.left + 1, r.top + lt, r.left + 1, r.bottom - lb);
-    if (uFlags & BF_BOTTOM) line(rbIn, r.left + lb, r.bottom - 2, r.right - rb, r.bottom - 2);
-    if (uFlags & BF_RIGHT) line(rbIn, r.right - 2, r.top + rt, r.right - 2, r.bottom - rb);
-    }
+    auto draw = [&](int colour, int x0, int y0, int x1, int y1) {
+        if (colour >= 0) line(colour, x0, y0, x1, y1);
+    };
+    if (uFlags & BF_TOP) draw(ltOut, r.left, r.top, r.right, r.top);
+    if (uFlags & BF_LEFT) draw(ltOut, r.left, r.top, r.left, r.bottom);
+    if (uFlags & BF_BOTTOM) draw(rbOut, r.left, r.bottom - 1, r.right, r.bottom - 1);
+    if (uFlags & BF_RIGHT) draw(rbOut, r.right - 1, r.top, r.right - 1, r.bottom);
+    if (uFlags & BF_TOP) draw(ltIn, r.left + lt, r.top + 1, r.right - rt, r.top + 1);
+    if (uFlags & BF_LEFT) draw(ltIn, r.left + 1, r.top + lt, r.left + 1, r.bottom - lb);
+    if (uFlags & BF_BOTTOM) draw(rbIn, r.left + lb, r.bottom - 2, r.right - rb, r.bottom - 2);
+    if (uFlags & BF_RIGHT) draw(rbIn, r.right - 2, r.top + rt, r.right - 2, r.bottom - rb);
     const int add = (ltIn >= 0 || rbIn >= 0 ? 1 : 0) + (ltOut >= 0 || rbOut >= 0 ? 1 : 0);
     RECT inner = r;
     if (uFlags & BF_LEFT) inner.left += add;
     if (uFlags & BF_TOP) inner.top += add;
     if (uFlags & BF_RIGHT) inner.right -= add;
     if (uFlags & BF_BOTTOM) inner.bottom -= add;
-    if (!(uFlags & BF_DIAGONAL) && (uFlags & BF_MIDDLE) && inner.left < inner.right && inner.top < inner.bottom) {
+    return inner;
+}
+
+// BF_MIDDLE fills what is inside the lines. Diagonal edges draw the same
+// lines across the square of the rectangle's shorter side (DiagonalEdge).
+YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
+    if (IsMetaDc(hDC)) return MetaDrawEdge(hDC, pRect, uEdge, uFlags);
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc || !pRect) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    Canvas c(*dc);
+    c.rop2 = R2_COPYPEN;
+    if (uFlags & BF_DIAGONAL) {
+        int ltIn, ltOut, rbIn, rbOut;
+        EdgeColours(uEdge, uFlags, ltIn, ltOut, rbIn, rbOut);
+        const RECT r = *pRect;
+        DiagonalEdge(c, r, uFlags, (uFlags & BF_TOP) ? ltOut : rbOut, (uFlags & BF_TOP) ? ltIn : rbIn);
+        // BF_ADJUST moves the named sides in by the lines drawn
+        const int add = (ltIn >= 0 || rbIn >= 0 ? 1 : 0) + (ltOut >= 0 || rbOut >= 0 ? 1 : 0);
+        RECT inner = r;
+        if (uFlags & BF_LEFT) inner.left += add;
+        if (uFlags & BF_TOP) inner.top += add;
+        if (uFlags & BF_RIGHT) inner.right -= add;
+        if (uFlags & BF_BOTTOM) inner.bottom -= add;
+        if (uFlags & BF_ADJUST) *pRect = inner;
+        return TRUE;
+    }
+    // a one-pixel line from (x0, y0) to (x1, y1), the end left out
+    const RECT inner = EdgeLines(*pRect, uEdge, uFlags, [&](int colour, int x0, int y0, int x1, int y1) {
+        const uint32_t v = ColourToRaw(*dc, c.bm, SysColour(colour));
+        const POINT a = dc->ToDevice(x0, y0), b = dc->ToDevice(x1, y1);
+        Pen pen;
+        int64_t pos = 0;
+        ThinLine(c, a, b, pen, v, v, false, pos);
+    });
+    if ((uFlags & BF_MIDDLE) && inner.left < inner.right && inner.top < inner.bottom) {
         const uint32_t v = ColourToRaw(*dc, c.bm, SysColour((uFlags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
         const RECT d = DeviceRect(*dc, inner.left, inner.top, inner.right, inner.bottom);
         Region m;
@@ -1114,14 +1251,15 @@ namespace {
 
 // A logical region in device units: moved by the origins, and under
 // scaling mapping modes each band's spans taken through the transform.
-bool DeviceRegion(const Dc &dc, HRGN h, Region &out) {
+bool LogicalRegion(HRGN h, Region &out) {
     std::shared_ptr<Region> r = GetGdiObject<Region>(h, GdiKind::Region);
     if (!r) return false;
-    Region src;
-    {
-        std::lock_guard<std::mutex> lock(r->mu);
-        src.Assign(*r);
-    }
+    std::lock_guard<std::mutex> lock(r->mu);
+    out.Assign(*r);
+    return true;
+}
+
+bool DeviceRegion(const Dc &dc, const Region &src, Region &out) {
     if (dc.mapMode == MM_TEXT) {
         out.Assign(src);
         const POINT o = dc.ToDevice(0, 0);
@@ -1174,18 +1312,21 @@ BOOL RegionOp(HDC hDC, HRGN hRgn, HBRUSH hBrush, int kind, int w = 0, int h = 0)
     if ((kind == 0 || kind == 3) && !(br = GetGdiObject<Brush>(hBrush, GdiKind::Brush))) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
     Region r;
-    if (!DeviceRegion(*dc, hRgn, r)) return FALSE;
+    if (!LogicalRegion(hRgn, r)) return FALSE;
+    if (kind == 3) { // framed in logical units, then taken to the device
+        if (w < 0 || h < 0) return FALSE;
+        Region f;
+        FrameOf(f, r, std::min(w, 1 << 24), std::min(h, 1 << 24));
+        r.Assign(f);
+    }
+    Region logical;
+    logical.Assign(r);
+    DeviceRegion(*dc, logical, r);
     Canvas c(*dc);
     if (kind == 2) {
         c.rop2 = R2_NOT;
         c.FillSolid(r, 0);
         return TRUE;
-    }
-    if (kind == 3) {
-        if (w < 0 || h < 0) return FALSE;
-        Region f;
-        FrameOf(f, r, std::abs(dc->ToDeviceDx(w)), std::abs(dc->ToDeviceDy(h)));
-        r.Assign(f);
     }
     std::shared_ptr<Brush> keep = dc->brush;
     if (br) dc->brush = br;

@@ -1948,6 +1948,190 @@ YXPLAT_API BOOL GetSaveFileNameA(OPENFILENAMEA *pOpenFileName);
 /* The last common dialog's error (0 after success or a cancel). */
 YXPLAT_API DWORD CommDlgExtendedError(void);
 
+/* ---- USER: common controls (tab, trackbar, up-down) and property sheets -
+ * Their notifications come as WM_NOTIFY (lParam an NMHDR first) or, for
+ * trackbars and up-down controls, WM_HSCROLL / WM_VSCROLL. */
+typedef struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+} NMHDR;
+typedef struct tagINITCOMMONCONTROLSEX {
+    DWORD dwSize;
+    DWORD dwICC;
+} INITCOMMONCONTROLSEX;
+/* The classes are there from the start; these only answer. */
+YXPLAT_API void InitCommonControls(void);
+YXPLAT_API BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX *pInit);
+#define WC_TABCONTROLA "SysTabControl32"
+#define TRACKBAR_CLASSA "msctls_trackbar32"
+#define UPDOWN_CLASSA "msctls_updown32"
+
+/* Tabs: a row of labels over a framed body; a click (or the choose hook)
+ * asks TCN_SELCHANGING, which a nonzero answer refuses, then TCN_SELCHANGE. */
+typedef struct tagTCITEMA {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    LPSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+} TCITEMA;
+#define TCIF_TEXT 0x0001
+#define TCIF_IMAGE 0x0002
+#define TCIF_PARAM 0x0008
+#define TCM_FIRST 0x1300
+#define TCM_GETITEMCOUNT (TCM_FIRST + 4)
+#define TCM_GETITEMA (TCM_FIRST + 5)
+#define TCM_SETITEMA (TCM_FIRST + 6)
+#define TCM_INSERTITEMA (TCM_FIRST + 7)
+#define TCM_DELETEITEM (TCM_FIRST + 8)
+#define TCM_DELETEALLITEMS (TCM_FIRST + 9)
+#define TCM_GETITEMRECT (TCM_FIRST + 10)
+#define TCM_GETCURSEL (TCM_FIRST + 11)
+#define TCM_SETCURSEL (TCM_FIRST + 12)
+#define TCM_ADJUSTRECT (TCM_FIRST + 40)
+#define TCN_FIRST (0U - 550U)
+#define TCN_SELCHANGE (TCN_FIRST - 1)
+#define TCN_SELCHANGING (TCN_FIRST - 2)
+
+/* Trackbars: a position in a range, ticks, a selection range. */
+#define TBS_AUTOTICKS 0x0001
+#define TBS_VERT 0x0002
+#define TBS_HORZ 0x0000
+#define TBS_NOTICKS 0x0010
+#define TBS_ENABLESELRANGE 0x0020
+#define TBM_GETPOS (WM_USER)
+#define TBM_GETRANGEMIN (WM_USER + 1)
+#define TBM_GETRANGEMAX (WM_USER + 2)
+#define TBM_GETTIC (WM_USER + 3)
+#define TBM_SETTIC (WM_USER + 4)
+#define TBM_SETPOS (WM_USER + 5)
+#define TBM_SETRANGE (WM_USER + 6)
+#define TBM_SETRANGEMIN (WM_USER + 7)
+#define TBM_SETRANGEMAX (WM_USER + 8)
+#define TBM_CLEARTICS (WM_USER + 9)
+#define TBM_SETSEL (WM_USER + 10)
+#define TBM_SETSELSTART (WM_USER + 11)
+#define TBM_SETSELEND (WM_USER + 12)
+#define TBM_GETNUMTICS (WM_USER + 16)
+#define TBM_GETSELSTART (WM_USER + 17)
+#define TBM_GETSELEND (WM_USER + 18)
+#define TBM_CLEARSEL (WM_USER + 19)
+#define TBM_SETTICFREQ (WM_USER + 20)
+#define TBM_SETPAGESIZE (WM_USER + 21)
+#define TBM_GETPAGESIZE (WM_USER + 22)
+#define TBM_SETLINESIZE (WM_USER + 23)
+#define TBM_GETLINESIZE (WM_USER + 24)
+#define TB_LINEUP 0
+#define TB_LINEDOWN 1
+#define TB_PAGEUP 2
+#define TB_PAGEDOWN 3
+#define TB_THUMBPOSITION 4
+#define TB_THUMBTRACK 5
+#define TB_TOP 6
+#define TB_BOTTOM 7
+#define TB_ENDTRACK 8
+#define SB_THUMBPOSITION 4
+#define SB_ENDSCROLL 8
+
+/* Up-down controls: a position stepped by the arrows (held: again after
+ * 250 ms, then every 100 ms); UDN_DELTAPOS asks first (nonzero refuses);
+ * WM_VSCROLL (WM_HSCROLL with UDS_HORZ) follows. The buddy shows the
+ * position with UDS_SETBUDDYINT, and UDM_GETPOS reads it back. */
+#define UDS_WRAP 0x0001
+#define UDS_SETBUDDYINT 0x0002
+#define UDS_ALIGNRIGHT 0x0004
+#define UDS_ALIGNLEFT 0x0008
+#define UDS_AUTOBUDDY 0x0010
+#define UDS_ARROWKEYS 0x0020
+#define UDS_HORZ 0x0040
+#define UDS_NOTHOUSANDS 0x0080
+#define UDM_SETRANGE (WM_USER + 101)
+#define UDM_GETRANGE (WM_USER + 102)
+#define UDM_SETPOS (WM_USER + 103)
+#define UDM_GETPOS (WM_USER + 104)
+#define UDM_SETBUDDY (WM_USER + 105)
+#define UDM_GETBUDDY (WM_USER + 106)
+#define UDM_SETRANGE32 (WM_USER + 111)
+#define UDM_GETRANGE32 (WM_USER + 112)
+#define UDM_SETPOS32 (WM_USER + 113)
+#define UDM_GETPOS32 (WM_USER + 114)
+#define UDN_FIRST (0U - 721U)
+#define UDN_DELTAPOS (UDN_FIRST - 1)
+typedef struct tagNMUPDOWN {
+    NMHDR hdr;
+    int iPos;
+    int iDelta;
+} NMUPDOWN;
+
+/* Property sheets: pages are dialogs (templates registered under the
+ * page's module, or YxDialogTemplate pointers with PSP_DLGINDIRECT) made
+ * when first shown. Leaving a page asks it PSN_KILLACTIVE; OK and Apply
+ * send PSN_APPLY to every page made; Cancel sends PSN_RESET. A page answers
+ * through DWLP_MSGRESULT (TRUE or PSNRET_INVALID keeps the sheet where it
+ * is). PropertySheetA answers 1 after OK, 0 after Cancel, -1 on failure. */
+struct _PROPSHEETPAGEA;
+typedef UINT (*LPFNPSPCALLBACKA)(HWND, UINT, struct _PROPSHEETPAGEA *);
+typedef struct _PROPSHEETPAGEA {
+    DWORD dwSize;
+    DWORD dwFlags;
+    HINSTANCE hInstance;
+    LPCSTR pszTemplate;               /* with PSP_DLGINDIRECT: a const YxDialogTemplate * */
+    HICON hIcon;
+    LPCSTR pszTitle;                  /* with PSP_USETITLE; else the template's title */
+    DLGPROC pfnDlgProc;
+    LPARAM lParam;
+    LPFNPSPCALLBACKA pfnCallback;
+    UINT *pcRefParent;
+} PROPSHEETPAGEA;
+typedef int (*PFNPROPSHEETCALLBACK)(HWND, UINT, LPARAM);
+typedef struct _PROPSHEETHEADERA {
+    DWORD dwSize;
+    DWORD dwFlags;
+    HWND hwndParent;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    LPCSTR pszCaption;
+    UINT nPages;
+    UINT nStartPage;
+    const PROPSHEETPAGEA *ppsp;
+    PFNPROPSHEETCALLBACK pfnCallback;
+} PROPSHEETHEADERA;
+typedef struct _PSHNOTIFY {
+    NMHDR hdr;
+    LPARAM lParam;
+} PSHNOTIFY;
+#define PSP_DEFAULT 0x0000
+#define PSP_DLGINDIRECT 0x0001
+#define PSP_USETITLE 0x0008
+#define PSH_DEFAULT 0x0000
+#define PSH_PROPTITLE 0x0001
+#define PSH_PROPSHEETPAGE 0x0008
+#define PSH_NOAPPLYNOW 0x0080
+#define PSN_FIRST (0U - 200U)
+#define PSN_SETACTIVE (PSN_FIRST - 0)
+#define PSN_KILLACTIVE (PSN_FIRST - 1)
+#define PSN_APPLY (PSN_FIRST - 2)
+#define PSN_RESET (PSN_FIRST - 3)
+#define PSNRET_NOERROR 0
+#define PSNRET_INVALID 1
+#define PSNRET_INVALID_NOCHANGEPAGE 2
+#define PSM_SETCURSEL (WM_USER + 101)
+#define PSM_CHANGED (WM_USER + 104)
+#define PSM_UNCHANGED (WM_USER + 109)
+#define PSM_APPLY (WM_USER + 110)
+#define PSM_PRESSBUTTON (WM_USER + 113)
+#define PSM_GETTABCONTROL (WM_USER + 116)
+#define PSM_GETCURRENTPAGEHWND (WM_USER + 118)
+#define PSBTN_OK 1
+#define PSBTN_CANCEL 5
+#define PSBTN_APPLYNOW 4
+#define ID_APPLY_NOW 0x3021
+#define ID_PSTAB 0x3020
+YXPLAT_API INT_PTR PropertySheetA(const PROPSHEETHEADERA *pHeader);
+
 
 /* ---- structured storage (compound files) ------------------------------
  * Storages and streams kept in the compound-file format: a storage file is

@@ -196,7 +196,8 @@ YXPLAT_API BOOL YxTestDlgClick(HWND hDlg, int nId);
  * by nTickMs (each followed by a pump), then let go over it. */
 YXPLAT_API BOOL YxTestDlgHold(HWND hDlg, int nId, int nTicks, DWORD nTickMs);
 /* Chooses a list or combo box item as a click would (selection change and
- * its notifications; bDouble a double click too). */
+ * its notifications; bDouble a double click too), a tab of a tab control,
+ * or drags a trackbar's thumb to the position nIndex. */
 YXPLAT_API BOOL YxTestDlgChoose(HWND hDlg, int nId, int nIndex, BOOL bDouble);
 /* A window with its visible children drawn over it, as on a screen. */
 YXPLAT_API BOOL YxTestReadWindowTree(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB);

@@ -646,7 +646,7 @@ TEST_F(Dialogs, DrawingHelpers) {
     RECT work;
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
     EXPECT_EQ(work.bottom, 600 - 40);
-    EXPECT_NE(GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_WINDOW));
+    EXPECT_NE(GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_HIGHLIGHTTEXT)) << "selected text shows";
     SelectObject(dc, old);
     DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
     DeleteDC(dc);
@@ -654,3 +654,192 @@ TEST_F(Dialogs, DrawingHelpers) {
 }
 
 } // namespace
+
+namespace {
+
+// ---- property sheets, tabs, trackbars, up-down controls ----------------------
+
+std::vector<std::string> g_sheetLog;
+
+INT_PTR PageProc(HWND h, UINT m, WPARAM w, LPARAM l, const char *name) {
+    if (m == WM_COMMAND && HIWORD(w) == EN_CHANGE) SendMessageA(GetParent(h), PSM_CHANGED, WPARAM(h), 0);
+    if (m != WM_NOTIFY) return FALSE;
+    const auto *n = reinterpret_cast<const PSHNOTIFY *>(l);
+    std::string e = name;
+    LONG_PTR answer = 0;
+    switch (n->hdr.code) {
+    case PSN_SETACTIVE: e += ":set"; break;
+    case PSN_KILLACTIVE: {
+        e += ":kill";
+        // the first page holds a name that must not be empty
+        if (GetDlgItem(h, kEdit) && SendDlgItemMessageA(h, kEdit, WM_GETTEXTLENGTH, 0, 0) == 0) answer = TRUE, e += "!";
+        break;
+    }
+    case PSN_APPLY: e += n->lParam ? ":ok" : ":apply"; break;
+    case PSN_RESET: e += ":reset"; break;
+    default: return FALSE;
+    }
+    g_sheetLog.push_back(e);
+    SetWindowLongPtrA(h, DWLP_MSGRESULT, answer);
+    return TRUE;
+}
+INT_PTR PageA(HWND h, UINT m, WPARAM w, LPARAM l) { return PageProc(h, m, w, l, "A"); }
+INT_PTR PageB(HWND h, UINT m, WPARAM w, LPARAM l) { return PageProc(h, m, w, l, "B"); }
+
+const YxDialogItem kPageAItems[] = {{WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 6, 6, 80, 12, kEdit, "EDIT", "", nullptr}};
+const YxDialogItem kPageBItems[] = {
+    {BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 0, 6, 6, 80, 10, kCheck, "BUTTON", "Bold", nullptr}};
+const YxDialogTemplate kPageA = {WS_POPUP | WS_CAPTION, 0, 0, 0, 120, 60, "Name", 0, 0, nullptr, 1, kPageAItems};
+const YxDialogTemplate kPageB = {WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 80, "Style", 0, 0, nullptr, 1, kPageBItems};
+
+HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+} // namespace
+
+TEST_F(Dialogs, PropertySheetAsksPagesBeforeLeavingApplyingAndResetting) {
+    ASSERT_TRUE(YxRegisterDialogTemplate(App(), "PAGEB", &kPageB));
+    PROPSHEETPAGEA pages[2] = {};
+    pages[0].dwSize = pages[1].dwSize = sizeof(PROPSHEETPAGEA);
+    pages[0].dwFlags = PSP_DLGINDIRECT;
+    pages[0].pszTemplate = reinterpret_cast<LPCSTR>(&kPageA);
+    pages[0].pfnDlgProc = PageA;
+    pages[1].hInstance = App();
+    pages[1].dwFlags = PSP_USETITLE;
+    pages[1].pszTitle = "Looks";
+    pages[1].pszTemplate = "pageb";
+    pages[1].pfnDlgProc = PageB;
+    PROPSHEETHEADERA sh{};
+    sh.dwSize = sizeof sh;
+    sh.dwFlags = PSH_PROPSHEETPAGE;
+    sh.hwndParent = owner;
+    sh.pszCaption = "Sheet";
+    sh.nPages = 2;
+    sh.ppsp = pages;
+    Steps s;
+    s.steps = {
+        [](HWND sheet) {
+            HWND tab = GetDlgItem(sheet, ID_PSTAB);
+            char title[16] = {};
+            TCITEMA item{TCIF_TEXT, 0, 0, title, sizeof title, 0, 0};
+            SendMessageA(tab, TCM_GETITEMA, 1, LPARAM(&item));
+            EXPECT_STREQ(title, "Looks");
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW)));
+            // the empty name keeps the sheet on the first page
+            EXPECT_FALSE(YxTestDlgChoose(sheet, ID_PSTAB, 1, FALSE));
+            EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 0);
+            EXPECT_TRUE(YxTestDlgType(CurrentPage(sheet), kEdit, "x"));
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW))) << "a change enables Apply";
+            EXPECT_TRUE(YxTestDlgChoose(sheet, ID_PSTAB, 1, FALSE));
+        },
+        [](HWND sheet) {
+            EXPECT_TRUE(YxTestDlgClick(CurrentPage(sheet), kCheck));
+            EXPECT_TRUE(YxTestDlgClick(sheet, ID_APPLY_NOW));
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW)));
+            EXPECT_TRUE(YxTestDlgClick(sheet, IDOK));
+        },
+    };
+    g_sheetLog.clear();
+    YxTestSetDialogScript(RunSteps, &s);
+    EXPECT_EQ(PropertySheetA(&sh), 1);
+    EXPECT_EQ(g_sheetLog, (std::vector<std::string>{"A:set", "A:kill!", "A:kill", "B:set", "B:kill", "A:apply",
+                                                    "B:apply", "B:kill", "A:ok", "B:ok"}));
+    // Cancel resets only the pages that were made
+    g_sheetLog.clear();
+    Steps none;
+    YxTestSetDialogScript(RunSteps, &none);
+    EXPECT_EQ(PropertySheetA(&sh), 0);
+    EXPECT_EQ(g_sheetLog, (std::vector<std::string>{"A:set", "A:reset"}));
+    sh.dwFlags = 0;
+    EXPECT_EQ(PropertySheetA(&sh), -1) << "pages by handle are not kept here";
+}
+
+namespace {
+struct Scrolls {
+    std::vector<std::pair<int, int>> track, updown; // code, position
+    int deltas = 0;
+    bool refuse = false;
+} g_scroll;
+INT_PTR ScrollProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_HSCROLL) g_scroll.track.emplace_back(LOWORD(w), HIWORD(w));
+    if (m == WM_VSCROLL) g_scroll.updown.emplace_back(LOWORD(w), int16_t(HIWORD(w)));
+    if (m == WM_NOTIFY && reinterpret_cast<NMHDR *>(l)->code == UDN_DELTAPOS) {
+        ++g_scroll.deltas;
+        SetWindowLongPtrA(h, DWLP_MSGRESULT, g_scroll.refuse);
+        return TRUE;
+    }
+    return m == WM_INITDIALOG;
+}
+} // namespace
+
+TEST_F(Dialogs, TrackbarAndUpDownPositions) {
+    const YxDialogItem items[] = {
+        {TBS_AUTOTICKS | TBS_ENABLESELRANGE | WS_VISIBLE | WS_TABSTOP, 0, 4, 4, 100, 20, kList, TRACKBAR_CLASSA,
+         nullptr, nullptr},
+        {WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 4, 30, 50, 12, kEdit, "EDIT", "", nullptr},
+        {UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | WS_VISIBLE, 0, 0, 0, 10, 12, kCombo, UPDOWN_CLASSA,
+         nullptr, nullptr},
+    };
+    const YxDialogTemplate t = {WS_POPUP | WS_VISIBLE, 0, 0, 0, 120, 50, "scroll", 0, 0, nullptr, 3, items};
+    g_scroll = Scrolls{};
+    YxTestSetClock(5000);
+    HWND d = CreateDialogIndirectParamA(App(), &t, owner, ScrollProc, 0);
+    ASSERT_NE(d, nullptr);
+    HWND tb = GetDlgItem(d, kList), ud = GetDlgItem(d, kCombo), buddy = GetDlgItem(d, kEdit);
+
+    SendMessageA(tb, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+    SendMessageA(tb, TBM_SETPOS, TRUE, 20);
+    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 10) << "kept inside the range";
+    SendMessageA(tb, TBM_SETRANGEMAX, TRUE, 5);
+    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 5);
+    SendMessageA(tb, TBM_SETTICFREQ, 2, 0);
+    EXPECT_EQ(SendMessageA(tb, TBM_GETNUMTICS, 0, 0), 4) << "both ends, 2 and 4";
+    SendMessageA(tb, TBM_SETSEL, TRUE, MAKELPARAM(1, 3));
+    EXPECT_EQ(SendMessageA(tb, TBM_GETSELEND, 0, 0), 3);
+    ASSERT_TRUE(YxTestDlgChoose(d, kList, 3, FALSE));
+    EXPECT_EQ(g_scroll.track, (std::vector<std::pair<int, int>>{{TB_THUMBTRACK, 3}, {TB_THUMBPOSITION, 3}, {TB_ENDTRACK, 0}}));
+    SetFocus(tb);
+    g_scroll.track.clear();
+    YxTestKey(VK_NEXT, 0);
+    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 5);
+    ASSERT_FALSE(g_scroll.track.empty());
+    EXPECT_EQ(g_scroll.track.front().first, TB_PAGEDOWN);
+
+    // the up-down control took the edit before it as its buddy, at its right side
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(ud, UDM_GETBUDDY, 0, 0)), buddy);
+    RECT br, ur;
+    GetWindowRect(buddy, &br);
+    GetWindowRect(ud, &ur);
+    EXPECT_EQ(br.right, ur.left);
+    SendMessageA(ud, UDM_SETRANGE32, 0, 5);
+    SendMessageA(ud, UDM_SETPOS32, 0, 4);
+    char text[8];
+    GetWindowTextA(buddy, text, sizeof text);
+    EXPECT_STREQ(text, "4");
+    // held on the lower arrow: a step at once, one after 250 ms, then every 100 ms, stopping at the end
+    RECT c;
+    GetClientRect(ud, &c);
+    YxTestMouse(ud, WM_LBUTTONDOWN, c.right / 2, c.bottom - 2, MK_LBUTTON);
+    for (DWORD ms : {249u, 1u, 100u, 100u, 100u}) {
+        YxTestAdvanceClock(ms);
+        YxTestPump();
+    }
+    YxTestMouse(ud, WM_LBUTTONUP, c.right / 2, c.bottom - 2, 0);
+    EXPECT_EQ(g_scroll.updown, (std::vector<std::pair<int, int>>{{SB_THUMBPOSITION, 3}, {SB_THUMBPOSITION, 2},
+                                                                 {SB_THUMBPOSITION, 1}, {SB_THUMBPOSITION, 0},
+                                                                 {SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(g_scroll.deltas, 4);
+    GetWindowTextA(buddy, text, sizeof text);
+    EXPECT_STREQ(text, "0");
+    // the parent may refuse a step; the buddy's text is the position
+    g_scroll.refuse = true;
+    YxTestMouse(ud, WM_LBUTTONDOWN, c.right / 2, 1, MK_LBUTTON);
+    YxTestMouse(ud, WM_LBUTTONUP, c.right / 2, 1, 0);
+    EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), 0);
+    SetWindowTextA(buddy, "2");
+    BOOL bad = TRUE;
+    EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, LPARAM(&bad)), 2);
+    EXPECT_FALSE(bad);
+    SetWindowTextA(buddy, "two");
+    EXPECT_NE(HIWORD(SendMessageA(ud, UDM_GETPOS, 0, 0)), 0) << "not a number";
+    DestroyWindow(d);
+}

@@ -468,6 +468,7 @@ void EnsureControlClasses() {
         RegisterEditClass();
         RegisterListClasses();
         RegisterDialogClass();
+        RegisterCommonControlClasses();
     });
 }
 

@@ -53,6 +53,12 @@ void RegisterEditClass();
 void RegisterListClasses();
 // The dialog class "#32770".
 void RegisterDialogClass();
+// Tabs, trackbars, up-down controls (commctl.cpp) and the property sheet
+// (propsheet.cpp).
+void RegisterCommonControlClasses();
+// A tab chosen, or a trackbar's thumb dragged to the position, as a person
+// would; false for other controls.
+bool ChooseInCommonControl(HWND h, int index);
 
 // WM_COMMAND (id, code) from a control to its parent.
 void NotifyParent(HWND ctl, UINT code);
@@ -76,5 +82,7 @@ void PaintAll();
 // The dialog that contains a control (the nearest dialog-class ancestor).
 HWND DialogOf(HWND ctl);
 bool IsDialogWindow(HWND h);
+// A registered template (kept alive while the pointer is held).
+std::shared_ptr<const YxDialogTemplate> FindDialogTemplate(HINSTANCE inst, LPCSTR name);
 
 } // namespace yx::plat

@@ -385,6 +385,11 @@ void RegisterDialogClass() {
 
 bool IsDialogWindow(HWND h) { return Dialogs().Get(h) != nullptr; }
 
+std::shared_ptr<const YxDialogTemplate> FindDialogTemplate(HINSTANCE inst, LPCSTR name) {
+    std::shared_ptr<StoredTemplate> st = FindTemplate(inst, name);
+    return st ? std::shared_ptr<const YxDialogTemplate>(st, &st->t) : nullptr;
+}
+
 HWND DialogOf(HWND ctl) {
     for (HWND w = ctl; w; w = GetParent(w))
         if (IsDialogWindow(w)) return w;

@@ -1060,6 +1060,12 @@ DWORD SysColour(int index) {
     case COLOR_BTNHIGHLIGHT: return 0xFFFFFF;
     case COLOR_3DDKSHADOW: return 0x6A6A6A;
     case COLOR_3DLIGHT: return 0xE3E3E3;
+    // beyond the oracle's table: the selection and tooltip colours
+    case COLOR_SCROLLBAR: return 0xC8C8C8;
+    case COLOR_MENU: return 0xF5F5F5;
+    case COLOR_HIGHLIGHT: return 0xD77800;
+    case COLOR_HIGHLIGHTTEXT: return 0xFFFFFF;
+    case COLOR_INFOBK: return 0xE1FFFF;
     default: return 0;
     }
 }

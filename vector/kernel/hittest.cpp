@@ -3,6 +3,7 @@
 // types and rasters. Also the path records curved and text objects own.
 #include "veckernel_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -51,8 +52,8 @@ int BoundsFromPoints(StoredObject *rec, const _VECTORPOINT *pts, int32_t n) {
         if (k == 0) {
             lo = hi = pts[0];
         } else {
-            Y_VecPointMin(&lo, &lo, &pts[k]);
-            Y_VecPointMax(&hi, &hi, &pts[k]);
+            lo.x = std::min(lo.x, pts[k].x), lo.y = std::min(lo.y, pts[k].y), lo.z = std::min(lo.z, pts[k].z);
+            hi.x = std::max(hi.x, pts[k].x), hi.y = std::max(hi.y, pts[k].y), hi.z = std::max(hi.z, pts[k].z);
         }
     }
     lo.nRefCount = hi.nRefCount = 0;

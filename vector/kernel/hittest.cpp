@@ -52,8 +52,14 @@ int BoundsFromPoints(StoredObject *rec, const _VECTORPOINT *pts, int32_t n) {
         if (k == 0) {
             lo = hi = pts[0];
         } else {
-            lo.x = std::min(lo.x, pts[k].x), lo.y = std::min(lo.y, pts[k].y), lo.z = std::min(lo.z, pts[k].z);
-            hi.x = std::max(hi.x, pts[k].x), hi.y = std::max(hi.y, pts[k].y), hi.z = std::max(hi.z, pts[k].z);
+            // by value: the records are packed
+            const double x = pts[k].x, y = pts[k].y, z = pts[k].z;
+            if (x < lo.x) lo.x = x;
+            if (y < lo.y) lo.y = y;
+            if (z < lo.z) lo.z = z;
+            if (x > hi.x) hi.x = x;
+            if (y > hi.y) hi.y = y;
+            if (z > hi.z) hi.z = z;
         }
     }
     lo.nRefCount = hi.nRefCount = 0;

@@ -768,3 +768,25 @@ TEST(VectorPaint, ColoursEqualToAPaletteEntryBecomeItsIndex) {
     EXPECT_EQ(px[10 * W + 25], 0xFF0000u);
     DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
 }
+
+// A poly-draw path that opens with a line starts at its own first point,
+// not where the object painted before it ended.
+TEST(VectorPaint, PathsOpeningWithALineStartAtTheirFirstPoint) {
+    Drawing d;
+    ActiveLayer(&d);
+    SetUpView(&d);
+    std::vector<_VECTORPOINT> first = {At(10, 10), At(20, 10)};
+    std::vector<uint8_t> firstTypes = {VECTOR_PT_MOVETO, VECTOR_PT_LINETO};
+    _VECTORPOLYDRAW a = PolyDraw(first, firstTypes);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYDRAW, &a, nullptr), YX_OK);
+    std::vector<_VECTORPOINT> pts = {At(100, 100), At(140, 100), At(140, 60)};
+    std::vector<uint8_t> types = {VECTOR_PT_LINETO, VECTOR_PT_LINETO, VECTOR_PT_LINETO};
+    _VECTORPOLYDRAW pd = PolyDraw(pts, types);
+    pd.Brush = Brush(0xFFFFFF, VECTOR_BS_NULL);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYDRAW, &pd, nullptr), YX_OK);
+    const std::vector<uint32_t> px = Render(&d);
+    EXPECT_NE(px[100 * W + 120], 0xFFFFFFu) << "the path's own line";
+    int stray = 0;
+    for (int x = 25; x < 95; ++x) stray += px[(10 + (x - 20) * 90 / 80) * W + x] != 0xFFFFFF;
+    EXPECT_EQ(stray, 0);
+}

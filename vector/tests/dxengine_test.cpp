@@ -256,3 +256,27 @@ TEST(DxEngine, EightBitScreensAreRefused) {
     EXPECT_EQ(record, nullptr);
     EXPECT_EQ(engine, VECTOR_ENGINE_GDI);
 }
+
+// A rectangle whose corners differ in z: its last two corners take the
+// second point's z, so under the perspective the right edge, nearer the
+// camera, comes out taller than the left one.
+TEST_F(DxView, RectangleCornersTakeTheirPointsDepth) {
+    _VECTORRECTANGLE r = Rect(P(40, 30, 0), P(120, 90, 60), Pen(0), Brush(0x0000C0));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+    ASSERT_EQ(Attach(), YX_OK);
+    const std::vector<uint32_t> px = Realize();
+    const uint32_t background = DxSeen(0xFFFFFF);
+    auto column = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < H; ++y) n += px[y * W + x] != background;
+        return n;
+    };
+    int left = -1, right = -1;
+    for (int x = 0; x < W; ++x)
+        if (column(x) > 0) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    ASSERT_GE(left, 0);
+    EXPECT_GT(column(right - 1), column(left + 1) + 4) << column(left + 1) << " " << column(right - 1);
+}

@@ -401,6 +401,7 @@ TEST_F(GlView, EraseAndPolygonModesApplyAtEveryPaint) {
 }
 
 TEST_F(GlView, EightBitScreenGetsTheFormatsPalette) {
+    AddRect(&d, P(20, 20), P(60, 60), 0x0000FF);
     ASSERT_EQ(Attach(), YX_OK);
     EXPECT_EQ(d->hPalette, nullptr); // other depths leave it alone
     Y_VecSetLocked(&d, 0);
@@ -411,8 +412,23 @@ TEST_F(GlView, EightBitScreenGetsTheFormatsPalette) {
     HPALETTE pal = d->hPalette;
     PALETTEENTRY e[256]{};
     const UINT n = pal ? GetPaletteEntries(pal, 0, 256, e) : 0;
+    // the picture in the 8-bit window: the red face and the background
+    const int painted = status == YX_OK ? Y_VecPaint(nullptr, &d, 1) : status;
+    std::vector<uint8_t> rgb(static_cast<size_t>(W) * H * 3);
+    HDC wdc = GetDC(wnd);
+    const bool read = wdc && YxTestReadDc(wdc, 0, 0, W, H, rgb.data());
+    const int bits = wdc ? GetDeviceCaps(wdc, BITSPIXEL) : 0;
+    if (wdc) ReleaseDC(wnd, wdc);
     YxTestSetScreen(32, 0, 0, nullptr, 0);
     ASSERT_EQ(status, YX_OK);
+    EXPECT_EQ(painted, YX_OK);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(bits, 8);
+    std::vector<uint32_t> px(static_cast<size_t>(W) * H);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<uint32_t>(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2]);
+    EXPECT_EQ(At(px, 40, 40), 0xFF0000u);
+    EXPECT_EQ(At(px, 120, 100), 0xFFFFFFu);
     ASSERT_EQ(n, 256u);
     struct Want {
         int index, r, g, b;

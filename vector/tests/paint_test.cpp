@@ -1,5 +1,6 @@
 // Painting through the GDI engine, against ghostscript rendering the same
 // drawing written as PostScript from its raw enumeration.
+#include "gs_render.h"
 #include "vec_testkit.h"
 
 #include <yx/yxplatform.h>
@@ -179,46 +180,7 @@ struct Emitter {
 
 // Renders PostScript with ghostscript (aliased) into W x H pixels 0x00RRGGBB.
 std::vector<uint32_t> Ghostscript(const std::string &body) {
-    char dir[] = "/tmp/yx_vec_gs_XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    const std::string ps = std::string(dir) + "/d.ps", ppm = std::string(dir) + "/d.ppm";
-    FILE *f = std::fopen(ps.c_str(), "w");
-    std::fprintf(f, "%%!PS\n<< /PageSize [%d %d] >> setpagedevice\n1 setlinejoin 1 setlinecap\n%s showpage\n", W, H,
-                 body.c_str());
-    std::fclose(f);
-    const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -dGraphicsAlphaBits=1 -dTextAlphaBits=1 -r72 -g" +
-                            std::to_string(W) + "x" + std::to_string(H) + " -sDEVICE=ppmraw -sOutputFile=" + ppm + " " +
-                            ps + " 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "ghostscript is needed";
-    std::vector<uint32_t> px(static_cast<size_t>(W) * H, 0xFFFFFF);
-    FILE *g = std::fopen(ppm.c_str(), "rb");
-    if (g) {
-        // header fields, with ghostscript's comment lines between them
-        auto field = [&]() {
-            int c = std::fgetc(g);
-            while (c == '#' || std::isspace(c)) {
-                if (c == '#')
-                    while (c != '\n' && c != EOF) c = std::fgetc(g);
-                c = std::fgetc(g);
-            }
-            int v = 0;
-            while (std::isdigit(c)) v = v * 10 + (c - '0'), c = std::fgetc(g);
-            return v;
-        };
-        EXPECT_EQ(std::fgetc(g), 'P');
-        EXPECT_EQ(std::fgetc(g), '6');
-        const int w = field(), h = field(), m = field();
-        EXPECT_TRUE(w == W && h == H && m == 255);
-        for (auto &p : px) {
-            const int r = std::fgetc(g), gg = std::fgetc(g), b = std::fgetc(g);
-            p = static_cast<uint32_t>(r << 16 | gg << 8 | b);
-        }
-        std::fclose(g);
-    }
-    std::remove(ps.c_str());
-    std::remove(ppm.c_str());
-    rmdir(dir);
-    return px;
+    return RunGhostscript(body, W, H, "1 setlinejoin 1 setlinecap\n");
 }
 
 // Ink (anything but white) of a without ink of b within one pixel.

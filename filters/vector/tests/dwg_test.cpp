@@ -177,8 +177,9 @@ TEST(DwgRead, FixtureBecomesItsDrawing) {
         EXPECT_EQ(ld.nUserTag, 3);
         Y_VecFreeLayer(&ld);
         // blocks: "B" (its line white: colour 0 on layer "0" inside a block;
-        // its circle by block on "RED": red), "*D1", and the empty "XREF"
-        ASSERT_EQ(Y_VecGetGroupCount(&d), 3);
+        // its circle by block on "RED": red), "*D1", the empty "XREF", and
+        // "*MODEL_SPACE", whose entities are drawn at top level only
+        ASSERT_EQ(Y_VecGetGroupCount(&d), 4);
         _VECTORGROUP g{};
         ASSERT_EQ(Y_VecGetGroupByName(&d, "B", &g), YX_OK);
         const std::vector<Obj> b = ReadAll(&d, &g);
@@ -188,6 +189,8 @@ TEST(DwgRead, FixtureBecomesItsDrawing) {
         EXPECT_EQ(b[1].type, VECTOR_CIRCLE);
         EXPECT_EQ(b[1].pen.LogPen.lopnColor, red);
         ASSERT_EQ(Y_VecGetGroupByName(&d, "XREF", &g), YX_OK);
+        EXPECT_TRUE(ReadAll(&d, &g).empty());
+        ASSERT_EQ(Y_VecGetGroupByName(&d, "*MODEL_SPACE", &g), YX_OK);
         EXPECT_TRUE(ReadAll(&d, &g).empty());
         // a vector load keeps the header's extents (z of 200000 read as 0)
         _VECTORPOINT lo{}, hi{};

@@ -62,6 +62,9 @@ const PluginCase kPlugins[] = {
     {"dgn", {}}, // drawings only: own tests
     {"drw", {}}, // drawings only: own tests
     {"dwg", {}}, // drawings only: own tests
+    {"plt", {}}, // drawings only: own tests
+    {"cgm", {}},
+    {"dwf", {}},
     {"img", {{FILE_IMG, 1, false}}},
     {"msp", {{FILE_MSP, 1, false}}},
     {"cut", {{FILE_CUT, 8, false}}},

@@ -346,8 +346,17 @@ int RecordWriter::Flush() {
     }
 }
 
-int RecordWriter::Line(const char *text) {
-    const size_t n = std::strlen(text);
+int RecordWriter::Line(const char *text) { return LineOf(text, std::strlen(text)); }
+
+// A token always comes with the same keyword: its length is measured once.
+int RecordWriter::KeywordLine(uint16_t token, const char *keyword) {
+    static thread_local uint8_t lengths[64];
+    if (token >= 64) return Line(keyword);
+    if (!lengths[token]) lengths[token] = static_cast<uint8_t>(std::strlen(keyword));
+    return LineOf(keyword, lengths[token]);
+}
+
+int RecordWriter::LineOf(const char *text, size_t n) {
     char *o = Room(n + 2);
     if (!o) return YX_ERR_NO_MEMORY;
     std::memcpy(o, text, n);

@@ -478,10 +478,11 @@ void Append(AnnObject *p, const ANNPOINT &u) {
     if (p->pointCount < cap) p->points[p->pointCount++] = u;
 }
 
-// Only a list a definition allocated is written into: an update without a
-// begin, or after the points were replaced, has no room it may use.
+// Only a list a definition allocated (with the room its kind writes into) is
+// written into: an update without a begin, or after the points were
+// replaced, has no room it may use.
 bool HasPoints(const AnnObject *p) {
-    return p->points && p->define && p->define->list == p->points && p->define->capacity >= 2;
+    return p->points && p->define && p->define->list == p->points && p->define->capacity >= 1;
 }
 
 int UpdateDefinition(AnnObject *p, POINT pt) {
@@ -1037,8 +1038,12 @@ int EndSelected(AnnObject *p, POINT pt, int32_t step) {
     else
         std::memcpy(b, State(p).refBox, sizeof b);
     State(p).step = kIdle;
-    for (AnnObject *o : SelectedOf(p)) {
-        if (!o->define) continue;
+    // by handle: the window's answer to a rotation may change the tree
+    std::vector<ANNHANDLE> handles;
+    for (AnnObject *o : SelectedOf(p)) handles.push_back(HandleOf(o));
+    for (ANNHANDLE handle : handles) {
+        AnnObject *o = Resolve(handle);
+        if (!o || !o->define) continue;
         DefineState &s = State(o);
         const int32_t own = MemberStep(o, step);
         if (step == kMovingSelected) {

@@ -257,6 +257,9 @@ TEST(AnnSelection, CountAndItemsDepthFirst) {
     ANNHANDLE c = s.Rect(s.root, ANN_OBJECT_TEXT, 1, 1, 5, 5);
     uint32_t n = 99;
     ANNHANDLE items[4] = {nullptr, nullptr, nullptr, nullptr};
+    RECT box{1, 1, 1, 1};
+    ASSERT_EQ(Y_AnnGetSelectRect(s.root, &box), 1);
+    EXPECT_EQ(std::vector<LONG>({box.left, box.top, box.right, box.bottom}), std::vector<LONG>({0, 0, 0, 0}));
     ASSERT_EQ(Y_AnnGetSelectCount(s.root, &n), 1);
     EXPECT_EQ(n, 0u);
     ASSERT_EQ(Y_AnnGetSelectItems(s.root, items), 1);
@@ -266,6 +269,18 @@ TEST(AnnSelection, CountAndItemsDepthFirst) {
     EXPECT_EQ(n, 3u);
     ASSERT_EQ(Y_AnnGetSelectItems(s.root, items), 1);
     EXPECT_EQ(std::vector<ANNHANDLE>(items, items + 4), std::vector<ANNHANDLE>({s.root, inner, c, nullptr}));
+    // the union of the selected objects' pixel bounds
+    Y_AnnSetSelected(s.root, 0, 0);
+    const ANNRECT far{300, 200, 350, 260};
+    Y_AnnSetRect(c, &far);
+    ASSERT_EQ(Y_AnnGetSelectRect(s.root, &box), 1);
+    RECT bi{}, bc{};
+    Y_AnnGetBoundingRect(inner, &bi);
+    Y_AnnGetBoundingRect(c, &bc);
+    EXPECT_EQ(std::vector<LONG>({box.left, box.top, box.right, box.bottom}),
+              std::vector<LONG>({bi.left, bi.top, bc.right, bc.bottom}));
+    EXPECT_EQ(Y_AnnGetSelectRect(s.root, nullptr), YX_ERR_PARAMETER);
+    Y_AnnSetSelected(s.root, 1, 0);
     ASSERT_EQ(Y_AnnGetSelectCount(group, &n), 1);
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(Y_AnnGetSelectCount(nullptr, &n), YX_ERR_PARAMETER);

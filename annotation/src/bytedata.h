@@ -158,6 +158,7 @@ public:
     int Metafile(uint32_t codedLength, AnnMetaBitmap *m);
 
 private:
+    uint32_t WholeLines(uint8_t *p, uint32_t n);
     AnnStream *s_;
     bool coded_;
     std::string line_;

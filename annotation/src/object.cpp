@@ -2,6 +2,7 @@
 #include "ann_internal.h"
 #include "define.h"
 #include "properties.h"
+#include "resources.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -235,8 +236,11 @@ bool ApplyDefaults(AnnObject *p, uint32_t kind) {
         break;
     default: break;
     }
-    // Library pictures of points and pushpins come with the start-up
-    // resources; until they are loaded the copies stay empty.
+    // copies of the library's pictures (empty when the library has none)
+    if (kind == ANN_OBJECT_POINT && CopyBitmapInto(&p->bitmap, &Pictures().pointPicture) != 1) ok = false;
+    if (kind == ANN_OBJECT_PUSHPIN && (CopyBitmapInto(&p->bitmap, &Pictures().pushpinOpen) != 1 ||
+                                       CopyBitmapInto(p->kindData.secondaryBitmap, &Pictures().pushpinClosed) != 1))
+        ok = false;
     if ((kind == ANN_OBJECT_BUTTON || kind == ANN_OBJECT_NOTE || kind == ANN_OBJECT_TEXT ||
          kind == ANN_OBJECT_AUTOMATION || kind == ANN_OBJECT_RULER || kind == ANN_OBJECT_CROSSPRODUCT ||
          kind == ANN_OBJECT_PROTRACTOR || kind == ANN_OBJECT_PUSHPIN) && !p->fontName)

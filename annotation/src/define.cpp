@@ -4,6 +4,7 @@
 #include "define.h"
 
 #include "draw.h"
+#include "measurepaint.h"
 #include "shapes.h"
 
 #include <algorithm>
@@ -282,7 +283,7 @@ void Outline(AnnObject *p, const Matrix *drag, int mode) {
     case ANN_OBJECT_RULER:
     case ANN_OBJECT_CROSSPRODUCT:
     case ANN_OBJECT_PROTRACTOR: {
-        // the measuring lines (without gauges and labels)
+        // placed in window pixels; rulers with their gauges and (reversible) labels
         std::vector<ANNPOINT> pts(p->points, p->points + p->pointCount);
         const bool cross = k == ANN_OBJECT_CROSSPRODUCT;
         if (pointMove && index >= 0 && static_cast<uint32_t>(index) < pts.size()) {
@@ -295,6 +296,7 @@ void Outline(AnnObject *p, const Matrix *drag, int mode) {
             for (ANNPOINT &x : pts) x = Map(m, x);
         } else {
             for (ANNPOINT &x : pts) x = Map(q, x);
+            if (cross && pts.size() >= 5) SquareCrossProduct(nullptr, pts.data());
         }
         auto line = [&](size_t a, size_t b) {
             if (a < pts.size() && b < pts.size()) {
@@ -302,11 +304,18 @@ void Outline(AnnObject *p, const Matrix *drag, int mode) {
                 Polyline(dc, s, 2);
             }
         };
+        MeasureData *md = p->kindData.measure;
+        auto ruler = [&](size_t a, size_t b, const MeasureLabel &label) {
+            if (a < pts.size() && b < pts.size())
+                PaintRuler(dc, kIdentity, p, pts[a], pts[b], label.text, kRulerDrawLabel | kRulerXnorLabel, nullptr);
+        };
         if (k == ANN_OBJECT_RULER) {
-            line(0, 1);
+            if (md) ruler(0, 1, md->length1);
         } else if (cross) {
-            line(0, 1);
-            line(3, 4);
+            if (md) {
+                ruler(0, 1, md->length1);
+                ruler(3, 4, md->length2);
+            }
         } else {
             line(0, 1);
             line(1, 2);

@@ -33,22 +33,11 @@ struct Scene {
     ~Scene() { Y_AnnDestroy(root, 0); }
     // the window's pixels, copied by a blit into a DIB section
     std::vector<uint8_t> Pixels(int w = kW, int h = kH) const {
-        HDC win_dc = GetDC(win.hwnd);
-        HDC mem = CreateCompatibleDC(win_dc);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 32;
-        void *bits = nullptr;
-        HBITMAP bm = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(bm));
-        EXPECT_TRUE(BitBlt(mem, 0, 0, w, h, win_dc, 0, 0, 0x00CC0020));
-        std::vector<uint8_t> v(static_cast<const uint8_t *>(bits), static_cast<const uint8_t *>(bits) + size_t(w) * h * 4);
-        SelectObject(mem, old);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-        DeleteDC(mem);
-        ReleaseDC(win.hwnd, win_dc);
-        return v;
+        DibCanvas c(w, h);
+        HDC dc = GetDC(win.hwnd);
+        EXPECT_TRUE(BitBlt(c.dc, 0, 0, w, h, dc, 0, 0, 0x00CC0020));
+        ReleaseDC(win.hwnd, dc);
+        return c.Bytes();
     }
     ANNHANDLE Add(uint32_t kind) {
         ANNHANDLE h = Item(root, kind);

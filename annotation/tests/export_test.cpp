@@ -75,26 +75,13 @@ TEST(AnnExport, PlaceableMetafileRendersLikeThePrint) {
     ASSERT_GT(wmf.size(), 22u);
 
     // our own print of the same tree into a white bitmap of the container's size
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = kW, bi.bmiHeader.biHeight = -kH;
-    bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
-    void *bits = nullptr;
-    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+    DibCanvas c(kW, kH);
     const RECT all{0, 0, kW, kH};
-    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    ASSERT_EQ(Y_AnnPrint(dc, &all, s.root), 1);
+    ASSERT_EQ(Y_AnnPrint(c.dc, &all, s.root), 1);
     std::string in = wmf;
-    const auto *bgr = static_cast<const uint8_t *>(bits);
-    const int stride = (kW * 3 + 3) & ~3;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            for (int c = 2; c >= 0; --c) in.push_back(static_cast<char>(bgr[y * stride + x * 3 + c]));
-    SelectObject(dc, old);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-    DeleteDC(dc);
+    const std::vector<uint8_t> bgra = c.Bytes();
+    for (size_t i = 0; i < bgra.size(); i += 4)
+        for (int k = 2; k >= 0; --k) in.push_back(static_cast<char>(bgra[i + k]));
 
     const std::string py = "N = " + std::to_string(wmf.size()) + R"PY(
 import sys, struct, subprocess, tempfile, os, shutil

@@ -778,7 +778,7 @@ void ApplyDrag(AnnObject *p, const Matrix &t, int32_t step) {
                 c[2] = Foot(c[0], c[1], c[3]);
             } else {
                 MapPoints(t, c, 5);
-                SquareCross(p);
+                SquareCrossProduct(nullptr, c);
             }
         }
     } else if (k != ANN_OBJECT_AUTOMATION) {
@@ -1156,25 +1156,6 @@ int Move(AnnObject *p, POINT pt, uint32_t state, int32_t step) {
 void FreeDefineState(AnnObject *p) {
     std::free(p->define);
     p->define = nullptr;
-}
-
-void SquareCross(AnnObject *p) {
-    if (!p->points || p->pointCount < 5) return;
-    // the second line through the crossing point, square to the first, its length kept
-    ANNPOINT *c = p->points;
-    const double len1 = std::hypot(c[1].x - c[0].x, c[1].y - c[0].y);
-    const double len2 = std::hypot(c[4].x - c[3].x, c[4].y - c[3].y);
-    if (len1 < 0.001) return;
-    const ANNPOINT foot = Foot(c[0], c[1], c[2]);
-    c[2] = foot;
-    const ANNPOINT u{(c[1].x - c[0].x) / len1, (c[1].y - c[0].y) / len1};
-    // keep the side each end of the second line was on
-    const double side = (c[4].x - c[3].x) * -u.y + (c[4].y - c[3].y) * u.x >= 0 ? 1 : -1;
-    const ANNPOINT mid{(c[3].x + c[4].x) / 2, (c[3].y + c[4].y) / 2};
-    const double along = (mid.x - foot.x) * -u.y + (mid.y - foot.y) * u.x;
-    const ANNPOINT centre{foot.x + along * -u.y, foot.y + along * u.x};
-    c[3] = ANNPOINT{centre.x + side * len2 / 2 * u.y, centre.y - side * len2 / 2 * u.x};
-    c[4] = ANNPOINT{centre.x - side * len2 / 2 * u.y, centre.y + side * len2 / 2 * u.x};
 }
 
 } // namespace yx::ann

@@ -14,6 +14,10 @@
 #include <vector>
 
 namespace yx::ann {
+
+// The protractor's angle and its text from its points (measure.cpp).
+int MeasureAngle(AnnObject *p);
+
 namespace {
 
 constexpr uint32_t K(uint32_t k) { return 1u << k; }
@@ -280,9 +284,25 @@ void Outline(AnnObject *p, const Matrix *drag, int mode) {
         }
         break;
     }
-    case ANN_OBJECT_RULER:
-    case ANN_OBJECT_CROSSPRODUCT:
     case ANN_OBJECT_PROTRACTOR: {
+        // the points placed by the drag (a point move: the grabbed one only), the
+        // angle and its text measured from them, then the protractor's own painter
+        std::vector<ANNPOINT> placed(p->points, p->points + p->pointCount);
+        if (pointMove) {
+            if (index >= 0 && static_cast<uint32_t>(index) < placed.size())
+                placed[static_cast<size_t>(index)] = Map(d, placed[static_cast<size_t>(index)]);
+        } else {
+            for (ANNPOINT &x : placed) x = Map(d, x);
+        }
+        ANNPOINT *stored = p->points;
+        p->points = placed.data();
+        if (p->pointCount >= 3 && p->kindData.measure) MeasureAngle(p);
+        PaintProtractor(dc, m, p, kRulerDrawLabel | kRulerXnorLabel);
+        p->points = stored;
+        break;
+    }
+    case ANN_OBJECT_RULER:
+    case ANN_OBJECT_CROSSPRODUCT: {
         // placed in window pixels; rulers with their gauges and (reversible) labels
         std::vector<ANNPOINT> pts(p->points, p->points + p->pointCount);
         const bool cross = k == ANN_OBJECT_CROSSPRODUCT;
@@ -298,28 +318,14 @@ void Outline(AnnObject *p, const Matrix *drag, int mode) {
             for (ANNPOINT &x : pts) x = Map(q, x);
             if (cross && pts.size() >= 5) SquareCrossProduct(nullptr, pts.data());
         }
-        auto line = [&](size_t a, size_t b) {
-            if (a < pts.size() && b < pts.size()) {
-                const POINT s[2] = {POINT{Px(pts[a].x), Px(pts[a].y)}, POINT{Px(pts[b].x), Px(pts[b].y)}};
-                Polyline(dc, s, 2);
-            }
-        };
-        MeasureData *md = p->kindData.measure;
+        const MeasureData *md = p->kindData.measure;
+        if (!md) break;
         auto ruler = [&](size_t a, size_t b, const MeasureLabel &label) {
             if (a < pts.size() && b < pts.size())
                 PaintRuler(dc, kIdentity, p, pts[a], pts[b], label.text, kRulerDrawLabel | kRulerXnorLabel, nullptr);
         };
-        if (k == ANN_OBJECT_RULER) {
-            if (md) ruler(0, 1, md->length1);
-        } else if (cross) {
-            if (md) {
-                ruler(0, 1, md->length1);
-                ruler(3, 4, md->length2);
-            }
-        } else {
-            line(0, 1);
-            line(1, 2);
-        }
+        ruler(0, 1, md->length1);
+        if (cross) ruler(3, 4, md->length2);
         break;
     }
     case ANN_OBJECT_POINT: {

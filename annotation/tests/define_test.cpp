@@ -94,6 +94,8 @@ TEST(AnnDefine, OutlinesTakeThemselvesBack) {
         ASSERT_EQ(Define(h, 50, 40, ANN_DEFINE_BEGINSET), 1);
         ASSERT_EQ(Define(h, 120, 95, ANN_DEFINE_UPDATE), 1);
         EXPECT_NE(s.Pixels(240, 160), before) << "no rubber band";
+        // a protractor's first arm fixed: three points, the arc and the angle label in the band
+        if (kind == ANN_OBJECT_PROTRACTOR) ASSERT_EQ(Define(h, 120, 95, ANN_DEFINE_APPEND), 1);
         ASSERT_EQ(Define(h, 160, 60, ANN_DEFINE_UPDATE), 1);
         ASSERT_EQ(Define(h, 170, 70, ANN_DEFINE_END), 1);
         EXPECT_EQ(Define(h, 180, 80, ANN_DEFINE_UPDATE), YX_ERR_PARAMETER); // after the end

@@ -6,6 +6,7 @@
 #include <yxplat_testing.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 using namespace anntest;
@@ -294,6 +295,45 @@ TEST(AnnDefine, SelectionRectangleAndSelectedMoves) {
     ExpectExtent(in2, 90, 35, 130, 75);
     ExpectExtent(out, 250, 200, 300, 260);
     EXPECT_EQ(s.Pixels(), before);
+}
+
+} // namespace
+
+namespace {
+
+// A defined shape paints exactly like the same shape set by its properties
+// (whose painting the draw tests hold against cairo's aliased shapes).
+TEST(AnnDefine, DefinedShapesPaintLikeSetOnes) {
+    const uint32_t B = ANN_DEFINE_BEGINSET, U = ANN_DEFINE_UPDATE, A = ANN_DEFINE_APPEND, E = ANN_DEFINE_END;
+    auto paint = [](ANNHANDLE root) {
+        DibCanvas c(160, 100);
+        EXPECT_EQ(Y_AnnDraw(c.dc, nullptr, root), 1);
+        return c.Bytes();
+    };
+    for (uint32_t kind : {ANN_OBJECT_ELLIPSE, ANN_OBJECT_RECT, ANN_OBJECT_POLYGON}) {
+        SCOPED_TRACE(kind);
+        Scene defined, set;
+        ANNHANDLE d = defined.Add(kind), s = set.Add(kind);
+        for (ANNHANDLE h : {d, s}) {
+            Y_AnnSetLineWidth(h, 2, 0);
+            Y_AnnSetForeColor(h, RGB(200, 0, 0), 0);
+        }
+        if (kind == ANN_OBJECT_POLYGON) {
+            for (auto [state, x, y] : {std::tuple{B, 30, 20}, {U, 110, 30}, {A, 110, 30}, {U, 70, 80}, {E, 70, 80}})
+                ASSERT_EQ(Define(d, x, y, state), 1);
+            const ANNPOINT p[3] = {{30, 20}, {110, 30}, {70, 80}};
+            ASSERT_EQ(Y_AnnSetPoints(s, p, 3), 1);
+        } else {
+            ASSERT_EQ(Define(d, 110, 70, B), 1);
+            ASSERT_EQ(Define(d, 60, 40, U), 1);
+            ASSERT_EQ(Define(d, 30, 20, E), 1);
+            const ANNRECT r{30, 20, 110, 70};
+            ASSERT_EQ(Y_AnnSetRect(s, &r), 1);
+        }
+        const std::vector<uint8_t> want = paint(set.root);
+        EXPECT_NE(want, DibCanvas(160, 100).Bytes()); // something was painted
+        EXPECT_EQ(paint(defined.root), want);
+    }
 }
 
 } // namespace

@@ -1172,6 +1172,8 @@ YX_API int Y_AnnDefine(ANNHANDLE hObject, POINT *pPoint, uint32_t uState) {
     AnnObject *p = Resolve(hObject);
     if (!p || !pPoint || uState > ANN_DEFINE_BEGINMOVEPOINT) return YX_ERR_PARAMETER;
     const POINT pt = *pPoint;
+    // definitions change points between geometry updates: what the hit test keeps is stale
+    TreeChanged();
     switch (uState) {
     case ANN_DEFINE_UPDATE:
     case ANN_DEFINE_APPEND: return Move(p, pt, uState, StepOf(p));

@@ -577,3 +577,34 @@ TEST(DgnRead, OgrDesignOfADxfDrawingAndItsPicture) {
     EXPECT_LE(a.second, 2);
     EXPECT_EQ(b.second, 0);
 }
+
+// Texts through ogr2ogr from an ezdxf drawing: the string and position
+// ogrinfo reads; a rotated one of an odd length (padded to a word) is read
+// and turned, which the kernel does by making it its outline.
+TEST(DgnRead, OgrTextsFromADxfDrawing) {
+    const std::string dir = TempDir("dgntexts");
+    Sh("/usr/bin/python3 -c \"import ezdxf, sys\n"
+       "d = ezdxf.new('R2000'); m = d.modelspace()\n"
+       "m.add_text('HELLO', dxfattribs={'insert': (10, 20), 'height': 5})\n"
+       "m.add_text('ODD', dxfattribs={'insert': (30, 40), 'height': 4, 'rotation': 30})\n"
+       "m.add_line((0, 0), (50, 50))\n"
+       "d.saveas(sys.argv[1])\" '" + dir + "/t.dxf'");
+    Sh("ogr2ogr -f DGN -dsco ORIGIN=0,0,0 -dsco SUB_UNITS_PER_MASTER_UNIT=1 -dsco UOR_PER_SUB_UNIT=1 '" + dir +
+       "/t.dgn' '" + dir + "/t.dxf' 2>/dev/null");
+    vt::Drawing d;
+    ASSERT_EQ(Y_VecLoadFile((dir + "/t.dgn").c_str(), &d, nullptr, nullptr), YX_OK);
+    const std::vector<Obj> ours = ReadAll(&d);
+    const std::vector<Feature> theirs = OgrFeatures(dir + "/t.dgn");
+    ASSERT_EQ(ours.size(), 3u);
+    ASSERT_EQ(theirs.size(), 3u);
+    ASSERT_EQ(ours[0].type, VECTOR_TEXT);
+    EXPECT_EQ(ours[0].text, theirs[0].f.at("Text"));
+    ASSERT_EQ(theirs[0].nums.size(), 2u);
+    EXPECT_EQ(ours[0].pts[0].x, theirs[0].nums[0]);
+    EXPECT_EQ(ours[0].pts[0].y, theirs[0].nums[1]);
+    EXPECT_EQ(ours[0].face, "Arial");
+    EXPECT_EQ(theirs[1].f.at("Text"), "ODD");
+    EXPECT_EQ(ours[1].type, VECTOR_POLYDRAW);
+    EXPECT_GT(ours[1].pts.size(), 10u);
+    EXPECT_EQ(ours[2].type, VECTOR_POLYLINE);
+}

@@ -4,6 +4,7 @@
 #include "flt_test_util.h"
 #include "vec_testkit.h"
 #include "vflt_test_util.h"
+#include "vobj_read.h"
 
 #include <yx/yxplatform.h>
 #include <yx/yxplugin.h>
@@ -31,102 +32,30 @@ struct Obj {
     _VECTOROBJECT ref;
 };
 
-std::vector<Obj> Read(_VECTORHANDLE *h, const _VECTORLAYER *l = nullptr, const _VECTORGROUP *g = nullptr) {
-    std::vector<_VECTOROBJECT> refs;
-    auto cb = [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) {
-        static_cast<std::vector<_VECTOROBJECT> *>(u)->push_back(*o);
-        return 1;
-    };
-    if (l) Y_VecEnumObjectsInLayer(h, l, cb, &refs, 0);
-    else if (g) Y_VecEnumObjectsInGroup(h, g, cb, &refs, 0);
-    else Y_VecEnumObjects(h, cb, &refs, 0);
+// The drawing's objects (or a group's) as this test compares them: the
+// shared reader's records with the pen's colour, the text height in r1, and
+// flags that are a polygon's brush style, a text's underline or a clone's
+// flags (its z rotation in a1).
+std::vector<Obj> Read(_VECTORHANDLE *h, const _VECTORGROUP *g = nullptr) {
     std::vector<Obj> out;
-    for (const _VECTOROBJECT &r : refs) {
-        uint8_t buf[512] = {};
-        if (Y_VecGetObject(h, &r, r.nType, buf) != YX_OK) continue;
+    for (const vobj::Obj &v : vobj::ReadAll(h, g)) {
         Obj o;
-        o.type = r.nType;
-        o.ref = r;
-        switch (r.nType) {
-        case VECTOR_LINE: {
-            auto *d = reinterpret_cast<_VECTORLINE *>(buf);
-            o.pts = {d->Point[0], d->Point[1]};
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
+        o.type = v.type;
+        o.ref = v.ref;
+        o.pen = v.pen.LogPen.lopnColor;
+        o.pts = v.pts;
+        o.r1 = v.type == VECTOR_TEXT ? v.charH : v.r1;
+        o.r2 = v.r2;
+        o.a1 = v.a1;
+        o.a2 = v.a2;
+        o.text = v.text;
+        if (v.type == VECTOR_POLYGON) o.flags = static_cast<int>(v.brush.LogBrush.lbStyle);
+        if (v.type == VECTOR_TEXT) o.flags = v.underline ? 1 : 0;
+        if (v.type == VECTOR_CLONE) {
+            o.flags = v.flags;
+            o.a1 = v.pts[2].z;
+            o.pts = {v.pts[0]};
         }
-        case VECTOR_VERTEX: {
-            auto *d = reinterpret_cast<_VECTORVERTEX *>(buf);
-            o.pts = {d->Point};
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
-        }
-        case VECTOR_POLYLINE: case VECTOR_POLYBEZIER: {
-            auto *d = reinterpret_cast<_VECTORCURVEOPENED *>(buf);
-            o.pts.assign(d->Point, d->Point + d->PointCount);
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
-        }
-        case VECTOR_POLYGON: {
-            auto *d = reinterpret_cast<_VECTORCURVECLOSED *>(buf);
-            o.pts.assign(d->Point, d->Point + d->PointCount);
-            o.pen = d->Pen.LogPen.lopnColor;
-            o.flags = static_cast<int>(d->Brush.LogBrush.lbStyle);
-            break;
-        }
-        case VECTOR_CIRCLE: {
-            auto *d = reinterpret_cast<_VECTORCIRCLE *>(buf);
-            o.pts = {d->Point};
-            o.r1 = d->Radius;
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
-        }
-        case VECTOR_ARC: {
-            auto *d = reinterpret_cast<_VECTORARC *>(buf);
-            o.pts = {d->Point};
-            o.r1 = d->Radius;
-            o.a1 = d->StartAngle;
-            o.a2 = d->SweepAngle;
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
-        }
-        case VECTOR_ELLIPSE: {
-            auto *d = reinterpret_cast<_VECTORELLIPSE *>(buf);
-            o.pts = {d->Point};
-            o.r1 = d->RadiusX;
-            o.r2 = d->RadiusY;
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
-        }
-        case VECTOR_ELLIPTICALARC: {
-            auto *d = reinterpret_cast<_VECTORELLIPTICALARC *>(buf);
-            o.pts = {d->Point};
-            o.r1 = d->RadiusX;
-            o.r2 = d->RadiusY;
-            o.a1 = d->StartAngle;
-            o.a2 = d->SweepAngle;
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
-        }
-        case VECTOR_TEXT: {
-            auto *d = reinterpret_cast<_VECTORTEXT *>(buf);
-            o.pts = {d->Point};
-            o.r1 = d->CharHeight;
-            o.text = d->Text ? d->Text : "";
-            o.pen = d->Pen.LogPen.lopnColor;
-            o.flags = d->Font.LogFont.lfUnderline;
-            break;
-        }
-        case VECTOR_CLONE: {
-            auto *d = reinterpret_cast<_VECTORCLONE *>(buf);
-            o.pts = {d->Point};
-            o.pen = d->Pen.LogPen.lopnColor;
-            o.flags = d->Flags;
-            o.a1 = d->Rotation.z;
-            break;
-        }
-        default: break;
-        }
-        Y_VecFreeObject(r.nType, buf);
         out.push_back(o);
     }
     return out;
@@ -288,7 +217,7 @@ TEST(DxfRead, EzdxfFilesGiveTheirEntities) {
         // the nested block holds a clone of the block defined before it
         _VECTORGROUP outer{};
         ASSERT_EQ(Y_VecGetGroupByName(&d, "OUTER", &outer), YX_OK);
-        EXPECT_EQ(Count(Read(&d, nullptr, &outer), VECTOR_CLONE), 1);
+        EXPECT_EQ(Count(Read(&d, &outer), VECTOR_CLONE), 1);
         d->bLocked = 0;
         ASSERT_EQ(Y_VecGetLayerByName(&d, "locked", &l), YX_OK);
         desc.bLocked = 0;
@@ -407,8 +336,8 @@ TEST(DxfRead, BlocksArraysAndForwardReferences) {
     _VECTORGROUP a{}, b{};
     ASSERT_EQ(Y_VecGetGroupByName(&d, "A", &a), YX_OK);
     ASSERT_EQ(Y_VecGetGroupByName(&d, "B", &b), YX_OK);
-    EXPECT_EQ(Count(Read(&d, nullptr, &a), VECTOR_CLONE), 1);
-    const std::vector<Obj> inB = Read(&d, nullptr, &b);
+    EXPECT_EQ(Count(Read(&d, &a), VECTOR_CLONE), 1);
+    const std::vector<Obj> inB = Read(&d, &b);
     ASSERT_EQ(inB.size(), 1u);
     EXPECT_EQ(inB[0].pen, RGB(255, 255, 255)); // by block inside a block on layer 0: entry 0
 }

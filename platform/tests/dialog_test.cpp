@@ -277,6 +277,13 @@ TEST_F(Dialogs, DialogKeysMoveTheFocusAndPressTheDefaultButton) {
             EnableWindow(GetDlgItem(d, kCheck), FALSE);
             YxTestKey(VK_TAB, 0);
             EXPECT_EQ(GetFocus(), GetDlgItem(d, kRadio1)) << "a disabled control is passed over";
+            // arrows move through the radio group, checking on the way, and wrap before the next group
+            YxTestKey(VK_DOWN, 0);
+            EXPECT_EQ(GetFocus(), GetDlgItem(d, kRadio2));
+            EXPECT_EQ(IsDlgButtonChecked(d, kRadio2), UINT(BST_CHECKED));
+            EXPECT_EQ(IsDlgButtonChecked(d, kRadio1), 0u);
+            YxTestKey(VK_DOWN, 0);
+            EXPECT_EQ(GetFocus(), GetDlgItem(d, kRadio1));
             YxTestSetKeyState(VK_SHIFT, TRUE);
             EXPECT_LT(GetKeyState(VK_SHIFT), 0);
             YxTestKey(VK_TAB, 0);
@@ -749,6 +756,16 @@ TEST_F(Dialogs, PropertySheetAsksPagesBeforeLeavingApplyingAndResetting) {
     YxTestSetDialogScript(RunSteps, &none);
     EXPECT_EQ(PropertySheetA(&sh), 0);
     EXPECT_EQ(g_sheetLog, (std::vector<std::string>{"A:set", "A:reset"}));
+    // Enter inside a page presses the sheet's OK
+    g_sheetLog.clear();
+    Steps enter;
+    enter.steps = {[](HWND sheet) {
+        EXPECT_TRUE(YxTestDlgType(CurrentPage(sheet), kEdit, "y"));
+        YxTestKey(VK_RETURN, '\r');
+    }};
+    YxTestSetDialogScript(RunSteps, &enter);
+    EXPECT_EQ(PropertySheetA(&sh), 1);
+    EXPECT_EQ(g_sheetLog, (std::vector<std::string>{"A:set", "A:kill", "A:ok"}));
     sh.dwFlags = 0;
     EXPECT_EQ(PropertySheetA(&sh), -1) << "pages by handle are not kept here";
 }

@@ -314,6 +314,16 @@ LRESULT DialogDefault(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_CLOSE:
         PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
         return 0;
+    case WM_ERASEBKGND: {
+        // the dialog procedure may colour the background (WM_CTLCOLORDLG)
+        HDC dc = reinterpret_cast<HDC>(w);
+        const LRESULT br = SendMessageA(h, WM_CTLCOLORDLG, w, reinterpret_cast<LPARAM>(h));
+        if (!br) return DefWindowProcA(h, m, w, l);
+        RECT c;
+        GetClientRect(h, &c);
+        FillRect(dc, &c, reinterpret_cast<HBRUSH>(br));
+        return 1;
+    }
     case WM_SETFONT:
         if (d) d->font = reinterpret_cast<HFONT>(w);
         return 0;
@@ -517,6 +527,8 @@ YXPLAT_API HWND CreateDialogParamA(HINSTANCE hInstance, LPCSTR pszTemplateName, 
 // by Escape; a dialog that does not end then ends with -1.
 YXPLAT_API INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const YxDialogTemplate *pTemplate, HWND hWndParent,
                                            DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+    // a modal dialog is owned by the top-level window of the one given
+    while (hWndParent && (StyleOf(hWndParent) & WS_CHILD) && GetParent(hWndParent)) hWndParent = GetParent(hWndParent);
     HWND dlg = CreateFromTemplate(hInstance, pTemplate, hWndParent, lpDialogFunc, dwInitParam, true);
     if (!dlg) return -1;
     std::shared_ptr<Dialog> d = Dialogs().Get(dlg);

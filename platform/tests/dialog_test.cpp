@@ -223,6 +223,19 @@ TEST_F(Dialogs, UnansweredMissingAndStubbornDialogs) {
     // a procedure that ignores Cancel still lets go of the loop
     auto stubborn = [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; };
     EXPECT_EQ(DialogBoxIndirectParamA(App(), &kForm, owner, stubborn, 0), -1);
+    // a child window given as the owner: its top-level window owns the dialog and is disabled meanwhile
+    HWND child = CreateWindowExA(0, "YxDlgOwner", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, owner, nullptr, App(), nullptr);
+    bool ownerDisabled = false;
+    Steps s;
+    s.steps = {[&](HWND d) {
+        ownerDisabled = !IsWindowEnabled(owner);
+        EXPECT_EQ(GetWindow(d, GW_OWNER), owner);
+    }};
+    YxTestSetDialogScript(RunSteps, &s);
+    EXPECT_EQ(DialogBoxIndirectParamA(App(), &kForm, child, FormProc, 0), IDCANCEL);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(child);
     YxUnregisterModuleResources(App());
     EXPECT_EQ(DialogBoxParamA(App(), "FORM", owner, FormProc, 0), -1) << "the module's templates went with it";
     YxLiveCounts c{};
@@ -277,6 +290,13 @@ TEST_F(Dialogs, DialogKeysMoveTheFocusAndPressTheDefaultButton) {
             EnableWindow(GetDlgItem(d, kCheck), FALSE);
             YxTestKey(VK_TAB, 0);
             EXPECT_EQ(GetFocus(), GetDlgItem(d, kRadio1)) << "a disabled control is passed over";
+            // arrows move through the radio group, checking on the way, and wrap before the next group
+            YxTestKey(VK_DOWN, 0);
+            EXPECT_EQ(GetFocus(), GetDlgItem(d, kRadio2));
+            EXPECT_EQ(IsDlgButtonChecked(d, kRadio2), UINT(BST_CHECKED));
+            EXPECT_EQ(IsDlgButtonChecked(d, kRadio1), 0u);
+            YxTestKey(VK_DOWN, 0);
+            EXPECT_EQ(GetFocus(), GetDlgItem(d, kRadio1));
             YxTestSetKeyState(VK_SHIFT, TRUE);
             EXPECT_LT(GetKeyState(VK_SHIFT), 0);
             YxTestKey(VK_TAB, 0);
@@ -452,6 +472,32 @@ TEST_F(Dialogs, ListAndComboBoxMessages) {
     GetWindowTextA(c, buf, sizeof buf);
     EXPECT_STREQ(buf, "type");
     EXPECT_EQ(SendMessageA(c, CB_GETLBTEXTLEN, 7, 0), CB_ERR);
+    DestroyWindow(d);
+}
+
+TEST_F(Dialogs, DropDownComboTellsItsFocusOnceAndTheProcedureColoursTheDialog) {
+    static std::vector<int> codes;
+    codes.clear();
+    auto proc = [](HWND, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+        if (m == WM_COMMAND && LOWORD(w) == kCombo) codes.push_back(HIWORD(w));
+        if (m == WM_CTLCOLORDLG) return reinterpret_cast<INT_PTR>(GetStockObject(BLACK_BRUSH));
+        return FALSE;
+    };
+    const YxDialogItem items[] = {
+        {CBS_DROPDOWN | WS_VISIBLE | WS_TABSTOP, 0, 4, 4, 60, 40, kCombo, "COMBOBOX", nullptr, nullptr},
+        {WS_VISIBLE | WS_TABSTOP, 0, 4, 30, 60, 12, kEdit, "EDIT", "", nullptr},
+    };
+    const YxDialogTemplate t = {WS_POPUP | WS_VISIBLE, 0, 0, 0, 80, 50, "combo", 0, 0, nullptr, 2, items};
+    HWND d = CreateDialogIndirectParamA(App(), &t, owner, proc, 0);
+    ASSERT_NE(d, nullptr);
+    SetFocus(GetDlgItem(d, kCombo));
+    EXPECT_NE(GetFocus(), GetDlgItem(d, kCombo)) << "the edit child takes the focus";
+    SetFocus(GetDlgItem(d, kEdit));
+    EXPECT_EQ(codes, (std::vector<int>{CBN_SETFOCUS, CBN_KILLFOCUS}));
+    YxTestPump();
+    BYTE px[3];
+    ASSERT_TRUE(YxTestReadWindow(d, 1, 1, 1, 1, px));
+    EXPECT_EQ(RGB(px[0], px[1], px[2]), RGB(0, 0, 0));
     DestroyWindow(d);
 }
 
@@ -749,6 +795,16 @@ TEST_F(Dialogs, PropertySheetAsksPagesBeforeLeavingApplyingAndResetting) {
     YxTestSetDialogScript(RunSteps, &none);
     EXPECT_EQ(PropertySheetA(&sh), 0);
     EXPECT_EQ(g_sheetLog, (std::vector<std::string>{"A:set", "A:reset"}));
+    // Enter inside a page presses the sheet's OK
+    g_sheetLog.clear();
+    Steps enter;
+    enter.steps = {[](HWND sheet) {
+        EXPECT_TRUE(YxTestDlgType(CurrentPage(sheet), kEdit, "y"));
+        YxTestKey(VK_RETURN, '\r');
+    }};
+    YxTestSetDialogScript(RunSteps, &enter);
+    EXPECT_EQ(PropertySheetA(&sh), 1);
+    EXPECT_EQ(g_sheetLog, (std::vector<std::string>{"A:set", "A:kill", "A:ok"}));
     sh.dwFlags = 0;
     EXPECT_EQ(PropertySheetA(&sh), -1) << "pages by handle are not kept here";
 }

@@ -135,7 +135,27 @@ void SetDefault(HWND dlg, int id) {
         if ((StyleOf(neu) & BS_TYPEMASK) == BS_PUSHBUTTON) SendMessageA(neu, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
 }
 
-// Tab, Enter and Escape; true when the key was the dialog's.
+// The dialog a child dialog (a property page) sits in, up to the first one
+// that is not a child: Enter and Escape belong to it.
+HWND Outermost(HWND dlg) {
+    HWND top = dlg;
+    while (top && (StyleOf(top) & WS_CHILD)) {
+        HWND parent = GetParent(top);
+        HWND up = parent ? DialogOf(parent) : nullptr;
+        if (!up) break;
+        top = up;
+    }
+    return top;
+}
+
+bool IsAuto(HWND h) {
+    char cls[16] = {};
+    GetClassNameA(h, cls, sizeof cls);
+    return strcasecmp(cls, "BUTTON") == 0 && (StyleOf(h) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
+}
+
+// Tab, Enter, Escape and the arrows of radio groups; true when the key was
+// the dialog's. dlg is the dialog that holds the target.
 bool DialogKey(HWND dlg, HWND target, UINT vk) {
     const LRESULT code = target ? SendMessageA(target, WM_GETDLGCODE, vk, 0) : 0;
     if (code & DLGC_WANTALLKEYS) return false;
@@ -147,22 +167,39 @@ bool DialogKey(HWND dlg, HWND target, UINT vk) {
         return true;
     }
     case VK_RETURN: {
-        int id = IDOK;
+        // a focused push button is pressed in its own dialog
         if (target && (code & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON))) {
-            id = GetDlgCtrlID(target);
-        } else {
-            const LRESULT def = SendMessageA(dlg, DM_GETDEFID, 0, 0);
-            if (HIWORD(def) == DC_HASDEFID) id = LOWORD(def);
+            SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(target), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(target));
+            return true;
         }
-        HWND ctl = GetDlgItem(dlg, id);
+        HWND top = Outermost(dlg);
+        int id = IDOK;
+        const LRESULT def = SendMessageA(top, DM_GETDEFID, 0, 0);
+        if (HIWORD(def) == DC_HASDEFID) id = LOWORD(def);
+        HWND ctl = GetDlgItem(top, id);
         if (ctl && !Enabled(ctl)) return true;
-        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(ctl));
+        SendMessageA(top, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(ctl));
         return true;
     }
-    case VK_ESCAPE:
-        SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDCANCEL)));
+    case VK_ESCAPE: {
+        HWND top = Outermost(dlg);
+        SendMessageA(top, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(top, IDCANCEL)));
         return true;
+    }
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT: {
+        // the arrows move through a group of buttons; an auto radio button is checked on the way
+        if (!target || (code & DLGC_WANTARROWS) || !(code & DLGC_BUTTON)) return false;
+        HWND next = GetNextDlgGroupItem(dlg, target, vk == VK_UP || vk == VK_LEFT);
+        if (!next || next == target) return true;
+        FocusControl(dlg, next);
+        if (IsAuto(next)) SendMessageA(next, BM_CLICK, 0, 0);
+        return true;
+    }
     default: return false;
     }
 }
@@ -277,6 +314,16 @@ LRESULT DialogDefault(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_CLOSE:
         PostMessageA(h, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(h, IDCANCEL)));
         return 0;
+    case WM_ERASEBKGND: {
+        // the dialog procedure may colour the background (WM_CTLCOLORDLG)
+        HDC dc = reinterpret_cast<HDC>(w);
+        const LRESULT br = SendMessageA(h, WM_CTLCOLORDLG, w, reinterpret_cast<LPARAM>(h));
+        if (!br) return DefWindowProcA(h, m, w, l);
+        RECT c;
+        GetClientRect(h, &c);
+        FillRect(dc, &c, reinterpret_cast<HBRUSH>(br));
+        return 1;
+    }
     case WM_SETFONT:
         if (d) d->font = reinterpret_cast<HFONT>(w);
         return 0;
@@ -480,6 +527,8 @@ YXPLAT_API HWND CreateDialogParamA(HINSTANCE hInstance, LPCSTR pszTemplateName, 
 // by Escape; a dialog that does not end then ends with -1.
 YXPLAT_API INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const YxDialogTemplate *pTemplate, HWND hWndParent,
                                            DLGPROC lpDialogFunc, LPARAM dwInitParam) {
+    // a modal dialog is owned by the top-level window of the one given
+    while (hWndParent && (StyleOf(hWndParent) & WS_CHILD) && GetParent(hWndParent)) hWndParent = GetParent(hWndParent);
     HWND dlg = CreateFromTemplate(hInstance, pTemplate, hWndParent, lpDialogFunc, dwInitParam, true);
     if (!dlg) return -1;
     std::shared_ptr<Dialog> d = Dialogs().Get(dlg);
@@ -541,8 +590,13 @@ YXPLAT_API LRESULT DefDlgProcA(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lPara
 
 YXPLAT_API BOOL IsDialogMessageA(HWND hDlg, MSG *pMsg) {
     if (!pMsg || !IsWindow(hDlg)) return FALSE;
-    if (pMsg->hwnd != hDlg && DialogOf(pMsg->hwnd) != hDlg) return FALSE;
-    if (pMsg->message == WM_KEYDOWN && DialogKey(hDlg, pMsg->hwnd, static_cast<UINT>(pMsg->wParam))) return TRUE;
+    // the dialog's own messages and those of everything inside it, pages too
+    bool inside = false;
+    for (HWND w = pMsg->hwnd; w && !inside; w = GetParent(w)) inside = w == hDlg;
+    if (!inside) return FALSE;
+    HWND holder = pMsg->hwnd == hDlg ? hDlg : DialogOf(GetParent(pMsg->hwnd));
+    if (pMsg->message == WM_KEYDOWN && holder && DialogKey(holder, pMsg->hwnd, static_cast<UINT>(pMsg->wParam)))
+        return TRUE;
     if (pMsg->message == WM_CHAR && (pMsg->wParam == '\t' || pMsg->wParam == '\r' || pMsg->wParam == 27)) {
         const LRESULT code = SendMessageA(pMsg->hwnd, WM_GETDLGCODE, pMsg->wParam, 0);
         if (!(code & (DLGC_WANTALLKEYS | (pMsg->wParam == '\t' ? DLGC_WANTTAB : 0)))) return TRUE;
@@ -690,7 +744,7 @@ YXPLAT_API void YxTestSetKeyState(UINT vk, BOOL bDown) {
 YXPLAT_API void YxTestKey(UINT vk, char ch) {
     HWND target = GetFocus();
     YxTestSetKeyState(vk, TRUE);
-    HWND dlg = target ? DialogOf(target) : nullptr;
+    HWND dlg = target ? (IsDialogWindow(target) ? target : DialogOf(GetParent(target))) : nullptr;
     bool taken = dlg && DialogKey(dlg, target, vk);
     if (!taken && target && IsWindow(target)) {
         SendMessageA(target, WM_KEYDOWN, vk, 1);

@@ -421,15 +421,16 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_KILLFOCUS:
         s->focus = false;
         InvalidateRect(h, nullptr, TRUE);
-        NotifyParent(h, CBN_KILLFOCUS);
+        // the focus passing to the edit child stays inside the combo box
+        if (!s->edit || reinterpret_cast<HWND>(w) != s->edit) NotifyParent(h, CBN_KILLFOCUS);
         return 0;
     case WM_COMMAND:
         // the edit child's changes, told as the combo box's own
         if (s->edit && reinterpret_cast<HWND>(l) == s->edit) {
             if (HIWORD(w) == EN_CHANGE) NotifyParent(h, CBN_EDITCHANGE);
             else if (HIWORD(w) == EN_UPDATE) NotifyParent(h, CBN_EDITUPDATE);
-            else if (HIWORD(w) == EN_SETFOCUS) NotifyParent(h, CBN_SETFOCUS);
-            else if (HIWORD(w) == EN_KILLFOCUS) NotifyParent(h, CBN_KILLFOCUS);
+            else if (HIWORD(w) == EN_SETFOCUS && GetFocus() == s->edit) NotifyParent(h, CBN_SETFOCUS);
+            else if (HIWORD(w) == EN_KILLFOCUS && GetFocus() != h) NotifyParent(h, CBN_KILLFOCUS);
         }
         return 0;
     case WM_SETTEXT:

@@ -358,6 +358,68 @@ void Stroke(Region &acc, const std::vector<POINT> &in, bool closed, int w, DWORD
     }
 }
 
+// Stroke for a figure that may reach far beyond the surface (a drawing
+// zoomed far in): the segments that pass within reach of the w x h surface
+// are stroked in runs, their ends outside cut back to a margin that no cap,
+// join or miter crosses; the rest is left out. A figure that fits is stroked
+// as it is.
+void StrokeNear(Region &acc, const std::vector<POINT> &in, bool closed, int w, DWORD endcap, DWORD join, int width,
+                int height) {
+    const double m = 6.0 * w + 8;
+    const double x0 = -m, y0 = -m, x1 = width + m, y1 = height + m;
+    bool fits = true;
+    for (const POINT &p : in) fits = fits && p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+    if (fits) return Stroke(acc, in, closed, w, endcap, join);
+    // a closed figure is walked from a corner outside, so that every cut
+    // falls outside too
+    std::vector<POINT> pts(in);
+    if (closed) {
+        size_t k = 0;
+        while (k < pts.size() && pts[k].x >= x0 && pts[k].x <= x1 && pts[k].y >= y0 && pts[k].y <= y1) ++k;
+        std::rotate(pts.begin(), pts.begin() + static_cast<long>(k), pts.end());
+    }
+    // the part of segment a-b inside the box (Liang-Barsky); false when none
+    auto clip = [&](POINT a, POINT b, POINT *ca, POINT *cb) {
+        const double dx = static_cast<double>(b.x) - a.x, dy = static_cast<double>(b.y) - a.y;
+        double t0 = 0, t1 = 1;
+        const double pq[4][2] = {{-dx, a.x - x0}, {dx, x1 - a.x}, {-dy, a.y - y0}, {dy, y1 - a.y}};
+        for (const auto &e : pq) {
+            if (e[0] == 0) {
+                if (e[1] < 0) return false;
+                continue;
+            }
+            const double t = e[1] / e[0];
+            if (e[0] < 0) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+            if (t0 > t1) return false;
+        }
+        *ca = POINT{static_cast<LONG>(std::lround(a.x + t0 * dx)), static_cast<LONG>(std::lround(a.y + t0 * dy))};
+        *cb = POINT{static_cast<LONG>(std::lround(a.x + t1 * dx)), static_cast<LONG>(std::lround(a.y + t1 * dy))};
+        return true;
+    };
+    std::vector<POINT> run;
+    auto flush = [&] {
+        if (run.size() >= 2) Stroke(acc, run, false, w, endcap, join);
+        run.clear();
+    };
+    const size_t n = pts.size(), segs = closed ? n : n - 1;
+    for (size_t i = 0; i < segs; ++i) {
+        const POINT a = pts[i], b = pts[(i + 1) % n];
+        POINT ca, cb;
+        if (!clip(a, b, &ca, &cb)) {
+            flush();
+            continue;
+        }
+        if (run.empty() || ca.x != a.x || ca.y != a.y) {
+            flush();
+            run.push_back(ca);
+        }
+        run.push_back(cb);
+        if (cb.x != b.x || cb.y != b.y) flush();
+    }
+    flush();
+}
+
 // Draws a path (device points) with the DC's pen.
 void DrawPath(Canvas &c, const std::vector<POINT> &pts, bool closed) {
     std::shared_ptr<Pen> keep;
@@ -374,7 +436,8 @@ void DrawPath(Canvas &c, const std::vector<POINT> &pts, bool closed) {
         return;
     }
     Region stroke;
-    Stroke(stroke, pts, closed, w, pen.geometric ? pen.endcap : PS_ENDCAP_ROUND, pen.geometric ? pen.join : PS_JOIN_ROUND);
+    StrokeNear(stroke, pts, closed, w, pen.geometric ? pen.endcap : PS_ENDCAP_ROUND,
+               pen.geometric ? pen.join : PS_JOIN_ROUND, c.bm.width, c.bm.height);
     c.FillSolid(stroke, fg);
 }
 
@@ -845,8 +908,9 @@ YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, i
         if (w > 1) {
             Region band;
             for (size_t at = 0, i = 0; i < static_cast<size_t>(nPolygons); at += static_cast<size_t>(pCounts[i++]))
-                Stroke(band, std::vector<POINT>(pts.begin() + at, pts.begin() + at + pCounts[i]), true, w,
-                       pen.geometric ? pen.endcap : PS_ENDCAP_ROUND, pen.geometric ? pen.join : PS_JOIN_ROUND);
+                StrokeNear(band, std::vector<POINT>(pts.begin() + at, pts.begin() + at + pCounts[i]), true, w,
+                           pen.geometric ? pen.endcap : PS_ENDCAP_ROUND, pen.geometric ? pen.join : PS_JOIN_ROUND,
+                           c.bm.width, c.bm.height);
             CombineRegion(fill, fill, band, RGN_DIFF);
         }
         c.FillBrush(fill);

@@ -752,3 +752,27 @@ TEST(VectorPaint, PathsOpeningWithALineStartAtTheirFirstPoint) {
     for (int x = 25; x < 95; ++x) stray += px[(10 + (x - 20) * 90 / 80) * W + x] != 0xFFFFFF;
     EXPECT_EQ(stray, 0);
 }
+
+// A drawing zoomed far in: a circle whose radius is a million pixels, drawn
+// with a wide pen, shows the piece of its rim that crosses the view (a band
+// along the straight-looking edge) and its fill below it, and the wide
+// stroke is not built along the whole rim.
+TEST(VectorPaint, ZoomedInWidePenCircleShowsItsRim) {
+    Drawing d;
+    ActiveLayer(&d);
+    SetUpView(&d);
+    _VECTORCIRCLE c{};
+    c.Object = Head(VECTOR_CIRCLE, 104);
+    const double r = 1e6;
+    c.Point = At(80, 60 + r); // the top of the rim at window row 60
+    c.Radius = r;
+    c.Pen = Pen(0x0000C0, 5);
+    c.Brush = Brush(0x00C000);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_CIRCLE, &c, nullptr), YX_OK);
+    const std::vector<uint32_t> px = Render(&d);
+    for (int x : {0, 80, W - 1}) {
+        EXPECT_EQ(px[50 * W + x], 0xFFFFFFu) << x;
+        EXPECT_EQ(px[60 * W + x], Rgb(0x0000C0)) << x;
+        EXPECT_EQ(px[80 * W + x], Rgb(0x00C000)) << x;
+    }
+}

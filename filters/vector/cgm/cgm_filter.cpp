@@ -33,24 +33,10 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
 }
 
 extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
-    if (!p) return YX_ERR_PARAMETER;
-    int s = CheckLoadKind(p);
-    if (s != YX_OK) return s;
-    YFILE f = Y_RedirectedOpen(p->pszFile, kOpenRead, Y_S_IREAD);
-    if (f < 0) return kErrCreate;
-    FileCloser closer{f};
-    if (p->nSourceKind == 1) {
-        auto *d = static_cast<_VECTORHANDLE *>(p->pVector);
-        s = Y_VecEmpty(d);
-        if (s != YX_OK && s != YX_VEC_SKIPPED) return s;
-        return ReadCgm(f, d, false);
-    }
-    TempDrawing d;
-    if (!d.ok()) return YX_ERR_NO_MEMORY;
-    if ((s = ReadCgm(f, d.h, false)) != YX_OK) return s;
-    Y_RedirectedClose(f);
-    closer.h = -1;
-    return RenderRows(p, d.h, kStyle);
+    return LoadDrawing(p, 0, kStyle, [](YFILE f, _VECTORHANDLE *d) {
+        const int s = Y_VecEmpty(d);
+        return s != YX_OK && s != YX_VEC_SKIPPED ? s : ReadCgm(f, d, false);
+    });
 }
 
 extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {

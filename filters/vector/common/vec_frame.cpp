@@ -11,19 +11,98 @@
 
 namespace yx::vflt {
 
-TempDrawing::TempDrawing() {
-    h = static_cast<_VECTORHANDLE *>(std::calloc(1, sizeof(_VECTORHANDLE)));
+_VECTORHANDLE *NewDrawing() {
+    auto *h = static_cast<_VECTORHANDLE *>(std::calloc(1, sizeof(_VECTORHANDLE)));
     if (h && Y_VecInit(h) != YX_OK) {
         std::free(h);
         h = nullptr;
     }
+    return h;
 }
 
-TempDrawing::~TempDrawing() {
+void FreeDrawing(_VECTORHANDLE *h) {
     if (!h) return;
     h->bLocked = 0;
     Y_VecFree(h);
     std::free(h);
+}
+
+TempDrawing::TempDrawing() : h(NewDrawing()) {}
+
+TempDrawing::~TempDrawing() { FreeDrawing(h); }
+
+DrawingCache *NewCache(_VECTORHANDLE *d, bool owned, uint32_t tag) {
+    auto *c = static_cast<DrawingCache *>(Y_OsAllocInit(sizeof(DrawingCache), 1));
+    if (c) *c = DrawingCache{d, owned ? 1 : 0, tag};
+    return c;
+}
+
+void FreeCache(DrawingCache *c) {
+    if (!c) return;
+    if (c->owned) FreeDrawing(c->drawing);
+    c->tag = 0;
+    Y_OsFree(c);
+}
+
+DrawingCache *CacheOf(FLTLOADCONTEXT *ctx, uint32_t tag) {
+    if (!ctx || !ctx->pFilterData) return nullptr;
+    auto *c = static_cast<DrawingCache *>(ctx->pFilterData);
+    return c->tag == tag ? c : nullptr;
+}
+
+void KeepCache(FLTLOADCONTEXT *ctx, DrawingCache *c) {
+    if (!ctx) {
+        FreeCache(c);
+        return;
+    }
+    // a record left from an earlier page of the same file
+    if (DrawingCache *old = CacheOf(ctx, c->tag)) FreeCache(old);
+    ctx->pFilterData = c;
+}
+
+int FreeCacheData(void *pData, int nKeep, uint32_t tag) {
+    if (nKeep || !pData) return YX_OK;
+    auto *c = static_cast<DrawingCache *>(pData);
+    if (c->tag == tag) FreeCache(c);
+    return YX_OK;
+}
+
+int LoadDrawing(FLTLOADPARAMS *p, uint32_t tag, const RenderStyle &st,
+                const std::function<int(YFILE, _VECTORHANDLE *)> &parse) {
+    if (!p) return YX_ERR_PARAMETER;
+    int s = CheckLoadKind(p);
+    if (s != YX_OK) return s;
+    if (DrawingCache *cache = tag ? CacheOf(p->pLoadContext, tag) : nullptr) {
+        if (p->nSourceKind == 1 && cache->drawing == p->pVector) return YX_OK;
+        if (p->nSourceKind == 0 && cache->owned) return RenderRows(p, cache->drawing, st);
+    }
+    YFILE f = Y_RedirectedOpen(p->pszFile, yx::flt::kOpenRead, Y_S_IREAD);
+    if (f < 0) return kErrCreate;
+    yx::flt::FileCloser closer{f};
+    if (p->nSourceKind == 1) return parse(f, static_cast<_VECTORHANDLE *>(p->pVector));
+    TempDrawing d;
+    if (!d.ok()) return YX_ERR_NO_MEMORY;
+    if ((s = parse(f, d.h)) != YX_OK) return s;
+    Y_RedirectedClose(f);
+    closer.h = -1;
+    return RenderRows(p, d.h, st);
+}
+
+int AddActiveLayer(_VECTORHANDLE *d, const char *name, _VECTORLAYER *layer) {
+    _VECTORLAYERDESC desc{};
+    desc.nSize = sizeof desc;
+    std::strncpy(desc.szName, name, sizeof desc.szName - 1);
+    desc.bVisible = 1;
+    const int s = Y_VecAddLayer(d, &desc, layer, 0);
+    return s != YX_OK ? s : Y_VecSetActiveLayer(d, layer);
+}
+
+_VECTOROBJECT ObjectHead(int type, int size) {
+    _VECTOROBJECT o;
+    Y_VecInitObject(&o);
+    o.nType = type;
+    o.nSize = size;
+    return o;
 }
 
 void ResetView(_VECTORHANDLE *d) {

@@ -1,5 +1,6 @@
-// Any bytes as a DWF file, loaded into a drawing and as a picture through
-// the file engine: a status, never a crash, an overread or a hang.
+// Any bytes as a vector file (every vector plug-in is asked through the
+// engine), loaded into a drawing and as a picture: a status, never a crash,
+// an overread or a hang.
 #include <yx/yxfile.h>
 #include <yx/yxveckernel.h>
 

@@ -96,9 +96,8 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
 extern "C" YX_EXPORT int fltFreeData(void *pData, int nKeep) { return FreeCacheData(pData, nKeep, kCacheTag); }
 
 extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
-    if (!p) return YX_ERR_PARAMETER;
-    if (p->nSourceKind != 1) return YX_ERR_FORMAT;
-    if (!p->pVector) return YX_ERR_PARAMETER;
+    const int s = CheckSaveKind(p);
+    if (s != YX_OK) return s;
     const uint32_t flags = p->SaveOptions.Flags;
     return WritePlt(p->pszFile, static_cast<_VECTORHANDLE *>(p->pVector), flags);
 }

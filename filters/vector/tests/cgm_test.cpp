@@ -194,8 +194,6 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
 }
 
 TEST(CgmRead, BadFilesAnswerAStatus) {
-    Plugin cgm("yxfcgm.so");
-    ASSERT_TRUE(cgm.load);
     const std::vector<uint8_t> good = Meta(Cgm().E(4, 1, Words({0, 0, 5, 5})));
     struct Case {
         const char *what;
@@ -213,7 +211,7 @@ TEST(CgmRead, BadFilesAnswerAStatus) {
         const std::string path = Dir() + "/bad.cgm";
         WriteFile(path, c.bytes);
         Drawing d;
-        EXPECT_EQ(LoadVector(cgm, path, &d), c.status);
+        EXPECT_EQ(PluginLoad("yxfcgm.so", path, &d), c.status);
     }
 }
 

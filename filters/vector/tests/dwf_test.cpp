@@ -204,7 +204,7 @@ TEST(DwfRead, DamagedFiles) {
         const std::string path = Dir() + "/bad.dwf";
         WriteFile(path, c.bytes);
         Drawing d;
-        EXPECT_EQ(LoadVector(dwf, path, &d), c.status);
+        EXPECT_EQ(PluginLoad("yxfdwf.so", path, &d), c.status);
         EXPECT_EQ(Read(&d).size(), c.objects);
     }
     // a small file inflating to 32 MB of blanks and no end: read as it

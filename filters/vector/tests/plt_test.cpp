@@ -206,10 +206,8 @@ TEST(PltRead, RefusalsAndEmptyDrawings) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = Put("bad.plt", c.text);
-        Plugin plt("yxfplt.so");
-        ASSERT_TRUE(plt.load);
         Drawing d;
-        EXPECT_EQ(LoadVector(plt, path, &d), c.status);
+        EXPECT_EQ(PluginLoad("yxfplt.so", path, &d), c.status);
         EXPECT_EQ(Read(&d).size(), c.objects);
     }
 }

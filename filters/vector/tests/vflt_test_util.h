@@ -7,8 +7,22 @@
 #include <yx/yxveckernel.h>
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+// What a command prints; the test fails when it does not exit with 0.
+inline std::string Output(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << cmd;
+    return out;
+}
 
 struct Plugin {
     void *m = nullptr;
@@ -30,15 +44,6 @@ struct Plugin {
         if (m) dlclose(m);
     }
 };
-
-// A vector load straight through a plug-in's fltLoad.
-inline int LoadVector(const Plugin &p, const std::string &path, _VECTORHANDLE *d) {
-    FLTLOADPARAMS lp{};
-    lp.pszFile = path.c_str();
-    lp.nSourceKind = 1;
-    lp.pVector = d;
-    return p.load(&lp);
-}
 
 // Curved objects added to the active layer: arcs (VECTOR_ARC), pies and
 // chords by radius and angles; circles and ellipses (VECTOR_CIRCLE,
@@ -73,4 +78,29 @@ inline int AddRound(_VECTORHANDLE *h, int type, _VECTORPOINT c, double rx, doubl
     circle.Pen = ellipse.Pen = pen;
     circle.Brush = ellipse.Brush = brush;
     return Y_VecAddObject(h, nullptr, type, &head, nullptr);
+}
+
+// A vector load (kind 1) of a file by the plug-in's own fltLoad; -999 when
+// the module cannot be had.
+inline int PluginLoad(const char *module, const std::string &path, void *drawing, int kind = 1) {
+    Plugin pl(module);
+    if (!pl.load) return -999;
+    FLTLOADPARAMS p{};
+    p.pszFile = path.c_str();
+    p.nSourceKind = kind;
+    p.pVector = drawing;
+    return pl.load(&p);
+}
+
+// The plug-in's fltInfo on a file, with the default viewport.
+inline int PluginInfo(const char *module, const std::string &path, struct_file_information &fi) {
+    Plugin pl(module);
+    if (!pl.info) return -999;
+    YFILE h = Y_RedirectedOpen(path.c_str(), Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
+    FLTINFOPARAMS p{};
+    p.hFile = h;
+    p.pFileInfo = &fi;
+    const int s = pl.info(&p);
+    Y_RedirectedClose(h);
+    return s;
 }

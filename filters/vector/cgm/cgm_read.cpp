@@ -130,13 +130,6 @@ private:
         if (m_edgesInvisible) p.LogPen.lopnStyle = VECTOR_PS_NULL;
         return p;
     }
-    static _VECTOROBJECT Head(int type, int size) {
-        _VECTOROBJECT o;
-        Y_VecInitObject(&o);
-        o.nType = type;
-        o.nSize = size;
-        return o;
-    }
     int Add(int type, _VECTOROBJECT *o);
     int Text(size_t skip);
     int ArcElement(bool close);
@@ -212,13 +205,8 @@ int Parser::Element() {
 
 int Parser::Add(int type, _VECTOROBJECT *o) {
     if (!m_layerMade) {
-        _VECTORLAYERDESC desc{};
-        desc.nSize = sizeof desc;
-        std::strcpy(desc.szName, "0");
-        desc.bVisible = 1;
-        int s = Y_VecAddLayer(m_d, &desc, &m_layer, 0);
+        const int s = yx::vflt::AddActiveLayer(m_d, "0", &m_layer);
         if (s != YX_OK) return s;
-        if ((s = Y_VecSetActiveLayer(m_d, &m_layer)) != YX_OK) return s;
         m_layerMade = true;
     }
     const int s = Y_VecAddObject(m_d, &m_layer, type, o, nullptr);
@@ -234,7 +222,7 @@ int Parser::Primitive() {
         if (pts.size() < 2) return YX_OK;
         _VECTORCURVEOPENED c{};
         const int type = m_e.id == 1 ? VECTOR_POLYLINE : VECTOR_POLYBEZIER;
-        c.Object = Head(type, sizeof c);
+        c.Object = yx::vflt::ObjectHead(type, sizeof c);
         c.Point = pts.data();
         c.PointCount = static_cast<int32_t>(pts.size());
         c.Pen = m_pen;
@@ -245,7 +233,7 @@ int Parser::Primitive() {
         int s = YX_OK;
         for (size_t i = 0; i + 1 < pts.size() && s == YX_OK; i += 2) {
             _VECTORLINE l{};
-            l.Object = Head(VECTOR_LINE, sizeof l);
+            l.Object = yx::vflt::ObjectHead(VECTOR_LINE, sizeof l);
             l.Point[0] = pts[i];
             l.Point[1] = pts[i + 1];
             l.Pen = m_pen;
@@ -259,7 +247,7 @@ int Parser::Primitive() {
         auto &pts = Points(0);
         if (pts.size() < 2) return YX_OK;
         _VECTORCURVECLOSED c{};
-        c.Object = Head(VECTOR_POLYGON, sizeof c);
+        c.Object = yx::vflt::ObjectHead(VECTOR_POLYGON, sizeof c);
         c.Point = pts.data();
         c.PointCount = static_cast<int32_t>(pts.size());
         c.Pen = ClosedPen();
@@ -270,7 +258,7 @@ int Parser::Primitive() {
     case 11: {
         if (n != 4 * v) return YX_OK;
         _VECTORRECTANGLE r{};
-        r.Object = Head(VECTOR_RECTANGLE, sizeof r);
+        r.Object = yx::vflt::ObjectHead(VECTOR_RECTANGLE, sizeof r);
         r.Point[0] = Pt(0);
         r.Point[1] = Pt(2 * v);
         r.Pen = ClosedPen();
@@ -280,7 +268,7 @@ int Parser::Primitive() {
     case 12: {
         if (n != 3 * v) return YX_OK;
         _VECTORCIRCLE c{};
-        c.Object = Head(VECTOR_CIRCLE, sizeof c);
+        c.Object = yx::vflt::ObjectHead(VECTOR_CIRCLE, sizeof c);
         c.Point = Pt(0);
         c.Radius = Vdc(&m_e.data[2 * v]);
         c.Pen = ClosedPen();
@@ -305,7 +293,7 @@ int Parser::ArcElement(bool close) {
     const double r = Vdc(&m_e.data[6 * v]);
     if (!close) {
         _VECTORARC a{};
-        a.Object = Head(VECTOR_ARC, sizeof a);
+        a.Object = yx::vflt::ObjectHead(VECTOR_ARC, sizeof a);
         a.Point = c;
         a.Radius = r;
         a.StartAngle = start;
@@ -315,7 +303,7 @@ int Parser::ArcElement(bool close) {
     }
     const int type = yx::flt::Be16(&m_e.data[7 * v]) == 0 ? VECTOR_PIE : VECTOR_CHORD;
     _VECTORPIE p{};
-    p.Object = Head(type, sizeof p);
+    p.Object = yx::vflt::ObjectHead(type, sizeof p);
     p.Point = c;
     p.Radius = r;
     p.StartAngle = start;
@@ -337,7 +325,7 @@ int Parser::EllipseElement() {
     }
     if (rx < 0.001 || ry < 0.001) return YX_OK;
     _VECTORELLIPSE e{};
-    e.Object = Head(VECTOR_ELLIPSE, sizeof e);
+    e.Object = yx::vflt::ObjectHead(VECTOR_ELLIPSE, sizeof e);
     e.Point = c;
     e.RadiusX = rx;
     e.RadiusY = ry;
@@ -355,7 +343,7 @@ int Parser::Text(size_t skip) {
     std::string text(reinterpret_cast<const char *>(q + 7), len);
     text.resize(std::strlen(text.c_str())); // up to an embedded zero
     _VECTORTEXT t{};
-    t.Object = Head(VECTOR_TEXT, sizeof t);
+    t.Object = yx::vflt::ObjectHead(VECTOR_TEXT, sizeof t);
     t.Point = _VECTORPOINT{static_cast<double>(S16(q)), static_cast<double>(S16(q + 2)), 0, 0};
     t.Text = text.data();
     t.CharHeight = m_charHeight;

@@ -11,19 +11,90 @@
 
 namespace yx::vflt {
 
-TempDrawing::TempDrawing() {
-    h = static_cast<_VECTORHANDLE *>(std::calloc(1, sizeof(_VECTORHANDLE)));
+_VECTORHANDLE *NewDrawing() {
+    auto *h = static_cast<_VECTORHANDLE *>(std::calloc(1, sizeof(_VECTORHANDLE)));
     if (h && Y_VecInit(h) != YX_OK) {
         std::free(h);
         h = nullptr;
     }
+    return h;
 }
 
-TempDrawing::~TempDrawing() {
+void FreeDrawing(_VECTORHANDLE *h) {
     if (!h) return;
     h->bLocked = 0;
     Y_VecFree(h);
     std::free(h);
+}
+
+TempDrawing::TempDrawing() : h(NewDrawing()) {}
+
+TempDrawing::~TempDrawing() { FreeDrawing(h); }
+
+DrawingCache *NewCache(_VECTORHANDLE *d, bool owned, uint32_t tag) {
+    auto *c = static_cast<DrawingCache *>(Y_OsAllocInit(sizeof(DrawingCache), 1));
+    if (c) *c = DrawingCache{d, owned ? 1 : 0, tag};
+    return c;
+}
+
+void FreeCache(DrawingCache *c) {
+    if (!c) return;
+    if (c->owned) FreeDrawing(c->drawing);
+    c->tag = 0;
+    Y_OsFree(c);
+}
+
+DrawingCache *CacheOf(FLTLOADCONTEXT *ctx, uint32_t tag) {
+    if (!ctx || !ctx->pFilterData) return nullptr;
+    auto *c = static_cast<DrawingCache *>(ctx->pFilterData);
+    return c->tag == tag ? c : nullptr;
+}
+
+void KeepCache(FLTLOADCONTEXT *ctx, DrawingCache *c) {
+    if (!ctx) {
+        FreeCache(c);
+        return;
+    }
+    // a record left from an earlier page of the same file
+    if (DrawingCache *old = CacheOf(ctx, c->tag)) FreeCache(old);
+    ctx->pFilterData = c;
+}
+
+int FreeCacheData(void *pData, int nKeep, uint32_t tag) {
+    if (nKeep || !pData) return YX_OK;
+    auto *c = static_cast<DrawingCache *>(pData);
+    if (c->tag == tag) FreeCache(c);
+    return YX_OK;
+}
+
+int LoadDrawing(FLTLOADPARAMS *p, uint32_t tag, const RenderStyle &st,
+                const std::function<int(YFILE, _VECTORHANDLE *)> &parse, int openFailure) {
+    if (!p) return YX_ERR_PARAMETER;
+    int s = CheckLoadKind(p);
+    if (s != YX_OK) return s;
+    if (DrawingCache *cache = tag ? CacheOf(p->pLoadContext, tag) : nullptr) {
+        if (p->nSourceKind == 1 && cache->drawing == p->pVector) return YX_OK;
+        if (p->nSourceKind == 0 && cache->owned) return RenderRows(p, cache->drawing, st);
+    }
+    YFILE f = Y_RedirectedOpen(p->pszFile, yx::flt::kOpenRead, Y_S_IREAD);
+    if (f < 0) return openFailure;
+    yx::flt::FileCloser closer{f};
+    if (p->nSourceKind == 1) return parse(f, static_cast<_VECTORHANDLE *>(p->pVector));
+    TempDrawing d;
+    if (!d.ok()) return YX_ERR_NO_MEMORY;
+    if ((s = parse(f, d.h)) != YX_OK) return s;
+    Y_RedirectedClose(f);
+    closer.h = -1;
+    return RenderRows(p, d.h, st);
+}
+
+int AddActiveLayer(_VECTORHANDLE *d, const char *name, _VECTORLAYER *layer) {
+    _VECTORLAYERDESC desc{};
+    desc.nSize = sizeof desc;
+    std::strncpy(desc.szName, name, sizeof desc.szName - 1);
+    desc.bVisible = 1;
+    const int s = Y_VecAddLayer(d, &desc, layer, 0);
+    return s != YX_OK ? s : Y_VecSetActiveLayer(d, layer);
 }
 
 void ResetView(_VECTORHANDLE *d) {
@@ -138,30 +209,16 @@ int ParsedInfo(FLTINFOPARAMS *p, const Parser &pp) {
 }
 
 int ParsedLoad(FLTLOADPARAMS *p, const Parser &pp) {
-    if (!p) return YX_ERR_PARAMETER;
-    int s = CheckLoadKind(p);
-    if (s != YX_OK) return s;
-    YFILE f = Y_RedirectedOpen(p->pszFile, yx::flt::kOpenRead, Y_S_IREAD);
-    if (f < 0) return pp.openFailure;
-    yx::flt::FileCloser closer{f};
-    auto ready = [&](_VECTORHANDLE *d) {
-        int r = EmptyDrawing(d);
-        if (r == YX_OK && pp.prepare) r = pp.prepare(d);
-        return r;
-    };
-    if (p->nSourceKind == 1) {
-        auto *d = static_cast<_VECTORHANDLE *>(p->pVector);
-        if ((s = ready(d)) != YX_OK) return s;
-        return pp.parse(f, d, false);
-    }
-    TempDrawing d;
-    if (!d.ok()) return YX_ERR_NO_MEMORY;
-    if ((s = ready(d.h)) != YX_OK) return s;
-    if ((s = pp.parse(f, d.h, false)) != YX_OK) return s;
-    if (pp.resetViewToRender) ResetView(d.h);
-    Y_RedirectedClose(f);
-    closer.h = -1;
-    return RenderRows(p, d.h, pp.style);
+    return LoadDrawing(
+        p, 0, pp.style,
+        [&](YFILE f, _VECTORHANDLE *d) {
+            int s = EmptyDrawing(d);
+            if (s == YX_OK && pp.prepare) s = pp.prepare(d);
+            if (s == YX_OK) s = pp.parse(f, d, false);
+            if (s == YX_OK && pp.resetViewToRender && d != p->pVector) ResetView(d);
+            return s;
+        },
+        pp.openFailure);
 }
 
 int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st) {

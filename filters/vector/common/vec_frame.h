@@ -8,6 +8,7 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <functional>
 
 namespace yx::vflt {
 
@@ -31,6 +32,39 @@ struct TempDrawing {
     TempDrawing &operator=(const TempDrawing &) = delete;
     bool ok() const { return h != nullptr; }
 };
+
+// A drawing a plug-in allocates and initialises itself, and its release.
+_VECTORHANDLE *NewDrawing();
+void FreeDrawing(_VECTORHANDLE *h);
+
+// The drawing an information request parsed, kept in the engine's load
+// context for the load that follows and released through fltFreeData. The
+// tag marks the plug-in's own records.
+struct DrawingCache {
+    _VECTORHANDLE *drawing;
+    int32_t owned; // the plug-in allocated the drawing
+    uint32_t tag;
+};
+DrawingCache *NewCache(_VECTORHANDLE *d, bool owned, uint32_t tag);
+void FreeCache(DrawingCache *c);
+// The context's record when it carries the tag.
+DrawingCache *CacheOf(FLTLOADCONTEXT *ctx, uint32_t tag);
+// Puts the record into the context (an earlier one of the same tag is
+// freed); without a context the record is freed.
+void KeepCache(FLTLOADCONTEXT *ctx, DrawingCache *c);
+// fltFreeData: nothing for a kept or null record, else it is freed. 1.
+int FreeCacheData(void *pData, int nKeep, uint32_t tag);
+
+// A load request served: from the information request's drawing when the
+// context holds one of this tag (tag 0: never), where a vector load is then
+// complete and a raster load renders it; else the file is opened by name
+// (-14 when it cannot be) and `parse` reads it into the caller's drawing or
+// into a temporary one that is rendered.
+int LoadDrawing(FLTLOADPARAMS *p, uint32_t tag, const RenderStyle &st,
+                const std::function<int(YFILE, _VECTORHANDLE *)> &parse, int openFailure = kErrCreate);
+
+// A visible, unlocked layer of that name, made the active one.
+int AddActiveLayer(_VECTORHANDLE *d, const char *name, _VECTORLAYER *layer);
 
 // The recomputed extent with the default origin and camera.
 void ResetView(_VECTORHANDLE *d);

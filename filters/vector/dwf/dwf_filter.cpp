@@ -24,40 +24,6 @@ constexpr RenderStyle kStyle{24, 640, 480, true};
 constexpr uint32_t kCacheTag = 0x46574459;
 constexpr double kDegToRad = 0.01745329;
 
-struct Cache {
-    _VECTORHANDLE *drawing;
-    int32_t owned;
-    uint32_t tag;
-};
-
-_VECTORHANDLE *NewDrawing() {
-    auto *h = static_cast<_VECTORHANDLE *>(std::calloc(1, sizeof(_VECTORHANDLE)));
-    if (h && Y_VecInit(h) != YX_OK) {
-        std::free(h);
-        h = nullptr;
-    }
-    return h;
-}
-
-void FreeDrawing(_VECTORHANDLE *h) {
-    if (!h) return;
-    h->bLocked = 0;
-    Y_VecFree(h);
-    std::free(h);
-}
-
-void FreeCache(Cache *c) {
-    if (!c) return;
-    if (c->owned) FreeDrawing(c->drawing);
-    c->tag = 0;
-    Y_OsFree(c);
-}
-
-Cache *CacheOf(FLTLOADCONTEXT *ctx) {
-    if (!ctx || !ctx->pFilterData) return nullptr;
-    auto *c = static_cast<Cache *>(ctx->pFilterData);
-    return c->tag == kCacheTag ? c : nullptr;
-}
 
 // ---- stream actions over the redirected I/O ----------------------------------
 
@@ -110,11 +76,14 @@ Reader *ReaderOf(File &f) { return static_cast<Reader *>(f.stream_user_data()); 
 COLORREF ColorOf(RgbaWord w) { return RGB((w >> 16) & 0xFF, (w >> 8) & 0xFF, w & 0xFF); }
 COLORREF Inverse(COLORREF c) { return RGB(255 - GetRValue(c), 255 - GetGValue(c), 255 - GetBValue(c)); }
 
-_VECTOROBJECT Head(int type, int size) {
-    _VECTOROBJECT o;
-    Y_VecInitObject(&o);
-    o.nType = type;
-    o.nSize = size;
+
+// A curved object's descriptor with its head, centre and pen; the caller
+// sets the radii, angles and brush of its type.
+template <class T> T Curved(int type, const _VECTORPOINT &c, const _VECTORPEN &pen) {
+    T o{};
+    o.Object = ObjectHead(type, sizeof(T));
+    o.Point = c;
+    o.Pen = pen;
     return o;
 }
 
@@ -166,7 +135,7 @@ int OnLines(File &f, const std::vector<LogicalPoint> &in, bool closed) {
     int s;
     if (closed) {
         _VECTORCURVECLOSED c{};
-        c.Object = Head(VECTOR_POLYGON, 80);
+        c.Object = ObjectHead(VECTOR_POLYGON, 80);
         c.Point = r->pts.data();
         c.PointCount = static_cast<int32_t>(r->pts.size());
         c.Pen = pen;
@@ -175,20 +144,20 @@ int OnLines(File &f, const std::vector<LogicalPoint> &in, bool closed) {
         s = AddObject(*r, VECTOR_POLYGON, &c.Object);
     } else if (in.size() == 1) {
         _VECTORVERTEX v{};
-        v.Object = Head(VECTOR_VERTEX, 80);
+        v.Object = ObjectHead(VECTOR_VERTEX, 80);
         v.Point = r->pts[0];
         v.Pen = pen;
         return AddObject(*r, VECTOR_VERTEX, &v.Object);
     } else if (in.size() == 2) {
         _VECTORLINE l{};
-        l.Object = Head(VECTOR_LINE, 108);
+        l.Object = ObjectHead(VECTOR_LINE, 108);
         l.Point[0] = r->pts[0];
         l.Point[1] = r->pts[1];
         l.Pen = pen;
         s = AddObject(*r, VECTOR_LINE, &l.Object);
     } else {
         _VECTORCURVEOPENED c{};
-        c.Object = Head(VECTOR_POLYLINE, 60);
+        c.Object = ObjectHead(VECTOR_POLYLINE, 60);
         c.Point = r->pts.data();
         c.PointCount = static_cast<int32_t>(r->pts.size());
         c.Pen = pen;
@@ -222,53 +191,28 @@ int OnEllipse(File &f, const yx::dwf::Ellipse &e, bool filled) {
     _VECTORBRUSH brush = FillOf(*r, f);
     if (!filled) brush.LogBrush.lbStyle = VECTOR_BS_HOLLOW;
     if (partial && rx != ry) {
-        _VECTORELLIPTICALARC a{};
-        a.Object = Head(VECTOR_ELLIPTICALARC, 112);
-        a.Point = c;
-        a.Pen = pen;
-        a.RadiusX = rx;
-        a.RadiusY = ry;
-        a.StartAngle = s;
-        a.SweepAngle = sweep;
+        auto a = Curved<_VECTORELLIPTICALARC>(VECTOR_ELLIPTICALARC, c, pen);
+        a.RadiusX = rx, a.RadiusY = ry, a.StartAngle = s, a.SweepAngle = sweep;
         return AddObject(*r, VECTOR_ELLIPTICALARC, &a.Object);
     }
-    if (partial && filled) {
-        _VECTORPIE p{};
-        p.Object = Head(VECTOR_CHORD, 120);
-        p.Point = c;
-        p.Pen = pen;
-        p.Brush = brush;
-        p.Radius = rx;
-        p.StartAngle = s;
-        p.SweepAngle = sweep;
-        return AddObject(*r, VECTOR_CHORD, &p.Object);
-    }
-    if (partial) {
-        _VECTORARC a{};
-        a.Object = Head(VECTOR_ARC, 104);
-        a.Point = c;
-        a.Pen = pen;
-        a.Radius = rx;
-        a.StartAngle = s;
-        a.SweepAngle = sweep;
+    // a filled part of a circle is its chord, an outline its arc
+    if (partial && !filled) {
+        auto a = Curved<_VECTORARC>(VECTOR_ARC, c, pen);
+        a.Radius = rx, a.StartAngle = s, a.SweepAngle = sweep;
         return AddObject(*r, VECTOR_ARC, &a.Object);
     }
+    if (partial) {
+        auto p = Curved<_VECTORPIE>(VECTOR_CHORD, c, pen);
+        p.Brush = brush, p.Radius = rx, p.StartAngle = s, p.SweepAngle = sweep;
+        return AddObject(*r, VECTOR_CHORD, &p.Object);
+    }
     if (rx != ry) {
-        _VECTORELLIPSE el{};
-        el.Object = Head(VECTOR_ELLIPSE, 112);
-        el.Point = c;
-        el.Pen = pen;
-        el.Brush = brush;
-        el.RadiusX = rx;
-        el.RadiusY = ry;
+        auto el = Curved<_VECTORELLIPSE>(VECTOR_ELLIPSE, c, pen);
+        el.Brush = brush, el.RadiusX = rx, el.RadiusY = ry;
         return AddObject(*r, VECTOR_ELLIPSE, &el.Object);
     }
-    _VECTORCIRCLE ci{};
-    ci.Object = Head(VECTOR_CIRCLE, 104);
-    ci.Point = c;
-    ci.Pen = pen;
-    ci.Brush = brush;
-    ci.Radius = rx;
+    auto ci = Curved<_VECTORCIRCLE>(VECTOR_CIRCLE, c, pen);
+    ci.Brush = brush, ci.Radius = rx;
     return AddObject(*r, VECTOR_CIRCLE, &ci.Object);
 }
 int OnFilled(File &f, const yx::dwf::Ellipse &e) { return OnEllipse(f, e, true); }
@@ -281,7 +225,7 @@ int OnText(File &f, LogicalPoint at, const std::string &s) {
     r->text = s.c_str();
     const Font &font = f.rendition().font;
     _VECTORTEXT t{};
-    t.Object = Head(VECTOR_TEXT, 184);
+    t.Object = ObjectHead(VECTOR_TEXT, 184);
     t.Point = _VECTORPOINT{double(at.x), double(at.y), 0, 0};
     t.Text = r->text.data();
     t.Pen = PenOf(*r, f);
@@ -309,12 +253,7 @@ int Parse(YFILE f, _VECTORHANDLE *d) {
     Reader r;
     r.f = f;
     r.d = d;
-    _VECTORLAYERDESC desc{};
-    desc.nSize = sizeof desc;
-    std::strcpy(desc.szName, "Layer");
-    desc.bVisible = 1;
-    if ((s = Y_VecAddLayer(d, &desc, &r.layer, 0)) != YX_OK) return s;
-    if ((s = Y_VecSetActiveLayer(d, &r.layer)) != YX_OK) return s;
+    if ((s = AddActiveLayer(d, "Layer", &r.layer)) != YX_OK) return s;
     if (Y_RedirectedSeek(f, 0, SEEK_SET) < 0) return YX_ERR_READ;
     auto *file = new (std::nothrow) File;
     if (!file) return YX_ERR_NO_MEMORY;
@@ -634,12 +573,11 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     const bool vector = p->nSourceKind == 1 && p->pVector;
     _VECTORHANDLE *d = vector ? static_cast<_VECTORHANDLE *>(p->pVector) : NewDrawing();
     if (!d) return YX_ERR_NO_MEMORY;
-    auto *cache = static_cast<Cache *>(Y_OsAllocInit(sizeof(Cache), 1));
+    DrawingCache *cache = NewCache(d, !vector, kCacheTag);
     if (!cache) {
         if (!vector) FreeDrawing(d);
         return YX_ERR_NO_MEMORY;
     }
-    *cache = Cache{d, vector ? 0 : 1, kCacheTag};
     s = Parse(p->hFile, d);
     Y_RedirectedSeek(p->hFile, 0, SEEK_SET);
     uint32_t w = static_cast<uint32_t>(p->nViewportWidth > 0 ? p->nViewportWidth : kStyle.nDefaultWidth);
@@ -649,46 +587,18 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
         FreeCache(cache);
         return s;
     }
-    if (p->pLoadContext) {
-        if (Cache *old = CacheOf(p->pLoadContext)) FreeCache(old);
-        p->pLoadContext->pFilterData = cache;
-    } else {
-        FreeCache(cache);
-    }
+    KeepCache(p->pLoadContext, cache);
     DescribePicture(p->pFileInfo, FILE_DWF, w, h, kStyle, p->LoadOptions);
     p->pFileInfo->Order = ORDER_BGR;
     return YX_OK;
 }
 
-extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
-    if (!p) return YX_ERR_PARAMETER;
-    int s = CheckLoadKind(p);
-    if (s != YX_OK) return s;
-    Cache *cache = CacheOf(p->pLoadContext);
-    if (p->nSourceKind == 1 && cache && cache->drawing == p->pVector) return YX_OK;
-    if (p->nSourceKind == 0 && cache && cache->owned) return RenderRows(p, cache->drawing, kStyle);
-    YFILE f = Y_RedirectedOpen(p->pszFile, kOpenRead, Y_S_IREAD);
-    if (f < 0) return kErrCreate;
-    FileCloser closer{f};
-    if (p->nSourceKind == 1) return Parse(f, static_cast<_VECTORHANDLE *>(p->pVector));
-    TempDrawing d;
-    if (!d.ok()) return YX_ERR_NO_MEMORY;
-    if ((s = Parse(f, d.h)) != YX_OK) return s;
-    Y_RedirectedClose(f);
-    closer.h = -1;
-    return RenderRows(p, d.h, kStyle);
-}
+extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) { return LoadDrawing(p, kCacheTag, kStyle, Parse); }
 
-extern "C" YX_EXPORT int fltFreeData(void *pData, int nKeep) {
-    if (nKeep || !pData) return YX_OK;
-    auto *c = static_cast<Cache *>(pData);
-    if (c->tag == kCacheTag) FreeCache(c);
-    return YX_OK;
-}
+extern "C" YX_EXPORT int fltFreeData(void *pData, int nKeep) { return FreeCacheData(pData, nKeep, kCacheTag); }
 
 extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
-    if (!p) return YX_ERR_PARAMETER;
-    if (p->nSourceKind != 1) return YX_ERR_FORMAT;
-    if (!p->pVector) return YX_ERR_PARAMETER;
+    const int s = CheckSaveKind(p);
+    if (s != YX_OK) return s;
     return Save(p->pszFile, static_cast<_VECTORHANDLE *>(p->pVector));
 }

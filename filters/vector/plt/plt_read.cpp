@@ -158,13 +158,6 @@ private:
         b.LogBrush.lbHatch = static_cast<ULONG_PTR>(hatch);
         return b;
     }
-    static _VECTOROBJECT Head(int type, int size) {
-        _VECTOROBJECT o;
-        Y_VecInitObject(&o);
-        o.nType = type;
-        o.nSize = size;
-        return o;
-    }
     int Polyline(const std::vector<Point> &pts);
     int Move(bool relative, bool draw);
     int Arc(bool relative);
@@ -355,13 +348,8 @@ int Interpreter::ReadLabel() {
 
 int Interpreter::Layer() {
     if (m_layerMade) return YX_OK;
-    _VECTORLAYERDESC desc{};
-    desc.nSize = sizeof desc;
-    std::strcpy(desc.szName, "0");
-    desc.bVisible = 1;
-    int s = Y_VecAddLayer(m_d, &desc, &m_layer, 0);
+    const int s = yx::vflt::AddActiveLayer(m_d, "0", &m_layer);
     if (s != YX_OK) return s;
-    if ((s = Y_VecSetActiveLayer(m_d, &m_layer)) != YX_OK) return s;
     m_layerMade = true;
     return YX_OK;
 }
@@ -380,14 +368,14 @@ int Interpreter::Polyline(const std::vector<Point> &pts) {
     for (size_t i = 0; i < pts.size(); ++i) buf[i] = Map(pts[i]);
     if (pts.size() == 2) {
         _VECTORLINE l{};
-        l.Object = Head(VECTOR_LINE, sizeof l);
+        l.Object = yx::vflt::ObjectHead(VECTOR_LINE, sizeof l);
         l.Point[0] = buf[0];
         l.Point[1] = buf[1];
         l.Pen = PenOf(m_lineType);
         return Add(VECTOR_LINE, &l.Object);
     }
     _VECTORCURVEOPENED c{};
-    c.Object = Head(VECTOR_POLYLINE, sizeof c);
+    c.Object = yx::vflt::ObjectHead(VECTOR_POLYLINE, sizeof c);
     c.Point = buf.data();
     c.PointCount = static_cast<int32_t>(buf.size());
     c.Pen = PenOf(m_lineType);
@@ -416,7 +404,7 @@ int Interpreter::Arc(bool relative) {
     if (relative) c = Point{c.x + m_pos.x, c.y + m_pos.y};
     const _VECTORPOINT mc = Map(c), mp = Map(m_pos);
     _VECTORARC a{};
-    a.Object = Head(VECTOR_ARC, sizeof a);
+    a.Object = yx::vflt::ObjectHead(VECTOR_ARC, sizeof a);
     a.Point = mc;
     a.Radius = std::hypot(mp.x - mc.x, mp.y - mc.y);
     a.StartAngle = Y_VecPointFindAngle(&mc, &mp);
@@ -434,7 +422,7 @@ int Interpreter::Rect(bool relative, bool filled) {
     Point b{m_params[0], m_params[1]};
     if (relative) b = Point{b.x + m_pos.x, b.y + m_pos.y};
     _VECTORRECTANGLE r{};
-    r.Object = Head(VECTOR_RECTANGLE, sizeof r);
+    r.Object = yx::vflt::ObjectHead(VECTOR_RECTANGLE, sizeof r);
     r.Point[0] = Map(m_pos);
     r.Point[1] = Map(b);
     r.Pen = PenOf(filled ? VECTOR_PS_SOLID : m_lineType);
@@ -446,7 +434,7 @@ int Interpreter::Rect(bool relative, bool filled) {
 int Interpreter::Wedge(bool filled) {
     if (m_params.size() != 3) return YX_OK;
     _VECTORPIE p{};
-    p.Object = Head(VECTOR_PIE, sizeof p);
+    p.Object = yx::vflt::ObjectHead(VECTOR_PIE, sizeof p);
     p.Point = Map(m_pos);
     p.Radius = m_params[0] * ScaleX();
     p.StartAngle = m_params[1];
@@ -476,7 +464,7 @@ int Interpreter::Bezier(bool relative) {
     buf.resize(m_pts.size());
     for (size_t i = 0; i < m_pts.size(); ++i) buf[i] = Map(m_pts[i]);
     _VECTORCURVEOPENED c{};
-    c.Object = Head(VECTOR_POLYBEZIER, sizeof c);
+    c.Object = yx::vflt::ObjectHead(VECTOR_POLYBEZIER, sizeof c);
     c.Point = buf.data();
     c.PointCount = static_cast<int32_t>(buf.size());
     c.Pen = PenOf(m_lineType);
@@ -486,7 +474,7 @@ int Interpreter::Bezier(bool relative) {
 int Interpreter::Label() {
     if (!m_label[0]) return YX_OK;
     _VECTORTEXT t{};
-    t.Object = Head(VECTOR_TEXT, sizeof t);
+    t.Object = yx::vflt::ObjectHead(VECTOR_TEXT, sizeof t);
     t.Point = _VECTORPOINT{m_pos.x, m_pos.y + 1.5 * m_charH, 0, 0};
     t.Text = m_label;
     t.CharHeight = 1.5 * m_charH;
@@ -543,7 +531,7 @@ int Interpreter::Execute() {
     case kCI: {
         if (k != 1 && k != 2) return YX_OK;
         _VECTORCIRCLE c{};
-        c.Object = Head(VECTOR_CIRCLE, sizeof c);
+        c.Object = yx::vflt::ObjectHead(VECTOR_CIRCLE, sizeof c);
         c.Point = Map(m_pos);
         c.Radius = p[0] * ScaleX();
         c.Pen = PenOf(m_lineType);

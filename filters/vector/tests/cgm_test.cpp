@@ -3,6 +3,7 @@
 // metafiles of plotutils and pstoedit.
 #include "flt_test_util.h"
 #include "vec_testkit.h"
+#include "vobj_read.h"
 #include "vflt_test_util.h"
 
 #include <yx/yxplatform.h>
@@ -17,110 +18,8 @@ using namespace vt;
 
 namespace {
 
-struct CObj {
-    int type = 0;
-    std::vector<_VECTORPOINT> pts;
-    COLORREF pen = 0, fill = 0;
-    int penStyle = 0, brushStyle = -1, hatch = 0;
-    double r = 0, r2 = 0, a1 = 0, a2 = 0;
-    std::string text, face;
-};
-
-std::vector<CObj> Read(_VECTORHANDLE *h) {
-    std::vector<CObj> out;
-    for (const _VECTOROBJECT &r : Objects(h)) {
-        alignas(8) uint8_t buf[512] = {};
-        if (Y_VecGetObject(h, &r, r.nType, buf) != YX_OK) continue;
-        CObj o;
-        o.type = r.nType;
-        auto pen = [&](const _VECTORPEN &p) {
-            o.pen = p.LogPen.lopnColor;
-            o.penStyle = static_cast<int>(p.LogPen.lopnStyle);
-        };
-        auto brush = [&](const _VECTORBRUSH &b) {
-            o.brushStyle = static_cast<int>(b.LogBrush.lbStyle);
-            o.fill = b.LogBrush.lbColor;
-            o.hatch = static_cast<int>(b.LogBrush.lbHatch);
-        };
-        switch (r.nType) {
-        case VECTOR_LINE: {
-            auto *d = reinterpret_cast<_VECTORLINE *>(buf);
-            o.pts = {d->Point[0], d->Point[1]};
-            pen(d->Pen);
-            break;
-        }
-        case VECTOR_POLYLINE: case VECTOR_POLYBEZIER: {
-            auto *d = reinterpret_cast<_VECTORCURVEOPENED *>(buf);
-            o.pts.assign(d->Point, d->Point + d->PointCount);
-            pen(d->Pen);
-            break;
-        }
-        case VECTOR_POLYGON: {
-            auto *d = reinterpret_cast<_VECTORCURVECLOSED *>(buf);
-            o.pts.assign(d->Point, d->Point + d->PointCount);
-            pen(d->Pen);
-            brush(d->Brush);
-            break;
-        }
-        case VECTOR_RECTANGLE: {
-            auto *d = reinterpret_cast<_VECTORRECTANGLE *>(buf);
-            o.pts = {d->Point[0], d->Point[1]};
-            pen(d->Pen);
-            brush(d->Brush);
-            break;
-        }
-        case VECTOR_CIRCLE: {
-            auto *d = reinterpret_cast<_VECTORCIRCLE *>(buf);
-            o.pts = {d->Point};
-            o.r = d->Radius;
-            pen(d->Pen);
-            brush(d->Brush);
-            break;
-        }
-        case VECTOR_ELLIPSE: {
-            auto *d = reinterpret_cast<_VECTORELLIPSE *>(buf);
-            o.pts = {d->Point};
-            o.r = d->RadiusX;
-            o.r2 = d->RadiusY;
-            pen(d->Pen);
-            brush(d->Brush);
-            break;
-        }
-        case VECTOR_ARC: {
-            auto *d = reinterpret_cast<_VECTORARC *>(buf);
-            o.pts = {d->Point};
-            o.r = d->Radius;
-            o.a1 = d->StartAngle;
-            o.a2 = d->SweepAngle;
-            pen(d->Pen);
-            break;
-        }
-        case VECTOR_PIE: case VECTOR_CHORD: {
-            auto *d = reinterpret_cast<_VECTORPIE *>(buf);
-            o.pts = {d->Point};
-            o.r = d->Radius;
-            o.a1 = d->StartAngle;
-            o.a2 = d->SweepAngle;
-            pen(d->Pen);
-            brush(d->Brush);
-            break;
-        }
-        case VECTOR_TEXT: {
-            auto *d = reinterpret_cast<_VECTORTEXT *>(buf);
-            o.pts = {d->Point};
-            o.r = d->CharHeight;
-            o.text = d->Text ? d->Text : "";
-            o.face = d->Font.LogFont.lfFaceName;
-            pen(d->Pen);
-            break;
-        }
-        default: break;
-        }
-        Y_VecFreeObject(r.nType, buf);
-        out.push_back(o);
-    }
-    return out;
-}
+using vobj::Obj;
+std::vector<Obj> Read(_VECTORHANDLE *h) { return vobj::ReadAll(h); }
 
 // Elements by hand: class, id, parameter bytes (long form and pad added).
 struct Cgm {
@@ -162,10 +61,7 @@ std::vector<uint8_t> Str(const std::string &s) {
     return v;
 }
 
-std::string Dir() {
-    static const std::string d = TempDir("cgm");
-    return d;
-}
+std::string Dir() { static const std::string d = TempDir("cgm"); return d; }
 
 int LoadBytes(const std::vector<uint8_t> &bytes, _VECTORHANDLE *h) {
     const std::string path = Dir() + "/case.cgm";
@@ -190,18 +86,18 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
     struct Case {
         const char *what;
         Cgm body;
-        std::function<void(const std::vector<CObj> &)> check;
+        std::function<void(const std::vector<Obj> &)> check;
     };
     std::vector<Case> cases;
     cases.push_back({"disjoint polyline: pairs, an odd point dropped",
                      Cgm().E(4, 2, Words({0, 0, 10, 0, 0, 5, 10, 5, 7, 7})),
-                     [](const std::vector<CObj> &o) {
+                     [](const std::vector<Obj> &o) {
                          ASSERT_EQ(o.size(), 2u);
                          EXPECT_EQ(o[1].type, VECTOR_LINE);
                          EXPECT_TRUE(Near(o[1].pts[1], 10, 5));
                      }});
     cases.push_back({"real VDCs take the whole part", Cgm().E(1, 3, Words({1})).E(4, 1, Words({10, 0xC000, 0xFFFC, 0xC000, 1, 0, 2, 0})),
-                     [](const std::vector<CObj> &o) {
+                     [](const std::vector<Obj> &o) {
                          ASSERT_EQ(o.size(), 1u);
                          EXPECT_TRUE(Near(o[0].pts[0], 10, -4));
                          EXPECT_TRUE(Near(o[0].pts[1], 1, 2));
@@ -209,25 +105,25 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
     cases.push_back({"ellipses: conjugate axes only",
                      Cgm().E(4, 17, Words({0, 0, 10, 10, 0, 5})).E(4, 17, Words({0, 0, 100, 0, 0, 0}))
                          .E(4, 17, Words({50, 50, 50, 80, 10, 50})),
-                     [](const std::vector<CObj> &o) {
+                     [](const std::vector<Obj> &o) {
                          ASSERT_EQ(o.size(), 1u);
                          EXPECT_EQ(o[0].type, VECTOR_ELLIPSE);
-                         EXPECT_EQ(o[0].r, 40);
+                         EXPECT_EQ(o[0].r1, 40);
                          EXPECT_EQ(o[0].r2, 30);
                      }});
     cases.push_back({"invisible edges: closed shapes only",
                      Cgm().E(5, 30, Words({0})).E(4, 11, Words({0, 0, 10, 10})).E(4, 1, Words({0, 0, 5, 5})),
-                     [](const std::vector<CObj> &o) {
+                     [](const std::vector<Obj> &o) {
                          ASSERT_EQ(o.size(), 2u);
-                         EXPECT_EQ(o[0].penStyle, VECTOR_PS_NULL);
-                         EXPECT_EQ(o[1].penStyle, VECTOR_PS_SOLID);
+                         EXPECT_EQ(vobj::PenStyle(o[0]), VECTOR_PS_NULL);
+                         EXPECT_EQ(vobj::PenStyle(o[1]), VECTOR_PS_SOLID);
                      }});
     cases.push_back({"arcs counter-clockwise across 0; pie and chord",
                      Cgm()
                          .E(4, 15, Words({0, 0, 100, 0xFFEF, 100, 17, 100}))  // 350 to 10 degrees
                          .E(4, 16, Words({0, 0, 10, 0, 0, 10, 10, 0}))
                          .E(4, 16, Words({0, 0, 10, 0, 0, 10, 10, 1})),
-                     [](const std::vector<CObj> &o) {
+                     [](const std::vector<Obj> &o) {
                          ASSERT_EQ(o.size(), 3u);
                          EXPECT_EQ(o[0].type, VECTOR_ARC);
                          EXPECT_NEAR(o[0].a1, 350.3, 0.1);
@@ -241,12 +137,12 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
                          .E(4, 4, Cat(Words({5, 6, 1}), Str("Hello"))).E(5, 10, Words({5}))
                          .E(4, 4, Cat(Words({5, 6, 1}), Str("x"))).E(5, 10, Words({2}))
                          .E(4, 5, Cat(Words({0, 0, 7, 8, 1}), Str("y"))),
-                     [](const std::vector<CObj> &o) {
+                     [](const std::vector<Obj> &o) {
                          ASSERT_EQ(o.size(), 3u);
                          EXPECT_EQ(o[0].type, VECTOR_TEXT);
                          EXPECT_EQ(o[0].text, "Hello");
                          EXPECT_EQ(o[0].face, "Face");
-                         EXPECT_EQ(o[0].r, 30);
+                         EXPECT_EQ(o[0].charH, 30);
                          EXPECT_TRUE(Near(o[0].pts[0], 5, 6));
                          EXPECT_EQ(o[1].face, "Face");
                          EXPECT_EQ(o[2].face, "Other");
@@ -262,13 +158,13 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
                          .E(5, 24, Words({5}))
                          .E(5, 23, Words({0x0011, 0x0022, 0x0033}))
                          .E(4, 12, Words({5, 5, 3})),
-                     [](const std::vector<CObj> &o) {
+                     [](const std::vector<Obj> &o) {
                          ASSERT_EQ(o.size(), 1u);
-                         EXPECT_EQ(o[0].pen, RGB(0x10, 0x20, 0x30));
-                         EXPECT_EQ(o[0].penStyle, VECTOR_PS_DASHDOT);
-                         EXPECT_EQ(o[0].brushStyle, VECTOR_BS_HATCHED);
-                         EXPECT_EQ(o[0].hatch, 4);
-                         EXPECT_EQ(o[0].fill, RGB(0x11, 0x22, 0x33));
+                         EXPECT_EQ(vobj::PenColor(o[0]), RGB(0x10, 0x20, 0x30));
+                         EXPECT_EQ(vobj::PenStyle(o[0]), VECTOR_PS_DASHDOT);
+                         EXPECT_EQ(vobj::BrushStyle(o[0]), VECTOR_BS_HATCHED);
+                         EXPECT_EQ(vobj::Hatch(o[0]), 4);
+                         EXPECT_EQ(vobj::FillColor(o[0]), RGB(0x11, 0x22, 0x33));
                      }});
     {
         // a polygon of 3 points in two partitions
@@ -280,7 +176,7 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
         c.W(4);
         const auto b = Words({10, 10});
         c.b.insert(c.b.end(), b.begin(), b.end());
-        cases.push_back({"partitioned lists are joined", c, [](const std::vector<CObj> &o) {
+        cases.push_back({"partitioned lists are joined", c, [](const std::vector<Obj> &o) {
                              ASSERT_EQ(o.size(), 1u);
                              EXPECT_EQ(o[0].type, VECTOR_POLYGON);
                              ASSERT_EQ(o[0].pts.size(), 3u);
@@ -298,8 +194,6 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
 }
 
 TEST(CgmRead, BadFilesAnswerAStatus) {
-    Plugin cgm("yxfcgm.so");
-    ASSERT_TRUE(cgm.load);
     const std::vector<uint8_t> good = Meta(Cgm().E(4, 1, Words({0, 0, 5, 5})));
     struct Case {
         const char *what;
@@ -317,11 +211,7 @@ TEST(CgmRead, BadFilesAnswerAStatus) {
         const std::string path = Dir() + "/bad.cgm";
         WriteFile(path, c.bytes);
         Drawing d;
-        FLTLOADPARAMS lp{};
-        lp.pszFile = path.c_str();
-        lp.nSourceKind = 1;
-        lp.pVector = &d;
-        EXPECT_EQ(cgm.load(&lp), c.status);
+        EXPECT_EQ(PluginLoad("yxfcgm.so", path, &d), c.status);
     }
 }
 
@@ -330,11 +220,11 @@ TEST(CgmRead, ColourTableOutlivesTheRequest) {
     const Cgm use = Cgm().E(5, 4, {200}).E(4, 1, Words({0, 0, 5, 5}));
     Drawing before, after;
     ASSERT_EQ(LoadBytes(Meta(use), &before), YX_OK);
-    EXPECT_EQ(Read(&before)[0].pen, 0u);
+    EXPECT_EQ(vobj::PenColor(Read(&before)[0]), 0u);
     Drawing setter;
     ASSERT_EQ(LoadBytes(Meta(Cgm().E(5, 34, {200, 255, 0, 0, 0, 255, 0})), &setter), YX_OK);
     ASSERT_EQ(LoadBytes(Meta(use), &after), YX_OK);
-    EXPECT_EQ(Read(&after)[0].pen, RGB(255, 0, 0));
+    EXPECT_EQ(vobj::PenColor(Read(&after)[0]), RGB(255, 0, 0));
 }
 
 // ---- the writer ------------------------------------------------------------
@@ -407,23 +297,8 @@ TEST(CgmWrite, WhatWeWriteReadsBack) {
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYLINE, &pl, nullptr), YX_OK);
     auto pg = Polygon(ring);
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYGON, &pg, nullptr), YX_OK);
-    _VECTORPIE pie{};
-    pie.Object = Head(VECTOR_PIE, sizeof pie);
-    pie.Point = P(500, 500);
-    pie.Radius = 100;
-    pie.StartAngle = 30;
-    pie.SweepAngle = 90;
-    pie.Pen = Pen(0x00FF00);
-    pie.Brush = Brush(0x00FF00, VECTOR_BS_SOLID);
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_PIE, &pie, nullptr), YX_OK);
-    _VECTORARC arc{};
-    arc.Object = Head(VECTOR_ARC, sizeof arc);
-    arc.Point = P(500, 500);
-    arc.Radius = 200;
-    arc.StartAngle = 0;
-    arc.SweepAngle = -90;
-    arc.Pen = Pen();
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ARC, &arc, nullptr), YX_OK);
+    ASSERT_EQ(AddArc(&d, VECTOR_PIE, P(500, 500), 100, 30, 90, Pen(0x00FF00), Brush(0x00FF00, VECTOR_BS_SOLID)), YX_OK);
+    ASSERT_EQ(AddArc(&d, VECTOR_ARC, P(500, 500), 200, 0, -90, Pen()), YX_OK);
     const auto bytes = Save(&d);
     Drawing back;
     ASSERT_EQ(LoadBytes(bytes, &back), YX_OK);
@@ -438,7 +313,7 @@ TEST(CgmWrite, WhatWeWriteReadsBack) {
     EXPECT_EQ(o[2].type, VECTOR_POLYGON);
     EXPECT_EQ(o[2].pts.size(), 9000u);
     EXPECT_EQ(o[3].type, VECTOR_PIE);
-    EXPECT_NEAR(o[3].r, 3200, 0.5);
+    EXPECT_NEAR(o[3].r1, 3200, 0.5);
     EXPECT_NEAR(o[3].a1, 30, 0.05);
     EXPECT_NEAR(o[3].a2, 90, 0.05);
     // the clockwise arc comes back as the same curve counter-clockwise
@@ -494,14 +369,7 @@ TEST(CgmOracle, LibreOfficeReadsWhatWeWrite) {
     }
     auto pg = Polygon(ring);
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYGON, &pg, nullptr), YX_OK);
-    _VECTORELLIPSE e{};
-    e.Object = Head(VECTOR_ELLIPSE, sizeof e);
-    e.Point = P(40, 20);
-    e.RadiusX = 8;
-    e.RadiusY = 4;
-    e.Pen = Pen();
-    e.Brush = Brush(0, VECTOR_BS_HOLLOW);
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ELLIPSE, &e, nullptr), YX_OK);
+    ASSERT_EQ(AddRound(&d, VECTOR_ELLIPSE, P(40, 20), 8, 4, Pen(), Brush(0, VECTOR_BS_HOLLOW)), YX_OK);
     WriteFile(Dir() + "/lo.cgm", Save(&d));
     Sh("cd '" + Dir() + "' && HOME='" + Dir() + "/home' soffice --headless --convert-to svg --outdir '" + Dir() +
        "' lo.cgm > /dev/null 2>&1");

@@ -3,6 +3,7 @@
 // read back.
 #include "flt_test_util.h"
 #include "vec_testkit.h"
+#include "vobj_read.h"
 #include "vflt_test_util.h"
 
 #include <yx/yxplatform.h>
@@ -15,113 +16,10 @@ using namespace vt;
 
 namespace {
 
-struct DObj {
-    int type = 0;
-    std::vector<_VECTORPOINT> pts;
-    COLORREF pen = 0, fill = 0;
-    int brushStyle = -1;
-    double r = 0, r2 = 0, a1 = 0, a2 = 0;
-    std::string text, face;
-    int fontHeight = 0;
-};
+using vobj::Obj;
+std::vector<Obj> Read(_VECTORHANDLE *h) { return vobj::ReadAll(h); }
 
-std::vector<DObj> Read(_VECTORHANDLE *h) {
-    std::vector<DObj> out;
-    for (const _VECTOROBJECT &r : Objects(h)) {
-        alignas(8) uint8_t buf[512] = {};
-        if (Y_VecGetObject(h, &r, r.nType, buf) != YX_OK) continue;
-        DObj o;
-        o.type = r.nType;
-        switch (r.nType) {
-        case VECTOR_VERTEX: {
-            auto *d = reinterpret_cast<_VECTORVERTEX *>(buf);
-            o.pts = {d->Point};
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
-        }
-        case VECTOR_LINE: {
-            auto *d = reinterpret_cast<_VECTORLINE *>(buf);
-            o.pts = {d->Point[0], d->Point[1]};
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
-        }
-        case VECTOR_POLYLINE: {
-            auto *d = reinterpret_cast<_VECTORCURVEOPENED *>(buf);
-            o.pts.assign(d->Point, d->Point + d->PointCount);
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
-        }
-        case VECTOR_POLYGON: {
-            auto *d = reinterpret_cast<_VECTORCURVECLOSED *>(buf);
-            o.pts.assign(d->Point, d->Point + d->PointCount);
-            o.pen = d->Pen.LogPen.lopnColor;
-            o.fill = d->Brush.LogBrush.lbColor;
-            o.brushStyle = static_cast<int>(d->Brush.LogBrush.lbStyle);
-            break;
-        }
-        case VECTOR_CIRCLE: {
-            auto *d = reinterpret_cast<_VECTORCIRCLE *>(buf);
-            o.pts = {d->Point};
-            o.r = d->Radius;
-            o.pen = d->Pen.LogPen.lopnColor;
-            o.brushStyle = static_cast<int>(d->Brush.LogBrush.lbStyle);
-            break;
-        }
-        case VECTOR_ELLIPSE: {
-            auto *d = reinterpret_cast<_VECTORELLIPSE *>(buf);
-            o.pts = {d->Point};
-            o.r = d->RadiusX;
-            o.r2 = d->RadiusY;
-            o.brushStyle = static_cast<int>(d->Brush.LogBrush.lbStyle);
-            break;
-        }
-        case VECTOR_ARC: {
-            auto *d = reinterpret_cast<_VECTORARC *>(buf);
-            o.pts = {d->Point};
-            o.r = d->Radius;
-            o.a1 = d->StartAngle;
-            o.a2 = d->SweepAngle;
-            break;
-        }
-        case VECTOR_ELLIPTICALARC: {
-            auto *d = reinterpret_cast<_VECTORELLIPTICALARC *>(buf);
-            o.pts = {d->Point};
-            o.r = d->RadiusX;
-            o.r2 = d->RadiusY;
-            o.a1 = d->StartAngle;
-            o.a2 = d->SweepAngle;
-            break;
-        }
-        case VECTOR_CHORD: {
-            auto *d = reinterpret_cast<_VECTORPIE *>(buf);
-            o.pts = {d->Point};
-            o.r = d->Radius;
-            o.a1 = d->StartAngle;
-            o.a2 = d->SweepAngle;
-            o.brushStyle = static_cast<int>(d->Brush.LogBrush.lbStyle);
-            break;
-        }
-        case VECTOR_TEXT: {
-            auto *d = reinterpret_cast<_VECTORTEXT *>(buf);
-            o.pts = {d->Point};
-            o.text = d->Text ? d->Text : "";
-            o.face = d->Font.LogFont.lfFaceName;
-            o.fontHeight = d->Font.LogFont.lfHeight;
-            o.pen = d->Pen.LogPen.lopnColor;
-            break;
-        }
-        default: break;
-        }
-        Y_VecFreeObject(r.nType, buf);
-        out.push_back(o);
-    }
-    return out;
-}
-
-std::string Dir() {
-    static const std::string d = TempDir("dwf");
-    return d;
-}
+std::string Dir() { static const std::string d = TempDir("dwf"); return d; }
 
 using Bytes = std::vector<uint8_t>;
 
@@ -190,39 +88,39 @@ TEST(DwfRead, HandMadeFilesOfEachKind) {
     struct Case {
         const char *what;
         Bytes body;
-        std::function<void(_VECTORHANDLE *, const std::vector<DObj> &)> check;
+        std::function<void(_VECTORHANDLE *, const std::vector<Obj> &)> check;
     };
     const std::vector<Case> cases = {
         {"nothing drawable: an empty white drawing", Text("(Viewport (foo 'a)b'))(Layer 1 'x')"),
-         [](_VECTORHANDLE *h, const std::vector<DObj> &o) {
+         [](_VECTORHANDLE *h, const std::vector<Obj> &o) {
              EXPECT_TRUE(o.empty());
              EXPECT_EQ(Y_VecGetBackgroundColor(h), 0xFFFFFFu);
          }},
         {"white on white turns the ground black, once",
          Text("C 255,255,255,255 P 2 0,0 10,10 C 255 L 0,0 5,5"),
-         [](_VECTORHANDLE *h, const std::vector<DObj> &o) {
+         [](_VECTORHANDLE *h, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 2u);
-             EXPECT_EQ(o[0].pen, 0xFFFFFFu);
-             EXPECT_EQ(o[1].pen, 0xFFFFFFu);
+             EXPECT_EQ(vobj::PenColor(o[0]), 0xFFFFFFu);
+             EXPECT_EQ(vobj::PenColor(o[1]), 0xFFFFFFu);
              EXPECT_EQ(o[0].type, VECTOR_LINE);
              EXPECT_EQ(Y_VecGetBackgroundColor(h), 0u);
          }},
         {"point counts: vertex, line, polyline; polygon; strip",
          Text("P 1 5,5 P 2 0,0 1,1 P 3 0,0 1,1 2,0 Y 3 0,0 4,0 4,4 T 4 0,0 1,1 2,0 3,1 T 1 0,0"),
-         [](_VECTORHANDLE *, const std::vector<DObj> &o) {
+         [](_VECTORHANDLE *, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 5u);
              EXPECT_EQ(o[0].type, VECTOR_VERTEX);
              EXPECT_EQ(o[1].type, VECTOR_LINE);
              EXPECT_EQ(o[2].type, VECTOR_POLYLINE);
              EXPECT_EQ(o[3].type, VECTOR_POLYGON);
-             EXPECT_EQ(o[3].brushStyle, VECTOR_BS_SOLID);
+             EXPECT_EQ(vobj::BrushStyle(o[3]), VECTOR_BS_SOLID);
              EXPECT_EQ(o[4].type, VECTOR_POLYLINE);
              EXPECT_EQ(o[4].pts.size(), 4u);
          }},
         {"binary points add to the last point",
          Bytes{0x0C} + Le16({10, 20, 5, 5}) + Bytes{0x10, 2} + Le16({-15, -25, 100, 0}) + Bytes{'p', 1} +
              Le32({-1000000, 7}),
-         [](_VECTORHANDLE *, const std::vector<DObj> &o) {
+         [](_VECTORHANDLE *, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 3u);
              EXPECT_TRUE(Near(o[0].pts[1], 15, 25));
              EXPECT_TRUE(Near(o[1].pts[0], 0, 0));
@@ -234,27 +132,27 @@ TEST(DwfRead, HandMadeFilesOfEachKind) {
              EllipseOp('e', 0, 0, 50, 50, 16384, 32768) + EllipseOp('e', 0, 0, 50, 50, 49152, 16384) +
              EllipseOp('e', 0, 0, 80, 40, 0, 0) + EllipseOp(0x05, 0, 0, 80, 40, 16384, 32768) +
              EllipseOp(0x05, 0, 0, 50, 50, 16384, 32768),
-         [](_VECTORHANDLE *, const std::vector<DObj> &o) {
+         [](_VECTORHANDLE *, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 7u);
              EXPECT_EQ(o[0].type, VECTOR_CIRCLE);
-             EXPECT_EQ(o[0].brushStyle, VECTOR_BS_SOLID);
+             EXPECT_EQ(vobj::BrushStyle(o[0]), VECTOR_BS_SOLID);
              EXPECT_TRUE(Near(o[0].pts[0], 100, 100));
              EXPECT_EQ(o[1].type, VECTOR_CIRCLE);
-             EXPECT_EQ(o[1].brushStyle, VECTOR_BS_HOLLOW);
+             EXPECT_EQ(vobj::BrushStyle(o[1]), VECTOR_BS_HOLLOW);
              EXPECT_EQ(o[2].type, VECTOR_ARC);
              EXPECT_EQ(o[2].a1, 90);
              EXPECT_EQ(o[2].a2, 90);
              EXPECT_EQ(o[3].a1, 270);
              EXPECT_EQ(o[3].a2, 180);
              EXPECT_EQ(o[4].type, VECTOR_ELLIPSE);
-             EXPECT_EQ(o[4].brushStyle, VECTOR_BS_HOLLOW);
+             EXPECT_EQ(vobj::BrushStyle(o[4]), VECTOR_BS_HOLLOW);
              EXPECT_EQ(o[5].type, VECTOR_ELLIPTICALARC);
              EXPECT_EQ(o[6].type, VECTOR_CHORD);
          }},
         {"texts in ASCII and binary with the rendition's font",
          Text("(Font (Name 'Arial') (Height 120) (Style bold)) (Text 5,6 'Hi there')") + Bytes{0x18} +
              Le32({1, 1}) + Le16({2}) + Text("ok"),
-         [](_VECTORHANDLE *, const std::vector<DObj> &o) {
+         [](_VECTORHANDLE *, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 2u);
              EXPECT_EQ(o[0].type, VECTOR_TEXT);
              EXPECT_EQ(o[0].text, "Hi there");
@@ -264,14 +162,14 @@ TEST(DwfRead, HandMadeFilesOfEachKind) {
              EXPECT_EQ(o[1].text, "ok");
          }},
         {"invisible objects are left out", Text("V 0 P 2 0,0 1,1 V 1 P 2 0,0 2,2"),
-         [](_VECTORHANDLE *, const std::vector<DObj> &o) {
+         [](_VECTORHANDLE *, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_TRUE(Near(o[0].pts[1], 2, 2));
          }},
         {"a deflated body", Bytes{'z'} + Stored(Text("C 249 P 2 0,0 3,4 ") + kEnd),
-         [](_VECTORHANDLE *, const std::vector<DObj> &o) {
+         [](_VECTORHANDLE *, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
-             EXPECT_EQ(o[0].pen, RGB(255, 0, 0));
+             EXPECT_EQ(vobj::PenColor(o[0]), RGB(255, 0, 0));
          }},
     };
     for (const Case &c : cases) {
@@ -306,11 +204,7 @@ TEST(DwfRead, DamagedFiles) {
         const std::string path = Dir() + "/bad.dwf";
         WriteFile(path, c.bytes);
         Drawing d;
-        FLTLOADPARAMS lp{};
-        lp.pszFile = path.c_str();
-        lp.nSourceKind = 1;
-        lp.pVector = &d;
-        EXPECT_EQ(dwf.load(&lp), c.status);
+        EXPECT_EQ(PluginLoad("yxfdwf.so", path, &d), c.status);
         EXPECT_EQ(Read(&d).size(), c.objects);
     }
     // a small file inflating to 32 MB of blanks and no end: read as it
@@ -408,30 +302,9 @@ TEST(DwfWrite, EveryTypeReadsBack) {
     std::vector<_VECTORPOINT> bz = {P(50, 50), P(60, 80), P(70, 20), P(80, 50)};
     auto bez = Curve(VECTOR_POLYBEZIER, bz, Pen(RGB(1, 2, 3)));
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYBEZIER, &bez, nullptr), YX_OK);
-    _VECTORCIRCLE c{};
-    c.Object = Head(VECTOR_CIRCLE, sizeof c);
-    c.Point = P(100, 50);
-    c.Radius = 10;
-    c.Pen = Pen();
-    c.Brush = Brush(RGB(255, 0, 0), VECTOR_BS_SOLID);
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_CIRCLE, &c, nullptr), YX_OK);
-    _VECTORARC a{};
-    a.Object = Head(VECTOR_ARC, sizeof a);
-    a.Point = P(150, 50);
-    a.Radius = 20;
-    a.StartAngle = 90;
-    a.SweepAngle = -90;
-    a.Pen = Pen();
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ARC, &a, nullptr), YX_OK);
-    _VECTORPIE pie{};
-    pie.Object = Head(VECTOR_PIE, sizeof pie);
-    pie.Point = P(100, 80);
-    pie.Radius = 10;
-    pie.StartAngle = 0;
-    pie.SweepAngle = 90;
-    pie.Pen = Pen();
-    pie.Brush = Brush(0, VECTOR_BS_HOLLOW);
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_PIE, &pie, nullptr), YX_OK);
+    ASSERT_EQ(AddRound(&d, VECTOR_CIRCLE, P(100, 50), 10, 10, Pen(), Brush(RGB(255, 0, 0), VECTOR_BS_SOLID)), YX_OK);
+    ASSERT_EQ(AddArc(&d, VECTOR_ARC, P(150, 50), 20, 90, -90, Pen()), YX_OK);
+    ASSERT_EQ(AddArc(&d, VECTOR_PIE, P(100, 80), 10, 0, 90, Pen(), Brush(0, VECTOR_BS_HOLLOW)), YX_OK);
     _VECTORVERTEX v{};
     v.Object = Head(VECTOR_VERTEX, sizeof v);
     v.Point = P(5, 5);
@@ -449,15 +322,15 @@ TEST(DwfWrite, EveryTypeReadsBack) {
     EXPECT_TRUE(Near(o[0].pts[1], 32000, 16000));
     EXPECT_EQ(o[1].type, VECTOR_POLYLINE);
     EXPECT_EQ(o[1].pts.size(), 5u);
-    EXPECT_EQ(o[1].pen, RGB(0, 255, 0));
-    EXPECT_EQ(o[2].pen, RGB(0, 0, 255)); // entry 15
+    EXPECT_EQ(vobj::PenColor(o[1]), RGB(0, 255, 0));
+    EXPECT_EQ(vobj::PenColor(o[2]), RGB(0, 0, 255)); // entry 15
     for (int i = 3; i < 14; ++i) EXPECT_EQ(o[static_cast<size_t>(i)].type, VECTOR_LINE) << i;
     EXPECT_TRUE(Near(o[3].pts[0], 50 * 160, 50 * 160));
-    EXPECT_NE(o[3].pen, RGB(1, 2, 3)); // not in the palette: the nearest entry
-    EXPECT_EQ(o[3].pen, RGB(0, 0, 0));
+    EXPECT_NE(vobj::PenColor(o[3]), RGB(1, 2, 3)); // not in the palette: the nearest entry
+    EXPECT_EQ(vobj::PenColor(o[3]), RGB(0, 0, 0));
     EXPECT_EQ(o[14].type, VECTOR_CIRCLE);
-    EXPECT_EQ(o[14].brushStyle, VECTOR_BS_SOLID);
-    EXPECT_EQ(o[14].r, 1600);
+    EXPECT_EQ(vobj::BrushStyle(o[14]), VECTOR_BS_SOLID);
+    EXPECT_EQ(o[14].r1, 1600);
     EXPECT_EQ(o[15].type, VECTOR_ARC); // clockwise from 90 to 0 is counter-clockwise from 0 to 90
     EXPECT_NEAR(o[15].a1, 0, 0.01);
     EXPECT_NEAR(o[15].a2, 90, 0.01);

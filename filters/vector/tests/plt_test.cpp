@@ -3,6 +3,7 @@
 // pstoedit drawn by us and by hp2xx.
 #include "flt_test_util.h"
 #include "vec_testkit.h"
+#include "vobj_read.h"
 #include "vflt_test_util.h"
 
 #include <yx/yxplatform.h>
@@ -17,97 +18,10 @@ using namespace vt;
 
 namespace {
 
-struct PObj {
-    int type = 0;
-    std::vector<_VECTORPOINT> pts;
-    COLORREF pen = 0;
-    int penStyle = 0, brushStyle = -1, hatch = 0;
-    double r = 0, a1 = 0, a2 = 0;
-    std::string text;
-};
+using vobj::Obj;
+std::vector<Obj> Read(_VECTORHANDLE *h) { return vobj::ReadAll(h); }
 
-std::vector<PObj> Read(_VECTORHANDLE *h) {
-    std::vector<PObj> out;
-    for (const _VECTOROBJECT &r : Objects(h)) {
-        alignas(8) uint8_t buf[512] = {};
-        if (Y_VecGetObject(h, &r, r.nType, buf) != YX_OK) continue;
-        PObj o;
-        o.type = r.nType;
-        auto pen = [&](const _VECTORPEN &p) {
-            o.pen = p.LogPen.lopnColor;
-            o.penStyle = static_cast<int>(p.LogPen.lopnStyle);
-        };
-        auto brush = [&](const _VECTORBRUSH &b) {
-            o.brushStyle = static_cast<int>(b.LogBrush.lbStyle);
-            o.hatch = static_cast<int>(b.LogBrush.lbHatch);
-        };
-        switch (r.nType) {
-        case VECTOR_LINE: {
-            auto *d = reinterpret_cast<_VECTORLINE *>(buf);
-            o.pts = {d->Point[0], d->Point[1]};
-            pen(d->Pen);
-            break;
-        }
-        case VECTOR_POLYLINE: case VECTOR_POLYBEZIER: {
-            auto *d = reinterpret_cast<_VECTORCURVEOPENED *>(buf);
-            o.pts.assign(d->Point, d->Point + d->PointCount);
-            pen(d->Pen);
-            break;
-        }
-        case VECTOR_RECTANGLE: {
-            auto *d = reinterpret_cast<_VECTORRECTANGLE *>(buf);
-            o.pts = {d->Point[0], d->Point[1]};
-            pen(d->Pen);
-            brush(d->Brush);
-            break;
-        }
-        case VECTOR_CIRCLE: {
-            auto *d = reinterpret_cast<_VECTORCIRCLE *>(buf);
-            o.pts = {d->Point};
-            o.r = d->Radius;
-            pen(d->Pen);
-            brush(d->Brush);
-            break;
-        }
-        case VECTOR_ARC: {
-            auto *d = reinterpret_cast<_VECTORARC *>(buf);
-            o.pts = {d->Point};
-            o.r = d->Radius;
-            o.a1 = d->StartAngle;
-            o.a2 = d->SweepAngle;
-            pen(d->Pen);
-            break;
-        }
-        case VECTOR_PIE: {
-            auto *d = reinterpret_cast<_VECTORPIE *>(buf);
-            o.pts = {d->Point};
-            o.r = d->Radius;
-            o.a1 = d->StartAngle;
-            o.a2 = d->SweepAngle;
-            pen(d->Pen);
-            brush(d->Brush);
-            break;
-        }
-        case VECTOR_TEXT: {
-            auto *d = reinterpret_cast<_VECTORTEXT *>(buf);
-            o.pts = {d->Point};
-            o.r = d->CharHeight;
-            o.text = d->Text ? d->Text : "";
-            pen(d->Pen);
-            break;
-        }
-        default: break;
-        }
-        Y_VecFreeObject(r.nType, buf);
-        out.push_back(o);
-    }
-    return out;
-}
-
-std::string Dir() {
-    static const std::string d = TempDir("plt");
-    return d;
-}
+std::string Dir() { static const std::string d = TempDir("plt"); return d; }
 
 std::string Put(const std::string &name, const std::string &text) {
     const std::string path = Dir() + "/" + name;
@@ -138,54 +52,54 @@ TEST(PltRead, CommandsMakeTheirObjects) {
     struct Case {
         const char *what;
         std::string text;
-        std::function<void(const std::vector<PObj> &)> check;
+        std::function<void(const std::vector<Obj> &)> check;
     };
     const std::vector<Case> cases = {
         {"pen down through two pairs: a polyline", "PU0,0;PD100,0,100,100;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_EQ(o[0].type, VECTOR_POLYLINE);
              ASSERT_EQ(o[0].pts.size(), 3u);
              EXPECT_TRUE(Near(o[0].pts[2], 100, 100));
          }},
         {"one pair: a line from the origin", "PD100,0;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_EQ(o[0].type, VECTOR_LINE);
              EXPECT_TRUE(Near(o[0].pts[0], 0, 0));
          }},
         {"relative moves add up", "PR;PU10,10;PD5,0,0,5;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_TRUE(Near(o[0].pts[0], 10, 10));
              EXPECT_TRUE(Near(o[0].pts[2], 15, 15));
          }},
         {"pen numbers", "SP8;PD1,0;SP9;PD2,0;SP;PD3,0;SP2;PD4,0;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 4u);
-             EXPECT_EQ(o[0].pen, 0xFFFF00u); // pen 7
-             EXPECT_EQ(o[1].pen, 0x000000u); // pen 1
-             EXPECT_EQ(o[2].pen, 0xFFFFFFu); // pen 0
-             EXPECT_EQ(o[3].pen, 0x0000FFu); // pen 2
+             EXPECT_EQ(vobj::PenColor(o[0]), 0xFFFF00u); // pen 7
+             EXPECT_EQ(vobj::PenColor(o[1]), 0x000000u); // pen 1
+             EXPECT_EQ(vobj::PenColor(o[2]), 0xFFFFFFu); // pen 0
+             EXPECT_EQ(vobj::PenColor(o[3]), 0x0000FFu); // pen 2
          }},
         {"line types and fills", "LT2;PD1,0;LT;PD2,0;LT3;FT3;RA100,100;FT4;RA50,50;FT2;EA20,20;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 5u);
-             EXPECT_EQ(o[0].penStyle, VECTOR_PS_DASH);
-             EXPECT_EQ(o[1].penStyle, VECTOR_PS_SOLID);
+             EXPECT_EQ(vobj::PenStyle(o[0]), VECTOR_PS_DASH);
+             EXPECT_EQ(vobj::PenStyle(o[1]), VECTOR_PS_SOLID);
              EXPECT_EQ(o[2].type, VECTOR_RECTANGLE);
-             EXPECT_EQ(o[2].penStyle, VECTOR_PS_SOLID);
-             EXPECT_EQ(o[2].brushStyle, VECTOR_BS_HATCHED);
-             EXPECT_EQ(o[2].hatch, 3);
-             EXPECT_EQ(o[3].hatch, 4);
-             EXPECT_EQ(o[4].penStyle, VECTOR_PS_DASH);
-             EXPECT_EQ(o[4].brushStyle, VECTOR_BS_HOLLOW);
+             EXPECT_EQ(vobj::PenStyle(o[2]), VECTOR_PS_SOLID);
+             EXPECT_EQ(vobj::BrushStyle(o[2]), VECTOR_BS_HATCHED);
+             EXPECT_EQ(vobj::Hatch(o[2]), 3);
+             EXPECT_EQ(vobj::Hatch(o[3]), 4);
+             EXPECT_EQ(vobj::PenStyle(o[4]), VECTOR_PS_DASH);
+             EXPECT_EQ(vobj::BrushStyle(o[4]), VECTOR_BS_HOLLOW);
          }},
         {"arcs, also clockwise; the pen ends at the arc's end", "PU100,0;PD;AA0,0,-90;PD0,0;PU0,50;AR0,-50,90;PD;AR0,-50,90;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 3u); // the pen-up arc moves only
              EXPECT_EQ(o[0].type, VECTOR_ARC);
-             EXPECT_NEAR(o[0].r, 100, 1e-9);
+             EXPECT_NEAR(o[0].r1, 100, 1e-9);
              EXPECT_NEAR(o[0].a1, 0, 1e-9);
              EXPECT_EQ(o[0].a2, -90);
              EXPECT_TRUE(Near(o[1].pts[0], 0, -100, 1e-6));
@@ -193,27 +107,27 @@ TEST(PltRead, CommandsMakeTheirObjects) {
              EXPECT_NEAR(o[2].a1, 90, 1e-9);
          }},
         {"circle, wedges, relative rectangles", "PU10,20;CI5;EW30,0,90;FT2;WG30,90,45;ER5,5;RR-5,-5;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 5u);
              EXPECT_EQ(o[0].type, VECTOR_CIRCLE);
-             EXPECT_EQ(o[0].r, 5);
-             EXPECT_EQ(o[0].brushStyle, VECTOR_BS_HOLLOW);
+             EXPECT_EQ(o[0].r1, 5);
+             EXPECT_EQ(vobj::BrushStyle(o[0]), VECTOR_BS_HOLLOW);
              EXPECT_EQ(o[1].type, VECTOR_PIE);
-             EXPECT_EQ(o[1].brushStyle, VECTOR_BS_HOLLOW);
-             EXPECT_EQ(o[2].brushStyle, VECTOR_BS_SOLID);
+             EXPECT_EQ(vobj::BrushStyle(o[1]), VECTOR_BS_HOLLOW);
+             EXPECT_EQ(vobj::BrushStyle(o[2]), VECTOR_BS_SOLID);
              EXPECT_EQ(o[2].a1, 90);
              EXPECT_TRUE(Near(o[3].pts[1], 15, 25));
              EXPECT_TRUE(Near(o[4].pts[1], 5, 15));
          }},
         {"scaling points and window", "IP1000,1000,2000,2000;SC0,10,0,10;PD10,10;CI1;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 2u);
              EXPECT_TRUE(Near(o[0].pts[0], 1000, 1000));
              EXPECT_TRUE(Near(o[0].pts[1], 2000, 2000));
-             EXPECT_NEAR(o[1].r, 100, 1e-9);
+             EXPECT_NEAR(o[1].r1, 100, 1e-9);
          }},
         {"relative Bezier segments", "PU10,10;PD;BR1,1,2,2,3,3,1,0,2,0,3,0,0,1,0,2,0,3;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_EQ(o[0].type, VECTOR_POLYBEZIER);
              ASSERT_EQ(o[0].pts.size(), 10u);
@@ -222,44 +136,44 @@ TEST(PltRead, CommandsMakeTheirObjects) {
              EXPECT_TRUE(Near(o[0].pts[9], 16, 16));
          }},
         {"absolute Bezier with the pen up moves only", "PU0,0;BZ1,1,2,2,3,3;PD4,3;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_TRUE(Near(o[0].pts[0], 3, 3));
          }},
         {"a label, its terminator and the advance", "PU100,100;DT*;SI0.1,0.2;LBWord*PD100,0;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 2u);
              EXPECT_EQ(o[0].type, VECTOR_TEXT);
              EXPECT_EQ(o[0].text, "Word");
-             EXPECT_NEAR(o[0].r, 120, 1e-9);
+             EXPECT_NEAR(o[0].charH, 120, 1e-9);
              EXPECT_TRUE(Near(o[0].pts[0], 100, 220));
              EXPECT_GT(o[1].pts[0].x, 100 + 40); // moved by the text's width
              EXPECT_EQ(o[1].pts[0].y, 100);
          }},
         {"default terminator, character moves", "PU0,0;LBAB\x03SI1,1;CP1,1;PD0,0;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 2u);
              EXPECT_EQ(o[0].text, "AB");
              EXPECT_NEAR(o[1].pts[0].y, 400, 1e-9);
          }},
         {"YIN switch-on, separators, unknown commands, numbers", "\x1B.(YIN;\r\nZZ1,2;PA 1,2 PD -3,+4.5,PU;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_TRUE(Near(o[0].pts[0], 1, 2));
              EXPECT_TRUE(Near(o[0].pts[1], -3, 4.5));
          }},
         {"a bad number drops its command", "PD1.2.3,4;PD5,6;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_TRUE(Near(o[0].pts[1], 5, 6));
          }},
         {"the last number of an unterminated file is kept", "PD10,20",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_TRUE(Near(o[0].pts[1], 10, 20));
          }},
         {"a degenerate window keeps coordinates finite", "SC5,5,5,5;PD10,10;",
-         [](const std::vector<PObj> &o) {
+         [](const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_TRUE(std::isfinite(o[0].pts[1].x));
          }},
@@ -292,14 +206,8 @@ TEST(PltRead, RefusalsAndEmptyDrawings) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string path = Put("bad.plt", c.text);
-        Plugin plt("yxfplt.so");
-        ASSERT_TRUE(plt.load);
         Drawing d;
-        FLTLOADPARAMS lp{};
-        lp.pszFile = path.c_str();
-        lp.nSourceKind = 1;
-        lp.pVector = &d;
-        EXPECT_EQ(plt.load(&lp), c.status);
+        EXPECT_EQ(PluginLoad("yxfplt.so", path, &d), c.status);
         EXPECT_EQ(Read(&d).size(), c.objects);
     }
 }
@@ -374,14 +282,7 @@ TEST(PltWrite, ScaleAttributesAndShapes) {
         auto r = Rect(P(10, 10), P(20, 30), Pen(0), Brush(0x0000FF, VECTOR_BS_SOLID));
         ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
     }
-    _VECTORARC a{};
-    a.Object = Head(VECTOR_ARC, sizeof a);
-    a.Point = P(50, 100);
-    a.Radius = 10;
-    a.StartAngle = 0;
-    a.SweepAngle = -90;
-    a.Pen = Pen(0xFF0000, 1, VECTOR_PS_DASH);
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ARC, &a, nullptr), YX_OK);
+    ASSERT_EQ(AddArc(&d, VECTOR_ARC, P(50, 100), 10, 0, -90, Pen(0xFF0000, 1, VECTOR_PS_DASH)), YX_OK);
     // extent 100 x 200: scale 86.36
     const std::string text = Save(&d);
     EXPECT_EQ(text,
@@ -416,22 +317,8 @@ TEST(PltWrite, WhatWeWriteReadsBack) {
     Drawing d;
     ActiveLayer(&d);
     AddLine(&d, P(0, 0), P(100, 50));
-    _VECTORPIE pie{};
-    pie.Object = Head(VECTOR_PIE, sizeof pie);
-    pie.Point = P(50, 25);
-    pie.Radius = 20;
-    pie.StartAngle = 30;
-    pie.SweepAngle = 120;
-    pie.Pen = Pen(0x0000FF);
-    pie.Brush = Brush(0x0000FF, VECTOR_BS_SOLID);
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_PIE, &pie, nullptr), YX_OK);
-    _VECTORCIRCLE c{};
-    c.Object = Head(VECTOR_CIRCLE, sizeof c);
-    c.Point = P(10, 10);
-    c.Radius = 5;
-    c.Pen = Pen(0x00FF00);
-    c.Brush = Brush(0, VECTOR_BS_HOLLOW);
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_CIRCLE, &c, nullptr), YX_OK);
+    ASSERT_EQ(AddArc(&d, VECTOR_PIE, P(50, 25), 20, 30, 120, Pen(0x0000FF), Brush(0x0000FF, VECTOR_BS_SOLID)), YX_OK);
+    ASSERT_EQ(AddRound(&d, VECTOR_CIRCLE, P(10, 10), 5, 5, Pen(0x00FF00), Brush(0, VECTOR_BS_HOLLOW)), YX_OK);
     Save(&d);
     Drawing back;
     ASSERT_EQ(Y_VecLoadFile((Dir() + "/out.plt").c_str(), &back, nullptr, nullptr), YX_OK);
@@ -441,13 +328,13 @@ TEST(PltWrite, WhatWeWriteReadsBack) {
     EXPECT_EQ(o[0].type, VECTOR_LINE);
     EXPECT_TRUE(Near(o[0].pts[1], 17272, 8636, 0.5));
     EXPECT_EQ(o[1].type, VECTOR_PIE);
-    EXPECT_EQ(o[1].brushStyle, VECTOR_BS_SOLID);
-    EXPECT_EQ(o[1].pen, 0x0000FFu);
-    EXPECT_NEAR(o[1].r, 20 * s, 0.5);
+    EXPECT_EQ(vobj::BrushStyle(o[1]), VECTOR_BS_SOLID);
+    EXPECT_EQ(vobj::PenColor(o[1]), 0x0000FFu);
+    EXPECT_NEAR(o[1].r1, 20 * s, 0.5);
     EXPECT_EQ(o[1].a1, 30);
     EXPECT_EQ(o[1].a2, 120);
     EXPECT_EQ(o[2].type, VECTOR_CIRCLE);
-    EXPECT_EQ(o[2].pen, 0x00FF00u);
+    EXPECT_EQ(vobj::PenColor(o[2]), 0x00FF00u);
     EXPECT_TRUE(Near(o[2].pts[0], 10 * s, 10 * s, 0.5));
 }
 
@@ -609,13 +496,7 @@ TEST(PltOracle, OurWritesMatchHp2xx) {
     std::vector<_VECTORPOINT> bz = {P(10, 10), P(30, 70), P(60, 0), P(90, 50)};
     auto bez = Curve(VECTOR_POLYBEZIER, bz);
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYBEZIER, &bez, nullptr), YX_OK);
-    _VECTORCIRCLE c{};
-    c.Object = Head(VECTOR_CIRCLE, sizeof c);
-    c.Point = P(50, 40);
-    c.Radius = 15;
-    c.Pen = Pen();
-    c.Brush = Brush(0, VECTOR_BS_HOLLOW);
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_CIRCLE, &c, nullptr), YX_OK);
+    ASSERT_EQ(AddRound(&d, VECTOR_CIRCLE, P(50, 40), 15, 15, Pen(), Brush(0, VECTOR_BS_HOLLOW)), YX_OK);
     _VECTORARC a{};
     a.Object = Head(VECTOR_ARC, sizeof a);
     a.Point = P(75, 30);
@@ -624,14 +505,7 @@ TEST(PltOracle, OurWritesMatchHp2xx) {
     a.SweepAngle = -135; // clockwise
     a.Pen = Pen();
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ARC, &a, nullptr), YX_OK);
-    _VECTORELLIPSE e{};
-    e.Object = Head(VECTOR_ELLIPSE, sizeof e);
-    e.Point = P(30, 55);
-    e.RadiusX = 15;
-    e.RadiusY = 8;
-    e.Pen = Pen();
-    e.Brush = Brush(0, VECTOR_BS_HOLLOW);
-    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ELLIPSE, &e, nullptr), YX_OK);
+    ASSERT_EQ(AddRound(&d, VECTOR_ELLIPSE, P(30, 55), 15, 8, Pen(), Brush(0, VECTOR_BS_HOLLOW)), YX_OK);
     const std::string dir = Dir();
     std::ofstream(dir + "/ours_flat.plt") << Save(&d);
     std::ofstream(dir + "/ours_bz.plt") << Save(&d, 0x00800000u);

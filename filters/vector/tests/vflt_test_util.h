@@ -4,6 +4,7 @@
 
 #include <yx/yxfile.h>
 #include <yx/yxplugin.h>
+#include <yx/yxveckernel.h>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -43,6 +44,41 @@ struct Plugin {
         if (m) dlclose(m);
     }
 };
+
+// Curved objects added to the active layer: arcs (VECTOR_ARC), pies and
+// chords by radius and angles; circles and ellipses (VECTOR_CIRCLE,
+// VECTOR_ELLIPSE) by their radii.
+inline int AddArc(_VECTORHANDLE *h, int type, _VECTORPOINT c, double r, double start, double sweep, _VECTORPEN pen,
+                  _VECTORBRUSH brush = {}) {
+    _VECTORPIE pie{};
+    _VECTORARC arc{};
+    _VECTOROBJECT &head = type == VECTOR_ARC ? arc.Object : pie.Object;
+    Y_VecInitObject(&head);
+    head.nType = type;
+    head.nSize = type == VECTOR_ARC ? sizeof arc : sizeof pie;
+    pie.Point = arc.Point = c;
+    pie.Radius = arc.Radius = r;
+    pie.StartAngle = arc.StartAngle = start;
+    pie.SweepAngle = arc.SweepAngle = sweep;
+    pie.Pen = arc.Pen = pen;
+    pie.Brush = brush;
+    return Y_VecAddObject(h, nullptr, type, &head, nullptr);
+}
+inline int AddRound(_VECTORHANDLE *h, int type, _VECTORPOINT c, double rx, double ry, _VECTORPEN pen,
+                    _VECTORBRUSH brush) {
+    _VECTORCIRCLE circle{};
+    _VECTORELLIPSE ellipse{};
+    _VECTOROBJECT &head = type == VECTOR_CIRCLE ? circle.Object : ellipse.Object;
+    Y_VecInitObject(&head);
+    head.nType = type;
+    head.nSize = type == VECTOR_CIRCLE ? sizeof circle : sizeof ellipse;
+    circle.Point = ellipse.Point = c;
+    circle.Radius = ellipse.RadiusX = rx;
+    ellipse.RadiusY = ry;
+    circle.Pen = ellipse.Pen = pen;
+    circle.Brush = ellipse.Brush = brush;
+    return Y_VecAddObject(h, nullptr, type, &head, nullptr);
+}
 
 // A vector load (kind 1) of a file by the plug-in's own fltLoad; -999 when
 // the module cannot be had.

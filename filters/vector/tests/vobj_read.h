@@ -1,4 +1,4 @@
-// Shared by the DGN, DRW and DWG tests: a drawing's objects as plain
+// Shared by the vector plug-in tests: a drawing's objects as plain
 // records (points, pen, brush, radii, angles, text) in enumeration order.
 #pragma once
 
@@ -22,7 +22,7 @@ struct Obj {
     double charW = 0, charH = 0;
     int flags = 0, fill = 0;
     std::string text, face;
-    int charset = 0, escapement = 0;
+    int charset = 0, escapement = 0, fontHeight = 0;
     bool underline = false;
     _VECTOROBJECT ref{};
 };
@@ -153,6 +153,7 @@ inline std::vector<Obj> ReadAll(_VECTORHANDLE *h, const _VECTORGROUP *group = nu
             o.face = d->Font.LogFont.lfFaceName;
             o.charset = d->Font.LogFont.lfCharSet;
             o.escapement = d->Font.LogFont.lfEscapement;
+            o.fontHeight = d->Font.LogFont.lfHeight;
             o.underline = d->Font.LogFont.lfUnderline != 0;
             break;
         }
@@ -171,6 +172,13 @@ inline std::vector<Obj> ReadAll(_VECTORHANDLE *h, const _VECTORGROUP *group = nu
     }
     return out;
 }
+
+inline COLORREF PenColor(const Obj &o) { return o.pen.LogPen.lopnColor; }
+inline int PenStyle(const Obj &o) { return static_cast<int>(o.pen.LogPen.lopnStyle); }
+// -1 for objects without a brush.
+inline int BrushStyle(const Obj &o) { return o.hasBrush ? static_cast<int>(o.brush.LogBrush.lbStyle) : -1; }
+inline int Hatch(const Obj &o) { return static_cast<int>(o.brush.LogBrush.lbHatch); }
+inline COLORREF FillColor(const Obj &o) { return o.brush.LogBrush.lbColor; }
 
 inline int CountOf(const std::vector<Obj> &v, int type) {
     int n = 0;

@@ -331,3 +331,17 @@ TEST(AnnResources, DefaultPicturesOfPointsAndPushpins) {
     EXPECT_LE(ink.bottom, 15 + 56);
     EXPECT_GT(ink.right, ink.left);
 }
+
+// The five cursors of the automated editing are resources of the library's
+// module, found by number as LoadCursorA finds a module's cursors; start-up
+// after a shut-down brings them back.
+TEST(AnnResources, CursorsAreModuleResources) {
+    HMODULE self = YxModuleFromAddress(reinterpret_cast<const void *>(&Y_AnnCreate));
+    ASSERT_NE(self, nullptr);
+    for (int id = 26120; id <= 26124; ++id) EXPECT_NE(LoadCursorA(self, MAKEINTRESOURCEA(id)), nullptr) << id;
+    EXPECT_EQ(LoadCursorA(self, MAKEINTRESOURCEA(26125)), nullptr);
+    Y_AnnTermLibrary();
+    EXPECT_EQ(LoadCursorA(self, MAKEINTRESOURCEA(26120)), nullptr);
+    EXPECT_EQ(Y_AnnInitLibrary(self), 1);
+    EXPECT_NE(LoadCursorA(self, MAKEINTRESOURCEA(26122)), nullptr);
+}

@@ -333,15 +333,19 @@ TEST(AnnResources, DefaultPicturesOfPointsAndPushpins) {
 }
 
 // The five cursors of the automated editing are resources of the library's
-// module, found by number as LoadCursorA finds a module's cursors; start-up
-// after a shut-down brings them back.
-TEST(AnnResources, CursorsAreModuleResources) {
+// module, found by number as LoadCursorA finds a module's cursors; the
+// global atom of the automation's window property is held while the library
+// runs; start-up after a shut-down brings both back.
+TEST(AnnResources, CursorsAndAtom) {
+    EXPECT_NE(GlobalFindAtomA("YxANN11NOBJECT"), 0);
     HMODULE self = YxModuleFromAddress(reinterpret_cast<const void *>(&Y_AnnCreate));
     ASSERT_NE(self, nullptr);
     for (int id = 26120; id <= 26124; ++id) EXPECT_NE(LoadCursorA(self, MAKEINTRESOURCEA(id)), nullptr) << id;
     EXPECT_EQ(LoadCursorA(self, MAKEINTRESOURCEA(26125)), nullptr);
     Y_AnnTermLibrary();
     EXPECT_EQ(LoadCursorA(self, MAKEINTRESOURCEA(26120)), nullptr);
+    EXPECT_EQ(GlobalFindAtomA("YxANN11NOBJECT"), 0);
     EXPECT_EQ(Y_AnnInitLibrary(self), 1);
     EXPECT_NE(LoadCursorA(self, MAKEINTRESOURCEA(26122)), nullptr);
+    EXPECT_NE(GlobalFindAtomA("YxANN11NOBJECT"), 0);
 }

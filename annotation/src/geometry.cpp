@@ -202,6 +202,7 @@ void UpdateOne(AnnObject *p) {
     RECT inv = p->pixelBounds;
     if (p->parent) inv = Intersect(inv, p->parent->invalidRect);
     p->invalidRect = Intersect(inv, RECT{0, 0, 8000, 8000});
+    TreeChanged();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Object records: handles, creation with the defaults of each kind, freeing.
 #include "ann_internal.h"
+#include "define.h"
 #include "properties.h"
 #include "resources.h"
 
@@ -41,7 +42,7 @@ uint32_t NextSerial() { return ++g_serial; }
 
 AnnObject *Resolve(ANNHANDLE h) {
     if (!h) return nullptr;
-    if (GlobalFlags(h) & GMEM_INVALID_HANDLE) return nullptr;
+    // a dead or unknown handle has no size
     if (GlobalSize(h) < sizeof(AnnObject)) return nullptr;
     auto *p = static_cast<AnnObject *>(GlobalLock(h));
     if (!p) return nullptr;
@@ -351,6 +352,8 @@ void FreeObject(AnnObject *p) {
     FreeString(&p->userName);
     FreeMetaBitmap(&p->metafile);
     FreeKindData(p);
+    FreeDefineState(p);
+    FreeHitCache(p);
     p->signature = 0;
     HGLOBAL h = p->self;
     GlobalUnlock(h);

@@ -381,6 +381,29 @@ YX_API int Y_AnnRotate(ANNHANDLE hObject, double dAngle, ANNPOINT *pCentre, uint
 YX_API int Y_AnnResize(ANNHANDLE hObject, double dFactorX, double dFactorY, ANNPOINT *pCentre, uint32_t uFlags);
 YX_API int Y_AnnMove(ANNHANDLE hObject, double dx, double dy, uint32_t uFlags);
 
+/* ---- interactive definition and drags in window pixels (AnnDefineConstants) */
+#define ANN_DEFINE_BEGINSET 0u
+#define ANN_DEFINE_BEGINMOVE 1u
+#define ANN_DEFINE_BEGINROTATE 2u
+#define ANN_DEFINE_BEGINRESIZE 3u
+#define ANN_DEFINE_BEGINSELECT 4u
+#define ANN_DEFINE_APPEND 5u
+#define ANN_DEFINE_UPDATE 6u
+#define ANN_DEFINE_END 7u
+#define ANN_DEFINE_BEGINMOVESELECTED 8u
+#define ANN_DEFINE_BEGINROTATESELECTED 9u
+#define ANN_DEFINE_BEGINRESIZESELECTED 10u
+#define ANN_DEFINE_BEGINMOVEPOINT 11u
+YX_API int Y_AnnDefine(ANNHANDLE hObject, POINT *pPoint, uint32_t uState);
+
+/* ---- clipboard and selection lists -------------------------------------- */
+YX_API int Y_AnnCopyToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelected, int bEmptyFirst, int bCheckMenu);
+YX_API int Y_AnnClipboardReady(int *pbReady);
+YX_API int Y_AnnCopyFromClipboard(HWND hWnd, ANNHANDLE *phObject);
+YX_API int Y_AnnGetSelectCount(ANNHANDLE hObject, uint32_t *puCount);
+/* phItems has room for the count Y_AnnGetSelectCount gives. */
+YX_API int Y_AnnGetSelectItems(ANNHANDLE hObject, ANNHANDLE *phItems);
+
 /* ---- saving and loading ------------------------------------------------ */
 /* *phMem: a new movable global block of exactly *puSize bytes, the caller's
  * to free with GlobalFree. */

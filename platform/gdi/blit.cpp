@@ -439,8 +439,13 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
         if (!src) return FALSE;
     }
     auto toDevice = [same](const Dc &dc, int &x, int &y, int &w, int &h) {
+        // both corners through the transform: the extents are what lies
+        // between them, so a scaled rectangle ends where its corner does
         const POINT p = dc.ToDevice(x, y);
-        w = dc.ToDeviceDx(w), h = dc.ToDeviceDy(h);
+        const POINT q = dc.ToDevice(static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(x) + w, INT32_MIN, INT32_MAX)),
+                                    static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(y) + h, INT32_MIN, INT32_MAX)));
+        w = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(q.x) - p.x, INT32_MIN, INT32_MAX));
+        h = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(q.y) - p.y, INT32_MIN, INT32_MAX));
         x = p.x, y = p.y;
         if (same) {
             // a negative extent covers the pixels before the start, unmirrored

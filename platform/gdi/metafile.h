@@ -8,6 +8,7 @@
 #include "gdi.h"
 
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -92,6 +93,12 @@ int MetaSetDIBitsToDevice(HDC h, int xd, int yd, DWORD w, DWORD hgt, int xs, int
 // TextOut and ExtTextOut: the text as UTF-16 (ANSI bytes widened), the
 // advances (null: taken from the font).
 BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16_t *text, int n, const int *dx);
+
+// DrawEdge as user32 draws it on a recording DC: pens, lines and a FillRect.
+BOOL MetaDrawEdge(HDC h, RECT *rc, UINT edge, UINT flags);
+// The lines of a rectangle edge: system colour, from, to (the end left
+// out); gives the rectangle inside them (pen.cpp).
+RECT EdgeLines(const RECT &r, UINT uEdge, UINT uFlags, const std::function<void(int, int, int, int, int)> &line);
 
 // A metafile handle's bytes: a WMF without placeable header, or an EMF.
 struct MetaFileData : GdiObject {

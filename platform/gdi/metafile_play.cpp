@@ -99,32 +99,22 @@ HRGN RectsRegion(const std::vector<RECT> &rects) {
     return ExtCreateRegion(nullptr, static_cast<DWORD>(32 + rects.size() * 16), d);
 }
 
-// Text with an opaque or clip rectangle and advances, through TextOutA.
-void PlayText(HDC h, int x, int y, UINT options, const RECT *rc, const std::string &s, const std::vector<int> &dx) {
-    if (rc && (options & ETO_OPAQUE)) {
-        const COLORREF bk = SetBkColor(h, 0);
-        SetBkColor(h, bk);
-        HBRUSH br = CreateSolidBrush(bk);
-        FillRect(h, rc, br);
-        Del(br);
-    }
-    const bool clip = rc && (options & ETO_CLIPPED);
-    if (clip) {
-        SaveDC(h);
-        IntersectClipRect(h, rc->left, rc->top, rc->right, rc->bottom);
-    }
-    const UINT align = SetTextAlign(h, 0);
-    SetTextAlign(h, align);
-    if (dx.size() == s.size() && !s.empty() && (align & 6) == 0) {
-        int at = x;
-        for (size_t i = 0; i < s.size(); ++i) {
-            TextOutA(h, at, y, &s[i], 1);
-            at += dx[i];
-        }
-    } else if (!s.empty()) {
-        TextOutA(h, x, y, s.data(), static_cast<int>(s.size()));
-    }
-    if (clip) RestoreDC(h, -1);
+// Text through ExtTextOutW: the recorded advances (x, or x and y pairs with
+// ETO_PDY) when there are enough of them, else the font's own.
+void PlayText(HDC h, int x, int y, UINT options, const RECT *rc, const std::vector<WCHAR> &s, const std::vector<int> &dx) {
+    const size_t need = s.size() * ((options & ETO_PDY) ? 2 : 1);
+    if (dx.size() < need) options &= ~static_cast<UINT>(ETO_PDY);
+    ExtTextOutW(h, x, y, options, rc, s.data(), static_cast<UINT>(s.size()), dx.size() >= need && !s.empty() ? dx.data() : nullptr);
+}
+
+// ANSI bytes as UTF-16 (Windows-1252 is the layer's ANSI code page).
+std::vector<WCHAR> Widen(const uint8_t *p, size_t n) {
+    static const uint16_t k80[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+                                     0x2039, 0x0152, 0x8D, 0x017D, 0x8F, 0x90, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+                                     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D, 0x017E, 0x0178};
+    std::vector<WCHAR> w(n);
+    for (size_t i = 0; i < n; ++i) w[i] = static_cast<WCHAR>(p[i] >= 0x80 && p[i] < 0xA0 ? k80[p[i] - 0x80] : p[i]);
+    return w;
 }
 
 // The DC's pen, brush, font and palette, put back after playing.
@@ -352,12 +342,12 @@ BOOL PlayWmf(HDC h, const uint8_t *p, size_t n) {
                 }
                 if (at + count > nb) { ok = false; break; }
             }
-            std::string s(reinterpret_cast<const char *>(q + at), count);
+            const std::vector<WCHAR> s = Widen(q + at, count);
             std::vector<int> dx;
             const size_t dxAt = at + (count + 1) / 2 * 2;
             if (fn == kMetaExtTextOut && dxAt + 2 * count <= nb)
                 for (size_t i = 0; i < count; ++i) dx.push_back(static_cast<int16_t>(Rd16(q + dxAt + 2 * i)));
-            PlayText(h, x, y, options, prc, s, dx);
+            PlayText(h, x, y, options & ~static_cast<UINT>(ETO_PDY), prc, s, dx);
             break;
         }
         case kMetaDibStretchBlt:
@@ -815,14 +805,15 @@ BOOL PlayEmf(HDC h, const uint8_t *p, size_t n, const RECT *rect) {
             const bool wide = type == kEmrExtTextOutW;
             const size_t bytes = static_cast<size_t>(count) * (wide ? 2 : 1);
             if (count > nb || offString < 8 || offString - 8 > nb || bytes > nb - (offString - 8)) { ok = false; break; }
-            std::string s;
-            for (size_t i = 0; i < count; ++i) {
-                const uint16_t c = wide ? Rd16(q + offString - 8 + 2 * i) : q[offString - 8 + i];
-                s.push_back(static_cast<char>(c < 256 ? c : '?'));
-            }
+            std::vector<WCHAR> s(count);
+            if (wide)
+                for (size_t i = 0; i < count; ++i) s[i] = Rd16(q + offString - 8 + 2 * i);
+            else
+                s = Widen(q + offString - 8, count);
             std::vector<int> dx;
-            if (offDx >= 8 && offDx - 8 <= nb && static_cast<size_t>(count) * 4 <= nb - (offDx - 8))
-                for (size_t i = 0; i < count; ++i) dx.push_back(static_cast<int32_t>(Rd32(q + offDx - 8 + 4 * i)));
+            const size_t advances = static_cast<size_t>(count) * ((options & ETO_PDY) ? 2 : 1);
+            if (offDx >= 8 && offDx - 8 <= nb && advances * 4 <= nb - (offDx - 8))
+                for (size_t i = 0; i < advances; ++i) dx.push_back(static_cast<int32_t>(Rd32(q + offDx - 8 + 4 * i)));
             RECT rc{I(12), I(13), I(14), I(15)};
             PlayText(h, x, y, options, &rc, s, dx);
             break;

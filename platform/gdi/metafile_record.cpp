@@ -953,39 +953,77 @@ int MetaSetDIBitsToDevice(HDC h, int xd, int yd, DWORD w, DWORD hgt, int xs, int
                : 0;
 }
 
+// user32's calls: a pen per colour selected for its lines, MoveTo and LineTo
+// for each, FillRect of the middle; the caller's pen and position put back.
+BOOL MetaDrawEdge(HDC h, RECT *rc, UINT edge, UINT flags) {
+    if (!rc || (flags & BF_DIAGONAL) || !RecorderOf(h)) return FALSE;
+    POINT saved{0, 0};
+    HGDIOBJ oldPen = SelectObject(h, GetStockObject(NULL_PEN));
+    MoveToEx(h, 0, 0, &saved);
+    std::vector<std::pair<int, HPEN>> pens;
+    int current = -1;
+    const RECT inner = EdgeLines(*rc, edge, flags, [&](int colour, int x0, int y0, int x1, int y1) {
+        if (colour != current) {
+            auto it = std::find_if(pens.begin(), pens.end(), [&](const auto &p) { return p.first == colour; });
+            if (it == pens.end()) it = pens.insert(pens.end(), {colour, CreatePen(PS_SOLID, 1, GetSysColor(colour))});
+            SelectObject(h, reinterpret_cast<HGDIOBJ>(it->second));
+            current = colour;
+        }
+        MoveToEx(h, x0, y0, nullptr);
+        LineTo(h, x1, y1);
+    });
+    if ((flags & BF_MIDDLE) && inner.left < inner.right && inner.top < inner.bottom) {
+        HBRUSH b = CreateSolidBrush(GetSysColor((flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
+        FillRect(h, &inner, b);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+    }
+    if (flags & BF_ADJUST) *rc = inner;
+    SelectObject(h, oldPen);
+    MoveToEx(h, saved.x, saved.y, nullptr);
+    for (const auto &p : pens) DeleteObject(reinterpret_cast<HGDIOBJ>(p.second));
+    return TRUE;
+}
+
 BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16_t *text, int n, const int *dx) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
     if (!rec || n < 0 || (n > 0 && !text) || n > 8192) return FALSE;
-    // advances from the font when the caller gives none
-    std::vector<int> adv(static_cast<size_t>(n));
-    int total = 0;
+    // advances from the font when the caller gives none; with ETO_PDY the
+    // caller's come in x, y pairs
+    const bool pdy = dx && (options & ETO_PDY);
+    if (!dx) options &= ~static_cast<UINT>(ETO_PDY);
+    std::vector<int> adv(static_cast<size_t>(n)), advY(static_cast<size_t>(n));
+    int total = 0, totalY = 0;
     for (int i = 0; i < n; ++i) {
         if (dx) {
-            adv[i] = dx[i];
+            adv[i] = dx[pdy ? 2 * i : i];
+            advY[i] = pdy ? dx[2 * i + 1] : 0;
         } else {
-            const char c = static_cast<char>(text[i] < 256 ? text[i] : '?');
+            const WCHAR c = static_cast<WCHAR>(text[i]);
             SIZE sz{0, 0};
-            GetTextExtentPoint32A(h, &c, 1, &sz);
+            GetTextExtentPoint32W(h, &c, 1, &sz);
             adv[i] = sz.cx;
         }
-        total += adv[i];
+        total = Sum(total, adv[i]), totalY = Sum(totalY, advY[i]);
     }
     SIZE full{0, 0};
     GetTextExtentPoint32A(h, "X", 1, &full);
-    const POINT c[2] = {{x, y}, {Sum(x, total), Sum(y, full.cy)}};
-    RECT bounds = DeviceBounds(h, c, 2);
+    const POINT c[3] = {{x, y}, {Sum(x, total), Sum(y, full.cy)}, {Sum(x, total), Sum(Sum(y, totalY), full.cy)}};
+    RECT bounds = DeviceBounds(h, c, 3);
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;
     const bool withRect = rc && (options & (ETO_OPAQUE | ETO_CLIPPED));
     if (!r.emf) {
         std::vector<uint16_t> p{static_cast<uint16_t>(S16(y)), static_cast<uint16_t>(S16(x)), static_cast<uint16_t>(n),
-                                static_cast<uint16_t>(options)};
+                                static_cast<uint16_t>(options & ~static_cast<UINT>(ETO_PDY))};
         if (withRect)
             for (int v : {rc->left, rc->top, rc->right, rc->bottom}) p.push_back(static_cast<uint16_t>(S16(v)));
         std::vector<uint8_t> tail;
         for (int i = 0; i < n; ++i) tail.push_back(static_cast<uint8_t>(text[i] < 256 ? text[i] : '?'));
         if (tail.size() & 1) tail.push_back(0);
-        for (int i = 0; i < n; ++i) Put16(tail, static_cast<uint16_t>(S16(adv[i])));
+        // advances only when the caller gave them: a WMF has no device to
+        // measure on, and players take the font's own
+        if (dx)
+            for (int i = 0; i < n; ++i) Put16(tail, static_cast<uint16_t>(S16(adv[i])));
         Wmf(r, kMetaExtTextOut, p, tail);
         return TRUE;
     }
@@ -993,10 +1031,13 @@ BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16
     std::vector<uint8_t> b;
     PutRect(b, bounds);
     Put32(b, 1); // GM_COMPATIBLE
-    const float scale = 0.f;
-    uint32_t s;
-    std::memcpy(&s, &scale, 4);
-    Put32(b, s), Put32(b, s);
+    // hundredths of a millimetre per device pixel, across and down
+    for (const float scale : {r.devPx.cx > 0 ? 100.f * r.devMm.cx / r.devPx.cx : 0.f,
+                              r.devPx.cy > 0 ? 100.f * r.devMm.cy / r.devPx.cy : 0.f}) {
+        uint32_t bitsOf;
+        std::memcpy(&bitsOf, &scale, 4);
+        Put32(b, bitsOf);
+    }
     // EMRTEXT
     const uint32_t offString = 8 + 16 + 12 + 40;
     const uint32_t offDx = offString + static_cast<uint32_t>((n * 2 + 3) / 4 * 4);
@@ -1005,7 +1046,10 @@ BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16
     Put32(b, offDx);
     for (int i = 0; i < n; ++i) Put16(b, text[i]);
     while ((b.size() + 8) % 4) b.push_back(0);
-    for (int i = 0; i < n; ++i) Put32(b, static_cast<uint32_t>(adv[i]));
+    for (int i = 0; i < n; ++i) {
+        Put32(b, static_cast<uint32_t>(adv[i]));
+        if (pdy) Put32(b, static_cast<uint32_t>(advY[i]));
+    }
     Emf(r, kEmrExtTextOutW, b);
     return TRUE;
 }

@@ -20,19 +20,33 @@ int Scale(int64_t a, int64_t b, int64_t c) {
     return static_cast<int>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
 }
 
+// Nearest integer, halves up, clamped to int.
+int Round(double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -2147483648.0, 2147483647.0)); }
+
 std::shared_ptr<Dc> AnyDc(HDC h) { return GetGdiObject<Dc>(h, GdiKind::Dc); }
 
-// Extents of the fixed mapping modes, from the device's size in pixels and
-// in tenths of a millimetre. Caller holds dc.mu.
-void FixedExtents(Dc &dc) {
+// The device's size in pixels and in whole millimetres (GetDeviceCaps'
+// HORZSIZE and VERTSIZE).
+struct DeviceSize {
+    int w, h;
+    int64_t mmW, mmH;
+};
+DeviceSize SizeOf(const Dc &dc) {
     const std::shared_ptr<Device> dev = dc.device ? dc.device : ScreenDevice();
     int w, h, dpiX, dpiY;
     {
         std::lock_guard<std::mutex> lock(dev->mu);
         w = dev->width, h = dev->height, dpiX = dev->dpiX, dpiY = dev->dpiY;
     }
-    // logical units per millimetre of each mode, from the device size in
-    // whole millimetres (GetDeviceCaps' HORZSIZE and VERTSIZE)
+    dpiX = std::max(dpiX, 1), dpiY = std::max(dpiY, 1);
+    return DeviceSize{w, h, (static_cast<int64_t>(w) * 254 + dpiX * 5) / (dpiX * 10),
+                      (static_cast<int64_t>(h) * 254 + dpiY * 5) / (dpiY * 10)};
+}
+
+// Extents of the fixed mapping modes, from the device's size in pixels and
+// in millimetres. Caller holds dc.mu.
+void FixedExtents(Dc &dc) {
+    // logical units per millimetre of each mode
     double perMm = 0;
     switch (dc.mapMode) {
     case MM_LOMETRIC: perMm = 10; break;
@@ -42,22 +56,29 @@ void FixedExtents(Dc &dc) {
     case MM_TWIPS: perMm = 1440 / 25.4; break;
     default: return;
     }
-    const int64_t mmW = (static_cast<int64_t>(w) * 254 + dpiX * 5) / (dpiX * 10);
-    const int64_t mmH = (static_cast<int64_t>(h) * 254 + dpiY * 5) / (dpiY * 10);
-    dc.windowExt = SIZE{static_cast<LONG>(std::lround(mmW * perMm)), static_cast<LONG>(std::lround(mmH * perMm))};
-    dc.viewportExt = SIZE{w, -h};
+    const DeviceSize d = SizeOf(dc);
+    dc.windowExt = SIZE{static_cast<LONG>(std::lround(d.mmW * perMm)), static_cast<LONG>(std::lround(d.mmH * perMm))};
+    dc.viewportExt = SIZE{d.w, -d.h};
 }
 
 // MM_ISOTROPIC: the viewport extent is shrunk on one axis so that a logical
-// unit is as long on both. Caller holds dc.mu.
+// unit is as long on both, measured in millimetres of the device (its pixels
+// need not be square). A shrunk extent never reaches 0. Caller holds dc.mu.
 void Isotropic(Dc &dc) {
     if (dc.mapMode != MM_ISOTROPIC || !dc.windowExt.cx || !dc.windowExt.cy) return;
-    const int64_t wx = std::abs(static_cast<int64_t>(dc.windowExt.cx)), wy = std::abs(static_cast<int64_t>(dc.windowExt.cy));
-    const int64_t vx = std::abs(static_cast<int64_t>(dc.viewportExt.cx)), vy = std::abs(static_cast<int64_t>(dc.viewportExt.cy));
-    if (vx * wy > vy * wx)
-        dc.viewportExt.cx = (dc.viewportExt.cx < 0 ? -1 : 1) * Scale(wx, vy, wy);
-    else if (vx * wy < vy * wx)
-        dc.viewportExt.cy = (dc.viewportExt.cy < 0 ? -1 : 1) * Scale(wy, vx, wx);
+    const DeviceSize d = SizeOf(dc);
+    if (d.w <= 0 || d.h <= 0) return;
+    const double xdim = std::fabs(static_cast<double>(dc.viewportExt.cx) * d.mmW / (static_cast<double>(d.w) * dc.windowExt.cx));
+    const double ydim = std::fabs(static_cast<double>(dc.viewportExt.cy) * d.mmH / (static_cast<double>(d.h) * dc.windowExt.cy));
+    auto shrink = [](LONG &v, double by) {
+        const LONG sign = v >= 0 ? 1 : -1;
+        v = Round(v * by);
+        if (!v) v = sign;
+    };
+    if (xdim > ydim)
+        shrink(dc.viewportExt.cx, ydim / xdim);
+    else if (ydim > 0)
+        shrink(dc.viewportExt.cy, xdim / ydim);
 }
 
 template <class F> BOOL WithDc(HDC h, F f) {
@@ -69,18 +90,18 @@ template <class F> BOOL WithDc(HDC h, F f) {
 
 } // namespace
 
-// The scalable transform as a matrix of doubles, rounded to the nearest
-// pixel (halves up): the oracle's conversions, including where an inexact
-// inverse leaves a half just below it.
+// The scalable transform as the oracle keeps it: a matrix of floats made
+// from the extents in double, the inverse through a determinant that is a
+// float product; conversions in double, rounded to the nearest pixel with
+// halves up. Which way a half falls depends on every one of these steps.
 namespace {
 struct Axis {
-    double m, d; // device = logical * m + d
+    float m, d; // device = logical * m + d
 };
 Axis Forward(int wo, int vo, int we, int ve) {
     const double m = static_cast<double>(ve) / we;
-    return Axis{m, vo - wo * m};
+    return Axis{static_cast<float>(m), static_cast<float>(vo - wo * m)};
 }
-int Round(double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -2147483648.0, 2147483647.0)); }
 } // namespace
 
 POINT Dc::ToDevice(int x, int y) const {
@@ -90,7 +111,7 @@ POINT Dc::ToDevice(int x, int y) const {
     if (!windowExt.cx || !windowExt.cy) return POINT{viewportOrg.x, viewportOrg.y};
     const Axis ax = Forward(windowOrg.x, viewportOrg.x, windowExt.cx, viewportExt.cx);
     const Axis ay = Forward(windowOrg.y, viewportOrg.y, windowExt.cy, viewportExt.cy);
-    return POINT{Round(x * ax.m + ax.d), Round(y * ay.m + ay.d)};
+    return POINT{Round(x * static_cast<double>(ax.m) + ax.d), Round(y * static_cast<double>(ay.m) + ay.d)};
 }
 
 POINT Dc::ToLogical(int x, int y) const {
@@ -99,11 +120,12 @@ POINT Dc::ToLogical(int x, int y) const {
                      static_cast<LONG>(static_cast<int64_t>(y) - viewportOrg.y + windowOrg.y)};
     const Axis ax = Forward(windowOrg.x, viewportOrg.x, windowExt.cx, viewportExt.cx);
     const Axis ay = Forward(windowOrg.y, viewportOrg.y, windowExt.cy, viewportExt.cy);
-    // the inverse through the determinant, as a 2 x 2 matrix inverts
-    const double det = ax.m * ay.m;
-    const double mx = ay.m / det, my = ax.m / det;
-    const double dx = -(ay.m * ax.d) / det, dy = -(ax.m * ay.d) / det;
-    return POINT{Round(x * mx + dx), Round(y * my + dy)};
+    const double det = static_cast<float>(ax.m * ay.m);
+    if (det == 0) return POINT{0, 0};
+    const auto mx = static_cast<float>(ay.m / det), my = static_cast<float>(ax.m / det);
+    const auto dx = static_cast<float>(-(static_cast<double>(ay.m) * ax.d) / det);
+    const auto dy = static_cast<float>(-(static_cast<double>(ax.m) * ay.d) / det);
+    return POINT{Round(x * static_cast<double>(mx) + dx), Round(y * static_cast<double>(my) + dy)};
 }
 
 int Dc::ToDeviceDx(int dx) const { return mapMode == MM_TEXT ? dx : Scale(dx, viewportExt.cx, windowExt.cx); }

@@ -91,6 +91,10 @@ void Scene(HDC dc) {
     RECT r{0, 140, 256, 192};
     FillRect(dc, &r, blue);
     RestoreDC(dc, -1);
+    // user32's edges: pens, lines and the middle filled, the rectangle adjusted
+    RECT edge{100, 150, 136, 186};
+    DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT | BF_MIDDLE | BF_ADJUST);
+    DrawEdge(dc, &edge, EDGE_RAISED, BF_TOPLEFT | BF_BOTTOM | BF_SOFT);
     HRGN rgn = CreateEllipticRgn(200, 150, 250, 190);
     FillRgn(dc, rgn, hatch);
     Del(rgn);
@@ -220,6 +224,62 @@ TEST(Metafile, EmfPlaysToTheDirectPixelsAndScales) {
     EXPECT_EQ(at(100, 192), 255);
     DeleteEnhMetaFile(mf);
     DeleteEnhMetaFile(mf2);
+}
+
+// Text plays through the recorded advances, alignment, opaque and clip
+// rectangle as one ExtTextOutW call, so it draws as the direct call does:
+// centred text keeps its advances, ETO_PDY steps down (EMF), characters
+// beyond Latin-1 survive (EMF).
+void TextScene(HDC dc, bool emf) {
+    LOGFONTA lf{};
+    lf.lfHeight = -14;
+    std::strcpy(lf.lfFaceName, "Liberation Sans");
+    HFONT f = CreateFontIndirectA(&lf);
+    HGDIOBJ old = Sel(dc, f);
+    SetTextColor(dc, RGB(0, 0, 160));
+    SetBkColor(dc, RGB(255, 255, 0));
+    SetTextAlign(dc, TA_CENTER | TA_BASELINE);
+    const RECT rc{20, 10, 90, 30};
+    const INT dx[] = {12, 3, 15, 9, 11};
+    const WCHAR text[] = {'Y', 'o', static_cast<WCHAR>(emf ? 0x03A9 : 'W'), 'x', '!'};
+    ExtTextOutW(dc, 60, 26, ETO_OPAQUE | ETO_CLIPPED, &rc, text, 5, dx);
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    SetBkMode(dc, TRANSPARENT);
+    if (emf) {
+        const INT pdy[] = {11, 4, 11, 4, 11, 4};
+        ExtTextOutW(dc, 8, 34, ETO_PDY, nullptr, text, 3, pdy);
+    }
+    TextOutA(dc, 50, 40, "Ab", 2);
+    Sel(dc, old);
+    Del(f);
+}
+
+TEST(Metafile, TextPlaysAsDrawn) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    for (const bool emf : {false, true}) {
+        SCOPED_TRACE(emf ? "EMF" : "WMF");
+        Surface direct(128, 64), played(128, 64);
+        TextScene(direct.dc, emf);
+        const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+        YxTestMetaSkippedRecords(TRUE);
+        if (emf) {
+            HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+            TextScene(rec, true);
+            HENHMETAFILE mf = CloseEnhMetaFile(rec);
+            EXPECT_TRUE(PlayEnhMetaFile(played.dc, mf, &all));
+            DeleteEnhMetaFile(mf);
+        } else {
+            HDC rec = CreateMetaFileA(nullptr);
+            TextScene(rec, false);
+            HMETAFILE mf = CloseMetaFile(rec);
+            EXPECT_TRUE(PlayMetaFile(played.dc, mf));
+            DeleteMetaFile(mf);
+        }
+        EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+        const std::vector<uint8_t> want = direct.Rgb();
+        EXPECT_GT(Differences(want, Surface(128, 64).Rgb()), 300u); // something was drawn
+        EXPECT_EQ(Differences(want, played.Rgb()), 0u);
+    }
 }
 
 // Objects are written on first selection into the lowest free slot, and
@@ -397,7 +457,8 @@ TEST(Metafile, HostileBytes) {
 // ---- outside renderers ----------------------------------------------------------
 
 // A scene of what libwmf and emf2svg both draw: a white background, outlined
-// and filled rectangles, ellipses and polygons, lines; solid brushes and pens.
+// and filled rectangles, ellipses and polygons, lines, text; solid brushes
+// and pens.
 void OracleScene(HDC dc, bool emf) {
     HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
     HBRUSH green = CreateSolidBrush(RGB(0, 150, 0));
@@ -424,6 +485,17 @@ void OracleScene(HDC dc, bool emf) {
         Sel(dc, red);
         Polyline(dc, zig, 4);
     }
+    LOGFONTA lf{};
+    lf.lfHeight = -24;
+    lf.lfWeight = FW_BOLD;
+    std::strcpy(lf.lfFaceName, "Liberation Sans");
+    HFONT font = CreateFontIndirectA(&lf);
+    HGDIOBJ oldFont = Sel(dc, font);
+    SetTextColor(dc, RGB(0, 0, 160));
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 150, 60, "Yorvex", 6);
+    Sel(dc, oldFont);
+    Del(font);
     Sel(dc, GetStockObject(BLACK_PEN));
     Sel(dc, GetStockObject(WHITE_BRUSH));
     for (HGDIOBJ o : {reinterpret_cast<HGDIOBJ>(white), reinterpret_cast<HGDIOBJ>(green), reinterpret_cast<HGDIOBJ>(blue),
@@ -468,6 +540,17 @@ size_t OffEdgeDifferences(const std::vector<uint8_t> &ours, int w, int h, const 
             bad += !edge;
         }
     return bad;
+}
+
+// Pixels near the text colour (0, 0, 160) in x0..x1 x y0..y1.
+size_t TextInk(const std::vector<uint8_t> &rgb, int stride, int x0, int y0, int x1, int y1) {
+    size_t n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t *p = &rgb[(static_cast<size_t>(y) * stride + x) * 3];
+            n += p[0] < 80 && p[1] < 80 && p[2] > 110 && p[2] < 210;
+        }
+    return n;
 }
 
 struct Scratch {
@@ -532,8 +615,19 @@ TEST(MetafileOracle, LibwmfAndEmf2svgDrawOurFilesAsWePlayThem) {
     EXPECT_EQ(lw.h, 192);
     EXPECT_GE(es.w, 255);
     EXPECT_GE(es.h, 191);
-    EXPECT_EQ(OffEdgeDifferences(w.Rgb(), 256, 192, lw), 0u);
+    // libwmf sets the text in its own Helvetica (Nimbus Sans): the same
+    // metrics, a few pixels of other glyph shapes
+    EXPECT_LE(OffEdgeDifferences(w.Rgb(), 256, 192, lw), 6u);
     EXPECT_EQ(OffEdgeDifferences(eb.Rgb(), eb.w, eb.h, es), 0u);
+    // the text is theirs too (edges aside, a missing word would pass above)
+    const size_t ink = TextInk(w.Rgb(), 256, 146, 56, 256, 92);
+    EXPECT_GT(ink, 150u);
+    for (const auto &[theirs, stride] : {std::pair{&lw.rgb, lw.w}, std::pair{&es.rgb, es.w}}) {
+        const size_t n = TextInk(*theirs, stride, 146, 56, 256, 92);
+        EXPECT_GT(n, ink * 4 / 5);
+        EXPECT_LT(n, ink * 6 / 5);
+    }
+    EXPECT_EQ(TextInk(eb.Rgb(), eb.w, 146, 56, 256, 92), ink);
     DeleteMetaFile(mf);
     DeleteEnhMetaFile(em);
 }

@@ -346,8 +346,17 @@ int RecordWriter::Flush() {
     }
 }
 
-int RecordWriter::Line(const char *text) {
-    const size_t n = std::strlen(text);
+int RecordWriter::Line(const char *text) { return LineOf(text, std::strlen(text)); }
+
+// A token always comes with the same keyword: its length is measured once.
+int RecordWriter::KeywordLine(uint16_t token, const char *keyword) {
+    static thread_local uint8_t lengths[64];
+    if (token >= 64) return Line(keyword);
+    if (!lengths[token]) lengths[token] = static_cast<uint8_t>(std::strlen(keyword));
+    return LineOf(keyword, lengths[token]);
+}
+
+int RecordWriter::LineOf(const char *text, size_t n) {
     char *o = Room(n + 2);
     if (!o) return YX_ERR_NO_MEMORY;
     std::memcpy(o, text, n);
@@ -555,10 +564,45 @@ int RecordReader::Double(double *v) {
     return ParseDouble(std::string_view(text ? text : "", n), v) ? 1 : YX_ERR_READ;
 }
 
+// Whole lines of 60 characters (45 bytes) of a memory stream, decoded in
+// place while at least 45 bytes are wanted; the same line rules as LineView
+// (up to 80 bytes; the control bytes after the content end it). Answers the
+// bytes decoded.
+uint32_t RecordReader::WholeLines(uint8_t *p, uint32_t n) {
+    uint32_t out = 0;
+    while (n - out >= 45 && s_->position < s_->validSize && s_->validSize - s_->position > 60) {
+        const auto *line = reinterpret_cast<const uint8_t *>(s_->buffer) + s_->position;
+        uint64_t bad = 0;
+        for (int i = 0; i < 56; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, line + i, 8);
+            bad |= (w - 0x2020202020202020ull) | w;
+        }
+        uint32_t tail;
+        std::memcpy(&tail, line + 56, 4);
+        bad |= static_cast<uint64_t>((tail - 0x20202020u) | tail);
+        if ((bad & 0x8080808080808080ull) || line[60] == 0 || line[60] >= 32) break;
+        for (int g = 0; g < 15; ++g) {
+            const uint8_t *c = line + 4 * g;
+            const uint32_t v = ((c[0] - 32u) & 63u) << 18 | ((c[1] - 32u) & 63u) << 12 | ((c[2] - 32u) & 63u) << 6 |
+                               ((c[3] - 32u) & 63u);
+            p[out] = static_cast<uint8_t>(v >> 16);
+            p[out + 1] = static_cast<uint8_t>(v >> 8);
+            p[out + 2] = static_cast<uint8_t>(v);
+            out += 3;
+        }
+        const uint32_t limit = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
+        uint32_t end = 60;
+        while (end < limit && line[end] != 0 && line[end] < 32) ++end;
+        s_->position += end;
+    }
+    return out;
+}
+
 int RecordReader::Run(uint8_t *p, uint32_t n) {
     if (coded_) return ReadExact(s_, p, n);
     if (n == 0) return 1;
-    uint32_t out = 0, have = 0, acc = 0;
+    uint32_t out = !s_->isFile && s_->buffer ? WholeLines(p, n) : 0, have = 0, acc = 0;
     const char *line = nullptr;
     uint32_t len = 0, at = 0;
     auto six = [](char c) { return (static_cast<unsigned char>(c) - 32u) & 63u; };

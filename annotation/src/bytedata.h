@@ -66,7 +66,7 @@ public:
     int Flush();
     // A record's head: the keyword line, or the token and the value's length.
     int Begin(uint16_t token, const char *keyword, uint32_t length) {
-        if (!coded_) return Line(keyword);
+        if (!coded_) return KeywordLine(token, keyword);
         char *o = Room(6);
         if (!o) return YX_ERR_NO_MEMORY;
         o[0] = static_cast<char>(token);
@@ -119,6 +119,8 @@ private:
         p[3] = static_cast<char>(v >> 24);
     }
     int U32Text(uint32_t v);
+    int KeywordLine(uint16_t token, const char *keyword);
+    int LineOf(const char *text, size_t n);
     int DoubleText(double v);
     int Raw(const void *p, uint32_t n);
     // n bytes at the end of what is held, or null; used_ += n commits them
@@ -156,6 +158,7 @@ public:
     int Metafile(uint32_t codedLength, AnnMetaBitmap *m);
 
 private:
+    uint32_t WholeLines(uint8_t *p, uint32_t n);
     AnnStream *s_;
     bool coded_;
     std::string line_;

@@ -4,6 +4,7 @@
 #include "define.h"
 
 #include "draw.h"
+#include "measurepaint.h"
 #include "shapes.h"
 
 #include <algorithm>
@@ -13,6 +14,10 @@
 #include <vector>
 
 namespace yx::ann {
+
+// The protractor's angle and its text from its points (measure.cpp).
+int MeasureAngle(AnnObject *p);
+
 namespace {
 
 constexpr uint32_t K(uint32_t k) { return 1u << k; }
@@ -279,10 +284,26 @@ void Outline(AnnObject *p, const Matrix *drag, int mode) {
         }
         break;
     }
-    case ANN_OBJECT_RULER:
-    case ANN_OBJECT_CROSSPRODUCT:
     case ANN_OBJECT_PROTRACTOR: {
-        // the measuring lines (without gauges and labels)
+        // the points placed by the drag (a point move: the grabbed one only), the
+        // angle and its text measured from them, then the protractor's own painter
+        std::vector<ANNPOINT> placed(p->points, p->points + p->pointCount);
+        if (pointMove) {
+            if (index >= 0 && static_cast<uint32_t>(index) < placed.size())
+                placed[static_cast<size_t>(index)] = Map(d, placed[static_cast<size_t>(index)]);
+        } else {
+            for (ANNPOINT &x : placed) x = Map(d, x);
+        }
+        ANNPOINT *stored = p->points;
+        p->points = placed.data();
+        if (p->pointCount >= 3 && p->kindData.measure) MeasureAngle(p);
+        PaintProtractor(dc, m, p, kRulerDrawLabel | kRulerXnorLabel);
+        p->points = stored;
+        break;
+    }
+    case ANN_OBJECT_RULER:
+    case ANN_OBJECT_CROSSPRODUCT: {
+        // placed in window pixels; rulers with their gauges and (reversible) labels
         std::vector<ANNPOINT> pts(p->points, p->points + p->pointCount);
         const bool cross = k == ANN_OBJECT_CROSSPRODUCT;
         if (pointMove && index >= 0 && static_cast<uint32_t>(index) < pts.size()) {
@@ -295,22 +316,16 @@ void Outline(AnnObject *p, const Matrix *drag, int mode) {
             for (ANNPOINT &x : pts) x = Map(m, x);
         } else {
             for (ANNPOINT &x : pts) x = Map(q, x);
+            if (cross && pts.size() >= 5) SquareCrossProduct(nullptr, pts.data());
         }
-        auto line = [&](size_t a, size_t b) {
-            if (a < pts.size() && b < pts.size()) {
-                const POINT s[2] = {POINT{Px(pts[a].x), Px(pts[a].y)}, POINT{Px(pts[b].x), Px(pts[b].y)}};
-                Polyline(dc, s, 2);
-            }
+        const MeasureData *md = p->kindData.measure;
+        if (!md) break;
+        auto ruler = [&](size_t a, size_t b, const MeasureLabel &label) {
+            if (a < pts.size() && b < pts.size())
+                PaintRuler(dc, kIdentity, p, pts[a], pts[b], label.text, kRulerDrawLabel | kRulerXnorLabel, nullptr);
         };
-        if (k == ANN_OBJECT_RULER) {
-            line(0, 1);
-        } else if (cross) {
-            line(0, 1);
-            line(3, 4);
-        } else {
-            line(0, 1);
-            line(1, 2);
-        }
+        ruler(0, 1, md->length1);
+        if (cross) ruler(3, 4, md->length2);
         break;
     }
     case ANN_OBJECT_POINT: {
@@ -478,10 +493,11 @@ void Append(AnnObject *p, const ANNPOINT &u) {
     if (p->pointCount < cap) p->points[p->pointCount++] = u;
 }
 
-// Only a list a definition allocated is written into: an update without a
-// begin, or after the points were replaced, has no room it may use.
+// Only a list a definition allocated (with the room its kind writes into) is
+// written into: an update without a begin, or after the points were
+// replaced, has no room it may use.
 bool HasPoints(const AnnObject *p) {
-    return p->points && p->define && p->define->list == p->points && p->define->capacity >= 2;
+    return p->points && p->define && p->define->list == p->points && p->define->capacity >= 1;
 }
 
 int UpdateDefinition(AnnObject *p, POINT pt) {
@@ -768,7 +784,7 @@ void ApplyDrag(AnnObject *p, const Matrix &t, int32_t step) {
                 c[2] = Foot(c[0], c[1], c[3]);
             } else {
                 MapPoints(t, c, 5);
-                SquareCross(p);
+                SquareCrossProduct(nullptr, c);
             }
         }
     } else if (k != ANN_OBJECT_AUTOMATION) {
@@ -1037,8 +1053,12 @@ int EndSelected(AnnObject *p, POINT pt, int32_t step) {
     else
         std::memcpy(b, State(p).refBox, sizeof b);
     State(p).step = kIdle;
-    for (AnnObject *o : SelectedOf(p)) {
-        if (!o->define) continue;
+    // by handle: the window's answer to a rotation may change the tree
+    std::vector<ANNHANDLE> handles;
+    for (AnnObject *o : SelectedOf(p)) handles.push_back(HandleOf(o));
+    for (ANNHANDLE handle : handles) {
+        AnnObject *o = Resolve(handle);
+        if (!o || !o->define) continue;
         DefineState &s = State(o);
         const int32_t own = MemberStep(o, step);
         if (step == kMovingSelected) {
@@ -1144,25 +1164,6 @@ void FreeDefineState(AnnObject *p) {
     p->define = nullptr;
 }
 
-void SquareCross(AnnObject *p) {
-    if (!p->points || p->pointCount < 5) return;
-    // the second line through the crossing point, square to the first, its length kept
-    ANNPOINT *c = p->points;
-    const double len1 = std::hypot(c[1].x - c[0].x, c[1].y - c[0].y);
-    const double len2 = std::hypot(c[4].x - c[3].x, c[4].y - c[3].y);
-    if (len1 < 0.001) return;
-    const ANNPOINT foot = Foot(c[0], c[1], c[2]);
-    c[2] = foot;
-    const ANNPOINT u{(c[1].x - c[0].x) / len1, (c[1].y - c[0].y) / len1};
-    // keep the side each end of the second line was on
-    const double side = (c[4].x - c[3].x) * -u.y + (c[4].y - c[3].y) * u.x >= 0 ? 1 : -1;
-    const ANNPOINT mid{(c[3].x + c[4].x) / 2, (c[3].y + c[4].y) / 2};
-    const double along = (mid.x - foot.x) * -u.y + (mid.y - foot.y) * u.x;
-    const ANNPOINT centre{foot.x + along * -u.y, foot.y + along * u.x};
-    c[3] = ANNPOINT{centre.x + side * len2 / 2 * u.y, centre.y - side * len2 / 2 * u.x};
-    c[4] = ANNPOINT{centre.x - side * len2 / 2 * u.y, centre.y + side * len2 / 2 * u.x};
-}
-
 } // namespace yx::ann
 
 using namespace yx::ann;
@@ -1171,6 +1172,8 @@ YX_API int Y_AnnDefine(ANNHANDLE hObject, POINT *pPoint, uint32_t uState) {
     AnnObject *p = Resolve(hObject);
     if (!p || !pPoint || uState > ANN_DEFINE_BEGINMOVEPOINT) return YX_ERR_PARAMETER;
     const POINT pt = *pPoint;
+    // definitions change points between geometry updates: what the hit test keeps is stale
+    TreeChanged();
     switch (uState) {
     case ANN_DEFINE_UPDATE:
     case ANN_DEFINE_APPEND: return Move(p, pt, uState, StepOf(p));

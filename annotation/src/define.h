@@ -18,8 +18,6 @@ struct DefineState {
 };
 
 void FreeDefineState(AnnObject *p);
-// The second line of a cross product squared to the first through its crossing point.
-void SquareCross(AnnObject *p);
 // The ruler-line test of a hit (line and gauges, without the label).
 bool HitRulerLine(const AnnObject *p, const ANNPOINT &a, const ANNPOINT &b, POINT pt);
 

@@ -186,6 +186,23 @@ YX_API int Y_AnnGetSelectCount(ANNHANDLE hObject, uint32_t *puCount) {
     return 1;
 }
 
+// The union of the selected objects' pixel bounds (empty: nothing selected).
+YX_API int Y_AnnGetSelectRect(ANNHANDLE hObject, RECT *pRect) {
+    AnnObject *p = Resolve(hObject);
+    if (!p || !pRect) return YX_ERR_PARAMETER;
+    std::vector<AnnObject *> v;
+    Selected(p, v);
+    RECT r{0, 0, 0, 0};
+    for (size_t i = 0; i < v.size(); ++i) {
+        const RECT &b = v[i]->pixelBounds;
+        r = i == 0 ? b
+                   : RECT{std::min(r.left, b.left), std::min(r.top, b.top), std::max(r.right, b.right),
+                          std::max(r.bottom, b.bottom)};
+    }
+    *pRect = r;
+    return 1;
+}
+
 YX_API int Y_AnnGetSelectItems(ANNHANDLE hObject, ANNHANDLE *phItems) {
     AnnObject *p = Resolve(hObject);
     if (!p || !phItems) return YX_ERR_PARAMETER;

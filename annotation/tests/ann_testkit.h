@@ -69,6 +69,36 @@ struct EventWindow {
     }
 };
 
+// A memory DC over a white top-down 32-bit DIB section; Bytes() its rows
+// (blue, green, red, unused per pixel).
+struct DibCanvas {
+    HDC dc;
+    HBITMAP bm;
+    HGDIOBJ old;
+    void *bits = nullptr;
+    int w, h;
+    DibCanvas(int w_, int h_) : w(w_), h(h_) {
+        dc = CreateCompatibleDC(nullptr);
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 32;
+        bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+        const RECT all{0, 0, w, h};
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    }
+    ~DibCanvas() {
+        SelectObject(dc, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        DeleteDC(dc);
+    }
+    std::vector<uint8_t> Bytes() const {
+        const auto *b = static_cast<const uint8_t *>(bits);
+        return std::vector<uint8_t>(b, b + static_cast<size_t>(w) * h * 4);
+    }
+};
+
 inline ANNHANDLE Make(uint32_t kind) {
     ANNHANDLE h = nullptr;
     EXPECT_EQ(Y_AnnCreate(kind, &h), 1);

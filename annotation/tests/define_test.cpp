@@ -6,6 +6,7 @@
 #include <yxplat_testing.h>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 using namespace anntest;
@@ -33,22 +34,11 @@ struct Scene {
     ~Scene() { Y_AnnDestroy(root, 0); }
     // the window's pixels, copied by a blit into a DIB section
     std::vector<uint8_t> Pixels(int w = kW, int h = kH) const {
-        HDC win_dc = GetDC(win.hwnd);
-        HDC mem = CreateCompatibleDC(win_dc);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 32;
-        void *bits = nullptr;
-        HBITMAP bm = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(bm));
-        EXPECT_TRUE(BitBlt(mem, 0, 0, w, h, win_dc, 0, 0, 0x00CC0020));
-        std::vector<uint8_t> v(static_cast<const uint8_t *>(bits), static_cast<const uint8_t *>(bits) + size_t(w) * h * 4);
-        SelectObject(mem, old);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-        DeleteDC(mem);
-        ReleaseDC(win.hwnd, win_dc);
-        return v;
+        DibCanvas c(w, h);
+        HDC dc = GetDC(win.hwnd);
+        EXPECT_TRUE(BitBlt(c.dc, 0, 0, w, h, dc, 0, 0, 0x00CC0020));
+        ReleaseDC(win.hwnd, dc);
+        return c.Bytes();
     }
     ANNHANDLE Add(uint32_t kind) {
         ANNHANDLE h = Item(root, kind);
@@ -105,6 +95,8 @@ TEST(AnnDefine, OutlinesTakeThemselvesBack) {
         ASSERT_EQ(Define(h, 50, 40, ANN_DEFINE_BEGINSET), 1);
         ASSERT_EQ(Define(h, 120, 95, ANN_DEFINE_UPDATE), 1);
         EXPECT_NE(s.Pixels(240, 160), before) << "no rubber band";
+        // a protractor's first arm fixed: three points, the arc and the angle label in the band
+        if (kind == ANN_OBJECT_PROTRACTOR) ASSERT_EQ(Define(h, 120, 95, ANN_DEFINE_APPEND), 1);
         ASSERT_EQ(Define(h, 160, 60, ANN_DEFINE_UPDATE), 1);
         ASSERT_EQ(Define(h, 170, 70, ANN_DEFINE_END), 1);
         EXPECT_EQ(Define(h, 180, 80, ANN_DEFINE_UPDATE), YX_ERR_PARAMETER); // after the end
@@ -175,6 +167,7 @@ TEST(AnnDefine, DefinedGeometry) {
          {{B, {100, 100}}, {U, {150, 100}}, {U, {160, 100}}, {A, {160, 100}}, {U, {100, 60}}, {E, {100, 40}}},
          {{160, 100}, {100, 100}, {100, 40}}},
         {ANN_OBJECT_POINTER, {{B, {30, 30}}, {U, {60, 90}}, {E, {80, 120}}}, {{30, 30}, {80, 120}}},
+        {ANN_OBJECT_POINT, {{B, {5, 5}}, {U, {7, 9}}, {E, {10, 12}}}, {{10, 12}}},
         {ANN_OBJECT_FREEHAND, {{B, {5, 5}}, {U, {6, 9}}, {U, {8, 12}}, {U, {8, 12}}, {E, {8, 12}}},
          {{5, 5}, {6, 9}, {8, 12}, {8, 12}}},
     };
@@ -302,6 +295,45 @@ TEST(AnnDefine, SelectionRectangleAndSelectedMoves) {
     ExpectExtent(in2, 90, 35, 130, 75);
     ExpectExtent(out, 250, 200, 300, 260);
     EXPECT_EQ(s.Pixels(), before);
+}
+
+} // namespace
+
+namespace {
+
+// A defined shape paints exactly like the same shape set by its properties
+// (whose painting the draw tests hold against cairo's aliased shapes).
+TEST(AnnDefine, DefinedShapesPaintLikeSetOnes) {
+    const uint32_t B = ANN_DEFINE_BEGINSET, U = ANN_DEFINE_UPDATE, A = ANN_DEFINE_APPEND, E = ANN_DEFINE_END;
+    auto paint = [](ANNHANDLE root) {
+        DibCanvas c(160, 100);
+        EXPECT_EQ(Y_AnnDraw(c.dc, nullptr, root), 1);
+        return c.Bytes();
+    };
+    for (uint32_t kind : {ANN_OBJECT_ELLIPSE, ANN_OBJECT_RECT, ANN_OBJECT_POLYGON}) {
+        SCOPED_TRACE(kind);
+        Scene defined, set;
+        ANNHANDLE d = defined.Add(kind), s = set.Add(kind);
+        for (ANNHANDLE h : {d, s}) {
+            Y_AnnSetLineWidth(h, 2, 0);
+            Y_AnnSetForeColor(h, RGB(200, 0, 0), 0);
+        }
+        if (kind == ANN_OBJECT_POLYGON) {
+            for (auto [state, x, y] : {std::tuple{B, 30, 20}, {U, 110, 30}, {A, 110, 30}, {U, 70, 80}, {E, 70, 80}})
+                ASSERT_EQ(Define(d, x, y, state), 1);
+            const ANNPOINT p[3] = {{30, 20}, {110, 30}, {70, 80}};
+            ASSERT_EQ(Y_AnnSetPoints(s, p, 3), 1);
+        } else {
+            ASSERT_EQ(Define(d, 110, 70, B), 1);
+            ASSERT_EQ(Define(d, 60, 40, U), 1);
+            ASSERT_EQ(Define(d, 30, 20, E), 1);
+            const ANNRECT r{30, 20, 110, 70};
+            ASSERT_EQ(Y_AnnSetRect(s, &r), 1);
+        }
+        const std::vector<uint8_t> want = paint(set.root);
+        EXPECT_NE(want, DibCanvas(160, 100).Bytes()); // something was painted
+        EXPECT_EQ(paint(defined.root), want);
+    }
 }
 
 } // namespace

@@ -75,26 +75,13 @@ TEST(AnnExport, PlaceableMetafileRendersLikeThePrint) {
     ASSERT_GT(wmf.size(), 22u);
 
     // our own print of the same tree into a white bitmap of the container's size
-    HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = kW, bi.bmiHeader.biHeight = -kH;
-    bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
-    void *bits = nullptr;
-    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+    DibCanvas c(kW, kH);
     const RECT all{0, 0, kW, kH};
-    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    ASSERT_EQ(Y_AnnPrint(dc, &all, s.root), 1);
+    ASSERT_EQ(Y_AnnPrint(c.dc, &all, s.root), 1);
     std::string in = wmf;
-    const auto *bgr = static_cast<const uint8_t *>(bits);
-    const int stride = (kW * 3 + 3) & ~3;
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            for (int c = 2; c >= 0; --c) in.push_back(static_cast<char>(bgr[y * stride + x * 3 + c]));
-    SelectObject(dc, old);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-    DeleteDC(dc);
+    const std::vector<uint8_t> bgra = c.Bytes();
+    for (size_t i = 0; i < bgra.size(); i += 4)
+        for (int k = 2; k >= 0; --k) in.push_back(static_cast<char>(bgra[i + k]));
 
     const std::string py = "N = " + std::to_string(wmf.size()) + R"PY(
 import sys, struct, subprocess, tempfile, os, shutil
@@ -257,6 +244,9 @@ TEST(AnnSelection, CountAndItemsDepthFirst) {
     ANNHANDLE c = s.Rect(s.root, ANN_OBJECT_TEXT, 1, 1, 5, 5);
     uint32_t n = 99;
     ANNHANDLE items[4] = {nullptr, nullptr, nullptr, nullptr};
+    RECT box{1, 1, 1, 1};
+    ASSERT_EQ(Y_AnnGetSelectRect(s.root, &box), 1);
+    EXPECT_EQ(std::vector<LONG>({box.left, box.top, box.right, box.bottom}), std::vector<LONG>({0, 0, 0, 0}));
     ASSERT_EQ(Y_AnnGetSelectCount(s.root, &n), 1);
     EXPECT_EQ(n, 0u);
     ASSERT_EQ(Y_AnnGetSelectItems(s.root, items), 1);
@@ -266,6 +256,18 @@ TEST(AnnSelection, CountAndItemsDepthFirst) {
     EXPECT_EQ(n, 3u);
     ASSERT_EQ(Y_AnnGetSelectItems(s.root, items), 1);
     EXPECT_EQ(std::vector<ANNHANDLE>(items, items + 4), std::vector<ANNHANDLE>({s.root, inner, c, nullptr}));
+    // the union of the selected objects' pixel bounds
+    Y_AnnSetSelected(s.root, 0, 0);
+    const ANNRECT far{300, 200, 350, 260};
+    Y_AnnSetRect(c, &far);
+    ASSERT_EQ(Y_AnnGetSelectRect(s.root, &box), 1);
+    RECT bi{}, bc{};
+    Y_AnnGetBoundingRect(inner, &bi);
+    Y_AnnGetBoundingRect(c, &bc);
+    EXPECT_EQ(std::vector<LONG>({box.left, box.top, box.right, box.bottom}),
+              std::vector<LONG>({bi.left, bi.top, bc.right, bc.bottom}));
+    EXPECT_EQ(Y_AnnGetSelectRect(s.root, nullptr), YX_ERR_PARAMETER);
+    Y_AnnSetSelected(s.root, 1, 0);
     ASSERT_EQ(Y_AnnGetSelectCount(group, &n), 1);
     EXPECT_EQ(n, 1u);
     EXPECT_EQ(Y_AnnGetSelectCount(nullptr, &n), YX_ERR_PARAMETER);

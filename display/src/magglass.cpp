@@ -213,24 +213,6 @@ void DrawBorder(HDC dc, const YorlMagData *g) {
 
 void Stop(HWND h, YorlMagData *g);
 
-// The bitmap's region, scaled and moved as the source rectangle is onto the
-// magnified one, clips the paint.
-void PaintInsideRegion(HDC dc, struct_YORL_Bitmap *b, const RECT &src, const RECT &mag, const RECT &clip) {
-    const int sw = src.right - src.left, sh = src.bottom - src.top;
-    const int mw = mag.right - mag.left, mh = mag.bottom - mag.top;
-    RGNXFORM x{TOP_LEFT, mw, sw, mh, sh, static_cast<int32_t>(mag.left - static_cast<int64_t>(src.left) * mw / sw),
-               static_cast<int32_t>(mag.top - static_cast<int64_t>(src.top) * mh / sh)};
-    HRGN r = nullptr;
-    if (Y_GetBitmapRgnHandle(b, &x, &r) != YX_OK || !r) return;
-    HRGN c = CreateRectRgnIndirect(&clip);
-    CombineRgn(r, r, c, RGN_AND);
-    SelectClipRgn(dc, r);
-    Y_PaintDC(dc, b, &src, nullptr, &mag, &clip, SRCCOPY);
-    SelectClipRgn(dc, nullptr);
-    DeleteGdi(Obj(c));
-    DeleteGdi(Obj(r));
-}
-
 void DrawAt(HWND h, YorlMagData *g, int x, int y) {
     struct_YORL_Bitmap *b = Shown(g);
     if (!b->pData && !(b->uFlags & BITMAP_ALLOCATED)) {
@@ -279,7 +261,7 @@ void DrawAt(HWND h, YorlMagData *g, int x, int y) {
     // 7. the paint, only inside the glass's region when it has one
     if (sw > 0 && sh > 0) {
         if (b->pRgn)
-            PaintInsideRegion(mem, b, src, mag, whole);
+            Y_PaintRgnDC(mem, b, &src, nullptr, &mag, &whole, SRCCOPY);
         else
             Y_PaintDC(mem, b, &src, nullptr, &mag, &whole, SRCCOPY);
     }

@@ -76,7 +76,7 @@ protected:
     }
     // The second route: the source rectangle by the formulas painted into
     // the magnified one on a memory DC of the glass size.
-    Pixels Expected(int x, int y, int w, int h, int zoom, COLORREF back, bool centre) {
+    Pixels Expected(int x, int y, int w, int h, int zoom, COLORREF back, bool centre, bool rgn = false) {
         const float scale = float(dst.right - dst.left) / 64.0f;
         RECT src;
         src.left = LONG((x - dst.left - w / 2) / scale);
@@ -97,7 +97,10 @@ protected:
         HBRUSH br = CreateSolidBrush(back);
         const RECT all{0, 0, w, h};
         FillRect(mem, &all, br);
-        EXPECT_EQ(Y_PaintDC(mem, &bmp.b, &src, nullptr, &mag, &all, SRCCOPY), YX_OK);
+        if (rgn)
+            EXPECT_EQ(Y_PaintRgnDC(mem, &bmp.b, &src, nullptr, &mag, &all, SRCCOPY), YX_OK);
+        else
+            EXPECT_EQ(Y_PaintDC(mem, &bmp.b, &src, nullptr, &mag, &all, SRCCOPY), YX_OK);
         Pixels p(size_t(w) * h * 3);
         EXPECT_TRUE(YxTestReadDc(mem, 0, 0, w, h, p.data()));
         SelectObject(mem, old);
@@ -232,6 +235,22 @@ TEST_F(MagGlass, MaskColoursAndRegions) {
         YxTestMouse(wnd, WM_LBUTTONUP, 74, 58, 0);
         ASSERT_EQ(Y_StopMagGlass(wnd), YX_OK);
         EXPECT_EQ(bmp.b.pRgn, own) << "the caller's region is its own still";
+    }
+    Y_FreeBitmapRgn(&bmp.b);
+}
+
+TEST_F(MagGlass, RegionOfTheBitmapLimitsTheGlassAsRegionPaintsDo) {
+    // an ellipse across the bitmap: the glass over its edge equals the
+    // region paint of the same rectangles, edge pixels included
+    const RECT e{10, 6, 50, 40};
+    ASSERT_EQ(Y_SetBitmapRgnEllipse(&bmp.b, nullptr, &e, Y_RGN_SET), YX_OK);
+    for (int zoom : {200, 300}) {
+        ASSERT_EQ(Start(40, 30, zoom), YX_OK);
+        YxTestMouse(wnd, WM_LBUTTONDOWN, 36, 30, MK_LBUTTON);
+        const RECT glass{16, 15, 56, 45};
+        EXPECT_EQ(Read(glass), Expected(36, 30, 40, 30, zoom, RGB(0, 0, 255), false, true)) << zoom;
+        YxTestMouse(wnd, WM_LBUTTONUP, 36, 30, 0);
+        ASSERT_EQ(Y_StopMagGlass(wnd), YX_OK);
     }
     Y_FreeBitmapRgn(&bmp.b);
 }

@@ -403,6 +403,8 @@ YX_API int Y_AnnCopyFromClipboard(HWND hWnd, ANNHANDLE *phObject);
 YX_API int Y_AnnGetSelectCount(ANNHANDLE hObject, uint32_t *puCount);
 /* phItems has room for the count Y_AnnGetSelectCount gives. */
 YX_API int Y_AnnGetSelectItems(ANNHANDLE hObject, ANNHANDLE *phItems);
+/* The union of the selected objects' pixel bounds; empty when none is. */
+YX_API int Y_AnnGetSelectRect(ANNHANDLE hObject, RECT *pRect);
 
 /* ---- saving and loading ------------------------------------------------ */
 /* *phMem: a new movable global block of exactly *puSize bytes, the caller's

@@ -1378,6 +1378,768 @@ YXPLAT_API DWORD GetTickCount(void);
 YXPLAT_API UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 YXPLAT_API BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
+/* ---- USER: dialogs, controls, menus, message boxes, common dialogs ----
+ * Dialog templates are data: a YxDialogTemplate (sizes in dialog units)
+ * registered under a module and a name or MAKEINTRESOURCE number (there are
+ * no resource sections), or handed to the Indirect calls. Dialog units come
+ * from the dialog's font: x units are a quarter of the average width of the
+ * letters A-Z a-z, y units an eighth of the font's height. A modal loop that
+ * runs out of messages paints its windows and asks the test script (see the
+ * testing header) what happens next; without a script it answers IDCANCEL.
+ * The controls are window classes of their own ("STATIC", "BUTTON", "EDIT",
+ * "LISTBOX", "COMBOBOX") that any caller may also create directly. */
+typedef intptr_t INT_PTR;
+typedef INT_PTR (*DLGPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct YxDialogItem {
+    DWORD style;          /* WS_CHILD is added */
+    DWORD exStyle;
+    short x, y, cx, cy;   /* dialog units */
+    int nId;
+    LPCSTR pszClass;      /* a control class or any registered class */
+    LPCSTR pszText;       /* null: empty */
+    LPVOID pCreateData;   /* lpCreateParams of WM_CREATE */
+} YxDialogItem;
+typedef struct YxDialogTemplate {
+    DWORD style;          /* with DS_SETFONT, wPointSize and pszFaceName name the font */
+    DWORD exStyle;
+    short x, y, cx, cy;   /* dialog units, the client area */
+    LPCSTR pszTitle;
+    WORD wPointSize;
+    WORD wWeight;
+    LPCSTR pszFaceName;
+    int nItems;
+    const YxDialogItem *pItems;
+} YxDialogTemplate;
+/* The template is copied; the module's templates go with
+ * YxUnregisterModuleResources. */
+YXPLAT_API BOOL YxRegisterDialogTemplate(HINSTANCE hInstance, LPCSTR pszName, const YxDialogTemplate *pTemplate);
+
+#define DS_SETFONT 0x40u
+#define DS_MODALFRAME 0x80u
+#define DS_CONTROL 0x400u
+#define DS_CENTER 0x800u
+#define WS_GROUP 0x00020000u
+#define WS_TABSTOP 0x00010000u
+#define WS_EX_DLGMODALFRAME 0x00000001u
+#define WS_EX_TOOLWINDOW 0x00000080u
+#define WS_EX_CONTROLPARENT 0x00010000u
+#define DWLP_MSGRESULT 0
+#define DWLP_DLGPROC 8
+#define DWLP_USER 16
+#define DLGWINDOWEXTRA 24
+#define IDOK 1
+#define IDCANCEL 2
+#define IDABORT 3
+#define IDRETRY 4
+#define IDIGNORE 5
+#define IDYES 6
+#define IDNO 7
+#define IDCLOSE 8
+#define IDHELP 9
+#define WM_ACTIVATEAPP 0x001C
+#define WM_CTLCOLORMSGBOX 0x0132
+#define WM_CTLCOLOREDIT 0x0133
+#define WM_CTLCOLORLISTBOX 0x0134
+#define WM_CTLCOLORBTN 0x0135
+#define WM_CTLCOLORDLG 0x0136
+#define WM_CTLCOLORSCROLLBAR 0x0137
+#define WM_CTLCOLORSTATIC 0x0138
+#define WM_ENABLE 0x000A
+#define WM_SETREDRAW 0x000B
+#define WM_SETFONT 0x0030
+#define WM_GETFONT 0x0031
+#define WM_DRAWITEM 0x002B
+#define WM_MEASUREITEM 0x002C
+#define WM_NOTIFY 0x004E
+#define WM_KEYDOWN 0x0100
+#define WM_KEYUP 0x0101
+#define WM_CHAR 0x0102
+#define WM_GETDLGCODE 0x0087
+#define WM_INITDIALOG 0x0110
+#define WM_COMMAND 0x0111
+#define WM_SYSCOMMAND 0x0112
+#define WM_HSCROLL 0x0114
+#define WM_VSCROLL 0x0115
+#define WM_INITMENUPOPUP 0x0117
+#define WM_MENUSELECT 0x011F
+#define WM_NEXTDLGCTL 0x0028
+#define DM_GETDEFID (WM_USER + 0)
+#define DM_SETDEFID (WM_USER + 1)
+#define DC_HASDEFID 0x534B
+#define DLGC_WANTARROWS 0x0001
+#define DLGC_WANTTAB 0x0002
+#define DLGC_WANTALLKEYS 0x0004
+#define DLGC_WANTMESSAGE 0x0004
+#define DLGC_HASSETSEL 0x0008
+#define DLGC_DEFPUSHBUTTON 0x0010
+#define DLGC_UNDEFPUSHBUTTON 0x0020
+#define DLGC_RADIOBUTTON 0x0040
+#define DLGC_WANTCHARS 0x0080
+#define DLGC_STATIC 0x0100
+#define DLGC_BUTTON 0x2000
+#define MAKEWPARAM(l, h) ((WPARAM)(uint32_t)(((uint32_t)(uint16_t)(l)) | ((uint32_t)(uint16_t)(h) << 16)))
+#define VK_BACK 0x08
+#define VK_TAB 0x09
+#define VK_RETURN 0x0D
+#define VK_SHIFT 0x10
+#define VK_CONTROL 0x11
+#define VK_MENU 0x12
+#define VK_ESCAPE 0x1B
+#define VK_SPACE 0x20
+#define VK_PRIOR 0x21
+#define VK_NEXT 0x22
+#define VK_END 0x23
+#define VK_HOME 0x24
+#define VK_LEFT 0x25
+#define VK_UP 0x26
+#define VK_RIGHT 0x27
+#define VK_DOWN 0x28
+#define VK_DELETE 0x2E
+#define VK_LBUTTON 0x01
+#define VK_RBUTTON 0x02
+#define VK_MBUTTON 0x04
+
+YXPLAT_API INT_PTR DialogBoxParamA(HINSTANCE hInstance, LPCSTR pszTemplateName, HWND hWndParent,
+                                   DLGPROC lpDialogFunc, LPARAM dwInitParam);
+YXPLAT_API INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const YxDialogTemplate *pTemplate, HWND hWndParent,
+                                           DLGPROC lpDialogFunc, LPARAM dwInitParam);
+YXPLAT_API HWND CreateDialogParamA(HINSTANCE hInstance, LPCSTR pszTemplateName, HWND hWndParent,
+                                   DLGPROC lpDialogFunc, LPARAM dwInitParam);
+YXPLAT_API HWND CreateDialogIndirectParamA(HINSTANCE hInstance, const YxDialogTemplate *pTemplate,
+                                           HWND hWndParent, DLGPROC lpDialogFunc, LPARAM dwInitParam);
+YXPLAT_API BOOL EndDialog(HWND hDlg, INT_PTR nResult);
+YXPLAT_API LRESULT DefDlgProcA(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+/* Tab, Enter (the default button) and Escape (IDCANCEL) of a dialog. */
+YXPLAT_API BOOL IsDialogMessageA(HWND hDlg, MSG *pMsg);
+YXPLAT_API HWND GetDlgItem(HWND hDlg, int nIDDlgItem);
+YXPLAT_API int GetDlgCtrlID(HWND hWnd);
+YXPLAT_API LRESULT SendDlgItemMessageA(HWND hDlg, int nIDDlgItem, UINT uMsg, WPARAM wParam, LPARAM lParam);
+YXPLAT_API BOOL SetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPCSTR pszString);
+YXPLAT_API UINT GetDlgItemTextA(HWND hDlg, int nIDDlgItem, LPSTR pszString, int nMaxCount);
+YXPLAT_API BOOL SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
+/* Leading and trailing blanks are allowed; anything else that is not a
+ * number in range answers 0 with *pTranslated FALSE. */
+YXPLAT_API UINT GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL *pTranslated, BOOL bSigned);
+YXPLAT_API BOOL CheckDlgButton(HWND hDlg, int nIDButton, UINT uCheck);
+YXPLAT_API UINT IsDlgButtonChecked(HWND hDlg, int nIDButton);
+YXPLAT_API BOOL CheckRadioButton(HWND hDlg, int nIDFirstButton, int nIDLastButton, int nIDCheckButton);
+YXPLAT_API HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+YXPLAT_API HWND GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
+YXPLAT_API BOOL MapDialogRect(HWND hDlg, RECT *pRect);
+YXPLAT_API BOOL EnableWindow(HWND hWnd, BOOL bEnable);
+YXPLAT_API BOOL IsWindowEnabled(HWND hWnd);
+/* Pressed and toggled state of keys, as the test hooks set it. */
+YXPLAT_API int16_t GetKeyState(int nVirtKey);
+
+/* Rectangles. */
+YXPLAT_API BOOL SetRect(RECT *pRect, int left, int top, int right, int bottom);
+YXPLAT_API BOOL SetRectEmpty(RECT *pRect);
+YXPLAT_API BOOL IsRectEmpty(const RECT *pRect);
+YXPLAT_API BOOL InflateRect(RECT *pRect, int dx, int dy);
+YXPLAT_API BOOL OffsetRect(RECT *pRect, int dx, int dy);
+YXPLAT_API BOOL PtInRect(const RECT *pRect, POINT pt);
+YXPLAT_API BOOL IntersectRect(RECT *pDst, const RECT *pSrc1, const RECT *pSrc2);
+YXPLAT_API BOOL UnionRect(RECT *pDst, const RECT *pSrc1, const RECT *pSrc2);
+
+/* Text in a rectangle: DT_SINGLELINE, alignment, DT_WORDBREAK at blanks,
+ * '&' prefixes (underlined unless DT_NOPREFIX; "&&" is one '&'),
+ * DT_CALCRECT; answers the height drawn. */
+#define DT_TOP 0x0000
+#define DT_LEFT 0x0000
+#define DT_CENTER 0x0001
+#define DT_RIGHT 0x0002
+#define DT_VCENTER 0x0004
+#define DT_BOTTOM 0x0008
+#define DT_WORDBREAK 0x0010
+#define DT_SINGLELINE 0x0020
+#define DT_EXPANDTABS 0x0040
+#define DT_NOCLIP 0x0100
+#define DT_CALCRECT 0x0400
+#define DT_NOPREFIX 0x0800
+#define DT_END_ELLIPSIS 0x8000
+YXPLAT_API int DrawTextA(HDC hDC, LPCSTR pszText, int nCount, RECT *pRect, UINT uFormat);
+/* A dotted frame drawn by inverting every other pixel: drawn twice, it is
+ * gone. */
+YXPLAT_API BOOL DrawFocusRect(HDC hDC, const RECT *pRect);
+#define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_MENU 4
+#define COLOR_MENUTEXT 7
+#define COLOR_WINDOWTEXT 8
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_INFOTEXT 23
+#define COLOR_INFOBK 24
+YXPLAT_API HBRUSH GetSysColorBrush(int nIndex);
+/* SPI_GETWORKAREA: the virtual screen less a task bar of 40 pixels at the
+ * bottom. */
+#define SPI_GETWORKAREA 0x0030
+YXPLAT_API BOOL SystemParametersInfoA(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT fWinIni);
+
+/* Static controls. */
+#define SS_LEFT 0x0000
+#define SS_CENTER 0x0001
+#define SS_RIGHT 0x0002
+#define SS_ICON 0x0003
+#define SS_BLACKRECT 0x0004
+#define SS_GRAYRECT 0x0005
+#define SS_WHITERECT 0x0006
+#define SS_BLACKFRAME 0x0007
+#define SS_SIMPLE 0x000B
+#define SS_LEFTNOWORDWRAP 0x000C
+#define SS_OWNERDRAW 0x000D
+#define SS_BITMAP 0x000E
+#define SS_ETCHEDHORZ 0x0010
+#define SS_ETCHEDVERT 0x0011
+#define SS_ETCHEDFRAME 0x0012
+#define SS_TYPEMASK 0x001F
+#define SS_NOTIFY 0x0100
+#define SS_CENTERIMAGE 0x0200
+#define SS_NOPREFIX 0x0080
+#define SS_SUNKEN 0x1000
+#define STM_SETIMAGE 0x0172
+#define STM_GETIMAGE 0x0173
+#define STN_CLICKED 0
+#define STN_DBLCLK 1
+
+/* Buttons. A press is a left button down (BST_PUSHED while held, with the
+ * capture) and up over the button: BN_CLICKED, auto check boxes toggle and
+ * auto radio buttons check themselves and clear the others of their group. */
+#define BS_PUSHBUTTON 0x0000
+#define BS_DEFPUSHBUTTON 0x0001
+#define BS_CHECKBOX 0x0002
+#define BS_AUTOCHECKBOX 0x0003
+#define BS_RADIOBUTTON 0x0004
+#define BS_3STATE 0x0005
+#define BS_AUTO3STATE 0x0006
+#define BS_GROUPBOX 0x0007
+#define BS_AUTORADIOBUTTON 0x0009
+#define BS_OWNERDRAW 0x000B
+#define BS_TYPEMASK 0x000F
+#define BS_LEFTTEXT 0x0020
+#define BS_ICON 0x0040
+#define BS_BITMAP 0x0080
+#define BS_PUSHLIKE 0x1000
+#define BS_NOTIFY 0x4000
+#define BM_GETCHECK 0x00F0
+#define BM_SETCHECK 0x00F1
+#define BM_GETSTATE 0x00F2
+#define BM_SETSTATE 0x00F3
+#define BM_SETSTYLE 0x00F4
+#define BM_CLICK 0x00F5
+#define BM_GETIMAGE 0x00F6
+#define BM_SETIMAGE 0x00F7
+#define BST_UNCHECKED 0x0000
+#define BST_CHECKED 0x0001
+#define BST_INDETERMINATE 0x0002
+#define BST_PUSHED 0x0004
+#define BST_FOCUS 0x0008
+#define IMAGE_BITMAP 0
+#define IMAGE_ICON 1
+#define BN_CLICKED 0
+#define BN_DOUBLECLICKED 5
+#define BN_PUSHED 2
+#define BN_UNPUSHED 3
+#define BN_SETFOCUS 6
+#define BN_KILLFOCUS 7
+/* Owner drawing: WM_DRAWITEM (wParam the control id, lParam the record) to
+ * the parent. */
+#define ODT_MENU 1
+#define ODT_LISTBOX 2
+#define ODT_COMBOBOX 3
+#define ODT_BUTTON 4
+#define ODT_STATIC 5
+#define ODA_DRAWENTIRE 0x0001
+#define ODA_SELECT 0x0002
+#define ODA_FOCUS 0x0004
+#define ODS_SELECTED 0x0001
+#define ODS_GRAYED 0x0002
+#define ODS_DISABLED 0x0004
+#define ODS_CHECKED 0x0008
+#define ODS_FOCUS 0x0010
+#define ODS_DEFAULT 0x0020
+#define ODS_COMBOBOXEDIT 0x1000
+typedef struct tagDRAWITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemAction;
+    UINT itemState;
+    HWND hwndItem;
+    HDC hDC;
+    RECT rcItem;
+    ULONG_PTR itemData;
+} DRAWITEMSTRUCT;
+typedef struct tagMEASUREITEMSTRUCT {
+    UINT CtlType;
+    UINT CtlID;
+    UINT itemID;
+    UINT itemWidth;
+    UINT itemHeight;
+    ULONG_PTR itemData;
+} MEASUREITEMSTRUCT;
+
+/* Edit controls: one line, or ES_MULTILINE with lines broken at "\r\n";
+ * typing is WM_CHAR (backspace included), the limit refuses what does not
+ * fit (EN_MAXTEXT), ES_NUMBER refuses other than digits (a
+ * beep); EN_UPDATE and EN_CHANGE follow each change. ES_PASSWORD shows the
+ * password character ('*' unless EM_SETPASSWORDCHAR says otherwise). */
+#define ES_LEFT 0x0000
+#define ES_CENTER 0x0001
+#define ES_RIGHT 0x0002
+#define ES_MULTILINE 0x0004
+#define ES_UPPERCASE 0x0008
+#define ES_LOWERCASE 0x0010
+#define ES_PASSWORD 0x0020
+#define ES_AUTOVSCROLL 0x0040
+#define ES_AUTOHSCROLL 0x0080
+#define ES_NOHIDESEL 0x0100
+#define ES_READONLY 0x0800
+#define ES_WANTRETURN 0x1000
+#define ES_NUMBER 0x2000
+#define EM_GETSEL 0x00B0
+#define EM_SETSEL 0x00B1
+#define EM_GETRECT 0x00B2
+#define EM_GETMODIFY 0x00B8
+#define EM_SETMODIFY 0x00B9
+#define EM_GETLINECOUNT 0x00BA
+#define EM_LINEINDEX 0x00BB
+#define EM_LINELENGTH 0x00C1
+#define EM_REPLACESEL 0x00C2
+#define EM_GETLINE 0x00C4
+#define EM_LIMITTEXT 0x00C5
+#define EM_SETLIMITTEXT EM_LIMITTEXT
+#define EM_LINEFROMCHAR 0x00C9
+#define EM_SETPASSWORDCHAR 0x00CC
+#define EM_GETPASSWORDCHAR 0x00D2
+#define EM_SETREADONLY 0x00CF
+#define EM_GETLIMITTEXT 0x00D5
+#define EN_SETFOCUS 0x0100
+#define EN_KILLFOCUS 0x0200
+#define EN_CHANGE 0x0300
+#define EN_UPDATE 0x0400
+#define EN_MAXTEXT 0x0501
+
+/* List boxes and combo boxes: strings with item data; LBS_SORT and
+ * CBS_SORT keep them sorted without case. A combo box's list does not drop
+ * down here: items are chosen by the test hooks (or CB_SETCURSEL). */
+#define LBS_NOTIFY 0x0001
+#define LBS_SORT 0x0002
+#define LBS_MULTIPLESEL 0x0008
+#define LBS_OWNERDRAWFIXED 0x0010
+#define LBS_HASSTRINGS 0x0040
+#define LBS_NOINTEGRALHEIGHT 0x0100
+#define LBS_EXTENDEDSEL 0x0800
+#define LBS_STANDARD 0x00A00003
+#define LB_ADDSTRING 0x0180
+#define LB_INSERTSTRING 0x0181
+#define LB_DELETESTRING 0x0182
+#define LB_RESETCONTENT 0x0184
+#define LB_SETSEL 0x0185
+#define LB_SETCURSEL 0x0186
+#define LB_GETSEL 0x0187
+#define LB_GETCURSEL 0x0188
+#define LB_GETTEXT 0x0189
+#define LB_GETTEXTLEN 0x018A
+#define LB_GETCOUNT 0x018B
+#define LB_SELECTSTRING 0x018C
+#define LB_GETTOPINDEX 0x018E
+#define LB_FINDSTRING 0x018F
+#define LB_GETSELCOUNT 0x0190
+#define LB_GETSELITEMS 0x0191
+#define LB_SETTOPINDEX 0x0197
+#define LB_GETITEMDATA 0x0199
+#define LB_SETITEMDATA 0x019A
+#define LB_GETITEMHEIGHT 0x01A1
+#define LB_FINDSTRINGEXACT 0x01A2
+#define LB_ERR (-1)
+#define LB_ERRSPACE (-2)
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
+#define LBN_SELCANCEL 3
+#define CBS_SIMPLE 0x0001
+#define CBS_DROPDOWN 0x0002
+#define CBS_DROPDOWNLIST 0x0003
+#define CBS_OWNERDRAWFIXED 0x0010
+#define CBS_AUTOHSCROLL 0x0040
+#define CBS_SORT 0x0100
+#define CBS_HASSTRINGS 0x0200
+#define CB_GETEDITSEL 0x0140
+#define CB_LIMITTEXT 0x0141
+#define CB_SETEDITSEL 0x0142
+#define CB_ADDSTRING 0x0143
+#define CB_DELETESTRING 0x0144
+#define CB_GETCOUNT 0x0146
+#define CB_GETCURSEL 0x0147
+#define CB_GETLBTEXT 0x0148
+#define CB_GETLBTEXTLEN 0x0149
+#define CB_INSERTSTRING 0x014A
+#define CB_RESETCONTENT 0x014B
+#define CB_FINDSTRING 0x014C
+#define CB_SELECTSTRING 0x014D
+#define CB_SETCURSEL 0x014E
+#define CB_SHOWDROPDOWN 0x014F
+#define CB_GETITEMDATA 0x0150
+#define CB_SETITEMDATA 0x0151
+#define CB_GETDROPPEDSTATE 0x0157
+#define CB_FINDSTRINGEXACT 0x0158
+#define CB_ERR (-1)
+#define CB_ERRSPACE (-2)
+#define CBN_SELCHANGE 1
+#define CBN_DBLCLK 2
+#define CBN_SETFOCUS 3
+#define CBN_KILLFOCUS 4
+#define CBN_EDITCHANGE 5
+#define CBN_EDITUPDATE 6
+#define CBN_DROPDOWN 7
+#define CBN_CLOSEUP 8
+#define CBN_SELENDOK 9
+#define CBN_SELENDCANCEL 10
+
+/* Menus. TrackPopupMenu asks the test script which item is chosen (none
+ * without a script); grayed, disabled, separator and popup items cannot be
+ * chosen. The choice is answered with TPM_RETURNCMD, else sent to the owner
+ * as WM_COMMAND (wParam the id). */
+#define MF_STRING 0x0000
+#define MF_BYCOMMAND 0x0000
+#define MF_ENABLED 0x0000
+#define MF_UNCHECKED 0x0000
+#define MF_GRAYED 0x0001
+#define MF_DISABLED 0x0002
+#define MF_CHECKED 0x0008
+#define MF_POPUP 0x0010
+#define MF_BYPOSITION 0x0400
+#define MF_SEPARATOR 0x0800
+#define MF_DEFAULT 0x1000
+#define TPM_LEFTALIGN 0x0000
+#define TPM_LEFTBUTTON 0x0000
+#define TPM_RIGHTBUTTON 0x0002
+#define TPM_CENTERALIGN 0x0004
+#define TPM_RIGHTALIGN 0x0008
+#define TPM_NONOTIFY 0x0080
+#define TPM_RETURNCMD 0x0100
+YXPLAT_API HMENU CreateMenu(void);
+YXPLAT_API HMENU CreatePopupMenu(void);
+/* Destroys the submenus too. */
+YXPLAT_API BOOL DestroyMenu(HMENU hMenu);
+YXPLAT_API BOOL IsMenu(HMENU hMenu);
+/* With MF_POPUP, uIDNewItem is the submenu's handle. */
+YXPLAT_API BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem);
+YXPLAT_API BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem);
+YXPLAT_API BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+YXPLAT_API BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+YXPLAT_API int GetMenuItemCount(HMENU hMenu);
+YXPLAT_API UINT GetMenuItemID(HMENU hMenu, int nPos);
+YXPLAT_API HMENU GetSubMenu(HMENU hMenu, int nPos);
+/* The item's MF_ flags (popups: the item count in the high byte). */
+YXPLAT_API UINT GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
+YXPLAT_API int GetMenuStringA(HMENU hMenu, UINT uIDItem, LPSTR pszString, int nMaxCount, UINT uFlags);
+/* Answers the previous state, or -1 when there is no such item. */
+YXPLAT_API DWORD CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
+YXPLAT_API BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
+YXPLAT_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
+                               const RECT *prcRect);
+
+/* Message boxes are answered by the test script and logged; without an
+ * answer the default button answers. Beeps are logged. */
+#define MB_OK 0x00000000u
+#define MB_OKCANCEL 0x00000001u
+#define MB_ABORTRETRYIGNORE 0x00000002u
+#define MB_YESNOCANCEL 0x00000003u
+#define MB_YESNO 0x00000004u
+#define MB_RETRYCANCEL 0x00000005u
+#define MB_TYPEMASK 0x0000000Fu
+#define MB_ICONHAND 0x00000010u
+#define MB_ICONERROR MB_ICONHAND
+#define MB_ICONQUESTION 0x00000020u
+#define MB_ICONEXCLAMATION 0x00000030u
+#define MB_ICONWARNING MB_ICONEXCLAMATION
+#define MB_ICONASTERISK 0x00000040u
+#define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_DEFBUTTON1 0x00000000u
+#define MB_DEFBUTTON2 0x00000100u
+#define MB_DEFBUTTON3 0x00000200u
+#define MB_APPLMODAL 0x00000000u
+#define MB_TASKMODAL 0x00002000u
+YXPLAT_API int MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, UINT uType);
+YXPLAT_API BOOL MessageBeep(UINT uType);
+
+/* Common dialogs: answered by the test hook (none: cancelled). */
+typedef UINT_PTR (*LPCCHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct tagCHOOSECOLORA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HWND hInstance;
+    COLORREF rgbResult;
+    COLORREF *lpCustColors;
+    DWORD Flags;
+    LPARAM lCustData;
+    LPCCHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+} CHOOSECOLORA;
+#define CC_RGBINIT 0x00000001
+#define CC_FULLOPEN 0x00000002
+#define CC_PREVENTFULLOPEN 0x00000004
+#define CC_SOLIDCOLOR 0x00000080
+#define CC_ANYCOLOR 0x00000100
+typedef struct tagCHOOSEFONTA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HDC hDC;
+    LOGFONTA *lpLogFont;
+    INT iPointSize; /* tenths of a point */
+    DWORD Flags;
+    COLORREF rgbColors;
+    LPARAM lCustData;
+    LPCCHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+    HINSTANCE hInstance;
+    LPSTR lpszStyle;
+    WORD nFontType;
+    WORD wReserved;
+    INT nSizeMin;
+    INT nSizeMax;
+} CHOOSEFONTA;
+#define CF_SCREENFONTS 0x00000001
+#define CF_PRINTERFONTS 0x00000002
+#define CF_BOTH 0x00000003
+#define CF_INITTOLOGFONTSTRUCT 0x00000040
+#define CF_EFFECTS 0x00000100
+#define CF_LIMITSIZE 0x00002000
+#define CF_TTONLY 0x00040000
+typedef struct tagOFNA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance;
+    LPCSTR lpstrFilter;
+    LPSTR lpstrCustomFilter;
+    DWORD nMaxCustFilter;
+    DWORD nFilterIndex;
+    LPSTR lpstrFile;
+    DWORD nMaxFile;
+    LPSTR lpstrFileTitle;
+    DWORD nMaxFileTitle;
+    LPCSTR lpstrInitialDir;
+    LPCSTR lpstrTitle;
+    DWORD Flags;
+    WORD nFileOffset;
+    WORD nFileExtension;
+    LPCSTR lpstrDefExt;
+    LPARAM lCustData;
+    LPCCHOOKPROC lpfnHook;
+    LPCSTR lpTemplateName;
+    void *pvReserved;
+    DWORD dwReserved;
+    DWORD FlagsEx;
+} OPENFILENAMEA;
+#define OFN_READONLY 0x00000001
+#define OFN_OVERWRITEPROMPT 0x00000002
+#define OFN_HIDEREADONLY 0x00000004
+#define OFN_NOCHANGEDIR 0x00000008
+#define OFN_PATHMUSTEXIST 0x00000800
+#define OFN_FILEMUSTEXIST 0x00001000
+#define OFN_EXPLORER 0x00080000
+#define FNERR_BUFFERTOOSMALL 0x3003
+#define CDERR_STRUCTSIZE 0x0001
+/* The chosen colour goes to rgbResult; the font to *lpLogFont, iPointSize
+ * and rgbColors; the file's path to lpstrFile (its name and extension
+ * offsets set; FNERR_BUFFERTOOSMALL when it does not fit; with
+ * OFN_FILEMUSTEXIST or OFN_PATHMUSTEXIST a missing file or folder is
+ * reported by a message box and the dialog asks again). */
+YXPLAT_API BOOL ChooseColorA(CHOOSECOLORA *pChooseColor);
+YXPLAT_API BOOL ChooseFontA(CHOOSEFONTA *pChooseFont);
+YXPLAT_API BOOL GetOpenFileNameA(OPENFILENAMEA *pOpenFileName);
+YXPLAT_API BOOL GetSaveFileNameA(OPENFILENAMEA *pOpenFileName);
+/* The last common dialog's error (0 after success or a cancel). */
+YXPLAT_API DWORD CommDlgExtendedError(void);
+
+/* ---- USER: common controls (tab, trackbar, up-down) and property sheets -
+ * Their notifications come as WM_NOTIFY (lParam an NMHDR first) or, for
+ * trackbars and up-down controls, WM_HSCROLL / WM_VSCROLL. */
+typedef struct tagNMHDR {
+    HWND hwndFrom;
+    UINT_PTR idFrom;
+    UINT code;
+} NMHDR;
+typedef struct tagINITCOMMONCONTROLSEX {
+    DWORD dwSize;
+    DWORD dwICC;
+} INITCOMMONCONTROLSEX;
+/* The classes are there from the start; these only answer. */
+YXPLAT_API void InitCommonControls(void);
+YXPLAT_API BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX *pInit);
+#define WC_TABCONTROLA "SysTabControl32"
+#define TRACKBAR_CLASSA "msctls_trackbar32"
+#define UPDOWN_CLASSA "msctls_updown32"
+
+/* Tabs: a row of labels over a framed body; a click (or the choose hook)
+ * asks TCN_SELCHANGING, which a nonzero answer refuses, then TCN_SELCHANGE. */
+typedef struct tagTCITEMA {
+    UINT mask;
+    DWORD dwState;
+    DWORD dwStateMask;
+    LPSTR pszText;
+    int cchTextMax;
+    int iImage;
+    LPARAM lParam;
+} TCITEMA;
+#define TCIF_TEXT 0x0001
+#define TCIF_IMAGE 0x0002
+#define TCIF_PARAM 0x0008
+#define TCM_FIRST 0x1300
+#define TCM_GETITEMCOUNT (TCM_FIRST + 4)
+#define TCM_GETITEMA (TCM_FIRST + 5)
+#define TCM_SETITEMA (TCM_FIRST + 6)
+#define TCM_INSERTITEMA (TCM_FIRST + 7)
+#define TCM_DELETEITEM (TCM_FIRST + 8)
+#define TCM_DELETEALLITEMS (TCM_FIRST + 9)
+#define TCM_GETITEMRECT (TCM_FIRST + 10)
+#define TCM_GETCURSEL (TCM_FIRST + 11)
+#define TCM_SETCURSEL (TCM_FIRST + 12)
+#define TCM_ADJUSTRECT (TCM_FIRST + 40)
+#define TCN_FIRST (0U - 550U)
+#define TCN_SELCHANGE (TCN_FIRST - 1)
+#define TCN_SELCHANGING (TCN_FIRST - 2)
+
+/* Trackbars: a position in a range, ticks, a selection range. */
+#define TBS_AUTOTICKS 0x0001
+#define TBS_VERT 0x0002
+#define TBS_HORZ 0x0000
+#define TBS_NOTICKS 0x0010
+#define TBS_ENABLESELRANGE 0x0020
+#define TBM_GETPOS (WM_USER)
+#define TBM_GETRANGEMIN (WM_USER + 1)
+#define TBM_GETRANGEMAX (WM_USER + 2)
+#define TBM_GETTIC (WM_USER + 3)
+#define TBM_SETTIC (WM_USER + 4)
+#define TBM_SETPOS (WM_USER + 5)
+#define TBM_SETRANGE (WM_USER + 6)
+#define TBM_SETRANGEMIN (WM_USER + 7)
+#define TBM_SETRANGEMAX (WM_USER + 8)
+#define TBM_CLEARTICS (WM_USER + 9)
+#define TBM_SETSEL (WM_USER + 10)
+#define TBM_SETSELSTART (WM_USER + 11)
+#define TBM_SETSELEND (WM_USER + 12)
+#define TBM_GETNUMTICS (WM_USER + 16)
+#define TBM_GETSELSTART (WM_USER + 17)
+#define TBM_GETSELEND (WM_USER + 18)
+#define TBM_CLEARSEL (WM_USER + 19)
+#define TBM_SETTICFREQ (WM_USER + 20)
+#define TBM_SETPAGESIZE (WM_USER + 21)
+#define TBM_GETPAGESIZE (WM_USER + 22)
+#define TBM_SETLINESIZE (WM_USER + 23)
+#define TBM_GETLINESIZE (WM_USER + 24)
+#define TB_LINEUP 0
+#define TB_LINEDOWN 1
+#define TB_PAGEUP 2
+#define TB_PAGEDOWN 3
+#define TB_THUMBPOSITION 4
+#define TB_THUMBTRACK 5
+#define TB_TOP 6
+#define TB_BOTTOM 7
+#define TB_ENDTRACK 8
+#define SB_THUMBPOSITION 4
+#define SB_ENDSCROLL 8
+
+/* Up-down controls: a position stepped by the arrows (held: again after
+ * 250 ms, then every 100 ms); UDN_DELTAPOS asks first (nonzero refuses);
+ * WM_VSCROLL (WM_HSCROLL with UDS_HORZ) follows. The buddy shows the
+ * position with UDS_SETBUDDYINT, and UDM_GETPOS reads it back. */
+#define UDS_WRAP 0x0001
+#define UDS_SETBUDDYINT 0x0002
+#define UDS_ALIGNRIGHT 0x0004
+#define UDS_ALIGNLEFT 0x0008
+#define UDS_AUTOBUDDY 0x0010
+#define UDS_ARROWKEYS 0x0020
+#define UDS_HORZ 0x0040
+#define UDS_NOTHOUSANDS 0x0080
+#define UDM_SETRANGE (WM_USER + 101)
+#define UDM_GETRANGE (WM_USER + 102)
+#define UDM_SETPOS (WM_USER + 103)
+#define UDM_GETPOS (WM_USER + 104)
+#define UDM_SETBUDDY (WM_USER + 105)
+#define UDM_GETBUDDY (WM_USER + 106)
+#define UDM_SETRANGE32 (WM_USER + 111)
+#define UDM_GETRANGE32 (WM_USER + 112)
+#define UDM_SETPOS32 (WM_USER + 113)
+#define UDM_GETPOS32 (WM_USER + 114)
+#define UDN_FIRST (0U - 721U)
+#define UDN_DELTAPOS (UDN_FIRST - 1)
+typedef struct tagNMUPDOWN {
+    NMHDR hdr;
+    int iPos;
+    int iDelta;
+} NMUPDOWN;
+
+/* Property sheets: pages are dialogs (templates registered under the
+ * page's module, or YxDialogTemplate pointers with PSP_DLGINDIRECT) made
+ * when first shown. Leaving a page asks it PSN_KILLACTIVE; OK and Apply
+ * send PSN_APPLY to every page made; Cancel sends PSN_RESET. A page answers
+ * through DWLP_MSGRESULT (TRUE or PSNRET_INVALID keeps the sheet where it
+ * is). PropertySheetA answers 1 after OK, 0 after Cancel, -1 on failure. */
+struct _PROPSHEETPAGEA;
+typedef UINT (*LPFNPSPCALLBACKA)(HWND, UINT, struct _PROPSHEETPAGEA *);
+typedef struct _PROPSHEETPAGEA {
+    DWORD dwSize;
+    DWORD dwFlags;
+    HINSTANCE hInstance;
+    LPCSTR pszTemplate;               /* with PSP_DLGINDIRECT: a const YxDialogTemplate * */
+    HICON hIcon;
+    LPCSTR pszTitle;                  /* with PSP_USETITLE; else the template's title */
+    DLGPROC pfnDlgProc;
+    LPARAM lParam;
+    LPFNPSPCALLBACKA pfnCallback;
+    UINT *pcRefParent;
+} PROPSHEETPAGEA;
+typedef int (*PFNPROPSHEETCALLBACK)(HWND, UINT, LPARAM);
+typedef struct _PROPSHEETHEADERA {
+    DWORD dwSize;
+    DWORD dwFlags;
+    HWND hwndParent;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    LPCSTR pszCaption;
+    UINT nPages;
+    UINT nStartPage;
+    const PROPSHEETPAGEA *ppsp;
+    PFNPROPSHEETCALLBACK pfnCallback;
+} PROPSHEETHEADERA;
+typedef struct _PSHNOTIFY {
+    NMHDR hdr;
+    LPARAM lParam;
+} PSHNOTIFY;
+#define PSP_DEFAULT 0x0000
+#define PSP_DLGINDIRECT 0x0001
+#define PSP_USETITLE 0x0008
+#define PSH_DEFAULT 0x0000
+#define PSH_PROPTITLE 0x0001
+#define PSH_PROPSHEETPAGE 0x0008
+#define PSH_NOAPPLYNOW 0x0080
+#define PSN_FIRST (0U - 200U)
+#define PSN_SETACTIVE (PSN_FIRST - 0)
+#define PSN_KILLACTIVE (PSN_FIRST - 1)
+#define PSN_APPLY (PSN_FIRST - 2)
+#define PSN_RESET (PSN_FIRST - 3)
+#define PSNRET_NOERROR 0
+#define PSNRET_INVALID 1
+#define PSNRET_INVALID_NOCHANGEPAGE 2
+#define PSM_SETCURSEL (WM_USER + 101)
+#define PSM_CHANGED (WM_USER + 104)
+#define PSM_UNCHANGED (WM_USER + 109)
+#define PSM_APPLY (WM_USER + 110)
+#define PSM_PRESSBUTTON (WM_USER + 113)
+#define PSM_GETTABCONTROL (WM_USER + 116)
+#define PSM_GETCURRENTPAGEHWND (WM_USER + 118)
+#define PSBTN_OK 1
+#define PSBTN_CANCEL 5
+#define PSBTN_APPLYNOW 4
+#define ID_APPLY_NOW 0x3021
+#define ID_PSTAB 0x3020
+YXPLAT_API INT_PTR PropertySheetA(const PROPSHEETHEADERA *pHeader);
+
 
 /* ---- structured storage (compound files) ------------------------------
  * Storages and streams kept in the compound-file format: a storage file is

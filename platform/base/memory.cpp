@@ -49,72 +49,70 @@ struct Block {
     bool share = false;
 };
 
-// Storage start -> slot, linear probing with backward-shift deletion.
+// Storage start -> slot, linear probing with backward-shift deletion; key
+// and slot side by side, so a look-up touches one cache line.
 class AddressIndex {
 public:
     uint32_t Find(uintptr_t a) const {
-        if (keys_.empty()) return kNone;
+        if (cells_.empty()) return kNone;
         for (size_t i = Home(a);; i = (i + 1) & mask_) {
-            if (keys_[i] == a) return vals_[i];
-            if (keys_[i] == 0) return kNone;
+            if (cells_[i].key == a) return cells_[i].slot;
+            if (cells_[i].key == 0) return kNone;
         }
     }
     bool Insert(uintptr_t a, uint32_t slot) {
-        if ((count_ + 1) * 2 > keys_.size() && !Grow()) return false;
+        if ((count_ + 1) * 2 > cells_.size() && !Grow()) return false;
         size_t i = Home(a);
-        while (keys_[i] != 0 && keys_[i] != a) i = (i + 1) & mask_;
-        if (keys_[i] == 0) ++count_;
-        keys_[i] = a;
-        vals_[i] = slot;
+        while (cells_[i].key != 0 && cells_[i].key != a) i = (i + 1) & mask_;
+        if (cells_[i].key == 0) ++count_;
+        cells_[i] = Cell{a, slot};
         return true;
     }
     void Erase(uintptr_t a) {
-        if (keys_.empty()) return;
+        if (cells_.empty()) return;
         size_t i = Home(a);
-        while (keys_[i] != a) {
-            if (keys_[i] == 0) return;
+        while (cells_[i].key != a) {
+            if (cells_[i].key == 0) return;
             i = (i + 1) & mask_;
         }
         for (size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
-            if (keys_[j] == 0) break;
-            const size_t h = Home(keys_[j]);
+            if (cells_[j].key == 0) break;
+            const size_t h = Home(cells_[j].key);
             // move j back into the hole i when its home is not within (i, j]
             if (((j - h) & mask_) >= ((j - i) & mask_)) {
-                keys_[i] = keys_[j];
-                vals_[i] = vals_[j];
+                cells_[i] = cells_[j];
                 i = j;
             }
         }
-        keys_[i] = 0;
+        cells_[i].key = 0;
         --count_;
     }
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
 private:
+    struct Cell {
+        uintptr_t key; // 0: empty
+        uint32_t slot;
+    };
     size_t Home(uintptr_t a) const { return static_cast<size_t>((uint64_t(a) * 0x9E3779B97F4A7C15ull) >> shift_); }
     bool Grow() {
-        const size_t n = keys_.empty() ? 1024 : keys_.size() * 2;
-        std::vector<uintptr_t> oldKeys;
-        std::vector<uint32_t> oldVals;
+        const size_t n = cells_.empty() ? 1024 : cells_.size() * 2;
+        std::vector<Cell> old;
         try {
-            oldKeys.swap(keys_);
-            oldVals.swap(vals_);
-            keys_.assign(n, 0);
-            vals_.assign(n, 0);
+            old.swap(cells_);
+            cells_.assign(n, Cell{0, 0});
         } catch (const std::bad_alloc &) {
-            keys_.swap(oldKeys);
-            vals_.swap(oldVals);
+            cells_.swap(old);
             return false;
         }
         mask_ = n - 1;
         shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(n));
         count_ = 0;
-        for (size_t i = 0; i < oldKeys.size(); ++i)
-            if (oldKeys[i]) Insert(oldKeys[i], oldVals[i]);
+        for (const Cell &c : old)
+            if (c.key) Insert(c.key, c.slot);
         return true;
     }
-    std::vector<uintptr_t> keys_; // 0: empty
-    std::vector<uint32_t> vals_;
+    std::vector<Cell> cells_;
     size_t mask_ = 0, count_ = 0;
     unsigned shift_ = 64;
 };

@@ -68,6 +68,7 @@ struct Source {
     const Bitmap *bm = nullptr;
     bool monoDevice = false; // a one-bit device bitmap: text and background colours
     COLORREF bkColor = 0xFFFFFF;
+    bool stretchBlt = false; // StretchBlt's own nearest rule for one-pixel-wide shrinks
 };
 
 } // namespace
@@ -186,16 +187,22 @@ void MergeSpan(int i, int n, int m, bool across, int &lo, int &hi) {
 }
 
 // HALFTONE: the source at (i * n / m, j * n / m), interpolated between its
-// four neighbours with 16-bit weights, across first, each pass rounded.
+// four neighbours with 16-bit weights, across first, each pass rounded. A
+// mirrored destination (mx, my) counts i from its far end and reads the
+// source reversed.
 template <class Conv>
-bool Bilinear(const Bitmap &sbm, int sw, int sh, int sx, int sy, int i, int j, int asw, int ash, int aw, int ah,
-              const Conv &conv, uint32_t &out) {
+bool Bilinear(const Bitmap &sbm, int sw, int sh, int sx, int sy, int i, int j, int asw, int ash, int aw, int ah, bool mx,
+              bool my, const Conv &conv, uint32_t &out) {
+    if (mx) i = aw - 1 - i;
+    if (my) j = ah - 1 - j;
     const int64_t fx = (static_cast<int64_t>(i) * asw << 16) / aw, fy = (static_cast<int64_t>(j) * ash << 16) / ah;
     const int ix = static_cast<int>(fx >> 16), iy = static_cast<int>(fy >> 16);
     const int64_t wx = fx & 0xFFFF, wy = fy & 0xFFFF;
     const int ix1 = std::min(ix + 1, asw - 1), iy1 = std::min(iy + 1, ash - 1);
     COLORREF c[4];
-    const int xs[2] = {ix, ix1}, ys[2] = {iy, iy1};
+    int xs[2] = {ix, ix1}, ys[2] = {iy, iy1};
+    if (mx) xs[0] = asw - 1 - xs[0], xs[1] = asw - 1 - xs[1];
+    if (my) ys[0] = ash - 1 - ys[0], ys[1] = ash - 1 - ys[1];
     for (int k = 0; k < 4; ++k) {
         const int px = sw > 0 ? sx + xs[k & 1] : sx - xs[k & 1], py = sh > 0 ? sy + ys[k >> 1] : sy - ys[k >> 1];
         if (px < 0 || py < 0 || px >= sbm.width || py >= sbm.height) return false;
@@ -326,9 +333,11 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
             if (src) {
                 bool ok = true;
                 if (halftone) {
-                    if (!Bilinear(*sbm, sw, sh, sx, sy, i, j, asw, ash, aw, ah, *conv, s)) continue;
+                    if (!Bilinear(*sbm, sw, sh, sx, sy, i, j, asw, ash, aw, ah, dw < 0, dh < 0, *conv, s)) continue;
                 } else if (!merge) {
-                    s = sample(Nearest(i, asw, aw, true), sj, ok);
+                    // StretchBlt down to one column keeps the last but one
+                    const bool oneColumn = src->stretchBlt && mode == COLORONCOLOR && aw == 1 && asw > 1;
+                    s = sample(oneColumn ? asw - 2 : Nearest(i, asw, aw, true), sj, ok);
                 } else {
                     // Shrinking keeps black (AND) or white (OR) of the source
                     // pixels merged: across a row those after the previous
@@ -459,6 +468,7 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
         if (src) toDevice(*dst, xSrc, ySrc, wSrc, hSrc);
         Source s;
         if (src) s.bm = dst->bitmap.get(), s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib, s.bkColor = dst->bkColor;
+        s.stretchBlt = true;
         return Blit(*dst, src ? &s : nullptr, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop,
                     dst->stretchMode);
     }
@@ -469,6 +479,7 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
     s.bm = src->bitmap.get();
     s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib;
     s.bkColor = src->bkColor;
+    s.stretchBlt = true;
     return Blit(*dst, &s, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst->stretchMode);
 }
 

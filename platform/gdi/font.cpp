@@ -248,26 +248,36 @@ POINT ToLogical(const Dc &dc, int64_t x, int64_t y) {
 // carries the close flag.
 void GlyphOutlines(SizedFont &sf, const Layout &lay, const std::vector<uint32_t> &codes, bool glyphIndex,
                    std::vector<POINT> &points, std::vector<BYTE> &types) {
+    // halves away from zero, as llround, without the library call per point
+    auto round = [](double v) { return static_cast<LONG>(v < 0 ? v - 0.5 : v + 0.5); };
+    std::vector<uint8_t> ops;
+    std::vector<OutlinePoint> pts;
     double s = 0, t = 0;
     const double vx = -lay.uy, vy = lay.ux;
     for (size_t i = 0; i < codes.size(); ++i) {
         const double px = std::round(lay.ox + s * lay.ux + t * vx), py = std::round(lay.oy + s * lay.uy + t * vy);
-        auto put = [&](OutlinePoint p, BYTE kind) {
-            points.push_back(POINT{static_cast<LONG>(std::lround(px + p.x)), static_cast<LONG>(std::lround(py + p.y))});
-            types.push_back(kind);
-        };
-        OutlineSink sink;
-        sink.move = [&](OutlinePoint p) { put(p, kPathMove); };
-        sink.line = [&](OutlinePoint p) { put(p, kPathLine); };
-        sink.cubic = [&](OutlinePoint a, OutlinePoint b, OutlinePoint c) {
-            put(a, kPathBezier), put(b, kPathBezier), put(c, kPathBezier);
-        };
-        sink.close = [&] {
-            if (!types.empty()) types.back() |= kPathClose;
-        };
-        if (std::abs(px) < 1e9 && std::abs(py) < 1e9) sf.Outline(codes[i], glyphIndex, sink);
         s += lay.adv[i];
         t += lay.advY[i];
+        ops.clear();
+        pts.clear();
+        if (!(std::abs(px) < 1e9 && std::abs(py) < 1e9) || !sf.OutlineOps(codes[i], glyphIndex, ops, pts)) continue;
+        auto put = [&](const OutlinePoint &p, BYTE kind) {
+            points.push_back(POINT{round(px + p.x), round(py + p.y)});
+            types.push_back(kind);
+        };
+        size_t at = 0;
+        for (uint8_t op : ops) {
+            switch (op) {
+            case 0: put(pts[at++], kPathMove); break;
+            case 1: put(pts[at++], kPathLine); break;
+            case 3:
+                for (int k = 0; k < 3; ++k) put(pts[at++], kPathBezier);
+                break;
+            default:
+                if (!types.empty()) types.back() |= kPathClose;
+                break;
+            }
+        }
     }
 }
 

@@ -23,6 +23,13 @@
 
 namespace yx::plat {
 
+// A glyph outline as ops (0 move, 1 line, 3 cubic, 4 close) and points.
+struct SizedFont::CachedOutline {
+    bool ok = false;
+    std::vector<uint8_t> ops;
+    std::vector<OutlinePoint> pts;
+};
+
 struct SizedFont::Impl {
     FT_Face face = nullptr;
     FT_Size size = nullptr;
@@ -32,12 +39,6 @@ struct SizedFont::Impl {
     std::unordered_map<uint64_t, int> advances;
     std::unordered_map<uint64_t, GlyphImage> images;
     size_t imageBytes = 0;
-    // glyph outlines as ops (0 move, 1 line, 3 cubic, 4 close) and points
-    struct CachedOutline {
-        bool ok = false;
-        std::vector<uint8_t> ops;
-        std::vector<OutlinePoint> pts;
-    };
     std::unordered_map<uint64_t, CachedOutline> outlines;
     size_t outlinePoints = 0;
 };
@@ -484,22 +485,25 @@ void SizedFont::Render(uint32_t code, bool glyphIndex, bool mono, int penX, int 
     }
 }
 
-bool SizedFont::Outline(uint32_t code, bool glyphIndex, const OutlineSink &sink) {
-    std::lock_guard<std::mutex> lock(E().mu);
+// The glyph's cached outline (read from FreeType the first time); `fresh`
+// holds it when the cache is full. Caller holds E().mu.
+const SizedFont::CachedOutline *SizedFont::Cached(uint32_t code, bool glyphIndex, CachedOutline &fresh) {
     Impl &im = *impl_;
     // text paths ask for the same glyphs over and over: each outline is read
     // from FreeType once
     const uint64_t k = (static_cast<uint64_t>(glyphIndex) << 32) | code;
-    Impl::CachedOutline fresh;
     auto it = im.outlines.find(k);
-    const Impl::CachedOutline *o = it != im.outlines.end() ? &it->second : &fresh;
-    if (o == &fresh) {
-        fresh.ok = ReadOutline(im, code, glyphIndex, fresh.ops, fresh.pts);
-        if (im.outlinePoints + fresh.pts.size() <= kMaxOutlinePoints) {
-            im.outlinePoints += fresh.pts.size();
-            o = &im.outlines.emplace(k, std::move(fresh)).first->second;
-        }
-    }
+    if (it != im.outlines.end()) return &it->second;
+    fresh.ok = ReadOutline(im, code, glyphIndex, fresh.ops, fresh.pts);
+    if (im.outlinePoints + fresh.pts.size() > kMaxOutlinePoints) return &fresh;
+    im.outlinePoints += fresh.pts.size();
+    return &im.outlines.emplace(k, std::move(fresh)).first->second;
+}
+
+bool SizedFont::Outline(uint32_t code, bool glyphIndex, const OutlineSink &sink) {
+    std::lock_guard<std::mutex> lock(E().mu);
+    CachedOutline fresh;
+    const CachedOutline *o = Cached(code, glyphIndex, fresh);
     if (!o->ok) return false;
     size_t at = 0;
     for (uint8_t op : o->ops) {
@@ -521,6 +525,16 @@ bool SizedFont::Outline(uint32_t code, bool glyphIndex, const OutlineSink &sink)
             break;
         }
     }
+    return true;
+}
+
+bool SizedFont::OutlineOps(uint32_t code, bool glyphIndex, std::vector<uint8_t> &ops, std::vector<OutlinePoint> &pts) {
+    std::lock_guard<std::mutex> lock(E().mu);
+    CachedOutline fresh;
+    const CachedOutline *o = Cached(code, glyphIndex, fresh);
+    if (!o->ok) return false;
+    ops.insert(ops.end(), o->ops.begin(), o->ops.end());
+    pts.insert(pts.end(), o->pts.begin(), o->pts.end());
     return true;
 }
 

@@ -68,6 +68,9 @@ public:
                 const std::function<void(int x, int y, int len, const uint8_t *cover)> &span);
     // The glyph's outline with the pen at the origin (y down, pixels).
     bool Outline(uint32_t code, bool glyphIndex, const OutlineSink &sink);
+    // The same outline appended as ops (0 move, 1 line, 3 cubic with three
+    // points, 4 close) and their points.
+    bool OutlineOps(uint32_t code, bool glyphIndex, std::vector<uint8_t> &ops, std::vector<OutlinePoint> &pts);
 
     ~SizedFont();
     SizedFont(const SizedFont &) = delete;
@@ -78,6 +81,8 @@ private:
     struct Impl;
     bool ReadOutline(Impl &im, uint32_t code, bool glyphIndex, std::vector<uint8_t> &ops,
                      std::vector<OutlinePoint> &pts);
+    struct CachedOutline;
+    const CachedOutline *Cached(uint32_t code, bool glyphIndex, CachedOutline &fresh);
     std::unique_ptr<Impl> impl_;
     Key key_;
     TEXTMETRICA tm_{};

@@ -515,29 +515,17 @@ struct ArcRing {
         if (Y >= 0) return X >= 0 ? first(false) : 2 * n - first(true);
         return X >= 0 ? 4 * n - first(false) : 2 * n + first(true);
     }
-    // The arc's pixels from the start radial up to the one before the end
-    // radial's pixel, repeated pixels (where quarters meet) once.
+    // The arc's pixels from the start radial's up to the end radial's, the
+    // latter left out; where quarters meet on an axis the pixel comes twice
+    // (a line drawn through these points leaves the last one out too).
     std::vector<POINT> Arc(POINT s, POINT e) const {
         std::vector<POINT> out;
         const size_t total = Size();
         if (!total) return out;
-        std::vector<POINT> ring;
-        std::vector<size_t> at(total + 1); // ring position of each index
-        for (size_t k = 0; k < total; ++k) {
-            const POINT p = At(k);
-            if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y) ring.push_back(p);
-            at[k] = ring.size() - 1;
-        }
-        if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) {
-            ring.pop_back();
-            for (size_t &a : at)
-                if (a == ring.size()) a = 0;
-        }
-        at[total] = 0;
-        const size_t m = ring.size(), from = at[Find(s)];
-        size_t to = at[Find(e)];
-        if (to <= from) to += m;
-        for (size_t k = from; k < to; ++k) out.push_back(ring[k % m]);
+        const size_t from = Find(s) % total;
+        size_t to = Find(e) % total;
+        if (to <= from) to += total;
+        for (size_t k = from; k < to; ++k) out.push_back(At(k % total));
         return out;
     }
 };
@@ -1072,6 +1060,12 @@ DWORD SysColour(int index) {
     case COLOR_BTNHIGHLIGHT: return 0xFFFFFF;
     case COLOR_3DDKSHADOW: return 0x6A6A6A;
     case COLOR_3DLIGHT: return 0xE3E3E3;
+    // beyond the oracle's table: the selection and tooltip colours
+    case COLOR_SCROLLBAR: return 0xC8C8C8;
+    case COLOR_MENU: return 0xF5F5F5;
+    case COLOR_HIGHLIGHT: return 0xD77800;
+    case COLOR_HIGHLIGHTTEXT: return 0xFFFFFF;
+    case COLOR_INFOBK: return 0xE1FFFF;
     default: return 0;
     }
 }
@@ -1113,14 +1107,10 @@ constexpr signed char kOuterFlat[16] = {-1, COLOR_BTNSHADOW, COLOR_BTNSHADOW, CO
 constexpr signed char kInnerFlat[16] = {-1, -1, -1, -1, -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE,
                                         -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE, -1, COLOR_BTNFACE, COLOR_BTNFACE, COLOR_BTNFACE};
 
-} // namespace
-
-// Rectangle edges: the outer line (top and left, then bottom and right) and
-// the inner one inside it, each side in its system colour (-1: none), a
-// line's end left out. Gives the rectangle inside the lines.
-RECT yx::plat::EdgeLines(const RECT &r, UINT uEdge, UINT uFlags, const std::function<void(int, int, int, int, int)> &line) {
+// The system colours (-1: none) of an edge's inner and outer lines, top
+// and left, then bottom and right.
+void EdgeColours(UINT uEdge, UINT uFlags, int &ltIn, int &ltOut, int &rbIn, int &rbOut) {
     const unsigned type = uEdge & 0xF;
-    int ltIn, ltOut, rbIn, rbOut;
     if (uFlags & BF_MONO) {
         ltIn = rbIn = kInnerMono[type], ltOut = rbOut = kOuterMono[type];
     } else if (uFlags & BF_FLAT) {
@@ -1130,6 +1120,74 @@ RECT yx::plat::EdgeLines(const RECT &r, UINT uEdge, UINT uFlags, const std::func
     } else {
         ltIn = kLTInnerNormal[type], ltOut = kLTOuterNormal[type], rbIn = kRBInnerNormal[type], rbOut = kRBOuterNormal[type];
     }
+}
+
+// A diagonal edge across the square of side min(width, height) at the
+// rectangle's left: rising from its lower left corner, or falling from its
+// upper left one when the edge ends top left or bottom right. The outer line
+// lies on the diagonal, the inner one beside it towards the end named by the
+// flags' other corner's opposite (the side BF_MIDDLE fills); the top-ending
+// edges take the top-left colours, the others the bottom-right ones.
+void DiagonalEdge(Canvas &c, const RECT &r, UINT flags, int outer, int inner) {
+    const int side = std::min(r.right - r.left, r.bottom - r.top);
+    if (side <= 0) return;
+    const UINT ends = flags & (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM);
+    const bool falling = ends == BF_TOPLEFT || ends == BF_BOTTOMRIGHT;
+    // where the inner line and the middle lie: +1 right of / below a falling
+    // line or right of / below a rising one, -1 on the other side
+    const int toward = ends == BF_TOPLEFT || ends == BF_TOPRIGHT ? 1 : -1;
+    const int x0 = r.left, y0 = falling ? r.top : r.bottom - 1, dy = falling ? 1 : -1;
+    int k = 0; // lines drawn so far, each one step further inside
+    for (int colour : {outer, inner}) {
+        if (colour < 0) continue;
+        const uint32_t v = ColourToRaw(c.dc, c.bm, SysColour(colour));
+        // the k-th line: its first pixel moved k steps across (x for the
+        // upper-right side, y for the lower-left one), one pixel shorter each
+        POINT a{x0, y0};
+        if (k) {
+            if (toward > 0) a.x += k;
+            else a.y += falling ? k : -k;
+        }
+        const int n = side - k;
+        if (n <= 0) break;
+        POINT b{a.x + n, a.y + n * dy};
+        const POINT da = c.dc.ToDevice(a.x, a.y), db = c.dc.ToDevice(b.x, b.y);
+        Pen pen;
+        int64_t pos = 0;
+        ThinLine(c, da, db, pen, v, v, false, pos);
+        ++k;
+    }
+    if (!(flags & BF_MIDDLE)) return;
+    // a polygon, outline included, from where a next line would lie to the
+    // rectangle's corners on that side
+    POINT a{x0, y0};
+    if (toward > 0) a.x += k;
+    else a.y += falling ? k : -k;
+    const int n = side - k - 1;
+    if (n < 0) return;
+    std::vector<POINT> poly{a, POINT{a.x + n, a.y + n * dy}};
+    if (ends == BF_TOPRIGHT) poly.push_back(POINT{r.right - 1, r.top + k}), poly.push_back(POINT{r.right - 1, r.bottom - 1});
+    if (ends == BF_TOPLEFT) poly.push_back(POINT{r.right - 1, r.bottom - 1 - k}), poly.push_back(POINT{r.right - 1, r.top});
+    if (ends == BF_BOTTOMLEFT) poly.push_back(POINT{r.left, r.top});
+    if (ends == BF_BOTTOMRIGHT) poly.push_back(POINT{r.left, r.bottom - 1});
+    for (POINT &q : poly) q = c.dc.ToDevice(q.x, q.y);
+    const uint32_t v = ColourToRaw(c.dc, c.bm, SysColour((flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
+    Region fill;
+    const int m = static_cast<int>(poly.size());
+    if (PolyPolygonRegion(fill, poly.data(), &m, 1, ALTERNATE)) c.FillSolid(fill, v);
+    Pen pen;
+    int64_t pos = 0;
+    for (size_t i = 0; i < poly.size(); ++i) ThinLine(c, poly[i], poly[(i + 1) % poly.size()], pen, v, v, false, pos);
+}
+
+} // namespace
+
+// Rectangle edges: the outer line (top and left, then bottom and right) and
+// the inner one inside it, each side in its system colour (-1: none), a
+// line's end left out. Gives the rectangle inside the lines.
+RECT yx::plat::EdgeLines(const RECT &r, UINT uEdge, UINT uFlags, const std::function<void(int, int, int, int, int)> &line) {
+    int ltIn, ltOut, rbIn, rbOut;
+    EdgeColours(uEdge, uFlags, ltIn, ltOut, rbIn, rbOut);
     const int lt = (uFlags & BF_TOPLEFT) == BF_TOPLEFT, lb = (uFlags & BF_BOTTOMLEFT) == BF_BOTTOMLEFT;
     const int rt = (uFlags & BF_TOPRIGHT) == BF_TOPRIGHT, rb = (uFlags & BF_BOTTOMRIGHT) == BF_BOTTOMRIGHT;
     auto draw = [&](int colour, int x0, int y0, int x1, int y1) {
@@ -1152,19 +1210,30 @@ RECT yx::plat::EdgeLines(const RECT &r, UINT uEdge, UINT uFlags, const std::func
     return inner;
 }
 
-// BF_MIDDLE fills what is inside the lines. Diagonal edges are not drawn
-// (FALSE).
+// BF_MIDDLE fills what is inside the lines. Diagonal edges draw the same
+// lines across the square of the rectangle's shorter side (DiagonalEdge).
 YXPLAT_API BOOL DrawEdge(HDC hDC, RECT *pRect, UINT uEdge, UINT uFlags) {
     if (IsMetaDc(hDC)) return MetaDrawEdge(hDC, pRect, uEdge, uFlags);
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc || !pRect) return FALSE;
-    if (uFlags & BF_DIAGONAL) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
     std::lock_guard<std::mutex> lock(dc->mu);
     Canvas c(*dc);
     c.rop2 = R2_COPYPEN;
+    if (uFlags & BF_DIAGONAL) {
+        int ltIn, ltOut, rbIn, rbOut;
+        EdgeColours(uEdge, uFlags, ltIn, ltOut, rbIn, rbOut);
+        const RECT r = *pRect;
+        DiagonalEdge(c, r, uFlags, (uFlags & BF_TOP) ? ltOut : rbOut, (uFlags & BF_TOP) ? ltIn : rbIn);
+        // BF_ADJUST moves the named sides in by the lines drawn
+        const int add = (ltIn >= 0 || rbIn >= 0 ? 1 : 0) + (ltOut >= 0 || rbOut >= 0 ? 1 : 0);
+        RECT inner = r;
+        if (uFlags & BF_LEFT) inner.left += add;
+        if (uFlags & BF_TOP) inner.top += add;
+        if (uFlags & BF_RIGHT) inner.right -= add;
+        if (uFlags & BF_BOTTOM) inner.bottom -= add;
+        if (uFlags & BF_ADJUST) *pRect = inner;
+        return TRUE;
+    }
     // a one-pixel line from (x0, y0) to (x1, y1), the end left out
     const RECT inner = EdgeLines(*pRect, uEdge, uFlags, [&](int colour, int x0, int y0, int x1, int y1) {
         const uint32_t v = ColourToRaw(*dc, c.bm, SysColour(colour));

@@ -172,6 +172,65 @@ YXPLAT_API int YxTestPump(void);
 /* A window's client surface as YxTestReadDc reads it. */
 YXPLAT_API BOOL YxTestReadWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
 
+/* ---- dialogs, controls, menus and message boxes without a person ------
+ * A modal loop (DialogBoxParamA, and the message boxes and menus below)
+ * that runs out of messages paints its windows and calls the dialog script
+ * with the dialog; the script acts through the calls below and answers TRUE
+ * to be asked again after the messages it caused, FALSE when it has nothing
+ * more to do (the dialog is then cancelled as by Escape; a dialog that stays
+ * open after that ends with -1). Null removes the script. */
+typedef BOOL (*YxTestDialogScript)(HWND hDlg, void *pContext);
+YXPLAT_API void YxTestSetDialogScript(YxTestDialogScript pfnScript, void *pContext);
+/* Replaces a control's text as typed: focus, everything selected, one
+ * WM_CHAR a character ('\b' a backspace, '\r' Enter). */
+YXPLAT_API BOOL YxTestDlgType(HWND hDlg, int nId, LPCSTR pszText);
+/* A key pressed and let go at the focus window, through the dialog keys
+ * (Tab, Enter, Escape) when the focus is in a dialog; ch nonzero adds
+ * WM_CHAR. GetKeyState sees the key down in between. */
+YXPLAT_API void YxTestKey(UINT vk, char ch);
+/* Sets a key's state for GetKeyState (VK_SHIFT, VK_CONTROL ...). */
+YXPLAT_API void YxTestSetKeyState(UINT vk, BOOL bDown);
+/* A left click in the middle of the control. */
+YXPLAT_API BOOL YxTestDlgClick(HWND hDlg, int nId);
+/* The left button held over the control while the clock moves nTicks times
+ * by nTickMs (each followed by a pump), then let go over it. */
+YXPLAT_API BOOL YxTestDlgHold(HWND hDlg, int nId, int nTicks, DWORD nTickMs);
+/* Chooses a list or combo box item as a click would (selection change and
+ * its notifications; bDouble a double click too), a tab of a tab control,
+ * or drags a trackbar's thumb to the position nIndex. */
+YXPLAT_API BOOL YxTestDlgChoose(HWND hDlg, int nId, int nIndex, BOOL bDouble);
+/* A window with its visible children drawn over it, as on a screen. */
+YXPLAT_API BOOL YxTestReadWindowTree(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
+/* The script's answers to menus: the chosen command id (0: dismissed). */
+typedef UINT (*YxTestMenuScript)(HMENU hMenu, HWND hOwner, int x, int y, void *pContext);
+YXPLAT_API void YxTestSetMenuScript(YxTestMenuScript pfnScript, void *pContext);
+/* Answers for the next message boxes, first in first out. */
+YXPLAT_API void YxTestQueueMessageBoxAnswer(int nAnswer);
+/* The log of message boxes and beeps, in call order; clearing also drops
+ * answers not used. */
+#define YX_USERLOG_MESSAGEBOX 1
+#define YX_USERLOG_BEEP 2
+typedef struct YxTestUserLogEntry {
+    int nKind;
+    HWND hOwner;
+    UINT uType;
+    int nAnswer;
+    char szText[256];
+    char szCaption[64];
+} YxTestUserLogEntry;
+YXPLAT_API int YxTestUserLogCount(void);
+YXPLAT_API BOOL YxTestUserLogGet(int nIndex, YxTestUserLogEntry *pEntry);
+YXPLAT_API void YxTestUserLogClear(void);
+/* Common dialogs: the hook fills the structure (CHOOSECOLORA, CHOOSEFONTA)
+ * or, for files, writes the chosen path into pszPath (nPathSize bytes), and
+ * answers TRUE for OK, FALSE for Cancel. */
+#define YX_COMMDLG_COLOR 1
+#define YX_COMMDLG_FONT 2
+#define YX_COMMDLG_OPEN 3
+#define YX_COMMDLG_SAVE 4
+typedef BOOL (*YxTestCommonDialogHook)(int nKind, void *pStruct, char *pszPath, int nPathSize, void *pContext);
+YXPLAT_API void YxTestSetCommonDialogHook(YxTestCommonDialogHook pfnHook, void *pContext);
+
 /* Records the metafile players skipped (unknown, or too short for their
  * parameters) since the last reset; bReset also sets the count to 0. */
 YXPLAT_API int YxTestMetaSkippedRecords(BOOL bReset);

@@ -283,12 +283,10 @@ StretchHead ParseStretch(const std::string &head) {
 
 // Growing, shrinking and mirrored stretches, every row of the three exact
 // modes (BLACKONWHITE and WHITEONBLACK merge the source pixels they drop),
-// and StretchBlt to a single pixel: Wine takes the last but one column there
-// in COLORONCOLOR, but the last in StretchDIBits and in every other shrink;
-// here the last always. HALFTONE is Wine's own bilinear filter: its rows
-// without a mirror are matched within 1 per channel (Wine rounds some
-// weights differently); mirrored HALFTONE rows sample other positions in
-// Wine and are left out.
+// and StretchBlt to a single pixel (the last but one column in COLORONCOLOR,
+// but the last in StretchDIBits and in every other shrink). HALFTONE is
+// Wine's own bilinear filter, matched within 1 per channel (Wine rounds some
+// weights differently); a mirrored one filters the reversed source.
 TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
     void *sbits, *mbits;
     HBITMAP src = Dib(7, 5, 24, &sbits);
@@ -329,9 +327,6 @@ TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
     for (const auto &[head, pixels] : Rows("stretch.txt", "S ")) {
         const StretchHead s = ParseStretch(head);
         const int w = std::abs(s.w), h = std::abs(s.h);
-        if ((s.mode == HALFTONE && (s.w < 0 || s.h < 0)) ||
-            (s.kind == "StretchBlt" && s.mode == COLORONCOLOR && w == 1 && h == 1))
-            continue;
         void *db;
         HBITMAP dst = Dib(w, h, 24, &db);
         std::memset(db, 0x80, static_cast<size_t>(Stride(w, 24)) * h);
@@ -360,7 +355,7 @@ TEST_F(Oracle, StretchBltAndStretchDibitsGrowShrinkAndMirror) {
         Del(dst);
         ++checked;
     }
-    EXPECT_EQ(checked, 80 + 60 - 2 - 6); // every row but those left out above
+    EXPECT_EQ(checked, 80 + 60); // every row
     Del(pal);
     Del(src);
     Del(mono);
@@ -752,6 +747,39 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
             ++checked;
             continue;
         }
+        if (shape == "arcs" || shape == "joins") {
+            // arcs of even, odd and thin boxes with radials on the axes; wide
+            // pens' caps and joins at sharp, right and shallow corners
+            std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
+            std::istringstream a(head);
+            if (shape == "arcs") {
+                std::string kind;
+                RECT r{};
+                POINT p0{}, p1{};
+                a >> tag >> shape >> kind >> word >> r.left >> r.top >> r.right >> r.bottom >> word >> p0.x >> p0.y >> p1.x >> p1.y;
+                HPEN hp = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+                HBRUSH hb = CreateSolidBrush(RGB(0, 0, 255));
+                HGDIOBJ op = Sel(dc, hp), ob = Sel(dc, hb);
+                auto shapeCall = kind == "arc" ? Arc : kind == "chord" ? Chord : Pie;
+                EXPECT_TRUE(shapeCall(dc, r.left, r.top, r.right, r.bottom, p0.x, p0.y, p1.x, p1.y)) << head;
+                Sel(dc, op), Sel(dc, ob), Del(hp), Del(hb);
+            } else {
+                static const POINT figs[][4] = {{{5, 27}, {20, 4}, {35, 27}, {0, 0}}, {{6, 5}, {33, 5}, {33, 25}, {0, 0}},
+                                                {{8, 26}, {8, 8}, {36, 12}, {4, 16}}};
+                static const int counts[] = {3, 3, 4};
+                int f = 0, closed = 0, w = 0;
+                DWORD caps = 0;
+                a >> tag >> shape >> word >> f >> word >> closed >> word >> caps >> word >> w;
+                const LOGBRUSH lb{BS_SOLID, RGB(200, 0, 0), 0};
+                HPEN hp = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | caps, static_cast<DWORD>(w), &lb, 0, nullptr);
+                HGDIOBJ op = Sel(dc, hp), ob = Sel(dc, GetStockObject(NULL_BRUSH));
+                EXPECT_TRUE(closed ? Polygon(dc, figs[f], counts[f]) : Polyline(dc, figs[f], counts[f])) << head;
+                Sel(dc, op), Sel(dc, ob), Del(hp);
+            }
+            Expect(head, want);
+            ++checked;
+            continue;
+        }
         if (shape == "drawedge") {
             UINT edge = 0, flags = 0;
             RECT adjusted{};
@@ -759,10 +787,6 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
             e >> tag >> shape >> edge >> flags >> word >> adjusted.left >> adjusted.top >> adjusted.right >> adjusted.bottom;
             RECT r{5, 4, 30, 22};
             std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
-            if (flags & BF_DIAGONAL) {
-                EXPECT_FALSE(DrawEdge(dc, &r, edge, flags)) << head; // not drawn here
-                continue;
-            }
             EXPECT_TRUE(DrawEdge(dc, &r, edge, flags));
             EXPECT_EQ(r.left * 1000000 + r.top * 10000 + r.right * 100 + r.bottom,
                       adjusted.left * 1000000 + adjusted.top * 10000 + adjusted.right * 100 + adjusted.bottom)
@@ -857,7 +881,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         if (b) Del(hb);
         ++checked;
     }
-    EXPECT_EQ(checked, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7 + 10); // every row but diagonal edges
+    EXPECT_EQ(checked, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 11 + 10 + 5 * 6 * 3 + 18); // every row
 }
 
 

@@ -65,6 +65,8 @@ void BroadcastPaletteChanged(HWND hwndFrom);
 LRESULT DefEraseBackground(HWND h, HDC dc);
 LRESULT DefHitTest(HWND h, int x, int y);
 LRESULT DefSetCursor(HWND h, int hit);
+// The dialog templates a module registered go with it (dialog.cpp).
+void DropModuleDialogs(HINSTANCE inst);
 // Capture, focus and timers let go of a window that goes (input.cpp).
 void ForgetWindowInput(HWND h);
 

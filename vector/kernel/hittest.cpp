@@ -3,6 +3,7 @@
 // types and rasters. Also the path records curved and text objects own.
 #include "veckernel_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
@@ -51,8 +52,14 @@ int BoundsFromPoints(StoredObject *rec, const _VECTORPOINT *pts, int32_t n) {
         if (k == 0) {
             lo = hi = pts[0];
         } else {
-            Y_VecPointMin(&lo, &lo, &pts[k]);
-            Y_VecPointMax(&hi, &hi, &pts[k]);
+            // by value: the records are packed
+            const double x = pts[k].x, y = pts[k].y, z = pts[k].z;
+            if (x < lo.x) lo.x = x;
+            if (y < lo.y) lo.y = y;
+            if (z < lo.z) lo.z = z;
+            if (x > hi.x) hi.x = x;
+            if (y > hi.y) hi.y = y;
+            if (z > hi.z) hi.z = z;
         }
     }
     lo.nRefCount = hi.nRefCount = 0;

@@ -145,6 +145,9 @@ int QuickReject(RenderContext *ctx, const StoredObject *rec, const _VECTORPEN *p
 void DrawPath(RenderContext *ctx, const POINT *w, const uint8_t *types, int32_t n, bool fill) {
     HDC dc = ctx->dc;
     if (n <= 0 || !BeginPath(dc)) return;
+    // a path that opens with a line starts at its own first point, not where
+    // the object before left the current position
+    MoveToEx(dc, w[0].x, w[0].y, nullptr);
     for (int32_t k = 0; k < n;) {
         const uint8_t t = types[k];
         if (t == 6) {

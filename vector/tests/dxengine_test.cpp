@@ -1,11 +1,11 @@
 // The 3D view engine, through the kernel: the scene of rectangles and
 // polygons built at attach, the camera placed from the drawing's extents,
 // faces under the engine's perspective against ghostscript.
-#include "vec_testkit.h"
+#include "../engines/direct3d/dx_record.h"
+#include "engine_view.h"
+#include "gs_render.h"
 
 #include <yx/yxd3drm.h>
-#include <yx/yxplatform.h>
-#include <yxplat_testing.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,63 +17,11 @@ using namespace vt;
 
 namespace {
 
-constexpr int W = 160, H = 120;
+constexpr int W = kViewW, H = kViewH;
 
-struct DxRecord {
-    uint32_t nSize;
-    HWND hWnd;
-    IDirect3DRM *pRM;
-    IDirectDrawClipper *pClipper;
-    IDirect3DRMDevice *pDevice;
-    IDirect3DRMFrame *pScene;
-    IDirect3DRMFrame *pCamera;
-    IDirect3DRMViewport *pViewport;
-    IDirect3DRMMeshBuilder *pMesh;
-    IDirect3DRMFrame *pFrame;
-    IDirect3DRMLight *pAmbient;
-};
-
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-struct DxView : ::testing::Test {
-    void SetUp() override {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "YxTestDxView";
-        RegisterClassA(&wc);
-        wnd = CreateWindowExA(0, "YxTestDxView", nullptr, 0, 0, 0, W, H, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(wnd, nullptr);
-        ActiveLayer(&d);
-        const RECT vp{0, 0, W, H};
-        Y_VecSetViewport(&d, &vp);
-        const _VECTORPOINT lo = P(0, 0), hi = P(W, H), origin = P(W / 2.0, H / 2.0);
-        Y_VecSetParallelogram(&d, &lo, &hi);
-        Y_VecSetOrigin(&d, &origin);
-        Y_VecSetCamera(&d, nullptr);
-        Y_VecSetBackgroundColor(&d, 0xFFFFFF);
-    }
-    void TearDown() override { DestroyWindow(wnd); }
+struct DxView : EngineView {
     int Attach() { return Y_VecAttachToWindow(wnd, &d, VECTOR_ENGINE_DIRECTX, 0); }
-    const DxRecord *Record() { return static_cast<const DxRecord *>(d->pEngine); }
-
-    std::vector<uint32_t> Realize(int erase = 1) {
-        struct_YORL_Bitmap b{};
-        EXPECT_EQ(Y_InitBitmap(&b, W, H, 24), YX_OK);
-        EXPECT_EQ(Y_AllocateBitmap(&b, ALLOC_NOTILES), YX_OK);
-        EXPECT_EQ(Y_VecRealize(&b, &d, erase), YX_OK);
-        HDC bdc = Y_CreateYorlDC(&b);
-        std::vector<uint8_t> rgb(static_cast<size_t>(W) * H * 3);
-        EXPECT_TRUE(YxTestReadDc(bdc, 0, 0, W, H, rgb.data()));
-        Y_DeleteYorlDC(bdc);
-        Y_FreeBitmap(&b);
-        std::vector<uint32_t> px(static_cast<size_t>(W) * H);
-        for (size_t i = 0; i < px.size(); ++i)
-            px[i] = static_cast<uint32_t>(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2]);
-        return px;
-    }
-
-    Drawing d;
-    HWND wnd = nullptr;
+    const DxEngine *Record() { return static_cast<const DxEngine *>(d->pEngine); }
 };
 
 // A colour byte after the engine's / 256 and the renderer's rounding.
@@ -89,44 +37,7 @@ _VECTOROBJECT AddPolygon(_VECTORHANDLE *h, std::vector<_VECTORPOINT> pts, COLORR
     return o;
 }
 
-std::vector<uint32_t> Ghostscript(const std::string &body) {
-    char dir[] = "/tmp/yx_vecdx_gs_XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    const std::string ps = std::string(dir) + "/d.ps", ppm = std::string(dir) + "/d.ppm";
-    FILE *f = std::fopen(ps.c_str(), "w");
-    std::fprintf(f, "%%!PS\n<< /PageSize [%d %d] >> setpagedevice\n%s showpage\n", W, H, body.c_str());
-    std::fclose(f);
-    const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -dGraphicsAlphaBits=1 -r72 -g" + std::to_string(W) + "x" +
-                            std::to_string(H) + " -sDEVICE=ppmraw -sOutputFile=" + ppm + " " + ps + " 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "ghostscript is needed";
-    std::vector<uint32_t> px(static_cast<size_t>(W) * H, 0xFFFFFF);
-    if (FILE *g = std::fopen(ppm.c_str(), "rb")) {
-        // P6, then width, height and maximum, comment lines between them
-        auto field = [&]() {
-            int c = std::fgetc(g);
-            while (c == '#' || c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-                if (c == '#')
-                    while (c != '\n' && c != EOF) c = std::fgetc(g);
-                c = std::fgetc(g);
-            }
-            int v = 0;
-            while (c >= '0' && c <= '9') v = v * 10 + (c - '0'), c = std::fgetc(g);
-            return v;
-        };
-        std::fgetc(g), std::fgetc(g);
-        const int w = field(), h = field(), m = field();
-        EXPECT_TRUE(w == W && h == H && m == 255);
-        for (auto &p : px) {
-            const int r = std::fgetc(g), gg = std::fgetc(g), b = std::fgetc(g);
-            p = static_cast<uint32_t>(r << 16 | gg << 8 | b);
-        }
-        std::fclose(g);
-    }
-    std::remove(ps.c_str());
-    std::remove(ppm.c_str());
-    rmdir(dir);
-    return px;
-}
+std::vector<uint32_t> Ghostscript(const std::string &body) { return RunGhostscript(body, W, H); }
 
 } // namespace
 
@@ -255,4 +166,28 @@ TEST(DxEngine, EightBitScreensAreRefused) {
     EXPECT_EQ(status, YX_ERR_VEC_INVALID_ENGINE);
     EXPECT_EQ(record, nullptr);
     EXPECT_EQ(engine, VECTOR_ENGINE_GDI);
+}
+
+// A rectangle whose corners differ in z: its last two corners take the
+// second point's z, so under the perspective the right edge, nearer the
+// camera, comes out taller than the left one.
+TEST_F(DxView, RectangleCornersTakeTheirPointsDepth) {
+    _VECTORRECTANGLE r = Rect(P(40, 30, 0), P(120, 90, 60), Pen(0), Brush(0x0000C0));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+    ASSERT_EQ(Attach(), YX_OK);
+    const std::vector<uint32_t> px = Realize();
+    const uint32_t background = DxSeen(0xFFFFFF);
+    auto column = [&](int x) {
+        int n = 0;
+        for (int y = 0; y < H; ++y) n += px[y * W + x] != background;
+        return n;
+    };
+    int left = -1, right = -1;
+    for (int x = 0; x < W; ++x)
+        if (column(x) > 0) {
+            if (left < 0) left = x;
+            right = x;
+        }
+    ASSERT_GE(left, 0);
+    EXPECT_GT(column(right - 1), column(left + 1) + 4) << column(left + 1) << " " << column(right - 1);
 }

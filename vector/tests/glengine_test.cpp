@@ -2,10 +2,9 @@
 // paints replay the list under the drawing's current settings. Pictures are
 // checked against ghostscript rendering the same drawing placed by the
 // engine's projection.
-#include "vec_testkit.h"
-
-#include <yx/yxplatform.h>
-#include <yxplat_testing.h>
+#include "../engines/opengl/gl_record.h"
+#include "engine_view.h"
+#include "gs_render.h"
 
 #include <cctype>
 #include <cmath>
@@ -18,57 +17,10 @@ using namespace vt;
 
 namespace {
 
-constexpr int W = 160, H = 120;
+constexpr int W = kViewW, H = kViewH;
 
-LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
-
-struct GlView : ::testing::Test {
-    void SetUp() override {
-        WNDCLASSA wc{};
-        wc.lpfnWndProc = Proc;
-        wc.lpszClassName = "YxTestGlView";
-        RegisterClassA(&wc);
-        wnd = CreateWindowExA(0, "YxTestGlView", nullptr, 0, 0, 0, W, H, nullptr, nullptr, nullptr, nullptr);
-        ASSERT_NE(wnd, nullptr);
-        ActiveLayer(&d);
-        const RECT vp{0, 0, W, H};
-        Y_VecSetViewport(&d, &vp);
-        // drawing units 0..160 x 0..120 around the centre
-        const _VECTORPOINT lo = P(0, 0), hi = P(W, H), origin = P(W / 2.0, H / 2.0);
-        Y_VecSetParallelogram(&d, &lo, &hi);
-        Y_VecSetOrigin(&d, &origin);
-        Y_VecSetCamera(&d, nullptr);
-        Y_VecSetBackgroundColor(&d, 0xFFFFFF);
-    }
-    void TearDown() override { DestroyWindow(wnd); }
-
+struct GlView : EngineView {
     int Attach(uint32_t flags = 0) { return Y_VecAttachToWindow(wnd, &d, VECTOR_ENGINE_OPENGL, flags); }
-
-    // Y_VecRealize into a 24-bit bitmap that starts as `start`, as 0x00RRGGBB.
-    std::vector<uint32_t> Realize(int erase = 1, COLORREF start = 0x00FF00) {
-        struct_YORL_Bitmap b{};
-        EXPECT_EQ(Y_InitBitmap(&b, W, H, 24), YX_OK);
-        EXPECT_EQ(Y_AllocateBitmap(&b, ALLOC_NOTILES), YX_OK);
-        HDC bdc = Y_CreateYorlDC(&b);
-        HBRUSH fill = CreateSolidBrush(start);
-        const RECT all{0, 0, W, H};
-        FillRect(bdc, &all, fill);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(fill));
-        Y_DeleteYorlDC(bdc);
-        EXPECT_EQ(Y_VecRealize(&b, &d, erase), YX_OK);
-        bdc = Y_CreateYorlDC(&b);
-        std::vector<uint8_t> rgb(static_cast<size_t>(W) * H * 3);
-        EXPECT_TRUE(YxTestReadDc(bdc, 0, 0, W, H, rgb.data()));
-        Y_DeleteYorlDC(bdc);
-        Y_FreeBitmap(&b);
-        std::vector<uint32_t> px(static_cast<size_t>(W) * H);
-        for (size_t i = 0; i < px.size(); ++i)
-            px[i] = static_cast<uint32_t>(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2]);
-        return px;
-    }
-
-    Drawing d;
-    HWND wnd = nullptr;
 };
 
 uint32_t Rgb(COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | (c >> 16 & 0xFF); }
@@ -153,45 +105,7 @@ struct GlEmitter {
     }
 };
 
-std::vector<uint32_t> Ghostscript(const std::string &body) {
-    char dir[] = "/tmp/yx_vecgl_gs_XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    const std::string ps = std::string(dir) + "/d.ps", ppm = std::string(dir) + "/d.ppm";
-    FILE *f = std::fopen(ps.c_str(), "w");
-    std::fprintf(f, "%%!PS\n<< /PageSize [%d %d] >> setpagedevice\n%s showpage\n", W, H, body.c_str());
-    std::fclose(f);
-    const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -dGraphicsAlphaBits=1 -r72 -g" + std::to_string(W) + "x" +
-                            std::to_string(H) + " -sDEVICE=ppmraw -sOutputFile=" + ppm + " " + ps + " 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "ghostscript is needed";
-    std::vector<uint32_t> px(static_cast<size_t>(W) * H, 0xFFFFFF);
-    if (FILE *g = std::fopen(ppm.c_str(), "rb")) {
-        // header fields, with ghostscript's comment lines between them
-        auto field = [&]() {
-            int c = std::fgetc(g);
-            while (c == '#' || std::isspace(c)) {
-                if (c == '#')
-                    while (c != '\n' && c != EOF) c = std::fgetc(g);
-                c = std::fgetc(g);
-            }
-            int v = 0;
-            while (std::isdigit(c)) v = v * 10 + (c - '0'), c = std::fgetc(g);
-            return v;
-        };
-        EXPECT_EQ(std::fgetc(g), 'P');
-        EXPECT_EQ(std::fgetc(g), '6');
-        const int w = field(), h = field(), m = field();
-        EXPECT_TRUE(w == W && h == H && m == 255);
-        for (auto &p : px) {
-            const int r = std::fgetc(g), gg = std::fgetc(g), b = std::fgetc(g);
-            p = static_cast<uint32_t>(r << 16 | gg << 8 | b);
-        }
-        std::fclose(g);
-    }
-    std::remove(ps.c_str());
-    std::remove(ppm.c_str());
-    rmdir(dir);
-    return px;
-}
+std::vector<uint32_t> Ghostscript(const std::string &body) { return RunGhostscript(body, W, H); }
 
 // Ink (anything but the background) of a without ink of b within one pixel.
 int InkUnmatched(const std::vector<uint32_t> &a, uint32_t abg, const std::vector<uint32_t> &b, uint32_t bbg) {
@@ -283,19 +197,6 @@ TEST_F(GlView, FrontViewAgainstGhostscript) {
 
 namespace {
 
-// The engine's record as it lays it out.
-#pragma pack(push, 1)
-struct GlRecord {
-    uint32_t nSize, dwFlags;
-    void *hContext;
-    HWND hWnd;
-    int32_t nList;
-    _VECTORPOINT Centre;
-    double Extent[3];
-    double Unit;
-};
-#pragma pack(pop)
-
 _VECTOROBJECT AddRect(_VECTORHANDLE *h, _VECTORPOINT a, _VECTORPOINT b, COLORREF fill,
                       const _VECTORLAYER *l = nullptr) {
     _VECTORRECTANGLE r = Rect(a, b, Pen(0), Brush(fill));
@@ -361,7 +262,7 @@ TEST_F(GlView, RecordCentreExtentsAndUnit) {
         Y_VecSetLocked(&d, 0);
         ASSERT_EQ(Y_VecSetParallelogram(&d, &c.lo, &c.hi), YX_OK);
         ASSERT_EQ(Attach(), YX_OK);
-        const auto *rec = static_cast<const GlRecord *>(d->pEngine);
+        const auto *rec = static_cast<const GlEngine *>(d->pEngine);
         ASSERT_NE(rec, nullptr);
         EXPECT_EQ(rec->nSize, 84u);
         EXPECT_EQ(rec->nList, 1);
@@ -401,18 +302,34 @@ TEST_F(GlView, EraseAndPolygonModesApplyAtEveryPaint) {
 }
 
 TEST_F(GlView, EightBitScreenGetsTheFormatsPalette) {
+    AddRect(&d, P(20, 20), P(60, 60), 0x0000FF);
     ASSERT_EQ(Attach(), YX_OK);
     EXPECT_EQ(d->hPalette, nullptr); // other depths leave it alone
     Y_VecSetLocked(&d, 0);
     DestroyWindow(wnd);
     YxTestSetScreen(8, 640, 480, nullptr, 0);
-    wnd = CreateWindowExA(0, "YxTestGlView", nullptr, 0, 0, 0, W, H, nullptr, nullptr, nullptr, nullptr);
+    wnd = NewWindow();
     const int status = Attach();
     HPALETTE pal = d->hPalette;
     PALETTEENTRY e[256]{};
     const UINT n = pal ? GetPaletteEntries(pal, 0, 256, e) : 0;
+    // the picture in the 8-bit window: the red face and the background
+    const int painted = status == YX_OK ? Y_VecPaint(nullptr, &d, 1) : status;
+    std::vector<uint8_t> rgb(static_cast<size_t>(W) * H * 3);
+    HDC wdc = GetDC(wnd);
+    const bool read = wdc && YxTestReadDc(wdc, 0, 0, W, H, rgb.data());
+    const int bits = wdc ? GetDeviceCaps(wdc, BITSPIXEL) : 0;
+    if (wdc) ReleaseDC(wnd, wdc);
     YxTestSetScreen(32, 0, 0, nullptr, 0);
     ASSERT_EQ(status, YX_OK);
+    EXPECT_EQ(painted, YX_OK);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(bits, 8);
+    std::vector<uint32_t> px(static_cast<size_t>(W) * H);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = static_cast<uint32_t>(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2]);
+    EXPECT_EQ(At(px, 40, 40), 0xFF0000u);
+    EXPECT_EQ(At(px, 120, 100), 0xFFFFFFu);
     ASSERT_EQ(n, 256u);
     struct Want {
         int index, r, g, b;
@@ -491,7 +408,7 @@ TEST_F(GlView, CameraAnglesAndPerspectivePlaceVerticesAsNumpyDoes) {
     const _VECTORPOINT lo = P(0, 0, -40), hi = P(W, H, 40);
     ASSERT_EQ(Y_VecSetParallelogram(&d, &lo, &hi), YX_OK);
     ASSERT_EQ(Attach(), YX_OK);
-    const auto *rec = static_cast<const GlRecord *>(d->pEngine);
+    const auto *rec = static_cast<const GlEngine *>(d->pEngine);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         _VECTORCAMERA cam{};
@@ -553,7 +470,7 @@ TEST_F(GlView, PaintIntoTheWindowEqualsRealize) {
         if (flags) {
             ASSERT_EQ(Y_VecAttachToWindow(nullptr, &d, VECTOR_ENGINE_GDI, 0), YX_OK);
             DestroyWindow(wnd);
-            wnd = CreateWindowExA(0, "YxTestGlView", nullptr, 0, 0, 0, W, H, nullptr, nullptr, nullptr, nullptr);
+            wnd = NewWindow();
             ASSERT_NE(wnd, nullptr);
         }
         ASSERT_EQ(Attach(flags), YX_OK);

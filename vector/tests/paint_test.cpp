@@ -1,5 +1,6 @@
 // Painting through the GDI engine, against ghostscript rendering the same
 // drawing written as PostScript from its raw enumeration.
+#include "gs_render.h"
 #include "vec_testkit.h"
 
 #include <yx/yxplatform.h>
@@ -179,46 +180,7 @@ struct Emitter {
 
 // Renders PostScript with ghostscript (aliased) into W x H pixels 0x00RRGGBB.
 std::vector<uint32_t> Ghostscript(const std::string &body) {
-    char dir[] = "/tmp/yx_vec_gs_XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    const std::string ps = std::string(dir) + "/d.ps", ppm = std::string(dir) + "/d.ppm";
-    FILE *f = std::fopen(ps.c_str(), "w");
-    std::fprintf(f, "%%!PS\n<< /PageSize [%d %d] >> setpagedevice\n1 setlinejoin 1 setlinecap\n%s showpage\n", W, H,
-                 body.c_str());
-    std::fclose(f);
-    const std::string cmd = "gs -q -dNOPAUSE -dBATCH -dSAFER -dGraphicsAlphaBits=1 -dTextAlphaBits=1 -r72 -g" +
-                            std::to_string(W) + "x" + std::to_string(H) + " -sDEVICE=ppmraw -sOutputFile=" + ppm + " " +
-                            ps + " 2>&1";
-    EXPECT_EQ(std::system(cmd.c_str()), 0) << "ghostscript is needed";
-    std::vector<uint32_t> px(static_cast<size_t>(W) * H, 0xFFFFFF);
-    FILE *g = std::fopen(ppm.c_str(), "rb");
-    if (g) {
-        // header fields, with ghostscript's comment lines between them
-        auto field = [&]() {
-            int c = std::fgetc(g);
-            while (c == '#' || std::isspace(c)) {
-                if (c == '#')
-                    while (c != '\n' && c != EOF) c = std::fgetc(g);
-                c = std::fgetc(g);
-            }
-            int v = 0;
-            while (std::isdigit(c)) v = v * 10 + (c - '0'), c = std::fgetc(g);
-            return v;
-        };
-        EXPECT_EQ(std::fgetc(g), 'P');
-        EXPECT_EQ(std::fgetc(g), '6');
-        const int w = field(), h = field(), m = field();
-        EXPECT_TRUE(w == W && h == H && m == 255);
-        for (auto &p : px) {
-            const int r = std::fgetc(g), gg = std::fgetc(g), b = std::fgetc(g);
-            p = static_cast<uint32_t>(r << 16 | gg << 8 | b);
-        }
-        std::fclose(g);
-    }
-    std::remove(ps.c_str());
-    std::remove(ppm.c_str());
-    rmdir(dir);
-    return px;
+    return RunGhostscript(body, W, H, "1 setlinejoin 1 setlinecap\n");
 }
 
 // Ink (anything but white) of a without ink of b within one pixel.
@@ -767,4 +729,26 @@ TEST(VectorPaint, ColoursEqualToAPaletteEntryBecomeItsIndex) {
     px = Render(&d);
     EXPECT_EQ(px[10 * W + 25], 0xFF0000u);
     DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+}
+
+// A poly-draw path that opens with a line starts at its own first point,
+// not where the object painted before it ended.
+TEST(VectorPaint, PathsOpeningWithALineStartAtTheirFirstPoint) {
+    Drawing d;
+    ActiveLayer(&d);
+    SetUpView(&d);
+    std::vector<_VECTORPOINT> first = {At(10, 10), At(20, 10)};
+    std::vector<uint8_t> firstTypes = {VECTOR_PT_MOVETO, VECTOR_PT_LINETO};
+    _VECTORPOLYDRAW a = PolyDraw(first, firstTypes);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYDRAW, &a, nullptr), YX_OK);
+    std::vector<_VECTORPOINT> pts = {At(100, 100), At(140, 100), At(140, 60)};
+    std::vector<uint8_t> types = {VECTOR_PT_LINETO, VECTOR_PT_LINETO, VECTOR_PT_LINETO};
+    _VECTORPOLYDRAW pd = PolyDraw(pts, types);
+    pd.Brush = Brush(0xFFFFFF, VECTOR_BS_NULL);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYDRAW, &pd, nullptr), YX_OK);
+    const std::vector<uint32_t> px = Render(&d);
+    EXPECT_NE(px[100 * W + 120], 0xFFFFFFu) << "the path's own line";
+    int stray = 0;
+    for (int x = 25; x < 95; ++x) stray += px[(10 + (x - 20) * 90 / 80) * W + x] != 0xFFFFFF;
+    EXPECT_EQ(stray, 0);
 }

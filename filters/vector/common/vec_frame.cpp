@@ -61,6 +61,109 @@ int CheckLoadKind(const FLTLOADPARAMS *p) {
     return YX_OK;
 }
 
+int CheckSaveKind(const FLTSAVEPARAMS *p) {
+    if (p->nSourceKind != 1) return YX_ERR_FORMAT;
+    return p->pVector ? YX_OK : YX_ERR_PARAMETER;
+}
+
+int EmptyDrawing(_VECTORHANDLE *d) {
+    const int s = Y_VecEmpty(d);
+    return s == YX_VEC_SKIPPED ? YX_OK : s;
+}
+
+_VECTOROBJECT ObjectHead(int type, int size) {
+    _VECTOROBJECT o;
+    Y_VecInitObject(&o);
+    o.nType = type;
+    o.nSize = size;
+    return o;
+}
+
+const uint8_t kAciColors[256][3] = {
+#include "aci_colors.inc"
+};
+
+COLORREF AciColor(int n) {
+    if (n < 0 || n > 255) return 0;
+    return RGB(kAciColors[n][0], kAciColors[n][1], kAciColors[n][2]);
+}
+
+HPALETTE AciPalette() {
+    RGBQUAD q[256];
+    for (int i = 0; i < 256; ++i) q[i] = RGBQUAD{kAciColors[i][2], kAciColors[i][1], kAciColors[i][0], 0};
+    return Y_CreatePalette(q, 256);
+}
+
+int SetAciPalette(_VECTORHANDLE *d) {
+    HPALETTE pal = AciPalette();
+    if (!pal) return YX_ERR_NO_MEMORY;
+    const int s = Y_VecSetPalette(d, pal);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal)); // the drawing keeps its own copy
+    return s;
+}
+
+namespace {
+
+int Magic(YFILE h, const Parser &pp) {
+    char b[16];
+    const uint32_t n = static_cast<uint32_t>(pp.magicLength < sizeof b ? pp.magicLength : sizeof b);
+    if (Y_RedirectedRead(h, b, n) != static_cast<int>(n)) return YX_ERR_READ;
+    return std::memcmp(b, pp.magic, n) == 0 ? YX_OK : YX_ERR_FORMAT;
+}
+
+} // namespace
+
+int ParsedInfo(FLTINFOPARAMS *p, const Parser &pp) {
+    if (!p || !p->pFileInfo) return YX_ERR_PARAMETER;
+    if (Y_RedirectedSeek(p->hFile, 0, SEEK_SET) < 0) return YX_ERR_READ;
+    int s;
+    if (pp.magic || pp.signature) {
+        if ((s = pp.magic ? Magic(p->hFile, pp) : pp.signature(p->hFile)) != YX_OK) return s;
+        if (Y_RedirectedSeek(p->hFile, 0, SEEK_SET) < 0) return YX_ERR_READ;
+    }
+    TempDrawing d;
+    if (!d.ok()) return YX_ERR_NO_MEMORY;
+    s = pp.parse(p->hFile, d.h, true);
+    Y_RedirectedSeek(p->hFile, 0, SEEK_SET);
+    if (s != YX_OK) return s;
+    if (pp.resetViewInInfo && p->nSourceKind != 1) ResetView(d.h);
+    uint32_t w = 0, h = 0;
+    if ((s = MeasureSize(p, d.h, pp.style, &w, &h)) != YX_OK) return s;
+    struct_file_information *fi = p->pFileInfo;
+    char keep[sizeof fi->Compression];
+    std::memcpy(keep, fi->Compression, sizeof keep);
+    DescribePicture(fi, pp.nFormat, w, h, pp.style, p->LoadOptions);
+    if (pp.keepCompression) std::memcpy(fi->Compression, keep, sizeof keep);
+    return YX_OK;
+}
+
+int ParsedLoad(FLTLOADPARAMS *p, const Parser &pp) {
+    if (!p) return YX_ERR_PARAMETER;
+    int s = CheckLoadKind(p);
+    if (s != YX_OK) return s;
+    YFILE f = Y_RedirectedOpen(p->pszFile, yx::flt::kOpenRead, Y_S_IREAD);
+    if (f < 0) return pp.openFailure;
+    yx::flt::FileCloser closer{f};
+    auto ready = [&](_VECTORHANDLE *d) {
+        int r = EmptyDrawing(d);
+        if (r == YX_OK && pp.prepare) r = pp.prepare(d);
+        return r;
+    };
+    if (p->nSourceKind == 1) {
+        auto *d = static_cast<_VECTORHANDLE *>(p->pVector);
+        if ((s = ready(d)) != YX_OK) return s;
+        return pp.parse(f, d, false);
+    }
+    TempDrawing d;
+    if (!d.ok()) return YX_ERR_NO_MEMORY;
+    if ((s = ready(d.h)) != YX_OK) return s;
+    if ((s = pp.parse(f, d.h, false)) != YX_OK) return s;
+    if (pp.resetViewToRender) ResetView(d.h);
+    Y_RedirectedClose(f);
+    closer.h = -1;
+    return RenderRows(p, d.h, pp.style);
+}
+
 int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st) {
     if (!p->pBitmap || !p->pfnReadCallback) return YX_ERR_PARAMETER;
     const int32_t w = p->nImageWidth > 0 ? p->nImageWidth : p->pBitmap->nWidth;

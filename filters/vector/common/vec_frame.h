@@ -52,6 +52,50 @@ int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st);
 // other than 0 or 1, -13 for a vector load without a drawing.
 int CheckLoadKind(const FLTLOADPARAMS *p);
 
+// Checks of a save request of plug-ins that write drawings: -9 for a save
+// that is not a vector save, -13 for one without a drawing.
+int CheckSaveKind(const FLTSAVEPARAMS *p);
+
+// Y_VecEmpty, with 2 (items skipped by the callback) taken as success.
+int EmptyDrawing(_VECTORHANDLE *d);
+
+// A fresh object header of a type and descriptor size.
+_VECTOROBJECT ObjectHead(int type, int size);
+
+// A plug-in that measures and loads by parsing the file into a drawing.
+struct Parser {
+    int nFormat = 0;
+    RenderStyle style;
+    // The bytes every file of the format starts with, or (when null) a
+    // test of the first bytes read from offset 0: 1, -9 or -7.
+    const char *magic = nullptr;
+    size_t magicLength = 0;
+    int (*signature)(YFILE h) = nullptr;
+    // Readies an emptied drawing before a load's parse (palette,
+    // background). Null: nothing.
+    int (*prepare)(_VECTORHANDLE *d) = nullptr;
+    // Parses the open file into the drawing; info for the information request.
+    int (*parse)(YFILE h, _VECTORHANDLE *d, bool info) = nullptr;
+    bool resetViewInInfo = false;   // unless the vector-load marker is set
+    bool resetViewToRender = false; // after a raster load's parse
+    bool keepCompression = false;   // the information's text as the engine preset it
+    int openFailure = kErrCreate;   // a load's file that cannot be opened
+};
+// fltInfo: signature, parse into a temporary drawing, measure, describe.
+int ParsedInfo(FLTINFOPARAMS *p, const Parser &pp);
+// fltLoad: kind checks, open, empty, prepare and parse into the caller's
+// drawing (kind 1) or a temporary one rendered into rows (kind 0).
+int ParsedLoad(FLTLOADPARAMS *p, const Parser &pp);
+
+// The colour index table of DXF and DWG drawings (red, green, blue of
+// colour numbers 0-255), a number's colour (black outside 0-255), and a
+// new palette of the 256 entries.
+extern const uint8_t kAciColors[256][3];
+COLORREF AciColor(int n);
+HPALETTE AciPalette();
+// Gives the drawing that palette.
+int SetAciPalette(_VECTORHANDLE *d);
+
 // Text output of a save: formatted lines through the kernel's buffered
 // writer into a created file. The first failure sticks.
 class TextOut {

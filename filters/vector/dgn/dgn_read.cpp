@@ -122,13 +122,7 @@ private:
         return s;
     }
 
-    static _VECTOROBJECT HeadOf(int type, int size) {
-        _VECTOROBJECT o;
-        Y_VecInitObject(&o);
-        o.nType = type;
-        o.nSize = size;
-        return o;
-    }
+    static _VECTOROBJECT HeadOf(int type, int size) { return yx::vflt::ObjectHead(type, size); }
 
     int Layer() {
         if (m_layer) return YX_OK;

@@ -167,13 +167,7 @@ private:
         return s == YX_VEC_SKIPPED ? YX_OK : s;
     }
 
-    static _VECTOROBJECT HeadOf(int type, int size) {
-        _VECTOROBJECT o;
-        Y_VecInitObject(&o);
-        o.nType = type;
-        o.nSize = size;
-        return o;
-    }
+    static _VECTOROBJECT HeadOf(int type, int size) { return yx::vflt::ObjectHead(type, size); }
 
     int Shape() {
         if (m_kind == 0) return YX_ERR_FORMAT;
@@ -240,24 +234,22 @@ private:
             const _VECTORPOINT a = At(S16(r + 39), S16(r + 41)), e = At(S16(r + 43), S16(r + 45));
             const double start = Y_VecPointFindAngle(&c, &a);
             const double sweep = Y_VecPointFindAngle(&c, &e) - start;
-            if (shape == 0 || shape == 14) {
-                _VECTORARC d{};
-                d.Object = HeadOf(VECTOR_ARC, 104);
+            auto fill = [&](auto &d, int type, int size) {
+                d.Object = HeadOf(type, size);
                 d.Point = c;
                 d.Radius = radius;
                 d.StartAngle = start;
                 d.SweepAngle = sweep;
                 d.Pen = pen;
+            };
+            if (shape == 0 || shape == 14) {
+                _VECTORARC d{};
+                fill(d, VECTOR_ARC, 104);
                 return Add(VECTOR_ARC, &d);
             }
             const int type = shape == 9 ? VECTOR_PIE : VECTOR_CHORD;
             _VECTORPIE d{};
-            d.Object = HeadOf(type, 120);
-            d.Point = c;
-            d.Radius = radius;
-            d.StartAngle = start;
-            d.SweepAngle = sweep;
-            d.Pen = pen;
+            fill(d, type, 120);
             d.Brush = brush;
             return Add(type, &d);
         }

@@ -10,22 +10,6 @@
 
 namespace yx::dwg {
 
-// The colour index table is the DXF plug-in's (the same published table).
-const uint8_t kColors[256][3] = {
-#include "../dxf/dxf_colors.inc"
-};
-
-COLORREF ColorOf(int n) {
-    if (n < 0 || n > 255) return 0;
-    return RGB(kColors[n][0], kColors[n][1], kColors[n][2]);
-}
-
-HPALETTE MakePalette() {
-    RGBQUAD q[256];
-    for (int i = 0; i < 256; ++i) q[i] = RGBQUAD{kColors[i][2], kColors[i][1], kColors[i][0], 0};
-    return Y_CreatePalette(q, 256);
-}
-
 std::string TextPass(const std::string &s, bool *underline) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -105,13 +89,9 @@ namespace {
 constexpr double kRadToDeg = 57.29578778556937;
 constexpr int64_t kMostClones = 100000; // per insert: a tiny file cannot ask for millions
 
-_VECTOROBJECT HeadOf(int type, int size) {
-    _VECTOROBJECT o;
-    Y_VecInitObject(&o);
-    o.nType = type;
-    o.nSize = size;
-    return o;
-}
+using yx::vflt::AciColor;
+
+_VECTOROBJECT HeadOf(int type, int size) { return yx::vflt::ObjectHead(type, size); }
 
 double Raise(double a) {
     if (!std::isfinite(a)) return 0;
@@ -233,8 +213,8 @@ private:
             if (c == 256) c = layerColor;
             else if (c == 0) c = layer0 ? 0 : layerColor;
         }
-        m_pen.LogPen.lopnColor = ColorOf(c);
-        m_brush.LogBrush.lbColor = ColorOf(c);
+        m_pen.LogPen.lopnColor = AciColor(c);
+        m_brush.LogBrush.lbColor = AciColor(c);
         switch (o.type) {
         case 1: return Text(o);
         case 7:
@@ -286,14 +266,7 @@ private:
                 std::swap(q[2], q[3]);
                 brush.LogBrush.lbStyle = VECTOR_BS_SOLID;
             }
-            _VECTORCURVECLOSED d{};
-            d.Object = HeadOf(VECTOR_POLYGON, 80);
-            d.Point = q;
-            d.PointCount = 4;
-            d.Pen = m_pen;
-            d.Brush = brush;
-            d.PolyFillMode = 1;
-            return Add(VECTOR_POLYGON, &d);
+            return Quad(q, brush);
         }
         case 35: return Ellipse(o);
         case 36: {
@@ -323,6 +296,18 @@ private:
         }
         default: return YX_OK;
         }
+    }
+
+    // A four-corner polygon, alternate fill, with the current pen.
+    int Quad(_VECTORPOINT *q, const _VECTORBRUSH &brush) {
+        _VECTORCURVECLOSED d{};
+        d.Object = HeadOf(VECTOR_POLYGON, 80);
+        d.Point = q;
+        d.PointCount = 4;
+        d.Pen = m_pen;
+        d.Brush = brush;
+        d.PolyFillMode = 1;
+        return Add(VECTOR_POLYGON, &d);
     }
 
     int PolylineOf(std::vector<_VECTORPOINT> &pts) {
@@ -399,14 +384,7 @@ private:
                         else q[k] = m_pts[static_cast<size_t>(idx[k])];
                     }
                     if (!inside) continue;
-                    _VECTORCURVECLOSED d{};
-                    d.Object = HeadOf(VECTOR_POLYGON, 80);
-                    d.Point = q;
-                    d.PointCount = 4;
-                    d.Pen = m_pen;
-                    d.Brush = m_brush;
-                    d.PolyFillMode = 1;
-                    const int s = Add(VECTOR_POLYGON, &d);
+                    const int s = Quad(q, m_brush);
                     if (s != YX_OK) return s;
                 }
             return YX_OK;

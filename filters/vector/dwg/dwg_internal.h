@@ -103,11 +103,6 @@ int ReadDwg(State &st);
 // Builds the drawing from the records.
 int BuildDwg(State &st);
 
-// Red, green, blue of colour numbers 0-255, and the palette made of them.
-extern const uint8_t kColors[256][3];
-COLORREF ColorOf(int n);
-HPALETTE MakePalette();
-
 // The text passes of texts and multiline texts.
 std::string TextPass(const std::string &s, bool *underline);
 std::string MTextPass(const std::string &s, bool *underline, std::string *face);

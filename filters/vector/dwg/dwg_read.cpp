@@ -438,7 +438,11 @@ public:
             RD_(r.H(&h));
             RD_(r.H(&h));
             RD_(Entries(count < 0 ? 0 : count));
-            if (o.type == 48) RD_(Entries(2));
+            if (o.type == 48) {
+                // model and paper space: their entities are drawn at top level, not as blocks
+                RD_(r.H(&h));
+                RD_(r.H(&h));
+            }
             return YX_OK;
         case 49: {
             RD_(r.T(&o.text));

@@ -9,12 +9,10 @@
 
 namespace yx::dxf {
 
-// Red, green, blue of colour numbers 0-255.
-extern const uint8_t kColors[256][3];
 // A colour number's Windows colour; black outside 0-255.
-COLORREF ColorOf(int n);
+inline COLORREF ColorOf(int n) { return yx::vflt::AciColor(n); }
 // The colour index palette (256 entries) as a new palette.
-HPALETTE MakePalette();
+inline HPALETTE MakePalette() { return yx::vflt::AciPalette(); }
 
 // Reads a DXF file from the handle into the drawing. Information mode stops
 // after a header with a valid extent or limits and skips the layer steps.

@@ -19,21 +19,6 @@
 
 namespace yx::dxf {
 
-const uint8_t kColors[256][3] = {
-#include "dxf_colors.inc"
-};
-
-COLORREF ColorOf(int n) {
-    if (n < 0 || n > 255) return 0;
-    return RGB(kColors[n][0], kColors[n][1], kColors[n][2]);
-}
-
-HPALETTE MakePalette() {
-    RGBQUAD q[256];
-    for (int i = 0; i < 256; ++i) q[i] = RGBQUAD{kColors[i][2], kColors[i][1], kColors[i][0], 0};
-    return Y_CreatePalette(q, 256);
-}
-
 namespace {
 
 constexpr int kLineMax = 255;
@@ -332,13 +317,7 @@ _VECTORBRUSH BrushOf(COLORREF c, bool hollow) {
     b.LogBrush.lbColor = c;
     return b;
 }
-_VECTOROBJECT HeadOf(int type, int size) {
-    _VECTOROBJECT o;
-    Y_VecInitObject(&o);
-    o.nType = type;
-    o.nSize = size;
-    return o;
-}
+_VECTOROBJECT HeadOf(int type, int size) { return yx::vflt::ObjectHead(type, size); }
 
 bool EqualNoCase(const std::string &a, const char *b) { return strcasecmp(a.c_str(), b) == 0; }
 

@@ -28,7 +28,7 @@ struct Saver {
     int ColorNumber(COLORREF c) const {
         const int r = GetRValue(c), g = GetGValue(c), b = GetBValue(c);
         for (int i = 0; i < 256; ++i)
-            if (kColors[i][0] == r && kColors[i][1] == g && kColors[i][2] == b) return i;
+            if (yx::vflt::kAciColors[i][0] == r && yx::vflt::kAciColors[i][1] == g && yx::vflt::kAciColors[i][2] == b) return i;
         if (!pal) return 0;
         const UINT n = GetNearestPaletteIndex(pal, c);
         return n == CLR_INVALID ? 0 : static_cast<int>(n);

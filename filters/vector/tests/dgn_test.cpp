@@ -156,26 +156,8 @@ std::vector<uint8_t> Design(const std::vector<std::vector<uint8_t>> &els, bool e
 }
 
 int LoadBytes(vt::Drawing &d, const std::vector<uint8_t> &b, const std::string &dir, int kind = 1) {
-    const std::string path = dir + "/t.dgn";
-    WriteFile(path, b);
-    Plugin pl("yxfdgn.so");
-    if (!pl.load) return -999;
-    FLTLOADPARAMS p{};
-    p.pszFile = path.c_str();
-    p.nSourceKind = kind;
-    p.pVector = &d;
-    return pl.load(&p);
-}
-
-std::string Output(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0) << cmd;
-    return out;
+    WriteFile(dir + "/t.dgn", b);
+    return PluginLoad("yxfdgn.so", dir + "/t.dgn", &d, kind);
 }
 
 // ogrinfo's features: fields, the pen colour of the style and every number
@@ -476,15 +458,7 @@ TEST(DgnRead, RequestsAndBadFiles) {
     ASSERT_TRUE(pl.info && pl.load && pl.save);
     auto info = [&](const std::vector<uint8_t> &b, struct_file_information &fi) {
         WriteFile(dir + "/i.dgn", b);
-        YFILE h = Y_RedirectedOpen((dir + "/i.dgn").c_str(), Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
-        FLTINFOPARAMS p{};
-        p.hFile = h;
-        p.pFileInfo = &fi;
-        p.nViewportWidth = 0;
-        p.nViewportHeight = 0;
-        const int s = pl.info(&p);
-        Y_RedirectedClose(h);
-        return s;
+        return PluginInfo("yxfdgn.so", dir + "/i.dgn", fi);
     };
     struct_file_information fi{};
     const std::vector<uint8_t> good = Design({LineEl({{0, 0}, {100, 50}})});

@@ -95,15 +95,8 @@ std::vector<uint8_t> LayerRec(int index, int count) {
 }
 
 int Load(vt::Drawing &d, const std::vector<uint8_t> &b, const std::string &dir) {
-    const std::string path = dir + "/t.drw";
-    WriteFile(path, b);
-    Plugin pl("yxfdrw.so");
-    if (!pl.load) return -999;
-    FLTLOADPARAMS p{};
-    p.pszFile = path.c_str();
-    p.nSourceKind = 1;
-    p.pVector = &d;
-    return pl.load(&p);
+    WriteFile(dir + "/t.drw", b);
+    return PluginLoad("yxfdrw.so", dir + "/t.drw", &d);
 }
 
 // Saves with the drawing's extent recomputed (the writer scales by it).
@@ -340,12 +333,9 @@ TEST(Drw, BadFiles) {
     ASSERT_TRUE(pl.info && pl.load && pl.save);
     struct_file_information fi{};
     WriteFile(dir + "/i.drw", {0x01, 0xFE, 2, 3});
-    YFILE h = Y_RedirectedOpen((dir + "/i.drw").c_str(), Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
-    FLTINFOPARAMS ip{};
-    ip.hFile = h;
-    ip.pFileInfo = &fi;
-    EXPECT_EQ(pl.info(&ip), YX_ERR_FORMAT);
-    Y_RedirectedClose(h);
+    EXPECT_EQ(PluginInfo("yxfdrw.so", dir + "/i.drw", fi), YX_ERR_FORMAT);
+    WriteFile(dir + "/i.drw", {0x01});
+    EXPECT_EQ(PluginInfo("yxfdrw.so", dir + "/i.drw", fi), YX_ERR_READ);
     vt::Drawing d;
     FLTLOADPARAMS lp{};
     lp.pszFile = "/nonexistent/x.drw";
@@ -403,40 +393,20 @@ TEST(Drw, RoundTrips) {
     ASSERT_EQ(Y_VecAddLayer(&d, &ld, &b, 0), YX_OK);
     ld.bLocked = 0;
     Y_VecSetLayer(&d, &b, &ld); // unlocked while filling, locked again below
-    _VECTORELLIPSE el{};
-    el.Object = vt::Head(VECTOR_ELLIPSE, 112);
-    el.Point = P(50, 50);
-    el.RadiusX = 20;
-    el.RadiusY = 10;
-    el.Pen = vt::Pen();
-    el.Brush = vt::Brush();
-    add(b, VECTOR_ELLIPSE, &el);
-    _VECTORCIRCLE ci{};
-    ci.Object = vt::Head(VECTOR_CIRCLE, 104);
-    ci.Point = P(20, 80);
-    ci.Radius = 10;
-    ci.Pen = vt::Pen();
-    ci.Brush = vt::Brush();
-    add(b, VECTOR_CIRCLE, &ci);
-    for (int type : {VECTOR_PIE, VECTOR_CHORD}) {
-        _VECTORPIE pie{};
-        pie.Object = vt::Head(type, 120);
-        pie.Point = P(80, 80);
-        pie.Radius = 10;
-        pie.StartAngle = 0;
-        pie.SweepAngle = 90;
-        pie.Pen = vt::Pen();
-        pie.Brush = vt::Brush();
-        add(b, type, &pie);
-    }
-    _VECTORARC arc{};
-    arc.Object = vt::Head(VECTOR_ARC, 104);
-    arc.Point = P(50, 20);
-    arc.Radius = 10;
-    arc.StartAngle = 0;
-    arc.SweepAngle = 180;
-    arc.Pen = vt::Pen();
-    add(b, VECTOR_ARC, &arc);
+    // a curve of a type at a centre, default pen (and brush where it has one)
+    auto curve = [&](auto d, int type, int size, _VECTORPOINT at, auto set) {
+        d.Object = vt::Head(type, size);
+        d.Point = at;
+        d.Pen = vt::Pen();
+        if constexpr (requires { d.Brush; }) d.Brush = vt::Brush();
+        set(d);
+        add(b, type, &d);
+    };
+    curve(_VECTORELLIPSE{}, VECTOR_ELLIPSE, 112, P(50, 50), [](auto &e) { e.RadiusX = 20, e.RadiusY = 10; });
+    curve(_VECTORCIRCLE{}, VECTOR_CIRCLE, 104, P(20, 80), [](auto &c) { c.Radius = 10; });
+    for (int type : {VECTOR_PIE, VECTOR_CHORD})
+        curve(_VECTORPIE{}, type, 120, P(80, 80), [](auto &p) { p.Radius = 10, p.StartAngle = 0, p.SweepAngle = 90; });
+    curve(_VECTORARC{}, VECTOR_ARC, 104, P(50, 20), [](auto &a) { a.Radius = 10, a.StartAngle = 0, a.SweepAngle = 180; });
     std::vector<_VECTORPOINT> pd{P(0, 0), P(10, 0), P(10, 10), P(20, 10), P(30, 0)};
     std::vector<uint8_t> pt{VECTOR_PT_MOVETO, VECTOR_PT_LINETO, VECTOR_PT_BEZIERTO, VECTOR_PT_BEZIERTO,
                             VECTOR_PT_BEZIERTO};

@@ -172,6 +172,7 @@ Bytes Stored(const Bytes &data) {
 }
 
 const Bytes kHead = Text("(DWF V06.00)");
+constexpr int kErrCreateForTest = -14; // a file that cannot be opened
 Bytes Prefix(const Bytes &b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
 const Bytes kEnd = Text("(EndOfDWF)");
 
@@ -338,6 +339,51 @@ TEST(DwfRead, DamagedFiles) {
         ip.pFileInfo = &fi;
         EXPECT_EQ(dwf.info(&ip), YX_ERR_FORMAT);
         Y_RedirectedClose(f);
+    }
+}
+
+// The information request parses into the caller's drawing and leaves a
+// record for the load, which then needs no file; a raster load renders the
+// plug-in's own copy. The same holds for the HP-GL plug-in.
+TEST(DwfRead, TheInformationRequestsDrawingServesTheLoad) {
+    const std::string path = Dir() + "/cache.dwf";
+    WriteFile(path, kHead + Text("C 249 P 3 0,0 100,0 100,50") + kEnd);
+    const std::string plt = Dir() + "/cache.plt";
+    WriteFile(plt, Text("SP2;PU0,0;PD100,0,100,50;"));
+    for (const auto &c : {std::make_pair("yxfdwf.so", path), std::make_pair("yxfplt.so", plt)}) {
+        SCOPED_TRACE(c.first);
+        Plugin m(c.first);
+        auto freeData = reinterpret_cast<int (*)(void *, int)>(dlsym(m.m, "fltFreeData"));
+        ASSERT_TRUE(m.info && m.load && freeData);
+        const YFILE f = Y_RedirectedOpen(c.second.c_str(), Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
+        ASSERT_GE(f, 0);
+        Drawing d;
+        struct_file_information fi{};
+        FLTLOADCONTEXT ctx{};
+        FLTINFOPARAMS ip{};
+        ip.hFile = f;
+        ip.pFileInfo = &fi;
+        ip.pLoadContext = &ctx;
+        ip.nSourceKind = 1;
+        ip.pVector = &d;
+        ip.nViewportWidth = 200;
+        ip.nViewportHeight = 200;
+        ASSERT_EQ(m.info(&ip), YX_OK);
+        Y_RedirectedClose(f);
+        ASSERT_NE(ctx.pFilterData, nullptr);
+        EXPECT_EQ(Read(&d).size(), 1u);
+        FLTLOADPARAMS lp{};
+        lp.pszFile = "/no/such/file";
+        lp.pLoadContext = &ctx;
+        lp.nSourceKind = 1;
+        lp.pVector = &d;
+        EXPECT_EQ(m.load(&lp), YX_OK);
+        EXPECT_EQ(freeData(ctx.pFilterData, 1), YX_OK); // kept
+        EXPECT_EQ(m.load(&lp), YX_OK);
+        EXPECT_EQ(freeData(ctx.pFilterData, 0), YX_OK);
+        ctx.pFilterData = nullptr;
+        EXPECT_EQ(m.load(&lp), kErrCreateForTest); // now the file is needed
+        EXPECT_EQ(freeData(nullptr, 0), YX_OK);
     }
 }
 

@@ -32,27 +32,9 @@ std::string Fix(const char *name) { return Fixtures() + "/" + name; }
 
 COLORREF Aci(int r, int g, int b) { return RGB(r, g, b); }
 
-int LoadVia(vt::Drawing &d, const std::string &path, int kind = 1) {
-    Plugin pl("yxfdwg.so");
-    if (!pl.load) return -999;
-    FLTLOADPARAMS p{};
-    p.pszFile = path.c_str();
-    p.nSourceKind = kind;
-    p.pVector = &d;
-    return pl.load(&p);
-}
+int LoadVia(vt::Drawing &d, const std::string &path, int kind = 1) { return PluginLoad("yxfdwg.so", path, &d, kind); }
 
-int Info(const std::string &path, struct_file_information &fi) {
-    Plugin pl("yxfdwg.so");
-    if (!pl.info) return -999;
-    YFILE h = Y_RedirectedOpen(path.c_str(), Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
-    FLTINFOPARAMS p{};
-    p.hFile = h;
-    p.pFileInfo = &fi;
-    const int s = pl.info(&p);
-    Y_RedirectedClose(h);
-    return s;
-}
+int Info(const std::string &path, struct_file_information &fi) { return PluginInfo("yxfdwg.so", path, fi); }
 
 bool At(const _VECTORPOINT &p, double x, double y, double z = 0) {
     return std::fabs(p.x - x) < 1e-9 && std::fabs(p.y - y) < 1e-9 && std::fabs(p.z - z) < 1e-9;
@@ -177,8 +159,9 @@ TEST(DwgRead, FixtureBecomesItsDrawing) {
         EXPECT_EQ(ld.nUserTag, 3);
         Y_VecFreeLayer(&ld);
         // blocks: "B" (its line white: colour 0 on layer "0" inside a block;
-        // its circle by block on "RED": red), "*D1", and the empty "XREF"
-        ASSERT_EQ(Y_VecGetGroupCount(&d), 3);
+        // its circle by block on "RED": red), "*D1", the empty "XREF", and
+        // "*MODEL_SPACE", whose entities are drawn at top level only
+        ASSERT_EQ(Y_VecGetGroupCount(&d), 4);
         _VECTORGROUP g{};
         ASSERT_EQ(Y_VecGetGroupByName(&d, "B", &g), YX_OK);
         const std::vector<Obj> b = ReadAll(&d, &g);
@@ -188,6 +171,8 @@ TEST(DwgRead, FixtureBecomesItsDrawing) {
         EXPECT_EQ(b[1].type, VECTOR_CIRCLE);
         EXPECT_EQ(b[1].pen.LogPen.lopnColor, red);
         ASSERT_EQ(Y_VecGetGroupByName(&d, "XREF", &g), YX_OK);
+        EXPECT_TRUE(ReadAll(&d, &g).empty());
+        ASSERT_EQ(Y_VecGetGroupByName(&d, "*MODEL_SPACE", &g), YX_OK);
         EXPECT_TRUE(ReadAll(&d, &g).empty());
         // a vector load keeps the header's extents (z of 200000 read as 0)
         _VECTORPOINT lo{}, hi{};

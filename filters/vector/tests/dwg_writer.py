@@ -365,9 +365,9 @@ class Dwg:
 
 
 # ---- fixtures ---------------------------------------------------------------------------
-def common_tables(d, layers, blocks):
+def common_tables(d, layers, blocks, model=0):
     """Handles 1 block control, 2 layer control; layers [(handle, name, colour)]."""
-    d.block_control(1, blocks)
+    d.block_control(1, blocks, model)
     d.layer_control(2, [h for h, _, _ in layers])
     for h, name, color in layers:
         d.layer(h, name, color, 2)
@@ -381,7 +381,10 @@ def everything(version="AC1014", big_object=True):
     # the insert comes first in the map: its block follows (a forward reference)
     d.entity(7, 0x30, L0, lambda w: (w.p3bd((10, 10, 0)), w.bd(1.0), w.bd(2.0), w.bd(1.0), w.bd(0.0),
                                      w.p3bd((0, 0, 1)), w.b(0)), lambda w: w.h(5, 0x40))
-    common_tables(d, [(L0, "0", 7), (RED, "RED", 1), (HID, "HID", -3)], [0x40, 0x50, 0x70])
+    common_tables(d, [(L0, "0", 7), (RED, "RED", 1), (HID, "HID", -3)], [0x40, 0x50, 0x70], model=0x60)
+    # *MODEL_SPACE: its entities are the top-level ones, never a block of their own
+    d.block_header(0x60, "*MODEL_SPACE", (0, 0, 0), 0x61, 0x100, 0x104, 0x62, 1)
+    d.entity(4, 0x61, L0, lambda w: w.t("*MODEL_SPACE"), mode=0, owner=0x60)
     # block B: base (1, 1, 0); a line and a circle linked by next-entity
     d.block_header(0x40, "B", (1, 1, 0), 0x41, 0x42, 0x43, 0x44, 1)
     d.entity(4, 0x41, L0, lambda w: w.t("B"), mode=0, owner=0x40)

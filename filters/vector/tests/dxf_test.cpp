@@ -21,17 +21,6 @@ namespace {
 constexpr char kPython[] = "/usr/bin/python3";
 const std::string kOracle = std::string(YX_SOURCE_DIR) + "/filters/vector/tests/dxf_oracle.py";
 
-std::string Output(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    EXPECT_EQ(pclose(p), 0) << cmd;
-    return out;
-}
-
 struct Obj {
     int type;
     COLORREF pen;

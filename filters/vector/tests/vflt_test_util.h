@@ -6,8 +6,22 @@
 #include <yx/yxplugin.h>
 
 #include <dlfcn.h>
+#include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+// What a command prints; the test fails when it does not exit with 0.
+inline std::string Output(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0) << cmd;
+    return out;
+}
 
 struct Plugin {
     void *m = nullptr;
@@ -30,3 +44,27 @@ struct Plugin {
     }
 };
 
+// A vector load (kind 1) of a file by the plug-in's own fltLoad; -999 when
+// the module cannot be had.
+inline int PluginLoad(const char *module, const std::string &path, void *drawing, int kind = 1) {
+    Plugin pl(module);
+    if (!pl.load) return -999;
+    FLTLOADPARAMS p{};
+    p.pszFile = path.c_str();
+    p.nSourceKind = kind;
+    p.pVector = drawing;
+    return pl.load(&p);
+}
+
+// The plug-in's fltInfo on a file, with the default viewport.
+inline int PluginInfo(const char *module, const std::string &path, struct_file_information &fi) {
+    Plugin pl(module);
+    if (!pl.info) return -999;
+    YFILE h = Y_RedirectedOpen(path.c_str(), Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
+    FLTINFOPARAMS p{};
+    p.hFile = h;
+    p.pFileInfo = &fi;
+    const int s = pl.info(&p);
+    Y_RedirectedClose(h);
+    return s;
+}

@@ -643,6 +643,64 @@ static void pens(void) {
             DeleteObject(bm);
         }
     }
+    /* arcs, chords and pies of even and odd boxes, radials through the
+       centre pixel, along its axes and on outline pixels, a thin box */
+    for (int k = 0; k < 30; ++k) {
+        static const RECT box[] = {{4, 3, 35, 26}, {5, 5, 25, 16}, {6, 3, 17, 10}, {3, 12, 38, 15}, {10, 2, 21, 29}};
+        static const POINT rad[][2] = {{{40, 14}, {19, 0}}, {{19, 30}, {0, 14}}, {{36, 3}, {2, 25}},
+                                       {{19, 14}, {19, 14}}, {{49, 3}, {40, 14}}, {{-5, 14}, {40, 15}}};
+        const RECT b = box[k / 6];
+        const POINT *r = rad[k % 6];
+        for (int kind = 0; kind < 3; ++kind) {
+            void *bits;
+            HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+            memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+            HGDIOBJ old = SelectObject(dc, bm);
+            HPEN hp = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+            HBRUSH hb = CreateSolidBrush(RGB(0, 0, 255));
+            HGDIOBJ op = SelectObject(dc, hp), ob = SelectObject(dc, hb);
+            if (kind == 0) Arc(dc, b.left, b.top, b.right, b.bottom, r[0].x, r[0].y, r[1].x, r[1].y);
+            if (kind == 1) Chord(dc, b.left, b.top, b.right, b.bottom, r[0].x, r[0].y, r[1].x, r[1].y);
+            if (kind == 2) Pie(dc, b.left, b.top, b.right, b.bottom, r[0].x, r[0].y, r[1].x, r[1].y);
+            GdiFlush();
+            printf("D arcs %s box %ld %ld %ld %ld rad %ld %ld %ld %ld ", kind == 0 ? "arc" : kind == 1 ? "chord" : "pie",
+                   b.left, b.top, b.right, b.bottom, r[0].x, r[0].y, r[1].x, r[1].y);
+            dumpruns(bits, 40, 30);
+            SelectObject(dc, op);
+            SelectObject(dc, ob);
+            DeleteObject(hp);
+            DeleteObject(hb);
+            SelectObject(dc, old);
+            DeleteObject(bm);
+        }
+    }
+    /* wide geometric pens: joins at sharp, right and shallow corners, open
+       and closed, every cap and join */
+    for (int k = 0; k < 3 * 2 * 3; ++k) {
+        static const POINT figs[][4] = {{{5, 27}, {20, 4}, {35, 27}, {0}}, {{6, 5}, {33, 5}, {33, 25}, {0}},
+                                        {{8, 26}, {8, 8}, {36, 12}, {4, 16}}};
+        static const int counts[] = {3, 3, 4};
+        static const DWORD geo[] = {PS_ENDCAP_FLAT | PS_JOIN_MITER, PS_ENDCAP_SQUARE | PS_JOIN_BEVEL,
+                                    PS_ENDCAP_FLAT | PS_JOIN_BEVEL};
+        const int f = k / 6, closed = k / 3 % 2, g = k % 3;
+        void *bits;
+        HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+        memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+        HGDIOBJ old = SelectObject(dc, bm);
+        LOGBRUSH lb = {BS_SOLID, RGB(200, 0, 0), 0};
+        HPEN hp = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | geo[g], 4 + f, &lb, 0, NULL);
+        HGDIOBJ op = SelectObject(dc, hp), ob = SelectObject(dc, GetStockObject(NULL_BRUSH));
+        if (closed) Polygon(dc, figs[f], counts[f]);
+        else Polyline(dc, figs[f], counts[f]);
+        GdiFlush();
+        printf("D joins figure %d closed %d caps %lu width %d ", f, closed, (unsigned long)geo[g], 4 + f);
+        dumpruns(bits, 40, 30);
+        SelectObject(dc, op);
+        SelectObject(dc, ob);
+        DeleteObject(hp);
+        SelectObject(dc, old);
+        DeleteObject(bm);
+    }
     /* Bezier curves, poly-polygons, geometric pens with their caps and joins,
        FillRect, FrameRect and InvertRect */
     for (int k = 0; k < 12; ++k) {
@@ -702,7 +760,8 @@ static void pens(void) {
         static const UINT edges[] = {EDGE_RAISED, EDGE_SUNKEN, EDGE_ETCHED, EDGE_BUMP, BDR_RAISEDOUTER, BDR_SUNKENINNER};
         static const UINT flags[] = {BF_RECT, BF_RECT | BF_MIDDLE, BF_RECT | BF_SOFT | BF_MIDDLE, BF_TOPLEFT,
                                      BF_BOTTOMRIGHT | BF_ADJUST, BF_RECT | BF_FLAT, BF_RECT | BF_MONO,
-                                     BF_DIAGONAL_ENDTOPRIGHT, BF_DIAGONAL_ENDBOTTOMLEFT | BF_MIDDLE};
+                                     BF_DIAGONAL_ENDTOPRIGHT, BF_DIAGONAL_ENDBOTTOMLEFT | BF_MIDDLE,
+                                     BF_DIAGONAL_ENDTOPLEFT | BF_MIDDLE, BF_DIAGONAL_ENDBOTTOMRIGHT | BF_MIDDLE | BF_ADJUST};
         for (unsigned e = 0; e < sizeof edges / sizeof edges[0]; ++e)
             for (unsigned f = 0; f < sizeof flags / sizeof flags[0]; ++f) {
                 void *bits;

@@ -6,25 +6,13 @@
 #include <yx/yxd3drm.h>
 #include <yx/yxveckernel.h>
 
+#include "../visible_objects.h"
+#include "dx_record.h"
+
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-// Pointer fields at their natural alignment; the size field keeps 44.
-struct DxEngine {
-    uint32_t nSize; // 44
-    HWND hWnd;
-    IDirect3DRM *pRM;
-    IDirectDrawClipper *pClipper;
-    IDirect3DRMDevice *pDevice;
-    IDirect3DRMFrame *pScene;
-    IDirect3DRMFrame *pCamera;
-    IDirect3DRMViewport *pViewport;
-    IDirect3DRMMeshBuilder *pMesh;
-    IDirect3DRMFrame *pFrame;
-    IDirect3DRMLight *pAmbient;
-};
 
 constexpr double kRadians = 3.14159265358979323846 / 180;
 
@@ -107,17 +95,6 @@ int FaceOfObject(_VECTORHANDLE *h, _VECTOROBJECT *o, void *user) {
     return YX_OK;
 }
 
-int FacesOfLayer(_VECTORHANDLE *h, _VECTORLAYER *layer, void *user) {
-    _VECTORLAYERDESC desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.nSize = 57;
-    int status = Y_VecGetLayer(h, layer, &desc);
-    if (status != YX_OK) return status;
-    if (desc.bVisible) status = Y_VecEnumObjectsInLayer(h, layer, FaceOfObject, user, 0);
-    Y_VecFreeLayer(&desc);
-    return status;
-}
-
 int BuildScene(DxEngine *e, _VECTORHANDLE *h) {
     IDirect3DRM *rm = e->pRM;
     Drop(e->pAmbient);
@@ -143,7 +120,7 @@ int BuildScene(DxEngine *e, _VECTORHANDLE *h) {
         return YX_ERR_NO_MEMORY;
     Builder b{e, {}};
     Y_VecGetOrigin(h, &b.origin);
-    const int status = Y_VecEnumLayers(h, FacesOfLayer, &b);
+    const int status = yx::vecengine::EnumVisibleObjects(h, FaceOfObject, &b);
     if (status != YX_OK) return status;
     if (e->pFrame->AddVisual(e->pMesh) != D3DRM_OK || e->pFrame->SetPosition(e->pScene, 0, 0, 0) != D3DRM_OK)
         return YX_ERR_NO_MEMORY;

@@ -6,6 +6,9 @@
 #include <yx/yxveckernel.h>
 #include <yx/yxwgl.h>
 
+#include "../visible_objects.h"
+#include "gl_record.h"
+
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -15,19 +18,6 @@
 #include <vector>
 
 namespace {
-
-#pragma pack(push, 1)
-struct GlEngine {
-    uint32_t nSize; // 84
-    uint32_t dwFlags; // bit 0: double-buffered window
-    HGLRC hContext;
-    HWND hWnd;
-    int32_t nList;
-    _VECTORPOINT Centre;
-    double Extent[3];
-    double Unit;
-};
-#pragma pack(pop)
 
 constexpr GLuint kList = 1;
 
@@ -360,17 +350,6 @@ int CompileObject(_VECTORHANDLE *h, _VECTOROBJECT *o, void *user) {
     return status;
 }
 
-int CompileLayer(_VECTORHANDLE *h, _VECTORLAYER *layer, void *user) {
-    _VECTORLAYERDESC desc;
-    std::memset(&desc, 0, sizeof desc);
-    desc.nSize = 57;
-    int status = Y_VecGetLayer(h, layer, &desc);
-    if (status != YX_OK) return status;
-    if (desc.bVisible) status = Y_VecEnumObjectsInLayer(h, layer, CompileObject, user, 0);
-    Y_VecFreeLayer(&desc);
-    return status;
-}
-
 int Compile(GlEngine *rec, _VECTORHANDLE *h) {
     rec->nList = static_cast<int32_t>(kList);
     Y_VecGetOrigin(h, &rec->Centre);
@@ -382,7 +361,7 @@ int Compile(GlEngine *rec, _VECTORHANDLE *h) {
     rec->Unit = largest / 2 == 0 ? 1.0 : largest / 2;
     Compiler c{rec, h};
     glNewList(kList, GL_COMPILE);
-    const int status = Y_VecEnumLayers(h, CompileLayer, &c);
+    const int status = yx::vecengine::EnumVisibleObjects(h, CompileObject, &c);
     glEndList();
     if (status != YX_OK) glDeleteLists(kList, 1);
     return status;

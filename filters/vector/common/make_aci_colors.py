@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes dxf_colors.inc: the DXF colour index table. Entries 10-249 are the
+"""Writes aci_colors.inc: the colour index table of DXF and DWG drawings. Entries 10-249 are the
 standard AutoCAD Color Index values (taken from python3-ezdxf's copy of the
 table); 0-9 and 250-255 are this reader's own."""
 from ezdxf import colors
@@ -11,7 +11,7 @@ rows = []
 for i in range(256):
     r, g, b = own[i] if i in own else colors.int2rgb(colors.DXF_DEFAULT_COLORS[i])
     rows.append("{%d, %d, %d}" % (r, g, b))
-with open("dxf_colors.inc", "w") as f:
-    f.write("// Made by make_colors.py: red, green, blue of colour numbers 0-255.\n")
+with open("aci_colors.inc", "w") as f:
+    f.write("// Made by make_aci_colors.py: red, green, blue of colour numbers 0-255.\n")
     for k in range(0, 256, 8):
         f.write("    " + ", ".join(rows[k:k + 8]) + ",\n")

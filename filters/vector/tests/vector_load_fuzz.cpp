@@ -1,5 +1,7 @@
-// Any bytes as a DWG file, loaded into a drawing and as a picture through
-// the file engine: a status, never a crash, an overread or a hang.
+// Any bytes as a vector file of the plug-in under test, loaded into a
+// drawing and as a picture through the file engine: a status, never a
+// crash, an overread or a hang. Every vector fuzz target is built from this
+// file; each has its own seeds (tests/data/fuzz-NAME of its plug-in).
 #include <yx/yxfile.h>
 #include <yx/yxveckernel.h>
 

@@ -1,0 +1,845 @@
+// Dialogs from templates kept as data, driven by a script as a person would
+// drive them: typing, clicks, held buttons, choices, keys; the controls'
+// messages and notifications, menus, message boxes, common dialogs and the
+// drawing helpers.
+#include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+HINSTANCE App() { return reinterpret_cast<HINSTANCE>(uintptr_t(0x4D0000)); }
+
+enum : int { kEdit = 101, kCheck, kRadio1, kRadio2, kRadio3, kList, kCombo, kOwner, kLabel, kMulti, kHold };
+
+// A script of steps, one per idle turn of the modal loop.
+struct Steps {
+    std::vector<std::function<void(HWND)>> steps;
+    size_t next = 0;
+};
+BOOL RunSteps(HWND dlg, void *p) {
+    auto *s = static_cast<Steps *>(p);
+    if (s->next >= s->steps.size()) return FALSE;
+    s->steps[s->next++](dlg);
+    return TRUE;
+}
+
+// What the dialog procedure saw.
+struct Seen {
+    std::vector<std::pair<int, int>> commands; // id, code
+    LPARAM init = 0;
+    std::string edit, combo;
+    int check = -1, radio = 0, comboSel = -1, listSel = -1;
+    ULONG_PTR comboData = 0, listData = 0;
+    UINT drawState = 0;
+    int drawCount = 0, ticksPushed = 0;
+} g_seen;
+
+const char *const kFruit[] = {"pear", "Apple", "fig", "banana"};
+
+INT_PTR FormProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    switch (m) {
+    case WM_INITDIALOG:
+        g_seen.init = l;
+        for (int i = 0; i < 4; ++i) {
+            const int at = static_cast<int>(SendDlgItemMessageA(h, kList, LB_ADDSTRING, 0, LPARAM(kFruit[i])));
+            SendDlgItemMessageA(h, kList, LB_SETITEMDATA, WPARAM(at), 100 + i);
+            const int ct = static_cast<int>(SendDlgItemMessageA(h, kCombo, CB_ADDSTRING, 0, LPARAM(kFruit[i])));
+            SendDlgItemMessageA(h, kCombo, CB_SETITEMDATA, WPARAM(ct), 200 + i);
+        }
+        SendDlgItemMessageA(h, kEdit, EM_LIMITTEXT, 5, 0);
+        CheckRadioButton(h, kRadio1, kRadio2, kRadio1);
+        SetTimer(h, 7, 100, nullptr);
+        return TRUE;
+    case WM_TIMER:
+        if (SendDlgItemMessageA(h, kHold, BM_GETSTATE, 0, 0) & BST_PUSHED) ++g_seen.ticksPushed;
+        return TRUE;
+    case WM_DRAWITEM: {
+        auto *dis = reinterpret_cast<DRAWITEMSTRUCT *>(l);
+        g_seen.drawState = dis->itemState;
+        ++g_seen.drawCount;
+        HBRUSH b = CreateSolidBrush((dis->itemState & ODS_SELECTED) ? RGB(255, 0, 0) : RGB(0, 160, 0));
+        FillRect(dis->hDC, &dis->rcItem, b);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+        return TRUE;
+    }
+    case WM_COMMAND:
+        g_seen.commands.emplace_back(LOWORD(w), HIWORD(w));
+        if (LOWORD(w) == IDOK) {
+            char buf[64];
+            GetDlgItemTextA(h, kEdit, buf, sizeof buf);
+            g_seen.edit = buf;
+            GetDlgItemTextA(h, kCombo, buf, sizeof buf);
+            g_seen.combo = buf;
+            g_seen.check = static_cast<int>(IsDlgButtonChecked(h, kCheck));
+            for (int id = kRadio1; id <= kRadio3; ++id)
+                if (IsDlgButtonChecked(h, id)) g_seen.radio |= 1 << (id - kRadio1);
+            g_seen.comboSel = static_cast<int>(SendDlgItemMessageA(h, kCombo, CB_GETCURSEL, 0, 0));
+            g_seen.comboData = SendDlgItemMessageA(h, kCombo, CB_GETITEMDATA, WPARAM(g_seen.comboSel), 0);
+            g_seen.listSel = static_cast<int>(SendDlgItemMessageA(h, kList, LB_GETCURSEL, 0, 0));
+            g_seen.listData = SendDlgItemMessageA(h, kList, LB_GETITEMDATA, WPARAM(g_seen.listSel), 0);
+            EndDialog(h, 77);
+        } else if (LOWORD(w) == IDCANCEL) {
+            EndDialog(h, IDCANCEL);
+        }
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+const YxDialogItem kFormItems[] = {
+    {SS_LEFT | WS_VISIBLE, 0, 4, 4, 60, 10, kLabel, "STATIC", "&Name:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 70, 4, 60, 12, kEdit, "EDIT", "", nullptr},
+    {BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 0, 4, 20, 80, 10, kCheck, "BUTTON", "Check", nullptr},
+    {BS_AUTORADIOBUTTON | WS_VISIBLE | WS_TABSTOP | WS_GROUP, 0, 4, 32, 60, 10, kRadio1, "BUTTON", "One", nullptr},
+    {BS_AUTORADIOBUTTON | WS_VISIBLE, 0, 4, 44, 60, 10, kRadio2, "BUTTON", "Two", nullptr},
+    {BS_AUTORADIOBUTTON | WS_VISIBLE | WS_GROUP, 0, 4, 56, 60, 10, kRadio3, "BUTTON", "Other", nullptr},
+    {LBS_SORT | LBS_NOTIFY | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 70, 20, 60, 40, kList, "LISTBOX", nullptr,
+     nullptr},
+    {CBS_DROPDOWNLIST | CBS_SORT | WS_VISIBLE | WS_TABSTOP, 0, 70, 64, 60, 60, kCombo, "COMBOBOX", nullptr, nullptr},
+    {BS_OWNERDRAW | WS_VISIBLE | WS_TABSTOP, 0, 4, 70, 40, 14, kOwner, "BUTTON", "", nullptr},
+    {BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 0, 4, 88, 40, 14, kHold, "BUTTON", "Hold", nullptr},
+    {BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP | WS_GROUP, 0, 90, 88, 40, 14, IDOK, "BUTTON", "OK", nullptr},
+    {BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 0, 134, 88, 40, 14, IDCANCEL, "BUTTON", "Cancel", nullptr},
+};
+const YxDialogTemplate kForm = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+                                0, 10, 10, 180, 106, "Form", 8, 0, "Arial", 12, kFormItems};
+
+using Pixels = std::vector<BYTE>;
+Pixels ReadTree(HWND h, const RECT &r) {
+    Pixels p(size_t(r.right - r.left) * (r.bottom - r.top) * 3);
+    EXPECT_TRUE(YxTestReadWindowTree(h, r.left, r.top, r.right - r.left, r.bottom - r.top, p.data()));
+    return p;
+}
+COLORREF At(const Pixels &p, int w, int x, int y) {
+    const BYTE *q = &p[(size_t(y) * w + x) * 3];
+    return RGB(q[0], q[1], q[2]);
+}
+// A control's rectangle in the dialog's client coordinates.
+RECT ItemRect(HWND dlg, int id) {
+    RECT r;
+    GetWindowRect(GetDlgItem(dlg, id), &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(dlg, &a);
+    ScreenToClient(dlg, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+class Dialogs : public testing::Test {
+protected:
+    HWND owner = nullptr;
+    void SetUp() override {
+        YxTestSetScreen(24, 800, 600, nullptr, 0);
+        YxTestResetInput();
+        YxTestUserLogClear();
+        g_seen = Seen{};
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = App();
+        wc.lpszClassName = "YxDlgOwner";
+        RegisterClassA(&wc);
+        owner = CreateWindowExA(0, "YxDlgOwner", "owner", WS_POPUP | WS_VISIBLE, 50, 40, 300, 200, nullptr, nullptr,
+                                App(), nullptr);
+        ASSERT_NE(owner, nullptr);
+    }
+    void TearDown() override {
+        YxTestSetDialogScript(nullptr, nullptr);
+        YxTestSetMenuScript(nullptr, nullptr);
+        YxTestSetCommonDialogHook(nullptr, nullptr);
+        DestroyWindow(owner);
+        UnregisterClassA("YxDlgOwner", App());
+        YxUnregisterModuleResources(App());
+        YxTestResetInput();
+    }
+    INT_PTR Run(Steps &s, LPCSTR name = MAKEINTRESOURCEA(26140)) {
+        YxTestSetDialogScript(RunSteps, &s);
+        return DialogBoxParamA(App(), name, owner, FormProc, 0x1234);
+    }
+};
+
+TEST_F(Dialogs, ScriptedFormGivesItsValuesToTheProcedure) {
+    ASSERT_TRUE(YxRegisterDialogTemplate(App(), MAKEINTRESOURCEA(26140), &kForm));
+    Steps s;
+    RECT ownerDraw{}, mapped{};
+    s.steps = {
+        [&](HWND d) {
+            // the template's units through the dialog's font; the owner is disabled meanwhile
+            mapped = RECT{4, 70, 44, 84};
+            MapDialogRect(d, &mapped);
+            ownerDraw = ItemRect(d, kOwner);
+            EXPECT_FALSE(IsWindowEnabled(owner));
+            EXPECT_EQ(GetFocus(), GetDlgItem(d, kEdit)) << "the first tab stop has the focus";
+            EXPECT_TRUE(YxTestDlgType(d, kEdit, "1234567"));
+        },
+        [](HWND d) { EXPECT_TRUE(YxTestDlgClick(d, kCheck)); },
+        [](HWND d) { EXPECT_TRUE(YxTestDlgClick(d, kRadio2)); },
+        [](HWND d) { EXPECT_TRUE(YxTestDlgChoose(d, kCombo, 2, FALSE)); },
+        [](HWND d) { EXPECT_TRUE(YxTestDlgChoose(d, kList, 3, FALSE)); },
+        [](HWND d) { EXPECT_TRUE(YxTestDlgClick(d, IDOK)); },
+        [](HWND) { ADD_FAILURE() << "the dialog should have ended"; },
+    };
+    EXPECT_EQ(Run(s), 77);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    EXPECT_EQ(g_seen.init, 0x1234);
+    EXPECT_EQ(ownerDraw.left, mapped.left);
+    EXPECT_EQ(ownerDraw.top, mapped.top);
+    EXPECT_EQ(g_seen.edit, "12345") << "the limit holds";
+    EXPECT_EQ(g_seen.check, BST_CHECKED);
+    EXPECT_EQ(g_seen.radio, 2) << "the group's other button is cleared, the next group untouched";
+    // sorted without case: Apple banana fig pear; the data went with the strings
+    EXPECT_EQ(g_seen.comboSel, 2);
+    EXPECT_EQ(g_seen.combo, "fig");
+    EXPECT_EQ(g_seen.comboData, 202u);
+    EXPECT_EQ(g_seen.listSel, 3);
+    EXPECT_EQ(g_seen.listData, 100u);
+    auto count = [](int id, int code) {
+        return std::count(g_seen.commands.begin(), g_seen.commands.end(), std::make_pair(id, code));
+    };
+    EXPECT_EQ(count(kEdit, EN_CHANGE), 5);
+    EXPECT_EQ(count(kEdit, EN_MAXTEXT), 2);
+    EXPECT_EQ(count(kCheck, BN_CLICKED), 1);
+    EXPECT_EQ(count(kList, LBN_SELCHANGE), 1);
+    // a choice in a combo box: drop down, change, end ok, close up, in that order
+    std::vector<int> combo;
+    for (auto &c : g_seen.commands)
+        if (c.first == kCombo) combo.push_back(c.second);
+    EXPECT_EQ(combo, (std::vector<int>{CBN_SETFOCUS, CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP,
+                                       CBN_KILLFOCUS}));
+}
+
+TEST_F(Dialogs, UnansweredMissingAndStubbornDialogs) {
+    ASSERT_TRUE(YxRegisterDialogTemplate(App(), "FORM", &kForm));
+    EXPECT_EQ(DialogBoxParamA(App(), "missing", owner, FormProc, 0), -1);
+    EXPECT_EQ(DialogBoxParamA(App(), "form", owner, FormProc, 0), IDCANCEL) << "names without case; no script cancels";
+    // a procedure that ignores Cancel still lets go of the loop
+    auto stubborn = [](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG; };
+    EXPECT_EQ(DialogBoxIndirectParamA(App(), &kForm, owner, stubborn, 0), -1);
+    YxUnregisterModuleResources(App());
+    EXPECT_EQ(DialogBoxParamA(App(), "FORM", owner, FormProc, 0), -1) << "the module's templates went with it";
+    YxLiveCounts c{};
+    YxTestLiveCounts(&c);
+    EXPECT_EQ(c.nWindows, 1) << "only the owner is left";
+}
+
+TEST_F(Dialogs, HeldButtonIsPushedForEveryTickAndOwnerDrawingFollowsThePress) {
+    Steps s;
+    RECT od{};
+    s.steps = {
+        [&](HWND d) {
+            od = ItemRect(d, kOwner);
+            Pixels p = ReadTree(d, od);
+            EXPECT_EQ(At(p, od.right - od.left, 3, 3), RGB(0, 160, 0));
+            EXPECT_TRUE(YxTestDlgHold(d, kHold, 5, 100));
+            EXPECT_EQ(SendDlgItemMessageA(d, kHold, BM_GETSTATE, 0, 0) & BST_PUSHED, 0);
+            // pressed and held, the owner-drawn button is drawn selected
+            HWND b = GetDlgItem(d, kOwner);
+            YxTestMouse(b, WM_LBUTTONDOWN, 2, 2, MK_LBUTTON);
+            YxTestPump();
+            p = ReadTree(d, od);
+            EXPECT_EQ(At(p, od.right - od.left, 3, 3), RGB(255, 0, 0));
+            EXPECT_TRUE(g_seen.drawState & ODS_SELECTED);
+            EXPECT_TRUE(g_seen.drawState & ODS_FOCUS);
+            // let go outside: no click
+            YxTestMouse(b, WM_LBUTTONUP, -20, 2, 0);
+            EXPECT_FALSE(SendMessageA(b, BM_GETSTATE, 0, 0) & BST_PUSHED);
+            EnableWindow(b, FALSE);
+            EXPECT_FALSE(YxTestDlgClick(d, kOwner));
+            SendMessageA(b, BM_CLICK, 0, 0);
+            YxTestPump();
+            EXPECT_TRUE(g_seen.drawState & ODS_DISABLED);
+        },
+    };
+    YxTestSetClock(1000);
+    YxTestSetDialogScript(RunSteps, &s);
+    EXPECT_EQ(DialogBoxIndirectParamA(App(), &kForm, owner, FormProc, 0), IDCANCEL);
+    EXPECT_EQ(g_seen.ticksPushed, 5);
+    auto clicks = [](int id) {
+        return std::count(g_seen.commands.begin(), g_seen.commands.end(), std::make_pair(id, int(BN_CLICKED)));
+    };
+    EXPECT_EQ(clicks(kHold), 1);
+    EXPECT_EQ(clicks(kOwner), 0);
+}
+
+TEST_F(Dialogs, DialogKeysMoveTheFocusAndPressTheDefaultButton) {
+    Steps s;
+    s.steps = {
+        [](HWND d) {
+            EXPECT_EQ(GetFocus(), GetDlgItem(d, kEdit));
+            EnableWindow(GetDlgItem(d, kCheck), FALSE);
+            YxTestKey(VK_TAB, 0);
+            EXPECT_EQ(GetFocus(), GetDlgItem(d, kRadio1)) << "a disabled control is passed over";
+            YxTestSetKeyState(VK_SHIFT, TRUE);
+            EXPECT_LT(GetKeyState(VK_SHIFT), 0);
+            YxTestKey(VK_TAB, 0);
+            YxTestSetKeyState(VK_SHIFT, FALSE);
+            EXPECT_EQ(GetFocus(), GetDlgItem(d, kEdit));
+            // Enter in a one-line edit presses the default button; with another default, that one
+            SendMessageA(d, DM_SETDEFID, kHold, 0);
+            EXPECT_EQ(LOWORD(SendMessageA(d, DM_GETDEFID, 0, 0)), kHold);
+            EXPECT_EQ(GetWindowLongPtrA(GetDlgItem(d, kHold), GWL_STYLE) & BS_TYPEMASK, BS_DEFPUSHBUTTON);
+            YxTestKey(VK_RETURN, '\r');
+            EXPECT_EQ(g_seen.commands.back(), std::make_pair(int(kHold), int(BN_CLICKED)));
+            YxTestKey(VK_ESCAPE, 27);
+        },
+        [](HWND) { ADD_FAILURE() << "Escape should have ended the dialog"; },
+    };
+    YxTestSetDialogScript(RunSteps, &s);
+    EXPECT_EQ(DialogBoxIndirectParamA(App(), &kForm, owner, FormProc, 0), IDCANCEL);
+}
+
+// A modeless dialog of one control, for the control's own messages.
+HWND Single(HWND owner, const char *cls, DWORD style, const char *text = "") {
+    static YxDialogItem item;
+    item = YxDialogItem{style | WS_VISIBLE | WS_TABSTOP, 0, 2, 2, 100, 40, kEdit, cls, text, nullptr};
+    static const YxDialogTemplate t = {WS_POPUP | WS_VISIBLE, 0, 0, 0, 110, 50, "one", 0, 0, nullptr, 1, &item};
+    return CreateDialogIndirectParamA(App(), &t, owner, nullptr, 0);
+}
+
+TEST_F(Dialogs, GetDlgItemIntTable) {
+    HWND d = Single(owner, "EDIT", 0);
+    ASSERT_NE(d, nullptr);
+    struct Case {
+        const char *text;
+        BOOL isSigned, ok;
+        UINT value;
+    } cases[] = {
+        {" 42 ", FALSE, TRUE, 42},           {"-7", TRUE, TRUE, UINT(-7)},       {"-7", FALSE, FALSE, 0},
+        {"12a", FALSE, FALSE, 0},            {"", FALSE, FALSE, 0},             {"4294967295", FALSE, TRUE, 4294967295u},
+        {"4294967296", FALSE, FALSE, 0},     {"2147483648", TRUE, FALSE, 0},    {"-2147483648", TRUE, TRUE, 0x80000000u},
+        {"+5", TRUE, TRUE, 5},               {"-", TRUE, FALSE, 0},
+    };
+    for (const Case &c : cases) {
+        SetDlgItemTextA(d, kEdit, c.text);
+        BOOL ok = -1;
+        EXPECT_EQ(GetDlgItemInt(d, kEdit, &ok, c.isSigned), c.value) << c.text;
+        EXPECT_EQ(ok, c.ok) << c.text;
+    }
+    SetDlgItemInt(d, kEdit, UINT(-12), TRUE);
+    char buf[8];
+    EXPECT_EQ(GetDlgItemTextA(d, kEdit, buf, sizeof buf), 3u);
+    EXPECT_STREQ(buf, "-12");
+    EXPECT_EQ(GetDlgItemTextA(d, 999, buf, sizeof buf), 0u);
+    EXPECT_STREQ(buf, "");
+    DestroyWindow(d);
+}
+
+TEST_F(Dialogs, EditControlTypingSelectionLinesAndRefusals) {
+    HWND d = Single(owner, "EDIT", ES_MULTILINE | ES_WANTRETURN);
+    HWND e = GetDlgItem(d, kEdit);
+    ASSERT_TRUE(YxTestDlgType(d, kEdit, "ab\rcd\bx"));
+    char buf[32];
+    GetWindowTextA(e, buf, sizeof buf);
+    EXPECT_STREQ(buf, "ab\r\ncx");
+    EXPECT_EQ(SendMessageA(e, EM_GETLINECOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(e, EM_LINEINDEX, 1, 0), 4);
+    EXPECT_EQ(SendMessageA(e, EM_LINELENGTH, 5, 0), 2);
+    EXPECT_EQ(SendMessageA(e, EM_LINEFROMCHAR, 5, 0), 1);
+    // a backspace after a line break takes the whole break
+    SendMessageA(e, EM_SETSEL, 4, 4);
+    SendMessageA(e, WM_CHAR, '\b', 0);
+    GetWindowTextA(e, buf, sizeof buf);
+    EXPECT_STREQ(buf, "abcx");
+    // selections: -1 end is the text's end, a start of -1 keeps the caret
+    DWORD a = 0, b = 0;
+    SendMessageA(e, EM_SETSEL, 3, -1);
+    SendMessageA(e, EM_GETSEL, WPARAM(&a), LPARAM(&b));
+    EXPECT_EQ(a, 3u);
+    EXPECT_EQ(b, 4u);
+    SendMessageA(e, EM_SETLIMITTEXT, 6, 0);
+    SendMessageA(e, EM_REPLACESEL, TRUE, LPARAM("WXYZ"));
+    GetWindowTextA(e, buf, sizeof buf);
+    EXPECT_STREQ(buf, "abcWXY") << "the limit cuts a replacement";
+    EXPECT_TRUE(SendMessageA(e, EM_GETMODIFY, 0, 0));
+    char line[16] = {};
+    WORD size = sizeof line;
+    memcpy(line, &size, sizeof size);
+    EXPECT_EQ(SendMessageA(e, EM_GETLINE, 0, LPARAM(line)), 6);
+    DestroyWindow(d);
+
+    // digits only, read-only: refusals beep and change nothing
+    d = Single(owner, "EDIT", ES_NUMBER, "1");
+    e = GetDlgItem(d, kEdit);
+    SendMessageA(e, EM_SETSEL, 1, 1);
+    SendMessageA(e, WM_CHAR, 'x', 0);
+    SendMessageA(e, WM_CHAR, '2', 0);
+    SendMessageA(e, EM_SETREADONLY, TRUE, 0);
+    SendMessageA(e, WM_CHAR, '3', 0);
+    GetWindowTextA(e, buf, sizeof buf);
+    EXPECT_STREQ(buf, "12");
+    int beeps = 0;
+    for (int i = 0; i < YxTestUserLogCount(); ++i) {
+        YxTestUserLogEntry en;
+        YxTestUserLogGet(i, &en);
+        beeps += en.nKind == YX_USERLOG_BEEP;
+    }
+    EXPECT_EQ(beeps, 2);
+    DestroyWindow(d);
+}
+
+TEST_F(Dialogs, PasswordEditShowsItsCharacterInsteadOfTheText) {
+    // two routes to the same pixels: a password edit holding "abc" and a
+    // plain one holding "***"
+    HWND d1 = Single(owner, "EDIT", ES_PASSWORD, "abc");
+    HWND d2 = Single(owner, "EDIT", 0, "***");
+    HWND e1 = GetDlgItem(d1, kEdit);
+    SetFocus(owner); // no caret in either
+    EXPECT_EQ(SendMessageA(e1, EM_GETPASSWORDCHAR, 0, 0), '*');
+    char buf[8];
+    GetWindowTextA(e1, buf, sizeof buf);
+    EXPECT_STREQ(buf, "abc");
+    YxTestPump();
+    RECT r;
+    GetClientRect(d1, &r);
+    EXPECT_EQ(ReadTree(d1, r), ReadTree(d2, r));
+    SendMessageA(e1, EM_SETPASSWORDCHAR, 0, 0);
+    YxTestPump();
+    EXPECT_NE(ReadTree(d1, r), ReadTree(d2, r));
+    DestroyWindow(d1);
+    DestroyWindow(d2);
+}
+
+TEST_F(Dialogs, ListAndComboBoxMessages) {
+    HWND d = Single(owner, "LISTBOX", LBS_SORT | LBS_EXTENDEDSEL);
+    HWND l = GetDlgItem(d, kEdit);
+    for (const char *s : {"delta", "Alpha", "charlie", "bravo", "alpha"}) SendMessageA(l, LB_ADDSTRING, 0, LPARAM(s));
+    char buf[16];
+    std::string order;
+    for (int i = 0; i < 5; ++i) {
+        SendMessageA(l, LB_GETTEXT, WPARAM(i), LPARAM(buf));
+        order += std::string(buf) + " ";
+    }
+    EXPECT_EQ(order, "Alpha alpha bravo charlie delta ");
+    EXPECT_EQ(SendMessageA(l, LB_FINDSTRING, WPARAM(-1), LPARAM("AL")), 0);
+    EXPECT_EQ(SendMessageA(l, LB_FINDSTRING, 0, LPARAM("al")), 1) << "the search starts after the start index";
+    EXPECT_EQ(SendMessageA(l, LB_FINDSTRING, 1, LPARAM("al")), 0) << "and wraps";
+    EXPECT_EQ(SendMessageA(l, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("CHARLIE")), 3);
+    EXPECT_EQ(SendMessageA(l, LB_FINDSTRINGEXACT, WPARAM(-1), LPARAM("char")), LB_ERR);
+    EXPECT_EQ(SendMessageA(l, LB_INSERTSTRING, 1, LPARAM("zulu")), 1) << "an insert is not sorted";
+    EXPECT_EQ(SendMessageA(l, LB_SETCURSEL, 0, 0), LB_ERR) << "a multiple selection list has no current selection";
+    SendMessageA(l, LB_SETSEL, TRUE, 2);
+    SendMessageA(l, LB_SETSEL, TRUE, 4);
+    int sel[4] = {};
+    EXPECT_EQ(SendMessageA(l, LB_GETSELCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageA(l, LB_GETSELITEMS, 4, LPARAM(sel)), 2);
+    EXPECT_EQ(sel[0], 2);
+    EXPECT_EQ(sel[1], 4);
+    EXPECT_EQ(SendMessageA(l, LB_DELETESTRING, 9, 0), LB_ERR);
+    EXPECT_EQ(SendMessageA(l, LB_DELETESTRING, 0, 0), 5);
+    EXPECT_EQ(SendMessageA(l, LB_GETTEXTLEN, 0, 0), 4); // zulu
+    DestroyWindow(d);
+
+    // a drop-down combo box edits its text in a child; deleting the current item clears it
+    d = Single(owner, "COMBOBOX", CBS_DROPDOWN);
+    HWND c = GetDlgItem(d, kEdit);
+    SendMessageA(c, CB_ADDSTRING, 0, LPARAM("one"));
+    SendMessageA(c, CB_ADDSTRING, 0, LPARAM("two"));
+    EXPECT_EQ(SendMessageA(c, CB_SETCURSEL, 1, 0), 1);
+    GetWindowTextA(c, buf, sizeof buf);
+    EXPECT_STREQ(buf, "two");
+    EXPECT_EQ(SendMessageA(c, CB_SETCURSEL, 5, 0), CB_ERR);
+    EXPECT_EQ(SendMessageA(c, CB_GETCURSEL, 0, 0), CB_ERR);
+    SendMessageA(c, CB_LIMITTEXT, 4, 0);
+    ASSERT_TRUE(YxTestDlgType(d, kEdit, "typed"));
+    GetWindowTextA(c, buf, sizeof buf);
+    EXPECT_STREQ(buf, "type");
+    EXPECT_EQ(SendMessageA(c, CB_GETLBTEXTLEN, 7, 0), CB_ERR);
+    DestroyWindow(d);
+}
+
+TEST_F(Dialogs, PopupMenusAreChosenByTheScript) {
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 31, "Inner");
+    HMENU m = CreatePopupMenu();
+    AppendMenuA(m, MF_STRING, 11, "&Cut");
+    AppendMenuA(m, MF_STRING | MF_GRAYED, 12, "Paste");
+    AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(m, MF_STRING | MF_CHECKED, 13, "Lock");
+    AppendMenuA(m, MF_POPUP, UINT_PTR(sub), "More");
+    EXPECT_EQ(GetMenuItemCount(m), 5);
+    EXPECT_EQ(GetMenuItemID(m, 4), 0xFFFFFFFFu);
+    EXPECT_EQ(GetSubMenu(m, 4), sub);
+    EXPECT_EQ(GetMenuState(m, 12, MF_BYCOMMAND), UINT(MF_GRAYED));
+    EXPECT_EQ(GetMenuState(m, 4, MF_BYPOSITION), UINT(MF_POPUP | (1 << 8)));
+    EXPECT_EQ(CheckMenuItem(m, 13, MF_UNCHECKED), DWORD(MF_CHECKED));
+    EXPECT_EQ(CheckMenuItem(m, 99, MF_CHECKED), 0xFFFFFFFFu);
+    char text[8];
+    EXPECT_EQ(GetMenuStringA(m, 31, text, sizeof text, MF_BYCOMMAND), 5) << "commands are found in submenus";
+
+    struct Pick {
+        UINT answer;
+        int shown = 0;
+    } pick{0};
+    YxTestSetMenuScript([](HMENU, HWND, int, int, void *p) -> UINT {
+        auto *k = static_cast<Pick *>(p);
+        ++k->shown;
+        return k->answer;
+    }, &pick);
+    struct Case {
+        UINT answer, returned;
+    } cases[] = {{11, 11}, {31, 31}, {12, 0}, {0, 0}, {77, 0}};
+    for (const Case &c : cases) {
+        pick.answer = c.answer;
+        EXPECT_EQ(UINT(TrackPopupMenu(m, TPM_RETURNCMD, 10, 10, 0, owner, nullptr)), c.returned) << c.answer;
+    }
+    EXPECT_EQ(pick.shown, 5);
+    // without TPM_RETURNCMD the owner gets WM_COMMAND
+    pick.answer = 11;
+    EXPECT_TRUE(TrackPopupMenu(m, 0, 10, 10, 0, owner, nullptr));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, owner, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+    EXPECT_EQ(LOWORD(msg.wParam), 11);
+    EXPECT_TRUE(DestroyMenu(m));
+    EXPECT_FALSE(IsMenu(sub)) << "submenus go with their menu";
+}
+
+TEST_F(Dialogs, MessageBoxesAnswerFromTheScriptAndAreLogged) {
+    YxTestQueueMessageBoxAnswer(IDNO);
+    YxTestQueueMessageBoxAnswer(IDRETRY); // no such button on a yes/no box: the default answers
+    EXPECT_EQ(MessageBoxA(owner, "Replace?", "Save", MB_YESNO), IDNO);
+    EXPECT_EQ(MessageBoxA(owner, "Replace?", "Save", MB_YESNO | MB_DEFBUTTON2), IDNO);
+    EXPECT_EQ(MessageBoxA(nullptr, "Done", nullptr, MB_OK), IDOK);
+    MessageBeep(MB_ICONEXCLAMATION);
+    ASSERT_EQ(YxTestUserLogCount(), 4);
+    YxTestUserLogEntry e;
+    ASSERT_TRUE(YxTestUserLogGet(0, &e));
+    EXPECT_EQ(e.nKind, YX_USERLOG_MESSAGEBOX);
+    EXPECT_EQ(e.hOwner, owner);
+    EXPECT_STREQ(e.szText, "Replace?");
+    EXPECT_STREQ(e.szCaption, "Save");
+    ASSERT_TRUE(YxTestUserLogGet(2, &e));
+    EXPECT_STREQ(e.szCaption, "Error");
+    ASSERT_TRUE(YxTestUserLogGet(3, &e));
+    EXPECT_EQ(e.nKind, YX_USERLOG_BEEP);
+    EXPECT_EQ(e.uType, MB_ICONEXCLAMATION);
+    EXPECT_FALSE(YxTestUserLogGet(4, &e));
+}
+
+struct FileAnswers {
+    std::vector<std::string> paths;
+    size_t next = 0;
+};
+BOOL AnswerCommon(int kind, void *st, char *path, int size, void *ctx) {
+    if (kind == YX_COMMDLG_COLOR) {
+        static_cast<CHOOSECOLORA *>(st)->rgbResult = RGB(1, 2, 3);
+        return TRUE;
+    }
+    if (kind == YX_COMMDLG_FONT) {
+        auto *cf = static_cast<CHOOSEFONTA *>(st);
+        strcpy(cf->lpLogFont->lfFaceName, "Arial");
+        cf->iPointSize = 120;
+        return TRUE;
+    }
+    auto *a = static_cast<FileAnswers *>(ctx);
+    if (a->next >= a->paths.size()) return FALSE;
+    snprintf(path, size_t(size), "%s", a->paths[a->next++].c_str());
+    return TRUE;
+}
+
+TEST_F(Dialogs, CommonDialogsAnsweredByTheHook) {
+    CHOOSECOLORA cc{};
+    cc.lStructSize = sizeof cc;
+    EXPECT_FALSE(ChooseColorA(&cc)) << "no hook: cancelled";
+    EXPECT_EQ(CommDlgExtendedError(), 0u);
+    cc.lStructSize = 4;
+    EXPECT_FALSE(ChooseColorA(&cc));
+    EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_STRUCTSIZE));
+    FileAnswers files;
+    YxTestSetCommonDialogHook(AnswerCommon, &files);
+    cc.lStructSize = sizeof cc;
+    ASSERT_TRUE(ChooseColorA(&cc));
+    EXPECT_EQ(cc.rgbResult, RGB(1, 2, 3));
+    LOGFONTA lf{};
+    CHOOSEFONTA cf{};
+    cf.lStructSize = sizeof cf;
+    cf.lpLogFont = &lf;
+    ASSERT_TRUE(ChooseFontA(&cf));
+    EXPECT_STREQ(lf.lfFaceName, "Arial");
+
+    // open: a missing file is reported and asked again; offsets of the name and extension
+    char tmpl[] = "/tmp/yx_dlg_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const std::string real = tmpl, withExt = real + ".dat";
+    ASSERT_EQ(rename(real.c_str(), withExt.c_str()), 0);
+    files.paths = {real + ".missing", withExt};
+    char name[256] = "";
+    char title[64] = "";
+    OPENFILENAMEA ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner;
+    ofn.lpstrFile = name;
+    ofn.nMaxFile = sizeof name;
+    ofn.lpstrFileTitle = title;
+    ofn.nMaxFileTitle = sizeof title;
+    ofn.Flags = OFN_FILEMUSTEXIST;
+    ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(std::string(name), withExt);
+    EXPECT_EQ(ofn.nFileOffset, 5);
+    EXPECT_EQ(std::string(name + ofn.nFileExtension), "dat");
+    EXPECT_EQ(std::string(title), withExt.substr(5));
+    ASSERT_EQ(YxTestUserLogCount(), 1) << "the missing file was reported";
+
+    // save: the default extension is added; replacing asks, and No asks again
+    files = FileAnswers{{real, real}};
+    ofn.lpstrDefExt = "dat";
+    ofn.Flags = OFN_OVERWRITEPROMPT;
+    name[0] = 0;
+    YxTestQueueMessageBoxAnswer(IDNO);
+    YxTestQueueMessageBoxAnswer(IDYES);
+    ASSERT_TRUE(GetSaveFileNameA(&ofn));
+    EXPECT_EQ(std::string(name), withExt);
+    EXPECT_EQ(files.next, 2u);
+    // a buffer too small: the size needed, and the error
+    files = FileAnswers{{withExt}};
+    char small[8] = "";
+    ofn.lpstrFile = small;
+    ofn.nMaxFile = sizeof small;
+    ofn.Flags = 0;
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), DWORD(FNERR_BUFFERTOOSMALL));
+    WORD need;
+    memcpy(&need, small, sizeof need);
+    EXPECT_EQ(need, withExt.size() + 1);
+    unlink(withExt.c_str());
+}
+
+TEST_F(Dialogs, DrawingHelpers) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bm = CreateCompatibleBitmap(screen, 60, 40);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+    RECT all{0, 0, 60, 40};
+    FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    // a focus frame inverts every other pixel of the frame; twice, it is gone
+    RECT f{5, 5, 15, 12};
+    DrawFocusRect(dc, &f);
+    EXPECT_EQ(GetPixel(dc, 5, 5), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 6, 5), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 14, 11), RGB(255, 255, 255)); // (9 + 6) is odd
+    EXPECT_EQ(GetPixel(dc, 13, 11), RGB(0, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 8, 8), RGB(255, 255, 255)) << "the inside stays";
+    DrawFocusRect(dc, &f);
+    for (int y = 5; y < 12; ++y)
+        for (int x = 5; x < 15; ++x) ASSERT_EQ(GetPixel(dc, x, y), RGB(255, 255, 255)) << x << "," << y;
+    // text: prefixes leave no trace in the size; lines break at blanks
+    SIZE ab;
+    GetTextExtentPoint32A(dc, "Saveas", 6, &ab);
+    RECT r{0, 0, 1000, 0};
+    EXPECT_EQ(DrawTextA(dc, "Save&as", -1, &r, DT_SINGLELINE | DT_CALCRECT), 16);
+    EXPECT_EQ(r.right, ab.cx);
+    GetTextExtentPoint32A(dc, "Save&&as", 8, &ab);
+    r = RECT{0, 0, 1000, 0};
+    DrawTextA(dc, "Save&&as", -1, &r, DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(r.right + 8, ab.cx) << "&& is one &";
+    r = RECT{0, 0, 8 * 10, 0};
+    EXPECT_EQ(DrawTextA(dc, "one two three four", -1, &r, DT_WORDBREAK | DT_CALCRECT), 32) << "two lines";
+    RECT work;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.bottom, 600 - 40);
+    EXPECT_NE(GetSysColor(COLOR_HIGHLIGHT), GetSysColor(COLOR_HIGHLIGHTTEXT)) << "selected text shows";
+    SelectObject(dc, old);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+    DeleteDC(dc);
+    ReleaseDC(nullptr, screen);
+}
+
+} // namespace
+
+namespace {
+
+// ---- property sheets, tabs, trackbars, up-down controls ----------------------
+
+std::vector<std::string> g_sheetLog;
+
+INT_PTR PageProc(HWND h, UINT m, WPARAM w, LPARAM l, const char *name) {
+    if (m == WM_COMMAND && HIWORD(w) == EN_CHANGE) SendMessageA(GetParent(h), PSM_CHANGED, WPARAM(h), 0);
+    if (m != WM_NOTIFY) return FALSE;
+    const auto *n = reinterpret_cast<const PSHNOTIFY *>(l);
+    std::string e = name;
+    LONG_PTR answer = 0;
+    switch (n->hdr.code) {
+    case PSN_SETACTIVE: e += ":set"; break;
+    case PSN_KILLACTIVE: {
+        e += ":kill";
+        // the first page holds a name that must not be empty
+        if (GetDlgItem(h, kEdit) && SendDlgItemMessageA(h, kEdit, WM_GETTEXTLENGTH, 0, 0) == 0) answer = TRUE, e += "!";
+        break;
+    }
+    case PSN_APPLY: e += n->lParam ? ":ok" : ":apply"; break;
+    case PSN_RESET: e += ":reset"; break;
+    default: return FALSE;
+    }
+    g_sheetLog.push_back(e);
+    SetWindowLongPtrA(h, DWLP_MSGRESULT, answer);
+    return TRUE;
+}
+INT_PTR PageA(HWND h, UINT m, WPARAM w, LPARAM l) { return PageProc(h, m, w, l, "A"); }
+INT_PTR PageB(HWND h, UINT m, WPARAM w, LPARAM l) { return PageProc(h, m, w, l, "B"); }
+
+const YxDialogItem kPageAItems[] = {{WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 6, 6, 80, 12, kEdit, "EDIT", "", nullptr}};
+const YxDialogItem kPageBItems[] = {
+    {BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 0, 6, 6, 80, 10, kCheck, "BUTTON", "Bold", nullptr}};
+const YxDialogTemplate kPageA = {WS_POPUP | WS_CAPTION, 0, 0, 0, 120, 60, "Name", 0, 0, nullptr, 1, kPageAItems};
+const YxDialogTemplate kPageB = {WS_POPUP | WS_CAPTION, 0, 0, 0, 100, 80, "Style", 0, 0, nullptr, 1, kPageBItems};
+
+HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)); }
+
+} // namespace
+
+TEST_F(Dialogs, PropertySheetAsksPagesBeforeLeavingApplyingAndResetting) {
+    ASSERT_TRUE(YxRegisterDialogTemplate(App(), "PAGEB", &kPageB));
+    PROPSHEETPAGEA pages[2] = {};
+    pages[0].dwSize = pages[1].dwSize = sizeof(PROPSHEETPAGEA);
+    pages[0].dwFlags = PSP_DLGINDIRECT;
+    pages[0].pszTemplate = reinterpret_cast<LPCSTR>(&kPageA);
+    pages[0].pfnDlgProc = PageA;
+    pages[1].hInstance = App();
+    pages[1].dwFlags = PSP_USETITLE;
+    pages[1].pszTitle = "Looks";
+    pages[1].pszTemplate = "pageb";
+    pages[1].pfnDlgProc = PageB;
+    PROPSHEETHEADERA sh{};
+    sh.dwSize = sizeof sh;
+    sh.dwFlags = PSH_PROPSHEETPAGE;
+    sh.hwndParent = owner;
+    sh.pszCaption = "Sheet";
+    sh.nPages = 2;
+    sh.ppsp = pages;
+    Steps s;
+    s.steps = {
+        [](HWND sheet) {
+            HWND tab = GetDlgItem(sheet, ID_PSTAB);
+            char title[16] = {};
+            TCITEMA item{TCIF_TEXT, 0, 0, title, sizeof title, 0, 0};
+            SendMessageA(tab, TCM_GETITEMA, 1, LPARAM(&item));
+            EXPECT_STREQ(title, "Looks");
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW)));
+            // the empty name keeps the sheet on the first page
+            EXPECT_FALSE(YxTestDlgChoose(sheet, ID_PSTAB, 1, FALSE));
+            EXPECT_EQ(SendMessageA(tab, TCM_GETCURSEL, 0, 0), 0);
+            EXPECT_TRUE(YxTestDlgType(CurrentPage(sheet), kEdit, "x"));
+            EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW))) << "a change enables Apply";
+            EXPECT_TRUE(YxTestDlgChoose(sheet, ID_PSTAB, 1, FALSE));
+        },
+        [](HWND sheet) {
+            EXPECT_TRUE(YxTestDlgClick(CurrentPage(sheet), kCheck));
+            EXPECT_TRUE(YxTestDlgClick(sheet, ID_APPLY_NOW));
+            EXPECT_FALSE(IsWindowEnabled(GetDlgItem(sheet, ID_APPLY_NOW)));
+            EXPECT_TRUE(YxTestDlgClick(sheet, IDOK));
+        },
+    };
+    g_sheetLog.clear();
+    YxTestSetDialogScript(RunSteps, &s);
+    EXPECT_EQ(PropertySheetA(&sh), 1);
+    EXPECT_EQ(g_sheetLog, (std::vector<std::string>{"A:set", "A:kill!", "A:kill", "B:set", "B:kill", "A:apply",
+                                                    "B:apply", "B:kill", "A:ok", "B:ok"}));
+    // Cancel resets only the pages that were made
+    g_sheetLog.clear();
+    Steps none;
+    YxTestSetDialogScript(RunSteps, &none);
+    EXPECT_EQ(PropertySheetA(&sh), 0);
+    EXPECT_EQ(g_sheetLog, (std::vector<std::string>{"A:set", "A:reset"}));
+    sh.dwFlags = 0;
+    EXPECT_EQ(PropertySheetA(&sh), -1) << "pages by handle are not kept here";
+}
+
+namespace {
+struct Scrolls {
+    std::vector<std::pair<int, int>> track, updown; // code, position
+    int deltas = 0;
+    bool refuse = false;
+} g_scroll;
+INT_PTR ScrollProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_HSCROLL) g_scroll.track.emplace_back(LOWORD(w), HIWORD(w));
+    if (m == WM_VSCROLL) g_scroll.updown.emplace_back(LOWORD(w), int16_t(HIWORD(w)));
+    if (m == WM_NOTIFY && reinterpret_cast<NMHDR *>(l)->code == UDN_DELTAPOS) {
+        ++g_scroll.deltas;
+        SetWindowLongPtrA(h, DWLP_MSGRESULT, g_scroll.refuse);
+        return TRUE;
+    }
+    return m == WM_INITDIALOG;
+}
+} // namespace
+
+TEST_F(Dialogs, TrackbarAndUpDownPositions) {
+    const YxDialogItem items[] = {
+        {TBS_AUTOTICKS | TBS_ENABLESELRANGE | WS_VISIBLE | WS_TABSTOP, 0, 4, 4, 100, 20, kList, TRACKBAR_CLASSA,
+         nullptr, nullptr},
+        {WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 4, 30, 50, 12, kEdit, "EDIT", "", nullptr},
+        {UDS_AUTOBUDDY | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | WS_VISIBLE, 0, 0, 0, 10, 12, kCombo, UPDOWN_CLASSA,
+         nullptr, nullptr},
+    };
+    const YxDialogTemplate t = {WS_POPUP | WS_VISIBLE, 0, 0, 0, 120, 50, "scroll", 0, 0, nullptr, 3, items};
+    g_scroll = Scrolls{};
+    YxTestSetClock(5000);
+    HWND d = CreateDialogIndirectParamA(App(), &t, owner, ScrollProc, 0);
+    ASSERT_NE(d, nullptr);
+    HWND tb = GetDlgItem(d, kList), ud = GetDlgItem(d, kCombo), buddy = GetDlgItem(d, kEdit);
+
+    SendMessageA(tb, TBM_SETRANGE, TRUE, MAKELPARAM(0, 10));
+    SendMessageA(tb, TBM_SETPOS, TRUE, 20);
+    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 10) << "kept inside the range";
+    SendMessageA(tb, TBM_SETRANGEMAX, TRUE, 5);
+    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 5);
+    SendMessageA(tb, TBM_SETTICFREQ, 2, 0);
+    EXPECT_EQ(SendMessageA(tb, TBM_GETNUMTICS, 0, 0), 4) << "both ends, 2 and 4";
+    SendMessageA(tb, TBM_SETSEL, TRUE, MAKELPARAM(1, 3));
+    EXPECT_EQ(SendMessageA(tb, TBM_GETSELEND, 0, 0), 3);
+    ASSERT_TRUE(YxTestDlgChoose(d, kList, 3, FALSE));
+    EXPECT_EQ(g_scroll.track, (std::vector<std::pair<int, int>>{{TB_THUMBTRACK, 3}, {TB_THUMBPOSITION, 3}, {TB_ENDTRACK, 0}}));
+    SetFocus(tb);
+    g_scroll.track.clear();
+    YxTestKey(VK_NEXT, 0);
+    EXPECT_EQ(SendMessageA(tb, TBM_GETPOS, 0, 0), 5);
+    ASSERT_FALSE(g_scroll.track.empty());
+    EXPECT_EQ(g_scroll.track.front().first, TB_PAGEDOWN);
+
+    // the up-down control took the edit before it as its buddy, at its right side
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(ud, UDM_GETBUDDY, 0, 0)), buddy);
+    RECT br, ur;
+    GetWindowRect(buddy, &br);
+    GetWindowRect(ud, &ur);
+    EXPECT_EQ(br.right, ur.left);
+    SendMessageA(ud, UDM_SETRANGE32, 0, 5);
+    SendMessageA(ud, UDM_SETPOS32, 0, 4);
+    char text[8];
+    GetWindowTextA(buddy, text, sizeof text);
+    EXPECT_STREQ(text, "4");
+    // held on the lower arrow: a step at once, one after 250 ms, then every 100 ms, stopping at the end
+    RECT c;
+    GetClientRect(ud, &c);
+    YxTestMouse(ud, WM_LBUTTONDOWN, c.right / 2, c.bottom - 2, MK_LBUTTON);
+    for (DWORD ms : {249u, 1u, 100u, 100u, 100u}) {
+        YxTestAdvanceClock(ms);
+        YxTestPump();
+    }
+    YxTestMouse(ud, WM_LBUTTONUP, c.right / 2, c.bottom - 2, 0);
+    EXPECT_EQ(g_scroll.updown, (std::vector<std::pair<int, int>>{{SB_THUMBPOSITION, 3}, {SB_THUMBPOSITION, 2},
+                                                                 {SB_THUMBPOSITION, 1}, {SB_THUMBPOSITION, 0},
+                                                                 {SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(g_scroll.deltas, 4);
+    GetWindowTextA(buddy, text, sizeof text);
+    EXPECT_STREQ(text, "0");
+    // the parent may refuse a step; the buddy's text is the position
+    g_scroll.refuse = true;
+    YxTestMouse(ud, WM_LBUTTONDOWN, c.right / 2, 1, MK_LBUTTON);
+    YxTestMouse(ud, WM_LBUTTONUP, c.right / 2, 1, 0);
+    EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, 0), 0);
+    SetWindowTextA(buddy, "2");
+    BOOL bad = TRUE;
+    EXPECT_EQ(SendMessageA(ud, UDM_GETPOS32, 0, LPARAM(&bad)), 2);
+    EXPECT_FALSE(bad);
+    SetWindowTextA(buddy, "two");
+    EXPECT_NE(HIWORD(SendMessageA(ud, UDM_GETPOS, 0, 0)), 0) << "not a number";
+    DestroyWindow(d);
+}

@@ -1,0 +1,230 @@
+// Message boxes and beeps, answered by the test script and logged; the
+// common colour, font and file dialogs, answered by the test hook.
+#include "controls.h"
+
+#include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+
+namespace yx::plat {
+namespace {
+
+struct UserLog {
+    std::mutex mu;
+    std::vector<YxTestUserLogEntry> entries;
+    std::deque<int> answers;
+    YxTestCommonDialogHook hook = nullptr;
+    void *hookCtx = nullptr;
+};
+UserLog &Log() {
+    static auto *l = new UserLog;
+    return *l;
+}
+
+void Copy(char *dst, size_t size, LPCSTR src) {
+    if (!src) src = "";
+    const size_t n = std::min(strlen(src), size - 1);
+    memcpy(dst, src, n);
+    dst[n] = 0;
+}
+
+std::vector<int> Buttons(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {IDOK, IDCANCEL};
+    case MB_ABORTRETRYIGNORE: return {IDABORT, IDRETRY, IDIGNORE};
+    case MB_YESNOCANCEL: return {IDYES, IDNO, IDCANCEL};
+    case MB_YESNO: return {IDYES, IDNO};
+    case MB_RETRYCANCEL: return {IDRETRY, IDCANCEL};
+    default: return {IDOK};
+    }
+}
+
+thread_local DWORD t_commDlgError = 0;
+
+bool Exists(const std::string &p, bool dir) {
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0) return false;
+    return dir ? S_ISDIR(st.st_mode) : true;
+}
+
+std::string Folder(const std::string &p) {
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
+bool AskHook(int kind, void *st, char *path, int size) {
+    YxTestCommonDialogHook fn;
+    void *ctx;
+    {
+        UserLog &l = Log();
+        std::lock_guard<std::mutex> lock(l.mu);
+        fn = l.hook, ctx = l.hookCtx;
+    }
+    PaintAll();
+    return fn && fn(kind, st, path, size, ctx);
+}
+
+// The file dialogs: the path asked of the hook until it is acceptable.
+BOOL FileDialog(OPENFILENAMEA *ofn, bool save) {
+    t_commDlgError = 0;
+    if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEA)) {
+        t_commDlgError = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
+        t_commDlgError = 0x0002; // CDERR_INITIALIZATION
+        return FALSE;
+    }
+    const char *title = ofn->lpstrTitle ? ofn->lpstrTitle : save ? "Save As" : "Open";
+    for (int tries = 0; tries < 16; ++tries) {
+        char path[4096];
+        Copy(path, sizeof path, ofn->lpstrFile[0] ? ofn->lpstrFile : "");
+        if (!AskHook(save ? YX_COMMDLG_SAVE : YX_COMMDLG_OPEN, ofn, path, static_cast<int>(sizeof path)))
+            return FALSE;
+        path[sizeof path - 1] = 0;
+        std::string p = path;
+        if (p.empty()) continue;
+        const size_t nameAt = p.rfind('/') == std::string::npos ? 0 : p.rfind('/') + 1;
+        if (ofn->lpstrDefExt && *ofn->lpstrDefExt && p.find('.', nameAt) == std::string::npos)
+            p += std::string(".") + ofn->lpstrDefExt;
+        if ((ofn->Flags & (OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST)) && !Exists(Folder(p), true)) {
+            MessageBoxA(ofn->hwndOwner, (p + "\nThe path does not exist.").c_str(), title, MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
+        if (!save && (ofn->Flags & OFN_FILEMUSTEXIST) && !Exists(p, false)) {
+            MessageBoxA(ofn->hwndOwner, (p + "\nFile not found.").c_str(), title, MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
+        if (save && (ofn->Flags & OFN_OVERWRITEPROMPT) && Exists(p, false) &&
+            MessageBoxA(ofn->hwndOwner, (p + " already exists.\nDo you want to replace it?").c_str(), title,
+                        MB_YESNO | MB_ICONEXCLAMATION) != IDYES)
+            continue;
+        if (p.size() + 1 > ofn->nMaxFile) {
+            // the size needed, in the buffer's first word, as callers expect
+            if (ofn->nMaxFile >= 2) {
+                const WORD need = static_cast<WORD>(std::min<size_t>(p.size() + 1, 0xFFFF));
+                memcpy(ofn->lpstrFile, &need, sizeof need);
+            }
+            t_commDlgError = FNERR_BUFFERTOOSMALL;
+            return FALSE;
+        }
+        memcpy(ofn->lpstrFile, p.c_str(), p.size() + 1);
+        ofn->nFileOffset = static_cast<WORD>(nameAt);
+        const size_t dot = p.rfind('.');
+        ofn->nFileExtension = static_cast<WORD>(dot != std::string::npos && dot >= nameAt ? dot + 1 : 0);
+        if (ofn->lpstrFileTitle && ofn->nMaxFileTitle > 0)
+            Copy(ofn->lpstrFileTitle, ofn->nMaxFileTitle, p.c_str() + nameAt);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
+void LogBeep(UINT type) {
+    YxTestUserLogEntry e{};
+    e.nKind = YX_USERLOG_BEEP;
+    e.uType = type;
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    l.entries.push_back(e);
+}
+
+} // namespace yx::plat
+
+using namespace yx::plat;
+
+YXPLAT_API int MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, UINT uType) {
+    const std::vector<int> buttons = Buttons(uType);
+    const size_t def = std::min<size_t>((uType >> 8) & 3, buttons.size() - 1);
+    int answer = buttons[def];
+    PaintAll();
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    if (!l.answers.empty()) {
+        const int a = l.answers.front();
+        l.answers.pop_front();
+        // an answer the box has no button for is not given; the default is
+        for (int b : buttons)
+            if (b == a) answer = a;
+    }
+    YxTestUserLogEntry e{};
+    e.nKind = YX_USERLOG_MESSAGEBOX;
+    e.hOwner = hWnd;
+    e.uType = uType;
+    e.nAnswer = answer;
+    Copy(e.szText, sizeof e.szText, pszText);
+    Copy(e.szCaption, sizeof e.szCaption, pszCaption ? pszCaption : "Error");
+    l.entries.push_back(e);
+    return answer;
+}
+
+YXPLAT_API BOOL MessageBeep(UINT uType) {
+    LogBeep(uType);
+    return TRUE;
+}
+
+YXPLAT_API BOOL ChooseColorA(CHOOSECOLORA *pChooseColor) {
+    t_commDlgError = 0;
+    if (!pChooseColor || pChooseColor->lStructSize != sizeof(CHOOSECOLORA)) {
+        t_commDlgError = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    return AskHook(YX_COMMDLG_COLOR, pChooseColor, nullptr, 0) ? TRUE : FALSE;
+}
+
+YXPLAT_API BOOL ChooseFontA(CHOOSEFONTA *pChooseFont) {
+    t_commDlgError = 0;
+    if (!pChooseFont || pChooseFont->lStructSize != sizeof(CHOOSEFONTA)) {
+        t_commDlgError = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    if (!pChooseFont->lpLogFont) {
+        t_commDlgError = 0x0002; // CDERR_INITIALIZATION
+        return FALSE;
+    }
+    return AskHook(YX_COMMDLG_FONT, pChooseFont, nullptr, 0) ? TRUE : FALSE;
+}
+
+YXPLAT_API BOOL GetOpenFileNameA(OPENFILENAMEA *pOpenFileName) { return FileDialog(pOpenFileName, false); }
+YXPLAT_API BOOL GetSaveFileNameA(OPENFILENAMEA *pOpenFileName) { return FileDialog(pOpenFileName, true); }
+YXPLAT_API DWORD CommDlgExtendedError(void) { return t_commDlgError; }
+
+YXPLAT_API void YxTestQueueMessageBoxAnswer(int nAnswer) {
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    l.answers.push_back(nAnswer);
+}
+
+YXPLAT_API int YxTestUserLogCount(void) {
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    return static_cast<int>(l.entries.size());
+}
+
+YXPLAT_API BOOL YxTestUserLogGet(int nIndex, YxTestUserLogEntry *pEntry) {
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    if (!pEntry || nIndex < 0 || static_cast<size_t>(nIndex) >= l.entries.size()) return FALSE;
+    *pEntry = l.entries[static_cast<size_t>(nIndex)];
+    return TRUE;
+}
+
+YXPLAT_API void YxTestUserLogClear(void) {
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    l.entries.clear();
+    l.answers.clear();
+}
+
+YXPLAT_API void YxTestSetCommonDialogHook(YxTestCommonDialogHook pfnHook, void *pContext) {
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    l.hook = pfnHook, l.hookCtx = pContext;
+}

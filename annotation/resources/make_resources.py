@@ -7,6 +7,7 @@ annotation/src/resources_data.cpp (byte arrays linked into the library).
   are the glyphs of Liberation Sans Bold as FreeType gives them through
   cairo (fonts-liberation, python3-cairo).
 - the audio and video icons, active and inactive: small placeable metafiles.
+- five 32 x 32 cursors of the automated editing.
 - device-independent bitmaps: the hotspot image (32 x 32, 16 colours), the
   locked-object icon (13 x 20, 16 colours), the point's default picture
   (25 x 25, 2 colours) and the pushpin's open and closed pictures (45 x 56,
@@ -26,7 +27,7 @@ import cairo
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "src", "resources_data.cpp")
 
-RT_BITMAP, RT_RCDATA = 2, 10
+RT_CURSOR, RT_BITMAP, RT_RCDATA = 1, 2, 10
 
 STAMPS = [  # slot order; the resource numbers follow the library's table
     ("Approved", 26176, (0, 128, 0)), ("Assigned", 26177, (0, 0, 160)), ("Checked", 26179, (0, 128, 0)),
@@ -299,6 +300,61 @@ def pushpin(open_):
     return dib(45, 56, 4, VGA, img)
 
 
+def cursor(shape, hot):
+    """A 32 x 32 cursor: hot spot x and y (16 bits each), then the AND and
+    the XOR plane (1 bit per pixel, 4 bytes a row, top row first). `shape`
+    maps (x, y) to 'b' black, 'w' white or None (transparent)."""
+    and_plane, xor_plane = bytearray(), bytearray()
+    for y in range(32):
+        a = x_ = 0
+        for x in range(32):
+            c = shape(x, y)
+            a = a << 1 | (1 if c is None else 0)
+            x_ = x_ << 1 | (1 if c == "w" else 0)
+        and_plane += struct.pack(">I", a)
+        xor_plane += struct.pack(">I", x_)
+    return struct.pack("<HH", *hot) + bytes(and_plane) + bytes(xor_plane)
+
+
+def outlined(inside):
+    """Black inside, a white rim around it."""
+    def shape(x, y):
+        if inside(x, y):
+            return "b"
+        if any(inside(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)):
+            return "w"
+        return None
+    return shape
+
+
+def cross(x, y):            # drawing: a thin cross
+    return (x == 15 and 4 <= y <= 26) or (y == 15 and 4 <= x <= 26)
+
+
+def sizing(x, y):           # a handle: a diagonal double arrow
+    d = x - y
+    on_shaft = abs(d) <= 1 and 6 <= x <= 25
+    heads = (x + y <= 14 and x >= 4 and y >= 4) or (x + y >= 48 and x <= 27 and y <= 27)
+    return on_shaft or (heads and abs(d) <= 6)
+
+
+def hand(x, y):             # run mode: a pointing finger
+    finger = 13 <= x <= 16 and 2 <= y <= 16
+    palm = 9 <= x <= 24 and 14 <= y <= 27 and not (x >= 23 and y <= 15)
+    return finger or palm
+
+
+def move(x, y):             # the body of a selected object: four arrows
+    shaft = (x == 15 and 3 <= y <= 27) or (y == 15 and 3 <= x <= 27)
+    head = (abs(x - 15) < 4 - abs(y - 4) and 2 <= y <= 6) or (abs(x - 15) < 4 - abs(y - 26) and 24 <= y <= 28) or \
+           (abs(y - 15) < 4 - abs(x - 4) and 2 <= x <= 6) or (abs(y - 15) < 4 - abs(x - 26) and 24 <= x <= 28)
+    return shaft or head
+
+
+def pick(x, y):             # an object that is not selected: an arrow
+    return 2 <= y <= 20 and 2 <= x <= 2 + (y - 2) * 0.6 or (x - 6) >= 0 and abs((y - 18) - (x - 6) * 1.5) < 2 and x <= 11
+
+
 def main():
     resources = []
     for text, number, rgb in STAMPS:
@@ -313,6 +369,11 @@ def main():
         (26106, RT_BITMAP, point_picture(), "point picture"),
         (26101, RT_BITMAP, pushpin(True), "pushpin, open"),
         (26102, RT_BITMAP, pushpin(False), "pushpin, closed"),
+        (26120, RT_CURSOR, cursor(outlined(cross), (15, 15)), "cursor: drawing tool"),
+        (26121, RT_CURSOR, cursor(outlined(sizing), (15, 15)), "cursor: over a handle"),
+        (26122, RT_CURSOR, cursor(outlined(hand), (14, 2)), "cursor: run mode, over an active object"),
+        (26123, RT_CURSOR, cursor(outlined(move), (15, 15)), "cursor: over a selected object"),
+        (26124, RT_CURSOR, cursor(outlined(pick), (2, 2)), "cursor: over an object not selected"),
     ]
     out = ["// Written by annotation/resources/make_resources.py; do not edit.",
            "#include \"resources.h\"", "", "namespace yx::ann {", "namespace {", ""]
@@ -329,7 +390,7 @@ def main():
             "} // namespace yx::ann", ""]
     if len(sys.argv) > 2 and sys.argv[1] == "--dump":  # the pictures as files, to look at
         for number, kind, data, what in resources:
-            name = "%d.%s" % (number, "wmf" if kind == RT_RCDATA else "dib")
+            name = "%d.%s" % (number, {RT_RCDATA: "wmf", RT_BITMAP: "dib", RT_CURSOR: "cur"}[kind])
             with open(os.path.join(sys.argv[2], name), "wb") as f:
                 f.write(data)
         return

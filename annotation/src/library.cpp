@@ -10,6 +10,7 @@ namespace {
 
 HINSTANCE g_module = nullptr;
 int g_attachCount = 0;
+ATOM g_atom = 0; // the name of the automation's window property
 
 __attribute__((constructor)) void ProcessAttach() {
     if (g_attachCount++ == 0) Y_AnnInitLibrary(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
@@ -40,6 +41,7 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     // a host that passes no module still gets a mark of initialisation
     g_module = hModule ? hModule : reinterpret_cast<HINSTANCE>(1);
     LoadPictures();
+    g_atom = GlobalAddAtomA("YxANN11NOBJECT");
     InitUserLocale();
     if (HDC dc = GetDC(nullptr)) {
         const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
@@ -53,5 +55,7 @@ YX_API void Y_AnnTermLibrary(void) {
     if (!g_module) return;
     g_module = nullptr;
     FreePictures();
+    if (g_atom) GlobalDeleteAtom(g_atom);
+    g_atom = 0;
     FreeUserLocale();
 }

@@ -203,6 +203,23 @@ void PlaceAngleLabel(const Matrix *m, const ANNPOINT q[3], SIZE t, RECT *label, 
     *label = r;
 }
 
+// Draws a label in the object's font scaled by fm at the place that
+// place(text size) gives, reversibly (XNOR) for rubber bands.
+template <class F> void DrawLabel(HDC dc, const Matrix &fm, AnnObject *p, const char *text, bool xnor, F place) {
+    HFONT font = ScaledFont(fm, p, 0);
+    HGDIOBJ old = font ? SelectObject(dc, reinterpret_cast<HGDIOBJ>(font)) : nullptr;
+    SetTextAlign(dc, TA_LEFT | TA_TOP);
+    const SIZE size = MeasureOn(dc, font, text);
+    const RECT label = place(size);
+    const int n = static_cast<int>(std::strlen(text));
+    if (xnor)
+        PaintXnorText(dc, label.left, label.top, text, n, font, size);
+    else
+        TextOutA(dc, label.left, label.top, text, n);
+    if (old) SelectObject(dc, old);
+    if (font) DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+}
+
 int PaintArc(HDC dc, const Matrix &m, const ANNPOINT pts[3], int r, bool acute) {
     if (r <= 0) return 1;
     ANNPOINT q[3];
@@ -219,22 +236,12 @@ void PaintAngleLabel(HDC dc, const Matrix &m, AnnObject *p, const ANNPOINT pts[3
     ANNPOINT q[3];
     for (int i = 0; i < 3; ++i) q[i] = MapDouble(&m, pts[i]);
     const bool xnor = flags & kRulerXnorLabel;
-    const Matrix &fm = xnor ? p->matrix : m;
-    HFONT font = ScaledFont(fm, p, 0);
-    HGDIOBJ old = font ? SelectObject(dc, reinterpret_cast<HGDIOBJ>(font)) : nullptr;
-    SetTextAlign(dc, TA_LEFT | TA_TOP);
-    const char *text = md->angle.text;
-    const SIZE size = MeasureOn(dc, font, text);
     const int rp = Px(p->arcRadius * SizeScale(m));
-    RECT label;
-    PlaceAngleLabel(xnor ? nullptr : &m, q, size, &label, p, PenPixels(m, p), rp, xnor ? &md->angle.rect : nullptr);
-    const int n = static_cast<int>(std::strlen(text));
-    if (xnor)
-        PaintXnorText(dc, label.left, label.top, text, n, font, size);
-    else
-        TextOutA(dc, label.left, label.top, text, n);
-    if (old) SelectObject(dc, old);
-    if (font) DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+    DrawLabel(dc, xnor ? p->matrix : m, p, md->angle.text, xnor, [&](SIZE size) {
+        RECT label;
+        PlaceAngleLabel(xnor ? nullptr : &m, q, size, &label, p, PenPixels(m, p), rp, xnor ? &md->angle.rect : nullptr);
+        return label;
+    });
 }
 
 } // namespace
@@ -376,20 +383,12 @@ int PaintRuler(HDC dc, const Matrix &m, AnnObject *p, const ANNPOINT &a, const A
     LabelEnds(pa, pb, flags & kRulerLabelAtFirst, flags & kRulerLabelAtSecond, e, o);
     if ((flags & kRulerDrawLabel) && text && *text && (p->showFlags & ANN_SHOW_LENGTH)) {
         const bool xnor = flags & kRulerXnorLabel;
-        HFONT font = ScaledFont(xnor ? p->matrix : m, p, 0);
-        HGDIOBJ old = font ? SelectObject(dc, reinterpret_cast<HGDIOBJ>(font)) : nullptr;
-        SetTextAlign(dc, TA_LEFT | TA_TOP);
-        const SIZE size = MeasureOn(dc, font, text);
-        RECT label;
-        PlaceLengthLabel(xnor ? nullptr : &m, Rounded(o), Rounded(e), size, p, &label, PenPixels(m, p),
-                         xnor ? keepClear : nullptr);
-        const int n = static_cast<int>(std::strlen(text));
-        if (xnor)
-            PaintXnorText(dc, label.left, label.top, text, n, font, size);
-        else
-            TextOutA(dc, label.left, label.top, text, n);
-        if (old) SelectObject(dc, old);
-        if (font) DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+        DrawLabel(dc, xnor ? p->matrix : m, p, text, xnor, [&](SIZE size) {
+            RECT label;
+            PlaceLengthLabel(xnor ? nullptr : &m, Rounded(o), Rounded(e), size, p, &label, PenPixels(m, p),
+                             xnor ? keepClear : nullptr);
+            return label;
+        });
     }
     return st;
 }

@@ -95,6 +95,16 @@ void LoadPictures() {
     ParseMeta(26171, &p.audioInactive);
     ParseMeta(26173, &p.videoActive);
     ParseMeta(26174, &p.videoInactive);
+    // the cursors are resources of the library's module, as LoadCursorA finds them
+    HMODULE self = YxModuleFromAddress(reinterpret_cast<const void *>(&LoadPictures));
+    for (uint32_t i = 0; i < kCursors; ++i) {
+        const Resource *r = FindResource(26120 + i, kResCursor);
+        if (!self || !r || r->size != 4 + 2 * 128) continue;
+        const int hx = r->data[0] | r->data[1] << 8, hy = r->data[2] | r->data[3] << 8;
+        LPCSTR name = MAKEINTRESOURCEA(26120 + i);
+        if (YxRegisterCursorResource(self, name, hx, hy, 32, 32, r->data + 4, r->data + 4 + 128))
+            p.cursors[i] = LoadCursorA(self, name);
+    }
     for (uint32_t i = 0; i < kStampSlots; ++i) {
         AnnMetaBitmap m;
         if (ParseMeta(kStampResource[i], &m)) {
@@ -113,6 +123,9 @@ void FreePictures() {
     }
     for (AnnMetaBitmap *m : {&p.audioActive, &p.audioInactive, &p.videoActive, &p.videoInactive}) FreeMetaBitmap(m);
     for (AnnMetaBitmap &m : p.stamps) FreeMetaBitmap(&m);
+    for (HCURSOR &c : p.cursors) c = nullptr;
+    if (HMODULE self = YxModuleFromAddress(reinterpret_cast<const void *>(&LoadPictures)))
+        YxUnregisterModuleResources(self);
 }
 
 } // namespace yx::ann

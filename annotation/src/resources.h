@@ -10,7 +10,8 @@
 
 namespace yx::ann {
 
-constexpr uint32_t kResBitmap = 2, kResRawData = 10;
+constexpr uint32_t kResCursor = 1, kResBitmap = 2, kResRawData = 10;
+constexpr uint32_t kCursors = 5; // 26120-26124
 
 struct Resource {
     uint32_t id;
@@ -35,6 +36,7 @@ struct LibraryPictures {
     struct_YORL_Bitmap pushpinOpen{}, pushpinClosed{}; // 24 bits, regions
     AnnMetaBitmap audioActive{}, audioInactive{}, videoActive{}, videoInactive{};
     AnnMetaBitmap stamps[kStampSlots]{};
+    HCURSOR cursors[kCursors]{};             // of the automated editing, module resources
 };
 
 LibraryPictures &Pictures();

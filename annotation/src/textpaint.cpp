@@ -186,16 +186,40 @@ int AnnFitChars(HDC dc, const int widths[256], int limit, const char *text, int 
         ++i;
         if (sum > limit) break;
     }
-    // the table's estimate, corrected by exact measurements
-    if (Extent(dc, text + start, i - start).cx > limit) {
-        while (i - start > 1) {
-            --i;
-            if (Extent(dc, text + start, i - start).cx <= limit) break;
+    // the table's estimate, corrected by exact measurements one character at
+    // a time; when the estimate is far off (widths the DC could not give)
+    // the correction halves its steps instead, so a long line costs a few
+    // dozen measurements rather than one per character
+    auto fits = [&](int j) { return Extent(dc, text + start, j - start).cx <= limit; };
+    if (!fits(i)) {
+        if (i - start > 1 && fits(i - 1)) return i - 1;
+        int lo = start + 1, hi = i - 1; // fits(lo) or nothing does; !fits(hi)
+        if (!fits(lo)) return lo;      // never below one character
+        while (hi - lo > 1) {
+            const int mid = lo + (hi - lo) / 2;
+            (fits(mid) ? lo : hi) = mid;
         }
-    } else {
-        while (i < end && Extent(dc, text + start, i + 1 - start).cx <= limit) ++i;
+        return lo;
     }
-    return i;
+    if (i >= end || !fits(i + 1)) return i;
+    int lo = i + 1, step = 2, hi = end + 1; // fits(lo); hi: first that does not, or past the end
+    while (lo + step <= end) {
+        if (!fits(lo + step)) {
+            hi = lo + step;
+            break;
+        }
+        lo += step;
+        step *= 2;
+    }
+    if (hi == end + 1) {
+        if (fits(end)) return end;
+        hi = end;
+    }
+    while (hi - lo > 1) {
+        const int mid = lo + (hi - lo) / 2;
+        (fits(mid) ? lo : hi) = mid;
+    }
+    return lo;
 }
 
 int AnnWrapText(HDC dc, HFONT font, const char **text, size_t *remaining, RECT *r) {

@@ -1,7 +1,7 @@
 // Painting: exact GDI rules of the shape painters, handles, hilites and
 // hatches, and every shape against python3-cairo drawing the same geometry
 // without antialiasing.
-#include "ann_testkit.h"
+#include "ann_drawkit.h"
 
 #include <yxplat_testing.h>
 #include <yx/yxdisplay.h>
@@ -15,61 +15,6 @@
 using namespace anntest;
 
 namespace {
-
-// A 24-bit memory DC, white.
-struct Canvas {
-    HDC dc;
-    HBITMAP bm, old;
-    int w, h;
-    Canvas(int w_, int h_) : w(w_), h(h_) {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
-        void *bits = nullptr;
-        bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
-        Fill(RGB(255, 255, 255));
-    }
-    ~Canvas() {
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(old));
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-        DeleteDC(dc);
-    }
-    void Fill(COLORREF c) const {
-        HBRUSH b = CreateSolidBrush(c);
-        RECT rc{0, 0, w, h};
-        FillRect(dc, &rc, b);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
-    }
-    std::vector<uint8_t> Rgb() const {
-        std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
-        EXPECT_TRUE(YxTestReadDc(dc, 0, 0, w, h, v.data()));
-        return v;
-    }
-    static COLORREF At(const std::vector<uint8_t> &v, int w, int x, int y) {
-        const uint8_t *p = &v[(static_cast<size_t>(y) * w + x) * 3];
-        return RGB(p[0], p[1], p[2]);
-    }
-};
-
-struct Tree {
-    ANNHANDLE root = nullptr;
-    explicit Tree(double scalar = 1) {
-        ANNRECT all{0, 0, 1000, 1000};
-        EXPECT_EQ(Y_AnnCreateContainer(nullptr, &all, 1, &root), 1);
-        Y_AnnSetScalarX(root, scalar, 0);
-        Y_AnnSetScalarY(root, scalar, 0);
-    }
-    ~Tree() { Y_AnnDestroy(root, 0); }
-    ANNHANDLE Rect(uint32_t kind, double l, double t, double r, double b) {
-        ANNHANDLE h = Item(root, kind);
-        const ANNRECT rc{l, t, r, b};
-        EXPECT_EQ(Y_AnnSetRect(h, &rc), 1);
-        return h;
-    }
-};
 
 constexpr COLORREF kGreen = RGB(0, 255, 0), kWhite = RGB(255, 255, 255), kBlack = 0;
 
@@ -184,7 +129,7 @@ TEST(AnnDraw, ShapesAgreeWithCairo) {
     for (const Kind &k : kinds)
         for (double s : {0.5, 1.0, 2.0})
             for (double turn : {0.0, 30.0, 90.0}) {
-                Tree t(s);
+                Tree t(s, s);
                 ANNHANDLE h;
                 if (k.kind == ANN_OBJECT_POLYGON || k.kind == ANN_OBJECT_POLYLINE) {
                     h = Item(t.root, k.kind);
@@ -288,15 +233,6 @@ for i, line in enumerate(open(")PY") + metaPath + R"PY(")):
     EXPECT_EQ(lines, cases);
 }
 
-namespace {
-std::vector<uint8_t> Rows(struct_YORL_Bitmap *b) {
-    std::vector<uint8_t> v(static_cast<size_t>(b->nBytesPerLine) * b->nHeight);
-    for (int y = 0; y < b->nHeight; ++y)
-        Y_GetBitmapRow(b, &v[static_cast<size_t>(y) * b->nBytesPerLine], y, static_cast<uint32_t>(b->nBytesPerLine));
-    return v;
-}
-} // namespace
-
 // Burning into a bitmap paints what Y_AnnDraw paints into a DC over a copy;
 // redactions burnt alone keep the pixels they cover, and unrealizing gives
 // exactly those back.
@@ -325,15 +261,10 @@ TEST(AnnDraw, RealizeAndUnrealize) {
     Y_AnnSetFillMode(e, ANN_MODE_OPAQUE, 0);
     item(ANN_OBJECT_REDACT, {70, 10, 110, 30});
 
+    ExpectRealizeEqualsDraw(root, &img, &copy);
+    EXPECT_NE(Rows(&img), original);
     RECT b{};
     Y_AnnGetBoundingRect(root, &b);
-    ASSERT_EQ(Y_AnnRealize(&img, &b, root, 0), 1);
-    HDC dc = Y_CreateYorlDC(&copy);
-    ASSERT_NE(dc, nullptr);
-    ASSERT_EQ(Y_AnnDraw(dc, nullptr, root), 1);
-    Y_DeleteYorlDC(dc);
-    EXPECT_EQ(Rows(&img), Rows(&copy));
-    EXPECT_NE(Rows(&img), original);
 
     // redactions only, then back
     Y_FreeBitmap(&img);

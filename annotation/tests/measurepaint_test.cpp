@@ -1,7 +1,7 @@
 // Measuring painters: ruler gauges and lines, cross products and protractor
 // arcs against cairo; label placement by its rules; everything drawn lies
 // inside the object's bounds.
-#include "ann_testkit.h"
+#include "ann_drawkit.h"
 
 #include <yxplat_testing.h>
 
@@ -19,68 +19,15 @@ namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = 0;
 
-struct Canvas {
-    HDC dc;
-    HBITMAP bm, old;
-    int w, h;
-    Canvas(int w_, int h_) : w(w_), h(h_) {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
-        void *bits = nullptr;
-        bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
-        HBRUSH b = CreateSolidBrush(kWhite);
-        RECT rc{0, 0, w, h};
-        FillRect(dc, &rc, b);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
-    }
-    ~Canvas() {
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(old));
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-        DeleteDC(dc);
-    }
-    std::vector<uint8_t> Rgb() const {
-        std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
-        EXPECT_TRUE(YxTestReadDc(dc, 0, 0, w, h, v.data()));
-        return v;
-    }
-    COLORREF At(const std::vector<uint8_t> &v, int x, int y) const {
-        const uint8_t *p = &v[(static_cast<size_t>(y) * w + x) * 3];
-        return RGB(p[0], p[1], p[2]);
-    }
-    // The box of every pixel that is not white (right and bottom exclusive).
-    RECT Ink(const std::vector<uint8_t> &v) const {
-        RECT r{w, h, -1, -1};
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (At(v, x, y) != kWhite)
-                    r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y),
-                    r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
-        return r;
-    }
-};
-
-struct Tree {
-    ANNHANDLE root = nullptr;
-    explicit Tree(double scalar = 1, ANNRECT all = ANNRECT{0, 0, 1000, 1000}) {
-        EXPECT_EQ(Y_AnnCreateContainer(nullptr, &all, 1, &root), 1);
-        Y_AnnSetScalarX(root, scalar, 0);
-        Y_AnnSetScalarY(root, scalar, 0);
-    }
-    ~Tree() { Y_AnnDestroy(root, 0); }
-    ANNHANDLE Measure(uint32_t kind, std::vector<ANNPOINT> pts, uint32_t show) {
-        ANNHANDLE h = Item(root, kind);
-        EXPECT_EQ(Y_AnnSetPoints(h, pts.data(), static_cast<uint32_t>(pts.size())), 1);
-        Y_AnnSetForeColor(h, kBlack, 0);
-        Y_AnnSetFillMode(h, ANN_MODE_TRANSPARENT, 0);
-        Y_AnnSetShowFlags(h, show, 0);
-        Y_AnnSetFontSize(h, 14, 0);
-        return h;
-    }
-};
+ANNHANDLE Measure(Tree &t, uint32_t kind, std::vector<ANNPOINT> pts, uint32_t show) {
+    ANNHANDLE h = Item(t.root, kind);
+    EXPECT_EQ(Y_AnnSetPoints(h, pts.data(), static_cast<uint32_t>(pts.size())), 1);
+    Y_AnnSetForeColor(h, kBlack, 0);
+    Y_AnnSetFillMode(h, ANN_MODE_TRANSPARENT, 0);
+    Y_AnnSetShowFlags(h, show, 0);
+    Y_AnnSetFontSize(h, 14, 0);
+    return h;
+}
 
 } // namespace
 
@@ -111,8 +58,8 @@ TEST(AnnMeasurePaint, LinesGaugesAndArcsAgreeWithCairo) {
     int n = 0;
     for (const Case &k : cases)
         for (double s : {1.0, 2.0}) {
-            Tree t(s);
-            ANNHANDLE h = t.Measure(k.kind, k.pts, ANN_SHOW_GAUGE);
+            Tree t(s, s);
+            ANNHANDLE h = Measure(t, k.kind, k.pts, ANN_SHOW_GAUGE);
             Y_AnnSetGaugeLength(h, 16, 0);
             if (k.kind == ANN_OBJECT_PROTRACTOR) {
                 Y_AnnSetShowFlags(h, 0, 0); // plain arms
@@ -195,7 +142,7 @@ for i, line in enumerate(lines):
 // picture equals the line and the text drawn there by hand.
 TEST(AnnMeasurePaint, RulerLabelBesideTheRightEnd) {
     Tree t;
-    ANNHANDLE h = t.Measure(ANN_OBJECT_RULER, {{150, 50}, {30, 50}}, ANN_SHOW_LENGTH);
+    ANNHANDLE h = Measure(t, ANN_OBJECT_RULER, {{150, 50}, {30, 50}}, ANN_SHOW_LENGTH);
     double first = 0, second = 0;
     ASSERT_EQ(Y_AnnGetDistance(h, &first, &second), 1);
     EXPECT_NEAR(first, 120 / 150.0 * 25.4, 1e-9);
@@ -235,8 +182,8 @@ TEST(AnnMeasurePaint, DrawingStaysInsideBounds) {
     };
     for (const Case &k : cases)
         for (double s : {1.0, 2.0}) {
-            Tree t(s);
-            ANNHANDLE h = t.Measure(k.kind, k.pts, ANN_SHOW_LENGTH | ANN_SHOW_GAUGE);
+            Tree t(s, s);
+            ANNHANDLE h = Measure(t, k.kind, k.pts, ANN_SHOW_LENGTH | ANN_SHOW_GAUGE);
             if (k.kind == ANN_OBJECT_PROTRACTOR)
                 Y_AnnSetProtractorOptions(h, k.acute, ANN_ANGLE_DEGREES, nullptr, 1, 25, 0);
             Canvas c(300, 260);
@@ -249,8 +196,8 @@ TEST(AnnMeasurePaint, DrawingStaysInsideBounds) {
                 << "," << ink.bottom << " bounds " << b.left << "," << b.top << "-" << b.right << "," << b.bottom;
         }
 
-    Tree t(1, ANNRECT{0, 0, 199, 99});
-    t.Measure(ANN_OBJECT_RULER, {{100, 50}, {195, 50}}, ANN_SHOW_LENGTH);
+    Tree t(1, 1, ANNRECT{0, 0, 199, 99});
+    Measure(t, ANN_OBJECT_RULER, {{100, 50}, {195, 50}}, ANN_SHOW_LENGTH);
     Canvas c(300, 120);
     ASSERT_EQ(Y_AnnDraw(c.dc, nullptr, t.root), 1);
     const RECT ink = c.Ink(c.Rgb());
@@ -264,8 +211,8 @@ TEST(AnnMeasurePaint, DrawingStaysInsideBounds) {
 TEST(AnnMeasurePaint, ProtractorArcAndAngleLabel) {
     constexpr int W = 240, H = 200;
     auto draw = [](int acute, std::vector<ANNPOINT> pts, double radius, double scalar = 1) {
-        Tree t(scalar);
-        ANNHANDLE h = t.Measure(ANN_OBJECT_PROTRACTOR, pts, 0);
+        Tree t(scalar, scalar);
+        ANNHANDLE h = Measure(t, ANN_OBJECT_PROTRACTOR, pts, 0);
         Y_AnnSetProtractorOptions(h, acute, ANN_ANGLE_DEGREES, nullptr, 0, radius, 0);
         Canvas c(W, H);
         Y_AnnDraw(c.dc, nullptr, t.root);

@@ -1,6 +1,6 @@
 // The library's built-in pictures: the 26 stamps against libwmf's rendering,
 // the stamp metafile properties and table, hotspot and media icons.
-#include "ann_testkit.h"
+#include "ann_drawkit.h"
 
 #include <yxplat_testing.h>
 #include <yx/yxdisplay.h>
@@ -16,63 +16,6 @@ using namespace anntest;
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-
-struct Canvas {
-    HDC dc;
-    HBITMAP bm, old;
-    int w, h;
-    Canvas(int w_, int h_) : w(w_), h(h_) {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
-        void *bits = nullptr;
-        bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
-        HBRUSH b = CreateSolidBrush(kWhite);
-        RECT rc{0, 0, w, h};
-        FillRect(dc, &rc, b);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
-    }
-    ~Canvas() {
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(old));
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-        DeleteDC(dc);
-    }
-    std::vector<uint8_t> Rgb() const {
-        std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
-        EXPECT_TRUE(YxTestReadDc(dc, 0, 0, w, h, v.data()));
-        return v;
-    }
-    RECT Ink() const {
-        const auto v = Rgb();
-        RECT r{w, h, -1, -1};
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const uint8_t *p = &v[(static_cast<size_t>(y) * w + x) * 3];
-                if (p[0] != 255 || p[1] != 255 || p[2] != 255)
-                    r.left = std::min<LONG>(r.left, x), r.top = std::min<LONG>(r.top, y),
-                    r.right = std::max<LONG>(r.right, x + 1), r.bottom = std::max<LONG>(r.bottom, y + 1);
-            }
-        return r;
-    }
-};
-
-struct Tree {
-    ANNHANDLE root = nullptr;
-    Tree() {
-        ANNRECT all{0, 0, 1000, 1000};
-        EXPECT_EQ(Y_AnnCreateContainer(nullptr, &all, 1, &root), 1);
-    }
-    ~Tree() { Y_AnnDestroy(root, 0); }
-    ANNHANDLE Rect(uint32_t kind, double l, double t, double r, double b) {
-        ANNHANDLE h = Item(root, kind);
-        const ANNRECT rc{l, t, r, b};
-        EXPECT_EQ(Y_AnnSetRect(h, &rc), 1);
-        return h;
-    }
-};
 
 std::vector<uint8_t> Bits(HANDLE h) {
     auto mf = reinterpret_cast<HMETAFILE>(h);
@@ -330,4 +273,22 @@ TEST(AnnResources, DefaultPicturesOfPointsAndPushpins) {
     EXPECT_LE(ink.right, 15 + 45);
     EXPECT_LE(ink.bottom, 15 + 56);
     EXPECT_GT(ink.right, ink.left);
+}
+
+// The five cursors of the automated editing are resources of the library's
+// module, found by number as LoadCursorA finds a module's cursors; the
+// global atom of the automation's window property is held while the library
+// runs; start-up after a shut-down brings both back.
+TEST(AnnResources, CursorsAndAtom) {
+    EXPECT_NE(GlobalFindAtomA("YxANN11NOBJECT"), 0);
+    HMODULE self = YxModuleFromAddress(reinterpret_cast<const void *>(&Y_AnnCreate));
+    ASSERT_NE(self, nullptr);
+    for (int id = 26120; id <= 26124; ++id) EXPECT_NE(LoadCursorA(self, MAKEINTRESOURCEA(id)), nullptr) << id;
+    EXPECT_EQ(LoadCursorA(self, MAKEINTRESOURCEA(26125)), nullptr);
+    Y_AnnTermLibrary();
+    EXPECT_EQ(LoadCursorA(self, MAKEINTRESOURCEA(26120)), nullptr);
+    EXPECT_EQ(GlobalFindAtomA("YxANN11NOBJECT"), 0);
+    EXPECT_EQ(Y_AnnInitLibrary(self), 1);
+    EXPECT_NE(LoadCursorA(self, MAKEINTRESOURCEA(26122)), nullptr);
+    EXPECT_NE(GlobalFindAtomA("YxANN11NOBJECT"), 0);
 }

@@ -1,7 +1,7 @@
 // Painters of text, notes, buttons, pushpins and stamps: wrapping rules,
 // the button face's pixels, glyphs against PIL's rendering of the face
 // fc-match names, and stamp pictures landing on their corners (cairo).
-#include "ann_testkit.h"
+#include "ann_drawkit.h"
 
 #include <yxplat_testing.h>
 #include <yx/yxdisplay.h>
@@ -18,60 +18,6 @@ using namespace anntest;
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255), kBlack = 0, kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
-
-struct Canvas {
-    HDC dc;
-    HBITMAP bm, old;
-    int w, h;
-    Canvas(int w_, int h_) : w(w_), h(h_) {
-        dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
-        void *bits = nullptr;
-        bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-        old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
-        Fill(kWhite);
-    }
-    ~Canvas() {
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(old));
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-        DeleteDC(dc);
-    }
-    void Fill(COLORREF c) const {
-        HBRUSH b = CreateSolidBrush(c);
-        RECT rc{0, 0, w, h};
-        FillRect(dc, &rc, b);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
-    }
-    std::vector<uint8_t> Rgb() const {
-        std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
-        EXPECT_TRUE(YxTestReadDc(dc, 0, 0, w, h, v.data()));
-        return v;
-    }
-    COLORREF At(const std::vector<uint8_t> &v, int x, int y) const {
-        const uint8_t *p = &v[(static_cast<size_t>(y) * w + x) * 3];
-        return RGB(p[0], p[1], p[2]);
-    }
-};
-
-struct Tree {
-    ANNHANDLE root = nullptr;
-    explicit Tree(double sx = 1, double sy = 1) {
-        ANNRECT all{0, 0, 1000, 1000};
-        EXPECT_EQ(Y_AnnCreateContainer(nullptr, &all, 1, &root), 1);
-        Y_AnnSetScalarX(root, sx, 0);
-        Y_AnnSetScalarY(root, sy, 0);
-    }
-    ~Tree() { Y_AnnDestroy(root, 0); }
-    ANNHANDLE Rect(uint32_t kind, double l, double t, double r, double b) {
-        ANNHANDLE h = Item(root, kind);
-        const ANNRECT rc{l, t, r, b};
-        EXPECT_EQ(Y_AnnSetRect(h, &rc), 1);
-        return h;
-    }
-};
 
 // Black text on nothing: a text-carrying object with a known font.
 void PlainText(ANNHANDLE h, const char *text, double size = 20) {
@@ -107,14 +53,6 @@ int LineHeight(const Font &font) {
     SelectObject(dc, old);
     ReleaseDC(nullptr, dc);
     return tm.tmHeight + tm.tmExternalLeading;
-}
-
-std::vector<uint8_t> Crop(const Canvas &c, const std::vector<uint8_t> &v, const RECT &r) {
-    std::vector<uint8_t> out;
-    for (int y = r.top; y < r.bottom; ++y)
-        out.insert(out.end(), v.begin() + (static_cast<size_t>(y) * c.w + r.left) * 3,
-                   v.begin() + (static_cast<size_t>(y) * c.w + r.right) * 3);
-    return out;
 }
 
 } // namespace
@@ -156,7 +94,7 @@ TEST(AnnTextPaint, NoteWrapsLines) {
         }
         SelectObject(want.dc, old);
         const RECT area{15, 15, 15 + k.width, 10 + 5 * lh - 9};
-        EXPECT_EQ(Crop(ours, ours.Rgb(), area), Crop(want, want.Rgb(), area)) << k.text << " / " << k.width;
+        EXPECT_EQ(ours.Crop(ours.Rgb(), area), want.Crop(want.Rgb(), area)) << k.text << " / " << k.width;
     }
 }
 
@@ -527,14 +465,9 @@ TEST(AnnTextPaint, RealizeEqualsDrawing) {
         }
         ASSERT_EQ(Y_CreateBitmap(&copy, 1, 160, 100, bits, 0, bits == 8 ? gray : nullptr, 0, nullptr, 0), 1);
         ASSERT_EQ(Y_CopyBitmapData(&copy, &img), 1);
-        ANNHANDLE root = nullptr;
-        ANNRECT all{0, 0, 159, 99};
-        ASSERT_EQ(Y_AnnCreateContainer(nullptr, &all, 1, &root), 1);
-        auto item = [&](uint32_t kind, ANNRECT r) {
-            ANNHANDLE h = Item(root, kind);
-            Y_AnnSetRect(h, &r);
-            return h;
-        };
+        Tree t(1, 1, ANNRECT{0, 0, 159, 99});
+        ANNHANDLE root = t.root;
+        auto item = [&](uint32_t kind, ANNRECT r) { return t.Rect(kind, r.left, r.top, r.right, r.bottom); };
         PlainText(item(ANN_OBJECT_NOTE, {5, 5, 80, 50}), "a note that wraps", 12);
         ANNHANDLE tx = item(ANN_OBJECT_TEXT, {90, 10, 150, 40});
         PlainText(tx, "turned", 12);
@@ -544,20 +477,7 @@ TEST(AnnTextPaint, RealizeEqualsDrawing) {
         ANNHANDLE r = Item(root, ANN_OBJECT_RULER);
         const ANNPOINT ends[2] = {{100, 80}, {150, 60}};
         Y_AnnSetPoints(r, ends, 2);
-        RECT b{};
-        Y_AnnGetBoundingRect(root, &b);
-        ASSERT_EQ(Y_AnnRealize(&img, &b, root, 0), 1);
-        HDC dc = Y_CreateYorlDC(&copy);
-        ASSERT_NE(dc, nullptr);
-        ASSERT_EQ(Y_AnnDraw(dc, nullptr, root), 1);
-        Y_DeleteYorlDC(dc);
-        for (int y = 0; y < 100; ++y) {
-            std::vector<uint8_t> a(row.size()), e(row.size());
-            Y_GetBitmapRow(&img, a.data(), y, static_cast<uint32_t>(a.size()));
-            Y_GetBitmapRow(&copy, e.data(), y, static_cast<uint32_t>(e.size()));
-            ASSERT_EQ(a, e) << bits << " bits, row " << y;
-        }
-        Y_AnnDestroy(root, 0);
+        ExpectRealizeEqualsDraw(root, &img, &copy);
         Y_FreeBitmap(&img);
         Y_FreeBitmap(&copy);
     }
@@ -601,7 +521,7 @@ TEST(AnnTextPaint, ShapesCutToTheClipDrawTheSame) {
             Y_AnnSetOffsetY(t.root, -4700, 0);
             Canvas c(300, 260);
             ASSERT_EQ(Y_AnnDraw(c.dc, whole ? &all : &window, t.root), 1);
-            look[whole] = Crop(c, c.Rgb(), window);
+            look[whole] = c.Crop(c.Rgb(), window);
         }
         inked += std::count(look[0].begin(), look[0].end(), 0) != 0;
         EXPECT_EQ(look[0], look[1]) << "kind " << k.kind << " fill " << k.fill;

@@ -1107,6 +1107,14 @@ YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass);
  * case), 0xC000 and up; 0 for a null or empty name. */
 YXPLAT_API UINT RegisterClipboardFormatA(LPCSTR pszFormat);
 YXPLAT_API int GetClipboardFormatNameA(UINT uFormat, LPSTR pszName, int nMaxCount);
+/* Global atoms: names (without case) counted by their users, 0xC000 and up;
+ * "#n" and MAKEINTATOM(n) below 0xC000 are integer atoms. GlobalDeleteAtom
+ * answers 0 when it succeeded, else the atom. */
+#define MAKEINTATOM(i) ((LPCSTR)(uintptr_t)(uint16_t)(i))
+YXPLAT_API ATOM GlobalAddAtomA(LPCSTR pszString);
+YXPLAT_API ATOM GlobalFindAtomA(LPCSTR pszString);
+YXPLAT_API ATOM GlobalDeleteAtom(ATOM nAtom);
+YXPLAT_API UINT GlobalGetAtomNameA(ATOM nAtom, LPSTR pszBuffer, int nSize);
 YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance);
 YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR pszWindowName, DWORD dwStyle,
                                 int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,

@@ -187,4 +187,31 @@ TEST_F(ClipboardTest, EmfAndMetafilePictureAreMadeFromEachOther) {
     CloseClipboard();
 }
 
+// Global atoms: one number per name without case, counted by its users;
+// integer atoms stand for themselves; names are given back.
+TEST(Atoms, CountedNamesAndIntegers) {
+    const ATOM a = GlobalAddAtomA("YxTestAtom");
+    ASSERT_GE(a, 0xC000);
+    EXPECT_EQ(GlobalAddAtomA("yxtestATOM"), a);
+    EXPECT_EQ(GlobalFindAtomA("YXTESTATOM"), a);
+    char name[64];
+    EXPECT_EQ(GlobalGetAtomNameA(a, name, sizeof name), 10u);
+    EXPECT_STREQ(name, "YxTestAtom");
+    EXPECT_EQ(GlobalGetAtomNameA(a, name, 4), 3u); // cut to the buffer
+    EXPECT_STREQ(name, "YxT");
+    EXPECT_EQ(GlobalDeleteAtom(a), 0);
+    EXPECT_EQ(GlobalFindAtomA("YxTestAtom"), a); // one user left
+    EXPECT_EQ(GlobalDeleteAtom(a), 0);
+    EXPECT_EQ(GlobalFindAtomA("YxTestAtom"), 0);
+    EXPECT_EQ(GlobalDeleteAtom(a), a); // gone
+    EXPECT_EQ(GlobalAddAtomA("#123"), 123);
+    EXPECT_EQ(GlobalAddAtomA(MAKEINTATOM(77)), 77);
+    EXPECT_EQ(GlobalGetAtomNameA(123, name, sizeof name), 4u);
+    EXPECT_STREQ(name, "#123");
+    EXPECT_EQ(GlobalAddAtomA("#49152"), 0); // not an integer atom
+    EXPECT_EQ(GlobalAddAtomA(""), 0);
+    EXPECT_EQ(GlobalAddAtomA(std::string(256, 'x').c_str()), 0);
+    EXPECT_EQ(GlobalAddAtomA(nullptr), 0);
+}
+
 } // namespace

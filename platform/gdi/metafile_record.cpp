@@ -456,7 +456,10 @@ std::vector<uint8_t> Finish(MetaRecorder &r) {
         return std::move(r.out);
     }
     std::vector<uint8_t> eof;
-    Put32(eof, 0), Put32(eof, 16), Put32(eof, 20);
+    const auto entries = static_cast<uint32_t>(r.palEntries.size());
+    Put32(eof, entries), Put32(eof, 16);
+    for (const PALETTEENTRY &e : r.palEntries) eof.insert(eof.end(), {e.peRed, e.peGreen, e.peBlue, e.peFlags});
+    Put32(eof, 20 + 4 * entries);
     Emf(r, kEmrEof, eof);
     RECT bounds = r.hasBounds ? r.bounds : RECT{0, 0, -1, -1};
     RECT frame = r.frame;
@@ -474,6 +477,7 @@ std::vector<uint8_t> Finish(MetaRecorder &r) {
     Set32(o, 48, static_cast<uint32_t>(o.size()));
     Set32(o, 52, r.records);
     Set16(o, 56, static_cast<uint32_t>(r.maxSlots + 1));
+    Set32(o, 68, entries);
     return std::move(o);
 }
 
@@ -578,9 +582,21 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
         break;
     default: break;
     }
+    // a realized palette's colours join the EMF's own palette
+    std::vector<PALETTEENTRY> realized;
+    if (op == MetaOp::RealizePalette)
+        if (HPALETTE pal = reinterpret_cast<HPALETTE>(GetCurrentObject(h, OBJ_PAL))) {
+            realized.resize(GetPaletteEntries(pal, 0, 0, nullptr));
+            realized.resize(GetPaletteEntries(pal, 0, static_cast<UINT>(realized.size()), realized.data()));
+        }
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;
     if (draws && r.emf) Grow(r, bounds);
+    for (const PALETTEENTRY &e : realized) {
+        auto same = [&e](const PALETTEENTRY &o) { return o.peRed == e.peRed && o.peGreen == e.peGreen && o.peBlue == e.peBlue; };
+        if (r.palEntries.size() < 65536 && std::none_of(r.palEntries.begin(), r.palEntries.end(), same))
+            r.palEntries.push_back(PALETTEENTRY{e.peRed, e.peGreen, e.peBlue, 0});
+    }
     auto u = [](int v) { return static_cast<uint16_t>(S16(v)); };
     std::vector<uint8_t> b;
     auto emf = [&](uint32_t type, std::initializer_list<int> vals) {

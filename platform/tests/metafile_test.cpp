@@ -282,6 +282,142 @@ TEST(Metafile, TextPlaysAsDrawn) {
     }
 }
 
+// Enumeration: every record reaches the callback; played one by one they
+// draw what PlayEnhMetaFile draws, and the DC follows the metafile's state
+// record by record; answering 0 stops.
+struct EnumLog {
+    std::vector<int> types;
+    std::vector<std::pair<int, int>> where; // the current position before each LineTo
+    int rop = 0, align = 0;
+    bool penFromTable = false;
+    int stopAt = -1;
+};
+
+int CALLBACK Enumerate(HDC dc, HANDLETABLE *table, const ENHMETARECORD *rec, int objects, LPARAM param) {
+    auto &log = *reinterpret_cast<EnumLog *>(param);
+    log.types.push_back(static_cast<int>(rec->iType));
+    if (static_cast<int>(log.types.size()) == log.stopAt) return 0;
+    if (!dc) return 1;
+    if (rec->iType == 54) { // LineTo
+        POINT p{};
+        GetCurrentPositionEx(dc, &p);
+        log.where.emplace_back(p.x, p.y);
+    }
+    EXPECT_TRUE(PlayEnhMetaFileRecord(dc, table, rec, static_cast<UINT>(objects)) || rec->iType == 1 || rec->iType == 14);
+    if (rec->iType == 43) { // Rectangle: the state the records before it set
+        log.rop = GetROP2(dc), log.align = static_cast<int>(SetTextAlign(dc, 0));
+        SetTextAlign(dc, static_cast<UINT>(log.align));
+        const HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN);
+        log.penFromTable = pen && std::find(table->objectHandle, table->objectHandle + objects, pen) != table->objectHandle + objects;
+    }
+    return 1;
+}
+
+TEST(Metafile, EnumerationPlaysRecordByRecord) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    Scene(rec);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 8, 7));
+    Sel(rec, pen);
+    SetROP2(rec, R2_MASKPEN);
+    SetTextAlign(rec, TA_BASELINE);
+    MoveToEx(rec, 30, 40, nullptr);
+    LineTo(rec, 60, 45);
+    Rectangle(rec, 5, 5, 9, 9);
+    Sel(rec, GetStockObject(BLACK_PEN));
+    Del(pen);
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    Surface played(256, 192), enumerated(256, 192);
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, mf, &all));
+    EnumLog log;
+    YxTestMetaSkippedRecords(TRUE);
+    EXPECT_TRUE(EnumEnhMetaFile(enumerated.dc, mf, Enumerate, &log, &all));
+    EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+    EXPECT_EQ(Differences(played.Rgb(), enumerated.Rgb()), 0u);
+    EXPECT_EQ(log.types, EmfTypes(EmfBytes(mf)));
+    ASSERT_FALSE(log.where.empty());
+    EXPECT_EQ(log.where.back(), std::make_pair(30, 40));
+    EXPECT_EQ(log.rop, R2_MASKPEN);
+    EXPECT_EQ(log.align, TA_BASELINE);
+    EXPECT_TRUE(log.penFromTable);
+    // afterwards the DC has its own objects and modes back
+    EXPECT_EQ(GetROP2(enumerated.dc), R2_COPYPEN);
+    EXPECT_EQ(GetCurrentObject(enumerated.dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+
+    // without a DC nothing plays; 0 from the callback stops the walk
+    EnumLog bare;
+    bare.stopAt = 3;
+    EXPECT_FALSE(EnumEnhMetaFile(nullptr, mf, Enumerate, &bare, nullptr));
+    EXPECT_EQ(bare.types.size(), 3u);
+    EXPECT_FALSE(EnumEnhMetaFile(enumerated.dc, mf, Enumerate, &bare, nullptr)); // a DC needs its rectangle
+    // a record outside an enumeration has no table to play with
+    HANDLETABLE t{};
+    const ENHMETARECORD r{17, 12, {MM_TEXT}};
+    EXPECT_FALSE(PlayEnhMetaFileRecord(enumerated.dc, &t, &r, 1));
+    DeleteEnhMetaFile(mf);
+}
+
+// The palette an EMF keeps: the colours realized while recording.
+TEST(Metafile, EmfPaletteEntries) {
+    std::vector<uint32_t> mem(1 + 3);
+    auto *lp = reinterpret_cast<LOGPALETTE *>(mem.data());
+    lp->palVersion = 0x300, lp->palNumEntries = 3;
+    lp->palPalEntry[0] = {10, 20, 30, 0}, lp->palPalEntry[1] = {40, 50, 60, 0}, lp->palPalEntry[2] = {10, 20, 30, 0};
+    HPALETTE pal = CreatePalette(lp);
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    SelectPalette(rec, pal, FALSE);
+    RealizePalette(rec);
+    Rectangle(rec, 0, 0, 4, 4);
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    EXPECT_EQ(GetEnhMetaFilePaletteEntries(mf, 0, nullptr), 2u); // a colour twice is kept once
+    PALETTEENTRY e[4]{};
+    ASSERT_EQ(GetEnhMetaFilePaletteEntries(mf, 4, e), 2u);
+    EXPECT_EQ(e[1].peRed, 40);
+    EXPECT_EQ(e[1].peBlue, 60);
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(mf, sizeof h, &h);
+    EXPECT_EQ(h.nPalEntries, 2u);
+    HDC plain = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    HENHMETAFILE none = CloseEnhMetaFile(plain);
+    EXPECT_EQ(GetEnhMetaFilePaletteEntries(none, 4, e), 0u);
+    EXPECT_EQ(GetEnhMetaFilePaletteEntries(nullptr, 4, e), GDI_ERROR);
+    DeleteEnhMetaFile(mf);
+    DeleteEnhMetaFile(none);
+    Del(pal);
+}
+
+// A WMF made an EMF plays as the WMF does on a surface of the picture's size.
+TEST(Metafile, WmfBitsBecomeAnEmf) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    HDC rec = CreateMetaFileA(nullptr);
+    SetMapMode(rec, MM_ANISOTROPIC);
+    SetWindowExtEx(rec, 256, 192, nullptr);
+    Scene(rec);
+    HMETAFILE wmf = CloseMetaFile(rec);
+    const std::vector<uint8_t> bits = WmfBytes(wmf);
+    Surface w(256, 192), e(256, 192);
+    SetMapMode(w.dc, MM_ANISOTROPIC);
+    SetWindowExtEx(w.dc, 256, 192, nullptr);
+    SetViewportExtEx(w.dc, 256, 192, nullptr);
+    PlayMetaFile(w.dc, wmf);
+    const RECT frame = ExactFrame();
+    const METAFILEPICT pict{MM_ANISOTROPIC, frame.right, frame.bottom, nullptr};
+    HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(bits.size()), bits.data(), nullptr, &pict);
+    ASSERT_NE(emf, nullptr);
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(emf, sizeof h, &h);
+    EXPECT_EQ(h.rclFrame.right, frame.right);
+    const RECT all{0, 0, 256, 192};
+    YxTestMetaSkippedRecords(TRUE);
+    EXPECT_TRUE(PlayEnhMetaFile(e.dc, emf, &all));
+    EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+    EXPECT_EQ(Differences(w.Rgb(), e.Rgb()), 0u);
+    EXPECT_EQ(SetWinMetaFileBits(10, bits.data(), nullptr, nullptr), nullptr);
+    DeleteEnhMetaFile(emf);
+    DeleteMetaFile(wmf);
+}
+
 // Objects are written on first selection into the lowest free slot, and
 // deleting them frees the slot.
 TEST(Metafile, RecordSequence) {

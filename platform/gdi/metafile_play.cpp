@@ -18,6 +18,9 @@ namespace {
 
 std::atomic<int> g_skipped{0};
 
+// EMR_SETARCDIRECTION's values.
+constexpr int kArcCounterClockwise = 1, kArcClockwise = 2;
+
 HGDIOBJ G(const void *o) { return reinterpret_cast<HGDIOBJ>(const_cast<void *>(o)); }
 void Del(const void *o) {
     if (o) DeleteObject(G(o));
@@ -401,6 +404,10 @@ struct EmfMapping {
     int mode = MM_TEXT;
     POINT wOrg{0, 0}, vOrg{0, 0};
     SIZE wExt{1, 1}, vExt{1, 1};
+    int arcDir = kArcCounterClockwise;
+    // world transform: logical = world * m + d (row vectors, m 2 x 2)
+    double xf[6] = {1, 0, 0, 1, 0, 0};
+    bool World() const { return xf[0] != 1 || xf[1] != 0 || xf[2] != 0 || xf[3] != 1 || xf[4] != 0 || xf[5] != 0; }
     // fit: device = rect + (d * k - frame * devPx) * rectExt / (frameExt * devPx), per axis
     int64_t k[2]{}, frame0[2]{}, frameExt[2]{}, devPx[2]{}, rect0[2]{}, rectExt[2]{}, devMm[2]{};
 
@@ -462,10 +469,25 @@ struct EmfMapping {
             Fit(ve[a], we[a]);
             vo[a] = rect0[a] + std::llround(static_cast<long double>(vorg[a] * k[a] - frame0[a] * devPx[a]) * rectExt[a] / den);
         }
+        POINT wo = wOrg;
+        if (World()) { // scale and offset folded in; the window origin goes into the viewport's
+            const double scale[2] = {std::clamp(xf[0], -32768.0, 32768.0), std::clamp(xf[3], -32768.0, 32768.0)};
+            const long wOrgs[2] = {wOrg.x, wOrg.y};
+            for (int a = 0; a < 2; ++a) {
+                const long double ratio = static_cast<long double>(ve[a]) / we[a];
+                const double shift = std::clamp((xf[4 + a] - wOrgs[a]) * static_cast<double>(ratio), -1e9, 1e9);
+                vo[a] = std::clamp<int64_t>(vo[a] + std::llround(shift), INT32_MIN, INT32_MAX);
+                int64_t mul = std::llround(scale[a] * 65536);
+                if (!mul) mul = 1;
+                ve[a] *= mul, we[a] *= 65536;
+                Fit(ve[a], we[a]);
+            }
+            wo = POINT{0, 0};
+        }
         SetMapMode(h, MM_ANISOTROPIC);
         SetWindowExtEx(h, static_cast<int>(we[0]), static_cast<int>(we[1]), nullptr);
         SetViewportExtEx(h, static_cast<int>(ve[0]), static_cast<int>(ve[1]), nullptr);
-        SetWindowOrgEx(h, wOrg.x, wOrg.y, nullptr);
+        SetWindowOrgEx(h, wo.x, wo.y, nullptr);
         SetViewportOrgEx(h, static_cast<int>(vo[0]), static_cast<int>(vo[1]), nullptr);
     }
     // a point in recorded device units to target device units
@@ -608,9 +630,107 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
     case kEmrRectangle: if (need(16)) Rectangle(h, I(0), I(1), Inc(I(2)), Inc(I(3))); break;
     case kEmrEllipse: if (need(16)) Ellipse(h, I(0), I(1), Inc(I(2)), Inc(I(3))); break;
     case kEmrRoundRect: if (need(24)) RoundRect(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5)); break;
-    case kEmrArc: if (need(32)) Arc(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5), I(6), I(7)); break;
-    case kEmrChord: if (need(32)) Chord(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5), I(6), I(7)); break;
-    case kEmrPie: if (need(32)) Pie(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5), I(6), I(7)); break;
+    // this layer draws arcs counter-clockwise: a clockwise arc is the
+    // same arc from its end to its start
+    case kEmrArc: case kEmrChord: case kEmrPie: {
+        if (!need(32)) break;
+        const bool cw = m.arcDir == kArcClockwise;
+        const int xs = I(cw ? 6 : 4), ys = I(cw ? 7 : 5), xe = I(cw ? 4 : 6), ye = I(cw ? 5 : 7);
+        auto *draw = type == kEmrArc ? Arc : type == kEmrChord ? Chord : Pie;
+        draw(h, I(0), I(1), Inc(I(2)), Inc(I(3)), xs, ys, xe, ye);
+        break;
+    }
+    case kEmrSetArcDirection:
+        if (need(4) && (I(0) == kArcCounterClockwise || I(0) == kArcClockwise)) m.arcDir = I(0);
+        break;
+    case kEmrArcTo: case kEmrAngleArc: {
+        // a line from the current position to where the arc starts, the
+        // arc, and the current position where it ends
+        double cx, cy, rx, ry, a0, a1;
+        bool reversed; // drawn counter-clockwise from its end
+        RECT box;
+        if (type == kEmrArcTo) {
+            if (!need(32)) break;
+            box = RECT{I(0), I(1), Inc(I(2)), Inc(I(3))};
+            cx = (static_cast<double>(box.left) + box.right) / 2, cy = (static_cast<double>(box.top) + box.bottom) / 2;
+            rx = (static_cast<double>(box.right) - box.left) / 2, ry = (static_cast<double>(box.bottom) - box.top) / 2;
+            a0 = std::atan2((cy - I(5)) * rx, (I(4) - cx) * ry), a1 = std::atan2((cy - I(7)) * rx, (I(6) - cx) * ry);
+            reversed = m.arcDir == kArcClockwise;
+        } else {
+            if (!need(20)) break;
+            float start, sweep;
+            std::memcpy(&start, q + 12, 4), std::memcpy(&sweep, q + 16, 4);
+            if (!std::isfinite(start) || !std::isfinite(sweep) || U(2) > (1u << 27) || std::fabs(start) > 1e6f ||
+                std::fabs(sweep) > 1e6f) {
+                ok = false;
+                break;
+            }
+            cx = I(0), cy = I(1), rx = ry = U(2);
+            box = RECT{static_cast<LONG>(cx - rx), static_cast<LONG>(cy - ry), static_cast<LONG>(cx + rx), static_cast<LONG>(cy + ry)};
+            a0 = start * M_PI / 180, a1 = (static_cast<double>(start) + sweep) * M_PI / 180;
+            reversed = sweep < 0;
+        }
+        auto at = [&](double a) {
+            return POINT{static_cast<LONG>(std::lround(std::clamp(cx + rx * std::cos(a), -1e9, 1e9))),
+                         static_cast<LONG>(std::lround(std::clamp(cy - ry * std::sin(a), -1e9, 1e9)))};
+        };
+        const POINT from = at(a0), to = at(a1);
+        LineTo(h, from.x, from.y);
+        if (reversed) Arc(h, box.left, box.top, box.right, box.bottom, to.x, to.y, from.x, from.y);
+        else Arc(h, box.left, box.top, box.right, box.bottom, from.x, from.y, to.x, to.y);
+        MoveToEx(h, to.x, to.y, nullptr);
+        break;
+    }
+    case kEmrPolyDraw: case kEmrPolyDraw16: {
+        const bool small = type == kEmrPolyDraw16;
+        if (!need(20)) break;
+        const size_t count = U(4), each = small ? 4 : 8;
+        if (count == 0 || count > nb || !need(20 + count * (each + 1))) { ok = false; break; }
+        std::vector<POINT> pts(count);
+        for (size_t i = 0; i < count; ++i)
+            pts[i] = small ? POINT{static_cast<int16_t>(Rd16(q + 20 + 4 * i)), static_cast<int16_t>(Rd16(q + 22 + 4 * i))}
+                           : POINT{I(5 + 2 * i), I(6 + 2 * i)};
+        ok = PolyDraw(h, pts.data(), q + 20 + count * each, static_cast<int>(count)) != FALSE;
+        break;
+    }
+    case kEmrBeginPath: BeginPath(h); break;
+    case kEmrEndPath: EndPath(h); break;
+    case kEmrAbortPath: AbortPath(h); break;
+    case kEmrCloseFigure: CloseFigure(h); break;
+    case kEmrFlattenPath: FlattenPath(h); break;
+    case kEmrFillPath: FillPath(h); break;
+    case kEmrStrokePath: StrokePath(h); break;
+    case kEmrStrokeAndFillPath: StrokeAndFillPath(h); break;
+    case kEmrSelectClipPath: if (need(4)) SelectClipPath(h, I(0)); break;
+    case kEmrSetWorldTransform: case kEmrModifyWorldTransform: {
+        if (!need(type == kEmrSetWorldTransform ? 24 : 28)) break;
+        double x[6];
+        for (int i = 0; i < 6; ++i) {
+            float f;
+            std::memcpy(&f, q + 4 * i, 4);
+            x[i] = std::isfinite(f) ? f : 0;
+        }
+        const uint32_t how = type == kEmrSetWorldTransform ? 4 : U(6); // 4: set
+        double *c = m.xf;
+        if (how == 1) { // MWT_IDENTITY
+            const double id[6] = {1, 0, 0, 1, 0, 0};
+            std::copy(id, id + 6, c);
+        } else if (how == 2 || how == 3) { // left: x * current; right: current * x
+            const double *a = how == 2 ? x : c, *b = how == 2 ? c : x;
+            const double r[6] = {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+                                 a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+            std::copy(r, r + 6, c);
+        } else if (how == 4) {
+            std::copy(x, x + 6, c);
+        } else {
+            ok = false;
+            break;
+        }
+        // rotation and shear are not drawn: the scale and offset are kept
+        if (c[1] != 0 || c[2] != 0) ok = false;
+        m.Apply(h);
+        break;
+    }
     case kEmrSetPixelV: if (need(12)) SetPixel(h, I(0), I(1), U(2)); break;
     case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezier: case kEmrPolylineTo: case kEmrPolyBezierTo:
     case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezier16: case kEmrPolylineTo16: case kEmrPolyBezierTo16: {
@@ -628,7 +748,7 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         case kEmrPolyline: Polyline(h, pts.data(), c); break;
         case kEmrPolyBezier: PolyBezier(h, pts.data(), static_cast<DWORD>(c)); break;
         case kEmrPolylineTo: PolylineTo(h, pts.data(), static_cast<DWORD>(c)); break;
-        default: ok = false; break; // PolyBezierTo is not drawn by this layer
+        default: ok = PolyBezierTo(h, pts.data(), static_cast<DWORD>(c)) != FALSE; break;
         }
         break;
     }

@@ -4,6 +4,7 @@
 // filling, regions and clip paths work on the path flattened into figures,
 // through the same pens, brushes and polygon regions as the shape calls.
 #include "path.h"
+#include "metafile.h"
 
 #include "region_shapes.h"
 
@@ -348,6 +349,7 @@ using namespace yx::plat;
 // A path being recorded is kept and goes on (as the oracle answers); an
 // ended one is dropped.
 YXPLAT_API BOOL BeginPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::BeginPath, {});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -358,6 +360,7 @@ YXPLAT_API BOOL BeginPath(HDC hDC) {
 }
 
 YXPLAT_API BOOL EndPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::EndPath, {});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -370,6 +373,7 @@ YXPLAT_API BOOL EndPath(HDC hDC) {
 }
 
 YXPLAT_API BOOL AbortPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::AbortPath, {});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -378,6 +382,7 @@ YXPLAT_API BOOL AbortPath(HDC hDC) {
 }
 
 YXPLAT_API BOOL CloseFigure(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::CloseFigure, {});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -412,11 +417,21 @@ YXPLAT_API int GetPath(HDC hDC, POINT *pPoints, BYTE *pTypes, int nSize) {
     return DPtoLP(hDC, pPoints, n) ? n : -1; // the path keeps device units
 }
 
-YXPLAT_API BOOL StrokePath(HDC hDC) { return Paint(hDC, false, true); }
-YXPLAT_API BOOL FillPath(HDC hDC) { return Paint(hDC, true, false); }
-YXPLAT_API BOOL StrokeAndFillPath(HDC hDC) { return Paint(hDC, true, true); }
+YXPLAT_API BOOL StrokePath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::StrokePath, {});
+    return Paint(hDC, false, true);
+}
+YXPLAT_API BOOL FillPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::FillPath, {});
+    return Paint(hDC, true, false);
+}
+YXPLAT_API BOOL StrokeAndFillPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::StrokeAndFillPath, {});
+    return Paint(hDC, true, true);
+}
 
 YXPLAT_API BOOL FlattenPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::FlattenPath, {});
     return WithEndedPath(hDC, [](Dc &dc) {
         Flatten(dc);
         return TRUE;
@@ -440,6 +455,7 @@ YXPLAT_API BOOL SelectClipPath(HDC hDC, int nMode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::SelectClipPath, {nMode});
     HRGN rgn = PathToRegion(hDC);
     if (!rgn) return FALSE;
     const int r = ExtSelectClipRgn(hDC, rgn, nMode);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -416,6 +417,142 @@ TEST(Metafile, WmfBitsBecomeAnEmf) {
     EXPECT_EQ(SetWinMetaFileBits(10, bits.data(), nullptr, nullptr), nullptr);
     DeleteEnhMetaFile(emf);
     DeleteMetaFile(wmf);
+}
+
+// Paths, Bezier continuations and PolyDraw are recorded in an EMF and play
+// to the pixels the same calls draw directly.
+void PathScene(HDC dc) {
+    HBRUSH green = CreateSolidBrush(RGB(0, 150, 0));
+    HPEN red = CreatePen(PS_SOLID, 2, RGB(200, 0, 0));
+    HGDIOBJ ob = Sel(dc, green), op = Sel(dc, red);
+    BeginPath(dc);
+    MoveToEx(dc, 10, 10, nullptr);
+    LineTo(dc, 60, 12);
+    const POINT bez[3] = {{80, 30}, {40, 70}, {20, 40}};
+    PolyBezierTo(dc, bez, 3);
+    CloseFigure(dc);
+    Ellipse(dc, 70, 10, 120, 50);
+    EndPath(dc);
+    StrokeAndFillPath(dc);
+    const POINT pd[6] = {{130, 10}, {170, 20}, {180, 40}, {150, 60}, {140, 50}, {135, 30}};
+    const BYTE types[6] = {PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO | PT_CLOSEFIGURE};
+    PolyDraw(dc, pd, types, 6);
+    MoveToEx(dc, 20, 80, nullptr);
+    const POINT more[3] = {{60, 120}, {100, 60}, {140, 100}};
+    PolyBezierTo(dc, more, 3);
+    LineTo(dc, 150, 130); // from where the curve ended
+    Sel(dc, ob), Sel(dc, op);
+    Del(green), Del(red);
+}
+
+TEST(Metafile, PathsAndCurvesPlayAsDrawn) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    Surface direct(256, 192), played(256, 192);
+    PathScene(direct.dc);
+    const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    PathScene(rec);
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    const std::vector<int> types = EmfTypes(EmfBytes(mf));
+    for (int t : {59, 61, 60, 63, 92, 88}) EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
+    YxTestMetaSkippedRecords(TRUE);
+    EXPECT_TRUE(PlayEnhMetaFile(played.dc, mf, &all));
+    EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+    EXPECT_GT(Differences(direct.Rgb(), Surface(256, 192).Rgb()), 1000u);
+    EXPECT_EQ(Differences(direct.Rgb(), played.Rgb()), 0u);
+    DeleteEnhMetaFile(mf);
+    HDC w = CreateMetaFileA(nullptr); // a WMF has no paths
+    EXPECT_FALSE(BeginPath(w));
+    DeleteMetaFile(CloseMetaFile(w));
+}
+
+// Records outside writers use that this recorder does not write.
+uint32_t FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+HENHMETAFILE WithRecords(const std::vector<std::vector<uint32_t>> &records) {
+    const RECT frame = ExactFrame();
+    HENHMETAFILE base = CloseEnhMetaFile(CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr));
+    const std::vector<uint8_t> b = EmfBytes(base);
+    DeleteEnhMetaFile(base);
+    uint32_t headSize, count;
+    std::memcpy(&headSize, &b[4], 4);
+    std::memcpy(&count, &b[52], 4);
+    std::vector<uint8_t> out(b.begin(), b.begin() + headSize);
+    for (const auto &r : records) {
+        std::vector<uint32_t> words = {r[0], static_cast<uint32_t>(4 * (r.size() + 1))};
+        words.insert(words.end(), r.begin() + 1, r.end());
+        const auto *p = reinterpret_cast<const uint8_t *>(words.data());
+        out.insert(out.end(), p, p + 4 * words.size());
+    }
+    out.insert(out.end(), b.begin() + headSize, b.end());
+    const uint32_t bytes = static_cast<uint32_t>(out.size()), n = count + static_cast<uint32_t>(records.size());
+    std::memcpy(&out[48], &bytes, 4);
+    std::memcpy(&out[52], &n, 4);
+    return SetEnhMetaFileBits(bytes, out.data());
+}
+
+TEST(Metafile, OutsideRecordsPlay) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const RECT all{0, 0, 256, 192};
+    auto play = [&](const std::vector<std::vector<uint32_t>> &records, int skipped = 0) {
+        auto s = std::make_unique<Surface>(256, 192);
+        HENHMETAFILE mf = WithRecords(records);
+        EXPECT_NE(mf, nullptr);
+        YxTestMetaSkippedRecords(TRUE);
+        EXPECT_TRUE(PlayEnhMetaFile(s->dc, mf, &all));
+        EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), skipped);
+        DeleteEnhMetaFile(mf);
+        return s;
+    };
+    // ink within a pixel of (x, y)
+    auto dark = [](const Surface &s, int x, int y) {
+        const std::vector<uint8_t> px = s.Rgb();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (px[(static_cast<size_t>(y + dy) * 256 + x + dx) * 3] < 128) return true;
+        return false;
+    };
+    // a clockwise arc is the other part of the ellipse: the lower half here
+    {
+        const auto cw = play({{57, 2}, {45, 20, 20, 120, 120, 120, 70, 20, 70}});
+        Surface want(256, 192);
+        Arc(want.dc, 20, 20, 121, 121, 20, 70, 120, 70);
+        EXPECT_EQ(Differences(cw->Rgb(), want.Rgb()), 0u);
+        EXPECT_TRUE(dark(*cw, 70, 120));
+        EXPECT_FALSE(dark(*cw, 70, 20));
+    }
+    // AngleArc: a line to the arc's start, a quarter from 0 to 90 degrees
+    {
+        const auto s = play({{27, 20, 100}, {41, 100, 100, 50, FloatBits(0), FloatBits(90)}, {54, 100, 20}});
+        EXPECT_TRUE(dark(*s, 60, 100));  // the line in
+        EXPECT_TRUE(dark(*s, 135, 65));  // 45 degrees
+        EXPECT_FALSE(dark(*s, 65, 135)); // 225 degrees: not swept
+        EXPECT_TRUE(dark(*s, 100, 35));  // the LineTo after starts at the arc's end
+    }
+    // ArcTo draws counter-clockwise from the start's ray and moves to the end's
+    {
+        const auto s = play({{27, 10, 10}, {55, 50, 50, 150, 150, 200, 100, 100, 0}, {54, 100, 180}});
+        EXPECT_TRUE(dark(*s, 135, 65));  // on the arc, 45 degrees
+        EXPECT_FALSE(dark(*s, 65, 135)); // the other side
+        EXPECT_TRUE(dark(*s, 100, 120)); // the LineTo from (100, 50) down
+    }
+    // a world transform's scale and offset: scale 2, then (5, 2) moved first
+    {
+        const auto s = play({{37, 0x80000008u} /* NULL_PEN */,
+                             {35, FloatBits(2), 0, 0, FloatBits(2), 0, 0},
+                             {36, FloatBits(1), 0, 0, FloatBits(1), FloatBits(5), FloatBits(2), 2},
+                             {43, 0, 0, 20, 10}});
+        Surface want(256, 192);
+        Sel(want.dc, GetStockObject(NULL_PEN));
+        Rectangle(want.dc, 10, 4, 51, 27);
+        EXPECT_EQ(Differences(s->Rgb(), want.Rgb()), 0u);
+    }
+    // rotation is not drawn: the record is counted
+    play({{35, FloatBits(0), FloatBits(1), FloatBits(-1), FloatBits(0), 0, 0}}, 1);
 }
 
 // Objects are written on first selection into the lowest free slot, and

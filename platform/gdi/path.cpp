@@ -202,7 +202,9 @@ namespace {
 // Points in 1/16 pixel.
 constexpr int kSub = 4;
 int Down(int v) { return (v + (1 << (kSub - 1))) >> kSub; }
-POINT Mid(POINT a, POINT b) { return POINT{(a.x + b.x + 1) >> 1, (a.y + b.y + 1) >> 1}; }
+POINT Mid(POINT a, POINT b) {
+    return POINT{static_cast<LONG>((int64_t{a.x} + b.x + 1) >> 1), static_cast<LONG>((int64_t{a.y} + b.y + 1) >> 1)};
+}
 
 // Flat enough: both control points lie between the ends along the chord's
 // major axis and within a pixel of the chord across it.

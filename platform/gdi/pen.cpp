@@ -120,11 +120,26 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
     const std::vector<int> &pat = Pattern(pen.style);
     int total = 0;
     for (int n : pat) total += n;
-    // Only pixels that can be on the surface are visited.
-    for (int64_t i = 0; i < major; ++i) {
+    // Only pixels that can be on the surface are visited: the steps whose
+    // major coordinate lies on it (the dash pattern still counts the others).
+    int64_t first = 0, last = major;
+    {
+        const int64_t start = dx >= dy ? a.x : a.y, step = dx >= dy ? sx : sy;
+        const int64_t extent = dx >= dy ? c.bm.width : c.bm.height;
+        // start + step * i within [0, extent)
+        int64_t lo = step > 0 ? -start : start - (extent - 1), hi = step > 0 ? extent - 1 - start : start;
+        first = std::max<int64_t>(first, lo), last = std::min<int64_t>(last, hi + 1);
+        if (first >= last) {
+            pos += major;
+            return;
+        }
+        pos += first;
+    }
+    for (int64_t i = first; i < last; ++i) {
         // halfway between two pixels: the upper or left one
         const int minorStep = dx >= dy ? sy : sx;
-        const int64_t m = (2 * i * minorD + major - (minorStep > 0 ? 1 : 0)) / (2 * major);
+        const auto m = static_cast<int64_t>((static_cast<__int128>(2) * i * minorD + major - (minorStep > 0 ? 1 : 0)) /
+                                            (static_cast<__int128>(2) * major));
         const int64_t x = a.x + sx * (dx >= dy ? i : m), y = a.y + sy * (dx >= dy ? m : i);
         bool on = true;
         if (total) {
@@ -139,6 +154,7 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
         else if (opaque)
             c.Plot(static_cast<int>(x), static_cast<int>(y), bk);
     }
+    pos += major - last;
 }
 
 void AddPolygon(Region &acc, const std::vector<POINT> &pts) {

@@ -1,6 +1,8 @@
 // Painting 1,000 mixed shapes (no text) into a 2000 x 2000 24-bit device
 // context with Y_AnnDraw, beside cairo drawing the same shapes without
-// antialiasing into an image surface of the same size.
+// antialiasing into an image surface of the same size; and 400 text-carrying
+// objects (wrapped notes, turned texts) beside cairo's show_text of the
+// same lines.
 #include <yx/yxannotate.h>
 #include <yx/yxplatform.h>
 
@@ -143,7 +145,64 @@ void BM_Cairo(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kShapes);
 }
 
+constexpr int kTexts = 400;
+const char *const kWords = "Annotations carry words across the page and wrap them";
+
+// Notes (wrapped into four lines) and texts turned by 30 degrees, 16 pixels high.
+void BM_AnnDrawText(benchmark::State &state) {
+    Ours o;
+    Y_AnnDestroy(o.root, 0);
+    ANNRECT all{0, 0, kSize, kSize};
+    Y_AnnCreateContainer(nullptr, &all, 1, &o.root);
+    for (int i = 0; i < kTexts; ++i) {
+        const double x = 20 + (i % 10) * 195, y = 20 + (i / 10) * 48;
+        ANNHANDLE h = nullptr;
+        Y_AnnCreateItem(o.root, i % 2 ? ANN_OBJECT_TEXT : ANN_OBJECT_NOTE, 1, &h);
+        const ANNRECT r{x, y, x + 180, y + 44};
+        Y_AnnSetRect(h, &r);
+        Y_AnnSetFontName(h, "Arial", 0);
+        Y_AnnSetFontSize(h, 16, 0);
+        Y_AnnSetText(h, kWords, 0);
+        if (i % 2) {
+            ANNPOINT c{x + 90, y + 22};
+            Y_AnnRotate(h, 30, &c, 0);
+        }
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(Y_AnnDraw(o.dc, nullptr, o.root));
+    state.SetItemsProcessed(state.iterations() * kTexts);
+}
+
+// The same lines through cairo's show_text (Liberation Sans, 16 pixels),
+// turned where ours are.
+void BM_CairoText(benchmark::State &state) {
+    cairo_surface_t *surf = cairo_image_surface_create(CAIRO_FORMAT_RGB24, kSize, kSize);
+    cairo_t *cr = cairo_create(surf);
+    cairo_select_font_face(cr, "Liberation Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, 16);
+    static const char *const lines[4] = {"Annotations carry", "words across the", "page and wrap", "them"};
+    for (auto _ : state) {
+        for (int i = 0; i < kTexts; ++i) {
+            const double x = 20 + (i % 10) * 195, y = 20 + (i / 10) * 48;
+            cairo_save(cr);
+            cairo_translate(cr, x, y);
+            if (i % 2) cairo_rotate(cr, M_PI / 6);
+            cairo_set_source_rgb(cr, 0, 0, 0);
+            for (int l = 0; l < 4; ++l) {
+                cairo_move_to(cr, 5, 18 + 18 * l);
+                cairo_show_text(cr, lines[l]);
+            }
+            cairo_restore(cr);
+        }
+        cairo_surface_flush(surf);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surf);
+    state.SetItemsProcessed(state.iterations() * kTexts);
+}
+
 BENCHMARK(BM_AnnDraw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Cairo)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AnnDrawText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CairoText)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

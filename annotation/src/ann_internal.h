@@ -161,6 +161,10 @@ struct AnnObject {
     int32_t grouping;
     // The last child, so that appending does not walk the whole list.
     AnnObject *lastChild;
+    // Interactive definitions and drags (define.h); null until the first.
+    struct DefineState *define;
+    // A container's children in hit-test order with their areas (hittest.cpp).
+    struct HitCache *hitCache;
     // The block's own handle, kept so that handing it out and freeing the
     // block need no search of the platform's address index.
     HGLOBAL self;
@@ -236,6 +240,12 @@ enum class Inval { Whole, Handles, None };
 void Invalidate(AnnObject *p, Inval mode);
 void InvalidateArea(AnnObject *p, Inval mode);
 void UpdateGeometryTree(AnnObject *p);
+
+// ---- hit testing (hittest.cpp) ----------------------------------------------
+// Every change of a tree's links or of an object's area calls this, so that
+// the hit test's copies of the children's areas are made again.
+void TreeChanged();
+void FreeHitCache(AnnObject *p);
 
 // ---- transforms (transform.cpp) ------------------------------------------
 // Turns one object about its own centre as Y_AnnRotate does, without events

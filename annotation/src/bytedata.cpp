@@ -20,13 +20,6 @@ uint8_t g_scrambleKey = kDefaultScrambleKey;
 constexpr uint32_t kLineChars = 60;
 constexpr uint32_t kMaxLine = 80;
 
-void PutLE32(uint8_t *p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 uint32_t GetLE32(const uint8_t *p) {
     return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
            static_cast<uint32_t>(p[3]) << 24;
@@ -90,6 +83,58 @@ size_t FormatDouble(double v, char *out) {
         }
         return static_cast<size_t>(std::to_chars(out, out + 32, static_cast<int64_t>(v)).ptr - out);
     }
+    if (std::isnormal(v)) {
+        // The shortest digits that read back as v are what "%.9G" prints
+        // whenever there are at most nine of them (a normal v then lies far
+        // closer to them than half a unit of the ninth digit; subnormals have
+        // too few bits for that); the common case, and much cheaper than
+        // formatting to a precision.
+        char sci[40];
+        const auto s = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+        const char *q = sci;
+        const bool negative = *q == '-';
+        if (negative) ++q;
+        char digits[24];
+        int d = 0;
+        for (; q < s.ptr && *q != 'e'; ++q)
+            if (*q != '.' && d < 24) digits[d++] = *q;
+        if (d <= 9 && q < s.ptr) {
+            int x = 0;
+            std::from_chars(q + (q[1] == '+' ? 2 : 1), s.ptr, x);
+            char *o = out;
+            if (negative) *o++ = '-';
+            if (x >= -4 && x < 9) {
+                if (x < 0) {
+                    *o++ = '0';
+                    *o++ = '.';
+                    for (int i = -1; i > x; --i) *o++ = '0';
+                    std::memcpy(o, digits, static_cast<size_t>(d));
+                    o += d;
+                } else {
+                    for (int i = 0; i <= x; ++i) *o++ = i < d ? digits[i] : '0';
+                    if (d > x + 1) {
+                        *o++ = '.';
+                        std::memcpy(o, digits + x + 1, static_cast<size_t>(d - x - 1));
+                        o += d - x - 1;
+                    }
+                }
+            } else {
+                *o++ = digits[0];
+                if (d > 1) {
+                    *o++ = '.';
+                    std::memcpy(o, digits + 1, static_cast<size_t>(d - 1));
+                    o += d - 1;
+                }
+                *o++ = 'E';
+                *o++ = x < 0 ? '-' : '+';
+                const int ax = x < 0 ? -x : x;
+                *o++ = static_cast<char>('0' + ax / 100);
+                *o++ = static_cast<char>('0' + ax / 10 % 10);
+                *o++ = static_cast<char>('0' + ax % 10);
+            }
+            return static_cast<size_t>(o - out);
+        }
+    }
     const auto r = std::to_chars(out, out + 32, v, std::chars_format::general, 9);
     size_t n = static_cast<size_t>(r.ptr - out);
     for (size_t i = 0; i < n; ++i) {
@@ -115,7 +160,7 @@ std::string FormatDouble(double v) {
     return std::string(buf, FormatDouble(v, buf));
 }
 
-bool ParseU32(const std::string &line, uint32_t *v) {
+bool ParseU32(std::string_view line, uint32_t *v) {
     size_t i = 0;
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
     bool negative = false;
@@ -134,7 +179,7 @@ bool ParseU32(const std::string &line, uint32_t *v) {
     return true;
 }
 
-bool ParseDouble(const std::string &line, double *v) {
+bool ParseDouble(std::string_view line, double *v) {
     size_t i = 0;
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
     if (i < line.size() && line[i] == '+') {
@@ -170,11 +215,35 @@ inline void PutGroup(const uint8_t *p, char *o) {
 
 size_t SixBitSize(uint32_t n) { return (static_cast<size_t>(n) / 45 + 1) * (kLineChars + 2); }
 
+size_t SixBitLength(uint32_t n) {
+    const size_t r = n % 45;
+    const size_t tail = r == 0 ? 0 : r / 3 * 4 + (r % 3 == 0 ? 0 : r % 3 + 1) + 2;
+    return static_cast<size_t>(n / 45) * (kLineChars + 2) + tail;
+}
+
+// Two characters for each 12 bits: a group of three bytes is two look-ups.
+const uint16_t *PairTable() {
+    static const auto table = [] {
+        auto *t = new uint16_t[4096];
+        for (int v = 0; v < 4096; ++v) {
+            const char c[2] = {static_cast<char>((v >> 6) + 32), static_cast<char>((v & 63) + 32)};
+            std::memcpy(&t[v], c, 2);
+        }
+        return t;
+    }();
+    return table;
+}
+
 size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out) {
     char *o = out;
+    const uint16_t *pairs = PairTable();
     // whole lines: 45 bytes make 60 characters
     for (; n >= 45; n -= 45, p += 45) {
-        for (int g = 0; g < 15; ++g, o += 4) PutGroup(p + 3 * g, o);
+        for (int g = 0; g < 15; ++g, o += 4) {
+            const uint32_t v = static_cast<uint32_t>(p[3 * g]) << 16 | p[3 * g + 1] << 8 | p[3 * g + 2];
+            std::memcpy(o, &pairs[v >> 12], 2);
+            std::memcpy(o + 2, &pairs[v & 0xFFF], 2);
+        }
         *o++ = '\r';
         *o++ = '\n';
     }
@@ -222,35 +291,59 @@ void Unscramble(uint8_t *p, uint32_t n) {
 // ---- writer ----------------------------------------------------------------
 
 
-char *RecordWriter::Room(size_t n) {
-    if (used_ + n > cap_) {
-        const size_t want = std::max(2 * cap_, std::max(used_ + n, kWriteChunk + 64));
+char *RecordWriter::MoreRoom(size_t n) {
+    switch (sink_) {
+    case Sink::Stream:
+        if (used_ && Flush() != 1) return nullptr;
+        break;
+    case Sink::Pieces:
+        if (used_) {
+            pieces_->push_back(Piece{std::move(own_), used_});
+            total_ += used_;
+            used_ = 0;
+            cap_ = 0;
+            buf_ = nullptr;
+        }
+        break;
+    }
+    if (n > cap_) {
+        const size_t want = std::max(n, kWriteChunk);
         std::unique_ptr<char[]> bigger(new (std::nothrow) char[want]);
         if (!bigger) return nullptr;
-        if (used_) std::memcpy(bigger.get(), out_.get(), used_);
-        out_ = std::move(bigger);
+        own_ = std::move(bigger);
+        buf_ = own_.get();
         cap_ = want;
     }
-    return out_.get() + used_;
-}
-
-int RecordWriter::Commit(size_t n) {
-    used_ += n;
-    return used_ >= kWriteChunk ? Flush() : 1;
+    return buf_ + used_;
 }
 
 int RecordWriter::Raw(const void *p, uint32_t n) {
     char *o = Room(n);
     if (!o) return YX_ERR_NO_MEMORY;
     std::memcpy(o, p, n);
-    return Commit(n);
+    used_ += n;
+    return 1;
 }
 
 int RecordWriter::Flush() {
-    if (used_ == 0) return 1;
-    const int st = WriteAll(s_, out_.get(), static_cast<uint32_t>(used_));
-    used_ = 0;
-    return st;
+    switch (sink_) {
+    case Sink::Stream: {
+        if (used_ == 0) return 1;
+        const int st = WriteAll(s_, buf_, static_cast<uint32_t>(used_));
+        total_ += used_;
+        used_ = 0;
+        return st;
+    }
+    case Sink::Pieces:
+        if (used_) {
+            pieces_->push_back(Piece{std::move(own_), used_});
+            total_ += used_;
+            used_ = cap_ = 0;
+            buf_ = nullptr;
+        }
+        return 1;
+    default: return 1;
+    }
 }
 
 int RecordWriter::Line(const char *text) {
@@ -260,59 +353,39 @@ int RecordWriter::Line(const char *text) {
     std::memcpy(o, text, n);
     o[n] = '\r';
     o[n + 1] = '\n';
-    return Commit(n + 2);
+    used_ += n + 2;
+    return 1;
 }
 
-int RecordWriter::Begin(uint16_t token, const char *keyword, uint32_t length) {
-    if (!coded_) return Line(keyword);
-    uint8_t head[6] = {static_cast<uint8_t>(token), static_cast<uint8_t>(token >> 8)};
-    PutLE32(head + 2, length);
-    return Raw(head, 6);
+int RecordWriter::U32Text(uint32_t v) {
+    char *o = Room(16);
+    if (!o) return YX_ERR_NO_MEMORY;
+    char *e = std::to_chars(o, o + 12, v).ptr;
+    e[0] = '\r';
+    e[1] = '\n';
+    used_ += static_cast<size_t>(e - o) + 2;
+    return 1;
 }
 
-int RecordWriter::U32(uint32_t v) {
-    if (!coded_) {
-        char *o = Room(16);
-        if (!o) return YX_ERR_NO_MEMORY;
-        char *e = std::to_chars(o, o + 12, v).ptr;
-        e[0] = '\r';
-        e[1] = '\n';
-        return Commit(static_cast<size_t>(e - o) + 2);
-    }
-    uint8_t b[4];
-    PutLE32(b, v);
-    return Raw(b, 4);
-}
-
-int RecordWriter::Bool(int v) {
-    if (!coded_) return Line(v ? "1" : "0");
-    const uint8_t b = v ? 1 : 0;
-    return Raw(&b, 1);
-}
-
-int RecordWriter::Double(double v) {
-    if (!coded_) {
-        char *o = Room(48);
-        if (!o) return YX_ERR_NO_MEMORY;
-        const size_t n = FormatDouble(v, o);
-        o[n] = '\r';
-        o[n + 1] = '\n';
-        return Commit(n + 2);
-    }
-    uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    uint8_t b[8];
-    PutLE32(b, static_cast<uint32_t>(bits));
-    PutLE32(b + 4, static_cast<uint32_t>(bits >> 32));
-    return Raw(b, 8);
+int RecordWriter::DoubleText(double v) {
+    char *o = Room(48);
+    if (!o) return YX_ERR_NO_MEMORY;
+    const size_t n = FormatDouble(v, o);
+    o[n] = '\r';
+    o[n + 1] = '\n';
+    used_ += n + 2;
+    return 1;
 }
 
 int RecordWriter::Run(const uint8_t *p, uint32_t n) {
     if (coded_) return Raw(p, n);
     if (n == 0) return 1;
-    char *o = Room(SixBitSize(n));
+    const size_t len = SixBitLength(n);
+    char *o = Room(len);
     if (!o) return YX_ERR_NO_MEMORY;
-    return Commit(EncodeSixBit(p, n, o));
+    EncodeSixBit(p, n, o);
+    used_ += len;
+    return 1;
 }
 
 int RecordWriter::String(uint16_t token, const char *keyword, const char *s, bool scrambled) {
@@ -348,6 +421,16 @@ int RecordWriter::Bitmap(uint16_t token, const char *keyword, struct_YORL_Bitmap
     if (!row) return YX_ERR_NO_MEMORY;
     const int lock = Y_LockBitmap(b);
     for (uint32_t r = 0; r < h && st == 1; ++r) {
+        if (coded_ && !scramble) { // straight into the output
+            char *o = Room(bpl);
+            if (!o) {
+                st = YX_ERR_NO_MEMORY;
+                break;
+            }
+            Y_GetBitmapRow(b, reinterpret_cast<uint8_t *>(o), static_cast<int>(r), bpl);
+            used_ += bpl;
+            continue;
+        }
         Y_GetBitmapRow(b, row.get(), static_cast<int>(r), bpl);
         if (scramble) Scramble(row.get(), bpl);
         st = Run(row.get(), bpl);
@@ -436,9 +519,11 @@ int RecordReader::U32(uint32_t *v) {
         if (st == 1) *v = GetLE32(b);
         return st;
     }
-    const int st = Line(line_);
+    const char *text = nullptr;
+    uint32_t n = 0;
+    const int st = LineView(&text, &n);
     if (st != 1) return st;
-    return ParseU32(line_, v) ? 1 : YX_ERR_READ;
+    return ParseU32(std::string_view(text ? text : "", n), v) ? 1 : YX_ERR_READ;
 }
 
 int RecordReader::Bool(int32_t *v) {
@@ -463,9 +548,11 @@ int RecordReader::Double(double *v) {
         std::memcpy(v, &bits, 8);
         return 1;
     }
-    const int st = Line(line_);
+    const char *text = nullptr;
+    uint32_t n = 0;
+    const int st = LineView(&text, &n);
     if (st != 1) return st;
-    return ParseDouble(line_, v) ? 1 : YX_ERR_READ;
+    return ParseDouble(std::string_view(text ? text : "", n), v) ? 1 : YX_ERR_READ;
 }
 
 int RecordReader::Run(uint8_t *p, uint32_t n) {

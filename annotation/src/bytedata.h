@@ -6,22 +6,27 @@
 
 #include "stream.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace yx::ann {
 
 // ---- plain text and numbers -----------------------------------------------
 std::string FormatDouble(double v);               // "%.9G" with a three-digit exponent
 size_t FormatDouble(double v, char *out);          // the same into 40 bytes; its length
-bool ParseU32(const std::string &line, uint32_t *v); // as strtoul in base 10, whole line
-bool ParseDouble(const std::string &line, double *v);
+bool ParseU32(std::string_view line, uint32_t *v); // as strtoul in base 10, whole line
+bool ParseDouble(std::string_view line, double *v);
 
 // ---- six-bit lines ---------------------------------------------------------
 // Appends the encoded lines of n bytes (60 characters and CR LF each).
 void EncodeSixBit(const uint8_t *p, uint32_t n, std::string &out);
 // The same into out, which has SixBitSize(n) bytes; the length written.
 size_t SixBitSize(uint32_t n);
+// The exact length EncodeSixBit gives for n bytes.
+size_t SixBitLength(uint32_t n);
 size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out);
 
 // ---- lock scrambling -------------------------------------------------------
@@ -41,15 +46,62 @@ MetafileHooks &Metafiles();
 
 class RecordWriter {
 public:
+    // Where the bytes go: the stream (gathered and written in large pieces)
+    // or a list of pieces handed over whole.
+    enum class Sink { Stream, Pieces };
+    struct Piece {
+        std::unique_ptr<char[]> bytes;
+        size_t size;
+    };
     RecordWriter(AnnStream *s, bool coded) : s_(s), coded_(coded) {}
+    static RecordWriter IntoPieces(std::vector<Piece> *pieces, bool coded) {
+        RecordWriter w(Sink::Pieces, coded);
+        w.pieces_ = pieces;
+        return w;
+    }
     bool coded() const { return coded_; }
+    // Bytes written so far (all sinks).
+    uint64_t Total() const { return total_ + used_; }
     // Writes what is held back; every save ends with it (-5 when short).
     int Flush();
     // A record's head: the keyword line, or the token and the value's length.
-    int Begin(uint16_t token, const char *keyword, uint32_t length);
-    int U32(uint32_t v);
-    int Bool(int v);
-    int Double(double v);
+    int Begin(uint16_t token, const char *keyword, uint32_t length) {
+        if (!coded_) return Line(keyword);
+        char *o = Room(6);
+        if (!o) return YX_ERR_NO_MEMORY;
+        o[0] = static_cast<char>(token);
+        o[1] = static_cast<char>(token >> 8);
+        PutLE32(o + 2, length);
+        used_ += 6;
+        return 1;
+    }
+    int U32(uint32_t v) {
+        if (!coded_) return U32Text(v);
+        char *o = Room(4);
+        if (!o) return YX_ERR_NO_MEMORY;
+        PutLE32(o, v);
+        used_ += 4;
+        return 1;
+    }
+    int Bool(int v) {
+        if (!coded_) return Line(v ? "1" : "0");
+        char *o = Room(1);
+        if (!o) return YX_ERR_NO_MEMORY;
+        o[0] = v ? 1 : 0;
+        used_ += 1;
+        return 1;
+    }
+    int Double(double v) {
+        if (!coded_) return DoubleText(v);
+        char *o = Room(8);
+        if (!o) return YX_ERR_NO_MEMORY;
+        uint64_t bits;
+        std::memcpy(&bits, &v, 8);
+        PutLE32(o, static_cast<uint32_t>(bits));
+        PutLE32(o + 4, static_cast<uint32_t>(bits >> 32));
+        used_ += 8;
+        return 1;
+    }
     int Run(const uint8_t *p, uint32_t n);      // text: six-bit lines; coded: the bytes
     int Line(const char *text);                 // text only
     int String(uint16_t token, const char *keyword, const char *s, bool scrambled);
@@ -59,13 +111,27 @@ public:
 private:
     // Small records are gathered and written in large pieces.
     static constexpr size_t kWriteChunk = size_t(1) << 16;
+    RecordWriter(Sink sink, bool coded) : s_(nullptr), coded_(coded), sink_(sink) {}
+    static void PutLE32(char *p, uint32_t v) {
+        p[0] = static_cast<char>(v);
+        p[1] = static_cast<char>(v >> 8);
+        p[2] = static_cast<char>(v >> 16);
+        p[3] = static_cast<char>(v >> 24);
+    }
+    int U32Text(uint32_t v);
+    int DoubleText(double v);
     int Raw(const void *p, uint32_t n);
-    char *Room(size_t n); // n bytes at the end of what is held, or null
-    int Commit(size_t n); // n bytes of Room are used
+    // n bytes at the end of what is held, or null; used_ += n commits them
+    char *Room(size_t n) { return used_ + n <= cap_ ? buf_ + used_ : MoreRoom(n); }
+    char *MoreRoom(size_t n);
     AnnStream *s_;
     bool coded_;
-    std::unique_ptr<char[]> out_;
+    Sink sink_ = Sink::Stream;
+    std::unique_ptr<char[]> own_;
+    char *buf_ = nullptr;
     size_t used_ = 0, cap_ = 0;
+    uint64_t total_ = 0; // bytes passed on before buf_
+    std::vector<Piece> *pieces_ = nullptr;
 };
 
 class RecordReader {

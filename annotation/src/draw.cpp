@@ -3,6 +3,9 @@
 // and the walk of Y_AnnDraw over a tree.
 #include "draw.h"
 #include "shapes.h"
+#include "iconpaint.h"
+#include "measurepaint.h"
+#include "textpaint.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yxkernel.h>
@@ -34,28 +37,35 @@ std::vector<POINT> Mapped(const Matrix &m, const ANNPOINT *pts, uint32_t n) {
     return v;
 }
 
-int PaintRect(HDC dc, const Matrix &m, const ANNPOINT corners[3]) {
+// Polygons are cut to the clip first (grown by the pen): a shape zoomed far
+// beyond the window costs what its visible part costs.
+int ClippedPolygon(HDC dc, std::vector<POINT> p, const RECT *clip, int pen) {
+    if (clip) ClipPolygon(p, ClipWindow(*clip, pen));
+    if (p.empty()) return 1; // nothing of it can be seen
+    return Polygon(dc, p.data(), static_cast<int>(p.size()));
+}
+
+int PaintRect(HDC dc, const Matrix &m, const ANNPOINT corners[3], const RECT *clip, int pen) {
     RECT r;
     if (UprightRect(&m, corners, &r)) return Rectangle(dc, r.left, r.top, r.right, r.bottom);
     ANNPOINT c[4];
     CornerPoints(&m, corners, c);
-    POINT p[4];
+    std::vector<POINT> p(4);
     for (int i = 0; i < 4; ++i) p[i] = POINT{Px(c[i].x), Px(c[i].y)};
-    return Polygon(dc, p, 4);
+    return ClippedPolygon(dc, std::move(p), clip, pen);
 }
 
-int PaintEllipse(HDC dc, const Matrix &m, const ANNPOINT corners[3]) {
+int PaintEllipse(HDC dc, const Matrix &m, const ANNPOINT corners[3], const RECT *clip, int pen) {
     RECT r;
     if (UprightRect(&m, corners, &r)) return Ellipse(dc, r.left, r.top, r.right, r.bottom);
-    const std::vector<POINT> p = EllipsePolygon(&m, corners);
-    return p.empty() ? 0 : Polygon(dc, p.data(), static_cast<int>(p.size()));
+    std::vector<POINT> p = EllipsePolygon(&m, corners);
+    return p.empty() ? 0 : ClippedPolygon(dc, std::move(p), clip, pen);
 }
 
-int PaintLines(HDC dc, const Matrix &m, const AnnObject *p, bool closed) {
+int PaintLines(HDC dc, const Matrix &m, const AnnObject *p, bool closed, const RECT *clip, int pen) {
     if (!p->points || p->pointCount < (closed ? 1u : 2u)) return 0;
-    const std::vector<POINT> v = Mapped(m, p->points, p->pointCount);
-    return closed ? Polygon(dc, v.data(), static_cast<int>(v.size()))
-                  : Polyline(dc, v.data(), static_cast<int>(v.size()));
+    std::vector<POINT> v = Mapped(m, p->points, p->pointCount);
+    return closed ? ClippedPolygon(dc, std::move(v), clip, pen) : Polyline(dc, v.data(), static_cast<int>(v.size()));
 }
 
 int PaintArrow(HDC dc, const Matrix &m, const AnnObject *p) {
@@ -83,15 +93,15 @@ int PaintArrow(HDC dc, const Matrix &m, const AnnObject *p) {
     return st;
 }
 
-HFONT ObjectFont(const AnnObject *p, const Matrix &m, int escapement) {
+} // namespace
+
+HFONT ScaledFont(const Matrix &m, const AnnObject *p, int escapement) {
     if (!p->fontName) return nullptr;
     const int height = Px(p->fontSize * SizeScale(m));
     return CreateFontA(-height, 0, escapement, escapement, p->fontBold ? 700 : 400, p->fontItalic ? 1 : 0,
                        p->fontUnderline ? 1 : 0, p->fontStrikeThrough ? 1 : 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                        p->fontName);
 }
-
-} // namespace
 
 void SetupDC(HDC dc, const RECT *clip, const AnnObject *p, const Matrix &m, DcObjects &made) {
     SaveDC(dc);
@@ -150,7 +160,7 @@ void PaintBitmap(HDC dc, AnnObject *p, struct_YORL_Bitmap *b, const RECT *src, c
 
 bool NameLabelRect(const AnnObject *p, const Matrix &m, const RECT &grown, RECT *label) {
     if (!p->showName || !p->name || !*p->name) return false;
-    HFONT font = ObjectFont(p, m, 0);
+    HFONT font = ScaledFont(m, p, 0);
     if (!font) return false;
     HDC screen = GetDC(nullptr);
     HGDIOBJ old = SelectObject(screen, reinterpret_cast<HGDIOBJ>(font));
@@ -189,7 +199,7 @@ namespace {
 
 int PaintName(HDC dc, const RECT *clip, const AnnObject *p, const Matrix &m) {
     if (p->nameRect.right <= p->nameRect.left) return 1;
-    HFONT font = ObjectFont(p, m, 0);
+    HFONT font = ScaledFont(m, p, 0);
     if (!font) return 1;
     DcObjects made;
     SetupDC(dc, clip, p, m, made);
@@ -210,7 +220,7 @@ int PaintObject(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
     switch (p->kind) {
     case ANN_OBJECT_CONTAINER: case ANN_OBJECT_HILITE: case ANN_OBJECT_RECT: case ANN_OBJECT_REDACT:
         SetupDC(dc, clip, p, m, made);
-        st = PaintRect(dc, m, p->corners);
+        st = PaintRect(dc, m, p->corners, clip, Px(p->lineWidth * SizeScale(m)));
         RestoreSetupDC(dc, made);
         break;
     case ANN_OBJECT_POINTER:
@@ -221,13 +231,13 @@ int PaintObject(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
         break;
     case ANN_OBJECT_ELLIPSE:
         SetupDC(dc, clip, p, m, made);
-        st = PaintEllipse(dc, m, p->corners);
+        st = PaintEllipse(dc, m, p->corners, clip, Px(p->lineWidth * SizeScale(m)));
         RestoreSetupDC(dc, made);
         break;
     case ANN_OBJECT_FREEHAND: case ANN_OBJECT_LINE: case ANN_OBJECT_POLYLINE:
     case ANN_OBJECT_POLYGON:
         SetupDC(dc, clip, p, m, made);
-        st = PaintLines(dc, m, p, p->kind == ANN_OBJECT_POLYGON);
+        st = PaintLines(dc, m, p, p->kind == ANN_OBJECT_POLYGON, clip, Px(p->lineWidth * SizeScale(m)));
         RestoreSetupDC(dc, made);
         break;
     case ANN_OBJECT_POINT:
@@ -241,12 +251,35 @@ int PaintObject(HDC dc, const RECT *clip, AnnObject *p, const Matrix &m) {
             }
         }
         break;
-    // Hotspots, media objects and the automation object draw nothing until
-    // the library's pictures are loaded; text, note, button, stamp, pushpin
-    // and the measuring kinds have painters of their own still to come.
-    case ANN_OBJECT_AUTOMATION: case ANN_OBJECT_HOTSPOT: case ANN_OBJECT_FREEHANDHOTSPOT: case ANN_OBJECT_AUDIO:
-    case ANN_OBJECT_VIDEO:
+    case ANN_OBJECT_TEXT: st = AnnPaintText(dc, clip, p, m); break;
+    case ANN_OBJECT_NOTE: st = AnnPaintNote(dc, clip, p, m); break;
+    case ANN_OBJECT_BUTTON: st = AnnPaintButton(dc, clip, p, m); break;
+    case ANN_OBJECT_STAMP: st = AnnPaintStamp(dc, clip, p, m); break;
+    case ANN_OBJECT_PUSHPIN:
+        SetupDC(dc, clip, p, m, made);
+        AnnPaintPushpin(dc, m, p, clip);
+        RestoreSetupDC(dc, made);
         break;
+    case ANN_OBJECT_RULER:
+        SetupDC(dc, clip, p, m, made);
+        st = p->pointCount >= 2 ? PaintRuler(dc, m, p, p->points[0], p->points[1], p->kindData.measure->length1.text,
+                                             kRulerDrawLabel | kRulerRefreshGauge, nullptr)
+                                : 0;
+        RestoreSetupDC(dc, made);
+        break;
+    case ANN_OBJECT_CROSSPRODUCT:
+        SetupDC(dc, clip, p, m, made);
+        st = PaintCrossProduct(dc, m, p, kRulerDrawLabel | kRulerBoundsFirst | kRulerRefreshGauge);
+        RestoreSetupDC(dc, made);
+        break;
+    case ANN_OBJECT_PROTRACTOR:
+        SetupDC(dc, clip, p, m, made);
+        st = PaintProtractor(dc, m, p, kRulerDrawLabel | kRulerRefreshGauge);
+        RestoreSetupDC(dc, made);
+        break;
+    case ANN_OBJECT_HOTSPOT: case ANN_OBJECT_FREEHANDHOTSPOT: st = PaintHotspot(dc, clip, p, m); break;
+    case ANN_OBJECT_AUDIO: case ANN_OBJECT_VIDEO: st = PaintMediaIcon(dc, clip, p, m); break;
+    case ANN_OBJECT_AUTOMATION: break;
     default: st = 0; break;
     }
     if (st && p->showName && p->name && *p->name) PaintName(dc, clip, p, m);
@@ -278,6 +311,9 @@ int DrawWalk(HDC dc, const RECT &clip, AnnObject *first) {
             }
             RestoreDC(dc, -1);
         }
+        const bool hotspotInRun = (p->kind == ANN_OBJECT_HOTSPOT || p->kind == ANN_OBJECT_FREEHANDHOTSPOT) &&
+                                  p->userMode == 1;
+        if (p->lockKey && *p->lockKey && p->showLockedIcon && !hotspotInRun) PaintLockedIcon(dc, r, p, p->matrix);
         if (p->firstChild) {
             const int st = DrawWalk(dc, r, p->firstChild);
             if (st != 1) return st;

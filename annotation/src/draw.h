@@ -17,6 +17,9 @@ struct DcObjects {
 void SetupDC(HDC dc, const RECT *clip, const AnnObject *p, const Matrix &m, DcObjects &made);
 // Restores the saved DC and deletes what the set-up made.
 void RestoreSetupDC(HDC dc, DcObjects &made);
+// The object's font scaled by the matrix, turned by escapement (tenths of a
+// degree); null without a face name. The caller deletes it.
+HFONT ScaledFont(const Matrix &m, const AnnObject *p, int escapement);
 // Paints a bitmap of the object (its transparency and raster operation).
 void PaintBitmap(HDC dc, AnnObject *p, struct_YORL_Bitmap *b, const RECT *src, const RECT *dst, const RECT *clip,
                  bool xnor);

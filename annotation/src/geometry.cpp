@@ -2,6 +2,7 @@
 // bounds, handles and the invalidated area of every object.
 #include "ann_internal.h"
 #include "draw.h"
+#include "measurepaint.h"
 #include "shapes.h"
 
 #include <algorithm>
@@ -95,10 +96,16 @@ void UpdateOne(AnnObject *p) {
                                 p->points[0].y + h / 2};
         }
     } else if (IsPointListShape(k)) {
-        // The cross product's extent squares its second line first; that
-        // construction comes with its painter. Until then the raw points hold.
-        if (p->pointCount >= 1 && (k != ANN_OBJECT_CROSSPRODUCT || p->pointCount >= 5))
+        if (k == ANN_OBJECT_CROSSPRODUCT) {
+            // the second line made square to the first
+            if (p->pointCount >= 5) {
+                ANNPOINT sq[5] = {p->points[0], p->points[1], p->points[2], p->points[3], p->points[4]};
+                SquareCrossProduct(nullptr, sq);
+                p->extent = BoundsOf(sq, 5);
+            }
+        } else if (p->pointCount >= 1) {
             p->extent = BoundsOf(p->points, p->pointCount);
+        }
     } else if (k != ANN_OBJECT_AUTOMATION) {
         const ANNPOINT c[4] = {p->corners[0], p->corners[1], p->corners[2], FourthCorner(p)};
         p->extent = BoundsOf(c, 4);
@@ -147,6 +154,13 @@ void UpdateOne(AnnObject *p) {
             for (uint32_t i = 0; i < p->pointCount; ++i) box.Add(ToPixel(m, p->points[i]));
         if (measuring) {
             for (uint32_t i = 0; i < p->pointCount; ++i) SetHandle(p, ToPixel(m, p->points[i]));
+            // lines, gauges, arcs and labels (a protractor without its three
+            // points keeps the box of its points)
+            if (p->kindData.measure && (k != ANN_OBJECT_PROTRACTOR || p->pointCount == 3)) {
+                const RECT b = MeasureBounds(m, p, 0);
+                box.empty = b.right <= b.left || b.bottom <= b.top;
+                box.r = box.empty ? RECT{0, 0, 0, 0} : b;
+            }
         } else if (p->showNodes && p->pointCount > 0) {
             const uint32_t step = p->nodeGap + 1;
             for (uint32_t i = 0; i < p->pointCount; i += step) {
@@ -188,6 +202,7 @@ void UpdateOne(AnnObject *p) {
     RECT inv = p->pixelBounds;
     if (p->parent) inv = Intersect(inv, p->parent->invalidRect);
     p->invalidRect = Intersect(inv, RECT{0, 0, 8000, 8000});
+    TreeChanged();
 }
 
 } // namespace

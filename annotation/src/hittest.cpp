@@ -1,10 +1,13 @@
 // What lies under a window pixel: the topmost object of a tree, its handle
 // or its body by the kind's own test; selection by a point or a rectangle.
 #include "ann_internal.h"
+#include "define.h"
 #include "shapes.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <new>
 #include <vector>
 
 namespace yx::ann {
@@ -41,6 +44,65 @@ bool InPolygon(const POINT *pts, size_t n, POINT p) {
     if (n < 3) return false;
     Rgn r(CreatePolygonRgn(pts, static_cast<int>(n), WINDING));
     return r.Has(p);
+}
+
+std::atomic<uint64_t> g_treeStamp{1};
+
+// Children from the topmost down with their areas, side by side: a point is
+// tested against a thousand objects by reading one small array instead of
+// following a thousand records.
+struct HitEntry {
+    RECT area;
+    AnnObject *object;
+};
+
+} // namespace
+
+// What the hit test keeps of an object between calls while no tree changes:
+// a container's children with their areas, a shape's regions.
+struct HitCache {
+    uint64_t stamp = 0;
+    std::vector<HitEntry> entries;
+    uint64_t shapeStamp = 0;
+    int shapeKey = 0;
+    HRGN shape[2] = {nullptr, nullptr};
+    ~HitCache() {
+        for (HRGN h : shape)
+            if (h) DeleteObject(reinterpret_cast<HGDIOBJ>(h));
+    }
+};
+
+namespace {
+
+HitCache *CacheFor(AnnObject *p) {
+    if (!p->hitCache) p->hitCache = new (std::nothrow) HitCache;
+    return p->hitCache;
+}
+
+// Whether the point lies in the region make() builds for the object's shape;
+// the region is kept until a tree changes (key: what else it depends on).
+template <class Make>
+bool ShapeHas(AnnObject *p, int slot, int key, Make make, POINT pt) {
+    HitCache *h = CacheFor(p);
+    const uint64_t now = g_treeStamp.load(std::memory_order_relaxed);
+    if (!h) {
+        Rgn r(make());
+        return r.Has(pt);
+    }
+    if (h->shapeStamp != now || h->shapeKey != key) {
+        for (HRGN &r : h->shape) {
+            if (r) DeleteObject(reinterpret_cast<HGDIOBJ>(r));
+            r = nullptr;
+        }
+        h->shapeStamp = now;
+        h->shapeKey = key;
+    }
+    if (!h->shape[slot]) h->shape[slot] = make();
+    return h->shape[slot] && PtInRegion(h->shape[slot], pt.x, pt.y);
+}
+
+HRGN PolygonRgn(const std::vector<POINT> &v) {
+    return v.size() < 3 ? nullptr : CreatePolygonRgn(v.data(), static_cast<int>(v.size()), WINDING);
 }
 
 bool Segment(POINT a, POINT b, int n, POINT p) {
@@ -89,13 +151,14 @@ bool Frame(const AnnObject *p, POINT pt) {
     return Polyline(Pixels(p, c, 4), m, true, pt);
 }
 
-bool Area(const AnnObject *p, POINT pt) {
+bool Area(AnnObject *p, POINT pt) {
     RECT r;
     if (UprightRect(&p->matrix, p->corners, &r)) return In(r, pt);
-    ANNPOINT c[4];
-    CornerPoints(nullptr, p->corners, c);
-    const std::vector<POINT> v = Pixels(p, c, 4);
-    return InPolygon(v.data(), v.size(), pt);
+    return ShapeHas(p, 0, 0, [p] {
+        ANNPOINT c[4];
+        CornerPoints(nullptr, p->corners, c);
+        return PolygonRgn(Pixels(p, c, 4));
+    }, pt);
 }
 
 // The outline scaled about the middle of its pixel box so that the box
@@ -110,28 +173,31 @@ std::vector<POINT> Scaled(const std::vector<POINT> &v, double dw, double dh) {
     return out;
 }
 
-bool EllipseBand(const AnnObject *p, POINT pt) {
+bool EllipseBand(AnnObject *p, POINT pt) {
     const int m = Band(PenPixels(p));
     const bool hollow = !Filled(p);
+    const int key = m * 2 + (hollow ? 1 : 0);
     RECT r;
     if (UprightRect(&p->matrix, p->corners, &r)) {
         const RECT outer = Inflate(r, m / 2);
-        Rgn rgn(CreateEllipticRgnIndirect(&outer));
-        if (hollow && rgn.h) {
-            const RECT inner = Inflate(outer, -m);
-            Rgn hole(CreateEllipticRgnIndirect(&inner));
-            if (hole.h) CombineRgn(rgn.h, rgn.h, hole.h, RGN_DIFF);
-        }
-        return rgn.Has(pt);
+        if (!In(outer, pt)) return false;
+        return ShapeHas(p, 0, key, [&] {
+            HRGN rgn = CreateEllipticRgnIndirect(&outer);
+            if (hollow && rgn) {
+                const RECT inner = Inflate(outer, -m);
+                Rgn hole(CreateEllipticRgnIndirect(&inner));
+                if (hole.h) CombineRgn(rgn, rgn, hole.h, RGN_DIFF);
+            }
+            return rgn;
+        }, pt);
     }
-    const std::vector<POINT> e = EllipsePolygon(&p->matrix, p->corners);
-    if (e.size() < 3) return false;
-    const std::vector<POINT> outer = Scaled(e, m, m);
-    if (!InPolygon(outer.data(), outer.size(), pt)) return false;
+    if (!ShapeHas(p, 0, key, [&] { return PolygonRgn(Scaled(EllipsePolygon(&p->matrix, p->corners), m, m)); }, pt))
+        return false;
     if (!hollow) return true;
     const double shrink = -((m + 1) / 2 + 1);
-    const std::vector<POINT> inner = Scaled(e, shrink, shrink);
-    return !InPolygon(inner.data(), inner.size(), pt);
+    return !ShapeHas(p, 1, key, [&] {
+        return PolygonRgn(Scaled(EllipsePolygon(&p->matrix, p->corners), shrink, shrink));
+    }, pt);
 }
 
 bool PointerHit(AnnObject *p, POINT pt) {
@@ -240,18 +306,14 @@ bool Body(AnnObject *p, POINT pt) {
         return p->points && Polyline(Pixels(p, p->points, p->pointCount), w, false, pt);
     case ANN_OBJECT_POLYGON: {
         if (!p->points) return false;
-        const std::vector<POINT> v = Pixels(p, p->points, p->pointCount);
         if (Filled(p)) {
-            if (InPolygon(v.data(), v.size(), pt)) return true;
+            if (ShapeHas(p, 0, 0, [p] { return PolygonRgn(Pixels(p, p->points, p->pointCount)); }, pt)) return true;
             if (w < 2) return false;
         }
-        return Polyline(v, w, true, pt);
+        return Polyline(Pixels(p, p->points, p->pointCount), w, true, pt);
     }
-    case ANN_OBJECT_FREEHANDHOTSPOT: {
-        if (!p->points) return false;
-        const std::vector<POINT> v = Pixels(p, p->points, p->pointCount);
-        return InPolygon(v.data(), v.size(), pt);
-    }
+    case ANN_OBJECT_FREEHANDHOTSPOT:
+        return p->points && ShapeHas(p, 0, 0, [p] { return PolygonRgn(Pixels(p, p->points, p->pointCount)); }, pt);
     case ANN_OBJECT_RECT: return Filled(p) ? Area(p, pt) : Frame(p, pt);
     case ANN_OBJECT_STAMP:
         if (!(p->bitmap.uFlags & 1) && !p->metafile.hMetafile && p->lineStyle != ANN_LINE_NULL && Frame(p, pt))
@@ -280,7 +342,8 @@ struct Hit {
 };
 
 bool Test(AnnObject *p, POINT *pt, Hit &hit) {
-    if (!p->visible || Locked(p) || !In(p->invalidRect, *pt)) return false;
+    // the area first: most objects are missed there, before their lock is read
+    if (!p->visible || !In(p->invalidRect, *pt) || Locked(p)) return false;
     if (p->selected && p->userMode == 0) {
         for (uint32_t i = 0; i < p->handleCount; ++i) {
             const PixPoint &h = p->handlePoints[i];
@@ -303,16 +366,42 @@ AnnObject *LastChild(AnnObject *c) {
     return q;
 }
 
+const HitCache *CacheOf(AnnObject *c) {
+    const uint64_t now = g_treeStamp.load(std::memory_order_relaxed);
+    if (c->hitCache && c->hitCache->stamp == now) return c->hitCache;
+    HitCache *h = CacheFor(c);
+    if (!h) return nullptr;
+    h->stamp = 0;
+    h->entries.clear();
+    try {
+        for (AnnObject *q = LastChild(c); q; q = q->prevSibling) h->entries.push_back(HitEntry{q->invalidRect, q});
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+    h->stamp = now;
+    return h;
+}
+
+bool ChildHit(AnnObject *q, POINT *pt, Hit &hit);
+
 // Children from the topmost (drawn last) down.
 bool Children(AnnObject *c, POINT *pt, Hit &hit) {
-    for (AnnObject *q = LastChild(c); q; q = q->prevSibling) {
-        if (IsContainer(q) && q->firstChild) {
-            if (q->visible && !Locked(q) && In(q->invalidRect, *pt) && Children(q, pt, hit)) return true;
-            continue;
-        }
-        if (Test(q, pt, hit)) return true;
+    if (const HitCache *h = CacheOf(c)) {
+        for (const HitEntry &e : h->entries)
+            if (In(e.area, *pt) && ChildHit(e.object, pt, hit)) return true;
+        return false;
     }
+    for (AnnObject *q = LastChild(c); q; q = q->prevSibling)
+        if (ChildHit(q, pt, hit)) return true;
     return false;
+}
+
+bool ChildHit(AnnObject *q, POINT *pt, Hit &hit) {
+    {
+        if (IsContainer(q) && q->firstChild)
+            return q->visible && In(q->invalidRect, *pt) && !Locked(q) && Children(q, pt, hit);
+        return Test(q, pt, hit);
+    }
 }
 
 // Bounds inside: left and top in [l, r) and [t, b), right and bottom in [l, r] and [t, b].
@@ -329,6 +418,18 @@ void SelectInside(AnnObject *p, const RECT &r) {
 }
 
 } // namespace
+
+void TreeChanged() { g_treeStamp.fetch_add(1, std::memory_order_relaxed); }
+
+void FreeHitCache(AnnObject *p) {
+    delete p->hitCache;
+    p->hitCache = nullptr;
+}
+
+bool HitRulerLine(const AnnObject *p, const ANNPOINT &a, const ANNPOINT &b, POINT pt) {
+    return RulerLine(p, a, b, RECT{0, 0, 0, 0}, pt);
+}
+
 } // namespace yx::ann
 
 using namespace yx::ann;

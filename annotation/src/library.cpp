@@ -1,6 +1,7 @@
 // Library start and stop: the process-wide state every tree shares.
 #include "ann_internal.h"
 #include "properties.h"
+#include "resources.h"
 
 #include <cstring>
 
@@ -38,6 +39,7 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     if (g_module) return 0;
     // a host that passes no module still gets a mark of initialisation
     g_module = hModule ? hModule : reinterpret_cast<HINSTANCE>(1);
+    LoadPictures();
     InitUserLocale();
     if (HDC dc = GetDC(nullptr)) {
         const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
@@ -50,5 +52,6 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
 YX_API void Y_AnnTermLibrary(void) {
     if (!g_module) return;
     g_module = nullptr;
+    FreePictures();
     FreeUserLocale();
 }

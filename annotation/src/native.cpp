@@ -52,7 +52,7 @@ bool AnyMenuMask(const AnnObject *p) {
 // ---- writing ---------------------------------------------------------------
 
 struct TreeWriter {
-    RecordWriter w;
+    RecordWriter &w;
     bool checkMenu;
     int menuItem;
 
@@ -106,13 +106,33 @@ int TreeWriter::Tree(AnnObject *p, bool selectedOnly) {
 // ---- reading ---------------------------------------------------------------
 
 int MatchKeyword(const char *line, uint32_t n) {
-    static const auto lengths = [] {
-        std::array<uint8_t, kTokenCount> l{};
-        for (int t = 0; t < kTokenCount; ++t) l[t] = static_cast<uint8_t>(std::strlen(kKeywords[t]));
-        return l;
+    // the keywords of each length with their first and last characters
+    struct Entry {
+        uint8_t token;
+        char first, last;
+    };
+    struct Table {
+        Entry e[kTokenCount];
+        uint8_t start[33];
+    };
+    static const Table table = [] {
+        Table t{};
+        int at = 0;
+        for (uint32_t len = 0; len < 32; ++len) {
+            t.start[len] = static_cast<uint8_t>(at);
+            for (int k = 0; k < kTokenCount; ++k)
+                if (std::strlen(kKeywords[k]) == len)
+                    t.e[at++] = Entry{static_cast<uint8_t>(k), kKeywords[k][0], kKeywords[k][len - 1]};
+        }
+        t.start[32] = static_cast<uint8_t>(at);
+        return t;
     }();
-    for (int t = 0; t < kTokenCount; ++t)
-        if (lengths[t] == n && std::memcmp(line, kKeywords[t], n) == 0) return t;
+    if (n == 0 || n >= 32) return -1;
+    for (int i = table.start[n]; i < table.start[n + 1]; ++i) {
+        const Entry &e = table.e[i];
+        if (e.first == line[0] && e.last == line[n - 1] && std::memcmp(line, kKeywords[e.token], n) == 0)
+            return e.token;
+    }
     return -1;
 }
 
@@ -366,7 +386,9 @@ void FreeList(AnnObject *first) {
     }
 }
 
-int ReadLevel(RecordReader &r, int level, AnnObject **out) {
+// Each object's geometry is brought up to date as soon as it is read, while
+// its record is still in the cache (its parent's is done by then).
+int ReadLevel(RecordReader &r, int level, AnnObject *parent, AnnObject **out) {
     AnnObject *first = nullptr, *prev = nullptr;
     auto fail = [&](int st) {
         FreeList(first);
@@ -397,10 +419,13 @@ int ReadLevel(RecordReader &r, int level, AnnObject **out) {
                 return fail(st);
             }
             if (!obj.groupingSet) p->grouping = level > 0 ? 1 : 0;
+            p->parent = parent;
+            UpdateGeometryTree(p);
             if (level == 0 && !first && !IsContainer(p)) {
                 FreeObject(p);
                 return fail(YX_ERR_READ);
             }
+            TreeChanged();
             if (prev) {
                 prev->nextSibling = p;
                 p->prevSibling = prev;
@@ -411,7 +436,7 @@ int ReadLevel(RecordReader &r, int level, AnnObject **out) {
         } else if (token == kBlockBegin) {
             if (!prev || !IsContainer(prev) || prev->firstChild) return fail(YX_ERR_READ);
             AnnObject *children = nullptr;
-            const int st = ReadLevel(r, level + 1, &children);
+            const int st = ReadLevel(r, level + 1, prev, &children);
             if (st != 1) return fail(st);
             prev->firstChild = children;
             for (AnnObject *c = children; c; c = c->nextSibling) {
@@ -427,6 +452,7 @@ int ReadLevel(RecordReader &r, int level, AnnObject **out) {
             if (!first) {
                 first = NewObject(ANN_OBJECT_CONTAINER);
                 if (!first) return YX_ERR_NO_MEMORY;
+                UpdateGeometryTree(first);
             }
             *out = first;
             return 1;
@@ -565,16 +591,21 @@ int ReadObject(RecordReader &r, AnnObject *p) {
 }
 
 int WriteTree(AnnStream *s, AnnObject *p, bool selectedOnly, bool coded, bool checkMenu, int menuItem) {
-    TreeWriter tw{RecordWriter(s, coded), checkMenu, menuItem};
+    RecordWriter w(s, coded);
+    return WriteTreeWith(w, p, selectedOnly, checkMenu, menuItem);
+}
+
+int WriteTreeWith(RecordWriter &w, AnnObject *p, bool selectedOnly, bool checkMenu, int menuItem) {
+    TreeWriter tw{w, checkMenu, menuItem};
     const int st = tw.Tree(p, selectedOnly);
-    const int flushed = tw.w.Flush();
+    const int flushed = w.Flush();
     return st != 1 ? st : flushed;
 }
 
 int ReadTree(AnnStream *s, bool coded, AnnObject **root) {
     RecordReader r(s, coded);
     AnnObject *first = nullptr;
-    const int st = ReadLevel(r, 0, &first);
+    const int st = ReadLevel(r, 0, nullptr, &first);
     if (st == 1) *root = first;
     return st;
 }

@@ -10,6 +10,8 @@ class RecordReader;
 
 // Header, the object with its filtered subtree, end record.
 int WriteTree(AnnStream *s, AnnObject *p, bool selectedOnly, bool coded, bool checkMenu, int menuItem);
+// The same through a writer of any sink (flushed at the end).
+int WriteTreeWith(RecordWriter &w, AnnObject *p, bool selectedOnly, bool checkMenu, int menuItem);
 // One object record, BEGINOBJECT to ENDOBJECT; mode F is the variant kept
 // inside Wang marks.
 int WriteObject(RecordWriter &w, AnnObject *p, bool modeF);
@@ -20,5 +22,12 @@ int ReadObject(RecordReader &r, AnnObject *p);
 int ReadTree(AnnStream *s, bool coded, AnnObject **root);
 // Frees a loaded root and its following siblings.
 void FreeLoadedTree(AnnObject *root);
+
+// A save of any format into a new moveable block of its exact size (nothing
+// for a tree without marks in the tag forms).
+int AnnSaveToMemory(AnnObject *p, uint32_t format, bool selectedOnly, HGLOBAL *mem, uint32_t *size, bool checkMenu,
+                    int menuItem);
+// The objects from p on as a placeable Windows metafile.
+int AnnWriteMetafile(AnnStream *s, AnnObject *p, bool selectedOnly, bool checkMenu, int menuItem);
 
 } // namespace yx::ann

@@ -1,6 +1,8 @@
 // Object records: handles, creation with the defaults of each kind, freeing.
 #include "ann_internal.h"
+#include "define.h"
 #include "properties.h"
+#include "resources.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -40,7 +42,7 @@ uint32_t NextSerial() { return ++g_serial; }
 
 AnnObject *Resolve(ANNHANDLE h) {
     if (!h) return nullptr;
-    if (GlobalFlags(h) & GMEM_INVALID_HANDLE) return nullptr;
+    // a dead or unknown handle has no size
     if (GlobalSize(h) < sizeof(AnnObject)) return nullptr;
     auto *p = static_cast<AnnObject *>(GlobalLock(h));
     if (!p) return nullptr;
@@ -234,8 +236,11 @@ bool ApplyDefaults(AnnObject *p, uint32_t kind) {
         break;
     default: break;
     }
-    // Library pictures of points and pushpins come with the start-up
-    // resources; until they are loaded the copies stay empty.
+    // copies of the library's pictures (empty when the library has none)
+    if (kind == ANN_OBJECT_POINT && CopyBitmapInto(&p->bitmap, &Pictures().pointPicture) != 1) ok = false;
+    if (kind == ANN_OBJECT_PUSHPIN && (CopyBitmapInto(&p->bitmap, &Pictures().pushpinOpen) != 1 ||
+                                       CopyBitmapInto(p->kindData.secondaryBitmap, &Pictures().pushpinClosed) != 1))
+        ok = false;
     if ((kind == ANN_OBJECT_BUTTON || kind == ANN_OBJECT_NOTE || kind == ANN_OBJECT_TEXT ||
          kind == ANN_OBJECT_AUTOMATION || kind == ANN_OBJECT_RULER || kind == ANN_OBJECT_CROSSPRODUCT ||
          kind == ANN_OBJECT_PROTRACTOR || kind == ANN_OBJECT_PUSHPIN) && !p->fontName)
@@ -347,6 +352,8 @@ void FreeObject(AnnObject *p) {
     FreeString(&p->userName);
     FreeMetaBitmap(&p->metafile);
     FreeKindData(p);
+    FreeDefineState(p);
+    FreeHitCache(p);
     p->signature = 0;
     HGLOBAL h = p->self;
     GlobalUnlock(h);

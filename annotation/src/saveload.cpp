@@ -28,7 +28,8 @@ int RunWriter(AnnStream *s, AnnObject *p, uint32_t format, bool selectedOnly, bo
     case ANN_FMT_ENCODED: return WriteTree(s, p, selectedOnly, true, checkMenu, menuItem);
     case ANN_FMT_TIFFTAG: return AnnWriteWang(s, p, selectedOnly, false, checkMenu, menuItem);
     case ANN_FMT_WANGTAG: return AnnWriteWang(s, p, selectedOnly, true, checkMenu, menuItem);
-    default: return YX_ERR_NOT_AVAILABLE; // the metafile export comes later
+    case ANN_FMT_WMF: return AnnWriteMetafile(s, p, selectedOnly, checkMenu, menuItem);
+    default: return YX_ERR_NOT_AVAILABLE;
     }
 }
 
@@ -79,11 +80,50 @@ struct PieceWriter {
 
 } // namespace
 
+namespace {
+
+HGLOBAL HandOut(uint8_t *block, uint32_t n, HGLOBAL *mem, uint32_t *size) {
+    HGLOBAL h = GlobalHandle(block);
+    GlobalUnlock(h);
+    *mem = h;
+    if (size) *size = n;
+    return h;
+}
+
+// Both forms are written into pieces that are handed over whole (no copy
+// while writing), then gathered once into a block of the exact size.
+// Counting the coded form first to write it straight into its block was
+// slower: the second walk over thousands of records costs more than one
+// copy of their bytes.
+int SaveNativeToMemory(AnnObject *p, bool coded, bool selectedOnly, HGLOBAL *mem, uint32_t *size, bool checkMenu,
+                       int menuItem) {
+    std::vector<RecordWriter::Piece> pieces;
+    RecordWriter w = RecordWriter::IntoPieces(&pieces, coded);
+    const int st = WriteTreeWith(w, p, selectedOnly, checkMenu, menuItem);
+    if (st != 1) return st;
+    const uint64_t n = w.Total();
+    if (n == 0) return 1;
+    if (n > 0xFFFFFFF0ull) return YX_ERR_NO_MEMORY;
+    auto *out = static_cast<uint8_t *>(Y_OsAlloc(static_cast<uint32_t>(n)));
+    if (!out) return YX_ERR_NO_MEMORY;
+    size_t at = 0;
+    for (const RecordWriter::Piece &piece : pieces) {
+        std::memcpy(out + at, piece.bytes.get(), piece.size);
+        at += piece.size;
+    }
+    HandOut(out, static_cast<uint32_t>(n), mem, size);
+    return 1;
+}
+
+} // namespace
+
 int AnnSaveToMemory(AnnObject *p, uint32_t format, bool selectedOnly, HGLOBAL *mem, uint32_t *size,
                     bool checkMenu, int menuItem) {
     if (!p || !mem || format > ANN_FMT_ENCODED) return YX_ERR_PARAMETER;
     *mem = nullptr;
     if (size) *size = 0;
+    if (format == ANN_FMT_ENCODED || format == ANN_FMT_NATIVE)
+        return SaveNativeToMemory(p, format == ANN_FMT_ENCODED, selectedOnly, mem, size, checkMenu, menuItem);
     PieceWriter w;
     InitMemoryWriter(&w.s);
     w.s.writeProc = PieceWriter::Write;
@@ -114,7 +154,10 @@ int AnnLoadStream(AnnStream *s, AnnObject **root, uint32_t imageWidth, uint32_t 
                             static_cast<uint32_t>(head[7]) << 24;
     if (second == 0 || second == 1) { // Wang blocks
         if (s->seekProc(s, -8, 1) < 0) return YX_ERR_SEEK;
-        return AnnReadWang(s, root, imageWidth, imageHeight);
+        const int st = AnnReadWang(s, root, imageWidth, imageHeight);
+        if (st == 1)
+            for (AnnObject *p = *root; p; p = p->nextSibling) UpdateGeometryTree(p);
+        return st;
     }
     uint8_t more[80];
     const int got = s->readProc(s, more, sizeof more);
@@ -137,10 +180,9 @@ int AnnLoadStream(AnnStream *s, AnnObject **root, uint32_t imageWidth, uint32_t 
 
 namespace {
 
-// Every load ends here: the tree's geometry, no window yet.
+// Every load ends here (the readers bring the geometry up to date), no window yet.
 int FinishLoad(int st, AnnObject *root, ANNHANDLE *out) {
     if (st != 1) return st;
-    for (AnnObject *p = root; p; p = p->nextSibling) UpdateGeometryTree(p);
     *out = HandleOf(root);
     return 1;
 }

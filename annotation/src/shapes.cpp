@@ -146,3 +146,50 @@ bool PointRect(const Matrix *m, const AnnObject *p, RECT *r) {
 }
 
 } // namespace yx::ann
+
+namespace yx::ann {
+
+void ClipPolygon(std::vector<POINT> &pts, const RECT &w) {
+    if (pts.size() < 3) return;
+    // nothing to do for a polygon inside the window
+    const RECT box = PointsBounds(pts.data(), pts.size());
+    if (box.left >= w.left && box.top >= w.top && box.right <= w.right && box.bottom <= w.bottom) return;
+    struct P {
+        double x, y;
+    };
+    std::vector<P> in(pts.size()), out;
+    for (size_t i = 0; i < pts.size(); ++i) in[i] = P{static_cast<double>(pts[i].x), static_cast<double>(pts[i].y)};
+    // one half-plane at a time: inside(p) and the crossing of an edge with its line
+    auto pass = [&](auto inside, auto cross) {
+        out.clear();
+        for (size_t i = 0; i < in.size(); ++i) {
+            const P &a = in[i], &b = in[(i + 1) % in.size()];
+            const bool ia = inside(a), ib = inside(b);
+            if (ia) out.push_back(a);
+            if (ia != ib) out.push_back(cross(a, b));
+        }
+        in.swap(out);
+    };
+    const double l = w.left, t = w.top, r = w.right, bt = w.bottom;
+    auto atX = [](const P &a, const P &b, double x) { return P{x, a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x)}; };
+    auto atY = [](const P &a, const P &b, double y) { return P{a.x + (b.x - a.x) * (y - a.y) / (b.y - a.y), y}; };
+    pass([&](const P &p) { return p.x >= l; }, [&](const P &a, const P &b) { return atX(a, b, l); });
+    pass([&](const P &p) { return p.x <= r; }, [&](const P &a, const P &b) { return atX(a, b, r); });
+    pass([&](const P &p) { return p.y >= t; }, [&](const P &a, const P &b) { return atY(a, b, t); });
+    pass([&](const P &p) { return p.y <= bt; }, [&](const P &a, const P &b) { return atY(a, b, bt); });
+    pts.clear();
+    for (const P &p : in) {
+        const POINT q{Px(p.x), Px(p.y)};
+        if (pts.empty() || pts.back().x != q.x || pts.back().y != q.y) pts.push_back(q);
+    }
+}
+
+RECT ClipWindow(const RECT &clip, int pen) {
+    // far enough out that the new corners, rounded to pixels, bend no edge
+    // by a visible amount: only shapes reaching thousands of pixels beyond
+    // the window are cut at all
+    const int m = pen + 4096;
+    return RECT{clip.left - m, clip.top - m, clip.right + m, clip.bottom + m};
+}
+
+} // namespace yx::ann

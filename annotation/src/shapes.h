@@ -29,6 +29,14 @@ RECT PointerBounds(const Matrix *m, const ANNPOINT ends[2], double s);
 std::vector<POINT> EllipsePolygon(const Matrix *m, const ANNPOINT corners[3]);
 // The point's picture centred on its first point; false without points.
 bool PointRect(const Matrix *m, const AnnObject *p, RECT *r);
+// Cuts a polygon down to the part inside window (Sutherland-Hodgman): the
+// fill inside stays as it was under either fill rule and the new edges run
+// along the window's border, outside what can be seen. Far-reaching shapes
+// (zoomed, or with coordinates from files) then cost what their visible
+// part costs instead of one span list per row of the whole shape.
+void ClipPolygon(std::vector<POINT> &pts, const RECT &window);
+// The clip rectangle grown by the pen and by 4096 pixels.
+RECT ClipWindow(const RECT &clip, int pen);
 // k of the size scaling: sqrt(a d), 1 for the identity.
 double SizeScale(const Matrix &m);
 

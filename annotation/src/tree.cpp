@@ -96,6 +96,7 @@ bool PassesFilters(AnnObject *p, uint32_t flags, int menuItem, const char *userL
 }
 
 void Unlink(AnnObject *p) {
+    TreeChanged();
     if (p->parent && p->parent->lastChild == p) p->parent->lastChild = p->prevSibling;
     if (p->parent && p->parent->firstChild == p) p->parent->firstChild = p->nextSibling;
     if (p->prevSibling) p->prevSibling->nextSibling = p->nextSibling;
@@ -104,6 +105,7 @@ void Unlink(AnnObject *p) {
 }
 
 void AppendChild(AnnObject *parent, AnnObject *child) {
+    TreeChanged();
     child->parent = parent;
     child->nextSibling = nullptr;
     if (!parent->firstChild) {

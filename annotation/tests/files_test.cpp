@@ -118,6 +118,8 @@ TEST(AnnFiles, SaveAndLoadThroughRedirectedFiles) {
     EXPECT_NE(access(dir.File("w.ann").c_str(), F_OK), 0); // nothing written
     EXPECT_EQ(Y_AnnSave(nullptr, root, ANN_FMT_NATIVE, 0), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_AnnSave((dir.path + "/no/such/dir/x").c_str(), root, ANN_FMT_NATIVE, 0), YX_ERR_ANN_OPEN);
+    // a device takes a save although it cannot be cut to nothing first
+    for (uint32_t format : {ANN_FMT_NATIVE, ANN_FMT_ENCODED}) EXPECT_EQ(Y_AnnSave("/dev/null", root, format, 0), 1);
     ANNHANDLE back = nullptr;
     EXPECT_EQ(Y_AnnLoad(dir.File("missing").c_str(), &back, nullptr), YX_ERR_ANN_OPEN);
     WriteFile(dir.File("one"), "Y");

@@ -133,7 +133,9 @@ TEST(AnnFormat, NumbersMatchTheCLibraryUnderACommaLocale) {
 
     std::mt19937_64 rng(7);
     std::vector<double> values = {1.5,  -2.25, 0.1,  1e300, -1e-300, 123456789, 1.0 / 3, 5e-324, 0,     42,
-                                  -0.0, 999999999, -999999999, 1e9, -1e9, 100000000, 1e15, -7, 4503599627370497.0, 0.5};
+                                  -0.0, 999999999, -999999999, 1e9, -1e9, 100000000, 1e15, -7, 4503599627370497.0, 0.5,
+                                  // short digits at the edges of the fixed and exponent forms
+                                  0.0001234, -0.00001234, 12345678.9, 123456789.5, 1.25e-7, 2.5e9, 99999.5, 1e-4};
     for (int i = 0; i < 40; ++i) {
         uint64_t bits = rng();
         double d;

@@ -203,6 +203,7 @@ TEST(AnnHitTest, BodiesByKind) {
 
     // a pushpin in run mode and inactive, without its closed icon, is missed everywhere
     ANNHANDLE pin = t.Rect(ANN_OBJECT_PUSHPIN, 20, 150, 60, 190);
+    Y_AnnSetSecondaryBitmap(pin, nullptr, 0); // new pushpins get the library's closed icon
     EXPECT_TRUE(t.Hits(pin, 40, 170));
     Y_AnnSetUserMode(t.root, 1);
     EXPECT_FALSE(t.Hits(pin, 40, 170));

@@ -25,6 +25,9 @@ import pydicom_dump  # noqa: E402
 OFFSETS = {'00041200', '00041202', '00041400', '00041420', '00041504'}
 
 
+_sources = {}
+
+
 def dump(path):
     ds = pydicom.dcmread(path, force=True)
     lines = []
@@ -33,7 +36,10 @@ def dump(path):
 
 
 def compare(src, saved):
-    a_ds, a = dump(src)
+    # each source is saved in several forms: read it once
+    if src not in _sources:
+        _sources[src] = dump(src)
+    a_ds, a = _sources[src]
     b_ds, b = dump(saved)
     meta = getattr(b_ds, 'file_meta', None)
     if meta is not None and len(meta) and 0x00020000 not in meta:

@@ -59,6 +59,12 @@ const PluginCase kPlugins[] = {
     {"mac", {}}, // every picture is 576 x 720: own tests
     {"vec", {{FILE_RASTER_DUMP, 24, true}, {FILE_RASTER_DUMP, 8, false}}}, // bitmaps as raster dumps
     {"dxf", {}}, // drawings only: own tests
+    {"dgn", {}}, // drawings only: own tests
+    {"drw", {}}, // drawings only: own tests
+    {"dwg", {}}, // drawings only: own tests
+    {"plt", {}}, // drawings only: own tests
+    {"cgm", {}},
+    {"dwf", {}},
     {"img", {{FILE_IMG, 1, false}}},
     {"msp", {{FILE_MSP, 1, false}}},
     {"cut", {{FILE_CUT, 8, false}}},

@@ -300,6 +300,43 @@ YX_API int Y_AnnGetShowFlags(ANNHANDLE hObject, uint32_t *puShowFlags);
 /* pszName (const char *)-1 keeps the name and changes only the show flag. */
 YX_API int Y_AnnSetName(ANNHANDLE hObject, int bShowName, const char *pszName, uint32_t uFlags);
 YX_API int Y_AnnGetName(ANNHANDLE hObject, int *pbShowName, uint32_t *puLen, char *pszName);
+/* Predefined stamp metafiles: slots 0-25; ANN_METAFILE_USER names a caller's metafile. */
+#define ANN_METAFILE_APPROVED 0
+#define ANN_METAFILE_ASSIGNED 1
+#define ANN_METAFILE_CHECKED 2
+#define ANN_METAFILE_CLATPRV 3
+#define ANN_METAFILE_COPY 4
+#define ANN_METAFILE_DRAFT 5
+#define ANN_METAFILE_EXTENDED 6
+#define ANN_METAFILE_FAX 7
+#define ANN_METAFILE_FAXED 8
+#define ANN_METAFILE_IMPORTANT 9
+#define ANN_METAFILE_INVOICE 10
+#define ANN_METAFILE_NOTICE 11
+#define ANN_METAFILE_OFFICIAL 12
+#define ANN_METAFILE_ONFILE 13
+#define ANN_METAFILE_PAID 14
+#define ANN_METAFILE_PASSED 15
+#define ANN_METAFILE_PENDING 16
+#define ANN_METAFILE_PROCESSED 17
+#define ANN_METAFILE_RECEIVED 18
+#define ANN_METAFILE_REJECTED 19
+#define ANN_METAFILE_RELEASE 20
+#define ANN_METAFILE_SENT 21
+#define ANN_METAFILE_SHIPPED 22
+#define ANN_METAFILE_TOPSECRET 23
+#define ANN_METAFILE_URGENT 24
+#define ANN_METAFILE_VOID 25
+#define ANN_METAFILE_LAST 26
+#define ANN_METAFILE_USER 32767
+/* The stamp keeps its own copy; the caller's handle stays the caller's. */
+YX_API int Y_AnnSetMetafile(ANNHANDLE hObject, HANDLE hMetafile, uint32_t uType, uint32_t uFlags);
+/* The stamp's own handle (not to be freed); -2 when it has none. */
+YX_API int Y_AnnGetMetafile(ANNHANDLE hObject, HANDLE *phMetafile);
+/* The slot takes over the handle; -13 (slot unchanged) when it cannot be read. */
+YX_API int Y_AnnSetPredefinedMetafile(uint32_t uType, HANDLE hMetafile);
+/* A copy the caller owns; a null handle for an empty slot. */
+YX_API int Y_AnnGetPredefinedMetafile(uint32_t uType, HANDLE *phMetafile, int *pbEnhanced);
 YX_API int Y_AnnSetSecondaryBitmap(ANNHANDLE hObject, struct_YORL_Bitmap *pBitmap, uint32_t uFlags);
 YX_API int Y_AnnGetSecondaryBitmap(ANNHANDLE hObject, struct_YORL_Bitmap *pBitmap);
 YX_API int Y_AnnSetGrouping(ANNHANDLE hContainer, int bGrouping, uint32_t uFlags);
@@ -343,6 +380,29 @@ YX_API int Y_AnnReverse(ANNHANDLE hObject, ANNPOINT *pCentre, uint32_t uFlags);
 YX_API int Y_AnnRotate(ANNHANDLE hObject, double dAngle, ANNPOINT *pCentre, uint32_t uFlags);
 YX_API int Y_AnnResize(ANNHANDLE hObject, double dFactorX, double dFactorY, ANNPOINT *pCentre, uint32_t uFlags);
 YX_API int Y_AnnMove(ANNHANDLE hObject, double dx, double dy, uint32_t uFlags);
+
+/* ---- interactive definition and drags in window pixels (AnnDefineConstants) */
+#define ANN_DEFINE_BEGINSET 0u
+#define ANN_DEFINE_BEGINMOVE 1u
+#define ANN_DEFINE_BEGINROTATE 2u
+#define ANN_DEFINE_BEGINRESIZE 3u
+#define ANN_DEFINE_BEGINSELECT 4u
+#define ANN_DEFINE_APPEND 5u
+#define ANN_DEFINE_UPDATE 6u
+#define ANN_DEFINE_END 7u
+#define ANN_DEFINE_BEGINMOVESELECTED 8u
+#define ANN_DEFINE_BEGINROTATESELECTED 9u
+#define ANN_DEFINE_BEGINRESIZESELECTED 10u
+#define ANN_DEFINE_BEGINMOVEPOINT 11u
+YX_API int Y_AnnDefine(ANNHANDLE hObject, POINT *pPoint, uint32_t uState);
+
+/* ---- clipboard and selection lists -------------------------------------- */
+YX_API int Y_AnnCopyToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelected, int bEmptyFirst, int bCheckMenu);
+YX_API int Y_AnnClipboardReady(int *pbReady);
+YX_API int Y_AnnCopyFromClipboard(HWND hWnd, ANNHANDLE *phObject);
+YX_API int Y_AnnGetSelectCount(ANNHANDLE hObject, uint32_t *puCount);
+/* phItems has room for the count Y_AnnGetSelectCount gives. */
+YX_API int Y_AnnGetSelectItems(ANNHANDLE hObject, ANNHANDLE *phItems);
 
 /* ---- saving and loading ------------------------------------------------ */
 /* *phMem: a new movable global block of exactly *puSize bytes, the caller's

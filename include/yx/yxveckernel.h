@@ -27,6 +27,7 @@
 #define YX_ERR_VEC_BITMAP (-510)
 #define YX_ERR_VEC_VERTEX (-511)
 #define YX_ERR_VEC_ENGINE (-512)
+#define YX_ERR_VEC_INVALID_ENGINE (-513) /* a 3D engine on a palette screen */
 #define YX_ERR_VEC_CLIPBOARD (-514)
 #define YX_ERR_VEC_NO_CLIPBOARD_DATA (-515)
 #define YX_ERR_VEC_METAFILE (-517)

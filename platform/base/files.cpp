@@ -143,8 +143,9 @@ YXPLAT_API HANDLE CreateFileA(LPCSTR pszName, DWORD dwAccess, DWORD dwShareMode,
         s.opens.emplace(file->key, file.get());
         file->registered = true;
     }
-    // Only now, past the share check, may existing contents go.
-    bool truncate = existed && (dwCreation == CREATE_ALWAYS || dwCreation == TRUNCATE_EXISTING);
+    // Only now, past the share check, may existing contents go. Devices
+    // (/dev/null, a terminal, a pipe) have none to lose and cannot be cut.
+    bool truncate = existed && S_ISREG(st.st_mode) && (dwCreation == CREATE_ALWAYS || dwCreation == TRUNCATE_EXISTING);
     if (truncate && ftruncate(file->fd, 0) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;

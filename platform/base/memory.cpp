@@ -1,7 +1,13 @@
-// Global memory: moveable blocks are kernel-table handles with a lock count;
-// fixed blocks are their own address, as callers of GPTR expect. Small blocks
-// come from the heap (so the sanitizer watches them); very large ones are
-// mapped, so a request the machine cannot serve fails instead of aborting.
+// Global memory: moveable blocks are handles of a slot table with a lock
+// count; fixed blocks are their own address, as callers of GPTR expect. Small
+// blocks come from the heap (so the sanitizer watches them); very large ones
+// are mapped, so a request the machine cannot serve fails instead of aborting.
+//
+// Blocks are allocated by the ten thousand (an annotation object, a row
+// buffer each), so a handle is an index and a generation into a table of
+// reused records, and storage starts are found through an open-addressing
+// hash: no allocation, shared pointer or tree node per block beside the
+// storage itself.
 #include "handles.h"
 
 #include <sys/mman.h>
@@ -11,7 +17,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
+#include <deque>
+#include <memory>
+#include <new>
+#include <vector>
 
 namespace yx::plat {
 namespace {
@@ -19,22 +28,104 @@ namespace {
 constexpr size_t kMapThreshold = size_t(64) << 20;
 constexpr size_t kMaxBlock = size_t(1) << 46;
 
-struct Block : KernelObject {
-    Block() : KernelObject(KernelKind::GlobalBlock) {}
+// Moveable handles: generation (1..255) in bits 21-28, slot in bits 0-20.
+// They stay below the kernel table's tagged values and above the atom range.
+constexpr uint32_t kSlotBits = 21;
+constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
+constexpr uint32_t kChunkBits = 12;
+constexpr uint32_t kChunk = 1u << kChunkBits;
+
+struct Block {
     uint8_t *p = nullptr;  // null while discarded (a moveable block of 0 bytes)
     size_t size = 0;
     size_t cap = 0;        // bytes behind p
+    uintptr_t handle = 0;
+    uint32_t slot = 0;
+    int lockCount = 0;
+    uint8_t gen = 0;
+    bool live = false;
     bool mapped = false;
     bool fixed = false;
     bool share = false;
-    int lockCount = 0;
-    uintptr_t handle = 0;
+};
+
+// Storage start -> slot, linear probing with backward-shift deletion.
+class AddressIndex {
+public:
+    uint32_t Find(uintptr_t a) const {
+        if (keys_.empty()) return kNone;
+        for (size_t i = Home(a);; i = (i + 1) & mask_) {
+            if (keys_[i] == a) return vals_[i];
+            if (keys_[i] == 0) return kNone;
+        }
+    }
+    bool Insert(uintptr_t a, uint32_t slot) {
+        if ((count_ + 1) * 2 > keys_.size() && !Grow()) return false;
+        size_t i = Home(a);
+        while (keys_[i] != 0 && keys_[i] != a) i = (i + 1) & mask_;
+        if (keys_[i] == 0) ++count_;
+        keys_[i] = a;
+        vals_[i] = slot;
+        return true;
+    }
+    void Erase(uintptr_t a) {
+        if (keys_.empty()) return;
+        size_t i = Home(a);
+        while (keys_[i] != a) {
+            if (keys_[i] == 0) return;
+            i = (i + 1) & mask_;
+        }
+        for (size_t j = (i + 1) & mask_;; j = (j + 1) & mask_) {
+            if (keys_[j] == 0) break;
+            const size_t h = Home(keys_[j]);
+            // move j back into the hole i when its home is not within (i, j]
+            if (((j - h) & mask_) >= ((j - i) & mask_)) {
+                keys_[i] = keys_[j];
+                vals_[i] = vals_[j];
+                i = j;
+            }
+        }
+        keys_[i] = 0;
+        --count_;
+    }
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+
+private:
+    size_t Home(uintptr_t a) const { return static_cast<size_t>((uint64_t(a) * 0x9E3779B97F4A7C15ull) >> shift_); }
+    bool Grow() {
+        const size_t n = keys_.empty() ? 1024 : keys_.size() * 2;
+        std::vector<uintptr_t> oldKeys;
+        std::vector<uint32_t> oldVals;
+        try {
+            oldKeys.swap(keys_);
+            oldVals.swap(vals_);
+            keys_.assign(n, 0);
+            vals_.assign(n, 0);
+        } catch (const std::bad_alloc &) {
+            keys_.swap(oldKeys);
+            vals_.swap(oldVals);
+            return false;
+        }
+        mask_ = n - 1;
+        shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(n));
+        count_ = 0;
+        for (size_t i = 0; i < oldKeys.size(); ++i)
+            if (oldKeys[i]) Insert(oldKeys[i], oldVals[i]);
+        return true;
+    }
+    std::vector<uintptr_t> keys_; // 0: empty
+    std::vector<uint32_t> vals_;
+    size_t mask_ = 0, count_ = 0;
+    unsigned shift_ = 64;
 };
 
 struct MemoryState {
     std::mutex mu;
-    std::unordered_map<uintptr_t, std::shared_ptr<Block>> fixed; // address -> block
-    std::map<uintptr_t, std::shared_ptr<Block>> byAddress;       // storage start -> block
+    std::vector<std::unique_ptr<Block[]>> chunks;
+    uint32_t used = 0;              // slots handed out at least once
+    std::deque<uint32_t> freeSlots; // oldest first, so a stale handle meets its slot again late
+    AddressIndex byStart;
+    Block &At(uint32_t slot) { return chunks[slot >> kChunkBits][slot & (kChunk - 1)]; }
 };
 MemoryState &State() {
     static auto *s = new MemoryState;
@@ -72,26 +163,62 @@ void RawFree(Block &b) {
 
 // Caller holds the state lock.
 void Unindex(MemoryState &s, Block &b) {
-    if (b.p) s.byAddress.erase(reinterpret_cast<uintptr_t>(b.p));
+    if (b.p) s.byStart.Erase(reinterpret_cast<uintptr_t>(b.p));
 }
-void Index(MemoryState &s, const std::shared_ptr<Block> &b) {
-    if (b->p) s.byAddress[reinterpret_cast<uintptr_t>(b->p)] = b;
+bool Index(MemoryState &s, uint32_t slot) {
+    Block &b = s.At(slot);
+    return !b.p || s.byStart.Insert(reinterpret_cast<uintptr_t>(b.p), slot);
+}
+
+// Caller holds the state lock. A fresh slot; kNone when the table is full.
+uint32_t TakeSlot(MemoryState &s) {
+    if (!s.freeSlots.empty()) {
+        const uint32_t slot = s.freeSlots.front();
+        s.freeSlots.pop_front();
+        return slot;
+    }
+    if (s.used > kSlotMask) return AddressIndex::kNone;
+    if ((s.used >> kChunkBits) >= s.chunks.size()) {
+        std::unique_ptr<Block[]> chunk(new (std::nothrow) Block[kChunk]);
+        if (!chunk) return AddressIndex::kNone;
+        s.chunks.push_back(std::move(chunk));
+    }
+    return s.used++;
+}
+
+void ReleaseSlot(MemoryState &s, uint32_t slot) {
+    Block &b = s.At(slot);
+    b.live = false;
+    b.lockCount = 0;
+    b.handle = 0;
+    s.freeSlots.push_back(slot);
 }
 
 // Caller holds the state lock. Null (ERROR_INVALID_HANDLE) for a dead or
 // unknown handle.
-std::shared_ptr<Block> Find(MemoryState &s, HGLOBAL h) {
-    uintptr_t v = FromHandle(h);
-    auto it = s.fixed.find(v);
-    if (it != s.fixed.end()) return it->second;
-    std::shared_ptr<KernelObject> obj = KernelTable().Get(v);
-    if (obj && obj->kind == KernelKind::GlobalBlock) return std::static_pointer_cast<Block>(obj);
+Block *Find(MemoryState &s, HGLOBAL h) {
+    const uintptr_t v = FromHandle(h);
+    if (v) {
+        // a fixed block: its own storage start
+        const uint32_t at = s.byStart.Find(v);
+        if (at != AddressIndex::kNone) {
+            Block &b = s.At(at);
+            if (b.live && b.fixed && b.handle == v) return &b;
+        }
+        if (v < (uintptr_t(1) << 29)) {
+            const uint32_t slot = static_cast<uint32_t>(v) & kSlotMask;
+            if (slot < s.used) {
+                Block &b = s.At(slot);
+                if (b.live && !b.fixed && b.handle == v) return &b;
+            }
+        }
+    }
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
 }
 
 // Re-sizes the storage; moves it only when allowed. Caller holds the lock.
-bool Resize(MemoryState &s, const std::shared_ptr<Block> &b, size_t n, bool zero, bool canMove) {
+bool Resize(MemoryState &s, Block *b, size_t n, bool zero, bool canMove) {
     if (b->p && n <= b->cap && !(canMove && b->cap >= kMapThreshold && n < b->cap / 2)) {
         if (zero && n > b->size) memset(b->p + b->size, 0, n - b->size);
         b->size = n;
@@ -106,6 +233,12 @@ bool Resize(MemoryState &s, const std::shared_ptr<Block> &b, size_t n, bool zero
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
     }
+    const uint32_t slot = b->slot;
+    if (!s.byStart.Insert(reinterpret_cast<uintptr_t>(fresh.p), slot)) {
+        RawFree(fresh);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return false;
+    }
     size_t keep = std::min(b->size, n);
     if (keep) memcpy(fresh.p, b->p, keep);
     if (zero && n > keep && !fresh.mapped) memset(fresh.p + keep, 0, n - keep);
@@ -115,7 +248,6 @@ bool Resize(MemoryState &s, const std::shared_ptr<Block> &b, size_t n, bool zero
     b->cap = fresh.cap;
     b->size = n;
     b->mapped = fresh.mapped;
-    Index(s, b);
     return true;
 }
 
@@ -125,35 +257,44 @@ bool Resize(MemoryState &s, const std::shared_ptr<Block> &b, size_t n, bool zero
 using namespace yx::plat;
 
 YXPLAT_API HGLOBAL GlobalAlloc(UINT uFlags, size_t dwBytes) {
-    auto b = std::make_shared<Block>();
-    b->share = (uFlags & GMEM_SHARE) != 0;
-    b->fixed = !(uFlags & GMEM_MOVEABLE);
-    bool zero = (uFlags & GMEM_ZEROINIT) != 0;
-    if ((b->fixed || dwBytes > 0) && !RawAlloc(*b, dwBytes, zero)) {
+    Block fresh;
+    fresh.share = (uFlags & GMEM_SHARE) != 0;
+    fresh.fixed = !(uFlags & GMEM_MOVEABLE);
+    const bool zero = (uFlags & GMEM_ZEROINIT) != 0;
+    if ((fresh.fixed || dwBytes > 0) && !RawAlloc(fresh, dwBytes, zero)) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     MemoryState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    if (b->fixed) {
-        b->handle = reinterpret_cast<uintptr_t>(b->p);
-        s.fixed[b->handle] = b;
-    } else {
-        b->handle = FromHandle(NewKernelHandle(b));
-        if (!b->handle) {
-            RawFree(*b);
-            return nullptr;
-        }
+    const uint32_t slot = TakeSlot(s);
+    if (slot == AddressIndex::kNone) {
+        RawFree(fresh);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
     }
-    Index(s, b);
+    Block &b = s.At(slot);
+    const uint8_t gen = static_cast<uint8_t>(b.gen % 255 + 1);
+    b = fresh;
+    b.gen = gen;
+    b.slot = slot;
+    b.live = true;
+    b.handle = b.fixed ? reinterpret_cast<uintptr_t>(b.p)
+                       : (static_cast<uintptr_t>(gen) << kSlotBits) | slot;
+    if (!Index(s, slot)) {
+        RawFree(b);
+        ReleaseSlot(s, slot);
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     LiveCounter(Live::GlobalBlocks)++;
-    return ToHandle(b->handle);
+    return ToHandle(b.handle);
 }
 
 YXPLAT_API HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
     MemoryState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    std::shared_ptr<Block> b = Find(s, hMem);
+    Block *b = Find(s, hMem);
     if (!b) return nullptr;
     if (uFlags & GMEM_MODIFY) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -175,20 +316,15 @@ YXPLAT_API HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
         return Resize(s, b, dwBytes, zero, canMove) ? hMem : nullptr;
     }
     // A fixed block is its own handle: when it moves, the handle changes.
-    uintptr_t old = b->handle;
     if (!Resize(s, b, dwBytes, zero, (uFlags & GMEM_MOVEABLE) != 0)) return nullptr;
     b->handle = reinterpret_cast<uintptr_t>(b->p);
-    if (b->handle != old) {
-        s.fixed.erase(old);
-        s.fixed[b->handle] = b;
-    }
     return ToHandle(b->handle);
 }
 
 YXPLAT_API LPVOID GlobalLock(HGLOBAL hMem) {
     MemoryState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    std::shared_ptr<Block> b = Find(s, hMem);
+    Block *b = Find(s, hMem);
     if (!b) return nullptr;
     if (b->fixed) return b->p;
     if (!b->p) {
@@ -202,7 +338,7 @@ YXPLAT_API LPVOID GlobalLock(HGLOBAL hMem) {
 YXPLAT_API BOOL GlobalUnlock(HGLOBAL hMem) {
     MemoryState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    std::shared_ptr<Block> b = Find(s, hMem);
+    Block *b = Find(s, hMem);
     if (!b) return FALSE;
     if (b->fixed) {
         SetLastError(ERROR_SUCCESS);
@@ -220,7 +356,7 @@ YXPLAT_API BOOL GlobalUnlock(HGLOBAL hMem) {
 YXPLAT_API size_t GlobalSize(HGLOBAL hMem) {
     MemoryState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    std::shared_ptr<Block> b = Find(s, hMem);
+    Block *b = Find(s, hMem);
     return b ? b->size : 0;
 }
 
@@ -229,27 +365,30 @@ YXPLAT_API HGLOBAL GlobalFree(HGLOBAL hMem) {
     if (!hMem) return nullptr;
     MemoryState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    std::shared_ptr<Block> b = Find(s, hMem);
+    Block *b = Find(s, hMem);
     if (!b) return hMem;
-    if (b->fixed)
-        s.fixed.erase(b->handle);
-    else
-        KernelTable().Remove(b->handle);
     Unindex(s, *b);
     RawFree(*b);
+    ReleaseSlot(s, b->slot);
     LiveCounter(Live::GlobalBlocks)--;
     return nullptr;
 }
 
+// Block starts are found at once; a pointer inside a block (rare) by a walk
+// of the live blocks.
 YXPLAT_API HGLOBAL GlobalHandle(const void *pMem) {
     MemoryState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    uintptr_t a = reinterpret_cast<uintptr_t>(pMem);
-    auto it = s.byAddress.upper_bound(a);
-    if (pMem && it != s.byAddress.begin()) {
-        --it;
-        const Block &b = *it->second;
-        if (a < it->first + std::max<size_t>(b.size, 1)) return ToHandle(b.handle);
+    const uintptr_t a = reinterpret_cast<uintptr_t>(pMem);
+    if (a) {
+        const uint32_t at = s.byStart.Find(a);
+        if (at != AddressIndex::kNone && s.At(at).live) return ToHandle(s.At(at).handle);
+        for (uint32_t i = 0; i < s.used; ++i) {
+            const Block &b = s.At(i);
+            if (!b.live || !b.p) continue;
+            const uintptr_t start = reinterpret_cast<uintptr_t>(b.p);
+            if (a >= start && a - start < std::max<size_t>(b.size, 1)) return ToHandle(b.handle);
+        }
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -258,7 +397,7 @@ YXPLAT_API HGLOBAL GlobalHandle(const void *pMem) {
 YXPLAT_API UINT GlobalFlags(HGLOBAL hMem) {
     MemoryState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
-    std::shared_ptr<Block> b = Find(s, hMem);
+    Block *b = Find(s, hMem);
     if (!b) return GMEM_INVALID_HANDLE;
     UINT flags = b->share ? GMEM_DDESHARE : 0;
     if (b->fixed) return flags;

@@ -5,6 +5,7 @@
 #include "font_engine.h"
 #include "gdi.h"
 #include "metafile.h"
+#include "path.h"
 
 #include <yxplat_testing.h>
 
@@ -242,6 +243,34 @@ POINT ToLogical(const Dc &dc, int64_t x, int64_t y) {
                  static_cast<LONG>(dc.windowOrg.y + MulDivRound(y - dc.viewportOrg.y, dc.windowExt.cy, dc.viewportExt.cy ? dc.viewportExt.cy : 1))};
 }
 
+// The glyphs of a laid-out run as path points in device coordinates: a move
+// starts each contour, Beziers come in threes, the last point of a contour
+// carries the close flag.
+void GlyphOutlines(SizedFont &sf, const Layout &lay, const std::vector<uint32_t> &codes, bool glyphIndex,
+                   std::vector<POINT> &points, std::vector<BYTE> &types) {
+    double s = 0, t = 0;
+    const double vx = -lay.uy, vy = lay.ux;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const double px = std::round(lay.ox + s * lay.ux + t * vx), py = std::round(lay.oy + s * lay.uy + t * vy);
+        auto put = [&](OutlinePoint p, BYTE kind) {
+            points.push_back(POINT{static_cast<LONG>(std::lround(px + p.x)), static_cast<LONG>(std::lround(py + p.y))});
+            types.push_back(kind);
+        };
+        OutlineSink sink;
+        sink.move = [&](OutlinePoint p) { put(p, kPathMove); };
+        sink.line = [&](OutlinePoint p) { put(p, kPathLine); };
+        sink.cubic = [&](OutlinePoint a, OutlinePoint b, OutlinePoint c) {
+            put(a, kPathBezier), put(b, kPathBezier), put(c, kPathBezier);
+        };
+        sink.close = [&] {
+            if (!types.empty()) types.back() |= kPathClose;
+        };
+        if (std::abs(px) < 1e9 && std::abs(py) < 1e9) sf.Outline(codes[i], glyphIndex, sink);
+        s += lay.adv[i];
+        t += lay.advY[i];
+    }
+}
+
 // ExtTextOut in the DC's terms; codes are Unicode (or glyph indices).
 BOOL DrawText(HDC hDC, int x, int y, UINT options, const RECT *rect, const std::vector<uint32_t> &codes,
               const INT *dx) {
@@ -262,6 +291,15 @@ BOOL DrawText(HDC hDC, int x, int y, UINT options, const RECT *rect, const std::
         // the current position moves past the text (back for right-aligned)
         const int64_t w = (dc->textAlign & TA_CENTER) == TA_CENTER ? 0 : (dc->textAlign & TA_RIGHT) ? -lay.width : lay.width;
         dc->curPos = ToLogical(*dc, std::llround(lay.ref.x + w * lay.ux), std::llround(lay.ref.y + w * lay.uy));
+    }
+    if (PathOpen(*dc)) {
+        // into an open path go the glyph outlines (none for the bitmap face);
+        // nothing is drawn
+        if (!sf) return TRUE;
+        std::vector<POINT> pts;
+        std::vector<BYTE> types;
+        GlyphOutlines(*sf, lay, codes, glyphIndex, pts, types);
+        return PathAppendDevice(*dc, pts.data(), types.data(), pts.size()) ? TRUE : FALSE;
     }
     if (!dc->bitmap) return TRUE; // nothing to draw on
     Bitmap &bm = *dc->bitmap;
@@ -392,25 +430,7 @@ bool TextOutlines(const Dc &dc, int x, int y, const WCHAR *text, int n, const IN
     if (!sf) return false;
     const std::vector<uint32_t> codes = FromWide(text, n, false);
     const Layout lay = LayOut(dc, *f, sf.get(), dc.ToDevice(x, y), codes, false, dx, false);
-    double s = 0;
-    for (size_t i = 0; i < codes.size(); ++i) {
-        const double px = std::round(lay.ox + s * lay.ux), py = std::round(lay.oy + s * lay.uy);
-        auto put = [&](OutlinePoint p, BYTE kind) {
-            points.push_back(POINT{static_cast<LONG>(std::lround(px + p.x)), static_cast<LONG>(std::lround(py + p.y))});
-            types.push_back(kind);
-        };
-        OutlineSink sink;
-        sink.move = [&](OutlinePoint p) { put(p, kPathMove); };
-        sink.line = [&](OutlinePoint p) { put(p, kPathLine); };
-        sink.cubic = [&](OutlinePoint a, OutlinePoint b, OutlinePoint c) {
-            put(a, kPathBezier), put(b, kPathBezier), put(c, kPathBezier);
-        };
-        sink.close = [&] {
-            if (!types.empty()) types.back() |= kPathClose;
-        };
-        sf->Outline(codes[i], false, sink);
-        s += lay.adv[i];
-    }
+    GlyphOutlines(*sf, lay, codes, false, points, types);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <mutex>
 #include <unordered_map>
@@ -31,6 +32,14 @@ struct SizedFont::Impl {
     std::unordered_map<uint64_t, int> advances;
     std::unordered_map<uint64_t, GlyphImage> images;
     size_t imageBytes = 0;
+    // glyph outlines as ops (0 move, 1 line, 3 cubic, 4 close) and points
+    struct CachedOutline {
+        bool ok = false;
+        std::vector<uint8_t> ops;
+        std::vector<OutlinePoint> pts;
+    };
+    std::unordered_map<uint64_t, CachedOutline> outlines;
+    size_t outlinePoints = 0;
 };
 
 namespace {
@@ -42,6 +51,8 @@ constexpr size_t kMaxImageBytes = 8u << 20;
 // Sizes beyond this are clamped (GDI's own limit on a font's height).
 constexpr int kMaxPpem = 16384;
 constexpr size_t kMaxInstances = 64;
+// Outline points kept per sized instance (16 bytes each).
+constexpr size_t kMaxOutlinePoints = 1u << 20;
 
 struct Match {
     bool ok = false;
@@ -476,6 +487,46 @@ void SizedFont::Render(uint32_t code, bool glyphIndex, bool mono, int penX, int 
 bool SizedFont::Outline(uint32_t code, bool glyphIndex, const OutlineSink &sink) {
     std::lock_guard<std::mutex> lock(E().mu);
     Impl &im = *impl_;
+    // text paths ask for the same glyphs over and over: each outline is read
+    // from FreeType once
+    const uint64_t k = (static_cast<uint64_t>(glyphIndex) << 32) | code;
+    Impl::CachedOutline fresh;
+    auto it = im.outlines.find(k);
+    const Impl::CachedOutline *o = it != im.outlines.end() ? &it->second : &fresh;
+    if (o == &fresh) {
+        fresh.ok = ReadOutline(im, code, glyphIndex, fresh.ops, fresh.pts);
+        if (im.outlinePoints + fresh.pts.size() <= kMaxOutlinePoints) {
+            im.outlinePoints += fresh.pts.size();
+            o = &im.outlines.emplace(k, std::move(fresh)).first->second;
+        }
+    }
+    if (!o->ok) return false;
+    size_t at = 0;
+    for (uint8_t op : o->ops) {
+        switch (op) {
+        case 0:
+            if (sink.move) sink.move(o->pts[at]);
+            ++at;
+            break;
+        case 1:
+            if (sink.line) sink.line(o->pts[at]);
+            ++at;
+            break;
+        case 3:
+            if (sink.cubic) sink.cubic(o->pts[at], o->pts[at + 1], o->pts[at + 2]);
+            at += 3;
+            break;
+        default:
+            if (sink.close) sink.close();
+            break;
+        }
+    }
+    return true;
+}
+
+// The glyph's outline from FreeType, recorded. Caller holds E().mu.
+bool SizedFont::ReadOutline(Impl &im, uint32_t code, bool glyphIndex, std::vector<uint8_t> &ops,
+                            std::vector<OutlinePoint> &pts) {
     FT_Activate_Size(im.size);
     FT_Set_Transform(im.face, im.transformed ? &im.matrix : nullptr, nullptr);
     if (FT_Load_Glyph(im.face, GlyphOf(im.face, code, glyphIndex), LoadFlags(false, key_.ppem))) return false;
@@ -483,24 +534,29 @@ bool SizedFont::Outline(uint32_t code, bool glyphIndex, const OutlineSink &sink)
     if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return false;
     if (im.boldStrength) FT_Outline_EmboldenXY(&slot->outline, im.boldStrength, 0);
     struct Ctx {
-        const OutlineSink *sink;
+        std::vector<uint8_t> *ops;
+        std::vector<OutlinePoint> *pts;
         OutlinePoint last{0, 0};
         bool open = false;
-    } ctx{&sink};
+        void Put(uint8_t op, std::initializer_list<OutlinePoint> p) {
+            ops->push_back(op);
+            pts->insert(pts->end(), p);
+        }
+    } ctx{&ops, &pts};
     FT_Outline_Funcs f;
     std::memset(&f, 0, sizeof f);
     f.move_to = [](const FT_Vector *to, void *u) -> int {
         auto *c = static_cast<Ctx *>(u);
-        if (c->open && c->sink->close) c->sink->close();
+        if (c->open) c->ops->push_back(4);
         c->last = OutlinePoint{to->x / 64.0, -to->y / 64.0};
         c->open = true;
-        if (c->sink->move) c->sink->move(c->last);
+        c->Put(0, {c->last});
         return 0;
     };
     f.line_to = [](const FT_Vector *to, void *u) -> int {
         auto *c = static_cast<Ctx *>(u);
         c->last = OutlinePoint{to->x / 64.0, -to->y / 64.0};
-        if (c->sink->line) c->sink->line(c->last);
+        c->Put(1, {c->last});
         return 0;
     };
     // a quadratic piece is the cubic with controls two thirds of the way to
@@ -510,20 +566,18 @@ bool SizedFont::Outline(uint32_t code, bool glyphIndex, const OutlineSink &sink)
         const OutlinePoint q{ctl->x / 64.0, -ctl->y / 64.0}, e{to->x / 64.0, -to->y / 64.0};
         const OutlinePoint c1{c->last.x + 2.0 / 3 * (q.x - c->last.x), c->last.y + 2.0 / 3 * (q.y - c->last.y)};
         const OutlinePoint c2{e.x + 2.0 / 3 * (q.x - e.x), e.y + 2.0 / 3 * (q.y - e.y)};
-        if (c->sink->cubic) c->sink->cubic(c1, c2, e);
+        c->Put(3, {c1, c2, e});
         c->last = e;
         return 0;
     };
     f.cubic_to = [](const FT_Vector *c1, const FT_Vector *c2, const FT_Vector *to, void *u) -> int {
         auto *c = static_cast<Ctx *>(u);
         c->last = OutlinePoint{to->x / 64.0, -to->y / 64.0};
-        if (c->sink->cubic)
-            c->sink->cubic(OutlinePoint{c1->x / 64.0, -c1->y / 64.0}, OutlinePoint{c2->x / 64.0, -c2->y / 64.0},
-                           c->last);
+        c->Put(3, {OutlinePoint{c1->x / 64.0, -c1->y / 64.0}, OutlinePoint{c2->x / 64.0, -c2->y / 64.0}, c->last});
         return 0;
     };
     if (FT_Outline_Decompose(&slot->outline, &f, &ctx)) return false;
-    if (ctx.open && sink.close) sink.close();
+    if (ctx.open) ops.push_back(4);
     return true;
 }
 

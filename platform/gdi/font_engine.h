@@ -76,6 +76,8 @@ public:
 private:
     SizedFont() = default;
     struct Impl;
+    bool ReadOutline(Impl &im, uint32_t code, bool glyphIndex, std::vector<uint8_t> &ops,
+                     std::vector<OutlinePoint> &pts);
     std::unique_ptr<Impl> impl_;
     Key key_;
     TEXTMETRICA tm_{};

@@ -71,6 +71,39 @@ struct Canvas {
         if (!Visible(x, y)) return;
         bm.WriteRaw(x, y, Rop2(rop2, v, bm.ReadRaw(x, y)) & mask);
     }
+    // The parts of [x0, x1) on row y that the clip lets through, each to
+    // f(a, b): one search of the clip per span instead of one per pixel.
+    template <class F> void ClipSpans(int y, int x0, int x1, F f) const {
+        if (!dc.clip) {
+            f(x0, x1);
+            return;
+        }
+        const Region &c = *dc.clip;
+        auto it = std::upper_bound(c.bands.begin(), c.bands.end(), y,
+                                   [](int v, const Region::Band &b) { return v < b.bottom; });
+        if (it == c.bands.end() || y < it->top) return;
+        for (uint32_t k = 0; k < it->count; ++k) {
+            const int a = std::max(x0, c.xs[it->first + 2 * k]), b = std::min(x1, c.xs[it->first + 2 * k + 1]);
+            if (a < b) f(a, b);
+        }
+    }
+    // Pixels [x0, x1) of row y set to v, which copies (R2_COPYPEN).
+    void CopySpan(int y, int x0, int x1, uint32_t v) {
+        uint8_t *row = bm.pixels + static_cast<size_t>(bm.topDown ? y : bm.height - 1 - y) * bm.stride;
+        switch (bm.bits) {
+        case 8: std::memset(row + x0, static_cast<int>(v & 0xFF), static_cast<size_t>(x1 - x0)); break;
+        case 24:
+            for (uint8_t *q = row + 3 * x0, *e = row + 3 * x1; q < e; q += 3)
+                q[0] = static_cast<uint8_t>(v), q[1] = static_cast<uint8_t>(v >> 8), q[2] = static_cast<uint8_t>(v >> 16);
+            break;
+        case 32:
+            for (int x = x0; x < x1; ++x) std::memcpy(row + 4 * x, &v, 4);
+            break;
+        default:
+            for (int x = x0; x < x1; ++x) bm.WriteRaw(x, y, v);
+            break;
+        }
+    }
     // Every pixel of a region, its value from `at`.
     template <class F> void Fill(const Region &r, F at) {
         for (const Region::Band &b : r.bands) {
@@ -78,17 +111,36 @@ struct Canvas {
             for (int y = y0; y < y1; ++y)
                 for (uint32_t k = 0; k < b.count; ++k) {
                     const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
-                    for (int x = x0; x < x1; ++x) Plot(x, y, at(x, y));
+                    if (x0 >= x1) continue;
+                    ClipSpans(y, x0, x1, [&](int a, int e) {
+                        for (int x = a; x < e; ++x) bm.WriteRaw(x, y, Rop2(rop2, at(x, y), bm.ReadRaw(x, y)) & mask);
+                    });
                 }
         }
     }
     void FillSolid(const Region &r, uint32_t v) {
-        Fill(r, [v](int, int) { return v; });
+        if (rop2 != R2_COPYPEN) {
+            Fill(r, [v](int, int) { return v; });
+            return;
+        }
+        v &= mask;
+        for (const Region::Band &b : r.bands) {
+            const int y0 = std::max(b.top, 0), y1 = std::min(b.bottom, bm.height);
+            for (int y = y0; y < y1; ++y)
+                for (uint32_t k = 0; k < b.count; ++k) {
+                    const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
+                    if (x0 < x1) ClipSpans(y, x0, x1, [&](int a, int e) { CopySpan(y, a, e, v); });
+                }
+        }
     }
     void FillBrush(const Region &r) {
         const Brush *b = dc.brush.get();
         if (b && (b->lb.lbStyle == BS_NULL || (b->lb.lbStyle == BS_PATTERN && b->patWidth <= 0))) return;
         const Tile t = BrushTile(dc, bm, b);
+        if (t.w == 1 && t.h == 1) {
+            FillSolid(r, t.v[0]);
+            return;
+        }
         const POINT org = dc.brushOrg;
         Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
     }
@@ -106,9 +158,6 @@ int DeviceWidth(const Dc &dc, const Pen &pen) {
     return std::max(1, std::abs(dc.ToDeviceDx(pen.width)));
 }
 
-struct PointD {
-    double x, y;
-};
 
 // A cosmetic line from a to b, b left out; `pos` counts the pixels drawn so
 // far so that styles run on across the segments of one call.
@@ -120,52 +169,72 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
     const std::vector<int> &pat = Pattern(pen.style);
     int total = 0;
     for (int n : pat) total += n;
-    // Only pixels that can be on the surface are visited: the steps whose
-    // major coordinate lies on it (the dash pattern still counts the others).
-    int64_t first = 0, last = major;
+    const bool xMajor = dx >= dy;
+    const int minorStep = xMajor ? sy : sx;
+    // halfway between two pixels: the upper or left one
+    auto minorAt = [&](int64_t i) {
+        // 128 bits: both lengths can reach 2^32
+        return static_cast<int64_t>((__int128{2} * i * minorD + major - (minorStep > 0 ? 1 : 0)) / (__int128{2} * major));
+    };
+    // Only the steps that can land on the surface are walked: a line from a
+    // hostile file may run for billions of pixels outside it.
+    int64_t lo = 0, hi = major - 1;
     {
-        const int64_t start = dx >= dy ? a.x : a.y, step = dx >= dy ? sx : sy;
-        const int64_t extent = dx >= dy ? c.bm.width : c.bm.height;
-        // start + step * i within [0, extent)
-        int64_t lo = step > 0 ? -start : start - (extent - 1), hi = step > 0 ? extent - 1 - start : start;
-        first = std::max<int64_t>(first, lo), last = std::min<int64_t>(last, hi + 1);
-        if (first >= last) {
-            pos += major;
-            return;
+        const int64_t start = xMajor ? a.x : a.y, lim = xMajor ? c.bm.width : c.bm.height;
+        const int s = xMajor ? sx : sy;
+        if (s > 0) {
+            lo = std::max(lo, -start);
+            hi = std::min(hi, lim - 1 - start);
+        } else {
+            lo = std::max(lo, start - (lim - 1));
+            hi = std::min(hi, start);
         }
-        pos += first;
     }
-    for (int64_t i = first; i < last; ++i) {
-        // halfway between two pixels: the upper or left one
-        const int minorStep = dx >= dy ? sy : sx;
-        const auto m = static_cast<int64_t>((static_cast<__int128>(2) * i * minorD + major - (minorStep > 0 ? 1 : 0)) /
-                                            (static_cast<__int128>(2) * major));
-        const int64_t x = a.x + sx * (dx >= dy ? i : m), y = a.y + sy * (dx >= dy ? m : i);
+    if (lo <= hi) {
+        // the minor coordinate moves one way as i grows: search both ends
+        const int64_t start = xMajor ? a.y : a.x, lim = xMajor ? c.bm.height : c.bm.width;
+        const int s = xMajor ? sy : sx;
+        auto inside = [&](int64_t i) {
+            const int64_t v = start + s * minorAt(i);
+            return v >= 0 && v < lim;
+        };
+        auto before = [&](int64_t i) { // not yet reached the surface
+            const int64_t v = start + s * minorAt(i);
+            return s > 0 ? v < 0 : v >= lim;
+        };
+        int64_t l = lo, h = hi + 1;
+        while (l < h) {
+            const int64_t mid = l + (h - l) / 2;
+            if (before(mid)) l = mid + 1;
+            else h = mid;
+        }
+        lo = l;
+        l = lo, h = hi + 1;
+        while (l < h) { // first step past the surface
+            const int64_t mid = l + (h - l) / 2;
+            if (mid == lo || inside(mid)) l = mid + 1;
+            else h = mid;
+        }
+        hi = l - 1;
+        if (lo <= hi && !inside(lo)) hi = lo - 1;
+    }
+    const int64_t pos0 = pos;
+    pos += major;
+    for (int64_t i = lo; i <= hi; ++i) {
+        const int64_t m = minorAt(i);
+        const int64_t x = a.x + sx * (xMajor ? i : m), y = a.y + sy * (xMajor ? m : i);
         bool on = true;
         if (total) {
-            int k = static_cast<int>(pos % total), seg = 0;
+            int k = static_cast<int>((pos0 + i) % total), seg = 0;
             while (k >= pat[static_cast<size_t>(seg)]) k -= pat[static_cast<size_t>(seg++)];
             on = seg % 2 == 0;
         }
-        ++pos;
-        if (x < INT32_MIN || x > INT32_MAX || y < INT32_MIN || y > INT32_MAX) continue;
         if (on)
             c.Plot(static_cast<int>(x), static_cast<int>(y), fg);
         else if (opaque)
             c.Plot(static_cast<int>(x), static_cast<int>(y), bk);
     }
-    pos += major - last;
 }
-
-void AddPolygon(Region &acc, const std::vector<POINT> &pts) {
-    if (pts.size() < 3) return;
-    Region r;
-    const int n = static_cast<int>(pts.size());
-    if (!PolyPolygonRegion(r, pts.data(), &n, 1, WINDING)) return;
-    CombineRegion(acc, acc, r, RGN_OR);
-}
-
-POINT Round(PointD p) { return POINT{static_cast<LONG>(std::lround(p.x)), static_cast<LONG>(std::lround(p.y))}; }
 
 // A disc of diameter w centred on the pixel p.
 void AddDisc(Region &acc, POINT p, int w) {
@@ -176,74 +245,116 @@ void AddDisc(Region &acc, POINT p, int w) {
     CombineRegion(acc, acc, r, RGN_OR);
 }
 
+
+// Where a wide segment meets what comes before or after it: the corners of
+// its end, on the side a perpendicular to its left (a) and to its right (b)
+// lie, as the joins take them.
+struct Face {
+    POINT a, b;
+};
+
+// The region of one segment from p to q of a pen w wide (q != p), square
+// caps added where asked; its two end faces come back for the joins.
+void Segment(Region &acc, POINT p, POINT q, int w, bool capP, bool capQ, Face &fp, Face &fq) {
+    const int64_t dx = static_cast<int64_t>(q.x) - p.x, dy = static_cast<int64_t>(q.y) - p.y;
+    Region r;
+    if (dy == 0 || dx == 0) {
+        // axis-aligned: a band of rows or columns, the half width rounded down before it
+        const int lo = (dy == 0 ? p.y : p.x) - w / 2, hi = lo + w;
+        int s0 = dy == 0 ? std::min(p.x, q.x) : std::min(p.y, q.y), s1 = dy == 0 ? std::max(p.x, q.x) : std::max(p.y, q.y);
+        const bool forward = (dy == 0 ? dx : dy) > 0;
+        if ((capP && forward) || (capQ && !forward)) s0 -= w / 2;
+        if ((capQ && forward) || (capP && !forward)) s1 += w / 2;
+        if (dy == 0) SetRectRegion(r, s0, lo, s1, hi);
+        else SetRectRegion(r, lo, s0, hi, s1);
+        CombineRegion(acc, acc, r, RGN_OR);
+        // the ends' faces lie on the first and the last pixel of the segment
+        const int first = forward ? s0 : s1, last = forward ? s1 - 1 : s0 + 1;
+        // a: the side left of the direction of travel on the screen (y down)
+        if (dy == 0) {
+            const int left = forward ? lo : hi, right = forward ? hi : lo;
+            fp = Face{POINT{first, left}, POINT{first, right}};
+            fq = Face{POINT{last, left}, POINT{last, right}};
+        } else {
+            const int left = forward ? hi : lo, right = forward ? lo : hi;
+            fp = Face{POINT{left, first}, POINT{right, first}};
+            fq = Face{POINT{left, last}, POINT{right, last}};
+        }
+        return;
+    }
+    // slanted: half widths across each axis rounded, the wider half on the
+    // far side; the corners are whole pixels
+    const double len = std::hypot(static_cast<double>(dx), static_cast<double>(dy));
+    const double wx = w * std::abs(static_cast<double>(dy)) / len, wy = w * std::abs(static_cast<double>(dx)) / len;
+    POINT narrow{static_cast<LONG>(std::floor(wx / 2 + 0.5)), static_cast<LONG>(std::floor(wy / 2 + 0.5))};
+    POINT wide{static_cast<LONG>(std::floor((wx + 1) / 2 + 0.5)), static_cast<LONG>(std::floor((wy + 1) / 2 + 0.5))};
+    if ((dx < 0) != (dy < 0)) wide.y = -wide.y, narrow.y = -narrow.y;
+    POINT c[4] = {POINT{p.x - narrow.x, p.y + narrow.y}, POINT{p.x + wide.x, p.y - wide.y},
+                  POINT{q.x + wide.x, q.y - wide.y}, POINT{q.x - narrow.x, q.y + narrow.y}};
+    // square caps: half a width more along the segment, the narrower half at
+    // the upper end
+    auto cap = [&](int extra, POINT &u, POINT &v, int sign) {
+        const int ex = static_cast<int>(std::floor((wy + extra) / 2 + 0.5)) * (dx > 0 ? sign : -sign);
+        const int ey = static_cast<int>(std::floor((wx + extra) / 2 + 0.5)) * (dy > 0 ? sign : -sign);
+        u.x += ex, u.y += ey, v.x += ex, v.y += ey;
+    };
+    if (capP) cap(dy < 0 ? 1 : 0, c[0], c[1], -1);
+    if (capQ) cap(dy < 0 ? 0 : 1, c[2], c[3], 1);
+    const int n = 4;
+    if (PolyPolygonRegion(r, c, &n, 1, ALTERNATE)) CombineRegion(acc, acc, r, RGN_OR);
+    // which pair lies left of the direction of travel (screen, y down)
+    auto leftOf = [&](POINT x) { return dx * (static_cast<int64_t>(x.y) - p.y) - dy * (static_cast<int64_t>(x.x) - p.x) < 0; };
+    fp = leftOf(c[0]) ? Face{c[0], c[1]} : Face{c[1], c[0]};
+    fq = leftOf(c[3]) ? Face{c[3], c[2]} : Face{c[2], c[3]};
+}
+
 // The region a geometric pen of width w covers along the points.
-void Stroke(Region &acc, const std::vector<POINT> &pts, bool closed, int w, DWORD endcap, DWORD join) {
+void Stroke(Region &acc, const std::vector<POINT> &in, bool closed, int w, DWORD endcap, DWORD join) {
+    std::vector<POINT> pts;
+    for (const POINT &p : in)
+        if (pts.empty() || p.x != pts.back().x || p.y != pts.back().y) pts.push_back(p);
+    if (closed && pts.size() > 1 && pts.front().x == pts.back().x && pts.front().y == pts.back().y) pts.pop_back();
     const size_t n = pts.size();
     if (n == 0) return;
-    const double h = w / 2.0;
-    auto offset = [h](POINT a, POINT b) {
-        const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-        return PointD{-dy / len * h, dx / len * h};
-    };
-    const size_t segs = closed ? n : n - 1;
-    for (size_t i = 0; i < segs; ++i) {
-        const POINT a = pts[i], b = pts[(i + 1) % n];
-        if (a.x == b.x && a.y == b.y) continue;
-        const PointD u = offset(a, b);
-        PointD pa{static_cast<double>(a.x), static_cast<double>(a.y)}, pb{static_cast<double>(b.x), static_cast<double>(b.y)};
-        if (!closed && endcap == PS_ENDCAP_SQUARE) {
-            const double len = std::hypot(pb.x - pa.x, pb.y - pa.y);
-            const double ex = (pb.x - pa.x) / len * h, ey = (pb.y - pa.y) / len * h;
-            if (i == 0) pa.x -= ex, pa.y -= ey;
-            if (i == segs - 1) pb.x += ex, pb.y += ey;
-        }
-        if (a.x != b.x && a.y != b.y && endcap != PS_ENDCAP_SQUARE) {
-            // slanted: half widths rounded, the wider half on the far side
-            const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
-            const double wx = w * std::abs(dy) / len, wy = w * std::abs(dx) / len;
-            POINT narrow{static_cast<LONG>(std::floor(wx / 2 + 0.5)), static_cast<LONG>(std::floor(wy / 2 + 0.5))};
-            POINT wide{static_cast<LONG>(std::floor((wx + 1) / 2 + 0.5)), static_cast<LONG>(std::floor((wy + 1) / 2 + 0.5))};
-            if ((dx < 0) != (dy < 0)) wide.y = -wide.y, narrow.y = -narrow.y;
-            AddPolygon(acc, {POINT{a.x - narrow.x, a.y + narrow.y}, POINT{a.x + wide.x, a.y - wide.y},
-                             POINT{b.x + wide.x, b.y - wide.y}, POINT{b.x - narrow.x, b.y + narrow.y}});
-            continue;
-        }
-        AddPolygon(acc, {Round({pa.x + u.x, pa.y + u.y}), Round({pb.x + u.x, pb.y + u.y}),
-                         Round({pb.x - u.x, pb.y - u.y}), Round({pa.x - u.x, pa.y - u.y})});
+    if (n == 1) {
+        if (endcap == PS_ENDCAP_ROUND) AddDisc(acc, pts[0], w);
+        return;
     }
-    // caps and joins
-    for (size_t i = 0; i < n; ++i) {
-        const bool end = !closed && (i == 0 || i == n - 1);
-        if (end) {
-            if (endcap == PS_ENDCAP_ROUND) AddDisc(acc, pts[i], w);
-            continue;
-        }
-        if (join == PS_JOIN_ROUND) {
-            AddDisc(acc, pts[i], w);
-            continue;
-        }
+    if (n == 2) closed = false;
+    const size_t segs = closed ? n : n - 1;
+    std::vector<Face> starts(segs), ends(segs);
+    for (size_t i = 0; i < segs; ++i) {
+        const bool capP = !closed && i == 0 && endcap == PS_ENDCAP_SQUARE;
+        const bool capQ = !closed && i == segs - 1 && endcap == PS_ENDCAP_SQUARE;
+        Segment(acc, pts[i], pts[(i + 1) % n], w, capP, capQ, starts[i], ends[i]);
+    }
+    if (!closed && endcap == PS_ENDCAP_ROUND) AddDisc(acc, pts[0], w), AddDisc(acc, pts[n - 1], w);
+    const double limit = 10.0 * w / 2;
+    for (size_t i = closed ? 0 : 1; i < (closed ? n : n - 1); ++i) {
+        const size_t before = (i + segs - 1) % segs, after = i % segs;
         const POINT prev = pts[(i + n - 1) % n], cur = pts[i], next = pts[(i + 1) % n];
-        if ((prev.x == cur.x && prev.y == cur.y) || (next.x == cur.x && next.y == cur.y)) continue;
-        const PointD u1 = offset(prev, cur), u2 = offset(cur, next);
-        const double cross = (cur.x - prev.x) * static_cast<double>(next.y - cur.y) -
-                             (cur.y - prev.y) * static_cast<double>(next.x - cur.x);
-        const double s = cross > 0 ? -1 : 1; // the outer side of the turn
-        const PointD c{static_cast<double>(cur.x), static_cast<double>(cur.y)};
-        const PointD o1{c.x + s * u1.x, c.y + s * u1.y}, o2{c.x + s * u2.x, c.y + s * u2.y};
-        std::vector<POINT> poly{cur, Round(o1)};
-        if (join == PS_JOIN_MITER) {
-            // where the two outer edges meet, unless the miter is too long
-            const PointD d1{static_cast<double>(cur.x - prev.x), static_cast<double>(cur.y - prev.y)};
-            const PointD d2{static_cast<double>(next.x - cur.x), static_cast<double>(next.y - cur.y)};
-            const double den = d1.x * d2.y - d1.y * d2.x;
-            if (std::abs(den) > 1e-9) {
-                const double t = ((o2.x - o1.x) * d2.y - (o2.y - o1.y) * d2.x) / den;
-                const PointD m{o1.x + t * d1.x, o1.y + t * d1.y};
-                if (std::hypot(m.x - c.x, m.y - c.y) <= 10 * h) poly.push_back(Round(m));
-            }
+        if (join == PS_JOIN_ROUND) {
+            AddDisc(acc, cur, w);
+            continue;
         }
-        poly.push_back(Round(o2));
-        AddPolygon(acc, poly);
+        const double d1x = cur.x - prev.x, d1y = cur.y - prev.y, d2x = next.x - cur.x, d2y = next.y - cur.y;
+        const double cross = d1x * d2y - d1y * d2x;
+        if (cross == 0) continue;
+        // turning right on the screen (y down) leaves the left side outside
+        const POINT o1 = cross > 0 ? ends[before].a : ends[before].b, o2 = cross > 0 ? starts[after].a : starts[after].b;
+        const POINT i1 = cross > 0 ? ends[before].b : ends[before].a, i2 = cross > 0 ? starts[after].b : starts[after].a;
+        std::vector<POINT> poly{i1, o1};
+        if (join == PS_JOIN_MITER) {
+            const double t = ((o2.x - o1.x) * d2y - (o2.y - o1.y) * d2x) / cross;
+            const double mx = o1.x + t * d1x, my = o1.y + t * d1y;
+            if (std::hypot(mx - cur.x, my - cur.y) <= limit)
+                poly.push_back(POINT{static_cast<LONG>(std::floor(mx + 0.5)), static_cast<LONG>(std::floor(my + 0.5))});
+        }
+        poly.push_back(o2);
+        poly.push_back(i2);
+        Region r;
+        const int m = static_cast<int>(poly.size());
+        if (PolyPolygonRegion(r, poly.data(), &m, 1, ALTERNATE)) CombineRegion(acc, acc, r, RGN_OR);
     }
 }
 
@@ -327,11 +438,12 @@ double Angle(double x, double y, double cx, double cy) {
 }
 
 // The outline of a rounded rectangle as a path from the top of its right
-// edge (the rightmost point of an ellipse), counter-clockwise.
+// edge, the pixel (eh - 1) / 2 rows down (the rightmost point of an ellipse,
+// or of a rectangle whose corners are as tall as it), counter-clockwise.
 std::vector<POINT> RoundPath(const Region &ring, const RECT &d, int eh) {
     const double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
     std::vector<POINT> path = RingPath(ring, cx, cy);
-    const double start = Angle(d.right - 1, std::min(d.top + eh / 2.0, cy), cx, cy);
+    const double start = Angle(d.right - 1, eh < d.bottom - d.top ? d.top + (eh - 1) / 2 : cy, cx, cy);
     size_t k = 0;
     while (k < path.size() && Angle(path[k].x, path[k].y, cx, cy) < start - 1e-9) ++k;
     std::rotate(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(k), path.end());
@@ -340,63 +452,119 @@ std::vector<POINT> RoundPath(const Region &ring, const RECT &d, int eh) {
 
 enum class ArcKind { Arc, Chord, Pie };
 
+// A curved shape's box for a wide inside-frame pen: the stroke centred on
+// the shrunk outline keeps inside the whole box (an even width's extra
+// pixel falls on the right and bottom).
+void InsideFrame(RECT &d, int w) {
+    d.left += w / 2, d.top += w / 2, d.right -= (w - 1) / 2, d.bottom -= (w - 1) / 2;
+}
+
+int FloorHalf(int64_t v) { return static_cast<int>(v >= 0 ? v / 2 : -((-v + 1) / 2)); }
+
+// The outline pixels of the ellipse filling d (right and bottom edges
+// included), counter-clockwise on the screen from the right end of the
+// horizontal axis, and the pixels an arc of it from the radial through
+// (xs, ys) to the one through (xe, ye) takes. The ellipse is split at the
+// centre pixel (cx, cy) = floor of the box's middle; an even width or height
+// puts the left or upper half one pixel before it. Each quarter is one list
+// of offsets from its own centre, mirrored into the four quarters, and a
+// radial picks the first pixel of its quarter that lies on or past it, ties
+// of the quarters whose list runs clockwise going the other way.
+struct ArcRing {
+    std::vector<POINT> quarter; // offsets (x right, y up) from the x axis to the y axis
+    int cx = 0, cy = 0, cxl = 0, cyt = 0;
+
+    explicit ArcRing(const RECT &d) {
+        const int w = d.right - d.left, h = d.bottom - d.top;
+        cx = FloorHalf(static_cast<int64_t>(d.left) + d.right);
+        cy = FloorHalf(static_cast<int64_t>(d.top) + d.bottom);
+        cxl = cx - (w % 2 == 0 ? 1 : 0);
+        cyt = cy - (h % 2 == 0 ? 1 : 0);
+        Region ell, ring;
+        RoundRectRegion(ell, d.left, d.top, d.right + 1, d.bottom + 1, w + 1, h + 1);
+        Outline(ring, ell);
+        for (const Region::Band &b : ring.bands)
+            for (int y = std::max(b.top, d.top); y < b.bottom && y <= cyt; ++y)
+                for (uint32_t k = 0; k < b.count; ++k)
+                    for (int x = std::max(ring.xs[b.first + 2 * k], cx); x < ring.xs[b.first + 2 * k + 1]; ++x)
+                        quarter.push_back(POINT{x - cx, cyt - y});
+        std::sort(quarter.begin(), quarter.end(),
+                  [](const POINT &a, const POINT &b) { return a.x != b.x ? a.x > b.x : a.y < b.y; });
+    }
+    size_t Size() const { return 4 * quarter.size(); }
+    // Pixel k of the whole ring (k < Size()).
+    POINT At(size_t k) const {
+        const size_t n = quarter.size(), q = k / n, i = q % 2 ? n - 1 - k % n : k % n;
+        const POINT o = quarter[i];
+        return POINT{q == 0 || q == 3 ? cx + o.x : cxl - o.x, q < 2 ? cyt - o.y : cy + o.y};
+    }
+    // Ring index of the radial through device point p.
+    size_t Find(POINT p) const {
+        const int64_t X = static_cast<int64_t>(p.x) - cx, Y = static_cast<int64_t>(cy) - p.y;
+        const int64_t ax = std::abs(X), ay = std::abs(Y);
+        const size_t n = quarter.size();
+        // first offset on or past the radial (strict: past it) in list order
+        auto first = [&](bool strict) {
+            size_t i = 0;
+            for (; i < n; ++i) {
+                const int64_t c = quarter[i].x * ay - quarter[i].y * ax;
+                if (strict ? c < 0 : c <= 0) break;
+            }
+            return i;
+        };
+        if (Y >= 0) return X >= 0 ? first(false) : 2 * n - first(true);
+        return X >= 0 ? 4 * n - first(false) : 2 * n + first(true);
+    }
+    // The arc's pixels from the start radial up to the one before the end
+    // radial's pixel, repeated pixels (where quarters meet) once.
+    std::vector<POINT> Arc(POINT s, POINT e) const {
+        std::vector<POINT> out;
+        const size_t total = Size();
+        if (!total) return out;
+        std::vector<POINT> ring;
+        std::vector<size_t> at(total + 1); // ring position of each index
+        for (size_t k = 0; k < total; ++k) {
+            const POINT p = At(k);
+            if (ring.empty() || p.x != ring.back().x || p.y != ring.back().y) ring.push_back(p);
+            at[k] = ring.size() - 1;
+        }
+        if (ring.size() > 1 && ring.front().x == ring.back().x && ring.front().y == ring.back().y) {
+            ring.pop_back();
+            for (size_t &a : at)
+                if (a == ring.size()) a = 0;
+        }
+        at[total] = 0;
+        const size_t m = ring.size(), from = at[Find(s)];
+        size_t to = at[Find(e)];
+        if (to <= from) to += m;
+        for (size_t k = from; k < to; ++k) out.push_back(ring[k % m]);
+        return out;
+    }
+};
+
 BOOL ArcShape(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind) {
     if (RecordInPath(hDC, [&](Dc &dc) { PathAddArc(dc, l, t, r, b, xs, ys, xe, ye, static_cast<int>(kind)); }))
         return TRUE;
     std::shared_ptr<Dc> dc = DrawDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
-    const RECT d = DeviceRect(*dc, l, t, r, b);
+    RECT d = DeviceRect(*dc, l, t, r, b);
     if (TooLarge(d)) return FALSE;
-    if (d.right - d.left < 1 || d.bottom - d.top < 1) return TRUE;
-    Canvas c(*dc);
-    const POINT ps = dc->ToDevice(xs, ys), pe = dc->ToDevice(xe, ye);
-    const double cx = (d.left + d.right - 1) / 2.0, cy = (d.top + d.bottom - 1) / 2.0;
-    Region ell;
-    RoundRectRegion(ell, d.left, d.top, d.right + 1, d.bottom + 1, d.right - d.left + 1, d.bottom - d.top + 1);
-    Region ring;
-    Outline(ring, ell);
-    const double a0 = Angle(ps.x, ps.y, cx, cy), a1 = Angle(pe.x, pe.y, cx, cy);
-    double span = a1 - a0;
-    if (span <= 0) span += 2 * kPi;
-    // the ring's pixels counter-clockwise from the start angle to the end one
-    std::vector<std::pair<double, POINT>> arc;
-    for (const POINT &p : RingPath(ring, cx, cy)) {
-        double off = Angle(p.x, p.y, cx, cy) - a0;
-        if (off < 0) off += 2 * kPi;
-        if (off <= span) arc.push_back({off, p});
-    }
-    std::sort(arc.begin(), arc.end(), [](const auto &p, const auto &q) { return p.first < q.first; });
-    std::vector<POINT> path;
-    for (const auto &p : arc) path.push_back(p.second);
-    if (path.empty()) return TRUE;
-    if (kind != ArcKind::Arc) {
-        std::vector<POINT> poly = path;
-        if (kind == ArcKind::Pie) poly.push_back(POINT{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))});
-        Region fill;
-        const int n = static_cast<int>(poly.size());
-        if (n >= 3 && PolyPolygonRegion(fill, poly.data(), &n, 1, ALTERNATE)) {
-            CombineRegion(fill, fill, ell, RGN_AND);
-            c.FillBrush(fill);
-        }
-    }
     std::shared_ptr<Pen> keep;
     const Pen &pen = PenOf(*dc, keep);
-    if (pen.style == PS_NULL) return TRUE;
-    if (DeviceWidth(*dc, pen) <= 1) {
-        const uint32_t fg = ColourToRaw(*dc, c.bm, pen.color);
-        for (const POINT &p : path) c.Plot(p.x, p.y, fg);
-        if (kind != ArcKind::Arc) {
-            std::vector<POINT> close{path.back()};
-            if (kind == ArcKind::Pie) close.push_back(POINT{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))});
-            close.push_back(path.front());
-            DrawPath(c, close, false);
-        }
-        return TRUE;
+    if (pen.style == PS_INSIDEFRAME && DeviceWidth(*dc, pen) > 1) InsideFrame(d, DeviceWidth(*dc, pen));
+    if (d.right - d.left < 1 || d.bottom - d.top < 1) return TRUE;
+    Canvas c(*dc);
+    const ArcRing ring(d);
+    std::vector<POINT> path = ring.Arc(dc->ToDevice(xs, ys), dc->ToDevice(xe, ye));
+    if (path.empty()) return TRUE;
+    if (kind == ArcKind::Pie) path.push_back(POINT{ring.cx, ring.cy});
+    if (kind != ArcKind::Arc) {
+        Region fill;
+        const int n = static_cast<int>(path.size());
+        if (n >= 3 && PolyPolygonRegion(fill, path.data(), &n, 1, ALTERNATE)) c.FillBrush(fill);
     }
-    std::vector<POINT> full = path;
-    if (kind == ArcKind::Pie) full.push_back(POINT{static_cast<LONG>(std::lround(cx)), static_cast<LONG>(std::lround(cy))});
-    DrawPath(c, full, kind != ArcKind::Arc);
+    DrawPath(c, path, kind != ArcKind::Arc);
     return TRUE;
 }
 
@@ -417,8 +585,7 @@ BOOL RoundShape(HDC hDC, int l, int t, int r, int b, int ew, int eh, bool ellips
     if (ellipse) ew = d.right - d.left, eh = d.bottom - d.top;
     else ew = std::abs(dc->ToDeviceDx(ew)), eh = std::abs(dc->ToDeviceDy(eh));
     if (w > 1 && pen.style == PS_INSIDEFRAME) {
-        const int in = w / 2;
-        d.left += in, d.top += in, d.right -= w - in, d.bottom -= w - in;
+        InsideFrame(d, w);
         if (ellipse) ew = d.right - d.left, eh = d.bottom - d.top;
     }
     if (d.right <= d.left || d.bottom <= d.top) return TRUE;
@@ -681,7 +848,21 @@ YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, i
     const std::vector<POINT> pts = ToDevice(*dc, pPoints, static_cast<size_t>(total));
     Canvas c(*dc);
     Region fill;
-    if (PolyPolygonRegion(fill, pts.data(), pCounts, nPolygons, dc->polyFillMode)) c.FillBrush(fill);
+    if (PolyPolygonRegion(fill, pts.data(), pCounts, nPolygons, dc->polyFillMode)) {
+        // a wide pen's band is left out of the fill, as for Rectangle, so
+        // that a mixing ROP2 meets each pixel once
+        std::shared_ptr<Pen> keep;
+        const Pen &pen = PenOf(*dc, keep);
+        const int w = pen.style == PS_NULL ? 0 : DeviceWidth(*dc, pen);
+        if (w > 1) {
+            Region band;
+            for (size_t at = 0, i = 0; i < static_cast<size_t>(nPolygons); at += static_cast<size_t>(pCounts[i++]))
+                Stroke(band, std::vector<POINT>(pts.begin() + at, pts.begin() + at + pCounts[i]), true, w,
+                       pen.geometric ? pen.endcap : PS_ENDCAP_ROUND, pen.geometric ? pen.join : PS_JOIN_ROUND);
+            CombineRegion(fill, fill, band, RGN_DIFF);
+        }
+        c.FillBrush(fill);
+    }
     size_t at = 0;
     for (int i = 0; i < nPolygons; ++i) {
         DrawPath(c, std::vector<POINT>(pts.begin() + at, pts.begin() + at + pCounts[i]), true);

@@ -677,7 +677,7 @@ struct PensFixture : ::testing::Test {
 TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
     static const POINT star[] = {{20, 2}, {28, 27}, {6, 11}, {34, 11}, {12, 27}};
     static const POINT zig[] = {{2, 2}, {12, 25}, {20, 5}, {37, 28}};
-    int checked = 0, skipped = 0;
+    int checked = 0;
     for (const auto &[head, want] : Rows("pens.txt", "D ")) {
         std::istringstream in(head);
         std::string tag, shape, word;
@@ -787,19 +787,6 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
             continue;
         }
         in >> word >> b;
-        // Not matched yet (the pixels differ from Wine's; see the closing
-        // list below): arcs, chords and pies take a few pixels more or less at
-        // their ends; styled and wide rounded rectangles start their pattern
-        // and round their corners elsewhere; an inside-frame ellipse; square
-        // caps and miter joins.
-        const bool notYet = shape == "arc" || shape == "chord" || shape == "pie" ||
-                            (shape == "roundrect" && ((style >= PS_DASH && style <= PS_DASHDOTDOT) || style == PS_INSIDEFRAME)) ||
-                            (shape == "ellipse" && style == PS_INSIDEFRAME) || shape == "geometric-flat-miter" ||
-                            shape == "geometric-square-bevel";
-        if (notYet) {
-            ++skipped;
-            continue;
-        }
         const bool rectOp = shape == "fillrect" || shape == "framerect" || shape == "invertrect";
         if (shape == "bezier" || shape.compare(0, 11, "polypolygon") == 0 || shape.compare(0, 9, "geometric") == 0 ||
             rectOp) {
@@ -870,8 +857,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         if (b) Del(hb);
         ++checked;
     }
-    EXPECT_EQ(checked + skipped, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7 + 10); // every row but diagonal edges
-    EXPECT_EQ(skipped, 10 + 40 + 40 + 20 + 4 + 4); // the rows named above
+    EXPECT_EQ(checked, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 7 + 10); // every row but diagonal edges
 }
 
 
@@ -916,6 +902,58 @@ TEST_F(PensFixture, CoordinatesClippingPositionAndRefusedInput) {
     EXPECT_FALSE(LineTo(nullptr, 1, 1));
     const RECT r{1, 1, 2, 2};
     EXPECT_EQ(FillRect(dc, &r, nullptr), 0);
+}
+
+// A line that starts far off the surface lands on the same pixels, with its
+// dashes in the same places, as when all of it lies on a surface: only the
+// steps that can reach the surface are walked, the rest only move the dashes.
+TEST_F(PensFixture, LinesFromFarOffTheSurfaceKeepTheirPixelsAndDashes) {
+    struct Case {
+        POINT a, b;
+    };
+    const Case cases[] = {
+        {{-1500, -700}, {1540, 730}},  {{1540, 730}, {-1500, -700}}, {{-700, 1500}, {731, -1540}},
+        {{20, -1900}, {23, 1930}},     {{-1800, 14}, {1800, 16}},     {{1200, -1100}, {-1160, 1140}},
+        {{-1500, 525}, {60, 5}},       {{5, 5}, {1700, 31}},
+    };
+    const int W = 3600, H = 4000; // room for every case, shifted by (1800, 1950)
+    void *bigBits = nullptr;
+    HBITMAP big = Dib(W, H, 24, &bigBits);
+    ASSERT_NE(big, nullptr);
+    HDC bigDc = CreateCompatibleDC(nullptr);
+    HGDIOBJ bigOld = Sel(bigDc, big);
+    SetWindowOrgEx(bigDc, -1800, -1950, nullptr);
+    for (int style : {PS_SOLID, PS_DASH, PS_DASHDOT}) {
+        HPEN pen = CreatePen(style, 1, RGB(0, 0, 160));
+        for (const Case &c : cases) {
+            std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
+            std::memset(bigBits, 0xFF, static_cast<size_t>(Stride(W, 24)) * H);
+            HGDIOBJ p1 = Sel(dc, pen), p2 = Sel(bigDc, pen);
+            MoveToEx(dc, c.a.x, c.a.y, nullptr), LineTo(dc, c.b.x, c.b.y);
+            MoveToEx(bigDc, c.a.x, c.a.y, nullptr), LineTo(bigDc, c.b.x, c.b.y);
+            Sel(dc, p1), Sel(bigDc, p2);
+            int differ = 0, ink = 0;
+            for (int y = 0; y < 30; ++y)
+                for (int x = 0; x < 40; ++x) {
+                    const BYTE *small = static_cast<const BYTE *>(bits) + y * Stride(40, 24) + 3 * x;
+                    const BYTE *whole = static_cast<const BYTE *>(bigBits) + (y + 1950) * Stride(W, 24) + 3 * (x + 1800);
+                    differ += std::memcmp(small, whole, 3) != 0;
+                    ink += small[0] != 0xFF;
+                }
+            EXPECT_EQ(differ, 0) << "style " << style << " from " << c.a.x << "," << c.a.y << " to " << c.b.x << ","
+                                 << c.b.y;
+            EXPECT_GT(ink, 0) << c.a.x << "," << c.a.y; // every case crosses the surface
+        }
+        Del(pen);
+    }
+    // a line of four billion steps outside the surface draws nothing, at once
+    std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
+    MoveToEx(dc, -2000000000, -5, nullptr);
+    LineTo(dc, 2000000000, -3);
+    EXPECT_EQ(DumpRuns(bits, 40, 30), "");
+    Sel(bigDc, bigOld);
+    DeleteDC(bigDc);
+    Del(big);
 }
 
 
@@ -1146,9 +1184,13 @@ TEST_F(PensFixture, StrokedFilledAndClipPathsEqualTheOracle) {
             continue;
         }
         in >> word >> p >> word >> mode >> word >> ok;
-        // Not matched yet: flat and square caps, miter and bevel joins of
-        // geometric pens (as for Polyline); miters at right angles match.
-        if (p == 4 || (p == 3 && recipe != "rectangle" && recipe != "overlap" && recipe != "polypolygon")) {
+        // Not matched yet: the miter tips of the star's and of a curve's
+        // sharpest corners, and a one-pixel gap Wine leaves between two short
+        // pieces of a rounded rectangle's flattened corner.
+        static const char *const notYet[] = {"D stroke polygon pen 3 mode 1", "D strokefill polygon pen 3 mode 1",
+                                             "D strokefill polygon pen 3 mode 2", "D stroke roundrect pen 4 mode 1",
+                                             "D strokefill open pen 3 mode 1", "D strokefill open pen 3 mode 2"};
+        if (std::any_of(std::begin(notYet), std::end(notYet), [&h = head](const char *n) { return h.rfind(n, 0) == 0; })) {
             ++skipped;
             continue;
         }
@@ -1170,7 +1212,7 @@ TEST_F(PensFixture, StrokedFilledAndClipPathsEqualTheOracle) {
     Sel(dc, ob);
     Del(blue);
     EXPECT_EQ(checked + skipped, 16 * (6 + 2 + 6) + 12);
-    EXPECT_EQ(skipped, 16 + 13 * 3); // the rows named above
+    EXPECT_EQ(skipped, 6); // the rows named above
 }
 
 
@@ -1224,8 +1266,7 @@ void MapSetup(HDC dc, int k) {
 // either way round, signs kept) with LPtoDP and DPtoLP, and every kind of
 // drawing and clipping call under four transforms, GetClipBox included.
 TEST_F(PensFixture, MappingModesThroughDrawingAndClippingEqualTheOracle) {
-    // Not matched yet: pie ends under scaling transforms (the arc end points).
-    static const std::vector<std::string> notYet = {"D pie map 0", "D pie map 2"};
+    static const std::vector<std::string> notYet = {};
     int checked = 0, skipped = 0;
     for (const auto &[head, want] : Rows("mapping.txt", "")) {
         std::istringstream in(head);
@@ -1310,7 +1351,7 @@ TEST_F(PensFixture, MappingModesThroughDrawingAndClippingEqualTheOracle) {
     SetWindowOrgEx(dc, 0, 0, nullptr);
     SetViewportOrgEx(dc, 0, 0, nullptr);
     EXPECT_EQ(checked + skipped, 8 + 28 + 4 * 16);
-    EXPECT_EQ(skipped, 2); // the rows named above
+    EXPECT_EQ(skipped, 0);
 }
 
 } // namespace

@@ -83,6 +83,16 @@ TEST_F(Files, CreationDispositions) {
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
     EXPECT_EQ(CreateFileA(Path("no/such").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
+    // A device is opened for writing as it is: it has no contents to cut.
+    for (DWORD creation : {DWORD(CREATE_ALWAYS), DWORD(TRUNCATE_EXISTING)}) {
+        HANDLE h = CreateFileA("/dev/null", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, creation, 0,
+                               nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << creation;
+        DWORD put = 0;
+        EXPECT_TRUE(WriteFile(h, "abc", 3, &put, nullptr));
+        EXPECT_EQ(put, 3u);
+        CloseHandle(h);
+    }
 }
 
 struct ShareCase {

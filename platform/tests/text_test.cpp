@@ -697,4 +697,100 @@ TEST(OutlineText, GlyphOutlinesForPaths) {
     SelectObject(c.dc, reinterpret_cast<HGDIOBJ>(wf.f));
 }
 
+// Text drawn while a path is open adds its glyph outlines to the path and
+// draws nothing; the filled path covers the pixels FreeType inks (PIL).
+TEST(OutlineText, TextIntoAnOpenPathFillsAsPilDrawsIt) {
+    const int ppem = 40, base = 50, w = 240, h = 70;
+    const std::string text = "Wag&8";
+    Canvas c(w, h);
+    WithFont wf(c.dc, Outline(-ppem, "Liberation Sans"));
+    SetTextAlign(c.dc, TA_BASELINE);
+    SetTextColor(c.dc, RGB(255, 255, 255));
+    ASSERT_TRUE(BeginPath(c.dc));
+    ASSERT_TRUE(TextOutA(c.dc, 5, base, text.data(), static_cast<int>(text.size())));
+    ASSERT_TRUE(EndPath(c.dc));
+    EXPECT_EQ(InkBox(c).right, -1) << "text into a path draws nothing";
+    const int n = GetPath(c.dc, nullptr, nullptr, 0);
+    ASSERT_GT(n, 40);
+    std::vector<POINT> pts(static_cast<size_t>(n));
+    std::vector<BYTE> types(static_cast<size_t>(n));
+    ASSERT_EQ(GetPath(c.dc, pts.data(), types.data(), n), n);
+    EXPECT_EQ(types[0], PT_MOVETO);
+    EXPECT_TRUE(types[static_cast<size_t>(n) - 1] & PT_CLOSEFIGURE);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    HGDIOBJ oldBrush = SelectObject(c.dc, reinterpret_cast<HGDIOBJ>(white));
+    SetPolyFillMode(c.dc, WINDING);
+    ASSERT_TRUE(FillPath(c.dc));
+    SelectObject(c.dc, oldBrush);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(white));
+
+    std::string args;
+    int x = 5;
+    for (char ch : text) {
+        int adv = 0;
+        ASSERT_TRUE(GetCharWidth32A(c.dc, static_cast<unsigned char>(ch), static_cast<unsigned char>(ch), &adv));
+        args += " " + std::to_string(x) + ":" + std::to_string(static_cast<unsigned char>(ch));
+        x += adv;
+    }
+    char tmpl[] = "/tmp/yx-textpath-XXXXXX";
+    const int fd = mkstemp(tmpl);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    RunTool(kPil + "draw 'Liberation Sans' " + std::to_string(ppem) + " 1 " + std::to_string(w) + " " +
+            std::to_string(h) + " " + std::to_string(base) + " " + tmpl + args);
+    std::ifstream pgm(tmpl, std::ios::binary);
+    std::string magic;
+    int pw = 0, ph = 0, maxv = 0;
+    pgm >> magic >> pw >> ph >> maxv;
+    pgm.get();
+    std::vector<unsigned char> want(static_cast<size_t>(w) * h);
+    pgm.read(reinterpret_cast<char *>(want.data()), static_cast<std::streamsize>(want.size()));
+    unlink(tmpl);
+    ASSERT_EQ(magic, "P5");
+    ASSERT_EQ(pw, w);
+    const std::vector<int> got = Grey(c);
+    // every inked pixel has ink of the other picture within one pixel
+    auto near = [&](auto &&pic, int px, int py) {
+        for (int j = -1; j <= 1; ++j)
+            for (int i = -1; i <= 1; ++i) {
+                const int xx = px + i, yy = py + j;
+                if (xx >= 0 && yy >= 0 && xx < w && yy < h && pic(static_cast<size_t>(yy) * w + xx)) return true;
+            }
+        return false;
+    };
+    int ink = 0, inkGot = 0, off = 0;
+    for (int py = 0; py < h; ++py)
+        for (int px = 0; px < w; ++px) {
+            const size_t i = static_cast<size_t>(py) * w + px;
+            ink += want[i] > 0;
+            inkGot += got[i] > 0;
+            if (got[i] > 0 && !near([&](size_t k) { return want[k] > 0; }, px, py)) ++off;
+            if (want[i] > 0 && !near([&](size_t k) { return got[k] > 0; }, px, py)) ++off;
+        }
+    EXPECT_GT(ink, 500);
+    EXPECT_EQ(off, 0) << "of " << ink << " inked pixels";
+    EXPECT_NEAR(inkGot, ink, ink / 20);
+
+    // ExtTextOutW with its own advances; the built-in face adds nothing
+    ASSERT_TRUE(BeginPath(c.dc));
+    const WCHAR ab[] = {u'A', u'B'};
+    const INT dx[] = {100, 0};
+    ASSERT_TRUE(ExtTextOutW(c.dc, 0, base, 0, nullptr, ab, 2, dx));
+    ASSERT_TRUE(EndPath(c.dc));
+    const int m = GetPath(c.dc, nullptr, nullptr, 0);
+    ASSERT_GT(m, 0);
+    std::vector<POINT> q(static_cast<size_t>(m));
+    std::vector<BYTE> qt(static_cast<size_t>(m));
+    ASSERT_EQ(GetPath(c.dc, q.data(), qt.data(), m), m);
+    int xmax = 0;
+    for (const POINT &p : q) xmax = std::max<int>(xmax, p.x);
+    EXPECT_GT(xmax, 100) << "B starts at the given advance";
+    SelectObject(c.dc, wf.old);
+    ASSERT_TRUE(BeginPath(c.dc));
+    EXPECT_TRUE(TextOutA(c.dc, 0, base, "AB", 2));
+    ASSERT_TRUE(EndPath(c.dc));
+    EXPECT_EQ(GetPath(c.dc, nullptr, nullptr, 0), 0);
+    SelectObject(c.dc, reinterpret_cast<HGDIOBJ>(wf.f));
+}
+
 } // namespace

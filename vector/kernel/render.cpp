@@ -139,69 +139,34 @@ int QuickReject(RenderContext *ctx, const StoredObject *rec, const _VECTORPEN *p
     return 0;
 }
 
-int Bez(const POINT *p, double u, bool y) {
-    const double a = (1 - u) * (1 - u) * (1 - u), b = 3 * u * (1 - u) * (1 - u), c = 3 * u * u * (1 - u), d = u * u * u;
-    const double v = y ? a * p[0].y + b * p[1].y + c * p[2].y + d * p[3].y : a * p[0].x + b * p[1].x + c * p[2].x + d * p[3].x;
-    return static_cast<int>(std::lround(v));
-}
-
-// Draws window points with type bytes as a GDI path would: figures filled
-// with the winding rule in the brush, then stroked with the pen.
+// Draws window points with type bytes through a GDI path: moves, lines and
+// Bezier pieces (a close flag closes the figure); the path is then filled
+// with the winding rule in the brush and stroked with the pen.
 void DrawPath(RenderContext *ctx, const POINT *w, const uint8_t *types, int32_t n, bool fill) {
-    std::vector<POINT> all;
-    std::vector<int> counts;
-    std::vector<bool> closed;
-    auto start = [&](POINT p) {
-        if (!counts.empty() && counts.back() == 1) { // a lone move draws nothing
-            all.pop_back();
-            counts.pop_back();
-            closed.pop_back();
-        }
-        all.push_back(p);
-        counts.push_back(1);
-        closed.push_back(false);
-    };
-    auto add = [&](POINT p) {
-        if (counts.empty()) start(p);
-        else {
-            all.push_back(p);
-            ++counts.back();
-        }
-    };
+    HDC dc = ctx->dc;
+    if (n <= 0 || !BeginPath(dc)) return;
     for (int32_t k = 0; k < n;) {
         const uint8_t t = types[k];
         if (t == 6) {
-            start(w[k++]);
+            MoveToEx(dc, w[k].x, w[k].y, nullptr);
+            ++k;
         } else if (t == 2 || t == 3) {
-            add(w[k]);
-            if (t == 3) closed.back() = true;
+            LineTo(dc, w[k].x, w[k].y);
+            if (t == 3) CloseFigure(dc);
             ++k;
         } else if ((t == 4 || t == 5) && k + 3 <= n) {
-            const POINT seg[4] = {all.empty() ? w[k] : all.back(), w[k], w[k + 1], w[k + 2]};
-            const int steps = 16;
-            for (int s = 1; s <= steps; ++s) add(POINT{Bez(seg, s / double(steps), false), Bez(seg, s / double(steps), true)});
-            if (types[k + 2] == 5) closed.back() = true;
+            PolyBezierTo(dc, w + k, 3);
+            if (types[k + 2] == 5) CloseFigure(dc);
             k += 3;
         } else {
             ++k;
         }
     }
-    if (all.empty()) return;
-    if (fill && ctx->curBrush.lbStyle != BS_HOLLOW && ctx->brush) {
-        // the figures filled together, winding, without an outline
-        const int oldMode = SetPolyFillMode(ctx->dc, WINDING);
-        HGDIOBJ pen = SelectObject(ctx->dc, GetStockObject(NULL_PEN));
-        PolyPolygon(ctx->dc, all.data(), counts.data(), static_cast<int>(counts.size()));
-        SelectObject(ctx->dc, pen);
-        if (oldMode) SetPolyFillMode(ctx->dc, oldMode);
-    }
-    size_t at = 0;
-    for (size_t f = 0; f < counts.size(); ++f) {
-        std::vector<POINT> fig(all.begin() + static_cast<long>(at), all.begin() + static_cast<long>(at + counts[f]));
-        if (closed[f] && (fig.front().x != fig.back().x || fig.front().y != fig.back().y)) fig.push_back(fig.front());
-        Polyline(ctx->dc, fig.data(), static_cast<int>(fig.size()));
-        at += static_cast<size_t>(counts[f]);
-    }
+    EndPath(dc);
+    const int oldMode = SetPolyFillMode(dc, WINDING);
+    if (fill) StrokeAndFillPath(dc);
+    else StrokePath(dc);
+    if (oldMode) SetPolyFillMode(dc, oldMode);
 }
 
 bool ReadPenOf(RenderContext *ctx, int32_t i, _VECTORPEN *p) { return ReadPen(ctx->h, i, p) == YX_OK; }

@@ -192,14 +192,15 @@ _VECTORPOINT At(const _VECTORPOINT &c, double rx, double ry, double deg) {
     return _VECTORPOINT{c.x + rx * std::cos(a), c.y + ry * std::sin(a), c.z, 0};
 }
 
-// Appends the arc from the smaller to the larger angle; false on a
-// sweep that cannot be walked (not finite).
-bool ArcPoints(const _VECTORPOINT &c, const Params &p, _VECTORPOINT *out, int32_t *n) {
+// Appends the arc from the smaller to the larger angle, at most `cap`
+// points (start + sweep can round to a hair more than 90-degree steps
+// cover); false on a sweep that cannot be walked (not finite).
+bool ArcPoints(const _VECTORPOINT &c, const Params &p, _VECTORPOINT *out, int32_t *n, int32_t cap) {
     double a = p.start, b = p.start + p.sweep;
     if (b < a) std::swap(a, b);
     int32_t k = 0;
     out[k++] = At(c, p.rx, p.ry, a);
-    while (b > a) {
+    while (b > a && k + 3 <= cap) {
         const double d = b - a < 90 ? b - a : 90, e = a + d;
         const _VECTORPOINT P0 = At(c, p.rx, p.ry, a), P3 = At(c, p.rx, p.ry, e);
         const _VECTORPOINT Q1 = At(c, p.rx, p.ry, a + d / 4), Q3 = At(c, p.rx, p.ry, a + 3 * d / 4);
@@ -251,7 +252,7 @@ _VECTORPOLYPOINT *CurvePath(int type, const _VECTORPOINT &c, const Params &p) {
     _VECTORPOLYPOINT *path = NewPath(arc + extra);
     if (!path) return nullptr;
     int32_t n = 0;
-    ArcPoints(c, p, path->Point, &n);
+    ArcPoints(c, p, path->Point, &n, arc);
     for (int32_t i = 0; i < n; ++i) path->PointType[i] = VECTOR_PT_BEZIERTO;
     path->PointType[0] = VECTOR_PT_MOVETO;
     if (extra == 0) {

@@ -1,8 +1,13 @@
 // Text objects: the string, its font and alignment, and the outline of the
 // rendered glyphs as a path that painting, hit testing and the box use.
-#include "text_outline.h"
+#include "veckernel_internal.h"
 
+#include <yx/yxplatform.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <cstdlib>
 #include <vector>
 
@@ -10,8 +15,44 @@ namespace yx::vec {
 
 namespace {
 
-// The text's path, built as a store would build it.
-int BuildTextPath(const _VECTORTEXT &d, _VECTORPOLYPOINT **out) {
+// A device context for measuring text: the attached engine's, lent for the
+// call, or none (the screen's) for a drawing without an engine.
+struct LentDc {
+    _VECTORHANDLE *h;
+    HDC dc;
+    explicit LentDc(_VECTORHANDLE *handle) : h(handle), dc(handle ? EngineGetDC(handle) : nullptr) {}
+    ~LentDc() {
+        if (dc) EngineReleaseDC(h, dc);
+    }
+};
+
+// GDI objects of one path build, given back on every exit.
+struct PathDc {
+    HDC dc = nullptr;
+    HFONT font = nullptr;
+    HGDIOBJ oldFont = nullptr;
+    ~PathDc() {
+        if (dc && oldFont) SelectObject(dc, oldFont);
+        if (font) DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+        if (dc) DeleteDC(dc);
+    }
+    bool Use(HFONT f) {
+        if (!f) return false;
+        HGDIOBJ prev = SelectObject(dc, reinterpret_cast<HGDIOBJ>(f));
+        if (!prev) {
+            DeleteObject(reinterpret_cast<HGDIOBJ>(f));
+            return false;
+        }
+        if (!oldFont) oldFont = prev;
+        if (font) DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+        font = f;
+        return true;
+    }
+};
+
+// The text's path, built as a store would build it: the lines drawn into a
+// GDI path on a memory DC and read back with GetPath.
+int BuildTextPath(_VECTORHANDLE *h, const _VECTORTEXT &d, _VECTORPOLYPOINT **out) {
     *out = nullptr;
     // lines split at CR and LF; runs of separators give no empty lines
     std::vector<std::pair<const char *, size_t>> lines;
@@ -24,31 +65,58 @@ int BuildTextPath(const _VECTORTEXT &d, _VECTORPOLYPOINT **out) {
             if (p > start) lines.emplace_back(start, static_cast<size_t>(p - start));
         }
     }
-    int h = 0, w = 0;
+    int hgt = 0, w = 0;
     double f = 1;
     if (d.CharHeight != 0) {
-        h = 100;
+        hgt = 100;
         f = 100 / d.CharHeight;
         w = SaturateInt(d.CharWidth * 100 * 0.01 + 0.5);
     }
-    LOGFONTA lf = d.Font.LogFont;
-    const int height = (h != 0 || w != 0) ? h : lf.lfHeight;
-    int width = 0;
-    TextFace probe;
-    if (!OpenTextFace(lf, height, 0, &probe)) return YX_ERR_NO_MEMORY;
-    if (w != 0 && h != 0) width = SaturateInt(probe.aveWidth / h * w + 0.5);
-    TextFace face;
-    if (!OpenTextFace(lf, height, width, &face)) return YX_ERR_NO_MEMORY;
-    std::vector<double> xs, ys;
-    std::vector<uint8_t> types;
+    const LOGFONTA &src = d.Font.LogFont;
+    LOGFONTA lf{};
+    lf.lfHeight = (hgt != 0 || w != 0) ? hgt : src.lfHeight;
+    lf.lfEscapement = src.lfEscapement;
+    lf.lfOrientation = src.lfOrientation;
+    lf.lfWeight = src.lfWeight;
+    lf.lfItalic = src.lfItalic;
+    lf.lfUnderline = src.lfUnderline;
+    lf.lfStrikeOut = src.lfStrikeOut;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    std::memcpy(lf.lfFaceName, src.lfFaceName, sizeof lf.lfFaceName);
+    lf.lfFaceName[LF_FACESIZE - 1] = 0;
+    PathDc pd;
+    {
+        LentDc lent(h);
+        pd.dc = CreateCompatibleDC(lent.dc);
+    }
+    if (!pd.dc || !pd.Use(CreateFontIndirectA(&lf))) return YX_ERR_NO_MEMORY;
+    TEXTMETRICA tm{};
+    if (!GetTextMetricsA(pd.dc, &tm)) return YX_ERR_NO_MEMORY;
+    if (w != 0 && hgt != 0) {
+        // the width follows the font's own average character width
+        lf.lfWidth = SaturateInt(static_cast<double>(tm.tmAveCharWidth) / hgt * w + 0.5);
+        if (!pd.Use(CreateFontIndirectA(&lf)) || !GetTextMetricsA(pd.dc, &tm)) return YX_ERR_NO_MEMORY;
+    }
+    SetBkMode(pd.dc, TRANSPARENT);
+    if (!BeginPath(pd.dc)) return YX_ERR_NO_MEMORY;
+    for (size_t i = 0; i < lines.size(); ++i)
+        TextOutA(pd.dc, 0, static_cast<int>(std::min<size_t>(i * static_cast<size_t>(tm.tmHeight), INT32_MAX)),
+                 lines[i].first, static_cast<int>(std::min<size_t>(lines[i].second, INT32_MAX)));
+    if (!EndPath(pd.dc)) return YX_ERR_NO_MEMORY;
+    const int count = GetPath(pd.dc, nullptr, nullptr, 0);
+    if (count < 0) return YX_ERR_NO_MEMORY;
+    std::vector<POINT> pts;
+    std::vector<BYTE> types;
     try {
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (!AppendTextOutline(&face, lines[i].first, lines[i].second, 0, static_cast<double>(i) * face.height,
-                                   &xs, &ys, &types))
-                return YX_ERR_NO_MEMORY;
+        pts.resize(static_cast<size_t>(count));
+        types.resize(static_cast<size_t>(count));
     } catch (...) {
         return YX_ERR_NO_MEMORY;
     }
+    if (count > 0 && GetPath(pd.dc, pts.data(), types.data(), count) != count) return YX_ERR_NO_MEMORY;
+    AbortPath(pd.dc);
+    std::vector<double> xs(pts.size()), ys(pts.size());
+    for (size_t i = 0; i < pts.size(); ++i) xs[i] = pts[i].x, ys[i] = pts[i].y;
     const int32_t n = static_cast<int32_t>(xs.size());
     _VECTORPOLYPOINT *path = NewPath(n);
     if (!path) return YX_ERR_NO_MEMORY;
@@ -122,7 +190,7 @@ int Release(_VECTORHANDLE *h, StoredObject *rec) {
 int Store(_VECTORHANDLE *h, OwnerRecord *owner, const void *desc, _VECTOROBJECT *ref, int slot) {
     const auto *d = static_cast<const _VECTORTEXT *>(desc);
     _VECTORPOLYPOINT *path = nullptr;
-    int status = BuildTextPath(*d, &path);
+    int status = BuildTextPath(h, *d, &path);
     if (status != YX_OK) return status;
     bool ok;
     char *text = CopyText(d->Text, &ok);
@@ -212,7 +280,7 @@ int Set(_VECTORHANDLE *h, StoredObject *rec, const void *desc) {
     if (status != YX_OK) return status;
     if (changed || fontChanged) {
         _VECTORPOLYPOINT *path = nullptr;
-        status = BuildTextPath(*d, &path);
+        status = BuildTextPath(h, *d, &path);
         if (status != YX_OK) return status;
         FreePath(t.Path);
         t.Path = path;
@@ -230,7 +298,7 @@ int Explode(_VECTORHANDLE *h, const _VECTOROBJECT *ref, uint32_t flags) {
     int status = Y_VecGetObject(h, ref, VECTOR_TEXT, &d);
     if (status != YX_OK) return status;
     _VECTORPOLYPOINT *path = nullptr;
-    status = BuildTextPath(d, &path);
+    status = BuildTextPath(nullptr, d, &path);
     if (status == YX_OK) {
         status = ExplodePathToLines(h, *ref, d.Pen, path->Point, path->PointType, path->PointCount);
         FreePath(path);
@@ -333,9 +401,9 @@ int Hit(HitContext *ctx, StoredObject *rec, int outlinePass) {
 
 } // namespace
 
-int TextPathOfDesc(_VECTORHANDLE *, const void *desc, _VECTORPOLYPOINT *out) {
+int TextPathOfDesc(_VECTORHANDLE *h, const void *desc, _VECTORPOLYPOINT *out) {
     _VECTORPOLYPOINT *path = nullptr;
-    const int status = BuildTextPath(*static_cast<const _VECTORTEXT *>(desc), &path);
+    const int status = BuildTextPath(h, *static_cast<const _VECTORTEXT *>(desc), &path);
     if (status != YX_OK) return status;
     *out = *path;
     std::free(path); // the arrays move to the caller

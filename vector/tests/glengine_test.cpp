@@ -541,3 +541,35 @@ TEST_F(GlView, CameraAnglesAndPerspectivePlaceVerticesAsNumpyDoes) {
         std::remove(in);
     }
 }
+
+// Painting into the window, single- and double-buffered (then shown at
+// SwapBuffers), leaves in the window what Realize renders. A window's pixel
+// format is set once, so each kind has a window of its own.
+TEST_F(GlView, PaintIntoTheWindowEqualsRealize) {
+    AddRect(&d, P(10, 10), P(70, 50), 0xC00000);
+    AddRect(&d, P(60, 40), P(150, 110), 0x00A0C0);
+    for (uint32_t flags : {0u, 1u}) {
+        SCOPED_TRACE(flags ? "double-buffered" : "single-buffered");
+        if (flags) {
+            ASSERT_EQ(Y_VecAttachToWindow(nullptr, &d, VECTOR_ENGINE_GDI, 0), YX_OK);
+            DestroyWindow(wnd);
+            wnd = CreateWindowExA(0, "YxTestGlView", nullptr, 0, 0, 0, W, H, nullptr, nullptr, nullptr, nullptr);
+            ASSERT_NE(wnd, nullptr);
+        }
+        ASSERT_EQ(Attach(flags), YX_OK);
+        ASSERT_EQ(Y_VecPaint(nullptr, &d, 1), YX_OK);
+        HDC wdc = GetDC(wnd);
+        ASSERT_NE(wdc, nullptr);
+        std::vector<uint8_t> rgb(static_cast<size_t>(W) * H * 3);
+        EXPECT_TRUE(YxTestReadDc(wdc, 0, 0, W, H, rgb.data()));
+        ReleaseDC(wnd, wdc);
+        const std::vector<uint32_t> want = Realize();
+        int differ = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            differ += want[i] != static_cast<uint32_t>(rgb[i * 3] << 16 | rgb[i * 3 + 1] << 8 | rgb[i * 3 + 2]);
+        EXPECT_EQ(differ, 0);
+        EXPECT_EQ(At(want, 30, 30), Rgb(0xC00000));
+        EXPECT_EQ(At(want, 120, 80), Rgb(0x00A0C0));
+        ASSERT_EQ(Y_VecSetLocked(&d, 0), YX_OK);
+    }
+}

@@ -4,10 +4,14 @@
 
 #include <yx/yxplatform.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -62,11 +66,21 @@ struct Surface {
 
 // PostScript of the drawing, one descriptor at a time: window coordinates
 // map to PostScript points by (x, y) -> (x, y - 1) (see At above).
+// Under a camera, points go through the drawing's projection to window
+// pixels first.
 struct Emitter {
     std::string ps;
+    static inline _VECTORHANDLE *projection = nullptr;
+    static _VECTORPOINT Placed(const _VECTORPOINT &p) {
+        if (!projection) return P(p.x, p.y - 1);
+        POINT w{};
+        EXPECT_EQ(Y_VecLogicalToPhysical(projection, &w, &p), YX_OK);
+        return P(w.x + 0.5, H - w.y - 0.5);
+    }
     static void Pt(std::string &s, const _VECTORPOINT &p, const char *op) {
         char b[96];
-        std::snprintf(b, sizeof b, "%.4f %.4f %s\n", p.x, p.y - 1, op);
+        const _VECTORPOINT q = Placed(p);
+        std::snprintf(b, sizeof b, "%.4f %.4f %s\n", q.x, q.y, op);
         s += b;
     }
     static void Colour(std::string &s, COLORREF c) {
@@ -83,8 +97,8 @@ struct Emitter {
                 if (t[k++] == 3) s += "closepath\n";
             } else if ((t[k] == 4 || t[k] == 5) && k + 3 <= n) {
                 char b[200];
-                std::snprintf(b, sizeof b, "%.4f %.4f %.4f %.4f %.4f %.4f curveto\n", p[k].x, p[k].y - 1, p[k + 1].x,
-                              p[k + 1].y - 1, p[k + 2].x, p[k + 2].y - 1);
+                const _VECTORPOINT a = Placed(p[k]), c = Placed(p[k + 1]), e = Placed(p[k + 2]);
+                std::snprintf(b, sizeof b, "%.4f %.4f %.4f %.4f %.4f %.4f curveto\n", a.x, a.y, c.x, c.y, e.x, e.y);
                 s += b;
                 if (t[k + 2] == 5) s += "closepath\n";
                 k += 3;
@@ -319,6 +333,27 @@ TEST(VectorPaint, ShapesAgainstGhostscript) {
     // the winding star's centre is filled, the alternate one's is not
     EXPECT_EQ(mine[75 * W + 30], Rgb(0xC00000));
     EXPECT_EQ(mine[75 * W + 85], 0xFFFFFFu);
+
+    // a turned camera with perspective: the emitter places every point
+    // through the drawing's projection, gs draws between them
+    _VECTORCAMERA cam{};
+    cam.nSize = 60;
+    ASSERT_EQ(Y_VecGetCamera(&d, &cam), YX_OK);
+    cam.Theta = -15, cam.Phi = -25, cam.UsePerspective = 1;
+    ASSERT_EQ(Y_VecSetCamera(&d, &cam), YX_OK);
+    const std::vector<uint32_t> turned = Render(&d);
+    Emitter t;
+    Emitter::projection = &d;
+    ASSERT_EQ(Y_VecEnumObjectsRaw(&d, Emitter::Each, &t), YX_OK);
+    Emitter::projection = nullptr;
+    const std::vector<uint32_t> gsTurned = Ghostscript(t.ps);
+    Dump(turned, gsTurned);
+    int inked = 0;
+    for (size_t i = 0; i < turned.size(); ++i) inked += turned[i] != 0xFFFFFF && turned[i] != mine[i];
+    EXPECT_GT(inked, 500) << "the camera moved the picture";
+    EXPECT_EQ(InkUnmatched(turned, gsTurned), 0) << "inked here, not by gs";
+    EXPECT_EQ(InkUnmatched(gsTurned, turned), 0) << "inked by gs, not here";
+    EXPECT_EQ(FillMismatch(turned, gsTurned), 0);
 }
 
 TEST(VectorPaint, SelectedObjectsComeLastAndModesApply) {
@@ -589,4 +624,147 @@ TEST(VectorPaint, Rop2ModesMixWithTheBackground) {
         EXPECT_EQ(px[60 * W + 100], want) << "path, ROP2 " << c.rop;
         EXPECT_EQ(px[100 * W + 150], background) << "ROP2 " << c.rop;
     }
+}
+
+namespace {
+
+// A 40 x 30 picture from the platform oracle's pens table: runs
+// y:x0-x1=RRGGBB of what is not white.
+std::vector<uint32_t> OracleRuns(const std::string &runs) {
+    std::vector<uint32_t> px(40 * 30, 0xFFFFFF);
+    std::istringstream in(runs);
+    std::string group;
+    while (in >> group) {
+        std::istringstream g(group);
+        std::string run;
+        while (std::getline(g, run, ',')) {
+            int y, x0, x1;
+            unsigned c;
+            if (std::sscanf(run.c_str(), "%d:%d-%d=%x", &y, &x0, &x1, &c) != 4 || y < 0 || y >= 30) continue;
+            for (int x = std::max(x0, 0); x < std::min(x1, 40); ++x) px[static_cast<size_t>(y * 40 + x)] = c;
+        }
+    }
+    return px;
+}
+
+std::map<std::string, std::string> OracleRows() {
+    std::ifstream f(YX_SOURCE_DIR "/platform/tests/data/gdi-oracle/pens.txt");
+    EXPECT_TRUE(f.good());
+    std::map<std::string, std::string> rows;
+    std::string line;
+    while (std::getline(f, line)) {
+        const size_t eq = line.find(" = ");
+        if (line.compare(0, 2, "D ") == 0 && eq != std::string::npos) rows[line.substr(0, eq)] = line.substr(eq + 3);
+    }
+    return rows;
+}
+
+} // namespace
+
+// Objects' ROP2 modes and hatched brushes give the pixels of the platform
+// oracle's pens table (Wine) for the same shapes: the table's rectangle and
+// line under all 16 ROP2 modes over its gradient, and its rectangle and star
+// with both hatches under solid pens. The renderer draws with a transparent
+// background, so the table's opaque hatch gaps (its yellow) are left white.
+TEST(VectorPaint, Rop2AndHatchesEqualTheOracleTable) {
+    const std::map<std::string, std::string> rows = OracleRows();
+    auto render = [](_VECTORHANDLE *h, bool gradient) {
+        Surface s;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                s.bits[y * W + x] = gradient ? (x < 20 ? 0xFFu : 0x0Fu) << 16 | static_cast<uint32_t>(y * 8 & 0xFF) << 8 |
+                                                   static_cast<uint32_t>(x * 6 & 0xFF)
+                                             : 0xFFFFFFu;
+        EXPECT_EQ(Y_VecRenderDC(s.dc, h, 0), YX_OK);
+        std::vector<uint32_t> v(40 * 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) v[static_cast<size_t>(y * 40 + x)] = s.At(x, y);
+        return v;
+    };
+    auto differ = [](const std::vector<uint32_t> &a, const std::vector<uint32_t> &b) {
+        int n = 0;
+        for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+        return n;
+    };
+    for (int rop = VECTOR_R2_BLACK; rop <= VECTOR_R2_WHITE; ++rop) {
+        const std::string head = "D rop2 " + std::to_string(rop);
+        ASSERT_EQ(rows.count(head), 1u) << head;
+        Drawing d;
+        ActiveLayer(&d);
+        SetUpView(&d);
+        _VECTORRECTANGLE r = Rect(At(5, 4), At(29, 19), Pen(RGB(0x9C, 0x35, 0xE2), 3), Brush(RGB(0x1B, 0xA7, 0x66)));
+        r.Object.nROP = rop;
+        ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+        _VECTORLINE l = Line(At(0, 29), At(39, 0), Pen(RGB(0x9C, 0x35, 0xE2), 3));
+        l.Object.nROP = rop;
+        ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_LINE, &l, nullptr), YX_OK);
+        const auto got = render(&d, true), want = OracleRuns(rows.at(head));
+        std::string map;
+        for (int y = 0; y < 30; ++y, map += '\n')
+            for (int x = 0; x < 40; ++x) map += got[y * 40 + x] == want[y * 40 + x] ? '.' : 'X';
+        EXPECT_EQ(differ(got, want), 0) << head << "\n" << map;
+    }
+    static const int star[][2] = {{20, 2}, {28, 27}, {6, 11}, {34, 11}, {12, 27}};
+    struct SolidPen {
+        int style, width;
+    };
+    for (const SolidPen pen : {SolidPen{0, 1}, SolidPen{0, 2}, SolidPen{0, 3}, SolidPen{0, 5}, SolidPen{5, 1}})
+        for (int brush = 2; brush <= 3; ++brush)
+            for (const char *shape : {"rectangle", "polygon"}) {
+                const std::string head = std::string("D ") + shape + " pen " + std::to_string(pen.style) + " " +
+                                         std::to_string(pen.width) + " brush " + std::to_string(brush);
+                ASSERT_EQ(rows.count(head), 1u) << head;
+                Drawing d;
+                ActiveLayer(&d);
+                SetUpView(&d);
+                _VECTORBRUSH b = Brush(RGB(0, 128, 0), VECTOR_BS_HATCHED);
+                b.LogBrush.lbHatch = brush == 2 ? HS_CROSS : HS_DIAGCROSS;
+                const _VECTORPEN p = Pen(RGB(200, 0, 0), pen.width, pen.style);
+                if (shape[0] == 'r') {
+                    _VECTORRECTANGLE r = Rect(At(5, 4), At(29, 19), p, b);
+                    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+                } else {
+                    std::vector<_VECTORPOINT> pts;
+                    for (const auto &q : star) pts.push_back(At(q[0], q[1]));
+                    _VECTORCURVECLOSED poly = Polygon(pts, brush == 3 ? WINDING : ALTERNATE, p, b);
+                    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYGON, &poly, nullptr), YX_OK);
+                }
+                std::vector<uint32_t> want = OracleRuns(rows.at(head));
+                for (uint32_t &c : want)
+                    if (c == 0xFFFF00) c = 0xFFFFFF;
+                EXPECT_EQ(differ(render(&d, false), want), 0) << head;
+            }
+}
+
+// A pen colour equal to an entry of the drawing's palette is drawn as that
+// entry's index: on a DC with the default palette, index 5 shows the default
+// palette's entry 5, not the red of the drawing's entry.
+TEST(VectorPaint, ColoursEqualToAPaletteEntryBecomeItsIndex) {
+    struct {
+        LOGPALETTE head;
+        PALETTEENTRY more[7];
+    } lp{};
+    lp.head.palVersion = 0x300;
+    lp.head.palNumEntries = 8;
+    PALETTEENTRY *e = lp.head.palPalEntry;
+    for (int i = 0; i < 8; ++i) e[i] = PALETTEENTRY{static_cast<BYTE>(i * 9), 40, 200, 0};
+    e[5] = PALETTEENTRY{255, 0, 0, 0};
+    HPALETTE pal = CreatePalette(&lp.head);
+    ASSERT_NE(pal, nullptr);
+    PALETTEENTRY def[8]{};
+    ASSERT_EQ(GetPaletteEntries(reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), 0, 8, def), 8u);
+    const uint32_t entry5 = static_cast<uint32_t>(def[5].peRed) << 16 | def[5].peGreen << 8 | def[5].peBlue;
+    ASSERT_NE(entry5, 0xFF0000u);
+    Drawing d;
+    ActiveLayer(&d);
+    SetUpView(&d);
+    AddPolygon(&d, {At(10, 10), At(10, 40), At(40, 40), At(40, 10)}, 2, RGB(255, 0, 0), RGB(0, 0, 255));
+    ASSERT_EQ(Y_VecSetPalette(&d, pal), YX_OK);
+    std::vector<uint32_t> px = Render(&d);
+    EXPECT_EQ(px[10 * W + 25], entry5) << "the red pen names entry 5";
+    EXPECT_EQ(px[25 * W + 25], 0x0000FFu) << "a colour outside the palette stays itself";
+    ASSERT_EQ(Y_VecSetPalette(&d, nullptr), YX_OK);
+    px = Render(&d);
+    EXPECT_EQ(px[10 * W + 25], 0xFF0000u);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
 }

@@ -73,8 +73,13 @@ int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st) {
     if (st.nBits == 24) tmp.nViewPerspective = TOP_LEFT;
     if ((s = Y_AllocateBitmap(&tmp, ALLOC_NOTILES)) != YX_OK) return s;
     HPALETTE pal = st.nBits <= 8 ? Y_VecGetPalette(d) : nullptr;
+    int nPal = 256; // the drawing's palette may hold fewer (plotter pens)
     if (pal) {
-        tmp.nColors = 256;
+        RGBQUAD q[256];
+        const int n = Y_GetPaletteEntries(pal, 0, 256, q);
+        if (n > 0 && n < nPal) nPal = n;
+        if (nPal > (1 << st.nBits)) nPal = 1 << st.nBits;
+        tmp.nColors = nPal;
         tmp.hPalette = Y_DupPalette(pal);
     }
     HDC dc = Y_CreateYorlDC(&tmp);
@@ -104,8 +109,8 @@ int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st) {
         target->nOrder = tmp.nOrder;
         if (tmp.hPalette) {
             RGBQUAD q[256] = {};
-            Y_GetPaletteEntries(tmp.hPalette, 0, 256, q);
-            s = yx::flt::SetBitmapPalette(target, q, 256);
+            Y_GetPaletteEntries(tmp.hPalette, 0, nPal, q);
+            s = yx::flt::SetBitmapPalette(target, q, nPal);
         } else {
             target->nColors = 0;
         }

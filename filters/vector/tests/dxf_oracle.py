@@ -188,6 +188,11 @@ def main():
         from PIL import Image
         doc = ezdxf.readfile(sys.argv[2])
         msp = doc.modelspace()
+        if len(sys.argv) > 6 and sys.argv[6] == "mono":
+            # every entity black (files of other writers may draw white on white)
+            for e in msp:
+                e.dxf.color = 7
+                e.dxf.discard("true_color")
         ext = bbox.extents(msp)
         w, h = int(sys.argv[4]), int(sys.argv[5])
         fig = plt.figure(figsize=(w / 100, h / 100), dpi=100)

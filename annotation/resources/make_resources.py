@@ -1,0 +1,342 @@
+#!/usr/bin/python3
+"""Draws the annotation library's built-in pictures and writes them as
+annotation/src/resources_data.cpp (byte arrays linked into the library).
+
+- 26 stamps: placeable Windows metafiles of outlined words in a double frame,
+  all one filled polygon set (no text records, no wide pens); the outlines
+  are the glyphs of Liberation Sans Bold as FreeType gives them through
+  cairo (fonts-liberation, python3-cairo).
+- the audio and video icons, active and inactive: small placeable metafiles.
+- device-independent bitmaps: the hotspot image (32 x 32, 16 colours), the
+  locked-object icon (13 x 20, 16 colours), the point's default picture
+  (25 x 25, 2 colours) and the pushpin's open and closed pictures (45 x 56,
+  16 colours).
+
+Run: annotation/resources/make_resources.py (or with --dump DIR to write
+the pictures as files instead). The output is committed; the build does not
+run this script.
+"""
+import math
+import os
+import struct
+import sys
+
+import cairo
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+OUT = os.path.join(HERE, "..", "src", "resources_data.cpp")
+
+RT_BITMAP, RT_RCDATA = 2, 10
+
+STAMPS = [  # slot order; the resource numbers follow the library's table
+    ("Approved", 26176, (0, 128, 0)), ("Assigned", 26177, (0, 0, 160)), ("Checked", 26179, (0, 128, 0)),
+    ("Client Attorney\nPrivilege", 26180, (160, 0, 0)), ("Copy", 26178, (0, 0, 160)),
+    ("Draft", 26181, (0, 0, 160)), ("Extended", 26182, (0, 0, 160)), ("Fax", 26183, (0, 0, 160)),
+    ("Faxed", 26184, (0, 0, 160)), ("Important", 26185, (200, 0, 0)), ("Invoice", 26186, (0, 0, 160)),
+    ("Notice", 26187, (0, 0, 160)), ("Official", 26188, (0, 0, 160)), ("On File", 26189, (0, 0, 160)),
+    ("Paid", 26190, (0, 128, 0)), ("Passed", 26191, (0, 128, 0)), ("Pending", 26192, (160, 96, 0)),
+    ("Processed", 26193, (0, 0, 160)), ("Received", 26194, (0, 0, 160)), ("Rejected", 26195, (200, 0, 0)),
+    ("Release", 26196, (0, 128, 0)), ("Sent", 26197, (0, 0, 160)), ("Shipped", 26198, (0, 0, 160)),
+    ("Top Secret", 26200, (200, 0, 0)), ("Urgent", 26201, (200, 0, 0)), ("Void", 26202, (200, 0, 0)),
+]
+
+
+class Wmf:
+    """A placeable Windows metafile in logical units of the given size."""
+
+    def __init__(self, width, height, inch=1440):
+        self.w, self.h, self.inch = width, height, inch
+        self.records = []
+        self.slots = []       # object table: True where a slot is taken
+        self.objects = 0      # the most slots ever taken at once
+        self.record(0x020B, 0, 0)            # SetWindowOrg (y, x)
+        self.record(0x020C, height, width)   # SetWindowExt (y, x)
+
+    def record(self, fn, *words):
+        self.records.append(struct.pack("<IH", 3 + len(words), fn) + struct.pack("<%dH" % len(words), *[v & 0xFFFF for v in words]))
+
+    def obj(self, fn, *words):
+        # a new object takes the lowest free slot of the player's table
+        self.record(fn, *words)
+        index = self.slots.index(False) if False in self.slots else len(self.slots)
+        if index == len(self.slots):
+            self.slots.append(True)
+        self.slots[index] = True
+        self.objects = max(self.objects, len(self.slots))
+        self.record(0x012D, index)           # SelectObject
+        return index
+
+    def pen(self, style, width, rgb):
+        r, g, b = rgb
+        return self.obj(0x02FA, style, width, 0, r | g << 8, b)
+
+    def brush(self, style, rgb):
+        r, g, b = rgb
+        return self.obj(0x02FC, style, r | g << 8, b, 0)
+
+    def delete(self, index):
+        self.record(0x01F0, index)
+        self.slots[index] = False
+
+    def poly_polygon(self, polys):
+        counts = [len(p) for p in polys]
+        words = [len(polys)] + counts + [v for p in polys for xy in p for v in xy]
+        self.record(0x0538, *words)
+
+    def polygon(self, pts):
+        self.record(0x0324, len(pts), *[v for xy in pts for v in xy])
+
+    def polyline(self, pts):
+        self.record(0x0325, len(pts), *[v for xy in pts for v in xy])
+
+    def round_rect(self, l, t, r, b, cw, ch):
+        self.record(0x061C, ch, cw, b, r, t, l)
+
+    def rectangle(self, l, t, r, b):
+        self.record(0x041B, b, r, t, l)
+
+    def ellipse(self, l, t, r, b):
+        self.record(0x0418, b, r, t, l)
+
+    def bytes(self):
+        self.record(0x0000)                  # EOF
+        body = b"".join(self.records)
+        words = len(body) // 2 + 9
+        biggest = max(len(r) // 2 for r in self.records)
+        header = struct.pack("<HHHIHIH", 1, 9, 0x0300, words, self.objects, biggest, 0)
+        place = struct.pack("<IHhhhhHI", 0x9AC6CDD7, 0, 0, 0, self.w, self.h, self.inch, 0)
+        check = 0
+        for i in range(0, 20, 2):
+            check ^= struct.unpack_from("<H", place, i)[0]
+        return place[:20] + struct.pack("<H", check) + header + body
+
+
+def outlines(text, size):
+    """Glyph contours of the lines of text as integer polygons, with the box
+    they take (y down, the first baseline at the ascent)."""
+    surface = cairo.RecordingSurface(cairo.CONTENT_ALPHA, None)
+    ctx = cairo.Context(surface)
+    ctx.select_font_face("Liberation Sans", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.set_font_size(size)
+    ascent, descent = ctx.font_extents()[:2]
+    lines = text.split("\n")
+    widths = [ctx.text_extents(line).x_advance for line in lines]
+    width = max(widths)
+    for i, line in enumerate(lines):
+        ctx.move_to((width - widths[i]) / 2, ascent + i * (ascent + descent))
+        ctx.text_path(line)
+    ctx.set_tolerance(0.4)
+    polys, current = [], []
+    for kind, pts in ctx.copy_path_flat():
+        if kind == cairo.PATH_MOVE_TO:
+            if len(current) > 2:
+                polys.append(current)
+            current = [(round(pts[0]), round(pts[1]))]
+        elif kind == cairo.PATH_LINE_TO:
+            p = (round(pts[0]), round(pts[1]))
+            if p != current[-1]:
+                current.append(p)
+        elif kind == cairo.PATH_CLOSE_PATH:
+            if len(current) > 2:
+                polys.append(current)
+            current = []
+    if len(current) > 2:
+        polys.append(current)
+    return polys, width, len(lines) * (ascent + descent) - descent
+
+
+def round_rect(l, t, r, b, rad, reverse=False):
+    """The outline of a rounded rectangle as an integer polygon, clockwise on
+    the screen (counter-clockwise when reversed)."""
+    pts = []
+    corners = [(r - rad, t + rad, -90), (r - rad, b - rad, 0), (l + rad, b - rad, 90), (l + rad, t + rad, 180)]
+    for cx, cy, start in corners:
+        for i in range(9):
+            a = math.radians(start + i * 90 / 8)
+            p = (round(cx + rad * math.cos(a)), round(cy + rad * math.sin(a)))
+            if not pts or pts[-1] != p:
+                pts.append(p)
+    return pts[::-1] if reverse else pts
+
+
+def ring(l, t, r, b, rad, width):
+    return [round_rect(l, t, r, b, rad), round_rect(l + width, t + width, r - width, b - width, rad - width, True)]
+
+
+def stamp(text, rgb):
+    size = 160
+    polys, tw, th = outlines(text, size)
+    margin, frame = 70, 18
+    w, h = int(tw + 2 * margin), int(th + 2 * margin)
+    wmf = Wmf(w, h, inch=w * 96 // 288)        # about three inches wide at 96 pixels per inch
+    wmf.record(0x0106, 2)                      # SetPolyFillMode WINDING
+    wmf.pen(5, 0, (0, 0, 0))                   # PS_NULL: every part is a filled outline
+    wmf.brush(0, rgb)
+    # a double frame of two rings, then the words
+    shapes = ring(frame // 2, frame // 2, w - frame // 2, h - frame // 2, 48, frame)
+    shapes += ring(2 * frame + 4, 2 * frame + 4, w - 2 * frame - 4, h - 2 * frame - 4, 30, frame // 3)
+    shapes += [[(x + margin, y + margin) for x, y in p] for p in polys]
+    wmf.poly_polygon(shapes)
+    return wmf.bytes()
+
+
+def speaker(active):
+    colour = (0, 0, 0) if active else (128, 128, 128)
+    w = 14982 // 100 if active else 7813 // 100  # the inactive icon is drawn narrowed
+    wmf = Wmf(w, 120, inch=1000)
+    wmf.pen(0, 4, colour)
+    wmf.brush(0, colour)
+    wmf.polygon([(8, 44), (30, 44), (58, 16), (58, 104), (30, 76), (8, 76)])
+    if active:
+        wmf.brush(1, (0, 0, 0))
+        for r in (22, 40, 58):
+            pts = [(58 + round(r * math.cos(a / 10)), 60 + round(r * math.sin(a / 10))) for a in range(-8, 9)]
+            wmf.polyline(pts)
+    return wmf.bytes()
+
+
+def camera(active):
+    colour = (0, 0, 0) if active else (128, 128, 128)
+    wmf = Wmf(150, 100, inch=1000)
+    wmf.pen(0, 4, colour)
+    wmf.brush(0 if active else 1, colour)
+    wmf.round_rect(6, 22, 100, 90, 14, 14)
+    wmf.polygon([(104, 56), (144, 28), (144, 84)])
+    wmf.ellipse(16, 4, 44, 24)
+    wmf.ellipse(54, 4, 82, 24)
+    return wmf.bytes()
+
+
+def dib(width, height, bits, palette, pixels):
+    """A packed device-independent bitmap (header, colour table, bottom-up
+    rows) from rows of palette indices, top row first."""
+    stride = (width * bits + 31) // 32 * 4
+    header = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, stride * height, 2835, 2835,
+                         len(palette), 0)
+    table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in palette)
+    data = bytearray()
+    for row in reversed(pixels):
+        acc, n, line = 0, 0, bytearray()
+        for v in row:
+            acc = acc << bits | v
+            n += bits
+            if n == 8:
+                line.append(acc)
+                acc, n = 0, 0
+        if n:
+            line.append(acc << (8 - n))
+        line.extend(b"\0" * (stride - len(line)))
+        data += line
+    return header + table + bytes(data)
+
+
+VGA = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128), (128, 0, 128), (0, 128, 128),
+       (192, 192, 192), (128, 128, 128), (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255),
+       (0, 255, 255), (255, 255, 255)]
+WHITE, BLACK, GRAY, SILVER, RED, YELLOW, BLUE, DARKBLUE = 15, 0, 8, 7, 9, 11, 12, 4
+
+
+def canvas(w, h, fill=WHITE):
+    return [[fill] * w for _ in range(h)]
+
+
+def hotspot():
+    # a target: rings around a dot, a dashed frame
+    img = canvas(32, 32)
+    for y in range(32):
+        for x in range(32):
+            d = math.hypot(x - 15.5, y - 15.5)
+            if d < 3.5 or 6.5 < d < 8.5 or 11.5 < d < 13.5:
+                img[y][x] = RED
+            if (x in (0, 31) or y in (0, 31)) and (x + y) % 4 < 2:
+                img[y][x] = BLUE
+    return dib(32, 32, 4, VGA, img)
+
+
+def lock():
+    img = canvas(13, 20)
+    for y in range(9):          # the shackle
+        for x in range(13):
+            d = math.hypot(x - 6, (y - 8) * 1.0)
+            if 3.2 < d < 5.6 and y < 9:
+                img[y][x] = GRAY
+    for y in range(8, 20):      # the body
+        for x in range(13):
+            img[y][x] = YELLOW if 0 < x < 12 and 8 < y < 19 else BLACK
+    for y in range(12, 16):     # the keyhole
+        img[y][6] = BLACK
+    return dib(13, 20, 4, VGA, img)
+
+
+def point_picture():
+    img = canvas(25, 25, 0)     # index 0 white, 1 black in this table
+    for i in range(25):
+        img[12][i] = img[i][12] = 1
+    for y in range(25):
+        for x in range(25):
+            if 7.5 < math.hypot(x - 12, y - 12) < 9:
+                img[y][x] = 1
+    return dib(25, 25, 1, [(255, 255, 255), (0, 0, 0)], img)
+
+
+def pushpin(open_):
+    img = canvas(45, 56)
+    if open_:
+        # a note sheet with lines of text and a pin
+        for y in range(6, 56):
+            for x in range(4, 43):
+                img[y][x] = BLACK if x in (4, 42) or y in (6, 55) else YELLOW
+        for y in range(16, 52, 6):
+            for x in range(9, 38):
+                img[y][x] = GRAY
+    # the pin head and needle
+    for y in range(0, 14):
+        for x in range(45):
+            if math.hypot(x - 22, y - 6) < 6:
+                img[y][x] = RED
+    for y in range(12, 30 if not open_ else 20):
+        img[y][22] = DARKBLUE
+    return dib(45, 56, 4, VGA, img)
+
+
+def main():
+    resources = []
+    for text, number, rgb in STAMPS:
+        resources.append((number, RT_RCDATA, stamp(text, rgb), "stamp " + text.replace("\n", " ")))
+    resources += [
+        (26170, RT_RCDATA, speaker(True), "audio icon, active"),
+        (26171, RT_RCDATA, speaker(False), "audio icon, inactive"),
+        (26173, RT_RCDATA, camera(True), "video icon, active"),
+        (26174, RT_RCDATA, camera(False), "video icon, inactive"),
+        (26103, RT_BITMAP, hotspot(), "hotspot image"),
+        (26105, RT_BITMAP, lock(), "locked-object icon"),
+        (26106, RT_BITMAP, point_picture(), "point picture"),
+        (26101, RT_BITMAP, pushpin(True), "pushpin, open"),
+        (26102, RT_BITMAP, pushpin(False), "pushpin, closed"),
+    ]
+    out = ["// Written by annotation/resources/make_resources.py; do not edit.",
+           "#include \"resources.h\"", "", "namespace yx::ann {", "namespace {", ""]
+    for number, kind, data, what in resources:
+        out.append("// %s" % what)
+        out.append("const uint8_t k%d[%d] = {" % (number, len(data)))
+        for i in range(0, len(data), 24):
+            out.append("    " + ", ".join("%d" % b for b in data[i:i + 24]) + ",")
+        out.append("};")
+    out += ["", "} // namespace", "", "const Resource kResources[] = {"]
+    for number, kind, data, what in resources:
+        out.append("    {%d, %d, k%d, sizeof k%d}," % (number, kind, number, number))
+    out += ["};", "const size_t kResourceCount = sizeof kResources / sizeof kResources[0];", "",
+            "} // namespace yx::ann", ""]
+    if len(sys.argv) > 2 and sys.argv[1] == "--dump":  # the pictures as files, to look at
+        for number, kind, data, what in resources:
+            name = "%d.%s" % (number, "wmf" if kind == RT_RCDATA else "dib")
+            with open(os.path.join(sys.argv[2], name), "wb") as f:
+                f.write(data)
+        return
+    with open(OUT, "w") as f:
+        f.write("\n".join(out))
+    print("%d resources, %d bytes" % (len(resources), sum(len(r[2]) for r in resources)), file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()

@@ -10,6 +10,7 @@
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -186,6 +187,24 @@ TEST(WmfFilter, RasterSavesOneStretchedDib) {
             std::memcpy(eof, &f[f.size() - 20], 8);
             EXPECT_EQ(eof[0], 14u);
             EXPECT_EQ(eof[1], 20u);
+            // emf2svg embeds the STRETCHDIBITS image as a PNG: it is the bitmap, exactly
+            const std::string q = "'" + dir + "/";
+            ASSERT_EQ(std::system(("emf2svg-conv -i " + q + "a.emf' -o " + q + "a.svg' && grep -o 'base64,[^\"]*' " + q +
+                                   "a.svg' | cut -c8- | base64 -d | pngtopnm > " + q + "a.ppm'")
+                                      .c_str()),
+                      0);
+            const std::vector<uint8_t> ppm = flttest::ReadFile(dir + "/a.ppm");
+            const std::string head = "P6\n30 20\n255\n";
+            ASSERT_EQ(ppm.size(), head.size() + 30 * 20 * 3);
+            EXPECT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<long>(head.size())), head);
+            int differ = 0;
+            for (int top = 0; top < 20; ++top)
+                for (int x = 0; x < 30; ++x) {
+                    const int stored = bmp.nViewPerspective == BOTTOM_LEFT ? 19 - top : top;
+                    const uint8_t *px = &ppm[head.size() + (static_cast<size_t>(top) * 30 + x) * 3];
+                    differ += px[0] != 99 || px[1] != stored * 12 || px[2] != x * 8;
+                }
+            EXPECT_EQ(differ, 0);
         }
         Img img;
         ASSERT_EQ(LoadImg(path, img), YX_OK);

@@ -65,6 +65,7 @@ const PluginCase kPlugins[] = {
     {"plt", {}}, // drawings only: own tests
     {"cgm", {}},
     {"dwf", {}},
+    {"wmf", {}}, // pictures played back at their own size: own tests
     {"img", {{FILE_IMG, 1, false}}},
     {"msp", {{FILE_MSP, 1, false}}},
     {"cut", {{FILE_CUT, 8, false}}},

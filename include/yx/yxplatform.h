@@ -2403,6 +2403,30 @@ YXPLAT_API BOOL DeleteEnhMetaFile(HENHMETAFILE hEMF);
  * does not know are skipped. */
 YXPLAT_API BOOL PlayMetaFile(HDC hDC, HMETAFILE hMF);
 YXPLAT_API BOOL PlayEnhMetaFile(HDC hDC, HENHMETAFILE hEMF, const RECT *pRect);
+/* Enumeration: the callback sees every record, header and EOF included, with
+ * the table of the objects the metafile has made so far (slot 0 stays null);
+ * it answers 0 to stop. PlayEnhMetaFileRecord plays one record of the
+ * enumeration under way on that DC, fitted to its rectangle, so that the DC's
+ * pen, brush, font, colours, modes and position follow the metafile record
+ * by record. A null DC enumerates without playing. */
+typedef struct tagHANDLETABLE { HGDIOBJ objectHandle[1]; } HANDLETABLE;
+typedef struct tagENHMETARECORD {
+    DWORD iType;
+    DWORD nSize;
+    DWORD dParm[1];
+} ENHMETARECORD;
+typedef int(CALLBACK *ENHMFENUMPROC)(HDC hDC, HANDLETABLE *pTable, const ENHMETARECORD *pRecord, int nObjects,
+                                     LPARAM lParam);
+YXPLAT_API BOOL EnumEnhMetaFile(HDC hDC, HENHMETAFILE hEMF, ENHMFENUMPROC pProc, void *pParam, const RECT *pRect);
+YXPLAT_API BOOL PlayEnhMetaFileRecord(HDC hDC, HANDLETABLE *pTable, const ENHMETARECORD *pRecord, UINT nHandles);
+/* The palette an EMF keeps at its end (the colours of the palettes realized
+ * while recording): the count when pEntries is null. */
+YXPLAT_API UINT GetEnhMetaFilePaletteEntries(HENHMETAFILE hEMF, UINT nEntries, PALETTEENTRY *pEntries);
+/* A WMF made an EMF: played into an enhanced recording DC on hdcRef (null:
+ * the screen). The picture's mode and size come from pMfp (null: anisotropic
+ * over the whole reference device; extents of 0: the same; extents in 0.01
+ * mm otherwise). */
+YXPLAT_API HENHMETAFILE SetWinMetaFileBits(UINT cbBuffer, const BYTE *pData, HDC hdcRef, const METAFILEPICT *pMfp);
 
 /* ---- The clipboard (in-process) ---------------------------------------- */
 #define CF_TEXT 1

@@ -46,13 +46,16 @@ enum : uint32_t {
     kEmrSaveDc = 33, kEmrRestoreDc = 34, kEmrSetWorldTransform = 35, kEmrModifyWorldTransform = 36,
     kEmrSelectObject = 37, kEmrCreatePen = 38, kEmrCreateBrushIndirect = 39, kEmrDeleteObject = 40,
     kEmrEllipse = 42, kEmrRectangle = 43, kEmrRoundRect = 44, kEmrArc = 45, kEmrChord = 46, kEmrPie = 47,
-    kEmrSelectPalette = 48, kEmrCreatePalette = 49, kEmrRealizePalette = 52, kEmrLineTo = 54, kEmrGdiComment = 70,
+    kEmrSelectPalette = 48, kEmrCreatePalette = 49, kEmrRealizePalette = 52, kEmrAngleArc = 41, kEmrLineTo = 54,
+    kEmrArcTo = 55, kEmrPolyDraw = 56, kEmrSetArcDirection = 57, kEmrBeginPath = 59, kEmrEndPath = 60,
+    kEmrCloseFigure = 61, kEmrFillPath = 62, kEmrStrokeAndFillPath = 63, kEmrStrokePath = 64, kEmrFlattenPath = 65,
+    kEmrWidenPath = 66, kEmrSelectClipPath = 67, kEmrAbortPath = 68, kEmrGdiComment = 70,
     kEmrFillRgn = 71, kEmrFrameRgn = 72, kEmrInvertRgn = 73, kEmrPaintRgn = 74, kEmrExtSelectClipRgn = 75,
     kEmrBitBlt = 76, kEmrStretchBlt = 77, kEmrSetDiBitsToDevice = 80, kEmrStretchDiBits = 81,
     kEmrExtCreateFontIndirectW = 82, kEmrExtTextOutA = 83, kEmrExtTextOutW = 84, kEmrPolyBezier16 = 85,
     kEmrPolygon16 = 86, kEmrPolyline16 = 87, kEmrPolyBezierTo16 = 88, kEmrPolylineTo16 = 89,
     kEmrPolyPolyline16 = 90, kEmrPolyPolygon16 = 91, kEmrCreateMonoBrush = 93, kEmrCreateDibPatternBrushPt = 94,
-    kEmrExtCreatePen = 95,
+    kEmrExtCreatePen = 95, kEmrPolyDraw16 = 92,
 };
 
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
@@ -65,10 +68,14 @@ enum class MetaOp {
     SetBkColor, SetBkMode, SetTextColor, SetTextAlign, SetRop2, SetPolyFillMode, SetStretchBltMode, SetBrushOrg,
     SaveDc, RestoreDc, IntersectClipRect, ExcludeClipRect, OffsetClipRgn, MoveTo, LineTo, Rectangle, Ellipse,
     RoundRect, Arc, Chord, Pie, SetPixel, PatBlt, RealizePalette,
+    // paths (EMF only)
+    BeginPath, EndPath, AbortPath, CloseFigure, FillPath, StrokePath, StrokeAndFillPath, FlattenPath, SelectClipPath,
 };
 BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args);
 
-enum class MetaPolyKind { Polyline, Polygon, PolyPolygon, PolylineTo, PolyBezier };
+enum class MetaPolyKind { Polyline, Polygon, PolyPolygon, PolylineTo, PolyBezier, PolyBezierTo };
+// PolyDraw (EMF only).
+BOOL MetaPolyDraw(HDC h, const POINT *pts, const BYTE *types, int n);
 BOOL MetaPoly(HDC h, MetaPolyKind kind, const POINT *pts, const int *counts, int nPolys);
 
 // SelectObject of a pen, brush, font or region (the clip); SelectPalette.

@@ -2,6 +2,7 @@
 // made from bytes, files or recordings, handed back, copied and deleted.
 #include "metafile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -198,4 +199,54 @@ YXPLAT_API BOOL DeleteMetaFile(HMETAFILE hMF) {
 YXPLAT_API BOOL DeleteEnhMetaFile(HENHMETAFILE hEMF) {
     if (!Emf(hEMF)) return FALSE;
     return RemoveGdiObject(FromHandle(hEMF)) != nullptr;
+}
+
+YXPLAT_API UINT GetEnhMetaFilePaletteEntries(HENHMETAFILE hEMF, UINT nEntries, PALETTEENTRY *pEntries) {
+    std::shared_ptr<MetaFileData> mf = GetGdiObject<MetaFileData>(hEMF, GdiKind::EnhMetaFile);
+    if (!mf) return GDI_ERROR;
+    const std::vector<uint8_t> &b = mf->bytes;
+    if (!ValidEmf(b.data(), b.size()) || Rd32(b.data() + 68) == 0) return 0;
+    // the entries are the EOF record's
+    for (size_t pos = Rd32(b.data() + 4); pos + 20 <= b.size();) {
+        const uint32_t type = Rd32(&b[pos]), size = Rd32(&b[pos + 4]);
+        if (size < 8 || size > b.size() - pos) break;
+        if (type == kEmrEof) {
+            const uint32_t count = Rd32(&b[pos + 8]), off = Rd32(&b[pos + 12]);
+            if (off > size || count > (size - off) / 4) return GDI_ERROR;
+            if (!pEntries) return count;
+            const UINT n = std::min<UINT>(nEntries, count);
+            std::memcpy(pEntries, &b[pos + off], 4 * static_cast<size_t>(n));
+            return n;
+        }
+        pos += size;
+    }
+    return 0;
+}
+
+YXPLAT_API HENHMETAFILE SetWinMetaFileBits(UINT cbBuffer, const BYTE *pData, HDC hdcRef, const METAFILEPICT *pMfp) {
+    if (!pData || !ValidWmf(pData, cbBuffer)) return nullptr;
+    HMETAFILE wmf = SetMetaFileBitsEx(cbBuffer, pData);
+    if (!wmf) return nullptr;
+    HDC screen = hdcRef ? nullptr : GetDC(nullptr);
+    HDC dev = hdcRef ? hdcRef : screen;
+    const int pxX = GetDeviceCaps(dev, HORZRES), pxY = GetDeviceCaps(dev, VERTRES);
+    const int mmX = std::max(1, GetDeviceCaps(dev, HORZSIZE)), mmY = std::max(1, GetDeviceCaps(dev, VERTSIZE));
+    const LONG mode = pMfp ? pMfp->mm : MM_ANISOTROPIC;
+    const bool scaled = mode == MM_ISOTROPIC || mode == MM_ANISOTROPIC;
+    // a scalable picture fills its frame: the given size, else the device
+    RECT frame{0, 0, mmX * 100, mmY * 100};
+    if (scaled && pMfp && pMfp->xExt > 0 && pMfp->yExt > 0) frame.right = pMfp->xExt, frame.bottom = pMfp->yExt;
+    HDC rec = CreateEnhMetaFileA(hdcRef, nullptr, scaled ? &frame : nullptr, nullptr);
+    HENHMETAFILE out = nullptr;
+    if (rec) {
+        if (mode >= MM_TEXT && mode <= MM_ANISOTROPIC) SetMapMode(rec, static_cast<int>(mode));
+        if (scaled)
+            SetViewportExtEx(rec, std::max(1, MulDiv(frame.right, pxX, mmX * 100)), std::max(1, MulDiv(frame.bottom, pxY, mmY * 100)),
+                             nullptr);
+        PlayMetaFile(rec, wmf);
+        out = CloseEnhMetaFile(rec);
+    }
+    if (screen) ReleaseDC(nullptr, screen);
+    DeleteMetaFile(wmf);
+    return out;
 }

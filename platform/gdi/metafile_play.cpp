@@ -11,11 +11,15 @@
 #include <cmath>
 #include <cstring>
 #include <numeric>
+#include <optional>
 
 namespace yx::plat {
 namespace {
 
 std::atomic<int> g_skipped{0};
+
+// EMR_SETARCDIRECTION's values.
+constexpr int kArcCounterClockwise = 1, kArcClockwise = 2;
 
 HGDIOBJ G(const void *o) { return reinterpret_cast<HGDIOBJ>(const_cast<void *>(o)); }
 void Del(const void *o) {
@@ -400,6 +404,10 @@ struct EmfMapping {
     int mode = MM_TEXT;
     POINT wOrg{0, 0}, vOrg{0, 0};
     SIZE wExt{1, 1}, vExt{1, 1};
+    int arcDir = kArcCounterClockwise;
+    // world transform: logical = world * m + d (row vectors, m 2 x 2)
+    double xf[6] = {1, 0, 0, 1, 0, 0};
+    bool World() const { return xf[0] != 1 || xf[1] != 0 || xf[2] != 0 || xf[3] != 1 || xf[4] != 0 || xf[5] != 0; }
     // fit: device = rect + (d * k - frame * devPx) * rectExt / (frameExt * devPx), per axis
     int64_t k[2]{}, frame0[2]{}, frameExt[2]{}, devPx[2]{}, rect0[2]{}, rectExt[2]{}, devMm[2]{};
 
@@ -461,10 +469,25 @@ struct EmfMapping {
             Fit(ve[a], we[a]);
             vo[a] = rect0[a] + std::llround(static_cast<long double>(vorg[a] * k[a] - frame0[a] * devPx[a]) * rectExt[a] / den);
         }
+        POINT wo = wOrg;
+        if (World()) { // scale and offset folded in; the window origin goes into the viewport's
+            const double scale[2] = {std::clamp(xf[0], -32768.0, 32768.0), std::clamp(xf[3], -32768.0, 32768.0)};
+            const long wOrgs[2] = {wOrg.x, wOrg.y};
+            for (int a = 0; a < 2; ++a) {
+                const long double ratio = static_cast<long double>(ve[a]) / we[a];
+                const double shift = std::clamp((xf[4 + a] - wOrgs[a]) * static_cast<double>(ratio), -1e9, 1e9);
+                vo[a] = std::clamp<int64_t>(vo[a] + std::llround(shift), INT32_MIN, INT32_MAX);
+                int64_t mul = std::llround(scale[a] * 65536);
+                if (!mul) mul = 1;
+                ve[a] *= mul, we[a] *= 65536;
+                Fit(ve[a], we[a]);
+            }
+            wo = POINT{0, 0};
+        }
         SetMapMode(h, MM_ANISOTROPIC);
         SetWindowExtEx(h, static_cast<int>(we[0]), static_cast<int>(we[1]), nullptr);
         SetViewportExtEx(h, static_cast<int>(ve[0]), static_cast<int>(ve[1]), nullptr);
-        SetWindowOrgEx(h, wOrg.x, wOrg.y, nullptr);
+        SetWindowOrgEx(h, wo.x, wo.y, nullptr);
         SetViewportOrgEx(h, static_cast<int>(vo[0]), static_cast<int>(vo[1]), nullptr);
     }
     // a point in recorded device units to target device units
@@ -478,362 +501,530 @@ struct EmfMapping {
     }
 };
 
+// The EMF player, a record at a time: the mapping, the objects the metafile
+// made, and the DC's own objects to put back at the end.
+struct EmfPlayer {
+    HDC h;
+    EmfMapping m;
+    std::vector<EmfMapping> stack;
+    Objects obj;
+    Selection sel;
+    int saved = 0;
+    // p: checked EMF bytes; rect: where its frame goes, in logical units
+    EmfPlayer(HDC dc, const uint8_t *p, const RECT *rect) : h(dc), obj(std::min<size_t>(Rd16(p + 56), 65535)), sel(dc) {
+        const int32_t fr[4] = {static_cast<int32_t>(Rd32(p + 24)), static_cast<int32_t>(Rd32(p + 28)),
+                               static_cast<int32_t>(Rd32(p + 32)), static_cast<int32_t>(Rd32(p + 36))};
+        const int32_t bd[4] = {static_cast<int32_t>(Rd32(p + 8)), static_cast<int32_t>(Rd32(p + 12)),
+                               static_cast<int32_t>(Rd32(p + 16)), static_cast<int32_t>(Rd32(p + 20))};
+        m.devPx[0] = static_cast<int32_t>(Rd32(p + 72)), m.devPx[1] = static_cast<int32_t>(Rd32(p + 76));
+        m.devMm[0] = static_cast<int32_t>(Rd32(p + 80)), m.devMm[1] = static_cast<int32_t>(Rd32(p + 84));
+        POINT rc[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
+        m.toMeta = IsMetaDc(h);
+        if (!m.toMeta) LPtoDP(h, rc, 2);
+        for (int a = 0; a < 2; ++a) {
+            if (m.devPx[a] <= 0 || m.devMm[a] <= 0 || m.devPx[a] > (1 << 20) || m.devMm[a] > (1 << 20))
+                m.devPx[a] = 96, m.devMm[a] = 254; // a header without a device: 96 dpi
+            m.k[a] = m.devMm[a] * 100;
+            m.frame0[a] = fr[a], m.frameExt[a] = static_cast<int64_t>(fr[a + 2]) - fr[a];
+            if (m.frameExt[a] <= 0) { // no frame: the bounds in device units
+                m.frame0[a] = static_cast<int64_t>(bd[a]) * m.k[a] / m.devPx[a];
+                m.frameExt[a] = std::max<int64_t>(1, (static_cast<int64_t>(bd[a + 2]) - bd[a]) * m.k[a] / m.devPx[a]);
+            }
+            m.rect0[a] = a ? rc[0].y : rc[0].x;
+            m.rectExt[a] = a ? rc[1].y - rc[0].y : rc[1].x - rc[0].x;
+        }
+        saved = m.toMeta ? 0 : SaveDC(h);
+        if (!m.toMeta) { // the rectangle is taken in device units from here on
+            SetMapMode(h, MM_TEXT);
+            SetWindowOrgEx(h, 0, 0, nullptr);
+            SetViewportOrgEx(h, 0, 0, nullptr);
+        }
+        m.Apply(h);
+    }
+    ~EmfPlayer() {
+        sel.Restore();
+        FreeObjects(obj);
+        if (saved) RestoreDC(h, saved);
+    }
+    EmfPlayer(const EmfPlayer &) = delete;
+    EmfPlayer &operator=(const EmfPlayer &) = delete;
+    // One record of `size` bytes (at least 8, checked by the caller); false
+    // when it was skipped.
+    bool Play(const uint8_t *rec, size_t size);
+};
+
+bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
+    const uint32_t type = Rd32(rec);
+    const uint8_t *q = rec + 8;
+    const size_t nb = size - 8;
+    bool ok = true;
+    auto need = [&](size_t bytes) {
+        if (nb < bytes) ok = false;
+        return nb >= bytes;
+    };
+    auto I = [q](size_t i) { return static_cast<int>(static_cast<int32_t>(Rd32(q + 4 * i))); };
+    auto U = [q](size_t i) { return Rd32(q + 4 * i); };
+    auto Obj = [this](uint32_t i) -> HGDIOBJ {
+        if (i & 0x80000000u) return GetStockObject(static_cast<int>(i & 0x7FFFFFFF));
+        return obj.At(i);
+    };
+    auto SetAt = [this](uint32_t i, const void *p, bool region = false) {
+        HGDIOBJ o = G(p);
+        if (i == 0 || i >= obj.h.size() || (i & 0x80000000u)) {
+            if (o) Del(o);
+            return;
+        }
+        if (obj.h[i]) Del(obj.h[i]);
+        obj.h[i] = o, obj.isRegion[i] = region;
+    };
+    switch (type) {
+    case kEmrSetMapMode:
+        if (need(4) && U(0) >= MM_TEXT && U(0) <= MM_ANISOTROPIC) {
+            m.mode = I(0);
+            m.FixedExtents();
+            m.Isotropic();
+            m.Apply(h);
+        }
+        break;
+    case kEmrSetWindowExtEx:
+        if (need(8) && (m.mode == MM_ISOTROPIC || m.mode == MM_ANISOTROPIC) && I(0) && I(1)) {
+            m.wExt = SIZE{I(0), I(1)};
+            m.Isotropic();
+            m.Apply(h);
+        }
+        break;
+    case kEmrSetViewportExtEx:
+        if (need(8) && (m.mode == MM_ISOTROPIC || m.mode == MM_ANISOTROPIC) && I(0) && I(1)) {
+            m.vExt = SIZE{I(0), I(1)};
+            m.Isotropic();
+            m.Apply(h);
+        }
+        break;
+    case kEmrSetWindowOrgEx: if (need(8)) m.wOrg = POINT{I(0), I(1)}, m.Apply(h); break;
+    case kEmrSetViewportOrgEx: if (need(8)) m.vOrg = POINT{I(0), I(1)}, m.Apply(h); break;
+    case kEmrSetBrushOrgEx: if (need(8)) SetBrushOrgEx(h, I(0), I(1), nullptr); break;
+    case kEmrSetBkMode: if (need(4)) SetBkMode(h, I(0)); break;
+    case kEmrSetPolyFillMode: if (need(4)) SetPolyFillMode(h, I(0)); break;
+    case kEmrSetRop2: if (need(4)) SetROP2(h, I(0)); break;
+    case kEmrSetStretchBltMode: if (need(4)) SetStretchBltMode(h, I(0)); break;
+    case kEmrSetTextAlign: if (need(4)) SetTextAlign(h, U(0)); break;
+    case kEmrSetTextColor: if (need(4)) SetTextColor(h, U(0)); break;
+    case kEmrSetBkColor: if (need(4)) SetBkColor(h, U(0)); break;
+    case kEmrSaveDc:
+        SaveDC(h);
+        stack.push_back(m);
+        break;
+    case kEmrRestoreDc:
+        if (need(4) && I(0) < 0 && static_cast<size_t>(-static_cast<int64_t>(I(0))) <= stack.size()) {
+            RestoreDC(h, I(0));
+            stack.resize(stack.size() - static_cast<size_t>(-static_cast<int64_t>(I(0))) + 1);
+            m = stack.back();
+            stack.pop_back();
+        }
+        break;
+    case kEmrIntersectClipRect: if (need(16)) IntersectClipRect(h, I(0), I(1), I(2), I(3)); break;
+    case kEmrExcludeClipRect: if (need(16)) ExcludeClipRect(h, I(0), I(1), I(2), I(3)); break;
+    case kEmrMoveToEx: if (need(8)) MoveToEx(h, I(0), I(1), nullptr); break;
+    case kEmrLineTo: if (need(8)) LineTo(h, I(0), I(1)); break;
+    // boxes are inclusive
+    case kEmrRectangle: if (need(16)) Rectangle(h, I(0), I(1), Inc(I(2)), Inc(I(3))); break;
+    case kEmrEllipse: if (need(16)) Ellipse(h, I(0), I(1), Inc(I(2)), Inc(I(3))); break;
+    case kEmrRoundRect: if (need(24)) RoundRect(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5)); break;
+    // this layer draws arcs counter-clockwise: a clockwise arc is the
+    // same arc from its end to its start
+    case kEmrArc: case kEmrChord: case kEmrPie: {
+        if (!need(32)) break;
+        const bool cw = m.arcDir == kArcClockwise;
+        const int xs = I(cw ? 6 : 4), ys = I(cw ? 7 : 5), xe = I(cw ? 4 : 6), ye = I(cw ? 5 : 7);
+        auto *draw = type == kEmrArc ? Arc : type == kEmrChord ? Chord : Pie;
+        draw(h, I(0), I(1), Inc(I(2)), Inc(I(3)), xs, ys, xe, ye);
+        break;
+    }
+    case kEmrSetArcDirection:
+        if (need(4) && (I(0) == kArcCounterClockwise || I(0) == kArcClockwise)) m.arcDir = I(0);
+        break;
+    case kEmrArcTo: case kEmrAngleArc: {
+        // a line from the current position to where the arc starts, the
+        // arc, and the current position where it ends
+        double cx, cy, rx, ry, a0, a1;
+        bool reversed; // drawn counter-clockwise from its end
+        RECT box;
+        if (type == kEmrArcTo) {
+            if (!need(32)) break;
+            box = RECT{I(0), I(1), Inc(I(2)), Inc(I(3))};
+            cx = (static_cast<double>(box.left) + box.right) / 2, cy = (static_cast<double>(box.top) + box.bottom) / 2;
+            rx = (static_cast<double>(box.right) - box.left) / 2, ry = (static_cast<double>(box.bottom) - box.top) / 2;
+            a0 = std::atan2((cy - I(5)) * rx, (I(4) - cx) * ry), a1 = std::atan2((cy - I(7)) * rx, (I(6) - cx) * ry);
+            reversed = m.arcDir == kArcClockwise;
+        } else {
+            if (!need(20)) break;
+            float start, sweep;
+            std::memcpy(&start, q + 12, 4), std::memcpy(&sweep, q + 16, 4);
+            if (!std::isfinite(start) || !std::isfinite(sweep) || U(2) > (1u << 27) || std::fabs(start) > 1e6f ||
+                std::fabs(sweep) > 1e6f) {
+                ok = false;
+                break;
+            }
+            cx = I(0), cy = I(1), rx = ry = U(2);
+            box = RECT{static_cast<LONG>(cx - rx), static_cast<LONG>(cy - ry), static_cast<LONG>(cx + rx), static_cast<LONG>(cy + ry)};
+            a0 = start * M_PI / 180, a1 = (static_cast<double>(start) + sweep) * M_PI / 180;
+            reversed = sweep < 0;
+        }
+        auto at = [&](double a) {
+            return POINT{static_cast<LONG>(std::lround(std::clamp(cx + rx * std::cos(a), -1e9, 1e9))),
+                         static_cast<LONG>(std::lround(std::clamp(cy - ry * std::sin(a), -1e9, 1e9)))};
+        };
+        const POINT from = at(a0), to = at(a1);
+        LineTo(h, from.x, from.y);
+        if (reversed) Arc(h, box.left, box.top, box.right, box.bottom, to.x, to.y, from.x, from.y);
+        else Arc(h, box.left, box.top, box.right, box.bottom, from.x, from.y, to.x, to.y);
+        MoveToEx(h, to.x, to.y, nullptr);
+        break;
+    }
+    case kEmrPolyDraw: case kEmrPolyDraw16: {
+        const bool small = type == kEmrPolyDraw16;
+        if (!need(20)) break;
+        const size_t count = U(4), each = small ? 4 : 8;
+        if (count == 0 || count > nb || !need(20 + count * (each + 1))) { ok = false; break; }
+        std::vector<POINT> pts(count);
+        for (size_t i = 0; i < count; ++i)
+            pts[i] = small ? POINT{static_cast<int16_t>(Rd16(q + 20 + 4 * i)), static_cast<int16_t>(Rd16(q + 22 + 4 * i))}
+                           : POINT{I(5 + 2 * i), I(6 + 2 * i)};
+        ok = PolyDraw(h, pts.data(), q + 20 + count * each, static_cast<int>(count)) != FALSE;
+        break;
+    }
+    case kEmrBeginPath: BeginPath(h); break;
+    case kEmrEndPath: EndPath(h); break;
+    case kEmrAbortPath: AbortPath(h); break;
+    case kEmrCloseFigure: CloseFigure(h); break;
+    case kEmrFlattenPath: FlattenPath(h); break;
+    case kEmrFillPath: FillPath(h); break;
+    case kEmrStrokePath: StrokePath(h); break;
+    case kEmrStrokeAndFillPath: StrokeAndFillPath(h); break;
+    case kEmrSelectClipPath: if (need(4)) SelectClipPath(h, I(0)); break;
+    case kEmrSetWorldTransform: case kEmrModifyWorldTransform: {
+        if (!need(type == kEmrSetWorldTransform ? 24 : 28)) break;
+        double x[6];
+        for (int i = 0; i < 6; ++i) {
+            float f;
+            std::memcpy(&f, q + 4 * i, 4);
+            x[i] = std::isfinite(f) ? f : 0;
+        }
+        const uint32_t how = type == kEmrSetWorldTransform ? 4 : U(6); // 4: set
+        double *c = m.xf;
+        if (how == 1) { // MWT_IDENTITY
+            const double id[6] = {1, 0, 0, 1, 0, 0};
+            std::copy(id, id + 6, c);
+        } else if (how == 2 || how == 3) { // left: x * current; right: current * x
+            const double *a = how == 2 ? x : c, *b = how == 2 ? c : x;
+            const double r[6] = {a[0] * b[0] + a[1] * b[2], a[0] * b[1] + a[1] * b[3], a[2] * b[0] + a[3] * b[2],
+                                 a[2] * b[1] + a[3] * b[3], a[4] * b[0] + a[5] * b[2] + b[4], a[4] * b[1] + a[5] * b[3] + b[5]};
+            std::copy(r, r + 6, c);
+        } else if (how == 4) {
+            std::copy(x, x + 6, c);
+        } else {
+            ok = false;
+            break;
+        }
+        // rotation and shear are not drawn: the scale and offset are kept
+        if (c[1] != 0 || c[2] != 0) ok = false;
+        m.Apply(h);
+        break;
+    }
+    case kEmrSetPixelV: if (need(12)) SetPixel(h, I(0), I(1), U(2)); break;
+    case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezier: case kEmrPolylineTo: case kEmrPolyBezierTo:
+    case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezier16: case kEmrPolylineTo16: case kEmrPolyBezierTo16: {
+        const bool small = type >= kEmrPolyBezier16;
+        if (!need(20)) break;
+        const size_t count = U(4);
+        if (!need(20 + count * (small ? 4 : 8)) || count == 0) { ok = false; break; }
+        std::vector<POINT> pts(count);
+        for (size_t i = 0; i < count; ++i)
+            pts[i] = small ? POINT{static_cast<int16_t>(Rd16(q + 20 + 4 * i)), static_cast<int16_t>(Rd16(q + 22 + 4 * i))}
+                           : POINT{I(5 + 2 * i), I(6 + 2 * i)};
+        const int c = static_cast<int>(count);
+        switch (small ? type - (kEmrPolyBezier16 - kEmrPolyBezier) : type) {
+        case kEmrPolygon: Polygon(h, pts.data(), c); break;
+        case kEmrPolyline: Polyline(h, pts.data(), c); break;
+        case kEmrPolyBezier: PolyBezier(h, pts.data(), static_cast<DWORD>(c)); break;
+        case kEmrPolylineTo: PolylineTo(h, pts.data(), static_cast<DWORD>(c)); break;
+        default: ok = PolyBezierTo(h, pts.data(), static_cast<DWORD>(c)) != FALSE; break;
+        }
+        break;
+    }
+    case kEmrPolyPolygon: case kEmrPolyPolygon16: case kEmrPolyPolyline: case kEmrPolyPolyline16: {
+        const bool small = type == kEmrPolyPolygon16 || type == kEmrPolyPolyline16;
+        if (!need(24)) break;
+        const size_t polys = U(4), count = U(5);
+        if (polys == 0 || polys > nb || count > nb || !need(24 + 4 * polys + count * (small ? 4 : 8))) {
+            ok = false;
+            break;
+        }
+        std::vector<int> counts(polys);
+        size_t sum = 0;
+        for (size_t i = 0; i < polys; ++i) sum += counts[i] = I(6 + i);
+        if (sum != count) { ok = false; break; }
+        const uint8_t *pp = q + 24 + 4 * polys;
+        std::vector<POINT> pts(count);
+        for (size_t i = 0; i < count; ++i)
+            pts[i] = small ? POINT{static_cast<int16_t>(Rd16(pp + 4 * i)), static_cast<int16_t>(Rd16(pp + 4 * i + 2))}
+                           : POINT{static_cast<int32_t>(Rd32(pp + 8 * i)), static_cast<int32_t>(Rd32(pp + 8 * i + 4))};
+        if (type == kEmrPolyPolygon || type == kEmrPolyPolygon16) {
+            PolyPolygon(h, pts.data(), counts.data(), static_cast<int>(polys));
+        } else {
+            size_t at = 0;
+            for (size_t i = 0; i < polys; ++i) Polyline(h, pts.data() + at, counts[i]), at += counts[i];
+        }
+        break;
+    }
+    case kEmrSelectObject:
+        if (need(4) && Obj(U(0))) {
+            HGDIOBJ o = Obj(U(0));
+            if (!(U(0) & 0x80000000u) && obj.isRegion[U(0)]) SelectClipRgn(h, reinterpret_cast<HRGN>(o));
+            else SelectObject(h, o);
+        }
+        break;
+    case kEmrDeleteObject:
+        if (need(4) && !(U(0) & 0x80000000u) && obj.At(U(0))) {
+            Del(obj.h[U(0)]);
+            obj.h[U(0)] = nullptr;
+        }
+        break;
+    case kEmrCreatePen:
+        if (need(20)) SetAt(U(0), CreatePen(I(1), I(2), U(4)));
+        break;
+    case kEmrExtCreatePen:
+        if (need(40)) {
+            LOGBRUSH lb{U(7), U(8), 0};
+            HPEN pen = ExtCreatePen(U(5), U(6), &lb, 0, nullptr);
+            SetAt(U(0), pen ? pen : CreatePen(PS_SOLID, 1, U(8)));
+        }
+        break;
+    case kEmrCreateBrushIndirect:
+        if (need(16)) {
+            LOGBRUSH lb{U(1), U(2), U(3)};
+            HBRUSH br = CreateBrushIndirect(&lb);
+            SetAt(U(0), br ? br : CreateSolidBrush(U(2)));
+        }
+        break;
+    case kEmrCreateDibPatternBrushPt:
+    case kEmrCreateMonoBrush:
+        if (need(24)) {
+            const uint32_t offBmi = U(2), cbBmi = U(3), offBits = U(4), cbBits = U(5);
+            DibCopy d;
+            const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 &&
+                            cbBits <= size && offBits <= size - cbBits;
+            HBRUSH br = in && d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits) ? DibBrush(d) : nullptr;
+            SetAt(U(0), br ? br : CreateSolidBrush(0));
+        }
+        break;
+    case kEmrExtCreateFontIndirectW:
+        if (need(4 + 92)) {
+            LOGFONTA lf{};
+            lf.lfHeight = I(1), lf.lfWidth = I(2), lf.lfEscapement = I(3), lf.lfOrientation = I(4), lf.lfWeight = I(5);
+            const uint8_t *b = q + 24;
+            lf.lfItalic = b[0], lf.lfUnderline = b[1], lf.lfStrikeOut = b[2], lf.lfCharSet = b[3];
+            lf.lfOutPrecision = b[4], lf.lfClipPrecision = b[5], lf.lfQuality = b[6], lf.lfPitchAndFamily = b[7];
+            for (int i = 0; i < LF_FACESIZE - 1; ++i) {
+                const uint16_t c = Rd16(q + 32 + 2 * i);
+                if (!c) break;
+                lf.lfFaceName[i] = static_cast<char>(c < 256 ? c : '?');
+            }
+            SetAt(U(0), CreateFontIndirectA(&lf));
+        }
+        break;
+    case kEmrCreatePalette:
+        if (need(8)) {
+            const size_t count = Rd16(q + 6);
+            if (count == 0 || !need(8 + 4 * count)) { ok = false; break; }
+            std::vector<uint32_t> mem(1 + count);
+            auto *lp = reinterpret_cast<LOGPALETTE *>(mem.data());
+            lp->palVersion = 0x300, lp->palNumEntries = static_cast<WORD>(count);
+            std::memcpy(lp->palPalEntry, q + 8, 4 * count);
+            SetAt(U(0), CreatePalette(lp));
+        }
+        break;
+    case kEmrSelectPalette:
+        if (need(4) && Obj(U(0))) SelectPalette(h, reinterpret_cast<HPALETTE>(Obj(U(0))), FALSE);
+        break;
+    case kEmrRealizePalette: RealizePalette(h); break;
+    case kEmrFillRgn: case kEmrFrameRgn: case kEmrInvertRgn: case kEmrPaintRgn: case kEmrExtSelectClipRgn: {
+        // the region data and where it starts
+        size_t at, cb;
+        if (type == kEmrExtSelectClipRgn) {
+            if (!need(8)) break;
+            cb = U(0), at = 8;
+        } else {
+            if (!need(20)) break;
+            cb = U(4);
+            at = type == kEmrFillRgn ? 24 : type == kEmrFrameRgn ? 32 : 20;
+        }
+        if (!need(at) || cb > nb - at) { ok = false; break; }
+        HRGN rg = nullptr;
+        if (cb >= 32) {
+            const uint8_t *d = q + at;
+            const size_t count = Rd32(d + 8);
+            if (count > (cb - 32) / 16) { ok = false; break; }
+            std::vector<RECT> rects(count);
+            for (size_t i = 0; i < count; ++i) {
+                const uint8_t *r = d + 32 + 16 * i;
+                // coordinates held to what the region code can shift and grow
+                auto c = [](uint32_t v) { return std::clamp(static_cast<int32_t>(v), -(1 << 27), 1 << 27); };
+                rects[i] = RECT{c(Rd32(r)), c(Rd32(r + 4)), c(Rd32(r + 8)), c(Rd32(r + 12))};
+                if (type == kEmrExtSelectClipRgn) { // recorded device units to ours
+                    const POINT a = m.Device(rects[i].left, rects[i].top), b = m.Device(rects[i].right, rects[i].bottom);
+                    rects[i] = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+                }
+            }
+            rg = RectsRegion(rects);
+        }
+        switch (type) {
+        case kEmrExtSelectClipRgn:
+            if (rg || U(1) == RGN_COPY) ExtSelectClipRgn(h, rg, static_cast<int>(U(1)));
+            break;
+        case kEmrFillRgn: if (rg) FillRgn(h, rg, reinterpret_cast<HBRUSH>(Obj(U(5)))); break;
+        case kEmrFrameRgn:
+            if (rg && std::llabs(int64_t{I(6)}) <= 1 << 16 && std::llabs(int64_t{I(7)}) <= 1 << 16)
+                FrameRgn(h, rg, reinterpret_cast<HBRUSH>(Obj(U(5))), I(6), I(7));
+            else
+                ok = false;
+            break;
+        case kEmrInvertRgn: if (rg) InvertRgn(h, rg); break;
+        default: if (rg) PaintRgn(h, rg); break;
+        }
+        if (rg) Del(rg);
+        break;
+    }
+    case kEmrBitBlt:
+    case kEmrStretchBlt: {
+        const size_t fixed = type == kEmrBitBlt ? 92 : 100; // with the source's size
+        if (!need(fixed)) break;
+        const int xd = I(4), yd = I(5), wd = I(6), hd = I(7);
+        const DWORD rop = U(8);
+        const uint32_t offBmi = U(19), cbBmi = U(20), offBits = U(21), cbBits = U(22);
+        if (cbBmi == 0) {
+            PatBlt(h, xd, yd, wd, hd, rop);
+            break;
+        }
+        const int xs = I(9), ys = I(10);
+        const int ws = type == kEmrBitBlt ? wd : I(23), hs = type == kEmrBitBlt ? hd : I(24);
+        DibCopy d;
+        const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
+                        offBits <= size - cbBits;
+        if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
+        StretchDIBits(h, xd, yd, wd, hd, xs, d.rows - ys - hs, ws, hs, d.bits, d.bmi, U(18), rop);
+        break;
+    }
+    case kEmrStretchDiBits:
+    case kEmrSetDiBitsToDevice: {
+        if (!need(type == kEmrStretchDiBits ? 72 : 68)) break;
+        const uint32_t offBmi = U(10), cbBmi = U(11), offBits = U(12), cbBits = U(13);
+        DibCopy d;
+        const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
+                        offBits <= size - cbBits;
+        if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
+        if (type == kEmrStretchDiBits)
+            StretchDIBits(h, I(4), I(5), I(16), I(17), I(6), I(7), I(8), I(9), d.bits, d.bmi, U(14), U(15));
+        else
+            SetDIBitsToDevice(h, I(4), I(5), U(8), U(9), I(6), I(7), U(15),
+                              std::min<UINT>(U(16), static_cast<UINT>(d.rows)), d.bits, d.bmi, U(14));
+        break;
+    }
+    case kEmrExtTextOutW:
+    case kEmrExtTextOutA: {
+        if (!need(36 + 40)) break;
+        const int x = I(7), y = I(8);
+        const uint32_t count = U(9), offString = U(10), options = U(11), offDx = U(16);
+        const bool wide = type == kEmrExtTextOutW;
+        const size_t bytes = static_cast<size_t>(count) * (wide ? 2 : 1);
+        if (count > nb || offString < 8 || offString - 8 > nb || bytes > nb - (offString - 8)) { ok = false; break; }
+        std::vector<WCHAR> s(count);
+        if (wide)
+            for (size_t i = 0; i < count; ++i) s[i] = Rd16(q + offString - 8 + 2 * i);
+        else
+            s = Widen(q + offString - 8, count);
+        std::vector<int> dx;
+        const size_t advances = static_cast<size_t>(count) * ((options & ETO_PDY) ? 2 : 1);
+        if (offDx >= 8 && offDx - 8 <= nb && advances * 4 <= nb - (offDx - 8))
+            for (size_t i = 0; i < advances; ++i) dx.push_back(static_cast<int32_t>(Rd32(q + offDx - 8 + 4 * i)));
+        RECT rc{I(12), I(13), I(14), I(15)};
+        PlayText(h, x, y, options, &rc, s, dx);
+        break;
+    }
+    case kEmrOffsetClipRgn: ok = false; break;
+    case kEmrHeader: case kEmrEof: case kEmrGdiComment: case kEmrSetMapperFlags: break; // nothing to draw
+    default: ok = false; break;
+    }
+    if (!ok) g_skipped++;
+    return ok;
+}
+
 BOOL PlayEmf(HDC h, const uint8_t *p, size_t n, const RECT *rect) {
     if (!ValidEmf(p, n) || !rect) return FALSE;
     uint32_t total = Rd32(p + 48);
     if (total > n || total < Rd32(p + 4)) total = static_cast<uint32_t>(n);
-    EmfMapping m;
-    const int32_t fr[4] = {static_cast<int32_t>(Rd32(p + 24)), static_cast<int32_t>(Rd32(p + 28)),
-                           static_cast<int32_t>(Rd32(p + 32)), static_cast<int32_t>(Rd32(p + 36))};
-    const int32_t bd[4] = {static_cast<int32_t>(Rd32(p + 8)), static_cast<int32_t>(Rd32(p + 12)),
-                           static_cast<int32_t>(Rd32(p + 16)), static_cast<int32_t>(Rd32(p + 20))};
-    m.devPx[0] = static_cast<int32_t>(Rd32(p + 72)), m.devPx[1] = static_cast<int32_t>(Rd32(p + 76));
-    m.devMm[0] = static_cast<int32_t>(Rd32(p + 80)), m.devMm[1] = static_cast<int32_t>(Rd32(p + 84));
-    POINT rc[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
-    m.toMeta = IsMetaDc(h);
-    if (!m.toMeta) LPtoDP(h, rc, 2);
-    for (int a = 0; a < 2; ++a) {
-        if (m.devPx[a] <= 0 || m.devMm[a] <= 0 || m.devPx[a] > (1 << 20) || m.devMm[a] > (1 << 20))
-            m.devPx[a] = 96, m.devMm[a] = 254; // a header without a device: 96 dpi
-        m.k[a] = m.devMm[a] * 100;
-        m.frame0[a] = fr[a], m.frameExt[a] = static_cast<int64_t>(fr[a + 2]) - fr[a];
-        if (m.frameExt[a] <= 0) { // no frame: the bounds in device units
-            m.frame0[a] = static_cast<int64_t>(bd[a]) * m.k[a] / m.devPx[a];
-            m.frameExt[a] = std::max<int64_t>(1, (static_cast<int64_t>(bd[a + 2]) - bd[a]) * m.k[a] / m.devPx[a]);
-        }
-        m.rect0[a] = a ? rc[0].y : rc[0].x;
-        m.rectExt[a] = a ? rc[1].y - rc[0].y : rc[1].x - rc[0].x;
-    }
-    const int saved = m.toMeta ? 0 : SaveDC(h);
-    if (!m.toMeta) { // the rectangle is taken in device units from here on
-        SetMapMode(h, MM_TEXT);
-        SetWindowOrgEx(h, 0, 0, nullptr);
-        SetViewportOrgEx(h, 0, 0, nullptr);
-    }
-    m.Apply(h);
-    std::vector<EmfMapping> stack;
-    Objects obj(std::min<size_t>(Rd16(p + 56), 65535));
-    Selection sel(h);
-    size_t pos = Rd32(p + 4);
-    while (pos + 8 <= total) {
+    EmfPlayer player(h, p, rect);
+    for (size_t pos = Rd32(p + 4); pos + 8 <= total;) {
         const uint32_t type = Rd32(p + pos), size = Rd32(p + pos + 4);
-        if (size < 8 || size % 4 || size > total - pos) break;
-        if (type == kEmrEof) break;
-        const uint8_t *q = p + pos + 8;
-        const size_t nb = size - 8;
+        if (size < 8 || size % 4 || size > total - pos || type == kEmrEof) break;
+        player.Play(p + pos, size);
         pos += size;
-        bool ok = true;
-        auto need = [&](size_t bytes) {
-            if (nb < bytes) ok = false;
-            return nb >= bytes;
-        };
-        auto I = [q](size_t i) { return static_cast<int>(static_cast<int32_t>(Rd32(q + 4 * i))); };
-        auto U = [q](size_t i) { return Rd32(q + 4 * i); };
-        auto Obj = [&obj](uint32_t i) -> HGDIOBJ {
-            if (i & 0x80000000u) return GetStockObject(static_cast<int>(i & 0x7FFFFFFF));
-            return obj.At(i);
-        };
-        auto SetAt = [&obj](uint32_t i, const void *p, bool region = false) {
-            HGDIOBJ o = G(p);
-            if (i == 0 || i >= obj.h.size() || (i & 0x80000000u)) {
-                if (o) Del(o);
-                return;
-            }
-            if (obj.h[i]) Del(obj.h[i]);
-            obj.h[i] = o, obj.isRegion[i] = region;
-        };
-        switch (type) {
-        case kEmrSetMapMode:
-            if (need(4) && U(0) >= MM_TEXT && U(0) <= MM_ANISOTROPIC) {
-                m.mode = I(0);
-                m.FixedExtents();
-                m.Isotropic();
-                m.Apply(h);
-            }
-            break;
-        case kEmrSetWindowExtEx:
-            if (need(8) && (m.mode == MM_ISOTROPIC || m.mode == MM_ANISOTROPIC) && I(0) && I(1)) {
-                m.wExt = SIZE{I(0), I(1)};
-                m.Isotropic();
-                m.Apply(h);
-            }
-            break;
-        case kEmrSetViewportExtEx:
-            if (need(8) && (m.mode == MM_ISOTROPIC || m.mode == MM_ANISOTROPIC) && I(0) && I(1)) {
-                m.vExt = SIZE{I(0), I(1)};
-                m.Isotropic();
-                m.Apply(h);
-            }
-            break;
-        case kEmrSetWindowOrgEx: if (need(8)) m.wOrg = POINT{I(0), I(1)}, m.Apply(h); break;
-        case kEmrSetViewportOrgEx: if (need(8)) m.vOrg = POINT{I(0), I(1)}, m.Apply(h); break;
-        case kEmrSetBrushOrgEx: if (need(8)) SetBrushOrgEx(h, I(0), I(1), nullptr); break;
-        case kEmrSetBkMode: if (need(4)) SetBkMode(h, I(0)); break;
-        case kEmrSetPolyFillMode: if (need(4)) SetPolyFillMode(h, I(0)); break;
-        case kEmrSetRop2: if (need(4)) SetROP2(h, I(0)); break;
-        case kEmrSetStretchBltMode: if (need(4)) SetStretchBltMode(h, I(0)); break;
-        case kEmrSetTextAlign: if (need(4)) SetTextAlign(h, U(0)); break;
-        case kEmrSetTextColor: if (need(4)) SetTextColor(h, U(0)); break;
-        case kEmrSetBkColor: if (need(4)) SetBkColor(h, U(0)); break;
-        case kEmrSaveDc:
-            SaveDC(h);
-            stack.push_back(m);
-            break;
-        case kEmrRestoreDc:
-            if (need(4) && I(0) < 0 && static_cast<size_t>(-static_cast<int64_t>(I(0))) <= stack.size()) {
-                RestoreDC(h, I(0));
-                stack.resize(stack.size() - static_cast<size_t>(-static_cast<int64_t>(I(0))) + 1);
-                m = stack.back();
-                stack.pop_back();
-            }
-            break;
-        case kEmrIntersectClipRect: if (need(16)) IntersectClipRect(h, I(0), I(1), I(2), I(3)); break;
-        case kEmrExcludeClipRect: if (need(16)) ExcludeClipRect(h, I(0), I(1), I(2), I(3)); break;
-        case kEmrMoveToEx: if (need(8)) MoveToEx(h, I(0), I(1), nullptr); break;
-        case kEmrLineTo: if (need(8)) LineTo(h, I(0), I(1)); break;
-        // boxes are inclusive
-        case kEmrRectangle: if (need(16)) Rectangle(h, I(0), I(1), Inc(I(2)), Inc(I(3))); break;
-        case kEmrEllipse: if (need(16)) Ellipse(h, I(0), I(1), Inc(I(2)), Inc(I(3))); break;
-        case kEmrRoundRect: if (need(24)) RoundRect(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5)); break;
-        case kEmrArc: if (need(32)) Arc(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5), I(6), I(7)); break;
-        case kEmrChord: if (need(32)) Chord(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5), I(6), I(7)); break;
-        case kEmrPie: if (need(32)) Pie(h, I(0), I(1), Inc(I(2)), Inc(I(3)), I(4), I(5), I(6), I(7)); break;
-        case kEmrSetPixelV: if (need(12)) SetPixel(h, I(0), I(1), U(2)); break;
-        case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezier: case kEmrPolylineTo: case kEmrPolyBezierTo:
-        case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezier16: case kEmrPolylineTo16: case kEmrPolyBezierTo16: {
-            const bool small = type >= kEmrPolyBezier16;
-            if (!need(20)) break;
-            const size_t count = U(4);
-            if (!need(20 + count * (small ? 4 : 8)) || count == 0) { ok = false; break; }
-            std::vector<POINT> pts(count);
-            for (size_t i = 0; i < count; ++i)
-                pts[i] = small ? POINT{static_cast<int16_t>(Rd16(q + 20 + 4 * i)), static_cast<int16_t>(Rd16(q + 22 + 4 * i))}
-                               : POINT{I(5 + 2 * i), I(6 + 2 * i)};
-            const int c = static_cast<int>(count);
-            switch (small ? type - (kEmrPolyBezier16 - kEmrPolyBezier) : type) {
-            case kEmrPolygon: Polygon(h, pts.data(), c); break;
-            case kEmrPolyline: Polyline(h, pts.data(), c); break;
-            case kEmrPolyBezier: PolyBezier(h, pts.data(), static_cast<DWORD>(c)); break;
-            case kEmrPolylineTo: PolylineTo(h, pts.data(), static_cast<DWORD>(c)); break;
-            default: ok = false; break; // PolyBezierTo is not drawn by this layer
-            }
-            break;
-        }
-        case kEmrPolyPolygon: case kEmrPolyPolygon16: case kEmrPolyPolyline: case kEmrPolyPolyline16: {
-            const bool small = type == kEmrPolyPolygon16 || type == kEmrPolyPolyline16;
-            if (!need(24)) break;
-            const size_t polys = U(4), count = U(5);
-            if (polys == 0 || polys > nb || count > nb || !need(24 + 4 * polys + count * (small ? 4 : 8))) {
-                ok = false;
-                break;
-            }
-            std::vector<int> counts(polys);
-            size_t sum = 0;
-            for (size_t i = 0; i < polys; ++i) sum += counts[i] = I(6 + i);
-            if (sum != count) { ok = false; break; }
-            const uint8_t *pp = q + 24 + 4 * polys;
-            std::vector<POINT> pts(count);
-            for (size_t i = 0; i < count; ++i)
-                pts[i] = small ? POINT{static_cast<int16_t>(Rd16(pp + 4 * i)), static_cast<int16_t>(Rd16(pp + 4 * i + 2))}
-                               : POINT{static_cast<int32_t>(Rd32(pp + 8 * i)), static_cast<int32_t>(Rd32(pp + 8 * i + 4))};
-            if (type == kEmrPolyPolygon || type == kEmrPolyPolygon16) {
-                PolyPolygon(h, pts.data(), counts.data(), static_cast<int>(polys));
-            } else {
-                size_t at = 0;
-                for (size_t i = 0; i < polys; ++i) Polyline(h, pts.data() + at, counts[i]), at += counts[i];
-            }
-            break;
-        }
-        case kEmrSelectObject:
-            if (need(4) && Obj(U(0))) {
-                HGDIOBJ o = Obj(U(0));
-                if (!(U(0) & 0x80000000u) && obj.isRegion[U(0)]) SelectClipRgn(h, reinterpret_cast<HRGN>(o));
-                else SelectObject(h, o);
-            }
-            break;
-        case kEmrDeleteObject:
-            if (need(4) && !(U(0) & 0x80000000u) && obj.At(U(0))) {
-                Del(obj.h[U(0)]);
-                obj.h[U(0)] = nullptr;
-            }
-            break;
-        case kEmrCreatePen:
-            if (need(20)) SetAt(U(0), CreatePen(I(1), I(2), U(4)));
-            break;
-        case kEmrExtCreatePen:
-            if (need(40)) {
-                LOGBRUSH lb{U(7), U(8), 0};
-                HPEN pen = ExtCreatePen(U(5), U(6), &lb, 0, nullptr);
-                SetAt(U(0), pen ? pen : CreatePen(PS_SOLID, 1, U(8)));
-            }
-            break;
-        case kEmrCreateBrushIndirect:
-            if (need(16)) {
-                LOGBRUSH lb{U(1), U(2), U(3)};
-                HBRUSH br = CreateBrushIndirect(&lb);
-                SetAt(U(0), br ? br : CreateSolidBrush(U(2)));
-            }
-            break;
-        case kEmrCreateDibPatternBrushPt:
-        case kEmrCreateMonoBrush:
-            if (need(24)) {
-                const uint32_t offBmi = U(2), cbBmi = U(3), offBits = U(4), cbBits = U(5);
-                DibCopy d;
-                const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 &&
-                                cbBits <= size && offBits <= size - cbBits;
-                HBRUSH br = in && d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits) ? DibBrush(d) : nullptr;
-                SetAt(U(0), br ? br : CreateSolidBrush(0));
-            }
-            break;
-        case kEmrExtCreateFontIndirectW:
-            if (need(4 + 92)) {
-                LOGFONTA lf{};
-                lf.lfHeight = I(1), lf.lfWidth = I(2), lf.lfEscapement = I(3), lf.lfOrientation = I(4), lf.lfWeight = I(5);
-                const uint8_t *b = q + 24;
-                lf.lfItalic = b[0], lf.lfUnderline = b[1], lf.lfStrikeOut = b[2], lf.lfCharSet = b[3];
-                lf.lfOutPrecision = b[4], lf.lfClipPrecision = b[5], lf.lfQuality = b[6], lf.lfPitchAndFamily = b[7];
-                for (int i = 0; i < LF_FACESIZE - 1; ++i) {
-                    const uint16_t c = Rd16(q + 32 + 2 * i);
-                    if (!c) break;
-                    lf.lfFaceName[i] = static_cast<char>(c < 256 ? c : '?');
-                }
-                SetAt(U(0), CreateFontIndirectA(&lf));
-            }
-            break;
-        case kEmrCreatePalette:
-            if (need(8)) {
-                const size_t count = Rd16(q + 6);
-                if (count == 0 || !need(8 + 4 * count)) { ok = false; break; }
-                std::vector<uint32_t> mem(1 + count);
-                auto *lp = reinterpret_cast<LOGPALETTE *>(mem.data());
-                lp->palVersion = 0x300, lp->palNumEntries = static_cast<WORD>(count);
-                std::memcpy(lp->palPalEntry, q + 8, 4 * count);
-                SetAt(U(0), CreatePalette(lp));
-            }
-            break;
-        case kEmrSelectPalette:
-            if (need(4) && Obj(U(0))) SelectPalette(h, reinterpret_cast<HPALETTE>(Obj(U(0))), FALSE);
-            break;
-        case kEmrRealizePalette: RealizePalette(h); break;
-        case kEmrFillRgn: case kEmrFrameRgn: case kEmrInvertRgn: case kEmrPaintRgn: case kEmrExtSelectClipRgn: {
-            // the region data and where it starts
-            size_t at, cb;
-            if (type == kEmrExtSelectClipRgn) {
-                if (!need(8)) break;
-                cb = U(0), at = 8;
-            } else {
-                if (!need(20)) break;
-                cb = U(4);
-                at = type == kEmrFillRgn ? 24 : type == kEmrFrameRgn ? 32 : 20;
-            }
-            if (!need(at) || cb > nb - at) { ok = false; break; }
-            HRGN rg = nullptr;
-            if (cb >= 32) {
-                const uint8_t *d = q + at;
-                const size_t count = Rd32(d + 8);
-                if (count > (cb - 32) / 16) { ok = false; break; }
-                std::vector<RECT> rects(count);
-                for (size_t i = 0; i < count; ++i) {
-                    const uint8_t *r = d + 32 + 16 * i;
-                    // coordinates held to what the region code can shift and grow
-                    auto c = [](uint32_t v) { return std::clamp(static_cast<int32_t>(v), -(1 << 27), 1 << 27); };
-                    rects[i] = RECT{c(Rd32(r)), c(Rd32(r + 4)), c(Rd32(r + 8)), c(Rd32(r + 12))};
-                    if (type == kEmrExtSelectClipRgn) { // recorded device units to ours
-                        const POINT a = m.Device(rects[i].left, rects[i].top), b = m.Device(rects[i].right, rects[i].bottom);
-                        rects[i] = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-                    }
-                }
-                rg = RectsRegion(rects);
-            }
-            switch (type) {
-            case kEmrExtSelectClipRgn:
-                if (rg || U(1) == RGN_COPY) ExtSelectClipRgn(h, rg, static_cast<int>(U(1)));
-                break;
-            case kEmrFillRgn: if (rg) FillRgn(h, rg, reinterpret_cast<HBRUSH>(Obj(U(5)))); break;
-            case kEmrFrameRgn:
-                if (rg && std::llabs(int64_t{I(6)}) <= 1 << 16 && std::llabs(int64_t{I(7)}) <= 1 << 16)
-                    FrameRgn(h, rg, reinterpret_cast<HBRUSH>(Obj(U(5))), I(6), I(7));
-                else
-                    ok = false;
-                break;
-            case kEmrInvertRgn: if (rg) InvertRgn(h, rg); break;
-            default: if (rg) PaintRgn(h, rg); break;
-            }
-            if (rg) Del(rg);
-            break;
-        }
-        case kEmrBitBlt:
-        case kEmrStretchBlt: {
-            const size_t fixed = type == kEmrBitBlt ? 92 : 100; // with the source's size
-            if (!need(fixed)) break;
-            const int xd = I(4), yd = I(5), wd = I(6), hd = I(7);
-            const DWORD rop = U(8);
-            const uint32_t offBmi = U(19), cbBmi = U(20), offBits = U(21), cbBits = U(22);
-            if (cbBmi == 0) {
-                PatBlt(h, xd, yd, wd, hd, rop);
-                break;
-            }
-            const int xs = I(9), ys = I(10);
-            const int ws = type == kEmrBitBlt ? wd : I(23), hs = type == kEmrBitBlt ? hd : I(24);
-            DibCopy d;
-            const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
-                            offBits <= size - cbBits;
-            if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
-            StretchDIBits(h, xd, yd, wd, hd, xs, d.rows - ys - hs, ws, hs, d.bits, d.bmi, U(18), rop);
-            break;
-        }
-        case kEmrStretchDiBits:
-        case kEmrSetDiBitsToDevice: {
-            if (!need(type == kEmrStretchDiBits ? 72 : 68)) break;
-            const uint32_t offBmi = U(10), cbBmi = U(11), offBits = U(12), cbBits = U(13);
-            DibCopy d;
-            const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
-                            offBits <= size - cbBits;
-            if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
-            if (type == kEmrStretchDiBits)
-                StretchDIBits(h, I(4), I(5), I(16), I(17), I(6), I(7), I(8), I(9), d.bits, d.bmi, U(14), U(15));
-            else
-                SetDIBitsToDevice(h, I(4), I(5), U(8), U(9), I(6), I(7), U(15),
-                                  std::min<UINT>(U(16), static_cast<UINT>(d.rows)), d.bits, d.bmi, U(14));
-            break;
-        }
-        case kEmrExtTextOutW:
-        case kEmrExtTextOutA: {
-            if (!need(36 + 40)) break;
-            const int x = I(7), y = I(8);
-            const uint32_t count = U(9), offString = U(10), options = U(11), offDx = U(16);
-            const bool wide = type == kEmrExtTextOutW;
-            const size_t bytes = static_cast<size_t>(count) * (wide ? 2 : 1);
-            if (count > nb || offString < 8 || offString - 8 > nb || bytes > nb - (offString - 8)) { ok = false; break; }
-            std::vector<WCHAR> s(count);
-            if (wide)
-                for (size_t i = 0; i < count; ++i) s[i] = Rd16(q + offString - 8 + 2 * i);
-            else
-                s = Widen(q + offString - 8, count);
-            std::vector<int> dx;
-            const size_t advances = static_cast<size_t>(count) * ((options & ETO_PDY) ? 2 : 1);
-            if (offDx >= 8 && offDx - 8 <= nb && advances * 4 <= nb - (offDx - 8))
-                for (size_t i = 0; i < advances; ++i) dx.push_back(static_cast<int32_t>(Rd32(q + offDx - 8 + 4 * i)));
-            RECT rc{I(12), I(13), I(14), I(15)};
-            PlayText(h, x, y, options, &rc, s, dx);
-            break;
-        }
-        case kEmrOffsetClipRgn: ok = false; break;
-        case kEmrGdiComment: case kEmrSetMapperFlags: break; // nothing to draw
-        default: ok = false; break;
-        }
-        if (!ok) g_skipped++;
     }
-    sel.Restore();
-    FreeObjects(obj);
-    if (saved) RestoreDC(h, saved);
     return TRUE;
 }
+
+// Enumerations under way on this thread, innermost last.
+thread_local std::vector<EmfPlayer *> t_enumerations;
 
 } // namespace
 } // namespace yx::plat
 
 using namespace yx::plat;
+
+YXPLAT_API BOOL EnumEnhMetaFile(HDC hDC, HENHMETAFILE hEMF, ENHMFENUMPROC pProc, void *pParam, const RECT *pRect) {
+    std::shared_ptr<MetaFileData> mf = GetGdiObject<MetaFileData>(hEMF, GdiKind::EnhMetaFile);
+    if (!mf || !pProc || (hDC && (!pRect || !GetGdiObject<Dc>(hDC, GdiKind::Dc)))) return FALSE;
+    const std::vector<uint8_t> bytes = mf->bytes;
+    const uint8_t *p = bytes.data();
+    if (!ValidEmf(p, bytes.size())) return FALSE;
+    uint32_t total = Rd32(p + 48);
+    if (total > bytes.size() || total < Rd32(p + 4)) total = static_cast<uint32_t>(bytes.size());
+    std::optional<EmfPlayer> player;
+    Objects bare(hDC ? 0 : std::min<size_t>(Rd16(p + 56), 65535));
+    if (hDC) {
+        player.emplace(hDC, p, pRect);
+        t_enumerations.push_back(&*player);
+    }
+    Objects &table = player ? player->obj : bare;
+    BOOL all = TRUE;
+    std::vector<uint32_t> rec; // each record handed over as an aligned copy
+    for (size_t pos = 0; pos + 8 <= total;) {
+        const uint32_t type = Rd32(p + pos), size = Rd32(p + pos + 4);
+        if (size < 8 || size % 4 || size > total - pos) break;
+        rec.assign(size / 4, 0);
+        std::memcpy(rec.data(), p + pos, size);
+        if (!pProc(hDC, reinterpret_cast<HANDLETABLE *>(table.h.data()), reinterpret_cast<const ENHMETARECORD *>(rec.data()),
+                   static_cast<int>(table.h.size()), reinterpret_cast<LPARAM>(pParam))) {
+            all = FALSE;
+            break;
+        }
+        pos += size;
+        if (type == kEmrEof) break;
+    }
+    if (player) t_enumerations.pop_back();
+    return all;
+}
+
+YXPLAT_API BOOL PlayEnhMetaFileRecord(HDC hDC, HANDLETABLE *pTable, const ENHMETARECORD *pRecord, UINT nHandles) {
+    if (!pTable || !pRecord || pRecord->nSize < 8 || pRecord->nSize % 4) return FALSE;
+    for (auto it = t_enumerations.rbegin(); it != t_enumerations.rend(); ++it) {
+        EmfPlayer &pl = **it;
+        if (pl.h != hDC || reinterpret_cast<HANDLETABLE *>(pl.obj.h.data()) != pTable || nHandles > pl.obj.h.size())
+            continue;
+        return pl.Play(reinterpret_cast<const uint8_t *>(pRecord), pRecord->nSize) ? TRUE : FALSE;
+    }
+    return FALSE;
+}
 
 YXPLAT_API BOOL PlayMetaFile(HDC hDC, HMETAFILE hMF) {
     std::shared_ptr<MetaFileData> mf = GetGdiObject<MetaFileData>(hMF, GdiKind::MetaFile);

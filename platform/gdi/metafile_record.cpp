@@ -456,7 +456,10 @@ std::vector<uint8_t> Finish(MetaRecorder &r) {
         return std::move(r.out);
     }
     std::vector<uint8_t> eof;
-    Put32(eof, 0), Put32(eof, 16), Put32(eof, 20);
+    const auto entries = static_cast<uint32_t>(r.palEntries.size());
+    Put32(eof, entries), Put32(eof, 16);
+    for (const PALETTEENTRY &e : r.palEntries) eof.insert(eof.end(), {e.peRed, e.peGreen, e.peBlue, e.peFlags});
+    Put32(eof, 20 + 4 * entries);
     Emf(r, kEmrEof, eof);
     RECT bounds = r.hasBounds ? r.bounds : RECT{0, 0, -1, -1};
     RECT frame = r.frame;
@@ -474,6 +477,7 @@ std::vector<uint8_t> Finish(MetaRecorder &r) {
     Set32(o, 48, static_cast<uint32_t>(o.size()));
     Set32(o, 52, r.records);
     Set16(o, 56, static_cast<uint32_t>(r.maxSlots + 1));
+    Set32(o, 68, entries);
     return std::move(o);
 }
 
@@ -578,9 +582,21 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
         break;
     default: break;
     }
+    // a realized palette's colours join the EMF's own palette
+    std::vector<PALETTEENTRY> realized;
+    if (op == MetaOp::RealizePalette)
+        if (HPALETTE pal = reinterpret_cast<HPALETTE>(GetCurrentObject(h, OBJ_PAL))) {
+            realized.resize(GetPaletteEntries(pal, 0, 0, nullptr));
+            realized.resize(GetPaletteEntries(pal, 0, static_cast<UINT>(realized.size()), realized.data()));
+        }
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;
     if (draws && r.emf) Grow(r, bounds);
+    for (const PALETTEENTRY &e : realized) {
+        auto same = [&e](const PALETTEENTRY &o) { return o.peRed == e.peRed && o.peGreen == e.peGreen && o.peBlue == e.peBlue; };
+        if (r.palEntries.size() < 65536 && std::none_of(r.palEntries.begin(), r.palEntries.end(), same))
+            r.palEntries.push_back(PALETTEENTRY{e.peRed, e.peGreen, e.peBlue, 0});
+    }
     auto u = [](int v) { return static_cast<uint16_t>(S16(v)); };
     std::vector<uint8_t> b;
     auto emf = [&](uint32_t type, std::initializer_list<int> vals) {
@@ -701,6 +717,28 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
                                  u(a[3]), u(a[2]), u(a[1]), u(a[0])});
         }
         break;
+    case MetaOp::BeginPath: case MetaOp::EndPath: case MetaOp::AbortPath: case MetaOp::CloseFigure:
+    case MetaOp::FlattenPath: {
+        if (!r.emf) return FALSE; // a WMF has no paths
+        static const std::pair<MetaOp, uint32_t> kinds[] = {
+            {MetaOp::BeginPath, kEmrBeginPath}, {MetaOp::EndPath, kEmrEndPath}, {MetaOp::AbortPath, kEmrAbortPath},
+            {MetaOp::CloseFigure, kEmrCloseFigure}, {MetaOp::FlattenPath, kEmrFlattenPath}};
+        for (const auto &[o, t] : kinds)
+            if (o == op) emf(t, {});
+        break;
+    }
+    case MetaOp::FillPath: case MetaOp::StrokePath: case MetaOp::StrokeAndFillPath: {
+        if (!r.emf) return FALSE;
+        // the bounds of what the path's records drew
+        const RECT bd = r.hasBounds ? r.bounds : RECT{0, 0, -1, -1};
+        emf(op == MetaOp::FillPath ? kEmrFillPath : op == MetaOp::StrokePath ? kEmrStrokePath : kEmrStrokeAndFillPath,
+            {bd.left, bd.top, bd.right, bd.bottom});
+        break;
+    }
+    case MetaOp::SelectClipPath:
+        if (!r.emf) return FALSE;
+        emf(kEmrSelectClipPath, {a[0]});
+        break;
     case MetaOp::RealizePalette:
         if (r.emf) emf(kEmrRealizePalette, {}); else Wmf(r, kMetaRealizePalette, {});
         break;
@@ -724,10 +762,10 @@ BOOL MetaPoly(HDC h, MetaPolyKind kind, const POINT *pts, const int *counts, int
     if (dc) {
         std::lock_guard<std::mutex> lock(dc->mu);
         cur = dc->curPos;
-        if (kind == MetaPolyKind::PolylineTo) dc->curPos = p.back();
+        if (kind == MetaPolyKind::PolylineTo || kind == MetaPolyKind::PolyBezierTo) dc->curPos = p.back();
     }
     std::vector<POINT> all = p;
-    if (kind == MetaPolyKind::PolylineTo) all.insert(all.begin(), cur);
+    if (kind == MetaPolyKind::PolylineTo || kind == MetaPolyKind::PolyBezierTo) all.insert(all.begin(), cur);
     RECT bounds = DeviceBounds(h, all.data(), all.size());
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;
@@ -744,7 +782,8 @@ BOOL MetaPoly(HDC h, MetaPolyKind kind, const POINT *pts, const int *counts, int
         Wmf(r, kind == MetaPolyKind::Polygon ? kMetaPolygon : kind == MetaPolyKind::PolyPolygon ? kMetaPolyPolygon
                                                                                                  : kMetaPolyline,
             w);
-        if (kind == MetaPolyKind::PolylineTo) Wmf(r, kMetaMoveTo, {u(all.back().y), u(all.back().x)});
+        if (kind == MetaPolyKind::PolylineTo || kind == MetaPolyKind::PolyBezierTo)
+            Wmf(r, kMetaMoveTo, {u(all.back().y), u(all.back().x)});
         return TRUE;
     }
     Grow(r, bounds);
@@ -758,6 +797,7 @@ BOOL MetaPoly(HDC h, MetaPolyKind kind, const POINT *pts, const int *counts, int
     case MetaPolyKind::Polygon: type = small ? kEmrPolygon16 : kEmrPolygon; break;
     case MetaPolyKind::PolylineTo: type = small ? kEmrPolylineTo16 : kEmrPolylineTo; break;
     case MetaPolyKind::PolyBezier: type = small ? kEmrPolyBezier16 : kEmrPolyBezier; break;
+    case MetaPolyKind::PolyBezierTo: type = small ? kEmrPolyBezierTo16 : kEmrPolyBezierTo; break;
     case MetaPolyKind::PolyPolygon: type = small ? kEmrPolyPolygon16 : kEmrPolyPolygon; break;
     }
     if (kind == MetaPolyKind::PolyPolygon) {
@@ -772,6 +812,33 @@ BOOL MetaPoly(HDC h, MetaPolyKind kind, const POINT *pts, const int *counts, int
         else Put32(b, static_cast<uint32_t>(q.x)), Put32(b, static_cast<uint32_t>(q.y));
     }
     Emf(r, type, b);
+    return TRUE;
+}
+
+BOOL MetaPolyDraw(HDC h, const POINT *pts, const BYTE *types, int n) {
+    std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
+    if (!rec || n < 1 || n > (1 << 20) || !pts || !types) return FALSE;
+    if (std::shared_ptr<Dc> dc = AnyDc(h)) {
+        std::lock_guard<std::mutex> lock(dc->mu);
+        dc->curPos = pts[n - 1];
+    }
+    const RECT bounds = DeviceBounds(h, pts, static_cast<size_t>(n));
+    std::lock_guard<std::mutex> lock(g_mu);
+    MetaRecorder &r = *rec;
+    if (!r.emf) return FALSE; // a WMF has no such record
+    Grow(r, bounds);
+    bool small = true;
+    for (int i = 0; i < n; ++i) small = small && pts[i].x >= -32768 && pts[i].x <= 32767 && pts[i].y >= -32768 && pts[i].y <= 32767;
+    std::vector<uint8_t> b;
+    PutRect(b, bounds);
+    Put32(b, static_cast<uint32_t>(n));
+    for (int i = 0; i < n; ++i) {
+        if (small) Put16(b, static_cast<uint16_t>(pts[i].x)), Put16(b, static_cast<uint16_t>(pts[i].y));
+        else Put32(b, static_cast<uint32_t>(pts[i].x)), Put32(b, static_cast<uint32_t>(pts[i].y));
+    }
+    b.insert(b.end(), types, types + n);
+    while (b.size() % 4) b.push_back(0);
+    Emf(r, small ? kEmrPolyDraw16 : kEmrPolyDraw, b);
     return TRUE;
 }
 

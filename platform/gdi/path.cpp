@@ -4,6 +4,7 @@
 // filling, regions and clip paths work on the path flattened into figures,
 // through the same pens, brushes and polygon regions as the shape calls.
 #include "path.h"
+#include "metafile.h"
 
 #include "region_shapes.h"
 
@@ -201,7 +202,9 @@ namespace {
 // Points in 1/16 pixel.
 constexpr int kSub = 4;
 int Down(int v) { return (v + (1 << (kSub - 1))) >> kSub; }
-POINT Mid(POINT a, POINT b) { return POINT{(a.x + b.x + 1) >> 1, (a.y + b.y + 1) >> 1}; }
+POINT Mid(POINT a, POINT b) {
+    return POINT{static_cast<LONG>((int64_t{a.x} + b.x + 1) >> 1), static_cast<LONG>((int64_t{a.y} + b.y + 1) >> 1)};
+}
 
 // Flat enough: both control points lie between the ends along the chord's
 // major axis and within a pixel of the chord across it.
@@ -348,6 +351,7 @@ using namespace yx::plat;
 // A path being recorded is kept and goes on (as the oracle answers); an
 // ended one is dropped.
 YXPLAT_API BOOL BeginPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::BeginPath, {});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -358,6 +362,7 @@ YXPLAT_API BOOL BeginPath(HDC hDC) {
 }
 
 YXPLAT_API BOOL EndPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::EndPath, {});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -370,6 +375,7 @@ YXPLAT_API BOOL EndPath(HDC hDC) {
 }
 
 YXPLAT_API BOOL AbortPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::AbortPath, {});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -378,6 +384,7 @@ YXPLAT_API BOOL AbortPath(HDC hDC) {
 }
 
 YXPLAT_API BOOL CloseFigure(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::CloseFigure, {});
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return FALSE;
     std::lock_guard<std::mutex> lock(dc->mu);
@@ -412,11 +419,21 @@ YXPLAT_API int GetPath(HDC hDC, POINT *pPoints, BYTE *pTypes, int nSize) {
     return DPtoLP(hDC, pPoints, n) ? n : -1; // the path keeps device units
 }
 
-YXPLAT_API BOOL StrokePath(HDC hDC) { return Paint(hDC, false, true); }
-YXPLAT_API BOOL FillPath(HDC hDC) { return Paint(hDC, true, false); }
-YXPLAT_API BOOL StrokeAndFillPath(HDC hDC) { return Paint(hDC, true, true); }
+YXPLAT_API BOOL StrokePath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::StrokePath, {});
+    return Paint(hDC, false, true);
+}
+YXPLAT_API BOOL FillPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::FillPath, {});
+    return Paint(hDC, true, false);
+}
+YXPLAT_API BOOL StrokeAndFillPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::StrokeAndFillPath, {});
+    return Paint(hDC, true, true);
+}
 
 YXPLAT_API BOOL FlattenPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::FlattenPath, {});
     return WithEndedPath(hDC, [](Dc &dc) {
         Flatten(dc);
         return TRUE;
@@ -440,6 +457,7 @@ YXPLAT_API BOOL SelectClipPath(HDC hDC, int nMode) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::SelectClipPath, {nMode});
     HRGN rgn = PathToRegion(hDC);
     if (!rgn) return FALSE;
     const int r = ExtSelectClipRgn(hDC, rgn, nMode);

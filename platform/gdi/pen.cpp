@@ -1008,6 +1008,10 @@ YXPLAT_API BOOL PolyBezier(HDC hDC, const POINT *pPoints, DWORD nCount) {
 
 YXPLAT_API BOOL PolyBezierTo(HDC hDC, const POINT *pPoints, DWORD nCount) {
     if (!pPoints || nCount < 3 || nCount % 3 != 0 || nCount > (1u << 20)) return FALSE;
+    if (IsMetaDc(hDC)) {
+        const int n = static_cast<int>(nCount);
+        return MetaPoly(hDC, MetaPolyKind::PolyBezierTo, pPoints, &n, 1);
+    }
     if (RecordInPath(hDC, [&](Dc &dc) {
             PathAddTo(dc, pPoints, nCount, PT_BEZIERTO);
             dc.curPos = pPoints[nCount - 1];
@@ -1030,6 +1034,7 @@ YXPLAT_API BOOL PolyBezierTo(HDC hDC, const POINT *pPoints, DWORD nCount) {
 // nothing filled; the current position follows the points.
 YXPLAT_API BOOL PolyDraw(HDC hDC, const POINT *pPoints, const BYTE *pTypes, int nCount) {
     if (nCount < 0 || nCount > (1 << 24) || (nCount && (!pPoints || !pTypes))) return FALSE;
+    if (IsMetaDc(hDC)) return MetaPolyDraw(hDC, pPoints, pTypes, nCount);
     const size_t n = static_cast<size_t>(nCount);
     bool ok = true;
     if (RecordInPath(hDC, [&](Dc &dc) { ok = PathAddPolyDraw(dc, pPoints, pTypes, n); })) return ok;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -280,6 +281,278 @@ TEST(Metafile, TextPlaysAsDrawn) {
         EXPECT_GT(Differences(want, Surface(128, 64).Rgb()), 300u); // something was drawn
         EXPECT_EQ(Differences(want, played.Rgb()), 0u);
     }
+}
+
+// Enumeration: every record reaches the callback; played one by one they
+// draw what PlayEnhMetaFile draws, and the DC follows the metafile's state
+// record by record; answering 0 stops.
+struct EnumLog {
+    std::vector<int> types;
+    std::vector<std::pair<int, int>> where; // the current position before each LineTo
+    int rop = 0, align = 0;
+    bool penFromTable = false;
+    int stopAt = -1;
+};
+
+int CALLBACK Enumerate(HDC dc, HANDLETABLE *table, const ENHMETARECORD *rec, int objects, LPARAM param) {
+    auto &log = *reinterpret_cast<EnumLog *>(param);
+    log.types.push_back(static_cast<int>(rec->iType));
+    if (static_cast<int>(log.types.size()) == log.stopAt) return 0;
+    if (!dc) return 1;
+    if (rec->iType == 54) { // LineTo
+        POINT p{};
+        GetCurrentPositionEx(dc, &p);
+        log.where.emplace_back(p.x, p.y);
+    }
+    EXPECT_TRUE(PlayEnhMetaFileRecord(dc, table, rec, static_cast<UINT>(objects)) || rec->iType == 1 || rec->iType == 14);
+    if (rec->iType == 43) { // Rectangle: the state the records before it set
+        log.rop = GetROP2(dc), log.align = static_cast<int>(SetTextAlign(dc, 0));
+        SetTextAlign(dc, static_cast<UINT>(log.align));
+        const HGDIOBJ pen = GetCurrentObject(dc, OBJ_PEN);
+        log.penFromTable = pen && std::find(table->objectHandle, table->objectHandle + objects, pen) != table->objectHandle + objects;
+    }
+    return 1;
+}
+
+TEST(Metafile, EnumerationPlaysRecordByRecord) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    Scene(rec);
+    HPEN pen = CreatePen(PS_SOLID, 1, RGB(9, 8, 7));
+    Sel(rec, pen);
+    SetROP2(rec, R2_MASKPEN);
+    SetTextAlign(rec, TA_BASELINE);
+    MoveToEx(rec, 30, 40, nullptr);
+    LineTo(rec, 60, 45);
+    Rectangle(rec, 5, 5, 9, 9);
+    Sel(rec, GetStockObject(BLACK_PEN));
+    Del(pen);
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    Surface played(256, 192), enumerated(256, 192);
+    ASSERT_TRUE(PlayEnhMetaFile(played.dc, mf, &all));
+    EnumLog log;
+    YxTestMetaSkippedRecords(TRUE);
+    EXPECT_TRUE(EnumEnhMetaFile(enumerated.dc, mf, Enumerate, &log, &all));
+    EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+    EXPECT_EQ(Differences(played.Rgb(), enumerated.Rgb()), 0u);
+    EXPECT_EQ(log.types, EmfTypes(EmfBytes(mf)));
+    ASSERT_FALSE(log.where.empty());
+    EXPECT_EQ(log.where.back(), std::make_pair(30, 40));
+    EXPECT_EQ(log.rop, R2_MASKPEN);
+    EXPECT_EQ(log.align, TA_BASELINE);
+    EXPECT_TRUE(log.penFromTable);
+    // afterwards the DC has its own objects and modes back
+    EXPECT_EQ(GetROP2(enumerated.dc), R2_COPYPEN);
+    EXPECT_EQ(GetCurrentObject(enumerated.dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+
+    // without a DC nothing plays; 0 from the callback stops the walk
+    EnumLog bare;
+    bare.stopAt = 3;
+    EXPECT_FALSE(EnumEnhMetaFile(nullptr, mf, Enumerate, &bare, nullptr));
+    EXPECT_EQ(bare.types.size(), 3u);
+    EXPECT_FALSE(EnumEnhMetaFile(enumerated.dc, mf, Enumerate, &bare, nullptr)); // a DC needs its rectangle
+    // a record outside an enumeration has no table to play with
+    HANDLETABLE t{};
+    const ENHMETARECORD r{17, 12, {MM_TEXT}};
+    EXPECT_FALSE(PlayEnhMetaFileRecord(enumerated.dc, &t, &r, 1));
+    DeleteEnhMetaFile(mf);
+}
+
+// The palette an EMF keeps: the colours realized while recording.
+TEST(Metafile, EmfPaletteEntries) {
+    std::vector<uint32_t> mem(1 + 3);
+    auto *lp = reinterpret_cast<LOGPALETTE *>(mem.data());
+    lp->palVersion = 0x300, lp->palNumEntries = 3;
+    lp->palPalEntry[0] = {10, 20, 30, 0}, lp->palPalEntry[1] = {40, 50, 60, 0}, lp->palPalEntry[2] = {10, 20, 30, 0};
+    HPALETTE pal = CreatePalette(lp);
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    SelectPalette(rec, pal, FALSE);
+    RealizePalette(rec);
+    Rectangle(rec, 0, 0, 4, 4);
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    EXPECT_EQ(GetEnhMetaFilePaletteEntries(mf, 0, nullptr), 2u); // a colour twice is kept once
+    PALETTEENTRY e[4]{};
+    ASSERT_EQ(GetEnhMetaFilePaletteEntries(mf, 4, e), 2u);
+    EXPECT_EQ(e[1].peRed, 40);
+    EXPECT_EQ(e[1].peBlue, 60);
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(mf, sizeof h, &h);
+    EXPECT_EQ(h.nPalEntries, 2u);
+    HDC plain = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    HENHMETAFILE none = CloseEnhMetaFile(plain);
+    EXPECT_EQ(GetEnhMetaFilePaletteEntries(none, 4, e), 0u);
+    EXPECT_EQ(GetEnhMetaFilePaletteEntries(nullptr, 4, e), GDI_ERROR);
+    DeleteEnhMetaFile(mf);
+    DeleteEnhMetaFile(none);
+    Del(pal);
+}
+
+// A WMF made an EMF plays as the WMF does on a surface of the picture's size.
+TEST(Metafile, WmfBitsBecomeAnEmf) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    HDC rec = CreateMetaFileA(nullptr);
+    SetMapMode(rec, MM_ANISOTROPIC);
+    SetWindowExtEx(rec, 256, 192, nullptr);
+    Scene(rec);
+    HMETAFILE wmf = CloseMetaFile(rec);
+    const std::vector<uint8_t> bits = WmfBytes(wmf);
+    Surface w(256, 192), e(256, 192);
+    SetMapMode(w.dc, MM_ANISOTROPIC);
+    SetWindowExtEx(w.dc, 256, 192, nullptr);
+    SetViewportExtEx(w.dc, 256, 192, nullptr);
+    PlayMetaFile(w.dc, wmf);
+    const RECT frame = ExactFrame();
+    const METAFILEPICT pict{MM_ANISOTROPIC, frame.right, frame.bottom, nullptr};
+    HENHMETAFILE emf = SetWinMetaFileBits(static_cast<UINT>(bits.size()), bits.data(), nullptr, &pict);
+    ASSERT_NE(emf, nullptr);
+    ENHMETAHEADER h{};
+    GetEnhMetaFileHeader(emf, sizeof h, &h);
+    EXPECT_EQ(h.rclFrame.right, frame.right);
+    const RECT all{0, 0, 256, 192};
+    YxTestMetaSkippedRecords(TRUE);
+    EXPECT_TRUE(PlayEnhMetaFile(e.dc, emf, &all));
+    EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+    EXPECT_EQ(Differences(w.Rgb(), e.Rgb()), 0u);
+    EXPECT_EQ(SetWinMetaFileBits(10, bits.data(), nullptr, nullptr), nullptr);
+    DeleteEnhMetaFile(emf);
+    DeleteMetaFile(wmf);
+}
+
+// Paths, Bezier continuations and PolyDraw are recorded in an EMF and play
+// to the pixels the same calls draw directly.
+void PathScene(HDC dc) {
+    HBRUSH green = CreateSolidBrush(RGB(0, 150, 0));
+    HPEN red = CreatePen(PS_SOLID, 2, RGB(200, 0, 0));
+    HGDIOBJ ob = Sel(dc, green), op = Sel(dc, red);
+    BeginPath(dc);
+    MoveToEx(dc, 10, 10, nullptr);
+    LineTo(dc, 60, 12);
+    const POINT bez[3] = {{80, 30}, {40, 70}, {20, 40}};
+    PolyBezierTo(dc, bez, 3);
+    CloseFigure(dc);
+    Ellipse(dc, 70, 10, 120, 50);
+    EndPath(dc);
+    StrokeAndFillPath(dc);
+    const POINT pd[6] = {{130, 10}, {170, 20}, {180, 40}, {150, 60}, {140, 50}, {135, 30}};
+    const BYTE types[6] = {PT_MOVETO, PT_LINETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO, PT_LINETO | PT_CLOSEFIGURE};
+    PolyDraw(dc, pd, types, 6);
+    MoveToEx(dc, 20, 80, nullptr);
+    const POINT more[3] = {{60, 120}, {100, 60}, {140, 100}};
+    PolyBezierTo(dc, more, 3);
+    LineTo(dc, 150, 130); // from where the curve ended
+    Sel(dc, ob), Sel(dc, op);
+    Del(green), Del(red);
+}
+
+TEST(Metafile, PathsAndCurvesPlayAsDrawn) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    Surface direct(256, 192), played(256, 192);
+    PathScene(direct.dc);
+    const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    PathScene(rec);
+    HENHMETAFILE mf = CloseEnhMetaFile(rec);
+    const std::vector<int> types = EmfTypes(EmfBytes(mf));
+    for (int t : {59, 61, 60, 63, 92, 88}) EXPECT_NE(std::find(types.begin(), types.end(), t), types.end()) << t;
+    YxTestMetaSkippedRecords(TRUE);
+    EXPECT_TRUE(PlayEnhMetaFile(played.dc, mf, &all));
+    EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+    EXPECT_GT(Differences(direct.Rgb(), Surface(256, 192).Rgb()), 1000u);
+    EXPECT_EQ(Differences(direct.Rgb(), played.Rgb()), 0u);
+    DeleteEnhMetaFile(mf);
+    HDC w = CreateMetaFileA(nullptr); // a WMF has no paths
+    EXPECT_FALSE(BeginPath(w));
+    DeleteMetaFile(CloseMetaFile(w));
+}
+
+// Records outside writers use that this recorder does not write.
+uint32_t FloatBits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, 4);
+    return u;
+}
+
+HENHMETAFILE WithRecords(const std::vector<std::vector<uint32_t>> &records) {
+    const RECT frame = ExactFrame();
+    HENHMETAFILE base = CloseEnhMetaFile(CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr));
+    const std::vector<uint8_t> b = EmfBytes(base);
+    DeleteEnhMetaFile(base);
+    uint32_t headSize, count;
+    std::memcpy(&headSize, &b[4], 4);
+    std::memcpy(&count, &b[52], 4);
+    std::vector<uint8_t> out(b.begin(), b.begin() + headSize);
+    for (const auto &r : records) {
+        std::vector<uint32_t> words = {r[0], static_cast<uint32_t>(4 * (r.size() + 1))};
+        words.insert(words.end(), r.begin() + 1, r.end());
+        const auto *p = reinterpret_cast<const uint8_t *>(words.data());
+        out.insert(out.end(), p, p + 4 * words.size());
+    }
+    out.insert(out.end(), b.begin() + headSize, b.end());
+    const uint32_t bytes = static_cast<uint32_t>(out.size()), n = count + static_cast<uint32_t>(records.size());
+    std::memcpy(&out[48], &bytes, 4);
+    std::memcpy(&out[52], &n, 4);
+    return SetEnhMetaFileBits(bytes, out.data());
+}
+
+TEST(Metafile, OutsideRecordsPlay) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const RECT all{0, 0, 256, 192};
+    auto play = [&](const std::vector<std::vector<uint32_t>> &records, int skipped = 0) {
+        auto s = std::make_unique<Surface>(256, 192);
+        HENHMETAFILE mf = WithRecords(records);
+        EXPECT_NE(mf, nullptr);
+        YxTestMetaSkippedRecords(TRUE);
+        EXPECT_TRUE(PlayEnhMetaFile(s->dc, mf, &all));
+        EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), skipped);
+        DeleteEnhMetaFile(mf);
+        return s;
+    };
+    // ink within a pixel of (x, y)
+    auto dark = [](const Surface &s, int x, int y) {
+        const std::vector<uint8_t> px = s.Rgb();
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if (px[(static_cast<size_t>(y + dy) * 256 + x + dx) * 3] < 128) return true;
+        return false;
+    };
+    // a clockwise arc is the other part of the ellipse: the lower half here
+    {
+        const auto cw = play({{57, 2}, {45, 20, 20, 120, 120, 120, 70, 20, 70}});
+        Surface want(256, 192);
+        Arc(want.dc, 20, 20, 121, 121, 20, 70, 120, 70);
+        EXPECT_EQ(Differences(cw->Rgb(), want.Rgb()), 0u);
+        EXPECT_TRUE(dark(*cw, 70, 120));
+        EXPECT_FALSE(dark(*cw, 70, 20));
+    }
+    // AngleArc: a line to the arc's start, a quarter from 0 to 90 degrees
+    {
+        const auto s = play({{27, 20, 100}, {41, 100, 100, 50, FloatBits(0), FloatBits(90)}, {54, 100, 20}});
+        EXPECT_TRUE(dark(*s, 60, 100));  // the line in
+        EXPECT_TRUE(dark(*s, 135, 65));  // 45 degrees
+        EXPECT_FALSE(dark(*s, 65, 135)); // 225 degrees: not swept
+        EXPECT_TRUE(dark(*s, 100, 35));  // the LineTo after starts at the arc's end
+    }
+    // ArcTo draws counter-clockwise from the start's ray and moves to the end's
+    {
+        const auto s = play({{27, 10, 10}, {55, 50, 50, 150, 150, 200, 100, 100, 0}, {54, 100, 180}});
+        EXPECT_TRUE(dark(*s, 135, 65));  // on the arc, 45 degrees
+        EXPECT_FALSE(dark(*s, 65, 135)); // the other side
+        EXPECT_TRUE(dark(*s, 100, 120)); // the LineTo from (100, 50) down
+    }
+    // a world transform's scale and offset: scale 2, then (5, 2) moved first
+    {
+        const auto s = play({{37, 0x80000008u} /* NULL_PEN */,
+                             {35, FloatBits(2), 0, 0, FloatBits(2), 0, 0},
+                             {36, FloatBits(1), 0, 0, FloatBits(1), FloatBits(5), FloatBits(2), 2},
+                             {43, 0, 0, 20, 10}});
+        Surface want(256, 192);
+        Sel(want.dc, GetStockObject(NULL_PEN));
+        Rectangle(want.dc, 10, 4, 51, 27);
+        EXPECT_EQ(Differences(s->Rgb(), want.Rgb()), 0u);
+    }
+    // rotation is not drawn: the record is counted
+    play({{35, FloatBits(0), FloatBits(1), FloatBits(-1), FloatBits(0), 0, 0}}, 1);
 }
 
 // Objects are written on first selection into the lowest free slot, and

@@ -1,0 +1,253 @@
+// Windows and enhanced metafiles through the file engine: what the headers
+// report, pictures played into bitmaps, the MM_TEXT rewrite, short files,
+// and raster saves as one stretched DIB.
+#include "flt_test_util.h"
+#include "vflt_test_util.h"
+
+#include <gtest/gtest.h>
+#include <yx/yxfile.h>
+#include <yx/yxkernel.h>
+#include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+using flttest::Img;
+using flttest::LoadImg;
+using flttest::TempDir;
+
+namespace {
+
+std::vector<uint8_t> Wmf(HMETAFILE mf) {
+    std::vector<uint8_t> b(GetMetaFileBitsEx(mf, 0, nullptr));
+    GetMetaFileBitsEx(mf, static_cast<UINT>(b.size()), b.data());
+    DeleteMetaFile(mf);
+    return b;
+}
+
+// A picture in MM_TEXT with a window of 800 x 600 (recorded, though an
+// MM_TEXT DC ignores it): its top-left quarter black.
+std::vector<uint8_t> TextModeWmf() {
+    HDC dc = CreateMetaFileA(nullptr);
+    SetMapMode(dc, MM_TEXT);
+    SetWindowExtEx(dc, 800, 600, nullptr);
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    Rectangle(dc, 0, 0, 401, 301);
+    return Wmf(CloseMetaFile(dc));
+}
+
+std::vector<uint8_t> Placeable(const std::vector<uint8_t> &body, int16_t right, int16_t bottom, uint16_t upi) {
+    std::vector<uint8_t> h = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0};
+    for (uint16_t v : {static_cast<uint16_t>(right), static_cast<uint16_t>(bottom), upi}) h.push_back(v & 0xFF), h.push_back(v >> 8);
+    h.insert(h.end(), {0, 0, 0, 0});
+    uint16_t sum = 0;
+    for (size_t i = 0; i < 20; i += 2) sum ^= static_cast<uint16_t>(h[i] | h[i + 1] << 8);
+    h.push_back(sum & 0xFF), h.push_back(sum >> 8);
+    h.insert(h.end(), body.begin(), body.end());
+    return h;
+}
+
+struct WmfResolution {
+    explicit WmfResolution(int r) { Y_SetWMFResolution(r); }
+    ~WmfResolution() { Y_SetWMFResolution(0); }
+};
+
+} // namespace
+
+TEST(WmfFilter, HeadersSizesAndTheTextModeStretch) {
+    const std::string dir = TempDir("wmfin");
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    // MM_TEXT with a window of 800 x 600: 800 x 600 at 96 dpi
+    const std::string text = dir + "/text.wmf";
+    flttest::WriteFile(text, TextModeWmf());
+    struct_file_information fi{};
+    ASSERT_EQ(Y_FileInfo(text.c_str(), &fi, 0, nullptr), YX_OK);
+    EXPECT_EQ(fi.Format, FILE_WMF);
+    EXPECT_EQ(fi.Width, 800);
+    EXPECT_EQ(fi.Height, 600);
+    EXPECT_EQ(fi.XResolution, 96);
+    {
+        // at 48 dpi the picture is 400 x 300, stretched: MM_TEXT was rewritten
+        WmfResolution half(48);
+        Img img;
+        ASSERT_EQ(LoadImg(text, img), YX_OK);
+        ASSERT_EQ(img.w, 400);
+        ASSERT_EQ(img.h, 300);
+        auto at = [&](int x, int y) { return img.v[(static_cast<size_t>(y) * img.w + x) * 3]; };
+        EXPECT_EQ(at(10, 10), 0);
+        EXPECT_EQ(at(190, 140), 0);
+        EXPECT_EQ(at(210, 140), 255);
+        EXPECT_EQ(at(190, 160), 255);
+    }
+    // placeable, 1440 units per inch, box 2880 x 1440
+    const std::string box = dir + "/box.wmf";
+    HDC dc = CreateMetaFileA(nullptr);
+    Rectangle(dc, 0, 0, 2880, 1440);
+    flttest::WriteFile(box, Placeable(Wmf(CloseMetaFile(dc)), 2880, 1440, 1440));
+    ASSERT_EQ(Y_FileInfo(box.c_str(), &fi, 0, nullptr), YX_OK);
+    EXPECT_EQ(fi.Width, 2880);
+    EXPECT_EQ(fi.Height, 1440);
+    {
+        WmfResolution hundred(100);
+        ASSERT_EQ(Y_FileInfo(box.c_str(), &fi, 0, nullptr), YX_OK);
+        EXPECT_EQ(fi.Width, 200);
+        EXPECT_EQ(fi.Height, 100);
+    }
+    // an EMF whose reference device is 1024 pixels on 320 mm: 81 dpi
+    HDC e = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    Rectangle(e, 0, 0, 50, 40);
+    HENHMETAFILE emf = CloseEnhMetaFile(e);
+    std::vector<uint8_t> eb(GetEnhMetaFileBits(emf, 0, nullptr));
+    GetEnhMetaFileBits(emf, static_cast<UINT>(eb.size()), eb.data());
+    DeleteEnhMetaFile(emf);
+    const uint32_t px = 1024, mm = 320;
+    std::memcpy(&eb[72], &px, 4);
+    std::memcpy(&eb[80], &mm, 4);
+    flttest::WriteFile(dir + "/dev.emf", eb);
+    ASSERT_EQ(Y_FileInfo((dir + "/dev.emf").c_str(), &fi, 0, nullptr), YX_OK);
+    EXPECT_EQ(fi.Format, FILE_EMF);
+    EXPECT_EQ(fi.XResolution, 81);
+}
+
+// Files that lie: a declared size twice the data still loads; a header of 10
+// words is refused; a record shorter than its head ends the MM_TEXT walk.
+TEST(WmfFilter, ShortAndHostileFiles) {
+    const std::string dir = TempDir("wmfbad");
+    std::vector<uint8_t> b = TextModeWmf();
+    uint32_t words;
+    std::memcpy(&words, &b[6], 4);
+    const uint32_t twice = words * 2;
+    std::vector<uint8_t> c = b;
+    std::memcpy(&c[6], &twice, 4);
+    flttest::WriteFile(dir + "/twice.wmf", c);
+    Img img;
+    EXPECT_EQ(LoadImg(dir + "/twice.wmf", img), YX_OK);
+    EXPECT_EQ(img.w, 800);
+
+    std::vector<uint8_t> ten = b;
+    ten[2] = 10;
+    flttest::WriteFile(dir + "/ten.wmf", ten);
+    struct_file_information fi{};
+    EXPECT_EQ(Y_FileInfo((dir + "/ten.wmf").c_str(), &fi, 0, nullptr), YX_ERR_FORMAT);
+
+    // a record of 1 word right after SETMAPMODE MM_TEXT: the walk stops there
+    std::vector<uint8_t> stuck = b;
+    const size_t at = 18 + (stuck[18] | stuck[19] << 8) * 2u;
+    const uint8_t one[6] = {1, 0, 0, 0, 0x0B, 0x02};
+    std::memcpy(&stuck[at], one, 6);
+    flttest::WriteFile(dir + "/stuck.wmf", stuck);
+    Y_FileInfo((dir + "/stuck.wmf").c_str(), &fi, 0, nullptr);
+    Img any;
+    LoadImg(dir + "/stuck.wmf", any); // answers, whatever it answers
+    SUCCEED();
+}
+
+// A raster save is one stretched DIB: the image in the file is the bitmap's,
+// the EMF ends in a 20-byte EOF; the picture loads back.
+TEST(WmfFilter, RasterSavesOneStretchedDib) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const std::string dir = TempDir("wmfout");
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 30, 20, 24);
+    bmp.nOrder = ORDER_BGR;
+    ASSERT_EQ(Y_AllocateBitmap(&bmp, 1), YX_OK);
+    std::vector<uint8_t> rows;
+    Y_AccessBitmap(&bmp);
+    for (int y = 0; y < 20; ++y) {
+        std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine), 0);
+        for (int x = 0; x < 30; ++x) row[3 * x] = static_cast<uint8_t>(x * 8), row[3 * x + 1] = static_cast<uint8_t>(y * 12), row[3 * x + 2] = 99;
+        Y_PutBitmapRow(&bmp, row.data(), y, static_cast<uint32_t>(row.size()));
+    }
+    Y_ReleaseBitmap(&bmp);
+    for (const int format : {FILE_EMF, FILE_WMF}) {
+        SCOPED_TRACE(format);
+        const std::string path = dir + (format == FILE_EMF ? "/a.emf" : "/a.wmf");
+        ASSERT_EQ(Y_SaveBitmap(path.c_str(), &bmp, format, 24, 0, nullptr), YX_OK);
+        const std::vector<uint8_t> f = flttest::ReadFile(path);
+        // the DIB: 40-byte header, then the rows bottom first, 92 bytes each
+        const size_t dib = format == FILE_EMF ? 100 + 12 + 16 + 16 + 16 + 16 + 80 : 22 + 18 + 8 + 10 + 10 + 28;
+        ASSERT_GT(f.size(), dib + 40 + 92 * 20);
+        uint32_t hdr;
+        std::memcpy(&hdr, &f[dib], 4);
+        EXPECT_EQ(hdr, 40u);
+        Y_AccessBitmap(&bmp);
+        for (int r = 0; r < 20; ++r) {
+            std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
+            const int stored = bmp.nViewPerspective == BOTTOM_LEFT ? r : 19 - r; // the bottom row first
+            Y_GetBitmapRow(&bmp, row.data(), stored, static_cast<uint32_t>(row.size()));
+            EXPECT_EQ(0, std::memcmp(&f[dib + 40 + 92 * static_cast<size_t>(r)], row.data(), 90)) << r;
+        }
+        Y_ReleaseBitmap(&bmp);
+        if (format == FILE_EMF) {
+            uint32_t eof[2];
+            std::memcpy(eof, &f[f.size() - 20], 8);
+            EXPECT_EQ(eof[0], 14u);
+            EXPECT_EQ(eof[1], 20u);
+            // emf2svg embeds the STRETCHDIBITS image as a PNG: it is the bitmap, exactly
+            const std::string q = "'" + dir + "/";
+            ASSERT_EQ(std::system(("emf2svg-conv -i " + q + "a.emf' -o " + q + "a.svg' && grep -o 'base64,[^\"]*' " + q +
+                                   "a.svg' | cut -c8- | base64 -d | pngtopnm > " + q + "a.ppm'")
+                                      .c_str()),
+                      0);
+            const std::vector<uint8_t> ppm = flttest::ReadFile(dir + "/a.ppm");
+            const std::string head = "P6\n30 20\n255\n";
+            ASSERT_EQ(ppm.size(), head.size() + 30 * 20 * 3);
+            EXPECT_EQ(std::string(ppm.begin(), ppm.begin() + static_cast<long>(head.size())), head);
+            int differ = 0;
+            for (int top = 0; top < 20; ++top)
+                for (int x = 0; x < 30; ++x) {
+                    const int stored = bmp.nViewPerspective == BOTTOM_LEFT ? 19 - top : top;
+                    const uint8_t *px = &ppm[head.size() + (static_cast<size_t>(top) * 30 + x) * 3];
+                    differ += px[0] != 99 || px[1] != stored * 12 || px[2] != x * 8;
+                }
+            EXPECT_EQ(differ, 0);
+        }
+        Img img;
+        ASSERT_EQ(LoadImg(path, img), YX_OK);
+        if (format == FILE_WMF) { // the placeable box at the bitmap's resolution: the same pixels
+            ASSERT_EQ(img.w, 30);
+            ASSERT_EQ(img.h, 20);
+            for (const int top : {0, 7, 19}) {
+                const int stored = bmp.nViewPerspective == BOTTOM_LEFT ? 19 - top : top;
+                const uint32_t *px = &img.v[(static_cast<size_t>(top) * 30 + 5) * 3];
+                EXPECT_EQ(std::vector<uint32_t>({px[0], px[1], px[2]}), std::vector<uint32_t>({99, static_cast<uint32_t>(stored * 12), 40})) << top;
+            }
+        } else { // the frame's millimetres are rounded down per pixel: within 3%
+            EXPECT_NEAR(img.w, 30, 1);
+            EXPECT_NEAR(img.h, 20, 1);
+        }
+    }
+    // 4 bits: refused
+    EXPECT_EQ(Y_SaveBitmap((dir + "/b.wmf").c_str(), &bmp, FILE_WMF, 4, 0, nullptr), YX_ERR_BPP);
+    Y_FreeBitmap(&bmp);
+}
+
+// Vector loads and saves go to the vector kernel's conversions, bound by
+// name: without them the request fails plainly.
+TEST(WmfFilter, VectorRequestsWithoutTheConversions) {
+    Plugin kernelProbe("libyxveckernel.so");
+    ASSERT_NE(kernelProbe.m, nullptr);
+    if (dlsym(kernelProbe.m, "Y_VecConvertFromWMF")) GTEST_SKIP() << "the kernel converts metafiles: see its tests";
+    const std::string dir = TempDir("wmfvec");
+    const std::string file = dir + "/t.wmf";
+    flttest::WriteFile(file, TextModeWmf());
+    Plugin p("yxfwmf.so");
+    ASSERT_NE(p.load, nullptr);
+    FLTLOADPARAMS lp{};
+    lp.pszFile = file.c_str();
+    lp.nSourceKind = 1;
+    int drawing = 0; // never reached
+    lp.pVector = &drawing;
+    EXPECT_EQ(p.load(&lp), YX_ERR_NO_VECTOR_KERNEL);
+    FLTSAVEPARAMS sp{};
+    const std::string out = dir + "/o.emf";
+    sp.pszFile = out.c_str();
+    sp.nFormat = FILE_EMF;
+    sp.pVector = &drawing;
+    EXPECT_EQ(p.save(&sp), YX_ERR_NO_VECTOR_KERNEL);
+    EXPECT_TRUE(flttest::ReadFile(out).empty()); // no stray file
+}

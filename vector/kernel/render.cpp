@@ -124,12 +124,13 @@ int QuickReject(RenderContext *ctx, const StoredObject *rec, const _VECTORPEN *p
     POINT a, b;
     ProjectPoint(ctx, rec->c.BoundsMin, &a);
     ProjectPoint(ctx, rec->c.BoundsMax, &b);
-    RECT r{a.x < b.x ? a.x : b.x, a.y < b.y ? a.y : b.y, a.x < b.x ? b.x : a.x, a.y < b.y ? b.y : a.y};
-    const bool pixel = r.left == r.right && r.top == r.bottom;
-    if (r.left == r.right) ++r.right;
-    if (r.top == r.bottom) ++r.bottom;
+    // 64 bits: projected bounds of a huge clone can sit at the int limits
+    int64_t l = std::min(a.x, b.x), t = std::min(a.y, b.y), rr = std::max(a.x, b.x), bb = std::max(a.y, b.y);
+    const bool pixel = l == rr && t == bb;
+    if (l == rr) ++rr;
+    if (t == bb) ++bb;
     const RECT &vp = ctx->h->rcViewport;
-    if (r.right <= vp.left || r.left >= vp.right || r.bottom <= vp.top || r.top >= vp.bottom) return 1;
+    if (rr <= vp.left || l >= vp.right || bb <= vp.top || t >= vp.bottom) return 1;
     if (pixel) {
         if (pen) UsePen(ctx, *pen);
         MoveToEx(ctx->dc, a.x, a.y, nullptr);

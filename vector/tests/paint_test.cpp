@@ -442,6 +442,30 @@ TEST(VectorPaint, TextClonesAndStockShapesAgainstGhostscript) {
     }
 }
 
+// A clone scaled far past the int range projects its bounds onto the int
+// limits; rejecting it must not step past them.
+TEST(VectorPaint, ClonesWithBoundsAtTheIntLimitsAreRejected) {
+    Drawing d;
+    ActiveLayer(&d);
+    SetUpView(&d);
+    _VECTORGROUPDESC gd = GroupDesc("dot");
+    _VECTORGROUP g{};
+    ASSERT_EQ(Y_VecAddGroup(&d, &gd, &g, 0), YX_OK);
+    std::vector<_VECTORPOINT> seg = {P(0, 0), P(0, 0), P(0, 0)};
+    _VECTORCURVECLOSED poly = Polygon(seg, 2, Pen(0), Brush(0x40C040));
+    ASSERT_EQ(Y_VecAddObjectToGroup(&d, &g, VECTOR_POLYGON, &poly, nullptr), YX_OK);
+    _VECTORCLONE c{};
+    c.Object = Head(VECTOR_CLONE, 164);
+    c.Point = At(1e15, 1e15);
+    c.Group = g;
+    c.Pen = Pen(0);
+    c.Brush = Brush(0);
+    c.Scale = P(1, 1, 1);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_CLONE, &c, nullptr), YX_OK);
+    const std::vector<uint32_t> mine = Render(&d);
+    EXPECT_EQ(std::count(mine.begin(), mine.end(), mine.front()), static_cast<long>(mine.size())); // nothing drawn
+}
+
 namespace {
 
 // A raster of a 2 x 2 bitmap (red, green over blue, white) between the

@@ -280,6 +280,7 @@ private:
     BlockRec *FindBlock(const std::string &name);
     int ColorNumber(const Common &c, const LayerRec &l) const;
     int Add(const LayerRec &l, int type, void *desc);
+    int AddLine(const LayerRec &l, const _VECTORPOINT &a, const _VECTORPOINT &b, const _VECTORPEN &pen);
 
     // entity readers: the common fields and the rest as groups
     int Groups(Common &c, std::vector<Group> &out);
@@ -669,6 +670,15 @@ int Reader::Add(const LayerRec &l, int type, void *desc) {
     return r == YX_VEC_SKIPPED ? YX_OK : r;
 }
 
+int Reader::AddLine(const LayerRec &l, const _VECTORPOINT &a, const _VECTORPOINT &b, const _VECTORPEN &pen) {
+    _VECTORLINE d{};
+    d.Object = HeadOf(VECTOR_LINE, 108);
+    d.Point[0] = a;
+    d.Point[1] = b;
+    d.Pen = pen;
+    return Add(l, VECTOR_LINE, &d);
+}
+
 // The groups of one entity up to the next code 0 (pushed back), the common
 // fields taken out.
 int Reader::Groups(Common &c, std::vector<Group> &out) {
@@ -794,12 +804,7 @@ int Reader::Entity(const Group &start) {
 
     if (type == "LINE") {
         if (!Find(gs, 10) || !Find(gs, 11)) return YX_OK;
-        _VECTORLINE d{};
-        d.Object = HeadOf(VECTOR_LINE, 108);
-        d.Point[0] = Find(gs, 10)->pt;
-        d.Point[1] = Find(gs, 11)->pt;
-        d.Pen = pen;
-        return Add(*l, VECTOR_LINE, &d);
+        return AddLine(*l, Find(gs, 10)->pt, Find(gs, 11)->pt, pen);
     }
     if (type == "POINT") {
         if (!Find(gs, 10)) return YX_OK;
@@ -818,12 +823,7 @@ int Reader::Entity(const Group &start) {
         if (type == "3DFACE" && flags != 0) {
             for (int e = 0; e < 4; ++e) {
                 if (flags & (1 << e)) continue;
-                _VECTORLINE d{};
-                d.Object = HeadOf(VECTOR_LINE, 108);
-                d.Point[0] = q[e];
-                d.Point[1] = q[(e + 1) % 4];
-                d.Pen = pen;
-                if ((s = Add(*l, VECTOR_LINE, &d)) != YX_OK) return s;
+                if ((s = AddLine(*l, q[e], q[(e + 1) % 4], pen)) != YX_OK) return s;
             }
             return YX_OK;
         }

@@ -1317,9 +1317,9 @@ YXPLAT_API BOOL ClientToScreen(HWND hWnd, POINT *pPoint);
 YXPLAT_API BOOL ScreenToClient(HWND hWnd, POINT *pPoint);
 YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 YXPLAT_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
-/* Sizing limits: a window with WS_THICKFRAME, or an overlapped one, is
- * asked WM_GETMINMAXINFO whenever its size changes, and the size is kept
- * between the track sizes it answers. */
+/* Sizing limits: a window with a sizing frame (WS_THICKFRAME) is asked
+ * WM_GETMINMAXINFO whenever its size changes, and the size is kept between
+ * the track sizes it answers. */
 #define WM_GETMINMAXINFO 0x0024
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232

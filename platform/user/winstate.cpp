@@ -177,7 +177,8 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
         r.left = X, r.top = Y;
     }
     if (!(uFlags & SWP_NOSIZE)) {
-        if ((w->style & WS_THICKFRAME) || !(w->style & (WS_POPUP | WS_CHILD))) {
+        // sizing frames only: fixed overlapped windows (the pan window) keep any size
+        if (w->style & WS_THICKFRAME) {
             const MINMAXINFO mm = SizingLimits(hWnd);
             cx = std::clamp<int>(cx, mm.ptMinTrackSize.x, std::max(mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x));
             cy = std::clamp<int>(cy, mm.ptMinTrackSize.y, std::max(mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y));

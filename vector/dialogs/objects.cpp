@@ -599,10 +599,7 @@ struct PointListPage : Page {
     // the fields into the current point, as lenient fields
     void Store(HWND h) {
         if (pos == 0) return;
-        _VECTORPOINT &p = pts[static_cast<size_t>(pos - 1)];
-        ReadNumber(h, ids.x, false, &p.x);
-        ReadNumber(h, ids.x + 1, false, &p.y);
-        ReadNumber(h, ids.x + 2, false, &p.z);
+        ReadPoint(h, ids.x, false, &pts[static_cast<size_t>(pos - 1)]);
         if (polydraw()) {
             int v = VECTOR_PT_MOVETO;
             ReadNamed(h, 28219, &v, false);
@@ -737,8 +734,11 @@ struct TextPage : Page {
         int hv = 0, vv = 0;
         if (!ReadPoint(h, 28177, true, &t.Point)) return false;
         if (!ReadNamed(h, 28182, &hv) || !ReadNamed(h, 28183, &vv)) return false;
-        if (!ReadNumber(h, 28189, true, &t.CharHeight, &kNonNegative)) return false;
-        if (!ReadNumber(h, 28190, true, &t.CharWidth, &kNonNegative)) return false;
+        double height = 0, width = 0;
+        if (!ReadNumber(h, 28189, true, &height, &kNonNegative)) return false;
+        if (!ReadNumber(h, 28190, true, &width, &kNonNegative)) return false;
+        t.CharHeight = height;
+        t.CharWidth = width;
         t.Flags = hv | vv | (IsDlgButtonChecked(h, 28184) == BST_CHECKED ? VECTOR_TEXT_HITTESTRECT : 0);
         HWND field = GetDlgItem(h, 28186);
         const int len = static_cast<int>(SendMessageA(field, WM_GETTEXTLENGTH, 0, 0));
@@ -793,6 +793,17 @@ struct RasterPage : Page {
 
     _VECTORRASTER &R(void *d) { return static_cast<AnyDesc *>(d)->raster; }
     static bool Allocated(const struct_YORL_Bitmap &b) { return (b.uFlags & BITMAP_ALLOCATED) != 0; }
+    // The descriptor's bitmap record lies unaligned in the packed record:
+    // it is worked on in an aligned copy.
+    static unsigned char *BitmapAt(void *d) {
+        return static_cast<unsigned char *>(d) + offsetof(_VECTORRASTER, Bitmap) + offsetof(_VECTORBITMAP, Bitmap);
+    }
+    static struct_YORL_Bitmap GetBitmap(void *d) {
+        struct_YORL_Bitmap b;
+        std::memcpy(&b, BitmapAt(d), sizeof b);
+        return b;
+    }
+    static void PutBitmap(void *d, const struct_YORL_Bitmap &b) { std::memcpy(BitmapAt(d), &b, sizeof b); }
 
     void Drop() {
         if (has) Y_FreeBitmap(&bmp);
@@ -805,8 +816,9 @@ struct RasterPage : Page {
         _VECTORRASTER &r = R(rec.pPart);
         SetPoint(h, 28222, r.Point[0]);
         SetPoint(h, 28226, r.Point[1]);
-        if (Allocated(r.Bitmap.Bitmap)) {
-            const int s = Y_CopyBitmap(&bmp, &r.Bitmap.Bitmap);
+        struct_YORL_Bitmap src = GetBitmap(rec.pPart);
+        if (Allocated(src)) {
+            const int s = Y_CopyBitmap(&bmp, &src);
             if (s == YX_OK)
                 has = true;
             else
@@ -825,12 +837,14 @@ struct RasterPage : Page {
         const _VECTORRASTER &src = static_cast<const AnyDesc *>(part)->raster;
         dst.Point[0] = src.Point[0];
         dst.Point[1] = src.Point[1];
-        if (Allocated(dst.Bitmap.Bitmap)) Y_FreeBitmap(&dst.Bitmap.Bitmap);
+        struct_YORL_Bitmap now = GetBitmap(rec.pPart);
+        if (Allocated(now)) Y_FreeBitmap(&now);
         if (has) {
-            const int s = Y_CopyBitmap(&dst.Bitmap.Bitmap, &bmp);
+            const int s = Y_CopyBitmap(&now, &bmp);
             if (s != YX_OK) StatusMessage(h, s, Text(VECTOR_DLGSTRING_RASTER_CAPTION));
             Drop();
         }
+        PutBitmap(rec.pPart, now);
     }
     void Open(HWND h) {
         int status = YX_ERR_DLG_FAILURE;

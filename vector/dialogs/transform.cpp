@@ -38,7 +38,16 @@ struct TransformCtx {
     const _VECTORPOINT *Origin() const { return hasOrigin ? &origin : nullptr; }
 };
 
-double &Axis(_VECTORPOINT &p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
+// Points are packed records: their members are read and written by value.
+double Axis(const _VECTORPOINT &p, int i) { return i == 0 ? p.x : i == 1 ? p.y : p.z; }
+void SetAxis(_VECTORPOINT &p, int i, double v) {
+    if (i == 0)
+        p.x = v;
+    else if (i == 1)
+        p.y = v;
+    else
+        p.z = v;
+}
 
 int Apply(TransformCtx &c, const _VECTORPOINT &v, uint32_t flags) {
     switch (c.mode) {
@@ -80,7 +89,7 @@ _VECTORPOINT ReadBack(TransformCtx &c) {
 bool Same(const _VECTORPOINT &a, const _VECTORPOINT &b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 void ShowFields(HWND h, const TransformCtx &c) {
-    for (int i = 0; i < 3; ++i) SetNumber(h, kFields[i], Axis(const_cast<_VECTORPOINT &>(c.value), i));
+    for (int i = 0; i < 3; ++i) SetNumber(h, kFields[i], Axis(c.value, i));
 }
 
 // Puts v into the working drawing, reads it back, repaints when it changed
@@ -105,7 +114,9 @@ void ApplyFields(HWND h, TransformCtx &c, int applied) {
     _VECTORPOINT v{};
     for (int i = 0; i < 3; ++i) {
         const Range range{c.min[i], c.max[i]};
-        ReadNumber(h, kFields[i], false, &Axis(v, i), &range);
+        double a = 0;
+        ReadNumber(h, kFields[i], false, &a, &range);
+        SetAxis(v, i, a);
     }
     if (c.mode == kScale && c.uniform) v.x = v.y = v.z = Axis(v, applied);
     Put(h, c, v, 0, false);
@@ -131,7 +142,7 @@ void Tick(HWND h, TransformCtx &c) {
                 a = up ? 1.1 : 0.9;
             else
                 a = up ? c.step[axis] : -c.step[axis];
-            Axis(v, axis) = a;
+            SetAxis(v, axis, a);
             if (c.mode == kScale && c.uniform) v.x = v.y = v.z = a;
         }
         Put(h, c, v, VECTOR_FLAGS_SELECTED_ONLY, true);
@@ -141,12 +152,12 @@ void Tick(HWND h, TransformCtx &c) {
     for (int i = 0; i < 6; ++i) {
         if (!pushed[i]) continue;
         const int axis = i / 2;
-        double &a = Axis(v, axis);
-        a += (i % 2) == 0 ? c.step[axis] : -c.step[axis];
+        const double a = Axis(v, axis) + ((i % 2) == 0 ? c.step[axis] : -c.step[axis]);
+        SetAxis(v, axis, a);
         if (c.mode == kScale && c.uniform) v.x = v.y = v.z = a;
     }
     if (c.mode == kTranslate) {
-        for (int i = 0; i < 3; ++i) Axis(v, i) = std::fmin(std::fmax(Axis(v, i), c.min[i]), c.max[i]);
+        for (int i = 0; i < 3; ++i) SetAxis(v, i, std::fmin(std::fmax(Axis(v, i), c.min[i]), c.max[i]));
     } else if (c.mode == kCamera) {
         v.z = std::fmin(std::fmax(v.z, 0.0), 1000000.0);
     }

@@ -375,6 +375,9 @@ TEST_F(Sheets, RasterPageLoadsThroughTheFileOpenDialog) {
         EXPECT_EQ(Boxes()[0], "Cannot finish this operation");
     }
 
+    struct_file_information info{};
+    ASSERT_EQ(Y_FileInfo(g_picture.c_str(), &info, 0, nullptr), YX_OK);
+    EXPECT_EQ(info.Width, 3);
     // held here, so that its record of the calls lives on between them
     HMODULE standin = LoadLibraryA(YX_DIALOGS_STANDIN);
     ASSERT_NE(standin, nullptr);

@@ -23,4 +23,8 @@ const char *AutoText(const AnnObject *automation, int index);
 // The test of whether menu item i is offered for x under the automation a.
 bool ItemOffered(const AnnObject *a, AnnObject *x, int item);
 
+// ---- clipboard (export.cpp) -------------------------------------------------
+int AnnClipboardCopy(AnnObject *p, uint32_t format, bool selectedOnly, bool emptyFirst, bool checkMenu,
+                     int menuItem);
+
 } // namespace yx::ann

@@ -23,6 +23,39 @@ const char *AutoText(const AnnObject *automation, int index);
 // The test of whether menu item i is offered for x under the automation a.
 bool ItemOffered(const AnnObject *a, AnnObject *x, int item);
 
+// ---- context menu (automenu.cpp) ---------------------------------------------
+// One page of the tabbed property dialog, collected while the menu is built.
+struct AnnTabPage {
+    uint32_t templateId;
+    void *dialogProc; // filled in by the dialogs' own code, by command
+    int32_t captionIndex;
+    uint32_t command;
+    HWND page;
+};
+// A right click or the context-menu key: 0 when the automation's menus are
+// off (the caller passes the message on), else 1.
+int OpenContextMenu(HWND window, AnnObject *automation, int x, int y, UINT msg, WPARAM wParam, LPARAM lParam);
+// Builds the menu into contextMenu (left null when it would be empty).
+void BuildContextMenu(AnnObject *automation);
+// Some selected object of the container's tree (the container first) is
+// offered the item.
+bool SelectionOffered(AnnObject *automation, AnnObject *container, int item);
+// The index of the first point of the segment under pt (window pixels), the
+// closing segment counting for polygons and freehand hotspots; -1 for none.
+int SegmentAt(const AnnObject *p, POINT pt);
+
+// ---- commands (autocmd.cpp) ------------------------------------------------
+// WM_COMMAND while the context menu exists.
+int AutoCommand(HWND window, AnnObject *automation, UINT command, LPARAM lParam, UINT code);
+// The keyboard's cut (100), copy (101) and delete (103) act on the selected
+// objects when their item is offered for the selection; paste (102) and
+// undo (115) are the commands themselves. 0 when nothing was done.
+int KeyEdit(HWND window, AnnObject *automation, UINT command);
+// The palette picker (template 26140) over the bitmap's palette, starting at
+// the entry of colour; IDOK with the chosen entry, else IDCANCEL (or -1).
+INT_PTR PickPaletteColour(HWND owner, AnnObject *automation, struct_YORL_Bitmap *bitmap, COLORREF colour,
+                          int *chosen);
+
 // ---- clipboard (export.cpp) -------------------------------------------------
 int AnnClipboardCopy(AnnObject *p, uint32_t format, bool selectedOnly, bool emptyFirst, bool checkMenu,
                      int menuItem);

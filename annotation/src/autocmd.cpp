@@ -497,7 +497,7 @@ void LockCommand(const Context &x, UINT command) {
 
 } // namespace
 
-int AutoCommand(HWND w, AnnObject *a, UINT command, LPARAM, UINT) {
+int AutoCommand(HWND w, AnnObject *a, UINT command) {
     AutomationData &ad = *a->kindData.automation;
     if (command == 111) {
         if (ad.contextMenu) DestroyMenu(ad.contextMenu);
@@ -564,21 +564,26 @@ int AutoCommand(HWND w, AnnObject *a, UINT command, LPARAM, UINT) {
     return 1;
 }
 
-int KeyEdit(HWND w, AnnObject *a, UINT command) {
+void RunMenuCommand(AnnObject *a, HWND w, WPARAM wParam, LPARAM) { AutoCommand(w, a, LOWORD(wParam)); }
+
+void RunKeyCommand(AnnObject *a, HWND w, AutoKey key) {
     AutomationData &ad = *a->kindData.automation;
     AnnObject *c = Resolve(ad.autoContainer);
-    if (!c) return YX_ERR_PARAMETER;
+    if (!c) return;
     const Context x{w, a, ad, c, a};
-    const int item = command == 100 ? ANN_AUTOTEXT_MENU_CUT : command == 101 ? ANN_AUTOTEXT_MENU_COPY
-                                                                              : ANN_AUTOTEXT_MENU_DELETE;
-    if (command == 100 || command == 101 || command == 103) {
-        if (!SelectionOffered(a, c, item)) return 0;
-        if (command == 100) Cut(x, c, true);
-        if (command == 101) Copy(x, c, true);
-        if (command == 103) Delete(x, true);
-        return 1;
+    switch (key) {
+    case AutoKey::Undo: Y_AnnUndo(HandleOf(a)); break;
+    case AutoKey::Paste: Paste(x); break;
+    case AutoKey::Copy:
+        if (SelectionOffered(a, c, ANN_AUTOTEXT_MENU_COPY)) Copy(x, c, true);
+        break;
+    case AutoKey::Cut:
+        if (SelectionOffered(a, c, ANN_AUTOTEXT_MENU_CUT)) Cut(x, c, true);
+        break;
+    case AutoKey::Delete:
+        if (SelectionOffered(a, c, ANN_AUTOTEXT_MENU_DELETE)) Delete(x, true);
+        break;
     }
-    return AutoCommand(w, a, command, 0, 0);
 }
 
 } // namespace yx::ann

@@ -14,14 +14,14 @@ int LockWalk(AnnObject *start, const char *key, uint32_t flags, HWND notify);
 int UnlockWalk(AnnObject *start, const char *key, uint32_t flags, HWND notify);
 // A run-mode click on an object with a hyperlink. Types 3 and 4 go to the
 // application's callback only: the engine starts no program.
-void FollowHyperlink(HWND window, AnnObject *object);
+void FollowHyperlink(AnnObject *automation, AnnObject *object);
 
 // ---- automation texts and menu states (autotexts.cpp) ----------------------
 // Text i of the automation object (null: the built-in table): its own, else
 // the built-in one, else "".
-const char *AutoText(const AnnObject *automation, int index);
+const char *AutoText(AnnObject *automation, int index);
 // The test of whether menu item i is offered for x under the automation a.
-bool ItemOffered(const AnnObject *a, AnnObject *x, int item);
+bool MenuItemOffered(AnnObject *a, AnnObject *x, int item);
 
 // ---- context menu (automenu.cpp) ---------------------------------------------
 // One page of the tabbed property dialog, collected while the menu is built.
@@ -34,7 +34,7 @@ struct AnnTabPage {
 };
 // A right click or the context-menu key: 0 when the automation's menus are
 // off (the caller passes the message on), else 1.
-int OpenContextMenu(HWND window, AnnObject *automation, int x, int y, UINT msg, WPARAM wParam, LPARAM lParam);
+bool OpenContextMenu(AnnObject *automation, HWND window, POINT pt, UINT msg, WPARAM wParam, LPARAM lParam);
 // Builds the menu into contextMenu (left null when it would be empty).
 void BuildContextMenu(AnnObject *automation);
 // Some selected object of the container's tree (the container first) is
@@ -45,12 +45,13 @@ bool SelectionOffered(AnnObject *automation, AnnObject *container, int item);
 int SegmentAt(const AnnObject *p, POINT pt);
 
 // ---- commands (autocmd.cpp) ------------------------------------------------
-// WM_COMMAND while the context menu exists.
-int AutoCommand(HWND window, AnnObject *automation, UINT command, LPARAM lParam, UINT code);
-// The keyboard's cut (100), copy (101) and delete (103) act on the selected
-// objects when their item is offered for the selection; paste (102) and
-// undo (115) are the commands themselves. 0 when nothing was done.
-int KeyEdit(HWND window, AnnObject *automation, UINT command);
+// One command; WM_COMMAND while the context menu exists goes to RunMenuCommand.
+int AutoCommand(HWND window, AnnObject *automation, UINT command);
+void RunMenuCommand(AnnObject *automation, HWND window, WPARAM wParam, LPARAM lParam);
+// The keyboard's cut, copy and delete act on the selected objects when
+// their item is offered for the selection; paste and undo are the commands.
+enum class AutoKey { Undo, Paste, Copy, Delete, Cut };
+void RunKeyCommand(AnnObject *automation, HWND window, AutoKey key);
 // The palette picker (template 26140) over the bitmap's palette, starting at
 // the entry of colour; IDOK with the chosen entry, else IDCANCEL (or -1).
 INT_PTR PickPaletteColour(HWND owner, AnnObject *automation, struct_YORL_Bitmap *bitmap, COLORREF colour,

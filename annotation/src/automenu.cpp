@@ -61,7 +61,7 @@ struct Builder {
     AnnObject *c;
     int selected = 0, unselected = 0;
 
-    bool Offered(int item) const { return ItemOffered(a, a, item); }
+    bool Offered(int item) const { return MenuItemOffered(a, a, item); }
     const char *Text(int item) const { return AutoText(a, item); }
 
     void Count(AnnObject *p) {
@@ -78,7 +78,7 @@ struct Builder {
         for (AnnObject *p = first; p; p = p->nextSibling) {
             if (p->selected && InSet(kinds, p->kind)) {
                 if (transparency && p->kind == ANN_OBJECT_STAMP && !HasBitmap(p)) return false;
-                if (ItemOffered(a, p, item)) return true;
+                if (MenuItemOffered(a, p, item)) return true;
             }
             if (p->firstChild && Level(p->firstChild, item, kinds, transparency)) return true;
         }
@@ -87,7 +87,7 @@ struct Builder {
     bool ForSelection(int item, uint32_t kinds = kSetAll, bool transparency = false) const {
         if (c->selected && InSet(kinds, c->kind)) {
             if (transparency && c->kind == ANN_OBJECT_STAMP && !HasBitmap(c)) return false;
-            if (ItemOffered(a, c, item)) return true;
+            if (MenuItemOffered(a, c, item)) return true;
         }
         return Level(c->firstChild, item, kinds, transparency);
     }
@@ -184,7 +184,7 @@ void BuildContextMenu(AnnObject *a) {
     bool order = false;
     static const ItemCommand kOrder[] = {{ANN_AUTOTEXT_MENU_BRINGTOFRONT, 104}, {ANN_AUTOTEXT_MENU_SENDTOBACK, 105}};
     for (const ItemCommand &ic : kOrder)
-        if (ItemOffered(a, target, ic.item)) {
+        if (MenuItemOffered(a, target, ic.item)) {
             m.Add(b.Text(ic.item), ic.command, !(S == 1 && U > 0));
             order = true;
         }
@@ -235,12 +235,12 @@ void BuildContextMenu(AnnObject *a) {
         }
         bool deleteAdded = false;
         if (onHandle && b.Offered(ANN_AUTOTEXT_MENU_DELETENODE) &&
-            ItemOffered(a, nodeObject, ANN_AUTOTEXT_MENU_DELETENODE)) {
+            MenuItemOffered(a, nodeObject, ANN_AUTOTEXT_MENU_DELETENODE)) {
             m.SeparatorIfItems();
             m.Add(b.Text(ANN_AUTOTEXT_MENU_DELETENODE), 135);
             deleteAdded = true;
         }
-        if (b.Offered(ANN_AUTOTEXT_MENU_ADDNODE) && ItemOffered(a, nodeObject, ANN_AUTOTEXT_MENU_ADDNODE) &&
+        if (b.Offered(ANN_AUTOTEXT_MENU_ADDNODE) && MenuItemOffered(a, nodeObject, ANN_AUTOTEXT_MENU_ADDNODE) &&
             SegmentAt(nodeObject, pt) >= 0) {
             if (!deleteAdded) m.SeparatorIfItems();
             m.Add(b.Text(ANN_AUTOTEXT_MENU_ADDNODE), 134);
@@ -253,7 +253,7 @@ void BuildContextMenu(AnnObject *a) {
         if (b.Offered(ANN_AUTOTEXT_MENU_DEFAULTPROPERTIES)) caption = ANN_AUTOTEXT_MENU_DEFAULTPROPERTIES;
     } else if (S == 1) {
         const int item = 10 + static_cast<int>(target->kind);
-        if (target->kind < kKinds && ItemOffered(a, target, item)) caption = item;
+        if (target->kind < kKinds && MenuItemOffered(a, target, item)) caption = item;
     } else if (b.Offered(ANN_AUTOTEXT_MENU_SELECTEDPROPERTIES) && b.ForSelection(ANN_AUTOTEXT_MENU_SELECTEDPROPERTIES)) {
         caption = ANN_AUTOTEXT_MENU_SELECTEDPROPERTIES;
     }
@@ -290,7 +290,7 @@ void BuildContextMenu(AnnObject *a) {
             if (S == 1) {
                 const uint32_t k = target->kind;
                 auto forTarget = [&](int item, UINT command, bool kindFits) {
-                    if (!kindFits || !ItemOffered(a, target, item)) return;
+                    if (!kindFits || !MenuItemOffered(a, target, item)) return;
                     sub.Add(b.Text(item), command);
                     b.AddPage(command);
                 };
@@ -326,21 +326,22 @@ void BuildContextMenu(AnnObject *a) {
     }
 }
 
-int OpenContextMenu(HWND window, AnnObject *a, int x, int y, UINT msg, WPARAM wParam, LPARAM lParam) {
+bool OpenContextMenu(AnnObject *a, HWND window, POINT pt, UINT msg, WPARAM wParam, LPARAM lParam) {
     AutomationData &ad = *a->kindData.automation;
-    if (!(ad.autoFlags & kMenuEnable)) return 0;
-    ad.menuPoint = POINT{x, y};
+    if (!(ad.autoFlags & kMenuEnable)) return false;
+    const int x = pt.x, y = pt.y;
+    ad.menuPoint = pt;
     BuildContextMenu(a);
     if (ad.savedWindowProc)
         CallWindowProcA(reinterpret_cast<WNDPROC>(ad.savedWindowProc), window, msg, wParam, lParam);
-    if (!ad.contextMenu) return 1;
+    if (!ad.contextMenu) return true;
     POINT screen{x, y};
     ClientToScreen(window, &screen);
     SendMessageA(window, WM_ANNEVENT, ANN_EVENT_MENU, reinterpret_cast<LPARAM>(ad.contextMenu));
     if (ad.contextMenu) TrackPopupMenu(ad.contextMenu, TPM_LEFTBUTTON, screen.x, screen.y, 0, window, nullptr);
     // the chosen command is already queued: this one comes after it
     if (ad.contextMenu && IsMenu(ad.contextMenu)) PostMessageA(window, WM_COMMAND, 111, 0);
-    return 1;
+    return true;
 }
 
 } // namespace yx::ann

@@ -394,7 +394,7 @@ void RemakeDialogFont(AnnObject *a) {
 
 } // namespace
 
-const char *AutoText(const AnnObject *a, int i) {
+const char *AutoText(AnnObject *a, int i) {
     if (i < 0 || i >= kMenuItems) return "";
     const AutomationData *ad = AutoData(a);
     if (ad && ad->autoTexts && ad->autoTexts[i]) return ad->autoTexts[i];
@@ -402,7 +402,7 @@ const char *AutoText(const AnnObject *a, int i) {
     return t ? t : "";
 }
 
-bool ItemOffered(const AnnObject *a, AnnObject *x, int item) {
+bool MenuItemOffered(AnnObject *a, AnnObject *x, int item) {
     if (item < 0 || item >= kMenuItems) return true;
     if (!*AutoText(a, item)) return false;
     if (x && x->menuState && Bit(x->menuState + kMenuBytes, item)) return Bit(x->menuState, item);

@@ -85,8 +85,9 @@ int UnlockWalk(AnnObject *start, const char *key, uint32_t flags, HWND notify) {
     return wrongKey ? YX_ERR_ANN_LOCKED : 1;
 }
 
-void FollowHyperlink(HWND window, AnnObject *p) {
+void FollowHyperlink(AnnObject *automation, AnnObject *p) {
     if (!p) return;
+    const HWND window = p->window ? p->window : automation ? automation->window : nullptr;
     switch (p->hyperlinkType) {
     case ANN_LINK_YxANN_EVENT:
         if (window) SendMessageA(window, WM_ANNEVENT, ANN_EVENT_HYPERLINK, reinterpret_cast<LPARAM>(HandleOf(p)));

@@ -239,6 +239,8 @@ void SendSubtree(AnnObject *p, uint32_t code) {
     for (AnnObject *c = p->firstChild; c; c = c->nextSibling) SendSubtree(c, code);
 }
 
+bool RecordsDiffer(const AnnObject *a, const AnnObject *b);
+
 // Pass 1: objects of the live tree that changed or are not in the level.
 void ReportChanges(AnnObject *live, AnnObject *level, const SerialIndex &levels) {
     for (AnnObject *x = live->firstChild; x; x = x->nextSibling) {
@@ -247,7 +249,7 @@ void ReportChanges(AnnObject *live, AnnObject *level, const SerialIndex &levels)
             SendSubtree(x, ANN_EVENT_REMOVE);
             continue;
         }
-        if (ObjectsDiffer(x, y)) SendEvent(x, ANN_EVENT_AUTOITEMCHANGED);
+        if (RecordsDiffer(x, y)) SendEvent(x, ANN_EVENT_AUTOITEMCHANGED);
         if (x->firstChild) ReportChanges(x, y, levels);
     }
 }
@@ -278,21 +280,7 @@ bool IsMeasuring(uint32_t kind) {
     return kind == ANN_OBJECT_RULER || kind == ANN_OBJECT_CROSSPRODUCT || kind == ANN_OBJECT_PROTRACTOR;
 }
 
-} // namespace
-
-int CopyTree(const AnnObject *p, AnnObject **out) {
-    *out = nullptr;
-    AnnObject *root = CopyRecord(p);
-    if (!root) return YX_ERR_NO_MEMORY;
-    if (!CopyChildren(p, root)) {
-        FreeObject(root);
-        return YX_ERR_NO_MEMORY;
-    }
-    *out = root;
-    return 1;
-}
-
-bool ObjectsDiffer(const AnnObject *a, const AnnObject *b) {
+bool RecordsDiffer(const AnnObject *a, const AnnObject *b) {
     if (a->kind != b->kind) return true;
     if (IsMeasuring(a->kind) && a->kindData.measure && b->kindData.measure) {
         const MeasureData &m = *a->kindData.measure, &n = *b->kindData.measure;
@@ -333,11 +321,18 @@ bool ObjectsDiffer(const AnnObject *a, const AnnObject *b) {
     return false;
 }
 
-AnnObject *FindBySerial(AnnObject *root, uint32_t serial) {
-    if (root->serial == serial) return root;
-    for (AnnObject *c = root->firstChild; c; c = c->nextSibling)
-        if (AnnObject *f = FindBySerial(c, serial)) return f;
-    return nullptr;
+} // namespace
+
+int CopyTree(const AnnObject *p, AnnObject **out) {
+    *out = nullptr;
+    AnnObject *root = CopyRecord(p);
+    if (!root) return YX_ERR_NO_MEMORY;
+    if (!CopyChildren(p, root)) {
+        FreeObject(root);
+        return YX_ERR_NO_MEMORY;
+    }
+    *out = root;
+    return 1;
 }
 
 int PushUndoLevel(AnnObject *automation) {

@@ -1,5 +1,4 @@
-// Deep copies of object trees, the automation's undo levels, and the two
-// services undo needs: the comparison of two records and the search by serial.
+// Deep copies of object trees and the automation's undo levels.
 #pragma once
 
 #include "ann_internal.h"
@@ -19,11 +18,5 @@ int PushUndoLevel(AnnObject *automation);
 // list, -407 while automatic recording is off, else the push. Callers go on
 // whatever it answers.
 int Snapshot(AnnObject *automation);
-
-// 1 when the two records differ in a property the undo report compares.
-bool ObjectsDiffer(const AnnObject *a, const AnnObject *b);
-
-// The first object of root's subtree (root first, depth first) with that serial.
-AnnObject *FindBySerial(AnnObject *root, uint32_t serial);
 
 } // namespace yx::ann

@@ -66,6 +66,7 @@ struct AutomationData {
     int32_t dialogFontSize;
     HFONT dialogFont;
     int32_t dialogStatus;
+    HWND activeWindow; // the window subclassed while active
 };
 
 struct MeasureData {

@@ -326,19 +326,19 @@ void SetBit(uint8_t *bytes, int i, bool on) {
     bytes[i / 8] = on ? bytes[i / 8] | m : bytes[i / 8] & ~m;
 }
 
-AutomationData *AutoData(const AnnObject *a) {
+AutomationData *AutoDataOf(const AnnObject *a) {
     return a && a->kind == ANN_OBJECT_AUTOMATION ? a->kindData.automation : nullptr;
 }
 
 AnnObject *AutomationOf(ANNHANDLE h) {
     AnnObject *a = Resolve(h);
-    return AutoData(a) ? a : nullptr;
+    return AutoDataOf(a) ? a : nullptr;
 }
 
 // The bits that a kind number chooses: an automation object's row for kinds
 // 0-23, else the object's own (allocated on demand when `make`).
 bool KindRow(AnnObject *a, int kind, uint8_t **values, uint8_t **mask) {
-    AutomationData *ad = AutoData(a);
+    AutomationData *ad = AutoDataOf(a);
     if (ad && kind >= 0) {
         *values = ad->kindMenuValues[kind];
         *mask = ad->kindMenuMask[kind];
@@ -357,7 +357,7 @@ bool OwnBits(AnnObject *p, bool make, uint8_t **values, uint8_t **mask) {
 
 // -13 for kinds an automation object has no row for.
 bool KindValid(const AnnObject *p, int kind) {
-    if (AutoData(p)) return kind >= -1 && kind < static_cast<int>(kKinds);
+    if (AutoDataOf(p)) return kind >= -1 && kind < static_cast<int>(kKinds);
     return true;
 }
 
@@ -396,7 +396,7 @@ void RemakeDialogFont(AnnObject *a) {
 
 const char *AutoText(AnnObject *a, int i) {
     if (i < 0 || i >= kMenuItems) return "";
-    const AutomationData *ad = AutoData(a);
+    const AutomationData *ad = AutoDataOf(a);
     if (ad && ad->autoTexts && ad->autoTexts[i]) return ad->autoTexts[i];
     const char *t = Table()[i].text;
     return t ? t : "";
@@ -406,7 +406,7 @@ bool MenuItemOffered(AnnObject *a, AnnObject *x, int item) {
     if (item < 0 || item >= kMenuItems) return true;
     if (!*AutoText(a, item)) return false;
     if (x && x->menuState && Bit(x->menuState + kMenuBytes, item)) return Bit(x->menuState, item);
-    const AutomationData *ad = AutoData(a);
+    const AutomationData *ad = AutoDataOf(a);
     if (ad && x && x->kind < kKinds && Bit(ad->kindMenuMask[x->kind], item))
         return Bit(ad->kindMenuValues[x->kind], item);
     if (a && a->menuState && Bit(a->menuState + kMenuBytes, item)) return Bit(a->menuState, item);

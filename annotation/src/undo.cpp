@@ -3,6 +3,8 @@
 // of what changed.
 #include "undo.h"
 
+#include "automation.h"
+
 #include "properties.h"
 
 #include <yx/yxdisplay.h>
@@ -239,8 +241,6 @@ void SendSubtree(AnnObject *p, uint32_t code) {
     for (AnnObject *c = p->firstChild; c; c = c->nextSibling) SendSubtree(c, code);
 }
 
-bool RecordsDiffer(const AnnObject *a, const AnnObject *b);
-
 // Pass 1: objects of the live tree that changed or are not in the level.
 void ReportChanges(AnnObject *live, AnnObject *level, const SerialIndex &levels) {
     for (AnnObject *x = live->firstChild; x; x = x->nextSibling) {
@@ -249,7 +249,7 @@ void ReportChanges(AnnObject *live, AnnObject *level, const SerialIndex &levels)
             SendSubtree(x, ANN_EVENT_REMOVE);
             continue;
         }
-        if (RecordsDiffer(x, y)) SendEvent(x, ANN_EVENT_AUTOITEMCHANGED);
+        if (ObjectsDiffer(x, y)) SendEvent(x, ANN_EVENT_AUTOITEMCHANGED);
         if (x->firstChild) ReportChanges(x, y, levels);
     }
 }
@@ -263,62 +263,6 @@ void ReportInsertions(AnnObject *live, AnnObject *level, const SerialIndex &live
         else if (y->firstChild)
             ReportInsertions(x, y, lives);
     }
-}
-
-bool StrDiffer(const char *a, const char *b) {
-    if (!a || !b) return a != b;
-    return std::strcmp(a, b) != 0;
-}
-
-bool BitmapsDiffer(const struct_YORL_Bitmap &a, const struct_YORL_Bitmap &b) {
-    if (!(a.uFlags & 1) && !(b.uFlags & 1)) return false;
-    return (a.uFlags & 1) != (b.uFlags & 1) || a.nWidth != b.nWidth || a.nHeight != b.nHeight ||
-           a.nBitsPerPixel != b.nBitsPerPixel;
-}
-
-bool IsMeasuring(uint32_t kind) {
-    return kind == ANN_OBJECT_RULER || kind == ANN_OBJECT_CROSSPRODUCT || kind == ANN_OBJECT_PROTRACTOR;
-}
-
-bool RecordsDiffer(const AnnObject *a, const AnnObject *b) {
-    if (a->kind != b->kind) return true;
-    if (IsMeasuring(a->kind) && a->kindData.measure && b->kindData.measure) {
-        const MeasureData &m = *a->kindData.measure, &n = *b->kindData.measure;
-        if (m.length1.value != n.length1.value || m.length2.value != n.length2.value || m.angle.value != n.angle.value)
-            return true;
-    }
-    if (a->selected != b->selected || a->fontBold != b->fontBold || a->fontItalic != b->fontItalic ||
-        a->fontStrikeThrough != b->fontStrikeThrough || a->fontUnderline != b->fontUnderline ||
-        a->lineWidth != b->lineWidth || a->lineStyle != b->lineStyle || a->fillPattern != b->fillPattern ||
-        a->fillMode != b->fillMode || a->polyFillMode != b->polyFillMode || a->fontSize != b->fontSize ||
-        a->foreColor != b->foreColor || a->backColor != b->backColor)
-        return true;
-    if (StrDiffer(a->fontName, b->fontName) || StrDiffer(a->text, b->text)) return true;
-    if (BitmapsDiffer(a->bitmap, b->bitmap)) return true;
-    if (std::memcmp(a->corners, b->corners, sizeof a->corners) != 0 ||
-        std::memcmp(a->pointerEnds, b->pointerEnds, sizeof a->pointerEnds) != 0 ||
-        std::memcmp(a->arrowLength, b->arrowLength, sizeof a->arrowLength) != 0)
-        return true;
-    if (a->pointCount != b->pointCount) return true;
-    if (a->pointCount && (!a->points || !b->points ||
-                          std::memcmp(a->points, b->points, a->pointCount * sizeof(ANNPOINT)) != 0))
-        return true;
-    if (a->scalarX != b->scalarX || a->scalarY != b->scalarY || a->offsetX != b->offsetX || a->offsetY != b->offsetY ||
-        a->rop2 != b->rop2 || a->transparent != b->transparent || a->transparentColor != b->transparentColor)
-        return true;
-    if (StrDiffer(a->lockKey, b->lockKey) || a->showLockedIcon != b->showLockedIcon ||
-        a->hyperlinkType != b->hyperlinkType || a->hyperlinkMessage != b->hyperlinkMessage ||
-        a->hyperlinkParam != b->hyperlinkParam || StrDiffer(a->hyperlinkText, b->hyperlinkText) ||
-        a->hyperlinkMenuEnable != b->hyperlinkMenuEnable)
-        return true;
-    if (a->bitmapDpiX != b->bitmapDpiX || a->bitmapDpiY != b->bitmapDpiY || a->unit != b->unit ||
-        StrDiffer(a->unitAbbrev, b->unitAbbrev) || a->unitPrecision != b->unitPrecision ||
-        a->gaugeLength != b->gaugeLength || a->showNodes != b->showNodes || a->nodeGap != b->nodeGap ||
-        a->acute != b->acute || a->angleUnit != b->angleUnit || StrDiffer(a->angleAbbrev, b->angleAbbrev) ||
-        a->anglePrecision != b->anglePrecision || a->arcRadius != b->arcRadius || a->showFlags != b->showFlags ||
-        a->showName != b->showName || StrDiffer(a->name, b->name))
-        return true;
-    return false;
 }
 
 } // namespace

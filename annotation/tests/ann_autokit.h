@@ -1,8 +1,10 @@
-// Test helpers that reach into the automation object's record: the tree
-// an automation object edits, and the serial numbers of a tree.
+// Test helpers for the automation: the tree an automation object edits, and
+// reaching into records (serial numbers, the automation's own fields).
 #pragma once
 
 #include "../src/ann_internal.h"
+
+#include <gtest/gtest.h>
 
 #include <vector>
 
@@ -16,18 +18,9 @@ inline yx::ann::AnnObject *Record(ANNHANDLE h) {
 
 // The automation object edits root, which reports to the window.
 inline void AttachAutomation(ANNHANDLE automation, ANNHANDLE root, HWND window) {
-    yx::ann::AnnObject *a = Record(automation);
-    a->kindData.automation->autoContainer = root;
-    a->window = window;
-    Record(root)->automation = automation;
+    EXPECT_EQ(Y_AnnSetWnd(automation, window), 1);
+    EXPECT_EQ(Y_AnnSetAutoContainer(automation, root), 1);
 }
-
-inline void SetRecording(ANNHANDLE automation, bool on) {
-    uint32_t &f = Record(automation)->kindData.automation->autoFlags;
-    f = on ? f | 32u : f & ~32u;
-}
-
-inline bool Recording(ANNHANDLE automation) { return Record(automation)->kindData.automation->autoFlags & 32u; }
 
 // Serial numbers of the tree, depth first.
 inline void CollectSerials(const yx::ann::AnnObject *p, std::vector<uint32_t> &out) {

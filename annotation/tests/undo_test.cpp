@@ -64,9 +64,11 @@ TEST(AnnUndo, LevelsCountAndRunOut) {
     EXPECT_EQ(used, 0u);
 
     // recording with automatic recording off still records, and leaves it off
-    SetRecording(e.automation, false);
+    ASSERT_EQ(Y_AnnSetAutoUndoEnable(e.automation, 0), 1);
     EXPECT_EQ(Y_AnnAddUndoNode(e.automation), 1);
-    EXPECT_FALSE(Recording(e.automation));
+    int on = -1;
+    ASSERT_EQ(Y_AnnGetAutoUndoEnable(e.automation, &on), 1);
+    EXPECT_EQ(on, 0);
     ASSERT_EQ(Y_AnnGetUndoDepth(e.automation, &used, nullptr), 1);
     EXPECT_EQ(used, 1u);
 

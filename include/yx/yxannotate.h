@@ -429,6 +429,68 @@ YX_API ANNFILEREFCALLBACK Y_AnnSetFileRefCallback(ANNFILEREFCALLBACK pfnCallback
  * otherwise); answers the previous key. Values outside 0-255 change nothing. */
 YX_API int Y_AnnSetScrambleKey(int nKey);
 
+/* ---- automation: the built-in interactive editor ------------------------
+ * Tools (AnnToolConstants): 0 selects, 1-22 draw the kinds listed, 23-48
+ * draw predefined stamps (slot = tool - 23), 256-512 are the application's. */
+#define ANN_TOOL_SELECT 0u
+#define ANN_TOOL_LINE 1u
+#define ANN_TOOL_RECT 2u
+#define ANN_TOOL_ELLIPSE 3u
+#define ANN_TOOL_POLYLINE 4u
+#define ANN_TOOL_POLYGON 5u
+#define ANN_TOOL_POINTER 6u
+#define ANN_TOOL_FREEHAND 7u
+#define ANN_TOOL_HILITE 8u
+#define ANN_TOOL_REDACT 9u
+#define ANN_TOOL_TEXT 10u
+#define ANN_TOOL_NOTE 11u
+#define ANN_TOOL_STAMP 12u
+#define ANN_TOOL_BUTTON 13u
+#define ANN_TOOL_HOTSPOT 14u
+#define ANN_TOOL_AUDIO 15u
+#define ANN_TOOL_RULER 16u
+#define ANN_TOOL_CROSSPRODUCT 17u
+#define ANN_TOOL_POINT 18u
+#define ANN_TOOL_PROTRACTOR 19u
+#define ANN_TOOL_VIDEO 20u
+#define ANN_TOOL_PUSHPIN 21u
+#define ANN_TOOL_FREEHANDHOTSPOT 22u
+#define ANN_TOOL_STAMP_FIRST 23u
+#define ANN_TOOL_STAMP_LAST 48u
+#define ANN_TOOL_USER_FIRST 256u
+#define ANN_TOOL_USER_LAST 512u
+/* Texts given to objects the automation creates. */
+#define ANN_AUTOTEXT_ITEM_DEFAULTTEXT 138
+#define ANN_AUTOTEXT_ITEM_DEFAULTNAME 197
+/* 0 deactivates, 1 activates: the automation subclasses its container's
+ * window, audio plays, buttons press, pushpins open. */
+YX_API int Y_AnnSetActiveState(ANNHANDLE hObject, uint32_t uState);
+YX_API int Y_AnnSetAutoContainer(ANNHANDLE hAutomation, ANNHANDLE hContainer);
+YX_API int Y_AnnGetAutoContainer(ANNHANDLE hAutomation, ANNHANDLE *phContainer);
+YX_API int Y_AnnSetTool(ANNHANDLE hAutomation, uint32_t uTool);
+YX_API int Y_AnnGetTool(ANNHANDLE hAutomation, uint32_t *puTool);
+/* Resolutions below 1 are stored as 150. */
+YX_API int Y_AnnSetDpiX(ANNHANDLE hAutomation, double dDpi, uint32_t uFlags);
+YX_API int Y_AnnSetDpiY(ANNHANDLE hAutomation, double dDpi, uint32_t uFlags);
+YX_API int Y_AnnGetDpiX(ANNHANDLE hAutomation, double *pdDpi);
+YX_API int Y_AnnGetDpiY(ANNHANDLE hAutomation, double *pdDpi);
+YX_API int Y_AnnSetBitmapDpiX(ANNHANDLE hObject, double dDpi, uint32_t uFlags);
+YX_API int Y_AnnSetBitmapDpiY(ANNHANDLE hObject, double dDpi, uint32_t uFlags);
+YX_API int Y_AnnGetBitmapDpiX(ANNHANDLE hObject, double *pdDpi);
+YX_API int Y_AnnGetBitmapDpiY(ANNHANDLE hObject, double *pdDpi);
+YX_API int Y_AnnSetAutoMenuEnable(ANNHANDLE hAutomation, int bEnable);
+YX_API int Y_AnnGetAutoMenuEnable(ANNHANDLE hAutomation, int *pbEnable);
+YX_API int Y_AnnSetAutoDrawEnable(ANNHANDLE hAutomation, int bEnable);
+YX_API int Y_AnnGetAutoDrawEnable(ANNHANDLE hAutomation, int *pbEnable);
+YX_API int Y_AnnSetAutoUndoEnable(ANNHANDLE hAutomation, int bEnable);
+YX_API int Y_AnnGetAutoUndoEnable(ANNHANDLE hAutomation, int *pbEnable);
+YX_API int Y_AnnSetHyperlinkMenuEnable(ANNHANDLE hAutomation, int bEnable, uint32_t uFlags);
+YX_API int Y_AnnGetHyperlinkMenuEnable(ANNHANDLE hAutomation, int *pbEnable);
+/* Gives the automation's defaults to the object (and, by the flags, others). */
+YX_API int Y_AnnSetAutoDefaults(ANNHANDLE hAutomation, ANNHANDLE hObject, uint32_t uFlags);
+/* The procedure the active automation installs on its container's window. */
+YX_API LRESULT Y_AnnAutoWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
 /* ---- undo levels, deep copies ------------------------------------------- */
 #define YX_ERR_ANN_UNDO_EMPTY (-316) /* no undo level to restore */
 #define YX_ERR_ANN_NO_UNDO (-406)    /* the automation keeps no undo levels */
@@ -486,8 +548,6 @@ YX_API int Y_AnnGetItem(ANNHANDLE hContainer, ANNHANDLE *phItem);
 #define ANN_AUTOTEXT_MENU_DELETENODE 62
 #define ANN_AUTOTEXT_MENU_ADDNODE 63
 #define ANN_AUTOTEXT_MENU_CAPTURE 64
-#define ANN_AUTOTEXT_ITEM_DEFAULTTEXT 138
-#define ANN_AUTOTEXT_ITEM_DEFAULTNAME 197
 #define ANN_AUTOTEXT_CAPTURE_DEFAULTNAME 289
 /* Item states (AnnMenuConstants). */
 #define ANN_MENU_DISABLED 0

@@ -797,6 +797,8 @@ typedef struct YxHPEN__ *HPEN;
 #define PS_DASHDOTDOT 4
 #define PS_NULL 5
 #define PS_INSIDEFRAME 6
+#define PS_USERSTYLE 7 /* ExtCreatePen: dash and gap lengths given (pixels when cosmetic) */
+#define PS_ALTERNATE 8 /* ExtCreatePen, cosmetic: every other pixel */
 #define PS_STYLE_MASK 0x0000000F
 #define PS_ENDCAP_ROUND 0x00000000
 #define PS_ENDCAP_SQUARE 0x00000100
@@ -874,6 +876,9 @@ YXPLAT_API BOOL EndPath(HDC hDC);
 YXPLAT_API BOOL AbortPath(HDC hDC);
 YXPLAT_API BOOL CloseFigure(HDC hDC);
 YXPLAT_API BOOL FlattenPath(HDC hDC);
+/* The ended path becomes the outline of what the DC's pen would stroke (a
+ * geometric pen, or a pen wider than one pixel), in device units. */
+YXPLAT_API BOOL WidenPath(HDC hDC);
 YXPLAT_API int GetPath(HDC hDC, POINT *pPoints, BYTE *pTypes, int nSize);
 YXPLAT_API BOOL StrokePath(HDC hDC);
 YXPLAT_API BOOL FillPath(HDC hDC);

@@ -145,6 +145,8 @@ struct Pen : GdiObject {
     bool cosmetic = false; // ExtCreatePen's PS_COSMETIC: one pixel in any mapping mode
     DWORD endcap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
     bool stock = false;
+    std::vector<int> user;   // PS_USERSTYLE: dash, gap, dash... as given (logical units when geometric)
+    std::vector<int> userPx; // cosmetic: in pixels, three to a style unit as the standard dashes are
 };
 
 // Kinds of device context.

@@ -70,6 +70,7 @@ enum class MetaOp {
     RoundRect, Arc, Chord, Pie, SetPixel, PatBlt, RealizePalette,
     // paths (EMF only)
     BeginPath, EndPath, AbortPath, CloseFigure, FillPath, StrokePath, StrokeAndFillPath, FlattenPath, SelectClipPath,
+    WidenPath,
 };
 BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args);
 

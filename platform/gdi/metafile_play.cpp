@@ -408,6 +408,23 @@ struct EmfMapping {
     // world transform: logical = world * m + d (row vectors, m 2 x 2)
     double xf[6] = {1, 0, 0, 1, 0, 0};
     bool World() const { return xf[0] != 1 || xf[1] != 0 || xf[2] != 0 || xf[3] != 1 || xf[4] != 0 || xf[5] != 0; }
+    // A rotation or shear: the player moves the points itself, and the
+    // target's transform carries the mapping alone.
+    bool Turned() const { return xf[1] != 0 || xf[2] != 0; }
+    POINT Transform(double x, double y) const {
+        return POINT{static_cast<LONG>(std::lround(std::clamp(x * xf[0] + y * xf[2] + xf[4], -1e9, 1e9))),
+                     static_cast<LONG>(std::lround(std::clamp(x * xf[1] + y * xf[3] + xf[5], -1e9, 1e9)))};
+    }
+    // world coordinates of a point of the target's logical space; false when
+    // the transform has no inverse
+    bool Untransform(POINT p, POINT *out) const {
+        const double det = xf[0] * xf[3] - xf[1] * xf[2];
+        if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+        const double x = p.x - xf[4], y = p.y - xf[5];
+        *out = POINT{static_cast<LONG>(std::lround(std::clamp((x * xf[3] - y * xf[2]) / det, -1e9, 1e9))),
+                     static_cast<LONG>(std::lround(std::clamp((y * xf[0] - x * xf[1]) / det, -1e9, 1e9)))};
+        return true;
+    }
     // fit: device = rect + (d * k - frame * devPx) * rectExt / (frameExt * devPx), per axis
     int64_t k[2]{}, frame0[2]{}, frameExt[2]{}, devPx[2]{}, rect0[2]{}, rectExt[2]{}, devMm[2]{};
 
@@ -470,7 +487,7 @@ struct EmfMapping {
             vo[a] = rect0[a] + std::llround(static_cast<long double>(vorg[a] * k[a] - frame0[a] * devPx[a]) * rectExt[a] / den);
         }
         POINT wo = wOrg;
-        if (World()) { // scale and offset folded in; the window origin goes into the viewport's
+        if (World() && !Turned()) { // scale and offset folded in; the window origin goes into the viewport's
             const double scale[2] = {std::clamp(xf[0], -32768.0, 32768.0), std::clamp(xf[3], -32768.0, 32768.0)};
             const long wOrgs[2] = {wOrg.x, wOrg.y};
             for (int a = 0; a < 2; ++a) {
@@ -545,18 +562,84 @@ struct EmfPlayer {
         sel.Restore();
         FreeObjects(obj);
         if (saved) RestoreDC(h, saved);
+        if (scratch) DeleteDC(scratch);
     }
     EmfPlayer(const EmfPlayer &) = delete;
     EmfPlayer &operator=(const EmfPlayer &) = delete;
     // One record of `size` bytes (at least 8, checked by the caller); false
     // when it was skipped.
     bool Play(const uint8_t *rec, size_t size);
+    // Under a rotated or sheared world transform: a drawing record played
+    // into a path of a scratch DC in world units, its points moved by the
+    // transform, then drawn (or added to the open path) on the target.
+    bool PlayTurned(const uint8_t *rec, size_t size, uint32_t type);
+    bool pathOpen = false;
+    bool turning = false;
+    HDC scratch = nullptr;
 };
+
+bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
+    if (!scratch) scratch = CreateCompatibleDC(nullptr);
+    if (!scratch) return false;
+    POINT cur{0, 0}, at{0, 0};
+    GetCurrentPositionEx(h, &cur);
+    if (!m.Untransform(cur, &at)) return false;
+    AbortPath(scratch);
+    BeginPath(scratch);
+    MoveToEx(scratch, at.x, at.y, nullptr);
+    const HDC target = h;
+    h = scratch, turning = true;
+    const bool ok = Play(rec, size);
+    h = target, turning = false;
+    EndPath(scratch);
+    POINT after{0, 0};
+    GetCurrentPositionEx(scratch, &after);
+    const int n = GetPath(scratch, nullptr, nullptr, 0);
+    std::vector<POINT> pts(static_cast<size_t>(std::max(n, 0)));
+    std::vector<BYTE> types(pts.size());
+    if (n > 0) GetPath(scratch, pts.data(), types.data(), n);
+    AbortPath(scratch);
+    // the lone move the bracket starts with is not drawn
+    size_t first = 0;
+    while (first + 1 < pts.size() && types[first] == PT_MOVETO && types[first + 1] == PT_MOVETO) ++first;
+    if (first + 1 == pts.size() && types[first] == PT_MOVETO) first = pts.size();
+    std::vector<POINT> moved;
+    for (size_t i = first; i < pts.size(); ++i) moved.push_back(m.Transform(pts[i].x, pts[i].y));
+    if (!moved.empty()) {
+        const bool fill = type == kEmrRectangle || type == kEmrEllipse || type == kEmrRoundRect ||
+                          type == kEmrChord || type == kEmrPie || type == kEmrPolygon || type == kEmrPolygon16 ||
+                          type == kEmrPolyPolygon || type == kEmrPolyPolygon16;
+        if (pathOpen) {
+            PolyDraw(h, moved.data(), types.data() + first, static_cast<int>(moved.size()));
+        } else {
+            BeginPath(h);
+            PolyDraw(h, moved.data(), types.data() + first, static_cast<int>(moved.size()));
+            EndPath(h);
+            if (fill) StrokeAndFillPath(h);
+            else StrokePath(h);
+        }
+    }
+    const POINT to = m.Transform(after.x, after.y);
+    MoveToEx(h, to.x, to.y, nullptr);
+    return ok;
+}
 
 bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
     const uint32_t type = Rd32(rec);
     const uint8_t *q = rec + 8;
     const size_t nb = size - 8;
+    if (m.Turned() && !turning) {
+        switch (type) {
+        case kEmrMoveToEx: case kEmrLineTo: case kEmrRectangle: case kEmrEllipse: case kEmrRoundRect:
+        case kEmrArc: case kEmrChord: case kEmrPie: case kEmrArcTo: case kEmrAngleArc: case kEmrPolyDraw:
+        case kEmrPolyDraw16: case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezier: case kEmrPolylineTo:
+        case kEmrPolyBezierTo: case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezier16:
+        case kEmrPolylineTo16: case kEmrPolyBezierTo16: case kEmrPolyPolygon: case kEmrPolyPolygon16:
+        case kEmrPolyPolyline: case kEmrPolyPolyline16:
+            return PlayTurned(rec, size, type);
+        default: break;
+        }
+    }
     bool ok = true;
     auto need = [&](size_t bytes) {
         if (nb < bytes) ok = false;
@@ -693,11 +776,12 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         ok = PolyDraw(h, pts.data(), q + 20 + count * each, static_cast<int>(count)) != FALSE;
         break;
     }
-    case kEmrBeginPath: BeginPath(h); break;
-    case kEmrEndPath: EndPath(h); break;
-    case kEmrAbortPath: AbortPath(h); break;
+    case kEmrBeginPath: BeginPath(h), pathOpen = true; break;
+    case kEmrEndPath: EndPath(h), pathOpen = false; break;
+    case kEmrAbortPath: AbortPath(h), pathOpen = false; break;
     case kEmrCloseFigure: CloseFigure(h); break;
     case kEmrFlattenPath: FlattenPath(h); break;
+    case kEmrWidenPath: WidenPath(h); break;
     case kEmrFillPath: FillPath(h); break;
     case kEmrStrokePath: StrokePath(h); break;
     case kEmrStrokeAndFillPath: StrokeAndFillPath(h); break;
@@ -726,8 +810,6 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
             ok = false;
             break;
         }
-        // rotation and shear are not drawn: the scale and offset are kept
-        if (c[1] != 0 || c[2] != 0) ok = false;
         m.Apply(h);
         break;
     }
@@ -791,12 +873,26 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         }
         break;
     case kEmrCreatePen:
-        if (need(20)) SetAt(U(0), CreatePen(I(1), I(2), U(4)));
+        if (need(20)) {
+            // a style this record cannot carry (an extended pen written as a
+            // plain one, as Wine writes user styles) draws solid
+            HPEN pen = CreatePen(I(1), I(2), U(4));
+            if (!pen && (U(1) & PS_TYPE_MASK) == PS_GEOMETRIC) { // its ends and joins kept
+                LOGBRUSH lb{BS_SOLID, U(4), 0};
+                pen = ExtCreatePen((U(1) & ~PS_STYLE_MASK) | PS_SOLID, U(2), &lb, 0, nullptr);
+            }
+            SetAt(U(0), pen ? pen : CreatePen(PS_SOLID, I(2), U(4)));
+        }
         break;
     case kEmrExtCreatePen:
         if (need(40)) {
             LOGBRUSH lb{U(7), U(8), 0};
-            HPEN pen = ExtCreatePen(U(5), U(6), &lb, 0, nullptr);
+            // the dash and gap lengths of a user style follow the record
+            std::vector<DWORD> dashes;
+            if ((U(5) & PS_STYLE_MASK) == PS_USERSTYLE && need(44) && U(10) <= 16 && need(44 + 4 * U(10)))
+                for (uint32_t k = 0; k < U(10); ++k) dashes.push_back(U(11 + k));
+            HPEN pen = ExtCreatePen(U(5), U(6), &lb, static_cast<DWORD>(dashes.size()),
+                                    dashes.empty() ? nullptr : dashes.data());
             SetAt(U(0), pen ? pen : CreatePen(PS_SOLID, 1, U(8)));
         }
         break;

@@ -150,14 +150,16 @@ int WriteObject(MetaRecorder &r, uintptr_t h, const std::shared_ptr<GdiObject> &
         COLORREF color;
         bool geometric;
         DWORD cap, join;
+        std::vector<int> dashes;
         {
             std::lock_guard<std::mutex> lock(obj->mu);
             style = pen.style, width = pen.width, color = pen.color, geometric = pen.geometric, cap = pen.endcap,
-            join = pen.join;
+            join = pen.join, dashes = pen.user;
         }
         const int slot = NewSlot(r, h);
         // pens of CreatePen have round ends and joins: only other pens are extended ones
-        const bool extended = geometric && (cap != PS_ENDCAP_ROUND || join != PS_JOIN_ROUND);
+        const bool extended = (geometric && (cap != PS_ENDCAP_ROUND || join != PS_JOIN_ROUND)) ||
+                              style == PS_USERSTYLE || style == PS_ALTERNATE;
         if (!r.emf) {
             Wmf(r, kMetaCreatePenIndirect,
                 {static_cast<uint16_t>(style | (extended ? PS_GEOMETRIC | cap | join : 0)), static_cast<uint16_t>(width),
@@ -167,8 +169,10 @@ int WriteObject(MetaRecorder &r, uintptr_t h, const std::shared_ptr<GdiObject> &
             Emf(r, kEmrCreatePen, b);
         } else {
             Put32(b, slot), Put32(b, 0), Put32(b, 0), Put32(b, 0), Put32(b, 0); // no pattern bitmap
-            Put32(b, style | PS_GEOMETRIC | cap | join), Put32(b, width), Put32(b, style == PS_NULL ? BS_NULL : BS_SOLID);
-            Put32(b, color), Put32(b, 0), Put32(b, 0);
+            Put32(b, style | (geometric ? PS_GEOMETRIC | cap | join : 0)), Put32(b, width);
+            Put32(b, style == PS_NULL ? BS_NULL : BS_SOLID);
+            Put32(b, color), Put32(b, 0), Put32(b, static_cast<uint32_t>(dashes.size()));
+            for (int d : dashes) Put32(b, static_cast<uint32_t>(d));
             Emf(r, kEmrExtCreatePen, b);
         }
         return slot;
@@ -718,11 +722,12 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
         }
         break;
     case MetaOp::BeginPath: case MetaOp::EndPath: case MetaOp::AbortPath: case MetaOp::CloseFigure:
-    case MetaOp::FlattenPath: {
+    case MetaOp::FlattenPath: case MetaOp::WidenPath: {
         if (!r.emf) return FALSE; // a WMF has no paths
         static const std::pair<MetaOp, uint32_t> kinds[] = {
             {MetaOp::BeginPath, kEmrBeginPath}, {MetaOp::EndPath, kEmrEndPath}, {MetaOp::AbortPath, kEmrAbortPath},
-            {MetaOp::CloseFigure, kEmrCloseFigure}, {MetaOp::FlattenPath, kEmrFlattenPath}};
+            {MetaOp::CloseFigure, kEmrCloseFigure}, {MetaOp::FlattenPath, kEmrFlattenPath},
+            {MetaOp::WidenPath, kEmrWidenPath}};
         for (const auto &[o, t] : kinds)
             if (o == op) emf(t, {});
         break;

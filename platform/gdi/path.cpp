@@ -294,6 +294,149 @@ void Flatten(Dc &dc) {
     dc.pathTypes = std::move(types);
 }
 
+// ---- widening: each figure becomes the outline of its stroke ----------------
+
+struct Vec {
+    double x, y;
+};
+Vec operator+(Vec a, Vec b) { return {a.x + b.x, a.y + b.y}; }
+Vec operator-(Vec a, Vec b) { return {a.x - b.x, a.y - b.y}; }
+Vec operator*(Vec a, double k) { return {a.x * k, a.y * k}; }
+double Cross(Vec a, Vec b) { return a.x * b.y - a.y * b.x; }
+
+// Points of a circular arc about c of radius r from angle a0 turning by
+// sweep (radians), the first point left out.
+void ArcPoints(std::vector<Vec> &out, Vec c, double r, double a0, double sweep) {
+    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) * std::sqrt(std::max(r, 1.0)) / 0.9)), 2, 256);
+    for (int i = 1; i <= n; ++i) {
+        const double a = a0 + sweep * i / n;
+        out.push_back(Vec{c.x + r * std::cos(a), c.y + r * std::sin(a)});
+    }
+}
+
+struct Outline {
+    double half;
+    DWORD cap, join;
+
+    // One side of a polyline: the offset of each segment by the normal
+    // (left of the direction of travel), joined as the pen joins.
+    void Side(std::vector<Vec> &out, const std::vector<Vec> &p, bool closed) const {
+        const size_t n = p.size(), segs = closed ? n : n - 1;
+        std::vector<Vec> dir(segs), nrm(segs);
+        for (size_t i = 0; i < segs; ++i) {
+            const Vec d = p[(i + 1) % n] - p[i];
+            const double len = std::hypot(d.x, d.y);
+            dir[i] = d * (1 / len);
+            nrm[i] = Vec{dir[i].y, -dir[i].x};
+        }
+        for (size_t i = 0; i < segs; ++i) {
+            const Vec a = p[i] + nrm[i] * half, b = p[(i + 1) % n] + nrm[i] * half;
+            if (i > 0 || closed) {
+                const size_t j = i > 0 ? i - 1 : segs - 1; // the segment before
+                Join(out, p[i], dir[j], nrm[j], dir[i], nrm[i]);
+            } else {
+                out.push_back(a);
+            }
+            if (i + 1 < segs || !closed) out.push_back(b);
+        }
+    }
+    void Join(std::vector<Vec> &out, Vec at, Vec d0, Vec n0, Vec d1, Vec n1) const {
+        const Vec a = at + n0 * half, b = at + n1 * half;
+        const double turn = Cross(d0, d1);
+        // y grows downwards: a positive turn bends right, opening the left side
+        const bool outer = turn > 0;
+        if (std::fabs(turn) < 1e-9 && d0.x * d1.x + d0.y * d1.y > 0) {
+            out.push_back(a);
+            return;
+        }
+        if (!outer) { // inside the turn both ends, crossing as GDI's outlines cross
+            out.push_back(a), out.push_back(b);
+            return;
+        }
+        if (join == PS_JOIN_ROUND) {
+            out.push_back(a);
+            double a0 = std::atan2(n0.y, n0.x), a1 = std::atan2(n1.y, n1.x), sweep = a1 - a0;
+            while (sweep > M_PI) sweep -= 2 * M_PI;
+            while (sweep < -M_PI) sweep += 2 * M_PI;
+            ArcPoints(out, at, half, a0, sweep);
+            return;
+        }
+        if (join == PS_JOIN_MITER) {
+            const double den = Cross(d0, d1);
+            const double t = Cross(b - a, d1) / den;
+            const Vec m = a + d0 * t;
+            if (std::hypot(m.x - at.x, m.y - at.y) <= 10 * half) { // the default miter limit
+                out.push_back(m);
+                return;
+            }
+        }
+        out.push_back(a), out.push_back(b); // bevel
+    }
+    // The end of a line at p going in direction d: from its left offset
+    // round to its right one.
+    void Cap(std::vector<Vec> &out, Vec p, Vec d) const {
+        const Vec n{d.y, -d.x};
+        if (cap == PS_ENDCAP_ROUND) {
+            ArcPoints(out, p, half, std::atan2(n.y, n.x), M_PI);
+        } else if (cap == PS_ENDCAP_SQUARE) {
+            out.push_back(p + n * half + d * half);
+            out.push_back(p - n * half + d * half);
+            out.push_back(p - n * half);
+        } else {
+            out.push_back(p - n * half);
+        }
+    }
+};
+
+void Widen(Dc &dc, int width, DWORD cap, DWORD join) {
+    const Outline o{width / 2.0, cap, join};
+    std::vector<POINT> pts;
+    std::vector<BYTE> types;
+    auto emit = [&](const std::vector<Vec> &v) {
+        if (v.size() < 3) return;
+        for (size_t i = 0; i < v.size(); ++i) {
+            pts.push_back(POINT{static_cast<LONG>(std::lround(std::clamp(v[i].x, -1e9, 1e9))),
+                                static_cast<LONG>(std::lround(std::clamp(v[i].y, -1e9, 1e9)))});
+            types.push_back(i == 0 ? PT_MOVETO : PT_LINETO);
+        }
+        types.back() |= PT_CLOSEFIGURE;
+    };
+    for (const PathFigure &f : Figures(dc)) {
+        std::vector<Vec> p;
+        for (const POINT &q : f.pts)
+            if (p.empty() || p.back().x != q.x || p.back().y != q.y) p.push_back(Vec{double(q.x), double(q.y)});
+        if (f.closed && p.size() > 1 && p.back().x == p.front().x && p.back().y == p.front().y) p.pop_back();
+        std::vector<Vec> out;
+        if (p.size() == 1) { // a dot: the pen's end shape
+            if (cap == PS_ENDCAP_ROUND) ArcPoints(out, p[0], o.half, 0, 2 * M_PI);
+            else if (cap == PS_ENDCAP_SQUARE)
+                out = {p[0] + Vec{-o.half, -o.half}, p[0] + Vec{o.half, -o.half}, p[0] + Vec{o.half, o.half},
+                       p[0] + Vec{-o.half, o.half}};
+            emit(out);
+            continue;
+        }
+        if (p.size() < 2) continue;
+        if (f.closed && p.size() > 2) { // two loops, the inner one reversed
+            o.Side(out, p, true);
+            emit(out);
+            std::vector<Vec> back(p.rbegin(), p.rend()), in;
+            o.Side(in, back, true);
+            emit(in);
+            continue;
+        }
+        // left side there, the end, the other side back, the start
+        o.Side(out, p, false);
+        const Vec dEnd = p.back() - p[p.size() - 2], dStart = p[0] - p[1];
+        o.Cap(out, p.back(), dEnd * (1 / std::hypot(dEnd.x, dEnd.y)));
+        std::vector<Vec> back(p.rbegin(), p.rend());
+        o.Side(out, back, false);
+        o.Cap(out, p[0], dStart * (1 / std::hypot(dStart.x, dStart.y)));
+        emit(out);
+    }
+    dc.pathPts = std::move(pts);
+    dc.pathTypes = std::move(types);
+}
+
 void Discard(Dc &dc) {
     dc.pathState = 0;
     dc.pathPts.clear();
@@ -436,6 +579,24 @@ YXPLAT_API BOOL FlattenPath(HDC hDC) {
     if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::FlattenPath, {});
     return WithEndedPath(hDC, [](Dc &dc) {
         Flatten(dc);
+        return TRUE;
+    });
+}
+
+// A pen one pixel wide widens nothing: the path is then only flattened.
+YXPLAT_API BOOL WidenPath(HDC hDC) {
+    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::WidenPath, {});
+    return WithEndedPath(hDC, [](Dc &dc) {
+        std::shared_ptr<Pen> pen = dc.pen;
+        int width = 1;
+        DWORD cap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
+        if (pen) {
+            std::lock_guard<std::mutex> lock(pen->mu);
+            if (!pen->cosmetic && pen->style != PS_NULL) width = std::max(1, std::abs(dc.ToDeviceDx(pen->width)));
+            if (pen->geometric) cap = pen->endcap, join = pen->join;
+        }
+        if (width <= 1) Flatten(dc);
+        else Widen(dc, width, cap, join);
         return TRUE;
     });
 }

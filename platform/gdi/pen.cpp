@@ -41,9 +41,12 @@ uint32_t Rop2(int code, uint32_t p, uint32_t d) {
 }
 
 // Dash patterns of the cosmetic styles, in pixels: on, off, on, off...
-const std::vector<int> &Pattern(int style) {
-    static const std::vector<int> kNone, kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6}, kDashDotDot{9, 3, 3, 3, 3, 3};
-    switch (style) {
+const std::vector<int> &Pattern(const Pen &pen) {
+    static const std::vector<int> kNone, kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6}, kDashDotDot{9, 3, 3, 3, 3, 3},
+        kAlternate{1, 1};
+    switch (pen.style) {
+    case PS_USERSTYLE: return pen.cosmetic ? pen.userPx : pen.user;
+    case PS_ALTERNATE: return kAlternate;
     case PS_DASH: return kDash;
     case PS_DOT: return kDot;
     case PS_DASHDOT: return kDashDot;
@@ -166,7 +169,7 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
     const int sx = b.x >= a.x ? 1 : -1, sy = b.y >= a.y ? 1 : -1;
     const int64_t major = std::max(dx, dy), minorD = std::min(dx, dy);
     if (major == 0) return;
-    const std::vector<int> &pat = Pattern(pen.style);
+    const std::vector<int> &pat = Pattern(pen);
     int total = 0;
     for (int n : pat) total += n;
     const bool xMajor = dx >= dy;
@@ -420,6 +423,54 @@ void StrokeNear(Region &acc, const std::vector<POINT> &in, bool closed, int w, D
     flush();
 }
 
+// A wide line cut into the dashes of a user style: lengths in logical
+// units, measured along the device polyline.
+std::vector<std::vector<POINT>> Dashes(const Dc &dc, const Pen &pen, const std::vector<POINT> &pts, bool closed) {
+    std::vector<double> pat;
+    double total = 0;
+    for (int v : pen.user) {
+        pat.push_back(std::max(0.0, std::fabs(static_cast<double>(dc.ToDeviceDx(v)))));
+        total += pat.back();
+    }
+    std::vector<std::vector<POINT>> out;
+    if (total <= 0 || pts.empty()) return out;
+    std::vector<POINT> line = pts;
+    if (closed) line.push_back(pts.front());
+    size_t k = 0;        // the pattern entry
+    double left = pat[0]; // what is left of it
+    std::vector<POINT> cur;
+    auto at = [](POINT a, POINT b, double t) {
+        return POINT{static_cast<LONG>(std::lround(a.x + (b.x - static_cast<double>(a.x)) * t)),
+                     static_cast<LONG>(std::lround(a.y + (b.y - static_cast<double>(a.y)) * t))};
+    };
+    if (k % 2 == 0) cur.push_back(line[0]);
+    size_t pieces = 0;
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        const POINT a = line[i], b = line[i + 1];
+        const double len = std::hypot(static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y);
+        double t0 = 0;
+        while (len > 0 && (len - t0 * len) > left) {
+            t0 += left / len;
+            const POINT p = at(a, b, t0);
+            if (k % 2 == 0) {
+                cur.push_back(p);
+                out.push_back(std::move(cur));
+                cur.clear();
+            } else {
+                cur.push_back(p);
+            }
+            k = (k + 1) % pat.size();
+            left = pat[k];
+            // a hostile pattern of tiny dashes over a long line is cut short
+            if (++pieces > (1u << 20)) return out;
+        }
+        left -= len - t0 * len;
+        if (k % 2 == 0) cur.push_back(b);
+    }
+    if (k % 2 == 0 && cur.size() >= 2) out.push_back(std::move(cur));
+    return out;
+}
+
 // Draws a path (device points) with the DC's pen.
 void DrawPath(Canvas &c, const std::vector<POINT> &pts, bool closed) {
     std::shared_ptr<Pen> keep;
@@ -436,8 +487,14 @@ void DrawPath(Canvas &c, const std::vector<POINT> &pts, bool closed) {
         return;
     }
     Region stroke;
-    StrokeNear(stroke, pts, closed, w, pen.geometric ? pen.endcap : PS_ENDCAP_ROUND,
-               pen.geometric ? pen.join : PS_JOIN_ROUND, c.bm.width, c.bm.height);
+    const DWORD cap = pen.geometric ? pen.endcap : PS_ENDCAP_ROUND, join = pen.geometric ? pen.join : PS_JOIN_ROUND;
+    if (pen.style == PS_USERSTYLE && !pen.user.empty()) {
+        // each dash stroked on its own, with the pen's ends
+        for (const std::vector<POINT> &dash : Dashes(c.dc, pen, pts, closed))
+            StrokeNear(stroke, dash, false, w, cap, join, c.bm.width, c.bm.height);
+    } else {
+        StrokeNear(stroke, pts, closed, w, cap, join, c.bm.width, c.bm.height);
+    }
     c.FillSolid(stroke, fg);
 }
 
@@ -748,10 +805,17 @@ YXPLAT_API HPEN CreatePenIndirect(const LOGPEN *pLogPen) {
 
 YXPLAT_API HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH *pBrush, DWORD dwStyleCount,
                              const DWORD *pStyle) {
-    (void)pStyle;
     const int style = static_cast<int>(dwPenStyle & PS_STYLE_MASK);
     const bool geometric = (dwPenStyle & PS_TYPE_MASK) == PS_GEOMETRIC;
-    if (!pBrush || dwStyleCount || style > PS_INSIDEFRAME || (!geometric && dwWidth > 1) ||
+    // a user style takes 1 to 16 lengths, not all zero; other styles none
+    bool lengths = style == PS_USERSTYLE ? dwStyleCount >= 1 && dwStyleCount <= 16 && pStyle : dwStyleCount == 0;
+    if (lengths && style == PS_USERSTYLE) {
+        uint64_t sum = 0;
+        for (DWORD i = 0; i < dwStyleCount; ++i) sum += pStyle[i] > (1u << 20) ? (1u << 21) : pStyle[i];
+        lengths = sum > 0 && sum < (1u << 21);
+    }
+    if (!pBrush || !lengths || style > PS_ALTERNATE || (style == PS_ALTERNATE && geometric) ||
+        (!geometric && dwWidth > 1) ||
         (pBrush->lbStyle != BS_SOLID && pBrush->lbStyle != BS_NULL) || dwWidth > (1u << 16) ||
         (dwPenStyle & PS_ENDCAP_MASK) > PS_ENDCAP_FLAT || (dwPenStyle & PS_JOIN_MASK) > PS_JOIN_MITER) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -765,7 +829,14 @@ YXPLAT_API HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH *pB
     pen->cosmetic = !geometric;
     pen->endcap = dwPenStyle & PS_ENDCAP_MASK;
     pen->join = dwPenStyle & PS_JOIN_MASK;
-    if (geometric && pen->style != PS_NULL && pen->style != PS_INSIDEFRAME) pen->style = PS_SOLID;
+    if (style == PS_USERSTYLE && pen->style != PS_NULL) {
+        pen->user.assign(pStyle, pStyle + dwStyleCount);
+        // an odd count runs twice, dashes becoming gaps the second time
+        if (dwStyleCount % 2) pen->user.insert(pen->user.end(), pStyle, pStyle + dwStyleCount);
+        for (int v : pen->user) pen->userPx.push_back(3 * v);
+    }
+    if (geometric && pen->style != PS_NULL && pen->style != PS_INSIDEFRAME && pen->style != PS_USERSTYLE)
+        pen->style = PS_SOLID;
     return reinterpret_cast<HPEN>(InsertGdiObject(pen));
 }
 

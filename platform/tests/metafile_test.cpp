@@ -551,8 +551,19 @@ TEST(Metafile, OutsideRecordsPlay) {
         Rectangle(want.dc, 10, 4, 51, 27);
         EXPECT_EQ(Differences(s->Rgb(), want.Rgb()), 0u);
     }
-    // rotation is not drawn: the record is counted
-    play({{35, FloatBits(0), FloatBits(1), FloatBits(-1), FloatBits(0), 0, 0}}, 1);
+    // a quarter turn about the origin, then moved right: the box lies on its side
+    {
+        const auto s = play({{37, 0x80000008u} /* NULL_PEN */, {37, 0x80000004u} /* BLACK_BRUSH */,
+                             {35, FloatBits(0), FloatBits(1), FloatBits(-1), FloatBits(0), FloatBits(100), 0},
+                             {43, 0, 0, 40, 20}});
+        Surface want(256, 192);
+        Sel(want.dc, GetStockObject(NULL_PEN));
+        Sel(want.dc, GetStockObject(BLACK_BRUSH));
+        const POINT box[4] = {{100, 0}, {100, 40}, {80, 40}, {80, 0}}; // the box's corners, turned
+        Polygon(want.dc, box, 4);
+        EXPECT_EQ(Differences(s->Rgb(), want.Rgb()), 0u);
+        EXPECT_GT(Differences(s->Rgb(), Surface(256, 192).Rgb()), 500u);
+    }
 }
 
 // Objects are written on first selection into the lowest free slot, and
@@ -1143,6 +1154,150 @@ TEST(MetafileOracle, OracleMetafilesPlayToItsPixels) {
     }
     // Wine fits an EMF frame as inclusive (one pixel smaller), so its PE rows are not compared
     std::printf("oracle metafile scenes drawn as the oracle draws them: %d of 6\n", drawnAsOracle);
+}
+
+
+// ---- world transforms, user-styled pens and widened paths (the metaxform
+// table: Wine drawing the scenes of gdi_oracle.c xform_scene directly) -------
+
+std::map<std::string, std::string> XformRows() {
+    std::map<std::string, std::string> rows;
+    std::ifstream in(std::string(YX_TEST_DATA_DIR) + "/gdi-oracle/metaxform.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        const size_t eq = line.find(" =");
+        if (eq == std::string::npos) continue;
+        std::string v = line.substr(eq + 2);
+        if (!v.empty() && v[0] == ' ') v.erase(0, 1);
+        rows[line.substr(0, eq)] = v;
+    }
+    return rows;
+}
+
+// Pixels (RRGGBB, white left out) from the runs of a table row.
+std::map<std::pair<int, int>, uint32_t> FromRuns(const std::string &runs) {
+    std::map<std::pair<int, int>, uint32_t> px;
+    std::istringstream in(runs);
+    std::string band;
+    while (in >> band) {
+        std::istringstream parts(band);
+        std::string run;
+        while (std::getline(parts, run, ',')) {
+            int y, x0, x1;
+            unsigned c;
+            if (std::sscanf(run.c_str(), "%d:%d-%d=%x", &y, &x0, &x1, &c) == 4)
+                for (int x = x0; x < x1; ++x) px[{x, y}] = c;
+        }
+    }
+    return px;
+}
+
+// How many pixels of `a` find no pixel of their colour in `b` within one
+// pixel; the names of some as "x,y".
+int Unmatched(const std::map<std::pair<int, int>, uint32_t> &a, const std::map<std::pair<int, int>, uint32_t> &b,
+              std::string *where) {
+    int n = 0;
+    for (const auto &[p, c] : a) {
+        bool found = false;
+        for (int dy = -1; dy <= 1 && !found; ++dy)
+            for (int dx = -1; dx <= 1 && !found; ++dx) {
+                auto it = b.find({p.first + dx, p.second + dy});
+                found = it != b.end() && it->second == c;
+            }
+        if (!found && ++n <= 6) *where += std::to_string(p.first) + "," + std::to_string(p.second) + " ";
+    }
+    return n;
+}
+
+// Scenes 3 to 6 of xform_scene as our own calls (no world transform here).
+void XformSceneDirect(HDC dc, int s) {
+    static const POINT zig[] = {{3, 3}, {14, 30}, {26, 8}, {44, 34}};
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(200, 0, 0)), pen = nullptr;
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    LOGBRUSH lb{BS_SOLID, RGB(0, 120, 0), 0};
+    Sel(dc, red), Sel(dc, blue);
+    if (s == 3) {
+        static const DWORD style[] = {3, 2, 1, 2};
+        pen = ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &lb, 4, style);
+        Sel(dc, pen);
+        Polyline(dc, zig, 4);
+        MoveToEx(dc, 2, 38, nullptr);
+        LineTo(dc, 46, 38);
+    } else if (s == 4) {
+        static const DWORD style[] = {6, 3};
+        pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3, &lb, 2, style);
+        Sel(dc, pen);
+        MoveToEx(dc, 2, 5, nullptr), LineTo(dc, 46, 5);
+        MoveToEx(dc, 4, 12, nullptr), LineTo(dc, 4, 38);
+        MoveToEx(dc, 10, 14, nullptr), LineTo(dc, 44, 36);
+    } else {
+        pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | (s == 5 ? PS_ENDCAP_ROUND | PS_JOIN_ROUND : PS_ENDCAP_FLAT | PS_JOIN_MITER),
+                           s == 5 ? 5 : 6, &lb, 0, nullptr);
+        Sel(dc, pen);
+        BeginPath(dc);
+        Polyline(dc, zig, 4);
+        EndPath(dc);
+        EXPECT_TRUE(WidenPath(dc));
+        if (s == 5) {
+            FillPath(dc);
+        } else {
+            Sel(dc, red);
+            StrokeAndFillPath(dc);
+        }
+    }
+    Sel(dc, GetStockObject(BLACK_PEN));
+    Sel(dc, GetStockObject(WHITE_BRUSH));
+    Del(pen), Del(red), Del(blue);
+}
+
+// Wine's metafiles with rotated, sheared and multiplied world transforms,
+// user-styled pens and widened paths play here as Wine draws the same calls,
+// every pixel within one pixel of one of Wine's of its colour (both ways):
+// lines and edges may round the other way, nothing more. The pens and paths
+// drawn directly here do the same.
+TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const auto rows = XformRows();
+    ASSERT_FALSE(rows.empty()) << "gdi-oracle/metaxform.txt";
+    const char *const names[] = {"rotate", "shear", "modify", "userstyle", "widestyle", "widen-round", "widen-miter"};
+    for (int s = 0; s < 7; ++s) {
+        const std::string name = names[s];
+        SCOPED_TRACE(name);
+        const auto wine = FromRuns(rows.at("D " + name));
+        ASSERT_GT(wine.size(), 40u);
+        auto expectNear = [&](const std::vector<uint8_t> &rgb, const char *what) {
+            const auto ours = FromRuns(Runs(rgb, 48, 40));
+            std::string where;
+            EXPECT_EQ(Unmatched(ours, wine, &where), 0) << what << ", not Wine's: " << where;
+            where.clear();
+            EXPECT_EQ(Unmatched(wine, ours, &where), 0) << "Wine's, not " << what << ": " << where;
+        };
+        const RECT all{0, 0, 256, 192};
+        auto play = [&](HENHMETAFILE emf, const char *what) {
+            ASSERT_NE(emf, nullptr);
+            Surface e(48, 40);
+            YxTestMetaSkippedRecords(TRUE);
+            EXPECT_TRUE(PlayEnhMetaFile(e.dc, emf, &all));
+            EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+            DeleteEnhMetaFile(emf);
+            expectNear(e.Rgb(), what);
+        };
+        // Wine writes user-styled pens as plain ones, losing their lengths:
+        // those scenes play from our own recording only
+        if (s != 3 && s != 4) {
+            const std::vector<uint8_t> eb = Unhex(rows.at("BE " + name));
+            play(SetEnhMetaFileBits(static_cast<UINT>(eb.size()), eb.data()), "played");
+        }
+        if (s < 3) continue;
+        Surface d(48, 40);
+        XformSceneDirect(d.dc, s);
+        expectNear(d.Rgb(), "drawn");
+        const RECT frame = ExactFrame();
+        HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+        XformSceneDirect(rec, s);
+        play(CloseEnhMetaFile(rec), "recorded here and played");
+    }
 }
 
 } // namespace

@@ -1437,6 +1437,135 @@ static void metafiles(void) {
     DeleteDC(dc);
 }
 
+/* ---- world transforms, user-styled pens and widened paths in EMFs ------- */
+
+static void xform_scene(HDC dc, int s) {
+    static const POINT zig[] = {{3, 3}, {14, 30}, {26, 8}, {44, 34}};
+    static const POINT tri[] = {{4, 18}, {20, 16}, {10, 28}};
+    HPEN red = CreatePen(PS_SOLID, 1, RGB(200, 0, 0)), pen = NULL;
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    LOGBRUSH lb = {BS_SOLID, RGB(0, 120, 0), 0};
+    XFORM x;
+    SelectObject(dc, red);
+    SelectObject(dc, blue);
+    switch (s) {
+    case 0: /* rotated 30 degrees, moved right */
+        SetGraphicsMode(dc, GM_ADVANCED);
+        x.eM11 = 0.8660254f, x.eM12 = 0.5f, x.eM21 = -0.5f, x.eM22 = 0.8660254f, x.eDx = 20, x.eDy = 1;
+        SetWorldTransform(dc, &x);
+        Rectangle(dc, 2, 2, 24, 14);
+        Polygon(dc, tri, 3);
+        MoveToEx(dc, 0, 30, NULL);
+        LineTo(dc, 26, 34);
+        break;
+    case 1: { /* sheared (Wine 8.0 draws ellipses and arcs unsheared: none here) */
+        static const POINT bez[] = {{2, 20}, {10, 10}, {20, 36}, {30, 24}};
+        SetGraphicsMode(dc, GM_ADVANCED);
+        x.eM11 = 1, x.eM12 = 0, x.eM21 = 0.5f, x.eM22 = 1, x.eDx = 2, x.eDy = 2;
+        SetWorldTransform(dc, &x);
+        Rectangle(dc, 1, 1, 26, 14);
+        Polygon(dc, tri, 3);
+        PolyBezier(dc, bez, 4);
+        break;
+    }
+    case 2: /* a scale, then a rotation of 90 degrees multiplied on the right */
+        SetGraphicsMode(dc, GM_ADVANCED);
+        x.eM11 = 1.25f, x.eM12 = 0, x.eM21 = 0, x.eM22 = 1, x.eDx = 0, x.eDy = 0;
+        SetWorldTransform(dc, &x);
+        x.eM11 = 0, x.eM12 = 1, x.eM21 = -1, x.eM22 = 0, x.eDx = 40, x.eDy = 2;
+        ModifyWorldTransform(dc, &x, MWT_RIGHTMULTIPLY);
+        Rectangle(dc, 1, 1, 20, 12);
+        Polyline(dc, zig, 3);
+        break;
+    case 3: { /* a cosmetic pen of a user style */
+        static const DWORD style[] = {3, 2, 1, 2};
+        pen = ExtCreatePen(PS_COSMETIC | PS_USERSTYLE, 1, &lb, 4, style);
+        SelectObject(dc, pen);
+        Polyline(dc, zig, 4);
+        MoveToEx(dc, 2, 38, NULL);
+        LineTo(dc, 46, 38);
+        break;
+    }
+    case 4: { /* a wide pen of a user style, flat ends */
+        static const DWORD style[] = {6, 3};
+        pen = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3, &lb, 2, style);
+        SelectObject(dc, pen);
+        MoveToEx(dc, 2, 5, NULL);
+        LineTo(dc, 46, 5);
+        MoveToEx(dc, 4, 12, NULL);
+        LineTo(dc, 4, 38);
+        MoveToEx(dc, 10, 14, NULL);
+        LineTo(dc, 44, 36);
+        break;
+    }
+    case 5: /* a path widened by a round pen, filled */
+        pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 5, &lb, 0, NULL);
+        SelectObject(dc, pen);
+        BeginPath(dc);
+        Polyline(dc, zig, 4);
+        EndPath(dc);
+        WidenPath(dc);
+        FillPath(dc);
+        break;
+    case 6: /* widened by a flat, mitred pen, then stroked thin */
+        pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 6, &lb, 0, NULL);
+        SelectObject(dc, pen);
+        BeginPath(dc);
+        Polyline(dc, zig, 4);
+        EndPath(dc);
+        WidenPath(dc);
+        SelectObject(dc, red);
+        StrokeAndFillPath(dc);
+        break;
+    }
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    if (pen) DeleteObject(pen);
+    DeleteObject(red), DeleteObject(blue);
+}
+
+/* Each scene drawn directly (D) and recorded into an EMF (BE, its bytes) on a
+ * 48 x 40 white surface; PE: the EMF played (frame 256 x 192 screen pixels). */
+static void metaxform(void) {
+    static const char *names[] = {"rotate", "shear", "modify", "userstyle", "widestyle", "widen-round", "widen-miter"};
+    HDC screen = GetDC(NULL);
+    const RECT frame = {0, 0, 256 * GetDeviceCaps(screen, HORZSIZE) * 100 / GetDeviceCaps(screen, HORZRES),
+                        192 * GetDeviceCaps(screen, VERTSIZE) * 100 / GetDeviceCaps(screen, VERTRES)};
+    ReleaseDC(NULL, screen);
+    HDC dc = CreateCompatibleDC(NULL);
+    for (int s = 0; s < 7; ++s) {
+        void *bits;
+        HBITMAP bm = dib(48, 40, 24, &bits, NULL, 0);
+        HGDIOBJ old = SelectObject(dc, bm);
+        memset(bits, 0xFF, (size_t)stride(48, 24) * 40);
+        SaveDC(dc);
+        xform_scene(dc, s);
+        RestoreDC(dc, -1);
+        printf("D %s ", names[s]);
+        dumpruns(bits, 48, 40);
+        HDC rec = CreateEnhMetaFileA(NULL, NULL, &frame, NULL);
+        xform_scene(rec, s);
+        HENHMETAFILE emf = CloseEnhMetaFile(rec);
+        UINT n = GetEnhMetaFileBits(emf, 0, NULL);
+        BYTE *b = (BYTE *)malloc(n);
+        GetEnhMetaFileBits(emf, n, b);
+        printf("BE %s ", names[s]);
+        hexdump(b, n);
+        free(b);
+        memset(bits, 0xFF, (size_t)stride(48, 24) * 40);
+        const RECT all = {0, 0, 256, 192};
+        SaveDC(dc);
+        PlayEnhMetaFile(dc, emf, &all);
+        RestoreDC(dc, -1);
+        printf("PE %s ", names[s]);
+        dumpruns(bits, 48, 40);
+        DeleteEnhMetaFile(emf);
+        SelectObject(dc, old);
+        DeleteObject(bm);
+    }
+    DeleteDC(dc);
+}
+
 /* ---- mapping modes ------------------------------------------------------- */
 
 static void print_pts(const char *tag, POINT *p, int n) {
@@ -1603,6 +1732,8 @@ int main(int argc, char **argv) {
         mapping();
     } else if (!strcmp(table, "metafiles")) {
         metafiles();
+    } else if (!strcmp(table, "metaxform")) {
+        metaxform();
     } else {
         rects();
         ellipses();

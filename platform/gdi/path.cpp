@@ -595,6 +595,7 @@ YXPLAT_API BOOL WidenPath(HDC hDC) {
             if (!pen->cosmetic && pen->style != PS_NULL) width = std::max(1, std::abs(dc.ToDeviceDx(pen->width)));
             if (pen->geometric) cap = pen->endcap, join = pen->join;
         }
+        width = std::min(width, 1 << 16);
         if (width <= 1) Flatten(dc);
         else Widen(dc, width, cap, join);
         return TRUE;

@@ -368,6 +368,9 @@ void Stroke(Region &acc, const std::vector<POINT> &in, bool closed, int w, DWORD
 // as it is.
 void StrokeNear(Region &acc, const std::vector<POINT> &in, bool closed, int w, DWORD endcap, DWORD join, int width,
                 int height) {
+    // a pen many times wider than the surface (a hostile file's) is drawn as
+    // one a few surfaces wide: its shapes would otherwise span millions of rows
+    w = std::min<int64_t>(w, 4 * (static_cast<int64_t>(width) + height) + 64);
     const double m = 6.0 * w + 8;
     const double x0 = -m, y0 = -m, x1 = width + m, y1 = height + m;
     bool fits = true;

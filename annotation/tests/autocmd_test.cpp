@@ -1,7 +1,9 @@
-// Context menu commands and the edit operations.
-#include "ann_testkit.h"
+// Context menu commands and the edit operations, chosen from the menu of an
+// automated window or typed, with the common dialogs answered by a hook.
+#include "ann_autowin.h"
 #include "ann_autokit.h"
 
+#include <cmath>
 #include <string>
 
 using namespace anntest;
@@ -17,6 +19,46 @@ std::string Saved(ANNHANDLE h, uint32_t format = ANN_FMT_NATIVE) {
     GlobalUnlock(mem);
     GlobalFree(mem);
     return s;
+}
+
+// What the common dialogs answer: a colour, a font, a file, or Cancel.
+struct Dialogs {
+    bool ok = true;
+    COLORREF colour = 0;
+    LOGFONTA seen{}, font{};
+    int pointSize = 0;
+    COLORREF fontColour = 0;
+    std::string file;
+    int calls = 0;
+    Dialogs() { YxTestSetCommonDialogHook(&Hook, this); }
+    ~Dialogs() { YxTestSetCommonDialogHook(nullptr, nullptr); }
+    static BOOL Hook(int kind, void *p, char *path, int size, void *ctx) {
+        auto *d = static_cast<Dialogs *>(ctx);
+        ++d->calls;
+        if (!d->ok) return FALSE;
+        if (kind == YX_COMMDLG_COLOR) static_cast<CHOOSECOLORA *>(p)->rgbResult = d->colour;
+        if (kind == YX_COMMDLG_FONT) {
+            auto *cf = static_cast<CHOOSEFONTA *>(p);
+            d->seen = *cf->lpLogFont;
+            *cf->lpLogFont = d->font;
+            cf->iPointSize = d->pointSize;
+            cf->rgbColors = d->fontColour;
+        }
+        if (kind == YX_COMMDLG_OPEN) std::snprintf(path, size, "%s", d->file.c_str());
+        return TRUE;
+    }
+};
+
+COLORREF Fore(ANNHANDLE h) {
+    COLORREF c = 0xDEAD;
+    Y_AnnGetForeColor(h, &c);
+    return c;
+}
+
+int Selected(ANNHANDLE h) {
+    int v = -1;
+    Y_AnnGetSelected(h, &v);
+    return v;
 }
 
 } // namespace
@@ -50,4 +92,294 @@ TEST(AnnCut, CopiesThenDestroysOnlyWhatWasCopied) {
     EXPECT_FALSE(Alive(keep));
     EXPECT_EQ(Y_AnnCutToClipboard(nullptr, ANN_FMT_NATIVE, 0, 1, 0), YX_ERR_PARAMETER);
     Y_AnnDestroy(root, 0);
+}
+
+// Cut in one window, paste into another; the emptied group goes with its
+// last object; undo brings everything back as it was.
+TEST(AnnCommands, CutAndPasteBetweenWindowsThenUndo) {
+    Automated a;
+    ASSERT_EQ(Y_AnnSetUndoDepth(a.autom, 8), 1);
+    ANNHANDLE group = Placed(a.root, ANN_OBJECT_CONTAINER, 0, 0, 400, 300);
+    ANNHANDLE note = Placed(group, ANN_OBJECT_NOTE, 20, 20, 120, 80);
+    Y_AnnSetText(note, "moving house", 0);
+    ANNHANDLE stays = Placed(a.root, ANN_OBJECT_RECT, 200, 20, 300, 80);
+    const std::string start = Saved(a.root);
+    a.RightClick(60, 50, "Cu&t");
+    EXPECT_FALSE(Alive(note));
+    EXPECT_FALSE(Alive(group)); // pruned: it became empty
+    EXPECT_TRUE(Alive(stays));
+    EXPECT_EQ(Children(a.root).size(), 1u);
+
+    Automated b(500, 400);
+    ANNHANDLE other = Placed(b.root, ANN_OBJECT_ELLIPSE, 300, 300, 350, 350);
+    Y_AnnSetSelected(other, 1, 0);
+    ASSERT_EQ(Y_AnnSetBitmapDpiX(b.autom, 300, 0), 1);
+    b.win.events.clear();
+    const std::string menu = b.RightClick(450, 20, "&Paste");
+    EXPECT_NE(menu.find("&Paste|"), std::string::npos) << menu; // enabled: the clipboard holds annotations
+    const std::vector<ANNHANDLE> kids = Children(b.root);
+    ASSERT_EQ(kids.size(), 2u);
+    ANNHANDLE pasted = kids[1];
+    char text[32] = "";
+    ASSERT_EQ(Y_AnnGetText(pasted, text), 1);
+    EXPECT_STREQ(text, "moving house");
+    EXPECT_EQ(Selected(pasted), 1);
+    EXPECT_EQ(Selected(other), 0); // everything else deselected
+    EXPECT_EQ(Record(pasted)->bitmapDpiX, 300.0);
+    EXPECT_EQ(Record(pasted)->bitmapDpiY, 150.0); // 0 counts as 150
+    HWND w = nullptr;
+    ASSERT_EQ(Y_AnnGetWnd(pasted, &w), 1);
+    EXPECT_EQ(w, b.win.hwnd);
+    // the change report, then the selection report
+    const std::vector<ANNHANDLE> changed = b.win.Objects(ANN_EVENT_AUTOCHANGED),
+                                 selected = b.win.Objects(ANN_EVENT_AUTOSELECT);
+    ASSERT_EQ(changed.size(), 1u);
+    ASSERT_EQ(selected.size(), 1u);
+    EXPECT_EQ(changed[0], b.root);
+
+    // undo in the first window: back to the start, byte for byte
+    const std::string undoMenu = a.RightClick(390, 290, "&Undo");
+    EXPECT_EQ(undoMenu.rfind("&Undo|", 0), 0u) << undoMenu;
+    EXPECT_EQ(Saved(a.root), start);
+    EXPECT_EQ(a.RightClick(390, 290).rfind("&Undo~|", 0), 0u);
+}
+
+// A colour chosen for one selected line becomes the automation's too, so the
+// next line drawn has it; with nothing selected only the automation's.
+TEST(AnnCommands, ForegroundColourReachesTheDefaults) {
+    Automated s;
+    Dialogs d;
+    ANNHANDLE line = Poly(s.root, ANN_OBJECT_LINE, {{20, 20}, {200, 20}});
+    ANNHANDLE other = Poly(s.root, ANN_OBJECT_LINE, {{20, 120}, {200, 120}});
+    ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 4), 1);
+    d.colour = 0x00FF00;
+    s.win.events.clear();
+    s.RightClick(100, 20, "F&oreground Color...");
+    EXPECT_EQ(Fore(line), 0x00FF00u);
+    EXPECT_EQ(Fore(other), 0u);
+    EXPECT_EQ(Fore(s.autom), 0x00FF00u);
+    EXPECT_EQ(s.win.Objects(ANN_EVENT_AUTOITEMCHANGED), std::vector<ANNHANDLE>{line});
+    EXPECT_EQ(s.win.Objects(ANN_EVENT_AUTOCHANGED).size(), 1u);
+    ANNHANDLE next = Make(ANN_OBJECT_LINE);
+    ASSERT_EQ(Y_AnnSetAutoDefaults(s.autom, next, 0), 1);
+    EXPECT_EQ(Fore(next), 0x00FF00u);
+    Y_AnnDestroy(next, 0);
+    uint32_t used = 0;
+    ASSERT_EQ(Y_AnnGetUndoDepth(s.autom, &used, nullptr), 1);
+    EXPECT_EQ(used, 1u); // a level before the change
+
+    d.colour = 0x0000FF;
+    s.RightClick(390, 290, "F&oreground Color..."); // empty space: nothing selected
+    EXPECT_EQ(Fore(s.autom), 0x0000FFu);
+    EXPECT_EQ(Fore(line), 0x00FF00u);
+    EXPECT_EQ(Fore(other), 0u);
+    // Cancel changes nothing and records no level
+    d.ok = false;
+    d.colour = 0x123456;
+    s.RightClick(100, 20, "&Background Color...");
+    ASSERT_EQ(Y_AnnGetUndoDepth(s.autom, &used, nullptr), 1);
+    EXPECT_EQ(used, 2u);
+    COLORREF back = 0;
+    Y_AnnGetBackColor(line, &back);
+    EXPECT_EQ(back, 0xFFFFFFu);
+}
+
+// The font dialog converts through the automation's vertical resolution:
+// below 1 (the host has set none) it counts as 150.
+TEST(AnnCommands, FontDialogResolution) {
+    Automated s;
+    Dialogs d;
+    ANNHANDLE text = Placed(s.root, ANN_OBJECT_TEXT, 20, 20, 200, 80);
+    ASSERT_EQ(Y_AnnSetFontSize(text, 30, 0), 1);
+    HDC dc = GetDC(nullptr);
+    const int screen = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(nullptr, dc);
+    d.font = LOGFONTA{};
+    d.font.lfWeight = 700;
+    d.font.lfItalic = 1;
+    std::strcpy(d.font.lfFaceName, "Liberation Serif");
+    d.pointSize = 120; // 12 points
+    d.fontColour = 0x112233;
+    for (const double autoDpi : {0.0, 96.0}) {
+        if (autoDpi > 0) ASSERT_EQ(Y_AnnSetDpiY(s.autom, autoDpi, 0), 1);
+        const double dpi = autoDpi < 1 ? 150.0 : autoDpi;
+        ASSERT_EQ(Y_AnnSetFontSize(text, 30, 0), 1);
+        s.RightClick(20, 50, "Fo&nt...");
+        EXPECT_EQ(d.seen.lfHeight, -static_cast<LONG>(std::lround(30.0 / dpi * screen))) << autoDpi;
+        double size = 0;
+        ASSERT_EQ(Y_AnnGetFontSize(text, &size), 1);
+        EXPECT_DOUBLE_EQ(size, 120 * dpi / 720) << autoDpi;
+        int bold = 0;
+        Y_AnnGetFontBold(text, &bold);
+        EXPECT_EQ(bold, 1);
+        char face[64] = "";
+        Y_AnnGetFontName(text, face);
+        EXPECT_STREQ(face, "Liberation Serif");
+        EXPECT_EQ(Fore(text), 0x112233u);
+        ASSERT_EQ(Y_AnnGetFontSize(s.autom, &size), 1);
+        EXPECT_DOUBLE_EQ(size, 120 * dpi / 720); // the next text gets it
+    }
+}
+
+// Transparent colour of a stamp with an 8-bit palette image: the palette
+// grid; the stored colour is a palette index.
+TEST(AnnCommands, PalettePickerChoosesAnIndex) {
+    Automated s;
+    ANNHANDLE stamp = Placed(s.root, ANN_OBJECT_STAMP, 20, 20, 120, 120);
+    struct_YORL_Bitmap bmp{};
+    ASSERT_EQ(Y_CreateBitmap(&bmp, 1, 16, 16, 8, 0, nullptr, 0, nullptr, 0), 1);
+    RGBQUAD pal[256] = {};
+    for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 40, 0};
+    bmp.hPalette = Y_CreatePalette(pal, 256);
+    bmp.nColors = 256;
+    ASSERT_EQ(Y_AnnSetBitmap(stamp, &bmp, 0), 1);
+    Y_FreeBitmap(&bmp);
+    struct Pick {
+        int cell = 37;
+        bool shown = false;
+        COLORREF pixel = 0;
+    } pick;
+    YxTestSetDialogScript(
+        [](HWND dlg, void *ctx) -> BOOL {
+            auto *p = static_cast<Pick *>(ctx);
+            if (p->shown) return FALSE;
+            p->shown = true;
+            HWND grid = GetDlgItem(dlg, 26370);
+            if (!grid) return FALSE;
+            RECT r;
+            GetClientRect(grid, &r);
+            // the layout rule: 16 columns, cells of (size - 64) / 16 with 4-pixel gaps, centred
+            const int cw = (r.right - 64) / 16, ch = (r.bottom - 64) / 16;
+            const int left = (r.right - (16 * cw + 15 * 4)) / 2;
+            const int x = left + (p->cell % 16) * (cw + 4) + cw / 2, y = (p->cell / 16) * (ch + 4) + ch / 2;
+            SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+            SendMessageA(grid, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+            UpdateWindow(dlg);
+            BYTE rgb[3] = {};
+            YxTestReadWindow(grid, x, y, 1, 1, rgb);
+            p->pixel = RGB(rgb[0], rgb[1], rgb[2]);
+            char red[8] = "";
+            GetDlgItemTextA(dlg, 26374, red, sizeof red);
+            EXPECT_STREQ(red, "40");
+            YxTestDlgClick(dlg, IDOK);
+            return TRUE;
+        },
+        &pick);
+    s.RightClick(20, 70, "&Transparent Color...");
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_TRUE(pick.shown);
+    COLORREF c = 0;
+    ASSERT_EQ(Y_AnnGetTransparentColor(stamp, &c), 1);
+    EXPECT_EQ(c, 0x01000000u + 37);
+    EXPECT_EQ(pick.pixel, RGB(40, 255 - 37, 37)); // the cell shows entry 37
+}
+
+// Node commands on a polyline whose nodes are drawn with a gap of 2.
+TEST(AnnCommands, AddAndDeleteNodes) {
+    Automated s;
+    ANNHANDLE poly = Poly(s.root, ANN_OBJECT_POLYLINE,
+                          {{20, 100}, {50, 100}, {80, 100}, {110, 100}, {140, 100}, {170, 100}, {200, 100}});
+    ASSERT_EQ(Y_AnnSetNodes(poly, 1, 2, 0), 1);
+    // handle 1 stands for point 3 (110, 100)
+    const std::string menu = s.RightClick(110, 100, "D&elete node");
+    EXPECT_NE(menu.find("D&elete node"), std::string::npos) << menu;
+    uint32_t n = 0;
+    ASSERT_EQ(Y_AnnGetPointCount(poly, &n), 1);
+    ASSERT_EQ(n, 6u);
+    ANNPOINT pts[8];
+    ASSERT_EQ(Y_AnnGetPoints(poly, pts), 1);
+    EXPECT_EQ(pts[3].x, 140);
+    // a point added on the segment from (20,100) to (50,100)
+    s.win.events.clear();
+    s.RightClick(35, 100, "Add &node");
+    ASSERT_EQ(Y_AnnGetPointCount(poly, &n), 1);
+    ASSERT_EQ(n, 7u);
+    ASSERT_EQ(Y_AnnGetPoints(poly, pts), 1);
+    EXPECT_EQ(pts[1].x, 35);
+    EXPECT_EQ(pts[1].y, 100);
+    EXPECT_EQ(pts[2].x, 50);
+    EXPECT_EQ(s.win.Objects(ANN_EVENT_AUTOITEMCHANGED), std::vector<ANNHANDLE>{poly});
+}
+
+// Bring to front climbs out of nested containers; select all; the menu's
+// own commands for the application.
+TEST(AnnCommands, OrderSelectAllAndApplicationItems) {
+    Automated s;
+    ANNHANDLE group = Placed(s.root, ANN_OBJECT_CONTAINER, 0, 0, 400, 300);
+    ANNHANDLE inner = Placed(group, ANN_OBJECT_HILITE, 20, 20, 100, 60);
+    Placed(group, ANN_OBJECT_RECT, 150, 150, 200, 200);
+    ANNHANDLE last = Placed(s.root, ANN_OBJECT_RECT, 250, 20, 300, 60);
+    s.win.events.clear();
+    s.RightClick(60, 40, "Bring to &Front");
+    EXPECT_EQ(Children(s.root).back(), group);
+    EXPECT_EQ(Children(group).back(), inner);
+    EXPECT_EQ(s.win.Objects(ANN_EVENT_AUTOITEMCHANGED).size(), 5u); // the container and the four in it
+    s.RightClick(390, 290, "Select &All");
+    EXPECT_EQ(Selected(inner), 1);
+    EXPECT_EQ(Selected(last), 1);
+    EXPECT_EQ(Selected(group), 0); // containers are not selected
+    s.RightClick(390, 290, "Send to &Back"); // grayed: nothing happens
+    EXPECT_EQ(Children(s.root).back(), group);
+}
+
+// Keyboard edits act on the selection only while their item is offered.
+TEST(AnnCommands, KeyboardDeleteFollowsTheMenuItem) {
+    Automated s;
+    ANNHANDLE a = Placed(s.root, ANN_OBJECT_HILITE, 20, 20, 100, 60), b = Placed(s.root, ANN_OBJECT_HILITE, 150, 20, 250, 60);
+    Y_AnnSetSelected(a, 1, 0);
+    ASSERT_EQ(Y_AnnSetAutoMenuItemEnable(a, ANN_OBJECT_ALL, ANN_AUTOTEXT_MENU_DELETE, 0, 0, nullptr), 1);
+    SendMessageA(s.win.hwnd, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_TRUE(Alive(a));
+    Y_AnnSetSelected(b, 1, 0);
+    SendMessageA(s.win.hwnd, WM_KEYDOWN, VK_DELETE, 0);
+    EXPECT_TRUE(Alive(a)); // its item is off: it stays
+    EXPECT_FALSE(Alive(b));
+}
+
+// Run mode: hyperlinks reach the application; programs and web pages only
+// through its callback.
+TEST(AnnHyperlink, ClicksReachTheEventOrTheCallback) {
+    Automated s;
+    ANNHANDLE run = Placed(s.root, ANN_OBJECT_HILITE, 20, 20, 100, 60);
+    ANNHANDLE event = Placed(s.root, ANN_OBJECT_HILITE, 150, 20, 250, 60);
+    ASSERT_EQ(Y_AnnSetHyperlink(run, ANN_LINK_RUN, 0, 0, "rm -rf /tmp/yx-not-there", 0), 1);
+    ASSERT_EQ(Y_AnnSetHyperlink(event, ANN_LINK_YxANN_EVENT, 0, 0, nullptr, 0), 1);
+    ASSERT_EQ(Y_AnnSetUserMode(s.root, 1), 1);
+    struct Seen {
+        int calls = 0;
+        HWND w = nullptr;
+        ANNHANDLE h = nullptr;
+        uint32_t type = 0;
+        std::string text;
+    } seen;
+    // without a callback nothing happens
+    YxTestMouse(s.win.hwnd, WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    YxTestMouse(s.win.hwnd, WM_LBUTTONUP, 50, 40, 0);
+    EXPECT_EQ(seen.calls, 0);
+    Y_AnnSetHyperlinkCallback(
+        [](HWND w, ANNHANDLE h, uint32_t type, const char *text, void *ctx) {
+            auto *p = static_cast<Seen *>(ctx);
+            ++p->calls;
+            p->w = w, p->h = h, p->type = type, p->text = text ? text : "";
+        },
+        &seen);
+    YxTestMouse(s.win.hwnd, WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    YxTestMouse(s.win.hwnd, WM_LBUTTONUP, 50, 40, 0);
+    EXPECT_EQ(seen.calls, 1);
+    EXPECT_EQ(seen.w, s.win.hwnd);
+    EXPECT_EQ(seen.h, run);
+    EXPECT_EQ(seen.type, static_cast<uint32_t>(ANN_LINK_RUN));
+    EXPECT_EQ(seen.text, "rm -rf /tmp/yx-not-there");
+    ASSERT_EQ(Y_AnnSetHyperlink(run, ANN_LINK_WEBPAGE, 0, 0, "http://example.invalid/", 0), 1);
+    YxTestMouse(s.win.hwnd, WM_LBUTTONDOWN, 50, 40, MK_LBUTTON);
+    YxTestMouse(s.win.hwnd, WM_LBUTTONUP, 50, 40, 0);
+    EXPECT_EQ(seen.calls, 2);
+    EXPECT_EQ(seen.type, static_cast<uint32_t>(ANN_LINK_WEBPAGE));
+    EXPECT_EQ(seen.text, "http://example.invalid/");
+    s.win.events.clear();
+    YxTestMouse(s.win.hwnd, WM_LBUTTONDOWN, 200, 40, MK_LBUTTON);
+    YxTestMouse(s.win.hwnd, WM_LBUTTONUP, 200, 40, 0);
+    EXPECT_EQ(s.win.Objects(ANN_EVENT_HYPERLINK), std::vector<ANNHANDLE>{event});
+    EXPECT_EQ(seen.calls, 2);
+    EXPECT_EQ(Y_AnnSetHyperlinkCallback(nullptr, nullptr) != nullptr, true);
 }

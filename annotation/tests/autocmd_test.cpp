@@ -383,3 +383,74 @@ TEST(AnnHyperlink, ClicksReachTheEventOrTheCallback) {
     EXPECT_EQ(seen.calls, 2);
     EXPECT_EQ(Y_AnnSetHyperlinkCallback(nullptr, nullptr) != nullptr, true);
 }
+
+// Commands whose dialogs have no template yet end as if cancelled; the
+// transparent flag toggles by its check mark; grouping by the menu.
+TEST(AnnCommands, DialogsWithoutTemplatesTransparentAndGroups) {
+    Automated s;
+    ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 4), 1);
+    ANNHANDLE a = Placed(s.root, ANN_OBJECT_HILITE, 20, 20, 100, 60), b = Placed(s.root, ANN_OBJECT_HILITE, 150, 20, 250, 60);
+    const std::string before = Saved(s.root);
+    s.win.events.clear();
+    for (const char *item : {"&Line...", "&Fill...", "Name...", "&Lock All..."}) s.RightClick(390, 290, item);
+    s.RightClick(60, 40, "&Lock...");
+    EXPECT_EQ(Saved(s.root), before);
+    EXPECT_TRUE(s.win.Objects(ANN_EVENT_AUTOCHANGED).empty());
+    EXPECT_TRUE(s.win.Objects(ANN_EVENT_AUTOITEMCHANGED).empty());
+    uint32_t used = 9;
+    ASSERT_EQ(Y_AnnGetUndoDepth(s.autom, &used, nullptr), 1);
+    EXPECT_EQ(used, 0u);
+
+    // the automation's transparent flag: checked after the first choice
+    int tr = -1;
+    ASSERT_EQ(Y_AnnGetTransparent(s.autom, &tr), 1);
+    ASSERT_EQ(tr, 0);
+    EXPECT_NE(s.RightClick(390, 290, "Tr&ansparent").find("Tr&ansparent|"), std::string::npos);
+    ASSERT_EQ(Y_AnnGetTransparent(s.autom, &tr), 1);
+    EXPECT_EQ(tr, 1);
+    EXPECT_NE(s.RightClick(390, 290, "Tr&ansparent").find("Tr&ansparent*|"), std::string::npos);
+    ASSERT_EQ(Y_AnnGetTransparent(s.autom, &tr), 1);
+    EXPECT_EQ(tr, 0);
+
+    // group the two hilites, then ungroup them
+    s.RightClick(20, 40);
+    s.RightClick(150, 40, "&Group", MK_SHIFT);
+    std::vector<ANNHANDLE> kids = Children(s.root);
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_EQ(Children(kids[0]), (std::vector<ANNHANDLE>{a, b}));
+    const std::string menu = s.RightClick(150, 40, "U&ngroup");
+    EXPECT_NE(menu.find("U&ngroup"), std::string::npos) << menu;
+    EXPECT_EQ(Children(s.root).size(), 2u);
+}
+
+// The bitmap command loads the chosen file into the point object.
+TEST(AnnCommands, BitmapFromTheOpenFileDialog) {
+    Automated s;
+    Dialogs d;
+    ANNHANDLE point = Poly(s.root, ANN_OBJECT_POINT, {{100, 100}});
+    // a 4x2 24-bit BMP
+    char path[] = "/tmp/yxann_pointXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    uint8_t file[54 + 2 * 12] = {'B', 'M'};
+    auto put32 = [&](int at, uint32_t v) { std::memcpy(file + at, &v, 4); };
+    put32(2, sizeof file), put32(10, 54), put32(14, 40), put32(18, 4), put32(22, 2);
+    file[26] = 1, file[28] = 24;
+    put32(34, 24);
+    for (int i = 54; i < static_cast<int>(sizeof file); ++i) file[i] = static_cast<uint8_t>(i * 7);
+    ASSERT_EQ(write(fd, file, sizeof file), static_cast<ssize_t>(sizeof file));
+    close(fd);
+    d.file = path;
+    uint32_t hit = 0;
+    ANNHANDLE under = nullptr;
+    POINT pt{100, 100};
+    ASSERT_EQ(Y_AnnHitTest(s.root, &pt, &hit, &under), 1);
+    ASSERT_EQ(under, point);
+    const std::string menu = s.RightClick(100, 100, "&Bitmap...");
+    unlink(path);
+    EXPECT_NE(menu.find("&Bitmap..."), std::string::npos) << menu;
+    struct_YORL_Bitmap got{};
+    ASSERT_EQ(Y_AnnGetBitmap(point, &got), 1);
+    EXPECT_EQ(got.nWidth, 4);
+    EXPECT_EQ(got.nHeight, 2); // the object's own image: not ours to free
+}

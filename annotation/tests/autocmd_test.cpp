@@ -454,3 +454,114 @@ TEST(AnnCommands, BitmapFromTheOpenFileDialog) {
     EXPECT_EQ(got.nWidth, 4);
     EXPECT_EQ(got.nHeight, 2); // the object's own image: not ours to free
 }
+
+namespace {
+
+// The application's painting: white, then the tree.
+ANNHANDLE g_paintRoot = nullptr;
+LRESULT CALLBACK PaintingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        FillRect(dc, &ps.rcPaint, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        if (g_paintRoot) Y_AnnDraw(dc, &ps.rcPaint, g_paintRoot);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return EventWindow::Proc(h, msg, wp, lp);
+}
+
+// The window's pixels, after it painted what was invalid, against the tree
+// drawn whole into a fresh white bitmap.
+void ExpectWindowShowsTheTree(HWND w, ANNHANDLE root, int width, int height, const std::string &step) {
+    UpdateWindow(w);
+    std::vector<BYTE> win(static_cast<size_t>(width) * height * 3);
+    ASSERT_TRUE(YxTestReadWindow(w, 0, 0, width, height, win.data()));
+    DibCanvas c(width, height);
+    Y_AnnDraw(c.dc, nullptr, root);
+    const std::vector<uint8_t> fresh = c.Bytes();
+    size_t differ = 0, inked = 0;
+    for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+        if (win[3 * i] != fresh[4 * i + 2] || win[3 * i + 1] != fresh[4 * i + 1] || win[3 * i + 2] != fresh[4 * i])
+            ++differ;
+        if (win[3 * i] != 255 || win[3 * i + 1] != 255 || win[3 * i + 2] != 255) ++inked;
+    }
+    EXPECT_EQ(differ, 0u) << step;
+    EXPECT_GT(inked, 1000u) << step; // the window did paint the tree
+}
+
+} // namespace
+
+// A scripted run of menu choices: after each, the tree's text equals the
+// reviewed record of that step (tests/data/automation_commands.txt) and the
+// window shows what Y_AnnDraw draws of it; undo leads back to the start.
+TEST(AnnCommands, ScriptedRunAgainstGoldenTextsAndPixels) {
+    constexpr int kW = 400, kH = 300;
+    Automated s(kW, kH);
+    Dialogs d;
+    d.colour = 0xFF0000;
+    g_paintRoot = s.root;
+    // paint the annotations under the automation's window procedure
+    Y_AnnSetActiveState(s.autom, 0);
+    SetWindowLongPtrA(s.win.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaintingProc));
+    ASSERT_EQ(Y_AnnSetActiveState(s.autom, 1), 1);
+    ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 10), 1);
+    ANNHANDLE note = Placed(s.root, ANN_OBJECT_NOTE, 20, 20, 150, 90);
+    Y_AnnSetText(note, "first note", 0);
+    Placed(s.root, ANN_OBJECT_RECT, 200, 30, 330, 120);
+    ANNHANDLE poly = Poly(s.root, ANN_OBJECT_POLYLINE, {{30, 200}, {120, 200}, {120, 270}, {220, 270}});
+    Y_AnnSetLineWidth(poly, 3, 0);
+    InvalidateRect(s.win.hwnd, nullptr, TRUE);
+
+    struct Step {
+        const char *name;
+        int x, y;
+        const char *item;
+    } steps[] = {
+        {"start", -1, -1, nullptr},
+        {"cut the note", 60, 50, "Cu&t"},
+        {"paste it back", 380, 280, "&Paste"},
+        {"delete a node", 120, 270, "D&elete node"},
+        {"add a node", 75, 200, "Add &node"},
+        {"blue rectangle", 200, 60, "F&oreground Color..."},
+        {"rectangle to the front", 200, 60, "Bring to &Front"},
+        {"select all", 380, 280, "Select &All"},
+    };
+    std::string record;
+    std::vector<std::string> texts;
+    for (const Step &st : steps) {
+        if (st.item) {
+            const std::string menu = s.RightClick(st.x, st.y, st.item);
+            EXPECT_NE(menu.find(std::string(st.item) + "|"), std::string::npos) << st.name << ": " << menu;
+        }
+        texts.push_back(Saved(s.root));
+        record += std::string("==== ") + st.name + "\n" + texts.back();
+        ExpectWindowShowsTheTree(s.win.hwnd, s.root, kW, kH, st.name);
+    }
+    const std::string goldenPath = std::string(YX_TEST_DATA_DIR) + "/automation_commands.txt";
+    if (std::getenv("YX_UPDATE_GOLDEN")) {
+        FILE *f = std::fopen(goldenPath.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(record.data(), 1, record.size(), f);
+        std::fclose(f);
+    }
+    FILE *f = std::fopen(goldenPath.c_str(), "rb");
+    ASSERT_NE(f, nullptr) << goldenPath;
+    std::string golden;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) golden.append(buf, n);
+    std::fclose(f);
+    EXPECT_EQ(record, golden);
+
+    // undo everything (select all records no level... it does: a snapshot first)
+    for (size_t i = texts.size() - 1; i-- > 0;) {
+        s.RightClick(5, 5, "&Undo");
+        EXPECT_EQ(Saved(s.root), texts[i]) << "undo to " << steps[i].name;
+        ExpectWindowShowsTheTree(s.win.hwnd, s.root, kW, kH, std::string("undo to ") + steps[i].name);
+    }
+    EXPECT_EQ(s.RightClick(5, 5).rfind("&Undo~|", 0), 0u);
+    g_paintRoot = nullptr;
+    Y_AnnSetActiveState(s.autom, 0);
+    SetWindowLongPtrA(s.win.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EventWindow::Proc));
+}

@@ -453,6 +453,25 @@ TEST(AnnCommands, BitmapFromTheOpenFileDialog) {
     ASSERT_EQ(Y_AnnGetBitmap(point, &got), 1);
     EXPECT_EQ(got.nWidth, 4);
     EXPECT_EQ(got.nHeight, 2); // the object's own image: not ours to free
+
+    // an audio object takes the chosen file's name; Cancel changes nothing
+    ANNHANDLE audio = Placed(s.root, ANN_OBJECT_AUDIO, 200, 20, 260, 80);
+    char wav[] = "/tmp/yxann_soundXXXXXX";
+    const int wfd = mkstemp(wav);
+    ASSERT_GE(wfd, 0);
+    close(wfd);
+    d.file = wav;
+    d.ok = false;
+    s.RightClick(230, 50, "F&ile...");
+    uint32_t len = 99;
+    ASSERT_EQ(Y_AnnGetTextLen(audio, &len), 1);
+    EXPECT_EQ(len, 0u);
+    d.ok = true;
+    s.RightClick(230, 50, "F&ile...");
+    unlink(wav);
+    char text[64] = "";
+    ASSERT_EQ(Y_AnnGetText(audio, text), 1);
+    EXPECT_STREQ(text, wav);
 }
 
 namespace {

@@ -584,3 +584,30 @@ TEST(AnnCommands, ScriptedRunAgainstGoldenTextsAndPixels) {
     Y_AnnSetActiveState(s.autom, 0);
     SetWindowLongPtrA(s.win.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EventWindow::Proc));
 }
+
+namespace {
+// The application adds its own item when the menu is announced.
+LRESULT CALLBACK AddingProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_ANNEVENT && wp == ANN_EVENT_MENU)
+        AppendMenuA(reinterpret_cast<HMENU>(lp), MF_STRING, 300, "Application item");
+    return EventWindow::Proc(h, msg, wp, lp);
+}
+} // namespace
+
+TEST(AnnCommands, ApplicationItemsComeBackAsEvents) {
+    Automated s;
+    ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 2), 1);
+    ANNHANDLE note = Placed(s.root, ANN_OBJECT_NOTE, 20, 20, 120, 80);
+    Y_AnnSetActiveState(s.autom, 0);
+    SetWindowLongPtrA(s.win.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&AddingProc));
+    ASSERT_EQ(Y_AnnSetActiveState(s.autom, 1), 1);
+    s.win.events.clear();
+    const std::string menu = s.RightClick(60, 50, "Application item");
+    EXPECT_NE(menu.find("|Application item"), std::string::npos) << menu;
+    EXPECT_EQ(s.win.Objects(300), std::vector<ANNHANDLE>{note}); // the target
+    uint32_t used = 0;
+    ASSERT_EQ(Y_AnnGetUndoDepth(s.autom, &used, nullptr), 1);
+    EXPECT_EQ(used, 1u); // a level first
+    Y_AnnSetActiveState(s.autom, 0);
+    SetWindowLongPtrA(s.win.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EventWindow::Proc));
+}

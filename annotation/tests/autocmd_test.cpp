@@ -611,3 +611,66 @@ TEST(AnnCommands, ApplicationItemsComeBackAsEvents) {
     Y_AnnSetActiveState(s.autom, 0);
     SetWindowLongPtrA(s.win.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&EventWindow::Proc));
 }
+
+// A little-endian TIFF of one gray pixel whose tag 32932 holds data.
+static std::string TiffWithAnnotations(const std::string &data) {
+    std::string t("II*\0", 4);
+    auto u16 = [&](uint16_t v) { t.append(reinterpret_cast<const char *>(&v), 2); };
+    auto u32 = [&](uint32_t v) { t.append(reinterpret_cast<const char *>(&v), 4); };
+    const uint16_t entries = 9;
+    const uint32_t ifd = 8, after = ifd + 2 + entries * 12 + 4, pixel = after, tag = after + 2;
+    u32(ifd);
+    u16(entries);
+    auto entry = [&](uint16_t id, uint16_t type, uint32_t count, uint32_t value) {
+        u16(id), u16(type), u32(count), u32(value);
+    };
+    entry(256, 3, 1, 1);     // width
+    entry(257, 3, 1, 1);     // height
+    entry(258, 3, 1, 8);     // bits per sample
+    entry(259, 3, 1, 1);     // no compression
+    entry(262, 3, 1, 1);     // black is zero
+    entry(273, 4, 1, pixel); // strip offset
+    entry(278, 3, 1, 1);     // rows per strip
+    entry(279, 4, 1, 1);     // strip byte count
+    entry(32932, 7, static_cast<uint32_t>(data.size()), tag);
+    u32(0);
+    t.append("\x80\0", 2); // the pixel and a pad byte
+    return t + data;
+}
+
+// Clipboard data that is a TIFF file: the annotations of its first page are
+// pasted.
+TEST(AnnCommands, PasteOfATiffFile) {
+    Automated s;
+    std::string data;
+    {
+        Automated source;
+        ANNHANDLE n = Placed(source.root, ANN_OBJECT_NOTE, 10, 10, 90, 60);
+        Y_AnnSetText(n, "from a TIFF", 0);
+        Placed(source.root, ANN_OBJECT_HILITE, 100, 10, 190, 60);
+        data = Saved(source.root);
+    }
+    const std::string tiff = TiffWithAnnotations(data);
+    ANNHANDLE expected = nullptr;
+    ASSERT_TRUE(OpenClipboard(s.win.hwnd));
+    EmptyClipboard();
+    HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, tiff.size());
+    std::memcpy(GlobalLock(g), tiff.data(), tiff.size());
+    GlobalUnlock(g);
+    ASSERT_NE(SetClipboardData(RegisterClipboardFormatA("Yorvex 11.0 Annotation"), g), nullptr);
+    CloseClipboard();
+    ASSERT_EQ(Y_AnnCopyFromClipboard(s.win.hwnd, &expected), 1);
+    const size_t count = Children(expected).size();
+    ASSERT_EQ(count, 2u);
+    s.RightClick(390, 290, "&Paste");
+    const std::vector<ANNHANDLE> kids = Children(s.root);
+    ASSERT_EQ(kids.size(), count);
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t k1 = 99, k2 = 98;
+        Y_AnnGetType(kids[i], &k1);
+        Y_AnnGetType(Children(expected)[i], &k2);
+        EXPECT_EQ(k1, k2);
+        EXPECT_EQ(Selected(kids[i]), 1);
+    }
+    Y_AnnDestroy(expected, 0);
+}

@@ -519,12 +519,17 @@ TEST(AnnCommands, ScriptedRunAgainstGoldenTextsAndPixels) {
     Automated s(kW, kH);
     Dialogs d;
     d.colour = 0xFF0000;
+    d.font.lfWeight = 700;
+    d.font.lfUnderline = 1;
+    std::strcpy(d.font.lfFaceName, "Liberation Sans");
+    d.pointSize = 140;
+    d.fontColour = 0x008000;
     g_paintRoot = s.root;
     // paint the annotations under the automation's window procedure
     Y_AnnSetActiveState(s.autom, 0);
     SetWindowLongPtrA(s.win.hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&PaintingProc));
     ASSERT_EQ(Y_AnnSetActiveState(s.autom, 1), 1);
-    ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 10), 1);
+    ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 20), 1);
     ANNHANDLE note = Placed(s.root, ANN_OBJECT_NOTE, 20, 20, 150, 90);
     Y_AnnSetText(note, "first note", 0);
     Placed(s.root, ANN_OBJECT_RECT, 200, 30, 330, 120);
@@ -536,22 +541,33 @@ TEST(AnnCommands, ScriptedRunAgainstGoldenTextsAndPixels) {
         const char *name;
         int x, y;
         const char *item;
+        bool level; // the command records an undo level first
     } steps[] = {
-        {"start", -1, -1, nullptr},
-        {"cut the note", 60, 50, "Cu&t"},
-        {"paste it back", 380, 280, "&Paste"},
-        {"delete a node", 120, 270, "D&elete node"},
-        {"add a node", 75, 200, "Add &node"},
-        {"blue rectangle", 200, 60, "F&oreground Color..."},
-        {"rectangle to the front", 200, 60, "Bring to &Front"},
-        {"select all", 380, 280, "Select &All"},
+        {"start", -1, -1, nullptr, false},
+        {"cut the note", 60, 50, "Cu&t", true},
+        {"paste it back", 380, 280, "&Paste", true},
+        {"delete a node", 120, 270, "D&elete node", true},
+        {"add a node", 75, 200, "Add &node", true},
+        {"blue rectangle", 200, 60, "F&oreground Color...", true},
+        {"rectangle to the front", 200, 60, "Bring to &Front", true},
+        {"select all", 380, 280, "Select &All", true},
+        {"group everything", 60, 50, "&Group", false},
+        {"ungroup", 60, 50, "U&ngroup", false},
+        {"select all again", 380, 280, "Select &All", true},
+        {"font for the selection", 60, 50, "Fo&nt...", true},
+        {"deselect", 380, 280, "", false},
+        {"note background default", 380, 280, "No&te Background Color...", true},
+        {"delete the rectangle", 200, 60, "&Delete", true},
     };
     std::string record;
     std::vector<std::string> texts;
+    std::vector<std::pair<std::string, const char *>> levels; // the text each level holds
     for (const Step &st : steps) {
+        if (st.level) levels.emplace_back(texts.back(), st.name);
         if (st.item) {
             const std::string menu = s.RightClick(st.x, st.y, st.item);
-            EXPECT_NE(menu.find(std::string(st.item) + "|"), std::string::npos) << st.name << ": " << menu;
+            if (*st.item)
+                EXPECT_NE(menu.find(std::string(st.item) + "|"), std::string::npos) << st.name << ": " << menu;
         }
         texts.push_back(Saved(s.root));
         record += std::string("==== ") + st.name + "\n" + texts.back();
@@ -573,12 +589,14 @@ TEST(AnnCommands, ScriptedRunAgainstGoldenTextsAndPixels) {
     std::fclose(f);
     EXPECT_EQ(record, golden);
 
-    // undo everything (select all records no level... it does: a snapshot first)
-    for (size_t i = texts.size() - 1; i-- > 0;) {
+    // undo every level: each gives back the tree as it was before its command
+    while (!levels.empty()) {
         s.RightClick(5, 5, "&Undo");
-        EXPECT_EQ(Saved(s.root), texts[i]) << "undo to " << steps[i].name;
-        ExpectWindowShowsTheTree(s.win.hwnd, s.root, kW, kH, std::string("undo to ") + steps[i].name);
+        EXPECT_EQ(Saved(s.root), levels.back().first) << "undo of " << levels.back().second;
+        ExpectWindowShowsTheTree(s.win.hwnd, s.root, kW, kH, std::string("undo of ") + levels.back().second);
+        levels.pop_back();
     }
+    EXPECT_EQ(Saved(s.root), texts.front());
     EXPECT_EQ(s.RightClick(5, 5).rfind("&Undo~|", 0), 0u);
     g_paintRoot = nullptr;
     Y_AnnSetActiveState(s.autom, 0);

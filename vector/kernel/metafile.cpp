@@ -209,15 +209,18 @@ bool RecordBitmap(const Rec &rc, uint32_t offBmi, uint32_t cbBmi, uint32_t offBi
 
 int AddRaster(Reader &r, const Rec &rc, int32_t x, int32_t y, int32_t w, int32_t hgt, bool ownSize, uint32_t offBmi,
               uint32_t cbBmi, uint32_t offBits, uint32_t cbBits) {
+    // converted in an aligned record, then copied into the packed descriptor
+    struct_YORL_Bitmap bm{};
+    if (!RecordBitmap(rc, offBmi, cbBmi, offBits, cbBits, &bm)) return YX_OK;
+    if (ownSize) w = bm.nWidth, hgt = bm.nHeight;
     _VECTORRASTER ras{};
     ras.Object = Head(r, VECTOR_RASTER, 248);
     ras.Bitmap.nSize = 160;
-    if (!RecordBitmap(rc, offBmi, cbBmi, offBits, cbBits, &ras.Bitmap.Bitmap)) return YX_OK;
-    if (ownSize) w = ras.Bitmap.Bitmap.nWidth, hgt = ras.Bitmap.Bitmap.nHeight;
+    std::memcpy(&ras.Bitmap.Bitmap, &bm, sizeof bm);
     ras.Point[0] = Pt(x, y);
     ras.Point[1] = Pt(static_cast<double>(int64_t{x} + w), static_cast<double>(int64_t{y} + hgt));
     const int s = Add(r, VECTOR_RASTER, &ras);
-    Y_FreeBitmap(&ras.Bitmap.Bitmap);
+    Y_FreeBitmap(&bm);
     return s;
 }
 

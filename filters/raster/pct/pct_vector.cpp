@@ -406,8 +406,9 @@ private:
 
     // A rectangle or oval record over two corners, top-left first.
     void Box(std::vector<uint8_t> &b, uint32_t op, const _VECTORPOINT &a, const _VECTORPOINT &c) {
-        const _VECTORPOINT tl{std::min(a.x, c.x), std::max(a.y, c.y), 0, 0};
-        const _VECTORPOINT br{std::max(a.x, c.x), std::min(a.y, c.y), 0, 0};
+        const double ax = a.x, ay = a.y, cx = c.x, cy = c.y; // packed fields, read by value
+        const _VECTORPOINT tl{std::min(ax, cx), std::max(ay, cy), 0, 0};
+        const _VECTORPOINT br{std::max(ax, cx), std::min(ay, cy), 0, 0};
         Put16(b, op);
         Pt(b, tl);
         Pt(b, br);
@@ -425,8 +426,9 @@ private:
         Put16(b, static_cast<uint32_t>(10 + 4 * n));
         double x0 = p[0].x, x1 = p[0].x, y0 = p[0].y, y1 = p[0].y;
         for (size_t i = 1; i < n; ++i) {
-            x0 = std::min(x0, p[i].x), x1 = std::max(x1, p[i].x);
-            y0 = std::min(y0, p[i].y), y1 = std::max(y1, p[i].y);
+            const double x = p[i].x, y = p[i].y;
+            x0 = std::min(x0, x), x1 = std::max(x1, x);
+            y0 = std::min(y0, y), y1 = std::max(y1, y);
         }
         Pt(b, _VECTORPOINT{x0, y1, 0, 0});
         Pt(b, _VECTORPOINT{x1, y0, 0, 0});

@@ -13,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -239,7 +240,8 @@ int PostScriptLoad(FLTLOADPARAMS *p) {
     }
     b->nViewPerspective = TOP_LEFT;
     if (b->nOrder != ORDER_RGB && b->nOrder != ORDER_BGR) b->nOrder = ORDER_RGB;
-    std::string row(static_cast<size_t>(rowBytes), '\0');
+    // the engine takes whole rows of the bitmap, padded to 32 bits
+    std::string row(static_cast<size_t>(std::max<uint64_t>(rowBytes, PaddedRowBytes(img.width, img.bits))), '\0');
     for (uint32_t y = 0; y < img.height; ++y) {
         for (uint64_t i = 0; i < rowBytes; ++i) {
             int v = 0;

@@ -155,17 +155,21 @@ TEST(EpsFilter, RequestsItRefuses) {
     EXPECT_EQ(p.save(&sp), YX_ERR_BPP);
     Y_FreeBitmap(&b);
     // a file that takes only the first 400 bytes: the answer is -5
+    // (the engine hands the callbacks user data of its own: the budget is static)
     struct Budget {
-        static int Write(YFILE h, const void *p, uint32_t n, void *u) {
-            auto *left = static_cast<uint32_t *>(u);
-            const uint32_t take = n < *left ? n : *left;
-            *left -= take;
+        static uint32_t &Left() {
+            static uint32_t left = 0;
+            return left;
+        }
+        static int Write(YFILE h, const void *p, uint32_t n, void *) {
+            const uint32_t take = n < Left() ? n : Left();
+            Left() -= take;
             return take ? Y_OsWrite(h, p, take) : 0;
         }
     };
     struct_YORL_Bitmap big = Grey(100, 60);
-    uint32_t left = 400;
-    Y_RedirectIO(nullptr, nullptr, Budget::Write, nullptr, nullptr, &left);
+    Budget::Left() = 400;
+    Y_RedirectIO(nullptr, nullptr, Budget::Write, nullptr, nullptr, nullptr);
     const int s = Y_SaveBitmap((dir + "/short.eps").c_str(), &big, FILE_EPS, 8, 0, nullptr);
     Y_RedirectIO(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(s, YX_ERR_WRITE);

@@ -65,7 +65,7 @@ std::vector<_VECTOROBJECT> Objects(_VECTORHANDLE *h) {
 template <class T> T Get(_VECTORHANDLE *h, const _VECTOROBJECT &o) {
     T d{};
     EXPECT_EQ(Y_VecGetObject(h, &o, o.nType, &d), YX_OK);
-    return d; // what it points to is freed with the drawing's objects in these tests
+    return d; // points of polygons are the caller's to free
 }
 
 class PctVector : public ::testing::Test {
@@ -140,6 +140,7 @@ TEST_F(PctVector, DrawingOpcodesBecomeObjects) {
     ASSERT_EQ(tri.PointCount, 3);
     EXPECT_EQ(tri.Point[2].x, 9);
     EXPECT_EQ(tri.Point[2].y, -9);
+    Y_VecFreeObject(VECTOR_POLYGON, &tri);
     auto arc = Get<_VECTORARC>(&d.h, o[7]);
     EXPECT_EQ(arc.Point.x, 50);
     EXPECT_EQ(arc.Point.y, -20);

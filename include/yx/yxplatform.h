@@ -676,6 +676,16 @@ typedef struct tagLOGPEN {
     POINT lopnWidth; /* x is the width */
     COLORREF lopnColor;
 } LOGPEN;
+/* What GetObjectA answers for a pen made by ExtCreatePen (no style entries). */
+typedef struct tagEXTLOGPEN {
+    DWORD elpPenStyle;
+    DWORD elpWidth;
+    UINT elpBrushStyle;
+    COLORREF elpColor;
+    uintptr_t elpHatch;
+    DWORD elpNumEntries;
+    DWORD elpStyleEntry[1];
+} EXTLOGPEN;
 typedef struct tagTEXTMETRICA {
     LONG tmHeight;
     LONG tmAscent;
@@ -775,6 +785,9 @@ YXPLAT_API COLORREF SetTextColor(HDC hDC, COLORREF crColor);
 YXPLAT_API COLORREF SetBkColor(HDC hDC, COLORREF crColor);
 YXPLAT_API int SetBkMode(HDC hDC, int nMode);
 YXPLAT_API UINT SetTextAlign(HDC hDC, UINT uAlign);
+YXPLAT_API UINT GetTextAlign(HDC hDC);
+YXPLAT_API COLORREF GetTextColor(HDC hDC);
+YXPLAT_API COLORREF GetBkColor(HDC hDC);
 YXPLAT_API LONG GetBitmapBits(HBITMAP hBitmap, LONG cbBuffer, void *pvBits);
 
 /* Extents of the DC transform (MM_ISOTROPIC and MM_ANISOTROPIC only). */
@@ -1028,6 +1041,9 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define OBJ_PAL 5
 #define OBJ_FONT 6
 #define OBJ_BITMAP 7
+#define OBJ_EXTPEN 11
+/* OBJ_PEN, OBJ_EXTPEN (ExtCreatePen's pens), OBJ_BRUSH ...; 0 for others. */
+YXPLAT_API DWORD GetObjectType(HGDIOBJ hObject);
 /* Each DC offers two RGBA formats of its own depth (8, 16, 24 or 32 bits;
  * none below 8): 1 draws to windows double-buffered, 2 to windows and
  * bitmaps single-buffered. 8-bit formats are 3-3-2 and need a palette. A

@@ -197,18 +197,21 @@ void ReleaseSlot(MemoryState &s, uint32_t slot) {
 Block *Find(MemoryState &s, HGLOBAL h) {
     const uintptr_t v = FromHandle(h);
     if (v) {
-        // a fixed block: its own storage start
-        const uint32_t at = s.byStart.Find(v);
-        if (at != AddressIndex::kNone) {
-            Block &b = s.At(at);
-            if (b.live && b.fixed && b.handle == v) return &b;
-        }
+        // A live moveable handle is its slot; checked first, as it costs no
+        // probe of the address index (a fixed block below 2^29 would have to
+        // share a live moveable handle's value to be shadowed).
         if (v < (uintptr_t(1) << 29)) {
             const uint32_t slot = static_cast<uint32_t>(v) & kSlotMask;
             if (slot < s.used) {
                 Block &b = s.At(slot);
                 if (b.live && !b.fixed && b.handle == v) return &b;
             }
+        }
+        // a fixed block: its own storage start
+        const uint32_t at = s.byStart.Find(v);
+        if (at != AddressIndex::kNone) {
+            Block &b = s.At(at);
+            if (b.live && b.fixed && b.handle == v) return &b;
         }
     }
     SetLastError(ERROR_INVALID_HANDLE);

@@ -131,6 +131,12 @@ YXPLAT_API size_t GlobalSize(HGLOBAL hMem);
 YXPLAT_API HGLOBAL GlobalFree(HGLOBAL hMem);
 YXPLAT_API HGLOBAL GlobalHandle(const void *pMem);
 YXPLAT_API UINT GlobalFlags(HGLOBAL hMem);
+// nCount moveable blocks of dwBytes each in one piece of storage (callers
+// that make thousands of equal blocks at once); each is an ordinary block
+// (lock, re-size, free one by one), and the piece goes with its last block.
+// With ppLocked, each block comes locked once and its address is stored.
+// Answers nCount, or 0 (nothing made).
+YXPLAT_API UINT YxGlobalAllocMany(UINT uFlags, size_t dwBytes, UINT nCount, HGLOBAL *phMem, LPVOID *ppLocked);
 
 typedef struct tagMEMORYSTATUSEX {
     DWORD dwLength;

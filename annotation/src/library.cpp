@@ -2,6 +2,7 @@
 #include "ann_internal.h"
 #include "properties.h"
 #include "resources.h"
+#include "toolbar.h"
 
 #include <cstring>
 
@@ -49,6 +50,7 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     g_formats[0] = RegisterClipboardFormatA("Yorvex 11.0 Annotation");
     g_formats[1] = RegisterClipboardFormatA("Yorvex 10.0 Annotation");
     g_formats[2] = RegisterClipboardFormatA("Yorvex 9.0 Annotation");
+    RegisterToolBarClass(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     InitUserLocale();
     if (HDC dc = GetDC(nullptr)) {
         const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
@@ -64,5 +66,7 @@ YX_API void Y_AnnTermLibrary(void) {
     FreePictures();
     if (g_atom) GlobalDeleteAtom(g_atom);
     g_atom = 0;
+    // a later start-up registers the class again
+    UnregisterToolBarClass(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     FreeUserLocale();
 }

@@ -3,6 +3,7 @@
 // and columns, paints them (raised, sunken, etched when disabled, dithered
 // when checked) and tells its host which tool was chosen.
 #include "ann_internal.h"
+#include "automation.h"
 #include "resources.h"
 #include "textpaint.h"
 #include "toolbar.h"
@@ -30,24 +31,9 @@ constexpr uint32_t kToolSelect = 0, kToolStampFirst = 23, kStampCount = 26;
 constexpr int kStatusNoMemory = YX_ERR_NO_MEMORY, kStatusParam = YX_ERR_PARAMETER, kStatusNone = YX_ERR_NOT_AVAILABLE;
 constexpr DWORD kRopEtch = 0xB8074A, kRopCheck = 0xE20746;
 
-// The built-in texts the tool bar shows: menu texts 65-90 (the stamps) and
-// tool tips 215-238.
-const char *const kStampNames[kStampCount] = {
-    "Approved", "Assigned", "Checked",  "Client Attorney Privilege", "Copy",     "Draft",   "Extended",
-    "Fax",      "Faxed",    "Important", "Invoice",                  "Notice",   "Official", "On File",
-    "Paid",     "Passed",   "Pending",  "Processed",                 "Received", "Rejected", "Release",
-    "Sent",     "Shipped",  "Top Secret", "Urgent",                  "Void"};
-const char *const kTips[24] = {"Select",   "Line",         "Rect",    "Ellipse", "Polyline", "Polygon",
-                               "Pointer",  "Freehand",     "Hilite",  "Redact",  "Text",     "Note",
-                               "Stamp",    "Rubber Stamp", "Hotspot", "Freehand Hotspot",   "Audio",
-                               "Button",   "Ruler",        "Crossproduct", "Point", "Protractor", "Video",
-                               "Pushpin"};
-
-const char *BuiltInText(int n) {
-    if (n >= 65 && n < 65 + static_cast<int>(kStampCount)) return kStampNames[n - 65];
-    if (n >= 215 && n <= 238) return kTips[n - 215];
-    return "";
-}
+// The tool bar shows the built-in automation texts (texts set on an
+// automation object do not reach it).
+const char *BuiltInText(int n) { return AutoText(nullptr, n); }
 
 // Default buttons: tool and tool tip number by position.
 struct DefaultButton {

@@ -275,6 +275,14 @@ TEST_F(Sheets, NewCircleWithPenAndBrushPagesIsAdded) {
     EXPECT_EQ(c.Object.nROP, VECTOR_R2_COPYPEN);
 }
 
+BOOL PickFont(int kind, void *st, char *, int, void *) {
+    if (kind != YX_COMMDLG_FONT) return FALSE;
+    auto *cf = static_cast<CHOOSEFONTA *>(st);
+    std::strcpy(cf->lpLogFont->lfFaceName, "Times");
+    cf->lpLogFont->lfWeight = 700;
+    return TRUE;
+}
+
 TEST_F(Sheets, TextPageFlagsTextAndFont) {
     _VECTORTEXT t{};
     t.Object = vt::Head(VECTOR_TEXT, 184);
@@ -293,14 +301,26 @@ TEST_F(Sheets, TextPageFlagsTextAndFont) {
         SetDlgItemTextA(pg, 28186, "");
         YxTestDlgChoose(pg, 28182, 2, FALSE); // Center
         YxTestDlgClick(pg, 28184);
+        SetDlgItemTextA(pg, 28189, "");
+        Ok(sheet); // an empty height: refused
+    } << [&](HWND sheet) {
+        HWND pg = Page(sheet);
+        SetDlgItemTextA(pg, 28189, "3");
+        YxTestDlgClick(pg, 28188);
         Ok(sheet);
     };
+    YxTestSetCommonDialogHook(PickFont, nullptr);
     ASSERT_EQ(Y_VecDlgNewObject(nullptr, &d, &layer, VECTOR_TEXT, &t, nullptr, 0), YX_OK);
+    YxTestSetCommonDialogHook(nullptr, nullptr);
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_EQ(t.CharHeight, 3.0);
     EXPECT_EQ(h, "1 - Right");
     EXPECT_EQ(v, "4 - Bottom");
     EXPECT_EQ(t.Text, nullptr); // an empty field gives no text
     EXPECT_EQ(t.Flags, VECTOR_TEXT_HCENTER | VECTOR_TEXT_BOTTOM | VECTOR_TEXT_HITTESTRECT);
-    EXPECT_STREQ(t.Font.LogFont.lfFaceName, "Courier");
+    EXPECT_STREQ(t.Font.LogFont.lfFaceName, "Times");
+    EXPECT_EQ(t.Font.LogFont.lfWeight, 700);
+    EXPECT_EQ(t.Font.nSize, 64);
 }
 
 TEST_F(Sheets, ClonePageListsTheGroups) {

@@ -388,6 +388,32 @@ TEST_F(Transform, PreviewEqualsRealizeOfTheWorkingDrawing) {
     EXPECT_GT(red, 50); // the rectangle is in view
 }
 
+// A resized dialog stretches its preview, keeping its distances to the right
+// and bottom edges.
+TEST_F(Transform, ResizingStretchesThePreview) {
+    int dw = 0, dh = 0, growW = 0, growH = 0;
+    Script s;
+    s << [&](HWND dlg) {
+        HWND area = GetDlgItem(dlg, 28025);
+        RECT w0, a0, w1, a1;
+        GetWindowRect(dlg, &w0);
+        GetWindowRect(area, &a0);
+        SetWindowPos(dlg, nullptr, 0, 0, w0.right - w0.left + 60, w0.bottom - w0.top + 40, SWP_NOMOVE | SWP_NOZORDER);
+        GetWindowRect(dlg, &w1);
+        GetWindowRect(area, &a1);
+        dw = (w1.right - w1.left) - (w0.right - w0.left);
+        dh = (w1.bottom - w1.top) - (w0.bottom - w0.top);
+        growW = (a1.right - a1.left) - (a0.right - a0.left);
+        growH = (a1.bottom - a1.top) - (a0.bottom - a0.top);
+        Cancel(dlg);
+    };
+    EXPECT_EQ(Y_VecDlgRender(nullptr, &d, nullptr, nullptr, nullptr, VECTOR_DLG_SHOWPREVIEW), -150);
+    EXPECT_EQ(dw, 60);
+    EXPECT_EQ(dh, 40);
+    EXPECT_EQ(growW, 60);
+    EXPECT_EQ(growH, 40);
+}
+
 // ---- render and view-mode options ---------------------------------------------
 
 TEST_F(Transform, RenderOptionsOnTheGdiEngineDisableLights) {

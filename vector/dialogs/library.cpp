@@ -544,7 +544,11 @@ int WorkingCopy::Make(_VECTORHANDLE *pFrom) {
 }
 
 WorkingCopy::~WorkingCopy() {
-    if (made) Y_VecFree(&h);
+    if (!made) return;
+    // the OpenGL engine of the preview locks the drawing it shows, and a
+    // locked drawing keeps its layers when freed
+    Y_VecSetLocked(&h, 0);
+    Y_VecFree(&h);
 }
 
 int CopyBackKeepingView(_VECTORHANDLE *pDst, _VECTORHANDLE *pWork, const RECT &rcViewport, const POINT &ptPan) {

@@ -10,12 +10,6 @@
 #include <string>
 #include <vector>
 
-#ifndef PSP_USECALLBACK
-#define PSP_USECALLBACK 0x0080
-#endif
-#ifndef PSH_USECALLBACK
-#define PSH_USECALLBACK 0x0100
-#endif
 
 namespace vecdlg {
 

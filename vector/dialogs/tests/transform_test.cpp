@@ -392,6 +392,7 @@ TEST_F(Transform, PreviewEqualsRealizeOfTheWorkingDrawing) {
 // and bottom edges.
 TEST_F(Transform, ResizingStretchesThePreview) {
     int dw = 0, dh = 0, growW = 0, growH = 0;
+    bool smallest = false;
     Script s;
     s << [&](HWND dlg) {
         HWND area = GetDlgItem(dlg, 28025);
@@ -405,6 +406,9 @@ TEST_F(Transform, ResizingStretchesThePreview) {
         dh = (w1.bottom - w1.top) - (w0.bottom - w0.top);
         growW = (a1.right - a1.left) - (a0.right - a0.left);
         growH = (a1.bottom - a1.top) - (a0.bottom - a0.top);
+        // the first size is the smallest
+        const SIZE got = YxTestDragFrame(dlg, 50, 40);
+        smallest = got.cx == w0.right - w0.left && got.cy == w0.bottom - w0.top;
         Cancel(dlg);
     };
     EXPECT_EQ(Y_VecDlgRender(nullptr, &d, nullptr, nullptr, nullptr, VECTOR_DLG_SHOWPREVIEW), -150);
@@ -412,6 +416,7 @@ TEST_F(Transform, ResizingStretchesThePreview) {
     EXPECT_EQ(dh, 40);
     EXPECT_EQ(growW, 60);
     EXPECT_EQ(growH, 40);
+    EXPECT_TRUE(smallest);
 }
 
 // ---- render and view-mode options ---------------------------------------------

@@ -253,14 +253,18 @@ void Toggle(HWND h, ListCtx &c, int row, int col) {
         for (int i = 0; i < n; ++i) SetCell(c.list, i, 1, YesNo(i == row));
         return;
     }
-    int32_t &flag = col == 2 ? desc.bVisible : desc.bLocked;
-    flag = !flag;
+    // the record is packed: its switches are read and written by value
+    const bool now = !(col == 2 ? desc.bVisible : desc.bLocked);
+    if (col == 2)
+        desc.bVisible = now;
+    else
+        desc.bLocked = now;
     const int r = Y_VecSetLayer(c.work, &ref, &desc);
     if (r != YX_OK) {
         Failed(h, c, r);
         return;
     }
-    SetCell(c.list, row, col, YesNo(flag != 0));
+    SetCell(c.list, row, col, YesNo(now));
 }
 
 // The end of an in-place rename: TRUE keeps the new label.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,44 @@ TEST_F(Sheets, GeneralPageClearsEveryFlagButTheSelection) {
         EXPECT_EQ(back.Object.nROP, VECTOR_R2_XORPEN);
         EXPECT_TRUE(Y_VecPointIsEqual(&back.Point[1], &r.Point[1])); // the geometry page was never opened
         Y_VecFreeObject(VECTOR_RECTANGLE, &back);
+    }
+}
+
+// The General page centres the sheet on its owner, kept inside the work
+// area; without an owner on the work area.
+TEST_F(Sheets, SheetIsCentredOnItsOwnerInsideTheWorkArea) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT { return DefWindowProcA(w, m, wp, lp); };
+    wc.lpszClassName = "YxVecDlgOwner";
+    RegisterClassA(&wc);
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    struct Case {
+        int x, y;
+        bool owner;
+    } cases[] = {{200, 150, true}, {work.right - 60, work.bottom - 40, true}, {0, 0, false}};
+    for (const Case &c : cases) {
+        HWND owner = c.owner ? CreateWindowExA(0, "YxVecDlgOwner", nullptr, WS_POPUP | WS_VISIBLE, c.x, c.y, 400, 300,
+                                               nullptr, nullptr, nullptr, nullptr)
+                             : nullptr;
+        RECT sheet{};
+        Script s;
+        s << [&](HWND h) {
+            GetWindowRect(h, &sheet);
+            Cancel(h);
+        };
+        EXPECT_EQ(Y_VecDlgNewObject(owner, &d, &layer, VECTOR_LINE, nullptr, nullptr, 0), -150);
+        RECT around = work;
+        if (owner) GetWindowRect(owner, &around);
+        const int w = sheet.right - sheet.left, h = sheet.bottom - sheet.top;
+        int x = around.left + (around.right - around.left - w) / 2, y = around.top + (around.bottom - around.top - h) / 2;
+        x = std::min(std::max(x, static_cast<int>(work.left)), static_cast<int>(work.right) - w);
+        y = std::min(std::max(y, static_cast<int>(work.top)), static_cast<int>(work.bottom) - h);
+        EXPECT_EQ(sheet.left, x) << c.x;
+        EXPECT_EQ(sheet.top, y) << c.y;
+        EXPECT_LE(sheet.right, work.right);
+        EXPECT_LE(sheet.bottom, work.bottom);
+        if (owner) DestroyWindow(owner);
     }
 }
 

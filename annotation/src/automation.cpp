@@ -77,9 +77,6 @@ int Deactivate(AnnObject *a) {
     return 1;
 }
 
-// No sound device is bound yet: nothing plays.
-bool PlayWave(const char *) { return false; }
-
 // Audio: plays the file its text names, at once and to the end.
 int PlayAudio(AnnObject *p) {
     if (p->activeState) return 1;
@@ -87,7 +84,7 @@ int PlayAudio(AnnObject *p) {
     p->activeState = 1;
     Redraw(p);
     SendObjectEvent(p, ANN_EVENT_ACTIVATE);
-    const bool played = PlayWave(p->text);
+    const BOOL played = PlaySoundA(p->text, nullptr, SND_NODEFAULT);
     p->activeState = 0;
     Invalidate(p, Inval::Whole);
     SendObjectEvent(p, ANN_EVENT_DEACTIVATE);

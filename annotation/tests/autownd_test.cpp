@@ -713,3 +713,67 @@ TEST(AnnAutoWnd, EditorCancelsOnEscapeAndClearsOnEmpty) {
 }
 
 } // namespace
+
+namespace {
+
+// Shapes drawn with the mouse land where python3-cairo's aliased shapes of
+// the same mouse geometry are: nothing is drawn farther than a pixel from
+// cairo's outlines, and every pixel of them has one of ours beside it.
+TEST(AnnAutoWnd, MouseDrawnShapesAgreeWithCairo) {
+    AutoRun r(ANN_TOOL_RECT);
+    r.Drag(20, 20, 120, 90);
+    Y_AnnSetTool(r.autom, ANN_TOOL_ELLIPSE);
+    r.Drag(140, 20, 300, 110);
+    Y_AnnSetTool(r.autom, ANN_TOOL_LINE);
+    r.Drag(20, 120, 300, 220);
+    Y_AnnSetSelected(r.root, 0, ANN_FLAG_SELECTED | ANN_FLAG_RECURSE); // no handles
+    r.Pump();
+    std::string pixels(static_cast<size_t>(kW) * kH * 3, '\0');
+    ASSERT_TRUE(YxTestReadWindow(r.hwnd, 0, 0, kW, kH, reinterpret_cast<BYTE *>(pixels.data())));
+    const std::string py = R"PY(
+import sys, math, cairo, numpy as np
+W, H = 320, 240
+ours = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(H, W, 3)
+def rect(c): c.rectangle(20.5, 20.5, 100, 70)
+def ellipse(c):
+    c.save(); c.translate(220.5, 65.5); c.scale(80, 45); c.arc(0, 0, 1, 0, 2 * math.pi); c.restore(); c.close_path()
+def line(c): c.move_to(20.5, 120.5); c.line_to(300.5, 220.5)
+for name, path in (("rect", rect), ("ellipse", ellipse), ("line", line)):
+    img = cairo.ImageSurface(cairo.FORMAT_RGB24, W, H); c = cairo.Context(img)
+    c.set_antialias(cairo.ANTIALIAS_NONE); c.set_source_rgb(1, 1, 1); c.paint()
+    path(c); c.set_source_rgb(1, 0, 0); c.set_line_width(1); c.stroke()
+    theirs = np.ndarray((H, W, 4), np.uint8, img.get_data())[:, :, 2::-1]
+    mask = cairo.ImageSurface(cairo.FORMAT_A8, W, H); m = cairo.Context(mask)
+    m.set_antialias(cairo.ANTIALIAS_NONE); path(m); m.set_line_width(3); m.stroke()
+    near = np.ndarray((H, mask.get_stride()), np.uint8, mask.get_data())[:, :W] > 0
+    red = lambda a: (a[:, :, 0] == 255) & (a[:, :, 1] == 0) & (a[:, :, 2] == 0)
+    # every pixel of the cairo outline has one of ours next to it (or on it)
+    mine = red(ours) & near
+    grown = np.zeros_like(mine)
+    for dy in (-1, 0, 1):
+        for dx in (-1, 0, 1):
+            grown |= np.roll(np.roll(mine, dy, axis=0), dx, axis=1)
+    want = red(theirs)
+    print(name, int((want & grown).sum()) * 100 // max(int(want.sum()), 1))
+# nothing anywhere but on the three outlines
+allnear = np.zeros((H, W), bool)
+for path in (rect, ellipse, line):
+    mask = cairo.ImageSurface(cairo.FORMAT_A8, W, H); m = cairo.Context(mask)
+    m.set_antialias(cairo.ANTIALIAS_NONE); path(m); m.set_line_width(3); m.stroke()
+    allnear |= np.ndarray((H, mask.get_stride()), np.uint8, mask.get_data())[:, :W] > 0
+print("stray", int(((ours != 255).any(axis=2) & ~allnear).sum()))
+)PY";
+    std::istringstream out(Python(py, pixels));
+    std::string name;
+    int percent = 0;
+    for (const char *want : {"rect", "ellipse", "line"}) {
+        ASSERT_TRUE(out >> name >> percent);
+        EXPECT_EQ(name, want);
+        EXPECT_EQ(percent, 100) << name;
+    }
+    int stray = -1;
+    ASSERT_TRUE(out >> name >> stray);
+    EXPECT_EQ(stray, 0);
+}
+
+} // namespace

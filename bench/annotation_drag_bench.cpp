@@ -1,7 +1,7 @@
 // The automated window dragging over 1,000 objects: a button press on one
 // object, 1,000 injected mouse moves, the release; time per move. Once with
 // that object alone selected, once with all 1,000 selected (every outline
-// follows the pointer).
+// follows the pointer; 20 moves, each redraws 2,000 outlines).
 #include <yx/yxannotate.h>
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kObjects = 1000, kMoves = 1000, kSize = 1000;
+constexpr int kObjects = 1000, kSize = 1000;
 
 struct Scene {
     HWND hwnd = nullptr;
@@ -61,6 +61,7 @@ struct Scene {
 };
 
 void Drag(benchmark::State &state, bool all) {
+    const int moves = all ? 20 : 1000;
     Scene s;
     ANNRECT r{};
     Y_AnnGetRect(s.first, &r);
@@ -69,7 +70,7 @@ void Drag(benchmark::State &state, bool all) {
     int x = static_cast<int>((r.left + r.right) / 2), y = static_cast<int>((r.top + r.bottom) / 2);
     for (auto _ : state) {
         YxTestMouse(s.hwnd, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-        for (int i = 1; i <= kMoves; ++i)
+        for (int i = 1; i <= moves; ++i)
             YxTestMouse(s.hwnd, WM_MOUSEMOVE, x + (i % 200) / 4, y + (i % 120) / 6, MK_LBUTTON);
         YxTestMouse(s.hwnd, WM_LBUTTONUP, x + 1, y, 0);
         state.PauseTiming();
@@ -81,7 +82,7 @@ void Drag(benchmark::State &state, bool all) {
     }
     // seconds per move, printed with its SI prefix (u = microseconds)
     state.counters["per_move"] = benchmark::Counter(
-        static_cast<double>(state.iterations()) * kMoves, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        static_cast<double>(state.iterations()) * moves, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_DragOneOver1000(benchmark::State &state) { Drag(state, false); }

@@ -21,7 +21,8 @@ const std::string kFile = kDir + "/big.dwf";
 
 constexpr char kInflate[] = R"(
 import sys, time, zlib
-data = open(sys.argv[1], "rb").read()[13:]  # after "(DWF V06.00)z"
+# the zlib section after the 12-byte header: '{', size, opcode, stream, '}'
+data = open(sys.argv[1], "rb").read()[12 + 7:-(1 + 10)]  # and the closing brace and end marker after it
 t = time.perf_counter()
 for _ in range(5):
     zlib.decompress(data)

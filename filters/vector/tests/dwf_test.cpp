@@ -42,10 +42,17 @@ Bytes Le16(std::initializer_list<int> vs) {
     }
     return b;
 }
-// A binary ellipse: 'e' outline, 0x05 filled; the point relative to (0, 0).
-Bytes EllipseOp(uint8_t op, int x, int y, int major, int minor, int start, uint32_t end) {
-    return Bytes{op} + Le32({x, y, major, minor}) + Le16({start, static_cast<int>(end & 0xFFFF),
-                                                          static_cast<int>(end >> 16), 0});
+// A binary ellipse 'e': point (relative), major, minor, start, end, tilt;
+// fill 'F' or 'f' set before it.
+Bytes EllipseOp(bool filled, int x, int y, int major, int minor, int start, int end) {
+    return Bytes{static_cast<uint8_t>(filled ? 'F' : 'f'), 'e'} + Le32({x, y, major, minor}) +
+           Le16({start, end & 0xFFFF, 0});
+}
+// A binary string: a count, then UTF-16 units.
+Bytes Utf16(const std::u16string &s) {
+    Bytes b = Le32({static_cast<int64_t>(s.size())});
+    for (char16_t u : s) b = b + Le16({static_cast<int>(u)});
+    return b;
 }
 // A zlib stream of stored blocks (no compression needed to test the road).
 Bytes Stored(const Bytes &data) {
@@ -73,6 +80,12 @@ const Bytes kHead = Text("(DWF V06.00)");
 constexpr int kErrCreateForTest = -14; // a file that cannot be opened
 Bytes Prefix(const Bytes &b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
 const Bytes kEnd = Text("(EndOfDWF)");
+// An extended binary opcode: '{', size from the opcode to the '}', opcode, data, '}'.
+Bytes ExBinary(int op, const Bytes &data) {
+    return Bytes{'{'} + Le32({static_cast<int64_t>(2 + data.size() + 1)}) + Le16({op}) + data + Bytes{'}'};
+}
+// A zlib section: its size does not matter to the reader.
+Bytes Zlib(const Bytes &body) { return Bytes{'{'} + Le32({0}) + Le16({0x11}) + Stored(body) + Bytes{'}'}; }
 
 int LoadBytes(const Bytes &b, _VECTORHANDLE *h) {
     const std::string path = Dir() + "/case.dwf";
@@ -128,16 +141,17 @@ TEST(DwfRead, HandMadeFilesOfEachKind) {
              EXPECT_TRUE(Near(o[2].pts[0], -999900, 7));
          }},
         {"ellipses: whole, partial, end below start",
-         EllipseOp(0x05, 100, 100, 50, 50, 0, 65536) + EllipseOp('e', 0, 0, 50, 50, 0, 0) +
-             EllipseOp('e', 0, 0, 50, 50, 16384, 32768) + EllipseOp('e', 0, 0, 50, 50, 49152, 16384) +
-             EllipseOp('e', 0, 0, 80, 40, 0, 0) + EllipseOp(0x05, 0, 0, 80, 40, 16384, 32768) +
-             EllipseOp(0x05, 0, 0, 50, 50, 16384, 32768),
+         EllipseOp(true, 100, 100, 50, 50, 0, 65536) + EllipseOp(false, -100, -100, 50, 50, 0, 0) +
+             EllipseOp(false, 0, 0, 50, 50, 16384, 32768) + EllipseOp(false, 0, 0, 50, 50, 49152, 16384) +
+             EllipseOp(false, 0, 0, 80, 40, 0, 0) + EllipseOp(true, 0, 0, 80, 40, 16384, 32768) +
+             EllipseOp(true, 0, 0, 50, 50, 16384, 32768),
          [](_VECTORHANDLE *, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 7u);
              EXPECT_EQ(o[0].type, VECTOR_CIRCLE);
              EXPECT_EQ(vobj::BrushStyle(o[0]), VECTOR_BS_SOLID);
              EXPECT_TRUE(Near(o[0].pts[0], 100, 100));
              EXPECT_EQ(o[1].type, VECTOR_CIRCLE);
+             EXPECT_TRUE(Near(o[1].pts[0], 0, 0)); // relative to the last centre
              EXPECT_EQ(vobj::BrushStyle(o[1]), VECTOR_BS_HOLLOW);
              EXPECT_EQ(o[2].type, VECTOR_ARC);
              EXPECT_EQ(o[2].a1, 90);
@@ -149,9 +163,49 @@ TEST(DwfRead, HandMadeFilesOfEachKind) {
              EXPECT_EQ(o[5].type, VECTOR_ELLIPTICALARC);
              EXPECT_EQ(o[6].type, VECTOR_CHORD);
          }},
+        {"circles in ASCII, 32 and 16 bits; an ASCII ellipse with and without tilt",
+         Text("F R 10,10 5\n") + Bytes{'r'} + Le32({10, 0, 6}) + Bytes{'f', 0x12} + Le16({-20, 5, 7}) +
+             Text(" E 100,50 30,20 16384,32768 0 E 0,0 30,20 0,0(EndOfDWF)"),
+         [](_VECTORHANDLE *, const std::vector<Obj> &o) {
+             ASSERT_EQ(o.size(), 5u);
+             for (size_t i = 0; i < 3; ++i) EXPECT_EQ(o[i].type, VECTOR_CIRCLE) << i;
+             EXPECT_EQ(vobj::BrushStyle(o[0]), VECTOR_BS_SOLID);
+             EXPECT_EQ(vobj::BrushStyle(o[1]), VECTOR_BS_SOLID);
+             EXPECT_EQ(vobj::BrushStyle(o[2]), VECTOR_BS_HOLLOW);
+             EXPECT_TRUE(Near(o[1].pts[0], 20, 10));
+             EXPECT_TRUE(Near(o[2].pts[0], 0, 15));
+             EXPECT_EQ(o[2].r1, 7);
+             EXPECT_EQ(o[3].type, VECTOR_ELLIPTICALARC);
+             EXPECT_TRUE(Near(o[3].pts[0], 100, 50));
+             EXPECT_EQ(o[3].a1, 90);
+             EXPECT_EQ(o[4].type, VECTOR_ELLIPSE);
+         }},
+        {"colours: map index, RGBA in binary and ASCII, a file's own colour map",
+         Bytes{'c', 249} + Text("L 0,0 1,1") + Bytes{0x03, 0x30, 0x20, 0x10, 0xFF} + Text("L 0,0 1,1") +
+             Text("C 1,2,3,255 L 0,0 1,1 (ColorMap 2 9,8,7,255 6,5,4,255) C 1 L 0,0 1,1 ") +
+             ExBinary(0x0001, Bytes{1, 0x33, 0x22, 0x11, 0xFF}) + Bytes{'c', 0} + Text("L 0,0 1,1") +
+             Text("(Background 2)"),
+         [](_VECTORHANDLE *h, const std::vector<Obj> &o) {
+             ASSERT_EQ(o.size(), 5u);
+             EXPECT_EQ(vobj::PenColor(o[0]), RGB(255, 0, 0));
+             EXPECT_EQ(vobj::PenColor(o[1]), RGB(0x10, 0x20, 0x30));
+             EXPECT_EQ(vobj::PenColor(o[2]), RGB(1, 2, 3));
+             EXPECT_EQ(vobj::PenColor(o[3]), RGB(6, 5, 4));
+             EXPECT_EQ(vobj::PenColor(o[4]), RGB(0x11, 0x22, 0x33));
+             EXPECT_EQ(Y_VecGetBackgroundColor(h), RGB(0, 128, 0)); // entry 2 of the default map
+         }},
+        {"skipped: markers (whose points still count), line weight, unknown extended opcodes",
+         Bytes{'m', 1} + Le32({40, 50}) + Bytes{0x17} + Le32({3}) + ExBinary(0x0999, Text("})(")) +
+             Text("(Units '(' (Nested a b) \"x)\")") + Bytes{0x0C} + Le16({1, 1, 1, 1}) + Text("M 1 0,0"),
+         [](_VECTORHANDLE *, const std::vector<Obj> &o) {
+             ASSERT_EQ(o.size(), 1u);
+             EXPECT_TRUE(Near(o[0].pts[0], 41, 51));
+             EXPECT_TRUE(Near(o[0].pts[1], 42, 52));
+         }},
         {"texts in ASCII and binary with the rendition's font",
-         Text("(Font (Name 'Arial') (Height 120) (Style bold)) (Text 5,6 'Hi there')") + Bytes{0x18} +
-             Le32({1, 1}) + Le16({2}) + Text("ok"),
+         Text("(Font (Name \"Arial\") (Height 120) (Rotation 16384) (Style bold underline) (Charset 0)"
+              " (Pitch 2) (Family 32)) (Text 5,6 'Hi there')") +
+             Bytes{0x18} + Le32({1, 1}) + Utf16(u"ok\u20ac"),
          [](_VECTORHANDLE *, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 2u);
              EXPECT_EQ(o[0].type, VECTOR_TEXT);
@@ -159,14 +213,14 @@ TEST(DwfRead, HandMadeFilesOfEachKind) {
              EXPECT_EQ(o[0].face, "Arial");
              EXPECT_EQ(o[0].fontHeight, 120);
              EXPECT_TRUE(Near(o[1].pts[0], 6, 7));
-             EXPECT_EQ(o[1].text, "ok");
+             EXPECT_EQ(o[1].text, "ok?");
          }},
-        {"invisible objects are left out", Text("V 0 P 2 0,0 1,1 V 1 P 2 0,0 2,2"),
+        {"invisible objects are left out", Text("vP 2 0,0 1,1\tV P 2 0,0 2,2"),
          [](_VECTORHANDLE *, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_TRUE(Near(o[0].pts[1], 2, 2));
          }},
-        {"a deflated body", Bytes{'z'} + Stored(Text("C 249 P 2 0,0 3,4 ") + kEnd),
+        {"a deflated body", Zlib(Text("C 249 P 2 0,0 3,4 ") + kEnd),
          [](_VECTORHANDLE *, const std::vector<Obj> &o) {
              ASSERT_EQ(o.size(), 1u);
              EXPECT_EQ(vobj::PenColor(o[0]), RGB(255, 0, 0));
@@ -194,8 +248,14 @@ TEST(DwfRead, DamagedFiles) {
         {"cut after some polylines", kHead + Text("P 2 0,0 1,1 P 2 0,0 2,2 P 3 0,0"), YX_OK, 2},
         {"cut before any", kHead + Text("C 3 P 3 0,0"), YX_ERR_READ, 0},
         {"an unknown opcode", kHead + Text("#"), YX_ERR_READ, 0},
-        {"a deflated body cut short", kHead + Bytes{'z'} + Prefix(Stored(Text("P 2 0,0 1,1") + kEnd), 9), YX_ERR_READ, 0},
-        {"a damaged deflated body", kHead + Bytes{'z', 0x78, 0x01, 0x07, 0xFF}, YX_ERR_READ, 0},
+        {"a deflated body cut short", kHead + Prefix(Zlib(Text("P 2 0,0 1,1") + kEnd), 16), YX_ERR_READ, 0},
+        {"a damaged deflated body", kHead + Bytes{'{'} + Le32({0}) + Le16({0x11, 0x0178}) + Bytes{0x07, 0xFF},
+         YX_ERR_READ, 0},
+        {"a '}' with no section open", kHead + Text("}"), YX_ERR_READ, 0},
+        {"an extended binary opcode whose size lies", kHead + Bytes{'{'} + Le32({5}) + Le16({0x0999}) + Text("abcd"),
+         YX_ERR_READ, 0},
+        {"a colour map longer than its opcode", kHead + ExBinary(0x0001, Bytes{2, 1, 2, 3, 4}), YX_ERR_READ, 0},
+        {"a string count beyond the data", kHead + Bytes{0x18} + Le32({0, 0, 1000000}), YX_ERR_READ, 0},
         {"a count far beyond the data", kHead + Bytes{'p', 0} + Le16({65535}) + Le32({1, 1}), YX_ERR_READ, 0},
         {"a string without its end", kHead + Text("(Text 1,1 'abc"), YX_ERR_READ, 0},
     };
@@ -209,7 +269,7 @@ TEST(DwfRead, DamagedFiles) {
     }
     // a small file inflating to 32 MB of blanks and no end: read as it
     // streams (nothing sized from it), then refused as cut short
-    Sh("cd '" + Dir() + "' && /usr/bin/python3 -c \"import zlib; open('bomb.dwf', 'wb').write(b'(DWF V06.00)P 2 0,0 1,1 z' + "
+    Sh("cd '" + Dir() + "' && /usr/bin/python3 -c \"import zlib; open('bomb.dwf', 'wb').write(b'(DWF V06.00)P 2 0,0 1,1 {\\0\\0\\0\\0\\x11\\0' + "
        "zlib.compress(b' ' * (32 << 20), 9))\"");
     {
         ASSERT_LT(ReadFile(Dir() + "/bomb.dwf").size(), 64u << 10);
@@ -312,7 +372,24 @@ TEST(DwfWrite, EveryTypeReadsBack) {
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_VERTEX, &v, nullptr), YX_OK);
     const Bytes file = Save(&d);
     ASSERT_GT(file.size(), 13u);
-    EXPECT_EQ(Bytes(file.begin(), file.begin() + 13), Text("(DWF V06.00)z")); // deflated after the header
+    // header, one zlib section whose size runs from its opcode to its '}', the end
+    ASSERT_GT(file.size(), 12u + 7 + 10);
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 13), Text("(DWF V06.00){"));
+    const uint32_t size = file[13] | file[14] << 8 | file[15] << 16 | static_cast<uint32_t>(file[16]) << 24;
+    ASSERT_EQ(file.size(), 17u + size + 10);
+    EXPECT_EQ(file[17] | file[18] << 8, 0x11);
+    EXPECT_EQ(file[17 + size - 1], '}');
+    EXPECT_EQ(Bytes(file.end() - 10, file.end()), kEnd);
+    // the inflated opcodes (python's zlib): ground 225 (white), then black ('c' 0) and the
+    // line (0,0)-(32000,16000) as a 16-bit relative polyline, then green and the hollow rectangle
+    WriteFile(Dir() + "/section.z", Bytes(file.begin() + 19, file.begin() + 17 + size - 1));
+    Sh("cd '" + Dir() + "' && /usr/bin/python3 -c \"import zlib; open('section.raw', 'wb').write("
+       "zlib.decompress(open('section.z', 'rb').read()))\"");
+    const Bytes plain = ReadFile(Dir() + "/section.raw");
+    const Bytes start = Text("(Background 225)") + Bytes{'c', 0, 0x10, 2} + Le16({0, 0, 32000, 16000}) +
+                        Bytes{'c', 10 + 5 * 6, 0x10, 5} + Le16({1600 - 32000, 1600 - 16000, 0, 1600, 1600, 0, 0, -1600, -1600, 0});
+    ASSERT_GE(plain.size(), start.size());
+    EXPECT_EQ(Bytes(plain.begin(), plain.begin() + static_cast<long>(start.size())), start);
     Drawing back;
     ASSERT_EQ(LoadBytes(file, &back), YX_OK);
     const auto o = Read(&back);

@@ -190,13 +190,8 @@ void ApplyAutoDefaults(AnnObject *a, ANNHANDLE h) {
         Y_AnnSetTransparent(h, a->transparent, 0);
         Y_AnnSetTransparentColor(h, a->transparentColor, 0);
     }
-    if (o->kind != ANN_OBJECT_AUTOMATION) {
-        o->showLockedIcon = a->showLockedIcon;
-        o->hyperlinkType = a->hyperlinkType;
-        o->hyperlinkMessage = a->hyperlinkMessage;
-        o->hyperlinkParam = a->hyperlinkParam;
-        SetString(&o->hyperlinkText, a->hyperlinkText);
-    }
+    Y_AnnShowLockedIcon(h, a->showLockedIcon, 0);
+    Y_AnnSetHyperlink(h, a->hyperlinkType, a->hyperlinkMessage, a->hyperlinkParam, a->hyperlinkText, 0);
     Y_AnnSetBitmapDpiX(h, a->bitmapDpiX, 0);
     Y_AnnSetBitmapDpiY(h, a->bitmapDpiY, 0);
     Y_AnnSetUnit(h, a->unit, a->unitAbbrev ? a->unitAbbrev : "", a->unitPrecision, 0);

@@ -777,3 +777,103 @@ print("stray", int(((ours != 255).any(axis=2) & ~allnear).sum()))
 }
 
 } // namespace
+
+namespace {
+
+// Keys as the system delivers them: the modifiers held, then WM_KEYDOWN.
+void Key(HWND w, UINT vk, bool shift, bool ctrl, bool alt) {
+    YxTestSetKeyState(VK_SHIFT, shift);
+    YxTestSetKeyState(VK_CONTROL, ctrl);
+    YxTestSetKeyState(VK_MENU, alt);
+    SendMessageA(w, WM_KEYDOWN, vk, 0);
+    YxTestSetKeyState(VK_SHIFT, FALSE);
+    YxTestSetKeyState(VK_CONTROL, FALSE);
+    YxTestSetKeyState(VK_MENU, FALSE);
+}
+
+TEST(AnnAutoWnd, ShortcutsEditTheSelection) {
+    Scene s;
+    ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 8), 1);
+    YxTestClipboardReset();
+    const std::string start = s.Native();
+    s.Click(80, 70); // the rectangle
+    s.Pump();
+    struct Step {
+        const char *what;
+        UINT vk;
+        bool shift, ctrl, alt;
+        size_t children; // left in the container after the key
+    } steps[] = {
+        {"Shift+Ctrl+Insert copies nothing", VK_INSERT, true, true, false, 3},
+        {"Delete", VK_DELETE, false, false, false, 2},
+        {"Ctrl+Z", 'Z', false, true, false, 3},
+        {"Ctrl+X", 'X', false, true, false, 2},
+        {"Shift+Insert", VK_INSERT, true, false, false, 3},
+        {"Alt+Backspace", VK_BACK, false, false, true, 2},
+        {"Ctrl+Insert", VK_INSERT, false, true, false, 2}, // nothing selected now
+        {"Ctrl+V", 'V', false, true, false, 3},
+        {"Ctrl+Z", 'Z', false, true, false, 2},
+        {"Alt+Backspace", VK_BACK, false, false, true, 3},
+        {"Shift+Delete", VK_DELETE, true, false, false, 2},
+        {"Alt+Backspace", VK_BACK, false, false, true, 3},
+    };
+    int ready = -1;
+    for (const Step &k : steps) {
+        Key(s.hwnd, k.vk, k.shift, k.ctrl, k.alt);
+        s.Pump();
+        EXPECT_EQ(Children(s.root).size(), k.children) << k.what;
+        if (&k == &steps[0]) {
+            Y_AnnClipboardReady(&ready);
+            EXPECT_EQ(ready, 0) << k.what;
+        }
+    }
+    EXPECT_EQ(s.Native(), start); // back where the keys started
+    s.Check("shortcuts");
+    // keys do nothing in run mode
+    Y_AnnSetSelected(s.root, 1, ANN_FLAG_NOTTHIS | ANN_FLAG_RECURSE);
+    Y_AnnSetUserMode(s.root, 1);
+    Key(s.hwnd, VK_DELETE, false, false, false);
+    EXPECT_EQ(Children(s.root).size(), 3u);
+    YxTestClipboardReset();
+}
+
+struct MenuLog {
+    std::vector<POINT> at;
+    static UINT Script(HMENU, HWND, int x, int y, void *ctx) {
+        static_cast<MenuLog *>(ctx)->at.push_back(POINT{x, y});
+        return 0; // dismissed
+    }
+};
+
+TEST(AnnAutoWnd, RightClicksSelectAndReopenTheMenu) {
+    Scene s;
+    MenuLog menus;
+    YxTestSetMenuScript(&MenuLog::Script, &menus);
+    Y_AnnSetAutoDrawEnable(s.autom, 0); // mouse editing off: a right click still selects
+    s.Mouse(WM_RBUTTONDOWN, 200, 100, MK_RBUTTON);
+    EXPECT_EQ(s.Selected(s.ellipse), 1);
+    ASSERT_EQ(menus.at.size(), 1u);
+    // a second right click while that menu lives closes it and opens one at the new point
+    s.Mouse(WM_RBUTTONDOWN, 80, 70, MK_RBUTTON);
+    EXPECT_EQ(menus.at.size(), 1u);
+    s.Pump();
+    ASSERT_EQ(menus.at.size(), 2u);
+    EXPECT_EQ(menus.at[1].x - menus.at[0].x, 80 - 200);
+    EXPECT_EQ(s.Selected(s.rect), 1);
+    EXPECT_EQ(s.Selected(s.ellipse), 0);
+    // the menu from the keyboard opens only at the keyboard's point
+    s.Pump();
+    SendMessageA(s.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(s.hwnd), MAKELPARAM(50, 50));
+    EXPECT_EQ(menus.at.size(), 2u);
+    SendMessageA(s.hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(s.hwnd), static_cast<LPARAM>(0xFFFFFFFF));
+    EXPECT_EQ(menus.at.size(), 3u);
+    s.Pump();
+    // with the menu disabled the click reaches the application
+    Y_AnnSetAutoMenuEnable(s.autom, 0);
+    s.Mouse(WM_RBUTTONDOWN, 200, 100, MK_RBUTTON);
+    s.Pump();
+    EXPECT_EQ(menus.at.size(), 3u);
+    YxTestSetMenuScript(nullptr, nullptr);
+}
+
+} // namespace

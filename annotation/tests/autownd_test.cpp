@@ -877,3 +877,30 @@ TEST(AnnAutoWnd, RightClicksSelectAndReopenTheMenu) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(AnnAutoWnd, TextAndPushpinToolsOpenTheEditorToo) {
+    const ToolCase cases[] = {{"text", ANN_TOOL_TEXT, ANN_OBJECT_TEXT}, {"pushpin", ANN_TOOL_PUSHPIN, ANN_OBJECT_PUSHPIN}};
+    for (const ToolCase &c : cases) {
+        AutoRun r(c.tool);
+        r.Drag(60, 50, 200, 140);
+        HWND e = r.Child();
+        ASSERT_NE(e, nullptr) << c.name;
+        char buf[32] = {};
+        GetWindowTextA(e, buf, sizeof buf);
+        EXPECT_STREQ(buf, "AaBbYyZz") << c.name;
+        SendMessageA(e, WM_KEYDOWN, VK_ESCAPE, 0); // keeps the default text
+        EXPECT_EQ(r.Child(), nullptr) << c.name;
+        ANNHANDLE h = OnlyChild(r.root);
+        uint32_t kind = 99;
+        Y_AnnGetType(h, &kind);
+        EXPECT_EQ(kind, c.kind);
+        char text[32] = {};
+        Y_AnnGetText(h, text);
+        EXPECT_STREQ(text, "AaBbYyZz") << c.name;
+        r.Check(std::string("tool_") + c.name);
+    }
+}
+
+} // namespace

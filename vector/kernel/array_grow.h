@@ -7,9 +7,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <malloc.h>
+#include <sys/mman.h>
 
 namespace yx::vec {
+
+constexpr size_t kLargeBlock = size_t(4) << 20, kHugePage = size_t(2) << 20;
 
 // Room for n more slots at the end; -1 when memory runs out (the array is
 // then unchanged).
@@ -31,7 +35,20 @@ inline int GrowFor(_VECTORARRAY *a, int32_t n) {
     size_t reserve = static_cast<size_t>(bytes);
     // doubling: each byte is copied about once however large the array grows
     if (usable > (1u << 16) && 2 * usable > reserve) reserve = 2 * usable;
-    auto *p = static_cast<uint8_t *>(std::realloc(a->pData, reserve));
+    uint8_t *p = nullptr;
+    if (reserve >= kLargeBlock) {
+        // a large block: a fresh one asked for huge pages before anything
+        // touches it, then only the used slots copied over
+        p = static_cast<uint8_t *>(std::malloc(reserve));
+        if (p) {
+            const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);
+            const uintptr_t to = (reinterpret_cast<uintptr_t>(p) + reserve) & ~(kHugePage - 1);
+            if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+            if (a->pData) std::memcpy(p, a->pData, static_cast<size_t>(a->nCount) * static_cast<size_t>(a->nElementSize));
+            std::free(a->pData);
+        }
+    }
+    if (!p) p = static_cast<uint8_t *>(std::realloc(a->pData, reserve));
     if (!p && reserve > static_cast<size_t>(bytes)) p = static_cast<uint8_t *>(std::realloc(a->pData, static_cast<size_t>(bytes)));
     if (!p) return YX_ERR_NO_MEMORY;
     a->pData = p;

@@ -13,7 +13,10 @@
 
 namespace yx::vec {
 
-constexpr size_t kLargeBlock = size_t(4) << 20, kHugePage = size_t(2) << 20;
+// Blocks from kLargeBlock up to kMappedBlock grow into fresh blocks asked for
+// huge pages (fewer page faults); larger ones are mapped by malloc, whose
+// realloc moves their pages without copying.
+constexpr size_t kLargeBlock = size_t(4) << 20, kMappedBlock = size_t(32) << 20, kHugePage = size_t(2) << 20;
 
 // Room for n more slots at the end; -1 when memory runs out (the array is
 // then unchanged).
@@ -36,7 +39,7 @@ inline int GrowFor(_VECTORARRAY *a, int32_t n) {
     // doubling: each byte is copied about once however large the array grows
     if (usable > (1u << 16) && 2 * usable > reserve) reserve = 2 * usable;
     uint8_t *p = nullptr;
-    if (reserve >= kLargeBlock) {
+    if (reserve >= kLargeBlock && reserve < kMappedBlock) {
         // a large block: a fresh one asked for huge pages before anything
         // touches it, then only the used slots copied over
         p = static_cast<uint8_t *>(std::malloc(reserve));

@@ -320,6 +320,7 @@ void ResetPools(_VECTORHANDLE *h) {
 }
 
 void SetPoolsTearingDown(const _VECTORHANDLE *h) { g_tearingDown = h; }
+bool PoolsTearingDown(const _VECTORHANDLE *h) { return h && h == g_tearingDown; }
 
 void DropPoolIndex(_VECTORHANDLE *h) {
     if (IndexSet *s = Indexes(h, false)) delete s;

@@ -13,9 +13,10 @@
 
 namespace yx::vec {
 
-// Blocks from kLargeBlock up to kMappedBlock grow into fresh blocks asked for
-// huge pages (fewer page faults); larger ones are mapped by malloc, whose
-// realloc moves their pages without copying.
+// A block that outgrows kLargeBlock moves once into a block of more than
+// kMappedBlock, which malloc maps of its own: its pages are only backed when
+// touched (asked for as huge pages), and its realloc moves pages instead of
+// copying bytes.
 constexpr size_t kLargeBlock = size_t(4) << 20, kMappedBlock = size_t(32) << 20, kHugePage = size_t(2) << 20;
 
 // Room for n more slots at the end; -1 when memory runs out (the array is
@@ -39,9 +40,9 @@ inline int GrowFor(_VECTORARRAY *a, int32_t n) {
     // doubling: each byte is copied about once however large the array grows
     if (usable > (1u << 16) && 2 * usable > reserve) reserve = 2 * usable;
     uint8_t *p = nullptr;
-    if (reserve >= kLargeBlock && reserve < kMappedBlock) {
-        // a large block: a fresh one asked for huge pages before anything
-        // touches it, then only the used slots copied over
+    if (reserve >= kLargeBlock && reserve <= kMappedBlock) {
+        // only the used slots are copied, into pages not yet touched
+        reserve = kMappedBlock + kHugePage;
         p = static_cast<uint8_t *>(std::malloc(reserve));
         if (p) {
             const uintptr_t from = (reinterpret_cast<uintptr_t>(p) + kHugePage - 1) & ~(kHugePage - 1);

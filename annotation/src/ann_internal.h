@@ -66,6 +66,7 @@ struct AutomationData {
     int32_t dialogFontSize;
     HFONT dialogFont;
     int32_t dialogStatus;
+    HWND activeWindow; // the window subclassed while active
 };
 
 struct MeasureData {
@@ -196,6 +197,9 @@ bool ChangeKind(AnnObject *p, uint32_t kind);
 char *DupString(const char *s); // null for null or empty; sets *failed on no memory
 bool SetString(char **field, const char *s); // false without memory (field then empty)
 void FreeString(char **field);
+// A private copy of s for another record (shared defaults stay shared); null
+// for null or empty, and *failed set when memory ran out.
+char *CopyString(const char *s, bool *failed);
 // s itself, or (s freed) the shared copy of an equal default string.
 char *ShareDefault(char *s);
 bool IsIdentity(const Matrix &m);

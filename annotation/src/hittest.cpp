@@ -462,3 +462,18 @@ YX_API int Y_AnnSelectRect(ANNHANDLE hObject, RECT *pRect) {
     SelectInside(root->firstChild, *pRect);
     return 1;
 }
+
+namespace yx::ann {
+
+int SegmentAt(const AnnObject *p, POINT pt) {
+    if (!p->points || p->pointCount < 2) return -1;
+    const std::vector<POINT> v = Pixels(p, p->points, p->pointCount);
+    const int n = PenPixels(p);
+    for (size_t i = 0; i + 1 < v.size(); ++i)
+        if (Segment(v[i], v[i + 1], n, pt)) return static_cast<int>(i);
+    const bool closed = p->kind == ANN_OBJECT_POLYGON || p->kind == ANN_OBJECT_FREEHANDHOTSPOT;
+    if (closed && Segment(v.back(), v.front(), n, pt)) return static_cast<int>(v.size() - 1);
+    return -1;
+}
+
+} // namespace yx::ann

@@ -118,6 +118,14 @@ char *ShareDefault(char *s) {
     return s;
 }
 
+char *CopyString(const char *s, bool *failed) {
+    if (!s || !*s) return nullptr;
+    if (Shared(s)) return const_cast<char *>(s);
+    char *d = DupString(s);
+    if (!d && failed) *failed = true;
+    return d;
+}
+
 void FreeString(char **field) {
     if (!Shared(*field)) std::free(*field);
     *field = nullptr;

@@ -1,6 +1,7 @@
 // Trees of objects: walk filters, creation, destruction with vetoes,
 // insertion, removal, reordering and enumeration.
 #include "ann_internal.h"
+#include "autoedit.h"
 
 #include <cstring>
 #include <vector>
@@ -9,10 +10,6 @@ namespace yx::ann {
 namespace {
 
 bool Bit(const uint8_t *bytes, int i) { return (bytes[i / 8] >> (7 - i % 8)) & 1; }
-
-// Built-in automation texts: every menu item has a non-empty one; the table
-// itself comes with the automation's menus.
-bool BuiltInTextEmpty(int item) { return item == 197; }
 
 double SumOffsets(const AnnObject *p, bool x) {
     double s = 0;
@@ -67,8 +64,7 @@ bool MenuItemEnabled(AnnObject *p, int item) {
     AnnObject *a = Resolve(root->automation);
     if (!a || a->kind != ANN_OBJECT_AUTOMATION || !a->kindData.automation) return true;
     const AutomationData &ad = *a->kindData.automation;
-    const char *own = ad.autoTexts ? ad.autoTexts[item] : nullptr;
-    if (own ? *own == 0 : BuiltInTextEmpty(item)) return false;
+    if (!*AutoText(a, item)) return false;
     if (p->kind < kKinds && Bit(ad.kindMenuMask[p->kind], item)) return Bit(ad.kindMenuValues[p->kind], item);
     if (a->menuState && Bit(a->menuState + kMenuBytes, item)) return Bit(a->menuState, item);
     return true;

@@ -429,4 +429,143 @@ YX_API ANNFILEREFCALLBACK Y_AnnSetFileRefCallback(ANNFILEREFCALLBACK pfnCallback
  * otherwise); answers the previous key. Values outside 0-255 change nothing. */
 YX_API int Y_AnnSetScrambleKey(int nKey);
 
+/* ---- automation: the built-in interactive editor ------------------------
+ * Tools (AnnToolConstants): 0 selects, 1-22 draw the kinds listed, 23-48
+ * draw predefined stamps (slot = tool - 23), 256-512 are the application's. */
+#define ANN_TOOL_SELECT 0u
+#define ANN_TOOL_LINE 1u
+#define ANN_TOOL_RECT 2u
+#define ANN_TOOL_ELLIPSE 3u
+#define ANN_TOOL_POLYLINE 4u
+#define ANN_TOOL_POLYGON 5u
+#define ANN_TOOL_POINTER 6u
+#define ANN_TOOL_FREEHAND 7u
+#define ANN_TOOL_HILITE 8u
+#define ANN_TOOL_REDACT 9u
+#define ANN_TOOL_TEXT 10u
+#define ANN_TOOL_NOTE 11u
+#define ANN_TOOL_STAMP 12u
+#define ANN_TOOL_BUTTON 13u
+#define ANN_TOOL_HOTSPOT 14u
+#define ANN_TOOL_AUDIO 15u
+#define ANN_TOOL_RULER 16u
+#define ANN_TOOL_CROSSPRODUCT 17u
+#define ANN_TOOL_POINT 18u
+#define ANN_TOOL_PROTRACTOR 19u
+#define ANN_TOOL_VIDEO 20u
+#define ANN_TOOL_PUSHPIN 21u
+#define ANN_TOOL_FREEHANDHOTSPOT 22u
+#define ANN_TOOL_STAMP_FIRST 23u
+#define ANN_TOOL_STAMP_LAST 48u
+#define ANN_TOOL_USER_FIRST 256u
+#define ANN_TOOL_USER_LAST 512u
+/* Texts given to objects the automation creates. */
+#define ANN_AUTOTEXT_ITEM_DEFAULTTEXT 138
+#define ANN_AUTOTEXT_ITEM_DEFAULTNAME 197
+/* 0 deactivates, 1 activates: the automation subclasses its container's
+ * window, audio plays, buttons press, pushpins open. */
+YX_API int Y_AnnSetActiveState(ANNHANDLE hObject, uint32_t uState);
+YX_API int Y_AnnSetAutoContainer(ANNHANDLE hAutomation, ANNHANDLE hContainer);
+YX_API int Y_AnnGetAutoContainer(ANNHANDLE hAutomation, ANNHANDLE *phContainer);
+YX_API int Y_AnnSetTool(ANNHANDLE hAutomation, uint32_t uTool);
+YX_API int Y_AnnGetTool(ANNHANDLE hAutomation, uint32_t *puTool);
+/* Resolutions below 1 are stored as 150. */
+YX_API int Y_AnnSetDpiX(ANNHANDLE hAutomation, double dDpi, uint32_t uFlags);
+YX_API int Y_AnnSetDpiY(ANNHANDLE hAutomation, double dDpi, uint32_t uFlags);
+YX_API int Y_AnnGetDpiX(ANNHANDLE hAutomation, double *pdDpi);
+YX_API int Y_AnnGetDpiY(ANNHANDLE hAutomation, double *pdDpi);
+YX_API int Y_AnnSetBitmapDpiX(ANNHANDLE hObject, double dDpi, uint32_t uFlags);
+YX_API int Y_AnnSetBitmapDpiY(ANNHANDLE hObject, double dDpi, uint32_t uFlags);
+YX_API int Y_AnnGetBitmapDpiX(ANNHANDLE hObject, double *pdDpi);
+YX_API int Y_AnnGetBitmapDpiY(ANNHANDLE hObject, double *pdDpi);
+YX_API int Y_AnnSetAutoMenuEnable(ANNHANDLE hAutomation, int bEnable);
+YX_API int Y_AnnGetAutoMenuEnable(ANNHANDLE hAutomation, int *pbEnable);
+YX_API int Y_AnnSetAutoDrawEnable(ANNHANDLE hAutomation, int bEnable);
+YX_API int Y_AnnGetAutoDrawEnable(ANNHANDLE hAutomation, int *pbEnable);
+YX_API int Y_AnnSetAutoUndoEnable(ANNHANDLE hAutomation, int bEnable);
+YX_API int Y_AnnGetAutoUndoEnable(ANNHANDLE hAutomation, int *pbEnable);
+YX_API int Y_AnnSetHyperlinkMenuEnable(ANNHANDLE hAutomation, int bEnable, uint32_t uFlags);
+YX_API int Y_AnnGetHyperlinkMenuEnable(ANNHANDLE hAutomation, int *pbEnable);
+/* Gives the automation's defaults to the object (and, by the flags, others). */
+YX_API int Y_AnnSetAutoDefaults(ANNHANDLE hAutomation, ANNHANDLE hObject, uint32_t uFlags);
+/* The procedure the active automation installs on its container's window. */
+YX_API LRESULT Y_AnnAutoWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+/* ---- undo levels, deep copies ------------------------------------------- */
+#define YX_ERR_ANN_UNDO_EMPTY (-316) /* no undo level to restore */
+#define YX_ERR_ANN_NO_UNDO (-406)    /* the automation keeps no undo levels */
+#define YX_ERR_ANN_UNDO_OFF (-407)   /* automatic undo recording is off */
+/* A deep copy of the object and its descendants with their serial numbers. */
+YX_API int Y_AnnCopy(ANNHANDLE hObject, ANNHANDLE *phCopy);
+YX_API int Y_AnnSetUndoDepth(ANNHANDLE hAutomation, uint32_t uDepth);
+YX_API int Y_AnnGetUndoDepth(ANNHANDLE hAutomation, uint32_t *puUsed, uint32_t *puDepth);
+YX_API int Y_AnnAddUndoNode(ANNHANDLE hAutomation);
+YX_API int Y_AnnUndo(ANNHANDLE hAutomation);
+
+/* ---- locks, hyperlinks, user names, small queries ---------------------- */
+YX_API int Y_AnnLock(ANNHANDLE hObject, const char *pszKey, uint32_t uFlags);
+YX_API int Y_AnnUnlock(ANNHANDLE hObject, const char *pszKey, uint32_t uFlags);
+YX_API int Y_AnnShowLockedIcon(ANNHANDLE hObject, int bShow, uint32_t uFlags);
+YX_API int Y_AnnGetLocked(ANNHANDLE hObject, int *pbLocked);
+YX_API int Y_AnnSetHyperlink(ANNHANDLE hObject, uint32_t uType, uint32_t uMessage, uint32_t uParam,
+                             const char *pszText, uint32_t uFlags);
+YX_API int Y_AnnGetHyperlink(ANNHANDLE hObject, uint32_t *puType, uint32_t *puMessage, uint32_t *puParam,
+                             char *pszText);
+YX_API int Y_AnnGetHyperlinkLen(ANNHANDLE hObject, uint32_t *puLen);
+/* Links of type ANN_LINK_RUN and ANN_LINK_WEBPAGE start no program: a click
+ * in run mode calls this callback with the window, the object, the type and
+ * the object's text (null when it has none), and the application decides.
+ * Without a callback such links do nothing. Returns the previous callback. */
+typedef void (*ANNHYPERLINKCALLBACK)(HWND hWnd, ANNHANDLE hObject, uint32_t uType, const char *pszText,
+                                     void *pUserData);
+YX_API ANNHYPERLINKCALLBACK Y_AnnSetHyperlinkCallback(ANNHYPERLINKCALLBACK pfnCallback, void *pUserData);
+YX_API int Y_AnnSetUser(ANNHANDLE hObject, const char *pszOldUser, const char *pszNewUser, uint32_t uFlags);
+YX_API int Y_AnnGetPointCount(ANNHANDLE hObject, uint32_t *puCount);
+YX_API int Y_AnnGetPoints(ANNHANDLE hObject, ANNPOINT *pPoints);
+YX_API int Y_AnnGetItem(ANNHANDLE hContainer, ANNHANDLE *phItem);
+
+/* ---- automation texts and menu item states ------------------------------ */
+#define ANN_AUTOTEXT_MENU_DEFAULTPROPERTIES 8
+#define ANN_AUTOTEXT_MENU_SELECTEDPROPERTIES 9
+#define ANN_AUTOTEXT_MENU_FILE 41
+#define ANN_AUTOTEXT_MENU_LOCK 44
+#define ANN_AUTOTEXT_MENU_UNLOCK 45
+#define ANN_AUTOTEXT_MENU_LOCKALL 46
+#define ANN_AUTOTEXT_MENU_UNLOCKALL 47
+#define ANN_AUTOTEXT_MENU_HYPERLINK 48
+#define ANN_AUTOTEXT_MENU_NOTEBACKGROUNDCOLOR 49
+#define ANN_AUTOTEXT_MENU_REDACTBACKGROUNDCOLOR 50
+#define ANN_AUTOTEXT_MENU_HILITEBACKGROUNDCOLOR 51
+#define ANN_AUTOTEXT_MENU_RULER 52
+#define ANN_AUTOTEXT_MENU_BUTTONFONT 53
+#define ANN_AUTOTEXT_MENU_GROUP 54
+#define ANN_AUTOTEXT_MENU_UNGROUP 55
+#define ANN_AUTOTEXT_MENU_NODES 56
+#define ANN_AUTOTEXT_MENU_PROTRACTOR 57
+#define ANN_AUTOTEXT_MENU_NAME 58
+#define ANN_AUTOTEXT_MENU_METAFILE 59
+#define ANN_AUTOTEXT_MENU_SECONDARYFILE 60
+#define ANN_AUTOTEXT_MENU_DELETENODE 62
+#define ANN_AUTOTEXT_MENU_ADDNODE 63
+#define ANN_AUTOTEXT_MENU_CAPTURE 64
+#define ANN_AUTOTEXT_CAPTURE_DEFAULTNAME 289
+/* Item states (AnnMenuConstants). */
+#define ANN_MENU_DISABLED 0
+#define ANN_MENU_ENABLED 1
+#define ANN_MENU_DEFAULT 2
+/* hAutomation null: the built-in text every automation object without its own uses. */
+YX_API int Y_AnnSetAutoText(ANNHANDLE hAutomation, int nIndex, const char *pszText);
+YX_API int Y_AnnGetAutoText(ANNHANDLE hAutomation, int nIndex, char *pszText);
+YX_API int Y_AnnGetAutoTextLen(ANNHANDLE hAutomation, int nIndex, uint32_t *puLen);
+YX_API int Y_AnnSetAutoMenuItemEnable(ANNHANDLE hObject, int nKind, int nItem, int nState, uint32_t uFlags,
+                                      const char *pszUserList);
+YX_API int Y_AnnGetAutoMenuItemEnable(ANNHANDLE hObject, int nKind, int nItem, int *pnState);
+/* Bit strings: item i is bit 7 - i % 8 of byte i / 8. */
+YX_API int Y_AnnSetAutoMenuState(ANNHANDLE hObject, int nKind, const uint8_t *pValues, const uint8_t *pMask,
+                                 uint32_t uCount, uint32_t uFlags);
+YX_API int Y_AnnGetAutoMenuState(ANNHANDLE hObject, int nKind, uint8_t *pValues, uint8_t *pMask, uint32_t uCount);
+
+/* ---- edit commands -------------------------------------------------------- */
+YX_API int Y_AnnCutToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelected, int bEmptyFirst, int bCheckMenu);
+
 #endif

@@ -91,12 +91,16 @@ int GdiFree(void *record) {
 int GdiSetViewport(_VECTORHANDLE *h, const RECT *rc) {
     GdiEngine *e = GdiOf(h);
     if (!e || !(e->dwFlags & 1)) return YX_OK;
-    if (e->hBack && rc->right == h->rcViewport.right && rc->bottom == h->rcViewport.bottom) return YX_OK;
+    if (e->hBack && rc->left == h->rcViewport.left && rc->top == h->rcViewport.top &&
+        rc->right == h->rcViewport.right && rc->bottom == h->rcViewport.bottom)
+        return YX_OK;
     DropBackBuffer(e);
     HDC wdc = GetDC(e->hWnd);
     if (!wdc) return YX_ERR_NO_MEMORY;
     HDC mem = CreateCompatibleDC(wdc);
-    HBITMAP bmp = mem ? CompatibleBitmap(wdc, rc->right, rc->bottom) : nullptr;
+    // the picture is rendered where the viewport lies, so the buffer reaches
+    // from the window's corner to the viewport's far corner
+    HBITMAP bmp = mem ? CompatibleBitmap(wdc, rc->left + rc->right, rc->top + rc->bottom) : nullptr;
     ReleaseDC(e->hWnd, wdc);
     if (!mem || !bmp) {
         if (mem) DeleteDC(mem);
@@ -124,7 +128,7 @@ int GdiPaint(HDC dc, _VECTORHANDLE *h, int erase) {
                 oldPal = SelectPalette(e->hBackDC, h->hPalette, TRUE);
                 RealizePalette(e->hBackDC);
             }
-            if (!erase) BitBlt(e->hBackDC, 0, 0, vp.right, vp.bottom, target, vp.left, vp.top, SRCCOPY);
+            if (!erase) BitBlt(e->hBackDC, vp.left, vp.top, vp.right, vp.bottom, target, vp.left, vp.top, SRCCOPY);
             surface = e->hBackDC;
         } else {
             surface = target;
@@ -138,7 +142,7 @@ int GdiPaint(HDC dc, _VECTORHANDLE *h, int erase) {
         h->dwRepaint &= ~1u;
     }
     if (e && e->hBack) {
-        BitBlt(target, vp.left, vp.top, vp.right, vp.bottom, e->hBackDC, 0, 0, SRCCOPY);
+        BitBlt(target, vp.left, vp.top, vp.right, vp.bottom, e->hBackDC, vp.left, vp.top, SRCCOPY);
         if (oldPal) SelectPalette(e->hBackDC, oldPal, TRUE);
     }
     if (taken) ReleaseDC(e->hWnd, taken);

@@ -1,0 +1,260 @@
+// Deep copies and the automation's undo levels.
+#include "ann_testkit.h"
+#include "ann_autokit.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace anntest;
+
+namespace {
+
+std::string Text(ANNHANDLE h) {
+    HGLOBAL mem = nullptr;
+    uint32_t n = 0;
+    EXPECT_EQ(Y_AnnSaveMemory(h, ANN_FMT_NATIVE, 0, &mem, &n), 1);
+    if (!mem) return {};
+    std::string s(static_cast<const char *>(GlobalLock(mem)), n);
+    GlobalUnlock(mem);
+    GlobalFree(mem);
+    return s;
+}
+
+ANNHANDLE Shape(ANNHANDLE parent, uint32_t kind, double l, double t, double r, double b) {
+    ANNHANDLE h = Item(parent, kind);
+    const ANNRECT rc{l, t, r, b};
+    EXPECT_EQ(Y_AnnSetRect(h, &rc), 1);
+    return h;
+}
+
+// A window, its container and an automation object editing it.
+struct Edited {
+    EventWindow win;
+    ANNHANDLE root = nullptr, automation = nullptr;
+    Edited() {
+        const ANNRECT r{0, 0, 400, 300};
+        EXPECT_EQ(Y_AnnCreateContainer(win.hwnd, &r, 1, &root), 1);
+        automation = Make(ANN_OBJECT_AUTOMATION);
+        AttachAutomation(automation, root, win.hwnd);
+    }
+    ~Edited() {
+        Y_AnnDestroy(automation, 0);
+        Y_AnnDestroy(root, 0);
+    }
+};
+
+} // namespace
+
+TEST(AnnUndo, LevelsCountAndRunOut) {
+    Edited e;
+    // no list yet
+    EXPECT_EQ(Y_AnnAddUndoNode(e.automation), YX_ERR_ANN_NO_UNDO);
+    EXPECT_EQ(Y_AnnUndo(e.automation), YX_ERR_ANN_UNDO_EMPTY);
+    ASSERT_EQ(Y_AnnSetUndoDepth(e.automation, 3), 1);
+    Shape(e.root, ANN_OBJECT_RECT, 10, 10, 50, 50);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
+    uint32_t used = 0, depth = 0;
+    ASSERT_EQ(Y_AnnGetUndoDepth(e.automation, &used, &depth), 1);
+    EXPECT_EQ(used, 3u);
+    EXPECT_EQ(depth, 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Y_AnnUndo(e.automation), 1) << i;
+    EXPECT_EQ(Y_AnnUndo(e.automation), YX_ERR_ANN_UNDO_EMPTY);
+    ASSERT_EQ(Y_AnnGetUndoDepth(e.automation, &used, nullptr), 1);
+    EXPECT_EQ(used, 0u);
+
+    // recording with automatic recording off still records, and leaves it off
+    ASSERT_EQ(Y_AnnSetAutoUndoEnable(e.automation, 0), 1);
+    EXPECT_EQ(Y_AnnAddUndoNode(e.automation), 1);
+    int on = -1;
+    ASSERT_EQ(Y_AnnGetAutoUndoEnable(e.automation, &on), 1);
+    EXPECT_EQ(on, 0);
+    ASSERT_EQ(Y_AnnGetUndoDepth(e.automation, &used, nullptr), 1);
+    EXPECT_EQ(used, 1u);
+
+    // a new depth drops the stored levels; depth 0 is undo off
+    ASSERT_EQ(Y_AnnSetUndoDepth(e.automation, 0), 1);
+    ASSERT_EQ(Y_AnnGetUndoDepth(e.automation, &used, &depth), 1);
+    EXPECT_EQ(used, 0u);
+    EXPECT_EQ(depth, 0u);
+    EXPECT_EQ(Y_AnnAddUndoNode(e.automation), YX_ERR_ANN_NO_UNDO);
+
+    // only automation objects have levels
+    for (ANNHANDLE h : {e.root, static_cast<ANNHANDLE>(nullptr)}) {
+        EXPECT_EQ(Y_AnnSetUndoDepth(h, 2), YX_ERR_PARAMETER);
+        EXPECT_EQ(Y_AnnGetUndoDepth(h, &used, &depth), YX_ERR_PARAMETER);
+        EXPECT_EQ(Y_AnnAddUndoNode(h), YX_ERR_PARAMETER);
+        EXPECT_EQ(Y_AnnUndo(h), YX_ERR_PARAMETER);
+    }
+}
+
+// Each undo puts the tree back as it was saved before the change, byte for
+// byte, and reports exactly what the comparison finds.
+TEST(AnnUndo, ChangesUndoneInTurnGiveBackEachTextWithItsEvents) {
+    Edited e;
+    ASSERT_EQ(Y_AnnSetUndoDepth(e.automation, 8), 1);
+    ANNHANDLE moved = Shape(e.root, ANN_OBJECT_RECT, 10, 10, 60, 40);
+    ANNHANDLE doomed = Shape(e.root, ANN_OBJECT_ELLIPSE, 100, 20, 180, 90);
+    Y_AnnSetText(doomed, "x", 0); // ellipses carry no text: ignored
+    ANNHANDLE group = Item(e.root, ANN_OBJECT_CONTAINER);
+    ANNHANDLE inner1 = Shape(group, ANN_OBJECT_LINE, 20, 200, 120, 260);
+    ANNHANDLE inner2 = Shape(group, ANN_OBJECT_NOTE, 200, 150, 300, 220);
+    Y_AnnSetText(inner2, "inside a group", 0);
+
+    std::vector<std::string> before;
+    auto change = [&](const std::function<void()> &f) {
+        before.push_back(Text(e.root));
+        ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
+        f();
+    };
+    change([&] { ASSERT_EQ(Y_AnnMove(moved, 15, 5, 0), 1); });
+    change([&] { ASSERT_EQ(Y_AnnDestroy(doomed, 0), 1); });
+    ANNHANDLE drawn = nullptr;
+    change([&] {
+        drawn = Item(e.root, ANN_OBJECT_POLYLINE);
+        const ANNPOINT pts[2] = {{5, 5}, {90, 9}};
+        ASSERT_EQ(Y_AnnSetPoints(drawn, pts, 2), 1);
+    });
+    change([&] { ASSERT_EQ(Y_AnnSetForeColor(inner1, 0x00FF00, 0), 1); });
+    const std::string last = Text(e.root);
+    ASSERT_NE(last, before.back());
+
+    // undo the colour: the changed line only, not its unchanged neighbour or group
+    e.win.events.clear();
+    ASSERT_EQ(Y_AnnUndo(e.automation), 1);
+    EXPECT_EQ(Text(e.root), before[3]);
+    EXPECT_EQ(e.win.Objects(ANN_EVENT_AUTOITEMCHANGED), std::vector<ANNHANDLE>{inner1});
+    EXPECT_TRUE(e.win.Objects(ANN_EVENT_INSERT).empty());
+    EXPECT_TRUE(e.win.Objects(ANN_EVENT_REMOVE).empty());
+    EXPECT_FALSE(Alive(inner1));
+    EXPECT_FALSE(Alive(inner2)); // replaced by copies with new handles
+    EXPECT_FALSE(Alive(moved));
+
+    // undo the new object: removed
+    const std::vector<ANNHANDLE> now = Children(e.root);
+    ASSERT_EQ(now.size(), 3u);
+    e.win.events.clear();
+    ASSERT_EQ(Y_AnnUndo(e.automation), 1);
+    EXPECT_EQ(Text(e.root), before[2]);
+    EXPECT_NE(now[2], drawn); // the first undo replaced it by its copy
+    EXPECT_EQ(e.win.Objects(ANN_EVENT_REMOVE), std::vector<ANNHANDLE>{now[2]});
+    EXPECT_TRUE(e.win.Objects(ANN_EVENT_AUTOITEMCHANGED).empty());
+    EXPECT_TRUE(e.win.Objects(ANN_EVENT_INSERT).empty());
+
+    // undo the deletion: the restored copy is inserted
+    e.win.events.clear();
+    ASSERT_EQ(Y_AnnUndo(e.automation), 1);
+    EXPECT_EQ(Text(e.root), before[1]);
+    const std::vector<ANNHANDLE> restored = Children(e.root);
+    ASSERT_EQ(restored.size(), 3u);
+    EXPECT_EQ(e.win.Objects(ANN_EVENT_INSERT), std::vector<ANNHANDLE>{restored[1]});
+    EXPECT_TRUE(e.win.Objects(ANN_EVENT_AUTOITEMCHANGED).empty());
+    EXPECT_TRUE(e.win.Objects(ANN_EVENT_REMOVE).empty());
+
+    // undo the move: the moved rectangle changed
+    e.win.events.clear();
+    ASSERT_EQ(Y_AnnUndo(e.automation), 1);
+    EXPECT_EQ(Text(e.root), before[0]);
+    EXPECT_EQ(e.win.Objects(ANN_EVENT_AUTOITEMCHANGED), std::vector<ANNHANDLE>{restored[0]});
+    EXPECT_EQ(Y_AnnUndo(e.automation), YX_ERR_ANN_UNDO_EMPTY);
+}
+
+// The oldest level falls off the end; a level destroyed by a new depth is
+// reported to the window like any destroyed tree.
+TEST(AnnUndo, OldestLevelFallsOffAndNewDepthDestroysLevels) {
+    Edited e;
+    ASSERT_EQ(Y_AnnSetUndoDepth(e.automation, 2), 1);
+    ANNHANDLE r = Shape(e.root, ANN_OBJECT_RECT, 0, 0, 10, 10);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 3; ++i) {
+        texts.push_back(Text(e.root));
+        ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
+        ASSERT_EQ(Y_AnnMove(Children(e.root)[0], 1, 0, 0), 1);
+    }
+    (void)r;
+    ASSERT_EQ(Y_AnnUndo(e.automation), 1);
+    EXPECT_EQ(Text(e.root), texts[2]);
+    ASSERT_EQ(Y_AnnUndo(e.automation), 1);
+    EXPECT_EQ(Text(e.root), texts[1]);
+    EXPECT_EQ(Y_AnnUndo(e.automation), YX_ERR_ANN_UNDO_EMPTY);
+
+    ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
+    e.win.events.clear();
+    ASSERT_EQ(Y_AnnSetUndoDepth(e.automation, 4), 1);
+    EXPECT_EQ(e.win.Objects(ANN_EVENT_REMOVE).size(), 1u); // the level's copy of the rectangle
+    EXPECT_EQ(Children(e.root).size(), 1u);
+}
+
+// A copy owns everything it holds: the source can go and the copy still
+// saves the same text; an automation object takes its texts, levels and
+// dialog font along.
+TEST(AnnCopy, DeepCopiesOutliveTheirSource) {
+    ANNHANDLE root = nullptr;
+    const ANNRECT area{0, 0, 300, 200};
+    ASSERT_EQ(Y_AnnCreateContainer(nullptr, &area, 1, &root), 1);
+    ANNHANDLE text = Shape(root, ANN_OBJECT_TEXT, 10, 10, 120, 40);
+    Y_AnnSetText(text, "copied text", 0);
+    Y_AnnSetFontName(text, "Liberation Serif", 0);
+    ANNHANDLE group = Item(root, ANN_OBJECT_CONTAINER);
+    ANNHANDLE poly = Item(group, ANN_OBJECT_POLYLINE);
+    const ANNPOINT pts[3] = {{1, 2}, {30, 40}, {60, 5}};
+    ASSERT_EQ(Y_AnnSetPoints(poly, pts, 3), 1);
+    ANNHANDLE ruler = Item(group, ANN_OBJECT_RULER);
+    const ANNPOINT ends[2] = {{10, 100}, {200, 100}};
+    ASSERT_EQ(Y_AnnSetPoints(ruler, ends, 2), 1);
+    ANNHANDLE stamp = Shape(root, ANN_OBJECT_STAMP, 50, 50, 90, 80);
+    struct_YORL_Bitmap bmp{};
+    ASSERT_EQ(Y_CreateBitmap(&bmp, 1, 8, 6, 24, 0, nullptr, 0, nullptr, 0), 1);
+    ASSERT_EQ(Y_AnnSetBitmap(stamp, &bmp, 0), 1);
+    Y_FreeBitmap(&bmp);
+    ANNHANDLE pin = Shape(root, ANN_OBJECT_PUSHPIN, 150, 20, 190, 60);
+    ASSERT_EQ(Y_AnnLock(pin, "Key", 0), 1);
+    ASSERT_EQ(Y_AnnSetUser(pin, "", "alice", 0), 1);
+    ASSERT_EQ(Y_AnnSetHyperlink(pin, ANN_LINK_WEBPAGE, 0, 0, "http://example.invalid/", 0), 1);
+    ASSERT_EQ(Y_AnnSetAutoMenuItemEnable(pin, ANN_OBJECT_ALL, ANN_AUTOTEXT_MENU_CUT, ANN_MENU_DISABLED, 0, nullptr),
+              1);
+    const std::string original = Text(root);
+
+    ANNHANDLE copy = nullptr;
+    ASSERT_EQ(Y_AnnCopy(root, &copy), 1);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(copy, root);
+    EXPECT_EQ(Y_AnnGetContainer(copy, &group), 1);
+    EXPECT_EQ(group, nullptr); // the copy is a root of its own
+    EXPECT_EQ(Serials(copy), Serials(root));
+    ASSERT_EQ(Y_AnnDestroy(root, 0), 1);
+    EXPECT_EQ(Text(copy), original);
+    int state = -1;
+    const std::vector<ANNHANDLE> kids = Children(copy);
+    ASSERT_EQ(kids.size(), 4u);
+    ASSERT_EQ(Y_AnnGetAutoMenuItemEnable(kids[3], ANN_OBJECT_ALL, ANN_AUTOTEXT_MENU_CUT, &state), 1);
+    EXPECT_EQ(state, ANN_MENU_DISABLED);
+    Y_AnnDestroy(copy, 0);
+
+    // automation object: texts, levels and a dialog font
+    Edited e;
+    Shape(e.root, ANN_OBJECT_RECT, 1, 1, 20, 20);
+    ASSERT_EQ(Y_AnnSetUndoDepth(e.automation, 3), 1);
+    ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
+    ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
+    ASSERT_EQ(Y_AnnSetAutoText(e.automation, ANN_AUTOTEXT_MENU_CUT, "Snip"), 1);
+    ASSERT_EQ(Y_AnnSetAutoText(e.automation, ANN_AUTOTEXT_MENU_COPY, ""), 1);
+    ANNHANDLE autoCopy = nullptr;
+    ASSERT_EQ(Y_AnnCopy(e.automation, &autoCopy), 1);
+    ASSERT_EQ(Y_AnnSetUndoDepth(e.automation, 0), 1);
+    ASSERT_EQ(Y_AnnSetAutoText(e.automation, ANN_AUTOTEXT_MENU_CUT, nullptr), 1);
+    char buf[64];
+    ASSERT_EQ(Y_AnnGetAutoText(autoCopy, ANN_AUTOTEXT_MENU_CUT, buf), 1);
+    EXPECT_STREQ(buf, "Snip");
+    uint32_t len = 9;
+    ASSERT_EQ(Y_AnnGetAutoTextLen(autoCopy, ANN_AUTOTEXT_MENU_COPY, &len), 1);
+    EXPECT_EQ(len, 0u);
+    uint32_t used = 0, depth = 0;
+    ASSERT_EQ(Y_AnnGetUndoDepth(autoCopy, &used, &depth), 1);
+    EXPECT_EQ(used, 2u);
+    EXPECT_EQ(depth, 3u);
+    ASSERT_EQ(Y_AnnDestroy(autoCopy, 0), 1);
+
+    EXPECT_EQ(Y_AnnCopy(nullptr, &copy), YX_ERR_PARAMETER);
+    EXPECT_EQ(Y_AnnCopy(e.root, nullptr), YX_ERR_PARAMETER);
+}

@@ -147,6 +147,7 @@ struct Pen : GdiObject {
     bool stock = false;
     std::vector<int> user;   // PS_USERSTYLE: dash, gap, dash... as given (logical units when geometric)
     std::vector<int> userPx; // cosmetic: in pixels, three to a style unit as the standard dashes are
+    bool extended = false; // made by ExtCreatePen
 };
 
 // Kinds of device context.
@@ -264,6 +265,7 @@ HGDIOBJ SelectBrush(Dc &dc, std::shared_ptr<Brush> brush, uintptr_t hBrush);
 int GetBitmapObject(const Bitmap &bm, int cbBuffer, void *pvObject);
 int GetBrushObject(const Brush &br, int cbBuffer, void *pvObject);
 int GetFontObject(const Font &f, int cbBuffer, void *pvObject); // font.cpp
+int GetPenObject(const Pen &pen, int cbBuffer, void *pvObject);  // pen.cpp
 
 HandleTable<GdiObject> &GdiTable();
 uintptr_t InsertGdiObject(std::shared_ptr<GdiObject> obj);

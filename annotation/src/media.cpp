@@ -5,6 +5,9 @@
 #include "ann_internal.h"
 #include "automation.h"
 
+#if __has_include(<yx/yxcommctl.h>)
+#include <yx/yxcommctl.h> // tooltips
+#endif
 #include <yx/yxmedia.h>
 
 #include <algorithm>

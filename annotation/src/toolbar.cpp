@@ -8,6 +8,9 @@
 #include "textpaint.h"
 #include "toolbar.h"
 
+#if __has_include(<yx/yxcommctl.h>)
+#include <yx/yxcommctl.h> // tooltips
+#endif
 #include <yx/yxdisplay.h>
 #include <yx/yxkernel.h>
 

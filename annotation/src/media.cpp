@@ -172,6 +172,7 @@ struct Player {
     PlayerState *state;
     AnnObject *automation = nullptr;
     int length = 0;
+    bool loaded = false; // the media handle holds a file until Release
 };
 
 void *Handle(Player *p) { return p->state->media; }
@@ -284,12 +285,19 @@ RECT FitVideo(HWND dlg, int w, int h) {
     return RECT{nf.left + bx, nf.top + by, nf.left + bx + w, nf.top + by + h};
 }
 
-void Close(HWND dlg, Player *p, INT_PTR result) {
+// The media handle, timer, callback and tool tips let go (once).
+void Release(HWND dlg, Player *p) {
     KillTimer(dlg, kTimer);
+    if (!p->loaded) return;
+    p->loaded = false;
     if (M().setEventCallback) M().setEventCallback(nullptr, nullptr);
     if (M().free) M().free(Handle(p));
     if (p->state->tooltip && IsWindow(p->state->tooltip)) DestroyWindow(p->state->tooltip);
     p->state->tooltip = nullptr;
+}
+
+void Close(HWND dlg, Player *p, INT_PTR result) {
+    Release(dlg, p);
     EndDialog(dlg, result);
 }
 
@@ -317,6 +325,8 @@ BOOL InitPlayer(HWND dlg, Player *p) {
     st.result = M().load(st.fileName, st.media, 0);
     SetCursor(old);
     if (st.result != 1) {
+        // the handle was prepared: let it go before leaving
+        if (M().free) M().free(st.media);
         EndDialog(dlg, IDCANCEL);
         return TRUE;
     }
@@ -325,6 +335,7 @@ BOOL InitPlayer(HWND dlg, Player *p) {
     std::memcpy(&h, st.media + 24, 4);
     std::memcpy(&len, st.media + 32, 4);
     p->length = static_cast<int>(len);
+    p->loaded = true;
     const RECT video = FitVideo(dlg, static_cast<int>(w), static_cast<int>(h));
     if (video.right > video.left && video.bottom > video.top && M().setPlayExt)
         M().setPlayExt(st.media, dlg, video.left, video.top, video.right - video.left, video.bottom - video.top,
@@ -455,6 +466,9 @@ INT_PTR PlayerProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
     case WM_CLOSE:
         if (p) Close(dlg, p, IDCANCEL);
         return TRUE;
+    case WM_DESTROY: // ended without OK or Cancel
+        if (p) Release(dlg, p);
+        return FALSE;
     default: return FALSE;
     }
 }

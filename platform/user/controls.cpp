@@ -482,6 +482,8 @@ void EnsureControlClasses() {
         RegisterListClasses();
         RegisterDialogClass();
         RegisterCommonControlClasses();
+        RegisterListViewClass();
+        RegisterTooltipClass();
     });
 }
 

@@ -141,7 +141,6 @@ struct CreateRecord {
 
 ToolBarState *StateOf(HWND h) { return reinterpret_cast<ToolBarState *>(GetWindowLongPtrA(h, 0)); }
 
-HGDIOBJ Obj(HGDIOBJ o) { return o; }
 template <class T>
 HGDIOBJ Obj(T *o) {
     return reinterpret_cast<HGDIOBJ>(o);

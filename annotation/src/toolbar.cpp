@@ -712,7 +712,10 @@ YX_API LRESULT Y_AnnToolBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM l
         s->pressed = -1;
         ANNBUTTON &b = s->buttons[static_cast<size_t>(i)].b;
         b.flags &= ~ANNBUTTON_PRESSED;
-        if (GetCapture() == hWnd) ReleaseCapture();
+        if (GetCapture() == hWnd) {
+            ReleaseCapture();
+            ClipCursor(nullptr);
+        }
         if (ButtonAt(*s, pt) == i) {
             const uint32_t tool = ChooseTool(hWnd, b);
             Check(hWnd, *s, i, tool);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -63,13 +64,26 @@ struct Canvas {
     Bitmap &bm;
     uint32_t mask;
     int rop2;
-    explicit Canvas(Dc &d) : dc(d), bm(*d.bitmap), mask(d.bitmap->RawMask()), rop2(d.rop2) {}
+    // a clip of one rectangle is tested without searching the region
+    bool clipIsBox = false;
+    RECT clipBox{};
+    explicit Canvas(Dc &d) : dc(d), bm(*d.bitmap), mask(d.bitmap->RawMask()), rop2(d.rop2) {
+        if (dc.clip && dc.clip->bands.size() == 1 && dc.clip->bands[0].count == 1) {
+            const Region::Band &b = dc.clip->bands[0];
+            clipIsBox = true;
+            clipBox = RECT{dc.clip->xs[b.first], b.top, dc.clip->xs[b.first + 1], b.bottom};
+        }
+    }
     bool Visible(int x, int y) const {
-        return x >= 0 && y >= 0 && x < bm.width && y < bm.height && (!dc.clip || dc.clip->Contains(x, y));
+        if (x < 0 || y < 0 || x >= bm.width || y >= bm.height) return false;
+        if (!dc.clip) return true;
+        if (clipIsBox) return x >= clipBox.left && x < clipBox.right && y >= clipBox.top && y < clipBox.bottom;
+        return dc.clip->Contains(x, y);
     }
     void Plot(int x, int y, uint32_t v) {
         if (!Visible(x, y)) return;
-        bm.WriteRaw(x, y, Rop2(rop2, v, bm.ReadRaw(x, y)) & mask);
+        if (rop2 == R2_COPYPEN) bm.WriteRaw(x, y, v & mask); // the surface is not read
+        else bm.WriteRaw(x, y, Rop2(rop2, v, bm.ReadRaw(x, y)) & mask);
     }
     // The parts of [x0, x1) on row y that the clip lets through, each to
     // f(a, b): one search of the clip per span instead of one per pixel.
@@ -220,8 +234,20 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
     }
     const int64_t pos0 = pos;
     pos += major;
-    for (int64_t i = lo; i <= hi; ++i) {
-        const int64_t m = minorAt(i);
+    // minorAt(i) stepped along: the quotient and remainder of its division
+    // carried from one step to the next (2 * minorD <= 2 * major)
+    const int64_t den = 2 * major, step = 2 * minorD;
+    int64_t m = 0, rem = 0;
+    if (lo <= hi) {
+        const __int128 num = __int128{2} * lo * minorD + major - (minorStep > 0 ? 1 : 0);
+        m = static_cast<int64_t>(num / den);
+        rem = static_cast<int64_t>(num % den);
+    }
+    for (int64_t i = lo; i <= hi; ++i, rem += step) {
+        if (i > lo && rem >= den) {
+            rem -= den;
+            ++m;
+        }
         const int64_t x = a.x + sx * (xMajor ? i : m), y = a.y + sy * (xMajor ? m : i);
         bool on = true;
         if (total) {
@@ -766,8 +792,40 @@ YXPLAT_API HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH *pB
     pen->endcap = dwPenStyle & PS_ENDCAP_MASK;
     pen->join = dwPenStyle & PS_JOIN_MASK;
     if (geometric && pen->style != PS_NULL && pen->style != PS_INSIDEFRAME) pen->style = PS_SOLID;
+    pen->extended = true;
     return reinterpret_cast<HPEN>(InsertGdiObject(pen));
 }
+
+namespace yx::plat {
+
+// A pen as LOGPEN, or as EXTLOGPEN for ExtCreatePen's pens.
+int GetPenObject(const Pen &pen, int cbBuffer, void *pvObject) {
+    if (pen.extended) {
+        EXTLOGPEN e{};
+        e.elpPenStyle = static_cast<DWORD>(pen.style) | (pen.geometric ? PS_GEOMETRIC : PS_COSMETIC) | pen.endcap | pen.join;
+        e.elpWidth = static_cast<DWORD>(pen.width);
+        e.elpBrushStyle = pen.style == PS_NULL ? BS_NULL : BS_SOLID;
+        e.elpColor = pen.color;
+        const int size = static_cast<int>(offsetof(EXTLOGPEN, elpStyleEntry));
+        if (!pvObject) return size;
+        if (cbBuffer < size) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        std::memcpy(pvObject, &e, static_cast<size_t>(size));
+        return size;
+    }
+    if (!pvObject) return static_cast<int>(sizeof(LOGPEN));
+    if (cbBuffer < static_cast<int>(sizeof(LOGPEN))) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const LOGPEN lp{static_cast<UINT>(pen.style), POINT{pen.width, 0}, pen.color};
+    std::memcpy(pvObject, &lp, sizeof lp);
+    return static_cast<int>(sizeof lp);
+}
+
+} // namespace yx::plat
 
 YXPLAT_API int SetROP2(HDC hDC, int nDrawMode) {
     if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetRop2, {nDrawMode});

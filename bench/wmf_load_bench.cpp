@@ -2,7 +2,8 @@
 // at about 2000 x 2000, beside emf2svg-conv + rsvg-convert and libwmf's
 // wmf2gd on the same files in the same run. The files are pstoedit's
 // rendering of a PostScript page of 100,000 random filled polygons and
-// strokes (made once, at start-up).
+// strokes (made once, at start-up); the WMF is LibreOffice's conversion of
+// that EMF.
 #include <yx/yxfile.h>
 #include <yx/yxkernel.h>
 
@@ -43,8 +44,10 @@ struct Files {
             ps << "showpage\n";
         }
         const std::string ps = "'" + dir + "/big.ps'";
+        // pstoedit writes no WMF here: LibreOffice makes it from the EMF
         ok = std::system(("pstoedit -q -f emf " + ps + " '" + emf + "' >/dev/null 2>&1").c_str()) == 0 &&
-             std::system(("pstoedit -q -f wmf " + ps + " '" + wmf + "' >/dev/null 2>&1").c_str()) == 0;
+             std::system(("cd '" + dir + "' && soffice --headless --convert-to wmf big.emf >/dev/null 2>&1").c_str()) ==
+                 0;
     }
     ~Files() {
         if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());

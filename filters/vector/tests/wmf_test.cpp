@@ -288,3 +288,42 @@ TEST(WmfFilter, VectorSavesAndLoadsThroughTheKernel) {
         Y_VecFree(&d);
     }
 }
+
+// An EMF from pstoedit's driver loads with its shapes where the PostScript
+// page has them, in their colours. (emf2svg-conv draws neither form of
+// pstoedit's EMF: its default puts the drawing outside its frame, and -OO
+// gives it NaN coordinates, so it is no oracle here.)
+TEST(WmfFilter, PstoeditEmfLoadsAsItsPage) {
+    const std::string dir = TempDir("wmfout");
+    const std::string q = "'" + dir + "/";
+    flttest::WriteFile(dir + "/a.ps", [] {
+        const std::string s = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n"
+                              "newpath 20 20 moveto 120 20 lineto 70 90 lineto closepath 0 0 1 setrgbcolor fill\n"
+                              "newpath 130 10 moveto 190 90 lineto 6 setlinewidth 1 0 0 setrgbcolor stroke\n"
+                              "newpath 140 60 moveto 190 60 lineto 180 20 lineto closepath 0 0.5 0 setrgbcolor fill\n"
+                              "showpage\n";
+        return std::vector<uint8_t>(s.begin(), s.end());
+    }());
+    // -OO: bounds and frame in the units drawn (the default writes them in
+    // logical units under a 1440-to-96 mapping, outside its own frame)
+    Output("pstoedit -q -f emf:-OO " + q + "a.ps' " + q + "a.emf' >/dev/null 2>&1");
+    const auto bytes = flttest::ReadFile(dir + "/a.emf");
+    ASSERT_GT(bytes.size(), 100u);
+    auto at = [&](size_t i) { return static_cast<int32_t>(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | bytes[i + 3] << 24); };
+    const int left = at(8), top = at(12);
+    Img img;
+    ASSERT_EQ(LoadImg(dir + "/a.emf", img), YX_OK);
+    struct Sample {
+        double x, y; // on the page, in points
+        uint32_t r, g, b;
+    };
+    for (const Sample &p : {Sample{70, 43, 0, 0, 255}, Sample{170, 47, 0, 128, 0}, Sample{139, 22, 255, 0, 0},
+                            Sample{30, 80, 255, 255, 255}, Sample{100, 30, 0, 0, 255}}) {
+        const int x = static_cast<int>(p.x) - left, y = static_cast<int>(-p.y) - top;
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < img.w && y < img.h) << p.x << "," << p.y;
+        const uint32_t *c = &img.v[(static_cast<size_t>(y) * img.w + x) * 3];
+        EXPECT_NEAR(c[0], p.r, 40) << p.x << "," << p.y;
+        EXPECT_NEAR(c[1], p.g, 40) << p.x << "," << p.y;
+        EXPECT_NEAR(c[2], p.b, 40) << p.x << "," << p.y;
+    }
+}

@@ -2479,4 +2479,24 @@ YXPLAT_API UINT EnumClipboardFormats(UINT uFormat);
 YXPLAT_API int CountClipboardFormats(void);
 YXPLAT_API HWND GetClipboardOwner(void);
 
+/* ---- cursor confinement, context-menu messages, sounds ----------------- */
+#define WM_CONTEXTMENU 0x007B
+#define WM_INITMENU 0x0116
+#define VK_INSERT 0x2D
+/* Null frees the cursor; SetCursorPos and injected mouse input stay inside. */
+YXPLAT_API BOOL ClipCursor(const RECT *pRect);
+YXPLAT_API BOOL GetClipCursor(RECT *pRect);
+#define SND_SYNC 0x0000u
+#define SND_ASYNC 0x0001u
+#define SND_NODEFAULT 0x0002u
+#define SND_MEMORY 0x0004u
+#define SND_LOOP 0x0008u
+#define SND_NOSTOP 0x0010u
+#define SND_ALIAS 0x00010000u
+#define SND_FILENAME 0x00020000u
+#define SND_RESOURCE 0x00040004u
+/* No sound device: a wave file (RIFF/WAVE with format and data chunks) is
+ * checked and logged, nothing is heard; TRUE when it would have played. */
+YXPLAT_API BOOL PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound);
+
 #endif

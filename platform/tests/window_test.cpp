@@ -571,6 +571,46 @@ TEST_F(Headless, CursorsStockRegisteredAndShowCount) {
     EXPECT_EQ(ShowCursor(TRUE), 0);
 }
 
+TEST_F(Headless, ClipCursorConfinesPositionAndInjectedInput) {
+    HWND h = Make(WS_POPUP, 100, 50, 200, 100);
+    ShowWindow(h, SW_SHOW);
+    RECT r{};
+    ASSERT_TRUE(GetClipCursor(&r));
+    EXPECT_EQ(r.right, 640); // the screen while free
+    const RECT box{110, 60, 150, 90};
+    SetCursorPos(10, 10);
+    ASSERT_TRUE(ClipCursor(&box));
+    POINT p{};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 110); // moved inside at once
+    EXPECT_EQ(p.y, 60);
+    // right and bottom lie outside
+    struct { int x, y, wx, wy; } cases[] = {{500, 400, 149, 89}, {0, 0, 110, 60}, {120, 70, 120, 70}};
+    for (auto c : cases) {
+        SetCursorPos(c.x, c.y);
+        GetCursorPos(&p);
+        EXPECT_EQ(p.x, c.wx);
+        EXPECT_EQ(p.y, c.wy);
+    }
+    // an injected move past the edge arrives at the edge, in client coordinates
+    g_rec = Recorder{};
+    YxTestMouse(h, WM_MOUSEMOVE, 180, 90, 0);
+    LPARAM at = -1;
+    for (auto &m : g_rec.withL)
+        if (m.first == WM_MOUSEMOVE) at = m.second;
+    EXPECT_EQ(GET_X_LPARAM(at), 49);
+    EXPECT_EQ(GET_Y_LPARAM(at), 39);
+    const RECT off{700, 500, 800, 600}; // wholly off the screen: cut to a point at its edge
+    ClipCursor(&off);
+    GetClipCursor(&r);
+    EXPECT_EQ(r.right - r.left, 1);
+    EXPECT_TRUE(ClipCursor(nullptr));
+    SetCursorPos(600, 400);
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 600);
+    DestroyWindow(h);
+}
+
 int g_timerCalls = 0;
 void CALLBACK TimerFn(HWND, UINT, UINT_PTR, DWORD) { ++g_timerCalls; }
 

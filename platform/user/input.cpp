@@ -37,6 +37,8 @@ struct InputState {
     HCURSOR cursor = nullptr;
     int showCount = 0;
     POINT pos{0, 0};
+    bool clipped = false;
+    RECT clip{0, 0, 0, 0}; // while clipped: the cursor stays inside (right and bottom outside)
     std::map<uintptr_t, HCURSOR> stock;                              // by IDC_ value
     std::map<std::pair<HINSTANCE, std::string>, HCURSOR> resources; // module cursors
 };
@@ -343,7 +345,41 @@ YXPLAT_API BOOL GetCursorPos(POINT *pPoint) {
 YXPLAT_API BOOL SetCursorPos(int X, int Y) {
     InputState &s = In();
     std::lock_guard<std::mutex> lock(s.mu);
+    if (s.clipped) {
+        X = std::max(s.clip.left, std::min(X, s.clip.right - 1));
+        Y = std::max(s.clip.top, std::min(Y, s.clip.bottom - 1));
+    }
     s.pos = POINT{X, Y};
+    return TRUE;
+}
+
+// Null frees the cursor. A rectangle is cut to the screen; the cursor moves
+// inside at once.
+YXPLAT_API BOOL ClipCursor(const RECT *pRect) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (!pRect) {
+        s.clipped = false;
+        return TRUE;
+    }
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    RECT r{std::max(0, pRect->left), std::max(0, pRect->top), std::min<LONG>(sw, pRect->right),
+           std::min<LONG>(sh, pRect->bottom)};
+    // an empty or inverted rectangle pins the cursor to one point, as the system does
+    if (r.right <= r.left) r.right = r.left + 1;
+    if (r.bottom <= r.top) r.bottom = r.top + 1;
+    s.clip = r;
+    s.clipped = true;
+    s.pos.x = std::max(r.left, std::min(s.pos.x, r.right - 1));
+    s.pos.y = std::max(r.top, std::min(s.pos.y, r.bottom - 1));
+    return TRUE;
+}
+
+YXPLAT_API BOOL GetClipCursor(RECT *pRect) {
+    if (!pRect) return FALSE;
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    *pRect = s.clipped ? s.clip : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     return TRUE;
 }
 
@@ -354,6 +390,7 @@ YXPLAT_API LRESULT YxTestMouse(HWND hWnd, UINT uMsg, int x, int y, WPARAM wKeys)
     POINT screen{x, y};
     ClientToScreen(hWnd, &screen);
     SetCursorPos(screen.x, screen.y);
+    GetCursorPos(&screen); // a clipped cursor stops at the clip's edge
     // a double click reaches only classes that ask for it
     if (uMsg == WM_LBUTTONDBLCLK || uMsg == WM_RBUTTONDBLCLK || uMsg == WM_MBUTTONDBLCLK) {
         std::shared_ptr<Window> w = GetWindow(hWnd);
@@ -393,6 +430,7 @@ YXPLAT_API void YxTestResetInput(void) {
     s.cursor = nullptr;
     s.showCount = 0;
     s.pos = POINT{0, 0};
+    s.clipped = false;
 }
 
 // Posted messages first, then WM_PAINT to each visible window of the thread

@@ -16,20 +16,14 @@
 #include <vector>
 
 namespace yx::plat {
-namespace {
 
-struct Cursor {
-    int width = 32, height = 32, hotX = 0, hotY = 0;
-    std::vector<uint8_t> andPlane, xorPlane; // 1 bit a pixel, rows of whole 16-bit words
-    uintptr_t stockId = 0;
-    bool shared = false; // stock and module cursors are never destroyed
-};
-
-// Cursors take tag 0, which no other table uses.
+// Cursors (and icons, icon.cpp) take tag 0, which no other table uses.
 HandleTable<Cursor> &Cursors() {
     static auto *t = new HandleTable<Cursor>(static_cast<HandleTag>(0));
     return *t;
 }
+
+namespace {
 
 struct InputState {
     std::mutex mu;
@@ -299,6 +293,7 @@ YXPLAT_API BOOL YxRegisterCursorResource(HINSTANCE hInstance, LPCSTR pszName, in
 
 YXPLAT_API void YxUnregisterModuleResources(HINSTANCE hInstance) {
     DropModuleDialogs(hInstance);
+    DropModuleIcons(hInstance);
     InputState &s = In();
     std::lock_guard<std::mutex> lock(s.mu);
     for (auto it = s.resources.begin(); it != s.resources.end();) {

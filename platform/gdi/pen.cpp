@@ -64,13 +64,26 @@ struct Canvas {
     Bitmap &bm;
     uint32_t mask;
     int rop2;
-    explicit Canvas(Dc &d) : dc(d), bm(*d.bitmap), mask(d.bitmap->RawMask()), rop2(d.rop2) {}
+    // a clip of one rectangle is tested without searching the region
+    bool clipIsBox = false;
+    RECT clipBox{};
+    explicit Canvas(Dc &d) : dc(d), bm(*d.bitmap), mask(d.bitmap->RawMask()), rop2(d.rop2) {
+        if (dc.clip && dc.clip->bands.size() == 1 && dc.clip->bands[0].count == 1) {
+            const Region::Band &b = dc.clip->bands[0];
+            clipIsBox = true;
+            clipBox = RECT{dc.clip->xs[b.first], b.top, dc.clip->xs[b.first + 1], b.bottom};
+        }
+    }
     bool Visible(int x, int y) const {
-        return x >= 0 && y >= 0 && x < bm.width && y < bm.height && (!dc.clip || dc.clip->Contains(x, y));
+        if (x < 0 || y < 0 || x >= bm.width || y >= bm.height) return false;
+        if (!dc.clip) return true;
+        if (clipIsBox) return x >= clipBox.left && x < clipBox.right && y >= clipBox.top && y < clipBox.bottom;
+        return dc.clip->Contains(x, y);
     }
     void Plot(int x, int y, uint32_t v) {
         if (!Visible(x, y)) return;
-        bm.WriteRaw(x, y, Rop2(rop2, v, bm.ReadRaw(x, y)) & mask);
+        if (rop2 == R2_COPYPEN) bm.WriteRaw(x, y, v & mask); // the surface is not read
+        else bm.WriteRaw(x, y, Rop2(rop2, v, bm.ReadRaw(x, y)) & mask);
     }
     // The parts of [x0, x1) on row y that the clip lets through, each to
     // f(a, b): one search of the clip per span instead of one per pixel.
@@ -221,8 +234,20 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
     }
     const int64_t pos0 = pos;
     pos += major;
-    for (int64_t i = lo; i <= hi; ++i) {
-        const int64_t m = minorAt(i);
+    // minorAt(i) stepped along: the quotient and remainder of its division
+    // carried from one step to the next (2 * minorD <= 2 * major)
+    const int64_t den = 2 * major, step = 2 * minorD;
+    int64_t m = 0, rem = 0;
+    if (lo <= hi) {
+        const __int128 num = __int128{2} * lo * minorD + major - (minorStep > 0 ? 1 : 0);
+        m = static_cast<int64_t>(num / den);
+        rem = static_cast<int64_t>(num % den);
+    }
+    for (int64_t i = lo; i <= hi; ++i, rem += step) {
+        if (i > lo && rem >= den) {
+            rem -= den;
+            ++m;
+        }
         const int64_t x = a.x + sx * (xMajor ? i : m), y = a.y + sy * (xMajor ? m : i);
         bool on = true;
         if (total) {

@@ -1,7 +1,9 @@
 // The growable array every store of a drawing rests on: fixed-size slots,
 // freed in place by a guard word and reused, so indices stay stable.
 #include "veckernel_internal.h"
+#include "array_grow.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <malloc.h>
@@ -12,30 +14,7 @@ namespace {
 
 bool Usable(const _VECTORARRAY *a) { return a && a->nElementSize >= 4 && a->nGrowStep >= 1; }
 
-// Room for one more slot at the end; -1 when memory runs out (the array is
-// then unchanged).
-int GrowForOne(_VECTORARRAY *a) {
-    if (a->pData && a->nCount < a->nCapacity) return YX_OK;
-    const int64_t newCap = static_cast<int64_t>(a->pData ? a->nCapacity : 0) + a->nGrowStep;
-    const int64_t bytes = newCap * a->nElementSize;
-    if (newCap > INT32_MAX || bytes > (int64_t(1) << 40)) return YX_ERR_NO_MEMORY;
-    // The capacity grows by the grow step, as callers and dumps see it; the
-    // block underneath grows geometrically, so large drawings are not copied
-    // again and again.
-    const size_t usable = a->pData ? malloc_usable_size(a->pData) : 0;
-    if (static_cast<size_t>(bytes) <= usable) {
-        a->nCapacity = static_cast<int32_t>(newCap);
-        return YX_OK;
-    }
-    size_t reserve = static_cast<size_t>(bytes);
-    if (usable > (1u << 16) && usable + usable / 2 > reserve) reserve = usable + usable / 2;
-    auto *p = static_cast<uint8_t *>(std::realloc(a->pData, reserve));
-    if (!p && reserve > static_cast<size_t>(bytes)) p = static_cast<uint8_t *>(std::realloc(a->pData, static_cast<size_t>(bytes)));
-    if (!p) return YX_ERR_NO_MEMORY;
-    a->pData = p;
-    a->nCapacity = static_cast<int32_t>(newCap);
-    return YX_OK;
-}
+int GrowForOne(_VECTORARRAY *a) { return GrowFor(a, 1); }
 
 void Fill(_VECTORARRAY *a, int32_t i, const void *data, int32_t len) {
     uint8_t *slot = SlotAt(*a, i);

@@ -104,7 +104,21 @@ int SaturateInt(double v) {
     return static_cast<int>(v);
 }
 
-void TransformPoint(const double *m, _VECTORPOINT *p) { Y_VecMatrixMulByPoint(p, m, p); }
+// As Y_VecMatrixMulByPoint; the usual w of 1 spares the three divisions
+// (x / 1 is x).
+void TransformPoint(const double *m, _VECTORPOINT *p) {
+    double w = m[3] + m[7] + m[11] + m[15];
+    if (w == 0) w = 1;
+    const double x = p->x, y = p->y, z = p->z;
+    const double tx = x * m[0] + y * m[4] + z * m[8] + m[12];
+    const double ty = x * m[1] + y * m[5] + z * m[9] + m[13];
+    const double tz = x * m[2] + y * m[6] + z * m[10] + m[14];
+    if (w == 1) {
+        p->x = tx, p->y = ty, p->z = tz;
+    } else {
+        p->x = tx / w, p->y = ty / w, p->z = tz / w;
+    }
+}
 
 void BuildTransform(Transform *t, const _VECTORPOINT *origin, const _VECTORPOINT *scale, const _VECTORPOINT *rotation,
                     const _VECTORPOINT *translation) {

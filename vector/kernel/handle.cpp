@@ -99,6 +99,9 @@ YX_API int Y_VecFree(_VECTORHANDLE *pVector) {
     const int32_t depth = h->nNesting;
     DetachEngine(h);
     {
+        // with no callback to watch the objects go, their pool entries are
+        // not given back one by one: the pools are freed whole below
+        if (!cb) SetPoolsTearingDown(h);
         for (int32_t g = 0; status == YX_OK && g < h->Groups.nCount; ++g) {
             if (!GroupAt(h, g)) continue;
             const _VECTORGROUP ref{8, g};
@@ -111,6 +114,7 @@ YX_API int Y_VecFree(_VECTORHANDLE *pVector) {
             const _VECTORLAYER ref{8, l};
             status = Y_VecDeleteLayer(h, &ref);
         }
+        SetPoolsTearingDown(nullptr);
     }
     if (status == YX_OK) {
         if (h->hPalette) DeleteObject(reinterpret_cast<HGDIOBJ>(h->hPalette));

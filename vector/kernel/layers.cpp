@@ -94,7 +94,8 @@ int EmptyOwner(_VECTORHANDLE *h, int kind, int32_t index) {
         if (i >= o->Objects.nCount) break;
         if (!ObjectAt(o, i)) continue;
         _VECTOROBJECT ref = RefOf(ObjectAt(o, i));
-        const int r = Y_VecDeleteObject(h, &ref, 0);
+        // a drawing freed with no callback: no one sees the object events
+        const int r = PoolsTearingDown(h) ? DeleteObjectNoEvents(h, ref) : Y_VecDeleteObject(h, &ref, 0);
         if (r == YX_VEC_SKIPPED) skipped = true;
         else if (r != YX_OK) return r;
     }

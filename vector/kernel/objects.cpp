@@ -245,9 +245,9 @@ int BoundsFromVertices(_VECTORHANDLE *h, StoredObject *rec, const int32_t *idx, 
         if (!v) return YX_ERR_VEC_VERTEX;
         if (k == 0) {
             lo = hi = *v;
-        } else {
-            Y_VecPointMin(&lo, &lo, v);
-            Y_VecPointMax(&hi, &hi, v);
+        } else { // as Y_VecPointMin and Y_VecPointMax
+            lo.x = v->x < lo.x ? v->x : lo.x, lo.y = v->y < lo.y ? v->y : lo.y, lo.z = v->z < lo.z ? v->z : lo.z;
+            hi.x = v->x > hi.x ? v->x : hi.x, hi.y = v->y > hi.y ? v->y : hi.y, hi.z = v->z > hi.z ? v->z : hi.z;
         }
     }
     lo.nRefCount = hi.nRefCount = 0;

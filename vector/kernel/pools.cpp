@@ -4,6 +4,7 @@
 // answers what a scan in slot order would (the first equal live entry), so
 // adding objects stays linear in the size of the drawing.
 #include "veckernel_internal.h"
+#include "array_grow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,8 @@ namespace {
 enum Pool { kVertices, kPens, kBrushes, kFonts, kIndexedPools };
 
 constexpr uint32_t kIndexMagic = 0x56495831; // "VIX1"
+
+thread_local const _VECTORHANDLE *g_tearingDown = nullptr;
 
 // Open addressing over (hash, slot) pairs: one probe sequence per hash,
 // equal entries each with their own pair, freed pairs left as tombstones
@@ -260,7 +263,7 @@ void RemoveEntry(_VECTORHANDLE *h, int pool, int32_t i) {
 }
 
 template <class Entry> int ReleaseCounted(_VECTORHANDLE *h, int pool, int32_t i, int err) {
-    if (i == -1) return YX_OK;
+    if (i == -1 || h == g_tearingDown) return YX_OK;
     _VECTORARRAY &a = ArrayOf(h, pool);
     if (!SlotLive(a, i)) return err;
     Entry e;
@@ -316,6 +319,9 @@ void ResetPools(_VECTORHANDLE *h) {
     InitArrays(h->Geometry);
 }
 
+void SetPoolsTearingDown(const _VECTORHANDLE *h) { g_tearingDown = h; }
+bool PoolsTearingDown(const _VECTORHANDLE *h) { return h && h == g_tearingDown; }
+
 void DropPoolIndex(_VECTORHANDLE *h) {
     if (IndexSet *s = Indexes(h, false)) delete s;
     h->pReserved = nullptr;
@@ -337,6 +343,22 @@ void FreePools(_VECTORHANDLE *h) {
 int AcquireVertices(_VECTORHANDLE *h, const _VECTORPOINT *pts, int n, int32_t *out) {
     _VECTORARRAY &a = h->Geometry.Vertices;
     const bool bind = h->nBindVertices == VECTOR_BIND_VERTICES;
+    if (!bind && n > 1 && a.nLive == a.nCount && a.nElementSize == static_cast<int32_t>(sizeof(_VECTORPOINT))) {
+        // unbound vertices are new entries each: with no freed slot to
+        // reuse they go to the end in one step, as one by one they would
+        MaintainedIndex(h, kVertices);
+        const int first = AppendSlots(&a, n);
+        if (first >= 0) {
+            auto *p = reinterpret_cast<_VECTORPOINT *>(SlotAt(a, first));
+            for (int k = 0; k < n; ++k) {
+                p[k] = pts[k];
+                p[k].nRefCount = 1;
+                out[k] = first + k;
+            }
+            return YX_OK;
+        }
+        if (first != YX_ERR_PARAMETER) return first;
+    }
     for (int k = 0; k < n; ++k) {
         _VECTORPOINT v = pts[k];
         v.nRefCount = 0;
@@ -354,6 +376,7 @@ int AcquireVertices(_VECTORHANDLE *h, const _VECTORPOINT *pts, int n, int32_t *o
 }
 
 int ReleaseVertices(_VECTORHANDLE *h, const int32_t *idx, int n) {
+    if (h == g_tearingDown) return YX_OK;
     _VECTORARRAY &a = h->Geometry.Vertices;
     int status = YX_OK;
     for (int k = 0; k < n; ++k) {

@@ -315,6 +315,10 @@ inline uint8_t *SlotAt(const _VECTORARRAY &a, int32_t i) { return a.pData + stat
 void ResetPools(_VECTORHANDLE *h);  // empty arrays with their element sizes
 void FreePools(_VECTORHANDLE *h);   // storage and bitmaps released, block reset
 void DropPoolIndex(_VECTORHANDLE *h);
+// While set, giving back pool entries is skipped: the drawing's pools are
+// about to be freed whole.
+void SetPoolsTearingDown(const _VECTORHANDLE *h);
+bool PoolsTearingDown(const _VECTORHANDLE *h);
 int AcquireVertices(_VECTORHANDLE *h, const _VECTORPOINT *pts, int n, int32_t *out);
 int ReleaseVertices(_VECTORHANDLE *h, const int32_t *idx, int n);
 int AcquirePen(_VECTORHANDLE *h, const _VECTORPEN *pen, int32_t *out);

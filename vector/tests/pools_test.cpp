@@ -78,3 +78,39 @@ TEST(VectorBitmapPool, PoolReadsCheckTheirIndices) {
 }
 
 } // namespace
+
+namespace {
+
+// Unbound vertices of one object go in at the end in one step when no slot
+// is free: the same slots, bytes, counts and capacity as one at a time,
+// also across the move into a large block (past 4 MB); freed slots are
+// still filled first, the last freed one before the lowest.
+TEST(VectorVertexPool, ManyVerticesAtOnceAsOneByOne) {
+    vt::Drawing a, b;
+    _VECTORPOINT pts[6];
+    int32_t ia[6], ib[1];
+    for (int round = 0; round < 26000; ++round) { // 156,000 vertices of 28 bytes
+        for (int k = 0; k < 6; ++k) pts[k] = _VECTORPOINT{double(round), double(k), 0.5, 77};
+        ASSERT_EQ(AcquireVertices(&a, pts, 6, ia), YX_OK);
+        for (int k = 0; k < 6; ++k) {
+            ASSERT_EQ(AcquireVertices(&b, &pts[k], 1, ib), YX_OK);
+            ASSERT_EQ(ib[0], ia[k]);
+        }
+    }
+    const _VECTORARRAY &va = a->Geometry.Vertices, &vb = b->Geometry.Vertices;
+    ASSERT_GT(static_cast<int64_t>(va.nCount) * va.nElementSize, int64_t(4) << 20);
+    EXPECT_EQ(va.nCount, vb.nCount);
+    EXPECT_EQ(va.nLive, vb.nLive);
+    EXPECT_EQ(va.nCapacity, vb.nCapacity);
+    EXPECT_EQ(std::memcmp(va.pData, vb.pData, static_cast<size_t>(va.nCount) * va.nElementSize), 0);
+    EXPECT_EQ(VertexAt(&a, 7)->nRefCount, 1);
+    const int32_t freed[2] = {5, 9};
+    ASSERT_EQ(ReleaseVertices(&a, freed, 2), YX_OK);
+    const int32_t count = va.nCount;
+    ASSERT_EQ(AcquireVertices(&a, pts, 3, ia), YX_OK);
+    EXPECT_EQ(ia[0], 9);
+    EXPECT_EQ(ia[1], 5);
+    EXPECT_EQ(ia[2], count);
+}
+
+} // namespace

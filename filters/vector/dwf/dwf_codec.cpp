@@ -644,7 +644,7 @@ int File::ExtendedBinary() {
 
 int File::process_next_object() {
     if (!m_open || m_mode != kRead) return kNotOpen;
-    std::vector<LogicalPoint> pts;
+    std::vector<LogicalPoint> &pts = m_pts; // kept: no allocation per object
     for (;;) {
         int c;
         int r = SkipSpace(&c);

@@ -202,6 +202,7 @@ private:
     uint64_t m_inflated = 0, m_consumed = 0;
     // output
     std::vector<uint8_t> m_out, m_packed;
+    std::vector<LogicalPoint> m_pts; // the points of the object being read
 };
 
 } // namespace yx::dwf

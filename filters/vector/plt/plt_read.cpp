@@ -315,13 +315,43 @@ int Interpreter::ReadCommand() {
     }
 }
 
+// Digits with at most one point, 15 digits at most: the value exactly as
+// strtod gives it (both parts of the quotient are exact doubles, and the
+// division rounds once), without its cost.
+bool PlainDecimal(const std::string &t, double *out) {
+    if (t.size() > 16) return false;
+    int64_t m = 0;
+    int digits = 0, after = -1;
+    for (char ch : t) {
+        if (ch == '.' && after < 0) {
+            after = 0;
+        } else if (ch >= '0' && ch <= '9') {
+            m = m * 10 + (ch - '0');
+            ++digits;
+            if (after >= 0) ++after;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0 || digits > 15) return false;
+    static const double kTen[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    *out = after > 0 ? static_cast<double>(m) / kTen[after] : static_cast<double>(m);
+    return true;
+}
+
 // Ends the number being read: 1 (taken or empty), 0 when it is no number
 // (the command becomes one to ignore).
 int Interpreter::Number(std::string &text, bool negative) {
     if (text.empty()) return 1;
-    char *end = nullptr;
-    double v = std::strtod(text.c_str(), &end);
-    const bool ok = end != text.c_str() && *end == 0 && std::isfinite(v);
+    double v;
+    bool ok;
+    if (!PlainDecimal(text, &v)) {
+        char *end = nullptr;
+        v = std::strtod(text.c_str(), &end);
+        ok = end != text.c_str() && *end == 0 && std::isfinite(v);
+    } else {
+        ok = true;
+    }
     text.clear();
     if (!ok) {
         m_cmd = -1;

@@ -63,16 +63,22 @@ Tree &Shared() {
     return t;
 }
 
+// As an undo list of one level: the new copy is made while the previous one
+// still exists, which then goes (outside the timing), as a push drops the
+// oldest level after copying.
 void BM_AnnCopy(benchmark::State &state) {
     Tree &t = Shared();
+    ANNHANDLE previous = nullptr;
     for (auto _ : state) {
         ANNHANDLE copy = nullptr;
         if (Y_AnnCopy(t.root, &copy) != 1) state.SkipWithError("copy failed");
         benchmark::DoNotOptimize(copy);
         state.PauseTiming();
-        Y_AnnDestroy(copy, ANN_FLAG_NOINVALIDATE);
+        if (previous) Y_AnnDestroy(previous, ANN_FLAG_NOINVALIDATE);
+        previous = copy;
         state.ResumeTiming();
     }
+    if (previous) Y_AnnDestroy(previous, ANN_FLAG_NOINVALIDATE);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * t.bytes));
     state.counters["bytes"] = static_cast<double>(t.bytes);
 }

@@ -8,6 +8,11 @@ annotation/src/resources_data.cpp (byte arrays linked into the library).
   cairo (fonts-liberation, python3-cairo).
 - the audio and video icons, active and inactive: small placeable metafiles.
 - five 32 x 32 cursors of the automated editing.
+- fifteen 16 x 16 icons of the media dialogs' buttons and status (icon
+  resource form: a 16-colour DIB of twice the height, colour rows then the
+  AND mask).
+- the tool bar's image strip: 24 tiles of 16 x 15 in one 384 x 15 DIB of 16
+  colours, on the button face's grey.
 - device-independent bitmaps: the hotspot image (32 x 32, 16 colours), the
   locked-object icon (13 x 20, 16 colours), the point's default picture
   (25 x 25, 2 colours) and the pushpin's open and closed pictures (45 x 56,
@@ -27,7 +32,7 @@ import cairo
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "src", "resources_data.cpp")
 
-RT_CURSOR, RT_BITMAP, RT_RCDATA = 1, 2, 10
+RT_CURSOR, RT_BITMAP, RT_ICON, RT_RCDATA = 1, 2, 3, 10
 
 STAMPS = [  # slot order; the resource numbers follow the library's table
     ("Approved", 26176, (0, 128, 0)), ("Assigned", 26177, (0, 0, 160)), ("Checked", 26179, (0, 128, 0)),
@@ -355,6 +360,178 @@ def pick(x, y):             # an object that is not selected: an arrow
     return 2 <= y <= 20 and 2 <= x <= 2 + (y - 2) * 0.6 or (x - 6) >= 0 and abs((y - 18) - (x - 6) * 1.5) < 2 and x <= 11
 
 
+def icon(pixels):
+    """An icon resource from 16 rows of 16 palette indices or None (the
+    screen shows through): header of twice the height, 16-colour table,
+    XOR rows then AND rows, both bottom-up."""
+    size = 16
+    header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 4, 0, 0, 0, 0, 16, 0)
+    table = b"".join(struct.pack("<BBBB", b, g, r, 0) for r, g, b in VGA)
+    xor, mask = bytearray(), bytearray()
+    for row in reversed(pixels):
+        line = bytearray()
+        for x in range(0, size, 2):
+            a, b = row[x], row[x + 1]
+            line.append((0 if a is None else a) << 4 | (0 if b is None else b))
+        xor += line
+        bits = 0
+        for v in row:
+            bits = bits << 1 | (1 if v is None else 0)
+        mask += struct.pack(">H", bits) + b"\0\0"
+    return header + table + bytes(xor) + bytes(mask)
+
+
+def glyph(inside, colour=BLACK):
+    """16 x 16 icon rows: the colour where inside(x, y), else transparent."""
+    return [[colour if inside(x, y) else None for x in range(16)] for y in range(16)]
+
+
+def tri_right(x0, x1, y0, y1):
+    mid, half = (y0 + y1) / 2, (y1 - y0) / 2
+    return lambda x, y: x0 <= x <= x1 and abs(y - mid) <= half * (x1 - x) / max(1, x1 - x0) + 0.01
+
+
+def tri_left(x0, x1, y0, y1):
+    mid, half = (y0 + y1) / 2, (y1 - y0) / 2
+    return lambda x, y: x0 <= x <= x1 and abs(y - mid) <= half * (x - x0) / max(1, x1 - x0) + 0.01
+
+
+def box(x0, x1, y0, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def any_of(*fs):
+    return lambda x, y: any(f(x, y) for f in fs)
+
+
+def disc(colour):
+    rows = glyph(lambda x, y: math.hypot(x - 7.5, y - 7.5) < 6.5, colour)
+    for y in range(16):
+        for x in range(16):
+            if rows[y][x] is not None and 5.5 < math.hypot(x - 7.5, y - 7.5):
+                rows[y][x] = BLACK
+    return rows
+
+
+MEDIA_ICONS = [  # 26150 on
+    ("stop", glyph(box(3, 12, 3, 12))),
+    ("pause", glyph(any_of(box(3, 6, 2, 13), box(9, 12, 2, 13)))),
+    ("record", glyph(lambda x, y: math.hypot(x - 7.5, y - 7.5) < 5.5, RED)),
+    ("play", glyph(tri_right(4, 12, 2, 13))),
+    ("to selection start", glyph(any_of(box(2, 3, 2, 13), tri_left(5, 13, 2, 13)))),
+    ("rewind", glyph(any_of(tri_left(1, 7, 3, 12), tri_left(8, 14, 3, 12)))),
+    ("forward", glyph(any_of(tri_right(1, 7, 3, 12), tri_right(8, 14, 3, 12)))),
+    ("set selection end", glyph(any_of(box(9, 11, 2, 13), box(5, 10, 2, 3), box(5, 10, 12, 13)), DARKBLUE)),
+    ("to selection end", glyph(any_of(tri_right(2, 10, 2, 13), box(12, 13, 2, 13)))),
+    ("set selection start", glyph(any_of(box(4, 6, 2, 13), box(5, 10, 2, 3), box(5, 10, 12, 13)), DARKBLUE)),
+    ("next frame", glyph(any_of(tri_right(3, 9, 3, 12), box(11, 12, 3, 12)))),
+    ("previous frame", glyph(any_of(box(3, 4, 3, 12), tri_left(6, 12, 3, 12)))),
+    ("status: busy", disc(RED)),
+    ("status: idle", disc(GRAY)),
+    ("status: playing", disc(10)),  # bright green
+]
+
+
+def tool_strip():
+    """The tool bar's 24 tiles (select, line, rect, ellipse, polyline,
+    polygon, pointer, freehand, hilite, redact, text, note, stamp, rubber
+    stamp, hotspot, freehand hotspot, button, point, audio, video, ruler,
+    cross product, protractor, pushpin), 16 x 15 each on silver."""
+    w, h = 16, 15
+    img = canvas(24 * w, h, SILVER)
+
+    def put(i, x, y, c=BLACK):
+        if 0 <= x < w and 0 <= y < h:
+            img[y][i * w + x] = c
+
+    def line(i, x0, y0, x1, y1, c=BLACK):
+        n = max(abs(x1 - x0), abs(y1 - y0), 1)
+        for k in range(n + 1):
+            put(i, round(x0 + (x1 - x0) * k / n), round(y0 + (y1 - y0) * k / n), c)
+
+    def rect(i, x0, y0, x1, y1, c=BLACK, fill=None):
+        for y in range(y0, y1 + 1):
+            for x in range(x0, x1 + 1):
+                if x in (x0, x1) or y in (y0, y1):
+                    put(i, x, y, c)
+                elif fill is not None:
+                    put(i, x, y, fill)
+
+    def ellipse(i, cx, cy, rx, ry, c=BLACK, fill=None):
+        for y in range(h):
+            for x in range(w):
+                d = ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2
+                if abs(math.sqrt(d) - 1) < 0.5 / min(rx, ry) + 0.08:
+                    put(i, x, y, c)
+                elif d < 1 and fill is not None:
+                    put(i, x, y, fill)
+
+    def poly(i, pts, c=BLACK, closed=False):
+        for a, b in zip(pts, pts[1:] + (pts[:1] if closed else [])):
+            line(i, *a, *b, c)
+
+    # 0 select: an arrow
+    for y in range(2, 12):
+        for x in range(4, 4 + (y - 2) * 2 // 3 + 1):
+            put(0, x, y, BLACK if x in (4, 4 + (y - 2) * 2 // 3) or y == 11 else WHITE)
+    line(0, 8, 11, 10, 13)
+    line(1, 2, 12, 13, 2)                                   # 1 line
+    rect(2, 2, 3, 13, 11)                                   # 2 rect
+    ellipse(3, 7.5, 7, 6, 5)                                # 3 ellipse
+    poly(4, [(2, 12), (5, 3), (9, 10), (13, 2)])            # 4 polyline
+    poly(5, [(2, 12), (5, 3), (12, 4), (13, 12)], closed=True)  # 5 polygon
+    line(6, 2, 12, 12, 2)                                   # 6 pointer: a line with a head
+    poly(6, [(7, 2), (12, 2), (12, 7)])
+    for x in range(2, 14):                                  # 7 freehand: a wave
+        put(7, x, round(7 + 4 * math.sin((x - 2) / 2)))
+    rect(8, 2, 4, 13, 10, YELLOW, YELLOW)                   # 8 hilite
+    line(8, 4, 7, 11, 7)
+    rect(9, 2, 4, 13, 10, BLACK, BLACK)                     # 9 redact
+    for (x0, y0, x1, y1) in ((3, 2, 12, 2), (7, 2, 7, 12), (5, 12, 9, 12)):  # 10 text: a T
+        line(10, x0, y0, x1, y1)
+    line(10, 8, 3, 8, 12)
+    rect(11, 2, 2, 13, 12, BLACK, YELLOW)                   # 11 note
+    for y in (5, 8):
+        line(11, 4, y, 11, y, GRAY)
+    rect(12, 1, 4, 14, 10, RED)                             # 12 stamp: a framed word
+    rect(12, 3, 6, 12, 8, RED)
+    rect(13, 5, 1, 10, 6, DARKBLUE, DARKBLUE)               # 13 rubber stamp
+    rect(13, 2, 7, 13, 11, DARKBLUE, BLUE)
+    line(13, 2, 13, 13, 13, RED)
+    rect(14, 2, 3, 13, 11, BLUE)                            # 14 hotspot: a dashed frame with a dot
+    for x in range(3, 13, 2):
+        put(14, x, 3, SILVER), put(14, x, 11, SILVER)
+    rect(14, 6, 6, 9, 8, RED, RED)
+    poly(15, [(2, 11), (4, 3), (9, 2), (13, 7), (10, 12)], BLUE, closed=True)  # 15 freehand hotspot
+    rect(15, 6, 6, 8, 8, RED, RED)
+    rect(16, 1, 3, 14, 11, BLACK, WHITE)                    # 16 button: raised face
+    line(16, 2, 10, 13, 10, GRAY)
+    line(16, 13, 4, 13, 10, GRAY)
+    line(16, 5, 7, 10, 7)
+    ellipse(17, 7.5, 7, 4, 4)                               # 17 point: a cross in a ring
+    line(17, 7, 1, 7, 13)
+    line(17, 1, 7, 14, 7)
+    poly(18, [(2, 5), (5, 5), (9, 1), (9, 13), (5, 9), (2, 9)], closed=True)  # 18 audio: a speaker
+    line(18, 11, 4, 12, 7)
+    line(18, 12, 7, 11, 10)
+    rect(19, 1, 4, 10, 11, BLACK, GRAY)                     # 19 video: a camera
+    poly(19, [(11, 7), (14, 4), (14, 11)], closed=True)
+    rect(20, 1, 5, 14, 9, BLACK, YELLOW)                    # 20 ruler with ticks
+    for x in range(3, 14, 2):
+        line(20, x, 5, x, 6 + (x % 4 == 3))
+    line(21, 2, 7, 13, 7)                                   # 21 cross product
+    line(21, 7, 2, 7, 12)
+    for x, y in ((2, 6), (2, 8), (13, 6), (13, 8), (6, 2), (8, 2), (6, 12), (8, 12)):
+        put(21, x, y)
+    line(22, 2, 12, 13, 12)                                 # 22 protractor: two arms and an arc
+    line(22, 2, 12, 10, 3)
+    for a in range(0, 50, 6):
+        put(22, round(2 + 7 * math.cos(math.radians(a))), round(12 - 7 * math.sin(math.radians(a))), RED)
+    ellipse(23, 7.5, 4, 3, 3, RED, RED)                     # 23 pushpin
+    line(23, 7, 7, 7, 13, DARKBLUE)
+    return dib(24 * w, h, 4, VGA, img)
+
+
 def main():
     resources = []
     for text, number, rgb in STAMPS:
@@ -375,6 +552,9 @@ def main():
         (26123, RT_CURSOR, cursor(outlined(move), (15, 15)), "cursor: over a selected object"),
         (26124, RT_CURSOR, cursor(outlined(pick), (2, 2)), "cursor: over an object not selected"),
     ]
+    resources.append((26104, RT_BITMAP, tool_strip(), "tool bar image strip"))
+    for i, (what, rows) in enumerate(MEDIA_ICONS):
+        resources.append((26150 + i, RT_ICON, icon(rows), "media icon: " + what))
     out = ["// Written by annotation/resources/make_resources.py; do not edit.",
            "#include \"resources.h\"", "", "namespace yx::ann {", "namespace {", ""]
     for number, kind, data, what in resources:
@@ -390,7 +570,7 @@ def main():
             "} // namespace yx::ann", ""]
     if len(sys.argv) > 2 and sys.argv[1] == "--dump":  # the pictures as files, to look at
         for number, kind, data, what in resources:
-            name = "%d.%s" % (number, {RT_RCDATA: "wmf", RT_BITMAP: "dib", RT_CURSOR: "cur"}[kind])
+            name = "%d.%s" % (number, {RT_RCDATA: "wmf", RT_BITMAP: "dib", RT_CURSOR: "cur", RT_ICON: "icon"}[kind])
             with open(os.path.join(sys.argv[2], name), "wb") as f:
                 f.write(data)
         return

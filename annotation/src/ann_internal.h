@@ -187,6 +187,26 @@ AnnObject *NewObject(uint32_t kind);
 // Sets the defaults on a zero-filled record; false without memory (the
 // record is then still safe to free).
 bool ApplyDefaults(AnnObject *p, uint32_t kind);
+// A record in the block h (locked, any contents) set to kind's defaults;
+// false without memory (the record is then safe to free).
+bool InitRecord(AnnObject *p, HGLOBAL h, uint32_t kind);
+// Records for one load, taken from pieces of storage holding many records
+// each; the blocks are still one per record and are freed one by one.
+class RecordBatch {
+public:
+    RecordBatch() = default;
+    RecordBatch(const RecordBatch &) = delete;
+    RecordBatch &operator=(const RecordBatch &) = delete;
+    ~RecordBatch();
+    // A record with kind's defaults; null without memory.
+    AnnObject *Take(uint32_t kind);
+
+private:
+    static constexpr uint32_t kMaxBatch = 128;
+    HGLOBAL handles_[kMaxBatch];
+    void *records_[kMaxBatch];
+    uint32_t next_ = 0, count_ = 0, want_ = 8;
+};
 // Frees what the record owns, its children (without events) and the block.
 void FreeObject(AnnObject *p);
 // Frees the data only some kinds hold out of line.

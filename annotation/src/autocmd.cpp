@@ -10,7 +10,6 @@
 #include <yx/yxplugin.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>

@@ -77,9 +77,6 @@ int Deactivate(AnnObject *a) {
     return 1;
 }
 
-// No sound device is bound yet: nothing plays.
-bool PlayWave(const char *) { return false; }
-
 // Audio: plays the file its text names, at once and to the end.
 int PlayAudio(AnnObject *p) {
     if (p->activeState) return 1;
@@ -87,7 +84,7 @@ int PlayAudio(AnnObject *p) {
     p->activeState = 1;
     Redraw(p);
     SendObjectEvent(p, ANN_EVENT_ACTIVATE);
-    const bool played = PlayWave(p->text);
+    const BOOL played = PlaySoundA(p->text, nullptr, SND_NODEFAULT);
     p->activeState = 0;
     Invalidate(p, Inval::Whole);
     SendObjectEvent(p, ANN_EVENT_DEACTIVATE);
@@ -193,13 +190,8 @@ void ApplyAutoDefaults(AnnObject *a, ANNHANDLE h) {
         Y_AnnSetTransparent(h, a->transparent, 0);
         Y_AnnSetTransparentColor(h, a->transparentColor, 0);
     }
-    if (o->kind != ANN_OBJECT_AUTOMATION) {
-        o->showLockedIcon = a->showLockedIcon;
-        o->hyperlinkType = a->hyperlinkType;
-        o->hyperlinkMessage = a->hyperlinkMessage;
-        o->hyperlinkParam = a->hyperlinkParam;
-        SetString(&o->hyperlinkText, a->hyperlinkText);
-    }
+    Y_AnnShowLockedIcon(h, a->showLockedIcon, 0);
+    Y_AnnSetHyperlink(h, a->hyperlinkType, a->hyperlinkMessage, a->hyperlinkParam, a->hyperlinkText, 0);
     Y_AnnSetBitmapDpiX(h, a->bitmapDpiX, 0);
     Y_AnnSetBitmapDpiY(h, a->bitmapDpiY, 0);
     Y_AnnSetUnit(h, a->unit, a->unitAbbrev ? a->unitAbbrev : "", a->unitPrecision, 0);

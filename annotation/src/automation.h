@@ -57,8 +57,9 @@ void RunKeyCommand(AnnObject *automation, HWND window, AutoKey key);
 // WM_COMMAND while the context menu exists (commands 100-136, 256-511).
 void RunMenuCommand(AnnObject *automation, HWND window, WPARAM wParam, LPARAM lParam);
 // Opens the context menu at a client point; passes the triggering message
-// (msg, wParam, lParam) on itself before showing it. false when the menu is
-// disabled or empty (the caller then passes the message on).
+// (msg, wParam, lParam) on itself before showing it, also when the menu
+// comes out empty. false only when the menu is disabled (the caller then
+// passes the message on).
 bool OpenContextMenu(AnnObject *automation, HWND window, POINT pt, UINT msg, WPARAM wParam, LPARAM lParam);
 // Whether the context menu offers an item (AnnAutoTextConstants) for a target.
 bool MenuItemOffered(AnnObject *automation, AnnObject *target, int item);

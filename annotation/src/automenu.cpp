@@ -338,6 +338,7 @@ bool OpenContextMenu(AnnObject *a, HWND window, POINT pt, UINT msg, WPARAM wPara
     POINT screen{x, y};
     ClientToScreen(window, &screen);
     SendMessageA(window, WM_ANNEVENT, ANN_EVENT_MENU, reinterpret_cast<LPARAM>(ad.contextMenu));
+    if (ad.contextMenu && !IsMenu(ad.contextMenu)) ad.contextMenu = nullptr; // the receiver destroyed it
     if (ad.contextMenu) TrackPopupMenu(ad.contextMenu, TPM_LEFTBUTTON, screen.x, screen.y, 0, window, nullptr);
     // the chosen command is already queued: this one comes after it
     if (ad.contextMenu && IsMenu(ad.contextMenu)) PostMessageA(window, WM_COMMAND, 111, 0);

@@ -12,16 +12,11 @@
 namespace yx::ann {
 namespace {
 
-constexpr UINT kWmContextMenu = 0x007B, kWmInitMenu = 0x0116;
-constexpr int kVkInsert = 0x2D;
 constexpr int kCmdDestroyMenu = 111;
 constexpr WPARAM kEditorRecapture = 256;
 
 // Cursors of the library (resources 26120-26124).
 enum CursorId { kCurDraw = 0, kCurHandle = 1, kCurRun = 2, kCurBody = 3, kCurPick = 4 };
-
-// The platform has no cursor confinement yet.
-void ConfineCursor(const RECT *) {}
 
 LRESULT PassOn(AnnObject *a, HWND w, UINT msg, WPARAM wp, LPARAM lp) {
     auto proc = reinterpret_cast<WNDPROC>(AutoData(a).savedWindowProc);
@@ -102,7 +97,7 @@ struct Handler {
         ClientToScreen(w, &tl);
         ClientToScreen(w, &br);
         const RECT screen{tl.x, tl.y, br.x, br.y};
-        ConfineCursor(&screen);
+        ClipCursor(&screen);
     }
     void Begin() const {
         ad.autoFlags |= kAutoBusy;
@@ -111,7 +106,7 @@ struct Handler {
     }
     void Finish() const {
         ReleaseCapture();
-        ConfineCursor(nullptr);
+        ClipCursor(nullptr);
         ad.autoFlags &= ~kAutoBusy;
     }
     void RefreshCursor() const { SendMessageA(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(w), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)); }
@@ -314,8 +309,10 @@ LRESULT Handler::LeftDown() {
     if (ad.autoFlags & kAutoBusy) {
         AnnObject *t = Target();
         if (IsPolyTool(tool)) {
-            if (dbl || (tool == ANN_TOOL_POLYGON && PtInRect(&ad.clickBox, pt)))
+            if (dbl)
                 EndStep(pt);
+            else if (tool == ANN_TOOL_POLYGON && PtInRect(&ad.clickBox, pt))
+                EndStep(POINT{ad.clickBox.left + 2, ad.clickBox.top + 2}); // closed on its first point
             else
                 Define(t, pt, ANN_DEFINE_APPEND);
         } else if (tool == ANN_TOOL_PROTRACTOR) {
@@ -498,7 +495,7 @@ void Handler::EndDrag(POINT pt) {
     Define(t, pt, ANN_DEFINE_END);
     Finish();
     if (!c) return;
-    if (t != c) {
+    if (t && t != c) {
         NotifyItemChanged(HandleOf(c), ANN_FLAG_SELECTED | ANN_FLAG_RECURSE);
         Send(ANN_EVENT_AUTOCHANGED, HandleOf(c));
     }
@@ -562,13 +559,13 @@ LRESULT Handler::RightDown() {
     if (wp & MK_SHIFT) {
         if (t != c) {
             Y_AnnSetSelected(h, t->selected ? 0 : 1, 0);
-            Post(ANN_EVENT_AUTOSELECT, h);
+            Post(ANN_EVENT_AUTOSELECT, HandleOf(c));
         }
     } else if (!t->selected) {
         if (c) ClearSelection(c);
         if (t != c) {
             Y_AnnSetSelected(h, 1, 0);
-            Post(ANN_EVENT_AUTOSELECT, h);
+            Post(ANN_EVENT_AUTOSELECT, HandleOf(c));
         }
     }
     UpdateWindow(w);
@@ -617,9 +614,9 @@ LRESULT Handler::KeyDown() {
         const int k = static_cast<int>(wp);
         if (k == VK_BACK && alt && !shift && !ctrl)
             RunKeyCommand(a, w, AutoKey::Undo);
-        else if (k == kVkInsert && shift && !alt && !ctrl)
+        else if (k == VK_INSERT && shift && !alt && !ctrl)
             RunKeyCommand(a, w, AutoKey::Paste);
-        else if (k == kVkInsert && ctrl && !alt && !shift)
+        else if (k == VK_INSERT && ctrl && !alt && !shift)
             RunKeyCommand(a, w, AutoKey::Copy);
         else if (k == VK_DELETE && !alt && !ctrl && !shift)
             RunKeyCommand(a, w, AutoKey::Delete);
@@ -654,7 +651,7 @@ YX_API LRESULT Y_AnnAutoWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
         PassOn(a, hWnd, uMsg, wParam, 0);
         return 0;
     case WM_SETCURSOR: return m.SetCursorMsg();
-    case kWmContextMenu:
+    case WM_CONTEXTMENU:
         if (!ad.contextMenu && (LOWORD(lParam) == 0xFFFF || HIWORD(lParam) == 0xFFFF)) {
             const POINT pt{LOWORD(lParam), HIWORD(lParam)};
             if (!OpenContextMenu(a, hWnd, pt, uMsg, wParam, lParam)) m.Pass();
@@ -671,7 +668,7 @@ YX_API LRESULT Y_AnnAutoWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
             m.Pass();
         }
         return 0;
-    case kWmInitMenu:
+    case WM_INITMENU:
     case WM_INITMENUPOPUP:
         if (!ad.contextMenu) m.Pass();
         return 0;

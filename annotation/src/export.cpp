@@ -2,6 +2,7 @@
 // print walk paints them), the clipboard formats, and the selection lists.
 #include "draw.h"
 #include "native.h"
+#include "resources.h"
 #include "stream.h"
 
 #include <yx/yxkernel.h>
@@ -50,8 +51,13 @@ void PutLE16(uint8_t *b, uint16_t v) {
     b[1] = static_cast<uint8_t>(v >> 8);
 }
 
-UINT Format(const char *name) { return RegisterClipboardFormatA(name); }
 const char *const kFormats[3] = {"Yorvex 11.0 Annotation", "Yorvex 10.0 Annotation", "Yorvex 9.0 Annotation"};
+// the numbers start-up registered; a host that stopped the library still
+// finds the formats by name
+UINT Format(int i) {
+    const UINT f = AnnClipboardFormat(i);
+    return f ? f : RegisterClipboardFormatA(kFormats[i]);
+}
 
 void Selected(AnnObject *p, std::vector<AnnObject *> &out) {
     if (p->selected) out.push_back(p);
@@ -98,7 +104,7 @@ int AnnClipboardCopy(AnnObject *p, uint32_t format, bool selectedOnly, bool empt
         HGLOBAL mem = nullptr;
         uint32_t size = 0;
         st = AnnSaveToMemory(p, format, selectedOnly, &mem, &size, checkMenu, menuItem);
-        if (st == 1 && mem && !SetClipboardData(Format(kFormats[0]), mem)) {
+        if (st == 1 && mem && !SetClipboardData(Format(0), mem)) {
             GlobalFree(mem);
             st = YX_ERR_NO_MEMORY;
         }
@@ -147,8 +153,8 @@ YX_API int Y_AnnCopyToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelect
 YX_API int Y_AnnClipboardReady(int *pbReady) {
     if (!pbReady) return YX_ERR_PARAMETER;
     *pbReady = 0;
-    for (const char *name : kFormats)
-        if (IsClipboardFormatAvailable(Format(name))) {
+    for (int i = 0; i < 3; ++i)
+        if (IsClipboardFormatAvailable(Format(i))) {
             *pbReady = 1;
             break;
         }
@@ -159,8 +165,8 @@ YX_API int Y_AnnCopyFromClipboard(HWND hWnd, ANNHANDLE *phObject) {
     if (!phObject) return YX_ERR_PARAMETER;
     if (!OpenClipboard(hWnd)) return 0;
     HANDLE data = nullptr;
-    for (const char *name : kFormats)
-        if ((data = GetClipboardData(Format(name)))) break;
+    for (int i = 0; i < 3; ++i)
+        if ((data = GetClipboardData(Format(i)))) break;
     if (!data) {
         CloseClipboard();
         return YX_ERR_NOT_AVAILABLE;

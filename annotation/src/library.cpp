@@ -2,6 +2,7 @@
 #include "ann_internal.h"
 #include "properties.h"
 #include "resources.h"
+#include "toolbar.h"
 
 #include <cstring>
 
@@ -11,6 +12,7 @@ namespace {
 HINSTANCE g_module = nullptr;
 int g_attachCount = 0;
 ATOM g_atom = 0; // the name of the automation's window property
+UINT g_formats[3] = {};
 
 __attribute__((constructor)) void ProcessAttach() {
     if (g_attachCount++ == 0) Y_AnnInitLibrary(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
@@ -21,6 +23,8 @@ __attribute__((destructor)) void ProcessDetach() {
 }
 
 } // namespace
+
+UINT AnnClipboardFormat(int i) { return i >= 0 && i < 3 ? g_formats[i] : 0; }
 
 void FreeMetaBitmap(AnnMetaBitmap *m) {
     if (m->hMetafile) {
@@ -42,6 +46,11 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     g_module = hModule ? hModule : reinterpret_cast<HINSTANCE>(1);
     LoadPictures();
     g_atom = GlobalAddAtomA("YxANN11NOBJECT");
+    // newest first: the order the clipboard code looks for them
+    g_formats[0] = RegisterClipboardFormatA("Yorvex 11.0 Annotation");
+    g_formats[1] = RegisterClipboardFormatA("Yorvex 10.0 Annotation");
+    g_formats[2] = RegisterClipboardFormatA("Yorvex 9.0 Annotation");
+    RegisterToolBarClass(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     InitUserLocale();
     if (HDC dc = GetDC(nullptr)) {
         const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
@@ -57,5 +66,7 @@ YX_API void Y_AnnTermLibrary(void) {
     FreePictures();
     if (g_atom) GlobalDeleteAtom(g_atom);
     g_atom = 0;
+    // a later start-up registers the class again
+    UnregisterToolBarClass(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     FreeUserLocale();
 }

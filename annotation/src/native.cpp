@@ -388,7 +388,7 @@ void FreeList(AnnObject *first) {
 
 // Each object's geometry is brought up to date as soon as it is read, while
 // its record is still in the cache (its parent's is done by then).
-int ReadLevel(RecordReader &r, int level, AnnObject *parent, AnnObject **out) {
+int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *parent, AnnObject **out) {
     AnnObject *first = nullptr, *prev = nullptr;
     auto fail = [&](int st) {
         FreeList(first);
@@ -406,12 +406,8 @@ int ReadLevel(RecordReader &r, int level, AnnObject *parent, AnnObject **out) {
                 kind = b[0] | b[1] << 8 | static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
             }
             if (kind >= kKinds) return fail(YX_ERR_READ);
-            AnnObject *p = AllocRecord();
+            AnnObject *p = records.Take(kind);
             if (!p) return fail(YX_ERR_NO_MEMORY);
-            if (!ApplyDefaults(p, kind)) {
-                FreeObject(p);
-                return fail(YX_ERR_NO_MEMORY);
-            }
             ObjectReader obj{r, p};
             const int st = obj.Read();
             if (st != 1) {
@@ -436,7 +432,7 @@ int ReadLevel(RecordReader &r, int level, AnnObject *parent, AnnObject **out) {
         } else if (token == kBlockBegin) {
             if (!prev || !IsContainer(prev) || prev->firstChild) return fail(YX_ERR_READ);
             AnnObject *children = nullptr;
-            const int st = ReadLevel(r, level + 1, prev, &children);
+            const int st = ReadLevel(r, records, level + 1, prev, &children);
             if (st != 1) return fail(st);
             prev->firstChild = children;
             for (AnnObject *c = children; c; c = c->nextSibling) {
@@ -604,8 +600,9 @@ int WriteTreeWith(RecordWriter &w, AnnObject *p, bool selectedOnly, bool checkMe
 
 int ReadTree(AnnStream *s, bool coded, AnnObject **root) {
     RecordReader r(s, coded);
+    RecordBatch records;
     AnnObject *first = nullptr;
-    const int st = ReadLevel(r, 0, nullptr, &first);
+    const int st = ReadLevel(r, records, 0, nullptr, &first);
     if (st == 1) *root = first;
     return st;
 }

@@ -270,6 +270,85 @@ AnnObject *AllocRecord() {
     return p;
 }
 
+namespace {
+
+// Kinds whose defaults own nothing but the handle array: their records are
+// copied from a ready one.
+bool PlainKind(uint32_t kind) {
+    switch (kind) {
+    case ANN_OBJECT_AUTOMATION: case ANN_OBJECT_RULER: case ANN_OBJECT_CROSSPRODUCT: case ANN_OBJECT_PROTRACTOR:
+    case ANN_OBJECT_PUSHPIN: case ANN_OBJECT_POINT:
+        return false;
+    default: return kind < kKinds;
+    }
+}
+
+// A record of each plain kind with its defaults, less what is set per record
+// (handle, handle array, font size, the bitmap's per-thread defaults).
+const AnnObject &Prototype(uint32_t kind) {
+    static const auto *table = [] {
+        auto *t = static_cast<AnnObject *>(std::calloc(kKinds, sizeof(AnnObject)));
+        if (!t) std::abort();
+        for (uint32_t k = 0; k < kKinds; ++k) {
+            if (!PlainKind(k)) continue;
+            ApplyDefaults(&t[k], k);
+            std::free(t[k].handlePoints);
+            t[k].handlePoints = nullptr;
+            t[k].handleCapacity = 0;
+        }
+        return t;
+    }();
+    return table[kind];
+}
+
+} // namespace
+
+bool InitRecord(AnnObject *p, HGLOBAL h, uint32_t kind) {
+    if (!PlainKind(kind)) {
+        std::memset(static_cast<void *>(p), 0, sizeof *p);
+        p->self = h;
+        return ApplyDefaults(p, kind);
+    }
+    std::memcpy(static_cast<void *>(p), &Prototype(kind), sizeof *p);
+    p->self = h;
+    p->fontSize = g_defaultFontSize;
+    Y_InitBitmap(&p->bitmap, 1, 1, 1);
+    p->bitmap.uFlags &= ~0x0001u;
+    p->handlePoints = static_cast<PixPoint *>(std::calloc(4, sizeof(PixPoint)));
+    if (!p->handlePoints) return false;
+    p->handleCapacity = 4;
+    return true;
+}
+
+RecordBatch::~RecordBatch() {
+    for (uint32_t i = next_; i < count_; ++i) GlobalFree(handles_[i]);
+}
+
+AnnObject *RecordBatch::Take(uint32_t kind) {
+    if (next_ == count_) {
+        // pieces grow with the load, up to what stays below the allocator's mapping size
+        count_ = next_ = 0;
+        const UINT n = YxGlobalAllocMany(GMEM_MOVEABLE | GMEM_SHARE, sizeof(AnnObject), want_, handles_, records_);
+        if (n == 0) {
+            // one record the ordinary way
+            AnnObject *p = AllocRecord();
+            if (p && !InitRecord(p, p->self, kind)) {
+                FreeObject(p);
+                return nullptr;
+            }
+            return p;
+        }
+        count_ = n;
+        if (want_ < kMaxBatch) want_ *= 2;
+    }
+    auto *p = static_cast<AnnObject *>(records_[next_]);
+    if (!InitRecord(p, handles_[next_++], kind)) {
+        FreeObject(p);
+        return nullptr;
+    }
+    return p;
+}
+
 AnnObject *NewObject(uint32_t kind) {
     AnnObject *p = AllocRecord();
     if (!p) return nullptr;

@@ -3,7 +3,6 @@
 #include "autoedit.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace yx::ann {

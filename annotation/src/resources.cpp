@@ -22,6 +22,13 @@ constexpr uint32_t kStampResource[kStampSlots] = {26176, 26177, 26179, 26180, 26
 
 constexpr COLORREF kWhite = 0xFFFFFF;
 
+// Size of the colour table after a DIB header.
+uint32_t TableColours(const BITMAPINFOHEADER &h) {
+    uint32_t colours = h.biBitCount == 4 ? 16 : h.biClrUsed;
+    if (colours == 0 && h.biBitCount <= 8) colours = 1u << h.biBitCount;
+    return h.biBitCount > 8 ? 0 : colours;
+}
+
 // A bitmap from a packed DIB resource; 24 bits per pixel unless keep is
 // set; with a region of all pixels but white. Left empty (1 x 1, one bit,
 // no image) when anything fails.
@@ -31,10 +38,7 @@ void LoadBitmap(uint32_t id, struct_YORL_Bitmap *b, bool keepDepth) {
     if (!r || r->size < 40) return;
     BITMAPINFOHEADER h;
     std::memcpy(&h, r->data, sizeof h);
-    uint32_t colours = h.biBitCount == 4 ? 16 : h.biClrUsed;
-    if (colours == 0 && h.biBitCount <= 8) colours = 1u << h.biBitCount;
-    if (h.biBitCount > 8) colours = 0;
-    const size_t bits = 40 + 4 * static_cast<size_t>(colours);
+    const size_t bits = 40 + 4 * static_cast<size_t>(TableColours(h));
     if (bits > r->size) return;
     if (Y_ConvertFromDIB(b, r->data, r->data + bits) != 1) {
         Y_InitBitmap(b, 1, 1, 1);
@@ -48,6 +52,65 @@ void LoadBitmap(uint32_t id, struct_YORL_Bitmap *b, bool keepDepth) {
         }
     }
     Y_SetBitmapRgnColor(b, kWhite, 6);
+}
+
+// A GDI bitmap at the screen's depth from a packed DIB resource.
+HBITMAP LoadGdiBitmap(uint32_t id) {
+    const Resource *r = FindResource(id, kResBitmap);
+    if (!r || r->size < 40) return nullptr;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, r->data, sizeof h);
+    const size_t bits = 40 + 4 * static_cast<size_t>(TableColours(h));
+    const size_t stride = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+    if (h.biWidth <= 0 || h.biHeight <= 0 || bits + stride * static_cast<size_t>(h.biHeight) > r->size) return nullptr;
+    HDC dc = GetDC(nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(dc, h.biWidth, h.biHeight);
+    if (bm && SetDIBits(dc, bm, 0, static_cast<UINT>(h.biHeight), r->data + bits,
+                        reinterpret_cast<const BITMAPINFO *>(r->data), DIB_RGB_COLORS) != h.biHeight) {
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        bm = nullptr;
+    }
+    ReleaseDC(nullptr, dc);
+    return bm;
+}
+
+// An icon resource (a DIB of twice the height: colour rows, then the AND
+// mask, both bottom-up) registered as an icon of the library's module.
+bool RegisterIcon(HMODULE self, uint32_t id) {
+    const Resource *r = FindResource(id, kResIcon);
+    if (!r || r->size < 40) return false;
+    BITMAPINFOHEADER h;
+    std::memcpy(&h, r->data, sizeof h);
+    const int w = h.biWidth, ht = h.biHeight / 2;
+    if (w <= 0 || ht <= 0 || w > 256 || ht > 256 || h.biBitCount > 8) return false;
+    const size_t table = 40 + 4 * static_cast<size_t>(TableColours(h));
+    const size_t xorStride = (static_cast<size_t>(w) * h.biBitCount + 31) / 32 * 4, andStride = (w + 31) / 32 * 4;
+    if (table + (xorStride + andStride) * ht > r->size) return false;
+    // the colour rows as a DIB of the icon's own height
+    std::vector<uint8_t> info(r->data, r->data + table);
+    reinterpret_cast<BITMAPINFOHEADER *>(info.data())->biHeight = ht;
+    HDC dc = GetDC(nullptr);
+    HBITMAP colour = CreateCompatibleBitmap(dc, w, ht);
+    if (colour && SetDIBits(dc, colour, 0, static_cast<UINT>(ht), r->data + table,
+                            reinterpret_cast<const BITMAPINFO *>(info.data()), DIB_RGB_COLORS) != ht) {
+        DeleteObject(reinterpret_cast<HGDIOBJ>(colour));
+        colour = nullptr;
+    }
+    ReleaseDC(nullptr, dc);
+    // the mask as a device bitmap: rows top first, padded to 16 bits
+    const size_t maskStride = (w + 15) / 16 * 2;
+    std::vector<uint8_t> rows(maskStride * ht);
+    const uint8_t *andBits = r->data + table + xorStride * ht;
+    for (int y = 0; y < ht; ++y) std::memcpy(&rows[y * maskStride], andBits + (ht - 1 - y) * andStride, maskStride);
+    HBITMAP mask = CreateBitmap(w, ht, 1, 1, rows.data());
+    bool ok = false;
+    if (colour && mask) {
+        ICONINFO ii{TRUE, 0, 0, mask, colour};
+        ok = YxRegisterIconResource(self, MAKEINTRESOURCEA(id), &ii) != 0;
+    }
+    if (colour) DeleteObject(reinterpret_cast<HGDIOBJ>(colour));
+    if (mask) DeleteObject(reinterpret_cast<HGDIOBJ>(mask));
+    return ok;
 }
 
 bool ParseMeta(uint32_t id, AnnMetaBitmap *m) {
@@ -91,6 +154,8 @@ void LoadPictures() {
     LoadBitmap(26106, &p.pointPicture, true);
     LoadBitmap(26101, &p.pushpinOpen, false);
     LoadBitmap(26102, &p.pushpinClosed, false);
+    p.toolStripGdi = LoadGdiBitmap(26104);
+    LoadBitmap(26104, &p.toolStrip, true);
     ParseMeta(26170, &p.audioActive);
     ParseMeta(26171, &p.audioInactive);
     ParseMeta(26173, &p.videoActive);
@@ -105,6 +170,9 @@ void LoadPictures() {
         if (YxRegisterCursorResource(self, name, hx, hy, 32, 32, r->data + 4, r->data + 4 + 128))
             p.cursors[i] = LoadCursorA(self, name);
     }
+    // so are the icons, as LoadIconA finds them
+    for (uint32_t i = 0; i < kIcons; ++i)
+        if (self && RegisterIcon(self, 26150 + i)) p.icons[i] = LoadIconA(self, MAKEINTRESOURCEA(26150 + i));
     for (uint32_t i = 0; i < kStampSlots; ++i) {
         AnnMetaBitmap m;
         if (ParseMeta(kStampResource[i], &m)) {
@@ -116,8 +184,11 @@ void LoadPictures() {
 
 void FreePictures() {
     LibraryPictures &p = g_pictures;
+    for (HICON &i : p.icons) i = nullptr; // module icons: dropped with the module's resources below
     p.hotspotDib = nullptr;
-    for (struct_YORL_Bitmap *b : {&p.lockIcon, &p.pointPicture, &p.pushpinOpen, &p.pushpinClosed}) {
+    if (p.toolStripGdi) DeleteObject(reinterpret_cast<HGDIOBJ>(p.toolStripGdi));
+    p.toolStripGdi = nullptr;
+    for (struct_YORL_Bitmap *b : {&p.lockIcon, &p.pointPicture, &p.pushpinOpen, &p.pushpinClosed, &p.toolStrip}) {
         Y_FreeBitmap(b);
         std::memset(b, 0, sizeof *b);
     }

@@ -10,8 +10,9 @@
 
 namespace yx::ann {
 
-constexpr uint32_t kResCursor = 1, kResBitmap = 2, kResRawData = 10;
+constexpr uint32_t kResCursor = 1, kResBitmap = 2, kResIcon = 3, kResRawData = 10;
 constexpr uint32_t kCursors = 5; // 26120-26124
+constexpr uint32_t kIcons = 15;  // 26150-26164
 
 struct Resource {
     uint32_t id;
@@ -37,10 +38,17 @@ struct LibraryPictures {
     AnnMetaBitmap audioActive{}, audioInactive{}, videoActive{}, videoInactive{};
     AnnMetaBitmap stamps[kStampSlots]{};
     HCURSOR cursors[kCursors]{};             // of the automated editing, module resources
+    HICON icons[kIcons]{};                   // of the media dialogs, module resources
+    HBITMAP toolStripGdi = nullptr;          // the tool bar's tiles as a GDI bitmap
+    struct_YORL_Bitmap toolStrip{};          // and as a bitmap handle (4 bits), region
 };
 
 LibraryPictures &Pictures();
 void LoadPictures();
 void FreePictures();
+
+// The clipboard formats registered at start-up: 0 "Yorvex 11.0 Annotation",
+// 1 the 10.0 one, 2 the 9.0 one; 0 before start-up.
+UINT AnnClipboardFormat(int i);
 
 } // namespace yx::ann

@@ -82,9 +82,14 @@ bool CopyAutomation(AnnObject *d, const AutomationData &src) {
 
 // Copies one record (without links); null without memory, nothing left over.
 AnnObject *CopyRecord(const AnnObject *s) {
-    AnnObject *d = AllocRecord();
-    if (!d) return nullptr;
-    const HGLOBAL self = d->self;
+    // not zero-filled: every byte is written by the copy below
+    HGLOBAL self = GlobalAlloc(GMEM_MOVEABLE | GMEM_SHARE, sizeof(AnnObject));
+    if (!self) return nullptr;
+    auto *d = static_cast<AnnObject *>(GlobalLock(self));
+    if (!d) {
+        GlobalFree(self);
+        return nullptr;
+    }
     std::memcpy(static_cast<void *>(d), s, sizeof *d);
     d->self = self;
     d->parent = d->firstChild = d->prevSibling = d->nextSibling = d->lastChild = nullptr;

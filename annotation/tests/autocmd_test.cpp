@@ -692,3 +692,39 @@ TEST(AnnCommands, PasteOfATiffFile) {
     }
     Y_AnnDestroy(expected, 0);
 }
+
+// The shortcuts: Ctrl+C writes both forms of the selection, Ctrl+V pastes,
+// Shift+Delete cuts, Ctrl+Z and Alt+Backspace undo.
+TEST(AnnCommands, KeyboardShortcuts) {
+    Automated s;
+    ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 8), 1);
+    ANNHANDLE a = Placed(s.root, ANN_OBJECT_HILITE, 20, 20, 100, 60);
+    Placed(s.root, ANN_OBJECT_HILITE, 150, 20, 250, 60);
+    const std::string start = Saved(s.root);
+    auto key = [&](UINT vk, UINT modifier) {
+        if (modifier) YxTestSetKeyState(modifier, TRUE);
+        SendMessageA(s.win.hwnd, WM_KEYDOWN, vk, 0);
+        if (modifier) YxTestSetKeyState(modifier, FALSE);
+    };
+    ASSERT_TRUE(OpenClipboard(s.win.hwnd));
+    EmptyClipboard();
+    CloseClipboard();
+    key('C', VK_CONTROL); // nothing selected: nothing copied
+    int ready = 1;
+    Y_AnnClipboardReady(&ready);
+    EXPECT_EQ(ready, 0);
+    Y_AnnSetSelected(a, 1, 0);
+    key('C', VK_CONTROL);
+    ASSERT_TRUE(OpenClipboard(s.win.hwnd));
+    EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatA("Yorvex 11.0 Annotation")));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_METAFILEPICT));
+    CloseClipboard();
+    key('V', VK_CONTROL);
+    EXPECT_EQ(Children(s.root).size(), 3u);
+    key(VK_DELETE, VK_SHIFT); // cuts the pasted copy, the one selected now
+    EXPECT_EQ(Children(s.root).size(), 2u);
+    key('Z', VK_CONTROL);
+    EXPECT_EQ(Children(s.root).size(), 3u);
+    key(VK_BACK, VK_MENU);
+    EXPECT_EQ(Saved(s.root), start);
+}

@@ -5,6 +5,9 @@
 
 #include <yxplat_testing.h>
 
+#include <fstream>
+#include <sstream>
+
 using namespace anntest;
 
 namespace {
@@ -245,6 +248,84 @@ TEST(AnnAutomation, DefaultsGivenToObjects) {
     EXPECT_EQ(Y_AnnSetAutoDefaults(a, nullptr, 0), -13);
     EXPECT_EQ(Y_AnnSetAutoDefaults(nullptr, rect, 0), -13);
     for (ANNHANDLE h : {a, rect, hilite, point, button, note}) Y_AnnDestroy(h, 0);
+}
+
+} // namespace
+
+namespace {
+
+std::string Shell(const std::string &cmd) {
+    FILE *p = popen(cmd.c_str(), "r");
+    EXPECT_NE(p, nullptr) << cmd;
+    std::string out;
+    char buf[512];
+    size_t n;
+    while (p && (n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(p ? pclose(p) : -1, 0) << cmd;
+    return out;
+}
+
+TEST(AnnAutomation, AudioPlaysAWaveFileWithinTheCall) {
+    // a spoken word from espeak-ng, its format read back by sox
+    char dir[] = "/tmp/yxann_audioXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string wav = std::string(dir) + "/word.wav", txt = std::string(dir) + "/notes.txt";
+    std::istringstream info(Shell("espeak-ng -w " + wav + " 'annotation' && soxi -c " + wav + " && soxi -r " + wav +
+                                  " && soxi -b " + wav + " && soxi -s " + wav));
+    int channels = 0, rate = 0, bits = 0, samples = 0;
+    info >> channels >> rate >> bits >> samples;
+    ASSERT_GT(samples, 1000);
+    std::ofstream(txt) << "RIFF? no, just words";
+
+    Automated s;
+    ANNHANDLE audio = Item(s.root, ANN_OBJECT_AUDIO);
+    Y_AnnSetWnd(audio, s.win.hwnd);
+    YxTestSoundLogClear();
+    ASSERT_EQ(Y_AnnSetText(audio, wav.c_str(), 0), 1);
+    s.win.events.clear();
+    EXPECT_EQ(Y_AnnSetActiveState(audio, 1), 1);
+    // activated and deactivated inside the one call
+    ASSERT_EQ(s.win.events.size(), 2u);
+    EXPECT_EQ(s.win.events[0].code, static_cast<WPARAM>(ANN_EVENT_ACTIVATE));
+    EXPECT_EQ(s.win.events[1].code, static_cast<WPARAM>(ANN_EVENT_DEACTIVATE));
+    uint32_t st = 9;
+    Y_AnnGetActiveState(audio, &st);
+    EXPECT_EQ(st, 0u);
+    ASSERT_EQ(YxTestSoundLogCount(), 1);
+    YxTestSoundLogEntry e{};
+    ASSERT_TRUE(YxTestSoundLogGet(0, &e));
+    EXPECT_EQ(std::string(e.szName), wav);
+    EXPECT_TRUE(e.bPlayed);
+    EXPECT_TRUE(e.fdwSound & SND_NODEFAULT);
+    EXPECT_FALSE(e.fdwSound & SND_ASYNC); // to the end before returning
+    EXPECT_EQ(e.nChannels, channels);
+    EXPECT_EQ(static_cast<int>(e.nSamplesPerSec), rate);
+    EXPECT_EQ(e.nBitsPerSample, bits);
+    EXPECT_EQ(static_cast<int>(e.nDataBytes), samples * channels * bits / 8);
+
+    // what is not a wave file does not play, and nothing stands in for it
+    for (const std::string &bad : {txt, std::string(dir), wav + ".missing"}) {
+        YxTestSoundLogClear();
+        Y_AnnSetText(audio, bad.c_str(), 0);
+        s.win.events.clear();
+        EXPECT_EQ(Y_AnnSetActiveState(audio, 1), -10) << bad;
+        EXPECT_EQ(s.win.events.size(), 2u);
+        ASSERT_TRUE(YxTestSoundLogGet(0, &e));
+        EXPECT_FALSE(e.bPlayed) << bad;
+        EXPECT_FALSE(e.bDefault) << bad;
+    }
+    // a header cut short
+    {
+        std::ifstream in(wav, std::ios::binary);
+        std::string head(30, '\0');
+        in.read(head.data(), 30);
+        std::ofstream(txt, std::ios::binary) << head;
+    }
+    Y_AnnSetText(audio, txt.c_str(), 0);
+    EXPECT_EQ(Y_AnnSetActiveState(audio, 1), -10);
+    unlink(wav.c_str());
+    unlink(txt.c_str());
+    rmdir(dir);
 }
 
 } // namespace

@@ -120,3 +120,39 @@ TEST(AnnContextMenu, MenuEventAndTabPages) {
     ASSERT_EQ(ad.tabPageCount, 2u); // Name and Text: notes have no line or fill
     EXPECT_EQ(static_cast<const yx::ann::AnnTabPage *>(ad.tabPages)[1].command, 113u);
 }
+
+// Transparency items: a selected stamp without a bitmap (a metafile or text
+// stamp) ends the search of its level with "no", whatever follows it.
+TEST(AnnContextMenu, TransparencyItemsAndUngroup) {
+    auto transparentOffered = [](bool stampFirst) {
+        Automated s;
+        ANNHANDLE first, second;
+        if (stampFirst) {
+            first = Placed(s.root, ANN_OBJECT_STAMP, 20, 20, 120, 80);
+            second = Poly(s.root, ANN_OBJECT_POINT, {{200, 150}});
+        } else {
+            first = Poly(s.root, ANN_OBJECT_POINT, {{200, 150}});
+            second = Placed(s.root, ANN_OBJECT_STAMP, 20, 20, 120, 80);
+        }
+        Y_AnnSetText(stampFirst ? first : second, "framed text", 0); // no picture
+        Y_AnnSetSelected(first, 1, 0);
+        Y_AnnSetSelected(second, 1, 0);
+        const std::string menu = s.RightClick(200, 150); // on the selected point: both stay selected
+        EXPECT_NE(menu.find("Selected Pr&operties>["), std::string::npos) << menu;
+        return menu.find("Tr&ansparent") != std::string::npos;
+    };
+    EXPECT_FALSE(transparentOffered(true));
+    EXPECT_TRUE(transparentOffered(false));
+
+    // Ungroup only while a selected object lies in a grouping container
+    Automated s;
+    ANNHANDLE group = Placed(s.root, ANN_OBJECT_CONTAINER, 0, 0, 400, 300);
+    ANNHANDLE a = Placed(group, ANN_OBJECT_HILITE, 20, 20, 100, 60), b = Placed(group, ANN_OBJECT_HILITE, 150, 20, 250, 60);
+    Y_AnnSetSelected(a, 1, 0);
+    Y_AnnSetSelected(b, 1, 0);
+    EXPECT_EQ(s.RightClick(60, 40).find("U&ngroup"), std::string::npos);
+    ASSERT_EQ(Y_AnnSetGrouping(group, 1, 0), 1);
+    Y_AnnSetSelected(a, 1, 0);
+    Y_AnnSetSelected(b, 1, 0);
+    EXPECT_NE(s.RightClick(60, 40).find("&Group|U&ngroup"), std::string::npos);
+}

@@ -275,20 +275,85 @@ TEST(AnnResources, DefaultPicturesOfPointsAndPushpins) {
     EXPECT_GT(ink.right, ink.left);
 }
 
-// The five cursors of the automated editing are resources of the library's
-// module, found by number as LoadCursorA finds a module's cursors; the
-// global atom of the automation's window property is held while the library
-// runs; start-up after a shut-down brings both back.
-TEST(AnnResources, CursorsAndAtom) {
+// The five cursors of the automated editing and the fifteen icons of the
+// media dialogs are resources of the library's module, found by number as
+// LoadCursorA and LoadIconA find a module's; the global atom of the
+// automation's window property is held while the library runs; shut-down
+// lets them go (an icon handle kept from before draws nothing), start-up
+// brings them back. The clipboard formats were registered at start-up,
+// newest first, before anything else asked for them.
+TEST(AnnResources, CursorsIconsAtomAndFormats) {
     EXPECT_NE(GlobalFindAtomA("YxANN11NOBJECT"), 0);
     HMODULE self = YxModuleFromAddress(reinterpret_cast<const void *>(&Y_AnnCreate));
     ASSERT_NE(self, nullptr);
     for (int id = 26120; id <= 26124; ++id) EXPECT_NE(LoadCursorA(self, MAKEINTRESOURCEA(id)), nullptr) << id;
     EXPECT_EQ(LoadCursorA(self, MAKEINTRESOURCEA(26125)), nullptr);
+    for (int id = 26150; id <= 26164; ++id) EXPECT_NE(LoadIconA(self, MAKEINTRESOURCEA(id)), nullptr) << id;
+    EXPECT_EQ(LoadIconA(self, MAKEINTRESOURCEA(26165)), nullptr);
+    const UINT f11 = RegisterClipboardFormatA("Yorvex 11.0 Annotation");
+    EXPECT_NE(f11, 0u);
+    EXPECT_EQ(RegisterClipboardFormatA("Yorvex 10.0 Annotation"), f11 + 1);
+    EXPECT_EQ(RegisterClipboardFormatA("Yorvex 9.0 Annotation"), f11 + 2);
+
+    HICON play = LoadIconA(self, MAKEINTRESOURCEA(26153));
     Y_AnnTermLibrary();
     EXPECT_EQ(LoadCursorA(self, MAKEINTRESOURCEA(26120)), nullptr);
+    EXPECT_EQ(LoadIconA(self, MAKEINTRESOURCEA(26153)), nullptr);
+    {
+        Canvas c(16, 16);
+        EXPECT_FALSE(DrawIconEx(c.dc, 0, 0, play, 0, 0, 0, nullptr, DI_NORMAL));
+        EXPECT_EQ(c.Ink().right, -1);
+    }
     EXPECT_EQ(GlobalFindAtomA("YxANN11NOBJECT"), 0);
     EXPECT_EQ(Y_AnnInitLibrary(self), 1);
     EXPECT_NE(LoadCursorA(self, MAKEINTRESOURCEA(26122)), nullptr);
+    EXPECT_NE(LoadIconA(self, MAKEINTRESOURCEA(26153)), nullptr);
     EXPECT_NE(GlobalFindAtomA("YxANN11NOBJECT"), 0);
+    EXPECT_EQ(RegisterClipboardFormatA("Yorvex 11.0 Annotation"), f11) << "formats are never unregistered";
+}
+
+// The media icons draw as PIL reads the generator's icon resources (its ICO
+// reader, colour under the AND mask): over white and over black, every
+// pixel either the icon's colour or the background shining through.
+TEST(AnnResources, MediaIconsDrawAsPilReadsThem) {
+    HMODULE self = YxModuleFromAddress(reinterpret_cast<const void *>(&Y_AnnCreate));
+    constexpr int kN = 15, W = 16 * kN;
+    Canvas white(W, 16), black(W, 16);
+    black.Fill(RGB(0, 0, 0));
+    for (int i = 0; i < kN; ++i) {
+        HICON h = LoadIconA(self, MAKEINTRESOURCEA(26150 + i));
+        ASSERT_NE(h, nullptr) << i;
+        EXPECT_TRUE(DrawIconEx(white.dc, 16 * i, 0, h, 0, 0, 0, nullptr, DI_NORMAL));
+        EXPECT_TRUE(DrawIconEx(black.dc, 16 * i, 0, h, 0, 0, 0, nullptr, DI_NORMAL));
+    }
+    const auto a = white.Rgb(), b = black.Rgb();
+    std::string input(a.begin(), a.end());
+    input.append(b.begin(), b.end());
+    const std::string py = R"PY(
+import sys, io, struct, numpy as np
+sys.path.insert(0, RESOURCES)
+import make_resources as m
+from PIL import Image
+N, W = 15, 240
+data = open(sys.argv[1], "rb").read()
+white = np.frombuffer(data[:W * 16 * 3], np.uint8).reshape(16, W, 3)
+black = np.frombuffer(data[W * 16 * 3:], np.uint8).reshape(16, W, 3)
+bad = 0; ink = 0
+for i, (what, rows) in enumerate(m.MEDIA_ICONS):
+    d = m.icon(rows)
+    ico = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", 16, 16, 16, 0, 1, 4, len(d), 22) + d
+    im = np.asarray(Image.open(io.BytesIO(ico)).convert("RGBA")).astype(int)
+    opaque = im[:, :, 3] == 255
+    ink += opaque.sum()
+    for ours, bg in ((white, 255), (black, 0)):
+        want = np.where(opaque[:, :, None], im[:, :, :3], bg)
+        bad += int((np.abs(ours[:, 16 * i:16 * i + 16].astype(int) - want).max(axis=2) > 0).sum())
+print(bad, ink)
+)PY";
+    const std::string dir = std::string("RESOURCES = \"") + YX_TEST_DATA_DIR + "/../../resources\"\n";
+    std::istringstream out(Python(dir + py, input));
+    long bad = -1, ink = 0;
+    out >> bad >> ink;
+    EXPECT_EQ(bad, 0) << "pixels unlike the icons PIL reads";
+    EXPECT_GT(ink, 15 * 20) << "every icon has ink";
 }

@@ -55,6 +55,58 @@ TEST(AnnHandles, LeaveNoBlocksBehind) {
     EXPECT_EQ(after.nGdiObjects, before.nGdiObjects);
 }
 
+// A loaded tree's records are made many at a time; each is still its own
+// handle: destroyed ones (and numbers next to live ones) are refused, the
+// rest keep working, and nothing is left once all are gone.
+TEST(AnnHandles, LoadedObjectsGoOneByOne) {
+    YxLiveCounts before{}, after{};
+    YxTestLiveCounts(&before);
+    ANNHANDLE root = nullptr;
+    ASSERT_EQ(Y_AnnCreateContainer(nullptr, nullptr, 1, &root), 1);
+    const uint32_t kinds[] = {ANN_OBJECT_RECT, ANN_OBJECT_NOTE, ANN_OBJECT_RULER, ANN_OBJECT_POLYLINE,
+                              ANN_OBJECT_PUSHPIN, ANN_OBJECT_TEXT, ANN_OBJECT_POINT};
+    for (int i = 0; i < 300; ++i) {
+        ANNHANDLE h = Item(root, kinds[i % 7]);
+        ASSERT_EQ(Y_AnnSetTag(h, static_cast<uint32_t>(i), 0), 1);
+    }
+    for (uint32_t format : {ANN_FMT_ENCODED, ANN_FMT_NATIVE}) {
+        HGLOBAL mem = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(Y_AnnSaveMemory(root, format, 0, &mem, &size), 1);
+        ANNHANDLE loaded = nullptr;
+        ASSERT_EQ(Y_AnnLoadMemory(GlobalLock(mem), size, &loaded, nullptr), 1);
+        GlobalUnlock(mem);
+        GlobalFree(mem);
+        std::vector<ANNHANDLE> items = Children(loaded);
+        ASSERT_EQ(items.size(), 300u);
+        for (size_t i = 0; i < items.size(); i += 3) ASSERT_EQ(Y_AnnDestroy(items[i], 0), 1);
+        for (size_t i = 0; i < items.size(); ++i) {
+            uint32_t kind = 0, tag = 0;
+            if (i % 3 == 0) {
+                EXPECT_EQ(Y_AnnGetType(items[i], &kind), YX_ERR_PARAMETER) << i;
+                continue;
+            }
+            ASSERT_EQ(Y_AnnGetType(items[i], &kind), 1) << i;
+            EXPECT_EQ(kind, kinds[i % 7]);
+            ASSERT_EQ(Y_AnnGetTag(items[i], &tag), 1);
+            EXPECT_EQ(tag, i);
+            // a number beside a live handle, and the record's own address
+            const auto v = reinterpret_cast<uintptr_t>(items[i]);
+            for (uintptr_t forged : {v ^ (uintptr_t(1) << 21), v + 1}) {
+                const bool taken = std::find(items.begin(), items.end(), reinterpret_cast<ANNHANDLE>(forged)) != items.end();
+                if (!taken) EXPECT_EQ(Y_AnnGetType(reinterpret_cast<ANNHANDLE>(forged), &kind), YX_ERR_PARAMETER);
+            }
+            void *record = GlobalLock(items[i]);
+            GlobalUnlock(items[i]);
+            EXPECT_EQ(Y_AnnGetType(static_cast<ANNHANDLE>(record), &kind), YX_ERR_PARAMETER);
+        }
+        EXPECT_EQ(Y_AnnDestroy(loaded, 0), 1);
+    }
+    EXPECT_EQ(Y_AnnDestroy(root, 0), 1);
+    YxTestLiveCounts(&after);
+    EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks);
+}
+
 TEST(AnnDefaults, ByKind) {
     struct Case {
         uint32_t kind;

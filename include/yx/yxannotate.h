@@ -406,6 +406,73 @@ YX_API int Y_AnnGetSelectItems(ANNHANDLE hObject, ANNHANDLE *phItems);
 /* The union of the selected objects' pixel bounds; empty when none is. */
 YX_API int Y_AnnGetSelectRect(ANNHANDLE hObject, RECT *pRect);
 
+/* ---- the tool bar ------------------------------------------------------ */
+#define WM_ANNTOOLBAR 0x601 /* WM_USER + 513 */
+#define ANNTB_SETCHECKED 0
+#define ANNTB_GETCHECKED 1
+#define ANNTB_SETBUTTONVISIBLE 2
+#define ANNTB_GETBUTTONVISIBLE 3
+#define ANNTB_SETBUTTONS 4
+#define ANNTB_GETBUTTONS 5
+#define ANNTB_GETINFO 6
+#define ANNTB_SETCOLUMNS 7
+#define ANNTB_SETROWS 8
+#define ANNTB_SETPARENT 9
+#define ANNBUTTON_HASSUBTOOLS 0x0001u
+#define ANNBUTTON_HIDDEN 0x1000u
+#define ANNBUTTON_CHECKED 0x2000u
+#define ANNBUTTON_DISABLED 0x4000u
+#define ANNBUTTON_PRESSED 0x8000u
+#define ANN_TOOLALIGN_NONE 0
+#define ANN_TOOLALIGN_RIGHT 1
+#define ANN_TOOLALIGN_BOTTOM 2
+typedef struct ANNSUBTOOL {
+    uint32_t tool;   /* AnnToolConstants */
+    int32_t textId;  /* menu text number; negative: text */
+    char *text;
+} ANNSUBTOOL;
+typedef struct ANNBUTTON {
+    uint32_t flags;
+    uint32_t tool;
+    uint32_t subToolCount;
+    ANNSUBTOOL *subTools;
+    struct_YORL_Bitmap *bitmap;     /* null: the built-in tile of the button's position */
+    struct_YORL_Bitmap *bitmapDown; /* null or bitmap: the same image */
+    int32_t tooltipTextId;          /* negative: tooltipText */
+    char *tooltipText;
+} ANNBUTTON;
+typedef struct ANNTOOLBARINFO {
+    uint32_t count, rows, columns;
+} ANNTOOLBARINFO;
+/* lParam records of the requests 2-5. */
+typedef struct ANNTBVISIBLE {
+    uint32_t tool;
+    BOOL *pVisible;
+} ANNTBVISIBLE;
+typedef struct ANNTBBUTTONS {
+    uint32_t *pCount;
+    ANNBUTTON *pButtons;
+} ANNTBBUTTONS;
+YX_API LRESULT Y_AnnToolBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+/* 1 with *phToolBar the new window (null when it could not be made); -13
+ * for a null receiver or a parent that is no window. pButtons null: the 24
+ * default buttons. */
+YX_API int Y_AnnCreateToolBar(HWND hParent, const POINT *pPoint, int nAlign, BOOL bShow, HWND *phToolBar,
+                              uint32_t uCount, const ANNBUTTON *pButtons);
+YX_API int Y_AnnGetToolBarChecked(HWND hToolBar, uint32_t *puTool);
+YX_API int Y_AnnSetToolBarChecked(HWND hToolBar, uint32_t uTool);
+YX_API int Y_AnnGetToolBarButtonVisible(HWND hToolBar, uint32_t uTool, BOOL *pbVisible);
+YX_API int Y_AnnSetToolBarButtonVisible(HWND hToolBar, uint32_t uTool, BOOL bVisible);
+YX_API int Y_AnnSetToolBarButtons(HWND hToolBar, const ANNBUTTON *pButtons, uint32_t uCount);
+/* pButtons null: *puCount gets the count; else the array (room for that
+ * count) gets copies the caller frees with Y_AnnFreeToolBarButtons. */
+YX_API int Y_AnnGetToolBarButtons(HWND hToolBar, ANNBUTTON *pButtons, uint32_t *puCount);
+YX_API int Y_AnnFreeToolBarButtons(ANNBUTTON *pButtons, uint32_t uCount);
+YX_API int Y_AnnGetToolBarInfo(HWND hToolBar, ANNTOOLBARINFO *pInfo);
+YX_API int Y_AnnSetToolBarColumns(HWND hToolBar, uint32_t uColumns);
+YX_API int Y_AnnSetToolBarRows(HWND hToolBar, uint32_t uRows);
+YX_API int Y_AnnSetToolBarParent(HWND hToolBar, HWND hHost);
+
 /* ---- saving and loading ------------------------------------------------ */
 /* *phMem: a new movable global block of exactly *puSize bytes, the caller's
  * to free with GlobalFree. */

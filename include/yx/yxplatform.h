@@ -131,6 +131,12 @@ YXPLAT_API size_t GlobalSize(HGLOBAL hMem);
 YXPLAT_API HGLOBAL GlobalFree(HGLOBAL hMem);
 YXPLAT_API HGLOBAL GlobalHandle(const void *pMem);
 YXPLAT_API UINT GlobalFlags(HGLOBAL hMem);
+// nCount moveable blocks of dwBytes each in one piece of storage (callers
+// that make thousands of equal blocks at once); each is an ordinary block
+// (lock, re-size, free one by one), and the piece goes with its last block.
+// With ppLocked, each block comes locked once and its address is stored.
+// Answers nCount, or 0 (nothing made).
+YXPLAT_API UINT YxGlobalAllocMany(UINT uFlags, size_t dwBytes, UINT nCount, HGLOBAL *phMem, LPVOID *ppLocked);
 
 typedef struct tagMEMORYSTATUSEX {
     DWORD dwLength;
@@ -676,6 +682,16 @@ typedef struct tagLOGPEN {
     POINT lopnWidth; /* x is the width */
     COLORREF lopnColor;
 } LOGPEN;
+/* What GetObjectA answers for a pen made by ExtCreatePen (no style entries). */
+typedef struct tagEXTLOGPEN {
+    DWORD elpPenStyle;
+    DWORD elpWidth;
+    UINT elpBrushStyle;
+    COLORREF elpColor;
+    uintptr_t elpHatch;
+    DWORD elpNumEntries;
+    DWORD elpStyleEntry[1];
+} EXTLOGPEN;
 typedef struct tagTEXTMETRICA {
     LONG tmHeight;
     LONG tmAscent;
@@ -775,6 +791,9 @@ YXPLAT_API COLORREF SetTextColor(HDC hDC, COLORREF crColor);
 YXPLAT_API COLORREF SetBkColor(HDC hDC, COLORREF crColor);
 YXPLAT_API int SetBkMode(HDC hDC, int nMode);
 YXPLAT_API UINT SetTextAlign(HDC hDC, UINT uAlign);
+YXPLAT_API UINT GetTextAlign(HDC hDC);
+YXPLAT_API COLORREF GetTextColor(HDC hDC);
+YXPLAT_API COLORREF GetBkColor(HDC hDC);
 YXPLAT_API LONG GetBitmapBits(HBITMAP hBitmap, LONG cbBuffer, void *pvBits);
 
 /* Extents of the DC transform (MM_ISOTROPIC and MM_ANISOTROPIC only). */
@@ -1028,6 +1047,9 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define OBJ_PAL 5
 #define OBJ_FONT 6
 #define OBJ_BITMAP 7
+#define OBJ_EXTPEN 11
+/* OBJ_PEN, OBJ_EXTPEN (ExtCreatePen's pens), OBJ_BRUSH ...; 0 for others. */
+YXPLAT_API DWORD GetObjectType(HGDIOBJ hObject);
 /* Each DC offers two RGBA formats of its own depth (8, 16, 24 or 32 bits;
  * none below 8): 1 draws to windows double-buffered, 2 to windows and
  * bitmaps single-buffered. 8-bit formats are 3-3-2 and need a palette. A
@@ -2478,5 +2500,61 @@ YXPLAT_API BOOL IsClipboardFormatAvailable(UINT uFormat);
 YXPLAT_API UINT EnumClipboardFormats(UINT uFormat);
 YXPLAT_API int CountClipboardFormats(void);
 YXPLAT_API HWND GetClipboardOwner(void);
+
+/* ---- Icons: colour image over an AND mask, in the cursors' handle space -- */
+typedef struct _ICONINFO {
+    BOOL fIcon;
+    DWORD xHotspot;
+    DWORD yHotspot;
+    HBITMAP hbmMask;
+    HBITMAP hbmColor;
+} ICONINFO;
+#define IDI_APPLICATION MAKEINTRESOURCEA(32512)
+#define IDI_HAND MAKEINTRESOURCEA(32513)
+#define IDI_QUESTION MAKEINTRESOURCEA(32514)
+#define IDI_EXCLAMATION MAKEINTRESOURCEA(32515)
+#define IDI_ASTERISK MAKEINTRESOURCEA(32516)
+#define IDI_WINLOGO MAKEINTRESOURCEA(32517)
+#define DI_MASK 0x0001
+#define DI_IMAGE 0x0002
+#define DI_NORMAL 0x0003
+#define DI_COMPAT 0x0004
+#define DI_DEFAULTSIZE 0x0008
+/* The bitmaps are copied (up to 256 x 256); without hbmColor the mask is
+ * twice as high: AND rows over XOR rows. */
+YXPLAT_API HICON CreateIconIndirect(const ICONINFO *pInfo);
+/* Fills in new bitmaps (the caller deletes them): a monochrome mask and a
+ * colour bitmap at the screen's depth (null for a monochrome icon). */
+YXPLAT_API BOOL GetIconInfo(HICON hIcon, ICONINFO *pInfo);
+YXPLAT_API BOOL DestroyIcon(HICON hIcon);
+/* Mask ANDed, then image XORed, stretched to cx x cy (0: the icon's size,
+ * or SM_CXICON with DI_DEFAULTSIZE); a flicker-free brush fills a buffer the
+ * icon is drawn on first. */
+YXPLAT_API BOOL DrawIconEx(HDC hDC, int x, int y, HICON hIcon, int cxWidth, int cyWidth, UINT istepIfAniCur,
+                           HBRUSH hbrFlickerFreeDraw, UINT diFlags);
+YXPLAT_API BOOL DrawIcon(HDC hDC, int x, int y, HICON hIcon);
+/* hInstance null: a stock icon (IDI_); else one the module registered (one
+ * shared handle, dropped with the module's other resources). */
+YXPLAT_API HICON LoadIconA(HINSTANCE hInstance, LPCSTR pszIconName);
+YXPLAT_API BOOL YxRegisterIconResource(HINSTANCE hInstance, LPCSTR pszName, const ICONINFO *pInfo);
+/* ---- cursor confinement, context-menu messages, sounds ----------------- */
+#define WM_CONTEXTMENU 0x007B
+#define WM_INITMENU 0x0116
+#define VK_INSERT 0x2D
+/* Null frees the cursor; SetCursorPos and injected mouse input stay inside. */
+YXPLAT_API BOOL ClipCursor(const RECT *pRect);
+YXPLAT_API BOOL GetClipCursor(RECT *pRect);
+#define SND_SYNC 0x0000u
+#define SND_ASYNC 0x0001u
+#define SND_NODEFAULT 0x0002u
+#define SND_MEMORY 0x0004u
+#define SND_LOOP 0x0008u
+#define SND_NOSTOP 0x0010u
+#define SND_ALIAS 0x00010000u
+#define SND_FILENAME 0x00020000u
+#define SND_RESOURCE 0x00040004u
+/* No sound device: a wave file (RIFF/WAVE with format and data chunks) is
+ * checked and logged, nothing is heard; TRUE when it would have played. */
+YXPLAT_API BOOL PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound);
 
 #endif

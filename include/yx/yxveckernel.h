@@ -622,6 +622,16 @@ YX_API int Y_VecPaintDC(HDC hDC, _VECTORHANDLE *pVector, int nWidth, int nHeight
                         const RECT *pSrcClip, const RECT *pDst, const RECT *pDstClip, int bErase);
 YX_API int Y_VecRenderDC(HDC hDC, _VECTORHANDLE *pVector, int bErase);
 
+/* ---- metafiles --------------------------------------------------------
+ * To*: the drawing rendered into a new metafile the caller owns (null on
+ * failure); pRect, when given, is the viewport for the duration. From*:
+ * the metafile's drawing records as objects on a layer "0" (the metafile
+ * stays the caller's); 1 or a status. */
+YX_API HMETAFILE Y_VecConvertToWMF(HDC hDC, _VECTORHANDLE *pVector, const RECT *pRect);
+YX_API int Y_VecConvertFromWMF(HDC hRefDC, _VECTORHANDLE *pVector, HMETAFILE hWMF);
+YX_API HENHMETAFILE Y_VecConvertToEMF(HDC hRefDC, _VECTORHANDLE *pVector, const RECT *pRect);
+YX_API int Y_VecConvertFromEMF(HDC hRefDC, _VECTORHANDLE *pVector, HENHMETAFILE hEMF);
+
 /* ---- arrays ---------------------------------------------------------- */
 YX_API void Y_VecArrayReset(_VECTORARRAY *pArray, int32_t nElementSize, int32_t nGrowStep, uint32_t dwGuard);
 YX_API void Y_VecArrayFree(_VECTORARRAY *pArray);

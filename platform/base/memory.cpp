@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <memory>
 #include <new>
 #include <vector>
@@ -35,6 +36,17 @@ constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
 constexpr uint32_t kChunkBits = 12;
 constexpr uint32_t kChunk = 1u << kChunkBits;
 
+// One piece of storage holding equal moveable blocks (YxGlobalAllocMany).
+// Its blocks are not in the address index; the piece is, by its start.
+struct Slab {
+    uint8_t *base = nullptr;
+    size_t stride = 0;
+    uint32_t count = 0;
+    uint32_t live = 0;                  // blocks still stored here
+    std::unique_ptr<uint32_t[]> slots;  // block -> slot, kNoSlot once gone
+};
+constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+
 struct Block {
     uint8_t *p = nullptr;  // null while discarded (a moveable block of 0 bytes)
     size_t size = 0;
@@ -42,6 +54,8 @@ struct Block {
     uintptr_t handle = 0;
     uint32_t slot = 0;
     int lockCount = 0;
+    Slab *slab = nullptr;  // the piece p lies in, if any
+    uint32_t member = 0;   // p's place in it
     uint8_t gen = 0;
     bool live = false;
     bool mapped = false;
@@ -123,6 +137,7 @@ struct MemoryState {
     uint32_t used = 0;              // slots handed out at least once
     std::deque<uint32_t> freeSlots; // oldest first, so a stale handle meets its slot again late
     AddressIndex byStart;
+    std::map<uintptr_t, Slab *> slabs; // by start
     Block &At(uint32_t slot) { return chunks[slot >> kChunkBits][slot & (kChunk - 1)]; }
 };
 MemoryState &State() {
@@ -161,11 +176,44 @@ void RawFree(Block &b) {
 
 // Caller holds the state lock.
 void Unindex(MemoryState &s, Block &b) {
-    if (b.p) s.byStart.Erase(reinterpret_cast<uintptr_t>(b.p));
+    if (b.p && !b.slab) s.byStart.Erase(reinterpret_cast<uintptr_t>(b.p));
 }
 bool Index(MemoryState &s, uint32_t slot) {
     Block &b = s.At(slot);
     return !b.p || s.byStart.Insert(reinterpret_cast<uintptr_t>(b.p), slot);
+}
+
+// Releases a live block's storage (its piece's share of it). Caller holds
+// the state lock and has unindexed the block.
+void DropStorage(MemoryState &s, Block &b) {
+    Slab *sl = b.slab;
+    if (!sl) {
+        RawFree(b);
+        return;
+    }
+    sl->slots[b.member] = kNoSlot;
+    if (--sl->live == 0) {
+        s.slabs.erase(reinterpret_cast<uintptr_t>(sl->base));
+        free(sl->base);
+        delete sl;
+    }
+    b.slab = nullptr;
+    b.p = nullptr;
+    b.cap = b.size = 0;
+}
+
+// The piece block storing address a, or null. Caller holds the lock.
+Block *InSlab(MemoryState &s, uintptr_t a) {
+    auto it = s.slabs.upper_bound(a);
+    if (it == s.slabs.begin()) return nullptr;
+    --it;
+    const Slab &sl = *it->second;
+    const size_t off = a - it->first;
+    if (off >= sl.stride * sl.count) return nullptr;
+    const uint32_t slot = sl.slots[off / sl.stride];
+    if (slot == kNoSlot) return nullptr;
+    Block &b = s.At(slot);
+    return b.live && off % sl.stride < std::max<size_t>(b.size, 1) ? &b : nullptr;
 }
 
 // Caller holds the state lock. A fresh slot; kNone when the table is full.
@@ -197,18 +245,21 @@ void ReleaseSlot(MemoryState &s, uint32_t slot) {
 Block *Find(MemoryState &s, HGLOBAL h) {
     const uintptr_t v = FromHandle(h);
     if (v) {
-        // a fixed block: its own storage start
-        const uint32_t at = s.byStart.Find(v);
-        if (at != AddressIndex::kNone) {
-            Block &b = s.At(at);
-            if (b.live && b.fixed && b.handle == v) return &b;
-        }
+        // A live moveable handle is its slot; checked first, as it costs no
+        // probe of the address index (a fixed block below 2^29 would have to
+        // share a live moveable handle's value to be shadowed).
         if (v < (uintptr_t(1) << 29)) {
             const uint32_t slot = static_cast<uint32_t>(v) & kSlotMask;
             if (slot < s.used) {
                 Block &b = s.At(slot);
                 if (b.live && !b.fixed && b.handle == v) return &b;
             }
+        }
+        // a fixed block: its own storage start
+        const uint32_t at = s.byStart.Find(v);
+        if (at != AddressIndex::kNone) {
+            Block &b = s.At(at);
+            if (b.live && b.fixed && b.handle == v) return &b;
         }
     }
     SetLastError(ERROR_INVALID_HANDLE);
@@ -241,7 +292,7 @@ bool Resize(MemoryState &s, Block *b, size_t n, bool zero, bool canMove) {
     if (keep) memcpy(fresh.p, b->p, keep);
     if (zero && n > keep && !fresh.mapped) memset(fresh.p + keep, 0, n - keep);
     Unindex(s, *b);
-    RawFree(*b);
+    DropStorage(s, *b);
     b->p = fresh.p;
     b->cap = fresh.cap;
     b->size = n;
@@ -307,7 +358,7 @@ YXPLAT_API HGLOBAL GlobalReAlloc(HGLOBAL hMem, size_t dwBytes, UINT uFlags) {
                 return nullptr;
             }
             Unindex(s, *b);
-            RawFree(*b);
+            DropStorage(s, *b);
             return hMem;
         }
         bool canMove = b->lockCount == 0 || (uFlags & GMEM_MOVEABLE);
@@ -366,10 +417,65 @@ YXPLAT_API HGLOBAL GlobalFree(HGLOBAL hMem) {
     Block *b = Find(s, hMem);
     if (!b) return hMem;
     Unindex(s, *b);
-    RawFree(*b);
+    DropStorage(s, *b);
     ReleaseSlot(s, b->slot);
     LiveCounter(Live::GlobalBlocks)--;
     return nullptr;
+}
+
+YXPLAT_API UINT YxGlobalAllocMany(UINT uFlags, size_t dwBytes, UINT nCount, HGLOBAL *phMem, LPVOID *ppLocked) {
+    if (!(uFlags & GMEM_MOVEABLE) || dwBytes == 0 || nCount == 0 || !phMem) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    const size_t stride = (dwBytes + 15) & ~size_t(15);
+    if (stride < dwBytes || stride > kMapThreshold / nCount) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    std::unique_ptr<Slab> sl(new (std::nothrow) Slab);
+    if (sl) sl->slots.reset(new (std::nothrow) uint32_t[nCount]);
+    void *base = sl && sl->slots ? ((uFlags & GMEM_ZEROINIT) ? calloc(nCount, stride) : malloc(stride * nCount)) : nullptr;
+    if (!base) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return 0;
+    }
+    sl->base = static_cast<uint8_t *>(base);
+    sl->stride = stride;
+    sl->count = sl->live = nCount;
+    MemoryState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    for (UINT i = 0; i < nCount; ++i) {
+        const uint32_t slot = TakeSlot(s);
+        if (slot == AddressIndex::kNone) {
+            for (UINT j = 0; j < i; ++j) ReleaseSlot(s, sl->slots[j]);
+            free(base);
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return 0;
+        }
+        sl->slots[i] = slot;
+    }
+    for (UINT i = 0; i < nCount; ++i) {
+        Block &b = s.At(sl->slots[i]);
+        const uint8_t gen = static_cast<uint8_t>(b.gen % 255 + 1);
+        b = Block{};
+        b.p = sl->base + i * stride;
+        b.size = dwBytes;
+        b.cap = stride;
+        b.slot = sl->slots[i];
+        b.slab = sl.get();
+        b.member = i;
+        b.gen = gen;
+        b.live = true;
+        b.share = (uFlags & GMEM_SHARE) != 0;
+        b.handle = (static_cast<uintptr_t>(gen) << kSlotBits) | b.slot;
+        b.lockCount = ppLocked ? 1 : 0;
+        phMem[i] = ToHandle(b.handle);
+        if (ppLocked) ppLocked[i] = b.p;
+    }
+    s.slabs.emplace(reinterpret_cast<uintptr_t>(base), sl.release());
+    LiveCounter(Live::GlobalBlocks) += nCount;
+    return nCount;
 }
 
 // Block starts are found at once; a pointer inside a block (rare) by a walk
@@ -381,6 +487,7 @@ YXPLAT_API HGLOBAL GlobalHandle(const void *pMem) {
     if (a) {
         const uint32_t at = s.byStart.Find(a);
         if (at != AddressIndex::kNone && s.At(at).live) return ToHandle(s.At(at).handle);
+        if (const Block *b = InSlab(s, a)) return ToHandle(b->handle);
         for (uint32_t i = 0; i < s.used; ++i) {
             const Block &b = s.At(i);
             if (!b.live || !b.p) continue;

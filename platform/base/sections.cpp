@@ -87,6 +87,56 @@ SectionState &State() {
     return *s;
 }
 
+// Private views of small unnamed sections are kept for the next section of
+// the same length instead of being unmapped: bitmaps by the hundred are made
+// and freed together, and fresh mappings fault in every page again. A kept
+// view is zero-filled when it is handed out.
+constexpr size_t kKeepLargest = size_t(4) << 20;
+constexpr size_t kKeepTotal = size_t(32) << 20;
+
+struct KeptViews {
+    std::mutex mu;
+    std::multimap<size_t, void *> byLength;
+    size_t total = 0;
+};
+KeptViews &Kept() {
+    static auto *k = new KeptViews;
+    return *k;
+}
+
+size_t PageRound(size_t n) {
+    static const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    return (n + page - 1) / page * page;
+}
+
+// A kept read-write view of this length, zero-filled, or null.
+void *TakeKept(size_t length) {
+    KeptViews &k = Kept();
+    void *p = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(k.mu);
+        auto it = k.byLength.find(PageRound(length));
+        if (it == k.byLength.end()) return nullptr;
+        p = it->second;
+        k.total -= it->first;
+        k.byLength.erase(it);
+    }
+    std::memset(p, 0, PageRound(length)); // the whole pages, as a fresh mapping has them
+    return p;
+}
+
+// Keeps a private read-write view (true) or leaves it to the caller to unmap.
+bool Keep(void *p, size_t length) {
+    const size_t n = PageRound(length);
+    if (n > kKeepLargest) return false;
+    KeptViews &k = Kept();
+    std::lock_guard<std::mutex> lock(k.mu);
+    if (k.total + n > kKeepTotal) return false;
+    k.byLength.emplace(n, p);
+    k.total += n;
+    return true;
+}
+
 } // namespace
 } // namespace yx::plat
 
@@ -158,7 +208,8 @@ YXPLAT_API LPVOID MapViewOfFile(HANDLE hSection, DWORD dwDesiredAccess, DWORD dw
     {
         std::lock_guard<std::mutex> lock(sec->mu);
         if (sec->fd < 0 && !sec->privView) {
-            p = mmap(nullptr, length, prot, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            p = prot == (PROT_READ | PROT_WRITE) ? TakeKept(length) : nullptr;
+            if (!p) p = mmap(nullptr, length, prot, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
             if (p != MAP_FAILED) {
                 if (length >= kHugePage) madvise(p, length, MADV_HUGEPAGE);
                 sec->privView = p;
@@ -195,16 +246,20 @@ YXPLAT_API BOOL UnmapViewOfFile(const void *pBaseAddress) {
         s.views.erase(it);
         LiveCounter(Live::Views)--;
     }
+    bool kept = false;
     {
         Section &sec = *view.section;
         std::lock_guard<std::mutex> lock(sec.mu);
         if (sec.privView == pBaseAddress) {
             // The bytes must outlive the view only when the section can still
             // be mapped again: some handle or other view holds it.
-            if (view.section.use_count() > 1) MakeShared(sec);
+            if (view.section.use_count() > 1)
+                MakeShared(sec);
+            else if (sec.privProt == (PROT_READ | PROT_WRITE))
+                kept = Keep(const_cast<void *>(pBaseAddress), view.length);
             sec.privView = nullptr;
         }
     }
-    munmap(const_cast<void *>(pBaseAddress), view.length);
+    if (!kept) munmap(const_cast<void *>(pBaseAddress), view.length);
     return TRUE;
 }

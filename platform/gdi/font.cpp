@@ -671,6 +671,27 @@ YXPLAT_API UINT SetTextAlign(HDC hDC, UINT uAlign) {
     return std::exchange(dc->textAlign, uAlign);
 }
 
+YXPLAT_API UINT GetTextAlign(HDC hDC) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc) return GDI_ERROR;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return dc->textAlign;
+}
+
+YXPLAT_API COLORREF GetTextColor(HDC hDC) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc) return CLR_INVALID;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return dc->textColor;
+}
+
+YXPLAT_API COLORREF GetBkColor(HDC hDC) {
+    std::shared_ptr<Dc> dc = AnyDc(hDC);
+    if (!dc) return CLR_INVALID;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return dc->bkColor;
+}
+
 YXPLAT_API int YxTestTextOutlines(HDC hDC, int x, int y, const WCHAR *pszText, int nCount, POINT *pPoints,
                                   BYTE *pTypes, int nMax) {
     std::shared_ptr<Dc> dc = AnyDc(hDC);

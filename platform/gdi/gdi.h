@@ -145,6 +145,7 @@ struct Pen : GdiObject {
     bool cosmetic = false; // ExtCreatePen's PS_COSMETIC: one pixel in any mapping mode
     DWORD endcap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
     bool stock = false;
+    bool extended = false; // made by ExtCreatePen
 };
 
 // Kinds of device context.
@@ -262,6 +263,7 @@ HGDIOBJ SelectBrush(Dc &dc, std::shared_ptr<Brush> brush, uintptr_t hBrush);
 int GetBitmapObject(const Bitmap &bm, int cbBuffer, void *pvObject);
 int GetBrushObject(const Brush &br, int cbBuffer, void *pvObject);
 int GetFontObject(const Font &f, int cbBuffer, void *pvObject); // font.cpp
+int GetPenObject(const Pen &pen, int cbBuffer, void *pvObject);  // pen.cpp
 
 HandleTable<GdiObject> &GdiTable();
 uintptr_t InsertGdiObject(std::shared_ptr<GdiObject> obj);

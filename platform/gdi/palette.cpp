@@ -131,6 +131,7 @@ YXPLAT_API int GetObjectA(HGDIOBJ hObject, int cbBuffer, void *pvObject) {
     if (obj && obj->kind == GdiKind::Bitmap) return GetBitmapObject(static_cast<const Bitmap &>(*obj), cbBuffer, pvObject);
     if (obj && obj->kind == GdiKind::Brush) return GetBrushObject(static_cast<const Brush &>(*obj), cbBuffer, pvObject);
     if (obj && obj->kind == GdiKind::Font) return GetFontObject(static_cast<const Font &>(*obj), cbBuffer, pvObject);
+    if (obj && obj->kind == GdiKind::Pen) return GetPenObject(static_cast<const Pen &>(*obj), cbBuffer, pvObject);
     if (!obj || obj->kind != GdiKind::Palette) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
@@ -145,4 +146,18 @@ YXPLAT_API int GetObjectA(HGDIOBJ hObject, int cbBuffer, void *pvObject) {
     WORD count = static_cast<WORD>(pal->entries.size());
     memcpy(pvObject, &count, sizeof count);
     return static_cast<int>(sizeof(WORD));
+}
+
+YXPLAT_API DWORD GetObjectType(HGDIOBJ hObject) {
+    std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
+    if (!obj) return 0;
+    switch (obj->kind) {
+    case GdiKind::Pen: return static_cast<const Pen &>(*obj).extended ? OBJ_EXTPEN : OBJ_PEN;
+    case GdiKind::Brush: return OBJ_BRUSH;
+    case GdiKind::Dc: return OBJ_DC;
+    case GdiKind::Palette: return OBJ_PAL;
+    case GdiKind::Font: return OBJ_FONT;
+    case GdiKind::Bitmap: return OBJ_BITMAP;
+    default: return 0;
+    }
 }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -791,8 +792,40 @@ YXPLAT_API HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH *pB
     pen->endcap = dwPenStyle & PS_ENDCAP_MASK;
     pen->join = dwPenStyle & PS_JOIN_MASK;
     if (geometric && pen->style != PS_NULL && pen->style != PS_INSIDEFRAME) pen->style = PS_SOLID;
+    pen->extended = true;
     return reinterpret_cast<HPEN>(InsertGdiObject(pen));
 }
+
+namespace yx::plat {
+
+// A pen as LOGPEN, or as EXTLOGPEN for ExtCreatePen's pens.
+int GetPenObject(const Pen &pen, int cbBuffer, void *pvObject) {
+    if (pen.extended) {
+        EXTLOGPEN e{};
+        e.elpPenStyle = static_cast<DWORD>(pen.style) | (pen.geometric ? PS_GEOMETRIC : PS_COSMETIC) | pen.endcap | pen.join;
+        e.elpWidth = static_cast<DWORD>(pen.width);
+        e.elpBrushStyle = pen.style == PS_NULL ? BS_NULL : BS_SOLID;
+        e.elpColor = pen.color;
+        const int size = static_cast<int>(offsetof(EXTLOGPEN, elpStyleEntry));
+        if (!pvObject) return size;
+        if (cbBuffer < size) {
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return 0;
+        }
+        std::memcpy(pvObject, &e, static_cast<size_t>(size));
+        return size;
+    }
+    if (!pvObject) return static_cast<int>(sizeof(LOGPEN));
+    if (cbBuffer < static_cast<int>(sizeof(LOGPEN))) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    const LOGPEN lp{static_cast<UINT>(pen.style), POINT{pen.width, 0}, pen.color};
+    std::memcpy(pvObject, &lp, sizeof lp);
+    return static_cast<int>(sizeof lp);
+}
+
+} // namespace yx::plat
 
 YXPLAT_API int SetROP2(HDC hDC, int nDrawMode) {
     if (IsMetaDc(hDC)) MetaRecord(hDC, MetaOp::SetRop2, {nDrawMode});

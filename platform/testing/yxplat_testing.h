@@ -250,4 +250,18 @@ YXPLAT_API void YxTestClipboardRefuse(UINT uFormat);
 /* Frees what the clipboard holds, closes it and forgets its owner. */
 YXPLAT_API void YxTestClipboardReset(void);
 
+/* The sounds PlaySoundA was asked for, in call order. */
+typedef struct YxTestSoundLogEntry {
+    char szName[260];
+    DWORD fdwSound;
+    BOOL bPlayed;  /* a wave file that would have played */
+    BOOL bDefault; /* the default sound would have played instead */
+    BOOL bStop;    /* a request to stop (no sound named) */
+    int nFormatTag, nChannels, nBitsPerSample;
+    DWORD nSamplesPerSec, nDataBytes;
+} YxTestSoundLogEntry;
+YXPLAT_API int YxTestSoundLogCount(void);
+YXPLAT_API BOOL YxTestSoundLogGet(int nIndex, YxTestSoundLogEntry *pEntry);
+YXPLAT_API void YxTestSoundLogClear(void);
+
 #endif

@@ -152,6 +152,60 @@ TEST(GlobalMemory, ImpossibleSizesFailCleanly) {
     EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks);
 }
 
+// Blocks made many at a time share one piece of storage but behave one by
+// one: each locks, re-sizes (moving out of the piece) and frees on its own,
+// its neighbours' bytes survive, and a freed one is a dead handle.
+TEST(GlobalMemory, BlocksMadeManyAtATime) {
+    YxLiveCounts before, after;
+    YxTestLiveCounts(&before);
+    constexpr UINT n = 6;
+    HGLOBAL h[n];
+    void *p[n];
+    EXPECT_EQ(YxGlobalAllocMany(GMEM_FIXED, 40, n, h, p), 0u); // moveable only
+    EXPECT_EQ(YxGlobalAllocMany(GMEM_MOVEABLE, 0, n, h, p), 0u);
+    ASSERT_EQ(YxGlobalAllocMany(GMEM_MOVEABLE | GMEM_ZEROINIT, 40, n, h, p), n);
+    for (UINT i = 0; i < n; ++i) {
+        EXPECT_TRUE(AllZero(p[i], 40));
+        EXPECT_EQ(GlobalSize(h[i]), 40u);
+        EXPECT_EQ(GlobalFlags(h[i]) & GMEM_LOCKCOUNT, 1u); // came locked once
+        EXPECT_EQ(GlobalLock(h[i]), p[i]);
+        GlobalUnlock(h[i]);
+        EXPECT_EQ(GlobalHandle(p[i]), h[i]);
+        EXPECT_EQ(GlobalHandle(static_cast<uint8_t *>(p[i]) + 39), h[i]);
+        std::memset(p[i], 0x10 + static_cast<int>(i), 40);
+    }
+    // the middle one grows out of the piece with its bytes
+    GlobalUnlock(h[2]);
+    ASSERT_EQ(GlobalReAlloc(h[2], 4000, GMEM_MOVEABLE), h[2]);
+    auto *moved = static_cast<uint8_t *>(GlobalLock(h[2]));
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved[39], 0x12);
+    EXPECT_EQ(GlobalHandle(moved + 3999), h[2]);
+    GlobalUnlock(h[2]);
+    // freed out of order; the last one left keeps its bytes to the end
+    for (UINT i : {0u, 4u, 2u, 1u, 5u}) {
+        GlobalUnlock(h[i]);
+        EXPECT_EQ(GlobalFree(h[i]), nullptr);
+        EXPECT_EQ(GlobalLock(h[i]), nullptr);
+        EXPECT_EQ(GlobalSize(h[i]), 0u);
+        EXPECT_EQ(GlobalFree(h[i]), h[i]);
+        EXPECT_EQ(static_cast<uint8_t *>(p[3])[39], 0x13);
+    }
+    EXPECT_EQ(GlobalHandle(p[0]), nullptr);
+    // a shrink to nothing discards it and lets the piece go
+    GlobalUnlock(h[3]);
+    EXPECT_EQ(GlobalReAlloc(h[3], 0, GMEM_MOVEABLE), h[3]);
+    EXPECT_EQ(GlobalFlags(h[3]), UINT(GMEM_DISCARDED));
+    EXPECT_EQ(GlobalFree(h[3]), nullptr);
+    // without the address array the blocks come unlocked
+    ASSERT_EQ(YxGlobalAllocMany(GMEM_MOVEABLE, 24, 2, h, nullptr), 2u);
+    EXPECT_EQ(GlobalFlags(h[0]) & GMEM_LOCKCOUNT, 0u);
+    EXPECT_EQ(GlobalFree(h[1]), nullptr);
+    EXPECT_EQ(GlobalFree(h[0]), nullptr);
+    YxTestLiveCounts(&after);
+    EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks);
+}
+
 TEST(GlobalMemory, LiveCountFollowsAllocations) {
     YxLiveCounts a, b, c;
     YxTestLiveCounts(&a);

@@ -169,4 +169,45 @@ TEST(Sections, LiveCounts) {
     EXPECT_EQ(b.nViews, a.nViews);
 }
 
+// Views of small sections are kept for the next section of the same size
+// (bitmaps come and go by the hundred): whatever the last user wrote, the new
+// section is zero to the end of its last page, and it still shares with a
+// second view.
+TEST(Sections, ReusedViewsAreZeroAndStillShare) {
+    const size_t page = 4096, size = 12 * page + 31;
+    for (int round = 0; round < 3; ++round) {
+        HANDLE s = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                      static_cast<DWORD>(size - round * 7), nullptr);
+        ASSERT_NE(s, nullptr);
+        auto *a = static_cast<uint8_t *>(MapViewOfFile(s, FILE_MAP_WRITE, 0, 0, 0));
+        ASSERT_NE(a, nullptr);
+        const size_t pages = 13 * page;
+        size_t dirty = 0;
+        for (size_t i = 0; i < pages; ++i) dirty += a[i] != 0;
+        EXPECT_EQ(dirty, 0u) << "round " << round;
+        std::memset(a, 0xAB, pages);
+        if (round == 1) {
+            auto *b = static_cast<uint8_t *>(MapViewOfFile(s, FILE_MAP_READ, 0, 0, 0));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(b[size - round * 7 - 1], 0xAB);
+            a[5] = 9;
+            EXPECT_EQ(b[5], 9);
+            EXPECT_TRUE(UnmapViewOfFile(b));
+        }
+        // the bitmaps' order: the handle first, then the view
+        EXPECT_TRUE(CloseHandle(s));
+        EXPECT_TRUE(UnmapViewOfFile(a));
+    }
+    // a read-only section of the same size is zero too
+    HANDLE r = CreateFileMappingA(INVALID_HANDLE_VALUE, nullptr, PAGE_READONLY, 0, static_cast<DWORD>(size), nullptr);
+    ASSERT_NE(r, nullptr);
+    auto *v = static_cast<const uint8_t *>(MapViewOfFile(r, FILE_MAP_READ, 0, 0, 0));
+    ASSERT_NE(v, nullptr);
+    size_t dirty = 0;
+    for (size_t i = 0; i < size; ++i) dirty += v[i] != 0;
+    EXPECT_EQ(dirty, 0u);
+    EXPECT_TRUE(UnmapViewOfFile(v));
+    EXPECT_TRUE(CloseHandle(r));
+}
+
 } // namespace

@@ -571,6 +571,46 @@ TEST_F(Headless, CursorsStockRegisteredAndShowCount) {
     EXPECT_EQ(ShowCursor(TRUE), 0);
 }
 
+TEST_F(Headless, ClipCursorConfinesPositionAndInjectedInput) {
+    HWND h = Make(WS_POPUP, 100, 50, 200, 100);
+    ShowWindow(h, SW_SHOW);
+    RECT r{};
+    ASSERT_TRUE(GetClipCursor(&r));
+    EXPECT_EQ(r.right, 640); // the screen while free
+    const RECT box{110, 60, 150, 90};
+    SetCursorPos(10, 10);
+    ASSERT_TRUE(ClipCursor(&box));
+    POINT p{};
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 110); // moved inside at once
+    EXPECT_EQ(p.y, 60);
+    // right and bottom lie outside
+    struct { int x, y, wx, wy; } cases[] = {{500, 400, 149, 89}, {0, 0, 110, 60}, {120, 70, 120, 70}};
+    for (auto c : cases) {
+        SetCursorPos(c.x, c.y);
+        GetCursorPos(&p);
+        EXPECT_EQ(p.x, c.wx);
+        EXPECT_EQ(p.y, c.wy);
+    }
+    // an injected move past the edge arrives at the edge, in client coordinates
+    g_rec = Recorder{};
+    YxTestMouse(h, WM_MOUSEMOVE, 180, 90, 0);
+    LPARAM at = -1;
+    for (auto &m : g_rec.withL)
+        if (m.first == WM_MOUSEMOVE) at = m.second;
+    EXPECT_EQ(GET_X_LPARAM(at), 49);
+    EXPECT_EQ(GET_Y_LPARAM(at), 39);
+    const RECT off{700, 500, 800, 600}; // wholly off the screen: cut to a point at its edge
+    ClipCursor(&off);
+    GetClipCursor(&r);
+    EXPECT_EQ(r.right - r.left, 1);
+    EXPECT_TRUE(ClipCursor(nullptr));
+    SetCursorPos(600, 400);
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 600);
+    DestroyWindow(h);
+}
+
 int g_timerCalls = 0;
 void CALLBACK TimerFn(HWND, UINT, UINT_PTR, DWORD) { ++g_timerCalls; }
 
@@ -639,6 +679,223 @@ TEST_F(Headless, PaletteMessagesOnAPaletteScreen) {
     DestroyWindow(a);
     DestroyWindow(b);
     YxTestSetScreen(24, 640, 480, nullptr, 0);
+}
+
+// Icons: mask ANDed, image XORed, over a 32-bit memory DC; stretched,
+// clipped, one part at a time, over a flicker-free brush; the handles a
+// module registers go with the module, made ones with DestroyIcon.
+namespace icons {
+
+constexpr int kW = 6, kH = 4;
+// colour pixels and mask bits (1: the screen stays, XORed with the colour)
+constexpr uint32_t kColour[kH][kW] = {{0xFF0000, 0x00FF00, 0, 0, 0x0000FF, 0xFFFFFF},
+                                      {0x123456, 0, 0, 0x00FF00, 0, 0},
+                                      {0, 0xFFFFFF, 0, 0, 0, 0x808080},
+                                      {0x010203, 0, 0, 0, 0, 0xFF00FF}};
+constexpr uint8_t kMask[kH][kW] = {{0, 0, 1, 1, 0, 1}, {0, 1, 1, 1, 0, 0}, {1, 1, 0, 1, 1, 0}, {0, 1, 1, 1, 1, 1}};
+
+struct Target {
+    HDC dc = CreateCompatibleDC(nullptr);
+    uint32_t *px = nullptr;
+    HBITMAP bm = nullptr;
+    HGDIOBJ old = nullptr;
+    int w, h;
+    Target(int w_, int h_, uint32_t fill) : w(w_), h(h_) {
+        BITMAPINFO bi{};
+        bi.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void **>(&px), nullptr, 0);
+        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+        std::fill(px, px + w * h, fill);
+    }
+    ~Target() {
+        SelectObject(dc, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        DeleteDC(dc);
+    }
+    uint32_t At(int x, int y) const { return px[y * w + x] & 0xFFFFFF; }
+};
+
+HICON MakeIcon(ICONINFO *keep = nullptr) {
+    std::vector<uint32_t> colour;
+    std::vector<uint8_t> mask(2 * kH, 0); // rows of 16 bits
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            colour.push_back(kColour[y][x]);
+            if (kMask[y][x]) mask[2 * y] |= static_cast<uint8_t>(0x80 >> x);
+        }
+    ICONINFO ii{TRUE, 0, 0, CreateBitmap(kW, kH, 1, 1, mask.data()), nullptr};
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    HDC screen = GetDC(nullptr);
+    ii.hbmColor = CreateCompatibleBitmap(screen, kW, kH);
+    SetDIBits(screen, ii.hbmColor, 0, kH, colour.data(), &bi, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, screen);
+    HICON h = CreateIconIndirect(&ii);
+    if (keep) {
+        *keep = ii;
+    } else {
+        DeleteObject(reinterpret_cast<HGDIOBJ>(ii.hbmMask));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(ii.hbmColor));
+    }
+    return h;
+}
+
+uint32_t Expected(uint32_t under, int x, int y) { return (kMask[y][x] ? under : 0) ^ kColour[y][x]; }
+
+} // namespace icons
+
+TEST_F(Headless, IconsDrawMaskThenImage) {
+    using namespace icons;
+    HICON icon = MakeIcon();
+    ASSERT_NE(icon, nullptr);
+    constexpr uint32_t bg = 0x336699;
+    {
+        Target t(20, 12, bg);
+        ASSERT_TRUE(DrawIconEx(t.dc, 3, 2, icon, 0, 0, 0, nullptr, DI_NORMAL));
+        for (int y = 0; y < t.h; ++y)
+            for (int x = 0; x < t.w; ++x) {
+                const bool in = x >= 3 && x < 3 + kW && y >= 2 && y < 2 + kH;
+                EXPECT_EQ(t.At(x, y), in ? Expected(bg, x - 3, y - 2) : bg) << x << "," << y;
+            }
+    }
+    {
+        // twice the size, the left two columns and the top row cut off
+        Target t(12, 8, bg);
+        ASSERT_TRUE(DrawIconEx(t.dc, -2, -1, icon, 2 * kW, 2 * kH, 0, nullptr, DI_NORMAL));
+        for (int y = 0; y < 2 * kH - 1; ++y)
+            for (int x = 0; x < 2 * kW - 2; ++x)
+                EXPECT_EQ(t.At(x, y), Expected(bg, (x + 2) / 2, (y + 1) / 2)) << x << "," << y;
+        EXPECT_EQ(t.At(10, 7), bg);
+    }
+    struct Case {
+        UINT flags;
+        HBRUSH brush;
+        uint32_t (*want)(int x, int y);
+    };
+    HBRUSH green = CreateSolidBrush(RGB(0, 200, 0));
+    const Case cases[] = {
+        {DI_MASK, nullptr, [](int x, int y) -> uint32_t { return kMask[y][x] ? 0xFFFFFF : 0; }},
+        {DI_IMAGE, nullptr, [](int x, int y) { return kColour[y][x]; }},
+        {DI_NORMAL, green, [](int x, int y) { return Expected(0x00C800, x, y); }},
+    };
+    for (const Case &c : cases) {
+        Target t(kW, kH, bg);
+        ASSERT_TRUE(DrawIconEx(t.dc, 0, 0, icon, 0, 0, 0, c.brush, c.flags));
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) EXPECT_EQ(t.At(x, y), c.want(x, y)) << c.flags << " " << x << "," << y;
+    }
+    DeleteObject(reinterpret_cast<HGDIOBJ>(green));
+    {
+        Target t(kW, kH, bg);
+        EXPECT_FALSE(DrawIconEx(t.dc, 0, 0, icon, 0, 0, 0, nullptr, 0)) << "neither part";
+        EXPECT_TRUE(DestroyIcon(icon));
+        EXPECT_FALSE(DestroyIcon(icon));
+        EXPECT_FALSE(DrawIconEx(t.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
+        EXPECT_EQ(t.At(0, 0), bg);
+    }
+}
+
+TEST_F(Headless, IconInfoAndBadIcons) {
+    using namespace icons;
+    ICONINFO given{};
+    HICON icon = MakeIcon(&given);
+    ASSERT_NE(icon, nullptr);
+    ICONINFO back{};
+    ASSERT_TRUE(GetIconInfo(icon, &back));
+    EXPECT_TRUE(back.fIcon);
+    EXPECT_EQ(back.xHotspot, DWORD(kW / 2));
+    EXPECT_EQ(back.yHotspot, DWORD(kH / 2));
+    ASSERT_NE(back.hbmMask, given.hbmMask) << "copies";
+    ASSERT_NE(back.hbmColor, nullptr);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kW, -kH, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    uint32_t colour[kH * kW], mask[kH * kW];
+    struct {
+        BITMAPINFO bi;
+        RGBQUAD more[2];
+    } mi{bi, {}};
+    HDC screen = GetDC(nullptr);
+    ASSERT_EQ(GetDIBits(screen, back.hbmColor, 0, kH, colour, &bi, DIB_RGB_COLORS), kH);
+    ASSERT_EQ(GetDIBits(screen, back.hbmMask, 0, kH, mask, &mi.bi, DIB_RGB_COLORS), kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            EXPECT_EQ(colour[y * kW + x] & 0xFFFFFF, kColour[y][x]);
+            EXPECT_EQ(mask[y * kW + x] & 0xFFFFFF, kMask[y][x] ? 0xFFFFFFu : 0u);
+        }
+    DeleteObject(reinterpret_cast<HGDIOBJ>(back.hbmMask));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(back.hbmColor));
+
+    // a monochrome icon: AND rows over XOR rows; its info gives them back so
+    const uint8_t rows[4][2] = {{0xF0, 0}, {0x0F, 0}, {0xCC, 0}, {0xAA, 0}};
+    ICONINFO mono{TRUE, 0, 0, CreateBitmap(8, 4, 1, 1, rows), nullptr};
+    HICON m = CreateIconIndirect(&mono);
+    ASSERT_NE(m, nullptr);
+    {
+        Target t(8, 2, 0x0000FF);
+        ASSERT_TRUE(DrawIconEx(t.dc, 0, 0, m, 0, 0, 0, nullptr, DI_NORMAL));
+        for (int x = 0; x < 8; ++x) {
+            EXPECT_EQ(t.At(x, 0), ((x < 4 ? 0x0000FFu : 0) ^ ((0xCC >> (7 - x)) & 1 ? 0xFFFFFFu : 0))) << x;
+            EXPECT_EQ(t.At(x, 1), ((x >= 4 ? 0x0000FFu : 0) ^ ((0xAA >> (7 - x)) & 1 ? 0xFFFFFFu : 0))) << x;
+        }
+    }
+    ICONINFO mb{};
+    ASSERT_TRUE(GetIconInfo(m, &mb));
+    EXPECT_EQ(mb.hbmColor, nullptr);
+    BITMAP b{};
+    ASSERT_TRUE(GetObjectA(reinterpret_cast<HGDIOBJ>(mb.hbmMask), sizeof b, &b));
+    EXPECT_EQ(b.bmHeight, 4);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(mb.hbmMask));
+    DestroyIcon(m);
+
+    // refused: nothing, no mask, sizes that disagree, an odd monochrome mask, a cursor
+    ICONINFO bad = given;
+    bad.hbmMask = nullptr;
+    EXPECT_EQ(CreateIconIndirect(nullptr), nullptr);
+    EXPECT_EQ(CreateIconIndirect(&bad), nullptr);
+    bad.hbmMask = mono.hbmMask; // 8 x 4 against a 6 x 4 image
+    EXPECT_EQ(CreateIconIndirect(&bad), nullptr);
+    HBITMAP odd = CreateBitmap(8, 3, 1, 1, rows);
+    ICONINFO oddInfo{TRUE, 0, 0, odd, nullptr};
+    EXPECT_EQ(CreateIconIndirect(&oddInfo), nullptr);
+    HCURSOR cur = LoadCursorA(nullptr, IDC_ARROW);
+    EXPECT_FALSE(DestroyIcon(reinterpret_cast<HICON>(cur)));
+    EXPECT_FALSE(GetIconInfo(reinterpret_cast<HICON>(cur), &back));
+    ReleaseDC(nullptr, screen);
+    for (HBITMAP h : {given.hbmMask, given.hbmColor, mono.hbmMask, odd}) DeleteObject(reinterpret_cast<HGDIOBJ>(h));
+    DestroyIcon(icon);
+}
+
+TEST_F(Headless, IconsStockAndOfModules) {
+    using namespace icons;
+    EXPECT_EQ(LoadIconA(nullptr, IDI_APPLICATION), LoadIconA(nullptr, IDI_APPLICATION));
+    EXPECT_NE(LoadIconA(nullptr, IDI_HAND), nullptr);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCE(123)), nullptr);
+    EXPECT_FALSE(DestroyIcon(LoadIconA(nullptr, IDI_APPLICATION))) << "stock icons are shared";
+    ICONINFO ii{};
+    HICON made = MakeIcon(&ii);
+    EXPECT_EQ(LoadIconA(Instance(9), MAKEINTRESOURCE(26150)), nullptr);
+    ASSERT_TRUE(YxRegisterIconResource(Instance(9), MAKEINTRESOURCE(26150), &ii));
+    ASSERT_TRUE(YxRegisterIconResource(Instance(9), "Named", &ii));
+    HICON a = LoadIconA(Instance(9), MAKEINTRESOURCE(26150));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(LoadIconA(Instance(9), MAKEINTRESOURCE(26150)), a);
+    EXPECT_NE(LoadIconA(Instance(9), "NAMED"), nullptr) << "names without case";
+    EXPECT_EQ(LoadIconA(Instance(8), MAKEINTRESOURCE(26150)), nullptr) << "another module's";
+    EXPECT_FALSE(DestroyIcon(a)) << "resource icons are shared";
+    {
+        Target t(kW, kH, 0);
+        EXPECT_TRUE(DrawIconEx(t.dc, 0, 0, a, 0, 0, 0, nullptr, DI_NORMAL));
+        EXPECT_EQ(t.At(1, 0), kColour[0][1]);
+    }
+    YxUnregisterModuleResources(Instance(9));
+    EXPECT_EQ(LoadIconA(Instance(9), MAKEINTRESOURCE(26150)), nullptr);
+    EXPECT_EQ(LoadIconA(Instance(9), "Named"), nullptr);
+    Target t(kW, kH, 0);
+    EXPECT_FALSE(DrawIconEx(t.dc, 0, 0, a, 0, 0, 0, nullptr, DI_NORMAL)) << "gone with the module";
+    EXPECT_TRUE(DrawIconEx(t.dc, 0, 0, made, 0, 0, 0, nullptr, DI_NORMAL)) << "a made icon is not the module's";
+    DestroyIcon(made);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(ii.hbmMask));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(ii.hbmColor));
 }
 
 } // namespace

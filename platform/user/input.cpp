@@ -16,20 +16,14 @@
 #include <vector>
 
 namespace yx::plat {
-namespace {
 
-struct Cursor {
-    int width = 32, height = 32, hotX = 0, hotY = 0;
-    std::vector<uint8_t> andPlane, xorPlane; // 1 bit a pixel, rows of whole 16-bit words
-    uintptr_t stockId = 0;
-    bool shared = false; // stock and module cursors are never destroyed
-};
-
-// Cursors take tag 0, which no other table uses.
+// Cursors (and icons, icon.cpp) take tag 0, which no other table uses.
 HandleTable<Cursor> &Cursors() {
     static auto *t = new HandleTable<Cursor>(static_cast<HandleTag>(0));
     return *t;
 }
+
+namespace {
 
 struct InputState {
     std::mutex mu;
@@ -37,6 +31,8 @@ struct InputState {
     HCURSOR cursor = nullptr;
     int showCount = 0;
     POINT pos{0, 0};
+    bool clipped = false;
+    RECT clip{0, 0, 0, 0}; // while clipped: the cursor stays inside (right and bottom outside)
     std::map<uintptr_t, HCURSOR> stock;                              // by IDC_ value
     std::map<std::pair<HINSTANCE, std::string>, HCURSOR> resources; // module cursors
 };
@@ -297,6 +293,7 @@ YXPLAT_API BOOL YxRegisterCursorResource(HINSTANCE hInstance, LPCSTR pszName, in
 
 YXPLAT_API void YxUnregisterModuleResources(HINSTANCE hInstance) {
     DropModuleDialogs(hInstance);
+    DropModuleIcons(hInstance);
     InputState &s = In();
     std::lock_guard<std::mutex> lock(s.mu);
     for (auto it = s.resources.begin(); it != s.resources.end();) {
@@ -343,7 +340,41 @@ YXPLAT_API BOOL GetCursorPos(POINT *pPoint) {
 YXPLAT_API BOOL SetCursorPos(int X, int Y) {
     InputState &s = In();
     std::lock_guard<std::mutex> lock(s.mu);
+    if (s.clipped) {
+        X = std::max(s.clip.left, std::min(X, s.clip.right - 1));
+        Y = std::max(s.clip.top, std::min(Y, s.clip.bottom - 1));
+    }
     s.pos = POINT{X, Y};
+    return TRUE;
+}
+
+// Null frees the cursor. A rectangle is cut to the screen; the cursor moves
+// inside at once.
+YXPLAT_API BOOL ClipCursor(const RECT *pRect) {
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    if (!pRect) {
+        s.clipped = false;
+        return TRUE;
+    }
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    RECT r{std::max(0, pRect->left), std::max(0, pRect->top), std::min<LONG>(sw, pRect->right),
+           std::min<LONG>(sh, pRect->bottom)};
+    // an empty or inverted rectangle pins the cursor to one point, as the system does
+    if (r.right <= r.left) r.right = r.left + 1;
+    if (r.bottom <= r.top) r.bottom = r.top + 1;
+    s.clip = r;
+    s.clipped = true;
+    s.pos.x = std::max(r.left, std::min(s.pos.x, r.right - 1));
+    s.pos.y = std::max(r.top, std::min(s.pos.y, r.bottom - 1));
+    return TRUE;
+}
+
+YXPLAT_API BOOL GetClipCursor(RECT *pRect) {
+    if (!pRect) return FALSE;
+    InputState &s = In();
+    std::lock_guard<std::mutex> lock(s.mu);
+    *pRect = s.clipped ? s.clip : RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     return TRUE;
 }
 
@@ -354,6 +385,7 @@ YXPLAT_API LRESULT YxTestMouse(HWND hWnd, UINT uMsg, int x, int y, WPARAM wKeys)
     POINT screen{x, y};
     ClientToScreen(hWnd, &screen);
     SetCursorPos(screen.x, screen.y);
+    GetCursorPos(&screen); // a clipped cursor stops at the clip's edge
     // a double click reaches only classes that ask for it
     if (uMsg == WM_LBUTTONDBLCLK || uMsg == WM_RBUTTONDBLCLK || uMsg == WM_MBUTTONDBLCLK) {
         std::shared_ptr<Window> w = GetWindow(hWnd);
@@ -393,6 +425,7 @@ YXPLAT_API void YxTestResetInput(void) {
     s.cursor = nullptr;
     s.showCount = 0;
     s.pos = POINT{0, 0};
+    s.clipped = false;
 }
 
 // Posted messages first, then WM_PAINT to each visible window of the thread

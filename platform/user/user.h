@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace yx::plat {
 
@@ -67,6 +68,21 @@ LRESULT DefHitTest(HWND h, int x, int y);
 LRESULT DefSetCursor(HWND h, int hit);
 // The dialog templates a module registered go with it (dialog.cpp).
 void DropModuleDialogs(HINSTANCE inst);
+// Cursors and icons share one handle table (input.cpp), as on Windows.
+struct Cursor {
+    int width = 32, height = 32, hotX = 0, hotY = 0;
+    std::vector<uint8_t> andPlane, xorPlane; // 1 bit a pixel, rows of whole 16-bit words
+    uintptr_t stockId = 0;
+    bool shared = false; // stock and module cursors are never destroyed
+    // icons (icon.cpp): pixels 0x00RRGGBB and mask bytes (1 = screen kept),
+    // rows top first; mono: made from a double-height mask without colour
+    bool icon = false, mono = false;
+    std::vector<uint32_t> colour;
+    std::vector<uint8_t> mask;
+};
+HandleTable<Cursor> &Cursors();
+// The icons a module registered go with it (icon.cpp).
+void DropModuleIcons(HINSTANCE inst);
 // Capture, focus and timers let go of a window that goes (input.cpp).
 void ForgetWindowInput(HWND h);
 

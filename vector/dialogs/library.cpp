@@ -478,12 +478,6 @@ bool PreviewPaletteMessage(HWND hCtl, UINT uMsg, WPARAM wParam, LPARAM lParam) {
 
 // ---- resizable dialogs ---------------------------------------------------------
 
-namespace {
-struct MinMax { // the layout of the system's MINMAXINFO
-    POINT ptReserved, ptMaxSize, ptMaxPosition, ptMinTrackSize, ptMaxTrackSize;
-};
-} // namespace
-
 void Resizer::Start(HWND hDlg, HWND hPreviewCtl) {
     RECT wr;
     GetWindowRect(hDlg, &wr);
@@ -502,7 +496,7 @@ void Resizer::Start(HWND hDlg, HWND hPreviewCtl) {
 
 bool Resizer::Handle(HWND hDlg, UINT uMsg, WPARAM, LPARAM lParam) {
     if (uMsg == WM_GETMINMAXINFO && lParam) {
-        auto *mm = reinterpret_cast<MinMax *>(lParam);
+        auto *mm = reinterpret_cast<MINMAXINFO *>(lParam);
         if (minSize.cx > 0) mm->ptMinTrackSize = POINT{minSize.cx, minSize.cy};
         mm->ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
         return true;
@@ -544,7 +538,11 @@ int WorkingCopy::Make(_VECTORHANDLE *pFrom) {
 }
 
 WorkingCopy::~WorkingCopy() {
-    if (made) Y_VecFree(&h);
+    if (!made) return;
+    // the OpenGL engine of the preview locks the drawing it shows, and a
+    // locked drawing keeps its layers when freed
+    Y_VecSetLocked(&h, 0);
+    Y_VecFree(&h);
 }
 
 int CopyBackKeepingView(_VECTORHANDLE *pDst, _VECTORHANDLE *pWork, const RECT &rcViewport, const POINT &ptPan) {

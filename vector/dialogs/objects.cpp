@@ -10,12 +10,6 @@
 #include <string>
 #include <vector>
 
-#ifndef PSP_USECALLBACK
-#define PSP_USECALLBACK 0x0080
-#endif
-#ifndef PSH_USECALLBACK
-#define PSH_USECALLBACK 0x0100
-#endif
 
 namespace vecdlg {
 
@@ -162,6 +156,8 @@ size_t SizeOf(int type) {
 // The type of the sheet that is open: one sheet at a time, as the pages'
 // state is the library's.
 int g_sheetType = 0;
+// A page that could not prepare itself ends the sheet with -1.
+bool g_pageFailed = false;
 
 // The defaults of a new object in a descriptor of the sheet's own.
 int FillDefaults(_VECTORHANDLE *v, int type, AnyDesc &d) {
@@ -250,7 +246,10 @@ template <class T> INT_PTR CALLBACK PageProc(HWND h, UINT m, WPARAM w, LPARAM l)
         p->rec = *rec;
         p->type = g_sheetType;
         SetWindowLongPtrA(h, DWLP_USER, reinterpret_cast<LONG_PTR>(p));
-        if (!p->Init(h)) PostMessageA(GetParent(h), WM_COMMAND, IDCANCEL, 0xDEAD);
+        if (!p->Init(h)) {
+            g_pageFailed = true;
+            PostMessageA(GetParent(h), WM_COMMAND, IDCANCEL, 0);
+        }
         return TRUE;
     }
     if (!p) return FALSE;
@@ -1019,7 +1018,9 @@ int RunSheet(HWND owner, _VECTORHANDLE *v, int type, void *desc, bool creating, 
     hdr.ppsp = pages;
     hdr.pfnCallback = SheetCallback;
     g_sheetType = type;
+    g_pageFailed = false;
     const INT_PTR r = PropertySheetA(&hdr);
+    if (g_pageFailed) return -1;
     if (r == 0) return YX_ERR_VECDLG_CANCELLED;
     if (r != 1) return -1;
     head->nROP = general.nROP;

@@ -4,6 +4,8 @@
 // point-list navigation keep the template's text.
 #include "vecdlg_internal.h"
 
+#include <yx/yxcommctl.h>
+
 #include <vector>
 
 namespace vecdlg {
@@ -144,14 +146,9 @@ void HitTest(HINSTANCE m) {
     Register(m, 28032, kDialog, 134, 106, b);
 }
 
-#ifdef WC_LISTVIEWA
 const char *const kListView = WC_LISTVIEWA;
-#else
-const char *const kListView = "SysListView32";
-#endif
-// report view, single selection, selection always shown, editable labels,
-// headers without sorting
-constexpr DWORD kListStyle = 0x0001u | 0x0004u | 0x0008u | 0x0200u | 0x8000u | WS_BORDER | WS_TABSTOP;
+constexpr DWORD kListStyle =
+    LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_EDITLABELS | LVS_NOSORTHEADER | WS_BORDER | WS_TABSTOP;
 
 void Lists(HINSTANCE m) {
     Builder layers;

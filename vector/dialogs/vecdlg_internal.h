@@ -9,9 +9,6 @@
 
 #include <functional>
 
-#ifndef WM_GETMINMAXINFO
-#define WM_GETMINMAXINFO 0x0024
-#endif
 
 namespace vecdlg {
 

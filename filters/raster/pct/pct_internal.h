@@ -38,8 +38,5 @@ int Scan(yx::flt::Reader &r, Picture &pic, Image &img);
 int SetUpBlock(yx::flt::Reader &r, const Picture &pic, Image &img);
 uint64_t RowBytes(int64_t width, int depth);
 
-// Drawings convert through the vector kernel, which has not the entries they
-// need yet: vector requests are not available.
-inline int VectorUnavailable() { return -16; }
 
 } // namespace yx::pct

@@ -1,6 +1,7 @@
 // PICT pictures, raster path: recognition, the opcode scanner that walks to
 // each image opcode, and the rows of its packed or unpacked bitmaps.
 #include "pct_internal.h"
+#include "pct_vector.h"
 
 #include "packbits.h"
 
@@ -321,7 +322,7 @@ int LoadRaster(FLTLOADPARAMS *p) {
 
 extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (!p || !p->pFileInfo || p->hFile < 0) return YX_ERR_FORMAT;
-    if (p->nSourceKind == 1) return VectorUnavailable();
+    if (p->nSourceKind == 1) return VectorInfo(p);
     if (p->nSourceKind != 0) return YX_ERR_FORMAT;
     Reader r(p->hFile);
     Picture pic;
@@ -341,8 +342,8 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
 }
 
 extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
+    if (p && p->nSourceKind == 1) return VectorLoad(p);
     if (!p || !p->pBitmap || !p->pfnReadCallback) return YX_ERR_PARAMETER;
-    if (p->nSourceKind == 1) return VectorUnavailable();
     if (p->nSourceKind != 0) return YX_ERR_FORMAT;
     return LoadRaster(p);
 }

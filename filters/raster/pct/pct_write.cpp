@@ -1,6 +1,7 @@
 // PICT pictures, raster path: one version 2 picture with one packed image
 // opcode, rows PackBits-coded with their byte counts.
 #include "pct_internal.h"
+#include "pct_vector.h"
 
 #include "packbits.h"
 #include "save_session.h"
@@ -34,8 +35,8 @@ constexpr PackBitsStyle kPictRuns{3, 128, 127};
 } // namespace
 
 extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
+    if (p && p->nSourceKind == 1) return p->pszFile ? yx::pct::VectorSave(p) : YX_ERR_PARAMETER;
     if (!p || !p->pBitmap || !p->pszFile) return YX_ERR_PARAMETER;
-    if (p->nSourceKind == 1) return yx::pct::VectorUnavailable();
     if (p->nSourceKind != 0) return YX_ERR_FORMAT;
     const int depth = p->nBitsPerPixel;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 24) return -27;

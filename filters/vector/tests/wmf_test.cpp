@@ -226,28 +226,65 @@ TEST(WmfFilter, RasterSavesOneStretchedDib) {
     Y_FreeBitmap(&bmp);
 }
 
-// Vector loads and saves go to the vector kernel's conversions, bound by
-// name: without them the request fails plainly.
-TEST(WmfFilter, VectorRequestsWithoutTheConversions) {
-    Plugin kernelProbe("libyxveckernel.so");
-    ASSERT_NE(kernelProbe.m, nullptr);
-    if (dlsym(kernelProbe.m, "Y_VecConvertFromWMF")) GTEST_SKIP() << "the kernel converts metafiles: see its tests";
-    const std::string dir = TempDir("wmfvec");
-    const std::string file = dir + "/t.wmf";
-    flttest::WriteFile(file, TextModeWmf());
-    Plugin p("yxfwmf.so");
-    ASSERT_NE(p.load, nullptr);
-    FLTLOADPARAMS lp{};
-    lp.pszFile = file.c_str();
-    lp.nSourceKind = 1;
-    int drawing = 0; // never reached
-    lp.pVector = &drawing;
-    EXPECT_EQ(p.load(&lp), YX_ERR_NO_VECTOR_KERNEL);
-    FLTSAVEPARAMS sp{};
-    const std::string out = dir + "/o.emf";
-    sp.pszFile = out.c_str();
-    sp.nFormat = FILE_EMF;
-    sp.pVector = &drawing;
-    EXPECT_EQ(p.save(&sp), YX_ERR_NO_VECTOR_KERNEL);
-    EXPECT_TRUE(flttest::ReadFile(out).empty()); // no stray file
+// Vector saves and loads through the engine: the kernel's conversions
+// bound by name; a save to memory gets the metafile's bytes (the same as a
+// save to a file); what comes back is the drawing's objects.
+TEST(WmfFilter, VectorSavesAndLoadsThroughTheKernel) {
+    for (const int format : {FILE_EMF, FILE_WMF}) {
+        _VECTORHANDLE d{};
+        Y_VecInit(&d);
+        _VECTORLAYERDESC ld{};
+        ld.nSize = 57;
+        std::strcpy(ld.szName, "L");
+        ld.bVisible = 1;
+        _VECTORLAYER l{};
+        ASSERT_EQ(Y_VecAddLayer(&d, &ld, &l, 0), YX_OK);
+        ASSERT_EQ(Y_VecSetActiveLayer(&d, &l), YX_OK);
+        _VECTORRECTANGLE r{};
+        Y_VecInitObject(&r.Object);
+        r.Object.nType = VECTOR_RECTANGLE;
+        r.Object.nSize = 124;
+        r.Point[0] = _VECTORPOINT{0, 0, 0, 0};
+        r.Point[1] = _VECTORPOINT{80, -40, 0, 0};
+        r.Pen.nSize = 20;
+        r.Pen.LogPen.lopnWidth.x = 1;
+        r.Brush.nSize = 16;
+        r.Brush.LogBrush.lbColor = RGB(0, 0, 255);
+        ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+        const RECT vp{0, 0, 160, 80};
+        Y_VecSetViewport(&d, &vp);
+
+        const std::string dir = TempDir("wmfvec");
+        HGLOBAL mem = nullptr;
+        uint32_t size = 0;
+        ASSERT_EQ(Y_VecSaveMemory(&mem, &d, format, &size, nullptr), YX_OK) << format;
+        ASSERT_NE(mem, nullptr);
+        ASSERT_GT(size, 40u);
+        const auto *bytes = static_cast<const uint8_t *>(GlobalLock(mem));
+        if (format == FILE_EMF) EXPECT_EQ(std::memcmp(bytes + 40, " EMF", 4), 0);
+        const std::vector<uint8_t> copy(bytes, bytes + size);
+        GlobalUnlock(mem);
+        GlobalFree(mem);
+
+        const std::string file = dir + (format == FILE_EMF ? "/v.emf" : "/v.wmf");
+        ASSERT_EQ(Y_VecSaveFile(file.c_str(), &d, format, nullptr), YX_OK);
+        EXPECT_EQ(flttest::ReadFile(file), copy);
+
+        _VECTORHANDLE back{};
+        Y_VecInit(&back);
+        ASSERT_EQ(Y_VecLoadFile(file.c_str(), &back, nullptr, nullptr), YX_OK) << format;
+        int filled = 0;
+        Y_VecEnumObjects(
+            &back,
+            [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) {
+                *static_cast<int *>(u) += o->nType == VECTOR_RECTANGLE || o->nType == VECTOR_POLYGON;
+                return 1;
+            },
+            &filled, 0);
+        EXPECT_GE(filled, 1);
+        _VECTORLAYER zero{};
+        EXPECT_EQ(Y_VecGetLayerByName(&back, "0", &zero), YX_OK);
+        Y_VecFree(&back);
+        Y_VecFree(&d);
+    }
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,44 @@ TEST_F(Sheets, GeneralPageClearsEveryFlagButTheSelection) {
         EXPECT_EQ(back.Object.nROP, VECTOR_R2_XORPEN);
         EXPECT_TRUE(Y_VecPointIsEqual(&back.Point[1], &r.Point[1])); // the geometry page was never opened
         Y_VecFreeObject(VECTOR_RECTANGLE, &back);
+    }
+}
+
+// The General page centres the sheet on its owner, kept inside the work
+// area; without an owner on the work area.
+TEST_F(Sheets, SheetIsCentredOnItsOwnerInsideTheWorkArea) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT { return DefWindowProcA(w, m, wp, lp); };
+    wc.lpszClassName = "YxVecDlgOwner";
+    RegisterClassA(&wc);
+    RECT work{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    struct Case {
+        int x, y;
+        bool owner;
+    } cases[] = {{200, 150, true}, {work.right - 60, work.bottom - 40, true}, {0, 0, false}};
+    for (const Case &c : cases) {
+        HWND owner = c.owner ? CreateWindowExA(0, "YxVecDlgOwner", nullptr, WS_POPUP | WS_VISIBLE, c.x, c.y, 400, 300,
+                                               nullptr, nullptr, nullptr, nullptr)
+                             : nullptr;
+        RECT sheet{};
+        Script s;
+        s << [&](HWND h) {
+            GetWindowRect(h, &sheet);
+            Cancel(h);
+        };
+        EXPECT_EQ(Y_VecDlgNewObject(owner, &d, &layer, VECTOR_LINE, nullptr, nullptr, 0), -150);
+        RECT around = work;
+        if (owner) GetWindowRect(owner, &around);
+        const int w = sheet.right - sheet.left, h = sheet.bottom - sheet.top;
+        int x = around.left + (around.right - around.left - w) / 2, y = around.top + (around.bottom - around.top - h) / 2;
+        x = std::min(std::max(x, static_cast<int>(work.left)), static_cast<int>(work.right) - w);
+        y = std::min(std::max(y, static_cast<int>(work.top)), static_cast<int>(work.bottom) - h);
+        EXPECT_EQ(sheet.left, x) << c.x;
+        EXPECT_EQ(sheet.top, y) << c.y;
+        EXPECT_LE(sheet.right, work.right);
+        EXPECT_LE(sheet.bottom, work.bottom);
+        if (owner) DestroyWindow(owner);
     }
 }
 
@@ -275,6 +314,14 @@ TEST_F(Sheets, NewCircleWithPenAndBrushPagesIsAdded) {
     EXPECT_EQ(c.Object.nROP, VECTOR_R2_COPYPEN);
 }
 
+BOOL PickFont(int kind, void *st, char *, int, void *) {
+    if (kind != YX_COMMDLG_FONT) return FALSE;
+    auto *cf = static_cast<CHOOSEFONTA *>(st);
+    std::strcpy(cf->lpLogFont->lfFaceName, "Times");
+    cf->lpLogFont->lfWeight = 700;
+    return TRUE;
+}
+
 TEST_F(Sheets, TextPageFlagsTextAndFont) {
     _VECTORTEXT t{};
     t.Object = vt::Head(VECTOR_TEXT, 184);
@@ -293,14 +340,26 @@ TEST_F(Sheets, TextPageFlagsTextAndFont) {
         SetDlgItemTextA(pg, 28186, "");
         YxTestDlgChoose(pg, 28182, 2, FALSE); // Center
         YxTestDlgClick(pg, 28184);
+        SetDlgItemTextA(pg, 28189, "");
+        Ok(sheet); // an empty height: refused
+    } << [&](HWND sheet) {
+        HWND pg = Page(sheet);
+        SetDlgItemTextA(pg, 28189, "3");
+        YxTestDlgClick(pg, 28188);
         Ok(sheet);
     };
+    YxTestSetCommonDialogHook(PickFont, nullptr);
     ASSERT_EQ(Y_VecDlgNewObject(nullptr, &d, &layer, VECTOR_TEXT, &t, nullptr, 0), YX_OK);
+    YxTestSetCommonDialogHook(nullptr, nullptr);
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_EQ(t.CharHeight, 3.0);
     EXPECT_EQ(h, "1 - Right");
     EXPECT_EQ(v, "4 - Bottom");
     EXPECT_EQ(t.Text, nullptr); // an empty field gives no text
     EXPECT_EQ(t.Flags, VECTOR_TEXT_HCENTER | VECTOR_TEXT_BOTTOM | VECTOR_TEXT_HITTESTRECT);
-    EXPECT_STREQ(t.Font.LogFont.lfFaceName, "Courier");
+    EXPECT_STREQ(t.Font.LogFont.lfFaceName, "Times");
+    EXPECT_EQ(t.Font.LogFont.lfWeight, 700);
+    EXPECT_EQ(t.Font.nSize, 64);
 }
 
 TEST_F(Sheets, ClonePageListsTheGroups) {

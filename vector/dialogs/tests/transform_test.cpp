@@ -388,6 +388,37 @@ TEST_F(Transform, PreviewEqualsRealizeOfTheWorkingDrawing) {
     EXPECT_GT(red, 50); // the rectangle is in view
 }
 
+// A resized dialog stretches its preview, keeping its distances to the right
+// and bottom edges.
+TEST_F(Transform, ResizingStretchesThePreview) {
+    int dw = 0, dh = 0, growW = 0, growH = 0;
+    bool smallest = false;
+    Script s;
+    s << [&](HWND dlg) {
+        HWND area = GetDlgItem(dlg, 28025);
+        RECT w0, a0, w1, a1;
+        GetWindowRect(dlg, &w0);
+        GetWindowRect(area, &a0);
+        SetWindowPos(dlg, nullptr, 0, 0, w0.right - w0.left + 60, w0.bottom - w0.top + 40, SWP_NOMOVE | SWP_NOZORDER);
+        GetWindowRect(dlg, &w1);
+        GetWindowRect(area, &a1);
+        dw = (w1.right - w1.left) - (w0.right - w0.left);
+        dh = (w1.bottom - w1.top) - (w0.bottom - w0.top);
+        growW = (a1.right - a1.left) - (a0.right - a0.left);
+        growH = (a1.bottom - a1.top) - (a0.bottom - a0.top);
+        // the first size is the smallest
+        const SIZE got = YxTestDragFrame(dlg, 50, 40);
+        smallest = got.cx == w0.right - w0.left && got.cy == w0.bottom - w0.top;
+        Cancel(dlg);
+    };
+    EXPECT_EQ(Y_VecDlgRender(nullptr, &d, nullptr, nullptr, nullptr, VECTOR_DLG_SHOWPREVIEW), -150);
+    EXPECT_EQ(dw, 60);
+    EXPECT_EQ(dh, 40);
+    EXPECT_EQ(growW, 60);
+    EXPECT_EQ(growH, 40);
+    EXPECT_TRUE(smallest);
+}
+
 // ---- render and view-mode options ---------------------------------------------
 
 TEST_F(Transform, RenderOptionsOnTheGdiEngineDisableLights) {
@@ -421,6 +452,95 @@ TEST_F(Transform, RenderOptionsOnTheGdiEngineDisableLights) {
     RECT vp{};
     Y_VecGetViewport(&d, &vp);
     EXPECT_TRUE(vp.left == keep.left && vp.top == keep.top && vp.right == keep.right && vp.bottom == keep.bottom);
+}
+
+BOOL PickAmbient(int kind, void *st, char *, int, void *) {
+    if (kind != YX_COMMDLG_COLOR) return FALSE;
+    auto *cc = static_cast<CHOOSECOLORA *>(st);
+    for (int i = 0; i < 16; ++i)
+        if (cc->lpCustColors[i] != 0) return FALSE; // a fresh array of black each time
+    cc->rgbResult = RGB(40, 50, 60);
+    return TRUE;
+}
+
+// Through the OpenGL engine: the lights can be switched, and the preview
+// shows what Y_VecRealize renders of the working drawing.
+TEST_F(Transform, RenderOptionsOnTheOpenGLEngine) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT { return DefWindowProcA(w, m, wp, lp); };
+    wc.lpszClassName = "YxVecDlgGlView";
+    RegisterClassA(&wc);
+    HWND view = CreateWindowExA(0, "YxVecDlgGlView", nullptr, 0, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(Y_VecAttachToWindow(view, &d, VECTOR_ENGINE_OPENGL, 0), YX_OK);
+    bool colourBefore = true, colourAfter = false;
+    std::vector<uint8_t> shown;
+    int w = 0, h = 0;
+    Script s;
+    s << [&](HWND dlg) {
+        colourBefore = Enabled(dlg, 28018);
+        YxTestDlgClick(dlg, 28017);
+        colourAfter = Enabled(dlg, 28018);
+        YxTestDlgClick(dlg, 28018);
+        YxTestPump();
+        HWND area = GetDlgItem(dlg, 28025);
+        RECT r;
+        GetClientRect(area, &r);
+        w = r.right;
+        h = r.bottom;
+        shown.resize(static_cast<size_t>(w) * h * 3);
+        YxTestReadWindow(area, 0, 0, w, h, shown.data());
+        Ok(dlg);
+    };
+    YxTestSetCommonDialogHook(PickAmbient, nullptr);
+    int lights = 0;
+    COLORREF ambient = 0;
+    // the OpenGL engine keeps its drawing locked: copying back is refused,
+    // and the records still receive the dialog's values
+    ASSERT_EQ(Y_VecDlgRender(nullptr, &d, &lights, &ambient, nullptr, VECTOR_DLG_AUTOPROCESS | VECTOR_DLG_SHOWPREVIEW),
+              YX_ERR_VEC_LOCKED);
+    YxTestSetCommonDialogHook(nullptr, nullptr);
+    EXPECT_FALSE(colourBefore);
+    EXPECT_TRUE(colourAfter);
+    EXPECT_EQ(lights, 1);
+    EXPECT_EQ(ambient, RGB(40, 50, 60));
+    EXPECT_EQ(Y_VecGetUseLights(&d), 0);
+
+    // the working drawing: a copy with the dialog's settings, realized in
+    // the preview's place
+    vt::Drawing work;
+    ASSERT_EQ(Y_VecCopy(&work, &d, 0), YX_OK);
+    Y_VecSetUseLights(&work, lights);
+    Y_VecSetAmbientColor(&work, ambient);
+    HWND other = CreateWindowExA(0, "YxVecDlgGlView", nullptr, 0, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(Y_VecAttachToWindow(other, &work, VECTOR_ENGINE_OPENGL, 1), YX_OK);
+    const POINT zero{0, 0};
+    Y_VecSetPan(&work, &zero);
+    const RECT vp{2, 2, w - 3, h - 3};
+    ASSERT_EQ(Y_VecSetViewport(&work, &vp), YX_OK);
+    struct_YORL_Bitmap b{};
+    ASSERT_EQ(Y_InitBitmap(&b, w, h, 24), YX_OK);
+    ASSERT_EQ(Y_AllocateBitmap(&b, ALLOC_NOTILES), YX_OK);
+    ASSERT_EQ(Y_VecRealize(&b, &work, 1), YX_OK);
+    HDC bdc = Y_CreateYorlDC(&b);
+    std::vector<uint8_t> want(shown.size());
+    YxTestReadDc(bdc, 0, 0, w, h, want.data());
+    Y_DeleteYorlDC(bdc);
+    Y_FreeBitmap(&b);
+    int differ = 0, coloured = 0;
+    for (int y = vp.top; y < vp.top + vp.bottom; ++y)
+        for (int x = vp.left; x < vp.left + vp.right; ++x) {
+            const size_t i = (static_cast<size_t>(y) * w + x) * 3;
+            if (std::memcmp(&shown[i], &want[i], 3) != 0) ++differ;
+            if (want[i] != want[i + 1] || want[i + 1] != want[i + 2]) ++coloured;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(coloured, 50);
+    work->bLocked = 0;
+    d->bLocked = 0;
+    Y_VecAttachToWindow(nullptr, &work, 0, 0);
+    Y_VecAttachToWindow(nullptr, &d, 0, 0);
+    DestroyWindow(other);
+    DestroyWindow(view);
 }
 
 TEST_F(Transform, ViewModeRefusedByTheCallbackLeavesTheDrawing) {

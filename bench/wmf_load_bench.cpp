@@ -1,0 +1,112 @@
+// Raster loads of a large drawing as EMF and as WMF through the WMF plug-in,
+// at about 2000 x 2000, beside emf2svg-conv + rsvg-convert and libwmf's
+// wmf2gd on the same files in the same run. The files are pstoedit's
+// rendering of a PostScript page of 100,000 random filled polygons and
+// strokes (made once, at start-up).
+#include <yx/yxfile.h>
+#include <yx/yxkernel.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kObjects = 100000;
+constexpr int kPage = 1500; // points: 2000 pixels at 96 dpi
+
+struct Files {
+    std::string dir, emf, wmf;
+    bool ok = false;
+    Files() {
+        char tmpl[] = "/tmp/yxwmfbenchXXXXXX";
+        if (!mkdtemp(tmpl)) return;
+        dir = tmpl;
+        emf = dir + "/big.emf", wmf = dir + "/big.wmf";
+        {
+            std::ofstream ps(dir + "/big.ps");
+            ps << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 " << kPage << ' ' << kPage << "\n";
+            unsigned seed = 11;
+            auto rnd = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245 + 12345) >> 8) % n; };
+            for (int i = 0; i < kObjects; ++i) {
+                const int x = rnd(kPage - 60), y = rnd(kPage - 60);
+                ps << rnd(256) / 255.0 << ' ' << rnd(256) / 255.0 << ' ' << rnd(256) / 255.0 << " setrgbcolor newpath "
+                   << x << ' ' << y << " moveto " << x + rnd(60) << ' ' << y + rnd(60) << " lineto " << x + rnd(60)
+                   << ' ' << y + rnd(60) << " lineto closepath " << (i % 3 ? "fill\n" : "stroke\n");
+            }
+            ps << "showpage\n";
+        }
+        const std::string ps = "'" + dir + "/big.ps'";
+        ok = std::system(("pstoedit -q -f emf " + ps + " '" + emf + "' >/dev/null 2>&1").c_str()) == 0 &&
+             std::system(("pstoedit -q -f wmf " + ps + " '" + wmf + "' >/dev/null 2>&1").c_str()) == 0;
+    }
+    ~Files() {
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
+Files &F() {
+    static Files f;
+    return f;
+}
+
+void Load(benchmark::State &state, const std::string &file) {
+    if (!F().ok) {
+        state.SkipWithError("pstoedit could not make the files");
+        return;
+    }
+    struct_file_information fi{};
+    for (auto _ : state) {
+        struct_YORL_Bitmap b;
+        Y_InitBitmap(&b, 0, 0, 0);
+        if (Y_LoadBitmap(file.c_str(), &b, 24, ORDER_BGR, nullptr, &fi) != YX_OK) {
+            state.SkipWithError("load failed");
+            break;
+        }
+        state.counters["width"] = b.nWidth;
+        state.counters["height"] = b.nHeight;
+        Y_FreeBitmap(&b);
+    }
+}
+
+void BM_LoadEmf(benchmark::State &state) { Load(state, F().emf); }
+BENCHMARK(BM_LoadEmf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_LoadWmf(benchmark::State &state) { Load(state, F().wmf); }
+BENCHMARK(BM_LoadWmf)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void Peer(benchmark::State &state, const std::string &cmd) {
+    if (!F().ok) {
+        state.SkipWithError("pstoedit could not make the files");
+        return;
+    }
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const int rc = std::system(cmd.c_str());
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        if (rc != 0) state.SkipWithError(("failed: " + cmd).c_str());
+    }
+}
+
+// emf2svg-conv to SVG, then rsvg-convert to a 2000 x 2000 PNG
+void BM_Emf2svgRsvg(benchmark::State &state) {
+    const std::string svg = F().dir + "/big.svg";
+    Peer(state, "emf2svg-conv -i '" + F().emf + "' -o '" + svg + "' >/dev/null 2>&1 && rsvg-convert -w 2000 -h 2000 '" +
+                    svg + "' -o '" + F().dir + "/emf.png' >/dev/null 2>&1");
+}
+BENCHMARK(BM_Emf2svgRsvg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+void BM_Wmf2gd(benchmark::State &state) {
+    Peer(state, "wmf2gd --maxwidth=2000 --maxheight=2000 -o '" + F().dir + "/wmf.png' '" + F().wmf +
+                    "' >/dev/null 2>&1");
+}
+BENCHMARK(BM_Wmf2gd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+} // namespace

@@ -1,0 +1,541 @@
+// Drawings to and from metafiles: records of our own recorder, of pstoedit's
+// EMF driver, and metafiles written from drawings played back.
+#include "vec_testkit.h"
+
+#include <yx/yxkernel.h>
+#include <yx/yxplatform.h>
+
+#include <gtest/gtest.h>
+#include <uemf.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+using namespace vt;
+
+namespace {
+
+// An object's descriptor, freed at the end of its scope.
+template <class T> struct Got {
+    T d{};
+    int type;
+    Got(_VECTORHANDLE *h, const _VECTOROBJECT &o) : type(o.nType) {
+        d.Object.nSize = sizeof(T);
+        EXPECT_EQ(Y_VecGetObject(h, &o, o.nType, &d), YX_OK);
+    }
+    ~Got() { Y_VecFreeObject(type, &d); }
+};
+
+void Near(const _VECTORPOINT &p, double x, double y) {
+    EXPECT_NEAR(p.x, x, 1e-9);
+    EXPECT_NEAR(p.y, y, 1e-9);
+    EXPECT_EQ(p.z, 0);
+}
+
+// An EMF recorded by the callback on a screen-compatible recording DC.
+template <class F> HENHMETAFILE Emf(F &&draw) {
+    HDC dc = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(dc, nullptr);
+    draw(dc);
+    return CloseEnhMetaFile(dc);
+}
+
+int Convert(_VECTORHANDLE *h, HENHMETAFILE mf) {
+    const int s = Y_VecConvertFromEMF(nullptr, h, mf);
+    DeleteEnhMetaFile(mf);
+    return s;
+}
+
+} // namespace
+
+TEST(Metafile, RecordsBecomeObjectsOnLayerZero) {
+    Drawing d;
+    HPEN wide = CreatePen(PS_SOLID, 20, RGB(255, 0, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    HENHMETAFILE mf = Emf([&](HDC dc) {
+        HGDIOBJ oldPen = SelectObject(dc, reinterpret_cast<HGDIOBJ>(wide));
+        HGDIOBJ oldBrush = SelectObject(dc, reinterpret_cast<HGDIOBJ>(blue));
+        Rectangle(dc, 10, 20, 110, 70);
+        SelectObject(dc, oldPen);
+        SetROP2(dc, R2_XORPEN);
+        MoveToEx(dc, 5, 5, nullptr);
+        const POINT to[2] = {{15, 5}, {15, 25}};
+        PolylineTo(dc, to, 2);
+        SetROP2(dc, R2_COPYPEN);
+        const POINT two[2] = {{1, 2}, {3, 4}};
+        Polygon(dc, two, 2);
+        Ellipse(dc, 0, 0, 11, 7);
+        SetPolyFillMode(dc, WINDING);
+        const POINT tri[3] = {{0, 0}, {40, 0}, {20, 30}};
+        Polygon(dc, tri, 3);
+        MoveToEx(dc, 7, 8, nullptr);
+        LineTo(dc, 9, 12);
+        const POINT pd[4] = {{0, 0}, {5, 10}, {15, 10}, {20, 0}};
+        const BYTE pdTypes[4] = {PT_MOVETO, PT_BEZIERTO, PT_BEZIERTO, PT_BEZIERTO};
+        PolyDraw(dc, pd, pdTypes, 4);
+        SelectObject(dc, oldBrush);
+    });
+    ASSERT_NE(mf, nullptr);
+    ASSERT_EQ(Convert(&d, mf), YX_OK);
+
+    ASSERT_EQ(Y_VecGetLayerCount(&d), 1);
+    _VECTORLAYER l{};
+    ASSERT_EQ(Y_VecGetLayerByName(&d, "0", &l), YX_OK);
+    _VECTORLAYERDESC ld{};
+    ASSERT_EQ(Y_VecGetLayer(&d, &l, &ld), YX_OK);
+    EXPECT_TRUE(ld.bVisible);
+    Y_VecFreeLayer(&ld);
+    EXPECT_EQ(Y_VecGetBackgroundColor(&d), 0xFFFFFFu);
+
+    const auto objs = Objects(&d);
+    ASSERT_EQ(Types(&d), (std::vector<int>{VECTOR_RECTANGLE, VECTOR_POLYLINE, VECTOR_LINE, VECTOR_ELLIPSE,
+                                           VECTOR_POLYGON, VECTOR_LINE, VECTOR_POLYDRAW}));
+    {
+        Got<_VECTORRECTANGLE> r(&d, objs[0]);
+        Near(r.d.Point[0], 10, -20);
+        Near(r.d.Point[1], 109, -69); // the recorder keeps the box inclusive
+        EXPECT_EQ(r.d.Pen.LogPen.lopnWidth.x, 2); // widths are taken in eighths
+        EXPECT_EQ(r.d.Pen.LogPen.lopnColor, RGB(255, 0, 0));
+        EXPECT_EQ(r.d.Brush.LogBrush.lbStyle, static_cast<UINT>(BS_SOLID));
+        EXPECT_EQ(r.d.Brush.LogBrush.lbColor, RGB(0, 0, 255));
+        EXPECT_EQ(r.d.Object.nROP, R2_COPYPEN);
+    }
+    {
+        Got<_VECTORCURVEOPENED> p(&d, objs[1]);
+        ASSERT_EQ(p.d.PointCount, 3);
+        Near(p.d.Point[0], 5, -5);
+        Near(p.d.Point[2], 15, -25);
+        EXPECT_EQ(p.d.Object.nROP, R2_XORPEN);
+    }
+    {
+        Got<_VECTORLINE> ln(&d, objs[2]);
+        Near(ln.d.Point[0], 1, -2);
+        Near(ln.d.Point[1], 3, -4);
+    }
+    {
+        Got<_VECTORELLIPSE> e(&d, objs[3]); // box (0, 0, 10, 6)
+        Near(e.d.Point, 5, -3);
+        EXPECT_EQ(e.d.RadiusX, 5);
+        EXPECT_EQ(e.d.RadiusY, 3);
+    }
+    {
+        Got<_VECTORCURVECLOSED> g(&d, objs[4]);
+        EXPECT_EQ(g.d.PointCount, 3);
+        EXPECT_EQ(g.d.PolyFillMode, WINDING);
+    }
+    {
+        Got<_VECTORLINE> ln(&d, objs[5]);
+        Near(ln.d.Point[0], 7, -8);
+        Near(ln.d.Point[1], 9, -12);
+    }
+    {
+        Got<_VECTORPOLYDRAW> p(&d, objs[6]);
+        ASSERT_EQ(p.d.PointCount, 4);
+        EXPECT_EQ(std::vector<uint8_t>(p.d.PointType, p.d.PointType + 4), (std::vector<uint8_t>{6, 4, 4, 4}));
+        Near(p.d.Point[3], 20, 0);
+        EXPECT_EQ(p.d.Brush.LogBrush.lbColor, RGB(0, 0, 255));
+    }
+    DeleteObject(reinterpret_cast<HGDIOBJ>(wide));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(blue));
+}
+
+// An EMF of one record of each kind, written by libUEMF, with what each
+// becomes. Boxes are taken as the records hold them.
+namespace {
+
+struct UemfFile {
+    std::string path;
+    EMFTRACK *et = nullptr;
+    EMFHANDLES *eht = nullptr;
+    explicit UemfFile(const std::string &p) : path(p) {
+        emf_start(p.c_str(), 100000, 25000, &et);
+        htable_create(128, 128, &eht);
+        const U_RECTL bounds = rectl_set(point32_set(0, 0), point32_set(199, 199));
+        const U_RECTL frame = rectl_set(point32_set(0, 0), point32_set(5000, 5000));
+        Put(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(1000, 1000), sizel_set(250, 250), 0));
+    }
+    void Put(char *rec) { emf_append(reinterpret_cast<U_ENHMETARECORD *>(rec), et, U_REC_FREE); }
+    void Finish() {
+        Put(U_EMREOF_set(0, nullptr, et));
+        emf_finish(et, eht);
+        emf_free(&et);
+        htable_free(&eht);
+    }
+};
+
+U_RECTL Box(int x0, int y0, int x1, int y1) { return rectl_set(point32_set(x0, y0), point32_set(x1, y1)); }
+
+} // namespace
+
+TEST(MetafileOracle, LibuemfRecordsBecomeTheirObjects) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("yx_uemf_" + std::to_string(::getpid()) + ".emf")).string();
+    UemfFile f(path);
+    const U_RECTL none = Box(0, 0, 0, 0);
+    f.Put(U_EMRRECTANGLE_set(Box(10, 20, 110, 70)));                                 // 0
+    f.Put(U_EMRMOVETOEX_set(point32_set(5, 5)));
+    const U_POINT16 to[2] = {point16_set(15, 5), point16_set(15, 25)};
+    f.Put(U_EMRPOLYLINETO16_set(none, 2, to));                                        // 1
+    const U_POINT16 two[2] = {point16_set(1, 2), point16_set(3, 4)};
+    f.Put(U_EMRPOLYGON16_set(none, 2, two));                                          // 2 line
+    f.Put(U_EMRPOLYGON16_set(none, 1, two));                                          // 3 vertex
+    f.Put(U_EMRELLIPSE_set(Box(0, 0, 11, 7)));                                        // 4
+    uint32_t pen = 0;
+    f.Put(createpen_set(&pen, f.eht, logpen_set(U_PS_SOLID, point32_set(20, 0), U_RGB(255, 0, 0))));
+    f.Put(selectobject_set(pen, f.eht));
+    f.Put(U_EMRROUNDRECT_set(Box(1, 2, 3, 4), sizel_set(5, 5)));                      // 5 rectangle
+    f.Put(U_EMRARC_set(Box(0, 0, 100, 100), point32_set(50, 0), point32_set(100, 50))); // 6: 90, 270
+    f.Put(U_EMRSETARCDIRECTION_set(U_AD_CLOCKWISE));
+    f.Put(U_EMRARC_set(Box(0, 0, 100, 100), point32_set(50, 0), point32_set(100, 50))); // 7: 90, -90
+    f.Put(U_EMRSETARCDIRECTION_set(U_AD_COUNTERCLOCKWISE));
+    f.Put(U_EMRCHORD_set(Box(0, 0, 100, 60), point32_set(100, 30), point32_set(50, 0))); // 8: 0, 90, r 30
+    f.Put(U_EMRPIE_set(Box(0, 0, 100, 100), point32_set(50, 100), point32_set(0, 50)));  // 9: 270, 270
+    f.Put(U_EMRANGLEARC_set(point32_set(40, 40), 20, 30.0f, 60.0f));                     // 10
+    f.Put(U_EMRLINETO_set(point32_set(9, 9)));                                           // 11
+    f.Put(U_EMRSETPIXELV_set(point32_set(3, 4), U_RGB(1, 2, 3)));                        // 12
+    const uint32_t counts[2] = {2, 3};
+    const U_POINT16 five[5] = {point16_set(0, 0), point16_set(10, 0), point16_set(0, 10), point16_set(10, 10),
+                               point16_set(20, 20)};
+    f.Put(U_EMRPOLYPOLYLINE16_set(none, 2, counts, 5, five));                            // 13
+    f.Put(U_EMRPOLYPOLYGON16_set(none, 2, counts, 5, five));                             // 14
+    const U_POINT16 bez[4] = {point16_set(0, 0), point16_set(5, 10), point16_set(15, 10), point16_set(20, 0)};
+    f.Put(U_EMRPOLYBEZIER16_set(none, 4, bez));                                          // 15
+    // (libUEMF's poly-draw records lose a type byte: ours are tested with the recorder's)
+    f.Finish();
+
+    HENHMETAFILE mf = GetEnhMetaFileA(path.c_str());
+    std::filesystem::remove(path);
+    ASSERT_NE(mf, nullptr);
+    Drawing d;
+    ASSERT_EQ(Convert(&d, mf), YX_OK);
+    const auto o = Objects(&d);
+    ASSERT_EQ(Types(&d), (std::vector<int>{VECTOR_RECTANGLE, VECTOR_POLYLINE, VECTOR_LINE, VECTOR_VERTEX,
+                                           VECTOR_ELLIPSE, VECTOR_RECTANGLE, VECTOR_ARC, VECTOR_ARC, VECTOR_CHORD,
+                                           VECTOR_PIE, VECTOR_ARC, VECTOR_LINE, VECTOR_VERTEX, VECTOR_POLYDRAW,
+                                           VECTOR_POLYDRAW, VECTOR_POLYBEZIER}));
+    {
+        Got<_VECTORRECTANGLE> r(&d, o[0]);
+        Near(r.d.Point[0], 10, -20);
+        Near(r.d.Point[1], 110, -70);
+    }
+    {
+        Got<_VECTORCURVEOPENED> p(&d, o[1]);
+        ASSERT_EQ(p.d.PointCount, 3);
+        Near(p.d.Point[0], 5, -5);
+        Near(p.d.Point[1], 15, -5);
+    }
+    {
+        Got<_VECTORVERTEX> v(&d, o[3]);
+        Near(v.d.Point, 1, -2);
+    }
+    {
+        Got<_VECTORELLIPSE> e(&d, o[4]);
+        Near(e.d.Point, 5, -3);
+        EXPECT_EQ(e.d.RadiusX, 5);
+        EXPECT_EQ(e.d.RadiusY, 3);
+    }
+    {
+        Got<_VECTORRECTANGLE> r(&d, o[5]);
+        EXPECT_EQ(r.d.Pen.LogPen.lopnWidth.x, 2);
+        EXPECT_EQ(r.d.Pen.LogPen.lopnColor, RGB(255, 0, 0));
+    }
+    // start angle, sweep: the end point at a smaller angle than the start
+    // takes the long way round counter-clockwise, the short one clockwise
+    const struct {
+        int at;
+        double cx, cy, r, start, sweep;
+    } arcs[] = {{6, 50, -50, 50, 90, 270}, {7, 50, -50, 50, 90, -90}, {8, 50, -30, 30, 0, 90},
+                {9, 50, -50, 50, 270, 270}, {10, 40, -40, 20, 30, 60}};
+    for (const auto &a : arcs) {
+        if (o[a.at].nType == VECTOR_ARC) {
+            Got<_VECTORARC> g(&d, o[a.at]);
+            Near(g.d.Point, a.cx, a.cy);
+            EXPECT_EQ(g.d.Radius, a.r) << a.at;
+            EXPECT_NEAR(g.d.StartAngle, a.start, 1e-6) << a.at;
+            EXPECT_NEAR(g.d.SweepAngle, a.sweep, 1e-6) << a.at;
+        } else {
+            Got<_VECTORPIE> g(&d, o[a.at]);
+            Near(g.d.Point, a.cx, a.cy);
+            EXPECT_EQ(g.d.Radius, a.r) << a.at;
+            EXPECT_NEAR(g.d.StartAngle, a.start, 1e-6) << a.at;
+            EXPECT_NEAR(g.d.SweepAngle, a.sweep, 1e-6) << a.at;
+        }
+    }
+    {
+        Got<_VECTORLINE> l(&d, o[11]); // from where the angle arc ended
+        Near(l.d.Point[1], 9, -9);
+    }
+    {
+        Got<_VECTORVERTEX> v(&d, o[12]);
+        Near(v.d.Point, 3, -4);
+        EXPECT_EQ(v.d.Pen.LogPen.lopnColor, RGB(1, 2, 3));
+        EXPECT_EQ(v.d.Pen.LogPen.lopnWidth.x, 1);
+    }
+    for (int at : {13, 14}) {
+        Got<_VECTORPOLYDRAW> p(&d, o[at]);
+        ASSERT_EQ(p.d.PointCount, 5);
+        const bool closed = at == 14;
+        const std::vector<uint8_t> want = {6, static_cast<uint8_t>(closed ? 3 : 2), 6, 2,
+                                           static_cast<uint8_t>(closed ? 3 : 2)};
+        EXPECT_EQ(std::vector<uint8_t>(p.d.PointType, p.d.PointType + 5), want) << at;
+        if (!closed) EXPECT_EQ(p.d.Brush.LogBrush.lbStyle, static_cast<UINT>(BS_NULL));
+    }
+}
+
+TEST(Metafile, TextTakesTheDcState) {
+    Drawing d;
+    HENHMETAFILE mf = Emf([&](HDC dc) {
+        SetTextColor(dc, RGB(0, 128, 0));
+        SetTextAlign(dc, TA_BOTTOM);
+        TextOutA(dc, 30, 40, "Yorvex", 6);
+        SetTextAlign(dc, TA_CENTER | TA_BASELINE);
+        const WCHAR w[2] = {0x41, 0x142}; // a unit beyond Latin-1 keeps its low byte
+        ExtTextOutW(dc, 5, 6, 0, nullptr, w, 2, nullptr);
+        SetTextAlign(dc, 2); // TA_RIGHT
+        TextOutA(dc, 1, 1, "R", 1);
+        TextOutA(dc, 1, 1, "", 0);
+    });
+    ASSERT_EQ(Convert(&d, mf), YX_OK);
+    const auto objs = Objects(&d);
+    ASSERT_EQ(objs.size(), 3u);
+    {
+        Got<_VECTORTEXT> t(&d, objs[0]);
+        EXPECT_STREQ(t.d.Text, "Yorvex");
+        Near(t.d.Point, 30, -40);
+        EXPECT_EQ(t.d.Flags, VECTOR_TEXT_BOTTOM);
+        EXPECT_EQ(t.d.Pen.LogPen.lopnColor, RGB(0, 128, 0));
+        EXPECT_EQ(t.d.Brush.LogBrush.lbColor, RGB(0, 128, 0));
+        EXPECT_GT(t.d.CharHeight, 0);
+        EXPECT_EQ(t.d.CharWidth, 0);
+    }
+    {
+        Got<_VECTORTEXT> t(&d, objs[1]);
+        EXPECT_STREQ(t.d.Text, "A\x42");
+        EXPECT_EQ(t.d.Flags, VECTOR_TEXT_HCENTER | VECTOR_TEXT_VCENTER);
+    }
+    {
+        Got<_VECTORTEXT> t(&d, objs[2]);
+        EXPECT_EQ(t.d.Flags, VECTOR_TEXT_RIGHT);
+    }
+}
+
+TEST(Metafile, PalettesBecomeTheDrawingsPalette) {
+    Drawing d;
+    struct {
+        WORD version, count;
+        PALETTEENTRY e[2];
+    } lp{0x300, 2, {{10, 20, 30, 0}, {200, 100, 50, 0}}};
+    HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE *>(&lp));
+    HENHMETAFILE mf = Emf([&](HDC dc) {
+        SelectPalette(dc, pal, FALSE);
+        RealizePalette(dc);
+        Rectangle(dc, 0, 0, 2, 2);
+    });
+    ASSERT_EQ(Convert(&d, mf), YX_OK);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+    HPALETTE got = Y_VecGetPalette(&d);
+    ASSERT_NE(got, nullptr);
+    PALETTEENTRY e[2]{};
+    ASSERT_EQ(GetPaletteEntries(got, 0, 2, e), 2u);
+    EXPECT_EQ(e[0].peRed, 10);
+    EXPECT_EQ(e[0].peGreen, 20);
+    EXPECT_EQ(e[0].peBlue, 30);
+    EXPECT_EQ(e[1].peRed, 200);
+    EXPECT_EQ(e[1].peBlue, 50);
+}
+
+TEST(Metafile, BitmapsBecomeRasters) {
+    Drawing d;
+    struct {
+        BITMAPINFOHEADER h;
+    } bmi{};
+    bmi.h.biSize = 40;
+    bmi.h.biWidth = 3;
+    bmi.h.biHeight = 2;
+    bmi.h.biPlanes = 1;
+    bmi.h.biBitCount = 24;
+    const uint8_t bits[2][12] = {{0, 0, 255, 0, 255, 0, 255, 0, 0}, {255, 255, 255, 0, 0, 0, 9, 9, 9}};
+    HENHMETAFILE mf = Emf([&](HDC dc) {
+        StretchDIBits(dc, 10, 20, 30, 40, 0, 0, 3, 2, bits, reinterpret_cast<const BITMAPINFO *>(&bmi),
+                      DIB_RGB_COLORS, SRCCOPY);
+        PatBlt(dc, 0, 0, 5, 5, BLACKNESS); // no bitmap: nothing
+    });
+    ASSERT_EQ(Convert(&d, mf), YX_OK);
+    const auto objs = Objects(&d);
+    ASSERT_EQ(objs.size(), 1u);
+    ASSERT_EQ(objs[0].nType, VECTOR_RASTER);
+    // (the descriptor's bitmap record is not aligned: the corners are read instead)
+    _VECTORPOINT lo{}, hi{};
+    ASSERT_EQ(Y_VecGetObjectParallelogram(&d, &objs[0], &lo, &hi, 0), YX_OK);
+    Near(lo, 10, -60);
+    Near(hi, 40, -20);
+}
+
+TEST(Metafile, EventsAndFailures) {
+    Drawing d;
+    EXPECT_EQ(Y_VecConvertFromEMF(nullptr, nullptr, nullptr), YX_ERR_PARAMETER);
+    EXPECT_EQ(Y_VecConvertFromEMF(nullptr, &d, nullptr), YX_ERR_PARAMETER);
+    EXPECT_EQ(Y_VecConvertFromWMF(nullptr, &d, nullptr), YX_ERR_PARAMETER);
+    EXPECT_EQ(Y_VecConvertToEMF(nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(Y_VecConvertToWMF(nullptr, nullptr, nullptr), nullptr);
+
+    EventLog log;
+    log.Attach(&d);
+    HENHMETAFILE mf = Emf([](HDC dc) { Rectangle(dc, 0, 0, 4, 4); });
+    EXPECT_EQ(Y_VecConvertFromEMF(nullptr, &d, mf), YX_OK);
+    ASSERT_FALSE(log.seen.empty());
+    EXPECT_EQ(log.seen.front().code, VECTOREVENT_METAFILE);
+    EXPECT_EQ(log.seen.back().code, VECTOREVENT_METAFILE);
+    EXPECT_EQ(log.seen.back().status, YX_OK);
+
+    // a refusal before the conversion is the answer, and nothing changes
+    log.answer = [](const _VECTOREVENT &e, int) { return e.nEvent == VECTOREVENT_METAFILE ? -77 : 1; };
+    EXPECT_EQ(Y_VecConvertFromEMF(nullptr, &d, mf), -77);
+    EXPECT_EQ(Objects(&d).size(), 1u);
+    log.answer = nullptr;
+
+    // a failing add (a locked layer's drawing refuses) frees the drawing
+    d->pfnCallback = nullptr;
+    Y_VecSetLocked(&d, 1);
+    EXPECT_EQ(Y_VecConvertFromEMF(nullptr, &d, mf), YX_ERR_VEC_LOCKED);
+    Y_VecSetLocked(&d, 0);
+    DeleteEnhMetaFile(mf);
+}
+
+// Drawings written as metafiles: the viewport comes back, the pictures play
+// as the painter draws, and they read back as the objects drawn.
+TEST(Metafile, DrawingsRoundTripThroughBothFormats) {
+    Drawing d;
+    ActiveLayer(&d);
+    AddLine(&d, P(0, 0), P(100, -50));
+    _VECTORRECTANGLE r = Rect(P(20, -10), P(60, -40), Pen(RGB(255, 0, 0), 1), Brush(RGB(0, 0, 255)));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+    const RECT vp{0, 0, 200, 100};
+    ASSERT_EQ(Y_VecSetViewport(&d, &vp), YX_OK);
+    Y_VecSetParallelogram(&d, nullptr, nullptr);
+    Y_VecSetOrigin(&d, nullptr);
+    Y_VecSetCamera(&d, nullptr);
+
+    const RECT other{0, 0, 100, 50};
+    HENHMETAFILE emf = Y_VecConvertToEMF(nullptr, &d, &other);
+    ASSERT_NE(emf, nullptr);
+    RECT after{};
+    Y_VecGetViewport(&d, &after);
+    EXPECT_EQ(std::memcmp(&after, &vp, sizeof vp), 0);
+    DeleteEnhMetaFile(emf);
+
+    // the EMF played one unit to a pixel equals the drawing realized
+    emf = Y_VecConvertToEMF(nullptr, &d, nullptr);
+    ASSERT_NE(emf, nullptr);
+    ENHMETAHEADER head{};
+    ASSERT_GT(GetEnhMetaFileHeader(emf, sizeof head, &head), 0u);
+    const RECT at{head.rclBounds.left, head.rclBounds.top, head.rclBounds.right + 1, head.rclBounds.bottom + 1};
+    struct_YORL_Bitmap want{}, got{};
+    for (auto *b : {&want, &got}) {
+        ASSERT_EQ(Y_InitBitmap(b, 200, 100, 24), YX_OK);
+        ASSERT_EQ(Y_AllocateBitmap(b, 1), YX_OK);
+        Y_FillBitmap(b, 0x808080);
+    }
+    ASSERT_EQ(Y_VecRealize(&want, &d, TRUE), YX_OK);
+    HDC dc = Y_CreateYorlDC(&got);
+    EXPECT_TRUE(PlayEnhMetaFile(dc, emf, &at));
+    Y_DeleteYorlDC(dc);
+    // every pixel of either has its colour within a pixel in the other (the
+    // fit of the picture's frame may move a line's steps by one)
+    std::vector<std::vector<uint32_t>> px(2, std::vector<uint32_t>(200 * 100));
+    std::vector<uint8_t> row(static_cast<size_t>(want.nBytesPerLine));
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < 100; ++y) {
+            Y_GetBitmapRow(k ? &got : &want, row.data(), y, static_cast<uint32_t>(row.size()));
+            for (int x = 0; x < 200; ++x)
+                px[k][y * 200 + x] = row[3 * x] | row[3 * x + 1] << 8 | row[3 * x + 2] << 16;
+        }
+    int unmatched = 0;
+    for (int k = 0; k < 2; ++k)
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const uint32_t c = px[k][y * 200 + x];
+                bool found = false;
+                for (int dy = -1; dy <= 1 && !found; ++dy)
+                    for (int dx = -1; dx <= 1 && !found; ++dx) {
+                        const int xx = x + dx, yy = y + dy;
+                        found = xx >= 0 && yy >= 0 && xx < 200 && yy < 100 && px[1 - k][yy * 200 + xx] == c;
+                    }
+                unmatched += !found;
+            }
+    EXPECT_EQ(unmatched, 0);
+    Y_FreeBitmap(&want);
+    Y_FreeBitmap(&got);
+
+    Drawing back;
+    ASSERT_EQ(Y_VecConvertFromEMF(nullptr, &back, emf), YX_OK);
+    DeleteEnhMetaFile(emf);
+    int lines = 0, fills = 0;
+    for (int t : Types(&back)) lines += t == VECTOR_LINE || t == VECTOR_POLYLINE, fills += t == VECTOR_RECTANGLE || t == VECTOR_POLYGON;
+    EXPECT_GE(lines, 1);
+    EXPECT_GE(fills, 1);
+
+    HMETAFILE wmf = Y_VecConvertToWMF(nullptr, &d, nullptr);
+    ASSERT_NE(wmf, nullptr);
+    Drawing fromWmf;
+    ASSERT_EQ(Y_VecConvertFromWMF(nullptr, &fromWmf, wmf), YX_OK);
+    DeleteMetaFile(wmf);
+    EXPECT_EQ(Types(&fromWmf), Types(&back));
+}
+
+// pstoedit's EMF driver: a filled triangle and a stroked line of a
+// PostScript page come back as a filled polygon and a line.
+TEST(MetafileOracle, PstoeditEmfReadsAsItsShapes) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("yx_vecmf_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        std::ofstream ps(dir / "a.ps");
+        ps << "%!PS\nnewpath 100 100 moveto 200 100 lineto 200 150 lineto closepath 0 0 1 setrgbcolor fill\n"
+              "newpath 50 300 moveto 250 300 lineto 2 setlinewidth 1 0 0 setrgbcolor stroke\nshowpage\n";
+    }
+    const std::string cmd = "pstoedit -q -f emf '" + (dir / "a.ps").string() + "' '" + (dir / "a.emf").string() +
+                            "' > /dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "pstoedit is needed";
+    HENHMETAFILE mf = GetEnhMetaFileA((dir / "a.emf").string().c_str());
+    ASSERT_NE(mf, nullptr);
+    Drawing d;
+    ASSERT_EQ(Convert(&d, mf), YX_OK);
+    fs::remove_all(dir);
+    bool blueFill = false, redStroke = false;
+    double triangleWidth = 0, lineLength = 0;
+    for (const auto &o : Objects(&d)) {
+        if (o.nType == VECTOR_POLYDRAW) { // its filled paths are poly-polygons
+            Got<_VECTORPOLYDRAW> g(&d, o);
+            if (g.d.Brush.LogBrush.lbColor == RGB(0, 0, 255) && g.d.PointCount >= 3) {
+                // the triangle's width is twice its height, whatever the scale
+                double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
+                for (int i = 0; i < g.d.PointCount; ++i) {
+                    x0 = std::min(x0, g.d.Point[i].x), x1 = std::max(x1, g.d.Point[i].x);
+                    y0 = std::min(y0, g.d.Point[i].y), y1 = std::max(y1, g.d.Point[i].y);
+                }
+                EXPECT_NEAR((x1 - x0) / (y1 - y0), 2.0, 0.05);
+                triangleWidth = x1 - x0;
+                EXPECT_EQ(g.d.PointType[g.d.PointCount - 1], VECTOR_PT_LINETO | VECTOR_PT_CLOSEFIGURE);
+                blueFill = true;
+            }
+        } else if (o.nType == VECTOR_LINE) {
+            Got<_VECTORLINE> c(&d, o);
+            if (c.d.Pen.LogPen.lopnColor == RGB(255, 0, 0)) {
+                EXPECT_EQ(c.d.Point[0].y, c.d.Point[1].y); // horizontal
+                lineLength = std::fabs(c.d.Point[1].x - c.d.Point[0].x);
+                redStroke = true;
+            }
+        }
+    }
+    EXPECT_TRUE(blueFill);
+    EXPECT_TRUE(redStroke);
+    EXPECT_NEAR(lineLength / triangleWidth, 2.0, 0.02); // 200 and 100 points on the page
+}

@@ -1,8 +1,10 @@
 // Raster loads of a large drawing as EMF and as WMF through the WMF plug-in,
-// at about 2000 x 2000, beside emf2svg-conv + rsvg-convert and libwmf's
-// wmf2gd on the same files in the same run. The files are pstoedit's
-// rendering of a PostScript page of 100,000 random filled polygons and
-// strokes (made once, at start-up).
+// about 2000 pixels wide, beside emf2svg-conv + rsvg-convert and libwmf's
+// wmf2gd on the same files in the same run. The drawing is a PostScript
+// page of 100,000 random filled triangles and strokes, made an EMF by
+// pstoedit (-OO: its other form puts the drawing outside its own frame);
+// emf2svg cannot draw pstoedit's EMFs (NaN coordinates), so the peers and
+// our loads also run on LibreOffice's EMF and WMF of that EMF.
 #include <yx/yxfile.h>
 #include <yx/yxkernel.h>
 
@@ -22,13 +24,13 @@ constexpr int kObjects = 100000;
 constexpr int kPage = 1500; // points: 2000 pixels at 96 dpi
 
 struct Files {
-    std::string dir, emf, wmf;
+    std::string dir, pstoedit, emf, wmf;
     bool ok = false;
     Files() {
         char tmpl[] = "/tmp/yxwmfbenchXXXXXX";
         if (!mkdtemp(tmpl)) return;
         dir = tmpl;
-        emf = dir + "/big.emf", wmf = dir + "/big.wmf";
+        pstoedit = dir + "/big.emf", emf = dir + "/lo/big.emf", wmf = dir + "/big.wmf";
         {
             std::ofstream ps(dir + "/big.ps");
             ps << "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 " << kPage << ' ' << kPage << "\n";
@@ -43,8 +45,9 @@ struct Files {
             ps << "showpage\n";
         }
         const std::string ps = "'" + dir + "/big.ps'";
-        ok = std::system(("pstoedit -q -f emf " + ps + " '" + emf + "' >/dev/null 2>&1").c_str()) == 0 &&
-             std::system(("pstoedit -q -f wmf " + ps + " '" + wmf + "' >/dev/null 2>&1").c_str()) == 0;
+        ok = std::system(("pstoedit -q -f emf:-OO " + ps + " '" + pstoedit + "' >/dev/null 2>&1").c_str()) == 0 &&
+             std::system(("cd '" + dir + "' && soffice --headless --convert-to wmf big.emf >/dev/null 2>&1 && "
+                          "soffice --headless --convert-to emf --outdir lo big.emf >/dev/null 2>&1").c_str()) == 0;
     }
     ~Files() {
         if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
@@ -61,7 +64,14 @@ void Load(benchmark::State &state, const std::string &file) {
         state.SkipWithError("pstoedit could not make the files");
         return;
     }
+    // the resolution that makes the picture 2000 pixels wide
     struct_file_information fi{};
+    Y_SetWMFResolution(96);
+    if (Y_FileInfo(file.c_str(), &fi, 0, nullptr) != YX_OK || fi.Width <= 0) {
+        state.SkipWithError("no description");
+        return;
+    }
+    Y_SetWMFResolution(96 * 2000 / fi.Width);
     for (auto _ : state) {
         struct_YORL_Bitmap b;
         Y_InitBitmap(&b, 0, 0, 0);
@@ -73,7 +83,11 @@ void Load(benchmark::State &state, const std::string &file) {
         state.counters["height"] = b.nHeight;
         Y_FreeBitmap(&b);
     }
+    Y_SetWMFResolution(0);
 }
+
+void BM_LoadPstoeditEmf(benchmark::State &state) { Load(state, F().pstoedit); }
+BENCHMARK(BM_LoadPstoeditEmf)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LoadEmf(benchmark::State &state) { Load(state, F().emf); }
 BENCHMARK(BM_LoadEmf)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -95,16 +109,16 @@ void Peer(benchmark::State &state, const std::string &cmd) {
     }
 }
 
-// emf2svg-conv to SVG, then rsvg-convert to a 2000 x 2000 PNG
+// emf2svg-conv to SVG, then rsvg-convert to a PNG 2000 pixels wide
 void BM_Emf2svgRsvg(benchmark::State &state) {
     const std::string svg = F().dir + "/big.svg";
-    Peer(state, "emf2svg-conv -i '" + F().emf + "' -o '" + svg + "' >/dev/null 2>&1 && rsvg-convert -w 2000 -h 2000 '" +
+    Peer(state, "emf2svg-conv -i '" + F().emf + "' -o '" + svg + "' >/dev/null 2>&1 && rsvg-convert -w 2000 '" +
                     svg + "' -o '" + F().dir + "/emf.png' >/dev/null 2>&1");
 }
 BENCHMARK(BM_Emf2svgRsvg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
 void BM_Wmf2gd(benchmark::State &state) {
-    Peer(state, "wmf2gd --maxwidth=2000 --maxheight=2000 -o '" + F().dir + "/wmf.png' '" + F().wmf +
+    Peer(state, "wmf2gd --maxwidth=2000 --maxheight=4000 -o '" + F().dir + "/wmf.png' '" + F().wmf +
                     "' >/dev/null 2>&1");
 }
 BENCHMARK(BM_Wmf2gd)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);

@@ -2,6 +2,7 @@
 // container's window, the active state of every kind, and the defaults it
 // hands to the objects it creates.
 #include "automation.h"
+#include "media.h"
 
 #include "properties.h"
 
@@ -89,6 +90,27 @@ int PlayAudio(AnnObject *p) {
     Invalidate(p, Inval::Whole);
     SendObjectEvent(p, ANN_EVENT_DEACTIVATE);
     return played ? 1 : YX_ERR_OPEN;
+}
+
+// The player dialog over the video named by the text, with the automation
+// that edits the object's root container (when one does).
+int PlayVideo(AnnObject *p) {
+    if (p->activeState) return 1;
+    if (!p->text || !*p->text) return YX_ERR_OPEN;
+    if (!AnnLibraryAvailable(0)) return YX_ERR_NOT_AVAILABLE;
+    p->activeState = 1;
+    Redraw(p);
+    SendObjectEvent(p, ANN_EVENT_ACTIVATE);
+    AnnObject *root = RootOf(p);
+    AnnObject *automation = root && root->window ? AutomationOfWindow(root->window) : nullptr;
+    PlayerState state{};
+    state.fileName = p->text;
+    state.automation = automation ? HandleOf(automation) : nullptr;
+    AnnRunPlayer(p->window, &state, automation);
+    p->activeState = 0;
+    Invalidate(p, Inval::Whole);
+    SendObjectEvent(p, ANN_EVENT_DEACTIVATE);
+    return state.result;
 }
 
 int SetAutoBit(ANNHANDLE h, uint32_t bit, int on) {
@@ -390,11 +412,7 @@ YX_API int Y_AnnSetActiveState(ANNHANDLE hObject, uint32_t uState) {
         }
         return 1;
     case ANN_OBJECT_VIDEO:
-        if (on) {
-            if (p->activeState) return 1;
-            if (!p->text || !*p->text) return YX_ERR_OPEN;
-            return YX_ERR_NOT_AVAILABLE; // no media player is bound
-        }
+        if (on) return PlayVideo(p);
         if (p->activeState) {
             p->activeState = 0;
             Invalidate(p, Inval::Whole);

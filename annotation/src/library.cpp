@@ -2,6 +2,7 @@
 #include "ann_internal.h"
 #include "properties.h"
 #include "resources.h"
+#include "media.h"
 #include "toolbar.h"
 
 #include <cstring>
@@ -51,6 +52,7 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     g_formats[1] = RegisterClipboardFormatA("Yorvex 10.0 Annotation");
     g_formats[2] = RegisterClipboardFormatA("Yorvex 9.0 Annotation");
     RegisterToolBarClass(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
+    AnnRegisterMediaDialogs(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     InitUserLocale();
     if (HDC dc = GetDC(nullptr)) {
         const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
@@ -68,5 +70,6 @@ YX_API void Y_AnnTermLibrary(void) {
     g_atom = 0;
     // a later start-up registers the class again
     UnregisterToolBarClass(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
+    AnnReleaseLibraries();
     FreeUserLocale();
 }

@@ -7,6 +7,7 @@
 #include <yx/yxdisplay.h>
 #include <yx/yxkernel.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +30,20 @@ uint32_t TableColours(const BITMAPINFOHEADER &h) {
     return h.biBitCount > 8 ? 0 : colours;
 }
 
+// The conversion writes the pixels of each row only; the bytes after them
+// would otherwise go into every saved copy of the picture as they were.
+void ClearRowPadding(struct_YORL_Bitmap *b) {
+    const size_t used = (static_cast<size_t>(b->nWidth) * b->nBitsPerPixel + 7) / 8;
+    const size_t line = static_cast<size_t>(b->nBytesPerLine);
+    if (used >= line) return;
+    std::vector<uint8_t> row(line);
+    for (int y = 0; y < b->nHeight; ++y) {
+        if (Y_GetBitmapRow(b, row.data(), y, static_cast<uint32_t>(line)) < 0) return;
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(used), row.end(), uint8_t{0});
+        Y_PutBitmapRow(b, row.data(), y, static_cast<uint32_t>(line));
+    }
+}
+
 // A bitmap from a packed DIB resource; 24 bits per pixel unless keep is
 // set; with a region of all pixels but white. Left empty (1 x 1, one bit,
 // no image) when anything fails.
@@ -49,6 +64,7 @@ void LoadBitmap(uint32_t id, struct_YORL_Bitmap *b, bool keepDepth) {
         if (Y_ColorResBitmap(b, &deep, 24, 4, nullptr, nullptr, 0, nullptr, nullptr) == 1) {
             Y_FreeBitmap(b);
             *b = deep;
+            ClearRowPadding(b);
         }
     }
     Y_SetBitmapRgnColor(b, kWhite, 6);

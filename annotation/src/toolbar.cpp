@@ -8,6 +8,9 @@
 #include "textpaint.h"
 #include "toolbar.h"
 
+#if __has_include(<yx/yxcommctl.h>)
+#include <yx/yxcommctl.h> // tooltips
+#endif
 #include <yx/yxdisplay.h>
 #include <yx/yxkernel.h>
 
@@ -138,7 +141,6 @@ struct CreateRecord {
 
 ToolBarState *StateOf(HWND h) { return reinterpret_cast<ToolBarState *>(GetWindowLongPtrA(h, 0)); }
 
-HGDIOBJ Obj(HGDIOBJ o) { return o; }
 template <class T>
 HGDIOBJ Obj(T *o) {
     return reinterpret_cast<HGDIOBJ>(o);
@@ -710,7 +712,10 @@ YX_API LRESULT Y_AnnToolBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM l
         s->pressed = -1;
         ANNBUTTON &b = s->buttons[static_cast<size_t>(i)].b;
         b.flags &= ~ANNBUTTON_PRESSED;
-        if (GetCapture() == hWnd) ReleaseCapture();
+        if (GetCapture() == hWnd) {
+            ReleaseCapture();
+            ClipCursor(nullptr);
+        }
         if (ButtonAt(*s, pt) == i) {
             const uint32_t tool = ChooseTool(hWnd, b);
             Check(hWnd, *s, i, tool);

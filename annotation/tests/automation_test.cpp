@@ -184,7 +184,7 @@ TEST(AnnAutomation, ActiveStatesOfTheOtherKinds) {
         {ANN_OBJECT_BUTTON, nullptr, 1, 1, 1, 1},
         {ANN_OBJECT_AUDIO, nullptr, -10, 1, 0, 0},      // no file name
         {ANN_OBJECT_VIDEO, nullptr, -10, 1, 0, 0},      // no file name
-        {ANN_OBJECT_VIDEO, "clip.avi", -16, 1, 0, 0},   // no media player bound
+        // a video with a file runs the player (player_test.cpp)
         {ANN_OBJECT_RECT, nullptr, -16, -16, 0, 0},
         {ANN_OBJECT_TEXT, nullptr, -16, -16, 0, 0},
     };

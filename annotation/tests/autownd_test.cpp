@@ -900,9 +900,7 @@ TEST(AnnAutoWnd, TextAndPushpinToolsOpenTheEditorToo) {
         char text[32] = {};
         Y_AnnGetText(h, text);
         EXPECT_STREQ(text, "AaBbYyZz") << c.name;
-        // the pushpin's default pictures carry row padding nobody wrote, which the
-        // saved text repeats: only the pixels are compared for it
-        r.Check(std::string("tool_") + c.name, c.kind != ANN_OBJECT_PUSHPIN);
+        r.Check(std::string("tool_") + c.name);
     }
 }
 

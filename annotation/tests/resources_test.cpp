@@ -357,3 +357,58 @@ print(bad, ink)
     EXPECT_EQ(bad, 0) << "pixels unlike the icons PIL reads";
     EXPECT_GT(ink, 15 * 20) << "every icon has ink";
 }
+
+namespace {
+
+// The box of the pixels of one colour, or an empty box.
+RECT BoxOf(const std::vector<uint8_t> &rgb, int w, int h, COLORREF c) {
+    RECT b{w, h, -1, -1};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+            if (p[0] == GetRValue(c) && p[1] == GetGValue(c) && p[2] == GetBValue(c))
+                b.left = std::min<LONG>(b.left, x), b.top = std::min<LONG>(b.top, y),
+                b.right = std::max<LONG>(b.right, x + 1), b.bottom = std::max<LONG>(b.bottom, y + 1);
+        }
+    return b;
+}
+
+} // namespace
+
+// An active (pressed) button draws its face sunken and its text one pixel
+// right and down of where the raised button has it: the same glyphs moved.
+TEST(AnnResources, PressedButtonMovesItsText) {
+    Tree t;
+    ANNHANDLE b = t.Rect(ANN_OBJECT_BUTTON, 10, 10, 130, 50);
+    ASSERT_EQ(Y_AnnSetText(b, "Press", 0), 1);
+    ASSERT_EQ(Y_AnnSetForeColor(b, RGB(255, 0, 0), 0), 1);
+    auto paint = [&] {
+        Canvas c(150, 70);
+        EXPECT_EQ(Y_AnnDraw(c.dc, nullptr, t.root), 1);
+        return c.Rgb();
+    };
+    const auto raised = paint();
+    ASSERT_EQ(Y_AnnSetActiveState(b, 1), 1);
+    const auto pressed = paint();
+    Y_AnnSetActiveState(b, 0);
+    const RECT r = BoxOf(raised, 150, 70, RGB(255, 0, 0)), p = BoxOf(pressed, 150, 70, RGB(255, 0, 0));
+    ASSERT_GT(r.right, r.left) << "text drawn";
+    EXPECT_EQ(p.left, r.left + 1);
+    EXPECT_EQ(p.top, r.top + 1);
+    EXPECT_EQ(p.right - p.left, r.right - r.left);
+    int moved = 0, stray = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const bool a = raised[(static_cast<size_t>(y) * 150 + x) * 3] == 255 && raised[(static_cast<size_t>(y) * 150 + x) * 3 + 1] == 0;
+            const size_t q = (static_cast<size_t>(y + 1) * 150 + x + 1) * 3;
+            const bool m = pressed[q] == 255 && pressed[q + 1] == 0;
+            moved += a && m;
+            stray += a != m;
+        }
+    EXPECT_GT(moved, 20);
+    EXPECT_EQ(stray, 0) << "the glyphs move as they are";
+    // the face: the raised one has a light top edge, the pressed one a dark one
+    const uint8_t *topRaised = &raised[(static_cast<size_t>(11) * 150 + 40) * 3],
+                  *topPressed = &pressed[(static_cast<size_t>(11) * 150 + 40) * 3];
+    EXPECT_GT(topRaised[0], topPressed[0]);
+}

@@ -9,6 +9,8 @@
 
 #include <yx/yxplatform.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -77,6 +79,10 @@ int SafeTarget::Begin(const char *pszFile) {
     if (!pszFile || !*pszFile || !OwnFilePath()) return YX_OK;
     const size_t n = std::strlen(pszFile);
     if (n >= sizeof m_szTemp - 16) return YX_OK;
+    // devices, pipes and links are written through: a rename would put a
+    // plain file in their place
+    struct stat st;
+    if (lstat(pszFile, &st) == 0 && !S_ISREG(st.st_mode)) return YX_OK;
     // a name of its own beside the target, reserved by making it once
     static std::atomic<uint32_t> counter{0};
     const auto seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&counter) >> 4);

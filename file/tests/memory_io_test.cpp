@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -273,6 +276,27 @@ TEST(OffsetRedirection, WindowBoundsAndPositions) {
     // the caller's handle stays open
     EXPECT_EQ(Y_OsSeek(fh, 0, 0), 0);
     EXPECT_EQ(Y_OsClose(fh), 0);
+}
+
+} // namespace
+
+namespace {
+
+// A save must never put a plain file in the place of a device or link.
+TEST_F(MemoryIo, SavesThroughALinkKeepTheLink) {
+    const std::string plain = dir + "/plain.ppm";
+    ASSERT_EQ(Y_SaveFile(plain.c_str(), &src, FILE_PPM_BINARY, 24, 0, 0, nullptr, nullptr, nullptr), YX_OK);
+    const std::vector<uint8_t> expected = ReadFile(plain);
+
+    // the link stays, its target takes the bytes
+    const std::string target = dir + "/target.ppm", link = dir + "/link.ppm";
+    WriteFile(target, std::vector<uint8_t>{1, 2, 3});
+    ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+    ASSERT_EQ(Y_SaveFile(link.c_str(), &src, FILE_PPM_BINARY, 24, 0, 0, nullptr, nullptr, nullptr), YX_OK);
+    struct stat st;
+    ASSERT_EQ(lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(ReadFile(target), expected);
 }
 
 } // namespace

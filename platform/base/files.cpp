@@ -391,9 +391,12 @@ YXPLAT_API BOOL CopyFileA(LPCSTR pszExisting, LPCSTR pszNew, BOOL bFailIfExists)
         if (err) break;
     }
     close(in);
+    // only a half-written plain file is removed, never a device or pipe
+    struct stat outStat;
+    const bool plain = fstat(out, &outStat) == 0 && S_ISREG(outStat.st_mode);
     if (close(out) != 0 && !err) err = errno;
     if (err) {
-        unlink(pszNew);
+        if (plain) unlink(pszNew);
         SetLastError(ErrorFromErrno(err));
         return FALSE;
     }

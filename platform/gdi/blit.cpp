@@ -274,9 +274,17 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     Visible(y, dh, dst->height, y0, y1);
     const bool shrinkX = src && asw > aw, shrinkY = src && ash > ah;
     const bool merge = (mode == BLACKONWHITE || mode == WHITEONBLACK) && (shrinkX || shrinkY);
-    if (src && code == 0xCC && !dc.clip && dw == sw && dh == sh && dw > 0 && dh > 0 &&
-        FastSourceCopy(*sbm, src->monoDevice, *dst, x, y, sx, sy, x0, x1, y0, y1))
-        return true;
+    if (src && code == 0xCC && dw == sw && dh == sh && dw > 0 && dh > 0 &&
+        (!dc.clip || dc.clip->Type() == SIMPLEREGION)) {
+        // a clip of one rectangle (a window's paint) only narrows the copy
+        int cx0 = x0, cx1 = x1, cy0 = y0, cy1 = y1;
+        if (dc.clip) {
+            const RECT b = dc.clip->Bounds();
+            cx0 = std::max(cx0, b.left - x), cx1 = std::max(cx0, std::min(cx1, b.right - x));
+            cy0 = std::max(cy0, b.top - y), cy1 = std::max(cy0, std::min(cy1, b.bottom - y));
+        }
+        if (FastSourceCopy(*sbm, src->monoDevice, *dst, x, y, sx, sy, cx0, cx1, cy0, cy1)) return true;
+    }
     const bool halftone = src && mode == HALFTONE && dst->bits > 1 && !src->monoDevice;
     auto inside = [&](int si, int sj, int &px, int &py) {
         px = sw > 0 ? sx + si : sx - si, py = sh > 0 ? sy + sj : sy - sj;

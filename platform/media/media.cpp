@@ -26,6 +26,7 @@ struct Media {
     int balance = 0, volume = 50;
     double rate = 1.0;
     bool playing = false;
+    bool aviOpen = false; // AVIFileInit called for this record
     DWORD playTick = 0; // clock and frame when playing last started
     int playPos = 0;
     UINT_PTR timer = 0;
@@ -201,7 +202,7 @@ YX_EXTERN_C YX_EXPORT int Y_MMLoad(const char *pszFile, void *pMedia, int nFlags
     if (!m || !pszFile || !*pszFile) return YX_ERR_PARAMETER;
     Hold(m);
     Close(m);
-    AVIFileInit();
+    if (!m->aviOpen) AVIFileInit(), m->aviOpen = true;
     PAVISTREAM st = nullptr;
     const HRESULT hr = AVIStreamOpenFromFileA(&st, pszFile, streamtypeVIDEO, 0, OF_READ, nullptr);
     if (hr != AVIERR_OK || !st) return hr == AVIERR_FILEOPEN ? YX_ERR_OPEN : YX_ERR_FORMAT;
@@ -384,6 +385,7 @@ YX_EXTERN_C YX_EXPORT int Y_MMFree(void *pMedia) {
     StopTimer(m);
     if (m->window && IsWindow(m->window)) DestroyWindow(m->window);
     Close(m);
+    if (m->aviOpen) AVIFileExit();
     {
         std::lock_guard<std::mutex> lock(S().mu);
         S().live.erase(m);

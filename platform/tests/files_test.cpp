@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <csignal>
+#include <thread>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -212,6 +214,32 @@ TEST_F(Files, SixtyFourBitPositions) {
 
 // The file stays while its handle is open and goes when it is closed; the
 // temporary attribute and the scan hint change nothing else.
+// A copy that fails part way never removes the pipe or device it wrote to.
+TEST_F(Files, FailedCopyLeavesAPipeInPlace) {
+    const std::string big = Path("big");
+    {
+        std::ofstream out(big, std::ios::binary);
+        const std::string block(1 << 16, 'x');
+        for (int i = 0; i < 64; ++i) out << block;
+    }
+    const std::string fifo = Path("pipe");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    signal(SIGPIPE, SIG_IGN);
+    std::thread reader([&] {
+        // takes a little, then hangs up
+        FILE *f = std::fopen(fifo.c_str(), "rb");
+        if (!f) return;
+        char buf[16];
+        (void)!std::fread(buf, 1, sizeof buf, f);
+        std::fclose(f);
+    });
+    EXPECT_FALSE(CopyFileA(big.c_str(), fifo.c_str(), FALSE));
+    reader.join();
+    struct stat st;
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
 TEST_F(Files, DeleteOnClose) {
     std::string path = Path("doc");
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

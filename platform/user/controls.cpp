@@ -32,7 +32,20 @@ std::string TextOf(HWND h) {
 // Draws a bitmap centred in r.
 void DrawImage(HDC dc, HBITMAP bm, const RECT &r, int shift) {
     BITMAP info{};
-    if (!bm || !GetObjectA(Obj(bm), sizeof info, &info)) return;
+    if (!bm) return;
+    if (!GetObjectA(Obj(bm), sizeof info, &info)) {
+        // an icon (IMAGE_ICON): centred at its own size
+        ICONINFO ii{};
+        if (!GetIconInfo(reinterpret_cast<HICON>(bm), &ii)) return;
+        GetObjectA(Obj(ii.hbmMask), sizeof info, &info);
+        if (ii.hbmColor) DeleteObject(Obj(ii.hbmColor));
+        else info.bmHeight /= 2;
+        DeleteObject(Obj(ii.hbmMask));
+        DrawIconEx(dc, r.left + (r.right - r.left - info.bmWidth) / 2 + shift,
+                   r.top + (r.bottom - r.top - info.bmHeight) / 2 + shift, reinterpret_cast<HICON>(bm), 0, 0, 0, nullptr,
+                   DI_NORMAL);
+        return;
+    }
     HDC mem = CreateCompatibleDC(dc);
     HGDIOBJ old = SelectObject(mem, Obj(bm));
     const int x = r.left + (r.right - r.left - info.bmWidth) / 2 + shift;

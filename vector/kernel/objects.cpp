@@ -2,6 +2,7 @@
 // method table, the object API and its all-objects forms.
 #include "veckernel_internal.h"
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace {
 
 Methods g_table[18];
 std::once_flag g_once;
+std::atomic<bool> g_tablesReady{false};
 
 // Types whose stores come with their own code later answer "not available".
 int NoVertices(_VECTORHANDLE *, StoredObject *, int32_t *count, int32_t *, const int32_t **indices) {
@@ -132,9 +134,10 @@ bool BoxOf(_VECTORHANDLE *h, const _VECTOROBJECT *obj, uint32_t flags, _VECTORPO
         if (!any) {
             *lo = rec->c.BoundsMin;
             *hi = rec->c.BoundsMax;
-        } else {
-            Y_VecPointMin(lo, lo, &rec->c.BoundsMin);
-            Y_VecPointMax(hi, hi, &rec->c.BoundsMax);
+        } else { // as Y_VecPointMin and Y_VecPointMax
+            const _VECTORPOINT &a = rec->c.BoundsMin, &b = rec->c.BoundsMax;
+            lo->x = a.x < lo->x ? a.x : lo->x, lo->y = a.y < lo->y ? a.y : lo->y, lo->z = a.z < lo->z ? a.z : lo->z;
+            hi->x = b.x > hi->x ? b.x : hi->x, hi->y = b.y > hi->y ? b.y : hi->y, hi->z = b.z > hi->z ? b.z : hi->z;
         }
         any = true;
         return YX_OK;
@@ -176,7 +179,13 @@ bool PointInRect(const RECT &r, POINT p) { return p.x >= r.left && p.x < r.right
 
 } // namespace
 
-void EnsureTables() { std::call_once(g_once, FillTables); }
+// call_once costs thread-local set-up on every call: it runs only until
+// the tables stand.
+void EnsureTables() {
+    if (g_tablesReady.load(std::memory_order_acquire)) return;
+    std::call_once(g_once, FillTables);
+    g_tablesReady.store(true, std::memory_order_release);
+}
 
 const Methods *MethodsFor(int type) {
     if (type < 1 || type > 17) return nullptr;
@@ -240,9 +249,10 @@ int PutRecord(_VECTORHANDLE *h, OwnerRecord *owner, StoredObject &rec, _VECTOROB
 
 int BoundsFromVertices(_VECTORHANDLE *h, StoredObject *rec, const int32_t *idx, int n) {
     _VECTORPOINT lo{}, hi{};
+    const _VECTORARRAY &a = h->Geometry.Vertices;
     for (int k = 0; k < n; ++k) {
-        const _VECTORPOINT *v = VertexAt(h, idx[k]);
-        if (!v) return YX_ERR_VEC_VERTEX;
+        if (!SlotLive(a, idx[k])) return YX_ERR_VEC_VERTEX;
+        const _VECTORPOINT *v = reinterpret_cast<const _VECTORPOINT *>(SlotAt(a, idx[k]));
         if (k == 0) {
             lo = hi = *v;
         } else { // as Y_VecPointMin and Y_VecPointMax

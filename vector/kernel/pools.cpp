@@ -135,10 +135,19 @@ bool Hash(int pool, const uint8_t *entry, uint64_t *out) {
         *out = h;
         return true;
     }
+    // eight bytes at a time, the tail padded with zeros
     uint64_t h = 0xcbf29ce484222325ULL;
     const uint8_t *p = entry + 4;
-    for (size_t i = 0; i < KeyBytes(pool); ++i) h = (h ^ p[i]) * 0x100000001b3ULL;
-    *out = Mix(h);
+    const size_t n = KeyBytes(pool);
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        h = Mix(h ^ w);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p + i, n - i);
+    *out = Mix(h ^ tail ^ static_cast<uint64_t>(n) << 56);
     return true;
 }
 

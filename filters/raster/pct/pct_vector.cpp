@@ -391,9 +391,11 @@ private:
         const int width = pen.LogPen.lopnWidth.x;
         if (m_forcePen || c != m_penColour) ColourRecord(b, 0x1A, c), m_penColour = c;
         if (m_forcePen || width != m_penWidth) {
+            // the pen's own size: a size of 0 draws nothing in other readers
+            const auto size = static_cast<uint16_t>(std::clamp(width, 1, 0x7FFF));
             Put16(b, 0x07);
-            Put16(b, static_cast<uint16_t>(width - 1));
-            Put16(b, static_cast<uint16_t>(width - 1));
+            Put16(b, size);
+            Put16(b, size);
             m_penWidth = width;
         }
         m_forcePen = false;

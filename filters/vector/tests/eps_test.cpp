@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 using flttest::TempDir;
@@ -254,6 +255,33 @@ TEST(EpsFilter, BinaryFilesReadThroughTheirPreviews) {
         EXPECT_GT(ink, 0) << w.file; // the triangle is there
         Y_FreeBitmap(&a);
         Y_FreeBitmap(&b);
+    }
+
+    // threads read previews at the same time, each through its own window
+    {
+        std::vector<std::vector<uint8_t>> rows(2);
+        auto loadAll = [&](int k) {
+            for (int i = 0; i < 5; ++i) {
+                struct_YORL_Bitmap a;
+                Y_InitBitmap(&a, 0, 0, 0);
+                const std::string f = dir + (k ? "/wmf.eps" : "/tif.eps");
+                if (Y_LoadBitmap(f.c_str(), &a, 24, ORDER_BGR, nullptr, nullptr) != YX_OK) return;
+                rows[k] = Row(a, a.nHeight / 2);
+                Y_FreeBitmap(&a);
+            }
+        };
+        std::thread t0(loadAll, 0), t1(loadAll, 1);
+        t0.join();
+        t1.join();
+        for (int k = 0; k < 2; ++k) {
+            struct_YORL_Bitmap b;
+            Y_InitBitmap(&b, 0, 0, 0);
+            ASSERT_EQ(Y_LoadBitmap((dir + (k ? "/preview.wmf" : "/preview.tif")).c_str(), &b, 24, ORDER_BGR, nullptr,
+                                   nullptr),
+                      YX_OK);
+            EXPECT_EQ(rows[k], Row(b, b.nHeight / 2)) << k;
+            Y_FreeBitmap(&b);
+        }
     }
 
     // both previews: read through the TIFF one; neither: not this format

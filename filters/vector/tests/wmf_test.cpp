@@ -10,6 +10,7 @@
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -286,5 +287,128 @@ TEST(WmfFilter, VectorSavesAndLoadsThroughTheKernel) {
         EXPECT_EQ(Y_VecGetLayerByName(&back, "0", &zero), YX_OK);
         Y_VecFree(&back);
         Y_VecFree(&d);
+    }
+}
+
+// An EMF from pstoedit's driver loads with its shapes where the PostScript
+// page has them, in their colours. (emf2svg-conv draws neither form of
+// pstoedit's EMF: its default puts the drawing outside its frame, and -OO
+// gives it NaN coordinates, so it is no oracle here.)
+TEST(WmfFilter, PstoeditEmfLoadsAsItsPage) {
+    const std::string dir = TempDir("wmfout");
+    const std::string q = "'" + dir + "/";
+    flttest::WriteFile(dir + "/a.ps", [] {
+        const std::string s = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 200 100\n"
+                              "newpath 20 20 moveto 120 20 lineto 70 90 lineto closepath 0 0 1 setrgbcolor fill\n"
+                              "newpath 130 10 moveto 190 90 lineto 6 setlinewidth 1 0 0 setrgbcolor stroke\n"
+                              "newpath 140 60 moveto 190 60 lineto 180 20 lineto closepath 0 0.5 0 setrgbcolor fill\n"
+                              "showpage\n";
+        return std::vector<uint8_t>(s.begin(), s.end());
+    }());
+    // -OO: bounds and frame in the units drawn (the default writes them in
+    // logical units under a 1440-to-96 mapping, outside its own frame)
+    Output("pstoedit -q -f emf:-OO " + q + "a.ps' " + q + "a.emf' >/dev/null 2>&1");
+    const auto bytes = flttest::ReadFile(dir + "/a.emf");
+    ASSERT_GT(bytes.size(), 100u);
+    auto at = [&](size_t i) { return static_cast<int32_t>(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | bytes[i + 3] << 24); };
+    const int left = at(8), top = at(12);
+    Img img;
+    ASSERT_EQ(LoadImg(dir + "/a.emf", img), YX_OK);
+    struct Sample {
+        double x, y; // on the page, in points
+        uint32_t r, g, b;
+    };
+    for (const Sample &p : {Sample{70, 43, 0, 0, 255}, Sample{170, 47, 0, 128, 0}, Sample{139, 22, 255, 0, 0},
+                            Sample{30, 80, 255, 255, 255}, Sample{100, 30, 0, 0, 255}}) {
+        const int x = static_cast<int>(p.x) - left, y = static_cast<int>(-p.y) - top;
+        ASSERT_TRUE(x >= 0 && y >= 0 && x < img.w && y < img.h) << p.x << "," << p.y;
+        const uint32_t *c = &img.v[(static_cast<size_t>(y) * img.w + x) * 3];
+        EXPECT_NEAR(c[0], p.r, 40) << p.x << "," << p.y;
+        EXPECT_NEAR(c[1], p.g, 40) << p.x << "," << p.y;
+        EXPECT_NEAR(c[2], p.b, 40) << p.x << "," << p.y;
+    }
+}
+
+// Drawings saved as metafiles are drawn by libwmf and emf2svg as we load
+// them: ink within a pixel of ours.
+TEST(WmfFilter, VectorSavesDrawnByOutsidePlayers) {
+    _VECTORHANDLE d{};
+    Y_VecInit(&d);
+    _VECTORLAYERDESC ld{};
+    ld.nSize = 57;
+    ld.szName[0] = 'L';
+    ld.bVisible = 1;
+    _VECTORLAYER l{};
+    ASSERT_EQ(Y_VecAddLayer(&d, &ld, &l, 0), YX_OK);
+    ASSERT_EQ(Y_VecSetActiveLayer(&d, &l), YX_OK);
+    _VECTORRECTANGLE r{};
+    Y_VecInitObject(&r.Object);
+    r.Object.nType = VECTOR_RECTANGLE;
+    r.Object.nSize = 124;
+    r.Point[0] = _VECTORPOINT{0, 0, 0, 0};
+    r.Point[1] = _VECTORPOINT{80, -60, 0, 0};
+    r.Pen.nSize = 20;
+    r.Pen.LogPen.lopnWidth.x = 1;
+    r.Brush.nSize = 16;
+    r.Brush.LogBrush.lbColor = RGB(0, 0, 255);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+    _VECTORLINE ln{};
+    Y_VecInitObject(&ln.Object);
+    ln.Object.nType = VECTOR_LINE;
+    ln.Object.nSize = 108;
+    ln.Point[0] = _VECTORPOINT{100, -10, 0, 0};
+    ln.Point[1] = _VECTORPOINT{200, -100, 0, 0};
+    ln.Pen.nSize = 20;
+    ln.Pen.LogPen.lopnWidth.x = 1; // emf2svg draws extended pens one pixel wide
+    ln.Pen.LogPen.lopnColor = RGB(255, 0, 0);
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_LINE, &ln, nullptr), YX_OK);
+    const RECT vp{0, 0, 200, 100};
+    Y_VecSetViewport(&d, &vp);
+    Y_VecSetParallelogram(&d, nullptr, nullptr);
+    Y_VecSetOrigin(&d, nullptr);
+    Y_VecSetCamera(&d, nullptr);
+    const std::string dir = TempDir("wmfsaved");
+    const std::string q = "'" + dir + "/";
+    ASSERT_EQ(Y_VecSaveFile((dir + "/v.emf").c_str(), &d, FILE_EMF, nullptr), YX_OK);
+    ASSERT_EQ(Y_VecSaveFile((dir + "/v.wmf").c_str(), &d, FILE_WMF, nullptr), YX_OK);
+    Y_VecFree(&d);
+    for (const bool emf : {true, false}) {
+        SCOPED_TRACE(emf ? "emf" : "wmf");
+        Img ours;
+        ASSERT_EQ(LoadImg(dir + (emf ? "/v.emf" : "/v.wmf"), ours), YX_OK);
+        const std::string size = std::to_string(ours.w) + (emf ? " -h " : " --maxheight=") + std::to_string(ours.h);
+        if (emf)
+            Output("emf2svg-conv -i " + q + "v.emf' -o " + q + "v.svg' && rsvg-convert -b white -w " + size + " " + q +
+                   "v.svg' -o " + q + "v.png' && convert " + q + "v.png' -alpha off -depth 8 " + q + "t.ppm'");
+        else
+            Output("wmf2gd --maxwidth=" + size + " -o " + q + "v.png' " + q + "v.wmf' 2>/dev/null && convert " + q +
+                   "v.png' -alpha off -depth 8 " + q + "t.ppm'");
+        Img theirs;
+        ASSERT_TRUE(flttest::ReadPnm(dir + "/t.ppm", theirs));
+        // wmf2gd may round the picture a pixel smaller: the common part is compared
+        ASSERT_LE(std::abs(theirs.w - ours.w), 1);
+        ASSERT_LE(std::abs(theirs.h - ours.h), 1);
+        const int w = std::min(ours.w, theirs.w), h = std::min(ours.h, theirs.h);
+        auto ink = [w, h](const Img &m, int x, int y) {
+            if (x < 0 || y < 0 || x >= w || y >= h) return false;
+            const uint32_t *p = &m.v[(static_cast<size_t>(y) * m.w + x) * 3];
+            return p[0] + p[1] + p[2] < 3 * 200;
+        };
+        int inkOurs = 0, inkTheirs = 0, lonely = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                inkOurs += ink(ours, x, y), inkTheirs += ink(theirs, x, y);
+                for (int k = 0; k < 2; ++k) {
+                    const Img &a = k ? theirs : ours, &b = k ? ours : theirs;
+                    if (!ink(a, x, y)) continue;
+                    bool near = false;
+                    for (int dy = -1; dy <= 1 && !near; ++dy)
+                        for (int dx = -1; dx <= 1 && !near; ++dx) near = ink(b, x + dx, y + dy);
+                    lonely += !near;
+                }
+            }
+        EXPECT_GT(inkOurs, 2000);
+        EXPECT_NEAR(inkOurs, inkTheirs, inkTheirs / 10);
+        EXPECT_LE(lonely, (inkOurs + inkTheirs) / 100);
     }
 }

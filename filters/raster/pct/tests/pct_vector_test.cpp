@@ -6,6 +6,7 @@
 #include <yx/yxplugin.h>
 #include <yx/yxveckernel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <dlfcn.h>
 #include <cstring>
@@ -291,7 +292,7 @@ TEST_F(PctVector, DrawingsWrittenAsDrawingOpcodes) {
     _VECTORRECTANGLE r{HeadOf(VECTOR_RECTANGLE, 124), {{10, 10, 0, 0}, {50, 30, 0, 0}}, PenOf(0, 1, VECTOR_PS_NULL),
                        BrushOf(RGB(0, 0, 255))};
     add(VECTOR_RECTANGLE, r.Object);
-    // a move and three Bezier points
+    // a move and three Bezier points (width 2: a new pen size)
     std::vector<_VECTORPOINT> pts = {{0, 0, 0, 0}, {10, 20, 0, 0}, {20, 20, 0, 0}, {30, 0, 0, 0}};
     std::vector<uint8_t> types = {VECTOR_PT_MOVETO, VECTOR_PT_BEZIERTO, VECTOR_PT_BEZIERTO, VECTOR_PT_BEZIERTO};
     _VECTORPOLYDRAW pd{};
@@ -328,7 +329,7 @@ TEST_F(PctVector, DrawingsWrittenAsDrawingOpcodes) {
     EXPECT_EQ(seq, (std::vector<uint32_t>{0x1A, 0x07, 0x20, 0x20, 0x1B, 0x34, 0x1A, 0x07, 0x70, 0xFF}));
     ASSERT_EQ(ops.size(), 10u);
     EXPECT_EQ(ops[0].words, (std::vector<int>{0, 0, 0}));   // white is written black
-    EXPECT_EQ(ops[1].words, (std::vector<int>{0, 0}));      // width 1: pen size (0, 0)
+    EXPECT_EQ(ops[1].words, (std::vector<int>{1, 1}));      // width 1: pen size (1, 1)
     EXPECT_EQ(ops[2].words, (std::vector<int>{8636, 0, 0, 17272})); // (v, h) pairs, y downwards
     EXPECT_EQ(ops[4].words[2], static_cast<int16_t>(0xFFFF)); // blue fills its word
     EXPECT_EQ(ops[8].words.size(), 5u + 6u);                // size, box, three points
@@ -374,4 +375,72 @@ TEST_F(PctVector, ZeroHeightDrawingsAndMissingHandles) {
     struct_file_information fi{};
     ASSERT_EQ(Load(Pict().End(), e, &fi), YX_OK);
     EXPECT_EQ(Y_VecGetLayerCount(&e.h), 0);
+}
+
+// LibreOffice Draw reads drawing opcodes: its render of our picture has
+// the drawing's shapes where they are, sampled as ink over the picture's
+// ink box (it fills with the pen's colour, so colours are not compared).
+TEST_F(PctVector, LibreOfficeDrawsOurPictureAsDrawn) {
+    Drawing d;
+    _VECTORLAYERDESC ld{};
+    ld.nSize = 57;
+    ld.szName[0] = 'L';
+    ld.bVisible = 1;
+    _VECTORLAYER l{};
+    ASSERT_EQ(Y_VecAddLayer(&d.h, &ld, &l, 0), YX_OK);
+    ASSERT_EQ(Y_VecSetActiveLayer(&d.h, &l), YX_OK);
+    // a rectangle in the top-left corner, an ellipse touching the right and bottom edges
+    _VECTORRECTANGLE r{HeadOf(VECTOR_RECTANGLE, 124), {{0, 0, 0, 0}, {80, -60, 0, 0}}, PenOf(0, 1), BrushOf(0)};
+    ASSERT_EQ(Y_VecAddObject(&d.h, nullptr, VECTOR_RECTANGLE, &r.Object, nullptr), YX_OK);
+    _VECTORELLIPSE e{};
+    e.Object = HeadOf(VECTOR_ELLIPSE, 112);
+    e.Point = _VECTORPOINT{150, -60, 0, 0};
+    e.Pen = PenOf(0, 1);
+    e.Brush = BrushOf(0);
+    e.RadiusX = 50, e.RadiusY = 40;
+    ASSERT_EQ(Y_VecAddObject(&d.h, nullptr, VECTOR_ELLIPSE, &e.Object, nullptr), YX_OK);
+    // and a filled triangle along the top right (a polygon read without its
+    // bounding box would lose it)
+    std::vector<_VECTORPOINT> tri = {{100, 0, 0, 0}, {200, 0, 0, 0}, {200, -20, 0, 0}};
+    _VECTORCURVECLOSED t{};
+    t.Object = HeadOf(VECTOR_POLYGON, 80);
+    t.Point = tri.data();
+    t.PointCount = 3;
+    t.Pen = PenOf(0, 1);
+    t.Brush = BrushOf(0);
+    t.PolyFillMode = 1;
+    ASSERT_EQ(Y_VecAddObject(&d.h, nullptr, VECTOR_POLYGON, &t.Object, nullptr), YX_OK);
+    Y_VecSetParallelogram(&d.h, nullptr, nullptr);
+    ASSERT_EQ(Y_VecSaveFile((dir + "/lo.pct").c_str(), &d.h, FILE_PCT, nullptr), YX_OK);
+    Sh("cd '" + dir + "' && soffice --headless --convert-to png --outdir '" + dir + "' lo.pct >/dev/null 2>&1 && "
+       "convert lo.png -background white -alpha remove -depth 8 lo.ppm");
+    Img png;
+    ASSERT_TRUE(ReadPnm(dir + "/lo.ppm", png)) << "soffice (libreoffice) is needed";
+    int x0 = png.w, x1 = -1, y0 = png.h, y1 = -1;
+    auto ink = [&](int x, int y) {
+        const uint32_t *p = &png.v[(static_cast<size_t>(y) * png.w + x) * 3];
+        return p[0] + p[1] + p[2] < 3 * 128;
+    };
+    for (int y = 0; y < png.h; ++y)
+        for (int x = 0; x < png.w; ++x)
+            if (ink(x, y)) x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    ASSERT_GT(x1, x0 + 40);
+    const double bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+    EXPECT_NEAR(bw / bh, 2.0, 0.05); // the 200 x 100 extent
+    int differ = 0, samples = 0;
+    for (int j = 0; j < 25; ++j)
+        for (int i = 0; i < 50; ++i) {
+            const double u = (i + 0.5) / 50, v = (j + 0.5) / 25;
+            const double x = 200 * u, y = -100 * v;
+            const double q = (x - 150) * (x - 150) / 2500 + (y + 60) * (y + 60) / 1600;
+            const double slant = y + (x - 100) / 5; // 0 on the triangle's long side
+            const bool nearEdge = std::fabs(x - 80) < 4 || std::fabs(y + 60) < 4 || std::fabs(q - 1) < 0.12 ||
+                                  std::fabs(slant) < 3 || (x > 96 && x < 104 && y > -4);
+            if (nearEdge) continue;
+            const bool want = (x < 80 && y > -60) || q < 1 || (x > 100 && slant > 0);
+            ++samples;
+            differ += want != ink(x0 + static_cast<int>(u * bw), y0 + static_cast<int>(v * bh));
+        }
+    EXPECT_GT(samples, 800);
+    EXPECT_EQ(differ, 0);
 }

@@ -1044,6 +1044,12 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         if (offDx >= 8 && offDx - 8 <= nb && advances * 4 <= nb - (offDx - 8))
             for (size_t i = 0; i < advances; ++i) dx.push_back(static_cast<int32_t>(Rd32(q + offDx - 8 + 4 * i)));
         RECT rc{I(12), I(13), I(14), I(15)};
+        if (m.Turned()) { // the text is not turned: its place and box move with the transform
+            const POINT at = m.Transform(x, y), a = m.Transform(rc.left, rc.top), b = m.Transform(rc.right, rc.bottom);
+            rc = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+            PlayText(h, at.x, at.y, options, &rc, s, dx);
+            break;
+        }
         PlayText(h, x, y, options, &rc, s, dx);
         break;
     }

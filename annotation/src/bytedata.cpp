@@ -523,6 +523,10 @@ int RecordReader::Line(std::string &line) {
 
 int RecordReader::U32(uint32_t *v) {
     if (coded_) {
+        if (const uint8_t *q = TakeInPlace(s_, 4)) {
+            *v = GetLE32(q);
+            return 1;
+        }
         uint8_t b[4];
         const int st = ReadExact(s_, b, 4);
         if (st == 1) *v = GetLE32(b);
@@ -537,6 +541,10 @@ int RecordReader::U32(uint32_t *v) {
 
 int RecordReader::Bool(int32_t *v) {
     if (coded_) {
+        if (const uint8_t *q = TakeInPlace(s_, 1)) {
+            *v = *q ? 1 : 0;
+            return 1;
+        }
         uint8_t b;
         const int st = ReadExact(s_, &b, 1);
         if (st == 1) *v = b ? 1 : 0;
@@ -550,9 +558,13 @@ int RecordReader::Bool(int32_t *v) {
 
 int RecordReader::Double(double *v) {
     if (coded_) {
-        uint8_t b[8];
-        const int st = ReadExact(s_, b, 8);
-        if (st != 1) return st;
+        uint8_t copy[8];
+        const uint8_t *b = TakeInPlace(s_, 8);
+        if (!b) {
+            const int st = ReadExact(s_, copy, 8);
+            if (st != 1) return st;
+            b = copy;
+        }
         const uint64_t bits = GetLE32(b) | static_cast<uint64_t>(GetLE32(b + 4)) << 32;
         std::memcpy(v, &bits, 8);
         return 1;
@@ -644,6 +656,28 @@ int RecordReader::String(uint32_t codedLength, char **out, bool scrambled) {
         if (st != 1) return st;
     }
     if (n > Remaining(s_)) return YX_ERR_READ;
+    if (!scrambled && n > 0 && n < 16) {
+        // a default (a font or unit name) is shared without an allocation
+        char small[16];
+        const int st = Run(reinterpret_cast<uint8_t *>(small), n);
+        if (st != 1) return st;
+        if (char *d = SharedDefault(small, n)) {
+            FreeString(out);
+            *out = d;
+            return 1;
+        }
+        auto *s = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
+        if (!s) return YX_ERR_NO_MEMORY;
+        std::memcpy(s, small, n);
+        s[n] = 0;
+        FreeString(out);
+        if (s[0]) {
+            *out = ShareDefault(s);
+        } else {
+            std::free(s);
+        }
+        return 1;
+    }
     auto *s = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
     if (!s) return YX_ERR_NO_MEMORY;
     const int st = Run(reinterpret_cast<uint8_t *>(s), n);

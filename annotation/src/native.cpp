@@ -140,9 +140,14 @@ int MatchKeyword(const char *line, uint32_t n) {
 int ReadHead(RecordReader &r, int *token, uint32_t *length) {
     *length = 0;
     if (r.coded()) {
-        uint8_t head[6];
-        const int st = ReadExact(r.stream(), head, 6);
-        if (st != 1) return YX_ERR_READ;
+        // the head in place where the stream allows: copying it out first
+        // and reading it back in other sizes stalled every record
+        uint8_t copy[6];
+        const uint8_t *head = TakeInPlace(r.stream(), 6);
+        if (!head) {
+            if (ReadExact(r.stream(), copy, 6) != 1) return YX_ERR_READ;
+            head = copy;
+        }
         *token = head[0] | head[1] << 8;
         *length = head[2] | static_cast<uint32_t>(head[3]) << 8 | static_cast<uint32_t>(head[4]) << 16 |
                   static_cast<uint32_t>(head[5]) << 24;
@@ -400,11 +405,7 @@ int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *paren
         if (ReadHead(r, &token, &length) != 1) return fail(YX_ERR_READ);
         if (token == kBeginObject) {
             uint32_t kind = 0;
-            if (r.coded() ? ReadExact(r.stream(), &kind, 4) != 1 : r.U32(&kind) != 1) return fail(YX_ERR_READ);
-            if (r.coded()) {
-                const uint8_t *b = reinterpret_cast<const uint8_t *>(&kind);
-                kind = b[0] | b[1] << 8 | static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-            }
+            if (r.U32(&kind) != 1) return fail(YX_ERR_READ);
             if (kind >= kKinds) return fail(YX_ERR_READ);
             AnnObject *p = records.Take(kind);
             if (!p) return fail(YX_ERR_NO_MEMORY);

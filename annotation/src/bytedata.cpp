@@ -10,6 +10,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace yx::ann {
 namespace {
 
@@ -161,6 +165,20 @@ std::string FormatDouble(double v) {
 }
 
 bool ParseU32(std::string_view line, uint32_t *v) {
+    // nine digits or fewer, nothing else: the value at once
+    if (!line.empty() && line.size() <= 9) {
+        uint32_t value = 0;
+        size_t i = 0;
+        for (; i < line.size(); ++i) {
+            const uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(line[i])) - '0';
+            if (d > 9) break;
+            value = value * 10 + d;
+        }
+        if (i == line.size()) {
+            *v = value;
+            return true;
+        }
+    }
     size_t i = 0;
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
     bool negative = false;
@@ -180,6 +198,36 @@ bool ParseU32(std::string_view line, uint32_t *v) {
 }
 
 bool ParseDouble(std::string_view line, double *v) {
+    {
+        // The common shapes ("-12", "0.25", "1234.5678"): up to 15 digits
+        // make an exact integer and one division by an exact power of ten
+        // rounds correctly, as from_chars does.
+        static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char *q = line.data(), *e = q + line.size();
+        const bool negative = q < e && *q == '-';
+        if (negative) ++q;
+        uint64_t m = 0;
+        int digits = 0, frac = -1;
+        for (; q < e; ++q) {
+            const uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(*q)) - '0';
+            if (d <= 9) {
+                m = m * 10 + d;
+                ++digits;
+                if (frac >= 0) ++frac;
+            } else if (*q == '.' && frac < 0) {
+                frac = 0;
+            } else {
+                break;
+            }
+        }
+        if (q == e && digits > 0 && digits <= 15) {
+            double d = static_cast<double>(m);
+            if (frac > 0) d /= kPow10[frac];
+            *v = negative ? -d : d;
+            return true;
+        }
+    }
     size_t i = 0;
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
     if (i < line.size() && line[i] == '+') {
@@ -479,6 +527,17 @@ int RecordReader::LineView(const char **text, uint32_t *length) {
         const char *p = reinterpret_cast<const char *>(s_->buffer) + s_->position;
         const uint32_t got = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
         uint32_t i = 0;
+#if defined(__SSE2__)
+        // sixteen bytes at a time: the first one below 32 ends the content
+        for (; i + 16 <= got; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(31)), x));
+            if (low) {
+                i += static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(low)));
+                break;
+            }
+        }
+#endif
         // eight bytes at a time while none is below 32 (and none has its top bit)
         for (uint64_t w; i + 8 <= got; i += 8) {
             std::memcpy(&w, p + i, 8);

@@ -105,6 +105,21 @@ int TreeWriter::Tree(AnnObject *p, bool selectedOnly) {
 
 // ---- reading ---------------------------------------------------------------
 
+// n bytes equal, eight at a time (keywords are short; a call to memcmp
+// cost more than the comparison)
+bool Same(const char *a, const char *b, uint32_t n) {
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 int MatchKeyword(const char *line, uint32_t n) {
     // the keywords of each length with their first and last characters
     struct Entry {
@@ -130,8 +145,7 @@ int MatchKeyword(const char *line, uint32_t n) {
     if (n == 0 || n >= 32) return -1;
     for (int i = table.start[n]; i < table.start[n + 1]; ++i) {
         const Entry &e = table.e[i];
-        if (e.first == line[0] && e.last == line[n - 1] && std::memcmp(line, kKeywords[e.token], n) == 0)
-            return e.token;
+        if (e.first == line[0] && e.last == line[n - 1] && Same(line, kKeywords[e.token], n)) return e.token;
     }
     return -1;
 }

@@ -87,6 +87,44 @@ size_t FormatDouble(double v, char *out) {
         }
         return static_cast<size_t>(std::to_chars(out, out + 32, static_cast<int64_t>(v)).ptr - out);
     }
+    if (const double a = std::fabs(v); a >= 1e-4 && a < 1e9) {
+        // Fixed-form values with a few decimals (most corners and points):
+        // the fewest decimals k whose rounding m / 10^k reads back as v
+        // are the shortest digits; m / 10^k is one correctly rounded
+        // division, so the check is exact, and up to nine significant
+        // digits they are what "%.9G" prints (see below).
+        static constexpr uint64_t kPow10[13] = {1,           10,           100,           1000,       10000,
+                                                100000,      1000000,      10000000,      100000000,  1000000000,
+                                                10000000000, 100000000000, 1000000000000};
+        double scale = 1;
+        for (int k = 1; k <= 12; ++k) {
+            scale *= 10;
+            const double t = a * scale;
+            if (t >= 1e15) break;
+            const double m = static_cast<double>(static_cast<uint64_t>(t + 0.5));
+            if (m / scale != a) continue;
+            const auto mi = static_cast<uint64_t>(m);
+            if (mi >= 1000000000ull) break; // more than nine digits
+            char *o = out;
+            if (v < 0) *o++ = '-';
+            o = std::to_chars(o, o + 24, mi / kPow10[k]).ptr;
+            uint64_t frac = mi % kPow10[k];
+            int places = k;
+            while (places > 0 && frac % 10 == 0) {
+                frac /= 10;
+                --places;
+            }
+            if (places > 0) {
+                *o++ = '.';
+                for (int i = places - 1; i >= 0; --i) {
+                    o[i] = static_cast<char>('0' + frac % 10);
+                    frac /= 10;
+                }
+                o += places;
+            }
+            return static_cast<size_t>(o - out);
+        }
+    }
     if (std::isnormal(v)) {
         // The shortest digits that read back as v are what "%.9G" prints
         // whenever there are at most nine of them (a normal v then lies far

@@ -3,6 +3,7 @@
 #include "properties.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -436,10 +437,16 @@ int RecordWriter::Line(const char *text) { return LineOf(text, std::strlen(text)
 
 // A token always comes with the same keyword: its length is measured once.
 int RecordWriter::KeywordLine(uint16_t token, const char *keyword) {
-    static thread_local uint8_t lengths[64];
+    // measured once per token (a thread-local table cost a look-up of its
+    // own every time in a shared library)
+    static std::atomic<uint8_t> lengths[64];
     if (token >= 64) return Line(keyword);
-    if (!lengths[token]) lengths[token] = static_cast<uint8_t>(std::strlen(keyword));
-    return LineOf(keyword, lengths[token]);
+    uint8_t n = lengths[token].load(std::memory_order_relaxed);
+    if (!n) {
+        n = static_cast<uint8_t>(std::strlen(keyword));
+        lengths[token].store(n, std::memory_order_relaxed);
+    }
+    return LineOf(keyword, n);
 }
 
 int RecordWriter::LineOf(const char *text, size_t n) {
@@ -465,7 +472,22 @@ int RecordWriter::U32Text(uint32_t v) {
 int RecordWriter::DoubleText(double v) {
     char *o = Room(48);
     if (!o) return YX_ERR_NO_MEMORY;
-    const size_t n = FormatDouble(v, o);
+    // the same few values come back object after object (font sizes, widths)
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    size_t n;
+    Recent &r = recent_[(bits * 0x9E3779B97F4A7C15ull) >> 61];
+    if (r.size && r.bits == bits) {
+        n = r.size;
+        std::memcpy(o, r.text, sizeof r.text);
+    } else {
+        n = FormatDouble(v, o);
+        if (n <= sizeof r.text) {
+            r.bits = bits;
+            r.size = static_cast<uint8_t>(n);
+            std::memcpy(r.text, o, n);
+        }
+    }
     o[n] = '\r';
     o[n + 1] = '\n';
     used_ += n + 2;

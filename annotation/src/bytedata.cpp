@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -321,9 +322,25 @@ const uint16_t *PairTable() {
     return table;
 }
 
+static_assert(std::endian::native == std::endian::little, "the six-bit writer reads and writes words little-endian");
+
 size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out) {
     char *o = out;
     const uint16_t *pairs = PairTable();
+    // whole lines with at least one byte after them: each group is read as
+    // four bytes (the fourth unused) and written as four characters at once
+    for (; n > 45; n -= 45, p += 45) {
+        for (int g = 0; g < 15; ++g, o += 4) {
+            uint32_t w;
+            std::memcpy(&w, p + 3 * g, 4);
+            const uint32_t v = (w & 0xFF) << 16 | (w & 0xFF00) | (w >> 16 & 0xFF);
+            const uint32_t chars = static_cast<uint32_t>(pairs[v >> 12]) | static_cast<uint32_t>(pairs[v & 0xFFF]) << 16;
+            std::memcpy(o, &chars, 4);
+        }
+        o[0] = '\r';
+        o[1] = '\n';
+        o += 2;
+    }
     // whole lines: 45 bytes make 60 characters
     for (; n >= 45; n -= 45, p += 45) {
         for (int g = 0; g < 15; ++g, o += 4) {

@@ -731,12 +731,20 @@ uint32_t RecordReader::WholeLines(uint8_t *p, uint32_t n) {
         bad |= static_cast<uint64_t>((tail - 0x20202020u) | tail);
         if ((bad & 0x8080808080808080ull) || line[60] == 0 || line[60] >= 32) break;
         for (int g = 0; g < 15; ++g) {
-            const uint8_t *c = line + 4 * g;
-            const uint32_t v = ((c[0] - 32u) & 63u) << 18 | ((c[1] - 32u) & 63u) << 12 | ((c[2] - 32u) & 63u) << 6 |
-                               ((c[3] - 32u) & 63u);
-            p[out] = static_cast<uint8_t>(v >> 16);
-            p[out + 1] = static_cast<uint8_t>(v >> 8);
-            p[out + 2] = static_cast<uint8_t>(v);
+            // four characters as a word (each less 32, six bits), three bytes out
+            uint32_t c;
+            std::memcpy(&c, line + 4 * g, 4);
+            c = (c - 0x20202020u) & 0x3F3F3F3Fu; // no borrows: every character is 32 or more
+            const uint32_t v = (c & 0x3F) << 18 | (c >> 8 & 0x3F) << 12 | (c >> 16 & 0x3F) << 6 | c >> 24;
+            if (n - out >= 4) {
+                // a word whose fourth byte the next group overwrites
+                const uint32_t bytes = (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+                std::memcpy(p + out, &bytes, 4);
+            } else {
+                p[out] = static_cast<uint8_t>(v >> 16);
+                p[out + 1] = static_cast<uint8_t>(v >> 8);
+                p[out + 2] = static_cast<uint8_t>(v);
+            }
             out += 3;
         }
         const uint32_t limit = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);

@@ -10,6 +10,7 @@
 #include <yx/yxplugin.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -94,7 +95,7 @@ bool PruneSelf(AnnObject *c) {
 
 bool ChooseColor(const Context &x, COLORREF *colour) {
     CHOOSECOLORA cc{};
-    cc.lStructSize = 36;
+    cc.lStructSize = sizeof cc; // the native size (36 bytes in 32-bit builds)
     cc.hwndOwner = x.w;
     cc.rgbResult = *colour;
     cc.lpCustColors = x.ad.customColors;
@@ -278,7 +279,7 @@ void FontCommand(const Context &x, bool buttonFont) {
     const char *face = buttonFont ? x.ad.buttonFontName : t->fontName;
     std::strncpy(lf.lfFaceName, face ? face : "", sizeof lf.lfFaceName - 1);
     CHOOSEFONTA cf{};
-    cf.lStructSize = 60;
+    cf.lStructSize = sizeof cf;
     cf.hwndOwner = x.w;
     cf.lpLogFont = &lf;
     cf.Flags = CF_EFFECTS | CF_INITTOLOGFONTSTRUCT | CF_SCREENFONTS;
@@ -343,7 +344,7 @@ int FileCommand(const Context &x, UINT command) {
     filterText.push_back('\0');
     char file[260] = "";
     OPENFILENAMEA ofn{};
-    ofn.lStructSize = 76;
+    ofn.lStructSize = sizeof ofn;
     ofn.hwndOwner = x.w;
     ofn.lpstrFilter = filterText.c_str();
     ofn.lpstrFile = file;
@@ -498,6 +499,7 @@ void LockCommand(const Context &x, UINT command) {
 } // namespace
 
 int AutoCommand(HWND w, AnnObject *a, UINT command) {
+
     AutomationData &ad = *a->kindData.automation;
     if (command == 111) {
         if (ad.contextMenu) DestroyMenu(ad.contextMenu);

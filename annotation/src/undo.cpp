@@ -327,6 +327,8 @@ YX_API int Y_AnnSetUndoDepth(ANNHANDLE hAutomation, uint32_t uDepth) {
             const ANNHANDLE h = a.undoList[i];
             a.undoList[i] = nullptr;
             if (AnnObject *t = Resolve(h)) DestroyWalk(t, 0, ANN_AUTOTEXT_MENU_DELETE);
+            // what the window kept from destruction is the level's still: it goes quietly
+            if (AnnObject *kept = Resolve(h)) FreeObject(kept);
         }
         std::free(a.undoList);
         a.undoList = nullptr;

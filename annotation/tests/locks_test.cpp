@@ -201,3 +201,28 @@ TEST(AnnQueries, PointsItemsAndTheirErrors) {
     EXPECT_EQ(Y_AnnGetPointCount(nullptr, &n), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_AnnGetItem(t.root, nullptr), YX_ERR_PARAMETER);
 }
+
+// A locked object shows the lock icon while its flag says so; unlocked, or
+// with the flag off, it paints as before.
+TEST(AnnLock, LockedIconFollowsTheFlag) {
+    Tree t;
+    ANNHANDLE r = Item(t.root, ANN_OBJECT_RECT);
+    const ANNRECT rc{20, 20, 140, 100};
+    ASSERT_EQ(Y_AnnSetRect(r, &rc), 1);
+    auto paint = [&] {
+        DibCanvas c(200, 200);
+        Y_AnnDraw(c.dc, nullptr, t.root);
+        return c.Bytes();
+    };
+    const std::vector<uint8_t> plain = paint();
+    ASSERT_EQ(Y_AnnLock(r, "k", 0), 1);
+    const std::vector<uint8_t> locked = paint();
+    EXPECT_NE(locked, plain);
+    ASSERT_EQ(Y_AnnShowLockedIcon(t.root, 0, ANN_FLAG_RECURSE), 1);
+    EXPECT_EQ(paint(), plain);
+    ASSERT_EQ(Y_AnnShowLockedIcon(r, 1, 0), 1);
+    EXPECT_EQ(paint(), locked);
+    ASSERT_EQ(Y_AnnUnlock(r, "k", 0), 1);
+    EXPECT_EQ(paint(), plain);
+    EXPECT_EQ(Y_AnnShowLockedIcon(nullptr, 1, 0), YX_ERR_PARAMETER);
+}

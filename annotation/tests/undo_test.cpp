@@ -183,6 +183,16 @@ TEST(AnnUndo, OldestLevelFallsOffAndNewDepthDestroysLevels) {
     ASSERT_EQ(Y_AnnSetUndoDepth(e.automation, 4), 1);
     EXPECT_EQ(e.win.Objects(ANN_EVENT_REMOVE).size(), 1u); // the level's copy of the rectangle
     EXPECT_EQ(Children(e.root).size(), 1u);
+    // a window that refuses the destruction does not keep a level alive (the
+    // sanitizer build would report the leak)
+    ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
+    e.win.changing = [](ANNHANDLE) { return 0; };
+    ASSERT_EQ(Y_AnnSetUndoDepth(e.automation, 1), 1);
+    e.win.changing = nullptr;
+    uint32_t used = 9;
+    ASSERT_EQ(Y_AnnGetUndoDepth(e.automation, &used, nullptr), 1);
+    EXPECT_EQ(used, 0u);
+    EXPECT_EQ(Children(e.root).size(), 1u);
 }
 
 // A copy owns everything it holds: the source can go and the copy still

@@ -1240,6 +1240,7 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 #define SM_CMOUSEBUTTONS 43
 #define SM_CXSMICON 49
 #define SM_CYSMICON 50
+#define SM_CYSMCAPTION 51
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
 #define WM_ACTIVATE 0x0006
@@ -1322,6 +1323,19 @@ YXPLAT_API BOOL ClientToScreen(HWND hWnd, POINT *pPoint);
 YXPLAT_API BOOL ScreenToClient(HWND hWnd, POINT *pPoint);
 YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags);
 YXPLAT_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
+/* Sizing limits: a window with a sizing frame (WS_THICKFRAME) is asked
+ * WM_GETMINMAXINFO whenever its size changes, and the size is kept between
+ * the track sizes it answers. */
+#define WM_GETMINMAXINFO 0x0024
+#define WM_ENTERSIZEMOVE 0x0231
+#define WM_EXITSIZEMOVE 0x0232
+typedef struct tagMINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+} MINMAXINFO;
 YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow);
 YXPLAT_API BOOL IsWindowVisible(HWND hWnd);
 YXPLAT_API BOOL IsIconic(HWND hWnd);
@@ -2110,9 +2124,25 @@ typedef struct _PROPSHEETHEADERA {
     LPCSTR pszCaption;
     UINT nPages;
     UINT nStartPage;
-    const PROPSHEETPAGEA *ppsp;
-    PFNPROPSHEETCALLBACK pfnCallback;
+    union {
+        const PROPSHEETPAGEA *ppsp;   /* with PSH_PROPSHEETPAGE */
+        struct _PSP *const *phpage;   /* without: page handles, destroyed by the sheet */
+    };
+    PFNPROPSHEETCALLBACK pfnCallback; /* with PSH_USECALLBACK */
 } PROPSHEETHEADERA;
+typedef struct _PSP *HPROPSHEETPAGE;
+/* A page kept as a handle (a copy of the record, dwSize bytes); PSPCB_ADDREF
+ * and PSPCB_RELEASE go to its callback with PSP_USECALLBACK. A sheet given
+ * handles destroys them when it ends. */
+YXPLAT_API HPROPSHEETPAGE CreatePropertySheetPageA(const PROPSHEETPAGEA *pPage);
+YXPLAT_API BOOL DestroyPropertySheetPage(HPROPSHEETPAGE hPage);
+#define PSP_USECALLBACK 0x0080
+#define PSH_USECALLBACK 0x0100
+#define PSPCB_ADDREF 0
+#define PSPCB_RELEASE 1
+#define PSPCB_CREATE 2  /* answering 0 leaves the page out */
+#define PSCB_INITIALIZED 1
+#define PSCB_PRECREATE 2
 typedef struct _PSHNOTIFY {
     NMHDR hdr;
     LPARAM lParam;

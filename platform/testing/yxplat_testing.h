@@ -199,6 +199,16 @@ YXPLAT_API BOOL YxTestDlgHold(HWND hDlg, int nId, int nTicks, DWORD nTickMs);
  * its notifications; bDouble a double click too), a tab of a tab control,
  * or drags a trackbar's thumb to the position nIndex. */
 YXPLAT_API BOOL YxTestDlgChoose(HWND hDlg, int nId, int nIndex, BOOL bDouble);
+/* Report list views: a click (bDouble: then a double click) in the middle
+ * of a cell, as a person makes it; and a label edited in place: editing
+ * starts as F2 starts it, the text is typed over the label and Enter (or,
+ * with bCancel, Escape) ends it. FALSE when the cell is not there or the
+ * edit could not start (no LVS_EDITLABELS, or refused by the parent). */
+YXPLAT_API BOOL YxTestListClickCell(HWND hList, int iItem, int iSubItem, BOOL bDouble);
+YXPLAT_API BOOL YxTestListEditLabel(HWND hList, int iItem, LPCSTR pszText, BOOL bCancel);
+/* The frame of a window dragged to the size cx x cy (WM_ENTERSIZEMOVE, the
+ * sizing limits, WM_EXITSIZEMOVE); answers the size it got. */
+YXPLAT_API SIZE YxTestDragFrame(HWND hWnd, int cx, int cy);
 /* A window with its visible children drawn over it, as on a screen. */
 YXPLAT_API BOOL YxTestReadWindowTree(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
 /* The script's answers to menus: the chosen command id (0: dismissed). */

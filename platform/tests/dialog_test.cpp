@@ -2,6 +2,7 @@
 // drive them: typing, clicks, held buttons, choices, keys; the controls'
 // messages and notifications, menus, message boxes, common dialogs and the
 // drawing helpers.
+#include <yx/yxcommctl.h>
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
@@ -898,4 +899,620 @@ TEST_F(Dialogs, TrackbarAndUpDownPositions) {
     SetWindowTextA(buddy, "two");
     EXPECT_NE(HIWORD(SendMessageA(ud, UDM_GETPOS, 0, 0)), 0) << "not a number";
     DestroyWindow(d);
+}
+
+// ---- report list views, tooltips, property pages as handles, sizing limits,
+// tool windows and combo lists that drop down ---------------------------------
+
+namespace {
+
+enum : int { kLayers = 201 };
+
+// What a layer list's owner does, as a layers dialog would: the active and
+// visible columns toggle on a double click, names are edited in place
+// (refused when "bad"), the third row refuses to be edited.
+struct ListSeen {
+    std::vector<std::string> log;
+    std::vector<std::pair<int, int>> dblclk; // item, column
+    int changed = 0;
+    HWND editAtBegin = nullptr;
+} g_list;
+
+INT_PTR LayersProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_COMMAND) g_list.log.push_back("command " + std::to_string(LOWORD(w)));
+    if (m != WM_NOTIFY || reinterpret_cast<NMHDR *>(l)->idFrom != kLayers) return FALSE;
+    HWND list = GetDlgItem(h, kLayers);
+    const auto *hdr = reinterpret_cast<NMHDR *>(l);
+    LONG_PTR answer = 0;
+    if (hdr->code == NM_DBLCLK) {
+        const auto *a = reinterpret_cast<const NMITEMACTIVATE *>(l);
+        g_list.dblclk.emplace_back(a->iItem, a->iSubItem);
+        // the owner finds the cell again from the point, as the layers list does
+        LVHITTESTINFO ht{};
+        ht.pt = a->ptAction;
+        EXPECT_EQ(SendMessageA(list, LVM_SUBITEMHITTEST, 0, LPARAM(&ht)), a->iItem);
+        EXPECT_EQ(ht.iSubItem, a->iSubItem);
+        if (a->iItem >= 0 && a->iSubItem == 2) {
+            char buf[8] = {};
+            LVITEMA it{};
+            it.iSubItem = 2, it.pszText = buf, it.cchTextMax = sizeof buf;
+            SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(a->iItem), LPARAM(&it));
+            it.pszText = const_cast<LPSTR>(strcmp(buf, "Yes") == 0 ? "No" : "Yes");
+            SendMessageA(list, LVM_SETITEMTEXTA, WPARAM(a->iItem), LPARAM(&it));
+        }
+    } else if (hdr->code == LVN_ITEMCHANGED) {
+        ++g_list.changed;
+    } else if (hdr->code == LVN_BEGINLABELEDITA) {
+        const auto *d = reinterpret_cast<const NMLVDISPINFOA *>(l);
+        g_list.editAtBegin = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0));
+        if (g_list.editAtBegin) SendMessageA(g_list.editAtBegin, EM_LIMITTEXT, 8, 0);
+        g_list.log.push_back(std::string("begin ") + d->item.pszText);
+        answer = d->item.iItem == 2;
+    } else if (hdr->code == LVN_ENDLABELEDITA) {
+        const auto *d = reinterpret_cast<const NMLVDISPINFOA *>(l);
+        g_list.log.push_back(std::string("end ") + (d->item.pszText ? d->item.pszText : "(cancelled)"));
+        answer = d->item.pszText && strcmp(d->item.pszText, "bad") != 0;
+    } else if (hdr->code == LVN_DELETEITEM) {
+        g_list.log.push_back("delete " + std::to_string(reinterpret_cast<const NMLISTVIEW *>(l)->lParam));
+    } else {
+        return FALSE;
+    }
+    SetWindowLongPtrA(h, DWLP_MSGRESULT, answer);
+    return TRUE;
+}
+
+std::string ItemText(HWND list, int item, int col) {
+    char buf[64] = {};
+    LVITEMA it{};
+    it.iSubItem = col, it.pszText = buf, it.cchTextMax = sizeof buf;
+    SendMessageA(list, LVM_GETITEMTEXTA, WPARAM(item), LPARAM(&it));
+    return buf;
+}
+
+HWND MakeLayersDialog(HWND owner, DWORD listStyle) {
+    static YxDialogItem items[2];
+    items[0] = {listStyle | WS_VISIBLE | WS_TABSTOP | WS_BORDER, 0, 4, 4, 200, 80, kLayers, WC_LISTVIEWA, nullptr, nullptr};
+    items[1] = {BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 0, 4, 90, 40, 14, IDOK, "BUTTON", "OK", nullptr};
+    static const YxDialogTemplate t = {WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 210, 110, "Layers", 8, 0, "Arial", 2, items};
+    HWND d = CreateDialogIndirectParamA(App(), &t, owner, LayersProc, 0);
+    HWND list = GetDlgItem(d, kLayers);
+    const char *titles[] = {"Name", "Active", "Visible", "Locked"};
+    for (int c = 0; c < 4; ++c) {
+        LVCOLUMNA col{};
+        col.mask = LVCF_TEXT | LVCF_WIDTH;
+        col.pszText = const_cast<LPSTR>(titles[c]);
+        col.cx = c == 0 ? 100 : 50;
+        EXPECT_EQ(SendMessageA(list, LVM_INSERTCOLUMNA, WPARAM(c), LPARAM(&col)), c);
+    }
+    const char *rows[][4] = {{"Base", "Yes", "Yes", "No"}, {"Walls", "No", "No", "No"}, {"Notes", "No", "Yes", "Yes"}};
+    for (int r = 0; r < 3; ++r) {
+        LVITEMA it{};
+        it.mask = LVIF_TEXT | LVIF_PARAM;
+        it.iItem = 99; // past the end: appended
+        it.pszText = const_cast<LPSTR>(rows[r][0]);
+        it.lParam = 500 + r;
+        EXPECT_EQ(SendMessageA(list, LVM_INSERTITEMA, 0, LPARAM(&it)), r);
+        for (int c = 1; c < 4; ++c) {
+            it.iSubItem = c;
+            it.pszText = const_cast<LPSTR>(rows[r][c]);
+            SendMessageA(list, LVM_SETITEMTEXTA, WPARAM(r), LPARAM(&it));
+        }
+    }
+    return d;
+}
+
+POINT Mid(const RECT &r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+} // namespace
+
+TEST_F(Dialogs, ReportListViewCellsSelectionDoubleClicksAndHitTests) {
+    g_list = ListSeen{};
+    HWND d = MakeLayersDialog(owner, LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER);
+    ASSERT_NE(d, nullptr);
+    HWND list = GetDlgItem(d, kLayers);
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 3);
+    EXPECT_EQ(ItemText(list, 2, 3), "Yes");
+    EXPECT_EQ(ItemText(list, 1, 0), "Walls");
+    EXPECT_EQ(SendMessageA(list, LVM_GETCOLUMNWIDTH, 1, 0), 50);
+
+    // every cell's middle is found again by the cell hit test
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            RECT cell{LVIR_BOUNDS, c, 0, 0};
+            ASSERT_TRUE(SendMessageA(list, LVM_GETSUBITEMRECT, WPARAM(r), LPARAM(&cell)));
+            LVHITTESTINFO ht{};
+            ht.pt = c == 0 ? POINT{10, Mid(cell).y} : Mid(cell);
+            EXPECT_EQ(SendMessageA(list, LVM_SUBITEMHITTEST, 0, LPARAM(&ht)), r) << r << "," << c;
+            EXPECT_EQ(ht.iSubItem, c) << r << "," << c;
+            EXPECT_EQ(ht.flags, UINT(LVHT_ONITEMLABEL));
+        }
+    RECT last{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageA(list, LVM_GETITEMRECT, 2, LPARAM(&last));
+    struct Miss {
+        POINT pt;
+        UINT flags;
+    } const misses[] = {{{30, 3}, LVHT_ABOVE}, {{30, last.bottom + 3}, LVHT_NOWHERE}, {{last.right + 2, 3 + last.top}, LVHT_NOWHERE}};
+    RECT client;
+    GetClientRect(list, &client);
+    ASSERT_GT(client.right, last.right + 2) << "room right of the columns";
+    for (const Miss &m : misses) {
+        LVHITTESTINFO ht{};
+        ht.pt = m.pt;
+        EXPECT_EQ(SendMessageA(list, LVM_SUBITEMHITTEST, 0, LPARAM(&ht)), -1) << m.pt.x << "," << m.pt.y;
+        EXPECT_EQ(ht.flags, m.flags) << m.pt.x << "," << m.pt.y;
+    }
+
+    // a double click on a cell: the row alone selected, the cell named, the
+    // owner's change shown
+    ASSERT_TRUE(YxTestListClickCell(list, 1, 2, TRUE));
+    EXPECT_EQ(g_list.dblclk, (std::vector<std::pair<int, int>>{{1, 2}}));
+    EXPECT_EQ(ItemText(list, 1, 2), "Yes");
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 1);
+    EXPECT_EQ(SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0), 1);
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 1, LVIS_SELECTED | LVIS_FOCUSED), LVIS_SELECTED | LVIS_FOCUSED);
+    ASSERT_TRUE(YxTestListClickCell(list, 0, 3, FALSE));
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), 0);
+    EXPECT_EQ(SendMessageA(list, LVM_GETSELECTEDCOUNT, 0, 0), 1) << "single selection";
+    EXPECT_EQ(g_list.dblclk.size(), 1u) << "a single click is no double click";
+    EXPECT_FALSE(YxTestListClickCell(list, 3, 0, FALSE));
+    EXPECT_FALSE(YxTestListClickCell(list, 0, 4, FALSE));
+
+    // the selected row is drawn highlighted while focused, in the button face
+    // colour after the focus left (selection always shown)
+    YxTestPump();
+    RECT row{LVIR_BOUNDS, 0, 0, 0};
+    SendMessageA(list, LVM_GETITEMRECT, 0, LPARAM(&row));
+    BYTE px[3];
+    ASSERT_TRUE(YxTestReadWindow(list, row.right - 3, row.top + 1, 1, 1, px));
+    EXPECT_EQ(RGB(px[0], px[1], px[2]), GetSysColor(COLOR_HIGHLIGHT));
+    SetFocus(GetDlgItem(d, IDOK));
+    YxTestPump();
+    ASSERT_TRUE(YxTestReadWindow(list, row.right - 3, row.top + 1, 1, 1, px));
+    EXPECT_EQ(RGB(px[0], px[1], px[2]), GetSysColor(COLOR_BTNFACE));
+    ASSERT_TRUE(YxTestReadWindow(list, row.right - 3, row.bottom + 1, 1, 1, px));
+    EXPECT_EQ(RGB(px[0], px[1], px[2]), GetSysColor(COLOR_WINDOW));
+
+    // without full-row selection only the first column holds the item
+    SendMessageA(list, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, 0);
+    RECT cell{LVIR_BOUNDS, 2, 0, 0};
+    SendMessageA(list, LVM_GETSUBITEMRECT, 2, LPARAM(&cell));
+    LVHITTESTINFO ht{};
+    ht.pt = Mid(cell);
+    EXPECT_EQ(SendMessageA(list, LVM_HITTEST, 0, LPARAM(&ht)), -1);
+    EXPECT_EQ(SendMessageA(list, LVM_SUBITEMHITTEST, 0, LPARAM(&ht)), 2);
+
+    // deleting tells the item data; the list closes up
+    EXPECT_TRUE(SendMessageA(list, LVM_DELETEITEM, 0, 0));
+    EXPECT_EQ(ItemText(list, 0, 0), "Walls");
+    EXPECT_FALSE(SendMessageA(list, LVM_DELETEITEM, 5, 0));
+    EXPECT_TRUE(SendMessageA(list, LVM_DELETEALLITEMS, 0, 0));
+    EXPECT_EQ(g_list.log, (std::vector<std::string>{"delete 500", "delete 501", "delete 502"}));
+    EXPECT_EQ(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED), -1);
+    DestroyWindow(d);
+}
+
+TEST_F(Dialogs, ListViewLabelsAreEditedInPlace) {
+    g_list = ListSeen{};
+    HWND d = MakeLayersDialog(owner, LVS_REPORT | LVS_SINGLESEL | LVS_EDITLABELS);
+    HWND list = GetDlgItem(d, kLayers);
+    struct Case {
+        int item;
+        const char *typed;
+        BOOL cancel;
+        BOOL started;
+        const char *label; // afterwards
+        std::vector<std::string> log;
+    } const cases[] = {
+        {0, "Ground", FALSE, TRUE, "Ground", {"begin Base", "end Ground"}},
+        // the owner limited the edit to 8 characters before it was shown
+        {1, "Structure walls", FALSE, TRUE, "Structur", {"begin Walls", "end Structur"}},
+        {1, "Other", TRUE, TRUE, "Structur", {"begin Structur", "end (cancelled)"}},
+        {0, "bad", FALSE, TRUE, "Ground", {"begin Ground", "end bad"}},
+        {2, "Never", FALSE, FALSE, "Notes", {"begin Notes"}},
+    };
+    for (const Case &c : cases) {
+        g_list.log.clear();
+        g_list.editAtBegin = nullptr;
+        EXPECT_EQ(YxTestListEditLabel(list, c.item, c.typed, c.cancel), c.started) << c.typed;
+        EXPECT_EQ(ItemText(list, c.item, 0), c.label) << c.typed;
+        EXPECT_EQ(g_list.log, c.log) << c.typed << ": Enter and Escape stay with the edit, not the dialog";
+        EXPECT_NE(g_list.editAtBegin, nullptr) << "the edit exists when the owner is asked";
+        EXPECT_FALSE(IsWindow(g_list.editAtBegin));
+        EXPECT_EQ(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0), 0);
+    }
+    // the focus leaving ends an edit and keeps the text; F2 starts one
+    SetFocus(list);
+    YxTestListClickCell(list, 1, 0, FALSE);
+    YxTestKey(VK_F2, 0);
+    HWND e = reinterpret_cast<HWND>(SendMessageA(list, LVM_GETEDITCONTROL, 0, 0));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(GetFocus(), e);
+    SetWindowTextA(e, "Roof");
+    SetFocus(GetDlgItem(d, IDOK));
+    EXPECT_EQ(ItemText(list, 1, 0), "Roof");
+    EXPECT_FALSE(IsWindow(e));
+    DestroyWindow(d);
+    // a list without LVS_EDITLABELS has no label editing
+    d = MakeLayersDialog(owner, LVS_REPORT);
+    EXPECT_FALSE(YxTestListEditLabel(GetDlgItem(d, kLayers), 0, "x", FALSE));
+    DestroyWindow(d);
+}
+
+namespace {
+std::vector<std::string> g_tipLog;
+LRESULT CALLBACK ToolHostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_NOTIFY) {
+        auto *hdr = reinterpret_cast<NMHDR *>(l);
+        if (hdr->code == TTN_GETDISPINFOA) {
+            auto *d = reinterpret_cast<NMTTDISPINFOA *>(l);
+            snprintf(d->szText, sizeof d->szText, "Tool %d", int(hdr->idFrom));
+            g_tipLog.push_back("text " + std::to_string(hdr->idFrom));
+        } else if (hdr->code == TTN_SHOW || hdr->code == TTN_POP) {
+            g_tipLog.push_back((hdr->code == TTN_SHOW ? "show " : "pop ") + std::to_string(hdr->idFrom));
+        }
+        return 0;
+    }
+    if (m == WM_MOUSEMOVE) g_tipLog.push_back("move");
+    return DefWindowProcA(h, m, w, l);
+}
+std::string TipText(HWND tip) {
+    if (!IsWindowVisible(tip)) return "(hidden)";
+    char buf[64] = {};
+    GetWindowTextA(tip, buf, sizeof buf);
+    return buf;
+}
+} // namespace
+
+TEST_F(Dialogs, TooltipsShowAfterTheInitialDelayAndFollowThePointer) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ToolHostProc;
+    wc.hInstance = App();
+    wc.lpszClassName = "YxToolHost";
+    RegisterClassA(&wc);
+    HWND bar = CreateWindowExA(WS_EX_TOOLWINDOW, "YxToolHost", "", WS_POPUP | WS_VISIBLE, 100, 100, 60, 30, owner,
+                               nullptr, App(), nullptr);
+    HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, WS_POPUP, 0, 0, 0, 0, bar, nullptr, App(), nullptr);
+    ASSERT_NE(tip, nullptr);
+    const WNDPROC before = reinterpret_cast<WNDPROC>(GetWindowLongPtrA(bar, GWLP_WNDPROC));
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.uFlags = TTF_SUBCLASS;
+    ti.hwnd = bar;
+    ti.uId = 0;
+    ti.rect = RECT{0, 0, 30, 30};
+    ti.lpszText = const_cast<LPSTR>("Select");
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, LPARAM(&ti)));
+    EXPECT_FALSE(SendMessageA(tip, TTM_ADDTOOLA, 0, LPARAM(&ti))) << "the same tool twice";
+    ti.uId = 1;
+    ti.rect = RECT{30, 0, 60, 30};
+    ti.lpszText = LPSTR_TEXTCALLBACKA;
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, LPARAM(&ti)));
+    EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 2);
+
+    g_tipLog.clear();
+    YxTestMouse(bar, WM_MOUSEMOVE, 10, 10, 0);
+    YxTestAdvanceClock(499);
+    YxTestPump();
+    EXPECT_EQ(TipText(tip), "(hidden)");
+    YxTestAdvanceClock(1);
+    YxTestPump();
+    EXPECT_EQ(TipText(tip), "Select");
+    RECT r;
+    GetWindowRect(tip, &r);
+    EXPECT_EQ(r.top, 100 + 10 + 20) << "below the pointer";
+    EXPECT_EQ(r.left, 100 + 10);
+    // a shown tip passes to the next tool after the short delay
+    YxTestMouse(bar, WM_MOUSEMOVE, 40, 10, 0);
+    EXPECT_EQ(TipText(tip), "(hidden)");
+    YxTestAdvanceClock(100);
+    YxTestPump();
+    EXPECT_EQ(TipText(tip), "Tool 1");
+    // a click pops it and it stays away while the pointer stays
+    YxTestMouse(bar, WM_LBUTTONDOWN, 40, 10, MK_LBUTTON);
+    YxTestMouse(bar, WM_MOUSEMOVE, 41, 11, 0);
+    YxTestAdvanceClock(1000);
+    YxTestPump();
+    EXPECT_EQ(TipText(tip), "(hidden)");
+    // away and back: the initial delay again, then the auto-pop
+    YxTestMouse(bar, WM_MOUSEMOVE, 10, 10, 0);
+    YxTestAdvanceClock(500);
+    YxTestPump();
+    EXPECT_EQ(TipText(tip), "Select");
+    YxTestAdvanceClock(5000);
+    YxTestPump();
+    EXPECT_EQ(TipText(tip), "(hidden)");
+    EXPECT_EQ(g_tipLog, (std::vector<std::string>{"move", "show 0", "pop 0", "move", "text 1", "show 1", "pop 1", "move",
+                                                  "move", "show 0", "pop 0"}))
+        << "the window still gets its own mouse messages";
+
+    // tools enumerated from the last and deleted, as a tool bar rebuilds
+    // them: the window's own procedure comes back
+    for (int i = int(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0)) - 1; i >= 0; --i) {
+        TOOLINFOA e{};
+        e.cbSize = sizeof e;
+        ASSERT_TRUE(SendMessageA(tip, TTM_ENUMTOOLSA, WPARAM(i), LPARAM(&e)));
+        SendMessageA(tip, TTM_DELTOOLA, 0, LPARAM(&e));
+    }
+    EXPECT_EQ(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0), 0);
+    EXPECT_EQ(reinterpret_cast<WNDPROC>(GetWindowLongPtrA(bar, GWLP_WNDPROC)), before);
+    // a window that goes while watched takes its watch with it
+    ti.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
+    ti.uId = reinterpret_cast<UINT_PTR>(bar);
+    ti.lpszText = const_cast<LPSTR>("Bar");
+    ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, LPARAM(&ti)));
+    TOOLINFOA small{};
+    small.cbSize = 8;
+    EXPECT_FALSE(SendMessageA(tip, TTM_ADDTOOLA, 0, LPARAM(&small))) << "a record too small";
+    DestroyWindow(bar);
+    EXPECT_FALSE(IsWindow(tip)) << "owned by the bar";
+    UnregisterClassA("YxToolHost", App());
+}
+
+namespace {
+struct BigPage {
+    PROPSHEETPAGEA psp;
+    int extra;
+};
+std::vector<std::string> g_pageLog;
+UINT PageCallbackLog(HWND, UINT msg, PROPSHEETPAGEA *p) {
+    const int extra = reinterpret_cast<BigPage *>(p)->extra;
+    g_pageLog.push_back(std::to_string(msg) + ":" + std::to_string(extra));
+    return extra != 3; // the third page refuses to be made
+}
+INT_PTR HandlePageProc(HWND h, UINT m, WPARAM, LPARAM l) {
+    if (m == WM_INITDIALOG) {
+        g_pageLog.push_back("init " + std::to_string(reinterpret_cast<BigPage *>(l)->extra));
+        SetWindowLongPtrA(h, DWLP_USER, reinterpret_cast<BigPage *>(l)->extra);
+    }
+    return m == WM_INITDIALOG;
+}
+} // namespace
+
+TEST_F(Dialogs, PropertyPagesGivenAsHandlesBelongToTheSheet) {
+    BigPage bp{};
+    bp.psp.dwSize = sizeof bp;
+    bp.psp.dwFlags = PSP_DLGINDIRECT | PSP_USECALLBACK | PSP_USETITLE;
+    bp.psp.pszTemplate = reinterpret_cast<LPCSTR>(&kPageA);
+    bp.psp.pfnDlgProc = HandlePageProc;
+    bp.psp.pfnCallback = PageCallbackLog;
+    g_pageLog.clear();
+    HPROPSHEETPAGE pages[3];
+    const char *titles[] = {"One", "Two", "Three"};
+    for (int i = 0; i < 3; ++i) {
+        bp.extra = i + 1;
+        bp.psp.pszTitle = titles[i];
+        pages[i] = CreatePropertySheetPageA(&bp.psp);
+        ASSERT_NE(pages[i], nullptr);
+    }
+    bp.extra = 9; // the handles hold copies
+    PROPSHEETHEADERA sh{};
+    sh.dwSize = sizeof sh;
+    sh.dwFlags = PSH_USECALLBACK | PSH_NOAPPLYNOW;
+    sh.hwndParent = owner;
+    sh.nPages = 3;
+    sh.phpage = pages;
+    static int initialized = 0;
+    initialized = 0;
+    sh.pfnCallback = [](HWND, UINT msg, LPARAM) -> int {
+        if (msg == PSCB_INITIALIZED) ++initialized;
+        return 0;
+    };
+    Steps s;
+    s.steps = {[](HWND sheet) {
+        HWND tab = GetDlgItem(sheet, ID_PSTAB);
+        EXPECT_EQ(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0), 2) << "the refused page is left out";
+        EXPECT_TRUE(YxTestDlgChoose(sheet, ID_PSTAB, 1, FALSE));
+        EXPECT_EQ(GetWindowLongPtrA(CurrentPage(sheet), DWLP_USER), 2) << "the page got its own record";
+        EXPECT_TRUE(YxTestDlgClick(sheet, IDOK));
+    }};
+    YxTestSetDialogScript(RunSteps, &s);
+    EXPECT_EQ(PropertySheetA(&sh), 1);
+    EXPECT_EQ(initialized, 1);
+    EXPECT_EQ(g_pageLog, (std::vector<std::string>{"0:1", "0:2", "0:3", "2:1", "2:2", "2:3", "init 1", "init 2", "1:1",
+                                                   "1:2", "1:3"}));
+    for (HPROPSHEETPAGE p : pages) EXPECT_FALSE(DestroyPropertySheetPage(p)) << "the sheet destroyed its pages";
+
+    // a page never given to a sheet is destroyed once; forged handles are refused
+    g_pageLog.clear();
+    bp.extra = 7;
+    HPROPSHEETPAGE lone = CreatePropertySheetPageA(&bp.psp);
+    EXPECT_TRUE(DestroyPropertySheetPage(lone));
+    EXPECT_FALSE(DestroyPropertySheetPage(lone));
+    EXPECT_EQ(g_pageLog, (std::vector<std::string>{"0:7", "1:7"}));
+    HPROPSHEETPAGE good = CreatePropertySheetPageA(&bp.psp);
+    HPROPSHEETPAGE mixed[2] = {good, reinterpret_cast<HPROPSHEETPAGE>(&bp)};
+    sh.phpage = mixed;
+    sh.nPages = 2;
+    EXPECT_EQ(PropertySheetA(&sh), -1);
+    EXPECT_FALSE(DestroyPropertySheetPage(good)) << "a failed sheet still destroys the good handle";
+    bp.psp.dwSize = 12;
+    EXPECT_EQ(CreatePropertySheetPageA(&bp.psp), nullptr);
+    EXPECT_EQ(CreatePropertySheetPageA(nullptr), nullptr);
+}
+
+namespace {
+// A resizable dialog as the preview dialogs make it: its first size is the
+// smallest, a child keeps its distances to the right and bottom edges.
+struct Sizing {
+    SIZE first{};
+    int rightGap = 0, bottomGap = 0;
+    std::vector<std::string> log;
+} g_size;
+INT_PTR SizingProc(HWND h, UINT m, WPARAM, LPARAM l) {
+    switch (m) {
+    case WM_INITDIALOG: {
+        RECT r, c, p;
+        GetWindowRect(h, &r);
+        g_size.first = SIZE{r.right - r.left, r.bottom - r.top};
+        GetClientRect(h, &c);
+        p = ItemRect(h, kLabel);
+        g_size.rightGap = c.right - p.right, g_size.bottomGap = c.bottom - p.bottom;
+        return TRUE;
+    }
+    case WM_GETMINMAXINFO: {
+        auto *mm = reinterpret_cast<MINMAXINFO *>(l);
+        if (g_size.first.cx) mm->ptMinTrackSize = POINT{g_size.first.cx, g_size.first.cy};
+        mm->ptMaxTrackSize = POINT{GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        return TRUE;
+    }
+    case WM_ENTERSIZEMOVE: g_size.log.push_back("enter"); return TRUE;
+    case WM_EXITSIZEMOVE: g_size.log.push_back("exit"); return TRUE;
+    case WM_SIZE: {
+        const RECT p = ItemRect(h, kLabel);
+        MoveWindow(GetDlgItem(h, kLabel), p.left, p.top, LOWORD(l) - g_size.rightGap - p.left,
+                   HIWORD(l) - g_size.bottomGap - p.top, TRUE);
+        g_size.log.push_back("size " + std::to_string(LOWORD(l)) + "x" + std::to_string(HIWORD(l)));
+        return TRUE;
+    }
+    default: return FALSE;
+    }
+}
+} // namespace
+
+TEST_F(Dialogs, SizingLimitsKeepAResizableDialogBetweenItsTrackSizes) {
+    g_size = Sizing{};
+    const YxDialogItem items[] = {{SS_BLACKRECT | WS_VISIBLE, 0, 4, 4, 100, 50, kLabel, "STATIC", nullptr, nullptr}};
+    const YxDialogTemplate t = {WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_VISIBLE, 0, 0, 0, 120, 70, "Preview",
+                                0, 0, nullptr, 1, items};
+    HWND d = CreateDialogIndirectParamA(App(), &t, owner, SizingProc, 0);
+    ASSERT_NE(d, nullptr);
+    const SIZE first = g_size.first;
+    struct Drag {
+        int cx, cy, wantX, wantY;
+    } const drags[] = {
+        {first.cx + 50, first.cy + 30, first.cx + 50, first.cy + 30},
+        {first.cx - 40, first.cy - 10, first.cx, first.cy}, // not below the first size
+        {first.cx - 40, first.cy + 10, first.cx, first.cy + 10},
+        {5000, 5000, 800, 600}, // the screen at most
+    };
+    for (const Drag &g : drags) {
+        const SIZE got = YxTestDragFrame(d, g.cx, g.cy);
+        EXPECT_EQ(got.cx, g.wantX) << g.cx << "x" << g.cy;
+        EXPECT_EQ(got.cy, g.wantY) << g.cx << "x" << g.cy;
+        RECT c;
+        GetClientRect(d, &c);
+        const RECT p = ItemRect(d, kLabel);
+        EXPECT_EQ(c.right - p.right, g_size.rightGap);
+        EXPECT_EQ(c.bottom - p.bottom, g_size.bottomGap);
+    }
+    EXPECT_EQ(g_size.log.front(), "enter");
+    EXPECT_EQ(g_size.log.back(), "exit");
+    // MoveWindow is held to the limits as well; a fixed pop-up is not asked
+    MoveWindow(d, 0, 0, 10, 10, TRUE);
+    RECT r;
+    GetWindowRect(d, &r);
+    EXPECT_EQ(r.right - r.left, first.cx);
+    DestroyWindow(d);
+    HWND fixed = CreateWindowExA(0, "YxDlgOwner", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, App(), nullptr);
+    MoveWindow(fixed, 0, 0, 10, 10, FALSE);
+    GetWindowRect(fixed, &r);
+    EXPECT_EQ(r.right - r.left, 10);
+    DestroyWindow(fixed);
+}
+
+TEST_F(Dialogs, ToolWindowsHaveTheSmallCaption) {
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_BORDER;
+    RECT plain{0, 0, 45, 63}, tool = plain;
+    AdjustWindowRectEx(&plain, style, FALSE, 0);
+    AdjustWindowRectEx(&tool, style, FALSE, WS_EX_TOOLWINDOW);
+    EXPECT_EQ(GetSystemMetrics(SM_CYSMCAPTION), 15);
+    EXPECT_EQ(plain.top - tool.top, GetSystemMetrics(SM_CYSMCAPTION) - GetSystemMetrics(SM_CYCAPTION));
+    EXPECT_EQ(tool.bottom - tool.top, 63 + 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYSMCAPTION));
+    // a window made from that rectangle has exactly the client size asked
+    HWND h = CreateWindowExA(WS_EX_TOOLWINDOW, "YxDlgOwner", "", style, 10, 20, tool.right - tool.left,
+                             tool.bottom - tool.top, owner, nullptr, App(), nullptr);
+    RECT c;
+    GetClientRect(h, &c);
+    EXPECT_EQ(c.right, 45);
+    EXPECT_EQ(c.bottom, 63);
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    EXPECT_EQ(o.y, 20 + GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYSMCAPTION));
+    DestroyWindow(h);
+}
+
+TEST_F(Dialogs, ComboListsDropDownAndAreChosenWithTheMouseOrKeys) {
+    static std::vector<int> codes;
+    codes.clear();
+    auto proc = [](HWND, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+        if (m == WM_COMMAND) codes.push_back(LOWORD(w) == kCombo ? int(HIWORD(w)) : -int(LOWORD(w)));
+        return m == WM_INITDIALOG;
+    };
+    const YxDialogItem items[] = {
+        {CBS_DROPDOWNLIST | WS_VISIBLE | WS_TABSTOP, 0, 4, 4, 80, 60, kCombo, "COMBOBOX", nullptr, nullptr},
+        {BS_DEFPUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 0, 4, 80, 40, 14, IDOK, "BUTTON", "OK", nullptr},
+    };
+    const YxDialogTemplate t = {WS_POPUP | WS_VISIBLE | DS_SETFONT, 0, 0, 0, 100, 100, "combo", 8, 0, "Arial", 2, items};
+    HWND d = CreateDialogIndirectParamA(App(), &t, owner, proc, 0);
+    ASSERT_NE(d, nullptr);
+    HWND combo = GetDlgItem(d, kCombo);
+    for (const char *s : {"one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten"})
+        SendMessageA(combo, CB_ADDSTRING, 0, LPARAM(s));
+    SendMessageA(combo, CB_SETCURSEL, 1, 0);
+    const int lh = int(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+    RECT field, full;
+    GetWindowRect(combo, &field);
+    EXPECT_EQ(field.bottom - field.top, lh + 6) << "only the selection field";
+    SendMessageA(combo, CB_GETDROPPEDCONTROLRECT, 0, LPARAM(&full));
+    RECT units{0, 0, 0, 60};
+    MapDialogRect(d, &units);
+    EXPECT_EQ(full.bottom - full.top, units.bottom) << "the height the template gave";
+
+    // a click drops the list below the field
+    codes.clear();
+    YxTestDlgClick(d, kCombo);
+    EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    ASSERT_TRUE(GetComboBoxInfo(combo, &info));
+    ASSERT_NE(info.hwndList, nullptr);
+    EXPECT_TRUE(IsWindowVisible(info.hwndList));
+    RECT list;
+    GetWindowRect(info.hwndList, &list);
+    EXPECT_EQ(list.top, field.bottom);
+    EXPECT_EQ(list.left, field.left);
+    EXPECT_LE(list.bottom, full.bottom + 2);
+    EXPECT_GT(list.bottom - list.top, 2 * lh);
+    // the current item is shown highlighted; a click on another chooses it
+    YxTestPump();
+    BYTE px[3];
+    ASSERT_TRUE(YxTestReadWindow(info.hwndList, 1, lh + lh - 2, 1, 1, px));
+    EXPECT_EQ(RGB(px[0], px[1], px[2]), GetSysColor(COLOR_HIGHLIGHT));
+    YxTestMouse(info.hwndList, WM_MOUSEMOVE, 5, 3 * lh + 2, 0);
+    YxTestMouse(info.hwndList, WM_LBUTTONDOWN, 5, 3 * lh + 2, MK_LBUTTON);
+    YxTestMouse(info.hwndList, WM_LBUTTONUP, 5, 3 * lh + 2, 0);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_FALSE(IsWindowVisible(info.hwndList));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(codes, (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+
+    // F4 drops it, a press outside lets it go unchanged
+    codes.clear();
+    YxTestKey(VK_F4, 0);
+    EXPECT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    YxTestMouse(d, WM_LBUTTONDOWN, 1, 1, MK_LBUTTON);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 3);
+    EXPECT_EQ(codes, (std::vector<int>{CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}));
+    // arrows move in the dropped list, Enter chooses without pressing OK,
+    // Escape closes without cancelling the dialog
+    codes.clear();
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    YxTestKey(VK_DOWN, 0);
+    YxTestKey(VK_DOWN, 0);
+    YxTestKey(VK_RETURN, '\r');
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 5);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    YxTestKey(VK_ESCAPE, 0x1b);
+    EXPECT_EQ(codes, (std::vector<int>{CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP, CBN_DROPDOWN,
+                                       CBN_SELENDCANCEL, CBN_CLOSEUP}))
+        << "no IDOK or IDCANCEL reached the dialog";
+    // the focus leaving closes it
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    SetFocus(GetDlgItem(d, IDOK));
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+    DestroyWindow(d);
+    EXPECT_FALSE(IsWindow(info.hwndList));
 }

@@ -469,6 +469,8 @@ void EnsureControlClasses() {
         RegisterListClasses();
         RegisterDialogClass();
         RegisterCommonControlClasses();
+        RegisterListViewClass();
+        RegisterTooltipClass();
     });
 }
 

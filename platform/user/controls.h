@@ -56,6 +56,9 @@ void RegisterDialogClass();
 // Tabs, trackbars, up-down controls (commctl.cpp) and the property sheet
 // (propsheet.cpp).
 void RegisterCommonControlClasses();
+// Report list views (listview.cpp) and tooltips (tooltip.cpp).
+void RegisterListViewClass();
+void RegisterTooltipClass();
 // A tab chosen, or a trackbar's thumb dragged to the position, as a person
 // would; false for other controls.
 bool ChooseInCommonControl(HWND h, int index);

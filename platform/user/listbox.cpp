@@ -1,9 +1,12 @@
 // List boxes and combo boxes: one list of strings with item data behind
 // both. A combo box of the drop-down kind edits its text in a child edit
-// control (id 1001); its list never drops down here, so items are chosen
-// by CB_SETCURSEL, keys or the test hooks.
+// control (id 1001). A drop-down combo box is as tall as its selection
+// field; its list drops down below it in a pop-up of its own (the height
+// the box was made with) that holds the mouse until an item is clicked or
+// the list is let go.
 #include "controls.h"
 
+#include <yx/yxcommctl.h>
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
@@ -31,6 +34,10 @@ struct List {
     int itemHeight = 0; // 0: the font's height
     bool focus = false;
     HWND edit = nullptr; // combo boxes that edit their text
+    HWND drop = nullptr; // the pop-up list of a drop-down combo box
+    bool dropped = false;
+    int hot = -1;         // the item under the pointer in the dropped list
+    int dropHeight = 0;   // the height the combo box was made with
 };
 StateMap<List> &Lists() {
     static auto *m = new StateMap<List>;
@@ -186,6 +193,134 @@ void Choose(HWND h, List &l, int i, bool dbl) {
     } else if (StyleOf(h) & LBS_NOTIFY) {
         NotifyParent(h, LBN_SELCHANGE);
         if (dbl) NotifyParent(h, LBN_DBLCLK);
+    }
+}
+
+// ---- the dropped list of a combo box ----------------------------------------
+
+bool DropsDown(HWND h) { return ComboKind(h) == CBS_DROPDOWN || ComboKind(h) == CBS_DROPDOWNLIST; }
+
+// The selection field: one line and the sunken edge.
+void FitSelectionField(HWND h, List &l) {
+    if (!DropsDown(h)) return;
+    RECT r;
+    GetWindowRect(h, &r);
+    const int want = LineHeight(h, l) + 6;
+    if (r.bottom - r.top != want) {
+        POINT a{r.left, r.top};
+        if (HWND p = GetParent(h)) ScreenToClient(p, &a);
+        SetWindowPos(h, nullptr, a.x, a.y, r.right - r.left, want, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (l.edit) {
+        const int bw = GetSystemMetrics(SM_CXVSCROLL);
+        MoveWindow(l.edit, 2, 2, std::max<int>(0, r.right - r.left - bw - 4), std::max(0, want - 4), TRUE);
+    }
+}
+
+RECT DroppedRect(HWND h, const List &l) {
+    RECT r;
+    GetWindowRect(h, &r);
+    const int lh = LineHeight(h, l), n = static_cast<int>(l.items.size());
+    const int room = std::max(lh, l.dropHeight - static_cast<int>(r.bottom - r.top));
+    const int rows = std::max(1, std::min(n, std::max(1, room / lh)));
+    return RECT{r.left, r.bottom, r.right, r.bottom + rows * lh + 2};
+}
+
+void CloseUp(HWND h, List &l, bool ok) {
+    if (!l.dropped) return;
+    l.dropped = false;
+    const int chosen = l.hot;
+    if (GetCapture() == l.drop) ReleaseCapture();
+    ShowWindow(l.drop, SW_HIDE);
+    if (ok && chosen >= 0 && chosen < static_cast<int>(l.items.size())) {
+        l.cur = chosen;
+        SyncComboText(h, l);
+        InvalidateRect(h, nullptr, TRUE);
+        NotifyParent(h, CBN_SELCHANGE);
+        NotifyParent(h, CBN_SELENDOK);
+    } else {
+        NotifyParent(h, CBN_SELENDCANCEL);
+    }
+    NotifyParent(h, CBN_CLOSEUP);
+}
+
+void DropDown(HWND h, List &l) {
+    if (l.dropped || !DropsDown(h)) return;
+    NotifyParent(h, CBN_DROPDOWN); // the parent may fill the list now
+    if (!IsWindow(h)) return;
+    const RECT r = DroppedRect(h, l);
+    if (!l.drop) {
+        l.drop = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, "ComboLBox", "", WS_POPUP | WS_BORDER, r.left,
+                                 r.top, r.right - r.left, r.bottom - r.top, h, nullptr, PlatformModule(), nullptr);
+        if (!l.drop) return;
+        SetWindowLongPtrA(l.drop, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(h));
+    } else {
+        SetWindowPos(l.drop, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    l.dropped = true;
+    l.hot = l.cur;
+    const int lh = LineHeight(h, l), rows = std::max(1, static_cast<int>((r.bottom - r.top - 2) / lh));
+    if (l.cur >= l.top + rows) l.top = l.cur - rows + 1;
+    if (l.cur >= 0 && l.cur < l.top) l.top = l.cur;
+    ShowWindow(l.drop, SW_SHOWNA);
+    InvalidateRect(l.drop, nullptr, TRUE);
+    SetCapture(l.drop);
+}
+
+LRESULT DropListProc(HWND d, UINT m, WPARAM w, LPARAM lp) {
+    HWND h = reinterpret_cast<HWND>(GetWindowLongPtrA(d, GWLP_USERDATA));
+    std::shared_ptr<List> l = h ? Lists().Get(h) : nullptr;
+    if (!l) return DefWindowProcA(d, m, w, lp);
+    const POINT p{static_cast<int16_t>(LOWORD(lp)), static_cast<int16_t>(HIWORD(lp))};
+    RECT c;
+    GetClientRect(d, &c);
+    const int lh = LineHeight(h, *l);
+    auto itemAt = [&](POINT q) {
+        if (!PtInRect(&c, q)) return -1;
+        const int i = l->top + q.y / lh;
+        return i < static_cast<int>(l->items.size()) ? i : -1;
+    };
+    switch (m) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        if (HDC dc = BeginPaint(d, &ps)) {
+            FillRect(dc, &c, GetSysColorBrush(COLOR_WINDOW));
+            HFONT f = ControlFont(h);
+            HGDIOBJ old = f ? SelectObject(dc, reinterpret_cast<HGDIOBJ>(f)) : nullptr;
+            for (int i = l->top, y = 0; i < static_cast<int>(l->items.size()) && y < c.bottom; ++i, y += lh)
+                Draw(h, dc, *l, i, RECT{0, y, c.right, y + lh}, i == l->hot, 0);
+            if (old) SelectObject(dc, old);
+            EndPaint(d, &ps);
+        }
+        return 0;
+    }
+    case WM_MOUSEMOVE: {
+        const int i = itemAt(p);
+        if (i >= 0 && i != l->hot) {
+            l->hot = i;
+            InvalidateRect(d, nullptr, TRUE);
+        }
+        return 0;
+    }
+    case WM_LBUTTONDOWN: {
+        if (itemAt(p) >= 0) return 0;
+        // a press outside the list (its combo box's button too) lets it go
+        CloseUp(h, *l, false);
+        return 0;
+    }
+    case WM_LBUTTONUP: {
+        const int i = itemAt(p);
+        if (i >= 0) {
+            l->hot = i;
+            CloseUp(h, *l, true);
+        }
+        return 0;
+    }
+    case WM_CAPTURECHANGED:
+        if (l->dropped && reinterpret_cast<HWND>(lp) != d) CloseUp(h, *l, false);
+        return 0;
+    default: return DefWindowProcA(d, m, w, lp);
     }
 }
 
@@ -383,6 +518,8 @@ LRESULT ListBoxProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 LRESULT ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     bool done;
     const LRESULT r = Common(h, m, w, l, done);
+    if (m == WM_SETFONT) // the selection field follows the font
+        if (std::shared_ptr<List> s = Lists().Get(h)) FitSelectionField(h, *s);
     if (done) return r;
     std::shared_ptr<List> s = m == WM_NCDESTROY ? nullptr : Lists().Make(h);
     switch (m) {
@@ -397,8 +534,15 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                                       PlatformModule(), nullptr);
         }
         MeasureOwnerDraw(h, *s);
+        RECT r;
+        GetWindowRect(h, &r);
+        s->dropHeight = r.bottom - r.top;
+        FitSelectionField(h, *s);
         return 0;
     }
+    case WM_DESTROY:
+        if (s->drop) DestroyWindow(s->drop), s->drop = nullptr;
+        return 0;
     case WM_PAINT: {
         PAINTSTRUCT ps;
         if (HDC dc = BeginPaint(h, &ps)) {
@@ -407,7 +551,7 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         }
         return 0;
     }
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (s->dropped ? DLGC_WANTALLKEYS : 0);
     case WM_SETFOCUS:
         if (s->edit) {
             SetFocus(s->edit);
@@ -419,6 +563,7 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         NotifyParent(h, CBN_SETFOCUS);
         return 0;
     case WM_KILLFOCUS:
+        if (s->dropped) CloseUp(h, *s, false);
         s->focus = false;
         InvalidateRect(h, nullptr, TRUE);
         // the focus passing to the edit child stays inside the combo box
@@ -454,11 +599,30 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         reinterpret_cast<char *>(l)[n] = 0;
         return static_cast<LRESULT>(n);
     }
-    case WM_LBUTTONDOWN:
-        if (Enabled(h)) SetFocus(h);
+    case WM_LBUTTONDOWN: {
+        if (!Enabled(h)) return 0;
+        SetFocus(h);
+        RECT c;
+        GetClientRect(h, &c);
+        const int x = static_cast<int16_t>(LOWORD(l));
+        // a drop-down list drops from anywhere, an edited one from its button
+        if (DropsDown(h) && (!s->edit || x >= c.right - GetSystemMetrics(SM_CXVSCROLL) - 2)) DropDown(h, *s);
         return 0;
+    }
     case WM_KEYDOWN: {
         const int n = static_cast<int>(s->items.size());
+        if (w == VK_F4 || (s->dropped && (w == VK_RETURN || w == VK_ESCAPE))) {
+            if (s->dropped) CloseUp(h, *s, w != VK_ESCAPE);
+            else DropDown(h, *s);
+            return 0;
+        }
+        if (s->dropped) {
+            if (n > 0 && (w == VK_UP || w == VK_DOWN)) {
+                s->hot = std::clamp(s->hot + (w == VK_DOWN ? 1 : -1), 0, n - 1);
+                InvalidateRect(s->drop, nullptr, TRUE);
+            }
+            return 0;
+        }
         if (n == 0 || (w != VK_UP && w != VK_DOWN)) return 0;
         const int i = std::clamp(s->cur + (w == VK_DOWN ? 1 : -1), 0, n - 1);
         if (i != s->cur) {
@@ -477,8 +641,19 @@ LRESULT ComboProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (!s->edit) return CB_ERR;
         SendMessageA(s->edit, EM_SETSEL, static_cast<int16_t>(LOWORD(l)), static_cast<int16_t>(HIWORD(l)));
         return TRUE;
-    case CB_SHOWDROPDOWN: return TRUE;
-    case CB_GETDROPPEDSTATE: return FALSE;
+    case CB_SHOWDROPDOWN:
+        if (w) DropDown(h, *s);
+        else CloseUp(h, *s, false);
+        return TRUE;
+    case CB_GETDROPPEDSTATE: return s->dropped ? TRUE : FALSE;
+    case CB_GETITEMHEIGHT: return LineHeight(h, *s);
+    case CB_GETDROPPEDCONTROLRECT: {
+        auto *r = reinterpret_cast<RECT *>(l);
+        if (!r) return CB_ERR;
+        GetWindowRect(h, r);
+        r->bottom = r->top + std::max<LONG>(r->bottom - r->top, s->dropHeight);
+        return TRUE;
+    }
     default:
         if (UINT lm = ComboToList(m)) return ListMessage(h, *s, lm, w, l, true);
         return DefWindowProcA(h, m, w, l);
@@ -497,6 +672,10 @@ void RegisterListClasses() {
     wc.lpfnWndProc = ComboProc;
     wc.lpszClassName = "COMBOBOX";
     RegisterClassA(&wc);
+    wc.style = CS_GLOBALCLASS;
+    wc.lpfnWndProc = DropListProc;
+    wc.lpszClassName = "ComboLBox";
+    RegisterClassA(&wc);
 }
 
 } // namespace yx::plat
@@ -510,5 +689,20 @@ YXPLAT_API BOOL YxTestDlgChoose(HWND hDlg, int nId, int nIndex, BOOL bDouble) {
     if (!s || !Enabled(h) || nIndex < 0 || nIndex >= static_cast<int>(s->items.size())) return FALSE;
     SetFocus(h);
     Choose(h, *s, nIndex, bDouble != FALSE);
+    return TRUE;
+}
+
+YXPLAT_API BOOL GetComboBoxInfo(HWND hwndCombo, COMBOBOXINFO *pcbi) {
+    std::shared_ptr<List> s = hwndCombo && IsCombo(hwndCombo) ? Lists().Get(hwndCombo) : nullptr;
+    if (!s || !pcbi || pcbi->cbSize != sizeof(COMBOBOXINFO)) return FALSE;
+    RECT c;
+    GetClientRect(hwndCombo, &c);
+    const int bw = GetSystemMetrics(SM_CXVSCROLL);
+    pcbi->rcItem = RECT{2, 2, c.right - bw - 2, c.bottom - 2};
+    pcbi->rcButton = DropsDown(hwndCombo) ? RECT{c.right - bw - 2, 2, c.right - 2, c.bottom - 2} : RECT{0, 0, 0, 0};
+    pcbi->stateButton = s->dropped ? 0x8 /* pressed */ : 0;
+    pcbi->hwndCombo = hwndCombo;
+    pcbi->hwndItem = s->edit;
+    pcbi->hwndList = s->drop;
     return TRUE;
 }

@@ -5,6 +5,11 @@
 #include <yx/yxplatform.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +17,8 @@ namespace yx::plat {
 namespace {
 
 struct Sheet {
-    std::vector<PROPSHEETPAGEA> pages;
+    std::vector<PROPSHEETPAGEA *> pages; // the sheet's copies
+    PFNPROPSHEETCALLBACK callback = nullptr;
     std::vector<std::shared_ptr<const YxDialogTemplate>> templates; // each page's, made a child
     std::vector<YxDialogTemplate> childTemplates;
     std::vector<HWND> hwnds;
@@ -38,10 +44,10 @@ HWND PageWindow(HWND sheet, Sheet &s, int i) {
     if (i < 0 || i >= static_cast<int>(s.pages.size())) return nullptr;
     HWND &h = s.hwnds[static_cast<size_t>(i)];
     if (!h) {
-        h = CreateDialogIndirectParamA(s.pages[static_cast<size_t>(i)].hInstance,
+        h = CreateDialogIndirectParamA(s.pages[static_cast<size_t>(i)]->hInstance,
                                        &s.childTemplates[static_cast<size_t>(i)], sheet,
-                                       s.pages[static_cast<size_t>(i)].pfnDlgProc,
-                                       reinterpret_cast<LPARAM>(&s.pages[static_cast<size_t>(i)]));
+                                       s.pages[static_cast<size_t>(i)]->pfnDlgProc,
+                                       reinterpret_cast<LPARAM>(s.pages[static_cast<size_t>(i)]));
         if (h) MoveWindow(h, s.display.left, s.display.top, s.display.right - s.display.left,
                           s.display.bottom - s.display.top, FALSE);
     }
@@ -84,6 +90,7 @@ INT_PTR SheetProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case WM_INITDIALOG: {
         SetWindowLongPtrA(h, DWLP_USER, l);
+        if (s->callback) s->callback(h, PSCB_INITIALIZED, 0);
         HWND tab = GetDlgItem(h, ID_PSTAB);
         for (size_t i = 0; i < s->pages.size(); ++i) {
             TCITEMA item{};
@@ -161,17 +168,117 @@ INT_PTR SheetProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 using namespace yx::plat;
 
+namespace yx::plat {
+namespace {
+
+// A page's record as the sheet keeps it: dwSize bytes of the caller's (a
+// larger record carries the caller's own fields), at least a whole record.
+std::shared_ptr<PROPSHEETPAGEA> CopyPage(const PROPSHEETPAGEA *p) {
+    const size_t n = std::max<size_t>(p->dwSize, sizeof(PROPSHEETPAGEA));
+    auto *mem = static_cast<PROPSHEETPAGEA *>(::operator new(n, std::align_val_t(alignof(std::max_align_t))));
+    memset(static_cast<void *>(mem), 0, n);
+    memcpy(static_cast<void *>(mem), p, p->dwSize);
+    return std::shared_ptr<PROPSHEETPAGEA>(mem, [](PROPSHEETPAGEA *q) {
+        ::operator delete(static_cast<void *>(q), std::align_val_t(alignof(std::max_align_t)));
+    });
+}
+
+constexpr DWORD kMinPageSize = offsetof(PROPSHEETPAGEA, pcRefParent);
+constexpr DWORD kMaxPageSize = 1u << 16;
+
+void PageCallback(PROPSHEETPAGEA *p, UINT msg) {
+    if ((p->dwFlags & PSP_USECALLBACK) && p->pfnCallback) p->pfnCallback(nullptr, msg, p);
+}
+
+std::mutex &HandleMu() {
+    static auto *m = new std::mutex;
+    return *m;
+}
+std::set<HPROPSHEETPAGE> &LiveHandles() {
+    static auto *m = new std::set<HPROPSHEETPAGE>;
+    return *m;
+}
+
+} // namespace
+} // namespace yx::plat
+
+struct _PSP {
+    std::shared_ptr<PROPSHEETPAGEA> page;
+};
+
+namespace yx::plat {
+namespace {
+// Takes a live handle out of the table; null for a stale or forged one.
+std::unique_ptr<_PSP> TakeHandle(HPROPSHEETPAGE h) {
+    std::lock_guard<std::mutex> lock(HandleMu());
+    if (!LiveHandles().erase(h)) return nullptr;
+    return std::unique_ptr<_PSP>(h);
+}
+bool LiveHandle(HPROPSHEETPAGE h) {
+    std::lock_guard<std::mutex> lock(HandleMu());
+    return LiveHandles().count(h) != 0;
+}
+} // namespace
+} // namespace yx::plat
+
+YXPLAT_API HPROPSHEETPAGE CreatePropertySheetPageA(const PROPSHEETPAGEA *pPage) {
+    if (!pPage || pPage->dwSize < kMinPageSize || pPage->dwSize > kMaxPageSize) return nullptr;
+    auto *h = new _PSP{CopyPage(pPage)};
+    {
+        std::lock_guard<std::mutex> lock(HandleMu());
+        LiveHandles().insert(h);
+    }
+    PageCallback(h->page.get(), PSPCB_ADDREF);
+    return h;
+}
+
+YXPLAT_API BOOL DestroyPropertySheetPage(HPROPSHEETPAGE hPage) {
+    std::unique_ptr<_PSP> p = TakeHandle(hPage);
+    if (!p) return FALSE;
+    PageCallback(p->page.get(), PSPCB_RELEASE);
+    return TRUE;
+}
+
 YXPLAT_API INT_PTR PropertySheetA(const PROPSHEETHEADERA *pHeader) {
-    if (!pHeader || pHeader->dwSize != sizeof(PROPSHEETHEADERA) || !(pHeader->dwFlags & PSH_PROPSHEETPAGE) ||
-        !pHeader->ppsp || pHeader->nPages == 0)
+    if (!pHeader || pHeader->dwSize != sizeof(PROPSHEETHEADERA) || !pHeader->ppsp || pHeader->nPages == 0 ||
+        pHeader->nPages > 1024)
         return -1;
+    // the records, copied; pages given as handles belong to the sheet now
+    std::vector<std::shared_ptr<PROPSHEETPAGEA>> records;
+    if (pHeader->dwFlags & PSH_PROPSHEETPAGE) {
+        const auto *at = reinterpret_cast<const unsigned char *>(pHeader->ppsp);
+        for (UINT i = 0; i < pHeader->nPages; ++i) {
+            const auto *p = reinterpret_cast<const PROPSHEETPAGEA *>(at);
+            if (p->dwSize < kMinPageSize || p->dwSize > kMaxPageSize) return -1;
+            records.push_back(CopyPage(p));
+            PageCallback(records.back().get(), PSPCB_ADDREF);
+            at += p->dwSize;
+        }
+    } else {
+        bool ok = true;
+        for (UINT i = 0; i < pHeader->nPages; ++i) ok = ok && LiveHandle(pHeader->phpage[i]);
+        for (UINT i = 0; i < pHeader->nPages && ok; ++i)
+            if (std::unique_ptr<_PSP> h = TakeHandle(pHeader->phpage[i])) records.push_back(h->page);
+        if (!ok) {
+            // a forged handle: the good ones are still the sheet's to destroy
+            for (UINT i = 0; i < pHeader->nPages; ++i) DestroyPropertySheetPage(pHeader->phpage[i]);
+            return -1;
+        }
+    }
+    struct Release {
+        std::vector<std::shared_ptr<PROPSHEETPAGEA>> &r;
+        ~Release() {
+            for (auto &p : r) PageCallback(p.get(), PSPCB_RELEASE);
+        }
+    } release{records};
     Sheet s;
     s.start = pHeader->nStartPage;
     s.apply = !(pHeader->dwFlags & PSH_NOAPPLYNOW);
+    s.callback = (pHeader->dwFlags & PSH_USECALLBACK) ? pHeader->pfnCallback : nullptr;
     short cx = 0, cy = 0;
     const YxDialogTemplate *fontFrom = nullptr;
-    for (UINT i = 0; i < pHeader->nPages; ++i) {
-        const PROPSHEETPAGEA &p = pHeader->ppsp[i];
+    for (const auto &rec : records) {
+        const PROPSHEETPAGEA &p = *rec;
         std::shared_ptr<const YxDialogTemplate> t;
         if (p.dwFlags & PSP_DLGINDIRECT)
             t = std::shared_ptr<const YxDialogTemplate>(std::shared_ptr<const YxDialogTemplate>(),
@@ -179,7 +286,10 @@ YXPLAT_API INT_PTR PropertySheetA(const PROPSHEETHEADERA *pHeader) {
         else
             t = FindDialogTemplate(p.hInstance, p.pszTemplate);
         if (!t) return -1;
-        s.pages.push_back(p);
+        // a page whose callback refuses to be made is left out
+        if ((p.dwFlags & PSP_USECALLBACK) && p.pfnCallback && !p.pfnCallback(nullptr, PSPCB_CREATE, rec.get()))
+            continue;
+        s.pages.push_back(rec.get());
         s.templates.push_back(t);
         YxDialogTemplate child = *t;
         child.style = (child.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME |
@@ -193,9 +303,8 @@ YXPLAT_API INT_PTR PropertySheetA(const PROPSHEETHEADERA *pHeader) {
         cx = std::max(cx, t->cx), cy = std::max(cy, t->cy);
         if (!fontFrom && (t->style & DS_SETFONT)) fontFrom = t.get();
     }
+    if (s.pages.empty()) return -1;
     s.hwnds.assign(s.pages.size(), nullptr);
-    for (UINT i = 0; i < pHeader->nPages; ++i)
-        if (pHeader->ppsp[i].pfnCallback) pHeader->ppsp[i].pfnCallback(nullptr, 1 /* PSPCB_CREATE */, &s.pages[i]);
 
     // the sheet: the tab over the pages, the buttons under it (dialog units)
     const short tabRow = 14, w = static_cast<short>(cx + 16), by = static_cast<short>(4 + cy + tabRow + 8 + 6);
@@ -226,7 +335,5 @@ YXPLAT_API INT_PTR PropertySheetA(const PROPSHEETHEADERA *pHeader) {
     sheet.pItems = items.data();
     const INT_PTR r = DialogBoxIndirectParamA(pHeader->hInstance, &sheet, pHeader->hwndParent, SheetProc,
                                               reinterpret_cast<LPARAM>(&s));
-    for (UINT i = 0; i < pHeader->nPages; ++i)
-        if (pHeader->ppsp[i].pfnCallback) pHeader->ppsp[i].pfnCallback(nullptr, 2 /* PSPCB_RELEASE */, &s.pages[i]);
     return r;
 }

@@ -45,7 +45,7 @@ struct Window {
 
 // Frame metrics (fixed): border width and caption height of a style.
 int FrameBorder(DWORD style);
-int CaptionHeight(DWORD style);
+int CaptionHeight(DWORD style, DWORD exStyle = 0);
 // Client size of a window, and its client origin in screen coordinates.
 SIZE ClientSize(const Window &w);
 POINT ClientOrigin(HWND h);

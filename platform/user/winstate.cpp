@@ -3,6 +3,7 @@
 #include "user.h"
 
 #include <yx/yxplatform.h>
+#include <yxplat_testing.h>
 
 #include <algorithm>
 #include <cctype>
@@ -20,10 +21,14 @@ int FrameBorder(DWORD style) {
     return 0;
 }
 
-int CaptionHeight(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION ? 19 : 0; }
+// Tool windows have the small caption.
+int CaptionHeight(DWORD style, DWORD exStyle) {
+    if ((style & WS_CAPTION) != WS_CAPTION) return 0;
+    return (exStyle & WS_EX_TOOLWINDOW) ? 15 : 19;
+}
 
 SIZE ClientSize(const Window &w) {
-    const int b = FrameBorder(w.style), c = CaptionHeight(w.style);
+    const int b = FrameBorder(w.style), c = CaptionHeight(w.style, w.exStyle);
     return SIZE{std::max<LONG>(0, w.rect.right - w.rect.left - 2 * b),
                 std::max<LONG>(0, w.rect.bottom - w.rect.top - 2 * b - c)};
 }
@@ -31,7 +36,7 @@ SIZE ClientSize(const Window &w) {
 POINT ClientOrigin(HWND h) {
     std::shared_ptr<Window> w = GetWindow(h);
     if (!w) return POINT{0, 0};
-    POINT p{w->rect.left + FrameBorder(w->style), w->rect.top + FrameBorder(w->style) + CaptionHeight(w->style)};
+    POINT p{w->rect.left + FrameBorder(w->style), w->rect.top + FrameBorder(w->style) + CaptionHeight(w->style, w->exStyle)};
     if ((w->style & WS_CHILD) && w->parent) {
         const POINT o = ClientOrigin(w->parent);
         p.x += o.x, p.y += o.y;
@@ -53,6 +58,21 @@ LPARAM PackPoint(int x, int y) {
                                static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
 }
 
+// The track sizes a window answers to WM_GETMINMAXINFO (the defaults: the
+// system's smallest window, the screen with the frame).
+MINMAXINFO SizingLimits(HWND h) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    const int b = w ? FrameBorder(w->style) : 0;
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    MINMAXINFO mm{};
+    mm.ptMaxSize = POINT{sw + 2 * b, sh + 2 * b};
+    mm.ptMaxPosition = POINT{-b, -b};
+    mm.ptMinTrackSize = POINT{GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    mm.ptMaxTrackSize = POINT{sw + 2 * b, sh + 2 * b};
+    SendMessageA(h, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+    return mm;
+}
+
 } // namespace
 } // namespace yx::plat
 
@@ -67,7 +87,7 @@ YXPLAT_API BOOL AdjustWindowRectEx(RECT *pRect, DWORD dwStyle, BOOL bMenu, DWORD
     const int b = FrameBorder(dwStyle);
     pRect->left -= b;
     pRect->right += b;
-    pRect->top -= b + CaptionHeight(dwStyle) + (bMenu ? GetSystemMetrics(SM_CYMENU) : 0);
+    pRect->top -= b + CaptionHeight(dwStyle, dwExStyle) + (bMenu ? GetSystemMetrics(SM_CYMENU) : 0);
     pRect->bottom += b;
     return TRUE;
 }
@@ -84,6 +104,7 @@ YXPLAT_API int GetSystemMetrics(int nIndex) {
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return 16;
     case SM_CYCAPTION: return 19;
+    case SM_CYSMCAPTION: return 15;
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
     case SM_CXDLGFRAME:
@@ -156,6 +177,13 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
         r.left = X, r.top = Y;
     }
     if (!(uFlags & SWP_NOSIZE)) {
+        // sizing frames only: fixed overlapped windows (the pan window) keep any size
+        if (w->style & WS_THICKFRAME) {
+            const MINMAXINFO mm = SizingLimits(hWnd);
+            cx = std::clamp<int>(cx, mm.ptMinTrackSize.x, std::max(mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x));
+            cy = std::clamp<int>(cy, mm.ptMinTrackSize.y, std::max(mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y));
+            if (!IsWindow(hWnd)) return FALSE;
+        }
         r.right = r.left + std::max(0, cx);
         r.bottom = r.top + std::max(0, cy);
     }
@@ -172,7 +200,7 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
         SendMessageA(hWnd, WM_SIZE, 0, PackPoint(after.cx, after.cy));
     }
     if (moved && IsWindow(hWnd)) {
-        POINT o{r.left + FrameBorder(w->style), r.top + FrameBorder(w->style) + CaptionHeight(w->style)};
+        POINT o{r.left + FrameBorder(w->style), r.top + FrameBorder(w->style) + CaptionHeight(w->style, w->exStyle)};
         SendMessageA(hWnd, WM_MOVE, 0, PackPoint(o.x, o.y));
     }
     return TRUE;
@@ -293,4 +321,16 @@ YXPLAT_API ULONG_PTR GetClassLongPtrA(HWND hWnd, int nIndex) {
     case GCL_CBWNDEXTRA: return static_cast<ULONG_PTR>(w->cls->wndExtra);
     default: SetLastError(ERROR_INVALID_INDEX); return 0;
     }
+}
+
+YXPLAT_API SIZE YxTestDragFrame(HWND hWnd, int cx, int cy) {
+    SIZE got{0, 0};
+    if (!IsWindow(hWnd)) return got;
+    SendMessageA(hWnd, WM_ENTERSIZEMOVE, 0, 0);
+    SetWindowPos(hWnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (IsWindow(hWnd)) SendMessageA(hWnd, WM_EXITSIZEMOVE, 0, 0);
+    RECT r{};
+    GetWindowRect(hWnd, &r);
+    got = SIZE{r.right - r.left, r.bottom - r.top};
+    return got;
 }

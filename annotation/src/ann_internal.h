@@ -189,12 +189,13 @@ AnnObject *NewObject(uint32_t kind);
 bool ApplyDefaults(AnnObject *p, uint32_t kind);
 // A record in the block h (locked, any contents) set to kind's defaults;
 // false without memory (the record is then safe to free).
-bool InitRecord(AnnObject *p, HGLOBAL h, uint32_t kind);
+// blank: the empty bitmap of this thread's defaults, when the caller has one.
+bool InitRecord(AnnObject *p, HGLOBAL h, uint32_t kind, const struct_YORL_Bitmap *blank = nullptr);
 // Records for one load, taken from pieces of storage holding many records
 // each; the blocks are still one per record and are freed one by one.
 class RecordBatch {
 public:
-    RecordBatch() = default;
+    RecordBatch();
     RecordBatch(const RecordBatch &) = delete;
     RecordBatch &operator=(const RecordBatch &) = delete;
     ~RecordBatch();
@@ -206,6 +207,7 @@ private:
     HGLOBAL handles_[kMaxBatch];
     void *records_[kMaxBatch];
     uint32_t next_ = 0, count_ = 0, want_ = 8;
+    struct_YORL_Bitmap blank_; // the empty bitmap every record starts with
 };
 // Frees what the record owns, its children (without events) and the block.
 void FreeObject(AnnObject *p);
@@ -222,6 +224,8 @@ void FreeString(char **field);
 char *CopyString(const char *s, bool *failed);
 // s itself, or (s freed) the shared copy of an equal default string.
 char *ShareDefault(char *s);
+// The shared copy of a default string equal to the n bytes at s, or null.
+char *SharedDefault(const char *s, size_t n);
 bool IsIdentity(const Matrix &m);
 double DefaultFontSize();
 void SetDefaultFontSize(double size);

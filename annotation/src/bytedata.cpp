@@ -3,12 +3,18 @@
 #include "properties.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace yx::ann {
 namespace {
@@ -82,6 +88,44 @@ size_t FormatDouble(double v, char *out) {
             return 2;
         }
         return static_cast<size_t>(std::to_chars(out, out + 32, static_cast<int64_t>(v)).ptr - out);
+    }
+    if (const double a = std::fabs(v); a >= 1e-4 && a < 1e9) {
+        // Fixed-form values with a few decimals (most corners and points):
+        // the fewest decimals k whose rounding m / 10^k reads back as v
+        // are the shortest digits; m / 10^k is one correctly rounded
+        // division, so the check is exact, and up to nine significant
+        // digits they are what "%.9G" prints (see below).
+        static constexpr uint64_t kPow10[13] = {1,           10,           100,           1000,       10000,
+                                                100000,      1000000,      10000000,      100000000,  1000000000,
+                                                10000000000, 100000000000, 1000000000000};
+        double scale = 1;
+        for (int k = 1; k <= 12; ++k) {
+            scale *= 10;
+            const double t = a * scale;
+            if (t >= 1e15) break;
+            const double m = static_cast<double>(static_cast<uint64_t>(t + 0.5));
+            if (m / scale != a) continue;
+            const auto mi = static_cast<uint64_t>(m);
+            if (mi >= 1000000000ull) break; // more than nine digits
+            char *o = out;
+            if (v < 0) *o++ = '-';
+            o = std::to_chars(o, o + 24, mi / kPow10[k]).ptr;
+            uint64_t frac = mi % kPow10[k];
+            int places = k;
+            while (places > 0 && frac % 10 == 0) {
+                frac /= 10;
+                --places;
+            }
+            if (places > 0) {
+                *o++ = '.';
+                for (int i = places - 1; i >= 0; --i) {
+                    o[i] = static_cast<char>('0' + frac % 10);
+                    frac /= 10;
+                }
+                o += places;
+            }
+            return static_cast<size_t>(o - out);
+        }
     }
     if (std::isnormal(v)) {
         // The shortest digits that read back as v are what "%.9G" prints
@@ -161,6 +205,20 @@ std::string FormatDouble(double v) {
 }
 
 bool ParseU32(std::string_view line, uint32_t *v) {
+    // nine digits or fewer, nothing else: the value at once
+    if (!line.empty() && line.size() <= 9) {
+        uint32_t value = 0;
+        size_t i = 0;
+        for (; i < line.size(); ++i) {
+            const uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(line[i])) - '0';
+            if (d > 9) break;
+            value = value * 10 + d;
+        }
+        if (i == line.size()) {
+            *v = value;
+            return true;
+        }
+    }
     size_t i = 0;
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
     bool negative = false;
@@ -180,6 +238,36 @@ bool ParseU32(std::string_view line, uint32_t *v) {
 }
 
 bool ParseDouble(std::string_view line, double *v) {
+    {
+        // The common shapes ("-12", "0.25", "1234.5678"): up to 15 digits
+        // make an exact integer and one division by an exact power of ten
+        // rounds correctly, as from_chars does.
+        static constexpr double kPow10[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        const char *q = line.data(), *e = q + line.size();
+        const bool negative = q < e && *q == '-';
+        if (negative) ++q;
+        uint64_t m = 0;
+        int digits = 0, frac = -1;
+        for (; q < e; ++q) {
+            const uint32_t d = static_cast<uint32_t>(static_cast<unsigned char>(*q)) - '0';
+            if (d <= 9) {
+                m = m * 10 + d;
+                ++digits;
+                if (frac >= 0) ++frac;
+            } else if (*q == '.' && frac < 0) {
+                frac = 0;
+            } else {
+                break;
+            }
+        }
+        if (q == e && digits > 0 && digits <= 15) {
+            double d = static_cast<double>(m);
+            if (frac > 0) d /= kPow10[frac];
+            *v = negative ? -d : d;
+            return true;
+        }
+    }
     size_t i = 0;
     while (i < line.size() && std::isspace(static_cast<unsigned char>(line[i]))) ++i;
     if (i < line.size() && line[i] == '+') {
@@ -234,9 +322,25 @@ const uint16_t *PairTable() {
     return table;
 }
 
+static_assert(std::endian::native == std::endian::little, "the six-bit writer reads and writes words little-endian");
+
 size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out) {
     char *o = out;
     const uint16_t *pairs = PairTable();
+    // whole lines with at least one byte after them: each group is read as
+    // four bytes (the fourth unused) and written as four characters at once
+    for (; n > 45; n -= 45, p += 45) {
+        for (int g = 0; g < 15; ++g, o += 4) {
+            uint32_t w;
+            std::memcpy(&w, p + 3 * g, 4);
+            const uint32_t v = (w & 0xFF) << 16 | (w & 0xFF00) | (w >> 16 & 0xFF);
+            const uint32_t chars = static_cast<uint32_t>(pairs[v >> 12]) | static_cast<uint32_t>(pairs[v & 0xFFF]) << 16;
+            std::memcpy(o, &chars, 4);
+        }
+        o[0] = '\r';
+        o[1] = '\n';
+        o += 2;
+    }
     // whole lines: 45 bytes make 60 characters
     for (; n >= 45; n -= 45, p += 45) {
         for (int g = 0; g < 15; ++g, o += 4) {
@@ -350,10 +454,16 @@ int RecordWriter::Line(const char *text) { return LineOf(text, std::strlen(text)
 
 // A token always comes with the same keyword: its length is measured once.
 int RecordWriter::KeywordLine(uint16_t token, const char *keyword) {
-    static thread_local uint8_t lengths[64];
+    // measured once per token (a thread-local table cost a look-up of its
+    // own every time in a shared library)
+    static std::atomic<uint8_t> lengths[64];
     if (token >= 64) return Line(keyword);
-    if (!lengths[token]) lengths[token] = static_cast<uint8_t>(std::strlen(keyword));
-    return LineOf(keyword, lengths[token]);
+    uint8_t n = lengths[token].load(std::memory_order_relaxed);
+    if (!n) {
+        n = static_cast<uint8_t>(std::strlen(keyword));
+        lengths[token].store(n, std::memory_order_relaxed);
+    }
+    return LineOf(keyword, n);
 }
 
 int RecordWriter::LineOf(const char *text, size_t n) {
@@ -379,7 +489,22 @@ int RecordWriter::U32Text(uint32_t v) {
 int RecordWriter::DoubleText(double v) {
     char *o = Room(48);
     if (!o) return YX_ERR_NO_MEMORY;
-    const size_t n = FormatDouble(v, o);
+    // the same few values come back object after object (font sizes, widths)
+    uint64_t bits;
+    std::memcpy(&bits, &v, 8);
+    size_t n;
+    Recent &r = recent_[(bits * 0x9E3779B97F4A7C15ull) >> 61];
+    if (r.size && r.bits == bits) {
+        n = r.size;
+        std::memcpy(o, r.text, sizeof r.text);
+    } else {
+        n = FormatDouble(v, o);
+        if (n <= sizeof r.text) {
+            r.bits = bits;
+            r.size = static_cast<uint8_t>(n);
+            std::memcpy(r.text, o, n);
+        }
+    }
     o[n] = '\r';
     o[n + 1] = '\n';
     used_ += n + 2;
@@ -479,6 +604,17 @@ int RecordReader::LineView(const char **text, uint32_t *length) {
         const char *p = reinterpret_cast<const char *>(s_->buffer) + s_->position;
         const uint32_t got = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
         uint32_t i = 0;
+#if defined(__SSE2__)
+        // sixteen bytes at a time: the first one below 32 ends the content
+        for (; i + 16 <= got; i += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const int low = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(31)), x));
+            if (low) {
+                i += static_cast<uint32_t>(__builtin_ctz(static_cast<unsigned>(low)));
+                break;
+            }
+        }
+#endif
         // eight bytes at a time while none is below 32 (and none has its top bit)
         for (uint64_t w; i + 8 <= got; i += 8) {
             std::memcpy(&w, p + i, 8);
@@ -523,6 +659,10 @@ int RecordReader::Line(std::string &line) {
 
 int RecordReader::U32(uint32_t *v) {
     if (coded_) {
+        if (const uint8_t *q = TakeInPlace(s_, 4)) {
+            *v = GetLE32(q);
+            return 1;
+        }
         uint8_t b[4];
         const int st = ReadExact(s_, b, 4);
         if (st == 1) *v = GetLE32(b);
@@ -537,6 +677,10 @@ int RecordReader::U32(uint32_t *v) {
 
 int RecordReader::Bool(int32_t *v) {
     if (coded_) {
+        if (const uint8_t *q = TakeInPlace(s_, 1)) {
+            *v = *q ? 1 : 0;
+            return 1;
+        }
         uint8_t b;
         const int st = ReadExact(s_, &b, 1);
         if (st == 1) *v = b ? 1 : 0;
@@ -550,9 +694,13 @@ int RecordReader::Bool(int32_t *v) {
 
 int RecordReader::Double(double *v) {
     if (coded_) {
-        uint8_t b[8];
-        const int st = ReadExact(s_, b, 8);
-        if (st != 1) return st;
+        uint8_t copy[8];
+        const uint8_t *b = TakeInPlace(s_, 8);
+        if (!b) {
+            const int st = ReadExact(s_, copy, 8);
+            if (st != 1) return st;
+            b = copy;
+        }
         const uint64_t bits = GetLE32(b) | static_cast<uint64_t>(GetLE32(b + 4)) << 32;
         std::memcpy(v, &bits, 8);
         return 1;
@@ -583,12 +731,20 @@ uint32_t RecordReader::WholeLines(uint8_t *p, uint32_t n) {
         bad |= static_cast<uint64_t>((tail - 0x20202020u) | tail);
         if ((bad & 0x8080808080808080ull) || line[60] == 0 || line[60] >= 32) break;
         for (int g = 0; g < 15; ++g) {
-            const uint8_t *c = line + 4 * g;
-            const uint32_t v = ((c[0] - 32u) & 63u) << 18 | ((c[1] - 32u) & 63u) << 12 | ((c[2] - 32u) & 63u) << 6 |
-                               ((c[3] - 32u) & 63u);
-            p[out] = static_cast<uint8_t>(v >> 16);
-            p[out + 1] = static_cast<uint8_t>(v >> 8);
-            p[out + 2] = static_cast<uint8_t>(v);
+            // four characters as a word (each less 32, six bits), three bytes out
+            uint32_t c;
+            std::memcpy(&c, line + 4 * g, 4);
+            c = (c - 0x20202020u) & 0x3F3F3F3Fu; // no borrows: every character is 32 or more
+            const uint32_t v = (c & 0x3F) << 18 | (c >> 8 & 0x3F) << 12 | (c >> 16 & 0x3F) << 6 | c >> 24;
+            if (n - out >= 4) {
+                // a word whose fourth byte the next group overwrites
+                const uint32_t bytes = (v >> 16 & 0xFF) | (v & 0xFF00) | (v & 0xFF) << 16;
+                std::memcpy(p + out, &bytes, 4);
+            } else {
+                p[out] = static_cast<uint8_t>(v >> 16);
+                p[out + 1] = static_cast<uint8_t>(v >> 8);
+                p[out + 2] = static_cast<uint8_t>(v);
+            }
             out += 3;
         }
         const uint32_t limit = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
@@ -644,6 +800,28 @@ int RecordReader::String(uint32_t codedLength, char **out, bool scrambled) {
         if (st != 1) return st;
     }
     if (n > Remaining(s_)) return YX_ERR_READ;
+    if (!scrambled && n > 0 && n < 16) {
+        // a default (a font or unit name) is shared without an allocation
+        char small[16];
+        const int st = Run(reinterpret_cast<uint8_t *>(small), n);
+        if (st != 1) return st;
+        if (char *d = SharedDefault(small, n)) {
+            FreeString(out);
+            *out = d;
+            return 1;
+        }
+        auto *s = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
+        if (!s) return YX_ERR_NO_MEMORY;
+        std::memcpy(s, small, n);
+        s[n] = 0;
+        FreeString(out);
+        if (s[0]) {
+            *out = ShareDefault(s);
+        } else {
+            std::free(s);
+        }
+        return 1;
+    }
     auto *s = static_cast<char *>(std::malloc(static_cast<size_t>(n) + 1));
     if (!s) return YX_ERR_NO_MEMORY;
     const int st = Run(reinterpret_cast<uint8_t *>(s), n);

@@ -134,6 +134,14 @@ private:
     size_t used_ = 0, cap_ = 0;
     uint64_t total_ = 0; // bytes passed on before buf_
     std::vector<Piece> *pieces_ = nullptr;
+    // numbers formatted lately, by their bits
+    struct Recent {
+        uint64_t bits = 0;
+        uint8_t size = 0;
+        char text[24];
+    };
+    static constexpr size_t kRecent = 8;
+    Recent recent_[kRecent];
 };
 
 class RecordReader {

@@ -105,6 +105,21 @@ int TreeWriter::Tree(AnnObject *p, bool selectedOnly) {
 
 // ---- reading ---------------------------------------------------------------
 
+// n bytes equal, eight at a time (keywords are short; a call to memcmp
+// cost more than the comparison)
+bool Same(const char *a, const char *b, uint32_t n) {
+    uint32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
 int MatchKeyword(const char *line, uint32_t n) {
     // the keywords of each length with their first and last characters
     struct Entry {
@@ -130,8 +145,7 @@ int MatchKeyword(const char *line, uint32_t n) {
     if (n == 0 || n >= 32) return -1;
     for (int i = table.start[n]; i < table.start[n + 1]; ++i) {
         const Entry &e = table.e[i];
-        if (e.first == line[0] && e.last == line[n - 1] && std::memcmp(line, kKeywords[e.token], n) == 0)
-            return e.token;
+        if (e.first == line[0] && e.last == line[n - 1] && Same(line, kKeywords[e.token], n)) return e.token;
     }
     return -1;
 }
@@ -140,9 +154,14 @@ int MatchKeyword(const char *line, uint32_t n) {
 int ReadHead(RecordReader &r, int *token, uint32_t *length) {
     *length = 0;
     if (r.coded()) {
-        uint8_t head[6];
-        const int st = ReadExact(r.stream(), head, 6);
-        if (st != 1) return YX_ERR_READ;
+        // the head in place where the stream allows: copying it out first
+        // and reading it back in other sizes stalled every record
+        uint8_t copy[6];
+        const uint8_t *head = TakeInPlace(r.stream(), 6);
+        if (!head) {
+            if (ReadExact(r.stream(), copy, 6) != 1) return YX_ERR_READ;
+            head = copy;
+        }
         *token = head[0] | head[1] << 8;
         *length = head[2] | static_cast<uint32_t>(head[3]) << 8 | static_cast<uint32_t>(head[4]) << 16 |
                   static_cast<uint32_t>(head[5]) << 24;
@@ -400,11 +419,7 @@ int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *paren
         if (ReadHead(r, &token, &length) != 1) return fail(YX_ERR_READ);
         if (token == kBeginObject) {
             uint32_t kind = 0;
-            if (r.coded() ? ReadExact(r.stream(), &kind, 4) != 1 : r.U32(&kind) != 1) return fail(YX_ERR_READ);
-            if (r.coded()) {
-                const uint8_t *b = reinterpret_cast<const uint8_t *>(&kind);
-                kind = b[0] | b[1] << 8 | static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-            }
+            if (r.U32(&kind) != 1) return fail(YX_ERR_READ);
             if (kind >= kKinds) return fail(YX_ERR_READ);
             AnnObject *p = records.Take(kind);
             if (!p) return fail(YX_ERR_NO_MEMORY);

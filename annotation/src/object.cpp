@@ -110,12 +110,16 @@ void SetShared(char **field, const char *s) {
 } // namespace
 
 char *ShareDefault(char *s) {
+    char *d = s ? SharedDefault(s, std::strlen(s)) : nullptr;
+    if (!d) return s;
+    std::free(s);
+    return d;
+}
+
+char *SharedDefault(const char *s, size_t n) {
     for (const char *d : {kMillimetres, kDegreeSign, kArial, kSansSerif})
-        if (s && std::strcmp(s, d) == 0) {
-            std::free(s);
-            return const_cast<char *>(d);
-        }
-    return s;
+        if (std::strlen(d) == n && std::memcmp(s, d, n) == 0) return const_cast<char *>(d);
+    return nullptr;
 }
 
 char *CopyString(const char *s, bool *failed) {
@@ -303,7 +307,7 @@ const AnnObject &Prototype(uint32_t kind) {
 
 } // namespace
 
-bool InitRecord(AnnObject *p, HGLOBAL h, uint32_t kind) {
+bool InitRecord(AnnObject *p, HGLOBAL h, uint32_t kind, const struct_YORL_Bitmap *blank) {
     if (!PlainKind(kind)) {
         std::memset(static_cast<void *>(p), 0, sizeof *p);
         p->self = h;
@@ -312,12 +316,21 @@ bool InitRecord(AnnObject *p, HGLOBAL h, uint32_t kind) {
     std::memcpy(static_cast<void *>(p), &Prototype(kind), sizeof *p);
     p->self = h;
     p->fontSize = g_defaultFontSize;
-    Y_InitBitmap(&p->bitmap, 1, 1, 1);
-    p->bitmap.uFlags &= ~0x0001u;
+    if (blank) {
+        p->bitmap = *blank;
+    } else {
+        Y_InitBitmap(&p->bitmap, 1, 1, 1);
+        p->bitmap.uFlags &= ~0x0001u;
+    }
     p->handlePoints = static_cast<PixPoint *>(std::calloc(4, sizeof(PixPoint)));
     if (!p->handlePoints) return false;
     p->handleCapacity = 4;
     return true;
+}
+
+RecordBatch::RecordBatch() {
+    Y_InitBitmap(&blank_, 1, 1, 1);
+    blank_.uFlags &= ~0x0001u;
 }
 
 RecordBatch::~RecordBatch() {
@@ -342,7 +355,7 @@ AnnObject *RecordBatch::Take(uint32_t kind) {
         if (want_ < kMaxBatch) want_ *= 2;
     }
     auto *p = static_cast<AnnObject *>(records_[next_]);
-    if (!InitRecord(p, handles_[next_++], kind)) {
+    if (!InitRecord(p, handles_[next_++], kind, &blank_)) {
         FreeObject(p);
         return nullptr;
     }

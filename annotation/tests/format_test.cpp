@@ -173,6 +173,18 @@ TEST(AnnFormat, NumbersMatchTheCLibraryUnderACommaLocale) {
     ANNHANDLE back = nullptr;
     ASSERT_EQ(Load(Save(poly, ANN_FMT_NATIVE), &back), 1);
     EXPECT_EQ(Save(back, ANN_FMT_NATIVE), Save(poly, ANN_FMT_NATIVE));
+    // each number read is exactly the double strtod makes of its text
+    const std::vector<ANNHANDLE> kids = Children(back);
+    ASSERT_EQ(kids.size(), 1u);
+    const std::vector<ANNPOINT> read = StoredPoints(kids[0]);
+    ASSERT_EQ(read.size(), pts.size());
+    uselocale(c = newlocale(LC_ALL_MASK, "C", nullptr));
+    for (size_t i = 0; i < got.size(); ++i) {
+        const double want = std::strtod(got[i].c_str(), nullptr), have = i % 2 ? read[i / 2].y : read[i / 2].x;
+        EXPECT_EQ(std::memcmp(&want, &have, 8), 0) << got[i];
+    }
+    uselocale(prev);
+    freelocale(c);
     Y_AnnDestroy(back, 0);
     EXPECT_STREQ(std::setlocale(LC_ALL, nullptr), "de_DE.UTF-8");
     std::setlocale(LC_ALL, saved.c_str());

@@ -19,24 +19,9 @@ HGDIOBJ Obj(T h) {
     return reinterpret_cast<HGDIOBJ>(h);
 }
 
-LRESULT Notify(HWND h, UINT code, NMHDR *hdr) {
-    hdr->hwndFrom = h;
-    hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(h));
-    hdr->code = code;
-    HWND parent = GetParent(h);
-    return parent ? SendMessageA(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
-}
+LRESULT Notify(HWND h, UINT code, NMHDR *hdr) { return NotifyParentHdr(h, code, hdr); }
 
-int FontHeight(HWND h) {
-    HDC dc = GetDC(h);
-    HFONT f = ControlFont(h);
-    HGDIOBJ old = f ? SelectObject(dc, Obj(f)) : nullptr;
-    TEXTMETRICA tm{};
-    GetTextMetricsA(dc, &tm);
-    if (old) SelectObject(dc, old);
-    ReleaseDC(h, dc);
-    return tm.tmHeight;
-}
+int FontHeight(HWND h) { return ControlTextMetrics(h).tmHeight; }
 
 bool CommonMessage(HWND h, UINT m, WPARAM w, LPARAM l, LRESULT &r) {
     switch (m) {

@@ -495,6 +495,25 @@ void NotifyParent(HWND ctl, UINT code) {
 
 HFONT ControlFont(HWND ctl) { return reinterpret_cast<HFONT>(GetPropA(ctl, kFontProp)); }
 
+LRESULT NotifyParentHdr(HWND ctl, UINT code, NMHDR *hdr) {
+    hdr->hwndFrom = ctl;
+    hdr->idFrom = static_cast<UINT_PTR>(GetDlgCtrlID(ctl));
+    hdr->code = code;
+    HWND parent = GetParent(ctl);
+    return parent ? SendMessageA(parent, WM_NOTIFY, hdr->idFrom, reinterpret_cast<LPARAM>(hdr)) : 0;
+}
+
+TEXTMETRICA ControlTextMetrics(HWND ctl) {
+    HDC dc = GetDC(ctl);
+    HFONT f = ControlFont(ctl);
+    HGDIOBJ old = f ? SelectObject(dc, reinterpret_cast<HGDIOBJ>(f)) : nullptr;
+    TEXTMETRICA tm{};
+    GetTextMetricsA(dc, &tm);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(ctl, dc);
+    return tm;
+}
+
 void SetControlFont(HWND ctl, HFONT font) {
     if (font) SetPropA(ctl, kFontProp, reinterpret_cast<HANDLE>(font));
     else RemovePropA(ctl, kFontProp);

@@ -67,6 +67,10 @@ bool ChooseInCommonControl(HWND h, int index);
 void NotifyParent(HWND ctl, UINT code);
 // A control's font (WM_SETFONT), or null for the DC's default face.
 HFONT ControlFont(HWND ctl);
+// WM_NOTIFY to the parent, the header filled in for this control
+LRESULT NotifyParentHdr(HWND ctl, UINT code, NMHDR *hdr);
+// metrics of the control's font (the system font when it has none)
+TEXTMETRICA ControlTextMetrics(HWND ctl);
 void SetControlFont(HWND ctl, HFONT font);
 // The brush the parent answers to WM_CTLCOLOR* (its colours set in dc), or
 // the system colour's brush.

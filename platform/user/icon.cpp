@@ -28,13 +28,6 @@ IconState &Icons() {
     return *s;
 }
 
-std::string ResourceKey(LPCSTR name) {
-    if (reinterpret_cast<uintptr_t>(name) < 0x10000) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
-    std::string k(name);
-    for (char &c : k) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return k;
-}
-
 std::shared_ptr<Cursor> IconOf(HICON h) {
     std::shared_ptr<Cursor> c = Cursors().Get(FromHandle(h));
     return c && c->icon ? c : nullptr;

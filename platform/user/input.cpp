@@ -23,6 +23,13 @@ HandleTable<Cursor> &Cursors() {
     return *t;
 }
 
+std::string ResourceKey(LPCSTR name) {
+    if (reinterpret_cast<uintptr_t>(name) < 0x10000) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
+    std::string k(name);
+    for (char &c : k) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return k;
+}
+
 namespace {
 
 struct InputState {
@@ -39,13 +46,6 @@ struct InputState {
 InputState &In() {
     static auto *s = new InputState;
     return *s;
-}
-
-std::string ResourceKey(LPCSTR name) {
-    if (reinterpret_cast<uintptr_t>(name) < 0x10000) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
-    std::string k(name);
-    for (char &c : k) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
-    return k;
 }
 
 bool IsStockCursorId(uintptr_t id) {

@@ -122,4 +122,7 @@ void ForgetThreadWindows(DWORD tid);
 void DropWindowHotKeys(HWND hwnd);
 void DropThreadHotKeys(DWORD tid);
 
+// A module resource's lookup key: "#n" for an ordinal, upper-case text for a name.
+std::string ResourceKey(LPCSTR name);
+
 } // namespace yx::plat

@@ -289,6 +289,8 @@ int SendChanging(AnnObject *p, uint32_t changeCode, double angle);
 void Unlink(AnnObject *p);
 void AppendChild(AnnObject *parent, AnnObject *child);
 int DestroyWalk(AnnObject *p, uint32_t flags, int menuItem);
+// Empty containers below c go; containers with children are searched in turn.
+void PruneEmpty(AnnObject *c);
 // *destroyed (when given) tells whether obj itself went (moving its children
 // out under ANN_FLAG_NOTCONTAINER left it empty).
 int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuItem, const char *userList,

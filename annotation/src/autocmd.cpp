@@ -70,17 +70,7 @@ template <class Set> void ApplyValue(const Context &x, Set set) {
 
 // Empty containers left by a cut or a delete.
 void Prune(AnnObject *c) {
-    if (!IsContainer(c)) return;
-    for (AnnObject *k = c->firstChild; k;) {
-        AnnObject *next = k->nextSibling;
-        if (IsContainer(k)) {
-            if (!k->firstChild)
-                DestroyWalk(k, ANN_FLAG_NOINVALIDATE, kNoMenuItem);
-            else
-                Prune(k);
-        }
-        k = next;
-    }
+    if (IsContainer(c)) PruneEmpty(c);
 }
 
 // Destroys c when it is an empty container inside another; false then.

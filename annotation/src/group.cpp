@@ -9,15 +9,6 @@
 #include <vector>
 
 namespace yx::ann {
-namespace {
-
-constexpr int kMenuGroup = 54, kMenuUngroup = 55;
-
-AnnObject *NewGroupLike(AnnObject *c) {
-    ANNHANDLE h = nullptr;
-    if (Y_AnnCreateContainer(c->window, &c->extent, 1, &h) != 1) return nullptr;
-    return Resolve(h);
-}
 
 // Empty containers below c go; containers with children are searched in turn.
 void PruneEmpty(AnnObject *c) {
@@ -31,6 +22,16 @@ void PruneEmpty(AnnObject *c) {
         }
         k = next;
     }
+}
+
+namespace {
+
+constexpr int kMenuGroup = 54, kMenuUngroup = 55;
+
+AnnObject *NewGroupLike(AnnObject *c) {
+    ANNHANDLE h = nullptr;
+    if (Y_AnnCreateContainer(c->window, &c->extent, 1, &h) != 1) return nullptr;
+    return Resolve(h);
 }
 
 void Prune(AnnObject *c) {

@@ -1,5 +1,5 @@
-// Metafile bytes through the plug-in: the header reader, then (for pictures
-// of a modest size) the load that plays the records.
+// Picture bytes (metafiles, PostScript, binary EPS) through the engine: the
+// header reader, then, for pictures of a modest size, the raster load.
 #include <yx/yxfile.h>
 #include <yx/yxkernel.h>
 

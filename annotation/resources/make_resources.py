@@ -201,6 +201,15 @@ def speaker(active):
     return wmf.bytes()
 
 
+def speaker_hit():
+    # where the narrowed audio icon answers a click: the speaker in black
+    wmf = Wmf(7813 // 100, 120, inch=1000)
+    wmf.pen(0, 4, (0, 0, 0))
+    wmf.brush(0, (0, 0, 0))
+    wmf.polygon([(8, 44), (30, 44), (58, 16), (58, 104), (30, 76), (8, 76)])
+    return wmf.bytes()
+
+
 def camera(active):
     colour = (0, 0, 0) if active else (128, 128, 128)
     wmf = Wmf(150, 100, inch=1000)
@@ -541,6 +550,8 @@ def main():
         (26171, RT_RCDATA, speaker(False), "audio icon, inactive"),
         (26173, RT_RCDATA, camera(True), "video icon, active"),
         (26174, RT_RCDATA, camera(False), "video icon, inactive"),
+        (26172, RT_RCDATA, speaker_hit(), "audio icon hit shape"),
+        (26175, RT_RCDATA, camera(True), "video icon hit shape"),
         (26103, RT_BITMAP, hotspot(), "hotspot image"),
         (26105, RT_BITMAP, lock(), "locked-object icon"),
         (26106, RT_BITMAP, point_picture(), "point picture"),

@@ -2,11 +2,13 @@
 // or its body by the kind's own test; selection by a point or a rectangle.
 #include "ann_internal.h"
 #include "define.h"
+#include "resources.h"
 #include "shapes.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -287,6 +289,21 @@ bool PushpinHit(const AnnObject *p, POINT pt) {
     return In(box, pt);
 }
 
+// Only the icon's black pixels answer; without the library's picture any
+// point of the rectangle does.
+bool IconHit(struct_YORL_Bitmap &icon, const RECT &r, POINT pt) {
+    if (!In(r, pt)) return false;
+    if (!(icon.uFlags & BITMAP_ALLOCATED) || icon.nWidth <= 0 || icon.nHeight <= 0) return true;
+    const int w = r.right - r.left, h = std::abs(r.bottom - r.top);
+    if (w <= 0 || h <= 0) return true;
+    const int col = MulDiv(pt.x - r.left, icon.nWidth, w);
+    int row = MulDiv(pt.y - r.top, icon.nHeight, h);
+    if (icon.nViewPerspective == 2) row = icon.nHeight - row - 1;
+    if (col < 0 || col >= icon.nWidth || row < 0 || row >= icon.nHeight) return false;
+    const uint32_t c = Y_GetPixelColor(&icon, row, col);
+    return c == 0 || c == 0x01000000u;
+}
+
 bool Body(AnnObject *p, POINT pt) {
     if (In(p->nameRect, pt)) return true;
     const int w = PenPixels(p);
@@ -295,12 +312,12 @@ bool Body(AnnObject *p, POINT pt) {
     case ANN_OBJECT_BUTTON: case ANN_OBJECT_HOTSPOT: case ANN_OBJECT_NOTE: return In(p->invalidRect, pt);
     case ANN_OBJECT_POINTER: return PointerHit(p, pt);
     case ANN_OBJECT_AUDIO: {
-        // the icon takes the left part; without the library's icon picture any point of it counts
+        // the icon takes the left part
         RECT r = p->invalidRect;
         r.right = r.left + MulDiv(r.right - r.left, 7813, 14982);
-        return In(r, pt);
+        return IconHit(Pictures().audioHit, r, pt);
     }
-    case ANN_OBJECT_VIDEO: return In(p->invalidRect, pt);
+    case ANN_OBJECT_VIDEO: return IconHit(Pictures().videoHit, p->invalidRect, pt);
     case ANN_OBJECT_ELLIPSE: return EllipseBand(p, pt);
     case ANN_OBJECT_FREEHAND: case ANN_OBJECT_LINE: case ANN_OBJECT_POLYLINE:
         return p->points && Polyline(Pixels(p, p->points, p->pointCount), w, false, pt);

@@ -5,6 +5,7 @@
 #include "properties.h"
 
 #include <yx/yxdisplay.h>
+#include <yx/yxfile.h>
 #include <yx/yxkernel.h>
 
 #include <algorithm>
@@ -68,6 +69,33 @@ void LoadBitmap(uint32_t id, struct_YORL_Bitmap *b, bool keepDepth) {
         }
     }
     Y_SetBitmapRgnColor(b, kWhite, 6);
+}
+
+// A placeable metafile resource rasterised about 100 pixels wide at one bit
+// per pixel; left empty (1 x 1, one bit, no image) when it cannot be read.
+void LoadHitShape(uint32_t id, struct_YORL_Bitmap *b) {
+    Y_InitBitmap(b, 1, 1, 1);
+    const Resource *r = FindResource(id, kResRawData);
+    if (!r) return;
+    int kept = 0;
+    Y_GetWMFResolution(&kept);
+    Y_SetWMFResolution(0);
+    struct_file_information info{};
+    if (Y_FileInfoMemory(r->data, &info, r->size, 0, nullptr) == YX_OK && info.Width > 0) {
+        Y_SetWMFResolution(MulDiv(info.XResolution, 100, info.Width) + 1);
+        info.Flags = 4096;
+        struct_YORL_Bitmap full;
+        Y_InitBitmap(&full, 0, 0, 0);
+        if (Y_LoadBitmapMemory(r->data, &full, info.BitsPerPixel, info.Order, r->size, nullptr, &info) == YX_OK) {
+            struct_YORL_Bitmap one{};
+            if (Y_ColorResBitmap(&full, &one, 1, 1, nullptr, nullptr, 0, nullptr, nullptr) == 1) {
+                Y_FreeBitmap(b);
+                *b = one;
+            }
+            Y_FreeBitmap(&full);
+        }
+    }
+    Y_SetWMFResolution(kept);
 }
 
 // A GDI bitmap at the screen's depth from a packed DIB resource.
@@ -176,6 +204,8 @@ void LoadPictures() {
     ParseMeta(26171, &p.audioInactive);
     ParseMeta(26173, &p.videoActive);
     ParseMeta(26174, &p.videoInactive);
+    LoadHitShape(26172, &p.audioHit);
+    LoadHitShape(26175, &p.videoHit);
     // the cursors are resources of the library's module, as LoadCursorA finds them
     HMODULE self = YxModuleFromAddress(reinterpret_cast<const void *>(&LoadPictures));
     for (uint32_t i = 0; i < kCursors; ++i) {
@@ -204,7 +234,8 @@ void FreePictures() {
     p.hotspotDib = nullptr;
     if (p.toolStripGdi) DeleteObject(reinterpret_cast<HGDIOBJ>(p.toolStripGdi));
     p.toolStripGdi = nullptr;
-    for (struct_YORL_Bitmap *b : {&p.lockIcon, &p.pointPicture, &p.pushpinOpen, &p.pushpinClosed, &p.toolStrip}) {
+    for (struct_YORL_Bitmap *b : {&p.lockIcon, &p.pointPicture, &p.pushpinOpen, &p.pushpinClosed, &p.toolStrip, &p.audioHit,
+                                  &p.videoHit}) {
         Y_FreeBitmap(b);
         std::memset(b, 0, sizeof *b);
     }

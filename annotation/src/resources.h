@@ -36,6 +36,7 @@ struct LibraryPictures {
     struct_YORL_Bitmap pointPicture{};       // 1 bit, region of all but white
     struct_YORL_Bitmap pushpinOpen{}, pushpinClosed{}; // 24 bits, regions
     AnnMetaBitmap audioActive{}, audioInactive{}, videoActive{}, videoInactive{};
+    struct_YORL_Bitmap audioHit{}, videoHit{}; // 1 bit, ~100 pixels wide; empty without the WMF plug-in
     AnnMetaBitmap stamps[kStampSlots]{};
     HCURSOR cursors[kCursors]{};             // of the automated editing, module resources
     HICON icons[kIcons]{};                   // of the media dialogs, module resources

@@ -462,12 +462,12 @@ TEST(AnnCommands, BitmapFromTheOpenFileDialog) {
     close(wfd);
     d.file = wav;
     d.ok = false;
-    s.RightClick(230, 50, "F&ile...");
+    s.RightClick(212, 50, "F&ile..."); // on the speaker
     uint32_t len = 99;
     ASSERT_EQ(Y_AnnGetTextLen(audio, &len), 1);
     EXPECT_EQ(len, 0u);
     d.ok = true;
-    s.RightClick(230, 50, "F&ile...");
+    s.RightClick(212, 50, "F&ile..."); // on the speaker
     unlink(wav);
     char text[64] = "";
     ASSERT_EQ(Y_AnnGetText(audio, text), 1);

@@ -184,15 +184,30 @@ TEST(AnnHitTest, BodiesByKind) {
     EXPECT_TRUE(t.Hits(frame, 50, 40));
     Y_AnnDestroy(frame, 0);
 
-    // a stamp anywhere on its area; an audio object not beyond its icon part
+    // a stamp anywhere on its area; audio and video objects only on the black of
+    // their icons' hit shapes, audio not beyond its icon part
     ANNHANDLE stamp = t.Rect(ANN_OBJECT_STAMP, 100, 20, 140, 50);
     EXPECT_TRUE(t.Hits(stamp, 120, 35));
-    ANNHANDLE audio = t.Rect(ANN_OBJECT_AUDIO, 150, 20, 229, 40);
+    ANNHANDLE audio = t.Rect(ANN_OBJECT_AUDIO, 150, 20, 229, 140);
     RECT ab{};
     Y_AnnGetBoundingRect(audio, &ab);
     const int split = ab.left + MulDiv(ab.right - ab.left, 7813, 14982);
-    EXPECT_TRUE(t.Hits(audio, split - 1, 30));
-    EXPECT_FALSE(t.Hits(audio, split, 30));
+    const int iw = split - ab.left, ih = ab.bottom - ab.top;
+    auto at = [&](const RECT &r, int w, int h, int x, int y, int iconW, int iconH) {
+        return POINT{r.left + MulDiv(x, w, iconW), r.top + MulDiv(y, h, iconH)};
+    };
+    POINT body = at(ab, iw, ih, 30, 60, 78, 120), background = at(ab, iw, ih, 72, 8, 78, 120);
+    EXPECT_TRUE(t.Hits(audio, body.x, body.y));
+    EXPECT_FALSE(t.Hits(audio, background.x, background.y));
+    EXPECT_FALSE(t.Hits(audio, split, body.y));
+    ANNHANDLE video = t.Rect(ANN_OBJECT_VIDEO, 240, 20, 390, 120);
+    RECT vb{};
+    Y_AnnGetBoundingRect(video, &vb);
+    body = at(vb, vb.right - vb.left, vb.bottom - vb.top, 50, 56, 150, 100);
+    background = at(vb, vb.right - vb.left, vb.bottom - vb.top, 120, 8, 150, 100);
+    EXPECT_TRUE(t.Hits(video, body.x, body.y));
+    EXPECT_FALSE(t.Hits(video, background.x, background.y));
+    Y_AnnDestroy(video, 0);
 
     // a protractor: on the arc between its arms, not on the other side of the circle
     ANNHANDLE pro = t.Points(ANN_OBJECT_PROTRACTOR, {{200, 60}, {150, 100}, {100, 60}});

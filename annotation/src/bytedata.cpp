@@ -395,21 +395,23 @@ void Unscramble(uint8_t *p, uint32_t n) {
 // ---- writer ----------------------------------------------------------------
 
 
+RecordWriter::~RecordWriter() {
+    if (sink_ == Sink::Block && buf_) Y_OsFree(buf_);
+}
+
 char *RecordWriter::MoreRoom(size_t n) {
-    switch (sink_) {
-    case Sink::Stream:
-        if (used_ && Flush() != 1) return nullptr;
-        break;
-    case Sink::Pieces:
-        if (used_) {
-            pieces_->push_back(Piece{std::move(own_), used_});
-            total_ += used_;
-            used_ = 0;
-            cap_ = 0;
-            buf_ = nullptr;
-        }
-        break;
+    if (sink_ == Sink::Block) {
+        // doubled each time: the allocator grows a block in place or by
+        // remapping, so the bytes written are not copied again
+        const size_t want = std::max({used_ + n, cap_ + cap_ / 2, hint_ + hint_ / 16, size_t(1) << 16});
+        if (want > 0xFFFFFFF0ull) return nullptr;
+        void *q = buf_ ? Y_OsReAlloc(buf_, static_cast<uint32_t>(want)) : Y_OsAlloc(static_cast<uint32_t>(want));
+        if (!q) return nullptr;
+        buf_ = static_cast<char *>(q);
+        cap_ = want;
+        return buf_ + used_;
     }
+    if (used_ && Flush() != 1) return nullptr;
     if (n > cap_) {
         const size_t want = std::max(n, kWriteChunk);
         std::unique_ptr<char[]> bigger(new (std::nothrow) char[want]);
@@ -421,6 +423,15 @@ char *RecordWriter::MoreRoom(size_t n) {
     return buf_ + used_;
 }
 
+uint8_t *RecordWriter::TakeBlock() {
+    if (sink_ != Sink::Block || !buf_ || used_ == 0) return nullptr;
+    void *q = used_ == cap_ ? buf_ : Y_OsReAlloc(buf_, static_cast<uint32_t>(used_));
+    if (!q) return nullptr;
+    buf_ = nullptr;
+    used_ = cap_ = 0;
+    return static_cast<uint8_t *>(q);
+}
+
 int RecordWriter::Raw(const void *p, uint32_t n) {
     char *o = Room(n);
     if (!o) return YX_ERR_NO_MEMORY;
@@ -430,24 +441,11 @@ int RecordWriter::Raw(const void *p, uint32_t n) {
 }
 
 int RecordWriter::Flush() {
-    switch (sink_) {
-    case Sink::Stream: {
-        if (used_ == 0) return 1;
-        const int st = WriteAll(s_, buf_, static_cast<uint32_t>(used_));
-        total_ += used_;
-        used_ = 0;
-        return st;
-    }
-    case Sink::Pieces:
-        if (used_) {
-            pieces_->push_back(Piece{std::move(own_), used_});
-            total_ += used_;
-            used_ = cap_ = 0;
-            buf_ = nullptr;
-        }
-        return 1;
-    default: return 1;
-    }
+    if (sink_ != Sink::Stream || used_ == 0) return 1;
+    const int st = WriteAll(s_, buf_, static_cast<uint32_t>(used_));
+    total_ += used_;
+    used_ = 0;
+    return st;
 }
 
 int RecordWriter::Line(const char *text) { return LineOf(text, std::strlen(text)); }

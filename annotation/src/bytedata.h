@@ -47,18 +47,18 @@ MetafileHooks &Metafiles();
 class RecordWriter {
 public:
     // Where the bytes go: the stream (gathered and written in large pieces)
-    // or a list of pieces handed over whole.
-    enum class Sink { Stream, Pieces };
-    struct Piece {
-        std::unique_ptr<char[]> bytes;
-        size_t size;
-    };
+    // or one block of Y_OsAlloc that grows as it is written (handed out at
+    // the end without a copy).
+    enum class Sink { Stream, Block };
     RecordWriter(AnnStream *s, bool coded) : s_(s), coded_(coded) {}
-    static RecordWriter IntoPieces(std::vector<Piece> *pieces, bool coded) {
-        RecordWriter w(Sink::Pieces, coded);
-        w.pieces_ = pieces;
-        return w;
-    }
+    // hint: the size the block probably reaches (its first capacity)
+    static RecordWriter IntoBlock(bool coded, size_t hint) { return RecordWriter(Sink::Block, coded, hint); }
+    RecordWriter(const RecordWriter &) = delete;
+    RecordWriter &operator=(const RecordWriter &) = delete;
+    ~RecordWriter();
+    // The block sink's bytes, trimmed to their size (null when none or
+    // without memory); the caller frees them with Y_OsFree.
+    uint8_t *TakeBlock();
     bool coded() const { return coded_; }
     // Bytes written so far (all sinks).
     uint64_t Total() const { return total_ + used_; }
@@ -111,7 +111,7 @@ public:
 private:
     // Small records are gathered and written in large pieces.
     static constexpr size_t kWriteChunk = size_t(1) << 16;
-    RecordWriter(Sink sink, bool coded) : s_(nullptr), coded_(coded), sink_(sink) {}
+    RecordWriter(Sink sink, bool coded, size_t hint) : s_(nullptr), coded_(coded), sink_(sink), hint_(hint) {}
     static void PutLE32(char *p, uint32_t v) {
         p[0] = static_cast<char>(v);
         p[1] = static_cast<char>(v >> 8);
@@ -133,7 +133,7 @@ private:
     char *buf_ = nullptr;
     size_t used_ = 0, cap_ = 0;
     uint64_t total_ = 0; // bytes passed on before buf_
-    std::vector<Piece> *pieces_ = nullptr;
+    size_t hint_ = 0;
     // numbers formatted lately, by their bits
     struct Recent {
         uint64_t bits = 0;

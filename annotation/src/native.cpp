@@ -71,8 +71,20 @@ bool Qualifies(const AnnObject *c, bool selectedOnly) {
     return false;
 }
 
+// The next record's lines and this one's points are asked for while this
+// record is written: a save of a large tree otherwise waits on a cache miss
+// for nearly every record it reads.
+void Prefetch(const AnnObject *p) {
+    if (const AnnObject *next = p->nextSibling) {
+        const char *c = reinterpret_cast<const char *>(next);
+        for (size_t at = 0; at < sizeof(AnnObject); at += 64) __builtin_prefetch(c + at);
+    }
+    if (p->points) __builtin_prefetch(p->points);
+}
+
 int TreeWriter::Walk(AnnObject *first, bool siblings, bool selectedOnly) {
     for (AnnObject *p = first; p; p = siblings ? p->nextSibling : nullptr) {
+        if (siblings) Prefetch(p);
         const bool container = IsContainer(p);
         if (!container) {
             if (selectedOnly && !p->selected) continue;

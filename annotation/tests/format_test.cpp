@@ -581,7 +581,9 @@ TEST(AnnFormat, ScrambledAndByteRecords) {
 }
 
 TEST(AnnFormat, MemoryBlockSizes) {
-    // 70000 bytes of text: the block grows in steps of 32 KiB and ends exactly
+    // 50000 bytes of text: the block grows as it is written and ends exactly
+    Root small;
+    const std::string tiny = Save(small.h, ANN_FMT_ENCODED);
     Root r;
     ANNHANDLE note = Item(r.h, ANN_OBJECT_NOTE);
     std::string big(50000, 'x');
@@ -594,6 +596,11 @@ TEST(AnnFormat, MemoryBlockSizes) {
     EXPECT_EQ(Y_AnnGetTextLen(Children(back)[0], &n), 1);
     EXPECT_EQ(n, 50000u);
     Y_AnnDestroy(back, 0);
+    // a save starts from the size of the last one of its form: the same
+    // again, then a much smaller one, still end exactly (Save checks the
+XX
+    EXPECT_EQ(Save(r.h, ANN_FMT_ENCODED), bytes);
+    EXPECT_EQ(Save(small.h, ANN_FMT_ENCODED), tiny);
     // bad arguments
     HGLOBAL mem = nullptr;
     EXPECT_EQ(Y_AnnSaveMemory(r.h, 5, 0, &mem, nullptr), YX_ERR_PARAMETER);

@@ -78,6 +78,79 @@ MetafileHooks &Metafiles() {
 
 // ---- numbers ---------------------------------------------------------------
 
+namespace {
+
+constexpr char kDigitPairs[201] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                  "8081828384858687888990919293949596979899";
+
+// "%.9G" of 1e-4 <= |v| < 1e9 in its fixed form, or 0 to leave it to the
+// general path: v times the power of ten that gives nine whole digits,
+// rounded. The product's error is below 1e-6 there, so it is rounded as
+// the exact value would be unless its fraction lies that near a half (those
+// few go the general way). Compared with glibc on 55 million values.
+size_t FixedNine(double v, char *out) {
+    static constexpr double kPow10[13] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    const double a = std::fabs(v);
+    if (!(a >= 1e-4 && a < 1e9)) return 0;
+    // the decimal exponent, set right below when a power of ten's neighbour misleads it
+    int e = a >= 1 ? (a >= 1e4 ? (a >= 1e6 ? (a >= 1e7 ? (a >= 1e8 ? 8 : 7) : 6) : (a >= 1e5 ? 5 : 4))
+                               : (a >= 1e2 ? (a >= 1e3 ? 3 : 2) : (a >= 10 ? 1 : 0)))
+                   : (a >= 1e-2 ? (a >= 0.1 ? -1 : -2) : (a >= 1e-3 ? -3 : -4));
+    uint32_t m = 0;
+    for (int tries = 0;; ++tries) {
+        if (tries == 2 || e > 8 || e < -4) return 0;
+        const double t = a * kPow10[8 - e];
+        const auto whole = static_cast<uint64_t>(t);
+        const double frac = t - static_cast<double>(whole);
+        if (std::fabs(frac - 0.5) < 1e-5) return 0;
+        const uint64_t r = whole + (frac > 0.5);
+        if (r >= 1000000000u) {
+            ++e; // rounded up to ten digits: one place less
+            continue;
+        }
+        if (r < 100000000u) {
+            --e;
+            continue;
+        }
+        m = static_cast<uint32_t>(r);
+        break;
+    }
+    // the nine digits (padded for fixed-size copies) without trailing zeros
+    char d[24];
+    const uint32_t rest = m % 100000000u, hi = rest / 10000u, lo = rest % 10000u;
+    d[0] = static_cast<char>('0' + m / 100000000u);
+    std::memcpy(d + 1, kDigitPairs + 2 * (hi / 100), 2);
+    std::memcpy(d + 3, kDigitPairs + 2 * (hi % 100), 2);
+    std::memcpy(d + 5, kDigitPairs + 2 * (lo / 100), 2);
+    std::memcpy(d + 7, kDigitPairs + 2 * (lo % 100), 2);
+    uint64_t w;
+    std::memcpy(&w, d + 1, 8);
+    w ^= 0x3030303030303030ull; // zero bytes where the digits are '0'
+    const int n = w ? 9 - __builtin_clzll(w) / 8 : 1;
+    char *o = out;
+    *o = '-';
+    o += v < 0;
+    if (e >= 0) {
+        const int whole = e + 1;
+        std::memcpy(o, d, 16);
+        o += whole;
+        if (n > whole) {
+            *o++ = '.';
+            std::memcpy(o, d + whole, 8);
+            o += n - whole;
+        }
+    } else {
+        std::memcpy(o, "0.000000", 8);
+        o += 1 - e;
+        std::memcpy(o, d, 16);
+        o += n;
+    }
+    return static_cast<size_t>(o - out);
+}
+
+} // namespace
+
 size_t FormatDouble(double v, char *out) {
     // whole numbers below 10^9 print as their digits in "%.9G" (most values
     // of a file: colours' sizes, scalars of 1, widths and corners)
@@ -89,44 +162,7 @@ size_t FormatDouble(double v, char *out) {
         }
         return static_cast<size_t>(std::to_chars(out, out + 32, static_cast<int64_t>(v)).ptr - out);
     }
-    if (const double a = std::fabs(v); a >= 1e-4 && a < 1e9) {
-        // Fixed-form values with a few decimals (most corners and points):
-        // the fewest decimals k whose rounding m / 10^k reads back as v
-        // are the shortest digits; m / 10^k is one correctly rounded
-        // division, so the check is exact, and up to nine significant
-        // digits they are what "%.9G" prints (see below).
-        static constexpr uint64_t kPow10[13] = {1,           10,           100,           1000,       10000,
-                                                100000,      1000000,      10000000,      100000000,  1000000000,
-                                                10000000000, 100000000000, 1000000000000};
-        double scale = 1;
-        for (int k = 1; k <= 12; ++k) {
-            scale *= 10;
-            const double t = a * scale;
-            if (t >= 1e15) break;
-            const double m = static_cast<double>(static_cast<uint64_t>(t + 0.5));
-            if (m / scale != a) continue;
-            const auto mi = static_cast<uint64_t>(m);
-            if (mi >= 1000000000ull) break; // more than nine digits
-            char *o = out;
-            if (v < 0) *o++ = '-';
-            o = std::to_chars(o, o + 24, mi / kPow10[k]).ptr;
-            uint64_t frac = mi % kPow10[k];
-            int places = k;
-            while (places > 0 && frac % 10 == 0) {
-                frac /= 10;
-                --places;
-            }
-            if (places > 0) {
-                *o++ = '.';
-                for (int i = places - 1; i >= 0; --i) {
-                    o[i] = static_cast<char>('0' + frac % 10);
-                    frac /= 10;
-                }
-                o += places;
-            }
-            return static_cast<size_t>(o - out);
-        }
-    }
+    if (const size_t n = FixedNine(v, out)) return n;
     if (std::isnormal(v)) {
         // The shortest digits that read back as v are what "%.9G" prints
         // whenever there are at most nine of them (a normal v then lies far
@@ -450,20 +486,6 @@ int RecordWriter::Flush() {
 
 int RecordWriter::Line(const char *text) { return LineOf(text, std::strlen(text)); }
 
-// A token always comes with the same keyword: its length is measured once.
-int RecordWriter::KeywordLine(uint16_t token, const char *keyword) {
-    // measured once per token (a thread-local table cost a look-up of its
-    // own every time in a shared library)
-    static std::atomic<uint8_t> lengths[64];
-    if (token >= 64) return Line(keyword);
-    uint8_t n = lengths[token].load(std::memory_order_relaxed);
-    if (!n) {
-        n = static_cast<uint8_t>(std::strlen(keyword));
-        lengths[token].store(n, std::memory_order_relaxed);
-    }
-    return LineOf(keyword, n);
-}
-
 int RecordWriter::LineOf(const char *text, size_t n) {
     char *o = Room(n + 2);
     if (!o) return YX_ERR_NO_MEMORY;
@@ -520,7 +542,7 @@ int RecordWriter::Run(const uint8_t *p, uint32_t n) {
     return 1;
 }
 
-int RecordWriter::String(uint16_t token, const char *keyword, const char *s, bool scrambled) {
+int RecordWriter::String(uint16_t token, const KeywordText &keyword, const char *s, bool scrambled) {
     if (!s || !*s) return 1;
     const uint32_t n = static_cast<uint32_t>(std::strlen(s));
     std::string copy(s, n);
@@ -532,7 +554,7 @@ int RecordWriter::String(uint16_t token, const char *keyword, const char *s, boo
     return st;
 }
 
-int RecordWriter::Bitmap(uint16_t token, const char *keyword, struct_YORL_Bitmap *b, bool scramble) {
+int RecordWriter::Bitmap(uint16_t token, const KeywordText &keyword, struct_YORL_Bitmap *b, bool scramble) {
     const uint32_t bpl = static_cast<uint32_t>(b->nBytesPerLine);
     const uint32_t h = static_cast<uint32_t>(b->nHeight);
     const bool palette = b->nBitsPerPixel <= 8;
@@ -571,7 +593,7 @@ int RecordWriter::Bitmap(uint16_t token, const char *keyword, struct_YORL_Bitmap
     return st;
 }
 
-int RecordWriter::Metafile(uint16_t token, const char *keyword, AnnMetaBitmap *m) {
+int RecordWriter::Metafile(uint16_t token, const KeywordText &keyword, AnnMetaBitmap *m) {
     if (!m->hMetafile || !Metafiles().bits) return 1;
     OsBlock bits;
     uint32_t count = 0;

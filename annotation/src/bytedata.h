@@ -44,6 +44,25 @@ struct MetafileHooks {
 };
 MetafileHooks &Metafiles();
 
+// A record's keyword as its text line: the keyword and CR LF, padded with
+// zeros, so that it is written with one copy of a fixed size.
+struct KeywordText {
+    char line[32];
+    uint32_t size;
+};
+constexpr KeywordText MakeKeywordText(const char *keyword) {
+    KeywordText k{};
+    uint32_t n = 0;
+    while (keyword[n]) {
+        k.line[n] = keyword[n];
+        ++n;
+    }
+    k.line[n] = '\r';
+    k.line[n + 1] = '\n';
+    k.size = n + 2;
+    return k;
+}
+
 class RecordWriter {
 public:
     // Where the bytes go: the stream (gathered and written in large pieces)
@@ -65,8 +84,14 @@ public:
     // Writes what is held back; every save ends with it (-5 when short).
     int Flush();
     // A record's head: the keyword line, or the token and the value's length.
-    int Begin(uint16_t token, const char *keyword, uint32_t length) {
-        if (!coded_) return KeywordLine(token, keyword);
+    int Begin(uint16_t token, const KeywordText &keyword, uint32_t length) {
+        if (!coded_) {
+            char *o = Room(sizeof keyword.line);
+            if (!o) return YX_ERR_NO_MEMORY;
+            std::memcpy(o, keyword.line, sizeof keyword.line);
+            used_ += keyword.size;
+            return 1;
+        }
         char *o = Room(6);
         if (!o) return YX_ERR_NO_MEMORY;
         o[0] = static_cast<char>(token);
@@ -84,8 +109,13 @@ public:
         return 1;
     }
     int Bool(int v) {
-        if (!coded_) return Line(v ? "1" : "0");
-        char *o = Room(1);
+        char *o = Room(4);
+        if (!o) return YX_ERR_NO_MEMORY;
+        if (!coded_) {
+            std::memcpy(o, v ? "1\r\n" : "0\r\n", 4);
+            used_ += 3;
+            return 1;
+        }
         if (!o) return YX_ERR_NO_MEMORY;
         o[0] = v ? 1 : 0;
         used_ += 1;
@@ -104,9 +134,9 @@ public:
     }
     int Run(const uint8_t *p, uint32_t n);      // text: six-bit lines; coded: the bytes
     int Line(const char *text);                 // text only
-    int String(uint16_t token, const char *keyword, const char *s, bool scrambled);
-    int Bitmap(uint16_t token, const char *keyword, struct_YORL_Bitmap *b, bool scramble);
-    int Metafile(uint16_t token, const char *keyword, AnnMetaBitmap *m);
+    int String(uint16_t token, const KeywordText &keyword, const char *s, bool scrambled);
+    int Bitmap(uint16_t token, const KeywordText &keyword, struct_YORL_Bitmap *b, bool scramble);
+    int Metafile(uint16_t token, const KeywordText &keyword, AnnMetaBitmap *m);
 
 private:
     // Small records are gathered and written in large pieces.
@@ -119,7 +149,6 @@ private:
         p[3] = static_cast<char>(v >> 24);
     }
     int U32Text(uint32_t v);
-    int KeywordLine(uint16_t token, const char *keyword);
     int LineOf(const char *text, size_t n);
     int DoubleText(double v);
     int Raw(const void *p, uint32_t n);

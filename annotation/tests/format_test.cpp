@@ -598,7 +598,7 @@ TEST(AnnFormat, MemoryBlockSizes) {
     Y_AnnDestroy(back, 0);
     // a save starts from the size of the last one of its form: the same
     // again, then a much smaller one, still end exactly (Save checks the
-XX
+    // block's size) with the same bytes
     EXPECT_EQ(Save(r.h, ANN_FMT_ENCODED), bytes);
     EXPECT_EQ(Save(small.h, ANN_FMT_ENCODED), tiny);
     // bad arguments

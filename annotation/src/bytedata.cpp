@@ -360,8 +360,16 @@ const uint16_t *PairTable() {
 
 static_assert(std::endian::native == std::endian::little, "the six-bit writer reads and writes words little-endian");
 
-size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out) {
+size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out, bool packed) {
     char *o = out;
+    if (packed && n >= 52) {
+        // whole lines with at least seven bytes after them
+        const uint32_t lines = (n - 7) / 45;
+        EncodeSixBitLinesPacked(p, lines, o);
+        p += 45 * lines;
+        n -= 45 * lines;
+        o += 62 * static_cast<size_t>(lines);
+    }
     const uint16_t *pairs = PairTable();
     // whole lines with at least one byte after them: each group is read as
     // four bytes (the fourth unused) and written as four characters at once
@@ -537,7 +545,7 @@ int RecordWriter::Run(const uint8_t *p, uint32_t n) {
     const size_t len = SixBitLength(n);
     char *o = Room(len);
     if (!o) return YX_ERR_NO_MEMORY;
-    EncodeSixBit(p, n, o);
+    EncodeSixBit(p, n, o, packed_);
     used_ += len;
     return 1;
 }

@@ -27,7 +27,16 @@ void EncodeSixBit(const uint8_t *p, uint32_t n, std::string &out);
 size_t SixBitSize(uint32_t n);
 // The exact length EncodeSixBit gives for n bytes.
 size_t SixBitLength(uint32_t n);
-size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out);
+// packed: whole lines may go through EncodeSixBitLinesPacked.
+size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out, bool packed = false);
+// Whether the packed forms below are used: the CPU has them and
+// YX_ANN_PORTABLE is not 1 (read at each call; callers keep the answer for
+// a save or a load).
+bool SixBitPacked();
+// Whole lines of 45 bytes as 60 characters and CR LF each. Reads up to 7
+// bytes past the last line and writes 2 past its line end, which the
+// caller's next bytes overwrite.
+void EncodeSixBitLinesPacked(const uint8_t *p, size_t lines, char *out);
 
 // ---- lock scrambling -------------------------------------------------------
 uint8_t ScrambleKey();
@@ -69,7 +78,7 @@ public:
     // or one block of Y_OsAlloc that grows as it is written (handed out at
     // the end without a copy).
     enum class Sink { Stream, Block };
-    RecordWriter(AnnStream *s, bool coded) : s_(s), coded_(coded) {}
+    RecordWriter(AnnStream *s, bool coded) : s_(s), coded_(coded), packed_(!coded && SixBitPacked()) {}
     // hint: the size the block probably reaches (its first capacity)
     static RecordWriter IntoBlock(bool coded, size_t hint) { return RecordWriter(Sink::Block, coded, hint); }
     RecordWriter(const RecordWriter &) = delete;
@@ -141,7 +150,8 @@ public:
 private:
     // Small records are gathered and written in large pieces.
     static constexpr size_t kWriteChunk = size_t(1) << 16;
-    RecordWriter(Sink sink, bool coded, size_t hint) : s_(nullptr), coded_(coded), sink_(sink), hint_(hint) {}
+    RecordWriter(Sink sink, bool coded, size_t hint)
+        : s_(nullptr), coded_(coded), packed_(!coded && SixBitPacked()), sink_(sink), hint_(hint) {}
     static void PutLE32(char *p, uint32_t v) {
         p[0] = static_cast<char>(v);
         p[1] = static_cast<char>(v >> 8);
@@ -157,6 +167,7 @@ private:
     char *MoreRoom(size_t n);
     AnnStream *s_;
     bool coded_;
+    bool packed_;
     Sink sink_ = Sink::Stream;
     std::unique_ptr<char[]> own_;
     char *buf_ = nullptr;

@@ -748,6 +748,14 @@ uint32_t RecordReader::WholeLines(uint8_t *p, uint32_t n) {
     uint32_t out = 0;
     while (n - out >= 45 && s_->position < s_->validSize && s_->validSize - s_->position > 60) {
         const auto *line = reinterpret_cast<const uint8_t *>(s_->buffer) + s_->position;
+        if (packed_ && n - out >= 49 && line[60] != 0 && line[60] < 32 && DecodeSixBitLinePacked(line, p + out)) {
+            out += 45;
+            const uint32_t limit = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
+            uint32_t end = 61;
+            while (end < limit && line[end] != 0 && line[end] < 32) ++end;
+            s_->position += end;
+            continue;
+        }
         uint64_t bad = 0;
         for (int i = 0; i < 56; i += 8) {
             uint64_t w;

@@ -37,6 +37,9 @@ bool SixBitPacked();
 // bytes past the last line and writes 2 past its line end, which the
 // caller's next bytes overwrite.
 void EncodeSixBitLinesPacked(const uint8_t *p, size_t lines, char *out);
+// One line of 60 characters (all from 32 to 127, else false) as 45 bytes;
+// writes 49 bytes at out.
+bool DecodeSixBitLinePacked(const uint8_t *line, uint8_t *out);
 
 // ---- lock scrambling -------------------------------------------------------
 uint8_t ScrambleKey();
@@ -186,7 +189,7 @@ private:
 
 class RecordReader {
 public:
-    RecordReader(AnnStream *s, bool coded) : s_(s), coded_(coded) {}
+    RecordReader(AnnStream *s, bool coded) : s_(s), coded_(coded), packed_(!coded && SixBitPacked()) {}
     bool coded() const { return coded_; }
     AnnStream *stream() { return s_; }
     // A text line: up to 80 bytes, the content up to the first control byte;
@@ -209,6 +212,7 @@ private:
     uint32_t WholeLines(uint8_t *p, uint32_t n);
     AnnStream *s_;
     bool coded_;
+    bool packed_;
     std::string line_;
 };
 

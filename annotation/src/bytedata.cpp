@@ -633,6 +633,34 @@ int RecordReader::LineView(const char **text, uint32_t *length) {
         const uint32_t got = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
         uint32_t i = 0;
 #if defined(__SSE2__)
+        if (got >= 32) {
+            // most lines and their ends lie in the first 32 bytes: the
+            // control bytes (below 32) and the zeros of both halves as
+            // masks, the content up to the first control byte and the
+            // line end over the non-zero ones after it
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+            const __m128i c31 = _mm_set1_epi8(31), zero = _mm_setzero_si128();
+            const uint32_t control =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, c31), a))) |
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, c31), b))) << 16;
+            if (control) {
+                const uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
+                                       static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16;
+                const uint32_t content = static_cast<uint32_t>(__builtin_ctz(control));
+                const uint32_t ending = (control & ~zeros) >> content; // the line end's bytes from its start on
+                const uint32_t rest = ~ending;
+                if (rest) {
+                    const uint32_t end = content + static_cast<uint32_t>(__builtin_ctz(rest));
+                    if (end < 32) {
+                        s_->position += end;
+                        *text = p;
+                        *length = content;
+                        return 1;
+                    }
+                }
+            }
+        }
         // sixteen bytes at a time: the first one below 32 ends the content
         for (; i + 16 <= got; i += 16) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));

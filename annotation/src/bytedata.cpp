@@ -517,6 +517,14 @@ int RecordWriter::U32Text(uint32_t v) {
 int RecordWriter::DoubleText(double v) {
     char *o = Room(48);
     if (!o) return YX_ERR_NO_MEMORY;
+    const size_t n = NumberText(v, o);
+    o[n] = '\r';
+    o[n + 1] = '\n';
+    used_ += n + 2;
+    return 1;
+}
+
+size_t RecordWriter::NumberText(double v, char *o) {
     // the same few values come back object after object (font sizes, widths)
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
@@ -533,10 +541,7 @@ int RecordWriter::DoubleText(double v) {
             std::memcpy(r.text, o, n);
         }
     }
-    o[n] = '\r';
-    o[n + 1] = '\n';
-    used_ += n + 2;
-    return 1;
+    return n;
 }
 
 int RecordWriter::Run(const uint8_t *p, uint32_t n) {
@@ -553,9 +558,13 @@ int RecordWriter::Run(const uint8_t *p, uint32_t n) {
 int RecordWriter::String(uint16_t token, const KeywordText &keyword, const char *s, bool scrambled) {
     if (!s || !*s) return 1;
     const uint32_t n = static_cast<uint32_t>(std::strlen(s));
-    std::string copy(s, n);
-    auto *bytes = reinterpret_cast<uint8_t *>(copy.data());
-    if (scrambled) Scramble(bytes, n);
+    std::string copy;
+    auto *bytes = reinterpret_cast<const uint8_t *>(s);
+    if (scrambled) {
+        copy.assign(s, n);
+        Scramble(reinterpret_cast<uint8_t *>(copy.data()), n);
+        bytes = reinterpret_cast<const uint8_t *>(copy.data());
+    }
     int st = Begin(token, keyword, n);
     if (st == 1 && !coded_) st = U32(n);
     if (st == 1) st = Run(bytes, n);

@@ -144,6 +144,16 @@ public:
         used_ += 8;
         return 1;
     }
+    // Writing in place: a cursor with at least n bytes of room up to *end
+    // (null without memory); Commit keeps the bytes up to a cursor.
+    char *Reserve(size_t n, char **end) {
+        char *o = Room(n);
+        if (o) *end = buf_ + cap_;
+        return o;
+    }
+    void Commit(const char *o) { used_ = static_cast<size_t>(o - buf_); }
+    // The text of a number (at most 40 bytes) at o; its length.
+    size_t NumberText(double v, char *o);
     int Run(const uint8_t *p, uint32_t n);      // text: six-bit lines; coded: the bytes
     int Line(const char *text);                 // text only
     int String(uint16_t token, const KeywordText &keyword, const char *s, bool scrambled);

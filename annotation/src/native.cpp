@@ -5,7 +5,9 @@
 #include "bytedata.h"
 #include "properties.h"
 
+#include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -492,22 +494,137 @@ int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *paren
     }
 }
 
-} // namespace
+// An object's records written in place through a cursor into the writer's
+// room: the cursor stays in registers, where the writer's own counters
+// were reloaded and stored around every field (any byte written might have
+// been one of them). Strings, bitmaps and metafiles go through the writer.
+class ObjectOut {
+public:
+    explicit ObjectOut(RecordWriter &w) : w_(w), coded_(w.coded()) {}
+    ObjectOut(const ObjectOut &) = delete;
+    ObjectOut &operator=(const ObjectOut &) = delete;
+    bool coded() const { return coded_; }
+    [[gnu::always_inline]] int Begin(uint16_t token, const KeywordText &keyword, uint32_t length) {
+        if (!Ensure(sizeof keyword.line)) return YX_ERR_NO_MEMORY;
+        if (coded_) {
+            o_[0] = static_cast<char>(token);
+            o_[1] = static_cast<char>(token >> 8);
+            Put32(o_ + 2, length);
+            o_ += 6;
+        } else {
+            std::memcpy(o_, keyword.line, sizeof keyword.line);
+            o_ += keyword.size;
+        }
+        return 1;
+    }
+    [[gnu::always_inline]] int U32(uint32_t v) {
+        if (!Ensure(16)) return YX_ERR_NO_MEMORY;
+        if (coded_) {
+            Put32(o_, v);
+            o_ += 4;
+        } else {
+            o_ = std::to_chars(o_, o_ + 12, v).ptr;
+            o_[0] = '\r';
+            o_[1] = '\n';
+            o_ += 2;
+        }
+        return 1;
+    }
+    [[gnu::always_inline]] int Bool(int v) {
+        if (!Ensure(4)) return YX_ERR_NO_MEMORY;
+        if (coded_) {
+            *o_++ = v ? 1 : 0;
+        } else {
+            std::memcpy(o_, v ? "1\r\n" : "0\r\n", 4);
+            o_ += 3;
+        }
+        return 1;
+    }
+    [[gnu::always_inline]] int Double(double v) {
+        if (!Ensure(48)) return YX_ERR_NO_MEMORY;
+        if (coded_) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            Put32(o_, static_cast<uint32_t>(bits));
+            Put32(o_ + 4, static_cast<uint32_t>(bits >> 32));
+            o_ += 8;
+        } else {
+            o_ += w_.NumberText(v, o_);
+            o_[0] = '\r';
+            o_[1] = '\n';
+            o_ += 2;
+        }
+        return 1;
+    }
+    int Run(const uint8_t *p, uint32_t n) {
+        Commit();
+        return w_.Run(p, n);
+    }
+    int String(uint16_t token, const KeywordText &keyword, const char *s, bool scrambled) {
+        if (!s || !*s) return 1;
+        Commit();
+        return w_.String(token, keyword, s, scrambled);
+    }
+    int Bitmap(uint16_t token, const KeywordText &keyword, struct_YORL_Bitmap *b, bool scramble) {
+        Commit();
+        return w_.Bitmap(token, keyword, b, scramble);
+    }
+    int Metafile(uint16_t token, const KeywordText &keyword, AnnMetaBitmap *m) {
+        Commit();
+        return w_.Metafile(token, keyword, m);
+    }
+    // Hands the bytes written back to the writer.
+    void Commit() {
+        if (o_) w_.Commit(o_);
+        o_ = end_ = nullptr;
+    }
 
-int WriteObject(RecordWriter &w, AnnObject *p, bool modeF) {
+private:
+    static void Put32(char *p, uint32_t v) {
+        p[0] = static_cast<char>(v);
+        p[1] = static_cast<char>(v >> 8);
+        p[2] = static_cast<char>(v >> 16);
+        p[3] = static_cast<char>(v >> 24);
+    }
+    [[gnu::always_inline]] bool Ensure(size_t n) { return static_cast<size_t>(end_ - o_) >= n || Refill(n); }
+    // (out of line without the cursor's address, which would make every
+    // byte written a possible change of it)
+    struct Room {
+        char *at, *end;
+    };
+    [[gnu::noinline]] static Room MoreRoom(RecordWriter &w, char *o, size_t n) {
+        if (o) w.Commit(o);
+        Room r{nullptr, nullptr};
+        r.at = w.Reserve(std::max<size_t>(n, 2048), &r.end);
+        if (!r.at) r.end = nullptr;
+        return r;
+    }
+    bool Refill(size_t n) {
+        const Room r = MoreRoom(w_, o_, n);
+        o_ = r.at;
+        end_ = r.end;
+        return o_ != nullptr;
+    }
+    RecordWriter &w_;
+    bool coded_;
+    char *o_ = nullptr, *end_ = nullptr;
+};
+
+int WriteObjectRecords(RecordWriter &rw, AnnObject *p, bool modeF) {
+    ObjectOut w(rw);
     const uint32_t k = p->kind;
     const KeywordText *kw = kLines.data();
     int st = w.Begin(kBeginObject, kw[kBeginObject], 4);
     if (st == 1) st = w.U32(k);
-    auto u32 = [&](uint16_t t, uint32_t v) {
+    auto u32 = [&](uint16_t t, uint32_t v) __attribute__((always_inline)) {
         if (st == 1) st = w.Begin(t, kw[t], 4);
         if (st == 1) st = w.U32(v);
     };
-    auto boolean = [&](uint16_t t, int32_t v) {
+    auto boolean = [&](uint16_t t, int32_t v) __attribute__((always_inline)) {
         if (st == 1) st = w.Begin(t, kw[t], 1);
         if (st == 1) st = w.Bool(v);
     };
-    auto dbl = [&](uint16_t t, double v) {
+    auto dbl = [&](uint16_t t, double v) __attribute__((always_inline)) {
         if (st == 1) st = w.Begin(t, kw[t], 8);
         if (st == 1) st = w.Double(v);
     };
@@ -612,8 +729,13 @@ int WriteObject(RecordWriter &w, AnnObject *p, bool modeF) {
         }
     }
     if (st == 1) st = w.Begin(kEndObject, kw[kEndObject], 0);
+    w.Commit();
     return st;
 }
+
+} // namespace
+
+int WriteObject(RecordWriter &w, AnnObject *p, bool modeF) { return WriteObjectRecords(w, p, modeF); }
 
 int ReadObject(RecordReader &r, AnnObject *p) {
     ObjectReader obj{r, p};

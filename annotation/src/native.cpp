@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -216,10 +218,96 @@ int FixedLength(int token) {
     }
 }
 
+// Records of one plain value (a number, a colour, a flag) by token: where
+// the value goes in the record and its coded size (0: not such a record).
+struct Field {
+    uint16_t offset;
+    uint8_t size; // 1: a flag kept as a 32-bit 0 or 1; 4: 32 bits; 8: a double
+};
+constexpr std::array<Field, kTokenCount> kFields = [] {
+    std::array<Field, kTokenCount> t{};
+    auto flag = [&](int token, size_t offset) { t[token] = Field{static_cast<uint16_t>(offset), 1}; };
+    auto u32 = [&](int token, size_t offset) { t[token] = Field{static_cast<uint16_t>(offset), 4}; };
+    auto dbl = [&](int token, size_t offset) { t[token] = Field{static_cast<uint16_t>(offset), 8}; };
+    u32(kFather, offsetof(AnnObject, fileId) + sizeof(uint32_t));
+    flag(kVisible, offsetof(AnnObject, visible));
+    u32(kTag, offsetof(AnnObject, tag));
+    dbl(kScalarX, offsetof(AnnObject, scalarX));
+    dbl(kScalarY, offsetof(AnnObject, scalarY));
+    dbl(kOffsetX, offsetof(AnnObject, offsetX));
+    dbl(kOffsetY, offsetof(AnnObject, offsetY));
+    u32(kForeColor, offsetof(AnnObject, foreColor));
+    u32(kBackColor, offsetof(AnnObject, backColor));
+    dbl(kFontSize, offsetof(AnnObject, fontSize));
+    flag(kFontBold, offsetof(AnnObject, fontBold));
+    flag(kFontItalic, offsetof(AnnObject, fontItalic));
+    flag(kFontStrike, offsetof(AnnObject, fontStrikeThrough));
+    flag(kFontUnderline, offsetof(AnnObject, fontUnderline));
+    dbl(kLineWidth, offsetof(AnnObject, lineWidth));
+    u32(kLineStyle, offsetof(AnnObject, lineStyle));
+    u32(kFillPattern, offsetof(AnnObject, fillPattern));
+    flag(kTransparent, offsetof(AnnObject, transparent));
+    u32(kTransparentColor, offsetof(AnnObject, transparentColor));
+    u32(kFillMode, offsetof(AnnObject, fillMode));
+    u32(kRop2, offsetof(AnnObject, rop2));
+    u32(kPolyFillMode, offsetof(AnnObject, polyFillMode));
+    u32(kUnit, offsetof(AnnObject, unit));
+    u32(kPrecision, offsetof(AnnObject, unitPrecision));
+    dbl(kGaugeLen, offsetof(AnnObject, gaugeLength));
+    flag(kShowName, offsetof(AnnObject, showName));
+    u32(kShowFlags, offsetof(AnnObject, showFlags));
+    return t;
+}();
+// the fields' types, as the table writes them
+static_assert(sizeof(AnnObject::fileId[1]) == 4 && sizeof(AnnObject::visible) == 4 && sizeof(AnnObject::tag) == 4 &&
+              sizeof(AnnObject::scalarX) == 8 && sizeof(AnnObject::foreColor) == 4 &&
+              sizeof(AnnObject::backColor) == 4 && sizeof(AnnObject::fontSize) == 8 &&
+              sizeof(AnnObject::fontStrikeThrough) == 4 && sizeof(AnnObject::lineWidth) == 8 &&
+              sizeof(AnnObject::lineStyle) == 4 && sizeof(AnnObject::fillPattern) == 4 &&
+              sizeof(AnnObject::transparent) == 4 && sizeof(AnnObject::transparentColor) == 4 &&
+              sizeof(AnnObject::fillMode) == 4 && sizeof(AnnObject::rop2) == 4 &&
+              sizeof(AnnObject::polyFillMode) == 4 && sizeof(AnnObject::unit) == 4 &&
+              sizeof(AnnObject::unitPrecision) == 4 && sizeof(AnnObject::gaugeLength) == 8 &&
+              sizeof(AnnObject::showName) == 4 && sizeof(AnnObject::showFlags) == 4);
+static_assert(std::endian::native == std::endian::little, "coded values are copied as they lie");
+
 struct ObjectReader {
     RecordReader &r;
     AnnObject *p;
     bool groupingSet = false;
+
+    // The plain records that follow in a coded memory stream, read where
+    // they lie with a cursor of its own (the stream's position, a 32-bit
+    // field, could be any of the record's 32-bit fields to the compiler,
+    // which then reloaded it after every value). Anything else, a length
+    // that is not the token's or too few bytes stops it and is left to the
+    // general path, which answers it as before.
+    void PlainInPlace() {
+        AnnStream *s = r.stream();
+        if (s->isFile || !s->buffer || s->position > s->validSize) return;
+        const uint8_t *q = s->buffer + s->position;
+        const uint8_t *const end = s->buffer + s->validSize;
+        char *const base = reinterpret_cast<char *>(p);
+        while (end - q >= 14) {
+            const uint32_t token = q[0] | static_cast<uint32_t>(q[1]) << 8;
+            if (token >= kTokenCount) break;
+            const Field f = kFields[token];
+            if (f.size == 0) break;
+            uint32_t length;
+            std::memcpy(&length, q + 2, 4);
+            if (length != (f.size == 1 ? 1u : f.size)) break;
+            if (f.size == 1) {
+                const int32_t v = q[6] ? 1 : 0;
+                std::memcpy(base + f.offset, &v, 4);
+            } else if (f.size == 4) {
+                std::memcpy(base + f.offset, q + 6, 4);
+            } else {
+                std::memcpy(base + f.offset, q + 6, 8);
+            }
+            q += 6 + length;
+        }
+        s->position = static_cast<uint32_t>(q - s->buffer);
+    }
 
     int U32(uint32_t &f) { return r.U32(&f); }
     int Bool(int32_t &f) { return r.Bool(&f); }
@@ -383,6 +471,7 @@ int ObjectReader::Record(int token, uint32_t length) {
 
 int ObjectReader::Read() {
     for (;;) {
+        if (r.coded()) PlainInPlace();
         int token = -1;
         uint32_t length = 0;
         int st = ReadHead(r, &token, &length);

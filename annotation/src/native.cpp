@@ -517,7 +517,8 @@ void FreeList(AnnObject *first) {
 
 // Each object's geometry is brought up to date as soon as it is read, while
 // its record is still in the cache (its parent's is done by then).
-int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *parent, AnnObject **out) {
+int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *parent, AnnObject **out,
+              AnnObject **last) {
     AnnObject *first = nullptr, *prev = nullptr;
     auto fail = [&](int st) {
         FreeList(first);
@@ -556,17 +557,16 @@ int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *paren
             prev = p;
         } else if (token == kBlockBegin) {
             if (!prev || !IsContainer(prev) || prev->firstChild) return fail(YX_ERR_READ);
-            AnnObject *children = nullptr;
-            const int st = ReadLevel(r, records, level + 1, prev, &children);
+            AnnObject *children = nullptr, *lastChild = nullptr;
+            const int st = ReadLevel(r, records, level + 1, prev, &children, &lastChild);
             if (st != 1) return fail(st);
+            // (each child has its parent already)
             prev->firstChild = children;
-            for (AnnObject *c = children; c; c = c->nextSibling) {
-                c->parent = prev;
-                prev->lastChild = c;
-            }
+            prev->lastChild = lastChild;
         } else if (token == kBlockEnd) {
             if (level == 0 && !first) return fail(YX_ERR_READ);
             *out = first;
+            *last = prev;
             return 1;
         } else if (token == kEnd) {
             if (level > 0) return fail(YX_ERR_READ);
@@ -574,8 +574,10 @@ int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *paren
                 first = NewObject(ANN_OBJECT_CONTAINER);
                 if (!first) return YX_ERR_NO_MEMORY;
                 UpdateGeometryTree(first);
+                prev = first;
             }
             *out = first;
+            *last = prev;
             return 1;
         } else {
             return fail(YX_ERR_READ);
@@ -846,8 +848,8 @@ int WriteTreeWith(RecordWriter &w, AnnObject *p, bool selectedOnly, bool checkMe
 int ReadTree(AnnStream *s, bool coded, AnnObject **root) {
     RecordReader r(s, coded);
     RecordBatch records;
-    AnnObject *first = nullptr;
-    const int st = ReadLevel(r, records, 0, nullptr, &first);
+    AnnObject *first = nullptr, *last = nullptr;
+    const int st = ReadLevel(r, records, 0, nullptr, &first, &last);
     if (st == 1) *root = first;
     return st;
 }

@@ -153,10 +153,20 @@ TEST(AnnLineDialog, OkApplyAndCancel) {
     ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 4), 1);
     ANNHANDLE rect = Placed(s.root, ANN_OBJECT_RECT, 20, 20, 120, 80);
     const std::string before = Saved(s.root);
+    int inked = 0;
     {
-        Script sc([](HWND dlg) { YxTestDlgClick(dlg, IDOK); });
+        Script sc([&](HWND dlg) {
+            // it paints: the label's and the buttons' letters in the text colour over the face
+            RECT r{};
+            GetClientRect(dlg, &r);
+            std::vector<BYTE> px(static_cast<size_t>(r.right) * r.bottom * 3);
+            if (YxTestReadWindowTree(dlg, 0, 0, r.right, r.bottom, px.data()))
+                for (size_t i = 0; i < px.size(); i += 3) inked += px[i] + px[i + 1] + px[i + 2] == 0;
+            YxTestDlgClick(dlg, IDOK);
+        });
         s.RightClick(20, 50, "&Line...");
     }
+    EXPECT_GT(inked, 50);
     EXPECT_EQ(Saved(s.root), before);
     EXPECT_EQ(UndoLevels(s.autom), 0u);
     {
@@ -329,11 +339,14 @@ TEST(AnnTabbedDialog, RejectingPageStaysShownThenOkAppliesAll) {
     Automated s;
     ASSERT_EQ(Y_AnnSetAutoOptions(s.autom, ANN_AUTO_TABBEDDIALOG), 1);
     ANNHANDLE rect = Placed(s.root, ANN_OBJECT_RECT, 20, 20, 120, 80);
+    ASSERT_EQ(Y_AnnSetAutoText(s.autom, 94, "Accept"), 1); // the line page's OK
     YxTestUserLogClear();
     std::vector<std::string> tabs;
     std::string caption, okText;
     int firstTab = -1, afterReject = -1, beeps = 0;
-    bool stayed = false, fits = false;
+    bool stayed = false, fits = false, hostApplyOn = false, hostApplyOff = false;
+    uint32_t modeAfterApply = 9;
+    double widthAfterApply = 0;
     Script sc([&](HWND dlg) {
         HWND tab = GetDlgItem(dlg, kTab);
         const int n = static_cast<int>(SendMessageA(tab, TCM_GETITEMCOUNT, 0, 0));
@@ -369,6 +382,12 @@ TEST(AnnTabbedDialog, RejectingPageStaysShownThenOkAppliesAll) {
         fits = fr.left >= tr.left && fr.top >= tr.top && fr.right <= tr.right && fr.bottom <= tr.bottom;
         YxTestDlgType(line, kEdit, "-2");
         YxTestDlgChoose(dlg, kTab, fillTab, FALSE);
+        YxTestDlgChoose(fill, kCombo1, ANN_MODE_TRANSLUCENT, FALSE);
+        hostApplyOn = Enabled(dlg, kApply);
+        YxTestDlgClick(dlg, kApply); // the shown page alone
+        Y_AnnGetFillMode(rect, &modeAfterApply);
+        widthAfterApply = Width(rect);
+        hostApplyOff = !Enabled(dlg, kApply);
         YxTestDlgChoose(fill, kCombo1, ANN_MODE_OPAQUE, FALSE);
         YxTestDlgClick(dlg, IDOK);
         stayed = IsWindowVisible(dlg) != 0;
@@ -381,9 +400,13 @@ TEST(AnnTabbedDialog, RejectingPageStaysShownThenOkAppliesAll) {
     // Name, Ruler, Nodes and Protractor pages come with their own dialogs
     EXPECT_EQ(tabs, (std::vector<std::string>{"Line", "ROP2", "Fill"}));
     EXPECT_EQ(caption, "Rectangle Properties"); // without its '&'
-    EXPECT_EQ(okText, "OK");
+    EXPECT_EQ(okText, "Accept"); // the shown page's button text
     EXPECT_EQ(firstTab, 0);
     EXPECT_TRUE(fits);
+    EXPECT_TRUE(hostApplyOn);
+    EXPECT_TRUE(hostApplyOff);
+    EXPECT_EQ(modeAfterApply, static_cast<uint32_t>(ANN_MODE_TRANSLUCENT));
+    EXPECT_NEAR(widthAfterApply, 1.0, 1e-9); // the line page waits for OK
     EXPECT_TRUE(stayed);
     EXPECT_EQ(afterReject, 0); // back on the line page
     EXPECT_EQ(beeps, 1);

@@ -95,8 +95,11 @@ TEST(AnnLineDialog, ShowsPointsRejectsBadInputStoresPixels) {
         const char *shown;
         const char *typed;
         double stored;
-    } cases[] = {{0, "0.48", "1", 150.0 / 72}, {150, "0.48", "1", 2.0833333333333335}, {300, "0.24", " 3", 12.5},
-                 {150, "0.48", "0", 0.0}};
+        const char *saved; // the rectangle's width as the native text form writes it
+    } cases[] = {{0, "0.48", "1", 150.0 / 72, "2.08333333"},
+                 {150, "0.48", "1", 2.0833333333333335, "2.08333333"},
+                 {300, "0.24", " 3", 12.5, "12.5"},
+                 {150, "0.48", "0", 0.0, "0"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dpi);
         Automated s;
@@ -141,6 +144,7 @@ TEST(AnnLineDialog, ShowsPointsRejectsBadInputStoresPixels) {
         EXPECT_EQ(focusSeen, focusWanted);
         EXPECT_EQ(Auto(s.autom).dialogStatus, 1);
         EXPECT_NEAR(Width(rect), c.stored, 1e-9);
+        EXPECT_NE(Saved(rect).find(std::string("LINEWIDTH\r\n") + c.saved + "\r\n"), std::string::npos);
         EXPECT_NEAR(Width(s.autom), c.stored, 1e-9); // the next object drawn looks alike
         EXPECT_EQ(UndoLevels(s.autom), 1u);          // one level, for the accepted value
     }

@@ -289,6 +289,128 @@ TEST(MetafileOracle, LibuemfRecordsBecomeTheirObjects) {
     }
 }
 
+// The rest of the conversion table from libUEMF's records: the 32-bit
+// point forms, the 16-bit forms not above, ARCTO, the three bitmap records
+// (a bitmap's own size for BITBLT and SETDIBITSTODEVICE, the destination
+// size for STRETCHDIBITS; a BITBLT without a bitmap makes nothing) and
+// both text records (one without characters makes nothing).
+TEST(MetafileOracle, LibuemfRecordsOfTheOtherKinds) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("yx_uemf2_" + std::to_string(::getpid()) + ".emf")).string();
+    UemfFile f(path);
+    const U_RECTL none = Box(0, 0, 0, 0);
+    const U_POINTL four[4] = {point32_set(0, 0), point32_set(5, 10), point32_set(15, 10), point32_set(20, 0)};
+    f.Put(U_EMRPOLYBEZIER_set(none, 4, four));                                           // 0 Bézier
+    f.Put(U_EMRPOLYGON_set(none, 3, four));                                              // 1 polygon
+    f.Put(U_EMRPOLYLINE_set(none, 3, four));                                             // 2 polyline
+    f.Put(U_EMRMOVETOEX_set(point32_set(5, 5)));
+    f.Put(U_EMRPOLYBEZIERTO_set(none, 3, four + 1));                                     // 3 Bézier from (5, 5)
+    f.Put(U_EMRMOVETOEX_set(point32_set(1, 1)));
+    f.Put(U_EMRPOLYLINETO_set(none, 2, four));                                           // 4 polyline from (1, 1)
+    const uint32_t counts[2] = {2, 2};
+    f.Put(U_EMRPOLYPOLYLINE_set(none, 2, counts, 4, four));                              // 5 poly-draw, open
+    f.Put(U_EMRPOLYPOLYGON_set(none, 2, counts, 4, four));                               // 6 poly-draw, closed
+    const U_POINT16 three16[3] = {point16_set(2, 3), point16_set(4, 5), point16_set(6, 7)};
+    f.Put(U_EMRPOLYLINE16_set(none, 3, three16));                                        // 7 polyline
+    f.Put(U_EMRMOVETOEX_set(point32_set(9, 9)));
+    f.Put(U_EMRPOLYBEZIERTO16_set(none, 3, three16));                                    // 8 Bézier from (9, 9)
+    f.Put(U_EMRARCTO_set(Box(0, 0, 100, 100), point32_set(100, 50), point32_set(50, 0)));  // 9 arc 0, 90
+    // a 3 x 2 bitmap of 24 bits, rows padded to 12 bytes
+    const U_BITMAPINFOHEADER bh = bitmapinfoheader_set(3, 2, 1, 24, U_BI_RGB, 24, 0, 0, 0, 0);
+    PU_BITMAPINFO bmi = bitmapinfo_set(bh, nullptr);
+    char px[24] = {};
+    const U_XFORM id = xform_set(1, 0, 0, 1, 0, 0);
+    f.Put(U_EMRBITBLT_set(none, point32_set(10, 20), point32_set(30, 30), point32_set(0, 0), id, U_RGB(0, 0, 0),
+                          U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 24, px));                    // 10 raster, its own size
+    f.Put(U_EMRSETDIBITSTODEVICE_set(none, point32_set(30, 40), point32_set(0, 0), point32_set(3, 2),
+                                     U_DIB_RGB_COLORS, 0, 2, bmi, 24, px));              // 11 raster
+    f.Put(U_EMRSTRETCHDIBITS_set(none, point32_set(50, 60), point32_set(20, 10), point32_set(0, 0),
+                                 point32_set(3, 2), U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 24, px)); // 12 raster, stretched
+    f.Put(U_EMRBITBLT_set(none, point32_set(0, 0), point32_set(5, 5), point32_set(0, 0), id, U_RGB(0, 0, 0),
+                          U_DIB_RGB_COLORS, 0x00F00021, nullptr, 0, nullptr));         // a pattern fill: nothing
+    std::free(bmi);
+    uint32_t dx[2] = {8, 8};
+    char ascii[] = "Hi";
+    char *t = emrtext_set(point32_set(7, 8), 2, 1, ascii, U_ETO_NONE, none, dx);
+    f.Put(U_EMREXTTEXTOUTA_set(none, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t)));  // 13 "Hi"
+    std::free(t);
+    uint16_t wide[2] = {0x57, 0x1F6}; // a unit beyond Latin-1 keeps its low byte
+    t = emrtext_set(point32_set(11, 12), 2, 2, wide, U_ETO_NONE, none, dx);
+    f.Put(U_EMREXTTEXTOUTW_set(none, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t)));  // 14 "W\xF6"
+    std::free(t);
+    t = emrtext_set(point32_set(11, 12), 0, 2, wide, U_ETO_NONE, none, dx);
+    f.Put(U_EMREXTTEXTOUTW_set(none, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t)));  // no characters: nothing
+    std::free(t);
+    f.Finish();
+
+    HENHMETAFILE mf = GetEnhMetaFileA(path.c_str());
+    std::filesystem::remove(path);
+    ASSERT_NE(mf, nullptr);
+    Drawing d;
+    ASSERT_EQ(Convert(&d, mf), YX_OK);
+    const auto o = Objects(&d);
+    ASSERT_EQ(Types(&d), (std::vector<int>{VECTOR_POLYBEZIER, VECTOR_POLYGON, VECTOR_POLYLINE, VECTOR_POLYBEZIER,
+                                           VECTOR_POLYLINE, VECTOR_POLYDRAW, VECTOR_POLYDRAW, VECTOR_POLYLINE,
+                                           VECTOR_POLYBEZIER, VECTOR_ARC, VECTOR_RASTER, VECTOR_RASTER, VECTOR_RASTER,
+                                           VECTOR_TEXT, VECTOR_TEXT}));
+    // the points of each poly object: the current position first for the -TO forms
+    const struct {
+        int at;
+        std::vector<std::pair<double, double>> pts;
+    } polys[] = {{0, {{0, 0}, {5, -10}, {15, -10}, {20, 0}}},
+                 {1, {{0, 0}, {5, -10}, {15, -10}}},
+                 {2, {{0, 0}, {5, -10}, {15, -10}}},
+                 {3, {{5, -5}, {5, -10}, {15, -10}, {20, 0}}},
+                 {4, {{1, -1}, {0, 0}, {5, -10}}},
+                 {7, {{2, -3}, {4, -5}, {6, -7}}},
+                 {8, {{9, -9}, {2, -3}, {4, -5}, {6, -7}}}};
+    for (const auto &p : polys) {
+        SCOPED_TRACE(p.at);
+        if (o[p.at].nType == VECTOR_POLYGON) {
+            Got<_VECTORCURVECLOSED> g(&d, o[p.at]);
+            ASSERT_EQ(g.d.PointCount, static_cast<int>(p.pts.size()));
+            for (size_t i = 0; i < p.pts.size(); ++i) Near(g.d.Point[i], p.pts[i].first, p.pts[i].second);
+        } else {
+            Got<_VECTORCURVEOPENED> g(&d, o[p.at]);
+            ASSERT_EQ(g.d.PointCount, static_cast<int>(p.pts.size()));
+            for (size_t i = 0; i < p.pts.size(); ++i) Near(g.d.Point[i], p.pts[i].first, p.pts[i].second);
+        }
+    }
+    for (int at : {5, 6}) {
+        Got<_VECTORPOLYDRAW> p(&d, o[at]);
+        ASSERT_EQ(p.d.PointCount, 4);
+        const uint8_t last = at == 6 ? 3 : 2;
+        EXPECT_EQ(std::vector<uint8_t>(p.d.PointType, p.d.PointType + 4), (std::vector<uint8_t>{6, last, 6, last}));
+        Near(p.d.Point[3], 20, 0);
+    }
+    {
+        Got<_VECTORARC> a(&d, o[9]);
+        Near(a.d.Point, 50, -50);
+        EXPECT_EQ(a.d.Radius, 50);
+        EXPECT_NEAR(a.d.StartAngle, 0, 1e-6);
+        EXPECT_NEAR(a.d.SweepAngle, 90, 1e-6);
+    }
+    const struct {
+        int at;
+        double x0, y0, x1, y1;
+    } rasters[] = {{10, 10, -22, 13, -20}, {11, 30, -42, 33, -40}, {12, 50, -70, 70, -60}};
+    for (const auto &r : rasters) {
+        SCOPED_TRACE(r.at);
+        _VECTORPOINT lo{}, hi{};
+        ASSERT_EQ(Y_VecGetObjectParallelogram(&d, &o[r.at], &lo, &hi, 0), YX_OK);
+        Near(lo, r.x0, r.y0);
+        Near(hi, r.x1, r.y1);
+    }
+    {
+        Got<_VECTORTEXT> a(&d, o[13]);
+        EXPECT_STREQ(a.d.Text, "Hi");
+        Near(a.d.Point, 7, -8);
+        Got<_VECTORTEXT> w(&d, o[14]);
+        EXPECT_STREQ(w.d.Text, "W\xF6");
+        Near(w.d.Point, 11, -12);
+    }
+}
+
 TEST(Metafile, TextTakesTheDcState) {
     Drawing d;
     HENHMETAFILE mf = Emf([&](HDC dc) {

@@ -255,6 +255,7 @@ TEST(WmfRecords, RasterSavesAreOneStretchedDib) {
     for (int i = 0; i < 256; ++i)
         pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
     const std::string dir = TempDir("wmfrecr");
+    std::vector<std::vector<uint8_t>> pictures; // each bitmap as RGB, the top row first
     for (const int bits : {24, 8}) {
         struct_YORL_Bitmap bmp;
         Y_InitBitmap(&bmp, w, h, bits);
@@ -404,6 +405,54 @@ TEST(WmfRecords, RasterSavesAreOneStretchedDib) {
                 checkDib(dib);
             }
         }
+        std::vector<uint8_t> rgb;
+        for (int top = 0; top < h; ++top)
+            for (int x = 0; x < w; ++x) {
+                const std::vector<uint8_t> &src = row(h - 1 - top);
+                if (bits == 8) rgb.insert(rgb.end(), {pal[src[x]].rgbRed, pal[src[x]].rgbGreen, pal[src[x]].rgbBlue});
+                else rgb.insert(rgb.end(), {src[3 * x + 2], src[3 * x + 1], src[3 * x]});
+            }
+        pictures.push_back(rgb);
         Y_FreeBitmap(&bmp);
     }
+    // The same files drawn by the outside players, in one batch: emf2svg
+    // embeds the stretched DIB as a PNG, which is the bitmap exactly; wmf2gd
+    // draws the WMF at its size, resampling by its own rounding: each of its
+    // pixels lies within the colours of the bitmap's pixel and neighbours.
+    std::string batch = "exec 2>/dev/null; cd '" + dir + "'";
+    for (const char *bits : {"24", "8"})
+        batch += std::string(" && emf2svg-conv -i r") + bits + ".emf -o r" + bits + ".svg && grep -o 'base64,[^\"]*' r" +
+                 bits + ".svg | cut -c8- | base64 -d | pngtopnm > e" + bits + ".ppm && wmf2gd --maxsize --maxwidth=" +
+                 std::to_string(w) + " --maxheight=" + std::to_string(h) + " -o r" + bits + ".png r" + bits +
+                 ".wmf && convert r" + bits + ".png -alpha off -depth 8 w" + bits + ".ppm";
+    Output(batch);
+    for (size_t k = 0; k < pictures.size(); ++k)
+        for (const char *player : {"e", "w"}) {
+            const std::string name = player + std::string(k ? "8" : "24");
+            SCOPED_TRACE(name);
+            Img img;
+            ASSERT_TRUE(flttest::ReadPnm(dir + "/" + name + ".ppm", img));
+            ASSERT_EQ(img.w, w);
+            ASSERT_EQ(img.h, h);
+            const std::vector<uint8_t> &want = pictures[k];
+            int differ = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const size_t i = (static_cast<size_t>(y) * w + x) * 3 + c;
+                        if (*player == 'e') {
+                            differ += img.v[i] != want[i];
+                            continue;
+                        }
+                        int lo = 255, hi = 0;
+                        for (int dy = -1; dy <= 1; ++dy)
+                            for (int dx = -1; dx <= 1; ++dx) {
+                                const int xx = std::clamp(x + dx, 0, w - 1), yy = std::clamp(y + dy, 0, h - 1);
+                                const int v = want[(static_cast<size_t>(yy) * w + xx) * 3 + c];
+                                lo = std::min(lo, v), hi = std::max(hi, v);
+                            }
+                        differ += static_cast<int>(img.v[i]) < lo - 2 || static_cast<int>(img.v[i]) > hi + 2;
+                    }
+            EXPECT_EQ(differ, 0);
+        }
 }

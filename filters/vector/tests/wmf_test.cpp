@@ -14,8 +14,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using flttest::Img;
 using flttest::LoadImg;
@@ -288,7 +291,16 @@ TEST(WmfFilter, VectorSavesAndLoadsThroughTheKernel) {
         const std::string dir = TempDir("wmfvec");
         HGLOBAL mem = nullptr;
         uint32_t size = 0;
-        ASSERT_EQ(Y_VecSaveMemory(&mem, &d, format, &size, nullptr), YX_OK) << format;
+        // a save to memory leaves no file behind (it once copied the
+        // metafile to the engine's stand-in name)
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        const int saved = Y_VecSaveMemory(&mem, &d, format, &size, nullptr);
+        const bool empty = std::filesystem::is_empty(dir);
+        ASSERT_EQ(chdir(cwd), 0);
+        ASSERT_EQ(saved, YX_OK) << format;
+        EXPECT_TRUE(empty);
         ASSERT_NE(mem, nullptr);
         ASSERT_GT(size, 40u);
         const auto *bytes = static_cast<const uint8_t *>(GlobalLock(mem));

@@ -661,3 +661,142 @@ TEST(MetafileOracle, PstoeditEmfReadsAsItsShapes) {
     EXPECT_TRUE(redStroke);
     EXPECT_NEAR(lineLength / triangleWidth, 2.0, 0.02); // 200 and 100 points on the page
 }
+
+// LibreOffice draws the metafiles our conversions write (both in one
+// soffice call) as our own player plays them: the ink of each, cut to its
+// extent, within a pixel. (A WMF has no paths: the ellipse, which the
+// painter draws as one, is in neither picture of the WMF.)
+TEST(MetafileOracle, LibreOfficeDrawsOurMetafiles) {
+    namespace fs = std::filesystem;
+    Drawing d;
+    ActiveLayer(&d);
+    _VECTORRECTANGLE r = Rect(P(0, 0), P(80, -60), Pen(0, 1), Brush(RGB(0, 0, 255)));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+    _VECTORLINE ln = Line(P(100, -10), P(200, -100), Pen(RGB(255, 0, 0), 1));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_LINE, &ln, nullptr), YX_OK);
+    std::vector<_VECTORPOINT> tri = {P(20, -95), P(70, -95), P(45, -70)};
+    _VECTORCURVECLOSED pg = Polygon(tri, 1, Pen(0, 1), Brush(RGB(0, 128, 0)));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYGON, &pg, nullptr), YX_OK);
+    _VECTORELLIPSE el{};
+    el.Object = Head(VECTOR_ELLIPSE, sizeof el);
+    el.Point = P(140, -70);
+    el.RadiusX = 25, el.RadiusY = 12;
+    el.Pen = Pen(0, 1), el.Brush = Brush(RGB(128, 0, 128));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ELLIPSE, &el, nullptr), YX_OK);
+    const RECT vp{0, 0, 200, 100};
+    ASSERT_EQ(Y_VecSetViewport(&d, &vp), YX_OK);
+    Y_VecSetParallelogram(&d, nullptr, nullptr);
+    Y_VecSetOrigin(&d, nullptr);
+    Y_VecSetCamera(&d, nullptr);
+
+    const fs::path dir = fs::temp_directory_path() / ("yx_vecmflo_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Cleanup {
+        fs::path p;
+        ~Cleanup() { fs::remove_all(p); }
+    } cleanup{dir};
+    // our plays, 200 x 100 on white
+    std::vector<struct_YORL_Bitmap> ours(2);
+    for (auto &b : ours) {
+        ASSERT_EQ(Y_InitBitmap(&b, 200, 100, 24), YX_OK);
+        ASSERT_EQ(Y_AllocateBitmap(&b, 1), YX_OK);
+        Y_FillBitmap(&b, 0xFFFFFF);
+    }
+    {
+        HENHMETAFILE emf = Y_VecConvertToEMF(nullptr, &d, nullptr);
+        ASSERT_NE(emf, nullptr);
+        std::vector<char> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+        GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), reinterpret_cast<BYTE *>(bytes.data()));
+        std::ofstream(dir / "ve.emf", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ENHMETAHEADER head{};
+        GetEnhMetaFileHeader(emf, sizeof head, &head);
+        const RECT at{head.rclBounds.left, head.rclBounds.top, head.rclBounds.right + 1, head.rclBounds.bottom + 1};
+        HDC dc = Y_CreateYorlDC(&ours[0]);
+        EXPECT_TRUE(PlayEnhMetaFile(dc, emf, &at));
+        Y_DeleteYorlDC(dc);
+        DeleteEnhMetaFile(emf);
+    }
+    {
+        HMETAFILE wmf = Y_VecConvertToWMF(nullptr, &d, nullptr);
+        ASSERT_NE(wmf, nullptr);
+        std::vector<char> bytes(GetMetaFileBitsEx(wmf, 0, nullptr));
+        GetMetaFileBitsEx(wmf, static_cast<UINT>(bytes.size()), bytes.data());
+        std::ofstream(dir / "vw.wmf", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        HDC dc = Y_CreateYorlDC(&ours[1]);
+        EXPECT_TRUE(PlayMetaFile(dc, wmf));
+        Y_DeleteYorlDC(dc);
+        DeleteMetaFile(wmf);
+    }
+    // LibreOffice puts each picture on a page: its ink is cut out
+    const std::string q = "'" + dir.string() + "/";
+    const std::string cmd = "cd " + q + "' && HOME=" + q + "home' soffice --headless --convert-to png ve.emf vw.wmf "
+                            ">/dev/null 2>&1 && for f in ve vw; do convert $f.png -alpha off -trim +repage -depth 8 "
+                            "$f.ppm 2>/dev/null || exit 1; done";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "soffice (LibreOffice) and convert are needed";
+
+    // ink: anything darker than light grey, as rows of booleans cut to the ink's box
+    using Mask = std::vector<std::vector<bool>>;
+    auto cut = [](const Mask &m) {
+        size_t y0 = m.size(), y1 = 0, x0 = SIZE_MAX, x1 = 0;
+        for (size_t y = 0; y < m.size(); ++y)
+            for (size_t x = 0; x < m[y].size(); ++x)
+                if (m[y][x]) y0 = std::min(y0, y), y1 = std::max(y1, y), x0 = std::min(x0, x), x1 = std::max(x1, x);
+        Mask out;
+        for (size_t y = y0; y <= y1 && y0 <= y1; ++y) out.emplace_back(m[y].begin() + static_cast<long>(x0), m[y].begin() + static_cast<long>(x1) + 1);
+        return out;
+    };
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k ? "wmf" : "emf");
+        Mask mine(100, std::vector<bool>(200));
+        std::vector<uint8_t> row(static_cast<size_t>(ours[k].nBytesPerLine));
+        for (int y = 0; y < 100; ++y) {
+            Y_GetBitmapRow(&ours[k], row.data(), y, static_cast<uint32_t>(row.size()));
+            const int top = ours[k].nViewPerspective == BOTTOM_LEFT ? 99 - y : y;
+            for (int x = 0; x < 200; ++x) mine[top][x] = row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 3 * 200;
+        }
+        Mask lo;
+        {
+            std::ifstream in(dir / (k ? "vw.ppm" : "ve.ppm"), std::ios::binary);
+            std::string magic;
+            int w = 0, h = 0, maxv = 0;
+            in >> magic >> w >> h >> maxv;
+            in.get();
+            ASSERT_EQ(magic, "P6");
+            ASSERT_GT(w, 0);
+            std::vector<unsigned char> px(static_cast<size_t>(w) * h * 3);
+            in.read(reinterpret_cast<char *>(px.data()), static_cast<std::streamsize>(px.size()));
+            lo.assign(h, std::vector<bool>(w));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char *p = &px[(static_cast<size_t>(y) * w + x) * 3];
+                    lo[y][x] = p[0] + p[1] + p[2] < 3 * 200;
+                }
+        }
+        const Mask a = cut(mine), b = cut(lo);
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        EXPECT_LE(std::abs(static_cast<int>(a.size()) - static_cast<int>(b.size())), 1);
+        EXPECT_LE(std::abs(static_cast<int>(a[0].size()) - static_cast<int>(b[0].size())), 1);
+        const size_t h = std::min(a.size(), b.size()), w = std::min(a[0].size(), b[0].size());
+        auto ink = [&](const Mask &m, long x, long y) {
+            return x >= 0 && y >= 0 && static_cast<size_t>(x) < w && static_cast<size_t>(y) < h && m[y][x];
+        };
+        int inkA = 0, inkB = 0, lonely = 0;
+        for (long y = 0; y < static_cast<long>(h); ++y)
+            for (long x = 0; x < static_cast<long>(w); ++x) {
+                inkA += ink(a, x, y), inkB += ink(b, x, y);
+                for (int s = 0; s < 2; ++s) {
+                    const Mask &m = s ? b : a, &o = s ? a : b;
+                    if (!ink(m, x, y)) continue;
+                    bool near = false;
+                    for (long dy = -1; dy <= 1 && !near; ++dy)
+                        for (long dx = -1; dx <= 1 && !near; ++dx) near = ink(o, x + dx, y + dy);
+                    lonely += !near;
+                }
+            }
+        EXPECT_GT(inkA, 4000);
+        EXPECT_NEAR(inkA, inkB, inkB / 10);
+        EXPECT_LE(lonely, (inkA + inkB) / 100);
+    }
+    for (auto &b : ours) Y_FreeBitmap(&b);
+}

@@ -1,6 +1,7 @@
 // The commands of the automation's context menu and the edit operations
 // they share with the keyboard.
 #include "autoedit.h"
+#include "propdlg.h"
 #include "properties.h"
 #include "shapes.h"
 #include "undo.h"
@@ -178,9 +179,11 @@ INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 struct DialogEntry {
     UINT command;
     int templateId;
+    DLGPROC proc;
 };
-constexpr DialogEntry kDialogs[] = {{106, 26130}, {107, 26131}, {113, 26132}, {116, 26133},
-                                    {124, 26135}, {128, 26136}, {129, 26137}, {130, 26138}};
+const DialogEntry kDialogs[] = {{106, 26130, NoDialogProc}, {107, 26131, NoDialogProc}, {113, 26132, NoDialogProc},
+                                {116, 26133, NoDialogProc}, {124, 26135, RulerDlgProc}, {128, 26136, NodesDlgProc},
+                                {129, 26137, ProtractorDlgProc}, {130, 26138, NameDlgProc}};
 
 bool PropertyDialog(const Context &x, UINT command) {
     INT_PTR r = -1;
@@ -195,7 +198,7 @@ bool PropertyDialog(const Context &x, UINT command) {
     } else {
         for (const DialogEntry &d : kDialogs)
             if (d.command == command)
-                r = DialogBoxParamA(Module(), MAKEINTRESOURCEA(d.templateId), x.w, NoDialogProc,
+                r = DialogBoxParamA(Module(), MAKEINTRESOURCEA(d.templateId), x.w, d.proc,
                                     reinterpret_cast<LPARAM>(x.a));
     }
     return r == IDOK;

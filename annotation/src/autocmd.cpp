@@ -172,8 +172,8 @@ void Reorder(const Context &x, bool front) {
     ChangedReport(x);
 }
 
-// Dialogs that the property-dialog code registers; until it does, the
-// template is missing and the command ends as if cancelled.
+// The property dialogs by command; a dialog not built yet has no template,
+// and its command ends as if cancelled.
 INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 struct DialogEntry {
@@ -181,20 +181,18 @@ struct DialogEntry {
     int templateId;
     DLGPROC proc;
 };
-const DialogEntry kDialogs[] = {{106, 26130, NoDialogProc}, {107, 26131, NoDialogProc}, {113, 26132, NoDialogProc},
-                                {116, 26133, NoDialogProc}, {124, 26135, RulerDlgProc}, {128, 26136, NodesDlgProc},
-                                {129, 26137, ProtractorDlgProc}, {130, 26138, NameDlgProc}};
+constexpr DialogEntry kDialogs[] = {{106, 26130, Y_AnnLineDlgProc}, {107, 26131, Y_AnnFillDlgProc},
+                                    {113, 26132, Y_AnnTextDlgProc}, {116, 26133, Y_AnnROP2DlgProc},
+                                    {124, 26135, RulerDlgProc},     {128, 26136, NodesDlgProc},
+                                    {129, 26137, ProtractorDlgProc}, {130, 26138, NameDlgProc}};
 
 bool PropertyDialog(const Context &x, UINT command) {
     INT_PTR r = -1;
     if (x.ad.autoFlags & 2) {
         if (!x.ad.tabPageCount) return false;
         InitCommonControls();
-        struct {
-            AutomationData *record;
-            UINT command;
-        } host{&x.ad, command};
-        r = DialogBoxParamA(Module(), MAKEINTRESOURCEA(26141), x.w, NoDialogProc, reinterpret_cast<LPARAM>(&host));
+        TabHostParam host{x.a, command, nullptr};
+        r = DialogBoxParamA(Module(), MAKEINTRESOURCEA(26141), x.w, TabHostProc, reinterpret_cast<LPARAM>(&host));
     } else {
         for (const DialogEntry &d : kDialogs)
             if (d.command == command)
@@ -489,6 +487,12 @@ void LockCommand(const Context &x, UINT command) {
 }
 
 } // namespace
+
+DLGPROC PropertyDialogProc(UINT command) {
+    for (const DialogEntry &d : kDialogs)
+        if (d.command == command) return d.proc == NoDialogProc ? nullptr : d.proc;
+    return nullptr;
+}
 
 int AutoCommand(HWND w, AnnObject *a, UINT command) {
 

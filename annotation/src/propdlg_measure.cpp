@@ -1,6 +1,5 @@
-// The ruler, nodes and protractor property dialogs: their templates, what
-// they show, which controls follow their check boxes, what they accept and
-// what they set.
+// The ruler, nodes and protractor property dialogs: what they show, which
+// controls follow their check boxes, what they accept and what they set.
 #include "propdlg.h"
 
 #include <cmath>
@@ -10,308 +9,241 @@
 namespace yx::ann {
 namespace {
 
-// ---- templates -------------------------------------------------------------
+#define ITEM(style, x, y, cx, cy, id, cls, text) YxDialogItem{style, 0, x, y, cx, cy, id, cls, text, nullptr}
+constexpr DWORD kGroupStyle = WS_VISIBLE | BS_GROUPBOX;
 
-constexpr DWORD kGroup = WS_VISIBLE | BS_GROUPBOX;
-constexpr DWORD kCheck = WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX;
-constexpr DWORD kLabel = WS_VISIBLE | SS_LEFT;
-constexpr DWORD kEdit = WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
-constexpr DWORD kList = WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST;
-
-#define ITEM(style, x, y, cx, cy, id, cls, text) {style, 0, x, y, cx, cy, id, cls, text, nullptr}
-
-// Both forms of a dialog share its controls; the modal form adds its buttons
-// at the right, the page form carries them hidden.
-const YxDialogItem kRulerItems[] = {
-    ITEM(kGroup, 4, 2, 162, 84, -1, "BUTTON", nullptr),
-    ITEM(kCheck, 10, 12, 100, 10, kCheck1, "BUTTON", "&Show Length"),
-    ITEM(kLabel, 10, 30, 70, 8, kLabel1, "STATIC", "&Measurement Units"),
-    ITEM(kList, 84, 28, 76, 90, kCombo1, "COMBOBOX", nullptr),
-    ITEM(kLabel, 10, 48, 70, 8, kLabel2, "STATIC", "&Unit Abbreviation"),
-    ITEM(kEdit, 84, 46, 76, 12, kEdit2, "EDIT", nullptr),
-    ITEM(kLabel, 10, 66, 70, 8, kLabel3, "STATIC", "&Precision"),
-    ITEM(kEdit, 84, 64, 30, 12, kEdit3, "EDIT", nullptr),
-    ITEM(kGroup, 170, 2, 90, 84, -1, "BUTTON", nullptr),
-    ITEM(kCheck, 176, 12, 80, 10, kCheck2, "BUTTON", "S&how Gauge"),
-    ITEM(kLabel, 176, 30, 78, 8, kLabel4, "STATIC", "Gauge &Length"),
-    ITEM(kEdit, 176, 46, 40, 12, kEdit4, "EDIT", nullptr),
-};
-
-const YxDialogItem kNodesItems[] = {
-    ITEM(kCheck, 7, 8, 100, 10, kCheck1, "BUTTON", "&Display Nodes"),
-    ITEM(kLabel, 7, 26, 72, 8, kLabel1, "STATIC", "&Gap between nodes:"),
-    ITEM(kEdit, 80, 24, 32, 12, kEdit1, "EDIT", nullptr),
-};
-
-const YxDialogItem kProtractorItems[] = {
-    ITEM(kCheck, 7, 6, 100, 10, kCheck1, "BUTTON", "&Acute"),
-    ITEM(kLabel, 7, 24, 70, 8, kLabel1, "STATIC", "&Measurement Units"),
-    ITEM(kList, 80, 22, 70, 40, kCombo1, "COMBOBOX", nullptr),
-    ITEM(kLabel, 7, 41, 70, 8, kLabel2, "STATIC", "&Unit Abbreviation"),
-    ITEM(kEdit, 80, 39, 50, 12, kEdit2, "EDIT", nullptr),
-    ITEM(kLabel, 7, 57, 70, 8, kLabel3, "STATIC", "&Precision"),
-    ITEM(kEdit, 80, 55, 30, 12, kEdit3, "EDIT", nullptr),
-    ITEM(kLabel, 7, 73, 70, 8, kLabel4, "STATIC", "Arc &radius"),
-    ITEM(kEdit, 80, 71, 30, 12, kEdit4, "EDIT", nullptr),
-};
-
-#undef ITEM
-
-// ---- what the dialogs know of units ------------------------------------------
-
-constexpr int kUnitTexts = 163, kUnitCount = 10;
-const char *const kUnitAbbrev[kUnitCount] = {"in", "ft", "yd", "\xB5m", "mm", "cm", "m", "twips", "pt", "pixels"};
-constexpr int kAngleTexts = 190;
+const char *const kUnitAbbrev[10] = {"in", "ft", "yd", "\xB5m", "mm", "cm", "m", "twips", "pt", "pixels"};
 const char *const kAngleAbbrev[2] = {"\xB0", " rad"};
 
-// Rounded half away from zero, as the measurements show it.
+bool IsChecked(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
+
+void EnableAll(HWND dlg, std::initializer_list<int> ids, bool on) {
+    for (int id : ids) EnableWindow(GetDlgItem(dlg, id), on);
+}
+
+// Rounded half away from zero, as the labels show lengths.
 void ShowRounded(HWND dlg, int id, double v) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.0f", std::round(v));
     SetDlgItemTextA(dlg, id, buf);
 }
 
-void EnableAll(HWND dlg, std::initializer_list<int> ids, bool on) {
-    for (int id : ids) EnableWindow(GetDlgItem(dlg, id), on ? TRUE : FALSE);
-}
+// The precision edit: an unsigned number of at most 200.
+bool ReadPrecision(HWND dlg, unsigned *value) { return ReadUnsigned(dlg, kPropEdit3, value) && *value <= 200; }
 
-// The unsigned precision of at most 200.
-bool ReadPrecision(HWND dlg, uint32_t *out) {
-    BOOL ok = FALSE;
-    const UINT v = GetDlgItemInt(dlg, kEdit3, &ok, FALSE);
-    if (!ok || v > 200) return false;
-    *out = v;
-    return true;
-}
+// ---- ruler ----
 
-// The selection of a combo box, or a value past every list (none chosen).
-uint32_t Chosen(HWND dlg, int id) {
-    const LRESULT i = SendDlgItemMessageA(dlg, id, CB_GETCURSEL, 0, 0);
-    return i < 0 ? 0xFFFFFFFFu : static_cast<uint32_t>(i);
-}
-
-// ---- ruler -----------------------------------------------------------------------
+constexpr PropText kRulerTexts[] = {{kPropLabel1, 156}, {kPropLabel2, 157}, {kPropLabel3, 158},
+                                    {kPropLabel4, 159}, {kPropCheck1, 173}, {kPropCheck2, 174},
+                                    {IDOK, 160},        {IDCANCEL, 161},    {kPropApply, 162}};
 
 void RulerFollowChecks(HWND dlg) {
-    EnableAll(dlg, {kLabel1, kCombo1, kLabel2, kEdit2, kLabel3, kEdit3}, IsDlgButtonChecked(dlg, kCheck1) == BST_CHECKED);
-    EnableAll(dlg, {kLabel4, kEdit4}, IsDlgButtonChecked(dlg, kCheck2) == BST_CHECKED);
+    EnableAll(dlg, {kPropLabel1, kPropCombo1, kPropLabel2, kPropEdit2, kPropLabel3, kPropEdit3},
+              IsChecked(dlg, kPropCheck1));
+    EnableAll(dlg, {kPropLabel4, kPropEdit4}, IsChecked(dlg, kPropCheck2));
 }
 
-void RulerFill(PropDialog &d) {
-    HWND dlg = d.dialog;
-    ANNHANDLE t = d.Target();
-    uint32_t unit = 0, precision = 0;
+void RulerFill(const PropContext &ctx) {
+    HWND dlg = ctx.dlg;
+    uint32_t unit = 0, precision = 0, len = 0;
     char abbrev[256] = "";
-    uint32_t len = 0;
-    if (Y_AnnGetUnitLen(t, &len) == 1 && len < sizeof abbrev && Y_AnnGetUnit(t, &unit, abbrev, &precision) == 1) {
-        SendDlgItemMessageA(dlg, kCombo1, CB_SETCURSEL, unit, 0);
-        SetDlgItemTextA(dlg, kEdit2, abbrev);
-        SetDlgItemInt(dlg, kEdit3, precision, FALSE);
+    const bool known = Y_AnnGetUnitLen(ctx.T(), &len) == 1 && len < sizeof abbrev &&
+                       Y_AnnGetUnit(ctx.T(), &unit, abbrev, &precision) == 1;
+    FillList(ctx, kPropCombo1, 163, 10, known && unit <= 9 ? static_cast<int>(unit) : -1);
+    if (known) {
+        SetDlgItemTextA(dlg, kPropEdit2, abbrev);
+        SetDlgItemInt(dlg, kPropEdit3, precision, FALSE);
     }
     double gauge = 0;
-    if (Y_AnnGetGaugeLength(t, &gauge) == 1) ShowRounded(dlg, kEdit4, gauge);
+    if (Y_AnnGetGaugeLength(ctx.T(), &gauge) == 1) ShowRounded(dlg, kPropEdit4, gauge);
     uint32_t show = 0;
-    Y_AnnGetShowFlags(t, &show);
-    CheckDlgButton(dlg, kCheck1, show & ANN_SHOW_LENGTH ? BST_CHECKED : BST_UNCHECKED);
-    CheckDlgButton(dlg, kCheck2, show & ANN_SHOW_GAUGE ? BST_CHECKED : BST_UNCHECKED);
+    Y_AnnGetShowFlags(ctx.T(), &show);
+    CheckDlgButton(dlg, kPropCheck1, show & ANN_SHOW_LENGTH ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dlg, kPropCheck2, show & ANN_SHOW_GAUGE ? BST_CHECKED : BST_UNCHECKED);
     RulerFollowChecks(dlg);
 }
 
-bool RulerCommand(PropDialog &d, int id, int code) {
-    HWND dlg = d.dialog;
-    if ((id == kCheck1 || id == kCheck2) && code == BN_CLICKED) {
-        RulerFollowChecks(dlg);
-        d.Changed();
+bool RulerChanged(const PropContext &ctx, int control, int code) {
+    if ((control == kPropCheck1 || control == kPropCheck2) && code == BN_CLICKED) {
+        RulerFollowChecks(ctx.dlg);
         return true;
     }
-    if (id == kCombo1 && code == CBN_SELENDOK) {
-        const uint32_t unit = Chosen(dlg, kCombo1);
-        if (unit < kUnitCount) SetDlgItemTextA(dlg, kEdit2, kUnitAbbrev[unit]);
-        d.Changed();
+    if (control == kPropCombo1 && code == CBN_SELENDOK) {
+        const int unit = ListSelection(ctx.dlg, kPropCombo1);
+        if (unit >= 0 && unit <= 9) SetDlgItemTextA(ctx.dlg, kPropEdit2, kUnitAbbrev[unit]);
         return true;
     }
-    if ((id == kEdit2 || id == kEdit3 || id == kEdit4) && code == EN_CHANGE) {
-        d.Changed();
+    return code == EN_CHANGE && (control == kPropEdit2 || control == kPropEdit3 || control == kPropEdit4);
+}
+
+bool RulerApply(const PropContext &ctx) {
+    HWND dlg = ctx.dlg;
+    unsigned precision = 0;
+    double gauge = 0;
+    if (!ReadPrecision(dlg, &precision)) return Reject(ctx, kPropEdit3);
+    if (!ReadNonNegative(dlg, kPropEdit4, &gauge)) return Reject(ctx, kPropEdit4);
+    char abbrev[32] = "";
+    GetDlgItemTextA(dlg, kPropEdit2, abbrev, sizeof abbrev);
+    const int unit = ListSelection(dlg, kPropCombo1);
+    const uint32_t show = (IsChecked(dlg, kPropCheck1) ? ANN_SHOW_LENGTH : 0u) |
+                          (IsChecked(dlg, kPropCheck2) ? ANN_SHOW_GAUGE : 0u);
+    RecordUndo(ctx);
+    auto set = [&](ANNHANDLE h, uint32_t f) {
+        Y_AnnSetShowFlags(h, show, f);
+        Y_AnnSetGaugeLength(h, gauge, f);
+        if (unit >= 0 && unit <= 9) Y_AnnSetUnit(h, static_cast<uint32_t>(unit), abbrev, precision, f);
+    };
+    if (ctx.targetIsAuto()) {
+        SetOnTargetAndDefaults(ctx, set);
         return true;
     }
-    return false;
+    set(ctx.T(), ANN_FLAG_CHECKMENU);
+    // the next object drawn measures like this one; a protractor's show
+    // flags are kept apart from every other kind's
+    if (ctx.target->kind == ANN_OBJECT_PROTRACTOR)
+        ctx.ad.protractorShowFlags = show;
+    else
+        Y_AnnSetShowFlags(ctx.A(), show, 0);
+    Y_AnnSetGaugeLength(ctx.A(), gauge, 0);
+    if (unit >= 0 && unit <= 9) Y_AnnSetUnit(ctx.A(), static_cast<uint32_t>(unit), abbrev, precision, 0);
+    return true;
 }
 
-struct RulerValues {
-    uint32_t show, unit, precision;
-    double gauge;
-    char abbrev[32];
-};
+const PropDialog kRuler{155, kRulerTexts, 9, RulerFill, RulerChanged, RulerApply};
 
-int RulerApply(PropDialog &d) {
-    HWND dlg = d.dialog;
-    RulerValues v{};
-    if (!ReadPrecision(dlg, &v.precision)) return kEdit3;
-    if (!ReadNonNegative(dlg, kEdit4, &v.gauge)) return kEdit4;
-    GetDlgItemTextA(dlg, kEdit2, v.abbrev, sizeof v.abbrev);
-    v.unit = Chosen(dlg, kCombo1);
-    v.show = (IsDlgButtonChecked(dlg, kCheck1) == BST_CHECKED ? ANN_SHOW_LENGTH : 0u) |
-             (IsDlgButtonChecked(dlg, kCheck2) == BST_CHECKED ? ANN_SHOW_GAUGE : 0u);
+// ---- nodes ----
 
-    d.RecordUndo();
-    const bool toProtractor = !d.TargetIsAuto() && d.target->kind == ANN_OBJECT_PROTRACTOR;
-    d.Apply([&](ANNHANDLE h, uint32_t flags) {
-        Y_AnnSetShowFlags(h, v.show, flags);
-        Y_AnnSetGaugeLength(h, v.gauge, flags);
-        if (v.unit < kUnitCount) Y_AnnSetUnit(h, v.unit, v.abbrev, v.precision, flags);
-    }, [&](ANNHANDLE a) {
-        // the next ruler drawn measures like this one; a protractor's
-        // flags are kept apart from the others'
-        if (toProtractor)
-            d.data().protractorShowFlags = v.show;
-        else
-            Y_AnnSetShowFlags(a, v.show, 0);
-        Y_AnnSetGaugeLength(a, v.gauge, 0);
-        if (v.unit < kUnitCount) Y_AnnSetUnit(a, v.unit, v.abbrev, v.precision, 0);
-    });
-    return 0;
-}
+constexpr PropText kNodesTexts[] = {{kPropCheck1, 176}, {kPropLabel1, 177}, {IDOK, 178}, {IDCANCEL, 179},
+                                    {kPropApply, 180}};
 
-// ---- nodes -----------------------------------------------------------------------
+void NodesFollowCheck(HWND dlg) { EnableAll(dlg, {kPropLabel1, kPropEdit1}, IsChecked(dlg, kPropCheck1)); }
 
-void NodesFollowCheck(HWND dlg) {
-    EnableAll(dlg, {kLabel1, kEdit1}, IsDlgButtonChecked(dlg, kCheck1) == BST_CHECKED);
-}
-
-void NodesFill(PropDialog &d) {
-    HWND dlg = d.dialog;
+void NodesFill(const PropContext &ctx) {
     int show = 1;
     uint32_t gap = 0;
-    if (Y_AnnGetNodes(d.Target(), &show, &gap) != 1) show = 1, gap = 0;
-    CheckDlgButton(dlg, kCheck1, show ? BST_CHECKED : BST_UNCHECKED);
-    SetDlgItemInt(dlg, kEdit1, gap, FALSE);
-    NodesFollowCheck(dlg);
+    if (Y_AnnGetNodes(ctx.T(), &show, &gap) != 1) show = 1, gap = 0;
+    CheckDlgButton(ctx.dlg, kPropCheck1, show ? BST_CHECKED : BST_UNCHECKED);
+    SetDlgItemInt(ctx.dlg, kPropEdit1, gap, FALSE);
+    NodesFollowCheck(ctx.dlg);
 }
 
-bool NodesCommand(PropDialog &d, int id, int code) {
-    if (id == kCheck1 && code == BN_CLICKED) {
-        NodesFollowCheck(d.dialog);
-        d.Changed();
+bool NodesChanged(const PropContext &ctx, int control, int code) {
+    if (control == kPropCheck1 && code == BN_CLICKED) {
+        NodesFollowCheck(ctx.dlg);
         return true;
     }
-    if (id == kEdit1 && code == EN_CHANGE) {
-        d.Changed();
-        return true;
-    }
-    return false;
+    return control == kPropEdit1 && code == EN_CHANGE;
 }
 
-int NodesApply(PropDialog &d) {
-    HWND dlg = d.dialog;
-    const int show = IsDlgButtonChecked(dlg, kCheck1) == BST_CHECKED;
-    uint32_t gap = 0;
-    if (show) {
-        BOOL ok = FALSE;
-        gap = GetDlgItemInt(dlg, kEdit1, &ok, FALSE);
-        if (!ok) return kEdit1;
-    }
-    d.RecordUndo();
-    // without the box the gap is left as it was (the setter keeps it)
-    d.Apply([&](ANNHANDLE h, uint32_t flags) { Y_AnnSetNodes(h, show, gap, flags); });
-    return 0;
+bool NodesApply(const PropContext &ctx) {
+    const int show = IsChecked(ctx.dlg, kPropCheck1);
+    unsigned gap = 0;
+    // without the box the gap is neither read nor set
+    if (show && !ReadUnsigned(ctx.dlg, kPropEdit1, &gap)) return Reject(ctx, kPropEdit1);
+    RecordUndo(ctx);
+    SetOnTargetAndDefaults(ctx, [&](ANNHANDLE h, uint32_t f) { Y_AnnSetNodes(h, show, gap, f); });
+    return true;
 }
 
-// ---- protractor ------------------------------------------------------------------
+const PropDialog kNodes{175, kNodesTexts, 5, NodesFill, NodesChanged, NodesApply};
 
-void ProtractorFill(PropDialog &d) {
-    HWND dlg = d.dialog;
+// ---- protractor ----
+
+constexpr PropText kProtractorTexts[] = {{kPropCheck1, 182}, {kPropLabel1, 183}, {kPropLabel2, 184},
+                                         {kPropLabel3, 185}, {kPropLabel4, 186}, {IDOK, 187},
+                                         {IDCANCEL, 188},    {kPropApply, 189}};
+
+void ProtractorFill(const PropContext &ctx) {
+    HWND dlg = ctx.dlg;
     int acute = 1;
     uint32_t unit = ANN_ANGLE_DEGREES, len = 0, precision = 2;
     double radius = 30;
     char abbrev[256] = "";
-    ANNHANDLE t = d.Target();
-    if (Y_AnnGetProtractorOptions(t, nullptr, nullptr, &len, nullptr, nullptr, nullptr) != 1 ||
+    if (Y_AnnGetProtractorOptions(ctx.T(), nullptr, nullptr, &len, nullptr, nullptr, nullptr) != 1 ||
         len >= sizeof abbrev ||
-        Y_AnnGetProtractorOptions(t, &acute, &unit, &len, abbrev, &precision, &radius) != 1) {
+        Y_AnnGetProtractorOptions(ctx.T(), &acute, &unit, &len, abbrev, &precision, &radius) != 1) {
         acute = 1, unit = ANN_ANGLE_DEGREES, precision = 2, radius = 30, abbrev[0] = '\0';
     }
-    CheckDlgButton(dlg, kCheck1, acute ? BST_CHECKED : BST_UNCHECKED);
-    SendDlgItemMessageA(dlg, kCombo1, CB_SETCURSEL, unit, 0);
-    if (!abbrev[0] && unit < 2) std::strcpy(abbrev, kAngleAbbrev[unit]);
-    SetDlgItemTextA(dlg, kEdit2, abbrev);
-    SetDlgItemInt(dlg, kEdit3, precision, FALSE);
-    ShowRounded(dlg, kEdit4, radius);
+    CheckDlgButton(dlg, kPropCheck1, acute ? BST_CHECKED : BST_UNCHECKED);
+    FillList(ctx, kPropCombo1, 190, 2, unit <= 1 ? static_cast<int>(unit) : -1);
+    // without an abbreviation of its own the unit's is shown
+    if (!abbrev[0] && unit <= 1) std::strcpy(abbrev, kAngleAbbrev[unit]);
+    SetDlgItemTextA(dlg, kPropEdit2, abbrev);
+    SetDlgItemInt(dlg, kPropEdit3, precision, FALSE);
+    ShowRounded(dlg, kPropEdit4, radius);
 }
 
-bool ProtractorCommand(PropDialog &d, int id, int code) {
-    HWND dlg = d.dialog;
-    if (id == kCombo1 && code == CBN_SELENDOK) {
-        const uint32_t unit = Chosen(dlg, kCombo1);
-        if (unit < 2) SetDlgItemTextA(dlg, kEdit2, kAngleAbbrev[unit]);
-        d.Changed();
+bool ProtractorChanged(const PropContext &ctx, int control, int code) {
+    if (control == kPropCombo1 && code == CBN_SELENDOK) {
+        const int unit = ListSelection(ctx.dlg, kPropCombo1);
+        if (unit == 0 || unit == 1) SetDlgItemTextA(ctx.dlg, kPropEdit2, kAngleAbbrev[unit]);
         return true;
     }
-    if ((id == kCombo1 && code == CBN_SELCHANGE) || (id == kCheck1 && code == BN_CLICKED) ||
-        ((id == kEdit2 || id == kEdit3 || id == kEdit4) && code == EN_CHANGE)) {
-        d.Changed();
-        return true;
-    }
-    return false;
+    return (control == kPropCombo1 && code == CBN_SELCHANGE) || (control == kPropCheck1 && code == BN_CLICKED) ||
+           (code == EN_CHANGE && (control == kPropEdit2 || control == kPropEdit3 || control == kPropEdit4));
 }
 
-int ProtractorApply(PropDialog &d) {
-    HWND dlg = d.dialog;
-    uint32_t precision = 0;
+bool ProtractorApply(const PropContext &ctx) {
+    HWND dlg = ctx.dlg;
+    unsigned precision = 0;
     double radius = 0;
-    if (!ReadPrecision(dlg, &precision)) return kEdit3;
-    if (!ReadNonNegative(dlg, kEdit4, &radius)) return kEdit4;
+    if (!ReadPrecision(dlg, &precision)) return Reject(ctx, kPropEdit3);
+    if (!ReadNonNegative(dlg, kPropEdit4, &radius)) return Reject(ctx, kPropEdit4);
     char abbrev[32] = "";
-    GetDlgItemTextA(dlg, kEdit2, abbrev, sizeof abbrev);
-    const int acute = IsDlgButtonChecked(dlg, kCheck1) == BST_CHECKED;
-    const uint32_t unit = Chosen(dlg, kCombo1);
-    d.RecordUndo();
-    if (unit > 1) return 0;
+    GetDlgItemTextA(dlg, kPropEdit2, abbrev, sizeof abbrev);
+    const int acute = IsChecked(dlg, kPropCheck1);
+    const int unit = ListSelection(dlg, kPropCombo1);
+    RecordUndo(ctx);
+    if (unit != 0 && unit != 1) return true;
+    auto set = [&](ANNHANDLE h, uint32_t f) {
+        Y_AnnSetProtractorOptions(h, acute, static_cast<uint32_t>(unit), abbrev, precision, radius, f);
+    };
     // the automation's own options stay when another object is edited
-    d.Apply([&](ANNHANDLE h, uint32_t flags) {
-        Y_AnnSetProtractorOptions(h, acute, unit, abbrev, precision, radius, flags);
-    }, [](ANNHANDLE) {});
-    return 0;
+    set(ctx.T(), ANN_FLAG_CHECKMENU);
+    if (ctx.targetIsAuto() && ctx.container) set(ctx.C(), ANN_FLAG_SELECTED | ANN_FLAG_RECURSE | ANN_FLAG_CHECKMENU);
+    return true;
 }
 
-void FillUnits(PropDialog &d) {
-    for (int i = 0; i < kUnitCount; ++i)
-        SendDlgItemMessageA(d.dialog, kCombo1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.Text(kUnitTexts + i)));
-}
-
-void FillAngles(PropDialog &d) {
-    for (int i = 0; i < 2; ++i)
-        SendDlgItemMessageA(d.dialog, kCombo1, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(d.Text(kAngleTexts + i)));
-}
-
-// Texts: the caption, then control and automation text pairs.
-const PropText kRulerTexts[] = {{kLabel1, 156}, {kLabel2, 157}, {kLabel3, 158}, {kLabel4, 159}, {kCheck1, 173},
-                                {kCheck2, 174}, {IDOK, 160},    {IDCANCEL, 161}, {kApply, 162}};
-const PropText kNodesTexts[] = {{kCheck1, 176}, {kLabel1, 177}, {IDOK, 178}, {IDCANCEL, 179}, {kApply, 180}};
-const PropText kProtractorTexts[] = {{kCheck1, 182}, {kLabel1, 183}, {kLabel2, 184}, {kLabel3, 185},
-                                     {kLabel4, 186}, {IDOK, 187},    {IDCANCEL, 188}, {kApply, 189}};
-
-const PropDialogKind kRuler = {155, kRulerTexts, std::size(kRulerTexts), FillUnits, RulerFill, RulerCommand, RulerApply};
-const PropDialogKind kNodes = {175, kNodesTexts, std::size(kNodesTexts), nullptr, NodesFill, NodesCommand, NodesApply};
-const PropDialogKind kProtractor = {181, kProtractorTexts, std::size(kProtractorTexts), FillAngles, ProtractorFill,
-                                    ProtractorCommand, ProtractorApply};
+const PropDialog kProtractor{181, kProtractorTexts, 8, ProtractorFill, ProtractorChanged, ProtractorApply};
 
 } // namespace
 
-INT_PTR CALLBACK RulerDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return PropDialogProc(kRuler, dlg, msg, wParam, lParam);
-}
-INT_PTR CALLBACK NodesDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return PropDialogProc(kNodes, dlg, msg, wParam, lParam);
-}
-INT_PTR CALLBACK ProtractorDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return PropDialogProc(kProtractor, dlg, msg, wParam, lParam);
+INT_PTR CALLBACK RulerDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) { return RunPropDialog(kRuler, dlg, msg, w, l); }
+INT_PTR CALLBACK NodesDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) { return RunPropDialog(kNodes, dlg, msg, w, l); }
+INT_PTR CALLBACK ProtractorDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) {
+    return RunPropDialog(kProtractor, dlg, msg, w, l);
 }
 
-void RegisterMeasureDialogs(HINSTANCE module) {
-    RegisterPropTemplates(module, 26135, 319, 90, 26147, 265, 90, "Ruler", kRulerItems, std::size(kRulerItems));
-    RegisterPropTemplates(module, 26136, 186, 58, 26146, 117, 58, "Nodes", kNodesItems, std::size(kNodesItems));
-    RegisterPropTemplates(module, 26137, 249, 87, 26500, 187, 86, "Protractor", kProtractorItems,
-                          std::size(kProtractorItems));
+void RegisterMeasurePropDialogs(HINSTANCE module) {
+    // the units at the left, the gauge at the right
+    RegisterPropTemplates(module, "Ruler", {26135, 319, 90}, {26147, 265, 90},
+                          {ITEM(kGroupStyle, 4, 2, 162, 84, -1, "BUTTON", nullptr),
+                           ITEM(kPropCheckStyle, 10, 12, 100, 10, kPropCheck1, "BUTTON", "&Show Length"),
+                           ITEM(kPropLabelStyle, 10, 30, 70, 8, kPropLabel1, "STATIC", "&Measurement Units"),
+                           ITEM(kPropListStyle, 84, 28, 76, 90, kPropCombo1, "COMBOBOX", nullptr),
+                           ITEM(kPropLabelStyle, 10, 48, 70, 8, kPropLabel2, "STATIC", "&Unit Abbreviation"),
+                           ITEM(kPropEditStyle, 84, 46, 76, 12, kPropEdit2, "EDIT", nullptr),
+                           ITEM(kPropLabelStyle, 10, 66, 70, 8, kPropLabel3, "STATIC", "&Precision"),
+                           ITEM(kPropEditStyle, 84, 64, 30, 12, kPropEdit3, "EDIT", nullptr),
+                           ITEM(kGroupStyle, 170, 2, 90, 84, -1, "BUTTON", nullptr),
+                           ITEM(kPropCheckStyle, 176, 12, 80, 10, kPropCheck2, "BUTTON", "S&how Gauge"),
+                           ITEM(kPropLabelStyle, 176, 30, 78, 8, kPropLabel4, "STATIC", "Gauge &Length"),
+                           ITEM(kPropEditStyle, 176, 46, 40, 12, kPropEdit4, "EDIT", nullptr)});
+    RegisterPropTemplates(module, "Nodes", {26136, 186, 58}, {26146, 117, 58},
+                          {ITEM(kPropCheckStyle, 7, 8, 100, 10, kPropCheck1, "BUTTON", "&Display Nodes"),
+                           ITEM(kPropLabelStyle, 7, 26, 72, 8, kPropLabel1, "STATIC", "&Gap between nodes:"),
+                           ITEM(kPropEditStyle, 80, 24, 32, 12, kPropEdit1, "EDIT", nullptr)});
+    RegisterPropTemplates(module, "Protractor", {26137, 249, 87}, {26500, 187, 86},
+                          {ITEM(kPropCheckStyle, 7, 6, 100, 10, kPropCheck1, "BUTTON", "&Acute"),
+                           ITEM(kPropLabelStyle, 7, 24, 70, 8, kPropLabel1, "STATIC", "&Measurement Units"),
+                           ITEM(kPropListStyle, 80, 22, 70, 40, kPropCombo1, "COMBOBOX", nullptr),
+                           ITEM(kPropLabelStyle, 7, 41, 70, 8, kPropLabel2, "STATIC", "&Unit Abbreviation"),
+                           ITEM(kPropEditStyle, 80, 39, 50, 12, kPropEdit2, "EDIT", nullptr),
+                           ITEM(kPropLabelStyle, 7, 57, 70, 8, kPropLabel3, "STATIC", "&Precision"),
+                           ITEM(kPropEditStyle, 80, 55, 30, 12, kPropEdit3, "EDIT", nullptr),
+                           ITEM(kPropLabelStyle, 7, 73, 70, 8, kPropLabel4, "STATIC", "Arc &radius"),
+                           ITEM(kPropEditStyle, 80, 71, 30, 12, kPropEdit4, "EDIT", nullptr)});
 }
+#undef ITEM
 
 } // namespace yx::ann

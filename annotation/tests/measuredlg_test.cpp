@@ -5,6 +5,7 @@
 // the object, on the automation's defaults and on the selected objects.
 #include "ann_autowin.h"
 #include "ann_autokit.h"
+#include "../src/autoedit.h"
 
 #include <functional>
 #include <string>
@@ -440,4 +441,44 @@ TEST(AnnNameDialog, DefaultsEditEmptyAndDisabledWithoutSelection) {
     EXPECT_EQ(nameOf(c, &show), "third");
     EXPECT_EQ(nameOf(b, &show), "second");
     EXPECT_EQ(nameOf(s.autom, &show), "third");
+}
+
+// As a page of the tabbed host: the ruler page refuses its precision, the
+// host stays open with that page shown; corrected, OK sets the ruler.
+TEST(AnnRulerDialog, TabbedPageRefusesThenSets) {
+    Automated s;
+    ASSERT_EQ(Y_AnnSetAutoOptions(s.autom, ANN_AUTO_TABBEDDIALOG), 1);
+    ANNHANDLE ruler = Poly(s.root, ANN_OBJECT_RULER, {{40, 100}, {240, 100}});
+    int rulerTab = -1, shownAfterReject = -2;
+    bool stayed = false, hiddenButtons = false;
+    int32_t status = 0;
+    Steps run({[&](HWND dlg) {
+        const yx::ann::AutomationData &ad = *Record(s.autom)->kindData.automation;
+        const auto *pages = static_cast<const yx::ann::AnnTabPage *>(ad.tabPages);
+        HWND page = nullptr, other = nullptr;
+        int otherTab = -1;
+        for (uint32_t i = 0, t = 0; i < ad.tabPageCount; ++i) {
+            if (!pages[i].page) continue;
+            if (pages[i].command == 124) page = pages[i].page, rulerTab = static_cast<int>(t);
+            else if (!other) other = pages[i].page, otherTab = static_cast<int>(t);
+            ++t;
+        }
+        if (!page || !other) return;
+        hiddenButtons = !IsWindowVisible(GetDlgItem(page, kOk)) && !IsWindowVisible(GetDlgItem(page, kApply));
+        YxTestDlgType(page, kPrecision, "300");
+        YxTestDlgChoose(dlg, 26271, otherTab, FALSE);
+        YxTestDlgClick(dlg, kOk);
+        stayed = IsWindowVisible(dlg) != 0;
+        status = Status(s.autom);
+        shownAfterReject = static_cast<int>(SendDlgItemMessageA(dlg, 26271, TCM_GETCURSEL, 0, 0));
+        YxTestDlgType(page, kPrecision, "7");
+        YxTestDlgClick(dlg, kOk);
+    }});
+    s.RightClick(140, 100, "&Ruler...");
+    ASSERT_TRUE(run.AllRun());
+    EXPECT_TRUE(hiddenButtons);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(status, -13);
+    EXPECT_EQ(shownAfterReject, rulerTab);
+    EXPECT_EQ(UnitOf(ruler).precision, 7u);
 }

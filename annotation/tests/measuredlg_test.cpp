@@ -193,7 +193,8 @@ TEST(AnnRulerDialog, ProtractorFlagsKeptApart) {
 }
 
 // On the defaults (menu on empty space, more than one object selected) the
-// values go to the automation and to the selected rulers only.
+// values go to the automation and to the selected rulers only; a typed
+// abbreviation is taken up to 31 characters.
 TEST(AnnRulerDialog, DefaultsReachTheSelectedRulers) {
     Automated s;
     ANNHANDLE chosen = Poly(s.root, ANN_OBJECT_RULER, {{40, 50}, {240, 50}});
@@ -203,13 +204,15 @@ TEST(AnnRulerDialog, DefaultsReachTheSelectedRulers) {
     ASSERT_EQ(Y_AnnSetSelected(also, 1, 0), 1);
     Steps run({[&](HWND dlg) {
         YxTestDlgChoose(dlg, kUnits, ANN_UNIT_CENTIMETERS, FALSE);
+        YxTestDlgType(dlg, kAbbrev, "centimetres, and a long tail after them");
         YxTestDlgClick(dlg, kOk);
     }});
     s.RightClick(390, 290, "&Ruler...", MK_SHIFT); // empty space; shift keeps the selection
     ASSERT_TRUE(run.AllRun());
-    EXPECT_EQ(UnitOf(s.autom).abbrev, "cm");
+    const std::string cut = "centimetres, and a long tail af"; // 31 characters
+    EXPECT_EQ(UnitOf(s.autom).abbrev, cut);
     EXPECT_EQ(UnitOf(chosen).unit, uint32_t(ANN_UNIT_CENTIMETERS));
-    EXPECT_EQ(UnitOf(chosen).abbrev, "cm");
+    EXPECT_EQ(UnitOf(chosen).abbrev, cut);
     EXPECT_EQ(UnitOf(also).unit, uint32_t(ANN_UNIT_CENTIMETERS));
     EXPECT_EQ(UnitOf(other).unit, uint32_t(ANN_UNIT_MILIMETERS));
 }

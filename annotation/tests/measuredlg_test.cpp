@@ -90,6 +90,18 @@ Unit UnitOf(ANNHANDLE h) {
     return u;
 }
 
+// The tree in the native text form.
+std::string Saved(ANNHANDLE h) {
+    HGLOBAL mem = nullptr;
+    uint32_t n = 0;
+    EXPECT_EQ(Y_AnnSaveMemory(h, ANN_FMT_NATIVE, 0, &mem, &n), 1);
+    if (!mem) return {};
+    std::string text(static_cast<const char *>(GlobalLock(mem)), n);
+    GlobalUnlock(mem);
+    GlobalFree(mem);
+    return text;
+}
+
 constexpr int kOk = IDOK, kApply = 26100, kUnits = 26255, kAbbrev = 26252, kPrecision = 26253, kGauge = 26254,
               kCheck1 = 26269 /* Show Length, Display Nodes, Acute, Show Name */, kCheck2 = 26270, kFirstEdit = 26250;
 
@@ -484,4 +496,46 @@ TEST(AnnRulerDialog, TabbedPageRefusesThenSets) {
     EXPECT_EQ(status, -13);
     EXPECT_EQ(shownAfterReject, rulerTab);
     EXPECT_EQ(UnitOf(ruler).precision, 7u);
+}
+
+// Each dialog records one undo level before it sets anything: the change is
+// in the saved tree, and undo gives back the tree saved before, byte for byte.
+TEST(AnnMeasureDialogs, OneUndoLevelPerChange) {
+    struct Case {
+        const char *item;
+        uint32_t kind;
+        std::initializer_list<ANNPOINT> points;
+        int x, y;
+        std::function<void(HWND)> change;
+    };
+    const Case cases[] = {
+        {"&Ruler...", ANN_OBJECT_RULER, {{40, 100}, {240, 100}}, 140, 100,
+         [](HWND dlg) { YxTestDlgType(dlg, kPrecision, "5"); }},
+        {"No&des...", ANN_OBJECT_POLYLINE, {{40, 100}, {240, 100}, {240, 200}}, 140, 100,
+         [](HWND dlg) { YxTestDlgType(dlg, kFirstEdit, "9"); }},
+        {"&Protractor...", ANN_OBJECT_PROTRACTOR, {{100, 200}, {100, 100}, {250, 200}}, 100, 150,
+         [](HWND dlg) { YxTestDlgClick(dlg, kCheck1); }},
+        {"Name...", ANN_OBJECT_POLYLINE, {{40, 100}, {240, 100}, {240, 200}}, 140, 100,
+         [](HWND dlg) { YxTestDlgType(dlg, kFirstEdit, "zeta"); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        Automated s;
+        ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 4), 1);
+        Poly(s.root, c.kind, c.points);
+        const std::string before = Saved(s.root);
+        Steps run({[&](HWND dlg) {
+            c.change(dlg);
+            YxTestDlgClick(dlg, kOk);
+        }});
+        s.RightClick(c.x, c.y, c.item);
+        ASSERT_TRUE(run.AllRun());
+        const std::string after = Saved(s.root);
+        EXPECT_NE(after, before);
+        uint32_t used = 0;
+        ASSERT_EQ(Y_AnnGetUndoDepth(s.autom, &used, nullptr), 1);
+        EXPECT_EQ(used, 1u);
+        ASSERT_EQ(Y_AnnUndo(s.autom), 1);
+        EXPECT_EQ(Saved(s.root), before);
+    }
 }

@@ -183,8 +183,8 @@ struct DialogEntry {
 };
 constexpr DialogEntry kDialogs[] = {{106, 26130, Y_AnnLineDlgProc}, {107, 26131, Y_AnnFillDlgProc},
                                     {113, 26132, Y_AnnTextDlgProc}, {116, 26133, Y_AnnROP2DlgProc},
-                                    {124, 26135, NoDialogProc},     {128, 26136, NoDialogProc},
-                                    {129, 26137, NoDialogProc},     {130, 26138, NoDialogProc}};
+                                    {124, 26135, RulerDlgProc},     {128, 26136, NodesDlgProc},
+                                    {129, 26137, ProtractorDlgProc}, {130, 26138, NameDlgProc}};
 
 bool PropertyDialog(const Context &x, UINT command) {
     INT_PTR r = -1;

@@ -25,13 +25,20 @@ enum Token : uint16_t {
     kGrouping = 49, kTokenCount = 50
 };
 
-const char *const kKeywords[kTokenCount] = {
+constexpr const char *kKeywords[kTokenCount] = {
     "BEGINOBJECT", "FATHER", "VISIBLE", "TAG", "SCALARX", "SCALARY", "OFFSETX", "OFFSETY", "HYPERLINK",
     "FORECOLOR", "BACKCOLOR", "FONTSIZE", "FONTBOLD", "FONTITALIC", "FONTSTRIKETHROUGH", "FONTUNDERLINE",
     "LINEWIDTH", "LINESTYLE", "FILLPATTERN", "TRANSPARENT", "TRANSPARENTCOLOR", "FILLMODE", "ROP2",
     "POLYFILLMODE", "BITMAP", "UNIT", "PRECISION", "GAUGELEN", "HANDLES", "ANGLE", "SHOWNAME", "SHOWRULER",
     "SHOWFLAGS", "METABITMAP", "SECONDARYBITMAP", "MENUSTATE", "POINTS", "ENDOBJECT", "BLOCKBEGIN", "BLOCKEND",
     "YxANNEND", "LOCK", "USER", "HYPERLINKTEXT", "FONTNAME", "TEXT", "ABBREV", "ANGLE_ABBREV", "NAME", "GROUPING"};
+
+// The keywords as the lines the text form writes.
+constexpr std::array<KeywordText, kTokenCount> kLines = [] {
+    std::array<KeywordText, kTokenCount> t{};
+    for (int k = 0; k < kTokenCount; ++k) t[k] = MakeKeywordText(kKeywords[k]);
+    return t;
+}();
 
 constexpr uint32_t K(uint32_t k) { return 1u << k; }
 constexpr uint32_t kMeasureKinds = K(16) | K(17) | K(18) | K(20);
@@ -71,8 +78,20 @@ bool Qualifies(const AnnObject *c, bool selectedOnly) {
     return false;
 }
 
+// The next record's lines and this one's points are asked for while this
+// record is written: a save of a large tree otherwise waits on a cache miss
+// for nearly every record it reads.
+void Prefetch(const AnnObject *p) {
+    if (const AnnObject *next = p->nextSibling) {
+        const char *c = reinterpret_cast<const char *>(next);
+        for (size_t at = 0; at < sizeof(AnnObject); at += 64) __builtin_prefetch(c + at);
+    }
+    if (p->points) __builtin_prefetch(p->points);
+}
+
 int TreeWriter::Walk(AnnObject *first, bool siblings, bool selectedOnly) {
     for (AnnObject *p = first; p; p = siblings ? p->nextSibling : nullptr) {
+        if (siblings) Prefetch(p);
         const bool container = IsContainer(p);
         if (!container) {
             if (selectedOnly && !p->selected) continue;
@@ -82,9 +101,9 @@ int TreeWriter::Walk(AnnObject *first, bool siblings, bool selectedOnly) {
         int st = WriteObject(w, p, false);
         if (st != 1) return st;
         if (container && p->firstChild) {
-            if ((st = w.Begin(kBlockBegin, kKeywords[kBlockBegin], 0)) != 1) return st;
+            if ((st = w.Begin(kBlockBegin, kLines[kBlockBegin], 0)) != 1) return st;
             if ((st = Walk(p->firstChild, true, selectedOnly && !p->selected)) != 1) return st;
-            if ((st = w.Begin(kBlockEnd, kKeywords[kBlockEnd], 0)) != 1) return st;
+            if ((st = w.Begin(kBlockEnd, kLines[kBlockEnd], 0)) != 1) return st;
         }
     }
     return 1;
@@ -96,11 +115,11 @@ int TreeWriter::Tree(AnnObject *p, bool selectedOnly) {
     const bool wrapped = !IsContainer(p) && p->parent;
     if (wrapped) {
         if ((st = WriteObject(w, p->parent, false)) != 1) return st;
-        if ((st = w.Begin(kBlockBegin, kKeywords[kBlockBegin], 0)) != 1) return st;
+        if ((st = w.Begin(kBlockBegin, kLines[kBlockBegin], 0)) != 1) return st;
     }
     if ((st = Walk(p, false, selectedOnly)) != 1) return st;
-    if (wrapped && (st = w.Begin(kBlockEnd, kKeywords[kBlockEnd], 0)) != 1) return st;
-    return w.Begin(kEnd, kKeywords[kEnd], 0);
+    if (wrapped && (st = w.Begin(kBlockEnd, kLines[kBlockEnd], 0)) != 1) return st;
+    return w.Begin(kEnd, kLines[kEnd], 0);
 }
 
 // ---- reading ---------------------------------------------------------------
@@ -477,7 +496,7 @@ int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *paren
 
 int WriteObject(RecordWriter &w, AnnObject *p, bool modeF) {
     const uint32_t k = p->kind;
-    const char *const *kw = kKeywords;
+    const KeywordText *kw = kLines.data();
     int st = w.Begin(kBeginObject, kw[kBeginObject], 4);
     if (st == 1) st = w.U32(k);
     auto u32 = [&](uint16_t t, uint32_t v) {

@@ -455,4 +455,28 @@ TEST(WmfRecords, RasterSavesAreOneStretchedDib) {
                     }
             EXPECT_EQ(differ, 0);
         }
+    // loaded back, an EMF's palette tells the depth the load reports: none
+    // 32 bits, 16 entries 4, 256 entries 8 (the header's count of the end
+    // record's palette, which a raster save leaves at 0)
+    const std::vector<uint8_t> saved = flttest::ReadFile(dir + "/r8.emf");
+    for (const uint32_t entries : {0u, 16u, 256u}) {
+        // the end record remade with that many entries of the palette
+        std::vector<uint8_t> eight(saved.begin(), saved.end() - (20 + 4 * 256));
+        const uint32_t size = 20 + 4 * entries;
+        for (const uint32_t v : {14u, size, entries, entries ? 16u : 0u})
+            eight.insert(eight.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)});
+        for (uint32_t i = 0; i < entries; ++i) eight.insert(eight.end(), {pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue, 0});
+        eight.insert(eight.end(), {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), 0, 0});
+        const uint32_t bytes = static_cast<uint32_t>(eight.size());
+        std::memcpy(&eight[48], &bytes, 4);
+        std::memcpy(&eight[68], &entries, 4);
+        const std::string path = dir + "/p" + std::to_string(entries) + ".emf";
+        flttest::WriteFile(path, eight);
+        struct_YORL_Bitmap b;
+        Y_InitBitmap(&b, 0, 0, 0);
+        struct_file_information fi{};
+        ASSERT_EQ(Y_LoadBitmap(path.c_str(), &b, 24, ORDER_BGR, nullptr, &fi), YX_OK);
+        EXPECT_EQ(fi.BitsPerPixel, entries == 0 ? 32 : entries == 16 ? 4 : 8) << entries;
+        Y_FreeBitmap(&b);
+    }
 }

@@ -3,6 +3,7 @@
 // that playing into a recording DC records again. Records that are not known
 // (or too short for their parameters) are skipped and counted.
 #include "metafile.h"
+#include "path.h"
 
 #include <yxplat_testing.h>
 
@@ -573,14 +574,241 @@ struct EmfPlayer {
     // into a path of a scratch DC in world units, its points moved by the
     // transform, then drawn (or added to the open path) on the target.
     bool PlayTurned(const uint8_t *rec, size_t size, uint32_t type);
+    // The scratch DC works in world units with `sub` device units to one:
+    // glyph outlines and paths brought back from the target keep a
+    // fraction of a unit (kSub); shapes keep GDI's rounding of their own
+    // units (1: a path rectangle ends a unit inside its right edge).
+    static constexpr int kSub = 16;
+    int sub = 1;
+    bool Scratch(int units = 1);
+    // the scratch DC's ended path, in its device units
+    void ScratchPath(std::vector<POINT> &pts, std::vector<BYTE> &types) const;
+    // scratch device units to the target's logical ones
+    std::vector<POINT> Moved(const std::vector<POINT> &pts) const;
+    // the target's pen when it is geometric and comes out wider than a pixel
+    std::shared_ptr<Pen> WidePen() const;
+    // figures (scratch device units) stroked by a wide pen on the target
+    void DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen &pen);
+    // EMR_STROKEPATH, EMR_STROKEANDFILLPATH, EMR_WIDENPATH with a wide pen;
+    // false when played as usual
+    bool PathTurned(uint32_t type);
     bool pathOpen = false;
     bool turning = false;
     HDC scratch = nullptr;
 };
 
+bool EmfPlayer::Scratch(int units) {
+    if (!scratch) {
+        scratch = CreateCompatibleDC(nullptr);
+        if (!scratch) return false;
+        SetMapMode(scratch, MM_ANISOTROPIC);
+        SetWindowExtEx(scratch, 1, 1, nullptr);
+        sub = 0;
+    }
+    if (sub != units) SetViewportExtEx(scratch, units, units, nullptr), sub = units;
+    return true;
+}
+
+void EmfPlayer::ScratchPath(std::vector<POINT> &pts, std::vector<BYTE> &types) const {
+    pts.clear(), types.clear();
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc);
+    if (!dc) return;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (dc->pathState != 2) return;
+    pts = dc->pathPts, types = dc->pathTypes;
+}
+
+std::vector<POINT> EmfPlayer::Moved(const std::vector<POINT> &pts) const {
+    std::vector<POINT> out;
+    out.reserve(pts.size());
+    for (const POINT &p : pts) out.push_back(m.Transform(p.x / static_cast<double>(sub), p.y / static_cast<double>(sub)));
+    return out;
+}
+
+std::shared_ptr<Pen> EmfPlayer::WidePen() const {
+    std::shared_ptr<Pen> pen = GetGdiObject<Pen>(GetCurrentObject(h, OBJ_PEN), GdiKind::Pen);
+    if (!pen) return nullptr;
+    std::lock_guard<std::mutex> lock(pen->mu);
+    if (pen->cosmetic || pen->style == PS_NULL || pen->width <= 0) return nullptr;
+    // how wide the pen comes out: the transform's scale and the mapping's
+    POINT u[2] = {{0, 0}, {1000, 0}};
+    double mapping = 1;
+    if (!m.toMeta && LPtoDP(h, u, 2)) mapping = std::hypot(u[1].x - u[0].x, u[1].y - u[0].y) / 1000;
+    const double scale = std::sqrt(std::fabs(m.xf[0] * m.xf[3] - m.xf[1] * m.xf[2])) * mapping;
+    return pen->width * scale >= 1.5 ? pen : nullptr;
+}
+
+void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen &pen) {
+    // the figures flattened in world units (the scratch DC's)
+    AbortPath(scratch);
+    BeginPath(scratch);
+    if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
+        std::lock_guard<std::mutex> lock(dc->mu);
+        PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
+    }
+    EndPath(scratch);
+    FlattenPath(scratch);
+    ScratchPath(pts, types);
+    AbortPath(scratch);
+    double half;
+    DWORD cap, join;
+    HBRUSH brush;
+    {
+        std::lock_guard<std::mutex> lock(pen.mu);
+        half = std::min(pen.width, 1 << 16) * sub / 2.0;
+        cap = pen.geometric ? pen.endcap : PS_ENDCAP_ROUND, join = pen.geometric ? pen.join : PS_JOIN_ROUND;
+        if (pen.brush) { // the pen's own pattern
+            auto b = std::make_shared<Brush>();
+            std::lock_guard<std::mutex> lockBrush(pen.brush->mu);
+            b->lb = pen.brush->lb, b->patWidth = pen.brush->patWidth, b->patHeight = pen.brush->patHeight;
+            b->patMono = pen.brush->patMono, b->pattern = pen.brush->pattern, b->patBits = pen.brush->patBits;
+            if (b->lb.lbStyle == BS_PATTERN) b->lb.lbHatch = 0;
+            brush = reinterpret_cast<HBRUSH>(InsertGdiObject(b));
+        } else {
+            brush = CreateSolidBrush(pen.color);
+        }
+    }
+    if (!brush) return;
+    // The stroke as pieces in world units, each moved by the transform and
+    // turned counter-clockwise on the target, so that one winding fill
+    // makes their union: a quadrilateral per segment, the joins, the ends.
+    struct P {
+        double x, y;
+    };
+    std::vector<POINT> all;
+    std::vector<int> counts;
+    auto piece = [&](const std::vector<P> &poly) {
+        std::vector<POINT> out;
+        for (const P &p : poly) out.push_back(m.Transform(p.x / sub, p.y / sub));
+        int64_t area = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const POINT &a = out[i], &b = out[(i + 1) % out.size()];
+            area += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
+        }
+        if (area < 0) std::reverse(out.begin(), out.end());
+        if (area == 0 && out.size() > 2) return;
+        all.insert(all.end(), out.begin(), out.end());
+        counts.push_back(static_cast<int>(out.size()));
+    };
+    auto disc = [&](P c) {
+        std::vector<P> poly;
+        const int n = half * std::max(std::fabs(m.xf[0]) + std::fabs(m.xf[1]), std::fabs(m.xf[2]) + std::fabs(m.xf[3])) / sub < 8 ? 16 : 48;
+        for (int k = 0; k < n; ++k)
+            poly.push_back(P{c.x + half * std::cos(2 * M_PI * k / n), c.y + half * std::sin(2 * M_PI * k / n)});
+        piece(poly);
+    };
+    for (size_t i = 0; i < pts.size();) {
+        size_t e = i + 1;
+        while (e < pts.size() && (types[e] & ~PT_CLOSEFIGURE) != PT_MOVETO) ++e;
+        const bool closed = (types[e - 1] & PT_CLOSEFIGURE) != 0;
+        std::vector<P> f;
+        for (size_t k = i; k < e; ++k)
+            if (f.empty() || pts[k].x != f.back().x || pts[k].y != f.back().y) f.push_back(P{static_cast<double>(pts[k].x), static_cast<double>(pts[k].y)});
+        if (closed && f.size() > 1 && f.front().x == f.back().x && f.front().y == f.back().y) f.pop_back();
+        i = e;
+        if (f.size() == 1) { // a dot: its ends alone
+            if (cap == PS_ENDCAP_ROUND) disc(f[0]);
+            else if (cap == PS_ENDCAP_SQUARE)
+                piece({{f[0].x - half, f[0].y - half}, {f[0].x + half, f[0].y - half}, {f[0].x + half, f[0].y + half}, {f[0].x - half, f[0].y + half}});
+            continue;
+        }
+        const size_t segs = closed ? f.size() : f.size() - 1;
+        auto dir = [&](size_t k) {
+            const P &a = f[k % f.size()], &b = f[(k + 1) % f.size()];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            return P{(b.x - a.x) / len, (b.y - a.y) / len};
+        };
+        for (size_t k = 0; k < segs; ++k) {
+            P a = f[k], b = f[(k + 1) % f.size()];
+            const P d = dir(k), n{-d.y * half, d.x * half};
+            if (!closed && cap == PS_ENDCAP_SQUARE) {
+                if (k == 0) a = P{a.x - d.x * half, a.y - d.y * half};
+                if (k + 1 == segs) b = P{b.x + d.x * half, b.y + d.y * half};
+            }
+            piece({{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}});
+        }
+        if (!closed && cap == PS_ENDCAP_ROUND) disc(f.front()), disc(f.back());
+        // joins: at every vertex between two segments
+        for (size_t k = closed ? 0 : 1; k < (closed ? f.size() : f.size() - 1); ++k) {
+            const P v = f[k], d0 = dir((k + f.size() - 1) % f.size()), d1 = dir(k);
+            if (join == PS_JOIN_ROUND) {
+                disc(v);
+                continue;
+            }
+            const double cross = d0.x * d1.y - d0.y * d1.x;
+            if (std::fabs(cross) < 1e-9) continue; // straight on
+            // the outer side: where the turn is away from
+            const double sgn = cross > 0 ? -1 : 1;
+            const P a{v.x - d0.y * half * sgn, v.y + d0.x * half * sgn}, b{v.x - d1.y * half * sgn, v.y + d1.x * half * sgn};
+            const double cosA = d0.x * d1.x + d0.y * d1.y;  // the miter's length over the width: 1 / sin(half the inner angle)
+            const double ratio = 1 / std::sqrt(std::max(1e-12, (1 + cosA) / 2)) ;
+            if (join == PS_JOIN_MITER && ratio <= 10) {
+                const double t = half * std::tan(std::acos(std::clamp(cosA, -1.0, 1.0)) / 2);
+                const P tip{a.x + d0.x * t, a.y + d0.y * t};
+                piece({v, a, tip, b});
+            } else {
+                piece({v, a, b});
+            }
+        }
+    }
+    if (counts.empty()) {
+        Del(brush);
+        return;
+    }
+    HGDIOBJ oldBrush = SelectObject(h, G(brush));
+    const int mode = SetPolyFillMode(h, WINDING);
+    BeginPath(h);
+    PolyPolygon(h, all.data(), counts.data(), static_cast<int>(counts.size()));
+    EndPath(h);
+    FillPath(h);
+    if (mode) SetPolyFillMode(h, mode);
+    SelectObject(h, oldBrush);
+    Del(brush);
+}
+
+bool EmfPlayer::PathTurned(uint32_t type) {
+    std::shared_ptr<Pen> pen = WidePen();
+    const int n = pen ? GetPath(h, nullptr, nullptr, 0) : -1;
+    if (n <= 0 || !Scratch(kSub)) return false;
+    std::vector<POINT> pts(static_cast<size_t>(n));
+    std::vector<BYTE> types(pts.size());
+    if (GetPath(h, pts.data(), types.data(), n) != n) return false;
+    // back to world units, in the scratch DC's finer ones
+    const double det = m.xf[0] * m.xf[3] - m.xf[1] * m.xf[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    for (POINT &p : pts) {
+        const double x = p.x - m.xf[4], y = p.y - m.xf[5];
+        p = POINT{static_cast<LONG>(std::lround(std::clamp((x * m.xf[3] - y * m.xf[2]) / det * kSub, -1e9, 1e9))),
+                  static_cast<LONG>(std::lround(std::clamp((y * m.xf[0] - x * m.xf[1]) / det * kSub, -1e9, 1e9)))};
+    }
+    if (type == kEmrWidenPath) { // the target's path becomes the widened one
+        AbortPath(scratch);
+        BeginPath(scratch);
+        if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
+            std::lock_guard<std::mutex> lock(dc->mu);
+            PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
+        }
+        EndPath(scratch);
+        HGDIOBJ old = SelectObject(scratch, GetCurrentObject(h, OBJ_PEN));
+        WidenPath(scratch);
+        SelectObject(scratch, old);
+        ScratchPath(pts, types);
+        AbortPath(scratch);
+        const std::vector<POINT> moved = Moved(pts);
+        AbortPath(h);
+        BeginPath(h);
+        PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
+        EndPath(h);
+        return true;
+    }
+    if (type == kEmrStrokeAndFillPath) FillPath(h);
+    else AbortPath(h);
+    DrawWidened(std::move(pts), std::move(types), *pen);
+    return true;
+}
+
 bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
-    if (!scratch) scratch = CreateCompatibleDC(nullptr);
-    if (!scratch) return false;
+    if (!Scratch(type == kEmrExtTextOutW || type == kEmrExtTextOutA ? kSub : 1)) return false;
     POINT cur{0, 0}, at{0, 0};
     GetCurrentPositionEx(h, &cur);
     if (!m.Untransform(cur, &at)) return false;
@@ -594,26 +822,36 @@ bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
     EndPath(scratch);
     POINT after{0, 0};
     GetCurrentPositionEx(scratch, &after);
-    const int n = GetPath(scratch, nullptr, nullptr, 0);
-    std::vector<POINT> pts(static_cast<size_t>(std::max(n, 0)));
-    std::vector<BYTE> types(pts.size());
-    if (n > 0) GetPath(scratch, pts.data(), types.data(), n);
+    std::vector<POINT> pts;
+    std::vector<BYTE> types;
+    ScratchPath(pts, types);
     AbortPath(scratch);
     // the lone move the bracket starts with is not drawn
     size_t first = 0;
     while (first + 1 < pts.size() && types[first] == PT_MOVETO && types[first + 1] == PT_MOVETO) ++first;
     if (first + 1 == pts.size() && types[first] == PT_MOVETO) first = pts.size();
-    std::vector<POINT> moved;
-    for (size_t i = first; i < pts.size(); ++i) moved.push_back(m.Transform(pts[i].x, pts[i].y));
+    pts.erase(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(first));
+    types.erase(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(first));
+    const std::vector<POINT> moved = Moved(pts);
     if (!moved.empty()) {
         const bool fill = type == kEmrRectangle || type == kEmrEllipse || type == kEmrRoundRect ||
                           type == kEmrChord || type == kEmrPie || type == kEmrPolygon || type == kEmrPolygon16 ||
                           type == kEmrPolyPolygon || type == kEmrPolyPolygon16;
         if (pathOpen) {
-            PolyDraw(h, moved.data(), types.data() + first, static_cast<int>(moved.size()));
+            PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
+        } else if (std::shared_ptr<Pen> pen = WidePen()) {
+            // a geometric pen is as wide in world units as it says: the
+            // figures are widened there and the outline moved
+            if (fill) {
+                BeginPath(h);
+                PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
+                EndPath(h);
+                FillPath(h);
+            }
+            DrawWidened(std::move(pts), std::move(types), *pen);
         } else {
             BeginPath(h);
-            PolyDraw(h, moved.data(), types.data() + first, static_cast<int>(moved.size()));
+            PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
             EndPath(h);
             if (fill) StrokeAndFillPath(h);
             else StrokePath(h);
@@ -781,10 +1019,16 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
     case kEmrAbortPath: AbortPath(h), pathOpen = false; break;
     case kEmrCloseFigure: CloseFigure(h); break;
     case kEmrFlattenPath: FlattenPath(h); break;
-    case kEmrWidenPath: WidenPath(h); break;
+    case kEmrWidenPath:
+        if (!m.Turned() || turning || !PathTurned(type)) WidenPath(h);
+        break;
     case kEmrFillPath: FillPath(h); break;
-    case kEmrStrokePath: StrokePath(h); break;
-    case kEmrStrokeAndFillPath: StrokeAndFillPath(h); break;
+    case kEmrStrokePath:
+        if (!m.Turned() || turning || !PathTurned(type)) StrokePath(h);
+        break;
+    case kEmrStrokeAndFillPath:
+        if (!m.Turned() || turning || !PathTurned(type)) StrokeAndFillPath(h);
+        break;
     case kEmrSelectClipPath: if (need(4)) SelectClipPath(h, I(0)); break;
     case kEmrSetWorldTransform: case kEmrModifyWorldTransform: {
         if (!need(type == kEmrSetWorldTransform ? 24 : 28)) break;
@@ -891,8 +1135,33 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
             std::vector<DWORD> dashes;
             if ((U(5) & PS_STYLE_MASK) == PS_USERSTYLE && need(44) && U(10) <= 16 && need(44 + 4 * U(10)))
                 for (uint32_t k = 0; k < U(10); ++k) dashes.push_back(U(11 + k));
+            // a hatch, or a pattern's DIB where the record says: in its own
+            // colours (BS_DIBPATTERN, BS_DIBPATTERNPT) or, one bit deep, in
+            // the text and background colours (BS_PATTERN)
+            DibCopy d;
+            HBITMAP bm = nullptr;
+            if (lb.lbStyle == BS_HATCHED) {
+                lb.lbHatch = U(9);
+            } else if (lb.lbStyle == BS_PATTERN || lb.lbStyle == 5 || lb.lbStyle == 6) {
+                const uint32_t offBmi = U(1), cbBmi = U(2), offBits = U(3), cbBits = U(4);
+                const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 &&
+                                cbBits <= size && offBits <= size - cbBits;
+                const bool dib = in && d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits);
+                if (dib && lb.lbStyle == BS_PATTERN) {
+                    void *pv = nullptr;
+                    bm = CreateDIBSection(nullptr, d.bmi, DIB_RGB_COLORS, &pv, nullptr, 0);
+                    if (bm && pv)
+                        std::memcpy(pv, d.bits, DibBitsBytes(reinterpret_cast<const uint8_t *>(d.bmi), SIZE_MAX));
+                    lb = bm && pv ? LOGBRUSH{BS_PATTERN, 0, reinterpret_cast<uintptr_t>(bm)} : LOGBRUSH{BS_SOLID, 0, 0};
+                } else {
+                    lb = dib ? LOGBRUSH{6, DIB_RGB_COLORS, reinterpret_cast<uintptr_t>(d.bmi)} : LOGBRUSH{BS_SOLID, 0, 0};
+                }
+            } else if (lb.lbStyle != BS_SOLID && lb.lbStyle != BS_NULL) {
+                lb = LOGBRUSH{BS_SOLID, U(8), 0};
+            }
             HPEN pen = ExtCreatePen(U(5), U(6), &lb, static_cast<DWORD>(dashes.size()),
                                     dashes.empty() ? nullptr : dashes.data());
+            if (bm) Del(bm);
             SetAt(U(0), pen ? pen : CreatePen(PS_SOLID, 1, U(8)));
         }
         break;

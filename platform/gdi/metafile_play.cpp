@@ -112,6 +112,14 @@ void PlayText(HDC h, int x, int y, UINT options, const RECT *rc, const std::vect
     ExtTextOutW(h, x, y, options, rc, s.data(), static_cast<UINT>(s.size()), dx.size() >= need && !s.empty() ? dx.data() : nullptr);
 }
 
+// The DC's background mode (the layer has no GetBkMode).
+int BkModeOf(HDC h) {
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(h, GdiKind::Dc);
+    if (!dc) return TRANSPARENT;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return dc->bkMode;
+}
+
 // ANSI bytes as UTF-16 (Windows-1252 is the layer's ANSI code page).
 std::vector<WCHAR> Widen(const uint8_t *p, size_t n) {
     static const uint16_t k80[32] = {0x20AC, 0x81, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
@@ -592,6 +600,21 @@ struct EmfPlayer {
     // EMR_STROKEPATH, EMR_STROKEANDFILLPATH, EMR_WIDENPATH with a wide pen;
     // false when played as usual
     bool PathTurned(uint32_t type);
+    // a text record under a turning transform: its options, rectangle, and
+    // the cell an opaque background fills (world units)
+    struct TurnedText {
+        UINT options = 0;
+        RECT rc{};
+        POINT ref{0, 0};
+        bool opaqueBox = false;
+        POINT box[4]{};
+    } text;
+    HDC target = nullptr; // while turning: the DC drawn on
+    // the target's logical to device transform, when it has a surface
+    bool DeviceAffine(double a[6]) const;
+    // glyph outlines (scratch units) filled on the target's pixels as glyph
+    // images cover them; false into a recording DC
+    bool GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush);
     bool pathOpen = false;
     bool turning = false;
     HDC scratch = nullptr;
@@ -807,6 +830,81 @@ bool EmfPlayer::PathTurned(uint32_t type) {
     return true;
 }
 
+bool EmfPlayer::DeviceAffine(double a[6]) const {
+    if (m.toMeta) return false;
+    POINT p[3] = {{0, 0}, {1 << 16, 0}, {0, 1 << 16}};
+    if (!LPtoDP(h, p, 3)) return false;
+    const double k = 1.0 / (1 << 16);
+    // device = logical * (a0 a1; a2 a3) + (a4 a5), rows as in XFORM
+    a[0] = (p[1].x - p[0].x) * k, a[1] = (p[1].y - p[0].y) * k;
+    a[2] = (p[2].x - p[0].x) * k, a[3] = (p[2].y - p[0].y) * k;
+    a[4] = p[0].x, a[5] = p[0].y;
+    return true;
+}
+
+bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush) {
+    double d[6];
+    if (!DeviceAffine(d)) return false;
+    // flattened in world units
+    AbortPath(scratch);
+    BeginPath(scratch);
+    if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
+        std::lock_guard<std::mutex> lock(dc->mu);
+        PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
+    }
+    EndPath(scratch);
+    FlattenPath(scratch);
+    ScratchPath(pts, types);
+    AbortPath(scratch);
+    // The glyphs are placed from the reference point's device pixel, as
+    // GDI places them, and filled at twice the resolution so that their
+    // outline keeps half pixels; a pixel is taken where its even sample is.
+    auto device = [&](double wx, double wy, double &dx, double &dy) {
+        const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
+        dx = lx * d[0] + ly * d[2] + d[4], dy = lx * d[1] + ly * d[3] + d[5];
+    };
+    double rx, ry;
+    device(text.ref.x, text.ref.y, rx, ry);
+    const double sx = std::floor(rx + 0.5) - rx, sy = std::floor(ry + 0.5) - ry;
+    std::vector<POINT> twice;
+    std::vector<int> counts;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if ((types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO || counts.empty()) counts.push_back(0);
+        double dx, dy;
+        device(pts[i].x / static_cast<double>(sub), pts[i].y / static_cast<double>(sub), dx, dy);
+        twice.push_back(POINT{static_cast<LONG>(std::lround(std::clamp(2 * (dx + sx), -1e8, 1e8))),
+                              static_cast<LONG>(std::lround(std::clamp(2 * (dy + sy), -1e8, 1e8)))});
+        ++counts.back();
+    }
+    counts.erase(std::remove_if(counts.begin(), counts.end(), [](int c) { return c < 1; }), counts.end());
+    HRGN fine = counts.empty() ? nullptr : CreatePolyPolygonRgn(twice.data(), counts.data(), static_cast<int>(counts.size()), WINDING);
+    if (!fine) return true;
+    const DWORD bytes = GetRegionData(fine, 0, nullptr);
+    std::vector<uint32_t> mem((bytes + 3) / 4 + 1);
+    auto *data = reinterpret_cast<RGNDATA *>(mem.data());
+    std::vector<RECT> rects;
+    if (bytes && GetRegionData(fine, bytes, data)) {
+        const auto *r = reinterpret_cast<const RECT *>(data->Buffer);
+        auto half = [](LONG v) { return static_cast<LONG>(v >= 0 ? (static_cast<int64_t>(v) + 1) / 2 : -((-static_cast<int64_t>(v)) / 2)); };
+        for (DWORD k = 0; k < data->rdh.nCount; ++k) { // the even samples: ceil(v / 2)
+            const RECT q{half(r[k].left), half(r[k].top), half(r[k].right), half(r[k].bottom)};
+            if (q.left < q.right && q.top < q.bottom) rects.push_back(q);
+        }
+    }
+    Del(fine);
+    if (rects.empty()) return true;
+    HRGN rgn = RectsRegion(rects);
+    if (!rgn) return true;
+    SaveDC(h);
+    SetMapMode(h, MM_TEXT);
+    SetWindowOrgEx(h, 0, 0, nullptr);
+    SetViewportOrgEx(h, 0, 0, nullptr);
+    FillRgn(h, rgn, brush);
+    RestoreDC(h, -1);
+    Del(rgn);
+    return true;
+}
+
 bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
     if (!Scratch(type == kEmrExtTextOutW || type == kEmrExtTextOutA ? kSub : 1)) return false;
     POINT cur{0, 0}, at{0, 0};
@@ -815,11 +913,19 @@ bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
     AbortPath(scratch);
     BeginPath(scratch);
     MoveToEx(scratch, at.x, at.y, nullptr);
-    const HDC target = h;
+    const bool isText = type == kEmrExtTextOutW || type == kEmrExtTextOutA;
+    HGDIOBJ oldFont = nullptr;
+    if (isText) { // the target's font and alignment, drawn as outlines
+        oldFont = SelectObject(scratch, GetCurrentObject(h, OBJ_FONT));
+        SetTextAlign(scratch, GetTextAlign(h));
+        SetBkMode(scratch, TRANSPARENT);
+    }
+    target = h;
     h = scratch, turning = true;
     const bool ok = Play(rec, size);
     h = target, turning = false;
     EndPath(scratch);
+    if (oldFont) SelectObject(scratch, oldFont);
     POINT after{0, 0};
     GetCurrentPositionEx(scratch, &after);
     std::vector<POINT> pts;
@@ -833,7 +939,49 @@ bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
     pts.erase(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(first));
     types.erase(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(first));
     const std::vector<POINT> moved = Moved(pts);
-    if (!moved.empty()) {
+    if (isText && ok && !pathOpen) {
+        // as GDI maps rectangles: the opaque and clipping rectangle by its
+        // two corners, the cell of an opaque background by the box round
+        // its four; then the glyphs, filled with the text colour
+        const RECT &r = text.rc;
+        const POINT a = m.Transform(r.left, r.top), b = m.Transform(r.right, r.bottom);
+        const RECT box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        const bool clipped = (text.options & ETO_CLIPPED) && r.right > r.left && r.bottom > r.top;
+        if (clipped) {
+            SaveDC(h);
+            IntersectClipRect(h, box.left, box.top, box.right, box.bottom);
+        }
+        RECT back{0, 0, 0, 0};
+        if (text.options & ETO_OPAQUE) {
+            back = box;
+        } else if (text.opaqueBox) {
+            back = RECT{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+            for (const POINT &c : text.box) {
+                const POINT p = m.Transform(c.x, c.y);
+                back = RECT{std::min(back.left, p.x), std::min(back.top, p.y), std::max(back.right, p.x), std::max(back.bottom, p.y)};
+            }
+        }
+        if (back.right > back.left && back.bottom > back.top) {
+            HBRUSH bk = CreateSolidBrush(GetBkColor(h));
+            FillRect(h, &back, bk);
+            Del(bk);
+        }
+        if (!moved.empty()) {
+            HBRUSH brush = CreateSolidBrush(GetTextColor(h));
+            if (!GlyphsOnDevice(pts, types, brush)) { // into a recording: a path in logical units
+                HGDIOBJ oldBrush = SelectObject(h, G(brush));
+                const int mode = SetPolyFillMode(h, WINDING);
+                BeginPath(h);
+                PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
+                EndPath(h);
+                FillPath(h);
+                if (mode) SetPolyFillMode(h, mode);
+                SelectObject(h, oldBrush);
+            }
+            Del(brush);
+        }
+        if (clipped) RestoreDC(h, -1);
+    } else if (!moved.empty()) {
         const bool fill = type == kEmrRectangle || type == kEmrEllipse || type == kEmrRoundRect ||
                           type == kEmrChord || type == kEmrPie || type == kEmrPolygon || type == kEmrPolygon16 ||
                           type == kEmrPolyPolygon || type == kEmrPolyPolygon16;
@@ -873,7 +1021,7 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         case kEmrPolyDraw16: case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezier: case kEmrPolylineTo:
         case kEmrPolyBezierTo: case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezier16:
         case kEmrPolylineTo16: case kEmrPolyBezierTo16: case kEmrPolyPolygon: case kEmrPolyPolygon16:
-        case kEmrPolyPolyline: case kEmrPolyPolyline16:
+        case kEmrPolyPolyline: case kEmrPolyPolyline16: case kEmrExtTextOutW: case kEmrExtTextOutA:
             return PlayTurned(rec, size, type);
         default: break;
         }
@@ -1313,10 +1461,30 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         if (offDx >= 8 && offDx - 8 <= nb && advances * 4 <= nb - (offDx - 8))
             for (size_t i = 0; i < advances; ++i) dx.push_back(static_cast<int32_t>(Rd32(q + offDx - 8 + 4 * i)));
         RECT rc{I(12), I(13), I(14), I(15)};
-        if (m.Turned()) { // the text is not turned: its place and box move with the transform
-            const POINT at = m.Transform(x, y), a = m.Transform(rc.left, rc.top), b = m.Transform(rc.right, rc.bottom);
-            rc = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-            PlayText(h, at.x, at.y, options, &rc, s, dx);
+        if (turning) { // the glyphs' outlines into the scratch DC's path; the box for the target
+            text = TurnedText{};
+            text.options = options, text.rc = rc, text.ref = POINT{x, y};
+            if (!(options & ETO_OPAQUE) && BkModeOf(target) == OPAQUE && !s.empty()) {
+                // the run's cell from the reference point, along the escapement
+                SIZE ext{0, 0};
+                TEXTMETRICA tm{};
+                GetTextExtentPoint32W(h, s.data(), static_cast<int>(s.size()), &ext);
+                GetTextMetricsA(h, &tm);
+                double width = ext.cx;
+                if (dx.size() >= s.size() && !(options & ETO_PDY)) width = std::accumulate(dx.begin(), dx.begin() + static_cast<std::ptrdiff_t>(s.size()), 0.0);
+                const UINT align = GetTextAlign(h);
+                const double left = (align & TA_CENTER) == TA_CENTER ? -width / 2 : (align & TA_RIGHT) ? -width : 0;
+                const double top = (align & TA_BASELINE) == TA_BASELINE ? -tm.tmAscent : (align & TA_BOTTOM) ? -tm.tmHeight : 0;
+                LOGFONTA lf{};
+                GetObjectA(GetCurrentObject(h, OBJ_FONT), sizeof lf, &lf);
+                const double a = (lf.lfEscapement % 3600) * M_PI / 1800, c = std::cos(a), sn = std::sin(a);
+                const double corner[4][2] = {{left, top}, {left + width, top}, {left + width, top + tm.tmHeight}, {left, top + tm.tmHeight}};
+                for (int k = 0; k < 4; ++k)
+                    text.box[k] = POINT{static_cast<LONG>(std::lround(x + corner[k][0] * c + corner[k][1] * sn)),
+                                        static_cast<LONG>(std::lround(y - corner[k][0] * sn + corner[k][1] * c))};
+                text.opaqueBox = true;
+            }
+            PlayText(h, x, y, options & ~static_cast<UINT>(ETO_OPAQUE | ETO_CLIPPED), nullptr, s, dx);
             break;
         }
         PlayText(h, x, y, options, &rc, s, dx);

@@ -1322,13 +1322,17 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
             if (std::getenv("YX_DUMP_RUNS")) std::printf("%s %s = %s\n", what, name.c_str(), Runs(rgb, 48, 40).c_str());
             const auto ours = FromRuns(Runs(rgb, 48, 40));
             // Wine strokes a turned wide pen in device space, as wide as
-            // the x part of its transformed width (5 for 6 at 30 degrees):
-            // there its edges may lie a pixel further off
-            const int reach = s == 14 ? 2 : 1;
+            // the x part of its transformed width (5 for 6 at 30 degrees),
+            // and draws turned glyphs with FreeType's hinted rasteriser
+            // where they are filled outlines here: there edges may lie a
+            // pixel further off
+            // (and a few glyph pixels of their own: the 14-pixel glyphs'
+            // joins and ends)
+            const int reach = s == 9 || s == 10 || s == 14 ? 2 : 1, stray = s == 9 || s == 10 ? 3 : 0;
             std::string where;
-            EXPECT_EQ(Unmatched(ours, wine, &where, reach), 0) << what << ", not Wine's: " << where;
+            EXPECT_LE(Unmatched(ours, wine, &where, reach), stray) << what << ", not Wine's: " << where;
             where.clear();
-            EXPECT_EQ(Unmatched(wine, ours, &where, reach), 0) << "Wine's, not " << what << ": " << where;
+            EXPECT_LE(Unmatched(wine, ours, &where, reach), stray) << "Wine's, not " << what << ": " << where;
         };
         const RECT all{0, 0, 256, 192};
         auto play = [&](HENHMETAFILE emf, const char *what) {
@@ -1340,7 +1344,7 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
             DeleteEnhMetaFile(emf);
             expectNear(e.Rgb(), what);
         };
-        if (s > 6 && s < 13) continue;
+        if ((s > 6 && s < 9) || (s > 10 && s < 13)) continue;
         // Wine writes user-styled and patterned pens as plain ones, losing
         // their lengths and patterns: those scenes play from our own
         // recording only
@@ -1358,7 +1362,7 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
             play(SetEnhMetaFileBits(static_cast<UINT>(turned.size()), turned.data()), "recorded here, turned and played");
             continue;
         }
-        if (s < 3) continue;
+        if (s < 3 || (s > 6 && s != 13)) continue;
         Surface d(48, 40);
         XformSceneDirect(d.dc, s);
         expectNear(d.Rgb(), "drawn");

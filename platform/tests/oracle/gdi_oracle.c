@@ -1469,17 +1469,26 @@ static void xform_scene2(HDC dc, int s, HPEN *pen) {
         Polyline(dc, zig, 4);
         Rectangle(dc, 2, 26, 18, 36);
         break;
-    case 9: /* text under a rotation */
-    case 10: { /* text under a shear, with an escapement of its own */
+    case 9: /* text under a rotation, on an opaque clipping box (aligned on the baseline:
+             * Wine 8.0 moves turned text for TA_TOP along the device's y axis) */
+    case 10: { /* text under a shear, with an escapement of its own (transparent: Wine 8.0 puts
+              * the cell of an opaque background elsewhere under a transform) */
         HFONT f = CreateFontA(-14, 0, s == 10 ? 900 : 0, s == 10 ? 900 : 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0,
                               NONANTIALIASED_QUALITY, 0, "Liberation Sans");
         HGDIOBJ of = SelectObject(dc, f);
         if (s == 9) set_xform(dc, 0.8660254f, 0.5f, -0.5f, 0.8660254f, 12, 2);
         else set_xform(dc, 1, 0, -0.5f, 1, 20, 0);
-        SetBkMode(dc, TRANSPARENT);
         SetTextColor(dc, RGB(0, 0, 200));
-        if (s == 9) TextOutA(dc, 2, 4, "Yxa", 3);
-        else TextOutA(dc, 8, 36, "Yxa", 3);
+        SetBkColor(dc, RGB(255, 255, 0));
+        if (s == 9) {
+            const RECT box = {0, 4, 22, 19};
+            SetBkMode(dc, TRANSPARENT);
+            SetTextAlign(dc, TA_BASELINE);
+            ExtTextOutA(dc, 2, 16, ETO_OPAQUE | ETO_CLIPPED, &box, "Yxa", 3, NULL);
+        } else {
+            SetBkMode(dc, TRANSPARENT);
+            TextOutA(dc, 8, 36, "Yxa", 3);
+        }
         SelectObject(dc, of);
         DeleteObject(f);
         break;

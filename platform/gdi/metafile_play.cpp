@@ -104,6 +104,19 @@ HRGN RectsRegion(const std::vector<RECT> &rects) {
     return ExtCreateRegion(nullptr, static_cast<DWORD>(32 + rects.size() * 16), d);
 }
 
+// The rectangles of a region.
+std::vector<RECT> RegionRects(HRGN rgn) {
+    std::vector<RECT> out;
+    const DWORD bytes = GetRegionData(rgn, 0, nullptr);
+    if (!bytes) return out;
+    std::vector<uint32_t> mem((bytes + 3) / 4 + 1);
+    auto *data = reinterpret_cast<RGNDATA *>(mem.data());
+    if (!GetRegionData(rgn, bytes, data)) return out;
+    const auto *r = reinterpret_cast<const RECT *>(data->Buffer);
+    out.assign(r, r + data->rdh.nCount);
+    return out;
+}
+
 // Text through ExtTextOutW: the recorded advances (x, or x and y pairs with
 // ETO_PDY) when there are enough of them, else the font's own.
 void PlayText(HDC h, int x, int y, UINT options, const RECT *rc, const std::vector<WCHAR> &s, const std::vector<int> &dx) {
@@ -610,8 +623,17 @@ struct EmfPlayer {
         POINT box[4]{};
     } text;
     HDC target = nullptr; // while turning: the DC drawn on
+    // A region's rectangles under a turning transform, as GDI maps them:
+    // each by its top-left and bottom-right corners.
+    std::vector<RECT> TurnedRects(const std::vector<RECT> &rects) const;
     // the target's logical to device transform, when it has a surface
     bool DeviceAffine(double a[6]) const;
+    // A blit of the world rectangle (xd, yd, wd, hd) from the source
+    // rectangle of a DIB as StretchDIBits takes it (none: the brush) under
+    // a turning transform: the parallelogram's pixels sampled nearest,
+    // through the ROP. False when it is played as usual.
+    bool BlitTurned(double xd, double yd, double wd, double hd, const struct DibCopy *src, double xs, double ys,
+                    double ws, double hs, UINT usage, DWORD rop);
     // glyph outlines (scratch units) filled on the target's pixels as glyph
     // images cover them; false into a recording DC
     bool GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush);
@@ -830,6 +852,15 @@ bool EmfPlayer::PathTurned(uint32_t type) {
     return true;
 }
 
+std::vector<RECT> EmfPlayer::TurnedRects(const std::vector<RECT> &rects) const {
+    std::vector<RECT> out;
+    for (const RECT &r : rects) {
+        const POINT a = m.Transform(r.left, r.top), b = m.Transform(r.right, r.bottom);
+        out.push_back(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+    }
+    return out;
+}
+
 bool EmfPlayer::DeviceAffine(double a[6]) const {
     if (m.toMeta) return false;
     POINT p[3] = {{0, 0}, {1 << 16, 0}, {0, 1 << 16}};
@@ -900,6 +931,111 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
     SetWindowOrgEx(h, 0, 0, nullptr);
     SetViewportOrgEx(h, 0, 0, nullptr);
     FillRgn(h, rgn, brush);
+    RestoreDC(h, -1);
+    Del(rgn);
+    return true;
+}
+
+bool EmfPlayer::BlitTurned(double xd, double yd, double wd, double hd, const DibCopy *src, double xs, double ys,
+                           double ws, double hs, UINT usage, DWORD rop) {
+    double a[6];
+    if (turning || !DeviceAffine(a) || !wd || !hd || (src && (!ws || !hs))) return false;
+    // the destination's corner and edges in device pixels
+    auto device = [&](double wx, double wy, double &dx, double &dy) {
+        const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
+        dx = lx * a[0] + ly * a[2] + a[4], dy = lx * a[1] + ly * a[3] + a[5];
+    };
+    double ox, oy, ux, uy, vx, vy;
+    device(xd, yd, ox, oy);
+    device(xd + wd, yd, ux, uy);
+    device(xd, yd + hd, vx, vy);
+    ux -= ox, uy -= oy, vx -= ox, vy -= oy;
+    const double det = ux * vy - uy * vx;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-9) return true; // no area: nothing drawn
+    // the surface's size bounds the pixels visited
+    int sw = GetDeviceCaps(h, HORZRES), sh = GetDeviceCaps(h, VERTRES);
+    BITMAP bmp{};
+    if (GetObjectA(GetCurrentObject(h, OBJ_BITMAP), sizeof bmp, &bmp) == sizeof bmp) sw = bmp.bmWidth, sh = bmp.bmHeight;
+    const double xs0[4] = {ox, ox + ux, ox + vx, ox + ux + vx}, ys0[4] = {oy, oy + uy, oy + vy, oy + uy + vy};
+    const int bx0 = static_cast<int>(std::clamp(std::floor(*std::min_element(xs0, xs0 + 4)), 0.0, static_cast<double>(sw)));
+    const int bx1 = static_cast<int>(std::clamp(std::ceil(*std::max_element(xs0, xs0 + 4)), 0.0, static_cast<double>(sw)));
+    const int by0 = static_cast<int>(std::clamp(std::floor(*std::min_element(ys0, ys0 + 4)), 0.0, static_cast<double>(sh)));
+    const int by1 = static_cast<int>(std::clamp(std::ceil(*std::max_element(ys0, ys0 + 4)), 0.0, static_cast<double>(sh)));
+    if (bx0 >= bx1 || by0 >= by1) return true;
+    const int bw = bx1 - bx0, bh = by1 - by0;
+    // the source as 32-bit top-down pixels; its rectangle top-down
+    std::vector<uint32_t> srcPx;
+    int srcW = 0, srcH = 0;
+    double u0 = 0, v0 = 0;
+    if (src) {
+        srcW = src->bmi->bmiHeader.biWidth, srcH = src->rows;
+        if (srcW <= 0 || srcH <= 0 || static_cast<int64_t>(srcW) * srcH > (1 << 22)) return false;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = srcW, bi.bmiHeader.biHeight = -srcH, bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 32;
+        void *pv = nullptr;
+        HDC mem = CreateCompatibleDC(nullptr);
+        HBITMAP bm = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &pv, nullptr, 0) : nullptr;
+        if (bm && pv) {
+            HGDIOBJ old = SelectObject(mem, G(bm));
+            SetDIBitsToDevice(mem, 0, 0, static_cast<DWORD>(srcW), static_cast<DWORD>(srcH), 0, 0, 0, static_cast<UINT>(srcH),
+                              src->bits, src->bmi, usage);
+            srcPx.assign(static_cast<const uint32_t *>(pv), static_cast<const uint32_t *>(pv) + static_cast<size_t>(srcW) * srcH);
+            SelectObject(mem, old);
+        }
+        if (bm) Del(bm);
+        if (mem) DeleteDC(mem);
+        if (srcPx.empty()) return false;
+        // StretchDIBits counts a bottom-up DIB's source rows from its bottom
+        const double lo = std::min(ys, ys + hs), hi = std::max(ys, ys + hs);
+        u0 = std::min(xs, xs + ws);
+        v0 = src->bmi->bmiHeader.biHeight > 0 ? srcH - hi : lo;
+    }
+    // each pixel whose centre lies inside takes the source pixel its centre
+    // maps back to (nearest)
+    std::vector<uint32_t> out(static_cast<size_t>(bw) * bh, 0);
+    std::vector<RECT> runs;
+    for (int y = by0; y < by1; ++y)
+        for (int x = bx0; x < bx1;) {
+            auto at = [&](int px, double &sx, double &tx) {
+                const double dx = px + 0.5 - ox, dy = y + 0.5 - oy;
+                sx = (dx * vy - dy * vx) / det, tx = (dy * ux - dx * uy) / det;
+                return sx >= 0 && sx < 1 && tx >= 0 && tx < 1;
+            };
+            double s0, t0;
+            if (!at(x, s0, t0)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            for (double sv, tv; x < bx1 && at(x, sv, tv); ++x) {
+                uint32_t v = 0;
+                if (src) {
+                    const double su = ws > 0 ? sv : 1 - sv, tu = hs > 0 ? tv : 1 - tv;
+                    const int px = static_cast<int>(std::floor(u0 + std::min(su * std::fabs(ws), std::fabs(ws) - 1e-9)));
+                    const int py = static_cast<int>(std::floor(v0 + std::min(tu * std::fabs(hs), std::fabs(hs) - 1e-9)));
+                    if (px >= 0 && py >= 0 && px < srcW && py < srcH) v = srcPx[static_cast<size_t>(py) * srcW + px];
+                }
+                out[static_cast<size_t>(y - by0) * bw + (x - bx0)] = v;
+            }
+            runs.push_back(RECT{start, y, x, y + 1});
+        }
+    if (runs.empty()) return true;
+    HRGN rgn = RectsRegion(runs);
+    if (!rgn) return true;
+    SaveDC(h);
+    SetMapMode(h, MM_TEXT);
+    SetWindowOrgEx(h, 0, 0, nullptr);
+    SetViewportOrgEx(h, 0, 0, nullptr);
+    ExtSelectClipRgn(h, rgn, RGN_AND);
+    if (src) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = bw, bi.bmiHeader.biHeight = -bh, bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 32;
+        StretchDIBits(h, bx0, by0, bw, bh, 0, 0, bw, bh, out.data(), &bi, DIB_RGB_COLORS, rop);
+    } else {
+        PatBlt(h, bx0, by0, bw, bh, rop);
+    }
     RestoreDC(h, -1);
     Del(rgn);
     return true;
@@ -1389,7 +1525,37 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
                     rects[i] = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
                 }
             }
-            rg = RectsRegion(rects);
+            if (type != kEmrExtSelectClipRgn && type != kEmrFrameRgn && m.Turned() && !turning) rects = TurnedRects(rects);
+            if (type == kEmrInvertRgn && m.Turned() && !turning) {
+                // each mapped rectangle inverted in turn (as Wine does):
+                // where they overlap, twice
+                rg = CreateRectRgn(0, 0, 0, 0);
+                for (const RECT &r : rects) {
+                    HRGN one = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+                    if (rg && one) CombineRgn(rg, rg, one, RGN_XOR);
+                    Del(one);
+                }
+            } else {
+                rg = RectsRegion(rects);
+            }
+        }
+        if (rg && type == kEmrFrameRgn && m.Turned() && !turning && std::llabs(int64_t{I(6)}) <= 1 << 16 &&
+            std::llabs(int64_t{I(7)}) <= 1 << 16) {
+            // framed in world units, then each rectangle of the frame mapped
+            HRGN inner = CreateRectRgn(0, 0, 0, 0), moved = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(inner, rg, nullptr, RGN_COPY);
+            const int fw = std::abs(I(6)), fh = std::abs(I(7));
+            const int offsets[4][2] = {{fw, 0}, {-fw, 0}, {0, fh}, {0, -fh}};
+            for (const auto &o : offsets) {
+                CombineRgn(moved, rg, nullptr, RGN_COPY);
+                OffsetRgn(moved, o[0], o[1]);
+                CombineRgn(inner, inner, moved, RGN_AND);
+            }
+            CombineRgn(moved, rg, inner, RGN_DIFF);
+            HRGN frame = RectsRegion(TurnedRects(RegionRects(moved)));
+            if (frame) FillRgn(h, frame, reinterpret_cast<HBRUSH>(Obj(U(5))));
+            Del(frame), Del(inner), Del(moved), Del(rg);
+            break;
         }
         switch (type) {
         case kEmrExtSelectClipRgn:
@@ -1416,7 +1582,7 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         const DWORD rop = U(8);
         const uint32_t offBmi = U(19), cbBmi = U(20), offBits = U(21), cbBits = U(22);
         if (cbBmi == 0) {
-            PatBlt(h, xd, yd, wd, hd, rop);
+            if (!m.Turned() || !BlitTurned(xd, yd, wd, hd, nullptr, 0, 0, 0, 0, 0, rop)) PatBlt(h, xd, yd, wd, hd, rop);
             break;
         }
         const int xs = I(9), ys = I(10);
@@ -1425,7 +1591,8 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
                         offBits <= size - cbBits;
         if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
-        StretchDIBits(h, xd, yd, wd, hd, xs, d.rows - ys - hs, ws, hs, d.bits, d.bmi, U(18), rop);
+        if (!m.Turned() || !BlitTurned(xd, yd, wd, hd, &d, xs, d.rows - ys - hs, ws, hs, U(18), rop))
+            StretchDIBits(h, xd, yd, wd, hd, xs, d.rows - ys - hs, ws, hs, d.bits, d.bmi, U(18), rop);
         break;
     }
     case kEmrStretchDiBits:
@@ -1436,11 +1603,14 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
                         offBits <= size - cbBits;
         if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
-        if (type == kEmrStretchDiBits)
-            StretchDIBits(h, I(4), I(5), I(16), I(17), I(6), I(7), I(8), I(9), d.bits, d.bmi, U(14), U(15));
-        else
+        if (type == kEmrStretchDiBits) {
+            if (!m.Turned() || !BlitTurned(I(4), I(5), I(16), I(17), &d, I(6), I(7), I(8), I(9), U(14), U(15)))
+                StretchDIBits(h, I(4), I(5), I(16), I(17), I(6), I(7), I(8), I(9), d.bits, d.bmi, U(14), U(15));
+        } else if (!m.Turned() || U(15) != 0 || U(8) > (1u << 30) || U(9) > (1u << 30) ||
+                   !BlitTurned(I(4), I(5), I(8), I(9), &d, I(6), I(7), I(8), I(9), U(14), SRCCOPY)) {
             SetDIBitsToDevice(h, I(4), I(5), U(8), U(9), I(6), I(7), U(15),
                               std::min<UINT>(U(16), static_cast<UINT>(d.rows)), d.bits, d.bmi, U(14));
+        }
         break;
     }
     case kEmrExtTextOutW:

@@ -6,8 +6,10 @@
 #include <yxplat_testing.h>
 
 #include <cairo.h>
+#include <pixman.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -1313,7 +1315,7 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
                                  "widen-round",    "widen-miter",   "widepen-rotate", "widepen-shear", "text-rotate",
                                  "text-shear",     "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate"};
     for (int s = 0; s < 15; ++s) {
-        if (s == 11) continue; // Wine does not turn bitmaps: see RotatedBitmapsSampleNearest
+        if (s == 11) continue; // Wine does not turn bitmaps: see TurnedBitmapsSampleNearest
         const std::string name = names[s];
         SCOPED_TRACE(name);
         const auto wine = FromRuns(rows.at("D " + name));
@@ -1322,13 +1324,14 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
             if (std::getenv("YX_DUMP_RUNS")) std::printf("%s %s = %s\n", what, name.c_str(), Runs(rgb, 48, 40).c_str());
             const auto ours = FromRuns(Runs(rgb, 48, 40));
             // Wine strokes a turned wide pen in device space, as wide as
-            // the x part of its transformed width (5 for 6 at 30 degrees),
+            // the x part of its transformed width (5 for 6 at 30 degrees;
+            // WidePensWidenInWorldUnits checks the widths against cairo),
             // and draws turned glyphs with FreeType's hinted rasteriser
             // where they are filled outlines here: there edges may lie a
-            // pixel further off
-            // (and a few glyph pixels of their own: the 14-pixel glyphs'
-            // joins and ends)
-            const int reach = s == 9 || s == 10 || s == 14 ? 2 : 1, stray = s == 9 || s == 10 ? 3 : 0;
+            // pixel further off, and a mitre's tip or a glyph's join or end
+            // stray by a few pixels
+            const bool pens = s == 7 || s == 8 || s == 14, glyphs = s == 9 || s == 10;
+            const int reach = pens || glyphs ? 2 : 1, stray = glyphs ? 3 : pens ? 2 : 0;
             std::string where;
             EXPECT_LE(Unmatched(ours, wine, &where, reach), stray) << what << ", not Wine's: " << where;
             where.clear();
@@ -1344,7 +1347,7 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
             DeleteEnhMetaFile(emf);
             expectNear(e.Rgb(), what);
         };
-        if ((s > 6 && s < 9) || (s > 10 && s < 13)) continue;
+        if (s == 11) continue;
         // Wine writes user-styled and patterned pens as plain ones, losing
         // their lengths and patterns: those scenes play from our own
         // recording only
@@ -1473,6 +1476,126 @@ TEST(MetafileOracle, WidePensWidenInWorldUnits) {
         EXPECT_EQ(Unmatched(ours, cairo, &where), 0) << "played, not cairo's: " << where;
         where.clear();
         EXPECT_EQ(Unmatched(cairo, ours, &where), 0) << "cairo's, not played: " << where;
+    }
+}
+
+// ---- bitmaps under turning transforms, against pixman ----------------------
+
+// The 6 x 4 source of the bitmap scenes (gdi_oracle.c xform_scene 11), as
+// 0x00RRGGBB, top row first.
+std::vector<uint32_t> BlitSource() {
+    static const uint8_t px[4][6] = {{1, 1, 2, 2, 3, 3}, {1, 0, 0, 0, 0, 3}, {4, 0, 0, 0, 0, 2}, {4, 4, 5, 5, 2, 2}};
+    static const uint32_t pal[6] = {0xFFFFFF, 0xC80000, 0x0000C8, 0x007800, 0x000000, 0xC800C8};
+    std::vector<uint32_t> v;
+    for (const auto &row : px)
+        for (uint8_t k : row) v.push_back(pal[k]);
+    return v;
+}
+
+// What pixman draws for blits of the source to world rectangles under the
+// world transform x (nearest sampling at pixel centres): each blit is the
+// source's top-left corner and the world size of one of its pixels.
+std::vector<uint8_t> PixmanBlits(const float (&x)[6], const std::vector<std::array<double, 4>> &blits, int w, int h) {
+    std::vector<uint32_t> dst(static_cast<size_t>(w) * h, 0xFFFFFFFF), src = BlitSource();
+    for (uint32_t &v : src) v |= 0xFF000000u;
+    pixman_image_t *d = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, dst.data(), w * 4);
+    pixman_image_t *s = pixman_image_create_bits(PIXMAN_a8r8g8b8, 6, 4, src.data(), 6 * 4);
+    pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_set_repeat(s, PIXMAN_REPEAT_NONE);
+    auto dev = [&](double wx, double wy, double &dx, double &dy) {
+        dx = wx * x[0] + wy * x[2] + x[4], dy = wx * x[1] + wy * x[3] + x[5];
+    };
+    for (const auto &b : blits) {
+        double px0, py0, pux, puy, pvx, pvy;
+        dev(b[0], b[1], px0, py0);
+        dev(b[0] + b[2], b[1], pux, puy);
+        dev(b[0], b[1] + b[3], pvx, pvy);
+        pux -= px0, puy -= py0, pvx -= px0, pvy -= py0;
+        // source = inverse((Fu Fv)) (device - P0)
+        const double det = pux * pvy - puy * pvx;
+        const double a = pvy / det, bb = -pvx / det, c = -puy / det, dd = pux / det;
+        pixman_transform_t t;
+        pixman_transform_init_identity(&t);
+        t.matrix[0][0] = pixman_double_to_fixed(a), t.matrix[0][1] = pixman_double_to_fixed(bb);
+        t.matrix[0][2] = pixman_double_to_fixed(-(a * px0 + bb * py0));
+        t.matrix[1][0] = pixman_double_to_fixed(c), t.matrix[1][1] = pixman_double_to_fixed(dd);
+        t.matrix[1][2] = pixman_double_to_fixed(-(c * px0 + dd * py0));
+        pixman_image_set_transform(s, &t);
+        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, w, h);
+    }
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    std::vector<uint8_t> rgb;
+    for (uint32_t v : dst) rgb.push_back(static_cast<uint8_t>(v >> 16)), rgb.push_back(static_cast<uint8_t>(v >> 8)), rgb.push_back(static_cast<uint8_t>(v));
+    return rgb;
+}
+
+// Blits under a rotation, a shear and a mirror are the parallelograms the
+// transform makes of their rectangles, sampled nearest, as pixman samples
+// them (Wine blits the box of the two mapped corners unturned, so it is no
+// oracle here): Wine's own recording of StretchDIBits and SetDIBitsToDevice,
+// and ours of StretchDIBits and BitBlt from a memory DC.
+TEST(MetafileOracle, TurnedBitmapsSampleNearest) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const auto rows = XformRows();
+    ASSERT_FALSE(rows.empty());
+    const std::vector<uint32_t> px = BlitSource();
+    struct {
+        BITMAPINFOHEADER h;
+        uint32_t bits[24];
+    } bi{};
+    bi.h.biSize = sizeof bi.h, bi.h.biWidth = 6, bi.h.biHeight = -4, bi.h.biPlanes = 1, bi.h.biBitCount = 32;
+    std::copy(px.begin(), px.end(), bi.bits);
+    // ours: a StretchDIBits twice the size and a BitBlt of a memory DC's bitmap
+    const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    StretchDIBits(rec, 2, 2, 12, 8, 0, 0, 6, 4, bi.bits, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS, SRCCOPY);
+    HDC mem = CreateCompatibleDC(nullptr);
+    void *pv = nullptr;
+    HBITMAP bm = CreateDIBSection(mem, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS, &pv, nullptr, 0);
+    ASSERT_NE(bm, nullptr);
+    std::memcpy(pv, bi.bits, sizeof bi.bits);
+    HGDIOBJ old = Sel(mem, bm);
+    BitBlt(rec, 20, 14, 6, 4, mem, 0, 0, SRCCOPY);
+    Sel(mem, old);
+    Del(bm);
+    DeleteDC(mem);
+    HENHMETAFILE emf = CloseEnhMetaFile(rec);
+    const std::vector<uint8_t> ours = EmfBytes(emf);
+    DeleteEnhMetaFile(emf);
+    const std::vector<uint8_t> wine = Unhex(rows.at("BE bitmap-rotate"));
+    const float wineTurn[6] = {0.8660254f, 0.5f, -0.5f, 0.8660254f, 16, 0};
+    struct Case {
+        const char *name;
+        const std::vector<uint8_t> *bytes;
+        float x[6];
+        std::vector<std::array<double, 4>> blits;
+    } cases[] = {
+        {"Wine's, turned 30 degrees", &wine, {}, {{2, 2, 3, 3}, {22, 20, 1, 1}}},
+        {"ours, turned 30 degrees", &ours, {0.8660254f, 0.5f, -0.5f, 0.8660254f, 16, 0}, {{2, 2, 2, 2}, {20, 14, 1, 1}}},
+        {"ours, sheared", &ours, {1, 0, 0.6f, 1, 1, 3}, {{2, 2, 2, 2}, {20, 14, 1, 1}}},
+        {"ours, turned and mirrored", &ours, {-0.8660254f, 0.5f, 0.5f, 0.8660254f, 40, 4}, {{2, 2, 2, 2}, {20, 14, 1, 1}}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = *c.bytes;
+        if (c.bytes == &wine) std::copy(wineTurn, wineTurn + 6, c.x); // Wine's file sets it itself
+        else bytes = WithWorldTransform(bytes, c.x);
+        HENHMETAFILE mf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+        ASSERT_NE(mf, nullptr);
+        Surface e(48, 40);
+        YxTestMetaSkippedRecords(TRUE);
+        EXPECT_TRUE(PlayEnhMetaFile(e.dc, mf, &all));
+        EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+        DeleteEnhMetaFile(mf);
+        const auto played = FromRuns(Runs(e.Rgb(), 48, 40)), pixman = FromRuns(Runs(PixmanBlits(c.x, c.blits, 48, 40), 48, 40));
+        if (std::getenv("YX_DUMP_RUNS"))
+            std::printf("ours = %s\npixman = %s\n", Runs(e.Rgb(), 48, 40).c_str(), Runs(PixmanBlits(c.x, c.blits, 48, 40), 48, 40).c_str());
+        ASSERT_GT(pixman.size(), 60u);
+        std::string where;
+        EXPECT_EQ(Unmatched(played, pixman, &where), 0) << "played, not pixman's: " << where;
+        where.clear();
+        EXPECT_EQ(Unmatched(pixman, played, &where), 0) << "pixman's, not played: " << where;
     }
 }
 

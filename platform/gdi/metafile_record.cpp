@@ -210,7 +210,7 @@ int WriteObject(MetaRecorder &r, uintptr_t h, const std::shared_ptr<GdiObject> &
         const int slot = NewSlot(r, h);
         // pens of CreatePen have round ends and joins: only other pens are extended ones
         const bool extended = (geometric && (cap != PS_ENDCAP_ROUND || join != PS_JOIN_ROUND)) ||
-                              style == PS_USERSTYLE || style == PS_ALTERNATE || brushStyle != BS_SOLID;
+                              style == PS_USERSTYLE || style == PS_ALTERNATE || (brushStyle != BS_SOLID && brushStyle != BS_NULL);
         if (!r.emf) {
             Wmf(r, kMetaCreatePenIndirect,
                 {static_cast<uint16_t>(style | (extended ? PS_GEOMETRIC | cap | join : 0)), static_cast<uint16_t>(width),

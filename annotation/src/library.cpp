@@ -3,6 +3,8 @@
 #include "properties.h"
 #include "resources.h"
 #include "media.h"
+#include "keydlg.h"
+#include "capturedlg.h"
 #include "toolbar.h"
 
 #include <cstring>
@@ -53,6 +55,8 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     g_formats[2] = RegisterClipboardFormatA("Yorvex 9.0 Annotation");
     RegisterToolBarClass(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     AnnRegisterMediaDialogs(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
+    AnnRegisterKeyDialog(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
+    AnnRegisterCaptureDialog(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     InitUserLocale();
     if (HDC dc = GetDC(nullptr)) {
         const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);

@@ -635,4 +635,9 @@ YX_API int Y_AnnGetAutoMenuState(ANNHANDLE hObject, int nKind, uint8_t *pValues,
 /* ---- edit commands -------------------------------------------------------- */
 YX_API int Y_AnnCutToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelected, int bEmptyFirst, int bCheckMenu);
 
+/* ---- the key dialog --------------------------------------------------------
+ * Dialog procedure of template 26134; lParam of WM_INITDIALOG points at
+ * {int32 mode: 1 lock, 0 unlock; automation record; notified window}. */
+YX_API INT_PTR Y_AnnPasswordDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
 #endif

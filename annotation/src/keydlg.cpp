@@ -1,0 +1,151 @@
+// The key dialog: locks the chosen objects with a key, or unlocks those
+// locked with it. Only a key that changes something closes the dialog: an
+// empty key, or one that unlocks nothing because the objects carry another,
+// is refused there, so that the command reports a change only when one was
+// made.
+#include "keydlg.h"
+
+#include "autoedit.h"
+#include "automation.h"
+
+#include <string>
+
+namespace yx::ann {
+namespace {
+
+constexpr int kKeyEdit = 26250, kKeyLabel = 26258;
+constexpr int kMaxKey = 30;
+
+#define ITEM(style, x, y, cx, cy, id, cls, text) {style, 0, x, y, cx, cy, id, cls, text, nullptr}
+const YxDialogItem kKeyItems[] = {
+    ITEM(0x50000000u, 7, 16, 36, 8, kKeyLabel, "STATIC", "&Password"),
+    // WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP, ES_PASSWORD | ES_AUTOHSCROLL
+    ITEM(0x50810000u | ES_PASSWORD | ES_AUTOHSCROLL, 46, 14, 96, 12, kKeyEdit, "EDIT", nullptr),
+    ITEM(0x50010001u, 148, 6, 48, 14, IDOK, "BUTTON", "OK"), // BS_DEFPUSHBUTTON
+    ITEM(0x50010000u, 148, 24, 48, 14, IDCANCEL, "BUTTON", "Cancel"),
+};
+#undef ITEM
+// popup, visible, caption, system menu, modal frame
+const YxDialogTemplate kKeyTemplate = {DS_SETFONT | DS_MODALFRAME | 0x90C80000u,
+                                       0, 0, 0, 203, 44, "Password", 8, 400, "MS Sans Serif",
+                                       static_cast<int>(sizeof kKeyItems / sizeof kKeyItems[0]), kKeyItems};
+
+KeyDialogParam *ParamOf(HWND dlg) { return reinterpret_cast<KeyDialogParam *>(GetWindowLongPtrA(dlg, DWLP_USER)); }
+
+bool AnySelected(const AnnObject *p) {
+    if (p->selected) return true;
+    for (const AnnObject *k = p->firstChild; k; k = k->nextSibling)
+        if (AnySelected(k)) return true;
+    return false;
+}
+
+// TODO: the property dialogs' shared rejected-input step, once it exists.
+void Reject(HWND dlg, AutomationData &ad) {
+    MessageBeep(MB_OK);
+    HWND edit = GetDlgItem(dlg, kKeyEdit);
+    SetFocus(edit);
+    SendMessageA(edit, EM_SETSEL, 0, -1);
+    ad.dialogStatus = YX_ERR_PARAMETER;
+}
+
+BOOL Init(HWND dlg, KeyDialogParam *k) {
+    SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(k));
+    AnnObject *a = k ? k->automation : nullptr;
+    if (!a || a->kind != ANN_OBJECT_AUTOMATION || !a->kindData.automation) {
+        EndDialog(dlg, IDCANCEL);
+        return TRUE;
+    }
+    if (HFONT font = AutoData(a).dialogFont)
+        EnumChildWindows(
+            dlg,
+            [](HWND c, LPARAM f) -> BOOL {
+                SendMessageA(c, WM_SETFONT, static_cast<WPARAM>(f), TRUE);
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(font));
+    const int first = k->mode ? 147 : 151;
+    SetWindowTextA(dlg, AutoText(a, first));
+    SetDlgItemTextA(dlg, kKeyLabel, AutoText(a, first + 1));
+    SetDlgItemTextA(dlg, IDOK, AutoText(a, first + 2));
+    SetDlgItemTextA(dlg, IDCANCEL, AutoText(a, first + 3));
+    SendDlgItemMessageA(dlg, kKeyEdit, EM_LIMITTEXT, kMaxKey, 0);
+    return TRUE;
+}
+
+void Accept(HWND dlg, KeyDialogParam *k) {
+    AnnObject *a = k->automation;
+    AutomationData &ad = AutoData(a);
+    HWND edit = GetDlgItem(dlg, kKeyEdit);
+    const int n = static_cast<int>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0));
+    std::string key(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
+    GetWindowTextA(edit, key.data(), n + 1);
+    key.resize(static_cast<size_t>(n > 0 ? n : 0));
+    if (key.empty()) {
+        Reject(dlg, ad);
+        return;
+    }
+    AnnObject *c = AutoContainerOf(a);
+    AnnObject *t = Resolve(ad.menuTarget);
+    if (!t) t = a;
+    AnnObject *start;
+    uint32_t flags;
+    if (t == a) {
+        if (!c) {
+            EndDialog(dlg, IDCANCEL);
+            return;
+        }
+        start = c;
+        flags = ANN_FLAG_RECURSE | ANN_FLAG_CHECKMENU;
+        if (k->mode) {
+            flags |= ANN_FLAG_NOTCONTAINER;
+            if (AnySelected(c)) flags |= ANN_FLAG_SELECTED;
+        }
+    } else {
+        start = t;
+        flags = ANN_FLAG_CHECKMENU;
+    }
+    bool wrongKey = false;
+    const int changes = CountLockChanges(start, key.c_str(), flags, k->mode == 0, &wrongKey);
+    if (changes == 0) {
+        if (wrongKey) { // the key opens nothing: the person may try again
+            Reject(dlg, ad);
+            return;
+        }
+        ad.dialogStatus = 1;
+        EndDialog(dlg, IDCANCEL); // nothing to lock or unlock
+        return;
+    }
+    TakeSnapshot(a);
+    if (k->mode)
+        LockWalk(start, key.c_str(), flags, k->window);
+    else
+        UnlockWalk(start, key.c_str(), flags, k->window);
+    ad.dialogStatus = 1;
+    EndDialog(dlg, IDOK);
+}
+
+} // namespace
+
+void AnnRegisterKeyDialog(HINSTANCE module) {
+    YxRegisterDialogTemplate(module, MAKEINTRESOURCEA(26134), &kKeyTemplate);
+}
+
+} // namespace yx::ann
+
+using namespace yx::ann;
+
+YX_API INT_PTR Y_AnnPasswordDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    switch (uMsg) {
+    case WM_INITDIALOG: return Init(hDlg, reinterpret_cast<KeyDialogParam *>(lParam));
+    case WM_COMMAND:
+        switch (LOWORD(wParam)) {
+        case IDOK:
+            if (KeyDialogParam *k = ParamOf(hDlg)) Accept(hDlg, k);
+            return TRUE;
+        case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
+        default: return FALSE;
+        }
+    case WM_CLOSE: EndDialog(hDlg, IDCANCEL); return TRUE;
+    default: return FALSE;
+    }
+}

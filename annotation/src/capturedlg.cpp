@@ -421,10 +421,11 @@ int RunCapture(HWND dlg, Session &s) {
     ShowStatus(dlg, 26163);
     s.capturing = false;
     EnableControls(dlg, s);
-    Enable(dlg, IDOK, true);
-    Enable(dlg, IDCANCEL, true);
     // a capture the library answered with a failure made no file to keep
-    return st >= 0 ? 1 : 0;
+    const int made = st >= 0 ? 1 : 0;
+    Enable(dlg, IDOK, made || w.captureMade);
+    Enable(dlg, IDCANCEL, true);
+    return made;
 }
 
 void Browse(HWND dlg, Session &s) {

@@ -8,6 +8,7 @@
 #include <yx/yxcapture.h>
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
@@ -83,7 +84,8 @@ struct OneShot {
 
 // The save-file dialog: what it was asked, and the path it answers.
 struct SaveAnswer {
-    std::string path, title, filter;
+    std::vector<std::string> paths; // answered in turn
+    std::string title, filter;
     DWORD flags = 0;
     SaveAnswer() { YxTestSetCommonDialogHook(&Hook, this); }
     ~SaveAnswer() { YxTestSetCommonDialogHook(nullptr, nullptr); }
@@ -92,9 +94,12 @@ struct SaveAnswer {
         if (kind != YX_COMMDLG_SAVE) return FALSE;
         auto *ofn = static_cast<OPENFILENAMEA *>(p);
         s->title = ofn->lpstrTitle ? ofn->lpstrTitle : "";
-        for (const char *f = ofn->lpstrFilter; f && *f; f += std::strlen(f) + 1) s->filter += std::string(f) + "|";
         s->flags = ofn->Flags;
-        std::snprintf(out, size, "%s", s->path.c_str());
+        if (s->paths.empty()) return FALSE;
+        s->filter.clear();
+        for (const char *f = ofn->lpstrFilter; f && *f; f += std::strlen(f) + 1) s->filter += std::string(f) + "|";
+        std::snprintf(out, size, "%s", s->paths.front().c_str());
+        s->paths.erase(s->paths.begin());
         return TRUE;
     }
 };
@@ -235,16 +240,24 @@ TEST(AnnCapture, CapturesIntoTheVideosFile) {
     EXPECT_EQ(s.win.Objects(ANN_EVENT_AUTOITEMCHANGED), (std::vector<ANNHANDLE>{video}));
     EXPECT_EQ(s.win.Objects(ANN_EVENT_AUTOCHANGED).size(), 1u);
 
-    // second run: the stored settings come back; a file from Browse, a
-    // capture stopped by End Capture after its first frame, then Cancel
+    // second run: the stored settings come back; a capture that cannot
+    // write its file leaves OK off; a file from Browse, a capture stopped
+    // by End Capture after its first frame, then Cancel
     SaveAnswer save;
-    save.path = dir.path + "/stopped.avi";
+    const std::string stopped = dir.path + "/stopped.avi";
+    // a folder where the file should be: the library cannot write it
+    ASSERT_EQ(mkdir((dir.path + "/busy.avi").c_str(), 0700), 0);
+    save.paths = {dir.path + "/busy.avi", stopped};
+    bool okAfterFailure = true;
     std::vector<std::string> again;
     {
         OneShot o([&](HWND dlg) {
             again = {Text(dlg, 26425), Text(dlg, 26423), IsDlgButtonChecked(dlg, 26422) ? "on" : "off",
                      On(dlg, IDOK) ? "ok" : "no ok"};
             YxTestDlgChoose(dlg, 26401, 1, FALSE);
+            YxTestDlgClick(dlg, 26433);
+            YxTestDlgClick(dlg, 26420);
+            okAfterFailure = On(dlg, IDOK);
             YxTestDlgClick(dlg, 26433);
             again.push_back(Text(dlg, 26442));
             // the click on End Capture waits in the queue until the capture
@@ -263,7 +276,8 @@ TEST(AnnCapture, CapturesIntoTheVideosFile) {
     EXPECT_EQ(again[1], "1");
     EXPECT_EQ(again[2], "on");
     EXPECT_EQ(again[3], "no ok");
-    EXPECT_EQ(again[4], save.path);
+    EXPECT_FALSE(okAfterFailure) << "a failed capture makes no file to keep";
+    EXPECT_EQ(again[4], stopped);
     EXPECT_EQ(again[5], "1") << "stopped after one frame";
     EXPECT_EQ(save.title, "Choose a File Name");
     EXPECT_EQ(save.filter, "AVI Files (*.AVI)|*.avi|All Files (*.*)|*.*|");

@@ -137,7 +137,22 @@ TEST(AnnKeyDialog, LocksAndUnlocksReportingOnlyWhatChanged) {
         EXPECT_EQ(Locked(c), 0);
     }
 
-    // one object: the target alone is locked
+    // one object: an empty key, then Cancel, leaves it selected and unlocked
+    {
+        s.win.events.clear();
+        KeyScript k({""});
+        s.RightClick(60, 40, "&Lock...");
+        ASSERT_EQ(k.beepsBefore.size(), 2u);
+        EXPECT_EQ(k.beepsBefore[1] - k.beepsBefore[0], 1);
+        int selected = -1;
+        Y_AnnGetSelected(a, &selected);
+        EXPECT_EQ(selected, 1);
+        EXPECT_EQ(Locked(a), 0);
+        EXPECT_TRUE(s.win.Objects(ANN_EVENT_LOCKED).empty());
+        EXPECT_TRUE(s.win.Objects(ANN_EVENT_AUTOCHANGED).empty());
+    }
+
+    // a key locks the target alone
     {
         s.win.events.clear();
         KeyScript k({"k2"});

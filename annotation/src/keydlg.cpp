@@ -30,7 +30,14 @@ const YxDialogTemplate kKeyTemplate = {DS_SETFONT | DS_MODALFRAME | 0x90C80000u,
                                        0, 0, 0, 203, 44, "Password", 8, 400, "MS Sans Serif",
                                        static_cast<int>(sizeof kKeyItems / sizeof kKeyItems[0]), kKeyItems};
 
-KeyDialogParam *ParamOf(HWND dlg) { return reinterpret_cast<KeyDialogParam *>(GetWindowLongPtrA(dlg, DWLP_USER)); }
+// The caller's record with the automation object it names (by its record,
+// or by its handle as an application holds it).
+struct KeySession {
+    KeyDialogParam *param;
+    AnnObject *automation;
+};
+
+KeySession *SessionOf(HWND dlg) { return reinterpret_cast<KeySession *>(GetWindowLongPtrA(dlg, DWLP_USER)); }
 
 bool AnySelected(const AnnObject *p) {
     if (p->selected) return true;
@@ -49,12 +56,14 @@ void Reject(HWND dlg, AutomationData &ad) {
 }
 
 BOOL Init(HWND dlg, KeyDialogParam *k) {
-    SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(k));
-    AnnObject *a = k ? k->automation : nullptr;
-    if (!a || a->kind != ANN_OBJECT_AUTOMATION || !a->kindData.automation) {
+    AnnObject *a = k ? AutomationRecord(reinterpret_cast<ANNHANDLE>(k->automation)) : nullptr;
+    if (!a && k && k->automation && k->automation->kind == ANN_OBJECT_AUTOMATION && k->automation->kindData.automation)
+        a = k->automation;
+    if (!a) {
         EndDialog(dlg, IDCANCEL);
         return TRUE;
     }
+    SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(new KeySession{k, a}));
     if (HFONT font = AutoData(a).dialogFont)
         EnumChildWindows(
             dlg,
@@ -72,8 +81,9 @@ BOOL Init(HWND dlg, KeyDialogParam *k) {
     return TRUE;
 }
 
-void Accept(HWND dlg, KeyDialogParam *k) {
-    AnnObject *a = k->automation;
+void Accept(HWND dlg, const KeySession &session) {
+    const KeyDialogParam *k = session.param;
+    AnnObject *a = session.automation;
     AutomationData &ad = AutoData(a);
     HWND edit = GetDlgItem(dlg, kKeyEdit);
     const int n = static_cast<int>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0));
@@ -140,12 +150,16 @@ YX_API INT_PTR Y_AnnPasswordDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-            if (KeyDialogParam *k = ParamOf(hDlg)) Accept(hDlg, k);
+            if (KeySession *k = SessionOf(hDlg)) Accept(hDlg, *k);
             return TRUE;
         case IDCANCEL: EndDialog(hDlg, IDCANCEL); return TRUE;
         default: return FALSE;
         }
     case WM_CLOSE: EndDialog(hDlg, IDCANCEL); return TRUE;
+    case WM_DESTROY:
+        delete SessionOf(hDlg);
+        SetWindowLongPtrA(hDlg, DWLP_USER, 0);
+        return FALSE;
     default: return FALSE;
     }
 }

@@ -8,7 +8,7 @@ namespace yx::ann {
 // What the key dialog is handed (fields in the documented order).
 struct KeyDialogParam {
     int32_t mode;          // 1 lock, 0 unlock
-    AnnObject *automation; // the automation object's record
+    AnnObject *automation; // the automation object's record (or its handle)
     HWND window;           // receives ANN_EVENT_LOCKED / ANN_EVENT_UNLOCKED
 };
 

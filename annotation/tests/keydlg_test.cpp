@@ -164,4 +164,25 @@ TEST(AnnKeyDialog, LocksAndUnlocksReportingOnlyWhatChanged) {
     }
 }
 
+// An application runs the exported procedure over the template with the
+// automation's handle: the container's objects are locked and reported.
+TEST(AnnKeyDialog, ApplicationRunsTheProcedureWithAHandle) {
+    Automated s;
+    ANNHANDLE a = Placed(s.root, ANN_OBJECT_HILITE, 20, 20, 100, 60);
+    struct {
+        int32_t mode;
+        ANNHANDLE automation;
+        HWND window;
+    } param{1, s.autom, s.win.hwnd};
+    HINSTANCE engine = YxModuleFromAddress(reinterpret_cast<const void *>(&Y_AnnPasswordDlgProc));
+    s.win.events.clear();
+    KeyScript k({"host"});
+    EXPECT_EQ(DialogBoxParamA(engine, MAKEINTRESOURCEA(26134), s.win.hwnd, Y_AnnPasswordDlgProc,
+                              reinterpret_cast<LPARAM>(&param)),
+              IDOK);
+    EXPECT_EQ(Locked(a), 1);
+    EXPECT_EQ(s.win.Objects(ANN_EVENT_LOCKED), (std::vector<ANNHANDLE>{a}));
+    EXPECT_EQ(Y_AnnUnlock(a, "host", 0), 1);
+}
+
 } // namespace

@@ -27,6 +27,8 @@ namespace {
 struct CaptureHooks {
     void *lib = nullptr;
     decltype(&YxCapTestSetDrivers) setDrivers = nullptr;
+    decltype(&YxCapTestGetState) getState = nullptr;
+    decltype(&YxCapTestLastWindow) lastWindow = nullptr;
     CaptureHooks() {
         Dl_info info{};
         EXPECT_NE(dladdr(reinterpret_cast<void *>(&Y_AnnCreate), &info), 0);
@@ -34,8 +36,25 @@ struct CaptureHooks {
         path = path.substr(0, path.rfind('/') + 1) + "yxcapture.so";
         lib = dlopen(path.c_str(), RTLD_NOW);
         EXPECT_NE(lib, nullptr) << path;
-        if (lib) setDrivers = reinterpret_cast<decltype(setDrivers)>(dlsym(lib, "YxCapTestSetDrivers"));
-        EXPECT_NE(setDrivers, nullptr);
+        if (lib) {
+            setDrivers = reinterpret_cast<decltype(setDrivers)>(dlsym(lib, "YxCapTestSetDrivers"));
+            getState = reinterpret_cast<decltype(getState)>(dlsym(lib, "YxCapTestGetState"));
+            lastWindow = reinterpret_cast<decltype(lastWindow)>(dlsym(lib, "YxCapTestLastWindow"));
+        }
+        EXPECT_TRUE(setDrivers && getState && lastWindow);
+    }
+    // What the dialog's capture window was last told.
+    YxCapTestState State() const {
+        YxCapTestState st{};
+        st.nConnected = -2;
+        if (getState && lastWindow) getState(lastWindow(), &st);
+        return st;
+    }
+    // Preview and overlay as "preview 8", "overlay", "off".
+    std::string Display() const {
+        const YxCapTestState st = State();
+        if (st.bPreview) return "preview " + std::to_string(static_cast<int>(st.fPreviewRate));
+        return st.bOverlay ? "overlay" : "off";
     }
     ~CaptureHooks() {
         if (setDrivers) setDrivers(nullptr, 0);
@@ -156,7 +175,7 @@ POINT OnIcon(ANNHANDLE root, ANNHANDLE video) {
 
 TEST(AnnCapture, CapturesIntoTheVideosFile) {
     CaptureHooks hooks;
-    ASSERT_NE(hooks.setDrivers, nullptr);
+    ASSERT_TRUE(hooks.setDrivers && hooks.getState && hooks.lastWindow);
     const YxCapTestDriver drivers[2] = {
         {"Fake A", (1u << 3) | (1u << 5) | (1u << 6) | (1u << 7) | (1u << 9), 0x1 | 0x4 | 0x800, 64, 48},
         {"Fake B", 1u << 7, 0x2, 32, 24},
@@ -172,10 +191,11 @@ TEST(AnnCapture, CapturesIntoTheVideosFile) {
         int id;
         const char *text, *good;
     };
-    const Bad bad[] = {{26415, "0", "8"},      {26415, "100", "8"},     {26425, "0", "5"},
+    const Bad bad[] = {{26415, "0", "12"},     {26415, "100", "12"},     {26425, "0", "5"},
                        {26425, "100", "5"},    {26425, "5x", "5"},      {26423, "1000", "1"},
                        {26423, "\b", "1"},       {26427, "1000000", "2048"}};
-    std::vector<std::string> seen, refused;
+    std::vector<std::string> seen, refused, display;
+    YxCapTestState atStart{}, afterCapture{};
     bool okBefore = true, okAfter = false, endBefore = true, formatOnB = true, overlayOnB = true;
     int audioSelOnB = -1;
     std::string audioOnB;
@@ -187,24 +207,40 @@ TEST(AnnCapture, CapturesIntoTheVideosFile) {
                     Text(dlg, 26415), Text(dlg, 26425), Text(dlg, 26423), Text(dlg, 26427)};
             okBefore = On(dlg, IDOK);
             endBefore = On(dlg, 26421);
+            atStart = hooks.State();
+            // display modes: the preview rate follows the preview button
+            display.push_back(hooks.Display());
+            YxTestDlgClick(dlg, 26413);
+            display.push_back(hooks.Display() + (On(dlg, 26415) ? " rate on" : " rate off"));
+            YxTestDlgClick(dlg, 26411);
+            display.push_back(hooks.Display());
+            YxTestDlgClick(dlg, 26412);
+            YxTestDlgType(dlg, 26415, "12");
+            display.push_back(hooks.Display() + (On(dlg, 26415) ? " rate on" : " rate off"));
+            // the driver's own dialogs
+            YxTestDlgClick(dlg, 26402);
+            YxTestDlgClick(dlg, 26405);
             YxTestUserLogClear();
             YxTestDlgClick(dlg, 26422); // the time limit on: its edit takes input
             for (const Bad &b : bad) {
                 const int before = Beeps();
                 YxTestDlgType(dlg, b.id, b.text);
                 YxTestDlgClick(dlg, 26420);
-                DWORD sel = 0;
-                SendDlgItemMessageA(dlg, b.id, EM_GETSEL, reinterpret_cast<WPARAM>(&sel), 0);
-                const bool focused = GetFocus() == GetDlgItem(dlg, b.id);
+                DWORD from = 9, to = 0;
+                SendDlgItemMessageA(dlg, b.id, EM_GETSEL, reinterpret_cast<WPARAM>(&from),
+                                    reinterpret_cast<LPARAM>(&to));
+                const bool focused = GetFocus() == GetDlgItem(dlg, b.id) && from == 0 &&
+                                     to == static_cast<DWORD>(Text(dlg, b.id).size());
                 if (Beeps() != before + 1 || !focused || On(dlg, IDOK))
                     refused.push_back(std::to_string(b.id) + "=" + b.text + " (" + std::to_string(Beeps() - before) +
-                                      (focused ? " focused)" : " not focused)"));
+                                      (focused ? " focused)" : " not focused and selected)"));
                 YxTestDlgType(dlg, b.id, b.good);
             }
             YxTestDlgChoose(dlg, 26441, 2, FALSE);
             YxTestDlgClick(dlg, 26420);
             seen.push_back(Text(dlg, 26432));
             okAfter = On(dlg, IDOK);
+            afterCapture = hooks.State();
             // another driver: its own options and audio formats
             YxTestDlgChoose(dlg, 26401, 1, FALSE);
             formatOnB = On(dlg, 26402);
@@ -225,6 +261,17 @@ TEST(AnnCapture, CapturesIntoTheVideosFile) {
     EXPECT_EQ(seen[3], dir.path + "/capture.avi") << "the default name, in the temporary folder";
     EXPECT_EQ((std::vector<std::string>{seen[4], seen[5], seen[6], seen[7]}),
               (std::vector<std::string>{"8", "10", "7", "128"}));
+    EXPECT_EQ(atStart.nConnected, 0);
+    EXPECT_EQ(std::string(atStart.szWorkFile), dir.path + "/capture.avi");
+    EXPECT_EQ(display, (std::vector<std::string>{"preview 8", "overlay rate off", "off", "preview 12 rate on"}));
+    EXPECT_EQ(afterCapture.nDialogs[6], 1) << "Video Format";
+    EXPECT_EQ(afterCapture.nDialogs[3], 1) << "Video Compression";
+    EXPECT_EQ(afterCapture.nFileSize, 2048);
+    // the third format offered (0x800): 44.1 kHz, stereo, 16 bits
+    EXPECT_EQ(afterCapture.audio.nSamplesPerSec, 44100u);
+    EXPECT_EQ(afterCapture.audio.nChannels, 2);
+    EXPECT_EQ(afterCapture.audio.wBitsPerSample, 16);
+    EXPECT_TRUE(afterCapture.bPreview) << "the display mode comes back after the capture";
     EXPECT_FALSE(okBefore) << "OK waits for a capture";
     EXPECT_FALSE(endBefore);
     std::string refusedList;

@@ -72,7 +72,7 @@ TEST(AnnKeyDialog, LocksAndUnlocksReportingOnlyWhatChanged) {
     ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 8), 1);
     ASSERT_EQ(Y_AnnSetAutoUndoEnable(s.autom, 1), 1);
     ANNHANDLE a = Placed(s.root, ANN_OBJECT_HILITE, 20, 20, 100, 60);
-    ANNHANDLE b = Placed(s.root, ANN_OBJECT_ELLIPSE, 150, 20, 250, 60);
+    ANNHANDLE b = Placed(s.root, ANN_OBJECT_HILITE, 150, 20, 250, 60);
     ANNHANDLE c = Placed(s.root, ANN_OBJECT_RECT, 20, 120, 100, 160);
     const std::string longKey = "abcdefghijklmnopqrstuvwxyz0123"; // 30 characters
     ASSERT_EQ(Y_AnnLock(c, longKey.c_str(), 0), 1);
@@ -161,6 +161,17 @@ TEST(AnnKeyDialog, LocksAndUnlocksReportingOnlyWhatChanged) {
         EXPECT_EQ(s.win.Objects(ANN_EVENT_LOCKED), (std::vector<ANNHANDLE>{a}));
         EXPECT_EQ(Locked(a), 1);
         EXPECT_EQ(Locked(b), 0);
+    }
+
+    // two selected: the selection alone is locked, c stays open
+    ASSERT_EQ(Y_AnnUnlock(a, "k2", 0), 1);
+    {
+        s.RightClick(60, 40);
+        s.win.events.clear();
+        KeyScript k({"two"});
+        s.RightClick(200, 40, "&Lock...", MK_SHIFT);
+        EXPECT_EQ(s.win.Objects(ANN_EVENT_LOCKED), (std::vector<ANNHANDLE>{a, b}));
+        EXPECT_EQ(Locked(c), 0);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "autoedit.h"
 #include "automation.h"
+#include "propdlg.h"
 
 #include <string>
 
@@ -46,13 +47,11 @@ bool AnySelected(const AnnObject *p) {
     return false;
 }
 
-// TODO: the property dialogs' shared rejected-input step, once it exists.
-void Reject(HWND dlg, AutomationData &ad) {
-    MessageBeep(MB_OK);
-    HWND edit = GetDlgItem(dlg, kKeyEdit);
-    SetFocus(edit);
-    SendMessageA(edit, EM_SETSEL, 0, -1);
-    ad.dialogStatus = YX_ERR_PARAMETER;
+// A refused key: the family's beep, focus and status, the text selected
+// for typing again.
+void Refuse(const PropContext &ctx) {
+    Reject(ctx, kKeyEdit);
+    SendDlgItemMessageA(ctx.dlg, kKeyEdit, EM_SETSEL, 0, -1);
 }
 
 BOOL Init(HWND dlg, KeyDialogParam *k) {
@@ -90,13 +89,14 @@ void Accept(HWND dlg, const KeySession &session) {
     std::string key(static_cast<size_t>(n > 0 ? n : 0) + 1, '\0');
     GetWindowTextA(edit, key.data(), n + 1);
     key.resize(static_cast<size_t>(n > 0 ? n : 0));
-    if (key.empty()) {
-        Reject(dlg, ad);
-        return;
-    }
     AnnObject *c = AutoContainerOf(a);
     AnnObject *t = Resolve(ad.menuTarget);
     if (!t) t = a;
+    const PropContext ctx{dlg, a, ad, t, c, false};
+    if (key.empty()) {
+        Refuse(ctx);
+        return;
+    }
     AnnObject *start;
     uint32_t flags;
     if (t == a) {
@@ -118,14 +118,14 @@ void Accept(HWND dlg, const KeySession &session) {
     const int changes = CountLockChanges(start, key.c_str(), flags, k->mode == 0, &wrongKey);
     if (changes == 0) {
         if (wrongKey) { // the key opens nothing: the person may try again
-            Reject(dlg, ad);
+            Refuse(ctx);
             return;
         }
         ad.dialogStatus = 1;
         EndDialog(dlg, IDCANCEL); // nothing to lock or unlock
         return;
     }
-    TakeSnapshot(a);
+    RecordUndo(ctx);
     if (k->mode)
         LockWalk(start, key.c_str(), flags, k->window);
     else

@@ -5,6 +5,7 @@
 #include "media.h"
 #include "keydlg.h"
 #include "capturedlg.h"
+#include "propdlg.h"
 #include "toolbar.h"
 
 #include <cstring>
@@ -57,6 +58,7 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     AnnRegisterMediaDialogs(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     AnnRegisterKeyDialog(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     AnnRegisterCaptureDialog(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
+    RegisterPropertyDialogs(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     InitUserLocale();
     if (HDC dc = GetDC(nullptr)) {
         const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);

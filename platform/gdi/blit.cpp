@@ -8,6 +8,7 @@
 // origin in device pixels.
 #include "gdi.h"
 #include "metafile.h"
+#include "rows.h"
 
 #include <yxplat_testing.h>
 
@@ -306,65 +307,109 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         for (uint32_t p : {0u, mask})
             for (uint32_t d : {0u, mask}) skipZeros = skipZeros && (Rop3(code, p, s0, d) & mask) == d;
     }
+    const Region *clip = dc.clip.get();
+    // Destination pixels [p0, p1) of row offsets [x0, x1), whichever way
+    // the row runs.
+    const int p0 = dw > 0 ? x + x0 : x - (x1 - 1), p1 = dw > 0 ? x + x1 : x - x0 + 1;
+    if (!src) {
+        // Without a source the result is a function of the brush and the
+        // destination: worked out once per brush value, applied a run of
+        // the clip at a time (a solid brush) or a pixel at a time.
+        std::vector<uint32_t> ones, zeros;
+        for (uint32_t p : brush ? tile.v : std::vector<uint32_t>{0}) {
+            ones.push_back(Rop3(code, p, 0, mask) & mask);
+            zeros.push_back(Rop3(code, p, 0, 0) & mask);
+        }
+        const bool solid = ones.size() == 1;
+        for (int j = y0; j < y1; ++j) {
+            const int py = dh > 0 ? y + j : y - j;
+            ClipRow(clip, py, p0, p1, [&](int a, int e) {
+                if (solid) {
+                    RopRun(*dst, py, a, e, ones[0], zeros[0]);
+                    return;
+                }
+                int ty = (py - static_cast<int>(dc.brushOrg.y)) % tile.h;
+                if (ty < 0) ty += tile.h;
+                int tx = (a - static_cast<int>(dc.brushOrg.x)) % tile.w;
+                if (tx < 0) tx += tile.w;
+                const size_t base = static_cast<size_t>(ty) * tile.w;
+                for (int px = a; px < e; ++px) {
+                    RopRun(*dst, py, px, px + 1, ones[base + tx], zeros[base + tx]);
+                    if (++tx == tile.w) tx = 0;
+                }
+            });
+        }
+        return true;
+    }
+    std::vector<std::pair<int, int>> runs; // offsets i of a row that the clip lets through, in order
     for (int j = y0; j < y1; ++j) {
         const int py = dh > 0 ? y + j : y - j;
         const int sj = src ? Nearest(j, ash, ah, false) : 0;
+        runs.clear();
+        ClipRow(clip, py, p0, p1, [&](int a, int e) {
+            if (dw > 0) runs.emplace_back(a - x, e - x);
+            else runs.emplace_back(x - (e - 1), x - a + 1);
+        });
+        if (runs.empty()) continue;
+        if (dw < 0) std::reverse(runs.begin(), runs.end());
         const uint8_t *srow = nullptr;
         if (skipZeros) {
             const int spy = sy + sj;
             if (spy < 0 || spy >= sbm->height) continue;
             srow = sbm->pixels + static_cast<size_t>(sbm->topDown ? spy : sbm->height - 1 - spy) * sbm->stride;
         }
-        for (int i = x0; i < x1; ++i) {
-            const int px = dw > 0 ? x + i : x - i;
-            if (srow) {
-                const int spx = sx + i;
-                if (spx >= 0 && spx < sbm->width) {
-                    if ((spx & 63) == 0 && spx + 64 <= sbm->width) {
-                        uint64_t w;
-                        std::memcpy(&w, srow + (spx >> 3), 8);
-                        if (!w) {
-                            i += 63;
+        int i = x0;
+        for (const auto &[r0, r1] : runs) {
+            for (i = std::max(i, r0); i < r1; ++i) {
+                const int px = dw > 0 ? x + i : x - i;
+                if (srow) {
+                    const int spx = sx + i;
+                    if (spx >= 0 && spx < sbm->width) {
+                        if ((spx & 63) == 0 && spx + 64 <= sbm->width) {
+                            uint64_t w;
+                            std::memcpy(&w, srow + (spx >> 3), 8);
+                            if (!w) {
+                                i += 63;
+                                continue;
+                            }
+                        }
+                        const uint8_t byte = srow[spx >> 3];
+                        if (!byte && (spx & 7) == 0) {
+                            i += 7;
                             continue;
                         }
+                        if (!((byte >> (7 - (spx & 7))) & 1)) continue;
                     }
-                    const uint8_t byte = srow[spx >> 3];
-                    if (!byte && (spx & 7) == 0) {
-                        i += 7;
-                        continue;
+                }
+                uint32_t s = 0;
+                if (src) {
+                    bool ok = true;
+                    if (halftone) {
+                        if (!Bilinear(*sbm, sw, sh, sx, sy, i, j, asw, ash, aw, ah, dw < 0, dh < 0, *conv, s)) continue;
+                    } else if (!merge) {
+                        // StretchBlt down to one column keeps the last but one
+                        const bool oneColumn = src->stretchBlt && mode == COLORONCOLOR && aw == 1 && asw > 1;
+                        s = sample(oneColumn ? asw - 2 : Nearest(i, asw, aw, true), sj, ok);
+                    } else {
+                        // Shrinking keeps black (AND) or white (OR) of the source
+                        // pixels merged: across a row those after the previous
+                        // pixel's last, down a column from the pixel's first.
+                        int a0, a1, b0, b1;
+                        MergeSpan(i, asw, aw, true, a0, a1);
+                        MergeSpan(j, ash, ah, false, b0, b1);
+                        s = mode == BLACKONWHITE ? mask : 0;
+                        for (int b = b0; b < b1 && ok; ++b)
+                            for (int a = a0; a < a1 && ok; ++a) {
+                                const uint32_t v = sample(a, b, ok);
+                                s = mode == BLACKONWHITE ? (s & v) : (s | v);
+                            }
                     }
-                    if (!((byte >> (7 - (spx & 7))) & 1)) continue;
+                    if (!ok) continue;
                 }
+                const uint32_t p = brush ? tile.At(px, py, dc.brushOrg) : 0;
+                const uint32_t d = dst->ReadRaw(px, py);
+                dst->WriteRaw(px, py, Rop3(code, p, s, d) & mask);
             }
-            if (dc.clip && !dc.clip->Contains(px, py)) continue;
-            uint32_t s = 0;
-            if (src) {
-                bool ok = true;
-                if (halftone) {
-                    if (!Bilinear(*sbm, sw, sh, sx, sy, i, j, asw, ash, aw, ah, dw < 0, dh < 0, *conv, s)) continue;
-                } else if (!merge) {
-                    // StretchBlt down to one column keeps the last but one
-                    const bool oneColumn = src->stretchBlt && mode == COLORONCOLOR && aw == 1 && asw > 1;
-                    s = sample(oneColumn ? asw - 2 : Nearest(i, asw, aw, true), sj, ok);
-                } else {
-                    // Shrinking keeps black (AND) or white (OR) of the source
-                    // pixels merged: across a row those after the previous
-                    // pixel's last, down a column from the pixel's first.
-                    int a0, a1, b0, b1;
-                    MergeSpan(i, asw, aw, true, a0, a1);
-                    MergeSpan(j, ash, ah, false, b0, b1);
-                    s = mode == BLACKONWHITE ? mask : 0;
-                    for (int b = b0; b < b1 && ok; ++b)
-                        for (int a = a0; a < a1 && ok; ++a) {
-                            const uint32_t v = sample(a, b, ok);
-                            s = mode == BLACKONWHITE ? (s & v) : (s | v);
-                        }
-                }
-                if (!ok) continue;
-            }
-            const uint32_t p = brush ? tile.At(px, py, dc.brushOrg) : 0;
-            const uint32_t d = dst->ReadRaw(px, py);
-            dst->WriteRaw(px, py, Rop3(code, p, s, d) & mask);
         }
     }
     return true;

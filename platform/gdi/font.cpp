@@ -6,6 +6,7 @@
 #include "gdi.h"
 #include "metafile.h"
 #include "path.h"
+#include "rows.h"
 
 #include <yxplat_testing.h>
 
@@ -96,9 +97,8 @@ const uint8_t *Glyph(unsigned char c) {
 
 int Ascent(const Font &f) { return f.cellHeight * kFixedFontAscent / kFixedFontHeight; }
 
-bool Clipped(const Dc &dc, int x, int y) { return dc.clip && !dc.clip->Contains(x, y); }
-
-// One built-in cell into the DC's bitmap, inside box. Caller holds dc.mu.
+// One built-in cell into the DC's bitmap, inside box and the clip region.
+// Caller holds dc.mu.
 void DrawCell(Dc &dc, const Font &f, unsigned char c, int left, int top, const RECT &box, bool opaque) {
     Bitmap *bm = dc.bitmap.get();
     const uint8_t *glyph = Glyph(c);
@@ -110,32 +110,67 @@ void DrawCell(Dc &dc, const Font &f, unsigned char c, int left, int top, const R
     const int y1 = static_cast<int>(std::min<int64_t>(h, int64_t{box.bottom} - top));
     const int x0 = static_cast<int>(std::max<int64_t>(0, int64_t{box.left} - left));
     const int x1 = static_cast<int>(std::min<int64_t>(w, int64_t{box.right} - left));
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) {
-            const int px = left + x, py = top + y;
-            if (Clipped(dc, px, py)) continue;
-            bool on = y == underline || y == strike || GlyphBit(glyph, w, h, x, y);
-            if (!on && bold && x > 0) on = GlyphBit(glyph, w, h, x - 1, y);
-            if (on)
-                bm->Write(px, py, dc.textColor);
-            else if (opaque)
-                bm->Write(px, py, dc.bkColor);
-        }
+    const uint32_t fg = bm->ToRaw(dc.textColor), bg = bm->ToRaw(dc.bkColor);
+    for (int y = y0; y < y1; ++y) {
+        const int py = top + y;
+        ClipRow(dc.clip.get(), py, left + x0, left + x1, [&](int a, int e) {
+            for (int px = a; px < e; ++px) {
+                const int x = px - left;
+                bool on = y == underline || y == strike || GlyphBit(glyph, w, h, x, y);
+                if (!on && bold && x > 0) on = GlyphBit(glyph, w, h, x - 1, y);
+                if (on)
+                    RopRun(*bm, py, px, px + 1, fg, fg);
+                else if (opaque)
+                    RopRun(*bm, py, px, px + 1, bg, bg);
+            }
+        });
+    }
 }
 
-// Text colour over a pixel by coverage; palette and one-bit surfaces take
-// it or leave it.
-void Blend(Dc &dc, Bitmap &bm, int x, int y, uint8_t cover) {
-    if (Clipped(dc, x, y)) return;
-    if (cover == 255 || bm.bits <= 8) {
-        if (cover >= 128) bm.Write(x, y, dc.textColor);
-        return;
+// Text colour over pixels by coverage; palette and one-bit surfaces take
+// it or leave it. Pixels [x, x + n) of row y, all visible.
+struct TextInk {
+    Bitmap &bm;
+    COLORREF colour;
+    uint32_t raw;
+    // 24 bits and 32 bits as 0x00RRGGBB: channels mixed in place
+    int step = 0;
+    TextInk(Bitmap &b, COLORREF c) : bm(b), colour(c), raw(b.ToRaw(c)) {
+        if (b.bits == 24) step = 3;
+        if (b.bits == 32 && b.masks[0] == 0xFF0000 && b.masks[1] == 0xFF00 && b.masks[2] == 0xFF) step = 4;
     }
-    const COLORREF d = bm.Read(x, y), t = dc.textColor;
-    auto mix = [cover](unsigned a, unsigned b) { return (a * (255 - cover) + b * cover + 127) / 255; };
-    bm.Write(x, y,
-             RGB(mix(d & 0xFF, t & 0xFF), mix((d >> 8) & 0xFF, (t >> 8) & 0xFF), mix((d >> 16) & 0xFF, (t >> 16) & 0xFF)));
-}
+    void Blend(int x, int y, int n, const uint8_t *cover) {
+        if (bm.bits <= 8) {
+            for (int i = 0; i < n; ++i)
+                if (cover[i] >= 128) RopRun(bm, y, x + i, x + i + 1, raw, raw);
+            return;
+        }
+        auto mix = [](unsigned a, unsigned b, unsigned k) { return (a * (255 - k) + b * k + 127) / 255; };
+        if (step) {
+            const unsigned t[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
+            uint8_t *p = RowOf(bm, y) + static_cast<size_t>(x) * step;
+            for (int i = 0; i < n; ++i, p += step) {
+                const unsigned k = cover[i];
+                if (!k) continue;
+                for (int ch = 0; ch < 3; ++ch) p[ch] = static_cast<uint8_t>(k == 255 ? t[ch] : mix(p[ch], t[ch], k));
+                if (step == 4) p[3] = 0; // as a stored colour has it
+            }
+            return;
+        }
+        for (int i = 0; i < n; ++i) {
+            const unsigned k = cover[i];
+            if (!k) continue;
+            if (k == 255) {
+                RopRun(bm, y, x + i, x + i + 1, raw, raw);
+                continue;
+            }
+            const COLORREF d = bm.Read(x + i, y), t = colour;
+            bm.Write(x + i, y,
+                     RGB(mix(d & 0xFF, t & 0xFF, k), mix((d >> 8) & 0xFF, (t >> 8) & 0xFF, k),
+                         mix((d >> 16) & 0xFF, (t >> 16) & 0xFF, k)));
+        }
+    }
+};
 
 // Fills the pixels whose centres lie in the parallelogram o + s*u + t*v,
 // s in [s0, s1), t in [t0, t1) (u the baseline's direction, v its normal
@@ -143,14 +178,15 @@ void Blend(Dc &dc, Bitmap &bm, int x, int y, uint8_t cover) {
 void FillBand(Dc &dc, double ox, double oy, double ux, double uy, double s0, double s1, double t0, double t1,
               const RECT &box, COLORREF colour) {
     Bitmap &bm = *dc.bitmap;
+    const uint32_t raw = bm.ToRaw(colour);
     const double vx = -uy, vy = ux;
     if (uy == 0 && ux > 0) { // upright: a rectangle of whole pixels
-        const int64_t l = std::llround(ox + s0), r = std::llround(ox + s1);
+        const int64_t l = std::max<int64_t>(std::llround(ox + s0), box.left), r = std::min<int64_t>(std::llround(ox + s1), box.right);
         const int64_t t = std::llround(oy + t0), b = std::llround(oy + t1);
+        if (l >= r) return;
         for (int64_t y = std::max<int64_t>(t, box.top); y < std::min<int64_t>(b, box.bottom); ++y)
-            for (int64_t x = std::max<int64_t>(l, box.left); x < std::min<int64_t>(r, box.right); ++x)
-                if (!Clipped(dc, static_cast<int>(x), static_cast<int>(y)))
-                    bm.Write(static_cast<int>(x), static_cast<int>(y), colour);
+            ClipRow(dc.clip.get(), static_cast<int>(y), static_cast<int>(l), static_cast<int>(r),
+                    [&](int a, int e) { RopRun(bm, static_cast<int>(y), a, e, raw, raw); });
         return;
     }
     double xs[4], ys[4];
@@ -163,13 +199,15 @@ void FillBand(Dc &dc, double ox, double oy, double ux, double uy, double s0, dou
     const int64_t r = std::min<int64_t>(box.right, static_cast<int64_t>(std::ceil(*std::max_element(xs, xs + 4))));
     const int64_t t = std::max<int64_t>(box.top, static_cast<int64_t>(std::floor(*std::min_element(ys, ys + 4))));
     const int64_t b = std::min<int64_t>(box.bottom, static_cast<int64_t>(std::ceil(*std::max_element(ys, ys + 4))));
+    if (l >= r) return;
     for (int64_t y = t; y < b; ++y)
-        for (int64_t x = l; x < r; ++x) {
-            const double px = x + 0.5 - ox, py = y + 0.5 - oy;
-            const double s = px * ux + py * uy, tt = px * vx + py * vy;
-            if (s >= s0 && s < s1 && tt >= t0 && tt < t1 && !Clipped(dc, static_cast<int>(x), static_cast<int>(y)))
-                bm.Write(static_cast<int>(x), static_cast<int>(y), colour);
-        }
+        ClipRow(dc.clip.get(), static_cast<int>(y), static_cast<int>(l), static_cast<int>(r), [&](int a, int e) {
+            for (int x = a; x < e; ++x) {
+                const double px = x + 0.5 - ox, py = y + 0.5 - oy;
+                const double s = px * ux + py * uy, tt = px * vx + py * vy;
+                if (s >= s0 && s < s1 && tt >= t0 && tt < t1) RopRun(bm, static_cast<int>(y), x, x + 1, raw, raw);
+            }
+        });
 }
 
 // The layout of a line of text in device pixels: where the baseline starts,
@@ -316,10 +354,9 @@ BOOL DrawText(HDC hDC, int x, int y, UINT options, const RECT *rect, const std::
     RECT box{0, 0, bm.width, bm.height};
     if (rect && (options & ETO_OPAQUE)) {
         const RECT r = Intersect(DeviceRect(*dc, *rect), box);
-        for (int64_t py = r.top; py < r.bottom; ++py)
-            for (int64_t px = r.left; px < r.right; ++px)
-                if (!Clipped(*dc, static_cast<int>(px), static_cast<int>(py)))
-                    bm.Write(static_cast<int>(px), static_cast<int>(py), dc->bkColor);
+        const uint32_t bg = bm.ToRaw(dc->bkColor);
+        for (int py = r.top; py < r.bottom; ++py)
+            ClipRow(dc->clip.get(), py, r.left, r.right, [&](int a, int e) { RopRun(bm, py, a, e, bg, bg); });
     }
     if (rect && (options & ETO_CLIPPED)) box = Intersect(DeviceRect(*dc, *rect), box);
     if (box.left >= box.right || box.top >= box.bottom || codes.empty()) return TRUE;
@@ -339,9 +376,9 @@ BOOL DrawText(HDC hDC, int x, int y, UINT options, const RECT *rect, const std::
 
     if (opaque) FillBand(*dc, lay.ox, lay.oy, lay.ux, lay.uy, 0, static_cast<double>(lay.width), -lay.ascent, lay.descent, box, dc->bkColor);
     const bool mono = f->lf.lfQuality == NONANTIALIASED_QUALITY || bm.bits <= 8;
+    TextInk ink(bm, dc->textColor);
     auto span = [&](int sx, int sy, int len, const uint8_t *cover) {
-        for (int i = 0; i < len; ++i)
-            if (cover[i]) Blend(*dc, bm, sx + i, sy, cover[i]);
+        ClipRow(dc->clip.get(), sy, sx, sx + len, [&](int a, int e) { ink.Blend(a, sy, e - a, cover + (a - sx)); });
     };
     double s = 0, t = 0;
     const double vx = -lay.uy, vy = lay.ux;

@@ -9,6 +9,7 @@
 #include "metafile.h"
 #include "path.h"
 #include "region_shapes.h"
+#include "rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -85,42 +86,12 @@ struct Canvas {
     }
     void Plot(int x, int y, uint32_t v) {
         if (!Visible(x, y)) return;
-        if (rop2 == R2_COPYPEN) bm.WriteRaw(x, y, v & mask); // the surface is not read
-        else bm.WriteRaw(x, y, Rop2(rop2, v, bm.ReadRaw(x, y)) & mask);
+        if (rop2 == R2_COPYPEN) RopRun(bm, y, x, x + 1, v, v); // the surface is not read
+        else RopRun(bm, y, x, x + 1, Rop2(rop2, v, ~0u), Rop2(rop2, v, 0));
     }
     // The parts of [x0, x1) on row y that the clip lets through, each to
     // f(a, b): one search of the clip per span instead of one per pixel.
-    template <class F> void ClipSpans(int y, int x0, int x1, F f) const {
-        if (!dc.clip) {
-            f(x0, x1);
-            return;
-        }
-        const Region &c = *dc.clip;
-        auto it = std::upper_bound(c.bands.begin(), c.bands.end(), y,
-                                   [](int v, const Region::Band &b) { return v < b.bottom; });
-        if (it == c.bands.end() || y < it->top) return;
-        for (uint32_t k = 0; k < it->count; ++k) {
-            const int a = std::max(x0, c.xs[it->first + 2 * k]), b = std::min(x1, c.xs[it->first + 2 * k + 1]);
-            if (a < b) f(a, b);
-        }
-    }
-    // Pixels [x0, x1) of row y set to v, which copies (R2_COPYPEN).
-    void CopySpan(int y, int x0, int x1, uint32_t v) {
-        uint8_t *row = bm.pixels + static_cast<size_t>(bm.topDown ? y : bm.height - 1 - y) * bm.stride;
-        switch (bm.bits) {
-        case 8: std::memset(row + x0, static_cast<int>(v & 0xFF), static_cast<size_t>(x1 - x0)); break;
-        case 24:
-            for (uint8_t *q = row + 3 * x0, *e = row + 3 * x1; q < e; q += 3)
-                q[0] = static_cast<uint8_t>(v), q[1] = static_cast<uint8_t>(v >> 8), q[2] = static_cast<uint8_t>(v >> 16);
-            break;
-        case 32:
-            for (int x = x0; x < x1; ++x) std::memcpy(row + 4 * x, &v, 4);
-            break;
-        default:
-            for (int x = x0; x < x1; ++x) bm.WriteRaw(x, y, v);
-            break;
-        }
-    }
+    template <class F> void ClipSpans(int y, int x0, int x1, F f) const { ClipRow(dc.clip.get(), y, x0, x1, f); }
     // Every pixel of a region, its value from `at`.
     template <class F> void Fill(const Region &r, F at) {
         for (const Region::Band &b : r.bands) {
@@ -135,18 +106,17 @@ struct Canvas {
                 }
         }
     }
+    // Every pixel of a region through the ROP2 with pen value v, a run at a
+    // time.
     void FillSolid(const Region &r, uint32_t v) {
-        if (rop2 != R2_COPYPEN) {
-            Fill(r, [v](int, int) { return v; });
-            return;
-        }
-        v &= mask;
+        const uint32_t one = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, ~0u);
+        const uint32_t zero = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, 0);
         for (const Region::Band &b : r.bands) {
             const int y0 = std::max(b.top, 0), y1 = std::min(b.bottom, bm.height);
             for (int y = y0; y < y1; ++y)
                 for (uint32_t k = 0; k < b.count; ++k) {
                     const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
-                    if (x0 < x1) ClipSpans(y, x0, x1, [&](int a, int e) { CopySpan(y, a, e, v); });
+                    if (x0 < x1) ClipSpans(y, x0, x1, [&](int a, int e) { RopRun(bm, y, a, e, one, zero); });
                 }
         }
     }

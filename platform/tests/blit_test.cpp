@@ -553,6 +553,146 @@ TEST_F(Dcs, ClippingAndOverlappingBlits) {
     Del(dst);
 }
 
+// A clip of several runs per row, with edges inside bytes of packed
+// depths and holes: brush-only raster operations and ROP2 outlines change
+// exactly the pixels the clip lets through, as the same call unclipped does.
+struct RunClip {
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    RunClip() {
+        const RECT parts[] = {{1, 1, 6, 9}, {9, 0, 10, 13}, {12, 3, 27, 5}, {14, 7, 30, 12}, {3, 10, 8, 13}};
+        for (const RECT &r : parts) {
+            HRGN p = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+            CombineRgn(rgn, rgn, p, RGN_OR);
+            Del(p);
+        }
+        HRGN hole = CreateRectRgn(17, 8, 19, 10);
+        CombineRgn(rgn, rgn, hole, RGN_DIFF);
+        Del(hole);
+    }
+    ~RunClip() { Del(rgn); }
+};
+
+// Stored value of pixel (x, y) of a top-down DIB.
+uint32_t RawAt(const void *bits, int w, int bpp, int x, int y) {
+    const BYTE *row = static_cast<const BYTE *>(bits) + y * Stride(w, bpp);
+    switch (bpp) {
+    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4: return (row[x / 2] >> (x % 2 ? 0 : 4)) & 15;
+    case 8: return row[x];
+    case 16: return row[2 * x] | row[2 * x + 1] << 8;
+    case 24: return row[3 * x] | row[3 * x + 1] << 8 | static_cast<uint32_t>(row[3 * x + 2]) << 16;
+    default: return row[4 * x] | row[4 * x + 1] << 8 | row[4 * x + 2] << 16 | static_cast<uint32_t>(row[4 * x + 3]) << 24;
+    }
+}
+
+TEST_F(Dcs, BrushOperationsAndOutlinesThroughAClipOfManyRunsOnEveryDepth) {
+    constexpr int W = 33, H = 14;
+    RGBQUAD pal[16];
+    for (int i = 0; i < 16; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(17 * i), static_cast<BYTE>(255 - 17 * i), static_cast<BYTE>(i * 50 % 256), 0};
+    RunClip clip;
+    for (int bpp : {1, 4, 8, 16, 24, 32}) {
+        const int ncol = bpp == 1 ? 2 : bpp == 4 ? 16 : bpp == 8 ? 16 : 0;
+        const uint32_t mask = bpp == 32 ? 0xFFFFFF : bpp == 16 ? 0x7FFF : (1u << bpp) - 1;
+        void *bits;
+        HBITMAP dst = Dib(W, H, bpp, &bits, ncol ? pal : nullptr, ncol);
+        ASSERT_NE(dst, nullptr) << bpp;
+        HGDIOBJ old = Sel(ddc, dst);
+        const size_t bytes = static_cast<size_t>(Stride(W, bpp)) * H;
+        auto fill = [&] {
+            for (size_t i = 0; i < bytes; ++i) static_cast<BYTE *>(bits)[i] = static_cast<BYTE>(i * 37 + 11);
+            if (bpp == 32)
+                for (size_t i = 3; i < bytes; i += 4) static_cast<BYTE *>(bits)[i] = 0;
+        };
+        // the brush's stored value, read back from one pixel
+        HBRUSH brush = CreateSolidBrush(RGB(0x9C, 0x35, 0xE2));
+        HGDIOBJ ob = Sel(ddc, brush);
+        fill();
+        ASSERT_TRUE(PatBlt(ddc, 0, 0, 1, 1, PATCOPY));
+        const uint32_t p = RawAt(bits, W, bpp, 0, 0);
+        struct Op {
+            DWORD rop;
+            uint32_t (*f)(uint32_t p, uint32_t d, uint32_t m);
+        };
+        const Op ops[] = {
+            {PATCOPY, [](uint32_t p, uint32_t, uint32_t) { return p; }},
+            {PATINVERT, [](uint32_t p, uint32_t d, uint32_t) { return p ^ d; }},
+            {DSTINVERT, [](uint32_t, uint32_t d, uint32_t m) { return ~d & m; }},
+            {0x00A000C9, [](uint32_t p, uint32_t d, uint32_t) { return p & d; }},
+            {WHITENESS, [](uint32_t, uint32_t, uint32_t m) { return m; }},
+        };
+        for (const Op &op : ops) {
+            fill();
+            std::vector<uint32_t> before;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) before.push_back(RawAt(bits, W, bpp, x, y) & mask);
+            SelectClipRgn(ddc, clip.rgn);
+            ASSERT_TRUE(PatBlt(ddc, -3, -2, W + 5, H + 4, op.rop));
+            SelectClipRgn(ddc, nullptr);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const uint32_t d = before[static_cast<size_t>(y) * W + x];
+                    const uint32_t want = PtInRegion(clip.rgn, x, y) ? op.f(p, d, mask) & mask : d;
+                    ASSERT_EQ(RawAt(bits, W, bpp, x, y) & mask, want) << bpp << " bits, rop " << std::hex << op.rop << std::dec << " at " << x << "," << y;
+                }
+        }
+        Sel(ddc, ob);
+        Del(brush);
+
+        // Outlines with an inverting pen: each changes the pixels it inverts
+        // on a black surface unclipped, where the clip lets them through.
+        void *mbits;
+        HBITMAP marks = Dib(W, H, 24, &mbits);
+        HDC mdc = CreateCompatibleDC(nullptr);
+        HGDIOBJ mold = Sel(mdc, marks);
+        auto shape = [](HDC dc, int k) {
+            Sel(dc, GetStockObject(NULL_BRUSH));
+            Sel(dc, GetStockObject(WHITE_PEN));
+            const POINT v[] = {{0, 0}, {32, 13}, {20, 13}, {0, 6}};
+            if (k == 0) Rectangle(dc, 2, 1, 31, 13);
+            if (k == 1) Ellipse(dc, 5, 2, 26, 12);
+            if (k == 2) Polyline(dc, v, 4);
+            if (k == 3) RoundRect(dc, 11, 0, 33, 9, 6, 4);
+        };
+        std::vector<int> odd(static_cast<size_t>(W) * H, 0); // pixels each outline inverts, added up mod 2
+        SetROP2(mdc, R2_NOT);
+        for (int k = 0; k < 4; ++k) {
+            std::memset(mbits, 0, static_cast<size_t>(Stride(W, 24)) * H);
+            shape(mdc, k);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) odd[static_cast<size_t>(y) * W + x] ^= RawAt(mbits, W, 24, x, y) != 0;
+        }
+        fill();
+        Sel(ddc, GetStockObject(WHITE_PEN));
+        ASSERT_TRUE(MoveToEx(ddc, 0, 0, nullptr) && LineTo(ddc, 1, 0));
+        const uint32_t white = RawAt(bits, W, bpp, 0, 0);
+        for (int rop2 : {R2_NOT, R2_XORPEN}) {
+            fill();
+            std::vector<uint32_t> before;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) before.push_back(RawAt(bits, W, bpp, x, y) & mask);
+            SelectClipRgn(ddc, clip.rgn);
+            SetROP2(ddc, rop2);
+            for (int k = 0; k < 4; ++k) shape(ddc, k);
+            SetROP2(ddc, R2_COPYPEN);
+            SelectClipRgn(ddc, nullptr);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const uint32_t d = before[static_cast<size_t>(y) * W + x];
+                    uint32_t want = d;
+                    if (odd[static_cast<size_t>(y) * W + x] && PtInRegion(clip.rgn, x, y))
+                        want = (rop2 == R2_NOT ? ~d : d ^ white) & mask;
+                    ASSERT_EQ(RawAt(bits, W, bpp, x, y) & mask, want)
+                        << bpp << " bits, ROP2 " << rop2 << " at " << x << "," << y;
+                }
+        }
+        Sel(mdc, mold);
+        DeleteDC(mdc);
+        Del(marks);
+        Sel(ddc, old);
+        Del(dst);
+    }
+}
+
 TEST_F(Dcs, RefusedInput) {
     void *db;
     HBITMAP dst = Dib(4, 4, 24, &db);

@@ -653,6 +653,110 @@ TEST(OutlineText, ScaledMappingRotationDecorationAndHugeSizes) {
     EXPECT_EQ(GetPixel(huge.dc, 20, 20), white);
 }
 
+// A clip of several runs per row with holes cuts text, opaque boxes and
+// decorations to exactly its pixels: each case drawn through the clip
+// equals the same call unclipped, kept where the clip lets it through.
+TEST(OutlineText, ComplexClipKeepsExactlyTheUnclippedPixelsInside) {
+    constexpr int W = 70, H = 34;
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    const RECT parts[] = {{2, 1, 13, 30}, {16, 4, 17, 33}, {20, 0, 45, 12}, {22, 15, 69, 26}, {50, 2, 60, 33}};
+    for (const RECT &r : parts) {
+        HRGN p = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+        CombineRgn(clip, clip, p, RGN_OR);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(p));
+    }
+    HRGN hole = CreateEllipticRgn(30, 17, 41, 24);
+    CombineRgn(clip, clip, hole, RGN_DIFF);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(hole));
+    struct Case {
+        const char *name;
+        int bpp;
+        void (*draw)(HDC);
+    };
+    const Case cases[] = {
+        {"antialiased", 32, [](HDC dc) {
+             WithFont f(dc, Outline(-22, "Liberation Sans", FW_BOLD));
+             TextOutA(dc, 1, 2, "Wg@Mj", 5);
+         }},
+        {"antialiased on 24 bits, opaque and underlined", 24, [](HDC dc) {
+             WithFont f(dc, Outline(-18, "Liberation Serif", FW_NORMAL, 1, 0, 0, 1, 1));
+             SetBkMode(dc, OPAQUE);
+             TextOutA(dc, 0, 5, "Qa%Yk", 5);
+         }},
+        {"turned and struck out", 16, [](HDC dc) {
+             WithFont f(dc, Outline(-16, "Liberation Sans", FW_NORMAL, 0, 0, 300, 1, 1));
+             SetBkMode(dc, OPAQUE);
+             TextOutA(dc, 4, 28, "Hello", 5);
+         }},
+        {"two-level on a palette", 8, [](HDC dc) {
+             WithFont f(dc, Outline(-20, "Liberation Mono"));
+             TextOutA(dc, 0, 0, "Ox#", 3);
+         }},
+        {"built-in face, opaque box and clipped", 24, [](HDC dc) {
+             HFONT f = CreateFontA(20, 12, 0, 0, FW_BOLD, 0, 1, 1, 0, 0, 0, 0, 0, nullptr);
+             HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(f));
+             SetBkMode(dc, OPAQUE);
+             const RECT box{3, 3, 64, 31};
+             ExtTextOutA(dc, 1, 4, ETO_OPAQUE | ETO_CLIPPED, &box, "AbW_y", 5, nullptr);
+             SelectObject(dc, old);
+             DeleteObject(reinterpret_cast<HGDIOBJ>(f));
+         }},
+    };
+    for (const Case &c : cases) {
+        std::vector<std::vector<uint8_t>> pixels;
+        for (bool clipped : {false, true}) {
+            struct {
+                BITMAPINFOHEADER h;
+                RGBQUAD c[16];
+            } bi{};
+            bi.h.biSize = sizeof bi.h;
+            bi.h.biWidth = W;
+            bi.h.biHeight = -H;
+            bi.h.biPlanes = 1;
+            bi.h.biBitCount = static_cast<WORD>(c.bpp);
+            bi.h.biClrUsed = c.bpp == 8 ? 16 : 0;
+            for (int i = 0; i < 16; ++i) bi.c[i] = RGBQUAD{static_cast<BYTE>(16 * i), static_cast<BYTE>(255 - 16 * i), static_cast<BYTE>(80 * i), 0};
+            void *bits = nullptr;
+            HBITMAP bm = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
+            ASSERT_NE(bm, nullptr) << c.name;
+            const size_t stride = static_cast<size_t>((W * c.bpp + 31) / 32 * 4), size = stride * H;
+            for (size_t i = 0; i < size; ++i) static_cast<uint8_t *>(bits)[i] = static_cast<uint8_t>(c.bpp == 8 ? i % 13 : i * 29 + 7);
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+            SetTextColor(dc, RGB(250, 240, 20));
+            SetBkColor(dc, RGB(10, 60, 200));
+            SetBkMode(dc, TRANSPARENT);
+            if (clipped) SelectClipRgn(dc, clip);
+            c.draw(dc);
+            pixels.emplace_back(static_cast<uint8_t *>(bits), static_cast<uint8_t *>(bits) + size);
+            if (clipped) {
+                // the untouched surface, for the pixels outside
+                for (size_t i = 0; i < size; ++i) static_cast<uint8_t *>(bits)[i] = static_cast<uint8_t>(c.bpp == 8 ? i % 13 : i * 29 + 7);
+                pixels.emplace_back(static_cast<uint8_t *>(bits), static_cast<uint8_t *>(bits) + size);
+            }
+            SelectObject(dc, old);
+            DeleteDC(dc);
+            DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        }
+        const int bytes = c.bpp / 8;
+        const size_t stride = static_cast<size_t>((W * c.bpp + 31) / 32 * 4);
+        int inside = 0, inked = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t at = static_cast<size_t>(y) * stride + static_cast<size_t>(x) * bytes;
+                const bool in = PtInRegion(clip, x, y);
+                const auto &want = in ? pixels[0] : pixels[2];
+                inside += in;
+                inked += in && std::memcmp(&pixels[0][at], &pixels[2][at], static_cast<size_t>(bytes)) != 0;
+                ASSERT_EQ(0, std::memcmp(&pixels[1][at], &want[at], static_cast<size_t>(bytes)))
+                    << c.name << " at " << x << "," << y << (in ? " inside" : " outside");
+            }
+        EXPECT_GT(inked, 40) << c.name << ": the text reaches into the clip";
+        EXPECT_LT(inked, inside) << c.name;
+    }
+    DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
+}
+
 TEST(OutlineText, GlyphOutlinesForPaths) {
     Canvas c(60, 40);
     WithFont wf(c.dc, Outline(-30, "Liberation Sans", FW_NORMAL, 0, NONANTIALIASED_QUALITY));

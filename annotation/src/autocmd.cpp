@@ -1,6 +1,8 @@
 // The commands of the automation's context menu and the edit operations
 // they share with the keyboard.
 #include "autoedit.h"
+#include "keydlg.h"
+#include "capturedlg.h"
 #include "propdlg.h"
 #include "properties.h"
 #include "shapes.h"
@@ -477,13 +479,21 @@ void DeleteNode(const Context &x) {
 }
 
 void LockCommand(const Context &x, UINT command) {
-    struct {
-        int32_t mode;
-        AutomationData *record;
-        HWND window;
-    } param{command == 118 ? 1 : 0, &x.ad, x.w};
-    if (DialogBoxParamA(Module(), MAKEINTRESOURCEA(26134), x.w, NoDialogProc, reinterpret_cast<LPARAM>(&param)) == IDOK)
+    KeyDialogParam param{command == 118 ? 1 : 0, x.a, x.w};
+    if (DialogBoxParamA(Module(), MAKEINTRESOURCEA(26134), x.w, Y_AnnPasswordDlgProc,
+                        reinterpret_cast<LPARAM>(&param)) == IDOK)
         ChangedReport(x);
+}
+
+// Records a video for the target; the file captured becomes its text.
+void CaptureCommand(const Context &x) {
+    CaptureSettings *cs = CaptureSettingsOf(x.a);
+    if (cs && !cs->fileName[0]) DefaultCaptureName(x.a, cs->fileName, sizeof cs->fileName);
+    if (AnnRunCapture(x.w, x.a) != IDOK || !cs) return;
+    Snapshot(x.a);
+    if (!x.targetIsAuto()) Y_AnnSetText(x.T(), cs->fileName, 0);
+    ItemChangedReport(x);
+    ChangedReport(x);
 }
 
 } // namespace
@@ -546,12 +556,7 @@ int AutoCommand(HWND w, AnnObject *a, UINT command) {
     case 133: TransparentColourCommand(x); break;
     case 134: AddNode(x); break;
     case 135: DeleteNode(x); break;
-    case 136: // the capture library is not bound: its dialog has no template
-        if (DialogBoxParamA(Module(), MAKEINTRESOURCEA(26142), w, NoDialogProc, reinterpret_cast<LPARAM>(&ad)) == IDOK) {
-            ItemChangedReport(x);
-            ChangedReport(x);
-        }
-        break;
+    case 136: CaptureCommand(x); break;
     default:
         if (command >= ANN_EVENT_MENUFIRST && command <= ANN_EVENT_MENULAST) {
             Snapshot(a);

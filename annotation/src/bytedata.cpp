@@ -517,6 +517,14 @@ int RecordWriter::U32Text(uint32_t v) {
 int RecordWriter::DoubleText(double v) {
     char *o = Room(48);
     if (!o) return YX_ERR_NO_MEMORY;
+    const size_t n = NumberText(v, o);
+    o[n] = '\r';
+    o[n + 1] = '\n';
+    used_ += n + 2;
+    return 1;
+}
+
+size_t RecordWriter::NumberText(double v, char *o) {
     // the same few values come back object after object (font sizes, widths)
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
@@ -533,10 +541,7 @@ int RecordWriter::DoubleText(double v) {
             std::memcpy(r.text, o, n);
         }
     }
-    o[n] = '\r';
-    o[n + 1] = '\n';
-    used_ += n + 2;
-    return 1;
+    return n;
 }
 
 int RecordWriter::Run(const uint8_t *p, uint32_t n) {
@@ -553,9 +558,13 @@ int RecordWriter::Run(const uint8_t *p, uint32_t n) {
 int RecordWriter::String(uint16_t token, const KeywordText &keyword, const char *s, bool scrambled) {
     if (!s || !*s) return 1;
     const uint32_t n = static_cast<uint32_t>(std::strlen(s));
-    std::string copy(s, n);
-    auto *bytes = reinterpret_cast<uint8_t *>(copy.data());
-    if (scrambled) Scramble(bytes, n);
+    std::string copy;
+    auto *bytes = reinterpret_cast<const uint8_t *>(s);
+    if (scrambled) {
+        copy.assign(s, n);
+        Scramble(reinterpret_cast<uint8_t *>(copy.data()), n);
+        bytes = reinterpret_cast<const uint8_t *>(copy.data());
+    }
     int st = Begin(token, keyword, n);
     if (st == 1 && !coded_) st = U32(n);
     if (st == 1) st = Run(bytes, n);
@@ -633,6 +642,34 @@ int RecordReader::LineView(const char **text, uint32_t *length) {
         const uint32_t got = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
         uint32_t i = 0;
 #if defined(__SSE2__)
+        if (got >= 32) {
+            // most lines and their ends lie in the first 32 bytes: the
+            // control bytes (below 32) and the zeros of both halves as
+            // masks, the content up to the first control byte and the
+            // line end over the non-zero ones after it
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+            const __m128i c31 = _mm_set1_epi8(31), zero = _mm_setzero_si128();
+            const uint32_t control =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, c31), a))) |
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, c31), b))) << 16;
+            if (control) {
+                const uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
+                                       static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16;
+                const uint32_t content = static_cast<uint32_t>(__builtin_ctz(control));
+                const uint32_t ending = (control & ~zeros) >> content; // the line end's bytes from its start on
+                const uint32_t rest = ~ending;
+                if (rest) {
+                    const uint32_t end = content + static_cast<uint32_t>(__builtin_ctz(rest));
+                    if (end < 32) {
+                        s_->position += end;
+                        *text = p;
+                        *length = content;
+                        return 1;
+                    }
+                }
+            }
+        }
         // sixteen bytes at a time: the first one below 32 ends the content
         for (; i + 16 <= got; i += 16) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
@@ -748,6 +785,14 @@ uint32_t RecordReader::WholeLines(uint8_t *p, uint32_t n) {
     uint32_t out = 0;
     while (n - out >= 45 && s_->position < s_->validSize && s_->validSize - s_->position > 60) {
         const auto *line = reinterpret_cast<const uint8_t *>(s_->buffer) + s_->position;
+        if (packed_ && n - out >= 49 && line[60] != 0 && line[60] < 32 && DecodeSixBitLinePacked(line, p + out)) {
+            out += 45;
+            const uint32_t limit = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
+            uint32_t end = 61;
+            while (end < limit && line[end] != 0 && line[end] < 32) ++end;
+            s_->position += end;
+            continue;
+        }
         uint64_t bad = 0;
         for (int i = 0; i < 56; i += 8) {
             uint64_t w;

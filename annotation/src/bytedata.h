@@ -37,6 +37,9 @@ bool SixBitPacked();
 // bytes past the last line and writes 2 past its line end, which the
 // caller's next bytes overwrite.
 void EncodeSixBitLinesPacked(const uint8_t *p, size_t lines, char *out);
+// One line of 60 characters (all from 32 to 127, else false) as 45 bytes;
+// writes 49 bytes at out.
+bool DecodeSixBitLinePacked(const uint8_t *line, uint8_t *out);
 
 // ---- lock scrambling -------------------------------------------------------
 uint8_t ScrambleKey();
@@ -141,6 +144,16 @@ public:
         used_ += 8;
         return 1;
     }
+    // Writing in place: a cursor with at least n bytes of room up to *end
+    // (null without memory); Commit keeps the bytes up to a cursor.
+    char *Reserve(size_t n, char **end) {
+        char *o = Room(n);
+        if (o) *end = buf_ + cap_;
+        return o;
+    }
+    void Commit(const char *o) { used_ = static_cast<size_t>(o - buf_); }
+    // The text of a number (at most 40 bytes) at o; its length.
+    size_t NumberText(double v, char *o);
     int Run(const uint8_t *p, uint32_t n);      // text: six-bit lines; coded: the bytes
     int Line(const char *text);                 // text only
     int String(uint16_t token, const KeywordText &keyword, const char *s, bool scrambled);
@@ -186,7 +199,7 @@ private:
 
 class RecordReader {
 public:
-    RecordReader(AnnStream *s, bool coded) : s_(s), coded_(coded) {}
+    RecordReader(AnnStream *s, bool coded) : s_(s), coded_(coded), packed_(!coded && SixBitPacked()) {}
     bool coded() const { return coded_; }
     AnnStream *stream() { return s_; }
     // A text line: up to 80 bytes, the content up to the first control byte;
@@ -209,6 +222,7 @@ private:
     uint32_t WholeLines(uint8_t *p, uint32_t n);
     AnnStream *s_;
     bool coded_;
+    bool packed_;
     std::string line_;
 };
 

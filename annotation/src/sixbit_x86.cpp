@@ -39,6 +39,34 @@ __attribute__((target("ssse3"))) void LinesSsse3(const uint8_t *p, size_t lines,
     }
 }
 
+// Sixteen characters to twelve bytes: each less 32, six bits each; pairs
+// of fields joined by one multiply-add, pairs of pairs by another, and the
+// three bytes of each lane put in order.
+__attribute__((target("ssse3"))) inline __m128i Twelve(__m128i chars) {
+    const __m128i six = _mm_and_si128(_mm_sub_epi8(chars, _mm_set1_epi8(32)), _mm_set1_epi8(63));
+    const __m128i pairs = _mm_maddubs_epi16(six, _mm_set1_epi32(0x01400140));
+    const __m128i lanes = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00011000));
+    return _mm_shuffle_epi8(lanes, _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+}
+
+__attribute__((target("ssse3"))) bool LineSsse3(const uint8_t *line, uint8_t *out) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + 32));
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + 44));
+    // every character from 32 to 127 (signed: the top half is negative)
+    const __m128i low = _mm_set1_epi8(31);
+    const __m128i ok = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi8(a, low), _mm_cmpgt_epi8(b, low)),
+                                     _mm_and_si128(_mm_cmpgt_epi8(c, low), _mm_cmpgt_epi8(d, low)));
+    if (_mm_movemask_epi8(ok) != 0xFFFF) return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), Twelve(a));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 12), Twelve(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 24), Twelve(c));
+    // characters 44 to 59 (the first four again): bytes 33 to 44
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 33), Twelve(d));
+    return true;
+}
+
 } // namespace
 
 bool SixBitPacked() {
@@ -52,10 +80,13 @@ bool SixBitPacked() {
 
 void EncodeSixBitLinesPacked(const uint8_t *p, size_t lines, char *o) { LinesSsse3(p, lines, o); }
 
+bool DecodeSixBitLinePacked(const uint8_t *line, uint8_t *out) { return LineSsse3(line, out); }
+
 #else
 
 bool SixBitPacked() { return false; }
 void EncodeSixBitLinesPacked(const uint8_t *, size_t, char *) {}
+bool DecodeSixBitLinePacked(const uint8_t *, uint8_t *) { return false; }
 
 #endif
 

@@ -656,4 +656,79 @@ TEST_F(ToolBar, OwnPicturesUpAndDown) {
     EXPECT_EQ(none, nullptr);
 }
 
+// On a palette screen the tool bar realises its buttons' palette when it
+// is made and when it is asked (WM_QUERYNEWPALETTE), so the system palette
+// holds the colours of an 8-bit picture that the default palette lacks.
+// When another window's palette changes the system palette the tool bar
+// maps its own in the background and takes no entries back: two tool bars
+// do not pass the system palette to and fro.
+TEST_F(ToolBar, RealisesItsPaletteOnAPaletteScreen) {
+    YxTestSetScreen(8, 640, 480, nullptr, 0);
+    auto picture = [](BYTE red) {
+        struct_YORL_Bitmap pic{};
+        RGBQUAD pal[256] = {};
+        pal[0] = RGBQUAD{201, 99, red, 0};
+        pal[1] = RGBQUAD{3, 250, red, 0};
+        EXPECT_EQ(Y_CreateBitmap(&pic, 1, 16, 15, 8, 0, pal, 0, nullptr, 0), 1);
+        std::memset(pic.pData, 0, pic.uDataSize);
+        return pic;
+    };
+    struct_YORL_Bitmap one = picture(17), two = picture(140);
+    ANNBUTTON b{};
+    b.tool = 5, b.tooltipTextId = -1, b.bitmap = &one;
+    HWND tb = Make(1, &b);
+    b.bitmap = &two;
+    HWND tb2 = Make(1, &b);
+    Y_FreeBitmap(&one);
+    Y_FreeBitmap(&two);
+    ASSERT_NE(tb, nullptr);
+    ASSERT_NE(tb2, nullptr);
+    auto inSystem = [&](BYTE red) {
+        PALETTEENTRY e[256] = {};
+        HDC dc = GetDC(tb);
+        const UINT n = GetSystemPaletteEntries(dc, 0, 256, e);
+        ReleaseDC(tb, dc);
+        int found = 0;
+        for (UINT i = 0; i < n; ++i)
+            found += e[i].peRed == red && ((e[i].peGreen == 99 && e[i].peBlue == 201) || (e[i].peGreen == 250 && e[i].peBlue == 3));
+        return found;
+    };
+    EXPECT_EQ(inSystem(140), 2) << "the last one made realised its palette";
+    EXPECT_EQ(SendMessageA(tb, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+    EXPECT_EQ(inSystem(17), 2);
+    EXPECT_EQ(SendMessageA(tb, WM_QUERYNEWPALETTE, 0, 0), FALSE) << "nothing left to change";
+    // the host takes every free entry with colours of its own
+    struct {
+        WORD ver, n;
+        PALETTEENTRY e[236];
+    } lp{0x300, 236, {}};
+    for (int i = 0; i < 236; ++i) lp.e[i] = PALETTEENTRY{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
+    HPALETTE other = CreatePalette(reinterpret_cast<LOGPALETTE *>(&lp));
+    HDC dc = GetDC(host_);
+    HPALETTE old = SelectPalette(dc, other, FALSE);
+    EXPECT_GT(RealizePalette(dc), 0u);
+    SelectPalette(dc, old, FALSE);
+    ReleaseDC(host_, dc);
+    {
+        PALETTEENTRY e[256] = {};
+        HDC sdc = GetDC(host_);
+        const UINT n = GetSystemPaletteEntries(sdc, 0, 256, e);
+        ReleaseDC(host_, sdc);
+        int kept = 0;
+        for (const PALETTEENTRY &h : lp.e)
+            for (UINT i = 0; i < n; ++i)
+                if (e[i].peRed == h.peRed && e[i].peGreen == h.peGreen && e[i].peBlue == h.peBlue) {
+                    ++kept;
+                    break;
+                }
+        EXPECT_EQ(kept, 236) << "the host's palette stays in front";
+    }
+    EXPECT_EQ(SendMessageA(tb2, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+    EXPECT_EQ(inSystem(140), 2);
+    DestroyWindow(tb);
+    DestroyWindow(tb2);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(other));
+    YxTestSetScreen(24, 640, 480, nullptr, 0);
+}
+
 } // namespace

@@ -742,20 +742,17 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
             poly.push_back(P{c.x + half * std::cos(2 * M_PI * k / n), c.y + half * std::sin(2 * M_PI * k / n)});
         piece(poly);
     };
-    for (size_t i = 0; i < pts.size();) {
-        size_t e = i + 1;
-        while (e < pts.size() && (types[e] & ~PT_CLOSEFIGURE) != PT_MOVETO) ++e;
-        const bool closed = (types[e - 1] & PT_CLOSEFIGURE) != 0;
+    // one figure's stroke: segments, ends and joins
+    auto strokeFigure = [&](const std::vector<P> &in, bool closed) {
         std::vector<P> f;
-        for (size_t k = i; k < e; ++k)
-            if (f.empty() || pts[k].x != f.back().x || pts[k].y != f.back().y) f.push_back(P{static_cast<double>(pts[k].x), static_cast<double>(pts[k].y)});
-        if (closed && f.size() > 1 && f.front().x == f.back().x && f.front().y == f.back().y) f.pop_back();
-        i = e;
+        for (const P &p : in)
+            if (f.empty() || p.x != f.back().x || p.y != f.back().y) f.push_back(p);
+        if (f.empty()) return;
         if (f.size() == 1) { // a dot: its ends alone
             if (cap == PS_ENDCAP_ROUND) disc(f[0]);
             else if (cap == PS_ENDCAP_SQUARE)
                 piece({{f[0].x - half, f[0].y - half}, {f[0].x + half, f[0].y - half}, {f[0].x + half, f[0].y + half}, {f[0].x - half, f[0].y + half}});
-            continue;
+            return;
         }
         const size_t segs = closed ? f.size() : f.size() - 1;
         auto dir = [&](size_t k) {
@@ -795,6 +792,52 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
                 piece({v, a, b});
             }
         }
+    };
+    // a user style's dashes, in world units along the figure
+    std::vector<double> pat;
+    double total = 0;
+    {
+        std::lock_guard<std::mutex> lock(pen.mu);
+        if (pen.style == PS_USERSTYLE)
+            for (int v : pen.user) pat.push_back(std::fabs(static_cast<double>(v)) * sub), total += pat.back();
+    }
+    size_t pieces = 0;
+    auto dashes = [&](std::vector<P> f, bool closed) {
+        if (closed) f.push_back(f.front());
+        size_t k = 0;
+        double left = pat[0];
+        std::vector<P> cur;
+        cur.push_back(f[0]);
+        for (size_t i = 0; i + 1 < f.size(); ++i) {
+            const P a = f[i], b = f[i + 1];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            double t = 0; // along the segment, in units
+            while (len - t > left) {
+                t += left;
+                const P p{a.x + (b.x - a.x) * t / len, a.y + (b.y - a.y) * t / len};
+                cur.push_back(p);
+                if (k % 2 == 0) strokeFigure(cur, false);
+                cur.assign(1, p);
+                k = (k + 1) % pat.size();
+                left = pat[k];
+                if (++pieces > (1u << 16)) return; // a hostile pattern of tiny dashes
+            }
+            left -= len - t;
+            cur.push_back(b);
+        }
+        if (k % 2 == 0 && cur.size() >= 2) strokeFigure(cur, false);
+    };
+    for (size_t i = 0; i < pts.size();) {
+        size_t e = i + 1;
+        while (e < pts.size() && (types[e] & ~PT_CLOSEFIGURE) != PT_MOVETO) ++e;
+        const bool closed = (types[e - 1] & PT_CLOSEFIGURE) != 0;
+        std::vector<P> f;
+        for (size_t k = i; k < e; ++k)
+            if (f.empty() || pts[k].x != f.back().x || pts[k].y != f.back().y) f.push_back(P{static_cast<double>(pts[k].x), static_cast<double>(pts[k].y)});
+        if (closed && f.size() > 1 && f.front().x == f.back().x && f.front().y == f.back().y) f.pop_back();
+        i = e;
+        if (total > 0 && f.size() > 1) dashes(f, closed);
+        else strokeFigure(f, closed);
     }
     if (counts.empty()) {
         Del(brush);

@@ -1394,9 +1394,14 @@ void WidePenScene(HDC dc) {
     Sel(dc, square);
     MoveToEx(dc, 34, 4, nullptr);
     LineTo(dc, 30, 30);
+    static const DWORD style[] = {6, 3};
+    HPEN dashed = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3, &lb, 2, style);
+    Sel(dc, dashed);
+    MoveToEx(dc, 4, 36, nullptr);
+    LineTo(dc, 24, 36);
     Sel(dc, GetStockObject(BLACK_PEN));
     Sel(dc, GetStockObject(WHITE_BRUSH));
-    Del(flat), Del(round), Del(square);
+    Del(flat), Del(round), Del(square), Del(dashed);
 }
 
 // The same figures stroked by cairo in user space under the transform
@@ -1425,6 +1430,10 @@ std::vector<uint8_t> CairoWidePenScene(const float (&x)[6], int w, int h) {
     stroke(3, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
     cairo_move_to(cr, 34, 4), cairo_line_to(cr, 30, 30);
     stroke(3, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_BEVEL);
+    const double dashes[] = {6, 3};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_move_to(cr, 4, 36), cairo_line_to(cr, 24, 36);
+    stroke(3, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
     cairo_surface_flush(surface);
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
     const unsigned char *data = cairo_image_surface_get_data(surface);
@@ -1441,9 +1450,9 @@ std::vector<uint8_t> CairoWidePenScene(const float (&x)[6], int w, int h) {
     return rgb;
 }
 
-// A geometric pen's width is in world units: under a rotation, a shear and
-// unequal scales the stroke is widened there and mapped, as cairo strokes in
-// user space (Wine strokes such pens in device space from the width's x part,
+// A geometric pen's width and a user style's dashes are in world units:
+// under a rotation, a shear and unequal scales the stroke is widened and cut
+// there and mapped, as cairo strokes in user space (Wine strokes such pens in device space from the width's x part,
 // so it is no oracle here). Every pixel within one pixel of cairo's of its
 // colour, both ways.
 TEST(MetafileOracle, WidePensWidenInWorldUnits) {

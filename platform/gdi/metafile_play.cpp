@@ -637,6 +637,9 @@ struct EmfPlayer {
     // glyph outlines (scratch units) filled on the target's pixels as glyph
     // images cover them; false into a recording DC
     bool GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush);
+    // a region of device pixels at twice the resolution, each pixel taken
+    // where its even sample is in, filled with the brush (and deleted)
+    void FillFine(HRGN fine, HBRUSH brush);
     bool pathOpen = false;
     bool turning = false;
     HDC scratch = nullptr;
@@ -720,20 +723,9 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
     struct P {
         double x, y;
     };
-    std::vector<POINT> all;
-    std::vector<int> counts;
+    std::vector<std::vector<P>> polys;
     auto piece = [&](const std::vector<P> &poly) {
-        std::vector<POINT> out;
-        for (const P &p : poly) out.push_back(m.Transform(p.x / sub, p.y / sub));
-        int64_t area = 0;
-        for (size_t i = 0; i < out.size(); ++i) {
-            const POINT &a = out[i], &b = out[(i + 1) % out.size()];
-            area += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
-        }
-        if (area < 0) std::reverse(out.begin(), out.end());
-        if (area == 0 && out.size() > 2) return;
-        all.insert(all.end(), out.begin(), out.end());
-        counts.push_back(static_cast<int>(out.size()));
+        if (polys.size() < (1u << 18)) polys.push_back(poly);
     };
     auto disc = [&](P c) {
         std::vector<P> poly;
@@ -742,6 +734,12 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
             poly.push_back(P{c.x + half * std::cos(2 * M_PI * k / n), c.y + half * std::sin(2 * M_PI * k / n)});
         piece(poly);
     };
+    // a third of a device pixel in scratch units
+    double overlap = sub / 3.0;
+    if (double dv[6]; DeviceAffine(dv)) {
+        const double scale = std::sqrt(std::fabs((m.xf[0] * m.xf[3] - m.xf[1] * m.xf[2]) * (dv[0] * dv[3] - dv[1] * dv[2])));
+        if (std::isfinite(scale) && scale > 1e-6) overlap = std::min(sub / (3 * scale), half);
+    }
     // one figure's stroke: segments, ends and joins
     auto strokeFigure = [&](const std::vector<P> &in, bool closed) {
         std::vector<P> f;
@@ -767,6 +765,10 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
                 if (k == 0) a = P{a.x - d.x * half, a.y - d.y * half};
                 if (k + 1 == segs) b = P{b.x + d.x * half, b.y + d.y * half};
             }
+            // where segments join, each runs a third of a pixel on, so that
+            // no pixel falls between its face and the next one's
+            if (closed || k > 0) a = P{a.x - d.x * overlap, a.y - d.y * overlap};
+            if (closed || k + 1 < segs) b = P{b.x + d.x * overlap, b.y + d.y * overlap};
             piece({{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}});
         }
         if (!closed && cap == PS_ENDCAP_ROUND) disc(f.front()), disc(f.back());
@@ -839,18 +841,51 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
         if (total > 0 && f.size() > 1) dashes(f, closed);
         else strokeFigure(f, closed);
     }
-    if (counts.empty()) {
-        Del(brush);
-        return;
+    double d[6];
+    if (!polys.empty() && DeviceAffine(d)) {
+        // on the surface: each piece a region of its own at twice the
+        // resolution (a sliver rounding into a bow tie still covers), their
+        // union filled
+        HRGN fine = CreateRectRgn(0, 0, 0, 0);
+        std::vector<POINT> twice;
+        for (const std::vector<P> &poly : polys) {
+            twice.clear();
+            for (const P &p : poly) {
+                const double wx = p.x / sub, wy = p.y / sub;
+                const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
+                twice.push_back(POINT{static_cast<LONG>(std::lround(std::clamp(2 * (lx * d[0] + ly * d[2] + d[4]), -1e8, 1e8))),
+                                      static_cast<LONG>(std::lround(std::clamp(2 * (lx * d[1] + ly * d[3] + d[5]), -1e8, 1e8)))});
+            }
+            HRGN one = CreatePolygonRgn(twice.data(), static_cast<int>(twice.size()), ALTERNATE);
+            if (one && fine) CombineRgn(fine, fine, one, RGN_OR);
+            if (one) Del(one);
+        }
+        FillFine(fine, brush);
+    } else if (!polys.empty()) { // into a recording: one winding path, each piece counter-clockwise
+        std::vector<POINT> all;
+        std::vector<int> counts;
+        for (const std::vector<P> &poly : polys) {
+            std::vector<POINT> out;
+            for (const P &p : poly) out.push_back(m.Transform(p.x / sub, p.y / sub));
+            int64_t area = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const POINT &a = out[i], &b = out[(i + 1) % out.size()];
+                area += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
+            }
+            if (area == 0 && out.size() > 2) continue;
+            if (area < 0) std::reverse(out.begin(), out.end());
+            all.insert(all.end(), out.begin(), out.end());
+            counts.push_back(static_cast<int>(out.size()));
+        }
+        HGDIOBJ oldBrush = SelectObject(h, G(brush));
+        const int mode = SetPolyFillMode(h, WINDING);
+        BeginPath(h);
+        if (!counts.empty()) PolyPolygon(h, all.data(), counts.data(), static_cast<int>(counts.size()));
+        EndPath(h);
+        FillPath(h);
+        if (mode) SetPolyFillMode(h, mode);
+        SelectObject(h, oldBrush);
     }
-    HGDIOBJ oldBrush = SelectObject(h, G(brush));
-    const int mode = SetPolyFillMode(h, WINDING);
-    BeginPath(h);
-    PolyPolygon(h, all.data(), counts.data(), static_cast<int>(counts.size()));
-    EndPath(h);
-    FillPath(h);
-    if (mode) SetPolyFillMode(h, mode);
-    SelectObject(h, oldBrush);
     Del(brush);
 }
 
@@ -952,7 +987,12 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
     }
     counts.erase(std::remove_if(counts.begin(), counts.end(), [](int c) { return c < 1; }), counts.end());
     HRGN fine = counts.empty() ? nullptr : CreatePolyPolygonRgn(twice.data(), counts.data(), static_cast<int>(counts.size()), WINDING);
-    if (!fine) return true;
+    FillFine(fine, brush);
+    return true;
+}
+
+void EmfPlayer::FillFine(HRGN fine, HBRUSH brush) {
+    if (!fine) return;
     const DWORD bytes = GetRegionData(fine, 0, nullptr);
     std::vector<uint32_t> mem((bytes + 3) / 4 + 1);
     auto *data = reinterpret_cast<RGNDATA *>(mem.data());
@@ -966,9 +1006,9 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
         }
     }
     Del(fine);
-    if (rects.empty()) return true;
+    if (rects.empty()) return;
     HRGN rgn = RectsRegion(rects);
-    if (!rgn) return true;
+    if (!rgn) return;
     SaveDC(h);
     SetMapMode(h, MM_TEXT);
     SetWindowOrgEx(h, 0, 0, nullptr);
@@ -976,7 +1016,6 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
     FillRgn(h, rgn, brush);
     RestoreDC(h, -1);
     Del(rgn);
-    return true;
 }
 
 bool EmfPlayer::BlitTurned(double xd, double yd, double wd, double hd, const DibCopy *src, double xs, double ys,
@@ -1085,7 +1124,7 @@ bool EmfPlayer::BlitTurned(double xd, double yd, double wd, double hd, const Dib
 }
 
 bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
-    if (!Scratch(type == kEmrExtTextOutW || type == kEmrExtTextOutA ? kSub : 1)) return false;
+    if (!Scratch(kSub)) return false;
     POINT cur{0, 0}, at{0, 0};
     GetCurrentPositionEx(h, &cur);
     if (!m.Untransform(cur, &at)) return false;
@@ -1111,6 +1150,35 @@ bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
     std::vector<BYTE> types;
     ScratchPath(pts, types);
     AbortPath(scratch);
+    // A path takes a box's shape from its left and top edges to one device
+    // unit short of its right and bottom ones: here one unit of the world,
+    // so the shape is stretched back onto that box.
+    const size_t nb = size - 8;
+    auto I = [rec](size_t i) { return static_cast<int64_t>(static_cast<int32_t>(Rd32(rec + 8 + 4 * i))); };
+    int64_t box[4] = {0, 0, 0, 0};
+    bool boxed = false;
+    switch (type) {
+    case kEmrRectangle: case kEmrEllipse: case kEmrRoundRect: case kEmrArc: case kEmrChord: case kEmrPie: case kEmrArcTo:
+        if (nb >= 16) boxed = true, box[0] = I(0), box[1] = I(1), box[2] = I(2) + 1, box[3] = I(3) + 1;
+        break;
+    case kEmrAngleArc:
+        if (nb >= 12) {
+            const int64_t r = Rd32(rec + 16);
+            boxed = r > 0 && r <= (1 << 27), box[0] = I(0) - r, box[1] = I(1) - r, box[2] = I(0) + r, box[3] = I(1) + r;
+        }
+        break;
+    default: break;
+    }
+    if (boxed)
+        for (int a = 0; a < 2; ++a) {
+            const double lo = static_cast<double>(box[a]) * kSub, extent = static_cast<double>(box[a + 2] - box[a]) * kSub;
+            if (extent <= kSub) continue;
+            const double k = (extent - kSub) / (extent - 1);
+            for (POINT &p : pts) { // the shape's points (the line of ArcTo from elsewhere kept)
+                LONG &v = a ? p.y : p.x;
+                if (v >= lo && v <= lo + extent) v = static_cast<LONG>(std::lround(lo + (v - lo) * k));
+            }
+        }
     // the lone move the bracket starts with is not drawn
     size_t first = 0;
     while (first + 1 < pts.size() && types[first] == PT_MOVETO && types[first + 1] == PT_MOVETO) ++first;

@@ -848,6 +848,20 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
         // union filled
         HRGN fine = CreateRectRgn(0, 0, 0, 0);
         std::vector<POINT> twice;
+        std::vector<HRGN> batch; // joined in pairs, so that small regions meet small ones
+        auto flush = [&] {
+            while (batch.size() > 1) {
+                size_t k = 0;
+                for (size_t i = 0; i < batch.size(); i += 2) {
+                    if (i + 1 < batch.size()) CombineRgn(batch[i], batch[i], batch[i + 1], RGN_OR), Del(batch[i + 1]);
+                    batch[k++] = batch[i];
+                }
+                batch.resize(k);
+            }
+            if (!batch.empty() && fine) CombineRgn(fine, fine, batch[0], RGN_OR);
+            for (HRGN r : batch) Del(r);
+            batch.clear();
+        };
         for (const std::vector<P> &poly : polys) {
             twice.clear();
             for (const P &p : poly) {
@@ -856,10 +870,10 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
                 twice.push_back(POINT{static_cast<LONG>(std::lround(std::clamp(2 * (lx * d[0] + ly * d[2] + d[4]), -1e8, 1e8))),
                                       static_cast<LONG>(std::lround(std::clamp(2 * (lx * d[1] + ly * d[3] + d[5]), -1e8, 1e8)))});
             }
-            HRGN one = CreatePolygonRgn(twice.data(), static_cast<int>(twice.size()), ALTERNATE);
-            if (one && fine) CombineRgn(fine, fine, one, RGN_OR);
-            if (one) Del(one);
+            if (HRGN one = CreatePolygonRgn(twice.data(), static_cast<int>(twice.size()), ALTERNATE)) batch.push_back(one);
+            if (batch.size() == 256) flush();
         }
+        flush();
         FillFine(fine, brush);
     } else if (!polys.empty()) { // into a recording: one winding path, each piece counter-clockwise
         std::vector<POINT> all;

@@ -104,6 +104,37 @@ HRGN RectsRegion(const std::vector<RECT> &rects) {
     return ExtCreateRegion(nullptr, static_cast<DWORD>(32 + rects.size() * 16), d);
 }
 
+// A polygon (doubles) cut to the rectangle [x0, x1] x [y0, y1], one edge
+// of it at a time: inside the rectangle it covers what it covered, under
+// either fill rule, and what lies far off costs nothing to fill.
+std::vector<std::pair<double, double>> ClipPolygon(std::vector<std::pair<double, double>> in, double x0, double y0,
+                                                   double x1, double y1) {
+    for (int side = 0; side < 4 && !in.empty(); ++side) {
+        auto inside = [&](const std::pair<double, double> &p) {
+            switch (side) {
+            case 0: return p.first >= x0;
+            case 1: return p.first <= x1;
+            case 2: return p.second >= y0;
+            default: return p.second <= y1;
+            }
+        };
+        auto cut = [&](const std::pair<double, double> &a, const std::pair<double, double> &b) {
+            const double edge = side == 0 ? x0 : side == 1 ? x1 : side == 2 ? y0 : y1;
+            const double t = side < 2 ? (edge - a.first) / (b.first - a.first) : (edge - a.second) / (b.second - a.second);
+            return std::pair<double, double>{a.first + (b.first - a.first) * t, a.second + (b.second - a.second) * t};
+        };
+        std::vector<std::pair<double, double>> out;
+        for (size_t i = 0; i < in.size(); ++i) {
+            const auto &a = in[i], &b = in[(i + 1) % in.size()];
+            const bool ia = inside(a), ib = inside(b);
+            if (ia) out.push_back(a);
+            if (ia != ib) out.push_back(cut(a, b));
+        }
+        in = std::move(out);
+    }
+    return in;
+}
+
 // The rectangles of a region.
 std::vector<RECT> RegionRects(HRGN rgn) {
     std::vector<RECT> out;
@@ -628,6 +659,8 @@ struct EmfPlayer {
     std::vector<RECT> TurnedRects(const std::vector<RECT> &rects) const;
     // the target's logical to device transform, when it has a surface
     bool DeviceAffine(double a[6]) const;
+    // the target surface's size in pixels
+    void SurfaceSize(int &w, int &hgt) const;
     // A blit of the world rectangle (xd, yd, wd, hd) from the source
     // rectangle of a DIB as StretchDIBits takes it (none: the brush) under
     // a turning transform: the parallelogram's pixels sampled nearest,
@@ -637,6 +670,9 @@ struct EmfPlayer {
     // glyph outlines (scratch units) filled on the target's pixels as glyph
     // images cover them; false into a recording DC
     bool GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush);
+    // figures (scratch units) filled on the target's pixels in a fill mode,
+    // moved by (sx, sy) device pixels; false into a recording DC
+    bool FillOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush, int mode, double sx = 0, double sy = 0);
     // a region of device pixels at twice the resolution, each pixel taken
     // where its even sample is in, filled with the brush (and deleted)
     void FillFine(HRGN fine, HBRUSH brush);
@@ -862,14 +898,21 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
             for (HRGN r : batch) Del(r);
             batch.clear();
         };
+        int sw, sh;
+        SurfaceSize(sw, sh);
+        std::vector<std::pair<double, double>> poly2;
         for (const std::vector<P> &poly : polys) {
-            twice.clear();
+            poly2.clear();
             for (const P &p : poly) {
                 const double wx = p.x / sub, wy = p.y / sub;
                 const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
-                twice.push_back(POINT{static_cast<LONG>(std::lround(std::clamp(2 * (lx * d[0] + ly * d[2] + d[4]), -1e8, 1e8))),
-                                      static_cast<LONG>(std::lround(std::clamp(2 * (lx * d[1] + ly * d[3] + d[5]), -1e8, 1e8)))});
+                poly2.emplace_back(std::clamp(2 * (lx * d[0] + ly * d[2] + d[4]), -1e9, 1e9),
+                                   std::clamp(2 * (lx * d[1] + ly * d[3] + d[5]), -1e9, 1e9));
             }
+            poly2 = ClipPolygon(std::move(poly2), -4, -4, 2.0 * sw + 4, 2.0 * sh + 4);
+            if (poly2.size() < 3) continue;
+            twice.clear();
+            for (const auto &p : poly2) twice.push_back(POINT{static_cast<LONG>(std::lround(p.first)), static_cast<LONG>(std::lround(p.second))});
             if (HRGN one = CreatePolygonRgn(twice.data(), static_cast<int>(twice.size()), ALTERNATE)) batch.push_back(one);
             if (batch.size() == 256) flush();
         }
@@ -953,6 +996,13 @@ std::vector<RECT> EmfPlayer::TurnedRects(const std::vector<RECT> &rects) const {
     return out;
 }
 
+void EmfPlayer::SurfaceSize(int &w, int &hgt) const {
+    w = GetDeviceCaps(h, HORZRES), hgt = GetDeviceCaps(h, VERTRES);
+    BITMAP bmp{};
+    if (GetObjectA(GetCurrentObject(h, OBJ_BITMAP), sizeof bmp, &bmp) == sizeof bmp) w = bmp.bmWidth, hgt = bmp.bmHeight;
+    w = std::clamp(w, 0, 1 << 20), hgt = std::clamp(hgt, 0, 1 << 20);
+}
+
 bool EmfPlayer::DeviceAffine(double a[6]) const {
     if (m.toMeta) return false;
     POINT p[3] = {{0, 0}, {1 << 16, 0}, {0, 1 << 16}};
@@ -968,6 +1018,17 @@ bool EmfPlayer::DeviceAffine(double a[6]) const {
 bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush) {
     double d[6];
     if (!DeviceAffine(d)) return false;
+    // The glyphs are placed from the reference point's device pixel, as GDI
+    // places them.
+    const double wx = text.ref.x, wy = text.ref.y;
+    const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
+    const double rx = lx * d[0] + ly * d[2] + d[4], ry = lx * d[1] + ly * d[3] + d[5];
+    return FillOnDevice(std::move(pts), std::move(types), brush, WINDING, std::floor(rx + 0.5) - rx, std::floor(ry + 0.5) - ry);
+}
+
+bool EmfPlayer::FillOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush, int mode, double sx, double sy) {
+    double d[6];
+    if (!DeviceAffine(d)) return false;
     // flattened in world units
     AbortPath(scratch);
     BeginPath(scratch);
@@ -979,28 +1040,28 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
     FlattenPath(scratch);
     ScratchPath(pts, types);
     AbortPath(scratch);
-    // The glyphs are placed from the reference point's device pixel, as
-    // GDI places them, and filled at twice the resolution so that their
-    // outline keeps half pixels; a pixel is taken where its even sample is.
-    auto device = [&](double wx, double wy, double &dx, double &dy) {
-        const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
-        dx = lx * d[0] + ly * d[2] + d[4], dy = lx * d[1] + ly * d[3] + d[5];
-    };
-    double rx, ry;
-    device(text.ref.x, text.ref.y, rx, ry);
-    const double sx = std::floor(rx + 0.5) - rx, sy = std::floor(ry + 0.5) - ry;
+    // filled at twice the resolution so that the outline keeps half
+    // pixels, each figure cut to the surface first
+    int sw, sh;
+    SurfaceSize(sw, sh);
     std::vector<POINT> twice;
     std::vector<int> counts;
+    std::vector<std::pair<double, double>> contour;
+    auto close = [&] {
+        contour = ClipPolygon(std::move(contour), -4, -4, 2.0 * sw + 4, 2.0 * sh + 4);
+        for (const auto &p : contour) twice.push_back(POINT{static_cast<LONG>(std::lround(p.first)), static_cast<LONG>(std::lround(p.second))});
+        if (!contour.empty()) counts.push_back(static_cast<int>(contour.size()));
+        contour.clear();
+    };
     for (size_t i = 0; i < pts.size(); ++i) {
-        if ((types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO || counts.empty()) counts.push_back(0);
-        double dx, dy;
-        device(pts[i].x / static_cast<double>(sub), pts[i].y / static_cast<double>(sub), dx, dy);
-        twice.push_back(POINT{static_cast<LONG>(std::lround(std::clamp(2 * (dx + sx), -1e8, 1e8))),
-                              static_cast<LONG>(std::lround(std::clamp(2 * (dy + sy), -1e8, 1e8)))});
-        ++counts.back();
+        if ((types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) close();
+        const double wx = pts[i].x / static_cast<double>(sub), wy = pts[i].y / static_cast<double>(sub);
+        const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
+        contour.emplace_back(std::clamp(2 * (lx * d[0] + ly * d[2] + d[4] + sx), -1e9, 1e9),
+                             std::clamp(2 * (lx * d[1] + ly * d[3] + d[5] + sy), -1e9, 1e9));
     }
-    counts.erase(std::remove_if(counts.begin(), counts.end(), [](int c) { return c < 1; }), counts.end());
-    HRGN fine = counts.empty() ? nullptr : CreatePolyPolygonRgn(twice.data(), counts.data(), static_cast<int>(counts.size()), WINDING);
+    close();
+    HRGN fine = counts.empty() ? nullptr : CreatePolyPolygonRgn(twice.data(), counts.data(), static_cast<int>(counts.size()), mode);
     FillFine(fine, brush);
     return true;
 }
@@ -1049,9 +1110,8 @@ bool EmfPlayer::BlitTurned(double xd, double yd, double wd, double hd, const Dib
     const double det = ux * vy - uy * vx;
     if (!std::isfinite(det) || std::fabs(det) < 1e-9) return true; // no area: nothing drawn
     // the surface's size bounds the pixels visited
-    int sw = GetDeviceCaps(h, HORZRES), sh = GetDeviceCaps(h, VERTRES);
-    BITMAP bmp{};
-    if (GetObjectA(GetCurrentObject(h, OBJ_BITMAP), sizeof bmp, &bmp) == sizeof bmp) sw = bmp.bmWidth, sh = bmp.bmHeight;
+    int sw, sh;
+    SurfaceSize(sw, sh);
     const double xs0[4] = {ox, ox + ux, ox + vx, ox + ux + vx}, ys0[4] = {oy, oy + uy, oy + vy, oy + uy + vy};
     const int bx0 = static_cast<int>(std::clamp(std::floor(*std::min_element(xs0, xs0 + 4)), 0.0, static_cast<double>(sw)));
     const int bx1 = static_cast<int>(std::clamp(std::ceil(*std::max_element(xs0, xs0 + 4)), 0.0, static_cast<double>(sw)));
@@ -1248,22 +1308,29 @@ bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
                           type == kEmrPolyPolygon || type == kEmrPolyPolygon16;
         if (pathOpen) {
             PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
-        } else if (std::shared_ptr<Pen> pen = WidePen()) {
-            // a geometric pen is as wide in world units as it says: the
-            // figures are widened there and the outline moved
-            if (fill) {
+        } else {
+            // the fill on the surface's pixels where there is one
+            std::vector<BYTE> closedTypes = types;
+            if (!closedTypes.empty()) closedTypes.back() |= PT_CLOSEFIGURE;
+            const bool filled = fill && FillOnDevice(pts, closedTypes, reinterpret_cast<HBRUSH>(GetCurrentObject(h, OBJ_BRUSH)),
+                                                     GetPolyFillMode(h));
+            if (std::shared_ptr<Pen> pen = WidePen()) {
+                // a geometric pen is as wide in world units as it says: the
+                // figures are widened there and the outline moved
+                if (fill && !filled) {
+                    BeginPath(h);
+                    PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
+                    EndPath(h);
+                    FillPath(h);
+                }
+                DrawWidened(std::move(pts), std::move(types), *pen);
+            } else {
                 BeginPath(h);
                 PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
                 EndPath(h);
-                FillPath(h);
+                if (fill && !filled) StrokeAndFillPath(h);
+                else StrokePath(h);
             }
-            DrawWidened(std::move(pts), std::move(types), *pen);
-        } else {
-            BeginPath(h);
-            PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
-            EndPath(h);
-            if (fill) StrokeAndFillPath(h);
-            else StrokePath(h);
         }
     }
     const POINT to = m.Transform(after.x, after.y);

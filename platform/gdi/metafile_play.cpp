@@ -1198,7 +1198,14 @@ bool EmfPlayer::BlitTurned(double xd, double yd, double wd, double hd, const Dib
 }
 
 bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
-    if (!Scratch(kSub)) return false;
+    // sixteenths of a unit for what keeps well inside the int range there
+    bool fine = true;
+    if (type != kEmrExtTextOutW && type != kEmrExtTextOutA)
+        for (size_t at = 8; at + 4 <= size && fine; at += 4) {
+            const int32_t v = static_cast<int32_t>(Rd32(rec + at));
+            fine = v > -(1 << 26) && v < (1 << 26);
+        }
+    if (!Scratch(fine ? kSub : 1)) return false;
     POINT cur{0, 0}, at{0, 0};
     GetCurrentPositionEx(h, &cur);
     if (!m.Untransform(cur, &at)) return false;
@@ -1245,9 +1252,9 @@ bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
     }
     if (boxed)
         for (int a = 0; a < 2; ++a) {
-            const double lo = static_cast<double>(box[a]) * kSub, extent = static_cast<double>(box[a + 2] - box[a]) * kSub;
-            if (extent <= kSub) continue;
-            const double k = (extent - kSub) / (extent - 1);
+            const double lo = static_cast<double>(box[a]) * sub, extent = static_cast<double>(box[a + 2] - box[a]) * sub;
+            if (sub == 1 || extent <= sub) continue;
+            const double k = (extent - sub) / (extent - 1);
             for (POINT &p : pts) { // the shape's points (the line of ArcTo from elsewhere kept)
                 LONG &v = a ? p.y : p.x;
                 if (v >= lo && v <= lo + extent) v = static_cast<LONG>(std::lround(lo + (v - lo) * k));

@@ -1314,8 +1314,9 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
     ASSERT_FALSE(rows.empty()) << "gdi-oracle/metaxform.txt";
     const char *const names[] = {"rotate",         "shear",         "modify",      "userstyle",   "widestyle",
                                  "widen-round",    "widen-miter",   "widepen-rotate", "widepen-shear", "text-rotate",
-                                 "text-shear",     "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate"};
-    for (int s = 0; s < 15; ++s) {
+                                 "text-shear",     "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate",
+                                 "clip-rotate"};
+    for (int s = 0; s < 16; ++s) {
         if (s == 11) continue; // Wine does not turn bitmaps: see TurnedBitmapsSampleNearest
         const std::string name = names[s];
         SCOPED_TRACE(name);
@@ -1352,7 +1353,7 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
         // Wine writes user-styled and patterned pens as plain ones, losing
         // their lengths and patterns: those scenes play from our own
         // recording only
-        if (s != 3 && s != 4 && s < 13) {
+        if (s != 3 && s != 4 && s != 13 && s != 14) {
             const std::vector<uint8_t> eb = Unhex(rows.at("BE " + name));
             play(SetEnhMetaFileBits(static_cast<UINT>(eb.size()), eb.data()), "played");
         }

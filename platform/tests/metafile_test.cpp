@@ -1280,8 +1280,15 @@ void XformSceneDirect(HDC dc, int s) {
         Sel(dc, p2);
         MoveToEx(dc, 4, 32, nullptr);
         LineTo(dc, 40, 32);
+        const LOGBRUSH hb{BS_HATCHED, RGB(0, 0, 255), HS_DIAGCROSS}; // its background transparent
+        HPEN p3 = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 7, &hb, 0, nullptr);
+        EXPECT_NE(p3, nullptr);
+        SetBkMode(dc, TRANSPARENT);
+        Sel(dc, p3);
+        MoveToEx(dc, 34, 4, nullptr);
+        LineTo(dc, 44, 24);
         Sel(dc, GetStockObject(BLACK_PEN));
-        Del(p1), Del(p2), Del(mono);
+        Del(p1), Del(p2), Del(p3), Del(mono);
     } else {
         pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | (s == 5 ? PS_ENDCAP_ROUND | PS_JOIN_ROUND : PS_ENDCAP_FLAT | PS_JOIN_MITER),
                            s == 5 ? 5 : 6, &lb, 0, nullptr);

@@ -1565,6 +1565,16 @@ static void xform_scene2(HDC dc, int s, HPEN *pen) {
         SelectObject(dc, p2);
         MoveToEx(dc, 4, 32, NULL);
         LineTo(dc, 40, 32);
+        { /* a hatched pen, its background transparent */
+            LOGBRUSH hb = {BS_HATCHED, RGB(0, 0, 255), HS_DIAGCROSS};
+            HPEN p3 = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 7, &hb, 0, NULL);
+            SetBkMode(dc, TRANSPARENT);
+            SelectObject(dc, p3);
+            MoveToEx(dc, 34, 4, NULL);
+            LineTo(dc, 44, 24);
+            SelectObject(dc, GetStockObject(BLACK_PEN));
+            DeleteObject(p3);
+        }
         SelectObject(dc, GetStockObject(BLACK_PEN));
         DeleteObject(p1), DeleteObject(p2), DeleteObject(mono);
         break;

@@ -286,3 +286,90 @@ TEST(AnnPlayer, VideosFitTheFrameOrGrowTheDialogWithinTheWorkArea) {
 }
 
 } // namespace
+
+namespace {
+
+struct Step {
+    int button;
+    const char *current, *selStart, *selEnd; // frames shown afterwards
+};
+
+struct Steps {
+    std::vector<Step> steps;
+    std::vector<std::string> seen, want;
+    std::vector<int> sliders; // balance, volume, speed: min, max, position each; then the position slider's
+    int runs = 0;
+};
+
+BOOL RunSteps(HWND dlg, void *ctx) {
+    auto *s = static_cast<Steps *>(ctx);
+    if (s->runs++) return FALSE;
+    for (int id : {26321, 26322, 26323, 26360})
+        for (UINT m : {TBM_GETRANGEMIN, TBM_GETRANGEMAX, TBM_GETPOS})
+            s->sliders.push_back(static_cast<int>(SendDlgItemMessageA(dlg, id, m, 0, 0)));
+    for (UINT m : {TBM_GETSELSTART, TBM_GETSELEND})
+        s->sliders.push_back(static_cast<int>(SendDlgItemMessageA(dlg, 26360, m, 0, 0)));
+    for (const Step &st : s->steps) {
+        YxTestDlgClick(dlg, st.button);
+        const std::string label = std::to_string(st.button) + ": ";
+        s->seen.push_back(label + Text(dlg, 26366) + " " + Text(dlg, 26362) + "-" + Text(dlg, 26364) + " slider " +
+                          std::to_string(SendDlgItemMessageA(dlg, 26360, TBM_GETPOS, 0, 0)) + " " +
+                          std::to_string(SendDlgItemMessageA(dlg, 26360, TBM_GETSELSTART, 0, 0)) + "-" +
+                          std::to_string(SendDlgItemMessageA(dlg, 26360, TBM_GETSELEND, 0, 0)));
+        s->want.push_back(label + st.current + " " + st.selStart + "-" + st.selEnd + " slider " + st.current + " " +
+                          st.selStart + "-" + st.selEnd);
+    }
+    return TRUE;
+}
+
+// The sliders' ranges and first positions, and the buttons that move the
+// position and the selection: frames shown, the position slider and its
+// selection agree after each, and nothing goes past either end.
+TEST(AnnPlayer, ButtonsMoveThePositionAndTheSelection) {
+    char tmpl[] = "/tmp/yxplaybtnXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    ASSERT_EQ(std::system(("cd " + dir + " && ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=10 -frames:v 12 " +
+                           "-c:v rawvideo -pix_fmt bgr24 v.avi")
+                              .c_str()),
+              0);
+    YxTestSetScreen(24, 800, 600, nullptr, 0);
+    Tree t;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = "YxPlayerStepHost";
+    RegisterClassA(&wc);
+    HWND host = CreateWindowExA(0, "YxPlayerStepHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                                nullptr, nullptr);
+    ASSERT_EQ(Y_AnnSetWnd(t.root, host), 1);
+    ANNHANDLE video = t.Rect(ANN_OBJECT_VIDEO, 10, 10, 60, 40);
+    ASSERT_EQ(Y_AnnSetText(video, (dir + "/v.avi").c_str(), 0), 1);
+    Steps s;
+    s.steps = {
+        {26347, "0", "0", "12"},  // previous frame at 0 stays at 0
+        {26348, "1", "0", "12"},  {26348, "2", "0", "12"},
+        {26349, "2", "2", "12"},  // selection starts here
+        {26344, "12", "2", "12"}, // forward to the end
+        {26348, "12", "2", "12"}, // and no further
+        {26347, "11", "2", "12"}, {26347, "10", "2", "12"},
+        {26350, "10", "2", "10"}, // selection ends here
+        {26343, "0", "2", "10"},  // rewind
+        {26346, "10", "2", "10"}, // to the selection end
+        {26345, "2", "2", "10"},  // to the selection start
+        {26348, "3", "2", "10"},
+        {26342, "3", "2", "10"},  // stop does nothing while nothing plays
+        {26341, "3", "2", "10"},  // play
+        {26342, "2", "2", "10"},  // stop: back to the selection start
+    };
+    YxTestSetDialogScript(RunSteps, &s);
+    EXPECT_EQ(Y_AnnSetActiveState(video, 1), 1);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(s.seen, s.want);
+    EXPECT_EQ(s.sliders, (std::vector<int>{-100, 100, 0, 0, 100, 50, 0, 200, 100, 0, 12, 0, 0, 12}))
+        << "balance, volume, speed, position: range and position; the selection";
+    DestroyWindow(host);
+    UnregisterClassA("YxPlayerStepHost", nullptr);
+    ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+}
+
+} // namespace

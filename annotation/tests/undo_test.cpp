@@ -3,6 +3,8 @@
 #include "ann_autokit.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -268,3 +270,97 @@ TEST(AnnCopy, DeepCopiesOutliveTheirSource) {
     EXPECT_EQ(Y_AnnCopy(nullptr, &copy), YX_ERR_PARAMETER);
     EXPECT_EQ(Y_AnnCopy(e.root, nullptr), YX_ERR_PARAMETER);
 }
+
+namespace {
+
+// An undo reports an object as changed when its record differs from the
+// level's copy in any property of the list (strings: an absent one equals
+// only an absent one), and not for visibility, tag, user mode, active state
+// or the geometry caches: one field of the live record changed at a time.
+TEST(AnnUndo, ReportsTheObjectsThatDifferInAnyListedProperty) {
+    Edited e;
+    ASSERT_EQ(Y_AnnSetUndoDepth(e.automation, 2), 1);
+    Shape(e.root, ANN_OBJECT_RECT, 10, 10, 60, 40);
+    using yx::ann::AnnObject;
+    struct Case {
+        const char *field;
+        bool differs;
+        std::function<bool(AnnObject *)> change; // false: not applicable here
+    };
+    auto str = [](char *AnnObject::*f) {
+        return [f](AnnObject *o) {
+            if (o->*f) return false; // only fields that start absent: the record owns what it holds
+            o->*f = strdup("other");
+            return true;
+        };
+    };
+    const Case cases[] = {
+        {"kind", true, [](AnnObject *o) { return o->kind = ANN_OBJECT_ELLIPSE, true; }},
+        {"selected", true, [](AnnObject *o) { return o->selected = 1, true; }},
+        {"fontBold", true, [](AnnObject *o) { return o->fontBold = !o->fontBold, true; }},
+        {"fontItalic", true, [](AnnObject *o) { return o->fontItalic = !o->fontItalic, true; }},
+        {"fontStrikeThrough", true, [](AnnObject *o) { return o->fontStrikeThrough = !o->fontStrikeThrough, true; }},
+        {"fontUnderline", true, [](AnnObject *o) { return o->fontUnderline = !o->fontUnderline, true; }},
+        {"lineWidth", true, [](AnnObject *o) { return o->lineWidth += 1, true; }},
+        {"lineStyle", true, [](AnnObject *o) { return o->lineStyle ^= 1, true; }},
+        {"fillPattern", true, [](AnnObject *o) { return o->fillPattern ^= 1, true; }},
+        {"fillMode", true, [](AnnObject *o) { return o->fillMode ^= 1, true; }},
+        {"polyFillMode", true, [](AnnObject *o) { return o->polyFillMode ^= 1, true; }},
+        {"fontSize", true, [](AnnObject *o) { return o->fontSize += 1, true; }},
+        {"foreColor", true, [](AnnObject *o) { return o->foreColor ^= 1, true; }},
+        {"backColor", true, [](AnnObject *o) { return o->backColor ^= 1, true; }},
+        {"text", true, str(&AnnObject::text)},
+        {"corners", true, [](AnnObject *o) { return o->corners[2].x += 1, true; }},
+        {"pointerEnds", true, [](AnnObject *o) { return o->pointerEnds[1].y += 1, true; }},
+        {"arrowLength", true, [](AnnObject *o) { return o->arrowLength[1] += 1, true; }},
+        {"scalarX", true, [](AnnObject *o) { return o->scalarX *= 2, true; }},
+        {"scalarY", true, [](AnnObject *o) { return o->scalarY *= 2, true; }},
+        {"offsetX", true, [](AnnObject *o) { return o->offsetX += 1, true; }},
+        {"offsetY", true, [](AnnObject *o) { return o->offsetY += 1, true; }},
+        {"rop2", true, [](AnnObject *o) { return o->rop2 ^= 1, true; }},
+        {"transparent", true, [](AnnObject *o) { return o->transparent = !o->transparent, true; }},
+        {"transparentColor", true, [](AnnObject *o) { return o->transparentColor ^= 1, true; }},
+        {"lockKey", true, str(&AnnObject::lockKey)},
+        {"showLockedIcon", true, [](AnnObject *o) { return o->showLockedIcon = !o->showLockedIcon, true; }},
+        {"hyperlinkType", true, [](AnnObject *o) { return o->hyperlinkType ^= 1, true; }},
+        {"hyperlinkMessage", true, [](AnnObject *o) { return o->hyperlinkMessage ^= 1, true; }},
+        {"hyperlinkParam", true, [](AnnObject *o) { return o->hyperlinkParam ^= 1, true; }},
+        {"hyperlinkText", true, str(&AnnObject::hyperlinkText)},
+        {"hyperlinkMenuEnable", true, [](AnnObject *o) { return o->hyperlinkMenuEnable = !o->hyperlinkMenuEnable, true; }},
+        {"bitmapDpiX", true, [](AnnObject *o) { return o->bitmapDpiX += 1, true; }},
+        {"bitmapDpiY", true, [](AnnObject *o) { return o->bitmapDpiY += 1, true; }},
+        {"unit", true, [](AnnObject *o) { return o->unit ^= 1, true; }},
+        {"unitPrecision", true, [](AnnObject *o) { return o->unitPrecision ^= 1, true; }},
+        {"gaugeLength", true, [](AnnObject *o) { return o->gaugeLength += 1, true; }},
+        {"showNodes", true, [](AnnObject *o) { return o->showNodes = !o->showNodes, true; }},
+        {"nodeGap", true, [](AnnObject *o) { return o->nodeGap ^= 1, true; }},
+        {"acute", true, [](AnnObject *o) { return o->acute = !o->acute, true; }},
+        {"angleUnit", true, [](AnnObject *o) { return o->angleUnit ^= 1, true; }},
+        {"anglePrecision", true, [](AnnObject *o) { return o->anglePrecision ^= 1, true; }},
+        {"arcRadius", true, [](AnnObject *o) { return o->arcRadius += 1, true; }},
+        {"showFlags", true, [](AnnObject *o) { return o->showFlags ^= 1, true; }},
+        {"showName", true, [](AnnObject *o) { return o->showName = !o->showName, true; }},
+        {"name", true, str(&AnnObject::name)},
+        {"visible", false, [](AnnObject *o) { return o->visible = !o->visible, true; }},
+        {"tag", false, [](AnnObject *o) { return o->tag ^= 1, true; }},
+        {"userMode", false, [](AnnObject *o) { return o->userMode ^= 1, true; }},
+        {"pixelBounds", false, [](AnnObject *o) { return o->pixelBounds.right += 5, true; }},
+    };
+    int tried = 0;
+    for (const Case &c : cases) {
+        const std::vector<ANNHANDLE> kids = Children(e.root);
+        ASSERT_EQ(kids.size(), 1u);
+        ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
+        if (!c.change(Record(kids[0]))) {
+            ASSERT_EQ(Y_AnnUndo(e.automation), 1);
+            continue;
+        }
+        ++tried;
+        e.win.events.clear();
+        ASSERT_EQ(Y_AnnUndo(e.automation), 1) << c.field;
+        EXPECT_EQ(e.win.Objects(ANN_EVENT_AUTOITEMCHANGED).size(), c.differs ? 1u : 0u) << c.field;
+    }
+    EXPECT_GE(tried, 48);
+}
+
+} // namespace

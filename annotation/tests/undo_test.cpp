@@ -1,8 +1,10 @@
 // Deep copies and the automation's undo levels.
 #include "ann_testkit.h"
 #include "ann_autokit.h"
+#include "../src/capturedlg.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -361,6 +363,45 @@ TEST(AnnUndo, ReportsTheObjectsThatDifferInAnyListedProperty) {
         EXPECT_EQ(e.win.Objects(ANN_EVENT_AUTOITEMCHANGED).size(), c.differs ? 1u : 0u) << c.field;
     }
     EXPECT_GE(tried, 48);
+}
+
+} // namespace
+
+namespace {
+
+// A copied automation object keeps the capture settings (its own block):
+// rates, limits and file name survive the source, and the audio list's
+// texts are the copy's own.
+TEST(AnnCopy, AutomationKeepsItsCaptureSettings) {
+    using yx::ann::CaptureSettings;
+    ANNHANDLE a = Make(ANN_OBJECT_AUTOMATION);
+    ASSERT_EQ(Y_AnnSetAutoText(a, 279, "mine, 16 bits"), 1);
+    auto *cs = static_cast<CaptureSettings *>(std::calloc(1, sizeof(CaptureSettings)));
+    ASSERT_NE(cs, nullptr);
+    cs->captureRate = 25;
+    cs->timeLimit = 42;
+    cs->timeLimitOn = 1;
+    std::snprintf(cs->fileName, sizeof cs->fileName, "%s", "/tmp/kept.avi");
+    cs->audioFormatCount = 1;
+    char text[32] = {};
+    ASSERT_EQ(Y_AnnGetAutoText(a, 279, text), 1);
+    cs->audioFormats[0] = yx::ann::CaptureAudioFormat{0x4, Record(a)->kindData.automation->autoTexts[279]};
+    Record(a)->kindData.automation->captureSettings = cs;
+
+    ANNHANDLE copy = nullptr;
+    ASSERT_EQ(Y_AnnCopy(a, &copy), 1);
+    Y_AnnDestroy(a, 0);
+    const auto *kept = static_cast<const CaptureSettings *>(Record(copy)->kindData.automation->captureSettings);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->captureRate, 25);
+    EXPECT_EQ(kept->timeLimit, 42);
+    EXPECT_EQ(kept->timeLimitOn, 1);
+    EXPECT_STREQ(kept->fileName, "/tmp/kept.avi");
+    ASSERT_EQ(kept->audioFormatCount, 1);
+    EXPECT_EQ(kept->audioFormats[0].bit, 0x4u);
+    ASSERT_NE(kept->audioFormats[0].text, nullptr);
+    EXPECT_STREQ(kept->audioFormats[0].text, "mine, 16 bits");
+    Y_AnnDestroy(copy, 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the frame ffmpeg decodes in the video area, play from the selection start
 // on the virtual clock, pause; a file the media library cannot open gives
 // its status and shows no dialog.
+#include "ann_dlgkit.h"
 #include "ann_drawkit.h"
 
 #include <yxplat_testing.h>
@@ -23,13 +24,7 @@ namespace {
 
 constexpr int kW = 48, kH = 32, kFrames = 12;
 
-std::string Text(HWND dlg, int id) {
-    char buf[64] = {};
-    GetWindowTextA(GetDlgItem(dlg, id), buf, sizeof buf);
-    return buf;
-}
-
-struct Script {
+struct PlayerRun {
     int step = 0, calls = 0;
     std::vector<std::string> seen; // texts read along the way
     std::vector<uint8_t> video;    // the video area after three steps
@@ -38,7 +33,7 @@ struct Script {
 };
 
 BOOL Drive(HWND dlg, void *ctx) {
-    auto *s = static_cast<Script *>(ctx);
+    auto *s = static_cast<PlayerRun *>(ctx);
     ++s->calls;
     switch (s->step++) {
     case 0:
@@ -90,10 +85,43 @@ LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);
 }
 
+// A window of the application holding a tree with one video object.
+struct Host {
+    HWND hwnd = nullptr;
+    Tree t;
+    ANNHANDLE video = nullptr;
+    Host() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = HostProc;
+        wc.lpszClassName = "YxPlayerHost";
+        RegisterClassA(&wc);
+        hwnd = CreateWindowExA(0, "YxPlayerHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr,
+                               nullptr);
+        EXPECT_EQ(Y_AnnSetWnd(t.root, hwnd), 1);
+        video = t.Rect(ANN_OBJECT_VIDEO, 10, 10, 60, 40);
+    }
+    ~Host() {
+        DestroyWindow(hwnd);
+        UnregisterClassA("YxPlayerHost", nullptr);
+    }
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+};
+
+// A temporary folder, gone at the end.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/yxplayerXXXXXX";
+        EXPECT_NE(mkdtemp(tmpl), nullptr);
+        path = tmpl;
+    }
+    ~TempDir() { EXPECT_EQ(std::system(("rm -rf " + path).c_str()), 0); }
+};
+
 TEST(AnnPlayer, ActivatingAVideoRunsThePlayer) {
-    char tmpl[] = "/tmp/yxplayerXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    TempDir tmp;
+    const std::string &dir = tmp.path;
     const std::string src = "-f lavfi -i testsrc=size=" + std::to_string(kW) + "x" + std::to_string(kH) +
                             ":rate=10 -frames:v " + std::to_string(kFrames);
     ASSERT_EQ(std::system(("cd " + dir + " && ffmpeg -v error " + src + " -c:v rawvideo -pix_fmt bgr24 v.avi && " +
@@ -104,19 +132,11 @@ TEST(AnnPlayer, ActivatingAVideoRunsThePlayer) {
     const std::vector<uint8_t> want((std::istreambuf_iterator<char>(f3)), std::istreambuf_iterator<char>());
 
     YxTestSetScreen(24, 800, 600, nullptr, 0);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = reinterpret_cast<HINSTANCE>(uintptr_t(0x50000));
-    wc.lpszClassName = "YxPlayerHost";
-    RegisterClassA(&wc);
-    HWND host = CreateWindowExA(0, "YxPlayerHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-    Tree t;
-    ASSERT_EQ(Y_AnnSetWnd(t.root, host), 1);
-    ANNHANDLE video = t.Rect(ANN_OBJECT_VIDEO, 10, 10, 60, 40);
+    Host h;
+    const ANNHANDLE video = h.video;
     ASSERT_EQ(Y_AnnSetText(video, (dir + "/v.avi").c_str(), 0), 1);
 
-    Script s;
+    PlayerRun s;
     YxTestSetDialogScript(Drive, &s);
     g_events.clear();
     EXPECT_EQ(Y_AnnSetActiveState(video, 1), 1);
@@ -146,7 +166,7 @@ TEST(AnnPlayer, ActivatingAVideoRunsThePlayer) {
     EXPECT_EQ(g_events.back().first, WPARAM(ANN_EVENT_DEACTIVATE));
 
     // a file the library cannot open: its status, no dialog
-    Script none;
+    PlayerRun none;
     YxTestSetDialogScript(Drive, &none);
     ASSERT_EQ(Y_AnnSetText(video, (dir + "/missing.avi").c_str(), 0), 1);
     EXPECT_EQ(Y_AnnSetActiveState(video, 1), YX_ERR_OPEN);
@@ -156,11 +176,6 @@ TEST(AnnPlayer, ActivatingAVideoRunsThePlayer) {
     EXPECT_EQ(none.calls, 0);
     YxTestSetDialogScript(nullptr, nullptr);
 
-    DestroyWindow(host);
-    UnregisterClassA("YxPlayerHost", wc.hInstance);
-    DestroyWindow(host);
-    UnregisterClassA("YxPlayerFitHost", wc.hInstance);
-    ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 } // namespace
@@ -209,9 +224,8 @@ BOOL Measure(HWND dlg, void *ctx) {
 // until the dialog fits. While playing, the play button shows the pause
 // icon and the status icon turns.
 TEST(AnnPlayer, VideosFitTheFrameOrGrowTheDialogWithinTheWorkArea) {
-    char tmpl[] = "/tmp/yxplayfitXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    TempDir tmp;
+    const std::string &dir = tmp.path;
     std::string cmd = "cd " + dir;
     for (const char *size : {"48x32", "400x300", "800x600"})
         cmd += std::string(" && ffmpeg -v error -f lavfi -i testsrc=size=") + size + ":rate=10 -frames:v 2 -c:v mjpeg " +
@@ -221,16 +235,8 @@ TEST(AnnPlayer, VideosFitTheFrameOrGrowTheDialogWithinTheWorkArea) {
     YxTestSetScreen(24, 640, 480, nullptr, 0);
     RECT work{};
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = reinterpret_cast<HINSTANCE>(uintptr_t(0x50000));
-    wc.lpszClassName = "YxPlayerFitHost";
-    RegisterClassA(&wc);
-    HWND host = CreateWindowExA(0, "YxPlayerFitHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-    Tree t;
-    ASSERT_EQ(Y_AnnSetWnd(t.root, host), 1);
-    ANNHANDLE video = t.Rect(ANN_OBJECT_VIDEO, 10, 10, 60, 40);
+    Host h;
+    const ANNHANDLE video = h.video;
     const int bx = GetSystemMetrics(SM_CXBORDER) + GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(45 /* SM_CXEDGE */) + 1,
               by = GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(46 /* SM_CYEDGE */) + 1;
     auto run = [&](const char *size) {
@@ -280,9 +286,6 @@ TEST(AnnPlayer, VideosFitTheFrameOrGrowTheDialogWithinTheWorkArea) {
         EXPECT_EQ(l->pausedIcon, LoadIconA(engine, MAKEINTRESOURCEA(26153)));
         EXPECT_EQ(l->statusPaused, LoadIconA(engine, MAKEINTRESOURCEA(26163)));
     }
-    DestroyWindow(host);
-    UnregisterClassA("YxPlayerFitHost", wc.hInstance);
-    ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 } // namespace
@@ -326,23 +329,15 @@ BOOL RunSteps(HWND dlg, void *ctx) {
 // position and the selection: frames shown, the position slider and its
 // selection agree after each, and nothing goes past either end.
 TEST(AnnPlayer, ButtonsMoveThePositionAndTheSelection) {
-    char tmpl[] = "/tmp/yxplaybtnXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    TempDir tmp;
+    const std::string &dir = tmp.path;
     ASSERT_EQ(std::system(("cd " + dir + " && ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=10 -frames:v 12 " +
                            "-c:v rawvideo -pix_fmt bgr24 v.avi")
                               .c_str()),
               0);
     YxTestSetScreen(24, 800, 600, nullptr, 0);
-    Tree t;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.lpszClassName = "YxPlayerStepHost";
-    RegisterClassA(&wc);
-    HWND host = CreateWindowExA(0, "YxPlayerStepHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                                nullptr, nullptr);
-    ASSERT_EQ(Y_AnnSetWnd(t.root, host), 1);
-    ANNHANDLE video = t.Rect(ANN_OBJECT_VIDEO, 10, 10, 60, 40);
+    Host h;
+    const ANNHANDLE video = h.video;
     ASSERT_EQ(Y_AnnSetText(video, (dir + "/v.avi").c_str(), 0), 1);
     Steps s;
     s.steps = {
@@ -367,9 +362,6 @@ TEST(AnnPlayer, ButtonsMoveThePositionAndTheSelection) {
     EXPECT_EQ(s.seen, s.want);
     EXPECT_EQ(s.sliders, (std::vector<int>{-100, 100, 0, 0, 100, 50, 0, 200, 100, 0, 12, 0, 0, 12}))
         << "balance, volume, speed, position: range and position; the selection";
-    DestroyWindow(host);
-    UnregisterClassA("YxPlayerStepHost", nullptr);
-    ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Deep copies and the automation's undo levels.
 #include "ann_testkit.h"
 #include "ann_autokit.h"
+#include "ann_dlgkit.h"
 #include "../src/capturedlg.h"
 
 #include <algorithm>
@@ -13,17 +14,6 @@
 using namespace anntest;
 
 namespace {
-
-std::string Text(ANNHANDLE h) {
-    HGLOBAL mem = nullptr;
-    uint32_t n = 0;
-    EXPECT_EQ(Y_AnnSaveMemory(h, ANN_FMT_NATIVE, 0, &mem, &n), 1);
-    if (!mem) return {};
-    std::string s(static_cast<const char *>(GlobalLock(mem)), n);
-    GlobalUnlock(mem);
-    GlobalFree(mem);
-    return s;
-}
 
 ANNHANDLE Shape(ANNHANDLE parent, uint32_t kind, double l, double t, double r, double b) {
     ANNHANDLE h = Item(parent, kind);
@@ -107,7 +97,7 @@ TEST(AnnUndo, ChangesUndoneInTurnGiveBackEachTextWithItsEvents) {
 
     std::vector<std::string> before;
     auto change = [&](const std::function<void()> &f) {
-        before.push_back(Text(e.root));
+        before.push_back(Saved(e.root));
         ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
         f();
     };
@@ -120,13 +110,13 @@ TEST(AnnUndo, ChangesUndoneInTurnGiveBackEachTextWithItsEvents) {
         ASSERT_EQ(Y_AnnSetPoints(drawn, pts, 2), 1);
     });
     change([&] { ASSERT_EQ(Y_AnnSetForeColor(inner1, 0x00FF00, 0), 1); });
-    const std::string last = Text(e.root);
+    const std::string last = Saved(e.root);
     ASSERT_NE(last, before.back());
 
     // undo the colour: the changed line only, not its unchanged neighbour or group
     e.win.events.clear();
     ASSERT_EQ(Y_AnnUndo(e.automation), 1);
-    EXPECT_EQ(Text(e.root), before[3]);
+    EXPECT_EQ(Saved(e.root), before[3]);
     EXPECT_EQ(e.win.Objects(ANN_EVENT_AUTOITEMCHANGED), std::vector<ANNHANDLE>{inner1});
     EXPECT_TRUE(e.win.Objects(ANN_EVENT_INSERT).empty());
     EXPECT_TRUE(e.win.Objects(ANN_EVENT_REMOVE).empty());
@@ -139,7 +129,7 @@ TEST(AnnUndo, ChangesUndoneInTurnGiveBackEachTextWithItsEvents) {
     ASSERT_EQ(now.size(), 3u);
     e.win.events.clear();
     ASSERT_EQ(Y_AnnUndo(e.automation), 1);
-    EXPECT_EQ(Text(e.root), before[2]);
+    EXPECT_EQ(Saved(e.root), before[2]);
     EXPECT_NE(now[2], drawn); // the first undo replaced it by its copy
     EXPECT_EQ(e.win.Objects(ANN_EVENT_REMOVE), std::vector<ANNHANDLE>{now[2]});
     EXPECT_TRUE(e.win.Objects(ANN_EVENT_AUTOITEMCHANGED).empty());
@@ -148,7 +138,7 @@ TEST(AnnUndo, ChangesUndoneInTurnGiveBackEachTextWithItsEvents) {
     // undo the deletion: the restored copy is inserted
     e.win.events.clear();
     ASSERT_EQ(Y_AnnUndo(e.automation), 1);
-    EXPECT_EQ(Text(e.root), before[1]);
+    EXPECT_EQ(Saved(e.root), before[1]);
     const std::vector<ANNHANDLE> restored = Children(e.root);
     ASSERT_EQ(restored.size(), 3u);
     EXPECT_EQ(e.win.Objects(ANN_EVENT_INSERT), std::vector<ANNHANDLE>{restored[1]});
@@ -158,7 +148,7 @@ TEST(AnnUndo, ChangesUndoneInTurnGiveBackEachTextWithItsEvents) {
     // undo the move: the moved rectangle changed
     e.win.events.clear();
     ASSERT_EQ(Y_AnnUndo(e.automation), 1);
-    EXPECT_EQ(Text(e.root), before[0]);
+    EXPECT_EQ(Saved(e.root), before[0]);
     EXPECT_EQ(e.win.Objects(ANN_EVENT_AUTOITEMCHANGED), std::vector<ANNHANDLE>{restored[0]});
     EXPECT_EQ(Y_AnnUndo(e.automation), YX_ERR_ANN_UNDO_EMPTY);
 }
@@ -171,15 +161,15 @@ TEST(AnnUndo, OldestLevelFallsOffAndNewDepthDestroysLevels) {
     ANNHANDLE r = Shape(e.root, ANN_OBJECT_RECT, 0, 0, 10, 10);
     std::vector<std::string> texts;
     for (int i = 0; i < 3; ++i) {
-        texts.push_back(Text(e.root));
+        texts.push_back(Saved(e.root));
         ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
         ASSERT_EQ(Y_AnnMove(Children(e.root)[0], 1, 0, 0), 1);
     }
     (void)r;
     ASSERT_EQ(Y_AnnUndo(e.automation), 1);
-    EXPECT_EQ(Text(e.root), texts[2]);
+    EXPECT_EQ(Saved(e.root), texts[2]);
     ASSERT_EQ(Y_AnnUndo(e.automation), 1);
-    EXPECT_EQ(Text(e.root), texts[1]);
+    EXPECT_EQ(Saved(e.root), texts[1]);
     EXPECT_EQ(Y_AnnUndo(e.automation), YX_ERR_ANN_UNDO_EMPTY);
 
     ASSERT_EQ(Y_AnnAddUndoNode(e.automation), 1);
@@ -227,7 +217,7 @@ TEST(AnnCopy, DeepCopiesOutliveTheirSource) {
     ASSERT_EQ(Y_AnnSetHyperlink(pin, ANN_LINK_WEBPAGE, 0, 0, "http://example.invalid/", 0), 1);
     ASSERT_EQ(Y_AnnSetAutoMenuItemEnable(pin, ANN_OBJECT_ALL, ANN_AUTOTEXT_MENU_CUT, ANN_MENU_DISABLED, 0, nullptr),
               1);
-    const std::string original = Text(root);
+    const std::string original = Saved(root);
 
     ANNHANDLE copy = nullptr;
     ASSERT_EQ(Y_AnnCopy(root, &copy), 1);
@@ -237,7 +227,7 @@ TEST(AnnCopy, DeepCopiesOutliveTheirSource) {
     EXPECT_EQ(group, nullptr); // the copy is a root of its own
     EXPECT_EQ(Serials(copy), Serials(root));
     ASSERT_EQ(Y_AnnDestroy(root, 0), 1);
-    EXPECT_EQ(Text(copy), original);
+    EXPECT_EQ(Saved(copy), original);
     int state = -1;
     const std::vector<ANNHANDLE> kids = Children(copy);
     ASSERT_EQ(kids.size(), 4u);

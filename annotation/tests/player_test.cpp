@@ -7,6 +7,7 @@
 #include "ann_dlgkit.h"
 #include "ann_drawkit.h"
 
+#include <yx/yxcommctl.h>
 #include <yxplat_testing.h>
 
 #include <gtest/gtest.h>
@@ -362,6 +363,77 @@ TEST(AnnPlayer, ButtonsMoveThePositionAndTheSelection) {
     EXPECT_EQ(s.seen, s.want);
     EXPECT_EQ(s.sliders, (std::vector<int>{-100, 100, 0, 0, 100, 50, 0, 200, 100, 0, 12, 0, 0, 12}))
         << "balance, volume, speed, position: range and position; the selection";
+}
+
+} // namespace
+
+namespace {
+
+// The dialog's tooltip window, seen when it shows a tip.
+struct TipWatch {
+    static inline WNDPROC prev = nullptr;
+    static inline HWND tip = nullptr;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_NOTIFY && reinterpret_cast<NMHDR *>(l)->code == TTN_SHOW) tip = reinterpret_cast<NMHDR *>(l)->hwndFrom;
+        return CallWindowProcA(prev, h, m, w, l);
+    }
+};
+
+std::string TipOf(HWND tip, HWND dlg, int id) {
+    char text[80] = {};
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = dlg;
+    ti.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dlg, id));
+    ti.lpszText = text;
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+    return text;
+}
+
+struct Tips {
+    std::vector<std::string> idle;
+    std::string playing, paused;
+    int runs = 0;
+};
+
+BOOL ReadTips(HWND dlg, void *ctx) {
+    auto *t = static_cast<Tips *>(ctx);
+    if (t->runs++) return FALSE;
+    TipWatch::tip = nullptr;
+    TipWatch::prev = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TipWatch::Proc)));
+    YxTestMouse(GetDlgItem(dlg, 26343), WM_MOUSEMOVE, 4, 4, 0);
+    YxTestAdvanceClock(600);
+    YxTestPump();
+    SetWindowLongPtrA(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TipWatch::prev));
+    if (!TipWatch::tip) return TRUE;
+    for (int id = 26341; id <= 26350; ++id) t->idle.push_back(TipOf(TipWatch::tip, dlg, id));
+    YxTestDlgClick(dlg, 26341);
+    t->playing = TipOf(TipWatch::tip, dlg, 26341);
+    YxTestDlgClick(dlg, 26341);
+    t->paused = TipOf(TipWatch::tip, dlg, 26341);
+    return TRUE;
+}
+
+// Every icon button carries its tip; while playing, the play button's
+// tip reads "Pause", changed in place.
+TEST(AnnPlayer, ButtonTipsAndPauseWhilePlaying) {
+    TempDir tmp;
+    ASSERT_EQ(std::system(("cd " + tmp.path + " && ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=10 -frames:v 4 " +
+                           "-c:v rawvideo -pix_fmt bgr24 v.avi")
+                              .c_str()),
+              0);
+    YxTestSetScreen(24, 800, 600, nullptr, 0);
+    Host h;
+    ASSERT_EQ(Y_AnnSetText(h.video, (tmp.path + "/v.avi").c_str(), 0), 1);
+    Tips t;
+    YxTestSetDialogScript(ReadTips, &t);
+    EXPECT_EQ(Y_AnnSetActiveState(h.video, 1), 1);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(t.idle, (std::vector<std::string>{"Play", "Stop", "Rewind", "Forward", "Goto start of selection",
+                                                 "Goto end of selection", "Previous frame", "Next Frame",
+                                                 "Set start of selection", "Set end of selection"}));
+    EXPECT_EQ(t.playing, "Pause");
+    EXPECT_EQ(t.paused, "Play");
 }
 
 } // namespace

@@ -308,6 +308,10 @@ int ScaledEngine(PaintCall &c) {
     }
     if (outBits != 1 && outBits != 4 && outBits != 8 && outBits != 16 && outBits != 24 && outBits != 32)
         return YX_ERR_PARAMETER; // no DIB depth for it (not reached by the method choice)
+    // 24-bit DIBs are blue first: RGB-order rows that go out in their own
+    // depth trade red and blue in the band (the painters and the resize
+    // session already write blue first)
+    const bool swapRB = method == 0 && !interp && bpp == 24 && outBits == 24 && bm->nOrder == ORDER_RGB;
 
     RGBQUAD colors[256];
     int nColors = 0;
@@ -470,6 +474,13 @@ int ScaledEngine(PaintCall &c) {
         if (lut24) {
             const size_t n = static_cast<size_t>(DibStride(fullW, 24)) * bh;
             for (size_t i = 0; i < n; ++i) bits[i] = T[bits[i]];
+        }
+        if (swapRB) {
+            const size_t stride = static_cast<size_t>(DibStride(fullW, 24));
+            for (int r = 0; r < bh; ++r) {
+                uint8_t *p = bits + stride * static_cast<size_t>(r);
+                for (int k = 0; k < fullW; ++k, p += 3) std::swap(p[0], p[2]);
+            }
         }
         SetHeader(info, fullW, bh, outBits, clrUsed);
         if (!StretchDIBits(c.hdc, x, y, bw, bh, xSrc, 0, bw, bh, bits, reinterpret_cast<BITMAPINFO *>(info), usage,
@@ -771,7 +782,8 @@ YX_API int Y_PaintDCBuffer(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prc
     const int bpp = pBitmap->nBitsPerPixel;
     const bool dibDepth = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 24;
     if (same && method == 0 && dibDepth && (vp == TOP_LEFT || vp == BOTTOM_LEFT) &&
-        !(GetDeviceCaps(hDC, TECHNOLOGY) == DT_RASPRINTER) && !(pBitmap->uFlags & BITMAP_PAINTLUT && bpp == 24)) {
+        !(GetDeviceCaps(hDC, TECHNOLOGY) == DT_RASPRINTER) && !(pBitmap->uFlags & BITMAP_PAINTLUT && bpp == 24) &&
+        !(bpp == 24 && pBitmap->nOrder == ORDER_RGB)) {
         RECT sc, dc2;
         if (prcSrcClip) {
             if (!Intersect(sc, *prcSrcClip, src)) return YX_OK;

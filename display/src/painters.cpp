@@ -330,25 +330,28 @@ void RowWidenGray(uint8_t *dst, const uint8_t *src, const struct_YORL_Bitmap *bm
 void RowWiden16To24(uint8_t *dst, const uint8_t *src, const struct_YORL_Bitmap *bm, int first, int end) {
     if (bm->nOrder == ORDER_GRAY) return RowWidenGray<16, 24>(dst, src, bm, first, end);
     if (first >= end) return;
+    // DIB rows are blue first: RGB-order fields trade places
+    const int lo = bm->nOrder == ORDER_RGB ? 2 : 0, hi = 2 - lo;
     const uint8_t *s = src + size_t(first) * 2;
     for (int k = 0; k < end - first; ++k, s += 2) {
         const unsigned w = s[0] | (unsigned(s[1]) << 8);
         const unsigned a = w & 31, b = (w >> 5) & 31, c = (w >> 10) & 31;
-        dst[3 * k] = static_cast<uint8_t>(a * 8 + a / 4);
+        dst[3 * k + lo] = static_cast<uint8_t>(a * 8 + a / 4);
         dst[3 * k + 1] = static_cast<uint8_t>(b * 8 + b / 4);
-        dst[3 * k + 2] = static_cast<uint8_t>(c * 8 + c / 4);
+        dst[3 * k + hi] = static_cast<uint8_t>(c * 8 + c / 4);
     }
 }
 
 template <int STEP, bool WORDS>
-void RowWidenTo24(uint8_t *dst, const uint8_t *src, const struct_YORL_Bitmap *, int first, int end) {
+void RowWidenTo24(uint8_t *dst, const uint8_t *src, const struct_YORL_Bitmap *bm, int first, int end) {
     if (first >= end) return;
     const uint8_t *s = src + size_t(first) * STEP;
     const int o = WORDS ? 1 : 0, k2 = WORDS ? 2 : 1;
+    const int lo = bm->nOrder == ORDER_RGB ? 2 : 0, hi = 2 - lo;
     for (int k = 0; k < end - first; ++k, s += STEP) {
-        dst[3 * k] = s[o];
+        dst[3 * k + lo] = s[o];
         dst[3 * k + 1] = s[o + k2];
-        dst[3 * k + 2] = s[o + 2 * k2];
+        dst[3 * k + hi] = s[o + 2 * k2];
     }
 }
 

@@ -161,8 +161,9 @@ HDC PrintExt(HDC hDC, struct_YORL_Bitmap *pBitmap, int nX, int nY, int nWidth, i
 
 bool NeedsPaintRoad(const struct_YORL_Bitmap *b) {
     const int bits = b->nBitsPerPixel;
+    // (a DIB's 24-bit pixels are blue first)
     return (b->uFlags & (BITMAP_INFILE | BITMAP_COMPRESSED | BITMAP_TILED)) || b->nOrder == ORDER_GRAY ||
-           !(bits == 1 || bits == 4 || bits == 8 || bits == 24) ||
+           !(bits == 1 || bits == 4 || bits == 8 || bits == 24) || (bits == 24 && b->nOrder == ORDER_RGB) ||
            !(b->nViewPerspective == TOP_LEFT || b->nViewPerspective == BOTTOM_LEFT);
 }
 

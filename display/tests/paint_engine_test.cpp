@@ -522,3 +522,68 @@ TEST(PaintDC, InterpolationResampleWinsOverBicubic) {
     EXPECT_EQ(a.Rgb(), c.Rgb());
     Y_FreeBitmap(&part);
 }
+
+namespace {
+
+// One pixel of depth `bits` stored in `order` (16 bits: 5-5-5; 48 and 64:
+// little-endian words).
+std::vector<uint8_t> PixelBytes(int bits, int order, uint8_t r, uint8_t g, uint8_t b) {
+    const uint8_t lo = order == ORDER_RGB ? r : b, hi = order == ORDER_RGB ? b : r;
+    switch (bits) {
+    case 16: {
+        const unsigned w = (lo >> 3) | ((g >> 3) << 5) | ((hi >> 3) << 10);
+        return {static_cast<uint8_t>(w), static_cast<uint8_t>(w >> 8)};
+    }
+    case 24: return {lo, g, hi};
+    case 32: return {lo, g, hi, 0};
+    case 48: return {lo, lo, g, g, hi, hi};
+    default: return {lo, lo, g, g, hi, hi, 0, 0};
+    }
+}
+
+} // namespace
+
+TEST(PaintDC, RgbOrderRowsPaintAsTheirBgrTwins) {
+    ModeGuard mode;
+    struct Path {
+        const char *name;
+        uint32_t flags;
+        int vp;
+        RECT dst;
+        bool buffer;
+    } const paths[] = {
+        {"same size", DISPLAYMODE_DEFAULT, BOTTOM_LEFT, {1, 1, 3, 2}, false},
+        {"top-down", DISPLAYMODE_DEFAULT, TOP_LEFT, {1, 1, 3, 2}, false},
+        {"doubled", DISPLAYMODE_DEFAULT, TOP_LEFT, {0, 0, 4, 2}, false},
+        {"turned", DISPLAYMODE_DEFAULT, RIGHT_TOP, {0, 0, 1, 2}, false},
+        {"resampled", DISPLAYMODE_DEFAULT | DISPLAYMODE_RESAMPLE, TOP_LEFT, {0, 0, 5, 3}, false},
+        {"buffer same size", DISPLAYMODE_DEFAULT, TOP_LEFT, {1, 1, 3, 2}, true},
+        {"buffer doubled", DISPLAYMODE_DEFAULT, BOTTOM_LEFT, {0, 0, 4, 2}, true},
+    };
+    for (int bits : {16, 24, 32, 48, 64})
+        for (const Path &p : paths) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << p.name);
+            mode.Set(p.flags);
+            std::vector<uint8_t> got[2];
+            for (int order : {ORDER_BGR, ORDER_RGB}) {
+                Bmp b(2, 1, bits, order);
+                b.b.nViewPerspective = p.vp;
+                std::vector<uint8_t> row = PixelBytes(bits, order, 255, 0, 0);
+                const std::vector<uint8_t> blue = PixelBytes(bits, order, 0, 0, 255);
+                row.insert(row.end(), blue.begin(), blue.end());
+                row.resize(static_cast<size_t>(b.b.nBytesPerLine));
+                ASSERT_EQ(Y_PutBitmapRow(&b.b, row.data(), 0, static_cast<uint32_t>(row.size())), static_cast<int>(row.size()));
+                Surface s(6, 4);
+                if (p.buffer)
+                    ASSERT_EQ(Y_PaintDCBuffer(s.dc, &b.b, nullptr, nullptr, &p.dst, nullptr, SRCCOPY, row.data(), 0, 1), YX_OK);
+                else
+                    ASSERT_EQ(Paint(s.dc, b.b, p.dst), YX_OK);
+                got[order == ORDER_RGB] = s.Rgb();
+                if (p.vp != RIGHT_TOP && !(p.flags & DISPLAYMODE_RESAMPLE)) {
+                    EXPECT_EQ(s.At(p.dst.left, p.dst.top), 0xFF0000u) << "order " << order;
+                    EXPECT_EQ(s.At(p.dst.right - 1, p.dst.bottom - 1), 0x0000FFu) << "order " << order;
+                }
+            }
+            EXPECT_EQ(got[1], got[0]);
+        }
+}

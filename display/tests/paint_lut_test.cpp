@@ -284,26 +284,37 @@ TEST(Painters, SourceReadingAcrossLayouts) {
         ChooseDitherPainter(24, 8, true)(&y, bgr, c.get(), 0, 1, 3, 5, nullptr, nullptr);
         EXPECT_EQ(x, y);
     }
-    // widening colour depths
+    // widening colour depths: the output is a DIB row (blue first) whatever
+    // the source's order
     {
-        RowBmp b(16, ORDER_RGB);
-        for (auto [word, out] : std::vector<std::pair<uint16_t, uint32_t>>{{0x001F, 0xFF0000}, {0x7FFF, 0xFFFFFF}, {0xFFFF, 0xFFFFFF}, {0x8000, 0}}) {
-            const uint8_t src[2] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8)};
+        struct Case {
+            int order;
+            uint16_t word;
+            uint32_t bgr; // output bytes 0, 1, 2
+        } const words[] = {{ORDER_RGB, 0x001F, 0x0000FF}, {ORDER_BGR, 0x001F, 0xFF0000}, {ORDER_RGB, 0x7C00, 0xFF0000},
+                           {ORDER_RGB, 0x7FFF, 0xFFFFFF}, {ORDER_RGB, 0xFFFF, 0xFFFFFF}, {ORDER_RGB, 0x8000, 0}};
+        for (const Case &c : words) {
+            RowBmp b(16, c.order);
+            const uint8_t src[2] = {static_cast<uint8_t>(c.word), static_cast<uint8_t>(c.word >> 8)};
             uint8_t d[3] = {};
             ChooseWidenPainter(16, false, nullptr)(d, src, b.get(), 0, 1);
-            EXPECT_EQ(uint32_t(d[0]) << 16 | d[1] << 8 | d[2], out) << std::hex << word;
+            EXPECT_EQ(uint32_t(d[0]) << 16 | d[1] << 8 | d[2], c.bgr) << std::hex << c.word << " order " << c.order;
         }
-        RowBmp q(32), s(48), e(64);
-        const uint8_t p32[4] = {10, 20, 30, 40};
-        uint8_t d[3];
-        ChooseWidenPainter(32, false, nullptr)(d, p32, q.get(), 0, 1);
-        EXPECT_EQ(d[0] << 16 | d[1] << 8 | d[2], 10 << 16 | 20 << 8 | 30);
-        const uint8_t p48[6] = {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A};
-        ChooseWidenPainter(48, false, nullptr)(d, p48, s.get(), 0, 1);
-        EXPECT_EQ(d[0] << 16 | d[1] << 8 | d[2], 0x12 << 16 | 0x56 << 8 | 0x9A);
-        const uint8_t p64[8] = {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 1, 2};
-        ChooseWidenPainter(64, false, nullptr)(d, p64, e.get(), 0, 1);
-        EXPECT_EQ(d[0] << 16 | d[1] << 8 | d[2], 0x12 << 16 | 0x56 << 8 | 0x9A);
+        for (int order : {ORDER_BGR, ORDER_RGB}) {
+            SCOPED_TRACE(order);
+            const bool rgb = order == ORDER_RGB;
+            RowBmp q(32, order), s(48, order), e(64, order);
+            const uint8_t p32[4] = {10, 20, 30, 40};
+            uint8_t d[3];
+            ChooseWidenPainter(32, false, nullptr)(d, p32, q.get(), 0, 1);
+            EXPECT_EQ(d[0] << 16 | d[1] << 8 | d[2], rgb ? 30 << 16 | 20 << 8 | 10 : 10 << 16 | 20 << 8 | 30);
+            const uint8_t p48[6] = {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A};
+            ChooseWidenPainter(48, false, nullptr)(d, p48, s.get(), 0, 1);
+            EXPECT_EQ(d[0] << 16 | d[1] << 8 | d[2], rgb ? 0x9A << 16 | 0x56 << 8 | 0x12 : 0x12 << 16 | 0x56 << 8 | 0x9A);
+            const uint8_t p64[8] = {0x34, 0x12, 0x78, 0x56, 0xBC, 0x9A, 1, 2};
+            ChooseWidenPainter(64, false, nullptr)(d, p64, e.get(), 0, 1);
+            EXPECT_EQ(d[0] << 16 | d[1] << 8 | d[2], rgb ? 0x9A << 16 | 0x56 << 8 | 0x12 : 0x12 << 16 | 0x56 << 8 | 0x9A);
+        }
     }
 }
 

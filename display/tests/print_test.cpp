@@ -321,3 +321,21 @@ TEST_F(Printing, FastPrintsSendOneDibAndLeaveTheRowsAlone) {
     ASSERT_NE(Y_PrintBitmapFast(nullptr, &gray.b, 0, 0, 0, 0, 1), nullptr);
     ExpectWhiteOutside(jobs, RECT{1, 103, 250, 228});
 }
+
+TEST_F(Printing, FastPrintsOfRgbOrderRowsShowTheirColours) {
+    // red, green, blue across; the RGB-order twin holds the same pixels
+    Bmp bgr(3, 2, 24), rgb(3, 2, 24, ORDER_RGB);
+    const uint8_t bgrRow[12] = {0, 0, 255, 0, 255, 0, 255, 0, 0};
+    const uint8_t rgbRow[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255};
+    for (int y = 0; y < 2; ++y) {
+        Y_PutBitmapRow(&bgr.b, bgrRow, y, 12);
+        Y_PutBitmapRow(&rgb.b, rgbRow, y, 12);
+    }
+    const int jobs = YxTestPrintJobCount();
+    ASSERT_NE(Y_PrintBitmapFast(nullptr, &bgr.b, 10, 20, 6, 4, 1), nullptr);
+    ASSERT_NE(Y_PrintBitmapFast(nullptr, &rgb.b, 10, 20, 6, 4, 1), nullptr);
+    const RECT r{10, 20, 16, 24};
+    const auto want = Page(jobs, r);
+    EXPECT_EQ(std::vector<uint8_t>(want.begin(), want.begin() + 3), (std::vector<uint8_t>{255, 0, 0}));
+    EXPECT_EQ(Page(jobs + 1, r), want);
+}

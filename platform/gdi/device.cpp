@@ -405,8 +405,10 @@ YXPLAT_API UINT RealizePalette(HDC hDC) {
     if (!dc) return GDI_ERROR;
     UINT n = 0;
     uintptr_t h;
+    std::shared_ptr<Device> device;
     {
         std::lock_guard<std::mutex> lock(dc->mu);
+        device = dc->device;
         h = dc->hPalette ? dc->hPalette : DefaultPaletteHandle();
         if (dc->device && dc->device->palette && (dc->dcKind != DcKind::Memory || !dc->bitmap || !dc->bitmap->dib)) {
             std::shared_ptr<Palette> pal =
@@ -415,6 +417,15 @@ YXPLAT_API UINT RealizePalette(HDC hDC) {
             std::lock_guard<std::mutex> plock(pal->mu);
             n = Realize(*dc, *pal);
         }
+    }
+    // windows draw on surfaces of their own: they follow the screen's palette
+    if (n > 0 && device == ScreenDevice()) {
+        std::vector<PALETTEENTRY> system;
+        {
+            std::lock_guard<std::mutex> lock(device->mu);
+            system = device->system;
+        }
+        RecolourWindowSurfaces(system);
     }
     if (TheLog().on) {
         YxTestGdiLogEntry e{};

@@ -673,7 +673,29 @@ TEST_F(Headless, PaletteMessagesOnAPaletteScreen) {
     g_rec.withW.clear();
     EXPECT_EQ(RealizePalette(dc), 0u);
     EXPECT_EQ(g_rec.withW.size(), 0u) << "nothing changed: no message";
+    // pixels of the realised entries, in both windows; a new foreground
+    // palette takes the same entries, and both windows show its colours
+    HDC dcB = GetDC(b);
+    SelectPalette(dcB, pal, TRUE);
+    EXPECT_EQ(RealizePalette(dcB), 0u) << "the entries are there already";
+    for (HDC d : {dc, dcB}) {
+        HBRUSH br = CreateSolidBrush(PALETTEINDEX(2));
+        const RECT one{3, 4, 4, 5};
+        FillRect(d, &one, br);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(br));
+    }
+    SelectPalette(dcB, reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    ReleaseDC(b, dcB);
+    EXPECT_EQ(Pixel(a, 3, 4), RGB(7, 8, 9));
+    EXPECT_EQ(Pixel(b, 3, 4), RGB(7, 8, 9));
+    lp.e[2] = PALETTEENTRY{70, 80, 90, 0};
+    HPALETTE pal2 = CreatePalette(reinterpret_cast<LOGPALETTE *>(&lp));
+    SelectPalette(dc, pal2, FALSE);
+    EXPECT_EQ(RealizePalette(dc), 1u);
+    EXPECT_EQ(Pixel(a, 3, 4), RGB(70, 80, 90));
+    EXPECT_EQ(Pixel(b, 3, 4), RGB(70, 80, 90)) << "another window's pixels change with the screen";
     SelectPalette(dc, reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE)), FALSE);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal2));
     ReleaseDC(a, dc);
     DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
     DestroyWindow(a);

@@ -97,6 +97,17 @@ std::shared_ptr<Bitmap> WindowSurface(HWND h) {
     return p.surface;
 }
 
+void RecolourWindowSurfaces(const std::vector<PALETTEENTRY> &system) {
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    for (auto &[h, p] : s.windows) {
+        if (!p.surface || p.surface->dib || p.surface->bits > 8) continue;
+        std::vector<RGBQUAD> &c = p.surface->colors;
+        for (size_t i = 0; i < c.size() && i < system.size(); ++i)
+            c[i] = RGBQUAD{system[i].peBlue, system[i].peGreen, system[i].peRed, 0};
+    }
+}
+
 // The overlapping part of the old surface is kept.
 void ResizeWindowSurface(HWND h) {
     std::shared_ptr<Window> w = GetWindow(h);

@@ -57,6 +57,9 @@ struct Bitmap;
 std::shared_ptr<Bitmap> WindowSurface(HWND h);
 void ResizeWindowSurface(HWND h);
 void DropWindowPaintState(HWND h);
+// The screen's system palette changed: client surfaces of palette depth show
+// their pixels in its new colours, as the screen itself does.
+void RecolourWindowSurfaces(const std::vector<PALETTEENTRY> &system);
 // Sends WM_PALETTECHANGED to the calling thread's top-level windows
 // (input.cpp); a window realised a foreground palette that changed the
 // system palette.

@@ -139,6 +139,17 @@ void BM_Paint1to1(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(Y_PaintDC(s.dc, &p.b, nullptr, nullptr, &dst, nullptr, SRCCOPY));
     state.SetBytesProcessed(int64_t(state.iterations()) * p.b.nBytesPerLine * kH);
 }
+// The same rows in RGB order: red and blue trade places in each band.
+void BM_Paint1to1Rgb(benchmark::State &state) {
+    Picture p(kW, kH, 24);
+    FillPhoto(p.b);
+    p.b.nOrder = ORDER_RGB;
+    Surface s(kW, kH);
+    Y_SetDisplayMode(0xFFFFFFFFu, DISPLAYMODE_DEFAULT);
+    const RECT dst{0, 0, kW, kH};
+    for (auto _ : state) benchmark::DoNotOptimize(Y_PaintDC(s.dc, &p.b, nullptr, nullptr, &dst, nullptr, SRCCOPY));
+    state.SetBytesProcessed(int64_t(state.iterations()) * p.b.nBytesPerLine * kH);
+}
 void BM_Memcpy1to1(benchmark::State &state) {
     const size_t n = static_cast<size_t>((kW * 3 + 3) / 4 * 4) * kH;
     std::vector<uint8_t> a(n, 1), b(n, 2);
@@ -249,6 +260,7 @@ void BM_MagickBaseline(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(BM_Paint1to1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Paint1to1Rgb)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Memcpy1to1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintNearest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanNearest24)->Unit(benchmark::kMillisecond);

@@ -393,6 +393,9 @@ int PutBack(HDC dc, const RECT &clip, AnnObject *first, const Matrix &print, str
                 HPALETTE pal = Y_CreatePaintPalette(dc, &p->bitmap);
                 HPALETTE oldPal = pal ? SelectPalette(dc, pal, TRUE) : nullptr;
                 if (pal) RealizePalette(dc);
+                // the DC over the bitmap takes its bytes as a DIB's (blue
+                // first): the saved bytes go back as they were taken
+                if (p->bitmap.nBitsPerPixel > 8 && p->bitmap.nOrder == ORDER_RGB) p->bitmap.nOrder = ORDER_BGR;
                 Y_PaintDC(dc, &p->bitmap, nullptr, nullptr, &r, &clip, kSrcCopy);
                 Y_FreeBitmap(&p->bitmap);
                 if (pal) {

@@ -217,7 +217,7 @@ namespace {
 
 // A picture whose left half is red and right half blue.
 void TwoColourPicture(struct_YORL_Bitmap *b, int w, int h) {
-    ASSERT_EQ(Y_CreateBitmap(b, 1, w, h, 24, 0, nullptr, 0, nullptr, 0), 1);
+    ASSERT_EQ(Y_CreateBitmap(b, 1, w, h, 24, ORDER_BGR, nullptr, 0, nullptr, 0), 1);
     std::vector<uint8_t> row(static_cast<size_t>(b->nBytesPerLine));
     for (int x = 0; x < w; ++x) {
         uint8_t *p = &row[static_cast<size_t>(x) * 3];

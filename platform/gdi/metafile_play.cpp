@@ -642,6 +642,9 @@ struct EmfPlayer {
     bool Scratch(int units = 1);
     // the scratch DC's ended path, in its device units
     void ScratchPath(std::vector<POINT> &pts, std::vector<BYTE> &types) const;
+    // figures in the scratch DC's device units made lines (Beziers
+    // flattened there, within one of its device units)
+    void Flatten(std::vector<POINT> &pts, std::vector<BYTE> &types);
     // scratch device units to the target's logical ones
     std::vector<POINT> Moved(const std::vector<POINT> &pts) const;
     // the target's pen when it is geometric and comes out wider than a pixel
@@ -729,8 +732,7 @@ std::shared_ptr<Pen> EmfPlayer::WidePen() const {
     return pen->width * scale >= 1.5 ? pen : nullptr;
 }
 
-void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen &pen) {
-    // the figures flattened in world units (the scratch DC's)
+void EmfPlayer::Flatten(std::vector<POINT> &pts, std::vector<BYTE> &types) {
     AbortPath(scratch);
     BeginPath(scratch);
     if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
@@ -741,6 +743,10 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
     FlattenPath(scratch);
     ScratchPath(pts, types);
     AbortPath(scratch);
+}
+
+void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen &pen) {
+    Flatten(pts, types);
     double half;
     DWORD cap, join;
     HBRUSH brush;
@@ -1036,17 +1042,7 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
 bool EmfPlayer::FillOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush, int mode, double sx, double sy) {
     double d[6];
     if (!DeviceAffine(d)) return false;
-    // flattened in world units
-    AbortPath(scratch);
-    BeginPath(scratch);
-    if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
-        std::lock_guard<std::mutex> lock(dc->mu);
-        PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
-    }
-    EndPath(scratch);
-    FlattenPath(scratch);
-    ScratchPath(pts, types);
-    AbortPath(scratch);
+    Flatten(pts, types);
     // filled at twice the resolution so that the outline keeps half
     // pixels, each figure cut to the surface first
     int sw, sh;

@@ -596,7 +596,11 @@ struct EmfPlayer {
         m.devPx[0] = static_cast<int32_t>(Rd32(p + 72)), m.devPx[1] = static_cast<int32_t>(Rd32(p + 76));
         m.devMm[0] = static_cast<int32_t>(Rd32(p + 80)), m.devMm[1] = static_cast<int32_t>(Rd32(p + 84));
         POINT rc[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
-        m.toMeta = IsMetaDc(h);
+        // a Windows metafile keeps logical units (whoever plays it sets the
+        // viewport); an enhanced one is fitted as a surface is, since its
+        // players set no viewport of their own
+        recording = IsMetaDc(h);
+        m.toMeta = recording && !IsEnhMetaDc(h);
         if (!m.toMeta) LPtoDP(h, rc, 2);
         for (int a = 0; a < 2; ++a) {
             if (m.devPx[a] <= 0 || m.devMm[a] <= 0 || m.devPx[a] > (1 << 20) || m.devMm[a] > (1 << 20))
@@ -664,6 +668,7 @@ struct EmfPlayer {
         POINT box[4]{};
     } text;
     HDC target = nullptr; // while turning: the DC drawn on
+    bool recording = false; // into a recording DC: no pixels to draw on
     // A region's rectangles under a turning transform, as GDI maps them:
     // each by its top-left and bottom-right corners.
     std::vector<RECT> TurnedRects(const std::vector<RECT> &rects) const;
@@ -1017,7 +1022,7 @@ void EmfPlayer::SurfaceSize(int &w, int &hgt) const {
 }
 
 bool EmfPlayer::DeviceAffine(double a[6]) const {
-    if (m.toMeta) return false;
+    if (recording) return false;
     POINT p[3] = {{0, 0}, {1 << 16, 0}, {0, 1 << 16}};
     if (!LPtoDP(h, p, 3)) return false;
     const double k = 1.0 / (1 << 16);

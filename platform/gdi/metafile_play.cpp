@@ -596,7 +596,11 @@ struct EmfPlayer {
         m.devPx[0] = static_cast<int32_t>(Rd32(p + 72)), m.devPx[1] = static_cast<int32_t>(Rd32(p + 76));
         m.devMm[0] = static_cast<int32_t>(Rd32(p + 80)), m.devMm[1] = static_cast<int32_t>(Rd32(p + 84));
         POINT rc[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
-        m.toMeta = IsMetaDc(h);
+        // a Windows metafile keeps logical units (whoever plays it sets the
+        // viewport); an enhanced one is fitted as a surface is, since its
+        // players set no viewport of their own
+        recording = IsMetaDc(h);
+        m.toMeta = recording && !IsEnhMetaDc(h);
         if (!m.toMeta) LPtoDP(h, rc, 2);
         for (int a = 0; a < 2; ++a) {
             if (m.devPx[a] <= 0 || m.devMm[a] <= 0 || m.devPx[a] > (1 << 20) || m.devMm[a] > (1 << 20))
@@ -642,6 +646,9 @@ struct EmfPlayer {
     bool Scratch(int units = 1);
     // the scratch DC's ended path, in its device units
     void ScratchPath(std::vector<POINT> &pts, std::vector<BYTE> &types) const;
+    // figures in the scratch DC's device units made lines (Beziers
+    // flattened there, within one of its device units)
+    void Flatten(std::vector<POINT> &pts, std::vector<BYTE> &types);
     // scratch device units to the target's logical ones
     std::vector<POINT> Moved(const std::vector<POINT> &pts) const;
     // the target's pen when it is geometric and comes out wider than a pixel
@@ -661,6 +668,7 @@ struct EmfPlayer {
         POINT box[4]{};
     } text;
     HDC target = nullptr; // while turning: the DC drawn on
+    bool recording = false; // into a recording DC: no pixels to draw on
     // A region's rectangles under a turning transform, as GDI maps them:
     // each by its top-left and bottom-right corners.
     std::vector<RECT> TurnedRects(const std::vector<RECT> &rects) const;
@@ -729,8 +737,7 @@ std::shared_ptr<Pen> EmfPlayer::WidePen() const {
     return pen->width * scale >= 1.5 ? pen : nullptr;
 }
 
-void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen &pen) {
-    // the figures flattened in world units (the scratch DC's)
+void EmfPlayer::Flatten(std::vector<POINT> &pts, std::vector<BYTE> &types) {
     AbortPath(scratch);
     BeginPath(scratch);
     if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
@@ -741,6 +748,10 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
     FlattenPath(scratch);
     ScratchPath(pts, types);
     AbortPath(scratch);
+}
+
+void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen &pen) {
+    Flatten(pts, types);
     double half;
     DWORD cap, join;
     HBRUSH brush;
@@ -1011,7 +1022,7 @@ void EmfPlayer::SurfaceSize(int &w, int &hgt) const {
 }
 
 bool EmfPlayer::DeviceAffine(double a[6]) const {
-    if (m.toMeta) return false;
+    if (recording) return false;
     POINT p[3] = {{0, 0}, {1 << 16, 0}, {0, 1 << 16}};
     if (!LPtoDP(h, p, 3)) return false;
     const double k = 1.0 / (1 << 16);
@@ -1036,17 +1047,7 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
 bool EmfPlayer::FillOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush, int mode, double sx, double sy) {
     double d[6];
     if (!DeviceAffine(d)) return false;
-    // flattened in world units
-    AbortPath(scratch);
-    BeginPath(scratch);
-    if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
-        std::lock_guard<std::mutex> lock(dc->mu);
-        PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
-    }
-    EndPath(scratch);
-    FlattenPath(scratch);
-    ScratchPath(pts, types);
-    AbortPath(scratch);
+    Flatten(pts, types);
     // filled at twice the resolution so that the outline keeps half
     // pixels, each figure cut to the surface first
     int sw, sh;

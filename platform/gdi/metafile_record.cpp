@@ -585,6 +585,11 @@ bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
 
 bool IsMetaDc(HDC h) { return RecorderOf(h) != nullptr; }
 
+bool IsEnhMetaDc(HDC h) {
+    std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
+    return rec && rec->emf;
+}
+
 BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
     if (!rec) return FALSE;

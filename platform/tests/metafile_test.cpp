@@ -674,6 +674,23 @@ TEST(Metafile, PlayingIntoARecordingRecordsAgain) {
     EXPECT_EQ(Differences(a.Rgb(), b.Rgb()), 0u);
     DeleteMetaFile(mf);
     DeleteMetaFile(mf2);
+    // an EMF played into an EMF recording plays as itself (its players set
+    // no viewport: the copy carries the whole fit)
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+    HDC e = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    Scene(e);
+    HENHMETAFILE emf = CloseEnhMetaFile(e);
+    HDC e2 = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    EXPECT_TRUE(PlayEnhMetaFile(e2, emf, &all));
+    HENHMETAFILE emf2 = CloseEnhMetaFile(e2);
+    Surface c(256, 192), d(256, 192);
+    PlayEnhMetaFile(c.dc, emf, &all);
+    PlayEnhMetaFile(d.dc, emf2, &all);
+    EXPECT_GT(Differences(c.Rgb(), Surface(256, 192).Rgb()), 1000u);
+    EXPECT_EQ(Differences(c.Rgb(), d.Rgb()), 0u);
+    DeleteEnhMetaFile(emf);
+    DeleteEnhMetaFile(emf2);
 }
 
 // Hostile bytes: lying sizes stop the player, unknown and short records are
@@ -1548,6 +1565,21 @@ TEST(MetafileOracle, WidePensWidenInWorldUnits) {
         EXPECT_EQ(Unmatched(ours, cairo, &where), 0) << "played, not cairo's: " << where;
         where.clear();
         EXPECT_EQ(Unmatched(cairo, ours, &where), 0) << "cairo's, not played: " << where;
+        // played into a recording DC the strokes become paths in its units,
+        // which play to the same pixels
+        HENHMETAFILE again = SetEnhMetaFileBits(static_cast<UINT>(turned.size()), turned.data());
+        HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+        EXPECT_TRUE(PlayEnhMetaFile(rec, again, &all));
+        DeleteEnhMetaFile(again);
+        HENHMETAFILE copy = CloseEnhMetaFile(rec);
+        Surface r(64, 48);
+        EXPECT_TRUE(PlayEnhMetaFile(r.dc, copy, &all));
+        DeleteEnhMetaFile(copy);
+        const auto rerecorded = FromRuns(Runs(r.Rgb(), 64, 48));
+        where.clear();
+        EXPECT_EQ(Unmatched(rerecorded, cairo, &where), 0) << "recorded again, not cairo's: " << where;
+        where.clear();
+        EXPECT_EQ(Unmatched(cairo, rerecorded, &where), 0) << "cairo's, not recorded again: " << where;
     }
 }
 

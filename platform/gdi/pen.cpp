@@ -120,9 +120,14 @@ struct Canvas {
                 }
         }
     }
-    void FillBrush(const Region &r) {
+    // False for the null brush (and an empty pattern): nothing to fill.
+    bool BrushPaints() const {
         const Brush *b = dc.brush.get();
-        if (b && (b->lb.lbStyle == BS_NULL || (b->lb.lbStyle == BS_PATTERN && b->patWidth <= 0))) return;
+        return !(b && (b->lb.lbStyle == BS_NULL || (b->lb.lbStyle == BS_PATTERN && b->patWidth <= 0)));
+    }
+    void FillBrush(const Region &r) {
+        if (!BrushPaints()) return;
+        const Brush *b = dc.brush.get();
         const Tile t = BrushTile(dc, bm, b);
         if (t.w == 1 && t.h == 1) {
             FillSolid(r, t.v[0]);
@@ -520,17 +525,7 @@ bool TooLarge(const RECT &r) {
 }
 
 // Pixels of a region that have a 4-neighbour outside it.
-void Outline(Region &out, const Region &r) {
-    Region inner, shifted;
-    inner.Assign(r);
-    for (const auto &[dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
-        shifted.Assign(r);
-        for (auto &b : shifted.bands) b.top += dy, b.bottom += dy;
-        for (int &x : shifted.xs) x += dx;
-        CombineRegion(inner, inner, shifted, RGN_AND);
-    }
-    CombineRegion(out, r, inner, RGN_DIFF);
-}
+void Outline(Region &out, const Region &r) { RegionOutline(out, r); }
 
 // The boundary pixels of a rounded rectangle (ellipse when ew, eh span it)
 // as a closed path, in order round the shape from its rightmost point,
@@ -704,9 +699,11 @@ BOOL RoundShape(HDC hDC, int l, int t, int r, int b, int ew, int eh, bool ellips
     }
     Region ring;
     Outline(ring, shape);
-    Region inside;
-    CombineRegion(inside, shape, ring, RGN_DIFF);
-    c.FillBrush(inside);
+    if (c.BrushPaints()) {
+        Region inside;
+        CombineRegion(inside, shape, ring, RGN_DIFF);
+        c.FillBrush(inside);
+    }
     const uint32_t fg = ColourToRaw(*dc, c.bm, pen.color);
     if (w <= 1) {
         if (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME) {

@@ -12,4 +12,7 @@ constexpr int64_t kMaxShapeRows = int64_t(1) << 24;
 bool PolyPolygonRegion(Region &r, const POINT *pts, const int *counts, int nPolys, int mode);
 bool RoundRectRegion(Region &r, int left, int top, int right, int bottom, int ew, int eh);
 
+// The pixels of r that have a 4-neighbour outside it (region.cpp).
+void RegionOutline(Region &out, const Region &r);
+
 } // namespace yx::plat

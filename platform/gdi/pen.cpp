@@ -78,16 +78,26 @@ struct Canvas {
             clipBox = RECT{dc.clip->xs[b.first], b.top, dc.clip->xs[b.first + 1], b.bottom};
         }
     }
-    bool Visible(int x, int y) const {
-        if (x < 0 || y < 0 || x >= bm.width || y >= bm.height) return false;
-        if (!dc.clip) return true;
-        if (clipIsBox) return x >= clipBox.left && x < clipBox.right && y >= clipBox.top && y < clipBox.bottom;
-        return dc.clip->Contains(x, y);
+    // The ROP2 with pen value v as a function of the destination alone
+    // (RopRun's one and zero).
+    void RopPair(uint32_t v, uint32_t &one, uint32_t &zero) const {
+        one = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, ~0u);
+        zero = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, 0);
     }
-    void Plot(int x, int y, uint32_t v) {
-        if (!Visible(x, y)) return;
-        if (rop2 == R2_COPYPEN) RopRun(bm, y, x, x + 1, v, v); // the surface is not read
-        else RopRun(bm, y, x, x + 1, Rop2(rop2, v, ~0u), Rop2(rop2, v, 0));
+    // Pixels [x0, x1) of row y, those on the surface and inside the clip.
+    void Run(int64_t y, int64_t x0, int64_t x1, uint32_t one, uint32_t zero) {
+        if (y < 0 || y >= bm.height) return;
+        x0 = std::max<int64_t>(x0, 0), x1 = std::min<int64_t>(x1, bm.width);
+        if (x0 >= x1) return;
+        const int yy = static_cast<int>(y);
+        if (clipIsBox) {
+            if (yy < clipBox.top || yy >= clipBox.bottom) return;
+            x0 = std::max<int64_t>(x0, clipBox.left), x1 = std::min<int64_t>(x1, clipBox.right);
+            if (x0 < x1) RopRun(bm, yy, static_cast<int>(x0), static_cast<int>(x1), one, zero);
+            return;
+        }
+        ClipRow(dc.clip.get(), yy, static_cast<int>(x0), static_cast<int>(x1),
+                [&](int a, int e) { RopRun(bm, yy, a, e, one, zero); });
     }
     // The parts of [x0, x1) on row y that the clip lets through, each to
     // f(a, b): one search of the clip per span instead of one per pixel.
@@ -221,6 +231,16 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
         m = static_cast<int64_t>(num / den);
         rem = static_cast<int64_t>(num % den);
     }
+    // pixels next to each other on a row, of one kind, go as one run
+    uint32_t on1, on0, off1, off0;
+    c.RopPair(fg, on1, on0);
+    c.RopPair(bk, off1, off0);
+    int64_t runY = 0, runX0 = 0, runX1 = 0;
+    bool runOn = true;
+    auto flush = [&] {
+        if (runX0 < runX1) c.Run(runY, runX0, runX1, runOn ? on1 : off1, runOn ? on0 : off0);
+        runX0 = runX1 = 0;
+    };
     for (int64_t i = lo; i <= hi; ++i, rem += step) {
         if (i > lo && rem >= den) {
             rem -= den;
@@ -233,11 +253,16 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
             while (k >= pat[static_cast<size_t>(seg)]) k -= pat[static_cast<size_t>(seg++)];
             on = seg % 2 == 0;
         }
-        if (on)
-            c.Plot(static_cast<int>(x), static_cast<int>(y), fg);
-        else if (opaque)
-            c.Plot(static_cast<int>(x), static_cast<int>(y), bk);
+        if (!on && !opaque) continue;
+        if (runX0 < runX1 && y == runY && on == runOn && (x == runX1 || x == runX0 - 1)) {
+            if (x == runX1) ++runX1;
+            else --runX0;
+            continue;
+        }
+        flush();
+        runY = y, runX0 = x, runX1 = x + 1, runOn = on;
     }
+    flush();
 }
 
 // A disc of diameter w centred on the pixel p.

@@ -307,7 +307,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         for (uint32_t p : {0u, mask})
             for (uint32_t d : {0u, mask}) skipZeros = skipZeros && (Rop3(code, p, s0, d) & mask) == d;
     }
-    const Region *clip = dc.clip.get();
+    ClipRows clip(dc.clip.get());
     // Destination pixels [p0, p1) of row offsets [x0, x1), whichever way
     // the row runs.
     const int p0 = dw > 0 ? x + x0 : x - (x1 - 1), p1 = dw > 0 ? x + x1 : x - x0 + 1;
@@ -323,7 +323,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         const bool solid = ones.size() == 1;
         for (int j = y0; j < y1; ++j) {
             const int py = dh > 0 ? y + j : y - j;
-            ClipRow(clip, py, p0, p1, [&](int a, int e) {
+            clip(py, p0, p1, [&](int a, int e) {
                 if (solid) {
                     RopRun(*dst, py, a, e, ones[0], zeros[0]);
                     return;
@@ -346,7 +346,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         const int py = dh > 0 ? y + j : y - j;
         const int sj = src ? Nearest(j, ash, ah, false) : 0;
         runs.clear();
-        ClipRow(clip, py, p0, p1, [&](int a, int e) {
+        clip(py, p0, p1, [&](int a, int e) {
             if (dw > 0) runs.emplace_back(a - x, e - x);
             else runs.emplace_back(x - (e - 1), x - a + 1);
         });

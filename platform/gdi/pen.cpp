@@ -71,7 +71,8 @@ struct Canvas {
     // a clip of one rectangle is tested without searching the region
     bool clipIsBox = false;
     RECT clipBox{};
-    explicit Canvas(Dc &d) : dc(d), bm(*d.bitmap), mask(d.bitmap->RawMask()), rop2(d.rop2) {
+    ClipRows clipRows;
+    explicit Canvas(Dc &d) : dc(d), bm(*d.bitmap), mask(d.bitmap->RawMask()), rop2(d.rop2), clipRows(d.clip.get()) {
         if (dc.clip && dc.clip->bands.size() == 1 && dc.clip->bands[0].count == 1) {
             const Region::Band &b = dc.clip->bands[0];
             clipIsBox = true;
@@ -96,12 +97,11 @@ struct Canvas {
             if (x0 < x1) RopRun(bm, yy, static_cast<int>(x0), static_cast<int>(x1), one, zero);
             return;
         }
-        ClipRow(dc.clip.get(), yy, static_cast<int>(x0), static_cast<int>(x1),
-                [&](int a, int e) { RopRun(bm, yy, a, e, one, zero); });
+        clipRows(yy, static_cast<int>(x0), static_cast<int>(x1), [&](int a, int e) { RopRun(bm, yy, a, e, one, zero); });
     }
     // The parts of [x0, x1) on row y that the clip lets through, each to
     // f(a, b): one search of the clip per span instead of one per pixel.
-    template <class F> void ClipSpans(int y, int x0, int x1, F f) const { ClipRow(dc.clip.get(), y, x0, x1, f); }
+    template <class F> void ClipSpans(int y, int x0, int x1, F f) { clipRows(y, x0, x1, f); }
     // Every pixel of a region, its value from `at`.
     template <class F> void Fill(const Region &r, F at) {
         for (const Region::Band &b : r.bands) {

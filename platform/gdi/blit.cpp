@@ -252,10 +252,11 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
 
     // A source in the destination's own bitmap is read from a copy.
     std::vector<uint8_t> copy;
-    Bitmap shadow;
+    std::optional<Bitmap> held;
     const Bitmap *sbm = src ? src->bm : nullptr;
     if (sbm == dst) {
         copy.assign(dst->pixels, dst->pixels + static_cast<size_t>(dst->stride) * dst->height);
+        Bitmap &shadow = held.emplace();
         shadow.width = dst->width, shadow.height = dst->height, shadow.bits = dst->bits, shadow.topDown = dst->topDown;
         shadow.stride = dst->stride, shadow.pixels = copy.data(), shadow.colors = dst->colors;
         std::memcpy(shadow.masks, dst->masks, sizeof shadow.masks);
@@ -315,19 +316,23 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         // Without a source the result is a function of the brush and the
         // destination: worked out once per brush value, applied a run of
         // the clip at a time (a solid brush) or a pixel at a time.
+        if (!brush || tile.v.size() == 1) {
+            const uint32_t p = brush ? tile.v[0] : 0;
+            const uint32_t one = Rop3(code, p, 0, mask) & mask, zero = Rop3(code, p, 0, 0) & mask;
+            for (int j = y0; j < y1; ++j) {
+                const int py = dh > 0 ? y + j : y - j;
+                clip(py, p0, p1, [&](int a, int e) { RopRun(*dst, py, a, e, one, zero); });
+            }
+            return true;
+        }
         std::vector<uint32_t> ones, zeros;
-        for (uint32_t p : brush ? tile.v : std::vector<uint32_t>{0}) {
+        for (uint32_t p : tile.v) {
             ones.push_back(Rop3(code, p, 0, mask) & mask);
             zeros.push_back(Rop3(code, p, 0, 0) & mask);
         }
-        const bool solid = ones.size() == 1;
         for (int j = y0; j < y1; ++j) {
             const int py = dh > 0 ? y + j : y - j;
             clip(py, p0, p1, [&](int a, int e) {
-                if (solid) {
-                    RopRun(*dst, py, a, e, ones[0], zeros[0]);
-                    return;
-                }
                 int ty = (py - static_cast<int>(dc.brushOrg.y)) % tile.h;
                 if (ty < 0) ty += tile.h;
                 int tx = (a - static_cast<int>(dc.brushOrg.x)) % tile.w;
@@ -556,7 +561,7 @@ YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return BitBlt(hDC, x, y, nWidth, nHeight, nullptr, 0, 0, rop);
+    return StretchBltImpl(hDC, x, y, nWidth, nHeight, nullptr, 0, 0, nWidth, nHeight, rop, true);
 }
 
 YXPLAT_API int SetStretchBltMode(HDC hDC, int nMode) {

@@ -99,6 +99,13 @@ struct Canvas {
         }
         clipRows(yy, static_cast<int>(x0), static_cast<int>(x1), [&](int a, int e) { RopRun(bm, yy, a, e, one, zero); });
     }
+    // Asks for the memory of pixel (x, y) ahead of its use: outlines step
+    // from row to row, a page apart on wide surfaces, which the hardware
+    // does not foresee.
+    void Prefetch(int64_t x, int64_t y) const {
+        if (x < 0 || y < 0 || x >= bm.width || y >= bm.height) return;
+        __builtin_prefetch(RowOf(bm, static_cast<int>(y)) + static_cast<size_t>(x) * bm.bits / 8, 1, 1);
+    }
     // The parts of [x0, x1) on row y that the clip lets through, each to
     // f(a, b): one search of the clip per span instead of one per pixel.
     template <class F> void ClipSpans(int y, int x0, int x1, F f) { clipRows(y, x0, x1, f); }
@@ -123,11 +130,13 @@ struct Canvas {
         const uint32_t zero = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, 0);
         for (const Region::Band &b : r.bands) {
             const int y0 = std::max(b.top, 0), y1 = std::min(b.bottom, bm.height);
-            for (int y = y0; y < y1; ++y)
+            for (int y = y0; y < y1; ++y) {
+                Prefetch(r.xs[b.first], y + 8);
                 for (uint32_t k = 0; k < b.count; ++k) {
                     const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
                     if (x0 < x1) ClipSpans(y, x0, x1, [&](int a, int e) { RopRun(bm, y, a, e, one, zero); });
                 }
+            }
         }
     }
     // False for the null brush (and an empty pattern): nothing to fill.
@@ -247,6 +256,7 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
             ++m;
         }
         const int64_t x = a.x + sx * (xMajor ? i : m), y = a.y + sy * (xMajor ? m : i);
+        if (!xMajor) c.Prefetch(x, y + 8 * sy);
         bool on = true;
         if (total) {
             int k = static_cast<int>((pos0 + i) % total), seg = 0;

@@ -1,6 +1,7 @@
 // The commands of the automation's context menu and the edit operations
 // they share with the keyboard.
 #include "autoedit.h"
+#include "propdlg.h"
 #include "properties.h"
 #include "shapes.h"
 #include "undo.h"
@@ -171,31 +172,31 @@ void Reorder(const Context &x, bool front) {
     ChangedReport(x);
 }
 
-// Dialogs that the property-dialog code registers; until it does, the
-// template is missing and the command ends as if cancelled.
+// The property dialogs by command; a dialog not built yet has no template,
+// and its command ends as if cancelled.
 INT_PTR CALLBACK NoDialogProc(HWND, UINT, WPARAM, LPARAM) { return FALSE; }
 
 struct DialogEntry {
     UINT command;
     int templateId;
+    DLGPROC proc;
 };
-constexpr DialogEntry kDialogs[] = {{106, 26130}, {107, 26131}, {113, 26132}, {116, 26133},
-                                    {124, 26135}, {128, 26136}, {129, 26137}, {130, 26138}};
+constexpr DialogEntry kDialogs[] = {{106, 26130, Y_AnnLineDlgProc}, {107, 26131, Y_AnnFillDlgProc},
+                                    {113, 26132, Y_AnnTextDlgProc}, {116, 26133, Y_AnnROP2DlgProc},
+                                    {124, 26135, NoDialogProc},     {128, 26136, NoDialogProc},
+                                    {129, 26137, NoDialogProc},     {130, 26138, NoDialogProc}};
 
 bool PropertyDialog(const Context &x, UINT command) {
     INT_PTR r = -1;
     if (x.ad.autoFlags & 2) {
         if (!x.ad.tabPageCount) return false;
         InitCommonControls();
-        struct {
-            AutomationData *record;
-            UINT command;
-        } host{&x.ad, command};
-        r = DialogBoxParamA(Module(), MAKEINTRESOURCEA(26141), x.w, NoDialogProc, reinterpret_cast<LPARAM>(&host));
+        TabHostParam host{x.a, command, nullptr};
+        r = DialogBoxParamA(Module(), MAKEINTRESOURCEA(26141), x.w, TabHostProc, reinterpret_cast<LPARAM>(&host));
     } else {
         for (const DialogEntry &d : kDialogs)
             if (d.command == command)
-                r = DialogBoxParamA(Module(), MAKEINTRESOURCEA(d.templateId), x.w, NoDialogProc,
+                r = DialogBoxParamA(Module(), MAKEINTRESOURCEA(d.templateId), x.w, d.proc,
                                     reinterpret_cast<LPARAM>(x.a));
     }
     return r == IDOK;
@@ -486,6 +487,12 @@ void LockCommand(const Context &x, UINT command) {
 }
 
 } // namespace
+
+DLGPROC PropertyDialogProc(UINT command) {
+    for (const DialogEntry &d : kDialogs)
+        if (d.command == command) return d.proc == NoDialogProc ? nullptr : d.proc;
+    return nullptr;
+}
 
 int AutoCommand(HWND w, AnnObject *a, UINT command) {
 

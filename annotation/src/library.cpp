@@ -3,6 +3,7 @@
 #include "properties.h"
 #include "resources.h"
 #include "media.h"
+#include "propdlg.h"
 #include "toolbar.h"
 
 #include <cstring>
@@ -53,6 +54,7 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     g_formats[2] = RegisterClipboardFormatA("Yorvex 9.0 Annotation");
     RegisterToolBarClass(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     AnnRegisterMediaDialogs(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
+    RegisterPropertyDialogs(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     InitUserLocale();
     if (HDC dc = GetDC(nullptr)) {
         const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);

@@ -557,6 +557,12 @@ YX_API int Y_AnnGetHyperlinkMenuEnable(ANNHANDLE hAutomation, int *pbEnable);
 YX_API int Y_AnnSetAutoDefaults(ANNHANDLE hAutomation, ANNHANDLE hObject, uint32_t uFlags);
 /* The procedure the active automation installs on its container's window. */
 YX_API LRESULT Y_AnnAutoWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+/* Property dialog procedures (WM_INITDIALOG's lParam: the automation
+ * object's record; they edit its menu target, or its defaults). */
+YX_API INT_PTR Y_AnnLineDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+YX_API INT_PTR Y_AnnFillDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+YX_API INT_PTR Y_AnnTextDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+YX_API INT_PTR Y_AnnROP2DlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
 /* ---- undo levels, deep copies ------------------------------------------- */
 #define YX_ERR_ANN_UNDO_EMPTY (-316) /* no undo level to restore */

@@ -289,6 +289,128 @@ TEST(MetafileOracle, LibuemfRecordsBecomeTheirObjects) {
     }
 }
 
+// The rest of the conversion table from libUEMF's records: the 32-bit
+// point forms, the 16-bit forms not above, ARCTO, the three bitmap records
+// (a bitmap's own size for BITBLT and SETDIBITSTODEVICE, the destination
+// size for STRETCHDIBITS; a BITBLT without a bitmap makes nothing) and
+// both text records (one without characters makes nothing).
+TEST(MetafileOracle, LibuemfRecordsOfTheOtherKinds) {
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("yx_uemf2_" + std::to_string(::getpid()) + ".emf")).string();
+    UemfFile f(path);
+    const U_RECTL none = Box(0, 0, 0, 0);
+    const U_POINTL four[4] = {point32_set(0, 0), point32_set(5, 10), point32_set(15, 10), point32_set(20, 0)};
+    f.Put(U_EMRPOLYBEZIER_set(none, 4, four));                                           // 0 Bézier
+    f.Put(U_EMRPOLYGON_set(none, 3, four));                                              // 1 polygon
+    f.Put(U_EMRPOLYLINE_set(none, 3, four));                                             // 2 polyline
+    f.Put(U_EMRMOVETOEX_set(point32_set(5, 5)));
+    f.Put(U_EMRPOLYBEZIERTO_set(none, 3, four + 1));                                     // 3 Bézier from (5, 5)
+    f.Put(U_EMRMOVETOEX_set(point32_set(1, 1)));
+    f.Put(U_EMRPOLYLINETO_set(none, 2, four));                                           // 4 polyline from (1, 1)
+    const uint32_t counts[2] = {2, 2};
+    f.Put(U_EMRPOLYPOLYLINE_set(none, 2, counts, 4, four));                              // 5 poly-draw, open
+    f.Put(U_EMRPOLYPOLYGON_set(none, 2, counts, 4, four));                               // 6 poly-draw, closed
+    const U_POINT16 three16[3] = {point16_set(2, 3), point16_set(4, 5), point16_set(6, 7)};
+    f.Put(U_EMRPOLYLINE16_set(none, 3, three16));                                        // 7 polyline
+    f.Put(U_EMRMOVETOEX_set(point32_set(9, 9)));
+    f.Put(U_EMRPOLYBEZIERTO16_set(none, 3, three16));                                    // 8 Bézier from (9, 9)
+    f.Put(U_EMRARCTO_set(Box(0, 0, 100, 100), point32_set(100, 50), point32_set(50, 0)));  // 9 arc 0, 90
+    // a 3 x 2 bitmap of 24 bits, rows padded to 12 bytes
+    const U_BITMAPINFOHEADER bh = bitmapinfoheader_set(3, 2, 1, 24, U_BI_RGB, 24, 0, 0, 0, 0);
+    PU_BITMAPINFO bmi = bitmapinfo_set(bh, nullptr);
+    char px[24] = {};
+    const U_XFORM id = xform_set(1, 0, 0, 1, 0, 0);
+    f.Put(U_EMRBITBLT_set(none, point32_set(10, 20), point32_set(30, 30), point32_set(0, 0), id, U_RGB(0, 0, 0),
+                          U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 24, px));                    // 10 raster, its own size
+    f.Put(U_EMRSETDIBITSTODEVICE_set(none, point32_set(30, 40), point32_set(0, 0), point32_set(3, 2),
+                                     U_DIB_RGB_COLORS, 0, 2, bmi, 24, px));              // 11 raster
+    f.Put(U_EMRSTRETCHDIBITS_set(none, point32_set(50, 60), point32_set(20, 10), point32_set(0, 0),
+                                 point32_set(3, 2), U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 24, px)); // 12 raster, stretched
+    f.Put(U_EMRBITBLT_set(none, point32_set(0, 0), point32_set(5, 5), point32_set(0, 0), id, U_RGB(0, 0, 0),
+                          U_DIB_RGB_COLORS, 0x00F00021, nullptr, 0, nullptr));         // a pattern fill: nothing
+    std::free(bmi);
+    uint32_t dx[2] = {8, 8};
+    char ascii[] = "Hi";
+    char *t = emrtext_set(point32_set(7, 8), 2, 1, ascii, U_ETO_NONE, none, dx);
+    f.Put(U_EMREXTTEXTOUTA_set(none, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t)));  // 13 "Hi"
+    std::free(t);
+    uint16_t wide[2] = {0x57, 0x1F6}; // a unit beyond Latin-1 keeps its low byte
+    t = emrtext_set(point32_set(11, 12), 2, 2, wide, U_ETO_NONE, none, dx);
+    f.Put(U_EMREXTTEXTOUTW_set(none, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t)));  // 14 "W\xF6"
+    std::free(t);
+    t = emrtext_set(point32_set(11, 12), 0, 2, wide, U_ETO_NONE, none, dx);
+    f.Put(U_EMREXTTEXTOUTW_set(none, U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(t)));  // no characters: nothing
+    std::free(t);
+    f.Finish();
+
+    HENHMETAFILE mf = GetEnhMetaFileA(path.c_str());
+    std::filesystem::remove(path);
+    ASSERT_NE(mf, nullptr);
+    Drawing d;
+    ASSERT_EQ(Convert(&d, mf), YX_OK);
+    const auto o = Objects(&d);
+    ASSERT_EQ(Types(&d), (std::vector<int>{VECTOR_POLYBEZIER, VECTOR_POLYGON, VECTOR_POLYLINE, VECTOR_POLYBEZIER,
+                                           VECTOR_POLYLINE, VECTOR_POLYDRAW, VECTOR_POLYDRAW, VECTOR_POLYLINE,
+                                           VECTOR_POLYBEZIER, VECTOR_ARC, VECTOR_RASTER, VECTOR_RASTER, VECTOR_RASTER,
+                                           VECTOR_TEXT, VECTOR_TEXT}));
+    // the points of each poly object: the current position first for the -TO forms
+    const struct {
+        int at;
+        std::vector<std::pair<double, double>> pts;
+    } polys[] = {{0, {{0, 0}, {5, -10}, {15, -10}, {20, 0}}},
+                 {1, {{0, 0}, {5, -10}, {15, -10}}},
+                 {2, {{0, 0}, {5, -10}, {15, -10}}},
+                 {3, {{5, -5}, {5, -10}, {15, -10}, {20, 0}}},
+                 {4, {{1, -1}, {0, 0}, {5, -10}}},
+                 {7, {{2, -3}, {4, -5}, {6, -7}}},
+                 {8, {{9, -9}, {2, -3}, {4, -5}, {6, -7}}}};
+    for (const auto &p : polys) {
+        SCOPED_TRACE(p.at);
+        if (o[p.at].nType == VECTOR_POLYGON) {
+            Got<_VECTORCURVECLOSED> g(&d, o[p.at]);
+            ASSERT_EQ(g.d.PointCount, static_cast<int>(p.pts.size()));
+            for (size_t i = 0; i < p.pts.size(); ++i) Near(g.d.Point[i], p.pts[i].first, p.pts[i].second);
+        } else {
+            Got<_VECTORCURVEOPENED> g(&d, o[p.at]);
+            ASSERT_EQ(g.d.PointCount, static_cast<int>(p.pts.size()));
+            for (size_t i = 0; i < p.pts.size(); ++i) Near(g.d.Point[i], p.pts[i].first, p.pts[i].second);
+        }
+    }
+    for (int at : {5, 6}) {
+        Got<_VECTORPOLYDRAW> p(&d, o[at]);
+        ASSERT_EQ(p.d.PointCount, 4);
+        const uint8_t last = at == 6 ? 3 : 2;
+        EXPECT_EQ(std::vector<uint8_t>(p.d.PointType, p.d.PointType + 4), (std::vector<uint8_t>{6, last, 6, last}));
+        Near(p.d.Point[3], 20, 0);
+    }
+    {
+        Got<_VECTORARC> a(&d, o[9]);
+        Near(a.d.Point, 50, -50);
+        EXPECT_EQ(a.d.Radius, 50);
+        EXPECT_NEAR(a.d.StartAngle, 0, 1e-6);
+        EXPECT_NEAR(a.d.SweepAngle, 90, 1e-6);
+    }
+    const struct {
+        int at;
+        double x0, y0, x1, y1;
+    } rasters[] = {{10, 10, -22, 13, -20}, {11, 30, -42, 33, -40}, {12, 50, -70, 70, -60}};
+    for (const auto &r : rasters) {
+        SCOPED_TRACE(r.at);
+        _VECTORPOINT lo{}, hi{};
+        ASSERT_EQ(Y_VecGetObjectParallelogram(&d, &o[r.at], &lo, &hi, 0), YX_OK);
+        Near(lo, r.x0, r.y0);
+        Near(hi, r.x1, r.y1);
+    }
+    {
+        Got<_VECTORTEXT> a(&d, o[13]);
+        EXPECT_STREQ(a.d.Text, "Hi");
+        Near(a.d.Point, 7, -8);
+        Got<_VECTORTEXT> w(&d, o[14]);
+        EXPECT_STREQ(w.d.Text, "W\xF6");
+        Near(w.d.Point, 11, -12);
+    }
+}
+
 TEST(Metafile, TextTakesTheDcState) {
     Drawing d;
     HENHMETAFILE mf = Emf([&](HDC dc) {
@@ -538,4 +660,143 @@ TEST(MetafileOracle, PstoeditEmfReadsAsItsShapes) {
     EXPECT_TRUE(blueFill);
     EXPECT_TRUE(redStroke);
     EXPECT_NEAR(lineLength / triangleWidth, 2.0, 0.02); // 200 and 100 points on the page
+}
+
+// LibreOffice draws the metafiles our conversions write (both in one
+// soffice call) as our own player plays them: the ink of each, cut to its
+// extent, within a pixel. (A WMF has no paths: the ellipse, which the
+// painter draws as one, is in neither picture of the WMF.)
+TEST(MetafileOracle, LibreOfficeDrawsOurMetafiles) {
+    namespace fs = std::filesystem;
+    Drawing d;
+    ActiveLayer(&d);
+    _VECTORRECTANGLE r = Rect(P(0, 0), P(80, -60), Pen(0, 1), Brush(RGB(0, 0, 255)));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+    _VECTORLINE ln = Line(P(100, -10), P(200, -100), Pen(RGB(255, 0, 0), 1));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_LINE, &ln, nullptr), YX_OK);
+    std::vector<_VECTORPOINT> tri = {P(20, -95), P(70, -95), P(45, -70)};
+    _VECTORCURVECLOSED pg = Polygon(tri, 1, Pen(0, 1), Brush(RGB(0, 128, 0)));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYGON, &pg, nullptr), YX_OK);
+    _VECTORELLIPSE el{};
+    el.Object = Head(VECTOR_ELLIPSE, sizeof el);
+    el.Point = P(140, -70);
+    el.RadiusX = 25, el.RadiusY = 12;
+    el.Pen = Pen(0, 1), el.Brush = Brush(RGB(128, 0, 128));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_ELLIPSE, &el, nullptr), YX_OK);
+    const RECT vp{0, 0, 200, 100};
+    ASSERT_EQ(Y_VecSetViewport(&d, &vp), YX_OK);
+    Y_VecSetParallelogram(&d, nullptr, nullptr);
+    Y_VecSetOrigin(&d, nullptr);
+    Y_VecSetCamera(&d, nullptr);
+
+    const fs::path dir = fs::temp_directory_path() / ("yx_vecmflo_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Cleanup {
+        fs::path p;
+        ~Cleanup() { fs::remove_all(p); }
+    } cleanup{dir};
+    // our plays, 200 x 100 on white
+    std::vector<struct_YORL_Bitmap> ours(2);
+    for (auto &b : ours) {
+        ASSERT_EQ(Y_InitBitmap(&b, 200, 100, 24), YX_OK);
+        ASSERT_EQ(Y_AllocateBitmap(&b, 1), YX_OK);
+        Y_FillBitmap(&b, 0xFFFFFF);
+    }
+    {
+        HENHMETAFILE emf = Y_VecConvertToEMF(nullptr, &d, nullptr);
+        ASSERT_NE(emf, nullptr);
+        std::vector<char> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+        GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), reinterpret_cast<BYTE *>(bytes.data()));
+        std::ofstream(dir / "ve.emf", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        ENHMETAHEADER head{};
+        GetEnhMetaFileHeader(emf, sizeof head, &head);
+        const RECT at{head.rclBounds.left, head.rclBounds.top, head.rclBounds.right + 1, head.rclBounds.bottom + 1};
+        HDC dc = Y_CreateYorlDC(&ours[0]);
+        EXPECT_TRUE(PlayEnhMetaFile(dc, emf, &at));
+        Y_DeleteYorlDC(dc);
+        DeleteEnhMetaFile(emf);
+    }
+    {
+        HMETAFILE wmf = Y_VecConvertToWMF(nullptr, &d, nullptr);
+        ASSERT_NE(wmf, nullptr);
+        std::vector<char> bytes(GetMetaFileBitsEx(wmf, 0, nullptr));
+        GetMetaFileBitsEx(wmf, static_cast<UINT>(bytes.size()), bytes.data());
+        std::ofstream(dir / "vw.wmf", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        HDC dc = Y_CreateYorlDC(&ours[1]);
+        EXPECT_TRUE(PlayMetaFile(dc, wmf));
+        Y_DeleteYorlDC(dc);
+        DeleteMetaFile(wmf);
+    }
+    // LibreOffice puts each picture on a page: its ink is cut out
+    const std::string q = "'" + dir.string() + "/";
+    const std::string cmd = "cd " + q + "' && HOME=" + q + "home' soffice --headless --convert-to png ve.emf vw.wmf "
+                            ">/dev/null 2>&1 && for f in ve vw; do convert $f.png -alpha off -trim +repage -depth 8 "
+                            "$f.ppm 2>/dev/null || exit 1; done";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "soffice (LibreOffice) and convert are needed";
+
+    // ink: anything darker than light grey, as rows of booleans cut to the ink's box
+    using Mask = std::vector<std::vector<bool>>;
+    auto cut = [](const Mask &m) {
+        size_t y0 = m.size(), y1 = 0, x0 = SIZE_MAX, x1 = 0;
+        for (size_t y = 0; y < m.size(); ++y)
+            for (size_t x = 0; x < m[y].size(); ++x)
+                if (m[y][x]) y0 = std::min(y0, y), y1 = std::max(y1, y), x0 = std::min(x0, x), x1 = std::max(x1, x);
+        Mask out;
+        for (size_t y = y0; y <= y1 && y0 <= y1; ++y) out.emplace_back(m[y].begin() + static_cast<long>(x0), m[y].begin() + static_cast<long>(x1) + 1);
+        return out;
+    };
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k ? "wmf" : "emf");
+        Mask mine(100, std::vector<bool>(200));
+        std::vector<uint8_t> row(static_cast<size_t>(ours[k].nBytesPerLine));
+        for (int y = 0; y < 100; ++y) {
+            Y_GetBitmapRow(&ours[k], row.data(), y, static_cast<uint32_t>(row.size()));
+            const int top = ours[k].nViewPerspective == BOTTOM_LEFT ? 99 - y : y;
+            for (int x = 0; x < 200; ++x) mine[top][x] = row[3 * x] + row[3 * x + 1] + row[3 * x + 2] < 3 * 200;
+        }
+        Mask lo;
+        {
+            std::ifstream in(dir / (k ? "vw.ppm" : "ve.ppm"), std::ios::binary);
+            std::string magic;
+            int w = 0, h = 0, maxv = 0;
+            in >> magic >> w >> h >> maxv;
+            in.get();
+            ASSERT_EQ(magic, "P6");
+            ASSERT_GT(w, 0);
+            std::vector<unsigned char> px(static_cast<size_t>(w) * h * 3);
+            in.read(reinterpret_cast<char *>(px.data()), static_cast<std::streamsize>(px.size()));
+            lo.assign(h, std::vector<bool>(w));
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const unsigned char *p = &px[(static_cast<size_t>(y) * w + x) * 3];
+                    lo[y][x] = p[0] + p[1] + p[2] < 3 * 200;
+                }
+        }
+        const Mask a = cut(mine), b = cut(lo);
+        ASSERT_FALSE(a.empty());
+        ASSERT_FALSE(b.empty());
+        EXPECT_LE(std::abs(static_cast<int>(a.size()) - static_cast<int>(b.size())), 1);
+        EXPECT_LE(std::abs(static_cast<int>(a[0].size()) - static_cast<int>(b[0].size())), 1);
+        const size_t h = std::min(a.size(), b.size()), w = std::min(a[0].size(), b[0].size());
+        auto ink = [&](const Mask &m, long x, long y) {
+            return x >= 0 && y >= 0 && static_cast<size_t>(x) < w && static_cast<size_t>(y) < h && m[y][x];
+        };
+        int inkA = 0, inkB = 0, lonely = 0;
+        for (long y = 0; y < static_cast<long>(h); ++y)
+            for (long x = 0; x < static_cast<long>(w); ++x) {
+                inkA += ink(a, x, y), inkB += ink(b, x, y);
+                for (int s = 0; s < 2; ++s) {
+                    const Mask &m = s ? b : a, &o = s ? a : b;
+                    if (!ink(m, x, y)) continue;
+                    bool near = false;
+                    for (long dy = -1; dy <= 1 && !near; ++dy)
+                        for (long dx = -1; dx <= 1 && !near; ++dx) near = ink(o, x + dx, y + dy);
+                    lonely += !near;
+                }
+            }
+        EXPECT_GT(inkA, 4000);
+        EXPECT_NEAR(inkA, inkB, inkB / 10);
+        EXPECT_LE(lonely, (inkA + inkB) / 100);
+    }
+    for (auto &b : ours) Y_FreeBitmap(&b);
 }

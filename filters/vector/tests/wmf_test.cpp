@@ -3,6 +3,7 @@
 // and raster saves as one stretched DIB.
 #include "flt_test_util.h"
 #include "vflt_test_util.h"
+#include "vobj_read.h"
 
 #include <gtest/gtest.h>
 #include <yx/yxfile.h>
@@ -13,8 +14,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 using flttest::Img;
 using flttest::LoadImg;
@@ -56,6 +60,35 @@ struct WmfResolution {
     explicit WmfResolution(int r) { Y_SetWMFResolution(r); }
     ~WmfResolution() { Y_SetWMFResolution(0); }
 };
+
+// Ink (anything darker than light grey) of two renders over their common
+// width and the given rows: how much each has, and how many ink pixels of
+// either have no ink within a pixel in the other.
+struct Ink {
+    int ours = 0, theirs = 0, lonely = 0;
+};
+Ink CompareInk(const Img &ours, const Img &theirs, int rows) {
+    const int w = std::min(ours.w, theirs.w), h = std::min({ours.h, theirs.h, rows});
+    auto ink = [w, h](const Img &m, int x, int y) {
+        if (x < 0 || y < 0 || x >= w || y >= h) return false;
+        const uint32_t *p = &m.v[(static_cast<size_t>(y) * m.w + x) * 3];
+        return p[0] + p[1] + p[2] < 3 * 200;
+    };
+    Ink r;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            r.ours += ink(ours, x, y), r.theirs += ink(theirs, x, y);
+            for (int k = 0; k < 2; ++k) {
+                const Img &a = k ? theirs : ours, &b = k ? ours : theirs;
+                if (!ink(a, x, y)) continue;
+                bool near = false;
+                for (int dy = -1; dy <= 1 && !near; ++dy)
+                    for (int dx = -1; dx <= 1 && !near; ++dx) near = ink(b, x + dx, y + dy);
+                r.lonely += !near;
+            }
+        }
+    return r;
+}
 
 } // namespace
 
@@ -258,7 +291,16 @@ TEST(WmfFilter, VectorSavesAndLoadsThroughTheKernel) {
         const std::string dir = TempDir("wmfvec");
         HGLOBAL mem = nullptr;
         uint32_t size = 0;
-        ASSERT_EQ(Y_VecSaveMemory(&mem, &d, format, &size, nullptr), YX_OK) << format;
+        // a save to memory leaves no file behind (it once copied the
+        // metafile to the engine's stand-in name)
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        const int saved = Y_VecSaveMemory(&mem, &d, format, &size, nullptr);
+        const bool empty = std::filesystem::is_empty(dir);
+        ASSERT_EQ(chdir(cwd), 0);
+        ASSERT_EQ(saved, YX_OK) << format;
+        EXPECT_TRUE(empty);
         ASSERT_NE(mem, nullptr);
         ASSERT_GT(size, 40u);
         const auto *bytes = static_cast<const uint8_t *>(GlobalLock(mem));
@@ -388,27 +430,142 @@ TEST(WmfFilter, VectorSavesDrawnByOutsidePlayers) {
         // wmf2gd may round the picture a pixel smaller: the common part is compared
         ASSERT_LE(std::abs(theirs.w - ours.w), 1);
         ASSERT_LE(std::abs(theirs.h - ours.h), 1);
-        const int w = std::min(ours.w, theirs.w), h = std::min(ours.h, theirs.h);
-        auto ink = [w, h](const Img &m, int x, int y) {
-            if (x < 0 || y < 0 || x >= w || y >= h) return false;
-            const uint32_t *p = &m.v[(static_cast<size_t>(y) * m.w + x) * 3];
-            return p[0] + p[1] + p[2] < 3 * 200;
-        };
-        int inkOurs = 0, inkTheirs = 0, lonely = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                inkOurs += ink(ours, x, y), inkTheirs += ink(theirs, x, y);
-                for (int k = 0; k < 2; ++k) {
-                    const Img &a = k ? theirs : ours, &b = k ? ours : theirs;
-                    if (!ink(a, x, y)) continue;
-                    bool near = false;
-                    for (int dy = -1; dy <= 1 && !near; ++dy)
-                        for (int dx = -1; dx <= 1 && !near; ++dx) near = ink(b, x + dx, y + dy);
-                    lonely += !near;
-                }
+        const Ink ink = CompareInk(ours, theirs, std::min(ours.h, theirs.h));
+        EXPECT_GT(ink.ours, 2000);
+        EXPECT_NEAR(ink.ours, ink.theirs, ink.theirs / 10);
+        EXPECT_LE(ink.lonely, (ink.ours + ink.theirs) / 100);
+    }
+}
+
+
+// LibreOffice's EMF and WMF of one small drawing (tests/data/libreoffice:
+// the drawing, the files and the script that made them). Each record the
+// conversion reads makes the object the conversion table gives it, in
+// the file's own units (0.01 mm here, y turned up): the rectangle's fill
+// and outline, the ellipse (a path of Béziers in the EMF, a poly-polygon in
+// the WMF), the wide line LibreOffice writes as a polygon, the triangle,
+// the text. (The page has a frame: libwmf fits a picture's drawn extent to
+// the image, not its placeable box.)
+TEST(WmfFilter, LibreOfficeMetafilesLoadAsTheirObjects) {
+    struct Want {
+        int type;
+        double x0, y0, x1, y1; // the points' box
+        int brush;             // the fill's colour; -1: none looked at
+        std::vector<uint8_t> kinds;
+    };
+    const int blue = RGB(0, 0, 255), red = RGB(255, 0, 0), green = RGB(0, 128, 0), yellow = RGB(255, 204, 0);
+    const std::vector<uint8_t> rect = {6, 2, 2, 2, 2, 3}, tri = {6, 2, 2, 3};
+    const struct {
+        const char *file;
+        std::vector<Want> objects;
+    } cases[] = {
+        {"drawing.emf",
+         {{VECTOR_POLYLINE, 0, -5000, 8000, 0, -1, {}}, // the page's frame
+          {VECTOR_POLYGON, 500, -2000, 3500, -500, blue, {}},
+          {VECTOR_POLYLINE, 500, -2000, 3500, -500, -1, {}},
+          {VECTOR_POLYBEZIER, 4500, -2500, 7500, -500, -1, {}}, // move-to and Béziers of a path
+          {VECTOR_LINE, 6000, -2500, 6000, -2500, -1, {}},       // its closing line-to
+          {VECTOR_POLYGON, 500, -3550, 7500, -2950, green, {}},
+          {VECTOR_POLYGON, 1000, -3200, 3000, -2200, yellow, {}},
+          {VECTOR_POLYLINE, 1000, -3200, 3000, -2200, -1, {}},
+          {VECTOR_TEXT, 4850, -4101, 4850, -4101, -1, {}}}},
+        {"drawing.wmf",
+         {{VECTOR_POLYLINE, 0, -5000, 8000, 0, -1, {}},
+          {VECTOR_POLYDRAW, 500, -2000, 3500, -500, blue, rect},
+          {VECTOR_POLYLINE, 500, -2000, 3500, -500, -1, {}},
+          {VECTOR_POLYDRAW, 4500, -2500, 7500, -500, red, {}},
+          {VECTOR_POLYGON, 500, -3550, 7500, -2950, green, {}},
+          {VECTOR_POLYDRAW, 1000, -3200, 3000, -2200, yellow, tri},
+          {VECTOR_POLYLINE, 1000, -3200, 3000, -2200, -1, {}},
+          {VECTOR_TEXT, 4850, -4101, 4850, -4101, -1, {}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(YX_TEST_DATA_DIR) + "/libreoffice/" + c.file;
+        _VECTORHANDLE d{};
+        Y_VecInit(&d);
+        ASSERT_EQ(Y_VecLoadFile(path.c_str(), &d, nullptr, nullptr), YX_OK);
+        _VECTORLAYER zero{};
+        EXPECT_EQ(Y_VecGetLayerByName(&d, "0", &zero), YX_OK);
+        const std::vector<vobj::Obj> got = vobj::ReadAll(&d);
+        Y_VecFree(&d);
+        ASSERT_EQ(got.size(), c.objects.size());
+        for (size_t i = 0; i < got.size(); ++i) {
+            SCOPED_TRACE(i);
+            const vobj::Obj &o = got[i];
+            const Want &w = c.objects[i];
+            ASSERT_EQ(o.type, w.type);
+            ASSERT_FALSE(o.pts.empty());
+            double x0 = 1e9, y0 = 1e9, x1 = -1e9, y1 = -1e9;
+            for (const _VECTORPOINT &p : o.pts) {
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+                EXPECT_EQ(p.z, 0);
             }
-        EXPECT_GT(inkOurs, 2000);
-        EXPECT_NEAR(inkOurs, inkTheirs, inkTheirs / 10);
-        EXPECT_LE(lonely, (inkOurs + inkTheirs) / 100);
+            // LibreOffice rounds its own geometry by a few hundredths of a mm
+            EXPECT_NEAR(x0, w.x0, 5);
+            EXPECT_NEAR(y0, w.y0, 5);
+            EXPECT_NEAR(x1, w.x1, 5);
+            EXPECT_NEAR(y1, w.y1, 5);
+            if (w.brush >= 0) {
+                EXPECT_EQ(o.brush.LogBrush.lbStyle, static_cast<UINT>(BS_SOLID));
+                EXPECT_EQ(o.brush.LogBrush.lbColor, static_cast<COLORREF>(w.brush));
+                EXPECT_EQ(o.pen.LogPen.lopnStyle, static_cast<UINT>(PS_NULL)); // fills without outline
+            }
+            if (!w.kinds.empty()) EXPECT_EQ(o.kinds, w.kinds);
+            if (w.type == VECTOR_POLYDRAW) EXPECT_EQ(o.kinds.back(), VECTOR_PT_LINETO | VECTOR_PT_CLOSEFIGURE);
+            if (w.type == VECTOR_POLYLINE) { // outlines: the hairline black pen, the figure closed by its points
+                EXPECT_EQ(o.pen.LogPen.lopnStyle, static_cast<UINT>(PS_SOLID));
+                EXPECT_EQ(o.pen.LogPen.lopnColor, 0u);
+                EXPECT_EQ(o.pts.front().x, o.pts.back().x);
+                EXPECT_EQ(o.pts.front().y, o.pts.back().y);
+            }
+            if (w.type == VECTOR_POLYBEZIER) {
+                EXPECT_EQ(o.pts.size() % 3, 1u);
+                EXPECT_EQ(o.pts.front().x, 6000); // from the path's move-to
+                EXPECT_EQ(o.pts.front().y, -2500);
+            }
+            if (w.type == VECTOR_TEXT) {
+                EXPECT_EQ(o.text, "Yorvex");
+                EXPECT_EQ(o.flags, VECTOR_TEXT_VCENTER); // baseline alignment
+                EXPECT_EQ(o.pen.LogPen.lopnColor, 0u);
+                EXPECT_NEAR(o.charH, 635 * 1.15, 635 * 0.25); // the font's 635 units and its leading
+            }
+        }
+    }
+}
+
+// The same files played into bitmaps, next to emf2svg-conv + rsvg-convert
+// and libwmf's wmf2gd at the same size: ink within a pixel. The text's rows
+// are left out (each player has its own fonts).
+TEST(WmfFilter, LibreOfficeMetafilesPlayAsOutsidePlayersDrawThem) {
+    const std::string dir = TempDir("wmflo");
+    const std::string q = "'" + dir + "/";
+    const std::string data = std::string(YX_TEST_DATA_DIR) + "/libreoffice/";
+    for (const bool emf : {true, false}) {
+        SCOPED_TRACE(emf ? "emf" : "wmf");
+        Img ours;
+        {
+            // the WMF's own units are 0.01 mm; wmf2gd draws at 72 dpi
+            WmfResolution screen(emf ? 0 : 72);
+            ASSERT_EQ(LoadImg(data + (emf ? "drawing.emf" : "drawing.wmf"), ours), YX_OK);
+        }
+        EXPECT_NEAR(ours.w, emf ? 302 : 227, 2); // 8 x 5 cm at 96 and 72 dpi
+        EXPECT_NEAR(ours.h, emf ? 189 : 142, 3);
+        const std::string size = std::to_string(ours.w) + (emf ? " -h " : " --maxheight=") + std::to_string(ours.h);
+        if (emf)
+            Output("emf2svg-conv -i '" + data + "drawing.emf' -o " + q + "lo.svg' && rsvg-convert -b white -w " + size +
+                   " " + q + "lo.svg' -o " + q + "lo.png' && convert " + q + "lo.png' -alpha off -depth 8 " + q +
+                   "lo.ppm'");
+        else
+            Output("wmf2gd -o " + q + "lo.png' '" + data + "drawing.wmf' 2>/dev/null && convert " +
+                   q + "lo.png' -alpha off -depth 8 " + q + "lo.ppm'");
+        Img theirs;
+        ASSERT_TRUE(flttest::ReadPnm(dir + "/lo.ppm", theirs));
+        ASSERT_LE(std::abs(theirs.w - ours.w), 1);
+        ASSERT_LE(std::abs(theirs.h - ours.h), 1);
+        const Ink ink = CompareInk(ours, theirs, ours.h * 36 / 50); // above 3.6 cm: no text
+        EXPECT_GT(ink.ours, 5000);
+        EXPECT_NEAR(ink.ours, ink.theirs, ink.theirs / 20);
+        EXPECT_LE(ink.lonely, (ink.ours + ink.theirs) / 100);
     }
 }

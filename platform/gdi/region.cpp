@@ -235,6 +235,13 @@ int CombineRegion(Region &out, const Region &a, const Region &b, int mode) {
             out.bands.clear(), out.xs.clear();
             break;
         }
+        if (a.Type() == SIMPLEREGION && b.Type() == SIMPLEREGION) { // two rectangles (a clip and a box)
+            const int l = std::max(a.xs[0], b.xs[0]), r = std::min(a.xs[1], b.xs[1]);
+            const int t = std::max(a.bands[0].top, b.bands[0].top), bo = std::min(a.bands[0].bottom, b.bands[0].bottom);
+            if (l < r && t < bo) SetRectRegion(out, l, t, r, bo);
+            else out.bands.clear(), out.xs.clear();
+            break;
+        }
         Sweep<RowIntersect>(out, a, b);
         break;
     case RGN_OR:

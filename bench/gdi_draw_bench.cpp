@@ -2,7 +2,8 @@
 // on, on a 1000 x 1000 32-bit DIB section: PatBlt through a clip of 400
 // rectangles (beside pixman filling the same boxes), 1,000 inverted frames
 // of four PatBlt calls each (the drag outlines' pattern; beside pixman
-// filling the same thin boxes), and 40 lines of antialiased text with and
+// filling the same thin boxes), 1,000 FillRect calls of control-sized
+// boxes (beside pixman, one call per box), and 40 lines of antialiased text with and
 // without that clip (beside cairo showing the same lines in Liberation Sans
 // through FreeType, clipped to the same rectangles).
 #include <yx/yxplatform.h>
@@ -123,6 +124,42 @@ void BM_PixmanFillFrames(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
+// Control-sized boxes, as a dialog's paint fills them.
+std::vector<RECT> Boxes() {
+    std::vector<RECT> v;
+    unsigned seed = 3;
+    auto rnd = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245 + 12345) >> 8) % n; };
+    for (int k = 0; k < kFrames; ++k) {
+        const int x = rnd(kSize - 120), y = rnd(kSize - 40);
+        v.push_back(RECT{x, y, x + 20 + rnd(100), y + 10 + rnd(30)});
+    }
+    return v;
+}
+
+void BM_FillRect(benchmark::State &state) {
+    Surface s;
+    HBRUSH brush = CreateSolidBrush(RGB(212, 208, 200));
+    const std::vector<RECT> boxes = Boxes();
+    for (auto _ : state)
+        for (const RECT &r : boxes) FillRect(s.dc, &r, brush);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_PixmanFillBoxes(benchmark::State &state) {
+    std::vector<uint32_t> px(static_cast<size_t>(kSize) * kSize, 0x80808080u);
+    pixman_image_t *img = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSize, kSize, px.data(), kSize * 4);
+    const pixman_color_t colour{212 * 257, 208 * 257, 200 * 257, 0xFFFF};
+    const std::vector<RECT> boxes = Boxes();
+    for (auto _ : state)
+        for (const RECT &r : boxes) {
+            const pixman_box32_t b{r.left, r.top, r.right, r.bottom};
+            pixman_image_fill_boxes(PIXMAN_OP_SRC, img, &colour, 1, &b);
+        }
+    pixman_image_unref(img);
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
 void BM_TextOut(benchmark::State &state) {
     Surface s;
     const bool clipped = state.range(0) != 0;
@@ -175,6 +212,8 @@ BENCHMARK(BM_PatBltClipped)->Arg(PATCOPY)->Arg(PATINVERT)->Arg(DSTINVERT)->Unit(
 BENCHMARK(BM_PixmanFillClipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PatBltFrames)->Arg(PATINVERT)->Arg(DSTINVERT)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanFillFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillRect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanFillBoxes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextOut)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CairoText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -1236,6 +1236,10 @@ int RectOp(HDC hDC, const RECT *pRect, HBRUSH hBrush, bool frame, bool invert) {
     }
     if (br->lb.lbStyle == BS_NULL) return 1;
     const Tile t = BrushTile(*dc, c.bm, br.get());
+    if (t.v.size() == 1) {
+        c.FillSolid(r, t.v[0]);
+        return 1;
+    }
     const POINT org = dc->brushOrg;
     c.Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
     return 1;

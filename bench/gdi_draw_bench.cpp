@@ -3,7 +3,8 @@
 // rectangles (beside pixman filling the same boxes), 1,000 inverted frames
 // of four PatBlt calls each (the drag outlines' pattern; beside pixman
 // filling the same thin boxes), 1,000 FillRect calls of control-sized
-// boxes (beside pixman, one call per box), and 40 lines of antialiased text with and
+// boxes (beside pixman, one call per box) and their dotted focus frames,
+// and 40 lines of antialiased text with and
 // without that clip (beside cairo showing the same lines in Liberation Sans
 // through FreeType, clipped to the same rectangles).
 #include <yx/yxplatform.h>
@@ -146,6 +147,15 @@ void BM_FillRect(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
+// The dotted focus frames of 1,000 controls (no peer draws these).
+void BM_DrawFocusRect(benchmark::State &state) {
+    Surface s;
+    const std::vector<RECT> boxes = Boxes();
+    for (auto _ : state)
+        for (const RECT &r : boxes) DrawFocusRect(s.dc, &r);
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
 void BM_PixmanFillBoxes(benchmark::State &state) {
     std::vector<uint32_t> px(static_cast<size_t>(kSize) * kSize, 0x80808080u);
     pixman_image_t *img = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSize, kSize, px.data(), kSize * 4);
@@ -214,6 +224,7 @@ BENCHMARK(BM_PatBltFrames)->Arg(PATINVERT)->Arg(DSTINVERT)->Unit(benchmark::kMic
 BENCHMARK(BM_PixmanFillFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillRect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanFillBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawFocusRect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextOut)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CairoText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -1550,6 +1550,18 @@ BOOL RegionOp(HDC hDC, HRGN hRgn, HBRUSH hBrush, int kind, int w = 0, int h = 0)
 
 } // namespace
 
+BOOL yx::plat::InvertLogicalRegion(HDC hDC, const Region &logical) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    Region r;
+    DeviceRegion(*dc, logical, r);
+    Canvas c(*dc);
+    c.rop2 = R2_NOT;
+    c.FillSolid(r, 0);
+    return TRUE;
+}
+
 YXPLAT_API BOOL FillRgn(HDC hDC, HRGN hRgn, HBRUSH hBrush) { return RegionOp(hDC, hRgn, hBrush, 0); }
 YXPLAT_API BOOL PaintRgn(HDC hDC, HRGN hRgn) { return RegionOp(hDC, hRgn, nullptr, 1); }
 YXPLAT_API BOOL InvertRgn(HDC hDC, HRGN hRgn) { return RegionOp(hDC, hRgn, nullptr, 2); }

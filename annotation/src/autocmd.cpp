@@ -1,6 +1,8 @@
 // The commands of the automation's context menu and the edit operations
 // they share with the keyboard.
 #include "autoedit.h"
+#include "keydlg.h"
+#include "capturedlg.h"
 #include "propdlg.h"
 #include "properties.h"
 #include "shapes.h"
@@ -183,8 +185,8 @@ struct DialogEntry {
 };
 constexpr DialogEntry kDialogs[] = {{106, 26130, Y_AnnLineDlgProc}, {107, 26131, Y_AnnFillDlgProc},
                                     {113, 26132, Y_AnnTextDlgProc}, {116, 26133, Y_AnnROP2DlgProc},
-                                    {124, 26135, NoDialogProc},     {128, 26136, NoDialogProc},
-                                    {129, 26137, NoDialogProc},     {130, 26138, NoDialogProc}};
+                                    {124, 26135, RulerDlgProc},     {128, 26136, NodesDlgProc},
+                                    {129, 26137, ProtractorDlgProc}, {130, 26138, NameDlgProc}};
 
 bool PropertyDialog(const Context &x, UINT command) {
     INT_PTR r = -1;
@@ -477,13 +479,21 @@ void DeleteNode(const Context &x) {
 }
 
 void LockCommand(const Context &x, UINT command) {
-    struct {
-        int32_t mode;
-        AutomationData *record;
-        HWND window;
-    } param{command == 118 ? 1 : 0, &x.ad, x.w};
-    if (DialogBoxParamA(Module(), MAKEINTRESOURCEA(26134), x.w, NoDialogProc, reinterpret_cast<LPARAM>(&param)) == IDOK)
+    KeyDialogParam param{command == 118 ? 1 : 0, x.a, x.w};
+    if (DialogBoxParamA(Module(), MAKEINTRESOURCEA(26134), x.w, Y_AnnPasswordDlgProc,
+                        reinterpret_cast<LPARAM>(&param)) == IDOK)
         ChangedReport(x);
+}
+
+// Records a video for the target; the file captured becomes its text.
+void CaptureCommand(const Context &x) {
+    CaptureSettings *cs = CaptureSettingsOf(x.a);
+    if (cs && !cs->fileName[0]) DefaultCaptureName(x.a, cs->fileName, sizeof cs->fileName);
+    if (AnnRunCapture(x.w, x.a) != IDOK || !cs) return;
+    Snapshot(x.a);
+    if (!x.targetIsAuto()) Y_AnnSetText(x.T(), cs->fileName, 0);
+    ItemChangedReport(x);
+    ChangedReport(x);
 }
 
 } // namespace
@@ -546,12 +556,7 @@ int AutoCommand(HWND w, AnnObject *a, UINT command) {
     case 133: TransparentColourCommand(x); break;
     case 134: AddNode(x); break;
     case 135: DeleteNode(x); break;
-    case 136: // the capture library is not bound: its dialog has no template
-        if (DialogBoxParamA(Module(), MAKEINTRESOURCEA(26142), w, NoDialogProc, reinterpret_cast<LPARAM>(&ad)) == IDOK) {
-            ItemChangedReport(x);
-            ChangedReport(x);
-        }
-        break;
+    case 136: CaptureCommand(x); break;
     default:
         if (command >= ANN_EVENT_MENUFIRST && command <= ANN_EVENT_MENULAST) {
             Snapshot(a);

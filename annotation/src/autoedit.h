@@ -9,10 +9,12 @@ namespace yx::ann {
 
 // ---- locks and hyperlinks (locks.cpp) --------------------------------------
 // The lock and unlock walks; with a window, each object locked or unlocked
-// (or, with an empty key, deselected) is reported to it with
-// ANN_EVENT_LOCKED / ANN_EVENT_UNLOCKED.
+// is reported to it with ANN_EVENT_LOCKED / ANN_EVENT_UNLOCKED.
 int LockWalk(AnnObject *start, const char *key, uint32_t flags, HWND notify);
 int UnlockWalk(AnnObject *start, const char *key, uint32_t flags, HWND notify);
+// How many objects the same walk would lock (unlock = false) or unlock,
+// changing nothing; *wrongKey tells whether a locked object had another key.
+int CountLockChanges(AnnObject *start, const char *key, uint32_t flags, bool unlock, bool *wrongKey);
 // FollowHyperlink (automation.h): types 3 and 4 go to the application's
 // callback only: the engine starts no program.
 

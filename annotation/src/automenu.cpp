@@ -1,6 +1,7 @@
 // The automation's context menu: built afresh at every right click from the
 // selection, the object under the point and the enable rules.
 #include "autoedit.h"
+#include "media.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -302,7 +303,7 @@ void BuildContextMenu(AnnObject *a) {
                 forTarget(ANN_AUTOTEXT_MENU_FILE, 112, k == ANN_OBJECT_AUDIO || k == ANN_OBJECT_VIDEO);
                 forTarget(ANN_AUTOTEXT_MENU_METAFILE, 131, k == ANN_OBJECT_STAMP);
                 forTarget(ANN_AUTOTEXT_MENU_SECONDARYFILE, 132, k == ANN_OBJECT_PUSHPIN);
-                // Capture (136) needs the capture library, which is not bound.
+                forTarget(ANN_AUTOTEXT_MENU_CAPTURE, 136, k == ANN_OBJECT_VIDEO && AnnLibraryAvailable(1));
             }
             if (a->hyperlinkMenuEnable && b.Offered(ANN_AUTOTEXT_MENU_HYPERLINK) &&
                 (S == 0 || b.ForSelection(ANN_AUTOTEXT_MENU_HYPERLINK))) {

@@ -78,6 +78,79 @@ MetafileHooks &Metafiles() {
 
 // ---- numbers ---------------------------------------------------------------
 
+namespace {
+
+constexpr char kDigitPairs[201] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                                  "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                                  "8081828384858687888990919293949596979899";
+
+// "%.9G" of 1e-4 <= |v| < 1e9 in its fixed form, or 0 to leave it to the
+// general path: v times the power of ten that gives nine whole digits,
+// rounded. The product's error is below 1e-6 there, so it is rounded as
+// the exact value would be unless its fraction lies that near a half (those
+// few go the general way). Compared with glibc on 55 million values.
+size_t FixedNine(double v, char *out) {
+    static constexpr double kPow10[13] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12};
+    const double a = std::fabs(v);
+    if (!(a >= 1e-4 && a < 1e9)) return 0;
+    // the decimal exponent, set right below when a power of ten's neighbour misleads it
+    int e = a >= 1 ? (a >= 1e4 ? (a >= 1e6 ? (a >= 1e7 ? (a >= 1e8 ? 8 : 7) : 6) : (a >= 1e5 ? 5 : 4))
+                               : (a >= 1e2 ? (a >= 1e3 ? 3 : 2) : (a >= 10 ? 1 : 0)))
+                   : (a >= 1e-2 ? (a >= 0.1 ? -1 : -2) : (a >= 1e-3 ? -3 : -4));
+    uint32_t m = 0;
+    for (int tries = 0;; ++tries) {
+        if (tries == 2 || e > 8 || e < -4) return 0;
+        const double t = a * kPow10[8 - e];
+        const auto whole = static_cast<uint64_t>(t);
+        const double frac = t - static_cast<double>(whole);
+        if (std::fabs(frac - 0.5) < 1e-5) return 0;
+        const uint64_t r = whole + (frac > 0.5);
+        if (r >= 1000000000u) {
+            ++e; // rounded up to ten digits: one place less
+            continue;
+        }
+        if (r < 100000000u) {
+            --e;
+            continue;
+        }
+        m = static_cast<uint32_t>(r);
+        break;
+    }
+    // the nine digits (padded for fixed-size copies) without trailing zeros
+    char d[24];
+    const uint32_t rest = m % 100000000u, hi = rest / 10000u, lo = rest % 10000u;
+    d[0] = static_cast<char>('0' + m / 100000000u);
+    std::memcpy(d + 1, kDigitPairs + 2 * (hi / 100), 2);
+    std::memcpy(d + 3, kDigitPairs + 2 * (hi % 100), 2);
+    std::memcpy(d + 5, kDigitPairs + 2 * (lo / 100), 2);
+    std::memcpy(d + 7, kDigitPairs + 2 * (lo % 100), 2);
+    uint64_t w;
+    std::memcpy(&w, d + 1, 8);
+    w ^= 0x3030303030303030ull; // zero bytes where the digits are '0'
+    const int n = w ? 9 - __builtin_clzll(w) / 8 : 1;
+    char *o = out;
+    *o = '-';
+    o += v < 0;
+    if (e >= 0) {
+        const int whole = e + 1;
+        std::memcpy(o, d, 16);
+        o += whole;
+        if (n > whole) {
+            *o++ = '.';
+            std::memcpy(o, d + whole, 8);
+            o += n - whole;
+        }
+    } else {
+        std::memcpy(o, "0.000000", 8);
+        o += 1 - e;
+        std::memcpy(o, d, 16);
+        o += n;
+    }
+    return static_cast<size_t>(o - out);
+}
+
+} // namespace
+
 size_t FormatDouble(double v, char *out) {
     // whole numbers below 10^9 print as their digits in "%.9G" (most values
     // of a file: colours' sizes, scalars of 1, widths and corners)
@@ -89,44 +162,7 @@ size_t FormatDouble(double v, char *out) {
         }
         return static_cast<size_t>(std::to_chars(out, out + 32, static_cast<int64_t>(v)).ptr - out);
     }
-    if (const double a = std::fabs(v); a >= 1e-4 && a < 1e9) {
-        // Fixed-form values with a few decimals (most corners and points):
-        // the fewest decimals k whose rounding m / 10^k reads back as v
-        // are the shortest digits; m / 10^k is one correctly rounded
-        // division, so the check is exact, and up to nine significant
-        // digits they are what "%.9G" prints (see below).
-        static constexpr uint64_t kPow10[13] = {1,           10,           100,           1000,       10000,
-                                                100000,      1000000,      10000000,      100000000,  1000000000,
-                                                10000000000, 100000000000, 1000000000000};
-        double scale = 1;
-        for (int k = 1; k <= 12; ++k) {
-            scale *= 10;
-            const double t = a * scale;
-            if (t >= 1e15) break;
-            const double m = static_cast<double>(static_cast<uint64_t>(t + 0.5));
-            if (m / scale != a) continue;
-            const auto mi = static_cast<uint64_t>(m);
-            if (mi >= 1000000000ull) break; // more than nine digits
-            char *o = out;
-            if (v < 0) *o++ = '-';
-            o = std::to_chars(o, o + 24, mi / kPow10[k]).ptr;
-            uint64_t frac = mi % kPow10[k];
-            int places = k;
-            while (places > 0 && frac % 10 == 0) {
-                frac /= 10;
-                --places;
-            }
-            if (places > 0) {
-                *o++ = '.';
-                for (int i = places - 1; i >= 0; --i) {
-                    o[i] = static_cast<char>('0' + frac % 10);
-                    frac /= 10;
-                }
-                o += places;
-            }
-            return static_cast<size_t>(o - out);
-        }
-    }
+    if (const size_t n = FixedNine(v, out)) return n;
     if (std::isnormal(v)) {
         // The shortest digits that read back as v are what "%.9G" prints
         // whenever there are at most nine of them (a normal v then lies far
@@ -324,8 +360,16 @@ const uint16_t *PairTable() {
 
 static_assert(std::endian::native == std::endian::little, "the six-bit writer reads and writes words little-endian");
 
-size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out) {
+size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out, bool packed) {
     char *o = out;
+    if (packed && n >= 52) {
+        // whole lines with at least seven bytes after them
+        const uint32_t lines = (n - 7) / 45;
+        EncodeSixBitLinesPacked(p, lines, o);
+        p += 45 * lines;
+        n -= 45 * lines;
+        o += 62 * static_cast<size_t>(lines);
+    }
     const uint16_t *pairs = PairTable();
     // whole lines with at least one byte after them: each group is read as
     // four bytes (the fourth unused) and written as four characters at once
@@ -395,21 +439,23 @@ void Unscramble(uint8_t *p, uint32_t n) {
 // ---- writer ----------------------------------------------------------------
 
 
+RecordWriter::~RecordWriter() {
+    if (sink_ == Sink::Block && buf_) Y_OsFree(buf_);
+}
+
 char *RecordWriter::MoreRoom(size_t n) {
-    switch (sink_) {
-    case Sink::Stream:
-        if (used_ && Flush() != 1) return nullptr;
-        break;
-    case Sink::Pieces:
-        if (used_) {
-            pieces_->push_back(Piece{std::move(own_), used_});
-            total_ += used_;
-            used_ = 0;
-            cap_ = 0;
-            buf_ = nullptr;
-        }
-        break;
+    if (sink_ == Sink::Block) {
+        // doubled each time: the allocator grows a block in place or by
+        // remapping, so the bytes written are not copied again
+        const size_t want = std::max({used_ + n, cap_ + cap_ / 2, hint_ + hint_ / 16, size_t(1) << 16});
+        if (want > 0xFFFFFFF0ull) return nullptr;
+        void *q = buf_ ? Y_OsReAlloc(buf_, static_cast<uint32_t>(want)) : Y_OsAlloc(static_cast<uint32_t>(want));
+        if (!q) return nullptr;
+        buf_ = static_cast<char *>(q);
+        cap_ = want;
+        return buf_ + used_;
     }
+    if (used_ && Flush() != 1) return nullptr;
     if (n > cap_) {
         const size_t want = std::max(n, kWriteChunk);
         std::unique_ptr<char[]> bigger(new (std::nothrow) char[want]);
@@ -421,6 +467,15 @@ char *RecordWriter::MoreRoom(size_t n) {
     return buf_ + used_;
 }
 
+uint8_t *RecordWriter::TakeBlock() {
+    if (sink_ != Sink::Block || !buf_ || used_ == 0) return nullptr;
+    void *q = used_ == cap_ ? buf_ : Y_OsReAlloc(buf_, static_cast<uint32_t>(used_));
+    if (!q) return nullptr;
+    buf_ = nullptr;
+    used_ = cap_ = 0;
+    return static_cast<uint8_t *>(q);
+}
+
 int RecordWriter::Raw(const void *p, uint32_t n) {
     char *o = Room(n);
     if (!o) return YX_ERR_NO_MEMORY;
@@ -430,41 +485,14 @@ int RecordWriter::Raw(const void *p, uint32_t n) {
 }
 
 int RecordWriter::Flush() {
-    switch (sink_) {
-    case Sink::Stream: {
-        if (used_ == 0) return 1;
-        const int st = WriteAll(s_, buf_, static_cast<uint32_t>(used_));
-        total_ += used_;
-        used_ = 0;
-        return st;
-    }
-    case Sink::Pieces:
-        if (used_) {
-            pieces_->push_back(Piece{std::move(own_), used_});
-            total_ += used_;
-            used_ = cap_ = 0;
-            buf_ = nullptr;
-        }
-        return 1;
-    default: return 1;
-    }
+    if (sink_ != Sink::Stream || used_ == 0) return 1;
+    const int st = WriteAll(s_, buf_, static_cast<uint32_t>(used_));
+    total_ += used_;
+    used_ = 0;
+    return st;
 }
 
 int RecordWriter::Line(const char *text) { return LineOf(text, std::strlen(text)); }
-
-// A token always comes with the same keyword: its length is measured once.
-int RecordWriter::KeywordLine(uint16_t token, const char *keyword) {
-    // measured once per token (a thread-local table cost a look-up of its
-    // own every time in a shared library)
-    static std::atomic<uint8_t> lengths[64];
-    if (token >= 64) return Line(keyword);
-    uint8_t n = lengths[token].load(std::memory_order_relaxed);
-    if (!n) {
-        n = static_cast<uint8_t>(std::strlen(keyword));
-        lengths[token].store(n, std::memory_order_relaxed);
-    }
-    return LineOf(keyword, n);
-}
 
 int RecordWriter::LineOf(const char *text, size_t n) {
     char *o = Room(n + 2);
@@ -489,6 +517,14 @@ int RecordWriter::U32Text(uint32_t v) {
 int RecordWriter::DoubleText(double v) {
     char *o = Room(48);
     if (!o) return YX_ERR_NO_MEMORY;
+    const size_t n = NumberText(v, o);
+    o[n] = '\r';
+    o[n + 1] = '\n';
+    used_ += n + 2;
+    return 1;
+}
+
+size_t RecordWriter::NumberText(double v, char *o) {
     // the same few values come back object after object (font sizes, widths)
     uint64_t bits;
     std::memcpy(&bits, &v, 8);
@@ -505,10 +541,7 @@ int RecordWriter::DoubleText(double v) {
             std::memcpy(r.text, o, n);
         }
     }
-    o[n] = '\r';
-    o[n + 1] = '\n';
-    used_ += n + 2;
-    return 1;
+    return n;
 }
 
 int RecordWriter::Run(const uint8_t *p, uint32_t n) {
@@ -517,24 +550,28 @@ int RecordWriter::Run(const uint8_t *p, uint32_t n) {
     const size_t len = SixBitLength(n);
     char *o = Room(len);
     if (!o) return YX_ERR_NO_MEMORY;
-    EncodeSixBit(p, n, o);
+    EncodeSixBit(p, n, o, packed_);
     used_ += len;
     return 1;
 }
 
-int RecordWriter::String(uint16_t token, const char *keyword, const char *s, bool scrambled) {
+int RecordWriter::String(uint16_t token, const KeywordText &keyword, const char *s, bool scrambled) {
     if (!s || !*s) return 1;
     const uint32_t n = static_cast<uint32_t>(std::strlen(s));
-    std::string copy(s, n);
-    auto *bytes = reinterpret_cast<uint8_t *>(copy.data());
-    if (scrambled) Scramble(bytes, n);
+    std::string copy;
+    auto *bytes = reinterpret_cast<const uint8_t *>(s);
+    if (scrambled) {
+        copy.assign(s, n);
+        Scramble(reinterpret_cast<uint8_t *>(copy.data()), n);
+        bytes = reinterpret_cast<const uint8_t *>(copy.data());
+    }
     int st = Begin(token, keyword, n);
     if (st == 1 && !coded_) st = U32(n);
     if (st == 1) st = Run(bytes, n);
     return st;
 }
 
-int RecordWriter::Bitmap(uint16_t token, const char *keyword, struct_YORL_Bitmap *b, bool scramble) {
+int RecordWriter::Bitmap(uint16_t token, const KeywordText &keyword, struct_YORL_Bitmap *b, bool scramble) {
     const uint32_t bpl = static_cast<uint32_t>(b->nBytesPerLine);
     const uint32_t h = static_cast<uint32_t>(b->nHeight);
     const bool palette = b->nBitsPerPixel <= 8;
@@ -573,7 +610,7 @@ int RecordWriter::Bitmap(uint16_t token, const char *keyword, struct_YORL_Bitmap
     return st;
 }
 
-int RecordWriter::Metafile(uint16_t token, const char *keyword, AnnMetaBitmap *m) {
+int RecordWriter::Metafile(uint16_t token, const KeywordText &keyword, AnnMetaBitmap *m) {
     if (!m->hMetafile || !Metafiles().bits) return 1;
     OsBlock bits;
     uint32_t count = 0;
@@ -605,6 +642,34 @@ int RecordReader::LineView(const char **text, uint32_t *length) {
         const uint32_t got = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
         uint32_t i = 0;
 #if defined(__SSE2__)
+        if (got >= 32) {
+            // most lines and their ends lie in the first 32 bytes: the
+            // control bytes (below 32) and the zeros of both halves as
+            // masks, the content up to the first control byte and the
+            // line end over the non-zero ones after it
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16));
+            const __m128i c31 = _mm_set1_epi8(31), zero = _mm_setzero_si128();
+            const uint32_t control =
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(a, c31), a))) |
+                static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(b, c31), b))) << 16;
+            if (control) {
+                const uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(a, zero))) |
+                                       static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(b, zero))) << 16;
+                const uint32_t content = static_cast<uint32_t>(__builtin_ctz(control));
+                const uint32_t ending = (control & ~zeros) >> content; // the line end's bytes from its start on
+                const uint32_t rest = ~ending;
+                if (rest) {
+                    const uint32_t end = content + static_cast<uint32_t>(__builtin_ctz(rest));
+                    if (end < 32) {
+                        s_->position += end;
+                        *text = p;
+                        *length = content;
+                        return 1;
+                    }
+                }
+            }
+        }
         // sixteen bytes at a time: the first one below 32 ends the content
         for (; i + 16 <= got; i += 16) {
             const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
@@ -720,6 +785,14 @@ uint32_t RecordReader::WholeLines(uint8_t *p, uint32_t n) {
     uint32_t out = 0;
     while (n - out >= 45 && s_->position < s_->validSize && s_->validSize - s_->position > 60) {
         const auto *line = reinterpret_cast<const uint8_t *>(s_->buffer) + s_->position;
+        if (packed_ && n - out >= 49 && line[60] != 0 && line[60] < 32 && DecodeSixBitLinePacked(line, p + out)) {
+            out += 45;
+            const uint32_t limit = std::min<uint32_t>(kMaxLine, s_->validSize - s_->position);
+            uint32_t end = 61;
+            while (end < limit && line[end] != 0 && line[end] < 32) ++end;
+            s_->position += end;
+            continue;
+        }
         uint64_t bad = 0;
         for (int i = 0; i < 56; i += 8) {
             uint64_t w;

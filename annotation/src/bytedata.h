@@ -27,7 +27,19 @@ void EncodeSixBit(const uint8_t *p, uint32_t n, std::string &out);
 size_t SixBitSize(uint32_t n);
 // The exact length EncodeSixBit gives for n bytes.
 size_t SixBitLength(uint32_t n);
-size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out);
+// packed: whole lines may go through EncodeSixBitLinesPacked.
+size_t EncodeSixBit(const uint8_t *p, uint32_t n, char *out, bool packed = false);
+// Whether the packed forms below are used: the CPU has them and
+// YX_ANN_PORTABLE is not 1 (read at each call; callers keep the answer for
+// a save or a load).
+bool SixBitPacked();
+// Whole lines of 45 bytes as 60 characters and CR LF each. Reads up to 7
+// bytes past the last line and writes 2 past its line end, which the
+// caller's next bytes overwrite.
+void EncodeSixBitLinesPacked(const uint8_t *p, size_t lines, char *out);
+// One line of 60 characters (all from 32 to 127, else false) as 45 bytes;
+// writes 49 bytes at out.
+bool DecodeSixBitLinePacked(const uint8_t *line, uint8_t *out);
 
 // ---- lock scrambling -------------------------------------------------------
 uint8_t ScrambleKey();
@@ -44,29 +56,54 @@ struct MetafileHooks {
 };
 MetafileHooks &Metafiles();
 
+// A record's keyword as its text line: the keyword and CR LF, padded with
+// zeros, so that it is written with one copy of a fixed size.
+struct KeywordText {
+    char line[32];
+    uint32_t size;
+};
+constexpr KeywordText MakeKeywordText(const char *keyword) {
+    KeywordText k{};
+    uint32_t n = 0;
+    while (keyword[n]) {
+        k.line[n] = keyword[n];
+        ++n;
+    }
+    k.line[n] = '\r';
+    k.line[n + 1] = '\n';
+    k.size = n + 2;
+    return k;
+}
+
 class RecordWriter {
 public:
     // Where the bytes go: the stream (gathered and written in large pieces)
-    // or a list of pieces handed over whole.
-    enum class Sink { Stream, Pieces };
-    struct Piece {
-        std::unique_ptr<char[]> bytes;
-        size_t size;
-    };
-    RecordWriter(AnnStream *s, bool coded) : s_(s), coded_(coded) {}
-    static RecordWriter IntoPieces(std::vector<Piece> *pieces, bool coded) {
-        RecordWriter w(Sink::Pieces, coded);
-        w.pieces_ = pieces;
-        return w;
-    }
+    // or one block of Y_OsAlloc that grows as it is written (handed out at
+    // the end without a copy).
+    enum class Sink { Stream, Block };
+    RecordWriter(AnnStream *s, bool coded) : s_(s), coded_(coded), packed_(!coded && SixBitPacked()) {}
+    // hint: the size the block probably reaches (its first capacity)
+    static RecordWriter IntoBlock(bool coded, size_t hint) { return RecordWriter(Sink::Block, coded, hint); }
+    RecordWriter(const RecordWriter &) = delete;
+    RecordWriter &operator=(const RecordWriter &) = delete;
+    ~RecordWriter();
+    // The block sink's bytes, trimmed to their size (null when none or
+    // without memory); the caller frees them with Y_OsFree.
+    uint8_t *TakeBlock();
     bool coded() const { return coded_; }
     // Bytes written so far (all sinks).
     uint64_t Total() const { return total_ + used_; }
     // Writes what is held back; every save ends with it (-5 when short).
     int Flush();
     // A record's head: the keyword line, or the token and the value's length.
-    int Begin(uint16_t token, const char *keyword, uint32_t length) {
-        if (!coded_) return KeywordLine(token, keyword);
+    int Begin(uint16_t token, const KeywordText &keyword, uint32_t length) {
+        if (!coded_) {
+            char *o = Room(sizeof keyword.line);
+            if (!o) return YX_ERR_NO_MEMORY;
+            std::memcpy(o, keyword.line, sizeof keyword.line);
+            used_ += keyword.size;
+            return 1;
+        }
         char *o = Room(6);
         if (!o) return YX_ERR_NO_MEMORY;
         o[0] = static_cast<char>(token);
@@ -84,8 +121,13 @@ public:
         return 1;
     }
     int Bool(int v) {
-        if (!coded_) return Line(v ? "1" : "0");
-        char *o = Room(1);
+        char *o = Room(4);
+        if (!o) return YX_ERR_NO_MEMORY;
+        if (!coded_) {
+            std::memcpy(o, v ? "1\r\n" : "0\r\n", 4);
+            used_ += 3;
+            return 1;
+        }
         if (!o) return YX_ERR_NO_MEMORY;
         o[0] = v ? 1 : 0;
         used_ += 1;
@@ -102,16 +144,27 @@ public:
         used_ += 8;
         return 1;
     }
+    // Writing in place: a cursor with at least n bytes of room up to *end
+    // (null without memory); Commit keeps the bytes up to a cursor.
+    char *Reserve(size_t n, char **end) {
+        char *o = Room(n);
+        if (o) *end = buf_ + cap_;
+        return o;
+    }
+    void Commit(const char *o) { used_ = static_cast<size_t>(o - buf_); }
+    // The text of a number (at most 40 bytes) at o; its length.
+    size_t NumberText(double v, char *o);
     int Run(const uint8_t *p, uint32_t n);      // text: six-bit lines; coded: the bytes
     int Line(const char *text);                 // text only
-    int String(uint16_t token, const char *keyword, const char *s, bool scrambled);
-    int Bitmap(uint16_t token, const char *keyword, struct_YORL_Bitmap *b, bool scramble);
-    int Metafile(uint16_t token, const char *keyword, AnnMetaBitmap *m);
+    int String(uint16_t token, const KeywordText &keyword, const char *s, bool scrambled);
+    int Bitmap(uint16_t token, const KeywordText &keyword, struct_YORL_Bitmap *b, bool scramble);
+    int Metafile(uint16_t token, const KeywordText &keyword, AnnMetaBitmap *m);
 
 private:
     // Small records are gathered and written in large pieces.
     static constexpr size_t kWriteChunk = size_t(1) << 16;
-    RecordWriter(Sink sink, bool coded) : s_(nullptr), coded_(coded), sink_(sink) {}
+    RecordWriter(Sink sink, bool coded, size_t hint)
+        : s_(nullptr), coded_(coded), packed_(!coded && SixBitPacked()), sink_(sink), hint_(hint) {}
     static void PutLE32(char *p, uint32_t v) {
         p[0] = static_cast<char>(v);
         p[1] = static_cast<char>(v >> 8);
@@ -119,7 +172,6 @@ private:
         p[3] = static_cast<char>(v >> 24);
     }
     int U32Text(uint32_t v);
-    int KeywordLine(uint16_t token, const char *keyword);
     int LineOf(const char *text, size_t n);
     int DoubleText(double v);
     int Raw(const void *p, uint32_t n);
@@ -128,12 +180,13 @@ private:
     char *MoreRoom(size_t n);
     AnnStream *s_;
     bool coded_;
+    bool packed_;
     Sink sink_ = Sink::Stream;
     std::unique_ptr<char[]> own_;
     char *buf_ = nullptr;
     size_t used_ = 0, cap_ = 0;
     uint64_t total_ = 0; // bytes passed on before buf_
-    std::vector<Piece> *pieces_ = nullptr;
+    size_t hint_ = 0;
     // numbers formatted lately, by their bits
     struct Recent {
         uint64_t bits = 0;
@@ -146,7 +199,7 @@ private:
 
 class RecordReader {
 public:
-    RecordReader(AnnStream *s, bool coded) : s_(s), coded_(coded) {}
+    RecordReader(AnnStream *s, bool coded) : s_(s), coded_(coded), packed_(!coded && SixBitPacked()) {}
     bool coded() const { return coded_; }
     AnnStream *stream() { return s_; }
     // A text line: up to 80 bytes, the content up to the first control byte;
@@ -169,6 +222,7 @@ private:
     uint32_t WholeLines(uint8_t *p, uint32_t n);
     AnnStream *s_;
     bool coded_;
+    bool packed_;
     std::string line_;
 };
 

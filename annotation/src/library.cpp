@@ -3,6 +3,8 @@
 #include "properties.h"
 #include "resources.h"
 #include "media.h"
+#include "keydlg.h"
+#include "capturedlg.h"
 #include "propdlg.h"
 #include "toolbar.h"
 
@@ -54,6 +56,8 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     g_formats[2] = RegisterClipboardFormatA("Yorvex 9.0 Annotation");
     RegisterToolBarClass(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     AnnRegisterMediaDialogs(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
+    AnnRegisterKeyDialog(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
+    AnnRegisterCaptureDialog(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     RegisterPropertyDialogs(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     InitUserLocale();
     if (HDC dc = GetDC(nullptr)) {

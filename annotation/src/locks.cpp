@@ -62,9 +62,29 @@ int LockWalk(AnnObject *start, const char *key, uint32_t flags, HWND notify) {
         if (!SetString(&p->lockKey, key)) return static_cast<int>(YX_ERR_NO_MEMORY);
         p->selected = 0;
         Refresh(p, flags);
-        Notify(notify, ANN_EVENT_LOCKED, p);
+        // an empty key leaves the object unlocked: nothing to report
+        if (Locked(p)) Notify(notify, ANN_EVENT_LOCKED, p);
         return 1;
     });
+}
+
+int CountLockChanges(AnnObject *start, const char *key, uint32_t flags, bool unlock, bool *wrongKey) {
+    int n = 0;
+    bool wrong = false;
+    const bool emptyKey = !key || !*key;
+    Walk(start, flags, unlock ? ANN_AUTOTEXT_MENU_UNLOCK : ANN_AUTOTEXT_MENU_LOCK, nullptr, [&](AnnObject *p) {
+        if (!unlock) {
+            if (!Locked(p) && !emptyKey) ++n;
+        } else if (Locked(p)) {
+            if (key && std::strcmp(p->lockKey, key) == 0)
+                ++n;
+            else
+                wrong = true;
+        }
+        return 1;
+    });
+    if (wrongKey) *wrongKey = wrong;
+    return n;
 }
 
 int UnlockWalk(AnnObject *start, const char *key, uint32_t flags, HWND notify) {

@@ -5,7 +5,11 @@
 #include "bytedata.h"
 #include "properties.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -25,13 +29,20 @@ enum Token : uint16_t {
     kGrouping = 49, kTokenCount = 50
 };
 
-const char *const kKeywords[kTokenCount] = {
+constexpr const char *kKeywords[kTokenCount] = {
     "BEGINOBJECT", "FATHER", "VISIBLE", "TAG", "SCALARX", "SCALARY", "OFFSETX", "OFFSETY", "HYPERLINK",
     "FORECOLOR", "BACKCOLOR", "FONTSIZE", "FONTBOLD", "FONTITALIC", "FONTSTRIKETHROUGH", "FONTUNDERLINE",
     "LINEWIDTH", "LINESTYLE", "FILLPATTERN", "TRANSPARENT", "TRANSPARENTCOLOR", "FILLMODE", "ROP2",
     "POLYFILLMODE", "BITMAP", "UNIT", "PRECISION", "GAUGELEN", "HANDLES", "ANGLE", "SHOWNAME", "SHOWRULER",
     "SHOWFLAGS", "METABITMAP", "SECONDARYBITMAP", "MENUSTATE", "POINTS", "ENDOBJECT", "BLOCKBEGIN", "BLOCKEND",
     "YxANNEND", "LOCK", "USER", "HYPERLINKTEXT", "FONTNAME", "TEXT", "ABBREV", "ANGLE_ABBREV", "NAME", "GROUPING"};
+
+// The keywords as the lines the text form writes.
+constexpr std::array<KeywordText, kTokenCount> kLines = [] {
+    std::array<KeywordText, kTokenCount> t{};
+    for (int k = 0; k < kTokenCount; ++k) t[k] = MakeKeywordText(kKeywords[k]);
+    return t;
+}();
 
 constexpr uint32_t K(uint32_t k) { return 1u << k; }
 constexpr uint32_t kMeasureKinds = K(16) | K(17) | K(18) | K(20);
@@ -71,8 +82,20 @@ bool Qualifies(const AnnObject *c, bool selectedOnly) {
     return false;
 }
 
+// The next record's lines and this one's points are asked for while this
+// record is written: a save of a large tree otherwise waits on a cache miss
+// for nearly every record it reads.
+void Prefetch(const AnnObject *p) {
+    if (const AnnObject *next = p->nextSibling) {
+        const char *c = reinterpret_cast<const char *>(next);
+        for (size_t at = 0; at < sizeof(AnnObject); at += 64) __builtin_prefetch(c + at);
+    }
+    if (p->points) __builtin_prefetch(p->points);
+}
+
 int TreeWriter::Walk(AnnObject *first, bool siblings, bool selectedOnly) {
     for (AnnObject *p = first; p; p = siblings ? p->nextSibling : nullptr) {
+        if (siblings) Prefetch(p);
         const bool container = IsContainer(p);
         if (!container) {
             if (selectedOnly && !p->selected) continue;
@@ -82,9 +105,9 @@ int TreeWriter::Walk(AnnObject *first, bool siblings, bool selectedOnly) {
         int st = WriteObject(w, p, false);
         if (st != 1) return st;
         if (container && p->firstChild) {
-            if ((st = w.Begin(kBlockBegin, kKeywords[kBlockBegin], 0)) != 1) return st;
+            if ((st = w.Begin(kBlockBegin, kLines[kBlockBegin], 0)) != 1) return st;
             if ((st = Walk(p->firstChild, true, selectedOnly && !p->selected)) != 1) return st;
-            if ((st = w.Begin(kBlockEnd, kKeywords[kBlockEnd], 0)) != 1) return st;
+            if ((st = w.Begin(kBlockEnd, kLines[kBlockEnd], 0)) != 1) return st;
         }
     }
     return 1;
@@ -96,11 +119,11 @@ int TreeWriter::Tree(AnnObject *p, bool selectedOnly) {
     const bool wrapped = !IsContainer(p) && p->parent;
     if (wrapped) {
         if ((st = WriteObject(w, p->parent, false)) != 1) return st;
-        if ((st = w.Begin(kBlockBegin, kKeywords[kBlockBegin], 0)) != 1) return st;
+        if ((st = w.Begin(kBlockBegin, kLines[kBlockBegin], 0)) != 1) return st;
     }
     if ((st = Walk(p, false, selectedOnly)) != 1) return st;
-    if (wrapped && (st = w.Begin(kBlockEnd, kKeywords[kBlockEnd], 0)) != 1) return st;
-    return w.Begin(kEnd, kKeywords[kEnd], 0);
+    if (wrapped && (st = w.Begin(kBlockEnd, kLines[kBlockEnd], 0)) != 1) return st;
+    return w.Begin(kEnd, kLines[kEnd], 0);
 }
 
 // ---- reading ---------------------------------------------------------------
@@ -195,10 +218,96 @@ int FixedLength(int token) {
     }
 }
 
+// Records of one plain value (a number, a colour, a flag) by token: where
+// the value goes in the record and its coded size (0: not such a record).
+struct Field {
+    uint16_t offset;
+    uint8_t size; // 1: a flag kept as a 32-bit 0 or 1; 4: 32 bits; 8: a double
+};
+constexpr std::array<Field, kTokenCount> kFields = [] {
+    std::array<Field, kTokenCount> t{};
+    auto flag = [&](int token, size_t offset) { t[token] = Field{static_cast<uint16_t>(offset), 1}; };
+    auto u32 = [&](int token, size_t offset) { t[token] = Field{static_cast<uint16_t>(offset), 4}; };
+    auto dbl = [&](int token, size_t offset) { t[token] = Field{static_cast<uint16_t>(offset), 8}; };
+    u32(kFather, offsetof(AnnObject, fileId) + sizeof(uint32_t));
+    flag(kVisible, offsetof(AnnObject, visible));
+    u32(kTag, offsetof(AnnObject, tag));
+    dbl(kScalarX, offsetof(AnnObject, scalarX));
+    dbl(kScalarY, offsetof(AnnObject, scalarY));
+    dbl(kOffsetX, offsetof(AnnObject, offsetX));
+    dbl(kOffsetY, offsetof(AnnObject, offsetY));
+    u32(kForeColor, offsetof(AnnObject, foreColor));
+    u32(kBackColor, offsetof(AnnObject, backColor));
+    dbl(kFontSize, offsetof(AnnObject, fontSize));
+    flag(kFontBold, offsetof(AnnObject, fontBold));
+    flag(kFontItalic, offsetof(AnnObject, fontItalic));
+    flag(kFontStrike, offsetof(AnnObject, fontStrikeThrough));
+    flag(kFontUnderline, offsetof(AnnObject, fontUnderline));
+    dbl(kLineWidth, offsetof(AnnObject, lineWidth));
+    u32(kLineStyle, offsetof(AnnObject, lineStyle));
+    u32(kFillPattern, offsetof(AnnObject, fillPattern));
+    flag(kTransparent, offsetof(AnnObject, transparent));
+    u32(kTransparentColor, offsetof(AnnObject, transparentColor));
+    u32(kFillMode, offsetof(AnnObject, fillMode));
+    u32(kRop2, offsetof(AnnObject, rop2));
+    u32(kPolyFillMode, offsetof(AnnObject, polyFillMode));
+    u32(kUnit, offsetof(AnnObject, unit));
+    u32(kPrecision, offsetof(AnnObject, unitPrecision));
+    dbl(kGaugeLen, offsetof(AnnObject, gaugeLength));
+    flag(kShowName, offsetof(AnnObject, showName));
+    u32(kShowFlags, offsetof(AnnObject, showFlags));
+    return t;
+}();
+// the fields' types, as the table writes them
+static_assert(sizeof(AnnObject::fileId[1]) == 4 && sizeof(AnnObject::visible) == 4 && sizeof(AnnObject::tag) == 4 &&
+              sizeof(AnnObject::scalarX) == 8 && sizeof(AnnObject::foreColor) == 4 &&
+              sizeof(AnnObject::backColor) == 4 && sizeof(AnnObject::fontSize) == 8 &&
+              sizeof(AnnObject::fontStrikeThrough) == 4 && sizeof(AnnObject::lineWidth) == 8 &&
+              sizeof(AnnObject::lineStyle) == 4 && sizeof(AnnObject::fillPattern) == 4 &&
+              sizeof(AnnObject::transparent) == 4 && sizeof(AnnObject::transparentColor) == 4 &&
+              sizeof(AnnObject::fillMode) == 4 && sizeof(AnnObject::rop2) == 4 &&
+              sizeof(AnnObject::polyFillMode) == 4 && sizeof(AnnObject::unit) == 4 &&
+              sizeof(AnnObject::unitPrecision) == 4 && sizeof(AnnObject::gaugeLength) == 8 &&
+              sizeof(AnnObject::showName) == 4 && sizeof(AnnObject::showFlags) == 4);
+static_assert(std::endian::native == std::endian::little, "coded values are copied as they lie");
+
 struct ObjectReader {
     RecordReader &r;
     AnnObject *p;
     bool groupingSet = false;
+
+    // The plain records that follow in a coded memory stream, read where
+    // they lie with a cursor of its own (the stream's position, a 32-bit
+    // field, could be any of the record's 32-bit fields to the compiler,
+    // which then reloaded it after every value). Anything else, a length
+    // that is not the token's or too few bytes stops it and is left to the
+    // general path, which answers it as before.
+    void PlainInPlace() {
+        AnnStream *s = r.stream();
+        if (s->isFile || !s->buffer || s->position > s->validSize) return;
+        const uint8_t *q = s->buffer + s->position;
+        const uint8_t *const end = s->buffer + s->validSize;
+        char *const base = reinterpret_cast<char *>(p);
+        while (end - q >= 14) {
+            const uint32_t token = q[0] | static_cast<uint32_t>(q[1]) << 8;
+            if (token >= kTokenCount) break;
+            const Field f = kFields[token];
+            if (f.size == 0) break;
+            uint32_t length;
+            std::memcpy(&length, q + 2, 4);
+            if (length != (f.size == 1 ? 1u : f.size)) break;
+            if (f.size == 1) {
+                const int32_t v = q[6] ? 1 : 0;
+                std::memcpy(base + f.offset, &v, 4);
+            } else if (f.size == 4) {
+                std::memcpy(base + f.offset, q + 6, 4);
+            } else {
+                std::memcpy(base + f.offset, q + 6, 8);
+            }
+            q += 6 + length;
+        }
+        s->position = static_cast<uint32_t>(q - s->buffer);
+    }
 
     int U32(uint32_t &f) { return r.U32(&f); }
     int Bool(int32_t &f) { return r.Bool(&f); }
@@ -362,6 +471,7 @@ int ObjectReader::Record(int token, uint32_t length) {
 
 int ObjectReader::Read() {
     for (;;) {
+        if (r.coded()) PlainInPlace();
         int token = -1;
         uint32_t length = 0;
         int st = ReadHead(r, &token, &length);
@@ -407,7 +517,8 @@ void FreeList(AnnObject *first) {
 
 // Each object's geometry is brought up to date as soon as it is read, while
 // its record is still in the cache (its parent's is done by then).
-int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *parent, AnnObject **out) {
+int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *parent, AnnObject **out,
+              AnnObject **last) {
     AnnObject *first = nullptr, *prev = nullptr;
     auto fail = [&](int st) {
         FreeList(first);
@@ -446,17 +557,16 @@ int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *paren
             prev = p;
         } else if (token == kBlockBegin) {
             if (!prev || !IsContainer(prev) || prev->firstChild) return fail(YX_ERR_READ);
-            AnnObject *children = nullptr;
-            const int st = ReadLevel(r, records, level + 1, prev, &children);
+            AnnObject *children = nullptr, *lastChild = nullptr;
+            const int st = ReadLevel(r, records, level + 1, prev, &children, &lastChild);
             if (st != 1) return fail(st);
+            // (each child has its parent already)
             prev->firstChild = children;
-            for (AnnObject *c = children; c; c = c->nextSibling) {
-                c->parent = prev;
-                prev->lastChild = c;
-            }
+            prev->lastChild = lastChild;
         } else if (token == kBlockEnd) {
             if (level == 0 && !first) return fail(YX_ERR_READ);
             *out = first;
+            *last = prev;
             return 1;
         } else if (token == kEnd) {
             if (level > 0) return fail(YX_ERR_READ);
@@ -464,8 +574,10 @@ int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *paren
                 first = NewObject(ANN_OBJECT_CONTAINER);
                 if (!first) return YX_ERR_NO_MEMORY;
                 UpdateGeometryTree(first);
+                prev = first;
             }
             *out = first;
+            *last = prev;
             return 1;
         } else {
             return fail(YX_ERR_READ);
@@ -473,22 +585,137 @@ int ReadLevel(RecordReader &r, RecordBatch &records, int level, AnnObject *paren
     }
 }
 
-} // namespace
+// An object's records written in place through a cursor into the writer's
+// room: the cursor stays in registers, where the writer's own counters
+// were reloaded and stored around every field (any byte written might have
+// been one of them). Strings, bitmaps and metafiles go through the writer.
+class ObjectOut {
+public:
+    explicit ObjectOut(RecordWriter &w) : w_(w), coded_(w.coded()) {}
+    ObjectOut(const ObjectOut &) = delete;
+    ObjectOut &operator=(const ObjectOut &) = delete;
+    bool coded() const { return coded_; }
+    [[gnu::always_inline]] int Begin(uint16_t token, const KeywordText &keyword, uint32_t length) {
+        if (!Ensure(sizeof keyword.line)) return YX_ERR_NO_MEMORY;
+        if (coded_) {
+            o_[0] = static_cast<char>(token);
+            o_[1] = static_cast<char>(token >> 8);
+            Put32(o_ + 2, length);
+            o_ += 6;
+        } else {
+            std::memcpy(o_, keyword.line, sizeof keyword.line);
+            o_ += keyword.size;
+        }
+        return 1;
+    }
+    [[gnu::always_inline]] int U32(uint32_t v) {
+        if (!Ensure(16)) return YX_ERR_NO_MEMORY;
+        if (coded_) {
+            Put32(o_, v);
+            o_ += 4;
+        } else {
+            o_ = std::to_chars(o_, o_ + 12, v).ptr;
+            o_[0] = '\r';
+            o_[1] = '\n';
+            o_ += 2;
+        }
+        return 1;
+    }
+    [[gnu::always_inline]] int Bool(int v) {
+        if (!Ensure(4)) return YX_ERR_NO_MEMORY;
+        if (coded_) {
+            *o_++ = v ? 1 : 0;
+        } else {
+            std::memcpy(o_, v ? "1\r\n" : "0\r\n", 4);
+            o_ += 3;
+        }
+        return 1;
+    }
+    [[gnu::always_inline]] int Double(double v) {
+        if (!Ensure(48)) return YX_ERR_NO_MEMORY;
+        if (coded_) {
+            uint64_t bits;
+            std::memcpy(&bits, &v, 8);
+            Put32(o_, static_cast<uint32_t>(bits));
+            Put32(o_ + 4, static_cast<uint32_t>(bits >> 32));
+            o_ += 8;
+        } else {
+            o_ += w_.NumberText(v, o_);
+            o_[0] = '\r';
+            o_[1] = '\n';
+            o_ += 2;
+        }
+        return 1;
+    }
+    int Run(const uint8_t *p, uint32_t n) {
+        Commit();
+        return w_.Run(p, n);
+    }
+    int String(uint16_t token, const KeywordText &keyword, const char *s, bool scrambled) {
+        if (!s || !*s) return 1;
+        Commit();
+        return w_.String(token, keyword, s, scrambled);
+    }
+    int Bitmap(uint16_t token, const KeywordText &keyword, struct_YORL_Bitmap *b, bool scramble) {
+        Commit();
+        return w_.Bitmap(token, keyword, b, scramble);
+    }
+    int Metafile(uint16_t token, const KeywordText &keyword, AnnMetaBitmap *m) {
+        Commit();
+        return w_.Metafile(token, keyword, m);
+    }
+    // Hands the bytes written back to the writer.
+    void Commit() {
+        if (o_) w_.Commit(o_);
+        o_ = end_ = nullptr;
+    }
 
-int WriteObject(RecordWriter &w, AnnObject *p, bool modeF) {
+private:
+    static void Put32(char *p, uint32_t v) {
+        p[0] = static_cast<char>(v);
+        p[1] = static_cast<char>(v >> 8);
+        p[2] = static_cast<char>(v >> 16);
+        p[3] = static_cast<char>(v >> 24);
+    }
+    [[gnu::always_inline]] bool Ensure(size_t n) { return static_cast<size_t>(end_ - o_) >= n || Refill(n); }
+    // (out of line without the cursor's address, which would make every
+    // byte written a possible change of it)
+    struct Room {
+        char *at, *end;
+    };
+    [[gnu::noinline]] static Room MoreRoom(RecordWriter &w, char *o, size_t n) {
+        if (o) w.Commit(o);
+        Room r{nullptr, nullptr};
+        r.at = w.Reserve(std::max<size_t>(n, 2048), &r.end);
+        if (!r.at) r.end = nullptr;
+        return r;
+    }
+    bool Refill(size_t n) {
+        const Room r = MoreRoom(w_, o_, n);
+        o_ = r.at;
+        end_ = r.end;
+        return o_ != nullptr;
+    }
+    RecordWriter &w_;
+    bool coded_;
+    char *o_ = nullptr, *end_ = nullptr;
+};
+
+int WriteObjectRecords(RecordWriter &rw, AnnObject *p, bool modeF) {
+    ObjectOut w(rw);
     const uint32_t k = p->kind;
-    const char *const *kw = kKeywords;
+    const KeywordText *kw = kLines.data();
     int st = w.Begin(kBeginObject, kw[kBeginObject], 4);
     if (st == 1) st = w.U32(k);
-    auto u32 = [&](uint16_t t, uint32_t v) {
+    auto u32 = [&](uint16_t t, uint32_t v) __attribute__((always_inline)) {
         if (st == 1) st = w.Begin(t, kw[t], 4);
         if (st == 1) st = w.U32(v);
     };
-    auto boolean = [&](uint16_t t, int32_t v) {
+    auto boolean = [&](uint16_t t, int32_t v) __attribute__((always_inline)) {
         if (st == 1) st = w.Begin(t, kw[t], 1);
         if (st == 1) st = w.Bool(v);
     };
-    auto dbl = [&](uint16_t t, double v) {
+    auto dbl = [&](uint16_t t, double v) __attribute__((always_inline)) {
         if (st == 1) st = w.Begin(t, kw[t], 8);
         if (st == 1) st = w.Double(v);
     };
@@ -593,8 +820,13 @@ int WriteObject(RecordWriter &w, AnnObject *p, bool modeF) {
         }
     }
     if (st == 1) st = w.Begin(kEndObject, kw[kEndObject], 0);
+    w.Commit();
     return st;
 }
+
+} // namespace
+
+int WriteObject(RecordWriter &w, AnnObject *p, bool modeF) { return WriteObjectRecords(w, p, modeF); }
 
 int ReadObject(RecordReader &r, AnnObject *p) {
     ObjectReader obj{r, p};
@@ -616,8 +848,8 @@ int WriteTreeWith(RecordWriter &w, AnnObject *p, bool selectedOnly, bool checkMe
 int ReadTree(AnnStream *s, bool coded, AnnObject **root) {
     RecordReader r(s, coded);
     RecordBatch records;
-    AnnObject *first = nullptr;
-    const int st = ReadLevel(r, records, 0, nullptr, &first);
+    AnnObject *first = nullptr, *last = nullptr;
+    const int st = ReadLevel(r, records, 0, nullptr, &first, &last);
     if (st == 1) *root = first;
     return st;
 }

@@ -148,13 +148,14 @@ int ListSelection(HWND dlg, int control) { return static_cast<int>(SendDlgItemMe
 void MarkChanged(HWND dlg) { EnableApply(dlg, true); }
 
 void RegisterPropTemplates(HINSTANCE module, const char *title, PropForm modal, PropForm page,
-                           std::initializer_list<YxDialogItem> controls) {
+                           std::initializer_list<YxDialogItem> controls, bool applyEnabled) {
     constexpr DWORD kButton = WS_VISIBLE | WS_TABSTOP;
     std::vector<YxDialogItem> items(controls);
     const short bx = static_cast<short>(modal.cx - 57);
     items.push_back({kButton | BS_DEFPUSHBUTTON, 0, bx, 7, 50, 14, IDOK, "BUTTON", "OK", nullptr});
     items.push_back({kButton, 0, bx, 24, 50, 14, IDCANCEL, "BUTTON", "Cancel", nullptr});
-    items.push_back({kButton | WS_DISABLED, 0, bx, 41, 50, 14, kPropApply, "BUTTON", "Apply", nullptr});
+    items.push_back({kButton | (applyEnabled ? 0u : WS_DISABLED), 0, bx, 41, 50, 14, kPropApply, "BUTTON", "Apply",
+                     nullptr});
     const YxDialogTemplate m{DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU,
                              0, 0, 0, modal.cx, modal.cy, title, 8, 400, "MS Sans Serif",
                              static_cast<int>(items.size()), items.data()};
@@ -163,6 +164,7 @@ void RegisterPropTemplates(HINSTANCE module, const char *title, PropForm modal, 
     const size_t n = items.size();
     for (size_t i = n - 3; i < n; ++i) {
         items[i].style &= ~WS_VISIBLE;
+        if (items[i].nId == kPropApply) items[i].style |= WS_DISABLED;
         items[i].x = 0;
         items[i].y = 0;
     }
@@ -173,6 +175,8 @@ void RegisterPropTemplates(HINSTANCE module, const char *title, PropForm modal, 
 
 void RegisterPropertyDialogs(HINSTANCE module) {
     RegisterBasicPropDialogs(module);
+    RegisterMeasurePropDialogs(module);
+    RegisterNamePropDialog(module);
     RegisterTabHostTemplate(module);
 }
 

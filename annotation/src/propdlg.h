@@ -110,8 +110,9 @@ struct PropForm {
     int id;
     short cx, cy;
 };
+// applyEnabled: the modal form's Apply starts enabled (Init disables it).
 void RegisterPropTemplates(HINSTANCE module, const char *title, PropForm modal, PropForm page,
-                           std::initializer_list<YxDialogItem> controls);
+                           std::initializer_list<YxDialogItem> controls, bool applyEnabled = false);
 // Styles of the usual controls.
 constexpr DWORD kPropLabelStyle = WS_VISIBLE;                                  // STATIC, left
 constexpr DWORD kPropEditStyle = WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_AUTOHSCROLL;
@@ -135,5 +136,13 @@ HWND TabHostShownPage(HWND host);
 DLGPROC PropertyDialogProc(UINT command);
 void RegisterTabHostTemplate(HINSTANCE module);
 void RegisterBasicPropDialogs(HINSTANCE module);
+
+// ---- ruler, nodes, protractor (propdlg_measure.cpp) and name (propdlg_name.cpp)
+INT_PTR CALLBACK RulerDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l);
+INT_PTR CALLBACK NodesDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l);
+INT_PTR CALLBACK ProtractorDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l);
+INT_PTR CALLBACK NameDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l);
+void RegisterMeasurePropDialogs(HINSTANCE module);
+void RegisterNamePropDialog(HINSTANCE module);
 
 } // namespace yx::ann

@@ -10,6 +10,7 @@
 #include <yx/yxfile.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -90,27 +91,22 @@ HGLOBAL HandOut(uint8_t *block, uint32_t n, HGLOBAL *mem, uint32_t *size) {
     return h;
 }
 
-// Both forms are written into pieces that are handed over whole (no copy
-// while writing), then gathered once into a block of the exact size.
-// Counting the coded form first to write it straight into its block was
-// slower: the second walk over thousands of records costs more than one
-// copy of their bytes.
+// Both forms are written straight into one growing block, which is handed
+// out as it is: no piece is gathered or copied afterwards.
 int SaveNativeToMemory(AnnObject *p, bool coded, bool selectedOnly, HGLOBAL *mem, uint32_t *size, bool checkMenu,
                        int menuItem) {
-    std::vector<RecordWriter::Piece> pieces;
-    RecordWriter w = RecordWriter::IntoPieces(&pieces, coded);
+    // the last save of the same form sizes the block first: saving a tree
+    // again then writes into one block that never grows
+    static std::atomic<uint32_t> lastSize[2];
+    RecordWriter w = RecordWriter::IntoBlock(coded, lastSize[coded].load(std::memory_order_relaxed));
     const int st = WriteTreeWith(w, p, selectedOnly, checkMenu, menuItem);
     if (st != 1) return st;
     const uint64_t n = w.Total();
     if (n == 0) return 1;
     if (n > 0xFFFFFFF0ull) return YX_ERR_NO_MEMORY;
-    auto *out = static_cast<uint8_t *>(Y_OsAlloc(static_cast<uint32_t>(n)));
+    lastSize[coded].store(static_cast<uint32_t>(n), std::memory_order_relaxed);
+    uint8_t *out = w.TakeBlock();
     if (!out) return YX_ERR_NO_MEMORY;
-    size_t at = 0;
-    for (const RecordWriter::Piece &piece : pieces) {
-        std::memcpy(out + at, piece.bytes.get(), piece.size);
-        at += piece.size;
-    }
     HandOut(out, static_cast<uint32_t>(n), mem, size);
     return 1;
 }

@@ -218,22 +218,38 @@ TEST(AnnFormat, SixBitLinesMatchUuencode) {
     std::stringstream ss(RunPython(py, all));
     for (std::string l; std::getline(ss, l);) oracle.push_back(l);
 
-    Root r;
-    std::vector<std::string> ours;
-    for (const std::string &s : texts) {
-        ANNHANDLE note = Item(r.h, ANN_OBJECT_NOTE);
-        ASSERT_EQ(Y_AnnSetText(note, s.c_str(), 0), 1);
-        const std::vector<std::string> lines = Lines(Save(note, ANN_FMT_NATIVE));
-        size_t i = 0;
-        while (i < lines.size() && lines[i] != "TEXT") ++i;
-        ASSERT_LT(i + 1, lines.size());
-        EXPECT_EQ(lines[i + 1], std::to_string(s.size()));
-        const size_t count = (s.size() + 44) / 45;
-        for (size_t k = 0; k < count; ++k) ours.push_back(lines[i + 2 + k]);
-        ours.push_back("--");
-        Y_AnnDestroy(note, 0);
+    // the packed lines (where the CPU has them) and the portable ones
+    for (const char *portable : {"0", "1"}) {
+        SCOPED_TRACE(portable);
+        setenv("YX_ANN_PORTABLE", portable, 1);
+        Root r;
+        std::vector<std::string> ours;
+        for (const std::string &s : texts) {
+            ANNHANDLE note = Item(r.h, ANN_OBJECT_NOTE);
+            ASSERT_EQ(Y_AnnSetText(note, s.c_str(), 0), 1);
+            const std::string saved = Save(note, ANN_FMT_NATIVE);
+            const std::vector<std::string> lines = Lines(saved);
+            size_t i = 0;
+            while (i < lines.size() && lines[i] != "TEXT") ++i;
+            ASSERT_LT(i + 1, lines.size());
+            EXPECT_EQ(lines[i + 1], std::to_string(s.size()));
+            const size_t count = (s.size() + 44) / 45;
+            for (size_t k = 0; k < count; ++k) ours.push_back(lines[i + 2 + k]);
+            ours.push_back("--");
+            // and the text comes back from its lines
+            ANNHANDLE back = nullptr;
+            ASSERT_EQ(Load(saved, &back), 1);
+            uint32_t n = 0;
+            ASSERT_EQ(Y_AnnGetTextLen(Children(back)[0], &n), 1);
+            std::vector<char> text(n + 1);
+            ASSERT_EQ(Y_AnnGetText(Children(back)[0], text.data()), 1);
+            EXPECT_EQ(std::string(text.data(), n), s);
+            Y_AnnDestroy(back, 0);
+            Y_AnnDestroy(note, 0);
+        }
+        EXPECT_EQ(ours, oracle);
     }
-    EXPECT_EQ(ours, oracle);
+    unsetenv("YX_ANN_PORTABLE");
 }
 
 // The byte examples of both forms, through a tree the text form describes.
@@ -581,7 +597,9 @@ TEST(AnnFormat, ScrambledAndByteRecords) {
 }
 
 TEST(AnnFormat, MemoryBlockSizes) {
-    // 70000 bytes of text: the block grows in steps of 32 KiB and ends exactly
+    // 50000 bytes of text: the block grows as it is written and ends exactly
+    Root small;
+    const std::string tiny = Save(small.h, ANN_FMT_ENCODED);
     Root r;
     ANNHANDLE note = Item(r.h, ANN_OBJECT_NOTE);
     std::string big(50000, 'x');
@@ -594,6 +612,11 @@ TEST(AnnFormat, MemoryBlockSizes) {
     EXPECT_EQ(Y_AnnGetTextLen(Children(back)[0], &n), 1);
     EXPECT_EQ(n, 50000u);
     Y_AnnDestroy(back, 0);
+    // a save starts from the size of the last one of its form: the same
+    // again, then a much smaller one, still end exactly (Save checks the
+    // block's size) with the same bytes
+    EXPECT_EQ(Save(r.h, ANN_FMT_ENCODED), bytes);
+    EXPECT_EQ(Save(small.h, ANN_FMT_ENCODED), tiny);
     // bad arguments
     HGLOBAL mem = nullptr;
     EXPECT_EQ(Y_AnnSaveMemory(r.h, 5, 0, &mem, nullptr), YX_ERR_PARAMETER);

@@ -401,18 +401,17 @@ TEST(AnnTabbedDialog, RejectingPageStaysShownThenOkAppliesAll) {
         YxTestDlgClick(dlg, IDOK);
     });
     s.RightClick(20, 50, "&Line...");
-    // Name, Ruler, Nodes and Protractor pages come with their own dialogs
-    EXPECT_EQ(tabs, (std::vector<std::string>{"Line", "ROP2", "Fill"}));
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Name", "Line", "ROP2", "Fill"}));
     EXPECT_EQ(caption, "Rectangle Properties"); // without its '&'
     EXPECT_EQ(okText, "Accept"); // the shown page's button text
-    EXPECT_EQ(firstTab, 0);
+    EXPECT_EQ(firstTab, 1);
     EXPECT_TRUE(fits);
     EXPECT_TRUE(hostApplyOn);
     EXPECT_TRUE(hostApplyOff);
     EXPECT_EQ(modeAfterApply, static_cast<uint32_t>(ANN_MODE_TRANSLUCENT));
     EXPECT_NEAR(widthAfterApply, 1.0, 1e-9); // the line page waits for OK
     EXPECT_TRUE(stayed);
-    EXPECT_EQ(afterReject, 0); // back on the line page
+    EXPECT_EQ(afterReject, 1); // back on the line page
     EXPECT_EQ(beeps, 1);
     EXPECT_NEAR(Width(rect), 3.0, 1e-9);
     uint32_t mode = 9;

@@ -641,4 +641,10 @@ YX_API int Y_AnnGetAutoMenuState(ANNHANDLE hObject, int nKind, uint8_t *pValues,
 /* ---- edit commands -------------------------------------------------------- */
 YX_API int Y_AnnCutToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelected, int bEmptyFirst, int bCheckMenu);
 
+/* ---- the key dialog --------------------------------------------------------
+ * Dialog procedure of template 26134; lParam of WM_INITDIALOG points at
+ * {int32 mode: 1 lock, 0 unlock; the automation object (its handle); the
+ * window told of each object locked or unlocked}. */
+YX_API INT_PTR Y_AnnPasswordDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
 #endif

@@ -108,5 +108,7 @@ typedef struct YxCapTestState {
 /* Replaces the fake drivers (count 0: none). */
 YX_EXTERN_C YX_EXPORT void YxCapTestSetDrivers(const YxCapTestDriver *pDrivers, int nCount);
 YX_EXTERN_C YX_EXPORT BOOL YxCapTestGetState(HWND hCap, YxCapTestState *pState);
+/* The capture window made last (null before the first). */
+YX_EXTERN_C YX_EXPORT HWND YxCapTestLastWindow(void);
 
 #endif

@@ -268,7 +268,9 @@ Block *Find(MemoryState &s, HGLOBAL h) {
 
 // Re-sizes the storage; moves it only when allowed. Caller holds the lock.
 bool Resize(MemoryState &s, Block *b, size_t n, bool zero, bool canMove) {
-    if (b->p && n <= b->cap && !(canMove && b->cap >= kMapThreshold && n < b->cap / 2)) {
+    // A heap block that gives back more than an eighth is trimmed (below).
+    const bool trim = canMove && !b->slab && n < b->cap - b->cap / 8 && (b->mapped ? n < b->cap / 2 : true);
+    if (b->p && n <= b->cap && !trim) {
         if (zero && n > b->size) memset(b->p + b->size, 0, n - b->size);
         b->size = n;
         return true;
@@ -276,6 +278,30 @@ bool Resize(MemoryState &s, Block *b, size_t n, bool zero, bool canMove) {
     if (b->p && !canMove) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return false;
+    }
+    if (b->p && n > 0 && !b->slab && (b->mapped ? n >= kMapThreshold : n < kMapThreshold)) {
+        // Grown (or trimmed) where it lies when the allocator can: a block
+        // written as it grows is then never copied, and a mapping grows by
+        // remapping its pages. Erasing the old start before adding the new
+        // one keeps the index's count, so adding cannot fail.
+        const size_t oldSize = b->size, oldCap = b->cap;
+        void *q = b->mapped ? mremap(b->p, b->cap, n, MREMAP_MAYMOVE) : realloc(b->p, n);
+        if (q == (b->mapped ? MAP_FAILED : nullptr)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return false;
+        }
+        Unindex(s, *b);
+        b->p = static_cast<uint8_t *>(q);
+        b->cap = n;
+        b->size = n;
+        s.byStart.Insert(reinterpret_cast<uintptr_t>(b->p), b->slot);
+        if (zero && n > oldSize) {
+            // fresh pages of a mapping are zero; bytes kept from before are not
+            const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+            const size_t dirty = b->mapped ? std::min(n, (oldCap + page - 1) / page * page) : n;
+            if (dirty > oldSize) memset(b->p + oldSize, 0, dirty - oldSize);
+        }
+        return true;
     }
     Block fresh;
     if (!RawAlloc(fresh, n, zero)) {

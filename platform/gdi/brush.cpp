@@ -4,6 +4,7 @@
 #include <yxplat_testing.h>
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
 
 namespace yx::plat {
@@ -33,6 +34,35 @@ const std::array<uintptr_t, 6> &StockBrushes() {
 }
 
 } // namespace
+
+std::shared_ptr<Brush> DibPatternBrush(const BITMAPINFO *bmi, const void *bits) {
+    const int w = bmi->bmiHeader.biWidth, h = std::abs(bmi->bmiHeader.biHeight);
+    if (w <= 0 || h <= 0 || w > 4096 || h > 4096 || !bits) return nullptr;
+    // the DIB drawn on a 32-bit surface: its pixels in its own colours
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h, bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 32;
+    void *pv = nullptr;
+    HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &pv, nullptr, 0);
+    HDC dc = bm ? CreateCompatibleDC(nullptr) : nullptr;
+    std::shared_ptr<Brush> b;
+    if (dc && pv) {
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+        if (SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0, static_cast<UINT>(h), bits,
+                              bmi, DIB_RGB_COLORS) > 0) {
+            b = std::make_shared<Brush>();
+            b->lb.lbStyle = BS_PATTERN;
+            b->patWidth = w, b->patHeight = h;
+            const auto *px = static_cast<const uint8_t *>(pv);
+            for (size_t i = 0; i < static_cast<size_t>(w) * static_cast<size_t>(h); ++i)
+                b->pattern.push_back(RGB(px[4 * i + 2], px[4 * i + 1], px[4 * i]));
+        }
+        SelectObject(dc, old);
+    }
+    if (dc) DeleteDC(dc);
+    if (bm) DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+    return b;
+}
 
 int GetBrushObject(const Brush &br, int cbBuffer, void *pvObject) {
     if (!pvObject) return static_cast<int>(sizeof(LOGBRUSH));

@@ -152,6 +152,7 @@ struct Pen : GdiObject {
     std::vector<int> user;   // PS_USERSTYLE: dash, gap, dash... as given (logical units when geometric)
     std::vector<int> userPx; // cosmetic: in pixels, three to a style unit as the standard dashes are
     bool extended = false; // made by ExtCreatePen
+    std::shared_ptr<Brush> brush; // a geometric pen's hatch or pattern (null: solid in `color`)
 };
 
 // Kinds of device context.
@@ -235,6 +236,9 @@ struct Tile {
     }
 };
 Tile BrushTile(const Dc &dc, const Bitmap &dst, const Brush *brush);
+// A brush whose pattern is a packed DIB's pixels in their own colours, one-bit
+// DIBs included (brush.cpp); null when the DIB cannot be read.
+std::shared_ptr<Brush> DibPatternBrush(const BITMAPINFO *bmi, const void *bits);
 
 // Releases a DC's SaveDC levels (state.cpp); caller holds dc.mu.
 void DropSavedStates(Dc &dc);

@@ -3,6 +3,7 @@
 // that playing into a recording DC records again. Records that are not known
 // (or too short for their parameters) are skipped and counted.
 #include "metafile.h"
+#include "path.h"
 
 #include <yxplat_testing.h>
 
@@ -103,12 +104,33 @@ HRGN RectsRegion(const std::vector<RECT> &rects) {
     return ExtCreateRegion(nullptr, static_cast<DWORD>(32 + rects.size() * 16), d);
 }
 
+// The rectangles of a region.
+std::vector<RECT> RegionRects(HRGN rgn) {
+    std::vector<RECT> out;
+    const DWORD bytes = GetRegionData(rgn, 0, nullptr);
+    if (!bytes) return out;
+    std::vector<uint32_t> mem((bytes + 3) / 4 + 1);
+    auto *data = reinterpret_cast<RGNDATA *>(mem.data());
+    if (!GetRegionData(rgn, bytes, data)) return out;
+    const auto *r = reinterpret_cast<const RECT *>(data->Buffer);
+    out.assign(r, r + data->rdh.nCount);
+    return out;
+}
+
 // Text through ExtTextOutW: the recorded advances (x, or x and y pairs with
 // ETO_PDY) when there are enough of them, else the font's own.
 void PlayText(HDC h, int x, int y, UINT options, const RECT *rc, const std::vector<WCHAR> &s, const std::vector<int> &dx) {
     const size_t need = s.size() * ((options & ETO_PDY) ? 2 : 1);
     if (dx.size() < need) options &= ~static_cast<UINT>(ETO_PDY);
     ExtTextOutW(h, x, y, options, rc, s.data(), static_cast<UINT>(s.size()), dx.size() >= need && !s.empty() ? dx.data() : nullptr);
+}
+
+// The DC's background mode (the layer has no GetBkMode).
+int BkModeOf(HDC h) {
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(h, GdiKind::Dc);
+    if (!dc) return TRANSPARENT;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    return dc->bkMode;
 }
 
 // ANSI bytes as UTF-16 (Windows-1252 is the layer's ANSI code page).
@@ -573,47 +595,547 @@ struct EmfPlayer {
     // into a path of a scratch DC in world units, its points moved by the
     // transform, then drawn (or added to the open path) on the target.
     bool PlayTurned(const uint8_t *rec, size_t size, uint32_t type);
+    // The scratch DC works in world units with `sub` device units to one:
+    // glyph outlines and paths brought back from the target keep a
+    // fraction of a unit (kSub); shapes keep GDI's rounding of their own
+    // units (1: a path rectangle ends a unit inside its right edge).
+    static constexpr int kSub = 16;
+    int sub = 1;
+    bool Scratch(int units = 1);
+    // the scratch DC's ended path, in its device units
+    void ScratchPath(std::vector<POINT> &pts, std::vector<BYTE> &types) const;
+    // scratch device units to the target's logical ones
+    std::vector<POINT> Moved(const std::vector<POINT> &pts) const;
+    // the target's pen when it is geometric and comes out wider than a pixel
+    std::shared_ptr<Pen> WidePen() const;
+    // figures (scratch device units) stroked by a wide pen on the target
+    void DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen &pen);
+    // EMR_STROKEPATH, EMR_STROKEANDFILLPATH, EMR_WIDENPATH with a wide pen;
+    // false when played as usual
+    bool PathTurned(uint32_t type);
+    // a text record under a turning transform: its options, rectangle, and
+    // the cell an opaque background fills (world units)
+    struct TurnedText {
+        UINT options = 0;
+        RECT rc{};
+        POINT ref{0, 0};
+        bool opaqueBox = false;
+        POINT box[4]{};
+    } text;
+    HDC target = nullptr; // while turning: the DC drawn on
+    // A region's rectangles under a turning transform, as GDI maps them:
+    // each by its top-left and bottom-right corners.
+    std::vector<RECT> TurnedRects(const std::vector<RECT> &rects) const;
+    // the target's logical to device transform, when it has a surface
+    bool DeviceAffine(double a[6]) const;
+    // A blit of the world rectangle (xd, yd, wd, hd) from the source
+    // rectangle of a DIB as StretchDIBits takes it (none: the brush) under
+    // a turning transform: the parallelogram's pixels sampled nearest,
+    // through the ROP. False when it is played as usual.
+    bool BlitTurned(double xd, double yd, double wd, double hd, const struct DibCopy *src, double xs, double ys,
+                    double ws, double hs, UINT usage, DWORD rop);
+    // glyph outlines (scratch units) filled on the target's pixels as glyph
+    // images cover them; false into a recording DC
+    bool GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush);
     bool pathOpen = false;
     bool turning = false;
     HDC scratch = nullptr;
 };
 
+bool EmfPlayer::Scratch(int units) {
+    if (!scratch) {
+        scratch = CreateCompatibleDC(nullptr);
+        if (!scratch) return false;
+        SetMapMode(scratch, MM_ANISOTROPIC);
+        SetWindowExtEx(scratch, 1, 1, nullptr);
+        sub = 0;
+    }
+    if (sub != units) SetViewportExtEx(scratch, units, units, nullptr), sub = units;
+    return true;
+}
+
+void EmfPlayer::ScratchPath(std::vector<POINT> &pts, std::vector<BYTE> &types) const {
+    pts.clear(), types.clear();
+    std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc);
+    if (!dc) return;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    if (dc->pathState != 2) return;
+    pts = dc->pathPts, types = dc->pathTypes;
+}
+
+std::vector<POINT> EmfPlayer::Moved(const std::vector<POINT> &pts) const {
+    std::vector<POINT> out;
+    out.reserve(pts.size());
+    for (const POINT &p : pts) out.push_back(m.Transform(p.x / static_cast<double>(sub), p.y / static_cast<double>(sub)));
+    return out;
+}
+
+std::shared_ptr<Pen> EmfPlayer::WidePen() const {
+    std::shared_ptr<Pen> pen = GetGdiObject<Pen>(GetCurrentObject(h, OBJ_PEN), GdiKind::Pen);
+    if (!pen) return nullptr;
+    std::lock_guard<std::mutex> lock(pen->mu);
+    if (pen->cosmetic || pen->style == PS_NULL || pen->width <= 0) return nullptr;
+    // how wide the pen comes out: the transform's scale and the mapping's
+    POINT u[2] = {{0, 0}, {1000, 0}};
+    double mapping = 1;
+    if (!m.toMeta && LPtoDP(h, u, 2)) mapping = std::hypot(u[1].x - u[0].x, u[1].y - u[0].y) / 1000;
+    const double scale = std::sqrt(std::fabs(m.xf[0] * m.xf[3] - m.xf[1] * m.xf[2])) * mapping;
+    return pen->width * scale >= 1.5 ? pen : nullptr;
+}
+
+void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen &pen) {
+    // the figures flattened in world units (the scratch DC's)
+    AbortPath(scratch);
+    BeginPath(scratch);
+    if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
+        std::lock_guard<std::mutex> lock(dc->mu);
+        PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
+    }
+    EndPath(scratch);
+    FlattenPath(scratch);
+    ScratchPath(pts, types);
+    AbortPath(scratch);
+    double half;
+    DWORD cap, join;
+    HBRUSH brush;
+    {
+        std::lock_guard<std::mutex> lock(pen.mu);
+        half = std::min(pen.width, 1 << 16) * sub / 2.0;
+        cap = pen.geometric ? pen.endcap : PS_ENDCAP_ROUND, join = pen.geometric ? pen.join : PS_JOIN_ROUND;
+        if (pen.brush) { // the pen's own pattern
+            auto b = std::make_shared<Brush>();
+            std::lock_guard<std::mutex> lockBrush(pen.brush->mu);
+            b->lb = pen.brush->lb, b->patWidth = pen.brush->patWidth, b->patHeight = pen.brush->patHeight;
+            b->patMono = pen.brush->patMono, b->pattern = pen.brush->pattern, b->patBits = pen.brush->patBits;
+            if (b->lb.lbStyle == BS_PATTERN) b->lb.lbHatch = 0;
+            brush = reinterpret_cast<HBRUSH>(InsertGdiObject(b));
+        } else {
+            brush = CreateSolidBrush(pen.color);
+        }
+    }
+    if (!brush) return;
+    // The stroke as pieces in world units, each moved by the transform and
+    // turned counter-clockwise on the target, so that one winding fill
+    // makes their union: a quadrilateral per segment, the joins, the ends.
+    struct P {
+        double x, y;
+    };
+    std::vector<POINT> all;
+    std::vector<int> counts;
+    auto piece = [&](const std::vector<P> &poly) {
+        std::vector<POINT> out;
+        for (const P &p : poly) out.push_back(m.Transform(p.x / sub, p.y / sub));
+        int64_t area = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const POINT &a = out[i], &b = out[(i + 1) % out.size()];
+            area += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
+        }
+        if (area < 0) std::reverse(out.begin(), out.end());
+        if (area == 0 && out.size() > 2) return;
+        all.insert(all.end(), out.begin(), out.end());
+        counts.push_back(static_cast<int>(out.size()));
+    };
+    auto disc = [&](P c) {
+        std::vector<P> poly;
+        const int n = half * std::max(std::fabs(m.xf[0]) + std::fabs(m.xf[1]), std::fabs(m.xf[2]) + std::fabs(m.xf[3])) / sub < 8 ? 16 : 48;
+        for (int k = 0; k < n; ++k)
+            poly.push_back(P{c.x + half * std::cos(2 * M_PI * k / n), c.y + half * std::sin(2 * M_PI * k / n)});
+        piece(poly);
+    };
+    for (size_t i = 0; i < pts.size();) {
+        size_t e = i + 1;
+        while (e < pts.size() && (types[e] & ~PT_CLOSEFIGURE) != PT_MOVETO) ++e;
+        const bool closed = (types[e - 1] & PT_CLOSEFIGURE) != 0;
+        std::vector<P> f;
+        for (size_t k = i; k < e; ++k)
+            if (f.empty() || pts[k].x != f.back().x || pts[k].y != f.back().y) f.push_back(P{static_cast<double>(pts[k].x), static_cast<double>(pts[k].y)});
+        if (closed && f.size() > 1 && f.front().x == f.back().x && f.front().y == f.back().y) f.pop_back();
+        i = e;
+        if (f.size() == 1) { // a dot: its ends alone
+            if (cap == PS_ENDCAP_ROUND) disc(f[0]);
+            else if (cap == PS_ENDCAP_SQUARE)
+                piece({{f[0].x - half, f[0].y - half}, {f[0].x + half, f[0].y - half}, {f[0].x + half, f[0].y + half}, {f[0].x - half, f[0].y + half}});
+            continue;
+        }
+        const size_t segs = closed ? f.size() : f.size() - 1;
+        auto dir = [&](size_t k) {
+            const P &a = f[k % f.size()], &b = f[(k + 1) % f.size()];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            return P{(b.x - a.x) / len, (b.y - a.y) / len};
+        };
+        for (size_t k = 0; k < segs; ++k) {
+            P a = f[k], b = f[(k + 1) % f.size()];
+            const P d = dir(k), n{-d.y * half, d.x * half};
+            if (!closed && cap == PS_ENDCAP_SQUARE) {
+                if (k == 0) a = P{a.x - d.x * half, a.y - d.y * half};
+                if (k + 1 == segs) b = P{b.x + d.x * half, b.y + d.y * half};
+            }
+            piece({{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}});
+        }
+        if (!closed && cap == PS_ENDCAP_ROUND) disc(f.front()), disc(f.back());
+        // joins: at every vertex between two segments
+        for (size_t k = closed ? 0 : 1; k < (closed ? f.size() : f.size() - 1); ++k) {
+            const P v = f[k], d0 = dir((k + f.size() - 1) % f.size()), d1 = dir(k);
+            if (join == PS_JOIN_ROUND) {
+                disc(v);
+                continue;
+            }
+            const double cross = d0.x * d1.y - d0.y * d1.x;
+            if (std::fabs(cross) < 1e-9) continue; // straight on
+            // the outer side: where the turn is away from
+            const double sgn = cross > 0 ? -1 : 1;
+            const P a{v.x - d0.y * half * sgn, v.y + d0.x * half * sgn}, b{v.x - d1.y * half * sgn, v.y + d1.x * half * sgn};
+            const double cosA = d0.x * d1.x + d0.y * d1.y;  // the miter's length over the width: 1 / sin(half the inner angle)
+            const double ratio = 1 / std::sqrt(std::max(1e-12, (1 + cosA) / 2)) ;
+            if (join == PS_JOIN_MITER && ratio <= 10) {
+                const double t = half * std::tan(std::acos(std::clamp(cosA, -1.0, 1.0)) / 2);
+                const P tip{a.x + d0.x * t, a.y + d0.y * t};
+                piece({v, a, tip, b});
+            } else {
+                piece({v, a, b});
+            }
+        }
+    }
+    if (counts.empty()) {
+        Del(brush);
+        return;
+    }
+    HGDIOBJ oldBrush = SelectObject(h, G(brush));
+    const int mode = SetPolyFillMode(h, WINDING);
+    BeginPath(h);
+    PolyPolygon(h, all.data(), counts.data(), static_cast<int>(counts.size()));
+    EndPath(h);
+    FillPath(h);
+    if (mode) SetPolyFillMode(h, mode);
+    SelectObject(h, oldBrush);
+    Del(brush);
+}
+
+bool EmfPlayer::PathTurned(uint32_t type) {
+    std::shared_ptr<Pen> pen = WidePen();
+    const int n = pen ? GetPath(h, nullptr, nullptr, 0) : -1;
+    if (n <= 0 || !Scratch(kSub)) return false;
+    std::vector<POINT> pts(static_cast<size_t>(n));
+    std::vector<BYTE> types(pts.size());
+    if (GetPath(h, pts.data(), types.data(), n) != n) return false;
+    // back to world units, in the scratch DC's finer ones
+    const double det = m.xf[0] * m.xf[3] - m.xf[1] * m.xf[2];
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
+    for (POINT &p : pts) {
+        const double x = p.x - m.xf[4], y = p.y - m.xf[5];
+        p = POINT{static_cast<LONG>(std::lround(std::clamp((x * m.xf[3] - y * m.xf[2]) / det * kSub, -1e9, 1e9))),
+                  static_cast<LONG>(std::lround(std::clamp((y * m.xf[0] - x * m.xf[1]) / det * kSub, -1e9, 1e9)))};
+    }
+    if (type == kEmrWidenPath) { // the target's path becomes the widened one
+        AbortPath(scratch);
+        BeginPath(scratch);
+        if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
+            std::lock_guard<std::mutex> lock(dc->mu);
+            PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
+        }
+        EndPath(scratch);
+        HGDIOBJ old = SelectObject(scratch, GetCurrentObject(h, OBJ_PEN));
+        WidenPath(scratch);
+        SelectObject(scratch, old);
+        ScratchPath(pts, types);
+        AbortPath(scratch);
+        const std::vector<POINT> moved = Moved(pts);
+        AbortPath(h);
+        BeginPath(h);
+        PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
+        EndPath(h);
+        return true;
+    }
+    if (type == kEmrStrokeAndFillPath) FillPath(h);
+    else AbortPath(h);
+    DrawWidened(std::move(pts), std::move(types), *pen);
+    return true;
+}
+
+std::vector<RECT> EmfPlayer::TurnedRects(const std::vector<RECT> &rects) const {
+    std::vector<RECT> out;
+    for (const RECT &r : rects) {
+        const POINT a = m.Transform(r.left, r.top), b = m.Transform(r.right, r.bottom);
+        out.push_back(RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)});
+    }
+    return out;
+}
+
+bool EmfPlayer::DeviceAffine(double a[6]) const {
+    if (m.toMeta) return false;
+    POINT p[3] = {{0, 0}, {1 << 16, 0}, {0, 1 << 16}};
+    if (!LPtoDP(h, p, 3)) return false;
+    const double k = 1.0 / (1 << 16);
+    // device = logical * (a0 a1; a2 a3) + (a4 a5), rows as in XFORM
+    a[0] = (p[1].x - p[0].x) * k, a[1] = (p[1].y - p[0].y) * k;
+    a[2] = (p[2].x - p[0].x) * k, a[3] = (p[2].y - p[0].y) * k;
+    a[4] = p[0].x, a[5] = p[0].y;
+    return true;
+}
+
+bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush) {
+    double d[6];
+    if (!DeviceAffine(d)) return false;
+    // flattened in world units
+    AbortPath(scratch);
+    BeginPath(scratch);
+    if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
+        std::lock_guard<std::mutex> lock(dc->mu);
+        PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
+    }
+    EndPath(scratch);
+    FlattenPath(scratch);
+    ScratchPath(pts, types);
+    AbortPath(scratch);
+    // The glyphs are placed from the reference point's device pixel, as
+    // GDI places them, and filled at twice the resolution so that their
+    // outline keeps half pixels; a pixel is taken where its even sample is.
+    auto device = [&](double wx, double wy, double &dx, double &dy) {
+        const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
+        dx = lx * d[0] + ly * d[2] + d[4], dy = lx * d[1] + ly * d[3] + d[5];
+    };
+    double rx, ry;
+    device(text.ref.x, text.ref.y, rx, ry);
+    const double sx = std::floor(rx + 0.5) - rx, sy = std::floor(ry + 0.5) - ry;
+    std::vector<POINT> twice;
+    std::vector<int> counts;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        if ((types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO || counts.empty()) counts.push_back(0);
+        double dx, dy;
+        device(pts[i].x / static_cast<double>(sub), pts[i].y / static_cast<double>(sub), dx, dy);
+        twice.push_back(POINT{static_cast<LONG>(std::lround(std::clamp(2 * (dx + sx), -1e8, 1e8))),
+                              static_cast<LONG>(std::lround(std::clamp(2 * (dy + sy), -1e8, 1e8)))});
+        ++counts.back();
+    }
+    counts.erase(std::remove_if(counts.begin(), counts.end(), [](int c) { return c < 1; }), counts.end());
+    HRGN fine = counts.empty() ? nullptr : CreatePolyPolygonRgn(twice.data(), counts.data(), static_cast<int>(counts.size()), WINDING);
+    if (!fine) return true;
+    const DWORD bytes = GetRegionData(fine, 0, nullptr);
+    std::vector<uint32_t> mem((bytes + 3) / 4 + 1);
+    auto *data = reinterpret_cast<RGNDATA *>(mem.data());
+    std::vector<RECT> rects;
+    if (bytes && GetRegionData(fine, bytes, data)) {
+        const auto *r = reinterpret_cast<const RECT *>(data->Buffer);
+        auto half = [](LONG v) { return static_cast<LONG>(v >= 0 ? (static_cast<int64_t>(v) + 1) / 2 : -((-static_cast<int64_t>(v)) / 2)); };
+        for (DWORD k = 0; k < data->rdh.nCount; ++k) { // the even samples: ceil(v / 2)
+            const RECT q{half(r[k].left), half(r[k].top), half(r[k].right), half(r[k].bottom)};
+            if (q.left < q.right && q.top < q.bottom) rects.push_back(q);
+        }
+    }
+    Del(fine);
+    if (rects.empty()) return true;
+    HRGN rgn = RectsRegion(rects);
+    if (!rgn) return true;
+    SaveDC(h);
+    SetMapMode(h, MM_TEXT);
+    SetWindowOrgEx(h, 0, 0, nullptr);
+    SetViewportOrgEx(h, 0, 0, nullptr);
+    FillRgn(h, rgn, brush);
+    RestoreDC(h, -1);
+    Del(rgn);
+    return true;
+}
+
+bool EmfPlayer::BlitTurned(double xd, double yd, double wd, double hd, const DibCopy *src, double xs, double ys,
+                           double ws, double hs, UINT usage, DWORD rop) {
+    double a[6];
+    if (turning || !DeviceAffine(a) || !wd || !hd || (src && (!ws || !hs))) return false;
+    // the destination's corner and edges in device pixels
+    auto device = [&](double wx, double wy, double &dx, double &dy) {
+        const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
+        dx = lx * a[0] + ly * a[2] + a[4], dy = lx * a[1] + ly * a[3] + a[5];
+    };
+    double ox, oy, ux, uy, vx, vy;
+    device(xd, yd, ox, oy);
+    device(xd + wd, yd, ux, uy);
+    device(xd, yd + hd, vx, vy);
+    ux -= ox, uy -= oy, vx -= ox, vy -= oy;
+    const double det = ux * vy - uy * vx;
+    if (!std::isfinite(det) || std::fabs(det) < 1e-9) return true; // no area: nothing drawn
+    // the surface's size bounds the pixels visited
+    int sw = GetDeviceCaps(h, HORZRES), sh = GetDeviceCaps(h, VERTRES);
+    BITMAP bmp{};
+    if (GetObjectA(GetCurrentObject(h, OBJ_BITMAP), sizeof bmp, &bmp) == sizeof bmp) sw = bmp.bmWidth, sh = bmp.bmHeight;
+    const double xs0[4] = {ox, ox + ux, ox + vx, ox + ux + vx}, ys0[4] = {oy, oy + uy, oy + vy, oy + uy + vy};
+    const int bx0 = static_cast<int>(std::clamp(std::floor(*std::min_element(xs0, xs0 + 4)), 0.0, static_cast<double>(sw)));
+    const int bx1 = static_cast<int>(std::clamp(std::ceil(*std::max_element(xs0, xs0 + 4)), 0.0, static_cast<double>(sw)));
+    const int by0 = static_cast<int>(std::clamp(std::floor(*std::min_element(ys0, ys0 + 4)), 0.0, static_cast<double>(sh)));
+    const int by1 = static_cast<int>(std::clamp(std::ceil(*std::max_element(ys0, ys0 + 4)), 0.0, static_cast<double>(sh)));
+    if (bx0 >= bx1 || by0 >= by1) return true;
+    const int bw = bx1 - bx0, bh = by1 - by0;
+    // the source as 32-bit top-down pixels; its rectangle top-down
+    std::vector<uint32_t> srcPx;
+    int srcW = 0, srcH = 0;
+    double u0 = 0, v0 = 0;
+    if (src) {
+        srcW = src->bmi->bmiHeader.biWidth, srcH = src->rows;
+        if (srcW <= 0 || srcH <= 0 || static_cast<int64_t>(srcW) * srcH > (1 << 22)) return false;
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = srcW, bi.bmiHeader.biHeight = -srcH, bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 32;
+        void *pv = nullptr;
+        HDC mem = CreateCompatibleDC(nullptr);
+        HBITMAP bm = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &pv, nullptr, 0) : nullptr;
+        if (bm && pv) {
+            HGDIOBJ old = SelectObject(mem, G(bm));
+            SetDIBitsToDevice(mem, 0, 0, static_cast<DWORD>(srcW), static_cast<DWORD>(srcH), 0, 0, 0, static_cast<UINT>(srcH),
+                              src->bits, src->bmi, usage);
+            srcPx.assign(static_cast<const uint32_t *>(pv), static_cast<const uint32_t *>(pv) + static_cast<size_t>(srcW) * srcH);
+            SelectObject(mem, old);
+        }
+        if (bm) Del(bm);
+        if (mem) DeleteDC(mem);
+        if (srcPx.empty()) return false;
+        // StretchDIBits counts a bottom-up DIB's source rows from its bottom
+        const double lo = std::min(ys, ys + hs), hi = std::max(ys, ys + hs);
+        u0 = std::min(xs, xs + ws);
+        v0 = src->bmi->bmiHeader.biHeight > 0 ? srcH - hi : lo;
+    }
+    // each pixel whose centre lies inside takes the source pixel its centre
+    // maps back to (nearest)
+    std::vector<uint32_t> out(static_cast<size_t>(bw) * bh, 0);
+    std::vector<RECT> runs;
+    for (int y = by0; y < by1; ++y)
+        for (int x = bx0; x < bx1;) {
+            auto at = [&](int px, double &sx, double &tx) {
+                const double dx = px + 0.5 - ox, dy = y + 0.5 - oy;
+                sx = (dx * vy - dy * vx) / det, tx = (dy * ux - dx * uy) / det;
+                return sx >= 0 && sx < 1 && tx >= 0 && tx < 1;
+            };
+            double s0, t0;
+            if (!at(x, s0, t0)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            for (double sv, tv; x < bx1 && at(x, sv, tv); ++x) {
+                uint32_t v = 0;
+                if (src) {
+                    const double su = ws > 0 ? sv : 1 - sv, tu = hs > 0 ? tv : 1 - tv;
+                    const int px = static_cast<int>(std::floor(u0 + std::min(su * std::fabs(ws), std::fabs(ws) - 1e-9)));
+                    const int py = static_cast<int>(std::floor(v0 + std::min(tu * std::fabs(hs), std::fabs(hs) - 1e-9)));
+                    if (px >= 0 && py >= 0 && px < srcW && py < srcH) v = srcPx[static_cast<size_t>(py) * srcW + px];
+                }
+                out[static_cast<size_t>(y - by0) * bw + (x - bx0)] = v;
+            }
+            runs.push_back(RECT{start, y, x, y + 1});
+        }
+    if (runs.empty()) return true;
+    HRGN rgn = RectsRegion(runs);
+    if (!rgn) return true;
+    SaveDC(h);
+    SetMapMode(h, MM_TEXT);
+    SetWindowOrgEx(h, 0, 0, nullptr);
+    SetViewportOrgEx(h, 0, 0, nullptr);
+    ExtSelectClipRgn(h, rgn, RGN_AND);
+    if (src) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = bw, bi.bmiHeader.biHeight = -bh, bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 32;
+        StretchDIBits(h, bx0, by0, bw, bh, 0, 0, bw, bh, out.data(), &bi, DIB_RGB_COLORS, rop);
+    } else {
+        PatBlt(h, bx0, by0, bw, bh, rop);
+    }
+    RestoreDC(h, -1);
+    Del(rgn);
+    return true;
+}
+
 bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
-    if (!scratch) scratch = CreateCompatibleDC(nullptr);
-    if (!scratch) return false;
+    if (!Scratch(type == kEmrExtTextOutW || type == kEmrExtTextOutA ? kSub : 1)) return false;
     POINT cur{0, 0}, at{0, 0};
     GetCurrentPositionEx(h, &cur);
     if (!m.Untransform(cur, &at)) return false;
     AbortPath(scratch);
     BeginPath(scratch);
     MoveToEx(scratch, at.x, at.y, nullptr);
-    const HDC target = h;
+    const bool isText = type == kEmrExtTextOutW || type == kEmrExtTextOutA;
+    HGDIOBJ oldFont = nullptr;
+    if (isText) { // the target's font and alignment, drawn as outlines
+        oldFont = SelectObject(scratch, GetCurrentObject(h, OBJ_FONT));
+        SetTextAlign(scratch, GetTextAlign(h));
+        SetBkMode(scratch, TRANSPARENT);
+    }
+    target = h;
     h = scratch, turning = true;
     const bool ok = Play(rec, size);
     h = target, turning = false;
     EndPath(scratch);
+    if (oldFont) SelectObject(scratch, oldFont);
     POINT after{0, 0};
     GetCurrentPositionEx(scratch, &after);
-    const int n = GetPath(scratch, nullptr, nullptr, 0);
-    std::vector<POINT> pts(static_cast<size_t>(std::max(n, 0)));
-    std::vector<BYTE> types(pts.size());
-    if (n > 0) GetPath(scratch, pts.data(), types.data(), n);
+    std::vector<POINT> pts;
+    std::vector<BYTE> types;
+    ScratchPath(pts, types);
     AbortPath(scratch);
     // the lone move the bracket starts with is not drawn
     size_t first = 0;
     while (first + 1 < pts.size() && types[first] == PT_MOVETO && types[first + 1] == PT_MOVETO) ++first;
     if (first + 1 == pts.size() && types[first] == PT_MOVETO) first = pts.size();
-    std::vector<POINT> moved;
-    for (size_t i = first; i < pts.size(); ++i) moved.push_back(m.Transform(pts[i].x, pts[i].y));
-    if (!moved.empty()) {
+    pts.erase(pts.begin(), pts.begin() + static_cast<std::ptrdiff_t>(first));
+    types.erase(types.begin(), types.begin() + static_cast<std::ptrdiff_t>(first));
+    const std::vector<POINT> moved = Moved(pts);
+    if (isText && ok && !pathOpen) {
+        // as GDI maps rectangles: the opaque and clipping rectangle by its
+        // two corners, the cell of an opaque background by the box round
+        // its four; then the glyphs, filled with the text colour
+        const RECT &r = text.rc;
+        const POINT a = m.Transform(r.left, r.top), b = m.Transform(r.right, r.bottom);
+        const RECT box{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        const bool clipped = (text.options & ETO_CLIPPED) && r.right > r.left && r.bottom > r.top;
+        if (clipped) {
+            SaveDC(h);
+            IntersectClipRect(h, box.left, box.top, box.right, box.bottom);
+        }
+        RECT back{0, 0, 0, 0};
+        if (text.options & ETO_OPAQUE) {
+            back = box;
+        } else if (text.opaqueBox) {
+            back = RECT{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+            for (const POINT &c : text.box) {
+                const POINT p = m.Transform(c.x, c.y);
+                back = RECT{std::min(back.left, p.x), std::min(back.top, p.y), std::max(back.right, p.x), std::max(back.bottom, p.y)};
+            }
+        }
+        if (back.right > back.left && back.bottom > back.top) {
+            HBRUSH bk = CreateSolidBrush(GetBkColor(h));
+            FillRect(h, &back, bk);
+            Del(bk);
+        }
+        if (!moved.empty()) {
+            HBRUSH brush = CreateSolidBrush(GetTextColor(h));
+            if (!GlyphsOnDevice(pts, types, brush)) { // into a recording: a path in logical units
+                HGDIOBJ oldBrush = SelectObject(h, G(brush));
+                const int mode = SetPolyFillMode(h, WINDING);
+                BeginPath(h);
+                PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
+                EndPath(h);
+                FillPath(h);
+                if (mode) SetPolyFillMode(h, mode);
+                SelectObject(h, oldBrush);
+            }
+            Del(brush);
+        }
+        if (clipped) RestoreDC(h, -1);
+    } else if (!moved.empty()) {
         const bool fill = type == kEmrRectangle || type == kEmrEllipse || type == kEmrRoundRect ||
                           type == kEmrChord || type == kEmrPie || type == kEmrPolygon || type == kEmrPolygon16 ||
                           type == kEmrPolyPolygon || type == kEmrPolyPolygon16;
         if (pathOpen) {
-            PolyDraw(h, moved.data(), types.data() + first, static_cast<int>(moved.size()));
+            PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
+        } else if (std::shared_ptr<Pen> pen = WidePen()) {
+            // a geometric pen is as wide in world units as it says: the
+            // figures are widened there and the outline moved
+            if (fill) {
+                BeginPath(h);
+                PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
+                EndPath(h);
+                FillPath(h);
+            }
+            DrawWidened(std::move(pts), std::move(types), *pen);
         } else {
             BeginPath(h);
-            PolyDraw(h, moved.data(), types.data() + first, static_cast<int>(moved.size()));
+            PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
             EndPath(h);
             if (fill) StrokeAndFillPath(h);
             else StrokePath(h);
@@ -635,7 +1157,7 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         case kEmrPolyDraw16: case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezier: case kEmrPolylineTo:
         case kEmrPolyBezierTo: case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezier16:
         case kEmrPolylineTo16: case kEmrPolyBezierTo16: case kEmrPolyPolygon: case kEmrPolyPolygon16:
-        case kEmrPolyPolyline: case kEmrPolyPolyline16:
+        case kEmrPolyPolyline: case kEmrPolyPolyline16: case kEmrExtTextOutW: case kEmrExtTextOutA:
             return PlayTurned(rec, size, type);
         default: break;
         }
@@ -781,10 +1303,16 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
     case kEmrAbortPath: AbortPath(h), pathOpen = false; break;
     case kEmrCloseFigure: CloseFigure(h); break;
     case kEmrFlattenPath: FlattenPath(h); break;
-    case kEmrWidenPath: WidenPath(h); break;
+    case kEmrWidenPath:
+        if (!m.Turned() || turning || !PathTurned(type)) WidenPath(h);
+        break;
     case kEmrFillPath: FillPath(h); break;
-    case kEmrStrokePath: StrokePath(h); break;
-    case kEmrStrokeAndFillPath: StrokeAndFillPath(h); break;
+    case kEmrStrokePath:
+        if (!m.Turned() || turning || !PathTurned(type)) StrokePath(h);
+        break;
+    case kEmrStrokeAndFillPath:
+        if (!m.Turned() || turning || !PathTurned(type)) StrokeAndFillPath(h);
+        break;
     case kEmrSelectClipPath: if (need(4)) SelectClipPath(h, I(0)); break;
     case kEmrSetWorldTransform: case kEmrModifyWorldTransform: {
         if (!need(type == kEmrSetWorldTransform ? 24 : 28)) break;
@@ -891,8 +1419,33 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
             std::vector<DWORD> dashes;
             if ((U(5) & PS_STYLE_MASK) == PS_USERSTYLE && need(44) && U(10) <= 16 && need(44 + 4 * U(10)))
                 for (uint32_t k = 0; k < U(10); ++k) dashes.push_back(U(11 + k));
+            // a hatch, or a pattern's DIB where the record says: in its own
+            // colours (BS_DIBPATTERN, BS_DIBPATTERNPT) or, one bit deep, in
+            // the text and background colours (BS_PATTERN)
+            DibCopy d;
+            HBITMAP bm = nullptr;
+            if (lb.lbStyle == BS_HATCHED) {
+                lb.lbHatch = U(9);
+            } else if (lb.lbStyle == BS_PATTERN || lb.lbStyle == 5 || lb.lbStyle == 6) {
+                const uint32_t offBmi = U(1), cbBmi = U(2), offBits = U(3), cbBits = U(4);
+                const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 &&
+                                cbBits <= size && offBits <= size - cbBits;
+                const bool dib = in && d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits);
+                if (dib && lb.lbStyle == BS_PATTERN) {
+                    void *pv = nullptr;
+                    bm = CreateDIBSection(nullptr, d.bmi, DIB_RGB_COLORS, &pv, nullptr, 0);
+                    if (bm && pv)
+                        std::memcpy(pv, d.bits, DibBitsBytes(reinterpret_cast<const uint8_t *>(d.bmi), SIZE_MAX));
+                    lb = bm && pv ? LOGBRUSH{BS_PATTERN, 0, reinterpret_cast<uintptr_t>(bm)} : LOGBRUSH{BS_SOLID, 0, 0};
+                } else {
+                    lb = dib ? LOGBRUSH{6, DIB_RGB_COLORS, reinterpret_cast<uintptr_t>(d.bmi)} : LOGBRUSH{BS_SOLID, 0, 0};
+                }
+            } else if (lb.lbStyle != BS_SOLID && lb.lbStyle != BS_NULL) {
+                lb = LOGBRUSH{BS_SOLID, U(8), 0};
+            }
             HPEN pen = ExtCreatePen(U(5), U(6), &lb, static_cast<DWORD>(dashes.size()),
                                     dashes.empty() ? nullptr : dashes.data());
+            if (bm) Del(bm);
             SetAt(U(0), pen ? pen : CreatePen(PS_SOLID, 1, U(8)));
         }
         break;
@@ -972,7 +1525,37 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
                     rects[i] = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
                 }
             }
-            rg = RectsRegion(rects);
+            if (type != kEmrExtSelectClipRgn && type != kEmrFrameRgn && m.Turned() && !turning) rects = TurnedRects(rects);
+            if (type == kEmrInvertRgn && m.Turned() && !turning) {
+                // each mapped rectangle inverted in turn (as Wine does):
+                // where they overlap, twice
+                rg = CreateRectRgn(0, 0, 0, 0);
+                for (const RECT &r : rects) {
+                    HRGN one = CreateRectRgn(r.left, r.top, r.right, r.bottom);
+                    if (rg && one) CombineRgn(rg, rg, one, RGN_XOR);
+                    Del(one);
+                }
+            } else {
+                rg = RectsRegion(rects);
+            }
+        }
+        if (rg && type == kEmrFrameRgn && m.Turned() && !turning && std::llabs(int64_t{I(6)}) <= 1 << 16 &&
+            std::llabs(int64_t{I(7)}) <= 1 << 16) {
+            // framed in world units, then each rectangle of the frame mapped
+            HRGN inner = CreateRectRgn(0, 0, 0, 0), moved = CreateRectRgn(0, 0, 0, 0);
+            CombineRgn(inner, rg, nullptr, RGN_COPY);
+            const int fw = std::abs(I(6)), fh = std::abs(I(7));
+            const int offsets[4][2] = {{fw, 0}, {-fw, 0}, {0, fh}, {0, -fh}};
+            for (const auto &o : offsets) {
+                CombineRgn(moved, rg, nullptr, RGN_COPY);
+                OffsetRgn(moved, o[0], o[1]);
+                CombineRgn(inner, inner, moved, RGN_AND);
+            }
+            CombineRgn(moved, rg, inner, RGN_DIFF);
+            HRGN frame = RectsRegion(TurnedRects(RegionRects(moved)));
+            if (frame) FillRgn(h, frame, reinterpret_cast<HBRUSH>(Obj(U(5))));
+            Del(frame), Del(inner), Del(moved), Del(rg);
+            break;
         }
         switch (type) {
         case kEmrExtSelectClipRgn:
@@ -999,7 +1582,7 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         const DWORD rop = U(8);
         const uint32_t offBmi = U(19), cbBmi = U(20), offBits = U(21), cbBits = U(22);
         if (cbBmi == 0) {
-            PatBlt(h, xd, yd, wd, hd, rop);
+            if (!m.Turned() || !BlitTurned(xd, yd, wd, hd, nullptr, 0, 0, 0, 0, 0, rop)) PatBlt(h, xd, yd, wd, hd, rop);
             break;
         }
         const int xs = I(9), ys = I(10);
@@ -1008,7 +1591,8 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
                         offBits <= size - cbBits;
         if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
-        StretchDIBits(h, xd, yd, wd, hd, xs, d.rows - ys - hs, ws, hs, d.bits, d.bmi, U(18), rop);
+        if (!m.Turned() || !BlitTurned(xd, yd, wd, hd, &d, xs, d.rows - ys - hs, ws, hs, U(18), rop))
+            StretchDIBits(h, xd, yd, wd, hd, xs, d.rows - ys - hs, ws, hs, d.bits, d.bmi, U(18), rop);
         break;
     }
     case kEmrStretchDiBits:
@@ -1019,11 +1603,14 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 && cbBits <= size &&
                         offBits <= size - cbBits;
         if (!in || !d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits)) { ok = false; break; }
-        if (type == kEmrStretchDiBits)
-            StretchDIBits(h, I(4), I(5), I(16), I(17), I(6), I(7), I(8), I(9), d.bits, d.bmi, U(14), U(15));
-        else
+        if (type == kEmrStretchDiBits) {
+            if (!m.Turned() || !BlitTurned(I(4), I(5), I(16), I(17), &d, I(6), I(7), I(8), I(9), U(14), U(15)))
+                StretchDIBits(h, I(4), I(5), I(16), I(17), I(6), I(7), I(8), I(9), d.bits, d.bmi, U(14), U(15));
+        } else if (!m.Turned() || U(15) != 0 || U(8) > (1u << 30) || U(9) > (1u << 30) ||
+                   !BlitTurned(I(4), I(5), I(8), I(9), &d, I(6), I(7), I(8), I(9), U(14), SRCCOPY)) {
             SetDIBitsToDevice(h, I(4), I(5), U(8), U(9), I(6), I(7), U(15),
                               std::min<UINT>(U(16), static_cast<UINT>(d.rows)), d.bits, d.bmi, U(14));
+        }
         break;
     }
     case kEmrExtTextOutW:
@@ -1044,10 +1631,30 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         if (offDx >= 8 && offDx - 8 <= nb && advances * 4 <= nb - (offDx - 8))
             for (size_t i = 0; i < advances; ++i) dx.push_back(static_cast<int32_t>(Rd32(q + offDx - 8 + 4 * i)));
         RECT rc{I(12), I(13), I(14), I(15)};
-        if (m.Turned()) { // the text is not turned: its place and box move with the transform
-            const POINT at = m.Transform(x, y), a = m.Transform(rc.left, rc.top), b = m.Transform(rc.right, rc.bottom);
-            rc = RECT{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
-            PlayText(h, at.x, at.y, options, &rc, s, dx);
+        if (turning) { // the glyphs' outlines into the scratch DC's path; the box for the target
+            text = TurnedText{};
+            text.options = options, text.rc = rc, text.ref = POINT{x, y};
+            if (!(options & ETO_OPAQUE) && BkModeOf(target) == OPAQUE && !s.empty()) {
+                // the run's cell from the reference point, along the escapement
+                SIZE ext{0, 0};
+                TEXTMETRICA tm{};
+                GetTextExtentPoint32W(h, s.data(), static_cast<int>(s.size()), &ext);
+                GetTextMetricsA(h, &tm);
+                double width = ext.cx;
+                if (dx.size() >= s.size() && !(options & ETO_PDY)) width = std::accumulate(dx.begin(), dx.begin() + static_cast<std::ptrdiff_t>(s.size()), 0.0);
+                const UINT align = GetTextAlign(h);
+                const double left = (align & TA_CENTER) == TA_CENTER ? -width / 2 : (align & TA_RIGHT) ? -width : 0;
+                const double top = (align & TA_BASELINE) == TA_BASELINE ? -tm.tmAscent : (align & TA_BOTTOM) ? -tm.tmHeight : 0;
+                LOGFONTA lf{};
+                GetObjectA(GetCurrentObject(h, OBJ_FONT), sizeof lf, &lf);
+                const double a = (lf.lfEscapement % 3600) * M_PI / 1800, c = std::cos(a), sn = std::sin(a);
+                const double corner[4][2] = {{left, top}, {left + width, top}, {left + width, top + tm.tmHeight}, {left, top + tm.tmHeight}};
+                for (int k = 0; k < 4; ++k)
+                    text.box[k] = POINT{static_cast<LONG>(std::lround(x + corner[k][0] * c + corner[k][1] * sn)),
+                                        static_cast<LONG>(std::lround(y - corner[k][0] * sn + corner[k][1] * c))};
+                text.opaqueBox = true;
+            }
+            PlayText(h, x, y, options & ~static_cast<UINT>(ETO_OPAQUE | ETO_CLIPPED), nullptr, s, dx);
             break;
         }
         PlayText(h, x, y, options, &rc, s, dx);

@@ -140,6 +140,40 @@ int StockIndex(uintptr_t h) {
 
 std::vector<uint8_t> PackedDib(const Bitmap &src, int x0, int y0, int w, int h);
 
+// A pattern brush's pattern as a 24-bit DIB (1-bit patterns in black and
+// white); caller holds the brush's lock.
+std::vector<uint8_t> PatternDib(const Brush &br) {
+    Bitmap tmp;
+    tmp.width = br.patWidth, tmp.height = br.patHeight, tmp.bits = 24, tmp.topDown = true;
+    tmp.stride = static_cast<uint32_t>((br.patWidth * 3 + 3) & ~3);
+    tmp.owned.assign(static_cast<size_t>(tmp.stride) * br.patHeight, 0);
+    tmp.pixels = tmp.owned.data();
+    for (int y = 0; y < br.patHeight; ++y)
+        for (int x = 0; x < br.patWidth; ++x) {
+            const size_t i = static_cast<size_t>(y) * br.patWidth + x;
+            tmp.Write(x, y, br.patMono ? (br.patBits[i] ? 0xFFFFFF : 0) : br.pattern[i]);
+        }
+    return PackedDib(tmp, 0, 0, tmp.width, tmp.height);
+}
+
+// A one-bit pattern as a one-bit DIB of black (0) and white (1); caller
+// holds the brush's lock.
+std::vector<uint8_t> MonoPatternDib(const Brush &br) {
+    std::vector<uint8_t> v;
+    const uint32_t stride = static_cast<uint32_t>(((br.patWidth + 31) / 32) * 4);
+    Put32(v, 40), Put32(v, static_cast<uint32_t>(br.patWidth)), Put32(v, static_cast<uint32_t>(br.patHeight));
+    Put16(v, 1), Put16(v, 1), Put32(v, BI_RGB), Put32(v, stride * static_cast<uint32_t>(br.patHeight));
+    Put32(v, 0), Put32(v, 0), Put32(v, 2), Put32(v, 0);
+    Put32(v, 0), Put32(v, 0xFFFFFF);
+    const size_t at = v.size();
+    v.resize(at + static_cast<size_t>(stride) * br.patHeight, 0);
+    for (int y = 0; y < br.patHeight; ++y) // bottom-up rows
+        for (int x = 0; x < br.patWidth; ++x)
+            if (br.patBits[static_cast<size_t>(y) * br.patWidth + x])
+                v[at + static_cast<size_t>(br.patHeight - 1 - y) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+    return v;
+}
+
 // Writes the object's creation record; answers its slot (-1: not written).
 int WriteObject(MetaRecorder &r, uintptr_t h, const std::shared_ptr<GdiObject> &obj) {
     std::vector<uint8_t> b;
@@ -151,15 +185,32 @@ int WriteObject(MetaRecorder &r, uintptr_t h, const std::shared_ptr<GdiObject> &
         bool geometric;
         DWORD cap, join;
         std::vector<int> dashes;
+        std::shared_ptr<Brush> brush;
         {
             std::lock_guard<std::mutex> lock(obj->mu);
             style = pen.style, width = pen.width, color = pen.color, geometric = pen.geometric, cap = pen.endcap,
-            join = pen.join, dashes = pen.user;
+            join = pen.join, dashes = pen.user, brush = pen.brush;
+        }
+        // a hatched or patterned pen's brush: its style, colour, hatch and DIB
+        uint32_t brushStyle = style == PS_NULL ? BS_NULL : BS_SOLID, hatch = 0;
+        std::vector<uint8_t> dib;
+        if (brush && style != PS_NULL) {
+            std::lock_guard<std::mutex> lock(brush->mu);
+            if (brush->lb.lbStyle == BS_HATCHED) {
+                brushStyle = BS_HATCHED, color = brush->lb.lbColor, hatch = static_cast<uint32_t>(brush->lb.lbHatch);
+            } else if (brush->patWidth > 0 && brush->patHeight > 0 && brush->patMono) {
+                // a one-bit bitmap's pattern takes the text and background colours where it is used
+                dib = MonoPatternDib(*brush);
+                brushStyle = BS_PATTERN, color = DIB_RGB_COLORS;
+            } else if (brush->patWidth > 0 && brush->patHeight > 0) {
+                dib = PatternDib(*brush);
+                brushStyle = 6, color = DIB_RGB_COLORS; // BS_DIBPATTERNPT
+            }
         }
         const int slot = NewSlot(r, h);
         // pens of CreatePen have round ends and joins: only other pens are extended ones
         const bool extended = (geometric && (cap != PS_ENDCAP_ROUND || join != PS_JOIN_ROUND)) ||
-                              style == PS_USERSTYLE || style == PS_ALTERNATE;
+                              style == PS_USERSTYLE || style == PS_ALTERNATE || (brushStyle != BS_SOLID && brushStyle != BS_NULL);
         if (!r.emf) {
             Wmf(r, kMetaCreatePenIndirect,
                 {static_cast<uint16_t>(style | (extended ? PS_GEOMETRIC | cap | join : 0)), static_cast<uint16_t>(width),
@@ -168,11 +219,16 @@ int WriteObject(MetaRecorder &r, uintptr_t h, const std::shared_ptr<GdiObject> &
             Put32(b, slot), Put32(b, style), Put32(b, width), Put32(b, 0), Put32(b, color);
             Emf(r, kEmrCreatePen, b);
         } else {
-            Put32(b, slot), Put32(b, 0), Put32(b, 0), Put32(b, 0), Put32(b, 0); // no pattern bitmap
+            // the pattern's DIB follows the style lengths
+            const uint32_t at = static_cast<uint32_t>(8 + 20 + 24 + 4 * dashes.size());
+            const uint32_t hdr = dib.empty() ? 0 : static_cast<uint32_t>(DibHeaderBytes(dib.data(), dib.size()));
+            Put32(b, slot), Put32(b, dib.empty() ? 0 : at), Put32(b, hdr);
+            Put32(b, dib.empty() ? 0 : at + hdr), Put32(b, static_cast<uint32_t>(dib.size()) - hdr);
             Put32(b, style | (geometric ? PS_GEOMETRIC | cap | join : 0)), Put32(b, width);
-            Put32(b, style == PS_NULL ? BS_NULL : BS_SOLID);
-            Put32(b, color), Put32(b, 0), Put32(b, static_cast<uint32_t>(dashes.size()));
+            Put32(b, brushStyle);
+            Put32(b, color), Put32(b, hatch), Put32(b, static_cast<uint32_t>(dashes.size()));
             for (int d : dashes) Put32(b, static_cast<uint32_t>(d));
+            b.insert(b.end(), dib.begin(), dib.end());
             Emf(r, kEmrExtCreatePen, b);
         }
         return slot;
@@ -184,20 +240,7 @@ int WriteObject(MetaRecorder &r, uintptr_t h, const std::shared_ptr<GdiObject> &
         {
             std::lock_guard<std::mutex> lock(obj->mu);
             lb = br.lb;
-            if (lb.lbStyle == BS_PATTERN || lb.lbStyle == 5) {
-                // the pattern as a 24-bit DIB (1-bit patterns in black and white)
-                Bitmap tmp;
-                tmp.width = br.patWidth, tmp.height = br.patHeight, tmp.bits = 24, tmp.topDown = true;
-                tmp.stride = static_cast<uint32_t>((br.patWidth * 3 + 3) & ~3);
-                tmp.owned.assign(static_cast<size_t>(tmp.stride) * br.patHeight, 0);
-                tmp.pixels = tmp.owned.data();
-                for (int y = 0; y < br.patHeight; ++y)
-                    for (int x = 0; x < br.patWidth; ++x) {
-                        const size_t i = static_cast<size_t>(y) * br.patWidth + x;
-                        tmp.Write(x, y, br.patMono ? (br.patBits[i] ? 0xFFFFFF : 0) : br.pattern[i]);
-                    }
-                dib = PackedDib(tmp, 0, 0, tmp.width, tmp.height);
-            }
+            if (lb.lbStyle == BS_PATTERN || lb.lbStyle == 5) dib = PatternDib(br);
         }
         const int slot = NewSlot(r, h);
         if (!dib.empty()) {

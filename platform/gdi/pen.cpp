@@ -85,6 +85,8 @@ struct Canvas {
         one = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, ~0u);
         zero = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, 0);
     }
+    // a patterned pen's thin lines take their pixels from its brush
+    const Tile *penTile = nullptr;
     // Pixels [x0, x1) of row y, those on the surface and inside the clip.
     void Run(int64_t y, int64_t x0, int64_t x1, uint32_t one, uint32_t zero) {
         if (y < 0 || y >= bm.height) return;
@@ -264,6 +266,12 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
             on = seg % 2 == 0;
         }
         if (!on && !opaque) continue;
+        if (c.penTile) { // each pixel its own value
+            uint32_t one, zero;
+            c.RopPair(c.penTile->At(static_cast<int>(x), static_cast<int>(y), c.dc.brushOrg), one, zero);
+            c.Run(y, x, x + 1, one, zero);
+            continue;
+        }
         if (runX0 < runX1 && y == runY && on == runOn && (x == runX1 || x == runX0 - 1)) {
             if (x == runX1) ++runX1;
             else --runX0;
@@ -517,12 +525,16 @@ void DrawPath(Canvas &c, const std::vector<POINT> &pts, bool closed) {
     if (pen.style == PS_NULL || pts.empty()) return;
     const uint32_t fg = ColourToRaw(c.dc, c.bm, pen.color);
     const int w = DeviceWidth(c.dc, pen);
+    Tile tile;
+    if (pen.brush) tile = BrushTile(c.dc, c.bm, pen.brush.get());
     if (w <= 1) {
         const uint32_t bk = ColourToRaw(c.dc, c.bm, c.dc.bkColor);
         int64_t pos = 0;
         const size_t segs = closed ? pts.size() : pts.size() - 1;
+        c.penTile = pen.brush ? &tile : nullptr;
         for (size_t i = 0; i < segs; ++i)
             ThinLine(c, pts[i], pts[(i + 1) % pts.size()], pen, fg, bk, c.dc.bkMode == OPAQUE, pos);
+        c.penTile = nullptr;
         return;
     }
     Region stroke;
@@ -534,7 +546,12 @@ void DrawPath(Canvas &c, const std::vector<POINT> &pts, bool closed) {
     } else {
         StrokeNear(stroke, pts, closed, w, cap, join, c.bm.width, c.bm.height);
     }
-    c.FillSolid(stroke, fg);
+    if (pen.brush) {
+        const POINT org = c.dc.brushOrg;
+        c.Fill(stroke, [&tile, org](int x, int y) { return tile.At(x, y, org); });
+    } else {
+        c.FillSolid(stroke, fg);
+    }
 }
 
 std::shared_ptr<Dc> DrawDc(HDC h) { return GetSurfaceDc(h); }
@@ -834,6 +851,31 @@ YXPLAT_API HPEN CreatePenIndirect(const LOGPEN *pLogPen) {
     return CreatePen(static_cast<int>(pLogPen->lopnStyle), pLogPen->lopnWidth.x, pLogPen->lopnColor);
 }
 
+namespace {
+
+// LOGBRUSH's style for a packed DIB given by pointer.
+constexpr UINT kBsDibPatternPt = 6;
+
+// The brush of a geometric pen that is not solid: hatched, a bitmap's
+// pattern, or a packed DIB's (null for others or a bad one).
+std::shared_ptr<Brush> PenBrush(const LOGBRUSH &lb) {
+    std::shared_ptr<Brush> b;
+    if (lb.lbStyle == kBsDibPatternPt) {
+        const auto *bmi = reinterpret_cast<const BITMAPINFO *>(lb.lbHatch);
+        if (!bmi) return nullptr;
+        const size_t hdr = DibHeaderBytes(reinterpret_cast<const uint8_t *>(bmi), SIZE_MAX);
+        return hdr ? DibPatternBrush(bmi, reinterpret_cast<const uint8_t *>(bmi) + hdr) : nullptr;
+    }
+    HBRUSH h = lb.lbStyle == BS_HATCHED || lb.lbStyle == BS_PATTERN ? CreateBrushIndirect(&lb) : nullptr;
+    if (h) {
+        b = GetGdiObject<Brush>(h, GdiKind::Brush);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(h));
+    }
+    return b;
+}
+
+} // namespace
+
 YXPLAT_API HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH *pBrush, DWORD dwStyleCount,
                              const DWORD *pStyle) {
     const int style = static_cast<int>(dwPenStyle & PS_STYLE_MASK);
@@ -847,14 +889,21 @@ YXPLAT_API HPEN ExtCreatePen(DWORD dwPenStyle, DWORD dwWidth, const LOGBRUSH *pB
     }
     if (!pBrush || !lengths || style > PS_ALTERNATE || (style == PS_ALTERNATE && geometric) ||
         (!geometric && dwWidth > 1) ||
-        (pBrush->lbStyle != BS_SOLID && pBrush->lbStyle != BS_NULL) || dwWidth > (1u << 16) ||
+        (pBrush->lbStyle != BS_SOLID && pBrush->lbStyle != BS_NULL && !geometric) || dwWidth > (1u << 16) ||
         (dwPenStyle & PS_ENDCAP_MASK) > PS_ENDCAP_FLAT || (dwPenStyle & PS_JOIN_MASK) > PS_JOIN_MITER) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     auto pen = std::make_shared<Pen>();
+    if (pBrush->lbStyle != BS_SOLID && pBrush->lbStyle != BS_NULL) {
+        pen->brush = PenBrush(*pBrush);
+        if (!pen->brush) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+    }
     pen->width = static_cast<int>(dwWidth);
-    pen->color = pBrush->lbColor & 0x03FFFFFF;
+    pen->color = pen->brush ? (pBrush->lbStyle == BS_HATCHED ? pBrush->lbColor & 0x03FFFFFF : 0) : pBrush->lbColor & 0x03FFFFFF;
     pen->style = pBrush->lbStyle == BS_NULL ? PS_NULL : style;
     pen->geometric = geometric;
     pen->cosmetic = !geometric;
@@ -880,7 +929,8 @@ int GetPenObject(const Pen &pen, int cbBuffer, void *pvObject) {
         EXTLOGPEN e{};
         e.elpPenStyle = static_cast<DWORD>(pen.style) | (pen.geometric ? PS_GEOMETRIC : PS_COSMETIC) | pen.endcap | pen.join;
         e.elpWidth = static_cast<DWORD>(pen.width);
-        e.elpBrushStyle = pen.style == PS_NULL ? BS_NULL : BS_SOLID;
+        e.elpBrushStyle = pen.style == PS_NULL ? BS_NULL : pen.brush ? pen.brush->lb.lbStyle : BS_SOLID;
+        if (pen.brush && pen.brush->lb.lbStyle == BS_HATCHED) e.elpHatch = pen.brush->lb.lbHatch;
         e.elpColor = pen.color;
         const int size = static_cast<int>(offsetof(EXTLOGPEN, elpStyleEntry));
         if (!pvObject) return size;

@@ -36,6 +36,7 @@ struct State {
     std::vector<Driver> drivers;
     std::map<HWND, std::shared_ptr<CapWin>> windows;
     ATOM windowClass = 0;
+    HWND last = nullptr;
 };
 State &S() {
     static auto *s = new State;
@@ -197,6 +198,7 @@ YX_EXTERN_C YX_EXPORT HWND Y_CapCreateWin(const char *pszTitle, DWORD dwStyle, i
     c->options.wNumVideoRequested = 32;
     std::lock_guard<std::mutex> lock(S().mu);
     S().windows[h] = std::move(c);
+    S().last = h;
     return h;
 }
 
@@ -429,4 +431,9 @@ YX_EXTERN_C YX_EXPORT BOOL YxCapTestGetState(HWND hCap, YxCapTestState *pState) 
     if (!c || !pState) return FALSE;
     *pState = c->state;
     return TRUE;
+}
+
+YX_EXTERN_C YX_EXPORT HWND YxCapTestLastWindow(void) {
+    std::lock_guard<std::mutex> lock(S().mu);
+    return S().last;
 }

@@ -1054,7 +1054,10 @@ TEST_F(PensFixture, CoordinatesClippingPositionAndRefusedInput) {
     EXPECT_TRUE(Del(red));
     EXPECT_EQ(CreatePen(7, 1, 0), nullptr);
     const LOGBRUSH hatch{BS_HATCHED, 0, HS_CROSS};
-    EXPECT_EQ(ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 3, &hatch, 0, nullptr), nullptr);
+    EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 1, &hatch, 0, nullptr), nullptr); // only geometric pens hatch
+    HPEN hatched = ExtCreatePen(PS_GEOMETRIC | PS_SOLID, 3, &hatch, 0, nullptr);
+    EXPECT_NE(hatched, nullptr);
+    Del(hatched);
     const LOGBRUSH solid{BS_SOLID, 0, 0};
     EXPECT_EQ(ExtCreatePen(PS_COSMETIC | PS_SOLID, 3, &solid, 0, nullptr), nullptr); // cosmetic pens are thin
     const POINT pts[4] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};

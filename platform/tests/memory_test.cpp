@@ -120,6 +120,32 @@ TEST(GlobalMemory, ReAllocTable) {
     }
 }
 
+// Blocks grow where they lie (heap blocks by the allocator, mappings by
+// remapping): a shrink leaves stale bytes behind the size, and a later
+// zero-filled growth must clear them as well as the new room.
+TEST(GlobalMemory, GrowingAfterAShrinkKeepsBytesAndZeroesTheRest) {
+    for (const size_t big : {size_t(5000), size_t(80) << 20}) {
+        SCOPED_TRACE(big);
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, big);
+        ASSERT_NE(h, nullptr);
+        auto *p = static_cast<uint8_t *>(GlobalLock(h));
+        memset(p, 0xA5, big);
+        GlobalUnlock(h);
+        const size_t kept = big / 4 * 3;
+        ASSERT_EQ(GlobalReAlloc(h, kept, GMEM_MOVEABLE), h);
+        ASSERT_EQ(GlobalReAlloc(h, 2 * big, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+        EXPECT_EQ(GlobalSize(h), 2 * big);
+        auto *q = static_cast<uint8_t *>(GlobalLock(h));
+        ASSERT_NE(q, nullptr);
+        EXPECT_TRUE(std::all_of(q, q + kept, [](uint8_t b) { return b == 0xA5; }));
+        EXPECT_TRUE(AllZero(q + kept, 2 * big - kept));
+        EXPECT_EQ(GlobalHandle(q + 2 * big - 1), h);
+        EXPECT_EQ(GlobalHandle(q), h);
+        GlobalUnlock(h);
+        EXPECT_EQ(GlobalFree(h), nullptr);
+    }
+}
+
 // A moveable block of 0 bytes is discarded: a live handle without memory.
 TEST(GlobalMemory, DiscardedBlocks) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 0);

@@ -5,7 +5,11 @@
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
+#include <cairo.h>
+#include <pixman.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -1193,15 +1197,15 @@ std::map<std::pair<int, int>, uint32_t> FromRuns(const std::string &runs) {
     return px;
 }
 
-// How many pixels of `a` find no pixel of their colour in `b` within one
-// pixel; the names of some as "x,y".
+// How many pixels of `a` find no pixel of their colour in `b` within `reach`
+// pixels; the names of some as "x,y".
 int Unmatched(const std::map<std::pair<int, int>, uint32_t> &a, const std::map<std::pair<int, int>, uint32_t> &b,
-              std::string *where) {
+              std::string *where, int reach = 1) {
     int n = 0;
     for (const auto &[p, c] : a) {
         bool found = false;
-        for (int dy = -1; dy <= 1 && !found; ++dy)
-            for (int dx = -1; dx <= 1 && !found; ++dx) {
+        for (int dy = -reach; dy <= reach && !found; ++dy)
+            for (int dx = -reach; dx <= reach && !found; ++dx) {
                 auto it = b.find({p.first + dx, p.second + dy});
                 found = it != b.end() && it->second == c;
             }
@@ -1210,7 +1214,26 @@ int Unmatched(const std::map<std::pair<int, int>, uint32_t> &a, const std::map<s
     return n;
 }
 
-// Scenes 3 to 6 of xform_scene as our own calls (no world transform here).
+// The bytes of an EMF with EMR_SETWORLDTRANSFORM put right after its header
+// (the recorder here has no world transforms of its own).
+std::vector<uint8_t> WithWorldTransform(std::vector<uint8_t> emf, const float (&x)[6]) {
+    uint32_t header, bytes, records;
+    std::memcpy(&header, emf.data() + 4, 4);
+    std::vector<uint8_t> rec(32);
+    const uint32_t type = 35, size = 32;
+    std::memcpy(rec.data(), &type, 4), std::memcpy(rec.data() + 4, &size, 4), std::memcpy(rec.data() + 8, x, 24);
+    emf.insert(emf.begin() + header, rec.begin(), rec.end());
+    std::memcpy(&bytes, emf.data() + 48, 4), std::memcpy(&records, emf.data() + 52, 4);
+    bytes += 32, records += 1;
+    std::memcpy(emf.data() + 48, &bytes, 4), std::memcpy(emf.data() + 52, &records, 4);
+    return emf;
+}
+
+// LOGBRUSH's style for a packed DIB given by pointer.
+constexpr UINT kBsDibPatternPt = 6;
+
+// Scenes 3 to 6 and 13 of xform_scene as our own calls (no world transform
+// here).
 void XformSceneDirect(HDC dc, int s) {
     static const POINT zig[] = {{3, 3}, {14, 30}, {26, 8}, {44, 34}};
     HPEN red = CreatePen(PS_SOLID, 1, RGB(200, 0, 0)), pen = nullptr;
@@ -1231,6 +1254,33 @@ void XformSceneDirect(HDC dc, int s) {
         MoveToEx(dc, 2, 5, nullptr), LineTo(dc, 46, 5);
         MoveToEx(dc, 4, 12, nullptr), LineTo(dc, 4, 38);
         MoveToEx(dc, 10, 14, nullptr), LineTo(dc, 44, 36);
+    } else if (s == 13) { // pens of a DIB pattern and of a one-bit bitmap's
+        static const POINT zig2[] = {{2, 2}, {10, 22}, {18, 6}, {30, 20}};
+        static const uint16_t checker[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
+        struct {
+            BITMAPINFOHEADER h;
+            RGBQUAD c[2];
+            uint32_t rows[4];
+        } pk{};
+        pk.h.biSize = sizeof pk.h, pk.h.biWidth = 4, pk.h.biHeight = 4, pk.h.biPlanes = 1, pk.h.biBitCount = 1;
+        pk.c[0].rgbRed = 200, pk.c[1].rgbBlue = 200;
+        pk.rows[0] = pk.rows[1] = 0x30, pk.rows[2] = pk.rows[3] = 0xC0;
+        HBITMAP mono = CreateBitmap(8, 8, 1, 1, checker);
+        const LOGBRUSH dibb{kBsDibPatternPt, DIB_RGB_COLORS, reinterpret_cast<uintptr_t>(&pk)};
+        const LOGBRUSH patb{BS_PATTERN, 0, reinterpret_cast<uintptr_t>(mono)};
+        HPEN p1 = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 6, &dibb, 0, nullptr);
+        HPEN p2 = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 5, &patb, 0, nullptr);
+        EXPECT_NE(p1, nullptr);
+        EXPECT_NE(p2, nullptr);
+        SetTextColor(dc, RGB(0, 120, 0));
+        SetBkColor(dc, RGB(255, 255, 0));
+        Sel(dc, p1);
+        Polyline(dc, zig2, 4);
+        Sel(dc, p2);
+        MoveToEx(dc, 4, 32, nullptr);
+        LineTo(dc, 40, 32);
+        Sel(dc, GetStockObject(BLACK_PEN));
+        Del(p1), Del(p2), Del(mono);
     } else {
         pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | (s == 5 ? PS_ENDCAP_ROUND | PS_JOIN_ROUND : PS_ENDCAP_FLAT | PS_JOIN_MITER),
                            s == 5 ? 5 : 6, &lb, 0, nullptr);
@@ -1248,7 +1298,8 @@ void XformSceneDirect(HDC dc, int s) {
     }
     Sel(dc, GetStockObject(BLACK_PEN));
     Sel(dc, GetStockObject(WHITE_BRUSH));
-    Del(pen), Del(red), Del(blue);
+    if (pen) Del(pen);
+    Del(red), Del(blue);
 }
 
 // Wine's metafiles with rotated, sheared and multiplied world transforms,
@@ -1260,18 +1311,31 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
     YxTestSetScreen(32, 1024, 768, nullptr, 0);
     const auto rows = XformRows();
     ASSERT_FALSE(rows.empty()) << "gdi-oracle/metaxform.txt";
-    const char *const names[] = {"rotate", "shear", "modify", "userstyle", "widestyle", "widen-round", "widen-miter"};
-    for (int s = 0; s < 7; ++s) {
+    const char *const names[] = {"rotate",         "shear",         "modify",      "userstyle",   "widestyle",
+                                 "widen-round",    "widen-miter",   "widepen-rotate", "widepen-shear", "text-rotate",
+                                 "text-shear",     "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate"};
+    for (int s = 0; s < 15; ++s) {
+        if (s == 11) continue; // Wine does not turn bitmaps: see TurnedBitmapsSampleNearest
         const std::string name = names[s];
         SCOPED_TRACE(name);
         const auto wine = FromRuns(rows.at("D " + name));
         ASSERT_GT(wine.size(), 40u);
         auto expectNear = [&](const std::vector<uint8_t> &rgb, const char *what) {
+            if (std::getenv("YX_DUMP_RUNS")) std::printf("%s %s = %s\n", what, name.c_str(), Runs(rgb, 48, 40).c_str());
             const auto ours = FromRuns(Runs(rgb, 48, 40));
+            // Wine strokes a turned wide pen in device space, as wide as
+            // the x part of its transformed width (5 for 6 at 30 degrees;
+            // WidePensWidenInWorldUnits checks the widths against cairo),
+            // and draws turned glyphs with FreeType's hinted rasteriser
+            // where they are filled outlines here: there edges may lie a
+            // pixel further off, and a mitre's tip or a glyph's join or end
+            // stray by a few pixels
+            const bool pens = s == 7 || s == 8 || s == 14, glyphs = s == 9 || s == 10;
+            const int reach = pens || glyphs ? 2 : 1, stray = glyphs ? 3 : pens ? 2 : 0;
             std::string where;
-            EXPECT_EQ(Unmatched(ours, wine, &where), 0) << what << ", not Wine's: " << where;
+            EXPECT_LE(Unmatched(ours, wine, &where, reach), stray) << what << ", not Wine's: " << where;
             where.clear();
-            EXPECT_EQ(Unmatched(wine, ours, &where), 0) << "Wine's, not " << what << ": " << where;
+            EXPECT_LE(Unmatched(wine, ours, &where, reach), stray) << "Wine's, not " << what << ": " << where;
         };
         const RECT all{0, 0, 256, 192};
         auto play = [&](HENHMETAFILE emf, const char *what) {
@@ -1283,13 +1347,25 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
             DeleteEnhMetaFile(emf);
             expectNear(e.Rgb(), what);
         };
-        // Wine writes user-styled pens as plain ones, losing their lengths:
-        // those scenes play from our own recording only
-        if (s != 3 && s != 4) {
+        if (s == 11) continue;
+        // Wine writes user-styled and patterned pens as plain ones, losing
+        // their lengths and patterns: those scenes play from our own
+        // recording only
+        if (s != 3 && s != 4 && s < 13) {
             const std::vector<uint8_t> eb = Unhex(rows.at("BE " + name));
             play(SetEnhMetaFileBits(static_cast<UINT>(eb.size()), eb.data()), "played");
         }
-        if (s < 3) continue;
+        if (s == 14) { // our recording of scene 13 under Wine's rotation
+            const RECT frame = ExactFrame();
+            HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+            XformSceneDirect(rec, 13);
+            HENHMETAFILE emf = CloseEnhMetaFile(rec);
+            const std::vector<uint8_t> turned = WithWorldTransform(EmfBytes(emf), {0.8660254f, 0.5f, -0.5f, 0.8660254f, 14, 1});
+            DeleteEnhMetaFile(emf);
+            play(SetEnhMetaFileBits(static_cast<UINT>(turned.size()), turned.data()), "recorded here, turned and played");
+            continue;
+        }
+        if (s < 3 || (s > 6 && s != 13)) continue;
         Surface d(48, 40);
         XformSceneDirect(d.dc, s);
         expectNear(d.Rgb(), "drawn");
@@ -1297,6 +1373,229 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
         HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
         XformSceneDirect(rec, s);
         play(CloseEnhMetaFile(rec), "recorded here and played");
+    }
+}
+
+// ---- wide pens under turning transforms, against cairo ---------------------
+
+// Wide geometric pens as the recorder here writes them (no transform).
+void WidePenScene(HDC dc) {
+    static const POINT zig[] = {{2, 2}, {10, 22}, {18, 6}, {30, 20}};
+    static const POINT tri[] = {{4, 26}, {22, 24}, {12, 34}};
+    const LOGBRUSH lb{BS_SOLID, RGB(0, 120, 0), 0};
+    HPEN flat = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 4, &lb, 0, nullptr);
+    HPEN round = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 3, &lb, 0, nullptr);
+    HPEN square = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 3, &lb, 0, nullptr);
+    Sel(dc, flat);
+    Polyline(dc, zig, 4);
+    Sel(dc, round);
+    Sel(dc, GetStockObject(NULL_BRUSH)); // fills are Wine's scenes; here the strokes alone
+    Polygon(dc, tri, 3);
+    Sel(dc, square);
+    MoveToEx(dc, 34, 4, nullptr);
+    LineTo(dc, 30, 30);
+    Sel(dc, GetStockObject(BLACK_PEN));
+    Sel(dc, GetStockObject(WHITE_BRUSH));
+    Del(flat), Del(round), Del(square);
+}
+
+// The same figures stroked by cairo in user space under the transform
+// (x' = x m11 + y m21 + dx, y' = x m12 + y m22 + dy), unsmoothed; GDI's
+// integer coordinates are pixel centres.
+std::vector<uint8_t> CairoWidePenScene(const float (&x)[6], int w, int h) {
+    cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t *cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_paint(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, x[0], x[1], x[2], x[3], x[4] + 0.5, x[5] + 0.5);
+    cairo_set_matrix(cr, &m);
+    cairo_set_miter_limit(cr, 10);
+    auto stroke = [&](double width, cairo_line_cap_t cap, cairo_line_join_t join) {
+        cairo_set_line_width(cr, width);
+        cairo_set_line_cap(cr, cap);
+        cairo_set_line_join(cr, join);
+        cairo_set_source_rgb(cr, 0, 120 / 255.0, 0);
+        cairo_stroke(cr);
+    };
+    cairo_move_to(cr, 2, 2), cairo_line_to(cr, 10, 22), cairo_line_to(cr, 18, 6), cairo_line_to(cr, 30, 20);
+    stroke(4, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
+    cairo_move_to(cr, 4, 26), cairo_line_to(cr, 22, 24), cairo_line_to(cr, 12, 34), cairo_close_path(cr);
+    stroke(3, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+    cairo_move_to(cr, 34, 4), cairo_line_to(cr, 30, 30);
+    stroke(3, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_BEVEL);
+    cairo_surface_flush(surface);
+    std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+    const unsigned char *data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int yy = 0; yy < h; ++yy)
+        for (int xx = 0; xx < w; ++xx) {
+            uint32_t v;
+            std::memcpy(&v, data + static_cast<size_t>(yy) * stride + 4 * xx, 4);
+            uint8_t *o = &rgb[(static_cast<size_t>(yy) * w + xx) * 3];
+            o[0] = static_cast<uint8_t>(v >> 16), o[1] = static_cast<uint8_t>(v >> 8), o[2] = static_cast<uint8_t>(v);
+        }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return rgb;
+}
+
+// A geometric pen's width is in world units: under a rotation, a shear and
+// unequal scales the stroke is widened there and mapped, as cairo strokes in
+// user space (Wine strokes such pens in device space from the width's x part,
+// so it is no oracle here). Every pixel within one pixel of cairo's of its
+// colour, both ways.
+TEST(MetafileOracle, WidePensWidenInWorldUnits) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const float turns[][6] = {{0.8660254f, 0.5f, -0.5f, 0.8660254f, 20, 1},     // 30 degrees
+                              {1.2990381f, 0.75f, -0.75f, 1.2990381f, 26, -2},  // and 1.5 times
+                              {1.5f, 0, 0.5f, 1, 1, 1},                         // sheared, unequal scales
+                              {0, 1, -1, 0, 46.25f, 2.25f}}; // a quarter turn, off the half-pixel ties
+    const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    WidePenScene(rec);
+    HENHMETAFILE emf = CloseEnhMetaFile(rec);
+    const std::vector<uint8_t> bytes = EmfBytes(emf);
+    DeleteEnhMetaFile(emf);
+    for (const auto &x : turns) {
+        SCOPED_TRACE(std::to_string(x[0]) + " " + std::to_string(x[1]) + " " + std::to_string(x[2]));
+        const std::vector<uint8_t> turned = WithWorldTransform(bytes, x);
+        HENHMETAFILE mf = SetEnhMetaFileBits(static_cast<UINT>(turned.size()), turned.data());
+        ASSERT_NE(mf, nullptr);
+        Surface e(64, 48);
+        YxTestMetaSkippedRecords(TRUE);
+        EXPECT_TRUE(PlayEnhMetaFile(e.dc, mf, &all));
+        EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+        DeleteEnhMetaFile(mf);
+        const auto ours = FromRuns(Runs(e.Rgb(), 64, 48)), cairo = FromRuns(Runs(CairoWidePenScene(x, 64, 48), 64, 48));
+        if (std::getenv("YX_DUMP_RUNS"))
+            std::printf("ours = %s\ncairo = %s\n", Runs(e.Rgb(), 64, 48).c_str(), Runs(CairoWidePenScene(x, 64, 48), 64, 48).c_str());
+        ASSERT_GT(cairo.size(), 200u);
+        std::string where;
+        EXPECT_EQ(Unmatched(ours, cairo, &where), 0) << "played, not cairo's: " << where;
+        where.clear();
+        EXPECT_EQ(Unmatched(cairo, ours, &where), 0) << "cairo's, not played: " << where;
+    }
+}
+
+// ---- bitmaps under turning transforms, against pixman ----------------------
+
+// The 6 x 4 source of the bitmap scenes (gdi_oracle.c xform_scene 11), as
+// 0x00RRGGBB, top row first.
+std::vector<uint32_t> BlitSource() {
+    static const uint8_t px[4][6] = {{1, 1, 2, 2, 3, 3}, {1, 0, 0, 0, 0, 3}, {4, 0, 0, 0, 0, 2}, {4, 4, 5, 5, 2, 2}};
+    static const uint32_t pal[6] = {0xFFFFFF, 0xC80000, 0x0000C8, 0x007800, 0x000000, 0xC800C8};
+    std::vector<uint32_t> v;
+    for (const auto &row : px)
+        for (uint8_t k : row) v.push_back(pal[k]);
+    return v;
+}
+
+// What pixman draws for blits of the source to world rectangles under the
+// world transform x (nearest sampling at pixel centres): each blit is the
+// source's top-left corner and the world size of one of its pixels.
+std::vector<uint8_t> PixmanBlits(const float (&x)[6], const std::vector<std::array<double, 4>> &blits, int w, int h) {
+    std::vector<uint32_t> dst(static_cast<size_t>(w) * h, 0xFFFFFFFF), src = BlitSource();
+    for (uint32_t &v : src) v |= 0xFF000000u;
+    pixman_image_t *d = pixman_image_create_bits(PIXMAN_x8r8g8b8, w, h, dst.data(), w * 4);
+    pixman_image_t *s = pixman_image_create_bits(PIXMAN_a8r8g8b8, 6, 4, src.data(), 6 * 4);
+    pixman_image_set_filter(s, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_set_repeat(s, PIXMAN_REPEAT_NONE);
+    auto dev = [&](double wx, double wy, double &dx, double &dy) {
+        dx = wx * x[0] + wy * x[2] + x[4], dy = wx * x[1] + wy * x[3] + x[5];
+    };
+    for (const auto &b : blits) {
+        double px0, py0, pux, puy, pvx, pvy;
+        dev(b[0], b[1], px0, py0);
+        dev(b[0] + b[2], b[1], pux, puy);
+        dev(b[0], b[1] + b[3], pvx, pvy);
+        pux -= px0, puy -= py0, pvx -= px0, pvy -= py0;
+        // source = inverse((Fu Fv)) (device - P0)
+        const double det = pux * pvy - puy * pvx;
+        const double a = pvy / det, bb = -pvx / det, c = -puy / det, dd = pux / det;
+        pixman_transform_t t;
+        pixman_transform_init_identity(&t);
+        t.matrix[0][0] = pixman_double_to_fixed(a), t.matrix[0][1] = pixman_double_to_fixed(bb);
+        t.matrix[0][2] = pixman_double_to_fixed(-(a * px0 + bb * py0));
+        t.matrix[1][0] = pixman_double_to_fixed(c), t.matrix[1][1] = pixman_double_to_fixed(dd);
+        t.matrix[1][2] = pixman_double_to_fixed(-(c * px0 + dd * py0));
+        pixman_image_set_transform(s, &t);
+        pixman_image_composite32(PIXMAN_OP_OVER, s, nullptr, d, 0, 0, 0, 0, 0, 0, w, h);
+    }
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    std::vector<uint8_t> rgb;
+    for (uint32_t v : dst) rgb.push_back(static_cast<uint8_t>(v >> 16)), rgb.push_back(static_cast<uint8_t>(v >> 8)), rgb.push_back(static_cast<uint8_t>(v));
+    return rgb;
+}
+
+// Blits under a rotation, a shear and a mirror are the parallelograms the
+// transform makes of their rectangles, sampled nearest, as pixman samples
+// them (Wine blits the box of the two mapped corners unturned, so it is no
+// oracle here): Wine's own recording of StretchDIBits and SetDIBitsToDevice,
+// and ours of StretchDIBits and BitBlt from a memory DC.
+TEST(MetafileOracle, TurnedBitmapsSampleNearest) {
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const auto rows = XformRows();
+    ASSERT_FALSE(rows.empty());
+    const std::vector<uint32_t> px = BlitSource();
+    struct {
+        BITMAPINFOHEADER h;
+        uint32_t bits[24];
+    } bi{};
+    bi.h.biSize = sizeof bi.h, bi.h.biWidth = 6, bi.h.biHeight = -4, bi.h.biPlanes = 1, bi.h.biBitCount = 32;
+    std::copy(px.begin(), px.end(), bi.bits);
+    // ours: a StretchDIBits twice the size and a BitBlt of a memory DC's bitmap
+    const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    StretchDIBits(rec, 2, 2, 12, 8, 0, 0, 6, 4, bi.bits, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS, SRCCOPY);
+    HDC mem = CreateCompatibleDC(nullptr);
+    void *pv = nullptr;
+    HBITMAP bm = CreateDIBSection(mem, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS, &pv, nullptr, 0);
+    ASSERT_NE(bm, nullptr);
+    std::memcpy(pv, bi.bits, sizeof bi.bits);
+    HGDIOBJ old = Sel(mem, bm);
+    BitBlt(rec, 20, 14, 6, 4, mem, 0, 0, SRCCOPY);
+    Sel(mem, old);
+    Del(bm);
+    DeleteDC(mem);
+    HENHMETAFILE emf = CloseEnhMetaFile(rec);
+    const std::vector<uint8_t> ours = EmfBytes(emf);
+    DeleteEnhMetaFile(emf);
+    const std::vector<uint8_t> wine = Unhex(rows.at("BE bitmap-rotate"));
+    const float wineTurn[6] = {0.8660254f, 0.5f, -0.5f, 0.8660254f, 16, 0};
+    struct Case {
+        const char *name;
+        const std::vector<uint8_t> *bytes;
+        float x[6];
+        std::vector<std::array<double, 4>> blits;
+    } cases[] = {
+        {"Wine's, turned 30 degrees", &wine, {}, {{2, 2, 3, 3}, {22, 20, 1, 1}}},
+        {"ours, turned 30 degrees", &ours, {0.8660254f, 0.5f, -0.5f, 0.8660254f, 16, 0}, {{2, 2, 2, 2}, {20, 14, 1, 1}}},
+        {"ours, sheared", &ours, {1, 0, 0.6f, 1, 1, 3}, {{2, 2, 2, 2}, {20, 14, 1, 1}}},
+        {"ours, turned and mirrored", &ours, {-0.8660254f, 0.5f, 0.5f, 0.8660254f, 40, 4}, {{2, 2, 2, 2}, {20, 14, 1, 1}}},
+    };
+    for (Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes = *c.bytes;
+        if (c.bytes == &wine) std::copy(wineTurn, wineTurn + 6, c.x); // Wine's file sets it itself
+        else bytes = WithWorldTransform(bytes, c.x);
+        HENHMETAFILE mf = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+        ASSERT_NE(mf, nullptr);
+        Surface e(48, 40);
+        YxTestMetaSkippedRecords(TRUE);
+        EXPECT_TRUE(PlayEnhMetaFile(e.dc, mf, &all));
+        EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
+        DeleteEnhMetaFile(mf);
+        const auto played = FromRuns(Runs(e.Rgb(), 48, 40)), pixman = FromRuns(Runs(PixmanBlits(c.x, c.blits, 48, 40), 48, 40));
+        if (std::getenv("YX_DUMP_RUNS"))
+            std::printf("ours = %s\npixman = %s\n", Runs(e.Rgb(), 48, 40).c_str(), Runs(PixmanBlits(c.x, c.blits, 48, 40), 48, 40).c_str());
+        ASSERT_GT(pixman.size(), 60u);
+        std::string where;
+        EXPECT_EQ(Unmatched(played, pixman, &where), 0) << "played, not pixman's: " << where;
+        where.clear();
+        EXPECT_EQ(Unmatched(pixman, played, &where), 0) << "pixman's, not played: " << where;
     }
 }
 

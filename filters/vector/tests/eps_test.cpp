@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+using flttest::Img;
 using flttest::TempDir;
 
 namespace {
@@ -255,6 +256,55 @@ TEST(EpsFilter, BinaryFilesReadThroughTheirPreviews) {
         EXPECT_GT(ink, 0) << w.file; // the triangle is there
         Y_FreeBitmap(&a);
         Y_FreeBitmap(&b);
+    }
+
+    // the previews as outside tools show them: tiff2rgba's pixels are the
+    // TIFF load's exactly; wmf2gd's drawing at the same size has its ink
+    // within a pixel of the WMF load's
+    {
+        std::vector<Img> ours(2);
+        for (int k = 0; k < 2; ++k) {
+            struct_YORL_Bitmap a;
+            Y_InitBitmap(&a, 0, 0, 0);
+            ASSERT_EQ(Y_LoadBitmap((dir + (k ? "/wmf.eps" : "/tif.eps")).c_str(), &a, 24, ORDER_BGR, nullptr, nullptr), YX_OK);
+            ours[k].w = a.nWidth, ours[k].h = a.nHeight;
+            for (int top = 0; top < a.nHeight; ++top) {
+                const auto r = Row(a, a.nViewPerspective == BOTTOM_LEFT ? a.nHeight - 1 - top : top);
+                for (int x = 0; x < a.nWidth; ++x) ours[k].v.insert(ours[k].v.end(), {r[3 * x + 2], r[3 * x + 1], r[3 * x]});
+            }
+            Y_FreeBitmap(&a);
+        }
+        Output("cd '" + dir + "' && exec 2>/dev/null && tiff2rgba preview.tif rgba.tif && tifftopnm rgba.tif > t.ppm && "
+               "wmf2gd --maxsize --maxwidth=" + std::to_string(ours[1].w) + " --maxheight=" + std::to_string(ours[1].h) +
+               " -o w.png preview.wmf && convert w.png -alpha off -depth 8 w.ppm");
+        Img t, w;
+        ASSERT_TRUE(flttest::ReadPnm(dir + "/t.ppm", t));
+        ASSERT_TRUE(flttest::ReadPnm(dir + "/w.ppm", w));
+        ASSERT_EQ(t.w, ours[0].w);
+        ASSERT_EQ(t.h, ours[0].h);
+        EXPECT_TRUE(t.v == ours[0].v);
+        ASSERT_EQ(w.w, ours[1].w);
+        ASSERT_EQ(w.h, ours[1].h);
+        auto ink = [](const Img &m, int x, int y) {
+            if (x < 0 || y < 0 || x >= m.w || y >= m.h) return false;
+            const uint32_t *p = &m.v[(static_cast<size_t>(y) * m.w + x) * 3];
+            return p[0] + p[1] + p[2] < 3 * 128;
+        };
+        int inkOurs = 0, inkTheirs = 0, lonely = 0;
+        for (int y = 0; y < w.h; ++y)
+            for (int x = 0; x < w.w; ++x) {
+                inkOurs += ink(ours[1], x, y), inkTheirs += ink(w, x, y);
+                for (int k = 0; k < 2; ++k) {
+                    const Img &a = k ? w : ours[1], &b = k ? ours[1] : w;
+                    bool near = !ink(a, x, y);
+                    for (int dy = -1; dy <= 1 && !near; ++dy)
+                        for (int dx = -1; dx <= 1 && !near; ++dx) near = ink(b, x + dx, y + dy);
+                    lonely += !near;
+                }
+            }
+        EXPECT_GT(inkOurs, 50);
+        EXPECT_NEAR(inkOurs, inkTheirs, inkTheirs / 10 + 2);
+        EXPECT_LE(lonely, (inkOurs + inkTheirs) / 100);
     }
 
     // threads read previews at the same time, each through its own window

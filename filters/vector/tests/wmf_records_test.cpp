@@ -239,8 +239,15 @@ TEST(WmfRecords, VectorSavesAreWellFormed) {
             for (size_t at : l.at) most = std::max(most, U32(f, at));
             EXPECT_EQ(h.maxSize, most);
             EXPECT_GE(static_cast<long>(h.nObjects), slots);
-            // (no paths in a WMF: the ellipse is not there)
-            EXPECT_EQ(l.Drawing(), (std::vector<std::string>{"PATBLT", "POLYGON", "POLYLINE", "POLYLINE"}));
+            // the background, the rectangle, the line; then the ellipse and
+            // the arc, as far as the recorder keeps them (it has no paths,
+            // and writes a Bézier's control points as a polyline)
+            const std::vector<std::string> drawn = l.Drawing();
+            ASSERT_GE(drawn.size(), 3u);
+            EXPECT_EQ(std::vector<std::string>(drawn.begin(), drawn.begin() + 3),
+                      (std::vector<std::string>{"PATBLT", "POLYGON", "POLYLINE"}));
+            for (size_t i = 3; i < drawn.size(); ++i)
+                EXPECT_TRUE(drawn[i] == "POLYLINE" || drawn[i] == "POLYGON" || drawn[i] == "POLYPOLYGON") << drawn[i];
         }
     }
 }
@@ -455,4 +462,28 @@ TEST(WmfRecords, RasterSavesAreOneStretchedDib) {
                     }
             EXPECT_EQ(differ, 0);
         }
+    // loaded back, an EMF's palette tells the depth the load reports: none
+    // 32 bits, 16 entries 4, 256 entries 8 (the header's count of the end
+    // record's palette, which a raster save leaves at 0)
+    const std::vector<uint8_t> saved = flttest::ReadFile(dir + "/r8.emf");
+    for (const uint32_t entries : {0u, 16u, 256u}) {
+        // the end record remade with that many entries of the palette
+        std::vector<uint8_t> eight(saved.begin(), saved.end() - (20 + 4 * 256));
+        const uint32_t size = 20 + 4 * entries;
+        for (const uint32_t v : {14u, size, entries, entries ? 16u : 0u})
+            eight.insert(eight.end(), {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)});
+        for (uint32_t i = 0; i < entries; ++i) eight.insert(eight.end(), {pal[i].rgbRed, pal[i].rgbGreen, pal[i].rgbBlue, 0});
+        eight.insert(eight.end(), {static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8), 0, 0});
+        const uint32_t bytes = static_cast<uint32_t>(eight.size());
+        std::memcpy(&eight[48], &bytes, 4);
+        std::memcpy(&eight[68], &entries, 4);
+        const std::string path = dir + "/p" + std::to_string(entries) + ".emf";
+        flttest::WriteFile(path, eight);
+        struct_YORL_Bitmap b;
+        Y_InitBitmap(&b, 0, 0, 0);
+        struct_file_information fi{};
+        ASSERT_EQ(Y_LoadBitmap(path.c_str(), &b, 24, ORDER_BGR, nullptr, &fi), YX_OK);
+        EXPECT_EQ(fi.BitsPerPixel, entries == 0 ? 32 : entries == 16 ? 4 : 8) << entries;
+        Y_FreeBitmap(&b);
+    }
 }

@@ -97,7 +97,20 @@ void Describe(const Header &h, int wanted, struct_file_information *fi, int64_t 
     }
 }
 
-int PlayInto(const Header &h, const std::vector<uint8_t> &data, struct_YORL_Bitmap &b) {
+// The depth an EMF's palette stands for, as the load reports it: 2, 4, 16,
+// 256 and 2^24 entries give 1, 2, 4, 8 and 24 bits; any other count 32.
+int PaletteDepth(UINT entries) {
+    switch (entries) {
+    case 2: return 1;
+    case 4: return 2;
+    case 16: return 4;
+    case 256: return 8;
+    case 16777216: return 24;
+    default: return 32;
+    }
+}
+
+int PlayInto(const Header &h, const std::vector<uint8_t> &data, struct_YORL_Bitmap &b, struct_file_information *fi) {
     HDC dc = Y_CreateYorlDC(&b);
     if (!dc) return YX_ERR_NO_MEMORY;
     SetMapMode(dc, MM_ANISOTROPIC);
@@ -113,6 +126,7 @@ int PlayInto(const Header &h, const std::vector<uint8_t> &data, struct_YORL_Bitm
             // the metafile's own palette, when it has a usable one
             HPALETTE pal = nullptr, old = nullptr;
             const UINT n = GetEnhMetaFilePaletteEntries(mf, 0, nullptr);
+            if (fi) fi->BitsPerPixel = PaletteDepth(n);
             if (n >= 1 && n <= 255) {
                 std::vector<uint32_t> mem(1 + n);
                 auto *lp = reinterpret_cast<LOGPALETTE *>(mem.data());
@@ -165,7 +179,7 @@ int RasterLoad(FLTLOADPARAMS *p, const Header &h, const std::vector<uint8_t> &da
     int s = Y_AllocateBitmap(&b, 1);
     if (s != YX_OK) return s;
     Y_FillBitmap(&b, 0xFFFFFF);
-    s = PlayInto(h, data, b);
+    s = PlayInto(h, data, b, p->pFileInfo);
     std::vector<uint8_t> line(static_cast<size_t>(b.nBytesPerLine));
     for (int r = 0; r < b.nHeight && s == YX_OK; ++r) {
         Y_GetBitmapRow(&b, line.data(), r, static_cast<uint32_t>(line.size()));

@@ -1439,6 +1439,124 @@ static void metafiles(void) {
 
 /* ---- world transforms, user-styled pens and widened paths in EMFs ------- */
 
+/* The scenes of wide pens, text, bitmaps, regions and pattern pens under
+ * world transforms (xform_scene 7 and on). */
+static void set_xform(HDC dc, float m11, float m12, float m21, float m22, float dx, float dy) {
+    XFORM x;
+    x.eM11 = m11, x.eM12 = m12, x.eM21 = m21, x.eM22 = m22, x.eDx = dx, x.eDy = dy;
+    SetGraphicsMode(dc, GM_ADVANCED);
+    SetWorldTransform(dc, &x);
+}
+
+static void xform_scene2(HDC dc, int s, HPEN *pen) {
+    static const POINT zig[] = {{2, 2}, {10, 22}, {18, 6}, {30, 20}};
+    LOGBRUSH lb = {BS_SOLID, RGB(0, 120, 0), 0};
+    switch (s) {
+    case 7: /* a wide flat, mitred pen and a cosmetic one under a rotation */
+        set_xform(dc, 0.8660254f, 0.5f, -0.5f, 0.8660254f, 14, 1);
+        *pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 4, &lb, 0, NULL);
+        SelectObject(dc, *pen);
+        Polyline(dc, zig, 4);
+        Rectangle(dc, 4, 26, 24, 34);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        MoveToEx(dc, 30, 2, NULL);
+        LineTo(dc, 30, 30);
+        break;
+    case 8: /* a wide round pen under a shear and a scale */
+        set_xform(dc, 1.5f, 0, 0.5f, 1, 1, 1);
+        *pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 3, &lb, 0, NULL);
+        SelectObject(dc, *pen);
+        Polyline(dc, zig, 4);
+        Rectangle(dc, 2, 26, 18, 36);
+        break;
+    case 9: /* text under a rotation, on an opaque clipping box (aligned on the baseline:
+             * Wine 8.0 moves turned text for TA_TOP along the device's y axis) */
+    case 10: { /* text under a shear, with an escapement of its own (transparent: Wine 8.0 puts
+              * the cell of an opaque background elsewhere under a transform) */
+        HFONT f = CreateFontA(-14, 0, s == 10 ? 900 : 0, s == 10 ? 900 : 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0,
+                              NONANTIALIASED_QUALITY, 0, "Liberation Sans");
+        HGDIOBJ of = SelectObject(dc, f);
+        if (s == 9) set_xform(dc, 0.8660254f, 0.5f, -0.5f, 0.8660254f, 12, 2);
+        else set_xform(dc, 1, 0, -0.5f, 1, 20, 0);
+        SetTextColor(dc, RGB(0, 0, 200));
+        SetBkColor(dc, RGB(255, 255, 0));
+        if (s == 9) {
+            const RECT box = {0, 4, 22, 19};
+            SetBkMode(dc, TRANSPARENT);
+            SetTextAlign(dc, TA_BASELINE);
+            ExtTextOutA(dc, 2, 16, ETO_OPAQUE | ETO_CLIPPED, &box, "Yxa", 3, NULL);
+        } else {
+            SetBkMode(dc, TRANSPARENT);
+            TextOutA(dc, 8, 36, "Yxa", 3);
+        }
+        SelectObject(dc, of);
+        DeleteObject(f);
+        break;
+    }
+    case 11: { /* bitmaps under a rotation */
+        static const BYTE px[4][6] = {{1, 1, 2, 2, 3, 3}, {1, 0, 0, 0, 0, 3}, {4, 0, 0, 0, 0, 2}, {4, 4, 5, 5, 2, 2}};
+        static const COLORREF pal[6] = {0xFFFFFF, RGB(200, 0, 0), RGB(0, 0, 200), RGB(0, 120, 0), RGB(0, 0, 0),
+                                        RGB(200, 0, 200)};
+        struct {
+            BITMAPINFOHEADER h;
+            DWORD bits[6 * 4];
+        } bi;
+        memset(&bi, 0, sizeof bi);
+        bi.h.biSize = sizeof bi.h, bi.h.biWidth = 6, bi.h.biHeight = -4, bi.h.biPlanes = 1, bi.h.biBitCount = 32;
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x) {
+                const COLORREF c = pal[px[y][x]];
+                bi.bits[y * 6 + x] = (DWORD)GetRValue(c) << 16 | (DWORD)GetGValue(c) << 8 | GetBValue(c);
+            }
+        set_xform(dc, 0.8660254f, 0.5f, -0.5f, 0.8660254f, 16, 0);
+        StretchDIBits(dc, 2, 2, 18, 12, 0, 0, 6, 4, bi.bits, (BITMAPINFO *)&bi, DIB_RGB_COLORS, SRCCOPY);
+        SetDIBitsToDevice(dc, 22, 20, 6, 4, 0, 0, 0, 4, bi.bits, (BITMAPINFO *)&bi, DIB_RGB_COLORS);
+        break;
+    }
+    case 12: { /* regions under a rotation */
+        HRGN a = CreateRectRgn(2, 2, 14, 10), b = CreateRectRgn(8, 6, 20, 16), c = CreateRectRgn(24, 4, 32, 22);
+        HBRUSH g = CreateSolidBrush(RGB(0, 120, 0));
+        CombineRgn(a, a, b, RGN_OR);
+        set_xform(dc, 0.8660254f, 0.5f, -0.5f, 0.8660254f, 14, 2);
+        FillRgn(dc, a, g);
+        FrameRgn(dc, c, g, 2, 1);
+        PaintRgn(dc, b);
+        OffsetRgn(a, 0, 18);
+        InvertRgn(dc, a);
+        DeleteObject(a), DeleteObject(b), DeleteObject(c), DeleteObject(g);
+        break;
+    }
+    case 13: /* pens of pattern brushes, straight and under a rotation */
+    case 14: {
+        static const WORD checker[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
+        struct {
+            BITMAPINFOHEADER h;
+            RGBQUAD c[2];
+            DWORD rows[4];
+        } pk;
+        memset(&pk, 0, sizeof pk);
+        pk.h.biSize = sizeof pk.h, pk.h.biWidth = 4, pk.h.biHeight = 4, pk.h.biPlanes = 1, pk.h.biBitCount = 1;
+        pk.c[0].rgbRed = 200, pk.c[1].rgbBlue = 200;
+        pk.rows[0] = pk.rows[1] = 0x30, pk.rows[2] = pk.rows[3] = 0xC0;
+        HBITMAP mono = CreateBitmap(8, 8, 1, 1, checker);
+        LOGBRUSH dibb = {BS_DIBPATTERNPT, DIB_RGB_COLORS, (ULONG_PTR)&pk}, patb = {BS_PATTERN, 0, (ULONG_PTR)mono};
+        HPEN p1 = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 6, &dibb, 0, NULL);
+        HPEN p2 = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 5, &patb, 0, NULL);
+        SetTextColor(dc, RGB(0, 120, 0));
+        SetBkColor(dc, RGB(255, 255, 0));
+        if (s == 14) set_xform(dc, 0.8660254f, 0.5f, -0.5f, 0.8660254f, 14, 1);
+        SelectObject(dc, p1);
+        Polyline(dc, zig, 4);
+        SelectObject(dc, p2);
+        MoveToEx(dc, 4, 32, NULL);
+        LineTo(dc, 40, 32);
+        SelectObject(dc, GetStockObject(BLACK_PEN));
+        DeleteObject(p1), DeleteObject(p2), DeleteObject(mono);
+        break;
+    }
+    }
+}
+
 static void xform_scene(HDC dc, int s) {
     static const POINT zig[] = {{3, 3}, {14, 30}, {26, 8}, {44, 34}};
     static const POINT tri[] = {{4, 18}, {20, 16}, {10, 28}};
@@ -1517,6 +1635,9 @@ static void xform_scene(HDC dc, int s) {
         SelectObject(dc, red);
         StrokeAndFillPath(dc);
         break;
+    default:
+        xform_scene2(dc, s, &pen);
+        break;
     }
     SelectObject(dc, GetStockObject(BLACK_PEN));
     SelectObject(dc, GetStockObject(WHITE_BRUSH));
@@ -1527,13 +1648,15 @@ static void xform_scene(HDC dc, int s) {
 /* Each scene drawn directly (D) and recorded into an EMF (BE, its bytes) on a
  * 48 x 40 white surface; PE: the EMF played (frame 256 x 192 screen pixels). */
 static void metaxform(void) {
-    static const char *names[] = {"rotate", "shear", "modify", "userstyle", "widestyle", "widen-round", "widen-miter"};
+    static const char *names[] = {"rotate",     "shear",     "modify",      "userstyle",  "widestyle",
+                                  "widen-round", "widen-miter", "widepen-rotate", "widepen-shear", "text-rotate",
+                                  "text-shear", "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate"};
     HDC screen = GetDC(NULL);
     const RECT frame = {0, 0, 256 * GetDeviceCaps(screen, HORZSIZE) * 100 / GetDeviceCaps(screen, HORZRES),
                         192 * GetDeviceCaps(screen, VERTSIZE) * 100 / GetDeviceCaps(screen, VERTRES)};
     ReleaseDC(NULL, screen);
     HDC dc = CreateCompatibleDC(NULL);
-    for (int s = 0; s < 7; ++s) {
+    for (int s = 0; s < 15; ++s) {
         void *bits;
         HBITMAP bm = dib(48, 40, 24, &bits, NULL, 0);
         HGDIOBJ old = SelectObject(dc, bm);
@@ -1549,6 +1672,14 @@ static void metaxform(void) {
         UINT n = GetEnhMetaFileBits(emf, 0, NULL);
         BYTE *b = (BYTE *)malloc(n);
         GetEnhMetaFileBits(emf, n, b);
+        /* Wine leaves the bytes after the LOGFONTW of EMR_EXTCREATEFONTINDIRECTW
+         * unset: zeroed, so that the table is the same on every run */
+        for (UINT at = 0; at + 8 <= n;) {
+            const DWORD type = *(const DWORD *)(b + at), size = *(const DWORD *)(b + at + 4);
+            if (size < 8 || size > n - at) break;
+            if (type == 82 && size > 12 + 92) memset(b + at + 12 + 92, 0, size - 12 - 92);
+            at += size;
+        }
         printf("BE %s ", names[s]);
         hexdump(b, n);
         free(b);

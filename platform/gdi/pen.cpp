@@ -125,21 +125,23 @@ struct Canvas {
                 }
         }
     }
-    // Every pixel of a region through the ROP2 with pen value v, a run at a
-    // time.
-    void FillSolid(const Region &r, uint32_t v) {
-        const uint32_t one = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, ~0u);
-        const uint32_t zero = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, 0);
-        for (const Region::Band &b : r.bands) {
-            const int y0 = std::max(b.top, 0), y1 = std::min(b.bottom, bm.height);
-            for (int y = y0; y < y1; ++y) {
-                Prefetch(r.xs[b.first], y + 8);
-                for (uint32_t k = 0; k < b.count; ++k) {
-                    const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
-                    if (x0 < x1) ClipSpans(y, x0, x1, [&](int a, int e) { RopRun(bm, y, a, e, one, zero); });
-                }
+    // Rows [top, bottom) of spans xs[0..n) (pairs) through the ROP2 as
+    // RopPair gives it, a run at a time.
+    void FillRows(int top, int bottom, const int *xs, size_t n, uint32_t one, uint32_t zero) {
+        const int y0 = std::max(top, 0), y1 = std::min(bottom, bm.height);
+        for (int y = y0; y < y1; ++y) {
+            Prefetch(xs[0], y + 8);
+            for (size_t k = 0; k < n; k += 2) {
+                const int x0 = std::max(xs[k], 0), x1 = std::min(xs[k + 1], bm.width);
+                if (x0 < x1) ClipSpans(y, x0, x1, [&](int a, int e) { RopRun(bm, y, a, e, one, zero); });
             }
         }
+    }
+    // Every pixel of a region through the ROP2 with pen value v.
+    void FillSolid(const Region &r, uint32_t v) {
+        uint32_t one, zero;
+        RopPair(v, one, zero);
+        for (const Region::Band &b : r.bands) FillRows(b.top, b.bottom, r.xs.data() + b.first, 2 * b.count, one, zero);
     }
     // False for the null brush (and an empty pattern): nothing to fill.
     bool BrushPaints() const {
@@ -749,6 +751,14 @@ BOOL RoundShape(HDC hDC, int l, int t, int r, int b, int ew, int eh, bool ellips
         c.FillBrush(shape); // the whole shape, outline included
         return TRUE;
     }
+    const uint32_t fg = ColourToRaw(*dc, c.bm, pen.color);
+    if (w <= 1 && (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME) && !c.BrushPaints() && !pen.brush) {
+        // an outline alone (a drag's): its rows go straight to the surface
+        uint32_t one, zero;
+        c.RopPair(fg, one, zero);
+        RegionOutlineRows(shape, [&](int y0, int y1, const int *x, size_t n) { c.FillRows(y0, y1, x, n, one, zero); });
+        return TRUE;
+    }
     Region ring;
     Outline(ring, shape);
     if (c.BrushPaints()) {
@@ -756,7 +766,6 @@ BOOL RoundShape(HDC hDC, int l, int t, int r, int b, int ew, int eh, bool ellips
         CombineRegion(inside, shape, ring, RGN_DIFF);
         c.FillBrush(inside);
     }
-    const uint32_t fg = ColourToRaw(*dc, c.bm, pen.color);
     if (w <= 1) {
         if (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME) {
             c.FillSolid(ring, fg);

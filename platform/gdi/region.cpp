@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 
 namespace yx::plat {
@@ -273,10 +274,16 @@ int CombineRegion(Region &out, const Region &a, const Region &b, int mode) {
 }
 
 void RegionOutline(Region &out, const Region &r) {
+    Region res;
+    RegionOutlineRows(r, [&res](int y0, int y1, const int *x, size_t n) { res.AppendRows(y0, y1, x, n); });
+    out.bands.swap(res.bands);
+    out.xs.swap(res.xs);
+}
+
+void RegionOutlineRows(const Region &r, const std::function<void(int, int, const int *, size_t)> &rowsOut) {
     // Per band: the rows less the pixels whose neighbours across, above and
     // below are all inside. Inside a band only its first and last rows see
     // another band's spans; the rows between share one answer.
-    Region res;
     std::vector<int> eroded, inner, tmp, ring;
     const size_t nb = r.bands.size();
     for (size_t i = 0; i < nb; ++i) {
@@ -302,7 +309,7 @@ void RegionOutline(Region &out, const Region &r) {
             const size_t n2v = static_cast<size_t>(e2 - inner.data());
             ring.resize(ns + n2v + 2);
             int *e3 = RowSubtract::Run(s, ns, inner.data(), n2v, ring.data());
-            res.AppendRows(y0, y1, ring.data(), static_cast<size_t>(e3 - ring.data()));
+            if (e3 > ring.data()) rowsOut(y0, y1, ring.data(), static_cast<size_t>(e3 - ring.data()));
         };
         if (b.bottom - b.top == 1) {
             rows(up, nullptr, down, nullptr, b.top, b.bottom);
@@ -312,8 +319,6 @@ void RegionOutline(Region &out, const Region &r) {
         if (b.bottom - b.top > 2) rows(nullptr, self, nullptr, self, b.top + 1, b.bottom - 1);
         rows(nullptr, self, down, nullptr, b.bottom - 1, b.bottom);
     }
-    out.bands.swap(res.bands);
-    out.xs.swap(res.xs);
 }
 
 } // namespace yx::plat

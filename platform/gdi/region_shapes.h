@@ -3,6 +3,8 @@
 
 #include "gdi.h"
 
+#include <functional>
+
 namespace yx::plat {
 
 // Shapes taller than this are refused rather than built row by row.
@@ -14,5 +16,8 @@ bool RoundRectRegion(Region &r, int left, int top, int right, int bottom, int ew
 
 // The pixels of r that have a 4-neighbour outside it (region.cpp).
 void RegionOutline(Region &out, const Region &r);
+// The same as rows [y0, y1) of spans x[0..n) (pairs), top to bottom, none
+// empty (consecutive calls may hold equal spans).
+void RegionOutlineRows(const Region &r, const std::function<void(int, int, const int *, size_t)> &rows);
 
 } // namespace yx::plat

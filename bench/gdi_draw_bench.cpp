@@ -1,12 +1,12 @@
 // The platform's drawing paths that dialogs and the annotation engine lean
-// on, on a 1000 x 1000 32-bit DIB section: PatBlt through a clip of 400
-// rectangles (beside pixman filling the same boxes), 1,000 inverted frames
-// of four PatBlt calls each (the drag outlines' pattern; beside pixman
-// filling the same thin boxes), 1,000 FillRect calls of control-sized
-// boxes (beside pixman, one call per box) and their dotted focus frames,
-// and 40 lines of antialiased text with and
-// without that clip (beside cairo showing the same lines in Liberation Sans
-// through FreeType, clipped to the same rectangles).
+// on, on a 1000 x 1000 32-bit DIB section: PatBlt and BitBlt through a clip
+// of 400 rectangles (beside pixman filling and copying the same boxes),
+// 1,000 inverted frames of four PatBlt calls each (the drag outlines'
+// pattern; beside pixman filling the same thin boxes), 1,000 FillRect calls
+// of control-sized boxes (beside pixman, one call per box) and their dotted
+// focus frames, and 40 lines of antialiased text with and without that clip
+// (beside cairo showing the same lines in Liberation Sans through FreeType,
+// clipped to the same rectangles).
 #include <yx/yxplatform.h>
 
 #include <benchmark/benchmark.h>
@@ -98,6 +98,32 @@ void BM_PixmanFillClipped(benchmark::State &state) {
         benchmark::DoNotOptimize(
             pixman_image_fill_boxes(PIXMAN_OP_SRC, img, &colour, static_cast<int>(boxes.size()), boxes.data()));
     pixman_image_unref(img);
+    state.SetItemsProcessed(state.iterations() * 400 * 40 * 40);
+}
+
+// A whole-surface copy from another DIB section through the clip of 400
+// rectangles (a paint of several invalid areas).
+void BM_BitBltClipped(benchmark::State &state) {
+    Surface s, from;
+    SelectClipRgn(s.dc, s.clip);
+    for (auto _ : state) benchmark::DoNotOptimize(BitBlt(s.dc, 0, 0, kSize, kSize, from.dc, 0, 0, SRCCOPY));
+    SelectClipRgn(s.dc, nullptr);
+    state.SetItemsProcessed(state.iterations() * 400 * 40 * 40);
+}
+
+void BM_PixmanCopyClipped(benchmark::State &state) {
+    std::vector<uint32_t> dpx(static_cast<size_t>(kSize) * kSize, 0x80808080u), spx(dpx.size(), 0x20406080u);
+    pixman_image_t *dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSize, kSize, dpx.data(), kSize * 4);
+    pixman_image_t *src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSize, kSize, spx.data(), kSize * 4);
+    std::vector<pixman_box32_t> boxes;
+    for (const RECT &r : GridRects()) boxes.push_back(pixman_box32_t{r.left, r.top, r.right, r.bottom});
+    pixman_region32_t clip;
+    pixman_region32_init_rects(&clip, boxes.data(), static_cast<int>(boxes.size()));
+    pixman_image_set_clip_region32(dst, &clip);
+    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kSize, kSize);
+    pixman_region32_fini(&clip);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
     state.SetItemsProcessed(state.iterations() * 400 * 40 * 40);
 }
 
@@ -220,6 +246,8 @@ void BM_CairoText(benchmark::State &state) {
 
 BENCHMARK(BM_PatBltClipped)->Arg(PATCOPY)->Arg(PATINVERT)->Arg(DSTINVERT)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanFillClipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitBltClipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanCopyClipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PatBltFrames)->Arg(PATINVERT)->Arg(DSTINVERT)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanFillFrames)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillRect)->Unit(benchmark::kMicrosecond);

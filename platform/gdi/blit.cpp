@@ -286,6 +286,18 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
             cy0 = std::max(cy0, b.top - y), cy1 = std::max(cy0, std::min(cy1, b.bottom - y));
         }
         if (FastSourceCopy(*sbm, src->monoDevice, *dst, x, y, sx, sy, cx0, cx1, cy0, cy1)) return true;
+    } else if (src && code == 0xCC && dw == sw && dh == sh && dw > 0 && dh > 0 && sx + x0 >= 0 && sy + y0 >= 0 &&
+               sx + x1 <= sbm->width && sy + y1 <= sbm->height) {
+        // a clip of many rectangles (a paint of several invalid areas): the
+        // same copy a run at a time; only the first can be refused (the
+        // formats), before anything is written
+        bool copied = true;
+        ClipRows rows(dc.clip.get());
+        for (int j = y0; j < y1 && copied; ++j)
+            rows(y + j, x + x0, x + x1, [&](int a, int e) {
+                if (copied) copied = FastSourceCopy(*sbm, src->monoDevice, *dst, x, y, sx, sy, a - x, e - x, j, j + 1);
+            });
+        if (copied) return true;
     }
     const bool halftone = src && mode == HALFTONE && dst->bits > 1 && !src->monoDevice;
     auto inside = [&](int si, int sj, int &px, int &py) {

@@ -125,6 +125,26 @@ struct Canvas {
                 }
         }
     }
+    // The pixels of a region a tile draws: a hatch over a transparent
+    // background leaves the pixels between its lines alone.
+    void FillTile(const Region &r, const Tile &t, POINT org) {
+        if (dc.bkMode == TRANSPARENT && !t.on.empty()) {
+            for (const Region::Band &b : r.bands) {
+                const int y0 = std::max(b.top, 0), y1 = std::min(b.bottom, bm.height);
+                for (int y = y0; y < y1; ++y)
+                    for (uint32_t k = 0; k < b.count; ++k) {
+                        const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
+                        if (x0 < x1)
+                            ClipSpans(y, x0, x1, [&](int a, int e) {
+                                for (int x = a; x < e; ++x)
+                                    if (t.On(x, y, org)) bm.WriteRaw(x, y, Rop2(rop2, t.At(x, y, org), bm.ReadRaw(x, y)) & mask);
+                            });
+                    }
+            }
+            return;
+        }
+        Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
+    }
     // Rows [top, bottom) of spans xs[0..n) (pairs) through the ROP2 as
     // RopPair gives it, a run at a time.
     void FillRows(int top, int bottom, const int *xs, size_t n, uint32_t one, uint32_t zero) {
@@ -156,8 +176,7 @@ struct Canvas {
             FillSolid(r, t.v[0]);
             return;
         }
-        const POINT org = dc.brushOrg;
-        Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
+        FillTile(r, t, dc.brushOrg);
     }
 };
 
@@ -268,7 +287,9 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
             on = seg % 2 == 0;
         }
         if (!on && !opaque) continue;
-        if (c.penTile) { // each pixel its own value
+        if (c.penTile) { // each pixel its own value; a hatch's gaps over a transparent background stay
+            if (c.dc.bkMode == TRANSPARENT && !c.penTile->On(static_cast<int>(x), static_cast<int>(y), c.dc.brushOrg))
+                continue;
             uint32_t one, zero;
             c.RopPair(c.penTile->At(static_cast<int>(x), static_cast<int>(y), c.dc.brushOrg), one, zero);
             c.Run(y, x, x + 1, one, zero);
@@ -549,8 +570,7 @@ void DrawPath(Canvas &c, const std::vector<POINT> &pts, bool closed) {
         StrokeNear(stroke, pts, closed, w, cap, join, c.bm.width, c.bm.height);
     }
     if (pen.brush) {
-        const POINT org = c.dc.brushOrg;
-        c.Fill(stroke, [&tile, org](int x, int y) { return tile.At(x, y, org); });
+        c.FillTile(stroke, tile, c.dc.brushOrg);
     } else {
         c.FillSolid(stroke, fg);
     }
@@ -1299,8 +1319,7 @@ int RectOp(HDC hDC, const RECT *pRect, HBRUSH hBrush, bool frame, bool invert) {
         c.FillSolid(r, t.v[0]);
         return 1;
     }
-    const POINT org = dc->brushOrg;
-    c.Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
+    c.FillTile(r, t, dc->brushOrg);
     return 1;
 }
 

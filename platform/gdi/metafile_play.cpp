@@ -70,7 +70,8 @@ struct DibCopy {
     }
 };
 
-// A brush whose pattern is a DIB.
+// A brush whose pattern is a DIB (a one-bit one takes the text and
+// background colours, as a mono brush does).
 HBRUSH DibBrush(const DibCopy &d) {
     HDC screen = GetDC(nullptr);
     void *pv = nullptr;
@@ -84,6 +85,12 @@ HBRUSH DibBrush(const DibCopy &d) {
     if (bm) Del(bm);
     ReleaseDC(nullptr, screen);
     return br;
+}
+
+// A brush whose pattern is a DIB in its own colours (one-bit DIBs too).
+HBRUSH DibColourBrush(const DibCopy &d) {
+    std::shared_ptr<Brush> b = DibPatternBrush(d.bmi, d.bits);
+    return b ? reinterpret_cast<HBRUSH>(InsertGdiObject(b)) : nullptr;
 }
 
 // A region from rectangles.
@@ -301,9 +308,9 @@ BOOL PlayWmf(HDC h, const uint8_t *p, size_t n) {
             obj.Add(br ? br : CreateSolidBrush(C32(1)));
             break;
         }
-        case kMetaDibCreatePatternBrush: {
+        case kMetaDibCreatePatternBrush: { // BS_PATTERN: a mono bitmap's pattern; else the DIB's colours
             DibCopy d;
-            HBRUSH br = need(2) && d.Load(q + 4, nb - 4) ? DibBrush(d) : nullptr;
+            HBRUSH br = need(2) && d.Load(q + 4, nb - 4) ? (U(0) == BS_PATTERN ? DibBrush(d) : DibColourBrush(d)) : nullptr;
             obj.Add(br ? br : CreateSolidBrush(0));
             break;
         }
@@ -1675,7 +1682,21 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
             DibCopy d;
             const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 &&
                             cbBits <= size && offBits <= size - cbBits;
-            HBRUSH br = in && d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits) ? DibBrush(d) : nullptr;
+            // a mono brush takes the text and background colours, a DIB
+            // pattern brush its own colour table
+            HBRUSH br = nullptr;
+            // a mono brush's DIB may come with no colour table (DIB_PAL_INDICES, as Wine writes it): 0 and 1
+            std::vector<uint8_t> header;
+            const uint8_t *bmi = in ? q + offBmi - 8 : nullptr;
+            size_t bmiBytes = cbBmi;
+            if (in && type == kEmrCreateMonoBrush && U(1) == 2 && cbBmi >= 40 && Rd32(bmi) == 40 && Rd16(bmi + 14) == 1) {
+                header.assign(bmi, bmi + 40);
+                header[32] = 2, header[33] = header[34] = header[35] = 0; // two colours
+                for (uint8_t v : {0, 0, 0, 0, 255, 255, 255, 0}) header.push_back(v);
+                bmi = header.data(), bmiBytes = header.size();
+            }
+            if (in && d.Load(bmi, bmiBytes, q + offBits - 8, cbBits))
+                br = type == kEmrCreateMonoBrush ? DibBrush(d) : DibColourBrush(d);
             SetAt(U(0), br ? br : CreateSolidBrush(0));
         }
         break;

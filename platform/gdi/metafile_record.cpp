@@ -247,21 +247,26 @@ int WriteObject(MetaRecorder &r, uintptr_t h, const std::shared_ptr<GdiObject> &
         const auto &br = static_cast<const Brush &>(*obj);
         LOGBRUSH lb;
         std::vector<uint8_t> dib;
+        bool mono = false;
         {
             std::lock_guard<std::mutex> lock(obj->mu);
             lb = br.lb;
-            if (lb.lbStyle == BS_PATTERN || lb.lbStyle == 5) dib = PatternDib(br);
+            // a one-bit bitmap's pattern takes the text and background
+            // colours where it is used: a one-bit DIB and a mono brush record
+            mono = br.patMono && br.patWidth > 0 && br.patHeight > 0;
+            if (mono) dib = MonoPatternDib(br);
+            else if (lb.lbStyle == BS_PATTERN || lb.lbStyle == 5) dib = PatternDib(br);
         }
         const int slot = NewSlot(r, h);
         if (!dib.empty()) {
             if (!r.emf) {
-                Wmf(r, kMetaDibCreatePatternBrush, {5, DIB_RGB_COLORS}, dib);
+                Wmf(r, kMetaDibCreatePatternBrush, {static_cast<uint16_t>(mono ? BS_PATTERN : 5), DIB_RGB_COLORS}, dib);
             } else {
                 const size_t hdr = DibHeaderBytes(dib.data(), dib.size());
                 Put32(b, slot), Put32(b, DIB_RGB_COLORS), Put32(b, 32), Put32(b, static_cast<uint32_t>(hdr));
                 Put32(b, static_cast<uint32_t>(32 + hdr)), Put32(b, static_cast<uint32_t>(dib.size() - hdr));
                 b.insert(b.end(), dib.begin(), dib.end());
-                Emf(r, kEmrCreateDibPatternBrushPt, b);
+                Emf(r, mono ? kEmrCreateMonoBrush : kEmrCreateDibPatternBrushPt, b);
             }
         } else if (!r.emf) {
             Wmf(r, kMetaCreateBrushIndirect,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -32,6 +33,15 @@ struct MetaRecorder {
     std::vector<PALETTEENTRY> palEntries;
     // WMF: what is selected is not deleted from the metafile
     uintptr_t selected[4] = {0, 0, 0, 0}; // pen, brush, font, palette
+    // Recorders alive: while there is none, no DC records, and IsMetaDc (at
+    // the start of every drawing call) answers without a handle look-up.
+    struct Live {
+        Live() { count.fetch_add(1); }
+        Live(const Live &) { count.fetch_add(1); }
+        Live &operator=(const Live &) = default;
+        ~Live() { count.fetch_sub(1); }
+        static inline std::atomic<int> count{0};
+    } live;
 };
 
 namespace {
@@ -583,7 +593,7 @@ bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
 
 } // namespace
 
-bool IsMetaDc(HDC h) { return RecorderOf(h) != nullptr; }
+bool IsMetaDc(HDC h) { return MetaRecorder::Live::count.load() != 0 && RecorderOf(h) != nullptr; }
 
 bool IsEnhMetaDc(HDC h) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);

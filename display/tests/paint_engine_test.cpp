@@ -554,7 +554,7 @@ TEST(PaintDC, RgbOrderRowsPaintAsTheirBgrTwins) {
     } const paths[] = {
         {"same size", DISPLAYMODE_DEFAULT, BOTTOM_LEFT, {1, 1, 3, 2}, false},
         {"top-down", DISPLAYMODE_DEFAULT, TOP_LEFT, {1, 1, 3, 2}, false},
-        {"doubled", DISPLAYMODE_DEFAULT, TOP_LEFT, {0, 0, 4, 2}, false},
+        {"tripled", DISPLAYMODE_DEFAULT, TOP_LEFT, {0, 0, 6, 2}, false},
         {"turned", DISPLAYMODE_DEFAULT, RIGHT_TOP, {0, 0, 1, 2}, false},
         {"resampled", DISPLAYMODE_DEFAULT | DISPLAYMODE_RESAMPLE, TOP_LEFT, {0, 0, 5, 3}, false},
         {"buffer same size", DISPLAYMODE_DEFAULT, TOP_LEFT, {1, 1, 3, 2}, true},

@@ -383,6 +383,27 @@ TEST(Metafile, EmfPaletteEntries) {
     ENHMETAHEADER h{};
     GetEnhMetaFileHeader(mf, sizeof h, &h);
     EXPECT_EQ(h.nPalEntries, 2u);
+    // a header whose count differs from the end record's: the count is the
+    // header's (as Wine answers), the entries never more than the end
+    // record holds nor than the room given
+    std::vector<BYTE> bytes(GetEnhMetaFileBits(mf, 0, nullptr));
+    ASSERT_EQ(GetEnhMetaFileBits(mf, static_cast<UINT>(bytes.size()), bytes.data()), bytes.size());
+    const struct {
+        uint32_t header;
+        UINT room, copied;
+    } cases[] = {{1, 4, 2}, {5, 4, 2}, {5, 1, 1}, {100000, 4, 2}, {0, 4, 0}};
+    for (const auto &c : cases) {
+        std::memcpy(&bytes[68], &c.header, 4);
+        HENHMETAFILE odd = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+        ASSERT_NE(odd, nullptr);
+        PALETTEENTRY got[6];
+        std::memset(got, 0xEE, sizeof got);
+        EXPECT_EQ(GetEnhMetaFilePaletteEntries(odd, 0, nullptr), c.header) << c.header;
+        EXPECT_EQ(GetEnhMetaFilePaletteEntries(odd, c.room, got), c.copied) << c.header;
+        EXPECT_EQ(got[c.copied].peRed, 0xEE) << c.header;
+        if (c.copied) EXPECT_EQ(got[0].peGreen, 20) << c.header;
+        DeleteEnhMetaFile(odd);
+    }
     HDC plain = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
     HENHMETAFILE none = CloseEnhMetaFile(plain);
     EXPECT_EQ(GetEnhMetaFilePaletteEntries(none, 4, e), 0u);

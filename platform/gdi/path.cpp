@@ -487,6 +487,10 @@ BOOL Paint(HDC h, bool fill, bool stroke) {
 
 } // namespace
 
+std::vector<PathFigure> PathFigures(const Dc &dc) { return Figures(dc); }
+void PathFlatten(Dc &dc) { Flatten(dc); }
+void PathDiscard(Dc &dc) { Discard(dc); }
+
 } // namespace yx::plat
 
 using namespace yx::plat;

@@ -486,9 +486,22 @@ TEST(Metafile, PathsAndCurvesPlayAsDrawn) {
     EXPECT_GT(Differences(direct.Rgb(), Surface(256, 192).Rgb()), 1000u);
     EXPECT_EQ(Differences(direct.Rgb(), played.Rgb()), 0u);
     DeleteEnhMetaFile(mf);
-    HDC w = CreateMetaFileA(nullptr); // a WMF has no paths
-    EXPECT_FALSE(BeginPath(w));
-    DeleteMetaFile(CloseMetaFile(w));
+    // a WMF has neither paths nor curves: the same scene goes as flattened
+    // polygons and polylines, and plays to the same pixels
+    HDC w = CreateMetaFileA(nullptr);
+    PathScene(w);
+    HMETAFILE wmf = CloseMetaFile(w);
+    const std::vector<uint8_t> bits = WmfBytes(wmf);
+    std::vector<int> fns;
+    for (int fn : WmfFunctions(bits))
+        if (fn == 0x0324 || fn == 0x0325 || fn == 0x0538) fns.push_back(fn);
+    // the two figures filled and outlined at once, PolyDraw's outline under
+    // a hollow brush, the continued curve
+    EXPECT_EQ(fns, (std::vector<int>{0x0538, 0x0324, 0x0325}));
+    Surface fromWmf(256, 192);
+    EXPECT_TRUE(PlayMetaFile(fromWmf.dc, wmf));
+    EXPECT_EQ(Differences(direct.Rgb(), fromWmf.Rgb()), 0u);
+    DeleteMetaFile(wmf);
 }
 
 // Records outside writers use that this recorder does not write.

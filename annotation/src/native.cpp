@@ -270,6 +270,7 @@ static_assert(sizeof(AnnObject::fileId[1]) == 4 && sizeof(AnnObject::visible) ==
               sizeof(AnnObject::unitPrecision) == 4 && sizeof(AnnObject::gaugeLength) == 8 &&
               sizeof(AnnObject::showName) == 4 && sizeof(AnnObject::showFlags) == 4);
 static_assert(std::endian::native == std::endian::little, "coded values are copied as they lie");
+static_assert(sizeof(ANNPOINT) == 16 && offsetof(ANNPOINT, y) == 8, "points are copied as they lie");
 
 struct ObjectReader {
     RecordReader &r;
@@ -323,7 +324,10 @@ struct ObjectReader {
         if (n) {
             pts = static_cast<ANNPOINT *>(std::malloc(static_cast<size_t>(n) * sizeof(ANNPOINT)));
             if (!pts) return YX_ERR_NO_MEMORY;
-            for (uint32_t i = 0; i < n && st == 1; ++i)
+            // coded points in memory are the doubles as they lie
+            const uint8_t *in = r.coded() ? TakeInPlace(r.stream(), 16 * n) : nullptr;
+            if (in) std::memcpy(static_cast<void *>(pts), in, 16 * static_cast<size_t>(n));
+            for (uint32_t i = 0; !in && i < n && st == 1; ++i)
                 if ((st = r.Double(&pts[i].x)) == 1) st = r.Double(&pts[i].y);
             if (st != 1) {
                 std::free(pts);

@@ -737,8 +737,11 @@ YX_API LRESULT Y_AnnToolBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM l
     case WM_QUERYNEWPALETTE: return s && RealizePalettes(*s, hWnd) ? TRUE : FALSE;
     case WM_PALETTECHANGED:
         if (s && reinterpret_cast<HWND>(wParam) != hWnd && s->palette) {
+            // another window's palette is in front: ours maps in the
+            // background (in front it would take the entries back and tell
+            // the others, and two tool bars would pass them to and fro)
             HDC dc = GetDC(hWnd);
-            HPALETTE old = SelectPalette(dc, s->palette, FALSE);
+            HPALETTE old = SelectPalette(dc, s->palette, TRUE);
             RealizePalette(dc);
             InvalidateRect(hWnd, nullptr, FALSE);
             SelectPalette(dc, old, FALSE);

@@ -384,9 +384,9 @@ TEST(AnnHyperlink, ClicksReachTheEventOrTheCallback) {
     EXPECT_EQ(Y_AnnSetHyperlinkCallback(nullptr, nullptr) != nullptr, true);
 }
 
-// Commands whose dialogs have no template yet end as if cancelled; the
-// transparent flag toggles by its check mark; grouping by the menu.
-TEST(AnnCommands, DialogsWithoutTemplatesTransparentAndGroups) {
+// Dialogs left with Cancel change and report nothing; the transparent
+// flag toggles by its check mark; grouping by the menu.
+TEST(AnnCommands, CancelledDialogsTransparentAndGroups) {
     Automated s;
     ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 4), 1);
     ANNHANDLE a = Placed(s.root, ANN_OBJECT_HILITE, 20, 20, 100, 60), b = Placed(s.root, ANN_OBJECT_HILITE, 150, 20, 250, 60);

@@ -2,6 +2,7 @@
 // container's window, the active states of the other kinds, and the
 // defaults it gives to objects.
 #include "ann_testkit.h"
+#include "ann_autokit.h"
 
 #include <yxplat_testing.h>
 
@@ -248,6 +249,53 @@ TEST(AnnAutomation, DefaultsGivenToObjects) {
     EXPECT_EQ(Y_AnnSetAutoDefaults(a, nullptr, 0), -13);
     EXPECT_EQ(Y_AnnSetAutoDefaults(nullptr, rect, 0), -13);
     for (ANNHANDLE h : {a, rect, hilite, point, button, note}) Y_AnnDestroy(h, 0);
+}
+
+// Down a tree the defaults reach what the flags choose (here the selected
+// objects below the container); a protractor takes the protractor show
+// flags, a ruler the automation's own; the menu rows of each object's kind
+// are copied.
+TEST(AnnAutomation, DefaultsWalkTheTreeAsFlagged) {
+    ANNHANDLE a = Make(ANN_OBJECT_AUTOMATION);
+    ASSERT_EQ(Y_AnnSetLineWidth(a, 7, 0), 1);
+    ASSERT_EQ(Y_AnnSetShowFlags(a, 2, 0), 1);
+    Record(a)->kindData.automation->protractorShowFlags = 1;
+    ASSERT_EQ(Y_AnnSetAutoMenuItemEnable(a, ANN_OBJECT_RULER, ANN_AUTOTEXT_MENU_CUT, ANN_MENU_DISABLED, 0, nullptr), 1);
+    ANNHANDLE root = Make(ANN_OBJECT_CONTAINER);
+    ANNHANDLE group = Item(root, ANN_OBJECT_CONTAINER);
+    ANNHANDLE ruler = Item(group, ANN_OBJECT_RULER), prot = Item(group, ANN_OBJECT_PROTRACTOR),
+              other = Item(root, ANN_OBJECT_RULER);
+    for (ANNHANDLE h : {ruler, prot}) ASSERT_EQ(Y_AnnSetSelected(h, 1, 0), 1);
+    ASSERT_EQ(Y_AnnSetAutoDefaults(a, root, ANN_FLAG_SELECTED | ANN_FLAG_RECURSE), 1);
+    auto width = [](ANNHANDLE h) {
+        double w = -1;
+        Y_AnnGetLineWidth(h, &w);
+        return w;
+    };
+    auto show = [](ANNHANDLE h) {
+        uint32_t f = 99;
+        Y_AnnGetShowFlags(h, &f);
+        return f;
+    };
+    auto cut = [](ANNHANDLE h) {
+        int st = -1;
+        Y_AnnGetAutoMenuItemEnable(h, ANN_OBJECT_RULER, ANN_AUTOTEXT_MENU_CUT, &st);
+        return st;
+    };
+    EXPECT_EQ(width(ruler), 7.0);
+    EXPECT_EQ(width(prot), 7.0);
+    EXPECT_EQ(width(other), 1.0) << "not selected";
+    EXPECT_EQ(show(ruler), 2u);
+    EXPECT_EQ(show(prot), 1u);
+    EXPECT_EQ(show(other), 3u);
+    EXPECT_EQ(cut(ruler), ANN_MENU_DISABLED);
+    EXPECT_NE(cut(other), ANN_MENU_DISABLED);
+    // without flags only the object itself
+    ASSERT_EQ(Y_AnnSetAutoDefaults(a, other, 0), 1);
+    EXPECT_EQ(width(other), 7.0);
+    EXPECT_EQ(cut(other), ANN_MENU_DISABLED);
+    Y_AnnDestroy(root, 0);
+    Y_AnnDestroy(a, 0);
 }
 
 } // namespace

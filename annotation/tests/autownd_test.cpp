@@ -905,3 +905,80 @@ TEST(AnnAutoWnd, TextAndPushpinToolsOpenTheEditorToo) {
 }
 
 } // namespace
+
+namespace {
+
+// The editor keeps the mouse: a move takes the capture back (I-beam inside,
+// arrow outside), so do a closed menu and WM_USER with 1; Enter alone is a
+// line break; Ctrl+Enter commits with one undo level, which gives the old
+// text back.
+TEST(AnnAutoWnd, EditorKeepsTheMouseAndCommitsOneUndoLevel) {
+    Scene s;
+    ASSERT_EQ(Y_AnnSetUndoDepth(s.autom, 4), 1);
+    ASSERT_EQ(Y_AnnSetAutoUndoEnable(s.autom, 1), 1);
+    ANNHANDLE t = s.Add(ANN_OBJECT_TEXT, 150, 170, 300, 230);
+    Y_AnnSetText(t, "before", 0);
+    s.Click(200, 200);
+    s.Mouse(WM_LBUTTONDBLCLK, 200, 200, MK_LBUTTON);
+    s.Up(200, 200);
+    s.Pump();
+    HWND e = s.Child();
+    ASSERT_NE(e, nullptr);
+    uint32_t levels = 99;
+    ASSERT_EQ(Y_AnnGetUndoDepth(s.autom, &levels, nullptr), 1);
+    const uint32_t before = levels;
+
+    RECT c;
+    GetClientRect(e, &c);
+    ReleaseCapture();
+    YxTestMouse(e, WM_MOUSEMOVE, c.right / 2, c.bottom / 2, 0);
+    EXPECT_EQ(GetCapture(), e);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_IBEAM));
+    YxTestMouse(e, WM_MOUSEMOVE, c.right + 20, c.bottom + 20, 0);
+    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_NE(s.Child(), nullptr) << "moving outside does not end the edit";
+
+    ReleaseCapture();
+    SendMessageA(e, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+    EXPECT_NE(GetCapture(), e) << "posted, not at once";
+    s.Pump();
+    EXPECT_EQ(GetCapture(), e) << "a closed menu gives the capture back";
+    ReleaseCapture();
+    SendMessageA(e, WM_USER, 0, 1);
+    EXPECT_EQ(GetCapture(), e);
+    EXPECT_EQ(GetFocus(), e);
+
+    SendMessageA(e, WM_CHAR, 'a', 0);
+    SendMessageA(e, WM_KEYDOWN, VK_RETURN, 0);
+    SendMessageA(e, WM_CHAR, '\r', 0);
+    SendMessageA(e, WM_CHAR, 'b', 0);
+    ASSERT_EQ(s.Child(), e) << "Enter alone stays in the edit";
+    YxTestSetKeyState(VK_CONTROL, TRUE);
+    SendMessageA(e, WM_KEYDOWN, VK_RETURN, 0);
+    YxTestSetKeyState(VK_CONTROL, FALSE);
+    EXPECT_EQ(s.Child(), nullptr);
+    char text[32] = {};
+    Y_AnnGetText(t, text);
+    EXPECT_STREQ(text, "a\r\nb");
+    ASSERT_EQ(Y_AnnGetUndoDepth(s.autom, &levels, nullptr), 1);
+    EXPECT_EQ(levels, before + 1);
+    ASSERT_EQ(Y_AnnUndo(s.autom), 1);
+    // the undo puts copies back: find the text object again
+    std::string found;
+    Y_AnnEnumerate(
+        s.root,
+        [](ANNHANDLE h, void *ctx) -> int {
+            uint32_t kind = 0;
+            Y_AnnGetType(h, &kind);
+            if (kind == ANN_OBJECT_TEXT) {
+                char buf[32] = {};
+                Y_AnnGetText(h, buf);
+                *static_cast<std::string *>(ctx) = buf;
+            }
+            return 1;
+        },
+        &found, ANN_FLAG_RECURSE, nullptr);
+    EXPECT_EQ(found, "before");
+}
+
+} // namespace

@@ -158,6 +158,130 @@ TEST(AnnPlayer, ActivatingAVideoRunsThePlayer) {
 
     DestroyWindow(host);
     UnregisterClassA("YxPlayerHost", wc.hInstance);
+    DestroyWindow(host);
+    UnregisterClassA("YxPlayerFitHost", wc.hInstance);
+    ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+}
+
+} // namespace
+
+namespace {
+
+// What a player run shows of its layout, in screen pixels.
+struct Layout {
+    RECT dialog{}, frame{}, play{}, position{};
+    HICON playIcon = nullptr, playingIcon = nullptr, pausedIcon = nullptr;
+    HICON statusPlaying = nullptr, statusPaused = nullptr;
+    int runs = 0;
+};
+
+RECT ScreenRect(HWND w) {
+    RECT r{};
+    GetWindowRect(w, &r);
+    return r;
+}
+
+HICON ImageOf(HWND dlg, int id, UINT msg) {
+    return reinterpret_cast<HICON>(SendDlgItemMessageA(dlg, id, msg, IMAGE_ICON, 0));
+}
+
+BOOL Measure(HWND dlg, void *ctx) {
+    auto *l = static_cast<Layout *>(ctx);
+    if (l->runs++) return FALSE;
+    l->dialog = ScreenRect(dlg);
+    l->frame = ScreenRect(GetDlgItem(dlg, 26336));
+    l->play = ScreenRect(GetDlgItem(dlg, 26341));
+    l->position = ScreenRect(GetDlgItem(dlg, 26360));
+    l->playIcon = ImageOf(dlg, 26341, BM_GETIMAGE);
+    YxTestDlgClick(dlg, 26341); // play
+    l->playingIcon = ImageOf(dlg, 26341, BM_GETIMAGE);
+    l->statusPlaying = ImageOf(dlg, 26367, STM_GETIMAGE);
+    YxTestDlgClick(dlg, 26341); // pause
+    l->pausedIcon = ImageOf(dlg, 26341, BM_GETIMAGE);
+    l->statusPaused = ImageOf(dlg, 26367, STM_GETIMAGE);
+    return TRUE;
+}
+
+// The player fitted to three videos: a small one shrinks the frame around
+// it; a larger one grows the dialog, the right-hand buttons moving with the
+// new width and the position slider by half of it and down by the new
+// height; one larger than the work area is scaled down, keeping its shape,
+// until the dialog fits. While playing, the play button shows the pause
+// icon and the status icon turns.
+TEST(AnnPlayer, VideosFitTheFrameOrGrowTheDialogWithinTheWorkArea) {
+    char tmpl[] = "/tmp/yxplayfitXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    std::string cmd = "cd " + dir;
+    for (const char *size : {"48x32", "400x300", "800x600"})
+        cmd += std::string(" && ffmpeg -v error -f lavfi -i testsrc=size=") + size + ":rate=10 -frames:v 2 -c:v mjpeg " +
+               size + ".avi";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+
+    YxTestSetScreen(24, 640, 480, nullptr, 0);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.hInstance = reinterpret_cast<HINSTANCE>(uintptr_t(0x50000));
+    wc.lpszClassName = "YxPlayerFitHost";
+    RegisterClassA(&wc);
+    HWND host = CreateWindowExA(0, "YxPlayerFitHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+    Tree t;
+    ASSERT_EQ(Y_AnnSetWnd(t.root, host), 1);
+    ANNHANDLE video = t.Rect(ANN_OBJECT_VIDEO, 10, 10, 60, 40);
+    const int bx = GetSystemMetrics(SM_CXBORDER) + GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(45 /* SM_CXEDGE */) + 1,
+              by = GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(46 /* SM_CYEDGE */) + 1;
+    auto run = [&](const char *size) {
+        Layout l;
+        EXPECT_EQ(Y_AnnSetText(video, (dir + "/" + size + ".avi").c_str(), 0), 1);
+        YxTestSetDialogScript(Measure, &l);
+        EXPECT_EQ(Y_AnnSetActiveState(video, 1), 1) << size;
+        YxTestSetDialogScript(nullptr, nullptr);
+        EXPECT_GE(l.runs, 1) << size;
+        return l;
+    };
+    auto width = [](const RECT &r) { return r.right - r.left; };
+    auto height = [](const RECT &r) { return r.bottom - r.top; };
+
+    const Layout small = run("48x32"), grown = run("400x300"), scaled = run("800x600");
+    EXPECT_EQ(width(small.frame) - 2 * bx, 48);
+    EXPECT_EQ(height(small.frame) - 2 * by, 32);
+    ASSERT_GT(width(small.dialog), 0);
+    ASSERT_LT(width(small.frame) - 2 * bx, 400) << "the 400x300 video must not fit the template";
+
+    EXPECT_EQ(width(grown.frame) - 2 * bx, 400);
+    EXPECT_EQ(height(grown.frame) - 2 * by, 300);
+    const int extraW = width(grown.dialog) - width(small.dialog), extraH = height(grown.dialog) - height(small.dialog);
+    EXPECT_GT(extraW, 0);
+    EXPECT_GT(extraH, 0);
+    EXPECT_EQ(grown.play.left - grown.dialog.left, small.play.left - small.dialog.left + extraW);
+    EXPECT_EQ(grown.play.top - grown.dialog.top, small.play.top - small.dialog.top);
+    EXPECT_EQ(grown.position.left - grown.dialog.left, small.position.left - small.dialog.left + extraW / 2);
+    EXPECT_EQ(grown.position.top - grown.dialog.top, small.position.top - small.dialog.top + extraH);
+    EXPECT_LE(width(grown.dialog), width(work));
+    EXPECT_LE(height(grown.dialog), height(work));
+
+    const int sw = width(scaled.frame) - 2 * bx, sh = height(scaled.frame) - 2 * by;
+    EXPECT_LT(sw, 800);
+    EXPECT_LT(sh, 600);
+    EXPECT_LE(std::abs(sw * 3 - sh * 4), 4) << sw << "x" << sh << " keeps 4:3";
+    EXPECT_LE(width(scaled.dialog), width(work));
+    EXPECT_LE(height(scaled.dialog), height(work));
+    EXPECT_TRUE(width(scaled.dialog) == width(work) || height(scaled.dialog) == height(work))
+        << "scaled just enough: " << width(scaled.dialog) << "x" << height(scaled.dialog);
+
+    HINSTANCE engine = YxModuleFromAddress(reinterpret_cast<const void *>(&Y_AnnInitLibrary));
+    for (const Layout *l : {&small, &grown, &scaled}) {
+        EXPECT_EQ(l->playIcon, LoadIconA(engine, MAKEINTRESOURCEA(26153)));
+        EXPECT_EQ(l->playingIcon, LoadIconA(engine, MAKEINTRESOURCEA(26151))) << "pause while playing";
+        EXPECT_EQ(l->statusPlaying, LoadIconA(engine, MAKEINTRESOURCEA(26164)));
+        EXPECT_EQ(l->pausedIcon, LoadIconA(engine, MAKEINTRESOURCEA(26153)));
+        EXPECT_EQ(l->statusPaused, LoadIconA(engine, MAKEINTRESOURCEA(26163)));
+    }
+    DestroyWindow(host);
+    UnregisterClassA("YxPlayerFitHost", wc.hInstance);
     ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 

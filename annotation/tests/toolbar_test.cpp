@@ -1,13 +1,16 @@
 // The annotation tool bar: layouts by rows and by columns, hiding, the
 // button tiles against ImageMagick's crop of the image strip, etched and
 // checked buttons against numpy's evaluation of their raster operations,
-// the stamp button's menu, presses dragged away, and bad requests.
+// the stamp button's menu, presses dragged away, and bad requests; where a
+// new tool bar lands, its tips, and sub-tool lists of every length.
 #include "ann_drawkit.h"
 
+#include <yx/yxcommctl.h>
 #include <yxplat_testing.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -403,6 +406,329 @@ print("ink", int(ink.sum()))
     EXPECT_EQ(seen, 23 + 4) << out;
     DestroyWindow(states_tb);
     DestroyWindow(tb);
+}
+
+} // namespace
+
+namespace {
+
+// ---- placement, tips, sub-tool menus ----
+
+// Where a new tool bar lands for each alignment (in the host's client
+// coordinates, then kept on the screen), its size before any layout
+// request, and its tool-window style.
+TEST_F(ToolBar, PlacedByAlignmentAndKeptOnTheScreen) {
+    const int fx = GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(SM_CXFRAME),
+              fy = GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYFRAME),
+              cap = GetSystemMetrics(51 /* SM_CYSMCAPTION */) ? GetSystemMetrics(51) : GetSystemMetrics(SM_CYCAPTION);
+    const int w = 2 * fx + 45;
+    const int h24 = cap + 2 * fy + 21 * 12 - 1, h5 = cap + 2 * fy + 21 * 3 - 1;
+    RECT client;
+    GetClientRect(host_, &client);
+    POINT origin{0, 0};
+    ClientToScreen(host_, &origin);
+    const POINT at{10, 20}, far{700, 10};
+    struct Case {
+        const char *name;
+        const POINT *point;
+        int align;
+        uint32_t count; // 0: the default list
+        int x, y, h;
+    } cases[] = {
+        {"none", nullptr, ANN_TOOLALIGN_NONE, 0, origin.x, origin.y, h24},
+        {"point", &at, ANN_TOOLALIGN_NONE, 0, origin.x + 10, origin.y + 20, h24},
+        {"right", nullptr, ANN_TOOLALIGN_RIGHT, 0, origin.x + client.right - w, origin.y, h24},
+        {"right of a point", &at, ANN_TOOLALIGN_RIGHT, 0, origin.x + 10 - w, origin.y + 20, h24},
+        {"bottom, 5 buttons", nullptr, ANN_TOOLALIGN_BOTTOM, 5, origin.x,
+         origin.y + client.bottom - (2 * GetSystemMetrics(SM_CYDLGFRAME) + cap + h5), h5},
+        {"past the screen's right", &far, ANN_TOOLALIGN_NONE, 0, 640 - w, origin.y + 10, h24},
+    };
+    std::vector<ANNBUTTON> five(5);
+    for (uint32_t i = 0; i < 5; ++i) five[i].tool = i, five[i].tooltipTextId = static_cast<int32_t>(215 + i);
+    for (const Case &c : cases) {
+        HWND tb = nullptr;
+        ASSERT_EQ(Y_AnnCreateToolBar(host_, c.point, c.align, FALSE, &tb, c.count, c.count ? five.data() : nullptr), 1);
+        ASSERT_NE(tb, nullptr) << c.name;
+        RECT r;
+        GetWindowRect(tb, &r);
+        EXPECT_EQ(r.left, c.x) << c.name;
+        EXPECT_EQ(r.top, c.y) << c.name;
+        EXPECT_EQ(r.right - r.left, w) << c.name;
+        EXPECT_EQ(r.bottom - r.top, c.h) << c.name;
+        EXPECT_NE(GetWindowLongPtrA(tb, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0) << c.name;
+        EXPECT_EQ(GetWindow(tb, GW_OWNER), host_) << c.name;
+        EXPECT_FALSE(IsWindowVisible(tb)) << "created hidden";
+        DestroyWindow(tb);
+    }
+}
+
+// Records the tooltip window of a tool bar when it shows a tip.
+struct TipSpy {
+    static inline WNDPROC prev = nullptr;
+    static inline HWND tip = nullptr;
+    static inline std::vector<UINT_PTR> shown;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_NOTIFY && reinterpret_cast<NMHDR *>(l)->code == TTN_SHOW) {
+            tip = reinterpret_cast<NMHDR *>(l)->hwndFrom;
+            shown.push_back(reinterpret_cast<NMHDR *>(l)->idFrom);
+        }
+        return CallWindowProcA(prev, h, m, w, l);
+    }
+    static void Attach(HWND tb) {
+        tip = nullptr;
+        shown.clear();
+        prev = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(tb, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc)));
+    }
+    static void Detach(HWND tb) { SetWindowLongPtrA(tb, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(prev)); }
+};
+
+// Every tool of a tooltip window: "id rect text" lines.
+std::vector<std::string> Tools(HWND tip, HWND tb) {
+    std::vector<std::string> out;
+    const int n = static_cast<int>(SendMessageA(tip, TTM_GETTOOLCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        TOOLINFOA ti{};
+        ti.cbSize = sizeof ti;
+        if (!SendMessageA(tip, TTM_ENUMTOOLSA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&ti))) continue;
+        char text[80] = {};
+        TOOLINFOA q{};
+        q.cbSize = sizeof q;
+        q.hwnd = tb;
+        q.uId = ti.uId;
+        q.lpszText = text;
+        SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&q));
+        std::ostringstream s;
+        s << ti.uId << " " << ti.rect.left << "," << ti.rect.top << "," << ti.rect.right << "," << ti.rect.bottom << " "
+          << text << ((ti.uFlags & TTF_SUBCLASS) ? "" : " (not subclassing)");
+        out.push_back(s.str());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string ToolLine(size_t id, RECT r, const char *text) {
+    std::ostringstream s;
+    s << id << " " << r.left << "," << r.top << "," << r.right << "," << r.bottom << " " << text;
+    return s.str();
+}
+
+// The tips: one per visible button with a text, on its cell, with the
+// button index as id; numbered texts are the built-in ones, '&' taken out;
+// hidden buttons and empty texts get none; a layout change rebuilds them.
+TEST_F(ToolBar, TipsFollowTheVisibleButtonsAndTheirCells) {
+    std::vector<ANNBUTTON> list(5);
+    list[0].tool = 0, list[0].tooltipTextId = 215;                            // "Select"
+    list[1].tool = 1, list[1].tooltipTextId = -1, list[1].tooltipText = const_cast<char *>("&Draw && go");
+    list[2].tool = 2, list[2].tooltipTextId = -1;                             // no text
+    list[3].tool = 3, list[3].tooltipTextId = 65;                             // a menu text: "Approved"
+    list[4].tool = 4, list[4].tooltipTextId = -1, list[4].tooltipText = const_cast<char *>("");
+    HWND tb = Make(5, list.data());
+    ASSERT_NE(tb, nullptr);
+    TipSpy::Attach(tb);
+    const RECT c0 = Cell(0, 0);
+    YxTestMouse(tb, WM_MOUSEMOVE, c0.left + 4, c0.top + 4, 0);
+    YxTestAdvanceClock(600);
+    YxTestPump();
+    TipSpy::Detach(tb);
+    ASSERT_NE(TipSpy::tip, nullptr) << "no tip shown over the first button";
+    EXPECT_EQ(TipSpy::shown, std::vector<UINT_PTR>{0});
+    char shownText[32] = {};
+    GetWindowTextA(TipSpy::tip, shownText, sizeof shownText);
+    EXPECT_STREQ(shownText, "Select");
+    HWND tip = TipSpy::tip;
+    EXPECT_EQ(Tools(tip, tb), (std::vector<std::string>{ToolLine(0, Cell(0, 0), "Select"),
+                                                         ToolLine(1, Cell(1, 0), "Draw  go"),
+                                                         ToolLine(3, Cell(1, 1), "Approved")}));
+    // the second button hidden: the others move up a place, their tips too
+    ASSERT_EQ(Y_AnnSetToolBarButtonVisible(tb, 1, FALSE), 1);
+    EXPECT_EQ(Tools(tip, tb), (std::vector<std::string>{ToolLine(0, Cell(0, 0), "Select"),
+                                                         ToolLine(3, Cell(0, 1), "Approved")}));
+    ASSERT_EQ(Y_AnnSetToolBarRows(tb, 1), 1);
+    EXPECT_EQ(Tools(tip, tb), (std::vector<std::string>{ToolLine(0, Cell(0, 0), "Select"),
+                                                         ToolLine(3, Cell(2, 0), "Approved")}));
+    DestroyWindow(tb);
+    EXPECT_FALSE(IsWindow(tip)) << "the tool bar takes its tooltip window with it";
+}
+
+UINT NoChoice(HMENU menu, HWND, int, int, void *ctx) {
+    ++*static_cast<int *>(ctx);
+    return 0; // dismissed
+}
+
+// Sub-tool buttons with fewer items: one is taken without a menu, none
+// gives the select tool, a dismissed menu keeps the current (or the first
+// offered) tool; WM_COMMAND with a tool checks the button holding it.
+TEST_F(ToolBar, SubToolListsOfEveryLength) {
+    ANNSUBTOOL one[] = {{0, -1, const_cast<char *>("")}, {31, -1, const_cast<char *>("Only")}};
+    ANNSUBTOOL none[] = {{32, -1, nullptr}, {33, -1, const_cast<char *>("")}};
+    ANNSUBTOOL two[] = {{40, 70, nullptr} /* a built-in menu text */, {41, -1, const_cast<char *>("Mine")}};
+    std::vector<ANNBUTTON> list(4);
+    list[0].tool = 1, list[0].tooltipTextId = -1;
+    list[1] = ANNBUTTON{ANNBUTTON_HASSUBTOOLS, 99, 2, one, nullptr, nullptr, -1, nullptr};
+    list[2] = ANNBUTTON{ANNBUTTON_HASSUBTOOLS, 99, 2, none, nullptr, nullptr, -1, nullptr};
+    list[3] = ANNBUTTON{ANNBUTTON_HASSUBTOOLS, 41, 2, two, nullptr, nullptr, -1, nullptr};
+    HWND tb = Make(4, list.data());
+    ASSERT_NE(tb, nullptr);
+    int menus = 0;
+    YxTestSetMenuScript(NoChoice, &menus);
+    g_events.clear();
+    EXPECT_EQ(ClickCell(tb, 1, 0), 31u) << "the one item, no menu";
+    EXPECT_EQ(ClickCell(tb, 0, 1), 0u) << "no item: the select tool";
+    EXPECT_EQ(menus, 0);
+    EXPECT_EQ(ClickCell(tb, 1, 1), 41u) << "dismissed: the current tool stays";
+    EXPECT_EQ(menus, 1);
+    EXPECT_EQ(g_events, (std::vector<std::pair<WPARAM, LPARAM>>{
+                            {ANN_EVENT_TOOLCHECKED, 31}, {ANN_EVENT_TOOLCHECKED, 0}, {ANN_EVENT_TOOLCHECKED, 41}}));
+    // WM_COMMAND: a sub-tool of the last button becomes its tool
+    g_events.clear();
+    SendMessageA(tb, WM_COMMAND, 40, 0);
+    uint32_t tool = 0;
+    ASSERT_EQ(Y_AnnGetToolBarChecked(tb, &tool), 1);
+    EXPECT_EQ(tool, 40u);
+    EXPECT_EQ(g_events, (std::vector<std::pair<WPARAM, LPARAM>>{{ANN_EVENT_TOOLCHECKED, 40}}));
+    // a current tool that is not offered: the first item becomes it
+    uint32_t n = 4;
+    std::vector<ANNBUTTON> copy(n);
+    ASSERT_EQ(Y_AnnGetToolBarButtons(tb, copy.data(), &n), 1);
+    copy[3].tool = 77;
+    ASSERT_EQ(Y_AnnSetToolBarButtons(tb, copy.data(), n), 1);
+    Y_AnnFreeToolBarButtons(copy.data(), n);
+    EXPECT_EQ(ClickCell(tb, 1, 1), 40u);
+    EXPECT_EQ(menus, 2);
+    // an empty list: nothing to check
+    ANNBUTTON dummy{};
+    ASSERT_EQ(Y_AnnSetToolBarButtons(tb, &dummy, 0), 1);
+    EXPECT_EQ(Y_AnnGetToolBarChecked(tb, &tool), -16);
+    EXPECT_EQ(Y_AnnSetToolBarChecked(tb, 1), YX_ERR_PARAMETER);
+    DestroyWindow(tb);
+}
+
+// A button's own pictures: its bitmap while up, its down bitmap while
+// checked (or its bitmap again when it has none); the tool bar keeps copies,
+// so the caller's pictures can go at once. A list the tool bar cannot take
+// at creation gives no window.
+TEST_F(ToolBar, OwnPicturesUpAndDown) {
+    struct_YORL_Bitmap red{}, blue{};
+    for (auto *b : {&red, &blue}) ASSERT_EQ(Y_CreateBitmap(b, 1, 16, 15, 24, ORDER_BGR, nullptr, 0, nullptr, 0), 1);
+    ASSERT_EQ(Y_FillBitmap(&red, RGB(255, 0, 0)), 1);
+    ASSERT_EQ(Y_FillBitmap(&blue, RGB(0, 0, 255)), 1);
+    std::vector<ANNBUTTON> list(3);
+    for (uint32_t i = 0; i < 3; ++i) list[i].tool = 10 + i, list[i].tooltipTextId = -1, list[i].bitmap = &red;
+    list[0].bitmapDown = list[1].bitmapDown = &blue;
+    list[2].bitmapDown = &red;
+    HWND tb = Make(3, list.data());
+    ASSERT_NE(tb, nullptr);
+    Y_FreeBitmap(&red);
+    Y_FreeBitmap(&blue);
+    ASSERT_EQ(Y_AnnSetToolBarColumns(tb, 3), 1);
+    auto centre = [&](const Shot &s, int col) {
+        const RECT c = Cell(col, 0);
+        const uint8_t *p = &s.rgb[(static_cast<size_t>(c.top + 10) * s.w + c.left + 11) * 3];
+        return RGB(p[0], p[1], p[2]);
+    };
+    Shot s = Read(tb);
+    EXPECT_EQ(centre(s, 0), RGB(0, 0, 255)) << "checked: the down picture";
+    EXPECT_EQ(centre(s, 1), RGB(255, 0, 0));
+    EXPECT_EQ(centre(s, 2), RGB(255, 0, 0));
+    ASSERT_EQ(Y_AnnSetToolBarChecked(tb, 11), 1);
+    s = Read(tb);
+    EXPECT_EQ(centre(s, 0), RGB(255, 0, 0));
+    EXPECT_EQ(centre(s, 1), RGB(0, 0, 255));
+    ASSERT_EQ(Y_AnnSetToolBarChecked(tb, 12), 1);
+    s = Read(tb);
+    EXPECT_EQ(centre(s, 1), RGB(255, 0, 0));
+    EXPECT_EQ(centre(s, 2), RGB(255, 0, 0)) << "the same picture when down";
+    // the copies handed out are the caller's to free
+    uint32_t n = 3;
+    std::vector<ANNBUTTON> copy(n);
+    ASSERT_EQ(Y_AnnGetToolBarButtons(tb, copy.data(), &n), 1);
+    ASSERT_NE(copy[0].bitmapDown, nullptr);
+    EXPECT_NE(copy[0].bitmapDown, copy[0].bitmap);
+    EXPECT_EQ(copy[2].bitmapDown == nullptr || copy[2].bitmapDown == copy[2].bitmap, true);
+    EXPECT_EQ(Y_AnnFreeToolBarButtons(copy.data(), n), 1);
+    DestroyWindow(tb);
+
+    // 25 buttons without pictures: the 25th has no tile, so no tool bar
+    std::vector<ANNBUTTON> many(25);
+    for (uint32_t i = 0; i < 25; ++i) many[i].tool = i, many[i].tooltipTextId = -1;
+    HWND none = reinterpret_cast<HWND>(uintptr_t(1));
+    EXPECT_EQ(Y_AnnCreateToolBar(host_, nullptr, ANN_TOOLALIGN_NONE, TRUE, &none, 25, many.data()), 1);
+    EXPECT_EQ(none, nullptr);
+}
+
+// On a palette screen the tool bar realises its buttons' palette when it
+// is made and when it is asked (WM_QUERYNEWPALETTE), so the system palette
+// holds the colours of an 8-bit picture that the default palette lacks.
+// When another window's palette changes the system palette the tool bar
+// maps its own in the background and takes no entries back: two tool bars
+// do not pass the system palette to and fro.
+TEST_F(ToolBar, RealisesItsPaletteOnAPaletteScreen) {
+    YxTestSetScreen(8, 640, 480, nullptr, 0);
+    auto picture = [](BYTE red) {
+        struct_YORL_Bitmap pic{};
+        RGBQUAD pal[256] = {};
+        pal[0] = RGBQUAD{201, 99, red, 0};
+        pal[1] = RGBQUAD{3, 250, red, 0};
+        EXPECT_EQ(Y_CreateBitmap(&pic, 1, 16, 15, 8, 0, pal, 0, nullptr, 0), 1);
+        std::memset(pic.pData, 0, pic.uDataSize);
+        return pic;
+    };
+    struct_YORL_Bitmap one = picture(17), two = picture(140);
+    ANNBUTTON b{};
+    b.tool = 5, b.tooltipTextId = -1, b.bitmap = &one;
+    HWND tb = Make(1, &b);
+    b.bitmap = &two;
+    HWND tb2 = Make(1, &b);
+    Y_FreeBitmap(&one);
+    Y_FreeBitmap(&two);
+    ASSERT_NE(tb, nullptr);
+    ASSERT_NE(tb2, nullptr);
+    auto inSystem = [&](BYTE red) {
+        PALETTEENTRY e[256] = {};
+        HDC dc = GetDC(tb);
+        const UINT n = GetSystemPaletteEntries(dc, 0, 256, e);
+        ReleaseDC(tb, dc);
+        int found = 0;
+        for (UINT i = 0; i < n; ++i)
+            found += e[i].peRed == red && ((e[i].peGreen == 99 && e[i].peBlue == 201) || (e[i].peGreen == 250 && e[i].peBlue == 3));
+        return found;
+    };
+    EXPECT_EQ(inSystem(140), 2) << "the last one made realised its palette";
+    EXPECT_EQ(SendMessageA(tb, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+    EXPECT_EQ(inSystem(17), 2);
+    EXPECT_EQ(SendMessageA(tb, WM_QUERYNEWPALETTE, 0, 0), FALSE) << "nothing left to change";
+    // the host takes every free entry with colours of its own
+    struct {
+        WORD ver, n;
+        PALETTEENTRY e[236];
+    } lp{0x300, 236, {}};
+    for (int i = 0; i < 236; ++i) lp.e[i] = PALETTEENTRY{BYTE(i), BYTE(255 - i), BYTE(i / 2), 0};
+    HPALETTE other = CreatePalette(reinterpret_cast<LOGPALETTE *>(&lp));
+    HDC dc = GetDC(host_);
+    HPALETTE old = SelectPalette(dc, other, FALSE);
+    EXPECT_GT(RealizePalette(dc), 0u);
+    SelectPalette(dc, old, FALSE);
+    ReleaseDC(host_, dc);
+    {
+        PALETTEENTRY e[256] = {};
+        HDC sdc = GetDC(host_);
+        const UINT n = GetSystemPaletteEntries(sdc, 0, 256, e);
+        ReleaseDC(host_, sdc);
+        int kept = 0;
+        for (const PALETTEENTRY &h : lp.e)
+            for (UINT i = 0; i < n; ++i)
+                if (e[i].peRed == h.peRed && e[i].peGreen == h.peGreen && e[i].peBlue == h.peBlue) {
+                    ++kept;
+                    break;
+                }
+        EXPECT_EQ(kept, 236) << "the host's palette stays in front";
+    }
+    EXPECT_EQ(SendMessageA(tb2, WM_QUERYNEWPALETTE, 0, 0), TRUE);
+    EXPECT_EQ(inSystem(140), 2);
+    DestroyWindow(tb);
+    DestroyWindow(tb2);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(other));
+    YxTestSetScreen(24, 640, 480, nullptr, 0);
 }
 
 } // namespace

@@ -268,8 +268,10 @@ Block *Find(MemoryState &s, HGLOBAL h) {
 
 // Re-sizes the storage; moves it only when allowed. Caller holds the lock.
 bool Resize(MemoryState &s, Block *b, size_t n, bool zero, bool canMove) {
-    // A heap block that gives back more than an eighth is trimmed (below).
-    const bool trim = canMove && !b->slab && n < b->cap - b->cap / 8 && (b->mapped ? n < b->cap / 2 : true);
+    // An unlocked moveable heap block that gives back more than an eighth is
+    // trimmed (below; in place in practice); mappings when they halve, as before.
+    const bool trim = canMove && !b->slab &&
+                      (b->mapped ? n < b->cap / 2 : !b->fixed && b->lockCount == 0 && n < b->cap - b->cap / 8);
     if (b->p && n <= b->cap && !trim) {
         if (zero && n > b->size) memset(b->p + b->size, 0, n - b->size);
         b->size = n;

@@ -71,8 +71,9 @@ int LogY(const Dc &dc, int64_t v) {
 std::shared_ptr<SizedFont> Sized(const Dc &dc, const Font &f) {
     if (!f.outline) return nullptr;
     const int h = f.lf.lfHeight, w = f.lf.lfWidth;
-    const int dh = (h < 0 ? -1 : 1) * std::abs(dc.ToDeviceDy(h));
-    const int dw = std::abs(dc.ToDeviceDx(w));
+    // (a device size of INT_MIN has no int magnitude)
+    const int dh = (h < 0 ? -1 : 1) * static_cast<int>(std::min<int64_t>(std::llabs(int64_t{dc.ToDeviceDy(h)}), INT32_MAX));
+    const int dw = static_cast<int>(std::min<int64_t>(std::llabs(int64_t{dc.ToDeviceDx(w)}), INT32_MAX));
     return SizedFont::Get(f.lf, dh, dw);
 }
 

@@ -104,6 +104,37 @@ HRGN RectsRegion(const std::vector<RECT> &rects) {
     return ExtCreateRegion(nullptr, static_cast<DWORD>(32 + rects.size() * 16), d);
 }
 
+// A polygon (doubles) cut to the rectangle [x0, x1] x [y0, y1], one edge
+// of it at a time: inside the rectangle it covers what it covered, under
+// either fill rule, and what lies far off costs nothing to fill.
+std::vector<std::pair<double, double>> ClipPolygon(std::vector<std::pair<double, double>> in, double x0, double y0,
+                                                   double x1, double y1) {
+    for (int side = 0; side < 4 && !in.empty(); ++side) {
+        auto inside = [&](const std::pair<double, double> &p) {
+            switch (side) {
+            case 0: return p.first >= x0;
+            case 1: return p.first <= x1;
+            case 2: return p.second >= y0;
+            default: return p.second <= y1;
+            }
+        };
+        auto cut = [&](const std::pair<double, double> &a, const std::pair<double, double> &b) {
+            const double edge = side == 0 ? x0 : side == 1 ? x1 : side == 2 ? y0 : y1;
+            const double t = side < 2 ? (edge - a.first) / (b.first - a.first) : (edge - a.second) / (b.second - a.second);
+            return std::pair<double, double>{a.first + (b.first - a.first) * t, a.second + (b.second - a.second) * t};
+        };
+        std::vector<std::pair<double, double>> out;
+        for (size_t i = 0; i < in.size(); ++i) {
+            const auto &a = in[i], &b = in[(i + 1) % in.size()];
+            const bool ia = inside(a), ib = inside(b);
+            if (ia) out.push_back(a);
+            if (ia != ib) out.push_back(cut(a, b));
+        }
+        in = std::move(out);
+    }
+    return in;
+}
+
 // The rectangles of a region.
 std::vector<RECT> RegionRects(HRGN rgn) {
     std::vector<RECT> out;
@@ -628,6 +659,8 @@ struct EmfPlayer {
     std::vector<RECT> TurnedRects(const std::vector<RECT> &rects) const;
     // the target's logical to device transform, when it has a surface
     bool DeviceAffine(double a[6]) const;
+    // the target surface's size in pixels
+    void SurfaceSize(int &w, int &hgt) const;
     // A blit of the world rectangle (xd, yd, wd, hd) from the source
     // rectangle of a DIB as StretchDIBits takes it (none: the brush) under
     // a turning transform: the parallelogram's pixels sampled nearest,
@@ -637,6 +670,12 @@ struct EmfPlayer {
     // glyph outlines (scratch units) filled on the target's pixels as glyph
     // images cover them; false into a recording DC
     bool GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush);
+    // figures (scratch units) filled on the target's pixels in a fill mode,
+    // moved by (sx, sy) device pixels; false into a recording DC
+    bool FillOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush, int mode, double sx = 0, double sy = 0);
+    // a region of device pixels at twice the resolution, each pixel taken
+    // where its even sample is in, filled with the brush (and deleted)
+    void FillFine(HRGN fine, HBRUSH brush);
     bool pathOpen = false;
     bool turning = false;
     HDC scratch = nullptr;
@@ -720,20 +759,9 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
     struct P {
         double x, y;
     };
-    std::vector<POINT> all;
-    std::vector<int> counts;
+    std::vector<std::vector<P>> polys;
     auto piece = [&](const std::vector<P> &poly) {
-        std::vector<POINT> out;
-        for (const P &p : poly) out.push_back(m.Transform(p.x / sub, p.y / sub));
-        int64_t area = 0;
-        for (size_t i = 0; i < out.size(); ++i) {
-            const POINT &a = out[i], &b = out[(i + 1) % out.size()];
-            area += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
-        }
-        if (area < 0) std::reverse(out.begin(), out.end());
-        if (area == 0 && out.size() > 2) return;
-        all.insert(all.end(), out.begin(), out.end());
-        counts.push_back(static_cast<int>(out.size()));
+        if (polys.size() < (1u << 18)) polys.push_back(poly);
     };
     auto disc = [&](P c) {
         std::vector<P> poly;
@@ -742,20 +770,23 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
             poly.push_back(P{c.x + half * std::cos(2 * M_PI * k / n), c.y + half * std::sin(2 * M_PI * k / n)});
         piece(poly);
     };
-    for (size_t i = 0; i < pts.size();) {
-        size_t e = i + 1;
-        while (e < pts.size() && (types[e] & ~PT_CLOSEFIGURE) != PT_MOVETO) ++e;
-        const bool closed = (types[e - 1] & PT_CLOSEFIGURE) != 0;
+    // a third of a device pixel in scratch units
+    double overlap = sub / 3.0;
+    if (double dv[6]; DeviceAffine(dv)) {
+        const double scale = std::sqrt(std::fabs((m.xf[0] * m.xf[3] - m.xf[1] * m.xf[2]) * (dv[0] * dv[3] - dv[1] * dv[2])));
+        if (std::isfinite(scale) && scale > 1e-6) overlap = std::min(sub / (3 * scale), half);
+    }
+    // one figure's stroke: segments, ends and joins
+    auto strokeFigure = [&](const std::vector<P> &in, bool closed) {
         std::vector<P> f;
-        for (size_t k = i; k < e; ++k)
-            if (f.empty() || pts[k].x != f.back().x || pts[k].y != f.back().y) f.push_back(P{static_cast<double>(pts[k].x), static_cast<double>(pts[k].y)});
-        if (closed && f.size() > 1 && f.front().x == f.back().x && f.front().y == f.back().y) f.pop_back();
-        i = e;
+        for (const P &p : in)
+            if (f.empty() || p.x != f.back().x || p.y != f.back().y) f.push_back(p);
+        if (f.empty()) return;
         if (f.size() == 1) { // a dot: its ends alone
             if (cap == PS_ENDCAP_ROUND) disc(f[0]);
             else if (cap == PS_ENDCAP_SQUARE)
                 piece({{f[0].x - half, f[0].y - half}, {f[0].x + half, f[0].y - half}, {f[0].x + half, f[0].y + half}, {f[0].x - half, f[0].y + half}});
-            continue;
+            return;
         }
         const size_t segs = closed ? f.size() : f.size() - 1;
         auto dir = [&](size_t k) {
@@ -770,6 +801,10 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
                 if (k == 0) a = P{a.x - d.x * half, a.y - d.y * half};
                 if (k + 1 == segs) b = P{b.x + d.x * half, b.y + d.y * half};
             }
+            // where segments join, each runs a third of a pixel on, so that
+            // no pixel falls between its face and the next one's
+            if (closed || k > 0) a = P{a.x - d.x * overlap, a.y - d.y * overlap};
+            if (closed || k + 1 < segs) b = P{b.x + d.x * overlap, b.y + d.y * overlap};
             piece({{a.x + n.x, a.y + n.y}, {b.x + n.x, b.y + n.y}, {b.x - n.x, b.y - n.y}, {a.x - n.x, a.y - n.y}});
         }
         if (!closed && cap == PS_ENDCAP_ROUND) disc(f.front()), disc(f.back());
@@ -795,19 +830,119 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
                 piece({v, a, b});
             }
         }
+    };
+    // a user style's dashes, in world units along the figure
+    std::vector<double> pat;
+    double total = 0;
+    {
+        std::lock_guard<std::mutex> lock(pen.mu);
+        if (pen.style == PS_USERSTYLE)
+            for (int v : pen.user) pat.push_back(std::fabs(static_cast<double>(v)) * sub), total += pat.back();
     }
-    if (counts.empty()) {
-        Del(brush);
-        return;
+    size_t pieces = 0;
+    auto dashes = [&](std::vector<P> f, bool closed) {
+        if (closed) f.push_back(f.front());
+        size_t k = 0;
+        double left = pat[0];
+        std::vector<P> cur;
+        cur.push_back(f[0]);
+        for (size_t i = 0; i + 1 < f.size(); ++i) {
+            const P a = f[i], b = f[i + 1];
+            const double len = std::hypot(b.x - a.x, b.y - a.y);
+            double t = 0; // along the segment, in units
+            while (len - t > left) {
+                t += left;
+                const P p{a.x + (b.x - a.x) * t / len, a.y + (b.y - a.y) * t / len};
+                cur.push_back(p);
+                if (k % 2 == 0) strokeFigure(cur, false);
+                cur.assign(1, p);
+                k = (k + 1) % pat.size();
+                left = pat[k];
+                if (++pieces > (1u << 16)) return; // a hostile pattern of tiny dashes
+            }
+            left -= len - t;
+            cur.push_back(b);
+        }
+        if (k % 2 == 0 && cur.size() >= 2) strokeFigure(cur, false);
+    };
+    for (size_t i = 0; i < pts.size();) {
+        size_t e = i + 1;
+        while (e < pts.size() && (types[e] & ~PT_CLOSEFIGURE) != PT_MOVETO) ++e;
+        const bool closed = (types[e - 1] & PT_CLOSEFIGURE) != 0;
+        std::vector<P> f;
+        for (size_t k = i; k < e; ++k)
+            if (f.empty() || pts[k].x != f.back().x || pts[k].y != f.back().y) f.push_back(P{static_cast<double>(pts[k].x), static_cast<double>(pts[k].y)});
+        if (closed && f.size() > 1 && f.front().x == f.back().x && f.front().y == f.back().y) f.pop_back();
+        i = e;
+        if (total > 0 && f.size() > 1) dashes(f, closed);
+        else strokeFigure(f, closed);
     }
-    HGDIOBJ oldBrush = SelectObject(h, G(brush));
-    const int mode = SetPolyFillMode(h, WINDING);
-    BeginPath(h);
-    PolyPolygon(h, all.data(), counts.data(), static_cast<int>(counts.size()));
-    EndPath(h);
-    FillPath(h);
-    if (mode) SetPolyFillMode(h, mode);
-    SelectObject(h, oldBrush);
+    double d[6];
+    if (!polys.empty() && DeviceAffine(d)) {
+        // on the surface: each piece a region of its own at twice the
+        // resolution (a sliver rounding into a bow tie still covers), their
+        // union filled
+        HRGN fine = CreateRectRgn(0, 0, 0, 0);
+        std::vector<POINT> twice;
+        std::vector<HRGN> batch; // joined in pairs, so that small regions meet small ones
+        auto flush = [&] {
+            while (batch.size() > 1) {
+                size_t k = 0;
+                for (size_t i = 0; i < batch.size(); i += 2) {
+                    if (i + 1 < batch.size()) CombineRgn(batch[i], batch[i], batch[i + 1], RGN_OR), Del(batch[i + 1]);
+                    batch[k++] = batch[i];
+                }
+                batch.resize(k);
+            }
+            if (!batch.empty() && fine) CombineRgn(fine, fine, batch[0], RGN_OR);
+            for (HRGN r : batch) Del(r);
+            batch.clear();
+        };
+        int sw, sh;
+        SurfaceSize(sw, sh);
+        std::vector<std::pair<double, double>> poly2;
+        for (const std::vector<P> &poly : polys) {
+            poly2.clear();
+            for (const P &p : poly) {
+                const double wx = p.x / sub, wy = p.y / sub;
+                const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
+                poly2.emplace_back(std::clamp(2 * (lx * d[0] + ly * d[2] + d[4]), -1e9, 1e9),
+                                   std::clamp(2 * (lx * d[1] + ly * d[3] + d[5]), -1e9, 1e9));
+            }
+            poly2 = ClipPolygon(std::move(poly2), -4, -4, 2.0 * sw + 4, 2.0 * sh + 4);
+            if (poly2.size() < 3) continue;
+            twice.clear();
+            for (const auto &p : poly2) twice.push_back(POINT{static_cast<LONG>(std::lround(p.first)), static_cast<LONG>(std::lround(p.second))});
+            if (HRGN one = CreatePolygonRgn(twice.data(), static_cast<int>(twice.size()), ALTERNATE)) batch.push_back(one);
+            if (batch.size() == 256) flush();
+        }
+        flush();
+        FillFine(fine, brush);
+    } else if (!polys.empty()) { // into a recording: one winding path, each piece counter-clockwise
+        std::vector<POINT> all;
+        std::vector<int> counts;
+        for (const std::vector<P> &poly : polys) {
+            std::vector<POINT> out;
+            for (const P &p : poly) out.push_back(m.Transform(p.x / sub, p.y / sub));
+            int64_t area = 0;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const POINT &a = out[i], &b = out[(i + 1) % out.size()];
+                area += static_cast<int64_t>(a.x) * b.y - static_cast<int64_t>(b.x) * a.y;
+            }
+            if (area == 0 && out.size() > 2) continue;
+            if (area < 0) std::reverse(out.begin(), out.end());
+            all.insert(all.end(), out.begin(), out.end());
+            counts.push_back(static_cast<int>(out.size()));
+        }
+        HGDIOBJ oldBrush = SelectObject(h, G(brush));
+        const int mode = SetPolyFillMode(h, WINDING);
+        BeginPath(h);
+        if (!counts.empty()) PolyPolygon(h, all.data(), counts.data(), static_cast<int>(counts.size()));
+        EndPath(h);
+        FillPath(h);
+        if (mode) SetPolyFillMode(h, mode);
+        SelectObject(h, oldBrush);
+    }
     Del(brush);
 }
 
@@ -861,6 +996,13 @@ std::vector<RECT> EmfPlayer::TurnedRects(const std::vector<RECT> &rects) const {
     return out;
 }
 
+void EmfPlayer::SurfaceSize(int &w, int &hgt) const {
+    w = GetDeviceCaps(h, HORZRES), hgt = GetDeviceCaps(h, VERTRES);
+    BITMAP bmp{};
+    if (GetObjectA(GetCurrentObject(h, OBJ_BITMAP), sizeof bmp, &bmp) == sizeof bmp) w = bmp.bmWidth, hgt = bmp.bmHeight;
+    w = std::clamp(w, 0, 1 << 20), hgt = std::clamp(hgt, 0, 1 << 20);
+}
+
 bool EmfPlayer::DeviceAffine(double a[6]) const {
     if (m.toMeta) return false;
     POINT p[3] = {{0, 0}, {1 << 16, 0}, {0, 1 << 16}};
@@ -876,6 +1018,17 @@ bool EmfPlayer::DeviceAffine(double a[6]) const {
 bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush) {
     double d[6];
     if (!DeviceAffine(d)) return false;
+    // The glyphs are placed from the reference point's device pixel, as GDI
+    // places them.
+    const double wx = text.ref.x, wy = text.ref.y;
+    const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
+    const double rx = lx * d[0] + ly * d[2] + d[4], ry = lx * d[1] + ly * d[3] + d[5];
+    return FillOnDevice(std::move(pts), std::move(types), brush, WINDING, std::floor(rx + 0.5) - rx, std::floor(ry + 0.5) - ry);
+}
+
+bool EmfPlayer::FillOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush, int mode, double sx, double sy) {
+    double d[6];
+    if (!DeviceAffine(d)) return false;
     // flattened in world units
     AbortPath(scratch);
     BeginPath(scratch);
@@ -887,29 +1040,34 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
     FlattenPath(scratch);
     ScratchPath(pts, types);
     AbortPath(scratch);
-    // The glyphs are placed from the reference point's device pixel, as
-    // GDI places them, and filled at twice the resolution so that their
-    // outline keeps half pixels; a pixel is taken where its even sample is.
-    auto device = [&](double wx, double wy, double &dx, double &dy) {
-        const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
-        dx = lx * d[0] + ly * d[2] + d[4], dy = lx * d[1] + ly * d[3] + d[5];
-    };
-    double rx, ry;
-    device(text.ref.x, text.ref.y, rx, ry);
-    const double sx = std::floor(rx + 0.5) - rx, sy = std::floor(ry + 0.5) - ry;
+    // filled at twice the resolution so that the outline keeps half
+    // pixels, each figure cut to the surface first
+    int sw, sh;
+    SurfaceSize(sw, sh);
     std::vector<POINT> twice;
     std::vector<int> counts;
+    std::vector<std::pair<double, double>> contour;
+    auto close = [&] {
+        contour = ClipPolygon(std::move(contour), -4, -4, 2.0 * sw + 4, 2.0 * sh + 4);
+        for (const auto &p : contour) twice.push_back(POINT{static_cast<LONG>(std::lround(p.first)), static_cast<LONG>(std::lround(p.second))});
+        if (!contour.empty()) counts.push_back(static_cast<int>(contour.size()));
+        contour.clear();
+    };
     for (size_t i = 0; i < pts.size(); ++i) {
-        if ((types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO || counts.empty()) counts.push_back(0);
-        double dx, dy;
-        device(pts[i].x / static_cast<double>(sub), pts[i].y / static_cast<double>(sub), dx, dy);
-        twice.push_back(POINT{static_cast<LONG>(std::lround(std::clamp(2 * (dx + sx), -1e8, 1e8))),
-                              static_cast<LONG>(std::lround(std::clamp(2 * (dy + sy), -1e8, 1e8)))});
-        ++counts.back();
+        if ((types[i] & ~PT_CLOSEFIGURE) == PT_MOVETO) close();
+        const double wx = pts[i].x / static_cast<double>(sub), wy = pts[i].y / static_cast<double>(sub);
+        const double lx = wx * m.xf[0] + wy * m.xf[2] + m.xf[4], ly = wx * m.xf[1] + wy * m.xf[3] + m.xf[5];
+        contour.emplace_back(std::clamp(2 * (lx * d[0] + ly * d[2] + d[4] + sx), -1e9, 1e9),
+                             std::clamp(2 * (lx * d[1] + ly * d[3] + d[5] + sy), -1e9, 1e9));
     }
-    counts.erase(std::remove_if(counts.begin(), counts.end(), [](int c) { return c < 1; }), counts.end());
-    HRGN fine = counts.empty() ? nullptr : CreatePolyPolygonRgn(twice.data(), counts.data(), static_cast<int>(counts.size()), WINDING);
-    if (!fine) return true;
+    close();
+    HRGN fine = counts.empty() ? nullptr : CreatePolyPolygonRgn(twice.data(), counts.data(), static_cast<int>(counts.size()), mode);
+    FillFine(fine, brush);
+    return true;
+}
+
+void EmfPlayer::FillFine(HRGN fine, HBRUSH brush) {
+    if (!fine) return;
     const DWORD bytes = GetRegionData(fine, 0, nullptr);
     std::vector<uint32_t> mem((bytes + 3) / 4 + 1);
     auto *data = reinterpret_cast<RGNDATA *>(mem.data());
@@ -923,9 +1081,9 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
         }
     }
     Del(fine);
-    if (rects.empty()) return true;
+    if (rects.empty()) return;
     HRGN rgn = RectsRegion(rects);
-    if (!rgn) return true;
+    if (!rgn) return;
     SaveDC(h);
     SetMapMode(h, MM_TEXT);
     SetWindowOrgEx(h, 0, 0, nullptr);
@@ -933,7 +1091,6 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
     FillRgn(h, rgn, brush);
     RestoreDC(h, -1);
     Del(rgn);
-    return true;
 }
 
 bool EmfPlayer::BlitTurned(double xd, double yd, double wd, double hd, const DibCopy *src, double xs, double ys,
@@ -953,9 +1110,8 @@ bool EmfPlayer::BlitTurned(double xd, double yd, double wd, double hd, const Dib
     const double det = ux * vy - uy * vx;
     if (!std::isfinite(det) || std::fabs(det) < 1e-9) return true; // no area: nothing drawn
     // the surface's size bounds the pixels visited
-    int sw = GetDeviceCaps(h, HORZRES), sh = GetDeviceCaps(h, VERTRES);
-    BITMAP bmp{};
-    if (GetObjectA(GetCurrentObject(h, OBJ_BITMAP), sizeof bmp, &bmp) == sizeof bmp) sw = bmp.bmWidth, sh = bmp.bmHeight;
+    int sw, sh;
+    SurfaceSize(sw, sh);
     const double xs0[4] = {ox, ox + ux, ox + vx, ox + ux + vx}, ys0[4] = {oy, oy + uy, oy + vy, oy + uy + vy};
     const int bx0 = static_cast<int>(std::clamp(std::floor(*std::min_element(xs0, xs0 + 4)), 0.0, static_cast<double>(sw)));
     const int bx1 = static_cast<int>(std::clamp(std::ceil(*std::max_element(xs0, xs0 + 4)), 0.0, static_cast<double>(sw)));
@@ -1042,7 +1198,14 @@ bool EmfPlayer::BlitTurned(double xd, double yd, double wd, double hd, const Dib
 }
 
 bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
-    if (!Scratch(type == kEmrExtTextOutW || type == kEmrExtTextOutA ? kSub : 1)) return false;
+    // sixteenths of a unit for what keeps well inside the int range there
+    bool fine = true;
+    if (type != kEmrExtTextOutW && type != kEmrExtTextOutA)
+        for (size_t at = 8; at + 4 <= size && fine; at += 4) {
+            const int32_t v = static_cast<int32_t>(Rd32(rec + at));
+            fine = v > -(1 << 26) && v < (1 << 26);
+        }
+    if (!Scratch(fine ? kSub : 1)) return false;
     POINT cur{0, 0}, at{0, 0};
     GetCurrentPositionEx(h, &cur);
     if (!m.Untransform(cur, &at)) return false;
@@ -1068,6 +1231,35 @@ bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
     std::vector<BYTE> types;
     ScratchPath(pts, types);
     AbortPath(scratch);
+    // A path takes a box's shape from its left and top edges to one device
+    // unit short of its right and bottom ones: here one unit of the world,
+    // so the shape is stretched back onto that box.
+    const size_t nb = size - 8;
+    auto I = [rec](size_t i) { return static_cast<int64_t>(static_cast<int32_t>(Rd32(rec + 8 + 4 * i))); };
+    int64_t box[4] = {0, 0, 0, 0};
+    bool boxed = false;
+    switch (type) {
+    case kEmrRectangle: case kEmrEllipse: case kEmrRoundRect: case kEmrArc: case kEmrChord: case kEmrPie: case kEmrArcTo:
+        if (nb >= 16) boxed = true, box[0] = I(0), box[1] = I(1), box[2] = I(2) + 1, box[3] = I(3) + 1;
+        break;
+    case kEmrAngleArc:
+        if (nb >= 12) {
+            const int64_t r = Rd32(rec + 16);
+            boxed = r > 0 && r <= (1 << 27), box[0] = I(0) - r, box[1] = I(1) - r, box[2] = I(0) + r, box[3] = I(1) + r;
+        }
+        break;
+    default: break;
+    }
+    if (boxed)
+        for (int a = 0; a < 2; ++a) {
+            const double lo = static_cast<double>(box[a]) * sub, extent = static_cast<double>(box[a + 2] - box[a]) * sub;
+            if (sub == 1 || extent <= sub) continue;
+            const double k = (extent - sub) / (extent - 1);
+            for (POINT &p : pts) { // the shape's points (the line of ArcTo from elsewhere kept)
+                LONG &v = a ? p.y : p.x;
+                if (v >= lo && v <= lo + extent) v = static_cast<LONG>(std::lround(lo + (v - lo) * k));
+            }
+        }
     // the lone move the bracket starts with is not drawn
     size_t first = 0;
     while (first + 1 < pts.size() && types[first] == PT_MOVETO && types[first + 1] == PT_MOVETO) ++first;
@@ -1123,22 +1315,29 @@ bool EmfPlayer::PlayTurned(const uint8_t *rec, size_t size, uint32_t type) {
                           type == kEmrPolyPolygon || type == kEmrPolyPolygon16;
         if (pathOpen) {
             PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
-        } else if (std::shared_ptr<Pen> pen = WidePen()) {
-            // a geometric pen is as wide in world units as it says: the
-            // figures are widened there and the outline moved
-            if (fill) {
+        } else {
+            // the fill on the surface's pixels where there is one
+            std::vector<BYTE> closedTypes = types;
+            if (!closedTypes.empty()) closedTypes.back() |= PT_CLOSEFIGURE;
+            const bool filled = fill && FillOnDevice(pts, closedTypes, reinterpret_cast<HBRUSH>(GetCurrentObject(h, OBJ_BRUSH)),
+                                                     GetPolyFillMode(h));
+            if (std::shared_ptr<Pen> pen = WidePen()) {
+                // a geometric pen is as wide in world units as it says: the
+                // figures are widened there and the outline moved
+                if (fill && !filled) {
+                    BeginPath(h);
+                    PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
+                    EndPath(h);
+                    FillPath(h);
+                }
+                DrawWidened(std::move(pts), std::move(types), *pen);
+            } else {
                 BeginPath(h);
                 PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
                 EndPath(h);
-                FillPath(h);
+                if (fill && !filled) StrokeAndFillPath(h);
+                else StrokePath(h);
             }
-            DrawWidened(std::move(pts), std::move(types), *pen);
-        } else {
-            BeginPath(h);
-            PolyDraw(h, moved.data(), types.data(), static_cast<int>(moved.size()));
-            EndPath(h);
-            if (fill) StrokeAndFillPath(h);
-            else StrokePath(h);
         }
     }
     const POINT to = m.Transform(after.x, after.y);

@@ -97,8 +97,10 @@ void PathAddRect(Dc &dc, int l, int t, int r, int b) {
 // each corner, the straight edges between them when there is room.
 void PathAddRound(Dc &dc, int l, int t, int r, int b, int ew, int eh, bool ellipse) {
     const RECT d = ShapeBox(dc, l, t, r, b);
-    double w = ellipse ? d.right - d.left : std::min<double>(std::abs(dc.ToDeviceDx(ew)), d.right - d.left);
-    double h = ellipse ? d.bottom - d.top : std::min<double>(std::abs(dc.ToDeviceDy(eh)), d.bottom - d.top);
+    // (in doubles: a box of the whole int range has no int extent)
+    const double dw = static_cast<double>(d.right) - d.left, dh = static_cast<double>(d.bottom) - d.top;
+    double w = ellipse ? dw : std::min(std::fabs(static_cast<double>(dc.ToDeviceDx(ew))), dw);
+    double h = ellipse ? dh : std::min(std::fabs(static_cast<double>(dc.ToDeviceDy(eh))), dh);
     const double rx = w / 2, ry = h / 2, kx = rx * kQuarter, ky = ry * kQuarter;
     const double L = d.left, T = d.top, R = d.right, B = d.bottom;
     auto pt = [](double x, double y) { return POINT{RoundHalfUp(x), RoundHalfUp(y)}; };

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -1412,8 +1413,23 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
 
 // ---- wide pens under turning transforms, against cairo ---------------------
 
-// Wide geometric pens as the recorder here writes them (no transform).
-void WidePenScene(HDC dc) {
+// Wide geometric pens as the recorder here writes them (no transform):
+// lines and a polygon (0), an ellipse and an arc (1).
+void WidePenScene(HDC dc, int scene) {
+    if (scene == 1) {
+        const LOGBRUSH lb{BS_SOLID, RGB(0, 120, 0), 0};
+        HPEN round = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 3, &lb, 0, nullptr);
+        HPEN flat = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3, &lb, 0, nullptr);
+        Sel(dc, GetStockObject(NULL_BRUSH));
+        Sel(dc, round);
+        Ellipse(dc, 4, 4, 30, 20);
+        Sel(dc, flat);
+        Arc(dc, 4, 24, 30, 44, 30, 34, 4, 34); // the upper half, counter-clockwise
+        Sel(dc, GetStockObject(BLACK_PEN));
+        Sel(dc, GetStockObject(WHITE_BRUSH));
+        Del(round), Del(flat);
+        return;
+    }
     static const POINT zig[] = {{2, 2}, {10, 22}, {18, 6}, {30, 20}};
     static const POINT tri[] = {{4, 26}, {22, 24}, {12, 34}};
     const LOGBRUSH lb{BS_SOLID, RGB(0, 120, 0), 0};
@@ -1428,15 +1444,20 @@ void WidePenScene(HDC dc) {
     Sel(dc, square);
     MoveToEx(dc, 34, 4, nullptr);
     LineTo(dc, 30, 30);
+    static const DWORD style[] = {6, 3};
+    HPEN dashed = ExtCreatePen(PS_GEOMETRIC | PS_USERSTYLE | PS_ENDCAP_FLAT | PS_JOIN_MITER, 3, &lb, 2, style);
+    Sel(dc, dashed);
+    MoveToEx(dc, 4, 36, nullptr);
+    LineTo(dc, 24, 36);
     Sel(dc, GetStockObject(BLACK_PEN));
     Sel(dc, GetStockObject(WHITE_BRUSH));
-    Del(flat), Del(round), Del(square);
+    Del(flat), Del(round), Del(square), Del(dashed);
 }
 
 // The same figures stroked by cairo in user space under the transform
 // (x' = x m11 + y m21 + dx, y' = x m12 + y m22 + dy), unsmoothed; GDI's
 // integer coordinates are pixel centres.
-std::vector<uint8_t> CairoWidePenScene(const float (&x)[6], int w, int h) {
+std::vector<uint8_t> CairoWidePenScene(const float (&x)[6], int w, int h, int scene) {
     cairo_surface_t *surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
     cairo_t *cr = cairo_create(surface);
     cairo_set_source_rgb(cr, 1, 1, 1);
@@ -1453,12 +1474,35 @@ std::vector<uint8_t> CairoWidePenScene(const float (&x)[6], int w, int h) {
         cairo_set_source_rgb(cr, 0, 120 / 255.0, 0);
         cairo_stroke(cr);
     };
+    // GDI's boxes span their pixels from the left and top edge to one
+    // short of the right and bottom
+    auto ellipse = [&](double l, double t, double r, double b, bool whole) {
+        cairo_save(cr);
+        cairo_translate(cr, (l + r - 1) / 2, (t + b - 1) / 2);
+        cairo_scale(cr, (r - l - 1) / 2, (b - t - 1) / 2);
+        if (whole) cairo_arc(cr, 0, 0, 1, 0, 2 * M_PI);
+        else cairo_arc_negative(cr, 0, 0, 1, 0, -M_PI);
+        cairo_restore(cr);
+    };
+    if (scene == 1) {
+        ellipse(4, 4, 30, 20, true);
+        cairo_close_path(cr);
+        stroke(3, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
+        ellipse(4, 24, 30, 44, false);
+        stroke(3, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
+    }
+    if (scene == 0) {
     cairo_move_to(cr, 2, 2), cairo_line_to(cr, 10, 22), cairo_line_to(cr, 18, 6), cairo_line_to(cr, 30, 20);
     stroke(4, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
     cairo_move_to(cr, 4, 26), cairo_line_to(cr, 22, 24), cairo_line_to(cr, 12, 34), cairo_close_path(cr);
     stroke(3, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_JOIN_ROUND);
     cairo_move_to(cr, 34, 4), cairo_line_to(cr, 30, 30);
     stroke(3, CAIRO_LINE_CAP_SQUARE, CAIRO_LINE_JOIN_BEVEL);
+    const double dashes[] = {6, 3};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_move_to(cr, 4, 36), cairo_line_to(cr, 24, 36);
+    stroke(3, CAIRO_LINE_CAP_BUTT, CAIRO_LINE_JOIN_MITER);
+    }
     cairo_surface_flush(surface);
     std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
     const unsigned char *data = cairo_image_surface_get_data(surface);
@@ -1475,26 +1519,36 @@ std::vector<uint8_t> CairoWidePenScene(const float (&x)[6], int w, int h) {
     return rgb;
 }
 
-// A geometric pen's width is in world units: under a rotation, a shear and
-// unequal scales the stroke is widened there and mapped, as cairo strokes in
-// user space (Wine strokes such pens in device space from the width's x part,
+// A geometric pen's width and a user style's dashes are in world units:
+// under a rotation, a shear and unequal scales the stroke is widened and cut
+// there and mapped, as cairo strokes in user space (Wine strokes such pens in device space from the width's x part,
 // so it is no oracle here). Every pixel within one pixel of cairo's of its
 // colour, both ways.
 TEST(MetafileOracle, WidePensWidenInWorldUnits) {
     YxTestSetScreen(32, 1024, 768, nullptr, 0);
-    const float turns[][6] = {{0.8660254f, 0.5f, -0.5f, 0.8660254f, 20, 1},     // 30 degrees
-                              {1.2990381f, 0.75f, -0.75f, 1.2990381f, 26, -2},  // and 1.5 times
-                              {1.5f, 0, 0.5f, 1, 1, 1},                         // sheared, unequal scales
-                              {0, 1, -1, 0, 46.25f, 2.25f}}; // a quarter turn, off the half-pixel ties
+    struct Case {
+        int scene;
+        float x[6];
+    } cases[] = {{0, {0.8660254f, 0.5f, -0.5f, 0.8660254f, 20, 1}},         // 30 degrees
+                 {0, {1.2990381f, 0.75f, -0.75f, 1.2990381f, 26, -2}},     // and 1.5 times
+                 {0, {1.5f, 0, 0.5f, 1, 1, 1}},                            // sheared, unequal scales
+                 {0, {0, 1, -1, 0, 46.25f, 2.25f}},                        // a quarter turn, off the half-pixel ties
+                 {1, {1, 0, 0.6f, 1, 2, 2}},                               // curves sheared
+                 {1, {0.8660254f, -0.5f, 0.5f, 0.8660254f, 4, 18}},        // turned the other way
+                 {1, {1.2f, 0.4f, 0, 0.9f, 2, 0}}};                        // sheared down, unequal scales
     const RECT frame = ExactFrame(), all{0, 0, 256, 192};
-    HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
-    WidePenScene(rec);
-    HENHMETAFILE emf = CloseEnhMetaFile(rec);
-    const std::vector<uint8_t> bytes = EmfBytes(emf);
-    DeleteEnhMetaFile(emf);
-    for (const auto &x : turns) {
-        SCOPED_TRACE(std::to_string(x[0]) + " " + std::to_string(x[1]) + " " + std::to_string(x[2]));
-        const std::vector<uint8_t> turned = WithWorldTransform(bytes, x);
+    std::vector<uint8_t> bytes[2];
+    for (int k = 0; k < 2; ++k) {
+        HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+        WidePenScene(rec, k);
+        HENHMETAFILE emf = CloseEnhMetaFile(rec);
+        bytes[k] = EmfBytes(emf);
+        DeleteEnhMetaFile(emf);
+    }
+    for (const Case &c : cases) {
+        const auto &x = c.x;
+        SCOPED_TRACE(std::to_string(c.scene) + ": " + std::to_string(x[0]) + " " + std::to_string(x[1]) + " " + std::to_string(x[2]));
+        const std::vector<uint8_t> turned = WithWorldTransform(bytes[c.scene], x);
         HENHMETAFILE mf = SetEnhMetaFileBits(static_cast<UINT>(turned.size()), turned.data());
         ASSERT_NE(mf, nullptr);
         Surface e(64, 48);
@@ -1502,10 +1556,11 @@ TEST(MetafileOracle, WidePensWidenInWorldUnits) {
         EXPECT_TRUE(PlayEnhMetaFile(e.dc, mf, &all));
         EXPECT_EQ(YxTestMetaSkippedRecords(TRUE), 0);
         DeleteEnhMetaFile(mf);
-        const auto ours = FromRuns(Runs(e.Rgb(), 64, 48)), cairo = FromRuns(Runs(CairoWidePenScene(x, 64, 48), 64, 48));
+        const std::vector<uint8_t> want = CairoWidePenScene(x, 64, 48, c.scene);
+        const auto ours = FromRuns(Runs(e.Rgb(), 64, 48)), cairo = FromRuns(Runs(want, 64, 48));
         if (std::getenv("YX_DUMP_RUNS"))
-            std::printf("ours = %s\ncairo = %s\n", Runs(e.Rgb(), 64, 48).c_str(), Runs(CairoWidePenScene(x, 64, 48), 64, 48).c_str());
-        ASSERT_GT(cairo.size(), 200u);
+            std::printf("ours = %s\ncairo = %s\n", Runs(e.Rgb(), 64, 48).c_str(), Runs(want, 64, 48).c_str());
+        ASSERT_GT(cairo.size(), 150u);
         std::string where;
         EXPECT_EQ(Unmatched(ours, cairo, &where), 0) << "played, not cairo's: " << where;
         where.clear();

@@ -5,6 +5,7 @@
 // when they are first selected and deleted when the caller deletes them.
 #include "metafile.h"
 #include "path.h"
+#include "region_shapes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -616,6 +617,7 @@ void WmfSyncPosition(MetaRecorder &r, POINT cur) {
 BOOL WmfPathCall(HDC h, MetaRecorder &r, MetaOp op, const std::vector<int> &a, bool &handled) {
     handled = true;
     const POINT cur = Position(h);
+    const int fillMode = op == MetaOp::SelectClipPath ? GetPolyFillMode(h) : ALTERNATE;
     std::unique_lock<std::mutex> lock(g_mu);
     Dc &p = r.wmfPath;
     const bool open = p.pathState == 1, ended = p.pathState == 2;
@@ -654,7 +656,25 @@ BOOL WmfPathCall(HDC h, MetaRecorder &r, MetaOp op, const std::vector<int> &a, b
         WmfPaintPath(r, p, op != MetaOp::StrokePath, op != MetaOp::FillPath);
         PathDiscard(p);
         return TRUE;
-    case MetaOp::WidenPath: case MetaOp::SelectClipPath: // not kept in a WMF
+    case MetaOp::SelectClipPath: {
+        // a WMF selects a clip region but combines none with the clip
+        if (!ended || a[0] != RGN_COPY) return fail();
+        const std::vector<PathFigure> figs = PathFigures(p);
+        std::vector<POINT> pts;
+        std::vector<int> counts;
+        for (const PathFigure &f : figs)
+            if (f.pts.size() >= 2) pts.insert(pts.end(), f.pts.begin(), f.pts.end()), counts.push_back(static_cast<int>(f.pts.size()));
+        Region clip;
+        if (!counts.empty() && !PolyPolygonRegion(clip, pts.data(), counts.data(), static_cast<int>(counts.size()), fillMode))
+            return fail();
+        const int slot = WriteWmfRegion(r, clip);
+        Wmf(r, kMetaSelectObject, {static_cast<uint16_t>(slot)});
+        Wmf(r, kMetaDeleteObject, {static_cast<uint16_t>(slot)});
+        FreeSlot(r, slot);
+        PathDiscard(p);
+        return TRUE;
+    }
+    case MetaOp::WidenPath: // not kept in a WMF
         return fail();
     default: break;
     }

@@ -1452,8 +1452,8 @@ std::string StrokedFigures(const std::string &flat) {
 
 // A WMF has no path records: stroking a path writes its figures flattened
 // as Wine flattens them (the F rows), and the WMF plays to the pixels Wine
-// strokes and fills the path to (the D rows). The mapped recipe is left
-// out: a WMF's path is flattened in its own logical units.
+// strokes, fills and clips with the path to (the D rows). The mapped
+// recipe is left out: a WMF's path is flattened in its own logical units.
 TEST_F(PensFixture, WmfPathsAreTheOraclesFlattenedFigures) {
     int checked = 0;
     for (const auto &[head, want] : Rows("paths.txt", "F ")) {
@@ -1507,8 +1507,37 @@ TEST_F(PensFixture, WmfPathsAreTheOraclesFlattenedFigures) {
         Del(hp);
         ++checked;
     }
-    Del(blue);
     EXPECT_EQ(checked, 15 * (4 + 2 + 4));
+    // a clip path replacing the clip is a clip region; a WMF cannot combine
+    // one with the clip it has
+    checked = 0;
+    for (const auto &[head, want] : Rows("paths.txt", "D clippath ")) {
+        std::istringstream in(head);
+        std::string tag, op, recipe, word;
+        int how = 0, ok = 0;
+        in >> tag >> op >> recipe >> word >> how >> word >> ok;
+        HDC w = CreateMetaFileA(nullptr);
+        Sel(w, blue);
+        SetPolyFillMode(w, recipe == "overlap" ? WINDING : ALTERNATE);
+        IntersectClipRect(w, 0, 10, 40, 25);
+        BeginPath(w);
+        PathRecipe(w, recipe);
+        EndPath(w);
+        EXPECT_EQ(SelectClipPath(w, how), how == RGN_COPY ? ok : FALSE) << head;
+        PatBlt(w, 0, 0, 40, 30, PATCOPY);
+        Sel(w, GetStockObject(WHITE_BRUSH));
+        HMETAFILE mf = CloseMetaFile(w);
+        if (how == RGN_COPY) {
+            std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
+            EXPECT_TRUE(PlayMetaFile(dc, mf));
+            SelectClipRgn(dc, nullptr);
+            Expect(head, want);
+            ++checked;
+        }
+        DeleteMetaFile(mf);
+    }
+    EXPECT_EQ(checked, 3);
+    Del(blue);
 }
 
 

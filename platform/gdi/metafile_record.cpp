@@ -618,6 +618,22 @@ BOOL WmfPathCall(HDC h, MetaRecorder &r, MetaOp op, const std::vector<int> &a, b
     handled = true;
     const POINT cur = Position(h);
     const int fillMode = op == MetaOp::SelectClipPath ? GetPolyFillMode(h) : ALTERNATE;
+    // WidenPath: the selected pen's width, ends and joins (as on a DC)
+    int width = 1;
+    DWORD cap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
+    if (op == MetaOp::WidenPath)
+        if (std::shared_ptr<Dc> dc = AnyDc(h)) {
+            std::shared_ptr<Pen> pen;
+            {
+                std::lock_guard<std::mutex> lock(dc->mu);
+                pen = dc->pen;
+            }
+            if (pen) {
+                std::lock_guard<std::mutex> lock(pen->mu);
+                if (!pen->cosmetic && pen->style != PS_NULL) width = std::clamp(std::abs(pen->width), 1, 1 << 16);
+                if (pen->geometric) cap = pen->endcap, join = pen->join;
+            }
+        }
     std::unique_lock<std::mutex> lock(g_mu);
     Dc &p = r.wmfPath;
     const bool open = p.pathState == 1, ended = p.pathState == 2;
@@ -674,8 +690,11 @@ BOOL WmfPathCall(HDC h, MetaRecorder &r, MetaOp op, const std::vector<int> &a, b
         PathDiscard(p);
         return TRUE;
     }
-    case MetaOp::WidenPath: // not kept in a WMF
-        return fail();
+    case MetaOp::WidenPath: // by the pen, in the path's logical units
+        if (!ended) return fail();
+        if (width <= 1) PathFlatten(p);
+        else PathWiden(p, width, cap, join);
+        return TRUE;
     default: break;
     }
     if (!open) {

@@ -46,6 +46,8 @@ void FlattenBezier(const POINT *p, size_t n, std::vector<POINT> &out);
 std::vector<PathFigure> PathFigures(const Dc &dc);
 void PathFlatten(Dc &dc);
 void PathDiscard(Dc &dc);
+// The path widened by a pen of `width` units with its ends and joins.
+void PathWiden(Dc &dc, int width, DWORD cap, DWORD join);
 
 // Drawing (pen.cpp); caller holds dc.mu and the DC has a surface.
 void StrokeFigures(Dc &dc, const std::vector<PathFigure> &figs);

@@ -503,6 +503,33 @@ TEST(Metafile, PathsAndCurvesPlayAsDrawn) {
     EXPECT_TRUE(PlayMetaFile(fromWmf.dc, wmf));
     EXPECT_EQ(Differences(direct.Rgb(), fromWmf.Rgb()), 0u);
     DeleteMetaFile(wmf);
+
+    // a path widened by a geometric pen, then filled
+    auto widened = [](HDC dc) {
+        const LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+        HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 9, &lb, 0, nullptr);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200));
+        HGDIOBJ op = Sel(dc, wide), ob = Sel(dc, blue);
+        BeginPath(dc);
+        MoveToEx(dc, 20, 150, nullptr);
+        LineTo(dc, 120, 100);
+        LineTo(dc, 140, 170);
+        Ellipse(dc, 160, 90, 240, 170);
+        EndPath(dc);
+        EXPECT_TRUE(WidenPath(dc));
+        EXPECT_TRUE(FillPath(dc));
+        Sel(dc, op), Sel(dc, ob);
+        Del(wide), Del(blue);
+    };
+    Surface wideDirect(256, 192), wideWmf(256, 192);
+    widened(wideDirect.dc);
+    HDC w2 = CreateMetaFileA(nullptr);
+    widened(w2);
+    HMETAFILE wmf2 = CloseMetaFile(w2);
+    EXPECT_TRUE(PlayMetaFile(wideWmf.dc, wmf2));
+    EXPECT_GT(Differences(wideDirect.Rgb(), Surface(256, 192).Rgb()), 1000u);
+    EXPECT_EQ(Differences(wideDirect.Rgb(), wideWmf.Rgb()), 0u);
+    DeleteMetaFile(wmf2);
 }
 
 // Records outside writers use that this recorder does not write.

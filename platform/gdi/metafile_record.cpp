@@ -1330,9 +1330,48 @@ BOOL MetaDrawEdge(HDC h, RECT *rc, UINT edge, UINT flags) {
     return TRUE;
 }
 
+namespace {
+
+// Text into a WMF's open path: the glyph outlines, as a DC of the same
+// font and alignment lays them out in its own path.
+BOOL WmfTextPath(HDC h, MetaRecorder &r, int x, int y, UINT options, const RECT *rc, const uint16_t *text, int n,
+                 const int *dx) {
+    HDC tmp = CreateCompatibleDC(nullptr);
+    if (!tmp) return FALSE;
+    HGDIOBJ oldFont = SelectObject(tmp, GetCurrentObject(h, OBJ_FONT));
+    SetTextAlign(tmp, GetTextAlign(h));
+    const POINT cur = Position(h);
+    MoveToEx(tmp, cur.x, cur.y, nullptr);
+    BeginPath(tmp);
+    std::vector<WCHAR> w(text, text + n);
+    BOOL ok = ExtTextOutW(tmp, x, y, options, rc, w.data(), static_cast<UINT>(n), dx);
+    EndPath(tmp);
+    const int count = GetPath(tmp, nullptr, nullptr, 0);
+    std::vector<POINT> pts(static_cast<size_t>(std::max(count, 0)));
+    std::vector<BYTE> types(pts.size());
+    if (count > 0 && GetPath(tmp, pts.data(), types.data(), count) != count) ok = FALSE;
+    POINT after{};
+    GetCurrentPositionEx(tmp, &after);
+    SelectObject(tmp, oldFont);
+    DeleteDC(tmp);
+    if (GetTextAlign(h) & TA_UPDATECP) Position(h, &after);
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (ok && count > 0) ok = PathAddPolyDraw(r.wmfPath, pts.data(), types.data(), pts.size());
+    r.wmfPath.pathNewFigure = true;
+    return ok;
+}
+
+} // namespace
+
 BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16_t *text, int n, const int *dx) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
     if (!rec || n < 0 || (n > 0 && !text) || n > 8192) return FALSE;
+    if (!rec->emf) {
+        std::unique_lock<std::mutex> lock(g_mu);
+        const bool inPath = rec->wmfPath.pathState == 1;
+        lock.unlock();
+        if (inPath) return WmfTextPath(h, *rec, x, y, options, rc, text, n, dx);
+    }
     // advances from the font when the caller gives none; with ETO_PDY the
     // caller's come in x, y pairs
     const bool pdy = dx && (options & ETO_PDY);

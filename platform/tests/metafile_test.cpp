@@ -530,6 +530,37 @@ TEST(Metafile, PathsAndCurvesPlayAsDrawn) {
     EXPECT_GT(Differences(wideDirect.Rgb(), Surface(256, 192).Rgb()), 1000u);
     EXPECT_EQ(Differences(wideDirect.Rgb(), wideWmf.Rgb()), 0u);
     DeleteMetaFile(wmf2);
+
+    // text into a path goes as its glyph outlines
+    auto lettering = [](HDC dc) {
+        LOGFONTA lf{};
+        lf.lfHeight = -48;
+        std::strcpy(lf.lfFaceName, "Liberation Sans");
+        HFONT font = CreateFontIndirectA(&lf);
+        HBRUSH green = CreateSolidBrush(RGB(0, 150, 0));
+        HGDIOBJ of = Sel(dc, font), ob = Sel(dc, green);
+        SetTextAlign(dc, TA_UPDATECP);
+        MoveToEx(dc, 10, 40, nullptr);
+        BeginPath(dc);
+        TextOutA(dc, 0, 0, "Yo", 2);
+        TextOutA(dc, 0, 0, "rv", 2); // on from where the first ended
+        EndPath(dc);
+        EXPECT_TRUE(StrokeAndFillPath(dc));
+        SetTextAlign(dc, TA_TOP | TA_LEFT);
+        Sel(dc, of), Sel(dc, ob);
+        Del(font), Del(green);
+    };
+    Surface textDirect(256, 192), textWmf(256, 192);
+    lettering(textDirect.dc);
+    HDC w3 = CreateMetaFileA(nullptr);
+    lettering(w3);
+    HMETAFILE wmf3 = CloseMetaFile(w3);
+    const std::vector<int> textFns = WmfFunctions(WmfBytes(wmf3));
+    EXPECT_EQ(std::count(textFns.begin(), textFns.end(), 0x0A32), 0); // no text record
+    EXPECT_TRUE(PlayMetaFile(textWmf.dc, wmf3));
+    EXPECT_GT(Differences(textDirect.Rgb(), Surface(256, 192).Rgb()), 1000u);
+    EXPECT_EQ(Differences(textDirect.Rgb(), textWmf.Rgb()), 0u);
+    DeleteMetaFile(wmf3);
 }
 
 // Records outside writers use that this recorder does not write.

@@ -445,10 +445,13 @@ RecordWriter::~RecordWriter() {
 
 char *RecordWriter::MoreRoom(size_t n) {
     if (sink_ == Sink::Block) {
-        // doubled each time: the allocator grows a block in place or by
-        // remapping, so the bytes written are not copied again
-        const size_t want = std::max({used_ + n, cap_ + cap_ / 2, hint_ + hint_ / 16, size_t(1) << 16});
-        if (want > 0xFFFFFFF0ull) return nullptr;
+        // first the size the caller expects (a little over, so that the
+        // last records' room does not grow it), then half as much again
+        // each time: the allocator grows a block in place where it can
+        constexpr size_t kLargest = 0xFFFFFFF0u; // what the block's 32-bit size allows
+        if (used_ + n > kLargest) return nullptr;
+        const size_t want =
+            std::min(std::max({used_ + n, cap_ + cap_ / 2, hint_ + hint_ / 16, size_t(1) << 16}), kLargest);
         void *q = buf_ ? Y_OsReAlloc(buf_, static_cast<uint32_t>(want)) : Y_OsAlloc(static_cast<uint32_t>(want));
         if (!q) return nullptr;
         buf_ = static_cast<char *>(q);

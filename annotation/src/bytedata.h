@@ -66,6 +66,7 @@ constexpr KeywordText MakeKeywordText(const char *keyword) {
     KeywordText k{};
     uint32_t n = 0;
     while (keyword[n]) {
+        if (n + 2 >= sizeof k.line) throw "a keyword longer than its line"; // stops the constant table
         k.line[n] = keyword[n];
         ++n;
     }
@@ -128,7 +129,6 @@ public:
             used_ += 3;
             return 1;
         }
-        if (!o) return YX_ERR_NO_MEMORY;
         o[0] = v ? 1 : 0;
         used_ += 1;
         return 1;

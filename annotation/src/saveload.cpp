@@ -96,7 +96,9 @@ HGLOBAL HandOut(uint8_t *block, uint32_t n, HGLOBAL *mem, uint32_t *size) {
 int SaveNativeToMemory(AnnObject *p, bool coded, bool selectedOnly, HGLOBAL *mem, uint32_t *size, bool checkMenu,
                        int menuItem) {
     // the last save of the same form sizes the block first: saving a tree
-    // again then writes into one block that never grows
+    // again then writes into one block that never grows (grown step by
+    // step, a large block went to fresh mappings, whose first touch of each
+    // page cost more than the copy this saves)
     static std::atomic<uint32_t> lastSize[2];
     RecordWriter w = RecordWriter::IntoBlock(coded, lastSize[coded].load(std::memory_order_relaxed));
     const int st = WriteTreeWith(w, p, selectedOnly, checkMenu, menuItem);

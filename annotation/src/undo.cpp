@@ -4,6 +4,7 @@
 #include "undo.h"
 
 #include "automation.h"
+#include "capturedlg.h"
 
 #include "properties.h"
 
@@ -73,6 +74,18 @@ bool CopyAutomation(AnnObject *d, const AutomationData &src) {
             if (CopyTree(level, &copy) != 1) return false;
             a->undoList[i] = HandleOf(copy);
         }
+    }
+    if (src.captureSettings) {
+        auto *cs = static_cast<CaptureSettings *>(std::malloc(sizeof(CaptureSettings)));
+        if (!cs) return false;
+        std::memcpy(cs, src.captureSettings, sizeof *cs);
+        // the format list's texts: the copy's own, not the source's
+        for (int32_t k = 0; k < cs->audioFormatCount && k < 12; ++k) {
+            int bit = 0;
+            while (bit < 11 && !(cs->audioFormats[k].bit >> bit & 1)) ++bit;
+            cs->audioFormats[k].text = AutoText(d, 277 + bit);
+        }
+        a->captureSettings = cs;
     }
     const char *face = a->autoTexts && a->autoTexts[ANN_AUTOTEXT_DIALOG_FONT] ? a->autoTexts[ANN_AUTOTEXT_DIALOG_FONT]
                                                                               : "MS Sans Serif";

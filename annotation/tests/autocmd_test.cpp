@@ -2,6 +2,7 @@
 // automated window or typed, with the common dialogs answered by a hook.
 #include "ann_autowin.h"
 #include "ann_autokit.h"
+#include "ann_dlgkit.h"
 
 #include <cmath>
 #include <string>
@@ -9,17 +10,6 @@
 using namespace anntest;
 
 namespace {
-
-std::string Saved(ANNHANDLE h, uint32_t format = ANN_FMT_NATIVE) {
-    HGLOBAL mem = nullptr;
-    uint32_t n = 0;
-    EXPECT_EQ(Y_AnnSaveMemory(h, format, 0, &mem, &n), 1);
-    if (!mem) return {};
-    std::string s(static_cast<const char *>(GlobalLock(mem)), n);
-    GlobalUnlock(mem);
-    GlobalFree(mem);
-    return s;
-}
 
 // What the common dialogs answer: a colour, a font, a file, or Cancel.
 struct Dialogs {

@@ -409,6 +409,14 @@ struct Scene : AutoRun {
         Y_AnnGetSelected(h, &s);
         return s;
     }
+    // A double click on a text-bearing object: its in-place editor.
+    HWND OpenEditor(int x, int y) {
+        Click(x, y);
+        Mouse(WM_LBUTTONDBLCLK, x, y, MK_LBUTTON);
+        Up(x, y);
+        Pump();
+        return Child();
+    }
 };
 
 TEST(AnnAutoWnd, ClicksSelect) {
@@ -684,11 +692,7 @@ TEST(AnnAutoWnd, EditorCancelsOnEscapeAndClearsOnEmpty) {
     s.Click(200, 200);
     s.Pump();
     EXPECT_EQ(s.Child(), nullptr); // a single click selects
-    s.Click(200, 200);
-    s.Mouse(WM_LBUTTONDBLCLK, 200, 200, MK_LBUTTON);
-    s.Up(200, 200);
-    s.Pump();
-    HWND e = s.Child();
+    HWND e = s.OpenEditor(200, 200);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(GetCapture(), e); // no drag started
     SendMessageA(e, WM_CHAR, 'x', 0);
@@ -698,11 +702,7 @@ TEST(AnnAutoWnd, EditorCancelsOnEscapeAndClearsOnEmpty) {
     Y_AnnGetText(t, text);
     EXPECT_STREQ(text, "before");
     // again, emptied and left by a click outside
-    s.Click(200, 200);
-    s.Mouse(WM_LBUTTONDBLCLK, 200, 200, MK_LBUTTON);
-    s.Up(200, 200);
-    s.Pump();
-    e = s.Child();
+    e = s.OpenEditor(200, 200);
     ASSERT_NE(e, nullptr);
     SendMessageA(e, WM_CHAR, '\b', 0);
     s.Down(10, 10);
@@ -918,11 +918,7 @@ TEST(AnnAutoWnd, EditorKeepsTheMouseAndCommitsOneUndoLevel) {
     ASSERT_EQ(Y_AnnSetAutoUndoEnable(s.autom, 1), 1);
     ANNHANDLE t = s.Add(ANN_OBJECT_TEXT, 150, 170, 300, 230);
     Y_AnnSetText(t, "before", 0);
-    s.Click(200, 200);
-    s.Mouse(WM_LBUTTONDBLCLK, 200, 200, MK_LBUTTON);
-    s.Up(200, 200);
-    s.Pump();
-    HWND e = s.Child();
+    HWND e = s.OpenEditor(200, 200);
     ASSERT_NE(e, nullptr);
     uint32_t levels = 99;
     ASSERT_EQ(Y_AnnGetUndoDepth(s.autom, &levels, nullptr), 1);

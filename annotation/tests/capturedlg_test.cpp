@@ -4,6 +4,7 @@
 // rate and the driver's frame size, End Capture stops it, OK stores the
 // file name as the video's text, and without drivers only Cancel is left.
 #include "ann_autowin.h"
+#include "ann_dlgkit.h"
 
 #include <yx/yxcapture.h>
 
@@ -59,45 +60,6 @@ struct CaptureHooks {
     ~CaptureHooks() {
         if (setDrivers) setDrivers(nullptr, 0);
         if (lib) dlclose(lib);
-    }
-};
-
-std::string Text(HWND dlg, int id) {
-    char buf[300] = "";
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-}
-
-std::string ComboItem(HWND dlg, int id, int i) {
-    char buf[300] = "";
-    SendDlgItemMessageA(dlg, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-    return buf;
-}
-
-bool On(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != 0; }
-
-int Beeps() {
-    int n = 0;
-    for (int i = 0; i < YxTestUserLogCount(); ++i) {
-        YxTestUserLogEntry e{};
-        if (YxTestUserLogGet(i, &e) && e.nKind == YX_USERLOG_BEEP) ++n;
-    }
-    return n;
-}
-
-// Runs fn once with the dialog, then lets it close (fn presses OK or
-// Cancel itself, or the dialog is cancelled).
-struct OneShot {
-    std::function<void(HWND)> fn;
-    bool ran = false;
-    explicit OneShot(std::function<void(HWND)> f) : fn(std::move(f)) { YxTestSetDialogScript(&Run, this); }
-    ~OneShot() { YxTestSetDialogScript(nullptr, nullptr); }
-    static BOOL Run(HWND dlg, void *ctx) {
-        auto *o = static_cast<OneShot *>(ctx);
-        if (o->ran) return FALSE;
-        o->ran = true;
-        o->fn(dlg);
-        return TRUE;
     }
 };
 
@@ -200,23 +162,23 @@ TEST(AnnCapture, CapturesIntoTheVideosFile) {
     int audioSelOnB = -1;
     std::string audioOnB;
     {
-        OneShot o([&](HWND dlg) {
+        Script o([&](HWND dlg) {
             char caption[64] = "";
             GetWindowTextA(dlg, caption, sizeof caption);
             seen = {caption, ComboItem(dlg, 26401, 0), ComboItem(dlg, 26401, 1), Text(dlg, 26442),
                     Text(dlg, 26415), Text(dlg, 26425), Text(dlg, 26423), Text(dlg, 26427)};
-            okBefore = On(dlg, IDOK);
-            endBefore = On(dlg, 26421);
+            okBefore = Enabled(dlg, IDOK);
+            endBefore = Enabled(dlg, 26421);
             atStart = hooks.State();
             // display modes: the preview rate follows the preview button
             display.push_back(hooks.Display());
             YxTestDlgClick(dlg, 26413);
-            display.push_back(hooks.Display() + (On(dlg, 26415) ? " rate on" : " rate off"));
+            display.push_back(hooks.Display() + (Enabled(dlg, 26415) ? " rate on" : " rate off"));
             YxTestDlgClick(dlg, 26411);
             display.push_back(hooks.Display());
             YxTestDlgClick(dlg, 26412);
             YxTestDlgType(dlg, 26415, "12");
-            display.push_back(hooks.Display() + (On(dlg, 26415) ? " rate on" : " rate off"));
+            display.push_back(hooks.Display() + (Enabled(dlg, 26415) ? " rate on" : " rate off"));
             // the driver's own dialogs
             YxTestDlgClick(dlg, 26402);
             YxTestDlgClick(dlg, 26405);
@@ -231,7 +193,7 @@ TEST(AnnCapture, CapturesIntoTheVideosFile) {
                                     reinterpret_cast<LPARAM>(&to));
                 const bool focused = GetFocus() == GetDlgItem(dlg, b.id) && from == 0 &&
                                      to == static_cast<DWORD>(Text(dlg, b.id).size());
-                if (Beeps() != before + 1 || !focused || On(dlg, IDOK))
+                if (Beeps() != before + 1 || !focused || Enabled(dlg, IDOK))
                     refused.push_back(std::to_string(b.id) + "=" + b.text + " (" + std::to_string(Beeps() - before) +
                                       (focused ? " focused)" : " not focused and selected)"));
                 YxTestDlgType(dlg, b.id, b.good);
@@ -239,12 +201,12 @@ TEST(AnnCapture, CapturesIntoTheVideosFile) {
             YxTestDlgChoose(dlg, 26441, 2, FALSE);
             YxTestDlgClick(dlg, 26420);
             seen.push_back(Text(dlg, 26432));
-            okAfter = On(dlg, IDOK);
+            okAfter = Enabled(dlg, IDOK);
             afterCapture = hooks.State();
             // another driver: its own options and audio formats
             YxTestDlgChoose(dlg, 26401, 1, FALSE);
-            formatOnB = On(dlg, 26402);
-            overlayOnB = On(dlg, 26413);
+            formatOnB = Enabled(dlg, 26402);
+            overlayOnB = Enabled(dlg, 26413);
             audioSelOnB = static_cast<int>(SendDlgItemMessageA(dlg, 26441, CB_GETCURSEL, 0, 0));
             audioOnB = ComboItem(dlg, 26441, 0);
             YxTestDlgChoose(dlg, 26401, 0, FALSE);
@@ -298,13 +260,13 @@ TEST(AnnCapture, CapturesIntoTheVideosFile) {
     bool okAfterFailure = true;
     std::vector<std::string> again;
     {
-        OneShot o([&](HWND dlg) {
+        Script o([&](HWND dlg) {
             again = {Text(dlg, 26425), Text(dlg, 26423), IsDlgButtonChecked(dlg, 26422) ? "on" : "off",
-                     On(dlg, IDOK) ? "ok" : "no ok"};
+                     Enabled(dlg, IDOK) ? "ok" : "no ok"};
             YxTestDlgChoose(dlg, 26401, 1, FALSE);
             YxTestDlgClick(dlg, 26433);
             YxTestDlgClick(dlg, 26420);
-            okAfterFailure = On(dlg, IDOK);
+            okAfterFailure = Enabled(dlg, IDOK);
             YxTestDlgClick(dlg, 26433);
             again.push_back(Text(dlg, 26442));
             // the click on End Capture waits in the queue until the capture
@@ -351,10 +313,10 @@ TEST(AnnCapture, WithoutDriversOnlyCancel) {
     std::string first;
     std::vector<int> enabled;
     {
-        OneShot o([&](HWND dlg) {
+        Script o([&](HWND dlg) {
             first = ComboItem(dlg, 26401, 0);
             for (int id : {26401, 26402, 26410, 26412, 26420, 26421, 26425, 26433, 26435, IDOK, IDCANCEL})
-                if (On(dlg, id)) enabled.push_back(id);
+                if (Enabled(dlg, id)) enabled.push_back(id);
             YxTestDlgClick(dlg, IDCANCEL);
         });
         s.win.events.clear();

@@ -3,6 +3,7 @@
 // only the objects whose lock changed are reported; the key is hidden and
 // limited to 30 characters.
 #include "ann_autowin.h"
+#include "ann_dlgkit.h"
 
 #include <string>
 #include <vector>
@@ -27,14 +28,6 @@ struct KeyScript {
     }
     ~KeyScript() { YxTestSetDialogScript(nullptr, nullptr); }
 
-    static int Beeps() {
-        int n = 0;
-        for (int i = 0; i < YxTestUserLogCount(); ++i) {
-            YxTestUserLogEntry e{};
-            if (YxTestUserLogGet(i, &e) && e.nKind == YX_USERLOG_BEEP) ++n;
-        }
-        return n;
-    }
     static BOOL Run(HWND dlg, void *ctx) {
         auto *s = static_cast<KeyScript *>(ctx);
         if (s->next == 0) {
@@ -59,12 +52,6 @@ int Locked(ANNHANDLE h) {
     int v = -1;
     Y_AnnGetLocked(h, &v);
     return v;
-}
-
-uint32_t UndoLevels(ANNHANDLE autom) {
-    uint32_t used = 99;
-    Y_AnnGetUndoDepth(autom, &used, nullptr);
-    return used;
 }
 
 TEST(AnnKeyDialog, LocksAndUnlocksReportingOnlyWhatChanged) {

@@ -5,6 +5,7 @@
 // the object, on the automation's defaults and on the selected objects.
 #include "ann_autowin.h"
 #include "ann_autokit.h"
+#include "ann_dlgkit.h"
 #include "../src/autoedit.h"
 
 #include <functional>
@@ -36,30 +37,6 @@ struct Steps {
     bool AllRun() const { return next == steps.size(); }
 };
 
-std::string Text(HWND dlg, int id) {
-    char buf[256] = "";
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-}
-
-std::string Caption(HWND dlg) {
-    char buf[64] = "";
-    GetWindowTextA(dlg, buf, sizeof buf);
-    return buf;
-}
-
-bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != FALSE; }
-bool Checked(HWND dlg, int id) { return IsDlgButtonChecked(dlg, id) == BST_CHECKED; }
-int Selection(HWND dlg, int id) { return static_cast<int>(SendDlgItemMessageA(dlg, id, CB_GETCURSEL, 0, 0)); }
-
-int Beeps() {
-    int n = 0;
-    YxTestUserLogEntry e;
-    for (int i = 0; i < YxTestUserLogCount(); ++i)
-        if (YxTestUserLogGet(i, &e) && e.nKind == YX_USERLOG_BEEP) ++n;
-    return n;
-}
-
 int32_t Status(ANNHANDLE autom) { return Record(autom)->kindData.automation->dialogStatus; }
 
 // The client size the template asks for, in pixels of the dialog's font.
@@ -90,18 +67,6 @@ Unit UnitOf(ANNHANDLE h) {
     return u;
 }
 
-// The tree in the native text form.
-std::string Saved(ANNHANDLE h) {
-    HGLOBAL mem = nullptr;
-    uint32_t n = 0;
-    EXPECT_EQ(Y_AnnSaveMemory(h, ANN_FMT_NATIVE, 0, &mem, &n), 1);
-    if (!mem) return {};
-    std::string text(static_cast<const char *>(GlobalLock(mem)), n);
-    GlobalUnlock(mem);
-    GlobalFree(mem);
-    return text;
-}
-
 constexpr int kOk = IDOK, kApply = 26100, kUnits = 26255, kAbbrev = 26252, kPrecision = 26253, kGauge = 26254,
               kCheck1 = 26269 /* Show Length, Display Nodes, Acute, Show Name */, kCheck2 = 26270, kFirstEdit = 26250;
 
@@ -125,7 +90,7 @@ TEST(AnnRulerDialog, FillsRefusesAndSetsRulerAndDefaults) {
     Steps run({[&](HWND dlg) {
                    sized = ClientSize(dlg).cx == TemplateSize(dlg, 319, 90).cx &&
                            ClientSize(dlg).cy == TemplateSize(dlg, 319, 90).cy;
-                   seen = {Caption(dlg), Text(dlg, kCheck1), Text(dlg, 26258), std::to_string(Selection(dlg, kUnits)),
+                   seen = {Caption(dlg), Text(dlg, kCheck1), Text(dlg, 26258), std::to_string(ComboSel(dlg, kUnits)),
                            Text(dlg, kAbbrev), Text(dlg, kPrecision), Text(dlg, kGauge)};
                    applyOff = !Enabled(dlg, kApply);
                    gaugeOff = !Checked(dlg, kCheck2) && !Enabled(dlg, kGauge) && !Enabled(dlg, 26261) &&
@@ -293,7 +258,7 @@ TEST(AnnProtractorDialog, AbbreviationsRefusalsAndTarget) {
                            ClientSize(dlg).cy == TemplateSize(dlg, 249, 87).cy;
                    seen = {Caption(dlg),
                            Checked(dlg, kCheck1) ? "acute" : "obtuse",
-                           std::to_string(Selection(dlg, kUnits)),
+                           std::to_string(ComboSel(dlg, kUnits)),
                            Text(dlg, kAbbrev),
                            Text(dlg, kPrecision),
                            Text(dlg, kGauge)};
@@ -348,7 +313,7 @@ TEST(AnnProtractorDialog, FallbackWhenTheTargetHasNone) {
     ANNHANDLE note = Placed(s.root, ANN_OBJECT_NOTE, 20, 20, 120, 80);
     std::vector<std::string> seen;
     Steps run({[&](HWND dlg) {
-        seen = {Checked(dlg, kCheck1) ? "acute" : "obtuse", std::to_string(Selection(dlg, kUnits)),
+        seen = {Checked(dlg, kCheck1) ? "acute" : "obtuse", std::to_string(ComboSel(dlg, kUnits)),
                 Text(dlg, kAbbrev), Text(dlg, kPrecision), Text(dlg, kGauge)};
     }});
     // the command sent while the menu is up on the rectangle

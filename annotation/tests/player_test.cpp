@@ -4,8 +4,10 @@
 // the frame ffmpeg decodes in the video area, play from the selection start
 // on the virtual clock, pause; a file the media library cannot open gives
 // its status and shows no dialog.
+#include "ann_dlgkit.h"
 #include "ann_drawkit.h"
 
+#include <yx/yxcommctl.h>
 #include <yxplat_testing.h>
 
 #include <gtest/gtest.h>
@@ -23,13 +25,7 @@ namespace {
 
 constexpr int kW = 48, kH = 32, kFrames = 12;
 
-std::string Text(HWND dlg, int id) {
-    char buf[64] = {};
-    GetWindowTextA(GetDlgItem(dlg, id), buf, sizeof buf);
-    return buf;
-}
-
-struct Script {
+struct PlayerRun {
     int step = 0, calls = 0;
     std::vector<std::string> seen; // texts read along the way
     std::vector<uint8_t> video;    // the video area after three steps
@@ -38,7 +34,7 @@ struct Script {
 };
 
 BOOL Drive(HWND dlg, void *ctx) {
-    auto *s = static_cast<Script *>(ctx);
+    auto *s = static_cast<PlayerRun *>(ctx);
     ++s->calls;
     switch (s->step++) {
     case 0:
@@ -90,10 +86,43 @@ LRESULT CALLBACK HostProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     return DefWindowProcA(h, m, w, l);
 }
 
+// A window of the application holding a tree with one video object.
+struct Host {
+    HWND hwnd = nullptr;
+    Tree t;
+    ANNHANDLE video = nullptr;
+    Host() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = HostProc;
+        wc.lpszClassName = "YxPlayerHost";
+        RegisterClassA(&wc);
+        hwnd = CreateWindowExA(0, "YxPlayerHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr, nullptr,
+                               nullptr);
+        EXPECT_EQ(Y_AnnSetWnd(t.root, hwnd), 1);
+        video = t.Rect(ANN_OBJECT_VIDEO, 10, 10, 60, 40);
+    }
+    ~Host() {
+        DestroyWindow(hwnd);
+        UnregisterClassA("YxPlayerHost", nullptr);
+    }
+    Host(const Host &) = delete;
+    Host &operator=(const Host &) = delete;
+};
+
+// A temporary folder, gone at the end.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char tmpl[] = "/tmp/yxplayerXXXXXX";
+        EXPECT_NE(mkdtemp(tmpl), nullptr);
+        path = tmpl;
+    }
+    ~TempDir() { EXPECT_EQ(std::system(("rm -rf " + path).c_str()), 0); }
+};
+
 TEST(AnnPlayer, ActivatingAVideoRunsThePlayer) {
-    char tmpl[] = "/tmp/yxplayerXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    TempDir tmp;
+    const std::string &dir = tmp.path;
     const std::string src = "-f lavfi -i testsrc=size=" + std::to_string(kW) + "x" + std::to_string(kH) +
                             ":rate=10 -frames:v " + std::to_string(kFrames);
     ASSERT_EQ(std::system(("cd " + dir + " && ffmpeg -v error " + src + " -c:v rawvideo -pix_fmt bgr24 v.avi && " +
@@ -104,19 +133,11 @@ TEST(AnnPlayer, ActivatingAVideoRunsThePlayer) {
     const std::vector<uint8_t> want((std::istreambuf_iterator<char>(f3)), std::istreambuf_iterator<char>());
 
     YxTestSetScreen(24, 800, 600, nullptr, 0);
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = reinterpret_cast<HINSTANCE>(uintptr_t(0x50000));
-    wc.lpszClassName = "YxPlayerHost";
-    RegisterClassA(&wc);
-    HWND host = CreateWindowExA(0, "YxPlayerHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-    Tree t;
-    ASSERT_EQ(Y_AnnSetWnd(t.root, host), 1);
-    ANNHANDLE video = t.Rect(ANN_OBJECT_VIDEO, 10, 10, 60, 40);
+    Host h;
+    const ANNHANDLE video = h.video;
     ASSERT_EQ(Y_AnnSetText(video, (dir + "/v.avi").c_str(), 0), 1);
 
-    Script s;
+    PlayerRun s;
     YxTestSetDialogScript(Drive, &s);
     g_events.clear();
     EXPECT_EQ(Y_AnnSetActiveState(video, 1), 1);
@@ -146,7 +167,7 @@ TEST(AnnPlayer, ActivatingAVideoRunsThePlayer) {
     EXPECT_EQ(g_events.back().first, WPARAM(ANN_EVENT_DEACTIVATE));
 
     // a file the library cannot open: its status, no dialog
-    Script none;
+    PlayerRun none;
     YxTestSetDialogScript(Drive, &none);
     ASSERT_EQ(Y_AnnSetText(video, (dir + "/missing.avi").c_str(), 0), 1);
     EXPECT_EQ(Y_AnnSetActiveState(video, 1), YX_ERR_OPEN);
@@ -156,11 +177,6 @@ TEST(AnnPlayer, ActivatingAVideoRunsThePlayer) {
     EXPECT_EQ(none.calls, 0);
     YxTestSetDialogScript(nullptr, nullptr);
 
-    DestroyWindow(host);
-    UnregisterClassA("YxPlayerHost", wc.hInstance);
-    DestroyWindow(host);
-    UnregisterClassA("YxPlayerFitHost", wc.hInstance);
-    ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
 }
 
 } // namespace
@@ -209,9 +225,8 @@ BOOL Measure(HWND dlg, void *ctx) {
 // until the dialog fits. While playing, the play button shows the pause
 // icon and the status icon turns.
 TEST(AnnPlayer, VideosFitTheFrameOrGrowTheDialogWithinTheWorkArea) {
-    char tmpl[] = "/tmp/yxplayfitXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+    TempDir tmp;
+    const std::string &dir = tmp.path;
     std::string cmd = "cd " + dir;
     for (const char *size : {"48x32", "400x300", "800x600"})
         cmd += std::string(" && ffmpeg -v error -f lavfi -i testsrc=size=") + size + ":rate=10 -frames:v 2 -c:v mjpeg " +
@@ -221,16 +236,8 @@ TEST(AnnPlayer, VideosFitTheFrameOrGrowTheDialogWithinTheWorkArea) {
     YxTestSetScreen(24, 640, 480, nullptr, 0);
     RECT work{};
     ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HostProc;
-    wc.hInstance = reinterpret_cast<HINSTANCE>(uintptr_t(0x50000));
-    wc.lpszClassName = "YxPlayerFitHost";
-    RegisterClassA(&wc);
-    HWND host = CreateWindowExA(0, "YxPlayerFitHost", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-    Tree t;
-    ASSERT_EQ(Y_AnnSetWnd(t.root, host), 1);
-    ANNHANDLE video = t.Rect(ANN_OBJECT_VIDEO, 10, 10, 60, 40);
+    Host h;
+    const ANNHANDLE video = h.video;
     const int bx = GetSystemMetrics(SM_CXBORDER) + GetSystemMetrics(SM_CXDLGFRAME) + GetSystemMetrics(45 /* SM_CXEDGE */) + 1,
               by = GetSystemMetrics(SM_CYBORDER) + GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(46 /* SM_CYEDGE */) + 1;
     auto run = [&](const char *size) {
@@ -280,9 +287,153 @@ TEST(AnnPlayer, VideosFitTheFrameOrGrowTheDialogWithinTheWorkArea) {
         EXPECT_EQ(l->pausedIcon, LoadIconA(engine, MAKEINTRESOURCEA(26153)));
         EXPECT_EQ(l->statusPaused, LoadIconA(engine, MAKEINTRESOURCEA(26163)));
     }
-    DestroyWindow(host);
-    UnregisterClassA("YxPlayerFitHost", wc.hInstance);
-    ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+}
+
+} // namespace
+
+namespace {
+
+struct Step {
+    int button;
+    const char *current, *selStart, *selEnd; // frames shown afterwards
+};
+
+struct Steps {
+    std::vector<Step> steps;
+    std::vector<std::string> seen, want;
+    std::vector<int> sliders; // balance, volume, speed: min, max, position each; then the position slider's
+    int runs = 0;
+};
+
+BOOL RunSteps(HWND dlg, void *ctx) {
+    auto *s = static_cast<Steps *>(ctx);
+    if (s->runs++) return FALSE;
+    for (int id : {26321, 26322, 26323, 26360})
+        for (UINT m : {TBM_GETRANGEMIN, TBM_GETRANGEMAX, TBM_GETPOS})
+            s->sliders.push_back(static_cast<int>(SendDlgItemMessageA(dlg, id, m, 0, 0)));
+    for (UINT m : {TBM_GETSELSTART, TBM_GETSELEND})
+        s->sliders.push_back(static_cast<int>(SendDlgItemMessageA(dlg, 26360, m, 0, 0)));
+    for (const Step &st : s->steps) {
+        YxTestDlgClick(dlg, st.button);
+        const std::string label = std::to_string(st.button) + ": ";
+        s->seen.push_back(label + Text(dlg, 26366) + " " + Text(dlg, 26362) + "-" + Text(dlg, 26364) + " slider " +
+                          std::to_string(SendDlgItemMessageA(dlg, 26360, TBM_GETPOS, 0, 0)) + " " +
+                          std::to_string(SendDlgItemMessageA(dlg, 26360, TBM_GETSELSTART, 0, 0)) + "-" +
+                          std::to_string(SendDlgItemMessageA(dlg, 26360, TBM_GETSELEND, 0, 0)));
+        s->want.push_back(label + st.current + " " + st.selStart + "-" + st.selEnd + " slider " + st.current + " " +
+                          st.selStart + "-" + st.selEnd);
+    }
+    return TRUE;
+}
+
+// The sliders' ranges and first positions, and the buttons that move the
+// position and the selection: frames shown, the position slider and its
+// selection agree after each, and nothing goes past either end.
+TEST(AnnPlayer, ButtonsMoveThePositionAndTheSelection) {
+    TempDir tmp;
+    const std::string &dir = tmp.path;
+    ASSERT_EQ(std::system(("cd " + dir + " && ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=10 -frames:v 12 " +
+                           "-c:v rawvideo -pix_fmt bgr24 v.avi")
+                              .c_str()),
+              0);
+    YxTestSetScreen(24, 800, 600, nullptr, 0);
+    Host h;
+    const ANNHANDLE video = h.video;
+    ASSERT_EQ(Y_AnnSetText(video, (dir + "/v.avi").c_str(), 0), 1);
+    Steps s;
+    s.steps = {
+        {26347, "0", "0", "12"},  // previous frame at 0 stays at 0
+        {26348, "1", "0", "12"},  {26348, "2", "0", "12"},
+        {26349, "2", "2", "12"},  // selection starts here
+        {26344, "12", "2", "12"}, // forward to the end
+        {26348, "12", "2", "12"}, // and no further
+        {26347, "11", "2", "12"}, {26347, "10", "2", "12"},
+        {26350, "10", "2", "10"}, // selection ends here
+        {26343, "0", "2", "10"},  // rewind
+        {26346, "10", "2", "10"}, // to the selection end
+        {26345, "2", "2", "10"},  // to the selection start
+        {26348, "3", "2", "10"},
+        {26342, "3", "2", "10"},  // stop does nothing while nothing plays
+        {26341, "3", "2", "10"},  // play
+        {26342, "2", "2", "10"},  // stop: back to the selection start
+    };
+    YxTestSetDialogScript(RunSteps, &s);
+    EXPECT_EQ(Y_AnnSetActiveState(video, 1), 1);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(s.seen, s.want);
+    EXPECT_EQ(s.sliders, (std::vector<int>{-100, 100, 0, 0, 100, 50, 0, 200, 100, 0, 12, 0, 0, 12}))
+        << "balance, volume, speed, position: range and position; the selection";
+}
+
+} // namespace
+
+namespace {
+
+// The dialog's tooltip window, seen when it shows a tip.
+struct TipWatch {
+    static inline WNDPROC prev = nullptr;
+    static inline HWND tip = nullptr;
+    static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
+        if (m == WM_NOTIFY && reinterpret_cast<NMHDR *>(l)->code == TTN_SHOW) tip = reinterpret_cast<NMHDR *>(l)->hwndFrom;
+        return CallWindowProcA(prev, h, m, w, l);
+    }
+};
+
+std::string TipOf(HWND tip, HWND dlg, int id) {
+    char text[80] = {};
+    TOOLINFOA ti{};
+    ti.cbSize = sizeof ti;
+    ti.hwnd = dlg;
+    ti.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(dlg, id));
+    ti.lpszText = text;
+    SendMessageA(tip, TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&ti));
+    return text;
+}
+
+struct Tips {
+    std::vector<std::string> idle;
+    std::string playing, paused;
+    int runs = 0;
+};
+
+BOOL ReadTips(HWND dlg, void *ctx) {
+    auto *t = static_cast<Tips *>(ctx);
+    if (t->runs++) return FALSE;
+    TipWatch::tip = nullptr;
+    TipWatch::prev = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TipWatch::Proc)));
+    YxTestMouse(GetDlgItem(dlg, 26343), WM_MOUSEMOVE, 4, 4, 0);
+    YxTestAdvanceClock(600);
+    YxTestPump();
+    SetWindowLongPtrA(dlg, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TipWatch::prev));
+    if (!TipWatch::tip) return TRUE;
+    for (int id = 26341; id <= 26350; ++id) t->idle.push_back(TipOf(TipWatch::tip, dlg, id));
+    YxTestDlgClick(dlg, 26341);
+    t->playing = TipOf(TipWatch::tip, dlg, 26341);
+    YxTestDlgClick(dlg, 26341);
+    t->paused = TipOf(TipWatch::tip, dlg, 26341);
+    return TRUE;
+}
+
+// Every icon button carries its tip; while playing, the play button's
+// tip reads "Pause", changed in place.
+TEST(AnnPlayer, ButtonTipsAndPauseWhilePlaying) {
+    TempDir tmp;
+    ASSERT_EQ(std::system(("cd " + tmp.path + " && ffmpeg -v error -f lavfi -i testsrc=size=32x24:rate=10 -frames:v 4 " +
+                           "-c:v rawvideo -pix_fmt bgr24 v.avi")
+                              .c_str()),
+              0);
+    YxTestSetScreen(24, 800, 600, nullptr, 0);
+    Host h;
+    ASSERT_EQ(Y_AnnSetText(h.video, (tmp.path + "/v.avi").c_str(), 0), 1);
+    Tips t;
+    YxTestSetDialogScript(ReadTips, &t);
+    EXPECT_EQ(Y_AnnSetActiveState(h.video, 1), 1);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(t.idle, (std::vector<std::string>{"Play", "Stop", "Rewind", "Forward", "Goto start of selection",
+                                                 "Goto end of selection", "Previous frame", "Next Frame",
+                                                 "Set start of selection", "Set end of selection"}));
+    EXPECT_EQ(t.playing, "Pause");
+    EXPECT_EQ(t.paused, "Play");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // lists chosen, buttons pressed, tabs picked.
 #include "ann_autowin.h"
 #include "ann_autokit.h"
+#include "ann_dlgkit.h"
 #include "../src/autoedit.h"
 
 #include <functional>
@@ -15,46 +16,6 @@ namespace {
 
 yx::ann::AutomationData &Auto(ANNHANDLE a) { return *Record(a)->kindData.automation; }
 
-// Runs f once on the first dialog the modal loop shows; the platform then
-// cancels whatever is still open.
-struct Script {
-    std::function<void(HWND)> f;
-    int runs = 0;
-    explicit Script(std::function<void(HWND)> fn) : f(std::move(fn)) { YxTestSetDialogScript(&Run, this); }
-    ~Script() { YxTestSetDialogScript(nullptr, nullptr); }
-    static BOOL Run(HWND dlg, void *ctx) {
-        auto *s = static_cast<Script *>(ctx);
-        if (s->runs++) return FALSE;
-        s->f(dlg);
-        return TRUE;
-    }
-};
-
-int Beeps() {
-    int n = 0;
-    for (int i = 0; i < YxTestUserLogCount(); ++i) {
-        YxTestUserLogEntry e{};
-        if (YxTestUserLogGet(i, &e) && e.nKind == YX_USERLOG_BEEP) ++n;
-    }
-    return n;
-}
-
-std::string Text(HWND dlg, int id) {
-    char buf[256] = "";
-    GetDlgItemTextA(dlg, id, buf, sizeof buf);
-    return buf;
-}
-
-std::string ListItem(HWND dlg, int id, int i) {
-    char buf[128] = "";
-    SendDlgItemMessageA(dlg, id, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buf));
-    return buf;
-}
-
-int ListCount(HWND dlg, int id) { return static_cast<int>(SendDlgItemMessageA(dlg, id, CB_GETCOUNT, 0, 0)); }
-int ListSel(HWND dlg, int id) { return static_cast<int>(SendDlgItemMessageA(dlg, id, CB_GETCURSEL, 0, 0)); }
-bool Enabled(HWND dlg, int id) { return IsWindowEnabled(GetDlgItem(dlg, id)) != 0; }
-
 double Width(ANNHANDLE h) {
     double w = -1;
     Y_AnnGetLineWidth(h, &w);
@@ -64,23 +25,6 @@ uint32_t Style(ANNHANDLE h) {
     uint32_t v = 99;
     Y_AnnGetLineStyle(h, &v);
     return v;
-}
-
-std::string Saved(ANNHANDLE h) {
-    HGLOBAL mem = nullptr;
-    uint32_t n = 0;
-    EXPECT_EQ(Y_AnnSaveMemory(h, ANN_FMT_NATIVE, 0, &mem, &n), 1);
-    if (!mem) return {};
-    std::string s(static_cast<const char *>(GlobalLock(mem)), n);
-    GlobalUnlock(mem);
-    GlobalFree(mem);
-    return s;
-}
-
-uint32_t UndoLevels(ANNHANDLE a) {
-    uint32_t used = 99;
-    Y_AnnGetUndoDepth(a, &used, nullptr);
-    return used;
 }
 
 constexpr int kEdit = 26250, kCombo1 = 26255, kCombo2 = 26256, kCombo3 = 26257, kApply = 26100, kTab = 26271;
@@ -241,7 +185,7 @@ TEST(AnnFillDialog, ModesPatternsAndPolygonFill) {
     bool patternOn = true, polyOn = true;
     {
         Script sc([&](HWND dlg) {
-            for (int i = 0; i < ListCount(dlg, kCombo1); ++i) modes.push_back(ListItem(dlg, kCombo1, i));
+            for (int i = 0; i < ComboCount(dlg, kCombo1); ++i) modes.push_back(ComboItem(dlg, kCombo1, i));
             patternOn = Enabled(dlg, kCombo2);
             polyOn = Enabled(dlg, kCombo3);
             YxTestDlgChoose(dlg, kCombo1, 1, FALSE);
@@ -262,10 +206,10 @@ TEST(AnnFillDialog, ModesPatternsAndPolygonFill) {
     int count = 0, patternSel = -2;
     {
         Script sc([&](HWND dlg) {
-            count = ListCount(dlg, kCombo1);
+            count = ComboCount(dlg, kCombo1);
             patternOn = Enabled(dlg, kCombo2);
             polyOn = Enabled(dlg, kCombo3);
-            patternSel = ListSel(dlg, kCombo2);
+            patternSel = ComboSel(dlg, kCombo2);
             YxTestDlgChoose(dlg, kCombo1, ANN_MODE_TRANSLUCENT, FALSE);
             YxTestDlgChoose(dlg, kCombo2, ANN_PATTERN_CROSS, FALSE);
             YxTestDlgChoose(dlg, kCombo3, 1, FALSE);
@@ -322,7 +266,7 @@ TEST(AnnTextAndRop2Dialogs, TextOnTheTargetOnlyRop2AlsoAsDefault) {
     std::vector<std::string> items;
     {
         Script sc([&](HWND dlg) {
-            for (int i = 0; i < ListCount(dlg, kCombo1); ++i) items.push_back(ListItem(dlg, kCombo1, i));
+            for (int i = 0; i < ComboCount(dlg, kCombo1); ++i) items.push_back(ComboItem(dlg, kCombo1, i));
             YxTestDlgChoose(dlg, kCombo1, ANN_ROP2_XOR, FALSE);
             YxTestDlgClick(dlg, IDOK);
         });

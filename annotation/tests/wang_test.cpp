@@ -3,6 +3,7 @@
 // names in the data never opened without the caller's callback, and lying
 // picture blocks refused.
 #include "ann_testkit.h"
+#include "ann_dlgkit.h"
 
 #include <yx/yxkernel.h>
 
@@ -14,17 +15,6 @@
 using namespace anntest;
 
 namespace {
-
-std::string SaveAs(ANNHANDLE h, uint32_t format) {
-    HGLOBAL mem = nullptr;
-    uint32_t n = 0;
-    EXPECT_EQ(Y_AnnSaveMemory(h, format, 0, &mem, &n), 1);
-    if (!mem) return {};
-    std::string s(static_cast<const char *>(GlobalLock(mem)), n);
-    GlobalUnlock(mem);
-    GlobalFree(mem);
-    return s;
-}
 
 int LoadBytes(const std::string &b, ANNHANDLE *out) {
     return Y_AnnLoadMemory(b.data(), static_cast<uint32_t>(b.size()), out, nullptr);
@@ -118,7 +108,7 @@ TEST(AnnWang, PlainMarksDecodeAndLoad) {
     Tree t;
     ANNHANDLE r = t.Rect(ANN_OBJECT_RECT, 10, 20, 110, 70);
     Y_AnnSetForeColor(r, RGB(0x11, 0x22, 0x33), 0);
-    const std::string bytes = SaveAs(t.root, ANN_FMT_WANGTAG);
+    const std::string bytes = Saved(t.root, ANN_FMT_WANGTAG);
     const std::vector<std::string> rec = Records(bytes);
     // the container has no mark of its own in plain Wang form
     ASSERT_EQ(rec.size(), 3u) << bytes.size();
@@ -126,13 +116,13 @@ TEST(AnnWang, PlainMarksDecodeAndLoad) {
     EXPECT_EQ(rec[1].rfind("block OiGroup [Untitled]", 0), 0u);
     EXPECT_EQ(rec[2], "block OiIndex 0");
     Y_AnnSetFillMode(r, ANN_MODE_OPAQUE, 0);
-    EXPECT_EQ(Records(SaveAs(t.root, ANN_FMT_WANGTAG))[0].substr(0, 7), "mark 6 ");
+    EXPECT_EQ(Records(Saved(t.root, ANN_FMT_WANGTAG))[0].substr(0, 7), "mark 6 ");
     // a polygon of three points writes four, the first repeated
     ANNHANDLE poly = Item(t.root, ANN_OBJECT_POLYGON);
     const ANNPOINT p[3] = {{50, 50}, {90, 60}, {60, 95}};
     Y_AnnSetPoints(poly, p, 3);
     bool found = false;
-    for (const std::string &l : Records(SaveAs(t.root, ANN_FMT_WANGTAG)))
+    for (const std::string &l : Records(Saved(t.root, ANN_FMT_WANGTAG)))
         if (l.rfind("block OiAnoDat 4 ", 0) == 0) found = true;
     EXPECT_TRUE(found);
     Y_AnnDestroy(poly, 0);
@@ -175,7 +165,7 @@ TEST(AnnWang, PrivateRecordsRoundTrip) {
     ANNHANDLE ruler = Item(t.root, ANN_OBJECT_RULER);
     const ANNPOINT rp[2] = {{300, 200}, {380, 260}};
     Y_AnnSetPoints(ruler, rp, 2);
-    const std::string bytes = SaveAs(t.root, ANN_FMT_TIFFTAG);
+    const std::string bytes = Saved(t.root, ANN_FMT_TIFFTAG);
     const std::vector<std::string> rec = Records(bytes);
     int marks = 0, own = 0;
     for (const std::string &l : rec) {

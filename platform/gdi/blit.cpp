@@ -88,7 +88,10 @@ Tile BrushTile(const Dc &dc, const Bitmap &dst, const Brush *b) {
         const uint8_t *rows = kHatch[std::min<uintptr_t>(b->lb.lbHatch, 5)];
         t.w = t.h = 8;
         for (int y = 0; y < 8; ++y)
-            for (int x = 0; x < 8; ++x) t.v.push_back((rows[y] >> (7 - x)) & 1 ? on : off);
+            for (int x = 0; x < 8; ++x) {
+                t.v.push_back((rows[y] >> (7 - x)) & 1 ? on : off);
+                t.on.push_back(static_cast<uint8_t>((rows[y] >> (7 - x)) & 1));
+            }
         break;
     }
     case BS_PATTERN:

@@ -224,12 +224,15 @@ uint32_t ColourToRaw(const Dc &dc, const Bitmap &dst, COLORREF cr);
 struct Tile {
     int w = 1, h = 1;
     std::vector<uint32_t> v;
-    uint32_t At(int x, int y, POINT org) const {
+    std::vector<uint8_t> on; // hatches: 1 on the hatch's lines (a transparent background keeps the rest)
+    size_t Index(int x, int y, POINT org) const {
         int tx = (x - static_cast<int>(org.x)) % w, ty = (y - static_cast<int>(org.y)) % h;
         if (tx < 0) tx += w;
         if (ty < 0) ty += h;
-        return v[static_cast<size_t>(ty) * w + tx];
+        return static_cast<size_t>(ty) * w + tx;
     }
+    uint32_t At(int x, int y, POINT org) const { return v[Index(x, y, org)]; }
+    bool On(int x, int y, POINT org) const { return on.empty() || on[Index(x, y, org)]; }
 };
 Tile BrushTile(const Dc &dc, const Bitmap &dst, const Brush *brush);
 // A brush whose pattern is a packed DIB's pixels in their own colours, one-bit

@@ -1426,8 +1426,16 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
             stack.pop_back();
         }
         break;
-    case kEmrIntersectClipRect: if (need(16)) IntersectClipRect(h, I(0), I(1), I(2), I(3)); break;
-    case kEmrExcludeClipRect: if (need(16)) ExcludeClipRect(h, I(0), I(1), I(2), I(3)); break;
+    case kEmrIntersectClipRect:
+    case kEmrExcludeClipRect:
+        if (need(16)) {
+            // under a turning transform, mapped by its two corners as GDI maps rectangles
+            RECT r{I(0), I(1), I(2), I(3)};
+            if (m.Turned() && !turning) r = TurnedRects({r})[0];
+            if (type == kEmrIntersectClipRect) IntersectClipRect(h, r.left, r.top, r.right, r.bottom);
+            else ExcludeClipRect(h, r.left, r.top, r.right, r.bottom);
+        }
+        break;
     case kEmrMoveToEx: if (need(8)) MoveToEx(h, I(0), I(1), nullptr); break;
     case kEmrLineTo: if (need(8)) LineTo(h, I(0), I(1)); break;
     // boxes are inclusive
@@ -1540,7 +1548,12 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
         m.Apply(h);
         break;
     }
-    case kEmrSetPixelV: if (need(12)) SetPixel(h, I(0), I(1), U(2)); break;
+    case kEmrSetPixelV:
+        if (need(12)) {
+            const POINT p = m.Turned() && !turning ? m.Transform(I(0), I(1)) : POINT{I(0), I(1)};
+            SetPixel(h, p.x, p.y, U(2));
+        }
+        break;
     case kEmrPolygon: case kEmrPolyline: case kEmrPolyBezier: case kEmrPolylineTo: case kEmrPolyBezierTo:
     case kEmrPolygon16: case kEmrPolyline16: case kEmrPolyBezier16: case kEmrPolylineTo16: case kEmrPolyBezierTo16: {
         const bool small = type >= kEmrPolyBezier16;

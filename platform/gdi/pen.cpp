@@ -88,7 +88,10 @@ struct Canvas {
     const Tile *penTile = nullptr;
     void Plot(int x, int y, uint32_t v) {
         if (!Visible(x, y)) return;
-        if (penTile) v = penTile->At(x, y, dc.brushOrg);
+        if (penTile) {
+            if (dc.bkMode == TRANSPARENT && !penTile->On(x, y, dc.brushOrg)) return;
+            v = penTile->At(x, y, dc.brushOrg);
+        }
         if (rop2 == R2_COPYPEN) RopRun(bm, y, x, x + 1, v, v); // the surface is not read
         else RopRun(bm, y, x, x + 1, Rop2(rop2, v, ~0u), Rop2(rop2, v, 0));
     }
@@ -108,6 +111,26 @@ struct Canvas {
                     });
                 }
         }
+    }
+    // The pixels of a region a tile draws: a hatch over a transparent
+    // background leaves the pixels between its lines alone.
+    void FillTile(const Region &r, const Tile &t, POINT org) {
+        if (dc.bkMode == TRANSPARENT && !t.on.empty()) {
+            for (const Region::Band &b : r.bands) {
+                const int y0 = std::max(b.top, 0), y1 = std::min(b.bottom, bm.height);
+                for (int y = y0; y < y1; ++y)
+                    for (uint32_t k = 0; k < b.count; ++k) {
+                        const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
+                        if (x0 < x1)
+                            ClipSpans(y, x0, x1, [&](int a, int e) {
+                                for (int x = a; x < e; ++x)
+                                    if (t.On(x, y, org)) bm.WriteRaw(x, y, Rop2(rop2, t.At(x, y, org), bm.ReadRaw(x, y)) & mask);
+                            });
+                    }
+            }
+            return;
+        }
+        Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
     }
     // Every pixel of a region through the ROP2 with pen value v, a run at a
     // time.
@@ -131,8 +154,7 @@ struct Canvas {
             FillSolid(r, t.v[0]);
             return;
         }
-        const POINT org = dc.brushOrg;
-        Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
+        FillTile(r, t, dc.brushOrg);
     }
 };
 
@@ -502,8 +524,7 @@ void DrawPath(Canvas &c, const std::vector<POINT> &pts, bool closed) {
         StrokeNear(stroke, pts, closed, w, cap, join, c.bm.width, c.bm.height);
     }
     if (pen.brush) {
-        const POINT org = c.dc.brushOrg;
-        c.Fill(stroke, [&tile, org](int x, int y) { return tile.At(x, y, org); });
+        c.FillTile(stroke, tile, c.dc.brushOrg);
     } else {
         c.FillSolid(stroke, fg);
     }
@@ -1249,8 +1270,7 @@ int RectOp(HDC hDC, const RECT *pRect, HBRUSH hBrush, bool frame, bool invert) {
     }
     if (br->lb.lbStyle == BS_NULL) return 1;
     const Tile t = BrushTile(*dc, c.bm, br.get());
-    const POINT org = dc->brushOrg;
-    c.Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
+    c.FillTile(r, t, dc->brushOrg);
     return 1;
 }
 

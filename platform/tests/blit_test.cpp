@@ -806,6 +806,36 @@ struct PensFixture : ::testing::Test {
     }
 };
 
+// A hatched brush over a transparent background draws its lines alone, in
+// shapes, FillRect and FillRgn alike (the rows are Wine 8.0's pixels of the
+// same calls, R the red ground, B the blue hatch).
+TEST_F(PensFixture, HatchesOverATransparentBackgroundDrawTheirLinesAlone) {
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0)), hatch = CreateHatchBrush(HS_CROSS, RGB(0, 0, 255));
+    const RECT all{0, 0, 24, 8}, box{8, 0, 16, 8};
+    FillRect(dc, &all, red);
+    SetBkMode(dc, TRANSPARENT);
+    SetBkColor(dc, RGB(0, 255, 0));
+    HGDIOBJ op = Sel(dc, GetStockObject(NULL_PEN)), ob = Sel(dc, hatch);
+    Rectangle(dc, 0, 0, 9, 9);
+    FillRect(dc, &box, hatch);
+    HRGN rg = CreateRectRgn(16, 0, 24, 8);
+    FillRgn(dc, rg, hatch);
+    const char *const wine[8] = {"RRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRR",
+                                 "BBBBBBBBBBBBBBBBBBBBBBBB", "RRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRR",
+                                 "RRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRR"};
+    for (int y = 0; y < 8; ++y) {
+        std::string row;
+        for (int x = 0; x < 24; ++x) {
+            const uint8_t *p = static_cast<const uint8_t *>(bits) + static_cast<size_t>(y) * Stride(40, 24) + 3 * x;
+            row += p[2] == 255 && !p[1] && !p[0] ? 'R' : !p[2] && !p[1] && p[0] == 255 ? 'B' : '?';
+        }
+        EXPECT_EQ(row, wine[y]) << "row " << y;
+    }
+    Sel(dc, op), Sel(dc, ob);
+    SetBkMode(dc, OPAQUE);
+    Del(rg), Del(red), Del(hatch);
+}
+
 // Every shape of the table with ten pens (styles, widths, null, inside frame)
 // and four brushes (null, solid, two hatches), and single lines in every
 // direction.

@@ -1372,8 +1372,15 @@ void XformSceneDirect(HDC dc, int s) {
         Sel(dc, p2);
         MoveToEx(dc, 4, 32, nullptr);
         LineTo(dc, 40, 32);
+        const LOGBRUSH hb{BS_HATCHED, RGB(0, 0, 255), HS_DIAGCROSS}; // its background transparent
+        HPEN p3 = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 7, &hb, 0, nullptr);
+        EXPECT_NE(p3, nullptr);
+        SetBkMode(dc, TRANSPARENT);
+        Sel(dc, p3);
+        MoveToEx(dc, 34, 4, nullptr);
+        LineTo(dc, 44, 24);
         Sel(dc, GetStockObject(BLACK_PEN));
-        Del(p1), Del(p2), Del(mono);
+        Del(p1), Del(p2), Del(p3), Del(mono);
     } else {
         pen = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | (s == 5 ? PS_ENDCAP_ROUND | PS_JOIN_ROUND : PS_ENDCAP_FLAT | PS_JOIN_MITER),
                            s == 5 ? 5 : 6, &lb, 0, nullptr);
@@ -1406,8 +1413,9 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
     ASSERT_FALSE(rows.empty()) << "gdi-oracle/metaxform.txt";
     const char *const names[] = {"rotate",         "shear",         "modify",      "userstyle",   "widestyle",
                                  "widen-round",    "widen-miter",   "widepen-rotate", "widepen-shear", "text-rotate",
-                                 "text-shear",     "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate"};
-    for (int s = 0; s < 15; ++s) {
+                                 "text-shear",     "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate",
+                                 "clip-rotate"};
+    for (int s = 0; s < 16; ++s) {
         if (s == 11) continue; // Wine does not turn bitmaps: see TurnedBitmapsSampleNearest
         const std::string name = names[s];
         SCOPED_TRACE(name);
@@ -1444,7 +1452,7 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
         // Wine writes user-styled and patterned pens as plain ones, losing
         // their lengths and patterns: those scenes play from our own
         // recording only
-        if (s != 3 && s != 4 && s < 13) {
+        if (s != 3 && s != 4 && s != 13 && s != 14) {
             const std::vector<uint8_t> eb = Unhex(rows.at("BE " + name));
             play(SetEnhMetaFileBits(static_cast<UINT>(eb.size()), eb.data()), "played");
         }

@@ -1526,6 +1526,21 @@ static void xform_scene2(HDC dc, int s, HPEN *pen) {
         DeleteObject(a), DeleteObject(b), DeleteObject(c), DeleteObject(g);
         break;
     }
+    case 15: { /* clipping rectangles and pixels under a rotation */
+        HBRUSH g = CreateSolidBrush(RGB(0, 120, 0));
+        set_xform(dc, 0.8660254f, 0.5f, -0.5f, 0.8660254f, 14, 1);
+        IntersectClipRect(dc, 2, 2, 30, 30);
+        ExcludeClipRect(dc, 8, 8, 16, 14);
+        SelectObject(dc, GetStockObject(NULL_PEN));
+        SelectObject(dc, g);
+        Rectangle(dc, 0, 0, 40, 40);
+        SelectClipRgn(dc, NULL);
+        SetPixelV(dc, 20, 10, RGB(200, 0, 0));
+        SetPixelV(dc, 2, 20, RGB(0, 0, 200));
+        SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        DeleteObject(g);
+        break;
+    }
     case 13: /* pens of pattern brushes, straight and under a rotation */
     case 14: {
         static const WORD checker[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
@@ -1550,6 +1565,16 @@ static void xform_scene2(HDC dc, int s, HPEN *pen) {
         SelectObject(dc, p2);
         MoveToEx(dc, 4, 32, NULL);
         LineTo(dc, 40, 32);
+        { /* a hatched pen, its background transparent */
+            LOGBRUSH hb = {BS_HATCHED, RGB(0, 0, 255), HS_DIAGCROSS};
+            HPEN p3 = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 7, &hb, 0, NULL);
+            SetBkMode(dc, TRANSPARENT);
+            SelectObject(dc, p3);
+            MoveToEx(dc, 34, 4, NULL);
+            LineTo(dc, 44, 24);
+            SelectObject(dc, GetStockObject(BLACK_PEN));
+            DeleteObject(p3);
+        }
         SelectObject(dc, GetStockObject(BLACK_PEN));
         DeleteObject(p1), DeleteObject(p2), DeleteObject(mono);
         break;
@@ -1650,13 +1675,14 @@ static void xform_scene(HDC dc, int s) {
 static void metaxform(void) {
     static const char *names[] = {"rotate",     "shear",     "modify",      "userstyle",  "widestyle",
                                   "widen-round", "widen-miter", "widepen-rotate", "widepen-shear", "text-rotate",
-                                  "text-shear", "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate"};
+                                  "text-shear", "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate",
+                                  "clip-rotate"};
     HDC screen = GetDC(NULL);
     const RECT frame = {0, 0, 256 * GetDeviceCaps(screen, HORZSIZE) * 100 / GetDeviceCaps(screen, HORZRES),
                         192 * GetDeviceCaps(screen, VERTSIZE) * 100 / GetDeviceCaps(screen, VERTRES)};
     ReleaseDC(NULL, screen);
     HDC dc = CreateCompatibleDC(NULL);
-    for (int s = 0; s < 15; ++s) {
+    for (int s = 0; s < 16; ++s) {
         void *bits;
         HBITMAP bm = dib(48, 40, 24, &bits, NULL, 0);
         HGDIOBJ old = SelectObject(dc, bm);

@@ -1,10 +1,12 @@
 // The platform's drawing paths that dialogs and the annotation engine lean
-// on, on a 1000 x 1000 32-bit DIB section: PatBlt through a clip of 400
-// rectangles (beside pixman filling the same boxes), 1,000 inverted frames
-// of four PatBlt calls each (the drag outlines' pattern; beside pixman
-// filling the same thin boxes), and 40 lines of antialiased text with and
-// without that clip (beside cairo showing the same lines in Liberation Sans
-// through FreeType, clipped to the same rectangles).
+// on, on a 1000 x 1000 32-bit DIB section: PatBlt and BitBlt through a clip
+// of 400 rectangles (beside pixman filling and copying the same boxes),
+// 1,000 inverted frames of four PatBlt calls each (the drag outlines'
+// pattern; beside pixman filling the same thin boxes), 1,000 FillRect calls
+// of control-sized boxes (beside pixman, one call per box) and their dotted
+// focus frames, and 40 lines of antialiased text with and without that clip
+// (beside cairo showing the same lines in Liberation Sans through FreeType,
+// clipped to the same rectangles).
 #include <yx/yxplatform.h>
 
 #include <benchmark/benchmark.h>
@@ -99,6 +101,32 @@ void BM_PixmanFillClipped(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * 400 * 40 * 40);
 }
 
+// A whole-surface copy from another DIB section through the clip of 400
+// rectangles (a paint of several invalid areas).
+void BM_BitBltClipped(benchmark::State &state) {
+    Surface s, from;
+    SelectClipRgn(s.dc, s.clip);
+    for (auto _ : state) benchmark::DoNotOptimize(BitBlt(s.dc, 0, 0, kSize, kSize, from.dc, 0, 0, SRCCOPY));
+    SelectClipRgn(s.dc, nullptr);
+    state.SetItemsProcessed(state.iterations() * 400 * 40 * 40);
+}
+
+void BM_PixmanCopyClipped(benchmark::State &state) {
+    std::vector<uint32_t> dpx(static_cast<size_t>(kSize) * kSize, 0x80808080u), spx(dpx.size(), 0x20406080u);
+    pixman_image_t *dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSize, kSize, dpx.data(), kSize * 4);
+    pixman_image_t *src = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSize, kSize, spx.data(), kSize * 4);
+    std::vector<pixman_box32_t> boxes;
+    for (const RECT &r : GridRects()) boxes.push_back(pixman_box32_t{r.left, r.top, r.right, r.bottom});
+    pixman_region32_t clip;
+    pixman_region32_init_rects(&clip, boxes.data(), static_cast<int>(boxes.size()));
+    pixman_image_set_clip_region32(dst, &clip);
+    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_SRC, src, nullptr, dst, 0, 0, 0, 0, 0, 0, kSize, kSize);
+    pixman_region32_fini(&clip);
+    pixman_image_unref(src);
+    pixman_image_unref(dst);
+    state.SetItemsProcessed(state.iterations() * 400 * 40 * 40);
+}
+
 void BM_PatBltFrames(benchmark::State &state) {
     Surface s;
     const DWORD rop = static_cast<DWORD>(state.range(0));
@@ -116,6 +144,51 @@ void BM_PixmanFillFrames(benchmark::State &state) {
     // one call per frame side, as the PatBlt calls are
     for (auto _ : state)
         for (const RECT &r : frames) {
+            const pixman_box32_t b{r.left, r.top, r.right, r.bottom};
+            pixman_image_fill_boxes(PIXMAN_OP_SRC, img, &colour, 1, &b);
+        }
+    pixman_image_unref(img);
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+// Control-sized boxes, as a dialog's paint fills them.
+std::vector<RECT> Boxes() {
+    std::vector<RECT> v;
+    unsigned seed = 3;
+    auto rnd = [&seed](int n) { return static_cast<int>((seed = seed * 1103515245 + 12345) >> 8) % n; };
+    for (int k = 0; k < kFrames; ++k) {
+        const int x = rnd(kSize - 120), y = rnd(kSize - 40);
+        v.push_back(RECT{x, y, x + 20 + rnd(100), y + 10 + rnd(30)});
+    }
+    return v;
+}
+
+void BM_FillRect(benchmark::State &state) {
+    Surface s;
+    HBRUSH brush = CreateSolidBrush(RGB(212, 208, 200));
+    const std::vector<RECT> boxes = Boxes();
+    for (auto _ : state)
+        for (const RECT &r : boxes) FillRect(s.dc, &r, brush);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+// The dotted focus frames of 1,000 controls (no peer draws these).
+void BM_DrawFocusRect(benchmark::State &state) {
+    Surface s;
+    const std::vector<RECT> boxes = Boxes();
+    for (auto _ : state)
+        for (const RECT &r : boxes) DrawFocusRect(s.dc, &r);
+    state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_PixmanFillBoxes(benchmark::State &state) {
+    std::vector<uint32_t> px(static_cast<size_t>(kSize) * kSize, 0x80808080u);
+    pixman_image_t *img = pixman_image_create_bits(PIXMAN_x8r8g8b8, kSize, kSize, px.data(), kSize * 4);
+    const pixman_color_t colour{212 * 257, 208 * 257, 200 * 257, 0xFFFF};
+    const std::vector<RECT> boxes = Boxes();
+    for (auto _ : state)
+        for (const RECT &r : boxes) {
             const pixman_box32_t b{r.left, r.top, r.right, r.bottom};
             pixman_image_fill_boxes(PIXMAN_OP_SRC, img, &colour, 1, &b);
         }
@@ -173,8 +246,13 @@ void BM_CairoText(benchmark::State &state) {
 
 BENCHMARK(BM_PatBltClipped)->Arg(PATCOPY)->Arg(PATINVERT)->Arg(DSTINVERT)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanFillClipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BitBltClipped)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanCopyClipped)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PatBltFrames)->Arg(PATINVERT)->Arg(DSTINVERT)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PixmanFillFrames)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillRect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PixmanFillBoxes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawFocusRect)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TextOut)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CairoText)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

@@ -67,6 +67,10 @@ struct Files {
         std::system(("cjpeg -quality 85 -sample 2x2 -progressive -outfile " + kDir + "/photop.jpg " + kDir +
                      "/photo.ppm").c_str());
         std::system(("cjpeg -quality 85 -outfile " + kDir + "/page.jpg " + kDir + "/page.pgm").c_str());
+        // 4:4:4 plain, and with the factors motion-JPEG writers give it (1x2 each)
+        std::system(("cjpeg -quality 85 -sample 1x1 -outfile " + kDir + "/photo444.jpg " + kDir + "/photo.ppm").c_str());
+        std::system(("cjpeg -quality 85 -sample 1x2,1x2,1x2 -outfile " + kDir + "/photo444t.jpg " + kDir +
+                     "/photo.ppm").c_str());
     }
 };
 const Files &TheFiles() {
@@ -162,6 +166,14 @@ void BM_Photo420_Djpeg(benchmark::State &s) {
 void BM_Photo420_ImageMagick(benchmark::State &s) {
     Peer(s, "MAGICK_THREAD_LIMIT=1 convert " + kDir + "/photo.jpg ppm:/dev/null", "photo");
 }
+void BM_Photo444_Packed(benchmark::State &s) { Load(s, "photo444.jpg", 24, 0); }
+void BM_Photo444Tall_Packed(benchmark::State &s) { Load(s, "photo444t.jpg", 24, 0); }
+void BM_Photo444Tall_Djpeg(benchmark::State &s) {
+    Peer(s, "djpeg -dct int -outfile /dev/null " + kDir + "/photo444t.jpg", "photo");
+}
+BENCHMARK(BM_Photo444_Packed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Photo444Tall_Packed)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Photo444Tall_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Progressive420_Packed(benchmark::State &s) { Load(s, "photop.jpg", 24, 0); }
 void BM_Progressive420_PackedIntoBitmap(benchmark::State &s) { Load(s, "photop.jpg", 24, 0, true); }
 void BM_Progressive420_Djpeg(benchmark::State &s) {

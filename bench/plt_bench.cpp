@@ -59,6 +59,17 @@ void BM_LoadPlt(benchmark::State &st) {
 }
 BENCHMARK(BM_LoadPlt)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Recognising the plot alone: the plug-ins probed before HP-GL's must not
+// read the whole file to refuse it.
+void BM_InfoPlt(benchmark::State &st) {
+    if (!Prepare()) return st.SkipWithError("pstoedit could not make the file");
+    for (auto _ : st) {
+        struct_file_information info{};
+        if (Y_FileInfo(kFile.c_str(), &info, 0, nullptr) != YX_OK) return st.SkipWithError("info failed");
+    }
+}
+BENCHMARK(BM_InfoPlt)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // hp2xx as a whole process: 2000 pixels at 75 dpi are 677.3 mm.
 void BM_Hp2xx(benchmark::State &st) {
     if (!Prepare()) return st.SkipWithError("pstoedit could not make the file");

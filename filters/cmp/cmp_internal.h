@@ -548,6 +548,11 @@ void CmpPut444(uint8_t **r, YorlCmpThreadData &t);
 void CmpPut422(uint8_t **r, YorlCmpThreadData &t);
 void CmpPut420(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutCustomYcc(uint8_t **r, YorlCmpThreadData &t);
+// Y Cb Cr whose three components share one set of factors (4:4:4 in MCUs of
+// several blocks): true when the sampling row is of that kind.
+bool CmpSameFactorsYcc(const YorlCmpThreadData &t);
+void CmpPutSameFactorsYcc(uint8_t **r, YorlCmpThreadData &t);
+void CmpPutSameFactorsYccPacked(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutCustomRgb(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutCustomYcck(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutCustomLab(uint8_t **r, YorlCmpThreadData &t);

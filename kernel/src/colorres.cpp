@@ -228,6 +228,9 @@ int Convert(Job &job, int nBits, uint32_t uFlags, RGBQUAD *pPalette, HPALETTE hP
                                         nBits <= 8 ? pal : nullptr, convFlags, work.nLowBit, work.nHighBit);
             if (status != YX_OK)
                 break;
+            // the row buffer holds the source line and unset bytes past the
+            // converted pixels: the padding goes out as zeros
+            ClearTail(job.pRow, width, nBits, dstLine);
         }
         if (pfnCallback) {
             status = pfnCallback(&out, job.pRow, 1, pUserData);

@@ -243,7 +243,7 @@ int RunTurn(TurnJob &job, Progress &progress) {
     const int nCh = Channels(kind);
     const int nBytes = (nBits >= 8 && nBits != 12) ? nBits / 8 : 0;
     const uint32_t nBpl = static_cast<uint32_t>(pDst->nBytesPerLine);
-    std::unique_ptr<uint8_t[]> pRow(new (std::nothrow) uint8_t[nBpl]);
+    std::unique_ptr<uint8_t[]> pRow(new (std::nothrow) uint8_t[nBpl]()); // padding stays zero
     if (!pRow)
         return YX_ERR_NO_MEMORY;
     SourceReader reader(pSrc);

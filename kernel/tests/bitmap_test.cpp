@@ -7,7 +7,9 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -687,6 +689,72 @@ TEST(RecordImageTest, PointersInTheImageAreIgnored) {
     EXPECT_EQ(Y_FreeBitmap(&b), YX_OK);
     Y_PackBitmapRecord(nullptr, image);
     Y_UnpackBitmapRecord(nullptr, image);
+}
+
+// Rows past the pixels end in padding that savers write out as it lies: the
+// operations building new rows leave it zero whatever the heap held before
+// (blocks of every small size are dirtied and given back first, so the next
+// ones come from them; the sanitizer build fills fresh blocks itself).
+TEST(RowPaddingTest, OperationsLeaveZeroPaddingWhateverTheHeapHeld) {
+    auto padding = [](struct_YORL_Bitmap *b) {
+        const size_t used = (static_cast<size_t>(b->nWidth) * b->nBitsPerPixel + 7) / 8;
+        const size_t line = static_cast<size_t>(b->nBytesPerLine);
+        std::vector<uint8_t> row(line), pad;
+        for (int y = 0; y < b->nHeight; ++y) {
+            EXPECT_GE(Y_GetBitmapRow(b, row.data(), y, static_cast<uint32_t>(line)), 0);
+            pad.insert(pad.end(), row.begin() + static_cast<std::ptrdiff_t>(used), row.end());
+        }
+        return pad;
+    };
+    using Op = std::function<int(struct_YORL_Bitmap *)>;
+    auto colorRes = [](int bits, uint32_t flags) {
+        return [=](struct_YORL_Bitmap *b) {
+            struct_YORL_Bitmap out{};
+            const int r = Y_ColorResBitmap(b, &out, bits, flags, nullptr, nullptr, 0, nullptr, nullptr);
+            Y_FreeBitmap(b);
+            *b = out;
+            return r;
+        };
+    };
+    const struct {
+        const char *name;
+        int bits;
+        Op op;
+    } cases[] = {
+        {"8 to 24 bits", 8, colorRes(24, 4)},
+        {"24 to 8 bits", 24, colorRes(8, 4)},
+        {"24 to 4 bits", 24, colorRes(4, 4)},
+        {"16 to 1 bit", 16, colorRes(1, 4)},
+        {"turned 33 degrees", 24, [](struct_YORL_Bitmap *b) { return Y_RotateBitmap(b, 3300, 0, 0); }},
+        {"turned and resampled", 24, [](struct_YORL_Bitmap *b) { return Y_RotateBitmap(b, 3300, 1, 0); }},
+    };
+    auto dirtyHeap = [](int fill) {
+        for (size_t n = 8; n <= 1024; n += 8) {
+            void *p = std::malloc(n);
+            if (!p) continue;
+            std::memset(p, fill, n);
+            std::free(p);
+        }
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int fill : {0x11, 0x5A}) {
+            struct_YORL_Bitmap b{};
+            ASSERT_EQ(Y_InitBitmap(&b, 5, 5, c.bits), YX_OK);
+            ASSERT_EQ(Y_AllocateBitmap(&b, ALLOC_NOTILES), YX_OK);
+            std::vector<uint8_t> row(static_cast<size_t>(b.nBytesPerLine));
+            dirtyHeap(fill);
+            for (int y = 0; y < b.nHeight; ++y) {
+                for (size_t i = 0; i < (5u * c.bits + 7) / 8; ++i) row[i] = static_cast<uint8_t>(i * 37 + y * 11 + 5);
+                Y_PutBitmapRow(&b, row.data(), y, static_cast<uint32_t>(row.size()));
+            }
+            ASSERT_EQ(c.op(&b), YX_OK);
+            const std::vector<uint8_t> pad = padding(&b);
+            EXPECT_FALSE(pad.empty());
+            EXPECT_EQ(pad, std::vector<uint8_t>(pad.size(), 0));
+            Y_FreeBitmap(&b);
+        }
+    }
 }
 
 } // namespace

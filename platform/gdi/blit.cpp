@@ -255,10 +255,11 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
 
     // A source in the destination's own bitmap is read from a copy.
     std::vector<uint8_t> copy;
-    Bitmap shadow;
+    std::optional<Bitmap> held;
     const Bitmap *sbm = src ? src->bm : nullptr;
     if (sbm == dst) {
         copy.assign(dst->pixels, dst->pixels + static_cast<size_t>(dst->stride) * dst->height);
+        Bitmap &shadow = held.emplace();
         shadow.width = dst->width, shadow.height = dst->height, shadow.bits = dst->bits, shadow.topDown = dst->topDown;
         shadow.stride = dst->stride, shadow.pixels = copy.data(), shadow.colors = dst->colors;
         std::memcpy(shadow.masks, dst->masks, sizeof shadow.masks);
@@ -288,6 +289,18 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
             cy0 = std::max(cy0, b.top - y), cy1 = std::max(cy0, std::min(cy1, b.bottom - y));
         }
         if (FastSourceCopy(*sbm, src->monoDevice, *dst, x, y, sx, sy, cx0, cx1, cy0, cy1)) return true;
+    } else if (src && code == 0xCC && dw == sw && dh == sh && dw > 0 && dh > 0 && sx + x0 >= 0 && sy + y0 >= 0 &&
+               sx + x1 <= sbm->width && sy + y1 <= sbm->height) {
+        // a clip of many rectangles (a paint of several invalid areas): the
+        // same copy a run at a time; only the first can be refused (the
+        // formats), before anything is written
+        bool copied = true;
+        ClipRows rows(dc.clip.get());
+        for (int j = y0; j < y1 && copied; ++j)
+            rows(y + j, x + x0, x + x1, [&](int a, int e) {
+                if (copied) copied = FastSourceCopy(*sbm, src->monoDevice, *dst, x, y, sx, sy, a - x, e - x, j, j + 1);
+            });
+        if (copied) return true;
     }
     const bool halftone = src && mode == HALFTONE && dst->bits > 1 && !src->monoDevice;
     auto inside = [&](int si, int sj, int &px, int &py) {
@@ -310,7 +323,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         for (uint32_t p : {0u, mask})
             for (uint32_t d : {0u, mask}) skipZeros = skipZeros && (Rop3(code, p, s0, d) & mask) == d;
     }
-    const Region *clip = dc.clip.get();
+    ClipRows clip(dc.clip.get());
     // Destination pixels [p0, p1) of row offsets [x0, x1), whichever way
     // the row runs.
     const int p0 = dw > 0 ? x + x0 : x - (x1 - 1), p1 = dw > 0 ? x + x1 : x - x0 + 1;
@@ -318,19 +331,23 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         // Without a source the result is a function of the brush and the
         // destination: worked out once per brush value, applied a run of
         // the clip at a time (a solid brush) or a pixel at a time.
+        if (!brush || tile.v.size() == 1) {
+            const uint32_t p = brush ? tile.v[0] : 0;
+            const uint32_t one = Rop3(code, p, 0, mask) & mask, zero = Rop3(code, p, 0, 0) & mask;
+            for (int j = y0; j < y1; ++j) {
+                const int py = dh > 0 ? y + j : y - j;
+                clip(py, p0, p1, [&](int a, int e) { RopRun(*dst, py, a, e, one, zero); });
+            }
+            return true;
+        }
         std::vector<uint32_t> ones, zeros;
-        for (uint32_t p : brush ? tile.v : std::vector<uint32_t>{0}) {
+        for (uint32_t p : tile.v) {
             ones.push_back(Rop3(code, p, 0, mask) & mask);
             zeros.push_back(Rop3(code, p, 0, 0) & mask);
         }
-        const bool solid = ones.size() == 1;
         for (int j = y0; j < y1; ++j) {
             const int py = dh > 0 ? y + j : y - j;
-            ClipRow(clip, py, p0, p1, [&](int a, int e) {
-                if (solid) {
-                    RopRun(*dst, py, a, e, ones[0], zeros[0]);
-                    return;
-                }
+            clip(py, p0, p1, [&](int a, int e) {
                 int ty = (py - static_cast<int>(dc.brushOrg.y)) % tile.h;
                 if (ty < 0) ty += tile.h;
                 int tx = (a - static_cast<int>(dc.brushOrg.x)) % tile.w;
@@ -349,7 +366,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         const int py = dh > 0 ? y + j : y - j;
         const int sj = src ? Nearest(j, ash, ah, false) : 0;
         runs.clear();
-        ClipRow(clip, py, p0, p1, [&](int a, int e) {
+        clip(py, p0, p1, [&](int a, int e) {
             if (dw > 0) runs.emplace_back(a - x, e - x);
             else runs.emplace_back(x - (e - 1), x - a + 1);
         });
@@ -559,7 +576,7 @@ YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return BitBlt(hDC, x, y, nWidth, nHeight, nullptr, 0, 0, rop);
+    return StretchBltImpl(hDC, x, y, nWidth, nHeight, nullptr, 0, 0, nWidth, nHeight, rop, true);
 }
 
 YXPLAT_API int SetStretchBltMode(HDC hDC, int nMode) {

@@ -146,7 +146,11 @@ struct TextInk {
                 if (cover[i] >= 128) RopRun(bm, y, x + i, x + i + 1, raw, raw);
             return;
         }
-        auto mix = [](unsigned a, unsigned b, unsigned k) { return (a * (255 - k) + b * k + 127) / 255; };
+        // (v + 127) / 255 without the division (exact for these sums)
+        auto mix = [](unsigned a, unsigned b, unsigned k) {
+            const unsigned v = a * (255 - k) + b * k + 127;
+            return (v + (v >> 8) + 1) >> 8;
+        };
         if (step) {
             const unsigned t[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
             uint8_t *p = RowOf(bm, y) + static_cast<size_t>(x) * step;
@@ -378,8 +382,9 @@ BOOL DrawText(HDC hDC, int x, int y, UINT options, const RECT *rect, const std::
     if (opaque) FillBand(*dc, lay.ox, lay.oy, lay.ux, lay.uy, 0, static_cast<double>(lay.width), -lay.ascent, lay.descent, box, dc->bkColor);
     const bool mono = f->lf.lfQuality == NONANTIALIASED_QUALITY || bm.bits <= 8;
     TextInk ink(bm, dc->textColor);
+    ClipRows clip(dc->clip.get());
     auto span = [&](int sx, int sy, int len, const uint8_t *cover) {
-        ClipRow(dc->clip.get(), sy, sx, sx + len, [&](int a, int e) { ink.Blend(a, sy, e - a, cover + (a - sx)); });
+        clip(sy, sx, sx + len, [&](int a, int e) { ink.Blend(a, sy, e - a, cover + (a - sx)); });
     };
     double s = 0, t = 0;
     const double vx = -lay.uy, vy = lay.ux;

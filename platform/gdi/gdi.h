@@ -81,6 +81,10 @@ struct Region : GdiObject {
     void Assign(const Region &other) { bands = other.bands, xs = other.xs; }
 };
 
+// InvertRgn for a region in logical units the caller holds (pen.cpp); not
+// for recording DCs.
+BOOL InvertLogicalRegion(HDC hDC, const Region &logical);
+
 // out = a OP b, OP one of RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY (out
 // may be a or b). Answers the result's type.
 int CombineRegion(Region &out, const Region &a, const Region &b, int mode);

@@ -61,6 +61,7 @@ enum : uint32_t {
 constexpr uint32_t kPlaceableKey = 0x9AC6CDD7u;
 
 bool IsMetaDc(HDC h);
+bool IsEnhMetaDc(HDC h); // an enhanced metafile's recording DC
 
 // Calls whose arguments are a few integers, in the order of the API call.
 enum class MetaOp {

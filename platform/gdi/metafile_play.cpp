@@ -70,7 +70,8 @@ struct DibCopy {
     }
 };
 
-// A brush whose pattern is a DIB.
+// A brush whose pattern is a DIB (a one-bit one takes the text and
+// background colours, as a mono brush does).
 HBRUSH DibBrush(const DibCopy &d) {
     HDC screen = GetDC(nullptr);
     void *pv = nullptr;
@@ -84,6 +85,12 @@ HBRUSH DibBrush(const DibCopy &d) {
     if (bm) Del(bm);
     ReleaseDC(nullptr, screen);
     return br;
+}
+
+// A brush whose pattern is a DIB in its own colours (one-bit DIBs too).
+HBRUSH DibColourBrush(const DibCopy &d) {
+    std::shared_ptr<Brush> b = DibPatternBrush(d.bmi, d.bits);
+    return b ? reinterpret_cast<HBRUSH>(InsertGdiObject(b)) : nullptr;
 }
 
 // A region from rectangles.
@@ -301,9 +308,9 @@ BOOL PlayWmf(HDC h, const uint8_t *p, size_t n) {
             obj.Add(br ? br : CreateSolidBrush(C32(1)));
             break;
         }
-        case kMetaDibCreatePatternBrush: {
+        case kMetaDibCreatePatternBrush: { // BS_PATTERN: a mono bitmap's pattern; else the DIB's colours
             DibCopy d;
-            HBRUSH br = need(2) && d.Load(q + 4, nb - 4) ? DibBrush(d) : nullptr;
+            HBRUSH br = need(2) && d.Load(q + 4, nb - 4) ? (U(0) == BS_PATTERN ? DibBrush(d) : DibColourBrush(d)) : nullptr;
             obj.Add(br ? br : CreateSolidBrush(0));
             break;
         }
@@ -589,7 +596,11 @@ struct EmfPlayer {
         m.devPx[0] = static_cast<int32_t>(Rd32(p + 72)), m.devPx[1] = static_cast<int32_t>(Rd32(p + 76));
         m.devMm[0] = static_cast<int32_t>(Rd32(p + 80)), m.devMm[1] = static_cast<int32_t>(Rd32(p + 84));
         POINT rc[2] = {{rect->left, rect->top}, {rect->right, rect->bottom}};
-        m.toMeta = IsMetaDc(h);
+        // a Windows metafile keeps logical units (whoever plays it sets the
+        // viewport); an enhanced one is fitted as a surface is, since its
+        // players set no viewport of their own
+        recording = IsMetaDc(h);
+        m.toMeta = recording && !IsEnhMetaDc(h);
         if (!m.toMeta) LPtoDP(h, rc, 2);
         for (int a = 0; a < 2; ++a) {
             if (m.devPx[a] <= 0 || m.devMm[a] <= 0 || m.devPx[a] > (1 << 20) || m.devMm[a] > (1 << 20))
@@ -635,6 +646,9 @@ struct EmfPlayer {
     bool Scratch(int units = 1);
     // the scratch DC's ended path, in its device units
     void ScratchPath(std::vector<POINT> &pts, std::vector<BYTE> &types) const;
+    // figures in the scratch DC's device units made lines (Beziers
+    // flattened there, within one of its device units)
+    void Flatten(std::vector<POINT> &pts, std::vector<BYTE> &types);
     // scratch device units to the target's logical ones
     std::vector<POINT> Moved(const std::vector<POINT> &pts) const;
     // the target's pen when it is geometric and comes out wider than a pixel
@@ -654,6 +668,7 @@ struct EmfPlayer {
         POINT box[4]{};
     } text;
     HDC target = nullptr; // while turning: the DC drawn on
+    bool recording = false; // into a recording DC: no pixels to draw on
     // A region's rectangles under a turning transform, as GDI maps them:
     // each by its top-left and bottom-right corners.
     std::vector<RECT> TurnedRects(const std::vector<RECT> &rects) const;
@@ -722,8 +737,7 @@ std::shared_ptr<Pen> EmfPlayer::WidePen() const {
     return pen->width * scale >= 1.5 ? pen : nullptr;
 }
 
-void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen &pen) {
-    // the figures flattened in world units (the scratch DC's)
+void EmfPlayer::Flatten(std::vector<POINT> &pts, std::vector<BYTE> &types) {
     AbortPath(scratch);
     BeginPath(scratch);
     if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
@@ -734,6 +748,10 @@ void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen
     FlattenPath(scratch);
     ScratchPath(pts, types);
     AbortPath(scratch);
+}
+
+void EmfPlayer::DrawWidened(std::vector<POINT> pts, std::vector<BYTE> types, Pen &pen) {
+    Flatten(pts, types);
     double half;
     DWORD cap, join;
     HBRUSH brush;
@@ -1004,7 +1022,7 @@ void EmfPlayer::SurfaceSize(int &w, int &hgt) const {
 }
 
 bool EmfPlayer::DeviceAffine(double a[6]) const {
-    if (m.toMeta) return false;
+    if (recording) return false;
     POINT p[3] = {{0, 0}, {1 << 16, 0}, {0, 1 << 16}};
     if (!LPtoDP(h, p, 3)) return false;
     const double k = 1.0 / (1 << 16);
@@ -1029,17 +1047,7 @@ bool EmfPlayer::GlyphsOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, 
 bool EmfPlayer::FillOnDevice(std::vector<POINT> pts, std::vector<BYTE> types, HBRUSH brush, int mode, double sx, double sy) {
     double d[6];
     if (!DeviceAffine(d)) return false;
-    // flattened in world units
-    AbortPath(scratch);
-    BeginPath(scratch);
-    if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
-        std::lock_guard<std::mutex> lock(dc->mu);
-        PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
-    }
-    EndPath(scratch);
-    FlattenPath(scratch);
-    ScratchPath(pts, types);
-    AbortPath(scratch);
+    Flatten(pts, types);
     // filled at twice the resolution so that the outline keeps half
     // pixels, each figure cut to the surface first
     int sw, sh;
@@ -1675,7 +1683,21 @@ bool EmfPlayer::Play(const uint8_t *rec, size_t size) {
             DibCopy d;
             const bool in = offBmi >= 8 && cbBmi <= size && offBmi <= size - cbBmi && offBits >= 8 &&
                             cbBits <= size && offBits <= size - cbBits;
-            HBRUSH br = in && d.Load(q + offBmi - 8, cbBmi, q + offBits - 8, cbBits) ? DibBrush(d) : nullptr;
+            // a mono brush takes the text and background colours, a DIB
+            // pattern brush its own colour table
+            HBRUSH br = nullptr;
+            // a mono brush's DIB may come with no colour table (DIB_PAL_INDICES, as Wine writes it): 0 and 1
+            std::vector<uint8_t> header;
+            const uint8_t *bmi = in ? q + offBmi - 8 : nullptr;
+            size_t bmiBytes = cbBmi;
+            if (in && type == kEmrCreateMonoBrush && U(1) == 2 && cbBmi >= 40 && Rd32(bmi) == 40 && Rd16(bmi + 14) == 1) {
+                header.assign(bmi, bmi + 40);
+                header[32] = 2, header[33] = header[34] = header[35] = 0; // two colours
+                for (uint8_t v : {0, 0, 0, 0, 255, 255, 255, 0}) header.push_back(v);
+                bmi = header.data(), bmiBytes = header.size();
+            }
+            if (in && d.Load(bmi, bmiBytes, q + offBits - 8, cbBits))
+                br = type == kEmrCreateMonoBrush ? DibBrush(d) : DibColourBrush(d);
             SetAt(U(0), br ? br : CreateSolidBrush(0));
         }
         break;

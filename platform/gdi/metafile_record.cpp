@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <atomic>
 #include <cstring>
 #include <iterator>
 #include <mutex>
@@ -38,6 +39,15 @@ struct MetaRecorder {
     // records, so stroking or filling it writes its flattened figures
     Dc wmfPath;
     POINT wmfPathFrom{0, 0}; // the current position when it began
+    // Recorders alive: while there is none, no DC records, and IsMetaDc (at
+    // the start of every drawing call) answers without a handle look-up.
+    struct Live {
+        Live() { count.fetch_add(1); }
+        Live(const Live &) { count.fetch_add(1); }
+        Live &operator=(const Live &) = default;
+        ~Live() { count.fetch_sub(1); }
+        static inline std::atomic<int> count{0};
+    } live;
 };
 
 namespace {
@@ -243,21 +253,26 @@ int WriteObject(MetaRecorder &r, uintptr_t h, const std::shared_ptr<GdiObject> &
         const auto &br = static_cast<const Brush &>(*obj);
         LOGBRUSH lb;
         std::vector<uint8_t> dib;
+        bool mono = false;
         {
             std::lock_guard<std::mutex> lock(obj->mu);
             lb = br.lb;
-            if (lb.lbStyle == BS_PATTERN || lb.lbStyle == 5) dib = PatternDib(br);
+            // a one-bit bitmap's pattern takes the text and background
+            // colours where it is used: a one-bit DIB and a mono brush record
+            mono = br.patMono && br.patWidth > 0 && br.patHeight > 0;
+            if (mono) dib = MonoPatternDib(br);
+            else if (lb.lbStyle == BS_PATTERN || lb.lbStyle == 5) dib = PatternDib(br);
         }
         const int slot = NewSlot(r, h);
         if (!dib.empty()) {
             if (!r.emf) {
-                Wmf(r, kMetaDibCreatePatternBrush, {5, DIB_RGB_COLORS}, dib);
+                Wmf(r, kMetaDibCreatePatternBrush, {static_cast<uint16_t>(mono ? BS_PATTERN : 5), DIB_RGB_COLORS}, dib);
             } else {
                 const size_t hdr = DibHeaderBytes(dib.data(), dib.size());
                 Put32(b, slot), Put32(b, DIB_RGB_COLORS), Put32(b, 32), Put32(b, static_cast<uint32_t>(hdr));
                 Put32(b, static_cast<uint32_t>(32 + hdr)), Put32(b, static_cast<uint32_t>(dib.size() - hdr));
                 b.insert(b.end(), dib.begin(), dib.end());
-                Emf(r, kEmrCreateDibPatternBrushPt, b);
+                Emf(r, mono ? kEmrCreateMonoBrush : kEmrCreateDibPatternBrushPt, b);
             }
         } else if (!r.emf) {
             Wmf(r, kMetaCreateBrushIndirect,
@@ -771,7 +786,12 @@ bool WriteFile(const std::string &path, const std::vector<uint8_t> &bytes) {
 
 } // namespace
 
-bool IsMetaDc(HDC h) { return RecorderOf(h) != nullptr; }
+bool IsMetaDc(HDC h) { return MetaRecorder::Live::count.load() != 0 && RecorderOf(h) != nullptr; }
+
+bool IsEnhMetaDc(HDC h) {
+    std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
+    return rec && rec->emf;
+}
 
 BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);

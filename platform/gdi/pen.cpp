@@ -71,33 +71,46 @@ struct Canvas {
     // a clip of one rectangle is tested without searching the region
     bool clipIsBox = false;
     RECT clipBox{};
-    explicit Canvas(Dc &d) : dc(d), bm(*d.bitmap), mask(d.bitmap->RawMask()), rop2(d.rop2) {
+    ClipRows clipRows;
+    explicit Canvas(Dc &d) : dc(d), bm(*d.bitmap), mask(d.bitmap->RawMask()), rop2(d.rop2), clipRows(d.clip.get()) {
         if (dc.clip && dc.clip->bands.size() == 1 && dc.clip->bands[0].count == 1) {
             const Region::Band &b = dc.clip->bands[0];
             clipIsBox = true;
             clipBox = RECT{dc.clip->xs[b.first], b.top, dc.clip->xs[b.first + 1], b.bottom};
         }
     }
-    bool Visible(int x, int y) const {
-        if (x < 0 || y < 0 || x >= bm.width || y >= bm.height) return false;
-        if (!dc.clip) return true;
-        if (clipIsBox) return x >= clipBox.left && x < clipBox.right && y >= clipBox.top && y < clipBox.bottom;
-        return dc.clip->Contains(x, y);
+    // The ROP2 with pen value v as a function of the destination alone
+    // (RopRun's one and zero).
+    void RopPair(uint32_t v, uint32_t &one, uint32_t &zero) const {
+        one = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, ~0u);
+        zero = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, 0);
     }
     // a patterned pen's thin lines take their pixels from its brush
     const Tile *penTile = nullptr;
-    void Plot(int x, int y, uint32_t v) {
-        if (!Visible(x, y)) return;
-        if (penTile) {
-            if (dc.bkMode == TRANSPARENT && !penTile->On(x, y, dc.brushOrg)) return;
-            v = penTile->At(x, y, dc.brushOrg);
+    // Pixels [x0, x1) of row y, those on the surface and inside the clip.
+    void Run(int64_t y, int64_t x0, int64_t x1, uint32_t one, uint32_t zero) {
+        if (y < 0 || y >= bm.height) return;
+        x0 = std::max<int64_t>(x0, 0), x1 = std::min<int64_t>(x1, bm.width);
+        if (x0 >= x1) return;
+        const int yy = static_cast<int>(y);
+        if (clipIsBox) {
+            if (yy < clipBox.top || yy >= clipBox.bottom) return;
+            x0 = std::max<int64_t>(x0, clipBox.left), x1 = std::min<int64_t>(x1, clipBox.right);
+            if (x0 < x1) RopRun(bm, yy, static_cast<int>(x0), static_cast<int>(x1), one, zero);
+            return;
         }
-        if (rop2 == R2_COPYPEN) RopRun(bm, y, x, x + 1, v, v); // the surface is not read
-        else RopRun(bm, y, x, x + 1, Rop2(rop2, v, ~0u), Rop2(rop2, v, 0));
+        clipRows(yy, static_cast<int>(x0), static_cast<int>(x1), [&](int a, int e) { RopRun(bm, yy, a, e, one, zero); });
+    }
+    // Asks for the memory of pixel (x, y) ahead of its use: outlines step
+    // from row to row, a page apart on wide surfaces, which the hardware
+    // does not foresee.
+    void Prefetch(int64_t x, int64_t y) const {
+        if (x < 0 || y < 0 || x >= bm.width || y >= bm.height) return;
+        __builtin_prefetch(RowOf(bm, static_cast<int>(y)) + static_cast<size_t>(x) * bm.bits / 8, 1, 1);
     }
     // The parts of [x0, x1) on row y that the clip lets through, each to
     // f(a, b): one search of the clip per span instead of one per pixel.
-    template <class F> void ClipSpans(int y, int x0, int x1, F f) const { ClipRow(dc.clip.get(), y, x0, x1, f); }
+    template <class F> void ClipSpans(int y, int x0, int x1, F f) { clipRows(y, x0, x1, f); }
     // Every pixel of a region, its value from `at`.
     template <class F> void Fill(const Region &r, F at) {
         for (const Region::Band &b : r.bands) {
@@ -132,23 +145,32 @@ struct Canvas {
         }
         Fill(r, [&t, org](int x, int y) { return t.At(x, y, org); });
     }
-    // Every pixel of a region through the ROP2 with pen value v, a run at a
-    // time.
-    void FillSolid(const Region &r, uint32_t v) {
-        const uint32_t one = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, ~0u);
-        const uint32_t zero = rop2 == R2_COPYPEN ? v : Rop2(rop2, v, 0);
-        for (const Region::Band &b : r.bands) {
-            const int y0 = std::max(b.top, 0), y1 = std::min(b.bottom, bm.height);
-            for (int y = y0; y < y1; ++y)
-                for (uint32_t k = 0; k < b.count; ++k) {
-                    const int x0 = std::max(r.xs[b.first + 2 * k], 0), x1 = std::min(r.xs[b.first + 2 * k + 1], bm.width);
-                    if (x0 < x1) ClipSpans(y, x0, x1, [&](int a, int e) { RopRun(bm, y, a, e, one, zero); });
-                }
+    // Rows [top, bottom) of spans xs[0..n) (pairs) through the ROP2 as
+    // RopPair gives it, a run at a time.
+    void FillRows(int top, int bottom, const int *xs, size_t n, uint32_t one, uint32_t zero) {
+        const int y0 = std::max(top, 0), y1 = std::min(bottom, bm.height);
+        for (int y = y0; y < y1; ++y) {
+            Prefetch(xs[0], y + 8);
+            for (size_t k = 0; k < n; k += 2) {
+                const int x0 = std::max(xs[k], 0), x1 = std::min(xs[k + 1], bm.width);
+                if (x0 < x1) ClipSpans(y, x0, x1, [&](int a, int e) { RopRun(bm, y, a, e, one, zero); });
+            }
         }
     }
-    void FillBrush(const Region &r) {
+    // Every pixel of a region through the ROP2 with pen value v.
+    void FillSolid(const Region &r, uint32_t v) {
+        uint32_t one, zero;
+        RopPair(v, one, zero);
+        for (const Region::Band &b : r.bands) FillRows(b.top, b.bottom, r.xs.data() + b.first, 2 * b.count, one, zero);
+    }
+    // False for the null brush (and an empty pattern): nothing to fill.
+    bool BrushPaints() const {
         const Brush *b = dc.brush.get();
-        if (b && (b->lb.lbStyle == BS_NULL || (b->lb.lbStyle == BS_PATTERN && b->patWidth <= 0))) return;
+        return !(b && (b->lb.lbStyle == BS_NULL || (b->lb.lbStyle == BS_PATTERN && b->patWidth <= 0)));
+    }
+    void FillBrush(const Region &r) {
+        if (!BrushPaints()) return;
+        const Brush *b = dc.brush.get();
         const Tile t = BrushTile(dc, bm, b);
         if (t.w == 1 && t.h == 1) {
             FillSolid(r, t.v[0]);
@@ -241,23 +263,47 @@ void ThinLine(Canvas &c, POINT a, POINT b, const Pen &pen, uint32_t fg, uint32_t
         m = static_cast<int64_t>(num / den);
         rem = static_cast<int64_t>(num % den);
     }
+    // pixels next to each other on a row, of one kind, go as one run
+    uint32_t on1, on0, off1, off0;
+    c.RopPair(fg, on1, on0);
+    c.RopPair(bk, off1, off0);
+    int64_t runY = 0, runX0 = 0, runX1 = 0;
+    bool runOn = true;
+    auto flush = [&] {
+        if (runX0 < runX1) c.Run(runY, runX0, runX1, runOn ? on1 : off1, runOn ? on0 : off0);
+        runX0 = runX1 = 0;
+    };
     for (int64_t i = lo; i <= hi; ++i, rem += step) {
         if (i > lo && rem >= den) {
             rem -= den;
             ++m;
         }
         const int64_t x = a.x + sx * (xMajor ? i : m), y = a.y + sy * (xMajor ? m : i);
+        if (!xMajor) c.Prefetch(x, y + 8 * sy);
         bool on = true;
         if (total) {
             int k = static_cast<int>((pos0 + i) % total), seg = 0;
             while (k >= pat[static_cast<size_t>(seg)]) k -= pat[static_cast<size_t>(seg++)];
             on = seg % 2 == 0;
         }
-        if (on)
-            c.Plot(static_cast<int>(x), static_cast<int>(y), fg);
-        else if (opaque)
-            c.Plot(static_cast<int>(x), static_cast<int>(y), bk);
+        if (!on && !opaque) continue;
+        if (c.penTile) { // each pixel its own value; a hatch's gaps over a transparent background stay
+            if (c.dc.bkMode == TRANSPARENT && !c.penTile->On(static_cast<int>(x), static_cast<int>(y), c.dc.brushOrg))
+                continue;
+            uint32_t one, zero;
+            c.RopPair(c.penTile->At(static_cast<int>(x), static_cast<int>(y), c.dc.brushOrg), one, zero);
+            c.Run(y, x, x + 1, one, zero);
+            continue;
+        }
+        if (runX0 < runX1 && y == runY && on == runOn && (x == runX1 || x == runX0 - 1)) {
+            if (x == runX1) ++runX1;
+            else --runX0;
+            continue;
+        }
+        flush();
+        runY = y, runX0 = x, runX1 = x + 1, runOn = on;
     }
+    flush();
 }
 
 // A disc of diameter w centred on the pixel p.
@@ -553,17 +599,7 @@ bool TooLarge(const RECT &r) {
 }
 
 // Pixels of a region that have a 4-neighbour outside it.
-void Outline(Region &out, const Region &r) {
-    Region inner, shifted;
-    inner.Assign(r);
-    for (const auto &[dx, dy] : {std::pair{1, 0}, std::pair{-1, 0}, std::pair{0, 1}, std::pair{0, -1}}) {
-        shifted.Assign(r);
-        for (auto &b : shifted.bands) b.top += dy, b.bottom += dy;
-        for (int &x : shifted.xs) x += dx;
-        CombineRegion(inner, inner, shifted, RGN_AND);
-    }
-    CombineRegion(out, r, inner, RGN_DIFF);
-}
+void Outline(Region &out, const Region &r) { RegionOutline(out, r); }
 
 // The boundary pixels of a rounded rectangle (ellipse when ew, eh span it)
 // as a closed path, in order round the shape from its rightmost point,
@@ -735,12 +771,21 @@ BOOL RoundShape(HDC hDC, int l, int t, int r, int b, int ew, int eh, bool ellips
         c.FillBrush(shape); // the whole shape, outline included
         return TRUE;
     }
+    const uint32_t fg = ColourToRaw(*dc, c.bm, pen.color);
+    if (w <= 1 && (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME) && !c.BrushPaints() && !pen.brush) {
+        // an outline alone (a drag's): its rows go straight to the surface
+        uint32_t one, zero;
+        c.RopPair(fg, one, zero);
+        RegionOutlineRows(shape, [&](int y0, int y1, const int *x, size_t n) { c.FillRows(y0, y1, x, n, one, zero); });
+        return TRUE;
+    }
     Region ring;
     Outline(ring, shape);
-    Region inside;
-    CombineRegion(inside, shape, ring, RGN_DIFF);
-    c.FillBrush(inside);
-    const uint32_t fg = ColourToRaw(*dc, c.bm, pen.color);
+    if (c.BrushPaints()) {
+        Region inside;
+        CombineRegion(inside, shape, ring, RGN_DIFF);
+        c.FillBrush(inside);
+    }
     if (w <= 1) {
         if (pen.style == PS_SOLID || pen.style == PS_INSIDEFRAME) {
             c.FillSolid(ring, fg);
@@ -1270,6 +1315,10 @@ int RectOp(HDC hDC, const RECT *pRect, HBRUSH hBrush, bool frame, bool invert) {
     }
     if (br->lb.lbStyle == BS_NULL) return 1;
     const Tile t = BrushTile(*dc, c.bm, br.get());
+    if (t.v.size() == 1) {
+        c.FillSolid(r, t.v[0]);
+        return 1;
+    }
     c.FillTile(r, t, dc->brushOrg);
     return 1;
 }
@@ -1578,6 +1627,18 @@ BOOL RegionOp(HDC hDC, HRGN hRgn, HBRUSH hBrush, int kind, int w = 0, int h = 0)
 }
 
 } // namespace
+
+BOOL yx::plat::InvertLogicalRegion(HDC hDC, const Region &logical) {
+    std::shared_ptr<Dc> dc = DrawDc(hDC);
+    if (!dc) return FALSE;
+    std::lock_guard<std::mutex> lock(dc->mu);
+    Region r;
+    DeviceRegion(*dc, logical, r);
+    Canvas c(*dc);
+    c.rop2 = R2_NOT;
+    c.FillSolid(r, 0);
+    return TRUE;
+}
 
 YXPLAT_API BOOL FillRgn(HDC hDC, HRGN hRgn, HBRUSH hBrush) { return RegionOp(hDC, hRgn, hBrush, 0); }
 YXPLAT_API BOOL PaintRgn(HDC hDC, HRGN hRgn) { return RegionOp(hDC, hRgn, nullptr, 1); }

@@ -3,12 +3,24 @@
 // band starts or ends, and joins each output band to the previous one when
 // their spans agree.
 #include "gdi.h"
+#include "region_shapes.h"
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 
 namespace yx::plat {
+namespace {
+
+// Rows hold a few spans: compared in line rather than through memcmp.
+bool SameSpans(const int *a, const int *b, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+} // namespace
 
 bool Region::Contains(int x, int y) const {
     auto it = std::upper_bound(bands.begin(), bands.end(), y, [](int v, const Band &b) { return v < b.bottom; });
@@ -39,8 +51,7 @@ void Region::AppendRows(int top, int bottom, const int *x, size_t n) {
     if (top >= bottom || n == 0) return;
     if (!bands.empty()) {
         Band &last = bands.back();
-        if (last.bottom == top && 2 * static_cast<size_t>(last.count) == n &&
-            std::equal(x, x + n, xs.begin() + last.first)) {
+        if (last.bottom == top && 2 * static_cast<size_t>(last.count) == n && SameSpans(x, xs.data() + last.first, n)) {
             last.bottom = bottom;
             return;
         }
@@ -201,7 +212,7 @@ void Sweep(Region &out, const Region &a, const Region &b) {
         if (n) {
             Region::Band *prev = bands.empty() ? nullptr : &bands.back();
             if (prev && prev->bottom == start && 2 * static_cast<size_t>(prev->count) == n &&
-                std::equal(first, last, buf.get() + prev->first)) {
+                SameSpans(first, buf.get() + prev->first, n)) {
                 prev->bottom = end;
             } else {
                 bands.push_back(Region::Band{start, end, static_cast<uint32_t>(used), static_cast<uint32_t>(n / 2)});
@@ -223,6 +234,13 @@ int CombineRegion(Region &out, const Region &a, const Region &b, int mode) {
     case RGN_AND:
         if (a.bands.empty() || b.bands.empty()) {
             out.bands.clear(), out.xs.clear();
+            break;
+        }
+        if (a.Type() == SIMPLEREGION && b.Type() == SIMPLEREGION) { // two rectangles (a clip and a box)
+            const int l = std::max(a.xs[0], b.xs[0]), r = std::min(a.xs[1], b.xs[1]);
+            const int t = std::max(a.bands[0].top, b.bands[0].top), bo = std::min(a.bands[0].bottom, b.bands[0].bottom);
+            if (l < r && t < bo) SetRectRegion(out, l, t, r, bo);
+            else out.bands.clear(), out.xs.clear();
             break;
         }
         Sweep<RowIntersect>(out, a, b);
@@ -253,6 +271,54 @@ int CombineRegion(Region &out, const Region &a, const Region &b, int mode) {
         return RGN_ERROR;
     }
     return out.Type();
+}
+
+void RegionOutline(Region &out, const Region &r) {
+    Region res;
+    RegionOutlineRows(r, [&res](int y0, int y1, const int *x, size_t n) { res.AppendRows(y0, y1, x, n); });
+    out.bands.swap(res.bands);
+    out.xs.swap(res.xs);
+}
+
+void RegionOutlineRows(const Region &r, const std::function<void(int, int, const int *, size_t)> &rowsOut) {
+    // Per band: the rows less the pixels whose neighbours across, above and
+    // below are all inside. Inside a band only its first and last rows see
+    // another band's spans; the rows between share one answer.
+    std::vector<int> eroded, inner, tmp, ring;
+    const size_t nb = r.bands.size();
+    for (size_t i = 0; i < nb; ++i) {
+        const Region::Band &b = r.bands[i];
+        const int *s = r.xs.data() + b.first;
+        const size_t ns = 2 * static_cast<size_t>(b.count);
+        eroded.clear();
+        for (size_t k = 0; k < ns; k += 2)
+            if (s[k] + 1 < s[k + 1] - 1) eroded.push_back(s[k] + 1), eroded.push_back(s[k + 1] - 1);
+        const Region::Band *up = i > 0 && r.bands[i - 1].bottom == b.top ? &r.bands[i - 1] : nullptr;
+        const Region::Band *down = i + 1 < nb && r.bands[i + 1].top == b.bottom ? &r.bands[i + 1] : nullptr;
+        const int *self = s;
+        // rows [y0, y1) whose neighbour rows hold spans n1 and n2 (null: none)
+        auto rows = [&](const Region::Band *n1, const int *x1, const Region::Band *n2, const int *x2, int y0, int y1) {
+            const size_t c1 = n1 ? 2 * static_cast<size_t>(n1->count) : (x1 ? ns : 0);
+            const size_t c2 = n2 ? 2 * static_cast<size_t>(n2->count) : (x2 ? ns : 0);
+            const int *p1 = n1 ? r.xs.data() + n1->first : x1, *p2 = n2 ? r.xs.data() + n2->first : x2;
+            tmp.resize(eroded.size() + c1 + 2);
+            int *e1 = RowIntersect::Run(eroded.data(), eroded.size(), p1, p1 ? c1 : 0, tmp.data());
+            const size_t n1v = static_cast<size_t>(e1 - tmp.data());
+            inner.resize(n1v + c2 + 2);
+            int *e2 = RowIntersect::Run(tmp.data(), n1v, p2, p2 ? c2 : 0, inner.data());
+            const size_t n2v = static_cast<size_t>(e2 - inner.data());
+            ring.resize(ns + n2v + 2);
+            int *e3 = RowSubtract::Run(s, ns, inner.data(), n2v, ring.data());
+            if (e3 > ring.data()) rowsOut(y0, y1, ring.data(), static_cast<size_t>(e3 - ring.data()));
+        };
+        if (b.bottom - b.top == 1) {
+            rows(up, nullptr, down, nullptr, b.top, b.bottom);
+            continue;
+        }
+        rows(up, nullptr, nullptr, self, b.top, b.top + 1);
+        if (b.bottom - b.top > 2) rows(nullptr, self, nullptr, self, b.top + 1, b.bottom - 1);
+        rows(nullptr, self, down, nullptr, b.bottom - 1, b.bottom);
+    }
 }
 
 } // namespace yx::plat

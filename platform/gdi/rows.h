@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace yx::plat {
 
@@ -22,18 +23,10 @@ inline const Region::Band *BandAt(const Region &clip, int y) {
     return &*it;
 }
 
-// The parts of [x0, x1) on row y inside clip (everything without one), in
-// order, each to f(a, b): one search of the region per row, not per pixel.
-template <class F> void ClipRow(const Region *clip, int y, int x0, int x1, F f) {
-    if (x0 >= x1) return;
-    if (!clip) {
-        f(x0, x1);
-        return;
-    }
-    const Region::Band *b = BandAt(*clip, y);
-    if (!b) return;
-    const int *xs = clip->xs.data() + b->first;
-    const int *end = xs + 2 * b->count;
+// The parts of [x0, x1) inside band b of clip, in order, each to f(a, e).
+template <class F> void BandSpans(const Region &clip, const Region::Band &b, int x0, int x1, F f) {
+    const int *xs = clip.xs.data() + b.first;
+    const int *end = xs + 2 * b.count;
     // the first value above x0 is the end of the span holding x0 (odd
     // index) or the start of the next one (even)
     const ptrdiff_t k = std::upper_bound(xs, end, x0) - xs;
@@ -43,6 +36,52 @@ template <class F> void ClipRow(const Region *clip, int y, int x0, int x1, F f) 
         if (a < e) f(a, e);
     }
 }
+
+// The parts of [x0, x1) on row y inside clip (everything without one), in
+// order, each to f(a, b): one search of the region per row, not per pixel.
+template <class F> void ClipRow(const Region *clip, int y, int x0, int x1, F f) {
+    if (x0 >= x1) return;
+    if (!clip) {
+        f(x0, x1);
+        return;
+    }
+    if (const Region::Band *b = BandAt(*clip, y)) BandSpans(*clip, *b, x0, x1, f);
+}
+
+// ClipRow for callers that visit rows mostly in order (glyph spans, fills
+// row by row): the band found last is tried before searching.
+class ClipRows {
+public:
+    explicit ClipRows(const Region *clip) : clip_(clip) {}
+    template <class F> void operator()(int y, int x0, int x1, F f) {
+        if (x0 >= x1) return;
+        if (!clip_) {
+            f(x0, x1);
+            return;
+        }
+        if (const Region::Band *b = Find(y)) BandSpans(*clip_, *b, x0, x1, f);
+    }
+
+private:
+    const Region::Band *Find(int y) {
+        const std::vector<Region::Band> &bands = clip_->bands;
+        if (hint_ < bands.size()) {
+            const Region::Band &b = bands[hint_];
+            if (y >= b.top && y < b.bottom) return &b;
+            if (y >= b.bottom) {
+                if (hint_ + 1 == bands.size()) return nullptr;
+                const Region::Band &n = bands[hint_ + 1];
+                if (y < n.top) return nullptr;
+                if (y < n.bottom) return &bands[++hint_];
+            }
+        }
+        const Region::Band *b = BandAt(*clip_, y);
+        if (b) hint_ = static_cast<size_t>(b - bands.data());
+        return b;
+    }
+    const Region *clip_;
+    size_t hint_ = 0;
+};
 
 // A raster operation whose pen (or brush) value is fixed is, bit by bit, a
 // function of the destination alone: each bit becomes `one`'s where the
@@ -82,7 +121,13 @@ inline void RopRun(const Bitmap &bm, int y, int x0, int x1, uint32_t one, uint32
         const uint8_t f[3] = {static_cast<uint8_t>(flip), static_cast<uint8_t>(flip >> 8), static_cast<uint8_t>(flip >> 16)};
         uint8_t *p = row + 3 * static_cast<size_t>(x0);
         if (!flip) {
-            for (int x = x0; x < x1; ++x, p += 3) p[0] = z[0], p[1] = z[1], p[2] = z[2];
+            int x = x0;
+            if (x1 - x0 >= 8) { // four pixels at a time
+                uint8_t four[12];
+                for (int i = 0; i < 12; i += 3) four[i] = z[0], four[i + 1] = z[1], four[i + 2] = z[2];
+                for (; x + 4 <= x1; x += 4, p += 12) std::memcpy(p, four, 12);
+            }
+            for (; x < x1; ++x, p += 3) p[0] = z[0], p[1] = z[1], p[2] = z[2];
         } else {
             for (int x = x0; x < x1; ++x, p += 3)
                 p[0] = static_cast<uint8_t>(z[0] ^ (p[0] & f[0])), p[1] = static_cast<uint8_t>(z[1] ^ (p[1] & f[1])),

@@ -74,9 +74,14 @@ int CombineClip(Dc &dc, const Region *r, int mode) {
         CombineRegion(*current, *current, *r, mode);
         dc.clip = current;
     }
-    Region surface;
-    SetRectRegion(surface, 0, 0, w, h);
-    if (dc.bitmap) CombineRegion(*dc.clip, *dc.clip, surface, RGN_AND);
+    if (dc.bitmap) {
+        const RECT b = dc.clip->Bounds();
+        if (b.left < 0 || b.top < 0 || b.right > w || b.bottom > h) {
+            Region surface;
+            SetRectRegion(surface, 0, 0, w, h);
+            CombineRegion(*dc.clip, *dc.clip, surface, RGN_AND);
+        }
+    }
     return dc.clip->Type();
 }
 
@@ -108,7 +113,9 @@ YXPLAT_API int SaveDC(HDC hDC) {
     if (!dc) return 0;
     std::lock_guard<std::mutex> lock(dc->mu);
     auto s = std::make_shared<DcSaved>();
-    s->bitmap = dc->bitmap, s->hBitmap = dc->hBitmap, s->clip = Copy(dc->clip);
+    // a clip region is never changed once a DC holds it (a new one replaces
+    // it), so the level shares it
+    s->bitmap = dc->bitmap, s->hBitmap = dc->hBitmap, s->clip = dc->clip;
     s->font = dc->font, s->hFont = dc->hFont, s->textColor = dc->textColor, s->bkColor = dc->bkColor;
     s->brush = dc->brush, s->hBrush = dc->hBrush, s->brushOrg = dc->brushOrg, s->stretchMode = dc->stretchMode;
     s->palette = dc->palette, s->hPalette = dc->hPalette, s->palMap = dc->palMap, s->palBackground = dc->palBackground;

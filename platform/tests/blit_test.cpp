@@ -693,6 +693,51 @@ TEST_F(Dcs, BrushOperationsAndOutlinesThroughAClipOfManyRunsOnEveryDepth) {
     }
 }
 
+// Plain copies through a clip of many runs, between the depths that are
+// copied row by row and those looked up from a palette, and one the
+// general engine takes: the clipped copy keeps the unclipped one's pixels
+// inside the clip and the destination's outside.
+TEST_F(Dcs, SourceCopiesThroughAClipOfManyRuns) {
+    constexpr int W = 33, H = 14;
+    RGBQUAD pal[16];
+    for (int i = 0; i < 16; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(15 * i), static_cast<BYTE>(200 - 9 * i), static_cast<BYTE>(i * 40 % 256), 0};
+    RunClip clip;
+    const std::pair<int, int> pairs[] = {{24, 24}, {8, 32}, {4, 24}, {16, 16}, {32, 16}};
+    for (const auto &[sbpp, dbpp] : pairs) {
+        void *sbits;
+        HBITMAP src = Dib(W + 4, H + 3, sbpp, &sbits, sbpp <= 8 ? pal : nullptr, sbpp <= 8 ? 16 : 0);
+        const size_t sbytes = static_cast<size_t>(Stride(W + 4, sbpp)) * (H + 3);
+        for (size_t i = 0; i < sbytes; ++i) static_cast<BYTE *>(sbits)[i] = static_cast<BYTE>(i * 53 + 9);
+        HGDIOBJ so = Sel(sdc, src);
+        std::vector<std::vector<BYTE>> out;
+        for (bool clipped : {false, true}) {
+            void *dbits;
+            HBITMAP dst = Dib(W, H, dbpp, &dbits);
+            const size_t dbytes = static_cast<size_t>(Stride(W, dbpp)) * H;
+            for (size_t i = 0; i < dbytes; ++i) static_cast<BYTE *>(dbits)[i] = static_cast<BYTE>(i * 7 + 3);
+            const std::vector<BYTE> before(static_cast<BYTE *>(dbits), static_cast<BYTE *>(dbits) + dbytes);
+            HGDIOBJ old = Sel(ddc, dst);
+            if (clipped) SelectClipRgn(ddc, clip.rgn);
+            ASSERT_TRUE(BitBlt(ddc, -1, 0, W + 1, H, sdc, 2, 3, SRCCOPY));
+            SelectClipRgn(ddc, nullptr);
+            out.emplace_back(static_cast<BYTE *>(dbits), static_cast<BYTE *>(dbits) + dbytes);
+            if (clipped) out.push_back(before);
+            Sel(ddc, old);
+            Del(dst);
+        }
+        const int bytes = dbpp / 8;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t at = static_cast<size_t>(y) * Stride(W, dbpp) + static_cast<size_t>(x) * bytes;
+                const auto &want = PtInRegion(clip.rgn, x, y) ? out[0] : out[2];
+                ASSERT_EQ(0, std::memcmp(&out[1][at], &want[at], static_cast<size_t>(bytes)))
+                    << sbpp << " to " << dbpp << " bits at " << x << "," << y;
+            }
+        Sel(sdc, so);
+        Del(src);
+    }
+}
+
 TEST_F(Dcs, RefusedInput) {
     void *db;
     HBITMAP dst = Dib(4, 4, 24, &db);

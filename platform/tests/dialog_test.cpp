@@ -660,6 +660,50 @@ TEST_F(Dialogs, CommonDialogsAnsweredByTheHook) {
     unlink(withExt.c_str());
 }
 
+// The focus frame's dots, drawn together, are the pixels InvertRect
+// inverts dot by dot: through a clip with a hole, from a moved origin.
+TEST_F(Dialogs, FocusFrameEqualsItsDotsInvertedOneByOne) {
+    HDC screen = GetDC(nullptr);
+    HDC dcs[2];
+    HBITMAP bms[2];
+    HGDIOBJ olds[2];
+    HRGN clip = CreateRectRgn(3, 2, 40, 30), hole = CreateRectRgn(10, 0, 13, 40);
+    CombineRgn(clip, clip, hole, RGN_DIFF);
+    for (int k = 0; k < 2; ++k) {
+        dcs[k] = CreateCompatibleDC(screen);
+        bms[k] = CreateCompatibleBitmap(screen, 48, 36);
+        olds[k] = SelectObject(dcs[k], reinterpret_cast<HGDIOBJ>(bms[k]));
+        for (int y = 0; y < 36; ++y)
+            for (int x = 0; x < 48; ++x) SetPixel(dcs[k], x, y, RGB(x * 5, y * 7, (x ^ y) * 3));
+        SelectClipRgn(dcs[k], clip);
+        SetWindowOrgEx(dcs[k], -2, 1, nullptr);
+    }
+    const RECT frames[] = {{0, 0, 30, 20}, {5, 7, 6, 25}, {1, 3, 41, 4}, {8, 9, 17, 14}};
+    for (const RECT &f : frames) {
+        DrawFocusRect(dcs[0], &f);
+        for (int y = f.top; y < f.bottom; ++y)
+            for (int x = f.left; x < f.right; ++x) {
+                const bool edge = y == f.top || y == f.bottom - 1 || x == f.left || x == f.right - 1;
+                if (!edge || ((x - f.left) + (y - f.top)) & 1) continue;
+                RECT p{x, y, x + 1, y + 1};
+                InvertRect(dcs[1], &p);
+            }
+    }
+    for (int k = 0; k < 2; ++k) SelectClipRgn(dcs[k], nullptr), SetWindowOrgEx(dcs[k], 0, 0, nullptr);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 48; ++x) ASSERT_EQ(GetPixel(dcs[0], x, y), GetPixel(dcs[1], x, y)) << x << "," << y;
+    // the first dot of the one-pixel-wide frame, at logical (5, 7)
+    EXPECT_EQ(GetPixel(dcs[0], 7, 6), RGB(255 - 35, 255 - 42, 255 - 3));
+    for (int k = 0; k < 2; ++k) {
+        SelectObject(dcs[k], olds[k]);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bms[k]));
+        DeleteDC(dcs[k]);
+    }
+    DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(hole));
+    ReleaseDC(nullptr, screen);
+}
+
 TEST_F(Dialogs, DrawingHelpers) {
     HDC screen = GetDC(nullptr);
     HDC dc = CreateCompatibleDC(screen);

@@ -766,6 +766,23 @@ TEST(Metafile, PlayingIntoARecordingRecordsAgain) {
     EXPECT_EQ(Differences(a.Rgb(), b.Rgb()), 0u);
     DeleteMetaFile(mf);
     DeleteMetaFile(mf2);
+    // an EMF played into an EMF recording plays as itself (its players set
+    // no viewport: the copy carries the whole fit)
+    YxTestSetScreen(32, 1024, 768, nullptr, 0);
+    const RECT frame = ExactFrame(), all{0, 0, 256, 192};
+    HDC e = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    Scene(e);
+    HENHMETAFILE emf = CloseEnhMetaFile(e);
+    HDC e2 = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+    EXPECT_TRUE(PlayEnhMetaFile(e2, emf, &all));
+    HENHMETAFILE emf2 = CloseEnhMetaFile(e2);
+    Surface c(256, 192), d(256, 192);
+    PlayEnhMetaFile(c.dc, emf, &all);
+    PlayEnhMetaFile(d.dc, emf2, &all);
+    EXPECT_GT(Differences(c.Rgb(), Surface(256, 192).Rgb()), 1000u);
+    EXPECT_EQ(Differences(c.Rgb(), d.Rgb()), 0u);
+    DeleteEnhMetaFile(emf);
+    DeleteEnhMetaFile(emf2);
 }
 
 // Hostile bytes: lying sizes stop the player, unknown and short records are
@@ -1325,8 +1342,8 @@ std::vector<uint8_t> WithWorldTransform(std::vector<uint8_t> emf, const float (&
 // LOGBRUSH's style for a packed DIB given by pointer.
 constexpr UINT kBsDibPatternPt = 6;
 
-// Scenes 3 to 6 and 13 of xform_scene as our own calls (no world transform
-// here).
+// Scenes 3 to 6, 13 and 17 of xform_scene as our own calls (no world
+// transform here).
 void XformSceneDirect(HDC dc, int s) {
     static const POINT zig[] = {{3, 3}, {14, 30}, {26, 8}, {44, 34}};
     HPEN red = CreatePen(PS_SOLID, 1, RGB(200, 0, 0)), pen = nullptr;
@@ -1347,6 +1364,15 @@ void XformSceneDirect(HDC dc, int s) {
         MoveToEx(dc, 2, 5, nullptr), LineTo(dc, 46, 5);
         MoveToEx(dc, 4, 12, nullptr), LineTo(dc, 4, 38);
         MoveToEx(dc, 10, 14, nullptr), LineTo(dc, 44, 36);
+    } else if (s == 17) { // a one-bit bitmap's pattern brush takes the text and background colours
+        static const uint16_t checker[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
+        HBITMAP mono = CreateBitmap(8, 8, 1, 1, checker);
+        HBRUSH b = CreatePatternBrush(mono);
+        SetTextColor(dc, RGB(0, 120, 0));
+        SetBkColor(dc, RGB(255, 255, 0));
+        const RECT r{2, 3, 30, 21};
+        FillRect(dc, &r, b);
+        Del(b), Del(mono);
     } else if (s == 13) { // pens of a DIB pattern and of a one-bit bitmap's
         static const POINT zig2[] = {{2, 2}, {10, 22}, {18, 6}, {30, 20}};
         static const uint16_t checker[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
@@ -1414,8 +1440,8 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
     const char *const names[] = {"rotate",         "shear",         "modify",      "userstyle",   "widestyle",
                                  "widen-round",    "widen-miter",   "widepen-rotate", "widepen-shear", "text-rotate",
                                  "text-shear",     "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate",
-                                 "clip-rotate"};
-    for (int s = 0; s < 16; ++s) {
+                                 "clip-rotate",    "dibbrush",      "monobrush"};
+    for (int s = 0; s < 18; ++s) {
         if (s == 11) continue; // Wine does not turn bitmaps: see TurnedBitmapsSampleNearest
         const std::string name = names[s];
         SCOPED_TRACE(name);
@@ -1466,7 +1492,7 @@ TEST(MetafileOracle, WorldTransformsUserStylesAndWidenedPaths) {
             play(SetEnhMetaFileBits(static_cast<UINT>(turned.size()), turned.data()), "recorded here, turned and played");
             continue;
         }
-        if (s < 3 || (s > 6 && s != 13)) continue;
+        if (s < 3 || (s > 6 && s != 13 && s != 17)) continue;
         Surface d(48, 40);
         XformSceneDirect(d.dc, s);
         expectNear(d.Rgb(), "drawn");
@@ -1631,6 +1657,21 @@ TEST(MetafileOracle, WidePensWidenInWorldUnits) {
         EXPECT_EQ(Unmatched(ours, cairo, &where), 0) << "played, not cairo's: " << where;
         where.clear();
         EXPECT_EQ(Unmatched(cairo, ours, &where), 0) << "cairo's, not played: " << where;
+        // played into a recording DC the strokes become paths in its units,
+        // which play to the same pixels
+        HENHMETAFILE again = SetEnhMetaFileBits(static_cast<UINT>(turned.size()), turned.data());
+        HDC rec = CreateEnhMetaFileA(nullptr, nullptr, &frame, nullptr);
+        EXPECT_TRUE(PlayEnhMetaFile(rec, again, &all));
+        DeleteEnhMetaFile(again);
+        HENHMETAFILE copy = CloseEnhMetaFile(rec);
+        Surface r(64, 48);
+        EXPECT_TRUE(PlayEnhMetaFile(r.dc, copy, &all));
+        DeleteEnhMetaFile(copy);
+        const auto rerecorded = FromRuns(Runs(r.Rgb(), 64, 48));
+        where.clear();
+        EXPECT_EQ(Unmatched(rerecorded, cairo, &where), 0) << "recorded again, not cairo's: " << where;
+        where.clear();
+        EXPECT_EQ(Unmatched(cairo, rerecorded, &where), 0) << "cairo's, not recorded again: " << where;
     }
 }
 

@@ -1,6 +1,8 @@
 // Text in rectangles, focus frames, system colour brushes, rectangle
 // arithmetic and the work area: the drawing helpers of dialogs and controls.
 #include "controls.h"
+#include "../gdi/gdi.h"
+#include "../gdi/metafile.h"
 
 #include <yx/yxplatform.h>
 
@@ -146,6 +148,26 @@ YXPLAT_API BOOL DrawFocusRect(HDC hDC, const RECT *pRect) {
     if (!hDC || !pRect) return FALSE;
     const RECT r = *pRect;
     if (r.right <= r.left || r.bottom <= r.top) return TRUE;
+    // Where logical units are pixels, the dots go as one region, a row at
+    // a time; a recording DC keeps a record per dot.
+    if (static_cast<int64_t>(r.right) - r.left + (static_cast<int64_t>(r.bottom) - r.top) <= 1 << 16 &&
+        !yx::plat::IsMetaDc(hDC) && GetMapMode(hDC) == MM_TEXT) {
+        yx::plat::Region dots;
+        std::vector<int> xs;
+        for (int y = r.top; y < r.bottom; ++y) {
+            xs.clear();
+            const int k = y - r.top;
+            if (y == r.top || y == r.bottom - 1) {
+                for (int x = r.left + (k & 1); x < r.right; x += 2) xs.push_back(x), xs.push_back(x + 1);
+            } else {
+                if (!(k & 1)) xs.push_back(r.left), xs.push_back(r.left + 1);
+                if (r.right - 1 > r.left && !((r.right - 1 - r.left + k) & 1)) xs.push_back(r.right - 1), xs.push_back(r.right);
+            }
+            dots.AppendRows(y, y + 1, xs.data(), xs.size());
+        }
+        yx::plat::InvertLogicalRegion(hDC, dots);
+        return TRUE;
+    }
     auto dot = [&](int x, int y) {
         if (((x - r.left) + (y - r.top)) & 1) return;
         RECT p{x, y, x + 1, y + 1};

@@ -466,6 +466,43 @@ TEST(CmpConvert, PackedGrayTruncates) {
     EXPECT_EQ(packed.rows[0][0], 100);
 }
 
+// Y Cb Cr sharing one set of factors (4:4:4 in MCUs of 1x2, 2x1, 2x2 blocks):
+// the direct converters give the general walk's pixels in every unit, from
+// 32-bit samples and, packed, from the same values in 16 bits.
+TEST(CmpConvert, SharedFactorsGiveTheGeneralWalksPixels) {
+    YorlCmpThreadData &t = T();
+    std::mt19937 rng(5);
+    const int factors[][2] = {{1, 2}, {2, 1}, {2, 2}};
+    for (const auto &f : factors) {
+        CmpSampling &s = t.sampling[6];
+        s = CmpSampling{{f[0], f[0], f[0], 0}, {f[1], f[1], f[1], 0}, 3, 8 * f[0], 8 * f[1]};
+        t.nSamplingRow = 6;
+        t.nMcuW = 8 * f[0];
+        t.nMcuH = 8 * f[1];
+        ASSERT_TRUE(CmpSameFactorsYcc(t));
+        const int n = 3 * 64 * f[0] * f[1];
+        std::vector<int32_t> v(static_cast<size_t>(n));
+        for (int32_t &x : v) x = static_cast<int32_t>(rng() % 65536) - 32768;
+        for (int unit : {1, 2, 3, 4}) {
+            SCOPED_TRACE(std::to_string(f[0]) + "x" + std::to_string(f[1]) + " unit " + std::to_string(unit));
+            t.nOutputUnit = unit;
+            Mcu general(unit * t.nMcuW, t.nMcuH), direct(unit * t.nMcuW, t.nMcuH), packed(unit * t.nMcuW, t.nMcuH);
+            std::copy(v.begin(), v.end(), t.aSamples);
+            CmpPutCustomYcc(general.rows, t);
+            CmpPutSameFactorsYcc(direct.rows, t);
+            EXPECT_EQ(direct.mem, general.mem);
+            auto *s16 = reinterpret_cast<int16_t *>(t.aSamples);
+            for (int i = 0; i < n; ++i) s16[i] = static_cast<int16_t>(v[static_cast<size_t>(i)]);
+            CmpPutSameFactorsYccPacked(packed.rows, t);
+            EXPECT_EQ(packed.mem, general.mem);
+        }
+    }
+    // factors that differ between components keep the general walk
+    t.sampling[6].h[1] = 1;
+    t.sampling[6].v[1] = 1;
+    EXPECT_FALSE(CmpSameFactorsYcc(t));
+}
+
 // ---- Huffman tables -----------------------------------------------------------------------
 TEST(CmpHuffman, LookupLevelsAndUncoveredPatterns) {
     uint32_t *d = nullptr;

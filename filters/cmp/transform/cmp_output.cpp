@@ -119,7 +119,14 @@ CmpPutProc CmpChooseConverter(YorlCmpThreadData &t, bool *pbPacked) {
     case 1: return pick(g_pfnPut422Packed, unit == 3, CmpPut422);
     case 2: return pick(g_pfnPut444Packed, unit == 3, CmpPut444);
     case 3: return pick(g_pfnPut420Packed, unit == 3, CmpPut420);
-    case 6: return (t.params.uFlags & kFlagRgb) ? CmpPutCustomRgb : CmpPutCustomYcc;
+    case 6:
+        if (t.params.uFlags & kFlagRgb) return CmpPutCustomRgb;
+        if (CmpSameFactorsYcc(t)) {
+            // the same pixels as the general walk; 16-bit samples read as they are
+            *pbPacked = packed;
+            return packed ? CmpPutSameFactorsYccPacked : CmpPutSameFactorsYcc;
+        }
+        return CmpPutCustomYcc;
     case 7: return CmpPutCustomYcck;
     case 13: return CmpPutCustomLab;
     default: return CmpPutNothing;

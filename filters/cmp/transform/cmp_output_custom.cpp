@@ -87,6 +87,51 @@ void CmpPutCustomYcc(uint8_t **rows, YorlCmpThreadData &t) {
         }
 }
 
+namespace {
+
+// Block b of every component lies at the same place of the MCU: each pixel
+// takes its three samples from one offset, as the walk above finds them.
+template <typename S>
+void PutSameFactors(uint8_t **rows, YorlCmpThreadData &t) {
+    const CmpSampling &s = t.sampling[t.nSamplingRow];
+    const int h = s.h[0], n = s.h[0] * s.v[0];
+    const S *base = reinterpret_cast<const S *>(t.aSamples);
+    const int unit = t.nOutputUnit;
+    for (int b = 0; b < n; ++b) {
+        const S *ys = base + 64 * b, *cb = ys + 64 * n, *cr = cb + 64 * n;
+        const int x0 = (b % h) * 8, y0 = (b / h) * 8;
+        for (int y = 0; y < 8; ++y) {
+            uint8_t *row = rows[y0 + y];
+            const int k = 8 * y;
+            if (unit == 3) {
+                uint8_t *o = row + 3 * x0;
+                for (int x = 0; x < 8; ++x) {
+                    const Bgr p = Ycc(ys[k + x], cb[k + x], cr[k + x]);
+                    o[3 * x] = static_cast<uint8_t>(p.b);
+                    o[3 * x + 1] = static_cast<uint8_t>(p.g);
+                    o[3 * x + 2] = static_cast<uint8_t>(p.r);
+                }
+            } else {
+                for (int x = 0; x < 8; ++x) PutColour(row, x0 + x, y0 + y, unit, Ycc(ys[k + x], cb[k + x], cr[k + x]));
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool CmpSameFactorsYcc(const YorlCmpThreadData &t) {
+    const CmpSampling &s = t.sampling[t.nSamplingRow];
+    if (s.nComponents != 3 || s.h[0] < 1 || s.v[0] < 1 || s.h[0] > 4 || s.v[0] > 4) return false;
+    if (t.nMcuW != 8 * s.h[0] || t.nMcuH != 8 * s.v[0]) return false;
+    for (int i = 1; i < 3; ++i)
+        if (s.h[i] != s.h[0] || s.v[i] != s.v[0]) return false;
+    return true;
+}
+
+void CmpPutSameFactorsYcc(uint8_t **rows, YorlCmpThreadData &t) { PutSameFactors<int32_t>(rows, t); }
+void CmpPutSameFactorsYccPacked(uint8_t **rows, YorlCmpThreadData &t) { PutSameFactors<int16_t>(rows, t); }
+
 void CmpPutCustomRgb(uint8_t **rows, YorlCmpThreadData &t) {
     const CustomWalk w(t);
     const int unit = t.nOutputUnit;

@@ -17,6 +17,9 @@ namespace {
 using namespace yx::flt;
 
 constexpr int kBadText = -37;
+// Recognition wants the size lines and the array's opening brace within this
+// many bytes: other text formats are refused without being read through.
+constexpr int64_t kProbeBytes = 64 * 1024;
 
 // One line of text, at most 255 bytes, positioned after the part used.
 class LineReader {
@@ -121,14 +124,19 @@ std::vector<std::string> Words(const std::string &s) {
     return w;
 }
 
-int ScanHeader(Reader &r, Header &hd) {
+// limit > 0: the array must open on a line starting before that offset (-9).
+int ScanHeader(Reader &r, Header &hd, int64_t limit = 0) {
     const int64_t back = r.Tell();
     if (r.Seek(0) != YX_OK) return YX_ERR_SEEK;
     LineReader lines(r);
     bool named = false;
     int status;
+    auto next = [&] {
+        const int s = lines.Next();
+        return s == YX_OK && limit > 0 && lines.LineStart() >= limit ? YX_ERR_FORMAT : s;
+    };
     for (;;) {
-        if ((status = lines.Next()) != YX_OK) return status;
+        if ((status = next()) != YX_OK) return status;
         const std::string &t = lines.Text();
         if (t.find("#define") != std::string::npos) {
             const std::vector<std::string> w = Words(t);
@@ -162,7 +170,7 @@ int ScanHeader(Reader &r, Header &hd) {
                 hd.nFirstValue = lines.LineStart() + static_cast<int64_t>(brace) + 1;
                 break;
             }
-            if ((status = lines.Next()) != YX_OK) return status;
+            if ((status = next()) != YX_OK) return status;
         }
         break;
     }
@@ -236,7 +244,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     r.Buffer(4096);
     if (DrawingExchange(r)) return YX_ERR_FORMAT;
     Header hd;
-    int status = ScanHeader(r, hd);
+    int status = ScanHeader(r, hd, kProbeBytes);
     if (status != YX_OK) return status;
     status = CheckImageSize(hd.nWidth, hd.nHeight, 1);
     if (status != YX_OK) return status;

@@ -1541,6 +1541,28 @@ static void xform_scene2(HDC dc, int s, HPEN *pen) {
         DeleteObject(g);
         break;
     }
+    case 16: /* a one-bit DIB pattern brush: its colour table */
+    case 17: { /* a one-bit bitmap's pattern brush: the text and background colours */
+        static const WORD checker[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
+        struct {
+            BITMAPINFOHEADER h;
+            RGBQUAD c[2];
+            DWORD rows[8];
+        } pk;
+        HBITMAP mono = CreateBitmap(8, 8, 1, 1, checker);
+        HBRUSH b;
+        RECT r = {2, 3, 30, 21};
+        memset(&pk, 0, sizeof pk);
+        pk.h.biSize = sizeof pk.h, pk.h.biWidth = 8, pk.h.biHeight = 8, pk.h.biPlanes = 1, pk.h.biBitCount = 1;
+        pk.c[0].rgbRed = 200, pk.c[1].rgbBlue = 200;
+        for (int i = 0; i < 8; ++i) pk.rows[i] = i < 3 ? 0xF0 : 0x3C;
+        b = s == 16 ? CreateDIBPatternBrushPt(&pk, DIB_RGB_COLORS) : CreatePatternBrush(mono);
+        SetTextColor(dc, RGB(0, 120, 0));
+        SetBkColor(dc, RGB(255, 255, 0));
+        FillRect(dc, &r, b);
+        DeleteObject(b), DeleteObject(mono);
+        break;
+    }
     case 13: /* pens of pattern brushes, straight and under a rotation */
     case 14: {
         static const WORD checker[8] = {0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F};
@@ -1676,13 +1698,13 @@ static void metaxform(void) {
     static const char *names[] = {"rotate",     "shear",     "modify",      "userstyle",  "widestyle",
                                   "widen-round", "widen-miter", "widepen-rotate", "widepen-shear", "text-rotate",
                                   "text-shear", "bitmap-rotate", "region-rotate", "patternpen", "patternpen-rotate",
-                                  "clip-rotate"};
+                                  "clip-rotate", "dibbrush", "monobrush"};
     HDC screen = GetDC(NULL);
     const RECT frame = {0, 0, 256 * GetDeviceCaps(screen, HORZSIZE) * 100 / GetDeviceCaps(screen, HORZRES),
                         192 * GetDeviceCaps(screen, VERTSIZE) * 100 / GetDeviceCaps(screen, VERTRES)};
     ReleaseDC(NULL, screen);
     HDC dc = CreateCompatibleDC(NULL);
-    for (int s = 0; s < 16; ++s) {
+    for (int s = 0; s < 18; ++s) {
         void *bits;
         HBITMAP bm = dib(48, 40, 24, &bits, NULL, 0);
         HGDIOBJ old = SelectObject(dc, bm);

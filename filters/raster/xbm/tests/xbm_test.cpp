@@ -132,6 +132,19 @@ TEST_F(Xbm, TextForms) {
     EXPECT_EQ(LoadImg(nosize, img), YX_ERR_FORMAT);
 }
 
+// Recognition looks for the header near the start only: a long text of
+// another kind is refused without being read through.
+TEST_F(Xbm, HeaderIsLookedForNearTheStart) {
+    const std::string header = "#define a_width 8\n#define a_height 1\nstatic char a_bits[] = { 0x01 };\n";
+    std::string comment = "/*\n", text;
+    while (comment.size() < 20000) comment += " * a licence text of some length, as sources carry\n";
+    comment += " */\n";
+    while (text.size() < 70000) text += "a long text of another kind, with commas, and no size line\n";
+    EXPECT_EQ(Bits(Text("commented.xbm", comment + header)), std::vector<uint8_t>{0x80});
+    struct_file_information fi;
+    EXPECT_EQ(Y_FileInfo(Text("late.xbm", text + header).c_str(), &fi, 0, nullptr), YX_ERR_FORMAT);
+}
+
 TEST_F(Xbm, SaveErrors) {
     struct_YORL_Bitmap bmp;
     MakeBitmap(bmp, 10, 2);

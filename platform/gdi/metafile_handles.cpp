@@ -201,19 +201,22 @@ YXPLAT_API BOOL DeleteEnhMetaFile(HENHMETAFILE hEMF) {
     return RemoveGdiObject(FromHandle(hEMF)) != nullptr;
 }
 
+// The count is the header's; the entries come from the end record, never
+// more than it holds nor than the caller's room, when the two counts differ.
 YXPLAT_API UINT GetEnhMetaFilePaletteEntries(HENHMETAFILE hEMF, UINT nEntries, PALETTEENTRY *pEntries) {
     std::shared_ptr<MetaFileData> mf = GetGdiObject<MetaFileData>(hEMF, GdiKind::EnhMetaFile);
     if (!mf) return GDI_ERROR;
     const std::vector<uint8_t> &b = mf->bytes;
-    if (!ValidEmf(b.data(), b.size()) || Rd32(b.data() + 68) == 0) return 0;
-    // the entries are the EOF record's
+    if (!ValidEmf(b.data(), b.size())) return 0;
+    const uint32_t declared = Rd32(b.data() + 68);
+    if (declared == 0) return 0;
+    if (!pEntries) return declared;
     for (size_t pos = Rd32(b.data() + 4); pos + 20 <= b.size();) {
         const uint32_t type = Rd32(&b[pos]), size = Rd32(&b[pos + 4]);
         if (size < 8 || size > b.size() - pos) break;
         if (type == kEmrEof) {
             const uint32_t count = Rd32(&b[pos + 8]), off = Rd32(&b[pos + 12]);
             if (off > size || count > (size - off) / 4) return GDI_ERROR;
-            if (!pEntries) return count;
             const UINT n = std::min<UINT>(nEntries, count);
             std::memcpy(pEntries, &b[pos + off], 4 * static_cast<size_t>(n));
             return n;

@@ -4,6 +4,8 @@
 // device, and names stock objects by 0x80000000 | index. Objects are written
 // when they are first selected and deleted when the caller deletes them.
 #include "metafile.h"
+#include "path.h"
+#include "region_shapes.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -33,6 +35,10 @@ struct MetaRecorder {
     std::vector<PALETTEENTRY> palEntries;
     // WMF: what is selected is not deleted from the metafile
     uintptr_t selected[4] = {0, 0, 0, 0}; // pen, brush, font, palette
+    // WMF: the path being recorded, in logical units: a WMF has no path
+    // records, so stroking or filling it writes its flattened figures
+    Dc wmfPath;
+    POINT wmfPathFrom{0, 0}; // the current position when it began
     // Recorders alive: while there is none, no DC records, and IsMetaDc (at
     // the start of every drawing call) answers without a handle look-up.
     struct Live {
@@ -543,6 +549,193 @@ std::vector<uint8_t> Finish(MetaRecorder &r) {
     return std::move(o);
 }
 
+// ---- WMF paths ----------------------------------------------------------------
+
+// A DC's current position; moved to `to` when given.
+POINT Position(HDC h, const POINT *to = nullptr) {
+    std::shared_ptr<Dc> dc = AnyDc(h);
+    if (!dc) return POINT{0, 0};
+    std::lock_guard<std::mutex> lock(dc->mu);
+    const POINT was = dc->curPos;
+    if (to) dc->curPos = *to;
+    return was;
+}
+
+// META_POLYLINE or META_POLYGON per figure; several polygons as one
+// META_POLYPOLYGON, so that the fill mode joins them.
+void WmfFigures(MetaRecorder &r, bool polygon, const std::vector<const PathFigure *> &figs) {
+    auto u = [](int v) { return static_cast<uint16_t>(S16(v)); };
+    std::vector<uint16_t> w;
+    if (!polygon || figs.size() == 1) {
+        for (const PathFigure *f : figs) {
+            w.assign(1, static_cast<uint16_t>(f->pts.size()));
+            for (const POINT &q : f->pts) w.push_back(u(q.x)), w.push_back(u(q.y));
+            Wmf(r, polygon ? kMetaPolygon : kMetaPolyline, w);
+        }
+        return;
+    }
+    w.push_back(static_cast<uint16_t>(figs.size()));
+    for (const PathFigure *f : figs) w.push_back(static_cast<uint16_t>(f->pts.size()));
+    for (const PathFigure *f : figs)
+        for (const POINT &q : f->pts) w.push_back(u(q.x)), w.push_back(u(q.y));
+    Wmf(r, kMetaPolyPolygon, w);
+}
+
+// Polygons drawn with a null pen (fill only) or a hollow brush (outline
+// only): the player's state saved, the stand-in made and selected, then
+// the state restored and the stand-in deleted.
+void WmfPolygonsWith(MetaRecorder &r, bool nullPen, const std::vector<const PathFigure *> &figs) {
+    Wmf(r, kMetaSaveDc, {});
+    const int slot = NewSlot(r, 1); // never matched by a handle
+    if (nullPen) Wmf(r, kMetaCreatePenIndirect, {PS_NULL, 0, 0, 0, 0});
+    else Wmf(r, kMetaCreateBrushIndirect, {BS_NULL, 0, 0, 0});
+    Wmf(r, kMetaSelectObject, {static_cast<uint16_t>(slot)});
+    WmfFigures(r, true, figs);
+    Wmf(r, kMetaRestoreDc, {0xFFFF});
+    Wmf(r, kMetaDeleteObject, {static_cast<uint16_t>(slot)});
+    FreeSlot(r, slot);
+}
+
+// A path stroked, filled or both, as GDI does it on a DC: filling closes
+// open figures (outlined closed too when stroked and filled at once), a
+// stroke alone leaves them open; closed outlines join at their start.
+void WmfPaintPath(MetaRecorder &r, const Dc &path, bool fill, bool stroke) {
+    const std::vector<PathFigure> figs = PathFigures(path);
+    std::vector<const PathFigure *> all, closed, open;
+    for (const PathFigure &f : figs) {
+        if (f.pts.size() < 2) continue;
+        all.push_back(&f);
+        (f.closed ? closed : open).push_back(&f);
+    }
+    if (all.empty()) return;
+    if (fill && stroke) {
+        WmfFigures(r, true, all); // the current pen and brush
+        return;
+    }
+    if (fill) WmfPolygonsWith(r, true, all);
+    if (stroke) {
+        if (!closed.empty()) WmfPolygonsWith(r, false, closed);
+        if (!open.empty()) WmfFigures(r, false, open);
+    }
+}
+
+// The player's position follows the recorder's when a path moved it (the
+// calls in the path write no MoveTo of their own).
+void WmfSyncPosition(MetaRecorder &r, POINT cur) {
+    if (cur.x != r.wmfPathFrom.x || cur.y != r.wmfPathFrom.y)
+        Wmf(r, kMetaMoveTo, {static_cast<uint16_t>(S16(cur.y)), static_cast<uint16_t>(S16(cur.x))});
+}
+
+// Path calls on a WMF recording DC, and the drawing calls made while its
+// path is open, which go into the path. `handled` false: the call is
+// recorded as on any WMF.
+BOOL WmfPathCall(HDC h, MetaRecorder &r, MetaOp op, const std::vector<int> &a, bool &handled) {
+    handled = true;
+    const POINT cur = Position(h);
+    const int fillMode = op == MetaOp::SelectClipPath ? GetPolyFillMode(h) : ALTERNATE;
+    // WidenPath: the selected pen's width, ends and joins (as on a DC)
+    int width = 1;
+    DWORD cap = PS_ENDCAP_ROUND, join = PS_JOIN_ROUND;
+    if (op == MetaOp::WidenPath)
+        if (std::shared_ptr<Dc> dc = AnyDc(h)) {
+            std::shared_ptr<Pen> pen;
+            {
+                std::lock_guard<std::mutex> lock(dc->mu);
+                pen = dc->pen;
+            }
+            if (pen) {
+                std::lock_guard<std::mutex> lock(pen->mu);
+                if (!pen->cosmetic && pen->style != PS_NULL) width = std::clamp(std::abs(pen->width), 1, 1 << 16);
+                if (pen->geometric) cap = pen->endcap, join = pen->join;
+            }
+        }
+    std::unique_lock<std::mutex> lock(g_mu);
+    Dc &p = r.wmfPath;
+    const bool open = p.pathState == 1, ended = p.pathState == 2;
+    p.curPos = cur;
+    auto fail = [] {
+        SetLastError(ERROR_CAN_NOT_COMPLETE);
+        return FALSE;
+    };
+    switch (op) {
+    case MetaOp::BeginPath: // an open path goes on; an ended one is dropped
+        if (open) return TRUE;
+        PathDiscard(p);
+        p.pathState = 1;
+        r.wmfPathFrom = cur;
+        return TRUE;
+    case MetaOp::EndPath:
+        if (!open) return fail();
+        p.pathState = 2;
+        WmfSyncPosition(r, cur);
+        return TRUE;
+    case MetaOp::AbortPath:
+        if (open) WmfSyncPosition(r, cur);
+        PathDiscard(p);
+        return TRUE;
+    case MetaOp::CloseFigure:
+        if (!open) return fail();
+        if (!p.pathTypes.empty() && !p.pathNewFigure) p.pathTypes.back() |= PT_CLOSEFIGURE;
+        p.pathNewFigure = true;
+        return TRUE;
+    case MetaOp::FlattenPath:
+        if (!ended) return fail();
+        PathFlatten(p);
+        return TRUE;
+    case MetaOp::FillPath: case MetaOp::StrokePath: case MetaOp::StrokeAndFillPath:
+        if (!ended) return fail();
+        WmfPaintPath(r, p, op != MetaOp::StrokePath, op != MetaOp::FillPath);
+        PathDiscard(p);
+        return TRUE;
+    case MetaOp::SelectClipPath: {
+        // a WMF selects a clip region but combines none with the clip
+        if (!ended || a[0] != RGN_COPY) return fail();
+        const std::vector<PathFigure> figs = PathFigures(p);
+        std::vector<POINT> pts;
+        std::vector<int> counts;
+        for (const PathFigure &f : figs)
+            if (f.pts.size() >= 2) pts.insert(pts.end(), f.pts.begin(), f.pts.end()), counts.push_back(static_cast<int>(f.pts.size()));
+        Region clip;
+        if (!counts.empty() && !PolyPolygonRegion(clip, pts.data(), counts.data(), static_cast<int>(counts.size()), fillMode))
+            return fail();
+        const int slot = WriteWmfRegion(r, clip);
+        Wmf(r, kMetaSelectObject, {static_cast<uint16_t>(slot)});
+        Wmf(r, kMetaDeleteObject, {static_cast<uint16_t>(slot)});
+        FreeSlot(r, slot);
+        PathDiscard(p);
+        return TRUE;
+    }
+    case MetaOp::WidenPath: // by the pen, in the path's logical units
+        if (!ended) return fail();
+        if (width <= 1) PathFlatten(p);
+        else PathWiden(p, width, cap, join);
+        return TRUE;
+    default: break;
+    }
+    if (!open) {
+        handled = false;
+        return FALSE;
+    }
+    switch (op) {
+    case MetaOp::MoveTo: p.pathNewFigure = true; return TRUE;
+    case MetaOp::LineTo: {
+        const POINT to{a[0], a[1]};
+        PathAddTo(p, &to, 1, PT_LINETO);
+        lock.unlock();
+        Position(h, &to);
+        return TRUE;
+    }
+    case MetaOp::Rectangle: PathAddRect(p, a[0], a[1], a[2], a[3]); return TRUE;
+    case MetaOp::Ellipse: PathAddRound(p, a[0], a[1], a[2], a[3], 0, 0, true); return TRUE;
+    case MetaOp::RoundRect: PathAddRound(p, a[0], a[1], a[2], a[3], a[4], a[5], false); return TRUE;
+    case MetaOp::Arc: case MetaOp::Chord: case MetaOp::Pie:
+        PathAddArc(p, a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7],
+                   op == MetaOp::Arc ? 0 : op == MetaOp::Chord ? 1 : 2);
+        return TRUE;
+    default: handled = false; return FALSE;
+    }
+}
+
 HDC NewRecordingDc(std::shared_ptr<MetaRecorder> rec, std::shared_ptr<Device> device) {
     auto dc = std::make_shared<Dc>();
     dc->dcKind = DcKind::Metafile;
@@ -605,6 +798,11 @@ BOOL MetaRecord(HDC h, MetaOp op, std::initializer_list<int> args) {
     if (!rec) return FALSE;
     std::vector<int> a(args);
     a.resize(9, 0);
+    if (!rec->emf) {
+        bool handled = false;
+        const BOOL ok = WmfPathCall(h, *rec, op, a, handled);
+        if (handled) return ok;
+    }
     // bounds of drawing calls, in device units
     RECT bounds{0, 0, -1, -1};
     bool draws = false;
@@ -837,8 +1035,30 @@ BOOL MetaPoly(HDC h, MetaPolyKind kind, const POINT *pts, const int *counts, int
     RECT bounds = DeviceBounds(h, all.data(), all.size());
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;
+    if (!r.emf && r.wmfPath.pathState == 1) {
+        Dc &pd = r.wmfPath;
+        pd.curPos = cur;
+        switch (kind) {
+        case MetaPolyKind::Polyline: PathAddFigure(pd, p.data(), total, PT_LINETO, false); break;
+        case MetaPolyKind::Polygon: PathAddFigure(pd, p.data(), total, PT_LINETO, true); break;
+        case MetaPolyKind::PolyPolygon:
+            for (size_t i = 0, at = 0; i < static_cast<size_t>(nPolys); at += static_cast<size_t>(counts[i++]))
+                PathAddFigure(pd, p.data() + at, static_cast<size_t>(counts[i]), PT_LINETO, true);
+            break;
+        case MetaPolyKind::PolylineTo: PathAddTo(pd, p.data(), total, PT_LINETO); break;
+        case MetaPolyKind::PolyBezier: PathAddFigure(pd, p.data(), total, PT_BEZIERTO, false); break;
+        case MetaPolyKind::PolyBezierTo: PathAddTo(pd, p.data(), total, PT_BEZIERTO); break;
+        }
+        return TRUE;
+    }
     if (!r.emf) {
         auto u = [](int v) { return static_cast<uint16_t>(S16(v)); };
+        // a WMF has no Bezier records: the curve goes flattened, as drawn
+        if (kind == MetaPolyKind::PolyBezier || kind == MetaPolyKind::PolyBezierTo) {
+            std::vector<POINT> flat{all[0]};
+            FlattenBezier(all.data(), all.size(), flat);
+            all = std::move(flat);
+        }
         std::vector<uint16_t> w;
         if (kind == MetaPolyKind::PolyPolygon) {
             w.push_back(static_cast<uint16_t>(nPolys));
@@ -886,14 +1106,25 @@ BOOL MetaPoly(HDC h, MetaPolyKind kind, const POINT *pts, const int *counts, int
 BOOL MetaPolyDraw(HDC h, const POINT *pts, const BYTE *types, int n) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
     if (!rec || n < 1 || n > (1 << 20) || !pts || !types) return FALSE;
-    if (std::shared_ptr<Dc> dc = AnyDc(h)) {
-        std::lock_guard<std::mutex> lock(dc->mu);
-        dc->curPos = pts[n - 1];
-    }
+    const POINT cur = Position(h, &pts[n - 1]);
     const RECT bounds = DeviceBounds(h, pts, static_cast<size_t>(n));
     std::lock_guard<std::mutex> lock(g_mu);
     MetaRecorder &r = *rec;
-    if (!r.emf) return FALSE; // a WMF has no such record
+    if (!r.emf) {
+        // a WMF has no such record: into the open path, else stroked as a
+        // path of its own, flattened
+        if (r.wmfPath.pathState == 1) {
+            r.wmfPath.curPos = cur;
+            return PathAddPolyDraw(r.wmfPath, pts, types, static_cast<size_t>(n));
+        }
+        Dc own;
+        own.pathState = 1;
+        own.curPos = cur;
+        if (!PathAddPolyDraw(own, pts, types, static_cast<size_t>(n))) return FALSE;
+        WmfPaintPath(r, own, false, true);
+        Wmf(r, kMetaMoveTo, {static_cast<uint16_t>(S16(pts[n - 1].y)), static_cast<uint16_t>(S16(pts[n - 1].x))});
+        return TRUE;
+    }
     Grow(r, bounds);
     bool small = true;
     for (int i = 0; i < n; ++i) small = small && pts[i].x >= -32768 && pts[i].x <= 32767 && pts[i].y >= -32768 && pts[i].y <= 32767;
@@ -1119,9 +1350,48 @@ BOOL MetaDrawEdge(HDC h, RECT *rc, UINT edge, UINT flags) {
     return TRUE;
 }
 
+namespace {
+
+// Text into a WMF's open path: the glyph outlines, as a DC of the same
+// font and alignment lays them out in its own path.
+BOOL WmfTextPath(HDC h, MetaRecorder &r, int x, int y, UINT options, const RECT *rc, const uint16_t *text, int n,
+                 const int *dx) {
+    HDC tmp = CreateCompatibleDC(nullptr);
+    if (!tmp) return FALSE;
+    HGDIOBJ oldFont = SelectObject(tmp, GetCurrentObject(h, OBJ_FONT));
+    SetTextAlign(tmp, GetTextAlign(h));
+    const POINT cur = Position(h);
+    MoveToEx(tmp, cur.x, cur.y, nullptr);
+    BeginPath(tmp);
+    std::vector<WCHAR> w(text, text + n);
+    BOOL ok = ExtTextOutW(tmp, x, y, options, rc, w.data(), static_cast<UINT>(n), dx);
+    EndPath(tmp);
+    const int count = GetPath(tmp, nullptr, nullptr, 0);
+    std::vector<POINT> pts(static_cast<size_t>(std::max(count, 0)));
+    std::vector<BYTE> types(pts.size());
+    if (count > 0 && GetPath(tmp, pts.data(), types.data(), count) != count) ok = FALSE;
+    POINT after{};
+    GetCurrentPositionEx(tmp, &after);
+    SelectObject(tmp, oldFont);
+    DeleteDC(tmp);
+    if (GetTextAlign(h) & TA_UPDATECP) Position(h, &after);
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (ok && count > 0) ok = PathAddPolyDraw(r.wmfPath, pts.data(), types.data(), pts.size());
+    r.wmfPath.pathNewFigure = true;
+    return ok;
+}
+
+} // namespace
+
 BOOL MetaTextOut(HDC h, int x, int y, UINT options, const RECT *rc, const uint16_t *text, int n, const int *dx) {
     std::shared_ptr<MetaRecorder> rec = RecorderOf(h);
     if (!rec || n < 0 || (n > 0 && !text) || n > 8192) return FALSE;
+    if (!rec->emf) {
+        std::unique_lock<std::mutex> lock(g_mu);
+        const bool inPath = rec->wmfPath.pathState == 1;
+        lock.unlock();
+        if (inPath) return WmfTextPath(h, *rec, x, y, options, rc, text, n, dx);
+    }
     // advances from the font when the caller gives none; with ETO_PDY the
     // caller's come in x, y pairs
     const bool pdy = dx && (options & ETO_PDY);

@@ -489,6 +489,11 @@ BOOL Paint(HDC h, bool fill, bool stroke) {
 
 } // namespace
 
+std::vector<PathFigure> PathFigures(const Dc &dc) { return Figures(dc); }
+void PathFlatten(Dc &dc) { Flatten(dc); }
+void PathDiscard(Dc &dc) { Discard(dc); }
+void PathWiden(Dc &dc, int width, DWORD cap, DWORD join) { Widen(dc, width, cap, join); }
+
 } // namespace yx::plat
 
 using namespace yx::plat;

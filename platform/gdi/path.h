@@ -41,6 +41,14 @@ struct PathFigure {
 // chord, at most 8 levels deep. Appends the points after p[0].
 void FlattenBezier(const POINT *p, size_t n, std::vector<POINT> &out);
 
+// The DC's path as flattened figures; the path flattened in place; the
+// path dropped (state none). For recorders keeping a path of their own.
+std::vector<PathFigure> PathFigures(const Dc &dc);
+void PathFlatten(Dc &dc);
+void PathDiscard(Dc &dc);
+// The path widened by a pen of `width` units with its ends and joins.
+void PathWiden(Dc &dc, int width, DWORD cap, DWORD join);
+
 // Drawing (pen.cpp); caller holds dc.mu and the DC has a surface.
 void StrokeFigures(Dc &dc, const std::vector<PathFigure> &figs);
 void FillFigures(Dc &dc, const std::vector<PathFigure> &figs);

@@ -1457,6 +1457,164 @@ TEST_F(PensFixture, StrokedFilledAndClipPathsEqualTheOracle) {
     EXPECT_EQ(skipped, 6); // the rows named above
 }
 
+// A path recorded on a WMF recording DC (BeginPath to the paint call).
+HMETAFILE WmfPath(const std::string &recipe, HPEN pen, HBRUSH brush, int mode, const std::string &op, BOOL *answer) {
+    HDC w = CreateMetaFileA(nullptr);
+    if (pen) Sel(w, pen);
+    if (brush) Sel(w, brush);
+    SetBkColor(w, RGB(255, 255, 0));
+    SetPolyFillMode(w, mode);
+    EXPECT_TRUE(BeginPath(w));
+    PathRecipe(w, recipe);
+    EXPECT_TRUE(EndPath(w));
+    *answer = op == "stroke" ? StrokePath(w) : op == "fill" ? FillPath(w) : StrokeAndFillPath(w);
+    Sel(w, GetStockObject(BLACK_PEN));
+    Sel(w, GetStockObject(WHITE_BRUSH));
+    return CloseMetaFile(w);
+}
+
+// The figures of a WMF's polyline, polygon and poly-polygon records: "C"
+// closed, "O" open, points x,y.
+std::string WmfFigures(HMETAFILE mf) {
+    std::vector<BYTE> b(GetMetaFileBitsEx(mf, 0, nullptr));
+    GetMetaFileBitsEx(mf, static_cast<UINT>(b.size()), b.data());
+    auto word = [&b](size_t at) { return static_cast<int16_t>(b[at] | b[at + 1] << 8); };
+    std::string s;
+    for (size_t at = 18; at + 6 <= b.size();) {
+        const uint32_t words = b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+        const int fn = b[at + 4] | b[at + 5] << 8;
+        if (words < 3 || at + 2 * static_cast<size_t>(words) > b.size()) break;
+        std::vector<int> counts;
+        size_t pts = at + 8;
+        if (fn == 0x0324 || fn == 0x0325) {
+            counts.push_back(word(at + 6));
+        } else if (fn == 0x0538) {
+            for (int i = 0; i < word(at + 6); ++i) counts.push_back(word(at + 8 + 2 * i));
+            pts = at + 8 + 2 * counts.size();
+        }
+        for (int n : counts) {
+            s += fn == 0x0325 ? " O" : " C";
+            for (int i = 0; i < n; ++i, pts += 4) s += " " + std::to_string(word(pts)) + "," + std::to_string(word(pts + 2));
+        }
+        at += 2 * static_cast<size_t>(words);
+    }
+    return s;
+}
+
+// A flattened path of the table's form as the figures a stroke writes:
+// the closed ones (outlined as polygons) first, then the open ones.
+std::string StrokedFigures(const std::string &flat) {
+    std::istringstream in(flat);
+    int n = 0;
+    in >> n;
+    std::vector<std::pair<bool, std::string>> figs;
+    std::string pt;
+    int count = 0;
+    for (int i = 0; i < n && in >> pt; ++i) {
+        const size_t c = pt.rfind(',');
+        const int type = std::stoi(pt.substr(c + 1));
+        if ((type & ~1) == 6) figs.emplace_back(false, ""), count = 0;
+        figs.back().second += " " + pt.substr(0, c);
+        if (++count == 2) figs.back().second = "*" + figs.back().second; // two points or more
+        if (type & 1) figs.back().first = true;
+    }
+    std::string s;
+    for (const bool closed : {true, false})
+        for (const auto &[c, text] : figs)
+            if (c == closed && text[0] == '*') s += (closed ? " C" : " O") + text.substr(1);
+    return s;
+}
+
+// A WMF has no path records: stroking a path writes its figures flattened
+// as Wine flattens them (the F rows), and the WMF plays to the pixels Wine
+// strokes, fills and clips with the path to (the D rows). The mapped
+// recipe is left out: a WMF's path is flattened in its own logical units.
+TEST_F(PensFixture, WmfPathsAreTheOraclesFlattenedFigures) {
+    int checked = 0;
+    for (const auto &[head, want] : Rows("paths.txt", "F ")) {
+        const std::string recipe = head.substr(2);
+        if (recipe == "mapped") continue;
+        BOOL ok = FALSE;
+        HMETAFILE mf = WmfPath(recipe, nullptr, nullptr, ALTERNATE, "stroke", &ok);
+        EXPECT_TRUE(ok) << head;
+        EXPECT_EQ(WmfFigures(mf), StrokedFigures(want)) << head;
+        DeleteMetaFile(mf);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 15);
+    // Bezier curves outside a path go flattened as the path's curve is: a
+    // polyline of the bezierto recipe's points, from the start point given
+    // or from the current position
+    std::string curve = StrokedFigures(Rows("paths.txt", "F bezierto")[0].second);
+    curve.replace(0, 2, " O");
+    static const POINT bez[] = {{2, 27}, {8, -5}, {30, 40}, {37, 3}, {30, 3}, {20, 28}, {5, 12}};
+    for (const bool to : {false, true}) {
+        HDC w = CreateMetaFileA(nullptr);
+        MoveToEx(w, 2, 27, nullptr);
+        EXPECT_TRUE(to ? PolyBezierTo(w, bez + 1, 6) : PolyBezier(w, bez, 7));
+        HMETAFILE mf = CloseMetaFile(w);
+        EXPECT_EQ(WmfFigures(mf), curve) << to;
+        DeleteMetaFile(mf);
+    }
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    const LOGBRUSH red{BS_SOLID, RGB(200, 0, 0), 0};
+    checked = 0;
+    for (const auto &[head, want] : Rows("paths.txt", "D ")) {
+        std::istringstream in(head);
+        std::string tag, op, recipe, word;
+        int p = 0, mode = 0, ok = 0;
+        in >> tag >> op >> recipe >> word >> p >> word >> mode >> word >> ok;
+        // pens 3 and 4 (flat and square ends, miter and bevel joins) are
+        // left out: a WMF pen record has no room for PS_GEOMETRIC, and the
+        // player makes such pens round
+        if (op == "clippath" || recipe == "mapped" || p == 3 || p == 4) continue;
+        HPEN hp = p == 0   ? CreatePen(PS_SOLID, 1, RGB(200, 0, 0))
+                  : p == 1 ? CreatePen(PS_DOT, 1, RGB(200, 0, 0))
+                  : p == 2 ? CreatePen(PS_SOLID, 3, RGB(200, 0, 0))
+                           : ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 5, &red, 0, nullptr);
+        BOOL answer = FALSE;
+        HMETAFILE mf = WmfPath(recipe, hp, blue, mode, op, &answer);
+        EXPECT_EQ(answer, ok) << head;
+        std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
+        EXPECT_TRUE(PlayMetaFile(dc, mf));
+        Expect(head, want);
+        DeleteMetaFile(mf);
+        Del(hp);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 15 * (4 + 2 + 4));
+    // a clip path replacing the clip is a clip region; a WMF cannot combine
+    // one with the clip it has
+    checked = 0;
+    for (const auto &[head, want] : Rows("paths.txt", "D clippath ")) {
+        std::istringstream in(head);
+        std::string tag, op, recipe, word;
+        int how = 0, ok = 0;
+        in >> tag >> op >> recipe >> word >> how >> word >> ok;
+        HDC w = CreateMetaFileA(nullptr);
+        Sel(w, blue);
+        SetPolyFillMode(w, recipe == "overlap" ? WINDING : ALTERNATE);
+        IntersectClipRect(w, 0, 10, 40, 25);
+        BeginPath(w);
+        PathRecipe(w, recipe);
+        EndPath(w);
+        EXPECT_EQ(SelectClipPath(w, how), how == RGN_COPY ? ok : FALSE) << head;
+        PatBlt(w, 0, 0, 40, 30, PATCOPY);
+        Sel(w, GetStockObject(WHITE_BRUSH));
+        HMETAFILE mf = CloseMetaFile(w);
+        if (how == RGN_COPY) {
+            std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
+            EXPECT_TRUE(PlayMetaFile(dc, mf));
+            SelectClipRgn(dc, nullptr);
+            Expect(head, want);
+            ++checked;
+        }
+        DeleteMetaFile(mf);
+    }
+    EXPECT_EQ(checked, 3);
+    Del(blue);
+}
+
 
 // ---- mapping modes against the oracle's mapping table ----------------------
 

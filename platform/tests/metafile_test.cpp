@@ -384,6 +384,27 @@ TEST(Metafile, EmfPaletteEntries) {
     ENHMETAHEADER h{};
     GetEnhMetaFileHeader(mf, sizeof h, &h);
     EXPECT_EQ(h.nPalEntries, 2u);
+    // a header whose count differs from the end record's: the count is the
+    // header's (as Wine answers), the entries never more than the end
+    // record holds nor than the room given
+    std::vector<BYTE> bytes(GetEnhMetaFileBits(mf, 0, nullptr));
+    ASSERT_EQ(GetEnhMetaFileBits(mf, static_cast<UINT>(bytes.size()), bytes.data()), bytes.size());
+    const struct {
+        uint32_t header;
+        UINT room, copied;
+    } cases[] = {{1, 4, 2}, {5, 4, 2}, {5, 1, 1}, {100000, 4, 2}, {0, 4, 0}};
+    for (const auto &c : cases) {
+        std::memcpy(&bytes[68], &c.header, 4);
+        HENHMETAFILE odd = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+        ASSERT_NE(odd, nullptr);
+        PALETTEENTRY got[6];
+        std::memset(got, 0xEE, sizeof got);
+        EXPECT_EQ(GetEnhMetaFilePaletteEntries(odd, 0, nullptr), c.header) << c.header;
+        EXPECT_EQ(GetEnhMetaFilePaletteEntries(odd, c.room, got), c.copied) << c.header;
+        EXPECT_EQ(got[c.copied].peRed, 0xEE) << c.header;
+        if (c.copied) EXPECT_EQ(got[0].peGreen, 20) << c.header;
+        DeleteEnhMetaFile(odd);
+    }
     HDC plain = CreateEnhMetaFileA(nullptr, nullptr, nullptr, nullptr);
     HENHMETAFILE none = CloseEnhMetaFile(plain);
     EXPECT_EQ(GetEnhMetaFilePaletteEntries(none, 4, e), 0u);
@@ -466,9 +487,80 @@ TEST(Metafile, PathsAndCurvesPlayAsDrawn) {
     EXPECT_GT(Differences(direct.Rgb(), Surface(256, 192).Rgb()), 1000u);
     EXPECT_EQ(Differences(direct.Rgb(), played.Rgb()), 0u);
     DeleteEnhMetaFile(mf);
-    HDC w = CreateMetaFileA(nullptr); // a WMF has no paths
-    EXPECT_FALSE(BeginPath(w));
-    DeleteMetaFile(CloseMetaFile(w));
+    // a WMF has neither paths nor curves: the same scene goes as flattened
+    // polygons and polylines, and plays to the same pixels
+    HDC w = CreateMetaFileA(nullptr);
+    PathScene(w);
+    HMETAFILE wmf = CloseMetaFile(w);
+    const std::vector<uint8_t> bits = WmfBytes(wmf);
+    std::vector<int> fns;
+    for (int fn : WmfFunctions(bits))
+        if (fn == 0x0324 || fn == 0x0325 || fn == 0x0538) fns.push_back(fn);
+    // the two figures filled and outlined at once, PolyDraw's outline under
+    // a hollow brush, the continued curve
+    EXPECT_EQ(fns, (std::vector<int>{0x0538, 0x0324, 0x0325}));
+    Surface fromWmf(256, 192);
+    EXPECT_TRUE(PlayMetaFile(fromWmf.dc, wmf));
+    EXPECT_EQ(Differences(direct.Rgb(), fromWmf.Rgb()), 0u);
+    DeleteMetaFile(wmf);
+
+    // a path widened by a geometric pen, then filled
+    auto widened = [](HDC dc) {
+        const LOGBRUSH lb{BS_SOLID, RGB(0, 0, 0), 0};
+        HPEN wide = ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 9, &lb, 0, nullptr);
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 200));
+        HGDIOBJ op = Sel(dc, wide), ob = Sel(dc, blue);
+        BeginPath(dc);
+        MoveToEx(dc, 20, 150, nullptr);
+        LineTo(dc, 120, 100);
+        LineTo(dc, 140, 170);
+        Ellipse(dc, 160, 90, 240, 170);
+        EndPath(dc);
+        EXPECT_TRUE(WidenPath(dc));
+        EXPECT_TRUE(FillPath(dc));
+        Sel(dc, op), Sel(dc, ob);
+        Del(wide), Del(blue);
+    };
+    Surface wideDirect(256, 192), wideWmf(256, 192);
+    widened(wideDirect.dc);
+    HDC w2 = CreateMetaFileA(nullptr);
+    widened(w2);
+    HMETAFILE wmf2 = CloseMetaFile(w2);
+    EXPECT_TRUE(PlayMetaFile(wideWmf.dc, wmf2));
+    EXPECT_GT(Differences(wideDirect.Rgb(), Surface(256, 192).Rgb()), 1000u);
+    EXPECT_EQ(Differences(wideDirect.Rgb(), wideWmf.Rgb()), 0u);
+    DeleteMetaFile(wmf2);
+
+    // text into a path goes as its glyph outlines
+    auto lettering = [](HDC dc) {
+        LOGFONTA lf{};
+        lf.lfHeight = -48;
+        std::strcpy(lf.lfFaceName, "Liberation Sans");
+        HFONT font = CreateFontIndirectA(&lf);
+        HBRUSH green = CreateSolidBrush(RGB(0, 150, 0));
+        HGDIOBJ of = Sel(dc, font), ob = Sel(dc, green);
+        SetTextAlign(dc, TA_UPDATECP);
+        MoveToEx(dc, 10, 40, nullptr);
+        BeginPath(dc);
+        TextOutA(dc, 0, 0, "Yo", 2);
+        TextOutA(dc, 0, 0, "rv", 2); // on from where the first ended
+        EndPath(dc);
+        EXPECT_TRUE(StrokeAndFillPath(dc));
+        SetTextAlign(dc, TA_TOP | TA_LEFT);
+        Sel(dc, of), Sel(dc, ob);
+        Del(font), Del(green);
+    };
+    Surface textDirect(256, 192), textWmf(256, 192);
+    lettering(textDirect.dc);
+    HDC w3 = CreateMetaFileA(nullptr);
+    lettering(w3);
+    HMETAFILE wmf3 = CloseMetaFile(w3);
+    const std::vector<int> textFns = WmfFunctions(WmfBytes(wmf3));
+    EXPECT_EQ(std::count(textFns.begin(), textFns.end(), 0x0A32), 0); // no text record
+    EXPECT_TRUE(PlayMetaFile(textWmf.dc, wmf3));
+    EXPECT_GT(Differences(textDirect.Rgb(), Surface(256, 192).Rgb()), 1000u);
+    EXPECT_EQ(Differences(textDirect.Rgb(), textWmf.Rgb()), 0u);
+    DeleteMetaFile(wmf3);
 }
 
 // Records outside writers use that this recorder does not write.

@@ -239,15 +239,13 @@ TEST(WmfRecords, VectorSavesAreWellFormed) {
             for (size_t at : l.at) most = std::max(most, U32(f, at));
             EXPECT_EQ(h.maxSize, most);
             EXPECT_GE(static_cast<long>(h.nObjects), slots);
-            // the background, the rectangle, the line; then the ellipse and
-            // the arc, as far as the recorder keeps them (it has no paths,
-            // and writes a Bézier's control points as a polyline)
-            const std::vector<std::string> drawn = l.Drawing();
-            ASSERT_GE(drawn.size(), 3u);
-            EXPECT_EQ(std::vector<std::string>(drawn.begin(), drawn.begin() + 3),
-                      (std::vector<std::string>{"PATBLT", "POLYGON", "POLYLINE"}));
-            for (size_t i = 3; i < drawn.size(); ++i)
-                EXPECT_TRUE(drawn[i] == "POLYLINE" || drawn[i] == "POLYGON" || drawn[i] == "POLYPOLYGON") << drawn[i];
+            // the background, the rectangle, the line, the ellipse's path
+            // and the arc's Bézier flattened (a WMF has neither)
+            EXPECT_EQ(l.Drawing(), (std::vector<std::string>{"PATBLT", "POLYGON", "POLYLINE", "POLYGON", "POLYLINE"}));
+            // the arc's curve has more points than its four control points
+            const auto arc = std::find_if(l.recs.rbegin(), l.recs.rend(), [](const Rec &r) { return r.name == "U_WMR_POLYLINE"; });
+            ASSERT_NE(arc, l.recs.rend());
+            EXPECT_NE(arc->text.find("[4]:"), std::string::npos) << arc->text;
         }
     }
 }

@@ -404,6 +404,11 @@ TEST(WmfFilter, VectorSavesDrawnByOutsidePlayers) {
     ln.Pen.LogPen.lopnWidth.x = 1; // emf2svg draws extended pens one pixel wide
     ln.Pen.LogPen.lopnColor = RGB(255, 0, 0);
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_LINE, &ln, nullptr), YX_OK);
+    // an ellipse: a path of Béziers in the EMF, a flattened polygon in the WMF
+    _VECTORBRUSH green{};
+    green.nSize = 16;
+    green.LogBrush.lbColor = RGB(0, 100, 0);
+    ASSERT_EQ(AddRound(&d, VECTOR_ELLIPSE, _VECTORPOINT{140, -75, 0, 0}, 40, 20, r.Pen, green), YX_OK);
     const RECT vp{0, 0, 200, 100};
     Y_VecSetViewport(&d, &vp);
     Y_VecSetParallelogram(&d, nullptr, nullptr);
@@ -414,6 +419,7 @@ TEST(WmfFilter, VectorSavesDrawnByOutsidePlayers) {
     ASSERT_EQ(Y_VecSaveFile((dir + "/v.emf").c_str(), &d, FILE_EMF, nullptr), YX_OK);
     ASSERT_EQ(Y_VecSaveFile((dir + "/v.wmf").c_str(), &d, FILE_WMF, nullptr), YX_OK);
     Y_VecFree(&d);
+    int emfInk = 0;
     for (const bool emf : {true, false}) {
         SCOPED_TRACE(emf ? "emf" : "wmf");
         Img ours;
@@ -431,9 +437,12 @@ TEST(WmfFilter, VectorSavesDrawnByOutsidePlayers) {
         ASSERT_LE(std::abs(theirs.w - ours.w), 1);
         ASSERT_LE(std::abs(theirs.h - ours.h), 1);
         const Ink ink = CompareInk(ours, theirs, std::min(ours.h, theirs.h));
-        EXPECT_GT(ink.ours, 2000);
+        EXPECT_GT(ink.ours, 4000);
         EXPECT_NEAR(ink.ours, ink.theirs, ink.theirs / 10);
         EXPECT_LE(ink.lonely, (ink.ours + ink.theirs) / 100);
+        // the two saves of one drawing keep the same shapes
+        if (emf) emfInk = ink.ours;
+        else EXPECT_NEAR(ink.ours, emfInk, emfInk / 20);
     }
 }
 

@@ -340,6 +340,9 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
             }
             return true;
         }
+        // a hatch over a transparent background leaves the pixels between
+        // its lines alone
+        const bool gaps = dc.bkMode == TRANSPARENT && !tile.on.empty();
         std::vector<uint32_t> ones, zeros;
         for (uint32_t p : tile.v) {
             ones.push_back(Rop3(code, p, 0, mask) & mask);
@@ -354,7 +357,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
                 if (tx < 0) tx += tile.w;
                 const size_t base = static_cast<size_t>(ty) * tile.w;
                 for (int px = a; px < e; ++px) {
-                    RopRun(*dst, py, px, px + 1, ones[base + tx], zeros[base + tx]);
+                    if (!gaps || tile.on[base + tx]) RopRun(*dst, py, px, px + 1, ones[base + tx], zeros[base + tx]);
                     if (++tx == tile.w) tx = 0;
                 }
             });

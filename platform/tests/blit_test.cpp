@@ -865,12 +865,17 @@ TEST_F(PensFixture, HatchesOverATransparentBackgroundDrawTheirLinesAlone) {
     FillRect(dc, &box, hatch);
     HRGN rg = CreateRectRgn(16, 0, 24, 8);
     FillRgn(dc, rg, hatch);
-    const char *const wine[8] = {"RRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRR",
-                                 "BBBBBBBBBBBBBBBBBBBBBBBB", "RRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRR",
-                                 "RRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRR"};
+    // PatBlt leaves them too (columns 24-31, the same hatch continued)
+    const RECT more{24, 0, 32, 8};
+    FillRect(dc, &more, red);
+    ASSERT_TRUE(PatBlt(dc, 24, 0, 8, 8, PATCOPY));
+    const char *const wine[8] = {"RRRRBRRRRRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRRRRRRBRRR",
+                                 "RRRRBRRRRRRRBRRRRRRRBRRRRRRRBRRR", "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB",
+                                 "RRRRBRRRRRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRRRRRRBRRR",
+                                 "RRRRBRRRRRRRBRRRRRRRBRRRRRRRBRRR", "RRRRBRRRRRRRBRRRRRRRBRRRRRRRBRRR"};
     for (int y = 0; y < 8; ++y) {
         std::string row;
-        for (int x = 0; x < 24; ++x) {
+        for (int x = 0; x < 32; ++x) {
             const uint8_t *p = static_cast<const uint8_t *>(bits) + static_cast<size_t>(y) * Stride(40, 24) + 3 * x;
             row += p[2] == 255 && !p[1] && !p[0] ? 'R' : !p[2] && !p[1] && p[0] == 255 ? 'B' : '?';
         }

@@ -2,15 +2,19 @@
 // EMF driver, and metafiles written from drawings played back.
 #include "vec_testkit.h"
 
+#include <yx/yxfile.h>
 #include <yx/yxkernel.h>
 #include <yx/yxplatform.h>
+#include <yx/yxplugin.h>
 
 #include <gtest/gtest.h>
 #include <uemf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -51,6 +55,40 @@ int Convert(_VECTORHANDLE *h, HENHMETAFILE mf) {
     const int s = Y_VecConvertFromEMF(nullptr, h, mf);
     DeleteEnhMetaFile(mf);
     return s;
+}
+
+// A binary PPM (P6, 8 bits) as RGB bytes, the top row first.
+struct Ppm {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    const unsigned char *At(int x, int y) const { return &px[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+Ppm ReadPpm(const std::filesystem::path &p) {
+    Ppm img;
+    std::ifstream in(p, std::ios::binary);
+    std::string magic;
+    int maxv = 0;
+    in >> magic >> img.w >> img.h >> maxv;
+    in.get();
+    EXPECT_EQ(magic, "P6") << p;
+    EXPECT_EQ(maxv, 255) << p;
+    if (magic != "P6" || img.w <= 0 || img.h <= 0 || img.w > 10000 || img.h > 10000) return Ppm{};
+    img.px.resize(static_cast<size_t>(img.w) * img.h * 3);
+    in.read(reinterpret_cast<char *>(img.px.data()), static_cast<std::streamsize>(img.px.size()));
+    EXPECT_TRUE(in) << p;
+    return img;
+}
+
+// The source picture of the raster saves: a colour per quadrant, each with a
+// left-to-right ramp, from a palette of 64 entries (so one picture serves
+// both the 8- and the 24-bit save). 48 x 32 keeps the extents unequal.
+constexpr int kRasW = 48, kRasH = 32;
+RGBQUAD RasterColour(int x, int y) {
+    static const int base[4][3] = {{180, 20, 20}, {20, 140, 30}, {30, 40, 180}, {70, 70, 70}};
+    const int q = (y >= kRasH / 2) * 2 + (x >= kRasW / 2), k = (x % (kRasW / 2)) * 16 / (kRasW / 2);
+    const int *c = base[q];
+    return RGBQUAD{static_cast<BYTE>(c[2] + 4 * k), static_cast<BYTE>(c[1] + 4 * k), static_cast<BYTE>(c[0] + 4 * k), 0};
 }
 
 } // namespace
@@ -662,10 +700,11 @@ TEST(MetafileOracle, PstoeditEmfReadsAsItsShapes) {
     EXPECT_NEAR(lineLength / triangleWidth, 2.0, 0.02); // 200 and 100 points on the page
 }
 
-// LibreOffice draws the metafiles our conversions write (both in one
-// soffice call) as our own player plays them: the ink of each, cut to its
-// extent, within a pixel. (A WMF has no paths: the ellipse, which the
-// painter draws as one, is in neither picture of the WMF.)
+// LibreOffice draws the metafiles our conversions write as our own player
+// plays them: the ink of each, cut to its extent, within a pixel. (A WMF has
+// no paths: the ellipse, which the painter draws as one, is in neither
+// picture of the WMF.) The same soffice call draws the file engine's raster
+// EMF and WMF saves, compared with their source bitmap.
 TEST(MetafileOracle, LibreOfficeDrawsOurMetafiles) {
     namespace fs = std::filesystem;
     Drawing d;
@@ -727,11 +766,51 @@ TEST(MetafileOracle, LibreOfficeDrawsOurMetafiles) {
         Y_DeleteYorlDC(dc);
         DeleteMetaFile(wmf);
     }
+    // the file engine's raster saves (one stretched DIB each) of one picture
+    // at 24 and 8 bits, drawn by the same soffice call
+    const char *const rasters[4] = {"re24.emf", "rw24.wmf", "re8.emf", "rw8.wmf"};
+    {
+        RGBQUAD pal[64];
+        for (int q = 0; q < 4; ++q)
+            for (int k = 0; k < 16; ++k)
+                pal[q * 16 + k] = RasterColour((q % 2) * (kRasW / 2) + (k * (kRasW / 2) + 15) / 16, (q / 2) * (kRasH / 2));
+        for (int r = 0; r < 4; ++r) {
+            const int bits = r < 2 ? 24 : 8;
+            struct_YORL_Bitmap bmp;
+            ASSERT_EQ(Y_InitBitmap(&bmp, kRasW, kRasH, bits), YX_OK);
+            if (bits == 24) bmp.nOrder = ORDER_BGR;
+            ASSERT_EQ(Y_AllocateBitmap(&bmp, 1), YX_OK);
+            if (bits == 8) ASSERT_EQ(Y_PutBitmapColors(&bmp, 0, 64, pal), YX_OK);
+            std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
+            Y_AccessBitmap(&bmp);
+            for (int y = 0; y < kRasH; ++y) {
+                // rows are stored in the bitmap's own order
+                const int top = bmp.nViewPerspective == BOTTOM_LEFT ? kRasH - 1 - y : y;
+                for (int x = 0; x < kRasW; ++x) {
+                    const RGBQUAD c = RasterColour(x, top);
+                    if (bits == 8) {
+                        int i = 0;
+                        while (i < 63 && std::memcmp(&pal[i], &c, 3) != 0) ++i;
+                        ASSERT_EQ(std::memcmp(&pal[i], &c, 3), 0) << x << "," << top;
+                        row[x] = static_cast<uint8_t>(i);
+                    } else {
+                        row[3 * x] = c.rgbBlue, row[3 * x + 1] = c.rgbGreen, row[3 * x + 2] = c.rgbRed;
+                    }
+                }
+                Y_PutBitmapRow(&bmp, row.data(), y, static_cast<uint32_t>(row.size()));
+            }
+            Y_ReleaseBitmap(&bmp);
+            const bool emf = r % 2 == 0;
+            EXPECT_EQ(Y_SaveBitmap((dir / rasters[r]).c_str(), &bmp, emf ? FILE_EMF : FILE_WMF, bits, 0, nullptr), YX_OK)
+                << rasters[r];
+            Y_FreeBitmap(&bmp);
+        }
+    }
     // LibreOffice puts each picture on a page: its ink is cut out
     const std::string q = "'" + dir.string() + "/";
     const std::string cmd = "cd " + q + "' && HOME=" + q + "home' soffice --headless --convert-to png ve.emf vw.wmf "
-                            ">/dev/null 2>&1 && for f in ve vw; do convert $f.png -alpha off -trim +repage -depth 8 "
-                            "$f.ppm 2>/dev/null || exit 1; done";
+                            "re24.emf rw24.wmf re8.emf rw8.wmf >/dev/null 2>&1 && for f in ve vw re24 rw24 re8 rw8; "
+                            "do convert $f.png -alpha off -trim +repage -depth 8 $f.ppm 2>/dev/null || exit 1; done";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "soffice (LibreOffice) and convert are needed";
 
     // ink: anything darker than light grey, as rows of booleans cut to the ink's box
@@ -756,19 +835,12 @@ TEST(MetafileOracle, LibreOfficeDrawsOurMetafiles) {
         }
         Mask lo;
         {
-            std::ifstream in(dir / (k ? "vw.ppm" : "ve.ppm"), std::ios::binary);
-            std::string magic;
-            int w = 0, h = 0, maxv = 0;
-            in >> magic >> w >> h >> maxv;
-            in.get();
-            ASSERT_EQ(magic, "P6");
-            ASSERT_GT(w, 0);
-            std::vector<unsigned char> px(static_cast<size_t>(w) * h * 3);
-            in.read(reinterpret_cast<char *>(px.data()), static_cast<std::streamsize>(px.size()));
-            lo.assign(h, std::vector<bool>(w));
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) {
-                    const unsigned char *p = &px[(static_cast<size_t>(y) * w + x) * 3];
+            const Ppm img = ReadPpm(dir / (k ? "vw.ppm" : "ve.ppm"));
+            ASSERT_GT(img.w, 0);
+            lo.assign(img.h, std::vector<bool>(img.w));
+            for (int y = 0; y < img.h; ++y)
+                for (int x = 0; x < img.w; ++x) {
+                    const unsigned char *p = img.At(x, y);
                     lo[y][x] = p[0] + p[1] + p[2] < 3 * 200;
                 }
         }
@@ -799,4 +871,51 @@ TEST(MetafileOracle, LibreOfficeDrawsOurMetafiles) {
         EXPECT_LE(lonely, (inkA + inkB) / 100);
     }
     for (auto &b : ours) Y_FreeBitmap(&b);
+
+    // The raster saves: LibreOffice sizes the picture by its own rule (the
+    // EMF at its frame, 48 x 32; the placeable WMF by its units per inch,
+    // 96 x 64 in 7.4) and smooths what it scales, so its render is sampled
+    // back to the source size by box averages. A render at the source size
+    // must be exact. Otherwise the quadrant means (within 6 levels) catch a
+    // flip, a swap of red and blue or a wrong palette, and the mean
+    // difference (4 levels; LibreOffice 7.4 gives 1.4) allows the blur its
+    // smoothing leaves at the quadrants' edges and along the ramps.
+    for (const char *name : rasters) {
+        SCOPED_TRACE(name);
+        const std::string stem(name, std::strchr(name, '.'));
+        const Ppm img = ReadPpm(dir / (stem + ".ppm"));
+        ASSERT_GT(img.w, 0);
+        // trimmed to the picture itself: its shape is the source's, scaled
+        EXPECT_NEAR(static_cast<double>(img.w) / img.h, static_cast<double>(kRasW) / kRasH, 0.06)
+            << img.w << " x " << img.h;
+        EXPECT_GE(img.w, kRasW / 2);
+        double diff = 0, quad[4][3] = {}, want[4][3] = {};
+        int exact = 0;
+        for (int y = 0; y < kRasH; ++y)
+            for (int x = 0; x < kRasW; ++x) {
+                const int x0 = x * img.w / kRasW, x1 = std::max(x0 + 1, (x + 1) * img.w / kRasW);
+                const int y0 = y * img.h / kRasH, y1 = std::max(y0 + 1, (y + 1) * img.h / kRasH);
+                double got[3] = {};
+                for (int v = y0; v < y1; ++v)
+                    for (int u = x0; u < x1; ++u)
+                        for (int c = 0; c < 3; ++c) got[c] += img.At(u, v)[c];
+                const RGBQUAD s = RasterColour(x, y);
+                const double src[3] = {double(s.rgbRed), double(s.rgbGreen), double(s.rgbBlue)};
+                if (img.w == kRasW && img.h == kRasH)
+                    exact += got[0] == src[0] && got[1] == src[1] && got[2] == src[2];
+                const int qd = (y >= kRasH / 2) * 2 + (x >= kRasW / 2);
+                for (int c = 0; c < 3; ++c) {
+                    got[c] /= (x1 - x0) * (y1 - y0);
+                    diff += std::fabs(got[c] - src[c]);
+                    quad[qd][c] += got[c], want[qd][c] += src[c];
+                }
+            }
+        diff /= kRasW * kRasH * 3;
+        if (img.w == kRasW && img.h == kRasH) EXPECT_EQ(exact, kRasW * kRasH);
+        EXPECT_LE(diff, 4.0);
+        for (int qd = 0; qd < 4; ++qd)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(quad[qd][c] / (kRasW * kRasH / 4), want[qd][c] / (kRasW * kRasH / 4), 6.0)
+                    << "quadrant " << qd << " channel " << c;
+    }
 }

@@ -693,11 +693,14 @@ BOOL WmfPathCall(HDC h, MetaRecorder &r, MetaOp op, const std::vector<int> &a, b
         const std::vector<PathFigure> figs = PathFigures(p);
         std::vector<POINT> pts;
         std::vector<int> counts;
-        for (const PathFigure &f : figs)
-            if (f.pts.size() >= 2) pts.insert(pts.end(), f.pts.begin(), f.pts.end()), counts.push_back(static_cast<int>(f.pts.size()));
+        for (const PathFigure &f : figs) {
+            if (f.pts.size() < 2) continue;
+            pts.insert(pts.end(), f.pts.begin(), f.pts.end());
+            counts.push_back(static_cast<int>(f.pts.size()));
+        }
         Region clip;
-        if (!counts.empty() && !PolyPolygonRegion(clip, pts.data(), counts.data(), static_cast<int>(counts.size()), fillMode))
-            return fail();
+        const int n = static_cast<int>(counts.size());
+        if (n && !PolyPolygonRegion(clip, pts.data(), counts.data(), n, fillMode)) return fail();
         const int slot = WriteWmfRegion(r, clip);
         Wmf(r, kMetaSelectObject, {static_cast<uint16_t>(slot)});
         Wmf(r, kMetaDeleteObject, {static_cast<uint16_t>(slot)});

@@ -1499,7 +1499,8 @@ std::string WmfFigures(HMETAFILE mf) {
         }
         for (int n : counts) {
             s += fn == 0x0325 ? " O" : " C";
-            for (int i = 0; i < n; ++i, pts += 4) s += " " + std::to_string(word(pts)) + "," + std::to_string(word(pts + 2));
+            for (int i = 0; i < n; ++i, pts += 4)
+                s += " " + std::to_string(word(pts)) + "," + std::to_string(word(pts + 2));
         }
         at += 2 * static_cast<size_t>(words);
     }

@@ -291,9 +291,14 @@ BOOL PlayWmf(HDC h, const uint8_t *p, size_t n) {
             if (!need(5)) break;
             const uint32_t style = U(0);
             HPEN pen;
-            if (style & PS_GEOMETRIC) {
+            // the record's 16 bits cannot hold PS_GEOMETRIC: a wide pen that
+            // names its ends or joins is a geometric one
+            const bool shaped = W(1) > 1 && (style & (PS_ENDCAP_MASK | PS_JOIN_MASK));
+            if ((style & PS_GEOMETRIC) || shaped) {
                 LOGBRUSH lb{BS_SOLID, C32(3), 0};
-                pen = ExtCreatePen(style | PS_GEOMETRIC, static_cast<DWORD>(W(1)), &lb, 0, nullptr);
+                pen = ExtCreatePen((style & (PS_STYLE_MASK | PS_ENDCAP_MASK | PS_JOIN_MASK)) | PS_GEOMETRIC,
+                                   static_cast<DWORD>(W(1)), &lb, 0, nullptr);
+                if (!pen) pen = CreatePen(static_cast<int>(style & 0xFF), W(1), C32(3));
             } else {
                 pen = CreatePen(static_cast<int>(style & 0xFF), W(1), C32(3));
             }

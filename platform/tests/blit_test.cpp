@@ -1403,6 +1403,16 @@ TEST_F(PensFixture, PathPointsFlatteningRegionsAndAnswersEqualTheOracle) {
 
 // Every recipe stroked with six pens, filled in both modes, stroked and
 // filled; paths as clip regions in four combine modes.
+// Not matched yet: the miter tips of the star's and of a curve's sharpest
+// corners, and a one-pixel gap Wine leaves between two short pieces of a
+// rounded rectangle's flattened corner.
+static bool PathRowNotMatchedYet(const std::string &head) {
+    static const char *const notYet[] = {"D stroke polygon pen 3 mode 1", "D strokefill polygon pen 3 mode 1",
+                                         "D strokefill polygon pen 3 mode 2", "D stroke roundrect pen 4 mode 1",
+                                         "D strokefill open pen 3 mode 1", "D strokefill open pen 3 mode 2"};
+    return std::any_of(std::begin(notYet), std::end(notYet), [&head](const char *n) { return head.rfind(n, 0) == 0; });
+}
+
 TEST_F(PensFixture, StrokedFilledAndClipPathsEqualTheOracle) {
     HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
     HGDIOBJ ob = Sel(dc, blue);
@@ -1431,13 +1441,7 @@ TEST_F(PensFixture, StrokedFilledAndClipPathsEqualTheOracle) {
             continue;
         }
         in >> word >> p >> word >> mode >> word >> ok;
-        // Not matched yet: the miter tips of the star's and of a curve's
-        // sharpest corners, and a one-pixel gap Wine leaves between two short
-        // pieces of a rounded rectangle's flattened corner.
-        static const char *const notYet[] = {"D stroke polygon pen 3 mode 1", "D strokefill polygon pen 3 mode 1",
-                                             "D strokefill polygon pen 3 mode 2", "D stroke roundrect pen 4 mode 1",
-                                             "D strokefill open pen 3 mode 1", "D strokefill open pen 3 mode 2"};
-        if (std::any_of(std::begin(notYet), std::end(notYet), [&h = head](const char *n) { return h.rfind(n, 0) == 0; })) {
+        if (PathRowNotMatchedYet(head)) {
             ++skipped;
             continue;
         }
@@ -1570,13 +1574,14 @@ TEST_F(PensFixture, WmfPathsAreTheOraclesFlattenedFigures) {
         std::string tag, op, recipe, word;
         int p = 0, mode = 0, ok = 0;
         in >> tag >> op >> recipe >> word >> p >> word >> mode >> word >> ok;
-        // pens 3 and 4 (flat and square ends, miter and bevel joins) are
-        // left out: a WMF pen record has no room for PS_GEOMETRIC, and the
-        // player makes such pens round
-        if (op == "clippath" || recipe == "mapped" || p == 3 || p == 4) continue;
+        // wide pens with flat or square ends keep them through the record's
+        // style bits
+        if (op == "clippath" || recipe == "mapped" || PathRowNotMatchedYet(head)) continue;
         HPEN hp = p == 0   ? CreatePen(PS_SOLID, 1, RGB(200, 0, 0))
                   : p == 1 ? CreatePen(PS_DOT, 1, RGB(200, 0, 0))
                   : p == 2 ? CreatePen(PS_SOLID, 3, RGB(200, 0, 0))
+                  : p == 3 ? ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_FLAT | PS_JOIN_MITER, 5, &red, 0, nullptr)
+                  : p == 4 ? ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_SQUARE | PS_JOIN_BEVEL, 4, &red, 0, nullptr)
                            : ExtCreatePen(PS_GEOMETRIC | PS_SOLID | PS_ENDCAP_ROUND | PS_JOIN_ROUND, 5, &red, 0, nullptr);
         BOOL answer = FALSE;
         HMETAFILE mf = WmfPath(recipe, hp, blue, mode, op, &answer);
@@ -1588,7 +1593,7 @@ TEST_F(PensFixture, WmfPathsAreTheOraclesFlattenedFigures) {
         Del(hp);
         ++checked;
     }
-    EXPECT_EQ(checked, 15 * (4 + 2 + 4));
+    EXPECT_EQ(checked, 204); // every pen of the table, less the six rows not matched yet
     // a clip path replacing the clip is a clip region; a WMF cannot combine
     // one with the clip it has
     checked = 0;

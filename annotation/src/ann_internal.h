@@ -255,6 +255,19 @@ enum KindSet : uint32_t {
 };
 inline bool InSet(uint32_t set, uint32_t kind) { return kind < kKinds && (set >> kind) & 1u; }
 
+// Gives every child window of a dialog the font; a null font leaves them be.
+inline void SetChildrenFont(HWND dlg, HFONT font, bool redraw = true) {
+    if (!font) return;
+    if (redraw)
+        EnumChildWindows(
+            dlg, [](HWND c, LPARAM f) -> BOOL { return SendMessageA(c, WM_SETFONT, static_cast<WPARAM>(f), TRUE), TRUE; },
+            reinterpret_cast<LPARAM>(font));
+    else
+        EnumChildWindows(
+            dlg, [](HWND c, LPARAM f) -> BOOL { return SendMessageA(c, WM_SETFONT, static_cast<WPARAM>(f), FALSE), TRUE; },
+            reinterpret_cast<LPARAM>(font));
+}
+
 constexpr int kNoMenuItem = -1;
 bool MenuItemEnabled(AnnObject *p, int item);
 bool UserPasses(const AnnObject *p, const char *userList);

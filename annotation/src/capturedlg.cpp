@@ -471,14 +471,7 @@ BOOL Init(HWND dlg, AnnObject *a) {
     GetWindowRect(dlg, &r);
     s->work.captureWindow = g_cap.createWin(Text(*s, 250), 0, r.right, r.top, 1, 1, dlg);
     SetUp(dlg, *s);
-    if (HFONT font = AutoData(a).dialogFont)
-        EnumChildWindows(
-            dlg,
-            [](HWND c, LPARAM f) -> BOOL {
-                SendMessageA(c, WM_SETFONT, static_cast<WPARAM>(f), TRUE);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(font));
+    SetChildrenFont(dlg, AutoData(a).dialogFont);
     if (s->connected) FitCaptureWindow(*s);
     return TRUE;
 }

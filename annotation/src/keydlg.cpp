@@ -63,14 +63,7 @@ BOOL Init(HWND dlg, KeyDialogParam *k) {
         return TRUE;
     }
     SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(new KeySession{k, a}));
-    if (HFONT font = AutoData(a).dialogFont)
-        EnumChildWindows(
-            dlg,
-            [](HWND c, LPARAM f) -> BOOL {
-                SendMessageA(c, WM_SETFONT, static_cast<WPARAM>(f), TRUE);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(font));
+    SetChildrenFont(dlg, AutoData(a).dialogFont);
     const int first = k->mode ? 147 : 151;
     SetWindowTextA(dlg, AutoText(a, first));
     SetDlgItemTextA(dlg, kKeyLabel, AutoText(a, first + 1));

@@ -303,14 +303,7 @@ void Close(HWND dlg, Player *p, INT_PTR result) {
 
 BOOL InitPlayer(HWND dlg, Player *p) {
     PlayerState &st = *p->state;
-    if (p->automation && AutoData(p->automation).dialogFont)
-        EnumChildWindows(
-            dlg,
-            [](HWND c, LPARAM font) -> BOOL {
-                SendMessageA(c, WM_SETFONT, static_cast<WPARAM>(font), FALSE);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(AutoData(p->automation).dialogFont));
+    if (p->automation) SetChildrenFont(dlg, AutoData(p->automation).dialogFont, false);
     SetWindowTextA(dlg, Text(p, 198));
     SetDlgItemTextA(dlg, 26324, Text(p, 199));
     SetDlgItemTextA(dlg, 26325, Text(p, 200));

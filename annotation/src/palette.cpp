@@ -141,14 +141,7 @@ INT_PTR CALLBACK PickerProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
         auto *p = reinterpret_cast<Picker *>(lp);
         SetWindowLongPtrA(dlg, DWLP_USER, lp);
         ShowValues(dlg, *p);
-        if (HFONT f = p->automation->kindData.automation->dialogFont)
-            EnumChildWindows(
-                dlg,
-                [](HWND k, LPARAM font) {
-                    SendMessageA(k, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
-                    return TRUE;
-                },
-                reinterpret_cast<LPARAM>(f));
+        SetChildrenFont(dlg, p->automation->kindData.automation->dialogFont);
         Layout(dlg, *p);
         HWND grid = GetDlgItem(dlg, kGrid);
         p->gridProc = reinterpret_cast<WNDPROC>(

@@ -49,14 +49,7 @@ BOOL Init(const PropDialog &d, HWND dlg, LPARAM l) {
         return TRUE;
     }
     const PropContext ctx = ContextOf(dlg, a);
-    if (ctx.ad.dialogFont)
-        EnumChildWindows(
-            dlg,
-            [](HWND c, LPARAM font) -> BOOL {
-                SendMessageA(c, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(ctx.ad.dialogFont));
+    SetChildrenFont(dlg, ctx.ad.dialogFont);
     ++t_filling;
     SetWindowTextA(dlg, ctx.Text(d.caption));
     for (int i = 0; i < d.textCount; ++i) SetDlgItemTextA(dlg, d.texts[i].control, ctx.Text(d.texts[i].text));

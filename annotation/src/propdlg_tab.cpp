@@ -67,14 +67,7 @@ BOOL Init(HWND dlg, TabHostParam *param) {
     SetWindowLongPtrA(dlg, DWLP_USER, reinterpret_cast<LONG_PTR>(h));
     AnnObject *a = param->automation;
     AutomationData &ad = AutoData(a);
-    if (ad.dialogFont)
-        EnumChildWindows(
-            dlg,
-            [](HWND c, LPARAM font) -> BOOL {
-                SendMessageA(c, WM_SETFONT, static_cast<WPARAM>(font), TRUE);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(ad.dialogFont));
+    SetChildrenFont(dlg, ad.dialogFont);
     HWND tab = GetDlgItem(dlg, kPropTab);
     auto *pages = static_cast<AnnTabPage *>(ad.tabPages);
     int largestW = 0, largestH = 0, chosen = 0;

@@ -653,6 +653,7 @@ struct EmfPlayer {
     void ScratchPath(std::vector<POINT> &pts, std::vector<BYTE> &types) const;
     // figures in the scratch DC's device units made lines (Beziers
     // flattened there, within one of its device units)
+    void LoadScratch(const std::vector<POINT> &pts, const std::vector<BYTE> &types);
     void Flatten(std::vector<POINT> &pts, std::vector<BYTE> &types);
     // scratch device units to the target's logical ones
     std::vector<POINT> Moved(const std::vector<POINT> &pts) const;
@@ -742,7 +743,8 @@ std::shared_ptr<Pen> EmfPlayer::WidePen() const {
     return pen->width * scale >= 1.5 ? pen : nullptr;
 }
 
-void EmfPlayer::Flatten(std::vector<POINT> &pts, std::vector<BYTE> &types) {
+// The scratch DC's path becomes the figure given in its device units.
+void EmfPlayer::LoadScratch(const std::vector<POINT> &pts, const std::vector<BYTE> &types) {
     AbortPath(scratch);
     BeginPath(scratch);
     if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
@@ -750,6 +752,10 @@ void EmfPlayer::Flatten(std::vector<POINT> &pts, std::vector<BYTE> &types) {
         PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
     }
     EndPath(scratch);
+}
+
+void EmfPlayer::Flatten(std::vector<POINT> &pts, std::vector<BYTE> &types) {
+    LoadScratch(pts, types);
     FlattenPath(scratch);
     ScratchPath(pts, types);
     AbortPath(scratch);
@@ -985,13 +991,7 @@ bool EmfPlayer::PathTurned(uint32_t type) {
                   static_cast<LONG>(std::lround(std::clamp((y * m.xf[0] - x * m.xf[1]) / det * kSub, -1e9, 1e9)))};
     }
     if (type == kEmrWidenPath) { // the target's path becomes the widened one
-        AbortPath(scratch);
-        BeginPath(scratch);
-        if (std::shared_ptr<Dc> dc = GetGdiObject<Dc>(scratch, GdiKind::Dc)) {
-            std::lock_guard<std::mutex> lock(dc->mu);
-            PathAppendDevice(*dc, pts.data(), types.data(), pts.size());
-        }
-        EndPath(scratch);
+        LoadScratch(pts, types);
         HGDIOBJ old = SelectObject(scratch, GetCurrentObject(h, OBJ_PEN));
         WidenPath(scratch);
         SelectObject(scratch, old);

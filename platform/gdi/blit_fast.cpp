@@ -3,15 +3,12 @@
 // pixel from a palette source onto true colour. Anything else is left to the
 // general engine (the caller falls back when this answers false).
 #include "gdi.h"
+#include "rows.h"
 
 #include <cstring>
 
 namespace yx::plat {
 namespace {
-
-uint8_t *Row(const Bitmap &b, int y) {
-    return b.pixels + static_cast<size_t>(b.topDown ? y : b.height - 1 - y) * b.stride;
-}
 
 bool SameColours(const Bitmap &s, const Bitmap &d) {
     if (s.colors.size() != d.colors.size()) return false;
@@ -40,8 +37,8 @@ bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, i
         (s.bits == 24 || (s.bits == 8 ? SameColours(s, d) : std::memcmp(s.masks, d.masks, sizeof s.masks) == 0))) {
         const int bpp = s.bits / 8;
         for (int j = y0; j < y1; ++j)
-            std::memmove(Row(d, y + j) + static_cast<size_t>(x + x0) * bpp,
-                         Row(s, sy + j) + static_cast<size_t>(sx + x0) * bpp, static_cast<size_t>(n) * bpp);
+            std::memmove(RowOf(d, y + j) + static_cast<size_t>(x + x0) * bpp,
+                         RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * bpp, static_cast<size_t>(n) * bpp);
         return true;
     }
     if (s.bits <= 8 && !monoDevice && (s.bits == 1 || s.bits == 4 || s.bits == 8) && StandardTrueColour(d)) {
@@ -50,8 +47,8 @@ bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, i
             lut[i][0] = s.colors[i].rgbBlue, lut[i][1] = s.colors[i].rgbGreen, lut[i][2] = s.colors[i].rgbRed;
         const int step = d.bits / 8;
         for (int j = y0; j < y1; ++j) {
-            const uint8_t *sr = Row(s, sy + j);
-            uint8_t *dr = Row(d, y + j) + static_cast<size_t>(x + x0) * step;
+            const uint8_t *sr = RowOf(s, sy + j);
+            uint8_t *dr = RowOf(d, y + j) + static_cast<size_t>(x + x0) * step;
             for (int i = 0; i < n; ++i, dr += step) {
                 const int p = sx + x0 + i;
                 const unsigned v = s.bits == 8 ? sr[p] : s.bits == 4 ? ((p & 1) ? sr[p >> 1] & 15 : sr[p >> 1] >> 4)

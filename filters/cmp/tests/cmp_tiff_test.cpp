@@ -738,13 +738,13 @@ int Save(const std::string &path, Bitmap &bm, int format, uint32_t reqFlags = 0,
                       reqFlags, cb, ud, &so);
 }
 
-// The page's JPEGInterchangeFormat stream, cut out with the offsets of its
+// The page's stream (its one strip), cut out with the offsets of its
 // directory, decoded by djpeg.
 Img DjpegOfPage(const std::string &path, int page) {
     uint16_t type;
     uint32_t count, jif = 0, len = 0;
-    EXPECT_EQ(ReadTag(path, 513, type, count, &jif, page), 4);
-    EXPECT_EQ(ReadTag(path, 514, type, count, &len, page), 4);
+    EXPECT_EQ(ReadTag(path, 273, type, count, &jif, page), 4);
+    EXPECT_EQ(ReadTag(path, 279, type, count, &len, page), 4);
     const std::vector<uint8_t> b = ReadFile(path);
     Img img;
     if (jif + static_cast<uint64_t>(len) > b.size() || len < 4) return img;
@@ -848,8 +848,8 @@ TEST(CmpTiffSave, LibtiffDecodesOurJpegPages) {
         const std::string path = Dir() + "/ours_for_libtiff.tif";
         std::remove(path.c_str());
         ASSERT_EQ(Y_SaveFile(path.c_str(), &a.b, f.format, f.bits, 40, 0, nullptr, nullptr, nullptr), YX_OK);
-        EXPECT_EQ(TiffinfoComplaints(path), "");
-        EXPECT_EQ(Output("tiffcp -c none '" + path + "' '" + path + ".none.tif' 2>&1 | grep -v 'Unknown field with tag 51[2-8]'"), "");
+        EXPECT_EQ(Output("tiffinfo -D '" + path + "' 2>&1 >/dev/null"), "");
+        EXPECT_EQ(Output("tiffcp -c none '" + path + "' '" + path + ".none.tif' 2>&1"), "");
         Sh("tifftopnm '" + path + ".none.tif' > '" + path + ".pnm' 2>/dev/null");
         Img ref, ours;
         ASSERT_TRUE(ReadPnm(path + ".pnm", ref));

@@ -327,6 +327,10 @@ def check(folder):
             if table is not None:
                 results.append(f'table={table}')
             results.append(f'photometric={d.PhotometricInterpretation}')
+            results.append(f'ts={ts}')
+            ratio = d.get('LossyImageCompressionRatio')
+            results.append(f"lossy={d.get('LossyImageCompression', '-')}/{d.get('LossyImageCompressionMethod', '-')}/"
+                           f"{float(ratio) if ratio is not None else '-'}")
             run('dcmdump', path)
             results.append('dcmdump=ok')
         except Exception as ex:  # noqa: BLE001 - reported to the test

@@ -342,9 +342,9 @@ inline void Merge(HDICOMDS src, HDICOMDS pix, bool kept) {
         if (std::find(take.begin(), take.end(), e->nTag) == take.end()) drop.push_back(e);
     for (DICOMELEMENT *e : drop) Y_DicomDeleteElement(pix, e);
     Y_DicomCopyDS(src, nullptr, pix, nullptr);
-    if (lossy && wasLossy && !ratio.empty() && !method.empty()) {
-        SetText(src, kLossyRatio, VR_DS, ratio + "\\" + Text(src, kLossyRatio));
-        SetText(src, kLossyMethod, VR_CS, method + "\\" + Text(src, kLossyMethod));
+    if (lossy && wasLossy) { // the earlier steps first
+        if (!ratio.empty()) SetText(src, kLossyRatio, VR_DS, ratio + "\\" + Text(src, kLossyRatio));
+        if (!method.empty()) SetText(src, kLossyMethod, VR_CS, method + "\\" + Text(src, kLossyMethod));
     }
     // one frame where the source named no count: none named
     if (!frameCount && Text(src, 0x00280008) == "1") Delete(src, 0x00280008);

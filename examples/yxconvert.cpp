@@ -683,6 +683,11 @@ void Help() {
         "Comments and tags of IN (Exif Make, Model, dates...) are carried over where OUT's\n"
         "format keeps them.\n"
         "\n"
+        "DICOM (OUT named .dcm, or --format DICOM, DICOM-RLE, DICOM-JPEG and their -COLOR\n"
+        "forms): deep gray pages go to 16-bit outputs as their stored values (the line\n"
+        "'values:' says which); DICOM to DICOM keeps the data set and every frame, and\n"
+        "changes only the pixel data, the transfer syntax and the image pixel module.\n"
+        "\n"
         "Exit status: 0 done, 1 a load or save failed (the status is printed with its\n"
         "meaning), 2 the command line is wrong.\n");
 }

@@ -1136,8 +1136,8 @@ int Convert(const Options &o, Input &in) {
         const uint32_t flags = SAVE_OPTIMIZED_PALETTE | (page > first ? SAVE_APPEND_PAGE : 0u);
         if (dicomByName && bmp.nOrder != ORDER_GRAY && Y_IsGrayScaleBitmap(&bmp) == GRAY_NO)
             format = ydcm::ColourOf(format);
-        if (dicomIn && bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel == 16) {
-            // the stored values, not the display levels of the window
+        if (dicomIn && bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel == 16 && SaveBits(o, bmp, format) == 16) {
+            // 16-bit outputs get the stored values, not the display levels of the window
             ydcm::Deep deep;
             if ((page > first || ydcm::Load(source, in.name, in.bytes, in.memory)) &&
                 ydcm::Describe(source.h, page, deep))

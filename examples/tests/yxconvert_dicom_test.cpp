@@ -2,6 +2,8 @@
 // gray keeps its stored values both ways, DICOM to DICOM keeps the data set,
 // lossy JPEG says so or refuses what it cannot hold, and files it does not
 // convert say why.
+#include "command_line_util.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -16,22 +18,7 @@
 
 namespace {
 
-std::string Sh(const std::string &cmd, int *rc = nullptr) {
-    std::string out;
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const int st = pclose(f);
-    if (rc) *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
-
-std::string ReadText(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
+using namespace cltest;
 
 class YxconvertDicom : public ::testing::Test {
 protected:
@@ -131,18 +118,6 @@ const Case kCases[] = {
     {"list", "--list", 0, "", "DICOM-RLE            125|DICOM-RLE-COLOR      126|DICOM-JPEG           127|"
                               "DICOM-JPEG-COLOR     128", nullptr},
 };
-
-std::vector<std::string> Pieces(const char *s) {
-    std::vector<std::string> v;
-    std::string all = s;
-    for (size_t start = 0;;) {
-        const size_t bar = all.find('|', start);
-        v.push_back(all.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    return v;
-}
 
 TEST_F(YxconvertDicom, CommandLines) {
     for (const Case &c : kCases) {

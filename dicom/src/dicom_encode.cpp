@@ -64,7 +64,7 @@ void Pack12(const uint8_t *words, uint8_t *out, uint32_t n) {
         const uint32_t b = i + 1 < n ? (words[2 * i + 2] | words[2 * i + 3] << 8) & 0xFFF : 0;
         *out++ = static_cast<uint8_t>(a);
         *out++ = static_cast<uint8_t>(a >> 8 | (b & 0x0F) << 4);
-        *out++ = static_cast<uint8_t>(b >> 4);
+        if (i + 1 < n) *out++ = static_cast<uint8_t>(b >> 4); // a lone last sample takes a byte and a half
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <flt_io.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -325,9 +326,10 @@ int Saver::LayerProc(_VECTORHANDLE *h, _VECTORLAYER *l, void *u) {
 int Saver::Run() {
     if (m_w.Start() != YX_OK) return YX_ERR_NO_MEMORY;
     _VECTORPOINT lo{}, hi{};
-    Y_VecGetParallelogram(d, &lo, &hi);
+    yx::vflt::ObjectExtent(d, &lo, &hi);
     const double dx = hi.x - lo.x, dy = hi.y - lo.y;
-    m_scale = dx > 0 && dy > 0 ? 32000.0 / (dx > dy ? dx : dy) : 0;
+    // a drawing of one line (a side of 0) scales by its other side
+    m_scale = std::max(dx, dy) > 0 ? 32000.0 / std::max(dx, dy) : 0;
     m_origin = lo;
     Begin(0, 1);
     End();

@@ -4,6 +4,8 @@
 #include <flt_io.h>
 #include <yx/yxplatform.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +103,38 @@ void ResetView(_VECTORHANDLE *d) {
     Y_VecSetParallelogram(d, nullptr, nullptr);
     Y_VecSetOrigin(d, nullptr);
     Y_VecSetCamera(d, nullptr);
+}
+
+void ObjectExtent(_VECTORHANDLE *d, _VECTORPOINT *lo, _VECTORPOINT *hi) {
+    struct Acc {
+        _VECTORHANDLE *d;
+        _VECTORPOINT lo, hi;
+        bool any;
+    } a{d, {}, {}, false};
+    Y_VecEnumObjects(
+        d,
+        [](_VECTORHANDLE *h, _VECTOROBJECT *o, void *u) {
+            auto *a = static_cast<Acc *>(u);
+            _VECTORPOINT p{}, q{};
+            if (Y_VecGetObjectParallelogram(h, o, &p, &q, 0) != YX_OK) return 1;
+            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return 1;
+            if (!a->any) {
+                a->lo = p;
+                a->hi = q;
+                a->any = true;
+            } else {
+                a->lo.x = std::min(a->lo.x, p.x), a->lo.y = std::min(a->lo.y, p.y), a->lo.z = std::min(a->lo.z, p.z);
+                a->hi.x = std::max(a->hi.x, q.x), a->hi.y = std::max(a->hi.y, q.y), a->hi.z = std::max(a->hi.z, q.z);
+            }
+            return 1;
+        },
+        &a, 0);
+    if (a.any) {
+        *lo = a.lo;
+        *hi = a.hi;
+    } else {
+        Y_VecGetParallelogram(d, lo, hi);
+    }
 }
 
 int MeasureSize(const FLTINFOPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st, uint32_t *w, uint32_t *h) {

@@ -4,6 +4,7 @@
 
 #include <flt_io.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,12 +49,13 @@ public:
     int Run() {
         if (m_out.Start() != YX_OK) return YX_ERR_NO_MEMORY;
         _VECTORPOINT lo{}, hi{};
-        int s = Y_VecGetParallelogram(m_d, &lo, &hi);
-        if (s != YX_OK) return s;
+        yx::vflt::ObjectExtent(m_d, &lo, &hi);
+        int s;
         const double w = hi.x - lo.x, h = hi.y - lo.y;
         m_x0 = lo.x;
         m_y1 = hi.y;
-        m_scale = w > 0 && h > 0 ? 32000 / std::max(w, h) : 0;
+        // a drawing of one line (a side of 0) scales by its other side
+        m_scale = std::max(w, h) > 0 ? 32000 / std::max(w, h) : 0;
         const uint8_t first[1] = {2}, second[4] = {2, 0, 2, 13}, kind[2] = {4, 0};
         uint8_t bg[4];
         PutLe32(bg, Y_VecGetBackgroundColor(m_d));

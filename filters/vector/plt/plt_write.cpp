@@ -2,6 +2,7 @@
 // the drawing's shorter side spanning 8636 units.
 #include "plt_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,7 @@ namespace yx::plt {
 namespace {
 
 constexpr double kDegToRad = 0.01745329;
+constexpr double kMaxUnits = 1e9; // the largest coordinate written
 
 // Truncated toward zero, kept inside int's range.
 int Trunc(double v) { return v > -2147483648.0 && v < 2147483647.0 ? static_cast<int>(v) : 0; }
@@ -95,7 +97,8 @@ struct Saver {
         // a negative sweep runs clockwise: it is written as it is
         int v = Trunc(sweep);
         if (v == 0 && sweep != 0) v = sweep > 0 ? 1 : -1;
-        out.Add("PU%d,%d;\nAA%d,%d,%d;\n", X(s.x), Y(s.y), X(c.x), Y(c.y), v);
+        // AA draws only with the pen down
+        out.Add("PU%d,%d;\nPD;\nAA%d,%d,%d;\n", X(s.x), Y(s.y), X(c.x), Y(c.y), v);
     }
     int Object(_VECTOROBJECT *head);
 };
@@ -135,8 +138,12 @@ int Saver::Object(_VECTOROBJECT *head) {
             n = o->PointCount;
         }
         if (n < 1) break;
-        out.Add("PU%d,%d;\n", X(pts[0].x), Y(pts[0].y));
-        for (int32_t i = 1; i < n; ++i) out.Add("PD%d,%d;\n", X(pts[i].x), Y(pts[i].y));
+        const bool closed = head->nType == VECTOR_POLYGON && n > 2;
+        // one PD of every following point, so that it reads back as one line
+        out.Add("PU%d,%d;\nPD", X(pts[0].x), Y(pts[0].y));
+        for (int32_t i = 1; i < n; ++i) out.Add(i > 1 ? ",%d,%d" : "%d,%d", X(pts[i].x), Y(pts[i].y));
+        if (closed) out.Add(",%d,%d", X(pts[0].x), Y(pts[0].y)); // the closing side
+        out.Add(";\n");
         break;
     }
     case VECTOR_POLYBEZIER: {
@@ -211,9 +218,14 @@ int WritePlt(const char *pszFile, _VECTORHANDLE *d, uint32_t uFlags) {
     Saver sv{d, {}};
     sv.flags = uFlags;
     _VECTORPOINT lo{}, hi{};
-    Y_VecGetParallelogram(d, &lo, &hi);
+    yx::vflt::ObjectExtent(d, &lo, &hi);
     const double dx = hi.x - lo.x, dy = hi.y - lo.y;
-    sv.scale = dx > 0 && dy > 0 ? 8636.0 / (dx < dy ? dx : dy) : 0;
+    // the shorter side spans 8636 units; a drawing of one line (a side of
+    // 0) takes its other side, and a very long one is kept inside the
+    // plotter's number range
+    const double shorter = dx > 0 && dy > 0 ? std::min(dx, dy) : std::max(dx, dy);
+    sv.scale = shorter > 0 && std::isfinite(shorter) ? 8636.0 / shorter : 0;
+    if (sv.scale > 0 && std::max(dx, dy) * sv.scale > kMaxUnits) sv.scale = kMaxUnits / std::max(dx, dy);
     sv.origin = lo;
     int s = sv.out.Open(pszFile);
     if (s != YX_OK) return s;

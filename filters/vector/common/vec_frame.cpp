@@ -105,6 +105,36 @@ void ResetView(_VECTORHANDLE *d) {
     Y_VecSetCamera(d, nullptr);
 }
 
+int ExplodeClones(_VECTORHANDLE *d, bool (*keep)(const _VECTORCLONE &)) {
+    auto cb = [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) {
+        static_cast<std::vector<_VECTOROBJECT> *>(u)->push_back(*o);
+        return 1;
+    };
+    // an exploded clone's objects may be clones again: walk until none is left
+    for (int pass = 0; pass < 100000; ++pass) {
+        std::vector<_VECTOROBJECT> all;
+        const int layers = Y_VecGetLayerCount(d);
+        for (int i = 0; i < layers; ++i) {
+            _VECTORLAYER l{};
+            if (Y_VecGetLayerByIndex(d, i, &l) == YX_OK) Y_VecEnumObjectsInLayer(d, &l, cb, &all, 0);
+        }
+        bool found = false;
+        for (const _VECTOROBJECT &o : all) {
+            if (o.nType != VECTOR_CLONE) continue;
+            _VECTORCLONE c{};
+            if (Y_VecGetObject(d, &o, VECTOR_CLONE, &c) != YX_OK) continue;
+            if (keep && keep(c)) continue;
+            _VECTOROBJECT ref = o;
+            const int s = Y_VecExplodeObject(d, &ref, 0);
+            if (s != YX_OK && s != YX_VEC_SKIPPED) return s;
+            found = true;
+            break;
+        }
+        if (!found) return YX_OK;
+    }
+    return YX_OK;
+}
+
 void ObjectExtent(_VECTORHANDLE *d, _VECTORPOINT *lo, _VECTORPOINT *hi) {
     struct Acc {
         _VECTORHANDLE *d;

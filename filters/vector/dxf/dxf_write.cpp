@@ -273,32 +273,6 @@ std::vector<_VECTOROBJECT> Collect(_VECTORHANDLE *d, const _VECTORLAYER *l, cons
     return all;
 }
 
-// Clones that an INSERT cannot express become their objects.
-int ExplodeClones(_VECTORHANDLE *d) {
-    for (int pass = 0; pass < 100000; ++pass) {
-        bool found = false;
-        int status = YX_OK;
-        const int layers = Y_VecGetLayerCount(d);
-        for (int i = 0; i < layers && !found; ++i) {
-            _VECTORLAYER l{};
-            if (Y_VecGetLayerByIndex(d, i, &l) != YX_OK) continue;
-            for (const _VECTOROBJECT &o : Collect(d, &l, nullptr)) {
-                if (o.nType != VECTOR_CLONE) continue;
-                _VECTORCLONE c{};
-                if (Y_VecGetObject(d, &o, VECTOR_CLONE, &c) != YX_OK) continue;
-                if ((c.Flags & VECTOR_CLONE_USE_POINT_AS_ORIGIN) && c.Rotation.x == 0 && c.Rotation.y == 0) continue;
-                _VECTOROBJECT ref = o;
-                status = Y_VecExplodeObject(d, &ref, 0);
-                found = true;
-                break;
-            }
-        }
-        if (status != YX_OK && status != YX_VEC_SKIPPED) return status;
-        if (!found) return YX_OK;
-    }
-    return YX_OK;
-}
-
 int Write(Saver &sv) {
     _VECTORHANDLE *d = sv.d;
     yx::vflt::TextOut &o = sv.out;
@@ -362,7 +336,11 @@ int WriteDxf(const char *pszFile, _VECTORHANDLE *src) {
     if (!copy.ok()) return YX_ERR_NO_MEMORY;
     int s = Y_VecCopy(copy.h, src, 0);
     if (s != YX_OK && s != YX_VEC_SKIPPED) return s;
-    if ((s = ExplodeClones(copy.h)) != YX_OK) return s;
+    // clones that an INSERT cannot express become their objects
+    s = yx::vflt::ExplodeClones(copy.h, [](const _VECTORCLONE &c) {
+        return (c.Flags & VECTOR_CLONE_USE_POINT_AS_ORIGIN) && c.Rotation.x == 0 && c.Rotation.y == 0;
+    });
+    if (s != YX_OK) return s;
     Y_VecSetParallelogram(copy.h, nullptr, nullptr);
     Y_VecSetOrigin(copy.h, nullptr);
     Saver sv;

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -217,6 +218,7 @@ void EveryKind(_VECTORHANDLE *h) {
     tx.Pen = vt::Pen();
     tx.Brush = vt::Brush(0);
     tx.Font.nSize = 60;
+    std::strcpy(tx.Font.LogFont.lfFaceName, "Arial");
     add(VECTOR_TEXT, &tx);
     // a group and a clone of it
     _VECTORGROUPDESC gd = vt::GroupDesc("G");

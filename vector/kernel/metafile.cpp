@@ -491,7 +491,8 @@ COLORREF PlainColour(const _VECTORHANDLE *h, COLORREF c) {
 }
 
 // Pixels on the longer side of the frame of a drawing saved whole.
-constexpr uint32_t kWholeFrame = 2048;
+constexpr double kWholeFrame = 2048;
+constexpr long kMinSide = 16;
 
 // A drawing without a viewport (and no rectangle given) is recorded whole:
 // a copy with the view reset to its objects' extent, in a frame of the
@@ -513,8 +514,16 @@ struct WholeDrawing {
         const POINT none{0, 0};
         Y_VecSetPan(&copy, &none);
         copy.nViewMode = VECTOR_VIEWMODE_FIT;
-        uint32_t w = kWholeFrame, hgt = kWholeFrame;
-        if (Y_VecGetSize(&copy, VECTOR_VIEWMODE_FIT, &w, &hgt) != YX_OK) w = hgt = 1;
+        // the extent's shape, a few pixels at least on a side (a drawing of
+        // one level line has no height)
+        _VECTORPOINT lo{}, hi{};
+        Y_VecGetParallelogram(&copy, &lo, &hi);
+        const double dx = hi.x - lo.x, dy = hi.y - lo.y, side = std::max(dx, dy);
+        long w = kMinSide, hgt = kMinSide;
+        if (side > 0 && std::isfinite(side)) {
+            w = std::max<long>(kMinSide, std::lround(kWholeFrame * dx / side));
+            hgt = std::max<long>(kMinSide, std::lround(kWholeFrame * dy / side));
+        }
         copy.rcViewport = RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(hgt)};
         return &copy;
     }

@@ -22,6 +22,7 @@ struct Saver {
     _VECTORPOINT origin{};
     int lastPen = -1, lastLine = -1, lastFill = -1;
     uint32_t flags = 0;
+    bool drew = false;
 
     int X(double x) const { return Trunc((x - origin.x) * scale + 0.5); }
     int Y(double y) const { return Trunc((y - origin.y) * scale + 0.5); }
@@ -104,6 +105,7 @@ struct Saver {
 };
 
 int Saver::Object(_VECTOROBJECT *head) {
+    drew = true;
     switch (head->nType) {
     case VECTOR_VERTEX: {
         auto *o = reinterpret_cast<_VECTORVERTEX *>(head);
@@ -234,6 +236,8 @@ int WritePlt(const char *pszFile, _VECTORHANDLE *d, uint32_t uFlags) {
         s = Y_VecEnumObjectsRaw(
             d, [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) { return static_cast<Saver *>(u)->Object(o); }, &sv);
     }
+    // a pen position starts a drawing: one without objects reads back as an empty page
+    if (s == YX_OK && sv.out.status() == YX_OK && !sv.drew) s = sv.out.Add("PU0,0;\n");
     const int c = sv.out.Close();
     return s != YX_OK ? s : c;
 }

@@ -52,7 +52,8 @@ bool WritesWhatShows(int format) {
 }
 
 // The objects of the drawing; `shown`: of visible layers only, with each
-// clone counted as its group's objects (whose kinds then get no box).
+// clone as its group's objects (whose kinds then get no box), as the raw
+// walk hands them to the writers.
 Summary Summarise(_VECTORHANDLE *h, bool shown) {
     auto cb = [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) {
         static_cast<std::vector<_VECTOROBJECT> *>(u)->push_back(*o);
@@ -92,6 +93,19 @@ Summary Summarise(_VECTORHANDLE *h, bool shown) {
         ++s.total;
     }
     for (int k : boxless) s.boxes.erase(k);
+    if (shown) { // the kinds as the writers get them
+        s.count.clear();
+        s.total = 0;
+        Y_VecEnumObjectsRaw(
+            h,
+            [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) {
+                auto *s = static_cast<Summary *>(u);
+                ++s->count[o->nType];
+                ++s->total;
+                return 1;
+            },
+            &s);
+    }
     return s;
 }
 

@@ -559,7 +559,12 @@ HDC Record(HDC dc, _VECTORHANDLE *h, const RECT *rect, bool windows) {
         SetWindowExtEx(dc, w, hgt, nullptr);
         SetViewportExtEx(dc, w, hgt, nullptr);
     }
+    // colours as RGB values: other programs take a palette index of a
+    // metafile for black
+    const HPALETTE palette = h->hPalette;
+    h->hPalette = nullptr;
     Y_VecRenderDC(dc, h, TRUE);
+    h->hPalette = palette;
     h->rcViewport = saved;
     h->crBackground = background;
     if (h->hPalette) SelectPalette(dc, oldPal, TRUE);

@@ -136,32 +136,30 @@ int ExplodeClones(_VECTORHANDLE *d, bool (*keep)(const _VECTORCLONE &)) {
 }
 
 void ObjectExtent(_VECTORHANDLE *d, _VECTORPOINT *lo, _VECTORPOINT *hi) {
+    // plain doubles: the point records are packed
     struct Acc {
-        _VECTORHANDLE *d;
-        _VECTORPOINT lo, hi;
+        double lo[3], hi[3];
         bool any;
-    } a{d, {}, {}, false};
+    } a{{}, {}, false};
     Y_VecEnumObjects(
         d,
         [](_VECTORHANDLE *h, _VECTOROBJECT *o, void *u) {
             auto *a = static_cast<Acc *>(u);
             _VECTORPOINT p{}, q{};
             if (Y_VecGetObjectParallelogram(h, o, &p, &q, 0) != YX_OK) return 1;
-            if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(q.x) || !std::isfinite(q.y)) return 1;
-            if (!a->any) {
-                a->lo = p;
-                a->hi = q;
-                a->any = true;
-            } else {
-                a->lo.x = std::min(a->lo.x, p.x), a->lo.y = std::min(a->lo.y, p.y), a->lo.z = std::min(a->lo.z, p.z);
-                a->hi.x = std::max(a->hi.x, q.x), a->hi.y = std::max(a->hi.y, q.y), a->hi.z = std::max(a->hi.z, q.z);
+            const double pv[3] = {p.x, p.y, p.z}, qv[3] = {q.x, q.y, q.z};
+            if (!std::isfinite(pv[0]) || !std::isfinite(pv[1]) || !std::isfinite(qv[0]) || !std::isfinite(qv[1])) return 1;
+            for (int i = 0; i < 3; ++i) {
+                a->lo[i] = a->any ? std::min(a->lo[i], pv[i]) : pv[i];
+                a->hi[i] = a->any ? std::max(a->hi[i], qv[i]) : qv[i];
             }
+            a->any = true;
             return 1;
         },
         &a, 0);
     if (a.any) {
-        *lo = a.lo;
-        *hi = a.hi;
+        *lo = _VECTORPOINT{a.lo[0], a.lo[1], a.lo[2], 0};
+        *hi = _VECTORPOINT{a.hi[0], a.hi[1], a.hi[2], 0};
     } else {
         Y_VecGetParallelogram(d, lo, hi);
     }

@@ -794,8 +794,8 @@ TEST(DxfRead, PictureMatchesLibreCad) {
 }
 
 // What ezdxf made and we saved keeps its colours as ezdxf resolves them:
-// layer colours, entities BYLAYER, an explicit colour; texts keep their
-// alignment point and alignment.
+// layer colours, entities BYLAYER, an explicit colour, an INSERT's colour;
+// texts keep their alignment point and alignment.
 TEST(DxfWrite, LayerColoursByLayerAndTextAlignmentSurviveASave) {
     const std::string dir = TempDir("dxfcolours");
     const std::string in = dir + "/in.dxf", out = dir + "/out.dxf";
@@ -808,6 +808,9 @@ TEST(DxfWrite, LayerColoursByLayerAndTextAlignmentSurviveASave) {
        "m.add_line((0, 5), (10, 5), dxfattribs={'layer': 'RED'})\n"
        "m.add_circle((5, 5), 2, dxfattribs={'layer': 'RED', 'color': 3})\n"
        "m.add_line((0, 10), (10, 10), dxfattribs={'layer': 'BLUE'})\n"
+       "b = d.blocks.new('B')\n"
+       "b.add_line((0, 0), (2, 2), dxfattribs={'color': 0})\n"
+       "m.add_blockref('B', (20, 0), dxfattribs={'layer': 'BLUE', 'color': 1})\n"
        "d.saveas('" + in + "')\"");
     Drawing d;
     ASSERT_EQ(Y_VecLoadFile(in.c_str(), &d, nullptr, nullptr), YX_OK);
@@ -842,5 +845,6 @@ TEST(DxfWrite, LayerColoursByLayerAndTextAlignmentSurviveASave) {
     EXPECT_NE(seen.find("LINE RED 256 1\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("CIRCLE RED 3 3\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("LINE BLUE 256 5\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("INSERT BLUE 1 1\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("align 1 1 5.0 20.0\n"), std::string::npos) << seen;
 }

@@ -12,8 +12,6 @@
 #include <yx/yxfile.h>
 #include <yx/yxplugin.h>
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -149,36 +147,6 @@ const std::vector<Writer> &Writers() {
         {"EMF", FILE_EMF, {}, 2e-2, false},
     };
     return w;
-}
-
-std::vector<std::string> Sources() {
-    const std::string root = std::string(YX_SOURCE_DIR) + "/filters/vector/";
-    std::vector<std::string> dirs;
-    for (const char *p : {"cgm", "dgn", "dwf", "dwg", "dxf", "plt", "wmf"}) {
-        const std::string base = root + p + "/tests/data/";
-        DIR *d = opendir(base.c_str());
-        if (!d) continue;
-        while (dirent *e = readdir(d))
-            if (std::string(e->d_name).rfind("fuzz-", 0) == 0) dirs.push_back(base + e->d_name + "/");
-        closedir(d);
-    }
-    dirs.push_back(root + "tests/data/libreoffice/");
-    dirs.push_back(std::string(YX_SOURCE_DIR) + "/vector/tests/data/fuzz-vector_dump/");
-    std::vector<std::string> files;
-    for (const std::string &dir : dirs) {
-        DIR *d = opendir(dir.c_str());
-        if (!d) continue;
-        while (dirent *e = readdir(d)) {
-            const std::string n = e->d_name;
-            if (n[0] == '.' || n.find("rasdump") != std::string::npos || n.find(".sh") != std::string::npos ||
-                n.find(".fodg") != std::string::npos)
-                continue;
-            files.push_back(dir + n);
-        }
-        closedir(d);
-    }
-    std::sort(files.begin(), files.end());
-    return files;
 }
 
 // A drawing of every kind on two layers, the second hidden, with a clone of
@@ -333,7 +301,7 @@ TEST(VectorRoundTrip, EveryWriterReadsBackTheSeeds) {
     const std::string dir = TempDir("roundtrip");
     Y_2DSetViewport(640, 480);
     int loaded = 0;
-    for (const std::string &f : Sources()) {
+    for (const std::string &f : VectorSeeds()) {
         vt::Drawing d;
         if (Y_VecLoadFile(f.c_str(), &d, nullptr, nullptr) != YX_OK) continue;
         ++loaded;

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -138,4 +139,38 @@ TEST(WriterOracles, LibreOfficeShowsOurCgmAndMetafilesOfADxf) {
         // a Windows metafile without a placeable header a margin: 0.66)
         EXPECT_GT(std::max(static_cast<double>(k.x1 - k.x0) / g.w, static_cast<double>(k.y1 - k.y0) / g.h), 0.6);
     }
+}
+
+// Every seed drawing saved as DXF passes ezdxf's audit, and as HP-GL is
+// drawn by hp2xx.
+TEST(WriterOracles, EzdxfAuditsAndHp2xxDrawsOurSavesOfTheSeeds) {
+    const std::string dir = TempDir("seedoracles");
+    std::string dxfs;
+    int n = 0;
+    for (const std::string &f : VectorSeeds()) {
+        vt::Drawing d;
+        if (Y_VecLoadFile(f.c_str(), &d, nullptr, nullptr) != YX_OK) continue;
+        const std::string base = dir + "/s" + std::to_string(n++);
+        SCOPED_TRACE(f);
+        ASSERT_EQ(Y_VecSaveFile((base + ".dxf").c_str(), &d, FILE_DXF, nullptr), YX_OK);
+        dxfs += " '" + base + ".dxf'";
+        ASSERT_EQ(Y_VecSaveFile((base + ".plt").c_str(), &d, FILE_PLT, nullptr), YX_OK);
+        if (vt::Objects(&d).empty()) continue;
+        Sh("cd '" + dir + "' && hp2xx -q -m pbm -d 75 -f '" + base + ".pbm' '" + base + ".plt' > /dev/null 2>&1");
+        EXPECT_GT(InkOf(ReadPnm(base + ".pbm")).dark, 0);
+    }
+    EXPECT_GE(n, 15);
+    const std::string audit = Output("/usr/bin/python3 -c \"import ezdxf, sys\n"
+                                     "for f in sys.argv[1:]:\n"
+                                     "  d = ezdxf.readfile(f)\n"
+                                     "  print(f.split('/')[-1], len(d.audit().errors))\" " + dxfs);
+    int files = 0;
+    std::istringstream in(audit);
+    std::string name;
+    int errors;
+    while (in >> name >> errors) {
+        ++files;
+        EXPECT_EQ(errors, 0) << name;
+    }
+    EXPECT_EQ(files, n);
 }

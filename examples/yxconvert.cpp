@@ -1041,6 +1041,18 @@ void Summary(const Options &o, const Input &in, int format, int first, int last,
 }
 
 // Converts the pages of IN the options ask for into OUT, one page at a time.
+// A save into memory (its status, block and size) handed to standard
+// output; the block is freed.
+int ToStdout(int status, HGLOBAL mem, uint32_t size) {
+    if (status == YX_OK) {
+        const void *p = GlobalLock(mem);
+        status = p ? WriteAll(stdout, p, size) : YX_ERR_NO_MEMORY;
+        GlobalUnlock(mem);
+    }
+    if (mem) GlobalFree(mem);
+    return status;
+}
+
 // A drawing saved as a drawing: 0 done, 1 the save failed, -1 IN is no
 // drawing (the picture path takes it).
 int ConvertDrawing(const Options &o, Input &in, int format) {
@@ -1056,12 +1068,7 @@ int ConvertDrawing(const Options &o, Input &in, int format) {
         HGLOBAL mem = nullptr;
         uint32_t size = 0;
         status = Y_VecSaveMemory(&mem, &h, format, &size, nullptr);
-        if (status == YX_OK) {
-            const void *p = GlobalLock(mem);
-            status = p ? WriteAll(stdout, p, size) : YX_ERR_NO_MEMORY;
-            GlobalUnlock(mem);
-        }
-        if (mem) GlobalFree(mem);
+        status = ToStdout(status, mem, size);
     } else {
         status = Y_VecSaveFile(o.out.c_str(), &h, format, nullptr);
     }
@@ -1136,12 +1143,7 @@ int Convert(const Options &o, Input &in) {
             HGLOBAL mem = nullptr;
             uint32_t size = 0;
             status = Y_SaveFileMemory(&mem, &bmp, format, bits, quality, flags, nullptr, nullptr, &size, nullptr);
-            if (status == YX_OK) {
-                const void *p = GlobalLock(mem);
-                status = p ? WriteAll(stdout, p, size) : YX_ERR_NO_MEMORY;
-                GlobalUnlock(mem);
-            }
-            if (mem) GlobalFree(mem);
+            status = ToStdout(status, mem, size);
         } else {
             status = Y_SaveFile(o.out.c_str(), &bmp, format, bits, quality, flags, nullptr, nullptr, nullptr);
         }

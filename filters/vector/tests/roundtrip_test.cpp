@@ -145,6 +145,8 @@ const std::vector<Writer> &Writers() {
         {"DWF", FILE_DWF, {}, 2e-3, false},
         {"WMF", FILE_WMF, {}, 2e-2, false},
         {"EMF", FILE_EMF, {}, 2e-2, false},
+        {"PCT", FILE_PCT, {}, 2e-2, false},
+        {"TIF", FILE_TIF_DXF, {}, 1e-5, false},
     };
     return w;
 }

@@ -315,6 +315,30 @@ TEST(PltWrite, ZeroWidthDrawingsAndBeziers) {
     EXPECT_NE(flat.find("PD4318,6477;"), std::string::npos) << flat; // the curve's middle
 }
 
+// A polygon is drawn closed; a drawing with nothing to draw still starts
+// one, so that it reads back as an empty page.
+TEST(PltWrite, PolygonsCloseAndEmptyDrawingsReadBack) {
+    {
+        Drawing d;
+        ActiveLayer(&d);
+        std::vector<_VECTORPOINT> pts = {P(0, 0), P(100, 0), P(100, 100)};
+        auto pg = Polygon(pts);
+        ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYGON, &pg, nullptr), YX_OK);
+        EXPECT_NE(Save(&d).find("PU0,0;\nPD8636,0,8636,8636,0,0;\n"), std::string::npos);
+    }
+    Drawing empty;
+    const std::string text = Save(&empty);
+    EXPECT_EQ(text, "IN;\nPU;\nPA;\nPU0,0;\n");
+    const std::string path = TempDir("pltempty") + "/empty.plt";
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    Drawing back;
+    EXPECT_EQ(Y_VecLoadFile(path.c_str(), &back, nullptr, nullptr), YX_OK);
+    std::remove(path.c_str());
+}
+
 TEST(PltWrite, WhatWeWriteReadsBack) {
     Drawing d;
     ActiveLayer(&d);

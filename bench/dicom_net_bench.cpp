@@ -2,6 +2,10 @@
 // reassembly, requester and acceptor on one thread driven by the message
 // loop, next to the physical limit: a plain blocking send and recv pair on
 // loopback (two threads). YX_NET_BENCH_MB sets the volume (default 1024).
+// Then C-STORE of 300 files of 39 KB, both directions against dcmtk: the
+// receive pair (storescu to storescp, storescu to yxdicomscp) and the send
+// pair (storescu to storescp, yxdicomscu to storescp), each process pinned
+// to one core (the same one), TCP_NODELAY on both sides.
 #include <benchmark/benchmark.h>
 
 #include "dicom_classes.h"
@@ -13,8 +17,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -162,5 +173,142 @@ void BM_PlainLoopbackPair16K(benchmark::State &state) {
     close(l);
 }
 BENCHMARK(BM_PlainLoopbackPair16K)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- C-STORE of many small files, both directions ---------------------------
+
+constexpr int kSmallFiles = 300;
+
+struct SmallFiles {
+    std::string dir;
+    std::vector<std::string> paths;
+    bool ok = false;
+    SmallFiles() {
+        char t[] = "/tmp/yxdicnetXXXXXX";
+        if (!mkdtemp(t)) return;
+        dir = t;
+        // a CT object of 128 x 150 16-bit samples: 39 KB with its header
+        YDicomDS ds;
+        auto put = [&](uint32_t tag, const char *text) {
+            return ds.FindSetValue(nullptr, tag, text, static_cast<uint32_t>(std::strlen(text)), VALUE_KIND_CHAR);
+        };
+        put(0x00020010, "1.2.840.10008.1.2.1");
+        put(0x00080016, "1.2.840.10008.5.1.4.1.1.2");
+        put(0x00100010, "Bench^Receive");
+        put(0x0020000D, "1.2.826.0.1.3680043.9.7777.21.1");
+        put(0x0020000E, "1.2.826.0.1.3680043.9.7777.21.2");
+        put(0x00280004, "MONOCHROME2");
+        const uint32_t one = 1, rows = 150, columns = 128, sixteen = 16, twelve = 12, eleven = 11, zero = 0;
+        ds.FindSetValue(nullptr, 0x00280002, &one, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280010, &rows, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280011, &columns, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280100, &sixteen, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280101, &twelve, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280102, &eleven, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280103, &zero, 1, VALUE_KIND_LONG);
+        std::vector<uint16_t> px(size_t(rows) * columns);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint16_t>((i * 7 + i / columns * 3) & 0xFFF);
+        DICOMELEMENT *p = ds.InsertElement(nullptr, 0, 0x7FE00010, VR_OW, 0, ELEMENT_INDEX_MAX);
+        if (!p || !ds.SetBinaryValue(p, px.data(), static_cast<uint32_t>(px.size() * 2))) return;
+        for (int i = 0; i < kSmallFiles; ++i) {
+            const std::string uid = "1.2.826.0.1.3680043.9.7777.21.3." + std::to_string(i + 1);
+            put(0x00080018, uid.c_str());
+            put(0x00020003, uid.c_str());
+            paths.push_back(dir + "/src" + std::to_string(i) + ".dcm");
+            if (ds.SaveDS(paths.back().c_str(), DS_METAHEADER_PRESENT) != DICOM_SUCCESS) return;
+        }
+        ok = true;
+    }
+    ~SmallFiles() {
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
+uint16_t FreePort() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
+    socklen_t l = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &l);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// A program pinned to one core, its output dropped.
+pid_t Spawn(std::vector<std::string> args) {
+    args.insert(args.begin(), {"taskset", "-c", "1"});
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = open("/dev/null", O_WRONLY);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        std::vector<char *> argv;
+        for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+bool Listening(uint16_t port) {
+    for (int i = 0; i < 250; ++i) {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool up = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
+        close(fd);
+        if (up) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+void SmallStore(benchmark::State &st, bool ourUser, bool ourProvider) {
+    static SmallFiles files;
+    if (!files.ok) return st.SkipWithError("the source files could not be made");
+    const uint16_t port = FreePort();
+    const std::string out = files.dir + "/received";
+    std::system(("rm -rf '" + out + "' && mkdir '" + out + "'").c_str());
+    pid_t scp = ourProvider ? Spawn({YXDICOMSCP, std::to_string(port), out, "--aet", "BENCHSCP"})
+                            : Spawn({"storescp", "-aet", "BENCHSCP", "-od", out, std::to_string(port)});
+    if (!Listening(port)) {
+        kill(scp, SIGTERM);
+        waitpid(scp, nullptr, 0);
+        return st.SkipWithError("the provider did not start");
+    }
+    std::vector<std::string> user =
+        ourUser ? std::vector<std::string>{YXDICOMSCU, "127.0.0.1", std::to_string(port), "store", "--aec", "BENCHSCP"}
+                : std::vector<std::string>{"storescu", "-aec", "BENCHSCP", "127.0.0.1", std::to_string(port)};
+    user.insert(user.end(), files.paths.begin(), files.paths.end());
+    for (auto _ : st) {
+        int status = 0;
+        waitpid(Spawn(user), &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            st.SkipWithError("the user failed");
+            break;
+        }
+        st.PauseTiming();
+        std::system(("rm -f '" + out + "'/*").c_str());
+        st.ResumeTiming();
+    }
+    kill(scp, SIGTERM);
+    waitpid(scp, nullptr, 0);
+    st.SetItemsProcessed(int64_t(st.iterations()) * kSmallFiles);
+}
+
+// receiving: the same user, the two providers
+void BM_Receive300_Storescu_Storescp(benchmark::State &st) { SmallStore(st, false, false); }
+void BM_Receive300_Storescu_OurProvider(benchmark::State &st) { SmallStore(st, false, true); }
+// sending: the same provider, the two users
+void BM_Send300_Storescu_Storescp(benchmark::State &st) { SmallStore(st, false, false); }
+void BM_Send300_OurUser_Storescp(benchmark::State &st) { SmallStore(st, true, false); }
+BENCHMARK(BM_Receive300_Storescu_Storescp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Receive300_Storescu_OurProvider)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Send300_Storescu_Storescp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Send300_OurUser_Storescp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

@@ -240,6 +240,8 @@ pid_t Spawn(std::vector<std::string> args) {
     args.insert(args.begin(), {"taskset", "-c", "1"});
     pid_t pid = fork();
     if (pid == 0) {
+        // dcmtk leaves Nagle's algorithm on unless told
+        setenv("TCP_NODELAY", "1", 1);
         int fd = open("/dev/null", O_WRONLY);
         dup2(fd, 1);
         dup2(fd, 2);

@@ -281,7 +281,10 @@ uint16_t YDicomDS::SaveDS(const char *pszName, uint16_t nFlags) {
         delete f;
         return DICOM_ERROR_OPEN;
     }
-    const uint16_t r = SaveDS(f, nFlags);
+    // element by element the writes are small: they reach the file in blocks
+    f->GatherWrites();
+    uint16_t r = SaveDS(f, nFlags);
+    if (r == DICOM_SUCCESS && !f->Flush()) r = DICOM_ERROR_WRITE;
     delete f;
     return r;
 }

@@ -76,9 +76,14 @@ void YDicomNet::FreeMessages() {
 
 bool YDicomNet::MakeMessageObjects() {
     const char *folder = m_Folder.empty() ? nullptr : m_Folder.c_str();
-    if (!m_pSendCS) m_pSendCS = new (std::nothrow) YDicomDS(folder);
-    if (!m_pRecvCS) m_pRecvCS = new (std::nothrow) YDicomDS(folder);
+    // command sets are small: their values stay in memory
     if (!m_pRecvDS) m_pRecvDS = new (std::nothrow) YDicomDS(folder);
+    for (YDicomDS **cs : {&m_pSendCS, &m_pRecvCS}) {
+        if (*cs) continue;
+        *cs = new (std::nothrow) YDicomDS(folder);
+        if (*cs) (*cs)->GetValueFile()->Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE |
+                                                          DICOM_FILE_OWNER);
+    }
     if (!m_pCommandFile) m_pCommandFile = new (std::nothrow) YDicomFile;
     if (!m_pDataFile) m_pDataFile = new (std::nothrow) YDicomFile;
     return m_pSendCS && m_pRecvCS && m_pRecvDS && m_pCommandFile && m_pDataFile;

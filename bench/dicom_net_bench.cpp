@@ -8,6 +8,7 @@
 // to one core (the same one), TCP_NODELAY on both sides.
 #include <benchmark/benchmark.h>
 
+#include "bench_store.h"
 #include "dicom_classes.h"
 #include "net_classes.h"
 
@@ -16,10 +17,6 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -223,82 +220,10 @@ struct SmallFiles {
     }
 };
 
-uint16_t FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t l = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &l);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-// A program pinned to one core, its output dropped.
-pid_t Spawn(std::vector<std::string> args) {
-    args.insert(args.begin(), {"taskset", "-c", "1"});
-    pid_t pid = fork();
-    if (pid == 0) {
-        // dcmtk leaves Nagle's algorithm on unless told
-        setenv("TCP_NODELAY", "1", 1);
-        int fd = open("/dev/null", O_WRONLY);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        std::vector<char *> argv;
-        for (auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-bool Listening(uint16_t port) {
-    for (int i = 0; i < 250; ++i) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool up = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        close(fd);
-        if (up) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 void SmallStore(benchmark::State &st, bool ourUser, bool ourProvider) {
     static SmallFiles files;
     if (!files.ok) return st.SkipWithError("the source files could not be made");
-    const uint16_t port = FreePort();
-    const std::string out = files.dir + "/received";
-    std::system(("rm -rf '" + out + "' && mkdir '" + out + "'").c_str());
-    pid_t scp = ourProvider ? Spawn({YXDICOMSCP, std::to_string(port), out, "--aet", "BENCHSCP"})
-                            : Spawn({"storescp", "-aet", "BENCHSCP", "-od", out, std::to_string(port)});
-    if (!Listening(port)) {
-        kill(scp, SIGTERM);
-        waitpid(scp, nullptr, 0);
-        return st.SkipWithError("the provider did not start");
-    }
-    std::vector<std::string> user =
-        ourUser ? std::vector<std::string>{YXDICOMSCU, "127.0.0.1", std::to_string(port), "store", "--aec", "BENCHSCP"}
-                : std::vector<std::string>{"storescu", "-aec", "BENCHSCP", "127.0.0.1", std::to_string(port)};
-    user.insert(user.end(), files.paths.begin(), files.paths.end());
-    for (auto _ : st) {
-        int status = 0;
-        waitpid(Spawn(user), &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            st.SkipWithError("the user failed");
-            break;
-        }
-        st.PauseTiming();
-        std::system(("rm -f '" + out + "'/*").c_str());
-        st.ResumeTiming();
-    }
-    kill(scp, SIGTERM);
-    waitpid(scp, nullptr, 0);
+    benchstore::Store(st, files.dir, files.paths, ourUser, ourProvider, std::string(), true);
     st.SetItemsProcessed(int64_t(st.iterations()) * kSmallFiles);
 }
 

@@ -3,24 +3,15 @@
 // a maximum PDU of 16 KB and 128 KB. Each provider runs for the whole
 // benchmark and writes into a folder on the same disk as the sources; one
 // iteration is one user process sending every file.
+#include "bench_store.h"
 #include "dicom_classes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -77,81 +68,10 @@ Files &Inputs() {
     return f;
 }
 
-uint16_t FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t l = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &l);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-pid_t Spawn(const std::vector<std::string> &args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open("/dev/null", O_WRONLY);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        std::vector<char *> argv;
-        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-bool Listening(uint16_t port) {
-    for (int i = 0; i < 250; ++i) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool up = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        close(fd);
-        if (up) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 void Store(benchmark::State &st, bool ourUser, bool ourProvider) {
     Files &f = Inputs();
     if (!f.ok) return st.SkipWithError("the source files could not be made");
-    const std::string pdu = std::to_string(st.range(0));
-    const uint16_t port = FreePort();
-    const std::string out = f.dir + "/received";
-    std::system(("rm -rf '" + out + "' && mkdir '" + out + "'").c_str());
-    pid_t scp = ourProvider ? Spawn({YXDICOMSCP, std::to_string(port), out, "--aet", "BENCHSCP", "--max-pdu", pdu})
-                            : Spawn({"storescp", "-aet", "BENCHSCP", "--max-pdu", pdu, "-od", out, std::to_string(port)});
-    // the probe connection of Listening is one the provider sees and drops
-    if (!Listening(port)) {
-        kill(scp, SIGTERM);
-        waitpid(scp, nullptr, 0);
-        return st.SkipWithError("the provider did not start");
-    }
-    std::vector<std::string> user = ourUser
-        ? std::vector<std::string>{YXDICOMSCU, "127.0.0.1", std::to_string(port), "store", "--aec", "BENCHSCP",
-                                   "--max-pdu", pdu}
-        : std::vector<std::string>{"storescu", "-aec", "BENCHSCP", "--max-pdu", pdu, "127.0.0.1", std::to_string(port)};
-    user.insert(user.end(), f.paths.begin(), f.paths.end());
-    for (auto _ : st) {
-        int status = 0;
-        waitpid(Spawn(user), &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            st.SkipWithError("the user failed");
-            break;
-        }
-        st.PauseTiming();
-        std::system(("rm -f '" + out + "'/*").c_str());
-        st.ResumeTiming();
-    }
-    kill(scp, SIGTERM);
-    waitpid(scp, nullptr, 0);
+    benchstore::Store(st, f.dir, f.paths, ourUser, ourProvider, std::to_string(st.range(0)), false);
     st.SetBytesProcessed(int64_t(st.iterations()) * kFiles * 2 * 1024 * 1024);
 }
 

@@ -5,6 +5,7 @@
 // A-ABORT), the connection ends and the application hears it ended.
 #include "dicom_classes.h"
 #include "net_classes.h"
+#include "net_fuzz_util.h"
 #include "yxplat_testing.h"
 
 #include <arpa/inet.h>
@@ -64,17 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         s->Listen("127.0.0.1", 0, 4);
         return s;
     }();
-    uint16_t port = 0;
-    server->GetHostInfo(nullptr, &port);
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        close(fd);
-        return 0;
-    }
+    const int fd = ConnectTo(*server);
+    if (fd < 0) return 0;
     const int closes = server->closes;
     server->asked = false;
     std::vector<uint8_t> pdu = {PDU_ASSOCIATE_REQUEST, 0, uint8_t(size >> 24), uint8_t(size >> 16),

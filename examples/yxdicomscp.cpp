@@ -376,6 +376,7 @@ struct Retrieve {
     uint8_t originId = 0;
     uint16_t originMessage = 0;
     std::string originClass, originTitle, destination;
+    std::string comment; // the Error Comment of a failed final answer
     bool move = false;
     HDICOMNET sub = nullptr;
     std::vector<Stored> files;
@@ -392,9 +393,35 @@ void FreeSpent() {
     g_spent.clear();
 }
 
+// A command set of our own, for an answer that carries an Error Comment.
+bool PutShort(HDICOMDS cs, uint32_t tag, uint16_t v) {
+    DICOMELEMENT *e = Y_DicomInsertElement(cs, nullptr, 0, tag, VR_US, 0, 0xFFFFFFFF);
+    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    return e && Y_DicomSetBinaryValue(cs, e, b, 2);
+}
+bool PutText(HDICOMDS cs, uint32_t tag, uint16_t vr, std::string v) {
+    if (v.size() % 2) v += vr == VR_UI ? '\0' : ' ';
+    DICOMELEMENT *e = Y_DicomInsertElement(cs, nullptr, 0, tag, vr, 0, 0xFFFFFFFF);
+    return e && Y_DicomSetBinaryValue(cs, e, v.data(), static_cast<uint32_t>(v.size()));
+}
+
 void Respond(Retrieve *r, uint16_t status) {
     if (!r->origin) return;
     const int remaining = status == COMMAND_STATUS_PENDING ? static_cast<int>(r->files.size() - r->next) : 0;
+    const uint16_t field = (r->move ? COMMAND_C_MOVE : COMMAND_C_GET) | COMMAND_RESPONSE;
+    if (!r->comment.empty() && status != COMMAND_STATUS_PENDING) {
+        // the answer says why, in its Error Comment
+        HDICOMDS cs = Y_DicomCreateDS(nullptr);
+        if (cs && PutText(cs, 0x00000002, VR_UI, r->originClass) && PutShort(cs, 0x00000100, field) &&
+            PutShort(cs, 0x00000120, r->originMessage) && PutShort(cs, 0x00000900, status) &&
+            PutText(cs, 0x00000902, 0x4C4F /* LO */, r->comment.substr(0, 64)) && PutShort(cs, 0x00001020, 0) &&
+            PutShort(cs, 0x00001021, r->completed) && PutShort(cs, 0x00001022, r->failed) &&
+            PutShort(cs, 0x00001023, r->warning) && Y_DicomSendData(r->origin, r->originId, cs, nullptr) == 0) {
+            Y_DicomFreeDS(cs);
+            return;
+        }
+        Y_DicomFreeDS(cs);
+    }
     if (r->move)
         Y_DicomSendCMoveResponse(r->origin, r->originId, r->originMessage, r->originClass.c_str(), status, remaining,
                                  r->completed, r->failed, r->warning, nullptr);
@@ -488,6 +515,7 @@ void Unreachable(Retrieve *r, uint16_t status) {
     const auto &d = g_destinations[r->destination];
     printf("move to %s at %s:%d: cannot connect, %s\n", r->destination.c_str(), d.host.c_str(), d.port,
            nettext::Net(status).c_str());
+    r->comment = "destination " + r->destination + " cannot be reached: " + nettext::Net(status);
     r->failed = static_cast<int>(r->files.size());
     r->next = r->files.size();
     r->sub = nullptr;

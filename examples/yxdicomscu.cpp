@@ -320,6 +320,15 @@ void OnMessage(HDICOMNET hNet, uint8_t id, HDICOMDS cs, HDICOMDS, void *) {
     } else if (!Short(cs, 0x00000900, &status)) {
         snprintf(what, sizeof what, "an answer without a status");
     } else {
+        // what the peer says about a failure
+        DICOMELEMENT *e = Y_DicomFindFirstElement(cs, nullptr, 0x00000902, 1);
+        if (e && e->nLength && e->nLength <= 1024) {
+            std::string comment(e->nLength, '\0');
+            if (Y_DicomGetBinaryValue(cs, e, &comment[0], e->nLength)) {
+                while (!comment.empty() && (comment.back() == ' ' || comment.back() == '\0')) comment.pop_back();
+                fprintf(stderr, "yxdicomscu: %s: the peer says: %s\n", g.command.c_str(), comment.c_str());
+            }
+        }
         // pending answers of find, move and get restart the wait
         Wait(g.dimseTimeout, "answer");
         return;

@@ -351,6 +351,10 @@ TEST_F(NetExamples, MoveToADestinationThatIsDown) {
                                        "remaining 0, completed 0, failed 1"
                                      : "move: status 0xa801 (move destination unknown)";
         EXPECT_NE(move.Output().find(want), std::string::npos) << move.Output();
+        if (!strcmp(dest, "DOWN"))
+            EXPECT_NE(move.Output().find("the peer says: destination DOWN cannot be reached: connection refused"),
+                      std::string::npos)
+                << move.Output();
     }
     kill(scp.pid, SIGTERM);
     scp.Finish(5000);

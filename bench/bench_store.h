@@ -3,6 +3,8 @@
 // whole benchmark, one iteration is one user process sending every file.
 #pragma once
 
+#include "dicom_classes.h"
+
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
@@ -15,11 +17,58 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace benchstore {
+
+// Source files of one CT object of rows x columns 16-bit samples (12 stored),
+// each with its own instance UID under root, in a folder of their own.
+struct CtFiles {
+    std::string dir;
+    std::vector<std::string> paths;
+    bool ok = false;
+    CtFiles(uint32_t rows, uint32_t columns, int count, const std::string &root) {
+        char t[] = "/tmp/yxdicstoreXXXXXX";
+        if (!mkdtemp(t)) return;
+        dir = t;
+        YDicomDS ds;
+        auto put = [&](uint32_t tag, const std::string &text) {
+            return ds.FindSetValue(nullptr, tag, text.c_str(), static_cast<uint32_t>(text.size()), VALUE_KIND_CHAR);
+        };
+        put(0x00020010, "1.2.840.10008.1.2.1");
+        put(0x00080016, "1.2.840.10008.5.1.4.1.1.2");
+        put(0x00100010, "Bench^Store");
+        put(0x0020000D, root + ".1");
+        put(0x0020000E, root + ".2");
+        put(0x00280004, "MONOCHROME2");
+        const uint32_t one = 1, sixteen = 16, twelve = 12, eleven = 11, zero = 0;
+        ds.FindSetValue(nullptr, 0x00280002, &one, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280010, &rows, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280011, &columns, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280100, &sixteen, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280101, &twelve, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280102, &eleven, 1, VALUE_KIND_LONG);
+        ds.FindSetValue(nullptr, 0x00280103, &zero, 1, VALUE_KIND_LONG);
+        std::vector<uint16_t> px(size_t(rows) * columns);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint16_t>((i * 7 + i / columns * 3) & 0xFFF);
+        DICOMELEMENT *p = ds.InsertElement(nullptr, 0, 0x7FE00010, VR_OW, 0, ELEMENT_INDEX_MAX);
+        if (!p || !ds.SetBinaryValue(p, px.data(), static_cast<uint32_t>(px.size() * 2))) return;
+        for (int i = 0; i < count; ++i) {
+            const std::string uid = root + ".3." + std::to_string(i + 1);
+            put(0x00080018, uid);
+            put(0x00020003, uid);
+            paths.push_back(dir + "/src" + std::to_string(i) + ".dcm");
+            if (ds.SaveDS(paths.back().c_str(), DS_METAHEADER_PRESENT) != DICOM_SUCCESS) return;
+        }
+        ok = true;
+    }
+    ~CtFiles() {
+        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
 
 inline uint16_t FreePort() {
     int fd = socket(AF_INET, SOCK_STREAM, 0);

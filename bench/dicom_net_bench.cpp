@@ -175,53 +175,9 @@ BENCHMARK(BM_PlainLoopbackPair16K)->Iterations(1)->Unit(benchmark::kMillisecond)
 
 constexpr int kSmallFiles = 300;
 
-struct SmallFiles {
-    std::string dir;
-    std::vector<std::string> paths;
-    bool ok = false;
-    SmallFiles() {
-        char t[] = "/tmp/yxdicnetXXXXXX";
-        if (!mkdtemp(t)) return;
-        dir = t;
-        // a CT object of 128 x 150 16-bit samples: 39 KB with its header
-        YDicomDS ds;
-        auto put = [&](uint32_t tag, const char *text) {
-            return ds.FindSetValue(nullptr, tag, text, static_cast<uint32_t>(std::strlen(text)), VALUE_KIND_CHAR);
-        };
-        put(0x00020010, "1.2.840.10008.1.2.1");
-        put(0x00080016, "1.2.840.10008.5.1.4.1.1.2");
-        put(0x00100010, "Bench^Receive");
-        put(0x0020000D, "1.2.826.0.1.3680043.9.7777.21.1");
-        put(0x0020000E, "1.2.826.0.1.3680043.9.7777.21.2");
-        put(0x00280004, "MONOCHROME2");
-        const uint32_t one = 1, rows = 150, columns = 128, sixteen = 16, twelve = 12, eleven = 11, zero = 0;
-        ds.FindSetValue(nullptr, 0x00280002, &one, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280010, &rows, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280011, &columns, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280100, &sixteen, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280101, &twelve, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280102, &eleven, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280103, &zero, 1, VALUE_KIND_LONG);
-        std::vector<uint16_t> px(size_t(rows) * columns);
-        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint16_t>((i * 7 + i / columns * 3) & 0xFFF);
-        DICOMELEMENT *p = ds.InsertElement(nullptr, 0, 0x7FE00010, VR_OW, 0, ELEMENT_INDEX_MAX);
-        if (!p || !ds.SetBinaryValue(p, px.data(), static_cast<uint32_t>(px.size() * 2))) return;
-        for (int i = 0; i < kSmallFiles; ++i) {
-            const std::string uid = "1.2.826.0.1.3680043.9.7777.21.3." + std::to_string(i + 1);
-            put(0x00080018, uid.c_str());
-            put(0x00020003, uid.c_str());
-            paths.push_back(dir + "/src" + std::to_string(i) + ".dcm");
-            if (ds.SaveDS(paths.back().c_str(), DS_METAHEADER_PRESENT) != DICOM_SUCCESS) return;
-        }
-        ok = true;
-    }
-    ~SmallFiles() {
-        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-    }
-};
-
 void SmallStore(benchmark::State &st, bool ourUser, bool ourProvider) {
-    static SmallFiles files;
+    // a CT object of 128 x 150 16-bit samples: 39 KB with its header
+    static benchstore::CtFiles files(150, 128, kSmallFiles, "1.2.826.0.1.3680043.9.7777.21");
     if (!files.ok) return st.SkipWithError("the source files could not be made");
     benchstore::Store(st, files.dir, files.paths, ourUser, ourProvider, std::string(), true);
     st.SetItemsProcessed(int64_t(st.iterations()) * kSmallFiles);

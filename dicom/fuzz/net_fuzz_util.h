@@ -24,3 +24,14 @@ inline int ConnectTo(const YDicomNet &listener) {
     }
     return fd;
 }
+
+// Accepts every context of the request in its first transfer syntax.
+inline void AcceptEveryContext(YDicomNet &net, YDicomAssociate *rq) {
+    YDicomAssociate ac(0);
+    for (uint32_t i = 0; i < rq->GetPresentationCount(); ++i) {
+        uint8_t id = rq->GetPresentation(i);
+        ac.AddPresentation(id, 0, "");
+        if (rq->GetTransferCount(id)) ac.AddTransfer(id, rq->GetTransfer(id, 0));
+    }
+    net.SendAssociateAccept(&ac);
+}

@@ -26,13 +26,7 @@ namespace {
 struct Acceptor : YDicomNet {
     bool ended = false;
     void OnReceiveAssociateRequest(YDicomAssociate *rq) override {
-        YDicomAssociate ac(0);
-        for (uint32_t i = 0; i < rq->GetPresentationCount(); ++i) {
-            uint8_t id = rq->GetPresentation(i);
-            ac.AddPresentation(id, 0, "");
-            if (rq->GetTransferCount(id)) ac.AddTransfer(id, rq->GetTransfer(id, 0));
-        }
-        SendAssociateAccept(&ac);
+        AcceptEveryContext(*this, rq);
     }
 };
 

@@ -650,8 +650,12 @@ void OnGet(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, uint16
 
 void OnRelease(HDICOMNET hNet, void *) { Y_DicomSendReleaseResponse(hNet); }
 
-// Every PDU is a sign of life.
+// Every PDU is a sign of life, received or sent.
 void OnPdu(HDICOMNET hNet, uint16_t, uint8_t, const uint8_t *, uint32_t, void *) { g_live[hNet].last = Clock::now(); }
+void OnSent(HDICOMNET hNet, uint16_t status, uint8_t, uint32_t, void *) {
+    auto l = g_live.find(hNet);
+    if (!status && l != g_live.end()) l->second.last = Clock::now();
+}
 
 void OnAccept(HDICOMNET hServer, uint16_t status, void *) {
     if (status) return;
@@ -706,6 +710,9 @@ void Sweep() {
         }
         const long limit = v.associated ? g_idleTimeout : g_acseTimeout;
         if (now - v.last < std::chrono::seconds(limit)) continue;
+        // a connection that waits for its move or get is not idle
+        if (std::any_of(g_retrieves.begin(), g_retrieves.end(), [&](Retrieve *r) { return r->origin == l.first; }))
+            continue;
         printf("connection from %s: aborted, nothing received for %ld s\n", Peer(l.first).c_str(), limit);
         v.aborting = true;
         v.abortedAt = now;
@@ -799,6 +806,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     g_client.pfnReceive = OnPdu;
+    g_client.pfnSend = OnSent;
     g_client.pfnReceiveData = OnMessage;
     g_client.pfnReceiveAssociateRequest = OnRequest;
     g_client.pfnReceiveCEchoRequest = OnEcho;

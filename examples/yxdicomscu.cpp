@@ -74,6 +74,7 @@ struct Job {
     bool badAnswer = false;                       // the message being dispatched is refused
     Clock::time_point deadline = Clock::time_point::max();
     std::string waitingFor;                       // what the deadline is for
+    long waitSeconds = 0;
     Clock::time_point quitAt = Clock::time_point::max();
     int exitCode = 0;
 } g;
@@ -81,6 +82,13 @@ struct Job {
 void Wait(long seconds, const char *what) {
     g.deadline = Clock::now() + std::chrono::seconds(seconds);
     g.waitingFor = what;
+    g.waitSeconds = seconds;
+}
+
+// While a request is still leaving, its answer cannot be late yet.
+void OnSent(HDICOMNET, uint16_t status, uint8_t, uint32_t, void *) {
+    if (!status && g.deadline != Clock::time_point::max())
+        g.deadline = Clock::now() + std::chrono::seconds(g.waitSeconds);
 }
 
 // Ends the run with a message: the peer gets an A-ABORT, and the loop ends
@@ -564,6 +572,7 @@ int main(int argc, char **argv) {
     DICOMNETCALLBACK cb{};
     cb.pfnConnect = OnConnect;
     cb.pfnReceive = OnPdu;
+    cb.pfnSend = OnSent;
     cb.pfnReceiveData = OnMessage;
     cb.pfnReceiveAssociateAccept = OnAccepted;
     cb.pfnReceiveAssociateReject = OnRejected;
@@ -595,8 +604,7 @@ int main(int argc, char **argv) {
         if (now >= g.quitAt) break;
         if (now >= g.deadline) {
             char why[128];
-            snprintf(why, sizeof why, "no %s within %ld s", g.waitingFor.c_str(),
-                     g.waitingFor == "answer" ? g.dimseTimeout : g.acseTimeout);
+            snprintf(why, sizeof why, "no %s within %ld s", g.waitingFor.c_str(), g.waitSeconds);
             Fail(net, why);
         }
     }

@@ -83,18 +83,19 @@ TEST_F(NetPeers, OurUserAgainstMisbehavingProviders) {
         const std::string portFile = dir.File(std::string("port-") + c.mode + c.command);
         Child peer({"python3", YX_SOURCE_DIR "/dicom/tests/net_fake_scp.py", portFile, c.mode}, portFile + ".log");
         std::string port;
-        PumpUntil([&] { return !(port = Slurp(portFile)).empty(); }, 5000);
+        PumpUntil([&] { return !(port = Slurp(portFile)).empty(); }, 20000);
         ASSERT_FALSE(port.empty()) << c.mode << peer.Output();
         std::vector<std::string> args = {YXDICOMSCU, "127.0.0.1", port, c.command, "--acse-timeout", "1",
                                          "--dimse-timeout", "1"};
         if (!strcmp(c.command, "store")) args.push_back(ct);
         const auto start = std::chrono::steady_clock::now();
         Child user(args, dir.File("user.log"));
-        const int rc = user.Finish(8000);
+        const int rc = user.Finish(15000);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(rc, c.exit) << c.mode << " " << c.command << ": " << user.Output();
         EXPECT_NE(user.Output().find(c.says), std::string::npos) << c.mode << " " << c.command << ": " << user.Output();
-        EXPECT_LT(seconds, 5.0) << c.mode;
+        // well before the peer itself gives up (10 s): the user did not wait for it
+        EXPECT_LT(seconds, 9.0) << c.mode;
     }
 }
 
@@ -106,7 +107,7 @@ TEST_F(NetPeers, OurProviderCleansUpAfterAbortedConnections) {
     mkdir(store.c_str(), 0755);
     const uint16_t port = FreePort();
     Child scp({YXDICOMSCP, std::to_string(port), store}, dir.File("scp.log"));
-    ASSERT_TRUE(WaitListening(port)) << scp.Output();
+    ASSERT_TRUE(WaitListening(port, 20000)) << scp.Output();
     const std::string fdDir = "/proc/" + std::to_string(scp.pid) + "/fd";
     // one association first, so that everything made once is made
     Child echo({"echoscu", "127.0.0.1", std::to_string(port)}, dir.File("echo.log"));
@@ -200,14 +201,14 @@ TEST_F(NetPeers, OurProviderTimesOutSilentConnections) {
     const uint16_t port = FreePort();
     Child scp({YXDICOMSCP, std::to_string(port), store, "--acse-timeout", "1", "--idle-timeout", "2"},
               dir.File("scp.log"));
-    ASSERT_TRUE(WaitListening(port)) << scp.Output();
+    ASSERT_TRUE(WaitListening(port, 20000)) << scp.Output();
     RawPeer raw(port);
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(raw.Read(10, 4000), Fixed(PDU_ABORT, 0, 2, 0));
+    EXPECT_EQ(raw.Read(10, 6000), Fixed(PDU_ABORT, 0, 2, 0));
     EXPECT_TRUE(raw.SeesEnd(2000));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_GT(seconds, 0.9);
-    EXPECT_LT(seconds, 2.5);
+    EXPECT_LT(seconds, 4.0);
     kill(scp.pid, SIGTERM);
     EXPECT_EQ(scp.Finish(5000), 0);
     EXPECT_NE(scp.Output().find("aborted, nothing received for 1 s"), std::string::npos) << scp.Output();

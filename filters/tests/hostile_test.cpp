@@ -460,6 +460,12 @@ Usage Probe(const std::string &file) {
     return u;
 }
 
+// A picture of one pixel: what a load costs at the least.
+std::string OnePixel(const std::string &dir) {
+    WriteFile(dir + "/small.ppm", Bytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3});
+    return dir + "/small.ppm";
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr double kCpuBudget = 4.0; // the instrumented build runs slower; the limit still shows a runaway
 #else
@@ -612,8 +618,7 @@ TEST_F(Hostile, ReportedFilesAnswerTheirStatus) {
         {"18900 x 18900 progressive JPEG with 200 bytes of scan data", cutJpeg(progressive, 18900, 18900, 200),
          YX_ERR_READ},
     };
-    WriteFile(dir + "/small.ppm", Bytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3});
-    const Usage base = Probe(dir + "/small.ppm");
+    const Usage base = Probe(OnePixel(dir));
     ASSERT_EQ(base.status, YX_OK);
     int i = 0;
     for (const Case &c : cases) {
@@ -676,8 +681,7 @@ TEST_F(Hostile, HugeDrawingsCostWhatARefusalCosts) {
         {"HP-GL of 100,000 PG pages", ".plt", Bytes{'I', 'N', ';', 'P', 'D', '1', ',', '1', ';'},
          Bytes(pages.begin(), pages.end()), false},
     };
-    WriteFile(dir + "/small.ppm", Bytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3});
-    const Usage base = Probe(dir + "/small.ppm");
+    const Usage base = Probe(OnePixel(dir));
     ASSERT_EQ(base.status, YX_OK);
     int i = 0;
     for (const Case &c : cases) {

@@ -467,11 +467,13 @@ std::string OnePixel(const std::string &dir) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kCpuBudget = 4.0; // the instrumented build runs slower; the limit still shows a runaway
+// the instrumented build runs slower and keeps freed memory in quarantine; the limits still show a runaway
+constexpr double kCpuBudget = 4.0;
+constexpr long kMemoryBudgetKB = 192 * 1024;
 #else
 constexpr double kCpuBudget = 1.0;
-#endif
 constexpr long kMemoryBudgetKB = 64 * 1024;
+#endif
 
 class Hostile : public ::testing::Test {
 protected:

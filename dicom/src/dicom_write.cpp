@@ -3,6 +3,7 @@
 // the byte offsets that directory records point at.
 #include "dicom_classes.h"
 #include "dicom_internal.h"
+#include "safe_save.h"
 
 #include <algorithm>
 #include <cstring>
@@ -278,9 +279,13 @@ uint16_t YDicomDS::WriteSequence(SaveState &s, DICOMELEMENT *pLevel) {
 uint16_t YDicomDS::SaveDS(const char *pszName, uint16_t nFlags) {
     YDicomFile *f = new (std::nothrow) YDicomFile;
     if (!f) return DICOM_ERROR_MEMORY;
+    // a save that cannot complete leaves the old file as it was
+    yx::SafeTarget target;
+    target.Begin(pszName);
     if (!pszName ||
         !f->Open(pszName, DICOM_FILE_CREATE | DICOM_FILE_WRITE | DICOM_FILE_REDIRECTED | DICOM_FILE_OWNER)) {
         delete f;
+        target.End(YX_ERR_WRITE);
         return DICOM_ERROR_OPEN;
     }
     // element by element the writes are small: they reach the file in blocks
@@ -288,6 +293,7 @@ uint16_t YDicomDS::SaveDS(const char *pszName, uint16_t nFlags) {
     uint16_t r = SaveDS(f, nFlags);
     if (r == DICOM_SUCCESS && !f->Flush()) r = DICOM_ERROR_WRITE;
     delete f;
+    if (target.End(r == DICOM_SUCCESS ? YX_OK : YX_ERR_WRITE) != YX_OK && r == DICOM_SUCCESS) r = DICOM_ERROR_WRITE;
     return r;
 }
 

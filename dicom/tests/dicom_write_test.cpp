@@ -118,8 +118,8 @@ TEST_F(DicomWrite, EachEncodingByteForByte) {
     EXPECT_EQ(std::vector<uint8_t>(x.begin() + 132, x.end()),
               std::vector<uint8_t>(le.b.begin() + 132 + 12 + 28, le.b.end()));
 
-    // big endian with implicit VR: refused
-    EXPECT_TRUE(Save(ds, DS_BIG_ENDIAN | DS_IMPLICIT_VR, DICOM_ERROR_PARAMETER).empty());
+    // big endian with implicit VR: refused, and the file saved before stays as it was
+    EXPECT_EQ(Save(ds, DS_BIG_ENDIAN | DS_IMPLICIT_VR, DICOM_ERROR_PARAMETER), x);
     EXPECT_EQ(ds.SaveDS(static_cast<YDicomFile *>(nullptr), 0), DICOM_ERROR_PARAMETER);
     EXPECT_EQ(ds.SaveDS(dir.File("no/such/folder.dcm").c_str(), 0), DICOM_ERROR_OPEN);
 }

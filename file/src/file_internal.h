@@ -3,6 +3,8 @@
 
 #include <yx/yxfile.h>
 
+#include "safe_save.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -175,38 +177,8 @@ template <class F> int WithMemorySave(HGLOBAL *phMem, uint32_t *puSize, F &&fn) 
 }
 
 // ---- saving without losing the old file --------------------------------------------
-// The thread's file I/O is the default one (no caller's or engine's redirection).
-bool OwnFilePath();
-// For the span of a save or an in-place edit through the engine's own file
-// path, the thread's opens of the target that write go to a temporary file in
-// its folder (a copy of the target when the open keeps the content); End
-// renames it over the target only when the save succeeded and removes it
-// otherwise. Elsewhere (memory, feed, a caller's redirection) nothing changes.
-class SafeTarget {
-public:
-    SafeTarget() = default;
-    SafeTarget(const SafeTarget &) = delete;
-    SafeTarget &operator=(const SafeTarget &) = delete;
-    ~SafeTarget();
-    // Always 1: where no temporary file can be made the target is written.
-    int Begin(const char *pszFile);
-    // The save's status, or -5 when the finished file cannot take the target's name.
-    int End(int nStatus);
-
-private:
-    static YFILE MapOpen(const char *pszName, int nFlags, int nPermission, void *pUserData);
-    void Unmap();
-    const char *m_pszTarget = nullptr;
-    char m_szTemp[4096] = {};
-    bool m_bWritten = false;
-    bool m_bMapped = false;
-    REDIRECTOPEN m_pfnOpen = nullptr;
-    REDIRECTREAD m_pfnRead = nullptr;
-    REDIRECTWRITE m_pfnWrite = nullptr;
-    REDIRECTSEEK m_pfnSeek = nullptr;
-    REDIRECTCLOSE m_pfnClose = nullptr;
-    void *m_pUser = nullptr;
-};
+using yx::OwnFilePath;
+using yx::SafeTarget;
 
 // ---- limits ----------------------------------------------------------------------
 // The most pixel memory one load may take (the bitmap, a rotated copy, the

@@ -172,7 +172,9 @@ YX_API int Y_VecSaveFile(const char *pszFile, _VECTORHANDLE *pVector, int nForma
     params->pSaveResList = t->pSaveResList;
     params->pVector = pVector;
     params->nSourceKind = 1;
-    const int status = CallFilter(slot, eSave, params);
+    SafeTarget target;
+    target.Begin(pszFile);
+    const int status = target.End(CallFilter(slot, eSave, params));
     Y_OsFree(params);
     return status;
 }

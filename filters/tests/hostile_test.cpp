@@ -6,6 +6,10 @@
 // the middle never loads as a success.
 #include "flt_test_util.h"
 
+#include <yx/yxannotate.h>
+#include <yx/yxdic.h>
+#include <yx/yxveckernel.h>
+
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -16,7 +20,9 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <set>
+#include <sstream>
 
 extern char **environ;
 
@@ -454,12 +460,20 @@ Usage Probe(const std::string &file) {
     return u;
 }
 
+// A picture of one pixel: what a load costs at the least.
+std::string OnePixel(const std::string &dir) {
+    WriteFile(dir + "/small.ppm", Bytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3});
+    return dir + "/small.ppm";
+}
+
 #if defined(__SANITIZE_ADDRESS__)
-constexpr double kCpuBudget = 4.0; // the instrumented build runs slower; the limit still shows a runaway
+// the instrumented build runs slower and keeps freed memory in quarantine; the limits still show a runaway
+constexpr double kCpuBudget = 4.0;
+constexpr long kMemoryBudgetKB = 192 * 1024;
 #else
 constexpr double kCpuBudget = 1.0;
-#endif
 constexpr long kMemoryBudgetKB = 64 * 1024;
+#endif
 
 class Hostile : public ::testing::Test {
 protected:
@@ -606,8 +620,7 @@ TEST_F(Hostile, ReportedFilesAnswerTheirStatus) {
         {"18900 x 18900 progressive JPEG with 200 bytes of scan data", cutJpeg(progressive, 18900, 18900, 200),
          YX_ERR_READ},
     };
-    WriteFile(dir + "/small.ppm", Bytes{'P', '6', '\n', '1', ' ', '1', '\n', '2', '5', '5', '\n', 1, 2, 3});
-    const Usage base = Probe(dir + "/small.ppm");
+    const Usage base = Probe(OnePixel(dir));
     ASSERT_EQ(base.status, YX_OK);
     int i = 0;
     for (const Case &c : cases) {
@@ -647,6 +660,56 @@ TEST_F(Hostile, PixelMemoryLimitIsAdjustable) {
     unsetenv("YX_MAX_PIXEL_MEMORY");
 }
 
+// Drawings whose few bytes ask for a world of work: refused within the
+// processor time and memory of a refusal of a raster header; pages that
+// are only many are loaded within that time.
+TEST_F(Hostile, HugeDrawingsCostWhatARefusalCosts) {
+    auto insert = [](int rows, int cols) {
+        std::string t = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n0\nLINE\n8\n0\n10\n0\n20\n0\n"
+                        "11\n1\n21\n1\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB\n10\n0\n"
+                        "20\n0\n70\n" +
+                        std::to_string(cols) + "\n71\n" + std::to_string(rows) + "\n44\n2\n45\n2\n0\nENDSEC\n0\nEOF\n";
+        return Bytes(t.begin(), t.end());
+    };
+    std::string pages = "IN;SP1;";
+    for (int i = 0; i < 100000; ++i) pages += "PG;PD1,1;";
+    struct Case {
+        const char *what, *ext;
+        Bytes small, bomb;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"DXF INSERT of 30000 x 30000 clones", ".dxf", insert(3, 4), insert(30000, 30000), true},
+        {"HP-GL of 100,000 PG pages", ".plt", Bytes{'I', 'N', ';', 'P', 'D', '1', ',', '1', ';'},
+         Bytes(pages.begin(), pages.end()), false},
+    };
+    const Usage base = Probe(OnePixel(dir));
+    ASSERT_EQ(base.status, YX_OK);
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string small = dir + "/small" + std::to_string(i) + c.ext,
+                          bomb = dir + "/drawing" + std::to_string(i) + c.ext;
+        ++i;
+        WriteFile(small, c.small);
+        _VECTORHANDLE h{};
+        Y_VecInit(&h);
+        EXPECT_EQ(Y_VecLoadFile(small.c_str(), &h, nullptr, nullptr), YX_OK);
+        Y_VecFree(&h);
+        WriteFile(bomb, c.bomb);
+        const Usage u = Probe(bomb);
+        EXPECT_NE(u.status, kUnfinished);
+        if (c.refused) EXPECT_NE(u.status, YX_OK);
+        // the pages' 100,000 points are the file's own content: they cost what they are
+        EXPECT_LT(u.cpu, c.refused ? kCpuBudget : 2 * kCpuBudget) << "status " << u.status;
+        if (c.refused) EXPECT_LT(u.rssKB - base.rssKB, kMemoryBudgetKB) << "status " << u.status;
+        Y_VecInit(&h);
+        const int status = Y_VecLoadFile(bomb.c_str(), &h, nullptr, nullptr);
+        if (c.refused) EXPECT_NE(status, YX_OK);
+        Y_VecFree(&h);
+    }
+}
+
 // Every writer's output, cut in the middle, never loads as a success.
 TEST_F(Hostile, CutFilesNeverLoadAsSuccess) {
     struct Form {
@@ -676,6 +739,100 @@ TEST_F(Hostile, CutFilesNeverLoadAsSuccess) {
         EXPECT_NE(status, YX_OK);
     }
     Y_FreeBitmap(&src);
+}
+
+// The statuses a load of a damaged file may answer: the engine's own, each
+// with a text in the wrappers' tables, and the GIF plug-in's corrupt data.
+bool EngineStatus(int s) {
+    static const std::set<int> known = {YX_OK,          YX_ERR_NO_MEMORY, YX_ERR_SEEK,   YX_ERR_READ,
+                                        YX_ERR_FORMAT,  YX_ERR_OPEN,      YX_ERR_RANGE,  YX_ERR_PARAMETER,
+                                        YX_ERR_NOT_AVAILABLE, YX_ERR_BPP, YX_ERR_TILE_RANGE, -77};
+    return known.count(s) != 0;
+}
+
+// The first n bytes of a file, loaded from memory (the plug-ins read them
+// through the same redirected file path as a file's).
+int LoadCut(const Bytes &whole, size_t n) {
+    struct_YORL_Bitmap bmp;
+    Y_InitBitmap(&bmp, 0, 0, 0);
+    const uint8_t one = 0;
+    const int status = Y_LoadBitmapMemory(n ? whole.data() : &one, &bmp, 0, ORDER_BGR, static_cast<uint32_t>(n),
+                                          nullptr, nullptr);
+    if (status == YX_OK) Y_FreeBitmap(&bmp);
+    return status;
+}
+
+// A JPEG cut at every length answers -7 (or -9 where the cut leaves no
+// JPEG): never one of the codec's own codes.
+TEST_F(Hostile, CutJpegsAnswerEngineStatuses) {
+    Sh("pgmnoise -randomseed=3 32 24 > " + dir + "/seed.pgm");
+    Sh("pgmnoise -randomseed=4 32 24 > " + dir + "/g.pgm && pgmnoise -randomseed=5 32 24 > " + dir +
+       "/b.pgm && rgb3toppm " + dir + "/seed.pgm " + dir + "/g.pgm " + dir + "/b.pgm > " + dir + "/seed.ppm");
+    for (const char *opts : {"-quality 90", "-progressive -quality 75", "-optimize -restart 1", "-grayscale"}) {
+        SCOPED_TRACE(opts);
+        const std::string jpg = dir + "/whole.jpg";
+        Sh(std::string("cjpeg ") + opts + " " + dir + "/seed.ppm > " + jpg);
+        const Bytes whole = ReadFile(jpg);
+        ASSERT_GT(whole.size(), 500u);
+        const bool progressive = std::strstr(opts, "progressive") != nullptr;
+        // the end of the first scan's header: a cut before it leaves no picture
+        size_t scan = 2;
+        while (scan + 4 <= whole.size() && !(whole[scan] == 0xFF && whole[scan + 1] == 0xDA))
+            scan += 2 + size_t(whole[scan + 2] << 8 | whole[scan + 3]);
+        ASSERT_LT(scan + 4, whole.size());
+        scan += 2 + size_t(whole[scan + 2] << 8 | whole[scan + 3]);
+        std::map<int, size_t> seen; // status: first length answering it
+        for (size_t n = 1; n < whole.size(); ++n) {
+            const int status = LoadCut(whole, n);
+            seen.emplace(status, n);
+            // only the last bytes (the end marker) may be missing from a whole picture; a
+            // progressive one is shown from the scans that arrived whole
+            if (n < scan) EXPECT_TRUE(status == YX_ERR_READ || status == YX_ERR_FORMAT) << "cut at " << n << ": " << status;
+            else EXPECT_TRUE(status == YX_ERR_READ || (status == YX_OK && (n + 8 >= whole.size() || progressive)))
+                << "cut at " << n << ": " << status;
+        }
+        EXPECT_EQ(seen.count(YX_ERR_READ), 1u);
+        EXPECT_EQ(LoadCut(whole, whole.size()), YX_OK);
+    }
+}
+
+// Every plug-in's fixtures, cut short at every length of their first bytes
+// and at points spread over the rest, answer only the engine's statuses.
+TEST_F(Hostile, CutFixturesAnswerEngineStatuses) {
+    std::vector<std::string> files;
+    const std::string root = YX_SOURCE_DIR "/filters";
+    std::string names;
+    if (FILE *p = popen(("find '" + root + "' -path '*tests/data*' -type f -size -64k | sort").c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) names.append(buf, n);
+        pclose(p);
+    }
+    std::istringstream list(names);
+    for (std::string f; std::getline(list, f);) files.push_back(f);
+    ASSERT_GT(files.size(), 100u);
+    for (const std::string &f : files) {
+        const Bytes whole = ReadFile(f);
+        const bool vector = f.find("/vector/") != std::string::npos;
+        std::set<size_t> lengths;
+        const size_t every = std::min<size_t>(whole.size(), vector ? 16 : 64);
+        for (size_t n = 0; n < every; ++n) lengths.insert(n);
+        for (size_t i = 1; i < 16; ++i) lengths.insert(whole.size() * i / 16);
+        std::map<int, size_t> odd; // a status outside the engine's, first length answering it
+        for (size_t n : lengths) {
+            int status;
+            if (vector) {
+                _VECTORHANDLE h{};
+                Y_VecInit(&h);
+                const uint8_t one = 0;
+                status = Y_VecLoadMemory(n ? whole.data() : &one, &h, static_cast<uint32_t>(n), nullptr, nullptr);
+                Y_VecFree(&h);
+            } else {
+                status = LoadCut(whole, n);
+            }
+            if (!EngineStatus(status)) odd.emplace(status, n);
+        }
+        for (const auto &[status, n] : odd) ADD_FAILURE() << f << " cut at " << n << " answers " << status;
+    }
 }
 
 // Files in a folder, dot files included.
@@ -772,6 +929,122 @@ TEST_F(Hostile, FailedSavesKeepTheOldFile) {
     EXPECT_EQ(Listing(dir).count("pages.tif"), 1u);
     Y_FreeBitmap(&src);
     Y_FreeBitmap(&other);
+}
+
+// A drawing of n lines (DXF text, read through the vector load).
+bool MakeDrawing(_VECTORHANDLE *h, int n, int seed) {
+    std::string dxf = "0\nSECTION\n2\nENTITIES\n";
+    for (int i = 0; i < n; ++i) {
+        const int a = (i * 37 + seed * 11) % 997, b = (i * 53 + seed * 7) % 991;
+        dxf += "0\nLINE\n8\n0\n10\n" + std::to_string(a) + ".25\n20\n" + std::to_string(b) + ".5\n11\n" +
+               std::to_string(b) + ".75\n21\n" + std::to_string(a + i) + ".125\n";
+    }
+    dxf += "0\nENDSEC\n0\nEOF\n";
+    return Y_VecInit(h) == YX_OK &&
+           Y_VecLoadMemory(dxf.data(), h, static_cast<uint32_t>(dxf.size()), nullptr, nullptr) == YX_OK;
+}
+
+// An annotation container with n lines.
+ANNHANDLE MakeAnnotations(int n) {
+    ANNHANDLE root = nullptr;
+    const ANNRECT all{0, 0, 640, 480};
+    if (Y_AnnCreateContainer(nullptr, &all, 1, &root) != 1) return nullptr;
+    for (int i = 0; i < n; ++i) {
+        ANNHANDLE poly = nullptr;
+        if (Y_AnnCreate(ANN_OBJECT_POLYGON, &poly) != 1) break;
+        ANNPOINT pts[8];
+        for (int k = 0; k < 8; ++k) pts[k] = {double((i * 13 + k * 71) % 640), double((i * 29 + k * 37) % 480)};
+        Y_AnnSetPoints(poly, pts, 8);
+        Y_AnnSetVisible(poly, 1, 0, nullptr);
+        Y_AnnInsert(root, poly, 0);
+    }
+    return root;
+}
+
+// The writers of drawings, annotations and DICOM data sets keep the engine's
+// rule: a save over a good file that cannot be completed fails, leaves the
+// good file as it was and leaves nothing else behind.
+TEST_F(Hostile, FailedSavesOfDrawingsAnnotationsAndDataSetsKeepTheOldFile) {
+    _VECTORHANDLE good{}, other{};
+    ASSERT_TRUE(MakeDrawing(&good, 60, 1));
+    ASSERT_TRUE(MakeDrawing(&other, 300, 2));
+    ANNHANDLE annGood = MakeAnnotations(20), annOther = MakeAnnotations(200);
+    ASSERT_TRUE(annGood && annOther);
+    const std::string samples = "/usr/lib/python3/dist-packages/pydicom/data/test_files/";
+    HDICOMDS dsGood = Y_DicomCreateDS(nullptr), dsOther = Y_DicomCreateDS(nullptr);
+    ASSERT_TRUE(dsGood && dsOther);
+    ASSERT_EQ(Y_DicomLoadDS(dsGood, (samples + "CT_small.dcm").c_str(), 0), 0);
+    ASSERT_EQ(Y_DicomLoadDS(dsOther, (samples + "MR_small.dcm").c_str(), 0), 0);
+    struct Writer {
+        const char *what;
+        std::function<int(const std::string &, bool)> save; // the good content, or the other
+    };
+    auto vec = [&](int format) {
+        return [&, format](const std::string &f, bool first) {
+            return Y_VecSaveFile(f.c_str(), first ? &good : &other, format, nullptr);
+        };
+    };
+    auto ann = [&](uint32_t format) {
+        return [&, format](const std::string &f, bool first) {
+            return Y_AnnSave(f.c_str(), first ? annGood : annOther, format, 0);
+        };
+    };
+    const Writer writers[] = {
+        {"DXF", vec(FILE_DXF)},
+        {"DRW", vec(FILE_DRW)},
+        {"PLT", vec(FILE_PLT)},
+        {"CGM", vec(FILE_CGM)},
+        {"DWF", vec(FILE_DWF)},
+        {"vector dump", vec(FILE_VECTOR_DUMP)},
+        {"annotations, text", ann(ANN_FMT_NATIVE)},
+        {"annotations, coded", ann(ANN_FMT_ENCODED)},
+        {"annotations, WMF", ann(ANN_FMT_WMF)},
+        {"DICOM file",
+         [&](const std::string &f, bool first) {
+             return Y_DicomSaveDS(first ? dsGood : dsOther, f.c_str(), DS_METAHEADER_PRESENT) == 0 ? YX_OK : 0;
+         }},
+    };
+    for (const Writer &w : writers) {
+        SCOPED_TRACE(w.what);
+        const std::string sub = dir + "/" + std::string(w.what).substr(0, 3) + std::to_string(&w - writers);
+        Sh("mkdir -p '" + sub + "'");
+        const std::string file = sub + "/drawing";
+        ASSERT_EQ(w.save(file, true), YX_OK);
+        const Bytes old = ReadFile(file);
+        ASSERT_GT(old.size(), 600u);
+        const std::set<std::string> before = Listing(sub);
+        int status;
+        {
+            FileSizeLimit full(512);
+            status = w.save(file, false);
+        }
+        EXPECT_NE(status, YX_OK);
+        EXPECT_TRUE(ReadFile(file) == old) << "the old file was damaged";
+        EXPECT_EQ(Listing(sub), before);
+        // with room the save goes through
+        ASSERT_EQ(w.save(file, false), YX_OK);
+        EXPECT_FALSE(ReadFile(file) == old);
+    }
+    // a data set that cannot be written whole (pixel data cut short) answers
+    // a write error and writes nothing over the old file
+    HDICOMDS cut = Y_DicomCreateDS(nullptr);
+    ASSERT_EQ(Y_DicomLoadDS(cut, (samples + "MR_truncated.dcm").c_str(), 0), 0);
+    const std::string file = dir + "/dicom/picture.dcm";
+    Sh("mkdir -p '" + dir + "/dicom'");
+    ASSERT_EQ(Y_DicomSaveDS(dsGood, file.c_str(), DS_METAHEADER_PRESENT), 0);
+    const Bytes old = ReadFile(file);
+    EXPECT_EQ(Y_DicomSaveDS(cut, file.c_str(), DS_METAHEADER_PRESENT), DICOM_ERROR_WRITE);
+    EXPECT_TRUE(ReadFile(file) == old);
+    EXPECT_EQ(Listing(dir + "/dicom"), std::set<std::string>{"picture.dcm"});
+    EXPECT_EQ(Y_DicomSaveDS(cut, (dir + "/dicom/new.dcm").c_str(), DS_METAHEADER_PRESENT), DICOM_ERROR_WRITE);
+    EXPECT_EQ(Listing(dir + "/dicom"), std::set<std::string>{"picture.dcm"});
+    Y_DicomFreeDS(cut);
+    Y_DicomFreeDS(dsGood);
+    Y_DicomFreeDS(dsOther);
+    Y_AnnDestroy(annGood, 0);
+    Y_AnnDestroy(annOther, 0);
+    Y_VecFree(&good);
+    Y_VecFree(&other);
 }
 
 } // namespace

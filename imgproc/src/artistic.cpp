@@ -51,10 +51,77 @@ int MosaicRows(YorlRowEngineState *s, int nTile) {
     return nStatus;
 }
 
+// The most frequent value of a window whose edge rows and columns stand for
+// many window positions: the counts are weighted, and the mode is what
+// adding or moving the values one by one in window order would leave.
+class Modes {
+public:
+    void Clear() { std::fill(count, count + 256, 0); }
+    // Column 0: v becomes the mode when its count passes the mode's, so the
+    // mode is the value of the largest count that reached it first, that
+    // is, whose last arrival (time) is earliest.
+    void Add(int v, int64_t m, int64_t t) {
+        count[v] += m;
+        last[v] = t;
+    }
+    int FirstMode() {
+        mode = 0;
+        for (int v = 1; v < 256; ++v)
+            if (count[v] > count[mode] || (count[v] == count[mode] && last[v] < last[mode])) mode = v;
+        return mode;
+    }
+    // m window rows whose value u leaves and w enters, one after the other.
+    void Move(int u, int w, int64_t m) {
+        if (u == w) {
+            if (u == mode) mode = Rescan();
+            return;
+        }
+        if (u != mode) {
+            count[u] -= m;
+            count[w] += m;
+            if (w != mode && count[mode] < count[w]) mode = w;
+            return;
+        }
+        // u is the mode and is looked for afresh at every step: it stays
+        // while it is the smallest value of the largest count
+        int z = -1;
+        for (int v = 0; v < 256; ++v)
+            if (v != u && v != w && (z < 0 || count[v] > count[z])) z = v;
+        const int64_t d = count[u] - count[w], e = count[u] - count[z];
+        int64_t jA = d <= 0 ? 1 : d % 2 ? (d + 1) / 2 : u > w ? d / 2 : d / 2 + 1;
+        int64_t jB = u > z ? e : e + 1;
+        const int64_t j = std::max<int64_t>(1, std::min(jA, jB));
+        if (j > m) {
+            count[u] -= m;
+            count[w] += m;
+            return;
+        }
+        count[u] -= j;
+        count[w] += j;
+        mode = Rescan();
+        count[u] -= m - j;
+        count[w] += m - j;
+        if (w != mode && count[mode] < count[w]) mode = w;
+    }
+    int Mode() const { return mode; }
+
+private:
+    int Rescan() const {
+        int best = 0;
+        for (int v = 1; v < 256; ++v)
+            if (count[best] < count[v]) best = v;
+        return best;
+    }
+    int64_t count[256] = {};
+    int64_t last[256] = {};
+    int mode = 0;
+};
+
 } // namespace
 } // namespace yx::imgproc
 
 using namespace yx::imgproc;
+
 
 YX_API int Y_MosaicBitmap(struct_YORL_Bitmap *pBitmap, int nTileSize) {
     if (!pBitmap) return YX_ERR_BITMAP;
@@ -121,36 +188,36 @@ YX_API int Y_OilifyBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
     if (!FitsBuffers(pBitmap->nWidth, pBitmap->nHeight, nDim, 8)) return YX_ERR_NO_MEMORY;
     const int n = nDim, h = (n - 1) / 2;
     const uint32_t uFlags = ROWENGINE_NO48 | (pBitmap->nOrder == ORDER_GRAY ? ROWENGINE_GRAY8 : 0);
-    std::unique_ptr<const uint8_t *[]> pRows(new (std::nothrow) const uint8_t *[size_t(n)]);
-    if (!pRows) return YX_ERR_NO_MEMORY;
-    return RunNeighbourhood(pBitmap, uFlags, n, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
+    // the distinct rows of a window, each with the window rows it stands for
+    const size_t nRows = size_t(std::min(n, pBitmap->nHeight));
+    std::unique_ptr<const uint8_t *[]> pRows(new (std::nothrow) const uint8_t *[nRows]);
+    std::unique_ptr<int64_t[]> pWeight(new (std::nothrow) int64_t[nRows]);
+    std::unique_ptr<Modes> modes(new (std::nothrow) Modes);
+    if (!pRows || !pWeight || !modes) return YX_ERR_NO_MEMORY;
+    return RunNeighbourhood(pBitmap, uFlags, n, 0, 0, [&](RowRing &ring, int y, uint8_t *pOut) {
         const int C = ring.Channels(), W = ring.Width();
-        for (int r = 0; r < n; ++r) pRows[size_t(r)] = ring.Get(y - h + r);
+        const ClampedSpan rows(y - h, n, ring.Height()), first(-h, n, W);
+        const int R = rows.Count();
+        for (int r = 0; r < R; ++r) {
+            pRows[size_t(r)] = ring.Get(rows.lo + r);
+            pWeight[size_t(r)] = rows.Weight(rows.lo + r);
+        }
+        Modes &md = *modes;
         for (int ch = 0; ch < C; ++ch) {
-            uint32_t count[256] = {};
-            int mode = 0;
-            for (int r = 0; r < n; ++r)
-                for (int c = 0; c < n; ++c) {
-                    const int v = pRows[size_t(r)][(c - h) * C + ch];
-                    ++count[v];
-                    if (v != mode && count[mode] < count[v]) mode = v;
+            md.Clear();
+            for (int r = 0; r < R; ++r) {
+                // the window row and column of the last arrival of each position
+                const int64_t nRow = rows.lo + r == rows.hi ? n - 1 : rows.lo + r - (y - h);
+                for (int c = first.lo; c <= first.hi; ++c) {
+                    const int64_t nCol = c == first.hi ? n - 1 : c + h;
+                    md.Add(pRows[size_t(r)][c * C + ch], pWeight[size_t(r)] * first.Weight(c), nRow * n + nCol);
                 }
-            pOut[ch] = uint8_t(mode);
+            }
+            pOut[ch] = uint8_t(md.FirstMode());
             for (int x = 1; x < W; ++x) {
-                const int nLeave = (x - 1 - h) * C + ch, nEnter = (x - h + n - 1) * C + ch;
-                for (int r = 0; r < n; ++r) {
-                    const int u = pRows[size_t(r)][nLeave], w = pRows[size_t(r)][nEnter];
-                    --count[u];
-                    ++count[w];
-                    if (u == mode) {
-                        mode = 0;
-                        for (int m = 1; m < 256; ++m)
-                            if (count[mode] < count[m]) mode = m;
-                    } else if (w != mode && count[mode] < count[w]) {
-                        mode = w;
-                    }
-                }
-                pOut[x * C + ch] = uint8_t(mode);
+                const int nLeave = std::max(x - 1 - h, 0) * C + ch, nEnter = std::min(x - h + n - 1, W - 1) * C + ch;
+                for (int r = 0; r < R; ++r) md.Move(pRows[size_t(r)][nLeave], pRows[size_t(r)][nEnter], pWeight[size_t(r)]);
+                pOut[x * C + ch] = uint8_t(md.Mode());
             }
         }
         return YX_OK;

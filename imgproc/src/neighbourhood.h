@@ -5,6 +5,7 @@
 
 #include "imgproc_internal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 
@@ -54,6 +55,23 @@ private:
     size_t uSlotBytes = 0;
     uint8_t *pData = nullptr;
     int *pRowOf = nullptr;
+};
+
+// The n window positions s .. s + n - 1 moved to the nearest of 0 .. N - 1:
+// the positions lo .. hi, each once but for the edge ones, which stand for
+// every position beyond them. A window larger than the picture then costs
+// what the picture costs, with the result of the repeated edges.
+struct ClampedSpan {
+    int lo = 0, hi = 0;
+    int64_t nLo = 1, nHi = 1; // how many window positions lo and hi stand for
+    ClampedSpan(int64_t s, int64_t n, int N) {
+        lo = int(std::clamp<int64_t>(s, 0, N - 1));
+        hi = int(std::clamp<int64_t>(s + n - 1, 0, N - 1));
+        nLo = lo == hi ? n : lo - s + 1;
+        nHi = lo == hi ? n : s + n - 1 - hi + 1;
+    }
+    int64_t Weight(int i) const { return i == lo ? nLo : i == hi ? nHi : 1; }
+    int Count() const { return hi - lo + 1; }
 };
 
 // Sizes of the buffers made from a dimension n, computed wide; false when

@@ -17,8 +17,8 @@ int AverageAs(struct_YORL_Bitmap *pBitmap, int n) {
     const int h = (n - 1) / 2;
     const int W = pBitmap->nWidth, H = pBitmap->nHeight;
     const size_t uSamples = size_t(W) * 3;
-    // horizontal sums of the rows clamp(y - h) .. clamp(y - h + n): n + 1 rows
-    const int nSlots = n + 1;
+    // horizontal sums of the distinct rows of a window and the row entering it
+    const int nSlots = std::min(n, H) + 1;
     std::unique_ptr<Sum[]> pRowSums(new (std::nothrow) Sum[uSamples * size_t(nSlots)]);
     std::unique_ptr<Sum[]> pCol(new (std::nothrow) Sum[uSamples]);
     std::unique_ptr<int[]> pRowOf(new (std::nothrow) int[size_t(nSlots)]);
@@ -26,9 +26,10 @@ int AverageAs(struct_YORL_Bitmap *pBitmap, int n) {
     std::fill(pRowOf.get(), pRowOf.get() + nSlots, -1);
     const Sum area = Sum(n) * Sum(n);
     constexpr Sum kMax = sizeof(T) == 1 ? 255 : 65535;
+    const ClampedSpan first(-h, n, W);
     int nNext = 0;  // next window row (unclamped) to add
-    // one padded row is enough: each row is read once, when first needed
-    return RunNeighbourhood(pBitmap, 0, 1, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
+    // one row is enough: each row is read once, when first needed
+    return RunNeighbourhood(pBitmap, 0, 1, 0, 0, [&](RowRing &ring, int y, uint8_t *pOut) {
         const int C = ring.Channels();
         const int nS = W * C;
         auto sumsOf = [&](int yy) -> Sum * {
@@ -39,10 +40,11 @@ int AverageAs(struct_YORL_Bitmap *pBitmap, int n) {
                 const T *pRow = reinterpret_cast<const T *>(ring.Get(yy));
                 for (int ch = 0; ch < C; ++ch) {
                     Sum s = 0;
-                    for (int c = 0; c < n; ++c) s += pRow[(c - h) * C + ch];
+                    for (int c = first.lo; c <= first.hi; ++c) s += Sum(first.Weight(c)) * pRow[c * C + ch];
                     p[ch] = s;
                     for (int x = 1; x < W; ++x) {
-                        s += Sum(pRow[(x - h + n - 1) * C + ch]) - Sum(pRow[(x - h - 1) * C + ch]);
+                        const int nIn = std::min(x - h + n - 1, W - 1), nOut = std::max(x - 1 - h, 0);
+                        s += Sum(pRow[nIn * C + ch]) - Sum(pRow[nOut * C + ch]);
                         p[x * C + ch] = s;
                     }
                 }
@@ -52,14 +54,20 @@ int AverageAs(struct_YORL_Bitmap *pBitmap, int n) {
         };
         if (y == 0) {
             std::fill(pCol.get(), pCol.get() + nS, Sum(0));
-            for (nNext = -h; nNext < -h + n; ++nNext) {
-                const Sum *p = sumsOf(nNext);
-                for (int i = 0; i < nS; ++i) pCol[i] += p[i];
+            const ClampedSpan rows(-h, n, H);
+            for (int r = rows.lo; r <= rows.hi; ++r) {
+                const Sum *p = sumsOf(r);
+                const Sum m = Sum(rows.Weight(r));
+                for (int i = 0; i < nS; ++i) pCol[i] += m * p[i];
             }
+            nNext = -h + n;
         } else {
-            const Sum *pAdd = sumsOf(nNext);
-            const Sum *pSub = sumsOf(nNext - n);
-            for (int i = 0; i < nS; ++i) pCol[i] += pAdd[i] - pSub[i];
+            // rows beyond the edges are the edge row: entering and leaving it changes nothing
+            if (std::clamp(nNext, 0, H - 1) != std::clamp(nNext - n, 0, H - 1)) {
+                const Sum *pAdd = sumsOf(nNext);
+                const Sum *pSub = sumsOf(nNext - n);
+                for (int i = 0; i < nS; ++i) pCol[i] += pAdd[i] - pSub[i];
+            }
             ++nNext;
         }
         T *pDst = reinterpret_cast<T *>(pOut);
@@ -136,33 +144,47 @@ int Median3As(struct_YORL_Bitmap *pBitmap) {
 int MedianHistogram(struct_YORL_Bitmap *pBitmap, int n) {
     const int h = (n - 1) / 2;
     const uint32_t uFlags = ROWENGINE_NO48 | (pBitmap->nOrder == ORDER_GRAY ? ROWENGINE_GRAY8 : 0);
-    const uint32_t k = uint32_t((int64_t{n} * n + 1) / 2);
-    std::unique_ptr<const uint8_t *[]> pRows(new (std::nothrow) const uint8_t *[size_t(n)]);
-    if (!pRows) return YX_ERR_NO_MEMORY;
-    return RunNeighbourhood(pBitmap, uFlags, n, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
+    const uint64_t k = (uint64_t(n) * uint64_t(n) + 1) / 2;
+    // the distinct rows of a window, each with the window rows it stands for
+    const size_t nRows = size_t(std::min(n, pBitmap->nHeight));
+    std::unique_ptr<const uint8_t *[]> pRows(new (std::nothrow) const uint8_t *[nRows]);
+    std::unique_ptr<uint64_t[]> pWeight(new (std::nothrow) uint64_t[nRows]);
+    if (!pRows || !pWeight) return YX_ERR_NO_MEMORY;
+    return RunNeighbourhood(pBitmap, uFlags, n, 0, 0, [&](RowRing &ring, int y, uint8_t *pOut) {
         const int C = ring.Channels(), W = ring.Width();
-        for (int r = 0; r < n; ++r) pRows[size_t(r)] = ring.Get(y - h + r);
+        const ClampedSpan rows(y - h, n, ring.Height()), first(-h, n, W);
+        const int R = rows.Count();
+        for (int r = 0; r < R; ++r) {
+            pRows[size_t(r)] = ring.Get(rows.lo + r);
+            pWeight[size_t(r)] = uint64_t(rows.Weight(rows.lo + r));
+        }
         for (int ch = 0; ch < C; ++ch) {
-            uint32_t hist[256] = {};
-            for (int r = 0; r < n; ++r) {
+            uint64_t hist[256] = {};
+            for (int r = 0; r < R; ++r) {
                 const uint8_t *p = pRows[size_t(r)] + ch;
-                for (int c = 0; c < n; ++c) ++hist[p[(c - h) * C]];
+                for (int c = first.lo; c <= first.hi; ++c) hist[p[c * C]] += pWeight[size_t(r)] * uint64_t(first.Weight(c));
             }
             // med: the smallest v whose cumulative count reaches k; lt counts below it
-            uint32_t med = 0, lt = 0;
+            uint64_t lt = 0;
+            int med = 0;
             while (lt + hist[med] < k) lt += hist[med++];
             pOut[ch] = uint8_t(med);
             for (int x = 1; x < W; ++x) {
-                const int nLeave = (x - 1 - h) * C + ch, nEnter = (x - h + n - 1) * C + ch;
-                for (int r = 0; r < n; ++r) {
-                    const uint8_t *p = pRows[size_t(r)];
-                    const uint8_t u = p[nLeave], w = p[nEnter];
-                    --hist[u];
-                    ++hist[w];
-                    lt += (w < med) - (u < med);
+                const int nLeave = std::max(x - 1 - h, 0), nEnter = std::min(x - h + n - 1, W - 1);
+                // the repeated edge column leaving and entering changes nothing
+                if (nLeave != nEnter) {
+                    for (int r = 0; r < R; ++r) {
+                        const uint8_t *p = pRows[size_t(r)];
+                        const uint64_t m = pWeight[size_t(r)];
+                        const uint8_t u = p[nLeave * C + ch], w = p[nEnter * C + ch];
+                        hist[u] -= m;
+                        hist[w] += m;
+                        if (w < med) lt += m;
+                        if (u < med) lt -= m;
+                    }
+                    while (lt >= k) lt -= hist[--med];
+                    while (lt + hist[med] < k) lt += hist[med++];
                 }
-                while (lt >= k) lt -= hist[--med];
-                while (lt + hist[med] < k) lt += hist[med++];
                 pOut[x * C + ch] = uint8_t(med);
             }
         }

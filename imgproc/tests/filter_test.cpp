@@ -136,6 +136,22 @@ for img, a in imgs.items():
                         out[y, x] = mode
                 return out
             emit('oilify', img, n, per(oilify, a))
+# windows larger than the picture: the edge pixels repeat far beyond it
+few = np.array([10, 20, 30, 200], np.uint8)
+imgs['gtiny'] = rng.choice(few, (4, 5))
+imgs['rgbtiny'] = rng.choice(few, (5, 4, 3))
+for k in ('gtiny', 'rgbtiny'):
+    a = imgs[k]
+    save(k + ('.ppm' if a.ndim == 3 else '.pgm'), a)
+    def windows(c, n):
+        p = padded(c.astype(np.int64), n)
+        H, W = c.shape
+        return [[p[y:y + n, x:x + n] for x in range(W)] for y in range(H)]
+    for n in (6, 7, 16, 33):
+        emit('average', k, n, per(lambda c: np.array([[w.sum() // (n * n) for w in r] for r in windows(c, n)]), a))
+        emit('median', k, n, per(lambda c: np.array([[np.sort(w, axis=None)[(n * n + 1) // 2 - 1] for w in r]
+                                                      for r in windows(c, n)]), a))
+        emit('oilify', k, n, per(oilify, a))
 # a 1-bit page, white 1: blobs, lines and single pixels
 page = np.ones((41, 150), np.uint8)
 for _ in range(40):
@@ -244,7 +260,8 @@ TEST_F(FilterOracle, EveryCaseEqualsItsReference) {
         int n = 0;
         in >> kind >> img >> n >> out;
         const auto extra = Numbers(in);
-        const std::string src = dir->File(img + (img == "rgb" ? ".ppm" : ".pgm"));
+        const bool bRgb = img.rfind("rgb", 0) == 0;
+        const std::string src = dir->File(img + (bRgb ? ".ppm" : ".pgm"));
         const auto want = ipt::ReadPnm(dir->File(out)).samples;
         for (bool bRegion : {false, true}) {
             SCOPED_TRACE(line + (bRegion ? " (region)" : ""));
@@ -255,7 +272,7 @@ TEST_F(FilterOracle, EveryCaseEqualsItsReference) {
             ASSERT_EQ(RunCase(kind, n, extra, b.get()), YX_OK);
             const auto got = Samples(b.get());
             ASSERT_EQ(got.size(), want.size());
-            const int C = img == "rgb" ? 3 : 1;
+            const int C = bRgb ? 3 : 1;
             size_t nBad = 0, nFirst = 0;
             for (size_t i = 0; i < got.size(); ++i) {
                 const int x = int(i / size_t(C)) % b->nWidth, y = int(i / size_t(C)) / b->nWidth;
@@ -634,6 +651,36 @@ TEST(Artistic, NoiseFromTheThreadsGenerator) {
         }
     });
     t.join();
+}
+
+// A window far larger than the picture costs what the picture costs: a
+// single pixel stays, and a row of 65535 pixels averaged over 65537 is each
+// pixel's mean over the row with its edge pixels repeated.
+TEST(Filters, WindowsLargerThanThePicture) {
+    for (int n : {65537, 65536}) {
+        Bitmap one;
+        ipt::MakeGray8(one, 1, 1, {77});
+        EXPECT_EQ(Y_MedianFilterBitmap(one.get(), n), YX_OK);
+        EXPECT_EQ(Y_OilifyBitmap(one.get(), n), YX_OK);
+        EXPECT_EQ(Y_AverageFilterBitmap(one.get(), n), YX_OK);
+        EXPECT_EQ(ipt::PixelBytes(one.get()), std::vector<uint8_t>{77});
+    }
+    const int W = 65535, n = 65537, h = (n - 1) / 2;
+    std::vector<uint8_t> ramp(W);
+    for (int x = 0; x < W; ++x) ramp[size_t(x)] = uint8_t(x * 7 / 1000);
+    Bitmap row;
+    ipt::MakeGray8(row, W, 1, ramp);
+    ASSERT_EQ(Y_AverageFilterBitmap(row.get(), n), YX_OK);
+    const auto got = ipt::PixelBytes(row.get());
+    for (int x : {0, 1, 100, W / 2, W - 2, W - 1}) {
+        uint64_t sum = 0;
+        for (int c = x - h; c < x - h + n; ++c) sum += ramp[size_t(std::clamp(c, 0, W - 1))];
+        EXPECT_EQ(got[size_t(x)], sum * n / (uint64_t(n) * n)) << x;
+    }
+    Bitmap row2;
+    ipt::MakeGray8(row2, W, 1, ramp);
+    EXPECT_EQ(Y_MedianFilterBitmap(row2.get(), n), YX_OK);
+    EXPECT_EQ(Y_OilifyBitmap(row2.get(), n), YX_OK);
 }
 
 TEST(Artistic, OilifyStatedNeighbourhoods) {

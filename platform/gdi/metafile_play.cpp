@@ -514,6 +514,11 @@ struct EmfMapping {
         if (vx * wy > vy * wx) vExt.cx = static_cast<LONG>((vExt.cx < 0 ? -1 : 1) * (wx * vy / wy));
         else if (vx * wy < vy * wx) vExt.cy = static_cast<LONG>((vExt.cy < 0 ? -1 : 1) * (wy * vx / wx));
     }
+    static void FitWide(long double num, long double den, int64_t &outNum, int64_t &outDen) {
+        while (std::fabs(num) > 0x1p62L || std::fabs(den) > 0x1p62L) num /= 2, den /= 2;
+        outNum = std::llround(num), outDen = std::llround(den);
+        Fit(outNum, outDen);
+    }
     static void Fit(int64_t &num, int64_t &den) {
         const int64_t g = Gcd(num, den);
         if (g > 1) num /= g, den /= g;
@@ -546,10 +551,13 @@ struct EmfMapping {
         const int64_t vext[2] = {vExt.cx, vExt.cy}, vorg[2] = {vOrg.x, vOrg.y};
         for (int a = 0; a < 2; ++a) {
             const long double den = static_cast<long double>(frameExt[a]) * devPx[a];
-            ve[a] = vext[a] * k[a] * rectExt[a];
-            we[a] = wext[a] * frameExt[a] * devPx[a];
-            Fit(ve[a], we[a]);
-            vo[a] = rect0[a] + std::llround(static_cast<long double>(vorg[a] * k[a] - frame0[a] * devPx[a]) * rectExt[a] / den);
+            // bounds and extents up to the whole 32-bit range: the products
+            // are taken wide and saturated
+            FitWide(static_cast<long double>(vext[a]) * k[a] * rectExt[a],
+                    static_cast<long double>(wext[a]) * frameExt[a] * devPx[a], ve[a], we[a]);
+            const long double off = static_cast<long double>(vorg[a] * k[a] - frame0[a] * devPx[a]) * rectExt[a] / den;
+            vo[a] = std::clamp<int64_t>(rect0[a] + std::llround(std::clamp<long double>(off, -1e15L, 1e15L)), INT32_MIN,
+                                        INT32_MAX);
         }
         POINT wo = wOrg;
         if (World() && !Turned()) { // scale and offset folded in; the window origin goes into the viewport's
@@ -576,9 +584,12 @@ struct EmfMapping {
     POINT Device(int x, int y) const {
         const int64_t d[2] = {x, y};
         LONG out[2];
-        for (int a = 0; a < 2; ++a)
-            out[a] = static_cast<LONG>(rect0[a] + std::llround(static_cast<long double>(d[a] * k[a] - frame0[a] * devPx[a]) *
-                                                              rectExt[a] / (static_cast<long double>(frameExt[a]) * devPx[a])));
+        for (int a = 0; a < 2; ++a) {
+            const long double off = static_cast<long double>(d[a] * k[a] - frame0[a] * devPx[a]) * rectExt[a] /
+                                    (static_cast<long double>(frameExt[a]) * devPx[a]);
+            out[a] = static_cast<LONG>(std::clamp<int64_t>(
+                rect0[a] + std::llround(std::clamp<long double>(off, -1e15L, 1e15L)), INT32_MIN, INT32_MAX));
+        }
         return POINT{out[0], out[1]};
     }
 };
@@ -617,7 +628,7 @@ struct EmfPlayer {
                 m.frameExt[a] = std::max<int64_t>(1, (static_cast<int64_t>(bd[a + 2]) - bd[a]) * m.k[a] / m.devPx[a]);
             }
             m.rect0[a] = a ? rc[0].y : rc[0].x;
-            m.rectExt[a] = a ? rc[1].y - rc[0].y : rc[1].x - rc[0].x;
+            m.rectExt[a] = a ? static_cast<int64_t>(rc[1].y) - rc[0].y : static_cast<int64_t>(rc[1].x) - rc[0].x;
         }
         saved = m.toMeta ? 0 : SaveDC(h);
         if (!m.toMeta) { // the rectangle is taken in device units from here on

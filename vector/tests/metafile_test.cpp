@@ -569,6 +569,37 @@ TEST(Metafile, EventsAndFailures) {
     DeleteEnhMetaFile(mf);
 }
 
+// Bounds and frames that span the whole 32-bit range (as LibreOffice writes
+// for some pictures) play without overflowing the fitting arithmetic.
+TEST(Metafile, BoundsOfTheWholeRange) {
+    HENHMETAFILE mf = Emf([](HDC dc) {
+        Rectangle(dc, 0, 0, 40, 30);
+        MoveToEx(dc, 5, 5, nullptr);
+        LineTo(dc, 35, 25);
+    });
+    std::vector<uint8_t> bits(GetEnhMetaFileBits(mf, 0, nullptr));
+    ASSERT_EQ(GetEnhMetaFileBits(mf, static_cast<UINT>(bits.size()), bits.data()), bits.size());
+    DeleteEnhMetaFile(mf);
+    auto put = [&](size_t at, int32_t v) { std::memcpy(bits.data() + at, &v, 4); };
+    struct Case {
+        int32_t bounds[4], frame[4];
+    };
+    const Case cases[] = {
+        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {0, 0, 0, 0}},
+        {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+        {{0, 0, 40, 30}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
+        {{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN}, {INT32_MAX, 0, INT32_MIN, 0}},
+    };
+    for (const Case &c : cases) {
+        for (int i = 0; i < 4; ++i) put(8 + 4 * size_t(i), c.bounds[i]), put(24 + 4 * size_t(i), c.frame[i]);
+        HENHMETAFILE hostile = SetEnhMetaFileBits(static_cast<UINT>(bits.size()), bits.data());
+        ASSERT_NE(hostile, nullptr);
+        Drawing d;
+        const int s = Convert(&d, hostile);
+        EXPECT_TRUE(s == YX_OK || s == YX_ERR_VEC_METAFILE) << s;
+    }
+}
+
 // Drawings written as metafiles: the viewport comes back, the pictures play
 // as the painter draws, and they read back as the objects drawn.
 TEST(Metafile, DrawingsRoundTripThroughBothFormats) {

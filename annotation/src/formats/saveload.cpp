@@ -9,6 +9,8 @@
 
 #include <yx/yxfile.h>
 
+#include "safe_save.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstring>
@@ -270,11 +272,14 @@ YX_API int Y_AnnSave(const char *pszFile, ANNHANDLE hObject, uint32_t uFormat, i
     if (!pszFile) return YX_ERR_PARAMETER;
     AnnObject *p = Resolve(hObject);
     if (!p || !FileFormat(uFormat)) return YX_ERR_PARAMETER;
+    // a save that cannot complete leaves the old file as it was
+    yx::SafeTarget target;
+    target.Begin(pszFile);
     const YFILE h = Y_RedirectedOpen(pszFile, 0x8302, 0x80);
-    if (h < 0) return YX_ERR_ANN_OPEN;
+    if (h < 0) return target.End(YX_ERR_ANN_OPEN);
     const int st = SaveToFile(h, 0, nullptr, p, uFormat, bSelected != 0);
     Y_RedirectedClose(h);
-    return st;
+    return target.End(st);
 }
 
 YX_API int Y_AnnSaveOffset(YFILE hFile, int32_t nOffset, uint32_t *puSizeWritten, ANNHANDLE hObject,

@@ -241,6 +241,21 @@ int CmpMapQuality(int nFormat, int nBits, int *pFactor, int *pRow, int *pHalved)
     return kCmpOk;
 }
 
+// A file load answers the engine's statuses: the codec's own codes of a
+// stream that ends early become -7, those of a stream it cannot read -9.
+static int EdgeStatus(int status) {
+    switch (status) {
+    case kErrDry: case kErrShortSegment:
+        return kErrRead;
+    case kErrTableKind: case kErrStoredQuality: case kErrExif: case kErrColourKind: case kErrImageSize:
+    case kErrTileSize: case kErrWindow: case kErrQuantTable: case kErrDcTable: case kErrAcTable: case kErrDcTables:
+    case kErrAcTables: case kErrCrop: case kErrNoRows: case kErrRequestMode: case kErrCorrupt:
+        return kErrFormat;
+    default:
+        return status;
+    }
+}
+
 } // namespace yx::cmp
 
 using namespace yx::cmp;
@@ -276,7 +291,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *r) {
         if (pages > 0) r->pFileInfo->TotalPages = pages;
     }
     FreeIo(*t);
-    return status == kCmpOk ? YX_OK : status;
+    return status == kCmpOk ? YX_OK : EdgeStatus(status);
 }
 
 extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
@@ -373,6 +388,12 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
                 break;
             }
             if ((flags & READ_LAST_ROW) && (flags & READ_LAST_PASS)) {
+                // the last rows made of bits the file no longer had: it was cut
+                if (t->in.bEndOfInput && t->in.nValid < 0 &&
+                    (!(p.uFlags & kFlagProgressive) || (p.uFlags & kFlagLossless))) {
+                    result = YX_ERR_READ;
+                    break;
+                }
                 answer = 2;
                 answered = true;
                 break;
@@ -417,11 +438,13 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
     }
     // a progressive picture shown from a scan that ended before its last row
     const bool cut = (p.uFlags & kFlagProgressive) && !(p.uFlags & kFlagLossless) && t->dec.bScanStopped;
+    // a stream the decoder could not follow once the file had run dry was cut, not damaged
+    if (result != kCmpOk && t->in.bEndOfInput && EdgeStatus(result) == kErrFormat) result = kErrRead;
     Y_RedirectedClose(h);
     std::free(rowBuffer);
     CmpEndOperation(*t);
     FreeIo(*t);
-    if (result != kCmpOk) return result;
+    if (result != kCmpOk) return EdgeStatus(result);
     if (cut && (!answered || answer == 2)) return YX_ERR_READ;
     return answered ? answer : YX_OK;
 }

@@ -259,7 +259,7 @@ TEST(ProgressiveRobust, ImpossibleScanParametersAreRefused) {
         const std::string f = Dir() + "/bad_scan.jpg";
         WriteFile(f, b);
         Img o;
-        EXPECT_EQ(LoadImg(f, o), -62) << e.what;
+        EXPECT_EQ(LoadImg(f, o), YX_ERR_FORMAT) << e.what; // the codec's corrupt-stream code, as the engine says it
     }
 }
 
@@ -819,10 +819,10 @@ TEST(Lossless, ImpossibleScansAreRefused) {
         uint8_t value;
         int status;
     } edits[] = {
-        {"predictor 0", sos + 7, 0, -62},
-        {"predictor 8", sos + 7, 8, -62},
+        {"predictor 0", sos + 7, 0, YX_ERR_FORMAT},
+        {"predictor 8", sos + 7, 8, YX_ERR_FORMAT},
         {"point transform 1", sos + 9, 0x01, YX_ERR_NOT_AVAILABLE},
-        {"category 17", dht + 4 + 17, 17, -62}, // in place of category 0, the table's first symbol
+        {"category 17", dht + 4 + 17, 17, YX_ERR_FORMAT}, // in place of category 0, the table's first symbol
     };
     for (const Edit &e : edits) {
         std::vector<uint8_t> b = good;

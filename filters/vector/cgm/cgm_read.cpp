@@ -209,7 +209,7 @@ int Parser::Add(int type, _VECTOROBJECT *o) {
         if (s != YX_OK) return s;
         m_layerMade = true;
     }
-    const int s = Y_VecAddObject(m_d, &m_layer, type, o, nullptr);
+    const int s = yx::vflt::AddObject(m_d, &m_layer, type, o, nullptr);
     return s == YX_VEC_SKIPPED ? YX_OK : s;
 }
 

@@ -13,6 +13,69 @@
 
 namespace yx::vflt {
 
+namespace {
+
+constexpr uint64_t kDefaultWork = uint64_t{1} << 24;
+
+uint64_t WorkLimit() {
+    const char *env = std::getenv("YX_MAX_VECTOR_WORK");
+    if (!env || !*env) return kDefaultWork;
+    char *end = nullptr;
+    const unsigned long long v = std::strtoull(env, &end, 10);
+    if (end == env || *end) return kDefaultWork;
+    return v ? static_cast<uint64_t>(v) : UINT64_MAX;
+}
+
+struct Budget {
+    int depth = 0;
+    uint64_t left = UINT64_MAX;
+};
+thread_local Budget t_budget;
+
+// An object weighs as much as this many vertices (its record against a point's).
+constexpr uint64_t kObjectWork = 8;
+
+// Objects with vertices of their own count them too.
+uint64_t WorkOf(int type, const void *desc) {
+    int32_t points = 0;
+    switch (type) {
+    case VECTOR_POLYLINE: case VECTOR_POLYBEZIER: points = static_cast<const _VECTORCURVEOPENED *>(desc)->PointCount; break;
+    case VECTOR_POLYGON: points = static_cast<const _VECTORCURVECLOSED *>(desc)->PointCount; break;
+    case VECTOR_POLYDRAW: points = static_cast<const _VECTORPOLYDRAW *>(desc)->PointCount; break;
+    default: break;
+    }
+    return kObjectWork + static_cast<uint64_t>(std::max(0, points));
+}
+
+int Spend(int type, const void *desc) {
+    const uint64_t n = desc ? WorkOf(type, desc) : kObjectWork;
+    if (n > t_budget.left) return YX_ERR_NO_MEMORY;
+    if (t_budget.left != UINT64_MAX) t_budget.left -= n;
+    return YX_OK;
+}
+
+} // namespace
+
+WorkBudget::WorkBudget() {
+    if (t_budget.depth++ == 0) t_budget.left = WorkLimit();
+}
+
+WorkBudget::~WorkBudget() {
+    if (--t_budget.depth == 0) t_budget.left = UINT64_MAX;
+}
+
+int CheckObjects(uint64_t n) { return n <= t_budget.left / kObjectWork ? YX_OK : YX_ERR_NO_MEMORY; }
+
+int AddObject(_VECTORHANDLE *d, const _VECTORLAYER *layer, int type, void *desc, _VECTOROBJECT *made) {
+    const int s = Spend(type, desc);
+    return s == YX_OK ? Y_VecAddObject(d, layer, type, desc, made) : s;
+}
+
+int AddObjectToGroup(_VECTORHANDLE *d, const _VECTORGROUP *group, int type, void *desc, _VECTOROBJECT *made) {
+    const int s = Spend(type, desc);
+    return s == YX_OK ? Y_VecAddObjectToGroup(d, group, type, desc, made) : s;
+}
+
 _VECTORHANDLE *NewDrawing() {
     auto *h = static_cast<_VECTORHANDLE *>(std::calloc(1, sizeof(_VECTORHANDLE)));
     if (h && Y_VecInit(h) != YX_OK) {
@@ -72,6 +135,7 @@ int FreeCacheData(void *pData, int nKeep, uint32_t tag) {
 int LoadDrawing(FLTLOADPARAMS *p, uint32_t tag, const RenderStyle &st,
                 const std::function<int(YFILE, _VECTORHANDLE *)> &parse, int openFailure) {
     if (!p) return YX_ERR_PARAMETER;
+    WorkBudget budget;
     int s = CheckLoadKind(p);
     if (s != YX_OK) return s;
     if (DrawingCache *cache = tag ? CacheOf(p->pLoadContext, tag) : nullptr) {
@@ -248,6 +312,7 @@ int Magic(YFILE h, const Parser &pp) {
 
 int ParsedInfo(FLTINFOPARAMS *p, const Parser &pp) {
     if (!p || !p->pFileInfo) return YX_ERR_PARAMETER;
+    WorkBudget budget;
     if (Y_RedirectedSeek(p->hFile, 0, SEEK_SET) < 0) return YX_ERR_READ;
     int s;
     if (pp.magic || pp.signature) {

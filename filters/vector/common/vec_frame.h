@@ -102,6 +102,25 @@ int CheckSaveKind(const FLTSAVEPARAMS *p);
 // Y_VecEmpty, with 2 (items skipped by the callback) taken as success.
 int EmptyDrawing(_VECTORHANDLE *d);
 
+// The work one load may ask for: the vertices a drawing makes, an object
+// weighing 8 of them; YX_MAX_VECTOR_WORK (16M by default, about 512 MB of
+// drawing; 0 lifts the limit). A budget is set for the span of an
+// information or load request; requests nested in it share it.
+class WorkBudget {
+public:
+    WorkBudget();
+    ~WorkBudget();
+    WorkBudget(const WorkBudget &) = delete;
+    WorkBudget &operator=(const WorkBudget &) = delete;
+};
+// 1 when n more objects fit the budget, else -1: asked before work that
+// multiplies what a few bytes of the file say.
+int CheckObjects(uint64_t n);
+// Y_VecAddObject, once the object and its vertices are taken from the
+// budget (-1 when they do not fit it).
+int AddObject(_VECTORHANDLE *d, const _VECTORLAYER *layer, int type, void *desc, _VECTOROBJECT *made);
+int AddObjectToGroup(_VECTORHANDLE *d, const _VECTORGROUP *group, int type, void *desc, _VECTOROBJECT *made);
+
 // A fresh object header of a type and descriptor size.
 _VECTOROBJECT ObjectHead(int type, int size);
 

@@ -142,7 +142,7 @@ private:
         int s = Layer();
         if (s != YX_OK) return s;
         _VECTOROBJECT o{};
-        s = Y_VecAddObject(m_d, nullptr, type, desc, out ? out : &o);
+        s = yx::vflt::AddObject(m_d, nullptr, type, desc, out ? out : &o);
         return s == YX_VEC_SKIPPED ? YX_OK : s;
     }
 

@@ -163,7 +163,7 @@ private:
 
     int Add(int type, void *desc) {
         _VECTOROBJECT o{};
-        const int s = Y_VecAddObject(m_d, &m_layers.back().ref, type, desc, &o);
+        const int s = yx::vflt::AddObject(m_d, &m_layers.back().ref, type, desc, &o);
         return s == YX_VEC_SKIPPED ? YX_OK : s;
     }
 

@@ -109,7 +109,7 @@ _VECTORBRUSH FillOf(Reader &r, File &f) {
 }
 
 int AddObject(Reader &r, int type, _VECTOROBJECT *o) {
-    int s = Y_VecAddObject(r.d, &r.layer, type, o, nullptr);
+    int s = yx::vflt::AddObject(r.d, &r.layer, type, o, nullptr);
     if (s == YX_VEC_SKIPPED) s = YX_OK;
     if (s != YX_OK) r.status = s;
     return s == YX_OK ? kSuccess : kInternalError;
@@ -570,6 +570,7 @@ int Save(const char *pszFile, _VECTORHANDLE *d) {
 
 extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (!p || !p->pFileInfo) return YX_ERR_PARAMETER;
+    WorkBudget budget;
     int s = Signature(p->hFile);
     if (s != YX_OK) return s;
     const bool vector = p->nSourceKind == 1 && p->pVector;

@@ -180,8 +180,8 @@ private:
 
     int Add(int type, void *desc) {
         _VECTOROBJECT o{};
-        const int s = m_block ? Y_VecAddObjectToGroup(m_d, &m_block->group, type, desc, &o)
-                              : Y_VecAddObject(m_d, &m_layer->layer, type, desc, &o);
+        const int s = m_block ? yx::vflt::AddObjectToGroup(m_d, &m_block->group, type, desc, &o)
+                              : yx::vflt::AddObject(m_d, &m_layer->layer, type, desc, &o);
         return s == YX_VEC_SKIPPED ? YX_OK : s;
     }
 

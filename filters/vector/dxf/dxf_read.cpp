@@ -663,9 +663,9 @@ int Reader::Add(const LayerRec &l, int type, void *desc) {
     _VECTOROBJECT o{};
     int r;
     if (m_current >= 0) {
-        r = Y_VecAddObjectToGroup(m_d, &m_blocks[static_cast<size_t>(m_current)].ref, type, desc, &o);
+        r = yx::vflt::AddObjectToGroup(m_d, &m_blocks[static_cast<size_t>(m_current)].ref, type, desc, &o);
     } else {
-        r = Y_VecAddObject(m_d, &l.ref, type, desc, &o);
+        r = yx::vflt::AddObject(m_d, &l.ref, type, desc, &o);
     }
     return r == YX_VEC_SKIPPED ? YX_OK : r;
 }
@@ -757,6 +757,8 @@ int Reader::AddClones(const Insert &ins, const BlockRec &b) {
     cl.Rotation = _VECTORPOINT{0, 0, ins.rotation, 0};
     cl.Flags = ins.color == 256 ? VECTOR_CLONE_USE_POINT_AS_ORIGIN
                                 : VECTOR_CLONE_USE_PEN | VECTOR_CLONE_USE_BRUSH | VECTOR_CLONE_USE_POINT_AS_ORIGIN;
+    // an array of clones is refused before it is made when it cannot fit the load's budget
+    if ((s = yx::vflt::CheckObjects(uint64_t(ins.rows) * uint64_t(ins.cols))) != YX_OK) return s;
     for (int r = 0; r < ins.rows; ++r)
         for (int k = 0; k < ins.cols; ++k) {
             cl.Point = _VECTORPOINT{ins.at.x + b.base.x + k * ins.colStep, ins.at.y + b.base.y + r * ins.rowStep,

@@ -39,6 +39,7 @@ int ChoosePage(YFILE f, _LOADFILEOPTION &lo, int *page, int *count) {
 extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (!p || !p->pFileInfo) return YX_ERR_PARAMETER;
     struct_file_information *fi = p->pFileInfo;
+    WorkBudget budget;
     Job job;
     job.pens = &p->PltOptions;
     if (p->pLoadContext && (p->pLoadContext->uContextFlags & LOADCONTEXT_COUNT_PAGES)) {

@@ -387,7 +387,7 @@ int Interpreter::Layer() {
 int Interpreter::Add(int type, _VECTOROBJECT *head) {
     int s = Layer();
     if (s != YX_OK) return s;
-    s = Y_VecAddObject(m_d, &m_layer, type, head, nullptr);
+    s = yx::vflt::AddObject(m_d, &m_layer, type, head, nullptr);
     return s == YX_VEC_SKIPPED ? YX_OK : s;
 }
 

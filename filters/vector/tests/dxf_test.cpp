@@ -793,6 +793,45 @@ TEST(DxfRead, PictureMatchesLibreCad) {
     }
 }
 
+// An INSERT array multiplies one entity by its rows and columns: a few
+// hundred bytes can ask for 900 million clones. The load is refused with -1
+// before any is made when the array does not fit the load's work budget
+// (YX_MAX_VECTOR_WORK vertices, an object weighing 8).
+TEST(DxfLoad, InsertArraysBeyondTheWorkBudgetAreRefusedBeforeTheyAreMade) {
+    const std::string dir = TempDir("dxfbudget");
+    auto insert = [&](int rows, int cols) {
+        const std::string f = dir + "/insert" + std::to_string(rows) + "x" + std::to_string(cols) + ".dxf";
+        std::ofstream(f) << "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nB\n70\n0\n10\n0\n20\n0\n0\nLINE\n8\n0\n10\n0\n20\n0\n"
+                            "11\n1\n21\n1\n0\nENDBLK\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB\n10\n0\n"
+                            "20\n0\n70\n"
+                         << cols << "\n71\n" << rows << "\n44\n2\n45\n2\n0\nENDSEC\n0\nEOF\n";
+        return f;
+    };
+    struct Case {
+        const char *budget;
+        int rows, cols, status;
+    };
+    const Case cases[] = {
+        {nullptr, 30000, 30000, YX_ERR_NO_MEMORY}, // 900 million clones
+        {nullptr, 3, 4, YX_OK},
+        {"800", 10, 10, YX_ERR_NO_MEMORY}, // 100 clones and the block's line: 808
+        {"800", 9, 10, YX_OK},
+        {"0", 40, 40, YX_OK}, // no limit
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " x " + std::to_string(c.cols));
+        if (c.budget) setenv("YX_MAX_VECTOR_WORK", c.budget, 1);
+        Drawing d;
+        EXPECT_EQ(PluginLoad("yxfdxf.so", insert(c.rows, c.cols), &d), c.status);
+        if (c.status == YX_OK) {
+            int clones = 0;
+            for (const auto &o : Objects(&d)) clones += o.nType == VECTOR_CLONE;
+            EXPECT_EQ(clones, c.rows * c.cols);
+        }
+        unsetenv("YX_MAX_VECTOR_WORK");
+    }
+}
+
 // What ezdxf made and we saved keeps its colours as ezdxf resolves them:
 // layer colours, entities BYLAYER, an explicit colour, an INSERT's colour;
 // texts keep their alignment point and alignment.

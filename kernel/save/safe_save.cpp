@@ -5,7 +5,7 @@
 // files after it). An open that keeps what is in the file (an edit of pages,
 // tags or comments) first gets a copy of the target, so the original stays
 // whole until the edited file is complete.
-#include "file_internal.h"
+#include "safe_save.h"
 
 #include <yx/yxplatform.h>
 
@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace yx::file {
+namespace yx {
 namespace {
 
 // The open callback a thread has before anyone redirects it.
@@ -140,4 +140,4 @@ SafeTarget::~SafeTarget() {
     if (m_szTemp[0] && m_bWritten) DeleteFileA(m_szTemp);
 }
 
-} // namespace yx::file
+} // namespace yx

@@ -65,12 +65,6 @@ std::u16string Utf16(const std::string &s) {
 BSTR AllocBstr(const std::u16string &s) { return SysAllocStringLen(s.data(), static_cast<UINT>(s.size())); }
 BSTR AllocBstr(const std::string &s) { return AllocBstr(Utf16(s)); }
 
-char16_t LowerChar(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 32);
-    return c;
-}
-
 std::u16string Lower(const OLECHAR *s) {
     std::u16string r;
     for (; s && *s; ++s) r.push_back(LowerChar(*s));

@@ -178,6 +178,7 @@ YXPLAT_API HRESULT YxComDispGetIDsOfNames(const YxComTypeData *type, LPOLESTR *n
         return DISP_E_UNKNOWNNAME;
     }
     ids[0] = it->second;
+    if (count == 1) return S_OK;
     const auto &slots = ix.byId.at(it->second);
     for (UINT k = 1; k < count; ++k) {
         ids[k] = DISPID_UNKNOWN;

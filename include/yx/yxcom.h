@@ -57,6 +57,8 @@ typedef struct tagDEC {
 
 /* ---- HRESULTs ---------------------------------------------------------- */
 #define E_NOTIMPL ((HRESULT)0x80004001u)
+#define STG_E_INVALIDPOINTER ((HRESULT)0x80030009u)
+#define STG_E_MEDIUMFULL ((HRESULT)0x80030070u)
 #define E_UNEXPECTED ((HRESULT)0x8000FFFFu)
 #define E_ABORT ((HRESULT)0x80004004u)
 #define E_ACCESSDENIED ((HRESULT)0x80070005u)
@@ -443,6 +445,13 @@ YX_DEFINE_GUID_EXTERN(IID_ICatRegister)
 YX_DEFINE_GUID_EXTERN(CLSID_StdComponentCategoriesMgr)
 YX_DEFINE_GUID_EXTERN(IID_IStream)
 YX_DEFINE_GUID_EXTERN(IID_IStorage)
+YX_DEFINE_GUID_EXTERN(IID_ILockBytes)
+YX_DEFINE_GUID_EXTERN(IID_IPersist)
+YX_DEFINE_GUID_EXTERN(IID_IPersistStreamInit)
+YX_DEFINE_GUID_EXTERN(IID_IPersistStorage)
+YX_DEFINE_GUID_EXTERN(IID_IPersistPropertyBag)
+YX_DEFINE_GUID_EXTERN(IID_IPropertyBag)
+YX_DEFINE_GUID_EXTERN(IID_IErrorLog)
 
 #define GUIDKIND_DEFAULT_SOURCE_DISP_IID 1
 
@@ -592,6 +601,68 @@ struct ISupportErrorInfo : IUnknown {
 
 protected:
     ~ISupportErrorInfo() = default;
+};
+
+struct ILockBytes : IUnknown {
+    virtual HRESULT ReadAt(ULARGE_INTEGER offset, void *pv, ULONG cb, ULONG *pcbRead) = 0;
+    virtual HRESULT WriteAt(ULARGE_INTEGER offset, const void *pv, ULONG cb, ULONG *pcbWritten) = 0;
+    virtual HRESULT Flush() = 0;
+    virtual HRESULT SetSize(ULARGE_INTEGER cb) = 0;
+    virtual HRESULT LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb, DWORD type) = 0;
+    virtual HRESULT UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb, DWORD type) = 0;
+    virtual HRESULT Stat(STATSTG *pstatstg, DWORD grfStatFlag) = 0;
+
+protected:
+    ~ILockBytes() = default;
+};
+
+struct IPersist : IUnknown {
+    virtual HRESULT GetClassID(CLSID *pClassID) = 0;
+
+protected:
+    ~IPersist() = default;
+};
+struct IPersistStreamInit : IPersist {
+    virtual HRESULT IsDirty() = 0;
+    virtual HRESULT Load(IStream *pStm) = 0;
+    virtual HRESULT Save(IStream *pStm, BOOL fClearDirty) = 0;
+    virtual HRESULT GetSizeMax(ULARGE_INTEGER *pCbSize) = 0;
+    virtual HRESULT InitNew() = 0;
+
+protected:
+    ~IPersistStreamInit() = default;
+};
+struct IPersistStorage : IPersist {
+    virtual HRESULT IsDirty() = 0;
+    virtual HRESULT InitNew(IStorage *pStg) = 0;
+    virtual HRESULT Load(IStorage *pStg) = 0;
+    virtual HRESULT Save(IStorage *pStgSave, BOOL fSameAsLoad) = 0;
+    virtual HRESULT SaveCompleted(IStorage *pStgNew) = 0;
+    virtual HRESULT HandsOffStorage() = 0;
+
+protected:
+    ~IPersistStorage() = default;
+};
+struct IErrorLog : IUnknown {
+    virtual HRESULT AddError(LPCOLESTR pszPropName, EXCEPINFO *pExcepInfo) = 0;
+
+protected:
+    ~IErrorLog() = default;
+};
+struct IPropertyBag : IUnknown {
+    virtual HRESULT Read(LPCOLESTR pszPropName, VARIANT *pVar, IErrorLog *pErrorLog) = 0;
+    virtual HRESULT Write(LPCOLESTR pszPropName, VARIANT *pVar) = 0;
+
+protected:
+    ~IPropertyBag() = default;
+};
+struct IPersistPropertyBag : IPersist {
+    virtual HRESULT InitNew() = 0;
+    virtual HRESULT Load(IPropertyBag *pPropBag, IErrorLog *pErrorLog) = 0;
+    virtual HRESULT Save(IPropertyBag *pPropBag, BOOL fClearDirty, BOOL fSaveAllProperties) = 0;
+
+protected:
+    ~IPersistPropertyBag() = default;
 };
 
 struct IPropertyNotifySink : IUnknown {
@@ -882,6 +953,25 @@ YXPLAT_API HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib **pptlib);
 YXPLAT_API HRESULT RegisterTypeLib(ITypeLib *ptlib, LPCOLESTR szFullPath, LPCOLESTR szHelpDir);
 YXPLAT_API HRESULT UnRegisterTypeLib(YX_REFIID libID, WORD wVerMajor, WORD wVerMinor, LCID lcid, SYSKIND syskind);
 YXPLAT_API HRESULT LoadRegTypeLib(YX_REFIID rguid, WORD wVerMajor, WORD wVerMinor, LCID lcid, ITypeLib **pptlib);
+
+/* ---- storage in memory ---------------------------------------------------------
+ * Streams and byte arrays over a global memory block (grown as written; with
+ * fDeleteOnRelease the block goes with the last reference), and compound
+ * files kept in such byte arrays. */
+#ifdef __cplusplus
+struct ILockBytes;
+#else
+typedef struct ILockBytes ILockBytes;
+typedef struct IStream IStream;
+typedef struct IStorage IStorage;
+#endif
+YXPLAT_API HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, IStream **ppstm);
+YXPLAT_API HRESULT GetHGlobalFromStream(IStream *pstm, HGLOBAL *phglobal);
+YXPLAT_API HRESULT CreateILockBytesOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, ILockBytes **pplkbyt);
+YXPLAT_API HRESULT GetHGlobalFromILockBytes(ILockBytes *plkbyt, HGLOBAL *phglobal);
+YXPLAT_API HRESULT StgCreateDocfileOnILockBytes(ILockBytes *plkbyt, DWORD grfMode, DWORD reserved, IStorage **ppstgOpen);
+YXPLAT_API HRESULT StgOpenStorageOnILockBytes(ILockBytes *plkbyt, IStorage *pstgPriority, DWORD grfMode, SNB snbExclude,
+                                              DWORD reserved, IStorage **ppstgOpen);
 
 /* ---- tokens for objects that cross as 32-bit integers ----------------------------
  * YxComTokenFor gives a positive 31-bit token (the same one while the object

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <mutex>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -287,6 +288,100 @@ protected:
 
 private:
     const YxComTypeData *m_coclass;
+};
+
+// ---- persistent property sets ----------------------------------------------------
+// Named values in order, with the version of whoever stored them. The stream
+// form: "YXPS", 16-bit major and minor, a 32-bit count, then per record a
+// 32-bit name length in UTF-16 units, the name, a 16-bit VARTYPE and the
+// value (BSTR as a 32-bit byte count and its bytes), all little-endian.
+struct YX_EXPORT YxPropSet {
+    struct Item {
+        std::u16string name;
+        VARIANT value;
+    };
+    YxPropSet() = default;
+    YxPropSet(const YxPropSet &) = delete;
+    YxPropSet &operator=(const YxPropSet &) = delete;
+    ~YxPropSet() { Clear(); }
+    const VARIANT *Find(const OLECHAR *name) const; // without regard to case
+    HRESULT Set(const OLECHAR *name, const VARIANT &v);
+    void Clear();
+    std::vector<Item> items;
+    USHORT major = 0, minor = 0;
+};
+// STG_E_INVALIDHEADER for another form, STG_E_READFAULT for a record cut
+// short, DISP_E_BADVARTYPE for a type the form does not carry.
+YX_EXPORT HRESULT YxPropSetRead(IStream *stm, YxPropSet &set);
+YX_EXPORT HRESULT YxPropSetReadBytes(const void *data, size_t size, YxPropSet &set, size_t *used);
+YX_EXPORT HRESULT YxPropSetWrite(IStream *stm, const YxPropSet &set);
+
+// One exchange serves loading and saving: each call names a property, its
+// type, where it lives and its default. Properties between BeginGroup and
+// EndGroup load together: when one of them is missing or of a type that
+// does not convert, the whole group takes its defaults.
+class YX_EXPORT YxPropExchange {
+public:
+    YxPropExchange(YxPropSet *set, bool loading) : m_set(set), m_loading(loading) {}
+    YxPropExchange(IPropertyBag *bag, IErrorLog *log, bool loading) : m_bag(bag), m_log(log), m_loading(loading) {}
+    bool Loading() const { return m_loading; }
+    // Saving: stamps the version; loading: answers the stored one (0.0 when absent).
+    void Version(USHORT *major, USHORT *minor);
+    // value points at the C++ type of vt (BSTR* for VT_BSTR); false when a load fell back to def.
+    bool Prop(const OLECHAR *name, VARTYPE vt, void *value, const VARIANT *def);
+    bool Bool(const OLECHAR *name, VARIANT_BOOL *v, bool def);
+    bool Short(const OLECHAR *name, SHORT *v, SHORT def);
+    bool Long(const OLECHAR *name, LONG *v, LONG def);
+    bool Float(const OLECHAR *name, FLOAT *v, FLOAT def);
+    bool Text(const OLECHAR *name, BSTR *v, const OLECHAR *def);
+    void BeginGroup();
+    void EndGroup();
+
+private:
+    struct Member {
+        VARTYPE vt;
+        void *value;
+        VARIANT def;
+    };
+    YxPropSet *m_set = nullptr;
+    IPropertyBag *m_bag = nullptr;
+    IErrorLog *m_log = nullptr;
+    bool m_loading;
+    bool m_inGroup = false, m_groupFailed = false;
+    std::vector<Member> m_group;
+};
+
+// IPersistStreamInit, IPersistStorage (stream "Contents") and
+// IPersistPropertyBag over one DoPropExchange: the three hold the same
+// names and values.
+class YX_EXPORT YxComPersist : public IPersistStreamInit, public IPersistStorage, public IPersistPropertyBag {
+public:
+    explicit YxComPersist(const CLSID *clsid) : m_clsid(clsid) {}
+    HRESULT GetClassID(CLSID *p) override;
+    HRESULT IsDirty() override { return m_dirty ? S_OK : S_FALSE; }
+    HRESULT Load(IStream *stm) override;
+    HRESULT Save(IStream *stm, BOOL clearDirty) override;
+    HRESULT GetSizeMax(ULARGE_INTEGER *size) override;
+    HRESULT InitNew() override;
+    HRESULT InitNew(IStorage *stg) override;
+    HRESULT Load(IStorage *stg) override;
+    HRESULT Save(IStorage *stg, BOOL sameAsLoad) override;
+    HRESULT SaveCompleted(IStorage *) override { return S_OK; }
+    HRESULT HandsOffStorage() override { return S_OK; }
+    HRESULT Load(IPropertyBag *bag, IErrorLog *log) override;
+    HRESULT Save(IPropertyBag *bag, BOOL clearDirty, BOOL saveAll) override;
+    void SetDirty(bool d = true) { m_dirty = d; }
+
+protected:
+    virtual void DoPropExchange(YxPropExchange &px) = 0;
+    ~YxComPersist() = default;
+
+private:
+    void Reset();
+    HRESULT LoadSet(YxPropSet &set);
+    void SaveSet(YxPropSet &set);
+    const CLSID *m_clsid;
+    bool m_dirty = false;
 };
 
 // A reference that releases itself.

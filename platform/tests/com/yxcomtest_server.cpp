@@ -46,11 +46,13 @@ class Test final : public YxComObjectRoot,
                    public YxComDispatchImpl<IYxComTestDual>,
                    public YxComPointContainer,
                    public YxComClassInfo,
+                   public YxComPersist,
                    public ISupportErrorInfo {
 public:
     static constexpr bool kAggregatable = true;
     explicit Test(IUnknown *outer)
-        : YxComObjectRoot(outer), YxComClassInfo(&YxComCoClass_YxComTest), m_events(this, DIID_IYxComTestEvents),
+        : YxComObjectRoot(outer), YxComClassInfo(&YxComCoClass_YxComTest), YxComPersist(&CLSID_YxComTest),
+          m_events(this, DIID_IYxComTestEvents),
           m_notify(this, IID_IPropertyNotifySink) {
         SetPoints({&m_events, &m_notify});
         VariantInit(&m_any);
@@ -275,7 +277,33 @@ protected:
         if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer *>(this);
         if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) return static_cast<IProvideClassInfo2 *>(this);
         if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo *>(this);
+        if (iid == IID_IPersist || iid == IID_IPersistStreamInit) return static_cast<IPersistStreamInit *>(this);
+        if (iid == IID_IPersistStorage) return static_cast<IPersistStorage *>(this);
+        if (iid == IID_IPersistPropertyBag) return static_cast<IPersistPropertyBag *>(this);
         return nullptr;
+    }
+    // Version 1.2; later minor versions add groups that older sets lack.
+    void DoPropExchange(YxPropExchange &px) override {
+        USHORT major = 1, minor = 2;
+        px.Version(&major, &minor);
+        px.Long(u"LongValue", &m_long, 0);
+        px.Short(u"ShortValue", &m_short, 3);
+        px.Text(u"Text", &m_text, u"default text");
+        VARIANT d;
+        VariantInit(&d);
+        d.vt = VT_R8, d.dblVal = 0.25;
+        px.Prop(u"DoubleValue", VT_R8, &m_double, &d);
+        d.vt = VT_CY, d.cyVal.int64 = 0;
+        px.Prop(u"CurrencyValue", VT_CY, &m_cy, &d);
+        if (px.Loading() && minor < 1) return;
+        px.BeginGroup();
+        px.Bool(u"Flag", &m_flag, true);
+        px.Float(u"FloatValue", &m_float, 1.5f);
+        px.EndGroup();
+        if (px.Loading() && minor < 2) return;
+        px.BeginGroup();
+        px.Long(u"Value", &m_value, 7);
+        px.EndGroup();
     }
 
 private:

@@ -2,6 +2,8 @@
 // exit status, what stderr and stdout must say, and the output's pixels as
 // an outside reader (netpbm, libtiff, djpeg, ffmpeg, ImageMagick, exiftool)
 // sees them.
+#include "command_line_util.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,27 +19,12 @@
 
 namespace {
 
-std::string Sh(const std::string &cmd, int *rc = nullptr) {
-    std::string out;
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const int st = pclose(f);
-    if (rc) *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
+using namespace cltest;
 
 void Make(const std::string &cmd) {
     int rc = 0;
     const std::string out = Sh("(" + cmd + ") 2>&1", &rc);
     ASSERT_EQ(rc, 0) << cmd << "\n" << out;
-}
-
-std::string ReadText(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 // Every image of a PNM stream (P5 or P6, as netpbm and the other readers
@@ -255,18 +242,6 @@ const Case kCases[] = {
     {"no_output", "$D/src.ppm", nullptr, 2, "usage", nullptr, nullptr, nullptr, nullptr},
 };
 
-std::vector<std::string> Pieces(const char *s) {
-    std::vector<std::string> v;
-    std::string all = s;
-    for (size_t start = 0;;) {
-        const size_t bar = all.find('|', start);
-        v.push_back(all.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    return v;
-}
-
 TEST_F(Yxconvert, CommandLines) {
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
@@ -340,3 +315,27 @@ TEST_F(Yxconvert, StreamedConversionsWriteWhatTheWholeRouteWrites) {
 }
 
 } // namespace
+
+// A drawing converts to every drawing format through the vector kernel, and
+// each output reads back as a drawing (a chain of them ends as it started);
+// --list names them.
+TEST_F(Yxconvert, DrawingsConvertToDrawings) {
+    const std::string d = dir, y = "'" YXCONVERT "'";
+    const std::string src = std::string(YX_SOURCE_DIR) + "/filters/vector/dxf/tests/data/fuzz-dxf/ezdxf_r12.dxf";
+    std::string prev = src;
+    for (const char *ext : {"plt", "cgm", "dwf", "drw", "wmf", "emf", "vec", "dxf"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = d + "/chain." + ext;
+        int rc = -1;
+        const std::string said = Sh(y + " '" + prev + "' '" + out + "' 2>&1", &rc);
+        EXPECT_EQ(rc, 0) << said;
+        Sh(y + " --info '" + out + "' > /dev/null 2>&1", &rc);
+        EXPECT_EQ(rc, 0);
+        prev = out;
+    }
+    EXPECT_NE(ReadText(d + "/chain.dxf").find("AC1009"), std::string::npos);
+    int rc = -1;
+    const std::string list = Sh(y + " --list", &rc);
+    EXPECT_NE(list.find("Writes drawings"), std::string::npos);
+    EXPECT_NE(list.find("PLT,HPGL,HGL"), std::string::npos);
+}

@@ -973,6 +973,106 @@ YXPLAT_API HRESULT StgCreateDocfileOnILockBytes(ILockBytes *plkbyt, DWORD grfMod
 YXPLAT_API HRESULT StgOpenStorageOnILockBytes(ILockBytes *plkbyt, IStorage *pstgPriority, DWORD grfMode, SNB snbExclude,
                                               DWORD reserved, IStorage **ppstgOpen);
 
+/* ---- data exchange and file drops ------------------------------------------------- */
+typedef WORD CLIPFORMAT;
+typedef struct tagPOINTL {
+    LONG x, y;
+} POINTL;
+typedef struct tagDVTARGETDEVICE DVTARGETDEVICE;
+typedef struct tagFORMATETC {
+    CLIPFORMAT cfFormat;
+    DVTARGETDEVICE *ptd;
+    DWORD dwAspect;
+    LONG lindex;
+    DWORD tymed;
+} FORMATETC;
+typedef struct tagSTGMEDIUM {
+    DWORD tymed;
+    union {
+        HGLOBAL hGlobal;
+        LPOLESTR lpszFileName;
+        IStream *pstm;
+        IStorage *pstg;
+    };
+#ifdef __cplusplus
+    ::IUnknown *pUnkForRelease;
+#else
+    IUnknown *pUnkForRelease;
+#endif
+} STGMEDIUM;
+/* The files of a drop: DROPFILES, then the names (wide when fWide), each
+ * ended by a zero, the list by another. */
+typedef struct _DROPFILES {
+    DWORD pFiles; /* offset of the first name */
+    POINT pt;
+    BOOL fNC;
+    BOOL fWide;
+} DROPFILES;
+typedef HGLOBAL HDROP;
+#define CF_HDROP 15
+#define DVASPECT_CONTENT 1
+#define TYMED_NULL 0
+#define TYMED_HGLOBAL 1
+#define TYMED_FILE 2
+#define TYMED_ISTREAM 4
+#define TYMED_ISTORAGE 8
+#define DV_E_FORMATETC ((HRESULT)0x80040064u)
+#define DV_E_TYMED ((HRESULT)0x80040069u)
+#define OLE_E_ADVISENOTSUPPORTED ((HRESULT)0x80040003u)
+#define DRAGDROP_E_NOTREGISTERED ((HRESULT)0x80040100u)
+#define DRAGDROP_E_ALREADYREGISTERED ((HRESULT)0x80040101u)
+#define DRAGDROP_E_INVALIDHWND ((HRESULT)0x80040102u)
+#define DROPEFFECT_NONE 0
+#define DROPEFFECT_COPY 1
+#define DROPEFFECT_MOVE 2
+#define DROPEFFECT_LINK 4
+
+#ifdef __cplusplus
+struct IEnumFORMATETC;
+struct IAdviseSink;
+struct IEnumSTATDATA;
+struct IDataObject : IUnknown {
+    virtual HRESULT GetData(FORMATETC *pformatetcIn, STGMEDIUM *pmedium) = 0;
+    virtual HRESULT GetDataHere(FORMATETC *pformatetc, STGMEDIUM *pmedium) = 0;
+    virtual HRESULT QueryGetData(FORMATETC *pformatetc) = 0;
+    virtual HRESULT GetCanonicalFormatEtc(FORMATETC *pformatectIn, FORMATETC *pformatetcOut) = 0;
+    virtual HRESULT SetData(FORMATETC *pformatetc, STGMEDIUM *pmedium, BOOL fRelease) = 0;
+    virtual HRESULT EnumFormatEtc(DWORD dwDirection, IEnumFORMATETC **ppenumFormatEtc) = 0;
+    virtual HRESULT DAdvise(FORMATETC *pformatetc, DWORD advf, IAdviseSink *pAdvSink, DWORD *pdwConnection) = 0;
+    virtual HRESULT DUnadvise(DWORD dwConnection) = 0;
+    virtual HRESULT EnumDAdvise(IEnumSTATDATA **ppenumAdvise) = 0;
+
+protected:
+    ~IDataObject() = default;
+};
+struct IDropTarget : IUnknown {
+    virtual HRESULT DragEnter(IDataObject *pDataObj, DWORD grfKeyState, POINTL pt, DWORD *pdwEffect) = 0;
+    virtual HRESULT DragOver(DWORD grfKeyState, POINTL pt, DWORD *pdwEffect) = 0;
+    virtual HRESULT DragLeave() = 0;
+    virtual HRESULT Drop(IDataObject *pDataObj, DWORD grfKeyState, POINTL pt, DWORD *pdwEffect) = 0;
+
+protected:
+    ~IDropTarget() = default;
+};
+#else
+typedef struct IDataObject IDataObject;
+typedef struct IDropTarget IDropTarget;
+#endif
+YX_DEFINE_GUID_EXTERN(IID_IDataObject)
+YX_DEFINE_GUID_EXTERN(IID_IDropTarget)
+
+YXPLAT_API void ReleaseStgMedium(STGMEDIUM *pmedium);
+/* 0xFFFFFFFF: the count of files; a null buffer: the length of one name;
+ * otherwise the name cut to cch - 1 characters and its length. A block that
+ * is not a well-formed DROPFILES answers 0. */
+YXPLAT_API UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
+YXPLAT_API UINT DragQueryFileW(HDROP hDrop, UINT iFile, LPOLESTR lpszFile, UINT cch);
+YXPLAT_API void DragFinish(HDROP hDrop);
+YXPLAT_API HRESULT RegisterDragDrop(HWND hwnd, IDropTarget *pDropTarget);
+YXPLAT_API HRESULT RevokeDragDrop(HWND hwnd);
+/* A data object holding what SetData gives it, as copies of global memory. */
+YXPLAT_API HRESULT YxComCreateDataObject(IDataObject **ppDataObject);
+
 /* ---- tokens for objects that cross as 32-bit integers ----------------------------
  * YxComTokenFor gives a positive 31-bit token (the same one while the object
  * keeps it); YxComTokenLookup an AddRef'd pointer, or null for anything that

@@ -2,6 +2,7 @@
 // (round half to even, DISP_E_OVERFLOW, text in the 0x409 locale).
 #include "comutil.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cfloat>
 #include <climits>
@@ -316,30 +317,31 @@ bool MakeDec(std::string digits, int exp10, bool neg, Num *out) {
         for (char c : digits) m = m * 10 + static_cast<unsigned>(c - '0');
         if (m > kDecMax) return false;
     } else {
+        // digits beyond 28 places, or beyond 29 in all, round away at once (half to even)
         scale = -exp10;
-        // digits beyond 28 places round away
-        while (scale > 28 || digits.size() > 29) {
-            if (digits.size() == 0) break;
-            const char last = digits.back();
-            digits.pop_back();
-            --scale;
-            unsigned __int128 mm = 0;
-            for (char c : digits) mm = mm * 10 + static_cast<unsigned>(c - '0');
-            // half even on the dropped digit (ignores digits dropped earlier: they were zeros or rounded)
-            if (last > '5' || (last == '5' && (mm & 1))) ++mm;
-            digits = mm == 0 ? std::string() : [&] {
-                std::string t;
-                for (unsigned __int128 v = mm; v; v /= 10) t.insert(t.begin(), static_cast<char>('0' + v % 10));
-                return t;
-            }();
-            if (scale < 0) return false;
+        const long drop = std::max<long>(static_cast<long>(scale) - 28, static_cast<long>(digits.size()) - 29);
+        if (drop > 0) {
+            if (scale - drop < 0) return false; // more than 29 digits before the point
+            if (static_cast<size_t>(drop) > digits.size()) {
+                digits.clear(); // below half of the last place kept
+            } else {
+                const size_t keep = digits.size() - static_cast<size_t>(drop);
+                const char first = digits[keep];
+                const bool sticky = digits.find_first_not_of('0', keep + 1) != std::string::npos;
+                for (size_t k = 0; k < keep; ++k) m = m * 10 + static_cast<unsigned>(digits[k] - '0');
+                if (first > '5' || (first == '5' && (sticky || (m & 1)))) ++m;
+                digits.clear();
+            }
+            scale -= static_cast<int>(drop);
+        } else {
+            for (char c : digits) m = m * 10 + static_cast<unsigned>(c - '0');
         }
-        for (char c : digits) m = m * 10 + static_cast<unsigned>(c - '0');
         while (m > kDecMax) {
             if (scale == 0) return false;
             m = DivRoundEven(m, 10);
             --scale;
         }
+        if (m == 0) scale = 0;
     }
     out->kind = Num::Dec;
     out->m = m;

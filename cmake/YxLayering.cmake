@@ -15,11 +15,14 @@ function(_yx_layer_targets dir out)
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
 
-# A path as the check reads it: relative to the source tree when inside it.
+# A path as the check reads it: relative to the source tree when inside it;
+# what the build generates (a build folder may lie inside the tree) stays
+# absolute, as generated.
 function(_yx_layer_path path out)
   cmake_path(ABSOLUTE_PATH path NORMALIZE)
   cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE inside)
-  if(inside)
+  cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE generated)
+  if(inside AND NOT generated)
     cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
   endif()
   set(${out} "${path}" PARENT_SCOPE)

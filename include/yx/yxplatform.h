@@ -2289,15 +2289,22 @@ struct IStream : IUnknown {
     virtual HRESULT Write(const void *pv, ULONG cb, ULONG *pcbWritten) = 0;
     virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER *pNew) = 0;
     virtual HRESULT SetSize(ULARGE_INTEGER size) = 0;
+    virtual HRESULT CopyTo(IStream *pstm, ULARGE_INTEGER cb, ULARGE_INTEGER *pcbRead, ULARGE_INTEGER *pcbWritten) = 0;
     virtual HRESULT Commit(DWORD flags) = 0;
+    virtual HRESULT Revert() = 0;
+    virtual HRESULT LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb, DWORD type) = 0;
+    virtual HRESULT UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER cb, DWORD type) = 0;
     virtual HRESULT Stat(STATSTG *pStat, DWORD flag) = 0;
+    virtual HRESULT Clone(IStream **ppstm) = 0;
 
 protected:
     ~IStream() = default;
 };
 struct IEnumSTATSTG : IUnknown {
     virtual HRESULT Next(ULONG celt, STATSTG *rgelt, ULONG *pFetched) = 0;
+    virtual HRESULT Skip(ULONG celt) = 0;
     virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumSTATSTG **ppenum) = 0;
 
 protected:
     ~IEnumSTATSTG() = default;
@@ -2308,9 +2315,16 @@ struct IStorage : IUnknown {
     virtual HRESULT CreateStorage(LPCOLESTR name, DWORD mode, DWORD r1, DWORD r2, IStorage **ppStg) = 0;
     virtual HRESULT OpenStorage(LPCOLESTR name, IStorage *priority, DWORD mode, SNB exclude, DWORD r,
                                 IStorage **ppStg) = 0;
+    virtual HRESULT CopyTo(DWORD ciidExclude, const IID *rgiidExclude, SNB snbExclude, IStorage *pstgDest) = 0;
+    virtual HRESULT MoveElementTo(LPCOLESTR name, IStorage *pstgDest, LPCOLESTR newName, DWORD flags) = 0;
+    virtual HRESULT Commit(DWORD flags) = 0;
+    virtual HRESULT Revert() = 0;
     virtual HRESULT EnumElements(DWORD r1, void *r2, DWORD r3, IEnumSTATSTG **ppEnum) = 0;
     virtual HRESULT DestroyElement(LPCOLESTR name) = 0;
-    virtual HRESULT Commit(DWORD flags) = 0;
+    virtual HRESULT RenameElement(LPCOLESTR oldName, LPCOLESTR newName) = 0;
+    virtual HRESULT SetElementTimes(LPCOLESTR name, const FILETIME *c, const FILETIME *a, const FILETIME *m) = 0;
+    virtual HRESULT SetClass(const CLSID &clsid) = 0;
+    virtual HRESULT SetStateBits(DWORD bits, DWORD mask) = 0;
     virtual HRESULT Stat(STATSTG *pStat, DWORD flag) = 0;
 
 protected:
@@ -2318,6 +2332,7 @@ protected:
 };
 #else
 struct IStorage; /* an interface object; C code only passes it on */
+struct IStream;
 #endif
 /* A new storage file (an existing one is replaced only with STGM_CREATE). */
 YXPLAT_API HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD reserved, struct IStorage **ppstg);

@@ -3,6 +3,8 @@
 // is committed and again, if changed since, when the last object of it goes.
 #include "compound_file.h"
 
+#include "comutil.h"
+
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -17,29 +19,7 @@ using namespace yx::plat::cfb;
 
 namespace {
 
-std::string Utf8(LPCOLESTR w) {
-    std::string s;
-    for (; w && *w; ++w) {
-        uint32_t c = *w;
-        if (c >= 0xD800 && c <= 0xDBFF && w[1] >= 0xDC00 && w[1] <= 0xDFFF) c = 0x10000 + ((c - 0xD800) << 10) + (*++w - 0xDC00);
-        if (c < 0x80) {
-            s.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            s.push_back(static_cast<char>(0xC0 | c >> 6));
-            s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            s.push_back(static_cast<char>(0xE0 | c >> 12));
-            s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            s.push_back(static_cast<char>(0xF0 | c >> 18));
-            s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return s;
-}
+using yx::com::Utf8;
 
 bool ValidName(LPCOLESTR n) {
     if (!n || !*n) return false;
@@ -49,22 +29,35 @@ bool ValidName(LPCOLESTR n) {
     return len <= 31;
 }
 
+// A document kept in a file (written through a temporary file renamed
+// over it) or in a byte array.
 struct Doc {
     std::string path;
+    ILockBytes *bytes = nullptr; // held
     Node root;
     bool writable = false;
     bool dirty = false;
     HRESULT Save() {
-        const std::vector<uint8_t> bytes = Serialize(root);
-        FILE *f = std::fopen(path.c_str(), "wb");
-        if (!f) return STG_E_ACCESSDENIED;
-        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        if (std::fclose(f) != 0 || !ok) return STG_E_WRITEFAULT;
+        const std::vector<uint8_t> data = Serialize(root);
+        if (bytes) {
+            if (data.size() > 0xFFFFFFFFu) return STG_E_WRITEFAULT;
+            ULARGE_INTEGER size;
+            size.QuadPart = data.size();
+            ULARGE_INTEGER zero{};
+            ULONG written = 0;
+            if (FAILED(bytes->SetSize(size)) ||
+                FAILED(bytes->WriteAt(zero, data.data(), static_cast<ULONG>(data.size()), &written)) ||
+                written != data.size())
+                return STG_E_WRITEFAULT;
+        } else if (!yx::com::SaveFileAtomic(path, std::string(data.begin(), data.end()))) {
+            return STG_E_WRITEFAULT;
+        }
         dirty = false;
         return S_OK;
     }
     ~Doc() {
         if (writable && dirty) Save();
+        if (bytes) bytes->Release();
     }
 };
 
@@ -84,6 +77,27 @@ void FillStat(const Node &n, STATSTG *st, DWORD flag, DWORD mode) {
     st->cbSize.QuadPart = n.data.size();
     st->grfMode = mode;
     st->clsid = n.clsid;
+}
+
+// IStream::CopyTo for any two streams, in chunks.
+HRESULT CopyStream(IStream *from, IStream *to, ULARGE_INTEGER cb, ULARGE_INTEGER *pcbRead, ULARGE_INTEGER *pcbWritten) {
+    if (!to) return STG_E_INVALIDPOINTER;
+    uint64_t left = cb.QuadPart, read = 0, written = 0;
+    std::vector<uint8_t> buf(65536);
+    HRESULT hr = S_OK;
+    while (left) {
+        ULONG n = 0, w = 0;
+        hr = from->Read(buf.data(), static_cast<ULONG>(std::min<uint64_t>(left, buf.size())), &n);
+        if (FAILED(hr) || n == 0) break;
+        read += n;
+        hr = to->Write(buf.data(), n, &w);
+        written += w;
+        if (FAILED(hr)) break;
+        left -= n;
+    }
+    if (pcbRead) pcbRead->QuadPart = read;
+    if (pcbWritten) pcbWritten->QuadPart = written;
+    return FAILED(hr) ? hr : S_OK;
 }
 
 template <class Base> class Object : public Base {
@@ -144,10 +158,23 @@ public:
         m_doc->dirty = true;
         return S_OK;
     }
+    HRESULT CopyTo(IStream *to, ULARGE_INTEGER cb, ULARGE_INTEGER *pcbRead, ULARGE_INTEGER *pcbWritten) override {
+        return CopyStream(this, to, cb, pcbRead, pcbWritten);
+    }
     HRESULT Commit(DWORD) override { return S_OK; }
+    HRESULT Revert() override { return S_OK; }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
     HRESULT Stat(STATSTG *st, DWORD flag) override {
         if (!st) return STG_E_INVALIDFUNCTION;
         FillStat(*m_node, st, flag, m_mode);
+        return S_OK;
+    }
+    HRESULT Clone(IStream **pp) override {
+        if (!pp) return STG_E_INVALIDFUNCTION;
+        auto *c = new Stream(m_doc, m_node, m_mode);
+        c->m_pos = m_pos;
+        *pp = c;
         return S_OK;
     }
 
@@ -175,6 +202,19 @@ public:
     }
     HRESULT Reset() override {
         m_next = 0;
+        return S_OK;
+    }
+    HRESULT Skip(ULONG n) override {
+        m_next = std::min(m_items.size(), m_next + n);
+        return m_next < m_items.size() ? S_OK : S_FALSE;
+    }
+    HRESULT Clone(IEnumSTATSTG **pp) override {
+        if (!pp) return STG_E_INVALIDPOINTER;
+        std::vector<STATSTG> copy = m_items;
+        for (auto &c : copy) c.pwcsName = c.pwcsName ? CopyName(c.pwcsName) : nullptr;
+        auto *e = new Enum(std::move(copy));
+        e->m_next = m_next;
+        *pp = e;
         return S_OK;
     }
 
@@ -239,7 +279,28 @@ public:
             }
         return STG_E_FILENOTFOUND;
     }
+    HRESULT CopyTo(DWORD, const IID *, SNB, IStorage *) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT MoveElementTo(LPCOLESTR, IStorage *, LPCOLESTR, DWORD) override { return STG_E_INVALIDFUNCTION; }
     HRESULT Commit(DWORD) override { return m_doc->writable ? m_doc->Save() : S_OK; }
+    HRESULT Revert() override { return S_OK; }
+    HRESULT RenameElement(LPCOLESTR from, LPCOLESTR to) override {
+        if (!m_doc->writable) return STG_E_ACCESSDENIED;
+        if (!ValidName(from) || !ValidName(to)) return STG_E_INVALIDNAME;
+        Node *n = m_node->Find(from);
+        if (!n) return STG_E_FILENOTFOUND;
+        if (m_node->Find(to)) return STG_E_FILEALREADYEXISTS;
+        n->name = to;
+        m_doc->dirty = true;
+        return S_OK;
+    }
+    HRESULT SetElementTimes(LPCOLESTR, const FILETIME *, const FILETIME *, const FILETIME *) override { return S_OK; }
+    HRESULT SetClass(const CLSID &clsid) override {
+        if (!m_doc->writable) return STG_E_ACCESSDENIED;
+        m_node->clsid = clsid;
+        m_doc->dirty = true;
+        return S_OK;
+    }
+    HRESULT SetStateBits(DWORD, DWORD) override { return S_OK; }
     HRESULT Stat(STATSTG *st, DWORD flag) override {
         if (!st) return STG_E_INVALIDFUNCTION;
         FillStat(*m_node, st, flag, m_mode);
@@ -318,4 +379,251 @@ YXPLAT_API int MultiByteToWideChar(UINT, DWORD, LPCSTR pszMulti, int cbMulti, WC
     if (!pszWide || static_cast<size_t>(cchWide) < n) return 0;
     for (size_t i = 0; i < n; ++i) pszWide[i] = static_cast<unsigned char>(pszMulti[i]);
     return static_cast<int>(n);
+}
+
+// ---- storage in global memory -------------------------------------------------------
+namespace {
+
+// A global memory block and the count of bytes in use (the block may be larger).
+struct Block {
+    HGLOBAL h = nullptr;
+    uint64_t size = 0;
+    bool deleteOnRelease = false;
+    ~Block() {
+        if (deleteOnRelease && h) GlobalFree(h);
+    }
+    HRESULT Resize(uint64_t n) {
+        if (n > 0x7FFFFFFFu) return STG_E_MEDIUMFULL;
+        if (n > GlobalSize(h)) {
+            HGLOBAL g = GlobalReAlloc(h, static_cast<size_t>(n), GMEM_MOVEABLE);
+            if (!g) return E_OUTOFMEMORY;
+            h = g;
+        }
+        if (n > size) {
+            auto *p = static_cast<uint8_t *>(GlobalLock(h));
+            if (!p) return E_OUTOFMEMORY;
+            std::memset(p + size, 0, static_cast<size_t>(n - size));
+            GlobalUnlock(h);
+        }
+        size = n;
+        return S_OK;
+    }
+    HRESULT ReadAt(uint64_t at, void *pv, ULONG cb, ULONG *got) {
+        const uint64_t n = at >= size ? 0 : std::min<uint64_t>(cb, size - at);
+        if (n) {
+            auto *p = static_cast<uint8_t *>(GlobalLock(h));
+            if (!p) return E_OUTOFMEMORY;
+            std::memcpy(pv, p + at, static_cast<size_t>(n));
+            GlobalUnlock(h);
+        }
+        if (got) *got = static_cast<ULONG>(n);
+        return S_OK;
+    }
+    HRESULT WriteAt(uint64_t at, const void *pv, ULONG cb, ULONG *put) {
+        if (put) *put = 0;
+        if (!cb) return S_OK;
+        if (at + cb > size)
+            if (HRESULT hr = Resize(at + cb); FAILED(hr)) return hr;
+        auto *p = static_cast<uint8_t *>(GlobalLock(h));
+        if (!p) return E_OUTOFMEMORY;
+        std::memcpy(p + at, pv, cb);
+        GlobalUnlock(h);
+        if (put) *put = cb;
+        return S_OK;
+    }
+};
+
+HRESULT NewBlock(HGLOBAL h, BOOL del, std::shared_ptr<Block> *out) {
+    auto b = std::make_shared<Block>();
+    if (h) {
+        b->h = h;
+        b->size = GlobalSize(h);
+    } else {
+        b->h = GlobalAlloc(GMEM_MOVEABLE, 0);
+        if (!b->h) return E_OUTOFMEMORY;
+    }
+    b->deleteOnRelease = del != FALSE;
+    *out = std::move(b);
+    return S_OK;
+}
+
+// Answers the object behind our own memory streams and byte arrays.
+const IID kIID_Block = {0x5D3B6E21, 0x7A44, 0x4C0B, {0x9E, 0x51, 0x2F, 0x83, 0x6A, 0x17, 0xC4, 0x90}};
+
+class MemStream final : public Object<IStream> {
+public:
+    explicit MemStream(std::shared_ptr<Block> b) : m_b(std::move(b)) {}
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (!ppv) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_IStream) {
+            *ppv = static_cast<IStream *>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (iid == kIID_Block) {
+            *ppv = m_b.get(); // no reference: the caller holds the stream
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT Read(void *pv, ULONG cb, ULONG *got) override {
+        if (!pv) return STG_E_INVALIDPOINTER;
+        ULONG n = 0;
+        HRESULT hr = m_b->ReadAt(m_pos, pv, cb, &n);
+        m_pos += n;
+        if (got) *got = n;
+        return hr;
+    }
+    HRESULT Write(const void *pv, ULONG cb, ULONG *put) override {
+        if (!pv && cb) return STG_E_INVALIDPOINTER;
+        ULONG n = 0;
+        HRESULT hr = m_b->WriteAt(m_pos, pv, cb, &n);
+        m_pos += n;
+        if (put) *put = n;
+        return hr;
+    }
+    HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER *pNew) override {
+        const int64_t base = origin == STREAM_SEEK_SET ? 0
+                             : origin == STREAM_SEEK_CUR ? static_cast<int64_t>(m_pos)
+                             : origin == STREAM_SEEK_END ? static_cast<int64_t>(m_b->size)
+                                                         : -1;
+        if (base < 0 || move.QuadPart < -base) return STG_E_INVALIDFUNCTION;
+        m_pos = static_cast<uint64_t>(base + move.QuadPart);
+        if (pNew) pNew->QuadPart = m_pos;
+        return S_OK;
+    }
+    HRESULT SetSize(ULARGE_INTEGER n) override { return m_b->Resize(n.QuadPart); }
+    HRESULT CopyTo(IStream *to, ULARGE_INTEGER cb, ULARGE_INTEGER *r, ULARGE_INTEGER *w) override {
+        return CopyStream(this, to, cb, r, w);
+    }
+    HRESULT Commit(DWORD) override { return S_OK; }
+    HRESULT Revert() override { return S_OK; }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT Stat(STATSTG *st, DWORD) override {
+        if (!st) return STG_E_INVALIDPOINTER;
+        std::memset(st, 0, sizeof *st);
+        st->type = STGTY_STREAM;
+        st->cbSize.QuadPart = m_b->size;
+        return S_OK;
+    }
+    HRESULT Clone(IStream **pp) override {
+        if (!pp) return STG_E_INVALIDPOINTER;
+        auto *c = new MemStream(m_b);
+        c->m_pos = m_pos;
+        *pp = c;
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<Block> m_b;
+    uint64_t m_pos = 0;
+};
+
+class MemBytes final : public Object<ILockBytes> {
+public:
+    explicit MemBytes(std::shared_ptr<Block> b) : m_b(std::move(b)) {}
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (!ppv) return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_ILockBytes) {
+            *ppv = static_cast<ILockBytes *>(this);
+            AddRef();
+            return S_OK;
+        }
+        if (iid == kIID_Block) {
+            *ppv = m_b.get();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT ReadAt(ULARGE_INTEGER at, void *pv, ULONG cb, ULONG *got) override {
+        return pv ? m_b->ReadAt(at.QuadPart, pv, cb, got) : STG_E_INVALIDPOINTER;
+    }
+    HRESULT WriteAt(ULARGE_INTEGER at, const void *pv, ULONG cb, ULONG *put) override {
+        return pv || !cb ? m_b->WriteAt(at.QuadPart, pv, cb, put) : STG_E_INVALIDPOINTER;
+    }
+    HRESULT Flush() override { return S_OK; }
+    HRESULT SetSize(ULARGE_INTEGER n) override { return m_b->Resize(n.QuadPart); }
+    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+    HRESULT Stat(STATSTG *st, DWORD) override {
+        if (!st) return STG_E_INVALIDPOINTER;
+        std::memset(st, 0, sizeof *st);
+        st->type = 3; // STGTY_LOCKBYTES
+        st->cbSize.QuadPart = m_b->size;
+        return S_OK;
+    }
+
+private:
+    std::shared_ptr<Block> m_b;
+};
+
+HRESULT HGlobalOf(IUnknown *p, HGLOBAL *out) {
+    if (!p || !out) return E_INVALIDARG;
+    void *b = nullptr;
+    if (FAILED(p->QueryInterface(kIID_Block, &b)) || !b) return E_INVALIDARG;
+    *out = static_cast<Block *>(b)->h;
+    return S_OK;
+}
+
+} // namespace
+
+YXPLAT_API HRESULT CreateStreamOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, IStream **ppstm) {
+    if (!ppstm) return E_INVALIDARG;
+    *ppstm = nullptr;
+    std::shared_ptr<Block> b;
+    if (HRESULT hr = NewBlock(hGlobal, fDeleteOnRelease, &b); FAILED(hr)) return hr;
+    *ppstm = new MemStream(std::move(b));
+    return S_OK;
+}
+
+YXPLAT_API HRESULT GetHGlobalFromStream(IStream *pstm, HGLOBAL *phglobal) { return HGlobalOf(pstm, phglobal); }
+
+YXPLAT_API HRESULT CreateILockBytesOnHGlobal(HGLOBAL hGlobal, BOOL fDeleteOnRelease, ILockBytes **pp) {
+    if (!pp) return E_INVALIDARG;
+    *pp = nullptr;
+    std::shared_ptr<Block> b;
+    if (HRESULT hr = NewBlock(hGlobal, fDeleteOnRelease, &b); FAILED(hr)) return hr;
+    *pp = new MemBytes(std::move(b));
+    return S_OK;
+}
+
+YXPLAT_API HRESULT GetHGlobalFromILockBytes(ILockBytes *p, HGLOBAL *phglobal) { return HGlobalOf(p, phglobal); }
+
+YXPLAT_API HRESULT StgCreateDocfileOnILockBytes(ILockBytes *plkbyt, DWORD grfMode, DWORD, IStorage **ppstg) {
+    if (!ppstg || !plkbyt) return STG_E_INVALIDPOINTER;
+    *ppstg = nullptr;
+    auto doc = std::make_shared<Doc>();
+    doc->bytes = plkbyt;
+    plkbyt->AddRef();
+    doc->root.type = STGTY_ROOT;
+    doc->root.name = u"Root Entry";
+    doc->writable = true;
+    if (HRESULT hr = doc->Save(); FAILED(hr)) return hr;
+    *ppstg = new Storage(doc, &doc->root, grfMode);
+    return S_OK;
+}
+
+YXPLAT_API HRESULT StgOpenStorageOnILockBytes(ILockBytes *plkbyt, IStorage *, DWORD grfMode, SNB, DWORD,
+                                              IStorage **ppstg) {
+    if (!ppstg || !plkbyt) return STG_E_INVALIDPOINTER;
+    *ppstg = nullptr;
+    STATSTG st;
+    if (FAILED(plkbyt->Stat(&st, STATFLAG_NONAME))) return STG_E_READFAULT;
+    if (st.cbSize.QuadPart > 0x7FFFFFFFu) return STG_E_DOCFILECORRUPT;
+    std::vector<uint8_t> bytes(static_cast<size_t>(st.cbSize.QuadPart));
+    ULONG got = 0;
+    ULARGE_INTEGER zero{};
+    if (!bytes.empty() && (FAILED(plkbyt->ReadAt(zero, bytes.data(), static_cast<ULONG>(bytes.size()), &got)) ||
+                           got != bytes.size()))
+        return STG_E_READFAULT;
+    auto doc = std::make_shared<Doc>();
+    if (HRESULT hr = Parse(bytes, doc->root); FAILED(hr)) return hr;
+    doc->bytes = plkbyt;
+    plkbyt->AddRef();
+    doc->writable = (grfMode & (STGM_WRITE | STGM_READWRITE)) != 0;
+    *ppstg = new Storage(doc, &doc->root, grfMode);
+    return S_OK;
 }

@@ -264,4 +264,12 @@ YXPLAT_API int YxTestSoundLogCount(void);
 YXPLAT_API BOOL YxTestSoundLogGet(int nIndex, YxTestSoundLogEntry *pEntry);
 YXPLAT_API void YxTestSoundLogClear(void);
 
+/* A drag of files (UTF-8 paths) over a window registered with
+ * RegisterDragDrop: DragEnter, DragOver and, when the target accepts
+ * (*pdwEffect not DROPEFFECT_NONE), Drop, else DragLeave, with a data object
+ * offering CF_HDROP; DRAGDROP_E_NOTREGISTERED for a window without a target. */
+struct IDropTarget;
+YXPLAT_API HRESULT YxTestDragFiles(HWND hwnd, const char *const *ppszFiles, int nFiles, LONG x, LONG y,
+                                   DWORD grfKeyState, DWORD *pdwEffect);
+
 #endif

@@ -1,0 +1,30 @@
+// Helpers shared by the COM layer's sources.
+#pragma once
+
+#include <yx/yxcom.h>
+
+#include <cstdint>
+#include <string>
+
+namespace yx::com {
+
+std::string Utf8(const OLECHAR *w, size_t n);
+inline std::string Utf8(const OLECHAR *w) { return Utf8(w, w ? std::char_traits<char16_t>::length(w) : 0); }
+std::u16string Utf16(const std::string &s);
+BSTR AllocBstr(const std::u16string &s);
+BSTR AllocBstr(const std::string &s); // from UTF-8
+std::u16string Lower(const OLECHAR *s);
+inline char16_t LowerChar(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    return c >= 0xC0 && c <= 0xDE && c != 0xD7 ? static_cast<char16_t>(c + 32) : c;
+}
+// Date serials (days since 30 December 1899, time in the fraction) to and
+// from calendar parts; false outside 1 January 100 .. 31 December 9999.
+bool DateFromParts(int y, int mo, int d, int h, int mi, int s, double *out);
+bool PartsFromDate(double date, int *y, int *mo, int *d, int *h, int *mi, int *s);
+// Writes bytes to path through a temporary file renamed over it.
+bool SaveFileAtomic(const std::string &path, const std::string &bytes);
+// The loaded module (its absolute path) that holds address, or "".
+std::string ModulePathOf(const void *address);
+
+} // namespace yx::com

@@ -1,0 +1,266 @@
+// Data objects over global memory, CF_HDROP file lists, and drop targets
+// registered per window (driven by the test-side drag).
+#include "comutil.h"
+
+#include <yxplat_testing.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
+
+using namespace yx::com;
+
+YXPLAT_API void ReleaseStgMedium(STGMEDIUM *m) {
+    if (!m) return;
+    if (m->pUnkForRelease) {
+        m->pUnkForRelease->Release();
+    } else {
+        switch (m->tymed) {
+        case TYMED_HGLOBAL: GlobalFree(m->hGlobal); break;
+        case TYMED_FILE: CoTaskMemFree(m->lpszFileName); break;
+        case TYMED_ISTREAM:
+            if (m->pstm) m->pstm->Release();
+            break;
+        case TYMED_ISTORAGE:
+            if (m->pstg) m->pstg->Release();
+            break;
+        default: break;
+        }
+    }
+    std::memset(m, 0, sizeof *m);
+}
+
+namespace {
+
+HGLOBAL CopyGlobal(HGLOBAL h) {
+    const size_t n = GlobalSize(h);
+    HGLOBAL c = GlobalAlloc(GMEM_MOVEABLE, n ? n : 1);
+    if (!c) return nullptr;
+    const void *src = GlobalLock(h);
+    void *dst = GlobalLock(c);
+    if (src && dst && n) std::memcpy(dst, src, n);
+    GlobalUnlock(c);
+    GlobalUnlock(h);
+    return c;
+}
+
+class DataObject final : public YxComObjectRoot, public IDataObject {
+public:
+    static constexpr bool kAggregatable = false;
+    explicit DataObject(IUnknown *outer) : YxComObjectRoot(outer) {}
+    ~DataObject() override {
+        for (auto &[f, h] : m_data) GlobalFree(h);
+    }
+    YX_COM_IUNKNOWN
+    HRESULT GetData(FORMATETC *f, STGMEDIUM *m) override {
+        if (!f || !m) return E_INVALIDARG;
+        std::memset(m, 0, sizeof *m);
+        if (HRESULT hr = QueryGetData(f); hr != S_OK) return hr;
+        m->tymed = TYMED_HGLOBAL;
+        m->hGlobal = CopyGlobal(m_data[f->cfFormat]);
+        return m->hGlobal ? S_OK : E_OUTOFMEMORY;
+    }
+    HRESULT GetDataHere(FORMATETC *, STGMEDIUM *) override { return DV_E_TYMED; }
+    HRESULT QueryGetData(FORMATETC *f) override {
+        if (!f) return E_INVALIDARG;
+        if (!m_data.count(f->cfFormat)) return DV_E_FORMATETC;
+        if (!(f->tymed & TYMED_HGLOBAL)) return DV_E_TYMED;
+        return S_OK;
+    }
+    HRESULT GetCanonicalFormatEtc(FORMATETC *, FORMATETC *out) override {
+        if (out) out->ptd = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT SetData(FORMATETC *f, STGMEDIUM *m, BOOL release) override {
+        if (!f || !m) return E_INVALIDARG;
+        if (m->tymed != TYMED_HGLOBAL || !m->hGlobal) return DV_E_TYMED;
+        HGLOBAL h = CopyGlobal(m->hGlobal);
+        if (!h) return E_OUTOFMEMORY;
+        auto &slot = m_data[f->cfFormat];
+        if (slot) GlobalFree(slot);
+        slot = h;
+        if (release) ReleaseStgMedium(m);
+        return S_OK;
+    }
+    HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC **pp) override {
+        if (pp) *pp = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT DAdvise(FORMATETC *, DWORD, IAdviseSink *, DWORD *) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT EnumDAdvise(IEnumSTATDATA **pp) override {
+        if (pp) *pp = nullptr;
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+
+protected:
+    void *QueryItf(const IID &iid) override { return iid == IID_IDataObject ? static_cast<IDataObject *>(this) : nullptr; }
+
+private:
+    std::map<CLIPFORMAT, HGLOBAL> m_data;
+};
+
+// The names of a DROPFILES block, checked against the block's size.
+bool DropNames(HDROP h, std::vector<std::string> *names) {
+    const size_t size = GlobalSize(h);
+    if (size < sizeof(DROPFILES)) return false;
+    const auto *p = static_cast<const uint8_t *>(GlobalLock(h));
+    if (!p) return false;
+    DROPFILES df;
+    std::memcpy(&df, p, sizeof df);
+    bool ok = df.pFiles >= sizeof(DROPFILES) && df.pFiles < size;
+    for (size_t at = df.pFiles; ok;) {
+        if (df.fWide) {
+            std::u16string n;
+            for (;; at += 2) {
+                if (at + 2 > size) {
+                    ok = false;
+                    break;
+                }
+                char16_t c;
+                std::memcpy(&c, p + at, 2);
+                if (!c) break;
+                n.push_back(c);
+            }
+            if (!ok || n.empty()) break;
+            at += 2;
+            names->push_back(Utf8(n.data(), n.size()));
+        } else {
+            std::string n;
+            for (;; ++at) {
+                if (at >= size) {
+                    ok = false;
+                    break;
+                }
+                if (!p[at]) break;
+                n.push_back(static_cast<char>(p[at]));
+            }
+            if (!ok || n.empty()) break;
+            ++at;
+            names->push_back(n);
+        }
+    }
+    GlobalUnlock(h);
+    return ok;
+}
+
+std::mutex g_dropLock;
+std::map<HWND, IDropTarget *> &Targets() {
+    static auto *m = new std::map<HWND, IDropTarget *>;
+    return *m;
+}
+
+} // namespace
+
+YXPLAT_API HRESULT YxComCreateDataObject(IDataObject **pp) {
+    return YxComCreate<DataObject>(nullptr, IID_IDataObject, reinterpret_cast<void **>(pp));
+}
+
+YXPLAT_API UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch) {
+    std::vector<std::string> names;
+    if (!DropNames(hDrop, &names)) return 0;
+    if (iFile == 0xFFFFFFFFu) return static_cast<UINT>(names.size());
+    if (iFile >= names.size()) return 0;
+    const std::string &n = names[iFile];
+    if (!lpszFile) return static_cast<UINT>(n.size());
+    if (!cch) return 0;
+    const size_t k = std::min<size_t>(n.size(), cch - 1);
+    std::memcpy(lpszFile, n.data(), k);
+    lpszFile[k] = 0;
+    return static_cast<UINT>(k);
+}
+
+YXPLAT_API UINT DragQueryFileW(HDROP hDrop, UINT iFile, LPOLESTR lpszFile, UINT cch) {
+    std::vector<std::string> names;
+    if (!DropNames(hDrop, &names)) return 0;
+    if (iFile == 0xFFFFFFFFu) return static_cast<UINT>(names.size());
+    if (iFile >= names.size()) return 0;
+    const std::u16string n = Utf16(names[iFile]);
+    if (!lpszFile) return static_cast<UINT>(n.size());
+    if (!cch) return 0;
+    const size_t k = std::min<size_t>(n.size(), cch - 1);
+    std::memcpy(lpszFile, n.data(), k * 2);
+    lpszFile[k] = 0;
+    return static_cast<UINT>(k);
+}
+
+YXPLAT_API void DragFinish(HDROP hDrop) { GlobalFree(hDrop); }
+
+YXPLAT_API HRESULT RegisterDragDrop(HWND hwnd, IDropTarget *target) {
+    if (!target) return E_INVALIDARG;
+    if (!IsWindow(hwnd)) return DRAGDROP_E_INVALIDHWND;
+    std::lock_guard<std::mutex> g(g_dropLock);
+    auto &slot = Targets()[hwnd];
+    if (slot) return DRAGDROP_E_ALREADYREGISTERED;
+    target->AddRef();
+    slot = target;
+    return S_OK;
+}
+
+YXPLAT_API HRESULT RevokeDragDrop(HWND hwnd) {
+    IDropTarget *t = nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_dropLock);
+        auto it = Targets().find(hwnd);
+        if (it == Targets().end()) return DRAGDROP_E_NOTREGISTERED;
+        t = it->second;
+        Targets().erase(it);
+    }
+    t->Release();
+    return S_OK;
+}
+
+YXPLAT_API HRESULT YxTestDragFiles(HWND hwnd, const char *const *files, int n, LONG x, LONG y, DWORD keys,
+                                   DWORD *effect) {
+    IDropTarget *t = nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_dropLock);
+        auto it = Targets().find(hwnd);
+        if (it == Targets().end()) return DRAGDROP_E_NOTREGISTERED;
+        t = it->second;
+        t->AddRef();
+    }
+    // DROPFILES with wide names
+    std::u16string list;
+    for (int i = 0; i < n; ++i) list += Utf16(files[i]) + u'\0';
+    list += u'\0';
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * 2);
+    auto *p = static_cast<uint8_t *>(GlobalLock(h));
+    DROPFILES df = {sizeof(DROPFILES), {x, y}, FALSE, TRUE};
+    std::memcpy(p, &df, sizeof df);
+    std::memcpy(p + sizeof df, list.data(), list.size() * 2);
+    GlobalUnlock(h);
+    IDataObject *data = nullptr;
+    HRESULT hr = YxComCreateDataObject(&data);
+    if (SUCCEEDED(hr)) {
+        FORMATETC f = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+        STGMEDIUM m = {};
+        m.tymed = TYMED_HGLOBAL;
+        m.hGlobal = h;
+        hr = data->SetData(&f, &m, TRUE);
+    } else {
+        GlobalFree(h);
+    }
+    DWORD e = effect ? *effect : DROPEFFECT_COPY;
+    const POINTL pt = {x, y};
+    if (SUCCEEDED(hr)) {
+        DWORD offered = e;
+        hr = t->DragEnter(data, keys, pt, &e);
+        if (SUCCEEDED(hr)) {
+            e = offered;
+            hr = t->DragOver(keys, pt, &e);
+        }
+        if (SUCCEEDED(hr) && e != DROPEFFECT_NONE) {
+            e = offered;
+            hr = t->Drop(data, keys, pt, &e);
+        } else {
+            t->DragLeave();
+        }
+    }
+    if (data) data->Release();
+    t->Release();
+    if (effect) *effect = e;
+    return hr;
+}

@@ -1,0 +1,15 @@
+# yx_com_idl(VAR FILE.idl): runs the IDL compiler over FILE.idl into the
+# current binary folder; VAR names the generated source, VAR_DIR the folder
+# that holds the generated header.
+set(YX_IDL_TOOL ${CMAKE_CURRENT_LIST_DIR}/yxidl.py)
+function(yx_com_idl var idl)
+  get_filename_component(stem ${idl} NAME_WE)
+  get_filename_component(abs ${idl} ABSOLUTE)
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/idl)
+  add_custom_command(OUTPUT ${dir}/${stem}.h ${dir}/${stem}_i.cpp
+    COMMAND python3 ${YX_IDL_TOOL} ${abs} --out ${dir}
+    DEPENDS ${abs} ${YX_IDL_TOOL}
+    COMMENT "IDL ${stem}" VERBATIM)
+  set(${var} ${dir}/${stem}_i.cpp PARENT_SCOPE)
+  set(${var}_DIR ${dir} PARENT_SCOPE)
+endfunction()

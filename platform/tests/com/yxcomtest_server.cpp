@@ -1,0 +1,402 @@
+// yxcomtest.so: a server with one class over the test type library, for the
+// C++, C and Python clients of the COM layer's tests.
+#include "yxcomtest.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+YX_COM_DEFINE_MODULE()
+
+namespace {
+
+const char kScript[] = R"(HKCR
+{
+    YxCom.Test.1 = s 'Yorvex COM test object'
+    {
+        CLSID = s '%CLSID%'
+    }
+    YxCom.Test = s 'Yorvex COM test object'
+    {
+        CLSID = s '%CLSID%'
+        CurVer = s 'YxCom.Test.1'
+    }
+    NoRemove CLSID
+    {
+        ForceRemove %CLSID% = s 'Yorvex COM test object'
+        {
+            ProgID = s 'YxCom.Test.1'
+            VersionIndependentProgID = s 'YxCom.Test'
+            Programmable
+            InprocServer32 = s '%MODULE%'
+            {
+                val ThreadingModel = s 'Apartment'
+            }
+            TypeLib = s '%LIBID%'
+            Version = s '1.2'
+        }
+    }
+}
+)";
+
+std::u16string Text(BSTR b) { return b ? std::u16string(b, SysStringLen(b)) : std::u16string(); }
+
+class Test final : public YxComObjectRoot,
+                   public YxComDispatchImpl<IYxComTest>,
+                   public YxComDispatchImpl<IYxComTestDual>,
+                   public YxComPointContainer,
+                   public YxComClassInfo,
+                   public YxComPersist,
+                   public ISupportErrorInfo {
+public:
+    static constexpr bool kAggregatable = true;
+    explicit Test(IUnknown *outer)
+        : YxComObjectRoot(outer), YxComClassInfo(&YxComCoClass_YxComTest), YxComPersist(&CLSID_YxComTest),
+          m_events(this, DIID_IYxComTestEvents),
+          m_notify(this, IID_IPropertyNotifySink) {
+        SetPoints({&m_events, &m_notify});
+        VariantInit(&m_any);
+        std::memset(&m_dec, 0, sizeof m_dec);
+        for (auto &row : m_cells)
+            for (LONG &c : row) c = 0;
+    }
+    ~Test() override {
+        m_events.UnadviseAll();
+        m_notify.UnadviseAll();
+        VariantClear(&m_any);
+        SysFreeString(m_text);
+        if (m_object) m_object->Release();
+        if (m_unknown) m_unknown->Release();
+        SafeArrayDestroy(m_numbers);
+        for (BSTR &b : m_items) SysFreeString(b);
+    }
+    YX_COM_IUNKNOWN
+
+#define YX_SIMPLE(Name, Type, member, id)                                                                        \
+    HRESULT get_##Name(Type *p) override { return p ? (*p = member, S_OK) : E_POINTER; }                         \
+    HRESULT put_##Name(Type v) override {                                                                        \
+        member = v;                                                                                              \
+        m_notify.FireOnChanged(id);                                                                              \
+        return S_OK;                                                                                             \
+    }
+    YX_SIMPLE(Value, LONG, m_value, 0)
+    YX_SIMPLE(ShortValue, SHORT, m_short, 1)
+    YX_SIMPLE(LongValue, LONG, m_long, 2)
+    YX_SIMPLE(FloatValue, FLOAT, m_float, 3)
+    YX_SIMPLE(DoubleValue, DOUBLE, m_double, 4)
+    YX_SIMPLE(CurrencyValue, CY, m_cy, 5)
+    YX_SIMPLE(DateValue, DATE, m_date, 6)
+    YX_SIMPLE(ErrorValue, SCODE, m_scode, 9)
+    YX_SIMPLE(Flag, VARIANT_BOOL, m_flag, 10)
+    YX_SIMPLE(DecimalValue, DECIMAL, m_dec, 13)
+    YX_SIMPLE(CharValue, CHAR, m_char, 14)
+    YX_SIMPLE(ByteValue, BYTE, m_byte, 15)
+    YX_SIMPLE(UShortValue, USHORT, m_ushort, 16)
+    YX_SIMPLE(ULongValue, ULONG, m_ulong, 17)
+    YX_SIMPLE(HyperValue, LONGLONG, m_hyper, 18)
+    YX_SIMPLE(UHyperValue, ULONGLONG, m_uhyper, 19)
+    YX_SIMPLE(IntValue, INT, m_int, 20)
+    YX_SIMPLE(UIntValue, UINT, m_uint, 21)
+    YX_SIMPLE(Color, OLE_COLOR, m_color, 22)
+    YX_SIMPLE(AnnUndoEnable, VARIANT_BOOL, m_undo, 26)
+#undef YX_SIMPLE
+    HRESULT get_Shape(YxShape *p) override { return p ? (*p = m_shape, S_OK) : E_POINTER; }
+    HRESULT put_Shape(YxShape v) override {
+        if (v != shapeNone && v != shapeSquare && v != shapeCircle && v != shapeStar)
+            return YxComRaise(CTL_E_INVALIDPROPERTYVALUE, u"YxCom.Test", u"Invalid property value");
+        m_shape = v;
+        return S_OK;
+    }
+    HRESULT get_Text(BSTR *p) override {
+        if (!p) return E_POINTER;
+        *p = SysAllocStringLen(m_text, SysStringLen(m_text));
+        return S_OK;
+    }
+    HRESULT put_Text(BSTR v) override {
+        if (m_notify.FireOnRequestEdit(7) == S_FALSE) return YxComRaise(E_ACCESSDENIED, u"YxCom.Test", u"Edit refused");
+        SysReAllocStringLen(&m_text, v, SysStringLen(v));
+        m_notify.FireOnChanged(7);
+        return S_OK;
+    }
+    HRESULT get_Object(IDispatch **p) override { return GetItf(m_object, p); }
+    HRESULT put_Object(IDispatch *v) override { return PutItf(m_object, v); }
+    HRESULT get_Unknown(IUnknown **p) override { return GetItf(m_unknown, p); }
+    HRESULT put_Unknown(IUnknown *v) override { return PutItf(m_unknown, v); }
+    HRESULT get_Any(VARIANT *p) override { return p ? VariantCopy(p, &m_any) : E_POINTER; }
+    HRESULT put_Any(VARIANT v) override { return VariantCopy(&m_any, &v); }
+    HRESULT get_ReadOnlyValue(LONG *p) override { return p ? (*p = 42, S_OK) : E_POINTER; }
+    HRESULT get_Numbers(SAFEARRAY **p) override {
+        if (!p) return E_POINTER;
+        return SafeArrayCopy(m_numbers, p);
+    }
+    HRESULT put_Numbers(SAFEARRAY *v) override {
+        SAFEARRAY *copy = nullptr;
+        HRESULT hr = SafeArrayCopy(v, &copy);
+        if (FAILED(hr)) return hr;
+        SafeArrayDestroy(m_numbers);
+        m_numbers = copy;
+        return S_OK;
+    }
+
+    HRESULT Add(LONG a, VARIANT b, LONG c, LONG *r) override {
+        LONG bv = 0;
+        if (!(b.vt == VT_ERROR && b.scode == DISP_E_PARAMNOTFOUND)) {
+            VARIANT t;
+            VariantInit(&t);
+            HRESULT hr = VariantChangeType(&t, &b, 0, VT_I4);
+            if (FAILED(hr)) return YxComRaise(hr, u"YxCom.Test", u"b is not a number");
+            bv = t.lVal;
+        }
+        *r = a + bv + c;
+        return S_OK;
+    }
+    HRESULT Swap(SHORT *a, BSTR *b, VARIANT *c) override {
+        *a = static_cast<SHORT>(-*a);
+        std::u16string s = Text(*b);
+        s = std::u16string(s.rbegin(), s.rend());
+        SysFreeString(*b);
+        *b = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+        VARIANT t;
+        VariantInit(&t);
+        if (SUCCEEDED(VariantChangeType(&t, c, 0, VT_R8))) {
+            t.dblVal *= 2;
+            VariantClear(c);
+            *c = t;
+        }
+        return S_OK;
+    }
+    HRESULT get_Cell(SHORT row, SHORT col, LONG *r) override {
+        if (row < 0 || row > 3 || col < 0 || col > 3)
+            return YxComRaise(CTL_E_INVALIDPROPERTYARRAYINDEX, u"YxCom.Test", u"Invalid property array index");
+        *r = m_cells[row][col];
+        return S_OK;
+    }
+    HRESULT put_Cell(SHORT row, SHORT col, LONG v) override {
+        if (row < 0 || row > 3 || col < 0 || col > 3)
+            return YxComRaise(CTL_E_INVALIDPROPERTYARRAYINDEX, u"YxCom.Test", u"Invalid property array index");
+        m_cells[row][col] = v;
+        return S_OK;
+    }
+    HRESULT get_Item(LONG i, BSTR *r) override {
+        if (i < 0 || i > 7) return YxComRaise(CTL_E_INVALIDPROPERTYARRAYINDEX, u"YxCom.Test", u"Invalid property array index");
+        *r = SysAllocStringLen(m_items[i], SysStringLen(m_items[i]));
+        return S_OK;
+    }
+    HRESULT put_Item(LONG i, BSTR v) override {
+        if (i < 0 || i > 7) return YxComRaise(CTL_E_INVALIDPROPERTYARRAYINDEX, u"YxCom.Test", u"Invalid property array index");
+        SysReAllocStringLen(&m_items[i], v, SysStringLen(v));
+        return S_OK;
+    }
+    HRESULT Fail(LONG number, BSTR description) override {
+        return YxComRaise(YX_CTL_E(number), u"YxCom.Test", description ? description : u"");
+    }
+    HRESULT FireEvents(LONG count) override {
+        for (LONG i = 0; i < count; ++i) {
+            IYxComTestEventsFire::Click(m_events);
+            BSTR name = SysAllocString(u"changed");
+            IYxComTestEventsFire::Changed(m_events, i, name);
+            SysFreeString(name);
+            SHORT key = static_cast<SHORT>(65 + i);
+            IYxComTestEventsFire::KeyDown(m_events, &key, 1);
+            m_lastKey = key;
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = i * 10;
+            IYxComTestEventsFire::Values(m_events, v, 0.5 * i);
+        }
+        return S_OK;
+    }
+    HRESULT Concat(BSTR a, BSTR sep, BSTR b, BSTR *r) override {
+        const std::u16string s = Text(a) + Text(sep) + Text(b);
+        *r = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+        return S_OK;
+    }
+    HRESULT MakeArray(LONG count, SAFEARRAY **r) override {
+        if (count < 0 || count > 1000) return YxComRaise(E_INVALIDARG, u"YxCom.Test", u"Bad count");
+        SAFEARRAY *sa = SafeArrayCreateVector(VT_VARIANT, 1, static_cast<ULONG>(count));
+        if (!sa) return E_OUTOFMEMORY;
+        for (LONG i = 0; i < count; ++i) {
+            VARIANT v;
+            VariantInit(&v);
+            if (i % 2) {
+                v.vt = VT_BSTR;
+                v.bstrVal = SysAllocString(u"odd");
+            } else {
+                v.vt = VT_I4;
+                v.lVal = i;
+            }
+            LONG ix = i + 1;
+            SafeArrayPutElement(sa, &ix, &v);
+            VariantClear(&v);
+        }
+        *r = sa;
+        return S_OK;
+    }
+    HRESULT SumArray(SAFEARRAY *values, LONG *r) override {
+        LONG lo, hi;
+        if (!values || SafeArrayGetDim(values) != 1 || FAILED(SafeArrayGetLBound(values, 1, &lo)) ||
+            FAILED(SafeArrayGetUBound(values, 1, &hi)))
+            return YxComRaise(E_INVALIDARG, u"YxCom.Test", u"Not a vector");
+        LONG sum = 0;
+        for (LONG i = lo; i <= hi; ++i) {
+            LONG v = 0;
+            if (FAILED(SafeArrayGetElement(values, &i, &v))) return E_UNEXPECTED;
+            sum += v;
+        }
+        *r = sum;
+        return S_OK;
+    }
+    HRESULT Hidden(LONG *r) override { return *r = 7, S_OK; }
+    HRESULT NextShape(YxShape s, YxShape *r) override {
+        *r = s == shapeStar ? shapeNone : s == shapeNone ? shapeSquare : s == shapeSquare ? shapeCircle : shapeStar;
+        return S_OK;
+    }
+    HRESULT AboutBox() override { return S_OK; }
+
+    // IYxComTestDual
+    HRESULT get_Counter(LONG *p) override { return p ? (*p = m_counter, S_OK) : E_POINTER; }
+    HRESULT put_Counter(LONG v) override { return m_counter = v, S_OK; }
+    HRESULT Scale(DOUBLE f, DOUBLE *v, DOUBLE *r) override {
+        if (!v || !r) return E_POINTER;
+        *v *= f;
+        *r = *v + 1;
+        return S_OK;
+    }
+
+    HRESULT InterfaceSupportsErrorInfo(const IID &iid) override {
+        return iid == DIID_IYxComTest || iid == IID_IYxComTestDual ? S_OK : S_FALSE;
+    }
+
+    LONG LastKey() const { return m_lastKey; }
+
+protected:
+    void *QueryItf(const IID &iid) override {
+        if (iid == IID_IDispatch || iid == DIID_IYxComTest) return static_cast<IYxComTest *>(this);
+        if (iid == IID_IYxComTestDual) return static_cast<IYxComTestDual *>(this);
+        if (iid == IID_IConnectionPointContainer) return static_cast<IConnectionPointContainer *>(this);
+        if (iid == IID_IProvideClassInfo || iid == IID_IProvideClassInfo2) return static_cast<IProvideClassInfo2 *>(this);
+        if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo *>(this);
+        if (iid == IID_IPersist || iid == IID_IPersistStreamInit) return static_cast<IPersistStreamInit *>(this);
+        if (iid == IID_IPersistStorage) return static_cast<IPersistStorage *>(this);
+        if (iid == IID_IPersistPropertyBag) return static_cast<IPersistPropertyBag *>(this);
+        return nullptr;
+    }
+    // Version 1.2; later minor versions add groups that older sets lack.
+    void DoPropExchange(YxPropExchange &px) override {
+        USHORT major = 1, minor = 2;
+        px.Version(&major, &minor);
+        px.Long(u"LongValue", &m_long, 0);
+        px.Short(u"ShortValue", &m_short, 3);
+        px.Text(u"Text", &m_text, u"default text");
+        VARIANT d;
+        VariantInit(&d);
+        d.vt = VT_R8, d.dblVal = 0.25;
+        px.Prop(u"DoubleValue", VT_R8, &m_double, &d);
+        d.vt = VT_CY, d.cyVal.int64 = 0;
+        px.Prop(u"CurrencyValue", VT_CY, &m_cy, &d);
+        if (px.Loading() && minor < 1) return;
+        px.BeginGroup();
+        px.Bool(u"Flag", &m_flag, true);
+        px.Float(u"FloatValue", &m_float, 1.5f);
+        px.EndGroup();
+        if (px.Loading() && minor < 2) return;
+        px.BeginGroup();
+        px.Long(u"Value", &m_value, 7);
+        px.EndGroup();
+    }
+
+private:
+    template <class T> static HRESULT GetItf(T *held, T **p) {
+        if (!p) return E_POINTER;
+        *p = held;
+        if (held) held->AddRef();
+        return S_OK;
+    }
+    template <class T> static HRESULT PutItf(T *&held, T *v) {
+        if (v) v->AddRef();
+        if (held) held->Release();
+        held = v;
+        return S_OK;
+    }
+
+    YxComConnectionPoint m_events, m_notify;
+    LONG m_value = 0, m_long = 0, m_counter = 0, m_lastKey = 0;
+    SHORT m_short = 0;
+    FLOAT m_float = 0;
+    DOUBLE m_double = 0;
+    CY m_cy{};
+    DATE m_date = 0;
+    SCODE m_scode = 0;
+    VARIANT_BOOL m_flag = VARIANT_FALSE, m_undo = VARIANT_FALSE;
+    DECIMAL m_dec;
+    CHAR m_char = 0;
+    BYTE m_byte = 0;
+    USHORT m_ushort = 0;
+    ULONG m_ulong = 0;
+    LONGLONG m_hyper = 0;
+    ULONGLONG m_uhyper = 0;
+    INT m_int = 0;
+    UINT m_uint = 0;
+    OLE_COLOR m_color = 0;
+    YxShape m_shape = shapeNone;
+    BSTR m_text = nullptr;
+    IDispatch *m_object = nullptr;
+    IUnknown *m_unknown = nullptr;
+    VARIANT m_any;
+    SAFEARRAY *m_numbers = nullptr;
+    LONG m_cells[4][4];
+    BSTR m_items[8] = {};
+};
+
+HRESULT CreateTest(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<Test>(outer, iid, ppv); }
+
+const YxComClassEntry kClasses[] = {{&CLSID_YxComTest, CreateTest}, {nullptr, nullptr}};
+
+std::u16string GuidText(const GUID &g) {
+    OLECHAR buf[39];
+    StringFromGUID2(g, buf, 39);
+    return std::u16string(buf, 38);
+}
+
+HRESULT RunScript(BOOL reg) {
+    const std::string path = [] {
+        HMODULE m = YxModuleFromAddress(reinterpret_cast<const void *>(&CreateTest));
+        char buf[4096];
+        DWORD n = m ? GetModuleFileNameA(m, buf, sizeof buf) : 0;
+        return std::string(buf, n < sizeof buf ? n : 0);
+    }();
+    std::u16string module(path.begin(), path.end());
+    const std::u16string clsid = GuidText(CLSID_YxComTest), libid = GuidText(LIBID_YxComTest);
+    const YxComRegToken tokens[] = {
+        {u"MODULE", module.c_str()}, {u"CLSID", clsid.c_str()}, {u"LIBID", libid.c_str()}, {nullptr, nullptr}};
+    HRESULT hr = YxComRunRegistryScript(kScript, tokens, reg);
+    if (FAILED(hr)) return hr;
+    if (reg) {
+        ITypeLib *tl = nullptr;
+        hr = YxComCreateTypeLib(YxComTypeLibInfo(), &tl);
+        if (SUCCEEDED(hr)) {
+            hr = RegisterTypeLib(tl, module.c_str(), nullptr);
+            tl->Release();
+        }
+        return FAILED(hr) ? SELFREG_E_TYPELIB : S_OK;
+    }
+    return UnRegisterTypeLib(LIBID_YxComTest, 1, 2, 0, SYS_WIN64) == S_OK ? S_OK : SELFREG_E_TYPELIB;
+}
+
+} // namespace
+
+YX_EXTERN_C YX_EXPORT HRESULT DllGetClassObject(const CLSID &clsid, const IID &iid, void **ppv) {
+    return YxComGetClassObject(kClasses, clsid, iid, ppv);
+}
+YX_EXTERN_C YX_EXPORT HRESULT DllCanUnloadNow() { return YxComThisModule().CanUnloadNow(); }
+YX_EXTERN_C YX_EXPORT HRESULT DllRegisterServer() { return RunScript(TRUE); }
+YX_EXTERN_C YX_EXPORT HRESULT DllUnregisterServer() { return RunScript(FALSE); }
+// The last key handed to a KeyDown sink, after it changed it.
+YX_EXTERN_C YX_EXPORT LONG YxComTestLastKey(IUnknown *p) {
+    IYxComTest *t = nullptr;
+    if (!p || FAILED(p->QueryInterface(DIID_IYxComTest, reinterpret_cast<void **>(&t)))) return -1;
+    const LONG k = static_cast<Test *>(t)->LastKey();
+    t->Release();
+    return k;
+}

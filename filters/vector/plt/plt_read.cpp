@@ -163,6 +163,13 @@ private:
     int Arc(bool relative);
     int Rect(bool relative, bool filled);
     int Wedge(bool filled);
+    // A user-unit scaling that stretches one axis more than the other turns
+    // circles into ellipses: such curves are drawn point by point, mapped.
+    bool Anisotropic() const {
+        const double a = std::fabs(ScaleX()), b = std::fabs(ScaleY());
+        return std::fabs(a - b) > 1e-9 * std::max(a, b);
+    }
+    int MappedCurve(Point c, double r, double startDeg, double sweepDeg, int type, const _VECTORBRUSH *brush);
     int Bezier(bool relative);
     int Label();
 
@@ -186,6 +193,8 @@ private:
     bool m_layerMade = false;
     _VECTORLAYER m_layer{};
     bool m_started = false;
+    bool m_malformed = false; // a command's parameters were no numbers
+    int64_t m_objects = 0;
     Point m_p1{0, 0}, m_p2{8128, 10160};
     Point m_wmin{0, 0}, m_wmax{8128, 10160};
     std::vector<Point> m_pts;
@@ -233,6 +242,8 @@ int Interpreter::Run() {
     }
     if (s < 0) return s;
     if (!m_started) return YX_ERR_FORMAT;
+    // nothing drawn because the drawing commands were malformed: no blank page
+    if (!m_job.countPages && m_malformed && m_objects == 0) return YX_ERR_FORMAT;
     if (m_job.countPages) {
         if ((s = m_w.Open()) != YX_OK) return s;
         return CountFrom(m_w, &m_job.pageCount);
@@ -355,6 +366,7 @@ int Interpreter::Number(std::string &text, bool negative) {
     text.clear();
     if (!ok) {
         m_cmd = -1;
+        m_malformed = true;
         return 0;
     }
     if (negative) v = -v;
@@ -388,6 +400,7 @@ int Interpreter::Add(int type, _VECTOROBJECT *head) {
     int s = Layer();
     if (s != YX_OK) return s;
     s = Y_VecAddObject(m_d, &m_layer, type, head, nullptr);
+    if (s == YX_OK) ++m_objects;
     return s == YX_VEC_SKIPPED ? YX_OK : s;
 }
 
@@ -428,6 +441,36 @@ int Interpreter::Move(bool relative, bool draw) {
     return draw ? Polyline(m_pts) : YX_OK;
 }
 
+// A circle's arc in user units through points 5 degrees apart (hp2xx's chord
+// angle), mapped: a polyline, or a closed polygon (with the centre for a wedge).
+int Interpreter::MappedCurve(Point c, double r, double startDeg, double sweepDeg, int type, const _VECTORBRUSH *brush) {
+    if (!std::isfinite(sweepDeg) || !std::isfinite(startDeg) || !std::isfinite(r)) return YX_OK;
+    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweepDeg) / 5)), 1, 720);
+    std::vector<_VECTORPOINT> &buf = m_mapped;
+    buf.clear();
+    if (type == VECTOR_PIE) buf.push_back(Map(c));
+    for (int i = 0; i <= n; ++i) {
+        const double a = (startDeg + sweepDeg * i / n) * M_PI / 180.0;
+        buf.push_back(Map(Point{c.x + r * std::cos(a), c.y + r * std::sin(a)}));
+    }
+    if (type == VECTOR_POLYLINE) {
+        _VECTORCURVEOPENED o{};
+        o.Object = yx::vflt::ObjectHead(VECTOR_POLYLINE, sizeof o);
+        o.Point = buf.data();
+        o.PointCount = static_cast<int32_t>(buf.size());
+        o.Pen = PenOf(m_lineType);
+        return Add(VECTOR_POLYLINE, &o.Object);
+    }
+    _VECTORCURVECLOSED o{};
+    o.Object = yx::vflt::ObjectHead(VECTOR_POLYGON, sizeof o);
+    o.Point = buf.data();
+    o.PointCount = static_cast<int32_t>(buf.size());
+    o.Pen = PenOf(m_lineType);
+    o.Brush = *brush;
+    o.PolyFillMode = 1;
+    return Add(VECTOR_POLYGON, &o.Object);
+}
+
 int Interpreter::Arc(bool relative) {
     if (m_params.size() != 3 && m_params.size() != 4) return YX_OK;
     Point c{m_params[0], m_params[1]};
@@ -444,6 +487,8 @@ int Interpreter::Arc(bool relative) {
     // the pen ends where the arc ends, and draws only when it is down
     const double t = m_params[2] * M_PI / 180.0, dx = m_pos.x - c.x, dy = m_pos.y - c.y;
     m_pos = Point{c.x + dx * std::cos(t) - dy * std::sin(t), c.y + dx * std::sin(t) + dy * std::cos(t)};
+    if (m_penDown && Anisotropic())
+        return MappedCurve(c, std::hypot(dx, dy), std::atan2(dy, dx) * 180 / M_PI, m_params[2], VECTOR_POLYLINE, nullptr);
     return m_penDown ? Add(VECTOR_ARC, &a.Object) : YX_OK;
 }
 
@@ -472,6 +517,7 @@ int Interpreter::Wedge(bool filled) {
     p.Pen = PenOf(m_lineType);
     p.Brush = BrushOf(filled ? m_fillType : VECTOR_BS_HOLLOW, m_hatch);
     m_started = true;
+    if (Anisotropic()) return MappedCurve(m_pos, m_params[0], m_params[1], m_params[2], VECTOR_PIE, &p.Brush);
     return Add(VECTOR_PIE, &p.Object);
 }
 
@@ -567,6 +613,7 @@ int Interpreter::Execute() {
         c.Pen = PenOf(m_lineType);
         c.Brush = BrushOf(VECTOR_BS_HOLLOW, m_hatch);
         m_started = true;
+        if (Anisotropic()) return MappedCurve(m_pos, p[0], 0, 360, VECTOR_POLYGON, &c.Brush);
         return Add(VECTOR_CIRCLE, &c.Object);
     }
     case kEA: return Rect(false, false);

@@ -148,6 +148,7 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
                          EXPECT_EQ(o[2].face, "Other");
                          EXPECT_TRUE(Near(o[2].pts[0], 7, 8));
                      }});
+    // 16-bit components scale to 8 bits over the whole range (0x1111 is 0x11)
     cases.push_back({"attributes: colours direct and 16-bit, width, style, hatch",
                      Cgm()
                          .E(2, 2, Words({1}))
@@ -156,7 +157,7 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
                          .E(5, 2, Words({4}))
                          .E(5, 22, Words({3}))
                          .E(5, 24, Words({5}))
-                         .E(5, 23, Words({0x0011, 0x0022, 0x0033}))
+                         .E(5, 23, Words({0x1111, 0x2222, 0x3333}))
                          .E(4, 12, Words({5, 5, 3})),
                      [](const std::vector<Obj> &o) {
                          ASSERT_EQ(o.size(), 1u);

@@ -582,36 +582,34 @@ struct Options {
     int dpi = 0;                     // --dpi: a metafile's resolution
 };
 
-// A drawing is rendered at the size the options ask: a metafile at --dpi, or
-// fitted into --size (or 2048 x 2048) by its own resolution; other drawings
-// by their extent fitted into the box. Describes the input again at that size.
+// A drawing is rendered at the size the options ask: other drawings than
+// metafiles by their extent fitted into --size (or 2048 x 2048), set before
+// the input is first described (raster plug-ins take no viewport); a
+// metafile at --dpi, or fitted into the box by its own resolution, for which
+// the input is described again.
+void DrawingBox(const Options &o) {
+    Y_2DSetViewport(o.width > 0 ? o.width : 2048, o.height > 0 ? o.height : 2048);
+    Y_2DSetViewMode(0);
+    if (o.dpi > 0) Y_SetWMFResolution(o.dpi);
+}
 int FitDrawing(const Options &o, Input &in, _LOADFILEOPTION &load, struct_file_information &fi) {
     if (!IsDrawing(fi.Format)) return YX_OK;
     const int boxW = o.width > 0 ? o.width : 2048, boxH = o.height > 0 ? o.height : 2048;
     const int pages = fi.TotalPages;
-    if (IsMetafile(fi.Format)) {
-        int res = o.dpi;
-        if (res <= 0) {
-            if (fi.Width <= 0 || fi.Height <= 0) return YX_OK;
-            const double scale = std::min(static_cast<double>(boxW) / fi.Width, static_cast<double>(boxH) / fi.Height);
-            const double r0 = fi.XResolution > 0 ? fi.XResolution : 96;
-            res = static_cast<int>(std::clamp(r0 * scale, 1.0, 1e6));
-        }
-        Y_SetWMFResolution(res);
-        if (o.dpi <= 0) {
-            // the resolution is whole dots per inch: one more may still fit
-            struct_file_information more{};
-            Y_SetWMFResolution(res + 1);
-            if (in.Info(more, load) != YX_OK || more.Width > boxW || more.Height > boxH) Y_SetWMFResolution(res);
-        }
-    } else {
+    if (!IsMetafile(fi.Format)) {
         if (o.dpi > 0)
             std::fprintf(stderr, "yxconvert: warning: a drawing of %s has no size in inches: --dpi is for "
                                  "metafiles; fitted into %d x %d pixels (give --size)\n",
                          FormatText(fi.Format).c_str(), boxW, boxH);
-        Y_2DSetViewport(boxW, boxH);
-        Y_2DSetViewMode(0);
+        return YX_OK;
     }
+    if (o.dpi > 0 || fi.Width <= 0 || fi.Height <= 0) return YX_OK;
+    // the resolution that fits the box, in whole dots per inch: one more may still fit
+    const double scale = std::min(static_cast<double>(boxW) / fi.Width, static_cast<double>(boxH) / fi.Height);
+    const int res = static_cast<int>(std::clamp((fi.XResolution > 0 ? fi.XResolution : 96) * scale, 1.0, 1e6));
+    struct_file_information more{};
+    Y_SetWMFResolution(res + 1);
+    if (in.Info(more, load) != YX_OK || more.Width > boxW || more.Height > boxH) Y_SetWMFResolution(res);
     const int s = in.Info(fi, load);
     if (fi.TotalPages < pages) fi.TotalPages = pages;
     return s;
@@ -1138,6 +1136,7 @@ int Convert(const Options &o, Input &in) {
     Y_GetDefaultLoadFileOption(&load);
     load.PageNumber = o.firstPage > 0 ? o.firstPage : 1;
     struct_file_information fi{};
+    DrawingBox(o);
     int status = in.Info(fi, load);
     if (status == YX_OK) status = FitDrawing(o, in, load, fi);
     if (status != YX_OK && !IsDamage(status)) return FailInput(in, "reading", status);
@@ -1291,6 +1290,7 @@ int main(int argc, char **argv) {
         load.PageNumber = o.firstPage > 0 ? o.firstPage : 1;
         load.XResolution = load.YResolution = 0; // so that a file without one says so
         struct_file_information fi{};
+        DrawingBox(o);
         int status = in.Info(fi, load);
         if (status == YX_OK) status = FitDrawing(o, in, load, fi);
         if (status != YX_OK) return FailInput(in, "reading information of", status);

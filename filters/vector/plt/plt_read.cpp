@@ -199,6 +199,9 @@ private:
     Point m_wmin{0, 0}, m_wmax{8128, 10160};
     std::vector<Point> m_pts;
     std::vector<_VECTORPOINT> m_mapped;
+    std::vector<_VECTORPOINT> m_stroke; // strokes joined so far (Job::joinStrokes)
+    _VECTORPEN m_strokePen{};
+    int FlushStroke();
 };
 
 int Interpreter::Prepare() {
@@ -241,6 +244,7 @@ int Interpreter::Run() {
         if (m_cmd >= 0 && m_cmd < kCommandCount && (s = Execute()) != YX_OK) break;
     }
     if (s < 0) return s;
+    if ((s = FlushStroke()) != YX_OK) return s;
     if (!m_started) return YX_ERR_FORMAT;
     // nothing drawn because the drawing commands were malformed: no blank page
     if (!m_job.countPages && m_malformed && m_objects == 0) return YX_ERR_FORMAT;
@@ -397,11 +401,39 @@ int Interpreter::Layer() {
 }
 
 int Interpreter::Add(int type, _VECTOROBJECT *head) {
-    int s = Layer();
+    int s = FlushStroke(); // what was drawn before stays below
+    if (s != YX_OK) return s;
+    s = Layer();
     if (s != YX_OK) return s;
     s = Y_VecAddObject(m_d, &m_layer, type, head, nullptr);
     if (s == YX_OK) ++m_objects;
     return s == YX_VEC_SKIPPED ? YX_OK : s;
+}
+
+int Interpreter::FlushStroke() {
+    if (m_stroke.size() < 2) {
+        m_stroke.clear();
+        return YX_OK;
+    }
+    std::vector<_VECTORPOINT> pts;
+    pts.swap(m_stroke);
+    if (pts.size() == 2) {
+        _VECTORLINE l{};
+        l.Object = yx::vflt::ObjectHead(VECTOR_LINE, sizeof l);
+        l.Point[0] = pts[0];
+        l.Point[1] = pts[1];
+        l.Pen = m_strokePen;
+        return Add(VECTOR_LINE, &l.Object);
+    }
+    _VECTORCURVEOPENED c{};
+    c.Object = yx::vflt::ObjectHead(VECTOR_POLYLINE, sizeof c);
+    c.Point = pts.data();
+    c.PointCount = static_cast<int32_t>(pts.size());
+    c.Pen = m_strokePen;
+    const int s = Add(VECTOR_POLYLINE, &c.Object);
+    pts.clear();
+    m_stroke.swap(pts); // keeps the storage
+    return s;
 }
 
 int Interpreter::Polyline(const std::vector<Point> &pts) {
@@ -409,6 +441,20 @@ int Interpreter::Polyline(const std::vector<Point> &pts) {
     std::vector<_VECTORPOINT> &buf = m_mapped;
     buf.resize(pts.size());
     for (size_t i = 0; i < pts.size(); ++i) buf[i] = Map(pts[i]);
+    if (m_job.joinStrokes && m_lineType == VECTOR_PS_SOLID) {
+        const _VECTORPEN pen = PenOf(m_lineType);
+        const bool goesOn = !m_stroke.empty() && m_stroke.back().x == buf[0].x && m_stroke.back().y == buf[0].y &&
+                            std::memcmp(&pen, &m_strokePen, sizeof pen) == 0;
+        if (!goesOn) {
+            const int s = FlushStroke();
+            if (s != YX_OK) return s;
+            m_strokePen = pen;
+            m_stroke.push_back(buf[0]);
+        }
+        m_stroke.insert(m_stroke.end(), buf.begin() + 1, buf.end());
+        m_started = true;
+        return YX_OK;
+    }
     if (pts.size() == 2) {
         _VECTORLINE l{};
         l.Object = yx::vflt::ObjectHead(VECTOR_LINE, sizeof l);

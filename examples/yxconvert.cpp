@@ -586,11 +586,13 @@ struct Options {
 // metafiles by their extent fitted into --size (or 2048 x 2048), set before
 // the input is first described (raster plug-ins take no viewport); a
 // metafile at --dpi, or fitted into the box by its own resolution, for which
-// the input is described again.
+// the input is described again. A metafile is first described at 96 dots
+// per inch: at its own units per inch it may be too large to describe at all.
+constexpr int kProbeDpi = 96;
 void DrawingBox(const Options &o) {
     Y_2DSetViewport(o.width > 0 ? o.width : 2048, o.height > 0 ? o.height : 2048);
     Y_2DSetViewMode(0);
-    if (o.dpi > 0) Y_SetWMFResolution(o.dpi);
+    Y_SetWMFResolution(o.dpi > 0 ? o.dpi : kProbeDpi);
 }
 int FitDrawing(const Options &o, Input &in, _LOADFILEOPTION &load, struct_file_information &fi) {
     if (!IsDrawing(fi.Format)) return YX_OK;
@@ -606,7 +608,7 @@ int FitDrawing(const Options &o, Input &in, _LOADFILEOPTION &load, struct_file_i
     if (o.dpi > 0 || fi.Width <= 0 || fi.Height <= 0) return YX_OK;
     // the resolution that fits the box, in whole dots per inch: one more may still fit
     const double scale = std::min(static_cast<double>(boxW) / fi.Width, static_cast<double>(boxH) / fi.Height);
-    const int res = static_cast<int>(std::clamp((fi.XResolution > 0 ? fi.XResolution : 96) * scale, 1.0, 1e6));
+    const int res = static_cast<int>(std::clamp(kProbeDpi * scale, 1.0, 1e6));
     struct_file_information more{};
     Y_SetWMFResolution(res + 1);
     if (in.Info(more, load) != YX_OK || more.Width > boxW || more.Height > boxH) Y_SetWMFResolution(res);

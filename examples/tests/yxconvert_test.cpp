@@ -152,10 +152,11 @@ protected:
         Make("printf '%%!PS-Adobe-3.0 EPSF-3.0\\n%%%%BoundingBox: 0 0 40 30\\nnewpath 5 5 moveto 35 5 lineto 35 25 "
              "lineto closepath fill\\nshowpage\\n' > " + d + "/t.eps && epstool --quiet --add-tiff-preview "
              "--device tiffg3 " + d + "/t.eps " + d + "/tif.eps >/dev/null 2>&1");
-        // LibreOffice's metafile of a 400 x 200 drawing, at 2540 units per inch
-        Make("printf '<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"400\" height=\"200\"><rect x=\"10\" "
-             "y=\"10\" width=\"380\" height=\"180\" fill=\"none\" stroke=\"black\" stroke-width=\"4\"/>"
-             "<circle cx=\"100\" cy=\"100\" r=\"60\" fill=\"red\"/></svg>' > " + d + "/shape.svg && " + env +
+        // LibreOffice's metafile of an A4 page (1123 x 794 pixels) at 2540 units per inch: at those units
+        // some 29,000 pixels wide, more than a picture may be
+        Make("printf '<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1123\" height=\"794\"><rect x=\"2\" "
+             "y=\"2\" width=\"1119\" height=\"790\" fill=\"none\" stroke=\"black\" stroke-width=\"4\"/>"
+             "<circle cx=\"300\" cy=\"300\" r=\"200\" fill=\"red\"/></svg>' > " + d + "/shape.svg && " + env +
              "soffice --headless --convert-to wmf --outdir " + d + " " + d + "/shape.svg >/dev/null 2>&1");
     }
     static void TearDownTestSuite() {
@@ -279,13 +280,13 @@ const Case kCases[] = {
      nullptr, nullptr},
     {"eps_preview_info", "--info $D/tif.eps", nullptr, 0, "", "63 (Encapsulated PostScript, TIFF preview)", nullptr,
      nullptr, nullptr},
+    // (whole dots per inch: 187 gives 2038 pixels, 188 would give 2049)
     {"wmf_default", "$D/shape.wmf $D/shape.ppm", nullptr, 0, "", nullptr, "pnmfile $D/shape.ppm", nullptr,
-     "2048 by 960"},
-    // (LibreOffice keeps the drawn part, 377 x 177 of the 400 x 200 pixels)
+     "2038 by 1397"},
     {"wmf_dpi", "--dpi 96 $D/shape.wmf $D/shape96.ppm", nullptr, 0, "", nullptr, "pnmfile $D/shape96.ppm", nullptr,
-     "377 by 177"},
+     "1046 by 717"},
     {"wmf_size", "--size 300x300 $D/shape.wmf $D/shape300.ppm", nullptr, 0, "", nullptr, "pnmfile $D/shape300.ppm",
-     nullptr, "299 by 140"},
+     nullptr, "295 by 202"},
     {"bad_size", "--size 300 $D/shape.wmf $D/x.ppm", nullptr, 2, "--size takes", nullptr, nullptr, nullptr, nullptr},
     {"binary_dxf", "$D/bin.dxf $D/bin.ppm", nullptr, 1, "binary DXF files are not supported", nullptr, nullptr,
      nullptr, nullptr},

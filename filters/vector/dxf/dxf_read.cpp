@@ -271,7 +271,8 @@ struct Common {
 // ---- the reader ------------------------------------------------------------
 class Reader {
 public:
-    Reader(YFILE h, _VECTORHANDLE *d, bool info) : m_g(h), m_d(d), m_info(info) {}
+    Reader(YFILE h, _VECTORHANDLE *d, bool info, bool limitsDo = false)
+        : m_g(h), m_d(d), m_info(info), m_limitsDo(limitsDo) {}
     int Run();
 
 private:
@@ -296,8 +297,12 @@ private:
     int PlaceText(_VECTORTEXT &d, const std::vector<Group> &gs, double height, double rotation);
     struct FaceMetrics {
         double cap = 0, line = 0, descent = 0; // at a character height of 100
+        // per character: how far its ink reaches above the baseline, once measured
+        double top[256] = {};
+        bool known[256] = {};
     };
-    int MetricsOf(const _VECTORFONT &f, FaceMetrics *m);
+    int MetricsOf(const _VECTORFONT &f, FaceMetrics **m);
+    int TopOf(const _VECTORFONT &f, FaceMetrics &m, unsigned char c, double *top);
     int AddLine(const LayerRec &l, const _VECTORPOINT &a, const _VECTORPOINT &b, const _VECTORPEN &pen);
 
     // entity readers: the common fields and the rest as groups
@@ -310,6 +315,7 @@ private:
     GroupReader m_g;
     _VECTORHANDLE *m_d;
     bool m_info;
+    bool m_limitsDo; // the information needs no size: the limits end it as well as an extent
     bool m_extentSet = false;
     Header m_header;
     std::vector<LayerRec> m_layers;
@@ -430,6 +436,9 @@ int Reader::Section(const std::string &name) {
         if (h.extMin && h.extMax && valid(h.emin, h.emax)) {
             lo = &h.emin;
             hi = &h.emax;
+        } else if (m_limitsDo && h.limMin && h.limMax && valid(h.lmin, h.lmax)) {
+            lo = &h.lmin;
+            hi = &h.lmax;
         }
         // limits are the paper, not the drawing (ezdxf leaves the extent unset
         // and the limits at A3): they size only a drawing without objects
@@ -1359,12 +1368,13 @@ int Reader::Text(const Common &c, const LayerRec &l, const std::vector<Group> &g
 
 // Ink heights of the face at a character height of 100: a capital's, the
 // distance between lines, and how far a descender reaches below the baseline.
-int Reader::MetricsOf(const _VECTORFONT &f, FaceMetrics *m) {
+int Reader::MetricsOf(const _VECTORFONT &f, FaceMetrics **out) {
     const std::string key(f.LogFont.lfFaceName, strnlen(f.LogFont.lfFaceName, sizeof f.LogFont.lfFaceName));
     if (auto it = m_faces.find(key); it != m_faces.end()) {
-        *m = it->second;
+        *out = &it->second;
         return YX_OK;
     }
+    FaceMetrics *m = &m_faces[key];
     _VECTORTEXT u{};
     u.Object = HeadOf(VECTOR_TEXT, 184);
     u.CharHeight = 100;
@@ -1382,7 +1392,32 @@ int Reader::MetricsOf(const _VECTORFONT &f, FaceMetrics *m) {
     m->cap = h[0];
     m->line = h[1] - h[0];
     m->descent = std::max(0.0, h[2] - h[1]);
-    m_faces[key] = *m;
+    *out = m;
+    return YX_OK;
+}
+
+// How far a character's ink reaches above the baseline at a character height
+// of 100 (below 0 for one without ink): its own height less what lies below
+// the baseline, found under a capital on the line before.
+int Reader::TopOf(const _VECTORFONT &f, FaceMetrics &m, unsigned char c, double *top) {
+    if (!m.known[c]) {
+        _VECTORTEXT u{};
+        u.Object = HeadOf(VECTOR_TEXT, 184);
+        u.CharHeight = 100;
+        u.Font.nSize = 64;
+        std::memcpy(u.Font.LogFont.lfFaceName, f.LogFont.lfFaceName, sizeof u.Font.LogFont.lfFaceName);
+        char one[2] = {static_cast<char>(c), 0}, two[4] = {'H', '\n', static_cast<char>(c), 0};
+        _VECTORPOINT a{}, b{};
+        u.Text = one;
+        int s = Y_VecCalculateTextParallelogram(m_d, &u, &a);
+        u.Text = two;
+        if (s == YX_OK) s = Y_VecCalculateTextParallelogram(m_d, &u, &b);
+        if (s != YX_OK) return s;
+        const double below = b.y - m.cap - m.line;
+        m.top[c] = a.y > 0 ? a.y - below : -1;
+        m.known[c] = true;
+    }
+    *top = m.top[c];
     return YX_OK;
 }
 
@@ -1391,9 +1426,10 @@ int Reader::MetricsOf(const _VECTORFONT &f, FaceMetrics *m) {
 // align it at the second point, 41 widens it. The kernel places a text by the
 // box of its ink, so the ink of this text is measured about its baseline.
 int Reader::PlaceText(_VECTORTEXT &d, const std::vector<Group> &gs, double height, double rotation) {
-    FaceMetrics m;
-    int s = MetricsOf(d.Font, &m);
+    FaceMetrics *face = nullptr;
+    int s = MetricsOf(d.Font, &face);
     if (s != YX_OK) return s;
+    FaceMetrics &m = *face;
     const _VECTORPOINT p10 = d.Point;
     if (!(m.cap > 0) || !(height > 0) || !std::isfinite(height)) {
         d.Point.y += 0.75 * height;
@@ -1404,6 +1440,28 @@ int Reader::PlaceText(_VECTORTEXT &d, const std::vector<Group> &gs, double heigh
     const double factor = Dbl(gs, 41, 1);
     const bool widened = factor > 0 && factor != 1 && factor < 100;
     if (widened) d.CharWidth = 100 * factor;
+    const int h72 = Int(gs, 72, 0), v73 = Int(gs, 73, 0);
+    const Group *g11 = Find(gs, 11);
+    if (rotation == 0 && (h72 == 0 || (h72 == 3 || h72 == 5 ? !g11 : false))) {
+        // upright and from its left end: the ink's top is all the kernel needs,
+        // the highest of its first line's characters (measured once each)
+        double above = -1;
+        for (const char *p = d.Text; *p && *p != '\r' && *p != '\n'; ++p) {
+            double t = 0;
+            if ((s = TopOf(d.Font, m, static_cast<unsigned char>(*p), &t)) != YX_OK) return s;
+            above = std::max(above, t);
+        }
+        if (above >= 0) {
+            _VECTORPOINT anchor = h72 == 0 && v73 != 0 && g11 ? g11->pt : p10;
+            double y0 = 0;
+            if (h72 == 0 && v73 == 1) y0 = m.descent * scale;
+            else if (h72 == 0 && v73 == 2) y0 = -height / 2;
+            else if (h72 == 0 && v73 == 3) y0 = -height;
+            d.Point = _VECTORPOINT{anchor.x, anchor.y + y0 + above * scale, anchor.z, 0};
+            d.Flags = 0;
+            return YX_OK;
+        }
+    }
     // the text upright: its width, and its ink above and below the baseline
     _VECTORTEXT u = d;
     u.Point = _VECTORPOINT{};
@@ -1426,8 +1484,6 @@ int Reader::PlaceText(_VECTORTEXT &d, const std::vector<Group> &gs, double heigh
     double below = two.y - height - lines * line; // under the last baseline
     double above = one.y - (lines - 1) * line - below;
     double angle = rotation * M_PI / 180;
-    const int h72 = Int(gs, 72, 0), v73 = Int(gs, 73, 0);
-    const Group *g11 = Find(gs, 11);
     _VECTORPOINT anchor = p10;
     double x0 = 0, y0 = 0; // the first baseline's left end, from the anchor along the text
     if ((h72 == 3 || h72 == 5) && g11) {
@@ -1657,6 +1713,15 @@ int Signature(YFILE h) {
 int ReadDxf(YFILE h, _VECTORHANDLE *d, bool infoMode) {
     try {
         Reader r(h, d, infoMode);
+        return r.Run();
+    } catch (const std::bad_alloc &) {
+        return YX_ERR_NO_MEMORY;
+    }
+}
+
+int ReadDxfHeaderInfo(YFILE h, _VECTORHANDLE *d, bool) {
+    try {
+        Reader r(h, d, true, true);
         return r.Run();
     } catch (const std::bad_alloc &) {
         return YX_ERR_NO_MEMORY;

@@ -2,6 +2,7 @@
 // build read and write, and prints what the engine knows of a file.
 // Run `yxconvert --help` for the options.
 #include <yx/yxfile.h>
+#include <yx/yxveckernel.h>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -161,6 +162,19 @@ constexpr Plugin kPlugins[] = {
     {"DXF", "AutoCAD DXF"}, {"CGM", "CGM metafiles"},
 };
 
+// Formats the vector plug-ins write drawings in: with a drawing as IN, OUT in
+// one of them is converted drawing to drawing through the vector kernel.
+constexpr Format kDrawingFormats[] = {
+    {FILE_DXF, "DXF", "DXF", "AutoCAD DXF (R12)", false},
+    {FILE_PLT, "PLT,HPGL,HGL", "PLT", "HP-GL plotter file", false},
+    {FILE_CGM, "CGM", "CGM", "CGM metafile", false},
+    {FILE_DWF, "DWF", "DWF", "Autodesk DWF", false},
+    {FILE_DRW, "DRW", "DRW", "DRW drawing", false},
+    {FILE_VECTOR_DUMP, "VEC,VECDUMP", "VEC", "vector dump", false},
+    {FILE_WMF, "WMF", "WMF", "Windows metafile", false},
+    {FILE_EMF, "EMF", "WMF", "enhanced metafile", false},
+};
+
 // Folder suffixes OUT may end in that are not a format name.
 struct Extension {
     const char *ext;
@@ -183,6 +197,24 @@ const Format *FindFormat(int number) {
     return nullptr;
 }
 
+const Format *FindDrawingFormat(int number) {
+    for (const auto &f : kDrawingFormats)
+        if (f.number == number) return &f;
+    return nullptr;
+}
+
+bool NameListed(const char *list, const std::string &u) {
+    const std::string names = list;
+    size_t start = 0;
+    while (start <= names.size()) {
+        size_t comma = names.find(',', start);
+        if (comma == std::string::npos) comma = names.size();
+        if (names.compare(start, comma - start, u) == 0) return true;
+        start = comma + 1;
+    }
+    return false;
+}
+
 bool ParseInt(const char *s, int &out) {
     if (!s || !*s) return false;
     errno = 0;
@@ -198,16 +230,10 @@ int FormatFromName(const std::string &name) {
     int number = 0;
     if (ParseInt(name.c_str(), number)) return number > 0 ? number : -1;
     const std::string u = Upper(name);
-    for (const auto &f : kFormats) {
-        std::string names = f.names;
-        size_t start = 0;
-        while (start <= names.size()) {
-            size_t comma = names.find(',', start);
-            if (comma == std::string::npos) comma = names.size();
-            if (names.compare(start, comma - start, u) == 0) return f.number;
-            start = comma + 1;
-        }
-    }
+    for (const auto &f : kFormats)
+        if (NameListed(f.names, u)) return f.number;
+    for (const auto &f : kDrawingFormats)
+        if (NameListed(f.names, u)) return f.number;
     return -1;
 }
 
@@ -218,7 +244,7 @@ int FormatFromExtension(const std::string &file) {
     for (const auto &e : kExtensions)
         if (ext == e.ext) return e.format;
     const int f = FormatFromName(ext);
-    return f > 0 && FindFormat(f) ? f : -1;
+    return f > 0 && (FindFormat(f) || FindDrawingFormat(f)) ? f : -1;
 }
 
 // Formats the engine reports that --list does not offer for writing: drawings,
@@ -737,6 +763,9 @@ int List() {
         std::printf("  %-20s %3d  %s%s\n", f.names, f.number, f.description, f.pages ? " [pages]" : "");
     }
     Y_FreeBitmap(&sample);
+    std::printf("\nWrites drawings (when IN is a drawing too):\n");
+    for (const auto &f : kDrawingFormats)
+        if (PluginPresent(folder, f.code)) std::printf("  %-20s %3d  %s\n", f.names, f.number, f.description);
     return 0;
 }
 
@@ -1124,11 +1153,52 @@ void Summary(const Options &o, const Input &in, int format, int first, int last,
 }
 
 // Converts the pages of IN the options ask for into OUT, one page at a time.
+// A save into memory (its status, block and size) handed to standard
+// output; the block is freed.
+int ToStdout(int status, HGLOBAL mem, uint32_t size) {
+    if (status == YX_OK) {
+        const void *p = GlobalLock(mem);
+        status = p ? WriteAll(stdout, p, size) : YX_ERR_NO_MEMORY;
+        GlobalUnlock(mem);
+    }
+    if (mem) GlobalFree(mem);
+    return status;
+}
+
+// A drawing saved as a drawing: 0 done, 1 the save failed, -1 IN is no
+// drawing (the picture path takes it).
+int ConvertDrawing(const Options &o, Input &in, int format) {
+    _VECTORHANDLE h;
+    if (Y_VecInit(&h) != YX_OK) return -1;
+    int status = in.memory ? Y_VecLoadMemory(in.bytes.data(), &h, in.Size(), nullptr, nullptr)
+                           : Y_VecLoadFile(in.name.c_str(), &h, nullptr, nullptr);
+    if (status != YX_OK) {
+        Y_VecFree(&h);
+        return -1;
+    }
+    if (o.out == "-") {
+        HGLOBAL mem = nullptr;
+        uint32_t size = 0;
+        status = Y_VecSaveMemory(&mem, &h, format, &size, nullptr);
+        status = ToStdout(status, mem, size);
+    } else {
+        status = Y_VecSaveFile(o.out.c_str(), &h, format, nullptr);
+    }
+    h.bLocked = 0;
+    Y_VecFree(&h);
+    if (status != YX_OK) return Fail("saving", o.out == "-" ? "(standard output)" : o.out.c_str(), status, Step::Save, format);
+    return 0;
+}
+
 int Convert(const Options &o, Input &in) {
     const bool toStdout = o.out == "-";
     int format = o.format;
     if (format < 0) format = FormatFromExtension(o.out);
     if (format < 0) return Usage("cannot tell the format of OUT from its name: give --format for", o.out.c_str());
+    if (FindDrawingFormat(format)) {
+        const int r = ConvertDrawing(o, in, format);
+        if (r >= 0) return r;
+    }
     const Format *fmt = FindFormat(format);
     if (o.lossless && !LosslessAllowed(format)) return Usage("--lossless needs a JPEG format (JPEG, TIFF-JPEG ...)");
     const int quality = o.lossless ? 0 : o.quality;
@@ -1189,12 +1259,7 @@ int Convert(const Options &o, Input &in) {
             HGLOBAL mem = nullptr;
             uint32_t size = 0;
             status = Y_SaveFileMemory(&mem, &bmp, format, bits, quality, flags, nullptr, nullptr, &size, nullptr);
-            if (status == YX_OK) {
-                const void *p = GlobalLock(mem);
-                status = p ? WriteAll(stdout, p, size) : YX_ERR_NO_MEMORY;
-                GlobalUnlock(mem);
-            }
-            if (mem) GlobalFree(mem);
+            status = ToStdout(status, mem, size);
         } else {
             status = Y_SaveFile(o.out.c_str(), &bmp, format, bits, quality, flags, nullptr, nullptr, nullptr);
         }

@@ -395,3 +395,27 @@ TEST_F(Yxconvert, StreamedConversionsWriteWhatTheWholeRouteWrites) {
 }
 
 } // namespace
+
+// A drawing converts to every drawing format through the vector kernel, and
+// each output reads back as a drawing (a chain of them ends as it started);
+// --list names them.
+TEST_F(Yxconvert, DrawingsConvertToDrawings) {
+    const std::string d = dir, y = "'" YXCONVERT "'";
+    const std::string src = std::string(YX_SOURCE_DIR) + "/filters/vector/dxf/tests/data/fuzz-dxf/ezdxf_r12.dxf";
+    std::string prev = src;
+    for (const char *ext : {"plt", "cgm", "dwf", "drw", "wmf", "emf", "vec", "dxf"}) {
+        SCOPED_TRACE(ext);
+        const std::string out = d + "/chain." + ext;
+        int rc = -1;
+        const std::string said = Sh(y + " '" + prev + "' '" + out + "' 2>&1", &rc);
+        EXPECT_EQ(rc, 0) << said;
+        Sh(y + " --info '" + out + "' > /dev/null 2>&1", &rc);
+        EXPECT_EQ(rc, 0);
+        prev = out;
+    }
+    EXPECT_NE(ReadText(d + "/chain.dxf").find("AC1009"), std::string::npos);
+    int rc = -1;
+    const std::string list = Sh(y + " --list", &rc);
+    EXPECT_NE(list.find("Writes drawings"), std::string::npos);
+    EXPECT_NE(list.find("PLT,HPGL,HGL"), std::string::npos);
+}

@@ -479,11 +479,73 @@ int ReadEnhanced(HDC ref, _VECTORHANDLE *h, HENHMETAFILE mf) {
     return YX_OK;
 }
 
+// A palette colour as the RGB value it stands for, so that a metafile
+// without the drawing's palette shows it.
+COLORREF PlainColour(const _VECTORHANDLE *h, COLORREF c) {
+    if ((c & 0xFF000000u) == 0x01000000u) { // PALETTEINDEX
+        PALETTEENTRY pe{};
+        if (h->hPalette && GetPaletteEntries(h->hPalette, c & 0xFFFF, 1, &pe) == 1) return RGB(pe.peRed, pe.peGreen, pe.peBlue);
+        return 0;
+    }
+    return c & 0xFFFFFF;
+}
+
+// Pixels on the longer side of the frame of a drawing saved whole.
+constexpr double kWholeFrame = 2048;
+constexpr long kMinSide = 16;
+
+// A drawing without a viewport (and no rectangle given) is recorded whole:
+// a copy with the view reset to its objects' extent, in a frame of the
+// extent's shape.
+struct WholeDrawing {
+    _VECTORHANDLE copy{};
+    bool made = false;
+    ~WholeDrawing() {
+        if (made) Y_VecFree(&copy);
+    }
+    _VECTORHANDLE *Make(_VECTORHANDLE *h) {
+        if (Y_VecInit(&copy) != YX_OK) return nullptr;
+        made = true;
+        const int s = Y_VecCopy(&copy, h, VECTOR_FLAGS_IGNORE_LOCKS);
+        if (s != YX_OK && s != YX_VEC_SKIPPED) return nullptr;
+        Y_VecSetParallelogram(&copy, nullptr, nullptr);
+        Y_VecSetOrigin(&copy, nullptr);
+        Y_VecSetCamera(&copy, nullptr);
+        const POINT none{0, 0};
+        Y_VecSetPan(&copy, &none);
+        copy.nViewMode = VECTOR_VIEWMODE_FIT;
+        // the extent's shape, a few pixels at least on a side (a drawing of
+        // one level line has no height)
+        _VECTORPOINT lo{}, hi{};
+        Y_VecGetParallelogram(&copy, &lo, &hi);
+        const double dx = hi.x - lo.x, dy = hi.y - lo.y, side = std::max(dx, dy);
+        long w = kMinSide, hgt = kMinSide;
+        if (side > 0 && std::isfinite(side)) {
+            w = std::max<long>(kMinSide, std::lround(kWholeFrame * dx / side));
+            hgt = std::max<long>(kMinSide, std::lround(kWholeFrame * dy / side));
+        }
+        copy.rcViewport = RECT{0, 0, static_cast<LONG>(w), static_cast<LONG>(hgt)};
+        return &copy;
+    }
+};
+
 // The recording DC gets the drawing's palette and, for a Windows metafile,
 // a picture one unit per viewport pixel; the drawing is rendered into it.
 HDC Record(HDC dc, _VECTORHANDLE *h, const RECT *rect, bool windows) {
+    WholeDrawing whole;
+    if (!rect && (h->rcViewport.right <= h->rcViewport.left || h->rcViewport.bottom <= h->rcViewport.top)) {
+        _VECTORHANDLE *c = whole.Make(h);
+        if (!c) {
+            if (windows) DeleteMetaFile(CloseMetaFile(dc));
+            else DeleteEnhMetaFile(CloseEnhMetaFile(dc));
+            return nullptr;
+        }
+        h = c;
+    }
     const RECT saved = h->rcViewport;
+    const COLORREF background = h->crBackground;
     if (rect) h->rcViewport = *rect;
+    h->crBackground = PlainColour(h, background);
     HPALETTE oldPal = nullptr;
     if (h->hPalette) {
         oldPal = SelectPalette(dc, h->hPalette, TRUE);
@@ -497,8 +559,14 @@ HDC Record(HDC dc, _VECTORHANDLE *h, const RECT *rect, bool windows) {
         SetWindowExtEx(dc, w, hgt, nullptr);
         SetViewportExtEx(dc, w, hgt, nullptr);
     }
+    // colours as RGB values: other programs take a palette index of a
+    // metafile for black
+    const HPALETTE palette = h->hPalette;
+    h->hPalette = nullptr;
     Y_VecRenderDC(dc, h, TRUE);
+    h->hPalette = palette;
     h->rcViewport = saved;
+    h->crBackground = background;
     if (h->hPalette) SelectPalette(dc, oldPal, TRUE);
     return dc;
 }
@@ -510,14 +578,16 @@ YX_API HMETAFILE Y_VecConvertToWMF(HDC hDC, _VECTORHANDLE *pVector, const RECT *
     if (!pVector) return nullptr;
     HDC dc = CreateMetaFileA(nullptr);
     if (!dc) return nullptr;
-    return CloseMetaFile(Record(dc, pVector, pRect, true));
+    dc = Record(dc, pVector, pRect, true);
+    return dc ? CloseMetaFile(dc) : nullptr;
 }
 
 YX_API HENHMETAFILE Y_VecConvertToEMF(HDC hDC, _VECTORHANDLE *pVector, const RECT *pRect) {
     if (!pVector) return nullptr;
     HDC dc = CreateEnhMetaFileA(hDC, nullptr, nullptr, nullptr);
     if (!dc) return nullptr;
-    return CloseEnhMetaFile(Record(dc, pVector, pRect, false));
+    dc = Record(dc, pVector, pRect, false);
+    return dc ? CloseEnhMetaFile(dc) : nullptr;
 }
 
 YX_API int Y_VecConvertFromEMF(HDC hDC, _VECTORHANDLE *pVector, HENHMETAFILE hEMF) {

@@ -650,6 +650,58 @@ TEST(Metafile, DrawingsRoundTripThroughBothFormats) {
     EXPECT_EQ(Types(&fromWmf), Types(&back));
 }
 
+// A drawing without a viewport is recorded whole: its objects' extent in a
+// frame of that shape (2048 pixels on the longer side), whatever its stored
+// extent and view; colours, the background too, as RGB values though the
+// drawing has a palette; the caller's drawing is left as it was.
+TEST(Metafile, DrawingsWithoutAViewportAreRecordedWhole) {
+    Drawing d;
+    ActiveLayer(&d);
+    AddLine(&d, P(0, 0), P(100, 50));
+    const _VECTORPOINT far0 = P(-1000, -1000), far1 = P(1000, 1000); // a stale extent
+    ASSERT_EQ(Y_VecSetParallelogram(&d, &far0, &far1), YX_OK);
+    RGBQUAD q[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    HPALETTE pal = Y_CreatePalette(q, 2);
+    ASSERT_NE(pal, nullptr);
+    ASSERT_EQ(Y_VecSetPalette(&d, pal), YX_OK);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+    ASSERT_EQ(Y_VecSetBackgroundColor(&d, 0x01000001), YX_OK); // PALETTEINDEX(1): white
+    HENHMETAFILE emf = Y_VecConvertToEMF(nullptr, &d, nullptr);
+    ASSERT_NE(emf, nullptr);
+    ENHMETAHEADER head{};
+    ASSERT_GT(GetEnhMetaFileHeader(emf, sizeof head, &head), 0u);
+    EXPECT_NEAR(head.rclBounds.right - head.rclBounds.left, 2047, 2);
+    EXPECT_NEAR(head.rclBounds.bottom - head.rclBounds.top, 1023, 2);
+    // no colour of a pen, brush or background is a palette index
+    const UINT n = GetEnhMetaFileBits(emf, 0, nullptr);
+    std::vector<uint8_t> bits(n);
+    GetEnhMetaFileBits(emf, n, bits.data());
+    DeleteEnhMetaFile(emf);
+    int brushes = 0;
+    for (size_t at = 0; at + 8 <= bits.size();) {
+        uint32_t type, size;
+        std::memcpy(&type, &bits[at], 4);
+        std::memcpy(&size, &bits[at + 4], 4);
+        if (size < 8 || at + size > bits.size()) break;
+        uint32_t colour = 0;
+        if (type == 39 && size >= 24) { // EMR_CREATEBRUSHINDIRECT: style, colour, hatch
+            std::memcpy(&colour, &bits[at + 16], 4);
+            if (brushes++ == 0) EXPECT_EQ(colour, 0xFFFFFFu) << "the background";
+        }
+        if (type == 38 && size >= 28) std::memcpy(&colour, &bits[at + 24], 4); // EMR_CREATEPEN
+        EXPECT_EQ(colour & 0xFF000000u, 0u) << "record " << type;
+        at += size;
+    }
+    EXPECT_GE(brushes, 1);
+    _VECTORPOINT lo{}, hi{};
+    Y_VecGetParallelogram(&d, &lo, &hi);
+    EXPECT_EQ(lo.x, -1000);
+    EXPECT_EQ(Y_VecGetBackgroundColor(&d), 0x01000001u);
+    RECT vp{1, 1, 1, 1};
+    Y_VecGetViewport(&d, &vp);
+    EXPECT_EQ(vp.right - vp.left, 0);
+}
+
 // pstoedit's EMF driver: a filled triangle and a stroked line of a
 // PostScript page come back as a filled polygon and a line.
 TEST(MetafileOracle, PstoeditEmfReadsAsItsShapes) {

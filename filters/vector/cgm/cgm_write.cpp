@@ -3,6 +3,7 @@
 
 #include <flt_io.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -114,8 +115,24 @@ private:
             End();
         }
     }
-    void FillAttributes(const _VECTORBRUSH &b) {
-        const int style = b.LogBrush.lbStyle == VECTOR_BS_SOLID ? 1 : b.LogBrush.lbStyle == VECTOR_BS_HATCHED ? 3 : 2;
+    // A closed shape's fill, and its outline as the edge: the pen's colour,
+    // seen unless the pen is null. An unfilled shape is hollow (style 0),
+    // its boundary in the pen's colour.
+    void FillAttributes(const _VECTORBRUSH &b, const _VECTORPEN &pen) {
+        const bool hollow = b.LogBrush.lbStyle != VECTOR_BS_SOLID && b.LogBrush.lbStyle != VECTOR_BS_HATCHED;
+        const int style = hollow ? 0 : b.LogBrush.lbStyle == VECTOR_BS_SOLID ? 1 : 3;
+        const int edge = pen.LogPen.lopnStyle == VECTOR_PS_NULL ? 0 : 1;
+        const COLORREF ec = pen.LogPen.lopnColor & 0xFFFFFF;
+        if (m_forceFill || edge != m_edge) {
+            Begin(5, 30);
+            U16(m_edge = edge);
+            End();
+        }
+        if (edge && (m_forceFill || ec != m_edgeColour)) {
+            Begin(5, 29);
+            Rgb(m_edgeColour = ec);
+            End();
+        }
         int hatch = 1;
         switch (b.LogBrush.lbHatch) {
         case 1: hatch = 2; break;
@@ -125,7 +142,7 @@ private:
         case 5: hatch = 6; break;
         default: break;
         }
-        const COLORREF c = b.LogBrush.lbColor & 0xFFFFFF;
+        const COLORREF c = (hollow ? pen.LogPen.lopnColor : b.LogBrush.lbColor) & 0xFFFFFF;
         const bool force = m_forceFill;
         m_forceFill = false;
         if (force || style != m_style) {
@@ -195,9 +212,8 @@ private:
             }
         }
     }
-    int Object(const _VECTOROBJECT &ref);
-    static int LayerProc(_VECTORHANDLE *, _VECTORLAYER *l, void *u);
-    static int ObjectProc(_VECTORHANDLE *, _VECTOROBJECT *o, void *u);
+    void Text(const _VECTORTEXT &t);
+    int Object(const _VECTOROBJECT *head);
 
     yx::flt::Writer m_w;
     _VECTORHANDLE *d;
@@ -206,128 +222,166 @@ private:
     std::vector<uint8_t> m_p;
     double m_scale = 0;
     _VECTORPOINT m_origin{};
-    int m_lineType = -1, m_lineWidth = -1, m_style = -1, m_hatch = -1;
-    COLORREF m_lineColour = 0xFFFFFFFF, m_fillColour = 0xFFFFFFFF;
+    int m_lineType = -1, m_lineWidth = -1, m_style = -1, m_hatch = -1, m_edge = -1, m_charHeight = -1;
+    COLORREF m_lineColour = 0xFFFFFFFF, m_fillColour = 0xFFFFFFFF, m_edgeColour = 0xFFFFFFFF,
+             m_textColour = 0xFFFFFFFF;
+    int m_alignH = -1, m_alignV = -1;
     bool m_forceLine = true, m_forceFill = true;
-    std::vector<_VECTOROBJECT> m_objects;
 };
 
-int Saver::Object(const _VECTOROBJECT &ref) {
-    union {
-        _VECTORVERTEX vertex;
-        _VECTORLINE line;
-        _VECTORRECTANGLE rect;
-        _VECTORCURVEOPENED curve;
-        _VECTORCURVECLOSED polygon;
-        _VECTORPOLYDRAW polydraw;
-        _VECTORELLIPSE ellipse;
-        _VECTORCIRCLE circle;
-        _VECTORARC arc;
-        _VECTORPIE pie;
-        uint8_t raw[512];
-    } u;
-    std::memset(&u, 0, sizeof u);
-    const int type = ref.nType;
-    switch (type) {
-    case VECTOR_VERTEX: case VECTOR_LINE: case VECTOR_RECTANGLE: case VECTOR_POLYLINE: case VECTOR_POLYBEZIER:
-    case VECTOR_POLYGON: case VECTOR_ELLIPSE: case VECTOR_CIRCLE: case VECTOR_ARC: case VECTOR_PIE:
-    case VECTOR_CHORD: case VECTOR_POLYDRAW: break;
-    default: return YX_OK;
+// TEXT with its height, colour and alignment: the point is where the
+// kernel anchors the text (its top left unless the flags say otherwise).
+void Saver::Text(const _VECTORTEXT &t) {
+    if (!t.Text || !*t.Text) return;
+    const bool filled = t.Brush.LogBrush.lbStyle == VECTOR_BS_SOLID;
+    const COLORREF c = (filled ? t.Brush.LogBrush.lbColor : t.Pen.LogPen.lopnColor) & 0xFFFFFF;
+    const int height = Trunc(t.CharHeight * m_scale + 0.5);
+    if (height != m_charHeight) {
+        Begin(5, 15);
+        U16(m_charHeight = height);
+        End();
     }
-    const int s = Y_VecGetObject(d, &ref, type, &u);
-    if (s != YX_OK) return s;
-    switch (type) {
-    case VECTOR_VERTEX:
-        LineAttributes(u.vertex.Pen);
-        Polyline(&u.vertex.Point, 1);
+    if (c != m_textColour) {
+        Begin(5, 14);
+        Rgb(m_textColour = c);
+        End();
+    }
+    const int h = (t.Flags & VECTOR_TEXT_HCENTER) ? 2 : (t.Flags & VECTOR_TEXT_RIGHT) ? 3 : 1;
+    const int v = (t.Flags & VECTOR_TEXT_VCENTER) ? 3 : (t.Flags & VECTOR_TEXT_BOTTOM) ? 5 : 1;
+    if (h != m_alignH || v != m_alignV) {
+        Begin(5, 18);
+        U16(m_alignH = h);
+        U16(m_alignV = v);
+        for (int i = 0; i < 4; ++i) U16(0); // continuous alignment: two reals of 0
+        End();
+    }
+    // one TEXT a line, each a character height below the last
+    const char *p = t.Text;
+    for (int line = 0; *p; ++line) {
+        const char *e = p;
+        while (*e && *e != '\n' && *e != '\r') ++e;
+        const size_t n = std::min<size_t>(static_cast<size_t>(e - p), 254);
+        if (n > 0) {
+            Begin(4, 4);
+            Point(_VECTORPOINT{t.Point.x, t.Point.y - line * t.CharHeight, 0, 0});
+            U16(1); // final
+            U8(static_cast<int>(n));
+            for (size_t i = 0; i < n; ++i) U8(static_cast<uint8_t>(p[i]));
+            End();
+        }
+        p = e;
+        if (*p == '\r' && p[1] == '\n') ++p;
+        if (*p) ++p;
+    }
+}
+
+int Saver::Object(const _VECTOROBJECT *head) {
+    switch (head->nType) {
+    case VECTOR_VERTEX: {
+        auto *o = reinterpret_cast<const _VECTORVERTEX *>(head);
+        LineAttributes(o->Pen);
+        Polyline(&o->Point, 1);
         break;
-    case VECTOR_LINE:
-        LineAttributes(u.line.Pen);
-        Polyline(u.line.Point, 2);
+    }
+    case VECTOR_LINE: {
+        auto *o = reinterpret_cast<const _VECTORLINE *>(head);
+        LineAttributes(o->Pen);
+        Polyline(o->Point, 2);
         break;
-    case VECTOR_RECTANGLE:
-        LineAttributes(u.rect.Pen);
-        FillAttributes(u.rect.Brush);
+    }
+    case VECTOR_RECTANGLE: {
+        auto *o = reinterpret_cast<const _VECTORRECTANGLE *>(head);
+        LineAttributes(o->Pen);
+        FillAttributes(o->Brush, o->Pen);
         Begin(4, 11);
-        Point(u.rect.Point[0]);
-        Point(u.rect.Point[1]);
+        Point(o->Point[0]);
+        Point(o->Point[1]);
         End();
         break;
-    case VECTOR_POLYLINE: case VECTOR_POLYBEZIER:
-        LineAttributes(u.curve.Pen);
-        if (u.curve.PointCount > 0) Polyline(u.curve.Point, static_cast<size_t>(u.curve.PointCount));
+    }
+    case VECTOR_POLYLINE: case VECTOR_POLYBEZIER: {
+        auto *o = reinterpret_cast<const _VECTORCURVEOPENED *>(head);
+        LineAttributes(o->Pen);
+        if (o->PointCount > 0) Polyline(o->Point, static_cast<size_t>(o->PointCount));
         break;
-    case VECTOR_POLYGON:
-        LineAttributes(u.polygon.Pen);
-        FillAttributes(u.polygon.Brush);
-        if (u.polygon.PointCount > 0) Polygon(u.polygon.Point, static_cast<size_t>(u.polygon.PointCount));
+    }
+    case VECTOR_POLYGON: {
+        auto *o = reinterpret_cast<const _VECTORCURVECLOSED *>(head);
+        LineAttributes(o->Pen);
+        FillAttributes(o->Brush, o->Pen);
+        if (o->PointCount > 0) Polygon(o->Point, static_cast<size_t>(o->PointCount));
         break;
+    }
     case VECTOR_ELLIPSE: {
-        LineAttributes(u.ellipse.Pen);
-        FillAttributes(u.ellipse.Brush);
-        const _VECTORPOINT c = u.ellipse.Point;
+        auto *o = reinterpret_cast<const _VECTORELLIPSE *>(head);
+        LineAttributes(o->Pen);
+        FillAttributes(o->Brush, o->Pen);
+        const _VECTORPOINT c = o->Point;
         Begin(4, 17);
         Point(c);
-        Point(_VECTORPOINT{c.x + u.ellipse.RadiusX, c.y, 0, 0});
-        Point(_VECTORPOINT{c.x, c.y + u.ellipse.RadiusY, 0, 0});
+        Point(_VECTORPOINT{c.x + o->RadiusX, c.y, 0, 0});
+        Point(_VECTORPOINT{c.x, c.y + o->RadiusY, 0, 0});
         End();
         break;
     }
-    case VECTOR_CIRCLE:
-        LineAttributes(u.circle.Pen);
-        FillAttributes(u.circle.Brush);
+    case VECTOR_CIRCLE: {
+        auto *o = reinterpret_cast<const _VECTORCIRCLE *>(head);
+        LineAttributes(o->Pen);
+        FillAttributes(o->Brush, o->Pen);
         Begin(4, 12);
-        Point(u.circle.Point);
-        Length(u.circle.Radius);
+        Point(o->Point);
+        Length(o->Radius);
         End();
         break;
-    case VECTOR_ARC:
-        LineAttributes(u.arc.Pen);
+    }
+    case VECTOR_ARC: {
+        auto *o = reinterpret_cast<const _VECTORARC *>(head);
+        LineAttributes(o->Pen);
         Begin(4, 15);
-        ArcBody(u.arc.Point, u.arc.Radius, u.arc.StartAngle, u.arc.SweepAngle);
+        ArcBody(o->Point, o->Radius, o->StartAngle, o->SweepAngle);
         End();
         break;
-    case VECTOR_PIE: case VECTOR_CHORD:
-        LineAttributes(u.pie.Pen);
-        FillAttributes(u.pie.Brush);
+    }
+    case VECTOR_PIE: case VECTOR_CHORD: {
+        auto *o = reinterpret_cast<const _VECTORPIE *>(head);
+        LineAttributes(o->Pen);
+        FillAttributes(o->Brush, o->Pen);
         Begin(4, 16);
-        ArcBody(u.pie.Point, u.pie.Radius, u.pie.StartAngle, u.pie.SweepAngle);
-        U16(type == VECTOR_PIE ? 0 : 1);
+        ArcBody(o->Point, o->Radius, o->StartAngle, o->SweepAngle);
+        U16(head->nType == VECTOR_PIE ? 0 : 1);
         End();
         break;
+    }
     case VECTOR_POLYDRAW: {
-        LineAttributes(u.polydraw.Pen);
-        const _VECTORPOLYPOINT path{u.polydraw.PointCount, u.polydraw.Point, u.polydraw.PointType};
+        auto *o = reinterpret_cast<const _VECTORPOLYDRAW *>(head);
+        LineAttributes(o->Pen);
+        const _VECTORPOLYPOINT path{o->PointCount, o->Point, o->PointType};
         Path(path);
         break;
     }
-    default: break;
+    case VECTOR_ELLIPTICALARC: {
+        auto *o = reinterpret_cast<const _VECTORELLIPTICALARC *>(head);
+        LineAttributes(o->Pen);
+        _VECTORPOLYPOINT path{};
+        if (Y_VecCreatePolyPoint(o, &path) == YX_OK) {
+            Path(path);
+            Y_VecFreePolyPoint(&path);
+        }
+        break;
     }
-    Y_VecFreeObject(type, &u);
-    return m_status;
-}
-
-int Saver::ObjectProc(_VECTORHANDLE *, _VECTOROBJECT *o, void *u) {
-    static_cast<Saver *>(u)->m_objects.push_back(*o);
-    return 1;
-}
-
-int Saver::LayerProc(_VECTORHANDLE *h, _VECTORLAYER *l, void *u) {
-    auto *sv = static_cast<Saver *>(u);
-    sv->m_objects.clear();
-    int s = Y_VecEnumObjectsInLayer(h, l, ObjectProc, sv, 0);
-    if (s != YX_OK && s != YX_VEC_SKIPPED) return s;
-    for (const _VECTOROBJECT &o : sv->m_objects)
-        if ((s = sv->Object(o)) != YX_OK) return s;
-    return 1;
+    case VECTOR_TEXT: Text(*reinterpret_cast<const _VECTORTEXT *>(head)); break;
+    default: break; // rasters and stock shapes have no CGM form here
+    }
+    return m_status == YX_OK ? 1 : m_status;
 }
 
 int Saver::Run() {
     if (m_w.Start() != YX_OK) return YX_ERR_NO_MEMORY;
     _VECTORPOINT lo{}, hi{};
-    Y_VecGetParallelogram(d, &lo, &hi);
+    yx::vflt::ObjectExtent(d, &lo, &hi);
     const double dx = hi.x - lo.x, dy = hi.y - lo.y;
-    m_scale = dx > 0 && dy > 0 ? 32000.0 / (dx > dy ? dx : dy) : 0;
+    // a drawing of one line (a side of 0) scales by its other side
+    m_scale = std::max(dx, dy) > 0 ? 32000.0 / std::max(dx, dy) : 0;
     m_origin = lo;
     Begin(0, 1);
     End();
@@ -355,7 +409,9 @@ int Saver::Run() {
     End();
     Begin(0, 4);
     End();
-    int s = Y_VecEnumLayers(d, LayerProc, this);
+    // what shows: visible layers, clones as their groups' objects
+    int s = Y_VecEnumObjectsRaw(
+        d, [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) { return static_cast<Saver *>(u)->Object(o); }, this);
     if (s == YX_VEC_SKIPPED) s = YX_OK;
     if (s == YX_OK) {
         Begin(0, 5);

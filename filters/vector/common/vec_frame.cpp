@@ -4,6 +4,8 @@
 #include <flt_io.h>
 #include <yx/yxplatform.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -101,6 +103,66 @@ void ResetView(_VECTORHANDLE *d) {
     Y_VecSetParallelogram(d, nullptr, nullptr);
     Y_VecSetOrigin(d, nullptr);
     Y_VecSetCamera(d, nullptr);
+}
+
+int ExplodeClones(_VECTORHANDLE *d, bool (*keep)(const _VECTORCLONE &)) {
+    auto cb = [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) {
+        static_cast<std::vector<_VECTOROBJECT> *>(u)->push_back(*o);
+        return 1;
+    };
+    // an exploded clone's objects may be clones again: walk until none is left
+    for (int pass = 0; pass < 100000; ++pass) {
+        std::vector<_VECTOROBJECT> all;
+        const int layers = Y_VecGetLayerCount(d);
+        for (int i = 0; i < layers; ++i) {
+            _VECTORLAYER l{};
+            if (Y_VecGetLayerByIndex(d, i, &l) == YX_OK) Y_VecEnumObjectsInLayer(d, &l, cb, &all, 0);
+        }
+        bool found = false;
+        for (const _VECTOROBJECT &o : all) {
+            if (o.nType != VECTOR_CLONE) continue;
+            _VECTORCLONE c{};
+            if (Y_VecGetObject(d, &o, VECTOR_CLONE, &c) != YX_OK) continue;
+            if (keep && keep(c)) continue;
+            _VECTOROBJECT ref = o;
+            const int s = Y_VecExplodeObject(d, &ref, 0);
+            if (s != YX_OK && s != YX_VEC_SKIPPED) return s;
+            found = true;
+            break;
+        }
+        if (!found) return YX_OK;
+    }
+    return YX_OK;
+}
+
+void ObjectExtent(_VECTORHANDLE *d, _VECTORPOINT *lo, _VECTORPOINT *hi) {
+    // plain doubles: the point records are packed
+    struct Acc {
+        double lo[3], hi[3];
+        bool any;
+    } a{{}, {}, false};
+    Y_VecEnumObjects(
+        d,
+        [](_VECTORHANDLE *h, _VECTOROBJECT *o, void *u) {
+            auto *a = static_cast<Acc *>(u);
+            _VECTORPOINT p{}, q{};
+            if (Y_VecGetObjectParallelogram(h, o, &p, &q, 0) != YX_OK) return 1;
+            const double pv[3] = {p.x, p.y, p.z}, qv[3] = {q.x, q.y, q.z};
+            if (!std::isfinite(pv[0]) || !std::isfinite(pv[1]) || !std::isfinite(qv[0]) || !std::isfinite(qv[1])) return 1;
+            for (int i = 0; i < 3; ++i) {
+                a->lo[i] = a->any ? std::min(a->lo[i], pv[i]) : pv[i];
+                a->hi[i] = a->any ? std::max(a->hi[i], qv[i]) : qv[i];
+            }
+            a->any = true;
+            return 1;
+        },
+        &a, 0);
+    if (a.any) {
+        *lo = _VECTORPOINT{a.lo[0], a.lo[1], a.lo[2], 0};
+        *hi = _VECTORPOINT{a.hi[0], a.hi[1], a.hi[2], 0};
+    } else {
+        Y_VecGetParallelogram(d, lo, hi);
+    }
 }
 
 int MeasureSize(const FLTINFOPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st, uint32_t *w, uint32_t *h) {

@@ -69,6 +69,15 @@ int AddActiveLayer(_VECTORHANDLE *d, const char *name, _VECTORLAYER *layer);
 // The recomputed extent with the default origin and camera.
 void ResetView(_VECTORHANDLE *d);
 
+// Explodes the clones on the drawing's layers into their groups' objects,
+// all of them or those `keep` refuses: 1 or the kernel's status.
+int ExplodeClones(_VECTORHANDLE *d, bool (*keep)(const _VECTORCLONE &) = nullptr);
+
+// The extent a writer scales the drawing to: its objects' box (the stored
+// extent may be stale or not cover them), or the stored extent when it has
+// no objects.
+void ObjectExtent(_VECTORHANDLE *d, _VECTORPOINT *lo, _VECTORPOINT *hi);
+
 // The picture size for an information request: the viewport (the style's
 // default for sides of 0 or less), fitted to the drawing unless the view
 // mode is snap.

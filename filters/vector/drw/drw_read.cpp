@@ -233,7 +233,10 @@ private:
             const _VECTORPOINT c{m_ox + l + radius, -(m_oy + t + radius), 0, 0};
             const _VECTORPOINT a = At(S16(r + 39), S16(r + 41)), e = At(S16(r + 43), S16(r + 45));
             const double start = Y_VecPointFindAngle(&c, &a);
-            const double sweep = Y_VecPointFindAngle(&c, &e) - start;
+            // counter-clockwise from the start point to the end point
+            double sweep = Y_VecPointFindAngle(&c, &e) - start;
+            while (sweep <= 0) sweep += 360;
+            while (sweep > 360) sweep -= 360;
             auto fill = [&](auto &d, int type, int size) {
                 d.Object = HeadOf(type, size);
                 d.Point = c;

@@ -4,6 +4,7 @@
 
 #include <flt_io.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -48,12 +49,13 @@ public:
     int Run() {
         if (m_out.Start() != YX_OK) return YX_ERR_NO_MEMORY;
         _VECTORPOINT lo{}, hi{};
-        int s = Y_VecGetParallelogram(m_d, &lo, &hi);
-        if (s != YX_OK) return s;
+        yx::vflt::ObjectExtent(m_d, &lo, &hi);
+        int s;
         const double w = hi.x - lo.x, h = hi.y - lo.y;
         m_x0 = lo.x;
         m_y1 = hi.y;
-        m_scale = w > 0 && h > 0 ? 32000 / std::max(w, h) : 0;
+        // a drawing of one line (a side of 0) scales by its other side
+        m_scale = std::max(w, h) > 0 ? 32000 / std::max(w, h) : 0;
         const uint8_t first[1] = {2}, second[4] = {2, 0, 2, 13}, kind[2] = {4, 0};
         uint8_t bg[4];
         PutLe32(bg, Y_VecGetBackgroundColor(m_d));
@@ -181,28 +183,57 @@ private:
         return YX_OK;
     }
 
-    // Points with point types: each line step a two-point shape, each
-    // Bézier step a four-point one.
-    int Walk(int type, const _VECTORPOINT *p, const uint8_t *kinds, int32_t n, const _VECTORPEN &pen,
-             const _VECTORBRUSH *brush) {
-        _VECTORPOINT cur{};
+    // Points with point types as the figures they draw, Bézier steps
+    // flattened: each figure a polyline, or (type 1) a polygon with the
+    // brush.
+    int Figures(int type, const _VECTORPOINT *p, const uint8_t *kinds, int32_t n, const _VECTORPEN &pen,
+                const _VECTORBRUSH *brush) {
+        std::vector<_VECTORPOINT> fig;
+        int s = YX_OK;
+        auto flush = [&] {
+            if (fig.size() >= (type == 1 ? 3u : 2u) && s == YX_OK) s = Poly(type, fig.data(), fig.size(), pen, brush);
+            fig.clear();
+        };
         for (int32_t i = 0; i < n; ++i) {
             const int k = kinds[i] & ~VECTOR_PT_CLOSEFIGURE;
-            if (kinds[i] < 2 || kinds[i] > 7) continue;
             if (k == VECTOR_PT_MOVETO) {
-                cur = p[i];
-            } else if (k == VECTOR_PT_LINETO) {
-                const _VECTORPOINT seg[2] = {cur, p[i]};
-                Poly(type, seg, 2, pen, brush);
-                cur = p[i];
-            } else if (k == VECTOR_PT_BEZIERTO && i + 2 < n) {
-                const _VECTORPOINT seg[4] = {cur, p[i], p[i + 1], p[i + 2]};
-                Poly(type, seg, 4, pen, brush);
-                cur = p[i + 2];
+                flush();
+                fig.push_back(p[i]);
+            } else if (k == VECTOR_PT_LINETO && !fig.empty()) {
+                fig.push_back(p[i]);
+            } else if (k == VECTOR_PT_BEZIERTO && !fig.empty() && i + 2 < n) {
+                Flatten(fig.back(), p[i], p[i + 1], p[i + 2], fig);
                 i += 2;
+            } else {
+                continue;
+            }
+            // an open figure that closes gets its closing side as a line
+            if ((kinds[i] & VECTOR_PT_CLOSEFIGURE) && type != 1 && !fig.empty()) {
+                fig.push_back(fig.front());
+                flush();
             }
         }
-        return YX_OK;
+        flush();
+        return s;
+    }
+    static void Flatten(_VECTORPOINT a, const _VECTORPOINT &b, const _VECTORPOINT &c, const _VECTORPOINT &d,
+                        std::vector<_VECTORPOINT> &out) {
+        for (int k = 1; k <= 16; ++k) {
+            const double t = k / 16.0, u = 1 - t;
+            out.push_back(_VECTORPOINT{u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x,
+                                       u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y,
+                                       0, 0});
+        }
+    }
+    // A curve or text by the kernel's path of its descriptor.
+    int PathOf(int type, const void *desc, const _VECTORPEN &pen, const _VECTORBRUSH *brush) {
+        _VECTORPOLYPOINT path{};
+        int s = Y_VecCreatePolyPoint(desc, &path);
+        if (s != YX_OK) return s;
+        if (path.PointCount > 0 && path.Point && path.PointType)
+            s = Figures(type, path.Point, path.PointType, path.PointCount, pen, brush);
+        Y_VecFreePolyPoint(&path);
+        return s;
     }
 
     void Box(Shape &sh, const _VECTORPOINT &c, double rx, double ry, int off) {
@@ -211,6 +242,19 @@ private:
         const int sx = Scaled(rx), sy = Scaled(ry);
         sh.At(off, x - sx, y - sy);
         sh.At(off + 4, x + sx, y + sy);
+    }
+
+    // Arc shapes run counter-clockwise from their start point to their end
+    // point: a clockwise sweep is written from its far end.
+    void ArcShape(Shape &sh, const _VECTORPOINT &c, double r, double start, double sweep) {
+        double a = start, e = start + sweep;
+        if (sweep < 0) std::swap(a, e);
+        const _VECTORPOINT ps{c.x + r * std::cos(a * kDegToRad), c.y + r * std::sin(a * kDegToRad), 0, 0};
+        const _VECTORPOINT pe{c.x + r * std::cos(e * kDegToRad), c.y + r * std::sin(e * kDegToRad), 0, 0};
+        PutPoint(sh, 39, ps);
+        PutPoint(sh, 43, pe);
+        Box(sh, c, r, r, 47);
+        Put(7, sh.r, 81);
     }
 
     int Object(const _VECTOROBJECT &o) {
@@ -236,10 +280,17 @@ private:
             Put(7, sh.r, 81);
             break;
         }
-        case VECTOR_POLYLINE:
-        case VECTOR_POLYBEZIER: {
+        case VECTOR_POLYLINE: {
             auto *d = reinterpret_cast<_VECTORCURVEOPENED *>(buf);
             s = Poly(8, d->Point, static_cast<size_t>(d->PointCount), d->Pen, nullptr);
+            break;
+        }
+        case VECTOR_POLYBEZIER: { // the curve, not its control points
+            auto *d = reinterpret_cast<_VECTORCURVEOPENED *>(buf);
+            if (d->PointCount < 4) break;
+            std::vector<_VECTORPOINT> pts{d->Point[0]};
+            for (int32_t i = 0; i + 3 < d->PointCount; i += 3) Flatten(d->Point[i], d->Point[i + 1], d->Point[i + 2], d->Point[i + 3], pts);
+            s = Poly(8, pts.data(), pts.size(), d->Pen, nullptr);
             break;
         }
         case VECTOR_POLYGON: {
@@ -265,36 +316,31 @@ private:
         case VECTOR_CHORD: {
             auto *d = reinterpret_cast<_VECTORPIE *>(buf);
             Shape sh(o.nType == VECTOR_PIE ? 9 : 13, d->Pen, &d->Brush);
-            const double a = d->StartAngle * kDegToRad;
-            const double e = (d->StartAngle + d->SweepAngle - (d->SweepAngle < 0 ? 360 : 0)) * kDegToRad;
-            const _VECTORPOINT ps{d->Point.x + d->Radius * std::cos(a), d->Point.y + d->Radius * std::sin(a), 0, 0};
-            const _VECTORPOINT pe{d->Point.x + d->Radius * std::cos(e), d->Point.y + d->Radius * std::sin(e), 0, 0};
-            PutPoint(sh, 39, ps);
-            PutPoint(sh, 43, pe);
-            Box(sh, d->Point, d->Radius, d->Radius, 47);
-            Put(7, sh.r, 81);
+            ArcShape(sh, d->Point, d->Radius, d->StartAngle, d->SweepAngle);
             break;
         }
-        case VECTOR_ARC:
-        case VECTOR_TEXT: {
-            const _VECTORPOLYPOINT *pp = Y_VecObjectGetPolyPoint(m_d, &o);
-            if (pp && pp->PointCount > 0 && pp->PointType) {
-                if (o.nType == VECTOR_ARC) {
-                    s = Walk(8, pp->Point, pp->PointType, pp->PointCount, reinterpret_cast<_VECTORARC *>(buf)->Pen,
-                             nullptr);
-                } else {
-                    auto *d = reinterpret_cast<_VECTORTEXT *>(buf);
-                    s = Walk(1, pp->Point, pp->PointType, pp->PointCount, d->Pen, &d->Brush);
-                }
-            }
+        case VECTOR_ARC: {
+            auto *d = reinterpret_cast<_VECTORARC *>(buf);
+            Shape sh(0, d->Pen, nullptr);
+            ArcShape(sh, d->Point, d->Radius, d->StartAngle, d->SweepAngle);
+            break;
+        }
+        case VECTOR_ELLIPTICALARC: {
+            auto *d = reinterpret_cast<_VECTORELLIPTICALARC *>(buf);
+            s = PathOf(8, d, d->Pen, nullptr);
+            break;
+        }
+        case VECTOR_TEXT: { // the outlines of its letters, filled with its brush
+            auto *d = reinterpret_cast<_VECTORTEXT *>(buf);
+            s = PathOf(1, d, d->Pen, &d->Brush);
             break;
         }
         case VECTOR_POLYDRAW: {
             auto *d = reinterpret_cast<_VECTORPOLYDRAW *>(buf);
-            s = Walk(8, d->Point, d->PointType, d->PointCount, d->Pen, nullptr);
+            s = Figures(8, d->Point, d->PointType, d->PointCount, d->Pen, nullptr);
             break;
         }
-        default: break; // elliptical arcs, rasters, stock shapes and clones have no shape
+        default: break; // rasters and stock shapes have no shape; clones were exploded
         }
         Y_VecFreeObject(o.nType, buf);
         return s;
@@ -310,11 +356,16 @@ private:
 } // namespace
 
 int WriteDrw(const char *pszFile, _VECTORHANDLE *d) {
+    // the format has no block references: clones go as their objects
+    yx::vflt::TempDrawing copy;
+    if (!copy.ok()) return YX_ERR_NO_MEMORY;
+    int s = Y_VecCopy(copy.h, d, VECTOR_FLAGS_IGNORE_LOCKS);
+    if (s != YX_OK && s != YX_VEC_SKIPPED) return s;
+    if ((s = yx::vflt::ExplodeClones(copy.h)) != YX_OK) return s;
     YFILE f = Y_RedirectedOpen(pszFile, yx::flt::kOpenCreate, Y_S_IWRITE);
     if (f < 0) return yx::vflt::kErrCreate;
-    int s;
     {
-        Writer w(f, d);
+        Writer w(f, copy.h);
         s = w.Run();
     }
     Y_RedirectedClose(f);

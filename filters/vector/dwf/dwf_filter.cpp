@@ -8,6 +8,7 @@
 #include <vec_frame.h>
 #include <yx/yxplatform.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -523,9 +524,10 @@ int Save(const char *pszFile, _VECTORHANDLE *d) {
     Writer w;
     w.d = d;
     _VECTORPOINT lo{}, hi{};
-    Y_VecGetParallelogram(d, &lo, &hi);
+    ObjectExtent(d, &lo, &hi);
     const double dx = hi.x - lo.x, dy = hi.y - lo.y;
-    w.scale = dx > 0 && dy > 0 ? 32000.0 / (dx > dy ? dx : dy) : 0;
+    // a drawing of one line (a side of 0) scales by its other side
+    w.scale = std::max(dx, dy) > 0 ? 32000.0 / std::max(dx, dy) : 0;
     w.minX = lo.x;
     w.minY = lo.y;
     RGBQUAD q[256];

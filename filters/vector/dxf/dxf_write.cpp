@@ -20,6 +20,7 @@ struct Saver {
     yx::vflt::TextOut out;
     HPALETTE pal = nullptr;
     std::string layer;
+    int layerColour = -1; // the current layer's colour number: its entities of that colour go BYLAYER
     unsigned handle = 256;
 
     int Head(const char *entity, const char *subclass) {
@@ -33,7 +34,10 @@ struct Saver {
         const UINT n = GetNearestPaletteIndex(pal, c);
         return n == CLR_INVALID ? 0 : static_cast<int>(n);
     }
-    int Color(COLORREF c) { return out.Add("62\n%d\n", ColorNumber(c)); }
+    int Color(COLORREF c) {
+        const int n = ColorNumber(c);
+        return out.Add("62\n%d\n", n == layerColour ? 256 : n);
+    }
     // The brush's colour when it is not hollow, else the pen's.
     static COLORREF Source(const _VECTORPEN &pen, const _VECTORBRUSH *brush, bool *filled) {
         const bool f = brush && brush->LogBrush.lbStyle != VECTOR_BS_HOLLOW;
@@ -102,6 +106,7 @@ struct Saver {
         return Color(col);
     }
     int Object(const _VECTOROBJECT &ref);
+    int LayerColour(const _VECTORLAYER &l);
 };
 
 int Saver::Object(const _VECTOROBJECT &ref) {
@@ -228,22 +233,38 @@ int Saver::Object(const _VECTOROBJECT &ref) {
     case VECTOR_TEXT: {
         if (!u.text.Text || !*u.text.Text) break;
         _VECTORPOINT at = u.text.Point;
-        if (u.text.Font.LogFont.lfEscapement != 0) {
+        const LONG esc = u.text.Font.LogFont.lfEscapement;
+        if (esc != 0) {
             _VECTORPOINT size{};
             if (Y_VecCalculateTextParallelogram(d, &u.text, &size) == YX_OK) at.y -= size.y;
         }
-        Head("TEXT", "AcDbText");
-        out.Add("10\n%f\n20\n%f\n30\n%f\n", at.x, at.y - 2.0 / 3.0 * u.text.CharHeight, at.z);
-        out.Add("40\n%f\n", 2.0 / 3.0 * u.text.CharHeight);
-        std::string value;
-        for (const char *p = u.text.Text; *p; ++p) {
-            if (*p == '\n') value += "%%P";
-            else if (*p != '\r') value += *p;
+        // the text's anchor as the alignment point: left, centre or right;
+        // top, middle or bottom
+        const int flags = u.text.Flags;
+        const int h = (flags & VECTOR_TEXT_HCENTER) ? 1 : (flags & VECTOR_TEXT_RIGHT) ? 2 : 0;
+        const int v = (flags & VECTOR_TEXT_VCENTER) ? 2 : (flags & VECTOR_TEXT_BOTTOM) ? 1 : 3;
+        const double height = 2.0 / 3.0 * u.text.CharHeight;
+        // R12 has no multi-line text: one TEXT a line, a character height apart
+        const char *p = u.text.Text;
+        for (int line = 0; *p && out.status() == YX_OK; ++line) {
+            const char *e = p;
+            while (*e && *e != '\n' && *e != '\r') ++e;
+            std::string value(p, static_cast<size_t>(std::min<ptrdiff_t>(e - p, 255)));
+            p = e;
+            if (*p == '\r' && p[1] == '\n') ++p;
+            if (*p) ++p;
+            if (value.empty()) continue;
+            const double y = at.y - line * u.text.CharHeight;
+            Head("TEXT", "AcDbText");
+            out.Add("10\n%f\n20\n%f\n30\n%f\n", at.x, y - height, at.z);
+            out.Add("40\n%f\n", height);
+            out.AddRaw("1\n", 2);
+            out.AddRaw(value.data(), value.size());
+            out.AddRaw("\n", 1);
+            if (esc != 0) out.Add("50\n%f\n", static_cast<double>(esc / 10));
+            out.Add("72\n%d\n11\n%f\n21\n%f\n31\n%f\n73\n%d\n", h, at.x, y, at.z, v);
+            Color(Source(u.text.Pen, &u.text.Brush, nullptr));
         }
-        if (value.size() > 255) value.resize(255);
-        out.Add("1\n%s\n", value.c_str());
-        if (u.text.Font.LogFont.lfEscapement != 0) out.Add("50\n%f\n", static_cast<double>(u.text.Font.LogFont.lfEscapement / 10));
-        Color(Source(u.text.Pen, &u.text.Brush, nullptr));
         break;
     }
     case VECTOR_CLONE: {
@@ -253,6 +274,8 @@ int Saver::Object(const _VECTOROBJECT &ref) {
         out.Add("2\n%s\n", g.szName);
         Point3(10, u.clone.Point);
         out.Add("41\n%f\n42\n%f\n43\n%f\n50\n%f\n", u.clone.Scale.x, u.clone.Scale.y, u.clone.Scale.z, u.clone.Rotation.z);
+        // a clone drawn in its own pen keeps that colour
+        if (u.clone.Flags & VECTOR_CLONE_USE_PEN) Color(u.clone.Pen.LogPen.lopnColor);
         Y_VecFreeGroup(&g);
         break;
     }
@@ -260,6 +283,29 @@ int Saver::Object(const _VECTOROBJECT &ref) {
     }
     Y_VecFreeObject(type, &u);
     return s != YX_OK ? s : out.status();
+}
+
+std::vector<_VECTOROBJECT> Collect(_VECTORHANDLE *d, const _VECTORLAYER *l, const _VECTORGROUP *g);
+
+// A layer's colour: the one most of its objects have (7 for a layer without
+// any), so that they are written BYLAYER.
+int Saver::LayerColour(const _VECTORLAYER &l) {
+    int count[256] = {};
+    for (const _VECTOROBJECT &o : Collect(d, &l, nullptr)) {
+        if (o.nType == VECTOR_CLONE) continue;
+        _VECTORPEN pen{};
+        _VECTORBRUSH brush{};
+        int rop = 0;
+        if (Y_VecGetObjectAttributes(d, &o, &rop, &pen, &brush, nullptr) != YX_OK) continue;
+        const bool hasBrush = o.nType == VECTOR_RECTANGLE || o.nType == VECTOR_POLYGON || o.nType == VECTOR_ELLIPSE ||
+                              o.nType == VECTOR_CIRCLE || o.nType == VECTOR_TEXT;
+        const int n = ColorNumber(Source(pen, hasBrush ? &brush : nullptr, nullptr));
+        if (n > 0 && n < 256) ++count[n];
+    }
+    int best = 7;
+    for (int i = 1; i < 256; ++i)
+        if (count[i] > count[best]) best = i;
+    return best;
 }
 
 std::vector<_VECTOROBJECT> Collect(_VECTORHANDLE *d, const _VECTORLAYER *l, const _VECTORGROUP *g) {
@@ -271,32 +317,6 @@ std::vector<_VECTOROBJECT> Collect(_VECTORHANDLE *d, const _VECTORLAYER *l, cons
     if (l) Y_VecEnumObjectsInLayer(d, l, cb, &all, 0);
     else if (g) Y_VecEnumObjectsInGroup(d, g, cb, &all, 0);
     return all;
-}
-
-// Clones that an INSERT cannot express become their objects.
-int ExplodeClones(_VECTORHANDLE *d) {
-    for (int pass = 0; pass < 100000; ++pass) {
-        bool found = false;
-        int status = YX_OK;
-        const int layers = Y_VecGetLayerCount(d);
-        for (int i = 0; i < layers && !found; ++i) {
-            _VECTORLAYER l{};
-            if (Y_VecGetLayerByIndex(d, i, &l) != YX_OK) continue;
-            for (const _VECTOROBJECT &o : Collect(d, &l, nullptr)) {
-                if (o.nType != VECTOR_CLONE) continue;
-                _VECTORCLONE c{};
-                if (Y_VecGetObject(d, &o, VECTOR_CLONE, &c) != YX_OK) continue;
-                if ((c.Flags & VECTOR_CLONE_USE_POINT_AS_ORIGIN) && c.Rotation.x == 0 && c.Rotation.y == 0) continue;
-                _VECTOROBJECT ref = o;
-                status = Y_VecExplodeObject(d, &ref, 0);
-                found = true;
-                break;
-            }
-        }
-        if (status != YX_OK && status != YX_VEC_SKIPPED) return status;
-        if (!found) return YX_OK;
-    }
-    return YX_OK;
 }
 
 int Write(Saver &sv) {
@@ -313,13 +333,16 @@ int Write(Saver &sv) {
     const int layers = Y_VecGetLayerCount(d);
     std::vector<_VECTORLAYER> refs;
     std::vector<std::string> names;
+    std::vector<int> colours;
     for (int i = 0; i < layers; ++i) {
         _VECTORLAYER l{};
         _VECTORLAYERDESC desc{};
         if (Y_VecGetLayerByIndex(d, i, &l) != YX_OK || Y_VecGetLayer(d, &l, &desc) != YX_OK) continue;
         refs.push_back(l);
         names.emplace_back(desc.szName);
-        o.Add("0\nLAYER\n2\n%s\n62\n%d\n70\n0\n6\nCONTINUOUS\n", desc.szName, desc.bVisible ? 7 : -7);
+        const int colour = sv.LayerColour(l);
+        colours.push_back(colour);
+        o.Add("0\nLAYER\n2\n%s\n62\n%d\n70\n0\n6\nCONTINUOUS\n", desc.szName, desc.bVisible ? colour : -colour);
         Y_VecFreeLayer(&desc);
     }
     o.Add("0\nENDTAB\n0\nENDSEC\n");
@@ -346,6 +369,7 @@ int Write(Saver &sv) {
     o.Add("0\nSECTION\n2\n%s\n", "ENTITIES");
     for (size_t i = 0; i < refs.size() && o.status() == YX_OK; ++i) {
         sv.layer = names[i];
+        sv.layerColour = colours[i];
         for (const _VECTOROBJECT &obj : Collect(d, &refs[i], nullptr)) {
             const int s = sv.Object(obj);
             if (s != YX_OK) return s;
@@ -362,7 +386,11 @@ int WriteDxf(const char *pszFile, _VECTORHANDLE *src) {
     if (!copy.ok()) return YX_ERR_NO_MEMORY;
     int s = Y_VecCopy(copy.h, src, 0);
     if (s != YX_OK && s != YX_VEC_SKIPPED) return s;
-    if ((s = ExplodeClones(copy.h)) != YX_OK) return s;
+    // clones that an INSERT cannot express become their objects
+    s = yx::vflt::ExplodeClones(copy.h, [](const _VECTORCLONE &c) {
+        return (c.Flags & VECTOR_CLONE_USE_POINT_AS_ORIGIN) && c.Rotation.x == 0 && c.Rotation.y == 0;
+    });
+    if (s != YX_OK) return s;
     Y_VecSetParallelogram(copy.h, nullptr, nullptr);
     Y_VecSetOrigin(copy.h, nullptr);
     Saver sv;

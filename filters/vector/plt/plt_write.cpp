@@ -2,6 +2,7 @@
 // the drawing's shorter side spanning 8636 units.
 #include "plt_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -9,6 +10,7 @@ namespace yx::plt {
 namespace {
 
 constexpr double kDegToRad = 0.01745329;
+constexpr double kMaxUnits = 1e9; // the largest coordinate written
 
 // Truncated toward zero, kept inside int's range.
 int Trunc(double v) { return v > -2147483648.0 && v < 2147483647.0 ? static_cast<int>(v) : 0; }
@@ -20,6 +22,7 @@ struct Saver {
     _VECTORPOINT origin{};
     int lastPen = -1, lastLine = -1, lastFill = -1;
     uint32_t flags = 0;
+    bool drew = false;
 
     int X(double x) const { return Trunc((x - origin.x) * scale + 0.5); }
     int Y(double y) const { return Trunc((y - origin.y) * scale + 0.5); }
@@ -95,12 +98,14 @@ struct Saver {
         // a negative sweep runs clockwise: it is written as it is
         int v = Trunc(sweep);
         if (v == 0 && sweep != 0) v = sweep > 0 ? 1 : -1;
-        out.Add("PU%d,%d;\nAA%d,%d,%d;\n", X(s.x), Y(s.y), X(c.x), Y(c.y), v);
+        // AA draws only with the pen down
+        out.Add("PU%d,%d;\nPD;\nAA%d,%d,%d;\n", X(s.x), Y(s.y), X(c.x), Y(c.y), v);
     }
     int Object(_VECTOROBJECT *head);
 };
 
 int Saver::Object(_VECTOROBJECT *head) {
+    drew = true;
     switch (head->nType) {
     case VECTOR_VERTEX: {
         auto *o = reinterpret_cast<_VECTORVERTEX *>(head);
@@ -135,8 +140,12 @@ int Saver::Object(_VECTOROBJECT *head) {
             n = o->PointCount;
         }
         if (n < 1) break;
-        out.Add("PU%d,%d;\n", X(pts[0].x), Y(pts[0].y));
-        for (int32_t i = 1; i < n; ++i) out.Add("PD%d,%d;\n", X(pts[i].x), Y(pts[i].y));
+        const bool closed = head->nType == VECTOR_POLYGON && n > 2;
+        // one PD of every following point, so that it reads back as one line
+        out.Add("PU%d,%d;\nPD", X(pts[0].x), Y(pts[0].y));
+        for (int32_t i = 1; i < n; ++i) out.Add(i > 1 ? ",%d,%d" : "%d,%d", X(pts[i].x), Y(pts[i].y));
+        if (closed) out.Add(",%d,%d", X(pts[0].x), Y(pts[0].y)); // the closing side
+        out.Add(";\n");
         break;
     }
     case VECTOR_POLYBEZIER: {
@@ -211,9 +220,14 @@ int WritePlt(const char *pszFile, _VECTORHANDLE *d, uint32_t uFlags) {
     Saver sv{d, {}};
     sv.flags = uFlags;
     _VECTORPOINT lo{}, hi{};
-    Y_VecGetParallelogram(d, &lo, &hi);
+    yx::vflt::ObjectExtent(d, &lo, &hi);
     const double dx = hi.x - lo.x, dy = hi.y - lo.y;
-    sv.scale = dx > 0 && dy > 0 ? 8636.0 / (dx < dy ? dx : dy) : 0;
+    // the shorter side spans 8636 units; a drawing of one line (a side of
+    // 0) takes its other side, and a very long one is kept inside the
+    // plotter's number range
+    const double shorter = dx > 0 && dy > 0 ? std::min(dx, dy) : std::max(dx, dy);
+    sv.scale = shorter > 0 && std::isfinite(shorter) ? 8636.0 / shorter : 0;
+    if (sv.scale > 0 && std::max(dx, dy) * sv.scale > kMaxUnits) sv.scale = kMaxUnits / std::max(dx, dy);
     sv.origin = lo;
     int s = sv.out.Open(pszFile);
     if (s != YX_OK) return s;
@@ -222,6 +236,8 @@ int WritePlt(const char *pszFile, _VECTORHANDLE *d, uint32_t uFlags) {
         s = Y_VecEnumObjectsRaw(
             d, [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) { return static_cast<Saver *>(u)->Object(o); }, &sv);
     }
+    // a pen position starts a drawing: one without objects reads back as an empty page
+    if (s == YX_OK && sv.out.status() == YX_OK && !sv.drew) s = sv.out.Add("PU0,0;\n");
     const int c = sv.out.Close();
     return s != YX_OK ? s : c;
 }

@@ -303,11 +303,72 @@ TEST(CgmWrite, HeaderScaleAndAttributesOnce) {
     const auto e = Elements(Save(&d));
     std::string kinds;
     for (const Element &x : e) kinds += std::to_string(x.cls) + "/" + std::to_string(x.id) + " ";
-    EXPECT_EQ(kinds, "0/1 1/1 1/19 0/3 2/7 2/2 2/6 0/4 5/2 5/3 5/4 5/22 5/24 5/23 4/11 4/11 0/5 0/2 ");
+    // the outline goes as the edge (visibility, colour)
+    EXPECT_EQ(kinds, "0/1 1/1 1/19 0/3 2/7 2/2 2/6 0/4 5/2 5/3 5/4 5/30 5/29 5/22 5/24 5/23 4/11 4/11 0/5 0/2 ");
     EXPECT_EQ(e[6].p, Words({0, 0, 32000, 16000}));
     EXPECT_EQ(e[9].p, Words({1, 0})); // a scaled width: fixed point
     EXPECT_EQ(e[10].p, std::vector<uint8_t>({255, 0, 0}));
-    EXPECT_EQ(e[14].p, Words({0, 0, 32000, 16000}));
+    EXPECT_EQ(e[11].p, Words({1}));
+    EXPECT_EQ(e[12].p, std::vector<uint8_t>({255, 0, 0}));
+    EXPECT_EQ(e[13].p, Words({1})); // solid
+    EXPECT_EQ(e[16].p, Words({0, 0, 32000, 16000}));
+}
+
+// An unfilled shape is hollow (interior style 0, its boundary in the pen's
+// colour), not a pattern; a hidden layer is left out; texts and clones are
+// written and read back.
+TEST(CgmWrite, HollowShapesHiddenLayersTextsAndClones) {
+    Drawing d;
+    const _VECTORLAYER shown = ActiveLayer(&d, "A");
+    auto r = Rect(P(0, 0), P(100, 50), Pen(0x00FF00), Brush(0xFFFFFF, VECTOR_BS_HOLLOW));
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
+    _VECTORTEXT tx{};
+    tx.Object = Head(VECTOR_TEXT, 184);
+    tx.Point = P(10, 40);
+    tx.Text = const_cast<char *>("Hi");
+    tx.CharHeight = 10;
+    tx.Pen = Pen(0x0000FF);
+    tx.Brush = Brush(0x0000FF, VECTOR_BS_SOLID);
+    tx.Font.nSize = 60;
+    ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_TEXT, &tx, nullptr), YX_OK);
+    _VECTORGROUPDESC gd = GroupDesc("G");
+    _VECTORGROUP g{};
+    ASSERT_EQ(Y_VecAddGroup(&d, &gd, &g, 0), YX_OK);
+    auto gl = Line(P(0, 0), P(10, 0));
+    ASSERT_EQ(Y_VecAddObjectToGroup(&d, &g, VECTOR_LINE, &gl, nullptr), YX_OK);
+    _VECTORCLONE cl{};
+    cl.Object = Head(VECTOR_CLONE, 164);
+    cl.Group = g;
+    cl.Point = P(50, 10);
+    cl.Scale = P(1, 1, 1);
+    cl.Flags = VECTOR_CLONE_USE_POINT_AS_ORIGIN;
+    ASSERT_EQ(Y_VecAddObject(&d, &shown, VECTOR_CLONE, &cl, nullptr), YX_OK);
+    _VECTORLAYERDESC hd = LayerDesc("H", 0);
+    _VECTORLAYER hidden{};
+    ASSERT_EQ(Y_VecAddLayer(&d, &hd, &hidden, 0), YX_OK);
+    auto hr = Rect(P(0, 0), P(30, 30));
+    ASSERT_EQ(Y_VecAddObject(&d, &hidden, VECTOR_RECTANGLE, &hr, nullptr), YX_OK);
+    const std::vector<uint8_t> f = Save(&d);
+    int rects = 0;
+    for (const Element &x : Elements(f)) {
+        if (x.cls == 5 && x.id == 22) EXPECT_EQ(x.p, Words({0})) << "hollow";
+        if (x.cls == 5 && x.id == 23) EXPECT_EQ(x.p, std::vector<uint8_t>({0, 255, 0})) << "the boundary's colour";
+        if (x.cls == 4 && x.id == 11) ++rects;
+    }
+    EXPECT_EQ(rects, 1) << "the hidden layer's rectangle is not written";
+    Drawing back;
+    ASSERT_EQ(LoadBytes(f, &back), YX_OK);
+    int texts = 0, lines = 0;
+    for (const auto &o : vobj::ReadAll(&back)) {
+        if (o.type == VECTOR_TEXT) {
+            ++texts;
+            EXPECT_EQ(o.text, "Hi");
+            EXPECT_NEAR(o.charH, 10 * 320, 2);
+        }
+        if (o.type == VECTOR_LINE || o.type == VECTOR_POLYLINE) ++lines;
+    }
+    EXPECT_EQ(texts, 1);
+    EXPECT_EQ(lines, 1) << "the clone's line";
 }
 
 TEST(CgmWrite, WhatWeWriteReadsBack) {

@@ -182,11 +182,12 @@ TEST(Drw, ByteExamples) {
         vt::Drawing back;
         ASSERT_EQ(Load(back, f, dir), YX_OK);
         const std::vector<Obj> v = ReadAll(&back);
+        // a drawing of no height scales by its width, not to one point
         ASSERT_EQ(v.size(), 1u);
-        for (const _VECTORPOINT &p : v[0].pts) {
-            EXPECT_EQ(p.x, 0);
-            EXPECT_EQ(p.y, 0);
-        }
+        EXPECT_EQ(v[0].pts[0].x, 0);
+        EXPECT_EQ(v[0].pts[1].x, 32000);
+        EXPECT_EQ(v[0].pts[0].y, 0);
+        EXPECT_EQ(v[0].pts[1].y, 0);
     }
 }
 
@@ -431,16 +432,17 @@ TEST(Drw, RoundTrips) {
     const std::vector<Obj> v = ReadAll(&back);
     std::vector<int> types;
     for (const Obj &x : v) types.push_back(x.type);
-    // arcs become polylines (one per Bézier step of their path), the poly-draw
-    // one two-point and one four-point polyline
-    ASSERT_GE(v.size(), 14u);
-    const std::vector<int> head{VECTOR_LINE,     VECTOR_LINE,    VECTOR_RECTANGLE, VECTOR_POLYLINE,
-                                VECTOR_POLYLINE, VECTOR_POLYGON, VECTOR_ELLIPSE,   VECTOR_ELLIPSE,
-                                VECTOR_PIE,      VECTOR_CHORD};
-    EXPECT_TRUE(std::equal(head.begin(), head.end(), types.begin()));
-    for (size_t i = head.size(); i < v.size(); ++i) EXPECT_EQ(v[i].type, VECTOR_POLYLINE);
-    EXPECT_EQ(v.back().pts.size(), 4u);
-    EXPECT_EQ(v[v.size() - 2].pts.size(), 2u);
+    // the Bézier curve and the poly-draw become polylines through the curve
+    // (16 steps a segment), the arc an arc shape
+    const std::vector<int> all{VECTOR_LINE,    VECTOR_LINE,    VECTOR_RECTANGLE, VECTOR_POLYLINE,
+                               VECTOR_POLYLINE, VECTOR_POLYGON, VECTOR_ELLIPSE,   VECTOR_ELLIPSE,
+                               VECTOR_PIE,      VECTOR_CHORD,   VECTOR_ARC,       VECTOR_POLYLINE};
+    ASSERT_EQ(types, all);
+    EXPECT_EQ(v[11].pts.size(), 18u);
+    EXPECT_NEAR(v[11].pts.back().x, mapped(P(30, 0)).x, 1);
+    EXPECT_NEAR(v[10].a1, 0, 0.5);
+    EXPECT_NEAR(v[10].a2, 180, 0.5);
+    EXPECT_NEAR(v[10].r1, 10 * scale, 1);
     // places and attributes
     EXPECT_EQ(v[0].pts[0].x, mapped(P(0, 0)).x);
     EXPECT_EQ(v[0].pts[1].y, mapped(P(100, 100)).y);
@@ -454,7 +456,8 @@ TEST(Drw, RoundTrips) {
     ASSERT_EQ(v[3].pts.size(), 3u);
     EXPECT_EQ(v[3].pts[1].x, mapped(P(25, 75)).x);
     EXPECT_EQ(v[3].pts[1].y, mapped(P(25, 75)).y);
-    EXPECT_EQ(v[4].pts.size(), 4u);
+    EXPECT_EQ(v[4].pts.size(), 17u);
+    EXPECT_NEAR(v[4].pts[8].y, mapped(P(15, 15)).y, 1); // the curve's middle, not a control point
     EXPECT_EQ(v[5].brush.LogBrush.lbColor, RGB(200, 0, 0));
     EXPECT_NEAR(v[6].r1, 20 * scale, 1);
     EXPECT_NEAR(v[6].r2, 10 * scale, 1);
@@ -467,7 +470,7 @@ TEST(Drw, RoundTrips) {
     const std::vector<uint8_t> f = ReadFile(dir + "/s.drw");
     EXPECT_TRUE(Contains(f, {0xC4, 9, 8, 7, 0}));
 
-    // an elliptical arc alone: the layer records and no shape record
+    // an elliptical arc alone: a polyline along it
     vt::Drawing e;
     const _VECTORLAYER el0 = vt::ActiveLayer(&e);
     _VECTORELLIPTICALARC ea{};
@@ -478,8 +481,12 @@ TEST(Drw, RoundTrips) {
     ea.SweepAngle = 90;
     ea.Pen = vt::Pen();
     ASSERT_EQ(Y_VecAddObject(&e, &el0, VECTOR_ELLIPTICALARC, &ea, &o), YX_OK);
-    const std::vector<uint8_t> g = Save(e, dir);
-    EXPECT_TRUE(Contains(g, {4, 5, 0xFF, 2, 0, 1, 0, 2, 17, 1, 0, 2, 29, 0xFF, 2, 0, 0, 254}));
+    vt::Drawing eback;
+    ASSERT_EQ(Load(eback, Save(e, dir), dir), YX_OK);
+    const std::vector<Obj> ev = ReadAll(&eback);
+    ASSERT_EQ(ev.size(), 1u);
+    EXPECT_EQ(ev[0].type, VECTOR_POLYLINE);
+    EXPECT_GT(ev[0].pts.size(), 4u);
 }
 
 // The 16-bit limits: a polyline of 20,000 points goes out as two shapes
@@ -511,4 +518,60 @@ TEST(Drw, LongPolylinesAreSplitAndLongPolygonsRefused) {
     int s = 0;
     Save(d, dir, &s);
     EXPECT_EQ(s, YX_ERR_PARAMETER);
+}
+
+// What the format has no record for comes back as shapes: a text as the
+// filled outlines of its letters, a clone as its group's objects; arcs
+// across 0 degrees and clockwise ones keep their span.
+TEST(Drw, TextsClonesAndArcsComeBack) {
+    const std::string dir = TempDir("drwkinds");
+    vt::Drawing d;
+    const _VECTORLAYER l = vt::ActiveLayer(&d);
+    _VECTORTEXT tx{};
+    tx.Object = vt::Head(VECTOR_TEXT, 184);
+    tx.Point = P(0, 100);
+    tx.Text = const_cast<char *>("IO");
+    tx.CharHeight = 20;
+    tx.Pen = vt::Pen();
+    tx.Brush = vt::Brush(RGB(0, 0, 255));
+    tx.Font.nSize = 60;
+    std::strcpy(tx.Font.LogFont.lfFaceName, "Arial");
+    _VECTOROBJECT o{};
+    ASSERT_EQ(Y_VecAddObject(&d, &l, VECTOR_TEXT, &tx, &o), YX_OK);
+    _VECTORGROUPDESC gd = vt::GroupDesc("G");
+    _VECTORGROUP g{};
+    ASSERT_EQ(Y_VecAddGroup(&d, &gd, &g, 0), YX_OK);
+    _VECTORLINE gl = vt::Line(P(0, 0), P(10, 0));
+    ASSERT_EQ(Y_VecAddObjectToGroup(&d, &g, VECTOR_LINE, &gl, nullptr), YX_OK);
+    _VECTORCLONE cl{};
+    cl.Object = vt::Head(VECTOR_CLONE, 164);
+    cl.Group = g;
+    cl.Point = P(90, 0);
+    cl.Scale = P(1, 1, 1);
+    cl.Flags = VECTOR_CLONE_USE_POINT_AS_ORIGIN;
+    ASSERT_EQ(Y_VecAddObject(&d, &l, VECTOR_CLONE, &cl, &o), YX_OK);
+    ASSERT_EQ(AddArc(&d, VECTOR_ARC, P(50, 50), 10, 300, 120, vt::Pen()), YX_OK);
+    ASSERT_EQ(AddArc(&d, VECTOR_PIE, P(50, 20), 10, 90, -90, vt::Pen(), vt::Brush()), YX_OK);
+    int status = 0;
+    const std::vector<uint8_t> f = Save(d, dir, &status);
+    ASSERT_EQ(status, YX_OK);
+    vt::Drawing back;
+    ASSERT_EQ(Load(back, f, dir), YX_OK);
+    int polygons = 0, lines = 0;
+    std::vector<Obj> arcs;
+    for (const Obj &x : ReadAll(&back)) {
+        if (x.type == VECTOR_POLYGON) {
+            ++polygons;
+            EXPECT_EQ(x.brush.LogBrush.lbColor, RGB(0, 0, 255));
+        }
+        if (x.type == VECTOR_LINE) ++lines;
+        if (x.type == VECTOR_ARC || x.type == VECTOR_PIE) arcs.push_back(x);
+    }
+    EXPECT_GE(polygons, 2) << "the letters' outlines";
+    EXPECT_EQ(lines, 1) << "the clone's line";
+    ASSERT_EQ(arcs.size(), 2u);
+    EXPECT_NEAR(arcs[0].a1, 300, 0.5);
+    EXPECT_NEAR(arcs[0].a2, 120, 0.5);
+    EXPECT_NEAR(std::fmod(arcs[1].a1 + 360, 360), 0, 0.5); // from 0 to 90 counter-clockwise
+    EXPECT_NEAR(arcs[1].a2, 90, 0.5);
 }

@@ -562,12 +562,14 @@ TEST(DxfWrite, EzdxfAuditsWhatWeWriteAndWeReadItBack) {
     EXPECT_EQ(counts.at("ELLIPSE"), 2);
     EXPECT_EQ(counts.at("SOLID"), 1);
     EXPECT_EQ(counts.at("POLYLINE"), 1);
-    EXPECT_EQ(counts.at("TEXT"), 1);
+    EXPECT_EQ(counts.at("TEXT"), 2); // R12 has no multi-line text: one TEXT a line
     EXPECT_EQ(counts.at("BLOCK PART"), 1);
     // the text, the hidden layer and the first handle as written
     const std::vector<uint8_t> raw = ReadFile(file);
     const std::string text(raw.begin(), raw.end());
-    EXPECT_NE(text.find("1\none%%Ptwo\n"), std::string::npos);
+    EXPECT_NE(text.find("1\none\n"), std::string::npos);
+    EXPECT_NE(text.find("1\ntwo\n"), std::string::npos);
+    EXPECT_EQ(text.find("%%P"), std::string::npos);
     EXPECT_NE(text.find("2\noff\n62\n-7\n"), std::string::npos);
     EXPECT_NE(text.find("5\n100\n"), std::string::npos);
     EXPECT_NE(text.find("AC1009"), std::string::npos);
@@ -766,4 +768,60 @@ TEST(DxfRead, PictureMatchesLibreCad) {
         EXPECT_EQ(a.oursAlone, 0);
         EXPECT_EQ(a.theirsAlone, 0);
     }
+}
+
+// What ezdxf made and we saved keeps its colours as ezdxf resolves them:
+// layer colours, entities BYLAYER, an explicit colour, an INSERT's colour;
+// texts keep their alignment point and alignment.
+TEST(DxfWrite, LayerColoursByLayerAndTextAlignmentSurviveASave) {
+    const std::string dir = TempDir("dxfcolours");
+    const std::string in = dir + "/in.dxf", out = dir + "/out.dxf";
+    Sh(std::string(kPython) + " -c \"import ezdxf\n"
+       "d = ezdxf.new('R12')\n"
+       "d.layers.new('RED', dxfattribs={'color': 1})\n"
+       "d.layers.new('BLUE', dxfattribs={'color': 5})\n"
+       "m = d.modelspace()\n"
+       "m.add_line((0, 0), (10, 0), dxfattribs={'layer': 'RED'})\n"
+       "m.add_line((0, 5), (10, 5), dxfattribs={'layer': 'RED'})\n"
+       "m.add_circle((5, 5), 2, dxfattribs={'layer': 'RED', 'color': 3})\n"
+       "m.add_line((0, 10), (10, 10), dxfattribs={'layer': 'BLUE'})\n"
+       "b = d.blocks.new('B')\n"
+       "b.add_line((0, 0), (2, 2), dxfattribs={'color': 0})\n"
+       "m.add_blockref('B', (20, 0), dxfattribs={'layer': 'BLUE', 'color': 1})\n"
+       "d.saveas('" + in + "')\"");
+    Drawing d;
+    ASSERT_EQ(Y_VecLoadFile(in.c_str(), &d, nullptr, nullptr), YX_OK);
+    // a text anchored at its bottom centre
+    _VECTORLAYER l{};
+    ASSERT_EQ(Y_VecGetLayerByIndex(&d, 0, &l), YX_OK);
+    _VECTORTEXT t{};
+    t.Object = Head(VECTOR_TEXT, 184);
+    t.Point = P(5, 20);
+    t.Text = const_cast<char *>("mid");
+    t.Flags = VECTOR_TEXT_HCENTER | VECTOR_TEXT_BOTTOM;
+    t.CharHeight = 3;
+    t.Pen = Pen();
+    t.Brush = Brush(0);
+    t.Font.nSize = 64;
+    _VECTOROBJECT o{};
+    ASSERT_EQ(Y_VecAddObject(&d, &l, VECTOR_TEXT, &t, &o), YX_OK);
+    ASSERT_EQ(Y_VecSaveFile(out.c_str(), &d, FILE_DXF, nullptr), YX_OK);
+    const std::string seen = Output(std::string(kPython) + " -c \"import ezdxf\n"
+                                    "d = ezdxf.readfile('" + out + "')\n"
+                                    "print('errors', len(d.audit().errors))\n"
+                                    "for l in d.layers: print('layer', l.dxf.name, abs(l.dxf.color))\n"
+                                    "for e in d.modelspace():\n"
+                                    "  c = e.dxf.color\n"
+                                    "  r = d.layers.get(e.dxf.layer).dxf.color if c == 256 else c\n"
+                                    "  print(e.dxftype(), e.dxf.layer, c, abs(r))\n"
+                                    "  if e.dxftype() == 'TEXT': print('align', e.dxf.halign, e.dxf.valign, "
+                                    "round(e.dxf.align_point[0], 3), round(e.dxf.align_point[1], 3))\"");
+    EXPECT_NE(seen.find("errors 0\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("layer RED 1\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("layer BLUE 5\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("LINE RED 256 1\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("CIRCLE RED 3 3\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("LINE BLUE 256 5\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("INSERT BLUE 1 1\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("align 1 1 5.0 20.0\n"), std::string::npos) << seen;
 }

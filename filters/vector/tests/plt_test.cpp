@@ -283,20 +283,22 @@ TEST(PltWrite, ScaleAttributesAndShapes) {
         ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_RECTANGLE, &r, nullptr), YX_OK);
     }
     ASSERT_EQ(AddArc(&d, VECTOR_ARC, P(50, 100), 10, 0, -90, Pen(0xFF0000, 1, VECTOR_PS_DASH)), YX_OK);
-    // extent 100 x 200: scale 86.36
+    // extent 100 x 200: scale 86.36; a polyline is one PD (one object when
+    // read), an arc is drawn with the pen down
     const std::string text = Save(&d);
     EXPECT_EQ(text,
-              "IN;\nPU;\nPA;\nSP5;\nLT;\nPU0,0;\nPD4318,0;\nPD8636,17272;\n"
+              "IN;\nPU;\nPA;\nSP5;\nLT;\nPU0,0;\nPD4318,0,8636,17272;\n"
               "SP2;\nFT2;\nPU864,864;\nRA1727,2591;\nPU864,864;\nRA1727,2591;\n"
-              "SP5;\nLT2;\nPU5182,8636;\nAA4318,8636,-90;\n");
+              "SP5;\nLT2;\nPU5182,8636;\nPD;\nAA4318,8636,-90;\n");
 }
 
 TEST(PltWrite, ZeroWidthDrawingsAndBeziers) {
     {
         Drawing d;
         ActiveLayer(&d);
+        // a drawing of no width scales by its height, not to one point
         AddLine(&d, P(5, 0), P(5, 100));
-        EXPECT_EQ(Save(&d), "IN;\nPU;\nPA;\nSP1;\nLT;\nPU0,0;\nPD0,0;\n");
+        EXPECT_EQ(Save(&d), "IN;\nPU;\nPA;\nSP1;\nLT;\nPU0,0;\nPD0,8636;\n");
     }
     Drawing d;
     ActiveLayer(&d);
@@ -311,6 +313,30 @@ TEST(PltWrite, ZeroWidthDrawingsAndBeziers) {
     for (size_t at = flat.find("PD"); at != std::string::npos; at = flat.find("PD", at + 1)) ++n;
     EXPECT_EQ(n, 11u);
     EXPECT_NE(flat.find("PD4318,6477;"), std::string::npos) << flat; // the curve's middle
+}
+
+// A polygon is drawn closed; a drawing with nothing to draw still starts
+// one, so that it reads back as an empty page.
+TEST(PltWrite, PolygonsCloseAndEmptyDrawingsReadBack) {
+    {
+        Drawing d;
+        ActiveLayer(&d);
+        std::vector<_VECTORPOINT> pts = {P(0, 0), P(100, 0), P(100, 100)};
+        auto pg = Polygon(pts);
+        ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYGON, &pg, nullptr), YX_OK);
+        EXPECT_NE(Save(&d).find("PU0,0;\nPD8636,0,8636,8636,0,0;\n"), std::string::npos);
+    }
+    Drawing empty;
+    const std::string text = Save(&empty);
+    EXPECT_EQ(text, "IN;\nPU;\nPA;\nPU0,0;\n");
+    const std::string path = TempDir("pltempty") + "/empty.plt";
+    FILE *f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    Drawing back;
+    EXPECT_EQ(Y_VecLoadFile(path.c_str(), &back, nullptr, nullptr), YX_OK);
+    std::remove(path.c_str());
 }
 
 TEST(PltWrite, WhatWeWriteReadsBack) {

@@ -6,11 +6,14 @@
 #include <yx/yxplugin.h>
 #include <yx/yxveckernel.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // What a command prints; the test fails when it does not exit with 0.
 inline std::string Output(const std::string &cmd) {
@@ -103,4 +106,36 @@ inline int PluginInfo(const char *module, const std::string &path, struct_file_i
     const int s = pl.info(&p);
     Y_RedirectedClose(h);
     return s;
+}
+
+// Drawings to save: the fuzz seeds of every vector plug-in, the office
+// fixtures and the vector dump seeds.
+inline std::vector<std::string> VectorSeeds() {
+    const std::string root = std::string(YX_SOURCE_DIR) + "/filters/vector/";
+    std::vector<std::string> dirs;
+    for (const char *p : {"cgm", "dgn", "dwf", "dwg", "dxf", "plt", "wmf"}) {
+        const std::string base = root + p + "/tests/data/";
+        DIR *d = opendir(base.c_str());
+        if (!d) continue;
+        while (dirent *e = readdir(d))
+            if (std::string(e->d_name).rfind("fuzz-", 0) == 0) dirs.push_back(base + e->d_name + "/");
+        closedir(d);
+    }
+    dirs.push_back(root + "tests/data/libreoffice/");
+    dirs.push_back(std::string(YX_SOURCE_DIR) + "/vector/tests/data/fuzz-vector_dump/");
+    std::vector<std::string> files;
+    for (const std::string &dir : dirs) {
+        DIR *d = opendir(dir.c_str());
+        if (!d) continue;
+        while (dirent *e = readdir(d)) {
+            const std::string n = e->d_name;
+            if (n[0] == '.' || n.find("rasdump") != std::string::npos || n.find(".sh") != std::string::npos ||
+                n.find(".fodg") != std::string::npos)
+                continue;
+            files.push_back(dir + n);
+        }
+        closedir(d);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
 }

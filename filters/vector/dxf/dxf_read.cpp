@@ -237,6 +237,8 @@ struct BlockRec {
     // per object of the group, in order: drawn BYBLOCK (takes the insert's colour)
     std::vector<bool> byBlock;
     bool anyByBlock = false;
+    // nothing but BYBLOCK outlines: a clone's pen draws it whole
+    bool onlyByBlockOutlines = true;
 };
 // A vertex of a 2D polyline: the widths of the segment it starts and its bulge.
 struct PolyVertex {
@@ -326,6 +328,7 @@ private:
     int m_current = -1; // block being defined
     bool m_inEntities = false;
     bool m_entityByBlock = false; // the entity being converted is drawn BYBLOCK
+    bool m_entityFilled = false;  // ... and has filled parts (solids, texts, wide bands)
     int64_t m_entities = 0, m_added = 0;
     std::map<std::pair<size_t, int>, _VECTORGROUP> m_variants; // block coloured for an insert
     std::map<std::string, FaceMetrics> m_faces;
@@ -704,6 +707,7 @@ int Reader::Add(const LayerRec &l, int type, void *desc) {
         if (r == YX_OK) {
             b.byBlock.push_back(m_entityByBlock);
             b.anyByBlock = b.anyByBlock || m_entityByBlock;
+            b.onlyByBlockOutlines = b.onlyByBlockOutlines && m_entityByBlock && !m_entityFilled && type != VECTOR_CLONE;
         }
     } else {
         r = Y_VecAddObject(m_d, &l.ref, type, desc, &o);
@@ -763,6 +767,7 @@ int Reader::AddPolyVertices(const LayerRec &l, const std::vector<PolyVertex> &v,
         return Add(l, VECTOR_POLYLINE, &d);
     }
     const _VECTORBRUSH brush = BrushOf(col, false);
+    m_entityFilled = true;
     auto polygon = [&](std::initializer_list<_VECTORPOINT> q) {
         std::vector<_VECTORPOINT> pts(q);
         _VECTORCURVECLOSED d{};
@@ -884,13 +889,17 @@ int Reader::AddClones(const Insert &ins, const BlockRec &b) {
     c.color = ins.color;
     const int number = ColorNumber(c, *l);
     const COLORREF col = ColorOf(number);
-    // Only the block's BYBLOCK entities take the insert's colour: the clone
-    // shows a copy of the block coloured so (the kernel's pen and brush of a
-    // clone would paint every entity, and fill the hollow ones). A BYBLOCK
-    // insert inside a block is coloured by the insert of that block.
+    // Only the block's BYBLOCK entities take the insert's colour. A block of
+    // nothing but BYBLOCK outlines is drawn whole in the clone's pen; any
+    // other holding BYBLOCK entities is shown as a copy coloured so (the
+    // clone's pen would paint its other entities too, its brush fill the
+    // hollow ones). A BYBLOCK insert inside a block is coloured by the
+    // insert of that block.
     m_entityByBlock = ins.color == 0;
+    m_entityFilled = false;
     _VECTORGROUP group = b.ref;
-    if (b.anyByBlock && !(m_entityByBlock && m_current >= 0)) {
+    const bool penDraws = b.anyByBlock && b.onlyByBlockOutlines;
+    if (b.anyByBlock && !penDraws && !(m_entityByBlock && m_current >= 0)) {
         s = Variant(static_cast<size_t>(&b - m_blocks.data()), number, 0, &group);
         if (s != YX_OK) return s;
     }
@@ -899,7 +908,7 @@ int Reader::AddClones(const Insert &ins, const BlockRec &b) {
     cl.Group = group;
     cl.Pen = PenOf(col);
     cl.Brush = BrushOf(col, false);
-    cl.Flags = VECTOR_CLONE_USE_POINT_AS_ORIGIN;
+    cl.Flags = VECTOR_CLONE_USE_POINT_AS_ORIGIN | (penDraws ? VECTOR_CLONE_USE_PEN : 0);
     if (ins.dimension) {
         cl.Point = _VECTORPOINT{b.base.x + ins.at.x, b.base.y + ins.at.y, b.base.z + ins.at.z, 0};
         cl.Scale = _VECTORPOINT{1, 1, 1, 0};
@@ -964,6 +973,9 @@ int Reader::Variant(size_t block, int colour, int depth, _VECTORGROUP *out) {
                     r = Variant(inner, colour, depth + 1, &cl.Group);
                     break;
                 }
+            // (a clone drawn in its pen is drawn in this colour)
+            cl.Pen.LogPen.lopnColor = col;
+            cl.Brush.LogBrush.lbColor = col;
             if (r == YX_OK) r = Y_VecSetObject(m_d, &o, VECTOR_CLONE, &cl);
             Y_VecFreeObject(VECTOR_CLONE, &cl);
         } else {
@@ -1003,6 +1015,7 @@ int Reader::Entity(const Group &start) {
     if (s != YX_OK) return s;
     ++m_entities;
     m_entityByBlock = c.color == 0;
+    m_entityFilled = type == "SOLID" || type == "TEXT" || type == "MTEXT" || type == "TOLERANCE";
     if (type == "POLYLINE") return Polyline(c, gs);
     if (c.visibility == 1) return YX_OK;
     static const char *drawn[] = {"LINE", "POINT", "3DFACE", "TRACE", "SOLID", "ARC", "CIRCLE", "ELLIPSE",

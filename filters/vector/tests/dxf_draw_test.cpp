@@ -69,8 +69,8 @@ Img Cell(const Img &m, int x0, int y0, int x1, int y1) {
 // layer's red, its BYBLOCK circle takes the insert's colour and stays
 // hollow), in R12, R2000, R2010 and R2018 files. Measured with ink of the
 // other within 2 pixels at 800 x 400: recall 0.9996 and precision 1.0 in each
-// version (before bulges, widths and block colours were read: straight
-// chords, one-pixel bands, a filled red disc). Bounds 0.995.
+// version; 0.65 and 0.83 before bulges, widths and block colours were read
+// (straight chords, one-pixel bands, a filled red disc). Bounds 0.995.
 TEST(DxfDraw, EntityKindsMatchEzdxf) {
     const std::string dir = TempDir("dxfkinds");
     for (const char *version : {"R12", "R2000", "R2010", "R2018"}) {

@@ -202,6 +202,7 @@ private:
     std::vector<_VECTORPOINT> m_stroke; // strokes joined so far (Job::joinStrokes)
     _VECTORPEN m_strokePen{};
     int FlushStroke();
+    int AddMapped(const std::vector<_VECTORPOINT> &pts, const _VECTORPEN &pen);
 };
 
 int Interpreter::Prepare() {
@@ -417,20 +418,7 @@ int Interpreter::FlushStroke() {
     }
     std::vector<_VECTORPOINT> pts;
     pts.swap(m_stroke);
-    if (pts.size() == 2) {
-        _VECTORLINE l{};
-        l.Object = yx::vflt::ObjectHead(VECTOR_LINE, sizeof l);
-        l.Point[0] = pts[0];
-        l.Point[1] = pts[1];
-        l.Pen = m_strokePen;
-        return Add(VECTOR_LINE, &l.Object);
-    }
-    _VECTORCURVEOPENED c{};
-    c.Object = yx::vflt::ObjectHead(VECTOR_POLYLINE, sizeof c);
-    c.Point = pts.data();
-    c.PointCount = static_cast<int32_t>(pts.size());
-    c.Pen = m_strokePen;
-    const int s = Add(VECTOR_POLYLINE, &c.Object);
+    const int s = AddMapped(pts, m_strokePen);
     pts.clear();
     m_stroke.swap(pts); // keeps the storage
     return s;
@@ -455,19 +443,24 @@ int Interpreter::Polyline(const std::vector<Point> &pts) {
         m_started = true;
         return YX_OK;
     }
+    return AddMapped(buf, PenOf(m_lineType));
+}
+
+// Mapped points as a line (two of them) or a polyline.
+int Interpreter::AddMapped(const std::vector<_VECTORPOINT> &pts, const _VECTORPEN &pen) {
     if (pts.size() == 2) {
         _VECTORLINE l{};
         l.Object = yx::vflt::ObjectHead(VECTOR_LINE, sizeof l);
-        l.Point[0] = buf[0];
-        l.Point[1] = buf[1];
-        l.Pen = PenOf(m_lineType);
+        l.Point[0] = pts[0];
+        l.Point[1] = pts[1];
+        l.Pen = pen;
         return Add(VECTOR_LINE, &l.Object);
     }
     _VECTORCURVEOPENED c{};
     c.Object = yx::vflt::ObjectHead(VECTOR_POLYLINE, sizeof c);
-    c.Point = buf.data();
-    c.PointCount = static_cast<int32_t>(buf.size());
-    c.Pen = PenOf(m_lineType);
+    c.Point = const_cast<_VECTORPOINT *>(pts.data());
+    c.PointCount = static_cast<int32_t>(pts.size());
+    c.Pen = pen;
     return Add(VECTOR_POLYLINE, &c.Object);
 }
 
@@ -499,14 +492,7 @@ int Interpreter::MappedCurve(Point c, double r, double startDeg, double sweepDeg
         const double a = (startDeg + sweepDeg * i / n) * M_PI / 180.0;
         buf.push_back(Map(Point{c.x + r * std::cos(a), c.y + r * std::sin(a)}));
     }
-    if (type == VECTOR_POLYLINE) {
-        _VECTORCURVEOPENED o{};
-        o.Object = yx::vflt::ObjectHead(VECTOR_POLYLINE, sizeof o);
-        o.Point = buf.data();
-        o.PointCount = static_cast<int32_t>(buf.size());
-        o.Pen = PenOf(m_lineType);
-        return Add(VECTOR_POLYLINE, &o.Object);
-    }
+    if (type == VECTOR_POLYLINE) return AddMapped(buf, PenOf(m_lineType));
     _VECTORCURVECLOSED o{};
     o.Object = yx::vflt::ObjectHead(VECTOR_POLYGON, sizeof o);
     o.Point = buf.data();

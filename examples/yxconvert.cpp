@@ -254,10 +254,39 @@ int FormatFromExtension(const std::string &file) {
     return f > 0 && (FindFormat(f) || FindDrawingFormat(f)) ? f : -1;
 }
 
+// Formats the engine reports that no plug-in of this build writes: drawings,
+// EPS previews and other kinds only read.
+struct ReadName {
+    int number;
+    const char *description;
+};
+constexpr ReadName kReadNames[] = {
+    {FILE_DWG, "AutoCAD DWG"},
+    {FILE_INTERGRAPH_VECTOR, "MicroStation DGN"},
+    {FILE_INTERGRAPH_RLE, "Intergraph run-length raster"},
+    {FILE_RASTER_DUMP, "raster dump"},
+    {FILE_EPSTIFF, "Encapsulated PostScript, TIFF preview"},
+    {FILE_EPSWMF, "Encapsulated PostScript, WMF preview"},
+    {FILE_TIF_DXF, "TIFF with DXF pages"},
+};
+
 std::string FormatText(int number) {
     const Format *f = FindFormat(number);
-    return std::to_string(number) + " (" + (f ? f->description : "unknown to yxconvert") + ")";
+    if (!f) f = FindDrawingFormat(number);
+    const char *text = f ? f->description : nullptr;
+    for (const auto &r : kReadNames)
+        if (!text && r.number == number) text = r.description;
+    return std::to_string(number) + " (" + (text ? text : "unknown to yxconvert") + ")";
 }
+
+// Drawings: rendered to a size the tool picks (--size, --dpi, or the
+// drawing's extent fitted into 2048 pixels).
+bool IsDrawing(int f) {
+    return f == FILE_DXF || f == FILE_DWG || f == FILE_INTERGRAPH_VECTOR || f == FILE_DRW || f == FILE_DWF ||
+           f == FILE_PLT || f == FILE_CGM || f == FILE_WMF || f == FILE_EMF || f == FILE_VECTOR_DUMP ||
+           f == FILE_TIF_DXF;
+}
+bool IsMetafile(int f) { return f == FILE_WMF || f == FILE_EMF; }
 
 bool IsJpegFamily(int f) {
     return f == FILE_JFIF || f == FILE_JTIF || (f >= FILE_YORL1JFIF && f <= FILE_YORL2JTIF) ||
@@ -420,6 +449,32 @@ std::string UnsupportedKind(const std::vector<uint8_t> &b) {
     if (starts("SIMPLE  =")) return "FITS files are not supported";
     if (starts("AT&TFORM")) return "DjVu files are not supported";
     if (starts("<svg") || (starts("<?xml") && b.size() < 4096)) return "SVG and other XML files are not supported";
+    if (starts("AutoCAD Binary DXF")) return "binary DXF files are not supported: save the drawing as text (ASCII) DXF";
+    if (starts("AC10") && b.size() >= 6) {
+        const std::string v(b.begin(), b.begin() + 6);
+        static const struct {
+            const char *version, *release;
+        } kReleases[] = {{"AC1009", "R11/R12"}, {"AC1015", "AutoCAD 2000"}, {"AC1018", "AutoCAD 2004"},
+                         {"AC1021", "AutoCAD 2007"}, {"AC1024", "AutoCAD 2010"}, {"AC1027", "AutoCAD 2013"},
+                         {"AC1032", "AutoCAD 2018"}};
+        if (v != "AC1012" && v != "AC1013" && v != "AC1014") {
+            std::string release = "unknown release";
+            for (const auto &r : kReleases)
+                if (v == r.version) release = r.release;
+            return "DWG version " + v + " (" + release + ") is not supported: this build reads R13 and R14 (AC1012 to AC1014)";
+        }
+    }
+    {
+        // plotter commands (two capitals and a number or ';') that never start a plot with IN;
+        size_t i = 0;
+        while (i < b.size() && (b[i] == ';' || b[i] == ' ' || b[i] == '\r' || b[i] == '\n' || b[i] == '\t')) ++i;
+        const bool mnemonic = i + 2 < b.size() && std::isupper(b[i]) && std::isupper(b[i + 1]) &&
+                              (std::isdigit(b[i + 2]) || b[i + 2] == ';' || b[i + 2] == '-' || b[i + 2] == ',');
+        const std::string_view text(reinterpret_cast<const char *>(b.data()), std::min<size_t>(b.size(), 1024));
+        if (mnemonic && text.find("IN;") == std::string_view::npos && text.find("IN\n") == std::string_view::npos)
+            return "an HP-GL file without IN; (the command that starts a plot) and without a drawing in its first "
+                   "1024 bytes is not read";
+    }
     if (starts("\xff\xd8\xff")) {
         // the frame marker tells a coding this build refuses
         for (size_t i = 2; i + 4 <= b.size();) {
@@ -478,8 +533,21 @@ struct Input {
 
     int Info(struct_file_information &fi, _LOADFILEOPTION &load) {
         fi = {};
-        return memory ? Y_FileInfoMemory(bytes.data(), &fi, Size(), FILEINFO_TOTALPAGES, &load)
-                      : Y_FileInfo(name.c_str(), &fi, FILEINFO_TOTALPAGES, &load);
+        int s = Ask(fi, load, FILEINFO_TOTALPAGES);
+        if (s == YX_OK && fi.Width == 0 && fi.Height == 0) {
+            // a plotter file counts its pages without measuring them: measure as well
+            const int pages = fi.TotalPages;
+            struct_file_information sized{};
+            if (Ask(sized, load, 0) == YX_OK) {
+                fi = sized;
+                fi.TotalPages = pages;
+            }
+        }
+        return s;
+    }
+    int Ask(struct_file_information &fi, _LOADFILEOPTION &load, uint32_t flags) {
+        return memory ? Y_FileInfoMemory(bytes.data(), &fi, Size(), flags, &load)
+                      : Y_FileInfo(name.c_str(), &fi, flags, &load);
     }
     int Load(struct_YORL_Bitmap &bmp, uint32_t flags, _LOADFILEOPTION &load, struct_file_information &fi) {
         // gray stays gray: 12- and 16-bit gray samples keep every bit
@@ -543,7 +611,44 @@ struct Options {
     bool acceptDamaged = false;
     bool whole = false; // --no-stream
     int firstPage = 0, lastPage = 0; // 0: the first page; lastPage -1: to the last
+    int width = 0, height = 0;       // --size: the box a drawing is fitted into
+    int dpi = 0;                     // --dpi: a metafile's resolution
 };
+
+// A drawing is rendered at the size the options ask: other drawings than
+// metafiles by their extent fitted into --size (or 2048 x 2048), set before
+// the input is first described (raster plug-ins take no viewport); a
+// metafile at --dpi, or fitted into the box by its own resolution, for which
+// the input is described again. A metafile is first described at 96 dots
+// per inch: at its own units per inch it may be too large to describe at all.
+constexpr int kProbeDpi = 96;
+void DrawingBox(const Options &o) {
+    Y_2DSetViewport(o.width > 0 ? o.width : 2048, o.height > 0 ? o.height : 2048);
+    Y_2DSetViewMode(0);
+    Y_SetWMFResolution(o.dpi > 0 ? o.dpi : kProbeDpi);
+}
+int FitDrawing(const Options &o, Input &in, _LOADFILEOPTION &load, struct_file_information &fi) {
+    if (!IsDrawing(fi.Format)) return YX_OK;
+    const int boxW = o.width > 0 ? o.width : 2048, boxH = o.height > 0 ? o.height : 2048;
+    const int pages = fi.TotalPages;
+    if (!IsMetafile(fi.Format)) {
+        if (o.dpi > 0)
+            std::fprintf(stderr, "yxconvert: warning: a drawing of %s has no size in inches: --dpi is for "
+                                 "metafiles; fitted into %d x %d pixels (give --size)\n",
+                         FormatText(fi.Format).c_str(), boxW, boxH);
+        return YX_OK;
+    }
+    if (o.dpi > 0 || fi.Width <= 0 || fi.Height <= 0) return YX_OK;
+    // the resolution that fits the box, in whole dots per inch: one more may still fit
+    const double scale = std::min(static_cast<double>(boxW) / fi.Width, static_cast<double>(boxH) / fi.Height);
+    const int res = static_cast<int>(std::clamp(kProbeDpi * scale, 1.0, 1e6));
+    struct_file_information more{};
+    Y_SetWMFResolution(res + 1);
+    if (in.Info(more, load) != YX_OK || more.Width > boxW || more.Height > boxH) Y_SetWMFResolution(res);
+    const int s = in.Info(fi, load);
+    if (fi.TotalPages < pages) fi.TotalPages = pages;
+    return s;
+}
 
 int Fail(const char *what, const char *file, int status, Step step, int format = 0) {
     std::fprintf(stderr, "yxconvert: %s '%s' failed: %s\n", what, file, Describe(status, step, format).c_str());
@@ -688,7 +793,7 @@ void Help() {
         "IN or OUT may be '-' for standard input or output.\n"
         "\n"
         "Options:\n"
-        "  --format NAME|NUMBER  format of OUT: a name from --list (TIFF, JPEG, PNG, PGM...)\n"
+        "  --format NAME|NUMBER  format of OUT: a name from --list (TIFF, JPEG, BMP, PGM...)\n"
         "                        or a format number; without it OUT's extension decides\n"
         "  --bpp N               bits per pixel of OUT (1, 4, 8, 16, 24, 32 ... as the format\n"
         "                        takes them); without it the format's own choice, and gray\n"
@@ -701,6 +806,10 @@ void Help() {
         "  --page all            every page, into one file of several pages (TIFF, GIF, DCX...)\n"
         "  --page N-M            pages N to M likewise; N- runs to the last page\n"
         "  --info                print format, compression, size, depth, pages and resolution\n"
+        "  --size WxH            render a drawing (DXF, DWG, DGN, HP-GL, CGM, WMF ...) to fit\n"
+        "                        inside W x H pixels, keeping its shape; without --size or\n"
+        "                        --dpi its longer side is 2048 pixels\n"
+        "  --dpi N               render a metafile (WMF, EMF) at N dots per inch\n"
         "  --accept-damaged      convert what loads of a truncated or damaged file, with a\n"
         "                        warning, instead of stopping with an error\n"
         "  --no-stream           load the whole picture before saving it (a plain conversion\n"
@@ -1153,7 +1262,9 @@ int Convert(const Options &o, Input &in) {
     Y_GetDefaultLoadFileOption(&load);
     load.PageNumber = o.firstPage > 0 ? o.firstPage : 1;
     struct_file_information fi{};
+    DrawingBox(o);
     int status = in.Info(fi, load);
+    if (status == YX_OK) status = FitDrawing(o, in, load, fi);
     if (status != YX_OK && !IsDamage(status)) return FailInput(in, "reading", status);
     const int total = fi.TotalPages > 0 ? fi.TotalPages : 1;
     const bool dicomIn = ydcm::IsDicomFormat(fi.Format), dicomOut = ydcm::IsDicomFormat(format);
@@ -1178,8 +1289,11 @@ int Convert(const Options &o, Input &in) {
     }
     if (last > first && toStdout) return Usage("pages of several pages go to a file, not to standard output");
 
-    const int streamBits =
-        o.whole || first != last || toStdout || in.memory || dicomIn || dicomOut ? -1 : StreamBits(o, fi, format);
+    // (a drawing renders on this thread, whose viewport and resolution were set)
+    const int streamBits = o.whole || first != last || toStdout || in.memory || dicomIn || dicomOut ||
+                                   IsDrawing(fi.Format)
+                               ? -1
+                               : StreamBits(o, fi, format);
     ydcm::DataSet source; // a DICOM input's data set, for what its deep gray words hold
     std::string values;
     if (streamBits >= 0) {
@@ -1276,6 +1390,19 @@ int main(int argc, char **argv) {
                 return Usage("--quality takes 2 (best) to 255 (smallest), or -1 to -9 for CMP presets, not",
                              v ? v : "");
             o.qualityGiven = true;
+        } else if (a == "--size") {
+            const char *v = next();
+            int w = 0, h = 0;
+            const char *x = v ? std::strchr(v, 'x') : nullptr;
+            if (!x || !ParseInt(std::string(v, x).c_str(), w) || !ParseInt(x + 1, h) || w < 1 || h < 1 || w > 65535 ||
+                h > 65535)
+                return Usage("--size takes WIDTHxHEIGHT in pixels (1 to 65535 each), not", v ? v : "");
+            o.width = w;
+            o.height = h;
+        } else if (a == "--dpi") {
+            const char *v = next();
+            if (!v || !ParseInt(v, o.dpi) || o.dpi < 1 || o.dpi > 10000)
+                return Usage("--dpi takes dots per inch from 1 to 10000, not", v ? v : "");
         } else if (a == "--page") {
             const char *v = next();
             if (!v || !ParsePages(v, o)) return Usage("--page takes N, N-M, N- or all (pages count from 1), not", v ? v : "");
@@ -1297,6 +1424,7 @@ int main(int argc, char **argv) {
         if (!IsCmpFamily(f)) return Usage("--quality -1 to -9 are CMP presets; JPEG takes 2 to 255");
     }
     if (o.lossless && o.qualityGiven) return Usage("--lossless and --quality exclude each other");
+    if (o.dpi > 0 && o.width > 0) return Usage("--dpi and --size exclude each other");
 
     Input in;
     in.name = o.in;
@@ -1307,7 +1435,9 @@ int main(int argc, char **argv) {
         load.PageNumber = o.firstPage > 0 ? o.firstPage : 1;
         load.XResolution = load.YResolution = 0; // so that a file without one says so
         struct_file_information fi{};
-        const int status = in.Info(fi, load);
+        DrawingBox(o);
+        int status = in.Info(fi, load);
+        if (status == YX_OK) status = FitDrawing(o, in, load, fi);
         if (status != YX_OK) return FailInput(in, "reading information of", status);
         if (o.firstPage > 0 && fi.TotalPages > 0 && o.firstPage > fi.TotalPages) {
             std::fprintf(stderr, "yxconvert: '%s' has %d page%s: there is no page %d\n", in.Shown(), fi.TotalPages,

@@ -118,6 +118,33 @@ protected:
         // an icon with a transparent surround, and its mask (any alpha counts as opaque)
         Make("convert -size 40x30 xc:none -fill red -draw 'circle 20,15 20,4' " + d + "/t.ico && convert " + d +
              "/t.ico -alpha extract -threshold 0 -depth 8 pgm:" + d + "/tmask.pgm");
+        Drawings(d);
+    }
+    // Drawings of other programs, and files that look like drawings this build
+    // does not read; the outside tools get a scratch home in the test folder.
+    static void Drawings(const std::string &d) {
+        const std::string env = "HOME=" + d + "/home XDG_CONFIG_HOME=" + d + "/home XDG_CACHE_HOME=" + d +
+                                "/home XDG_RUNTIME_DIR=" + d + "/home TMPDIR=" + d + "/home ";
+        Make("mkdir -p " + d + "/home");
+        // ezdxf leaves the extent unset (the limits are A3): 200 x 50 of lines, text and binary DXF
+        Make(env + "/usr/bin/python3 -c \"import ezdxf, sys\n"
+             "doc = ezdxf.new('R2000'); m = doc.modelspace()\n"
+             "m.add_line((0, 0), (200, 50)); m.add_circle((20, 25), 10)\n"
+             "doc.saveas(sys.argv[1] + '/wide.dxf'); doc.saveas(sys.argv[1] + '/bin.dxf', fmt='bin')\" " + d);
+        Make(env + "ogr2ogr -f DGN " + d + "/wide.dgn " + d + "/wide.dxf 2>/dev/null");
+        Make("printf 'IN;SP1;PU0,0;PD1000,0,1000,500;' > " + d + "/p.plt");
+        Make("(for i in $(seq 300); do printf 'SP1;'; done; printf 'PU0,0;PD100,100;') > " + d + "/noin.plt");
+        Make("printf 'AC1015\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0' > " + d +
+             "/r2000.dwg");
+        Make("printf '%%!PS-Adobe-3.0 EPSF-3.0\\n%%%%BoundingBox: 0 0 40 30\\nnewpath 5 5 moveto 35 5 lineto 35 25 "
+             "lineto closepath fill\\nshowpage\\n' > " + d + "/t.eps && epstool --quiet --add-tiff-preview "
+             "--device tiffg3 " + d + "/t.eps " + d + "/tif.eps >/dev/null 2>&1");
+        // LibreOffice's metafile of an A4 page (1123 x 794 pixels) at 2540 units per inch: at those units
+        // some 29,000 pixels wide, more than a picture may be
+        Make("printf '<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1123\" height=\"794\"><rect x=\"2\" "
+             "y=\"2\" width=\"1119\" height=\"790\" fill=\"none\" stroke=\"black\" stroke-width=\"4\"/>"
+             "<circle cx=\"300\" cy=\"300\" r=\"200\" fill=\"red\"/></svg>' > " + d + "/shape.svg && " + env +
+             "soffice --headless --convert-to wmf --outdir " + d + " " + d + "/shape.svg >/dev/null 2>&1");
     }
     static void TearDownTestSuite() {
         if (!dir.empty()) Sh("rm -rf '" + dir + "'");
@@ -146,8 +173,8 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {"help", "--help", nullptr, 0, "", "--accept-damaged|2 (best|255 (smallest|--page all|'-' for standard", nullptr, nullptr,
-     nullptr},
+    {"help", "--help", nullptr, 0, "", "--accept-damaged|2 (best|255 (smallest|--page all|'-' for standard|--size WxH|"
+     "--dpi N|(TIFF, JPEG, BMP, PGM", nullptr, nullptr, nullptr},
     {"version", "--version", nullptr, 0, "", "yxconvert (Yorvex) ", nullptr, nullptr, nullptr},
     {"list", "--list", nullptr, 0, "", "Reads|TIF  TIFF|Writes|XWD,XWD11            133|PGM", nullptr, nullptr,
      nullptr},
@@ -230,6 +257,34 @@ const Case kCases[] = {
      "pamcut -top 38 $D/cut2.ppm", "bottom10.ppm", nullptr},
     {"damaged_rows_missing", "--accept-damaged $D/cut.tga $D/cut3.ppm", nullptr, 0, "warning", nullptr,
      "pamcut -bottom 4 $D/cut3.ppm", "black5.ppm", nullptr},
+    // drawings: a raster size from the drawing's extent (2048 on the long
+    // side), --size, --dpi; every format named; what the refused ones are
+    {"dxf_extent_not_limits", "--info $D/wide.dxf", nullptr, 0, "", "58 (AutoCAD DXF)|size:             2048 x 512 pixels",
+     nullptr, nullptr, nullptr},
+    {"dxf_size", "--size 400x400 $D/wide.dxf $D/wide.ppm", nullptr, 0, "", nullptr, "pnmfile $D/wide.ppm", nullptr,
+     "400 by 100"},
+    {"dxf_dpi_is_for_metafiles", "--dpi 300 $D/wide.dxf $D/wide300.ppm", nullptr, 0, "--dpi is for metafiles",
+     nullptr, "pnmfile $D/wide300.ppm", nullptr, "2048 by 512"},
+    {"hpgl_info", "--info $D/p.plt", nullptr, 0, "", "137 (HP-GL plotter file)|size:             2048 x 1024 pixels",
+     nullptr, nullptr, nullptr},
+    {"dgn_info", "--info $D/wide.dgn", nullptr, 0, "", "(MicroStation DGN)|size:             2048 x ", nullptr,
+     nullptr, nullptr},
+    {"eps_preview_info", "--info $D/tif.eps", nullptr, 0, "", "63 (Encapsulated PostScript, TIFF preview)", nullptr,
+     nullptr, nullptr},
+    // (whole dots per inch: 187 gives 2038 pixels, 188 would give 2049)
+    {"wmf_default", "$D/shape.wmf $D/shape.ppm", nullptr, 0, "", nullptr, "pnmfile $D/shape.ppm", nullptr,
+     "2038 by 1397"},
+    {"wmf_dpi", "--dpi 96 $D/shape.wmf $D/shape96.ppm", nullptr, 0, "", nullptr, "pnmfile $D/shape96.ppm", nullptr,
+     "1046 by 717"},
+    {"wmf_size", "--size 300x300 $D/shape.wmf $D/shape300.ppm", nullptr, 0, "", nullptr, "pnmfile $D/shape300.ppm",
+     nullptr, "295 by 202"},
+    {"bad_size", "--size 300 $D/shape.wmf $D/x.ppm", nullptr, 2, "--size takes", nullptr, nullptr, nullptr, nullptr},
+    {"binary_dxf", "$D/bin.dxf $D/bin.ppm", nullptr, 1, "binary DXF files are not supported", nullptr, nullptr,
+     nullptr, nullptr},
+    {"dwg_2000", "$D/r2000.dwg $D/r2000.ppm", nullptr, 1, "DWG version AC1015 (AutoCAD 2000) is not supported",
+     nullptr, nullptr, nullptr, nullptr},
+    {"hpgl_without_in", "$D/noin.plt $D/noin.ppm", nullptr, 1, "HP-GL file without IN;", nullptr, nullptr, nullptr,
+     nullptr},
     // format names and save statuses
     {"xwd_by_name", "--format XWD $D/src.ppm $D/x.dump", nullptr, 0, "", "133 (X11 window dump)",
      "xwdtopnm $D/x.dump 2>/dev/null", "src.ppm", nullptr},

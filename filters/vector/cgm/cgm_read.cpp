@@ -5,6 +5,7 @@
 #include <flt_io.h>
 #include <yx/yxplatform.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -107,11 +108,23 @@ private:
     int Attribute();
     COLORREF Colour(const uint8_t *p, size_t n, size_t indexAt = 0) const {
         if (m_direct) {
-            if (n >= 6) return RGB(p[1], p[3], p[5]);
-            if (n >= 3) return RGB(p[0], p[1], p[2]);
+            if (n >= 6) return Direct(p, 2);
+            if (n >= 3) return Direct(p, 1);
             return 0;
         }
         return n > indexAt ? TableEntry(p[indexAt]) : 0;
+    }
+    // A direct colour of 1- or 2-byte components, scaled from the colour value
+    // extent (default: the whole range of the component) to 0-255.
+    COLORREF Direct(const uint8_t *p, int bytes) const {
+        uint8_t c[3];
+        for (int i = 0; i < 3; ++i) {
+            const double v = bytes == 2 ? yx::flt::Be16(p + 2 * i) : p[i];
+            const double lo = m_valueExtent ? m_cmin[i] : 0, hi = m_valueExtent ? m_cmax[i] : bytes == 2 ? 65535 : 255;
+            const double t = hi > lo ? (v - lo) / (hi - lo) : 0;
+            c[i] = static_cast<uint8_t>(std::clamp(t, 0.0, 1.0) * 255 + 0.5);
+        }
+        return RGB(c[0], c[1], c[2]);
     }
     size_t VdcSize() const { return m_real ? 4 : 2; }
     double Vdc(const uint8_t *p) const { return S16(p); }
@@ -138,6 +151,10 @@ private:
     Elements m_e;
     _VECTORHANDLE *m_d;
     bool m_info;
+    // colour precision in bits (16 by default) and the colour value extent
+    int m_colourBits = 16;
+    bool m_valueExtent = false;
+    double m_cmin[3] = {}, m_cmax[3] = {};
     bool m_direct = false, m_extentSeen = false, m_real = false, m_edgesInvisible = false, m_layerMade = false;
     _VECTORPOINT m_emin{}, m_emax{};
     _VECTORPEN m_pen{};
@@ -177,6 +194,18 @@ int Parser::Element() {
     switch (m_e.cls) {
     case 1:
         if (m_e.id == 3 && n >= 2) m_real = yx::flt::Be16(p.data()) == 1;
+        if (m_e.id == 7 && n >= 2) m_colourBits = yx::flt::Be16(p.data());
+        if (m_e.id == 10) {
+            // minimum and maximum red, green and blue, each of the colour precision
+            const size_t k = m_colourBits == 16 ? 2 : m_colourBits == 8 ? 1 : 0;
+            if (k && n >= 6 * k) {
+                for (int i = 0; i < 6; ++i) {
+                    const double v = k == 2 ? yx::flt::Be16(p.data() + 2 * i) : p[i];
+                    (i < 3 ? m_cmin[i] : m_cmax[i - 3]) = v;
+                }
+                m_valueExtent = m_cmax[0] > m_cmin[0] && m_cmax[1] > m_cmin[1] && m_cmax[2] > m_cmin[2];
+            }
+        }
         if (m_e.id == 13) {
             m_fonts = p;
             m_haveFonts = true;
@@ -191,7 +220,7 @@ int Parser::Element() {
             if (m_info) return 2;
         }
         if (m_e.id == 7 && (n == 3 || n == 6)) {
-            const COLORREF c = n == 6 ? RGB(p[1], p[3], p[5]) : RGB(p[0], p[1], p[2]);
+            const COLORREF c = Direct(p.data(), n == 6 ? 2 : 1);
             return Y_VecSetBackgroundColor(m_d, c);
         }
         return YX_OK;
@@ -426,11 +455,11 @@ int Parser::Attribute() {
             if (n < 1) break;
             size_t at = p[0];
             for (size_t i = 0; i < (n - 1) / 3 && i < 255 && at + i < 256; ++i)
-                t[at + i] = RGB(p[1 + 3 * i], p[2 + 3 * i], p[3 + 3 * i]);
+                t[at + i] = Direct(&p[1 + 3 * i], 1);
         } else {
             const size_t at = yx::flt::Be16(p.data());
             for (size_t i = 0; i < (n - 2) / 6 && i < 255 && at + i < 256; ++i)
-                t[at + i] = RGB(p[3 + 6 * i], p[5 + 6 * i], p[7 + 6 * i]);
+                t[at + i] = Direct(&p[2 + 6 * i], 2);
         }
         break;
     }

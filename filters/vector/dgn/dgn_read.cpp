@@ -268,8 +268,16 @@ private:
         d.Object = HeadOf(VECTOR_TEXT, 184);
         double rotation = 0;
         if (!is3d) {
-            d.CharWidth = Int32(e + 38) / 50;
-            d.CharHeight = Int32(e + 42) / 50;
+            const int32_t lengthMult = Int32(e + 38), heightMult = Int32(e + 42);
+            if (lengthMult == heightMult) {
+                // as GDAL writes them: both from the text's height, in thousandths
+                // of a sixth of a unit; characters of their natural width
+                d.CharWidth = 0;
+                d.CharHeight = heightMult * 6.0 / 1000;
+            } else {
+                d.CharWidth = lengthMult / 50;
+                d.CharHeight = heightMult / 50;
+            }
             rotation = Int32(e + 46) * (1.0 / 360000);
             d.Point = Point2(e + 50);
         } else {

@@ -13,7 +13,10 @@
 namespace yx::dwg {
 
 // ---- bits -------------------------------------------------------------------------
+// A read past the end gives 0 besides its status: no caller's value is ever
+// left as it was, whether or not the caller looks at the status.
 int BitReader::Bits(int n, uint32_t *v) {
+    *v = 0;
     if (static_cast<uint64_t>(n) > Left()) return YX_ERR_READ;
     uint32_t r = 0;
     for (int i = 0; i < n; ++i, ++m_pos) r = (r << 1) | ((m_p[m_pos >> 3] >> (7 - (m_pos & 7))) & 1);
@@ -26,51 +29,51 @@ int BitReader::Skip(uint64_t bits) {
     return YX_OK;
 }
 int BitReader::B(int32_t *v) {
-    uint32_t b;
+    uint32_t b = 0;
     const int s = Bits(1, &b);
     *v = static_cast<int32_t>(b);
     return s;
 }
 int BitReader::BB(uint8_t *v) {
-    uint32_t b;
+    uint32_t b = 0;
     const int s = Bits(2, &b);
     *v = static_cast<uint8_t>(b);
     return s;
 }
 int BitReader::RC(uint8_t *v) {
-    uint32_t b;
+    uint32_t b = 0;
     const int s = Bits(8, &b);
     *v = static_cast<uint8_t>(b);
     return s;
 }
 int BitReader::RS(int16_t *v) {
-    uint8_t a, b;
+    uint8_t a = 0, b = 0;
     int s = RC(&a);
     if (s == YX_OK) s = RC(&b);
     *v = static_cast<int16_t>(a | (b << 8));
     return s;
 }
 int BitReader::RL(int32_t *v) {
-    int16_t a, b;
+    int16_t a = 0, b = 0;
     int s = RS(&a);
     if (s == YX_OK) s = RS(&b);
     *v = static_cast<int32_t>(static_cast<uint16_t>(a) | (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16));
     return s;
 }
 int BitReader::RD(double *v) {
-    uint8_t b[8];
+    uint8_t b[8] = {};
     for (uint8_t &x : b)
         if (RC(&x) != YX_OK) return YX_ERR_READ;
     std::memcpy(v, b, 8);
     return YX_OK;
 }
 int BitReader::BS(int16_t *v) {
-    uint8_t p;
+    uint8_t p = 0;
     if (BB(&p) != YX_OK) return YX_ERR_READ;
     switch (p) {
     case 0: return RS(v);
     case 1: {
-        uint8_t c;
+        uint8_t c = 0;
         const int s = RC(&c);
         *v = c;
         return s;
@@ -80,12 +83,12 @@ int BitReader::BS(int16_t *v) {
     }
 }
 int BitReader::BL(int32_t *v) {
-    uint8_t p;
+    uint8_t p = 0;
     if (BB(&p) != YX_OK) return YX_ERR_READ;
     switch (p) {
     case 0: return RL(v);
     case 1: {
-        uint8_t c;
+        uint8_t c = 0;
         const int s = RC(&c);
         *v = c;
         return s;
@@ -94,7 +97,7 @@ int BitReader::BL(int32_t *v) {
     }
 }
 int BitReader::BD(double *v) {
-    uint8_t p;
+    uint8_t p = 0;
     if (BB(&p) != YX_OK) return YX_ERR_READ;
     switch (p) {
     case 0: return RD(v);
@@ -134,7 +137,7 @@ int BitReader::P3RD(_VECTORPOINT *p) {
     return s;
 }
 int BitReader::H(HandleRef *h) {
-    uint8_t b;
+    uint8_t b = 0;
     if (RC(&b) != YX_OK) return YX_ERR_READ;
     h->code = b >> 4;
     h->count = b & 15;
@@ -146,14 +149,14 @@ int BitReader::H(HandleRef *h) {
     return YX_OK;
 }
 int BitReader::T(std::string *s) {
-    int16_t n;
+    int16_t n = 0;
     if (BS(&n) != YX_OK) return YX_ERR_READ;
     const uint32_t len = static_cast<uint16_t>(n);
     if (uint64_t{len} * 8 > Left()) return YX_ERR_READ;
     s->clear();
     for (uint32_t i = 0; i < len; ++i) {
-        uint8_t c;
-        RC(&c);
+        uint8_t c = 0;
+        if (RC(&c) != YX_OK) return YX_ERR_READ;
         if (i < 255) s->push_back(static_cast<char>(c));
     }
     const size_t z = s->find('\0');
@@ -173,10 +176,10 @@ using yx::flt::Le32;
 
 // One field of the generic list: read and dropped; points land in *pt.
 int Field(BitReader &r, int code, _VECTORPOINT *pt) {
-    int32_t i;
-    uint8_t c;
-    int16_t s;
-    double v;
+    int32_t i = 0;
+    uint8_t c = 0;
+    int16_t s = 0;
+    double v = 0;
     HandleRef h;
     std::string t;
     _VECTORPOINT p{};
@@ -272,7 +275,7 @@ int Classes(State &st) {
     for (;;) {
         int16_t num, ver, id;
         std::string app, name, dxf;
-        int32_t proxy;
+        int32_t proxy = 0;
         if (r.BS(&num) != YX_OK || r.BS(&ver) != YX_OK || r.T(&app) != YX_OK || r.T(&name) != YX_OK ||
             r.T(&dxf) != YX_OK || r.B(&proxy) != YX_OK || r.BS(&id) != YX_OK)
             break; // the end of the data ends the list
@@ -338,7 +341,7 @@ int ObjectMap(State &st) {
 // Skips the extended data of an object.
 int SkipEed(BitReader &r) {
     for (;;) {
-        int16_t len;
+        int16_t len = 0;
         if (r.BS(&len) != YX_OK) return YX_ERR_READ;
         if (len <= 0) return YX_OK;
         HandleRef app;
@@ -404,7 +407,7 @@ public:
         RD_(r.BS(&o.color));
         double ltScale;
         RD_(r.BD(&ltScale));
-        int16_t invisible;
+        int16_t invisible = 0;
         RD_(r.BS(&invisible));
         RD_(Own());
         // the common handle part
@@ -516,7 +519,7 @@ private:
             _VECTORPOINT p;
             RD_(r.P3BD(&p));
             if (weighted) {
-                double w;
+                double w = 0;
                 RD_(r.RD(&w));
             }
             o.pts.push_back(p);
@@ -544,9 +547,9 @@ private:
 
     int Own() {
         int16_t s16;
-        int32_t b;
-        uint8_t c;
-        double v;
+        int32_t b = 0;
+        uint8_t c = 0;
+        double v = 0;
         _VECTORPOINT p;
         std::string t;
         switch (o.type) {
@@ -848,7 +851,7 @@ int Objects(State &st) {
         if (st.buf.size() < size) st.buf.resize(size);
         if ((s = ReadExact(st, at, st.buf.data(), size)) != YX_OK) return s;
         BitReader r(st.buf.data(), size);
-        int16_t type;
+        int16_t type = 0;
         HandleRef own;
         RD_(r.BS(&type));
         RD_(r.H(&own));

@@ -17,10 +17,17 @@ int Prepare(_VECTORHANDLE *d) {
 const Parser kPlugin{.nFormat = FILE_DXF, .style = {8, 640, 480, false}, .signature = Signature, .prepare = Prepare,
                      .parse = ReadDxf, .resetViewInInfo = true, .resetViewToRender = true, .keepCompression = true,
                      .openFailure = YX_ERR_NO_MEMORY};
+const Parser kVectorInfo = [] {
+    Parser v = kPlugin;
+    v.parse = ReadDxfHeaderInfo;
+    return v;
+}();
 
 } // namespace
 
-extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) { return ParsedInfo(p, kPlugin); }
+extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
+    return ParsedInfo(p, p && p->nSourceKind == 1 ? kVectorInfo : kPlugin);
+}
 
 extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) { return ParsedLoad(p, kPlugin); }
 

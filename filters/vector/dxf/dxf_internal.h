@@ -17,6 +17,9 @@ inline HPALETTE MakePalette() { return yx::vflt::AciPalette(); }
 // Reads a DXF file from the handle into the drawing. Information mode stops
 // after a header with a valid extent or limits and skips the layer steps.
 int ReadDxf(YFILE h, _VECTORHANDLE *d, bool infoMode);
+// The information step of a vector load, whose size nobody uses: a header
+// with valid limits (the paper) ends it too, as the limits size no picture.
+int ReadDxfHeaderInfo(YFILE h, _VECTORHANDLE *d, bool infoMode);
 // Whether the first bytes look like a text DXF file: 1, -9, or -7.
 int Signature(YFILE h);
 

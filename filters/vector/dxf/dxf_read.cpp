@@ -3,6 +3,7 @@
 // Counts in the file size nothing: lists grow with what is actually read.
 #include "dxf_internal.h"
 
+#include <yx/yxfile.h>
 #include <yx/yxplatform.h>
 
 #include <iconv.h>
@@ -188,10 +189,12 @@ public:
         case Kind::kDouble: g.d = Num(t); break;
         case Kind::kInt: g.i = static_cast<int32_t>(std::strtol(t.data(), nullptr, 10)); break;
         case Kind::kHex: {
-            if (t.empty()) return YX_ERR_FORMAT;
+            // handles and object references are kept, never followed: one that
+            // is empty or not hexadecimal (a DIMSTYLE's 340 naming its style)
+            // reads as 0 instead of refusing the drawing
             char *end = nullptr;
-            g.i = static_cast<int32_t>(std::strtoul(t.data(), &end, 16));
-            if (end != t.data() + t.size()) return YX_ERR_FORMAT;
+            const unsigned long v = t.empty() ? 0 : std::strtoul(t.data(), &end, 16);
+            g.i = !t.empty() && end == t.data() + t.size() ? static_cast<int32_t>(v) : 0;
             break;
         }
         case Kind::kIgnored: break;
@@ -231,6 +234,16 @@ struct BlockRec {
     _VECTORPOINT base{};
     _VECTORGROUP ref{8, -1};
     bool added = false;
+    // per object of the group, in order: drawn BYBLOCK (takes the insert's colour)
+    std::vector<bool> byBlock;
+    bool anyByBlock = false;
+    // nothing but BYBLOCK outlines: a clone's pen draws it whole
+    bool onlyByBlockOutlines = true;
+};
+// A vertex of a 2D polyline: the widths of the segment it starts and its bulge.
+struct PolyVertex {
+    _VECTORPOINT p{};
+    double startWidth = 0, endWidth = 0, bulge = 0;
 };
 // The fields of a block reference or dimension kept for later.
 struct Insert {
@@ -260,7 +273,8 @@ struct Common {
 // ---- the reader ------------------------------------------------------------
 class Reader {
 public:
-    Reader(YFILE h, _VECTORHANDLE *d, bool info) : m_g(h), m_d(d), m_info(info) {}
+    Reader(YFILE h, _VECTORHANDLE *d, bool info, bool limitsDo = false)
+        : m_g(h), m_d(d), m_info(info), m_limitsDo(limitsDo) {}
     int Run();
 
 private:
@@ -280,6 +294,17 @@ private:
     BlockRec *FindBlock(const std::string &name);
     int ColorNumber(const Common &c, const LayerRec &l) const;
     int Add(const LayerRec &l, int type, void *desc);
+    int AddPolyVertices(const LayerRec &l, const std::vector<PolyVertex> &v, bool closed, COLORREF col);
+    int Variant(size_t block, int colour, int depth, _VECTORGROUP *out);
+    int PlaceText(_VECTORTEXT &d, const std::vector<Group> &gs, double height, double rotation);
+    struct FaceMetrics {
+        double cap = 0, line = 0, descent = 0; // at a character height of 100
+        // per character: how far its ink reaches above the baseline, once measured
+        double top[256] = {};
+        bool known[256] = {};
+    };
+    int MetricsOf(const _VECTORFONT &f, FaceMetrics **m);
+    int TopOf(const _VECTORFONT &f, FaceMetrics &m, unsigned char c, double *top);
     int AddLine(const LayerRec &l, const _VECTORPOINT &a, const _VECTORPOINT &b, const _VECTORPEN &pen);
 
     // entity readers: the common fields and the rest as groups
@@ -292,6 +317,7 @@ private:
     GroupReader m_g;
     _VECTORHANDLE *m_d;
     bool m_info;
+    bool m_limitsDo; // the information needs no size: the limits end it as well as an extent
     bool m_extentSet = false;
     Header m_header;
     std::vector<LayerRec> m_layers;
@@ -301,6 +327,11 @@ private:
     std::vector<Insert> m_pending;
     int m_current = -1; // block being defined
     bool m_inEntities = false;
+    bool m_entityByBlock = false; // the entity being converted is drawn BYBLOCK
+    bool m_entityFilled = false;  // ... and has filled parts (solids, texts, wide bands)
+    int64_t m_entities = 0, m_added = 0;
+    std::map<std::pair<size_t, int>, _VECTORGROUP> m_variants; // block coloured for an insert
+    std::map<std::string, FaceMetrics> m_faces;
 };
 
 _VECTORPEN PenOf(COLORREF c) {
@@ -366,8 +397,14 @@ int Reader::Run() {
         }
     }
     if (s != YX_OK) return s;
+    // entities all skipped (hatches, images, ...): nothing to show is no blank page
+    // (the load says so: the information only measures, and the file is a DXF file)
+    if (!m_info && m_entities > 0 && m_added == 0) return YX_ERR_NOTHING_TO_DO;
     if (!m_extentSet) {
-        Y_VecSetParallelogram(m_d, nullptr, nullptr);
+        const Header &h = m_header;
+        const bool limits = h.limMin && h.limMax && h.lmin.x < h.lmax.x && h.lmin.y < h.lmax.y && h.lmin.z <= h.lmax.z;
+        if (m_added == 0 && limits) Y_VecSetParallelogram(m_d, &h.lmin, &h.lmax);
+        else Y_VecSetParallelogram(m_d, nullptr, nullptr);
         Y_VecSetOrigin(m_d, nullptr);
         Y_VecSetCamera(m_d, nullptr);
     }
@@ -402,10 +439,12 @@ int Reader::Section(const std::string &name) {
         if (h.extMin && h.extMax && valid(h.emin, h.emax)) {
             lo = &h.emin;
             hi = &h.emax;
-        } else if (h.limMin && h.limMax && valid(h.lmin, h.lmax)) {
+        } else if (m_limitsDo && h.limMin && h.limMax && valid(h.lmin, h.lmax)) {
             lo = &h.lmin;
             hi = &h.lmax;
         }
+        // limits are the paper, not the drawing (ezdxf leaves the extent unset
+        // and the limits at A3): they size only a drawing without objects
         if (lo) {
             Y_VecSetParallelogram(m_d, lo, hi);
             Y_VecSetOrigin(m_d, nullptr);
@@ -663,11 +702,119 @@ int Reader::Add(const LayerRec &l, int type, void *desc) {
     _VECTOROBJECT o{};
     int r;
     if (m_current >= 0) {
-        r = yx::vflt::AddObjectToGroup(m_d, &m_blocks[static_cast<size_t>(m_current)].ref, type, desc, &o);
+        BlockRec &b = m_blocks[static_cast<size_t>(m_current)];
+        r = yx::vflt::AddObjectToGroup(m_d, &b.ref, type, desc, &o);
+        if (r == YX_OK) {
+            b.byBlock.push_back(m_entityByBlock);
+            b.anyByBlock = b.anyByBlock || m_entityByBlock;
+            b.onlyByBlockOutlines = b.onlyByBlockOutlines && m_entityByBlock && !m_entityFilled && type != VECTOR_CLONE;
+        }
     } else {
         r = yx::vflt::AddObject(m_d, &l.ref, type, desc, &o);
     }
+    if (r == YX_OK && m_current < 0) ++m_added;
     return r == YX_VEC_SKIPPED ? YX_OK : r;
+}
+
+// A polyline's segments, bulged ones as arcs, wide ones as filled bands.
+int Reader::AddPolyVertices(const LayerRec &l, const std::vector<PolyVertex> &v, bool closed, COLORREF col) {
+    if (v.empty()) return YX_OK;
+    const size_t segments = closed ? v.size() : v.size() - 1;
+    bool wide = false;
+    for (size_t i = 0; i < segments; ++i) wide = wide || v[i].startWidth > 0 || v[i].endWidth > 0;
+    // each segment flattened: its points after the first, with the half width at each
+    struct Step {
+        _VECTORPOINT p;
+        double half;
+    };
+    std::vector<Step> steps;
+    std::vector<size_t> corners; // index in steps of each segment's end
+    steps.push_back({v[0].p, v[0].startWidth / 2});
+    for (size_t i = 0; i < segments; ++i) {
+        const PolyVertex &a = v[i];
+        const _VECTORPOINT b = v[(i + 1) % v.size()].p;
+        const double dx = b.x - a.p.x, dy = b.y - a.p.y, chord = std::hypot(dx, dy);
+        int n = 1;
+        double cx = 0, cy = 0, r = 0, a0 = 0, sweep = 0;
+        if (a.bulge != 0 && std::isfinite(a.bulge) && chord > 0) {
+            sweep = 4 * std::atan(a.bulge);
+            const double k = (1 - a.bulge * a.bulge) / (4 * a.bulge);
+            cx = (a.p.x + b.x) / 2 - k * dy;
+            cy = (a.p.y + b.y) / 2 + k * dx;
+            r = std::hypot(a.p.x - cx, a.p.y - cy);
+            a0 = std::atan2(a.p.y - cy, a.p.x - cx);
+            n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweep) / (M_PI / 36))), 1, 72);
+        }
+        for (int k = 1; k <= n; ++k) {
+            const double t = static_cast<double>(k) / n;
+            _VECTORPOINT p = b;
+            if (n > 1 && k < n) p = _VECTORPOINT{cx + r * std::cos(a0 + sweep * t), cy + r * std::sin(a0 + sweep * t), a.p.z, 0};
+            p.z = a.p.z;
+            steps.push_back({p, (a.startWidth + (a.endWidth - a.startWidth) * t) / 2});
+        }
+        corners.push_back(steps.size() - 1);
+    }
+    const _VECTORPEN pen = PenOf(col);
+    if (!wide) {
+        std::vector<_VECTORPOINT> pts;
+        pts.reserve(steps.size());
+        for (const Step &st : steps) pts.push_back(st.p);
+        _VECTORCURVEOPENED d{};
+        d.Object = HeadOf(VECTOR_POLYLINE, 60);
+        d.Point = pts.data();
+        d.PointCount = static_cast<int32_t>(pts.size());
+        d.Pen = pen;
+        return Add(l, VECTOR_POLYLINE, &d);
+    }
+    const _VECTORBRUSH brush = BrushOf(col, false);
+    m_entityFilled = true;
+    auto polygon = [&](std::initializer_list<_VECTORPOINT> q) {
+        std::vector<_VECTORPOINT> pts(q);
+        _VECTORCURVECLOSED d{};
+        d.Object = HeadOf(VECTOR_POLYGON, 80);
+        d.Point = pts.data();
+        d.PointCount = static_cast<int32_t>(pts.size());
+        d.Pen = pen;
+        d.Brush = brush;
+        d.PolyFillMode = 1;
+        return Add(l, VECTOR_POLYGON, &d);
+    };
+    // the start and end widths of a segment hold at its end points
+    std::vector<double> startHalf(steps.size(), 0);
+    std::vector<bool> joint(steps.size(), false); // a vertex of the polyline, not a step of an arc
+    size_t seg = 0;
+    for (size_t i = 1; i < steps.size(); ++i) {
+        const size_t begin = seg == 0 ? 0 : corners[seg - 1];
+        startHalf[i - 1] = i - 1 == begin ? v[seg].startWidth / 2 : steps[i - 1].half;
+        joint[i - 1] = i - 1 == begin && seg > 0;
+        if (i == corners[seg]) ++seg;
+    }
+    _VECTORPOINT prevN{};
+    bool havePrev = false;
+    int s = YX_OK;
+    for (size_t i = 1; i < steps.size() && s == YX_OK; ++i) {
+        const _VECTORPOINT &p = steps[i - 1].p, &q = steps[i].p;
+        const double h0 = startHalf[i - 1], h1 = steps[i].half;
+        const double len = std::hypot(q.x - p.x, q.y - p.y);
+        if (!(len > 0)) continue;
+        const _VECTORPOINT nrm{-(q.y - p.y) / len, (q.x - p.x) / len, 0, 0};
+        auto off = [](const _VECTORPOINT &a, const _VECTORPOINT &n, double h) {
+            return _VECTORPOINT{a.x + n.x * h, a.y + n.y * h, a.z, 0};
+        };
+        if (h0 <= 0 && h1 <= 0) {
+            s = AddLine(l, p, q, pen);
+        } else {
+            s = polygon({off(p, nrm, h0), off(q, nrm, h1), off(q, nrm, -h1), off(p, nrm, -h0)});
+            // a vertex between two wide segments: the outer corner filled (bevel)
+            if (s == YX_OK && havePrev && joint[i - 1] && h0 > 0) {
+                s = polygon({p, off(p, prevN, h0), off(p, nrm, h0)});
+                if (s == YX_OK) s = polygon({p, off(p, prevN, -h0), off(p, nrm, -h0)});
+            }
+        }
+        prevN = nrm;
+        havePrev = h1 > 0;
+    }
+    return s;
 }
 
 int Reader::AddLine(const LayerRec &l, const _VECTORPOINT &a, const _VECTORPOINT &b, const _VECTORPEN &pen) {
@@ -740,23 +887,36 @@ int Reader::AddClones(const Insert &ins, const BlockRec &b) {
     Common c;
     c.layer = ins.layer;
     c.color = ins.color;
-    const COLORREF col = ColorOf(ColorNumber(c, *l));
+    const int number = ColorNumber(c, *l);
+    const COLORREF col = ColorOf(number);
+    // Only the block's BYBLOCK entities take the insert's colour. A block of
+    // nothing but BYBLOCK outlines is drawn whole in the clone's pen; any
+    // other holding BYBLOCK entities is shown as a copy coloured so (the
+    // clone's pen would paint its other entities too, its brush fill the
+    // hollow ones). A BYBLOCK insert inside a block is coloured by the
+    // insert of that block.
+    m_entityByBlock = ins.color == 0;
+    m_entityFilled = false;
+    _VECTORGROUP group = b.ref;
+    const bool penDraws = b.anyByBlock && b.onlyByBlockOutlines;
+    if (b.anyByBlock && !penDraws && !(m_entityByBlock && m_current >= 0)) {
+        s = Variant(static_cast<size_t>(&b - m_blocks.data()), number, 0, &group);
+        if (s != YX_OK) return s;
+    }
     _VECTORCLONE cl{};
     cl.Object = HeadOf(VECTOR_CLONE, 164);
-    cl.Group = b.ref;
+    cl.Group = group;
     cl.Pen = PenOf(col);
     cl.Brush = BrushOf(col, false);
+    cl.Flags = VECTOR_CLONE_USE_POINT_AS_ORIGIN | (penDraws ? VECTOR_CLONE_USE_PEN : 0);
     if (ins.dimension) {
         cl.Point = _VECTORPOINT{b.base.x + ins.at.x, b.base.y + ins.at.y, b.base.z + ins.at.z, 0};
         cl.Scale = _VECTORPOINT{1, 1, 1, 0};
-        cl.Flags = VECTOR_CLONE_USE_PEN | VECTOR_CLONE_USE_BRUSH | VECTOR_CLONE_USE_POINT_AS_ORIGIN;
         s = Add(*l, VECTOR_CLONE, &cl);
         return s == YX_ERR_PARAMETER ? YX_OK : s; // a block that would hold itself
     }
     cl.Scale = ins.scale;
     cl.Rotation = _VECTORPOINT{0, 0, ins.rotation, 0};
-    cl.Flags = ins.color == 256 ? VECTOR_CLONE_USE_POINT_AS_ORIGIN
-                                : VECTOR_CLONE_USE_PEN | VECTOR_CLONE_USE_BRUSH | VECTOR_CLONE_USE_POINT_AS_ORIGIN;
     // an array of clones is refused before it is made when it cannot fit the load's budget
     if ((s = yx::vflt::CheckObjects(uint64_t(ins.rows) * uint64_t(ins.cols))) != YX_OK) return s;
     for (int r = 0; r < ins.rows; ++r)
@@ -767,6 +927,71 @@ int Reader::AddClones(const Insert &ins, const BlockRec &b) {
             if (s == YX_ERR_PARAMETER) return YX_OK; // a block that would hold itself
             if (s != YX_OK) return s;
         }
+    return YX_OK;
+}
+
+// The block's group with its BYBLOCK objects in the given colour number,
+// made once per block and colour; the block itself when it has none.
+int Reader::Variant(size_t block, int colour, int depth, _VECTORGROUP *out) {
+    *out = m_blocks[block].ref;
+    if (!m_blocks[block].anyByBlock || depth > 16) return YX_OK;
+    const auto key = std::make_pair(block, colour);
+    if (auto it = m_variants.find(key); it != m_variants.end()) {
+        *out = it->second;
+        return YX_OK;
+    }
+    const BlockRec &b = m_blocks[block];
+    _VECTORGROUPDESC desc{};
+    desc.nSize = 49;
+    const std::string name = b.name.substr(0, 30) + "$" + std::to_string(colour);
+    std::strncpy(desc.szName, name.c_str(), 40);
+    desc.nUserTag = static_cast<int32_t>(block);
+    _VECTORGROUP g{8, -1};
+    int r = Y_VecAddGroup(m_d, &desc, &g, VECTOR_FLAGS_RENAME_DUPLICATES);
+    if (r == YX_VEC_SKIPPED) return YX_OK;
+    if (r != YX_OK) return r;
+    m_variants[key] = g;
+    r = Y_VecCopyGroup(m_d, &g, m_d, &b.ref, 0);
+    if (r != YX_OK && r != YX_VEC_SKIPPED) return r;
+    std::vector<_VECTOROBJECT> objs;
+    r = Y_VecEnumObjectsInGroup(
+        m_d, &g,
+        [](_VECTORHANDLE *, _VECTOROBJECT *o, void *u) {
+            static_cast<std::vector<_VECTOROBJECT> *>(u)->push_back(*o);
+            return YX_OK;
+        },
+        &objs, 0);
+    if (r != YX_OK) return r;
+    const std::vector<bool> byBlock = b.byBlock; // the recursion may add blocks' variants, not blocks
+    const COLORREF col = ColorOf(colour);
+    for (size_t k = 0; k < objs.size() && k < byBlock.size(); ++k) {
+        if (!byBlock[k]) continue;
+        _VECTOROBJECT &o = objs[k];
+        if (o.nType == VECTOR_CLONE) {
+            _VECTORCLONE cl{};
+            if ((r = Y_VecGetObject(m_d, &o, VECTOR_CLONE, &cl)) != YX_OK) return r;
+            for (size_t inner = 0; inner < m_blocks.size(); ++inner)
+                if (m_blocks[inner].added && m_blocks[inner].ref.nIndex == cl.Group.nIndex) {
+                    r = Variant(inner, colour, depth + 1, &cl.Group);
+                    break;
+                }
+            // (a clone drawn in its pen is drawn in this colour)
+            cl.Pen.LogPen.lopnColor = col;
+            cl.Brush.LogBrush.lbColor = col;
+            if (r == YX_OK) r = Y_VecSetObject(m_d, &o, VECTOR_CLONE, &cl);
+            Y_VecFreeObject(VECTOR_CLONE, &cl);
+        } else {
+            _VECTORPEN pen{};
+            _VECTORBRUSH brush{};
+            if ((r = Y_VecGetObjectAttributes(m_d, &o, nullptr, &pen, &brush, nullptr)) != YX_OK) return r;
+            pen.LogPen.lopnColor = col;
+            if (brush.LogBrush.lbStyle != VECTOR_BS_HOLLOW) brush.LogBrush.lbColor = col;
+            r = Y_VecSetObjectAttributes(m_d, &o, nullptr, &pen, &brush, nullptr, 0);
+        }
+        if (r == YX_VEC_SKIPPED) r = YX_OK;
+        if (r != YX_OK) return r;
+    }
+    *out = g;
     return YX_OK;
 }
 
@@ -790,6 +1015,9 @@ int Reader::Entity(const Group &start) {
     std::vector<Group> gs;
     int s = Groups(c, gs);
     if (s != YX_OK) return s;
+    ++m_entities;
+    m_entityByBlock = c.color == 0;
+    m_entityFilled = type == "SOLID" || type == "TEXT" || type == "MTEXT" || type == "TOLERANCE";
     if (type == "POLYLINE") return Polyline(c, gs);
     if (c.visibility == 1) return YX_OK;
     static const char *drawn[] = {"LINE", "POINT", "3DFACE", "TRACE", "SOLID", "ARC", "CIRCLE", "ELLIPSE",
@@ -892,20 +1120,42 @@ int Reader::Entity(const Group &start) {
         ArcAngles(sa, ea, &d.StartAngle, &d.SweepAngle);
         return Add(*l, VECTOR_ELLIPTICALARC, &d);
     }
-    if (type == "LWPOLYLINE" || type == "LEADER") {
-        const int countCode = type == "LWPOLYLINE" ? 90 : 76;
-        const Group *cnt = Find(gs, countCode);
+    if (type == "LWPOLYLINE") {
+        const Group *cnt = Find(gs, 90);
         const int64_t limit = cnt ? cnt->i : INT64_MAX;
-        const double elevation = Dbl(gs, 38, 0);
+        const double elevation = Dbl(gs, 38, 0), constant = Dbl(gs, 43, 0);
+        // 40, 41 and 42 belong to the vertex before them
+        std::vector<PolyVertex> v;
+        bool past = false; // vertices beyond the count
+        for (const Group &g : gs) {
+            if (g.code == 10) {
+                past = static_cast<int64_t>(v.size()) >= limit;
+                if (past) continue;
+                PolyVertex pv;
+                pv.p = g.pt;
+                pv.p.z = elevation;
+                v.push_back(pv);
+            } else if (!v.empty() && !past && (g.code == 40 || g.code == 41 || g.code == 42)) {
+                (g.code == 40 ? v.back().startWidth : g.code == 41 ? v.back().endWidth : v.back().bulge) = g.d;
+            }
+        }
+        if (v.empty()) return YX_OK;
+        if (constant > 0)
+            for (PolyVertex &pv : v) pv.startWidth = pv.endWidth = constant;
+        for (PolyVertex &pv : v) {
+            // a negative or absurd width is no width
+            if (!(pv.startWidth > 0) || !std::isfinite(pv.startWidth)) pv.startWidth = 0;
+            if (!(pv.endWidth > 0) || !std::isfinite(pv.endWidth)) pv.endWidth = 0;
+        }
+        return AddPolyVertices(*l, v, (Int(gs, 70, 0) & 1) != 0, col);
+    }
+    if (type == "LEADER") {
+        const Group *cnt = Find(gs, 76);
+        const int64_t limit = cnt ? cnt->i : INT64_MAX;
         std::vector<_VECTORPOINT> pts;
         for (const Group &g : gs)
-            if (g.code == 10 && static_cast<int64_t>(pts.size()) < limit) {
-                _VECTORPOINT p = g.pt;
-                if (type == "LWPOLYLINE") p.z = elevation;
-                pts.push_back(p);
-            }
+            if (g.code == 10 && static_cast<int64_t>(pts.size()) < limit) pts.push_back(g.pt);
         if (pts.empty()) return YX_OK;
-        if (type == "LWPOLYLINE" && (Int(gs, 70, 0) & 1)) pts.push_back(pts.front());
         _VECTORCURVEOPENED d{};
         d.Object = HeadOf(VECTOR_POLYLINE, 60);
         d.Point = pts.data();
@@ -976,6 +1226,8 @@ int Reader::Polyline(Common &c, const std::vector<Group> &own) {
     const int flags = Int(own, 70, 0);
     const int64_t M = Int(own, 71, 0), N = Int(own, 72, 0);
     std::vector<_VECTORPOINT> pos;
+    std::vector<PolyVertex> flat; // the positions with their widths and bulges
+    const double width0 = Dbl(own, 40, 0), width1 = Dbl(own, 41, 0);
     struct Face {
         int a, b, c;
     };
@@ -999,6 +1251,14 @@ int Reader::Polyline(Common &c, const std::vector<Group> &own) {
         const _VECTORPOINT p = Find(vg, 10) ? Find(vg, 10)->pt : _VECTORPOINT{};
         if ((vf & 64) || vf == 0 || (vf & 63)) {
             pos.push_back(_VECTORPOINT{p.x + elev.x, p.y + elev.y, p.z + elev.z, 0});
+            PolyVertex pv;
+            pv.p = pos.back();
+            pv.startWidth = Dbl(vg, 40, width0);
+            pv.endWidth = Dbl(vg, 41, width1);
+            pv.bulge = Dbl(vg, 42, 0);
+            if (!(pv.startWidth > 0) || !std::isfinite(pv.startWidth)) pv.startWidth = 0;
+            if (!(pv.endWidth > 0) || !std::isfinite(pv.endWidth)) pv.endWidth = 0;
+            flat.push_back(pv);
         } else if ((vf & 128) && !(vf & 127)) {
             int idx[3] = {std::abs(Int(vg, 71, 0)), std::abs(Int(vg, 72, 0)), std::abs(Int(vg, 73, 0))};
             for (int &i : idx)
@@ -1052,6 +1312,8 @@ int Reader::Polyline(Common &c, const std::vector<Group> &own) {
             }
         return YX_OK;
     }
+    // a 2D polyline (not 3D, mesh or faces) has bulges and widths
+    if (!(flags & (8 | 16 | 64))) return AddPolyVertices(*l, flat, (flags & 1) != 0, col);
     if (flags & 1) pos.push_back(pos.front());
     _VECTORCURVEOPENED d{};
     d.Object = HeadOf(VECTOR_POLYLINE, 60);
@@ -1102,17 +1364,182 @@ int Reader::Text(const Common &c, const LayerRec &l, const std::vector<Group> &g
         const Group *xdir = Find(gs, 11);
         if (rotation == 0 && xdir && xdir->pt.y == 1) rotation = 90;
     } else {
-        d.Point.y += 0.75 * height;
         rotation = Dbl(gs, 50, 0);
     }
     std::vector<char> buf(text.begin(), text.end());
     buf.push_back(0);
     d.Text = buf.data();
-    if (rotation != 0 && std::isfinite(rotation) && std::fabs(rotation) < 1e8) {
+    if (!std::isfinite(rotation) || std::fabs(rotation) >= 1e8) rotation = 0;
+    if (rotation != 0) {
         d.Font.LogFont.lfEscapement = static_cast<LONG>(rotation * 10);
         d.Font.LogFont.lfOrientation = d.Font.LogFont.lfEscapement;
     }
+    if (!mtext) {
+        const int s = PlaceText(d, gs, height, rotation);
+        if (s != YX_OK) return s;
+    }
     return Add(l, VECTOR_TEXT, &d);
+}
+
+// Ink heights of the face at a character height of 100: a capital's, the
+// distance between lines, and how far a descender reaches below the baseline.
+int Reader::MetricsOf(const _VECTORFONT &f, FaceMetrics **out) {
+    const std::string key(f.LogFont.lfFaceName, strnlen(f.LogFont.lfFaceName, sizeof f.LogFont.lfFaceName));
+    if (auto it = m_faces.find(key); it != m_faces.end()) {
+        *out = &it->second;
+        return YX_OK;
+    }
+    FaceMetrics *m = &m_faces[key];
+    _VECTORTEXT u{};
+    u.Object = HeadOf(VECTOR_TEXT, 184);
+    u.CharHeight = 100;
+    u.Font.nSize = 64;
+    std::memcpy(u.Font.LogFont.lfFaceName, f.LogFont.lfFaceName, sizeof u.Font.LogFont.lfFaceName);
+    double h[3] = {};
+    const char *probes[3] = {"H", "H\nH", "H\ng"};
+    for (int i = 0; i < 3; ++i) {
+        u.Text = const_cast<char *>(probes[i]);
+        _VECTORPOINT size{};
+        const int s = Y_VecCalculateTextParallelogram(m_d, &u, &size);
+        if (s != YX_OK) return s;
+        h[i] = size.y;
+    }
+    m->cap = h[0];
+    m->line = h[1] - h[0];
+    m->descent = std::max(0.0, h[2] - h[1]);
+    *out = m;
+    return YX_OK;
+}
+
+// How far a character's ink reaches above the baseline at a character height
+// of 100 (below 0 for one without ink): its own height less what lies below
+// the baseline, found under a capital on the line before.
+int Reader::TopOf(const _VECTORFONT &f, FaceMetrics &m, unsigned char c, double *top) {
+    if (!m.known[c]) {
+        _VECTORTEXT u{};
+        u.Object = HeadOf(VECTOR_TEXT, 184);
+        u.CharHeight = 100;
+        u.Font.nSize = 64;
+        std::memcpy(u.Font.LogFont.lfFaceName, f.LogFont.lfFaceName, sizeof u.Font.LogFont.lfFaceName);
+        char one[2] = {static_cast<char>(c), 0}, two[4] = {'H', '\n', static_cast<char>(c), 0};
+        _VECTORPOINT a{}, b{};
+        u.Text = one;
+        int s = Y_VecCalculateTextParallelogram(m_d, &u, &a);
+        u.Text = two;
+        if (s == YX_OK) s = Y_VecCalculateTextParallelogram(m_d, &u, &b);
+        if (s != YX_OK) return s;
+        const double below = b.y - m.cap - m.line;
+        m.top[c] = a.y > 0 ? a.y - below : -1;
+        m.known[c] = true;
+    }
+    *top = m.top[c];
+    return YX_OK;
+}
+
+// Size and place a single-line text as the DXF reference has it: the height
+// is a capital's, the insertion point lies on the baseline, groups 72 and 73
+// align it at the second point, 41 widens it. The kernel places a text by the
+// box of its ink, so the ink of this text is measured about its baseline.
+int Reader::PlaceText(_VECTORTEXT &d, const std::vector<Group> &gs, double height, double rotation) {
+    FaceMetrics *face = nullptr;
+    int s = MetricsOf(d.Font, &face);
+    if (s != YX_OK) return s;
+    FaceMetrics &m = *face;
+    const _VECTORPOINT p10 = d.Point;
+    if (!(m.cap > 0) || !(height > 0) || !std::isfinite(height)) {
+        d.Point.y += 0.75 * height;
+        return YX_OK;
+    }
+    const double scale = height / m.cap; // drawing units per unit of the measure
+    d.CharHeight = 100 * scale;
+    const double factor = Dbl(gs, 41, 1);
+    const bool widened = factor > 0 && factor != 1 && factor < 100;
+    if (widened) d.CharWidth = 100 * factor;
+    const int h72 = Int(gs, 72, 0), v73 = Int(gs, 73, 0);
+    const Group *g11 = Find(gs, 11);
+    if (rotation == 0 && (h72 == 0 || (h72 == 3 || h72 == 5 ? !g11 : false))) {
+        // upright and from its left end: the ink's top is all the kernel needs,
+        // the highest of its first line's characters (measured once each)
+        double above = -1;
+        for (const char *p = d.Text; *p && *p != '\r' && *p != '\n'; ++p) {
+            double t = 0;
+            if ((s = TopOf(d.Font, m, static_cast<unsigned char>(*p), &t)) != YX_OK) return s;
+            above = std::max(above, t);
+        }
+        if (above >= 0) {
+            _VECTORPOINT anchor = h72 == 0 && v73 != 0 && g11 ? g11->pt : p10;
+            double y0 = 0;
+            if (h72 == 0 && v73 == 1) y0 = m.descent * scale;
+            else if (h72 == 0 && v73 == 2) y0 = -height / 2;
+            else if (h72 == 0 && v73 == 3) y0 = -height;
+            d.Point = _VECTORPOINT{anchor.x, anchor.y + y0 + above * scale, anchor.z, 0};
+            d.Flags = 0;
+            return YX_OK;
+        }
+    }
+    // the text upright: its width, and its ink above and below the baseline
+    _VECTORTEXT u = d;
+    u.Point = _VECTORPOINT{};
+    u.Font.LogFont.lfEscapement = u.Font.LogFont.lfOrientation = 0;
+    _VECTORPOINT one{}, two{};
+    if ((s = Y_VecCalculateTextParallelogram(m_d, &u, &one)) != YX_OK) return s;
+    std::string withCap = std::string("H\n") + d.Text;
+    u.Text = withCap.data();
+    if ((s = Y_VecCalculateTextParallelogram(m_d, &u, &two)) != YX_OK) return s;
+    int lines = 0;
+    for (const char *p = d.Text; *p;) {
+        while (*p == '\r' || *p == '\n') ++p;
+        if (!*p) break;
+        ++lines;
+        while (*p && *p != '\r' && *p != '\n') ++p;
+    }
+    if (lines == 0) return YX_OK;
+    const double line = m.line * scale;
+    double W = one.x;
+    double below = two.y - height - lines * line; // under the last baseline
+    double above = one.y - (lines - 1) * line - below;
+    double angle = rotation * M_PI / 180;
+    _VECTORPOINT anchor = p10;
+    double x0 = 0, y0 = 0; // the first baseline's left end, from the anchor along the text
+    if ((h72 == 3 || h72 == 5) && g11) {
+        // aligned (3) or fitted (5) between the two points
+        const double dx = g11->pt.x - p10.x, dy = g11->pt.y - p10.y, L = std::hypot(dx, dy);
+        if (L > 0 && W > 0) {
+            angle = std::atan2(dy, dx);
+            const double f = L / W;
+            if (h72 == 3) {
+                d.CharHeight *= f;
+                above *= f;
+                below *= f;
+            } else {
+                d.CharWidth = 100 * (widened ? factor : 1) * f;
+            }
+            W = L;
+            d.Font.LogFont.lfEscapement = static_cast<LONG>(angle * 180 / M_PI * 10);
+            d.Font.LogFont.lfOrientation = d.Font.LogFont.lfEscapement;
+        }
+    } else if (h72 != 0 || v73 != 0) {
+        if (g11) anchor = g11->pt;
+        if (h72 == 1 || h72 == 4) x0 = -W / 2;
+        else if (h72 == 2) x0 = -W;
+        if (v73 == 1) y0 = m.descent * scale;
+        else if (v73 == 2 || (h72 == 4 && v73 == 0)) y0 = -height / 2;
+        else if (v73 == 3) y0 = -height;
+    }
+    // the corners of the ink's box, turned with the text; the kernel puts the
+    // top left of the turned box at the point
+    const double ca = std::cos(angle), sa = std::sin(angle);
+    const double xs[2] = {x0, x0 + W}, ys[2] = {y0 + above, y0 - below - (lines - 1) * line};
+    double left = 0, top = 0;
+    for (int i = 0; i < 4; ++i) {
+        const double cx = xs[i & 1], cy = ys[i >> 1];
+        const double wx = cx * ca - cy * sa, wy = cx * sa + cy * ca;
+        left = i == 0 ? wx : std::min(left, wx);
+        top = i == 0 ? wy : std::max(top, wy);
+    }
+    d.Point = _VECTORPOINT{anchor.x + left, anchor.y + top, anchor.z, 0};
+    d.Flags = 0;
+    return YX_OK;
 }
 
 int Reader::Tolerance(const Common &c, const LayerRec &l, const std::vector<Group> &gs) {
@@ -1301,6 +1728,15 @@ int Signature(YFILE h) {
 int ReadDxf(YFILE h, _VECTORHANDLE *d, bool infoMode) {
     try {
         Reader r(h, d, infoMode);
+        return r.Run();
+    } catch (const std::bad_alloc &) {
+        return YX_ERR_NO_MEMORY;
+    }
+}
+
+int ReadDxfHeaderInfo(YFILE h, _VECTORHANDLE *d, bool) {
+    try {
+        Reader r(h, d, true, true);
         return r.Run();
     } catch (const std::bad_alloc &) {
         return YX_ERR_NO_MEMORY;

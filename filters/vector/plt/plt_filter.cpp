@@ -64,6 +64,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     const bool vector = p->nSourceKind == 1 && p->pVector;
     _VECTORHANDLE *d = vector ? static_cast<_VECTORHANDLE *>(p->pVector) : NewDrawing();
     if (!d) return YX_ERR_NO_MEMORY;
+    job.joinStrokes = !vector;
     DrawingCache *cache = NewCache(d, !vector, kCacheTag);
     if (!cache) {
         if (!vector) FreeDrawing(d);
@@ -88,6 +89,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     return LoadDrawing(p, kCacheTag, kStyle, [p](YFILE f, _VECTORHANDLE *d) {
         Job job;
         job.pens = &p->PltOptions;
+        job.joinStrokes = p->nSourceKind == 0;
         int count = 0;
         const int s = ChoosePage(f, p->LoadOptions, &job.page, &count);
         return s != YX_OK ? s : Interpret(f, d, job);

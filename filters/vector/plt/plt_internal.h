@@ -13,6 +13,10 @@ struct Job {
     int page = 1;                     // 1 = first
     bool countPages = false;          // stop once drawing starts, then count the pages
     int pageCount = 0;                // out: the page separators from the start of the file
+    // The drawing is only painted, never handed to a caller: solid pen-down
+    // strokes that go on where the last ended are joined into one polyline
+    // (the same picture, a fraction of the objects).
+    bool joinStrokes = false;
 };
 
 // Interprets the open file from its start into the drawing: 1, or the

@@ -163,6 +163,13 @@ private:
     int Arc(bool relative);
     int Rect(bool relative, bool filled);
     int Wedge(bool filled);
+    // A user-unit scaling that stretches one axis more than the other turns
+    // circles into ellipses: such curves are drawn point by point, mapped.
+    bool Anisotropic() const {
+        const double a = std::fabs(ScaleX()), b = std::fabs(ScaleY());
+        return std::fabs(a - b) > 1e-9 * std::max(a, b);
+    }
+    int MappedCurve(Point c, double r, double startDeg, double sweepDeg, int type, const _VECTORBRUSH *brush);
     int Bezier(bool relative);
     int Label();
 
@@ -186,10 +193,16 @@ private:
     bool m_layerMade = false;
     _VECTORLAYER m_layer{};
     bool m_started = false;
+    bool m_malformed = false; // a command's parameters were no numbers
+    int64_t m_objects = 0;
     Point m_p1{0, 0}, m_p2{8128, 10160};
     Point m_wmin{0, 0}, m_wmax{8128, 10160};
     std::vector<Point> m_pts;
     std::vector<_VECTORPOINT> m_mapped;
+    std::vector<_VECTORPOINT> m_stroke; // strokes joined so far (Job::joinStrokes)
+    _VECTORPEN m_strokePen{};
+    int FlushStroke();
+    int AddMapped(const std::vector<_VECTORPOINT> &pts, const _VECTORPEN &pen);
 };
 
 int Interpreter::Prepare() {
@@ -232,7 +245,10 @@ int Interpreter::Run() {
         if (m_cmd >= 0 && m_cmd < kCommandCount && (s = Execute()) != YX_OK) break;
     }
     if (s < 0) return s;
+    if ((s = FlushStroke()) != YX_OK) return s;
     if (!m_started) return YX_ERR_FORMAT;
+    // nothing drawn because the drawing commands were malformed: no blank page
+    if (!m_job.countPages && m_malformed && m_objects == 0) return YX_ERR_FORMAT;
     if (m_job.countPages) {
         if ((s = m_w.Open()) != YX_OK) return s;
         return CountFrom(m_w, &m_job.pageCount);
@@ -355,6 +371,7 @@ int Interpreter::Number(std::string &text, bool negative) {
     text.clear();
     if (!ok) {
         m_cmd = -1;
+        m_malformed = true;
         return 0;
     }
     if (negative) v = -v;
@@ -385,10 +402,26 @@ int Interpreter::Layer() {
 }
 
 int Interpreter::Add(int type, _VECTOROBJECT *head) {
-    int s = Layer();
+    int s = FlushStroke(); // what was drawn before stays below
+    if (s != YX_OK) return s;
+    s = Layer();
     if (s != YX_OK) return s;
     s = yx::vflt::AddObject(m_d, &m_layer, type, head, nullptr);
+    if (s == YX_OK) ++m_objects;
     return s == YX_VEC_SKIPPED ? YX_OK : s;
+}
+
+int Interpreter::FlushStroke() {
+    if (m_stroke.size() < 2) {
+        m_stroke.clear();
+        return YX_OK;
+    }
+    std::vector<_VECTORPOINT> pts;
+    pts.swap(m_stroke);
+    const int s = AddMapped(pts, m_strokePen);
+    pts.clear();
+    m_stroke.swap(pts); // keeps the storage
+    return s;
 }
 
 int Interpreter::Polyline(const std::vector<Point> &pts) {
@@ -396,19 +429,38 @@ int Interpreter::Polyline(const std::vector<Point> &pts) {
     std::vector<_VECTORPOINT> &buf = m_mapped;
     buf.resize(pts.size());
     for (size_t i = 0; i < pts.size(); ++i) buf[i] = Map(pts[i]);
+    if (m_job.joinStrokes && m_lineType == VECTOR_PS_SOLID) {
+        const _VECTORPEN pen = PenOf(m_lineType);
+        const bool goesOn = !m_stroke.empty() && m_stroke.back().x == buf[0].x && m_stroke.back().y == buf[0].y &&
+                            std::memcmp(&pen, &m_strokePen, sizeof pen) == 0;
+        if (!goesOn) {
+            const int s = FlushStroke();
+            if (s != YX_OK) return s;
+            m_strokePen = pen;
+            m_stroke.push_back(buf[0]);
+        }
+        m_stroke.insert(m_stroke.end(), buf.begin() + 1, buf.end());
+        m_started = true;
+        return YX_OK;
+    }
+    return AddMapped(buf, PenOf(m_lineType));
+}
+
+// Mapped points as a line (two of them) or a polyline.
+int Interpreter::AddMapped(const std::vector<_VECTORPOINT> &pts, const _VECTORPEN &pen) {
     if (pts.size() == 2) {
         _VECTORLINE l{};
         l.Object = yx::vflt::ObjectHead(VECTOR_LINE, sizeof l);
-        l.Point[0] = buf[0];
-        l.Point[1] = buf[1];
-        l.Pen = PenOf(m_lineType);
+        l.Point[0] = pts[0];
+        l.Point[1] = pts[1];
+        l.Pen = pen;
         return Add(VECTOR_LINE, &l.Object);
     }
     _VECTORCURVEOPENED c{};
     c.Object = yx::vflt::ObjectHead(VECTOR_POLYLINE, sizeof c);
-    c.Point = buf.data();
-    c.PointCount = static_cast<int32_t>(buf.size());
-    c.Pen = PenOf(m_lineType);
+    c.Point = const_cast<_VECTORPOINT *>(pts.data());
+    c.PointCount = static_cast<int32_t>(pts.size());
+    c.Pen = pen;
     return Add(VECTOR_POLYLINE, &c.Object);
 }
 
@@ -428,6 +480,29 @@ int Interpreter::Move(bool relative, bool draw) {
     return draw ? Polyline(m_pts) : YX_OK;
 }
 
+// A circle's arc in user units through points 5 degrees apart (hp2xx's chord
+// angle), mapped: a polyline, or a closed polygon (with the centre for a wedge).
+int Interpreter::MappedCurve(Point c, double r, double startDeg, double sweepDeg, int type, const _VECTORBRUSH *brush) {
+    if (!std::isfinite(sweepDeg) || !std::isfinite(startDeg) || !std::isfinite(r)) return YX_OK;
+    const int n = std::clamp(static_cast<int>(std::ceil(std::fabs(sweepDeg) / 5)), 1, 720);
+    std::vector<_VECTORPOINT> &buf = m_mapped;
+    buf.clear();
+    if (type == VECTOR_PIE) buf.push_back(Map(c));
+    for (int i = 0; i <= n; ++i) {
+        const double a = (startDeg + sweepDeg * i / n) * M_PI / 180.0;
+        buf.push_back(Map(Point{c.x + r * std::cos(a), c.y + r * std::sin(a)}));
+    }
+    if (type == VECTOR_POLYLINE) return AddMapped(buf, PenOf(m_lineType));
+    _VECTORCURVECLOSED o{};
+    o.Object = yx::vflt::ObjectHead(VECTOR_POLYGON, sizeof o);
+    o.Point = buf.data();
+    o.PointCount = static_cast<int32_t>(buf.size());
+    o.Pen = PenOf(m_lineType);
+    o.Brush = *brush;
+    o.PolyFillMode = 1;
+    return Add(VECTOR_POLYGON, &o.Object);
+}
+
 int Interpreter::Arc(bool relative) {
     if (m_params.size() != 3 && m_params.size() != 4) return YX_OK;
     Point c{m_params[0], m_params[1]};
@@ -444,6 +519,8 @@ int Interpreter::Arc(bool relative) {
     // the pen ends where the arc ends, and draws only when it is down
     const double t = m_params[2] * M_PI / 180.0, dx = m_pos.x - c.x, dy = m_pos.y - c.y;
     m_pos = Point{c.x + dx * std::cos(t) - dy * std::sin(t), c.y + dx * std::sin(t) + dy * std::cos(t)};
+    if (m_penDown && Anisotropic())
+        return MappedCurve(c, std::hypot(dx, dy), std::atan2(dy, dx) * 180 / M_PI, m_params[2], VECTOR_POLYLINE, nullptr);
     return m_penDown ? Add(VECTOR_ARC, &a.Object) : YX_OK;
 }
 
@@ -472,6 +549,7 @@ int Interpreter::Wedge(bool filled) {
     p.Pen = PenOf(m_lineType);
     p.Brush = BrushOf(filled ? m_fillType : VECTOR_BS_HOLLOW, m_hatch);
     m_started = true;
+    if (Anisotropic()) return MappedCurve(m_pos, m_params[0], m_params[1], m_params[2], VECTOR_PIE, &p.Brush);
     return Add(VECTOR_PIE, &p.Object);
 }
 
@@ -567,6 +645,7 @@ int Interpreter::Execute() {
         c.Pen = PenOf(m_lineType);
         c.Brush = BrushOf(VECTOR_BS_HOLLOW, m_hatch);
         m_started = true;
+        if (Anisotropic()) return MappedCurve(m_pos, p[0], 0, 360, VECTOR_POLYGON, &c.Brush);
         return Add(VECTOR_CIRCLE, &c.Object);
     }
     case kEA: return Rect(false, false);

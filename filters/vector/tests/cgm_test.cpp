@@ -148,6 +148,7 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
                          EXPECT_EQ(o[2].face, "Other");
                          EXPECT_TRUE(Near(o[2].pts[0], 7, 8));
                      }});
+    // 16-bit components scale to 8 bits over the whole range (0x1111 is 0x11)
     cases.push_back({"attributes: colours direct and 16-bit, width, style, hatch",
                      Cgm()
                          .E(2, 2, Words({1}))
@@ -156,7 +157,7 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
                          .E(5, 2, Words({4}))
                          .E(5, 22, Words({3}))
                          .E(5, 24, Words({5}))
-                         .E(5, 23, Words({0x0011, 0x0022, 0x0033}))
+                         .E(5, 23, Words({0x1111, 0x2222, 0x3333}))
                          .E(4, 12, Words({5, 5, 3})),
                      [](const std::vector<Obj> &o) {
                          ASSERT_EQ(o.size(), 1u);
@@ -165,6 +166,32 @@ TEST(CgmRead, ElementsMakeTheirObjects) {
                          EXPECT_EQ(vobj::BrushStyle(o[0]), VECTOR_BS_HATCHED);
                          EXPECT_EQ(vobj::Hatch(o[0]), 4);
                          EXPECT_EQ(vobj::FillColor(o[0]), RGB(0x11, 0x22, 0x33));
+                     }});
+    // 16-bit components are not their low bytes: 0x00C4 of 0xFFFF is 1, not
+    // 0xC4 (a near-black read as gray); a declared colour value extent (0 to
+    // 1000) scales to 0-255
+    cases.push_back({"16-bit colours by precision and value extent",
+                     Cgm()
+                         .E(2, 2, Words({1}))
+                         .E(5, 4, Words({0x00C4, 0x00C4, 0x00C4}))
+                         .E(5, 23, Words({0x00C4, 0x8000, 0xFFFF}))
+                         .E(5, 22, Words({1}))
+                         .E(4, 12, Words({5, 5, 3})),
+                     [](const std::vector<Obj> &o) {
+                         ASSERT_EQ(o.size(), 1u);
+                         EXPECT_EQ(vobj::PenColor(o[0]), RGB(1, 1, 1));
+                         EXPECT_EQ(vobj::FillColor(o[0]), RGB(1, 128, 255));
+                     }});
+    cases.push_back({"colour value extent",
+                     Cgm()
+                         .E(1, 7, Words({16}))
+                         .E(1, 10, Words({0, 0, 0, 1000, 1000, 1000}))
+                         .E(2, 2, Words({1}))
+                         .E(5, 4, Words({500, 1000, 0}))
+                         .E(4, 12, Words({5, 5, 3})),
+                     [](const std::vector<Obj> &o) {
+                         ASSERT_EQ(o.size(), 1u);
+                         EXPECT_EQ(vobj::PenColor(o[0]), RGB(128, 255, 0));
                      }});
     {
         // a polygon of 3 points in two partitions

@@ -579,8 +579,8 @@ TEST(DgnRead, OgrDesignOfADxfDrawingAndItsPicture) {
 }
 
 // Texts through ogr2ogr from an ezdxf drawing: the string and position
-// ogrinfo reads; a rotated one of an odd length (padded to a word) is read
-// and turned, which the kernel does by making it its outline.
+// ogrinfo reads, the size asked; a rotated one of an odd length (padded to a
+// word) is read and turned, which the kernel does by making it its outline.
 TEST(DgnRead, OgrTextsFromADxfDrawing) {
     const std::string dir = TempDir("dgntexts");
     Sh("/usr/bin/python3 -c \"import ezdxf, sys\n"
@@ -607,4 +607,17 @@ TEST(DgnRead, OgrTextsFromADxfDrawing) {
     EXPECT_EQ(ours[1].type, VECTOR_POLYDRAW);
     EXPECT_GT(ours[1].pts.size(), 10u);
     EXPECT_EQ(ours[2].type, VECTOR_POLYLINE);
+    // GDAL writes a text's length and height multipliers alike, from its
+    // height: the text is as high as asked and of its natural width, and the
+    // extent is the line's (once 30 times too wide, pushing the line into a
+    // corner of the picture)
+    EXPECT_NEAR(ours[0].charH, 5, 0.01);
+    _VECTORPOINT lo{}, hi{};
+    ASSERT_EQ(Y_VecGetObjectParallelogram(&d, &ours[0].ref, &lo, &hi, 0), YX_OK);
+    EXPECT_GT(hi.y - lo.y, 2); // the ink of capitals in a 5-unit cell
+    EXPECT_LT(hi.y - lo.y, 5.5);
+    EXPECT_GT(hi.x - lo.x, 10); // five letters about as wide as high
+    EXPECT_LT(hi.x - lo.x, 25);
+    EXPECT_NEAR(d->Geometry.ExtentMax.x - d->Geometry.ExtentMin.x, 50, 1);
+    EXPECT_NEAR(d->Geometry.ExtentMax.y - d->Geometry.ExtentMin.y, 50, 1);
 }

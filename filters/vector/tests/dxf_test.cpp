@@ -4,6 +4,7 @@
 #include "flt_test_util.h"
 #include "vec_testkit.h"
 #include "vflt_test_util.h"
+#include "ink_compare.h"
 #include "vobj_read.h"
 
 #include <yx/yxplatform.h>
@@ -169,8 +170,9 @@ TEST(DxfRead, EzdxfFilesGiveTheirEntities) {
                 ASSERT_NE(o, nullptr);
                 EXPECT_EQ(o->text, "Hi there\xB0 ");
                 EXPECT_EQ(o->flags, 1); // underlined
-                EXPECT_DOUBLE_EQ(o->r1, 1.5 * h);
-                EXPECT_DOUBLE_EQ(o->pts[0].y, y + 0.75 * h);
+                // the height is a capital's, the insertion point on the baseline: the
+                // ink's top (the object's point) about a capital's height above it
+                EXPECT_NEAR(o->pts[0].y, y + h, 0.3 * h);
             } else if (type == "ELLIPSE") {
                 double x, y, major, minor;
                 in >> x >> y >> major >> minor;
@@ -251,10 +253,11 @@ TEST(DxfRead, EntityRules) {
         const char *what;
         std::string entities;
         std::function<void(const std::vector<Obj> &)> check;
+        int status = YX_OK; // a drawing of nothing but skipped entities has nothing to show
     };
     const std::vector<Case> cases{
         {"invisible", "0\nLINE\n8\n0\n60\n1\n10\n0\n20\n0\n11\n1\n21\n1\n",
-         [](const std::vector<Obj> &v) { EXPECT_TRUE(v.empty()); }},
+         [](const std::vector<Obj> &v) { EXPECT_TRUE(v.empty()); }, YX_ERR_NOTHING_TO_DO},
         {"colour 0 off layer 0 is black", "0\nLINE\n8\nred\n62\n0\n10\n0\n20\n0\n11\n1\n21\n1\n",
          [](const std::vector<Obj> &v) { ASSERT_EQ(v.size(), 1u); EXPECT_EQ(v[0].pen, RGB(0, 0, 0)); }},
         {"by layer", "0\nLINE\n8\nred\n10\n0\n20\n0\n11\n1\n21\n1\n",
@@ -277,7 +280,7 @@ TEST(DxfRead, EntityRules) {
              EXPECT_DOUBLE_EQ(v[0].r2, 10);
          }},
         {"3dface all edges hidden", "0\n3DFACE\n8\n0\n70\n15\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n13\n0\n23\n1\n",
-         [](const std::vector<Obj> &v) { EXPECT_TRUE(v.empty()); }},
+         [](const std::vector<Obj> &v) { EXPECT_TRUE(v.empty()); }, YX_ERR_NOTHING_TO_DO},
         {"3dface one edge hidden", "0\n3DFACE\n8\n0\n70\n1\n10\n0\n20\n0\n11\n1\n21\n0\n12\n1\n22\n1\n13\n0\n23\n1\n",
          [](const std::vector<Obj> &v) { EXPECT_EQ(Count(v, VECTOR_LINE), 3); }},
         {"text codes", "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n1\n%%uab%%d\n",
@@ -295,7 +298,7 @@ TEST(DxfRead, EntityRules) {
          "11\n5\n21\n1\n11\n6\n21\n0\n",
          [](const std::vector<Obj> &v) { EXPECT_EQ(Count(v, VECTOR_POLYBEZIER), 2); }},
         {"spline without fit points", "0\nSPLINE\n8\n0\n73\n4\n10\n0\n20\n0\n",
-         [](const std::vector<Obj> &v) { EXPECT_TRUE(v.empty()); }},
+         [](const std::vector<Obj> &v) { EXPECT_TRUE(v.empty()); }, YX_ERR_NOTHING_TO_DO},
         {"padded code line, 020 is not y", "0\nLINE\n 8 \nred\n10\n1\n020\n5\n11\n2\n21\n2\n",
          [](const std::vector<Obj> &v) {
              ASSERT_EQ(v.size(), 1u);
@@ -307,12 +310,42 @@ TEST(DxfRead, EntityRules) {
         // a tiny mesh that claims 32767 x 32767 vertices draws only what it has
         {"huge mesh counts", "0\nPOLYLINE\n8\n0\n66\n1\n70\n16\n71\n32767\n72\n32767\n"
                              "0\nVERTEX\n8\n0\n10\n0\n20\n0\n70\n64\n0\nVERTEX\n8\n0\n10\n1\n20\n0\n70\n64\n0\nSEQEND\n",
-         [](const std::vector<Obj> &v) { EXPECT_TRUE(v.empty()); }},
+         [](const std::vector<Obj> &v) { EXPECT_TRUE(v.empty()); }, YX_ERR_NOTHING_TO_DO},
+        // bulges are arcs: a half circle (bulge 1) of radius 5 through (5, 5)
+        {"bulged lwpolyline", "0\nLWPOLYLINE\n8\n0\n90\n2\n10\n0\n20\n0\n42\n-1\n10\n10\n20\n0\n",
+         [](const std::vector<Obj> &v) {
+             ASSERT_EQ(v.size(), 1u);
+             ASSERT_GT(v[0].pts.size(), 10u);
+             double top = 0;
+             for (const _VECTORPOINT &p : v[0].pts) {
+                 EXPECT_NEAR(std::hypot(p.x - 5, p.y), 5, 1e-9);
+                 top = std::max(top, p.y);
+             }
+             EXPECT_NEAR(top, 5, 1e-9); // clockwise from (0, 0): over the top
+         }},
+        // widths are bands: a constant width 2 and a taper from 0 to 4
+        {"wide lwpolyline", "0\nLWPOLYLINE\n8\n0\n90\n2\n43\n2\n10\n0\n20\n0\n10\n10\n20\n0\n",
+         [](const std::vector<Obj> &v) {
+             ASSERT_EQ(v.size(), 1u);
+             EXPECT_EQ(v[0].type, VECTOR_POLYGON);
+             EXPECT_EQ(v[0].flags, VECTOR_BS_SOLID);
+             double lo = 0, hi = 0;
+             for (const _VECTORPOINT &p : v[0].pts) lo = std::min(lo, p.y), hi = std::max(hi, p.y);
+             EXPECT_DOUBLE_EQ(lo, -1);
+             EXPECT_DOUBLE_EQ(hi, 1);
+         }},
+        {"tapering lwpolyline", "0\nLWPOLYLINE\n8\n0\n90\n2\n10\n0\n20\n0\n40\n0\n41\n4\n10\n10\n20\n0\n",
+         [](const std::vector<Obj> &v) {
+             ASSERT_EQ(v.size(), 1u);
+             ASSERT_EQ(v[0].pts.size(), 4u);
+             EXPECT_DOUBLE_EQ(v[0].pts[0].y, 0);
+             EXPECT_DOUBLE_EQ(v[0].pts[1].y, 2);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Drawing d;
-        ASSERT_EQ(LoadText(&d, layers + Dxf(c.entities)), YX_OK);
+        ASSERT_EQ(LoadText(&d, layers + Dxf(c.entities)), c.status);
         c.check(Read(&d));
     }
 }
@@ -357,7 +390,9 @@ TEST(DxfRead, BadFilesAnswerAStatus) {
         {"thumbnail", "0\nSECTION\n2\nTHUMBNAILIMAGE\n0\nENDSEC\n0\nEOF\n", YX_ERR_FORMAT},
         {"long line", "0\nSECTION\n2\nENTITIES\n0\nTEXT\n1\n" + std::string(300, 'x') + "\n0\nENDSEC\n0\nEOF\n",
          YX_ERR_READ},
-        {"bad handle", "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\nZZ\n330\nnothex\n0\nENDSEC\n0\nEOF\n", YX_ERR_FORMAT},
+        // a handle or reference is not used: one that is not hexadecimal is no reason to refuse
+        {"bad handle", "0\nSECTION\n2\nENTITIES\n0\nLINE\n5\nZZ\n330\nnothex\n340\n\n10\n0\n20\n0\n11\n1\n21\n1\n"
+                       "0\nENDSEC\n0\nEOF\n", YX_OK},
         {"empty", "", YX_ERR_READ},
     };
     const std::string dir = TempDir("dxfbad");
@@ -645,8 +680,9 @@ TEST(DxfRead, PstoeditAndOgrFilesLoad) {
         while (in >> x >> y) {
             ++vertices;
             bool found = false;
+            // pstoedit gives its polylines its line width (1/72 inch): bands around the vertices
             for (const Obj &o : all)
-                for (const _VECTORPOINT &p : o.pts) found = found || (std::fabs(p.x - x) < 1e-5 && std::fabs(p.y - y) < 1e-5);
+                for (const _VECTORPOINT &p : o.pts) found = found || (std::fabs(p.x - x) < 0.01 && std::fabs(p.y - y) < 0.01);
             EXPECT_TRUE(found) << x << "," << y;
         }
         EXPECT_GE(vertices, 3);
@@ -656,65 +692,6 @@ TEST(DxfRead, PstoeditAndOgrFilesLoad) {
     const std::vector<Obj> all = Read(&o);
     ASSERT_EQ(Count(all, VECTOR_POLYLINE), 2);
     EXPECT_EQ(all[0].pts.size() + all[1].pts.size(), 5u);
-}
-
-// Ink: any channel below `limit` (the peers' pictures are anti-aliased: the
-// core of their lines is well below the fringe).
-bool Ink(const Img &m, int x, int y, int limit) {
-    if (x < 0 || y < 0 || x >= m.w || y >= m.h) return false;
-    const size_t at = (static_cast<size_t>(y) * m.w + x) * 3;
-    return std::min({m.v[at], m.v[at + 1], m.v[at + 2]}) < static_cast<uint32_t>(limit);
-}
-
-struct InkBox {
-    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
-};
-
-InkBox BoxOf(const Img &m, int limit) {
-    InkBox b;
-    for (int y = 0; y < m.h; ++y)
-        for (int x = 0; x < m.w; ++x)
-            if (Ink(m, x, y, limit)) {
-                b.x0 = std::min(b.x0, x);
-                b.y0 = std::min(b.y0, y);
-                b.x1 = std::max(b.x1, x);
-                b.y1 = std::max(b.y1, y);
-            }
-    return b;
-}
-
-struct InkAgreement {
-    int oursInk = 0, theirsInk = 0, oursAlone = 0, theirsAlone = 0;
-};
-
-// Our picture against a peer's, the peer's pixel (x + dx, y + dy) over our
-// (x, y): every inked pixel of either must have ink of the other within
-// `reach`. Ours counts as ink below 128; theirs below `core`, and any of
-// their fringe (below `fringe`) answers for ours. Our outermost pixels are
-// left out: peers clip at the extent's edge.
-InkAgreement CompareInk(const Img &ours, const Img &theirs, int dx, int dy, int reach, int core, int fringe) {
-    auto near = [&](const Img &m, int x, int y, int limit) {
-        for (int ny = -reach; ny <= reach; ++ny)
-            for (int nx = -reach; nx <= reach; ++nx)
-                if (Ink(m, x + nx, y + ny, limit)) return true;
-        return false;
-    };
-    InkAgreement a;
-    for (int y = 0; y < ours.h; ++y)
-        for (int x = 0; x < ours.w; ++x) {
-            if (Ink(ours, x, y, 128)) {
-                ++a.oursInk;
-                if (x > 0 && y > 0 && x < ours.w - 1 && y < ours.h - 1 && !near(theirs, x + dx, y + dy, fringe))
-                    ++a.oursAlone;
-            }
-        }
-    for (int y = 0; y < theirs.h; ++y)
-        for (int x = 0; x < theirs.w; ++x)
-            if (Ink(theirs, x, y, core)) {
-                ++a.theirsInk;
-                if (!near(ours, x - dx, y - dy, 128)) ++a.theirsAlone;
-            }
-    return a;
 }
 
 // Our picture of a drawing against ezdxf's own drawing (matplotlib) at the

@@ -439,8 +439,9 @@ int Alone(const Img &a, const Img &b, int dx, int dy, int reach) {
 }
 
 // Our picture of a plot against hp2xx's (drawn at 100 dpi): the boxes of
-// ink of the same size, and the ink of each near the ink of the other.
-void MatchHp2xx(const std::string &plt, const std::string &pbm) {
+// ink of the same size, and the ink of each near the ink of the other (only
+// ours near theirs where hp2xx draws its pens wider).
+void MatchHp2xx(const std::string &plt, const std::string &pbm, bool widePens = false) {
     Img theirs;
     bool boxOk = false, within1 = false, within2 = false;
     std::string detail;
@@ -468,8 +469,8 @@ void MatchHp2xx(const std::string &plt, const std::string &pbm) {
             // within a pixel, all of it within two
             const int inkOurs = Alone(ours, Img{}, 0, 0, 0), inkTheirs = Alone(theirs, Img{}, 0, 0, 0);
             boxOk = std::abs((ob.x1 - ob.x0) - (tb.x1 - tb.x0)) <= 2 && std::abs((ob.y1 - ob.y0) - (tb.y1 - tb.y0)) <= 2;
-            within1 = oursAlone * 30 <= inkOurs && theirsAlone * 30 <= inkTheirs && inkOurs > 500;
-            within2 = Alone(ours, theirs, -dx, -dy, 2) == 0 && Alone(theirs, ours, dx, dy, 2) == 0;
+            within1 = oursAlone * 30 <= inkOurs && (widePens || theirsAlone * 30 <= inkTheirs) && inkOurs > 500;
+            within2 = Alone(ours, theirs, -dx, -dy, 2) == 0 && (widePens || Alone(theirs, ours, dx, dy, 2) == 0);
             detail = std::to_string(oursAlone) + "/" + std::to_string(inkOurs) + " and " + std::to_string(theirsAlone) +
                      "/" + std::to_string(inkTheirs) + " alone within 1 pixel";
         }
@@ -511,6 +512,52 @@ TEST(PltOracle, OtherProgramsPlotsMatchHp2xx) {
         SCOPED_TRACE(name);
         MatchHp2xx(d + "/" + name + ".plt", d + "/" + name + ".pbm");
     }
+}
+
+// hp2xx's own sample plots against hp2xx's pictures of them: pens of every
+// colour, and three-point arcs this reader skips, hp2xx drawing its pens
+// wider (our ink lies on theirs).
+TEST(PltOracle, Hp2xxSamplesMatchHp2xx) {
+    const std::string d = Dir();
+    const std::string samples = "/usr/share/doc/hp2xx/hp-tests";
+    for (const char *name : {"colors.hp", "at.hpg"}) {
+        SCOPED_TRACE(name);
+        Sh("cd '" + d + "' && cp '" + samples + "/" + name + "' '" + name + ".plt' && hp2xx -q -m pbm -d 100 -f '" +
+           name + ".pbm' '" + name + ".plt'");
+        MatchHp2xx(d + "/" + name + ".plt", d + "/" + name + ".pbm", true);
+    }
+}
+
+// A plot whose only drawing commands are malformed draws nothing: a status,
+// not a blank page (hp2xx's bz.hp draws its curve after "PD:"); one good
+// line among bad commands draws.
+TEST(PltRead, MalformedDrawingIsAStatus) {
+    const std::string d = Dir();
+    std::ofstream(d + "/good.plt") << "IN;SP1;PU100,100;PD:200,200;PD300,100;";
+    Img img;
+    EXPECT_EQ(LoadImg("/usr/share/doc/hp2xx/hp-tests/bz.hp", img), YX_ERR_FORMAT);
+    EXPECT_EQ(LoadImg(d + "/good.plt", img), YX_OK);
+}
+
+// A user scaling that stretches one axis more than the other: circles, arcs
+// and wedges come out as the ellipses hp2xx draws (2 x 1 here).
+TEST(PltRead, AnisotropicScalingMakesEllipses) {
+    const std::string d = Dir();
+    std::ofstream(d + "/aniso.plt") << "IN;IP0,0,2000,1000;SC0,100,0,100;SP1;PU50,50;CI20;PU10,10;PD20,10;";
+    Drawing h;
+    ASSERT_EQ(Y_VecLoadFile((d + "/aniso.plt").c_str(), &h, nullptr, nullptr), YX_OK);
+    _VECTORPOINT lo{}, hi{};
+    bool found = false;
+    for (const vobj::Obj &o : vobj::ReadAll(&h)) {
+        if (o.type != VECTOR_POLYGON) continue;
+        found = true;
+        lo = hi = o.pts[0];
+        for (const _VECTORPOINT &p : o.pts) Y_VecPointMin(&lo, &lo, &p), Y_VecPointMax(&hi, &hi, &p);
+    }
+    ASSERT_TRUE(found);
+    EXPECT_NEAR(hi.x - lo.x, 800, 1);
+    EXPECT_NEAR(hi.y - lo.y, 400, 1);
+    EXPECT_NEAR((hi.x + lo.x) / 2, 1000, 1);
 }
 
 TEST(PltOracle, OurWritesMatchHp2xx) {

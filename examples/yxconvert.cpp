@@ -4,6 +4,8 @@
 #include <yx/yxfile.h>
 #include <yx/yxveckernel.h>
 
+#include "yxconvert_dicom.h"
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,6 +100,10 @@ constexpr Format kFormats[] = {
     {FILE_TIF_PACKBITS_CMYK, "TIFF-PACKBITS-CMYK", "TIF", "TIFF, CMYK, PackBits", true},
     {FILE_DICOM_GRAY, "DICOM", "DIC", "DICOM, gray", false},
     {FILE_DICOM_COLOR, "DICOM-COLOR", "DIC", "DICOM, colour", false},
+    {FILE_DICOM_RLE_GRAY, "DICOM-RLE", "DIC", "DICOM, gray, RLE", false},
+    {FILE_DICOM_RLE_COLOR, "DICOM-RLE-COLOR", "DIC", "DICOM, colour, RLE", false},
+    {FILE_DICOM_JPEG_GRAY, "DICOM-JPEG", "DIC", "DICOM, gray, JPEG", false},
+    {FILE_DICOM_JPEG_COLOR, "DICOM-JPEG-COLOR", "DIC", "DICOM, colour, JPEG", false},
     {FILE_WIN_ICO, "ICO", "BMP", "Windows icon", true},
     {FILE_WIN_CUR, "CUR", "BMP", "Windows cursor", true},
     {FILE_TIF_YCC, "TIFF-YCC", "TIF", "TIFF, YCbCr", true},
@@ -184,6 +190,7 @@ constexpr Extension kExtensions[] = {
     {"TIF", FILE_TIF}, {"TIFF", FILE_TIF}, {"JPG", FILE_JFIF}, {"JPEG", FILE_JFIF}, {"JPE", FILE_JFIF},
     {"JFIF", FILE_JFIF}, {"PNM", FILE_PPM_BINARY}, {"XWD", FILE_XWD11}, {"LBM", FILE_IFF_ILBM},
     {"RGB", FILE_SGI}, {"BW", FILE_SGI}, {"JBG", FILE_JBIG}, {"PICT", FILE_PCT}, {"ICO", FILE_WIN_ICO},
+    {"DCM", FILE_DICOM_GRAY},
 };
 
 std::string Upper(std::string s) {
@@ -258,12 +265,13 @@ bool IsJpegFamily(int f) {
 }
 bool IsCmpFamily(int f) { return f == FILE_CMP || f == FILE_YORL || f == FILE_TIF_CMP; }
 bool LosslessAllowed(int f) {
-    return f == FILE_JFIF || f == FILE_JTIF || (f >= FILE_YORL1JFIF && f <= FILE_YORL2JTIF);
+    return f == FILE_JFIF || f == FILE_JTIF || (f >= FILE_YORL1JFIF && f <= FILE_YORL2JTIF) ||
+           f == FILE_DICOM_JPEG_GRAY || f == FILE_DICOM_JPEG_COLOR;
 }
 // Formats that keep 16-bit gray samples as they are.
 bool Keeps16BitGray(int f) {
     return f == FILE_PGM_BINARY || f == FILE_PGM_ASCII || f == FILE_TIF || f == FILE_TIFLZW ||
-           f == FILE_TIF_PACKBITS;
+           f == FILE_TIF_PACKBITS || ydcm::IsDicomGray(f);
 }
 
 // ---- statuses -----------------------------------------------------------------------------
@@ -340,6 +348,8 @@ std::string Describe(int status, Step step, int format) {
             meaning = "an icon or cursor is at most 255 pixels wide and high";
         else if (status == -11)
             meaning = "the picture is wider or higher than " + FormatText(format) + " holds";
+        else if (status == -27 && (format == FILE_DICOM_JPEG_GRAY || format == FILE_DICOM_JPEG_COLOR))
+            meaning = "lossy JPEG holds at most 12 bits of gray: give --lossless, or --bpp 8";
         else if (status == -27)
             meaning = FormatText(format) + " does not hold pictures of this depth: give --bpp";
         else if (status == -16)
@@ -541,6 +551,12 @@ int Fail(const char *what, const char *file, int status, Step step, int format =
 }
 
 int FailInput(Input &in, const char *what, int status) {
+    // a DICOM file: which kind of DICOM this build does not convert
+    const std::string dicom = ydcm::WhyNot(in.name, in.bytes, in.memory, in.Head());
+    if (!dicom.empty()) {
+        std::fprintf(stderr, "yxconvert: %s: %s (status %d)\n", in.Shown(), dicom.c_str(), status);
+        return 1;
+    }
     if (status == YX_ERR_FORMAT || status == YX_ERR_NOT_AVAILABLE || status == -12 || status == -15) {
         const std::string kind = UnsupportedKind(in.Head());
         if (!kind.empty()) {
@@ -695,6 +711,11 @@ void Help() {
         "\n"
         "Comments and tags of IN (Exif Make, Model, dates...) are carried over where OUT's\n"
         "format keeps them.\n"
+        "\n"
+        "DICOM (OUT named .dcm, or --format DICOM, DICOM-RLE, DICOM-JPEG and their -COLOR\n"
+        "forms): deep gray pages go to 16-bit outputs as their stored values (the line\n"
+        "'values:' says which); DICOM to DICOM keeps the data set and every frame, and\n"
+        "changes only the pixel data, the transfer syntax and the image pixel module.\n"
         "\n"
         "Exit status: 0 done, 1 a load or save failed (the status is printed with its\n"
         "meaning), 2 the command line is wrong.\n");
@@ -1040,6 +1061,39 @@ void Summary(const Options &o, const Input &in, int format, int first, int last,
         std::printf("%s -> %s (format %s)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str());
 }
 
+// DICOM to DICOM: the input's data set with new frames, transfer syntax and
+// image pixel module; every other element stays.
+int ConvertDicom(const Options &o, Input &in, int format, int quality, int first, int last) {
+    if (o.out == "-") return Usage("DICOM to DICOM goes to a file, not to standard output");
+    ydcm::DataSet src, pix;
+    if (!ydcm::Load(src, in.name, in.bytes, in.memory)) return FailInput(in, "reading", YX_ERR_FORMAT);
+    ydcm::Frames f;
+    f.compression = format == FILE_DICOM_RLE_GRAY || format == FILE_DICOM_RLE_COLOR ? DICOM_IMAGE_COMPRESSION_RLE
+                    : format == FILE_DICOM_JPEG_GRAY || format == FILE_DICOM_JPEG_COLOR
+                        ? (quality ? DICOM_IMAGE_COMPRESSION_JPEG_LOSSY : DICOM_IMAGE_COMPRESSION_JPEG_LOSSLESS)
+                        : DICOM_IMAGE_COMPRESSION_NONE;
+    f.bits = o.bpp;
+    f.quality = quality;
+    bool kept = false;
+    const uint16_t status = ydcm::EncodeFrames(src.h, pix.h, first, last, f, kept);
+    if (status == DICOM_ERROR_BITSPERPIXEL) return Fail("saving", o.out.c_str(), YX_ERR_BPP, Step::Save, format);
+    if (status != DICOM_SUCCESS) {
+        std::fprintf(stderr, "yxconvert: '%s': frame %d to %d cannot be stored (DICOM status %u)\n", in.Shown(),
+                     first, last, status);
+        return 1;
+    }
+    ydcm::Merge(src.h, pix.h, kept);
+    if (ydcm::SaveReplacing(src.h, o.out) != DICOM_SUCCESS) return Fail("saving", o.out.c_str(), -14, Step::Save, format);
+    if (last > first)
+        std::printf("%s -> %s (format %s, frames %d to %d)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str(),
+                    first, last);
+    else
+        std::printf("%s -> %s (format %s, frame %d)\n", in.Shown(), o.out.c_str(), FormatText(format).c_str(), first);
+    std::printf("  data set: kept; %s\n", kept ? "the stored values as they were"
+                                                 : "new values: window and rescale written for them");
+    return 0;
+}
+
 // Converts the pages of IN the options ask for into OUT, one page at a time.
 // A save into memory (its status, block and size) handed to standard
 // output; the block is freed.
@@ -1088,6 +1142,7 @@ int Convert(const Options &o, Input &in) {
         if (r >= 0) return r;
     }
     const Format *fmt = FindFormat(format);
+    const bool dicomByName = o.format < 0 && format == FILE_DICOM_GRAY;
     if (o.lossless && !LosslessAllowed(format)) return Usage("--lossless needs a JPEG format (JPEG, TIFF-JPEG ...)");
     const int quality = o.lossless ? 0 : o.quality;
 
@@ -1099,13 +1154,21 @@ int Convert(const Options &o, Input &in) {
     int status = in.Info(fi, load);
     if (status != YX_OK && !IsDamage(status)) return FailInput(in, "reading", status);
     const int total = fi.TotalPages > 0 ? fi.TotalPages : 1;
+    const bool dicomIn = ydcm::IsDicomFormat(fi.Format), dicomOut = ydcm::IsDicomFormat(format);
+    // both ends DICOM: every frame unless --page says otherwise
     const int first = o.firstPage > 0 ? o.firstPage : 1;
-    const int last = o.lastPage < 0 ? total : (o.lastPage > 0 ? o.lastPage : first);
+    const int last = o.lastPage < 0 || (dicomIn && dicomOut && o.firstPage == 0) ? total
+                     : (o.lastPage > 0 ? o.lastPage : first);
     if (first > total || last > total) {
         std::fprintf(stderr, "yxconvert: '%s' has %d page%s: there is no page %d\n", in.Shown(), total,
                      total == 1 ? "" : "s", first > total ? first : last);
         return 1;
     }
+    if (dicomIn && dicomOut) return ConvertDicom(o, in, format, quality, first, last);
+    // deep gray as .pnm: a 16-bit PGM
+    if (o.format < 0 && FormatFromExtension(o.out) == FILE_PPM_BINARY && Upper(o.out).size() >= 4 &&
+        Upper(o.out).compare(Upper(o.out).size() - 4, 4, ".PNM") == 0 && fi.Order == ORDER_GRAY && fi.BitsPerPixel > 8)
+        format = FILE_PGM_BINARY, fmt = FindFormat(format);
     if (last > first && !(fmt && fmt->pages)) {
         std::fprintf(stderr, "yxconvert: %s holds one page: give --page N, or a format with pages\n",
                      FormatText(format).c_str());
@@ -1113,7 +1176,10 @@ int Convert(const Options &o, Input &in) {
     }
     if (last > first && toStdout) return Usage("pages of several pages go to a file, not to standard output");
 
-    const int streamBits = o.whole || first != last || toStdout || in.memory ? -1 : StreamBits(o, fi, format);
+    const int streamBits =
+        o.whole || first != last || toStdout || in.memory || dicomIn || dicomOut ? -1 : StreamBits(o, fi, format);
+    ydcm::DataSet source; // a DICOM input's data set, for what its deep gray words hold
+    std::string values;
     if (streamBits >= 0) {
         ClearStaged();
         if (KeepsComments(fmt)) {
@@ -1138,6 +1204,17 @@ int Convert(const Options &o, Input &in) {
             CarryTags(in, page);
         }
         const uint32_t flags = SAVE_OPTIMIZED_PALETTE | (page > first ? SAVE_APPEND_PAGE : 0u);
+        if (dicomByName && bmp.nOrder != ORDER_GRAY && Y_IsGrayScaleBitmap(&bmp) == GRAY_NO)
+            format = ydcm::ColourOf(format);
+        if (dicomIn && bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel == 16 && SaveBits(o, bmp, format) == 16) {
+            // 16-bit outputs get the stored values, not the display levels of the window
+            ydcm::Deep deep;
+            if ((page > first || ydcm::Load(source, in.name, in.bytes, in.memory)) &&
+                ydcm::Describe(source.h, page, deep))
+                values = ydcm::ToStoredValues(bmp, deep);
+        } else if (dicomOut && bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel == 16) {
+            ydcm::UnscalePgm(bmp, in.Head());
+        }
         const int bits = SaveBits(o, bmp, format);
         if (toStdout) {
             HGLOBAL mem = nullptr;
@@ -1155,6 +1232,7 @@ int Convert(const Options &o, Input &in) {
     }
     ClearStaged();
     if (!toStdout) Summary(o, in, format, first, last, total);
+    if (!values.empty()) std::fprintf(toStdout ? stderr : stdout, "  values: %s\n", values.c_str());
     return 0;
 }
 

@@ -65,18 +65,6 @@ void Unpack12(const uint8_t *src, uint16_t *dst, uint64_t n) {
     if (n & 1) dst[n - 1] = static_cast<uint16_t>(src[0] | (src[1] & 0x0F) << 8);
 }
 
-// Whether a JPEG stream carries a JFIF or Adobe segment before its frame.
-bool HasColourMarker(const uint8_t *p, uint32_t n) {
-    for (uint32_t i = 2; i + 8 < n && p[i] == 0xFF;) {
-        const uint8_t m = p[i + 1];
-        if (m == 0xDA || (m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC)) return false;
-        if ((m == 0xE0 && std::memcmp(p + i + 4, "JFIF", 4) == 0) || (m == 0xEE && std::memcmp(p + i + 4, "Adob", 4) == 0))
-            return true;
-        i += 2 + (uint32_t(p[i + 2]) << 8 | p[i + 3]);
-    }
-    return false;
-}
-
 // Sample precision and component count from a JPEG stream's frame header;
 // answers where the first component id stands (ids three bytes apart).
 uint8_t *JpegFrame(uint8_t *p, uint32_t n, int *pPrecision, int *pComponents, bool *pLossless) {
@@ -101,6 +89,37 @@ uint8_t *JpegFrame(uint8_t *p, uint32_t n, int *pPrecision, int *pComponents, bo
         i += 2 + len;
     }
     return nullptr;
+}
+
+// Gives the three components of a stream new ids, in the frame header and
+// in every scan header alike (the scans name their components by id).
+void RenameComponents(uint8_t *p, uint32_t n, uint8_t *frameIds, const uint8_t to[3]) {
+    const uint8_t from[3] = {frameIds[0], frameIds[3], frameIds[6]};
+    if (from[0] == from[1] || from[0] == from[2] || from[1] == from[2]) return; // ids that name nothing
+    auto map = [&](uint8_t id) {
+        for (int c = 0; c < 3; ++c)
+            if (id == from[c]) return to[c];
+        return id;
+    };
+    for (int c = 0; c < 3; ++c) frameIds[3 * c] = to[c];
+    for (uint32_t i = 2; i + 4 <= n;) {
+        if (p[i] != 0xFF) {
+            ++i; // entropy-coded bytes of a scan
+            continue;
+        }
+        const uint8_t m = p[i + 1];
+        if (m == 0xFF || m == 0x00 || (m >= 0xD0 && m <= 0xD7) || m == 0xD8 || m == 0x01) {
+            i += m == 0xFF ? 1 : 2;
+            continue;
+        }
+        if (m == 0xD9) return;
+        const uint32_t len = uint32_t(p[i + 2]) << 8 | p[i + 3];
+        if (m == 0xDA && i + 5 <= n) {
+            const uint32_t ns = p[i + 4];
+            for (uint32_t k = 0; k < ns && i + 5 + 2 * k < n; ++k) p[i + 5 + 2 * k] = map(p[i + 5 + 2 * k]);
+        }
+        i += 2 + len;
+    }
 }
 
 // Reads the whole value of the frame's item (or element).
@@ -286,20 +305,19 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
         status = ReadItem(ds, ii.pFrame, jpeg, &jpegLength);
         if (status != DICOM_SUCCESS) return status;
         int precision = 0, components = 0;
-        bool lossless = false, renamed = false, undoTransform = false;
-        uint8_t savedIds[7];
+        bool lossless = false;
         uint8_t *ids = JpegFrame(jpeg.get(), jpegLength, &precision, &components, &lossless);
-        if (ids && components == 3 && !lossless && !HasColourMarker(jpeg.get(), jpegLength)) {
-            // without a JFIF or Adobe marker the photometric value says whether
-            // the components are RGB or YCbCr; the codec reads that from their ids
-            const bool rgb = photometric == DICOM_IMAGE_PHOTOMETRIC_RGB;
+        const bool ybr = photometric == DICOM_IMAGE_PHOTOMETRIC_YBR_FULL ||
+                         photometric == DICOM_IMAGE_PHOTOMETRIC_YBR_FULL_422;
+        bool ybrLossless = false; // lossless frames come out as coded: converted here
+        if (ids && components == 3 && (photometric == DICOM_IMAGE_PHOTOMETRIC_RGB || ybr)) {
+            // the data set says whether the components are RGB or YCbCr,
+            // whatever JFIF or Adobe markers say; the codec reads it from their ids
             const bool named = ids[0] == 'R' && ids[3] == 'G' && ids[6] == 'B';
-            if (rgb && !named) {
-                std::memcpy(savedIds, ids, 7);
-                ids[0] = 'R', ids[3] = 'G', ids[6] = 'B';
-                renamed = true;
-            }
-            if (!rgb && named) ids[0] = 1, ids[3] = 2, ids[6] = 3;
+            static const uint8_t kRgb[3] = {'R', 'G', 'B'}, kYcc[3] = {1, 2, 3};
+            if (!ybr && !named && !lossless) RenameComponents(jpeg.get(), jpegLength, ids, kRgb);
+            if (ybr && named) RenameComponents(jpeg.get(), jpegLength, ids, kYcc);
+            ybrLossless = ybr && lossless;
         }
         if (ids && components == 1 && gray)
             bps = precision <= 8 ? 1 : 2; // the stream, not the attributes, says how deep
@@ -309,14 +327,6 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
             if (!frame) return DICOM_ERROR_MEMORY;
             int r = fltLoadBuffer(jpeg.get(), jpegLength, frame.get(), 0, static_cast<int32_t>(cols),
                                   static_cast<int32_t>(rows), static_cast<int32_t>(bits), nullptr, kT81Category16);
-            if (r != YX_OK && renamed) {
-                // the codec takes no RGB components in this layout: let it
-                // convert as YCbCr and convert back
-                std::memcpy(ids, savedIds, 7);
-                renamed = false;
-                undoTransform = true;
-                continue;
-            }
             if (r == YX_OK && bits == 12) {
                 // 12-bit frames come out packed
                 Buffer wide(Alloc(pixels * 2 + 16));
@@ -342,17 +352,14 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
         jpegColour = !gray;
         // the stream, not Samples per Pixel, says how many samples a pixel has
         samples = gray ? 1 : 3;
-        if (jpegColour && undoTransform) {
+        if (jpegColour && ybrLossless) {
+            // Y, Cb, Cr stand where the codec puts R, G, B (bitmap order B, G, R)
             uint8_t *q = frame.get();
             for (uint64_t i = 0; i < pixels; ++i, q += 3) {
-                const double b = q[0], g = q[1], r = q[2];
-                const double y = 0.299 * r + 0.587 * g + 0.114 * b;
-                q[0] = Clamp8(static_cast<int>(std::lround(y)));                       // R
-                q[1] = Clamp8(static_cast<int>(std::lround(128 - 0.168736 * r - 0.331264 * g + 0.5 * b))); // G
-                q[2] = Clamp8(static_cast<int>(std::lround(128 + 0.5 * r - 0.418688 * g - 0.081312 * b))); // B
+                uint8_t r, g, b;
+                YbrToRgb(q[2], q[1], q[0], &r, &g, &b);
+                q[0] = b, q[1] = g, q[2] = r;
             }
-            // the stored components were R, G, B: back into bitmap order
-            for (uint64_t i = 0; i < pixels; ++i) std::swap(frame.get()[3 * i], frame.get()[3 * i + 2]);
         }
         if (jpegColour) {
             // 24-bit rows whatever the attributes say (a palette or four samples)

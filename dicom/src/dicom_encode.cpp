@@ -5,6 +5,7 @@
 #include "dicom_pixel.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -47,6 +48,24 @@ void SetLong(YDicomDS &ds, DICOMELEMENT *ctx, uint32_t tag, uint32_t v) {
 
 void SetText(YDicomDS &ds, DICOMELEMENT *ctx, uint32_t tag, const char *t) {
     ds.FindSetValue(ctx, tag, t, static_cast<uint32_t>(std::strlen(t)), VALUE_KIND_CHAR);
+}
+
+// A value given as its text whatever the VR (a DS whose digits are chosen here).
+void SetRawText(YDicomDS &ds, DICOMELEMENT *ctx, uint32_t tag, const std::string &t) {
+    if (DICOMELEMENT *e = ds.FindSetValue(ctx, tag, nullptr, 0, VALUE_KIND_CHAR))
+        ds.SetBinaryValue(e, t.data(), static_cast<uint32_t>(t.size()));
+}
+
+// 16-bit words of 12 significant bits packed two samples in three bytes,
+// the rows of the codec's 12-bit bitmaps.
+void Pack12(const uint8_t *words, uint8_t *out, uint32_t n) {
+    for (uint32_t i = 0; i < n; i += 2) {
+        const uint32_t a = (words[2 * i] | words[2 * i + 1] << 8) & 0xFFF;
+        const uint32_t b = i + 1 < n ? (words[2 * i + 2] | words[2 * i + 3] << 8) & 0xFFF : 0;
+        *out++ = static_cast<uint8_t>(a);
+        *out++ = static_cast<uint8_t>(a >> 8 | (b & 0x0F) << 4);
+        if (i + 1 < n) *out++ = static_cast<uint8_t>(b >> 4); // a lone last sample takes a byte and a half
+    }
 }
 
 struct Bitmap {
@@ -232,7 +251,8 @@ uint16_t DicomPixel::SaveImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
     if (!e || ds.GetCountImage(e) == 0) {
         if (nPhotometric < 1 || nPhotometric > 3) return DICOM_ERROR_PARAMETER;
         const int asked = nBits ? nBits : w->nBitsPerPixel;
-        int bits = nPhotometric == 1   ? (nCompression == DICOM_IMAGE_COMPRESSION_JPEG_LOSSY ? 8 : asked <= 8 ? 8 : 16)
+        // deep gray stays deep under lossy JPEG too: the 12-bit process holds it
+        int bits = nPhotometric == 1   ? (asked <= 8 ? 8 : 16)
                    : nPhotometric == 2 ? (jpeg ? 24 : 8)
                                        : 24;
         int r = YX_OK;
@@ -251,6 +271,10 @@ uint16_t DicomPixel::SaveImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
         const uint32_t text = nPhotometric == 3 && nCompression == DICOM_IMAGE_COMPRESSION_JPEG_LOSSY
                                   ? uint32_t(DICOM_IMAGE_PHOTOMETRIC_YBR_FULL_422)
                                   : nPhotometric;
+        SetInfoImage(ds, e, &first, w, text, 0);
+        if (nCompression == DICOM_IMAGE_COMPRESSION_JPEG_LOSSY && first.nBitsAllocated == 16 &&
+            (first.nBitsStored > 12 || first.nHighBit + 1 != first.nBitsStored))
+            return DICOM_ERROR_BITSPERPIXEL;
         SetInfoImage(ds, e, &first, w, text, 1);
     }
 
@@ -316,6 +340,9 @@ uint16_t DicomPixel::SaveImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
                           (palette && ii.nBitsAllocated == 8 && ii.nSamplesPerPixel == 1) ||
                           (!ii.bGray && !palette && ii.nBitsAllocated == 8 && ii.nSamplesPerPixel == 3);
     if (!layoutOk) return DICOM_ERROR_CONVERSION;
+    // lossy JPEG of deep gray: the extended process's 12 bits, never fewer silently
+    const bool twelve = nCompression == DICOM_IMAGE_COMPRESSION_JPEG_LOSSY && ii.nBitsAllocated == 16;
+    if (twelve && (ii.nBitsStored > 12 || ii.nHighBit + 1 != ii.nBitsStored)) return DICOM_ERROR_BITSPERPIXEL;
 
     // 7. the copy brought to that description
     if (w->nWidth != static_cast<int>(ii.nColumns) || w->nHeight != static_cast<int>(ii.nRows)) {
@@ -410,8 +437,9 @@ uint16_t DicomPixel::SaveImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
         h.biWidth = w->nWidth;
         h.biHeight = -w->nHeight;
         h.biPlanes = 1;
-        h.biBitCount = static_cast<uint16_t>(w->nBitsPerPixel);
-        h.biSizeImage = static_cast<uint32_t>(line) * static_cast<uint32_t>(w->nHeight);
+        h.biBitCount = static_cast<uint16_t>(twelve ? 12 : w->nBitsPerPixel);
+        const uint32_t stride = twelve ? (static_cast<uint32_t>(w->nWidth) * 12 + 31) / 32 * 4 : line;
+        h.biSizeImage = stride * static_cast<uint32_t>(w->nHeight);
         h.biXPelsPerMeter = (w->nXResolution * 10000 + 127) / 254;
         h.biYPelsPerMeter = (w->nYResolution * 10000 + 127) / 254;
         std::vector<uint8_t> rows;
@@ -421,9 +449,11 @@ uint16_t DicomPixel::SaveImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
         } catch (...) {
             return DICOM_ERROR_MEMORY;
         }
-        for (int y = 0; y < w->nHeight; ++y)
-            if (Y_GetBitmapRow(w, rows.data() + size_t(line) * y, y, line) < static_cast<int>(line))
-                return DICOM_ERROR_IMAGE;
+        for (int y = 0; y < w->nHeight; ++y) {
+            if (Y_GetBitmapRow(w, row.data(), y, line) < static_cast<int>(line)) return DICOM_ERROR_IMAGE;
+            if (twelve) Pack12(row.data(), rows.data() + size_t(stride) * y, static_cast<uint32_t>(w->nWidth));
+            else std::memcpy(rows.data() + size_t(line) * y, row.data(), line);
+        }
         const int q = nCompression == DICOM_IMAGE_COMPRESSION_JPEG_LOSSY ? std::clamp(nQuality, 2, 255) : 0;
         uint32_t size = static_cast<uint32_t>(coded.size());
         if (fltSaveBuffer(rows.data(), &h, coded.data(), &size, q, kT81Category16, kJpegFormat, nullptr, 0) != YX_OK)
@@ -435,6 +465,17 @@ uint16_t DicomPixel::SaveImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
                                                        static_cast<uint32_t>(std::min<uint64_t>(coded.size(), ii.nFrameSize)))
                                    : ds.SetBinaryValue(target, coded.data(), static_cast<uint32_t>(coded.size()));
     if (!stored) return DICOM_ERROR_WRITE;
+
+    // lossy frames say so, with their ratio and method, and 12-bit ones the extended process
+    if (nCompression == DICOM_IMAGE_COMPRESSION_JPEG_LOSSY) {
+        if (twelve) SetText(ds, nullptr, 0x00020010, "1.2.840.10008.1.2.4.51");
+        SetText(ds, e, 0x00282110, "01");
+        char ratio[32];
+        const double raw = double(w->nWidth) * w->nHeight * (twelve ? 2 : w->nBitsPerPixel / 8);
+        std::snprintf(ratio, sizeof ratio, "%.2f", raw / double(coded.size()));
+        SetRawText(ds, e, 0x00282112, ratio);
+        SetText(ds, e, 0x00282114, "ISO_10918_1");
+    }
 
     // 11. frame count, vectors, offset table
     const uint32_t frames = ds.GetCountImage(e);

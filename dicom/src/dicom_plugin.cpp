@@ -257,8 +257,10 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
     case FILE_DICOM_JPEG_COLOR: comp = quality ? 3 : 2, photo = 3; break;
     default: return kCannotStore;
     }
-    if (ds->SetImage(nullptr, bitmap, comp, photo, bits, quality, nullptr, nullptr) != DICOM_SUCCESS)
-        return kCannotStore;
+    const uint16_t stored = ds->SetImage(nullptr, bitmap, comp, photo, bits, quality, nullptr, nullptr);
+    // a depth the compression does not hold (16-bit gray as lossy JPEG) says so
+    if (stored == DICOM_ERROR_BITSPERPIXEL) return YX_ERR_BPP;
+    if (stored != DICOM_SUCCESS) return kCannotStore;
     CompleteForStorage(*ds, HashOf(bitmap, comments, format));
     if (ds->SaveDS(name, DS_METAHEADER_PRESENT | DS_GROUP_LENGTHS) != DICOM_SUCCESS) return kCannotStore;
     return YX_OK;

@@ -48,6 +48,16 @@ bool MapSyntax(const std::string &uid, uint16_t &flags, uint16_t &comp) {
     return false;
 }
 
+// Elements whose VR is US or SS as Pixel Representation says.
+bool IsUsOrSs(uint32_t t) {
+    static const uint32_t kTags[] = {0x00189810, 0x00221452, 0x00280104, 0x00280105, 0x00280106, 0x00280107, 0x00280108,
+                                     0x00280109, 0x00280110, 0x00280111, 0x00280120, 0x00280121, 0x00281101, 0x00281102,
+                                     0x00281103, 0x00283002, 0x00409211, 0x00409216, 0x00603004, 0x00603006};
+    for (uint32_t k : kTags)
+        if (k == t) return true;
+    return false;
+}
+
 std::string TrimUID(const char *p, size_t n) {
     std::string s(p, strnlen(p, n));
     size_t b = s.find_last_not_of(" \0", std::string::npos, 2);
@@ -138,6 +148,12 @@ uint16_t YDicomDS::GetDefaultVR(DICOMELEMENT *pContext, uint32_t nTag, int bCont
         default: return VR_US;
         }
     }
+    // private creators are LO whatever the vendor rows say
+    if ((group & 1) && (nTag & 0xFFFF) >= 0x0010 && (nTag & 0xFFFF) <= 0x00FF) return VR_LO;
+    if (IsUsOrSs(nTag)) {
+        uint32_t rep = 0;
+        return FindGetValue(pContext, 0x00280103, &rep, 0, 1, VALUE_KIND_LONG) == 1 && rep == 1 ? VR_SS : VR_US;
+    }
     DICOMTAG *row = YDicomTag::Find(nTag);
     return row && row->nVR ? row->nVR : VR_UN;
 }
@@ -216,11 +232,16 @@ uint16_t YDicomDS::ReadSequence(LoadState &s, DICOMELEMENT *pParent, uint32_t nP
             return DICOM_SUCCESS;
         }
         if (inPixelData && tag != kItem && tag != kSequenceDelimitation) return DICOM_ERROR_END;
-        if (vr == kNoVR || tag == kItem || tag == kPixelData) {
+        // pixel data keep the VR the file gives when encapsulated, and under
+        // big endian, where 8-bit pixels stored as OW words swap back by it
+        const bool fileVR = tag == kPixelData && (vr == VR_OB || vr == VR_OW) &&
+                            (length == ELEMENT_LENGTH_MAX || (vr == VR_OW && !(s.nFlags & DS_LITTLE_ENDIAN)));
+        if ((vr == kNoVR || tag == kItem || tag == kPixelData) && !fileVR) {
             const uint32_t here = f->Tell();
             vr = GetDefaultVR(lastStored ? lastStored : pParent, tag, lastStored ? 0 : 1);
             if (!f->Seek(static_cast<int32_t>(here), 0)) return DICOM_ERROR_SEEK;
         }
+        if (tag == kPixelData && length == ELEMENT_LENGTH_MAX && !fileVR) vr = VR_OB; // encapsulated, implicit VR
         consumed += header;
         if (tag == kItemDelimitation || tag == kSequenceDelimitation) {
             nExpected = consumed;

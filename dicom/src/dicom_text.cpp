@@ -4,6 +4,8 @@
 #include "dicom_internal.h"
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -101,6 +103,41 @@ void Store(void *p, int kind, uint32_t i, int64_t v, double d, bool real) {
     }
 }
 
+// The digits after the first point at or after `from` (none: empty).
+std::string DigitsAfterPoint(const std::string &s, size_t from) {
+    const size_t dot = s.find('.', from);
+    std::string d;
+    for (size_t k = dot == std::string::npos ? s.size() : dot + 1;
+         k < s.size() && std::isdigit(static_cast<unsigned char>(s[k])); ++k)
+        d += s[k];
+    return d;
+}
+
+// The fewest digits that read back as the same number.
+template <typename T> std::string Shortest(T v) {
+    char b[64];
+    const auto r = std::to_chars(b, b + sizeof b, v);
+    return r.ec == std::errc() ? std::string(b, r.ptr) : std::string("0");
+}
+
+// A fraction as its text had it, else as the parsed number.
+std::string Fraction(const std::vector<std::string> &digits, uint32_t i, uint32_t parsed) {
+    if (i < digits.size() && !digits[i].empty()) return digits[i];
+    return std::to_string(parsed);
+}
+
+// The digits after the point of each value of a TM or DT element's text.
+std::vector<std::string> FractionDigits(YDicomDS &ds, DICOMELEMENT *e) {
+    std::vector<std::string> out;
+    if (!e || e->nLength == 0 || e->nLength > 65536) return out;
+    std::string raw(e->nLength, '\0');
+    if (!ds.GetBinaryValue(e, raw.data(), e->nLength)) return out;
+    raw.resize(std::strlen(raw.c_str()));
+    for (const std::string &piece : Split(raw.c_str(), 0xFFFFFFFFu))
+        out.push_back(DigitsAfterPoint(piece, e->nVR == VR_DT ? 8 : 0));
+    return out;
+}
+
 } // namespace
 
 // ---- text of all values ----------------------------------------------------------
@@ -112,6 +149,9 @@ uint32_t YDicomDS::GetConvertValue(DICOMELEMENT *e, char *pszBuffer) {
     std::string out;
     bool covered = true;
     const char *text = static_cast<const char *>(v);
+    // time fractions keep the digits their text has (.09 is not .9)
+    std::vector<std::string> digits;
+    if (e->nVR == VR_TM || e->nVR == VR_DT) digits = FractionDigits(*this, e);
     static const char kHex[] = "0123456789ABCDEF";
     for (uint32_t i = 0; i < n && covered; ++i) {
         if (i) out += '\\';
@@ -133,12 +173,12 @@ uint32_t YDicomDS::GetConvertValue(DICOMELEMENT *e, char *pszBuffer) {
             Append(out, "%02u/%02u/%u", d.nMonth, d.nDay, d.nYear);
             break;
         }
-        case VR_DS: case VR_FD: case VR_OD: Append(out, "%f", Load<double>(v, i)); break;
-        case VR_FL: case VR_OF: Append(out, "%f", static_cast<double>(Load<float>(v, i))); break;
+        case VR_DS: case VR_FD: case VR_OD: out += Shortest(Load<double>(v, i)); break;
+        case VR_FL: case VR_OF: out += Shortest(Load<float>(v, i)); break;
         case VR_DT: {
             VALUEDATETIME t = Load<VALUEDATETIME>(v, i);
-            Append(out, "%02u/%02u/%u  %02u:%02u:%02u.%u%+d", t.nMonth, t.nDay, t.nYear, t.nHours, t.nMinutes,
-                   t.nSeconds, t.nFractions, t.nOffset);
+            Append(out, "%02u/%02u/%u  %02u:%02u:%02u.%s%+d", t.nMonth, t.nDay, t.nYear, t.nHours, t.nMinutes,
+                   t.nSeconds, Fraction(digits, i, t.nFractions).c_str(), t.nOffset);
             break;
         }
         case VR_IS: case VR_SL: Append(out, "%d", Load<int32_t>(v, i)); break;
@@ -152,7 +192,7 @@ uint32_t YDicomDS::GetConvertValue(DICOMELEMENT *e, char *pszBuffer) {
         case VR_SS: Append(out, "%d", Load<int16_t>(v, i)); break;
         case VR_TM: {
             VALUETIME t = Load<VALUETIME>(v, i);
-            Append(out, "%02u:%02u:%02u.%u", t.nHours, t.nMinutes, t.nSeconds, t.nFractions);
+            Append(out, "%02u:%02u:%02u.%s", t.nHours, t.nMinutes, t.nSeconds, Fraction(digits, i, t.nFractions).c_str());
             break;
         }
         case VR_UL: case VR_OL: Append(out, "%u", Load<uint32_t>(v, i)); break;
@@ -247,23 +287,27 @@ int YDicomDS::SetConvertValue(DICOMELEMENT *e, const char *pszText, uint32_t nCo
                 d[i] = {static_cast<uint16_t>(x[2]), static_cast<uint16_t>(x[0]), static_cast<uint16_t>(x[1])};
             }
             SetDateValue(e, d.data(), n);
-        } else if (vr == VR_TM) {
-            std::vector<VALUETIME> t(n);
-            for (uint32_t i = 0; i < n; ++i) {
-                auto x = numbers(parts[i], 4, false);
-                t[i] = {static_cast<uint16_t>(x[0]), static_cast<uint16_t>(x[1]), static_cast<uint16_t>(x[2]),
-                        static_cast<uint32_t>(x[3])};
-            }
-            SetTimeValue(e, t.data(), n);
         } else {
-            std::vector<VALUEDATETIME> t(n);
+            // the value's text is built here so that fractions keep their digits
+            std::string raw;
+            char b[96];
             for (uint32_t i = 0; i < n; ++i) {
-                auto x = numbers(parts[i], 8, true);
-                t[i] = {static_cast<uint16_t>(x[2]), static_cast<uint16_t>(x[0]), static_cast<uint16_t>(x[1]),
-                        static_cast<uint16_t>(x[3]), static_cast<uint16_t>(x[4]), static_cast<uint16_t>(x[5]),
-                        static_cast<uint32_t>(x[6]), static_cast<int32_t>(x[7])};
+                const bool tm = vr == VR_TM;
+                auto x = numbers(parts[i], tm ? 4 : 8, !tm);
+                std::string fraction = DigitsAfterPoint(parts[i], 0);
+                if (fraction.empty()) fraction = std::to_string(static_cast<uint32_t>(x[tm ? 3 : 6]));
+                if (tm)
+                    std::snprintf(b, sizeof b, "%02u%02u%02u.%s", static_cast<uint16_t>(x[0]), static_cast<uint16_t>(x[1]),
+                                  static_cast<uint16_t>(x[2]), fraction.substr(0, 9).c_str());
+                else
+                    std::snprintf(b, sizeof b, "%04u%02u%02u%02u%02u%02u.%s%+d", static_cast<uint16_t>(x[2]),
+                                  static_cast<uint16_t>(x[0]), static_cast<uint16_t>(x[1]), static_cast<uint16_t>(x[3]),
+                                  static_cast<uint16_t>(x[4]), static_cast<uint16_t>(x[5]), fraction.substr(0, 9).c_str(),
+                                  static_cast<int32_t>(x[7]));
+                if (i) raw += '\\';
+                raw += b;
             }
-            SetDateTimeValue(e, t.data(), n);
+            SetBinaryValue(e, raw.data(), static_cast<uint32_t>(raw.size()));
         }
         return 1;
     }

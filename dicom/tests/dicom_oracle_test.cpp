@@ -185,6 +185,10 @@ bool IsPixelLike(uint32_t tag) {
            (tag & 0xFF00FFFF) == 0x5000200C;
 }
 
+bool IsPrivateCreator(uint32_t tag) {
+    return ((tag >> 16) & 1) && (tag & 0xFFFF) >= 0x10 && (tag & 0xFFFF) <= 0xFF;
+}
+
 bool VRAllowed(const std::string &dictVR, const std::string &ours) {
     std::string d = dictVR;
     for (size_t p; (p = d.find("or")) != std::string::npos;) d.replace(p, 2, " ");
@@ -239,8 +243,12 @@ std::vector<std::string> Compare(YDicomDS &ds, const FileDump &f, int &valuesCom
         }
         bool vrSame = a.vr == p.vr;
         bool explained = false;
+        // US or SS follows Pixel Representation, private creators are LO and
+        // encapsulated pixel data OB: these must match exactly
+        const bool exact = p.dictVR == "USorSS" || IsPrivateCreator(a.tag) || (a.tag == 0x7FE00010 && a.length < 0);
         if (!vrSame) {
-            if (p.vr == "--" || IsPixelLike(a.tag)) explained = true; // items; the OB/OW rule
+            if (exact) explained = false;
+            else if (p.vr == "--" || IsPixelLike(a.tag)) explained = true; // items; the OB/OW rule
             else if (p.mode == 'i' && (VRAllowed(p.dictVR, a.vr) || a.vr == "UN")) explained = true;
             else if (p.mode == 'i' && ((a.tag >> 16) & 1)) explained = true; // the vendor rows of the tag dictionary
             else if (p.vr == "UN" && a.vr == "SQ") explained = true; // undefined-length UN read as a sequence

@@ -273,6 +273,14 @@ TEST(DicomPixelFrames, BadAttributesGiveAClearStatus) {
     jls.SetTS(DS_LITTLE_ENDIAN | DS_EXPLICIT_VR, DICOM_IMAGE_COMPRESSION_JPEGLS_LOSSLESS);
     Bmp b;
     EXPECT_EQ(jls.GetImage(nullptr, &b.b, 0, 0, 0, nullptr, nullptr), DICOM_ERROR_COMPRESSION);
+    // lossy JPEG holds at most 12 bits: a 16-bit source is refused, not cut to 8
+    Bmp deep;
+    MakeBitmap(deep, 8, 8, 16, 4);
+    deep.b.nHighBit = 15;
+    YDicomDS lossy;
+    EXPECT_EQ(lossy.SetImage(nullptr, &deep.b, DICOM_IMAGE_COMPRESSION_JPEG_LOSSY, 1, 16, 2, nullptr, nullptr),
+              DICOM_ERROR_BITSPERPIXEL);
+    EXPECT_EQ(lossy.GetCountImage(nullptr), 0u);
 }
 
 TEST(DicomPixelFrames, RunLengthFramesAreBoundedToTheirItem) {
@@ -522,6 +530,7 @@ TEST(DicomPixelOracle, StoredFramesReadBackByDcmtkAndPydicom) {
         {"g16_none", 16, 0, 1, 0}, {"g16_rle", 16, 1, 1, 0}, {"g16_jll", 16, 2, 1, 0},
         {"g8_none", 8, 0, 1, 0},   {"g8_rle", 8, 1, 1, 0},   {"g8_jll", 8, 2, 1, 0},   {"g8_jlossy", 8, 3, 1, 2},
         {"c24_none", 24, 0, 3, 0}, {"c24_rle", 24, 1, 3, 0}, {"c24_jll", 24, 2, 3, 0}, {"c24_jlossy", 24, 3, 3, 2},
+        {"g12_jlossy", 16, 3, 1, 2},
     };
     std::ofstream list(dir.File("list.txt"));
     std::map<std::string, std::vector<uint32_t>> tables;
@@ -576,6 +585,11 @@ TEST(DicomPixelOracle, StoredFramesReadBackByDcmtkAndPydicom) {
         EXPECT_FALSE(f.count("error")) << line;
         EXPECT_EQ(f["frames"], "2") << line;
         EXPECT_EQ(f["dcmdump"], "ok") << line;
+        // lossy frames say so, with their method and ratio; deep gray takes the 12-bit process
+        const bool lossy = n.find("jlossy") != std::string::npos;
+        EXPECT_EQ(f["lossy"].substr(0, lossy ? 15 : 4), lossy ? "01/ISO_10918_1/" : "-/-/") << line;
+        if (lossy) EXPECT_GT(std::stod(f["lossy"].substr(15)), 0.0) << line;
+        if (n == "g12_jlossy.dcm") EXPECT_EQ(f["ts"], "1.2.840.10008.1.2.4.51") << line;
         for (const char *who : {"pydicom", "dcmdrle", "dcmdjpeg"}) {
             if (f.count(std::string(who) + ":maxdiff")) EXPECT_EQ(f[std::string(who) + ":maxdiff"], "0") << line;
             if (f.count(std::string(who) + ":psnr")) {
@@ -590,7 +604,7 @@ TEST(DicomPixelOracle, StoredFramesReadBackByDcmtkAndPydicom) {
             EXPECT_EQ(want.substr(0, 2), "0,") << line;
         }
     }
-    EXPECT_EQ(seen, 11) << out;
+    EXPECT_EQ(seen, 12) << out;
     if (!kept.empty()) dir.path.clear();
 }
 

@@ -214,8 +214,8 @@ TEST_F(DicomRead, LaterRepresentations) {
     };
     EXPECT_EQ(text(0x00080119), "long code value");
     EXPECT_EQ(text(0x00081190), "http://x/ ");
-    EXPECT_EQ(text(0x00660016), "1.000000");
-    EXPECT_EQ(text(0x00720073), "1.000000");
+    EXPECT_EQ(text(0x00660016), "1");
+    EXPECT_EQ(text(0x00720073), "1");
     EXPECT_EQ(text(0x00660040), "7");
     EXPECT_EQ(text(0x00660047), "-2");
     EXPECT_EQ(text(0x00660041), "5");

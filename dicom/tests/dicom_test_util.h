@@ -48,6 +48,13 @@ struct TempDir {
     std::string File(const std::string &name) const { return path + "/" + name; }
 };
 
+// What an outside tool a test starts runs under: a scratch home, cache and
+// temporary folder of the test's own, a fixed locale.
+inline std::string ToolEnv(const TempDir &d) {
+    return "env HOME='" + d.path + "' XDG_CONFIG_HOME='" + d.path + "' XDG_CACHE_HOME='" + d.path +
+           "' XDG_DATA_HOME='" + d.path + "' TMPDIR='" + d.path + "' LC_ALL=C ";
+}
+
 inline bool WriteBytes(const std::string &path, const std::vector<uint8_t> &b) {
     FILE *f = std::fopen(path.c_str(), "wb");
     if (!f) return false;

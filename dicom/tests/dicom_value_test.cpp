@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -195,7 +199,7 @@ TEST(DicomValue, TextOfValues) {
         {VR_TM, "101530.25 ", "10:15:30.25"},
         {VR_DT, "20010315101530.5+0100", "03/15/2001  10:15:30.5+100"},
         {VR_AS, "045Y\\003D", "45 years\\3 days"},
-        {VR_DS, "1.5\\-2 ", "1.500000\\-2.000000"},
+        {VR_DS, "1.5\\-2 ", "1.5\\-2"},
         {VR_IS, "-7\\12", "-7\\12"},
         {VR_US, Le16(65535) + Le16(1), "65535\\1"},
         {VR_SS, Le16(65535), "-1"},
@@ -204,7 +208,7 @@ TEST(DicomValue, TextOfValues) {
         {VR_OB, "\x01\xAB", "01\\AB"},
         {VR_CS, "A\\B ", "A\\B"},
         {VR_UC, "long\\text", "long\\text"},
-        {VR_OF, std::string("\0\0\x80\x3F", 4), "1.000000"},
+        {VR_OF, std::string("\0\0\x80\x3F", 4), "1"},
     };
     for (const Case &c : cases) {
         One one(c.vr, c.raw);
@@ -212,13 +216,11 @@ TEST(DicomValue, TextOfValues) {
     }
     One da(VR_DA, "20010315");
     EXPECT_EQ(da.ds.GetConvertValue(da.e, nullptr), 11u);
-    // a huge double: the text of one value is cut, never overrun
+    // a huge double: the fewest digits that read back
     One fd(VR_FD, "");
     const double huge = 1e300;
     ASSERT_TRUE(fd.ds.SetDoubleValue(fd.e, &huge, 1));
-    std::string t = fd.Text();
-    EXPECT_EQ(t.size(), 255u);
-    EXPECT_EQ(t.substr(0, 4), "1000");
+    EXPECT_EQ(fd.Text(), "1e+300");
     One empty(VR_CS, "");
     EXPECT_EQ(empty.ds.GetConvertValue(empty.e, nullptr), 0u);
 }
@@ -256,7 +258,7 @@ TEST(DicomValue, ValuesFromText) {
     // round trip through the text form
     One ds(VR_DS, "");
     ASSERT_TRUE(ds.ds.SetConvertValue(ds.e, "0.25\\-3", 2));
-    EXPECT_EQ(ds.Text(), "0.250000\\-3.000000");
+    EXPECT_EQ(ds.Text(), "0.25\\-3");
 }
 
 TEST(DicomValue, LookupsByTag) {
@@ -374,6 +376,96 @@ TEST(DicomValue, EditsInTurnKeepBytesAndReuseRoom) {
         ASSERT_TRUE(ds.SetBinaryValue(n, small.data(), 1000));
         EXPECT_LE(ds.GetValueFile()->GetSize(), before);
     }
+}
+
+// Values pydicom writes, as the text form gives them: time fractions keep
+// the digits of their text (.09 is not .9, nor .000009 9), decimals read back
+// as the numbers pydicom reads, and the text stores the same time again.
+TEST(DicomValueOracle, TextKeepsTheDigitsPydicomReads) {
+    TempDir dir;
+    const std::string py = R"(
+import sys
+import pydicom
+from pydicom.dataset import Dataset, FileMetaDataset
+from pydicom.uid import ExplicitVRLittleEndian
+d = Dataset()
+d.file_meta = FileMetaDataset()
+d.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian
+d.file_meta.MediaStorageSOPClassUID = '1.2.840.10008.5.1.4.1.1.7'
+d.file_meta.MediaStorageSOPInstanceUID = '1.2.3.4'
+d.is_little_endian, d.is_implicit_VR = True, False
+d.StudyTime = '093829.09'
+d.SeriesTime = '093829.000009'
+d.AcquisitionTime = '101530'
+d.ContentTime = ['235959.123456', '0001']
+d.AcquisitionDateTime = '20010315101530.000009+0100'
+d.SliceThickness = '0.00000012345'
+d.PixelSpacing = ['0.1', '3.3333333333333']
+d.add_new(0x00189087, 'FD', [0.1, 1e-300, 2.0 / 3.0])
+d.add_new(0x00700014, 'FL', [0.1, 16777217.0])
+d.save_as(sys.argv[1] + '/v.dcm', write_like_original=False)
+e = pydicom.dcmread(sys.argv[1] + '/v.dcm')
+with open(sys.argv[1] + '/want.txt', 'w') as out:
+    for tag in (0x00080030, 0x00080031, 0x00080032, 0x00080033, 0x0008002A):
+        texts = []
+        for v in e[tag].value if e[tag].VM > 1 else [e[tag].value]:
+            v = str(v).strip()
+            if e[tag].VR == 'DT':
+                t, off = v[8:].split('+')
+                texts.append('%s/%s/%s  %s:%s:%s.%s+%d' % (v[4:6], v[6:8], v[0:4], t[0:2], t[2:4], t[4:6],
+                                                         t.split('.')[1], int(off)))
+            else:
+                frac = v.split('.')[1] if '.' in v else '0'
+                texts.append('%s:%s:%s.%s' % (v[0:2], v[2:4], (v[4:6] or '00'), frac))
+        out.write('%08x\t%s\n' % (tag, '\\'.join(texts)))
+    for tag in (0x00180050, 0x00280030, 0x00189087, 0x00700014):
+        vals = e[tag].value if e[tag].VM > 1 else [e[tag].value]
+        out.write('%08x\t%s\n' % (tag, ' '.join(repr(float(x)) for x in vals)))
+)";
+    std::ofstream(dir.File("v.py")) << py;
+    ASSERT_EQ(std::system((ToolEnv(dir) + "/usr/bin/python3 " + dir.File("v.py") + " " + dir.path).c_str()), 0);
+    YDicomDS ds;
+    ASSERT_EQ(ds.LoadDS(dir.File("v.dcm").c_str(), 0), DICOM_SUCCESS);
+    std::ifstream want(dir.File("want.txt"));
+    std::string line;
+    int lines = 0;
+    while (std::getline(want, line)) {
+        const size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos);
+        const std::string tag = line.substr(0, tab);
+        std::istringstream in(line.substr(tab + 1));
+        DICOMELEMENT *e = ds.FindFirstElement(nullptr, static_cast<uint32_t>(std::stoul(tag, nullptr, 16)), 1);
+        ASSERT_NE(e, nullptr) << tag;
+        auto textOf = [&]() {
+            std::string t(ds.GetConvertValue(e, nullptr), '\0');
+            if (!t.empty()) ds.GetConvertValue(e, t.data()), t.pop_back();
+            return t;
+        };
+        const std::string text = textOf();
+        ASSERT_FALSE(text.empty()) << tag;
+        ++lines;
+        if (e->nVR == VR_TM || e->nVR == VR_DT) {
+            EXPECT_EQ(text, line.substr(tab + 1)) << tag;
+            // the text stores the same value again, fraction digits and all
+            ASSERT_TRUE(ds.SetConvertValue(e, text.c_str(), ds.GetCountValue(e)));
+            EXPECT_EQ(textOf(), text) << tag;
+            continue;
+        }
+        // decimals: each value reads back as the number pydicom reads
+        std::vector<std::string> ours;
+        std::istringstream split(text);
+        for (std::string v; std::getline(split, v, '\\');) ours.push_back(v);
+        std::vector<double> theirs;
+        for (double v; in >> v;) theirs.push_back(v);
+        ASSERT_EQ(ours.size(), theirs.size()) << tag << " " << text;
+        for (size_t i = 0; i < ours.size(); ++i) {
+            if (e->nVR == VR_FL)
+                EXPECT_EQ(std::strtof(ours[i].c_str(), nullptr), static_cast<float>(theirs[i])) << tag << " " << text;
+            else
+                EXPECT_EQ(std::strtod(ours[i].c_str(), nullptr), theirs[i]) << tag << " " << text;
+        }
+    }
+    EXPECT_EQ(lines, 9);
 }
 
 } // namespace

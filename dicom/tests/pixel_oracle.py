@@ -122,6 +122,15 @@ def make_fixtures(out):
         run('dcmcjpeg', opt, f'{out}/{src}.dcm', f'{out}/{src}_j{opt[2:]}.dcm')
     for src in ('g12', 'g8', 'rgb', 'rgb2', 's16', 'rgbp'):
         run('dcmcrle', f'{out}/{src}.dcm', f'{out}/{src}_rle.dcm')
+    # RGB components as they are (no colour transform) in every process
+    for opt in ('+eb', '+ee', '+ep', '+es'):
+        run('dcmcjpeg', opt, '+cr', f'{out}/rgb.dcm', f'{out}/rgb_j{opt[2:]}cr.dcm')
+    run('cp', f'{out}/rgb_j1.dcm', f'{out}/rgb_j1ybr.dcm')
+    run('dcmodify', '-nb', '-m', '(0028,0004)=YBR_FULL', f'{out}/rgb_j1ybr.dcm')
+    # big endian from implicit VR: 8-bit pixels go out as OW words
+    for src in ('g8', 'rgb'):
+        run('dcmconv', '+ti', f'{out}/{src}.dcm', f'{out}/{src}_i.dcm')
+        run('dcmconv', '+tb', f'{out}/{src}_i.dcm', f'{out}/{src}_be.dcm')
 
 
 def stored_params(d):
@@ -198,17 +207,18 @@ def decode(out):
     files = []
     for n in ('g8', 'g8n', 'g12', 'g12one', 's16', 'rgb', 'rgbp', 'rgb2', 'pal', 'm1', 'win', 'm1win',
               'g12_j1', 'g12_jl', 'g12_je', 'g12one_jp', 'g8_jb', 'g8_jp', 'rgb_jb', 'rgb_j1', 'rgb2_jb', 's16_j1',
-              'g12_rle', 'g8_rle', 'rgb_rle', 'rgb2_rle', 's16_rle', 'rgbp_rle'):
+              'g12_rle', 'g8_rle', 'rgb_rle', 'rgb2_rle', 's16_rle', 'rgbp_rle', 'rgb_jbcr', 'rgb_jecr', 'rgb_jpcr',
+              'rgb_jscr', 'rgb_j1ybr', 'g8_be', 'rgb_be'):
         files.append(f'{out}/{n}.dcm')
     for n in ('MR_small', 'MR_small_RLE', 'MR_small_bigendian', 'MR_small_implicit', 'MR_small_expb', 'CT_small',
               'SC_rgb_rle', 'SC_rgb_rle_2frame', 'SC_rgb_rle_16bit', 'SC_rgb_rle_16bit_2frame', 'SC_rgb_small_odd',
               'SC_rgb_small_odd_jpeg', 'SC_rgb_jpeg_dcmtk', 'SC_rgb_dcmtk_+eb+cr', 'SC_rgb_dcmtk_+eb+cy+n1',
               'SC_rgb_dcmtk_+eb+cy+s2', 'SC_ybr_full_422_uncompressed',
-              'JPEG-lossy', 'JPGExtended', 'rtdose_rle', 'emri_small_jpeg_2k_lossless'):
+              'JPEG-lossy', 'JPGExtended', 'rtdose_rle', 'emri_small_jpeg_2k_lossless', 'SC_jpeg_no_color_transform',
+              'SC_jpeg_no_color_transform_2', 'SC_rgb_jpeg_app14_dcmd', 'SC_rgb_jpeg_dcmd', 'SC_rgb_jpeg_gdcm',
+              'SC_rgb_jpeg_lossy_gdcm'):
         if os.path.exists(T + n + '.dcm'):
             files.append(T + n + '.dcm')
-    # not here: SC_jpeg_no_color_transform (RGB components in a baseline frame
-    # without markers): the codec converts every such frame from YCbCr
     lines = []
     for i, path in enumerate(files):
         d = pydicom.dcmread(path)
@@ -218,6 +228,11 @@ def decode(out):
             continue  # refused (DICOM_ERROR_BITSPERPIXEL); the unit tests cover it
         tol = 0
         src = d
+        if ts == '1.2.840.10008.1.2.2':
+            # pydicom swaps the bytes of 8-bit pixels held as big-endian OW; dcmconv does not
+            plain = f'{out}/plain{i}.dcm'
+            run('dcmconv', '+te', path, plain)
+            src = pydicom.dcmread(plain)
         if jpeg:
             plain = f'{out}/plain{i}.dcm'
             run('dcmdjpeg', path, plain)
@@ -226,6 +241,8 @@ def decode(out):
             # lossy frames: the two decoders differ in rounding and upsampling
             # (the test bounds the mean difference by tolerance / 10)
             tol = 30 if lossy else 0
+            if str(d.PhotometricInterpretation).startswith('YBR'):
+                tol = max(tol, 10)  # a lossless YBR frame: the two conversions to RGB round apart
         if int(src.BitsAllocated) == 12:
             raw = np.frombuffer(src.PixelData, np.uint8)
             b = raw.reshape(-1, 3).astype(np.uint16)
@@ -310,6 +327,10 @@ def check(folder):
             if table is not None:
                 results.append(f'table={table}')
             results.append(f'photometric={d.PhotometricInterpretation}')
+            results.append(f'ts={ts}')
+            ratio = d.get('LossyImageCompressionRatio')
+            results.append(f"lossy={d.get('LossyImageCompression', '-')}/{d.get('LossyImageCompressionMethod', '-')}/"
+                           f"{float(ratio) if ratio is not None else '-'}")
             run('dcmdump', path)
             results.append('dcmdump=ok')
         except Exception as ex:  # noqa: BLE001 - reported to the test

@@ -2,6 +2,8 @@
 // exit status, what stderr and stdout must say, and the output's pixels as
 // an outside reader (netpbm, libtiff, djpeg, ffmpeg, ImageMagick, exiftool)
 // sees them.
+#include "command_line_util.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -17,27 +19,12 @@
 
 namespace {
 
-std::string Sh(const std::string &cmd, int *rc = nullptr) {
-    std::string out;
-    FILE *f = popen(cmd.c_str(), "r");
-    if (!f) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const int st = pclose(f);
-    if (rc) *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return out;
-}
+using namespace cltest;
 
 void Make(const std::string &cmd) {
     int rc = 0;
     const std::string out = Sh("(" + cmd + ") 2>&1", &rc);
     ASSERT_EQ(rc, 0) << cmd << "\n" << out;
-}
-
-std::string ReadText(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 // Every image of a PNM stream (P5 or P6, as netpbm and the other readers
@@ -254,18 +241,6 @@ const Case kCases[] = {
      nullptr},
     {"no_output", "$D/src.ppm", nullptr, 2, "usage", nullptr, nullptr, nullptr, nullptr},
 };
-
-std::vector<std::string> Pieces(const char *s) {
-    std::vector<std::string> v;
-    std::string all = s;
-    for (size_t start = 0;;) {
-        const size_t bar = all.find('|', start);
-        v.push_back(all.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos) break;
-        start = bar + 1;
-    }
-    return v;
-}
 
 TEST_F(Yxconvert, CommandLines) {
     for (const Case &c : kCases) {

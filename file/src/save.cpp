@@ -229,7 +229,10 @@ int SaveCore(const SaveRequest &req) {
     int bits = req.nBits == 0 ? DefaultSaveBits(*bmp, format) : req.nBits;
     if (format == FILE_CMP) format = FILE_YORL;
     const bool fax = format == FILE_WFX_G3_1D || format == FILE_WFX_G4;
-    const bool gray = NeedsGray(format, bits);
+    // deep gray keeps its stored bits in DICOM, whose Bits Stored tells them
+    const bool dicomDeep = (format == FILE_DICOM_GRAY || format == FILE_DICOM_RLE_GRAY || format == FILE_DICOM_JPEG_GRAY) &&
+                           bits == 16 && bmp->nBitsPerPixel == 16 && bmp->nOrder == ORDER_GRAY;
+    const bool gray = NeedsGray(format, bits) && !dicomDeep;
 
     struct_YORL_Bitmap work{};
     bool haveWork = false;

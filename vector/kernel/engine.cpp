@@ -207,11 +207,11 @@ HMODULE LoadKernelNeighbour(const char *name) {
 }
 
 int DetachEngine(_VECTORHANDLE *h) {
-    EnsureEngines();
-    if (!h->pEngine) {
+    if (!h->pEngine) { // no engine: none need be loaded
         h->nEngine = 0;
         return YX_OK;
     }
+    EnsureEngines();
     const int r = Attached(h).free(h->pEngine);
     if (r == YX_OK) {
         h->pEngine = nullptr;

@@ -9,8 +9,11 @@ the same for processor time (user + system, steadier on a busy machine),
 the median wall times and the peak resident memory of each side, and the
 peak of yxconvert against the size of the decoded image.
 
-    bench/whole_process_peers.py [--yx build/out/yxconvert] [--rounds 9]
+    bench/whole_process_peers.py [--yx build/out/yxconvert] [--rounds 9] [--cpu N]
                                  [--dir DIR] [--only SUBSTRING] [--keep]
+
+--cpu N pins both sides to processor N (taskset); the spread column is the
+lowest and highest ratio of the rounds.
 
 The inputs are made once in DIR ($YX_BENCH_DIR/yx_whole_process_bench, else
 /dev/shm/...) with ImageMagick, libjpeg-turbo, libtiff, netpbm and jbigkit.
@@ -76,6 +79,9 @@ def make_inputs(d):
         ("g4.tif", "tiffcp -c g4 page.tif g4.tif"),
         ("page.jbg", "pbmtojbg -q page.pbm page.jbg"),
         ("photo.bmp", "ppmtobmp photo.ppm > photo.bmp"),
+        # start-up: a picture of one pixel costs only what the process pays to begin
+        ("one.ppm", "printf 'P6\\n1 1\\n255\\n\\200\\200\\200' > one.ppm"),
+        ("one.jpg", "cjpeg -outfile one.jpg one.ppm"),
     ]
     for name, cmd in steps:
         if not have(name):
@@ -90,6 +96,8 @@ def pairs(yx, d, o):
     rgb = 4000 * 3000 * 3
     page = (2480 + 7) // 8 * 3508
     return [
+        ("1x1 start-up (--info)", [yx, "--info", P("one.ppm")],
+         "djpeg 1x1 JPEG", ["djpeg", "-outfile", O("p1.ppm"), P("one.jpg")], None, 3),
         ("4000x3000 q85 JPEG -> PPM", [yx, P("photo.jpg"), O("y.ppm")],
          "djpeg", ["djpeg", "-outfile", O("p.ppm"), P("photo.jpg")], None, rgb),
         ("same, progressive", [yx, P("prog.jpg"), O("y.ppm")],
@@ -124,6 +132,7 @@ def main():
                                                   "yx_whole_process_bench"))
     ap.add_argument("--only", default="", help="run the pairs whose label holds this text")
     ap.add_argument("--keep", action="store_true", help="keep the last outputs in DIR/out")
+    ap.add_argument("--cpu", type=int, default=None, help="pin both sides to this processor (taskset)")
     a = ap.parse_args()
     yx = os.path.abspath(a.yx)
     if not os.access("/usr/bin/time", os.X_OK):
@@ -141,11 +150,13 @@ def main():
 
     rss = os.path.join(outdir, "rss.txt")
     env = dict(os.environ, VIPS_CONCURRENCY="1", MAGICK_THREAD_LIMIT="1", OMP_NUM_THREADS="1")
-    print("%-28s %-18s %7s %7s %9s %9s %9s %9s %7s" %
-          ("conversion", "peer", "ratio", "cpu", "yx ms", "peer ms", "yx MiB", "peer MiB", "rss/img"))
+    print("%-28s %-18s %7s %11s %7s %9s %9s %9s %9s %7s" %
+          ("conversion", "peer", "ratio", "spread", "cpu", "yx ms", "peer ms", "yx MiB", "peer MiB", "rss/img"))
+    pin = ["taskset", "-c", str(a.cpu)] if a.cpu is not None else []
     for label, ycmd, pname, pcmd, pout, decoded in pairs(yx, a.dir, outdir):
         if a.only and a.only.lower() not in label.lower():
             continue
+        ycmd, pcmd = pin + ycmd, pin + pcmd
         ratios, cpu, yt, pt, yr, pr = [], [], [], [], [], []
         run(ycmd, env=env, rss_file=rss)  # warm the page cache and the loader
         run(pcmd, pout, env=env, rss_file=rss)
@@ -163,8 +174,8 @@ def main():
             yr.append(y[2])
             pr.append(p[2])
         ymax = max(yr)
-        print("%-28s %-18s %7.2f %7.2f %9.1f %9.1f %9.1f %9.1f %7.2f" %
-              (label, pname, statistics.median(ratios), statistics.median(cpu), 1e3 * statistics.median(yt), 1e3 * statistics.median(pt),
+        print("%-28s %-18s %7.2f %5.2f-%-5.2f %7.2f %9.1f %9.1f %9.1f %9.1f %7.2f" %
+              (label, pname, statistics.median(ratios), min(ratios), max(ratios), statistics.median(cpu), 1e3 * statistics.median(yt), 1e3 * statistics.median(pt),
                ymax / 1024, max(pr) / 1024, ymax * 1024 / decoded), flush=True)
     if not a.keep:
         shutil.rmtree(outdir, ignore_errors=True)

@@ -228,7 +228,6 @@ char *ShareDefault(char *s);
 char *SharedDefault(const char *s, size_t n);
 bool IsIdentity(const Matrix &m);
 double DefaultFontSize();
-void SetDefaultFontSize(double size);
 uint32_t NextSerial();
 
 inline bool IsContainer(const AnnObject *p) { return p->kind == ANN_OBJECT_CONTAINER; }

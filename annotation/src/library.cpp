@@ -60,11 +60,6 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     AnnRegisterCaptureDialog(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     RegisterPropertyDialogs(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     InitUserLocale();
-    if (HDC dc = GetDC(nullptr)) {
-        const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-        if (dpiY > 0) SetDefaultFontSize(dpiY * 10.0 / 72.0);
-        ReleaseDC(nullptr, dc);
-    }
     return 1;
 }
 

@@ -83,7 +83,11 @@ struct YDicomTree {
     DICOMLINK *Verify() const;
 };
 
-// ---- dictionaries (process-wide, filled at library load) ----------------
+// ---- dictionaries (process-wide, filled on first use) -------------------
+// Fills the built-in tables (VR, UID, tag, IOD) once, on the first call into
+// any of them: loading the library costs nothing. Every table operation calls it.
+void DicomTablesReady();
+
 struct YDicomTag {
     static YDicomTree m_InfoTag;
     static void Default();
@@ -137,7 +141,7 @@ struct YDicomVR {
     static int SetName(DICOMVR *pRow, const char *pszName);
 };
 
-// ---- IOD table (process-wide, filled at library load after the dictionaries)
+// ---- IOD table (process-wide, filled with the dictionaries)
 struct YDicomIOD {
     static YDicomTree m_InfoIOD;
     static void Default();

@@ -4,8 +4,10 @@
 // only read); it answers what a scan in table order would.
 #include "dicom_classes.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -164,6 +166,7 @@ int Rename(char *&pszField, const char *pszName) {
 // ---- tags -----------------------------------------------------------------
 
 void YDicomTag::Default() {
+    DicomTablesReady();
     Reset();
     for (const BuiltinTag &t : kTags)
         Insert(t.nCode, t.nMask, t.pszName, static_cast<uint16_t>(t.szVR[0] << 8 | t.szVR[1]), t.nMin, t.nMax,
@@ -172,6 +175,7 @@ void YDicomTag::Default() {
 
 DICOMTAG *YDicomTag::Insert(uint32_t nCode, uint32_t nMask, const char *pszName, uint16_t nVR, uint32_t nMinVM,
                             uint32_t nMaxVM, uint32_t nDivideVM) {
+    DicomTablesReady();
     if (!pszName) return nullptr;
     char *name = CopyText(pszName);
     if (!name) return nullptr;
@@ -199,6 +203,7 @@ DICOMTAG *YDicomTag::Insert(uint32_t nCode, uint32_t nMask, const char *pszName,
 }
 
 DICOMTAG *YDicomTag::Delete(DICOMTAG *pRow) {
+    DicomTablesReady();
     if (!pRow) return nullptr;
     std::free(pRow->pszName);
     DICOMTAG *answer = DeleteRow(m_InfoTag, pRow);
@@ -207,6 +212,7 @@ DICOMTAG *YDicomTag::Delete(DICOMTAG *pRow) {
 }
 
 void YDicomTag::Reset() {
+    DicomTablesReady();
     while (DICOMLINK *l = m_InfoTag.m_pFirst) {
         std::free(reinterpret_cast<DICOMTAG *>(l)->pszName);
         m_InfoTag.Delete(l);
@@ -215,16 +221,17 @@ void YDicomTag::Reset() {
     Tags().masked.clear();
 }
 
-DICOMTAG *YDicomTag::GetFirst() { return reinterpret_cast<DICOMTAG *>(m_InfoTag.m_pFirst); }
-DICOMTAG *YDicomTag::GetLast() { return reinterpret_cast<DICOMTAG *>(m_InfoTag.m_pLast); }
-DICOMTAG *YDicomTag::GetPrev(DICOMTAG *r) { return Prev(r); }
-DICOMTAG *YDicomTag::GetNext(DICOMTAG *r) { return Next(r); }
-uint32_t YDicomTag::GetCount() { return CountRows<DICOMTAG>(m_InfoTag); }
-int YDicomTag::Exists(DICOMTAG *r) { return r ? RowExists(m_InfoTag, r) : 0; }
-DICOMTAG *YDicomTag::FindIndex(uint32_t n) { return RowAt<DICOMTAG>(m_InfoTag, n); }
-int YDicomTag::SetName(DICOMTAG *r, const char *p) { return r ? Rename(r->pszName, p) : 0; }
+DICOMTAG *YDicomTag::GetFirst() { DicomTablesReady(); return reinterpret_cast<DICOMTAG *>(m_InfoTag.m_pFirst); }
+DICOMTAG *YDicomTag::GetLast() { DicomTablesReady(); return reinterpret_cast<DICOMTAG *>(m_InfoTag.m_pLast); }
+DICOMTAG *YDicomTag::GetPrev(DICOMTAG *r) { DicomTablesReady(); return Prev(r); }
+DICOMTAG *YDicomTag::GetNext(DICOMTAG *r) { DicomTablesReady(); return Next(r); }
+uint32_t YDicomTag::GetCount() { DicomTablesReady(); return CountRows<DICOMTAG>(m_InfoTag); }
+int YDicomTag::Exists(DICOMTAG *r) { DicomTablesReady(); return r ? RowExists(m_InfoTag, r) : 0; }
+DICOMTAG *YDicomTag::FindIndex(uint32_t n) { DicomTablesReady(); return RowAt<DICOMTAG>(m_InfoTag, n); }
+int YDicomTag::SetName(DICOMTAG *r, const char *p) { DicomTablesReady(); return r ? Rename(r->pszName, p) : 0; }
 
 DICOMTAG *YDicomTag::Find(uint32_t nTag) {
+    DicomTablesReady();
     TagIndex &x = Tags();
     TagRow *best = nullptr;
     auto it = x.exact.find(nTag);
@@ -247,11 +254,13 @@ DICOMTAG *YDicomTag::Find(uint32_t nTag) {
 // ---- UIDs -----------------------------------------------------------------
 
 void YDicomUID::Default() {
+    DicomTablesReady();
     Reset();
     for (const BuiltinUID &u : kUIDs) Insert(u.pszUID, u.pszName, u.nType);
 }
 
 DICOMUID *YDicomUID::Insert(const char *pszUID, const char *pszName, uint32_t nType) {
+    DicomTablesReady();
     if (!pszUID || !pszName) return nullptr;
     char *uid = CopyText(pszUID), *name = CopyText(pszName);
     auto *r = (uid && name)
@@ -269,6 +278,7 @@ DICOMUID *YDicomUID::Insert(const char *pszUID, const char *pszName, uint32_t nT
 }
 
 DICOMUID *YDicomUID::Delete(DICOMUID *pRow) {
+    DicomTablesReady();
     if (!pRow) return nullptr;
     std::free(pRow->pszUID);
     std::free(pRow->pszName);
@@ -276,19 +286,21 @@ DICOMUID *YDicomUID::Delete(DICOMUID *pRow) {
 }
 
 void YDicomUID::Reset() {
+    DicomTablesReady();
     while (m_InfoUID.m_pFirst) Delete(reinterpret_cast<DICOMUID *>(m_InfoUID.m_pFirst));
 }
 
-DICOMUID *YDicomUID::GetFirst() { return reinterpret_cast<DICOMUID *>(m_InfoUID.m_pFirst); }
-DICOMUID *YDicomUID::GetLast() { return reinterpret_cast<DICOMUID *>(m_InfoUID.m_pLast); }
-DICOMUID *YDicomUID::GetPrev(DICOMUID *r) { return Prev(r); }
-DICOMUID *YDicomUID::GetNext(DICOMUID *r) { return Next(r); }
-uint32_t YDicomUID::GetCount() { return CountRows<DICOMUID>(m_InfoUID); }
-int YDicomUID::Exists(DICOMUID *r) { return r ? RowExists(m_InfoUID, r) : 0; }
-DICOMUID *YDicomUID::FindIndex(uint32_t n) { return RowAt<DICOMUID>(m_InfoUID, n); }
-int YDicomUID::SetName(DICOMUID *r, const char *p) { return r ? Rename(r->pszName, p) : 0; }
+DICOMUID *YDicomUID::GetFirst() { DicomTablesReady(); return reinterpret_cast<DICOMUID *>(m_InfoUID.m_pFirst); }
+DICOMUID *YDicomUID::GetLast() { DicomTablesReady(); return reinterpret_cast<DICOMUID *>(m_InfoUID.m_pLast); }
+DICOMUID *YDicomUID::GetPrev(DICOMUID *r) { DicomTablesReady(); return Prev(r); }
+DICOMUID *YDicomUID::GetNext(DICOMUID *r) { DicomTablesReady(); return Next(r); }
+uint32_t YDicomUID::GetCount() { DicomTablesReady(); return CountRows<DICOMUID>(m_InfoUID); }
+int YDicomUID::Exists(DICOMUID *r) { DicomTablesReady(); return r ? RowExists(m_InfoUID, r) : 0; }
+DICOMUID *YDicomUID::FindIndex(uint32_t n) { DicomTablesReady(); return RowAt<DICOMUID>(m_InfoUID, n); }
+int YDicomUID::SetName(DICOMUID *r, const char *p) { DicomTablesReady(); return r ? Rename(r->pszName, p) : 0; }
 
 DICOMUID *YDicomUID::Find(const char *pszUID) {
+    DicomTablesReady();
     if (!pszUID) return nullptr;
     for (DICOMLINK *l = m_InfoUID.m_pFirst; l; l = l->pNext) {
         auto *r = reinterpret_cast<DICOMUID *>(l);
@@ -300,12 +312,14 @@ DICOMUID *YDicomUID::Find(const char *pszUID) {
 // ---- VRs ------------------------------------------------------------------
 
 void YDicomVR::Default() {
+    DicomTablesReady();
     Reset();
     for (const BuiltinVR &v : kVRs) Insert(v.nCode, v.pszName, v.nLength, v.nRestrict, v.nUnit);
 }
 
 DICOMVR *YDicomVR::Insert(uint16_t nCode, const char *pszName, uint32_t nLength, uint16_t nRestrict,
                           uint16_t nUnitSize) {
+    DicomTablesReady();
     if (!pszName) return nullptr;
     char *name = CopyText(pszName);
     auto *r = name ? reinterpret_cast<DICOMVR *>(m_InfoVR.Insert(nullptr, sizeof(DICOMVR), TREE_LAST_SIBLING))
@@ -330,6 +344,7 @@ DICOMVR *YDicomVR::Insert(uint16_t nCode, const char *pszName, uint32_t nLength,
 }
 
 DICOMVR *YDicomVR::Delete(DICOMVR *pRow) {
+    DicomTablesReady();
     if (!pRow) return nullptr;
     std::free(pRow->pszName);
     DICOMVR *answer = DeleteRow(m_InfoVR, pRow);
@@ -341,6 +356,7 @@ DICOMVR *YDicomVR::Delete(DICOMVR *pRow) {
 }
 
 void YDicomVR::Reset() {
+    DicomTablesReady();
     while (DICOMLINK *l = m_InfoVR.m_pFirst) {
         std::free(reinterpret_cast<DICOMVR *>(l)->pszName);
         m_InfoVR.Delete(l);
@@ -348,16 +364,17 @@ void YDicomVR::Reset() {
     VRs().rows.clear();
 }
 
-DICOMVR *YDicomVR::GetFirst() { return reinterpret_cast<DICOMVR *>(m_InfoVR.m_pFirst); }
-DICOMVR *YDicomVR::GetLast() { return reinterpret_cast<DICOMVR *>(m_InfoVR.m_pLast); }
-DICOMVR *YDicomVR::GetPrev(DICOMVR *r) { return Prev(r); }
-DICOMVR *YDicomVR::GetNext(DICOMVR *r) { return Next(r); }
-uint32_t YDicomVR::GetCount() { return CountRows<DICOMVR>(m_InfoVR); }
-int YDicomVR::Exists(DICOMVR *r) { return r ? RowExists(m_InfoVR, r) : 0; }
-DICOMVR *YDicomVR::FindIndex(uint32_t n) { return RowAt<DICOMVR>(m_InfoVR, n); }
-int YDicomVR::SetName(DICOMVR *r, const char *p) { return r ? Rename(r->pszName, p) : 0; }
+DICOMVR *YDicomVR::GetFirst() { DicomTablesReady(); return reinterpret_cast<DICOMVR *>(m_InfoVR.m_pFirst); }
+DICOMVR *YDicomVR::GetLast() { DicomTablesReady(); return reinterpret_cast<DICOMVR *>(m_InfoVR.m_pLast); }
+DICOMVR *YDicomVR::GetPrev(DICOMVR *r) { DicomTablesReady(); return Prev(r); }
+DICOMVR *YDicomVR::GetNext(DICOMVR *r) { DicomTablesReady(); return Next(r); }
+uint32_t YDicomVR::GetCount() { DicomTablesReady(); return CountRows<DICOMVR>(m_InfoVR); }
+int YDicomVR::Exists(DICOMVR *r) { DicomTablesReady(); return r ? RowExists(m_InfoVR, r) : 0; }
+DICOMVR *YDicomVR::FindIndex(uint32_t n) { DicomTablesReady(); return RowAt<DICOMVR>(m_InfoVR, n); }
+int YDicomVR::SetName(DICOMVR *r, const char *p) { DicomTablesReady(); return r ? Rename(r->pszName, p) : 0; }
 
 DICOMVR *YDicomVR::Find(uint16_t nCode) {
+    DicomTablesReady();
     VRIndex &x = VRs();
     auto it = x.rows.find(nCode);
     if (it == x.rows.end()) return nullptr;
@@ -388,13 +405,27 @@ bool DicomKnownVRCode(uint16_t v) {
 // ---- library start and stop -------------------------------------------------
 
 namespace {
-__attribute__((constructor)) void DicomAttach() {
+std::atomic<bool> g_ready{false};
+std::mutex g_fill;
+thread_local bool t_filling = false;
+} // namespace
+
+void DicomTablesReady() {
+    if (g_ready.load(std::memory_order_acquire) || t_filling) return;
+    std::lock_guard<std::mutex> hold(g_fill);
+    if (g_ready.load(std::memory_order_relaxed)) return;
+    t_filling = true; // the fill goes through the tables' own operations
     YDicomVR::Default();
     YDicomUID::Default();
     YDicomTag::Default();
     YDicomIOD::Default();
+    t_filling = false;
+    g_ready.store(true, std::memory_order_release);
 }
+
+namespace {
 __attribute__((destructor)) void DicomDetach() {
+    if (!g_ready.load(std::memory_order_acquire)) return; // never filled: nothing to free
     YDicomIOD::Reset();
     YDicomVR::Reset();
     YDicomUID::Reset();

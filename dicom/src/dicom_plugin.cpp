@@ -15,6 +15,28 @@ using namespace dicpix;
 
 namespace {
 
+// A file is taken only when its top level holds pixel data, and deflated
+// data sets are refused, so a file without the pixel data tag in either byte
+// order cannot be one: it is answered without parsing, which would fill the
+// dictionaries. Reads from the current position to the end.
+bool MayHoldPixelData(YDicomFile &f) {
+    static const char kLittle[4] = {'\xE0', '\x7F', '\x10', '\x00'}, kBig[4] = {'\x7F', '\xE0', '\x00', '\x10'};
+    constexpr uint32_t kChunk = 1u << 16;
+    std::vector<char> buf(kChunk + 3);
+    size_t kept = 0;
+    uint32_t left = f.GetSize() > f.Tell() ? f.GetSize() - f.Tell() : 0;
+    while (left) {
+        const uint32_t n = std::min(left, kChunk);
+        if (!f.Read(buf.data() + kept, n)) return true; // cannot tell: the parser decides
+        const size_t have = kept + n;
+        if (memmem(buf.data(), have, kLittle, 4) || memmem(buf.data(), have, kBig, 4)) return true;
+        kept = std::min<size_t>(3, have); // a tag may straddle two reads
+        std::memmove(buf.data(), buf.data() + have - kept, kept);
+        left -= n;
+    }
+    return false;
+}
+
 constexpr int kNoMemory = -1;
 constexpr int kCannotStore = -5;
 constexpr int kCannotDecode = -9;
@@ -142,10 +164,12 @@ void CompleteForStorage(YDicomDS &ds, const Hash128 &h) {
 
 extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (!p || !p->pFileInfo) return YX_ERR_PARAMETER;
-    auto ds = NewDS();
-    if (!ds) return kNoMemory;
     YDicomFile file;
     if (!file.SetHandle(p->hFile, DICOM_FILE_REDIRECTED) || !file.Seek(0, 0)) return kNotDicom;
+    if (!MayHoldPixelData(file)) return kNotDicom;
+    if (!file.Seek(0, 0)) return kNotDicom;
+    auto ds = NewDS();
+    if (!ds) return kNoMemory;
     if (ds->LoadDS(&file, 0, 1) != DICOM_SUCCESS) return kNotDicom;
     const uint32_t frames = ds->GetCountImage(nullptr);
     const uint32_t frame = Frame(p->LoadOptions.PageNumber, frames);

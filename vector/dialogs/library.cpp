@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <string>
 
 namespace vecdlg {
@@ -18,6 +19,7 @@ namespace {
 int g_attachCount = 0;
 HINSTANCE g_module = nullptr;
 HFONT g_defaultFont = nullptr;
+std::once_flag g_defaultFontOnce;
 HFONT g_callerFont = nullptr;
 char *g_texts[kTextCount] = {};
 
@@ -28,8 +30,9 @@ void FreeTexts() {
     }
 }
 
-bool Attach() {
-    g_module = YxModuleFromAddress(reinterpret_cast<const void *>(&Attach));
+// The default face, 8 points at the screen's resolution: made on first use,
+// as the screen device is large and loading the library must not make it.
+void MakeDefaultFont() {
     HDC screen = GetDC(nullptr);
     const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
     if (screen) ReleaseDC(nullptr, screen);
@@ -43,6 +46,10 @@ bool Attach() {
     lf.lfPitchAndFamily = DEFAULT_PITCH;
     std::strcpy(lf.lfFaceName, "Helv");
     g_defaultFont = CreateFontIndirectA(&lf);
+}
+
+bool Attach() {
+    g_module = YxModuleFromAddress(reinterpret_cast<const void *>(&Attach));
     for (int i = 0; i < kTextCount; ++i)
         if (Y_VecDlgSetString(i, kDefaultTexts[i]) != YX_OK) return false;
     RegisterTemplates(g_module);
@@ -76,7 +83,11 @@ const char *Text(int nSlot) {
     return g_texts[nSlot];
 }
 
-HFONT DialogFont() { return g_callerFont ? g_callerFont : g_defaultFont; }
+HFONT DialogFont() {
+    if (g_callerFont) return g_callerFont;
+    std::call_once(g_defaultFontOnce, MakeDefaultFont);
+    return g_defaultFont;
+}
 
 // ---- preparing a dialog --------------------------------------------------
 

@@ -207,11 +207,11 @@ HMODULE LoadKernelNeighbour(const char *name) {
 }
 
 int DetachEngine(_VECTORHANDLE *h) {
-    EnsureEngines();
-    if (!h->pEngine) {
+    if (!h->pEngine) { // no engine: none need be loaded
         h->nEngine = 0;
         return YX_OK;
     }
+    EnsureEngines();
     const int r = Attached(h).free(h->pEngine);
     if (r == YX_OK) {
         h->pEngine = nullptr;
@@ -260,7 +260,7 @@ YX_API int Y_VecAttachToWindow(HWND hWnd, _VECTORHANDLE *pVector, int nEngine, u
 
 YX_API int Y_VecSetViewport(_VECTORHANDLE *pVector, const RECT *pViewport) {
     if (!pVector || !pViewport) return YX_ERR_PARAMETER;
-    EnsureEngines();
+    if (pVector->pEngine) EnsureEngines();
     const RECT rc = *pViewport;
     Event ev(pVector, VECTOREVENT_VIEWPORT);
     int r = ev.Before();
@@ -272,14 +272,14 @@ YX_API int Y_VecSetViewport(_VECTORHANDLE *pVector, const RECT *pViewport) {
 
 YX_API int Y_VecPaint(HDC hDC, _VECTORHANDLE *pVector, int bErase) {
     if (!pVector) return YX_ERR_PARAMETER;
+    if (!pVector->pEngine) return GdiPaint(hDC, pVector, bErase); // no engine library needed
     EnsureEngines();
-    if (!pVector->pEngine) return GdiPaint(hDC, pVector, bErase);
     return Attached(pVector).paint(hDC, pVector, bErase);
 }
 
 YX_API int Y_VecRealize(struct_YORL_Bitmap *pBitmap, _VECTORHANDLE *pVector, int bErase) {
     if (!pBitmap || !pVector) return YX_ERR_PARAMETER;
-    EnsureEngines();
+    if (pVector->pEngine) EnsureEngines();
     HDC bdc = Y_CreateYorlDC(pBitmap);
     if (!bdc) return YX_ERR_NO_MEMORY;
     HDC mem = CreateCompatibleDC(bdc);

@@ -82,8 +82,7 @@ using namespace yx::vec;
 
 YX_API int Y_VecInit(_VECTORHANDLE *pVector) {
     if (!pVector) return YX_ERR_PARAMETER;
-    EnsureTables();
-    EnsureEngines();
+    EnsureTables(); // the render engines load when one is attached
     pVector->pReserved = nullptr; // the record may hold any bytes
     return FillDrawing(pVector);
 }

@@ -1,6 +1,7 @@
-// The built-in pictures made ready at start-up (the hotspot image, the
-// locked-object icon, the point and pushpin pictures, the media icons and
-// the predefined stamps) and the stamp metafile properties.
+// The built-in pictures (the hotspot image, the locked-object icon, the point
+// and pushpin pictures, the media icons and the predefined stamps), made on
+// first use, and the stamp metafile properties. The cursors and icons are
+// registered at start-up: hosts find them through the module.
 #include "resources.h"
 #include "properties.h"
 
@@ -9,13 +10,18 @@
 #include <yx/yxkernel.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 namespace yx::ann {
 namespace {
 
 LibraryPictures g_pictures;
+std::mutex g_drawing;
+std::atomic<bool> g_drawn{false};
+
 
 // Slot order of the predefined stamps.
 constexpr uint32_t kStampResource[kStampSlots] = {26176, 26177, 26179, 26180, 26178, 26181, 26182, 26183, 26184,
@@ -188,9 +194,8 @@ const Resource *FindResource(uint32_t id, uint32_t type) {
     return nullptr;
 }
 
-LibraryPictures &Pictures() { return g_pictures; }
-
-void LoadPictures() {
+namespace {
+void LoadDrawnPictures() {
     LibraryPictures &p = g_pictures;
     const Resource *hot = FindResource(26103, kResBitmap);
     p.hotspotDib = hot ? hot->data : nullptr;
@@ -206,6 +211,29 @@ void LoadPictures() {
     ParseMeta(26174, &p.videoInactive);
     LoadHitShape(26172, &p.audioHit);
     LoadHitShape(26175, &p.videoHit);
+    for (uint32_t i = 0; i < kStampSlots; ++i) {
+        AnnMetaBitmap m;
+        if (ParseMeta(kStampResource[i], &m)) {
+            FreeMetaBitmap(&p.stamps[i]);
+            p.stamps[i] = m;
+        }
+    }
+}
+} // namespace
+
+LibraryPictures &Pictures() {
+    if (!g_drawn.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> hold(g_drawing);
+        if (!g_drawn.load(std::memory_order_relaxed)) {
+            LoadDrawnPictures();
+            g_drawn.store(true, std::memory_order_release);
+        }
+    }
+    return g_pictures;
+}
+
+void LoadPictures() {
+    LibraryPictures &p = g_pictures;
     // the cursors are resources of the library's module, as LoadCursorA finds them
     HMODULE self = YxModuleFromAddress(reinterpret_cast<const void *>(&LoadPictures));
     for (uint32_t i = 0; i < kCursors; ++i) {
@@ -219,16 +247,11 @@ void LoadPictures() {
     // so are the icons, as LoadIconA finds them
     for (uint32_t i = 0; i < kIcons; ++i)
         if (self && RegisterIcon(self, 26150 + i)) p.icons[i] = LoadIconA(self, MAKEINTRESOURCEA(26150 + i));
-    for (uint32_t i = 0; i < kStampSlots; ++i) {
-        AnnMetaBitmap m;
-        if (ParseMeta(kStampResource[i], &m)) {
-            FreeMetaBitmap(&p.stamps[i]);
-            p.stamps[i] = m;
-        }
-    }
 }
 
 void FreePictures() {
+    std::lock_guard<std::mutex> hold(g_drawing);
+    g_drawn.store(false, std::memory_order_release);
     LibraryPictures &p = g_pictures;
     for (HICON &i : p.icons) i = nullptr; // module icons: dropped with the module's resources below
     p.hotspotDib = nullptr;

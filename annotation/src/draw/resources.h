@@ -45,7 +45,7 @@ struct LibraryPictures {
 };
 
 LibraryPictures &Pictures();
-void LoadPictures();
+void LoadPictures(); // the cursors and icons, at start-up; the rest on the first Pictures()
 void FreePictures();
 
 // The clipboard formats registered at start-up: 0 "Yorvex 11.0 Annotation",

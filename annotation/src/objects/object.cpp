@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace yx::ann {
 namespace {
@@ -36,8 +37,19 @@ bool NewMeasure(AnnObject *p) {
 
 } // namespace
 
-double DefaultFontSize() { return g_defaultFontSize; }
-void SetDefaultFontSize(double size) { g_defaultFontSize = size; }
+// Ten points at the screen's resolution, asked on first use: the screen
+// device is large and loading the library must not make it.
+double DefaultFontSize() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (HDC dc = GetDC(nullptr)) {
+            const int dpiY = GetDeviceCaps(dc, LOGPIXELSY);
+            if (dpiY > 0) g_defaultFontSize = dpiY * 10.0 / 72.0;
+            ReleaseDC(nullptr, dc);
+        }
+    });
+    return g_defaultFontSize;
+}
 uint32_t NextSerial() { return ++g_serial; }
 
 AnnObject *Resolve(ANNHANDLE h) {
@@ -158,7 +170,7 @@ bool ApplyDefaults(AnnObject *p, uint32_t kind) {
     p->visible = p->selected = 0;
     p->scalarX = p->scalarY = 1.0;
     p->offsetX = p->offsetY = 0.0;
-    p->fontSize = g_defaultFontSize;
+    p->fontSize = DefaultFontSize();
     p->showLockedIcon = 1;
     p->hyperlinkMenuEnable = 0;
     p->unit = ANN_UNIT_MILIMETERS;
@@ -315,7 +327,7 @@ bool InitRecord(AnnObject *p, HGLOBAL h, uint32_t kind, const struct_YORL_Bitmap
     }
     std::memcpy(static_cast<void *>(p), &Prototype(kind), sizeof *p);
     p->self = h;
-    p->fontSize = g_defaultFontSize;
+    p->fontSize = DefaultFontSize();
     if (blank) {
         p->bitmap = *blank;
     } else {

@@ -33,15 +33,8 @@ void ThreadDetach() {
 }
 
 __attribute__((constructor)) void Attach() {
-    g_slot = Y_TlsAlloc();
+    g_slot = Y_TlsAlloc(); // each thread's record is made by its first read
     if (g_slot == kNoSlot) return;
-    RleRecord *r = NewRecord();
-    if (!r || Y_TlsSetValue(g_slot, reinterpret_cast<intptr_t>(r)) != YX_OK) {
-        FreeRecord(r);
-        Y_TlsFree(g_slot);
-        g_slot = kNoSlot;
-        return;
-    }
     YxRegisterThreadDetach(ThreadDetach, YX_DETACH_ORDER_DEFAULT);
 }
 

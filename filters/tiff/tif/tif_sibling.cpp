@@ -1,12 +1,14 @@
 // Pages the sibling plug-ins read and write: JBIG streams (yxfjbg) and
-// embedded DXF drawings (yxfdxf), loaded from this plug-in's folder when it is
-// loaded. A sibling sees the page's first strip as a whole file through an
-// embedded-data redirection of the thread's file functions.
+// embedded DXF drawings (yxfdxf), loaded from this plug-in's folder the first
+// time a page needs one (a DXF sibling brings the vector kernel along). A
+// sibling sees the page's first strip as a whole file through an embedded-data
+// redirection of the thread's file functions.
 #include "tif_load.h"
 
 #include <yx/yxplatform.h>
 
 #include <cstring>
+#include <mutex>
 #include <string>
 
 namespace yx::tif {
@@ -22,8 +24,9 @@ struct Sibling {
     FLTSAVEPROC pfnSave = nullptr;
 };
 
-// Written at load and unload only (the loader serialises them); read between.
+// Written once on first use (under the flag) and at unload; read between.
 Sibling g_jbig, g_dxf;
+std::once_flag g_jbigOnce, g_dxfOnce;
 
 void LoadSibling(const std::string &folder, const char *name, Sibling &s) {
     const UINT previous = SetErrorMode(SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS);
@@ -42,16 +45,31 @@ void UnloadSibling(Sibling &s) {
     s = Sibling{};
 }
 
-__attribute__((constructor)) void LoadSiblings() {
+bool OwnFolder(std::string &folder) {
     char path[512] = {};
-    const DWORD n = GetModuleFileNameA(YxModuleFromAddress(reinterpret_cast<const void *>(&LoadSiblings)), path,
+    const DWORD n = GetModuleFileNameA(YxModuleFromAddress(reinterpret_cast<const void *>(&OwnFolder)), path,
                                        sizeof path);
-    if (n == 0 || n >= sizeof path) return;
-    std::string folder(path, n);
+    if (n == 0 || n >= sizeof path) return false;
+    folder.assign(path, n);
     const size_t cut = folder.find_last_of(":\\/");
     folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
-    LoadSibling(folder, "yxfjbg.so", g_jbig);
-    LoadSibling(folder, "yxfdxf.so", g_dxf);
+    return true;
+}
+
+const Sibling &Jbig() {
+    std::call_once(g_jbigOnce, [] {
+        std::string folder;
+        if (OwnFolder(folder)) LoadSibling(folder, "yxfjbg.so", g_jbig);
+    });
+    return g_jbig;
+}
+
+const Sibling &Dxf() {
+    std::call_once(g_dxfOnce, [] {
+        std::string folder;
+        if (OwnFolder(folder)) LoadSibling(folder, "yxfdxf.so", g_dxf);
+    });
+    return g_dxf;
 }
 
 __attribute__((destructor)) void UnloadSiblings() {
@@ -112,27 +130,30 @@ int32_t Clamp32(uint32_t v) { return v > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<
 } // namespace
 
 int SiblingInfo(FLTINFOPARAMS *p, TiffFileCursor &c, TiffPageInfo &pg) {
-    if (!g_dxf.pfnInfo) return kNoDxf;
+    const Sibling &dxf = Dxf();
+    if (!dxf.pfnInfo) return kNoDxf;
     if (pg.offsets.empty() || pg.counts.empty()) return 0;
-    const int st = WithEmbedded(c.hFile, Clamp32(pg.offsets[0]), Clamp32(pg.counts[0]), [&] { return g_dxf.pfnInfo(p); });
+    const int st = WithEmbedded(c.hFile, Clamp32(pg.offsets[0]), Clamp32(pg.counts[0]), [&] { return dxf.pfnInfo(p); });
     if (st == YX_OK) p->pFileInfo->Format = FILE_TIF_DXF;
     return st;
 }
 
 int SiblingLoadDxf(FLTLOADPARAMS *p, YFILE h, const TiffPageInfo &pg) {
-    if (!g_dxf.pfnLoad) return kNoDxf;
-    return WithEmbedded(h, Clamp32(pg.offsets[0]), Clamp32(pg.counts[0]), [&] { return g_dxf.pfnLoad(p); });
+    const Sibling &dxf = Dxf();
+    if (!dxf.pfnLoad) return kNoDxf;
+    return WithEmbedded(h, Clamp32(pg.offsets[0]), Clamp32(pg.counts[0]), [&] { return dxf.pfnLoad(p); });
 }
 
 int SiblingLoadJbig(FLTLOADPARAMS *p, YFILE h, const TiffPageInfo &pg) {
-    if (!g_jbig.pfnLoad) return kNoJbig;
+    const Sibling &jbig = Jbig();
+    if (!jbig.pfnLoad) return kNoJbig;
     p->pBitmap->nViewPerspective = pg.nViewPerspective;
     if (pg.nFillOrder != 1) p->LoadOptions.Flags |= 1;
-    return WithEmbedded(h, Clamp32(pg.offsets[0]), Clamp32(pg.counts[0]), [&] { return g_jbig.pfnLoad(p); });
+    return WithEmbedded(h, Clamp32(pg.offsets[0]), Clamp32(pg.counts[0]), [&] { return jbig.pfnLoad(p); });
 }
 
 int SiblingSave(FLTSAVEPARAMS *p, YFILE h, bool bDxf, uint32_t &uByteCount) {
-    const Sibling &s = bDxf ? g_dxf : g_jbig;
+    const Sibling &s = bDxf ? Dxf() : Jbig();
     if (!s.pfnSave) return bDxf ? kNoDxf : kNoJbig;
     const int32_t start = Y_RedirectedSeek(h, 0, 1);
     if (start < 0) return YX_ERR_SEEK;

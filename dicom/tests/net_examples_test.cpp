@@ -211,9 +211,20 @@ std::vector<Encoded> MakeEncoded(const dictest::TempDir &dir) {
     return v;
 }
 
+// Whether pydicom decodes the same samples from both files.
+bool SamePixels(const dictest::TempDir &dir, const std::string &a, const std::string &b) {
+    const std::string cmd = dictest::ToolEnv(dir) +
+                            "/usr/bin/python3 -c \"import sys,numpy,pydicom\n"
+                            "a,b=(pydicom.dcmread(f).pixel_array for f in sys.argv[1:])\n"
+                            "sys.exit(0 if a.shape==b.shape and numpy.array_equal(a,b) else 1)\" '" +
+                            a + "' '" + b + "' 2>&1";
+    return system(cmd.c_str()) == 0;
+}
+
 // Each file goes on a context of its own syntax: storescp +xa keeps every
-// syntax, a default storescp takes the native files, and the rest fail one
-// by one with a message while the others go on.
+// syntax; a default storescp takes the native files and the run-length and
+// lossless JPEG ones made explicit little endian, and the rest fail one by
+// one with a message while the others go on.
 TEST_F(NetExamples, OurUserSendsEachFileInItsOwnSyntax) {
     const std::vector<Encoded> files = MakeEncoded(dir);
     ASSERT_EQ(files.size(), 5u);
@@ -232,10 +243,21 @@ TEST_F(NetExamples, OurUserSendsEachFileInItsOwnSyntax) {
         EXPECT_EQ(tool.Finish(), everything ? 0 : 1) << tool.Output();
         for (const Encoded &e : files) {
             const std::string got = StoredFor(folder, e.uid);
+            const int decoded = e.syntax == "1.2.840.10008.1.2.5" ? 1 : e.syntax == "1.2.840.10008.1.2.4.70" ? 2 : 0;
             if (everything || e.syntax == "1.2.840.10008.1.2.1") {
                 ASSERT_FALSE(got.empty()) << e.syntax << tool.Output();
                 EXPECT_EQ(SyntaxOf(got), e.syntax);
                 EXPECT_TRUE(SameDataSet(got, e.file)) << e.syntax;
+            } else if (decoded) {
+                // what dcmtk decodes the file to, and the samples it was made from
+                ASSERT_FALSE(got.empty()) << e.syntax << tool.Output();
+                EXPECT_EQ(SyntaxOf(got), "1.2.840.10008.1.2.1") << e.syntax;
+                const std::string plain = e.file + ".plain", source = e.file.substr(0, e.file.size() - 4) + "-src.dcm";
+                ASSERT_EQ(system((std::string(decoded == 1 ? "dcmdrle" : "dcmdjpeg") + " '" + e.file + "' '" + plain +
+                                  "'").c_str()),
+                          0);
+                EXPECT_TRUE(SameDataSet(got, plain)) << e.syntax;
+                EXPECT_TRUE(SamePixels(dir, got, source)) << e.syntax;
             } else {
                 EXPECT_TRUE(got.empty()) << e.syntax;
                 EXPECT_NE(tool.Output().find(e.file + ": not sent, the peer accepted 1.2.840.10008.5.1.4.1.1.2 in no "

@@ -164,6 +164,11 @@ HDICOMDS Identifier() {
 
 bool Native(const std::string &t) { return t == kImplicit || t == kExplicit || t == kBig; }
 
+// Syntaxes whose frames the engine makes native without loss: run-length, lossless JPEG.
+bool Decodable(const std::string &t) {
+    return t == "1.2.840.10008.1.2.5" || t == "1.2.840.10008.1.2.4.57" || t == "1.2.840.10008.1.2.4.70";
+}
+
 // The presentation context that carries a file: one of its class whose
 // accepted syntax is the file's own (any native one for a native file).
 uint8_t ContextFor(HDICOMNET hNet, const Source &f) {
@@ -200,10 +205,15 @@ void SendNext(HDICOMNET hNet) {
             ++g.failures;
             continue;
         }
-        const uint8_t id = ContextFor(hNet, f);
-        if (!id) {
-            fprintf(stderr, "yxdicomscu: %s: not sent, the peer accepted %s in no context of %s\n", f.path.c_str(),
-                    f.cls.c_str(), Native(f.syntax) ? "an uncompressed transfer syntax" : ("its transfer syntax " + f.syntax).c_str());
+        uint8_t id = ContextFor(hNet, f);
+        // else frames decoded without loss go uncompressed
+        Source plain = f;
+        plain.syntax = kExplicit;
+        const uint8_t nativeId = id || !Decodable(f.syntax) ? 0 : ContextFor(hNet, plain);
+        if (!id && !nativeId) {
+            fprintf(stderr, "yxdicomscu: %s: not sent, the peer accepted %s in no context of %s%s\n", f.path.c_str(),
+                    f.cls.c_str(), Native(f.syntax) ? "an uncompressed transfer syntax" : ("its transfer syntax " + f.syntax).c_str(),
+                    Native(f.syntax) || Decodable(f.syntax) ? "" : " (its frames cannot be made uncompressed without loss)");
             ++g.failures;
             continue;
         }
@@ -213,6 +223,16 @@ void SendNext(HDICOMNET hNet) {
             ++g.failures;
             Y_DicomFreeDS(ds);
             continue;
+        }
+        if (!id) {
+            if (Y_DicomDecodeNative(ds) != 0) {
+                fprintf(stderr, "yxdicomscu: %s: not sent, the peer accepted %s only uncompressed and its frames "
+                        "cannot be decoded\n", f.path.c_str(), f.cls.c_str());
+                ++g.failures;
+                Y_DicomFreeDS(ds);
+                continue;
+            }
+            id = nativeId;
         }
         const std::string inst = Text(ds, 0x00080018);
         const uint16_t message = g.message++;

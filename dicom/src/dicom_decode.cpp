@@ -122,6 +122,30 @@ void RenameComponents(uint8_t *p, uint32_t n, uint8_t *frameIds, const uint8_t t
     }
 }
 
+// Decodes a JPEG stream into unpadded rows of 8-bit, 16-bit (12-bit frames
+// widened) or 24-bit (B, G, R) samples; answers the codec's status.
+int JpegRows(const uint8_t *jpeg, uint32_t n, uint32_t cols, uint32_t rows, uint32_t bits, Buffer &frame) {
+    frame.reset(Alloc(uint64_t(Stride(cols, bits)) * rows + 16));
+    if (!frame) return YX_ERR_NO_MEMORY;
+    const int r = fltLoadBuffer(jpeg, n, frame.get(), 0, static_cast<int32_t>(cols), static_cast<int32_t>(rows),
+                                static_cast<int32_t>(bits), nullptr, kT81Category16);
+    if (r != YX_OK) return r;
+    if (bits == 12) {
+        // 12-bit frames come out packed
+        Buffer wide(Alloc(uint64_t(rows) * cols * 2 + 16));
+        if (!wide) return YX_ERR_NO_MEMORY;
+        for (uint32_t y = 0; y < rows; ++y)
+            Unpack12(frame.get() + uint64_t(y) * Stride(cols, 12),
+                     reinterpret_cast<uint16_t *>(wide.get()) + uint64_t(y) * cols, cols);
+        frame = std::move(wide);
+        return YX_OK;
+    }
+    const uint32_t from = Stride(cols, bits), to = cols * bits / 8;
+    for (uint32_t y = 1; y < rows && from != to; ++y)
+        std::memmove(frame.get() + uint64_t(y) * to, frame.get() + uint64_t(y) * from, to);
+    return YX_OK;
+}
+
 // Reads the whole value of the frame's item (or element).
 uint16_t ReadItem(YDicomDS &ds, DICOMELEMENT *item, Buffer &out, uint32_t *pn) {
     const uint32_t n = item->nLength;
@@ -323,28 +347,13 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
             bps = precision <= 8 ? 1 : 2; // the stream, not the attributes, says how deep
         for (;;) {
             const uint32_t bits = gray ? (bps == 1 ? 8 : precision == 12 ? 12 : 16) : 24;
-            frame.reset(Alloc(uint64_t(Stride(cols, bits)) * rows + 16));
-            if (!frame) return DICOM_ERROR_MEMORY;
-            int r = fltLoadBuffer(jpeg.get(), jpegLength, frame.get(), 0, static_cast<int32_t>(cols),
-                                  static_cast<int32_t>(rows), static_cast<int32_t>(bits), nullptr, kT81Category16);
-            if (r == YX_OK && bits == 12) {
-                // 12-bit frames come out packed
-                Buffer wide(Alloc(pixels * 2 + 16));
-                if (!wide) return DICOM_ERROR_MEMORY;
-                for (uint32_t y = 0; y < rows; ++y)
-                    Unpack12(frame.get() + uint64_t(y) * Stride(cols, 12),
-                             reinterpret_cast<uint16_t *>(wide.get()) + uint64_t(y) * cols, cols);
-                frame = std::move(wide);
-            } else if (r == YX_ERR_BPP && bits == 8) {
+            const int r = JpegRows(jpeg.get(), jpegLength, cols, rows, bits, frame);
+            if (r == YX_ERR_BPP && bits == 8) {
                 // a colour JPEG in a data set that says gray
                 gray = false;
                 samples = 3;
                 bpp = 24;
                 continue;
-            } else if (r == YX_OK) {
-                const uint32_t from = Stride(cols, bits), to = cols * bits / 8;
-                for (uint32_t y = 1; y < rows && from != to; ++y)
-                    std::memmove(frame.get() + uint64_t(y) * to, frame.get() + uint64_t(y) * from, to);
             }
             if (r != YX_OK) return r == YX_ERR_NO_MEMORY ? DICOM_ERROR_MEMORY : DICOM_ERROR_READ;
             break;
@@ -599,4 +608,91 @@ uint16_t DicomPixel::LoadImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
         if (put < static_cast<int>(outBytes)) return static_cast<uint16_t>(put);
     }
     return DICOM_SUCCESS;
+}
+
+// ---- decoding to native samples -------------------------------------------------------
+
+namespace {
+
+// One frame as native little-endian samples of the element's depth, the
+// values as coded (no colour transform): false where that is not lossless.
+uint16_t NativeFrame(YDicomDS &ds, const IMAGEINFO &ii, std::vector<uint8_t> &out) {
+    const uint32_t ba = ii.nBitsAllocated, samples = ii.nSamplesPerPixel;
+    if ((ba != 8 && ba != 16) || (samples != 1 && samples != 3)) return DICOM_ERROR_BITSPERPIXEL;
+    const uint32_t bps = ba / 8, cols = ii.nColumns, rows = ii.nRows;
+    if (yx::flt::CheckImageSize(cols, rows, static_cast<int>(16 * samples)) != YX_OK) return DICOM_ERROR_RANGE;
+    const uint64_t pixels = uint64_t(rows) * cols, size = pixels * samples * bps;
+    const size_t at = out.size();
+    out.resize(at + size);
+    if (ii.nCompression == DICOM_IMAGE_COMPRESSION_RLE) return DecodeRLE(ds, ii, out.data() + at, size);
+    if (ii.nCompression != DICOM_IMAGE_COMPRESSION_JPEG_LOSSLESS) return DICOM_ERROR_COMPRESSION;
+    Buffer jpeg, frame;
+    uint32_t n = 0;
+    uint16_t status = ReadItem(ds, ii.pFrame, jpeg, &n);
+    if (status != DICOM_SUCCESS) return status;
+    int precision = 0, components = 0;
+    bool lossless = false;
+    if (!JpegFrame(jpeg.get(), n, &precision, &components, &lossless) || !lossless) return DICOM_ERROR_COMPRESSION;
+    if (components != static_cast<int>(samples) || precision < 2 || precision > 16 || (samples == 3 && precision > 8) ||
+        (ba == 8 && precision > 8))
+        return DICOM_ERROR_BITSPERPIXEL;
+    const uint32_t bits = samples == 3 ? 24 : precision <= 8 ? 8 : precision == 12 ? 12 : 16;
+    const int r = JpegRows(jpeg.get(), n, cols, rows, bits, frame);
+    if (r != YX_OK) return r == YX_ERR_NO_MEMORY ? DICOM_ERROR_MEMORY : DICOM_ERROR_READ;
+    uint8_t *d = out.data() + at;
+    const uint8_t *s = frame.get();
+    if (samples == 3) {
+        // the codec gives the components in bitmap order (last first)
+        for (uint64_t i = 0; i < pixels; ++i, s += 3, d += 3) d[0] = s[2], d[1] = s[1], d[2] = s[0];
+    } else if (bps == 1) {
+        std::memcpy(d, s, pixels);
+    } else if (bits == 8) {
+        for (uint64_t i = 0; i < pixels; ++i) d[2 * i] = s[i], d[2 * i + 1] = 0;
+    } else {
+        const auto *w = reinterpret_cast<const uint16_t *>(s);
+        for (uint64_t i = 0; i < pixels; ++i) d[2 * i] = static_cast<uint8_t>(w[i]), d[2 * i + 1] = static_cast<uint8_t>(w[i] >> 8);
+    }
+    return DICOM_SUCCESS;
+}
+
+} // namespace
+
+uint16_t DicomPixel::DecodeNative(YDicomDS &ds) {
+    uint16_t comp = DICOM_IMAGE_COMPRESSION_NONE;
+    ds.GetTS(nullptr, &comp);
+    if (comp == DICOM_IMAGE_COMPRESSION_NONE) return DICOM_SUCCESS;
+    if (comp != DICOM_IMAGE_COMPRESSION_RLE && comp != DICOM_IMAGE_COMPRESSION_JPEG_LOSSLESS)
+        return DICOM_ERROR_COMPRESSION;
+    // every frame first, so that a failure leaves the data set as it was
+    std::vector<std::pair<DICOMELEMENT *, std::vector<uint8_t>>> done;
+    for (DICOMELEMENT *e = FirstPixel(ds); e; e = NextPixel(ds, e)) {
+        if (!IsNode(e)) continue;
+        IMAGEINFO ii;
+        uint16_t status = GetInfoImage(ds, e, &ii, 0, 0);
+        if (status != DICOM_SUCCESS) return status;
+        std::vector<uint8_t> bytes;
+        const uint32_t frames = ii.nFrames;
+        for (uint32_t i = 0; i < frames; ++i) {
+            if (i && (status = GetInfoImage(ds, e, &ii, i, 0)) != DICOM_SUCCESS) return status;
+            if (!ii.pFrame) return DICOM_ERROR_READ;
+            if ((status = NativeFrame(ds, ii, bytes)) != DICOM_SUCCESS) return status;
+            if (bytes.size() > 0x7FFFFFF0u) return DICOM_ERROR_RANGE;
+        }
+        if (bytes.size() & 1) bytes.push_back(0);
+        done.emplace_back(e, std::move(bytes));
+    }
+    for (auto &d : done) {
+        DICOMELEMENT *e = d.first;
+        while (e->Link.pFirstChild) ds.DeleteElement(reinterpret_cast<DICOMELEMENT *>(e->Link.pFirstChild));
+        e->nLength = 0;
+        uint32_t bits = 8;
+        ds.FindGetValue(e, kBitsAllocated, &bits, 0, 1, VALUE_KIND_LONG);
+        e->nVR = bits <= 8 ? VR_OB : VR_OW;
+        if (!ds.SetBinaryValue(e, d.second.data(), static_cast<uint32_t>(d.second.size()))) return DICOM_ERROR_MEMORY;
+        uint32_t samples = 1, planar = 0;
+        ds.FindGetValue(e, kSamples, &samples, 0, 1, VALUE_KIND_LONG);
+        // lossless JPEG frames come out pixel by pixel
+        if (samples > 1 && comp == DICOM_IMAGE_COMPRESSION_JPEG_LOSSLESS) ds.FindSetValue(e, kPlanar, &planar, 1, VALUE_KIND_LONG);
+    }
+    return ds.SetTS(DS_LITTLE_ENDIAN, DICOM_IMAGE_COMPRESSION_NONE) ? DICOM_SUCCESS : DICOM_ERROR_MEMORY;
 }

@@ -92,6 +92,9 @@ struct DicomPixel {
     static uint16_t SaveImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap *pBitmap, uint32_t nIndex,
                               uint32_t nCompression, uint32_t nPhotometric, int nBits, int nQuality,
                               FILESAVECALLBACK pfn, void *pUser);
+    // run-length and lossless JPEG frames to native explicit little endian,
+    // every other element kept; lossy or unknown frames are refused
+    static uint16_t DecodeNative(YDicomDS &ds);
     static void SetInfoImage(YDicomDS &ds, DICOMELEMENT *pLevel, IMAGEINFO *p, struct_YORL_Bitmap *pBitmap,
                              uint32_t nPhotometric, int bWrite);
     static DICOMLINK *TreeFirst(YDicomDS &ds) { return ds.m_Tree.m_pFirst; }

@@ -1,6 +1,6 @@
 // The pixel-data functions of the C interface: each forwards to the data
 // set's method with its arguments and result unchanged.
-#include "dicom_classes.h"
+#include "dicom_pixel.h"
 
 YX_API uint32_t Y_DicomGetCountImage(HDICOMDS hDS, DICOMELEMENT *pElement) {
     return hDS ? hDS->GetCountImage(pElement) : 0;
@@ -51,4 +51,8 @@ YX_API uint16_t Y_DicomSetImageList(HDICOMDS hDS, DICOMELEMENT *pElement, HBITMA
 
 YX_API uint16_t Y_DicomDeleteImage(HDICOMDS hDS, DICOMELEMENT *pElement, uint32_t nIndex, uint32_t nCount) {
     return hDS ? hDS->DeleteImage(pElement, nIndex, nCount) : DICOM_ERROR_PARAMETER;
+}
+
+YX_API uint16_t Y_DicomDecodeNative(HDICOMDS hDS) {
+    return hDS ? DicomPixel::DecodeNative(*hDS) : DICOM_ERROR_PARAMETER;
 }

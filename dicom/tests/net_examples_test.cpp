@@ -183,21 +183,23 @@ std::string StoredFor(const std::string &folder, const std::string &uid) {
 // lossless JPEG, extended lossy JPEG and JPEG-LS (which the toolkit does not
 // decode) made by dcmtk from the same samples.
 struct Encoded {
-    std::string file, uid, syntax;
+    std::string file, uid, syntax, source; // source: the native file it was made from
 };
-std::vector<Encoded> MakeEncoded(const dictest::TempDir &dir) {
+std::vector<Encoded> MakeEncoded(const dictest::TempDir &dir, bool process14 = false) {
     struct Kind {
         const char *name, *tool, *syntax;
     } kinds[] = {{"native", "", "1.2.840.10008.1.2.1"},
                  {"rle", "dcmcrle", "1.2.840.10008.1.2.5"},
                  {"jpeg-lossless", "dcmcjpeg", "1.2.840.10008.1.2.4.70"},
                  {"jpeg-extended", "dcmcjpeg +ee +un", "1.2.840.10008.1.2.4.51"},
-                 {"jpeg-ls", "dcmcjpls", "1.2.840.10008.1.2.4.80"}};
+                 {"jpeg-ls", "dcmcjpls", "1.2.840.10008.1.2.4.80"},
+                 {"jpeg-process14", "dcmcjpeg +el", "1.2.840.10008.1.2.4.57"}};
     std::vector<Encoded> v;
     const std::vector<uint8_t> bytes = dictest::ReadBytes(dir.File("ct.dump"));
     const std::string dump(bytes.begin(), bytes.end());
     int n = 0;
     for (const Kind &k : kinds) {
+        if (!process14 && std::strcmp(k.syntax, "1.2.840.10008.1.2.4.57") == 0) continue;
         const std::string uid = "1.2.826.0.1.3680043.9.7777.6.1" + std::to_string(++n);
         std::string d = dump;
         d.replace(d.find("1.2.826.0.1.3680043.9.7777.6.1]"), 31, uid + "]");
@@ -206,17 +208,35 @@ std::vector<Encoded> MakeEncoded(const dictest::TempDir &dir) {
         std::string cmd = "cd '" + dir.path + "' && dump2dcm +E '" + k.name + ".dump' '" + native + "' 2>/dev/null";
         cmd += *k.tool ? " && " + std::string(k.tool) + " '" + native + "' '" + out + "'" : " && cp '" + native + "' '" + out + "'";
         if (system(cmd.c_str()) != 0) return {};
-        v.push_back(Encoded{out, uid, k.syntax});
+        v.push_back(Encoded{out, uid, k.syntax, native});
     }
     return v;
 }
 
+// Whether pydicom decodes the same samples from both files.
+bool SamePixels(const dictest::TempDir &dir, const std::string &a, const std::string &b) {
+    const std::string cmd = dictest::ToolEnv(dir) +
+                            "/usr/bin/python3 -c \"import sys,numpy,pydicom\n"
+                            "a,b=(pydicom.dcmread(f).pixel_array for f in sys.argv[1:])\n"
+                            "sys.exit(0 if a.shape==b.shape and numpy.array_equal(a,b) else 1)\" '" +
+                            a + "' '" + b + "' 2>&1";
+    return system(cmd.c_str()) == 0;
+}
+
 // Each file goes on a context of its own syntax: storescp +xa keeps every
-// syntax, a default storescp takes the native files, and the rest fail one
-// by one with a message while the others go on.
+// syntax; a default storescp takes the native files and the run-length and
+// lossless JPEG ones made explicit little endian, and the rest fail one by
+// one with a message while the others go on.
 TEST_F(NetExamples, OurUserSendsEachFileInItsOwnSyntax) {
-    const std::vector<Encoded> files = MakeEncoded(dir);
-    ASSERT_EQ(files.size(), 5u);
+    std::vector<Encoded> files = MakeEncoded(dir, true);
+    ASSERT_EQ(files.size(), 6u);
+    // colour frames too: pydicom's two RGB frames, lossless JPEG
+    const std::string rgb = dir.File("rgb-src.dcm"), rgbJpeg = dir.File("rgb.dcm");
+    ASSERT_EQ(system(("dcmdrle /usr/lib/python3/dist-packages/pydicom/data/test_files/SC_rgb_rle_2frame.dcm '" + rgb +
+                      "' && dcmcjpeg '" + rgb + "' '" + rgbJpeg + "'").c_str()),
+              0);
+    files.push_back(Encoded{rgbJpeg, "1.2.826.0.1.3680043.8.498.49043964482360854182530167603505525116",
+                            "1.2.840.10008.1.2.4.70", rgb});
     for (const Encoded &e : files) ASSERT_EQ(SyntaxOf(e.file), e.syntax);
     for (const bool everything : {true, false}) {
         const std::string folder = dir.File(everything ? "all" : "native");
@@ -232,14 +252,31 @@ TEST_F(NetExamples, OurUserSendsEachFileInItsOwnSyntax) {
         EXPECT_EQ(tool.Finish(), everything ? 0 : 1) << tool.Output();
         for (const Encoded &e : files) {
             const std::string got = StoredFor(folder, e.uid);
-            if (everything || e.syntax == "1.2.840.10008.1.2.1") {
+            const bool rle = e.syntax == "1.2.840.10008.1.2.5";
+            const bool decoded = rle || e.syntax == "1.2.840.10008.1.2.4.70" || e.syntax == "1.2.840.10008.1.2.4.57";
+            // storescp +xa leaves out process 14
+            if ((everything && e.syntax != "1.2.840.10008.1.2.4.57") || e.syntax == "1.2.840.10008.1.2.1") {
                 ASSERT_FALSE(got.empty()) << e.syntax << tool.Output();
                 EXPECT_EQ(SyntaxOf(got), e.syntax);
                 EXPECT_TRUE(SameDataSet(got, e.file)) << e.syntax;
+            } else if (decoded) {
+                // the samples it was made from, and the other elements of what
+                // dcmtk decodes it to (which writes 8-bit samples as OW, we as OB)
+                ASSERT_FALSE(got.empty()) << e.syntax << tool.Output();
+                EXPECT_EQ(SyntaxOf(got), "1.2.840.10008.1.2.1") << e.syntax;
+                EXPECT_TRUE(SamePixels(dir, got, e.source)) << e.syntax;
+                const std::string plain = e.file + ".plain", rest = got + ".rest";
+                ASSERT_EQ(system((std::string(rle ? "dcmdrle" : "dcmdjpeg") + " '" + e.file + "' '" + plain +
+                                  "' && cp '" + got + "' '" + rest + "' && dcmodify -q -nb -ea '(7fe0,0010)' '" +
+                                  plain + "' '" + rest + "'").c_str()),
+                          0);
+                EXPECT_TRUE(SameDataSet(rest, plain)) << e.syntax;
+                unlink(rest.c_str());
             } else {
                 EXPECT_TRUE(got.empty()) << e.syntax;
                 EXPECT_NE(tool.Output().find(e.file + ": not sent, the peer accepted 1.2.840.10008.5.1.4.1.1.2 in no "
-                                                      "context of its transfer syntax " + e.syntax),
+                                                      "context of its transfer syntax " + e.syntax +
+                                                      " (its frames cannot be made uncompressed without loss)"),
                           std::string::npos)
                     << tool.Output();
             }

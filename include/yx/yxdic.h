@@ -791,6 +791,9 @@ YX_API uint16_t Y_DicomSetImage(HDICOMDS hDS, DICOMELEMENT *pElement, struct_YOR
 YX_API uint16_t Y_DicomSetImageList(HDICOMDS hDS, DICOMELEMENT *pElement, HBITMAPLIST hList, uint16_t nCompression,
                                     uint16_t nPhotometric, int nBitsPerPixel, int nQFactor);
 YX_API uint16_t Y_DicomDeleteImage(HDICOMDS hDS, DICOMELEMENT *pElement, uint32_t nIndex, uint32_t nCount);
+// Run-length and lossless JPEG frames to native samples, the data set then
+// explicit little endian; DICOM_ERROR_COMPRESSION where that would lose data.
+YX_API uint16_t Y_DicomDecodeNative(HDICOMDS hDS);
 
 #ifdef __cplusplus
 }

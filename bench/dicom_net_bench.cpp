@@ -2,8 +2,13 @@
 // reassembly, requester and acceptor on one thread driven by the message
 // loop, next to the physical limit: a plain blocking send and recv pair on
 // loopback (two threads). YX_NET_BENCH_MB sets the volume (default 1024).
+// Then C-STORE of 300 files of 39 KB, both directions against dcmtk: the
+// receive pair (storescu to storescp, storescu to yxdicomscp) and the send
+// pair (storescu to storescp, yxdicomscu to storescp), each process pinned
+// to one core (the same one), TCP_NODELAY on both sides.
 #include <benchmark/benchmark.h>
 
+#include "bench_store.h"
 #include "dicom_classes.h"
 #include "net_classes.h"
 
@@ -13,8 +18,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -162,5 +170,28 @@ void BM_PlainLoopbackPair16K(benchmark::State &state) {
     close(l);
 }
 BENCHMARK(BM_PlainLoopbackPair16K)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- C-STORE of many small files, both directions ---------------------------
+
+constexpr int kSmallFiles = 300;
+
+void SmallStore(benchmark::State &st, bool ourUser, bool ourProvider) {
+    // a CT object of 128 x 150 16-bit samples: 39 KB with its header
+    static benchstore::CtFiles files(150, 128, kSmallFiles, "1.2.826.0.1.3680043.9.7777.21");
+    if (!files.ok) return st.SkipWithError("the source files could not be made");
+    benchstore::Store(st, files.dir, files.paths, ourUser, ourProvider, std::string(), true);
+    st.SetItemsProcessed(int64_t(st.iterations()) * kSmallFiles);
+}
+
+// receiving: the same user, the two providers
+void BM_Receive300_Storescu_Storescp(benchmark::State &st) { SmallStore(st, false, false); }
+void BM_Receive300_Storescu_OurProvider(benchmark::State &st) { SmallStore(st, false, true); }
+// sending: the same provider, the two users
+void BM_Send300_Storescu_Storescp(benchmark::State &st) { SmallStore(st, false, false); }
+void BM_Send300_OurUser_Storescp(benchmark::State &st) { SmallStore(st, true, false); }
+BENCHMARK(BM_Receive300_Storescu_Storescp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Receive300_Storescu_OurProvider)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Send300_Storescu_Storescp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Send300_OurUser_Storescp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 } // namespace

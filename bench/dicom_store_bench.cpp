@@ -3,155 +3,31 @@
 // a maximum PDU of 16 KB and 128 KB. Each provider runs for the whole
 // benchmark and writes into a folder on the same disk as the sources; one
 // iteration is one user process sending every file.
+#include "bench_store.h"
 #include "dicom_classes.h"
 
 #include <benchmark/benchmark.h>
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr int kFiles = 200;
 
-struct Files {
-    std::string dir;
-    std::vector<std::string> paths;
-    bool ok = false;
-    Files() {
-        char t[] = "/tmp/yxdicstoreXXXXXX";
-        if (!mkdtemp(t)) return;
-        dir = t;
-        // a CT object of 1024 x 1024 16-bit samples (2 MB), one instance UID each
-        YDicomDS ds;
-        auto put = [&](uint32_t tag, const char *text) {
-            return ds.FindSetValue(nullptr, tag, text, static_cast<uint32_t>(std::strlen(text)), VALUE_KIND_CHAR);
-        };
-        put(0x00020010, "1.2.840.10008.1.2.1");
-        put(0x00080016, "1.2.840.10008.5.1.4.1.1.2");
-        put(0x00100010, "Bench^Store");
-        put(0x0020000D, "1.2.826.0.1.3680043.9.7777.20.1");
-        put(0x0020000E, "1.2.826.0.1.3680043.9.7777.20.2");
-        put(0x00280004, "MONOCHROME2");
-        const uint32_t one = 1, n = 1024, sixteen = 16, twelve = 12, eleven = 11, zero = 0;
-        ds.FindSetValue(nullptr, 0x00280002, &one, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280010, &n, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280011, &n, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280100, &sixteen, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280101, &twelve, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280102, &eleven, 1, VALUE_KIND_LONG);
-        ds.FindSetValue(nullptr, 0x00280103, &zero, 1, VALUE_KIND_LONG);
-        std::vector<uint16_t> px(size_t(n) * n);
-        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint16_t>((i * 7 + i / n * 3) & 0xFFF);
-        DICOMELEMENT *p = ds.InsertElement(nullptr, 0, 0x7FE00010, VR_OW, 0, ELEMENT_INDEX_MAX);
-        if (!p || !ds.SetBinaryValue(p, px.data(), static_cast<uint32_t>(px.size() * 2))) return;
-        for (int i = 0; i < kFiles; ++i) {
-            const std::string uid = "1.2.826.0.1.3680043.9.7777.20.3." + std::to_string(i + 1);
-            put(0x00080018, uid.c_str());
-            put(0x00020003, uid.c_str());
-            paths.push_back(dir + "/src" + std::to_string(i) + ".dcm");
-            if (ds.SaveDS(paths.back().c_str(), DS_METAHEADER_PRESENT) != DICOM_SUCCESS) return;
-        }
-        ok = true;
-    }
-    ~Files() {
-        if (!dir.empty()) std::system(("rm -rf '" + dir + "'").c_str());
-    }
-};
-
-Files &Inputs() {
-    static Files f;
+// a CT object of 1024 x 1024 16-bit samples (2 MB), one instance UID each
+benchstore::CtFiles &Inputs() {
+    static benchstore::CtFiles f(1024, 1024, kFiles, "1.2.826.0.1.3680043.9.7777.20");
     return f;
 }
 
-uint16_t FreePort() {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a);
-    socklen_t l = sizeof a;
-    getsockname(fd, reinterpret_cast<sockaddr *>(&a), &l);
-    close(fd);
-    return ntohs(a.sin_port);
-}
-
-pid_t Spawn(const std::vector<std::string> &args) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        int fd = open("/dev/null", O_WRONLY);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        std::vector<char *> argv;
-        for (const auto &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-bool Listening(uint16_t port) {
-    for (int i = 0; i < 250; ++i) {
-        int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool up = connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0;
-        close(fd);
-        if (up) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
-
 void Store(benchmark::State &st, bool ourUser, bool ourProvider) {
-    Files &f = Inputs();
+    benchstore::CtFiles &f = Inputs();
     if (!f.ok) return st.SkipWithError("the source files could not be made");
-    const std::string pdu = std::to_string(st.range(0));
-    const uint16_t port = FreePort();
-    const std::string out = f.dir + "/received";
-    std::system(("rm -rf '" + out + "' && mkdir '" + out + "'").c_str());
-    pid_t scp = ourProvider ? Spawn({YXDICOMSCP, std::to_string(port), out, "--aet", "BENCHSCP", "--max-pdu", pdu})
-                            : Spawn({"storescp", "-aet", "BENCHSCP", "--max-pdu", pdu, "-od", out, std::to_string(port)});
-    // the probe connection of Listening is one the provider sees and drops
-    if (!Listening(port)) {
-        kill(scp, SIGTERM);
-        waitpid(scp, nullptr, 0);
-        return st.SkipWithError("the provider did not start");
-    }
-    std::vector<std::string> user = ourUser
-        ? std::vector<std::string>{YXDICOMSCU, "127.0.0.1", std::to_string(port), "store", "--aec", "BENCHSCP",
-                                   "--max-pdu", pdu}
-        : std::vector<std::string>{"storescu", "-aec", "BENCHSCP", "--max-pdu", pdu, "127.0.0.1", std::to_string(port)};
-    user.insert(user.end(), f.paths.begin(), f.paths.end());
-    for (auto _ : st) {
-        int status = 0;
-        waitpid(Spawn(user), &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            st.SkipWithError("the user failed");
-            break;
-        }
-        st.PauseTiming();
-        std::system(("rm -f '" + out + "'/*").c_str());
-        st.ResumeTiming();
-    }
-    kill(scp, SIGTERM);
-    waitpid(scp, nullptr, 0);
+    benchstore::Store(st, f.dir, f.paths, ourUser, ourProvider, std::to_string(st.range(0)), false);
     st.SetBytesProcessed(int64_t(st.iterations()) * kFiles * 2 * 1024 * 1024);
 }
 

@@ -1,5 +1,17 @@
 include(YxInstall)
 
+# Test programs that draw through Mesa or reach fontconfig give those
+# libraries' process-wide allocations to the leak checker's suppressions:
+# yx_wgl_lsan(test...)
+set(YX_WGL_LSAN_SUPP ${CMAKE_SOURCE_DIR}/scripts/lsan.supp CACHE INTERNAL "")
+function(yx_wgl_lsan)
+  foreach(t ${ARGN})
+    if(TEST ${t})
+      set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT LSAN_OPTIONS=suppressions=${YX_WGL_LSAN_SUPP}:use_tls=0:print_suppressions=0)
+    endif()
+  endforeach()
+endfunction()
+
 # yx_add_library(NAME SOURCES... [LINKS libs...]): a shared C library libNAME.so
 # exporting only what YX_API marks; installed versioned (cmake/YxInstall.cmake).
 function(yx_add_library name)

@@ -827,6 +827,8 @@ int SaveBits(const Options &o, const struct_YORL_Bitmap &bmp, int format) {
     if (o.bpp) return o.bpp;
     if (bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel > 8) {
         if (Keeps16BitGray(format)) return 16;
+        // a PPM keeps the samples too, as 16-bit gray triplets
+        if (format == FILE_PPM_BINARY || format == FILE_PPM_ASCII) return 48;
         if (IsJpegFamily(format) && o.lossless) return bmp.nBitsPerPixel;
         return 8;
     }

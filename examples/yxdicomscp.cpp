@@ -1,21 +1,30 @@
-// yxdicomscp PORT FOLDER [--aet TITLE] [--max-pdu N] [--dest TITLE=HOST:PORT]...: a DICOM
+// yxdicomscp PORT FOLDER [--aet TITLE] [--max-pdu N] [--dest TITLE=HOST:PORT]...
+//            [--acse-timeout S] [--idle-timeout S]: a DICOM
 // service provider over the engine's C interface. It answers verification,
-// stores what it is sent into FOLDER, one file per data set, named by its SOP
-// Instance UID when that is a valid UID (else by a counter), so no name from
-// the wire leaves the folder, and answers find, move and get over the files
+// stores what it is sent into FOLDER as it was received, one file per data
+// set, named by its SOP Instance UID when that is a valid UID (else by a
+// counter), so no name from the wire leaves the folder, and never over a
+// file that is there already; it answers find, move and get over the files
 // of FOLDER (study and patient root). A move opens its own association to a
-// destination named with --dest. It runs until SIGTERM or SIGINT and then
-// ends cleanly.
+// destination named with --dest. A connection that sends nothing for the
+// ACSE timeout before its association, or for the idle timeout after it
+// (30 s each by default), is aborted. It prints one line per association and
+// per stored object, runs until SIGTERM or SIGINT and then ends cleanly.
 #include <yx/yxdic.h>
 #include <yx/yxplatform.h>
 
+#include "dicom_net_texts.h"
+
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +54,26 @@ struct Context {
 std::map<HDICOMNET, std::map<uint8_t, Context>> g_contexts;
 std::map<HDICOMNET, std::string> g_callers; // the calling title of each connection
 
+// Each accepted connection's last sign of life, for the timeouts.
+using Clock = std::chrono::steady_clock;
+struct Liveness {
+    Clock::time_point last = Clock::now();
+    bool associated = false;
+    bool aborting = false; // timed out: our A-ABORT is on its way
+    Clock::time_point abortedAt;
+    size_t instanceLength = 0; // of the command's Affected SOP Instance UID
+};
+std::map<HDICOMNET, Liveness> g_live;
+long g_acseTimeout = 30, g_idleTimeout = 30;
+unsigned g_associations = 0;
+
+std::string Peer(HDICOMNET hNet) {
+    char addr[16] = "?";
+    uint16_t port = 0;
+    Y_DicomGetPeerInfo(hNet, addr, &port);
+    return std::string(addr) + ":" + std::to_string(port);
+}
+
 bool ValidUid(const char *s) {
     size_t n = strlen(s);
     if (n == 0 || n > 64) return false;
@@ -53,30 +82,36 @@ bool ValidUid(const char *s) {
     return s[0] != '.' && s[n - 1] != '.' && !strstr(s, "..");
 }
 
+// Every syntax whose data sets the engine reads: all but the deflated ones.
 bool Supported(const char *ts) {
-    static const char *const kSyntaxes[] = {"1.2.840.10008.1.2", "1.2.840.10008.1.2.1", "1.2.840.10008.1.2.2"};
-    for (const char *k : kSyntaxes)
-        if (!strcmp(ts, k)) return true;
-    return !strncmp(ts, "1.2.840.10008.1.2.4.", 20) || !strcmp(ts, "1.2.840.10008.1.2.5");
+    return ValidUid(ts) && strcmp(ts, "1.2.840.10008.1.2.1.99") && strcmp(ts, "1.2.840.10008.1.2.4.95");
 }
 
 // Every context with a syntax we can hold: the first such one proposed.
 void OnRequest(HDICOMNET hNet, HDICOMASSOCIATE hRequest, void *) {
-    if (!g_title.empty() && g_title != Y_DicomGetCalled(hRequest)) {
+    const std::string calling = Y_DicomGetCalling(hRequest), called = Y_DicomGetCalled(hRequest);
+    const std::string who = "association " + std::to_string(++g_associations) + " from " + calling + " at " +
+                            Peer(hNet) + " to " + called;
+    if (!g_title.empty() && g_title != called) {
+        printf("%s: rejected, %s\n", who.c_str(),
+               nettext::Rejection(PDU_REJECT_RESULT_PERMANENT, PDU_REJECT_SOURCE_USER, PDU_REJECT_REASON_CALLED).c_str());
         Y_DicomSendAssociateReject(hNet, PDU_REJECT_RESULT_PERMANENT, PDU_REJECT_SOURCE_USER,
                                    PDU_REJECT_REASON_CALLED);
         return;
     }
-    g_callers[hNet] = Y_DicomGetCalling(hRequest) ? Y_DicomGetCalling(hRequest) : "";
+    g_callers[hNet] = calling;
     HDICOMASSOCIATE ac = Y_DicomCreateAssociate(0);
     if (!ac) {
+        printf("%s: aborted, out of memory\n", who.c_str());
         Y_DicomSendAbort(hNet, PDU_ABORT_SOURCE_PROVIDER, PDU_ABORT_REASON_UNKNOWN);
         return;
     }
     Y_DicomSetMaxLength(ac, 1, g_maxPdu);
     Y_DicomSetImplementClass(ac, 1, "1.2.826.0.1.3680043.9.7777.2");
     Y_DicomSetImplementVersion(ac, 1, "YXDICOMSCP");
-    for (uint32_t i = 0; i < Y_DicomGetPresentationCount(hRequest); ++i) {
+    const uint32_t count = Y_DicomGetPresentationCount(hRequest);
+    uint32_t accepted = 0;
+    for (uint32_t i = 0; i < count; ++i) {
         uint8_t id = Y_DicomGetPresentation(hRequest, i);
         const char *chosen = nullptr;
         for (uint32_t t = 0; t < Y_DicomGetTransferCount(hRequest, id) && !chosen; ++t)
@@ -85,9 +120,12 @@ void OnRequest(HDICOMNET hNet, HDICOMASSOCIATE hRequest, void *) {
         if (chosen) Y_DicomAddTransfer(ac, id, chosen);
         const char *abstract = Y_DicomGetAbstract(hRequest, id);
         if (chosen) g_contexts[hNet][id] = Context{abstract ? abstract : "", chosen};
+        accepted += chosen != nullptr;
         if (Y_DicomIsRoleSelect(hRequest, id))
             Y_DicomSetRoleSelect(ac, id, 1, Y_DicomGetUserRole(hRequest, id), Y_DicomGetProviderRole(hRequest, id));
     }
+    printf("%s: accepted, %u of %u presentation contexts\n", who.c_str(), accepted, count);
+    g_live[hNet].associated = true;
     Y_DicomSendAssociateAccept(hNet, ac);
     Y_DicomFreeAssociate(ac);
 }
@@ -102,21 +140,76 @@ void SetText(HDICOMDS ds, uint32_t tag, uint16_t vr, const char *text) {
     if (e) Y_DicomSetConvertValue(ds, e, text, 1);
 }
 
+// The length of a UID value without its padding.
+size_t UidLength(HDICOMDS ds, uint32_t tag) {
+    DICOMELEMENT *e = Y_DicomFindFirstElement(ds, nullptr, tag, 1);
+    if (!e || e->nLength == 0 || e->nLength > 1024) return 0;
+    std::string v(e->nLength, '\0');
+    if (!Y_DicomGetBinaryValue(ds, e, &v[0], e->nLength)) return 0;
+    while (!v.empty() && (v.back() == '\0' || v.back() == ' ')) v.pop_back();
+    return v.size();
+}
+
+// The command set of each message, before its handler: what the handler
+// is not told (the length of the instance UID the command carried).
+void OnMessage(HDICOMNET hNet, uint8_t, HDICOMDS cs, HDICOMDS, void *) {
+    g_live[hNet].instanceLength = cs ? UidLength(cs, 0x00001000) : 0;
+}
+
+// A name in the folder that no file has yet, reserved by creating it.
+std::string FreeName(const char *instance, std::string *pNote) {
+    std::string base;
+    if (ValidUid(instance)) {
+        base = instance;
+    } else {
+        // a counter that goes on past what earlier runs left
+        for (;;) {
+            base = "received-" + std::to_string(++g_counter);
+            struct stat st;
+            if (stat((g_folder + "/" + base + ".dcm").c_str(), &st) != 0) break;
+        }
+    }
+    for (unsigned n = 0;; ++n) {
+        const std::string name = n ? base + "-" + std::to_string(n) + ".dcm" : base + ".dcm";
+        const std::string path = g_folder + "/" + name;
+        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            close(fd);
+            if (n) *pNote = ", its instance UID was stored before as " + base + ".dcm";
+            return path;
+        }
+        if (errno != EEXIST) return std::string();
+    }
+}
+
 void OnStore(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, const char *instance, uint16_t,
              const char *, uint16_t, HDICOMDS ds, void *) {
-    uint16_t status = 0xA700;
-    if (ds) {
-        char name[96];
-        if (ValidUid(instance))
-            snprintf(name, sizeof name, "%s.dcm", instance);
-        else
-            snprintf(name, sizeof name, "received-%u.dcm", ++g_counter);
+    uint16_t status = COMMAND_STATUS_OUT_OF_RESOURCES;
+    std::string what = "not stored";
+    if (!ds) {
+        what += ", no data set";
+        status = 0xA900;
+    } else if (g_live[hNet].instanceLength > 64 || UidLength(ds, 0x00080018) > 64) {
+        // a name cut to fit would not be this object's
+        what += ", its SOP Instance UID is longer than 64 characters";
+        status = 0xA900;
+    } else {
+        std::string note;
+        const std::string path = FreeName(instance, &note);
         // a Part 10 file: the meta group names the object and the syntax it came in
         SetText(ds, 0x00020003, 0x5549 /* UI */, instance);
         SetText(ds, 0x00020012, 0x5549, "1.2.826.0.1.3680043.9.7777.2");
-        std::string path = g_folder + "/" + name;
-        if (Y_DicomSaveDS(ds, path.c_str(), DS_METAHEADER_PRESENT) == 0) status = COMMAND_STATUS_SUCCESS;
+        if (path.empty()) {
+            what += ", no free name in the folder";
+        } else if (Y_DicomSaveDS(ds, path.c_str(), DS_METAHEADER_PRESENT) == 0) {
+            status = COMMAND_STATUS_SUCCESS;
+            what = "stored as " + path.substr(g_folder.size() + 1) + note;
+        } else {
+            unlink(path.c_str());
+            what += ", it cannot be written";
+        }
     }
+    printf("%s %s: %s\n", cls, instance, what.c_str());
     Y_DicomSendCStoreResponse(hNet, id, message, cls, instance, status);
 }
 
@@ -283,6 +376,7 @@ struct Retrieve {
     uint8_t originId = 0;
     uint16_t originMessage = 0;
     std::string originClass, originTitle, destination;
+    std::string comment; // the Error Comment of a failed final answer
     bool move = false;
     HDICOMNET sub = nullptr;
     std::vector<Stored> files;
@@ -299,9 +393,35 @@ void FreeSpent() {
     g_spent.clear();
 }
 
+// A command set of our own, for an answer that carries an Error Comment.
+bool PutShort(HDICOMDS cs, uint32_t tag, uint16_t v) {
+    DICOMELEMENT *e = Y_DicomInsertElement(cs, nullptr, 0, tag, VR_US, 0, 0xFFFFFFFF);
+    const uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+    return e && Y_DicomSetBinaryValue(cs, e, b, 2);
+}
+bool PutText(HDICOMDS cs, uint32_t tag, uint16_t vr, std::string v) {
+    if (v.size() % 2) v += vr == VR_UI ? '\0' : ' ';
+    DICOMELEMENT *e = Y_DicomInsertElement(cs, nullptr, 0, tag, vr, 0, 0xFFFFFFFF);
+    return e && Y_DicomSetBinaryValue(cs, e, v.data(), static_cast<uint32_t>(v.size()));
+}
+
 void Respond(Retrieve *r, uint16_t status) {
     if (!r->origin) return;
     const int remaining = status == COMMAND_STATUS_PENDING ? static_cast<int>(r->files.size() - r->next) : 0;
+    const uint16_t field = (r->move ? COMMAND_C_MOVE : COMMAND_C_GET) | COMMAND_RESPONSE;
+    if (!r->comment.empty() && status != COMMAND_STATUS_PENDING) {
+        // the answer says why, in its Error Comment
+        HDICOMDS cs = Y_DicomCreateDS(nullptr);
+        if (cs && PutText(cs, 0x00000002, VR_UI, r->originClass) && PutShort(cs, 0x00000100, field) &&
+            PutShort(cs, 0x00000120, r->originMessage) && PutShort(cs, 0x00000900, status) &&
+            PutText(cs, 0x00000902, 0x4C4F /* LO */, r->comment.substr(0, 64)) && PutShort(cs, 0x00001020, 0) &&
+            PutShort(cs, 0x00001021, r->completed) && PutShort(cs, 0x00001022, r->failed) &&
+            PutShort(cs, 0x00001023, r->warning) && Y_DicomSendData(r->origin, r->originId, cs, nullptr) == 0) {
+            Y_DicomFreeDS(cs);
+            return;
+        }
+        Y_DicomFreeDS(cs);
+    }
     if (r->move)
         Y_DicomSendCMoveResponse(r->origin, r->originId, r->originMessage, r->originClass.c_str(), status, remaining,
                                  r->completed, r->failed, r->warning, nullptr);
@@ -389,14 +509,24 @@ void OnSubStoreResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, const c
     SendNextStore(r);
 }
 
+// A destination we know that cannot be reached: no sub-operation can be
+// performed (it is not an unknown destination).
+void Unreachable(Retrieve *r, uint16_t status) {
+    const auto &d = g_destinations[r->destination];
+    printf("move to %s at %s:%d: cannot connect, %s\n", r->destination.c_str(), d.host.c_str(), d.port,
+           nettext::Net(status).c_str());
+    r->comment = "destination " + r->destination + " cannot be reached: " + nettext::Net(status);
+    r->failed = static_cast<int>(r->files.size());
+    r->next = r->files.size();
+    r->sub = nullptr;
+    Finish(r, 0xA702);
+}
+
 void OnMoveConnect(HDICOMNET hNet, uint16_t status, void *user) {
     auto *r = static_cast<Retrieve *>(user);
     if (status) {
-        r->failed = static_cast<int>(r->files.size());
-        r->next = r->files.size();
         g_spent.push_back(hNet);
-        r->sub = nullptr;
-        Finish(r, 0xA801);
+        Unreachable(r, status);
         return;
     }
     HDICOMASSOCIATE rq = Y_DicomCreateAssociate(1);
@@ -484,7 +614,10 @@ void StartRetrieve(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls
         return SendNextStore(r);
     }
     auto dest = g_destinations.find(destination ? destination : "");
-    if (dest == g_destinations.end()) return Finish(r, 0xA801);
+    if (dest == g_destinations.end()) {
+        printf("move to %s: destination unknown\n", destination ? destination : "");
+        return Finish(r, 0xA801);
+    }
     if (r->files.empty()) return Finish(r, COMMAND_STATUS_SUCCESS);
     r->destination = destination;
     r->originTitle = g_callers[hNet];
@@ -500,12 +633,9 @@ void StartRetrieve(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls
     r->sub = Y_DicomCreateNet(g_folder.c_str());
     if (!r->sub) return Finish(r, COMMAND_STATUS_OUT_OF_RESOURCES);
     Y_DicomSetCallback(r->sub, &cb);
-    if (Y_DicomConnect(r->sub, nullptr, 0, dest->second.host.c_str(), dest->second.port) != 0) {
+    if (uint16_t rc = Y_DicomConnect(r->sub, nullptr, 0, dest->second.host.c_str(), dest->second.port)) {
         g_spent.push_back(r->sub);
-        r->sub = nullptr;
-        r->failed = static_cast<int>(r->files.size());
-        r->next = r->files.size();
-        Finish(r, 0xA801);
+        Unreachable(r, rc);
     }
 }
 
@@ -520,18 +650,28 @@ void OnGet(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, uint16
 
 void OnRelease(HDICOMNET hNet, void *) { Y_DicomSendReleaseResponse(hNet); }
 
+// Every PDU is a sign of life, received or sent.
+void OnPdu(HDICOMNET hNet, uint16_t, uint8_t, const uint8_t *, uint32_t, void *) { g_live[hNet].last = Clock::now(); }
+void OnSent(HDICOMNET hNet, uint16_t status, uint8_t, uint32_t, void *) {
+    auto l = g_live.find(hNet);
+    if (!status && l != g_live.end()) l->second.last = Clock::now();
+}
+
 void OnAccept(HDICOMNET hServer, uint16_t status, void *) {
     if (status) return;
     HDICOMNET client = Y_DicomCreateNet(g_folder.c_str());
     if (!client) return;
     Y_DicomSetCallback(client, &g_client);
-    if (Y_DicomAccept(hServer, client) != 0) Y_DicomFreeNet(client);
+    if (Y_DicomAccept(hServer, client) != 0) {
+        Y_DicomFreeNet(client);
+        return;
+    }
+    g_live[client] = Liveness{};
 }
 
-// The server hears each accepted connection that ends, and frees it.
-void OnClose(HDICOMNET hServer, uint16_t, HDICOMNET hClosed, void *) {
-    if (!hClosed || hClosed == hServer) return;
-    // retrievals it asked for go on without anyone to answer
+// A connection that ended, however it ended: what it asked for goes on
+// without anyone to answer, and it is freed.
+void Drop(HDICOMNET hClosed) {
     for (Retrieve *r : std::vector<Retrieve *>(g_retrieves)) {
         if (r->origin != hClosed) continue;
         r->origin = nullptr;
@@ -542,10 +682,50 @@ void OnClose(HDICOMNET hServer, uint16_t, HDICOMNET hClosed, void *) {
     }
     g_contexts.erase(hClosed);
     g_callers.erase(hClosed);
+    g_live.erase(hClosed);
     Y_DicomFreeNet(hClosed);
 }
 
+// The server hears each accepted connection that ends: the peer's close, or
+// the engine's own after it refused the peer.
+void OnClose(HDICOMNET hServer, uint16_t status, HDICOMNET hClosed, void *) {
+    if (!hClosed || hClosed == hServer) return;
+    // a refusal of the engine's own, before any association, is this connection's one line
+    auto live = g_live.find(hClosed);
+    if (status && live != g_live.end() && !live->second.associated)
+        printf("connection from %s: refused, %s\n", Peer(hClosed).c_str(), nettext::Net(status).c_str());
+    Drop(hClosed);
+}
+
+// Connections silent for longer than their timeout are aborted, and freed on
+// a later tick (the abort leaves first).
+void Sweep() {
+    const Clock::time_point now = Clock::now();
+    std::vector<HDICOMNET> ended;
+    for (auto &l : g_live) {
+        Liveness &v = l.second;
+        if (v.aborting) {
+            if (now - v.abortedAt >= std::chrono::milliseconds(200)) ended.push_back(l.first);
+            continue;
+        }
+        const long limit = v.associated ? g_idleTimeout : g_acseTimeout;
+        if (now - v.last < std::chrono::seconds(limit)) continue;
+        // a connection that waits for its move or get is not idle
+        if (std::any_of(g_retrieves.begin(), g_retrieves.end(), [&](Retrieve *r) { return r->origin == l.first; }))
+            continue;
+        printf("connection from %s: aborted, nothing received for %ld s\n", Peer(l.first).c_str(), limit);
+        v.aborting = true;
+        v.abortedAt = now;
+        Y_DicomSendAbort(l.first, PDU_ABORT_SOURCE_PROVIDER, PDU_ABORT_REASON_UNKNOWN);
+    }
+    for (HDICOMNET n : ended) {
+        Y_DicomClose(n);
+        Drop(n);
+    }
+}
+
 DWORD g_mainThread = 0;
+constexpr UINT kTick = 0x8000 + 1; // WM_APP + 1
 void *SignalWaiter(void *p) {
     sigset_t *set = static_cast<sigset_t *>(p);
     int sig = 0;
@@ -554,31 +734,59 @@ void *SignalWaiter(void *p) {
     return nullptr;
 }
 
+// The timeouts are looked at on a tick of real time from a thread of its own.
+void *Ticker(void *) {
+    for (;;) {
+        usleep(250 * 1000);
+        if (!PostThreadMessageA(g_mainThread, kTick, 0, 0)) return nullptr;
+    }
+}
+
+int Usage(const char *why, const char *what = "") {
+    fprintf(stderr, "yxdicomscp: %s%s\n"
+                    "usage: yxdicomscp PORT FOLDER [--aet TITLE] [--max-pdu N] [--dest TITLE=HOST:PORT]...\n"
+                    "                  [--acse-timeout S] [--idle-timeout S]\n",
+            why, what);
+    return 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 3) {
-        fprintf(stderr, "usage: yxdicomscp PORT FOLDER [--aet TITLE] [--max-pdu N] [--dest TITLE=HOST:PORT]...\n");
-        return 2;
-    }
-    int port = atoi(argv[1]);
+    if (argc < 3) return Usage("a port and a folder are needed");
+    int port = 0;
+    if (!nettext::Port(argv[1], &port)) return Usage("the port must be a number from 1 to 65535: ", argv[1]);
     g_folder = argv[2];
-    for (int i = 3; i + 1 < argc; ++i) {
-        if (!strcmp(argv[i], "--aet")) {
-            g_title = argv[++i];
-        } else if (!strcmp(argv[i], "--max-pdu")) {
-            g_maxPdu = static_cast<uint32_t>(strtoul(argv[++i], nullptr, 10));
-        } else if (!strcmp(argv[i], "--dest")) {
+    if (!nettext::Folder(g_folder)) return Usage("no such folder: ", argv[2]);
+    for (int i = 3; i < argc; ++i) {
+        const char *o = argv[i];
+        const bool known = !strcmp(o, "--aet") || !strcmp(o, "--max-pdu") || !strcmp(o, "--dest") ||
+                           !strcmp(o, "--acse-timeout") || !strcmp(o, "--idle-timeout");
+        if (!known) return Usage("unknown option ", o);
+        if (i + 1 >= argc) return Usage("a value is needed after ", o);
+        const char *v = argv[++i];
+        long n = 0;
+        if (!strcmp(o, "--aet")) {
+            if (!*v || strlen(v) > 16) return Usage("an AE title has 1 to 16 characters: ", v);
+            g_title = v;
+        } else if (!strcmp(o, "--max-pdu")) {
+            if (!nettext::Number(v, 8, 0x7FFFFFFF, &n) || (n & 1)) return Usage("--max-pdu wants an even number of 8 or more: ", v);
+            g_maxPdu = static_cast<uint32_t>(n);
+        } else if (!strcmp(o, "--acse-timeout") || !strcmp(o, "--idle-timeout")) {
+            if (!nettext::Number(v, 1, 86400, &n)) return Usage("a timeout is a number of seconds from 1 to 86400: ", v);
+            (o[2] == 'a' ? g_acseTimeout : g_idleTimeout) = n;
+        } else {
             // TITLE=HOST:PORT
-            std::string d = argv[++i];
+            std::string d = v;
             size_t eq = d.find('='), colon = d.rfind(':');
-            if (eq == std::string::npos || colon == std::string::npos || colon < eq) {
-                fprintf(stderr, "yxdicomscp: --dest wants TITLE=HOST:PORT\n");
-                return 2;
-            }
-            g_destinations[d.substr(0, eq)] = Destination{d.substr(eq + 1, colon - eq - 1), atoi(d.c_str() + colon + 1)};
+            int dport = 0;
+            if (eq == std::string::npos || eq == 0 || colon == std::string::npos || colon < eq ||
+                !nettext::Port(d.c_str() + colon + 1, &dport))
+                return Usage("--dest wants TITLE=HOST:PORT: ", v);
+            g_destinations[d.substr(0, eq)] = Destination{d.substr(eq + 1, colon - eq - 1), dport};
         }
     }
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     // SIGTERM and SIGINT end the message loop from a thread of their own
     sigset_t set;
     sigemptyset(&set);
@@ -588,13 +796,18 @@ int main(int argc, char **argv) {
     g_mainThread = GetCurrentThreadId();
     MSG msg;
     PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); // the thread's queue exists before any post
-    pthread_t waiter;
+    pthread_t waiter, ticker;
     pthread_create(&waiter, nullptr, SignalWaiter, &set);
+    pthread_create(&ticker, nullptr, Ticker, nullptr);
+    pthread_detach(ticker);
 
-    if (Y_DicomStartUp() != 0) {
-        fprintf(stderr, "yxdicomscp: sockets cannot be started\n");
+    if (uint16_t rc = Y_DicomStartUp()) {
+        fprintf(stderr, "yxdicomscp: sockets cannot be started: %s\n", nettext::Net(rc).c_str());
         return 1;
     }
+    g_client.pfnReceive = OnPdu;
+    g_client.pfnSend = OnSent;
+    g_client.pfnReceiveData = OnMessage;
     g_client.pfnReceiveAssociateRequest = OnRequest;
     g_client.pfnReceiveCEchoRequest = OnEcho;
     g_client.pfnReceiveCStoreRequest = OnStore;
@@ -608,14 +821,21 @@ int main(int argc, char **argv) {
     server.pfnClose = OnClose;
     HDICOMNET listener = Y_DicomCreateNet(g_folder.c_str());
     Y_DicomSetCallback(listener, &server);
-    uint16_t rc = Y_DicomListen(listener, "0.0.0.0", port, 16);
+    // no address: every address of this machine
+    uint16_t rc = Y_DicomListen(listener, nullptr, static_cast<uint16_t>(port), 16);
     if (rc != 0) {
-        fprintf(stderr, "yxdicomscp: cannot listen on port %d (status %u)\n", port, rc);
+        fprintf(stderr, "yxdicomscp: cannot listen on port %d: %s\n", port, nettext::Net(rc).c_str());
         Y_DicomFreeNet(listener);
         Y_DicomShutDown();
         return 1;
     }
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    printf("listening on port %d, storing into %s\n", port, g_folder.c_str());
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == kTick && !msg.hwnd)
+            Sweep();
+        else
+            DispatchMessageA(&msg);
+    }
     for (uint32_t n = Y_DicomGetClientCount(listener); n > 0; n = Y_DicomGetClientCount(listener)) {
         HDICOMNET c = Y_DicomGetClient(listener, 0);
         Y_DicomClose(c);

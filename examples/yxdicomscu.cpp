@@ -1,14 +1,27 @@
 // yxdicomscu HOST PORT echo | store FILE... | find | move | get
 //            [--aec TITLE] [--aet TITLE] [--max-pdu N] [--root patient|study|worklist]
-//            [-k GGGG,EEEE=VALUE]... [--dest TITLE] [--out FOLDER]:
+//            [-k GGGG,EEEE=VALUE]... [--dest TITLE] [--out FOLDER]
+//            [--acse-timeout S] [--dimse-timeout S]:
 // a DICOM service user over the engine's C interface. It associates, sends a
 // C-ECHO, a C-STORE for each file, or one C-FIND, C-MOVE (to --dest) or
 // C-GET with the keys given by -k (study root unless --root patient or worklist), prints
-// each response's status, releases and exits 0 when every answer was a
-// success. Find writes each identifier, get each object it receives, into
-// --out (objects named by their instance UID when it is a valid one).
+// each response's status with its meaning, releases and exits 0 when every answer was a
+// success. Each file is stored in its own transfer syntax, on a context
+// proposed for that syntax; native files go on any native syntax the peer
+// took. Find writes each identifier, get each object it receives, into
+// --out (objects named by their instance UID when it is a valid one). An
+// answer must match its request (command, message ID, presentation context)
+// and carry a status. Connecting, associating and releasing wait at most the
+// ACSE timeout, each answer at most the DIMSE timeout (30 s each by default);
+// then, or on anything the peer sends that makes no sense, it aborts and
+// exits 1 with a message.
 #include <yx/yxdic.h>
 #include <yx/yxplatform.h>
+
+#include "dicom_net_texts.h"
+
+#include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -16,29 +29,82 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace {
 
 const char kVerification[] = "1.2.840.10008.1.1";
+const char kImplicit[] = "1.2.840.10008.1.2", kExplicit[] = "1.2.840.10008.1.2.1", kBig[] = "1.2.840.10008.1.2.2";
+
+using Clock = std::chrono::steady_clock;
+
+// A file to store: its class and syntax, read once before the association.
+struct Source {
+    std::string path, cls, syntax;
+    bool readable = false;
+};
 
 struct Job {
     std::string command;
     std::vector<std::pair<std::string, std::string>> keys;
     std::string root = "study", destination, out;
     int matches = 0, received = 0;
-    std::vector<std::string> files;
+    std::vector<Source> files;
     std::string called = "ANY-SCP", calling = "YXDICOMSCU";
     uint32_t maxPdu = 16384;
-    // what the association proposes: abstract syntax -> transfer syntaxes
-    std::map<std::string, std::vector<std::string>> proposals;
-    std::map<std::string, uint8_t> contextOf;
+    long acseTimeout = 30, dimseTimeout = 30;
+    // what the association proposes, in order: abstract syntax and transfer syntaxes
+    struct Proposal {
+        std::string abstract;
+        std::vector<std::string> transfers;
+    };
+    std::vector<Proposal> proposals;
     size_t next = 0;
     int answers = 0, failures = 0;
     bool done = false;
     uint16_t message = 1;
+    // the request that waits for its answer
+    struct Pending {
+        bool active = false;
+        uint16_t field = 0, message = 0;
+        uint8_t id = 0;
+    } pending;
+    bool badAnswer = false;                       // the message being dispatched is refused
+    Clock::time_point deadline = Clock::time_point::max();
+    std::string waitingFor;                       // what the deadline is for
+    long waitSeconds = 0;
+    Clock::time_point quitAt = Clock::time_point::max();
+    int exitCode = 0;
 } g;
+
+void Wait(long seconds, const char *what) {
+    g.deadline = Clock::now() + std::chrono::seconds(seconds);
+    g.waitingFor = what;
+    g.waitSeconds = seconds;
+}
+
+// While a request is still leaving, its answer cannot be late yet.
+void OnSent(HDICOMNET, uint16_t status, uint8_t, uint32_t, void *) {
+    if (!status && g.deadline != Clock::time_point::max())
+        g.deadline = Clock::now() + std::chrono::seconds(g.waitSeconds);
+}
+
+// Ends the run with a message: the peer gets an A-ABORT, and the loop ends
+// once that has had a moment to leave.
+void Fail(HDICOMNET hNet, const std::string &why) {
+    fprintf(stderr, "yxdicomscu: %s\n", why.c_str());
+    g.failures++;
+    g.done = true;
+    g.deadline = Clock::time_point::max();
+    if (hNet && Y_DicomIsConnected(hNet)) {
+        Y_DicomSendAbort(hNet, PDU_ABORT_SOURCE_USER, PDU_ABORT_REASON_UNKNOWN);
+        g.quitAt = Clock::now() + std::chrono::milliseconds(200);
+    } else {
+        PostQuitMessage(1);
+    }
+}
 
 std::string Text(HDICOMDS ds, uint32_t tag) {
     DICOMELEMENT *e = Y_DicomFindFirstElement(ds, nullptr, tag, 1);
@@ -96,40 +162,69 @@ HDICOMDS Identifier() {
     return ds;
 }
 
+bool Native(const std::string &t) { return t == kImplicit || t == kExplicit || t == kBig; }
+
+// The presentation context that carries a file: one of its class whose
+// accepted syntax is the file's own (any native one for a native file).
+uint8_t ContextFor(HDICOMNET hNet, const Source &f) {
+    HDICOMASSOCIATE ac = Y_DicomGetAssociate(hNet);
+    if (!ac) return 0;
+    for (size_t i = 0; i < g.proposals.size(); ++i) {
+        const uint8_t id = static_cast<uint8_t>(1 + 2 * i);
+        if (g.proposals[i].abstract != f.cls || Y_DicomGetResult(ac, id) != PDU_ACCEPT_RESULT_SUCCESS) continue;
+        const char *t = Y_DicomGetTransfer(ac, id, 0);
+        if (t && (Native(f.syntax) ? Native(t) : f.syntax == t)) return id;
+    }
+    return 0;
+}
+
 void Finish(HDICOMNET hNet) {
     g.done = true;
+    g.pending.active = false;
+    Wait(g.acseTimeout, "release answer");
     Y_DicomSendReleaseRequest(hNet);
+}
+
+// The request just sent waits for its answer.
+void Expect(uint16_t field, uint16_t message, uint8_t id) {
+    g.pending = Job::Pending{true, field, message, id};
+    Wait(g.dimseTimeout, "answer");
 }
 
 // Sends the next file, or releases when none is left.
 void SendNext(HDICOMNET hNet) {
     while (g.next < g.files.size()) {
-        const std::string &f = g.files[g.next++];
+        const Source &f = g.files[g.next++];
+        if (!f.readable) {
+            fprintf(stderr, "yxdicomscu: %s: not sent, it cannot be read as a DICOM file\n", f.path.c_str());
+            ++g.failures;
+            continue;
+        }
+        const uint8_t id = ContextFor(hNet, f);
+        if (!id) {
+            fprintf(stderr, "yxdicomscu: %s: not sent, the peer accepted %s in no context of %s\n", f.path.c_str(),
+                    f.cls.c_str(), Native(f.syntax) ? "an uncompressed transfer syntax" : ("its transfer syntax " + f.syntax).c_str());
+            ++g.failures;
+            continue;
+        }
         HDICOMDS ds = Y_DicomCreateDS(nullptr);
-        if (!ds || Y_DicomLoadDS(ds, f.c_str(), 0) != 0) {
-            fprintf(stderr, "yxdicomscu: %s: cannot be read\n", f.c_str());
+        if (!ds || Y_DicomLoadDS(ds, f.path.c_str(), 0) != 0) {
+            fprintf(stderr, "yxdicomscu: %s: not sent, it cannot be read\n", f.path.c_str());
             ++g.failures;
             Y_DicomFreeDS(ds);
             continue;
         }
-        std::string cls = Text(ds, 0x00080016), inst = Text(ds, 0x00080018);
-        auto it = g.contextOf.find(cls);
-        uint8_t id = it == g.contextOf.end() ? 0 : it->second;
-        HDICOMASSOCIATE ac = Y_DicomGetAssociate(hNet);
-        if (!id || !ac || Y_DicomGetResult(ac, id) != PDU_ACCEPT_RESULT_SUCCESS) {
-            fprintf(stderr, "yxdicomscu: %s: its class was not accepted\n", f.c_str());
-            ++g.failures;
-            Y_DicomFreeDS(ds);
-            continue;
-        }
-        uint16_t rc = Y_DicomSendCStoreRequest(hNet, id, g.message++, cls.c_str(), inst.c_str(),
+        const std::string inst = Text(ds, 0x00080018);
+        const uint16_t message = g.message++;
+        uint16_t rc = Y_DicomSendCStoreRequest(hNet, id, message, f.cls.c_str(), inst.c_str(),
                                                COMMAND_PRIORITY_MEDIUM, nullptr, 0, ds);
         Y_DicomFreeDS(ds);
         if (rc) {
-            fprintf(stderr, "yxdicomscu: %s: not sent (status %u)\n", f.c_str(), rc);
+            fprintf(stderr, "yxdicomscu: %s: not sent, %s\n", f.path.c_str(), nettext::Net(rc).c_str());
             ++g.failures;
             continue;
         }
+        Expect(COMMAND_C_STORE | COMMAND_RESPONSE, message, id);
         return;
     }
     Finish(hNet);
@@ -137,10 +232,8 @@ void SendNext(HDICOMNET hNet) {
 
 void OnConnect(HDICOMNET hNet, uint16_t status, void *) {
     if (status) {
-        fprintf(stderr, "yxdicomscu: cannot connect (status %u)\n", status);
-        g.failures++;
         g.done = true;
-        PostQuitMessage(1);
+        Fail(nullptr, "cannot connect: " + nettext::Net(status));
         return;
     }
     HDICOMASSOCIATE rq = Y_DicomCreateAssociate(1);
@@ -149,44 +242,111 @@ void OnConnect(HDICOMNET hNet, uint16_t status, void *) {
     Y_DicomSetMaxLength(rq, 1, g.maxPdu);
     Y_DicomSetImplementClass(rq, 1, "1.2.826.0.1.3680043.9.7777.3");
     Y_DicomSetImplementVersion(rq, 1, "YXDICOMSCU");
-    uint8_t id = 1;
-    for (const auto &p : g.proposals) {
-        Y_DicomAddPresentation(rq, id, 0, p.first.c_str());
-        for (const auto &t : p.second) Y_DicomAddTransfer(rq, id, t.c_str());
+    for (size_t i = 0; i < g.proposals.size(); ++i) {
+        const uint8_t id = static_cast<uint8_t>(1 + 2 * i);
+        const Job::Proposal &p = g.proposals[i];
+        Y_DicomAddPresentation(rq, id, 0, p.abstract.c_str());
+        for (const auto &t : p.transfers) Y_DicomAddTransfer(rq, id, t.c_str());
         // a get takes its objects back as their provider
-        if (g.command == "get" && p.first.rfind("1.2.840.10008.5.1.4.1.2.", 0) != 0) Y_DicomSetRoleSelect(rq, id, 1, 0, 1);
-        g.contextOf[p.first] = id;
-        id = static_cast<uint8_t>(id + 2);
+        if (g.command == "get" && p.abstract.rfind("1.2.840.10008.5.1.4.1.2.", 0) != 0)
+            Y_DicomSetRoleSelect(rq, id, 1, 0, 1);
     }
+    Wait(g.acseTimeout, "association answer");
     Y_DicomSendAssociateRequest(hNet, rq);
     Y_DicomFreeAssociate(rq);
 }
 
+uint8_t ContextOf(const std::string &abstract) {
+    for (size_t i = 0; i < g.proposals.size(); ++i)
+        if (g.proposals[i].abstract == abstract) return static_cast<uint8_t>(1 + 2 * i);
+    return 0;
+}
+
 void OnAccepted(HDICOMNET hNet, HDICOMASSOCIATE ac, void *) {
+    g.deadline = Clock::time_point::max();
     if (g.command == "echo") {
-        Y_DicomSendCEchoRequest(hNet, 1, g.message++, kVerification);
+        const uint16_t message = g.message++;
+        if (uint16_t rc = Y_DicomSendCEchoRequest(hNet, ContextOf(kVerification), message, kVerification)) {
+            Fail(hNet, "echo not sent: " + (rc == DICOM_ERROR_PARAMETER ? std::string("the peer did not accept verification")
+                                                                        : nettext::Net(rc)));
+            return;
+        }
+        Expect(COMMAND_C_ECHO | COMMAND_RESPONSE, message, ContextOf(kVerification));
     } else if (g.command == "store") {
         SendNext(hNet);
     } else {
         const char op = g.command == "find" ? '1' : g.command == "move" ? '2' : '3';
         const std::string model = Model(op);
-        uint8_t id = g.contextOf[model];
+        const uint8_t id = ContextOf(model);
+        const uint16_t message = g.message++;
         HDICOMDS q = Identifier();
         uint16_t rc = !q || Y_DicomGetResult(ac, id) != PDU_ACCEPT_RESULT_SUCCESS ? DICOM_ERROR_PARAMETER
-                      : op == '1' ? Y_DicomSendCFindRequest(hNet, id, g.message++, model.c_str(), COMMAND_PRIORITY_MEDIUM, q)
-                      : op == '2' ? Y_DicomSendCMoveRequest(hNet, id, g.message++, model.c_str(), COMMAND_PRIORITY_MEDIUM,
+                      : op == '1' ? Y_DicomSendCFindRequest(hNet, id, message, model.c_str(), COMMAND_PRIORITY_MEDIUM, q)
+                      : op == '2' ? Y_DicomSendCMoveRequest(hNet, id, message, model.c_str(), COMMAND_PRIORITY_MEDIUM,
                                                             g.destination.c_str(), q)
-                                  : Y_DicomSendCGetRequest(hNet, id, g.message++, model.c_str(), COMMAND_PRIORITY_MEDIUM, q);
+                                  : Y_DicomSendCGetRequest(hNet, id, message, model.c_str(), COMMAND_PRIORITY_MEDIUM, q);
         Y_DicomFreeDS(q);
         if (rc) {
-            fprintf(stderr, "yxdicomscu: %s not sent (status %u)\n", g.command.c_str(), rc);
+            fprintf(stderr, "yxdicomscu: %s not sent: %s\n", g.command.c_str(),
+                    rc == DICOM_ERROR_PARAMETER ? "the peer did not accept its information model" : nettext::Net(rc).c_str());
             g.failures++;
             Finish(hNet);
+            return;
         }
+        Expect(static_cast<uint16_t>((op == '1' ? COMMAND_C_FIND : op == '2' ? COMMAND_C_MOVE : COMMAND_C_GET) |
+                                     COMMAND_RESPONSE),
+               message, id);
     }
 }
 
+bool Short(HDICOMDS cs, uint32_t tag, uint16_t *pValue) {
+    DICOMELEMENT *e = Y_DicomFindFirstElement(cs, nullptr, tag, 1);
+    const uint16_t *v = e && e->nLength == 2 ? Y_DicomGetShortValue(cs, e, 0, 1) : nullptr;
+    if (v) *pValue = *v;
+    return v != nullptr;
+}
+
+// Every message, before its handler: an answer must be the one awaited, on
+// the request's context, and carry a status; requests of the peer are
+// taken only as the storage sub-operations of a get.
+void OnMessage(HDICOMNET hNet, uint8_t id, HDICOMDS cs, HDICOMDS, void *) {
+    g.badAnswer = false;
+    uint16_t field = 0, responded = 0, status = 0;
+    char what[160];
+    if (!cs || !Short(cs, 0x00000100, &field)) {
+        snprintf(what, sizeof what, "a message without a command field");
+    } else if (!(field & COMMAND_RESPONSE)) {
+        if (g.command == "get" && field == COMMAND_C_STORE) return;
+        snprintf(what, sizeof what, "an unexpected request (command field 0x%04x)", field);
+    } else if (!g.pending.active || field != g.pending.field) {
+        snprintf(what, sizeof what, "an answer of command field 0x%04x to a request of 0x%04x", field,
+                 g.pending.field & ~COMMAND_RESPONSE);
+    } else if (!Short(cs, 0x00000120, &responded) || responded != g.pending.message) {
+        snprintf(what, sizeof what, "an answer to message %u, not to %u", responded, g.pending.message);
+    } else if (id != g.pending.id) {
+        snprintf(what, sizeof what, "an answer on presentation context %u, not on %u", id, g.pending.id);
+    } else if (!Short(cs, 0x00000900, &status)) {
+        snprintf(what, sizeof what, "an answer without a status");
+    } else {
+        // what the peer says about a failure
+        DICOMELEMENT *e = Y_DicomFindFirstElement(cs, nullptr, 0x00000902, 1);
+        if (e && e->nLength && e->nLength <= 1024) {
+            std::string comment(e->nLength, '\0');
+            if (Y_DicomGetBinaryValue(cs, e, &comment[0], e->nLength)) {
+                while (!comment.empty() && (comment.back() == ' ' || comment.back() == '\0')) comment.pop_back();
+                fprintf(stderr, "yxdicomscu: %s: the peer says: %s\n", g.command.c_str(), comment.c_str());
+            }
+        }
+        // pending answers of find, move and get restart the wait
+        Wait(g.dimseTimeout, "answer");
+        return;
+    }
+    g.badAnswer = true;
+    Fail(hNet, g.command + " failed: the peer sent " + what);
+}
+
 void OnFindResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, uint16_t status, HDICOMDS ds, void *) {
+    if (g.badAnswer) return;
     if (status == COMMAND_STATUS_PENDING || status == COMMAND_STATUS_PENDING_WARNING) {
         ++g.matches;
         if (ds && !g.out.empty()) {
@@ -196,7 +356,7 @@ void OnFindResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, uint16_t st
         }
         return;
     }
-    printf("find: status 0x%04x, %d matches\n", status, g.matches);
+    printf("find: status %s, %d matches\n", nettext::Status(status).c_str(), g.matches);
     g.answers++;
     if (status) g.failures++;
     Finish(hNet);
@@ -204,9 +364,10 @@ void OnFindResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, uint16_t st
 
 void OnRetrieveResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, uint16_t status, uint16_t remaining,
                         uint16_t completed, uint16_t failed, uint16_t warning, HDICOMDS, void *) {
+    if (g.badAnswer) return;
     if (status == COMMAND_STATUS_PENDING || status == COMMAND_STATUS_PENDING_WARNING) return;
-    printf("%s: status 0x%04x, remaining %u, completed %u, failed %u, warning %u\n", g.command.c_str(), status,
-           remaining, completed, failed, warning);
+    printf("%s: status %s, remaining %u, completed %u, failed %u, warning %u\n", g.command.c_str(),
+           nettext::Status(status).c_str(), remaining, completed, failed, warning);
     g.answers++;
     if (status) g.failures++;
     Finish(hNet);
@@ -215,6 +376,7 @@ void OnRetrieveResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, uint16_
 // Objects a get brings back, on our own association.
 void OnStoreRequest(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, const char *instance, uint16_t,
                     const char *, uint16_t, HDICOMDS ds, void *) {
+    if (g.badAnswer) return;
     uint16_t status = COMMAND_STATUS_OUT_OF_RESOURCES;
     if (ds && !g.out.empty()) {
         char name[96];
@@ -228,119 +390,190 @@ void OnStoreRequest(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cl
             ++g.received;
         }
     }
+    // the get's answer is still awaited, and this one was a sign of life
+    Wait(g.dimseTimeout, "answer");
     Y_DicomSendCStoreResponse(hNet, id, message, cls, instance, status);
 }
 
 void OnRejected(HDICOMNET, uint8_t result, uint8_t source, uint8_t reason, void *) {
-    fprintf(stderr, "yxdicomscu: association rejected (result %u, source %u, reason %u)\n", result, source, reason);
-    g.failures++;
-    PostQuitMessage(1);
+    Fail(nullptr, "association rejected: " + nettext::Rejection(result, source, reason));
 }
 
 void OnEchoResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, uint16_t status, void *) {
-    printf("echo: status 0x%04x\n", status);
+    if (g.badAnswer) return;
+    printf("echo: status %s\n", nettext::Status(status).c_str());
     g.answers++;
     if (status) g.failures++;
     Finish(hNet);
 }
 
 void OnStoreResponse(HDICOMNET hNet, uint8_t, uint16_t, const char *, const char *instance, uint16_t status, void *) {
-    printf("store %s: status 0x%04x\n", instance, status);
+    if (g.badAnswer) return;
+    printf("store %s: status %s\n", instance, nettext::Status(status).c_str());
     g.answers++;
     if (status) g.failures++;
     SendNext(hNet);
 }
 
 void OnReleased(HDICOMNET hNet, void *) {
+    g.deadline = Clock::time_point::max();
     Y_DicomClose(hNet);
     PostQuitMessage(0);
 }
 
 void OnAbort(HDICOMNET hNet, uint8_t source, uint8_t reason, void *) {
-    fprintf(stderr, "yxdicomscu: aborted by the peer (source %u, reason %u)\n", source, reason);
-    g.failures++;
+    g.done = true;
     Y_DicomClose(hNet);
-    PostQuitMessage(1);
+    Fail(nullptr, "association aborted " + nettext::Abort(source, reason));
 }
 
-void OnClose(HDICOMNET, uint16_t, HDICOMNET, void *) {
-    if (!g.done) g.failures++;
+// A PDU this side could not take: the engine has answered the peer and
+// ends the connection; the run fails with the reason.
+void OnPdu(HDICOMNET hNet, uint16_t status, uint8_t, const uint8_t *, uint32_t, void *) {
+    if (status && !g.done) Fail(hNet, g.command + " failed: the peer sent " + nettext::Net(status));
+}
+
+void OnClose(HDICOMNET, uint16_t status, HDICOMNET, void *) {
+    if (!g.done) {
+        fprintf(stderr, "yxdicomscu: the peer closed the connection%s%s\n", status ? ": " : "",
+                status ? nettext::Net(status).c_str() : "");
+        g.failures++;
+    }
+    g.done = true;
     PostQuitMessage(g.failures ? 1 : 0);
+}
+
+DWORD g_mainThread = 0;
+constexpr UINT kTick = 0x8000 + 1; // WM_APP + 1
+
+// The timeouts are looked at on a tick of real time from a thread of its own.
+void *Ticker(void *) {
+    for (;;) {
+        usleep(100 * 1000);
+        if (!PostThreadMessageA(g_mainThread, kTick, 0, 0)) return nullptr;
+    }
+}
+
+int Usage(const std::string &why) {
+    fprintf(stderr, "yxdicomscu: %s\n"
+                    "usage: yxdicomscu HOST PORT echo | store FILE... | find | move | get [--aec TITLE] [--aet TITLE]\n"
+                    "       [--max-pdu N] [--root patient|study|worklist] [-k GGGG,EEEE=VALUE]... [--dest TITLE]\n"
+                    "       [--out FOLDER] [--acse-timeout S] [--dimse-timeout S]\n",
+            why.c_str());
+    return 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
-    if (argc < 4) {
-        fprintf(stderr, "usage: yxdicomscu HOST PORT echo | store FILE... | find | move | get [--aec TITLE] [--aet TITLE]\n"
-                        "       [--max-pdu N] [--root patient|study|worklist] [-k GGGG,EEEE=VALUE]... [--dest TITLE] [--out FOLDER]\n");
-        return 2;
-    }
+    if (argc < 4) return Usage("a host, a port and a command are needed");
     const char *host = argv[1];
-    int port = atoi(argv[2]);
+    int port = 0;
+    if (!nettext::Port(argv[2], &port)) return Usage(std::string("the port must be a number from 1 to 65535: ") + argv[2]);
     g.command = argv[3];
+    if (g.command != "echo" && g.command != "store" && g.command != "find" && g.command != "move" && g.command != "get")
+        return Usage("unknown command " + g.command);
+    std::vector<std::string> files;
     for (int i = 4; i < argc; ++i) {
-        if (!strcmp(argv[i], "--aec") && i + 1 < argc)
-            g.called = argv[++i];
-        else if (!strcmp(argv[i], "--aet") && i + 1 < argc)
-            g.calling = argv[++i];
-        else if (!strcmp(argv[i], "--max-pdu") && i + 1 < argc)
-            g.maxPdu = static_cast<uint32_t>(atoi(argv[++i]));
-        else if (!strcmp(argv[i], "--root") && i + 1 < argc)
-            g.root = argv[++i];
-        else if (!strcmp(argv[i], "--dest") && i + 1 < argc)
-            g.destination = argv[++i];
-        else if (!strcmp(argv[i], "--out") && i + 1 < argc)
-            g.out = argv[++i];
-        else if (!strcmp(argv[i], "-k") && i + 1 < argc) {
-            std::string k = argv[++i];
-            size_t eq = k.find('=');
-            g.keys.emplace_back(k.substr(0, eq), eq == std::string::npos ? std::string() : k.substr(eq + 1));
+        const std::string o = argv[i];
+        if (o.empty() || o[0] != '-') {
+            if (g.command != "store") return Usage("unexpected argument " + o);
+            files.push_back(o);
+            continue;
         }
-        else
-            g.files.push_back(argv[i]);
+        static const char *const kOptions[] = {"--aec", "--aet", "--max-pdu", "--root", "--dest", "--out", "-k",
+                                               "--acse-timeout", "--dimse-timeout"};
+        if (std::find_if(std::begin(kOptions), std::end(kOptions), [&](const char *k) { return o == k; }) ==
+            std::end(kOptions))
+            return Usage("unknown option " + o);
+        if (i + 1 >= argc) return Usage("a value is needed after " + o);
+        const std::string v = argv[++i];
+        long n = 0;
+        if (o == "--aec" || o == "--aet") {
+            if (v.empty() || v.size() > 16) return Usage("an AE title has 1 to 16 characters: " + v);
+            (o == "--aec" ? g.called : g.calling) = v;
+        } else if (o == "--max-pdu") {
+            if (!nettext::Number(v.c_str(), 8, 0x7FFFFFFF, &n) || (n & 1))
+                return Usage("--max-pdu wants an even number of 8 or more: " + v);
+            g.maxPdu = static_cast<uint32_t>(n);
+        } else if (o == "--acse-timeout" || o == "--dimse-timeout") {
+            if (!nettext::Number(v.c_str(), 1, 86400, &n)) return Usage("a timeout is a number of seconds from 1 to 86400: " + v);
+            (o == "--acse-timeout" ? g.acseTimeout : g.dimseTimeout) = n;
+        } else if (o == "--root") {
+            if (v != "patient" && v != "study" && v != "worklist") return Usage("--root is patient, study or worklist: " + v);
+            g.root = v;
+        } else if (o == "--dest") {
+            g.destination = v;
+        } else if (o == "--out") {
+            if (!nettext::Folder(v)) return Usage("no such folder: " + v);
+            g.out = v;
+        } else {
+            size_t eq = v.find('=');
+            unsigned group = 0, element = 0;
+            if (sscanf(v.c_str(), "%4x,%4x", &group, &element) != 2) return Usage("-k wants GGGG,EEEE[=VALUE]: " + v);
+            g.keys.emplace_back(v.substr(0, eq), eq == std::string::npos ? std::string() : v.substr(eq + 1));
+        }
     }
     if (g.command == "echo") {
-        g.proposals[kVerification] = {"1.2.840.10008.1.2"};
+        g.proposals.push_back({kVerification, {kImplicit}});
     } else if (g.command == "store") {
-        if (g.files.empty()) {
-            fprintf(stderr, "yxdicomscu: store needs files\n");
-            return 2;
-        }
-        // one context per class, with each file's own syntax first
-        for (const auto &f : g.files) {
+        if (files.empty()) return Usage("store needs files");
+        // per class: one context for the uncompressed syntaxes, and one for
+        // each compressed syntax that a file of the class is in
+        std::vector<std::string> classes;
+        std::map<std::string, std::vector<std::string>> compressed;
+        std::set<std::string> big;
+        for (const auto &path : files) {
+            Source f;
+            f.path = path;
             HDICOMDS ds = Y_DicomCreateDS(nullptr);
-            if (ds && Y_DicomLoadDS(ds, f.c_str(), 0) == 0) {
-                std::string cls = Text(ds, 0x00080016), ts = Text(ds, 0x00020010);
-                auto &list = g.proposals[cls];
-                for (const std::string &t : {ts, std::string("1.2.840.10008.1.2.1"), std::string("1.2.840.10008.1.2")})
-                    if (!t.empty() && std::find(list.begin(), list.end(), t) == list.end()) list.push_back(t);
+            if (ds && Y_DicomLoadDS(ds, path.c_str(), 0) == 0) {
+                f.cls = Text(ds, 0x00080016);
+                f.syntax = Text(ds, 0x00020010);
+                if (f.syntax.empty()) f.syntax = kImplicit;
+                f.readable = !f.cls.empty();
             }
             Y_DicomFreeDS(ds);
+            if (f.readable) {
+                if (std::find(classes.begin(), classes.end(), f.cls) == classes.end()) classes.push_back(f.cls);
+                auto &list = compressed[f.cls];
+                if (!Native(f.syntax) && std::find(list.begin(), list.end(), f.syntax) == list.end())
+                    list.push_back(f.syntax);
+                if (f.syntax == kBig) big.insert(f.cls);
+            }
+            g.files.push_back(f);
         }
-    } else if (g.command == "find" || g.command == "move" || g.command == "get") {
-        if (g.root == "worklist" && g.command != "find") {
-            fprintf(stderr, "yxdicomscu: the worklist answers find only\n");
-            return 2;
+        for (const std::string &c : classes) {
+            g.proposals.push_back({c, {kExplicit, kImplicit}});
+            if (big.count(c)) g.proposals.back().transfers.push_back(kBig);
+            for (const std::string &t : compressed[c]) g.proposals.push_back({c, {t}});
         }
-        if (g.command == "move" && g.destination.empty()) {
-            fprintf(stderr, "yxdicomscu: move needs --dest\n");
-            return 2;
-        }
-        const char op = g.command == "find" ? '1' : g.command == "move" ? '2' : '3';
-        g.proposals[Model(op)] = {"1.2.840.10008.1.2.1", "1.2.840.10008.1.2"};
-        if (op == '3')
-            for (const char *c : kStorage) g.proposals[c] = {"1.2.840.10008.1.2.1", "1.2.840.10008.1.2"};
+        if (g.proposals.size() > 128) return Usage("the files need more than 128 presentation contexts");
     } else {
-        fprintf(stderr, "yxdicomscu: unknown command %s\n", g.command.c_str());
-        return 2;
+        if (g.root == "worklist" && g.command != "find") return Usage("the worklist answers find only");
+        if (g.command == "move" && g.destination.empty()) return Usage("move needs --dest TITLE");
+        if (g.command == "get" && g.out.empty()) return Usage("get needs --out FOLDER for the objects it retrieves");
+        const char op = g.command == "find" ? '1' : g.command == "move" ? '2' : '3';
+        g.proposals.push_back({Model(op), {kExplicit, kImplicit}});
+        if (op == '3')
+            for (const char *c : kStorage) g.proposals.push_back({c, {kExplicit, kImplicit}});
     }
-    if (Y_DicomStartUp() != 0) {
-        fprintf(stderr, "yxdicomscu: sockets cannot be started\n");
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (uint16_t rc = Y_DicomStartUp()) {
+        fprintf(stderr, "yxdicomscu: sockets cannot be started: %s\n", nettext::Net(rc).c_str());
         return 1;
     }
+    g_mainThread = GetCurrentThreadId();
+    MSG msg;
+    PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE); // the thread's queue exists before any post
+    pthread_t ticker;
+    pthread_create(&ticker, nullptr, Ticker, nullptr);
+    pthread_detach(ticker);
     DICOMNETCALLBACK cb{};
     cb.pfnConnect = OnConnect;
+    cb.pfnReceive = OnPdu;
+    cb.pfnSend = OnSent;
+    cb.pfnReceiveData = OnMessage;
     cb.pfnReceiveAssociateAccept = OnAccepted;
     cb.pfnReceiveAssociateReject = OnRejected;
     cb.pfnReceiveCEchoResponse = OnEchoResponse;
@@ -354,15 +587,27 @@ int main(int argc, char **argv) {
     cb.pfnClose = OnClose;
     HDICOMNET net = Y_DicomCreateNet(nullptr);
     Y_DicomSetCallback(net, &cb);
-    uint16_t rc = Y_DicomConnect(net, nullptr, 0, host, port);
+    Wait(g.acseTimeout, "connection");
+    uint16_t rc = Y_DicomConnect(net, nullptr, 0, host, static_cast<uint16_t>(port));
     if (rc != 0) {
-        fprintf(stderr, "yxdicomscu: cannot connect to %s:%d (status %u)\n", host, port, rc);
+        fprintf(stderr, "yxdicomscu: cannot connect to %s:%d: %s\n", host, port, nettext::Net(rc).c_str());
         Y_DicomFreeNet(net);
         Y_DicomShutDown();
         return 1;
     }
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message != kTick || msg.hwnd) {
+            DispatchMessageA(&msg);
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        if (now >= g.quitAt) break;
+        if (now >= g.deadline) {
+            char why[128];
+            snprintf(why, sizeof why, "no %s within %ld s", g.waitingFor.c_str(), g.waitSeconds);
+            Fail(net, why);
+        }
+    }
     Y_DicomFreeNet(net);
     Y_DicomShutDown();
     return g.failures ? 1 : 0;

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """Draws the annotation library's built-in pictures and writes them as
-annotation/src/resources_data.cpp (byte arrays linked into the library).
+annotation/src/draw/resources_data.cpp (byte arrays linked into the library).
 
 - 26 stamps: placeable Windows metafiles of outlined words in a double frame,
   all one filled polygon set (no text records, no wide pens); the outlines
@@ -30,7 +30,7 @@ import sys
 import cairo
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-OUT = os.path.join(HERE, "..", "src", "resources_data.cpp")
+OUT = os.path.join(HERE, "..", "src", "draw", "resources_data.cpp")
 
 RT_CURSOR, RT_BITMAP, RT_ICON, RT_RCDATA = 1, 2, 3, 10
 

@@ -101,16 +101,32 @@ inline std::vector<uint8_t> Rows(struct_YORL_Bitmap *b) {
     return v;
 }
 
+// Swaps the first and third byte of every pixel of a 24- or 32-bit bitmap:
+// its pixels become those of its twin in the other colour order.
+inline void SwapRedBlue(struct_YORL_Bitmap *b) {
+    const int step = b->nBitsPerPixel / 8;
+    std::vector<uint8_t> row(static_cast<size_t>(b->nBytesPerLine));
+    for (int y = 0; y < b->nHeight; ++y) {
+        Y_GetBitmapRow(b, row.data(), y, static_cast<uint32_t>(row.size()));
+        for (int x = 0; x < b->nWidth; ++x) std::swap(row[static_cast<size_t>(x * step)], row[static_cast<size_t>(x * step + 2)]);
+        Y_PutBitmapRow(b, row.data(), y, static_cast<uint32_t>(row.size()));
+    }
+}
+
 // Burns the tree into img over the tree's bounds and draws it into copy (the
-// same pixels before) through a DC on it: both must come out the same.
+// same pixels before) through a DC on it, which writes blue first (for an
+// RGB-order copy: into its blue-first twin): both must come out the same.
 inline void ExpectRealizeEqualsDraw(ANNHANDLE root, struct_YORL_Bitmap *img, struct_YORL_Bitmap *copy) {
     RECT b{};
     Y_AnnGetBoundingRect(root, &b);
     ASSERT_EQ(Y_AnnRealize(img, &b, root, 0), 1);
+    const bool rgb = copy->nOrder == ORDER_RGB && (copy->nBitsPerPixel == 24 || copy->nBitsPerPixel == 32);
+    if (rgb) SwapRedBlue(copy);
     HDC dc = Y_CreateYorlDC(copy);
     ASSERT_NE(dc, nullptr);
     ASSERT_EQ(Y_AnnDraw(dc, nullptr, root), 1);
     Y_DeleteYorlDC(dc);
+    if (rgb) SwapRedBlue(copy);
     EXPECT_EQ(Rows(img), Rows(copy)) << img->nBitsPerPixel << " bits";
 }
 

@@ -1,7 +1,7 @@
 // The automation's context menu: what a right click offers, and when.
 #include "ann_autowin.h"
 #include "ann_autokit.h"
-#include "../src/autoedit.h"
+#include "../src/automation/autoedit.h"
 
 using namespace anntest;
 

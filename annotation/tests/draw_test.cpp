@@ -236,6 +236,74 @@ for i, line in enumerate(open(")PY") + metaPath + R"PY(")):
 // Burning into a bitmap paints what Y_AnnDraw paints into a DC over a copy;
 // redactions burnt alone keep the pixels they cover, and unrealizing gives
 // exactly those back.
+// Every kind of object burnt into 24- and 32-bit bitmaps of both colour
+// orders: an RGB-order bitmap gets the pixels of its blue-first twin, whose
+// DC draws as the bitmap stores, with red and blue back in their places;
+// redactions come off again as they were.
+TEST(AnnDraw, RealizeIntoEitherColourOrderEqualsTheBgrTwin) {
+    const int W = 160, H = 120;
+    Tree t(1, 1, ANNRECT{0, 0, W - 1, H - 1});
+    const uint32_t boxes[] = {ANN_OBJECT_RECT, ANN_OBJECT_ELLIPSE, ANN_OBJECT_HILITE, ANN_OBJECT_REDACT,
+                              ANN_OBJECT_NOTE, ANN_OBJECT_TEXT,    ANN_OBJECT_STAMP,  ANN_OBJECT_BUTTON,
+                              ANN_OBJECT_POINTER, ANN_OBJECT_PUSHPIN, ANN_OBJECT_HOTSPOT};
+    int i = 0;
+    for (uint32_t kind : boxes) {
+        SCOPED_TRACE(kind);
+        const double x = 4 + (i % 4) * 38, y = 4 + (i / 4) * 28;
+        ANNHANDLE h = t.Rect(kind, x, y, x + 34, y + 24);
+        Y_AnnSetForeColor(h, RGB(220, 30, 40), 0);
+        Y_AnnSetBackColor(h, RGB(20, 60, 230), 0);
+        Y_AnnSetFillMode(h, ANN_MODE_OPAQUE, 0);
+        ++i;
+    }
+    const struct {
+        uint32_t kind;
+        std::vector<ANNPOINT> pts;
+    } lines[] = {{ANN_OBJECT_POLYGON, {{6, 92}, {40, 88}, {30, 116}}},
+                 {ANN_OBJECT_POLYLINE, {{44, 90}, {70, 116}, {76, 92}}},
+                 {ANN_OBJECT_FREEHAND, {{80, 90}, {84, 100}, {90, 96}, {96, 112}}},
+                 {ANN_OBJECT_LINE, {{100, 90}, {130, 116}}},
+                 {ANN_OBJECT_RULER, {{120, 94}, {156, 94}}},
+                 {ANN_OBJECT_CROSSPRODUCT, {{132, 100}, {156, 116}, {140, 106}, {150, 104}}},
+                 {ANN_OBJECT_PROTRACTOR, {{10, 60}, {30, 70}, {20, 80}}},
+                 {ANN_OBJECT_POINT, {{140, 70}}}};
+    for (const auto &l : lines) {
+        ANNHANDLE h = Item(t.root, l.kind);
+        Y_AnnSetPoints(h, l.pts.data(), static_cast<int>(l.pts.size()));
+        Y_AnnSetForeColor(h, RGB(250, 120, 0), 0);
+        Y_AnnSetBackColor(h, RGB(0, 200, 90), 0);
+    }
+    for (int bits : {24, 32})
+        for (int order : {ORDER_RGB, ORDER_BGR}) {
+            SCOPED_TRACE(std::to_string(bits) + (order == ORDER_RGB ? " RGB" : " BGR"));
+            struct_YORL_Bitmap img{}, twin{};
+            ASSERT_EQ(Y_CreateBitmap(&img, 1, W, H, bits, order, nullptr, 0, nullptr, 0), 1);
+            ASSERT_EQ(Y_CreateBitmap(&twin, 1, W, H, bits, ORDER_BGR, nullptr, 0, nullptr, 0), 1);
+            std::vector<uint8_t> row(static_cast<size_t>(img.nBytesPerLine));
+            for (int y = 0; y < H; ++y) {
+                for (size_t k = 0; k < row.size(); ++k) row[k] = static_cast<uint8_t>(k * 5 + y * 11);
+                Y_PutBitmapRow(&img, row.data(), y, static_cast<uint32_t>(row.size()));
+                Y_PutBitmapRow(&twin, row.data(), y, static_cast<uint32_t>(row.size()));
+            }
+            if (order == ORDER_RGB) SwapRedBlue(&twin);
+            const std::vector<uint8_t> before = Rows(&img);
+            RECT b{};
+            Y_AnnGetBoundingRect(t.root, &b);
+            ASSERT_EQ(Y_AnnRealize(&img, &b, t.root, 0), 1);
+            HDC dc = Y_CreateYorlDC(&twin);
+            ASSERT_NE(dc, nullptr);
+            ASSERT_EQ(Y_AnnDraw(dc, nullptr, t.root), 1);
+            Y_DeleteYorlDC(dc);
+            if (order == ORDER_RGB) SwapRedBlue(&twin);
+            EXPECT_NE(Rows(&img), before);
+            EXPECT_EQ(Rows(&img), Rows(&twin));
+            // a red pixel of the first rectangle's edge reads back red
+            EXPECT_EQ(Y_GetPixelColor(&img, 4, 20), RGB(220, 30, 40));
+            Y_FreeBitmap(&img);
+            Y_FreeBitmap(&twin);
+        }
+}
+
 TEST(AnnDraw, RealizeAndUnrealize) {
     struct_YORL_Bitmap img{}, copy{};
     ASSERT_EQ(Y_CreateBitmap(&img, 1, 120, 80, 24, 0, nullptr, 0, nullptr, 0), 1);

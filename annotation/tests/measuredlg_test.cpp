@@ -6,7 +6,7 @@
 #include "ann_autowin.h"
 #include "ann_autokit.h"
 #include "ann_dlgkit.h"
-#include "../src/autoedit.h"
+#include "../src/automation/autoedit.h"
 
 #include <functional>
 #include <string>

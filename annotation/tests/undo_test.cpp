@@ -2,7 +2,7 @@
 #include "ann_testkit.h"
 #include "ann_autokit.h"
 #include "ann_dlgkit.h"
-#include "../src/capturedlg.h"
+#include "../src/dialogs/capturedlg.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,6 +7,7 @@
 // bytes, loop, leak or crash.
 #include "dicom_classes.h"
 #include "net_classes.h"
+#include "net_fuzz_util.h"
 #include "yxplat_testing.h"
 
 #include <arpa/inet.h>
@@ -25,13 +26,7 @@ namespace {
 struct Acceptor : YDicomNet {
     bool ended = false;
     void OnReceiveAssociateRequest(YDicomAssociate *rq) override {
-        YDicomAssociate ac(0);
-        for (uint32_t i = 0; i < rq->GetPresentationCount(); ++i) {
-            uint8_t id = rq->GetPresentation(i);
-            ac.AddPresentation(id, 0, "");
-            if (rq->GetTransferCount(id)) ac.AddTransfer(id, rq->GetTransfer(id, 0));
-        }
-        SendAssociateAccept(&ac);
+        AcceptEveryContext(*this, rq);
     }
 };
 
@@ -53,17 +48,8 @@ void Stream(const uint8_t *data, size_t size, int cap) {
         s->Listen("127.0.0.1", 0, 4);
         return s;
     }();
-    uint16_t port = 0;
-    server->GetHostInfo(nullptr, &port);
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-        close(fd);
-        return;
-    }
+    const int fd = ConnectTo(*server);
+    if (fd < 0) return;
     server->closed = false;
     YxTestSetSocketChunks(0, cap);
     if (size) send(fd, data, size, MSG_NOSIGNAL);

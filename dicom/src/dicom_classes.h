@@ -24,6 +24,11 @@ struct YDicomFile {
     int Seek(int32_t nOffset, int nOrigin);
     uint32_t Tell() const { return m_nPosition; }
     int SetHandle(intptr_t hHandle, uint16_t nFlags);
+    // File mode: small writes gather in memory until Flush (or a read, a
+    // cut or the close), which writes them at once; Flush tells whether
+    // everything written so far reached the file.
+    void GatherWrites() { m_bGather = !(m_nFlags & DICOM_FILE_MEMORY); }
+    int Flush();
 
     uint32_t GetSize() const { return m_nSize; }
     uint16_t GetFlags() const { return m_nFlags; }
@@ -47,6 +52,12 @@ private:
     uint32_t m_nBufferStart = 0;
     uint32_t m_nBufferLength = 0;
     uint32_t m_nHandlePosition = 0;
+    // gathered writes: m_nGathered bytes for the file at m_nGatherStart
+    bool m_bGather = false;
+    bool m_bGatherFailed = false;
+    uint8_t *m_pGather = nullptr;
+    uint32_t m_nGatherStart = 0;
+    uint32_t m_nGathered = 0;
 };
 
 // ---- node tree ----------------------------------------------------------

@@ -14,6 +14,7 @@ namespace {
 
 constexpr uint32_t kChunk = 65000;     // largest single read or write
 constexpr uint32_t kReadAhead = 65000; // read-ahead buffer of file mode
+constexpr uint32_t kGatherSize = 65000; // gathered writes of file mode
 constexpr uint32_t kMaxSize = 0x7FFFFFFFu;
 
 HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
@@ -27,10 +28,21 @@ YDicomFile::YDicomFile() : m_hFile(-1), m_nFlags(0), m_nSize(0), m_nPosition(0),
 YDicomFile::~YDicomFile() {
     Close(0);
     std::free(m_pBuffer);
+    std::free(m_pGather);
+}
+
+int YDicomFile::Flush() {
+    if (m_nGathered) {
+        const uint32_t n = m_nGathered;
+        m_nGathered = 0;
+        if (!RawSeek(m_nGatherStart) || !RawWrite(m_pGather, n)) m_bGatherFailed = true;
+    }
+    return m_bGatherFailed ? 0 : 1;
 }
 
 int YDicomFile::Open(const char *pszName, uint16_t nFlags) {
     Close(0);
+    m_bGather = m_bGatherFailed = false;
     m_nFlags = nFlags;
     m_nSize = m_nPosition = 0;
     m_nHandlePosition = 0;
@@ -109,6 +121,7 @@ void YDicomFile::Close(int bForce) {
         m_pMemory = nullptr;
         m_nSize = m_nPosition = 0;
     } else if (m_hFile != -1) {
+        Flush();
         if (bOwn) {
             if (m_nFlags & DICOM_FILE_REDIRECTED) Y_RedirectedClose(m_hFile);
             else CloseHandle(AsHandle(m_hFile));
@@ -165,6 +178,7 @@ int YDicomFile::Read(void *pBuffer, uint32_t nCount) {
         return n == nCount;
     }
     if (m_hFile == -1) return 0;
+    if (m_nGathered && !Flush()) return 0;
     const uint32_t nWant = std::min(nCount, m_nSize - std::min(m_nPosition, m_nSize));
     uint32_t nDone = 0;
     while (nDone < nWant) {
@@ -256,6 +270,24 @@ int YDicomFile::Write(const void *pBuffer, uint32_t nCount) {
     }
     if (m_hFile == -1) return 0;
     DropBuffer();
+    if (m_bGather && nCount && nCount < kGatherSize && pBuffer && m_nPosition <= kMaxSize &&
+        nCount <= kMaxSize - m_nPosition) {
+        // a write that follows the gathered ones joins them
+        if (m_nGathered && (m_nPosition != m_nGatherStart + m_nGathered || m_nGathered + nCount > kGatherSize) &&
+            !Flush())
+            return 0;
+        if (!m_pGather && !(m_pGather = static_cast<uint8_t *>(std::malloc(kGatherSize)))) {
+            m_bGather = false;
+        } else {
+            if (!m_nGathered) m_nGatherStart = m_nPosition;
+            std::memcpy(m_pGather + m_nGathered, pBuffer, nCount);
+            m_nGathered += nCount;
+            m_nPosition += nCount;
+            if (m_nPosition > m_nSize) m_nSize = m_nPosition;
+            return 1;
+        }
+    }
+    if (m_nGathered && !Flush()) return 0;
     if (nCount == 0) {
         // the redirected callbacks have no way to cut a file
         if (m_nFlags & DICOM_FILE_REDIRECTED) return 0;
@@ -290,6 +322,7 @@ int YDicomFile::Seek(int32_t nOffset, int nOrigin) {
 
 int YDicomFile::SetHandle(intptr_t hHandle, uint16_t nFlags) {
     Close(0);
+    m_bGather = m_bGatherFailed = false;
     m_nFlags = nFlags;
     m_szName[0] = '\0';
     m_nSize = m_nPosition = m_nHandlePosition = 0;

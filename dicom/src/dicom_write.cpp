@@ -258,7 +258,9 @@ uint16_t YDicomDS::WriteSequence(SaveState &s, DICOMELEMENT *pLevel) {
             return DICOM_ERROR_WRITE;
         const bool storedBig = (e->nTag >> 16) != 2 && s.bStoredBig;
         const bool swap = storedBig == little;
-        if (s.piece.empty()) s.piece.resize(kPiece);
+        // as large as the largest value so far needs, up to a piece: a
+        // small data set does not pay for zeroing a whole piece
+        if (s.piece.size() < std::min(e->nLength, kPiece)) s.piece.resize(std::min(e->nLength, kPiece));
         uint32_t from = static_cast<uint32_t>(e->nValuePosition), left = e->nLength;
         while (left) {
             const uint32_t n = std::min(left, kPiece);
@@ -281,7 +283,10 @@ uint16_t YDicomDS::SaveDS(const char *pszName, uint16_t nFlags) {
         delete f;
         return DICOM_ERROR_OPEN;
     }
-    const uint16_t r = SaveDS(f, nFlags);
+    // element by element the writes are small: they reach the file in blocks
+    f->GatherWrites();
+    uint16_t r = SaveDS(f, nFlags);
+    if (r == DICOM_SUCCESS && !f->Flush()) r = DICOM_ERROR_WRITE;
     delete f;
     return r;
 }

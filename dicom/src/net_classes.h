@@ -295,6 +295,10 @@ struct YDicomNet {
     // this side sent the request (the P-DATA limit is then that request's)
     int m_bRequester = 0;
     int m_bWritePosted = 0; // a write event of our own is queued
+    // this side refused the peer and the connection is on its way down:
+    // nothing more is read, and the close reaches OnClose like the peer's
+    int m_bClosing = 0;
+    int m_bRequestSeen = 0; // an A-ASSOCIATE-RQ arrived on this connection
     std::string m_Folder;
     DICOMNETCALLBACK m_Callback{};
 
@@ -306,6 +310,12 @@ struct YDicomNet {
     void Receive(uint16_t nStatus, uint8_t nType, const uint8_t *pData, uint32_t nLength);
     void ReceiveData(const uint8_t *pData, uint32_t nLength);
     uint32_t ReceiveLimit(uint8_t nType) const;
+    // Answers the peer with an A-ABORT (nType 7) or A-ASSOCIATE-RJ (3) and
+    // ends the connection on the next message dispatch, reported to the
+    // application through OnClose(nStatus).
+    void EndByUs(uint16_t nStatus, uint8_t nType, uint8_t nResult, uint8_t nSource, uint8_t nReason);
+    // The window went away: partial messages and their files go with it.
+    void Gone();
 
 private:
     void InitMessages();
@@ -316,6 +326,7 @@ private:
     YDicomDS *Command(uint16_t nField);
     void Dispatch(uint8_t nId, YDicomDS *pCS, YDicomDS *pDS);
     void DropReceived();
+    bool Spill();
     // the command set being sent, the received command and data sets, and
     // the files behind them (made on first use)
     YDicomDS *m_pSendCS = nullptr;
@@ -325,6 +336,8 @@ private:
     YDicomFile *m_pDataFile = nullptr;
     char m_szStage[260] = {};
     int m_bCommandKept = 0;
+    int m_nDispatching = 0; // handlers of a received message are running
+    int m_bFreeLater = 0;   // the message objects go once they return
     int GetInfo(char *pszAddress, uint16_t *pnPort, bool bPeer) const;
     int CreateSocket(const char *pszHost, uint16_t nPort, uintptr_t *pSocket);
     int SendFixed(uint8_t nType, uint8_t b7, uint8_t b8, uint8_t b9);

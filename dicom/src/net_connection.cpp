@@ -47,6 +47,8 @@ HMODULE g_hLibrary = nullptr;
 Api g_api;
 
 constexpr UINT kMessage = DICOM_NET_MESSAGE;
+// the end of a connection that this side refused, after its last PDU went out
+constexpr UINT kEndMessage = DICOM_NET_MESSAGE + 1;
 
 struct QueueNode {
     QueueNode *next;
@@ -81,19 +83,19 @@ void FreeQueue(HWND h) {
     SetL(h, NETLONG_QUEUED, 0);
 }
 
-// Dotted IPv4 address (network order) of a text, this host when empty.
-int Resolve(const char *pszAddress, uint32_t *pAddress) {
-    char host[81];
+// IPv4 address (network order) of a dotted text or a host name. No text
+// means any local address for our own end and loopback for the peer's, so
+// that the machine's own name never decides whether a connection works.
+int Resolve(const char *pszAddress, uint32_t *pAddress, bool bLocal) {
     if (!pszAddress || !*pszAddress) {
-        if (g_api.gethostname_(host, sizeof host - 1) != 0) return LastError();
-        host[sizeof host - 1] = 0;
-        pszAddress = host;
-    } else {
-        uint32_t a = g_api.inet_addr_(pszAddress);
-        if (a != INADDR_NONE) {
-            *pAddress = a;
-            return 0;
-        }
+        static const uint8_t kLoopback[4] = {127, 0, 0, 1}, kAny[4] = {0, 0, 0, 0};
+        memcpy(pAddress, bLocal ? kAny : kLoopback, 4);
+        return 0;
+    }
+    uint32_t a = g_api.inet_addr_(pszAddress);
+    if (a != INADDR_NONE) {
+        *pAddress = a;
+        return 0;
     }
     HOSTENT *he = g_api.gethostbyname_(pszAddress);
     if (!he || !he->h_addr_list || !he->h_addr_list[0]) return he ? DICOM_ERROR_NET_NO_DATA : LastError();
@@ -212,7 +214,7 @@ int YDicomNet::IsActivated() const {
 
 int YDicomNet::CreateSocket(const char *pszHost, uint16_t nPort, uintptr_t *pSocket) {
     uint32_t a;
-    int rc = Resolve(pszHost, &a);
+    int rc = Resolve(pszHost, &a, true);
     if (rc) return rc;
     SOCKET s = g_api.socket_(AF_INET_WS, SOCK_STREAM_WS, 0);
     if (s == INVALID_SOCKET) return LastError();
@@ -243,7 +245,7 @@ int YDicomNet::Connect(const char *pszHost, uint16_t nHostPort, const char *pszP
     int rc = CreateSocket(pszHost, nHostPort, &s);
     if (rc) return rc;
     uint32_t peer;
-    if ((rc = Resolve(pszPeer, &peer))) {
+    if ((rc = Resolve(pszPeer, &peer, false))) {
         DestroyWindow(m_hWnd);
         return rc;
     }
@@ -579,17 +581,19 @@ void ReadEvent(HWND h, YDicomNet *net) {
         uint32_t limit = net->ReceiveLimit(type);
         bool fixed = type == PDU_ASSOCIATE_REJECT || type == PDU_RELEASE_REQUEST ||
                      type == PDU_RELEASE_RESPONSE || type == PDU_ABORT;
-        if (total - 6 > limit || (fixed && total - 6 != limit)) {
-            // a length this side never agreed to: refuse before sizing anything by it
+        const bool known = type >= PDU_ASSOCIATE_REQUEST && type <= PDU_ABORT;
+        if (!known || total - 6 > limit || (fixed && total - 6 != limit)) {
+            // a type or a length this side never agreed to: refuse before
+            // sizing anything by it
             uint8_t head[6];
             memcpy(head, buf->data, 6);
             SetL(h, NETLONG_RECEIVED, 0);
             SetL(h, NETLONG_TOTAL, 0);
-            net->OnReceive(DICOM_ERROR_PDU_LENGTH, type, head, 6);
+            const uint16_t status = known ? DICOM_ERROR_PDU_LENGTH : DICOM_ERROR_PDU_TYPE;
+            net->OnReceive(status, type, head, 6);
             if (!IsWindow(h)) return;
-            net->SendAbort(PDU_ABORT_SOURCE_PROVIDER, PDU_ABORT_REASON_INVALID_PARAM);
-            if (!WriteQueue(h, nullptr)) return;
-            net->Close();
+            net->EndByUs(status, PDU_ABORT, 0, PDU_ABORT_SOURCE_PROVIDER,
+                         known ? PDU_ABORT_REASON_INVALID_PARAM : PDU_ABORT_REASON_UNRECOGNIZED);
             return;
         }
         SetL(h, NETLONG_TOTAL, static_cast<LONG_PTR>(total));
@@ -633,6 +637,34 @@ void ReadEvent(HWND h, YDicomNet *net) {
 
 } // namespace
 
+namespace {
+
+// The end of a connection, the peer's or ours: the owner hears it (a server
+// about the accepted connection that ended), then the window goes.
+void Ended(HWND hWnd, YDicomNet *net, SOCKET s, uint16_t status) {
+    HWND server = reinterpret_cast<HWND>(L(hWnd, NETLONG_SERVER));
+    YDicomNet *owner = server && IsWindow(server) ? reinterpret_cast<YDicomNet *>(L(server, NETLONG_OBJECT)) : net;
+    // the accepted connection is the one that ended; its server keeps listening
+    net->m_bConnected = 0;
+    if (owner) owner->OnClose(status, net);
+    if (IsWindow(hWnd)) {
+        g_api.WSAAsyncSelect_(s, hWnd, 0, 0);
+        DestroyWindow(hWnd);
+    }
+}
+
+} // namespace
+
+void YDicomNet::EndByUs(uint16_t nStatus, uint8_t nType, uint8_t nResult, uint8_t nSource, uint8_t nReason) {
+    if (!m_hWnd || m_bClosing) return;
+    m_bClosing = 1;
+    if (nType == PDU_ASSOCIATE_REJECT)
+        SendAssociateReject(nResult, nSource, nReason);
+    else
+        SendAbort(nSource, nReason);
+    PostMessageA(m_hWnd, kEndMessage, static_cast<WPARAM>(L(m_hWnd, NETLONG_SOCKET)), nStatus ? nStatus : 1);
+}
+
 uint32_t YDicomNet::ReceiveLimit(uint8_t nType) const {
     switch (nType) {
     case PDU_ASSOCIATE_REJECT:
@@ -655,6 +687,7 @@ LRESULT YDicomNet::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
             net->m_bWritePosted = 0;
             net->m_bAssociated = 0;
             if (!L(hWnd, NETLONG_SERVER)) net->m_bConnected = 0;
+            net->Gone();
         }
         SetL(hWnd, NETLONG_OBJECT, 0);
         LONG_PTR s = L(hWnd, NETLONG_SOCKET);
@@ -668,10 +701,16 @@ LRESULT YDicomNet::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
         FreeQueue(hWnd);
         return 0;
     }
-    if (uMsg != kMessage) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+    if (uMsg != kMessage && uMsg != kEndMessage) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     auto *net = reinterpret_cast<YDicomNet *>(L(hWnd, NETLONG_OBJECT));
     LONG_PTR s = L(hWnd, NETLONG_SOCKET);
     if (!net || s == -1 || static_cast<WPARAM>(s) != wParam) return 0;
+    if (uMsg == kEndMessage) {
+        // what is still queued (our answer) gets its last chance to go out
+        if (!WriteQueue(hWnd, nullptr)) return 0;
+        Ended(hWnd, net, static_cast<SOCKET>(s), static_cast<uint16_t>(lParam));
+        return 0;
+    }
     uint16_t status = Mapped(WSAGETSELECTERROR(lParam));
     switch (WSAGETSELECTEVENT(lParam)) {
     case FD_WRITE:
@@ -682,7 +721,9 @@ LRESULT YDicomNet::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
             WriteQueue(hWnd, net);
         break;
     case FD_READ:
-        if (status)
+        if (net->m_bClosing)
+            break;
+        else if (status)
             net->OnReceive(status, 0, nullptr, 0);
         else
             ReadEvent(hWnd, net);
@@ -696,24 +737,80 @@ LRESULT YDicomNet::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam
             DestroyWindow(hWnd);
         }
         break;
-    case FD_CLOSE: {
-        HWND server = reinterpret_cast<HWND>(L(hWnd, NETLONG_SERVER));
-        YDicomNet *owner = server && IsWindow(server) ? reinterpret_cast<YDicomNet *>(L(server, NETLONG_OBJECT)) : net;
-        // the accepted connection is the one that ended; its server keeps listening
-        net->m_bConnected = 0;
-        if (owner) owner->OnClose(status, net);
-        if (IsWindow(hWnd)) {
-            g_api.WSAAsyncSelect_(static_cast<SOCKET>(s), hWnd, 0, 0);
-            DestroyWindow(hWnd);
-        }
-        break;
-    }
+    case FD_CLOSE: Ended(hWnd, net, static_cast<SOCKET>(s), status); break;
     default: break;
     }
     return 0;
 }
 
 // ---- dispatching a whole PDU ---------------------------------------------------
+
+namespace {
+
+// How this side answers an A-ASSOCIATE-RQ it cannot take (status 0: it can).
+struct Verdict {
+    uint16_t status = 0;
+    uint8_t type = 0, result = 0, source = 0, reason = 0;
+};
+
+bool IsUid(const char *s) {
+    size_t n = strlen(s);
+    if (n == 0 || n > 64 || s[0] == '.' || s[n - 1] == '.') return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!((s[i] >= '0' && s[i] <= '9') || (s[i] == '.' && s[i + 1] != '.'))) return false;
+    return true;
+}
+
+// What the reading of the request cannot tell: the items it must carry
+// (exactly one application context, at least one presentation context with
+// one abstract syntax, transfer syntaxes, an odd identifier, and UIDs that fit),
+// a version we speak and the DICOM application context. The titles are the
+// application's to judge.
+Verdict CheckRequest(const YDicomAssociate &rq, const uint8_t *p, uint32_t n) {
+    const Verdict abort{DICOM_ERROR_FORMAT, PDU_ABORT, 0, PDU_ABORT_SOURCE_PROVIDER, PDU_ABORT_REASON_INVALID_PARAM};
+    int applications = 0, contexts = 0, users = 0;
+    for (uint32_t at = 74; at + 4 <= n;) {
+        const uint8_t type = p[at];
+        const uint32_t len = uint32_t(p[at + 2]) << 8 | p[at + 3];
+        const uint8_t *body = p + at + 4;
+        if (type == 0x10) {
+            ++applications;
+            if (len == 0) return abort;
+        } else if (type == 0x20) {
+            ++contexts;
+            int abstracts = 0, transfers = 0;
+            if (!(body[0] & 1)) return abort;
+            for (uint32_t s = 4; s + 4 <= len;) {
+                const uint32_t sl = uint32_t(body[s + 2]) << 8 | body[s + 3];
+                if (sl == 0 || sl > 64) return abort;
+                abstracts += body[s] == 0x30;
+                transfers += body[s] == 0x40;
+                s += 4 + sl;
+            }
+            if (abstracts != 1 || transfers == 0) return abort;
+        } else if (type == 0x50) {
+            ++users;
+        } else if (type == 0x21) {
+            return abort; // an accept's item in a request
+        }
+        at += 4 + len;
+    }
+    if (applications != 1 || contexts == 0 || users > 1) return abort;
+    for (const auto &c : rq.m_Contexts) {
+        if (!IsUid(c->szAbstract)) return abort;
+        for (const std::string &t : c->transfers)
+            if (!IsUid(t.c_str())) return abort;
+    }
+    if (!(rq.GetVersion() & 1))
+        return Verdict{DICOM_ERROR_FORMAT, PDU_ASSOCIATE_REJECT, PDU_REJECT_RESULT_PERMANENT,
+                       PDU_REJECT_SOURCE_PROVIDER1, PDU_REJECT_REASON_VERSION};
+    if (strcmp(rq.GetApplication(), "1.2.840.10008.3.1.1.1") != 0)
+        return Verdict{DICOM_ERROR_FORMAT, PDU_ASSOCIATE_REJECT, PDU_REJECT_RESULT_PERMANENT, PDU_REJECT_SOURCE_USER,
+                       PDU_REJECT_REASON_APPLICATION};
+    return Verdict{};
+}
+
+} // namespace
 
 void YDicomNet::Receive(uint16_t nStatus, uint8_t nType, const uint8_t *pData, uint32_t nLength) {
     if (nStatus) {
@@ -722,11 +819,27 @@ void YDicomNet::Receive(uint16_t nStatus, uint8_t nType, const uint8_t *pData, u
     }
     switch (nType) {
     case PDU_ASSOCIATE_REQUEST: {
+        // a request to the side that asked, or a second one: unexpected
+        if (m_bRequester || m_bRequestSeen) {
+            OnReceive(DICOM_ERROR_PDU_TYPE, nType, pData, nLength);
+            if (m_hWnd)
+                EndByUs(DICOM_ERROR_PDU_TYPE, PDU_ABORT, 0, PDU_ABORT_SOURCE_PROVIDER, PDU_ABORT_REASON_UNEXPECTED);
+            return;
+        }
+        m_bRequestSeen = 1;
         m_bAssociated = 0;
         m_bRequester = 0;
         int rc = m_RequestAssociate.SetBinary(pData, nLength);
-        if (rc) {
-            OnReceive(static_cast<uint16_t>(rc), nType, pData, nLength);
+        Verdict v;
+        if (rc)
+            v = Verdict{static_cast<uint16_t>(rc), PDU_ABORT, 0, PDU_ABORT_SOURCE_PROVIDER,
+                        rc == DICOM_ERROR_PDU_TYPE ? uint8_t(PDU_ABORT_REASON_UNRECOGNIZED_PARAM)
+                                                   : uint8_t(PDU_ABORT_REASON_INVALID_PARAM)};
+        else
+            v = CheckRequest(m_RequestAssociate, pData, nLength);
+        if (v.status) {
+            OnReceive(v.status, nType, pData, nLength);
+            if (m_hWnd) EndByUs(v.status, v.type, v.result, v.source, v.reason);
             return;
         }
         OnReceive(0, nType, pData, nLength);

@@ -15,21 +15,19 @@ constexpr uint16_t kImplicit = DS_LITTLE_ENDIAN | DS_IMPLICIT_VR;
 constexpr uint16_t kExplicit = DS_LITTLE_ENDIAN | DS_EXPLICIT_VR;
 // command fragments are small by nature; a peer cannot grow them further
 constexpr uint32_t kCommandLimit = 64 * 1024;
+// received data sets up to this size are collected in memory
+constexpr uint64_t kMemoryCollect = 32u << 20;
 
 uint32_t Get32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
-// The encoding of data sets on a context of this transfer syntax.
+// The encoding of data sets on a context of this transfer syntax: implicit
+// VR little endian and explicit VR big endian name themselves, and every
+// other syntax (the compressed ones and any we do not know) is explicit VR
+// little endian, as the standard has it.
 uint16_t EncodingOf(const char *ts) {
-    if (!ts) return kImplicit;
-    if (!strcmp(ts, "1.2.840.10008.1.2") || !strcmp(ts, "1.2.840.10008.1.20")) return kImplicit;
+    if (!ts || !strcmp(ts, "1.2.840.10008.1.2") || !strcmp(ts, "1.2.840.10008.1.20")) return kImplicit;
     if (!strcmp(ts, "1.2.840.10008.1.2.2")) return DS_BIG_ENDIAN | DS_EXPLICIT_VR;
-    if (!strcmp(ts, "1.2.840.10008.1.2.1") || !strcmp(ts, "1.2.840.10008.1.2.5")) return kExplicit;
-    static const char kJpeg[] = "1.2.840.10008.1.2.4.";
-    if (!strncmp(ts, kJpeg, sizeof kJpeg - 1)) {
-        int n = atoi(ts + sizeof kJpeg - 1);
-        if ((n >= 50 && n <= 66) || n == 70 || n == 80 || n == 81) return kExplicit;
-    }
-    return kImplicit;
+    return kExplicit;
 }
 
 void SetText(YDicomDS &ds, uint32_t tag, const char *text) {
@@ -78,20 +76,41 @@ void YDicomNet::FreeMessages() {
 
 bool YDicomNet::MakeMessageObjects() {
     const char *folder = m_Folder.empty() ? nullptr : m_Folder.c_str();
-    if (!m_pSendCS) m_pSendCS = new (std::nothrow) YDicomDS(folder);
-    if (!m_pRecvCS) m_pRecvCS = new (std::nothrow) YDicomDS(folder);
+    // command sets are small: their values stay in memory
     if (!m_pRecvDS) m_pRecvDS = new (std::nothrow) YDicomDS(folder);
+    for (YDicomDS **cs : {&m_pSendCS, &m_pRecvCS}) {
+        if (*cs) continue;
+        *cs = new (std::nothrow) YDicomDS(folder);
+        if (*cs) (*cs)->GetValueFile()->Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE |
+                                                          DICOM_FILE_OWNER);
+    }
     if (!m_pCommandFile) m_pCommandFile = new (std::nothrow) YDicomFile;
     if (!m_pDataFile) m_pDataFile = new (std::nothrow) YDicomFile;
-    if (!m_szStage[0]) {
-        char dir[MAX_PATH];
-        if (folder && strlen(folder) < sizeof dir)
-            strcpy(dir, folder);
-        else if (!GetTempPathA(sizeof dir, dir))
-            return false;
-        if (!GetTempFileNameA(dir, "DIC", 0, m_szStage)) m_szStage[0] = 0;
+    return m_pSendCS && m_pRecvCS && m_pRecvDS && m_pCommandFile && m_pDataFile;
+}
+
+// The staging file of large outgoing sets, named on first need.
+static bool StageName(const std::string &folder, char *pszStage) {
+    if (pszStage[0]) return true;
+    char dir[MAX_PATH];
+    if (!folder.empty() && folder.size() < sizeof dir)
+        strcpy(dir, folder.c_str());
+    else if (!GetTempPathA(sizeof dir, dir))
+        return false;
+    if (!GetTempFileNameA(dir, "DIC", 0, pszStage)) pszStage[0] = 0;
+    return pszStage[0] != 0;
+}
+
+void YDicomNet::Gone() {
+    m_bClosing = 0;
+    m_bRequestSeen = 0;
+    // handlers still running keep what they were given until they return
+    if (m_nDispatching) {
+        m_bFreeLater = 1;
+        return;
     }
-    return m_pSendCS && m_pRecvCS && m_pRecvDS && m_pCommandFile && m_pDataFile && m_szStage[0];
+    DropReceived();
+    FreeMessages();
 }
 
 // ---- sending ----------------------------------------------------------------
@@ -136,6 +155,7 @@ int YDicomNet::SendSet(uint8_t nId, YDicomDS *pSet, bool bCommand) {
         size = stage.Tell();
         if (!stage.Seek(0, 0)) return DICOM_ERROR_SEEK;
     } else {
+        if (!StageName(m_Folder, m_szStage)) return DICOM_ERROR_OPEN;
         if ((rc = pSet->SaveDS(m_szStage, flags))) return rc;
         if (!stage.Open(m_szStage, DICOM_FILE_READ | DICOM_FILE_OWNER)) return DICOM_ERROR_OPEN;
         size = stage.GetSize();
@@ -437,8 +457,40 @@ void YDicomNet::DropReceived() {
     if (m_pRecvCS) m_pRecvCS->ResetDS();
     if (m_pRecvDS) m_pRecvDS->ResetDS();
     if (m_pCommandFile) m_pCommandFile->Close(1);
-    if (m_pDataFile) m_pDataFile->Close(1);
+    if (m_pDataFile) {
+        m_pDataFile->Close(1);
+        // the next data set starts in memory again
+        if (!(m_pDataFile->GetFlags() & DICOM_FILE_MEMORY))
+            m_pDataFile->Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_OWNER);
+    }
     m_bCommandKept = 0;
+}
+
+// Moves the data set collected so far from memory to a temporary file.
+bool YDicomNet::Spill() {
+    auto *disk = new (std::nothrow) YDicomFile;
+    if (!disk || !disk->Open(m_Folder.empty() ? nullptr : m_Folder.c_str(),
+                             DICOM_FILE_CREATE | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_TEMPORARY |
+                                 DICOM_FILE_OWNER | DICOM_FILE_DELETE)) {
+        delete disk;
+        return false;
+    }
+    uint8_t chunk[65536];
+    const uint32_t size = m_pDataFile->GetSize();
+    bool ok = m_pDataFile->Seek(0, 0) == 1;
+    for (uint32_t at = 0; ok && at < size;) {
+        const uint32_t n = std::min<uint32_t>(sizeof chunk, size - at);
+        ok = m_pDataFile->Read(chunk, n) == 1 && disk->Write(chunk, n) == 1;
+        at += n;
+    }
+    if (!ok) {
+        disk->Close(1);
+        delete disk;
+        return false;
+    }
+    delete m_pDataFile;
+    m_pDataFile = disk;
+    return true;
 }
 
 void YDicomNet::ReceiveData(const uint8_t *pData, uint32_t nLength) {
@@ -448,25 +500,30 @@ void YDicomNet::ReceiveData(const uint8_t *pData, uint32_t nLength) {
     };
     if (!MakeMessageObjects()) return fail(DICOM_ERROR_MEMORY);
     uint32_t at = 6;
-    while (m_hWnd && nLength - at >= 4) {
+    while (m_hWnd && m_pCommandFile && !m_bClosing && nLength - at >= 4) {
         uint32_t item = Get32(pData + at);
         if (item < 2) break;
-        // each value must fit in what is left of its PDU
-        if (item > nLength - at - 4) return fail(DICOM_ERROR_PDU_LENGTH);
+        // each value must fit in what is left of its PDU: a broken PDU ends the association
+        if (item > nLength - at - 4) {
+            fail(DICOM_ERROR_PDU_LENGTH);
+            if (m_hWnd)
+                EndByUs(DICOM_ERROR_PDU_LENGTH, PDU_ABORT, 0, PDU_ABORT_SOURCE_PROVIDER, PDU_ABORT_REASON_INVALID_PARAM);
+            return;
+        }
         const uint8_t id = pData[at + 4], control = pData[at + 5];
         const uint8_t *frag = pData + at + 6;
         const uint32_t n = item - 2;
         at += 4 + item;
         const bool command = control & 1, last = control & 2;
+        // both sets are collected in memory; a data set that grows large
+        // moves to a temporary file, so big objects need not fit in memory
+        if (!command && (m_pDataFile->GetFlags() & DICOM_FILE_MEMORY) &&
+            uint64_t(m_pDataFile->GetSize()) + n > kMemoryCollect && !Spill())
+            return fail(DICOM_ERROR_OPEN);
         YDicomFile &file = command ? *m_pCommandFile : *m_pDataFile;
-        if (!file.IsOpen()) {
-            bool ok = command ? file.Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE |
-                                                       DICOM_FILE_OWNER)
-                              : file.Open(m_Folder.empty() ? nullptr : m_Folder.c_str(),
-                                          DICOM_FILE_CREATE | DICOM_FILE_READ | DICOM_FILE_WRITE |
-                                              DICOM_FILE_TEMPORARY | DICOM_FILE_OWNER | DICOM_FILE_DELETE);
-            if (!ok) return fail(DICOM_ERROR_OPEN);
-        }
+        if (!file.IsOpen() && !file.Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE |
+                                                      DICOM_FILE_OWNER))
+            return fail(DICOM_ERROR_OPEN);
         if (command && file.GetSize() + uint64_t(n) > kCommandLimit) return fail(DICOM_ERROR_PDU_LENGTH);
         if (n && (file.Seek(static_cast<int32_t>(file.GetSize()), 0) != 1 || file.Write(frag, n) != 1))
             return fail(DICOM_ERROR_WRITE);
@@ -508,6 +565,18 @@ void YDicomNet::Dispatch(uint8_t nId, YDicomDS *pCS, YDicomDS *pDS) {
     const uint16_t event = GetShort(cs, 0x00001002), action = GetShort(cs, 0x00001008);
     const uint16_t remaining = GetShort(cs, 0x00001020), completed = GetShort(cs, 0x00001021);
     const uint16_t failed = GetShort(cs, 0x00001022), warning = GetShort(cs, 0x00001023);
+    // a handler that closes the connection must not take the sets from under the others
+    struct Depth {
+        YDicomNet *net;
+        explicit Depth(YDicomNet *n) : net(n) { ++net->m_nDispatching; }
+        ~Depth() {
+            if (--net->m_nDispatching == 0 && net->m_bFreeLater) {
+                net->m_bFreeLater = 0;
+                net->DropReceived();
+                net->FreeMessages();
+            }
+        }
+    } depth(this);
     OnReceiveData(nId, pCS, pDS);
     if (!m_hWnd) return;
     switch (field) {

@@ -237,7 +237,6 @@ TEST_F(NetConnection, LyingLengthsAreAborted) {
         {"abort of 2", {7, 0, 0, 0, 0, 2}},
         {"reject of 0", {3, 0, 0, 0, 0, 0}},
         {"association request of 2 MiB", {1, 0, 0, 0x20, 0, 0}},
-        {"unknown type of 4 GiB", {9, 0, 0xFF, 0xFF, 0xFF, 0xFA}},
     };
     Rec server;
     Serve(server);
@@ -251,6 +250,17 @@ TEST_F(NetConnection, LyingLengthsAreAborted) {
         EXPECT_TRUE(raw.SeesEnd()) << c.what;
         EXPECT_EQ(acc->receiveErrors, std::vector<uint16_t>{DICOM_ERROR_PDU_LENGTH}) << c.what;
         EXPECT_EQ(acc->IsActivated(), 0) << c.what;
+        server.accepted.clear();
+    }
+    {
+        // a type that names no PDU: unrecognised, whatever its length
+        RawPeer raw(port);
+        ASSERT_TRUE(PumpUntil([&] { return !server.accepted.empty() && server.accepted.back()->IsActivated(); }));
+        Rec *acc = server.accepted.back().get();
+        ASSERT_TRUE(raw.Write({9, 0, 0xFF, 0xFF, 0xFF, 0xFA}));
+        EXPECT_EQ(raw.Read(10), Fixed(PDU_ABORT, 0, 2, PDU_ABORT_REASON_UNRECOGNIZED));
+        EXPECT_TRUE(raw.SeesEnd());
+        EXPECT_EQ(acc->receiveErrors, std::vector<uint16_t>{DICOM_ERROR_PDU_TYPE});
         server.accepted.clear();
     }
     // a data PDU of exactly the announced maximum (the reset accept's 16384) is taken

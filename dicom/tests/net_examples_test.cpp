@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <cstring>
 
+#include <map>
 #include <sstream>
 
 using namespace nettest;
@@ -33,11 +34,25 @@ std::string DataSetDump(const std::string &file) {
     std::istringstream in(dump);
     std::string line, out;
     while (std::getline(in, line)) {
-        // the meta group, and group lengths (the wire carries them)
+        // the meta group, and group lengths (the wire carries them, in items too)
         if (line.rfind("(0002,", 0) == 0 || line.empty() || line[0] == '#') continue;
-        if (line.size() > 10 && line.compare(5, 6, ",0000)") == 0) continue;
+        const size_t tag = line.find_first_not_of(' ');
+        if (tag != std::string::npos && line.size() > tag + 10 && line.compare(tag + 5, 6, ",0000)") == 0) continue;
         size_t hash = line.rfind('#');
-        out += line.substr(0, hash) + "\n";
+        line = line.substr(0, hash);
+        // whether a sequence or item has a length or a delimiter is encoding, not content
+        for (const char *how : {"with undefined length ", "with explicit length "}) {
+            size_t at = line.find(how);
+            if (at != std::string::npos) line.erase(at, strlen(how));
+        }
+        // nor is the count of elements a sequence or item says it holds (group lengths count)
+        size_t count = line.find(" #=");
+        if (count != std::string::npos) line.erase(count, line.find(')', count) - count);
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        if (line.find("(ItemDelimitationItem") != std::string::npos ||
+            line.find("(SequenceDelimitationItem") != std::string::npos)
+            continue;
+        out += line + "\n";
     }
     return out;
 }
@@ -148,6 +163,204 @@ TEST_F(NetExamples, OurUserToDcmtk) {
         EXPECT_TRUE(SameDataSet(got[0], samples[0]));
         unlink(got[0].c_str());
     }
+}
+
+// The transfer syntax in a file's meta group, as dcmdump reads it.
+std::string SyntaxOf(const std::string &file) {
+    std::string out = Run("dcmdump -q -M -Un +P 0002,0010 '" + file + "' 2>&1");
+    size_t a = out.find('['), b = out.find(']');
+    return a == std::string::npos || b == std::string::npos ? out : out.substr(a + 1, b - a - 1);
+}
+
+// The stored file whose name holds the UID, or "".
+std::string StoredFor(const std::string &folder, const std::string &uid) {
+    for (const std::string &f : FilesIn(folder))
+        if (f.find(uid) != std::string::npos) return f;
+    return std::string();
+}
+
+// CT objects in five syntaxes, each with its own instance UID: native, RLE,
+// lossless JPEG, extended lossy JPEG and JPEG-LS (which the toolkit does not
+// decode) made by dcmtk from the same samples.
+struct Encoded {
+    std::string file, uid, syntax;
+};
+std::vector<Encoded> MakeEncoded(const dictest::TempDir &dir) {
+    struct Kind {
+        const char *name, *tool, *syntax;
+    } kinds[] = {{"native", "", "1.2.840.10008.1.2.1"},
+                 {"rle", "dcmcrle", "1.2.840.10008.1.2.5"},
+                 {"jpeg-lossless", "dcmcjpeg", "1.2.840.10008.1.2.4.70"},
+                 {"jpeg-extended", "dcmcjpeg +ee +un", "1.2.840.10008.1.2.4.51"},
+                 {"jpeg-ls", "dcmcjpls", "1.2.840.10008.1.2.4.80"}};
+    std::vector<Encoded> v;
+    const std::vector<uint8_t> bytes = dictest::ReadBytes(dir.File("ct.dump"));
+    const std::string dump(bytes.begin(), bytes.end());
+    int n = 0;
+    for (const Kind &k : kinds) {
+        const std::string uid = "1.2.826.0.1.3680043.9.7777.6.1" + std::to_string(++n);
+        std::string d = dump;
+        d.replace(d.find("1.2.826.0.1.3680043.9.7777.6.1]"), 31, uid + "]");
+        dictest::WriteBytes(dir.File(std::string(k.name) + ".dump"), std::vector<uint8_t>(d.begin(), d.end()));
+        const std::string native = dir.File(std::string(k.name) + "-src.dcm"), out = dir.File(std::string(k.name) + ".dcm");
+        std::string cmd = "cd '" + dir.path + "' && dump2dcm +E '" + k.name + ".dump' '" + native + "' 2>/dev/null";
+        cmd += *k.tool ? " && " + std::string(k.tool) + " '" + native + "' '" + out + "'" : " && cp '" + native + "' '" + out + "'";
+        if (system(cmd.c_str()) != 0) return {};
+        v.push_back(Encoded{out, uid, k.syntax});
+    }
+    return v;
+}
+
+// Each file goes on a context of its own syntax: storescp +xa keeps every
+// syntax, a default storescp takes the native files, and the rest fail one
+// by one with a message while the others go on.
+TEST_F(NetExamples, OurUserSendsEachFileInItsOwnSyntax) {
+    const std::vector<Encoded> files = MakeEncoded(dir);
+    ASSERT_EQ(files.size(), 5u);
+    for (const Encoded &e : files) ASSERT_EQ(SyntaxOf(e.file), e.syntax);
+    for (const bool everything : {true, false}) {
+        const std::string folder = dir.File(everything ? "all" : "native");
+        mkdir(folder.c_str(), 0755);
+        const uint16_t port = FreePort();
+        std::vector<std::string> scpArgs = {"storescp", "-aet", "STORESCP", "-od", folder, std::to_string(port)};
+        if (everything) scpArgs.insert(scpArgs.begin() + 1, "+xa");
+        Child scp(scpArgs, dir.File("scp.log"));
+        ASSERT_TRUE(WaitListening(port));
+        std::vector<std::string> args = {YXDICOMSCU, "127.0.0.1", std::to_string(port), "store", "--aec", "STORESCP"};
+        for (const Encoded &e : files) args.push_back(e.file);
+        Child tool(args, dir.File("store.log"));
+        EXPECT_EQ(tool.Finish(), everything ? 0 : 1) << tool.Output();
+        for (const Encoded &e : files) {
+            const std::string got = StoredFor(folder, e.uid);
+            if (everything || e.syntax == "1.2.840.10008.1.2.1") {
+                ASSERT_FALSE(got.empty()) << e.syntax << tool.Output();
+                EXPECT_EQ(SyntaxOf(got), e.syntax);
+                EXPECT_TRUE(SameDataSet(got, e.file)) << e.syntax;
+            } else {
+                EXPECT_TRUE(got.empty()) << e.syntax;
+                EXPECT_NE(tool.Output().find(e.file + ": not sent, the peer accepted 1.2.840.10008.5.1.4.1.1.2 in no "
+                                                      "context of its transfer syntax " + e.syntax),
+                          std::string::npos)
+                    << tool.Output();
+            }
+        }
+    }
+}
+
+// The provider takes every syntax it can read a data set of and stores the
+// object as it came; it never writes over a file, and it refuses an
+// instance UID longer than 64 characters rather than store it under
+// another name.
+TEST_F(NetExamples, OurProviderStoresWhatItIsSentAsItCame) {
+    std::vector<Encoded> files = MakeEncoded(dir);
+    ASSERT_EQ(files.size(), 5u);
+    const std::string j2k = dir.File("j2k.dcm");
+    ASSERT_EQ(system(("gdcmconv --j2k '" + files[0].file + "' '" + j2k + "'").c_str()), 0);
+    files.push_back(Encoded{j2k, files[0].uid, "1.2.840.10008.1.2.4.90"});
+    ASSERT_EQ(SyntaxOf(j2k), "1.2.840.10008.1.2.4.90");
+    // a name that an earlier run left, which the counter must step over
+    dictest::WriteBytes(store + "/received-1.dcm", {'k', 'e', 'e', 'p'});
+    const uint16_t port = FreePort();
+    Child scp({YXDICOMSCP, std::to_string(port), store}, dir.File("scp.log"));
+    ASSERT_TRUE(WaitListening(port)) << scp.Output();
+    // storescu proposes a compressed syntax only when told which
+    const std::map<std::string, std::string> propose = {
+        {"1.2.840.10008.1.2.1", "-xe"},    {"1.2.840.10008.1.2.5", "-xr"},    {"1.2.840.10008.1.2.4.70", "-xs"},
+        {"1.2.840.10008.1.2.4.51", "-xx"}, {"1.2.840.10008.1.2.4.80", "-xt"}, {"1.2.840.10008.1.2.4.90", "-xv"}};
+    for (const Encoded &e : files) {
+        Child tool({"storescu", propose.at(e.syntax), "-R", "127.0.0.1", std::to_string(port), e.file},
+                   dir.File("s.log"));
+        EXPECT_EQ(tool.Finish(), 0) << e.syntax << tool.Output();
+    }
+    // the native file and the JPEG 2000 one share their UID: the second gets a name of its own
+    const std::string first = store + "/" + files[0].uid + ".dcm", second = store + "/" + files[0].uid + "-1.dcm";
+    for (const Encoded &e : files) {
+        const std::string got = e.syntax == "1.2.840.10008.1.2.4.90" ? second : store + "/" + e.uid + ".dcm";
+        EXPECT_EQ(SyntaxOf(got), e.syntax);
+        EXPECT_TRUE(SameDataSet(got, e.file)) << e.syntax;
+    }
+    EXPECT_EQ(SyntaxOf(first), files[0].syntax);
+    // an instance UID that is no UID goes under the counter, past what is there
+    const std::string odd = dir.File("odd.dcm");
+    const std::vector<uint8_t> bytes = dictest::ReadBytes(dir.File("ct.dump"));
+    std::string d(bytes.begin(), bytes.end());
+    d.replace(d.find("1.2.826.0.1.3680043.9.7777.6.1]"), 31, "1.2.3.x]");
+    dictest::WriteBytes(dir.File("odd.dump"), std::vector<uint8_t>(d.begin(), d.end()));
+    ASSERT_EQ(system(("cd '" + dir.path + "' && dump2dcm +E odd.dump odd.dcm 2>/dev/null").c_str()), 0);
+    Child oddStore({"storescu", "127.0.0.1", std::to_string(port), odd}, dir.File("o.log"));
+    EXPECT_EQ(oddStore.Finish(), 0) << oddStore.Output();
+    EXPECT_EQ(dictest::ReadBytes(store + "/received-1.dcm"), (std::vector<uint8_t>{'k', 'e', 'e', 'p'}));
+    EXPECT_TRUE(SameDataSet(store + "/received-2.dcm", odd));
+    // 70 characters: refused with 0xA900, nothing stored
+    const std::string longUid = "1.2.826.0.1.3680043.9.7777.6.99." + std::string(38, '7');
+    d.replace(d.find("1.2.3.x]"), 8, longUid + "]");
+    dictest::WriteBytes(dir.File("long.dump"), std::vector<uint8_t>(d.begin(), d.end()));
+    ASSERT_EQ(system(("cd '" + dir.path + "' && dump2dcm +E long.dump long.dcm 2>/dev/null").c_str()), 0);
+    const size_t before = FilesIn(store).size();
+    Child longStore({"storescu", "-v", "127.0.0.1", std::to_string(port), dir.File("long.dcm")}, dir.File("l.log"));
+    longStore.Finish();
+    EXPECT_NE(longStore.Output().find("Error: DataSetDoesNotMatchSOPClass"), std::string::npos) << longStore.Output();
+    EXPECT_EQ(FilesIn(store).size(), before);
+    kill(scp.pid, SIGTERM);
+    EXPECT_EQ(scp.Finish(5000), 0);
+    // one line per association and per object, the second name said
+    const std::string log = scp.Output();
+    EXPECT_NE(log.find("stored as " + files[0].uid + "-1.dcm, its instance UID was stored before as " + files[0].uid +
+                       ".dcm"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("not stored, its SOP Instance UID is longer than 64 characters"), std::string::npos) << log;
+    size_t associations = 0;
+    for (size_t at = 0; (at = log.find(": accepted, ", at)) != std::string::npos; ++at) ++associations;
+    EXPECT_EQ(associations, files.size() + 2);
+}
+
+// A machine whose own name resolves nowhere still serves and connects to
+// numeric addresses: both examples run in a private UTS namespace with an
+// unresolvable host name.
+TEST_F(NetExamples, AnUnresolvableHostNameDecidesNothing) {
+    ASSERT_EQ(system("unshare --user --map-root-user --uts true"), 0) << "unshare (util-linux) with user namespaces";
+    auto unresolvable = [](std::vector<std::string> args) {
+        args.insert(args.begin(), {"unshare", "--user", "--map-root-user", "--uts", "sh", "-c",
+                                   "hostname yx-nowhere.invalid && exec \"$0\" \"$@\""});
+        return args;
+    };
+    const uint16_t port = FreePort();
+    Child scp(unresolvable({YXDICOMSCP, std::to_string(port), store}), dir.File("scp.log"));
+    ASSERT_TRUE(WaitListening(port)) << scp.Output();
+    Child echo({"echoscu", "127.0.0.1", std::to_string(port)}, dir.File("echo.log"));
+    EXPECT_EQ(echo.Finish(), 0) << echo.Output();
+    Child ours(unresolvable({YXDICOMSCU, "127.0.0.1", std::to_string(port), "store", samples[0]}), dir.File("u.log"));
+    EXPECT_EQ(ours.Finish(), 0) << ours.Output();
+    EXPECT_EQ(FilesIn(store).size(), 1u);
+}
+
+// A move to a destination we know that is down says so (not "unknown").
+TEST_F(NetExamples, MoveToADestinationThatIsDown) {
+    ASSERT_EQ(system(("cp '" + samples[0] + "' '" + store + "/'").c_str()), 0);
+    const uint16_t port = FreePort(), down = FreePort();
+    Child scp({YXDICOMSCP, std::to_string(port), store, "--dest", "DOWN=127.0.0.1:" + std::to_string(down)},
+              dir.File("scp.log"));
+    ASSERT_TRUE(WaitListening(port)) << scp.Output();
+    for (const char *dest : {"DOWN", "NOWHERE"}) {
+        Child move({YXDICOMSCU, "127.0.0.1", std::to_string(port), "move", "--dest", dest, "-k", "0008,0052=STUDY"},
+                   dir.File("m.log"));
+        EXPECT_EQ(move.Finish(), 1) << move.Output();
+        const std::string want = !strcmp(dest, "DOWN")
+                                     ? "move: status 0xa702 (out of resources: cannot perform the sub-operations), "
+                                       "remaining 0, completed 0, failed 1"
+                                     : "move: status 0xa801 (move destination unknown)";
+        EXPECT_NE(move.Output().find(want), std::string::npos) << move.Output();
+        if (!strcmp(dest, "DOWN"))
+            EXPECT_NE(move.Output().find("the peer says: destination DOWN cannot be reached: connection refused"),
+                      std::string::npos)
+                << move.Output();
+    }
+    kill(scp.pid, SIGTERM);
+    scp.Finish(5000);
+    EXPECT_NE(scp.Output().find("move to DOWN at 127.0.0.1:" + std::to_string(down) + ": cannot connect, connection refused"),
+              std::string::npos)
+        << scp.Output();
 }
 
 // ---- find, move and get ------------------------------------------------------
@@ -344,7 +557,7 @@ TEST_F(NetQueryRetrieve, OurUserAgainstDcmqrscpAndWlmscpfs) {
         for (size_t i = 1; i < kQueries[q].size(); ++i) ours.insert(ours.end(), {"-k", kQueries[q][i]});
         Child got(ours, dir.File("fb.log"));
         ASSERT_EQ(got.Finish(), 0) << got.Output();
-        EXPECT_NE(got.Output().find("find: status 0x0000, " + std::to_string(kAnswers[q]) + " matches"),
+        EXPECT_NE(got.Output().find("find: status 0x0000 (success), " + std::to_string(kAnswers[q]) + " matches"),
                   std::string::npos) << got.Output();
         EXPECT_EQ(Answers(b), Answers(a)) << q;
     }
@@ -352,7 +565,7 @@ TEST_F(NetQueryRetrieve, OurUserAgainstDcmqrscpAndWlmscpfs) {
                 "0008,0052=STUDY", "-k", "0020,000D=" + Uid(7, 1)},
                dir.File("move.log"));
     ASSERT_EQ(move.Finish(20000), 0) << move.Output();
-    EXPECT_NE(move.Output().find("move: status 0x0000, remaining 0, completed 3, failed 0"), std::string::npos)
+    EXPECT_NE(move.Output().find("move: status 0x0000 (success), remaining 0, completed 3, failed 0"), std::string::npos)
         << move.Output();
     EXPECT_TRUE(SameObjects(store, {1, 2, 3}));
     const std::string got = dir.File("got");
@@ -361,7 +574,7 @@ TEST_F(NetQueryRetrieve, OurUserAgainstDcmqrscpAndWlmscpfs) {
                "-k", "0008,0052=STUDY", "-k", "0010,0020=P1", "-k", "0020,000D=" + Uid(7, 2)},
               dir.File("get.log"));
     ASSERT_EQ(get.Finish(20000), 0) << get.Output();
-    EXPECT_NE(get.Output().find("get: status 0x0000, remaining 0, completed 1, failed 0"), std::string::npos)
+    EXPECT_NE(get.Output().find("get: status 0x0000 (success), remaining 0, completed 1, failed 0"), std::string::npos)
         << get.Output();
     EXPECT_TRUE(SameObjects(got, {4}));
 

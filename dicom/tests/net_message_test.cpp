@@ -223,8 +223,10 @@ TEST_F(NetMessage, DataSetTypesAndDispatch) {
     EXPECT_EQ(typeOf(acc.dataPdus[2]), 0x0101);
 }
 
-// A value that claims more than its PDU holds, an oversized command and
-// data for a context without a syntax: reported, never dispatched.
+// An oversized command, data for a context without a syntax and a command
+// that does not parse: reported, never dispatched, and the association goes
+// on (a value that claims more than its PDU holds is a broken PDU, which
+// ends the association: see the refusal tests).
 TEST_F(NetMessage, BrokenValuesAreReportedNotDispatched) {
     Associate(0, 16384);
     auto pdata = [](uint8_t id, uint8_t control, uint32_t itemLength, size_t bytes) {
@@ -241,7 +243,6 @@ TEST_F(NetMessage, BrokenValuesAreReportedNotDispatched) {
         uint16_t status;
     };
     std::vector<Case> cases = {
-        {"value past its PDU", {pdata(1, 3, 100, 10)}, DICOM_ERROR_PDU_LENGTH},
         {"command over 64 KiB", {pdata(1, 1, 16002, 16000), pdata(1, 1, 16002, 16000), pdata(1, 1, 16002, 16000),
                                  pdata(1, 1, 16002, 16000), pdata(1, 3, 2002, 2000)}, DICOM_ERROR_PDU_LENGTH},
         {"data on a refused context", {pdata(5, 2, 12, 10)}, DICOM_ERROR_PDU_ID},

@@ -222,6 +222,7 @@ struct CmpMarkerState {
     int32_t nRequestMode;
     int32_t nTableSegments;
     int32_t nWang;
+    int32_t nTablesGiven;    // table segments read before the stream (TIFF JPEGTables); taken by the next header read
     // frame
     int32_t nFrameComponents;
     int32_t aId[4];
@@ -294,6 +295,7 @@ struct CmpDecodeState {
     int32_t *pLosslessRows;       // lossless: the row above, then one MCU row of rows
     int32_t nLosslessStride;      // values a row (padded width x components)
     int32_t nBandRow;             // first image row of the decoded MCU row, -1 none
+    int32_t nStreamWidth;         // width of a TIFF strip's or tile's own stream (MCUs past the image edge included), 0 none
 };
 
 // Plan of the tile walk (layout selection and tile planning).
@@ -644,6 +646,10 @@ int CmpMapQuality(int nFormat, int nBits, int *pFactor, int *pRow, int *pHalved)
 // Header parse of the TIFF-wrapped kinds (2 and 4): the page's directory
 // through the byte reader, then the JPEG markers or the CMP page header.
 int TifParseHeader(YorlCmpThreadData &t, CmpCodecParams &p);
+// The stream header at the start of the next TIFF strip or tile (its own
+// start of image, tables, frame and scan): tables it carries replace those
+// in force, a frame other than the page's gives -9.
+int CmpReadTileHeader(YorlCmpThreadData &t);
 // The 14-byte CMP header at the start of a TIFF page's data; stream kind 4.
 int CmpReadPageHeader(YorlCmpThreadData &t, CmpCodecParams &p);
 // Pages of a TIFF file along its directory chain: the count or -9.

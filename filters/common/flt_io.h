@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace yx::flt {
 
@@ -91,6 +92,15 @@ private:
     int64_t m_filePos = -1; // where the handle stands, -1 unknown
     bool m_eof = false;
 };
+
+// A TIFF ASCII value: the text with its terminating NUL, added when the
+// text comes without one (the count of the entry includes it).
+inline std::vector<uint8_t> AsciiValue(const void *p, size_t n) {
+    const auto *b = static_cast<const uint8_t *>(p);
+    std::vector<uint8_t> v(b, b + n);
+    if (v.empty() || v.back() != 0) v.push_back(0);
+    return v;
+}
 
 inline uint16_t Le16(const uint8_t *p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 inline uint32_t Le32(const uint8_t *p) {

@@ -55,7 +55,7 @@ int SequentialBand(YorlCmpThreadData &t, uint8_t **ppRows, int32_t nLeft, int32_
     const int ns = t.marker.nScanComponents;
     // with the packed transform, blocks decode straight into natural order
     const bool natural = t.marker.nPrecision != 12 && t.nVariant != 0 && g_pfnInverseDctPackedNatural;
-    bool stopped = false;
+    bool stopped = d.bEndOfImage || d.bNewScan; // a strip whose stream ended early is filled
     for (int32_t x0 = nLeft; x0 <= nRight; x0 += Mw) {
         if (!stopped) {
             if (t.in.nValid < 0 && t.in.bEndOfInput) {
@@ -92,6 +92,36 @@ int SequentialBand(YorlCmpThreadData &t, uint8_t **ppRows, int32_t nLeft, int32_
         CmpPutMcu(t, ppRows, x0, nTop);
     }
     return kCmpOk;
+}
+
+// TIFF pages whose strips or tiles are entropy-coded segments of their own.
+bool SteppingTiles(const CmpCodecParams &p) {
+    return p.nStreamKind == kKindJpegTiff && p.nTileCount > 1 && p.pTileOffsets && p.pTileByteCounts;
+}
+
+// Moves the input to the strip or tile that the plan has just entered: a
+// stream of its own is read up to its scan, a bare segment starts at once.
+int StartTiffTile(YorlCmpThreadData &t) {
+    CmpCodecParams &p = t.params;
+    const CmpPlan &pl = t.plan;
+    const int64_t across = (static_cast<int64_t>(p.nWidth) + pl.nTileW - 1) / pl.nTileW;
+    const int64_t index = static_cast<int64_t>(pl.tile[1] / pl.nTileL) * across + pl.tile[0] / pl.nTileW;
+    if (index >= p.nTileCount || p.pTileOffsets[index] > 0x7FFFFFFFu) return kErrFormat;
+    const int32_t at = static_cast<int32_t>(p.pTileOffsets[index]);
+    int status = CmpReaderSeek(t, at, 0);
+    uint8_t b[2] = {};
+    if (status == kCmpOk) status = CmpReaderRead(t, b, 2);
+    if (status == kCmpOk) status = CmpReaderSeek(t, at, 0);
+    if (status == kErrDry) return kErrFormat;
+    if (status != kCmpOk) return status;
+    t.dec.nStreamWidth = 0;
+    if (b[0] == 0xFF && b[1] == 0xD8) {
+        status = CmpReadTileHeader(t);
+        if (status != kCmpOk) return status;
+        t.dec.nStreamWidth = p.nTileWidth < p.nWidth ? p.nTileWidth : p.nWidth;
+    }
+    t.dec.bEndOfImage = t.dec.bNewScan = 0;
+    return CmpStartScan(t);
 }
 
 } // namespace
@@ -254,7 +284,14 @@ int CmpDecodeNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect) {
     CmpCodecParams &p = t.params;
     CmpPlan &pl = t.plan;
     const int32_t mh = t.nMcuH;
+    const bool stepping = SteppingTiles(p);
     for (;;) {
+        // tiles narrower than the image: the caller's rows hold a whole row
+        // of tiles, each band lands at its place in them
+        uint8_t **bandRows = p.nTileWidth < p.nWidth ? ppRows + pl.tile[1] % pl.nTileL : ppRows;
+        // a tile that is a stream of its own holds its MCUs past the image's right edge
+        const int32_t lastMcuCol =
+            t.dec.nStreamWidth > 0 ? pl.tile[0] + t.dec.nStreamWidth - 1 : Min(pl.tile[2], p.nWidth - 1);
         const int32_t left = Max(pl.tile[0], p.nCropLeft), right = Min(Min(pl.tile[2], p.nCropRight), p.nWidth - 1);
         const int32_t top = Max(pl.tile[1], p.nCropTop), bottom = Min(Min(pl.tile[3], p.nCropBottom), p.nHeight - 1);
         p.bOutputReady = 1;
@@ -264,7 +301,7 @@ int CmpDecodeNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect) {
         if (inside) {
             // the caller's rows start at the crop's left column; MCUs left of
             // the crop are decoded but not converted
-            status = SequentialBand(t, ppRows, pl.tile[0], Min(pl.tile[2], p.nWidth - 1), pl.tile[1]);
+            status = SequentialBand(t, bandRows, pl.tile[0], lastMcuCol, pl.tile[1]);
             if (status != kCmpOk) {
                 t.dec.nPhase = 0;
                 return status;
@@ -277,15 +314,23 @@ int CmpDecodeNextRows(YorlCmpThreadData &t, uint8_t **ppRows, int32_t *pRect) {
             // rows above the crop are still decoded to keep the stream in step
             uint8_t *rows[64];
             for (int y = 0; y < mh; ++y) rows[y] = t.dec.pScratch;
-            status = SequentialBand(t, rows, pl.tile[0], Min(pl.tile[2], p.nWidth - 1), pl.tile[1]);
+            status = SequentialBand(t, rows, pl.tile[0], lastMcuCol, pl.tile[1]);
             if (status != kCmpOk) {
                 t.dec.nPhase = 0;
                 return status;
             }
         }
-        const bool ended = t.dec.bEndOfImage || t.dec.bNewScan ||
+        // the end of one strip's stream is not the end of the page
+        const bool ended = (!stepping && (t.dec.bEndOfImage || t.dec.bNewScan)) ||
                            (pl.tile[3] >= p.nCropBottom && pl.tile[2] >= Min(p.nCropRight, p.nWidth - 1));
         const int next = ended ? 2 : CmpNextTile(pl, p.nWidth, p.nHeight, mh);
+        if (next == 1 && stepping) {
+            status = StartTiffTile(t);
+            if (status != kCmpOk) {
+                t.dec.nPhase = 0;
+                return status;
+            }
+        }
         if (next == 2) t.dec.nPhase = 0;
         if (inside || next == 2) return kCmpOk;
     }

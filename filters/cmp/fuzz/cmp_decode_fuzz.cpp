@@ -24,12 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             p.nCropRight = p.nCropBottom = 65535;
             if (CmpStartDecode(*t, p) == kCmpOk) {
                 const size_t rowBytes = (static_cast<size_t>(t->dec.nBitsPerPixel) * p.nWidth + 31) / 8 & ~size_t{3};
-                std::vector<uint8_t> buf(rowBytes * static_cast<size_t>(t->nMcuH + 1) + 64);
-                uint8_t *rows[64];
-                for (int i = 0; i < t->nMcuH && i < 64; ++i) rows[i] = buf.data() + rowBytes * static_cast<size_t>(i);
+                // tiles narrower than the page: the rows of a whole row of tiles
+                const int32_t n = p.nTileWidth < p.nWidth && t->plan.nTileL > t->nMcuH ? t->plan.nTileL : t->nMcuH;
+                std::vector<uint8_t> buf(rowBytes * static_cast<size_t>(n + 1) + 64);
+                std::vector<uint8_t *> rows(static_cast<size_t>(n > 64 ? n : 64));
+                for (int i = 0; i < n; ++i) rows[static_cast<size_t>(i)] = buf.data() + rowBytes * static_cast<size_t>(i);
                 int32_t rect[4];
                 for (int guard = 0; guard < 1 << 20; ++guard) {
-                    if (CmpDecodeNextRows(*t, rows, rect) != kCmpOk || rect[2] < rect[0]) break;
+                    if (CmpDecodeNextRows(*t, rows.data(), rect) != kCmpOk || rect[2] < rect[0]) break;
                 }
             }
         }

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace yx::cmp {
 namespace {
@@ -163,6 +164,7 @@ int CmpParseHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
     if (t.nMode != 0) return kErrBusy;
     if (!p.pfnSource) return kErrNoSource;
     CmpReaderReset(t);
+    t.dec.nStreamWidth = 0;
     t.params = p;
     CmpCodecParams &a = t.params;
     for (int i = 0; i < 4; ++i) {
@@ -309,7 +311,10 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
     if (result == kCmpOk && OutputBits(p) != bpp) result = YX_ERR_BPP;
     const int64_t rowBytes = (static_cast<int64_t>(bpp) * p.nWidth + 31) / 8 & ~int64_t{3};
     int32_t bandRows = t->nMcuH;
-    if (result == kCmpOk && p.nTileWidth < p.nWidth && p.nTileLength > bandRows) bandRows = p.nTileLength;
+    // tiles narrower than the image are gathered a row of tiles at a time
+    const bool tiled = result == kCmpOk && p.nTileWidth < p.nWidth && !(p.uFlags & kFlagLossless);
+    if (tiled) bandRows = t->plan.nTileL;
+    std::vector<uint8_t *> rows(static_cast<size_t>(bandRows > 64 ? bandRows : 64));
     if (result == kCmpOk) {
         rowBuffer = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(rowBytes) * (bandRows + 1) + 64, 1));
         if (!rowBuffer) result = kErrNoMemory;
@@ -336,15 +341,20 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
     bool answered = false;
     const int32_t infoHeight = r->pFileInfo && r->pFileInfo->Height > 0 ? r->pFileInfo->Height : p.nFullHeight;
     while (result == kCmpOk) {
-        uint8_t *rows[64];
-        for (int i = 0; i < bandRows && i < 64; ++i) rows[i] = rowBuffer + static_cast<size_t>(i) * rowBytes;
+        for (int i = 0; i < bandRows; ++i) rows[static_cast<size_t>(i)] = rowBuffer + static_cast<size_t>(i) * rowBytes;
         int32_t rect[4];
-        result = CmpDecodeNextRows(*t, rows, rect);
+        result = CmpDecodeNextRows(*t, rows.data(), rect);
         if (result != kCmpOk) break;
         if (rect[2] < rect[0]) break;
         if (!t->params.bOutputReady || t->params.bHold) continue;
         // a band narrower than the image completes its rows only at the right edge
         if (rect[2] < p.nWidth - 1) continue;
+        if (tiled) {
+            // a row of tiles is complete with the last band of its last tile
+            const int32_t top = rect[1] / bandRows * bandRows;
+            if (rect[3] + 1 < top + bandRows && rect[3] < p.nHeight - 1) continue;
+            rect[1] = top;
+        }
         const int32_t n = rect[3] - rect[1] + 1;
         // a progressive pass says whether it is the first one shown and the final one
         const uint32_t pass = (p.uFlags & (kFlagProgressive | kFlagLossless)) == kFlagProgressive

@@ -563,6 +563,8 @@ int FindSoi(YorlCmpThreadData &t, int nExpected, int32_t nLimit, bool bReread) {
 
 int CmpReadJpegHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
     CmpMarkerState &m = t.marker;
+    const int32_t given = m.nTablesGiven;
+    m.nTablesGiven = 0;
     for (int i = 0; i < 4; ++i) m.aQuantSel[i] = m.aDcSel[i] = m.aAcSel[i] = 0;
     m.bJfifSeen = 0;
     m.bCallback = p.pfnSegment != nullptr;
@@ -652,10 +654,49 @@ int CmpReadJpegHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
         ++m.nTableSegments;
         CmpBindTables(t, p);
     }
-    if (m.nTableSegments < ((p.uFlags & kFlagLossless) ? 1 : 2)) return kErrFormat;
+    if (m.nTableSegments + given < ((p.uFlags & kFlagLossless) ? 1 : 2)) return kErrFormat;
     CmpBindTables(t, p);
     p.nPage = 1;
     return kCmpOk;
+}
+
+int CmpReadTileHeader(YorlCmpThreadData &t) {
+    CmpCodecParams &a = t.params;
+    CmpMarkerState &m = t.marker;
+    // the header is read into a copy: only its tables and restart interval
+    // are taken, once the frame is known to be the page's
+    CmpCodecParams q = a;
+    for (int i = 0; i < 4; ++i) {
+        q.pQuant[i] = t.aQuant[i];
+        q.pDcTable[i] = t.aDc[i];
+        q.pAcTable[i] = t.aAc[i];
+    }
+    q.pfnSegment = nullptr;
+    const int32_t nf = m.nFrameComponents, precision = m.nPrecision;
+    int32_t ids[4];
+    std::memcpy(ids, m.aId, sizeof ids);
+    m.nScanComponents = 0;
+    m.nTablesGiven = 2; // the page's tables stay in force
+    int status = CmpReadJpegHeader(t, q);
+    m.pParams = &a;
+    if (status == kErrDry) status = kErrFormat;
+    if (status != kCmpOk) return status;
+    const int32_t width = a.nTileWidth < a.nWidth ? a.nTileWidth : a.nWidth;
+    bool same = m.nScanComponents == nf && m.nFrameComponents == nf && m.nPrecision == precision &&
+                ((q.uFlags ^ a.uFlags) & (kFlagProgressive | kFlagLossless)) == 0 && q.nWidth == width && q.nHeight > 0;
+    for (int i = 0; i < nf && same; ++i)
+        same = q.nHFactor[i] == a.nHFactor[i] && q.nVFactor[i] == a.nVFactor[i] && m.aId[i] == ids[i];
+    if (!same) return kErrFormat;
+    for (int i = 0; i < 4; ++i) {
+        a.pQuant[i] = q.pQuant[i];
+        a.pDcTable[i] = q.pDcTable[i];
+        a.pAcTable[i] = q.pAcTable[i];
+    }
+    a.nRestartInterval = q.nRestartInterval;
+    if (m.nTableSegments > 0) {
+        for (int kind = 0; kind < 3 && status == kCmpOk; ++kind) status = CmpBuildDerived(t, 2, kind);
+    }
+    return status;
 }
 
 int CmpReadTableSection(YorlCmpThreadData &t, CmpCodecParams &p) {

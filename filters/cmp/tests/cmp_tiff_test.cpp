@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -270,25 +272,177 @@ TEST(CmpTiffLoad, DirectoryByOffsetAndPagesPastTheEnd) {
     EXPECT_EQ(fi.PageNumber, 3);
 }
 
-// libtiff's own JPEG pages keep their tables in JPEGTables (347) and code
-// each strip as an abbreviated stream: refused with a status, never
-// delivered as garbage.
-TEST(CmpTiffLoad, LibtiffJpegPagesAreRefusedCleanly) {
+// ---- JPEG pages as libtiff and ImageMagick write them -------------------------------------------
+
+// A TIFF file's first directory: the values of the tags asked for (SHORT or
+// LONG arrays; for UNDEFINED the bytes).
+struct Directory {
+    std::map<uint16_t, std::vector<uint32_t>> values;
+    std::vector<uint8_t> tables; // JPEGTables
+};
+
+Directory ReadDirectory(const std::vector<uint8_t> &b) {
+    Directory d;
+    const bool mm = b[0] == 'M';
+    auto u16 = [&](size_t at) { return Get16(b, at, mm); };
+    auto u32 = [&](size_t at) { return mm ? (u16(at) << 16 | u16(at + 2)) : (u16(at) | u16(at + 2) << 16); };
+    const uint32_t dir = u32(4);
+    for (uint32_t i = 0, n = u16(dir); i < n; ++i) {
+        const size_t e = dir + 2 + 12 * i;
+        const uint32_t tag = u16(e), type = u16(e + 2), count = u32(e + 4);
+        const uint32_t size = type == 3 ? 2 : type == 4 ? 4 : 1;
+        const size_t at = count * size <= 4 ? e + 8 : u32(e + 8);
+        if (tag == 347) d.tables.assign(b.begin() + static_cast<long>(at), b.begin() + static_cast<long>(at + count));
+        else if (type == 3 || type == 4)
+            for (uint32_t k = 0; k < count; ++k) d.values[static_cast<uint16_t>(tag)].push_back(size == 2 ? u16(at + 2 * k) : u32(at + 4 * k));
+    }
+    return d;
+}
+
+// djpeg's decode (no fancy upsampling, as the plug-in's JPEG tests compare)
+// of every strip or tile, the tables of JPEGTables put in front of each
+// abbreviated stream, stitched into the page.
+Img DjpegStitched(const std::string &path) {
+    const std::vector<uint8_t> b = ReadFile(path);
+    Directory d = ReadDirectory(b);
+    Img img;
+    img.w = static_cast<int>(d.values[256][0]);
+    img.h = static_cast<int>(d.values[257][0]);
+    const bool tiled = d.values.count(322) != 0;
+    const int tw = tiled ? static_cast<int>(d.values[322][0]) : img.w;
+    const int tl = static_cast<int>(tiled ? d.values[323][0] : std::min<uint32_t>(d.values[278][0], img.h));
+    const std::vector<uint32_t> &off = d.values[tiled ? 324 : 273], &len = d.values[tiled ? 325 : 279];
+    const int across = (img.w + tw - 1) / tw;
+    for (size_t i = 0; i < off.size(); ++i) {
+        std::vector<uint8_t> jpg;
+        if (!d.tables.empty()) jpg.assign(d.tables.begin(), d.tables.end() - 2);
+        jpg.insert(jpg.end(), b.begin() + off[i] + (d.tables.empty() ? 0 : 2), b.begin() + off[i] + len[i]);
+        const std::string f = path + ".strip.jpg";
+        WriteFile(f, jpg);
+        Sh("djpeg -dct int -nosmooth -pnm -outfile '" + f + ".pnm' '" + f + "'");
+        Img part;
+        EXPECT_TRUE(ReadPnm(f + ".pnm", part));
+        if (img.v.empty()) {
+            img.channels = part.channels;
+            img.maxval = 255;
+            img.v.assign(static_cast<size_t>(img.w) * img.h * img.channels, 0);
+        }
+        const int x0 = static_cast<int>(i % across) * tw, y0 = static_cast<int>(i / across) * tl;
+        for (int y = 0; y < part.h && y0 + y < img.h; ++y)
+            for (int x = 0; x < part.w && x0 + x < img.w; ++x)
+                for (int c = 0; c < img.channels; ++c)
+                    img.v[(static_cast<size_t>(y0 + y) * img.w + x0 + x) * img.channels + c] =
+                        part.v[(static_cast<size_t>(y) * part.w + x) * part.channels + c];
+    }
+    return img;
+}
+
+// Strips and tiles of libtiff (tiffcp) and ImageMagick: gray, RGB and
+// subsampled YCbCr, tables in JPEGTables or in every strip, both byte
+// orders. Pictures without subsampling compare with tiffcp's decode; those
+// with it with djpeg's decode of each strip (libtiff's own smooths the
+// chroma across the strip edges, which the plug-in's tests never follow).
+TEST(CmpTiffLoad, StripsAndTilesOfLibtiffAndImageMagickDecode) {
     const std::string d = Dir();
-    Fx(); // the source pictures
-    for (const char *rows : {"16", "48"}) {
-        SCOPED_TRACE(rows);
-        const std::string tif = d + "/lt" + rows + ".tif";
-        Sh("pnmtotiff " + d + "/c.ppm > " + d + "/plain.tif 2>/dev/null");
-        Sh("tiffcp -c jpeg -r " + std::string(rows) + " " + d + "/plain.tif " + tif);
-        YFILE h = Y_RedirectedOpen(tif.c_str(), Y_O_BINARY | Y_O_RDONLY, Y_S_IREAD);
-        ASSERT_GE(h, 0);
-        Plugin pl("cmp");
-        ASSERT_TRUE(pl.Ok());
-        Page pg;
-        const int status = InfoLoad(pl, tif, 1, nullptr, pg);
-        Y_RedirectedClose(h);
-        EXPECT_TRUE(status == -9 || status == -15) << status;
+    WriteSource(d + "/lt.ppm", 120, 90, false);
+    WriteSource(d + "/lt.pgm", 100, 70, true);
+    Sh("pnmtotiff " + d + "/lt.ppm > " + d + "/lt_c.tif 2>/dev/null");
+    Sh("pnmtotiff " + d + "/lt.pgm > " + d + "/lt_g.tif 2>/dev/null");
+    struct Case {
+        const char *name, *command;
+        bool viaDjpeg;
+        int format;
+    };
+    const Case cases[] = {
+        {"ycc_r16", "tiffcp -c jpeg -r 16 $D/lt_c.tif $OUT", true, FILE_YORL1JTIF},
+        {"ycc_q50_r64_mm", "tiffcp -B -c jpeg:50 -r 64 $D/lt_c.tif $OUT", true, FILE_YORL1JTIF},
+        {"rgb_r8", "tiffcp -c jpeg:r -r 8 $D/lt_c.tif $OUT", false, FILE_JTIF},
+        {"gray_r8", "tiffcp -c jpeg -r 8 $D/lt_g.tif $OUT", false, FILE_JTIF},
+        {"ycc_tiles", "tiffcp -c jpeg -t -w 32 -l 32 $D/lt_c.tif $OUT", true, FILE_YORL1JTIF},
+        {"rgb_tiles", "tiffcp -c jpeg:r -t -w 48 -l 16 $D/lt_c.tif $OUT", false, FILE_JTIF},
+        {"gray_tiles_mm", "tiffcp -B -c jpeg:60 -t -w 32 -l 48 $D/lt_g.tif $OUT", false, FILE_JTIF},
+        {"rgb_one_tile_past_the_edges", "tiffcp -c jpeg:r -t $D/lt_c.tif $OUT", false, FILE_JTIF},
+        {"magick_rgb", "convert $D/lt.ppm -compress jpeg $OUT", false, FILE_JTIF},
+        {"magick_gray", "convert $D/lt.pgm -compress jpeg -quality 70 $OUT", false, FILE_JTIF},
+        {"magick_rgb_r16", "convert $D/lt.ppm -compress jpeg -define tiff:rows-per-strip=16 $OUT", false, FILE_JTIF},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string tif = d + "/" + c.name + ".tif";
+        std::string cmd = c.command;
+        cmd.replace(cmd.find("$OUT"), 4, tif);
+        for (size_t at; (at = cmd.find("$D")) != std::string::npos;) cmd.replace(at, 2, d);
+        Sh(cmd);
+        Img ref;
+        if (c.viaDjpeg) {
+            ref = DjpegStitched(tif);
+        } else {
+            Sh("tiffcp -c none " + tif + " " + tif + ".none.tif && tifftopnm " + tif + ".none.tif > " + tif + ".pnm 2>/dev/null");
+            ASSERT_TRUE(ReadPnm(tif + ".pnm", ref));
+        }
+        struct_file_information fi;
+        ASSERT_EQ(Info(tif, fi), YX_OK);
+        EXPECT_EQ(fi.Format, c.format);
+        EXPECT_EQ(fi.Width, ref.w);
+        EXPECT_EQ(fi.Height, ref.h);
+        Img img;
+        ASSERT_EQ(LoadImg(tif, img), YX_OK);
+        EXPECT_LE(MaxDiff(img, ref), 3u);
+    }
+}
+
+// Strips that break off, that are missing or whose frames disagree with
+// the page give a status.
+TEST(CmpTiffLoad, BrokenStripsGiveAStatus) {
+    const std::string d = Dir();
+    WriteSource(d + "/bs.ppm", 64, 64, false);
+    Sh("pnmtotiff " + d + "/bs.ppm > " + d + "/bs_plain.tif 2>/dev/null");
+    Sh("tiffcp -c jpeg:r -r 16 " + d + "/bs_plain.tif " + d + "/bs.tif");
+    const std::vector<uint8_t> good = ReadFile(d + "/bs.tif");
+    Directory dir = ReadDirectory(good);
+    const uint32_t offsets = [&] {
+        // where the StripOffsets array lies
+        const uint32_t at = good[4] | good[5] << 8 | good[6] << 16 | static_cast<uint32_t>(good[7]) << 24;
+        for (uint32_t i = 0, n = Get16(good, at, false); i < n; ++i) {
+            const size_t e = at + 2 + 12 * i;
+            if (Get16(good, e, false) == 273)
+                return static_cast<uint32_t>(good[e + 8] | good[e + 9] << 8 | good[e + 10] << 16 | good[e + 11] << 24);
+        }
+        return 0u;
+    }();
+    ASSERT_NE(offsets, 0u);
+    ASSERT_EQ(dir.values[273].size(), 4u);
+    struct Patch {
+        const char *name;
+        std::function<void(std::vector<uint8_t> &)> apply;
+        bool loads;
+    };
+    const uint32_t s2 = dir.values[273][2];
+    const Patch patches[] = {
+        // the third strip's frame is narrower than the page
+        {"narrow frame", [&](std::vector<uint8_t> &b) {
+             for (size_t i = s2; i + 8 < b.size(); ++i)
+                 if (b[i] == 0xFF && b[i + 1] == 0xC0) { b[i + 8] = 32; break; }
+         }, false},
+        // the third strip points past the end of the file
+        {"strip past the end", [&](std::vector<uint8_t> &b) { b[offsets + 8 + 3] = 0x40; }, false},
+        // the third strip points at the first one's data: decodes, never crashes
+        {"strip at another's data", [&](std::vector<uint8_t> &b) {
+             for (int k = 0; k < 4; ++k) b[offsets + 8 + k] = static_cast<uint8_t>((dir.values[273][0] + 40) >> (8 * k));
+         }, true},
+        // the file is cut inside the last strip
+        {"cut", [&](std::vector<uint8_t> &b) { b.resize(dir.values[273][3] + 20); }, false},
+    };
+    for (const Patch &p : patches) {
+        SCOPED_TRACE(p.name);
+        std::vector<uint8_t> b = good;
+        p.apply(b);
+        const std::string path = d + "/bs_broken.tif";
+        WriteFile(path, b);
+        Img img;
+        const int status = LoadImg(path, img);
+        if (p.loads) EXPECT_TRUE(status == YX_OK || status < 0) << status;
+        else EXPECT_LT(status, 0);
     }
 }
 
@@ -584,13 +738,13 @@ int Save(const std::string &path, Bitmap &bm, int format, uint32_t reqFlags = 0,
                       reqFlags, cb, ud, &so);
 }
 
-// The page's JPEGInterchangeFormat stream, cut out with the offsets of its
+// The page's stream (its one strip), cut out with the offsets of its
 // directory, decoded by djpeg.
 Img DjpegOfPage(const std::string &path, int page) {
     uint16_t type;
     uint32_t count, jif = 0, len = 0;
-    EXPECT_EQ(ReadTag(path, 513, type, count, &jif, page), 4);
-    EXPECT_EQ(ReadTag(path, 514, type, count, &len, page), 4);
+    EXPECT_EQ(ReadTag(path, 273, type, count, &jif, page), 4);
+    EXPECT_EQ(ReadTag(path, 279, type, count, &len, page), 4);
     const std::vector<uint8_t> b = ReadFile(path);
     Img img;
     if (jif + static_cast<uint64_t>(len) > b.size() || len < 4) return img;
@@ -677,6 +831,32 @@ TEST(CmpTiffSave, ByteOrdersGrayAndCmpPages) {
     Img plain;
     ASSERT_EQ(LoadImg(cmp, plain, 24, 1), YX_OK);
     EXPECT_EQ(MaxDiff(page3, plain), 0u);
+}
+
+// Our compression 7 pages are strips libtiff decodes: tiffcp turns each
+// form into plain samples without a complaint, and where no chroma is
+// subsampled (libtiff smooths it) to our own pixels.
+TEST(CmpTiffSave, LibtiffDecodesOurJpegPages) {
+    Bitmap a(72, 50);
+    struct Form {
+        int format, bits;
+        bool compare;
+    };
+    const Form forms[] = {{FILE_JTIF, 24, true}, {FILE_JTIF, 8, true}, {FILE_YORL1JTIF, 24, false}, {FILE_YORL2JTIF, 24, false}};
+    for (const Form &f : forms) {
+        SCOPED_TRACE(std::to_string(f.format) + "/" + std::to_string(f.bits));
+        const std::string path = Dir() + "/ours_for_libtiff.tif";
+        std::remove(path.c_str());
+        ASSERT_EQ(Y_SaveFile(path.c_str(), &a.b, f.format, f.bits, 40, 0, nullptr, nullptr, nullptr), YX_OK);
+        EXPECT_EQ(Output("tiffinfo -D '" + path + "' 2>&1 >/dev/null"), "");
+        EXPECT_EQ(Output("tiffcp -c none '" + path + "' '" + path + ".none.tif' 2>&1"), "");
+        Sh("tifftopnm '" + path + ".none.tif' > '" + path + ".pnm' 2>/dev/null");
+        Img ref, ours;
+        ASSERT_TRUE(ReadPnm(path + ".pnm", ref));
+        ASSERT_EQ(LoadImg(path, ours), YX_OK);
+        EXPECT_EQ(ref.w * 1000 + ref.h, ours.w * 1000 + ours.h);
+        if (f.compare) EXPECT_LE(MaxDiff(ours, ref), 3u);
+    }
 }
 
 int StopAtRow(struct_YORL_Bitmap *, void *pBuffer, uint32_t uRow, uint32_t, void *pUser) {

@@ -113,9 +113,9 @@ int TifParseHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
     int32_t expected[26];
     for (int i = 0; i < 26; ++i) expected[i] = kKnownTags[i].nCount;
     bool interchange = false, separateTables = false, haveJif = false;
-    uint32_t jif = 0;
+    uint32_t jif = 0, photometric = 0;
     int32_t spp = 0;
-    const TifEntry *offsets = nullptr, *counts = nullptr, *xres = nullptr, *yres = nullptr;
+    const TifEntry *offsets = nullptr, *counts = nullptr, *xres = nullptr, *yres = nullptr, *tables = nullptr;
     std::vector<TifEntry> entries(count);
     for (uint32_t i = 0; i < count; ++i) {
         TifEntry &e = entries[i];
@@ -144,6 +144,7 @@ int TifParseHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
             else if (v != 6) return kErrFormat;
             break;
         case 262:
+            photometric = v;
             switch (v) {
             case 0: case 1: p.nSamplingRow = 0; break;
             case 2: p.nSamplingRow = p.uFlags ? 1 : 6; break;
@@ -175,6 +176,7 @@ int TifParseHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
             p.nTileLength = TileSize(v);
             break;
         case 330: p.uFlags |= kFlagSubIfds; break;
+        case 347: tables = &e; break;
         case 512:
             if (v == 14) {
                 p.uFlags |= kFlagLossless;
@@ -229,10 +231,17 @@ int TifParseHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
         p.nTileCount = static_cast<int32_t>(tiles);
     }
     p.uFlags |= kFlagTileFollowsSize;
-    // Strips and tiles each hold an entropy-coded segment of their own,
-    // which the decoder does not step through: refused rather than decoded
-    // into garbage.
-    if (tiles > 1) return -15;
+    // Strips and tiles each hold an entropy-coded segment of their own; the
+    // decoder steps through those of sequential JPEG pages only.
+    if (tiles > 1 && (!interchange || (p.uFlags & kFlagLossless))) return -15;
+    if (tiles > 1) {
+        const int64_t tw = p.nTileWidth < p.nWidth ? p.nTileWidth : p.nWidth;
+        const int64_t tl = p.nTileLength < p.nHeight ? p.nTileLength : p.nHeight;
+        if (tw <= 0 || tl <= 0 || (p.nWidth + tw - 1) / tw * ((p.nHeight + tl - 1) / tl) > tiles) return kErrFormat;
+    }
+    // Compression 7 as libtiff writes it: the tables in JPEGTables, each
+    // strip or tile a stream of its own that leaves them out.
+    const bool abbreviated = interchange && !(p.uFlags & kFlagLossless) && tables && tables->uCount >= 4;
 
     const int32_t page = p.nPage;
     if (p.uFlags & kFlagTiffCmp) {
@@ -247,12 +256,40 @@ int TifParseHeader(YorlCmpThreadData &t, CmpCodecParams &p) {
         uint32_t at = 0xFFFFFFFFu;
         if (haveJif && jif) at = jif;
         if (tiles && p.pTileOffsets[0] < at) at = p.pTileOffsets[0];
+        if (abbreviated) at = tiles ? p.pTileOffsets[0] : 0xFFFFFFFFu;
         if (at == 0xFFFFFFFFu || at > 0x7FFFFFFF) return kErrFormat;
-        s = CmpReaderSeek(t, static_cast<int32_t>(at), 0);
+        // the first strip starts with a stream of its own (else it continues
+        // the header at JPEGInterchangeFormat)
+        const bool ownStreams = tiles && at == p.pTileOffsets[0];
+        const int32_t width = p.nWidth, height = p.nHeight;
+        if (abbreviated) {
+            const uint32_t from = TifGet32(c, tables->aValue);
+            if (from > 0x7FFFFFFF) return kErrFormat;
+            s = CmpReaderSeek(t, static_cast<int32_t>(from), 0);
+            if (s == kCmpOk) s = CmpReadJpegHeader(t, p);
+            t.marker.nTablesGiven = t.marker.nTableSegments;
+        }
+        if (s == kCmpOk) s = CmpReaderSeek(t, static_cast<int32_t>(at), 0);
         if (s == kCmpOk) s = CmpReadJpegHeader(t, p);
+        t.marker.nTablesGiven = 0;
         if (s == kCmpOk) {
             const int n = t.marker.nFrameComponents;
             if (n == 1 || n == 3 || n == 4) p.nSamplingRow = n == 1 ? 0 : n == 3 ? 1 : 7;
+            // RGB pages carry their samples untransformed
+            if (n == 3 && photometric == 2 && interchange && !(p.uFlags & kFlagLossless)) p.uFlags |= kFlagRgb;
+        }
+        if (s == kCmpOk && tiles > 1 && (p.uFlags & kFlagProgressive)) s = -15;
+        if (s == kCmpOk && ownStreams && width > 0 && height > 0) {
+            // each strip's frame gives the strip's size (a tile's may reach
+            // past the image); the page's is the directory's
+            const int32_t tw = p.nTileWidth < width ? p.nTileWidth : width;
+            if (tiles > 1 && (p.nWidth != tw || t.marker.nScanComponents != t.marker.nFrameComponents))
+                s = kErrFormat;
+            if (tiles > 1 || (p.nWidth >= width && p.nHeight >= height)) {
+                t.dec.nStreamWidth = p.nWidth;
+                p.nWidth = width;
+                p.nHeight = p.nFullHeight = height;
+            }
         }
     } else {
         // tables in JPEGQTables, JPEGDCTables and JPEGACTables without a

@@ -199,15 +199,17 @@ extern "C" YX_EXPORT int fltSetTag(FLTSETTAGPARAMS *r) {
 extern "C" YX_EXPORT int fltSetComment(FLTSETCOMMENTPARAMS *r) {
     if (!r) return YX_ERR_PARAMETER;
     std::vector<YorlTagNode> tags;
+    std::vector<std::vector<uint8_t>> texts(10);
     const YorlCommentTable *ct = r->pCommentTable;
     // directory order of the comments' tags (Artist first)
     for (int i = 0; ct && i < 10; ++i) {
         if (!ct->pComments[i] || !ct->nCommentSizes[i]) continue;
+        texts[static_cast<size_t>(i)] = yx::flt::AsciiValue(ct->pComments[i], ct->nCommentSizes[i]);
         YorlTagNode t{};
         t.uTag = kDirectoryCommentTags[i];
         t.uType = TAG_ASCII;
-        t.uCount = ct->nCommentSizes[i];
-        t.pData = ct->pComments[i];
+        t.uCount = static_cast<uint32_t>(texts[static_cast<size_t>(i)].size());
+        t.pData = texts[static_cast<size_t>(i)].data();
         tags.push_back(t);
     }
     _SAVEFILEOPTION so;

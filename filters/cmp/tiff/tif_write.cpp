@@ -269,7 +269,9 @@ int CmpTiffStartPage(YorlCmpThreadData &t, CmpCodecParams &a) {
         v.push_back(o);
         v.push_back(n);
     }
-    if (!cmp) {
+    // libtiff and the TIFF note on JPEG know these only for compression 6
+    // and lossless streams; a compression 7 strip holds the whole stream
+    if (!cmp && (lossless || (a.uFlags & kFlagTiffCompression6))) {
         Short(c, v, 512, 1);
         Long(c, v, 513, 0);
         Long(c, v, 514, 0);
@@ -294,8 +296,9 @@ int CmpTiffStartPage(YorlCmpThreadData &t, CmpCodecParams &a) {
     const auto *ct = static_cast<const YorlCommentTable *>(a.pComments);
     for (int i = 0; ct && i < 10; ++i) {
         if (!ct->pComments[i] || !ct->nCommentSizes[i] || ct->nCommentSizes[i] > 0x1000000) continue;
-        const auto *b = static_cast<const uint8_t *>(ct->pComments[i]);
-        Data(v, kDirectoryCommentTags[i], 2, ct->nCommentSizes[i], std::vector<uint8_t>(b, b + ct->nCommentSizes[i]));
+        std::vector<uint8_t> text = yx::flt::AsciiValue(ct->pComments[i], ct->nCommentSizes[i]);
+        const auto count = static_cast<uint32_t>(text.size());
+        Data(v, kDirectoryCommentTags[i], 2, count, std::move(text));
     }
     // the caller's tags
     const FLTSAVEPARAMS *req = t.pSaveRequest;
@@ -308,8 +311,10 @@ int CmpTiffStartPage(YorlCmpThreadData &t, CmpCodecParams &a) {
         const uint64_t size = static_cast<uint64_t>(n->uCount) * TifTypeSize(n->uType);
         if (size > 0x1000000) continue;
         std::vector<uint8_t> d(static_cast<const uint8_t *>(n->pData), static_cast<const uint8_t *>(n->pData) + size);
+        if (n->uType == 2) d = yx::flt::AsciiValue(d.data(), d.size());
         TifSwapData(c, d.data(), n->uType, n->uCount);
-        Data(v, n->uTag, n->uType, n->uCount, d);
+        const auto count = n->uType == 2 ? static_cast<uint32_t>(d.size()) : n->uCount;
+        Data(v, n->uTag, n->uType, count, d);
     }
     if (v.size() > 0xFFFF) return kErrFormat;
     std::stable_sort(v.begin(), v.end(), [](const Item &x, const Item &y) { return x.e.uTag < y.e.uTag; });

@@ -167,10 +167,14 @@ int SetComments(FLTSETCOMMENTPARAMS *p) {
     flt::FileCloser closer{c.hFile};
     if (st != YX_OK) return st;
     std::vector<NewValue> values;
+    std::vector<std::vector<uint8_t>> texts(10);
     const YorlCommentTable *t = p->pCommentTable;
     for (int slot = 0; t && slot < 10; ++slot)
-        if (t->pComments[slot] && t->nCommentSizes[slot])
-            values.push_back({CommentTag(slot), kAscii, t->nCommentSizes[slot], t->pComments[slot]});
+        if (t->pComments[slot] && t->nCommentSizes[slot]) {
+            std::vector<uint8_t> &text = texts[static_cast<size_t>(slot)];
+            text = flt::AsciiValue(t->pComments[slot], t->nCommentSizes[slot]);
+            values.push_back({CommentTag(slot), kAscii, static_cast<uint32_t>(text.size()), text.data()});
+        }
     if (values.empty()) return YX_OK;
     return MergeAndWrite(c, values);
 }

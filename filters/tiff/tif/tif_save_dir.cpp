@@ -70,15 +70,18 @@ struct Builder {
     }
     void Comment(uint16_t tag, const YorlCommentTable *t, int slot) {
         if (!t || !t->pComments[slot] || t->nCommentSizes[slot] == 0) return;
-        const uint32_t n = t->nCommentSizes[slot];
-        Ent &e = Add(tag, kAscii, n);
-        const auto *p = static_cast<const uint8_t *>(t->pComments[slot]);
-        e.data.assign(p, p + n);
+        std::vector<uint8_t> text = flt::AsciiValue(t->pComments[slot], t->nCommentSizes[slot]);
+        Add(tag, kAscii, static_cast<uint32_t>(text.size())).data = std::move(text);
     }
     // A caller tag's values swapped element by element for big-endian files.
     void Caller(const YorlTagNode &n) {
         const uint64_t bytes = ValueBytes(n.uType, n.uCount);
         if (bytes > 0x7FFFFFF0u) return;
+        if (n.uType == kAscii) {
+            std::vector<uint8_t> text = flt::AsciiValue(n.pData, static_cast<size_t>(bytes));
+            Add(n.uTag, kAscii, static_cast<uint32_t>(text.size())).data = std::move(text);
+            return;
+        }
         Ent &e = Add(n.uTag, n.uType, n.uCount);
         const auto *p = static_cast<const uint8_t *>(n.pData);
         e.data.assign(p, p + bytes);

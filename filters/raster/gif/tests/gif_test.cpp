@@ -148,13 +148,14 @@ std::vector<uint8_t> HandMade(int w, int h, int bits, const std::vector<std::pai
     return g.b;
 }
 
-// A plain LZW encoder that never clears: once the table is full it goes on
-// with 12-bit codes (what some writers do), so the decoder's full-table path
-// is exercised.
-std::vector<std::pair<int, int>> EncodeNoClear(const std::vector<uint8_t> &px, int minSize) {
+// A plain LZW encoder that defers its clear: once the table is full it goes
+// on with 12-bit codes (what some writers do), adding nothing, and sends the
+// clear code only after clearAfter more codes (never when negative), so the
+// decoder's full-table path is exercised.
+std::vector<std::pair<int, int>> EncodeNoClear(const std::vector<uint8_t> &px, int minSize, int clearAfter = -1) {
     std::map<std::pair<int, int>, int> table;
     const int clear = 1 << minSize;
-    int next = clear + 2, size = minSize + 1;
+    int next = clear + 2, size = minSize + 1, full = 0;
     std::vector<std::pair<int, int>> out{{clear, size}};
     int prefix = px[0];
     for (size_t i = 1; i < px.size(); ++i) {
@@ -168,6 +169,12 @@ std::vector<std::pair<int, int>> EncodeNoClear(const std::vector<uint8_t> &px, i
             table[{prefix, px[i]}] = next++;
             // the decoder adds its entry one code later: it grows then
             if (next - 1 >= (1 << size) && size < 12) ++size;
+        } else if (clearAfter >= 0 && ++full > clearAfter) {
+            out.push_back({clear, size});
+            table.clear();
+            next = clear + 2;
+            size = minSize + 1;
+            full = 0;
         }
         prefix = px[i];
     }
@@ -363,6 +370,36 @@ TEST_F(Gif, LzwEdgeCasesDecodeAsGiflibDoes) {
     Img ours;
     ASSERT_EQ(LoadImg(P("full.gif"), ours), YX_OK);
     EXPECT_TRUE(SameImage(ours, Ref(P("full.gif"))));
+}
+
+// Deferred clear codes: the table fills, 12-bit codes go on adding nothing,
+// and a clear code comes a while later (or never), at several code sizes.
+// Pillow reads each file to the generator's pixels, and so do we.
+TEST_F(Gif, DeferredClearCodesDecodeAsPillowReadsThem) {
+    struct Case {
+        int bits, clearAfter;
+    };
+    for (const Case c : {Case{2, 300}, Case{5, 0}, Case{8, 1000}, Case{8, -1}, Case{3, 37}}) {
+        SCOPED_TRACE(std::to_string(c.bits) + "/" + std::to_string(c.clearAfter));
+        std::vector<uint8_t> px(300 * 200);
+        uint32_t seed = 11u * c.bits + 3;
+        for (size_t i = 0; i < px.size(); ++i) {
+            seed = seed * 1103515245 + 12345;
+            const int x = static_cast<int>(i % 300), y = static_cast<int>(i / 300);
+            px[i] = static_cast<uint8_t>(((seed >> 16) % 3 == 0 ? (seed >> 8) : static_cast<uint32_t>(x * y)) & ((1u << c.bits) - 1));
+        }
+        const auto codes = EncodeNoClear(px, c.bits < 2 ? 2 : c.bits, c.clearAfter);
+        ASSERT_GT(codes.size(), 4096u);
+        const std::string f = P("deferred" + std::to_string(c.bits) + "_" + std::to_string(c.clearAfter) + ".gif");
+        WriteFile(f, HandMade(300, 200, c.bits, codes));
+        Sh("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + f + "'); im.load(); "
+           "open('" + f + ".idx', 'wb').write(bytes(im.getdata())); im.convert('RGB').save('" + f + ".ppm')\"");
+        EXPECT_EQ(ReadFile(f + ".idx"), px);
+        Img ours, pillow;
+        ASSERT_TRUE(ReadPnm(f + ".ppm", pillow));
+        ASSERT_EQ(LoadImg(f, ours), YX_OK);
+        EXPECT_TRUE(SameImage(ours, pillow));
+    }
 }
 
 // Loads a file at its own depth (a palette bitmap) for saving.

@@ -409,6 +409,40 @@ TEST_F(TifEdit, TextCommentsBothWays) {
 
 // ---- Exif and GPS ---------------------------------------------------------------------------
 // Exif comments as exiftool writes them read back in our numbering.
+// Texts without their terminating NUL (a JPEG comment has none) are written
+// as ASCII values with it, by every writer of TIFF pages and by the in-place
+// editor: libtiff reads them without a warning.
+TEST_F(TifEdit, AsciiValuesEndWithNul) {
+    struct_YORL_Bitmap bm;
+    MakeBitmap(bm, 40, 16);
+    const int formats[] = {FILE_TIF, FILE_TIFLZW, FILE_TIF_PACKBITS, FILE_TIF_CMYK, FILE_JTIF, FILE_YORL1JTIF, FILE_EXIF};
+    for (int format : formats) {
+        SCOPED_TRACE(format);
+        ASSERT_EQ(Y_SetComment(CMNT_SZDESC, "hello", 5), 5);
+        ASSERT_EQ(Y_SetComment(CMNT_SZARTIST, "me", 3), 3);
+        ASSERT_EQ(Y_SetTag(337, TAG_ASCII, 4, "tag!"), YX_OK);
+        const std::string f = dir + "/ascii_" + std::to_string(format) + ".tif";
+        ASSERT_EQ(Y_SaveFile(f.c_str(), &bm, format, 24, format == FILE_JTIF || format == FILE_YORL1JTIF ? 40 : 0, 0,
+                             nullptr, nullptr, nullptr),
+                  YX_OK);
+        for (int i = 0; i < CMNT_COUNT; ++i) Y_SetComment(i, nullptr, 0);
+        Y_SetTag(337, 0, 0, nullptr);
+        EXPECT_EQ(Out("tiffinfo '" + f + "' 2>&1 >/dev/null"), "");
+        const std::string dump = Out("tiffdump '" + f + "'");
+        EXPECT_TRUE(Has(dump, "ImageDescription (270) ASCII (2) 6<hello\\0>")) << dump;
+        EXPECT_TRUE(Has(dump, "Artist (315) ASCII (2) 3<me\\0>")) << dump;
+        EXPECT_TRUE(Has(dump, "TargetPrinter (337) ASCII (2) 5<tag!\\0>")) << dump;
+        // written in place
+        ASSERT_EQ(Y_SetComment(CMNT_SZMODEL, "model x", 7), 7);
+        _SAVEFILEOPTION so = SavePage(1);
+        ASSERT_EQ(Y_WriteFileComment(f.c_str(), &so), YX_OK);
+        for (int i = 0; i < CMNT_COUNT; ++i) Y_SetComment(i, nullptr, 0);
+        EXPECT_EQ(Out("tiffinfo '" + f + "' 2>&1 >/dev/null"), "");
+        EXPECT_TRUE(Has(Out("tiffdump '" + f + "'"), "Model (272) ASCII (2) 8<model x\\0>"));
+    }
+    Y_FreeBitmap(&bm);
+}
+
 TEST_F(TifEdit, ExifAndGpsWrittenByExiftoolReadAsComments) {
     const std::string f = dir + "/exiftool.tif";
     _LOADFILEOPTION lo = LoadPage(1);

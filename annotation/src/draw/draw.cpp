@@ -417,6 +417,36 @@ int PutBack(HDC dc, const RECT &clip, AnnObject *first, const Matrix &print, str
     return result;
 }
 
+// A device context over a bitmap writes its pixels blue first: a 24- or
+// 32-bit bitmap in red-green-blue order is turned into that order for the
+// drawing and back after it.
+class BgrBand {
+public:
+    explicit BgrBand(struct_YORL_Bitmap *b)
+        : b_(b), swap_(b->nOrder == ORDER_RGB && (b->nBitsPerPixel == 24 || b->nBitsPerPixel == 32)) {
+        if (swap_) Swap();
+    }
+    ~BgrBand() {
+        if (swap_) Swap();
+    }
+    BgrBand(const BgrBand &) = delete;
+    BgrBand &operator=(const BgrBand &) = delete;
+
+private:
+    void Swap() {
+        const size_t step = static_cast<size_t>(b_->nBitsPerPixel / 8);
+        std::vector<uint8_t> row(static_cast<size_t>(b_->nBytesPerLine));
+        for (int y = 0; y < b_->nHeight; ++y) {
+            if (Y_GetBitmapRow(b_, row.data(), y, static_cast<uint32_t>(row.size())) <= 0) continue;
+            const size_t n = std::min(row.size() / step, static_cast<size_t>(b_->nWidth));
+            for (size_t i = 0; i < n; ++i) std::swap(row[i * step], row[i * step + 2]);
+            Y_PutBitmapRow(b_, row.data(), y, static_cast<uint32_t>(row.size()));
+        }
+    }
+    struct_YORL_Bitmap *b_;
+    bool swap_;
+};
+
 bool RealizeMapping(AnnObject *p, struct_YORL_Bitmap *bmp, const RECT *pRect, RECT *r, Matrix *m) {
     *r = pRect ? *pRect : RECT{0, 0, bmp->nWidth, bmp->nHeight};
     const AnnObject *b = !IsContainer(p) && p->parent ? p->parent : p;
@@ -447,6 +477,7 @@ YX_API int Y_AnnRealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHANDL
         bool stop = false;
         SaveUnder(p, m, pBitmap, &stop);
     }
+    BgrBand band(pBitmap);
     HDC dc = Y_CreateYorlDC(pBitmap);
     if (!dc) return YX_ERR_NO_MEMORY;
     PrintFilter f;
@@ -462,6 +493,7 @@ YX_API int Y_AnnUnrealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHAN
     RECT r;
     Matrix m;
     if (!RealizeMapping(p, pBitmap, pRect, &r, &m)) return 1;
+    // the saved pixels go back as they were taken: no change of order
     HDC dc = Y_CreateYorlDC(pBitmap);
     if (!dc) return YX_ERR_NO_MEMORY;
     const int st = PutBack(dc, r, p, m, pBitmap, bSelectedOnly != 0);

@@ -239,3 +239,69 @@ TEST(PaintDevice, IndexedPaintThroughThePaintPalette) {
     SelectPalette(dev.dc, old, FALSE);
     DeleteObject(reinterpret_cast<HGDIOBJ>(hp));
 }
+
+namespace {
+
+// The displayed rows of a bitmap as the kernel converts it to 24 bits, red first.
+std::vector<uint8_t> KernelRgb(struct_YORL_Bitmap &src) {
+    struct_YORL_Bitmap out{};
+    EXPECT_EQ(Y_ColorResBitmap(&src, &out, 24, CRP_BYTEORDERBGR, nullptr, nullptr, 0, nullptr, nullptr), YX_OK);
+    const int W = src.nWidth, H = src.nHeight;
+    std::vector<uint8_t> v(size_t(W) * H * 3), row(static_cast<size_t>(out.nBytesPerLine));
+    for (int y = 0; y < H; ++y) {
+        Y_GetBitmapRow(&out, row.data(), src.nViewPerspective == BOTTOM_LEFT ? H - 1 - y : y,
+                       static_cast<uint32_t>(row.size()));
+        for (int x = 0; x < W; ++x)
+            for (int c = 0; c < 3; ++c) v[(size_t(y) * W + x) * 3 + c] = row[size_t(x) * 3 + 2 - c];
+    }
+    Y_FreeBitmap(&out);
+    return v;
+}
+
+} // namespace
+
+// Every depth painted 1:1 under every display mode: a device without a
+// palette (more than 8 bits) shows the true colours, indexed painting or not,
+// with no paint palette selected; palette devices keep the picture's mean.
+TEST(PaintDevice, EveryDepthIntoEveryDeviceShowsItsColours) {
+    ModeGuard mode;
+    const int W = 48, H = 24;
+    for (const int bits : {1, 4, 8, 16, 24, 32}) {
+        Bmp b(W, H, bits);
+        FillRandom(b.b, unsigned(bits));
+        if (bits == 8) { // a gray ramp, the case that painted black
+            RGBQUAD g[256];
+            for (int i = 0; i < 256; ++i) g[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+            Y_PutBitmapColors(&b.b, 0, 256, g);
+        }
+        const auto want = KernelRgb(b.b);
+        double wantMean = 0;
+        for (uint8_t v : want) wantMean += v;
+        wantMean /= double(want.size());
+        for (const int devBits : {4, 8, 16, 24, 32}) {
+            Device dev(devBits, W, H);
+            for (uint32_t f = 0; f < 0x200; ++f) {
+                if (f & 0x2) continue; // no such flag
+                // palette devices paint indexed through a selected paint palette
+                if (devBits <= 8 && (f & DISPLAYMODE_INDEXEDPAINT)) continue;
+                SCOPED_TRACE(testing::Message() << bits << "-bit into " << devBits << "-bit, mode 0x" << std::hex << f);
+                mode.Set(f);
+                const RECT dst{0, 0, W, H};
+                ASSERT_EQ(Y_PaintDC(dev.dc, &b.b, nullptr, nullptr, &dst, nullptr, SRCCOPY), YX_OK);
+                const auto got = dev.Rgb(0, 0, W, H);
+                if (devBits > 8) {
+                    // a 16-bit device keeps five bits a channel
+                    const int tol = devBits == 16 ? 8 : 0;
+                    int bad = 0;
+                    for (size_t i = 0; i < got.size(); ++i)
+                        if (std::abs(int(got[i]) - int(want[i])) > tol) ++bad;
+                    EXPECT_EQ(bad, 0);
+                } else {
+                    double mean = 0;
+                    for (uint8_t v : got) mean += v;
+                    EXPECT_NEAR(mean / double(got.size()), wantMean, 40.0);
+                }
+            }
+        }
+    }
+}

@@ -204,7 +204,14 @@ TEST(PaintDC, ViewPerspectivesPaintTheTurnedPicture) {
                     ASSERT_EQ(Paint(a.dc, b.b, dst), YX_OK);
                     ASSERT_EQ(Paint(c.dc, t, dst), YX_OK);
                     const bool same = dst.right - dst.left == w;
-                    if (!resample || same) {
+                    if ((flags & DISPLAYMODE_SCALETOGRAY) && !same) {
+                        // gray cells of a turned enlargement round their shares
+                        // along the stored rows: within one level
+                        const auto x = a.Rgb(), y = c.Rgb();
+                        int worst = 0;
+                        for (size_t i = 0; i < x.size(); ++i) worst = std::max(worst, std::abs(int(x[i]) - int(y[i])));
+                        EXPECT_LE(worst, 1) << "to " << dst.right - dst.left << "x" << dst.bottom - dst.top;
+                    } else if (!resample || same) {
                         EXPECT_EQ(a.Rgb(), c.Rgb()) << "to " << dst.right - dst.left << "x" << dst.bottom - dst.top;
                     } else {
                         // the resampler's phase follows the stored rows: close, not equal

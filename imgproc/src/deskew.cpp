@@ -3,7 +3,9 @@
 #include "imgproc_internal.h"
 #include "rowloops.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <cstring>
 #include <vector>
 
@@ -16,6 +18,21 @@ constexpr int kDistance = 128;
 // atan(i / 128) in hundredths of a degree, rounded.
 constexpr int kAngles[kMaxOffset + 1] = {0,   45,  90,  134, 179, 224, 268, 313, 358, 402, 447, 491,
                                          536, 580, 624, 668, 713, 757, 800, 844, 888, 932, 975, 1019};
+
+// A blank page (flat, all dark, or plain paper with grain) gives a profile
+// without a peak: its greatest score lies within a few steps of the profile's
+// own noise, measured as the median difference of neighbouring offsets, above
+// its median; turning such a page by the edge of the range would be a guess.
+bool StandsAboveNoise(const uint64_t (&score)[kSpan], uint64_t peak) {
+    uint64_t sorted[kSpan], steps[kSpan - 1];
+    std::copy(std::begin(score), std::end(score), sorted);
+    for (int k = 0; k + 1 < kSpan; ++k)
+        steps[k] = score[k + 1] > score[k] ? score[k + 1] - score[k] : score[k] - score[k + 1];
+    std::nth_element(sorted, sorted + kSpan / 2, sorted + kSpan);
+    std::nth_element(steps, steps + (kSpan - 1) / 2, steps + kSpan - 1);
+    const uint64_t median = sorted[kSpan / 2], noise = steps[(kSpan - 1) / 2];
+    return peak > median && peak - median > 8 * noise;
+}
 
 // Measures the skew; *pnAngle receives the angle that straightens the page.
 int MeasureSkew(struct_YORL_Bitmap *b, int *pnAngle) {
@@ -90,6 +107,7 @@ int MeasureSkew(struct_YORL_Bitmap *b, int *pnAngle) {
             best = k - kMaxOffset;
         }
     }
+    if (!StandsAboveNoise(score, bestScore)) best = 0;
     int angle = best < 0 ? -kAngles[-best] : kAngles[best];
     const int vp = b->nViewPerspective;
     if (vp == TOP_LEFT || vp == TOP_RIGHT || vp == RIGHT_TOP || vp == LEFT_BOTTOM) angle = -angle;

@@ -184,4 +184,38 @@ TEST(Deskew, RegionSurvivesAFailingFillHistogram) {
     EXPECT_EQ(bmp->pRgn, rgn);
 }
 
+
+// A page with nothing on it has no peak above the profile's noise: angle 0,
+// nothing turned, success (flat gray, all-black 1 bit, noisy paper).
+TEST(Deskew, BlankPagesStayAsTheyAre) {
+    const RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+    uint32_t seed = 12345;
+    for (const int kind : {0, 1, 2}) {
+        SCOPED_TRACE(kind);
+        Bitmap bmp;
+        if (kind == 1)
+            ipt::Make(bmp, 900, 700, 1, 0, bw);
+        else
+            ipt::Make(bmp, 900, 700, 8, 0, nullptr);
+        for (int y = 0; y < 700; ++y) {
+            std::vector<uint8_t> r(size_t(bmp->nBytesPerLine), kind == 0 ? 128 : 0);
+            if (kind == 2)
+                for (int x = 0; x < 900; ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    r[size_t(x)] = uint8_t(196 + (seed >> 16) % 9);
+                }
+            ipt::PutRow(bmp.get(), y, r);
+        }
+        const auto before = ipt::PixelBytes(bmp.get());
+        int32_t angle = 99;
+        EXPECT_EQ(Y_DeskewBitmap(bmp.get(), &angle), YX_OK);
+        EXPECT_EQ(angle, 0);
+        EXPECT_EQ(ipt::PixelBytes(bmp.get()), before);
+        angle = 99;
+        EXPECT_EQ(Y_DeskewBitmap2(bmp.get(), &angle, RGB(255, 255, 255)), YX_OK);
+        EXPECT_EQ(angle, 0);
+        EXPECT_EQ(ipt::PixelBytes(bmp.get()), before);
+    }
+}
+
 } // namespace

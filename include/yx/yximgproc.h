@@ -260,6 +260,9 @@ typedef int (*LINEREMOVECALLBACK)(HRGN hRgnLine, int nStartRow, int nStartCol, i
 #define DOT_USE_SIZE 0x0020u
 #define DOT_USE_DIAGONALS 0x1000u
 #define DOT_ALLFLAGS 0x103Fu
+// The four sizes count only with DOT_USE_SIZE: without it dot removal takes
+// dots of 1x1 to 2x2 whatever the record holds (thousandths of an inch with
+// DOT_USE_DPI as well).
 typedef struct tagDOTREMOVE {
     uint32_t uStructSize; /* 32 */
     uint32_t uFlags;

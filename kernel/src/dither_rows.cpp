@@ -21,6 +21,9 @@ template <int Kind> inline uint8_t KindIndex(Session &s, int r, int g, int b) {
     } else if constexpr (Kind == kKind8Colour) {
         return static_cast<uint8_t>((r >> 7) << 2 | (g >> 7) << 1 | (b >> 7));
     } else if constexpr (Kind == kKind16Colour) {
+        // Only the bright half (8-15) and black are chosen: the dark and gray
+        // entries of the fixed 16-colour palette are never reached, so
+        // (128,128,128) goes to white and (128,0,0) to bright red by design.
         const int n = (b >> 7) << 2 | (g >> 7) << 1 | (r >> 7);
         return static_cast<uint8_t>(n ? (n | 8) : 0);
     } else if constexpr (Kind == kKind32Colour) {

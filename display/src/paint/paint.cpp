@@ -610,7 +610,7 @@ int PaintCommon(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const 
     c.bm = pBitmap;
     c.rop = uROP;
     c.td = td;
-    c.flags = td->uDisplayMode;
+    c.flags = DeviceDisplayMode(hDC, td->uDisplayMode);
     c.devDepth = DeviceDepth(hDC);
     c.printer = GetDeviceCaps(hDC, TECHNOLOGY) == DT_RASPRINTER;
     c.method = PaintMethod(pBitmap, c.devDepth, c.flags);
@@ -701,7 +701,7 @@ int DirectBuffer(HDC hDC, struct_YORL_Bitmap *bm, const RECT &src, const RECT &s
     if (!Intersect(dc, dstClip, img)) return YX_OK;
     YorlDisplayBitmapInfo *info = &td->ScreenInfo;
     const int bpp = bm->nBitsPerPixel;
-    const bool indexed = td->uDisplayMode & DISPLAYMODE_INDEXEDPAINT;
+    const bool indexed = DeviceDisplayMode(hDC, td->uDisplayMode) & DISPLAYMODE_INDEXEDPAINT;
     RGBQUAD colors[256];
     int nColors = 0;
     if (bpp <= 8 && !indexed) nColors = ReadPaintColors(bm, bm->hPalette, std::min(bm->nColors, 256), colors);

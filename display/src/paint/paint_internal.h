@@ -64,6 +64,9 @@ int ReadPaintColors(const struct_YORL_Bitmap *pBitmap, HPALETTE hPalette, int nC
 HPALETTE MakeGrayPaintPalette(const struct_YORL_Bitmap *pBitmap, int nBits);
 // Device depth bucket (1, 4, 8, 24) and technology of a DC.
 int DeviceDepth(HDC hDC);
+// The display mode as the device can honour it: a device without a palette
+// (more than 8 bits) has nothing to index, so indexed painting is dropped.
+uint32_t DeviceDisplayMode(HDC hDC, uint32_t uFlags);
 // 6.102's gray bitmap test.
 bool IsGrayBitmap(struct_YORL_Bitmap *pBitmap);
 int PaintMethod(struct_YORL_Bitmap *pBitmap, int nDeviceDepth, uint32_t uFlags);

@@ -10,6 +10,11 @@ int DeviceDepth(HDC hDC) {
     return bits < 4 ? 1 : bits < 8 ? 4 : bits < 16 ? 8 : 24;
 }
 
+uint32_t DeviceDisplayMode(HDC hDC, uint32_t uFlags) {
+    if (GetDeviceCaps(hDC, TECHNOLOGY) != DT_METAFILE && DeviceDepth(hDC) > 8) uFlags &= ~DISPLAYMODE_INDEXEDPAINT;
+    return uFlags;
+}
+
 bool IsGrayBitmap(struct_YORL_Bitmap *b) {
     if (b->nOrder != ORDER_GRAY) return false;
     if (!b->pLUT) return true;

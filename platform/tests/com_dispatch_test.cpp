@@ -507,7 +507,7 @@ TEST_F(ComServer, TypeInformation) {
     UINT index = 99;
     ASSERT_EQ(ti->GetContainingTypeLib(&tl, &index), S_OK);
     EXPECT_EQ(index, 1u);
-    EXPECT_EQ(tl->GetTypeInfoCount(), 5u);
+    EXPECT_EQ(tl->GetTypeInfoCount(), 8u); // with the test control's three
     tl->Release();
     ti->Release();
 

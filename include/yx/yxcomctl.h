@@ -359,6 +359,131 @@ YX_DEFINE_GUID_EXTERN(IID_IPerPropertyBrowsing)
 YX_DEFINE_GUID_EXTERN(CLSID_StockFontPage)
 YX_DEFINE_GUID_EXTERN(CLSID_StockColorPage)
 
+// ---- data formats ----------------------------------------------------------------
+#define DATADIR_GET 1
+#define DATADIR_SET 2
+struct IEnumFORMATETC : IUnknown {
+    virtual HRESULT Next(ULONG celt, FORMATETC *rgelt, ULONG *pceltFetched) = 0;
+    virtual HRESULT Skip(ULONG celt) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumFORMATETC **ppenum) = 0;
+
+protected:
+    ~IEnumFORMATETC() = default;
+};
+
+// ---- pictures and fonts ---------------------------------------------------------
+#define PICTYPE_UNINITIALIZED (-1)
+#define PICTYPE_NONE 0
+#define PICTYPE_BITMAP 1
+#define PICTYPE_METAFILE 2
+#define PICTYPE_ICON 3
+#define PICTYPE_ENHMETAFILE 4
+#define PICTURE_SCALABLE 0x1
+#define PICTURE_TRANSPARENT 0x2
+#define CTL_E_INVALIDPICTURE YX_CTL_E(481)
+typedef LONG OLE_XPOS_HIMETRIC, OLE_YPOS_HIMETRIC, OLE_XSIZE_HIMETRIC, OLE_YSIZE_HIMETRIC;
+typedef struct tagPICTDESC {
+    UINT cbSizeofstruct;
+    UINT picType;
+    union {
+        struct {
+            HBITMAP hbitmap;
+            HPALETTE hpal;
+        } bmp;
+        struct {
+            HMETAFILE hmeta;
+            int xExt, yExt; // HIMETRIC
+        } wmf;
+        struct {
+            HICON hicon;
+        } icon;
+        struct {
+            HENHMETAFILE hemf;
+        } emf;
+    };
+} PICTDESC;
+typedef struct tagFONTDESC {
+    UINT cbSizeofstruct;
+    LPOLESTR lpstrName;
+    CY cySize; // points
+    SHORT sWeight;
+    SHORT sCharset;
+    BOOL fItalic;
+    BOOL fUnderline;
+    BOOL fStrikethrough;
+} FONTDESC;
+
+struct IPicture : IUnknown {
+    virtual HRESULT get_Handle(OLE_HANDLE *pHandle) = 0;
+    virtual HRESULT get_hPal(OLE_HANDLE *phPal) = 0;
+    virtual HRESULT get_Type(SHORT *pType) = 0;
+    virtual HRESULT get_Width(OLE_XSIZE_HIMETRIC *pWidth) = 0;
+    virtual HRESULT get_Height(OLE_YSIZE_HIMETRIC *pHeight) = 0;
+    virtual HRESULT Render(HDC hDC, LONG x, LONG y, LONG cx, LONG cy, OLE_XPOS_HIMETRIC xSrc,
+                           OLE_YPOS_HIMETRIC ySrc, OLE_XSIZE_HIMETRIC cxSrc, OLE_YSIZE_HIMETRIC cySrc,
+                           const RECT *pRcWBounds) = 0;
+    virtual HRESULT set_hPal(OLE_HANDLE hPal) = 0;
+    virtual HRESULT get_CurDC(HDC *phDC) = 0;
+    virtual HRESULT SelectPicture(HDC hDCIn, HDC *phDCOut, OLE_HANDLE *phBmpOut) = 0;
+    virtual HRESULT get_KeepOriginalFormat(BOOL *pKeep) = 0;
+    virtual HRESULT put_KeepOriginalFormat(BOOL keep) = 0;
+    virtual HRESULT PictureChanged() = 0;
+    virtual HRESULT SaveAsFile(IStream *pStream, BOOL fSaveMemCopy, LONG *pCbSize) = 0;
+    virtual HRESULT get_Attributes(DWORD *pDwAttr) = 0;
+
+protected:
+    ~IPicture() = default;
+};
+
+struct IFont : IUnknown {
+    virtual HRESULT get_Name(BSTR *pName) = 0;
+    virtual HRESULT put_Name(BSTR name) = 0;
+    virtual HRESULT get_Size(CY *pSize) = 0;
+    virtual HRESULT put_Size(CY size) = 0;
+    virtual HRESULT get_Bold(BOOL *pBold) = 0;
+    virtual HRESULT put_Bold(BOOL bold) = 0;
+    virtual HRESULT get_Italic(BOOL *pItalic) = 0;
+    virtual HRESULT put_Italic(BOOL italic) = 0;
+    virtual HRESULT get_Underline(BOOL *pUnderline) = 0;
+    virtual HRESULT put_Underline(BOOL underline) = 0;
+    virtual HRESULT get_Strikethrough(BOOL *pStrikethrough) = 0;
+    virtual HRESULT put_Strikethrough(BOOL strikethrough) = 0;
+    virtual HRESULT get_Weight(SHORT *pWeight) = 0;
+    virtual HRESULT put_Weight(SHORT weight) = 0;
+    virtual HRESULT get_Charset(SHORT *pCharset) = 0;
+    virtual HRESULT put_Charset(SHORT charset) = 0;
+    virtual HRESULT get_hFont(HFONT *phFont) = 0;
+    virtual HRESULT Clone(IFont **ppFont) = 0;
+    virtual HRESULT IsEqual(IFont *pFontOther) = 0;
+    virtual HRESULT SetRatio(LONG cyLogical, LONG cyHimetric) = 0;
+    virtual HRESULT QueryTextMetrics(TEXTMETRICA *pTM) = 0;
+    virtual HRESULT AddRefHfont(HFONT hFont) = 0;
+    virtual HRESULT ReleaseHfont(HFONT hFont) = 0;
+    virtual HRESULT SetHdc(HDC hDC) = 0;
+
+protected:
+    ~IFont() = default;
+};
+
+YX_DEFINE_GUID_EXTERN(IID_IPicture)
+YX_DEFINE_GUID_EXTERN(IID_IPictureDisp)
+YX_DEFINE_GUID_EXTERN(IID_IFont)
+YX_DEFINE_GUID_EXTERN(IID_IFontDisp)
+YX_DEFINE_GUID_EXTERN(IID_IEnumFORMATETC)
+
+// A picture over a bitmap (with its palette), an icon, or a WMF or EMF;
+// fOwn hands the handles to the picture, which frees them when it goes.
+// A null desc makes an empty picture (PICTYPE_NONE).
+YXPLAT_API HRESULT OleCreatePictureIndirect(PICTDESC *pPictDesc, const IID &riid, BOOL fOwn, void **ppvObj);
+// A picture from what IPicture::SaveAsFile wrote (a BMP file, an icon file,
+// a placeable WMF or an EMF); lSize 0 reads to the end of the stream.
+YXPLAT_API HRESULT OleLoadPicture(IStream *pStream, LONG lSize, BOOL fRunmode, const IID &riid, void **ppvObj);
+YXPLAT_API HRESULT OleCreateFontIndirect(FONTDESC *pFontDesc, const IID &riid, void **ppvObj);
+// A cursor with the icon's image and its hot spot in the middle; the
+// caller destroys it.
+YXPLAT_API HCURSOR OleIconToCursor(HINSTANCE hinstExe, HICON hIcon);
+
 #define YXCOM_STOCK_BACKCOLOR 0x1
 #define YXCOM_STOCK_FORECOLOR 0x2
 #define YXCOM_STOCK_ENABLED 0x4

@@ -28,3 +28,8 @@ bool SaveFileAtomic(const std::string &path, const std::string &bytes);
 std::string ModulePathOf(const void *address);
 
 } // namespace yx::com
+
+// A picture's saved form (empty for an empty picture) and a picture from
+// it; DISP_E_BADVARTYPE for an object that is not a picture.
+HRESULT YxComPictureBytes(IUnknown *pic, std::string *out);
+HRESULT YxComPictureFromBytes(const std::string &bytes, IDispatch **out);

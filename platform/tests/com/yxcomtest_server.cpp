@@ -408,7 +408,10 @@ public:
     explicit TestCtl(IUnknown *outer) : YxComControl(outer, kCtlInfo), m_data(this), m_drop(this) {
         for (LONG &l : m_levels) l = 0;
     }
-    ~TestCtl() override { SysFreeString(m_caption); }
+    ~TestCtl() override {
+        SysFreeString(m_caption);
+        if (m_picture) m_picture->Release();
+    }
     YX_COM_IUNKNOWN
 
     HRESULT get_BackColor(OLE_COLOR *p) override { return GetBackColor(p); }
@@ -459,6 +462,24 @@ public:
         SetModified();
         PropertyChanged(3);
         return StartData();
+    }
+    HRESULT get_Picture(IDispatch **p) override {
+        if (!p) return E_POINTER;
+        *p = m_picture;
+        if (m_picture) m_picture->AddRef();
+        return S_OK;
+    }
+    HRESULT put_Picture(IDispatch *v) override {
+        IUnknown *pic = nullptr;
+        if (v && FAILED(v->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic)))) return InvalidValue();
+        if (pic) pic->Release();
+        if (v) v->AddRef();
+        if (m_picture) m_picture->Release();
+        m_picture = v;
+        SetModified();
+        PropertyChanged(7);
+        InvalidateControl();
+        return S_OK;
     }
     HRESULT get_DataSize(LONG *p) override { return p ? (*p = m_size, S_OK) : E_POINTER; }
     HRESULT get_DataSum(LONG *p) override { return p ? (*p = static_cast<LONG>(m_sum & 0x7FFFFFFF), S_OK) : E_POINTER; }
@@ -518,6 +539,7 @@ protected:
             m_size = 0;
         }
         SysFreeString(path);
+        px.Picture(u"Picture", &m_picture);
         px.BeginGroup();
         for (int i = 0; i < 4; ++i) {
             const char16_t name[] = {u'L', u'e', u'v', u'e', u'l', static_cast<char16_t>(u'0' + i), 0};
@@ -528,6 +550,16 @@ protected:
     }
     void OnDraw(HDC hdc, const RECT &rc, const RECT &invalid) override {
         YxComControl::OnDraw(hdc, rc, invalid);
+        IPicture *pic = nullptr;
+        if (m_picture && SUCCEEDED(m_picture->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic)))) {
+            // the picture fills the inside of the frame
+            LONG w = 0, h = 0;
+            pic->get_Width(&w);
+            pic->get_Height(&h);
+            pic->Render(hdc, rc.left + 4, rc.top + 4, rc.right - rc.left - 8, rc.bottom - rc.top - 8, 0, h, w, -h,
+                        nullptr);
+            pic->Release();
+        }
         COLORREF cr = 0;
         OleTranslateColor(ForeColor(), AmbientPalette(), &cr);
         HBRUSH b = CreateSolidBrush(cr);
@@ -634,6 +666,7 @@ private:
     YxComDataPath m_data;
     DropTarget m_drop;
     BSTR m_caption = nullptr;
+    IDispatch *m_picture = nullptr;
     SHORT m_mode = 0;
     LONG m_runOnly = 0, m_size = 0;
     uint32_t m_sum = 2166136261u;

@@ -530,7 +530,7 @@ public:
             const YxComParam &p = m.params[k];
             Describe(*m_t, p.vt, p.utype, &el[k].tdesc, &td[k]);
             el[k].paramdesc.wParamFlags = p.flags;
-            if (p.flags & PARAMFLAG_FOPT) ++f->cParamsOpt;
+            if ((p.flags & PARAMFLAG_FOPT) && !(p.flags & PARAMFLAG_FHASDEFAULT)) ++f->cParamsOpt;
             if (p.defval) {
                 auto *ex = static_cast<PARAMDESCEX *>(CoTaskMemAlloc(sizeof(PARAMDESCEX)));
                 if (ex) {

@@ -487,7 +487,9 @@ TEST_F(ComServer, TypeInformation) {
             EXPECT_EQ(fd->cParamsOpt, 1);
             EXPECT_EQ(fd->elemdescFunc.tdesc.vt, VT_I4);
             EXPECT_EQ(fd->lprgelemdescParam[1].tdesc.vt, VT_VARIANT);
-            EXPECT_EQ(fd->lprgelemdescParam[2].paramdesc.wParamFlags, PARAMFLAG_FIN | PARAMFLAG_FHASDEFAULT);
+            // a default makes it optional too, as widl and MIDL mark it
+            EXPECT_EQ(fd->lprgelemdescParam[2].paramdesc.wParamFlags,
+                      PARAMFLAG_FIN | PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT);
             ASSERT_NE(fd->lprgelemdescParam[2].paramdesc.pparamdescex, nullptr);
             EXPECT_EQ(fd->lprgelemdescParam[2].paramdesc.pparamdescex->varDefaultValue.lVal, 10);
         }

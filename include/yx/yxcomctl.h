@@ -489,6 +489,7 @@ YXPLAT_API HCURSOR OleIconToCursor(HINSTANCE hinstExe, HICON hIcon);
 #define YXCOM_STOCK_ENABLED 0x4
 #define YXCOM_STOCK_BORDERSTYLE 0x8
 #define YXCOM_STOCK_APPEARANCE 0x10
+#define YXCOM_STOCK_FONT 0x20
 
 // ---- the control frame --------------------------------------------------------------
 class YxComControl;
@@ -693,6 +694,11 @@ public:
     HRESULT PutBorderStyle(SHORT v); // 0 or 1, else 380
     HRESULT GetAppearance(SHORT *p);
     HRESULT PutAppearance(SHORT v); // 0 or 1, else 380
+    // Font: an IFontDisp of the control's own, first the site's ambient font
+    // (or 8-point "MS Sans Serif"); a put keeps a copy of the font given.
+    HRESULT GetFont(IDispatch **p);
+    HRESULT PutFont(IDispatch *font);
+    HFONT FontHandle(); // null when there is no font
     HRESULT GetHwnd(OLE_HANDLE *p);
     HRESULT GetReadyState(LONG *p);
     OLE_COLOR BackColor() const { return m_backColor; }
@@ -702,7 +708,8 @@ public:
     // A change fires ReadyStateChange and notifies DISPID_READYSTATE.
     void InternalSetReadyState(LONG state);
     // The extent and the stock properties named by mask (YXCOM_STOCK_*), for
-    // DoPropExchange.
+    // DoPropExchange; the font as its parts (FontName, FontSize, FontWeight,
+    // FontCharset, FontItalic, FontUnderline, FontStrikethrough) in a group.
     void ExchangeStockProps(YxPropExchange &px, DWORD mask);
 
     YxComConnectionPoint &Events() { return m_events; }
@@ -727,6 +734,7 @@ protected:
     virtual void OnEnabledChanged() {}
     virtual void OnBorderStyleChanged() {}
     virtual void OnAppearanceChanged() {}
+    virtual void OnFontChanged() { InvalidateControl(); }
     virtual void OnBackColorChanged() { InvalidateControl(); }
     virtual void OnForeColorChanged() { InvalidateControl(); }
     // Property pages and browsing (defaults: none).
@@ -750,6 +758,7 @@ private:
     HWND NotifyWindow();
     void DrawBackground(HDC hdc, const RECT &rc);
     void SelectAmbientPalette(HDC hdc);
+    void ExchangeFont(YxPropExchange &px);
     void SendViewChange();
     SHORT ShiftState() const;
 
@@ -772,6 +781,7 @@ private:
     SHORT m_borderStyle = 0, m_appearance = 0;
     LONG m_readyState = READYSTATE_COMPLETE;
     bool m_lButtonDown = false;
+    IFont *m_font = nullptr;
     std::vector<YxComDataPath *> m_paths;
 };
 

@@ -82,6 +82,7 @@ YxComControl::~YxComControl() {
     if (m_site) m_site->Release();
     if (m_oleAdvise) m_oleAdvise->Release();
     if (m_viewAdvise) m_viewAdvise->Release();
+    if (m_font) m_font->Release();
 }
 
 void *YxComControl::ControlQueryItf(const IID &iid) {
@@ -755,6 +756,58 @@ HRESULT YxComControl::PutAppearance(SHORT v) {
     return S_OK;
 }
 
+namespace {
+// A font of the control's own like f (the default font when f is null).
+IFont *CopyFont(IUnknown *f) {
+    IFont *src = nullptr, *copy = nullptr;
+    if (f && SUCCEEDED(f->QueryInterface(IID_IFont, reinterpret_cast<void **>(&src)))) {
+        src->Clone(&copy);
+        src->Release();
+        return copy;
+    }
+    if (f) return nullptr;
+    OleCreateFontIndirect(nullptr, IID_IFont, reinterpret_cast<void **>(&copy));
+    return copy;
+}
+} // namespace
+
+HRESULT YxComControl::GetFont(IDispatch **p) {
+    if (!p) return E_POINTER;
+    *p = nullptr;
+    if (!m_font) {
+        VARIANT a;
+        IUnknown *ambient = GetAmbient(DISPID_AMBIENT_FONT, VT_DISPATCH, &a) ? a.punkVal : nullptr;
+        m_font = CopyFont(ambient);
+        if (!m_font && ambient) m_font = CopyFont(nullptr);
+        if (ambient) VariantClear(&a);
+        if (!m_font) return E_OUTOFMEMORY;
+    }
+    return m_font->QueryInterface(IID_IFontDisp, reinterpret_cast<void **>(p));
+}
+
+HRESULT YxComControl::PutFont(IDispatch *font) {
+    IFont *copy = CopyFont(font);
+    if (!copy) return InvalidValue();
+    if (!RequestEdit(DISPID_FONT)) {
+        copy->Release();
+        return CTL_E_SETNOTPERMITTED;
+    }
+    if (m_font) m_font->Release();
+    m_font = copy;
+    SetModified();
+    OnFontChanged();
+    PropertyChanged(DISPID_FONT);
+    return S_OK;
+}
+
+HFONT YxComControl::FontHandle() {
+    IDispatch *d = nullptr;
+    if (FAILED(GetFont(&d))) return nullptr;
+    d->Release();
+    HFONT h = nullptr;
+    return SUCCEEDED(m_font->get_hFont(&h)) ? h : nullptr;
+}
+
 HRESULT YxComControl::GetHwnd(OLE_HANDLE *p) {
     if (!p) return E_POINTER;
     *p = static_cast<OLE_HANDLE>(reinterpret_cast<intptr_t>(m_hwnd));
@@ -796,8 +849,68 @@ void YxComControl::ExchangeStockProps(YxPropExchange &px, DWORD mask) {
         px.Short(u"Appearance", &m_appearance, 0);
         if (m_appearance != 0 && m_appearance != 1) m_appearance = 0;
     }
+    if (mask & YXCOM_STOCK_FONT) ExchangeFont(px);
     if (m_extent.cx < 0) m_extent.cx = 0;
     if (m_extent.cy < 0) m_extent.cy = 0;
+}
+
+void YxComControl::ExchangeFont(YxPropExchange &px) {
+    IDispatch *d = nullptr;
+    if (FAILED(GetFont(&d))) return;
+    d->Release();
+    BSTR name = nullptr;
+    CY size{};
+    SHORT weight = 400, charset = 0;
+    BOOL italic = FALSE, underline = FALSE, strike = FALSE;
+    m_font->get_Name(&name);
+    m_font->get_Size(&size);
+    m_font->get_Weight(&weight);
+    m_font->get_Charset(&charset);
+    m_font->get_Italic(&italic);
+    m_font->get_Underline(&underline);
+    m_font->get_Strikethrough(&strike);
+    VARIANT_BOOL vi = italic ? VARIANT_TRUE : VARIANT_FALSE, vu = underline ? VARIANT_TRUE : VARIANT_FALSE,
+                 vs = strike ? VARIANT_TRUE : VARIANT_FALSE;
+    if (!px.Loading()) {
+        px.Text(u"FontName", &name, u"");
+        VARIANT def;
+        VariantInit(&def);
+        def.vt = VT_CY;
+        px.Prop(u"FontSize", VT_CY, &size, &def);
+        px.Short(u"FontWeight", &weight, 400);
+        px.Short(u"FontCharset", &charset, 0);
+        px.Bool(u"FontItalic", &vi, false);
+        px.Bool(u"FontUnderline", &vu, false);
+        px.Bool(u"FontStrikethrough", &vs, false);
+        SysFreeString(name);
+        return;
+    }
+    // loading: a font from the stored parts, or the ambient one when a part is missing
+    BSTR defName = name;
+    name = nullptr;
+    VARIANT def;
+    VariantInit(&def);
+    def.vt = VT_CY;
+    def.cyVal = size;
+    px.BeginGroup();
+    px.Text(u"FontName", &name, defName);
+    px.Prop(u"FontSize", VT_CY, &size, &def);
+    px.Short(u"FontWeight", &weight, weight);
+    px.Short(u"FontCharset", &charset, charset);
+    px.Bool(u"FontItalic", &vi, vi != VARIANT_FALSE);
+    px.Bool(u"FontUnderline", &vu, vu != VARIANT_FALSE);
+    px.Bool(u"FontStrikethrough", &vs, vs != VARIANT_FALSE);
+    px.EndGroup();
+    SysFreeString(defName);
+    if (size.int64 <= 0) size.int64 = 80000;
+    FONTDESC fd{sizeof(FONTDESC), name, size, weight, charset, vi != VARIANT_FALSE, vu != VARIANT_FALSE,
+                vs != VARIANT_FALSE};
+    IFont *f = nullptr;
+    if (SUCCEEDED(OleCreateFontIndirect(&fd, IID_IFont, reinterpret_cast<void **>(&f)))) {
+        m_font->Release();
+        m_font = f;
+    }
+    SysFreeString(name);
 }
 
 // ---- the window ------------------------------------------------------------------------------------------

@@ -616,3 +616,91 @@ TEST_F(HostedPicture, APictureSurvivesStreamStorageAndBag) {
 }
 
 } // namespace
+
+namespace {
+
+std::u16string FontName(IDispatch *font) {
+    IFont *f = nullptr;
+    if (!font || FAILED(font->QueryInterface(IID_IFont, reinterpret_cast<void **>(&f)))) return u"?";
+    BSTR b = nullptr;
+    f->get_Name(&b);
+    std::u16string s(b, SysStringLen(b));
+    SysFreeString(b);
+    f->Release();
+    return s;
+}
+
+IDispatch *MakeFont(const char16_t *name, LONGLONG tenThousandths, SHORT weight) {
+    FONTDESC d{sizeof(FONTDESC), const_cast<LPOLESTR>(name), CY{}, weight, 0, FALSE, FALSE, FALSE};
+    d.cySize.int64 = tenThousandths;
+    IDispatch *f = nullptr;
+    EXPECT_EQ(OleCreateFontIndirect(&d, IID_IFontDisp, reinterpret_cast<void **>(&f)), S_OK);
+    return f;
+}
+
+TEST_F(HostedPicture, TheStockFontIsTheControlsOwnCopy) {
+    YxComTestHost h;
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = MakeFont(u"Liberation Serif", 140000, 400);
+    h.SetAmbient(DISPID_AMBIENT_FONT, v);
+    VariantClear(&v);
+    ASSERT_EQ(h.Create(u"YxCom.TestCtl.1", "ThunderRT6FormDC", 200, 150), S_OK);
+    ASSERT_EQ(h.Get(u"Font", &v), S_OK);
+    ASSERT_EQ(v.vt, VT_DISPATCH);
+    EXPECT_EQ(FontName(v.pdispVal), u"Liberation Serif"); // from the ambient font
+    VariantClear(&v);
+
+    IDispatch *mono = MakeFont(u"Liberation Mono", 100000, 700);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = mono;
+    h.ClearEvents();
+    ASSERT_EQ(h.Put(u"Font", v), S_OK);
+    EXPECT_EQ(h.Changed(), (std::vector<DISPID>{DISPID_FONT}));
+    IFont *mf = nullptr;
+    mono->QueryInterface(IID_IFont, reinterpret_cast<void **>(&mf));
+    BSTR other = SysAllocString(u"Liberation Sans");
+    mf->put_Name(other); // the control keeps its own copy
+    SysFreeString(other);
+    mf->Release();
+    mono->Release();
+    VariantInit(&v);
+    ASSERT_EQ(h.Get(u"Font", &v), S_OK);
+    EXPECT_EQ(FontName(v.pdispVal), u"Liberation Mono");
+    VariantClear(&v);
+
+    ASSERT_EQ(h.SaveStream(), S_OK);
+    ASSERT_EQ(h.SaveBag(), S_OK);
+    const std::string stream = h.StreamBytes();
+    h.Destroy();
+    for (auto from : {YxComTestHost::Saved::Stream, YxComTestHost::Saved::Bag}) {
+        ASSERT_EQ(h.Create(u"YxCom.TestCtl.1", "ThunderRT6FormDC", 200, 150, nullptr, from), S_OK);
+        ASSERT_EQ(h.Get(u"Font", &v), S_OK);
+        EXPECT_EQ(FontName(v.pdispVal), u"Liberation Mono");
+        IFont *f = nullptr;
+        v.pdispVal->QueryInterface(IID_IFont, reinterpret_cast<void **>(&f));
+        BOOL bold = FALSE;
+        CY size{};
+        f->get_Bold(&bold);
+        f->get_Size(&size);
+        EXPECT_TRUE(bold);
+        EXPECT_EQ(size.int64, 100000);
+        f->Release();
+        VariantClear(&v);
+        ASSERT_EQ(h.SaveStream(), S_OK);
+        EXPECT_EQ(h.StreamBytes(), stream);
+        h.Destroy();
+    }
+    // something that is not a font is refused
+    ASSERT_EQ(h.Create(u"YxCom.TestCtl.1", "ThunderRT6FormDC", 200, 150), S_OK);
+    IDataObject *notFont = nullptr;
+    YxComCreateDataObject(&notFont);
+    v.vt = VT_UNKNOWN;
+    v.punkVal = notFont;
+    EXPECT_NE(h.Put(u"Font", v), S_OK);
+    notFont->Release();
+    h.Destroy();
+}
+
+} // namespace

@@ -425,6 +425,8 @@ public:
     HRESULT get_Appearance(SHORT *p) override { return GetAppearance(p); }
     HRESULT put_Appearance(SHORT v) override { return PutAppearance(v); }
     HRESULT get_hWnd(OLE_HANDLE *p) override { return GetHwnd(p); }
+    HRESULT get_Font(IDispatch **p) override { return GetFont(p); }
+    HRESULT put_Font(IDispatch *v) override { return PutFont(v); }
     HRESULT get_ReadyState(LONG *p) override { return GetReadyState(p); }
     HRESULT get_Caption(BSTR *p) override {
         if (!p) return E_POINTER;
@@ -528,7 +530,7 @@ protected:
         USHORT major = 1, minor = 0;
         px.Version(&major, &minor);
         ExchangeStockProps(px, YXCOM_STOCK_BACKCOLOR | YXCOM_STOCK_FORECOLOR | YXCOM_STOCK_ENABLED |
-                                   YXCOM_STOCK_BORDERSTYLE | YXCOM_STOCK_APPEARANCE);
+                                   YXCOM_STOCK_BORDERSTYLE | YXCOM_STOCK_APPEARANCE | YXCOM_STOCK_FONT);
         px.Text(u"Caption", &m_caption, u"Test");
         px.Short(u"Mode", &m_mode, 0);
         if (m_mode < 0 || m_mode > 2) m_mode = 0;

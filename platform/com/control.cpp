@@ -25,6 +25,7 @@ namespace {
 const char kControlClass[] = "AfxOleControl";
 const char kNotifyClass[] = "YxComNotifyWindow";
 const UINT kDataMessage = WM_USER + 0x7A1;
+const DWORD kClientEdge = 0x200; // WS_EX_CLIENTEDGE: the 3-D look of Appearance 1
 
 int ScreenDpi() {
     HDC dc = GetDC(nullptr);
@@ -270,7 +271,7 @@ HRESULT YxComControl::InPlaceActivate(IOleClientSite *site, HWND, const RECT *po
         RegisterClassA(&wc);
     });
     DWORD style = WS_CHILD | WS_VISIBLE | (m_borderStyle ? WS_BORDER : 0);
-    HWND w = CreateWindowExA(m_appearance ? 0x200u : 0u, kControlClass, "", style, rcPos.left, rcPos.top,
+    HWND w = CreateWindowExA(m_appearance ? kClientEdge : 0u, kControlClass, "", style, rcPos.left, rcPos.top,
                              rcPos.right - rcPos.left, rcPos.bottom - rcPos.top, parent, nullptr, nullptr, this);
     if (!w) {
         ip->OnInPlaceDeactivate();
@@ -733,7 +734,7 @@ HRESULT YxComControl::PutBorderStyle(SHORT v) {
     if (m_hwnd) {
         LONG_PTR style = GetWindowLongPtrA(m_hwnd, GWL_STYLE);
         SetWindowLongPtrA(m_hwnd, GWL_STYLE, v ? (style | WS_BORDER) : (style & ~static_cast<LONG_PTR>(WS_BORDER)));
-        SetWindowPos(m_hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | 0x1 | 0x2 | 0x4 | 0x10);
+        SetWindowPos(m_hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     OnBorderStyleChanged();
     PropertyChanged(DISPID_BORDERSTYLE);
@@ -748,8 +749,8 @@ HRESULT YxComControl::PutAppearance(SHORT v) {
     m_appearance = v;
     if (m_hwnd) {
         LONG_PTR ex = GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE);
-        SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE, v ? (ex | 0x200) : (ex & ~static_cast<LONG_PTR>(0x200)));
-        SetWindowPos(m_hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | 0x1 | 0x2 | 0x4 | 0x10);
+        SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE, v ? (ex | kClientEdge) : (ex & ~static_cast<LONG_PTR>(kClientEdge)));
+        SetWindowPos(m_hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     OnAppearanceChanged();
     PropertyChanged(DISPID_APPEARANCE);
@@ -1010,8 +1011,8 @@ LRESULT YxComControl::HandleMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (!m_enabled) return 0;
         SHORT b = 0;
         if (wp & MK_LBUTTON) b |= YX_BUTTON_LEFT;
-        if (wp & 0x2) b |= YX_BUTTON_RIGHT;
-        if (wp & 0x10) b |= YX_BUTTON_MIDDLE;
+        if (wp & MK_RBUTTON) b |= YX_BUTTON_RIGHT;
+        if (wp & MK_MBUTTON) b |= YX_BUTTON_MIDDLE;
         FireMouseMove(b, ShiftState(), x, y);
         return 0;
     }

@@ -727,6 +727,12 @@ int CmpExifBody(YorlCmpThreadData &t, uint8_t **ppData, int32_t *pnLength);
 void CmpForwardDct(const int32_t *pSamples, int16_t *pCoef, const void *pTable, bool bTwelve);
 // Packed form (same results); null when the build or processor has none.
 extern void (*g_pfnForwardDctPacked)(const int32_t *pSamples, int16_t *pCoef, const void *pTable, bool bTwelve);
+// Two 8-bit blocks at once (the same results as CmpForwardDct on each);
+// null when the build has none. The encoder tables hold for it, at byte
+// offset kQuantNatural16, the multipliers as 16-bit values in natural order.
+extern void (*g_pfnForwardDctPair)(const int32_t *pA, const int32_t *pB, int16_t *pCoefA, int16_t *pCoefB,
+                                   const void *pTableA, const void *pTableB);
+constexpr size_t kQuantNatural16 = 64 * 4 + 32 + 64 * 2 + 32;
 typedef void (*CmpFetchProc)(const uint8_t *const *ppRows, int32_t *pSamples);
 // The converter of a sampling row, colour kind and unit; null when none.
 CmpFetchProc CmpChooseFetch(int nSamplingRow, int nColourKind, int nUnit);

@@ -139,7 +139,13 @@ void CmpTransformMcu(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t x, in
     }
     t.enc.pfnFetch(rows, t.aSamples);
     const bool packed = t.nVariant != 0 && g_pfnForwardDctPacked;
-    for (int b = 0; b < t.enc.nBlocksPerMcu; ++b) {
+    int b = 0;
+    if (packed && g_pfnForwardDctPair && !t.enc.bTwelve) {
+        for (; b + 1 < t.enc.nBlocksPerMcu; b += 2)
+            g_pfnForwardDctPair(t.aSamples + 64 * b, t.aSamples + 64 * (b + 1), t.aBlocks[b], t.aBlocks[b + 1],
+                                t.apDerived[0][t.enc.aBlockComponent[b]], t.apDerived[0][t.enc.aBlockComponent[b + 1]]);
+    }
+    for (; b < t.enc.nBlocksPerMcu; ++b) {
         const void *q = t.apDerived[0][t.enc.aBlockComponent[b]];
         if (packed) g_pfnForwardDctPacked(t.aSamples + 64 * b, t.aBlocks[b], q, t.enc.bTwelve);
         else CmpForwardDct(t.aSamples + 64 * b, t.aBlocks[b], q, t.enc.bTwelve);

@@ -77,12 +77,54 @@ int32_t LosslessInitial(int nRow) { return nRow == 10 ? 2048 : nRow == 11 ? 3276
 
 } // namespace
 
+namespace {
+
+// The block writer's bits: up to 64 pending in a register, written eight
+// bytes at a time where none of them is 0xFF.
+struct Bits64 {
+    uint64_t acc;
+    int free; // places left in acc
+    uint8_t *out;
+    bool stuff;
+
+    inline void Emit(uint64_t w) {
+        const uint64_t nw = ~w;
+        if (!stuff || ((nw - 0x0101010101010101ull) & ~nw & 0x8080808080808080ull) == 0) {
+            const uint64_t be = __builtin_bswap64(w);
+            std::memcpy(out, &be, 8);
+            out += 8;
+            return;
+        }
+        for (int k = 56; k >= 0; k -= 8) {
+            const uint8_t b = static_cast<uint8_t>(w >> k);
+            *out++ = b;
+            if (b == 0xFF) *out++ = 0;
+        }
+    }
+    // The low n bits of v (n 0..32, v below 2^n).
+    inline void Put(uint32_t v, int n) {
+        if (n <= free) {
+            acc = (acc << n) | v; // n may be 0 only with free > 0, so the shift is below 64
+            free -= n;
+            return;
+        }
+        const int rest = n - free;
+        Emit((acc << free) | (static_cast<uint64_t>(v) >> rest));
+        acc = v; // bits above the rest were written; they leave by the shifts before the next write
+        free = 64 - rest;
+    }
+};
+
+} // namespace
+
 void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
+    Bits64 w{o.uBits, 64 - o.nBits, o.pCursor, o.bStuffing != 0};
+    if (o.nBits == 0) w.acc = 0;
     const int32_t d = c[0] - *pPredictor;
     *pPredictor = c[0];
     int s = CmpCategory(d);
     uint32_t bits = static_cast<uint32_t>(d < 0 ? d - 1 : d) & ((1u << s) - 1);
-    CmpPutBits(o, static_cast<uint32_t>(pDc[2 * s + 1]) << s | bits, pDc[2 * s] + s);
+    w.Put(static_cast<uint32_t>(pDc[2 * s + 1]) << s | bits, pDc[2 * s] + s);
     uint64_t nz = 0;
 #if defined(__SSE2__)
     // one bit a non-zero coefficient, eight coefficients at a time
@@ -93,27 +135,57 @@ void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, cons
         const uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
         nz |= static_cast<uint64_t>(~zeros & 0xFFFFu) << k;
     }
-    nz &= ~uint64_t{1};
 #else
     for (int k = 1; k < 64; ++k) nz |= static_cast<uint64_t>(c[k] != 0) << k;
 #endif
-    int last = 0;
+    // coefficients 1..63 at bits 0..62; p walks to each non-zero one
+    nz >>= 1;
+    const int16_t *p = c + 1;
+    const bool ends = (nz >> 62) == 0; // the last coefficient is zero: an end of block follows
     while (nz) {
-        const int k = __builtin_ctzll(nz);
-        nz &= nz - 1;
-        int r = k - last - 1;
-        while (r >= 16) {
-            PutCode(o, pAc, 0xF0);
-            r -= 16;
+        int r = __builtin_ctzll(nz);
+        p += r;
+        nz >>= r;
+        nz >>= 1;
+        if (__builtin_expect(r >= 16, 0)) {
+            const uint32_t zrl = static_cast<uint32_t>(pAc[2 * 0xF0 + 1]);
+            const int zlen = pAc[2 * 0xF0];
+            do {
+                w.Put(zrl, zlen);
+                r -= 16;
+            } while (r >= 16);
         }
-        const int32_t v = c[k];
-        s = CmpCategory(v);
-        bits = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << s) - 1);
-        const int sym = r << 4 | s;
-        CmpPutBits(o, static_cast<uint32_t>(pAc[2 * sym + 1]) << s | bits, pAc[2 * sym] + s);
-        last = k;
+        const int32_t v = *p++;
+        const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
+        s = 32 - __builtin_clz(a);
+        bits = static_cast<uint32_t>(v + (v >> 31)) & ((1u << s) - 1);
+        uint64_t e;
+        std::memcpy(&e, pAc + 2 * (r << 4 | s), 8); // length, then code
+        w.Put(static_cast<uint32_t>(e >> 32) << s | bits, static_cast<int>(static_cast<uint32_t>(e)) + s);
     }
-    if (last < 63) PutCode(o, pAc, 0x00);
+    if (ends) w.Put(static_cast<uint32_t>(pAc[1]), pAc[0]);
+    // back to fewer than 32 pending bits for the shared writer
+    int pending = 64 - w.free;
+    uint64_t acc = w.acc;
+    o.pCursor = w.out;
+    if (pending >= 32) {
+        pending -= 32;
+        const uint32_t word = static_cast<uint32_t>(acc >> pending);
+        const uint32_t nw = ~word;
+        if (!o.bStuffing || ((nw - 0x01010101u) & ~nw & 0x80808080u) == 0) {
+            const uint32_t be = __builtin_bswap32(word);
+            std::memcpy(o.pCursor, &be, 4);
+            o.pCursor += 4;
+        } else {
+            for (int k = 24; k >= 0; k -= 8) {
+                const uint8_t b = static_cast<uint8_t>(word >> k);
+                *o.pCursor++ = b;
+                if (b == 0xFF) *o.pCursor++ = 0;
+            }
+        }
+    }
+    o.uBits = pending ? acc & ((uint64_t{1} << pending) - 1) : 0;
+    o.nBits = pending;
 }
 
 int CmpRestartCountDown(YorlCmpThreadData &t) {

@@ -209,8 +209,17 @@ void CmpTransformMcu(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t x, in
     } else {
         Pad(t, ppRows, x, nPixels, nRows, rows);
     }
-    t.enc.pfnFetch(rows, t.aSamples);
     const bool packed = t.nVariant != 0 && g_pfnForwardDctPacked;
+    if (packed && t.enc.pfnFetch16 && g_pfnForwardDctPair16 && !t.enc.bTwelve && !(t.enc.nBlocksPerMcu & 1)) {
+        // the colour step and down-sampling straight to 16-bit samples
+        auto *s16 = reinterpret_cast<int16_t *>(t.aSamples);
+        t.enc.pfnFetch16(rows, s16);
+        for (int b = 0; b < t.enc.nBlocksPerMcu; b += 2)
+            g_pfnForwardDctPair16(s16 + 64 * b, s16 + 64 * (b + 1), t.aBlocks[b], t.aBlocks[b + 1],
+                                  t.apDerived[0][t.enc.aBlockComponent[b]], t.apDerived[0][t.enc.aBlockComponent[b + 1]]);
+        return;
+    }
+    t.enc.pfnFetch(rows, t.aSamples);
     int b = 0;
     if (packed && g_pfnForwardDctPair && !t.enc.bTwelve) {
         for (; b + 1 < t.enc.nBlocksPerMcu; b += 2)

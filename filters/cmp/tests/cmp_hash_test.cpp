@@ -338,6 +338,8 @@ const Save kSaves[] = {
 TEST(CodecHash, EveryEncodeAndDecodeAsBefore) {
     __builtin_cpu_init();
     const int packed = CmpDetectCpu();
+    // the fused colour step is on wherever the packed forms are, so the table checks it
+    if (packed) EXPECT_NE(CmpFetch420Bgr16(), nullptr);
     std::map<std::string, uint64_t> got;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> streams;
     for (const Enc &e : EncodeTable()) {

@@ -157,14 +157,8 @@ constexpr Picks MakePicks() {
 }
 constexpr Picks kPicks = MakePicks();
 
-void ForwardDctPairAvx2(const int32_t *pA, const int32_t *pB, int16_t *pCoefA, int16_t *pCoefB, const void *pTableA,
-                        const void *pTableB) {
-    __m256i v[8];
-    for (int r = 0; r < 8; ++r) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pA + 8 * r));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pB + 8 * r));
-        v[r] = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8); // row r of A | row r of B
-    }
+// v: row r of block A | row r of block B.
+inline void PairCore(__m256i *v, int16_t *pCoefA, int16_t *pCoefB, const void *pTableA, const void *pTableB) {
     Transpose16(v);
     Pass16(v);
     Transpose16(v);
@@ -187,10 +181,33 @@ void ForwardDctPairAvx2(const int32_t *pA, const int32_t *pB, int16_t *pCoefA, i
     }
 }
 
+void ForwardDctPairAvx2(const int32_t *pA, const int32_t *pB, int16_t *pCoefA, int16_t *pCoefB, const void *pTableA,
+                        const void *pTableB) {
+    __m256i v[8];
+    for (int r = 0; r < 8; ++r) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pA + 8 * r));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pB + 8 * r));
+        v[r] = _mm256_permute4x64_epi64(_mm256_packs_epi32(a, b), 0xD8); // row r of A | row r of B
+    }
+    PairCore(v, pCoefA, pCoefB, pTableA, pTableB);
+}
+
+void ForwardDctPair16Avx2(const int16_t *pA, const int16_t *pB, int16_t *pCoefA, int16_t *pCoefB, const void *pTableA,
+                          const void *pTableB) {
+    __m256i v[8];
+    for (int r = 0; r < 8; ++r)
+        v[r] = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(pA + 8 * r))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(pB + 8 * r)), 1);
+    PairCore(v, pCoefA, pCoefB, pTableA, pTableB);
+}
+
 } // namespace
 
 void (*g_pfnForwardDctPacked)(const int32_t *, int16_t *, const void *, bool) = ForwardDctAvx2;
 void (*g_pfnForwardDctPair)(const int32_t *, const int32_t *, int16_t *, int16_t *, const void *, const void *) =
     ForwardDctPairAvx2;
+void (*g_pfnForwardDctPair16)(const int16_t *, const int16_t *, int16_t *, int16_t *, const void *, const void *) =
+    ForwardDctPair16Avx2;
 
 } // namespace yx::cmp

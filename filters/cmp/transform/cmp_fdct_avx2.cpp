@@ -9,31 +9,40 @@
 namespace yx::cmp {
 namespace {
 
-inline __m256i H(__m256i a, __m256i b) { return _mm256_srai_epi32(_mm256_add_epi32(a, b), 1); }
-inline __m256i D(__m256i a, __m256i b) { return _mm256_srai_epi32(_mm256_sub_epi32(a, b), 1); }
-inline __m256i M15(int c, __m256i x) {
-    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(c), x), _mm256_set1_epi32(16384)),
-                             15);
-}
+// The butterflies of one 8-point pass, in 32-bit lanes (Lanes32) or in
+// 16-bit lanes (Lanes16): averaging sums and differences, rounded products.
+struct Lanes32 {
+    static __m256i H(__m256i a, __m256i b) { return _mm256_srai_epi32(_mm256_add_epi32(a, b), 1); }
+    static __m256i D(__m256i a, __m256i b) { return _mm256_srai_epi32(_mm256_sub_epi32(a, b), 1); }
+    static __m256i M(int c, __m256i x) {
+        return _mm256_srai_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_set1_epi32(c), x), _mm256_set1_epi32(16384)), 15);
+    }
+};
+struct Lanes16 {
+    static __m256i H(__m256i a, __m256i b) { return _mm256_srai_epi16(_mm256_add_epi16(a, b), 1); }
+    static __m256i D(__m256i a, __m256i b) { return _mm256_srai_epi16(_mm256_sub_epi16(a, b), 1); }
+    static __m256i M(int c, __m256i x) { return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(static_cast<short>(c))); }
+};
 
-inline void Pass(__m256i *x) {
-    const __m256i a07 = H(x[0], x[7]), d07 = D(x[0], x[7]);
-    const __m256i a16 = H(x[1], x[6]), d16 = D(x[1], x[6]);
-    const __m256i a25 = H(x[2], x[5]), d25 = D(x[2], x[5]);
-    const __m256i a34 = H(x[3], x[4]), d34 = D(x[3], x[4]);
-    const __m256i b0 = H(a07, a34), b1 = D(a07, a34), b2 = H(a16, a25), b3 = D(a16, a25);
-    const __m256i m3 = M15(23170, b3), m34 = M15(23170, d34), m25 = M15(23170, d25);
-    const __m256i q16 = D(d16, d25), q07 = D(d07, d34);
-    const __m256i e1 = H(q16, m34), e2 = D(q16, m34), f1 = H(q07, m25), f2 = D(q07, m25);
-    const __m256i g = D(f2, e2), s2 = M15(12540, e2), c1 = M15(30274, e1), k = D(b1, b3), t = D(f1, e1);
-    x[0] = H(b0, b2);
-    x[4] = D(b0, b2);
-    x[2] = H(k, m3);
-    x[6] = D(k, m3);
-    x[3] = H(g, s2);
-    x[5] = D(g, s2);
-    x[1] = H(t, c1);
-    x[7] = D(t, c1);
+template <class L> inline void Pass(__m256i *x) {
+    const __m256i a07 = L::H(x[0], x[7]), d07 = L::D(x[0], x[7]);
+    const __m256i a16 = L::H(x[1], x[6]), d16 = L::D(x[1], x[6]);
+    const __m256i a25 = L::H(x[2], x[5]), d25 = L::D(x[2], x[5]);
+    const __m256i a34 = L::H(x[3], x[4]), d34 = L::D(x[3], x[4]);
+    const __m256i b0 = L::H(a07, a34), b1 = L::D(a07, a34), b2 = L::H(a16, a25), b3 = L::D(a16, a25);
+    const __m256i m3 = L::M(23170, b3), m34 = L::M(23170, d34), m25 = L::M(23170, d25);
+    const __m256i q16 = L::D(d16, d25), q07 = L::D(d07, d34);
+    const __m256i e1 = L::H(q16, m34), e2 = L::D(q16, m34), f1 = L::H(q07, m25), f2 = L::D(q07, m25);
+    const __m256i g = L::D(f2, e2), s2 = L::M(12540, e2), c1 = L::M(30274, e1), k = L::D(b1, b3), t = L::D(f1, e1);
+    x[0] = L::H(b0, b2);
+    x[4] = L::D(b0, b2);
+    x[2] = L::H(k, m3);
+    x[6] = L::D(k, m3);
+    x[3] = L::H(g, s2);
+    x[5] = L::D(g, s2);
+    x[1] = L::H(t, c1);
+    x[7] = L::D(t, c1);
 }
 
 inline void Transpose(__m256i *v) {
@@ -58,10 +67,10 @@ inline void Transpose(__m256i *v) {
 void ForwardDctAvx2(const int32_t *pSamples, int16_t *pCoef, const void *pTable, bool bTwelve) {
     __m256i v[8];
     for (int r = 0; r < 8; ++r) v[r] = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pSamples + 8 * r));
-    Transpose(v); // register k: column k of every row
-    Pass(v);      // rows: register k holds X_k of every row
-    Transpose(v); // register i: row i of the work block
-    Pass(v);      // columns: register u holds frequency u of every column
+    Transpose(v);     // register k: column k of every row
+    Pass<Lanes32>(v); // rows: register k holds X_k of every row
+    Transpose(v);     // register i: row i of the work block
+    Pass<Lanes32>(v); // columns: register u holds frequency u of every column
     const auto *entries = static_cast<const uint32_t *>(pTable);
     const __m256i round = _mm256_set1_epi32(bTwelve ? 1024 : 16384);
     alignas(32) int32_t nat[64];
@@ -82,30 +91,6 @@ void ForwardDctAvx2(const int32_t *pSamples, int16_t *pCoef, const void *pTable,
 // mulhrs computes, and so is the quantisation (2y m + 2^14) >> 15 with
 // m < 2^15. The low lane of each register holds a row of block A, the high
 // lane the same row of block B.
-
-inline __m256i H16(__m256i a, __m256i b) { return _mm256_srai_epi16(_mm256_add_epi16(a, b), 1); }
-inline __m256i D16(__m256i a, __m256i b) { return _mm256_srai_epi16(_mm256_sub_epi16(a, b), 1); }
-inline __m256i M16(short c, __m256i x) { return _mm256_mulhrs_epi16(x, _mm256_set1_epi16(c)); }
-
-inline void Pass16(__m256i *x) {
-    const __m256i a07 = H16(x[0], x[7]), d07 = D16(x[0], x[7]);
-    const __m256i a16 = H16(x[1], x[6]), d16 = D16(x[1], x[6]);
-    const __m256i a25 = H16(x[2], x[5]), d25 = D16(x[2], x[5]);
-    const __m256i a34 = H16(x[3], x[4]), d34 = D16(x[3], x[4]);
-    const __m256i b0 = H16(a07, a34), b1 = D16(a07, a34), b2 = H16(a16, a25), b3 = D16(a16, a25);
-    const __m256i m3 = M16(23170, b3), m34 = M16(23170, d34), m25 = M16(23170, d25);
-    const __m256i q16 = D16(d16, d25), q07 = D16(d07, d34);
-    const __m256i e1 = H16(q16, m34), e2 = D16(q16, m34), f1 = H16(q07, m25), f2 = D16(q07, m25);
-    const __m256i g = D16(f2, e2), s2 = M16(12540, e2), c1 = M16(30274, e1), k = D16(b1, b3), t = D16(f1, e1);
-    x[0] = H16(b0, b2);
-    x[4] = D16(b0, b2);
-    x[2] = H16(k, m3);
-    x[6] = D16(k, m3);
-    x[3] = H16(g, s2);
-    x[5] = D16(g, s2);
-    x[1] = H16(t, c1);
-    x[7] = D16(t, c1);
-}
 
 // 8 x 8 transpose of 16-bit values within each lane.
 inline void Transpose16(__m256i *r) {
@@ -160,9 +145,9 @@ constexpr Picks kPicks = MakePicks();
 // v: row r of block A | row r of block B.
 inline void PairCore(__m256i *v, int16_t *pCoefA, int16_t *pCoefB, const void *pTableA, const void *pTableB) {
     Transpose16(v);
-    Pass16(v);
+    Pass<Lanes16>(v);
     Transpose16(v);
-    Pass16(v);
+    Pass<Lanes16>(v);
     const auto *ma = reinterpret_cast<const __m128i *>(static_cast<const uint8_t *>(pTableA) + kQuantNatural16);
     const auto *mb = reinterpret_cast<const __m128i *>(static_cast<const uint8_t *>(pTableB) + kQuantNatural16);
     for (int u = 0; u < 8; ++u) {

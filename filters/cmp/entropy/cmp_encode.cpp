@@ -115,6 +115,25 @@ struct Bits64 {
     }
 };
 
+// Category and additional bits of every value -1023..1023 (all an 8-bit
+// frame's AC coefficients): bits in 0-10, the category in 11-15.
+constexpr int kValueSpan = 1024;
+struct ValueCodes {
+    uint16_t e[2 * kValueSpan];
+};
+constexpr ValueCodes MakeValueCodes() {
+    ValueCodes t{};
+    for (int v = -kValueSpan + 1; v < kValueSpan; ++v) {
+        const int a = v < 0 ? -v : v;
+        int s = 0;
+        while ((1 << s) <= a) ++s;
+        const int bits = (v < 0 ? v - 1 : v) & ((1 << s) - 1);
+        t.e[v + kValueSpan] = static_cast<uint16_t>(bits | s << 11);
+    }
+    return t;
+}
+constexpr ValueCodes kValueCodes = MakeValueCodes();
+
 } // namespace
 
 void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
@@ -156,9 +175,15 @@ void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, cons
             } while (r >= 16);
         }
         const int32_t v = *p++;
-        const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
-        s = 32 - __builtin_clz(a);
-        bits = static_cast<uint32_t>(v + (v >> 31)) & ((1u << s) - 1);
+        if (__builtin_expect(static_cast<uint32_t>(v + kValueSpan - 1) < 2 * kValueSpan - 1, 1)) {
+            const uint32_t vc = kValueCodes.e[v + kValueSpan];
+            s = static_cast<int>(vc >> 11);
+            bits = vc & 0x7FF;
+        } else {
+            const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
+            s = 32 - __builtin_clz(a);
+            bits = static_cast<uint32_t>(v + (v >> 31)) & ((1u << s) - 1);
+        }
         uint64_t e;
         std::memcpy(&e, pAc + 2 * (r << 4 | s), 8); // length, then code
         w.Put(static_cast<uint32_t>(e >> 32) << s | bits, static_cast<int>(static_cast<uint32_t>(e)) + s);

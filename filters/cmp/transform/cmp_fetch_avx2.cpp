@@ -2,9 +2,9 @@
 // 4:2:0 MCU, sixteen pixels a step in 16-bit lanes, writing the 16-bit
 // samples the paired forward transform reads. Each channel's term of the
 // plain fetch, trunc((x - 128) x 128 k), is |x - 128| x W + the high half of
-// |x - 128| x F with the sign of x - 128 put back; a check at start-up holds
-// all 256 values of each against the plain form's, and the form stays off
-// when one differs. Built with -mavx2 and only called
+// |x - 128| x F with the sign of x - 128 put back; a check on first use
+// holds all 256 values of each against the plain form's, and the form stays
+// off when one differs. Built with -mavx2 and only called
 // when the processor has it.
 #include "cmp_internal.h"
 
@@ -20,7 +20,7 @@ namespace {
 constexpr double kFactor[3][3] = {{0.114, 0.5, -0.081312}, {0.587, -0.331264, -0.418688}, {0.299, -0.168736, 0.5}};
 
 // |term| = |d| x W + (|d| x F) >> 16, negated for negative factors; the
-// start-up check holds these against the plain values.
+// first use's check holds these against the plain values.
 struct Term {
     int whole, frac;
     bool negative;
@@ -28,11 +28,9 @@ struct Term {
 constexpr Term kTerm[3][3] = {{{14, 38798, false}, {64, 0, false}, {10, 26734, true}},
                               {{75, 8913, false}, {42, 26332, true}, {53, 38802, true}},
                               {{38, 17826, false}, {21, 39204, true}, {64, 0, false}}};
-bool g_ready = false;
-
 int32_t Plain(int c, int k, int x) { return static_cast<int32_t>(std::trunc((x - 128) * 128.0 * kFactor[c][k])); }
 
-__attribute__((constructor)) void Check() {
+bool Check() {
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < 3; ++k)
             for (int x = 0; x < 256; ++x) {
@@ -41,9 +39,9 @@ __attribute__((constructor)) void Check() {
                 int32_t m = a * t.whole + ((a * t.frac) >> 16);
                 if (d < 0) m = -m;
                 if (t.negative) m = -m;
-                if (m != Plain(c, k, x)) return;
+                if (m != Plain(c, k, x)) return false;
             }
-    g_ready = true;
+    return true;
 }
 
 // The term of channel C, component K for sixteen offsets d (a = |d|).
@@ -126,6 +124,9 @@ void Fetch420Bgr16(const uint8_t *const *rows, int16_t *out) {
 
 } // namespace
 
-CmpFetch16Proc CmpFetch420Bgr16() { return g_ready ? Fetch420Bgr16 : nullptr; }
+CmpFetch16Proc CmpFetch420Bgr16() {
+    static const bool ready = Check(); // on first use, once
+    return ready ? Fetch420Bgr16 : nullptr;
+}
 
 } // namespace yx::cmp

@@ -146,14 +146,14 @@ void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, cons
     w.Put(static_cast<uint32_t>(pDc[2 * s + 1]) << s | bits, pDc[2 * s] + s);
     uint64_t nz = 0;
 #if defined(__SSE2__)
-    // one bit a non-zero coefficient, eight coefficients at a time
+    // one bit a non-zero coefficient, sixteen coefficients at a time
     const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < 64; k += 16) {
+    auto zeros16 = [&](int k) {
         const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + k)), zero);
         const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + k + 8)), zero);
-        const uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
-        nz |= static_cast<uint64_t>(~zeros & 0xFFFFu) << k;
-    }
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))));
+    };
+    nz = ~(zeros16(0) | zeros16(16) << 16 | zeros16(32) << 32 | zeros16(48) << 48);
 #else
     for (int k = 1; k < 64; ++k) nz |= static_cast<uint64_t>(c[k] != 0) << k;
 #endif
@@ -162,7 +162,7 @@ void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, cons
     const int16_t *p = c + 1;
     const bool ends = (nz >> 62) == 0; // the last coefficient is zero: an end of block follows
     while (nz) {
-        int r = __builtin_ctzll(nz);
+        unsigned r = static_cast<unsigned>(__builtin_ctzll(nz));
         p += r;
         nz >>= r;
         nz >>= 1;
@@ -175,8 +175,9 @@ void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, cons
             } while (r >= 16);
         }
         const int32_t v = *p++;
-        if (__builtin_expect(static_cast<uint32_t>(v + kValueSpan - 1) < 2 * kValueSpan - 1, 1)) {
-            const uint32_t vc = kValueCodes.e[v + kValueSpan];
+        const uint32_t at = static_cast<uint32_t>(v + kValueSpan);
+        if (__builtin_expect(at - 1 < 2 * kValueSpan - 1, 1)) {
+            const uint32_t vc = kValueCodes.e[at];
             s = static_cast<int>(vc >> 11);
             bits = vc & 0x7FF;
         } else {
@@ -185,7 +186,7 @@ void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, cons
             bits = static_cast<uint32_t>(v + (v >> 31)) & ((1u << s) - 1);
         }
         uint64_t e;
-        std::memcpy(&e, pAc + 2 * (r << 4 | s), 8); // length, then code
+        std::memcpy(&e, pAc + 2 * static_cast<size_t>(r << 4 | static_cast<unsigned>(s)), 8); // length, then code
         w.Put(static_cast<uint32_t>(e >> 32) << s | bits, static_cast<int>(static_cast<uint32_t>(e)) + s);
     }
     if (ends) w.Put(static_cast<uint32_t>(pAc[1]), pAc[0]);

@@ -169,6 +169,13 @@ TEST_F(Control, ActivatesInPlaceInAChildOfTheHostsWindow) {
     EXPECT_EQ(ole->GetClientSite(&site), S_OK);
     ASSERT_NE(site, nullptr);
     site->Release();
+    // verbs: hide and show the window; the container shows no property frame
+    EXPECT_EQ(ole->DoVerb(OLEIVERB_HIDE, nullptr, nullptr, 0, nullptr, nullptr), S_OK);
+    EXPECT_FALSE(IsWindowVisible(w));
+    EXPECT_EQ(ole->DoVerb(OLEIVERB_SHOW, nullptr, nullptr, 0, nullptr, nullptr), S_OK);
+    EXPECT_TRUE(IsWindowVisible(w));
+    EXPECT_EQ(ole->DoVerb(OLEIVERB_PROPERTIES, nullptr, nullptr, 0, nullptr, nullptr), E_NOTIMPL);
+    EXPECT_EQ(ole->DoVerb(-99, nullptr, nullptr, 0, nullptr, nullptr), E_NOTIMPL);
     LPOLESTR type = nullptr;
     EXPECT_EQ(ole->GetUserType(USERCLASSTYPE_FULL, &type), S_OK);
     EXPECT_EQ(A(std::u16string(type)), "YxCom.TestCtl");
@@ -317,6 +324,8 @@ TEST_F(Control, InvalidValuesAndIndexesRaise380And381) {
     EXPECT_EQ(h.Put(u"BorderStyle", I2(1)), S_OK);
     EXPECT_EQ(h.Changed(), (std::vector<DISPID>{DISPID_BORDERSTYLE}));
     EXPECT_NE(GetWindowLongPtrA(h.ControlWindow(), GWL_STYLE) & WS_BORDER, 0);
+    EXPECT_EQ(h.Put(u"Appearance", I2(1)), S_OK);
+    EXPECT_NE(GetWindowLongPtrA(h.ControlWindow(), GWL_EXSTYLE) & 0x200, 0); // the client edge
     // a site that refuses edits: 387, nothing changes
     h.RefuseEdits(true);
     Text t(std::string("new"));

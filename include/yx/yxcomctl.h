@@ -759,6 +759,7 @@ private:
     void DrawBackground(HDC hdc, const RECT &rc);
     void SelectAmbientPalette(HDC hdc);
     void ExchangeFont(YxPropExchange &px);
+    HRESULT PutFrameStyle(SHORT v, SHORT *slot, DISPID id, int index, LONG_PTR bit, void (YxComControl::*changed)());
     void SendViewChange();
     SHORT ShiftState() const;
 

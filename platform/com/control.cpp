@@ -721,36 +721,33 @@ HRESULT YxComControl::PutEnabled(VARIANT_BOOL v) {
 HRESULT YxComControl::GetBorderStyle(SHORT *p) { return p ? (*p = m_borderStyle, S_OK) : E_POINTER; }
 HRESULT YxComControl::GetAppearance(SHORT *p) { return p ? (*p = m_appearance, S_OK) : E_POINTER; }
 
-HRESULT YxComControl::PutBorderStyle(SHORT v) {
+// BorderStyle and Appearance: 0 or 1, a window style bit, and a change step.
+HRESULT YxComControl::PutFrameStyle(SHORT v, SHORT *slot, DISPID id, int index, LONG_PTR bit,
+                                    void (YxComControl::*changed)()) {
     if (v != 0 && v != 1) return InvalidValue();
-    if (v == m_borderStyle) return S_OK;
-    if (!RequestEdit(DISPID_BORDERSTYLE)) return CTL_E_SETNOTPERMITTED;
+    if (v == *slot) return S_OK;
+    if (!RequestEdit(id)) return CTL_E_SETNOTPERMITTED;
     SetModified();
-    m_borderStyle = v;
+    *slot = v;
     if (m_hwnd) {
-        LONG_PTR style = GetWindowLongPtrA(m_hwnd, GWL_STYLE);
-        SetWindowLongPtrA(m_hwnd, GWL_STYLE, v ? (style | WS_BORDER) : (style & ~static_cast<LONG_PTR>(WS_BORDER)));
-        SetWindowPos(m_hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const LONG_PTR style = GetWindowLongPtrA(m_hwnd, index);
+        SetWindowLongPtrA(m_hwnd, index, v ? (style | bit) : (style & ~bit));
+        SetWindowPos(m_hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
-    OnBorderStyleChanged();
-    PropertyChanged(DISPID_BORDERSTYLE);
+    (this->*changed)();
+    PropertyChanged(id);
     return S_OK;
 }
 
+HRESULT YxComControl::PutBorderStyle(SHORT v) {
+    return PutFrameStyle(v, &m_borderStyle, DISPID_BORDERSTYLE, GWL_STYLE, WS_BORDER,
+                         &YxComControl::OnBorderStyleChanged);
+}
+
 HRESULT YxComControl::PutAppearance(SHORT v) {
-    if (v != 0 && v != 1) return InvalidValue();
-    if (v == m_appearance) return S_OK;
-    if (!RequestEdit(DISPID_APPEARANCE)) return CTL_E_SETNOTPERMITTED;
-    SetModified();
-    m_appearance = v;
-    if (m_hwnd) {
-        LONG_PTR ex = GetWindowLongPtrA(m_hwnd, GWL_EXSTYLE);
-        SetWindowLongPtrA(m_hwnd, GWL_EXSTYLE, v ? (ex | kClientEdge) : (ex & ~static_cast<LONG_PTR>(kClientEdge)));
-        SetWindowPos(m_hwnd, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    OnAppearanceChanged();
-    PropertyChanged(DISPID_APPEARANCE);
-    return S_OK;
+    return PutFrameStyle(v, &m_appearance, DISPID_APPEARANCE, GWL_EXSTYLE, kClientEdge,
+                         &YxComControl::OnAppearanceChanged);
 }
 
 namespace {
@@ -855,57 +852,34 @@ void YxComControl::ExchangeFont(YxPropExchange &px) {
     IDispatch *d = nullptr;
     if (FAILED(GetFont(&d))) return;
     d->Release();
-    BSTR name = nullptr;
-    CY size{};
-    SHORT weight = 400, charset = 0;
-    BOOL italic = FALSE, underline = FALSE, strike = FALSE;
-    m_font->get_Name(&name);
-    m_font->get_Size(&size);
-    m_font->get_Weight(&weight);
-    m_font->get_Charset(&charset);
-    m_font->get_Italic(&italic);
-    m_font->get_Underline(&underline);
-    m_font->get_Strikethrough(&strike);
-    VARIANT_BOOL vi = italic ? VARIANT_TRUE : VARIANT_FALSE, vu = underline ? VARIANT_TRUE : VARIANT_FALSE,
-                 vs = strike ? VARIANT_TRUE : VARIANT_FALSE;
-    if (!px.Loading()) {
-        px.Text(u"FontName", &name, u"");
-        VARIANT def;
-        VariantInit(&def);
-        def.vt = VT_CY;
-        px.Prop(u"FontSize", VT_CY, &size, &def);
-        px.Short(u"FontWeight", &weight, 400);
-        px.Short(u"FontCharset", &charset, 0);
-        px.Bool(u"FontItalic", &vi, false);
-        px.Bool(u"FontUnderline", &vu, false);
-        px.Bool(u"FontStrikethrough", &vs, false);
-        SysFreeString(name);
-        return;
-    }
-    // loading: a font from the stored parts, or the ambient one when a part is missing
-    BSTR defName = name;
-    name = nullptr;
+    YxComFontParts f;
+    YxComReadFont(m_font, &f);
+    BSTR name = AllocBstr(f.name);
+    VARIANT_BOOL vi = f.italic ? VARIANT_TRUE : VARIANT_FALSE, vu = f.underline ? VARIANT_TRUE : VARIANT_FALSE,
+                 vs = f.strike ? VARIANT_TRUE : VARIANT_FALSE;
+    // loading: the current font (the ambient one after a reset) is the default of every part
     VARIANT def;
     VariantInit(&def);
     def.vt = VT_CY;
-    def.cyVal = size;
+    def.cyVal = f.size;
     px.BeginGroup();
-    px.Text(u"FontName", &name, defName);
-    px.Prop(u"FontSize", VT_CY, &size, &def);
-    px.Short(u"FontWeight", &weight, weight);
-    px.Short(u"FontCharset", &charset, charset);
-    px.Bool(u"FontItalic", &vi, vi != VARIANT_FALSE);
-    px.Bool(u"FontUnderline", &vu, vu != VARIANT_FALSE);
-    px.Bool(u"FontStrikethrough", &vs, vs != VARIANT_FALSE);
+    px.Text(u"FontName", &name, f.name.c_str());
+    px.Prop(u"FontSize", VT_CY, &f.size, &def);
+    px.Short(u"FontWeight", &f.weight, f.weight);
+    px.Short(u"FontCharset", &f.charset, f.charset);
+    px.Bool(u"FontItalic", &vi, f.italic);
+    px.Bool(u"FontUnderline", &vu, f.underline);
+    px.Bool(u"FontStrikethrough", &vs, f.strike);
     px.EndGroup();
-    SysFreeString(defName);
-    if (size.int64 <= 0) size.int64 = 80000;
-    FONTDESC fd{sizeof(FONTDESC), name, size, weight, charset, vi != VARIANT_FALSE, vu != VARIANT_FALSE,
-                vs != VARIANT_FALSE};
-    IFont *f = nullptr;
-    if (SUCCEEDED(OleCreateFontIndirect(&fd, IID_IFont, reinterpret_cast<void **>(&f)))) {
-        m_font->Release();
-        m_font = f;
+    if (px.Loading()) {
+        if (f.size.int64 <= 0) f.size.int64 = 80000;
+        FONTDESC fd{sizeof(FONTDESC), name, f.size, f.weight, f.charset, vi != VARIANT_FALSE, vu != VARIANT_FALSE,
+                    vs != VARIANT_FALSE};
+        IFont *made = nullptr;
+        if (SUCCEEDED(OleCreateFontIndirect(&fd, IID_IFont, reinterpret_cast<void **>(&made)))) {
+            m_font->Release();
+            m_font = made;
+        }
     }
     SysFreeString(name);
 }

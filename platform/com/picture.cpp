@@ -533,21 +533,11 @@ public:
     }
     HRESULT IsEqual(IFont *other) override {
         if (!other) return E_POINTER;
-        BSTR name = nullptr;
-        CY size{};
-        SHORT weight = 0, charset = 0;
-        BOOL italic = 0, underline = 0, strike = 0;
-        other->get_Name(&name);
-        other->get_Size(&size);
-        other->get_Weight(&weight);
-        other->get_Charset(&charset);
-        other->get_Italic(&italic);
-        other->get_Underline(&underline);
-        other->get_Strikethrough(&strike);
-        const bool same = name && std::u16string(name, SysStringLen(name)) == m_name && size.int64 == m_size.int64 &&
-                          weight == m_weight && charset == m_charset && (italic != 0) == m_italic &&
-                          (underline != 0) == m_underline && (strike != 0) == m_strike;
-        SysFreeString(name);
+        YxComFontParts o;
+        if (!YxComReadFont(other, &o)) return S_FALSE;
+        const bool same = o.name == m_name && o.size.int64 == m_size.int64 && o.weight == m_weight &&
+                          o.charset == m_charset && o.italic == m_italic && o.underline == m_underline &&
+                          o.strike == m_strike;
         return same ? S_OK : S_FALSE;
     }
     HRESULT SetRatio(LONG cyLogical, LONG cyHimetric) override {
@@ -607,6 +597,23 @@ private:
 };
 
 } // namespace
+
+bool YxComReadFont(IFont *f, YxComFontParts *out) {
+    BSTR name = nullptr;
+    BOOL italic = FALSE, underline = FALSE, strike = FALSE;
+    if (!f || FAILED(f->get_Name(&name)) || FAILED(f->get_Size(&out->size)) || FAILED(f->get_Weight(&out->weight)) ||
+        FAILED(f->get_Charset(&out->charset)) || FAILED(f->get_Italic(&italic)) ||
+        FAILED(f->get_Underline(&underline)) || FAILED(f->get_Strikethrough(&strike))) {
+        SysFreeString(name);
+        return false;
+    }
+    out->name.assign(name ? name : u"", SysStringLen(name));
+    SysFreeString(name);
+    out->italic = italic != FALSE;
+    out->underline = underline != FALSE;
+    out->strike = strike != FALSE;
+    return true;
+}
 
 YXPLAT_API HRESULT OleCreatePictureIndirect(PICTDESC *desc, const IID &riid, BOOL own, void **ppv) {
     if (!ppv) return E_POINTER;

@@ -28,7 +28,7 @@ def main():
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
-        times.setdefault(b["run_name"], []).append(b["real_time"])
+        times.setdefault(b["run_name"].split("/")[0], []).append(b["real_time"])
 
     def show(ms):
         return "%7.1f (%.1f-%.1f)" % (statistics.median(ms), min(ms), max(ms))

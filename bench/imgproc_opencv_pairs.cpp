@@ -102,6 +102,7 @@ void WithOpenCV(benchmark::State &state, int bands, Op op) {
     auto &bytes = const_cast<std::vector<uint8_t> &>(Picture(bands));
     const cv::Mat src(kH, kW, bands == 1 ? CV_8UC1 : CV_8UC3, bytes.data());
     cv::Mat dst(src.size(), src.type());
+    op(src, dst);  // the first call sets OpenCV up and maps dst's pages: not timed
     for (auto _ : state) {
         op(src, dst);
         benchmark::DoNotOptimize(dst.data);

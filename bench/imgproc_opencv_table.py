@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Runs imgproc_bench's OpenCV pairs pinned to one core, repeated with the
 runs interleaved at random, and prints each pair's medians, their spread and
-the ratio peer time / our time (above 1: we are faster).
+the ratio peer time / our time (above 1: we are faster), of the wall time
+and of the thread's processor time (which a shared, loaded core disturbs
+less).
 
 usage: imgproc_opencv_table.py BENCH_BINARY [--cpu N] [--reps N] [--filter RE]
 """
@@ -24,30 +26,35 @@ def main():
            "--benchmark_repetitions=%d" % a.reps, "--benchmark_enable_random_interleaving=true",
            "--benchmark_format=json", "--benchmark_min_time=0.2"]
     out = subprocess.run(cmd, check=True, capture_output=True, text=True).stdout
-    times = {}
+    times, cpu = {}, {}
     for b in json.loads(out)["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
         times.setdefault(b["run_name"].split("/")[0], []).append(b["real_time"])
+        cpu.setdefault(b["run_name"].split("/")[0], []).append(b["cpu_time"])
+    med = statistics.median
 
     def show(ms):
         return "%7.1f (%.1f-%.1f)" % (statistics.median(ms), min(ms), max(ms))
 
-    print("%-16s %-22s %-22s %s" % ("pair", "ours ms med (min-max)", "peer ms med (min-max)", "peer/ours"))
+    print("%-16s %-22s %-22s %-9s %s" % ("pair", "ours ms med (min-max)", "peer ms med (min-max)", "peer/ours",
+                                         "cpu: ours, peer ms, peer/ours"))
     for name in sorted(times):
         m = re.match(r"BM_Cv_(.*)_Ours$", name)
         if m:
-            peer = times.get("BM_Cv_%s_OpenCV" % m.group(1))
-            if not peer:
+            other = "BM_Cv_%s_OpenCV" % m.group(1)
+            if other not in times:
                 continue
-            ours = times[name]
-            print("%-16s %-22s %-22s %.2fx" % (m.group(1), show(ours), show(peer),
-                                              statistics.median(peer) / statistics.median(ours)))
+            ours, peer = times[name], times[other]
+            print("%-16s %-22s %-22s %-9s %.1f, %.1f, %.2fx" % (
+                m.group(1), show(ours), show(peer), "%.2fx" % (med(peer) / med(ours)),
+                med(cpu[name]), med(cpu[other]), med(cpu[other]) / med(cpu[name])))
     for kind in ("Gray8", "24bit"):
-        d, m = times.get("BM_Own_Despeckle_" + kind), times.get("BM_Own_Median3_" + kind)
-        if d and m:
-            print("%-16s %-22s %-22s %.2fx our median 3x3 (target <= 2)" % (
-                "Despeckle_" + kind, show(d), show(m), statistics.median(d) / statistics.median(m)))
+        d, m = "BM_Own_Despeckle_" + kind, "BM_Own_Median3_" + kind
+        if d in times and m in times:
+            print("%-16s %-22s %-22s %-9s %.1f, %.1f, %.2fx (despeckle / our 3x3 median, target <= 2)" % (
+                "Despeckle_" + kind, show(times[d]), show(times[m]), "%.2fx" % (med(times[d]) / med(times[m])),
+                med(cpu[d]), med(cpu[m]), med(cpu[d]) / med(cpu[m])))
 
 
 if __name__ == "__main__":

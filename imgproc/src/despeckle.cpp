@@ -2,6 +2,7 @@
 // median, isolated black pixels along eight rays, dot fill, and the checks
 // of staple removal.
 #include "docclean.h"
+#include "filterloops.h"
 #include "neighbourhood.h"
 
 #include <algorithm>
@@ -115,9 +116,15 @@ using namespace yx::imgproc;
 YX_API int Y_DespeckleBitmap(struct_YORL_Bitmap *pBitmap) {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (pBitmap->nBitsPerPixel == 1) return DespeckleBits(pBitmap);
-    return RunNeighbourhood(pBitmap, 0, 3, 1, 1, [](RowRing &ring, int y, uint8_t *pOut) {
-        if (ring.SampleBytes() == 2) MedianRow<uint16_t>(ring, y, pOut, 32896);
-        else MedianRow<uint8_t>(ring, y, pOut, 128);
+    std::vector<uint8_t> work((size_t(pBitmap->nWidth) + 2) * 9);
+    return RunNeighbourhood(pBitmap, 0, 3, 1, 1, [&](RowRing &ring, int y, uint8_t *pOut) {
+        if (ring.SampleBytes() == 2) {
+            MedianRow<uint16_t>(ring, y, pOut, 32896);
+        } else {
+            // the 3 x 3 median, then the centre wherever it is near it
+            Median3Bytes(ring, y, pOut, work.data());
+            loops::Filters().pfnKeepNear(ring.Get(y), 128, ring.Samples(), pOut);
+        }
         return YX_OK;
     });
 }

@@ -110,7 +110,7 @@ std::vector<std::pair<std::string, std::function<int(struct_YORL_Bitmap *)>>> Ne
     return v;
 }
 
-TEST(OutputHash, SmallAndRegionPicturesAsBefore) {
+void CheckSmallAndRegionPictures() {
     // narrow and short pictures reach every loop's tail and edge rows; an
     // elliptic region keeps the pixels outside it
     std::vector<std::pair<std::string, std::function<int(struct_YORL_Bitmap *)>>> ops = {
@@ -153,7 +153,7 @@ TEST(OutputHash, SmallAndRegionPicturesAsBefore) {
     CheckTable(got, "output_hashes_small.txt");
 }
 
-TEST(OutputHash, EveryOperationAndDepthAsBefore) {
+void CheckEveryOperationAndDepth() {
     const std::vector<std::pair<std::string, std::function<int(struct_YORL_Bitmap *)>>> ops = {
         {"median3", [](auto *b) { return Y_MedianFilterBitmap(b, 3); }},
         {"median5", [](auto *b) { return Y_MedianFilterBitmap(b, 5); }},
@@ -187,6 +187,18 @@ TEST(OutputHash, EveryOperationAndDepthAsBefore) {
             got[key] = Fnv(ipt::PixelBytes(b.get())) ^ uint64_t(uint32_t(status));
         }
     CheckTable(got, "output_hashes.txt");
+}
+
+TEST(OutputHash, EveryOperationAndDepthAsBefore) { CheckEveryOperationAndDepth(); }
+TEST(OutputHash, SmallAndRegionPicturesAsBefore) { CheckSmallAndRegionPictures(); }
+
+// The loops built for any processor give the same bytes as the AVX2 ones
+// that the run above chose where the processor has them.
+TEST(OutputHash, PortableLoopsAsBefore) {
+    ASSERT_EQ(setenv("YX_IMGPROC_PORTABLE", "1", 1), 0);
+    CheckEveryOperationAndDepth();
+    CheckSmallAndRegionPictures();
+    unsetenv("YX_IMGPROC_PORTABLE");
 }
 
 } // namespace

@@ -148,25 +148,37 @@ int ConvolveBytes(struct_YORL_Bitmap *pBitmap, const FilterMatrix &m) {
     std::vector<int32_t> u, v;
     int32_t nCentre = 0;
     const bool bSeparable = Factor(m, u, v) || BoxAndCentre(m, u, v, nCentre);
-    const size_t uPadded = (size_t(pBitmap->nWidth) + size_t(n)) * 3;
-    std::unique_ptr<uint16_t[]> pCol(new (std::nothrow) uint16_t[uPadded]);
+    // a row is taken in pieces whose sums stay in the first-level cache
+    constexpr int kPiece = 2048;
+    std::unique_ptr<uint16_t[]> pCol(new (std::nothrow) uint16_t[size_t(kPiece) + size_t(n) * 3]);
     if (!pCol) return YX_ERR_NO_MEMORY;
     const loops::Quotient q = loops::MakeQuotient(int32_t(lo), m.nDivisor, m.nBias, uint32_t(hi - lo));
-    std::vector<loops::Tap8> taps;
+    std::vector<loops::Tap8> taps, downTaps;
     std::vector<loops::Tap16> across;
     return RunNeighbourhood(pBitmap, 0, n, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
         const int C = ring.Channels(), nS = ring.Samples();
         taps.clear();
         across.clear();
         if (bSeparable) {
+            std::vector<loops::Tap8> &down = downTaps;
+            down.clear();
             for (int r = 0; r < n; ++r)
-                if (u[size_t(r)]) taps.push_back({ring.Get(y - h + r) - h * C, int16_t(u[size_t(r)])});
-            L.pfnSum8(taps.data(), int(taps.size()), (ring.Width() + n - 1) * C, 0, pCol.get());
+                if (u[size_t(r)]) down.push_back({ring.Get(y - h + r) - h * C, int16_t(u[size_t(r)])});
             for (int c = 0; c < n; ++c)
                 if (v[size_t(c)])
                     across.push_back({reinterpret_cast<const int16_t *>(pCol.get()) + c * C, int16_t(v[size_t(c)])});
-            taps.clear();
-            if (nCentre) taps.push_back({ring.Get(y), int16_t(nCentre)});
+            const uint8_t *pCentre = ring.Get(y);
+            for (int o = 0; o < nS; o += kPiece) {
+                const int k = std::min(kPiece, nS - o);
+                // the column sums of the piece and its margin, then across
+                for (auto &t : down) t.p += o;
+                L.pfnSum8(down.data(), int(down.size()), k + (n - 1) * C, 0, pCol.get());
+                for (auto &t : down) t.p -= o;
+                taps.clear();
+                if (nCentre) taps.push_back({pCentre + o, int16_t(nCentre)});
+                L.pfnSumTo8(across.data(), int(across.size()), taps.data(), int(taps.size()), k, uInit, q, pOut + o);
+            }
+            return YX_OK;
         } else {
             for (int r = 0; r < n; ++r) {
                 const uint8_t *pRow = ring.Get(y - h + r);

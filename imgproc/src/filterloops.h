@@ -46,6 +46,10 @@ struct FilterLoops {
     void (*pfnSlide)(uint16_t *pCol, const uint8_t *pAdd, const uint8_t *pSub, int nCount);
     // out[i] = the minimum (maximum) of p[i] over the taps (weights unused)
     void (*pfnMinMax)(const Tap8 *pTaps, int nTaps, int nCount, bool bMax, uint8_t *pOut);
+    // out[i] = the minimum (maximum) of the 3 x 3 square around sample i of
+    // rows a, b, c (C samples a pixel, one pixel readable on either side).
+    void (*pfnMinMax3)(const uint8_t *a, const uint8_t *b, const uint8_t *c, int C, int nCount, bool bMax,
+                       uint8_t *pOut);
     // The three samples of each column of rows a, b, c sorted into lo, mid, hi.
     void (*pfnSort3)(const uint8_t *a, const uint8_t *b, const uint8_t *c, int nCount, uint8_t *pLo,
                      uint8_t *pMid, uint8_t *pHi);

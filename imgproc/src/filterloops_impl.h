@@ -261,6 +261,21 @@ void MinMax(const Tap8 *pTaps, int nTaps, int nCount, bool bMax, uint8_t *pOut) 
     else run(std::false_type{});
 }
 
+void MinMax3(const uint8_t *a, const uint8_t *b, const uint8_t *c, int C, int nCount, bool bMax, uint8_t *pOut) {
+    auto run = [&](auto bIsMax) {
+        Each<kBytes>(nCount, [&](auto lanes, int i) {
+            using B = V<uint8_t, decltype(lanes)::value>;
+            auto op = [](B x, B y) { return decltype(bIsMax)::value ? Max(x, y) : Min(x, y); };
+            const B down0 = op(op(Load<B>(a + i - C), Load<B>(b + i - C)), Load<B>(c + i - C));
+            const B down1 = op(op(Load<B>(a + i), Load<B>(b + i)), Load<B>(c + i));
+            const B down2 = op(op(Load<B>(a + i + C), Load<B>(b + i + C)), Load<B>(c + i + C));
+            Store(pOut + i, op(op(down0, down1), down2));
+        });
+    };
+    if (bMax) run(std::true_type{});
+    else run(std::false_type{});
+}
+
 void Sort3(const uint8_t *a, const uint8_t *b, const uint8_t *c, int nCount, uint8_t *pLo, uint8_t *pMid,
            uint8_t *pHi) {
     Each<kBytes>(nCount, [&](auto lanes, int i) {
@@ -341,6 +356,6 @@ void KeepNear(const uint8_t *pCentre, int nLimit, int nCount, uint8_t *pOut) {
 } // namespace
 
 extern const FilterLoops kLoops;
-const FilterLoops kLoops = {Sum8, SumTo8, Add16, Slide, MinMax, Sort3, Median3, Sort5, Median5, KeepNear};
+const FilterLoops kLoops = {Sum8, SumTo8, Add16, Slide, MinMax, MinMax3, Sort3, Median3, Sort5, Median5, KeepNear};
 
 } // namespace yx::imgproc::loops::YX_FILTER_NS

@@ -94,6 +94,10 @@ int MinMaxBytes(struct_YORL_Bitmap *pBitmap, int n, bool bMax) {
     std::vector<loops::Tap8> taps(static_cast<size_t>(n));
     return RunNeighbourhood(pBitmap, 0, n, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
         const int C = ring.Channels();
+        if (n == 3) {
+            L.pfnMinMax3(ring.Get(y - 1), ring.Get(y), ring.Get(y + 1), C, ring.Samples(), bMax, pOut);
+            return YX_OK;
+        }
         for (int r = 0; r < n; ++r) taps[size_t(r)] = {ring.Get(y - h + r) - h * C, 0};
         L.pfnMinMax(taps.data(), n, (ring.Width() + n - 1) * C, bMax, pCol.get());
         for (int c = 0; c < n; ++c) taps[size_t(c)] = {pCol.get() + c * C, 0};

@@ -84,47 +84,61 @@ int AverageAs(struct_YORL_Bitmap *pBitmap, int n) {
 int AverageBytes(struct_YORL_Bitmap *pBitmap, int n) {
     const loops::FilterLoops &L = loops::Filters();
     const int h = (n - 1) / 2;
+    // a row is taken in pieces whose sums stay in the first-level cache
+    constexpr int kPiece = 2048;
     const size_t uPadded = (size_t(pBitmap->nWidth) + size_t(n)) * 3;
-    // pSums level k: sums of 2^k neighbouring column sums (level 0 the column sums)
+    const size_t uLocal = size_t(kPiece) + size_t(n) * 3;
+    // level k: sums of 2^k neighbouring column sums (level 0 the column sums, kept for the whole row)
     int nLevels = 1;
     while ((2 << (nLevels - 1)) <= n) ++nLevels;
-    std::unique_ptr<uint16_t[]> pSums(new (std::nothrow) uint16_t[uPadded * size_t(nLevels)]);
-    if (!pSums) return YX_ERR_NO_MEMORY;
-    uint16_t *pCol = pSums.get();
+    std::unique_ptr<uint16_t[]> pCol(new (std::nothrow) uint16_t[uPadded + uLocal * size_t(nLevels)]);
+    if (!pCol) return YX_ERR_NO_MEMORY;
+    uint16_t *pLevels = pCol.get() + uPadded;
     const loops::Quotient q = loops::MakeQuotient(0, n * n, 0, uint32_t(n * n * 255));
     std::vector<loops::Tap8> down(static_cast<size_t>(n));
     std::vector<loops::Tap16> across;
     const int H = pBitmap->nHeight;
     // the window's rows and the one leaving it are read once each
     return RunNeighbourhood(pBitmap, 0, n + 1, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
-        const int C = ring.Channels();
-        const int nPadded = (ring.Width() + n - 1) * C;
+        const int C = ring.Channels(), nS = ring.Samples(), nMargin = (n - 1) * C;
         auto row = [&](int yy) { return ring.Get(yy) - h * C; };
+        const uint8_t *pAdd = nullptr, *pSub = nullptr;
         if (y == 0) {
             for (int r = 0; r < n; ++r) down[size_t(r)] = {row(r - h), 1};
-            L.pfnSum8(down.data(), n, nPadded, 0, pCol);
+            L.pfnSum8(down.data(), n, nS + nMargin, 0, pCol.get());
         } else {
             const int nAdd = y + n - 1 - h, nSub = y - h - 1;
             // rows beyond the edges are the edge row: entering and leaving it changes nothing
             if (std::clamp(nAdd, 0, H - 1) != std::clamp(nSub, 0, H - 1)) {
-                const uint8_t *pAdd = row(nAdd);
-                L.pfnSlide(pCol, pAdd, row(nSub), nPadded);
+                pAdd = row(nAdd);
+                pSub = row(nSub);
             }
         }
-        // the n sums across from doubled spans: 15 = 8 + 4 + 2 + 1
-        for (int k = 1; k < nLevels; ++k) {
-            const uint16_t *pHalf = pSums.get() + uPadded * size_t(k - 1);
-            const int nSpan = 1 << (k - 1);
-            L.pfnAdd16(pHalf, pHalf + nSpan * C, nPadded - (2 * nSpan - 1) * C, pSums.get() + uPadded * size_t(k));
-        }
-        across.clear();
-        int nAt = 0;
-        for (int k = nLevels - 1; k >= 0; --k)
-            if (n & (1 << k)) {
-                across.push_back({reinterpret_cast<const int16_t *>(pSums.get() + uPadded * size_t(k)) + nAt * C, 1});
-                nAt += 1 << k;
+        int nSlid = 0;
+        for (int o = 0; o < nS; o += kPiece) {
+            const int k = std::min(kPiece, nS - o);
+            // the column sums this piece reads, each moved down once
+            if (pAdd && o + k + nMargin > nSlid) {
+                L.pfnSlide(pCol.get() + nSlid, pAdd + nSlid, pSub + nSlid, o + k + nMargin - nSlid);
+                nSlid = o + k + nMargin;
             }
-        L.pfnSumTo8(across.data(), int(across.size()), nullptr, 0, ring.Samples(), 0, q, pOut);
+            // the n sums across from doubled spans: 15 = 8 + 4 + 2 + 1
+            const uint16_t *level[16] = {pCol.get() + o};
+            for (int v = 1; v < nLevels; ++v) {
+                const int nSpan = 1 << (v - 1);
+                uint16_t *pTo = pLevels + uLocal * size_t(v);
+                L.pfnAdd16(level[v - 1], level[v - 1] + nSpan * C, k + nMargin - (2 * nSpan - 1) * C, pTo);
+                level[v] = pTo;
+            }
+            across.clear();
+            int nAt = 0;
+            for (int v = nLevels - 1; v >= 0; --v)
+                if (n & (1 << v)) {
+                    across.push_back({reinterpret_cast<const int16_t *>(level[v]) + nAt * C, 1});
+                    nAt += 1 << v;
+                }
+            L.pfnSumTo8(across.data(), int(across.size()), nullptr, 0, k, 0, q, pOut + o);
+        }
         return YX_OK;
     });
 }

@@ -111,8 +111,8 @@ std::vector<std::pair<std::string, std::function<int(struct_YORL_Bitmap *)>>> Ne
 }
 
 void CheckSmallAndRegionPictures() {
-    // narrow and short pictures reach every loop's tail and edge rows; an
-    // elliptic region keeps the pixels outside it
+    // narrow and short pictures reach every loop's tail and edge rows, wide
+    // ones rows taken in pieces; an elliptic region keeps the pixels outside it
     std::vector<std::pair<std::string, std::function<int(struct_YORL_Bitmap *)>>> ops = {
         {"median3", [](auto *b) { return Y_MedianFilterBitmap(b, 3); }},
         {"median5", [](auto *b) { return Y_MedianFilterBitmap(b, 5); }},
@@ -130,7 +130,7 @@ void CheckSmallAndRegionPictures() {
         bool bRegion;
     };
     const Size sizes[] = {{1, 1, false}, {2, 3, false}, {5, 1, false}, {1, 6, false}, {37, 4, false},
-                          {70, 19, false}, {131, 41, true}};
+                          {70, 19, false}, {131, 41, true}, {2200, 3, false}, {1100, 6, false}};
     struct Depth {
         int bpp, order;
     };

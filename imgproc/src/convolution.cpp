@@ -150,8 +150,10 @@ int ConvolveBytes(struct_YORL_Bitmap *pBitmap, const FilterMatrix &m) {
     const bool bSeparable = Factor(m, u, v) || BoxAndCentre(m, u, v, nCentre);
     // a row is taken in pieces whose sums stay in the first-level cache
     constexpr int kPiece = 2048;
-    std::unique_ptr<uint16_t[]> pCol(new (std::nothrow) uint16_t[size_t(kPiece) + size_t(n) * 3]);
-    if (!pCol) return YX_ERR_NO_MEMORY;
+    std::unique_ptr<uint16_t[]> pMemory(new (std::nothrow) uint16_t[size_t(kPiece) + size_t(n) * 3 + 32]);
+    if (!pMemory) return YX_ERR_NO_MEMORY;
+    // on a cache line: stores across two lines cost twice
+    uint16_t *pCol = reinterpret_cast<uint16_t *>((reinterpret_cast<uintptr_t>(pMemory.get()) + 63) & ~uintptr_t{63});
     const loops::Quotient q = loops::MakeQuotient(int32_t(lo), m.nDivisor, m.nBias, uint32_t(hi - lo));
     std::vector<loops::Tap8> taps, downTaps;
     std::vector<loops::Tap16> across;
@@ -166,13 +168,13 @@ int ConvolveBytes(struct_YORL_Bitmap *pBitmap, const FilterMatrix &m) {
                 if (u[size_t(r)]) down.push_back({ring.Get(y - h + r) - h * C, int16_t(u[size_t(r)])});
             for (int c = 0; c < n; ++c)
                 if (v[size_t(c)])
-                    across.push_back({reinterpret_cast<const int16_t *>(pCol.get()) + c * C, int16_t(v[size_t(c)])});
+                    across.push_back({reinterpret_cast<const int16_t *>(pCol) + c * C, int16_t(v[size_t(c)])});
             const uint8_t *pCentre = ring.Get(y);
             for (int o = 0; o < nS; o += kPiece) {
                 const int k = std::min(kPiece, nS - o);
                 // the column sums of the piece and its margin, then across
                 for (auto &t : down) t.p += o;
-                L.pfnSum8(down.data(), int(down.size()), k + (n - 1) * C, 0, pCol.get());
+                L.pfnSum8(down.data(), int(down.size()), k + (n - 1) * C, 0, pCol);
                 for (auto &t : down) t.p -= o;
                 taps.clear();
                 if (nCentre) taps.push_back({pCentre + o, int16_t(nCentre)});

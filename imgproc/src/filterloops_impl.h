@@ -164,6 +164,11 @@ inline void StoreSum(uint8_t *p, V<int16_t, L> a, int16_t b) {
 // L sums to L samples through q.
 template <int L>
 inline void Quotients(V<uint16_t, L> acc, const Quotient &q, uint8_t *pOut) {
+    if (q.bMagic && !q.uZero && !q.bNegative && !q.nBias) {
+        // sums never below 0: one quotient
+        StoreSum<L>(pOut, V<int16_t, L>(MulHigh<L>(acc, q.uMagic) >> q.nShift), 0);
+        return;
+    }
     if (q.bMagic) {
         using W = V<uint16_t, L>;
         const W zero = W{} + q.uZero;
@@ -196,6 +201,7 @@ inline void Quotients(V<uint16_t, L> acc, const Quotient &q, uint8_t *pOut) {
 
 template <int L>
 inline V<uint16_t, L> AddTaps(V<uint16_t, L> acc, const Tap8 *pTaps, int nTaps, int i) {
+#pragma GCC unroll 4
     for (int t = 0; t < nTaps; ++t) acc += Widen<L>(pTaps[t].p + i) * uint16_t(pTaps[t].w);
     return acc;
 }
@@ -204,8 +210,13 @@ template <int L>
 inline V<uint16_t, L> AddTaps(V<uint16_t, L> acc, const Tap16 *pTaps, int nTaps, int i, bool bUnit) {
     using W = V<uint16_t, L>;
     // running sums of a box: additions alone
-    if (bUnit) for (int t = 0; t < nTaps; ++t) acc += Load<W>(pTaps[t].p + i);
-    else for (int t = 0; t < nTaps; ++t) acc += Load<W>(pTaps[t].p + i) * uint16_t(pTaps[t].w);
+    if (bUnit) {
+#pragma GCC unroll 4
+        for (int t = 0; t < nTaps; ++t) acc += Load<W>(pTaps[t].p + i);
+    } else {
+#pragma GCC unroll 4
+        for (int t = 0; t < nTaps; ++t) acc += Load<W>(pTaps[t].p + i) * uint16_t(pTaps[t].w);
+    }
     return acc;
 }
 

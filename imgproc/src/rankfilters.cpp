@@ -86,14 +86,16 @@ int AverageBytes(struct_YORL_Bitmap *pBitmap, int n) {
     const int h = (n - 1) / 2;
     // a row is taken in pieces whose sums stay in the first-level cache
     constexpr int kPiece = 2048;
-    const size_t uPadded = (size_t(pBitmap->nWidth) + size_t(n)) * 3;
-    const size_t uLocal = size_t(kPiece) + size_t(n) * 3;
+    // whole cache lines each: stores across two lines cost twice
+    const size_t uPadded = ((size_t(pBitmap->nWidth) + size_t(n)) * 3 + 31) & ~size_t(31);
+    const size_t uLocal = (size_t(kPiece) + size_t(n) * 3 + 31) & ~size_t(31);
     // level k: sums of 2^k neighbouring column sums (level 0 the column sums, kept for the whole row)
     int nLevels = 1;
     while ((2 << (nLevels - 1)) <= n) ++nLevels;
-    std::unique_ptr<uint16_t[]> pCol(new (std::nothrow) uint16_t[uPadded + uLocal * size_t(nLevels)]);
-    if (!pCol) return YX_ERR_NO_MEMORY;
-    uint16_t *pLevels = pCol.get() + uPadded;
+    std::unique_ptr<uint16_t[]> pMemory(new (std::nothrow) uint16_t[uPadded + uLocal * size_t(nLevels) + 32]);
+    if (!pMemory) return YX_ERR_NO_MEMORY;
+    uint16_t *pCol = reinterpret_cast<uint16_t *>((reinterpret_cast<uintptr_t>(pMemory.get()) + 63) & ~uintptr_t{63});
+    uint16_t *pLevels = pCol + uPadded;
     const loops::Quotient q = loops::MakeQuotient(0, n * n, 0, uint32_t(n * n * 255));
     std::vector<loops::Tap8> down(static_cast<size_t>(n));
     std::vector<loops::Tap16> across;
@@ -105,7 +107,7 @@ int AverageBytes(struct_YORL_Bitmap *pBitmap, int n) {
         const uint8_t *pAdd = nullptr, *pSub = nullptr;
         if (y == 0) {
             for (int r = 0; r < n; ++r) down[size_t(r)] = {row(r - h), 1};
-            L.pfnSum8(down.data(), n, nS + nMargin, 0, pCol.get());
+            L.pfnSum8(down.data(), n, nS + nMargin, 0, pCol);
         } else {
             const int nAdd = y + n - 1 - h, nSub = y - h - 1;
             // rows beyond the edges are the edge row: entering and leaving it changes nothing
@@ -119,11 +121,11 @@ int AverageBytes(struct_YORL_Bitmap *pBitmap, int n) {
             const int k = std::min(kPiece, nS - o);
             // the column sums this piece reads, each moved down once
             if (pAdd && o + k + nMargin > nSlid) {
-                L.pfnSlide(pCol.get() + nSlid, pAdd + nSlid, pSub + nSlid, o + k + nMargin - nSlid);
+                L.pfnSlide(pCol + nSlid, pAdd + nSlid, pSub + nSlid, o + k + nMargin - nSlid);
                 nSlid = o + k + nMargin;
             }
             // the n sums across from doubled spans: 15 = 8 + 4 + 2 + 1
-            const uint16_t *level[16] = {pCol.get() + o};
+            const uint16_t *level[16] = {pCol + o};
             for (int v = 1; v < nLevels; ++v) {
                 const int nSpan = 1 << (v - 1);
                 uint16_t *pTo = pLevels + uLocal * size_t(v);

@@ -172,6 +172,12 @@ void BM_Own_Despeckle_Gray8(benchmark::State &s) { Ours(s, 1, [](auto *b) { retu
 void BM_Own_Median3_Gray8(benchmark::State &s) { Ours(s, 1, [](auto *b) { return Y_MedianFilterBitmap(b, 3); }); }
 void BM_Own_Despeckle_24bit(benchmark::State &s) { Ours(s, 3, [](auto *b) { return Y_DespeckleBitmap(b); }); }
 void BM_Own_Median3_24bit(benchmark::State &s) { Ours(s, 3, [](auto *b) { return Y_MedianFilterBitmap(b, 3); }); }
+// The floor of an in-place neighbourhood filter: every row read into the
+// row ring and written back, nothing computed (a 1x1 minimum).
+void BM_Own_RowsOnly_Gray8(benchmark::State &s) { Ours(s, 1, [](auto *b) { return Y_MinFilterBitmap(b, 1); }); }
+void BM_Own_RowsOnly_24bit(benchmark::State &s) { Ours(s, 3, [](auto *b) { return Y_MinFilterBitmap(b, 1); }); }
+BENCHMARK(BM_Own_RowsOnly_Gray8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Own_RowsOnly_24bit)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Own_Despeckle_Gray8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Own_Median3_Gray8)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Own_Despeckle_24bit)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -50,6 +50,11 @@ def main():
                 m.group(1), show(ours), show(peer), "%.2fx" % (med(peer) / med(ours)),
                 med(cpu[name]), med(cpu[other]), med(cpu[other]) / med(cpu[name])))
     for kind in ("Gray8", "24bit"):
+        r = "BM_Own_RowsOnly_" + kind
+        if r in times:
+            print("%-16s %-22s %-22s %-9s %.1f (rows read and written back, nothing computed)" % (
+                "RowsOnly_" + kind, show(times[r]), "", "", med(cpu[r])))
+    for kind in ("Gray8", "24bit"):
         d, m = "BM_Own_Despeckle_" + kind, "BM_Own_Median3_" + kind
         if d in times and m in times:
             print("%-16s %-22s %-22s %-9s %.1f, %.1f, %.2fx (despeckle / our 3x3 median, target <= 2)" % (

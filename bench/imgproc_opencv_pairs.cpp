@@ -84,16 +84,7 @@ void Ours(benchmark::State &state, int bands, Op op) {
     const auto &bytes = Picture(bands);
     BenchBitmap src(kW, kH, bands * 8);
     BenchFill(src, bytes.data(), kW * bands);
-    for (auto _ : state) {
-        state.PauseTiming();
-        struct_YORL_Bitmap work{};
-        Y_CopyBitmap(&work, &src.b);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(op(&work));
-        state.PauseTiming();
-        Y_FreeBitmap(&work);
-        state.ResumeTiming();
-    }
+    BenchOnCopies(state, src, op);
 }
 
 template <class Op>

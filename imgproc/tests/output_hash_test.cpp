@@ -104,6 +104,13 @@ std::vector<std::pair<std::string, std::function<int(struct_YORL_Bitmap *)>>> Ne
         {"wide3", [](auto *b) { return Matrix(b, 3, 977, 0, {40000, -30000, 5000, 1, 90000, 7, -60000, 3, 22222}); }},
         {"plain3div1", [](auto *b) { return Matrix(b, 3, 1, 0, {1, 2, -1, 0, 1, 0, -2, 1, 1}); }},
         {"oddsep7", [](auto *b) { return Matrix(b, 7, 1000, 0, Outer({1, 3, 7, 9, 7, 3, 1}, {2, 1, 0, 5, 0, 1, 2})); }},
+        {"zero3bias", [](auto *b) { return Matrix(b, 3, 1, 77, std::vector<int32_t>(9, 0)); }},
+        {"one1", [](auto *b) { return Matrix(b, 1, 3, 1, {7}); }},
+        {"sparse9", [](auto *b) {
+             std::vector<int32_t> m(81, 0);
+             m[0] = 3, m[40] = 5, m[44] = -2, m[80] = 1, m[17] = 9;
+             return Matrix(b, 9, 4, 0, m);
+         }},
     };
     for (int k = 0; k <= 7; ++k)
         v.push_back({"binary" + std::to_string(k), [k](auto *b) { return Y_BinaryFilterBitmap(b, YX_BINARYFLT(k)); }});

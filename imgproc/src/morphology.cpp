@@ -84,8 +84,8 @@ int MinMaxAs(struct_YORL_Bitmap *pBitmap, const FilterMatrix &m, bool bMax) {
     });
 }
 
-// A plain square on 8-bit samples: down the n rows over the padded width,
-// then across, a vector of samples at a time.
+// A plain square on 8-bit samples, a vector of samples at a time: 3 × 3 in
+// one pass, larger squares down the n rows over the padded width, then across.
 int MinMaxBytes(struct_YORL_Bitmap *pBitmap, int n, bool bMax) {
     const loops::FilterLoops &L = loops::Filters();
     const int h = (n - 1) / 2;
@@ -282,7 +282,7 @@ YX_API int Y_BinaryFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagBINARYFLT 
             const size_t uCount = size_t(m.uDim) * m.uDim;
             const bool bPlain = std::all_of(m.pMatrix, m.pMatrix + uCount, [](int32_t w) { return w == 0; });
             if (WorksOn16Bits(pBitmap)) nStatus = MinMaxAs<uint16_t>(pBitmap, m, bMax);
-            else if (bPlain && m.uDim <= 4096) nStatus = MinMaxBytes(pBitmap, int(m.uDim), bMax);
+            else if (bPlain) nStatus = MinMaxBytes(pBitmap, int(m.uDim), bMax);
             else nStatus = MinMaxAs<uint8_t>(pBitmap, m, bMax);
         }
     }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -272,19 +273,53 @@ void MinMax(const Tap8 *pTaps, int nTaps, int nCount, bool bMax, uint8_t *pOut) 
     else run(std::false_type{});
 }
 
+// The fused 3 x 3 minimum or maximum of samples [i, i + L).
+template <int L, bool kMax>
+inline V<uint8_t, L> MinMax3At(const uint8_t *a, const uint8_t *b, const uint8_t *c, int C, int i) {
+    using B = V<uint8_t, L>;
+    auto op = [](B x, B y) { return kMax ? Max(x, y) : Min(x, y); };
+    const B down0 = op(op(Load<B>(a + i - C), Load<B>(b + i - C)), Load<B>(c + i - C));
+    const B down1 = op(op(Load<B>(a + i), Load<B>(b + i)), Load<B>(c + i));
+    const B down2 = op(op(Load<B>(a + i + C), Load<B>(b + i + C)), Load<B>(c + i + C));
+    return op(op(down0, down1), down2);
+}
+
+// Vector k of the samples p .. p + 2L shifted by S: lanes S .. S + L - 1.
+template <int L, int S, size_t... I>
+inline V<uint8_t, L> Window(V<uint8_t, L> lo, V<uint8_t, L> hi, std::index_sequence<I...>) {
+    return __builtin_shufflevector(lo, hi, int(I + S)...);
+}
+
+// Each column's minimum (maximum) of three rows computed once, then the
+// neighbours' from the vectors before and after, shifted in registers.
+template <int C, bool kMax>
+void MinMax3Shifted(const uint8_t *a, const uint8_t *b, const uint8_t *c, int nCount, uint8_t *pOut) {
+    constexpr int L = kBytes;
+    using B = V<uint8_t, L>;
+    auto op = [](B x, B y) { return kMax ? Max(x, y) : Min(x, y); };
+    auto down = [&](int i) { return op(op(Load<B>(a + i), Load<B>(b + i)), Load<B>(c + i)); };
+    int i = 0;
+    if (nCount >= 3 * L) {
+        Store(pOut, MinMax3At<L, kMax>(a, b, c, C, 0));
+        B prev = down(0), cur = down(L);
+        for (i = L; i + 2 * L <= nCount; i += L) {
+            const B next = down(i + L);
+            const B left = Window<L, L - C>(prev, cur, std::make_index_sequence<L>{});
+            const B right = Window<L, C>(cur, next, std::make_index_sequence<L>{});
+            Store(pOut + i, op(op(left, cur), right));
+            prev = cur;
+            cur = next;
+        }
+    }
+    for (; i + L <= nCount; i += L) Store(pOut + i, MinMax3At<L, kMax>(a, b, c, C, i));
+    for (; i < nCount; ++i) Store(pOut + i, MinMax3At<1, kMax>(a, b, c, C, i));
+}
+
 void MinMax3(const uint8_t *a, const uint8_t *b, const uint8_t *c, int C, int nCount, bool bMax, uint8_t *pOut) {
-    auto run = [&](auto bIsMax) {
-        Each<kBytes>(nCount, [&](auto lanes, int i) {
-            using B = V<uint8_t, decltype(lanes)::value>;
-            auto op = [](B x, B y) { return decltype(bIsMax)::value ? Max(x, y) : Min(x, y); };
-            const B down0 = op(op(Load<B>(a + i - C), Load<B>(b + i - C)), Load<B>(c + i - C));
-            const B down1 = op(op(Load<B>(a + i), Load<B>(b + i)), Load<B>(c + i));
-            const B down2 = op(op(Load<B>(a + i + C), Load<B>(b + i + C)), Load<B>(c + i + C));
-            Store(pOut + i, op(op(down0, down1), down2));
-        });
-    };
-    if (bMax) run(std::true_type{});
-    else run(std::false_type{});
+    if (C == 1) bMax ? MinMax3Shifted<1, true>(a, b, c, nCount, pOut) : MinMax3Shifted<1, false>(a, b, c, nCount, pOut);
+    else if (C == 3) bMax ? MinMax3Shifted<3, true>(a, b, c, nCount, pOut) : MinMax3Shifted<3, false>(a, b, c, nCount, pOut);
+    else if (bMax) Each<kBytes>(nCount, [&](auto l, int i) { Store(pOut + i, MinMax3At<decltype(l)::value, true>(a, b, c, C, i)); });
+    else Each<kBytes>(nCount, [&](auto l, int i) { Store(pOut + i, MinMax3At<decltype(l)::value, false>(a, b, c, C, i)); });
 }
 
 void Sort3(const uint8_t *a, const uint8_t *b, const uint8_t *c, int nCount, uint8_t *pLo, uint8_t *pMid,

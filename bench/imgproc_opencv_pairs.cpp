@@ -121,6 +121,11 @@ const std::vector<int32_t> &Sharpen3() {
     static const std::vector<int32_t> r = Record(3, 36, {-1, -1, -1, -1, 44, -1, -1, -1, -1});
     return r;
 }
+// -1 around, 9 in the middle, divisor 1: the plain sharpening matrix.
+const std::vector<int32_t> &SharpenPlain3() {
+    static const std::vector<int32_t> r = Record(3, 1, {-1, -1, -1, -1, 9, -1, -1, -1, -1});
+    return r;
+}
 cv::Mat Kernel(const std::vector<int32_t> &r) {
     const int n = r[2];
     cv::Mat k(n, n, CV_32F);
@@ -153,6 +158,10 @@ CV_PAIR(Sharpen3_Gray8, 1, [](auto *b) { return Y_SharpenBitmap(b, 500); },
         [](const cv::Mat &s, cv::Mat &d) { cv::filter2D(s, d, -1, Kernel(Sharpen3()), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE); })
 CV_PAIR(Sharpen3_24bit, 3, [](auto *b) { return Y_SharpenBitmap(b, 500); },
         [](const cv::Mat &s, cv::Mat &d) { cv::filter2D(s, d, -1, Kernel(Sharpen3()), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE); })
+CV_PAIR(SharpenPlain3_Gray8, 1, [](auto *b) { return Spatial(b, SharpenPlain3()); },
+        [](const cv::Mat &s, cv::Mat &d) { cv::filter2D(s, d, -1, Kernel(SharpenPlain3()), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE); })
+CV_PAIR(SharpenPlain3_24bit, 3, [](auto *b) { return Spatial(b, SharpenPlain3()); },
+        [](const cv::Mat &s, cv::Mat &d) { cv::filter2D(s, d, -1, Kernel(SharpenPlain3()), cv::Point(-1, -1), 0, cv::BORDER_REPLICATE); })
 CV_PAIR(Min3_Gray8, 1, [](auto *b) { return Y_MinFilterBitmap(b, 3); },
         [](const cv::Mat &s, cv::Mat &d) { cv::erode(s, d, cv::Mat::ones(3, 3, CV_8U)); })
 CV_PAIR(Max3_Gray8, 1, [](auto *b) { return Y_MaxFilterBitmap(b, 3); },

@@ -2,11 +2,12 @@
 // YX_FILTER_BYTES bytes and compiled into namespace YX_FILTER_NS by each
 // file that includes this one (with its own target options). A row is taken
 // a whole vector at a time and its tail one sample at a time with the same
-// code on vectors of one lane.
+// code on vectors of one lane. Everything here has internal linkage, and no
+// library template is called, so that no AVX2 code can stand in for a
+// portable function at link time.
 #include "filterloops.h"
 #include "median5_network.h"
 
-#include <algorithm>
 #include <cstring>
 #include <type_traits>
 #include <utility>
@@ -159,7 +160,10 @@ inline void StoreSum(uint8_t *p, V<int16_t, L> a, int16_t b) {
         return;
     }
 #endif
-    for (int k = 0; k < L; ++k) p[k] = uint8_t(std::min(std::max(int32_t(a[k]) + b, 0), 255));
+    for (int k = 0; k < L; ++k) {
+        const int32_t v = int32_t(a[k]) + b;
+        p[k] = uint8_t(v < 0 ? 0 : v > 255 ? 255 : v);
+    }
 }
 
 // L sums to L samples through q.

@@ -97,27 +97,6 @@ inline void StoreBytes(uint8_t *p, V<int32_t, L> lo, V<int32_t, L> hi) {
     for (int k = 0; k < L; ++k) p[k] = uint8_t(lo[k]), p[L + k] = uint8_t(hi[k]);
 }
 
-// L values 0..255 of 16 bits stored as L bytes.
-template <int L>
-inline void StoreBytes(uint8_t *p, V<uint16_t, L> v) {
-#if defined(__AVX2__)
-    if constexpr (L == 16) {
-        const __m256i x = __m256i(v);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
-                         _mm_packus_epi16(_mm256_castsi256_si128(x), _mm256_extracti128_si256(x, 1)));
-        return;
-    }
-#endif
-#if defined(__SSE2__)
-    if constexpr (L == 8) {
-        const __m128i x = __m128i(v);
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm_packus_epi16(x, x));
-        return;
-    }
-#endif
-    for (int k = 0; k < L; ++k) p[k] = uint8_t(v[k]);
-}
-
 // The high 16 bits of a × m.
 template <int L>
 inline V<uint16_t, L> MulHigh(V<uint16_t, L> a, uint16_t m) {

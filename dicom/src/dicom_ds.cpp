@@ -61,12 +61,26 @@ uint16_t CommandVR(uint16_t nElement) {
 
 // ---- construction and reset ----------------------------------------------
 
-YDicomDS::YDicomDS(const char *pszFolder)
+YDicomDS::YDicomDS(const char *pszFolder, bool bMemoryValues)
     : m_nFlags(0x25), m_pLoadFile(&m_LoadFile), m_bBusy(0), m_pfnDebug(nullptr), m_pDebugData(nullptr),
       m_nTopUnsorted(0) {
     std::memset(m_Preamble, 0, sizeof m_Preamble);
-    m_ValueFile.Open(pszFolder, DICOM_FILE_CREATE | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_TEMPORARY |
-                                    DICOM_FILE_OWNER | DICOM_FILE_DELETE);
+    if (bMemoryValues)
+        m_ValueFile.Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_OWNER);
+    else
+        m_ValueFile.Open(pszFolder, DICOM_FILE_CREATE | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_TEMPORARY |
+                                        DICOM_FILE_OWNER | DICOM_FILE_DELETE);
+}
+
+bool YDicomDS::ValuesOnDisk(bool bDisk, const char *pszFolder) {
+    const bool onDisk = !(m_ValueFile.GetFlags() & DICOM_FILE_MEMORY);
+    if (onDisk == bDisk && m_ValueFile.IsOpen()) return true;
+    if (m_ValueFile.GetSize() || m_nValueEnd || m_bBusy) return false;
+    if (bDisk && m_ValueFile.Open(pszFolder, DICOM_FILE_CREATE | DICOM_FILE_READ | DICOM_FILE_WRITE |
+                                                 DICOM_FILE_TEMPORARY | DICOM_FILE_OWNER | DICOM_FILE_DELETE))
+        return true;
+    m_ValueFile.Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_OWNER);
+    return !bDisk;
 }
 
 YDicomDS::~YDicomDS() {

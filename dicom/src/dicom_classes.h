@@ -200,6 +200,8 @@ public:
         if (!m_bBusy) Reset(0);
     }
     int InitDS(uint16_t nClass, uint16_t nFlags);
+    // InitDS without a class: no elements, the encoding flags given
+    void InitEmpty(uint16_t nFlags);
     // Moves the edited values between memory and a temporary file in
     // pszFolder; only while none are kept (after a reset). False when the
     // temporary file cannot be made (the values stay in memory).

@@ -104,13 +104,17 @@ void YDicomDS::Reset(int bClose) {
     }
 }
 
-int YDicomDS::InitDS(uint16_t nClass, uint16_t nFlags) {
-    if (m_bBusy) return DICOM_ERROR_PARAMETER;
+void YDicomDS::InitEmpty(uint16_t nFlags) {
     Reset(1);
     uint16_t w = m_nFlags & ~0xC0;
     for (uint16_t pair : {uint16_t(0x03), uint16_t(0x0C), uint16_t(0x30)})
         if (nFlags & pair) w = static_cast<uint16_t>((w & ~pair) | (nFlags & pair));
     m_nFlags = w;
+}
+
+int YDicomDS::InitDS(uint16_t nClass, uint16_t nFlags) {
+    if (m_bBusy) return DICOM_ERROR_PARAMETER;
+    InitEmpty(nFlags);
     BuildSkeleton(nClass);
     return DICOM_SUCCESS;
 }
@@ -130,7 +134,8 @@ void YDicomDS::SetPreamble(const uint8_t *p, uint32_t n) {
 
 int YDicomDS::InitCS(uint16_t nCommand, int bRequest) {
     if (m_bBusy) return 0;
-    InitDS(DICOM_CLASS_UNKNOWN, DS_METAHEADER_ABSENT | DS_LITTLE_ENDIAN | DS_IMPLICIT_VR);
+    // a command set belongs to no class: no skeleton (nor a walk of the class table for one)
+    InitEmpty(DS_METAHEADER_ABSENT | DS_LITTLE_ENDIAN | DS_IMPLICIT_VR);
     if (!bRequest) nCommand |= COMMAND_RESPONSE;
     for (const CommandRow &row : kCommands) {
         if (row.nCommand != nCommand) continue;

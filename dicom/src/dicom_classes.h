@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 // ---- file access --------------------------------------------------------
@@ -88,9 +89,12 @@ struct YDicomTree {
 };
 
 // ---- dictionaries (process-wide, filled on first use) -------------------
-// Fills the built-in tables (VR, UID, tag, IOD) once, on the first call into
-// any of them: loading the library costs nothing. Every table operation calls it.
+// Fills the built-in tables (VR, UID, tag) once, on the first call into any
+// of them: loading the library costs nothing. Every table operation calls it.
 void DicomTablesReady();
+// The same for the IOD table (the largest), which reading, writing and
+// sending data sets never need: its own operations call it.
+void DicomIodReady();
 
 struct YDicomTag {
     static YDicomTree m_InfoTag;
@@ -203,8 +207,7 @@ public:
     // InitDS without a class: no elements, the encoding flags given
     void InitEmpty(uint16_t nFlags);
     // Moves the edited values between memory and a temporary file in
-    // pszFolder; only while none are kept (after a reset). False when the
-    // temporary file cannot be made (the values stay in memory).
+    // pszFolder; only while none are kept (after a reset), else false.
     bool ValuesOnDisk(bool bDisk, const char *pszFolder);
     void GetInfoDS(uint16_t *pnClass, uint16_t *pnFlags);
     void GetPreamble(uint8_t *pBuffer, uint32_t nLength) const;
@@ -344,7 +347,10 @@ public:
 
     // the files of the data set
     YDicomFile *GetLoadFile() { return m_pLoadFile; }
-    YDicomFile *GetValueFile() { return &m_ValueFile; }
+    YDicomFile *GetValueFile() {
+        ValueFileReady();
+        return &m_ValueFile;
+    }
 
 private:
     struct LoadState;
@@ -413,6 +419,11 @@ private:
     YDicomFile *m_pLoadFile;
     YDicomFile m_LoadFile;
     YDicomFile m_ValueFile;
+    // the value file is a temporary file not made yet (in m_ValueFolder, or
+    // the system's temporary folder when empty)
+    bool m_bValuesPending = false;
+    std::string m_ValueFolder;
+    bool ValueFileReady();
     int m_bBusy;
     DICOMDSCALLBACK m_pfnDebug;
     void *m_pDebugData;

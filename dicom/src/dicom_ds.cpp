@@ -65,22 +65,38 @@ YDicomDS::YDicomDS(const char *pszFolder, bool bMemoryValues)
     : m_nFlags(0x25), m_pLoadFile(&m_LoadFile), m_bBusy(0), m_pfnDebug(nullptr), m_pDebugData(nullptr),
       m_nTopUnsorted(0) {
     std::memset(m_Preamble, 0, sizeof m_Preamble);
-    if (bMemoryValues)
+    if (bMemoryValues) {
         m_ValueFile.Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_OWNER);
-    else
-        m_ValueFile.Open(pszFolder, DICOM_FILE_CREATE | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_TEMPORARY |
-                                        DICOM_FILE_OWNER | DICOM_FILE_DELETE);
+    } else {
+        // the temporary file is made at the first edit: a set that is only
+        // read and written out (or sent) never needs one
+        m_bValuesPending = true;
+        if (pszFolder) m_ValueFolder = pszFolder;
+    }
+}
+
+bool YDicomDS::ValueFileReady() {
+    if (m_ValueFile.IsOpen()) return true;
+    if (!m_bValuesPending) return false;
+    m_bValuesPending = false;
+    return m_ValueFile.Open(m_ValueFolder.empty() ? nullptr : m_ValueFolder.c_str(),
+                            DICOM_FILE_CREATE | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_TEMPORARY |
+                                DICOM_FILE_OWNER | DICOM_FILE_DELETE) != 0;
 }
 
 bool YDicomDS::ValuesOnDisk(bool bDisk, const char *pszFolder) {
-    const bool onDisk = !(m_ValueFile.GetFlags() & DICOM_FILE_MEMORY);
-    if (onDisk == bDisk && m_ValueFile.IsOpen()) return true;
+    const bool onDisk = m_bValuesPending || (m_ValueFile.IsOpen() && !(m_ValueFile.GetFlags() & DICOM_FILE_MEMORY));
+    if (onDisk == bDisk) return true;
     if (m_ValueFile.GetSize() || m_nValueEnd || m_bBusy) return false;
-    if (bDisk && m_ValueFile.Open(pszFolder, DICOM_FILE_CREATE | DICOM_FILE_READ | DICOM_FILE_WRITE |
-                                                 DICOM_FILE_TEMPORARY | DICOM_FILE_OWNER | DICOM_FILE_DELETE))
-        return true;
-    m_ValueFile.Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_OWNER);
-    return !bDisk;
+    if (bDisk) {
+        m_ValueFile.Close(0);
+        m_bValuesPending = true;
+        m_ValueFolder = pszFolder ? pszFolder : "";
+    } else {
+        m_bValuesPending = false;
+        m_ValueFile.Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_OWNER);
+    }
+    return true;
 }
 
 YDicomDS::~YDicomDS() {

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -1078,8 +1079,10 @@ private:
             line_ = line;
             direction_ = row == 0 ? 1 : -1;
             first_ = row;
-            capacity_ = std::max<size_t>(64, kWindowBytes / std::max<size_t>(line_, 1));
-            ring_.assign(capacity_ * line_, 0);
+            // no wider than the picture, and not cleared: every row is written before it is read
+            capacity_ = std::min<size_t>(std::max<size_t>(64, kWindowBytes / std::max<size_t>(line_, 1)),
+                                         static_cast<size_t>(std::max(height_, 1)));
+            ring_.reset(new uint8_t[capacity_ * line_]);
         }
         if (line != line_) return Stop();
         for (int i = 0; i < count; ++i) {
@@ -1151,7 +1154,7 @@ private:
     bool failed_ = false;
     int loadStatus_ = YX_OK;
     struct_YORL_Bitmap target_{};
-    std::vector<uint8_t> ring_;
+    std::unique_ptr<uint8_t[]> ring_;
     size_t line_ = 0, capacity_ = 0;
     int height_ = 0, first_ = 0, direction_ = 1;
     int delivered_ = 0; // rows that came, counted in the order they come

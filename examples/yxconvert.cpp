@@ -1033,7 +1033,7 @@ public:
     }
 
 private:
-    static constexpr size_t kWindowBytes = size_t(2) << 20;
+    static constexpr size_t kWindowBytes = size_t(256) << 10;
 
     void LoadThread(const std::string &file, int page) {
         {

@@ -52,8 +52,8 @@ struct Core {
     bool refusedByName = false; // a plug-in that opens files by name was skipped
     int nSignatureSlot = kNoSlot; // the plug-in the file's signature names
     int nRefusal = YX_ERR_FORMAT; // what that plug-in said when it refused the file
-    std::vector<uint8_t> head;    // the file's first bytes, as far as the signatures look
-    bool headRead = false;
+    std::vector<uint8_t> head;    // the file's first bytes, as far as the signatures looked
+    bool headEnded = false;       // the file is no longer than head
 
     void Close() {
         if (hFile >= 0) Y_RedirectedClose(hFile);
@@ -121,9 +121,10 @@ struct Core {
     // drawing and document requests reach other code in some plug-ins.
     bool CannotBe(int slot) {
         if (hFile < 0 || params.nSourceKind != 0 || RefusedUnderRedirection(slot)) return false;
-        if (!headRead) {
-            headRead = true;
-            head.resize(SignatureReach());
+        const size_t reach = SignatureReach(slot);
+        if (reach == 0) return false;
+        if (head.size() < reach && !headEnded) {
+            head.resize(reach);
             size_t got = 0;
             if (Y_RedirectedSeek(hFile, 0, 0) == 0) {
                 while (got < head.size()) {
@@ -132,6 +133,7 @@ struct Core {
                     got += static_cast<size_t>(n);
                 }
             }
+            headEnded = got < reach;
             head.resize(got);
         }
         return !MayBeFormat(slot, head.data(), head.size());

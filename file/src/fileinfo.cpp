@@ -52,7 +52,7 @@ struct Core {
     bool refusedByName = false; // a plug-in that opens files by name was skipped
     int nSignatureSlot = kNoSlot; // the plug-in the file's signature names
     int nRefusal = YX_ERR_FORMAT; // what that plug-in said when it refused the file
-    std::vector<uint8_t> head;    // the file's first bytes, as far as the signatures looked
+    std::vector<uint8_t> head{};  // the file's first bytes, as far as the signatures looked
     bool headEnded = false;       // the file is no longer than head
 
     void Close() {

@@ -15,7 +15,9 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <cstdint>
 #include <cstdio>
@@ -1035,7 +1037,9 @@ public:
     }
 
 private:
-    static constexpr size_t kWindowBytes = size_t(256) << 10;
+    // small enough to stay in the cache, and untouched until rows come:
+    // fresh pages cost a fault each
+    static constexpr size_t kWindowBytes = size_t(512) << 10;
 
     void LoadThread(const std::string &file, int page) {
         {
@@ -1081,10 +1085,10 @@ private:
             line_ = line;
             direction_ = row == 0 ? 1 : -1;
             first_ = row;
-            // no wider than the picture, and not cleared: every row is written before it is read
-            capacity_ = std::min<size_t>(std::max<size_t>(64, kWindowBytes / std::max<size_t>(line_, 1)),
-                                         static_cast<size_t>(std::max(height_, 1)));
-            ring_.reset(new uint8_t[capacity_ * line_]);
+            capacity_ = std::max<size_t>(64, kWindowBytes / std::max<size_t>(line_, 1));
+            capacity_ = std::min(capacity_, static_cast<size_t>(std::max(height_, 1)));
+            ring_.reset(new (std::nothrow) uint8_t[capacity_ * line_]);
+            if (!ring_) return Stop();
         }
         if (line != line_) return Stop();
         for (int i = 0; i < count; ++i) {

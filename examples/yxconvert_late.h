@@ -5,19 +5,31 @@
 #pragma once
 
 #include <yx/yxdic.h>
+#include <yx/yxfile.h>
 #include <yx/yxveckernel.h>
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace ylate {
 
 // The library's symbol; a library or symbol that is missing ends the run
 // with a message, as a missing library did at start before.
 inline void *Symbol(const char *library, const char *name) {
-    void *lib = dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    // from the folder of the file engine, where the libraries lie together
+    // (a bare name would be looked up along the caller's path, which under
+    // the address sanitizer is its runtime's, not ours)
+    std::string path = library;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void *>(&Y_FileInfo), &info) && info.dli_fname) {
+        const std::string engine = info.dli_fname;
+        const size_t cut = engine.find_last_of('/');
+        if (cut != std::string::npos) path = engine.substr(0, cut + 1) + library;
+    }
+    void *lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     void *sym = lib ? dlsym(lib, name) : nullptr;
     if (!sym) {
         std::fprintf(stderr, "yxconvert: %s cannot be used: %s\n", library, lib ? name : dlerror());

@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <memory>
 #include <optional>
 #include <string_view>
 #include <vector>

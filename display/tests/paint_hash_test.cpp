@@ -1,0 +1,124 @@
+// What Y_PaintDC leaves in a DIB section, pinned by hash: every source depth,
+// 1:1, reduced, enlarged and from part of the bitmap, under the display
+// modes that choose different engines, into 8-, 24- and 32-bit DIBs; so
+// that faster paint loops are shown to give the bytes the plain ones gave.
+#include "display_testkit.h"
+
+#include "hash_table.h"
+
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+
+namespace {
+
+struct Dib {
+    HDC dc;
+    HBITMAP bm;
+    HGDIOBJ old;
+    uint8_t *bits = nullptr;
+    size_t size = 0;
+    Dib(int w, int h, int bitsPerPixel) {
+        dc = CreateCompatibleDC(nullptr);
+        struct {
+            BITMAPINFOHEADER h;
+            RGBQUAD c[256];
+        } bi{};
+        bi.h.biSize = sizeof(BITMAPINFOHEADER);
+        bi.h.biWidth = w;
+        bi.h.biHeight = h;
+        bi.h.biPlanes = 1;
+        bi.h.biBitCount = static_cast<WORD>(bitsPerPixel);
+        if (bitsPerPixel == 8) {
+            std::memcpy(bi.c, Y_IntGetFixedPalette(8), sizeof bi.c);
+            bi.h.biClrUsed = 256;
+        }
+        void *p = nullptr;
+        bm = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint8_t *>(p);
+        size = static_cast<size_t>((w * bitsPerPixel + 31) / 32 * 4) * static_cast<size_t>(h);
+        if (bits) std::memset(bits, 0x5A, size);
+        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+    }
+    ~Dib() {
+        SelectObject(dc, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        DeleteDC(dc);
+    }
+};
+
+struct Source {
+    const char *name;
+    int bits, order;
+};
+
+// Random pixels with flat runs, a 1-bit page of black and white either way.
+void Fill(struct_YORL_Bitmap &b, const Source &s) {
+    std::mt19937 rng(unsigned(s.bits * 7 + s.order));
+    std::vector<uint8_t> row(static_cast<size_t>(b.nBytesPerLine));
+    for (int y = 0; y < b.nHeight; ++y) {
+        for (size_t i = 0; i < row.size(); ++i) row[i] = (y / 9 + int(i) / 11) % 3 == 0 ? 0xFF : static_cast<uint8_t>(rng());
+        Y_PutBitmapRow(&b, row.data(), y, static_cast<uint32_t>(row.size()));
+    }
+    if (s.bits == 1) {
+        const RGBQUAD wb[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}}, bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+        b.hPalette = Y_CreatePalette(s.order ? bw : wb, 2);
+        b.nColors = 2;
+    } else if (s.bits == 8 && s.order == ORDER_GRAY) {
+        b.nOrder = ORDER_BGR;
+        b.hPalette = Y_CreateGrayPalette(8);
+        b.nColors = 256;
+    } else if (s.bits <= 8) {
+        Y_CreateBitmapFixedPalette(&b);
+    }
+}
+
+TEST(PaintHash, EveryDepthModeAndScaleAsBefore) {
+    const uint32_t saved = Y_SetDisplayMode(0, 0);
+    const Source sources[] = {{"1wb", 1, 0},       {"1bw", 1, 1},       {"4", 4, ORDER_BGR},   {"8gray", 8, ORDER_GRAY},
+                              {"8pal", 8, ORDER_BGR}, {"16", 16, ORDER_BGR}, {"16gray", 16, ORDER_GRAY},
+                              {"24bgr", 24, ORDER_BGR}, {"24rgb", 24, ORDER_RGB}, {"32", 32, ORDER_BGR}};
+    const uint32_t modes[] = {0,
+                              DISPLAYMODE_DEFAULT,
+                              DISPLAYMODE_DEFAULT | DISPLAYMODE_SCALETOGRAY,
+                              DISPLAYMODE_DEFAULT | DISPLAYMODE_RESAMPLE,
+                              DISPLAYMODE_DEFAULT | DISPLAYMODE_BICUBIC,
+                              DISPLAYMODE_DEFAULT | DISPLAYMODE_FAVORBLACK,
+                              DISPLAYMODE_ORDEREDDITHER | DISPLAYMODE_DEVICEDITHER | DISPLAYMODE_FIXEDPALETTE,
+                              DISPLAYMODE_SCALETOGRAY | DISPLAYMODE_RESAMPLE};
+    constexpr int kW = 203, kH = 141;
+    struct Target {
+        const char *name;
+        RECT dst;
+        bool part;  // from part of the bitmap
+    };
+    const Target targets[] = {{"same", {0, 0, kW, kH}, false},        {"quarter", {0, 0, kW / 4, kH / 4}, false},
+                              {"reduce", {3, 2, 3 + 75, 2 + 52}, false}, {"enlarge", {0, 0, 350, 250}, false},
+                              {"part", {5, 7, 5 + 120, 7 + 90}, true}};
+    std::map<std::string, uint64_t> got;
+    for (const Source &s : sources)
+        for (int vp : {TOP_LEFT, BOTTOM_LEFT}) {
+            dtest::Bmp b(kW, kH, s.bits, s.bits == 16 && s.order == ORDER_GRAY ? ORDER_GRAY : s.bits > 8 ? s.order : -1);
+            b.b.nViewPerspective = vp;
+            Fill(b.b, s);
+            for (uint32_t mode : modes)
+                for (const Target &t : targets)
+                    for (int dibBits : {8, 24, 32}) {
+                        Y_SetDisplayMode(0xFFFFFFFFu, mode);
+                        Dib dib(360, 260, dibBits);
+                        ASSERT_NE(dib.bits, nullptr);
+                        const RECT part{17, 9, 17 + 120, 9 + 90};
+                        const int status = Y_PaintDC(dib.dc, &b.b, t.part ? &part : nullptr, nullptr, &t.dst, nullptr, SRCCOPY);
+                        uint64_t h = hashtable::Fnv(dib.bits, dib.size);
+                        const int64_t st = status;
+                        h = hashtable::Fnv(&st, sizeof st, h);
+                        got[std::string(s.name) + "/vp" + std::to_string(vp) + "/m" + std::to_string(mode) + "/" + t.name +
+                            "/dib" + std::to_string(dibBits)] = h;
+                    }
+        }
+    Y_SetDisplayMode(0xFFFFFFFFu, saved);
+    hashtable::ExpectTable(got, YX_SOURCE_DIR "/display/tests/data/paint_hashes.txt");
+}
+
+} // namespace

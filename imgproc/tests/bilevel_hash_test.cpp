@@ -79,8 +79,9 @@ const RGBQUAD kBlackWhite[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
 const RGBQUAD kColours[2] = {{200, 10, 30, 0}, {20, 240, 90, 0}};
 const RGBQUAD kSame[2] = {{128, 128, 128, 0}, {128, 128, 128, 0}};
 const RGBQUAD kNear[2] = {{0, 0, 0, 0}, {1, 1, 1, 0}};
+const RGBQUAD kNear8[2] = {{0, 0, 0, 0}, {8, 8, 8, 0}};
 const std::pair<const char *, const RGBQUAD *> kPalettes[] = {
-    {"wb", kWhiteBlack}, {"bw", kBlackWhite}, {"col", kColours}, {"same", kSame}, {"near", kNear}};
+    {"wb", kWhiteBlack}, {"bw", kBlackWhite}, {"col", kColours}, {"same", kSame}, {"near", kNear}, {"near8", kNear8}};
 
 const PageSpec kShapes[] = {{401, 300}, {64, 64}, {1, 1}, {2, 3}, {63, 5}, {65, 2}, {130, 1}, {1, 40}, {200, 77}};
 
@@ -155,7 +156,7 @@ TEST(BilevelHash, DotRemovalAsBefore) {
                                DOT_CALLBACK_REGION};
     std::map<std::string, uint64_t> got;
     for (const auto &[pname, pal] : kPalettes) {
-        if (pal == kSame || pal == kNear) continue;  // not black and white: refused
+        if (pal == kSame || pal == kNear || pal == kNear8) continue;  // not black and white: refused
         for (const Sizes &sz : sizes)
             for (uint32_t extra : extras)
                 for (int cb = 0; cb < 3; ++cb) {

@@ -121,4 +121,41 @@ TEST(PaintHash, EveryDepthModeAndScaleAsBefore) {
     hashtable::ExpectTable(got, YX_SOURCE_DIR "/display/tests/data/paint_hashes.txt");
 }
 
+// Scale-to-gray to a quarter each way, where the cells are 4 x 4: every view
+// perspective, parts of the bitmap starting on any column, either polarity.
+TEST(PaintHash, ScaleToGrayQuartersAsBefore) {
+    const uint32_t saved = Y_SetDisplayMode(0xFFFFFFFFu, DISPLAYMODE_DEFAULT | DISPLAYMODE_SCALETOGRAY);
+    std::map<std::string, uint64_t> got;
+    for (int order : {0, 1})
+        for (int vp : {TOP_LEFT, BOTTOM_LEFT, TOP_RIGHT, BOTTOM_RIGHT, RIGHT_TOP, LEFT_BOTTOM})
+            for (int w : {200, 203, 64, 8}) {
+                const int h = 140;
+                dtest::Bmp b(w, h, 1);
+                b.b.nViewPerspective = vp;
+                Fill(b.b, Source{"1", 1, order});
+                const int W = vp >= RIGHT_TOP ? h : w, H = vp >= RIGHT_TOP ? w : h;
+                struct Case {
+                    RECT src, dst;
+                };
+                const Case cases[] = {{{0, 0, W, H}, {0, 0, W / 4, H / 4}},
+                                      {{0, 0, W, H}, {3, 5, 3 + W / 4, 5 + H / 4}},
+                                      {{1, 2, 1 + 4 * (W / 8), 2 + 4 * (H / 8)}, {0, 0, W / 8, H / 8}},
+                                      {{5, 0, 5 + 4 * ((W - 5) / 4), 4 * (H / 4)}, {0, 0, (W - 5) / 4, H / 4}},
+                                      {{0, 0, W, H}, {-7, -3, -7 + W / 4, -3 + H / 4}}};
+                int n = 0;
+                for (const Case &k : cases) {
+                    Dib dib(90, 60, 24);
+                    ASSERT_NE(dib.bits, nullptr);
+                    const int status = Y_PaintDC(dib.dc, &b.b, &k.src, nullptr, &k.dst, nullptr, SRCCOPY);
+                    uint64_t hh = hashtable::Fnv(dib.bits, dib.size);
+                    const int64_t st = status;
+                    hh = hashtable::Fnv(&st, sizeof st, hh);
+                    got["quarter/o" + std::to_string(order) + "/vp" + std::to_string(vp) + "/w" + std::to_string(w) + "/" +
+                        std::to_string(n++)] = hh;
+                }
+            }
+    Y_SetDisplayMode(0xFFFFFFFFu, saved);
+    hashtable::ExpectTable(got, YX_SOURCE_DIR "/display/tests/data/paint_quarter_hashes.txt");
+}
+
 } // namespace

@@ -145,6 +145,30 @@ bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, i
         for (size_t i = 0; i < s.colors.size() && i < 256; ++i)
             lut[i][0] = s.colors[i].rgbBlue, lut[i][1] = s.colors[i].rgbGreen, lut[i][2] = s.colors[i].rgbRed;
         const int step = d.bits / 8;
+        if (s.bits == 8) {
+            // a pixel a 4-byte store, the next one writing over the fourth byte
+            uint32_t wide[256];
+            for (int i = 0; i < 256; ++i) wide[i] = lut[i][0] | uint32_t(lut[i][1]) << 8 | uint32_t(lut[i][2]) << 16;
+            for (int j = y0; j < y1; ++j) {
+                const uint8_t *sr = RowOf(s, sy + j) + sx + x0;
+                uint8_t *dr = RowOf(d, y + j) + static_cast<size_t>(x + x0) * step;
+                int i = 0;
+                if (step == 4) {
+                    // the fourth byte of a 32-bit pixel is left as it was
+                    for (; i < n; ++i) {
+                        uint32_t v;
+                        std::memcpy(&v, dr + 4 * static_cast<size_t>(i), 4);
+                        v = (v & 0xFF000000u) | wide[sr[i]];
+                        std::memcpy(dr + 4 * static_cast<size_t>(i), &v, 4);
+                    }
+                    continue;
+                }
+                for (; i + 1 < n; ++i) std::memcpy(dr + 3 * static_cast<size_t>(i), &wide[sr[i]], 4);
+                uint8_t *q = dr + 3 * static_cast<size_t>(i);
+                q[0] = lut[sr[i]][0], q[1] = lut[sr[i]][1], q[2] = lut[sr[i]][2];
+            }
+            return true;
+        }
         for (int j = y0; j < y1; ++j) {
             const uint8_t *sr = RowOf(s, sy + j);
             uint8_t *dr = RowOf(d, y + j) + static_cast<size_t>(x + x0) * step;

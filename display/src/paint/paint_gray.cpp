@@ -285,9 +285,16 @@ int QuarterCells(Frame &f, RowReader &rr, const AlongCells &cells, Bander &out, 
         f.across.Cell(L, a, b);
         for (int r = 0; r < 4; ++r) {
             uint8_t *p = rowsBuf.get() + static_cast<size_t>(r) * (span + nWords * 8);
-            const int rc = f.c.rows->Fetch(f.StoredRow(a + r), rr.cminA, rr.bytes, p);
-            if (rc != YX_OK) return rc;
-            const uint8_t *q = p + (lo0 >> 3);
+            const int row = f.StoredRow(a + r);
+            // in place where the whole span and the word after it lie in memory
+            const uint8_t *q = f.c.rows->Peek(row, rr.cminA, static_cast<int>(std::min<size_t>(
+                                                             static_cast<size_t>((lo0 >> 3) + 8) + nWords * 8, INT32_MAX)));
+            if (!q) {
+                const int rc = f.c.rows->Fetch(row, rr.cminA, rr.bytes, p);
+                if (rc != YX_OK) return rc;
+                q = p;
+            }
+            q += lo0 >> 3;
             for (size_t j = 0; j < nWords; ++j, q += 8)
                 words[static_cast<size_t>(r) * nWords + j] = sh ? (LoadBig(q) << sh) | (q[8] >> (8 - sh)) : LoadBig(q);
         }
@@ -301,13 +308,14 @@ int QuarterCells(Frame &f, RowReader &rr, const AlongCells &cells, Bander &out, 
                 hi += (x >> 4) & m4;
                 lo += x & m4;
             }
-            const int64_t k0 = static_cast<int64_t>(j) * 16;
+            uint8_t v[16];
             for (int byte = 0; byte < 8; ++byte) {
-                const int64_t k = k0 + 2 * byte;
                 const int shift = 56 - 8 * byte;
-                if (k < n) line[k] = gray[(hi >> shift) & 0xFF];
-                if (k + 1 < n) line[k + 1] = gray[(lo >> shift) & 0xFF];
+                v[2 * byte] = gray[(hi >> shift) & 0xFF];
+                v[2 * byte + 1] = gray[(lo >> shift) & 0xFF];
             }
+            const int64_t k0 = static_cast<int64_t>(j) * 16;
+            std::memcpy(line + k0, v, static_cast<size_t>(std::min<int64_t>(16, n - k0)));
         }
         const int rc = out.Next(L);
         if (rc != YX_OK) return rc;

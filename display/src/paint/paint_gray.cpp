@@ -315,7 +315,10 @@ int QuarterCells(Frame &f, RowReader &rr, const AlongCells &cells, Bander &out, 
                 v[2 * byte + 1] = gray[(lo >> shift) & 0xFF];
             }
             const int64_t k0 = static_cast<int64_t>(j) * 16;
-            std::memcpy(line + k0, v, static_cast<size_t>(std::min<int64_t>(16, n - k0)));
+            if (k0 + 16 <= n)
+                std::memcpy(line + k0, v, 16);
+            else
+                std::memcpy(line + k0, v, static_cast<size_t>(n - k0));
         }
         const int rc = out.Next(L);
         if (rc != YX_OK) return rc;

@@ -148,6 +148,25 @@ void BoxAdd16(const uint16_t *pRow, uint32_t *pSum, int nSamples) {
         pSum[i] += pRow[i];
 }
 void BoxStore8(uint32_t *pSum, int n, int nSamples, uint8_t *pOut) { BoxStore(pSum, n, nSamples, pOut); }
+
+void BoxMean8(const uint8_t *const *pRows, int n, int nSamples, uint8_t *pOut) {
+    // floor(sum / n) by a 16-bit reciprocal, exact while 255 * n * n < 65536
+    const uint32_t m = 65536u / static_cast<uint32_t>(n) + 1;
+    const uint8_t *a = pRows[0], *b = pRows[n > 1 ? 1 : 0], *c = pRows[n > 2 ? 2 : 0], *d = pRows[n > 3 ? 3 : 0];
+    switch (n) {
+    case 1: std::memcpy(pOut, a, static_cast<size_t>(nSamples)); return;
+    case 2:
+        for (int i = 0; i < nSamples; ++i) pOut[i] = static_cast<uint8_t>(((uint32_t(a[i]) + b[i]) * m) >> 16);
+        return;
+    case 3:
+        for (int i = 0; i < nSamples; ++i) pOut[i] = static_cast<uint8_t>(((uint32_t(a[i]) + b[i] + c[i]) * m) >> 16);
+        return;
+    default:
+        for (int i = 0; i < nSamples; ++i)
+            pOut[i] = static_cast<uint8_t>(((uint32_t(a[i]) + b[i] + c[i] + d[i]) * m) >> 16);
+        return;
+    }
+}
 void BoxStore16(uint32_t *pSum, int n, int nSamples, uint16_t *pOut) { BoxStore(pSum, n, nSamples, pOut); }
 
 void SplineWindow8(const uint8_t *y0, const uint8_t *y1, const uint8_t *y2, const uint8_t *y3, int nSamples,

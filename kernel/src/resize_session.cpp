@@ -137,6 +137,16 @@ int VerticalRow(Session &s, int nRow) {
         int D = s.qy + ((rowH % s.h) + s.ry >= s.h ? 1 : 0);
         if (D < 1)
             D = 1;
+        if (!s.b16 && D <= kCacheRows) {
+            // up to a cache's worth of rows stay put while the others are
+            // fetched (the oldest row goes first): their mean in one pass
+            const uint8_t *pRows[kCacheRows];
+            for (int k = 0; k < D; ++k)
+                if ((rc = CachedRow(s, u + k, &pRows[k])) != YX_OK)
+                    return rc;
+            BoxMean8(pRows, D, static_cast<int>(nSamples), pOut);
+            return YX_OK;
+        }
         std::fill(s.sums.begin(), s.sums.end(), 0u);
         for (int k = 0; k < D; ++k) {
             const uint8_t *p;

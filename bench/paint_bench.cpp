@@ -320,20 +320,25 @@ void BM_PixmanBilinear32(benchmark::State &state) { PixmanBilinear(state, PIXMAN
 
 // Scale-to-gray of the Ghostscript text page to a quarter against
 // leptonica's pixScaleToGray4.
-void BM_PaintScaleToGrayText(benchmark::State &state) {
+void PaintScaleToGrayText(benchmark::State &state, int dibBits) {
     const BenchPage &page = BenchTextPage(0, true, true);
     const RGBQUAD bw[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
     struct_YORL_Bitmap b{};
     Y_CreateBitmap(&b, ALLOC_MAPPED, BenchPage::kW, BenchPage::kH, 1, 0, bw, TOP_LEFT, nullptr, 0);
     for (int y = 0; y < BenchPage::kH; ++y)
         Y_PutBitmapRow(&b, page.bits.data() + size_t(y) * BenchPage::kStride, y, BenchPage::kStride);
-    Surface s(BenchPage::kW / 4, BenchPage::kH / 4);
+    RGBQUAD gray[256];
+    for (int i = 0; i < 256; ++i) gray[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    Surface s(BenchPage::kW / 4, BenchPage::kH / 4, dibBits, dibBits == 8 ? gray : nullptr);
     Y_SetDisplayMode(0xFFFFFFFFu, DISPLAYMODE_SCALETOGRAY);
     const RECT dst{0, 0, BenchPage::kW / 4, BenchPage::kH / 4};
     for (auto _ : state) benchmark::DoNotOptimize(Y_PaintDC(s.dc, &b, nullptr, nullptr, &dst, nullptr, SRCCOPY));
     Y_SetDisplayMode(0xFFFFFFFFu, DISPLAYMODE_DEFAULT);
     Y_FreeBitmap(&b);
 }
+// into a 24-bit DIB, and into an 8-bit gray one (leptonica's result is 8-bit gray)
+void BM_PaintScaleToGrayText(benchmark::State &state) { PaintScaleToGrayText(state, 24); }
+void BM_PaintScaleToGrayText8(benchmark::State &state) { PaintScaleToGrayText(state, 8); }
 void BM_LeptonicaScaleToGray4Text(benchmark::State &state) {
     const BenchPage &page = BenchTextPage(0, true, true);
     PIX *pix = pixCreate(BenchPage::kW, BenchPage::kH, 1);
@@ -369,4 +374,5 @@ BENCHMARK(BM_PaintResample32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanBilinear24)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanBilinear32)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaintScaleToGrayText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintScaleToGrayText8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LeptonicaScaleToGray4Text)->Unit(benchmark::kMillisecond);

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <memory>
 
 namespace yx::disp {
@@ -253,6 +256,35 @@ inline uint64_t LoadBig(const uint8_t *p) {
 
 constexpr int kNotQuarter = 0x7FFF;
 
+// Sixteen cell counts, the even cells a byte each in `hi` and the odd ones
+// in `lo` (first cell in the top byte), to their grays in cell order.
+inline void GraysOfCountsPlain(uint64_t hi, uint64_t lo, const uint8_t *gray, uint8_t *v) {
+    for (int byte = 0; byte < 8; ++byte) {
+        const int shift = 56 - 8 * byte;
+        v[2 * byte] = gray[(hi >> shift) & 0xFF];
+        v[2 * byte + 1] = gray[(lo >> shift) & 0xFF];
+    }
+}
+#if defined(__x86_64__) || defined(__i386__)
+// the table of 17 as one byte shuffle, count 16 apart
+__attribute__((target("ssse3"))) void GraysOfCountsSsse3(uint64_t hi, uint64_t lo, const uint8_t *gray, uint8_t *v) {
+    const __m128i counts = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(hi))),
+                                             _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(lo))));
+    const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i *>(gray));
+    const __m128i full = _mm_cmpeq_epi8(counts, _mm_set1_epi8(16));
+    const __m128i g = _mm_or_si128(_mm_andnot_si128(full, _mm_shuffle_epi8(table, counts)),
+                                   _mm_and_si128(full, _mm_set1_epi8(static_cast<char>(gray[16]))));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), g);
+}
+inline void GraysOfCounts(uint64_t hi, uint64_t lo, const uint8_t *gray, uint8_t *v) {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
+    if (ssse3) GraysOfCountsSsse3(hi, lo, gray, v);
+    else GraysOfCountsPlain(hi, lo, gray, v);
+}
+#else
+inline void GraysOfCounts(uint64_t hi, uint64_t lo, const uint8_t *gray, uint8_t *v) { GraysOfCountsPlain(hi, lo, gray, v); }
+#endif
+
 // A reduction to a quarter each way, cells of 4 x 4 side by side along the
 // row: 64 pixels of four rows counted a cell a byte (nibble counts added),
 // the gray of each count from a table of 17. What GrayCells gives, cell by
@@ -309,11 +341,7 @@ int QuarterCells(Frame &f, RowReader &rr, const AlongCells &cells, Bander &out, 
                 lo += x & m4;
             }
             uint8_t v[16];
-            for (int byte = 0; byte < 8; ++byte) {
-                const int shift = 56 - 8 * byte;
-                v[2 * byte] = gray[(hi >> shift) & 0xFF];
-                v[2 * byte + 1] = gray[(lo >> shift) & 0xFF];
-            }
+            GraysOfCounts(hi, lo, gray, v);
             const int64_t k0 = static_cast<int64_t>(j) * 16;
             if (k0 + 16 <= n)
                 std::memcpy(line + k0, v, 16);

@@ -78,12 +78,17 @@ int ResampledRow(Session &s, int k, uint8_t *pOut) {
     int rc = s.pfn(s.pBitmap, s.line.data(), k, 0, nBytes, s.pUser);
     if (rc != YX_OK)
         return rc;
-    std::memcpy(s.conv.data(), s.line.data(), static_cast<size_t>(nBytes));
-    rc = Y_ConvertBufferExt(s.conv.data(), s.W, s.nInDepth, s.nWorkDepth, s.nOrder,
-                            s.bGrayOrder && s.nWorkDepth == 16 ? ORDER_GRAY : ORDER_BGR, s.pInPal, nullptr, s.uInFlags,
-                            s.nLow, s.nHigh);
-    if (rc < 0)
-        return rc;
+    // blue-first 24-bit rows are resampled as they were read
+    const bool bAsRead = s.nInDepth == 24 && s.nWorkDepth == 24 && s.nOrder == ORDER_BGR && !s.uInFlags && !s.b16;
+    const uint8_t *pConv = bAsRead ? s.line.data() : s.conv.data();
+    if (!bAsRead) {
+        std::memcpy(s.conv.data(), s.line.data(), static_cast<size_t>(nBytes));
+        rc = Y_ConvertBufferExt(s.conv.data(), s.W, s.nInDepth, s.nWorkDepth, s.nOrder,
+                                s.bGrayOrder && s.nWorkDepth == 16 ? ORDER_GRAY : ORDER_BGR, s.pInPal, nullptr,
+                                s.uInFlags, s.nLow, s.nHigh);
+        if (rc < 0)
+            return rc;
+    }
     if (s.b16) {
         const auto *src = reinterpret_cast<const uint16_t *>(s.conv.data());
         auto *dst = reinterpret_cast<uint16_t *>(pOut);
@@ -94,10 +99,10 @@ int ResampledRow(Session &s, int k, uint8_t *pOut) {
             ResampleLine16(0, s.qx, 0, s.rx, src, dst, s.w, s.W, s.w, s.bGrowX, s.nChannels);
     } else {
         if (s.bBicubic)
-            SplineResampleLine8(0, s.qx, 0, s.rx, 0, s.conv.data(), s.W, s.w, s.W, s.w, s.bGrowX, pOut, s.M.data(),
+            SplineResampleLine8(0, s.qx, 0, s.rx, 0, pConv, s.W, s.w, s.W, s.w, s.bGrowX, pOut, s.M.data(),
                                 s.U.data(), s.nChannels);
         else
-            ResampleLine8(0, s.qx, 0, s.rx, s.conv.data(), pOut, s.w, s.W, s.w, s.bGrowX, s.nChannels);
+            ResampleLine8(0, s.qx, 0, s.rx, pConv, pOut, s.w, s.W, s.w, s.bGrowX, s.nChannels);
     }
     return YX_OK;
 }

@@ -29,6 +29,12 @@ bool StandardTrueColour(const Bitmap &d) {
                             (d.masks[0] == 0xFF0000 && d.masks[1] == 0xFF00 && d.masks[2] == 0xFF));
 }
 
+// The same judged by the masks alone: a caller's DIB viewed in place keeps
+// its masks but not its compression.
+bool StandardMasks(const Bitmap &b) {
+    return b.bits == 24 || (b.bits == 32 && b.masks[0] == 0xFF0000 && b.masks[1] == 0xFF00 && b.masks[2] == 0xFF);
+}
+
 #if defined(__x86_64__) || defined(__i386__)
 // Four pixels a shuffle; 16 bytes are read for the 12 used, so the last
 // pixels are left to the plain loop.
@@ -127,7 +133,7 @@ bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, i
                          RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * bpp, static_cast<size_t>(n) * bpp);
         return true;
     }
-    if (s.bits != d.bits && s.bits >= 24 && d.dib && StandardTrueColour(s) && StandardTrueColour(d)) {
+    if (s.bits != d.bits && s.bits >= 24 && d.dib && StandardMasks(s) && StandardMasks(d)) {
         // 24 and 32 bits in the standard layout: blue, green, red (and a 0)
         const bool stream = int64_t{y1 - y0} * n * 4 >= (int64_t{256} << 10);
         for (int j = y0; j < y1; ++j) {

@@ -178,15 +178,27 @@ void BM_PaintNearest(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(Y_PaintDC(s.dc, &p.b, nullptr, nullptr, &dst, nullptr, SRCCOPY));
     state.SetItemsProcessed(int64_t(state.iterations()) * kSW * kSH);
 }
-void PixmanNearest(benchmark::State &state, pixman_format_code_t fmt, int bpp) {
+// pixman scaling the photo's pixels (or a flat colour) with one filter
+void PixmanScale(benchmark::State &state, pixman_format_code_t fmt, int bpp, pixman_filter_t filter, bool photo) {
     const int sstride = (kW * bpp + 3) / 4 * 4, dstride = (kSW * bpp + 3) / 4 * 4;
     std::vector<uint32_t> src(static_cast<size_t>(sstride) * kH / 4 + 1, 0x00336699u), dst(static_cast<size_t>(dstride) * kSH / 4 + 1);
+    if (photo) {
+        Picture p(kW, kH, 24);
+        FillPhoto(p.b);
+        std::vector<uint8_t> row(static_cast<size_t>(p.b.nBytesPerLine));
+        auto *sb = reinterpret_cast<uint8_t *>(src.data());
+        for (int y = 0; y < kH; ++y) {
+            Y_GetBitmapRow(&p.b, row.data(), y, static_cast<uint32_t>(row.size()));
+            for (int x = 0; x < kW; ++x) std::memcpy(sb + size_t(y) * sstride + size_t(x) * bpp, &row[3 * size_t(x)], 3);
+        }
+    }
     pixman_image_t *si = pixman_image_create_bits(fmt, kW, kH, src.data(), sstride);
     pixman_image_t *di = pixman_image_create_bits(fmt, kSW, kSH, dst.data(), dstride);
     pixman_transform_t t;
     pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kW) / kSW), pixman_double_to_fixed(double(kH) / kSH));
     pixman_image_set_transform(si, &t);
-    pixman_image_set_filter(si, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_set_filter(si, filter, nullptr, 0);
+    if (photo) pixman_image_set_repeat(si, PIXMAN_REPEAT_PAD);
     for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, 0, 0, kSW, kSH);
         benchmark::ClobberMemory();
@@ -194,6 +206,9 @@ void PixmanNearest(benchmark::State &state, pixman_format_code_t fmt, int bpp) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kSW * kSH);
     pixman_image_unref(si);
     pixman_image_unref(di);
+}
+void PixmanNearest(benchmark::State &state, pixman_format_code_t fmt, int bpp) {
+    PixmanScale(state, fmt, bpp, PIXMAN_FILTER_NEAREST, false);
 }
 void BM_PixmanNearest24(benchmark::State &state) { PixmanNearest(state, PIXMAN_r8g8b8, 3); }
 void BM_PixmanNearest32(benchmark::State &state) { PixmanNearest(state, PIXMAN_x8r8g8b8, 4); }
@@ -290,30 +305,7 @@ void PaintResample(benchmark::State &state, int dibBits) {
 void BM_PaintResample24(benchmark::State &state) { PaintResample(state, 24); }
 void BM_PaintResample32(benchmark::State &state) { PaintResample(state, 32); }
 void PixmanBilinear(benchmark::State &state, pixman_format_code_t fmt, int bpp) {
-    Picture p(kW, kH, 24);
-    FillPhoto(p.b);
-    const int sstride = (kW * bpp + 3) / 4 * 4, dstride = (kSW * bpp + 3) / 4 * 4;
-    std::vector<uint32_t> src(static_cast<size_t>(sstride) * kH / 4 + 1), dst(static_cast<size_t>(dstride) * kSH / 4 + 1);
-    std::vector<uint8_t> row(static_cast<size_t>(p.b.nBytesPerLine));
-    auto *sb = reinterpret_cast<uint8_t *>(src.data());
-    for (int y = 0; y < kH; ++y) {
-        Y_GetBitmapRow(&p.b, row.data(), y, static_cast<uint32_t>(row.size()));
-        for (int x = 0; x < kW; ++x) std::memcpy(sb + size_t(y) * sstride + size_t(x) * bpp, &row[3 * size_t(x)], 3);
-    }
-    pixman_image_t *si = pixman_image_create_bits(fmt, kW, kH, src.data(), sstride);
-    pixman_image_t *di = pixman_image_create_bits(fmt, kSW, kSH, dst.data(), dstride);
-    pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kW) / kSW), pixman_double_to_fixed(double(kH) / kSH));
-    pixman_image_set_transform(si, &t);
-    pixman_image_set_filter(si, PIXMAN_FILTER_BILINEAR, nullptr, 0);
-    pixman_image_set_repeat(si, PIXMAN_REPEAT_PAD);
-    for (auto _ : state) {
-        pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, 0, 0, kSW, kSH);
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(int64_t(state.iterations()) * kSW * kSH);
-    pixman_image_unref(si);
-    pixman_image_unref(di);
+    PixmanScale(state, fmt, bpp, PIXMAN_FILTER_BILINEAR, true);
 }
 void BM_PixmanBilinear24(benchmark::State &state) { PixmanBilinear(state, PIXMAN_r8g8b8, 3); }
 void BM_PixmanBilinear32(benchmark::State &state) { PixmanBilinear(state, PIXMAN_x8r8g8b8, 4); }

@@ -2,8 +2,8 @@
 // that faster loops are shown to give the same bytes as the plain ones.
 #include "imgproc_testkit.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "hash_table.h"
+
 #include <functional>
 #include <map>
 #include <string>
@@ -12,11 +12,7 @@ namespace {
 
 using ipt::Bitmap;
 
-uint64_t Fnv(const std::vector<uint8_t> &v) {
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t c : v) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
+uint64_t Fnv(const std::vector<uint8_t> &v) { return hashtable::Fnv(v.data(), v.size()); }
 
 // A picture with flat parts, edges, a gradient and grain.
 void Picture(Bitmap &bmp, int bpp, int order) {
@@ -69,21 +65,7 @@ TEST(OutputHash, EveryOperationAndDepthAsBefore) {
             const std::string key = name + "@" + std::to_string(d.bpp) + "/" + std::to_string(d.order);
             got[key] = Fnv(ipt::PixelBytes(b.get())) ^ uint64_t(uint32_t(status));
         }
-    const std::string table = YX_SOURCE_DIR "/imgproc/tests/data/output_hashes.txt";
-    if (std::getenv("YX_PRINT_HASHES")) // to make the table anew
-        for (const auto &[k, h] : got) std::printf("%s %016llx\n", k.c_str(), (unsigned long long)h);
-    FILE *f = std::fopen(table.c_str(), "r");
-    ASSERT_NE(f, nullptr) << table;
-    char key[128];
-    unsigned long long h;
-    size_t seen = 0;
-    while (std::fscanf(f, "%127s %llx", key, &h) == 2) {
-        ++seen;
-        ASSERT_TRUE(got.count(key)) << key;
-        EXPECT_EQ(got[key], uint64_t(h)) << key;
-    }
-    std::fclose(f);
-    EXPECT_EQ(seen, got.size());
+    hashtable::ExpectTable(got, YX_SOURCE_DIR "/imgproc/tests/data/output_hashes.txt");
 }
 
 } // namespace

@@ -137,24 +137,30 @@ void ShrinkLine(int q, int acc, int r, const T *pSrc, T *pDst, int nCount, int n
 // multiplications (exact for these sums).
 template <int C, int Q>
 void ShrinkLine8(int acc, int r, const uint8_t *s, uint8_t *pDst, int nCount, int nDstWidth) {
-    const uint64_t m = (uint64_t{1} << 32) / Q + 1, m1 = (uint64_t{1} << 32) / (Q + 1) + 1;
+    // 16-bit reciprocals: exact while 255 * n * n < 65536, n <= 5 here
+    const uint32_t m = 65536u / Q + 1, m1 = 65536u / (Q + 1) + 1;
     for (int i = 0; i < nCount; ++i) {
         acc += r;
         const bool extra = acc >= nDstWidth;
         if (extra)
             acc -= nDstWidth;
         uint32_t sum[C];
+#pragma GCC unroll 4
         for (int c = 0; c < C; ++c)
             sum[c] = s[c];
+#pragma GCC unroll 4
         for (int k = 1; k < Q; ++k)
+#pragma GCC unroll 4
             for (int c = 0; c < C; ++c)
                 sum[c] += s[k * C + c];
         if (extra)
+#pragma GCC unroll 4
             for (int c = 0; c < C; ++c)
                 sum[c] += s[Q * C + c];
-        const uint64_t mm = extra ? m1 : m;
+        const uint32_t mm = extra ? m1 : m;
+#pragma GCC unroll 4
         for (int c = 0; c < C; ++c)
-            pDst[i * C + c] = static_cast<uint8_t>((sum[c] * mm) >> 32);
+            pDst[i * C + c] = static_cast<uint8_t>((sum[c] * mm) >> 16);
         s += (Q + (extra ? 1 : 0)) * C;
     }
 }

@@ -4,6 +4,7 @@
 // per source row crossed.
 #include "resample_internal.h"
 #include "resize_internal.h"
+#include "rotate_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,12 +76,14 @@ size_t RowSamples(const Session &s) { return static_cast<size_t>(s.w) * s.nChann
 // Source row k fetched, converted and resampled across into pOut.
 int ResampledRow(Session &s, int k, uint8_t *pOut) {
     const int nBytes = static_cast<int>((static_cast<int64_t>(s.W) * s.nBits + 7) / 8);
-    int rc = s.pfn(s.pBitmap, s.line.data(), k, 0, nBytes, s.pUser);
-    if (rc != YX_OK)
-        return rc;
-    // blue-first 24-bit rows are resampled as they were read
+    // blue-first 24-bit rows are resampled as they were read, from where
+    // they lie when the bitmap's own rows are read
     const bool bAsRead = s.nInDepth == 24 && s.nWorkDepth == 24 && s.nOrder == ORDER_BGR && !s.uInFlags && !s.b16;
-    const uint8_t *pConv = bAsRead ? s.line.data() : s.conv.data();
+    const uint8_t *pInPlace = bAsRead && s.pfn == DefaultReader ? StoredRowPtr(s.pBitmap, k) : nullptr;
+    int rc = YX_OK;
+    if (!pInPlace && (rc = s.pfn(s.pBitmap, s.line.data(), k, 0, nBytes, s.pUser)) != YX_OK)
+        return rc;
+    const uint8_t *pConv = pInPlace ? pInPlace : bAsRead ? s.line.data() : s.conv.data();
     if (!bAsRead) {
         std::memcpy(s.conv.data(), s.line.data(), static_cast<size_t>(nBytes));
         rc = Y_ConvertBufferExt(s.conv.data(), s.W, s.nInDepth, s.nWorkDepth, s.nOrder,

@@ -87,23 +87,6 @@ bool HaveSsse3() {
 }
 #endif
 
-// A row copied past the cache (the rows of a large copy are not read again soon).
-void StreamRow(const uint8_t *s, uint8_t *d, size_t n) {
-#if defined(__x86_64__)
-    size_t i = 0;
-    const size_t head = (16 - (reinterpret_cast<uintptr_t>(d) & 15)) & 15;
-    if (n >= head + 64) {
-        std::memcpy(d, s, head);
-        for (i = head; i + 16 <= n; i += 16)
-            _mm_stream_si128(reinterpret_cast<__m128i *>(d + i), _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i)));
-        _mm_sfence();
-    }
-    std::memcpy(d + i, s + i, n - i);
-#else
-    std::memcpy(d, s, n);
-#endif
-}
-
 void WidenRow24To32(const uint8_t *s, uint8_t *d, int n, bool stream) {
     int i = 0;
 #if defined(__x86_64__) || defined(__i386__)
@@ -145,17 +128,9 @@ bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, i
     if (s.bits == d.bits && s.bits >= 8 &&
         (s.bits == 24 || (s.bits == 8 ? SameColours(s, d) : std::memcmp(s.masks, d.masks, sizeof s.masks) == 0))) {
         const int bpp = s.bits / 8;
-        const size_t bytes = static_cast<size_t>(n) * bpp;
-        const bool stream = int64_t{y1 - y0} * static_cast<int64_t>(bytes) >= (int64_t{256} << 10);
-        for (int j = y0; j < y1; ++j) {
-            uint8_t *to = RowOf(d, y + j) + static_cast<size_t>(x + x0) * bpp;
-            const uint8_t *from = RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * bpp;
-            const bool apart = to + bytes <= from || from + bytes <= to;
-            if (stream && apart)
-                StreamRow(from, to, bytes);
-            else
-                std::memmove(to, from, bytes);
-        }
+        for (int j = y0; j < y1; ++j)
+            std::memmove(RowOf(d, y + j) + static_cast<size_t>(x + x0) * bpp,
+                         RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * bpp, static_cast<size_t>(n) * bpp);
         return true;
     }
     if (s.bits != d.bits && s.bits >= 24 && d.dib && StandardMasks(s) && StandardMasks(d)) {

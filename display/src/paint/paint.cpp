@@ -538,25 +538,7 @@ int ScaledEngine(PaintCall &c) {
         int inBand = 0;
         uint8_t *prev = nullptr;
         int prevRow = INT32_MIN;
-        // Rows that lie in the bitmap's memory as the band would hold them
-        // (1:1, the DIB's stride, bottom row first) go to GDI from where they
-        // lie: the same bands, without copying them first.
-        const bool inPlace = direct && !lut24 && !swapRB;
         for (int Y = vis.bottom - 1; Y >= vis.top; --Y) {
-            if (inPlace && inBand == 0) {
-                const int nb = static_cast<int>(std::min<int64_t>(bandLines, Y - vis.top + 1));
-                const uint8_t *p0 = rows->Peek(vm.Row(anyX, dispY(Y)), cminA, fetchBytes);
-                bool laid = p0 != nullptr;
-                for (int k = 1; k < nb && laid; ++k)
-                    laid = rows->Peek(vm.Row(anyX, dispY(Y - k)), cminA, fetchBytes) == p0 + bandStride * static_cast<size_t>(k);
-                if (laid) {
-                    const int rc = paintBand(const_cast<uint8_t *>(p0), vis.left, Y - nb + 1, visW, nb, first, outW);
-                    if (rc != YX_OK) return rc;
-                    Y -= nb - 1;
-                    lastRow = INT32_MIN, prev = nullptr, prevRow = INT32_MIN;
-                    continue;
-                }
-            }
             const int sr = vm.Row(anyX, dispY(Y));
             uint8_t *out = band.get() + bandStride * static_cast<size_t>(inBand);
             if (sr == prevRow && prev && method != 2) {

@@ -28,3 +28,18 @@ bool SaveFileAtomic(const std::string &path, const std::string &bytes);
 std::string ModulePathOf(const void *address);
 
 } // namespace yx::com
+
+// What a font is made of, read through IFont (false when it cannot be read).
+struct YxComFontParts {
+    std::u16string name;
+    CY size{};
+    SHORT weight = 400, charset = 0;
+    bool italic = false, underline = false, strike = false;
+};
+struct IFont;
+bool YxComReadFont(IFont *font, YxComFontParts *out);
+
+// A picture's saved form (empty for an empty picture) and a picture from
+// it; DISP_E_BADVARTYPE for an object that is not a picture.
+HRESULT YxComPictureBytes(IUnknown *pic, std::string *out);
+HRESULT YxComPictureFromBytes(const std::string &bytes, IDispatch **out);

@@ -121,17 +121,14 @@ protected:
         Drawings(d);
     }
     // Drawings of other programs, and files that look like drawings this build
-    // does not read; the outside tools get a scratch home in the test folder.
+    // does not read.
     static void Drawings(const std::string &d) {
-        const std::string env = "HOME=" + d + "/home XDG_CONFIG_HOME=" + d + "/home XDG_CACHE_HOME=" + d +
-                                "/home XDG_RUNTIME_DIR=" + d + "/home TMPDIR=" + d + "/home ";
-        Make("mkdir -p " + d + "/home");
         // ezdxf leaves the extent unset (the limits are A3): 200 x 50 of lines, text and binary DXF
-        Make(env + "/usr/bin/python3 -c \"import ezdxf, sys\n"
+        Make("/usr/bin/python3 -c \"import ezdxf, sys\n"
              "doc = ezdxf.new('R2000'); m = doc.modelspace()\n"
              "m.add_line((0, 0), (200, 50)); m.add_circle((20, 25), 10)\n"
              "doc.saveas(sys.argv[1] + '/wide.dxf'); doc.saveas(sys.argv[1] + '/bin.dxf', fmt='bin')\" " + d);
-        Make(env + "ogr2ogr -f DGN " + d + "/wide.dgn " + d + "/wide.dxf 2>/dev/null");
+        Make("ogr2ogr -f DGN " + d + "/wide.dgn " + d + "/wide.dxf 2>/dev/null");
         Make("printf 'IN;SP1;PU0,0;PD1000,0,1000,500;' > " + d + "/p.plt");
         Make("(for i in $(seq 300); do printf 'SP1;'; done; printf 'PU0,0;PD100,100;') > " + d + "/noin.plt");
         Make("printf 'AC1015\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0' > " + d +
@@ -143,7 +140,7 @@ protected:
         // some 29,000 pixels wide, more than a picture may be
         Make("printf '<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1123\" height=\"794\"><rect x=\"2\" "
              "y=\"2\" width=\"1119\" height=\"790\" fill=\"none\" stroke=\"black\" stroke-width=\"4\"/>"
-             "<circle cx=\"300\" cy=\"300\" r=\"200\" fill=\"red\"/></svg>' > " + d + "/shape.svg && " + env +
+             "<circle cx=\"300\" cy=\"300\" r=\"200\" fill=\"red\"/></svg>' > " + d + "/shape.svg && "
              "soffice --headless --convert-to wmf --outdir " + d + " " + d + "/shape.svg >/dev/null 2>&1");
     }
     static void TearDownTestSuite() {

@@ -71,7 +71,6 @@ std::u16string Lower(const OLECHAR *s) {
     return r;
 }
 
-namespace {
 // Days from 1 March of year 0 (proleptic Gregorian), the usual civil algorithm.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
@@ -93,6 +92,7 @@ void CivilFromDays(int64_t z, int *y, int *m, int *d) {
     *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     *y = static_cast<int>(yy + (*m <= 2));
 }
+namespace {
 const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 } // namespace
 

@@ -22,6 +22,9 @@ inline char16_t LowerChar(char16_t c) {
 // from calendar parts; false outside 1 January 100 .. 31 December 9999.
 bool DateFromParts(int y, int mo, int d, int h, int mi, int s, double *out);
 bool PartsFromDate(double date, int *y, int *mo, int *d, int *h, int *mi, int *s);
+// Days since 1 January 1970 of a proleptic Gregorian date, and back.
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d);
+void CivilFromDays(int64_t z, int *y, int *m, int *d);
 // Writes bytes to path through a temporary file renamed over it.
 bool SaveFileAtomic(const std::string &path, const std::string &bytes);
 // The loaded module (its absolute path) that holds address, or "".

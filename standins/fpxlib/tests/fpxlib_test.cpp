@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -28,6 +29,23 @@ Pixels Picture(uint32_t w, uint32_t h, int ch, int seed) {
                 p.data[(size_t{y} * w + x) * static_cast<size_t>(ch) + static_cast<size_t>(c)] =
                     static_cast<uint8_t>((x * 7 + y * 3 + static_cast<uint32_t>(c * 90 + seed)) ^ (x * y >> 4));
     return p;
+}
+
+// Runs a tool with a scratch HOME, XDG folders and TMPDIR; its output.
+std::string RunTool(const std::string &command) {
+    const char *base = std::getenv("TMPDIR");
+    std::string scratch = std::string(base ? base : "/tmp") + "/yx_fpxlib_home_XXXXXX";
+    if (!mkdtemp(scratch.data())) return {};
+    std::string out;
+    const std::string env = "env HOME=" + scratch + " XDG_CONFIG_HOME=" + scratch + " XDG_CACHE_HOME=" + scratch +
+                            " XDG_DATA_HOME=" + scratch + " TMPDIR=" + scratch + " ";
+    if (FILE *p = popen((env + command).c_str(), "r")) {
+        char buf[512];
+        while (std::fgets(buf, sizeof buf, p)) out += buf;
+        EXPECT_EQ(pclose(p), 0) << command;
+    }
+    EXPECT_EQ(std::system(("rm -rf " + scratch).c_str()), 0);
+    return out;
 }
 
 class FpxLayout : public ::testing::Test {
@@ -61,12 +79,7 @@ protected:
                                  "im=Image.open(sys.argv[1]); im.load()\n"
                                  "open(sys.argv[1]+'.raw','wb').write(im.tobytes())\n"
                                  "print(im.format, im.mode, im.size[0], im.size[1])\n";
-        std::string out;
-        if (FILE *p = popen(("/usr/bin/python3 " + script + " " + path).c_str(), "r")) {
-            char buf[256];
-            while (std::fgets(buf, sizeof buf, p)) out += buf;
-            EXPECT_EQ(pclose(p), 0);
-        }
+        const std::string out = RunTool("/usr/bin/python3 " + script + " " + path);
         std::remove(script.c_str());
         std::ifstream in(path + ".raw", std::ios::binary);
         pixels->assign((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -96,6 +109,26 @@ TEST_F(FpxLayout, UncompressedTilesLoadInPillow) {
         EXPECT_EQ(Pillow(&pixels), std::string("FPX ") + c.mode + " " + std::to_string(c.w) + " " + std::to_string(c.h) + "\n");
         EXPECT_TRUE(pixels == std::string(p.data.begin(), p.data.end())) << c.w << "x" << c.h;
     }
+}
+
+TEST_F(FpxLayout, ExiftoolSeesTheResolutionsAndTiles) {
+    ASSERT_EQ(Write(Picture(1001, 601, 3, 2), kUncompressed), kOk);
+    // one line per value; the resolutions come in the file's directory order
+    const std::string out = RunTool("exiftool -a -s -s -s -FlashPix:NumberOfResolutions -FlashPix:ImageWidth "
+                                    "-FlashPix:ImageHeight -FlashPix:SubimageWidth -FlashPix:SubimageTileCount "
+                                    "-FlashPix:SubimageColor " + path);
+    std::vector<std::string> lines;
+    for (size_t at = 0, nl; (nl = out.find('\n', at)) != std::string::npos; at = nl + 1)
+        lines.push_back(out.substr(at, nl - at));
+    ASSERT_GE(lines.size(), 3u) << out;
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), (std::vector<std::string>{"5", "1001", "601"}));
+    std::sort(lines.begin() + 3, lines.end());
+    // widths once from the image contents and once from each tile header;
+    // tile counts 1, 2 x 1, 4 x 3, 8 x 5 and 16 x 10
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+              (std::vector<std::string>{"1", "1001", "1001", "12", "126", "126", "160", "251", "251", "4", "40", "501",
+                                        "501", "63", "63", "RGB", "RGB", "RGB", "RGB", "RGB"}))
+        << out;
 }
 
 TEST_F(FpxLayout, EveryResolutionReadsBackAsItsHalving) {
@@ -140,12 +173,7 @@ TEST_F(FpxLayout, SingleColourTilesKeepTheirColourInTheTable) {
                              "h=o.openstream('Data Object Store 000001/Resolution 0002/Subimage 0000 Header').read()\n"
                              "n=struct.unpack_from('<I',h,40)[0]\n"
                              "print(n,[struct.unpack_from('<4I',h,64+16*i)[2:] for i in range(n)])\n";
-    std::string out;
-    if (FILE *f = popen(("/usr/bin/python3 " + script + " " + path).c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, f)) out += buf;
-        EXPECT_EQ(pclose(f), 0);
-    }
+    const std::string out = RunTool("/usr/bin/python3 " + script + " " + path);
     std::remove(script.c_str());
     const std::string one = "(1, " + std::to_string(10 | 200 << 8 | 77 << 16) + ")";
     EXPECT_EQ(out, "6 [" + one + ", " + one + ", " + one + ", " + one + ", " + one + ", (0, 0)]\n");

@@ -1,5 +1,7 @@
 #include "fpx_image.h"
 
+#include "fpx_jpeg.h"
+
 #include <flt_io.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@ constexpr uint32_t kPrefix = 28;     // stream prefix ahead of a tile header or 
 constexpr uint32_t kHeaderLen = 36;  // tile header after the prefix
 constexpr uint32_t kEntryLen = 16;   // one tile table entry
 constexpr uint32_t kMaxLevels = 32;
+constexpr uint64_t kMaxJpegTile = 1u << 20; // far above any 64 x 64 tile
 
 const CLSID kImageClass = {0x56616700, 0xC154, 0x11CE, {0x85, 0x53, 0x00, 0xAA, 0x00, 0xA1, 0xF9, 0x5B}};
 const CLSID kStoreClass = {0x56616000, 0xC154, 0x11CE, {0x85, 0x53, 0x00, 0xAA, 0x00, 0xA1, 0xF9, 0x5B}};
@@ -207,12 +210,11 @@ bool ParsePropertySet(const std::string &s, std::vector<Property> *out) {
     return true;
 }
 
-int WriteImage(IStorage *page, const Pixels &full, Compression compression) {
+int WriteImage(IStorage *page, const Pixels &full, Compression compression, int quality) {
     if (!page || (full.channels != 1 && full.channels != 3) || !full.width || !full.height ||
         full.width > flt::kMaxDimension || full.height > flt::kMaxDimension ||
         full.data.size() != size_t{full.width} * full.height * static_cast<size_t>(full.channels))
         return kFailure;
-    if (compression == kJpeg) return kFailure; // not yet
     const auto sizes = LevelSizes(full.width, full.height);
     const int count = static_cast<int>(sizes.size());
     const size_t ch = static_cast<size_t>(full.channels);
@@ -266,7 +268,16 @@ int WriteImage(IStorage *page, const Pixels &full, Compression compression) {
                 bool single = compression == kSingleColour;
                 for (size_t k = ch; single && k < tile.size(); ++k) single = tile[k] == tile[k % ch];
                 Put32(header, static_cast<uint32_t>(data.size() - kPrefix));
-                if (single) {
+                std::string jpeg;
+                if (compression == kJpeg) {
+                    if (!EncodeJpegTile(reinterpret_cast<const uint8_t *>(tile.data()), full.channels, quality, &jpeg))
+                        return kMemory;
+                    // subtype: no interleave flag, 1:1 chroma, YCbCr inside for colour, no shared tables
+                    Put32(header, static_cast<uint32_t>(jpeg.size()));
+                    Put32(header, kJpeg);
+                    Put32(header, 0x11u << 8 | (ch == 3 ? 1u : 0u) << 16);
+                    data += jpeg;
+                } else if (single) {
                     uint32_t value = 0;
                     for (size_t c = 0; c < ch; ++c) value |= static_cast<uint32_t>(static_cast<uint8_t>(tile[c])) << (8 * c);
                     Put32(header, 0);
@@ -369,6 +380,16 @@ int ReadLevel(IStorage *page, int level, Pixels *out) {
             ULONG got = 0;
             if (FAILED(data->Seek(at, STREAM_SEEK_SET, nullptr)) ||
                 FAILED(data->Read(tile.data(), static_cast<ULONG>(tile.size()), &got)) || got != tile.size())
+                return kFailure;
+        } else if (kind == kJpeg) {
+            if (!len || len > kMaxJpegTile || kPrefix + off + len > dataSize) return kFailure;
+            std::string bytes(static_cast<size_t>(len), '\0');
+            LARGE_INTEGER at;
+            at.QuadPart = static_cast<int64_t>(kPrefix + off);
+            ULONG got = 0;
+            if (FAILED(data->Seek(at, STREAM_SEEK_SET, nullptr)) ||
+                FAILED(data->Read(bytes.data(), static_cast<ULONG>(len), &got)) || got != len ||
+                !DecodeJpegTile(bytes, lay.channels, tile.data()))
                 return kFailure;
         } else {
             return kFailure;

@@ -47,8 +47,9 @@ Pixels Halve(const Pixels &p);
 
 // Writes the image, every resolution computed from it, into the page
 // storage (which gets the image class). Tiles of one colour are kept as
-// single-colour tiles unless compression is kUncompressed.
-int WriteImage(IStorage *page, const Pixels &full, Compression compression);
+// single-colour tiles with kSingleColour; kJpeg makes every tile a JPEG
+// stream of that quality (1..100).
+int WriteImage(IStorage *page, const Pixels &full, Compression compression, int quality = 90);
 
 // Reads the layout of an image; kFailure for anything missing, short or
 // out of its bounds.

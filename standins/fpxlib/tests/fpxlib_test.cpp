@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -58,11 +59,11 @@ protected:
         std::remove(path.c_str());
         std::remove((path + ".raw").c_str());
     }
-    int Write(const Pixels &p, Compression c) {
+    int Write(const Pixels &p, Compression c, int quality = 90) {
         IStorage *root = nullptr;
         if (StgCreateDocfile(W(path).c_str(), STGM_CREATE | STGM_READWRITE | STGM_SHARE_EXCLUSIVE, 0, &root) != S_OK)
             return -1;
-        const int e = WriteImage(root, p, c);
+        const int e = WriteImage(root, p, c, quality);
         const HRESULT hr = root->Commit(0);
         root->Release();
         return FAILED(hr) ? -1 : e;
@@ -108,6 +109,46 @@ TEST_F(FpxLayout, UncompressedTilesLoadInPillow) {
         std::string pixels;
         EXPECT_EQ(Pillow(&pixels), std::string("FPX ") + c.mode + " " + std::to_string(c.w) + " " + std::to_string(c.h) + "\n");
         EXPECT_TRUE(pixels == std::string(p.data.begin(), p.data.end())) << c.w << "x" << c.h;
+    }
+}
+
+Pixels Smooth(uint32_t w, uint32_t h, int ch) {
+    Pixels p{w, h, ch, {}};
+    p.data.resize(size_t{w} * h * static_cast<size_t>(ch));
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            for (int c = 0; c < ch; ++c)
+                p.data[(size_t{y} * w + x) * static_cast<size_t>(ch) + static_cast<size_t>(c)] =
+                    static_cast<uint8_t>(128 + 100 * std::sin(x / 23.0 + c) * std::cos(y / 31.0 - c));
+    return p;
+}
+
+double Psnr(const std::string &a, const std::vector<uint8_t> &b) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = static_cast<double>(static_cast<uint8_t>(a[i])) - static_cast<double>(b[i]);
+        sum += d * d;
+    }
+    return sum == 0 ? 99 : 10 * std::log10(255.0 * 255.0 * static_cast<double>(a.size()) / sum);
+}
+
+TEST_F(FpxLayout, JpegTilesLoadInPillowAndHere) {
+    for (int ch : {3, 1}) {
+        const Pixels p = Smooth(192, 128, ch);
+        ASSERT_EQ(Write(p, kJpeg, 95), kOk);
+        std::string pixels;
+        EXPECT_EQ(Pillow(&pixels), std::string("FPX ") + (ch == 3 ? "RGB" : "L") + " 192 128\n");
+        EXPECT_GE(Psnr(pixels, p.data), 40.0) << ch;
+        IStorage *root = Open();
+        ASSERT_NE(root, nullptr);
+        Pixels got;
+        ASSERT_EQ(ReadLevel(root, 2, &got), kOk);
+        EXPECT_GE(Psnr(std::string(got.data.begin(), got.data.end()), p.data), 40.0) << ch;
+        // the smaller resolutions too, against the halving of the original
+        ASSERT_EQ(ReadLevel(root, 0, &got), kOk);
+        EXPECT_GE(Psnr(std::string(got.data.begin(), got.data.end()), Halve(Halve(p)).data), 40.0) << ch;
+        root->Release();
     }
 }
 
@@ -273,6 +314,21 @@ TEST_F(FpxHostile, LyingTablesAndPropertiesAreRefused) {
         ASSERT_EQ(Write(p, kUncompressed), kOk);
         EXPECT_EQ(Damage(c.resolution, c.stream, c.edit), kFailure) << c.what;
     }
+    const Case jpeg[] = {
+        {"jpeg length", u"Resolution 0001", u"Subimage 0000 Header", [](std::string &b) { Set32(b, 68, 0x7FFFFFFFu); }},
+        {"jpeg empty", u"Resolution 0001", u"Subimage 0000 Header", [](std::string &b) { Set32(b, 68, 0); }},
+        {"jpeg bytes", u"Resolution 0001", u"Subimage 0000 Data",
+         [](std::string &b) { std::fill(b.begin() + 28, b.begin() + 60, '\x55'); }},
+    };
+    for (const Case &c : jpeg) {
+        ASSERT_EQ(Write(p, kJpeg), kOk);
+        EXPECT_EQ(Damage(c.resolution, c.stream, c.edit), kFailure) << c.what;
+    }
+    // a stream cut short still decodes (libjpeg fills what is missing)
+    ASSERT_EQ(Write(p, kJpeg), kOk);
+    EXPECT_EQ(Damage(u"Resolution 0001", u"Subimage 0000 Header",
+                     [](std::string &b) { Set32(b, 68, Get32(b, 68) / 2); }),
+              kOk);
 }
 
 } // namespace

@@ -51,13 +51,7 @@ std::u16string Utf16(const std::string &s) {
             len = 2;
         }
         i += len;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            w.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            w.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            w.push_back(static_cast<char16_t>(c));
-        }
+        PushUtf16(w, c);
     }
     return w;
 }

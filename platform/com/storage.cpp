@@ -491,13 +491,7 @@ bool DecodeUtf8(const unsigned char *p, size_t n, bool strict, std::u16string &o
             continue;
         }
         i += len;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
+        yx::com::PushUtf16(out, c);
     }
     return true;
 }

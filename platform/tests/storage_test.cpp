@@ -153,14 +153,20 @@ std::string Python(const std::string &script, const std::string &args) {
     const char *base = std::getenv("TMPDIR");
     const std::string file = std::string(base ? base : "/tmp") + "/yx_storage_py_" + std::to_string(getpid()) + ".py";
     std::ofstream(file) << script;
+    // a scratch home and temporary folder for the tool
+    std::string scratch = std::string(base ? base : "/tmp") + "/yx_storage_home_XXXXXX";
+    if (!mkdtemp(scratch.data())) return {};
+    const std::string env = "env HOME=" + scratch + " XDG_CONFIG_HOME=" + scratch + " XDG_CACHE_HOME=" + scratch +
+                            " TMPDIR=" + scratch + " ";
     std::string out;
-    if (FILE *p = popen(("/usr/bin/python3 " + file + " " + args).c_str(), "r")) {
+    if (FILE *p = popen((env + "/usr/bin/python3 " + file + " " + args).c_str(), "r")) {
         char buf[4096];
         size_t n;
         while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
         EXPECT_EQ(pclose(p), 0) << script;
     }
     std::remove(file.c_str());
+    EXPECT_EQ(rmdir(scratch.c_str()), 0);
     return out;
 }
 

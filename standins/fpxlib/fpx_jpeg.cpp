@@ -19,14 +19,19 @@ struct Failure {
 
 void OnError(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<Failure *>(cinfo->err)->jump, 1); }
 void NoMessage(j_common_ptr) {}
+// Errors jump back to the caller's setjmp; warnings stay silent.
+jpeg_error_mgr *Silent(Failure &f) {
+    jpeg_std_error(&f.mgr);
+    f.mgr.error_exit = OnError;
+    f.mgr.output_message = NoMessage;
+    return &f.mgr;
+}
 
 // Only plain locals live across setjmp here.
 bool Compress(const uint8_t *pixels, int channels, int quality, unsigned char **out, unsigned long *size) {
     jpeg_compress_struct c;
     Failure f;
-    c.err = jpeg_std_error(&f.mgr);
-    f.mgr.error_exit = OnError;
-    f.mgr.output_message = NoMessage;
+    c.err = Silent(f);
     if (setjmp(f.jump)) {
         jpeg_destroy_compress(&c);
         return false;
@@ -66,9 +71,7 @@ bool DecodeJpegTile(const std::string &bytes, int channels, uint8_t *pixels) {
     if (bytes.empty() || bytes.size() > 0x7FFFFFFF) return false;
     jpeg_decompress_struct d;
     Failure f;
-    d.err = jpeg_std_error(&f.mgr);
-    f.mgr.error_exit = OnError;
-    f.mgr.output_message = NoMessage;
+    d.err = Silent(f);
     if (setjmp(f.jump)) {
         jpeg_destroy_decompress(&d);
         return false;

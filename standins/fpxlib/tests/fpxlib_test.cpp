@@ -21,15 +21,23 @@ using namespace yx::fpx;
 
 std::u16string W(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
-Pixels Picture(uint32_t w, uint32_t h, int ch, int seed) {
+// A w x h picture of ch channels with value(x, y, c).
+template <class F> Pixels Fill(uint32_t w, uint32_t h, int ch, F value) {
     Pixels p{w, h, ch, {}};
     p.data.resize(size_t{w} * h * static_cast<size_t>(ch));
     for (uint32_t y = 0; y < h; ++y)
         for (uint32_t x = 0; x < w; ++x)
             for (int c = 0; c < ch; ++c)
                 p.data[(size_t{y} * w + x) * static_cast<size_t>(ch) + static_cast<size_t>(c)] =
-                    static_cast<uint8_t>((x * 7 + y * 3 + static_cast<uint32_t>(c * 90 + seed)) ^ (x * y >> 4));
+                    static_cast<uint8_t>(value(x, y, c));
     return p;
+}
+
+// Busy pixels, different in every tile.
+Pixels Picture(uint32_t w, uint32_t h, int ch, int seed) {
+    return Fill(w, h, ch, [seed](uint32_t x, uint32_t y, int c) {
+        return (x * 7 + y * 3 + static_cast<uint32_t>(c * 90 + seed)) ^ (x * y >> 4);
+    });
 }
 
 // Runs a tool with a scratch HOME, XDG folders and TMPDIR; its output.
@@ -112,15 +120,11 @@ TEST_F(FpxLayout, UncompressedTilesLoadInPillow) {
     }
 }
 
+// Smooth pixels, for lossy tiles.
 Pixels Smooth(uint32_t w, uint32_t h, int ch) {
-    Pixels p{w, h, ch, {}};
-    p.data.resize(size_t{w} * h * static_cast<size_t>(ch));
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            for (int c = 0; c < ch; ++c)
-                p.data[(size_t{y} * w + x) * static_cast<size_t>(ch) + static_cast<size_t>(c)] =
-                    static_cast<uint8_t>(128 + 100 * std::sin(x / 23.0 + c) * std::cos(y / 31.0 - c));
-    return p;
+    return Fill(w, h, ch, [](uint32_t x, uint32_t y, int c) {
+        return 128 + 100 * std::sin(x / 23.0 + c) * std::cos(y / 31.0 - c);
+    });
 }
 
 double Psnr(const std::string &a, const std::vector<uint8_t> &b) {

@@ -86,6 +86,7 @@ typedef struct tagLOGPALETTE {
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_GEN_FAILURE 31
+#define ERROR_WRITE_FAULT 29
 #define ERROR_SHARING_VIOLATION 32
 #define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
@@ -2201,7 +2202,13 @@ YXPLAT_API INT_PTR PropertySheetA(const PROPSHEETHEADERA *pHeader);
 /* ---- structured storage (compound files) ------------------------------
  * Storages and streams kept in the compound-file format: a storage file is
  * read whole when opened and written whole when a writable root storage is
- * committed or released. Names are UTF-16, at most 31 characters. */
+ * committed or released. Names are UTF-16, at most 31 characters. The file
+ * is written under a temporary name beside it and renamed over it only when
+ * whole, so a failed write leaves the old file; a failure answers Commit, and
+ * the last Release sets the last error (ERROR_WRITE_FAULT, or ERROR_SUCCESS
+ * when it wrote the file). Within the process, a file open with
+ * STGM_SHARE_EXCLUSIVE (or opened so while open) answers
+ * STG_E_SHAREVIOLATION. Elements enumerate in the format's directory order. */
 typedef int32_t HRESULT;
 #ifdef __cplusplus
 typedef char16_t WCHAR;
@@ -2241,6 +2248,7 @@ typedef union _ULARGE_INTEGER {
 #define STG_E_ACCESSDENIED ((HRESULT)0x80030005u)
 #define STG_E_WRITEFAULT ((HRESULT)0x8003001Du)
 #define STG_E_READFAULT ((HRESULT)0x8003001Eu)
+#define STG_E_SHAREVIOLATION ((HRESULT)0x80030020u)
 #define STG_E_FILEALREADYEXISTS ((HRESULT)0x80030050u)
 #define STG_E_INVALIDHEADER ((HRESULT)0x800300FBu)
 #define STG_E_INVALIDNAME ((HRESULT)0x800300FCu)
@@ -2340,10 +2348,27 @@ YXPLAT_API HRESULT StgOpenStorage(LPCOLESTR pwcsName, struct IStorage *pstgPrior
                                   DWORD reserved, struct IStorage **ppstg);
 /* S_OK for a compound file, S_FALSE for any other file. */
 YXPLAT_API HRESULT StgIsStorageFile(LPCOLESTR pwcsName);
-/* ANSI to UTF-16 and back (ASCII and Latin-1 map one to one); answers the
- * characters written with the terminator, 0 when the room is too small. */
+/* Test hook: the next write of a storage file (or byte array) fails. */
+YXPLAT_API void YxStorageFailNextWrite(void);
+/* Bytes to UTF-16: the ANSI code page (CP_ACP) here is UTF-8, as is CP_UTF8
+ * (ill-formed sequences become U+FFFD, or fail with MB_ERR_INVALID_CHARS);
+ * other code pages map bytes one to one (Latin-1). Answers the UTF-16 units
+ * written (with the terminator when cbMulti is -1), the room needed when
+ * cchWide is 0, and 0 when the room is too small. */
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x1
+#define MB_ERR_INVALID_CHARS 0x8
+#define ERROR_NO_UNICODE_TRANSLATION 1113
 YXPLAT_API int MultiByteToWideChar(UINT uCodePage, DWORD dwFlags, LPCSTR pszMulti, int cbMulti, WCHAR *pszWide,
                                    int cchWide);
+/* FILETIME (100 ns units since 1 January 1601, UTC) and calendar parts;
+ * FALSE for a time past 2^63 - 1 or parts outside their ranges. */
+typedef struct _SYSTEMTIME {
+    WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+} SYSTEMTIME;
+YXPLAT_API BOOL FileTimeToSystemTime(const FILETIME *lpFileTime, SYSTEMTIME *lpSystemTime);
+YXPLAT_API BOOL SystemTimeToFileTime(const SYSTEMTIME *lpSystemTime, FILETIME *lpFileTime);
 
 /* ---- Metafiles (WMF and EMF): recording DCs, handles, players ---------- */
 typedef struct YxHMETAFILE__ *HMETAFILE;

@@ -109,10 +109,12 @@ int Err(void *, const char *s, int n) {
     return n;
 }
 
-// The display format for -dBitsPerPixel: rows bottom first in Windows' byte
-// order; 1, 4 and 8 bits are the device's own palette formats.
+// The display format for -dBitsPerPixel: Windows' byte order; 1, 4 and 8
+// bits are the device's own palette formats. Rows stay top first: a device
+// turned bottom first places glyph edges a pixel apart from the interpreter's
+// other raster devices; the stand-in hands the rows out bottom first.
 unsigned FormatFor(int bits) {
-    const unsigned base = unsigned(DISPLAY_LITTLEENDIAN) | unsigned(DISPLAY_BOTTOMFIRST) |
+    const unsigned base = unsigned(DISPLAY_LITTLEENDIAN) | unsigned(DISPLAY_TOPFIRST) |
                           unsigned(DISPLAY_ROW_ALIGN_DEFAULT) | unsigned(DISPLAY_ALPHA_NONE);
     const unsigned native = base | unsigned(DISPLAY_COLORS_NATIVE);
     switch (bits) {

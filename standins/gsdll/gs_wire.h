@@ -38,7 +38,7 @@ struct Header {
 struct PageInfo {
     int32_t width;
     int32_t height;
-    int32_t raster;  // bytes from one row to the next
+    int32_t raster;  // bytes from one row to the next (rows top first)
     int32_t bits;    // bits per pixel of the rows
     uint64_t bytes;  // raster * height, the pixels in the memory file
 };

@@ -221,9 +221,9 @@ void NativePalette(int bits, RGBQUAD *pal) {
                 r = g = b = 0x80;
             } else {
                 const uint8_t v = (i & 8) ? 0xFF : 0x80;
-                r = (i & 1) ? v : 0;
+                r = (i & 4) ? v : 0;
                 g = (i & 2) ? v : 0;
-                b = (i & 4) ? v : 0;
+                b = (i & 1) ? v : 0;
             }
         } else if (i < 64) {
             r = static_cast<uint8_t>(((i >> 4) & 3) * 85);
@@ -321,8 +321,9 @@ YX_EXPORT int gsdll_get_bitmap_row(unsigned char *pDevice, BITMAPINFOHEADER *pHe
     }
     if (pPalette && p.bits <= 8) NativePalette(p.bits, pPalette);
     if (ppRow) {
+        // DIB rows: row 0 is the bottom one, the last in the helper's memory
         if (uRow >= static_cast<unsigned>(p.height)) return -1;
-        *ppRow = j.pixels + uint64_t(uRow) * uint64_t(p.raster);
+        *ppRow = j.pixels + uint64_t(static_cast<unsigned>(p.height) - 1 - uRow) * uint64_t(p.raster);
     }
     return 0;
 }

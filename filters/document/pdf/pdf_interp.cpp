@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace yx::pdf {
 namespace {
@@ -35,6 +36,7 @@ struct Interpreter {
     HMODULE lib = nullptr;
     void *entries[10] = {};
     bool jobOpen = false;
+    std::thread::id owner; // the thread that started the open job
     int lastFeed = 1;
     unsigned char *device = nullptr;
     int pageStatus = 1;
@@ -126,9 +128,10 @@ std::string AbsoluteName(const char *name) {
 }
 
 std::string Format(const char *fmt, int v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
+    const int n = std::snprintf(nullptr, 0, fmt, v);
+    std::string s(n > 0 ? size_t(n) : 0, '\0');
+    if (n > 0) std::snprintf(s.data(), s.size() + 1, fmt, v);
+    return s;
 }
 
 // A started job with the request's arguments; -9 when it cannot start.
@@ -188,6 +191,7 @@ int InterpStart(int argc, char **argv) {
         std::lock_guard<std::mutex> lock(g.lock);
         if (!g.lib || g.jobOpen || !g.entries[eInit] || !g.entries[eBegin]) return -1;
         g.jobOpen = true; // taken: a second start fails until this job ends
+        g.owner = std::this_thread::get_id();
         g.lastFeed = 0;
         g.pageStatus = YX_OK;
         g.pageSeen = false;
@@ -211,16 +215,20 @@ int InterpStart(int argc, char **argv) {
     return b;
 }
 
+// Only the thread that started the open job feeds and finishes it: another
+// thread's start that failed must not end it.
+bool OwnsJob(const Interpreter &g) { return g.jobOpen && g.owner == std::this_thread::get_id(); }
+
 int InterpFeed(const char *pText, int nLength) {
     Interpreter &g = g_interp;
-    if (!g.lib || !g.jobOpen || !g.entries[eCont]) return -1;
+    if (!g.lib || !OwnsJob(g) || !g.entries[eCont]) return -1;
     g.lastFeed = Entry<PFN_gsdll_execute_cont>(eCont)(pText, nLength);
     return g.lastFeed;
 }
 
 int InterpFinish() {
     Interpreter &g = g_interp;
-    if (!g.lib || !g.jobOpen) return -1;
+    if (!g.lib || !OwnsJob(g)) return -1;
     auto end = Entry<PFN_gsdll_execute_end>(eEnd);
     auto ex = Entry<PFN_gsdll_exit>(eExit);
     if (end && ex) {
@@ -348,8 +356,11 @@ int PostScriptJob(FLTLOADPARAMS *p) {
     if (s != YX_OK) return s;
     const struct_file_information *fi = p->pFileInfo;
     if (fi->TotalPages > 1) {
-        const std::string select = Format("<< /EndPage { 0 eq {\n%d eq\t\ndup not { erasepage } if\n} if\n} bind\n>> setpagedevice",
-                                          fi->PageNumber - 1);
+        // EndPage answers a boolean for every reason: installing it already
+        // calls it for the device's deactivation
+        const std::string select = Format(
+            "<< /EndPage { 0 eq {\n%d eq\t\ndup not { erasepage } if\n} { pop false } ifelse\n} bind\n>> setpagedevice",
+            fi->PageNumber - 1);
         InterpFeed(select.data(), static_cast<int>(select.size()));
     }
     int fed = InterpFeed(run.data(), static_cast<int>(run.size()));

@@ -16,9 +16,57 @@
 namespace yx::pdf {
 namespace {
 
-using yx::flt::Reader;
-
 constexpr size_t kLineMax = 256;
+
+// Reads the redirected handle in large pieces; lines are cut out of them.
+class Source {
+public:
+    explicit Source(YFILE h) : m_h(h), m_buf(0x10000) {}
+    int64_t Tell() const { return m_start + static_cast<int64_t>(m_off); }
+    bool Seek(int64_t pos) {
+        if (pos < 0 || pos > INT32_MAX || Y_RedirectedSeek(m_h, static_cast<int32_t>(pos), 0) != pos) return false;
+        m_start = pos;
+        m_off = m_len = 0;
+        return true;
+    }
+    // The bytes in hand from the current position (filled when none are).
+    size_t Available() {
+        if (m_off == m_len) {
+            m_start += static_cast<int64_t>(m_len);
+            m_off = m_len = 0;
+            const int got = Y_RedirectedRead(m_h, m_buf.data(), static_cast<uint32_t>(m_buf.size()));
+            if (got > 0) m_len = static_cast<size_t>(got);
+        }
+        return m_len - m_off;
+    }
+    const char *Here() const { return m_buf.data() + m_off; }
+    void Advance(size_t n) { m_off += n; }
+    int Byte() {
+        if (!Available()) return -1;
+        return static_cast<unsigned char>(m_buf[m_off++]);
+    }
+    size_t Read(void *p, size_t n) {
+        size_t done = 0;
+        while (done < n && Available()) {
+            const size_t k = std::min(n - done, m_len - m_off);
+            std::memcpy(static_cast<char *>(p) + done, Here(), k);
+            Advance(k);
+            done += k;
+        }
+        return done;
+    }
+    int64_t Size() {
+        const int32_t end = Y_RedirectedSeek(m_h, 0, 2);
+        Y_RedirectedSeek(m_h, static_cast<int32_t>(m_start + static_cast<int64_t>(m_len)), 0);
+        return end < 0 ? INT32_MAX : end;
+    }
+
+private:
+    YFILE m_h;
+    std::vector<char> m_buf;
+    int64_t m_start = 0; // file position of m_buf[0]
+    size_t m_off = 0, m_len = 0;
+};
 
 struct PaperSize {
     const char *name;
@@ -212,7 +260,7 @@ private:
     void Pages();
     bool Trailer();
 
-    Reader m_r;
+    Source m_r;
     DSCDOCUMENT &m_d;
     int64_t m_limit = INT64_MAX; // end of the PostScript section
     Line m_cur;
@@ -232,17 +280,22 @@ bool Scanner::RawLine(Line &l) {
     l.pos = m_r.Tell();
     l.length = 0;
     if (l.pos >= m_limit) return false;
-    while (l.pos + l.length < m_limit) {
-        const int c = m_r.Byte();
-        if (c < 0) break;
-        ++l.length;
-        if (c == '\n') {
-            if (!l.text.empty() && l.text.back() == '\r') l.text.back() = '\n';
-            else l.text.push_back('\n');
+    while (l.text.size() < kLineMax) {
+        const int64_t room = m_limit - (l.pos + l.length);
+        size_t n = room > 0 ? m_r.Available() : 0;
+        if (n == 0) break;
+        n = static_cast<size_t>(std::min<int64_t>({int64_t(n), room, int64_t(kLineMax - l.text.size())}));
+        const char *p = m_r.Here();
+        const auto *nl = static_cast<const char *>(std::memchr(p, '\n', n));
+        const size_t take = nl ? size_t(nl - p) + 1 : n;
+        l.text.append(p, take);
+        m_r.Advance(take);
+        l.length += static_cast<int64_t>(take);
+        if (nl) {
+            // CR LF is kept as one line feed
+            if (l.text.size() >= 2 && l.text[l.text.size() - 2] == '\r') l.text.erase(l.text.size() - 2, 1);
             break;
         }
-        l.text.push_back(static_cast<char>(c));
-        if (l.text.size() >= kLineMax) break;
     }
     return l.length > 0;
 }
@@ -253,7 +306,7 @@ bool Scanner::SkipBytes(int64_t n) {
         const int64_t room = m_limit - m_r.Tell();
         const size_t want = static_cast<size_t>(std::min<int64_t>({n, int64_t(sizeof piece), room}));
         if (want == 0) return false;
-        const size_t got = m_r.ReadSome(piece, want);
+        const size_t got = m_r.Read(piece, want);
         if (got == 0) return false;
         n -= static_cast<int64_t>(got);
     }
@@ -264,6 +317,7 @@ bool Scanner::SkipBytes(int64_t n) {
 // the length of the whole block.
 bool Scanner::NextLine(Line &l, int depth) {
     if (!RawLine(l)) return false;
+    if (l.text[0] != '%') return true; // the body of a page, mostly
     static const struct {
         const char *begin, *end;
     } kBlocks[] = {{"%%BeginDocument:", "%%EndDocument"}, {"%%BeginFeature:", "%%EndFeature"},
@@ -393,7 +447,7 @@ void Scanner::HeaderComment(const std::string &s) {
         if (!c.Int(n)) return;
         // a hint only: no more pages than the file has room for
         if (n > 0) {
-            const int64_t room = std::max<int64_t>(0, (m_limit == INT64_MAX ? m_r.FileSize() : m_limit) / 8);
+            const int64_t room = std::max<int64_t>(0, (m_limit == INT64_MAX ? m_r.Size() : m_limit) / 8);
             m_d.pages.reserve(static_cast<size_t>(std::min<int64_t>(n, room)));
         }
         if (!m_d.pageOrder && c.Int(order)) m_d.pageOrder = OrderOfCount(order);
@@ -451,9 +505,12 @@ void Scanner::Pages() {
         bool boxAtEnd = false;
         DscSection s{p.begin, p.end, p.length};
         Take(s);
-        while (Peek() && !Starts(m_cur.text, "%%Page:") && !Starts(m_cur.text, "%%Trailer") &&
-               !Starts(m_cur.text, "%%EOF")) {
-            PageComment(p, m_cur.text, boxAtEnd);
+        while (Peek()) {
+            const std::string &t = m_cur.text;
+            if (t.size() > 2 && t[0] == '%' && t[1] == '%') {
+                if (Starts(t, "%%Page:") || Starts(t, "%%Trailer") || Starts(t, "%%EOF")) break;
+                PageComment(p, t, boxAtEnd);
+            }
             Take(s);
         }
         p.end = s.end;
@@ -489,22 +546,21 @@ bool Scanner::Trailer() {
 }
 
 bool Scanner::Run() {
-    if (!m_r.Buffer(0x10000)) return false;
     // a binary header leads to the PostScript section and bounds it
     uint8_t head[30];
-    if (m_r.Seek(0) != YX_OK) return false;
-    const size_t got = m_r.ReadSome(head, sizeof head);
+    if (!m_r.Seek(0)) return false;
+    const size_t got = m_r.Read(head, sizeof head);
     if (got == sizeof head && yx::flt::Le32(head) == 0xC6D3D0C5u) {
         const uint32_t offset = yx::flt::Le32(head + 4), length = yx::flt::Le32(head + 8);
         m_d.binaryHeader = std::vector<uint8_t>(head, head + sizeof head);
         m_limit = int64_t{offset} + length;
-        if (m_r.Seek(offset) != YX_OK) return false;
-    } else if (m_r.Seek(0) != YX_OK) {
+        if (!m_r.Seek(offset)) return false;
+    } else if (!m_r.Seek(0)) {
         return false;
     }
     {
         const int64_t at = m_r.Tell();
-        if (m_r.Byte() != 0x04 && m_r.Seek(at) != YX_OK) return false;
+        if (m_r.Byte() != 0x04 && !m_r.Seek(at)) return false;
     }
     Line first;
     if (!RawLine(first)) return false;

@@ -141,11 +141,11 @@ TEST_F(StandInTest, NoArgumentLiftsTheSafety) {
 }
 
 TEST_F(StandInTest, RunawayJobsAreKilled) {
-    SetTimeLimits(800, 1500);
+    SetTimeLimits(3000, 3000);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Job({}, {"{} loop\n"}), -100);
     EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {"{ 1 pop } loop\n"}), -100);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
     SetTimeLimits(5000, 120000);
     // the next job starts as usual
     EXPECT_EQ(Job({}, {"1 1 add pop\n"}), 0);

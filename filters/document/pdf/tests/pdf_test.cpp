@@ -429,6 +429,29 @@ TEST_F(PdfTest, TwoThreadsGetTheirOwnPages) {
     job.join();
 }
 
+// Backslashes and parentheses are characters of the name; names of any
+// length; a name with the interpreter's pattern character cannot be let in.
+TEST_F(PdfTest, FileNamesReachTheInterpreterAsTheyAre) {
+    const std::string pdf = TextPdf(1);
+    flttest::Img want;
+    ASSERT_EQ(flttest::LoadImg(pdf, want), YX_OK);
+    std::string deep = dir_;
+    for (int i = 0; i < 12; ++i) deep += "/folder_with_a_long_name_" + std::to_string(i);
+    flttest::Sh("mkdir -p '" + deep + "'");
+    for (const std::string &name : {dir_ + "/back\\slash (and) paren).pdf", dir_ + "/new\nline.pdf",
+                                    deep + "/page.pdf"}) {
+        flttest::Sh("cp " + pdf + " '" + name + "'");
+        flttest::Img got;
+        ASSERT_EQ(flttest::LoadImg(name, got), YX_OK) << name;
+        EXPECT_EQ(Compare(got, want).differing, 0) << name;
+    }
+    EXPECT_GT(deep.size(), 300u);
+    const std::string star = dir_ + "/star*.pdf";
+    flttest::Sh("cp " + pdf + " '" + star + "'");
+    flttest::Img got;
+    EXPECT_EQ(flttest::LoadImg(star, got), YX_ERR_FORMAT);
+}
+
 TEST_F(PdfTest, ModuleExportsItsOrdinals) {
     std::ifstream in(YX_ORDINALS);
     std::string line;

@@ -5,7 +5,9 @@
 // thread everywhere. The plain path is the same load with the packed forms
 // switched off (load flag 0x100). With libjpeg's headers at hand, libjpeg-turbo
 // also decodes in this process (accurate integer transform, rows to a buffer),
-// the fair peer of the callback loads.
+// the fair peer of the callback loads. libjpeg-turbo smooths the chroma by
+// default; ours repeats it, so the NoSmooth lines (do_fancy_upsampling off,
+// djpeg -nosmooth) are the like-for-like ones.
 #include <yx/yxfile.h>
 
 #include <cstdio> // before jpeglib.h, which needs FILE
@@ -107,7 +109,8 @@ void Load(benchmark::State &state, const char *name, int bits, uint32_t flags, b
 
 #ifdef YX_HAVE_LIBJPEG
 // libjpeg-turbo in this process: the file decoded into one reused row buffer.
-void LibjpegLoad(benchmark::State &state, const char *name, bool gray) {
+// smooth = false: chroma repeated (do_fancy_upsampling off), as ours does it.
+void LibjpegLoad(benchmark::State &state, const char *name, bool gray, bool smooth = true) {
     TheFiles();
     const std::string path = kDir + "/" + name;
     std::vector<unsigned char> row;
@@ -124,6 +127,7 @@ void LibjpegLoad(benchmark::State &state, const char *name, bool gray) {
         jpeg_stdio_src(&cinfo, f);
         jpeg_read_header(&cinfo, TRUE);
         cinfo.dct_method = JDCT_ISLOW;
+        cinfo.do_fancy_upsampling = smooth ? TRUE : FALSE;
         cinfo.out_color_space = gray ? JCS_GRAYSCALE : JCS_EXT_BGR;
         jpeg_start_decompress(&cinfo);
         row.resize(static_cast<size_t>(cinfo.output_width) * cinfo.output_components);
@@ -163,6 +167,9 @@ void BM_Photo420_PackedIntoBitmap(benchmark::State &s) { Load(s, "photo.jpg", 24
 void BM_Photo420_Djpeg(benchmark::State &s) {
     Peer(s, "djpeg -dct int -outfile /dev/null " + kDir + "/photo.jpg", "photo");
 }
+void BM_Photo420_DjpegNoSmooth(benchmark::State &s) {
+    Peer(s, "djpeg -dct int -nosmooth -outfile /dev/null " + kDir + "/photo.jpg", "photo");
+}
 void BM_Photo420_ImageMagick(benchmark::State &s) {
     Peer(s, "MAGICK_THREAD_LIMIT=1 convert " + kDir + "/photo.jpg ppm:/dev/null", "photo");
 }
@@ -179,11 +186,18 @@ void BM_Progressive420_PackedIntoBitmap(benchmark::State &s) { Load(s, "photop.j
 void BM_Progressive420_Djpeg(benchmark::State &s) {
     Peer(s, "djpeg -dct int -outfile /dev/null " + kDir + "/photop.jpg", "photo");
 }
+void BM_Progressive420_DjpegNoSmooth(benchmark::State &s) {
+    Peer(s, "djpeg -dct int -nosmooth -outfile /dev/null " + kDir + "/photop.jpg", "photo");
+}
 #ifdef YX_HAVE_LIBJPEG
 void BM_Photo420_LibjpegInProcess(benchmark::State &s) { LibjpegLoad(s, "photo.jpg", false); }
+void BM_Photo420_LibjpegInProcessNoSmooth(benchmark::State &s) { LibjpegLoad(s, "photo.jpg", false, false); }
+void BM_Progressive420_LibjpegInProcessNoSmooth(benchmark::State &s) { LibjpegLoad(s, "photop.jpg", false, false); }
 void BM_Progressive420_LibjpegInProcess(benchmark::State &s) { LibjpegLoad(s, "photop.jpg", false); }
 void BM_PageGray_LibjpegInProcess(benchmark::State &s) { LibjpegLoad(s, "page.jpg", true); }
 BENCHMARK(BM_Photo420_LibjpegInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Photo420_LibjpegInProcessNoSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Progressive420_LibjpegInProcessNoSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Progressive420_LibjpegInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageGray_LibjpegInProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
@@ -201,10 +215,12 @@ BENCHMARK(BM_Photo420_Packed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Photo420_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Photo420_PackedIntoBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Photo420_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Photo420_DjpegNoSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Photo420_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Progressive420_Packed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Progressive420_PackedIntoBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Progressive420_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Progressive420_DjpegNoSmooth)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageGray_Packed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageGray_Plain)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PageGray_PackedIntoBitmap)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -102,6 +102,11 @@ def pairs(yx, d, o):
          "djpeg", ["djpeg", "-outfile", O("p.ppm"), P("photo.jpg")], None, rgb),
         ("same, progressive", [yx, P("prog.jpg"), O("y.ppm")],
          "djpeg", ["djpeg", "-outfile", O("p.ppm"), P("prog.jpg")], None, rgb),
+        # djpeg smooths the chroma by default; ours repeats it, as -nosmooth does
+        ("4000x3000 q85 JPEG, like", [yx, P("photo.jpg"), O("y.ppm")],
+         "djpeg -nosmooth", ["djpeg", "-nosmooth", "-outfile", O("p.ppm"), P("photo.jpg")], None, rgb),
+        ("progressive, like", [yx, P("prog.jpg"), O("y.ppm")],
+         "djpeg -nosmooth", ["djpeg", "-nosmooth", "-outfile", O("p.ppm"), P("prog.jpg")], None, rgb),
         ("PPM -> JPEG q85 4:2:0", [yx, P("photo.ppm"), O("y.jpg"), "--format", "21", "--quality", "15"],
          "cjpeg -quality 85", ["cjpeg", "-quality", "85", "-sample", "2x2", "-outfile", O("p.jpg"), P("photo.ppm")],
          None, rgb),

@@ -14,7 +14,9 @@
 #include <cctype>
 #include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <cstdint>
 #include <cstdio>
@@ -1037,7 +1039,9 @@ public:
     }
 
 private:
-    static constexpr size_t kWindowBytes = size_t(2) << 20;
+    // small enough to stay in the cache, and untouched until rows come:
+    // fresh pages cost a fault each
+    static constexpr size_t kWindowBytes = size_t(512) << 10;
 
     void LoadThread(const std::string &file, int page) {
         {
@@ -1084,7 +1088,9 @@ private:
             direction_ = row == 0 ? 1 : -1;
             first_ = row;
             capacity_ = std::max<size_t>(64, kWindowBytes / std::max<size_t>(line_, 1));
-            ring_.assign(capacity_ * line_, 0);
+            capacity_ = std::min(capacity_, static_cast<size_t>(std::max(height_, 1)));
+            ring_.reset(new (std::nothrow) uint8_t[capacity_ * line_]);
+            if (!ring_) return Stop();
         }
         if (line != line_) return Stop();
         for (int i = 0; i < count; ++i) {
@@ -1156,7 +1162,7 @@ private:
     bool failed_ = false;
     int loadStatus_ = YX_OK;
     struct_YORL_Bitmap target_{};
-    std::vector<uint8_t> ring_;
+    std::unique_ptr<uint8_t[]> ring_;
     size_t line_ = 0, capacity_ = 0;
     int height_ = 0, first_ = 0, direction_ = 1;
     int delivered_ = 0; // rows that came, counted in the order they come

@@ -338,6 +338,7 @@ struct CmpEncodeState {
     int32_t bTwelve;              // 12-bit precision (sampling row 8's tables)
     int32_t nBitsPerPixel;        // of the rows handed in
     void (*pfnFetch)(const uint8_t *const *ppRows, int32_t *pSamples);
+    void (*pfnFetch16)(const uint8_t *const *ppRows, int16_t *pSamples); // packed path only, null none
     uint8_t *pPadded;             // one MCU of padded rows
     int32_t nPaddedStride;
     int32_t nPredictor;           // lossless selection value 1..7 (default 1)
@@ -727,6 +728,20 @@ int CmpExifBody(YorlCmpThreadData &t, uint8_t **ppData, int32_t *pnLength);
 void CmpForwardDct(const int32_t *pSamples, int16_t *pCoef, const void *pTable, bool bTwelve);
 // Packed form (same results); null when the build or processor has none.
 extern void (*g_pfnForwardDctPacked)(const int32_t *pSamples, int16_t *pCoef, const void *pTable, bool bTwelve);
+// Two 8-bit blocks at once (the same results as CmpForwardDct on each);
+// null when the build has none. The encoder tables hold for it, at byte
+// offset kQuantNatural16, the multipliers as 16-bit values in natural order.
+extern void (*g_pfnForwardDctPair)(const int32_t *pA, const int32_t *pB, int16_t *pCoefA, int16_t *pCoefB,
+                                   const void *pTableA, const void *pTableB);
+constexpr size_t kQuantNatural16 = 64 * 4 + 32 + 64 * 2 + 32;
+// The same with 16-bit samples.
+extern void (*g_pfnForwardDctPair16)(const int16_t *pA, const int16_t *pB, int16_t *pCoefA, int16_t *pCoefB,
+                                     const void *pTableA, const void *pTableB);
+// A fetch writing 16-bit samples (the values of the plain fetch of its layout).
+typedef void (*CmpFetch16Proc)(const uint8_t *const *ppRows, int16_t *pSamples);
+// The one for 4:2:0 MCUs of B G R rows; null when the build or the start-up
+// check has none.
+CmpFetch16Proc CmpFetch420Bgr16();
 typedef void (*CmpFetchProc)(const uint8_t *const *ppRows, int32_t *pSamples);
 // The converter of a sampling row, colour kind and unit; null when none.
 CmpFetchProc CmpChooseFetch(int nSamplingRow, int nColourKind, int nUnit);

@@ -31,6 +31,11 @@ public:
         return m_p->pfnGetRows(m_p->pBitmap, m_rows, m_buffer, y, 1, m_flags, m_p->pfnSaveCallback,
                                m_p->pUserData, m_state);
     }
+    // The same into a buffer of the caller's (BytesPerLine() bytes).
+    int RowInto(int y, uint8_t *pDest) {
+        return m_p->pfnGetRows(m_p->pBitmap, m_rows, pDest, y, 1, m_flags, m_p->pfnSaveCallback, m_p->pUserData,
+                               m_state);
+    }
     uint8_t *Buffer() const { return m_buffer; }
     // The converted image's description.
     const struct_YORL_Bitmap *Rows() const { return m_rows; }

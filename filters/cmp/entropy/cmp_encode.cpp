@@ -77,43 +77,141 @@ int32_t LosslessInitial(int nRow) { return nRow == 10 ? 2048 : nRow == 11 ? 3276
 
 } // namespace
 
+namespace {
+
+// The block writer's bits: up to 64 pending in a register, written eight
+// bytes at a time where none of them is 0xFF.
+struct Bits64 {
+    uint64_t acc;
+    int free; // places left in acc
+    uint8_t *out;
+    bool stuff;
+
+    inline void Emit(uint64_t w) {
+        const uint64_t nw = ~w;
+        if (!stuff || ((nw - 0x0101010101010101ull) & ~nw & 0x8080808080808080ull) == 0) {
+            const uint64_t be = __builtin_bswap64(w);
+            std::memcpy(out, &be, 8);
+            out += 8;
+            return;
+        }
+        for (int k = 56; k >= 0; k -= 8) {
+            const uint8_t b = static_cast<uint8_t>(w >> k);
+            *out++ = b;
+            if (b == 0xFF) *out++ = 0;
+        }
+    }
+    // The low n bits of v (n 0..32, v below 2^n).
+    inline void Put(uint32_t v, int n) {
+        if (n <= free) {
+            acc = (acc << n) | v; // n may be 0 only with free > 0, so the shift is below 64
+            free -= n;
+            return;
+        }
+        const int rest = n - free;
+        Emit((acc << free) | (static_cast<uint64_t>(v) >> rest));
+        acc = v; // bits above the rest were written; they leave by the shifts before the next write
+        free = 64 - rest;
+    }
+};
+
+// Category and additional bits of every value -1023..1023 (all an 8-bit
+// frame's AC coefficients): bits in 0-10, the category in 11-15.
+constexpr int kValueSpan = 1024;
+struct ValueCodes {
+    uint16_t e[2 * kValueSpan];
+};
+constexpr ValueCodes MakeValueCodes() {
+    ValueCodes t{};
+    for (int v = -kValueSpan + 1; v < kValueSpan; ++v) {
+        const int a = v < 0 ? -v : v;
+        int s = 0;
+        while ((1 << s) <= a) ++s;
+        const int bits = (v < 0 ? v - 1 : v) & ((1 << s) - 1);
+        t.e[v + kValueSpan] = static_cast<uint16_t>(bits | s << 11);
+    }
+    return t;
+}
+constexpr ValueCodes kValueCodes = MakeValueCodes();
+
+} // namespace
+
 void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
+    Bits64 w{o.uBits, 64 - o.nBits, o.pCursor, o.bStuffing != 0};
+    if (o.nBits == 0) w.acc = 0;
     const int32_t d = c[0] - *pPredictor;
     *pPredictor = c[0];
     int s = CmpCategory(d);
     uint32_t bits = static_cast<uint32_t>(d < 0 ? d - 1 : d) & ((1u << s) - 1);
-    CmpPutBits(o, static_cast<uint32_t>(pDc[2 * s + 1]) << s | bits, pDc[2 * s] + s);
+    w.Put(static_cast<uint32_t>(pDc[2 * s + 1]) << s | bits, pDc[2 * s] + s);
     uint64_t nz = 0;
 #if defined(__SSE2__)
-    // one bit a non-zero coefficient, eight coefficients at a time
+    // one bit a non-zero coefficient, sixteen coefficients at a time
     const __m128i zero = _mm_setzero_si128();
-    for (int k = 0; k < 64; k += 16) {
+    auto zeros16 = [&](int k) {
         const __m128i a = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + k)), zero);
         const __m128i b = _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(c + k + 8)), zero);
-        const uint32_t zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b)));
-        nz |= static_cast<uint64_t>(~zeros & 0xFFFFu) << k;
-    }
-    nz &= ~uint64_t{1};
+        return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(a, b))));
+    };
+    nz = ~(zeros16(0) | zeros16(16) << 16 | zeros16(32) << 32 | zeros16(48) << 48);
 #else
     for (int k = 1; k < 64; ++k) nz |= static_cast<uint64_t>(c[k] != 0) << k;
 #endif
-    int last = 0;
+    // coefficients 1..63 at bits 0..62; p walks to each non-zero one
+    nz >>= 1;
+    const int16_t *p = c + 1;
+    const bool ends = (nz >> 62) == 0; // the last coefficient is zero: an end of block follows
     while (nz) {
-        const int k = __builtin_ctzll(nz);
-        nz &= nz - 1;
-        int r = k - last - 1;
-        while (r >= 16) {
-            PutCode(o, pAc, 0xF0);
-            r -= 16;
+        unsigned r = static_cast<unsigned>(__builtin_ctzll(nz));
+        p += r;
+        nz >>= r;
+        nz >>= 1;
+        if (__builtin_expect(r >= 16, 0)) {
+            const uint32_t zrl = static_cast<uint32_t>(pAc[2 * 0xF0 + 1]);
+            const int zlen = pAc[2 * 0xF0];
+            do {
+                w.Put(zrl, zlen);
+                r -= 16;
+            } while (r >= 16);
         }
-        const int32_t v = c[k];
-        s = CmpCategory(v);
-        bits = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << s) - 1);
-        const int sym = r << 4 | s;
-        CmpPutBits(o, static_cast<uint32_t>(pAc[2 * sym + 1]) << s | bits, pAc[2 * sym] + s);
-        last = k;
+        const int32_t v = *p++;
+        const uint32_t at = static_cast<uint32_t>(v + kValueSpan);
+        if (__builtin_expect(at - 1 < 2 * kValueSpan - 1, 1)) {
+            const uint32_t vc = kValueCodes.e[at];
+            s = static_cast<int>(vc >> 11);
+            bits = vc & 0x7FF;
+        } else {
+            const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
+            s = 32 - __builtin_clz(a);
+            bits = static_cast<uint32_t>(v + (v >> 31)) & ((1u << s) - 1);
+        }
+        uint64_t e;
+        std::memcpy(&e, pAc + 2 * static_cast<size_t>(r << 4 | static_cast<unsigned>(s)), 8); // length, then code
+        w.Put(static_cast<uint32_t>(e >> 32) << s | bits, static_cast<int>(static_cast<uint32_t>(e)) + s);
     }
-    if (last < 63) PutCode(o, pAc, 0x00);
+    if (ends) w.Put(static_cast<uint32_t>(pAc[1]), pAc[0]);
+    // back to fewer than 32 pending bits for the shared writer
+    int pending = 64 - w.free;
+    uint64_t acc = w.acc;
+    o.pCursor = w.out;
+    if (pending >= 32) {
+        pending -= 32;
+        const uint32_t word = static_cast<uint32_t>(acc >> pending);
+        const uint32_t nw = ~word;
+        if (!o.bStuffing || ((nw - 0x01010101u) & ~nw & 0x80808080u) == 0) {
+            const uint32_t be = __builtin_bswap32(word);
+            std::memcpy(o.pCursor, &be, 4);
+            o.pCursor += 4;
+        } else {
+            for (int k = 24; k >= 0; k -= 8) {
+                const uint8_t b = static_cast<uint8_t>(word >> k);
+                *o.pCursor++ = b;
+                if (b == 0xFF) *o.pCursor++ = 0;
+            }
+        }
+    }
+    o.uBits = pending ? acc & ((uint64_t{1} << pending) - 1) : 0;
+    o.nBits = pending;
 }
 
 int CmpRestartCountDown(YorlCmpThreadData &t) {
@@ -137,9 +235,24 @@ void CmpTransformMcu(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t x, in
     } else {
         Pad(t, ppRows, x, nPixels, nRows, rows);
     }
-    t.enc.pfnFetch(rows, t.aSamples);
     const bool packed = t.nVariant != 0 && g_pfnForwardDctPacked;
-    for (int b = 0; b < t.enc.nBlocksPerMcu; ++b) {
+    if (packed && t.enc.pfnFetch16 && g_pfnForwardDctPair16 && !t.enc.bTwelve && !(t.enc.nBlocksPerMcu & 1)) {
+        // the colour step and down-sampling straight to 16-bit samples
+        auto *s16 = reinterpret_cast<int16_t *>(t.aSamples);
+        t.enc.pfnFetch16(rows, s16);
+        for (int b = 0; b < t.enc.nBlocksPerMcu; b += 2)
+            g_pfnForwardDctPair16(s16 + 64 * b, s16 + 64 * (b + 1), t.aBlocks[b], t.aBlocks[b + 1],
+                                  t.apDerived[0][t.enc.aBlockComponent[b]], t.apDerived[0][t.enc.aBlockComponent[b + 1]]);
+        return;
+    }
+    t.enc.pfnFetch(rows, t.aSamples);
+    int b = 0;
+    if (packed && g_pfnForwardDctPair && !t.enc.bTwelve) {
+        for (; b + 1 < t.enc.nBlocksPerMcu; b += 2)
+            g_pfnForwardDctPair(t.aSamples + 64 * b, t.aSamples + 64 * (b + 1), t.aBlocks[b], t.aBlocks[b + 1],
+                                t.apDerived[0][t.enc.aBlockComponent[b]], t.apDerived[0][t.enc.aBlockComponent[b + 1]]);
+    }
+    for (; b < t.enc.nBlocksPerMcu; ++b) {
         const void *q = t.apDerived[0][t.enc.aBlockComponent[b]];
         if (packed) g_pfnForwardDctPacked(t.aSamples + 64 * b, t.aBlocks[b], q, t.enc.bTwelve);
         else CmpForwardDct(t.aSamples + 64 * b, t.aBlocks[b], q, t.enc.bTwelve);

@@ -215,6 +215,7 @@ int CmpStartEncode(YorlCmpThreadData &t, CmpCodecParams &p) {
             }
         t.enc.pfnFetch = CmpChooseFetch(a.nSamplingRow, a.nColourKind, t.nOutputUnit);
         if (!t.enc.pfnFetch) return kErrPixelDesc;
+        if (a.nSamplingRow == 3 && a.nColourKind == 2 && t.nOutputUnit == 3) t.enc.pfnFetch16 = CmpFetch420Bgr16();
     }
     CmpPlan &pl = t.plan;
     std::memset(&pl, 0, sizeof(pl));

@@ -36,6 +36,10 @@ int CmpSelectLayout(YorlCmpThreadData &t, CmpLayoutArgs &a) {
     if (a.nOutputKind == 0) a.nOutputKind = a.nComponents > 2 ? 3 : (a.nBitsPerSample == 12 ? 11 : a.nBitsPerSample / 8);
     if (a.uFlags & kFlagLossless) {
         if (a.nDirection == 2) {
+            // colour rows of a gray stream (or gray rows of a colour one)
+            // would read past the decoded samples: the stream's own form
+            if ((a.nOutputKind == 3) != (a.nComponents > 2))
+                a.nOutputKind = a.nComponents > 2 ? 3 : (a.nBitsPerSample == 12 ? 11 : a.nBitsPerSample == 16 ? 2 : 1);
             switch (a.nOutputKind) {
             case 1: a.nColourKind = 0; a.nSamplingRow = 9; break;
             case 2: a.nColourKind = 7; a.nSamplingRow = 11; break;

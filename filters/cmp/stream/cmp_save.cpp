@@ -165,9 +165,8 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *r) {
     while (status == kCmpOk && rect[2] >= rect[0]) {
         for (int32_t y = rect[1]; y <= rect[3] && status == kCmpOk; ++y) {
             const int32_t src = halved ? 2 * y : y;
-            const int got = s.Row(s.TopDown(src < fullHeight ? src : fullHeight - 1));
+            const int got = s.RowInto(s.TopDown(src < fullHeight ? src : fullHeight - 1), rows[y - rect[1]]);
             if (got < 1) status = got;
-            else std::memcpy(rows[y - rect[1]], s.Buffer(), static_cast<size_t>(rowBytes));
         }
         if (status == kCmpOk) status = CmpEncodeNextRows(*t, rows, rect);
     }

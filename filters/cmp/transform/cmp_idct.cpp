@@ -101,7 +101,7 @@ int CmpMakeQuantTable(int nMode, const int32_t *pStored, void **ppOut) {
     }
     if (nMode == 1) {
         // encoder: 64 (threshold, multiplier) words, then the zig-zag multipliers
-        const size_t bytes = 64 * 4 + 32 + 64 * 2 + 32;
+        const size_t bytes = kQuantNatural16 + 64 * 2;
         auto *base = static_cast<uint8_t *>(std::aligned_alloc(32, (bytes + 31) / 32 * 32));
         if (!base) return kErrNoMemory;
         auto *entries = reinterpret_cast<uint32_t *>(base);
@@ -118,6 +118,8 @@ int CmpMakeQuantTable(int nMode, const int32_t *pStored, void **ppOut) {
                 entries[n] = (m << 16) | (thr & 0xFFFF);
             }
         for (int z = 0; z < 64; ++z) zz[z] = static_cast<uint16_t>(entries[kZigZag[z]] >> 16);
+        auto *natural = reinterpret_cast<uint16_t *>(base + kQuantNatural16);
+        for (int n = 0; n < 64; ++n) natural[n] = static_cast<uint16_t>(entries[n] >> 16);
         std::memcpy(base + 64 * 4, &zz, sizeof(zz)); // the pointer to the zig-zag array
         *ppOut = base;
         return kCmpOk;

@@ -192,6 +192,8 @@ extern "C" const char *__asan_default_options() { return "detect_leaks=0"; }
 
 int main() {
     g_trace = std::getenv("YX_GS_TRACE") != nullptr;
+    // nothing of the caller's but the channel: its open files stay its own
+    for (int fd = kChannel + 1; fd < 1024; ++fd) close(fd);
     // the environment must not widen what a job may do or read
     for (const char *v : {"GS_OPTIONS", "GS_LIB", "GS_FONTPATH", "GS_DEVICE"}) unsetenv(v);
 #ifndef __SANITIZE_ADDRESS__

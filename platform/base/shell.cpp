@@ -5,6 +5,7 @@
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
+#include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
 #include <sys/stat.h>
 
@@ -24,17 +25,37 @@ bool IsFolder(const char *path) {
     return path && *path && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// fontconfig's first configured font folder that exists.
+// fontconfig's first configured font folder that exists; the library is
+// opened when a folder is first asked for, as the text engine opens it.
 std::string FontconfigFolder() {
+    struct Calls {
+        decltype(&::FcInitLoadConfig) load = nullptr;
+        decltype(&::FcConfigGetConfigDirs) dirs = nullptr;
+        decltype(&::FcStrListNext) next = nullptr;
+        decltype(&::FcStrListDone) done = nullptr;
+        decltype(&::FcConfigDestroy) destroy = nullptr;
+    };
+    static const Calls fc = [] {
+        Calls c;
+        if (void *lib = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL)) {
+            c.load = reinterpret_cast<decltype(c.load)>(dlsym(lib, "FcInitLoadConfig"));
+            c.dirs = reinterpret_cast<decltype(c.dirs)>(dlsym(lib, "FcConfigGetConfigDirs"));
+            c.next = reinterpret_cast<decltype(c.next)>(dlsym(lib, "FcStrListNext"));
+            c.done = reinterpret_cast<decltype(c.done)>(dlsym(lib, "FcStrListDone"));
+            c.destroy = reinterpret_cast<decltype(c.destroy)>(dlsym(lib, "FcConfigDestroy"));
+        }
+        return c;
+    }();
     std::string out;
-    FcConfig *config = FcInitLoadConfig();
+    if (!fc.load || !fc.dirs || !fc.next || !fc.done || !fc.destroy) return out;
+    FcConfig *config = fc.load();
     if (!config) return out;
-    if (FcStrList *dirs = FcConfigGetConfigDirs(config)) {
-        for (FcChar8 *d; out.empty() && (d = FcStrListNext(dirs));)
+    if (FcStrList *dirs = fc.dirs(config)) {
+        for (FcChar8 *d; out.empty() && (d = fc.next(dirs));)
             if (IsFolder(reinterpret_cast<const char *>(d))) out = reinterpret_cast<const char *>(d);
-        FcStrListDone(dirs);
+        fc.done(dirs);
     }
-    FcConfigDestroy(config);
+    fc.destroy(config);
     return out;
 }
 

@@ -2577,4 +2577,35 @@ YXPLAT_API BOOL GetClipCursor(RECT *pRect);
  * checked and logged, nothing is heard; TRUE when it would have played. */
 YXPLAT_API BOOL PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound);
 
+
+/* ---- shell: special folders ------------------------------------------ */
+/* The shell's calls live in the module LoadLibraryA("shell32.dll") answers
+ * (bound with GetProcAddress). The only folder known is the fonts folder:
+ * the folder the environment variable YX_FONTS_DIR names, else fontconfig's
+ * first configured font folder. The Windows folder is the folder of the
+ * profile (YX_PROFILE_DIR); without it GetWindowsDirectoryA answers 0. */
+#define CSIDL_FONTS 20
+typedef struct _ITEMIDLIST ITEMIDLIST;
+typedef ITEMIDLIST *LPITEMIDLIST;
+typedef const ITEMIDLIST *LPCITEMIDLIST;
+#ifdef __cplusplus
+struct IMalloc : IUnknown {
+    virtual void *Alloc(size_t cb) = 0;
+    virtual void *Realloc(void *pv, size_t cb) = 0;
+    virtual void Free(void *pv) = 0;
+    virtual size_t GetSize(void *pv) = 0;
+    virtual int DidAlloc(void *pv) = 0;
+    virtual void HeapMinimize() = 0;
+
+protected:
+    ~IMalloc() = default;
+};
+#else
+typedef struct IMalloc IMalloc;
+#endif
+typedef HRESULT (*PFN_SHGetMalloc)(IMalloc **ppMalloc);
+typedef HRESULT (*PFN_SHGetSpecialFolderLocation)(HWND hwndOwner, int nFolder, LPITEMIDLIST *ppidl);
+typedef BOOL (*PFN_SHGetPathFromIDListA)(LPCITEMIDLIST pidl, LPSTR pszPath);
+YXPLAT_API UINT GetWindowsDirectoryA(LPSTR pszBuffer, UINT uSize);
+
 #endif

@@ -26,20 +26,20 @@ int64_t TokenValue(const char *p, size_t n) {
 }
 
 int WriteObject1(PDFSAVESTATE &s) {
-    s.offset1 = s.out.Tell();
-    return s.out.Text("1 0 obj\r<< \r/Producer ( )\r>> \rendobj\r");
+    s.offset1 = s.out->Tell();
+    return s.out->Text("1 0 obj\r<< \r/Producer ( )\r>> \rendobj\r");
 }
 
 int XrefEntry(PdfOut &o, int64_t offset) { return o.Format("%010lld 00000 n\r\n", static_cast<long long>(offset)); }
 
 int Trailer(PDFSAVESTATE &s, int size, int64_t xref) {
-    return s.out.Format("trailer\r<<\r/Size %d\r/Info 1 0 R \r/Root 2 0 R \r/Prev %lld \r>>\rstartxref\r%lld\r%%%%EOF\r",
+    return s.out->Format("trailer\r<<\r/Size %d\r/Info 1 0 R \r/Root 2 0 R \r/Prev %lld \r>>\rstartxref\r%lld\r%%%%EOF\r",
                         size, static_cast<long long>(s.prevXref), static_cast<long long>(xref));
 }
 
 // The new page tree at the end, recorded in the private block.
 int WritePageTree(PDFSAVESTATE &s, const std::vector<int> &kids) {
-    PdfOut &o = s.out;
+    PdfOut &o = *s.out;
     s.offset3 = o.Tell();
     if (o.Put32At(kTreeAt, static_cast<uint32_t>(s.offset3)) != YX_OK) return o.Status();
     o.Format("3 0 obj\r<<\r/Type /Pages\r/Count %d\r/Kids [", static_cast<int>(kids.size()));
@@ -47,11 +47,22 @@ int WritePageTree(PDFSAVESTATE &s, const std::vector<int> &kids) {
     return o.Text("]\r>>\rendobj\r");
 }
 
+// A section's start: objects 1 and 3 (the new page tree); its offset.
+int64_t XrefWithTree(PDFSAVESTATE &s) {
+    PdfOut &o = *s.out;
+    const int64_t xref = o.Tell();
+    o.Format("xref\r0 %d\r0000000000 65535 f\r\n", 2);
+    XrefEntry(o, s.offset1);
+    o.Text("3 1 \r");
+    XrefEntry(o, s.offset3);
+    return xref;
+}
+
 // Entries of the page object set N to N + 6, in number order.
 void PageSetEntries(PDFSAVESTATE &s, int N) {
     for (int n = N; n <= N + 6; ++n)
         for (const PdfObjectOffset &e : s.objects)
-            if (e.number == n) XrefEntry(s.out, e.offset);
+            if (e.number == n) XrefEntry(*s.out, e.offset);
 }
 
 } // namespace
@@ -134,8 +145,8 @@ int EditSave(PDFSAVESTATE &s) {
 
     const int32_t end = Y_RedirectedSeek(s.file, 0, 2);
     if (end < 0) return YX_ERR_WRITE;
-    s.out.Reset(s.file, end);
-    PdfOut &o = s.out;
+    PdfOut o(s.file, end);
+    s.out = &o;
     WriteObject1(s);
     if (s.mode == 2) {
         const int Q = s.pages[static_cast<size_t>(s.page - 1)];
@@ -164,16 +175,12 @@ int EditSave(PDFSAVESTATE &s) {
         if (status0 != YX_OK) return status0;
         const int status = WritePageSet(s, N, c + 1);
         if (status != YX_OK) return status;
-        const int64_t xref = o.Tell();
-        o.Format("xref\r0 %d\r0000000000 65535 f\r\n", 2);
-        XrefEntry(o, s.offset1);
-        o.Text("3 1 \r");
-        XrefEntry(o, s.offset3);
+        const int64_t xref = XrefWithTree(s);
         o.Format("%d 7 \r", N);
         PageSetEntries(s, N);
         Trailer(s, s.xrefSize + 7, xref);
     }
-    if (o.Status() != YX_OK) return o.Status();
+    if (o.Flush() != YX_OK) return o.Status();
     o.Put32At(kNewestAt, static_cast<uint32_t>(N));
     return o.Put32At(kSizeAt, static_cast<uint32_t>(s.xrefSize + 7));
 }
@@ -197,16 +204,12 @@ int PdfDeletePage(FLTDELETEPAGEPARAMS *p) {
 
     const int32_t end = Y_RedirectedSeek(s.file, 0, 2);
     if (end < 0) return YX_ERR_WRITE;
-    s.out.Reset(s.file, end);
-    PdfOut &o = s.out;
+    PdfOut o(s.file, end);
+    s.out = &o;
     WriteObject1(s);
     status = WritePageTree(s, kids);
     if (status != YX_OK) return status;
-    const int64_t xref = o.Tell();
-    o.Format("xref\r0 %d\r0000000000 65535 f\r\n", 2);
-    XrefEntry(o, s.offset1);
-    o.Text("3 1 \r");
-    XrefEntry(o, s.offset3);
+    const int64_t xref = XrefWithTree(s);
     o.Format("%d 1 \r", removed);
     o.Text("0000000000 00001 f\r\n");
     Trailer(s, s.xrefSize, xref);

@@ -14,39 +14,6 @@
 namespace yx::pdf {
 
 // ---- output ----------------------------------------------------------------------
-int PdfOut::Flush() {
-    if (m_status != YX_OK || m_len == 0) return m_status;
-    const int n = Y_RedirectedWrite(m_h, m_buf, m_len);
-    if (n != static_cast<int>(m_len)) m_status = YX_ERR_WRITE;
-    m_len = 0;
-    return m_status;
-}
-
-int PdfOut::Write(const void *p, size_t n) {
-    if (m_status != YX_OK) return m_status;
-    const auto *in = static_cast<const uint8_t *>(p);
-    m_pos += static_cast<int64_t>(n);
-    if (n >= sizeof m_buf) {
-        if (Flush() != YX_OK) return m_status;
-        while (n > 0) {
-            const uint32_t k = static_cast<uint32_t>(std::min<size_t>(n, 0x40000000));
-            if (Y_RedirectedWrite(m_h, in, k) != static_cast<int>(k)) return m_status = YX_ERR_WRITE;
-            in += k;
-            n -= k;
-        }
-        return m_status;
-    }
-    while (n > 0) {
-        const size_t k = std::min<size_t>(n, sizeof m_buf - m_len);
-        std::memcpy(m_buf + m_len, in, k);
-        m_len += static_cast<uint32_t>(k);
-        in += k;
-        n -= k;
-        if (m_len == sizeof m_buf && Flush() != YX_OK) return m_status;
-    }
-    return m_status;
-}
-
 int PdfOut::Text(const char *s) { return Write(s, std::strlen(s)); }
 
 int PdfOut::Format(const char *fmt, ...) {
@@ -55,16 +22,8 @@ int PdfOut::Format(const char *fmt, ...) {
     va_start(ap, fmt);
     const int n = std::vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    if (n < 0 || n >= static_cast<int>(sizeof text)) return m_status = YX_ERR_PARAMETER;
+    if (n < 0 || n >= static_cast<int>(sizeof text)) return YX_ERR_PARAMETER;
     return Write(text, static_cast<size_t>(n));
-}
-
-int PdfOut::WriteAt(int64_t nPos, const void *p, uint32_t n) {
-    if (Flush() != YX_OK) return m_status;
-    if (Y_RedirectedSeek(m_h, static_cast<int32_t>(nPos), 0) != nPos) return m_status = YX_ERR_WRITE;
-    if (Y_RedirectedWrite(m_h, p, n) != static_cast<int>(n)) return m_status = YX_ERR_WRITE;
-    if (Y_RedirectedSeek(m_h, static_cast<int32_t>(m_pos), 0) != m_pos) return m_status = YX_ERR_WRITE;
-    return m_status;
 }
 
 int PdfOut::Put32At(int64_t nPos, uint32_t v) {
@@ -73,16 +32,8 @@ int PdfOut::Put32At(int64_t nPos, uint32_t v) {
     return WriteAt(nPos, b, 4);
 }
 
-int PdfOut::Resync() {
-    if (Flush() != YX_OK) return m_status;
-    const int32_t at = Y_RedirectedSeek(m_h, 0, 1);
-    if (at < 0) return m_status = YX_ERR_WRITE;
-    m_pos = at;
-    return m_status;
-}
-
 // ---- objects ---------------------------------------------------------------------
-void BeginObject(PDFSAVESTATE &s, int n) { s.objects.push_back({s.out.Tell(), n, 1}); }
+void BeginObject(PDFSAVESTATE &s, int n) { s.objects.push_back({s.out->Tell(), n, 1}); }
 
 void PageSize(const PDFSAVESTATE &s, int &W, int &H, int &Wc, int &Hc) {
     const struct_YORL_Bitmap *r = s.rows->Rows();
@@ -96,7 +47,7 @@ void PageSize(const PDFSAVESTATE &s, int &W, int &H, int &Wc, int &Hc) {
 }
 
 int WritePageSet(PDFSAVESTATE &s, int P, int I) {
-    PdfOut &o = s.out;
+    PdfOut &o = *s.out;
     const int w = s.rows->Width(), h = s.rows->Height();
     int W, H, Wc, Hc;
     PageSize(s, W, H, Wc, Hc);
@@ -178,7 +129,7 @@ bool KindOf(int format, int bits, int &kind, int &variant) {
 }
 
 int NewFile(PDFSAVESTATE &s) {
-    PdfOut &o = s.out;
+    PdfOut &o = *s.out;
     o.Write(kPdfHead, kPdfHeadSize);
     uint8_t block[17] = {};
     flt::PutLe32(block + 4, 4);
@@ -239,18 +190,20 @@ int PdfSave(FLTSAVEPARAMS *p) {
     s.file = h;
     if (s.newFile) {
         if (Y_RedirectedSeek(h, 0, 0) != 0) return YX_ERR_WRITE;
-        s.out.Reset(h, 0);
+        PdfOut out(h, 0);
+        s.out = &out;
         status = NewFile(s);
+        if (status == YX_OK) status = out.Flush();
     } else {
         status = ReadExisting(s);
         if (status == YX_OK) status = EditSave(s);
     }
     if (status != YX_OK) return status;
-    if (s.out.Flush() != YX_OK) return s.out.Status();
+    // the length is written last: a save that stops before leaves the old one
     const int32_t end = Y_RedirectedSeek(h, 0, 2);
     if (end < 0) return YX_ERR_WRITE;
-    s.out.Reset(h, end);
-    return s.out.Put32At(kLengthAt, static_cast<uint32_t>(end));
+    PdfOut out(h, end);
+    return out.Put32At(kLengthAt, static_cast<uint32_t>(end));
 }
 
 } // namespace yx::pdf

@@ -3,6 +3,7 @@
 // editor of files this writer made.
 #pragma once
 
+#include <flt_io.h>
 #include <save_session.h>
 #include <yx/yxplugin.h>
 
@@ -29,29 +30,12 @@ enum PdfEncoding { kEncNone = 0, kEncAscii85 = 1, kEncHex = 2 };
 
 // Buffered output that knows its file offset; any short write makes every
 // later call answer -5.
-class PdfOut {
+class PdfOut : public flt::Writer {
 public:
-    explicit PdfOut(YFILE h = -1, int64_t pos = 0) : m_h(h), m_pos(pos) {}
-    void Reset(YFILE h, int64_t pos) { m_h = h, m_pos = pos, m_len = 0, m_status = 1; }
-    int Write(const void *p, size_t n);
+    explicit PdfOut(YFILE h = -1, int64_t pos = 0) : flt::Writer(h, pos) { Start(); }
     int Text(const char *s);
     int Format(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
-    int Flush();
-    // Flushes, writes n bytes at nPos and comes back to the end.
-    int WriteAt(int64_t nPos, const void *p, uint32_t n);
     int Put32At(int64_t nPos, uint32_t v);
-    int64_t Tell() const { return m_pos; }
-    // After someone else wrote at the handle: the offset is the handle's.
-    int Resync();
-    int Status() const { return m_status; }
-    YFILE Handle() const { return m_h; }
-
-private:
-    YFILE m_h;
-    int64_t m_pos;
-    uint8_t m_buf[0x10000];
-    uint32_t m_len = 0;
-    int m_status = 1;
 };
 
 // ASCII85 over bytes given in pieces; line breaks after 73 characters.
@@ -105,7 +89,7 @@ struct PDFSAVESTATE {
     int xrefSize = 11;
     int dctVariant = 0;
     int bits = 0;
-    PdfOut out;
+    PdfOut *out = nullptr; // set once a file is open
 };
 
 // Begins object n at the current offset.

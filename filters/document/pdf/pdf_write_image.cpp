@@ -55,7 +55,7 @@ bool TopLeft(const PDFSAVESTATE &s) { return s.req->pBitmap->nViewPerspective ==
 
 // A buffer as the chosen text, or as it is; *pLength gets the bytes written.
 int WriteBuffer(PDFSAVESTATE &s, const uint8_t *p, size_t n, uint64_t *pLength) {
-    PdfOut &o = s.out;
+    PdfOut &o = *s.out;
     const int64_t start = o.Tell();
     if (s.encoding == kEncAscii85) {
         Ascii85 a(o, 2);
@@ -71,7 +71,7 @@ int WriteBuffer(PDFSAVESTATE &s, const uint8_t *p, size_t n, uint64_t *pLength) 
 }
 
 int Uncompressed(PDFSAVESTATE &s, uint64_t *pLength) {
-    PdfOut &o = s.out;
+    PdfOut &o = *s.out;
     const int R = RowLength(s), h = s.rows->Height();
     const int64_t start = o.Tell();
     std::unique_ptr<char[]> hex;
@@ -105,7 +105,7 @@ int Ccitt(PDFSAVESTATE &s, uint64_t *pLength) {
     Codec codec;
     int status = codec.Load("fax", "Y_SaveRawFax");
     if (status != YX_OK) return status;
-    PdfOut &o = s.out;
+    PdfOut &o = *s.out;
     if (o.Flush() != YX_OK) return o.Status();
     const int64_t start = o.Tell();
     const int format = s.kind == kG31D ? FILE_FAX_G3_1D : s.kind == kG32D ? FILE_FAX_G3_2D : FILE_FAX_G4;
@@ -113,8 +113,9 @@ int Ccitt(PDFSAVESTATE &s, uint64_t *pLength) {
     status = codec.Entry<SaveRawFaxProc>()(p, o.Handle(), p->pBitmap, s.bits, format, p->uFlags,
                                             p->pfnSaveCallback, p->pUserData, nullptr, 0, nullptr, nullptr);
     if (status < 1) return status;
-    if (o.Resync() != YX_OK) return o.Status();
-    const int64_t raw = o.Tell() - start;
+    const int32_t after = Y_RedirectedSeek(o.Handle(), 0, 1);
+    if (after < start || o.Rebase(after) != YX_OK) return YX_ERR_WRITE;
+    const int64_t raw = after - start;
     if (s.encoding == kEncNone) {
         *pLength = static_cast<uint64_t>(raw);
         return YX_OK;
@@ -124,8 +125,7 @@ int Ccitt(PDFSAVESTATE &s, uint64_t *pLength) {
     if (!data) return YX_ERR_NO_MEMORY;
     if (raw > 0 && flt::ReadAt(o.Handle(), start, data.get(), static_cast<uint32_t>(raw)) != YX_OK)
         return YX_ERR_READ;
-    if (Y_RedirectedSeek(o.Handle(), static_cast<int32_t>(start), 0) != start) return YX_ERR_READ;
-    o.Reset(o.Handle(), start);
+    if (o.Rebase(start) != YX_OK) return o.Status();
     return WriteBuffer(s, data.get(), static_cast<size_t>(raw), pLength);
 }
 
@@ -193,7 +193,7 @@ int WriteImageData(PDFSAVESTATE &s, uint64_t *pLength) {
 }
 
 int WritePaletteData(PDFSAVESTATE &s, uint64_t *pLength) {
-    PdfOut &o = s.out;
+    PdfOut &o = *s.out;
     uint8_t raw[768];
     size_t n;
     if (s.kind == kG31D || s.kind == kG32D || s.kind == kG4) {

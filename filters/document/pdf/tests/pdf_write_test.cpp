@@ -469,6 +469,34 @@ TEST_F(PdfWrite, DctPagesDecodeWithTheirSampling) {
     }
 }
 
+// A picture smaller than its JPEG headers: the output buffer grows until the
+// data fits.
+TEST_F(PdfWrite, TinyAndNoisyDctPicturesFit) {
+    for (int w : {1, 4, 64}) {
+        SCOPED_TRACE(w);
+        struct_YORL_Bitmap bmp;
+        Y_InitBitmap(&bmp, 0, 0, 0);
+        ASSERT_EQ(Y_CreateBitmap(&bmp, ALLOC_MAPPED, w, w, 24, ORDER_RGB, nullptr, TOP_LEFT, nullptr, 0), YX_OK);
+        std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
+        uint32_t seed = 7;
+        Y_AccessBitmap(&bmp);
+        for (int y = 0; y < w; ++y) {
+            for (uint8_t &v : row) v = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+            Y_PutBitmapRow(&bmp, row.data(), y, static_cast<uint32_t>(row.size()));
+        }
+        Y_ReleaseBitmap(&bmp);
+        const std::string f = Path("tiny.pdf");
+        std::remove(f.c_str());
+        EXPECT_EQ(Save(f, bmp, FILE_RAS_PDF_JPEG, 24), YX_OK);
+        Y_FreeBitmap(&bmp);
+        Check(f);
+        Tool("cd " + dir_ + " && pdfimages -j " + f + " tiny && djpeg -outfile tiny.ppm tiny-000.jpg");
+        Img got;
+        ASSERT_TRUE(ReadAnyPnm(Path("tiny.ppm"), got));
+        EXPECT_EQ(got.w, w);
+    }
+}
+
 // ---- edits -----------------------------------------------------------------------------
 
 TEST_F(PdfWrite, AppendsInsertsReplacesAndDeletesAsIncrementalUpdates) {

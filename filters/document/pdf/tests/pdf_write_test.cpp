@@ -691,16 +691,17 @@ TEST_F(PdfWrite, AFailedWriteLeavesTheOldFileWhole) {
     Y_FreeBitmap(&bmp);
 }
 
-// Saves to memory: an empty buffer takes a new file.
-TEST_F(PdfWrite, SavesIntoMemory) {
+// Saves to memory (an empty buffer takes a new file) at the formats' default
+// depths, as yxconvert finds out what the plug-ins write.
+TEST_F(PdfWrite, SavesIntoMemoryAtDefaultDepths) {
     struct_YORL_Bitmap bmp;
     Img img;
     MakePicture(bmp, img, 16, 16, 24, TOP_LEFT);
-    for (int format : {FILE_RAS_PDF, FILE_RAS_PDF_G4, FILE_RAS_PDF_JPEG}) {
+    for (int format = FILE_RAS_PDF; format <= FILE_RAS_PDF_JPEG_411; ++format) {
+        SCOPED_TRACE(format);
         HGLOBAL mem = nullptr;
         uint32_t size = 0;
-        ASSERT_EQ(Y_SaveBitmapMemory(&mem, &bmp, format, format == FILE_RAS_PDF_G4 ? 1 : 24, 2, &size, nullptr),
-                  YX_OK);
+        ASSERT_EQ(Y_SaveBitmapMemory(&mem, &bmp, format, 0, 2, &size, nullptr), YX_OK);
         const auto *p = static_cast<const uint8_t *>(GlobalLock(mem));
         const std::vector<uint8_t> b(p, p + size);
         GlobalUnlock(mem);

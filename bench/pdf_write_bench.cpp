@@ -2,7 +2,7 @@
 // - a group 4 page of an A4 text page at 300 dpi (2480 x 3508, pbmtext and
 //   netpbm) saved as a PDF page, next to tiffcp -c g4 of the same page;
 // - a 4000 x 3000 photo-like picture saved as a DCT PDF page, next to
-//   cjpeg -quality 75 of the same PPM;
+//   cjpeg -quality 75 of the same PPM (and at 4:2:2, factor 25);
 // - the 101st page appended in place to a 100-page PDF of ours, next to
 //   qpdf in.pdf --pages in.pdf page.pdf -- out.pdf.
 // The tools run as whole processes; our saves include the engine's
@@ -137,6 +137,20 @@ void BM_PdfDctSave(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_PdfDctSave)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same picture at 4:2:2 with a factor near cjpeg's quality 75 (the plain
+// DCT format always codes at the finest factor, 2).
+void BM_PdfDct422Save(benchmark::State &state) {
+    Photo &p = Picture();
+    if (!p.ok) return state.SkipWithError("no picture");
+    const std::string out = Dir() + "/dct422.pdf";
+    for (auto _ : state) {
+        std::remove(out.c_str());
+        if (Y_SaveFile(out.c_str(), &p.bmp, FILE_RAS_PDF_JPEG_422, 24, 25, 0, nullptr, nullptr, nullptr) != YX_OK)
+            return state.SkipWithError("save failed");
+    }
+}
+BENCHMARK(BM_PdfDct422Save)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_CjpegQuality75(benchmark::State &state) {
     if (!Picture().ok) return state.SkipWithError("no picture");

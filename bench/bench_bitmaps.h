@@ -39,6 +39,23 @@ inline void BenchFill(BenchBitmap &bm, const uint8_t *bytes, int rowBytes) {
     }
 }
 
+// Times op on a fresh copy of src in every iteration (the filters work in
+// place); the copying is not timed.
+template <class State, class Op>
+void BenchOnCopies(State &state, const BenchBitmap &src, Op op) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        struct_YORL_Bitmap work{};
+        Y_CopyBitmap(&work, const_cast<struct_YORL_Bitmap *>(&src.b));
+        state.ResumeTiming();
+        const int nStatus = op(&work);
+        state.PauseTiming();
+        Y_FreeBitmap(&work);
+        state.ResumeTiming();
+        (void)nStatus;
+    }
+}
+
 inline void BenchVipsReady(const char *name) {
     static const bool ready = [name] {
         VIPS_INIT(name);

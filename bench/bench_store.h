@@ -1,6 +1,7 @@
 // C-STORE between the example programs (yxdicomscu, yxdicomscp) and dcmtk's
 // storescu and storescp, as processes on loopback: one provider runs for the
-// whole benchmark, one iteration is one user process sending every file.
+// whole benchmark, one iteration is one user process sending every file (after
+// one untimed run).
 #pragma once
 
 #include "dicom_classes.h"
@@ -140,6 +141,13 @@ inline void Store(benchmark::State &st, const std::string &dir, const std::vecto
         kill(provider, SIGTERM);
         waitpid(provider, nullptr, 0);
         return st.SkipWithError("the provider did not start");
+    }
+    // one untimed run first: a provider's first association pays for what
+    // it sets up once (storescp before it listens, ours on first use)
+    {
+        int status = 0;
+        waitpid(Spawn(user, pinned), &status, 0);
+        std::system(("rm -f '" + out + "'/*").c_str());
     }
     for (auto _ : st) {
         int status = 0;

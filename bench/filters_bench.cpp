@@ -30,16 +30,7 @@ void Ours(benchmark::State &state, int bands, Op op) {
     const auto bytes = PhotoBytes(size_t(kW) * kH * bands, kW * bands);
     Bitmap src(kW, kH, bands * 8);
     Fill(src, bytes.data(), kW * bands);
-    for (auto _ : state) {
-        state.PauseTiming();
-        struct_YORL_Bitmap work{};
-        Y_CopyBitmap(&work, &src.b);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(op(&work));
-        state.PauseTiming();
-        Y_FreeBitmap(&work);
-        state.ResumeTiming();
-    }
+    BenchOnCopies(state, src, op);
 }
 
 template <class Op>

@@ -15,6 +15,7 @@
 
 #include "dicom_net_texts.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
@@ -156,8 +157,36 @@ void OnMessage(HDICOMNET hNet, uint8_t, HDICOMDS cs, HDICOMDS, void *) {
     g_live[hNet].instanceLength = cs ? UidLength(cs, 0x00001000) : 0;
 }
 
-// A name in the folder that no file has yet, reserved by creating it.
-std::string FreeName(const char *instance, std::string *pNote) {
+// Each object is written whole under this process's staging name, then takes
+// its own name only where no file has it yet. A name is not reserved by an
+// empty file that the finished one replaces: a rename over a file makes ext4
+// write the new file's data out at once, which would cost every store.
+std::string g_staging;
+
+// Gives the finished file at from the name to unless a file has it: 0,
+// EEXIST, or why not.
+int Place(const std::string &from, const std::string &to) {
+    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // a file system without that rename: a link cannot replace a file either
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    // nor links: the name is reserved by making it, then the file takes it
+    const int fd = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (fd < 0) return errno;
+    close(fd);
+    if (rename(from.c_str(), to.c_str()) == 0) return 0;
+    const int e = errno;
+    unlink(to.c_str());
+    return e;
+}
+
+// Names the staged file in the folder, never over a file that is there:
+// the name taken, or empty when none can be.
+std::string Name(const char *instance, std::string *pNote) {
     std::string base;
     if (ValidUid(instance)) {
         base = instance;
@@ -171,14 +200,12 @@ std::string FreeName(const char *instance, std::string *pNote) {
     }
     for (unsigned n = 0;; ++n) {
         const std::string name = n ? base + "-" + std::to_string(n) + ".dcm" : base + ".dcm";
-        const std::string path = g_folder + "/" + name;
-        int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        if (fd >= 0) {
-            close(fd);
+        const int e = Place(g_staging, g_folder + "/" + name);
+        if (e == 0) {
             if (n) *pNote = ", its instance UID was stored before as " + base + ".dcm";
-            return path;
+            return name;
         }
-        if (errno != EEXIST) return std::string();
+        if (e != EEXIST) return std::string();
     }
 }
 
@@ -194,20 +221,19 @@ void OnStore(HDICOMNET hNet, uint8_t id, uint16_t message, const char *cls, cons
         what += ", its SOP Instance UID is longer than 64 characters";
         status = 0xA900;
     } else {
-        std::string note;
-        const std::string path = FreeName(instance, &note);
         // a Part 10 file: the meta group names the object and the syntax it came in
         SetText(ds, 0x00020003, 0x5549 /* UI */, instance);
         SetText(ds, 0x00020012, 0x5549, "1.2.826.0.1.3680043.9.7777.2");
-        if (path.empty()) {
-            what += ", no free name in the folder";
-        } else if (Y_DicomSaveDS(ds, path.c_str(), DS_METAHEADER_PRESENT) == 0) {
-            status = COMMAND_STATUS_SUCCESS;
-            what = "stored as " + path.substr(g_folder.size() + 1) + note;
-        } else {
-            unlink(path.c_str());
+        std::string note, name;
+        if (Y_DicomSaveDS(ds, g_staging.c_str(), DS_METAHEADER_PRESENT) != 0) {
             what += ", it cannot be written";
+        } else if ((name = Name(instance, &note)).empty()) {
+            what += ", no free name in the folder";
+        } else {
+            status = COMMAND_STATUS_SUCCESS;
+            what = "stored as " + name + note;
         }
+        if (status != COMMAND_STATUS_SUCCESS) unlink(g_staging.c_str());
     }
     printf("%s %s: %s\n", cls, instance, what.c_str());
     Y_DicomSendCStoreResponse(hNet, id, message, cls, instance, status);
@@ -786,6 +812,7 @@ int main(int argc, char **argv) {
             g_destinations[d.substr(0, eq)] = Destination{d.substr(eq + 1, colon - eq - 1), dport};
         }
     }
+    g_staging = g_folder + "/.yxdicomscp-" + std::to_string(getpid()) + ".part";
     setvbuf(stdout, nullptr, _IOLBF, 0);
     // SIGTERM and SIGINT end the message loop from a thread of their own
     sigset_t set;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
 
 // ---- file access --------------------------------------------------------
@@ -29,6 +30,9 @@ struct YDicomFile {
     // everything written so far reached the file.
     void GatherWrites() { m_bGather = !(m_nFlags & DICOM_FILE_MEMORY); }
     int Flush();
+    // Memory mode, owned block: no bytes any more, the block (of at most
+    // nKeep bytes) kept for what comes next. False (nothing done) otherwise.
+    bool Empty(uint32_t nKeep);
 
     uint32_t GetSize() const { return m_nSize; }
     uint16_t GetFlags() const { return m_nFlags; }
@@ -41,6 +45,7 @@ struct YDicomFile {
     uint32_t m_nSize;
     uint32_t m_nPosition;
     uint8_t *m_pMemory;   // locked global block in memory mode
+    uint32_t m_nCapacity = 0; // its size; m_nSize bytes of it are the file's
 
 private:
     int RawRead(void *pBuffer, uint32_t nCount, uint32_t *pnDone);
@@ -84,9 +89,12 @@ struct YDicomTree {
 };
 
 // ---- dictionaries (process-wide, filled on first use) -------------------
-// Fills the built-in tables (VR, UID, tag, IOD) once, on the first call into
-// any of them: loading the library costs nothing. Every table operation calls it.
+// Fills the built-in tables (VR, UID, tag) once, on the first call into any
+// of them: loading the library costs nothing. Every table operation calls it.
 void DicomTablesReady();
+// The same for the IOD table (the largest), which reading, writing and
+// sending data sets never need: its own operations call it.
+void DicomIodReady();
 
 struct YDicomTag {
     static YDicomTree m_InfoTag;
@@ -177,7 +185,9 @@ bool DicomKnownVRCode(uint16_t nVR);
 // ---- data set -----------------------------------------------------------
 class YDicomDS {
 public:
-    explicit YDicomDS(const char *pszFolder = nullptr);
+    // Edited values go to a temporary file in pszFolder (the system's
+    // temporary folder when null), or stay in memory with bMemoryValues.
+    explicit YDicomDS(const char *pszFolder = nullptr, bool bMemoryValues = false);
     ~YDicomDS();
     YDicomDS(const YDicomDS &) = delete;
     YDicomDS &operator=(const YDicomDS &) = delete;
@@ -188,7 +198,17 @@ public:
     void ResetDS() {
         if (!m_bBusy) Reset(1); // not while a conformance check walks the tree
     }
+    // As ResetDS, but the file the set was loaded from stays open (its owner
+    // empties and fills it again for the next load).
+    void EmptyDS() {
+        if (!m_bBusy) Reset(0);
+    }
     int InitDS(uint16_t nClass, uint16_t nFlags);
+    // InitDS without a class: no elements, the encoding flags given
+    void InitEmpty(uint16_t nFlags);
+    // Moves the edited values between memory and a temporary file in
+    // pszFolder; only while none are kept (after a reset), else false.
+    bool ValuesOnDisk(bool bDisk, const char *pszFolder);
     void GetInfoDS(uint16_t *pnClass, uint16_t *pnFlags);
     void GetPreamble(uint8_t *pBuffer, uint32_t nLength) const;
     void SetPreamble(const uint8_t *pBuffer, uint32_t nLength);
@@ -327,7 +347,10 @@ public:
 
     // the files of the data set
     YDicomFile *GetLoadFile() { return m_pLoadFile; }
-    YDicomFile *GetValueFile() { return &m_ValueFile; }
+    YDicomFile *GetValueFile() {
+        ValueFileReady();
+        return &m_ValueFile;
+    }
 
 private:
     struct LoadState;
@@ -396,6 +419,11 @@ private:
     YDicomFile *m_pLoadFile;
     YDicomFile m_LoadFile;
     YDicomFile m_ValueFile;
+    // the value file is a temporary file not made yet (in m_ValueFolder, or
+    // the system's temporary folder when empty)
+    bool m_bValuesPending = false;
+    std::string m_ValueFolder;
+    bool ValueFileReady();
     int m_bBusy;
     DICOMDSCALLBACK m_pfnDebug;
     void *m_pDebugData;

@@ -405,7 +405,7 @@ bool DicomKnownVRCode(uint16_t v) {
 // ---- library start and stop -------------------------------------------------
 
 namespace {
-std::atomic<bool> g_ready{false};
+std::atomic<bool> g_ready{false}, g_iodReady{false};
 std::mutex g_fill;
 thread_local bool t_filling = false;
 } // namespace
@@ -418,15 +418,25 @@ void DicomTablesReady() {
     YDicomVR::Default();
     YDicomUID::Default();
     YDicomTag::Default();
-    YDicomIOD::Default();
     t_filling = false;
     g_ready.store(true, std::memory_order_release);
+}
+
+void DicomIodReady() {
+    if (g_iodReady.load(std::memory_order_acquire) || t_filling) return;
+    DicomTablesReady();
+    std::lock_guard<std::mutex> hold(g_fill);
+    if (g_iodReady.load(std::memory_order_relaxed)) return;
+    t_filling = true;
+    YDicomIOD::Default();
+    t_filling = false;
+    g_iodReady.store(true, std::memory_order_release);
 }
 
 namespace {
 __attribute__((destructor)) void DicomDetach() {
     if (!g_ready.load(std::memory_order_acquire)) return; // never filled: nothing to free
-    YDicomIOD::Reset();
+    if (g_iodReady.load(std::memory_order_acquire)) YDicomIOD::Reset();
     YDicomVR::Reset();
     YDicomUID::Reset();
     YDicomTag::Reset();

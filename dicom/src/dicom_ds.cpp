@@ -61,12 +61,42 @@ uint16_t CommandVR(uint16_t nElement) {
 
 // ---- construction and reset ----------------------------------------------
 
-YDicomDS::YDicomDS(const char *pszFolder)
+YDicomDS::YDicomDS(const char *pszFolder, bool bMemoryValues)
     : m_nFlags(0x25), m_pLoadFile(&m_LoadFile), m_bBusy(0), m_pfnDebug(nullptr), m_pDebugData(nullptr),
       m_nTopUnsorted(0) {
     std::memset(m_Preamble, 0, sizeof m_Preamble);
-    m_ValueFile.Open(pszFolder, DICOM_FILE_CREATE | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_TEMPORARY |
-                                    DICOM_FILE_OWNER | DICOM_FILE_DELETE);
+    if (bMemoryValues) {
+        m_ValueFile.Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_OWNER);
+    } else {
+        // the temporary file is made at the first edit: a set that is only
+        // read and written out (or sent) never needs one
+        m_bValuesPending = true;
+        if (pszFolder) m_ValueFolder = pszFolder;
+    }
+}
+
+bool YDicomDS::ValueFileReady() {
+    if (m_ValueFile.IsOpen()) return true;
+    if (!m_bValuesPending) return false;
+    m_bValuesPending = false;
+    return m_ValueFile.Open(m_ValueFolder.empty() ? nullptr : m_ValueFolder.c_str(),
+                            DICOM_FILE_CREATE | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_TEMPORARY |
+                                DICOM_FILE_OWNER | DICOM_FILE_DELETE) != 0;
+}
+
+bool YDicomDS::ValuesOnDisk(bool bDisk, const char *pszFolder) {
+    const bool onDisk = m_bValuesPending || (m_ValueFile.IsOpen() && !(m_ValueFile.GetFlags() & DICOM_FILE_MEMORY));
+    if (onDisk == bDisk) return true;
+    if (m_ValueFile.GetSize() || m_nValueEnd || m_bBusy) return false;
+    if (bDisk) {
+        m_ValueFile.Close(0);
+        m_bValuesPending = true;
+        m_ValueFolder = pszFolder ? pszFolder : "";
+    } else {
+        m_bValuesPending = false;
+        m_ValueFile.Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE | DICOM_FILE_OWNER);
+    }
+    return true;
 }
 
 YDicomDS::~YDicomDS() {
@@ -90,13 +120,17 @@ void YDicomDS::Reset(int bClose) {
     }
 }
 
-int YDicomDS::InitDS(uint16_t nClass, uint16_t nFlags) {
-    if (m_bBusy) return DICOM_ERROR_PARAMETER;
+void YDicomDS::InitEmpty(uint16_t nFlags) {
     Reset(1);
     uint16_t w = m_nFlags & ~0xC0;
     for (uint16_t pair : {uint16_t(0x03), uint16_t(0x0C), uint16_t(0x30)})
         if (nFlags & pair) w = static_cast<uint16_t>((w & ~pair) | (nFlags & pair));
     m_nFlags = w;
+}
+
+int YDicomDS::InitDS(uint16_t nClass, uint16_t nFlags) {
+    if (m_bBusy) return DICOM_ERROR_PARAMETER;
+    InitEmpty(nFlags);
     BuildSkeleton(nClass);
     return DICOM_SUCCESS;
 }
@@ -116,7 +150,8 @@ void YDicomDS::SetPreamble(const uint8_t *p, uint32_t n) {
 
 int YDicomDS::InitCS(uint16_t nCommand, int bRequest) {
     if (m_bBusy) return 0;
-    InitDS(DICOM_CLASS_UNKNOWN, DS_METAHEADER_ABSENT | DS_LITTLE_ENDIAN | DS_IMPLICIT_VR);
+    // a command set belongs to no class: no skeleton (nor a walk of the class table for one)
+    InitEmpty(DS_METAHEADER_ABSENT | DS_LITTLE_ENDIAN | DS_IMPLICIT_VR);
     if (!bRequest) nCommand |= COMMAND_RESPONSE;
     for (const CommandRow &row : kCommands) {
         if (row.nCommand != nCommand) continue;

@@ -19,6 +19,26 @@ constexpr uint32_t kMaxSize = 0x7FFFFFFFu;
 
 HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
+// One gather block a thread keeps between files: saving file after file
+// then allocates none.
+struct SpareGather {
+    uint8_t *p = nullptr;
+    ~SpareGather() { std::free(p); }
+};
+thread_local SpareGather t_spare;
+
+uint8_t *TakeGather() {
+    uint8_t *p = t_spare.p;
+    t_spare.p = nullptr;
+    return p ? p : static_cast<uint8_t *>(std::malloc(kGatherSize));
+}
+
+void GiveGather(uint8_t *p) {
+    if (!p) return;
+    if (t_spare.p) std::free(p);
+    else t_spare.p = p;
+}
+
 } // namespace
 
 YDicomFile::YDicomFile() : m_hFile(-1), m_nFlags(0), m_nSize(0), m_nPosition(0), m_pMemory(nullptr) {
@@ -28,7 +48,7 @@ YDicomFile::YDicomFile() : m_hFile(-1), m_nFlags(0), m_nSize(0), m_nPosition(0),
 YDicomFile::~YDicomFile() {
     Close(0);
     std::free(m_pBuffer);
-    std::free(m_pGather);
+    GiveGather(m_pGather);
 }
 
 int YDicomFile::Flush() {
@@ -119,7 +139,7 @@ void YDicomFile::Close(int bForce) {
     if (m_nFlags & DICOM_FILE_MEMORY) {
         if (bOwn && m_pMemory) Y_OsFree(m_pMemory);
         m_pMemory = nullptr;
-        m_nSize = m_nPosition = 0;
+        m_nSize = m_nPosition = m_nCapacity = 0;
     } else if (m_hFile != -1) {
         Flush();
         if (bOwn) {
@@ -243,10 +263,12 @@ int YDicomFile::Write(const void *pBuffer, uint32_t nCount) {
             if (m_nPosition == 0) {
                 if (m_pMemory) Y_OsFree(m_pMemory);
                 m_pMemory = nullptr;
-            } else if (m_nPosition < m_nSize) {
+                m_nCapacity = 0;
+            } else if (m_nPosition < m_nCapacity) {
                 void *p = Y_OsReAlloc(m_pMemory, m_nPosition);
                 if (!p) return 0;
                 m_pMemory = static_cast<uint8_t *>(p);
+                m_nCapacity = m_nPosition;
             }
             m_nSize = m_nPosition;
             return 1;
@@ -256,16 +278,21 @@ int YDicomFile::Write(const void *pBuffer, uint32_t nCount) {
             void *p = Y_OsAlloc(nCount);
             if (!p) return 0;
             m_pMemory = static_cast<uint8_t *>(p);
-            m_nPosition = 0;
-            m_nSize = nCount;
-        } else if (m_nPosition + nCount > m_nSize) {
-            void *p = Y_OsReAlloc(m_pMemory, m_nPosition + nCount);
+            m_nPosition = m_nSize = 0;
+            m_nCapacity = nCount;
+        } else if (m_nPosition + nCount > m_nCapacity) {
+            // grown by half as much again, so that many small writes cost linear time
+            const uint32_t want = m_nPosition + nCount;
+            uint32_t more = std::max(want, m_nCapacity + std::min(m_nCapacity / 2, kMaxSize - m_nCapacity));
+            void *p = Y_OsReAlloc(m_pMemory, more);
+            if (!p && more > want) p = Y_OsReAlloc(m_pMemory, more = want);
             if (!p) return 0;
             m_pMemory = static_cast<uint8_t *>(p);
-            m_nSize = m_nPosition + nCount;
+            m_nCapacity = more;
         }
         std::memcpy(m_pMemory + m_nPosition, pBuffer, nCount);
         m_nPosition += nCount;
+        if (m_nPosition > m_nSize) m_nSize = m_nPosition;
         return 1;
     }
     if (m_hFile == -1) return 0;
@@ -276,7 +303,7 @@ int YDicomFile::Write(const void *pBuffer, uint32_t nCount) {
         if (m_nGathered && (m_nPosition != m_nGatherStart + m_nGathered || m_nGathered + nCount > kGatherSize) &&
             !Flush())
             return 0;
-        if (!m_pGather && !(m_pGather = static_cast<uint8_t *>(std::malloc(kGatherSize)))) {
+        if (!m_pGather && !(m_pGather = TakeGather())) {
             m_bGather = false;
         } else {
             if (!m_nGathered) m_nGatherStart = m_nPosition;
@@ -302,6 +329,12 @@ int YDicomFile::Write(const void *pBuffer, uint32_t nCount) {
     m_nPosition = m_nHandlePosition;
     if (m_nPosition > m_nSize) m_nSize = m_nPosition;
     return ok && m_nPosition - nBefore == nCount;
+}
+
+bool YDicomFile::Empty(uint32_t nKeep) {
+    if (!(m_nFlags & DICOM_FILE_MEMORY) || !(m_nFlags & DICOM_FILE_OWNER) || m_nCapacity > nKeep) return false;
+    m_nSize = m_nPosition = 0;
+    return true;
 }
 
 int YDicomFile::Seek(int32_t nOffset, int nOrigin) {
@@ -336,7 +369,7 @@ int YDicomFile::SetHandle(intptr_t hHandle, uint16_t nFlags) {
             m_pMemory = nullptr;
             return 0;
         }
-        m_nSize = static_cast<uint32_t>(n);
+        m_nSize = m_nCapacity = static_cast<uint32_t>(n);
         if (!m_nSize) m_pMemory = nullptr;
         return 1;
     }

@@ -122,14 +122,14 @@ const char *Modality(uint16_t c) {
 // ---- the table ---------------------------------------------------------------------------------
 
 void YDicomIOD::Default() {
-    DicomTablesReady();
+    DicomIodReady();
     Reset();
     BuildRows(nullptr, kIodClasses, 0);
 }
 
 DICOMIOD *YDicomIOD::Insert(DICOMIOD *pParent, int bChild, uint32_t nCode, const char *pszName, uint8_t nType,
                             uint16_t nUsage, const char *pszDescription) {
-    DicomTablesReady();
+    DicomIodReady();
     if (nType == DICOM_IOD_TYPE_ELEMENT)
         if (DICOMTAG *row = YDicomTag::Find(nCode)) pszName = row->pszName;
     if (!pszName || !pszDescription) return nullptr;
@@ -158,7 +158,7 @@ DICOMIOD *YDicomIOD::Insert(DICOMIOD *pParent, int bChild, uint32_t nCode, const
 }
 
 DICOMIOD *YDicomIOD::Delete(DICOMIOD *pNode) {
-    DicomTablesReady();
+    DicomIodReady();
     if (!pNode) return nullptr;
     DICOMLINK *l = IodLink(pNode);
     DICOMIOD *answer = Node(l->pNext ? l->pNext : l->pPrev ? l->pPrev : l->pParent);
@@ -174,35 +174,35 @@ DICOMIOD *YDicomIOD::Delete(DICOMIOD *pNode) {
 }
 
 void YDicomIOD::Reset() {
-    DicomTablesReady();
+    DicomIodReady();
     while (m_InfoIOD.m_pFirst) Delete(Node(m_InfoIOD.m_pFirst));
 }
 
-DICOMIOD *YDicomIOD::GetRoot(DICOMIOD *n) { DicomTablesReady(); return Node(m_InfoIOD.GetRoot(IodLink(n))); }
-DICOMIOD *YDicomIOD::GetParent(DICOMIOD *n) { DicomTablesReady(); return Node(m_InfoIOD.GetParent(IodLink(n))); }
-DICOMIOD *YDicomIOD::GetChild(DICOMIOD *n) { DicomTablesReady(); return Node(m_InfoIOD.GetChild(IodLink(n))); }
-DICOMIOD *YDicomIOD::GetFirst(DICOMIOD *n, int b) { DicomTablesReady(); return Node(m_InfoIOD.GetFirst(IodLink(n), b)); }
-DICOMIOD *YDicomIOD::GetLast(DICOMIOD *n, int b) { DicomTablesReady(); return Node(m_InfoIOD.GetLast(IodLink(n), b)); }
-DICOMIOD *YDicomIOD::GetPrev(DICOMIOD *n, int b) { DicomTablesReady(); return n ? Node(m_InfoIOD.GetPrev(IodLink(n), b)) : nullptr; }
-DICOMIOD *YDicomIOD::GetNext(DICOMIOD *n, int b) { DicomTablesReady(); return n ? Node(m_InfoIOD.GetNext(IodLink(n), b)) : nullptr; }
-int YDicomIOD::Exists(DICOMIOD *n) { DicomTablesReady(); return m_InfoIOD.Exists(IodLink(n)); }
+DICOMIOD *YDicomIOD::GetRoot(DICOMIOD *n) { DicomIodReady(); return Node(m_InfoIOD.GetRoot(IodLink(n))); }
+DICOMIOD *YDicomIOD::GetParent(DICOMIOD *n) { DicomIodReady(); return Node(m_InfoIOD.GetParent(IodLink(n))); }
+DICOMIOD *YDicomIOD::GetChild(DICOMIOD *n) { DicomIodReady(); return Node(m_InfoIOD.GetChild(IodLink(n))); }
+DICOMIOD *YDicomIOD::GetFirst(DICOMIOD *n, int b) { DicomIodReady(); return Node(m_InfoIOD.GetFirst(IodLink(n), b)); }
+DICOMIOD *YDicomIOD::GetLast(DICOMIOD *n, int b) { DicomIodReady(); return Node(m_InfoIOD.GetLast(IodLink(n), b)); }
+DICOMIOD *YDicomIOD::GetPrev(DICOMIOD *n, int b) { DicomIodReady(); return n ? Node(m_InfoIOD.GetPrev(IodLink(n), b)) : nullptr; }
+DICOMIOD *YDicomIOD::GetNext(DICOMIOD *n, int b) { DicomIodReady(); return n ? Node(m_InfoIOD.GetNext(IodLink(n), b)) : nullptr; }
+int YDicomIOD::Exists(DICOMIOD *n) { DicomIodReady(); return m_InfoIOD.Exists(IodLink(n)); }
 
 DICOMIOD *YDicomIOD::Find(DICOMIOD *pStart, uint32_t nCode, uint8_t nType, int bLevel) {
-    DicomTablesReady();
+    DicomIodReady();
     for (DICOMIOD *n = GetFirst(pStart, bLevel); n; n = GetNext(n, bLevel))
         if (n->nCode == nCode && n->nType == nType) return n;
     return nullptr;
 }
 
 DICOMIOD *YDicomIOD::FindClass(uint32_t nClass) {
-    DicomTablesReady();
+    DicomIodReady();
     for (DICOMLINK *l = m_InfoIOD.m_pFirst; l; l = l->pNext)
         if (Node(l)->nCode == nClass && Node(l)->nType == DICOM_IOD_TYPE_CLASS) return Node(l);
     return nullptr;
 }
 
 DICOMIOD *YDicomIOD::FindModule(uint32_t nClass, uint32_t nModule) {
-    DicomTablesReady();
+    DicomIodReady();
     DICOMIOD *c = FindClass(nClass);
     if (!c) return nullptr;
     // depth-first inside the class only
@@ -213,7 +213,7 @@ DICOMIOD *YDicomIOD::FindModule(uint32_t nClass, uint32_t nModule) {
 }
 
 DICOMIOD *YDicomIOD::FindIndexModule(uint32_t nClass, uint32_t nIndex) {
-    DicomTablesReady();
+    DicomIodReady();
     DICOMIOD *c = FindClass(nClass);
     if (!c) return nullptr;
     uint32_t passed = 0;
@@ -225,7 +225,7 @@ DICOMIOD *YDicomIOD::FindIndexModule(uint32_t nClass, uint32_t nIndex) {
 }
 
 uint32_t YDicomIOD::GetCountModule(uint32_t nClass) {
-    DicomTablesReady();
+    DicomIodReady();
     DICOMIOD *c = FindClass(nClass);
     uint32_t n = 0;
     if (c)
@@ -243,8 +243,8 @@ static int Replace(char *&pszField, const char *pszText) {
     return 1;
 }
 
-int YDicomIOD::SetName(DICOMIOD *n, const char *p) { DicomTablesReady(); return n ? Replace(n->pszName, p) : 0; }
-int YDicomIOD::SetDescription(DICOMIOD *n, const char *p) { DicomTablesReady(); return n ? Replace(n->pszDescription, p) : 0; }
+int YDicomIOD::SetName(DICOMIOD *n, const char *p) { DicomIodReady(); return n ? Replace(n->pszName, p) : 0; }
+int YDicomIOD::SetDescription(DICOMIOD *n, const char *p) { DicomIodReady(); return n ? Replace(n->pszDescription, p) : 0; }
 
 // ---- the data set's class -------------------------------------------------------------------
 
@@ -267,7 +267,7 @@ int YDicomDS::GetClass(uint16_t *pnClass, const char *pszUID) {
     } else {
         uid = pszUID;
     }
-    DicomTablesReady();
+    DicomIodReady();
     for (DICOMLINK *l = YDicomIOD::m_InfoIOD.m_pFirst; l; l = l->pNext) {
         const DICOMIOD *c = Node(l);
         if (c->nType != DICOM_IOD_TYPE_CLASS || !c->pszDescription[0]) continue;

@@ -163,6 +163,7 @@ int YDicomDS::ReadRaw(DICOMELEMENT *e, void *pBuffer, uint32_t nOffset, uint32_t
     if (!f || e->nValuePosition < 0) return 0;
     const uint64_t at = static_cast<uint64_t>(e->nValuePosition) + nOffset;
     if (at + nSize > f->GetSize() || static_cast<uint64_t>(nOffset) + nSize > e->nLength) return 0;
+    if (nSize == 0) return 1; // the value file of an empty value may not be made yet
     if (!f->Seek(static_cast<int32_t>(at), 0) || !f->Read(pBuffer, nSize)) return 0;
     if (BigEndianFor(e)) DicomSwapUnits(pBuffer, nSize, e->nVR);
     return 1;
@@ -255,6 +256,7 @@ void YDicomDS::ClearRoom() {
 }
 
 bool YDicomDS::ReachValueFile(uint32_t nEnd) {
+    if (!ValueFileReady()) return false;
     YDicomFile *vf = &m_ValueFile;
     const uint32_t size = vf->GetSize();
     if (size >= nEnd) return true;
@@ -352,7 +354,7 @@ int YDicomDS::EditValue(DICOMELEMENT *e, int nOp, const void *pBytes, uint32_t n
     if (nOp == kOpReplace) nOffset = 0;
     nOffset = std::min(nOffset, len);
     const bool big = BigEndianFor(e);
-    if (!vf->IsOpen()) return 0;
+    if (!ValueFileReady()) return 0;
     uint64_t wanted;
     switch (nOp) {
     case kOpSet: wanted = std::max<uint64_t>(len, uint64_t(nOffset) + nSize); break;

@@ -259,6 +259,12 @@ uint16_t YDicomDS::WriteSequence(SaveState &s, DICOMELEMENT *pLevel) {
             return DICOM_ERROR_WRITE;
         const bool storedBig = (e->nTag >> 16) != 2 && s.bStoredBig;
         const bool swap = storedBig == little;
+        if (!swap && e->nLength && (src->GetFlags() & DICOM_FILE_MEMORY) && src->m_pMemory && src != s.f) {
+            // a value in memory goes out from where it is
+            if (!s.f->Write(src->m_pMemory + e->nValuePosition, e->nLength)) return DICOM_ERROR_WRITE;
+            s.nPosition += e->nLength;
+            continue;
+        }
         // as large as the largest value so far needs, up to a piece: a
         // small data set does not pay for zeroing a whole piece
         if (s.piece.size() < std::min(e->nLength, kPiece)) s.piece.resize(std::min(e->nLength, kPiece));

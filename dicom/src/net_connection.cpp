@@ -543,12 +543,6 @@ bool WriteQueue(HWND h, YDicomNet *net) {
 // Reads what waits of the current PDU; at most one PDU per event.
 void ReadEvent(HWND h, YDicomNet *net) {
     SOCKET s = static_cast<SOCKET>(L(h, NETLONG_SOCKET));
-    uint32_t avail = 0;
-    if (g_api.ioctlsocket_(s, FIONREAD_WS, &avail) != 0) {
-        net->OnReceive(LastError(), 0, nullptr, 0);
-        return;
-    }
-    if (avail == 0) return;
     auto *buf = reinterpret_cast<RecvBuffer *>(L(h, NETLONG_BUFFER));
     uint64_t received = static_cast<uint64_t>(L(h, NETLONG_RECEIVED));
     uint64_t total = static_cast<uint64_t>(L(h, NETLONG_TOTAL));
@@ -562,9 +556,10 @@ void ReadEvent(HWND h, YDicomNet *net) {
         buf->capacity = 64;
         SetL(h, NETLONG_BUFFER, reinterpret_cast<LONG_PTR>(buf));
     }
+    // a read that finds nothing (the bytes were taken, or the end came) waits
+    // for the next event; the socket does not block
     if (received < 6) {
-        int r = g_api.recv_(s, reinterpret_cast<char *>(buf->data + received),
-                            static_cast<int>(std::min<uint64_t>(6 - received, avail)), 0);
+        int r = g_api.recv_(s, reinterpret_cast<char *>(buf->data + received), static_cast<int>(6 - received), 0);
         if (r == SOCKET_ERROR) {
             int e = g_api.WSAGetLastError_();
             if (e != WSAEWOULDBLOCK) net->OnReceive(Mapped(e), 0, nullptr, 0);
@@ -572,7 +567,6 @@ void ReadEvent(HWND h, YDicomNet *net) {
         }
         if (r == 0) return;
         received += static_cast<uint32_t>(r);
-        avail -= static_cast<uint32_t>(std::min<uint64_t>(avail, static_cast<uint32_t>(r)));
         SetL(h, NETLONG_RECEIVED, static_cast<LONG_PTR>(received));
         SetL(h, NETLONG_TOTAL, 6);
         if (received < 6) return;
@@ -598,11 +592,11 @@ void ReadEvent(HWND h, YDicomNet *net) {
         }
         SetL(h, NETLONG_TOTAL, static_cast<LONG_PTR>(total));
     }
-    if (received < total && avail > 0) {
-        uint64_t want = std::min<uint64_t>(total - received, avail);
-        if (received + want > buf->capacity) {
-            // grown with what has arrived, never ahead of it
-            size_t cap = std::max<size_t>(static_cast<size_t>(received + want), buf->capacity * 2);
+    if (received < total) {
+        if (buf->capacity < total) {
+            // grown with what has arrived, never far ahead of it: twice its
+            // size or 64 KB past what came, the PDU at most
+            size_t cap = std::max<size_t>(buf->capacity * 2, static_cast<size_t>(received) + 65536);
             cap = std::min<size_t>(cap, static_cast<size_t>(total));
             auto *nb = static_cast<RecvBuffer *>(realloc(buf, offsetof(RecvBuffer, data) + cap));
             if (!nb) {
@@ -613,6 +607,7 @@ void ReadEvent(HWND h, YDicomNet *net) {
             buf = nb;
             SetL(h, NETLONG_BUFFER, reinterpret_cast<LONG_PTR>(buf));
         }
+        const uint64_t want = std::min<uint64_t>(total, buf->capacity) - received;
         int r = g_api.recv_(s, reinterpret_cast<char *>(buf->data + received), static_cast<int>(want), 0);
         if (r == SOCKET_ERROR) {
             int e = g_api.WSAGetLastError_();

@@ -17,6 +17,8 @@ constexpr uint16_t kExplicit = DS_LITTLE_ENDIAN | DS_EXPLICIT_VR;
 constexpr uint32_t kCommandLimit = 64 * 1024;
 // received data sets up to this size are collected in memory
 constexpr uint64_t kMemoryCollect = 32u << 20;
+// the largest memory block a connection keeps between data sets
+constexpr uint32_t kMemoryKept = 1u << 20;
 
 uint32_t Get32(const uint8_t *p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
 
@@ -75,15 +77,11 @@ void YDicomNet::FreeMessages() {
 }
 
 bool YDicomNet::MakeMessageObjects() {
-    const char *folder = m_Folder.empty() ? nullptr : m_Folder.c_str();
-    // command sets are small: their values stay in memory
-    if (!m_pRecvDS) m_pRecvDS = new (std::nothrow) YDicomDS(folder);
-    for (YDicomDS **cs : {&m_pSendCS, &m_pRecvCS}) {
-        if (*cs) continue;
-        *cs = new (std::nothrow) YDicomDS(folder);
-        if (*cs) (*cs)->GetValueFile()->Open(nullptr, DICOM_FILE_MEMORY | DICOM_FILE_READ | DICOM_FILE_WRITE |
-                                                          DICOM_FILE_OWNER);
-    }
+    // the values edited in command sets and in received data sets stay in
+    // memory (a received set that grew large enough to go to a temporary
+    // file gets a value file on disk too, see ReceiveData)
+    for (YDicomDS **ds : {&m_pSendCS, &m_pRecvCS, &m_pRecvDS})
+        if (!*ds) *ds = new (std::nothrow) YDicomDS(nullptr, true);
     if (!m_pCommandFile) m_pCommandFile = new (std::nothrow) YDicomFile;
     if (!m_pDataFile) m_pDataFile = new (std::nothrow) YDicomFile;
     return m_pSendCS && m_pRecvCS && m_pRecvDS && m_pCommandFile && m_pDataFile;
@@ -455,9 +453,12 @@ int YDicomNet::SendNDeleteResponse(uint8_t nId, uint16_t nMessage, const char *p
 
 void YDicomNet::DropReceived() {
     if (m_pRecvCS) m_pRecvCS->ResetDS();
-    if (m_pRecvDS) m_pRecvDS->ResetDS();
     if (m_pCommandFile) m_pCommandFile->Close(1);
-    if (m_pDataFile) {
+    // a data set of moderate size leaves its block for the next one, which
+    // then lands without a new allocation
+    if (m_pRecvDS) m_pRecvDS->EmptyDS();
+    if (m_pDataFile && !m_pDataFile->Empty(kMemoryKept)) {
+        if (m_pRecvDS) m_pRecvDS->ResetDS();
         m_pDataFile->Close(1);
         // the next data set starts in memory again
         if (!(m_pDataFile->GetFlags() & DICOM_FILE_MEMORY))
@@ -488,6 +489,8 @@ bool YDicomNet::Spill() {
         delete disk;
         return false;
     }
+    // the received set may still name the memory file as the one it was loaded from
+    if (m_pRecvDS) m_pRecvDS->ResetDS();
     delete m_pDataFile;
     m_pDataFile = disk;
     return true;
@@ -544,6 +547,8 @@ void YDicomNet::ReceiveData(const uint8_t *pData, uint32_t nLength) {
             }
         } else {
             if (!ts) return fail(DICOM_ERROR_PDU_ID);
+            m_pRecvDS->ValuesOnDisk(!(file.GetFlags() & DICOM_FILE_MEMORY),
+                                    m_Folder.empty() ? nullptr : m_Folder.c_str());
             file.Seek(0, 0);
             uint16_t rc = m_pRecvDS->LoadDS(&file, static_cast<uint16_t>(DS_METAHEADER_ABSENT | EncodingOf(ts)), 0);
             if (rc) return fail(rc);

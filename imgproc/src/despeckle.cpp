@@ -2,10 +2,12 @@
 // median, isolated black pixels along eight rays, dot fill, and the checks
 // of staple removal.
 #include "docclean.h"
+#include "filterloops.h"
 #include "neighbourhood.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace yx::imgproc {
@@ -115,9 +117,16 @@ using namespace yx::imgproc;
 YX_API int Y_DespeckleBitmap(struct_YORL_Bitmap *pBitmap) {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (pBitmap->nBitsPerPixel == 1) return DespeckleBits(pBitmap);
-    return RunNeighbourhood(pBitmap, 0, 3, 1, 1, [](RowRing &ring, int y, uint8_t *pOut) {
-        if (ring.SampleBytes() == 2) MedianRow<uint16_t>(ring, y, pOut, 32896);
-        else MedianRow<uint8_t>(ring, y, pOut, 128);
+    std::unique_ptr<uint8_t[]> pWork(new (std::nothrow) uint8_t[(size_t(pBitmap->nWidth) + 2) * 9]);
+    if (!pWork) return YX_ERR_NO_MEMORY;
+    return RunNeighbourhood(pBitmap, 0, 3, 1, 1, [&](RowRing &ring, int y, uint8_t *pOut) {
+        if (ring.SampleBytes() == 2) {
+            MedianRow<uint16_t>(ring, y, pOut, 32896);
+        } else {
+            // the 3 x 3 median, then the centre wherever it is near it
+            Median3Bytes(ring, y, pOut, pWork.get());
+            loops::Filters().pfnKeepNear(ring.Get(y), 128, ring.Samples(), pOut);
+        }
         return YX_OK;
     });
 }

@@ -1,6 +1,7 @@
 // Minimum and maximum over weighted square neighbourhoods: gray, colour and
 // deep bitmaps through the row engine, 1-bit bitmaps a machine word of
 // pixels at a time.
+#include "filterloops.h"
 #include "neighbourhood.h"
 
 #include <algorithm>
@@ -79,6 +80,28 @@ int MinMaxAs(struct_YORL_Bitmap *pBitmap, const FilterMatrix &m, bool bMax) {
                 }
             }
         }
+        return YX_OK;
+    });
+}
+
+// A plain square on 8-bit samples, a vector of samples at a time: 3 × 3 in
+// one pass, larger squares down the n rows over the padded width, then across.
+int MinMaxBytes(struct_YORL_Bitmap *pBitmap, int n, bool bMax) {
+    const loops::FilterLoops &L = loops::Filters();
+    const int h = (n - 1) / 2;
+    std::unique_ptr<uint8_t[]> pCol(new (std::nothrow) uint8_t[(size_t(pBitmap->nWidth) + size_t(n)) * 3]);
+    if (!pCol) return YX_ERR_NO_MEMORY;
+    std::vector<loops::Tap8> taps(static_cast<size_t>(n));
+    return RunNeighbourhood(pBitmap, 0, n, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
+        const int C = ring.Channels();
+        if (n == 3) {
+            L.pfnMinMax3(ring.Get(y - 1), ring.Get(y), ring.Get(y + 1), C, ring.Samples(), bMax, pOut);
+            return YX_OK;
+        }
+        for (int r = 0; r < n; ++r) taps[size_t(r)] = {ring.Get(y - h + r) - h * C, 0};
+        L.pfnMinMax(taps.data(), n, (ring.Width() + n - 1) * C, bMax, pCol.get());
+        for (int c = 0; c < n; ++c) taps[size_t(c)] = {pCol.get() + c * C, 0};
+        L.pfnMinMax(taps.data(), n, ring.Samples(), bMax, pOut);
         return YX_OK;
     });
 }
@@ -256,7 +279,11 @@ YX_API int Y_BinaryFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagBINARYFLT 
             if (nGray != GRAY_ORDEREDNORMAL && nGray != GRAY_ORDEREDREVERSE) nStatus = YX_ERR_PARAMETER;
             else nStatus = BinaryFilter1Bit(pBitmap, m, bMax, nGray);
         } else {
-            nStatus = WorksOn16Bits(pBitmap) ? MinMaxAs<uint16_t>(pBitmap, m, bMax) : MinMaxAs<uint8_t>(pBitmap, m, bMax);
+            const size_t uCount = size_t(m.uDim) * m.uDim;
+            const bool bPlain = std::all_of(m.pMatrix, m.pMatrix + uCount, [](int32_t w) { return w == 0; });
+            if (WorksOn16Bits(pBitmap)) nStatus = MinMaxAs<uint16_t>(pBitmap, m, bMax);
+            else if (bPlain) nStatus = MinMaxBytes(pBitmap, int(m.uDim), bMax);
+            else nStatus = MinMaxAs<uint8_t>(pBitmap, m, bMax);
         }
     }
     delete[] pOwned;

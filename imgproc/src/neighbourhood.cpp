@@ -1,4 +1,5 @@
 #include "neighbourhood.h"
+#include "filterloops.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -51,6 +52,16 @@ int ReadPaddedRow(YorlRowEngineState *s, uint8_t *pBuffer, int nWidth, int nRow,
     const uint8_t *pLast = p0 + size_t(nWidth - 1) * px;
     for (int i = 1; i <= nPadRight; ++i) std::memcpy(p0 + size_t(nWidth - 1 + i) * px, pLast, px);
     return YX_OK;
+}
+
+void Median3Bytes(RowRing &ring, int y, uint8_t *pOut, uint8_t *pWork) {
+    const loops::FilterLoops &L = loops::Filters();
+    const int C = ring.Channels();
+    const int nPadded = ring.Samples() + 2 * C;
+    uint8_t *pLo = pWork, *pMid = pLo + nPadded, *pHi = pMid + nPadded;
+    // each column of three sorted once, for the three windows that share it
+    L.pfnSort3(ring.Get(y - 1) - C, ring.Get(y) - C, ring.Get(y + 1) - C, nPadded, pLo, pMid, pHi);
+    L.pfnMedian3(pLo + C, pMid + C, pHi + C, C, ring.Samples(), pOut);
 }
 
 bool FitsBuffers(int64_t nWidth, int64_t nHeight, int64_t n, int64_t nPixelBytes) {

@@ -74,6 +74,10 @@ struct ClampedSpan {
     int Count() const { return hi - lo + 1; }
 };
 
+// Output row y of the 3 x 3 median of 8-bit samples; the ring's rows are
+// padded by one pixel on either side; pWork holds 3 (width + 2) pixels.
+void Median3Bytes(RowRing &ring, int y, uint8_t *pOut, uint8_t *pWork);
+
 // Sizes of the buffers made from a dimension n, computed wide; false when
 // they are out of reach.
 bool FitsBuffers(int64_t nWidth, int64_t nHeight, int64_t n, int64_t nPixelBytes);

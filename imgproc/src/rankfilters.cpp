@@ -1,11 +1,13 @@
-// Average (running sums) and median (selection network for 3 × 3, running
-// histograms otherwise) over n × n squares.
+// Average (running sums) and median (selection networks for 3 × 3 and
+// 5 × 5, running histograms otherwise) over n × n squares.
+#include "filterloops.h"
 #include "neighbourhood.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace yx::imgproc {
 namespace {
@@ -76,6 +78,73 @@ int AverageAs(struct_YORL_Bitmap *pBitmap, int n) {
     });
 }
 
+// 8-bit samples and n × n × 255 within 16 bits: column sums slid down the
+// rows, the window's sum across them, all 16-bit; the same sums and quotient
+// as above.
+int AverageBytes(struct_YORL_Bitmap *pBitmap, int n) {
+    const loops::FilterLoops &L = loops::Filters();
+    const int h = (n - 1) / 2;
+    // a row is taken in pieces whose sums stay in the first-level cache
+    constexpr int kPiece = 2048;
+    // whole cache lines each: stores across two lines cost twice
+    const size_t uPadded = ((size_t(pBitmap->nWidth) + size_t(n)) * 3 + 31) & ~size_t(31);
+    const size_t uLocal = (size_t(kPiece) + size_t(n) * 3 + 31) & ~size_t(31);
+    // level k: sums of 2^k neighbouring column sums (level 0 the column sums, kept for the whole row)
+    int nLevels = 1;
+    while ((2 << (nLevels - 1)) <= n) ++nLevels;
+    std::unique_ptr<uint16_t[]> pMemory(new (std::nothrow) uint16_t[uPadded + uLocal * size_t(nLevels) + 32]);
+    if (!pMemory) return YX_ERR_NO_MEMORY;
+    uint16_t *pCol = reinterpret_cast<uint16_t *>((reinterpret_cast<uintptr_t>(pMemory.get()) + 63) & ~uintptr_t{63});
+    uint16_t *pLevels = pCol + uPadded;
+    const loops::Quotient q = loops::MakeQuotient(0, n * n, 0, uint32_t(n * n * 255));
+    std::vector<loops::Tap8> down(static_cast<size_t>(n));
+    std::vector<loops::Tap16> across;
+    const int H = pBitmap->nHeight;
+    // the window's rows and the one leaving it are read once each
+    return RunNeighbourhood(pBitmap, 0, n + 1, h, n - 1 - h, [&](RowRing &ring, int y, uint8_t *pOut) {
+        const int C = ring.Channels(), nS = ring.Samples(), nMargin = (n - 1) * C;
+        auto row = [&](int yy) { return ring.Get(yy) - h * C; };
+        const uint8_t *pAdd = nullptr, *pSub = nullptr;
+        if (y == 0) {
+            for (int r = 0; r < n; ++r) down[size_t(r)] = {row(r - h), 1};
+            L.pfnSum8(down.data(), n, nS + nMargin, 0, pCol);
+        } else {
+            const int nAdd = y + n - 1 - h, nSub = y - h - 1;
+            // rows beyond the edges are the edge row: entering and leaving it changes nothing
+            if (std::clamp(nAdd, 0, H - 1) != std::clamp(nSub, 0, H - 1)) {
+                pAdd = row(nAdd);
+                pSub = row(nSub);
+            }
+        }
+        int nSlid = 0;
+        for (int o = 0; o < nS; o += kPiece) {
+            const int k = std::min(kPiece, nS - o);
+            // the column sums this piece reads, each moved down once
+            if (pAdd && o + k + nMargin > nSlid) {
+                L.pfnSlide(pCol + nSlid, pAdd + nSlid, pSub + nSlid, o + k + nMargin - nSlid);
+                nSlid = o + k + nMargin;
+            }
+            // the n sums across from doubled spans: 15 = 8 + 4 + 2 + 1
+            const uint16_t *level[16] = {pCol + o};
+            for (int v = 1; v < nLevels; ++v) {
+                const int nSpan = 1 << (v - 1);
+                uint16_t *pTo = pLevels + uLocal * size_t(v);
+                L.pfnAdd16(level[v - 1], level[v - 1] + nSpan * C, k + nMargin - (2 * nSpan - 1) * C, pTo);
+                level[v] = pTo;
+            }
+            across.clear();
+            int nAt = 0;
+            for (int v = nLevels - 1; v >= 0; --v)
+                if (n & (1 << v)) {
+                    across.push_back({reinterpret_cast<const int16_t *>(level[v]) + nAt * C, 1});
+                    nAt += 1 << v;
+                }
+            L.pfnSumTo8(across.data(), int(across.size()), nullptr, 0, k, 0, q, pOut + o);
+        }
+        return YX_OK;
+    });
+}
+
 bool WorksOn16Bits(const struct_YORL_Bitmap *b) {
     const int bpp = b->nBitsPerPixel;
     if (bpp >= 48) return true;
@@ -136,6 +205,40 @@ int Median3As(struct_YORL_Bitmap *pBitmap) {
     T *pLo = pWork.get(), *pMid = pLo + uSamples, *pHi = pMid + uSamples;
     return RunNeighbourhood(pBitmap, 0, 3, 1, 1, [&](RowRing &ring, int y, uint8_t *pOut) {
         return Median3Row<T>(ring, y, pOut, pLo, pMid, pHi);
+    });
+}
+
+int Median3Bytes(struct_YORL_Bitmap *pBitmap) {
+    std::unique_ptr<uint8_t[]> pWork(new (std::nothrow) uint8_t[(size_t(pBitmap->nWidth) + 2) * 9]);
+    if (!pWork) return YX_ERR_NO_MEMORY;
+    return RunNeighbourhood(pBitmap, 0, 3, 1, 1, [&](RowRing &ring, int y, uint8_t *pOut) {
+        Median3Bytes(ring, y, pOut, pWork.get());
+        return YX_OK;
+    });
+}
+
+// ---- median 5 × 5 -------------------------------------------------------------------
+
+// Each column of five is sorted once for the five windows that share it;
+// the median of the window then comes from a network on the sorted columns.
+// The samples are those the histogram median below works on.
+int Median5(struct_YORL_Bitmap *pBitmap) {
+    const loops::FilterLoops &L = loops::Filters();
+    const uint32_t uFlags = ROWENGINE_NO48 | (pBitmap->nOrder == ORDER_GRAY ? ROWENGINE_GRAY8 : 0);
+    const size_t uPadded = (size_t(pBitmap->nWidth) + 4) * 3;
+    std::unique_ptr<uint8_t[]> pWork(new (std::nothrow) uint8_t[uPadded * 5]);
+    if (!pWork) return YX_ERR_NO_MEMORY;
+    uint8_t *planes[5];
+    for (int r = 0; r < 5; ++r) planes[r] = pWork.get() + size_t(r) * uPadded;
+    return RunNeighbourhood(pBitmap, uFlags, 5, 2, 2, [&](RowRing &ring, int y, uint8_t *pOut) {
+        const int C = ring.Channels();
+        const uint8_t *rows[5];
+        for (int r = 0; r < 5; ++r) rows[r] = ring.Get(y - 2 + r) - 2 * C;
+        L.pfnSort5(rows, ring.Samples() + 4 * C, planes);
+        const uint8_t *sorted[5];
+        for (int r = 0; r < 5; ++r) sorted[r] = planes[r] + 2 * C;
+        L.pfnMedian5(sorted, C, ring.Samples(), pOut);
+        return YX_OK;
     });
 }
 
@@ -202,6 +305,7 @@ YX_API int Y_AverageFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (!FitsBuffers(pBitmap->nWidth, pBitmap->nHeight, nDim, 8)) return YX_ERR_NO_MEMORY;
     const bool b16 = WorksOn16Bits(pBitmap);
+    if (!b16 && nDim <= 16) return AverageBytes(pBitmap, nDim);
     // 32-bit sums while n × n × the largest sample fits them
     const bool bWide = int64_t{nDim} * nDim * (b16 ? 65535 : 255) > int64_t{UINT32_MAX};
     if (b16) return bWide ? AverageAs<uint16_t, uint64_t>(pBitmap, nDim) : AverageAs<uint16_t, uint32_t>(pBitmap, nDim);
@@ -212,6 +316,7 @@ YX_API int Y_MedianFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
     if (nDim < 1) return YX_ERR_PARAMETER;
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (!FitsBuffers(pBitmap->nWidth, pBitmap->nHeight, nDim, 8)) return YX_ERR_NO_MEMORY;
-    if (nDim == 3) return WorksOn16Bits(pBitmap) ? Median3As<uint16_t>(pBitmap) : Median3As<uint8_t>(pBitmap);
+    if (nDim == 3) return WorksOn16Bits(pBitmap) ? Median3As<uint16_t>(pBitmap) : Median3Bytes(pBitmap);
+    if (nDim == 5) return Median5(pBitmap);
     return MedianHistogram(pBitmap, nDim);
 }

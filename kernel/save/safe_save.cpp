@@ -9,9 +9,12 @@
 
 #include <yx/yxplatform.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -62,11 +65,24 @@ YFILE SafeTarget::MapOpen(const char *pszName, int nFlags, int nPermission, void
         // reading before anything is written reads the target itself
         if (!writes) return Y_OsOpen(pszName, nFlags, nPermission);
         // an open that keeps the content edits a copy of it
-        if (!(nFlags & Y_O_TRUNC) && Exists(pszName) && !CopyFileA(pszName, t->m_szTemp, FALSE)) {
+        const bool copy = !(nFlags & Y_O_TRUNC) && Exists(pszName);
+        if (copy && !CopyFileA(pszName, t->m_szTemp, FALSE)) {
             DeleteFileA(t->m_szTemp);
+            t->m_bReserved = false;
             return -1;
         }
+        // an open that does not create finds no file, as it would at the target
+        if (!copy && !(nFlags & Y_O_CREAT)) {
+            unlink(t->m_szTemp);
+            t->m_bReserved = false;
+        }
         t->m_bWritten = true;
+        if (!copy && t->m_bReserved) {
+            // the reserved file is empty: opened as it is, since ext4 writes a
+            // file cut by its open out at its close, which would cost every save
+            const YFILE h = Y_OsOpen(t->m_szTemp, nFlags & ~(Y_O_CREAT | Y_O_TRUNC), nPermission);
+            if (h >= 0) return h;
+        }
     }
     return Y_OsOpen(t->m_szTemp, nFlags, nPermission);
 }
@@ -83,21 +99,24 @@ int SafeTarget::Begin(const char *pszFile) {
     // plain file in their place
     struct stat st;
     if (lstat(pszFile, &st) == 0 && !S_ISREG(st.st_mode)) return YX_OK;
-    // a name of its own beside the target, reserved by making it once
+    // a name of its own beside the target, reserved by making it: the
+    // writer's open then finds it there (a save of many small files pays
+    // for one new file each, not two)
     static std::atomic<uint32_t> counter{0};
     const auto seed = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&counter) >> 4);
     bool made = false;
     for (int attempt = 0; attempt < 64 && !made; ++attempt) {
         const uint32_t k = (seed + counter.fetch_add(1)) & 0xFFFFFFu;
         std::snprintf(m_szTemp, sizeof m_szTemp, "%s.~yx%06X", pszFile, k);
-        HANDLE h = CreateFileA(m_szTemp, GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h != INVALID_HANDLE_VALUE) {
-            CloseHandle(h);
-            made = DeleteFileA(m_szTemp) != FALSE;
-        } else if (GetLastError() != ERROR_FILE_EXISTS) {
+        const int fd = open(m_szTemp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            close(fd);
+            made = true;
+        } else if (errno != EEXIST) {
             break;
         }
     }
+    m_bReserved = made;
     // a folder that takes no new files: the file is written where it is
     if (!made) {
         m_szTemp[0] = '\0';
@@ -129,15 +148,19 @@ int SafeTarget::End(int nStatus) {
     if (m_bWritten) {
         if (nStatus == YX_OK && !MoveFileExA(m_szTemp, m_pszTarget, MOVEFILE_REPLACE_EXISTING)) nStatus = YX_ERR_WRITE;
         if (nStatus != YX_OK) DeleteFileA(m_szTemp);
+    } else if (m_bReserved) {
+        unlink(m_szTemp);
     }
     m_szTemp[0] = '\0';
     m_bWritten = false;
+    m_bReserved = false;
     return nStatus;
 }
 
 SafeTarget::~SafeTarget() {
     Unmap();
     if (m_szTemp[0] && m_bWritten) DeleteFileA(m_szTemp);
+    else if (m_szTemp[0] && m_bReserved) unlink(m_szTemp);
 }
 
 } // namespace yx

@@ -33,6 +33,7 @@ private:
     const char *m_pszTarget = nullptr;
     char m_szTemp[4096] = {};
     bool m_bWritten = false;
+    bool m_bReserved = false; // the temporary file exists, made by Begin
     bool m_bMapped = false;
     REDIRECTOPEN m_pfnOpen = nullptr;
     REDIRECTREAD m_pfnRead = nullptr;

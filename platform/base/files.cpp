@@ -344,7 +344,7 @@ YXPLAT_API BOOL MoveFileExA(LPCSTR pszExisting, LPCSTR pszNew, DWORD dwFlags) {
             umask(mask);
             mode = 0666 & ~mask;
         }
-        chmod(pszExisting, mode);
+        if ((from.st_mode & 07777) != mode) chmod(pszExisting, mode);
     }
     if (rename(pszExisting, pszNew) != 0) {
         SetLastError(ErrorFromErrno(errno));

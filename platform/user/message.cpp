@@ -156,7 +156,8 @@ bool WaitForMessage(HWND hWnd, UINT lo, UINT hi, int timeoutMs) {
             if (spent >= static_cast<DWORD>(timeoutMs)) return false;
             left = timeoutMs - static_cast<int>(spent);
         }
-        if (NetPump(tid, q->efd, 0) > 0) continue;
+        // the thread's sockets are polled once, waiting: a poll that does not
+        // wait first would only cost a system call more per message
         std::unique_lock<std::mutex> lock(q->mu);
         if (Take(*q, &m, hWnd, lo, hi, false)) return true;
         if (q->wake) {

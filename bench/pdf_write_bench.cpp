@@ -21,6 +21,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -74,13 +75,14 @@ TextPage &Page() {
     return p;
 }
 
-// A smooth picture with detail, as PPM and as a bitmap.
+// A smooth picture with detail, as PPM and as a bitmap in the kernel's usual
+// blue-green-red order.
 struct Photo {
     struct_YORL_Bitmap bmp{};
     bool ok = false;
     Photo() {
         const int w = 4000, h = 3000;
-        if (Y_CreateBitmap(&bmp, ALLOC_MAPPED, w, h, 24, ORDER_RGB, nullptr, TOP_LEFT, nullptr, 0) != YX_OK) return;
+        if (Y_CreateBitmap(&bmp, ALLOC_MAPPED, w, h, 24, ORDER_BGR, nullptr, TOP_LEFT, nullptr, 0) != YX_OK) return;
         std::string ppm = "P6\n4000 3000\n255\n";
         std::vector<uint8_t> row(static_cast<size_t>(bmp.nBytesPerLine));
         uint32_t seed = 12345;
@@ -93,8 +95,9 @@ struct Photo {
                 row[3 * x + 1] = static_cast<uint8_t>(std::min(255, std::max(0, y * 255 / h + noise)));
                 row[3 * x + 2] = static_cast<uint8_t>(((x / 40 + y / 40) % 2) * 120 + 60 + noise);
             }
-            Y_PutBitmapRow(&bmp, row.data(), y, static_cast<uint32_t>(row.size()));
             ppm.append(reinterpret_cast<const char *>(row.data()), static_cast<size_t>(w) * 3);
+            for (int x = 0; x < w; ++x) std::swap(row[3 * x], row[3 * x + 2]);
+            Y_PutBitmapRow(&bmp, row.data(), y, static_cast<uint32_t>(row.size()));
         }
         Y_ReleaseBitmap(&bmp);
         std::ofstream(Dir() + "/photo.ppm", std::ios::binary) << ppm;

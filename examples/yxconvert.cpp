@@ -149,7 +149,13 @@ constexpr Format kFormats[] = {
     {FILE_TIF_UNKNOWN, "TIFF-OTHER", "TIF", "TIFF of a compression no plug-in here reads", false},
     {FILE_SGI, "SGI,RGB", "SGI", "SGI image", false},
     {FILE_SGI_RLE, "SGI-RLE", "SGI", "SGI image, run-length coded", false},
-    {FILE_RAS_PDF, "PDF", "PDF", "PDF", false},
+    {FILE_RAS_PDF, "PDF", "PDF", "PDF, raster pages", true},
+    {FILE_RAS_PDF_G3_1D, "PDF-G3", "PDF", "PDF, CCITT group 3 pages", true},
+    {FILE_RAS_PDF_G3_2D, "PDF-G3-2D", "PDF", "PDF, CCITT group 3 2D pages", true},
+    {FILE_RAS_PDF_G4, "PDF-G4", "PDF", "PDF, CCITT group 4 pages", true},
+    {FILE_RAS_PDF_JPEG, "PDF-JPEG", "PDF", "PDF, JPEG pages", true},
+    {FILE_RAS_PDF_JPEG_422, "PDF-JPEG-422", "PDF", "PDF, JPEG 4:2:2 pages", true},
+    {FILE_RAS_PDF_JPEG_411, "PDF-JPEG-411", "PDF", "PDF, JPEG 4:1:1 pages", true},
     {FILE_RAW, "RAW", "RAW", "raw data", false},
 };
 

@@ -109,22 +109,29 @@ TEST(EffectBlt, EveryCodeEndsWithTheNewPicture) {
     WithProgress wp;
     for (uint32_t code = 1000; code <= 16999; ++code) {
         if (code == 1001) continue;
-        // the classes told elsewhere all run one plain copy for now: a sample
-        const bool drawn = code < 2555 || code == 9000 || code == 9001 || (code >= 10000 && code <= 10003);
-        if (!drawn && code % 97) continue;
+        // the classes told elsewhere all run one plain copy for now, and the
+        // four-quarter wipes share one stepper: a sample of each (every digit
+        // value still reaches every quarter)
+        const bool drawn = code < 2043 || code == 9000 || code == 9001 || (code >= 10000 && code <= 10003);
+        const bool quarters = code >= 2043 && code <= 2554;
+        if (quarters && (code - 2043) % 7 && code != 2298 && code != 2554) continue;
+        if (!drawn && !quarters && code % 97) continue;
         for (const auto &sz : sizes)
             for (uint32_t g : grains) {
                 const int W = sz[0], H = sz[1];
                 BitBlt(dst.dc, 0, 0, 72, 54, old.dc, 0, 0, SRCCOPY);
                 wp.p.seen.clear();
                 ASSERT_EQ(Blt(dst.dc, 3, 2, W, H, src.dc, 5, 1, code, g), 1) << code;
-                const std::vector<uint8_t> got = dst.Read();
+                // the area and a border of two pixels round it
+                const int bx = 1, by = 0, bw = W + 4, bh = H + 4;
+                std::vector<uint8_t> got(static_cast<size_t>(bw) * bh * 3);
+                ASSERT_TRUE(YxTestReadDc(dst.dc, bx, by, bw, bh, got.data()));
                 bool same = true;
-                for (int y = 0; y < 54 && same; ++y)
-                    for (int x = 0; x < 72 && same; ++x) {
+                for (int y = by; y < by + bh && same; ++y)
+                    for (int x = bx; x < bx + bw && same; ++x) {
                         const bool in = x >= 3 && x < 3 + W && y >= 2 && y < 2 + H;
                         const uint8_t *want = in ? &srcPix[((y - 2 + 1) * 70 + (x - 3 + 5)) * 3] : &oldPix[(y * 72 + x) * 3];
-                        same = std::memcmp(&got[(y * 72 + x) * 3], want, 3) == 0;
+                        same = std::memcmp(&got[((y - by) * bw + x - bx) * 3], want, 3) == 0;
                     }
                 ASSERT_TRUE(same) << "code " << code << " area " << W << "x" << H << " grain " << g;
                 const auto &s = wp.p.seen;

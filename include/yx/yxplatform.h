@@ -1413,6 +1413,8 @@ typedef uintptr_t UINT_PTR;
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_TIMER 0x0113
 YXPLAT_API DWORD GetTickCount(void);
+/* The system version: the top bit clear for the NT family. */
+YXPLAT_API DWORD GetVersion(void);
 /* A window timer is (window, id); a null window makes a thread timer whose
  * id is chosen here. WM_TIMER (wParam the id, lParam the procedure) is posted
  * when the clock passes the period; DispatchMessageA calls the procedure

@@ -11,6 +11,9 @@ namespace yx::plat {
 namespace {
 // Not 0, so that a wait start of 0 is not mistaken for "now".
 std::atomic<uint32_t> g_ticks{0x10000};
+// Milliseconds each GetTickCount moves the clock by (0: it stands still),
+// so that code spinning on the clock ends in a test.
+std::atomic<uint32_t> g_step{0};
 } // namespace
 
 uint32_t ClockNow() { return g_ticks.load(); }
@@ -19,7 +22,18 @@ uint32_t ClockNow() { return g_ticks.load(); }
 
 using namespace yx::plat;
 
-YXPLAT_API DWORD GetTickCount(void) { return ClockNow(); }
+YXPLAT_API DWORD GetTickCount(void) {
+    const uint32_t step = g_step.load();
+    if (step == 0) return ClockNow();
+    const uint32_t now = g_ticks.fetch_add(step) + step;
+    FireDueTimers(now);
+    return now;
+}
+
+YXPLAT_API void YxTestSetClockStep(DWORD dwStep) { g_step.store(dwStep); }
+
+// The NT family (top bit clear): version 5.1, build 2600.
+YXPLAT_API DWORD GetVersion(void) { return 0x0A280105u; }
 
 YXPLAT_API DWORD YxTestAdvanceClock(DWORD dwMilliseconds) {
     const uint32_t now = g_ticks.fetch_add(dwMilliseconds) + dwMilliseconds;

@@ -564,13 +564,17 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
 YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                            int wSrc, int hSrc, DWORD rop) {
     if (IsMetaDc(hdcDest)) return MetaBlt(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, true);
-    return StretchBltImpl(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, false);
+    const BOOL ok = StretchBltImpl(hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, false);
+    LogBlt(YX_GDILOG_STRETCHBLT, hdcDest, xDest, yDest, wDest, hDest, hdcSrc, xSrc, ySrc, wSrc, hSrc, rop, ok);
+    return ok;
 }
 
 YXPLAT_API BOOL BitBlt(HDC hdcDest, int xDest, int yDest, int nWidth, int nHeight, HDC hdcSrc, int xSrc, int ySrc,
                        DWORD rop) {
     if (IsMetaDc(hdcDest)) return MetaBlt(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, false);
-    return StretchBltImpl(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, true);
+    const BOOL ok = StretchBltImpl(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, true);
+    LogBlt(YX_GDILOG_BITBLT, hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, ok);
+    return ok;
 }
 
 YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop) {
@@ -579,7 +583,9 @@ YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    return StretchBltImpl(hDC, x, y, nWidth, nHeight, nullptr, 0, 0, nWidth, nHeight, rop, true);
+    const BOOL ok = StretchBltImpl(hDC, x, y, nWidth, nHeight, nullptr, 0, 0, nWidth, nHeight, rop, true);
+    LogBlt(YX_GDILOG_PATBLT, hDC, x, y, nWidth, nHeight, nullptr, 0, 0, 0, 0, rop, ok);
+    return ok;
 }
 
 YXPLAT_API int SetStretchBltMode(HDC hDC, int nMode) {

@@ -233,6 +233,20 @@ uint32_t ColourToRaw(const Dc &dc, const Bitmap &dst, COLORREF cr) {
     return NearestSystem(*dev, cr, dc.palMap, false);
 }
 
+void LogBlt(int kind, HDC h, int xd, int yd, int wd, int hd, HDC hs, int xs, int ys, int ws, int hsz, DWORD rop,
+            int result) {
+    if (!TheLog().on) return;
+    YxTestGdiLogEntry e{};
+    e.nKind = kind;
+    e.hDC = h;
+    e.hSrcDC = hs;
+    e.xDest = xd, e.yDest = yd, e.wDest = wd, e.hDest = hd;
+    e.xSrc = xs, e.ySrc = ys, e.wSrc = ws, e.hSrc = hsz;
+    e.dwRop = rop;
+    e.nResult = result;
+    Append(e);
+}
+
 void LogStretchDib(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const BITMAPINFO *pbmi,
                    UINT usage, DWORD rop, int result) {
     if (!TheLog().on) return;

@@ -259,6 +259,9 @@ bool DibView(const Dc &dc, const BITMAPINFO *pbmi, const void *bits, UINT usage,
 // Log of StretchDIBits and palette calls for tests (device.cpp).
 void LogStretchDib(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const BITMAPINFO *pbmi,
                    UINT usage, DWORD rop, int result);
+// Log of BitBlt, StretchBlt, PatBlt, ScrollDC and SelectClipRgn (device.cpp).
+void LogBlt(int kind, HDC h, int xd, int yd, int wd, int hd, HDC hs, int xs, int ys, int ws, int hsz, DWORD rop,
+            int result);
 
 
 // SelectObject for fonts, any kind of DC; answers the previous font

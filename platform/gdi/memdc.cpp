@@ -127,8 +127,22 @@ YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject) {
     return reinterpret_cast<HGDIOBJ>(previous);
 }
 
+namespace {
+int SelectClipRgnImpl(HDC hDC, HRGN hRgn);
+} // namespace
+
 YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) {
     if (IsMetaDc(hDC)) return ExtSelectClipRgn(hDC, hRgn, RGN_COPY);
+    const int type = SelectClipRgnImpl(hDC, hRgn);
+    RECT box{};
+    if (hRgn) GetRgnBox(hRgn, &box);
+    LogBlt(YX_GDILOG_SELECTCLIPRGN, hDC, box.left, box.top, box.right - box.left, box.bottom - box.top, nullptr, 0, 0, 0,
+           0, 0, type);
+    return type;
+}
+
+namespace {
+int SelectClipRgnImpl(HDC hDC, HRGN hRgn) {
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);
     if (!dc) return RGN_ERROR;
     std::shared_ptr<Region> copy;
@@ -149,6 +163,7 @@ YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) {
     }
     return copy->Type();
 }
+} // namespace
 
 YXPLAT_API int GetClipBox(HDC hDC, RECT *pRect) {
     std::shared_ptr<Dc> dc = GetSurfaceDc(hDC);

@@ -39,6 +39,12 @@ YXPLAT_API HDC YxTestCreateDevice(const YxTestDevice *pDevice);
 #define YX_GDILOG_STRETCHDIBITS 1
 #define YX_GDILOG_SELECTPALETTE 2
 #define YX_GDILOG_REALIZEPALETTE 3
+/* With their rectangles as given (logical units) and raster operation: */
+#define YX_GDILOG_BITBLT 4
+#define YX_GDILOG_STRETCHBLT 5
+#define YX_GDILOG_PATBLT 6
+#define YX_GDILOG_SCROLLDC 7     /* dest = the scroll rectangle, src = (dx, dy, 0, 0) */
+#define YX_GDILOG_SELECTCLIPRGN 8 /* dest = the region's box (0s for none), nResult its type */
 typedef struct YxTestGdiLogEntry {
     int nKind;
     HDC hDC;
@@ -51,6 +57,7 @@ typedef struct YxTestGdiLogEntry {
     int nResult;          /* StretchDIBits' scan lines, RealizePalette's count */
     HPALETTE hPalette;    /* selected, or realised */
     BOOL bForceBackground;
+    HDC hSrcDC;           /* BitBlt, StretchBlt */
 } YxTestGdiLogEntry;
 YXPLAT_API void YxTestGdiLogStart(void);
 YXPLAT_API void YxTestGdiLogStop(void);
@@ -145,6 +152,9 @@ YXPLAT_API BOOL YxTestPumpMessages(BOOL (*pfnDone)(void *), void *pContext, DWOR
  * tick count is answered. */
 YXPLAT_API DWORD YxTestAdvanceClock(DWORD dwMilliseconds);
 YXPLAT_API void YxTestSetClock(DWORD dwTicks);
+/* From now on every GetTickCount advances the clock by dwStep ms before it
+ * answers (as YxTestAdvanceClock); 0 (the default) makes it stand still. */
+YXPLAT_API void YxTestSetClockStep(DWORD dwStep);
 
 /* Windows without a display. YxTestMouse delivers a mouse message as the
  * system would for a pointer at client point (x, y) of hWnd: WM_NCHITTEST

@@ -1,0 +1,90 @@
+// Internals of the effects library: the context every transition stepper
+// gets, the progress ticker, the pass delay and the shared GDI helpers.
+#pragma once
+
+#include <yx/yxdisplay.h>
+#include <yx/yxeffects.h>
+#include <yx/yxkernel.h>
+#include <yx/yxplatform.h>
+
+#include <cstdint>
+
+namespace yx::efx {
+
+constexpr DWORD kSrcCopy = 0x00CC0020;
+// pattern bit 1 takes the source, 0 keeps the destination
+constexpr DWORD kPassRop = 0x00CA0749;
+
+struct EFXCONTEXT {
+    HDC hdcDest;
+    int32_t nXDest, nYDest, nWidth, nHeight;
+    HDC hdcSrc;
+    int32_t nXSrc, nYSrc;
+    uint32_t uEffect, uGrain, uStepROP, uDelay, uWandWidth;
+    COLORREF crWand;
+    HDC hdcWand;
+    HBITMAP hbmWand, hbmWandOld;
+    HBRUSH hbrPassOld;
+    HBITMAP hbmCompose, hbmComposeOld;
+};
+
+// Typed handles through the object calls: the previous object comes back as
+// the type that was selected.
+template <class T> T SelectObject(HDC dc, T h) {
+    return reinterpret_cast<T>(::SelectObject(dc, reinterpret_cast<HGDIOBJ>(h)));
+}
+template <class T> BOOL DeleteObject(T h) { return ::DeleteObject(reinterpret_cast<HGDIOBJ>(h)); }
+
+// One copy (x, y, w, h) of the area from the same place of the source.
+inline void Copy(const EFXCONTEXT *c, int x, int y, int w, int h) {
+    BitBlt(c->hdcDest, c->nXDest + x, c->nYDest + y, w, h, c->hdcSrc, c->nXSrc + x, c->nYSrc + y, c->uStepROP);
+}
+
+void EfxDelay(uint32_t ms);
+
+// Progress of one stepper over N steps; each answer other than 1 stops it.
+class Ticker {
+public:
+    explicit Ticker(const EFXCONTEXT *c) : ctx_(c) { cb_ = Y_GetStatusCallBack(&user_); }
+    // Reports 0 (when a callback is set).
+    int Start(uint32_t n);
+    // After a step's painting: reports, then the pass delay (unless stopped).
+    int Step();
+    // As Step, without the delay.
+    int Report();
+
+private:
+    const EFXCONTEXT *ctx_;
+    STATUSCALLBACK cb_ = nullptr;
+    void *user_ = nullptr;
+    uint32_t n_ = 1, q_ = 0, r_ = 0, percent_ = 0, carry_ = 0;
+};
+
+int EfxBltNone(EFXCONTEXT *c);
+int EfxNoPicture(EFXCONTEXT *c);
+int EfxZoomIn(EFXCONTEXT *c);
+int EfxZoomOut(EFXCONTEXT *c);
+int EfxDrip(EFXCONTEXT *c);
+// Codes 2000-2042; 0 for a code it does not draw.
+int EfxWipe(EFXCONTEXT *c, bool *handled);
+int EfxWipeQuarters(EFXCONTEXT *c, int d1, int d2, int d3, int d4);
+
+struct EFXQUARTERS {
+    int32_t x[4], y[4], w[4], h[4], dir[4];
+};
+void EfxSplitQuarters(const EFXCONTEXT *c, int d1, int d2, int d3, int d4, EFXQUARTERS *q);
+
+// One step of the diagonal staircase over the region (rx, ry, Wg x Hg):
+// the cells of anti-diagonal `pos` / g, each followed by `mirror` of it.
+enum class Mirror { None, Horizontal, Vertical, Point };
+void Staircase(const EFXCONTEXT *c, int rx, int ry, int wg, int hg, int64_t pos, bool colsFromRight,
+               bool rowsFromBottom, Mirror mirror);
+
+HBRUSH EfxCreateDitherBrush(uint32_t k, uint32_t n);
+int EfxMaskedBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, HDC mask, int mx, int my, DWORD rop);
+HPALETTE EfxGetDcPalette(HDC hdc);
+HPALETTE EfxPeekDcPalette(HDC hdc);
+int EfxMapDisplayColor(HDC hdc, COLORREF *pColour);
+int EfxComposeTransparent(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, COLORREF colour, DWORD rop);
+
+} // namespace yx::efx

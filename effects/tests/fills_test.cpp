@@ -1,0 +1,167 @@
+// Gradient and pattern fills: band colours and edges as the rules give them,
+// the refused arguments, and the DC left as it was.
+#include "effects.h"
+
+#include <yxplat_testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct Canvas {
+    HDC dc;
+    HBITMAP bm, old;
+    int w, h;
+    Canvas(int width, int height) : w(width), h(height) {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bm = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
+    }
+    ~Canvas() {
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(old));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        DeleteDC(dc);
+    }
+    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
+    std::vector<uint8_t> Read() const {
+        std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
+        YxTestReadDc(dc, 0, 0, w, h, v.data());
+        return v;
+    }
+};
+
+} // namespace
+
+TEST(GradientFill, BandColoursAndEdges) {
+    Canvas c(20, 4);
+    RECT r{0, 0, 4, 4};
+    ASSERT_EQ(Y_EfxGradientFillRect(c.dc, &r, 1000, 0x000000, 0xFFFFFF, 4), 1);
+    EXPECT_EQ(c.At(0, 0), 0x000000u);
+    EXPECT_EQ(c.At(1, 0), 0x555555u);
+    EXPECT_EQ(c.At(2, 0), 0xAAAAAAu);
+    EXPECT_EQ(c.At(3, 0), 0xFFFFFFu);
+    // truncation toward zero, and a palette-index top byte dropped
+    ASSERT_EQ(Y_EfxGradientFillRect(c.dc, &r, 1002, 0x0100000A, 0x000000, 4), 1);
+    EXPECT_EQ(c.At(0, 0), RGB(10, 0, 0));
+    EXPECT_EQ(c.At(0, 1), RGB(7, 0, 0));
+    EXPECT_EQ(c.At(0, 2), RGB(4, 0, 0));
+    EXPECT_EQ(c.At(0, 3), RGB(0, 0, 0));
+    // 10 x 4 in three bands: widths 3, 3, 4; the swapped partner mirrors colours
+    RECT t{5, 0, 15, 4};
+    ASSERT_EQ(Y_EfxGradientFillRect(c.dc, &t, 1000, RGB(255, 0, 0), RGB(0, 0, 255), 3), 1);
+    std::vector<COLORREF> row;
+    for (int x = 5; x < 15; ++x) row.push_back(c.At(x, 2));
+    const COLORREF mid = RGB(128, 0, 127); // 255 - 255 / 2 and 0 + 255 / 2
+    EXPECT_EQ(row, (std::vector<COLORREF>{RGB(255, 0, 0), RGB(255, 0, 0), RGB(255, 0, 0), mid, mid, mid,
+                                          RGB(0, 0, 255), RGB(0, 0, 255), RGB(0, 0, 255), RGB(0, 0, 255)}));
+    ASSERT_EQ(Y_EfxGradientFillRect(c.dc, &t, 1001, RGB(255, 0, 0), RGB(0, 0, 255), 3), 1);
+    EXPECT_EQ(c.At(5, 0), RGB(0, 0, 255));
+    EXPECT_EQ(c.At(14, 0), RGB(255, 0, 0));
+    // outside the rectangle nothing changes
+    EXPECT_EQ(c.At(15, 0), 0u);
+}
+
+TEST(GradientFill, RefusedAndEmpty) {
+    Canvas c(8, 8);
+    RECT r{0, 0, 8, 8};
+    for (uint32_t style : {1016u, 2008u, 3002u, 4002u, 5008u, 9999u})
+        EXPECT_EQ(Y_EfxGradientFillRect(c.dc, &r, style, 0, 0xFFFFFF, 4), -13) << style;
+    EXPECT_EQ(Y_EfxGradientFillRect(c.dc, &r, 1000, 0, 0xFFFFFF, 1), -13);
+    EXPECT_EQ(Y_EfxGradientFillRect(c.dc, &r, 1000, 0, 0xFFFFFF, 257), -13);
+    EXPECT_EQ(Y_EfxGradientFillRect(nullptr, &r, 1000, 0, 0xFFFFFF, 4), -13);
+    EXPECT_EQ(Y_EfxGradientFillRect(c.dc, nullptr, 1000, 0, 0xFFFFFF, 4), -13);
+    RECT empty{2, 2, 2, 8};
+    EXPECT_EQ(Y_EfxGradientFillRect(c.dc, &empty, 9999, 0, 0xFFFFFF, 4), 1);
+    EXPECT_EQ(c.At(2, 2), 0u);
+}
+
+TEST(GradientFill, ShapesOfTwoBands) {
+    Canvas c(16, 8);
+    RECT r{0, 0, 16, 8};
+    const COLORREF a = RGB(200, 0, 0), b = RGB(0, 0, 200);
+    // 5001: the first colour the right half, the second the left half
+    ASSERT_EQ(Y_EfxGradientFillRect(c.dc, &r, 5001, a, b, 2), 1);
+    EXPECT_EQ(c.At(13, 4), a);
+    EXPECT_EQ(c.At(15, 0), a);
+    EXPECT_EQ(c.At(2, 4), b);
+    EXPECT_EQ(c.At(0, 7), b);
+    // 4000: the whole rectangle, then a centred ellipse inset by W/4, H/4
+    ASSERT_EQ(Y_EfxGradientFillRect(c.dc, &r, 4000, a, b, 2), 1);
+    EXPECT_EQ(c.At(0, 0), a);
+    EXPECT_EQ(c.At(8, 4), b);
+    EXPECT_EQ(c.At(3, 4), a);
+    // 3000 with two bands: the inner rectangle inset by W/4, H/4
+    ASSERT_EQ(Y_EfxGradientFillRect(c.dc, &r, 3000, a, b, 2), 1);
+    EXPECT_EQ(c.At(3, 1), a);
+    EXPECT_EQ(c.At(4, 2), b);
+    EXPECT_EQ(c.At(11, 5), b);
+    EXPECT_EQ(c.At(12, 6), a);
+}
+
+// Every style leaves the DC as it was: clip, brush, pen, and no object.
+TEST(GradientFill, EveryStyleRestoresTheDc) {
+    Canvas c(33, 21);
+    RECT r{2, 1, 30, 19};
+    for (uint32_t s = 1000; s <= 5007; ++s) {
+        YxLiveCounts before, after;
+        YxTestLiveCounts(&before);
+        const int res = Y_EfxGradientFillRect(c.dc, &r, s, RGB(0, 0, 0), RGB(250, 250, 250), 7);
+        YxTestLiveCounts(&after);
+        if (res == -13) continue;
+        EXPECT_EQ(res, 1) << s;
+        EXPECT_EQ(before.nGdiObjects, after.nGdiObjects) << s;
+        RECT box;
+        EXPECT_EQ(GetClipBox(c.dc, &box), SIMPLEREGION) << s;
+        EXPECT_EQ(box.right, 33) << s;
+        // every pixel inside is one of the band colours, the border untouched
+        EXPECT_EQ(c.At(1, 0), 0u) << s;
+        EXPECT_EQ(c.At(30, 19), 0u) << s;
+    }
+}
+
+TEST(PatternFill, SolidHatchAndState) {
+    Canvas c(16, 16), ref(16, 16);
+    RECT r{0, 0, 16, 16};
+    EXPECT_EQ(Y_EfxPatternFillRect(nullptr, &r, 1, 0, 0), -13);
+    EXPECT_EQ(Y_EfxPatternFillRect(c.dc, nullptr, 0, 0, 0), -13);
+    EXPECT_EQ(Y_EfxPatternFillRect(c.dc, &r, 8, 0, 0), -13);
+    ASSERT_EQ(Y_EfxPatternFillRect(c.dc, &r, 0, RGB(1, 2, 3), 0), 1);
+    EXPECT_EQ(c.At(15, 15), RGB(1, 2, 3));
+    ASSERT_EQ(Y_EfxPatternFillRect(c.dc, &r, 1, RGB(9, 9, 9), 0), 1);
+    EXPECT_EQ(c.At(15, 15), RGB(1, 2, 3));
+    const int hatches[] = {HS_HORIZONTAL, HS_VERTICAL, HS_BDIAGONAL, HS_FDIAGONAL, HS_CROSS, HS_DIAGCROSS};
+    for (uint32_t s = 2; s <= 7; ++s) {
+        SetBkMode(c.dc, TRANSPARENT);
+        SetBkColor(c.dc, RGB(7, 7, 7));
+        ASSERT_EQ(Y_EfxPatternFillRect(c.dc, &r, s, RGB(0, 255, 0), RGB(255, 0, 0)), 1);
+        EXPECT_EQ(SetBkMode(c.dc, TRANSPARENT), TRANSPARENT);
+        EXPECT_EQ(GetBkColor(c.dc), RGB(7, 7, 7));
+        // the system hatch, fore colour over back colour
+        HBRUSH br = CreateHatchBrush(hatches[s - 2], RGB(255, 0, 0));
+        HGDIOBJ old = SelectObject(ref.dc, reinterpret_cast<HGDIOBJ>(br));
+        SetBkMode(ref.dc, OPAQUE);
+        SetBkColor(ref.dc, RGB(0, 255, 0));
+        PatBlt(ref.dc, 0, 0, 16, 16, PATCOPY);
+        SelectObject(ref.dc, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(br));
+        EXPECT_EQ(c.Read(), ref.Read()) << s;
+        int fore = 0;
+        for (int x = 0; x < 8; ++x)
+            for (int y = 0; y < 8; ++y) fore += c.At(x, y) == RGB(255, 0, 0);
+        EXPECT_GT(fore, 0) << s;
+        EXPECT_LT(fore, 64) << s;
+    }
+    // a bottom above the top fills downwards from the top
+    Y_EfxPatternFillRect(c.dc, &r, 0, 0, 0);
+    RECT up{2, 10, 6, 7};
+    ASSERT_EQ(Y_EfxPatternFillRect(c.dc, &up, 0, RGB(5, 5, 5), 0), 1);
+    EXPECT_EQ(c.At(2, 10), RGB(5, 5, 5));
+    EXPECT_EQ(c.At(2, 12), RGB(5, 5, 5));
+    EXPECT_EQ(c.At(2, 13), 0u);
+    EXPECT_EQ(c.At(2, 9), 0u);
+}

@@ -1,0 +1,128 @@
+/* Yorvex special effects (libyxeffects.so): transitions that copy a picture
+ * between device contexts step by step. Everything runs on the caller's
+ * thread and reports progress to the thread's status callback (an answer
+ * other than 1 stops the transition and becomes its result).
+ * Ordinals: effects/ordinals.txt. */
+#ifndef YX_EFFECTS_H
+#define YX_EFFECTS_H
+
+#include <yx/yxkernel.h>
+#include <yx/yxplatform.h>
+#include <stdint.h>
+
+/* ---- effect codes (class = code / 1000) -------------------------------- */
+#define EFX_EFFECT_NONE_CLASS 1000u
+#define EFX_EFFECT_NONE 1000u
+#define EFX_EFFECT_NO_PICTURE 1001u
+#define EFX_EFFECT_WIPE_CLASS 2000u
+#define EFX_EFFECT_WIPE_MAX 2554u
+#define EFX_EFFECT_WIPE_RECTANGLE_CLASS 3000u
+#define EFX_EFFECT_WIPE_CIRCLE_CLASS 4000u
+#define EFX_EFFECT_PUSH_CLASS 5000u
+#define EFX_EFFECT_PUSH_MAX 5263u
+#define EFX_EFFECT_SLIDE_CLASS 6000u
+#define EFX_EFFECT_SLIDE_MAX 6525u
+#define EFX_EFFECT_ROLL_CLASS 7000u
+#define EFX_EFFECT_ROLL_MAX 7263u
+#define EFX_EFFECT_ROTATE_CLASS 8000u
+#define EFX_EFFECT_ROTATE_MAX 8259u
+#define EFX_EFFECT_ZOOM_CLASS 9000u
+#define EFX_EFFECT_ZOOM_TO_C 9000u
+#define EFX_EFFECT_ZOOM_FROM_C 9001u
+#define EFX_EFFECT_DRIP_CLASS 10000u
+#define EFX_EFFECT_DRIP_T_TO_B 10000u
+#define EFX_EFFECT_DRIP_B_TO_T 10001u
+#define EFX_EFFECT_DRIP_L_TO_R 10002u
+#define EFX_EFFECT_DRIP_R_TO_L 10003u
+#define EFX_EFFECT_BLIND_CLASS 11000u
+#define EFX_EFFECT_RANDOM_CLASS 12000u
+#define EFX_EFFECT_CHECKERBOARD_CLASS 13000u
+#define EFX_EFFECT_BLOCKS_CLASS 14000u
+#define EFX_EFFECT_CIRCLE_CLASS 15000u
+#define EFX_EFFECT_CIRCLE_MAX 15035u
+#define EFX_EFFECT_ELLIPSE_CLASS 16000u
+#define EFX_EFFECT_ELLIPSE_MAX 16035u
+
+/* Copies nWidth x nHeight from (nXSrc, nYSrc) of hdcSrc to (nXDest, nYDest)
+ * of hdcDest through the transition uEffect (0: 1000), uGrain pixels a step,
+ * uDelay ms after each step; pass nPass of uMaxPass (0: 1) paints one dither
+ * level; fTransparency leaves out the source pixels of crTransparency; uROP
+ * puts the source over a copy of the destination first. 1 done, -13 a bad
+ * argument (a grain above 0x7FFFFFFF too), -1 no GDI object, else the status
+ * callback's answer. */
+YX_API int Y_EfxEffectBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc,
+                          int nYSrc, uint32_t uEffect, uint32_t uGrain, uint32_t uDelay, int nPass, uint32_t uMaxPass,
+                          BOOL fTransparency, COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand,
+                          uint32_t uROP);
+
+/* ---- gradient styles (odd line codes, 2004-2007, 3001 and 4001 swap the
+ * two colours) ----------------------------------------------------------- */
+#define EFX_GRADIENT_LINE_CLASS 1000u
+#define EFX_GRADIENT_LINE_L_TO_R 1000u
+#define EFX_GRADIENT_LINE_R_TO_L 1001u
+#define EFX_GRADIENT_LINE_T_TO_B 1002u
+#define EFX_GRADIENT_LINE_B_TO_T 1003u
+#define EFX_GRADIENT_LINE_LT_TO_RB 1004u
+#define EFX_GRADIENT_LINE_LB_TO_RT 1005u
+#define EFX_GRADIENT_LINE_RT_TO_LB 1006u
+#define EFX_GRADIENT_LINE_RB_TO_LT 1007u
+#define EFX_GRADIENT_LINE2_L_AND_R_TO_C 1008u
+#define EFX_GRADIENT_LINE2_C_TO_L_AND_R 1009u
+#define EFX_GRADIENT_LINE2_T_AND_B_TO_C 1010u
+#define EFX_GRADIENT_LINE2_C_TO_T_AND_B 1011u
+#define EFX_GRADIENT_LINE2_LT_AND_RB_TO_C 1012u
+#define EFX_GRADIENT_LINE2_C_TO_LT_AND_RB 1013u
+#define EFX_GRADIENT_LINE2_RT_AND_LB_TO_C 1014u
+#define EFX_GRADIENT_LINE2_C_TO_RT_AND_LB 1015u
+#define EFX_GRADIENT_LINE_MAX 1015u
+#define EFX_GRADIENT_ANGLE_CLASS 2000u
+#define EFX_GRADIENT_ANGLE_TO_LT 2000u
+#define EFX_GRADIENT_ANGLE_TO_LB 2001u
+#define EFX_GRADIENT_ANGLE_TO_RT 2002u
+#define EFX_GRADIENT_ANGLE_TO_RB 2003u
+#define EFX_GRADIENT_ANGLE_FROM_LT 2004u
+#define EFX_GRADIENT_ANGLE_FROM_LB 2005u
+#define EFX_GRADIENT_ANGLE_FROM_RT 2006u
+#define EFX_GRADIENT_ANGLE_FROM_RB 2007u
+#define EFX_GRADIENT_ANGLE_MAX 2007u
+#define EFX_GRADIENT_RECTANGLE_CLASS 3000u
+#define EFX_GRADIENT_RECTANGLE_TO_C 3000u
+#define EFX_GRADIENT_RECTANGLE_FROM_C 3001u
+#define EFX_GRADIENT_RECTANGLE_MAX 3001u
+#define EFX_GRADIENT_ELLIPSE_CLASS 4000u
+#define EFX_GRADIENT_ELLIPSE_TO_C 4000u
+#define EFX_GRADIENT_ELLIPSE_FROM_C 4001u
+#define EFX_GRADIENT_ELLIPSE_MAX 4001u
+#define EFX_GRADIENT_CON_CLASS 5000u
+#define EFX_GRADIENT_CON_FROM_L 5000u
+#define EFX_GRADIENT_CON_FROM_R 5001u
+#define EFX_GRADIENT_CON_FROM_T 5002u
+#define EFX_GRADIENT_CON_FROM_B 5003u
+#define EFX_GRADIENT_CON_FROM_LT 5004u
+#define EFX_GRADIENT_CON_FROM_LB 5005u
+#define EFX_GRADIENT_CON_FROM_RT 5006u
+#define EFX_GRADIENT_CON_FROM_RB 5007u
+#define EFX_GRADIENT_CON_MAX 5007u
+
+/* Fills the rectangle with uSteps (2-256) flat bands from crStart to crEnd
+ * laid out by the style; 1 (also for an empty rectangle), -13 a bad
+ * argument or style, -1 a brush failed. */
+YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crStart, COLORREF crEnd,
+                                 uint32_t uSteps);
+
+/* ---- pattern styles ---------------------------------------------------- */
+#define EFX_PATTERN_SOLID 0u
+#define EFX_PATTERN_TRANSPARENT 1u
+#define EFX_PATTERN_HORZ_LINE 2u
+#define EFX_PATTERN_VERT_LINE 3u
+#define EFX_PATTERN_DOWNWARD_DIAG 4u
+#define EFX_PATTERN_UPWARD_DIAG 5u
+#define EFX_PATTERN_CROSS 6u
+#define EFX_PATTERN_DIAG_CROSS 7u
+#define EFX_PATTERN_MAX 7u
+
+/* Fills the rectangle with crBack (style 0), nothing (1) or the system hatch
+ * of the style in crFore over crBack; 1, -13 a bad argument, -1 no brush. */
+YX_API int Y_EfxPatternFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore);
+
+#endif

@@ -591,7 +591,6 @@ void Decoder::DecodeSlices() {
         std::memset(m_pmv, 0, sizeof m_pmv);
         int pending = 1;
         m_prevType = kMbIntra;
-        m_prevMotion = kMotionFrame;
         for (;;) {
             if (addr < 0 || addr >= count) break; // past the picture: the slice ends here
             if (pending == 0) {
@@ -998,7 +997,6 @@ bool Decoder::DecodeMacroblock(int nAddr) {
         AddBlock(b, blocks[b], intra, bx, by);
     }
     m_prevType = type;
-    m_prevMotion = motion;
     return true;
 }
 
@@ -1013,8 +1011,11 @@ void Decoder::SkippedMacroblock(int nAddr) {
         m_fieldSelect[0][0] = m_structure == 2 ? 1 : 0;
     } else if (m_type == 3) {
         if (m_prevType & kMbIntra) return; // nothing to repeat
+        // the previous directions and vectors, as frame prediction (the
+        // field of the same parity in a field picture)
         m_mbType = m_prevType;
-        m_motionType = m_prevMotion;
+        m_motionType = m_structure == 3 ? kMotionFrame : kMotionField;
+        m_fieldSelect[0][0] = m_fieldSelect[0][1] = m_structure == 2 ? 1 : 0;
     } else {
         return;
     }

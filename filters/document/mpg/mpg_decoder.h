@@ -133,7 +133,7 @@ private:
     int m_dmvVec[2][2] = {};
     bool m_fault = false;
     int m_mbType = 0, m_motionType = 0, m_dctType = 0;
-    int m_prevType = 0, m_prevMotion = 0;
+    int m_prevType = 0; // for skipped macroblocks of B pictures
 
     Store m_store[3];
     int m_fwd = 0, m_bwd = 1, m_aux = 2, m_cur = 1;

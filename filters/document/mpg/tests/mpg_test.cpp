@@ -110,6 +110,8 @@ TEST_P(OracleTest, FrameStoresMatchFfmpeg) {
     const std::string f = Stream(c.name, c.size, 24, c.args);
     const std::vector<Planes> oracle = OracleFrames(f, w, h, c.pixfmt);
     ASSERT_EQ(oracle.size(), 24u);
+    double worst = 99;
+    int worstDiff = 0;
     for (int p = 1; p <= 24; ++p) {
         Planes got;
         ASSERT_EQ(DecodedPlanes(f, p, got), 1) << "page " << p;
@@ -120,8 +122,11 @@ TEST_P(OracleTest, FrameStoresMatchFfmpeg) {
             const Diff d = Compare(got.p[k], oracle[p - 1].p[k]);
             EXPECT_GE(d.psnr, 60.0) << "page " << p << " plane " << k;
             EXPECT_LE(d.maxDiff, 3) << "page " << p << " plane " << k;
+            worst = std::min(worst, d.psnr);
+            worstDiff = std::max(worstDiff, d.maxDiff);
         }
     }
+    std::printf("%s: lowest PSNR %.2f dB, largest difference %d\n", c.name, worst, worstDiff);
 }
 
 const StreamCase kStreams[] = {

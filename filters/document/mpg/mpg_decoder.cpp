@@ -510,6 +510,7 @@ int Decoder::AllocateStores() {
     const int status = flt::CheckImageSize(m_codedW, m_codedH, 24);
     if (status != YX_OK) return status;
     const size_t luma = static_cast<size_t>(m_codedW) * m_codedH, chroma = static_cast<size_t>(m_chromaW) * m_chromaH;
+    if (3 * (luma + 2 * chroma) > flt::kMaxImageBytes) return YX_ERR_FORMAT;
     for (Store &s : m_store) {
         s.plane[0] = static_cast<uint8_t *>(std::calloc(luma, 1));
         s.plane[1] = static_cast<uint8_t *>(std::calloc(chroma, 1));

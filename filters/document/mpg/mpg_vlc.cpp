@@ -146,14 +146,17 @@ struct Built {
     std::vector<VlcEntry> store[kVlcCount];
 };
 
+// built once, and freed with the module that holds it
 const Built &Tables() {
-    static const Built *built = [] {
-        auto *b = new Built();
+    static const Built built = [] {
+        Built out;
+        Built *b = &out;
         for (int t = 0; t < kVlcCount; ++t) {
             const VlcTable &tab = kTables[t];
             int bits = 0;
             for (int i = 0; i < tab.count; ++i) bits = std::max<int>(bits, static_cast<int>(std::strlen(tab.codes[i].bits)));
             b->store[t].assign(size_t{1} << bits, VlcEntry{0, 0});
+            b->lookup[t].bits = bits;
             for (int i = 0; i < tab.count; ++i) {
                 const int len = static_cast<int>(std::strlen(tab.codes[i].bits));
                 uint32_t code = 0;
@@ -162,11 +165,11 @@ const Built &Tables() {
                 for (uint32_t k = 0; k < n; ++k)
                     b->store[t][first + k] = VlcEntry{tab.codes[i].value, static_cast<uint8_t>(len)};
             }
-            b->lookup[t] = VlcLookup{bits, b->store[t].data()};
         }
-        return b;
+        for (int t = 0; t < kVlcCount; ++t) b->lookup[t].table = b->store[t].data(); // moves keep the data
+        return out;
     }();
-    return *built;
+    return built;
 }
 
 } // namespace

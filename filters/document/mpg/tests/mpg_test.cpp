@@ -400,3 +400,49 @@ TEST(MpgPlugin, FourThreadsLoadAsOne) {
 }
 
 } // namespace
+
+// ---- the code tables ----------------------------------------------------------------------
+
+namespace {
+
+// Each table is prefix-free and leaves free exactly the code space the
+// standards leave free (sign bits counted with their codes).
+TEST(MpgTables, PrefixFreeWithTheStandardsCodeSpace) {
+    using namespace yx::mpg;
+    struct Expect {
+        VlcId id;
+        int count;
+        double unused; // share of the code space no code starts
+    } cases[] = {
+        {kVlcMbAddrInc, 35, 22.0 / 2048}, {kVlcMbTypeI, 2, 1.0 / 4},  {kVlcMbTypeP, 7, 1.0 / 64},
+        {kVlcMbTypeB, 11, 1.0 / 64},      {kVlcCbp, 64, 1.0 / 512},   {kVlcMotion, 17, 12.0 / 1024},
+        {kVlcDmv, 3, 0},                  {kVlcDcLuma, 12, 0},        {kVlcDcChroma, 12, 0},
+        {kVlcDctB14, 113, 1.0 / 4096},
+    };
+    for (const Expect &e : cases) {
+        const VlcTable &t = Vlc(e.id);
+        EXPECT_EQ(t.count, e.count) << e.id;
+        double used = 0;
+        for (int i = 0; i < t.count; ++i) {
+            const std::string a = t.codes[i].bits;
+            used += std::ldexp(1.0, -static_cast<int>(a.size()));
+            for (int j = 0; j < t.count; ++j)
+                if (i != j) EXPECT_NE(std::string(t.codes[j].bits).rfind(a, 0), 0u) << e.id << ": " << a << " starts " << t.codes[j].bits;
+        }
+        EXPECT_DOUBLE_EQ(1.0 - used, e.unused) << e.id;
+    }
+    // B-15 shares the long codes of B-14 and replaces the short ones
+    const VlcTable &b15 = Vlc(kVlcDctB15);
+    EXPECT_EQ(b15.count, 113);
+    for (int i = 0; i < b15.count; ++i)
+        for (int j = 0; j < b15.count; ++j)
+            if (i != j) EXPECT_NE(std::string(b15.codes[j].bits).rfind(b15.codes[i].bits, 0), 0u) << b15.codes[i].bits;
+    // every run and level of B-14 is in B-15 too
+    for (int i = 0; i < Vlc(kVlcDctB14).count; ++i) {
+        bool found = false;
+        for (int j = 0; j < b15.count; ++j) found |= b15.codes[j].value == Vlc(kVlcDctB14).codes[i].value;
+        EXPECT_TRUE(found) << Vlc(kVlcDctB14).codes[i].bits;
+    }
+}
+
+} // namespace

@@ -2,7 +2,9 @@
 // a table applied to 4000x3000 8-bit gray and 24-bit images against libvips'
 // maplut, histograms against libvips' hist_find, and the skew of a
 // 2480x3508 1-bit page against leptonica's pixFindSkew (with the whole
-// deskew against pixDeskew). bench/imgproc_peers.sh times convert -deskew.
+// deskew against pixDeskew); on a text page set by Ghostscript, the 1-bit
+// median, dot removal against pixSelectBySize and deskew against pixDeskew.
+// bench/imgproc_peers.sh times convert -deskew.
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 #include <vips/vips.h>
@@ -10,6 +12,7 @@
 #include <yx/yximgproc.h>
 
 #include "bench_bitmaps.h"
+#include "bench_page.h"
 
 #include <cmath>
 #include <cstdint>
@@ -241,5 +244,105 @@ void BM_Deskew_Leptonica_2480x3508(benchmark::State &state) {
     pixDestroy(&pix);
 }
 BENCHMARK(BM_Deskew_Leptonica_2480x3508)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- the 1-bit text page set by Ghostscript (bench_page.h) -------------------------
+
+void TextBitmap(Bitmap &bm, const BenchPage &page) {
+    const RGBQUAD bw[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+    Y_FreeBitmap(&bm.b);
+    Y_CreateBitmap(&bm.b, ALLOC_MAPPED, BenchPage::kW, BenchPage::kH, 1, 0, bw, TOP_LEFT, nullptr, 0);
+    Fill(bm, page.bits, BenchPage::kStride);
+}
+
+PIX *TextPix(const BenchPage &page) {
+    PIX *pix = pixCreate(BenchPage::kW, BenchPage::kH, 1);
+    for (int y = 0; y < BenchPage::kH; ++y) {
+        l_uint32 *line = pixGetData(pix) + size_t(y) * pixGetWpl(pix);
+        for (int b = 0; b < BenchPage::kStride; ++b)
+            SET_DATA_BYTE(line, b, page.bits[size_t(y) * BenchPage::kStride + size_t(b)]);
+    }
+    return pix;
+}
+
+// Ours on a fresh copy of the page each time; the copy is not timed.
+template <class Op>
+void OnTextPage(benchmark::State &state, const BenchPage &page, Op op) {
+    Bitmap bm(8, 8, 8);
+    TextBitmap(bm, page);
+    struct_YORL_Bitmap copy{};
+    for (auto _ : state) {
+        state.PauseTiming();
+        Y_CopyBitmap(&copy, &bm.b);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(op(&copy));
+        state.PauseTiming();
+        Y_FreeBitmap(&copy);
+        state.ResumeTiming();
+    }
+}
+
+// 1-bit 3x3 median next to our own 1-bit erosion (3x3) of the same page.
+void BM_Text_Median3_1bit_Ours(benchmark::State &state) {
+    OnTextPage(state, BenchTextPage(0, true, true), [](auto *b) { return Y_MedianFilterBitmap(b, 3); });
+}
+void BM_Text_Erode3_1bit_Ours(benchmark::State &state) {
+    OnTextPage(state, BenchTextPage(0, true, true), [](auto *b) { return Y_BinaryFilterBitmap(b, nullptr); });
+}
+BENCHMARK(BM_Text_Median3_1bit_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_Text_Erode3_1bit_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+
+// Dot removal of specks up to 2x2 and 3x3 (4-connected) against leptonica's
+// pixSelectBySize picking the same components, subtracted from the page.
+void DotsOurs(benchmark::State &state, int n) {
+    OnTextPage(state, BenchTextPage(0, true, true), [n](auto *b) {
+        tagDOTREMOVE r{32, DOT_USE_SIZE, 1, 1, n, n, nullptr, nullptr};
+        return Y_DotRemoveBitmap(b, &r, nullptr, nullptr);
+    });
+}
+void DotsLeptonica(benchmark::State &state, int n) {
+    setMsgSeverity(L_SEVERITY_NONE);
+    PIX *pix = TextPix(BenchTextPage(0, true, true));
+    for (auto _ : state) {
+        PIX *work = pixCopy(nullptr, pix);
+        PIX *dots = pixSelectBySize(work, n, n, 4, L_SELECT_IF_BOTH, L_SELECT_IF_LTE, nullptr);
+        pixSubtract(work, work, dots);
+        benchmark::DoNotOptimize(work);
+        pixDestroy(&dots);
+        pixDestroy(&work);
+    }
+    pixDestroy(&pix);
+}
+void BM_Text_Dots2x2_Ours(benchmark::State &s) { DotsOurs(s, 2); }
+void BM_Text_Dots2x2_Leptonica(benchmark::State &s) { DotsLeptonica(s, 2); }
+void BM_Text_Dots3x3_Ours(benchmark::State &s) { DotsOurs(s, 3); }
+void BM_Text_Dots3x3_Leptonica(benchmark::State &s) { DotsLeptonica(s, 3); }
+BENCHMARK(BM_Text_Dots2x2_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_Text_Dots2x2_Leptonica)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_Text_Dots3x3_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_Text_Dots3x3_Leptonica)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+
+// Deskew of the text page turned by 3 degrees: measurement, fill, rotation.
+void BM_Text_Deskew3deg_Ours(benchmark::State &state) {
+    int32_t angle = 0;
+    OnTextPage(state, BenchTextPage(3, true, false), [&angle](auto *b) { return Y_DeskewBitmap(b, &angle); });
+    state.counters["angle"] = angle / 100.0;
+}
+void BM_Text_Deskew3deg_Leptonica(benchmark::State &state) {
+    setMsgSeverity(L_SEVERITY_NONE);
+    PIX *pix = TextPix(BenchTextPage(3, true, false));
+    for (auto _ : state) {
+        PIX *out = pixDeskew(pix, 0);
+        benchmark::DoNotOptimize(out);
+        pixDestroy(&out);
+    }
+    pixDestroy(&pix);
+}
+void BM_Text_Turn3deg_KernelOnly(benchmark::State &state) {
+    OnTextPage(state, BenchTextPage(3, true, false),
+               [](auto *b) { return Y_IntRotateBitmap(b, -300, 0, RGB(255, 255, 255), 0, 100); });
+}
+BENCHMARK(BM_Text_Deskew3deg_Ours)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_Text_Deskew3deg_Leptonica)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_Text_Turn3deg_KernelOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(0.5);
 
 } // namespace

@@ -5,11 +5,17 @@
 // `pnmremap -fs` with that palette; scale-to-gray of a 2480x3508 1-bit page
 // to a quarter against ImageMagick's `-scale 25%`. The tools run as
 // processes; their load-and-save baseline (the same tool copying the file) is
-// measured too, so the operation's own time is the difference.
+// measured too, so the operation's own time is the difference. Beside them:
+// the 1:1 paint into a 32-bit DIB, the resampled paint to 1920x1440 against
+// pixman's bilinear filter, and scale-to-gray of a Ghostscript text page
+// against leptonica's pixScaleToGray4.
 #include <benchmark/benchmark.h>
+#include <leptonica/allheaders.h>
 #include <pixman.h>
 #include <yx/yxdisplay.h>
 #include <yxplat_testing.h>
+
+#include "bench_page.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -172,15 +178,27 @@ void BM_PaintNearest(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(Y_PaintDC(s.dc, &p.b, nullptr, nullptr, &dst, nullptr, SRCCOPY));
     state.SetItemsProcessed(int64_t(state.iterations()) * kSW * kSH);
 }
-void PixmanNearest(benchmark::State &state, pixman_format_code_t fmt, int bpp) {
+// pixman scaling the photo's pixels (or a flat colour) with one filter
+void PixmanScale(benchmark::State &state, pixman_format_code_t fmt, int bpp, pixman_filter_t filter, bool photo) {
     const int sstride = (kW * bpp + 3) / 4 * 4, dstride = (kSW * bpp + 3) / 4 * 4;
     std::vector<uint32_t> src(static_cast<size_t>(sstride) * kH / 4 + 1, 0x00336699u), dst(static_cast<size_t>(dstride) * kSH / 4 + 1);
+    if (photo) {
+        Picture p(kW, kH, 24);
+        FillPhoto(p.b);
+        std::vector<uint8_t> row(static_cast<size_t>(p.b.nBytesPerLine));
+        auto *sb = reinterpret_cast<uint8_t *>(src.data());
+        for (int y = 0; y < kH; ++y) {
+            Y_GetBitmapRow(&p.b, row.data(), y, static_cast<uint32_t>(row.size()));
+            for (int x = 0; x < kW; ++x) std::memcpy(sb + size_t(y) * sstride + size_t(x) * bpp, &row[3 * size_t(x)], 3);
+        }
+    }
     pixman_image_t *si = pixman_image_create_bits(fmt, kW, kH, src.data(), sstride);
     pixman_image_t *di = pixman_image_create_bits(fmt, kSW, kSH, dst.data(), dstride);
     pixman_transform_t t;
     pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kW) / kSW), pixman_double_to_fixed(double(kH) / kSH));
     pixman_image_set_transform(si, &t);
-    pixman_image_set_filter(si, PIXMAN_FILTER_NEAREST, nullptr, 0);
+    pixman_image_set_filter(si, filter, nullptr, 0);
+    if (photo) pixman_image_set_repeat(si, PIXMAN_REPEAT_PAD);
     for (auto _ : state) {
         pixman_image_composite32(PIXMAN_OP_SRC, si, nullptr, di, 0, 0, 0, 0, 0, 0, kSW, kSH);
         benchmark::ClobberMemory();
@@ -188,6 +206,9 @@ void PixmanNearest(benchmark::State &state, pixman_format_code_t fmt, int bpp) {
     state.SetItemsProcessed(int64_t(state.iterations()) * kSW * kSH);
     pixman_image_unref(si);
     pixman_image_unref(di);
+}
+void PixmanNearest(benchmark::State &state, pixman_format_code_t fmt, int bpp) {
+    PixmanScale(state, fmt, bpp, PIXMAN_FILTER_NEAREST, false);
 }
 void BM_PixmanNearest24(benchmark::State &state) { PixmanNearest(state, PIXMAN_r8g8b8, 3); }
 void BM_PixmanNearest32(benchmark::State &state) { PixmanNearest(state, PIXMAN_x8r8g8b8, 4); }
@@ -257,6 +278,74 @@ void BM_MagickBaseline(benchmark::State &state) {
     Tool(state, "MAGICK_THREAD_LIMIT=1 convert " + Scratch() + "/page.pbm " + Scratch() + "/o.pgm");
 }
 
+// ---- paint into a 32-bit DIB, resampled paint, text page to gray ----------------------
+
+void BM_Paint1to1Dib32(benchmark::State &state) {
+    Picture p(kW, kH, 24);
+    FillPhoto(p.b);
+    Surface s(kW, kH, 32);
+    Y_SetDisplayMode(0xFFFFFFFFu, DISPLAYMODE_DEFAULT);
+    const RECT dst{0, 0, kW, kH};
+    for (auto _ : state) benchmark::DoNotOptimize(Y_PaintDC(s.dc, &p.b, nullptr, nullptr, &dst, nullptr, SRCCOPY));
+    state.SetBytesProcessed(int64_t(state.iterations()) * p.b.nBytesPerLine * kH);
+}
+
+// The photo resampled to 1920x1440 (the neighbour blend) against pixman's
+// bilinear filter over the same sizes.
+void PaintResample(benchmark::State &state, int dibBits) {
+    Picture p(kW, kH, 24);
+    FillPhoto(p.b);
+    Surface s(kSW, kSH, dibBits);
+    Y_SetDisplayMode(0xFFFFFFFFu, DISPLAYMODE_DEFAULT | DISPLAYMODE_RESAMPLE);
+    const RECT dst{0, 0, kSW, kSH};
+    for (auto _ : state) benchmark::DoNotOptimize(Y_PaintDC(s.dc, &p.b, nullptr, nullptr, &dst, nullptr, SRCCOPY));
+    Y_SetDisplayMode(0xFFFFFFFFu, DISPLAYMODE_DEFAULT);
+    state.SetItemsProcessed(int64_t(state.iterations()) * kSW * kSH);
+}
+void BM_PaintResample24(benchmark::State &state) { PaintResample(state, 24); }
+void BM_PaintResample32(benchmark::State &state) { PaintResample(state, 32); }
+void PixmanBilinear(benchmark::State &state, pixman_format_code_t fmt, int bpp) {
+    PixmanScale(state, fmt, bpp, PIXMAN_FILTER_BILINEAR, true);
+}
+void BM_PixmanBilinear24(benchmark::State &state) { PixmanBilinear(state, PIXMAN_r8g8b8, 3); }
+void BM_PixmanBilinear32(benchmark::State &state) { PixmanBilinear(state, PIXMAN_x8r8g8b8, 4); }
+
+// Scale-to-gray of the Ghostscript text page to a quarter against
+// leptonica's pixScaleToGray4.
+void PaintScaleToGrayText(benchmark::State &state, int dibBits) {
+    const BenchPage &page = BenchTextPage(0, true, true);
+    const RGBQUAD bw[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+    struct_YORL_Bitmap b{};
+    Y_CreateBitmap(&b, ALLOC_MAPPED, BenchPage::kW, BenchPage::kH, 1, 0, bw, TOP_LEFT, nullptr, 0);
+    for (int y = 0; y < BenchPage::kH; ++y)
+        Y_PutBitmapRow(&b, page.bits.data() + size_t(y) * BenchPage::kStride, y, BenchPage::kStride);
+    RGBQUAD gray[256];
+    for (int i = 0; i < 256; ++i) gray[i] = RGBQUAD{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+    Surface s(BenchPage::kW / 4, BenchPage::kH / 4, dibBits, dibBits == 8 ? gray : nullptr);
+    Y_SetDisplayMode(0xFFFFFFFFu, DISPLAYMODE_SCALETOGRAY);
+    const RECT dst{0, 0, BenchPage::kW / 4, BenchPage::kH / 4};
+    for (auto _ : state) benchmark::DoNotOptimize(Y_PaintDC(s.dc, &b, nullptr, nullptr, &dst, nullptr, SRCCOPY));
+    Y_SetDisplayMode(0xFFFFFFFFu, DISPLAYMODE_DEFAULT);
+    Y_FreeBitmap(&b);
+}
+// into a 24-bit DIB, and into an 8-bit gray one (leptonica's result is 8-bit gray)
+void BM_PaintScaleToGrayText(benchmark::State &state) { PaintScaleToGrayText(state, 24); }
+void BM_PaintScaleToGrayText8(benchmark::State &state) { PaintScaleToGrayText(state, 8); }
+void BM_LeptonicaScaleToGray4Text(benchmark::State &state) {
+    const BenchPage &page = BenchTextPage(0, true, true);
+    PIX *pix = pixCreate(BenchPage::kW, BenchPage::kH, 1);
+    for (int y = 0; y < BenchPage::kH; ++y) {
+        l_uint32 *line = pixGetData(pix) + size_t(y) * pixGetWpl(pix);
+        for (int i = 0; i < BenchPage::kStride; ++i) SET_DATA_BYTE(line, i, page.bits[size_t(y) * BenchPage::kStride + size_t(i)]);
+    }
+    for (auto _ : state) {
+        PIX *out = pixScaleToGray4(pix);
+        benchmark::DoNotOptimize(out);
+        pixDestroy(&out);
+    }
+    pixDestroy(&pix);
+}
+
 } // namespace
 
 BENCHMARK(BM_Paint1to1)->Unit(benchmark::kMillisecond);
@@ -271,3 +360,11 @@ BENCHMARK(BM_PnmremapBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 BENCHMARK(BM_PaintScaleToGray)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MagickScale25)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MagickBaseline)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Paint1to1Dib32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintResample24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintResample32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanBilinear24)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PixmanBilinear32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintScaleToGrayText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintScaleToGrayText8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LeptonicaScaleToGray4Text)->Unit(benchmark::kMillisecond);

@@ -82,6 +82,12 @@ function(yx_add_plugin code)
   target_link_libraries(${target} PRIVATE yxkernel ${A_LINKS})
   target_link_options(${target} PRIVATE -Wl,--no-undefined)
   yx_install_plugin(${target})
+  # How a file must begin for the plug-in to take it, read by the engine from
+  # beside the module before it loads the module (see file/src/signature.h).
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${lower}.signature)
+    configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${lower}.signature ${YX_OUT}/${target}.sig COPYONLY)
+    install(FILES ${YX_OUT}/${target}.sig DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  endif()
   # the engine finds its plug-ins beside itself, so building it builds them
   if(TARGET yxfile_plugins)
     add_dependencies(yxfile_plugins ${target})

@@ -4,6 +4,7 @@
 #include <yx/yxfile.h>
 #include <yx/yxveckernel.h>
 
+#include "yxconvert_late.h"
 #include "yxconvert_dicom.h"
 
 #include <dlfcn.h>
@@ -23,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -1302,7 +1304,9 @@ int Convert(const Options &o, Input &in) {
                                    IsDrawing(fi.Format)
                                ? -1
                                : StreamBits(o, fi, format);
-    ydcm::DataSet source; // a DICOM input's data set, for what its deep gray words hold
+    // a DICOM input's data set, for what its deep gray words hold (made when
+    // first needed: other inputs do not open the DICOM engine)
+    std::optional<ydcm::DataSet> source;
     std::string values;
     if (streamBits >= 0) {
         ClearStaged();
@@ -1333,8 +1337,9 @@ int Convert(const Options &o, Input &in) {
         if (dicomIn && bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel == 16 && SaveBits(o, bmp, format) == 16) {
             // 16-bit outputs get the stored values, not the display levels of the window
             ydcm::Deep deep;
-            if ((page > first || ydcm::Load(source, in.name, in.bytes, in.memory)) &&
-                ydcm::Describe(source.h, page, deep))
+            if (!source) source.emplace();
+            if ((page > first || ydcm::Load(*source, in.name, in.bytes, in.memory)) &&
+                ydcm::Describe(source->h, page, deep))
                 values = ydcm::ToStoredValues(bmp, deep);
         } else if (dicomOut && bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel == 16) {
             ydcm::UnscalePgm(bmp, in.Head());

@@ -36,6 +36,8 @@ static_assert(eEntryCount == YX_FLT_ENTRY_COUNT);
 // lists are upper-cased first), or kNoSlot.
 int SlotForCode(const char *pszCode);
 const char *CodeForSlot(int nSlot);
+// Where the plug-in's signature would lie, beside its module.
+std::string SignaturePath(int nSlot);
 int FilterSlotForFormat(int nFormat);
 
 // Loads the plug-in when needed and counts one user: true on success.

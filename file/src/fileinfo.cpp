@@ -2,9 +2,11 @@
 // (preset format, signature, fixed probing order) and Y_FileInfo.
 #include "detect.h"
 #include "file_internal.h"
+#include "signature.h"
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace yx::file {
 namespace {
@@ -50,6 +52,8 @@ struct Core {
     bool refusedByName = false; // a plug-in that opens files by name was skipped
     int nSignatureSlot = kNoSlot; // the plug-in the file's signature names
     int nRefusal = YX_ERR_FORMAT; // what that plug-in said when it refused the file
+    std::vector<uint8_t> head{};  // the file's first bytes, as far as the signatures looked
+    bool headEnded = false;       // the file is no longer than head
 
     void Close() {
         if (hFile >= 0) Y_RedirectedClose(hFile);
@@ -112,9 +116,32 @@ struct Core {
 
     bool AskPostScript() { return Ask(kPDF) || Ask(kEPS); }
 
+    // A plug-in whose declared signature the file's first bytes cannot hold
+    // is not loaded to be asked. Only for pictures read from an open file:
+    // drawing and document requests reach other code in some plug-ins.
+    bool CannotBe(int slot) {
+        if (hFile < 0 || params.nSourceKind != 0 || RefusedUnderRedirection(slot)) return false;
+        const size_t reach = SignatureReach(slot);
+        if (reach == 0) return false;
+        if (head.size() < reach && !headEnded) {
+            head.resize(reach);
+            size_t got = 0;
+            if (Y_RedirectedSeek(hFile, 0, 0) == 0) {
+                while (got < head.size()) {
+                    const int n = Y_RedirectedRead(hFile, head.data() + got, static_cast<uint32_t>(head.size() - got));
+                    if (n <= 0) break;
+                    got += static_cast<size_t>(n);
+                }
+            }
+            headEnded = got < reach;
+            head.resize(got);
+        }
+        return !MayBeFormat(slot, head.data(), head.size());
+    }
+
     bool AskProbingOrder() {
         for (int slot : kProbeOrder)
-            if (Ask(slot)) return true;
+            if (!CannotBe(slot) && Ask(slot)) return true;
         return false;
     }
 

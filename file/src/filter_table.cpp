@@ -189,6 +189,12 @@ int SlotForCode(const char *pszCode) {
     return static_cast<int>((hit - kCodes) / 4);
 }
 
+std::string SignaturePath(int nSlot) {
+    if (nSlot < 0 || nSlot >= kSlotCount) return {};
+    std::string path = ModulePath(Table().slots[nSlot]);
+    return path.substr(0, path.size() - 3) + ".sig";
+}
+
 const char *CodeForSlot(int nSlot) {
     if (nSlot < 0 || nSlot >= kSlotCount) return "";
     return Table().slots[nSlot].szCode;

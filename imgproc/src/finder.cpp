@@ -221,15 +221,47 @@ int DocCleanFindObjects(struct_YORL_Bitmap *pBitmap, tagDOTREMOVE *pRec, const R
     Progress progress;
     if (nStatus == YX_OK && rc.bottom > rc.top) nStatus = progress.Start(0, 100, uint32_t(rc.bottom - rc.top));
 
+    // Without a region the scan skips, a word at a time, the pixels that
+    // are white or already visited, which the loop below passes one by one.
+    const bool bWordScan = pBitmap->pRgn == nullptr;
+    const uint8_t uFlip = px.ClearIsBlack() ? 0xFF : 0;
+    const size_t uScanBytes = (size_t(W) + 7) / 8;
+    auto nextCandidate = [&](int y, int x, int nEnd) {
+        const uint8_t *r = px.Row(y), *m = pMask + size_t(y) * uMaskStride;
+        const uint64_t uFlip64 = uFlip ? ~uint64_t{0} : 0;
+        while (x < nEnd) {
+            size_t i = size_t(x) >> 3;
+            if ((x & 7) == 0) {
+                for (; i + 8 <= uScanBytes; i += 8) {
+                    uint64_t a, b;
+                    std::memcpy(&a, r + i, 8);
+                    std::memcpy(&b, m + i, 8);
+                    if ((a ^ uFlip64) & ~b) break;
+                }
+                if (int64_t(i) * 8 >= nEnd) return nEnd;
+            }
+            const unsigned v = unsigned(uint8_t((r[i] ^ uFlip) & ~m[i])) & (0xFFu >> (x & 7));
+            if (v) return std::min(int(i * 8) + __builtin_clz(v) - 24, nEnd);
+            x = int(i + 1) * 8;
+        }
+        return nEnd;
+    };
+    const bool bClearIsBlack = px.ClearIsBlack();
     Tracer tracer(px, bDiag, rec.iMaxDotWidth, rec.iMaxDotHeight);
     for (int y = rc.top; nStatus == YX_OK && y < rc.bottom; ++y) {
         for (int x = rc.left; nStatus == YX_OK && x < rc.right;) {
-            if (visited(y, x)) {
+            if (bWordScan) {
+                x = nextCandidate(y, x, rc.right);
+                if (x >= rc.right) break;
+            } else if (visited(y, x)) {
                 ++x;
                 continue;
             }
             int nLen = 0;
-            while (x + nLen < W && px.IsObject(y, x + nLen)) ++nLen;
+            if (bWordScan)
+                while (x + nLen < W && px.Bit(y, x + nLen) != bClearIsBlack) ++nLen;
+            else
+                while (x + nLen < W && px.IsObject(y, x + nLen)) ++nLen;
             if (nLen == 0 || nLen > rec.iMaxDotWidth) {
                 x += nLen + 1;
                 continue;

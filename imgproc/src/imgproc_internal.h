@@ -139,4 +139,9 @@ void PlanRowToLevels(const BinPlan &plan, const uint8_t *pRaw, int nWidth, int n
 uint32_t RgbToHsv(COLORREF cr);
 COLORREF HsvToRgb(uint32_t hsv);
 
+// ---- 1-bit pages a machine word at a time --------------------------------------
+// The 3 x 3 median (bilevel_median.cpp); kNotBilevel leaves it to the row engine.
+constexpr int kNotBilevel = 0x7FFF;
+int BilevelMedian3(struct_YORL_Bitmap *pBitmap);
+
 } // namespace yx::imgproc

@@ -316,6 +316,10 @@ YX_API int Y_MedianFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
     if (nDim < 1) return YX_ERR_PARAMETER;
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (!FitsBuffers(pBitmap->nWidth, pBitmap->nHeight, nDim, 8)) return YX_ERR_NO_MEMORY;
+    if (nDim == 3 && pBitmap->nBitsPerPixel == 1) {
+        const int nStatus = BilevelMedian3(pBitmap);
+        if (nStatus != kNotBilevel) return nStatus;
+    }
     if (nDim == 3) return WorksOn16Bits(pBitmap) ? Median3As<uint16_t>(pBitmap) : Median3Bytes(pBitmap);
     if (nDim == 5) return Median5(pBitmap);
     return MedianHistogram(pBitmap, nDim);

@@ -2,6 +2,8 @@
 // that faster loops are shown to give the same bytes as the plain ones.
 #include "imgproc_testkit.h"
 
+#include "hash_table.h"
+
 #include <yx/yxdisplay.h>
 
 #include <cstdio>
@@ -14,11 +16,7 @@ namespace {
 
 using ipt::Bitmap;
 
-uint64_t Fnv(const std::vector<uint8_t> &v) {
-    uint64_t h = 1469598103934665603ull;
-    for (uint8_t c : v) h = (h ^ c) * 1099511628211ull;
-    return h;
-}
+uint64_t Fnv(const std::vector<uint8_t> &v) { return hashtable::Fnv(v.data(), v.size()); }
 
 // A picture with flat parts, edges, a gradient and grain.
 void Picture(Bitmap &bmp, int bpp, int order, int w = 141, int h = 77) {
@@ -43,21 +41,7 @@ void Picture(Bitmap &bmp, int bpp, int order, int w = 141, int h = 77) {
 // Compares hashes with a table under tests/data; YX_PRINT_HASHES=1 prints
 // the table anew instead.
 void CheckTable(std::map<std::string, uint64_t> &got, const char *name) {
-    const std::string table = std::string(YX_SOURCE_DIR "/imgproc/tests/data/") + name;
-    if (std::getenv("YX_PRINT_HASHES")) // to make the table anew
-        for (const auto &[k, h] : got) std::printf("%s %016llx\n", k.c_str(), (unsigned long long)h);
-    FILE *f = std::fopen(table.c_str(), "r");
-    ASSERT_NE(f, nullptr) << table;
-    char key[128];
-    unsigned long long h;
-    size_t seen = 0;
-    while (std::fscanf(f, "%127s %llx", key, &h) == 2) {
-        ++seen;
-        ASSERT_TRUE(got.count(key)) << key;
-        EXPECT_EQ(got[key], uint64_t(h)) << key;
-    }
-    std::fclose(f);
-    EXPECT_EQ(seen, got.size());
+    hashtable::ExpectTable(got, std::string(YX_SOURCE_DIR "/imgproc/tests/data/") + name);
 }
 
 // Spatial matrices beyond the built-in ones: separable and not, negative

@@ -71,6 +71,8 @@ void RampRow16(const uint16_t *a, const uint16_t *b, int m, int n, int nSamples,
 void BoxAdd8(const uint8_t *pRow, uint32_t *pSum, int nSamples);
 void BoxAdd16(const uint16_t *pRow, uint32_t *pSum, int nSamples);
 void BoxStore8(uint32_t *pSum, int n, int nSamples, uint8_t *pOut);   // clears the sums
+// The mean (rounded down) of n rows, 1 <= n <= 4, sample by sample.
+void BoxMean8(const uint8_t *const *pRows, int n, int nSamples, uint8_t *pOut);
 void BoxStore16(uint32_t *pSum, int n, int nSamples, uint16_t *pOut); // clears the sums
 
 // Spline window of four rows: second derivatives of the middle pair, then

@@ -132,11 +132,65 @@ void ShrinkLine(int q, int acc, int r, const T *pSrc, T *pDst, int nCount, int n
     }
 }
 
+// The same for 8-bit samples and a whole quotient Q known at compile time:
+// Q pixels a cell, one more where the remainder says, divided by one of two
+// multiplications (exact for these sums).
+template <int C, int Q>
+void ShrinkLine8(int acc, int r, const uint8_t *s, uint8_t *pDst, int nCount, int nDstWidth) {
+    // 16-bit reciprocals: exact while 255 * n * n < 65536, n <= 5 here
+    const uint32_t m = 65536u / Q + 1, m1 = 65536u / (Q + 1) + 1;
+    for (int i = 0; i < nCount; ++i) {
+        acc += r;
+        const bool extra = acc >= nDstWidth;
+        if (extra)
+            acc -= nDstWidth;
+        uint32_t sum[C];
+#pragma GCC unroll 4
+        for (int c = 0; c < C; ++c)
+            sum[c] = s[c];
+#pragma GCC unroll 4
+        for (int k = 1; k < Q; ++k)
+#pragma GCC unroll 4
+            for (int c = 0; c < C; ++c)
+                sum[c] += s[k * C + c];
+        if (extra)
+#pragma GCC unroll 4
+            for (int c = 0; c < C; ++c)
+                sum[c] += s[Q * C + c];
+        const uint32_t mm = extra ? m1 : m;
+#pragma GCC unroll 4
+        for (int c = 0; c < C; ++c)
+            pDst[i * C + c] = static_cast<uint8_t>((sum[c] * mm) >> 16);
+        s += (Q + (extra ? 1 : 0)) * C;
+    }
+}
+
+template <int C>
+bool ShrinkLine8Known(int q, int acc, int r, const uint8_t *s, uint8_t *pDst, int nCount, int nDstWidth) {
+    switch (q) {
+    case 1: ShrinkLine8<C, 1>(acc, r, s, pDst, nCount, nDstWidth); return true;
+    case 2: ShrinkLine8<C, 2>(acc, r, s, pDst, nCount, nDstWidth); return true;
+    case 3: ShrinkLine8<C, 3>(acc, r, s, pDst, nCount, nDstWidth); return true;
+    case 4: ShrinkLine8<C, 4>(acc, r, s, pDst, nCount, nDstWidth); return true;
+    default: return false;
+    }
+}
+
 template <typename T>
 void Resample(int nStartSrc, int q, int acc, int r, const T *pSrc, T *pDst, int nCount, int nSrcWidth, int nDstWidth,
               bool bGrowing, int nChannels) {
     if (nCount <= 0 || !pSrc || !pDst)
         return;
+    if constexpr (sizeof(T) == 1) {
+        // a shrinking line steps q or q + 1 pixels a cell (r < nDstWidth)
+        if (!bGrowing && r >= 0 && r < nDstWidth) {
+            const int C = Channels(nChannels);
+            if ((C == 3 && ShrinkLine8Known<3>(q, acc, r, pSrc, pDst, nCount, nDstWidth)) ||
+                (C == 4 && ShrinkLine8Known<4>(q, acc, r, pSrc, pDst, nCount, nDstWidth)) ||
+                (C == 1 && ShrinkLine8Known<1>(q, acc, r, pSrc, pDst, nCount, nDstWidth)))
+                return;
+        }
+    }
     switch (Channels(nChannels)) {
     case 3:
         return bGrowing ? GrowLine<T, 3>(nStartSrc, q, acc, r, pSrc, pDst, nCount, nSrcWidth)

@@ -3,6 +3,9 @@
 #include "resample_internal.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 
 namespace yx::kernel::resample {
@@ -148,6 +151,54 @@ void BoxAdd16(const uint16_t *pRow, uint32_t *pSum, int nSamples) {
         pSum[i] += pRow[i];
 }
 void BoxStore8(uint32_t *pSum, int n, int nSamples, uint8_t *pOut) { BoxStore(pSum, n, nSamples, pOut); }
+
+void BoxMean8(const uint8_t *const *pRows, int n, int nSamples, uint8_t *pOut) {
+    // floor(sum / n) by a 16-bit reciprocal, exact while 255 * n * n < 65536
+    const uint32_t m = 65536u / static_cast<uint32_t>(n) + 1;
+    const uint8_t *a = pRows[0], *b = pRows[n > 1 ? 1 : 0], *c = pRows[n > 2 ? 2 : 0], *d = pRows[n > 3 ? 3 : 0];
+    int i0 = 0;
+#if defined(__SSE2__)
+    if (n >= 2) {
+        // sixteen samples a step: 16-bit sums, the high half of the product
+        const __m128i zero = _mm_setzero_si128(), mm = _mm_set1_epi16(static_cast<short>(m));
+        auto wide = [&](const uint8_t *p, int i, __m128i &lo, __m128i &hi) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            lo = _mm_unpacklo_epi8(v, zero);
+            hi = _mm_unpackhi_epi8(v, zero);
+        };
+        for (; i0 + 16 <= nSamples; i0 += 16) {
+            __m128i lo, hi, l2, h2;
+            wide(a, i0, lo, hi);
+            wide(b, i0, l2, h2);
+            lo = _mm_add_epi16(lo, l2), hi = _mm_add_epi16(hi, h2);
+            if (n >= 3) {
+                wide(c, i0, l2, h2);
+                lo = _mm_add_epi16(lo, l2), hi = _mm_add_epi16(hi, h2);
+            }
+            if (n >= 4) {
+                wide(d, i0, l2, h2);
+                lo = _mm_add_epi16(lo, l2), hi = _mm_add_epi16(hi, h2);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(pOut + i0),
+                             _mm_packus_epi16(_mm_mulhi_epu16(lo, mm), _mm_mulhi_epu16(hi, mm)));
+        }
+    }
+#endif
+    a += i0, b += i0, c += i0, d += i0, pOut += i0, nSamples -= i0;
+    switch (n) {
+    case 1: std::memcpy(pOut, a, static_cast<size_t>(nSamples)); return;
+    case 2:
+        for (int i = 0; i < nSamples; ++i) pOut[i] = static_cast<uint8_t>(((uint32_t(a[i]) + b[i]) * m) >> 16);
+        return;
+    case 3:
+        for (int i = 0; i < nSamples; ++i) pOut[i] = static_cast<uint8_t>(((uint32_t(a[i]) + b[i] + c[i]) * m) >> 16);
+        return;
+    default:
+        for (int i = 0; i < nSamples; ++i)
+            pOut[i] = static_cast<uint8_t>(((uint32_t(a[i]) + b[i] + c[i] + d[i]) * m) >> 16);
+        return;
+    }
+}
 void BoxStore16(uint32_t *pSum, int n, int nSamples, uint16_t *pOut) { BoxStore(pSum, n, nSamples, pOut); }
 
 void SplineWindow8(const uint8_t *y0, const uint8_t *y1, const uint8_t *y2, const uint8_t *y3, int nSamples,

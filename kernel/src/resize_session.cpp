@@ -4,6 +4,7 @@
 // per source row crossed.
 #include "resample_internal.h"
 #include "resize_internal.h"
+#include "rotate_internal.h"
 
 #include <algorithm>
 #include <cstring>
@@ -75,15 +76,22 @@ size_t RowSamples(const Session &s) { return static_cast<size_t>(s.w) * s.nChann
 // Source row k fetched, converted and resampled across into pOut.
 int ResampledRow(Session &s, int k, uint8_t *pOut) {
     const int nBytes = static_cast<int>((static_cast<int64_t>(s.W) * s.nBits + 7) / 8);
-    int rc = s.pfn(s.pBitmap, s.line.data(), k, 0, nBytes, s.pUser);
-    if (rc != YX_OK)
+    // blue-first 24-bit rows are resampled as they were read, from where
+    // they lie when the bitmap's own rows are read
+    const bool bAsRead = s.nInDepth == 24 && s.nWorkDepth == 24 && s.nOrder == ORDER_BGR && !s.uInFlags && !s.b16;
+    const uint8_t *pInPlace = bAsRead && s.pfn == DefaultReader ? StoredRowPtr(s.pBitmap, k) : nullptr;
+    int rc = YX_OK;
+    if (!pInPlace && (rc = s.pfn(s.pBitmap, s.line.data(), k, 0, nBytes, s.pUser)) != YX_OK)
         return rc;
-    std::memcpy(s.conv.data(), s.line.data(), static_cast<size_t>(nBytes));
-    rc = Y_ConvertBufferExt(s.conv.data(), s.W, s.nInDepth, s.nWorkDepth, s.nOrder,
-                            s.bGrayOrder && s.nWorkDepth == 16 ? ORDER_GRAY : ORDER_BGR, s.pInPal, nullptr, s.uInFlags,
-                            s.nLow, s.nHigh);
-    if (rc < 0)
-        return rc;
+    const uint8_t *pConv = pInPlace ? pInPlace : bAsRead ? s.line.data() : s.conv.data();
+    if (!bAsRead) {
+        std::memcpy(s.conv.data(), s.line.data(), static_cast<size_t>(nBytes));
+        rc = Y_ConvertBufferExt(s.conv.data(), s.W, s.nInDepth, s.nWorkDepth, s.nOrder,
+                                s.bGrayOrder && s.nWorkDepth == 16 ? ORDER_GRAY : ORDER_BGR, s.pInPal, nullptr,
+                                s.uInFlags, s.nLow, s.nHigh);
+        if (rc < 0)
+            return rc;
+    }
     if (s.b16) {
         const auto *src = reinterpret_cast<const uint16_t *>(s.conv.data());
         auto *dst = reinterpret_cast<uint16_t *>(pOut);
@@ -94,10 +102,10 @@ int ResampledRow(Session &s, int k, uint8_t *pOut) {
             ResampleLine16(0, s.qx, 0, s.rx, src, dst, s.w, s.W, s.w, s.bGrowX, s.nChannels);
     } else {
         if (s.bBicubic)
-            SplineResampleLine8(0, s.qx, 0, s.rx, 0, s.conv.data(), s.W, s.w, s.W, s.w, s.bGrowX, pOut, s.M.data(),
+            SplineResampleLine8(0, s.qx, 0, s.rx, 0, pConv, s.W, s.w, s.W, s.w, s.bGrowX, pOut, s.M.data(),
                                 s.U.data(), s.nChannels);
         else
-            ResampleLine8(0, s.qx, 0, s.rx, s.conv.data(), pOut, s.w, s.W, s.w, s.bGrowX, s.nChannels);
+            ResampleLine8(0, s.qx, 0, s.rx, pConv, pOut, s.w, s.W, s.w, s.bGrowX, s.nChannels);
     }
     return YX_OK;
 }
@@ -137,6 +145,16 @@ int VerticalRow(Session &s, int nRow) {
         int D = s.qy + ((rowH % s.h) + s.ry >= s.h ? 1 : 0);
         if (D < 1)
             D = 1;
+        if (!s.b16 && D <= kCacheRows) {
+            // up to a cache's worth of rows stay put while the others are
+            // fetched (the oldest row goes first): their mean in one pass
+            const uint8_t *pRows[kCacheRows];
+            for (int k = 0; k < D; ++k)
+                if ((rc = CachedRow(s, u + k, &pRows[k])) != YX_OK)
+                    return rc;
+            BoxMean8(pRows, D, static_cast<int>(nSamples), pOut);
+            return YX_OK;
+        }
         std::fill(s.sums.begin(), s.sums.end(), 0u);
         for (int k = 0; k < D; ++k) {
             const uint8_t *p;

@@ -233,6 +233,154 @@ struct TurnJob {
     Raw fill;
 };
 
+// ---- 1-bit nearest turns a run at a time ---------------------------------------
+// Along a destination row the source column steps by c / 16384 and the
+// source row by s / 16384, each rounded by one adjustment a step. Where the
+// column goes up by exactly one and the row stays, the destination pixels
+// are a run of source bits: the steps are counted from the fractions
+// (tables over every fraction) and the run is copied whole, landing where
+// the step-by-step walk would.
+
+constexpr int32_t kFracs = 2 * kOne + 1; // fractions -16384 .. 16384
+constexpr int kMaxRun = 56;               // bits one 64-bit load yields at any shift
+
+inline uint64_t LoadBig(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+inline void StoreBig(uint8_t *p, uint64_t v) {
+    v = __builtin_bswap64(v);
+    std::memcpy(p, &v, 8);
+}
+
+// Bits appended most significant first to a row of bytes.
+struct BitSink {
+    uint8_t *out;
+    uint64_t acc = 0;
+    int n = 0;
+    // the top `len` bits of `bits` (the rest 0), 1 <= len <= 64 - 8
+    void Put(uint64_t bits, int len) {
+        acc |= bits >> n;
+        n += len;
+        if (n >= 64) {
+            StoreBig(out, acc);
+            out += 8;
+            n -= 64;
+            acc = n ? bits << (len - n) : 0;
+        }
+    }
+    void Flush() {
+        if (n) StoreBig(out, acc);
+    }
+};
+
+int RunTurnBilevel(TurnJob &job, Progress &progress, int32_t rowU, int32_t rowUf, int32_t rowV, int32_t rowVf) {
+    struct_YORL_Bitmap *pSrc = job.pSrc;
+    struct_YORL_Bitmap *pDst = job.pDst;
+    const int32_t W = pSrc->nWidth, H = pSrc->nHeight;
+    const int32_t W2 = pDst->nWidth, H2 = pDst->nHeight;
+    const int32_t c = job.c, s = job.s;
+    const uint32_t nBpl = static_cast<uint32_t>(pDst->nBytesPerLine);
+    const size_t uSrcBpl = static_cast<uint32_t>(pSrc->nBytesPerLine);
+    std::vector<const uint8_t *> rows;
+    std::vector<uint16_t> incs, stays;
+    std::unique_ptr<uint8_t[]> pRow(new (std::nothrow) uint8_t[nBpl + 16]);
+    try {
+        rows.resize(static_cast<size_t>(H));
+        incs.resize(kFracs);
+        stays.resize(kFracs);
+    } catch (...) {
+        return YX_ERR_NO_MEMORY;
+    }
+    if (!pRow)
+        return YX_ERR_NO_MEMORY;
+    for (int32_t v = 0; v < H; ++v)
+        rows[static_cast<size_t>(v)] = StoredRowPtr(pSrc, v);
+    // steps from a fraction that raise the column by one (the adjustment up)
+    // and that leave the row (no adjustment), at most kMaxRun - 1 of each;
+    // one adjustment a step keeps every fraction within +-16383
+    for (int32_t f = -kOne; f <= kOne; ++f) {
+        int64_t up = 0, stay = kMaxRun;
+        if (f + c >= kHalf)
+            up = c >= kOne ? kMaxRun : (f + c - kHalf) / (kOne - c) + 1;
+        if (s > 0)
+            stay = f + s > -kHalf && f < kHalf ? (kHalf - 1 - f) / s : 0;
+        else if (s < 0)
+            stay = f + s < kHalf && f > -kHalf ? (f + kHalf - 1) / -s : 0;
+        else
+            stay = f > -kHalf && f < kHalf ? kMaxRun : 0;
+        incs[static_cast<size_t>(f + kOne)] = static_cast<uint16_t>(std::min<int64_t>(up, kMaxRun - 1));
+        stays[static_cast<size_t>(f + kOne)] = static_cast<uint16_t>(std::min<int64_t>(stay, kMaxRun - 1));
+    }
+    const uint64_t fillAll = job.fill.v & 1 ? ~uint64_t{0} : 0;
+    for (int32_t y = 0; y < H2; ++y) {
+        if (y > 0) {
+            rowUf -= s;
+            Adjust(rowU, rowUf);
+            rowVf += c;
+            Adjust(rowV, rowVf);
+        }
+        int32_t u = rowU, uf = rowUf, v = rowV, vf = rowVf;
+        std::memset(pRow.get(), 0, nBpl + 16);
+        BitSink sink{pRow.get()};
+        for (int32_t x = 0; x < W2;) {
+            const int32_t steps = std::min<int32_t>(
+                std::min<int32_t>(incs[static_cast<size_t>(uf + kOne)], stays[static_cast<size_t>(vf + kOne)]), W2 - 1 - x);
+            const int len = steps + 1;
+            // pixels x .. x + len - 1 are source columns u .. u + len - 1 of row v
+            if (v < 0 || v >= H) {
+                sink.Put(fillAll << (64 - len), len);
+            } else {
+                const int before = static_cast<int>(std::clamp<int64_t>(-static_cast<int64_t>(u), 0, len));
+                const int inside = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(W) - std::max(u, 0), 0, len - before));
+                if (before)
+                    sink.Put(fillAll << (64 - before), before);
+                if (inside) {
+                    const int32_t u0 = u + before;
+                    const uint8_t *pSrcRow = rows[static_cast<size_t>(v)];
+                    const size_t at = static_cast<size_t>(u0) >> 3;
+                    uint64_t word;
+                    if (at + 8 <= uSrcBpl) {
+                        word = LoadBig(pSrcRow + at);
+                    } else {
+                        uint8_t tail[8] = {};
+                        std::memcpy(tail, pSrcRow + at, uSrcBpl - at);
+                        word = LoadBig(tail);
+                    }
+                    sink.Put((word << (u0 & 7)) & (~uint64_t{0} << (64 - inside)), inside);
+                }
+                if (len - before - inside)
+                    sink.Put(fillAll << (64 - (len - before - inside)), len - before - inside);
+            }
+            u += steps;
+            uf += steps * (c - kOne);
+            vf += steps * s;
+            x += len;
+            if (x < W2) {
+                uf += c;
+                Adjust(u, uf);
+                vf += s;
+                Adjust(v, vf);
+            }
+        }
+        sink.Flush();
+        Y_PutBitmapRow(pDst, pRow.get(), y, nBpl);
+        const int nStatus = progress.Step();
+        if (nStatus != YX_OK)
+            return nStatus;
+    }
+    return YX_OK;
+}
+
+bool RowsInMemory(struct_YORL_Bitmap *p) {
+    for (int32_t v = 0; v < p->nHeight; ++v)
+        if (!StoredRowPtr(p, v))
+            return false;
+    return true;
+}
+
 int RunTurn(TurnJob &job, Progress &progress) {
     struct_YORL_Bitmap *pSrc = job.pSrc;
     struct_YORL_Bitmap *pDst = job.pDst;
@@ -257,6 +405,9 @@ int RunTurn(TurnJob &job, Progress &progress) {
     int32_t rowUf = static_cast<int32_t>(A % kOne);
     int32_t rowV = static_cast<int32_t>(B / kOne) + H / 2;
     int32_t rowVf = static_cast<int32_t>(B % kOne);
+
+    if (nBits == 1 && job.nMode == 0 && RowsInMemory(pSrc))
+        return RunTurnBilevel(job, progress, rowU, rowUf, rowV, rowVf);
 
     auto pixelAt = [&](int32_t u, int32_t v) -> Pixel {
         if (u < 0 || u >= W || v < 0 || v >= H)

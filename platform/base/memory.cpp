@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <type_traits>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -62,6 +63,8 @@ struct Block {
     bool fixed = false;
     bool share = false;
 };
+// every member starts as zero bits: chunks of blocks come from calloc
+static_assert(std::is_aggregate_v<Block> && std::is_trivially_destructible_v<Block>);
 
 // Storage start -> slot, linear probing with backward-shift deletion; key
 // and slot side by side, so a look-up touches one cache line.
@@ -133,7 +136,13 @@ private:
 
 struct MemoryState {
     std::mutex mu;
-    std::vector<std::unique_ptr<Block[]>> chunks;
+    // Chunks come zeroed from calloc, which is each member's initial value:
+    // their pages are touched only as slots are taken (a process that makes
+    // a few blocks does not pay for a whole chunk).
+    struct FreeChunk {
+        void operator()(Block *b) const { std::free(b); }
+    };
+    std::vector<std::unique_ptr<Block[], FreeChunk>> chunks;
     uint32_t used = 0;              // slots handed out at least once
     std::deque<uint32_t> freeSlots; // oldest first, so a stale handle meets its slot again late
     AddressIndex byStart;
@@ -225,7 +234,7 @@ uint32_t TakeSlot(MemoryState &s) {
     }
     if (s.used > kSlotMask) return AddressIndex::kNone;
     if ((s.used >> kChunkBits) >= s.chunks.size()) {
-        std::unique_ptr<Block[]> chunk(new (std::nothrow) Block[kChunk]);
+        std::unique_ptr<Block[], MemoryState::FreeChunk> chunk(static_cast<Block *>(std::calloc(kChunk, sizeof(Block))));
         if (!chunk) return AddressIndex::kNone;
         s.chunks.push_back(std::move(chunk));
     }

@@ -1,11 +1,15 @@
 // Unscaled SRCCOPY without a clip region: rows copied as they are stored
 // where source and destination store pixels alike, or looked up once per
-// pixel from a palette source onto true colour. Anything else is left to the
+// pixel from a palette source onto true colour, or widened and narrowed
+// between 24 and 32 bits. Anything else is left to the
 // general engine (the caller falls back when this answers false).
 #include "gdi.h"
 #include "rows.h"
 
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace yx::plat {
 namespace {
@@ -25,6 +29,94 @@ bool StandardTrueColour(const Bitmap &d) {
                             (d.masks[0] == 0xFF0000 && d.masks[1] == 0xFF00 && d.masks[2] == 0xFF));
 }
 
+// The same judged by the masks alone: a caller's DIB viewed in place keeps
+// its masks but not its compression.
+bool StandardMasks(const Bitmap &b) {
+    return b.bits == 24 || (b.bits == 32 && b.masks[0] == 0xFF0000 && b.masks[1] == 0xFF00 && b.masks[2] == 0xFF);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Four pixels a shuffle; 16 bytes are read for the 12 used, so the last
+// pixels are left to the plain loop.
+// A large copy (a paint's band of 256 KiB or more) streams past the cache:
+// its rows will not be read again soon.
+__attribute__((target("ssse3"))) int WidenSsse3(const uint8_t *s, uint8_t *d, int n, bool stream) {
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    int i = 0;
+    if (stream && (reinterpret_cast<uintptr_t>(d) & 15) == 0) {
+        for (; i + 6 <= n; i += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 3 * static_cast<size_t>(i)));
+            _mm_stream_si128(reinterpret_cast<__m128i *>(d + 4 * static_cast<size_t>(i)), _mm_shuffle_epi8(v, spread));
+        }
+        _mm_sfence();
+        return i;
+    }
+    for (; i + 6 <= n; i += 4) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 3 * static_cast<size_t>(i)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 4 * static_cast<size_t>(i)), _mm_shuffle_epi8(v, spread));
+    }
+    return i;
+}
+// Eight pixels a step: two groups of four, one to each half of the register.
+__attribute__((target("avx2"))) int WidenAvx2(const uint8_t *s, uint8_t *d, int n, bool stream) {
+    const __m256i spread = _mm256_setr_epi8(0, 1, 2, -128, 3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128, 0, 1, 2, -128,
+                                            3, 4, 5, -128, 6, 7, 8, -128, 9, 10, 11, -128);
+    int i = 0;
+    const bool aligned = stream && (reinterpret_cast<uintptr_t>(d) & 31) == 0;
+    for (; i + 10 <= n; i += 8) {
+        const uint8_t *p = s + 3 * static_cast<size_t>(i);
+        const __m256i v = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 12)), 1);
+        const __m256i w = _mm256_shuffle_epi8(v, spread);
+        if (aligned)
+            _mm256_stream_si256(reinterpret_cast<__m256i *>(d + 4 * static_cast<size_t>(i)), w);
+        else
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d + 4 * static_cast<size_t>(i)), w);
+    }
+    if (aligned) _mm_sfence();
+    return i;
+}
+bool HaveAvx2() {
+    static const bool have = __builtin_cpu_supports("avx2") != 0;
+    return have;
+}
+bool HaveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3") != 0;
+    return have;
+}
+#endif
+
+void WidenRow24To32(const uint8_t *s, uint8_t *d, int n, bool stream) {
+    int i = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    if (HaveAvx2()) i = WidenAvx2(s, d, n, stream);
+    else if (HaveSsse3()) i = WidenSsse3(s, d, n, stream);
+#else
+    (void)stream;
+#endif
+    // four bytes read at a time but for the last pixel, whose fourth is not ours
+    for (; i + 1 < n; ++i) {
+        uint32_t v;
+        std::memcpy(&v, s + 3 * static_cast<size_t>(i), 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(d + 4 * static_cast<size_t>(i), &v, 4);
+    }
+    if (i < n) {
+        const uint8_t *p = s + 3 * static_cast<size_t>(i);
+        uint8_t *q = d + 4 * static_cast<size_t>(i);
+        q[0] = p[0], q[1] = p[1], q[2] = p[2], q[3] = 0;
+    }
+}
+
+void NarrowRow32To24(const uint8_t *s, uint8_t *d, int n) {
+    for (int i = 0; i < n; ++i) {
+        const uint8_t *p = s + 4 * static_cast<size_t>(i);
+        uint8_t *q = d + 3 * static_cast<size_t>(i);
+        q[0] = p[0], q[1] = p[1], q[2] = p[2];
+    }
+}
+
 } // namespace
 
 bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, int sx, int sy, int x0, int x1, int y0,
@@ -41,11 +133,48 @@ bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, i
                          RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * bpp, static_cast<size_t>(n) * bpp);
         return true;
     }
+    if (s.bits != d.bits && s.bits >= 24 && d.dib && StandardMasks(s) && StandardMasks(d)) {
+        // 24 and 32 bits in the standard layout: blue, green, red (and a 0)
+        const bool stream = int64_t{y1 - y0} * n * 4 >= (int64_t{256} << 10);
+        for (int j = y0; j < y1; ++j) {
+            const uint8_t *sr = RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * (s.bits / 8);
+            uint8_t *dr = RowOf(d, y + j) + static_cast<size_t>(x + x0) * (d.bits / 8);
+            if (s.bits == 24)
+                WidenRow24To32(sr, dr, n, stream);
+            else
+                NarrowRow32To24(sr, dr, n);
+        }
+        return true;
+    }
     if (s.bits <= 8 && !monoDevice && (s.bits == 1 || s.bits == 4 || s.bits == 8) && StandardTrueColour(d)) {
         uint8_t lut[256][4] = {};
         for (size_t i = 0; i < s.colors.size() && i < 256; ++i)
             lut[i][0] = s.colors[i].rgbBlue, lut[i][1] = s.colors[i].rgbGreen, lut[i][2] = s.colors[i].rgbRed;
         const int step = d.bits / 8;
+        if (s.bits == 8) {
+            // a pixel a 4-byte store, the next one writing over the fourth byte
+            uint32_t wide[256];
+            for (int i = 0; i < 256; ++i) wide[i] = lut[i][0] | uint32_t(lut[i][1]) << 8 | uint32_t(lut[i][2]) << 16;
+            for (int j = y0; j < y1; ++j) {
+                const uint8_t *sr = RowOf(s, sy + j) + sx + x0;
+                uint8_t *dr = RowOf(d, y + j) + static_cast<size_t>(x + x0) * step;
+                int i = 0;
+                if (step == 4) {
+                    // the fourth byte of a 32-bit pixel is left as it was
+                    for (; i < n; ++i) {
+                        uint32_t v;
+                        std::memcpy(&v, dr + 4 * static_cast<size_t>(i), 4);
+                        v = (v & 0xFF000000u) | wide[sr[i]];
+                        std::memcpy(dr + 4 * static_cast<size_t>(i), &v, 4);
+                    }
+                    continue;
+                }
+                for (; i + 1 < n; ++i) std::memcpy(dr + 3 * static_cast<size_t>(i), &wide[sr[i]], 4);
+                uint8_t *q = dr + 3 * static_cast<size_t>(i);
+                q[0] = lut[sr[i]][0], q[1] = lut[sr[i]][1], q[2] = lut[sr[i]][2];
+            }
+            return true;
+        }
         for (int j = y0; j < y1; ++j) {
             const uint8_t *sr = RowOf(s, sy + j);
             uint8_t *dr = RowOf(d, y + j) + static_cast<size_t>(x + x0) * step;

@@ -12,6 +12,8 @@
 #include FT_GLYPH_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -19,7 +21,108 @@
 #include <initializer_list>
 #include <map>
 #include <mutex>
+#include <type_traits>
 #include <unordered_map>
+
+// FreeType and fontconfig are opened at the first font call rather than
+// linked: a process that draws no text maps neither (nor the PNG, Brotli and
+// expat libraries they bring).
+#define YX_FREETYPE_CALLS(X) \
+    X(FT_Activate_Size) \
+    X(FT_Done_Face) \
+    X(FT_Done_Size) \
+    X(FT_Get_Char_Index) \
+    X(FT_Get_Sfnt_Table) \
+    X(FT_Init_FreeType) \
+    X(FT_Load_Glyph) \
+    X(FT_Matrix_Multiply) \
+    X(FT_MulFix) \
+    X(FT_New_Face) \
+    X(FT_New_Size) \
+    X(FT_Outline_Decompose) \
+    X(FT_Outline_EmboldenXY) \
+    X(FT_Outline_Render) \
+    X(FT_Outline_Translate) \
+    X(FT_Render_Glyph) \
+    X(FT_Select_Charmap) \
+    X(FT_Set_Pixel_Sizes) \
+    X(FT_Set_Transform)
+#define YX_FONTCONFIG_CALLS(X) \
+    X(FcConfigSubstitute) \
+    X(FcDefaultSubstitute) \
+    X(FcFontMatch) \
+    X(FcInit) \
+    X(FcPatternAddBool) \
+    X(FcPatternAddInteger) \
+    X(FcPatternAddString) \
+    X(FcPatternCreate) \
+    X(FcPatternDestroy) \
+    X(FcPatternGetInteger) \
+    X(FcPatternGetString)
+namespace {
+struct FontLibraries {
+    bool ok = false; // every call bound
+#define YX_MEMBER(n) decltype(&::n) n = nullptr;
+    YX_FREETYPE_CALLS(YX_MEMBER)
+    YX_FONTCONFIG_CALLS(YX_MEMBER)
+#undef YX_MEMBER
+};
+const FontLibraries &Libraries() {
+    static const FontLibraries libs = [] {
+        FontLibraries l;
+        void *ft = dlopen("libfreetype.so.6", RTLD_NOW | RTLD_LOCAL);
+        void *fc = dlopen("libfontconfig.so.1", RTLD_NOW | RTLD_LOCAL);
+        if (!ft || !fc) return l;
+        bool all = true;
+#define YX_BIND(lib) [&](auto &fn, const char *name) { \
+            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(dlsym(lib, name)); \
+            all = all && fn != nullptr; }
+        auto bindFt = YX_BIND(ft);
+        auto bindFc = YX_BIND(fc);
+#undef YX_BIND
+#define YX_FT(n) bindFt(l.n, #n);
+#define YX_FC(n) bindFc(l.n, #n);
+        YX_FREETYPE_CALLS(YX_FT)
+        YX_FONTCONFIG_CALLS(YX_FC)
+#undef YX_FT
+#undef YX_FC
+        l.ok = all;
+        return l;
+    }();
+    return libs;
+}
+} // namespace
+#define FT_Activate_Size Libraries().FT_Activate_Size
+#define FT_Done_Face Libraries().FT_Done_Face
+#define FT_Done_Size Libraries().FT_Done_Size
+#define FT_Get_Char_Index Libraries().FT_Get_Char_Index
+#define FT_Get_Sfnt_Table Libraries().FT_Get_Sfnt_Table
+#define FT_Init_FreeType Libraries().FT_Init_FreeType
+#define FT_Load_Glyph Libraries().FT_Load_Glyph
+#define FT_Matrix_Multiply Libraries().FT_Matrix_Multiply
+#define FT_MulFix Libraries().FT_MulFix
+#define FT_New_Face Libraries().FT_New_Face
+#define FT_New_Size Libraries().FT_New_Size
+#define FT_Outline_Decompose Libraries().FT_Outline_Decompose
+#define FT_Outline_EmboldenXY Libraries().FT_Outline_EmboldenXY
+#define FT_Outline_Render Libraries().FT_Outline_Render
+#define FT_Outline_Translate Libraries().FT_Outline_Translate
+#define FT_Render_Glyph Libraries().FT_Render_Glyph
+#define FT_Select_Charmap Libraries().FT_Select_Charmap
+#define FT_Set_Pixel_Sizes Libraries().FT_Set_Pixel_Sizes
+#define FT_Set_Transform Libraries().FT_Set_Transform
+#define FcConfigSubstitute Libraries().FcConfigSubstitute
+#define FcDefaultSubstitute Libraries().FcDefaultSubstitute
+#define FcFontMatch Libraries().FcFontMatch
+#define FcInit Libraries().FcInit
+#define FcPatternAddBool Libraries().FcPatternAddBool
+#define FcPatternAddInteger Libraries().FcPatternAddInteger
+#define FcPatternAddString Libraries().FcPatternAddString
+#define FcPatternCreate Libraries().FcPatternCreate
+#define FcPatternDestroy Libraries().FcPatternDestroy
+#define FcPatternGetInteger Libraries().FcPatternGetInteger
+#define FcPatternGetString Libraries().FcPatternGetString
+
 
 namespace yx::plat {
 
@@ -76,8 +179,8 @@ struct Engine {
 Engine &E() {
     static Engine *e = [] {
         auto *n = new Engine;
-        if (FT_Init_FreeType(&n->lib)) n->lib = nullptr;
-        n->fontconfig = FcInit() == FcTrue;
+        if (!Libraries().ok || FT_Init_FreeType(&n->lib)) n->lib = nullptr;
+        n->fontconfig = Libraries().ok && FcInit() == FcTrue;
         return n;
     }();
     return *e;

@@ -63,6 +63,11 @@ for built in "$build"/out/yxf*.so; do
   [ "$(dynamic "$module" RUNPATH)" = '$ORIGIN' ] || fail "RUNPATH of $(basename "$built")"
   plugins=$((plugins + 1))
 done
+# and the signatures the plug-ins' builds put beside them
+for built in "$build"/out/yxf*.sig; do
+  [ -e "$built" ] || continue
+  cmp -s "$built" "$lib/$(basename "$built")" || fail "signature $(basename "$built") is not installed beside its plug-in"
+done
 [ -f "$lib/yxfbmp.so" ] || fail "the BMP plug-in is not installed"
 [ -f "$lib/yxfpnm.so" ] || fail "the PNM plug-in is not installed"
 

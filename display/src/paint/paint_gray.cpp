@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 #include <memory>
 
 namespace yx::disp {
@@ -245,6 +248,112 @@ int GrayColors(PaintCall &c, YorlDisplayBitmapInfo *&info, UINT &usage) {
     return 256;
 }
 
+inline uint64_t LoadBig(const uint8_t *p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return __builtin_bswap64(v);
+}
+
+constexpr int kNotQuarter = 0x7FFF;
+
+// Sixteen cell counts, the even cells a byte each in `hi` and the odd ones
+// in `lo` (first cell in the top byte), to their grays in cell order.
+inline void GraysOfCountsPlain(uint64_t hi, uint64_t lo, const uint8_t *gray, uint8_t *v) {
+    for (int byte = 0; byte < 8; ++byte) {
+        const int shift = 56 - 8 * byte;
+        v[2 * byte] = gray[(hi >> shift) & 0xFF];
+        v[2 * byte + 1] = gray[(lo >> shift) & 0xFF];
+    }
+}
+#if defined(__x86_64__) || defined(__i386__)
+// the table of 17 as one byte shuffle, count 16 apart
+__attribute__((target("ssse3"))) void GraysOfCountsSsse3(uint64_t hi, uint64_t lo, const uint8_t *gray, uint8_t *v) {
+    const __m128i counts = _mm_unpacklo_epi8(_mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(hi))),
+                                             _mm_cvtsi64_si128(static_cast<long long>(__builtin_bswap64(lo))));
+    const __m128i table = _mm_loadu_si128(reinterpret_cast<const __m128i *>(gray));
+    const __m128i full = _mm_cmpeq_epi8(counts, _mm_set1_epi8(16));
+    const __m128i g = _mm_or_si128(_mm_andnot_si128(full, _mm_shuffle_epi8(table, counts)),
+                                   _mm_and_si128(full, _mm_set1_epi8(static_cast<char>(gray[16]))));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(v), g);
+}
+inline void GraysOfCounts(uint64_t hi, uint64_t lo, const uint8_t *gray, uint8_t *v) {
+    static const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
+    if (ssse3) GraysOfCountsSsse3(hi, lo, gray, v);
+    else GraysOfCountsPlain(hi, lo, gray, v);
+}
+#else
+inline void GraysOfCounts(uint64_t hi, uint64_t lo, const uint8_t *gray, uint8_t *v) { GraysOfCountsPlain(hi, lo, gray, v); }
+#endif
+
+// A reduction to a quarter each way, cells of 4 x 4 side by side along the
+// row: 64 pixels of four rows counted a cell a byte (nibble counts added),
+// the gray of each count from a table of 17. What GrayCells gives, cell by
+// cell; kNotQuarter when the cells are not such.
+int QuarterCells(Frame &f, RowReader &rr, const AlongCells &cells, Bander &out, bool inverted) {
+    const int64_t n = f.nA;
+    for (int64_t k = 0; k < n; ++k)
+        if (cells.width[size_t(k)] != 4 || cells.lo[size_t(k)] != cells.lo[0] + 4 * k) return kNotQuarter;
+    for (int64_t L = f.uL0; L < f.uL0 + f.nL; ++L) {
+        int64_t a, b;
+        f.across.Cell(L, a, b);
+        if (b - a != 3) return kNotQuarter;
+    }
+    uint8_t gray[17];
+    for (int ones = 0; ones <= 16; ++ones) {
+        const int black = inverted ? ones : 16 - ones;
+        gray[ones] = static_cast<uint8_t>(black < 16 ? 255 - 255 * black / 16 : 0);
+    }
+    const int lo0 = cells.lo[0];
+    const size_t nWords = static_cast<size_t>((n * 4 + 63) / 64);
+    // four rows, each from bit lo0 of the fetched span, as big-endian words
+    const size_t span = static_cast<size_t>(rr.bytes) + 16;
+    std::unique_ptr<uint8_t[]> rowsBuf(new (std::nothrow) uint8_t[4 * (span + nWords * 8)]());
+    std::unique_ptr<uint64_t[]> words(new (std::nothrow) uint64_t[4 * nWords]);
+    if (!rowsBuf || !words) return YX_ERR_NO_MEMORY;
+    const int sh = lo0 & 7;
+    const uint64_t m1 = 0x5555555555555555ull, m2 = 0x3333333333333333ull, m4 = 0x0F0F0F0F0F0F0F0Full;
+    for (int64_t L = f.uL0; L < f.uL0 + f.nL; ++L) {
+        int64_t a, b;
+        f.across.Cell(L, a, b);
+        for (int r = 0; r < 4; ++r) {
+            uint8_t *p = rowsBuf.get() + static_cast<size_t>(r) * (span + nWords * 8);
+            const int row = f.StoredRow(a + r);
+            // in place where the whole span and the word after it lie in memory
+            const uint8_t *q = f.c.rows->Peek(row, rr.cminA, static_cast<int>(std::min<size_t>(
+                                                             static_cast<size_t>((lo0 >> 3) + 8) + nWords * 8, INT32_MAX)));
+            if (!q) {
+                const int rc = f.c.rows->Fetch(row, rr.cminA, rr.bytes, p);
+                if (rc != YX_OK) return rc;
+                q = p;
+            }
+            q += lo0 >> 3;
+            for (size_t j = 0; j < nWords; ++j, q += 8)
+                words[static_cast<size_t>(r) * nWords + j] = sh ? (LoadBig(q) << sh) | (q[8] >> (8 - sh)) : LoadBig(q);
+        }
+        uint8_t *line = out.LineRow();
+        for (size_t j = 0; j < nWords; ++j) {
+            uint64_t hi = 0, lo = 0; // counts of cells 0, 2, 4 .. and 1, 3, 5 .. a byte each
+            for (int r = 0; r < 4; ++r) {
+                uint64_t x = words[static_cast<size_t>(r) * nWords + j];
+                x -= (x >> 1) & m1;
+                x = (x & m2) + ((x >> 2) & m2);
+                hi += (x >> 4) & m4;
+                lo += x & m4;
+            }
+            uint8_t v[16];
+            GraysOfCounts(hi, lo, gray, v);
+            const int64_t k0 = static_cast<int64_t>(j) * 16;
+            if (k0 + 16 <= n)
+                std::memcpy(line + k0, v, 16);
+            else
+                std::memcpy(line + k0, v, static_cast<size_t>(n - k0));
+        }
+        const int rc = out.Next(L);
+        if (rc != YX_OK) return rc;
+    }
+    return YX_OK;
+}
+
 // Gray reduction (and the same size): 255 - 255 * black / area per cell.
 int GrayCells(PaintCall &c, bool inverted) {
     Frame f(c);
@@ -256,6 +365,10 @@ int GrayCells(PaintCall &c, bool inverted) {
     RowReader rr(c);
     AlongCells cells;
     if (!out.Alloc() || !rr.Setup(f) || !cells.Make(f, rr)) return YX_ERR_NO_MEMORY;
+    if (!f.turned) {
+        const int rc = QuarterCells(f, rr, cells, out, inverted);
+        if (rc != kNotQuarter) return rc;
+    }
     std::vector<int32_t> acc;
     try {
         acc.assign(static_cast<size_t>(f.nA), 0);

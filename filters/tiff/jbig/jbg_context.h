@@ -19,6 +19,16 @@ inline uint32_t Before(const uint8_t *line, uint32_t j) {
     return (j ? static_cast<uint32_t>(line[j - 1]) << 8 : 0u) | line[j];
 }
 
+// Pixels x .. x+63 of a line of bpl bytes, the first in the most significant
+// bit; 0 past the line's end.
+inline uint64_t Bits64(const uint8_t *line, uint32_t x, uint32_t bpl) {
+    const uint32_t j = x >> 3, s = x & 7;
+    uint64_t v = 0;
+    for (uint32_t k = 0; k < 8; ++k) v = (v << 8) | (j + k < bpl ? line[j + k] : 0u);
+    if (s) v = (v << s) | ((j + 8 < bpl ? line[j + 8] : 0u) >> (8 - s));
+    return v;
+}
+
 inline uint32_t PixelAt(const uint8_t *line, int64_t x) {
     return x < 0 ? 0u : (line[x >> 3] >> (7 - (x & 7))) & 1u;
 }

@@ -107,7 +107,9 @@ uint8_t *JbigDecoder::Line(Plane &pl, uint32_t lineInStripe) {
 int JbigDecoder::DecodeLines(const uint8_t *p, size_t n, size_t &used) {
     if (m_idx[kLayerIdx] > 0) return DecodeDiffLines(p, n, used);
     Plane &pl = m_planes[m_idx[kPlaneIdx]];
-    JbigArithDecoder &ad = pl.ad[0];
+    // the coder's state in a local: the context states it writes are bytes,
+    // which could otherwise be any of its fields
+    JbigArithDecoder ad = pl.ad[0];
     ad.pCur = p;
     ad.pEnd = p + n;
     const uint32_t stripe = m_idx[kStripeIdx];
@@ -181,6 +183,7 @@ int JbigDecoder::DecodeLines(const uint8_t *p, size_t n, size_t &used) {
         ++m_line;
     }
     used = static_cast<size_t>(ad.pCur - p);
+    pl.ad[0] = ad;
     return m_line >= nl ? 1 : 0;
 }
 

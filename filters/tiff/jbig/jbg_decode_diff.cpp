@@ -13,7 +13,7 @@ int JbigDecoder::DecodeDiffLines(const uint8_t *p, size_t n, size_t &used) {
     enum { kPlaneIdx = 0, kLayerIdx = 1, kStripeIdx = 2 };
     const int layer = static_cast<int>(m_idx[kLayerIdx]);
     Plane &pl = m_planes[m_idx[kPlaneIdx]];
-    JbigArithDecoder &ad = pl.ad[layer];
+    JbigArithDecoder ad = pl.ad[layer]; // a local, as in DecodeLines
     ad.pCur = p;
     ad.pEnd = p + n;
     const uint32_t stripe = m_idx[kStripeIdx];
@@ -69,6 +69,7 @@ int JbigDecoder::DecodeDiffLines(const uint8_t *p, size_t n, size_t &used) {
         ++m_line;
     }
     used = static_cast<size_t>(ad.pCur - p);
+    pl.ad[layer] = ad;
     return m_line >= nl ? 1 : 0;
 }
 

@@ -126,18 +126,24 @@ uint32_t JbigEncoder::DecideAt(int plane, uint32_t first, uint32_t count) {
         (void)first;
         const uint8_t *cur = buf.data() + static_cast<size_t>(i + 2) * bpl;
         const uint8_t *up = cur - bpl;
-        for (uint32_t x = mx; x + 2 < m_width; ++x) {
-            const uint32_t pix = PixelAt(cur, x);
-            hits0 += pix == PixelAt(up, x + 2);
-            for (uint32_t t = 3; t <= mx; ++t) hits[t] += pix == PixelAt(cur, static_cast<int64_t>(x) - t);
-            ++total;
+        // 64 pixels at a time: a pixel agrees with another where their bits' XOR is 0
+        for (uint32_t x = mx; x + 2 < m_width; x += 64) {
+            const uint32_t k = std::min<uint32_t>(64, m_width - 2 - x);
+            const uint64_t mask = k == 64 ? ~uint64_t{0} : ~(~uint64_t{0} >> k);
+            const uint64_t pix = Bits64(cur, x, bpl);
+            hits0 += static_cast<uint32_t>(__builtin_popcountll(~(pix ^ Bits64(up, x + 2, bpl)) & mask));
+            for (uint32_t t = 3; t <= mx; ++t)
+                hits[t] += static_cast<uint32_t>(__builtin_popcountll(~(pix ^ Bits64(cur, x - t, bpl)) & mask));
+            total += k;
         }
     }
     return count;
 }
 
 void JbigEncoder::CodeLines(int plane, uint32_t first, uint32_t count, uint32_t yat, JbigSink &sink) {
-    JbigArithEncoder &ae = m_coders[plane];
+    // the coder's state in a local: the context states and the sink's buffer
+    // are bytes, which could otherwise be any of its fields
+    JbigArithEncoder ae = m_coders[plane];
     const uint32_t bpl = m_bpl, w = m_width;
     const std::vector<uint8_t> &buf = m_planes[plane];
     const bool two = (m_bih.options & kLrlTwo) != 0;
@@ -169,6 +175,7 @@ void JbigEncoder::CodeLines(int plane, uint32_t first, uint32_t count, uint32_t 
         }
     }
     m_prevTx = tx;
+    m_coders[plane] = ae;
 }
 
 void JbigEncoder::SplitRow(const uint8_t *row, uint32_t width, uint8_t *const *dst) const {

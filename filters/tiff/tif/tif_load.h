@@ -41,12 +41,13 @@ private:
         uint8_t first;
     };
     void Reset();
-    inline uint32_t GetCode();
-    inline void Add(uint32_t prefix, uint8_t value);
-    inline size_t Emit(uint32_t code, uint8_t *dst, size_t room);
+    template <bool OldStyle> size_t Run(uint8_t *dst, size_t n, size_t out);
     size_t EmitLong(uint32_t code, uint8_t *dst, size_t room);
 
     std::vector<Code> m_table;
+    // where a code's string lies in the output of the current Decode call
+    // (for codes made during that call), so that it is copied, not walked
+    std::vector<uint32_t> m_at;
     const uint8_t *m_in = nullptr;
     size_t m_len = 0, m_pos = 0;
     uint64_t m_bits = 0;

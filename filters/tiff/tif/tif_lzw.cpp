@@ -14,7 +14,7 @@ constexpr uint32_t kFirst = 258;
 constexpr uint32_t kTableSize = 8192;
 } // namespace
 
-LzwDecoder::LzwDecoder() : m_table(kTableSize), m_stack(kTableSize) {
+LzwDecoder::LzwDecoder() : m_table(kTableSize), m_at(kTableSize), m_stack(kTableSize) {
     for (uint32_t i = 0; i < 256; ++i) m_table[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
 }
 
@@ -36,74 +36,6 @@ void LzwDecoder::Start(const uint8_t *p, size_t n) {
     m_pending = 0;
     m_oldStyle = n >= 2 && p[0] == 0 && (p[1] & 1);
     Reset();
-}
-
-__attribute__((always_inline)) inline uint32_t LzwDecoder::GetCode() {
-    if (m_nBits < m_width) {
-        // refill whole bytes while there is room in the 64-bit buffer
-        if (m_pos + 8 <= m_len && m_nBits <= 32) {
-            if (!m_oldStyle) {
-                while (m_nBits <= 56) {
-                    m_bits = (m_bits << 8) | m_in[m_pos++];
-                    m_nBits += 8;
-                }
-            } else {
-                while (m_nBits <= 56) {
-                    m_bits |= static_cast<uint64_t>(m_in[m_pos++]) << m_nBits;
-                    m_nBits += 8;
-                }
-            }
-        } else {
-            while (m_nBits < m_width && m_pos < m_len) {
-                if (!m_oldStyle) m_bits = (m_bits << 8) | m_in[m_pos++];
-                else m_bits |= static_cast<uint64_t>(m_in[m_pos++]) << m_nBits;
-                m_nBits += 8;
-            }
-            if (m_nBits < m_width) return kEnd;
-        }
-    }
-    uint32_t code;
-    if (!m_oldStyle) {
-        code = static_cast<uint32_t>(m_bits >> (m_nBits - m_width)) & ((1u << m_width) - 1);
-        m_nBits -= m_width;
-        if (m_nBits < 64) m_bits &= (uint64_t{1} << m_nBits) - 1;
-    } else {
-        code = static_cast<uint32_t>(m_bits) & ((1u << m_width) - 1);
-        m_bits >>= m_width;
-        m_nBits -= m_width;
-    }
-    return code;
-}
-
-__attribute__((always_inline)) inline void LzwDecoder::Add(uint32_t prefix, uint8_t value) {
-    if (m_next >= kTableSize - 1) return;
-    const Code &p = m_table[prefix];
-    m_table[m_next] = {static_cast<uint16_t>(prefix), static_cast<uint16_t>(p.length + 1), value, p.first};
-    ++m_next;
-    if (m_next > m_threshold && m_width < 13) {
-        ++m_width;
-        m_threshold = (1u << m_width) - (m_oldStyle ? 1 : 2);
-    }
-}
-
-// Writes the string of code: the bytes that fit go to dst, the rest waits in
-// the stack. Answers the bytes written.
-__attribute__((always_inline)) inline size_t LzwDecoder::Emit(uint32_t code, uint8_t *dst, size_t room) {
-    const Code *t = m_table.data();
-    const size_t len = t[code].length;
-    m_last = t[code].value;
-    if (len > room) return EmitLong(code, dst, room);
-    if (len == 1) {
-        dst[0] = t[code].value;
-        return 1;
-    }
-    uint8_t *q = dst + len;
-    uint32_t c = code;
-    do {
-        *--q = t[c].value;
-        c = t[c].prefix;
-    } while (q > dst);
-    return len;
 }
 
 size_t LzwDecoder::EmitLong(uint32_t code, uint8_t *dst, size_t room) {
@@ -131,51 +63,171 @@ size_t LzwDecoder::Decode(uint8_t *dst, size_t n) {
         m_pending -= k;
         out = k;
     }
-    while (out < n && !m_end) {
-        uint32_t code = GetCode();
-        if (code == kEnd) {
-            m_end = true;
-            break;
-        }
-        if (code == kClear) {
-            Reset();
-            do code = GetCode();
-            while (code == kClear);
-            if (code == kEnd || code > 255) {
-                m_end = true;
-                break;
-            }
-            dst[out++] = static_cast<uint8_t>(code);
-            m_last = static_cast<uint8_t>(code);
-            m_old = static_cast<int32_t>(code);
-            continue;
-        }
-        if (m_old < 0) {
-            // a stream that starts without a clear code
-            if (code > 255) {
-                m_end = true;
-                break;
-            }
-            dst[out++] = static_cast<uint8_t>(code);
-            m_last = static_cast<uint8_t>(code);
-            m_old = static_cast<int32_t>(code);
-            continue;
-        }
-        if (code < m_next) {
-            out += Emit(code, dst + out, n - out);
-            Add(static_cast<uint32_t>(m_old), m_table[code].first);
-        } else if (code == m_next && m_next < kTableSize - 1) {
-            Add(static_cast<uint32_t>(m_old), m_table[m_old].first);
-            out += Emit(code, dst + out, n - out);
-        } else {
-            m_end = true;
-            break;
-        }
-        m_old = static_cast<int32_t>(code);
-    }
+    if (out < n && !m_end) out = m_oldStyle ? Run<true>(dst, n, out) : Run<false>(dst, n, out);
     const size_t decoded = out;
     if (out < n) std::memset(dst + out, m_last, n - out);
     return decoded;
+}
+
+// The decoding loop, with the state in locals (the output may alias
+// anything). A code made in this call has its string in dst already: the
+// string of the previous code and the first byte after it. Such strings are
+// copied from there; others are walked back along their prefixes.
+template <bool OldStyle> size_t LzwDecoder::Run(uint8_t *dst, size_t n, size_t out) {
+    constexpr size_t kNowhere = ~size_t{0};
+    Code *const t = m_table.data();
+    uint32_t *const at = m_at.data();
+    const uint8_t *const in = m_in;
+    const size_t len = m_len;
+    size_t pos = m_pos;
+    uint64_t bits = m_bits;
+    int nBits = m_nBits;
+    int width = m_width;
+    uint32_t next = m_next, threshold = m_threshold;
+    int32_t old = m_old;
+    uint8_t last = m_last;
+    bool end = false;
+    // codes from validFrom on lie in dst at at[code]; the previous code's string at oldAt
+    uint32_t validFrom = n <= UINT32_MAX ? next + 1 : ~0u;
+    size_t oldAt = kNowhere;
+
+    auto getCode = [&]() -> uint32_t {
+        if (nBits < width) {
+            if (pos + 4 <= len) {
+                uint32_t w;
+                std::memcpy(&w, in + pos, 4);
+                pos += 4;
+                if constexpr (OldStyle) {
+                    bits |= static_cast<uint64_t>(w) << nBits;
+                } else {
+                    bits = (bits << 32) | __builtin_bswap32(w);
+                }
+                nBits += 32;
+            } else {
+                while (nBits < width && pos < len) {
+                    if constexpr (OldStyle) bits |= static_cast<uint64_t>(in[pos++]) << nBits;
+                    else bits = (bits << 8) | in[pos++];
+                    nBits += 8;
+                }
+                if (nBits < width) return kEnd;
+            }
+        }
+        uint32_t code;
+        if constexpr (OldStyle) {
+            code = static_cast<uint32_t>(bits) & ((1u << width) - 1);
+            bits >>= width;
+        } else {
+            code = static_cast<uint32_t>(bits >> (nBits - width)) & ((1u << width) - 1);
+        }
+        nBits -= width;
+        return code;
+    };
+    auto add = [&](uint32_t prefix, uint8_t value) {
+        if (next >= kTableSize - 1) return;
+        const Code &p = t[prefix];
+        t[next] = {static_cast<uint16_t>(prefix), static_cast<uint16_t>(p.length + 1), value, p.first};
+        if (oldAt == kNowhere) validFrom = std::max(validFrom, next + 1);
+        else at[next] = static_cast<uint32_t>(oldAt);
+        ++next;
+        if (next > threshold && width < 13) {
+            ++width;
+            threshold = (1u << width) - (OldStyle ? 1 : 2);
+        }
+    };
+
+    while (out < n) {
+        uint32_t code = getCode();
+        if (__builtin_expect(code == kEnd, 0)) {
+            end = true;
+            break;
+        }
+        if (__builtin_expect(code == kClear, 0)) {
+            width = 9;
+            next = kFirst;
+            threshold = OldStyle ? 511 : 510;
+            do code = getCode();
+            while (code == kClear);
+            if (code == kEnd || code > 255) {
+                end = true;
+                break;
+            }
+            if (validFrom != ~0u) validFrom = kFirst;
+            oldAt = out;
+            dst[out++] = static_cast<uint8_t>(code);
+            last = static_cast<uint8_t>(code);
+            old = static_cast<int32_t>(code);
+            continue;
+        }
+        if (__builtin_expect(old < 0, 0)) {
+            // a stream that starts without a clear code
+            if (code > 255) {
+                end = true;
+                break;
+            }
+            oldAt = out;
+            dst[out++] = static_cast<uint8_t>(code);
+            last = static_cast<uint8_t>(code);
+            old = static_cast<int32_t>(code);
+            continue;
+        }
+        uint8_t first;
+        const bool made = code == next; // the previous string and its own first byte
+        if (code < next) {
+            first = t[code].first;
+        } else if (made && next < kTableSize - 1) {
+            first = t[old].first;
+            add(static_cast<uint32_t>(old), first);
+        } else {
+            end = true;
+            break;
+        }
+        const size_t sl = t[code].length;
+        last = t[code].value;
+        const size_t room = n - out;
+        size_t here = out;
+        if (__builtin_expect(sl > room, 0)) {
+            out += EmitLong(code, dst + out, room);
+            here = kNowhere;
+        } else if (code < 256) {
+            dst[out++] = static_cast<uint8_t>(code);
+        } else if (code >= validFrom) {
+            const uint8_t *src = dst + at[code];
+            if (sl <= 16 && room >= 16) {
+                // a whole 16 bytes, read before written: what lies past the
+                // string is written over by the strings after it
+                uint8_t tmp[16];
+                std::memcpy(tmp, src, 16);
+                std::memcpy(dst + out, tmp, 16);
+            } else {
+                std::memmove(dst + out, src, sl - 1);
+                dst[out + sl - 1] = src[sl - 1];
+            }
+            // a string made from the previous one ends with a byte not written yet
+            if (at[code] + sl > out) dst[out + sl - 1] = first;
+            out += sl;
+        } else {
+            uint8_t *q = dst + out + sl;
+            uint32_t c = code;
+            do {
+                *--q = t[c].value;
+                c = t[c].prefix;
+            } while (q > dst + out);
+            out += sl;
+        }
+        if (!made) add(static_cast<uint32_t>(old), first);
+        oldAt = here;
+        old = static_cast<int32_t>(code);
+    }
+    m_pos = pos;
+    m_bits = bits;
+    m_nBits = nBits;
+    m_width = width;
+    m_next = next;
+    m_threshold = threshold;
+    m_old = old;
+    m_last = last;
+    m_end = end;
+    return out;
 }
 
 void UndoPredictor(uint8_t *row, uint32_t nPixels, int nSamples, int nSampleBits, bool b555) {

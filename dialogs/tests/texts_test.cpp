@@ -152,7 +152,9 @@ TEST(DialogFont, CallerFontAndDefault) {
 TEST(DialogLibrary, OrdinalTableNamesExports) {
     std::ifstream in(std::string(YX_SOURCE_DIR) + "/dialogs/ordinals.txt");
     ASSERT_TRUE(in);
-    void *lib = dlopen("libyxdialogs.so", RTLD_NOW | RTLD_NOLOAD);
+    Dl_info info{};
+    ASSERT_NE(dladdr(reinterpret_cast<void *>(&Y_DlgGetString), &info), 0);
+    void *lib = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
     ASSERT_NE(lib, nullptr);
     std::string line;
     int n = 0;

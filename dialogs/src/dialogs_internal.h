@@ -45,6 +45,24 @@ YXDLG_SHARED bool IsDirectory(const char *pszPath);
 // The process's current directory (up to 256 characters); false on failure.
 YXDLG_SHARED bool CurrentDirectory(char *pszBuffer, size_t nSize);
 
+// Steps every dialog function takes around its modal loop: the calling
+// thread's status callback is taken away and the bitmap's paint gamma,
+// contrast and intensity are made neutral, so the preview shows the data
+// as it is; everything is put back when the guard goes, on every path.
+class YXDLG_SHARED CallGuard {
+  public:
+    explicit CallGuard(struct_YORL_Bitmap *pBitmap);
+    ~CallGuard();
+    CallGuard(const CallGuard &) = delete;
+    CallGuard &operator=(const CallGuard &) = delete;
+
+  private:
+    struct_YORL_Bitmap *m_bitmap;
+    STATUSCALLBACK m_callback;
+    void *m_userData = nullptr;
+    int m_gamma = 100, m_contrast = 0, m_intensity = 0;
+};
+
 } // namespace yxdlg
 
 #endif

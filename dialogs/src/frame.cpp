@@ -12,6 +12,28 @@
 
 namespace yxdlg {
 
+CallGuard::CallGuard(struct_YORL_Bitmap *pBitmap) : m_bitmap(pBitmap) {
+    m_callback = Y_GetStatusCallBack(&m_userData);
+    Y_SetStatusCallBack(nullptr, nullptr);
+    if (m_bitmap) {
+        m_gamma = Y_GetPaintGamma(m_bitmap);
+        m_contrast = Y_GetPaintContrast(m_bitmap);
+        m_intensity = Y_GetPaintIntensity(m_bitmap);
+        Y_SetPaintGamma(m_bitmap, 100);
+        Y_SetPaintContrast(m_bitmap, 0);
+        Y_SetPaintIntensity(m_bitmap, 0);
+    }
+}
+
+CallGuard::~CallGuard() {
+    Y_SetStatusCallBack(m_callback, m_userData);
+    if (m_bitmap) {
+        Y_SetPaintGamma(m_bitmap, m_gamma);
+        Y_SetPaintContrast(m_bitmap, m_contrast);
+        Y_SetPaintIntensity(m_bitmap, m_intensity);
+    }
+}
+
 RECT AspectFit(const RECT &rc, int nW, int nH) {
     RECT r = rc;
     if (nW <= 0 || nH <= 0) return r;

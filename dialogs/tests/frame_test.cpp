@@ -113,6 +113,45 @@ TEST(DialogFrame, PreviewDrawing) {
         }
 }
 
+int Progress(int, void *) { return 1; }
+
+// The status callback and the three paint values are neutral inside a
+// dialog and back as they were afterwards, whichever way the dialog ends.
+TEST(DialogFrame, CallGuardSavesAndRestores) {
+    Bitmap bmp(8, 8, 24);
+    int userData = 0;
+    Y_SetStatusCallBack(&Progress, &userData);
+    ASSERT_EQ(Y_SetPaintGamma(&bmp.b, 250), YX_OK);
+    ASSERT_EQ(Y_SetPaintContrast(&bmp.b, -40), YX_OK);
+    ASSERT_EQ(Y_SetPaintIntensity(&bmp.b, 30), YX_OK);
+    for (bool early : {false, true}) {
+        auto run = [&]() -> int {
+            yxdlg::CallGuard guard(&bmp.b);
+            void *ud = &userData;
+            EXPECT_EQ(Y_GetStatusCallBack(&ud), nullptr);
+            EXPECT_EQ(ud, nullptr);
+            EXPECT_EQ(Y_GetPaintGamma(&bmp.b), 100);
+            EXPECT_EQ(Y_GetPaintContrast(&bmp.b), 0);
+            EXPECT_EQ(Y_GetPaintIntensity(&bmp.b), 0);
+            if (early) return YX_ERR_BITMAP;
+            return YX_OK;
+        };
+        run();
+        void *ud = nullptr;
+        EXPECT_EQ(Y_GetStatusCallBack(&ud), &Progress);
+        EXPECT_EQ(ud, &userData);
+        EXPECT_EQ(Y_GetPaintGamma(&bmp.b), 250);
+        EXPECT_EQ(Y_GetPaintContrast(&bmp.b), -40);
+        EXPECT_EQ(Y_GetPaintIntensity(&bmp.b), 30);
+    }
+    {
+        yxdlg::CallGuard noBitmap(nullptr);
+        EXPECT_EQ(Y_GetStatusCallBack(nullptr), nullptr);
+    }
+    EXPECT_EQ(Y_GetStatusCallBack(nullptr), &Progress);
+    Y_SetStatusCallBack(nullptr, nullptr);
+}
+
 TEST(DialogFrame, FileHelpersLeaveTheCurrentDirectory) {
     char before[300], after[300];
     ASSERT_TRUE(yxdlg::CurrentDirectory(before, sizeof before));

@@ -45,6 +45,18 @@ YXDLG_SHARED bool IsDirectory(const char *pszPath);
 // The process's current directory (up to 256 characters); false on failure.
 YXDLG_SHARED bool CurrentDirectory(char *pszBuffer, size_t nSize);
 
+// A label and the text slot it shows.
+struct Label {
+    int nId;
+    int nSlot;
+};
+// What every dialog procedure does at WM_INITDIALOG: the record in the user
+// slot, the font to every child, caption, labels and the OK, Cancel and Help
+// texts; Help shown only with a callback; the preview area shown, or the
+// dialog narrowed by its width (left, top and height kept).
+YXDLG_SHARED void InitDialog(HWND hDlg, void *pRecord, int nCaptionSlot, const Label *pLabels, int nLabels,
+                             int nHelpId, bool bHelp, int nPreviewId, bool bPreview);
+
 // Steps every dialog function takes around its modal loop: the calling
 // thread's status callback is taken away and the bitmap's paint gamma,
 // contrast and intensity are made neutral, so the preview shows the data

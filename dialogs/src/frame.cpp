@@ -131,6 +131,37 @@ void FocusFrame(HDC hDC, const RECT &rc) {
     DeleteObject(reinterpret_cast<HGDIOBJ>(pen));
 }
 
+void InitDialog(HWND hDlg, void *pRecord, int nCaptionSlot, const Label *pLabels, int nLabels, int nHelpId,
+                bool bHelp, int nPreviewId, bool bPreview) {
+    SetWindowLongPtrA(hDlg, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pRecord));
+    EnumChildWindows(
+        hDlg,
+        [](HWND c, LPARAM f) -> BOOL {
+            SendMessageA(c, WM_SETFONT, static_cast<WPARAM>(f), TRUE);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(DialogFont()));
+    if (nCaptionSlot >= 0) SetWindowTextA(hDlg, Text(nCaptionSlot));
+    for (int i = 0; i < nLabels; ++i) SetDlgItemTextA(hDlg, pLabels[i].nId, Text(pLabels[i].nSlot));
+    SetDlgItemTextA(hDlg, IDOK, Text(0));
+    SetDlgItemTextA(hDlg, IDCANCEL, Text(1));
+    if (nHelpId) {
+        SetDlgItemTextA(hDlg, nHelpId, Text(2));
+        if (bHelp) ShowWindow(GetDlgItem(hDlg, nHelpId), SW_SHOW);
+    }
+    if (HWND preview = nPreviewId ? GetDlgItem(hDlg, nPreviewId) : nullptr) {
+        if (bPreview) {
+            ShowWindow(preview, SW_SHOW);
+        } else {
+            RECT p, d;
+            GetWindowRect(preview, &p);
+            GetWindowRect(hDlg, &d);
+            SetWindowPos(hDlg, nullptr, 0, 0, (d.right - d.left) - (p.right - p.left), d.bottom - d.top,
+                         SWP_NOMOVE | SWP_NOZORDER);
+        }
+    }
+}
+
 void MoveControl(HWND hDlg, int nId, int dx, int dy) {
     HWND c = GetDlgItem(hDlg, nId);
     if (!c) return;

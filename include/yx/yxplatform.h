@@ -1361,6 +1361,35 @@ typedef struct tagMINMAXINFO {
 YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow);
 YXPLAT_API BOOL IsWindowVisible(HWND hWnd);
 YXPLAT_API BOOL IsIconic(HWND hWnd);
+YXPLAT_API BOOL IsZoomed(HWND hWnd);
+/* MDI children: default processing as a plain window (no MDI client here). */
+YXPLAT_API LRESULT DefMDIChildProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+#define DefMDIChildProc DefMDIChildProcA
+/* Window scroll bars: a bar shows (and takes its width from the client
+ * area, with its WS_HSCROLL / WS_VSCROLL style bit) while its range is not
+ * empty. */
+#define SB_HORZ 0
+#define SB_VERT 1
+#define SB_BOTH 3
+#define SB_LINEUP 0
+#define SB_LINEDOWN 1
+#define SB_PAGEUP 2
+#define SB_PAGEDOWN 3
+#define SB_THUMBTRACK 5
+#define SB_TOP 6
+#define SB_BOTTOM 7
+#define SB_LINELEFT 0
+#define SB_LINERIGHT 1
+#define SB_PAGELEFT 2
+#define SB_PAGERIGHT 3
+#define SB_LEFT 6
+#define SB_RIGHT 7
+YXPLAT_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
+YXPLAT_API BOOL GetScrollRange(HWND hWnd, int nBar, int *pnMinPos, int *pnMaxPos);
+YXPLAT_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
+YXPLAT_API int GetScrollPos(HWND hWnd, int nBar);
+YXPLAT_API BOOL ShowScrollBar(HWND hWnd, int nBar, BOOL bShow);
+YXPLAT_API BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT *prcScroll, const RECT *prcClip);
 YXPLAT_API BOOL SetWindowTextA(HWND hWnd, LPCSTR pszString);
 YXPLAT_API int GetWindowTextA(HWND hWnd, LPSTR pszString, int nMaxCount);
 YXPLAT_API int GetClassNameA(HWND hWnd, LPSTR pszClassName, int nMaxCount);

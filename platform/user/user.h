@@ -42,6 +42,9 @@ struct Window {
     HICON iconSmall = nullptr, iconBig = nullptr;
     LONG_PTR userData = 0;
     LONG_PTR id = 0;
+    // window scroll bars, [0] SB_HORZ and [1] SB_VERT: shown while the range is not empty
+    int scrollMin[2] = {0, 0}, scrollMax[2] = {0, 0}, scrollPos[2] = {0, 0};
+    bool barShown[2] = {false, false};
 };
 
 // Frame metrics (fixed): border width and caption height of a style.

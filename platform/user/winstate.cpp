@@ -29,8 +29,10 @@ int CaptionHeight(DWORD style, DWORD exStyle) {
 
 SIZE ClientSize(const Window &w) {
     const int b = FrameBorder(w.style), c = CaptionHeight(w.style, w.exStyle);
-    return SIZE{std::max<LONG>(0, w.rect.right - w.rect.left - 2 * b),
-                std::max<LONG>(0, w.rect.bottom - w.rect.top - 2 * b - c)};
+    const int vbar = w.barShown[SB_VERT] ? GetSystemMetrics(SM_CXVSCROLL) : 0;
+    const int hbar = w.barShown[SB_HORZ] ? GetSystemMetrics(SM_CYHSCROLL) : 0;
+    return SIZE{std::max<LONG>(0, w.rect.right - w.rect.left - 2 * b - vbar),
+                std::max<LONG>(0, w.rect.bottom - w.rect.top - 2 * b - c - hbar)};
 }
 
 POINT ClientOrigin(HWND h) {
@@ -333,4 +335,78 @@ YXPLAT_API SIZE YxTestDragFrame(HWND hWnd, int cx, int cy) {
     GetWindowRect(hWnd, &r);
     got = SIZE{r.right - r.left, r.bottom - r.top};
     return got;
+}
+
+YXPLAT_API BOOL IsZoomed(HWND hWnd) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
+}
+
+YXPLAT_API LRESULT DefMDIChildProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcA(hWnd, uMsg, wParam, lParam);
+}
+
+namespace {
+// Shows or hides one bar; the client area shrinks or grows by its width.
+void ShowBar(HWND h, Window &w, int bar, bool show) {
+    if (w.barShown[bar] == show) return;
+    const SIZE before = ClientSize(w);
+    w.barShown[bar] = show;
+    const DWORD bit = bar == SB_HORZ ? WS_HSCROLL : WS_VSCROLL;
+    w.style = show ? (w.style | bit) : (w.style & ~bit);
+    const SIZE after = ClientSize(w);
+    if (before.cx == after.cx && before.cy == after.cy) return;
+    ResizeWindowSurface(h);
+    InvalidateRect(h, nullptr, TRUE);
+    SendMessageA(h, WM_SIZE, 0, PackPoint(after.cx, after.cy));
+}
+} // namespace
+
+YXPLAT_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || (nBar != SB_HORZ && nBar != SB_VERT)) return FALSE;
+    w->scrollMin[nBar] = nMinPos;
+    w->scrollMax[nBar] = nMaxPos;
+    w->scrollPos[nBar] = std::clamp(w->scrollPos[nBar], std::min(nMinPos, nMaxPos), std::max(nMinPos, nMaxPos));
+    ShowBar(hWnd, *w, nBar, nMinPos != nMaxPos);
+    (void)bRedraw;
+    return TRUE;
+}
+
+YXPLAT_API BOOL GetScrollRange(HWND hWnd, int nBar, int *pnMinPos, int *pnMaxPos) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || (nBar != SB_HORZ && nBar != SB_VERT) || !pnMinPos || !pnMaxPos) return FALSE;
+    *pnMinPos = w->scrollMin[nBar];
+    *pnMaxPos = w->scrollMax[nBar];
+    return TRUE;
+}
+
+YXPLAT_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || (nBar != SB_HORZ && nBar != SB_VERT)) return 0;
+    const int old = w->scrollPos[nBar];
+    const int lo = std::min(w->scrollMin[nBar], w->scrollMax[nBar]), hi = std::max(w->scrollMin[nBar], w->scrollMax[nBar]);
+    w->scrollPos[nBar] = std::clamp(nPos, lo, hi);
+    (void)bRedraw;
+    return old;
+}
+
+YXPLAT_API int GetScrollPos(HWND hWnd, int nBar) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    return w && (nBar == SB_HORZ || nBar == SB_VERT) ? w->scrollPos[nBar] : 0;
+}
+
+YXPLAT_API BOOL ShowScrollBar(HWND hWnd, int nBar, BOOL bShow) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return FALSE;
+    if (nBar == SB_HORZ || nBar == SB_BOTH) ShowBar(hWnd, *w, SB_HORZ, bShow != FALSE);
+    if (nBar == SB_VERT || nBar == SB_BOTH) ShowBar(hWnd, *w, SB_VERT, bShow != FALSE);
+    return TRUE;
+}
+
+// The client area is painted again: the result equals moving its pixels and
+// painting what the move uncovers.
+YXPLAT_API BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT *prcScroll, const RECT *prcClip) {
+    (void)dx, (void)dy, (void)prcClip;
+    return InvalidateRect(hWnd, prcScroll, TRUE);
 }

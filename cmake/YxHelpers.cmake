@@ -49,7 +49,11 @@ function(yx_add_gtest name)
     target_precompile_headers(yx_gtest_pch PRIVATE <gtest/gtest.h>)
     target_compile_options(yx_gtest_pch PRIVATE ${opts})
   endif()
-  add_executable(${name} ${A_SOURCES})
+  # every test program runs in a scratch home of its own (cmake/test_home.cpp)
+  if(NOT TARGET yx_test_home)
+    add_library(yx_test_home OBJECT ${PROJECT_SOURCE_DIR}/cmake/test_home.cpp)
+  endif()
+  add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:yx_test_home>)
   target_precompile_headers(${name} REUSE_FROM yx_gtest_pch)
   # -Wno-dangling-else: from a precompiled header the assertion macros lose
   # their system-header standing, and g++ then flags `if (c) EXPECT_...;`

@@ -3,7 +3,8 @@
 # file engine, filters and the rest). yx_check_platform_layer(), called once
 # every target exists, writes what the platform's targets link, compile and
 # search for headers into the build tree; the test platform_layering reads
-# that and scans the platform's files (cmake/check_platform_layer.cmake).
+# that, scans the platform's files and checks that its headers declare only
+# what it defines (cmake/check_platform_layer.cmake).
 
 function(_yx_layer_targets dir out)
   get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
@@ -113,13 +114,15 @@ function(yx_check_platform_layer)
 
   add_test(NAME platform_layering
     COMMAND ${CMAKE_COMMAND} -DROOT=${PROJECT_SOURCE_DIR} -DRECORD=${PROJECT_BINARY_DIR}/platform-layer.txt
-            "-DHEADERS=${YX_PLATFORM_HEADERS}" -P ${PROJECT_SOURCE_DIR}/cmake/check_platform_layer.cmake)
+            "-DHEADERS=${YX_PLATFORM_HEADERS}" -DLIBRARY=$<TARGET_FILE:yxplatform> -DNM=${CMAKE_NM}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_platform_layer.cmake)
   # The check itself: a made-up platform folder with an arrow of each kind
   # upward must be refused, every arrow named.
   set(bad ${PROJECT_SOURCE_DIR}/tests/layering/upward)
   add_test(NAME platform_layering_refuses
     COMMAND ${CMAKE_COMMAND} -DROOT=${bad} -DRECORD=${bad}/record.txt
-            -DHEADERS=yxplatform.h -P ${PROJECT_SOURCE_DIR}/cmake/check_platform_layer.cmake)
+            -DHEADERS=yxplatform.h -DLIBRARY=$<TARGET_FILE:yxplatform> -DNM=${CMAKE_NM}
+            -P ${PROJECT_SOURCE_DIR}/cmake/check_platform_layer.cmake)
   set_tests_properties(platform_layering_refuses PROPERTIES PASS_REGULAR_EXPRESSION
-    "yxplatform links yxkernel \\(kernel\\).*yxplatform links -lyxfile.*yxplatform compiles filters/tiff/fax/fax_decode.cpp.*yxplatform searches standins/faxdoc.*platform/gdi/upward.cpp includes yx/yxkernel.h.*platform/gdi/upward.cpp includes ../../kernel/src/k.h.*6 arrows out of platform/")
+    "yxplatform links yxkernel \\(kernel\\).*yxplatform links -lyxfile.*yxplatform compiles filters/tiff/fax/fax_decode.cpp.*yxplatform searches standins/faxdoc.*platform/gdi/upward.cpp includes yx/yxkernel.h.*platform/gdi/upward.cpp includes ../../kernel/src/k.h.*include/yx/yxplatform.h declares AVIStreamStart.*7 arrows out of platform/")
 endfunction()

@@ -1,8 +1,11 @@
 # Fails when anything under platform/ reaches above the platform layer.
-#   cmake -DROOT=<source tree> -DRECORD=<platform-layer.txt> -DHEADERS=<names> -P check_platform_layer.cmake
+#   cmake -DROOT=<source tree> -DRECORD=<platform-layer.txt> -DHEADERS=<names>
+#         -DLIBRARY=<libyxplatform.so> -DNM=<nm> -P check_platform_layer.cmake
 # RECORD holds what the platform's targets link, compile and search for
 # headers (cmake/YxLayering.cmake writes it); HEADERS the platform's own public
-# headers under include/yx, the only ones its files may include.
+# headers under include/yx, the only ones its files may include. Every
+# function those headers declare must be defined by LIBRARY: a library above
+# the platform declares its calls in a header of its own.
 cmake_minimum_required(VERSION 3.25)
 set(arrows 0)
 macro(arrow text)
@@ -83,6 +86,29 @@ foreach(file IN LISTS files)
         if(NOT ok)
           arrow("${file} includes ${inc}")
         endif()
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+# Declarations in the platform's headers of calls the platform does not make.
+execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE symbols RESULT_VARIABLE nm_failed)
+if(nm_failed)
+  message(FATAL_ERROR "cannot list the symbols of ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" symbols "${symbols}")
+set(defined)
+foreach(s IN LISTS symbols)
+  if(s MATCHES " [TWVi] ([A-Za-z_][A-Za-z0-9_]*)$")
+    list(APPEND defined ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+foreach(h IN LISTS HEADERS)
+  file(STRINGS ${ROOT}/include/yx/${h} lines REGEX "YXPLAT_API")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^[ \t]*YXPLAT_API[^(;]*[ *]([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(")
+      if(NOT CMAKE_MATCH_1 IN_LIST defined)
+        arrow("include/yx/${h} declares ${CMAKE_MATCH_1}, which the platform does not define")
       endif()
     endif()
   endforeach()

@@ -149,6 +149,13 @@ constexpr Format kFormats[] = {
     {FILE_TIF_UNKNOWN, "TIFF-OTHER", "TIF", "TIFF of a compression no plug-in here reads", false},
     {FILE_SGI, "SGI,RGB", "SGI", "SGI image", false},
     {FILE_SGI_RLE, "SGI-RLE", "SGI", "SGI image, run-length coded", false},
+    {FILE_RAS_PDF, "PDF", "PDF", "PDF, raster pages", true},
+    {FILE_RAS_PDF_G3_1D, "PDF-G3", "PDF", "PDF, CCITT group 3 pages", true},
+    {FILE_RAS_PDF_G3_2D, "PDF-G3-2D", "PDF", "PDF, CCITT group 3 2D pages", true},
+    {FILE_RAS_PDF_G4, "PDF-G4", "PDF", "PDF, CCITT group 4 pages", true},
+    {FILE_RAS_PDF_JPEG, "PDF-JPEG", "PDF", "PDF, JPEG pages", true},
+    {FILE_RAS_PDF_JPEG_422, "PDF-JPEG-422", "PDF", "PDF, JPEG 4:2:2 pages", true},
+    {FILE_RAS_PDF_JPEG_411, "PDF-JPEG-411", "PDF", "PDF, JPEG 4:1:1 pages", true},
     {FILE_RAW, "RAW", "RAW", "raw data", false},
 };
 
@@ -169,7 +176,7 @@ constexpr Plugin kPlugins[] = {
     {"ICA", "IOCA, bare or in MO:DCA"}, {"WFX", "WinFax"}, {"AWD", "fax documents (AWD)"},
     {"AVI", "AVI video frames"}, {"PCD", "Photo CD"}, {"PNG", "PNG"}, {"WMF", "Windows metafiles"},
     {"EPS", "Encapsulated PostScript"}, {"CAL", "CALS raster"}, {"DIC", "DICOM"}, {"FPX", "FlashPix"},
-    {"DXF", "AutoCAD DXF"}, {"CGM", "CGM metafiles"},
+    {"DXF", "AutoCAD DXF"}, {"CGM", "CGM metafiles"}, {"PDF", "PDF, PostScript and EPS pages"},
 };
 
 // Formats the vector plug-ins write drawings in: with a drawing as IN, OUT in
@@ -272,6 +279,7 @@ constexpr ReadName kReadNames[] = {
     {FILE_EPSTIFF, "Encapsulated PostScript, TIFF preview"},
     {FILE_EPSWMF, "Encapsulated PostScript, WMF preview"},
     {FILE_TIF_DXF, "TIFF with DXF pages"},
+    {FILE_POSTSCRIPT, "PostScript"},
 };
 
 std::string FormatText(int number) {
@@ -442,8 +450,6 @@ std::string UnsupportedKind(const std::vector<uint8_t> &b) {
         return "HEIF files are not supported";
     if (starts("\0\0\0\x0cjP  "sv) || starts("\xff\x4f\xff\x51")) return "JPEG 2000 files are not supported";
     if (starts("\xff\x0a") || starts("\0\0\0\x0cJXL "sv)) return "JPEG XL files are not supported";
-    if (starts("%PDF")) return "PDF files are not supported";
-    if (starts("%!PS") || starts("\xc5\xd0\xd3\xc6")) return "PostScript files are not supported";
     if (starts("DICM", 128)) return "DICOM files are not supported";
     if (starts("\xd7\xcd\xc6\x9a")) return "Windows metafiles are not supported";
     if (starts("\x01\0\0\0"sv) && starts(" EMF", 40)) return "enhanced metafiles are not supported";
@@ -990,6 +996,11 @@ bool KeepsDepth(int format, int src, bool gray) {
 // would give them), else -1.
 int StreamBits(const Options &o, const struct_file_information &fi, int format) {
     if (fi.ViewPerspective != TOP_LEFT && fi.ViewPerspective != BOTTOM_LEFT) return -1;
+    // every load of a document page is a whole interpreter job: a stream that
+    // stops would render the page twice
+    if (fi.Format == FILE_RAS_PDF || fi.Format == FILE_POSTSCRIPT ||
+        (fi.Format == FILE_EPS && fi.ViewPerspective == BOTTOM_LEFT))
+        return -1;
     if (fi.Flags & FILEINFO_ROTATED) return -1;
     struct_YORL_Bitmap like{};
     like.nBitsPerPixel = fi.BitsPerPixel;

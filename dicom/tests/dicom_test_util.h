@@ -48,12 +48,9 @@ struct TempDir {
     std::string File(const std::string &name) const { return path + "/" + name; }
 };
 
-// What an outside tool a test starts runs under: a scratch home, cache and
-// temporary folder of the test's own, a fixed locale.
-inline std::string ToolEnv(const TempDir &d) {
-    return "env HOME='" + d.path + "' XDG_CONFIG_HOME='" + d.path + "' XDG_CACHE_HOME='" + d.path +
-           "' XDG_DATA_HOME='" + d.path + "' TMPDIR='" + d.path + "' LC_ALL=C ";
-}
+// What an outside tool a test starts runs under: a fixed locale (the scratch
+// home is the test program's own, cmake/test_home.cpp).
+inline std::string ToolEnv(const TempDir &) { return "env LC_ALL=C "; }
 
 inline bool WriteBytes(const std::string &path, const std::vector<uint8_t> &b) {
     FILE *f = std::fopen(path.c_str(), "wb");

@@ -35,11 +35,8 @@ protected:
     static void TearDownTestSuite() {
         if (!dir.empty()) Sh("rm -rf '" + dir + "'");
     }
-    // outside tools run with a home, cache and temporary folder of the test's own
-    static std::string Env() {
-        return "env HOME='" + dir + "' XDG_CONFIG_HOME='" + dir + "' XDG_CACHE_HOME='" + dir + "' TMPDIR='" + dir +
-               "' LC_ALL=C ";
-    }
+    // outside tools run in a fixed locale (and the program's scratch home)
+    static std::string Env() { return "env LC_ALL=C "; }
     static std::string dir;
 };
 std::string YxconvertDicom::dir;

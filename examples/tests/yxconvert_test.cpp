@@ -121,17 +121,14 @@ protected:
         Drawings(d);
     }
     // Drawings of other programs, and files that look like drawings this build
-    // does not read; the outside tools get a scratch home in the test folder.
+    // does not read.
     static void Drawings(const std::string &d) {
-        const std::string env = "HOME=" + d + "/home XDG_CONFIG_HOME=" + d + "/home XDG_CACHE_HOME=" + d +
-                                "/home XDG_RUNTIME_DIR=" + d + "/home TMPDIR=" + d + "/home ";
-        Make("mkdir -p " + d + "/home");
         // ezdxf leaves the extent unset (the limits are A3): 200 x 50 of lines, text and binary DXF
-        Make(env + "/usr/bin/python3 -c \"import ezdxf, sys\n"
+        Make("/usr/bin/python3 -c \"import ezdxf, sys\n"
              "doc = ezdxf.new('R2000'); m = doc.modelspace()\n"
              "m.add_line((0, 0), (200, 50)); m.add_circle((20, 25), 10)\n"
              "doc.saveas(sys.argv[1] + '/wide.dxf'); doc.saveas(sys.argv[1] + '/bin.dxf', fmt='bin')\" " + d);
-        Make(env + "ogr2ogr -f DGN " + d + "/wide.dgn " + d + "/wide.dxf 2>/dev/null");
+        Make("ogr2ogr -f DGN " + d + "/wide.dgn " + d + "/wide.dxf 2>/dev/null");
         Make("printf 'IN;SP1;PU0,0;PD1000,0,1000,500;' > " + d + "/p.plt");
         Make("(for i in $(seq 300); do printf 'SP1;'; done; printf 'PU0,0;PD100,100;') > " + d + "/noin.plt");
         Make("printf 'AC1015\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0' > " + d +
@@ -139,11 +136,15 @@ protected:
         Make("printf '%%!PS-Adobe-3.0 EPSF-3.0\\n%%%%BoundingBox: 0 0 40 30\\nnewpath 5 5 moveto 35 5 lineto 35 25 "
              "lineto closepath fill\\nshowpage\\n' > " + d + "/t.eps && epstool --quiet --add-tiff-preview "
              "--device tiffg3 " + d + "/t.eps " + d + "/tif.eps >/dev/null 2>&1");
+        // three pages of text: groff's PostScript, and the same as PDF by gs
+        Make("printf 'Page one\n.bp\nPage two\n.bp\nPage three\n' | " + env + "groff -Tps -P-pletter > " + d +
+             "/doc.ps && " + env + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + d +
+             "/doc.pdf " + d + "/doc.ps >/dev/null 2>&1");
         // LibreOffice's metafile of an A4 page (1123 x 794 pixels) at 2540 units per inch: at those units
         // some 29,000 pixels wide, more than a picture may be
         Make("printf '<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1123\" height=\"794\"><rect x=\"2\" "
              "y=\"2\" width=\"1119\" height=\"790\" fill=\"none\" stroke=\"black\" stroke-width=\"4\"/>"
-             "<circle cx=\"300\" cy=\"300\" r=\"200\" fill=\"red\"/></svg>' > " + d + "/shape.svg && " + env +
+             "<circle cx=\"300\" cy=\"300\" r=\"200\" fill=\"red\"/></svg>' > " + d + "/shape.svg && "
              "soffice --headless --convert-to wmf --outdir " + d + " " + d + "/shape.svg >/dev/null 2>&1");
     }
     static void TearDownTestSuite() {
@@ -271,6 +272,16 @@ const Case kCases[] = {
      nullptr, nullptr},
     {"eps_preview_info", "--info $D/tif.eps", nullptr, 0, "", "63 (Encapsulated PostScript, TIFF preview)", nullptr,
      nullptr, nullptr},
+    // document pages, rendered at 96 dpi on letter paper
+    {"pdf_info", "--info --page 2 $D/doc.pdf", nullptr, 0, "", "146 (PDF)|size:             816 x 1056|page:    "
+     "         2 of 3", nullptr, nullptr, nullptr},
+    {"pdf_page", "--page 2 $D/doc.pdf $D/doc2.ppm", nullptr, 0, "", nullptr, "pnmfile $D/doc2.ppm", nullptr,
+     "PPM raw, 816 by 1056"},
+    {"ps_info", "--info $D/doc.ps", nullptr, 0, "", "222 (PostScript)|page:             1 of 3", nullptr, nullptr,
+     nullptr},
+    {"ps_page", "--page 3 $D/doc.ps $D/ps3.pgm", nullptr, 0, "", nullptr, "pnmfile $D/ps3.pgm", nullptr,
+     "PGM raw, 816 by 1056"},
+    {"eps_page", "$D/t.eps $D/t.ppm", nullptr, 0, "", nullptr, "pnmfile $D/t.ppm", nullptr, "PPM raw, 816 by 1056"},
     // (whole dots per inch: 187 gives 2038 pixels, 188 would give 2049)
     {"wmf_default", "$D/shape.wmf $D/shape.ppm", nullptr, 0, "", nullptr, "pnmfile $D/shape.ppm", nullptr,
      "2038 by 1397"},

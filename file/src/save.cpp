@@ -78,6 +78,9 @@ int DefaultSaveBits(const struct_YORL_Bitmap &bmp, int f) {
         if (b == 32 || b == 64) return 32;
         return b > 8 ? 24 : PaletteDefault(b);
     case FILE_XWD10: return b == 2 ? 2 : PaletteDefault(b);
+    case FILE_RAS_PDF: return b == 1 || b == 2 || b == 4 || b == 8 ? b : 24;
+    case FILE_RAS_PDF_G3_1D: case FILE_RAS_PDF_G3_2D: case FILE_RAS_PDF_G4: return 1;
+    case FILE_RAS_PDF_JPEG: case FILE_RAS_PDF_JPEG_422: case FILE_RAS_PDF_JPEG_411: return 24;
     case FILE_SGI: case FILE_SGI_RLE:
         if (b < 13) return 8;
         return (b == 32 || b == 64) ? 32 : 24;

@@ -196,6 +196,14 @@ int Writer::WriteAt(int64_t nPos, const void *p, uint32_t n) {
     return YX_OK;
 }
 
+int Writer::Rebase(int64_t nPos) {
+    if (Flush() != YX_OK) return m_status;
+    if (nPos < 0 || nPos > INT32_MAX || Y_RedirectedSeek(m_h, static_cast<int32_t>(nPos), 0) != nPos)
+        return m_status = YX_ERR_WRITE;
+    m_pos = nPos;
+    return YX_OK;
+}
+
 // ---- files ---------------------------------------------------------------------------
 
 int ShiftFileData(YFILE h, int32_t nFrom, int32_t nTo) {

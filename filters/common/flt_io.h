@@ -128,7 +128,8 @@ int ReadAt(YFILE h, int64_t nPos, void *p, uint32_t n);
 // call answer -5.
 class Writer {
 public:
-    explicit Writer(YFILE h) : m_h(h) {}
+    // nPos: the file offset where writing starts (Tell counts from it)
+    explicit Writer(YFILE h, int64_t nPos = 0) : m_h(h), m_pos(nPos) {}
     ~Writer();
     Writer(const Writer &) = delete;
     Writer &operator=(const Writer &) = delete;
@@ -139,6 +140,12 @@ public:
     // Flushes, then writes at an absolute offset and comes back to the end.
     int WriteAt(int64_t nPos, const void *p, uint32_t n);
     int64_t Tell() const { return m_pos; }
+    // Flushes, then goes on writing at nPos (after others wrote at the handle,
+    // or to write over what is there): 1 or -5.
+    int Rebase(int64_t nPos);
+    // 1, or the first failure's status.
+    int Status() const { return m_status; }
+    YFILE Handle() const { return m_h; }
 
 private:
     YFILE m_h;

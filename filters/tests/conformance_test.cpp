@@ -67,6 +67,7 @@ const PluginCase kPlugins[] = {
     {"dwf", {}},
     {"wmf", {}}, // pictures played back at their own size: own tests
     {"eps", {}}, // grey PostScript and binary previews: own tests
+    {"pdf", {}}, // pages rendered by the interpreter, raster PDF written: own tests
     {"img", {{FILE_IMG, 1, false}}},
     {"msp", {{FILE_MSP, 1, false}}},
     {"cut", {{FILE_CUT, 8, false}}},

@@ -752,6 +752,14 @@ bool EngineStatus(int s) {
 
 // The first n bytes of a file, loaded from memory (the plug-ins read them
 // through the same redirected file path as a file's).
+// For the span of a scope every plug-in stays loaded once loaded: a cut file
+// is offered to most of them, and with the engine's default cache of ten each
+// load would open and close dozens of modules again.
+struct KeepEveryPlugin {
+    KeepEveryPlugin() { Y_PreLoadFilters(0, 1000, nullptr); }
+    ~KeepEveryPlugin() { Y_PreLoadFilters(0, -1, nullptr); }
+};
+
 int LoadCut(const Bytes &whole, size_t n) {
     struct_YORL_Bitmap bmp;
     Y_InitBitmap(&bmp, 0, 0, 0);
@@ -768,6 +776,7 @@ TEST_F(Hostile, CutJpegsAnswerEngineStatuses) {
     Sh("pgmnoise -randomseed=3 32 24 > " + dir + "/seed.pgm");
     Sh("pgmnoise -randomseed=4 32 24 > " + dir + "/g.pgm && pgmnoise -randomseed=5 32 24 > " + dir +
        "/b.pgm && rgb3toppm " + dir + "/seed.pgm " + dir + "/g.pgm " + dir + "/b.pgm > " + dir + "/seed.ppm");
+    KeepEveryPlugin keep;
     for (const char *opts : {"-quality 90", "-progressive -quality 75", "-optimize -restart 1", "-grayscale"}) {
         SCOPED_TRACE(opts);
         const std::string jpg = dir + "/whole.jpg";
@@ -810,6 +819,7 @@ TEST_F(Hostile, CutFixturesAnswerEngineStatuses) {
     std::istringstream list(names);
     for (std::string f; std::getline(list, f);) files.push_back(f);
     ASSERT_GT(files.size(), 100u);
+    KeepEveryPlugin keep;
     for (const std::string &f : files) {
         const Bytes whole = ReadFile(f);
         const bool vector = f.find("/vector/") != std::string::npos;

@@ -84,6 +84,7 @@ typedef struct tagDEC {
 #define TYPE_E_LIBNOTREGISTERED ((HRESULT)0x8002801Du)
 #define TYPE_E_CANTLOADLIBRARY ((HRESULT)0x80029C4Au)
 #define TYPE_E_INVALIDSTATE ((HRESULT)0x80028029u)
+#define TYPE_E_TYPEMISMATCH ((HRESULT)0x80028CA0u)
 #define DISP_E_UNKNOWNINTERFACE ((HRESULT)0x80020001u)
 #define DISP_E_MEMBERNOTFOUND ((HRESULT)0x80020003u)
 #define DISP_E_PARAMNOTFOUND ((HRESULT)0x80020004u)
@@ -276,7 +277,9 @@ typedef enum tagINVOKEKIND {
 typedef enum tagCALLCONV { CC_FASTCALL = 0, CC_CDECL = 1, CC_STDCALL = 4 } CALLCONV;
 typedef enum tagVARKIND { VAR_PERINSTANCE = 0, VAR_STATIC, VAR_CONST, VAR_DISPATCH } VARKIND;
 typedef enum tagSYSKIND { SYS_WIN16 = 0, SYS_WIN32, SYS_MAC, SYS_WIN64 } SYSKIND;
-typedef enum tagDESCKIND { DESCKIND_NONE = 0 } DESCKIND;
+typedef enum tagDESCKIND {
+    DESCKIND_NONE = 0, DESCKIND_FUNCDESC, DESCKIND_VARDESC, DESCKIND_TYPECOMP, DESCKIND_IMPLICITAPPOBJ, DESCKIND_MAX
+} DESCKIND;
 
 #define PARAMFLAG_NONE 0x0
 #define PARAMFLAG_FIN 0x1
@@ -431,6 +434,7 @@ YX_DEFINE_GUID_EXTERN(IID_IDispatch)
 YX_DEFINE_GUID_EXTERN(IID_IClassFactory)
 YX_DEFINE_GUID_EXTERN(IID_ITypeInfo)
 YX_DEFINE_GUID_EXTERN(IID_ITypeLib)
+YX_DEFINE_GUID_EXTERN(IID_ITypeComp)
 YX_DEFINE_GUID_EXTERN(IID_IConnectionPointContainer)
 YX_DEFINE_GUID_EXTERN(IID_IConnectionPoint)
 YX_DEFINE_GUID_EXTERN(IID_IEnumConnectionPoints)
@@ -470,6 +474,20 @@ struct IDispatch : IUnknown {
 
 protected:
     ~IDispatch() = default;
+};
+
+typedef union tagBINDPTR {
+    FUNCDESC *lpfuncdesc;
+    VARDESC *lpvardesc;
+    ITypeComp *lptcomp;
+} BINDPTR;
+struct ITypeComp : IUnknown {
+    virtual HRESULT Bind(LPOLESTR szName, ULONG lHashVal, WORD wFlags, ITypeInfo **ppTInfo, DESCKIND *pDescKind,
+                         BINDPTR *pBindPtr) = 0;
+    virtual HRESULT BindType(LPOLESTR szName, ULONG lHashVal, ITypeInfo **ppTInfo, ITypeComp **ppTComp) = 0;
+
+protected:
+    ~ITypeComp() = default;
 };
 
 struct ITypeInfo : IUnknown {

@@ -294,7 +294,9 @@ private:
 // Named values in order, with the version of whoever stored them. The stream
 // form: "YXPS", 16-bit major and minor, a 32-bit count, then per record a
 // 32-bit name length in UTF-16 units, the name, a 16-bit VARTYPE and the
-// value (BSTR as a 32-bit byte count and its bytes), all little-endian.
+// value (BSTR as a 32-bit byte count and its bytes; a picture as VT_DISPATCH,
+// a 32-bit byte count and what IPicture::SaveAsFile writes, none for an
+// empty one), all little-endian.
 struct YX_EXPORT YxPropSet {
     struct Item {
         std::u16string name;
@@ -334,6 +336,9 @@ public:
     bool Long(const OLECHAR *name, LONG *v, LONG def);
     bool Float(const OLECHAR *name, FLOAT *v, FLOAT def);
     bool Text(const OLECHAR *name, BSTR *v, const OLECHAR *def);
+    // A picture (IPictureDisp, null for none): stored in its saved form;
+    // loading replaces *pic (released) with the stored one or null.
+    bool Picture(const OLECHAR *name, IDispatch **pic);
     void BeginGroup();
     void EndGroup();
 

@@ -1,5 +1,5 @@
-/* yxmedia: plays a video file inside a window (stand-in over the platform's
- * AVI service). The caller keeps the media handle: 116 bytes of its own that
+/* yxmedia: plays a video file inside a window (stand-in over the AVIFile
+ * stand-in). The caller keeps the media handle: 116 bytes of its own that
  * Y_MMInit prepares and Y_MMLoad fills; the video's width, height and length
  * in frames stand at bytes 20, 24 and 32. Position and playing follow the
  * platform's virtual clock. */

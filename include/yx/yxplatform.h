@@ -86,6 +86,7 @@ typedef struct tagLOGPALETTE {
 #define ERROR_INVALID_HANDLE 6
 #define ERROR_NOT_ENOUGH_MEMORY 8
 #define ERROR_GEN_FAILURE 31
+#define ERROR_WRITE_FAULT 29
 #define ERROR_SHARING_VIOLATION 32
 #define ERROR_FILE_EXISTS 80
 #define ERROR_INVALID_PARAMETER 87
@@ -2201,7 +2202,13 @@ YXPLAT_API INT_PTR PropertySheetA(const PROPSHEETHEADERA *pHeader);
 /* ---- structured storage (compound files) ------------------------------
  * Storages and streams kept in the compound-file format: a storage file is
  * read whole when opened and written whole when a writable root storage is
- * committed or released. Names are UTF-16, at most 31 characters. */
+ * committed or released. Names are UTF-16, at most 31 characters. The file
+ * is written under a temporary name beside it and renamed over it only when
+ * whole, so a failed write leaves the old file; a failure answers Commit, and
+ * the last Release sets the last error (ERROR_WRITE_FAULT, or ERROR_SUCCESS
+ * when it wrote the file). Within the process, a file open with
+ * STGM_SHARE_EXCLUSIVE (or opened so while open) answers
+ * STG_E_SHAREVIOLATION. Elements enumerate in the format's directory order. */
 typedef int32_t HRESULT;
 #ifdef __cplusplus
 typedef char16_t WCHAR;
@@ -2241,6 +2248,7 @@ typedef union _ULARGE_INTEGER {
 #define STG_E_ACCESSDENIED ((HRESULT)0x80030005u)
 #define STG_E_WRITEFAULT ((HRESULT)0x8003001Du)
 #define STG_E_READFAULT ((HRESULT)0x8003001Eu)
+#define STG_E_SHAREVIOLATION ((HRESULT)0x80030020u)
 #define STG_E_FILEALREADYEXISTS ((HRESULT)0x80030050u)
 #define STG_E_INVALIDHEADER ((HRESULT)0x800300FBu)
 #define STG_E_INVALIDNAME ((HRESULT)0x800300FCu)
@@ -2340,78 +2348,27 @@ YXPLAT_API HRESULT StgOpenStorage(LPCOLESTR pwcsName, struct IStorage *pstgPrior
                                   DWORD reserved, struct IStorage **ppstg);
 /* S_OK for a compound file, S_FALSE for any other file. */
 YXPLAT_API HRESULT StgIsStorageFile(LPCOLESTR pwcsName);
-/* ANSI to UTF-16 and back (ASCII and Latin-1 map one to one); answers the
- * characters written with the terminator, 0 when the room is too small. */
+/* Test hook: the next write of a storage file (or byte array) fails. */
+YXPLAT_API void YxStorageFailNextWrite(void);
+/* Bytes to UTF-16: the ANSI code page (CP_ACP) here is UTF-8, as is CP_UTF8
+ * (ill-formed sequences become U+FFFD, or fail with MB_ERR_INVALID_CHARS);
+ * other code pages map bytes one to one (Latin-1). Answers the UTF-16 units
+ * written (with the terminator when cbMulti is -1), the room needed when
+ * cchWide is 0, and 0 when the room is too small. */
+#define CP_ACP 0
+#define CP_UTF8 65001
+#define MB_PRECOMPOSED 0x1
+#define MB_ERR_INVALID_CHARS 0x8
+#define ERROR_NO_UNICODE_TRANSLATION 1113
 YXPLAT_API int MultiByteToWideChar(UINT uCodePage, DWORD dwFlags, LPCSTR pszMulti, int cbMulti, WCHAR *pszWide,
                                    int cchWide);
-
-/* ---- AVIFile (video streams of RIFF AVI files) ------------------------
- * Read only: the first stream of a type, its samples through the file's
- * index (idx1, or the OpenDML super index with its standard indexes, RIFF
- * AVIX extensions included), and frames as packed DIBs (bottom-up, BI_RGB)
- * for uncompressed 8/16/24/32-bit, RLE8, RLE4 and motion-JPEG streams. */
-#define mmioFOURCC(a, b, c, d) \
-    ((DWORD)(BYTE)(a) | ((DWORD)(BYTE)(b) << 8) | ((DWORD)(BYTE)(c) << 16) | ((DWORD)(BYTE)(d) << 24))
-#define streamtypeVIDEO mmioFOURCC('v', 'i', 'd', 's')
-#define OF_READ 0x0000
-#define MAKE_AVIERR(e) ((HRESULT)(0x80044000u + (e)))
-#define AVIERR_OK 0
-#define AVIERR_UNSUPPORTED MAKE_AVIERR(101)
-#define AVIERR_BADFORMAT MAKE_AVIERR(102)
-#define AVIERR_MEMORY MAKE_AVIERR(103)
-#define AVIERR_BADPARAM MAKE_AVIERR(106)
-#define AVIERR_BADSIZE MAKE_AVIERR(107)
-#define AVIERR_BADHANDLE MAKE_AVIERR(108)
-#define AVIERR_FILEREAD MAKE_AVIERR(109)
-#define AVIERR_FILEOPEN MAKE_AVIERR(111)
-#define AVIERR_NODATA MAKE_AVIERR(115)
-#define AVIERR_BUFFERTOOSMALL MAKE_AVIERR(116)
-/* AVIStreamFindSample: direction, kind of sample, and what to answer. */
-#define FIND_NEXT 0x0001L
-#define FIND_PREV 0x0004L
-#define FIND_FROM_START 0x0008L
-#define FIND_KEY 0x0010L
-#define FIND_ANY 0x0020L
-#define FIND_FORMAT 0x0040L
-#define FIND_POS 0x0000L
-#define FIND_LENGTH 0x1000L
-#define FIND_OFFSET 0x2000L
-#define FIND_SIZE 0x3000L
-#define AVISTREAMREAD_CONVENIENT (-1L)
-typedef struct YxAVIStream *PAVISTREAM;
-typedef struct YxGetFrame *PGETFRAME;
-typedef BITMAPINFOHEADER *LPBITMAPINFOHEADER;
-YXPLAT_API void AVIFileInit(void);
-YXPLAT_API void AVIFileExit(void);
-/* fccType streamtypeVIDEO, lParam the stream of that type (0 the first);
- * pclsidHandler is ignored. */
-YXPLAT_API HRESULT AVIStreamOpenFromFileA(PAVISTREAM *ppavi, LPCSTR szFile, DWORD fccType, LONG lParam, UINT mode,
-                                          CLSID *pclsidHandler);
-YXPLAT_API ULONG AVIStreamRelease(PAVISTREAM pavi);
-/* The stream's first sample and its sample count (the samples its index
- * holds); -1 for a bad stream. */
-YXPLAT_API LONG AVIStreamStart(PAVISTREAM pavi);
-YXPLAT_API LONG AVIStreamLength(PAVISTREAM pavi);
-/* -1 when no sample of the kind lies in the direction. */
-YXPLAT_API LONG AVIStreamFindSample(PAVISTREAM pavi, LONG lPos, LONG lFlags);
-/* Milliseconds from the stream's start, rounded. */
-YXPLAT_API LONG AVIStreamSampleToTime(PAVISTREAM pavi, LONG lSample);
-/* lpFormat null: *lpcbFormat gets the size; else up to *lpcbFormat bytes
- * are copied and *lpcbFormat gets the count. Palette changes before lPos
- * are applied. */
-YXPLAT_API HRESULT AVIStreamReadFormat(PAVISTREAM pavi, LONG lPos, LPVOID lpFormat, LONG *lpcbFormat);
-/* One sample: lpBuffer null asks for its size only. */
-YXPLAT_API HRESULT AVIStreamRead(PAVISTREAM pavi, LONG lStart, LONG lSamples, LPVOID lpBuffer, LONG cbBuffer,
-                                 LONG *plBytes, LONG *plSamples);
-/* lpbiWanted is ignored: frames come in the decoder's own format (the
- * stream's depth, 24 bits for motion JPEG). Null when the stream's
- * compression has no decoder here. */
-YXPLAT_API PGETFRAME AVIStreamGetFrameOpen(PAVISTREAM pavi, LPBITMAPINFOHEADER lpbiWanted);
-/* A packed DIB in global memory owned by the decoder, valid until its next
- * call; null when the frame cannot be read or decoded. */
-YXPLAT_API LPVOID AVIStreamGetFrame(PGETFRAME pg, LONG lPos);
-YXPLAT_API HRESULT AVIStreamGetFrameClose(PGETFRAME pg);
-
+/* FILETIME (100 ns units since 1 January 1601, UTC) and calendar parts;
+ * FALSE for a time past 2^63 - 1 or parts outside their ranges. */
+typedef struct _SYSTEMTIME {
+    WORD wYear, wMonth, wDayOfWeek, wDay, wHour, wMinute, wSecond, wMilliseconds;
+} SYSTEMTIME;
+YXPLAT_API BOOL FileTimeToSystemTime(const FILETIME *lpFileTime, SYSTEMTIME *lpSystemTime);
+YXPLAT_API BOOL SystemTimeToFileTime(const SYSTEMTIME *lpSystemTime, FILETIME *lpFileTime);
 
 /* ---- Metafiles (WMF and EMF): recording DCs, handles, players ---------- */
 typedef struct YxHMETAFILE__ *HMETAFILE;
@@ -2576,5 +2533,36 @@ YXPLAT_API BOOL GetClipCursor(RECT *pRect);
 /* No sound device: a wave file (RIFF/WAVE with format and data chunks) is
  * checked and logged, nothing is heard; TRUE when it would have played. */
 YXPLAT_API BOOL PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound);
+
+
+/* ---- shell: special folders ------------------------------------------ */
+/* The shell's calls live in the module LoadLibraryA("shell32.dll") answers
+ * (bound with GetProcAddress). The only folder known is the fonts folder:
+ * the folder the environment variable YX_FONTS_DIR names, else fontconfig's
+ * first configured font folder. The Windows folder is the folder of the
+ * profile (YX_PROFILE_DIR); without it GetWindowsDirectoryA answers 0. */
+#define CSIDL_FONTS 20
+typedef struct _ITEMIDLIST ITEMIDLIST;
+typedef ITEMIDLIST *LPITEMIDLIST;
+typedef const ITEMIDLIST *LPCITEMIDLIST;
+#ifdef __cplusplus
+struct IMalloc : IUnknown {
+    virtual void *Alloc(size_t cb) = 0;
+    virtual void *Realloc(void *pv, size_t cb) = 0;
+    virtual void Free(void *pv) = 0;
+    virtual size_t GetSize(void *pv) = 0;
+    virtual int DidAlloc(void *pv) = 0;
+    virtual void HeapMinimize() = 0;
+
+protected:
+    ~IMalloc() = default;
+};
+#else
+typedef struct IMalloc IMalloc;
+#endif
+typedef HRESULT (*PFN_SHGetMalloc)(IMalloc **ppMalloc);
+typedef HRESULT (*PFN_SHGetSpecialFolderLocation)(HWND hwndOwner, int nFolder, LPITEMIDLIST *ppidl);
+typedef BOOL (*PFN_SHGetPathFromIDListA)(LPCITEMIDLIST pidl, LPSTR pszPath);
+YXPLAT_API UINT GetWindowsDirectoryA(LPSTR pszBuffer, UINT uSize);
 
 #endif

@@ -83,15 +83,26 @@ bool HasExtension(const std::string &name) {
 
 } // namespace
 
-// The socket library is the layer's own (platform/net).
+// The socket library is the layer's own (platform/net), and so is the shell's
+// (platform/base/shell.cpp).
 HMODULE SocketModule();
 FARPROC SocketModuleProc(const char *name);
+HMODULE ShellModule();
+FARPROC ShellModuleProc(const char *name);
 
 namespace {
-bool IsSocketLibrary(const std::string &name) {
+std::string Lower(const std::string &name) {
     std::string n;
     for (char c : name) n += static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    return n;
+}
+bool IsSocketLibrary(const std::string &name) {
+    const std::string n = Lower(name);
     return n == "ws2_32.dll" || n == "ws2_32";
+}
+bool IsShellLibrary(const std::string &name) {
+    const std::string n = Lower(name);
+    return n == "shell32.dll" || n == "shell32";
 }
 } // namespace
 } // namespace yx::plat
@@ -112,6 +123,7 @@ YXPLAT_API __attribute__((noinline)) HMODULE LoadLibraryA(LPCSTR pszName) {
     }
     std::string name = pszName;
     if (IsSocketLibrary(name)) return SocketModule();
+    if (IsShellLibrary(name)) return ShellModule();
     if (name.back() == '.')
         name.pop_back();
     else if (!HasExtension(name))
@@ -148,7 +160,7 @@ YXPLAT_API __attribute__((noinline)) HMODULE LoadLibraryA(LPCSTR pszName) {
 }
 
 YXPLAT_API BOOL FreeLibrary(HMODULE hModule) {
-    if (hModule && hModule == SocketModule()) return TRUE;
+    if (hModule && (hModule == SocketModule() || hModule == ShellModule())) return TRUE;
     ModuleState &s = State();
     std::unique_lock<std::mutex> lock(s.mu);
     auto it = s.loaded.find(reinterpret_cast<uintptr_t>(hModule));
@@ -169,8 +181,8 @@ YXPLAT_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR pszName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    if (hModule && hModule == SocketModule()) {
-        FARPROC p = SocketModuleProc(pszName);
+    if (hModule && (hModule == SocketModule() || hModule == ShellModule())) {
+        FARPROC p = hModule == SocketModule() ? SocketModuleProc(pszName) : ShellModuleProc(pszName);
         if (!p) SetLastError(ERROR_PROC_NOT_FOUND);
         return p;
     }

@@ -51,13 +51,7 @@ std::u16string Utf16(const std::string &s) {
             len = 2;
         }
         i += len;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            w.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            w.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            w.push_back(static_cast<char16_t>(c));
-        }
+        PushUtf16(w, c);
     }
     return w;
 }
@@ -71,7 +65,6 @@ std::u16string Lower(const OLECHAR *s) {
     return r;
 }
 
-namespace {
 // Days from 1 March of year 0 (proleptic Gregorian), the usual civil algorithm.
 int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     y -= m <= 2;
@@ -93,6 +86,7 @@ void CivilFromDays(int64_t z, int *y, int *m, int *d) {
     *m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     *y = static_cast<int>(yy + (*m <= 2));
 }
+namespace {
 const int64_t kEpoch = DaysFromCivil(1899, 12, 30);
 } // namespace
 

@@ -2,6 +2,8 @@
 // registered per window (driven by the test-side drag).
 #include "comutil.h"
 
+#include <yx/yxcomctl.h>
+
 #include <yxplat_testing.h>
 
 #include <algorithm>
@@ -46,6 +48,40 @@ HGLOBAL CopyGlobal(HGLOBAL h) {
     return c;
 }
 
+// The formats a data object held when it was asked, in format order.
+class FormatEnum final : public YxComObjectRoot, public IEnumFORMATETC {
+public:
+    static constexpr bool kAggregatable = false;
+    FormatEnum(IUnknown *outer, std::vector<FORMATETC> f, size_t pos)
+        : YxComObjectRoot(outer), m_formats(std::move(f)), m_pos(pos) {}
+    YX_COM_IUNKNOWN
+    HRESULT Next(ULONG n, FORMATETC *out, ULONG *fetched) override {
+        if (!out || (n > 1 && !fetched)) return E_POINTER;
+        ULONG k = 0;
+        for (; k < n && m_pos < m_formats.size(); ++k) out[k] = m_formats[m_pos++];
+        if (fetched) *fetched = k;
+        return k == n ? S_OK : S_FALSE;
+    }
+    HRESULT Skip(ULONG n) override {
+        const size_t left = m_formats.size() - m_pos;
+        m_pos += std::min<size_t>(n, left);
+        return n <= left ? S_OK : S_FALSE;
+    }
+    HRESULT Reset() override { return m_pos = 0, S_OK; }
+    HRESULT Clone(IEnumFORMATETC **pp) override {
+        return YxComCreate<FormatEnum>(nullptr, IID_IEnumFORMATETC, reinterpret_cast<void **>(pp), m_formats, m_pos);
+    }
+
+protected:
+    void *QueryItf(const IID &iid) override {
+        return iid == IID_IEnumFORMATETC ? static_cast<IEnumFORMATETC *>(this) : nullptr;
+    }
+
+private:
+    std::vector<FORMATETC> m_formats;
+    size_t m_pos;
+};
+
 class DataObject final : public YxComObjectRoot, public IDataObject {
 public:
     static constexpr bool kAggregatable = false;
@@ -84,9 +120,14 @@ public:
         if (release) ReleaseStgMedium(m);
         return S_OK;
     }
-    HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC **pp) override {
-        if (pp) *pp = nullptr;
-        return E_NOTIMPL;
+    HRESULT EnumFormatEtc(DWORD dir, IEnumFORMATETC **pp) override {
+        if (!pp) return E_POINTER;
+        *pp = nullptr;
+        if (dir != DATADIR_GET) return E_NOTIMPL;
+        std::vector<FORMATETC> f;
+        for (auto &[cf, h] : m_data) f.push_back(FORMATETC{cf, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL});
+        return YxComCreate<FormatEnum>(nullptr, IID_IEnumFORMATETC, reinterpret_cast<void **>(pp), std::move(f),
+                                       size_t{0});
     }
     HRESULT DAdvise(FORMATETC *, DWORD, IAdviseSink *, DWORD *) override { return OLE_E_ADVISENOTSUPPORTED; }
     HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }

@@ -466,7 +466,7 @@ void Describe(const YxComTypeData &t, VARTYPE vt, const OLECHAR *utype, TYPEDESC
     }
 }
 
-class TypeInfo final : public YxComObjectRoot, public ITypeInfo {
+class TypeInfo final : public YxComObjectRoot, public ITypeInfo, public ITypeComp {
 public:
     static constexpr bool kAggregatable = false;
     TypeInfo(IUnknown *outer, const YxComTypeData *t, std::shared_ptr<void> keep)
@@ -499,8 +499,45 @@ public:
         return S_OK;
     }
     HRESULT GetTypeComp(ITypeComp **pp) override {
-        if (pp) *pp = nullptr;
-        return E_NOTIMPL;
+        if (!pp) return E_POINTER;
+        *pp = static_cast<ITypeComp *>(this);
+        AddRef();
+        return S_OK;
+    }
+    // ITypeComp: a member by name (without case) and invoke kind (0: any).
+    HRESULT Bind(LPOLESTR name, ULONG, WORD flags, ITypeInfo **ti, DESCKIND *kind, BINDPTR *bind) override {
+        if (!name || !ti || !kind || !bind) return E_INVALIDARG;
+        *ti = nullptr;
+        *kind = DESCKIND_NONE;
+        bind->lpfuncdesc = nullptr;
+        const std::u16string want = Lower(name);
+        bool named = false;
+        for (size_t i = 0; i < m_ix.funcs.size(); ++i) {
+            const YxComMember &m = m_t->members[m_ix.funcs[i]];
+            if (Lower(m.name) != want) continue;
+            named = true;
+            if (flags && !(m.invkind & flags)) continue;
+            HRESULT hr = GetFuncDesc(static_cast<UINT>(i), &bind->lpfuncdesc);
+            if (FAILED(hr)) return hr;
+            *kind = DESCKIND_FUNCDESC;
+            return QueryInterface(IID_ITypeInfo, reinterpret_cast<void **>(ti));
+        }
+        const size_t nvars = m_t->kind == TKIND_ENUM ? m_t->nconsts : m_ix.vars.size();
+        for (size_t i = 0; i < nvars; ++i) {
+            const OLECHAR *n = m_t->kind == TKIND_ENUM ? m_t->consts[i].name : m_t->members[m_ix.vars[i]].name;
+            if (Lower(n) != want) continue;
+            HRESULT hr = GetVarDesc(static_cast<UINT>(i), &bind->lpvardesc);
+            if (FAILED(hr)) return hr;
+            *kind = DESCKIND_VARDESC;
+            return QueryInterface(IID_ITypeInfo, reinterpret_cast<void **>(ti));
+        }
+        return named ? TYPE_E_TYPEMISMATCH : S_OK;
+    }
+    HRESULT BindType(LPOLESTR, ULONG, ITypeInfo **ti, ITypeComp **tc) override {
+        if (!ti || !tc) return E_INVALIDARG;
+        *ti = nullptr; // a type holds no types
+        *tc = nullptr;
+        return S_OK;
     }
     HRESULT GetFuncDesc(UINT index, FUNCDESC **pp) override {
         if (!pp) return E_INVALIDARG;
@@ -530,7 +567,7 @@ public:
             const YxComParam &p = m.params[k];
             Describe(*m_t, p.vt, p.utype, &el[k].tdesc, &td[k]);
             el[k].paramdesc.wParamFlags = p.flags;
-            if (p.flags & PARAMFLAG_FOPT) ++f->cParamsOpt;
+            if ((p.flags & PARAMFLAG_FOPT) && !(p.flags & PARAMFLAG_FHASDEFAULT)) ++f->cParamsOpt;
             if (p.defval) {
                 auto *ex = static_cast<PARAMDESCEX *>(CoTaskMemAlloc(sizeof(PARAMDESCEX)));
                 if (ex) {
@@ -695,7 +732,11 @@ public:
     static constexpr HREFTYPE kIDispatchRef = 0xFFFFFFFEu;
 
 protected:
-    void *QueryItf(const IID &iid) override { return iid == IID_ITypeInfo ? static_cast<ITypeInfo *>(this) : nullptr; }
+    void *QueryItf(const IID &iid) override {
+        if (iid == IID_ITypeInfo) return static_cast<ITypeInfo *>(this);
+        if (iid == IID_ITypeComp) return static_cast<ITypeComp *>(this);
+        return nullptr;
+    }
 
 private:
     const YxComTypeData *m_t;

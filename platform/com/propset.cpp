@@ -2,6 +2,8 @@
 // and stream, storage and bag persistence over one exchange.
 #include "comutil.h"
 
+#include <yx/yxcomctl.h>
+
 #include <cstring>
 
 using namespace yx::com;
@@ -83,6 +85,18 @@ YX_EXPORT HRESULT YxPropSetWrite(IStream *stm, const YxPropSet &set) {
             o.append(reinterpret_cast<const char *>(i.value.bstrVal), n);
             continue;
         }
+        if (vt == VT_DISPATCH) {
+            // a picture: its saved form, nothing for an empty one
+            std::string pic;
+            if (i.value.pdispVal) {
+                const HRESULT hr = YxComPictureBytes(i.value.pdispVal, &pic);
+                if (FAILED(hr)) return hr;
+            }
+            if (pic.size() > 0xFFFFFFFFu) return STG_E_MEDIUMFULL;
+            Put32(o, static_cast<uint32_t>(pic.size()));
+            o.append(pic);
+            continue;
+        }
         const size_t n = FixedSize(vt);
         if (n == SIZE_MAX) return DISP_E_BADVARTYPE;
         o.append(vt == VT_DECIMAL ? reinterpret_cast<const char *>(&i.value.decVal)
@@ -134,6 +148,21 @@ YX_EXPORT HRESULT YxPropSetReadBytes(const void *data, size_t size, YxPropSet &s
             }
             r.p += n;
             r.left -= n;
+        } else if (vt == VT_DISPATCH) {
+            uint32_t n;
+            if (!r.Take(&n, 4) || n > r.left) {
+                set.Clear();
+                return STG_E_READFAULT;
+            }
+            const std::string pic(reinterpret_cast<const char *>(r.p), n);
+            r.p += n;
+            r.left -= n;
+            const HRESULT hr = YxComPictureFromBytes(pic, &v.pdispVal);
+            if (FAILED(hr)) {
+                set.Clear();
+                return hr;
+            }
+            v.vt = VT_DISPATCH;
         } else {
             const size_t n = FixedSize(vt);
             if (n == SIZE_MAX) {
@@ -263,6 +292,41 @@ bool YxPropExchange::Prop(const OLECHAR *name, VARTYPE vt, void *value, const VA
     VariantClear(&got);
     VariantClear(&conv);
     return ok;
+}
+
+bool YxPropExchange::Picture(const OLECHAR *name, IDispatch **pic) {
+    if (!pic) return false;
+    if (!m_loading) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_DISPATCH;
+        v.pdispVal = *pic;
+        if (m_set) m_set->Set(name, v);
+        if (m_bag) m_bag->Write(name, &v);
+        return true;
+    }
+    VARIANT got;
+    VariantInit(&got);
+    if (m_set) {
+        if (const VARIANT *v = m_set->Find(name)) VariantCopy(&got, v);
+    } else if (m_bag) {
+        got.vt = VT_DISPATCH;
+        if (FAILED(m_bag->Read(name, &got, m_log))) VariantInit(&got);
+    }
+    IDispatch *found = nullptr;
+    if ((got.vt == VT_DISPATCH || got.vt == VT_UNKNOWN) && got.punkVal) {
+        IUnknown *p = nullptr;
+        // only pictures are taken
+        if (SUCCEEDED(got.punkVal->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&p)))) {
+            p->Release();
+            got.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&found));
+        }
+    }
+    VariantClear(&got);
+    if (*pic) (*pic)->Release();
+    *pic = found; // missing: no picture
+    if (!found && m_inGroup) m_groupFailed = true;
+    return found != nullptr;
 }
 
 bool YxPropExchange::Bool(const OLECHAR *name, VARIANT_BOOL *v, bool def) {

@@ -144,7 +144,9 @@ YXPLAT_API SAFEARRAY *SafeArrayCreate(VARTYPE vt, UINT cDims, SAFEARRAYBOUND *rg
 
 YXPLAT_API SAFEARRAY *SafeArrayCreateVector(VARTYPE vt, LONG lLbound, ULONG cElements) {
     SAFEARRAYBOUND b = {cElements, lLbound};
-    return SafeArrayCreate(vt, 1, &b);
+    SAFEARRAY *sa = SafeArrayCreate(vt, 1, &b);
+    if (sa) sa->fFeatures |= 0x2000; // made as a vector, as the system marks them
+    return sa;
 }
 
 YXPLAT_API HRESULT SafeArrayDestroyData(SAFEARRAY *psa) {

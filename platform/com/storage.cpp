@@ -5,15 +5,21 @@
 
 #include "comutil.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace yx::plat::cfb;
 
@@ -29,15 +35,67 @@ bool ValidName(LPCOLESTR n) {
     return len <= 31;
 }
 
+std::atomic<bool> g_failNextWrite{false};
+
+// Files open in this process, by absolute path, with their modes: share
+// modes hold between the opens of one process.
+std::mutex g_openMutex;
+std::multimap<std::string, DWORD> g_open;
+
+bool Writes(DWORD mode) { return (mode & (STGM_WRITE | STGM_READWRITE)) != 0; }
+
+bool Conflicts(DWORD held, DWORD wanted) {
+    if ((held | wanted) & STGM_SHARE_EXCLUSIVE) return true;
+    return ((held & STGM_SHARE_DENY_WRITE) && Writes(wanted)) || ((wanted & STGM_SHARE_DENY_WRITE) && Writes(held));
+}
+
+// The absolute path of a file that may not exist yet (its folder must).
+std::string AbsolutePath(const std::string &path) {
+    const size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    char *real = realpath(dir.c_str(), nullptr);
+    if (!real) return {};
+    std::string r = real;
+    std::free(real);
+    return (r == "/" ? r : r + "/") + base;
+}
+
 // A document kept in a file (written through a temporary file renamed
 // over it) or in a byte array.
 struct Doc {
     std::string path;
+    std::string openKey; // in g_open while the document lives
+    DWORD openMode = 0;
     ILockBytes *bytes = nullptr; // held
     Node root;
     bool writable = false;
     bool dirty = false;
+    HRESULT Register(DWORD mode) {
+        std::string key = AbsolutePath(path);
+        if (key.empty()) return STG_E_PATHNOTFOUND;
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        auto range = g_open.equal_range(key);
+        for (auto it = range.first; it != range.second; ++it)
+            if (Conflicts(it->second, mode)) return STG_E_SHAREVIOLATION;
+        g_open.emplace(key, mode);
+        openKey = std::move(key);
+        openMode = mode;
+        return S_OK;
+    }
+    void Unregister() {
+        if (openKey.empty()) return;
+        std::lock_guard<std::mutex> lock(g_openMutex);
+        auto range = g_open.equal_range(openKey);
+        for (auto it = range.first; it != range.second; ++it)
+            if (it->second == openMode) {
+                g_open.erase(it);
+                break;
+            }
+        openKey.clear();
+    }
     HRESULT Save() {
+        if (g_failNextWrite.exchange(false)) return STG_E_WRITEFAULT;
         const std::vector<uint8_t> data = Serialize(root);
         if (bytes) {
             if (data.size() > 0xFFFFFFFFu) return STG_E_WRITEFAULT;
@@ -55,9 +113,12 @@ struct Doc {
         dirty = false;
         return S_OK;
     }
+    // The last object of the document goes: a pending write is made now and
+    // its outcome left in the last error, as Release cannot answer it.
     ~Doc() {
-        if (writable && dirty) Save();
+        if (writable && dirty) SetLastError(FAILED(Save()) ? ERROR_WRITE_FAULT : ERROR_SUCCESS);
         if (bytes) bytes->Release();
+        Unregister();
     }
 };
 
@@ -259,8 +320,13 @@ public:
     }
     HRESULT EnumElements(DWORD, void *, DWORD, IEnumSTATSTG **pp) override {
         if (!pp) return STG_E_INVALIDFUNCTION;
+        // directory order, new elements among the others
+        std::vector<const Node *> kids;
+        for (const auto &c : m_node->children) kids.push_back(c.get());
+        std::stable_sort(kids.begin(), kids.end(),
+                         [](const Node *a, const Node *b) { return CompareNames(a->name, b->name) < 0; });
         std::vector<STATSTG> items;
-        for (const auto &c : m_node->children) {
+        for (const Node *c : kids) {
             STATSTG st;
             FillStat(*c, &st, STATFLAG_DEFAULT, 0);
             items.push_back(st);
@@ -339,12 +405,22 @@ YXPLAT_API HRESULT StgCreateDocfile(LPCOLESTR pwcsName, DWORD grfMode, DWORD, IS
     *ppstg = nullptr;
     auto doc = std::make_shared<Doc>();
     doc->path = Utf8(pwcsName);
+    if (HRESULT hr = doc->Register(grfMode); FAILED(hr)) return hr;
     struct stat st;
     if (!(grfMode & STGM_CREATE) && stat(doc->path.c_str(), &st) == 0) return STG_E_FILEALREADYEXISTS;
+    if (stat(doc->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return STG_E_ACCESSDENIED;
+    // the file itself is written, through a temporary one, at the first
+    // commit or the last release, so the old file stays until then; that
+    // a file can be made beside it is checked now
+    const std::string probe = doc->path + ".tmp" + std::to_string(getpid());
+    FILE *f = std::fopen(probe.c_str(), "wb");
+    if (!f) return errno == ENOENT ? STG_E_PATHNOTFOUND : STG_E_ACCESSDENIED;
+    std::fclose(f);
+    std::remove(probe.c_str());
     doc->root.type = STGTY_ROOT;
     doc->root.name = u"Root Entry";
     doc->writable = true;
-    if (HRESULT hr = doc->Save(); FAILED(hr)) return hr;
+    doc->dirty = true;
     *ppstg = new Storage(doc, &doc->root, grfMode);
     return S_OK;
 }
@@ -354,14 +430,17 @@ YXPLAT_API HRESULT StgOpenStorage(LPCOLESTR pwcsName, IStorage *, DWORD grfMode,
     *ppstg = nullptr;
     auto doc = std::make_shared<Doc>();
     doc->path = Utf8(pwcsName);
+    if (HRESULT hr = doc->Register(grfMode); FAILED(hr)) return hr;
     std::ifstream f(doc->path, std::ios::binary);
     if (!f) return STG_E_FILENOTFOUND;
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     if (HRESULT hr = Parse(bytes, doc->root); FAILED(hr)) return hr;
-    doc->writable = (grfMode & (STGM_WRITE | STGM_READWRITE)) != 0;
+    doc->writable = Writes(grfMode);
     *ppstg = new Storage(doc, &doc->root, grfMode);
     return S_OK;
 }
+
+YXPLAT_API void YxStorageFailNextWrite(void) { g_failNextWrite = true; }
 
 YXPLAT_API HRESULT StgIsStorageFile(LPCOLESTR pwcsName) {
     std::ifstream f(Utf8(pwcsName), std::ios::binary);
@@ -372,13 +451,128 @@ YXPLAT_API HRESULT StgIsStorageFile(LPCOLESTR pwcsName) {
     return f && std::memcmp(b, sig, 8) == 0 ? S_OK : S_FALSE;
 }
 
-YXPLAT_API int MultiByteToWideChar(UINT, DWORD, LPCSTR pszMulti, int cbMulti, WCHAR *pszWide, int cchWide) {
-    if (!pszMulti) return 0;
+namespace {
+
+// Well-formed UTF-8 to UTF-16 (no overlongs, surrogates or values past
+// U+10FFFF); false at the first ill-formed sequence when strict, else U+FFFD
+// for each maximal ill-formed part.
+bool DecodeUtf8(const unsigned char *p, size_t n, bool strict, std::u16string &out) {
+    for (size_t i = 0; i < n;) {
+        const unsigned b = p[i];
+        uint32_t c = b;
+        size_t len = 1;
+        unsigned lo = 0x80, hi = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            c = b & 0x1F;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            c = b & 0x0F;
+            if (b == 0xE0) lo = 0xA0;
+            if (b == 0xED) hi = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            c = b & 0x07;
+            if (b == 0xF0) lo = 0x90;
+            if (b == 0xF4) hi = 0x8F;
+        } else if (b >= 0x80) {
+            len = 0; // a stray continuation or a byte never used
+        }
+        size_t k = 1;
+        for (; len && k < len && i + k < n; ++k) {
+            const unsigned t = p[i + k];
+            if (t < (k == 1 ? lo : 0x80) || t > (k == 1 ? hi : 0xBF)) break;
+            c = c << 6 | (t & 0x3F);
+        }
+        if (!len || k < len) {
+            if (strict) return false;
+            out.push_back(u'\uFFFD');
+            i += k;
+            continue;
+        }
+        i += len;
+        yx::com::PushUtf16(out, c);
+    }
+    return true;
+}
+
+} // namespace
+
+YXPLAT_API int MultiByteToWideChar(UINT uCodePage, DWORD dwFlags, LPCSTR pszMulti, int cbMulti, WCHAR *pszWide,
+                                   int cchWide) {
+    if (!pszMulti || cbMulti == 0 || cbMulti < -1 || cchWide < 0 || (cchWide && !pszWide)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
     const size_t n = cbMulti < 0 ? std::strlen(pszMulti) + 1 : static_cast<size_t>(cbMulti);
-    if (cchWide == 0) return static_cast<int>(n);
-    if (!pszWide || static_cast<size_t>(cchWide) < n) return 0;
-    for (size_t i = 0; i < n; ++i) pszWide[i] = static_cast<unsigned char>(pszMulti[i]);
-    return static_cast<int>(n);
+    const auto *p = reinterpret_cast<const unsigned char *>(pszMulti);
+    std::u16string w;
+    if (uCodePage == CP_ACP || uCodePage == CP_UTF8) {
+        if (!DecodeUtf8(p, n, (dwFlags & MB_ERR_INVALID_CHARS) != 0, w)) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return 0;
+        }
+    } else {
+        w.assign(p, p + n);
+    }
+    if (w.size() > INT_MAX) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    if (cchWide == 0) return static_cast<int>(w.size());
+    if (static_cast<size_t>(cchWide) < w.size()) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::copy(w.begin(), w.end(), pszWide);
+    return static_cast<int>(w.size());
+}
+
+namespace {
+constexpr int64_t kTicksPerDay = 864000000000LL;
+const int64_t kDays1601 = yx::com::DaysFromCivil(1601, 1, 1); // before 1970, negative
+} // namespace
+
+YXPLAT_API BOOL FileTimeToSystemTime(const FILETIME *ft, SYSTEMTIME *st) {
+    if (!ft || !st) return FALSE;
+    const uint64_t t = static_cast<uint64_t>(ft->dwHighDateTime) << 32 | ft->dwLowDateTime;
+    if (t > static_cast<uint64_t>(INT64_MAX)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int64_t days = static_cast<int64_t>(t / kTicksPerDay);
+    int64_t rest = static_cast<int64_t>(t % kTicksPerDay);
+    int y, m, d;
+    yx::com::CivilFromDays(days + kDays1601, &y, &m, &d);
+    st->wYear = static_cast<WORD>(y);
+    st->wMonth = static_cast<WORD>(m);
+    st->wDay = static_cast<WORD>(d);
+    st->wDayOfWeek = static_cast<WORD>((days + 1) % 7); // 1 January 1601 was a Monday
+    st->wHour = static_cast<WORD>(rest / 36000000000LL);
+    rest %= 36000000000LL;
+    st->wMinute = static_cast<WORD>(rest / 600000000);
+    rest %= 600000000;
+    st->wSecond = static_cast<WORD>(rest / 10000000);
+    st->wMilliseconds = static_cast<WORD>(rest % 10000000 / 10000);
+    return TRUE;
+}
+
+YXPLAT_API BOOL SystemTimeToFileTime(const SYSTEMTIME *st, FILETIME *ft) {
+    if (!st || !ft) return FALSE;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int y = st->wYear, m = st->wMonth;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    if (y < 1601 || y > 30827 || m < 1 || m > 12 || st->wDay < 1 || st->wDay > kDays[m - 1] + (m == 2 && leap) ||
+        st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int64_t days = yx::com::DaysFromCivil(y, static_cast<unsigned>(m), st->wDay) - kDays1601;
+    const int64_t secs = ((days * 24 + st->wHour) * 60 + st->wMinute) * 60 + st->wSecond;
+    const uint64_t t = static_cast<uint64_t>(secs) * 10000000u + st->wMilliseconds * 10000u;
+    ft->dwLowDateTime = static_cast<DWORD>(t);
+    ft->dwHighDateTime = static_cast<DWORD>(t >> 32);
+    return TRUE;
 }
 
 // ---- storage in global memory -------------------------------------------------------

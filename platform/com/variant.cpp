@@ -243,6 +243,7 @@ struct Num {
     int scale = 0;           // Dec
     bool neg = false;        // Dec
     bool hex = false;        // Int parsed from &H or &O: wraps into signed targets of its width
+    bool single = false;     // Dbl from a single-precision value
 };
 
 unsigned __int128 Pow10(int n) {
@@ -350,10 +351,12 @@ bool MakeDec(std::string digits, int exp10, bool neg, Num *out) {
     return true;
 }
 
-bool DecFromDouble(double d, Num *out) {
+// Doubles give decimals of 16 significant digits, singles of 7, as the
+// system's conversions do.
+bool DecFromDouble(double d, int digitsKept, Num *out) {
     if (!std::isfinite(d)) return false;
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15e", std::fabs(d));
+    std::snprintf(buf, sizeof buf, "%.*e", digitsKept - 1, std::fabs(d));
     // d.ddddddddddddddde[+-]xx
     std::string digits;
     const char *p = buf;
@@ -676,7 +679,7 @@ HRESULT ToNum(const VARIANT &s, VARTYPE t, Num *n) {
     case VT_I8: n->i = s.llVal; return S_OK;
     case VT_UI8: n->i = s.ullVal; return S_OK;
     case VT_BOOL: n->i = s.boolVal ? -1 : 0; return S_OK;
-    case VT_R4: n->kind = Num::Dbl, n->d = s.fltVal; return S_OK;
+    case VT_R4: n->kind = Num::Dbl, n->d = s.fltVal, n->single = true; return S_OK;
     case VT_R8:
     case VT_DATE: n->kind = Num::Dbl, n->d = s.dblVal; return S_OK;
     case VT_CY: n->kind = Num::Cy, n->cy = s.cyVal.int64; return S_OK;
@@ -839,18 +842,29 @@ HRESULT Coerce(const VARIANT &s, VARIANT *d, USHORT flags, VARTYPE t, int depth)
     }
     if (t == VT_DATE && s.vt == VT_BSTR) {
         double v;
+        // a number in text is not a date
         HRESULT hr = ParseDate(s.bstrVal, SysStringLen(s.bstrVal), &v);
-        if (FAILED(hr)) {
-            // a plain number is a date serial too
-            Num n;
-            if (FAILED(ToNum(s, VT_DATE, &n))) return hr;
-            v = ToDouble(n);
-            if (!(v > -657435.0 && v < 2958466.0)) return DISP_E_OVERFLOW;
-        }
+        if (FAILED(hr)) return hr;
         d->vt = VT_DATE, d->date = v;
         return S_OK;
     }
 
+    // TRUE into unsigned targets and negative longs into unsigned longs keep
+    // their bits, as the system's coercions do
+    if (s.vt == VT_BOOL && (t == VT_UI1 || t == VT_UI2 || t == VT_UI4 || t == VT_UI8)) {
+        const int64_t b = s.boolVal;
+        if (t == VT_UI1) d->bVal = static_cast<BYTE>(b);
+        else if (t == VT_UI2) d->uiVal = static_cast<USHORT>(b);
+        else if (t == VT_UI4) d->ulVal = static_cast<ULONG>(b);
+        else d->ullVal = static_cast<ULONGLONG>(b);
+        d->vt = t;
+        return S_OK;
+    }
+    if (s.vt == VT_I4 && t == VT_UI4) {
+        d->ulVal = static_cast<ULONG>(s.lVal);
+        d->vt = t;
+        return S_OK;
+    }
     Num n;
     HRESULT hr = ToNum(s, t, &n);
     if (FAILED(hr)) return hr;
@@ -900,7 +914,7 @@ HRESULT Coerce(const VARIANT &s, VARIANT *d, USHORT flags, VARTYPE t, int depth)
         Num dn;
         if (n.kind == Num::Dec) dn = n;
         else if (n.kind == Num::Dbl) {
-            if (!DecFromDouble(n.d, &dn)) return DISP_E_OVERFLOW;
+            if (!DecFromDouble(n.d, n.single ? 7 : 16, &dn)) return DISP_E_OVERFLOW;
         } else if (n.kind == Num::Cy) {
             const bool neg = n.cy < 0;
             dn.kind = Num::Dec, dn.neg = neg, dn.scale = 4;

@@ -272,4 +272,8 @@ struct IDropTarget;
 YXPLAT_API HRESULT YxTestDragFiles(HWND hwnd, const char *const *ppszFiles, int nFiles, LONG x, LONG y,
                                    DWORD grfKeyState, DWORD *pdwEffect);
 
+/* Makes the shell's folder lookup (SHGetSpecialFolderLocation) fail from
+ * now on (TRUE) or work again (FALSE). */
+YXPLAT_API void YxTestFailShellFolders(BOOL bFail);
+
 #endif

@@ -487,7 +487,9 @@ TEST_F(ComServer, TypeInformation) {
             EXPECT_EQ(fd->cParamsOpt, 1);
             EXPECT_EQ(fd->elemdescFunc.tdesc.vt, VT_I4);
             EXPECT_EQ(fd->lprgelemdescParam[1].tdesc.vt, VT_VARIANT);
-            EXPECT_EQ(fd->lprgelemdescParam[2].paramdesc.wParamFlags, PARAMFLAG_FIN | PARAMFLAG_FHASDEFAULT);
+            // a default makes it optional too, as widl and MIDL mark it
+            EXPECT_EQ(fd->lprgelemdescParam[2].paramdesc.wParamFlags,
+                      PARAMFLAG_FIN | PARAMFLAG_FOPT | PARAMFLAG_FHASDEFAULT);
             ASSERT_NE(fd->lprgelemdescParam[2].paramdesc.pparamdescex, nullptr);
             EXPECT_EQ(fd->lprgelemdescParam[2].paramdesc.pparamdescex->varDefaultValue.lVal, 10);
         }
@@ -503,11 +505,50 @@ TEST_F(ComServer, TypeInformation) {
     EXPECT_EQ(A(names[0]), "Cell");
     EXPECT_EQ(A(names[2]), "col");
     for (UINT i = 0; i < got; ++i) SysFreeString(names[i]);
+    // binding names: methods, each kind of an indexed property, dispinterface properties
+    ITypeComp *tc = nullptr;
+    ASSERT_EQ(ti->GetTypeComp(&tc), S_OK);
+    struct Bound {
+        const char16_t *name;
+        WORD flags;
+        HRESULT hr;
+        DESCKIND kind;
+        MEMBERID id;
+        INVOKEKIND invkind;
+    };
+    const Bound binds[] = {
+        {u"add", 0, S_OK, DESCKIND_FUNCDESC, 30, INVOKE_FUNC},
+        {u"Cell", INVOKE_PROPERTYPUT, S_OK, DESCKIND_FUNCDESC, 32, INVOKE_PROPERTYPUT},
+        {u"cell", INVOKE_PROPERTYGET, S_OK, DESCKIND_FUNCDESC, 32, INVOKE_PROPERTYGET},
+        {u"VALUE", 0, S_OK, DESCKIND_VARDESC, 0, INVOKE_FUNC},
+        {u"Add", INVOKE_PROPERTYGET, TYPE_E_TYPEMISMATCH, DESCKIND_NONE, 0, INVOKE_FUNC},
+        {u"NoSuchMember", 0, S_OK, DESCKIND_NONE, 0, INVOKE_FUNC},
+    };
+    for (const Bound &b : binds) {
+        SCOPED_TRACE(static_cast<int>(&b - binds));
+        ITypeInfo *bt = nullptr;
+        DESCKIND kind = DESCKIND_MAX;
+        BINDPTR ptr;
+        EXPECT_EQ(tc->Bind(const_cast<LPOLESTR>(b.name), 0, b.flags, &bt, &kind, &ptr), b.hr);
+        EXPECT_EQ(kind, b.kind);
+        if (kind == DESCKIND_FUNCDESC) {
+            EXPECT_EQ(ptr.lpfuncdesc->memid, b.id);
+            EXPECT_EQ(ptr.lpfuncdesc->invkind, b.invkind);
+            bt->ReleaseFuncDesc(ptr.lpfuncdesc);
+        } else if (kind == DESCKIND_VARDESC) {
+            EXPECT_EQ(ptr.lpvardesc->memid, b.id);
+            bt->ReleaseVarDesc(ptr.lpvardesc);
+        } else {
+            EXPECT_EQ(bt, nullptr);
+        }
+        if (bt) bt->Release();
+    }
+    tc->Release();
     ITypeLib *tl = nullptr;
     UINT index = 99;
     ASSERT_EQ(ti->GetContainingTypeLib(&tl, &index), S_OK);
     EXPECT_EQ(index, 1u);
-    EXPECT_EQ(tl->GetTypeInfoCount(), 5u);
+    EXPECT_EQ(tl->GetTypeInfoCount(), 8u); // with the test control's three
     tl->Release();
     ti->Release();
 

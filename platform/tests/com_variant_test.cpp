@@ -87,7 +87,7 @@ TEST(ComVariant, CoercionTable) {
         {[] { return Var::R8(NAN); }, VT_I4, DISP_E_OVERFLOW, nullptr},
         {[] { return Var::R8(2.5); }, VT_CY, S_OK, "2.5"},
         {[] { return Var::I4(-1); }, VT_UI1, DISP_E_OVERFLOW, nullptr},
-        {[] { return Var::I4(-1); }, VT_UI4, DISP_E_OVERFLOW, nullptr},
+        {[] { return Var::I4(-1); }, VT_UI4, S_OK, "4294967295"}, // keeps its bits, as Wine answers
         {[] { return Var::I4(-42); }, VT_BSTR, S_OK, "-42"},
         {[] { return Var::I4(255); }, VT_UI1, S_OK, "255"},
         {[] { return Var::I4(256); }, VT_UI1, DISP_E_OVERFLOW, nullptr},

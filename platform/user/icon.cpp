@@ -79,6 +79,7 @@ std::shared_ptr<Cursor> Build(const ICONINFO *info) {
     c->shared = false;
     c->hotX = static_cast<int>(info->xHotspot), c->hotY = static_cast<int>(info->yHotspot);
     if (info->fIcon) c->hotX = -1, c->hotY = -1; // icons have their centre as hot spot
+    c->asCursor = !info->fIcon;
     if (info->hbmColor) {
         int w = 0, h = 0;
         if (!ReadPixels(info->hbmColor, w, h, c->colour) || w != mw || h != mh || h > kMaxSide) return nullptr;
@@ -231,7 +232,7 @@ YXPLAT_API BOOL GetIconInfo(HICON hIcon, ICONINFO *pInfo) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return FALSE;
     }
-    pInfo->fIcon = TRUE;
+    pInfo->fIcon = c->asCursor ? FALSE : TRUE;
     pInfo->xHotspot = static_cast<DWORD>(c->hotX);
     pInfo->yHotspot = static_cast<DWORD>(c->hotY);
     pInfo->hbmMask = mask;

@@ -80,6 +80,7 @@ struct Cursor {
     // icons (icon.cpp): pixels 0x00RRGGBB and mask bytes (1 = screen kept),
     // rows top first; mono: made from a double-height mask without colour
     bool icon = false, mono = false;
+    bool asCursor = false; // CreateIconIndirect without fIcon: GetIconInfo says so
     std::vector<uint32_t> colour;
     std::vector<uint8_t> mask;
 };

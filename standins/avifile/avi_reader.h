@@ -3,7 +3,7 @@
 // against the file and the enclosing chunk before it is used.
 #pragma once
 
-#include <yx/yxplatform.h>
+#include <yx/yxavifile.h>
 
 #include <cstdint>
 #include <string>

@@ -4,6 +4,8 @@
 #include "avi_decode.h"
 #include "avi_reader.h"
 
+#include <yx/yxavifile.h>
+
 #include <algorithm>
 #include <atomic>
 #include <climits>

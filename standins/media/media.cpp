@@ -1,6 +1,7 @@
 // Stand-in for the outside media library: a video file's first video stream
-// through the platform's AVI service, shown scaled in a child window, with
+// through the AVIFile stand-in, shown scaled in a child window, with
 // playing, pausing and positions on the virtual clock.
+#include <yx/yxavifile.h>
 #include <yx/yxkernel.h>
 #include <yx/yxmedia.h>
 

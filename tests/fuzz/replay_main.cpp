@@ -2,6 +2,7 @@
 // corpus file as it is and then in seeded mutations (bit flips, odd bytes,
 // cuts, repeats), so the regression corpus and a cheap search run in ctest.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -97,6 +98,12 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "no corpus files given\n");
         return 2;
     }
+    // Where the file engine is in the process, every plug-in stays loaded once
+    // loaded: with the engine's cache of ten, an input offered to many
+    // plug-ins opens and closes dozens of modules, most of a replay's time.
+    // (A target that chooses its own plug-ins does so at its first input.)
+    using PreLoadFilters = int (*)(int, int, const char *);
+    if (auto keep = reinterpret_cast<PreLoadFilters>(dlsym(RTLD_DEFAULT, "Y_PreLoadFilters"))) keep(0, 1000, nullptr);
     long runs = 0;
     for (size_t f = 0; f < files.size(); ++f) {
         std::ifstream in(files[f], std::ios::binary);

@@ -891,7 +891,7 @@ TEST(MetafileOracle, LibreOfficeDrawsOurMetafiles) {
     }
     // LibreOffice puts each picture on a page: its ink is cut out
     const std::string q = "'" + dir.string() + "/";
-    const std::string cmd = "cd " + q + "' && HOME=" + q + "home' soffice --headless --convert-to png ve.emf vw.wmf "
+    const std::string cmd = "cd " + q + "' && soffice --headless --convert-to png ve.emf vw.wmf "
                             "re24.emf rw24.wmf re8.emf rw8.wmf >/dev/null 2>&1 && for f in ve vw re24 rw24 re8 rw8; "
                             "do convert $f.png -alpha off -trim +repage -depth 8 $f.ppm 2>/dev/null || exit 1; done";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "soffice (LibreOffice) and convert are needed";

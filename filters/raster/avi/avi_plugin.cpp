@@ -3,6 +3,7 @@
 // the page context so that the pages of one file do not reopen it.
 #include "flt_io.h"
 
+#include <yx/yxavifile.h>
 #include <yx/yxkernel.h>
 
 #include <algorithm>

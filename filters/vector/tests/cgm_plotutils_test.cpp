@@ -12,9 +12,9 @@ using namespace flttest;
 // plot's lines agree once both ink boxes are laid over each other.
 TEST(CgmRead, PlotutilsColoursMatchItsPng) {
     const std::string dir = TempDir("cgmplotutils");
-    Sh("cd '" + dir + "' && mkdir -p home && printf '0 0\\n1 1\\n2 0\\n3 2\\n' > xy.txt"
-       " && HOME='" + dir + "/home' XDG_CONFIG_HOME='" + dir + "/home' graph -T cgm -x 0 3 -y 0 2 -g 0 < xy.txt > g.cgm"
-       " && HOME='" + dir + "/home' XDG_CONFIG_HOME='" + dir + "/home' graph -T png -x 0 3 -y 0 2 -g 0 < xy.txt > g.png"
+    Sh("cd '" + dir + "' && printf '0 0\\n1 1\\n2 0\\n3 2\\n' > xy.txt"
+       " && graph -T cgm -x 0 3 -y 0 2 -g 0 < xy.txt > g.cgm"
+       " && graph -T png -x 0 3 -y 0 2 -g 0 < xy.txt > g.png"
        " && pngtopnm g.png | ppmtoppm > g.ppm");
     Img theirs, ours;
     ASSERT_TRUE(ReadPnm(dir + "/g.ppm", theirs));

@@ -459,7 +459,7 @@ TEST(CgmOracle, LibreOfficeReadsWhatWeWrite) {
     ASSERT_EQ(Y_VecAddObject(&d, nullptr, VECTOR_POLYGON, &pg, nullptr), YX_OK);
     ASSERT_EQ(AddRound(&d, VECTOR_ELLIPSE, P(40, 20), 8, 4, Pen(), Brush(0, VECTOR_BS_HOLLOW)), YX_OK);
     WriteFile(Dir() + "/lo.cgm", Save(&d));
-    Sh("cd '" + Dir() + "' && HOME='" + Dir() + "/home' soffice --headless --convert-to svg --outdir '" + Dir() +
+    Sh("cd '" + Dir() + "' && soffice --headless --convert-to svg --outdir '" + Dir() +
        "' lo.cgm > /dev/null 2>&1");
     std::ifstream in(Dir() + "/lo.svg");
     std::stringstream ss;

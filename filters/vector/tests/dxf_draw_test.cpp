@@ -19,22 +19,9 @@ namespace {
 
 const std::string kTests = std::string(YX_SOURCE_DIR) + "/filters/vector/tests";
 
-// One scratch home for the outside tools of this program (matplotlib builds
-// its font cache there once), removed with the other temporary folders.
-const std::string &Scratch() {
-    static const std::string dir = [] {
-        const std::string d = TempDir("dxfdrawhome");
-        Sh("mkdir -p '" + d + "/mpl' '" + d + "/cache' '" + d + "/config' '" + d + "/tmp'");
-        return d;
-    }();
-    return dir;
-}
-
+// (matplotlib builds its font cache once, in the program's scratch home)
 std::string Py(const std::string &script, const std::string &args) {
-    const std::string &h = Scratch();
-    return "HOME='" + h + "' MPLCONFIGDIR='" + h + "/mpl' XDG_CACHE_HOME='" + h + "/cache' XDG_CONFIG_HOME='" + h +
-           "/config' TMPDIR='" + h + "/tmp' /usr/bin/python3 '" + kTests + "/" + script + "' " + args +
-           " 2>/dev/null";
+    return "/usr/bin/python3 '" + kTests + "/" + script + "' " + args + " 2>/dev/null";
 }
 
 // Theirs and ours of the same file at w x h (the file's extent has that aspect).

@@ -744,7 +744,7 @@ TEST(DxfRead, PictureMatchesLibreCad) {
     for (const char *name : {"lines", "lines12", "ours"}) {
         SCOPED_TRACE(name);
         const std::string base = dir + "/" + name;
-        Sh("QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dir + "' librecad dxf2pdf --fit -f 0,0,0,0 -o '" + base +
+        Sh("QT_QPA_PLATFORM=offscreen librecad dxf2pdf --fit -f 0,0,0,0 -o '" + base +
            ".pdf' '" + base + ".dxf' >/dev/null 2>&1");
         // the page's width (the drawing fills it) becomes 400 pixels
         const std::vector<uint8_t> pdf = ReadFile(base + ".pdf");

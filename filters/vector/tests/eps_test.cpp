@@ -187,7 +187,9 @@ TEST(EpsFilter, RequestsItRefuses) {
 
 // PostScript of other writers: a colour image's operands are found before
 // the operator; pnmtops's program (its image read through a procedure of
-// its own) is not one the reader knows.
+// its own) is not one the reader knows. Through the engine such files go to
+// the PDF plug-in first, which renders every PostScript page: the reader is
+// asked here directly.
 TEST(EpsFilter, OtherWritersPostScript) {
     const std::string dir = TempDir("epsother");
     const std::string colour = dir + "/colour.eps";
@@ -196,8 +198,18 @@ TEST(EpsFilter, OtherWritersPostScript) {
                               "64 48 8 [64 0 0 48 0 0] {currentfile picstr readhexstring pop} false 3 colorimage\n";
         return std::vector<uint8_t>(s.begin(), s.end());
     }());
+    Plugin p("yxfeps.so");
+    ASSERT_NE(p.info, nullptr);
     struct_file_information fi{};
-    ASSERT_EQ(Y_FileInfo(colour.c_str(), &fi, 0, nullptr), YX_OK);
+    {
+        YFILE h = Y_RedirectedOpen(colour.c_str(), Y_O_BINARY, Y_S_IREAD);
+        ASSERT_GE(h, 0);
+        FLTINFOPARAMS ip{};
+        ip.hFile = h;
+        ip.pFileInfo = &fi;
+        ASSERT_EQ(p.info(&ip), YX_OK);
+        Y_RedirectedClose(h);
+    }
     EXPECT_EQ(fi.Format, FILE_EPS);
     EXPECT_EQ(fi.Width, 64);
     EXPECT_EQ(fi.Height, 48);
@@ -205,8 +217,6 @@ TEST(EpsFilter, OtherWritersPostScript) {
 
     Output("printf 'P2 4 2 255 0 50 100 150 200 250 30 60\\n' > '" + dir + "/p.pgm' && pnmtops -noturn '" + dir +
            "/p.pgm' > '" + dir + "/p.ps' 2>/dev/null");
-    Plugin p("yxfeps.so");
-    ASSERT_NE(p.info, nullptr);
     YFILE h = Y_RedirectedOpen((dir + "/p.ps").c_str(), Y_O_BINARY, Y_S_IREAD);
     ASSERT_GE(h, 0);
     FLTINFOPARAMS ip{};

@@ -126,9 +126,8 @@ TEST(WriterOracles, LibreOfficeShowsOurCgmAndMetafilesOfADxf) {
     for (const auto &o : outs) {
         SCOPED_TRACE(o.name);
         const std::string sub = dir + "/out-" + std::string(o.name).substr(2);
-        Sh("mkdir -p '" + sub + "' && cd '" + dir + "' && HOME='" + dir + "/home' XDG_CONFIG_HOME='" + dir +
-           "/home' TMPDIR='" + dir + "' soffice -env:UserInstallation=file://" + dir +
-           "/profile --headless --convert-to png --outdir '" + sub + "' " + o.name + " > /dev/null 2>&1 && pngtopnm '" +
+        Sh("mkdir -p '" + sub + "' && cd '" + dir + "' && soffice --headless --convert-to png --outdir '" + sub +
+           "' " + o.name + " > /dev/null 2>&1 && pngtopnm '" +
            sub + "/d.png' > '" + sub + "/d.ppm' 2>/dev/null");
         const Gray g = ReadPnm(sub + "/d.ppm");
         ASSERT_GT(g.w, 0);

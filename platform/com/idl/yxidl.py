@@ -405,7 +405,7 @@ class Model:
                 pf |= 0x10 if 'optional' in pa else 0
                 defval = None
                 if 'defaultvalue' in pa:
-                    pf |= 0x20
+                    pf |= 0x20 | 0x10  # a default makes the argument optional, as MIDL marks it
                     dv = pa['defaultvalue']
                     txt = ''.join(dv)
                     if len(dv) == 1 and dv[0].startswith('"'):

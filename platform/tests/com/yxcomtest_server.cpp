@@ -1,6 +1,9 @@
-// yxcomtest.so: a server with one class over the test type library, for the
-// C++, C and Python clients of the COM layer's tests.
+// yxcomtest.so: a server over the test type library, for the C++, C and
+// Python clients of the COM layer's tests: an automation object and a
+// control on the control frame.
 #include "yxcomtest.h"
+
+#include <yx/yxcomctl.h>
 
 #include <cmath>
 #include <cstring>
@@ -35,9 +38,49 @@ const char kScript[] = R"(HKCR
             TypeLib = s '%LIBID%'
             Version = s '1.2'
         }
+        ForceRemove %CTLCLSID% = s 'Yorvex COM test control'
+        {
+            ProgID = s 'YxCom.TestCtl.1'
+            Control
+            InprocServer32 = s '%MODULE%'
+            {
+                val ThreadingModel = s 'Apartment'
+            }
+            MiscStatus = s '0'
+            {
+                '1' = s '%MISC%'
+            }
+            TypeLib = s '%LIBID%'
+            Version = s '1.2'
+        }
+    }
+    YxCom.TestCtl.1 = s 'Yorvex COM test control'
+    {
+        CLSID = s '%CTLCLSID%'
     }
 }
 )";
+
+std::u16string YxComUtf16(const std::string &s) {
+    // UTF-8 to UTF-16
+    std::u16string out;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = c;
+        int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+        if (extra) cp = c & (0x3F >> extra);
+        ++i;
+        for (int k = 0; k < extra && i < s.size(); ++k, ++i) cp = (cp << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
 
 std::u16string Text(BSTR b) { return b ? std::u16string(b, SysStringLen(b)) : std::u16string(); }
 
@@ -351,7 +394,291 @@ private:
 
 HRESULT CreateTest(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<Test>(outer, iid, ppv); }
 
-const YxComClassEntry kClasses[] = {{&CLSID_YxComTest, CreateTest}, {nullptr, nullptr}};
+// A control on the frame: stock properties and events, an indexed property
+// (381), a checked one (380), a run-time-only one, a data path and property
+// browsing. It draws its back colour with a frame of its fore colour.
+const DWORD kCtlMisc = OLEMISC_SETCLIENTSITEFIRST | OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_INSIDEOUT |
+                       OLEMISC_CANTLINKINSIDE | OLEMISC_RECOMPOSEONRESIZE;
+const YxComControl::Info kCtlInfo = {&CLSID_YxComTestCtl, &YxComCoClass_YxComTestCtl, &DIID_IYxComTestCtl,
+                                     &DIID_IYxComTestCtlEvents, u"YxCom.TestCtl", kCtlMisc, 120, 80};
+
+class TestCtl final : public YxComControl, public YxComDispatchImpl<IYxComTestCtl> {
+public:
+    static constexpr bool kAggregatable = false;
+    explicit TestCtl(IUnknown *outer) : YxComControl(outer, kCtlInfo), m_data(this), m_drop(this) {
+        for (LONG &l : m_levels) l = 0;
+    }
+    ~TestCtl() override {
+        SysFreeString(m_caption);
+        if (m_picture) m_picture->Release();
+    }
+    YX_COM_IUNKNOWN
+
+    HRESULT get_BackColor(OLE_COLOR *p) override { return GetBackColor(p); }
+    HRESULT put_BackColor(OLE_COLOR v) override { return PutBackColor(v); }
+    HRESULT get_ForeColor(OLE_COLOR *p) override { return GetForeColor(p); }
+    HRESULT put_ForeColor(OLE_COLOR v) override { return PutForeColor(v); }
+    HRESULT get_Enabled(VARIANT_BOOL *p) override { return GetEnabled(p); }
+    HRESULT put_Enabled(VARIANT_BOOL v) override { return PutEnabled(v); }
+    HRESULT get_BorderStyle(SHORT *p) override { return GetBorderStyle(p); }
+    HRESULT put_BorderStyle(SHORT v) override { return PutBorderStyle(v); }
+    HRESULT get_Appearance(SHORT *p) override { return GetAppearance(p); }
+    HRESULT put_Appearance(SHORT v) override { return PutAppearance(v); }
+    HRESULT get_hWnd(OLE_HANDLE *p) override { return GetHwnd(p); }
+    HRESULT get_Font(IDispatch **p) override { return GetFont(p); }
+    HRESULT put_Font(IDispatch *v) override { return PutFont(v); }
+    HRESULT get_ReadyState(LONG *p) override { return GetReadyState(p); }
+    HRESULT get_Caption(BSTR *p) override {
+        if (!p) return E_POINTER;
+        *p = SysAllocStringLen(m_caption, SysStringLen(m_caption));
+        return S_OK;
+    }
+    HRESULT put_Caption(BSTR v) override {
+        if (!RequestEdit(1)) return CTL_E_SETNOTPERMITTED;
+        SysReAllocStringLen(&m_caption, v, SysStringLen(v));
+        SetModified();
+        PropertyChanged(1);
+        return S_OK;
+    }
+    HRESULT get_Mode(SHORT *p) override { return p ? (*p = m_mode, S_OK) : E_POINTER; }
+    HRESULT put_Mode(SHORT v) override {
+        if (v < 0 || v > 2) return InvalidValue();
+        if (v == m_mode) return S_OK;
+        m_mode = v;
+        SetModified();
+        PropertyChanged(2);
+        if (!EventsFrozen()) IYxComTestCtlEventsFire::ModeChanged(Events(), v);
+        InvalidateControl();
+        return S_OK;
+    }
+    HRESULT get_DataPath(BSTR *p) override {
+        if (!p) return E_POINTER;
+        const std::u16string &s = m_data.Path();
+        *p = SysAllocStringLen(s.data(), static_cast<UINT>(s.size()));
+        return S_OK;
+    }
+    HRESULT put_DataPath(BSTR v) override {
+        m_data.SetPath(v ? v : u"");
+        m_size = 0;
+        m_sum = 2166136261u;
+        SetModified();
+        PropertyChanged(3);
+        return StartData();
+    }
+    HRESULT get_Picture(IDispatch **p) override {
+        if (!p) return E_POINTER;
+        *p = m_picture;
+        if (m_picture) m_picture->AddRef();
+        return S_OK;
+    }
+    HRESULT put_Picture(IDispatch *v) override {
+        IUnknown *pic = nullptr;
+        if (v && FAILED(v->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic)))) return InvalidValue();
+        if (pic) pic->Release();
+        if (v) v->AddRef();
+        if (m_picture) m_picture->Release();
+        m_picture = v;
+        SetModified();
+        PropertyChanged(7);
+        InvalidateControl();
+        return S_OK;
+    }
+    HRESULT get_DataSize(LONG *p) override { return p ? (*p = m_size, S_OK) : E_POINTER; }
+    HRESULT get_DataSum(LONG *p) override { return p ? (*p = static_cast<LONG>(m_sum & 0x7FFFFFFF), S_OK) : E_POINTER; }
+    HRESULT get_RunOnly(LONG *p) override {
+        if (!p) return E_POINTER;
+        HRESULT hr = RunTimeOnly();
+        if (FAILED(hr)) return hr;
+        *p = m_runOnly;
+        return S_OK;
+    }
+    HRESULT put_RunOnly(LONG v) override {
+        HRESULT hr = RunTimeOnly();
+        if (FAILED(hr)) return hr;
+        m_runOnly = v;
+        return S_OK;
+    }
+    HRESULT get_Level(SHORT i, LONG *p) override {
+        if (i < 0 || i > 3) return InvalidIndex();
+        *p = m_levels[i];
+        return S_OK;
+    }
+    HRESULT put_Level(SHORT i, LONG v) override {
+        if (i < 0 || i > 3) return InvalidIndex();
+        m_levels[i] = v;
+        SetModified();
+        return S_OK;
+    }
+    HRESULT MoveTo(LONG left, LONG top, LONG width, LONG height, VARIANT_BOOL *r) override {
+        const RECT rc{left, top, left + width, top + height};
+        *r = SetRectInContainer(&rc) ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT RaiseError(LONG scode, BSTR text) override {
+        // as code that runs outside a call reports: through the Error event
+        FireError(scode, text ? text : u"");
+        return S_OK;
+    }
+    HRESULT AboutBox() override { return S_OK; }
+
+protected:
+    void *QueryItf(const IID &iid) override {
+        if (iid == IID_IDispatch || iid == DIID_IYxComTestCtl) return static_cast<IYxComTestCtl *>(this);
+        return ControlQueryItf(iid);
+    }
+    void DoPropExchange(YxPropExchange &px) override {
+        USHORT major = 1, minor = 0;
+        px.Version(&major, &minor);
+        ExchangeStockProps(px, YXCOM_STOCK_BACKCOLOR | YXCOM_STOCK_FORECOLOR | YXCOM_STOCK_ENABLED |
+                                   YXCOM_STOCK_BORDERSTYLE | YXCOM_STOCK_APPEARANCE | YXCOM_STOCK_FONT);
+        px.Text(u"Caption", &m_caption, u"Test");
+        px.Short(u"Mode", &m_mode, 0);
+        if (m_mode < 0 || m_mode > 2) m_mode = 0;
+        BSTR path = SysAllocString(m_data.Path().c_str());
+        px.Text(u"DataPath", &path, u"");
+        if (px.Loading()) {
+            m_data.SetPath(path);
+            m_size = 0;
+        }
+        SysFreeString(path);
+        px.Picture(u"Picture", &m_picture);
+        px.BeginGroup();
+        for (int i = 0; i < 4; ++i) {
+            const char16_t name[] = {u'L', u'e', u'v', u'e', u'l', static_cast<char16_t>(u'0' + i), 0};
+            px.Long(name, &m_levels[i], 0);
+        }
+        px.EndGroup();
+        if (px.Loading() && !m_data.Path().empty()) StartData();
+    }
+    void OnDraw(HDC hdc, const RECT &rc, const RECT &invalid) override {
+        YxComControl::OnDraw(hdc, rc, invalid);
+        IPicture *pic = nullptr;
+        if (m_picture && SUCCEEDED(m_picture->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic)))) {
+            // the picture fills the inside of the frame
+            LONG w = 0, h = 0;
+            pic->get_Width(&w);
+            pic->get_Height(&h);
+            pic->Render(hdc, rc.left + 4, rc.top + 4, rc.right - rc.left - 8, rc.bottom - rc.top - 8, 0, h, w, -h,
+                        nullptr);
+            pic->Release();
+        }
+        COLORREF cr = 0;
+        OleTranslateColor(ForeColor(), AmbientPalette(), &cr);
+        HBRUSH b = CreateSolidBrush(cr);
+        const LONG t = 4;
+        const RECT edges[4] = {{rc.left, rc.top, rc.right, rc.top + t},
+                               {rc.left, rc.bottom - t, rc.right, rc.bottom},
+                               {rc.left, rc.top, rc.left + t, rc.bottom},
+                               {rc.right - t, rc.top, rc.right, rc.bottom}};
+        for (const RECT &e : edges) FillRect(hdc, &e, b);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+    }
+    std::vector<CLSID> PropertyPages() override { return {CLSID_StockColorPage}; }
+    bool OnMapPropertyToPage(DISPID id, CLSID *clsid) override {
+        if (id != DISPID_FORECOLOR && id != DISPID_BACKCOLOR) return false;
+        *clsid = CLSID_StockColorPage;
+        return true;
+    }
+    bool OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) override {
+        if (id != 2) return false;
+        *out = {{u"0 - Off", 0}, {u"1 - On", 1}, {u"2 - Blink", 2}};
+        return true;
+    }
+    bool OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *v) override {
+        if (id != 2 || cookie > 2) return false;
+        v->vt = VT_I2;
+        v->iVal = static_cast<SHORT>(cookie);
+        return true;
+    }
+    bool OnGetDisplayString(DISPID id, std::u16string *s) override {
+        if (id != 2) return false;
+        static const char16_t *const names[] = {u"0 - Off", u"1 - On", u"2 - Blink"};
+        *s = names[m_mode];
+        return true;
+    }
+    void OnDataAvailable(YxComDataPath *, const BYTE *data, size_t size, DWORD flags) override {
+        if (ReadyState() < READYSTATE_INTERACTIVE) InternalSetReadyState(READYSTATE_INTERACTIVE);
+        for (size_t i = 0; i < size; ++i) m_sum = (m_sum ^ data[i]) * 16777619u;
+        m_size += static_cast<LONG>(size);
+        const bool last = (flags & BSCF_LASTDATANOTIFICATION) != 0;
+        if (!EventsFrozen())
+            IYxComTestCtlEventsFire::DataArrived(Events(), static_cast<LONG>(size), last ? VARIANT_TRUE : VARIANT_FALSE);
+        if (last) InternalSetReadyState(READYSTATE_COMPLETE);
+    }
+    // files dropped on the window while it is active in place
+    void OnActivated() override { RegisterDragDrop(Window(), &m_drop); }
+    void OnDeactivated() override { RevokeDragDrop(Window()); }
+    void OnDataPathError(YxComDataPath *, HRESULT hr) override {
+        FireError(hr, u"The data path could not be read");
+        InternalSetReadyState(READYSTATE_COMPLETE);
+    }
+
+private:
+    HRESULT StartData() {
+        m_size = 0;
+        m_sum = 2166136261u;
+        if (m_data.Path().empty()) return S_OK;
+        InternalSetReadyState(READYSTATE_LOADING);
+        HRESULT hr = m_data.Open();
+        if (FAILED(hr)) InternalSetReadyState(READYSTATE_COMPLETE);
+        return hr;
+    }
+    struct DropTarget final : IDropTarget {
+        explicit DropTarget(TestCtl *c) : ctl(c) {}
+        HRESULT QueryInterface(const IID &iid, void **ppv) override {
+            if (iid == IID_IUnknown || iid == IID_IDropTarget) {
+                *ppv = this;
+                AddRef();
+                return S_OK;
+            }
+            *ppv = nullptr;
+            return E_NOINTERFACE;
+        }
+        ULONG AddRef() override { return ctl->AddRef(); }
+        ULONG Release() override { return ctl->Release(); }
+        HRESULT DragEnter(IDataObject *d, DWORD, POINTL, DWORD *effect) override {
+            FORMATETC fe{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+            *effect = d && d->QueryGetData(&fe) == S_OK ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+            return S_OK;
+        }
+        HRESULT DragOver(DWORD, POINTL, DWORD *effect) override {
+            *effect = DROPEFFECT_COPY;
+            return S_OK;
+        }
+        HRESULT DragLeave() override { return S_OK; }
+        HRESULT Drop(IDataObject *d, DWORD, POINTL, DWORD *effect) override {
+            FORMATETC fe{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+            STGMEDIUM m{};
+            if (!d || FAILED(d->GetData(&fe, &m))) return E_FAIL;
+            const UINT n = DragQueryFileA(m.hGlobal, 0xFFFFFFFF, nullptr, 0);
+            for (UINT i = 0; i < n; ++i) {
+                char name[4096];
+                const UINT len = DragQueryFileA(m.hGlobal, i, name, sizeof name);
+                const std::u16string w = YxComUtf16(std::string(name, len));
+                BSTR b = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+                if (!ctl->EventsFrozen()) IYxComTestCtlEventsFire::FileDropped(ctl->Events(), b);
+                SysFreeString(b);
+            }
+            ReleaseStgMedium(&m);
+            *effect = DROPEFFECT_COPY;
+            return S_OK;
+        }
+        TestCtl *ctl;
+    };
+    YxComDataPath m_data;
+    DropTarget m_drop;
+    BSTR m_caption = nullptr;
+    IDispatch *m_picture = nullptr;
+    SHORT m_mode = 0;
+    LONG m_runOnly = 0, m_size = 0;
+    uint32_t m_sum = 2166136261u;
+    LONG m_levels[4];
+};
+
+HRESULT CreateTestCtl(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<TestCtl>(outer, iid, ppv); }
+
+const YxComClassEntry kClasses[] = {
+    {&CLSID_YxComTest, CreateTest}, {&CLSID_YxComTestCtl, CreateTestCtl}, {nullptr, nullptr}};
 
 std::u16string GuidText(const GUID &g) {
     OLECHAR buf[39];
@@ -367,9 +694,13 @@ HRESULT RunScript(BOOL reg) {
         return std::string(buf, n < sizeof buf ? n : 0);
     }();
     std::u16string module(path.begin(), path.end());
-    const std::u16string clsid = GuidText(CLSID_YxComTest), libid = GuidText(LIBID_YxComTest);
-    const YxComRegToken tokens[] = {
-        {u"MODULE", module.c_str()}, {u"CLSID", clsid.c_str()}, {u"LIBID", libid.c_str()}, {nullptr, nullptr}};
+    const std::u16string clsid = GuidText(CLSID_YxComTest), libid = GuidText(LIBID_YxComTest),
+                         ctl = GuidText(CLSID_YxComTestCtl);
+    const std::string miscText = std::to_string(kCtlMisc);
+    const std::u16string misc(miscText.begin(), miscText.end());
+    const YxComRegToken tokens[] = {{u"MODULE", module.c_str()}, {u"CLSID", clsid.c_str()},
+                                    {u"CTLCLSID", ctl.c_str()},  {u"LIBID", libid.c_str()},
+                                    {u"MISC", misc.c_str()},     {nullptr, nullptr}};
     HRESULT hr = YxComRunRegistryScript(kScript, tokens, reg);
     if (FAILED(hr)) return hr;
     if (reg) {

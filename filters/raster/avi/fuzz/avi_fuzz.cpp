@@ -1,9 +1,9 @@
 // Any bytes as an AVI file (the plug-in opens files by name): the stream
 // service's searches, formats and frames, then pages through the plug-in.
 // A status or a bitmap, never a crash, an overread or a hang.
+#include <yx/yxavifile.h>
 #include <yx/yxfile.h>
 #include <yx/yxkernel.h>
-#include <yx/yxplatform.h>
 
 #include <cstddef>
 #include <cstdint>

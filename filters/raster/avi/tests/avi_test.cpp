@@ -5,7 +5,7 @@
 #include "flt_test_util.h"
 #include "plugin_call.h"
 
-#include <yx/yxplatform.h>
+#include <yx/yxavifile.h>
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,74 @@
+// Linked into every test program: before anything else runs, the process gets
+// a scratch home of its own (HOME, the XDG folders, TMPDIR, Mesa's shader
+// cache and LibreOffice's profile), so the outside tools a test starts
+// (LibreOffice, LibreCAD, matplotlib, PulseAudio clients, ImageMagick ...)
+// neither read the user's settings nor leave anything in the user's home or
+// in the shared /tmp, and a LibreOffice the user has open never takes a call.
+// The folder is removed when the program ends; a child that was forked and
+// exits normally leaves it to the parent.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ftw.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+char g_root[4096];
+pid_t g_owner = 0;
+
+int Unlock(const char *path, const struct stat *st, int kind, struct FTW *) {
+    if (kind == FTW_D) chmod(path, (st->st_mode & 07777) | S_IRWXU);
+    return 0;
+}
+
+int RemoveOne(const char *path, const struct stat *, int, struct FTW *) {
+    remove(path);
+    return 0;
+}
+
+void RemoveScratch() {
+    if (g_owner != getpid() || !g_root[0]) return;
+    // a tool may have left its files read-only: the folders are made
+    // writable again before the walk removes their entries
+    nftw(g_root, Unlock, 32, FTW_PHYS);
+    nftw(g_root, RemoveOne, 32, FTW_DEPTH | FTW_PHYS);
+    g_root[0] = 0;
+}
+
+__attribute__((constructor(101))) void MakeScratch() {
+    const char *base = std::getenv("TMPDIR");
+    std::string root = std::string(base && *base ? base : "/tmp") + "/yx-test-XXXXXX";
+    if (root.size() >= sizeof g_root || !mkdtemp(root.data())) {
+        root = "/tmp/yx-test-XXXXXX";
+        if (!mkdtemp(root.data())) {
+            std::fprintf(stderr, "test home: no scratch folder (%s)\n", std::strerror(errno));
+            std::exit(2);
+        }
+    }
+    std::strcpy(g_root, root.c_str());
+    g_owner = getpid();
+    const struct {
+        const char *var;
+        const char *sub;
+    } kDirs[] = {{"HOME", "home"},          {"XDG_CONFIG_HOME", "home/.config"},
+                 {"XDG_CACHE_HOME", "home/.cache"}, {"XDG_DATA_HOME", "home/.local/share"},
+                 {"XDG_RUNTIME_DIR", "run"},  {"TMPDIR", "tmp"},
+                 {"MESA_SHADER_CACHE_DIR", "home/.cache/mesa"}};
+    for (const auto &d : kDirs) {
+        const std::string path = root + "/" + d.sub;
+        // parents first (the home's dot folders)
+        for (size_t i = root.size() + 1; i <= path.size(); ++i)
+            if (i == path.size() || path[i] == '/') mkdir(path.substr(0, i).c_str(), 0700);
+        setenv(d.var, path.c_str(), 1);
+    }
+    // LibreOffice reads its bootstrap variables from the environment too: a
+    // profile in the scratch home, and a pipe no running office listens on
+    setenv("UserInstallation", ("file://" + root + "/home/libreoffice").c_str(), 1);
+    std::atexit(RemoveScratch);
+}
+
+} // namespace

@@ -6,6 +6,8 @@
 #include <yx/yxplugin.h>
 #include <yx/yxveckernel.h>
 
+#include "vec_late.h"
+
 #include <cstdarg>
 #include <cstdint>
 #include <functional>

@@ -34,6 +34,17 @@ int ChoosePage(YFILE f, _LOADFILEOPTION &lo, int *page, int *count) {
     return YX_OK;
 }
 
+// A file that draws nothing is refused before a drawing (and with it the
+// vector kernel) is needed: 1 when a real run is to decide.
+int Probe(YFILE f, const Job &job) {
+    Job probe = job;
+    probe.probe = true;
+    probe.countPages = false;
+    const int s = Interpret(f, nullptr, probe);
+    Y_RedirectedSeek(f, 0, SEEK_SET);
+    return s;
+}
+
 } // namespace
 
 extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
@@ -43,10 +54,12 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     Job job;
     job.pens = &p->PltOptions;
     if (p->pLoadContext && (p->pLoadContext->uContextFlags & LOADCONTEXT_COUNT_PAGES)) {
+        int s = Probe(p->hFile, job);
+        if (s != YX_OK) return s;
         TempDrawing d;
         if (!d.ok()) return YX_ERR_NO_MEMORY;
         job.countPages = true;
-        const int s = Interpret(p->hFile, d.h, job);
+        s = Interpret(p->hFile, d.h, job);
         if (s != YX_OK) return s;
         fi->Format = FILE_PLT;
         fi->BitsPerPixel = kStyle.nBits;
@@ -62,6 +75,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
         fi->PageNumber = job.page;
     }
     const bool vector = p->nSourceKind == 1 && p->pVector;
+    if (!vector && (s = Probe(p->hFile, job)) != YX_OK) return s;
     _VECTORHANDLE *d = vector ? static_cast<_VECTORHANDLE *>(p->pVector) : NewDrawing();
     if (!d) return YX_ERR_NO_MEMORY;
     job.joinStrokes = !vector;

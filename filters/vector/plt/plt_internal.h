@@ -17,6 +17,10 @@ struct Job {
     // strokes that go on where the last ended are joined into one polyline
     // (the same picture, a fraction of the objects).
     bool joinStrokes = false;
+    // Only whether the file starts a drawing, read without one (the drawing
+    // may be null): -9 where a real run would answer -9 for want of a
+    // drawing command, 1 where it draws (or may).
+    bool probe = false;
 };
 
 // Interprets the open file from its start into the drawing: 1, or the

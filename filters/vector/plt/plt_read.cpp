@@ -194,6 +194,7 @@ private:
     _VECTORLAYER m_layer{};
     bool m_started = false;
     bool m_malformed = false; // a command's parameters were no numbers
+    bool m_wouldDraw = false;  // a probe met a command that makes an object
     int64_t m_objects = 0;
     Point m_p1{0, 0}, m_p2{8128, 10160};
     Point m_wmin{0, 0}, m_wmax{8128, 10160};
@@ -206,6 +207,7 @@ private:
 };
 
 int Interpreter::Prepare() {
+    if (m_job.probe) return YX_OK;
     int s = Y_VecEmpty(m_d);
     if (s != YX_OK && s != YX_VEC_SKIPPED) return s;
     RGBQUAD q[8] = {};
@@ -239,12 +241,14 @@ int Interpreter::Run() {
     m_w.Restart();
     for (;;) {
         if (m_job.countPages && m_started) break;
+        if (m_job.probe && (m_started || m_wouldDraw)) return YX_OK;
         if (!m_started && m_w.consumed() > 1024) return YX_ERR_FORMAT;
         s = ReadCommand();
         if (s <= 0) break;
         if (m_cmd >= 0 && m_cmd < kCommandCount && (s = Execute()) != YX_OK) break;
     }
     if (s < 0) return s;
+    if (m_job.probe) return m_started || m_wouldDraw ? YX_OK : YX_ERR_FORMAT;
     if ((s = FlushStroke()) != YX_OK) return s;
     if (!m_started) return YX_ERR_FORMAT;
     // nothing drawn because the drawing commands were malformed: no blank page
@@ -425,7 +429,7 @@ int Interpreter::FlushStroke() {
 }
 
 int Interpreter::Polyline(const std::vector<Point> &pts) {
-    if (pts.size() < 2) return YX_OK;
+    if (pts.size() < 2 || m_job.probe) return YX_OK;
     std::vector<_VECTORPOINT> &buf = m_mapped;
     buf.resize(pts.size());
     for (size_t i = 0; i < pts.size(); ++i) buf[i] = Map(pts[i]);
@@ -599,9 +603,23 @@ int Interpreter::Label() {
     return Add(VECTOR_TEXT, &t.Object);
 }
 
+// Commands that make an object with the kernel's help (a pen move draws
+// through Polyline).
+static bool DrawsObject(int cmd) {
+    switch (cmd) {
+    case kAA: case kAR: case kCI: case kEA: case kER: case kRA: case kRR: case kEW: case kWG: case kLB: case kBZ:
+    case kBR: return true;
+    default: return false;
+    }
+}
+
 int Interpreter::Execute() {
     const std::vector<double> &p = m_params;
     const size_t k = p.size();
+    if (m_job.probe && DrawsObject(m_cmd)) {
+        m_wouldDraw = true; // the real run decides what it draws
+        return YX_OK;
+    }
     switch (m_cmd) {
     case kIN: m_penDown = false; return YX_OK;
     case kDF:

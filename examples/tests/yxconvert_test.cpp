@@ -131,7 +131,7 @@ protected:
         Make("ogr2ogr -f DGN " + d + "/wide.dgn " + d + "/wide.dxf 2>/dev/null");
         Make("printf 'IN;SP1;PU0,0;PD1000,0,1000,500;' > " + d + "/p.plt");
         // MPEG-2 video of five frames, in a program stream
-        Make(env + "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=s=64x48:r=25 -frames:v 5 -c:v mpeg2video "
+        Make("ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=s=64x48:r=25 -frames:v 5 -c:v mpeg2video "
              "-bf 2 -g 4 -f vob " + d + "/v.mpg");
         Make("(for i in $(seq 300); do printf 'SP1;'; done; printf 'PU0,0;PD100,100;') > " + d + "/noin.plt");
         Make("printf 'AC1015\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0' > " + d +
@@ -140,8 +140,8 @@ protected:
              "lineto closepath fill\\nshowpage\\n' > " + d + "/t.eps && epstool --quiet --add-tiff-preview "
              "--device tiffg3 " + d + "/t.eps " + d + "/tif.eps >/dev/null 2>&1");
         // three pages of text: groff's PostScript, and the same as PDF by gs
-        Make("printf 'Page one\n.bp\nPage two\n.bp\nPage three\n' | " + env + "groff -Tps -P-pletter > " + d +
-             "/doc.ps && " + env + "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + d +
+        Make("printf 'Page one\n.bp\nPage two\n.bp\nPage three\n' | groff -Tps -P-pletter > " + d +
+             "/doc.ps && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + d +
              "/doc.pdf " + d + "/doc.ps >/dev/null 2>&1");
         // LibreOffice's metafile of an A4 page (1123 x 794 pixels) at 2540 units per inch: at those units
         // some 29,000 pixels wide, more than a picture may be

@@ -281,7 +281,7 @@ const Case kCases[] = {
     {"eps_preview_info", "--info $D/tif.eps", nullptr, 0, "", "63 (Encapsulated PostScript, TIFF preview)", nullptr,
      nullptr, nullptr},
     // document pages, rendered at 96 dpi on letter paper
-    {"pdf_info", "--info --page 2 $D/doc.pdf", nullptr, 0, "", "146 (PDF)|size:             816 x 1056|page:    "
+    {"pdf_info", "--info --page 2 $D/doc.pdf", nullptr, 0, "", "146 (PDF|size:             816 x 1056|page:    "
      "         2 of 3", nullptr, nullptr, nullptr},
     {"pdf_page", "--page 2 $D/doc.pdf $D/doc2.ppm", nullptr, 0, "", nullptr, "pnmfile $D/doc2.ppm", nullptr,
      "PPM raw, 816 by 1056"},

@@ -79,6 +79,7 @@ const Limit kLimits[] = {
     {FILE_PCD, false, false, true, kByName},     {FILE_FPX, false, false, true, kByName},
     {FILE_FPX_SINGLE_COLOR, false, false, true, kByName}, {FILE_FPX_JPEG, false, false, true, kByName},
     {FILE_FPX_JPEG_QFACTOR, false, false, true, kByName},
+    {FILE_RAS_PDF, false, false, false, "poppler and the interpreter open the document by name: -9 elsewhere"},
 };
 const Limit *LimitOf(int format) {
     for (const Limit &l : kLimits)

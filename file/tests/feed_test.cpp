@@ -71,6 +71,7 @@ struct Limit {
     const char *why;
 };
 const char kByName[] = "opened by name by its plug-in: refused under redirection";
+const char kPdfByName[] = "poppler and the interpreter open the document by name: -9 elsewhere";
 const Limit kLimits[] = {
     {FILE_CUT, false, false, false, "its palette lives in a companion file found by name"},
     {FILE_IFF_ILBM, true, false, false, "the reader wants the stream's length, unknown while it is fed"},
@@ -79,7 +80,10 @@ const Limit kLimits[] = {
     {FILE_PCD, false, false, true, kByName},     {FILE_FPX, false, false, true, kByName},
     {FILE_FPX_SINGLE_COLOR, false, false, true, kByName}, {FILE_FPX_JPEG, false, false, true, kByName},
     {FILE_FPX_JPEG_QFACTOR, false, false, true, kByName},
-    {FILE_RAS_PDF, false, false, false, "poppler and the interpreter open the document by name: -9 elsewhere"},
+    {FILE_RAS_PDF, false, false, false, kPdfByName},        {FILE_RAS_PDF_G3_1D, false, false, false, kPdfByName},
+    {FILE_RAS_PDF_G3_2D, false, false, false, kPdfByName},  {FILE_RAS_PDF_G4, false, false, false, kPdfByName},
+    {FILE_RAS_PDF_JPEG, false, false, false, kPdfByName},   {FILE_RAS_PDF_JPEG_422, false, false, false, kPdfByName},
+    {FILE_RAS_PDF_JPEG_411, false, false, false, kPdfByName},
 };
 const Limit *LimitOf(int format) {
     for (const Limit &l : kLimits)

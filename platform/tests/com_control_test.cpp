@@ -5,6 +5,7 @@
 // DCs, property browsing, persistence through stream, storage and bag, data
 // paths from files and loopback http, dropped files.
 #include "yxcomtest.h"
+#include "com_test_support.h"
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 
@@ -67,16 +68,6 @@ std::string A(const VARIANT &v) {
 }
 std::string A(const std::u16string &w) { return std::string(w.begin(), w.end()); }
 
-class TempDir {
-public:
-    TempDir() {
-        char t[] = "/tmp/yxctlXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
-
 uint32_t Fnv(const std::string &s) {
     uint32_t h = 2166136261u;
     for (unsigned char c : s) h = (h ^ c) * 16777619u;
@@ -92,22 +83,8 @@ std::string Pattern(size_t n) {
 COLORREF Sys(int index) { return GetSysColor(index); }
 std::vector<BYTE> Rgb(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; }
 
-class Control : public testing::Test {
+class Control : public RegisteredServer {
 protected:
-    void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        module = dlopen(YX_COMTEST_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"))(), S_OK);
-    }
-    void TearDown() override {
-        CoFreeUnusedLibraries();
-        EXPECT_EQ(YxComLiveObjects(), 0);
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
-    }
     // Hosts the test control at (10, 20) - (130, 100) in a 200 x 150 window.
     void Host(YxComTestHost &h, YxComTestHost::Saved from = YxComTestHost::Saved::None) {
         const RECT pos{10, 20, 130, 100};
@@ -133,8 +110,6 @@ protected:
         EXPECT_EQ(u->QueryInterface(iid, reinterpret_cast<void **>(&p)), S_OK);
         return p;
     }
-    TempDir dir;
-    void *module = nullptr;
 };
 
 TEST_F(Control, ActivatesInPlaceInAChildOfTheHostsWindow) {

@@ -3,6 +3,7 @@
 // same names and values; older versions and damaged groups load defaults;
 // damaged property sets are refused.
 #include "yxcomtest.h"
+#include "com_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +25,6 @@ std::string A(BSTR b) {
     for (UINT i = 0; i < SysStringLen(b); ++i) s.push_back(static_cast<char>(b[i]));
     return s;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char t[] = "/tmp/yxcompXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
 
 // A bag in memory, as a container keeps one.
 class Bag final : public IPropertyBag {
@@ -70,22 +61,8 @@ std::vector<uint8_t> StreamBytes(IStream *s) {
     return v;
 }
 
-class Persist : public testing::Test {
+class Persist : public RegisteredServer {
 protected:
-    void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        module = dlopen(YX_COMTEST_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"))(), S_OK);
-    }
-    void TearDown() override {
-        CoFreeUnusedLibraries();
-        EXPECT_EQ(YxComLiveObjects(), 0);
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
-    }
     IDispatch *New() {
         IDispatch *d = nullptr;
         EXPECT_EQ(CoCreateInstance(CLSID_YxComTest, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
@@ -132,8 +109,6 @@ protected:
             s += Get(d, n) + "|";
         return s;
     }
-    TempDir dir;
-    void *module = nullptr;
 };
 
 TEST_F(Persist, StreamStorageAndBagHoldTheSameValues) {

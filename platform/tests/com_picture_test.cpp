@@ -3,6 +3,7 @@
 // turned into cursors, fonts and their GDI fonts, data-object formats, and
 // pictures in stored property sets and in a hosted control.
 #include "yxcomtest.h"
+#include "com_test_support.h"
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 
@@ -31,16 +32,6 @@ std::string Sh(const std::string &cmd, int *rc = nullptr) {
     if (rc) *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
     return out;
 }
-
-class TempDir {
-public:
-    TempDir() {
-        char t[] = "/tmp/yxpicXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
 
 template <class T> HGDIOBJ G(T h) { return reinterpret_cast<HGDIOBJ>(h); }
 
@@ -551,24 +542,8 @@ TEST(ComPicture, PicturesInPropertySets) {
     EXPECT_EQ(YxComLiveObjects(), 0);
 }
 
-class HostedPicture : public testing::Test {
+class HostedPicture : public RegisteredServer {
 protected:
-    void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        module = dlopen(YX_COMTEST_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"))(), S_OK);
-    }
-    void TearDown() override {
-        CoFreeUnusedLibraries();
-        EXPECT_EQ(YxComLiveObjects(), 0);
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
-    }
-    TempDir dir;
-    void *module = nullptr;
 };
 
 TEST_F(HostedPicture, APictureSurvivesStreamStorageAndBag) {

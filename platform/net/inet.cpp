@@ -41,7 +41,6 @@ bool Fail(DWORD error) {
 DWORD ErrorFromCurl(CURLcode code) {
     switch (code) {
     case CURLE_OK: return ERROR_SUCCESS;
-    case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_UNRECOGNIZED_SCHEME;
     case CURLE_URL_MALFORMAT: return ERROR_INTERNET_INVALID_URL;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_NAME_NOT_RESOLVED;
@@ -54,6 +53,9 @@ DWORD ErrorFromCurl(CURLcode code) {
     case CURLE_PARTIAL_FILE: return ERROR_INTERNET_CONNECTION_ABORTED;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR: return ERROR_INTERNET_CONNECTION_RESET;
+    // the scheme is always ours: libcurl names an answer that is no HTTP/1.x
+    // response (or a redirect elsewhere) so
+    case CURLE_UNSUPPORTED_PROTOCOL:
     case CURLE_GOT_NOTHING:
     case CURLE_WEIRD_SERVER_REPLY:
     case CURLE_BAD_CONTENT_ENCODING:
@@ -133,8 +135,13 @@ CURL *NewEasy(Connection &c, const char *protocols) {
     // certificates are always checked; no flag turns that off
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!c.user.empty()) curl_easy_setopt(e, CURLOPT_USERNAME, c.user.c_str());
-    if (c.hasPassword) curl_easy_setopt(e, CURLOPT_PASSWORD, c.password.c_str());
+    // FTP logs in with the user name alone if need be; HTTP sends
+    // credentials only once a password is set (a user name alone would go
+    // out as "user:" before any server asked)
+    if (!c.user.empty() && (c.service == INTERNET_SERVICE_FTP || c.hasPassword)) {
+        curl_easy_setopt(e, CURLOPT_USERNAME, c.user.c_str());
+        if (c.hasPassword) curl_easy_setopt(e, CURLOPT_PASSWORD, c.password.c_str());
+    }
     return e;
 }
 

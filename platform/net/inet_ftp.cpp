@@ -196,7 +196,7 @@ int MonthOf(const std::string &s) {
 bool AllDigits(const std::string &s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; }
 
 bool ParseUnixList(const std::string &line, WIN32_FIND_DATAA *fd, int64_t nowUnix) {
-    if (line.size() < 10 || !strchr("-dlbcps", line[0])) return false;
+    if (line.size() < 10 || !line[0] || !strchr("-dlbcps", line[0])) return false;
     // perms, links, owner, group, size, month, day, time or year; some
     // servers leave out the group: find the month and read around it
     size_t restAt = 0;
@@ -267,7 +267,9 @@ bool ParseDosList(const std::string &line, WIN32_FIND_DATAA *fd) {
     bool dir = t[2] == "<DIR>";
     uint64_t size = 0;
     if (!dir && !ParseSize(t[2], &size)) return false;
-    if (!SetName(fd, line.substr(restAt))) return false;
+    // the name follows a column of spaces
+    size_t nameAt = line.find_first_not_of(' ', restAt);
+    if (nameAt == std::string::npos || !SetName(fd, line.substr(nameAt))) return false;
     fd->dwFileAttributes = dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     fd->nFileSizeHigh = static_cast<DWORD>(size >> 32);
     fd->nFileSizeLow = static_cast<DWORD>(size);

@@ -40,6 +40,7 @@ struct Request : Object {
     std::string rx;
     size_t rxPos = 0;
     bool paused = false, done = false, headersDone = false;
+    bool headersIn = false; // a final response's headers arrived
     CURLcode result = CURLE_OK;
     int status = 0;
     std::string statusText, httpVersion;
@@ -60,7 +61,7 @@ struct Request : Object {
         sendPos = 0;
         rx.clear();
         rxPos = 0;
-        paused = done = headersDone = false;
+        paused = done = headersDone = headersIn = false;
         result = CURLE_OK;
         status = 0;
         statusText.clear();
@@ -129,7 +130,7 @@ size_t OnHeader(char *data, size_t size, size_t count, void *user) {
         bool redirect = r->Follows() && r->sawLocation &&
                         (r->status == 301 || r->status == 302 || r->status == 303 || r->status == 307 ||
                          r->status == 308);
-        if (!interim && !redirect) r->headersDone = true;
+        if (!interim && !redirect) r->headersDone = r->headersIn = true;
         return n;
     }
     if (r->headerLines.size() >= kHeaderLinesMax) return 0;
@@ -284,7 +285,8 @@ bool Start(Request &r, const std::string &extraHeaders, std::string body, bool r
     }
     ++c.requests;
     r.Pump([&r] { return r.headersDone; });
-    if (r.done && r.result != CURLE_OK) {
+    // a transfer that failed after the headers leaves its error to the reads
+    if (r.done && r.result != CURLE_OK && !r.headersIn) {
         DWORD err = ErrorFromCurl(r.result);
         r.Reset();
         return Fail(err);

@@ -107,6 +107,7 @@ def capture_server(argv):
                 "length": len(body),
                 "body": base64.b64encode(body).decode(),
                 "auth": self.headers.get("Authorization"),
+                "client": self.client_address[1],
             }
             if self.drop_next:
                 # the connection was kept; this request gets no answer

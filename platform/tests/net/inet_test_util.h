@@ -1,8 +1,7 @@
 // Helpers of the internet tests: scratch folders, child processes stopped by
 // their PID (the loopback servers, curl, Python), files read and written.
+// Shared by the tests and the internet benchmark.
 #pragma once
-
-#include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <ftw.h>

@@ -220,6 +220,28 @@ TEST(InetLongBody, ReadInPiecesFromNginx) {
     RemoveTree(scratch);
 }
 
+TEST(InetTls, CertificatesAreCheckedWhateverTheFlags) {
+    std::string scratch = MakeScratch("tls");
+    Nginx nginx;
+    ASSERT_TRUE(nginx.Start(scratch, "u", "p", true));
+    WriteAll(nginx.Www() + "/x.txt", "secret");
+    HINTERNET s = InternetOpenA("Yorvex", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    HINTERNET c = InternetConnectA(s, "127.0.0.1", static_cast<INTERNET_PORT>(nginx.port()), nullptr, nullptr,
+                                   INTERNET_SERVICE_HTTP, 0, 0);
+    for (DWORD flags : {INTERNET_FLAG_SECURE,
+                        INTERNET_FLAG_SECURE | INTERNET_FLAG_IGNORE_CERT_CN_INVALID | INTERNET_FLAG_IGNORE_CERT_DATE_INVALID}) {
+        HINTERNET r = HttpOpenRequestA(c, "GET", "/x.txt", nullptr, nullptr, nullptr, flags, 1);
+        EXPECT_FALSE(HttpSendRequestA(r, nullptr, 0, nullptr, 0));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_INVALID_CA));
+        InternetCloseHandle(r);
+    }
+    EXPECT_EQ(YxTestInternetRequestCount(c), 2);
+    InternetCloseHandle(c);
+    InternetCloseHandle(s);
+    nginx.child.Stop();
+    RemoveTree(scratch);
+}
+
 TEST(InetCanonicalize, EscapesAsAsked) {
     struct Case {
         const char *in;

@@ -205,8 +205,12 @@ inline int FreePort() {
 struct Nginx {
     Child child;
     std::string dir;
-    bool Start(const std::string &scratch, const std::string &user, const std::string &password) {
+    // tls: a certificate of its own, signed by itself, that no client trusts
+    bool Start(const std::string &scratch, const std::string &user, const std::string &password, bool tls = false) {
         dir = scratch;
+        if (tls && RunTool({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                            dir + "/key.pem", "-out", dir + "/cert.pem", "-days", "2", "-subj", "/CN=127.0.0.1"}) != 0)
+            return false;
         mkdir((dir + "/www").c_str(), 0755);
         mkdir((dir + "/www/dav").c_str(), 0755);
         mkdir((dir + "/tmp").c_str(), 0755);
@@ -221,8 +225,9 @@ struct Nginx {
           << "  client_body_temp_path " << dir << "/tmp/body;\n  proxy_temp_path " << dir << "/tmp/proxy;\n"
           << "  fastcgi_temp_path " << dir << "/tmp/fcgi;\n  uwsgi_temp_path " << dir << "/tmp/uwsgi;\n"
           << "  scgi_temp_path " << dir << "/tmp/scgi;\n  sendfile on;\n"
-          << "  server {\n    listen 127.0.0.1:" << port << ";\n    root " << dir << "/www;\n"
-          << "    location /dav/ {\n      auth_basic \"dav\";\n      auth_basic_user_file " << dir
+          << "  server {\n    listen 127.0.0.1:" << port << (tls ? " ssl" : "") << ";\n    root " << dir << "/www;\n";
+        if (tls) c << "    ssl_certificate " << dir << "/cert.pem;\n    ssl_certificate_key " << dir << "/key.pem;\n";
+        c << "    location /dav/ {\n      auth_basic \"dav\";\n      auth_basic_user_file " << dir
           << "/htpasswd;\n      dav_methods PUT;\n      client_max_body_size 0;\n    }\n  }\n}\n";
         WriteAll(dir + "/nginx.conf", c.str());
         return child.StartOnPort({"/usr/sbin/nginx", "-p", dir, "-c", dir + "/nginx.conf", "-e", dir + "/error.log"},

@@ -191,6 +191,41 @@ TEST_F(InetClientTest, HandlesOfTheWrongKindAreRefused) {
     EXPECT_EQ(InternetConnectA(session_, "h", 80, nullptr, nullptr, 2, 0, 0), nullptr);
 }
 
+TEST(InetFtp, PassiveAndActiveDataConnections) {
+    std::string scratch = MakeScratch("pasv");
+    mkdir((scratch + "/root").c_str(), 0755);
+    Child server;
+    ASSERT_TRUE(server.StartAnnounced({kPython, ServersScript(), "ftp", scratch + "/root", "u", "p"}));
+    std::string data = RandomBytes(300000, 5);
+    WriteAll(scratch + "/local.bin", data);
+    HINTERNET s = InternetOpenA("Yorvex", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    for (DWORD flags : {static_cast<DWORD>(INTERNET_FLAG_PASSIVE), 0u}) {
+        SCOPED_TRACE(flags);
+        HINTERNET c = InternetConnectA(s, "127.0.0.1", static_cast<INTERNET_PORT>(server.port), "u", "p",
+                                       INTERNET_SERVICE_FTP, flags, 0);
+        ASSERT_NE(c, nullptr);
+        ASSERT_TRUE(FtpPutFileA(c, (scratch + "/local.bin").c_str(), "r.bin", FTP_TRANSFER_TYPE_BINARY, 0));
+        EXPECT_EQ(ReadAll(scratch + "/root/r.bin"), data);
+        remove((scratch + "/back.bin").c_str());
+        ASSERT_TRUE(FtpGetFileA(c, "r.bin", (scratch + "/back.bin").c_str(), TRUE, 0, FTP_TRANSFER_TYPE_BINARY, 0));
+        EXPECT_EQ(ReadAll(scratch + "/back.bin"), data);
+        WIN32_FIND_DATAA fd;
+        HINTERNET f = FtpFindFirstFileA(c, "r.bin", &fd, 0, 0);
+        ASSERT_NE(f, nullptr);
+        EXPECT_STREQ(fd.cFileName, "r.bin");
+        EXPECT_EQ(fd.nFileSizeLow, data.size());
+        EXPECT_FALSE(InternetFindNextFileA(f, &fd));
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_FILES));
+        InternetCloseHandle(f);
+        // login, upload, download, listing: four requests on the handle
+        EXPECT_EQ(YxTestInternetRequestCount(c), 4);
+        InternetCloseHandle(c);
+    }
+    InternetCloseHandle(s);
+    server.Stop();
+    RemoveTree(scratch);
+}
+
 TEST(InetLongBody, ReadInPiecesFromNginx) {
     std::string scratch = MakeScratch("long");
     Nginx nginx;

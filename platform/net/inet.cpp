@@ -122,6 +122,8 @@ CURL *NewEasy(Connection &c, const char *protocols) {
     curl_easy_setopt(e, CURLOPT_USERAGENT, c.session->agent.c_str());
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    // direct connections: no proxy, whatever the environment names
+    curl_easy_setopt(e, CURLOPT_PROXY, "");
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(c.connectMs));
     // a peer that sends nothing for the receive time, or an FTP reply that
     // takes longer, ends the call (a reply line that never ends included)

@@ -139,6 +139,46 @@ TEST_F(InetClientTest, WrittenBodiesKeepToTheirLength) {
     InternetCloseHandle(c);
 }
 
+TEST_F(InetClientTest, AWrittenBodyOnADeadKeptConnectionAsksForARetry) {
+    setenv("http_proxy", "http://127.0.0.1:9/", 1); // never used: connections are direct
+    HINTERNET c = Connect(capture_.port);
+    HINTERNET r = HttpOpenRequestA(c, "GET", "/drop-next", nullptr, nullptr, nullptr, 0, 1);
+    ASSERT_TRUE(HttpSendRequestA(r, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(ReadBody(r), "ok GET /drop-next");
+    InternetCloseHandle(r);
+    // the server takes the next request on the kept connection and closes it
+    r = HttpOpenRequestA(c, "POST", "/p", nullptr, nullptr, nullptr, 0, 1);
+    INTERNET_BUFFERSA in;
+    memset(&in, 0, sizeof in);
+    in.dwStructSize = sizeof in;
+    in.dwBufferTotal = 4;
+    DWORD written = 0;
+    ASSERT_TRUE(HttpSendRequestExA(r, &in, nullptr, HSR_INITIATE, 1));
+    ASSERT_TRUE(InternetWriteFile(r, "body", 4, &written));
+    EXPECT_FALSE(HttpEndRequestA(r, nullptr, 0, 1));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_FORCE_RETRY));
+    ASSERT_TRUE(HttpSendRequestExA(r, &in, nullptr, HSR_INITIATE, 1));
+    ASSERT_TRUE(InternetWriteFile(r, "body", 4, &written));
+    ASSERT_TRUE(HttpEndRequestA(r, nullptr, 0, 1));
+    EXPECT_EQ(ReadBody(r), "ok POST /p");
+    EXPECT_EQ(YxTestInternetRequestCount(c), 3);
+    // a body given whole is sent again by the client itself
+    InternetCloseHandle(r);
+    r = HttpOpenRequestA(c, "GET", "/drop-next", nullptr, nullptr, nullptr, 0, 1);
+    ASSERT_TRUE(HttpSendRequestA(r, nullptr, 0, nullptr, 0));
+    EXPECT_EQ(ReadBody(r), "ok GET /drop-next");
+    InternetCloseHandle(r);
+    r = HttpOpenRequestA(c, "POST", "/q", nullptr, nullptr, nullptr, 0, 1);
+    ASSERT_TRUE(HttpSendRequestA(r, nullptr, 0, const_cast<char *>("body"), 4));
+    EXPECT_EQ(ReadBody(r), "ok POST /q");
+    EXPECT_EQ(Query(log_, "[(r['path'], r.get('dropped', False)) for r in rs]"),
+              "[('/drop-next', False), ('/p', True), ('/p', False), ('/drop-next', False), ('/q', True), "
+              "('/q', False)]");
+    unsetenv("http_proxy");
+    InternetCloseHandle(r);
+    InternetCloseHandle(c);
+}
+
 TEST_F(InetClientTest, ErrorNumbersOfFailedRequests) {
     DWORD ms = 1000;
     ASSERT_TRUE(InternetSetOptionA(session_, INTERNET_OPTION_CONNECT_TIMEOUT, &ms, sizeof ms));

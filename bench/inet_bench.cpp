@@ -4,6 +4,7 @@
 // active data connection (yxinet connects without the passive flag; curl is
 // given -P -), both write downloads to a file on the same disk; the HTTP
 // download is read into memory by yxinet and written to /dev/null by curl.
+// The file system is synced before every transfer, outside the timing.
 #include "inet_test_util.h"
 
 #include <yx/yxinet.h>
@@ -56,6 +57,14 @@ Setup &Servers() {
     return s;
 }
 
+// Every transfer starts with no dirty pages of an earlier one waiting to be
+// written: whichever client ran later would otherwise pay for the writeback.
+void Settle(benchmark::State &st) {
+    st.PauseTiming();
+    sync();
+    st.ResumeTiming();
+}
+
 void Done(benchmark::State &st, bool ok) {
     if (!ok) st.SkipWithError("transfer failed");
     st.SetBytesProcessed(static_cast<int64_t>(st.iterations()) * static_cast<int64_t>(kSize));
@@ -66,6 +75,7 @@ void BM_FtpUpload_Yxinet(benchmark::State &st) {
     if (!s.ok) return st.SkipWithError("servers did not start");
     bool ok = true;
     for (auto _ : st) {
+        Settle(st);
         HGLOBAL h = nullptr;
         ok = ok && Y_InetFtpConnect("127.0.0.1", s.ftp.port, kUser, kPass, &h) == 1;
         ok = ok && Y_InetFtpSendFile(h, s.source.c_str(), "up-yxinet.bin", 1) == 1;
@@ -78,9 +88,11 @@ void BM_FtpUpload_Curl(benchmark::State &st) {
     Setup &s = Servers();
     if (!s.ok) return st.SkipWithError("servers did not start");
     bool ok = true;
-    for (auto _ : st)
+    for (auto _ : st) {
+        Settle(st);
         ok = ok && RunTool({kCurl, "-s", "-S", "-P", "-", "-u", std::string(kUser) + ":" + kPass, "-T", s.source,
                             s.FtpUrl("up-curl.bin")}) == 0;
+    }
     Done(st, ok);
 }
 
@@ -90,6 +102,7 @@ void BM_FtpDownload_Yxinet(benchmark::State &st) {
     bool ok = true;
     std::string out = s.local + "/down-yxinet.bin";
     for (auto _ : st) {
+        Settle(st);
         HGLOBAL h = nullptr;
         ok = ok && Y_InetFtpConnect("127.0.0.1", s.ftp.port, kUser, kPass, &h) == 1;
         ok = ok && Y_InetFtpGetFile(h, "served.bin", out.c_str(), 1, YX_INET_BINARY) == 1;
@@ -103,9 +116,11 @@ void BM_FtpDownload_Curl(benchmark::State &st) {
     if (!s.ok) return st.SkipWithError("servers did not start");
     bool ok = true;
     std::string out = s.local + "/down-curl.bin";
-    for (auto _ : st)
+    for (auto _ : st) {
+        Settle(st);
         ok = ok && RunTool({kCurl, "-s", "-S", "-P", "-", "-u", std::string(kUser) + ":" + kPass, "-o", out,
                             s.FtpUrl("served.bin")}) == 0;
+    }
     Done(st, ok);
 }
 
@@ -115,6 +130,7 @@ void BM_HttpDownload_Yxinet(benchmark::State &st) {
     bool ok = true;
     std::vector<char> buf(1 << 20);
     for (auto _ : st) {
+        Settle(st);
         HGLOBAL h = nullptr;
         ok = ok && Y_InetHttpConnect("127.0.0.1", s.nginx.port(), nullptr, nullptr, &h) == 1;
         ok = ok && Y_InetHttpOpenRequest(h, YX_INET_GET, "/served.bin", nullptr, nullptr, 0) == 1;
@@ -136,7 +152,10 @@ void BM_HttpDownload_Curl(benchmark::State &st) {
     if (!s.ok) return st.SkipWithError("servers did not start");
     bool ok = true;
     std::string url = "http://127.0.0.1:" + std::to_string(s.nginx.port()) + "/served.bin";
-    for (auto _ : st) ok = ok && RunTool({kCurl, "-s", "-S", "-o", "/dev/null", url}) == 0;
+    for (auto _ : st) {
+        Settle(st);
+        ok = ok && RunTool({kCurl, "-s", "-S", "-o", "/dev/null", url}) == 0;
+    }
     Done(st, ok);
 }
 

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -314,8 +316,29 @@ bool ReadListing(Connection &c, const std::string &dir, bool mlsd, Listing *out)
     return ok;
 }
 
+// Downloads go straight to the file descriptor: chunks are large already.
 size_t OnFileWrite(char *data, size_t size, size_t count, void *user) {
-    return fwrite(data, size, count, static_cast<FILE *>(user)) * size;
+    int fd = *static_cast<int *>(user);
+    size_t n = size * count, done = 0;
+    while (done < n) {
+        ssize_t w = write(fd, data + done, n - done);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return 0;
+        done += static_cast<size_t>(w);
+    }
+    return n;
+}
+
+// A new file of our own beside the target (the process's umask applies).
+int CreateBeside(const std::string &target, std::string *tmp) {
+    static std::atomic<unsigned> seq{0};
+    for (int i = 0; i < 100; ++i) {
+        *tmp = target + ".part-" + std::to_string(getpid()) + "-" + std::to_string(seq++);
+        int fd = open(tmp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 size_t OnFileRead(char *data, size_t size, size_t count, void *user) {
@@ -464,30 +487,21 @@ YXPLAT_API BOOL FtpGetFileA(HINTERNET hConnect, LPCSTR pszRemoteFile, LPCSTR psz
         return Fail(ERROR_INVALID_PARAMETER);
     struct stat st;
     if (fFailIfExists && stat(pszNewFile, &st) == 0) return Fail(ERROR_FILE_EXISTS);
-    std::string tmp = std::string(pszNewFile) + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
+    std::string tmp;
+    int fd = CreateBeside(pszNewFile, &tmp);
     if (fd < 0) return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : ERROR_ACCESS_DENIED);
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    FILE *f = fdopen(fd, "wb");
-    if (!f) {
+    CURL *e = NewFtpEasy(*c, PathUrl(*c, Resolve(*c, pszRemoteFile), false), nullptr);
+    if (!e) {
         close(fd);
         unlink(tmp.c_str());
         return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-    CURL *e = NewFtpEasy(*c, PathUrl(*c, Resolve(*c, pszRemoteFile), false), nullptr);
-    if (!e) {
-        fclose(f);
-        unlink(tmp.c_str());
-        return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    }
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnFileWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, f);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, &fd);
     if (TextMode(dwFlags)) curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 1L);
     bool ok = Perform(*c, e);
     DWORD err = GetLastError();
-    bool written = fclose(f) == 0;
+    bool written = close(fd) == 0;
     if (ok && !written) {
         ok = false;
         err = ERROR_WRITE_FAULT;

@@ -4,7 +4,9 @@
 // active data connection (yxinet connects without the passive flag; curl is
 // given -P -), both write downloads to a file on the same disk; the HTTP
 // download is read into memory by yxinet and written to /dev/null by curl.
-// The file system is synced before every transfer, outside the timing.
+// The file system is synced before every transfer, outside the timing. On a
+// shared machine run it with --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true and read the medians.
 #include "inet_test_util.h"
 
 #include <yx/yxinet.h>

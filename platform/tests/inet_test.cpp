@@ -295,6 +295,25 @@ TEST(InetLongBody, ReadInPiecesFromNginx) {
     RemoveTree(scratch);
 }
 
+TEST(InetChunked, ChunkedBodiesReadWhole) {
+    Child server;
+    ASSERT_TRUE(server.StartAnnounced({kPython, ServersScript(), "hostile", "http-chunked"}));
+    std::string expect;
+    for (int i = 0; i < 50; ++i)
+        for (int k = 0; k <= i; ++k) expect += std::to_string(i) + ",";
+    HINTERNET s = InternetOpenA("Yorvex", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    HINTERNET c = InternetConnectA(s, "127.0.0.1", static_cast<INTERNET_PORT>(server.port), nullptr, nullptr,
+                                   INTERNET_SERVICE_HTTP, 0, 0);
+    for (int round = 0; round < 2; ++round) {
+        HINTERNET r = HttpOpenRequestA(c, "GET", "/c", nullptr, nullptr, nullptr, 0, 1);
+        ASSERT_TRUE(HttpSendRequestA(r, nullptr, 0, nullptr, 0));
+        EXPECT_EQ(ReadBody(r, 7), expect);
+        InternetCloseHandle(r);
+    }
+    InternetCloseHandle(c);
+    InternetCloseHandle(s);
+}
+
 TEST(InetTls, CertificatesAreCheckedWhateverTheFlags) {
     std::string scratch = MakeScratch("tls");
     Nginx nginx;

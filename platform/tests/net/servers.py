@@ -203,6 +203,16 @@ def hostile_server(argv):
                 conn.sendall(b"HTTP/1.1 200 OK\r\nX-Long: ")
                 while True:
                     conn.sendall(b"z" * 65536)
+            elif mode == "http-chunked":
+                # a well-formed chunked answer, then the connection kept
+                while True:
+                    if not read_request(conn):
+                        break
+                    conn.sendall(b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n")
+                    for i in range(50):
+                        piece = (b"%d," % i) * (i + 1)
+                        conn.sendall(b"%x\r\n%s\r\n" % (len(piece), piece))
+                    conn.sendall(b"0\r\n\r\n")
             elif mode == "http-garbage":
                 read_request(conn)
                 conn.sendall(b"\x00\x01garbage that is no status line\r\n\r\n")

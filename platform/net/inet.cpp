@@ -160,6 +160,10 @@ YXPLAT_API HINTERNET InternetOpenA(LPCSTR pszAgent, DWORD dwAccessType, LPCSTR p
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    if (pszAgent && strpbrk(pszAgent, "\r\n")) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
     bool ok = true;
     std::call_once(g_curlInit, [&] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
     auto s = std::make_shared<Session>();

@@ -228,6 +228,8 @@ TEST_F(InetClientTest, HandlesOfTheWrongKindAreRefused) {
     EXPECT_FALSE(InternetCloseHandle(g));
     GlobalFree(g);
     EXPECT_EQ(InternetConnectA(session_, "a b", 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0), nullptr);
+    EXPECT_EQ(InternetOpenA("Agent\r\nX-Injected: 1", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(InternetOpenA("Agent", INTERNET_OPEN_TYPE_PROXY, "p:1", nullptr, 0), nullptr);
     EXPECT_EQ(InternetConnectA(session_, "h", 80, nullptr, nullptr, 2, 0, 0), nullptr);
 }
 

@@ -223,16 +223,25 @@ TEST_P(FtpTest, BrowseMatchesCurlListAndTheServersFiles) {
 
     time_t now = time(nullptr);
     for (const auto &e : got) {
-        struct stat st;
-        ASSERT_EQ(stat((root_ + "/" + e.name).c_str(), &st), 0) << e.name;
-        bool dir = S_ISDIR(st.st_mode);
+        // the server's file as Python's os.stat sees it: directory, size, whole seconds
+        std::string st;
+        ASSERT_EQ(RunTool({kPython, "-c",
+                           "import os,stat,sys\ns=os.stat(sys.argv[1])\n"
+                           "print(int(stat.S_ISDIR(s.st_mode)), s.st_size, int(s.st_mtime))",
+                           root_ + "/" + e.name},
+                          &st),
+                  0);
+        int isDir = 0;
+        long long size = 0, mtime = 0;
+        ASSERT_EQ(sscanf(st.c_str(), "%d %lld %lld", &isDir, &size, &mtime), 3) << st;
+        bool dir = isDir != 0;
         EXPECT_EQ(e.info.dwAttributes, dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL) << e.name;
-        if (!dir) EXPECT_EQ(e.info.dwFileSizeLow, static_cast<uint32_t>(st.st_size)) << e.name;
+        if (!dir) EXPECT_EQ(e.info.dwFileSizeLow, static_cast<uint32_t>(size)) << e.name;
         int64_t when = UnixFromFileTime(e.info.dwLastWriteTimeLow, e.info.dwLastWriteTimeHigh);
-        int64_t expect = st.st_mtime;
+        int64_t expect = mtime;
         if (!GetParam()) {
             // LIST: minutes, or the day alone for files older than half a year
-            expect = now - st.st_mtime > 180 * 86400 ? expect - expect % 86400 : expect - expect % 60;
+            expect = now - mtime > 180 * 86400 ? expect - expect % 86400 : expect - expect % 60;
         }
         EXPECT_EQ(when, expect) << e.name;
         EXPECT_EQ(e.info.dwCreationTimeLow, e.info.dwLastWriteTimeLow);

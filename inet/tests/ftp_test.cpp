@@ -6,6 +6,8 @@
 #include <yx/yxinet.h>
 #include <yx/yxwininet.h>
 
+#include "yxplat_testing.h"
+
 #include <sys/time.h>
 
 #include <algorithm>
@@ -59,6 +61,15 @@ protected:
 
     static void SetUpTestSuite() {
         scratch_ = MakeScratch("ftp");
+        // the engine keeps what its first save sets up: made before any count is taken
+        struct_YORL_Bitmap warm;
+        memset(&warm, 0, sizeof warm);
+        if (Y_CreateBitmap(&warm, 1, 2, 2, 24, 0, nullptr, 0, nullptr, 0) == 1) {
+            HGLOBAL mem = nullptr;
+            uint32_t size = 0;
+            if (Y_SaveBitmapMemory(&mem, &warm, FILE_BMP, 24, 0, &size, nullptr) == 1) GlobalFree(mem);
+            Y_FreeBitmap(&warm);
+        }
         for (bool mlsd : {true, false}) {
             std::string root = scratch_ + (mlsd ? "/root-mlsd" : "/root-list");
             mkdir(root.c_str(), 0755);
@@ -79,10 +90,16 @@ protected:
         root_ = scratch_ + (GetParam() ? "/root-mlsd" : "/root-list");
         port_ = (GetParam() ? mlsd_ : list_)->port;
         local_ = MakeScratch("local");
+        YxTestLiveCounts(&live_);
         ASSERT_EQ(Y_InetFtpConnect("127.0.0.1", port_, kUser, kPass, &h_), 1);
     }
     void TearDown() override {
         if (h_) EXPECT_EQ(Y_InetFtpDisConnect(h_), 1);
+        // the record, the session, the connection and every listing are gone
+        YxLiveCounts now;
+        YxTestLiveCounts(&now);
+        EXPECT_EQ(now.nHandles, live_.nHandles);
+        EXPECT_EQ(now.nGlobalBlocks, live_.nGlobalBlocks);
         RemoveTree(local_);
         // each test starts from an empty server folder
         for (const auto &n : FolderNames(root_)) RemoveTree(root_ + "/" + n);
@@ -104,6 +121,7 @@ protected:
     std::string root_, local_;
     int port_ = 0;
     HGLOBAL h_ = nullptr;
+    YxLiveCounts live_{};
 };
 
 std::string FtpTest::scratch_;

@@ -5,6 +5,8 @@
 
 #include <yx/yxinet.h>
 
+#include "yxplat_testing.h"
+
 #include <algorithm>
 
 using namespace inettest;
@@ -43,6 +45,15 @@ protected:
 
     static void SetUpTestSuite() {
         scratch_ = MakeScratch("http");
+        // the engine keeps what its first save sets up: made before any count is taken
+        struct_YORL_Bitmap warm;
+        memset(&warm, 0, sizeof warm);
+        if (Y_CreateBitmap(&warm, 1, 2, 2, 24, 0, nullptr, 0, nullptr, 0) == 1) {
+            HGLOBAL mem = nullptr;
+            uint32_t size = 0;
+            if (Y_SaveBitmapMemory(&mem, &warm, FILE_BMP, 24, 0, &size, nullptr) == 1) GlobalFree(mem);
+            Y_FreeBitmap(&warm);
+        }
         mkdir((scratch_ + "/nginx").c_str(), 0755);
         nginx_ = std::make_unique<Nginx>();
         ASSERT_TRUE(nginx_->Start(scratch_ + "/nginx", kUser, kPass)) << "nginx did not start";
@@ -58,9 +69,15 @@ protected:
     void SetUp() override {
         // each test reads only its own requests
         WriteAll(Log(), "");
+        YxTestLiveCounts(&live_);
     }
     void TearDown() override {
         if (h_) EXPECT_EQ(Y_InetHttpDisconnect(h_), 1);
+        // the record, its session, connection and request are gone
+        YxLiveCounts now;
+        YxTestLiveCounts(&now);
+        EXPECT_EQ(now.nHandles, live_.nHandles);
+        EXPECT_EQ(now.nGlobalBlocks, live_.nGlobalBlocks);
     }
     static std::string Log() { return scratch_ + "/capture.log"; }
     void ConnectCapture(const char *user = kUser, const char *pass = kPass) {
@@ -71,6 +88,7 @@ protected:
     }
 
     HGLOBAL h_ = nullptr;
+    YxLiveCounts live_{};
 };
 
 std::string HttpTest::scratch_;

@@ -90,7 +90,11 @@ CURL *NewFtpEasy(Connection &c, const std::string &url, Replies *replies) {
     if (!e) return nullptr;
     curl_easy_setopt(e, CURLOPT_URL, url.c_str());
     curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
-    if (!(c.flags & INTERNET_FLAG_PASSIVE)) curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
+    if (!(c.flags & INTERNET_FLAG_PASSIVE)) {
+        // active: the server connects back, within the connect time
+        curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
+        curl_easy_setopt(e, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(c.connectMs));
+    }
     if (replies) {
         curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnReplyLine);
         curl_easy_setopt(e, CURLOPT_HEADERDATA, replies);

@@ -511,6 +511,18 @@ using namespace yx::plat;
 
 namespace {
 
+// Whether two device rectangles, given as a start and signed extents, may
+// share a pixel.
+bool Overlap(int xa, int ya, int wa, int ha, int xb, int yb, int wb, int hb) {
+    auto span = [](int p, int e, int64_t &lo, int64_t &hi) {
+        // generous by a pixel: a false overlap only costs a copy
+        lo = std::min<int64_t>(p, static_cast<int64_t>(p) + e), hi = std::max<int64_t>(p, static_cast<int64_t>(p) + e) + 1;
+    };
+    int64_t ax0, ax1, ay0, ay1, bx0, bx1, by0, by1;
+    span(xa, wa, ax0, ax1), span(ya, ha, ay0, ay1), span(xb, wb, bx0, bx1), span(yb, hb, by0, by1);
+    return ax0 < bx1 && bx0 < ax1 && ay0 < by1 && by0 < ay1;
+}
+
 // Rectangles go to device units as a start and signed extents: a negative
 // extent runs back from the start, mirrored for StretchBlt, the same pixels
 // unmirrored for BitBlt and PatBlt (`same`).
@@ -543,7 +555,18 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
         toDevice(*dst, xDest, yDest, wDest, hDest);
         if (src) toDevice(*dst, xSrc, ySrc, wSrc, hSrc);
         Source s;
+        Bitmap snapshot;
         if (src) s.bm = dst->bitmap.get(), s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib, s.bkColor = dst->bkColor;
+        if (s.bm && s.bm->pixels && Overlap(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc)) {
+            // a copy onto itself reads every source pixel before any is written
+            snapshot.width = s.bm->width, snapshot.height = s.bm->height, snapshot.bits = s.bm->bits;
+            snapshot.topDown = s.bm->topDown, snapshot.stride = s.bm->stride, snapshot.dib = s.bm->dib;
+            snapshot.compression = s.bm->compression, snapshot.colors = s.bm->colors;
+            std::memcpy(snapshot.masks, s.bm->masks, sizeof snapshot.masks);
+            snapshot.owned.assign(s.bm->pixels, s.bm->pixels + static_cast<size_t>(s.bm->stride) * s.bm->height);
+            snapshot.pixels = snapshot.owned.data();
+            s.bm = &snapshot;
+        }
         s.stretchBlt = true;
         return Blit(*dst, src ? &s : nullptr, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop,
                     dst->stretchMode);
@@ -585,6 +608,31 @@ YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop
     }
     const BOOL ok = StretchBltImpl(hDC, x, y, nWidth, nHeight, nullptr, 0, 0, nWidth, nHeight, rop, true);
     LogBlt(YX_GDILOG_PATBLT, hDC, x, y, nWidth, nHeight, nullptr, 0, 0, 0, 0, rop, ok);
+    return ok;
+}
+
+YXPLAT_API BOOL ScrollDC(HDC hDC, int dx, int dy, const RECT *prcScroll, const RECT *prcClip, HRGN hrgnUpdate,
+                         RECT *prcUpdate) {
+    if (hrgnUpdate || prcUpdate) {
+        // what the move uncovers is not worked out: better no answer than a wrong one
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    RECT box;
+    if (IsMetaDc(hDC) || GetClipBox(hDC, &box) == RGN_ERROR) return FALSE;
+    const RECT scroll = prcScroll ? *prcScroll : box, clip = prcClip ? *prcClip : box;
+    auto shift = [](LONG v, int d) {
+        return static_cast<LONG>(std::clamp<int64_t>(static_cast<int64_t>(v) + d, INT32_MIN, INT32_MAX));
+    };
+    const RECT moved{shift(scroll.left, dx), shift(scroll.top, dy), shift(scroll.right, dx), shift(scroll.bottom, dy)};
+    RECT dest;
+    BOOL ok = TRUE;
+    // pixels moved in from outside the clip rectangle are painted, those moved out are not
+    if (IntersectRect(&dest, &moved, &clip))
+        ok = StretchBltImpl(hDC, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, hDC,
+                            dest.left - dx, dest.top - dy, dest.right - dest.left, dest.bottom - dest.top, SRCCOPY, true);
+    LogBlt(YX_GDILOG_SCROLLDC, hDC, scroll.left, scroll.top, scroll.right - scroll.left, scroll.bottom - scroll.top,
+           nullptr, dx, dy, 0, 0, SRCCOPY, ok);
     return ok;
 }
 

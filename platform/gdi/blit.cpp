@@ -511,6 +511,15 @@ using namespace yx::plat;
 
 namespace {
 
+// The source DC's background colour as its pixels read (through the
+// surface's own format), so that the colour to monochrome rule compares
+// pixel values, as GDI does.
+COLORREF SourceBk(const Dc &dc) {
+    const Bitmap *bm = dc.bitmap.get();
+    if (!bm || bm->bits == 1) return dc.bkColor;
+    return bm->FromRaw(ColourToRaw(dc, *bm, dc.bkColor));
+}
+
 // Whether two device rectangles, given as a start and signed extents, may
 // share a pixel.
 bool Overlap(int xa, int ya, int wa, int ha, int xb, int yb, int wb, int hb) {
@@ -556,7 +565,7 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
         if (src) toDevice(*dst, xSrc, ySrc, wSrc, hSrc);
         Source s;
         Bitmap snapshot;
-        if (src) s.bm = dst->bitmap.get(), s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib, s.bkColor = dst->bkColor;
+        if (src) s.bm = dst->bitmap.get(), s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib, s.bkColor = SourceBk(*dst);
         if (s.bm && s.bm->pixels && Overlap(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc)) {
             // a copy onto itself reads every source pixel before any is written
             snapshot.width = s.bm->width, snapshot.height = s.bm->height, snapshot.bits = s.bm->bits;
@@ -577,7 +586,7 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
     Source s;
     s.bm = src->bitmap.get();
     s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib;
-    s.bkColor = src->bkColor;
+    s.bkColor = SourceBk(*src);
     s.stretchBlt = true;
     return Blit(*dst, &s, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst->stretchMode);
 }

@@ -162,3 +162,27 @@ TEST(GdiObjects, UnrealizeObjectTakesBrushesAndPalettes) {
     EXPECT_EQ(lstrlenA(""), 0);
     EXPECT_EQ(lstrlenA(nullptr), 0);
 }
+
+// A palette index as the background colour names the entry of the DC's
+// palette: the colour to monochrome copy whitens exactly that colour.
+TEST(GdiObjects, PaletteIndexBackgroundMakesTheMask) {
+    Picture p(6, 4);
+    LOGPALETTE lp{0x300, 1, {{0, 0, 0, 0}}};
+    const COLORREF key = Picture::Colour(2, 1);
+    lp.palPalEntry[0] = PALETTEENTRY{GetRValue(key), GetGValue(key), GetBValue(key), 0};
+    HPALETTE pal = CreatePalette(&lp);
+    HPALETTE old = SelectPalette(p.dc, pal, TRUE);
+    SetBkColor(p.dc, 0x01000000u);
+    HDC mdc = CreateCompatibleDC(p.dc);
+    HBITMAP mbm = CreateBitmap(6, 4, 1, 1, nullptr);
+    HGDIOBJ mold = SelectObject(mdc, reinterpret_cast<HGDIOBJ>(mbm));
+    BitBlt(mdc, 0, 0, 6, 4, p.dc, 0, 0, SRCCOPY);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(GetPixel(mdc, x, y), Picture::Colour(x, y) == key ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+    SelectObject(mdc, mold);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(mbm));
+    DeleteDC(mdc);
+    SelectPalette(p.dc, old, FALSE);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+}

@@ -34,6 +34,7 @@ struct Surface {
     }
     Surface(const Surface &) = delete;
     Surface &operator=(const Surface &) = delete;
+    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
     std::vector<uint8_t> Read() const {
         std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
         EXPECT_TRUE(YxTestReadDc(dc, 0, 0, w, h, v.data()));

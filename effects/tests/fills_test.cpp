@@ -1,6 +1,6 @@
 // Gradient and pattern fills: band colours and edges as the rules give them,
 // the refused arguments, and the DC left as it was.
-#include "effects.h"
+#include "efx_fixture.h"
 #include "pnm_oracle.h"
 
 #include <yxplat_testing.h>
@@ -13,31 +13,7 @@
 #include <vector>
 
 namespace {
-
-struct Canvas {
-    HDC dc;
-    HBITMAP bm, old;
-    int w, h;
-    Canvas(int width, int height) : w(width), h(height) {
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bm = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
-    }
-    ~Canvas() {
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(old));
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-        DeleteDC(dc);
-    }
-    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
-    std::vector<uint8_t> Read() const {
-        std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
-        YxTestReadDc(dc, 0, 0, w, h, v.data());
-        return v;
-    }
-};
-
+using Canvas = Surface;
 } // namespace
 
 TEST(GradientFill, BandColoursAndEdges) {

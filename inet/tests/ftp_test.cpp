@@ -1,6 +1,7 @@
 // The FTP calls against pyftpdlib on loopback, once as it comes (listings by
 // MLSD) and once with MLSD taken out of its command table (LIST only);
 // Python's ftplib and curl are the independent clients.
+#include "inet_checks.h"
 #include "inet_test_util.h"
 
 #include <yx/yxinet.h>
@@ -17,30 +18,16 @@
 #include <set>
 
 using namespace inettest;
+using namespace inetcheck;
 
 namespace {
 
 const char *kUser = "alice";
 const char *kPass = "s3cret pw";
 
-struct Entry {
-    std::string name;
-    FTPFILEINFO info;
-};
-
-int Collect(const char *name, FTPFILEINFO *info, void *user) {
-    static_cast<std::vector<Entry> *>(user)->push_back({name, *info});
-    return 1;
-}
-
 int StopAtFirst(const char *name, FTPFILEINFO *info, void *user) {
     ++*static_cast<int *>(user);
     return 0;
-}
-
-int64_t UnixFromFileTime(uint32_t low, uint32_t high) {
-    uint64_t ft = (static_cast<uint64_t>(high) << 32) | low;
-    return static_cast<int64_t>(ft / 10000000ull) - 11644473600LL;
 }
 
 std::vector<std::string> FolderNames(const std::string &dir) {
@@ -61,15 +48,8 @@ protected:
 
     static void SetUpTestSuite() {
         scratch_ = MakeScratch("ftp");
-        // the engine keeps what its first save sets up: made before any count is taken
-        struct_YORL_Bitmap warm;
-        memset(&warm, 0, sizeof warm);
-        if (Y_CreateBitmap(&warm, 1, 2, 2, 24, 0, nullptr, 0, nullptr, 0) == 1) {
-            HGLOBAL mem = nullptr;
-            uint32_t size = 0;
-            if (Y_SaveBitmapMemory(&mem, &warm, FILE_BMP, 24, 0, &size, nullptr) == 1) GlobalFree(mem);
-            Y_FreeBitmap(&warm);
-        }
+        // made before any count is taken
+        inetcheck::WarmUpEngine();
         for (bool mlsd : {true, false}) {
             std::string root = scratch_ + (mlsd ? "/root-mlsd" : "/root-list");
             mkdir(root.c_str(), 0755);
@@ -255,7 +235,7 @@ TEST_P(FtpTest, BrowseMatchesCurlListAndTheServersFiles) {
         bool dir = isDir != 0;
         EXPECT_EQ(e.info.dwAttributes, dir ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL) << e.name;
         if (!dir) EXPECT_EQ(e.info.dwFileSizeLow, static_cast<uint32_t>(size)) << e.name;
-        int64_t when = UnixFromFileTime(e.info.dwLastWriteTimeLow, e.info.dwLastWriteTimeHigh);
+        int64_t when = UnixOf(e.info);
         int64_t expect = mtime;
         if (!GetParam()) {
             // LIST: minutes, or the day alone for files older than half a year

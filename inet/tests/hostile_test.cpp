@@ -1,6 +1,7 @@
 // Servers that misbehave: replies that never end, broken and endless
 // listings, bodies shorter than announced, connections closed unanswered.
 // Every call ends with a clean status within the time limits.
+#include "inet_checks.h"
 #include "inet_test_util.h"
 
 #include <yx/yxinet.h>
@@ -9,23 +10,9 @@
 #include "yxplat_testing.h"
 
 using namespace inettest;
+using namespace inetcheck;
 
 namespace {
-
-struct Entry {
-    std::string name;
-    FTPFILEINFO info;
-};
-
-int Collect(const char *name, FTPFILEINFO *info, void *user) {
-    static_cast<std::vector<Entry> *>(user)->push_back({name, *info});
-    return 1;
-}
-
-int64_t UnixOf(const FTPFILEINFO &i) {
-    uint64_t ft = (static_cast<uint64_t>(i.dwLastWriteTimeHigh) << 32) | i.dwLastWriteTimeLow;
-    return static_cast<int64_t>(ft / 10000000ull) - 11644473600LL;
-}
 
 class HostileTest : public ::testing::Test {
 protected:

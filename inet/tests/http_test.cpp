@@ -1,6 +1,7 @@
 // The HTTP calls against nginx (static files; PUT behind basic
 // authentication) and a Python capture server whose bodies are taken apart
 // by werkzeug's form parser and urllib's parse_qsl, beside curl's.
+#include "inet_checks.h"
 #include "inet_test_util.h"
 
 #include <yx/yxinet.h>
@@ -45,15 +46,8 @@ protected:
 
     static void SetUpTestSuite() {
         scratch_ = MakeScratch("http");
-        // the engine keeps what its first save sets up: made before any count is taken
-        struct_YORL_Bitmap warm;
-        memset(&warm, 0, sizeof warm);
-        if (Y_CreateBitmap(&warm, 1, 2, 2, 24, 0, nullptr, 0, nullptr, 0) == 1) {
-            HGLOBAL mem = nullptr;
-            uint32_t size = 0;
-            if (Y_SaveBitmapMemory(&mem, &warm, FILE_BMP, 24, 0, &size, nullptr) == 1) GlobalFree(mem);
-            Y_FreeBitmap(&warm);
-        }
+        // made before any count is taken
+        inetcheck::WarmUpEngine();
         mkdir((scratch_ + "/nginx").c_str(), 0755);
         nginx_ = std::make_unique<Nginx>();
         ASSERT_TRUE(nginx_->Start(scratch_ + "/nginx", kUser, kPass)) << "nginx did not start";

@@ -3,6 +3,8 @@
 // commands name that path in full (no CWD walking on shared connections).
 #include "inet_internal.h"
 
+#include "../com/comutil.h"
+
 #include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -131,22 +133,13 @@ bool RunCommands(Connection &c, const std::vector<std::string> &cmds, Replies *r
     return ok;
 }
 
-int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int64_t>(doe) - 719468;
-}
-
 bool ValidDate(int y, int mo, int d, int h, int mi, int s) {
     return y >= 1601 && y <= 9999 && mo >= 1 && mo <= 12 && d >= 1 && d <= 31 && h >= 0 && h <= 23 && mi >= 0 &&
            mi <= 59 && s >= 0 && s <= 60;
 }
 
 int64_t UnixTime(int y, int mo, int d, int h, int mi, int s) {
-    return DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
+    return yx::com::DaysFromCivil(y, mo, d) * 86400 + h * 3600 + mi * 60 + s;
 }
 
 void SetTimes(WIN32_FIND_DATAA *fd, int64_t unixSecs) {

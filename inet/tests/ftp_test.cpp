@@ -7,7 +7,6 @@
 #include <yx/yxinet.h>
 #include <yx/yxwininet.h>
 
-#include "yxplat_testing.h"
 
 #include <sys/time.h>
 
@@ -70,16 +69,12 @@ protected:
         root_ = scratch_ + (GetParam() ? "/root-mlsd" : "/root-list");
         port_ = (GetParam() ? mlsd_ : list_)->port;
         local_ = MakeScratch("local");
-        YxTestLiveCounts(&live_);
+        live_.Take();
         ASSERT_EQ(Y_InetFtpConnect("127.0.0.1", port_, kUser, kPass, &h_), 1);
     }
     void TearDown() override {
         if (h_) EXPECT_EQ(Y_InetFtpDisConnect(h_), 1);
-        // the record, the session, the connection and every listing are gone
-        YxLiveCounts now;
-        YxTestLiveCounts(&now);
-        EXPECT_EQ(now.nHandles, live_.nHandles);
-        EXPECT_EQ(now.nGlobalBlocks, live_.nGlobalBlocks);
+        live_.ExpectReleased();
         RemoveTree(local_);
         // each test starts from an empty server folder
         for (const auto &n : FolderNames(root_)) RemoveTree(root_ + "/" + n);
@@ -101,7 +96,7 @@ protected:
     std::string root_, local_;
     int port_ = 0;
     HGLOBAL h_ = nullptr;
-    YxLiveCounts live_{};
+    inetcheck::Live live_;
 };
 
 std::string FtpTest::scratch_;

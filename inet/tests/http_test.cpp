@@ -6,7 +6,6 @@
 
 #include <yx/yxinet.h>
 
-#include "yxplat_testing.h"
 
 #include <algorithm>
 
@@ -63,15 +62,11 @@ protected:
     void SetUp() override {
         // each test reads only its own requests
         WriteAll(Log(), "");
-        YxTestLiveCounts(&live_);
+        live_.Take();
     }
     void TearDown() override {
         if (h_) EXPECT_EQ(Y_InetHttpDisconnect(h_), 1);
-        // the record, its session, connection and request are gone
-        YxLiveCounts now;
-        YxTestLiveCounts(&now);
-        EXPECT_EQ(now.nHandles, live_.nHandles);
-        EXPECT_EQ(now.nGlobalBlocks, live_.nGlobalBlocks);
+        live_.ExpectReleased();
     }
     static std::string Log() { return scratch_ + "/capture.log"; }
     void ConnectCapture(const char *user = kUser, const char *pass = kPass) {
@@ -82,7 +77,7 @@ protected:
     }
 
     HGLOBAL h_ = nullptr;
-    YxLiveCounts live_{};
+    inetcheck::Live live_;
 };
 
 std::string HttpTest::scratch_;

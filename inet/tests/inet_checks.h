@@ -4,6 +4,10 @@
 
 #include <yx/yxinet.h>
 
+#include "yxplat_testing.h"
+
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,5 +40,18 @@ inline void WarmUpEngine() {
         Y_FreeBitmap(&warm);
     }
 }
+
+// Platform handles and global blocks counted before a connection, checked
+// again once it is gone (the record, session, connection, requests, listings).
+struct Live {
+    YxLiveCounts before{};
+    void Take() { YxTestLiveCounts(&before); }
+    void ExpectReleased() const {
+        YxLiveCounts now;
+        YxTestLiveCounts(&now);
+        EXPECT_EQ(now.nHandles, before.nHandles);
+        EXPECT_EQ(now.nGlobalBlocks, before.nGlobalBlocks);
+    }
+};
 
 } // namespace inetcheck

@@ -65,12 +65,13 @@ using namespace yx::plat;
 YXPLAT_API DWORD GetLastError(void) { return t_lastError; }
 YXPLAT_API void SetLastError(DWORD dwError) { t_lastError = dwError; }
 
-// Global-memory blocks live in the same table but are released with
-// GlobalFree, never with CloseHandle.
+// Global-memory blocks and internet handles live in the same table but are
+// released with GlobalFree and InternetCloseHandle, never with CloseHandle.
 YXPLAT_API BOOL CloseHandle(HANDLE h) {
     HandleTable<KernelObject> &table = KernelTable();
     std::shared_ptr<KernelObject> obj = table.Get(FromHandle(h));
-    if (!obj || obj->kind == KernelKind::GlobalBlock || !table.Remove(FromHandle(h))) {
+    if (!obj || obj->kind == KernelKind::GlobalBlock || obj->kind == KernelKind::Internet ||
+        !table.Remove(FromHandle(h))) {
         SetLastError(ERROR_INVALID_HANDLE);
         return FALSE;
     }

@@ -290,4 +290,11 @@ YXPLAT_API HRESULT YxTestDragFiles(HWND hwnd, const char *const *ppszFiles, int 
  * now on (TRUE) or work again (FALSE). */
 YXPLAT_API void YxTestFailShellFolders(BOOL bFail);
 
+/* The internet client: the number of requests a connection handle has sent
+ * (HTTP requests, FTP transfers and command batches), -1 for an unknown
+ * handle; and the time limits (milliseconds; 0 keeps the default) that
+ * sessions opened from now on start with. */
+YXPLAT_API int YxTestInternetRequestCount(void *hConnect);
+YXPLAT_API void YxTestSetInternetTimeouts(DWORD dwConnectMs, DWORD dwReceiveMs);
+
 #endif

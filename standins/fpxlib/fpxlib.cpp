@@ -217,6 +217,18 @@ void Put(const FpxRowLayout *l, uint32_t x, uint32_t j, const uint8_t *px, int c
     }
 }
 
+// A layout of the stored channels in their order, interleaved, in one run.
+bool Packed(const FpxRowLayout *l, int channels) {
+    if (l->uComponents != static_cast<uint32_t>(channels)) return false;
+    for (int k = 0; k < channels; ++k) {
+        const FpxPlane &pl = l->Plane[k];
+        if (ChannelOf(pl.uColor, channels) != k || pl.nColumnStride != channels || pl.pFirst != l->Plane[0].pFirst + k ||
+            pl.nLineStride != l->Plane[0].nLineStride)
+            return false;
+    }
+    return true;
+}
+
 // Source pixels whose centres lie in [a, b), at least the nearest one.
 std::pair<uint32_t, uint32_t> Span(double a, double b, uint32_t n) {
     int64_t s = static_cast<int64_t>(std::ceil(a - 0.5)), e = static_cast<int64_t>(std::ceil(b - 0.5));
@@ -374,8 +386,24 @@ int FPX_ReadImageRectangle(FPXImage *im, float x0, float y0, float x1, float y1,
         for (uint32_t i = 0; i < uWidth; ++i) cols[i] = Span((x0 + i * dx) * sx, (x0 + (i + 1) * dx) * sx, lw);
         std::vector<uint32_t> sum(size_t{uWidth} * static_cast<size_t>(ch));
         uint8_t px[3];
+        // one stored pixel to one pixel, stored left to right: rows are copied
+        bool oneToOne = true;
+        for (uint32_t i = 0; i < uWidth && oneToOne; ++i) oneToOne = cols[i].second == 1 && cols[i].first == cols[0].first + i;
+        const bool packed = Packed(pLayout, ch);
         for (uint32_t j = 0; j < uRows; ++j) {
             const auto [ry, rn] = Span((y0 + j * dy) * sy, (y0 + (j + 1) * dy) * sy, lh);
+            if (oneToOne && rn == 1) {
+                const uint8_t *row = LevelRow(im, ry, &error);
+                if (!row) return error;
+                row += size_t{cols[0].first} * static_cast<size_t>(ch);
+                if (packed) {
+                    std::memcpy(pLayout->Plane[0].pFirst + static_cast<ptrdiff_t>(j) * pLayout->Plane[0].nLineStride, row,
+                                size_t{uWidth} * static_cast<size_t>(ch));
+                } else {
+                    for (uint32_t i = 0; i < uWidth; ++i) Put(pLayout, i, j, row + size_t{i} * static_cast<size_t>(ch), ch);
+                }
+                continue;
+            }
             std::fill(sum.begin(), sum.end(), 0);
             for (uint32_t y = ry; y < ry + rn; ++y) {
                 const uint8_t *row = LevelRow(im, y, &error);

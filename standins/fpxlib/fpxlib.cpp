@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <new>
 
 using namespace yx::fpx;
@@ -73,9 +74,11 @@ struct FPXImage {
     IStorage *page = nullptr;
     Layout layout;
     bool created = false;
+    bool rewrite = false; // an opened image whose pixels were written
     // viewing parameters
     float ratio = 1, roi[4] = {0, 0, 1, 1}, filtering = 0, spatial[16], twist[16], contrast = 1;
     bool viewingDirty = false;
+    std::string viewingAtOpen; // a change put back is no change
     // summary information: what the file holds and what a read answered
     std::vector<Property> summary;
     bool summaryDirty = false;
@@ -150,21 +153,22 @@ void ReadSummary(FPXImage *im) {
     if (ReadStream(im->page, kSummary, kMaxPropertySet, &bytes)) ParsePropertySet(bytes, &im->summary);
 }
 
-// A new image's source pixels from one row layout.
-bool TakeRow(FPXImage *im, const FpxRowLayout *l) {
+// Pixels x0 .. x0 + n - 1 of row y of the image being written, from line
+// `line` of a row layout.
+void TakeRow(FPXImage *im, const FpxRowLayout *l, uint32_t y, uint32_t x0, uint32_t n, uint32_t line) {
     Pixels &p = im->pending;
     const size_t ch = static_cast<size_t>(p.channels);
-    uint8_t *row = &p.data[size_t{im->rowsWritten} * p.width * ch];
+    uint8_t *row = &p.data[(size_t{y} * p.width + x0) * ch];
     for (uint32_t k = 0; k < l->uComponents; ++k) {
         const FpxPlane &pl = l->Plane[k];
         int c;
         if (ch == 1) c = pl.uColor == FPX_MONOCHROME ? 0 : -1;
         else c = pl.uColor >= FPX_RED && pl.uColor <= FPX_BLUE ? static_cast<int>(pl.uColor - FPX_RED) : -1;
         if (c < 0) continue;
-        for (uint32_t x = 0; x < p.width; ++x)
-            row[size_t{x} * ch + static_cast<size_t>(c)] = pl.pFirst[static_cast<ptrdiff_t>(x) * pl.nColumnStride];
+        const uint8_t *src = pl.pFirst + static_cast<ptrdiff_t>(line) * pl.nLineStride;
+        for (uint32_t x = 0; x < n; ++x)
+            row[size_t{x} * ch + static_cast<size_t>(c)] = src[static_cast<ptrdiff_t>(x) * pl.nColumnStride];
     }
-    return true;
 }
 
 bool ValidLayout(const FpxRowLayout *l) {
@@ -254,21 +258,19 @@ int FPX_SetWarnings(int32_t) { return FPX_OK; }
 int FPX_SetMemoryLimit(const uint32_t *puBytes) { return puBytes ? FPX_OK : FPX_ERR_ARGUMENT; }
 
 int FPX_OpenImageByStorage(IStorage *pStorage, int32_t, uint32_t *puWidth, uint32_t *puHeight, uint32_t *puMinWidth,
-                           uint32_t *puMinHeight, FpxColorSpace *pColors, FPXImage **ppImage) {
+                           uint32_t *puMinHeight, FpxColorSpace *pColors, FPXImage **ppImage) try {
     if (!ppImage) return FPX_ERR_ARGUMENT;
     *ppImage = nullptr;
     if (!g_started) return FPX_ERR_NOT_OPEN;
     if (!pStorage || !puWidth || !puHeight || !puMinWidth || !puMinHeight || !pColors) return FPX_ERR_ARGUMENT;
-    auto *im = new (std::nothrow) FPXImage;
+    std::unique_ptr<FPXImage> im(new (std::nothrow) FPXImage);
     if (!im) return FPX_ERR_MEMORY;
     im->page = pStorage;
     pStorage->AddRef();
-    if (int e = ReadLayout(pStorage, &im->layout)) {
-        delete im;
-        return e;
-    }
-    ReadViewing(im);
-    ReadSummary(im);
+    if (int e = ReadLayout(pStorage, &im->layout)) return e;
+    ReadViewing(im.get());
+    im->viewingAtOpen = ViewingBytes(im.get());
+    ReadSummary(im.get());
     *puWidth = im->layout.width;
     *puHeight = im->layout.height;
     *puMinWidth = im->layout.levels.front().first;
@@ -278,8 +280,10 @@ int FPX_OpenImageByStorage(IStorage *pStorage, int32_t, uint32_t *puWidth, uint3
     if (im->layout.channels == 1) pColors->Component[0] = {FPX_MONOCHROME, 0};
     else
         for (uint32_t c = 0; c < 3; ++c) pColors->Component[c] = {FPX_RED + c, 0};
-    *ppImage = im;
+    *ppImage = im.release();
     return FPX_OK;
+} catch (const std::bad_alloc &) {
+    return FPX_ERR_MEMORY;
 }
 
 int FPX_CreateImageByStorage(IStorage *pStorage, int32_t, uint32_t uWidth, uint32_t uHeight, uint32_t uTileWidth,
@@ -318,19 +322,20 @@ int FPX_CreateImageByStorage(IStorage *pStorage, int32_t, uint32_t uWidth, uint3
     return FPX_OK;
 }
 
-int FPX_CloseImage(FPXImage *im) {
-    if (!im) return FPX_ERR_ARGUMENT;
+int FPX_CloseImage(FPXImage *image) try {
+    if (!image) return FPX_ERR_ARGUMENT;
+    std::unique_ptr<FPXImage> im(image); // goes whatever happens
     int e = FPX_OK;
     bool wrote = false;
-    if (im->created) {
+    if (im->created || im->rewrite) {
         const Compression c = im->compression == FPX_JPEG || im->compression == FPX_JPEG_QUALITY ? kJpeg
                               : im->compression == FPX_SINGLE_COLOR                              ? kSingleColour
                                                                                                  : kUncompressed;
         if (WriteImage(im->page, im->pending, c, im->quality) != kOk) e = FPX_ERR_WRITE;
         wrote = true;
     }
-    if (!e && im->viewingDirty) {
-        if (!WriteStream(im->page, kTransform, ViewingBytes(im))) e = FPX_ERR_WRITE;
+    if (!e && im->viewingDirty && ViewingBytes(im.get()) != im->viewingAtOpen) {
+        if (!WriteStream(im->page, kTransform, ViewingBytes(im.get()))) e = FPX_ERR_WRITE;
         wrote = true;
     }
     if (!e && im->summaryDirty) {
@@ -338,8 +343,9 @@ int FPX_CloseImage(FPXImage *im) {
         wrote = true;
     }
     if (!e && wrote && FAILED(im->page->Commit(0))) e = FPX_ERR_WRITE;
-    delete im;
     return e;
+} catch (const std::bad_alloc &) {
+    return FPX_ERR_MEMORY;
 }
 
 int FPX_GetNumResolutions(FPXImage *im, uint32_t *puCount) {
@@ -349,7 +355,7 @@ int FPX_GetNumResolutions(FPXImage *im, uint32_t *puCount) {
 }
 
 int FPX_ReadImageRectangle(FPXImage *im, float x0, float y0, float x1, float y1, uint32_t uWidth, uint32_t uRows,
-                           const FpxRowLayout *pLayout) {
+                           const FpxRowLayout *pLayout) try {
     if (!im || im->created || !ValidLayout(pLayout) || !uWidth || !uRows || uWidth > (1u << 20) || uRows > (1u << 20))
         return FPX_ERR_ARGUMENT;
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1) || !(x1 > x0) ||
@@ -447,15 +453,34 @@ int FPX_ReadImageRectangle(FPXImage *im, float x0, float y0, float x1, float y1,
             Put(pLayout, i, j, px, ch);
         }
     return FPX_OK;
+} catch (const std::bad_alloc &) {
+    return FPX_ERR_MEMORY;
 }
 
 int FPX_WriteImageLine(FPXImage *im, const FpxRowLayout *pLayout) {
     if (!im || !ValidLayout(pLayout)) return FPX_ERR_ARGUMENT;
     if (!im->created) return FPX_ERR_READ_ONLY;
     if (im->rowsWritten >= im->pending.height) return FPX_ERR_ARGUMENT;
-    TakeRow(im, pLayout);
+    TakeRow(im, pLayout, im->rowsWritten, 0, im->pending.width, 0);
     ++im->rowsWritten;
     return FPX_OK;
+}
+
+int FPX_WriteImageRectangle(FPXImage *im, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                            const FpxRowLayout *pLayout) try {
+    if (!im || !ValidLayout(pLayout) || im->created || x0 >= x1 || y0 >= y1 || x1 > im->layout.width ||
+        y1 > im->layout.height)
+        return FPX_ERR_ARGUMENT;
+    if (!im->rewrite) {
+        // the stored pixels at full size, the rectangle written over them
+        if (int e = ReadLevel(im->page, static_cast<int>(im->layout.levels.size()) - 1, &im->pending)) return e;
+        im->rewrite = true;
+        im->compression = FPX_NONE;
+    }
+    for (uint32_t y = y0; y < y1; ++y) TakeRow(im, pLayout, y, x0, x1 - x0, y - y0);
+    return FPX_OK;
+} catch (const std::bad_alloc &) {
+    return FPX_ERR_MEMORY;
 }
 
 int FPX_SetJPEGQuality(FPXImage *im, int32_t nQuality) {
@@ -521,7 +546,7 @@ int FPX_GetImageFilteringValue(FPXImage *im, float *pFiltering) {
     return FPX_OK;
 }
 
-int FPX_GetSummaryInformation(FPXImage *im, FpxSummaryGroup *g) {
+int FPX_GetSummaryInformation(FPXImage *im, FpxSummaryGroup *g) try {
     if (!im || !g) return FPX_ERR_ARGUMENT;
     *g = FpxSummaryGroup{};
     im->answered.clear();
@@ -580,9 +605,11 @@ int FPX_GetSummaryInformation(FPXImage *im, FpxSummaryGroup *g) {
         }
     }
     return FPX_OK;
+} catch (const std::bad_alloc &) {
+    return FPX_ERR_MEMORY;
 }
 
-int FPX_SetSummaryInformation(FPXImage *im, const FpxSummaryGroup *g) {
+int FPX_SetSummaryInformation(FPXImage *im, const FpxSummaryGroup *g) try {
     if (!im || !g) return FPX_ERR_ARGUMENT;
     const FpxSummaryGroup &r = *g;
     const int32_t f[18] = {r.bTitle,     r.bSubject,   r.bAuthor,   r.bKeywords,   r.bComments, r.bTemplate,
@@ -628,6 +655,8 @@ int FPX_SetSummaryInformation(FPXImage *im, const FpxSummaryGroup *g) {
     im->summary = std::move(props);
     im->summaryDirty = true;
     return FPX_OK;
+} catch (const std::bad_alloc &) {
+    return FPX_ERR_MEMORY;
 }
 
 int FPX_TestSetViewing(FPXImage *im, float fRatio, const FpxRect *pRect, float fFiltering) {

@@ -131,6 +131,11 @@ FPXLIB_API int FPX_CloseImage(FPXImage *pImage);
 FPXLIB_API int FPX_ReadImageRectangle(FPXImage *pImage, float x0, float y0, float x1, float y1, uint32_t uWidth,
                                       uint32_t uRows, const FpxRowLayout *pLayout);
 /* 33 */ FPXLIB_API int FPX_WriteImageLine(FPXImage *pImage, const FpxRowLayout *pLayout);
+/* 31: the pixels x0..x1 - 1, y0..y1 - 1 of an opened image replaced by the
+ * layout's rows (one line stride apart); every resolution is written anew,
+ * uncompressed, when the image closes. */
+FPXLIB_API int FPX_WriteImageRectangle(FPXImage *pImage, uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1,
+                                       const FpxRowLayout *pLayout);
 /* 29 */ FPXLIB_API int FPX_SetJPEGQuality(FPXImage *pImage, int32_t nQuality);
 /* 53 */ FPXLIB_API int FPX_GetImageResultAspectRatio(FPXImage *pImage, float *pRatio);
 /* 47 */ FPXLIB_API int FPX_GetImageROI(FPXImage *pImage, FpxRect *pRect);

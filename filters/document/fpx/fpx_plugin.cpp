@@ -172,6 +172,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     const bool tile = p->bTile != 0;
     if (tile) x = p->nTileLeft, y = p->nTileTop, w = p->nTileWidth, h = p->nTileHeight;
     else p->bTile = 0;
+    if (h == 0) return 1; // no band to deliver
     if (w <= 0 || h < 0 || w > kMaxDimension || h > kMaxDimension || x < 0 || y < 0 || bmp->nHeight <= 0)
         return YX_ERR_PARAMETER;
     if (bits == 8) {

@@ -69,6 +69,27 @@ struct Image {
     ~Image() { Close(); }
 };
 
+// What every entry opens: the started library, the page, its image; let go
+// in the reverse order.
+struct OpenedPage {
+    Session session;
+    FpxPageHandle page;
+    Image im;
+    // 1 when all is open, else the entry's answer (0: the library did not start)
+    int Open(const char *file, bool write, int32_t number) {
+        if (!session.ok) return 0;
+        if (OpenPage(file, write, number, &page)) return Status(kFailure);
+        if (int e = im.Open(page)) return Status(e);
+        return 1;
+    }
+    // Closes the image and writes the file: 1, or the status of what failed.
+    int Finish() {
+        int e = im.Close();
+        if (!e && !page.tree.Free()) e = FPX_ERR_WRITE;
+        return e ? Status(e) : 1;
+    }
+};
+
 struct Transforms {
     float geometric[16], twist[16], contrast, filtering;
 };
@@ -117,15 +138,13 @@ FpxRowLayout RowLayout(uint8_t *buffer, uint32_t w, int bits) {
 extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (!p || !p->pFileInfo) return YX_ERR_PARAMETER;
     if (!p->pszFile) return -8;
-    Session s;
-    if (!s.ok) return 0;
-    FpxPageHandle page;
-    if (OpenPage(p->pszFile, false, p->LoadOptions.PageNumber, &page)) return Status(kFailure);
+    OpenedPage op;
+    if (int st = op.Open(p->pszFile, false, p->LoadOptions.PageNumber); st != 1) return st;
+    FpxPageHandle &page = op.page;
+    Image &im = op.im;
     struct_file_information *fi = p->pFileInfo;
-    fi->PageNumber = page.number;
-    fi->TotalPages = page.count;
-    Image im;
-    if (int e = im.Open(page)) return Status(e);
+    fi->PageNumber = op.page.number;
+    fi->TotalPages = op.page.count;
     uint32_t W = im.w, H = im.hgt;
     if (!(p->LoadOptions.Flags & 0x20)) ViewingSize(im.h, &W, &H);
     const uint64_t ww = static_cast<uint32_t>(std::max(p->nLoadResWidth, 0)),
@@ -161,12 +180,9 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     if (bits != 8 && bits != 24) return -27;
     if (!p->pszFile) return -8;
     if (!p->pfnReadCallback) return YX_ERR_PARAMETER;
-    Session s;
-    if (!s.ok) return 0;
-    FpxPageHandle page;
-    if (OpenPage(p->pszFile, false, p->LoadOptions.PageNumber, &page)) return Status(kFailure);
-    Image im;
-    if (int e = im.Open(page)) return Status(e);
+    OpenedPage op;
+    if (int st = op.Open(p->pszFile, false, p->LoadOptions.PageNumber); st != 1) return st;
+    Image &im = op.im;
 
     int64_t x = 0, y = 0, w = bmp->nWidth, h = bmp->nHeight;
     const bool tile = p->bTile != 0;
@@ -244,12 +260,9 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
 extern "C" YX_EXPORT int fltEnumDimensions(FLTENUMDIMENSIONSPARAMS *p) {
     if (!p || !p->pCount) return YX_ERR_PARAMETER;
     if (!p->pszFile) return -8;
-    Session s;
-    if (!s.ok) return 0;
-    FpxPageHandle page;
-    if (OpenPage(p->pszFile, false, p->LoadOptions.PageNumber, &page)) return Status(kFailure);
-    Image im;
-    if (int e = im.Open(page)) return Status(e);
+    OpenedPage op;
+    if (int st = op.Open(p->pszFile, false, p->LoadOptions.PageNumber); st != 1) return st;
+    Image &im = op.im;
     uint32_t W = im.w, H = im.hgt;
     if (!(p->LoadOptions.Flags & 0x20)) ViewingSize(im.h, &W, &H);
     const std::vector<DIMENSION> sizes = Resolutions(W, H, im.minW, im.minH);
@@ -271,12 +284,9 @@ extern "C" YX_EXPORT int fltGetDimension(FLTGETDIMENSIONPARAMS *p) {
 extern "C" YX_EXPORT int fltGetTransforms(FLTGETTRANSFORMSPARAMS *p) {
     if (!p || !p->pTransforms) return YX_ERR_PARAMETER;
     if (!p->pszFile) return -8;
-    Session s;
-    if (!s.ok) return 0;
-    FpxPageHandle page;
-    if (OpenPage(p->pszFile, false, p->LoadOptions.PageNumber, &page)) return Status(kFailure);
-    Image im;
-    if (int e = im.Open(page)) return Status(e);
+    OpenedPage op;
+    if (int st = op.Open(p->pszFile, false, p->LoadOptions.PageNumber); st != 1) return st;
+    Image &im = op.im;
     Transforms t;
     if (int e = ReadTransforms(im.h, &t)) return Status(e);
     _FILETRANSFORMS &out = *p->pTransforms;
@@ -291,12 +301,9 @@ extern "C" YX_EXPORT int fltGetTransforms(FLTGETTRANSFORMSPARAMS *p) {
 extern "C" YX_EXPORT int fltSetTransforms(FLTSETTRANSFORMSPARAMS *p) {
     if (!p || !p->pTransforms) return YX_ERR_PARAMETER;
     if (!p->pszFile) return -8;
-    Session s;
-    if (!s.ok) return 0;
-    FpxPageHandle page;
-    if (OpenPage(p->pszFile, true, p->SaveOptions.PageNumber, &page)) return Status(kFailure);
-    Image im;
-    if (int e = im.Open(page)) return Status(e);
+    OpenedPage op;
+    if (int st = op.Open(p->pszFile, true, p->SaveOptions.PageNumber); st != 1) return st;
+    Image &im = op.im;
     _FILETRANSFORMS &in = *p->pTransforms;
     if (p->uFlags) FitMatrix(in.Geometric, im.w, im.hgt);
     float twist[16] = {};
@@ -307,21 +314,15 @@ extern "C" YX_EXPORT int fltSetTransforms(FLTSETTRANSFORMSPARAMS *p) {
     if (!e) e = FPX_SetImageColorTwistMatrix(im.h, twist);
     if (!e) e = FPX_SetImageContrastAdjustment(im.h, &in.Contrast);
     // a write the storage did not take is an error, not a success
-    const int closed = im.Close();
-    if (!e) e = closed;
-    if (!e && !page.tree.Free()) e = FPX_ERR_WRITE;
-    return e ? Status(e) : 1;
+    return e ? Status(e) : op.Finish();
 }
 
 extern "C" YX_EXPORT int fltGetStamp(FLTGETSTAMPPARAMS *p) {
     if (!p || !p->pBitmap) return YX_ERR_PARAMETER;
     if (!p->pszFile) return -8;
-    Session s;
-    if (!s.ok) return 0;
-    FpxPageHandle page;
-    if (OpenPage(p->pszFile, false, p->LoadOptions.PageNumber, &page)) return Status(kFailure);
-    Image im;
-    if (int e = im.Open(page)) return Status(e);
+    OpenedPage op;
+    if (int st = op.Open(p->pszFile, false, p->LoadOptions.PageNumber); st != 1) return st;
+    Image &im = op.im;
     FpxSummaryGroup g;
     if (int e = FPX_GetSummaryInformation(im.h, &g)) return Status(e);
     if (!g.bThumbnail || !g.Thumbnail.pData) return Status(kFailure);
@@ -334,12 +335,9 @@ extern "C" YX_EXPORT int fltGetStamp(FLTGETSTAMPPARAMS *p) {
 extern "C" YX_EXPORT int fltSetStamp(FLTSETSTAMPPARAMS *p) {
     if (!p) return YX_ERR_PARAMETER;
     if (!p->pszFile) return -8;
-    Session s;
-    if (!s.ok) return 0;
-    FpxPageHandle page;
-    if (OpenPage(p->pszFile, true, p->SaveOptions.PageNumber, &page)) return Status(kFailure);
-    Image im;
-    if (int e = im.Open(page)) return Status(e);
+    OpenedPage op;
+    if (int st = op.Open(p->pszFile, true, p->SaveOptions.PageNumber); st != 1) return st;
+    Image &im = op.im;
     FpxSummaryGroup g;
     if (int e = FPX_GetSummaryInformation(im.h, &g)) return Status(e);
     if (!p->pBitmap) return 1;
@@ -350,10 +348,7 @@ extern "C" YX_EXPORT int fltSetStamp(FLTSETSTAMPPARAMS *p) {
     g.Thumbnail.uFormat = 0;
     g.Thumbnail.pData = value.data();
     int e = FPX_SetSummaryInformation(im.h, &g);
-    const int closed = im.Close();
-    if (!e) e = closed;
-    if (!e && !page.tree.Free()) e = FPX_ERR_WRITE;
-    return e ? Status(e) : 1;
+    return e ? Status(e) : op.Finish();
 }
 
 extern "C" YX_EXPORT int fltDeletePage(FLTDELETEPAGEPARAMS *p) {

@@ -4,6 +4,7 @@
 // was written; damaged files answer statuses.
 #include "flt_test_util.h"
 #include "fpx_image.h"
+#include "fpx_test_pixels.h"
 #include "fpx_storage.h"
 #include "fpx_view.h"
 #include "plugin_call.h"
@@ -20,29 +21,17 @@
 using namespace flttest;
 using yx::fpx::Pixels;
 using namespace yx::fpxplugin;
+using fpxtest::Fill;
+using fpxtest::Smooth;
+
 
 namespace {
 
 std::u16string W16(const std::string &s) { return std::u16string(s.begin(), s.end()); }
 
-template <class F> Pixels Fill(uint32_t w, uint32_t h, int ch, F value) {
-    Pixels p{w, h, ch, {}};
-    p.data.resize(size_t{w} * h * static_cast<size_t>(ch));
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            for (int c = 0; c < ch; ++c)
-                p.data[(size_t{y} * w + x) * static_cast<size_t>(ch) + static_cast<size_t>(c)] =
-                    static_cast<uint8_t>(value(x, y, c));
-    return p;
-}
-
 // Smooth enough for JPEG, different in every tile.
 Pixels Picture(uint32_t w, uint32_t h, int ch) {
     return Fill(w, h, ch, [](uint32_t x, uint32_t y, int c) { return (x * 2 + y * 3 + static_cast<uint32_t>(c) * 60) % 256; });
-}
-
-Pixels Smooth(uint32_t w, uint32_t h, int ch) {
-    return Fill(w, h, ch, [](uint32_t x, uint32_t y, int c) { return 128 + 100 * std::sin(x / 23.0 + c) * std::cos(y / 31.0 - c); });
 }
 
 struct Ref {
@@ -72,26 +61,9 @@ void WriteOne(const std::string &path, const Pixels &p, yx::fpx::Compression c =
     WriteFile(path, {{"", p}}, c);
 }
 
-// Runs a tool with a scratch HOME, XDG folders and TMPDIR; its output.
-std::string Tool(const std::string &command) {
-    const char *base = std::getenv("TMPDIR");
-    std::string scratch = std::string(base ? base : "/tmp") + "/yx_fpx_home_XXXXXX";
-    if (!mkdtemp(scratch.data())) return {};
-    std::string out;
-    const std::string env = "env HOME=" + scratch + " XDG_CONFIG_HOME=" + scratch + " XDG_CACHE_HOME=" + scratch +
-                            " XDG_DATA_HOME=" + scratch + " TMPDIR=" + scratch + " ";
-    if (FILE *p = popen((env + command).c_str(), "r")) {
-        char buf[4096];
-        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-        EXPECT_EQ(pclose(p), 0) << command;
-    }
-    EXPECT_EQ(std::system(("rm -rf '" + scratch + "'").c_str()), 0);
-    return out;
-}
-
 // The pixels Pillow's FlashPix reader makes of a file, as RGB or L bytes.
 std::string PillowPixels(const std::string &file) {
-    return Tool("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
+    return fpxtest::RunTool("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
                 "sys.stdout.buffer.write(im.tobytes())\" '" + file + "'");
 }
 
@@ -197,6 +169,19 @@ int InfoLoad(const Plugin &pl, const std::string &file, int page, Bands &out, ui
     status = pl.load(&lp);
     Y_FreeBitmap(&bm);
     return status;
+}
+
+// Viewing parameters stored as another writer would have stored them.
+void SetViewing(const std::string &file, float ratio, float filtering) {
+    FPX_InitToolkit(0);
+    Ref root;
+    ASSERT_EQ(StgOpenStorage(W16(file).c_str(), nullptr, kWriteMode, nullptr, 0, &root.p), S_OK);
+    FPXImage *im = nullptr;
+    uint32_t a, b, c, d;
+    FpxColorSpace cs;
+    ASSERT_EQ(FPX_OpenImageByStorage(root.p, 0, &a, &b, &c, &d, &cs, &im), 0);
+    ASSERT_EQ(FPX_TestSetViewing(im, ratio, nullptr, filtering), 0);
+    ASSERT_EQ(FPX_CloseImage(im), 0);
 }
 
 class Fpx : public ::testing::Test {
@@ -378,17 +363,7 @@ TEST_F(Fpx, ViewingRuleTakesOnlyAFinitePositiveRatio) {
     // through a file whose viewing parameters say so, unless 0x20 asks for the stored size
     const std::string file = F("v.fpx");
     WriteOne(file, Picture(192, 128, 3));
-    {
-        FPX_InitToolkit(0);
-        Ref root;
-        ASSERT_EQ(StgOpenStorage(W16(file).c_str(), nullptr, kWriteMode, nullptr, 0, &root.p), S_OK);
-        FPXImage *im = nullptr;
-        uint32_t a, b, c, d;
-        FpxColorSpace cs;
-        ASSERT_EQ(FPX_OpenImageByStorage(root.p, 0, &a, &b, &c, &d, &cs, &im), 0);
-        ASSERT_EQ(FPX_TestSetViewing(im, 2.0f, nullptr, 0.5f), 0);
-        ASSERT_EQ(FPX_CloseImage(im), 0);
-    }
+    SetViewing(file, 2.0f, 0.5f);
     struct_file_information fi;
     ASSERT_EQ(Y_FileInfo(file.c_str(), &fi, 0, nullptr), YX_OK);
     EXPECT_EQ(fi.Width, 222); // sqrt(192 * 128 / 2) = 110.85
@@ -481,7 +456,7 @@ TEST_F(Fpx, TransformsRoundTripAndTheOverrideLeavesThemStored) {
     EXPECT_EQ(RootStream(file, u"\005Transform 000000"), stored);
 
     // exiftool reads the viewing parameters as written
-    const std::string ex = Tool("exiftool -a -G1 -s -FlashPix:All '" + file + "'");
+    const std::string ex = fpxtest::RunTool("exiftool -a -G1 -s -FlashPix:All '" + file + "'");
     EXPECT_NE(ex.find("SpatialOrientation              : -1, 0, 0, 2, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1"), std::string::npos) << ex;
     EXPECT_NE(ex.find("ContrastAdjustment              : 1.25"), std::string::npos) << ex;
     EXPECT_NE(ex.find("ColorTwistMatrix                : 0.5, 0.1"), std::string::npos) << ex;
@@ -503,17 +478,7 @@ TEST_F(Fpx, FittingMovesAndScalesTheTransformedImageIntoTheFrame) {
     // the filtering value stored before survives a write of the transforms
     const std::string file = F("f.fpx");
     WriteOne(file, Picture(64, 64, 1));
-    {
-        FPX_InitToolkit(0);
-        Ref root;
-        ASSERT_EQ(StgOpenStorage(W16(file).c_str(), nullptr, kWriteMode, nullptr, 0, &root.p), S_OK);
-        FPXImage *im = nullptr;
-        uint32_t a, b, c, d;
-        FpxColorSpace cs;
-        ASSERT_EQ(FPX_OpenImageByStorage(root.p, 0, &a, &b, &c, &d, &cs, &im), 0);
-        ASSERT_EQ(FPX_TestSetViewing(im, 1.0f, nullptr, 3.5f), 0);
-        ASSERT_EQ(FPX_CloseImage(im), 0);
-    }
+    SetViewing(file, 1.0f, 3.5f);
     _FILETRANSFORMS t{};
     ASSERT_EQ(Y_ReadFileTransforms(file.c_str(), &t, nullptr), 1);
     EXPECT_EQ(t.Filtering, 3.5f);
@@ -580,7 +545,7 @@ TEST_F(Fpx, StampsRoundTripAndOlefileReadsTheThumbnail) {
     Y_FreeBitmap(&src);
     Y_FreeBitmap(&back);
     // olefile's summary information: the clipboard tag and format, then the header
-    const std::string out = Tool("/usr/bin/python3 -c \"import sys, olefile; o = olefile.OleFileIO(sys.argv[1]); "
+    const std::string out = fpxtest::RunTool("/usr/bin/python3 -c \"import sys, olefile; o = olefile.OleFileIO(sys.argv[1]); "
                                  "t = o.get_metadata().thumbnail; print(t[:12].hex(), len(t))\" '" + file + "'");
     EXPECT_EQ(out.substr(0, 24), "ffffffff0800000028000000") << out;
     EXPECT_NE(out.find(" " + std::to_string(8 + 40 + 64 * 13)), std::string::npos) << out;
@@ -696,7 +661,7 @@ TEST_F(Fpx, PagesAreNumberedInsertedAndDeleted) {
     EXPECT_EQ(Y_DeletePage(file.c_str(), 4, 0, nullptr), -310);
 
     // olefile sees the class of the root and the pages
-    const std::string ole = Tool("/usr/bin/python3 -c \"import sys, olefile; o = olefile.OleFileIO(sys.argv[1]); "
+    const std::string ole = fpxtest::RunTool("/usr/bin/python3 -c \"import sys, olefile; o = olefile.OleFileIO(sys.argv[1]); "
                                  "print(o.root.clsid, o.getclsid('FPX Image 000001'), o.listdir(streams=False, storages=True))\" '" +
                                  file + "'");
     EXPECT_NE(ole.find("56616700-C154-11CE-8553-00AA00A1F95B 56616700-C154-11CE-8553-00AA00A1F95B"), std::string::npos)
@@ -843,7 +808,7 @@ TEST_F(Fpx, DamagedFilesAnswerStatuses) {
 TEST_F(Fpx, ExiftoolSeesResolutionsAndTiles) {
     const std::string file = F("ex.fpx");
     WriteOne(file, Picture(200, 100, 3), yx::fpx::kJpeg);
-    const std::string ex = Tool("exiftool -a -G1 -s -FlashPix:All '" + file + "'");
+    const std::string ex = fpxtest::RunTool("exiftool -a -G1 -s -FlashPix:All '" + file + "'");
     EXPECT_NE(ex.find("NumberOfResolutions             : 3"), std::string::npos) << ex;
     EXPECT_NE(ex.find("ImageWidth                      : 200"), std::string::npos) << ex;
     EXPECT_NE(ex.find("ImageHeight                     : 100"), std::string::npos) << ex;

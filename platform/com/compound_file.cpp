@@ -66,6 +66,7 @@ struct Reader {
         std::vector<uint32_t> chain;
         if (!Chain(start, chain, miniFat, ministream.size() / miniSize + 1)) return false;
         out.clear();
+        out.reserve(chain.size() * miniSize);
         for (uint32_t s : chain) {
             const uint64_t at = uint64_t{s} * miniSize;
             if (at + miniSize > ministream.size()) return false;

@@ -431,9 +431,14 @@ YXPLAT_API HRESULT StgOpenStorage(LPCOLESTR pwcsName, IStorage *, DWORD grfMode,
     auto doc = std::make_shared<Doc>();
     doc->path = Utf8(pwcsName);
     if (HRESULT hr = doc->Register(grfMode); FAILED(hr)) return hr;
-    std::ifstream f(doc->path, std::ios::binary);
+    std::ifstream f(doc->path, std::ios::binary | std::ios::ate);
     if (!f) return STG_E_FILENOTFOUND;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    // the whole file in one read (byte by byte it dominated opening large files)
+    const std::streamoff size = f.tellg();
+    if (size < 0) return STG_E_READFAULT;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    f.seekg(0);
+    if (!f.read(reinterpret_cast<char *>(bytes.data()), size)) return STG_E_READFAULT;
     if (HRESULT hr = Parse(bytes, doc->root); FAILED(hr)) return hr;
     doc->writable = Writes(grfMode);
     *ppstg = new Storage(doc, &doc->root, grfMode);

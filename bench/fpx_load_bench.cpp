@@ -16,7 +16,11 @@
 
 namespace {
 
-std::string File() { return BenchDir("fpx") + "/big.fpx"; }
+// (made once: BenchDir runs mkdir)
+const std::string &File() {
+    static const std::string f = BenchDir("fpx") + "/big.fpx";
+    return f;
+}
 
 bool Prepare() {
     static const bool ok = [] {

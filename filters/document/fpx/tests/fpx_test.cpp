@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 using namespace flttest;
 using yx::fpx::Pixels;
@@ -813,6 +814,27 @@ TEST_F(Fpx, ExiftoolSeesResolutionsAndTiles) {
     EXPECT_NE(ex.find("ImageWidth                      : 200"), std::string::npos) << ex;
     EXPECT_NE(ex.find("ImageHeight                     : 100"), std::string::npos) << ex;
     EXPECT_NE(ex.find("SubimageTileCount               : 1"), std::string::npos) << ex;
+}
+
+// Threads loading files of their own share the started library; each gets
+// its own pixels.
+TEST_F(Fpx, ThreadsLoadTheirOwnFilesAtOnce) {
+    std::vector<std::string> files;
+    std::vector<Pixels> pictures;
+    for (int t = 0; t < 4; ++t) {
+        files.push_back(dir + "/thread" + std::to_string(t) + ".fpx");
+        pictures.push_back(Fill(90 + 10 * t, 70, 3, [t](uint32_t x, uint32_t y, int c) { return x * (t + 1) + y + c * 40; }));
+        WriteOne(files.back(), pictures.back(), t % 2 ? yx::fpx::kUncompressed : yx::fpx::kSingleColour);
+    }
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 5; ++i)
+                if (Load(files[static_cast<size_t>(t)], 24) != Bytes(pictures[static_cast<size_t>(t)])) ++wrong[static_cast<size_t>(t)];
+        });
+    for (auto &th : threads) th.join();
+    EXPECT_EQ(wrong, (std::vector<int>{0, 0, 0, 0}));
 }
 
 TEST_F(Fpx, YxconvertReadsFlashPixPages) {

@@ -68,6 +68,7 @@ const PluginCase kPlugins[] = {
     {"wmf", {}}, // pictures played back at their own size: own tests
     {"eps", {}}, // grey PostScript and binary previews: own tests
     {"pdf", {}}, // pages rendered by the interpreter, raster PDF written: own tests
+    {"fpx", {}}, // FlashPix pages load; saving comes with the comment properties: own tests
     {"img", {{FILE_IMG, 1, false}}},
     {"msp", {{FILE_MSP, 1, false}}},
     {"cut", {{FILE_CUT, 8, false}}},
@@ -79,7 +80,8 @@ std::set<std::string> PluginsPresent() {
     if (DIR *d = opendir(YX_OUT_DIR)) {
         while (dirent *e = readdir(d)) {
             const std::string n = e->d_name;
-            if (n.size() > 6 && n.compare(0, 3, "yxf") == 0 && n.compare(n.size() - 3, 3, ".so") == 0)
+            // plug-ins are yxf + a three-letter code (yxfpxlib.so is a library they link)
+            if (n.size() == 9 && n.compare(0, 3, "yxf") == 0 && n.compare(n.size() - 3, 3, ".so") == 0)
                 found.insert(n.substr(3, n.size() - 6));
         }
         closedir(d);

@@ -781,9 +781,15 @@ typedef struct _FILECOMMENTS {
     uint32_t *pSize;
 } FILECOMMENTS, _FILECOMMENTS;
 
-/* Viewing transforms of multi-resolution files: the FlashPix plug-in owns
- * the layout; the engine passes the pointer through. */
-typedef struct _FILETRANSFORMS _FILETRANSFORMS;
+/* Viewing transforms of FlashPix pages, 27 floats: the geometric transform
+ * (4 x 4 row by row, the translation in the fourth column), the colour
+ * transform (3 x 3 row by row), the contrast and the filtering value. */
+typedef struct _FILETRANSFORMS {
+    float Geometric[16];
+    float Color[9];
+    float Contrast;
+    float Filtering;
+} FILETRANSFORMS, _FILETRANSFORMS;
 /* Photo CD availability record, filled by the Photo CD plug-in: one flag a
  * resolution index (PCDRES_*), 1 when the file offers it. */
 typedef struct pcdinfo {

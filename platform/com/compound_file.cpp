@@ -26,9 +26,17 @@ void Put32(uint8_t *p, uint32_t v) {
 
 char16_t Upper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
 
+// The file's bytes as read or mapped.
+struct Bytes {
+    const uint8_t *p;
+    size_t n;
+    size_t size() const { return n; }
+    const uint8_t *data() const { return p; }
+};
+
 struct Reader {
-    explicit Reader(const std::vector<uint8_t> &f) : file(f) {}
-    const std::vector<uint8_t> &file;
+    explicit Reader(Bytes f) : file(f) {}
+    Bytes file;
     uint32_t sectorSize = kSector, miniSize = kMini, cutoff = kCutoff;
     std::vector<uint32_t> fat, miniFat;
     std::vector<uint8_t> ministream;
@@ -66,6 +74,7 @@ struct Reader {
         std::vector<uint32_t> chain;
         if (!Chain(start, chain, miniFat, ministream.size() / miniSize + 1)) return false;
         out.clear();
+        out.reserve(chain.size() * miniSize);
         for (uint32_t s : chain) {
             const uint64_t at = uint64_t{s} * miniSize;
             if (at + miniSize > ministream.size()) return false;
@@ -103,7 +112,10 @@ int CompareNames(const std::u16string &a, const std::u16string &b) {
     return 0;
 }
 
-HRESULT Parse(const std::vector<uint8_t> &file, Node &root) {
+HRESULT Parse(const std::vector<uint8_t> &file, Node &root) { return Parse(file.data(), file.size(), root); }
+
+HRESULT Parse(const uint8_t *data, size_t size, Node &root) {
+    const Bytes file{data, size};
     if (file.size() < kSector || std::memcmp(file.data(), kSignature, 8) != 0) return STG_E_INVALIDHEADER;
     const uint8_t *h = file.data();
     Reader r(file);

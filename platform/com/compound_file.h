@@ -23,6 +23,7 @@ struct Node {
 // Reads a compound file held in memory: S_OK, STG_E_INVALIDHEADER for
 // anything else, STG_E_DOCFILECORRUPT for broken chains or directories.
 HRESULT Parse(const std::vector<uint8_t> &file, Node &root);
+HRESULT Parse(const uint8_t *data, size_t size, Node &root);
 // Lays out the tree as a compound file.
 std::vector<uint8_t> Serialize(const Node &root);
 

@@ -3,6 +3,11 @@
 // is committed and again, if changed since, when the last object of it goes.
 #include "compound_file.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "comutil.h"
 
 #include <algorithm>
@@ -431,10 +436,22 @@ YXPLAT_API HRESULT StgOpenStorage(LPCOLESTR pwcsName, IStorage *, DWORD grfMode,
     auto doc = std::make_shared<Doc>();
     doc->path = Utf8(pwcsName);
     if (HRESULT hr = doc->Register(grfMode); FAILED(hr)) return hr;
-    std::ifstream f(doc->path, std::ios::binary);
-    if (!f) return STG_E_FILENOTFOUND;
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    if (HRESULT hr = Parse(bytes, doc->root); FAILED(hr)) return hr;
+    // the file mapped whole while it is parsed: reading it byte by byte, or
+    // into fresh memory, dominated opening large files
+    const int fd = ::open(doc->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return STG_E_FILENOTFOUND;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return STG_E_READFAULT;
+    }
+    const size_t size = static_cast<size_t>(st.st_size);
+    void *map = size ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0) : nullptr;
+    ::close(fd);
+    if (map == MAP_FAILED) return STG_E_READFAULT;
+    const HRESULT parsed = Parse(static_cast<const uint8_t *>(map), map ? size : 0, doc->root);
+    if (map) ::munmap(map, size);
+    if (FAILED(parsed)) return parsed;
     doc->writable = Writes(grfMode);
     *ppstg = new Storage(doc, &doc->root, grfMode);
     return S_OK;

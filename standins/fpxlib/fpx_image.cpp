@@ -14,8 +14,6 @@ namespace {
 
 constexpr DWORD kWrite = STGM_SHARE_EXCLUSIVE | STGM_READWRITE;
 constexpr DWORD kRead = STGM_SHARE_EXCLUSIVE | STGM_READ;
-constexpr uint32_t kVtI4 = 3, kVtUi4 = 19, kVtBlob = 65, kVtLpstr = 30, kVtLpwstr = 31, kVtR4 = 4,
-                   kVtFiletime = 64, kVtCf = 71, kVtVector = 0x1000;
 constexpr uint32_t kPrefix = 28;     // stream prefix ahead of a tile header or tile data
 constexpr uint32_t kHeaderLen = 36;  // tile header after the prefix
 constexpr uint32_t kEntryLen = 16;   // one tile table entry
@@ -65,6 +63,22 @@ template <class T> struct Ref {
     T *operator->() const { return p; }
 };
 
+uint32_t Tiles(uint32_t n) { return (n + kTile - 1) / kTile; }
+
+std::string StreamPrefix() {
+    std::string s;
+    Put16(s, 0xFFFE);
+    Put16(s, 0);
+    Put32(s, 0x00020005);
+    s.append(16, '\0');
+    Put32(s, 0);
+    return s;
+}
+
+uint32_t ColourCode(int channels, int c) { return channels == 1 ? 0x00010000u : 0x00030000u + static_cast<uint32_t>(c); }
+
+} // namespace
+
 bool WriteStream(IStorage *stg, const char16_t *name, const std::string &bytes) {
     Ref<IStream> s;
     if (FAILED(stg->CreateStream(name, kWrite | STGM_CREATE, 0, 0, &s.p))) return false;
@@ -87,22 +101,6 @@ bool ReadStream(IStorage *stg, const char16_t *name, uint64_t limit, std::string
     ULONG got = 0;
     return out->empty() || (SUCCEEDED(s->Read(out->data(), static_cast<ULONG>(out->size()), &got)) && got == out->size());
 }
-
-uint32_t Tiles(uint32_t n) { return (n + kTile - 1) / kTile; }
-
-std::string StreamPrefix() {
-    std::string s;
-    Put16(s, 0xFFFE);
-    Put16(s, 0);
-    Put32(s, 0x00020005);
-    s.append(16, '\0');
-    Put32(s, 0);
-    return s;
-}
-
-uint32_t ColourCode(int channels, int c) { return channels == 1 ? 0x00010000u : 0x00030000u + static_cast<uint32_t>(c); }
-
-} // namespace
 
 std::vector<std::pair<uint32_t, uint32_t>> LevelSizes(uint32_t w, uint32_t h) {
     std::vector<std::pair<uint32_t, uint32_t>> v{{w, h}};
@@ -188,6 +186,9 @@ bool ParsePropertySet(const std::string &s, std::vector<Property> *out) {
             break;
         case kVtFiletime:
             len = 8;
+            break;
+        case kVtI2:
+            len = 2;
             break;
         case kVtBlob:
         case kVtLpstr:
@@ -337,64 +338,87 @@ int ReadLayout(IStorage *page, Layout *out) {
     return kOk;
 }
 
+LevelReader::~LevelReader() {
+    if (m_data) m_data->Release();
+    if (m_res) m_res->Release();
+    if (m_store) m_store->Release();
+}
+
+int LevelReader::Open(IStorage *page, const Layout &lay, int level) {
+    if (m_store || !page || level < 0 || static_cast<size_t>(level) >= lay.levels.size()) return kFailure;
+    m_w = lay.levels[static_cast<size_t>(level)].first;
+    m_h = lay.levels[static_cast<size_t>(level)].second;
+    m_channels = lay.channels;
+    const uint32_t ch = static_cast<uint32_t>(lay.channels);
+    if (FAILED(page->OpenStorage(kStore, nullptr, kRead, nullptr, 0, &m_store)) ||
+        FAILED(m_store->OpenStorage(ResolutionName(level).c_str(), nullptr, kRead, nullptr, 0, &m_res)))
+        return kFailure;
+    m_tx = Tiles(m_w);
+    m_ty = Tiles(m_h);
+    const uint64_t tiles = uint64_t{m_tx} * m_ty;
+    if (!ReadStream(m_res, kHeader, kPrefix + kHeaderLen + 64 + tiles * 64, &m_header) ||
+        m_header.size() < kPrefix + kHeaderLen)
+        return kFailure;
+    m_tableAt = uint64_t{kPrefix} + Get32(m_header, kPrefix + 28);
+    m_entry = Get32(m_header, kPrefix + 32);
+    if (Get32(m_header, kPrefix + 4) != m_w || Get32(m_header, kPrefix + 8) != m_h ||
+        Get32(m_header, kPrefix + 12) != tiles || Get32(m_header, kPrefix + 16) != kTile ||
+        Get32(m_header, kPrefix + 20) != kTile || Get32(m_header, kPrefix + 24) != ch || m_entry < kEntryLen ||
+        m_entry > 64 || m_tableAt + tiles * m_entry > m_header.size())
+        return kFailure;
+    if (FAILED(m_res->OpenStream(kData, nullptr, kRead, 0, &m_data))) return kFailure;
+    STATSTG st;
+    if (FAILED(m_data->Stat(&st, STATFLAG_NONAME))) return kFailure;
+    m_dataSize = st.cbSize.QuadPart;
+    return kOk;
+}
+
+int LevelReader::ReadTile(uint32_t t, uint8_t *tile) {
+    if (!m_data || uint64_t{t} >= uint64_t{m_tx} * m_ty) return kFailure;
+    const size_t ch = static_cast<size_t>(m_channels), bytes = kTile * kTile * ch;
+    const size_t e = static_cast<size_t>(m_tableAt + t * m_entry);
+    const uint64_t off = Get32(m_header, e), len = Get32(m_header, e + 4);
+    const uint32_t kind = Get32(m_header, e + 8), value = Get32(m_header, e + 12);
+    auto readAt = [&](void *to, uint64_t n) {
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<int64_t>(kPrefix + off);
+        ULONG got = 0;
+        return SUCCEEDED(m_data->Seek(at, STREAM_SEEK_SET, nullptr)) &&
+               SUCCEEDED(m_data->Read(to, static_cast<ULONG>(n), &got)) && got == n;
+    };
+    if (kind == kSingleColour) {
+        for (size_t k = 0; k < bytes; ++k) tile[k] = static_cast<uint8_t>(value >> (8 * (k % ch)));
+        return kOk;
+    }
+    if (kind == kUncompressed) {
+        if (len != bytes || kPrefix + off + len > m_dataSize || !readAt(tile, len)) return kFailure;
+        return kOk;
+    }
+    if (kind == kJpeg) {
+        if (!len || len > kMaxJpegTile || kPrefix + off + len > m_dataSize) return kFailure;
+        m_jpeg.resize(static_cast<size_t>(len));
+        if (!readAt(m_jpeg.data(), len) || !DecodeJpegTile(m_jpeg, m_channels, tile)) return kFailure;
+        return kOk;
+    }
+    return kFailure;
+}
+
 int ReadLevel(IStorage *page, int level, Pixels *out) {
     Layout lay;
     if (int e = ReadLayout(page, &lay)) return e;
-    if (level < 0 || static_cast<size_t>(level) >= lay.levels.size()) return kFailure;
-    const auto [w, h] = lay.levels[static_cast<size_t>(level)];
+    LevelReader r;
+    if (int e = r.Open(page, lay, level)) return e;
+    const uint32_t w = r.Width(), h = r.Height();
     const size_t ch = static_cast<size_t>(lay.channels);
-    Ref<IStorage> store, res;
-    if (FAILED(page->OpenStorage(kStore, nullptr, kRead, nullptr, 0, &store.p)) ||
-        FAILED(store->OpenStorage(ResolutionName(level).c_str(), nullptr, kRead, nullptr, 0, &res.p)))
-        return kFailure;
-    const uint64_t tx = Tiles(w), ty = Tiles(h), tiles = tx * ty;
-    std::string header;
-    if (!ReadStream(res.p, kHeader, kPrefix + kHeaderLen + 64 + tiles * 64, &header) ||
-        header.size() < kPrefix + kHeaderLen)
-        return kFailure;
-    const uint64_t tableAt = uint64_t{kPrefix} + Get32(header, kPrefix + 28), entry = Get32(header, kPrefix + 32);
-    if (Get32(header, kPrefix + 4) != w || Get32(header, kPrefix + 8) != h || Get32(header, kPrefix + 12) != tiles ||
-        Get32(header, kPrefix + 16) != kTile || Get32(header, kPrefix + 20) != kTile ||
-        Get32(header, kPrefix + 24) != ch || entry < kEntryLen || entry > 64 || tableAt + tiles * entry > header.size())
-        return kFailure;
-    Ref<IStream> data;
-    if (FAILED(res->OpenStream(kData, nullptr, kRead, 0, &data.p))) return kFailure;
-    STATSTG st;
-    if (FAILED(data->Stat(&st, STATFLAG_NONAME))) return kFailure;
-    const uint64_t dataSize = st.cbSize.QuadPart;
     out->width = w;
     out->height = h;
     out->channels = lay.channels;
     out->data.assign(size_t{w} * h * ch, 0);
     std::vector<uint8_t> tile(kTile * kTile * ch);
-    for (uint64_t t = 0; t < tiles; ++t) {
-        const size_t e = static_cast<size_t>(tableAt + t * entry);
-        const uint64_t off = Get32(header, e), len = Get32(header, e + 4);
-        const uint32_t kind = Get32(header, e + 8), value = Get32(header, e + 12);
-        if (kind == kSingleColour) {
-            for (size_t k = 0; k < tile.size(); ++k) tile[k] = static_cast<uint8_t>(value >> (8 * (k % ch)));
-        } else if (kind == kUncompressed) {
-            if (len != tile.size() || kPrefix + off + len > dataSize) return kFailure;
-            LARGE_INTEGER at;
-            at.QuadPart = static_cast<int64_t>(kPrefix + off);
-            ULONG got = 0;
-            if (FAILED(data->Seek(at, STREAM_SEEK_SET, nullptr)) ||
-                FAILED(data->Read(tile.data(), static_cast<ULONG>(tile.size()), &got)) || got != tile.size())
-                return kFailure;
-        } else if (kind == kJpeg) {
-            if (!len || len > kMaxJpegTile || kPrefix + off + len > dataSize) return kFailure;
-            std::string bytes(static_cast<size_t>(len), '\0');
-            LARGE_INTEGER at;
-            at.QuadPart = static_cast<int64_t>(kPrefix + off);
-            ULONG got = 0;
-            if (FAILED(data->Seek(at, STREAM_SEEK_SET, nullptr)) ||
-                FAILED(data->Read(bytes.data(), static_cast<ULONG>(len), &got)) || got != len ||
-                !DecodeJpegTile(bytes, lay.channels, tile.data()))
-                return kFailure;
-        } else {
-            return kFailure;
-        }
-        const uint32_t x0 = static_cast<uint32_t>(t % tx) * kTile, y0 = static_cast<uint32_t>(t / tx) * kTile;
+    const uint32_t tiles = r.TilesAcross() * Tiles(h);
+    for (uint32_t t = 0; t < tiles; ++t) {
+        if (int e = r.ReadTile(t, tile.data())) return e;
+        const uint32_t x0 = (t % r.TilesAcross()) * kTile, y0 = (t / r.TilesAcross()) * kTile;
         const uint32_t cw = std::min(kTile, w - x0), chh = std::min(kTile, h - y0);
         for (uint32_t y = 0; y < chh; ++y)
             std::memcpy(&out->data[((size_t{y0} + y) * w + x0) * ch], &tile[size_t{y} * kTile * ch], cw * ch);

@@ -57,6 +57,38 @@ int ReadLayout(IStorage *page, Layout *out);
 // Reads one resolution (0 the smallest) whole.
 int ReadLevel(IStorage *page, int level, Pixels *out);
 
+// One resolution read tile by tile: its tile table is checked whole when
+// opened, each tile's bytes when read.
+class LevelReader {
+public:
+    ~LevelReader();
+    int Open(IStorage *page, const Layout &layout, int level);
+    uint32_t Width() const { return m_w; }
+    uint32_t Height() const { return m_h; }
+    uint32_t TilesAcross() const { return m_tx; }
+    // Tile t (row by row) as 64 x 64 pixels of the layout's channels.
+    int ReadTile(uint32_t t, uint8_t *tile);
+
+private:
+    IStorage *m_store = nullptr, *m_res = nullptr;
+    IStream *m_data = nullptr;
+    uint64_t m_dataSize = 0, m_tableAt = 0, m_entry = 0;
+    uint32_t m_w = 0, m_h = 0, m_tx = 0, m_ty = 0;
+    int m_channels = 0;
+    std::string m_header, m_jpeg;
+};
+
+// Property value types kept in the property sets here.
+enum VarType : uint32_t {
+    kVtI2 = 2, kVtI4 = 3, kVtR4 = 4, kVtUi4 = 19, kVtLpstr = 30, kVtLpwstr = 31, kVtFiletime = 64, kVtBlob = 65,
+    kVtCf = 71, kVtVector = 0x1000
+};
+
+// Whole streams of a storage: a write creates (or empties) the stream; a read
+// refuses streams longer than limit.
+bool WriteStream(IStorage *stg, const char16_t *name, const std::string &bytes);
+bool ReadStream(IStorage *stg, const char16_t *name, uint64_t limit, std::string *out);
+
 // Property set streams: values by property id.
 struct Property {
     uint32_t id;

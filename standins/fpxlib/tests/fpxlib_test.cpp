@@ -2,6 +2,7 @@
 // (uncompressed tiles), every resolution reads back as its box-filtered
 // halving, and damaged layouts answer the failure number.
 #include "fpx_image.h"
+#include "fpx_test_pixels.h"
 
 #include <gtest/gtest.h>
 
@@ -18,43 +19,17 @@
 namespace {
 
 using namespace yx::fpx;
+using fpxtest::Fill;
+using fpxtest::RunTool;
+using fpxtest::Smooth;
 
 std::u16string W(const std::string &s) { return std::u16string(s.begin(), s.end()); }
-
-// A w x h picture of ch channels with value(x, y, c).
-template <class F> Pixels Fill(uint32_t w, uint32_t h, int ch, F value) {
-    Pixels p{w, h, ch, {}};
-    p.data.resize(size_t{w} * h * static_cast<size_t>(ch));
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            for (int c = 0; c < ch; ++c)
-                p.data[(size_t{y} * w + x) * static_cast<size_t>(ch) + static_cast<size_t>(c)] =
-                    static_cast<uint8_t>(value(x, y, c));
-    return p;
-}
 
 // Busy pixels, different in every tile.
 Pixels Picture(uint32_t w, uint32_t h, int ch, int seed) {
     return Fill(w, h, ch, [seed](uint32_t x, uint32_t y, int c) {
         return (x * 7 + y * 3 + static_cast<uint32_t>(c * 90 + seed)) ^ (x * y >> 4);
     });
-}
-
-// Runs a tool with a scratch HOME, XDG folders and TMPDIR; its output.
-std::string RunTool(const std::string &command) {
-    const char *base = std::getenv("TMPDIR");
-    std::string scratch = std::string(base ? base : "/tmp") + "/yx_fpxlib_home_XXXXXX";
-    if (!mkdtemp(scratch.data())) return {};
-    std::string out;
-    const std::string env = "env HOME=" + scratch + " XDG_CONFIG_HOME=" + scratch + " XDG_CACHE_HOME=" + scratch +
-                            " XDG_DATA_HOME=" + scratch + " TMPDIR=" + scratch + " ";
-    if (FILE *p = popen((env + command).c_str(), "r")) {
-        char buf[512];
-        while (std::fgets(buf, sizeof buf, p)) out += buf;
-        EXPECT_EQ(pclose(p), 0) << command;
-    }
-    EXPECT_EQ(std::system(("rm -rf " + scratch).c_str()), 0);
-    return out;
 }
 
 class FpxLayout : public ::testing::Test {
@@ -118,13 +93,6 @@ TEST_F(FpxLayout, UncompressedTilesLoadInPillow) {
         EXPECT_EQ(Pillow(&pixels), std::string("FPX ") + c.mode + " " + std::to_string(c.w) + " " + std::to_string(c.h) + "\n");
         EXPECT_TRUE(pixels == std::string(p.data.begin(), p.data.end())) << c.w << "x" << c.h;
     }
-}
-
-// Smooth pixels, for lossy tiles.
-Pixels Smooth(uint32_t w, uint32_t h, int ch) {
-    return Fill(w, h, ch, [](uint32_t x, uint32_t y, int c) {
-        return 128 + 100 * std::sin(x / 23.0 + c) * std::cos(y / 31.0 - c);
-    });
 }
 
 double Psnr(const std::string &a, const std::vector<uint8_t> &b) {

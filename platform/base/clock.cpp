@@ -32,8 +32,12 @@ YXPLAT_API DWORD GetTickCount(void) {
 
 YXPLAT_API void YxTestSetClockStep(DWORD dwStep) { g_step.store(dwStep); }
 
-// The NT family (top bit clear): version 5.1, build 2600.
-YXPLAT_API DWORD GetVersion(void) { return 0x0A280105u; }
+// The NT family (top bit clear); 4.0 build 1381 unless a test sets another.
+static std::atomic<uint32_t> g_version{0x05650004u};
+
+YXPLAT_API DWORD GetVersion(void) { return g_version.load(); }
+
+YXPLAT_API void YxTestSetVersion(DWORD dwVersion) { g_version.store(dwVersion ? dwVersion : 0x05650004u); }
 
 YXPLAT_API DWORD YxTestAdvanceClock(DWORD dwMilliseconds) {
     const uint32_t now = g_ticks.fetch_add(dwMilliseconds) + dwMilliseconds;

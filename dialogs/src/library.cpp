@@ -1,5 +1,6 @@
 // Library start and stop, the text table and the dialog font.
 #include "dialogs_internal.h"
+#include "family.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,7 @@ __attribute__((constructor)) void ProcessAttach() {
     // A default text that cannot be copied leaves the library unstarted
     // (count 0, no texts) rather than ending the process from a loader.
     if (g_attachCount == 0 && !FirstAttach()) return;
+    if (g_attachCount == 0) RegisterTemplates(g_module);
     ++g_attachCount;
 }
 

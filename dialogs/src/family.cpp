@@ -115,9 +115,11 @@ bool ReadHundredths(const char *pszText, int nLo, int nHi, int *pnValue) {
         }
     }
     const std::string number(p, q);
-    const double v = std::strtod(number.c_str(), nullptr) * 100.0 + 0.5;
+    // to the nearest hundredth, halves away from zero: adding 0.5 and
+    // truncating would read every typed negative whole number 0.01 too high
+    const double v = std::strtod(number.c_str(), nullptr) * 100.0;
     if (!std::isfinite(v)) return false;
-    const double t = std::trunc(v);
+    const double t = std::round(v);
     if (t < nLo || t > nHi) return false;
     *pnValue = static_cast<int>(t);
     return true;

@@ -64,9 +64,9 @@ YXDLG_SHARED void Refuse(HWND hDlg, int nId);
 // Runs an operation under the wait cursor.
 YXDLG_SHARED int Waiting(const std::function<int()> &op);
 
-// The first 15 characters of a field as a decimal number times 100, plus
-// 0.5, truncated toward zero; false when it is no number or the result lies
-// outside lo..hi (checked before it becomes an integer).
+// The first 15 characters of a field as a decimal number times 100, to the
+// nearest integer (halves away from zero); false when it is no number or the
+// result lies outside lo..hi (checked before it becomes an integer).
 YXDLG_SHARED bool ReadHundredths(const char *pszText, int nLo, int nHi, int *pnValue);
 YXDLG_SHARED bool ReadHundredths(HWND hDlg, int nId, int nLo, int nHi, int *pnValue);
 // A field as a signed integer within lo..hi.

@@ -104,6 +104,7 @@ struct Bitmap {
     explicit Bitmap(const pnm_oracle::Image &im) {
         Y_InitBitmap(&b, im.width, im.height, 24);
         b.nOrder = ORDER_RGB;
+        b.nViewPerspective = TOP_LEFT; // row 0 is the top row, as in the file
         EXPECT_EQ(Y_AllocateBitmap(&b, ALLOC_MAPPED), YX_OK);
         std::vector<uint8_t> row(static_cast<size_t>(b.nBytesPerLine));
         for (int y = 0; y < im.height; ++y) {

@@ -1443,6 +1443,12 @@ YXPLAT_API HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR pszCursorName);
  * are no resource sections here); the module drops them when it unloads. */
 YXPLAT_API BOOL YxRegisterCursorResource(HINSTANCE hInstance, LPCSTR pszName, int xHotSpot, int yHotSpot,
                                          int nWidth, int nHeight, const void *pvANDPlane, const void *pvXORPlane);
+/* A module's bitmap resource: nWidth x nHeight pixels, 3 bytes each (blue,
+ * green, red), rows top-down without padding; copied. LoadBitmapA makes a
+ * new bitmap of it that the caller deletes. */
+YXPLAT_API BOOL YxRegisterBitmapResource(HINSTANCE hInstance, LPCSTR pszName, int nWidth, int nHeight,
+                                         const void *pvBits);
+YXPLAT_API HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR pszBitmapName);
 YXPLAT_API void YxUnregisterModuleResources(HINSTANCE hInstance);
 YXPLAT_API HCURSOR SetCursor(HCURSOR hCursor);
 YXPLAT_API HCURSOR GetCursor(void);

@@ -1041,6 +1041,34 @@ TEST_F(Dialogs, ScrollBarControlsTellEveryScrollCodeAndKeepTheirPlaceWhileHidden
     DestroyWindow(d);
 }
 
+TEST(BitmapResources, LoadedAsNewBitmapsUntilTheModuleDropsThem) {
+    const BYTE bgr[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, // blue, green, red
+                        0, 0, 0, 255, 255, 255, 10, 20, 30};
+    HINSTANCE mod = reinterpret_cast<HINSTANCE>(uintptr_t(0x4E0000));
+    EXPECT_EQ(LoadBitmapA(mod, MAKEINTRESOURCEA(7)), nullptr);
+    EXPECT_FALSE(YxRegisterBitmapResource(mod, MAKEINTRESOURCEA(7), 0, 2, bgr));
+    ASSERT_TRUE(YxRegisterBitmapResource(mod, MAKEINTRESOURCEA(7), 3, 2, bgr));
+    HBITMAP a = LoadBitmapA(mod, MAKEINTRESOURCEA(7)), b = LoadBitmapA(mod, MAKEINTRESOURCEA(7));
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, b) << "each load a bitmap of its own";
+    BITMAP info{};
+    ASSERT_TRUE(GetObjectA(reinterpret_cast<HGDIOBJ>(a), sizeof info, &info));
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmHeight, 2);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(a));
+    BYTE rgb[18] = {};
+    ASSERT_TRUE(YxTestReadDc(mem, 0, 0, 3, 2, rgb));
+    const BYTE want[] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 30, 20, 10};
+    EXPECT_EQ(std::vector<BYTE>(rgb, rgb + 18), std::vector<BYTE>(want, want + 18));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(a));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+    YxUnregisterModuleResources(mod);
+    EXPECT_EQ(LoadBitmapA(mod, MAKEINTRESOURCEA(7)), nullptr);
+}
+
 TEST(Version, FourPointZeroUnlessATestSetsAnother) {
     EXPECT_EQ(GetVersion() & 0xFFFF, 0x0004u);
     EXPECT_EQ(GetVersion() & 0x80000000u, 0u);

@@ -78,6 +78,12 @@ YXDLG_SHARED void ShowHundredths(HWND hDlg, int nId, int nValue);
 // two ends, thumb position and track); end of scroll and other codes keep it.
 YXDLG_SHARED int ScrollTo(int nCode, int nThumb, int nValue, int nLo, int nHi, int nLine, int nPage);
 
+// The scale's drawing: n bands from the top colour to the bottom colour
+// (-13 for n outside 2-256 or an empty rectangle, -1 without a brush), and
+// one solid band.
+YXDLG_SHARED int Ramp(HDC dc, const RECT &rc, COLORREF top, COLORREF bottom, int n);
+YXDLG_SHARED int BandFill(HDC dc, const RECT &rc, COLORREF c);
+
 // Template registration at the first attach.
 void RegisterTemplates(HINSTANCE hModule);
 

@@ -3,6 +3,9 @@
 // when a dialog opens. Help buttons and preview areas start hidden.
 #include "family.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
 #include <vector>
 
 namespace yxdlg {
@@ -113,8 +116,90 @@ void ImageOperationTemplates(HINSTANCE m) {
     }
 }
 
+void WindowLevelTemplate(HINSTANCE m) {
+    std::vector<YxDialogItem> v{
+        Hidden(22418, 6, 4, 90, 152, kVis | BS_GROUPBOX, "BUTTON"),
+        Edit(22402, 12, 16, 36),
+        Hidden(22412, 50, 16, 8, 12, SBS_VERT, "SCROLLBAR"),
+        Edit(22401, 12, 138, 36),
+        Hidden(22413, 50, 138, 8, 12, SBS_VERT, "SCROLLBAR"),
+        Hidden(22419, 102, 4, 76, 40, kVis | BS_GROUPBOX, "BUTTON"),
+        Hidden(22405, 108, 16, 64, 10, kTab | BS_AUTORADIOBUTTON | WS_GROUP, "BUTTON"),
+        Hidden(22406, 108, 28, 64, 10, kVis | BS_AUTORADIOBUTTON, "BUTTON"),
+        Hidden(22420, 102, 48, 76, 50, kVis | BS_GROUPBOX, "BUTTON"),
+        Button(22410, 108, 60, 0, 50),
+        Button(22408, 162, 60, BS_OWNERDRAW, 12),
+        Button(22409, 108, 78, 0, 50),
+        Button(22407, 162, 78, BS_OWNERDRAW, 12),
+        Button(IDOK, 102, 106, BS_DEFPUSHBUTTON, 76),
+        Button(IDCANCEL, 102, 124, 0, 76),
+        Hidden(22404, 102, 142, 76, 14, WS_TABSTOP, "BUTTON"),
+        Hidden(22411, 184, 4, 160, 152, BS_OWNERDRAW, "BUTTON"),
+    };
+    Add(m, 22400, 350, 160, v);
+}
+
+void ColorResTemplate(HINSTANCE m) {
+    std::vector<YxDialogItem> v{Label(22102, 6, 8, 60), Combo(22103, 70, 6, 80),
+                                Hidden(22104, 6, 28, 60, 10, SS_LEFT, "STATIC"), Combo(22105, 70, 26, 80, WS_TABSTOP),
+                                Hidden(22108, 6, 28, 60, 10, SS_LEFT, "STATIC"), Combo(22109, 70, 26, 80, WS_TABSTOP),
+                                Hidden(22106, 6, 48, 60, 10, SS_LEFT, "STATIC"), Combo(22107, 70, 46, 80, WS_TABSTOP)};
+    Buttons(v, 88, 22110);
+    v.push_back(Hidden(22101, 160, 6, 104, 110, BS_OWNERDRAW, "BUTTON"));
+    Add(m, 22100, 270, 122, v);
+}
+
+// Every row hidden: the dialog shows the ones the caller asks for.
+void ContourTemplate(HINSTANCE m) {
+    std::vector<YxDialogItem> v{
+        Hidden(23003, 6, 8, 60, 10, SS_LEFT, "STATIC"),  Combo(23004, 70, 6, 120, WS_TABSTOP),
+        Hidden(23005, 6, 28, 60, 10, SS_LEFT, "STATIC"), Hidden(23006, 70, 26, 40, 12, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, "EDIT"),
+        Hidden(23007, 6, 46, 60, 10, SS_LEFT, "STATIC"), Hidden(23008, 70, 44, 40, 12, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, "EDIT"),
+        Hidden(23009, 6, 64, 60, 10, SS_LEFT, "STATIC"), Hidden(23010, 70, 62, 40, 12, WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, "EDIT"),
+    };
+    Buttons(v, 88, 23001);
+    v.push_back(Hidden(23002, 200, 6, 104, 110, BS_OWNERDRAW, "BUTTON"));
+    Add(m, 23000, 310, 122, v);
+}
+
+// The slider's marker (35 x 9): a gray arrow with a dark edge pointing at
+// the groove; the band cursor: a double arrow with a bar between.
+void SliderResources(HINSTANCE m) {
+    std::vector<BYTE> marker(35 * 9 * 3);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 35; ++x) {
+            const int reach = 4 - std::abs(y - 4); // a point at the right end
+            BYTE c = 0xC0;
+            if (x > 30 + reach) c = 0xC0;
+            else if (y == 0 || y == 8 || x == 0 || x == 30 + reach) c = 0x40;
+            else if (y == 1 || x == 1) c = 0xFF;
+            else c = 0xA0;
+            for (int k = 0; k < 3; ++k) marker[(static_cast<size_t>(y) * 35 + x) * 3 + k] = c;
+        }
+    YxRegisterBitmapResource(m, MAKEINTRESOURCEA(22417), 35, 9, marker.data());
+    BYTE andPlane[32 * 4], xorPlane[32 * 4];
+    std::fill(std::begin(andPlane), std::end(andPlane), 0xFF);
+    std::fill(std::begin(xorPlane), std::end(xorPlane), 0x00);
+    auto set = [&](int x, int y) {
+        andPlane[y * 4 + x / 8] &= static_cast<BYTE>(~(0x80 >> (x % 8)));
+        xorPlane[y * 4 + x / 8] |= static_cast<BYTE>(0x80 >> (x % 8));
+    };
+    for (int y = 4; y <= 27; ++y) set(15, y);           // the shaft
+    for (int d = 1; d <= 4; ++d) {                     // the two heads
+        for (int x = 15 - d; x <= 15 + d; ++x) set(x, 4 + d), set(x, 27 - d);
+    }
+    for (int x = 10; x <= 20; ++x) set(x, 15), set(x, 16); // the band
+    YxRegisterCursorResource(m, MAKEINTRESOURCEA(22415), 15, 15, 32, 32, andPlane, xorPlane);
+}
+
 } // namespace
 
-void RegisterTemplates(HINSTANCE hModule) { ImageOperationTemplates(hModule); }
+void RegisterTemplates(HINSTANCE hModule) {
+    ImageOperationTemplates(hModule);
+    WindowLevelTemplate(hModule);
+    ColorResTemplate(hModule);
+    ContourTemplate(hModule);
+    SliderResources(hModule);
+}
 
 } // namespace yxdlg

@@ -115,11 +115,17 @@ struct Bitmap {
     ~Bitmap() { Y_FreeBitmap(&b); }
     Bitmap(const Bitmap &) = delete;
     Bitmap &operator=(const Bitmap &) = delete;
-    // The pixels as RGB samples, row by row.
+    // The pixels as RGB samples row by row for 24 bits; other depths give
+    // each row's significant bytes as they are.
     std::vector<uint8_t> Rgb() {
         std::vector<uint8_t> out, row(static_cast<size_t>(b.nBytesPerLine));
+        const size_t used = (static_cast<size_t>(b.nWidth) * b.nBitsPerPixel + 7) / 8;
         for (int y = 0; y < b.nHeight; ++y) {
             Y_GetBitmapRow(&b, row.data(), y, b.nBytesPerLine);
+            if (b.nBitsPerPixel != 24) {
+                out.insert(out.end(), row.begin(), row.begin() + static_cast<std::ptrdiff_t>(used));
+                continue;
+            }
             for (int x = 0; x < b.nWidth; ++x)
                 for (int c = 0; c < 3; ++c) out.push_back(row[size_t(x) * 3 + (b.nOrder == ORDER_BGR ? 2 - c : c)]);
         }

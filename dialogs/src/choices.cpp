@@ -145,17 +145,7 @@ void ChangeInit(HWND h, Change &r) {
     if ((r.flags & DLG_IMG_SHOWPREVIEW) && Allocated(r.bitmap)) StartPreview(h, r, kChgPreview, 250, false);
 }
 
-INT_PTR CALLBACK ChangeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_INITDIALOG) {
-        if (!l) {
-            EndDialog(h, 3);
-            return TRUE;
-        }
-        ChangeInit(h, *reinterpret_cast<Change *>(l));
-        return TRUE;
-    }
-    Change *r = RecordOf<Change>(h);
-    if (!r) return FALSE;
+INT_PTR ChangeMessage(HWND h, Change *r, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case WM_COMMAND: {
         const int id = LOWORD(w), code = HIWORD(w);
@@ -175,9 +165,7 @@ INT_PTR CALLBACK ChangeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             r->kept = q.bit;
             EndDialog(h, IDOK);
         } else if (id == IDCANCEL) {
-            r->cancelled = true;
-            r->result = YX_ERR_DLG_CANCELLED;
-            EndDialog(h, IDCANCEL);
+            Cancel(h, *r);
         } else if (id == kChgHelp) {
             OnHelpButton(*r);
         } else if (id == kChgList && code == CBN_SELCHANGE) {
@@ -220,7 +208,6 @@ INT_PTR CALLBACK ChangeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                          [&p, v](struct_YORL_Bitmap *b) { return p.op(b, v); });
         }
         return TRUE;
-    case WM_HELP: return OnHelp(*r, l) ? TRUE : FALSE;
     default: return FALSE;
     }
 }
@@ -287,17 +274,7 @@ void FilterInit(HWND h, Filter &r) {
     if ((r.flags & DLG_IMG_SHOWPREVIEW) && Allocated(r.bitmap)) StartPreview(h, r, kFltPreview, 250, false);
 }
 
-INT_PTR CALLBACK FilterProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_INITDIALOG) {
-        if (!l) {
-            EndDialog(h, 3);
-            return TRUE;
-        }
-        FilterInit(h, *reinterpret_cast<Filter *>(l));
-        return TRUE;
-    }
-    Filter *r = RecordOf<Filter>(h);
-    if (!r) return FALSE;
+INT_PTR FilterMessage(HWND h, Filter *r, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case WM_COMMAND: {
         const int id = LOWORD(w), code = HIWORD(w);
@@ -314,9 +291,7 @@ INT_PTR CALLBACK FilterProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             r->kept = k.bit;
             EndDialog(h, IDOK);
         } else if (id == IDCANCEL) {
-            r->cancelled = true;
-            r->result = YX_ERR_DLG_CANCELLED;
-            EndDialog(h, IDCANCEL);
+            Cancel(h, *r);
         } else if (id == kFltHelp) {
             OnHelpButton(*r);
         } else if (id == kFltList1) {
@@ -346,7 +321,6 @@ INT_PTR CALLBACK FilterProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                          [&k, v](struct_YORL_Bitmap *b) { return RunFilter(k, v, b); });
         }
         return TRUE;
-    case WM_HELP: return OnHelp(*r, l) ? TRUE : FALSE;
     default: return FALSE;
     }
 }
@@ -369,7 +343,7 @@ YX_API int Y_DlgGetChange(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *
     r.helpCode = DLG_HELP_GETCHANGE;
     r.value = *pnChange;
     if (!BitmapReady(r, DLG_IMG_AUTOPROCESS, DLG_IMG_SHOWPREVIEW)) return YX_ERR_BITMAP;
-    const int st = RunDialog(hWndOwner, 21800, ChangeProc, r);
+    const int st = RunDialog(hWndOwner, 21800, DialogProc<Change, ChangeInit, ChangeMessage>, r);
     *pnChange = r.value;
     *puProcess = r.kept;
     return st;
@@ -387,7 +361,7 @@ YX_API int Y_DlgGetFilter(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, void **pp
     r.user = pUserData;
     r.helpCode = DLG_HELP_GETFILTER;
     if (!BitmapReady(r, DLG_IMG_AUTOPROCESS, DLG_IMG_SHOWPREVIEW)) return YX_ERR_BITMAP;
-    const int st = RunDialog(hWndOwner, 22000, FilterProc, r);
+    const int st = RunDialog(hWndOwner, 22000, DialogProc<Filter, FilterInit, FilterMessage>, r);
     *ppSpatialFilter = r.spatial;
     *ppBinaryFilter = r.binary;
     for (const FilterKind &k : kFilters)

@@ -155,17 +155,7 @@ void FromLists(HWND h, ColorRes &r) {
     r.working = flags;
 }
 
-INT_PTR CALLBACK ColorResProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_INITDIALOG) {
-        if (!l) {
-            EndDialog(h, 3);
-            return TRUE;
-        }
-        CrInit(h, *reinterpret_cast<ColorRes *>(l));
-        return TRUE;
-    }
-    ColorRes *r = RecordOf<ColorRes>(h);
-    if (!r) return FALSE;
+INT_PTR ColorResMessage(HWND h, ColorRes *r, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case WM_COMMAND: {
         const int id = LOWORD(w), code = HIWORD(w);
@@ -175,9 +165,7 @@ INT_PTR CALLBACK ColorResProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             if (r->flags & DLG_CR_AUTOPROCESS) r->result = Waiting([&] { return Convert(*r, r->bitmap); });
             EndDialog(h, IDOK);
         } else if (id == IDCANCEL) {
-            r->cancelled = true;
-            r->result = YX_ERR_DLG_CANCELLED;
-            EndDialog(h, IDCANCEL);
+            Cancel(h, *r);
         } else if (id == kCrHelp) {
             OnHelpButton(*r);
         } else if (code == CBN_SELCHANGE && (id == kCrDepthList || id == kCrDitherList || id == kCrPaletteList ||
@@ -198,7 +186,6 @@ INT_PTR CALLBACK ColorResProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                 return Convert(*r, b);
             });
         return TRUE;
-    case WM_HELP: return OnHelp(*r, l) ? TRUE : FALSE;
     default: return FALSE;
     }
 }
@@ -220,7 +207,7 @@ YX_API int Y_DlgColorRes(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *p
     r.bpp = *pnBitsPerPixel;
     r.reference = *puColorResFlags;
     if (!BitmapReady(r, DLG_CR_AUTOPROCESS, DLG_CR_SHOWPREVIEW)) return YX_ERR_BITMAP;
-    const int st = RunDialog(hWndOwner, 22100, ColorResProc, r);
+    const int st = RunDialog(hWndOwner, 22100, DialogProc<ColorRes, CrInit, ColorResMessage>, r);
     *pnBitsPerPixel = r.bpp;
     *puColorResFlags = r.working;
     return st;

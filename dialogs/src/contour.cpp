@@ -122,17 +122,7 @@ void OnFieldChange(HWND h, Contour &r, const Field &f) {
     Redraw(h, kCtPreview);
 }
 
-INT_PTR CALLBACK ContourProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_INITDIALOG) {
-        if (!l) {
-            EndDialog(h, 3);
-            return TRUE;
-        }
-        CtInit(h, *reinterpret_cast<Contour *>(l));
-        return TRUE;
-    }
-    Contour *r = RecordOf<Contour>(h);
-    if (!r) return FALSE;
+INT_PTR ContourMessage(HWND h, Contour *r, UINT m, WPARAM w, LPARAM l) {
     CONTOURDLGPARM &p = *r->param;
     switch (m) {
     case WM_COMMAND: {
@@ -162,9 +152,7 @@ INT_PTR CALLBACK ContourProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                 });
             EndDialog(h, IDOK);
         } else if (id == IDCANCEL) {
-            r->cancelled = true;
-            r->result = YX_ERR_DLG_CANCELLED;
-            EndDialog(h, IDCANCEL);
+            Cancel(h, *r);
         } else if (id == kCtHelp) {
             OnHelpButton(*r);
         } else if (id == kCtOptionList) {
@@ -186,7 +174,6 @@ INT_PTR CALLBACK ContourProc(HWND h, UINT m, WPARAM w, LPARAM l) {
                 return Y_ContourFilterBitmap(b, p.nThreshold, p.nDeltaDirection, p.nMaximumError, p.nOption);
             });
         return TRUE;
-    case WM_HELP: return OnHelp(*r, l) ? TRUE : FALSE;
     default: return FALSE;
     }
 }
@@ -213,5 +200,5 @@ YX_API int Y_DlgContourFilter(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, CONTO
     if ((uFlags & DLG_CONTOUR_SHOWPREVIEW) && !Allocated(pBitmap)) return YX_ERR_BITMAP;
     if ((uFlags & DLG_CONTOUR_AUTOPROCESS) && !Allocated(pBitmap)) return YX_ERR_BITMAP;
     if ((uFlags & DLG_CONTOUR_OPTION) && !(pParam->uOptionFlags & 0x1Fu)) return YX_ERR_PARAMETER;
-    return RunDialog(hWndOwner, 23000, ContourProc, r);
+    return RunDialog(hWndOwner, 23000, DialogProc<Contour, CtInit, ContourMessage>, r);
 }

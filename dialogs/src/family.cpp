@@ -38,6 +38,12 @@ void OnHelpButton(const Common &rec) {
     if (rec.help) rec.help(rec.helpCode, -1, rec.user);
 }
 
+void Cancel(HWND hDlg, Common &rec) {
+    rec.cancelled = true;
+    rec.result = YX_ERR_DLG_CANCELLED;
+    EndDialog(hDlg, IDCANCEL);
+}
+
 void Fail(HWND hDlg, Common &rec, int nStatus) {
     rec.result = nStatus;
     rec.cancelled = true;

@@ -41,6 +41,8 @@ template <class R>
 R *RecordOf(HWND hDlg) {
     return reinterpret_cast<R *>(GetWindowLongPtrA(hDlg, GWLP_USERDATA));
 }
+// Cancel: the cancelled flag, -150, the dialog ends.
+YXDLG_SHARED void Cancel(HWND hDlg, Common &rec);
 // Adds the title bar's question mark.
 YXDLG_SHARED void AddContextHelp(HWND hDlg);
 // WM_HELP: the callback with the dialog's code and the control asked about;
@@ -48,6 +50,24 @@ YXDLG_SHARED void AddContextHelp(HWND hDlg);
 YXDLG_SHARED bool OnHelp(const Common &rec, LPARAM lParam);
 // The Help button.
 YXDLG_SHARED void OnHelpButton(const Common &rec);
+// A dialog procedure: WM_INITDIALOG without a record ends the dialog with
+// 3, else Init runs on the record (which InitDialog keeps in the user slot);
+// WM_HELP goes to the help callback; the rest to Message with the record.
+template <class R, void (*Init)(HWND, R &), INT_PTR (*Message)(HWND, R *, UINT, WPARAM, LPARAM)>
+INT_PTR CALLBACK DialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_INITDIALOG) {
+        if (!l) {
+            EndDialog(h, 3);
+            return TRUE;
+        }
+        Init(h, *reinterpret_cast<R *>(l));
+        return TRUE;
+    }
+    R *r = RecordOf<R>(h);
+    if (!r) return FALSE;
+    if (m == WM_HELP) return OnHelp(*r, l) ? TRUE : FALSE;
+    return Message(h, r, m, w, l);
+}
 // Stores a failing status and ends the dialog as Cancel does.
 YXDLG_SHARED void Fail(HWND hDlg, Common &rec, int nStatus);
 // WM_DRAWITEM of a preview item: a copy of the preview bitmap, the operation

@@ -81,17 +81,7 @@ void PickColor(HWND h, Angle &r) {
     Redraw(h, kAngPreview);
 }
 
-INT_PTR CALLBACK AngleProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_INITDIALOG) {
-        if (!l) {
-            EndDialog(h, 3);
-            return TRUE;
-        }
-        AngleInit(h, *reinterpret_cast<Angle *>(l));
-        return TRUE;
-    }
-    Angle *r = RecordOf<Angle>(h);
-    if (!r) return FALSE;
+INT_PTR AngleMessage(HWND h, Angle *r, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case WM_COMMAND: {
         const int id = LOWORD(w), code = HIWORD(w);
@@ -108,9 +98,7 @@ INT_PTR CALLBACK AngleProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             EndDialog(h, IDOK);
         } else if (id == IDCANCEL) {
             r->angle = 0;
-            r->cancelled = true;
-            r->result = YX_ERR_DLG_CANCELLED;
-            EndDialog(h, IDCANCEL);
+            Cancel(h, *r);
         } else if (id == kAngHelp) {
             OnHelpButton(*r);
         } else if (id == kAngEdit && code == EN_CHANGE) {
@@ -146,7 +134,6 @@ INT_PTR CALLBACK AngleProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             PaintPreview(h, *r, d, [r](struct_YORL_Bitmap *b) { return ApplyAngle(*r, b); });
         return TRUE;
     }
-    case WM_HELP: return OnHelp(*r, l) ? TRUE : FALSE;
     default: return FALSE;
     }
 }
@@ -217,17 +204,7 @@ void SizeScroll(HWND h, Size &r, HWND bar, int code, int thumb) {
     SetScrollPos(bar, SB_CTL, v, TRUE);
 }
 
-INT_PTR CALLBACK SizeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_INITDIALOG) {
-        if (!l) {
-            EndDialog(h, 3);
-            return TRUE;
-        }
-        SizeInit(h, *reinterpret_cast<Size *>(l));
-        return TRUE;
-    }
-    Size *r = RecordOf<Size>(h);
-    if (!r) return FALSE;
+INT_PTR SizeMessage(HWND h, Size *r, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case WM_COMMAND: {
         const int id = LOWORD(w), code = HIWORD(w);
@@ -266,7 +243,6 @@ INT_PTR CALLBACK SizeProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case WM_HSCROLL:
         SizeScroll(h, *r, reinterpret_cast<HWND>(l), LOWORD(w), static_cast<int16_t>(HIWORD(w)));
         return TRUE;
-    case WM_HELP: return OnHelp(*r, l) ? TRUE : FALSE;
     default: return FALSE;
     }
 }
@@ -308,7 +284,7 @@ YX_API int Y_DlgGetAngle(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *p
     const bool runs = test == DLG_IMG_ROTATE || test == DLG_IMG_SHEAR;
     r.op = test;
     int st = YX_ERR_PARAMETER;
-    if (runs) st = RunDialog(hWndOwner, 21900, AngleProc, r);
+    if (runs) st = RunDialog(hWndOwner, 21900, DialogProc<Angle, AngleInit, AngleMessage>, r);
     *pnAngle = r.angle;
     *pcrBack = r.back;
     if (puResizeFlags) *puResizeFlags = r.quality;
@@ -333,7 +309,7 @@ YX_API int Y_DlgGetSize(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pn
     r.op = test;
     int st = YX_ERR_PARAMETER;
     if (test == DLG_IMG_RESIZE || test == DLG_IMG_RESAMPLE || test == DLG_IMG_BICUBIC)
-        st = RunDialog(hWndOwner, 21500, SizeProc, r);
+        st = RunDialog(hWndOwner, 21500, DialogProc<Size, SizeInit, SizeMessage>, r);
     *pnWidth = r.width;
     *pnHeight = r.height;
     return st;

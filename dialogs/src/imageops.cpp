@@ -59,7 +59,8 @@ void ShowField(const Single &r, HWND h, int id, int v) {
     else SetDlgItemInt(h, id, static_cast<UINT>(v), TRUE);
 }
 
-bool Init(HWND h, Single *r) {
+void Init(HWND h, Single &rec) {
+    Single *r = &rec;
     const SingleKind &k = kKinds[r->kind];
     InitDialog(h, r, k.caption, k.labels, k.nLabels, k.helpId, r->help != nullptr, k.preview,
                (r->flags & DLG_IMG_SHOWPREVIEW) != 0);
@@ -83,7 +84,6 @@ bool Init(HWND h, Single *r) {
         SendDlgItemMessageA(h, k.choice, LB_SETCURSEL, static_cast<WPARAM>(r->b), 0);
     }
     if ((r->flags & DLG_IMG_SHOWPREVIEW) && Allocated(r->bitmap)) StartPreview(h, *r, k.preview, 250, false);
-    return true;
 }
 
 // The value an edit stands for: the first edit is a, the second b.
@@ -131,25 +131,14 @@ void OnOk(HWND h, Single &r) {
     EndDialog(h, IDOK);
 }
 
-INT_PTR CALLBACK SingleProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_INITDIALOG) {
-        if (!l) {
-            EndDialog(h, 3);
-            return TRUE;
-        }
-        return Init(h, reinterpret_cast<Single *>(l)) ? TRUE : FALSE;
-    }
-    Single *r = RecordOf<Single>(h);
-    if (!r) return FALSE;
+INT_PTR SingleMessage(HWND h, Single *r, UINT m, WPARAM w, LPARAM l) {
     const SingleKind &k = kKinds[r->kind];
     switch (m) {
     case WM_COMMAND: {
         const int id = LOWORD(w), code = HIWORD(w);
         if (id == IDOK) OnOk(h, *r);
         else if (id == IDCANCEL) {
-            r->cancelled = true;
-            r->result = YX_ERR_DLG_CANCELLED;
-            EndDialog(h, IDCANCEL);
+            Cancel(h, *r);
         } else if (id == k.helpId) OnHelpButton(*r);
         else if ((id == k.edit1 || (k.edit2 && id == k.edit2)) && code == EN_CHANGE) OnEditChange(h, *r, id);
         else if (r->kind == kNoise && id == k.choice) {
@@ -178,12 +167,13 @@ INT_PTR CALLBACK SingleProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             PaintPreview(h, *r, reinterpret_cast<const DRAWITEMSTRUCT *>(l),
                          [r](struct_YORL_Bitmap *b) { return Apply(*r, b, r->a, r->b); });
         return TRUE;
-    case WM_HELP: return OnHelp(*r, l) ? TRUE : FALSE;
     default: return FALSE;
     }
 }
 
-int RunSingle(HWND owner, Single &r) { return RunDialog(owner, kKinds[r.kind].tpl, SingleProc, r); }
+int RunSingle(HWND owner, Single &r) {
+    return RunDialog(owner, kKinds[r.kind].tpl, DialogProc<Single, Init, SingleMessage>, r);
+}
 
 Single Make(Kind kind, struct_YORL_Bitmap *bmp, uint32_t flags, YxCOMMDLGHELPCB help, void *user) {
     Single r;

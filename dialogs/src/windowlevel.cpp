@@ -383,26 +383,14 @@ void WlOk(HWND h, WindowLevel &r) {
     EndDialog(h, IDOK);
 }
 
-INT_PTR CALLBACK WindowLevelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == WM_INITDIALOG) {
-        if (!l) {
-            EndDialog(h, 3);
-            return TRUE;
-        }
-        WlInit(h, *reinterpret_cast<WindowLevel *>(l));
-        return TRUE;
-    }
-    WindowLevel *r = RecordOf<WindowLevel>(h);
-    if (!r) return FALSE;
+INT_PTR WindowLevelMessage(HWND h, WindowLevel *r, UINT m, WPARAM w, LPARAM l) {
     switch (m) {
     case WM_COMMAND: {
         const int id = LOWORD(w), code = HIWORD(w);
         switch (id) {
         case IDOK: WlOk(h, *r); break;
         case IDCANCEL:
-            r->cancelled = true;
-            r->result = YX_ERR_DLG_CANCELLED;
-            EndDialog(h, IDCANCEL);
+            Cancel(h, *r);
             break;
         case kWlHelp: OnHelpButton(*r); break;
         case kWlLowEdit:
@@ -445,7 +433,6 @@ INT_PTR CALLBACK WindowLevelProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         }
         return TRUE;
     }
-    case WM_HELP: return OnHelp(*r, l) ? TRUE : FALSE;
     case WM_DESTROY:
         if (r->slider) DestroyWindow(r->slider);
         if (r->scale) DestroyWindow(r->scale);
@@ -498,7 +485,7 @@ YX_API int Y_DlgWindowLevel(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, RGBQUAD
     r.lowBit = nLowBit, r.highBit = nHighBit;
     r.low = low, r.high = high;
     r.minimum = mn, r.maximum = mx;
-    const int st = RunDialog(hWndOwner, 22400, WindowLevelProc, r);
+    const int st = RunDialog(hWndOwner, 22400, DialogProc<WindowLevel, WlInit, WindowLevelMessage>, r);
     *puLowLevel = r.low, *puHighLevel = r.high;
     *pcrStart = r.start, *pcrEnd = r.end;
     return st;

@@ -1,6 +1,6 @@
 // The dialogs' preview preparation (a copy of the caller's bitmap fitted into
 // the 250 x 250 box with resampling) of a 24-bit 6000 x 4000 picture, beside
-// libvips (one thread) resizing the same picture held in its own mapped
+// `vips resize` (one thread) of the same picture held in its own mapped
 // format (.v) to the same size, in one run; and one repaint of the
 // window-level scale: a 65,536-entry table and its three bands.
 #include "bench_bitmaps.h"
@@ -50,23 +50,22 @@ struct VipsFile {
     }
     ~VipsFile() {
         unlink(path.c_str());
+        unlink((dir + "/small.v").c_str());
         rmdir(dir.c_str());
     }
 };
 
+// `vips resize` of the mapped file to the preview's size, one thread, its
+// home and temporary folder the scratch folder.
 void VipsResizeOfMappedFile(benchmark::State &state) {
     static VipsFile file;
-    const double scale = 250.0 / kW; // 6000 x 4000 into 250 x 250: 250 x 167
+    const std::string cmd = "env HOME='" + file.dir + "' TMPDIR='" + file.dir + "' VIPS_CONCURRENCY=1 vips resize '" +
+                            file.path + "' '" + file.dir + "/small.v' " + std::to_string(250.0 / kW);
     for (auto _ : state) {
-        VipsImage *in = vips_image_new_from_file(file.path.c_str(), nullptr);
-        VipsImage *out = nullptr;
-        vips_resize(in, &out, scale, nullptr);
-        size_t n = 0;
-        void *mem = vips_image_write_to_memory(out, &n);
-        benchmark::DoNotOptimize(mem);
-        g_free(mem);
-        g_object_unref(out);
-        g_object_unref(in);
+        if (std::system(cmd.c_str()) != 0) {
+            state.SkipWithError("vips resize failed");
+            break;
+        }
     }
 }
 
@@ -94,5 +93,5 @@ void WindowLevelScaleRepaint(benchmark::State &state) {
 } // namespace
 
 BENCHMARK(PreviewPreparation)->Unit(benchmark::kMillisecond);
-BENCHMARK(VipsResizeOfMappedFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(VipsResizeOfMappedFile)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(WindowLevelScaleRepaint)->Unit(benchmark::kMicrosecond);

@@ -1,5 +1,8 @@
 // Library start and stop, the text table and the dialog font.
 #include "dialogs_internal.h"
+#include "family.h"
+
+#include <yx/yxdialogfont.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -24,23 +27,9 @@ void FreeTexts() {
     }
 }
 
-// 8 points at the screen's vertical resolution. Made on first use: the screen
-// device is large, and loading the library must not make it.
-void MakeDefaultFont() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
-    LOGFONTA lf{};
-    lf.lfHeight = -MulDiv(8, dpi, 72);
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = 3;  // OUT_STROKE_PRECIS
-    lf.lfClipPrecision = 2; // CLIP_STROKE_PRECIS
-    lf.lfQuality = DRAFT_QUALITY;
-    lf.lfPitchAndFamily = DEFAULT_PITCH;
-    std::strcpy(lf.lfFaceName, "Helv");
-    g_defaultFont = CreateFontIndirectA(&lf);
-}
+// Made on first use: the screen device is large, and loading the library
+// must not make it.
+void MakeDefaultFont() { g_defaultFont = YxCreateDialogFont(); }
 
 bool FirstAttach() {
     g_callerFont = nullptr;
@@ -59,6 +48,7 @@ __attribute__((constructor)) void ProcessAttach() {
     // A default text that cannot be copied leaves the library unstarted
     // (count 0, no texts) rather than ending the process from a loader.
     if (g_attachCount == 0 && !FirstAttach()) return;
+    if (g_attachCount == 0) RegisterTemplates(g_module);
     ++g_attachCount;
 }
 

@@ -43,6 +43,10 @@ TEST(DialogTexts, BuiltInTextsAcrossGroups) {
         {117, "Add Noise"}, {118, "&Level"}, {119, "&Channel"}, {120, "Gamma Correct"}, {121, "&Value"},
         {894, "4way Left Left Left Left"}, {1149, "4way Btm Btm Btm Btm"},
         {1150, "4way L-Top L-Top L-Top L-Top"}, {1976 + 27, "4way L-Top L-Btm R-Top R-Btm"},
+        {68, "Process Image"}, {91, "Rotate"}, {94, "&Horizontal"}, {98, "Gradient Filter"},
+        {106, "Keep &Aspect"}, {2877, "&None"}, {2878, "&Resample"}, {2879, "Bi&cubic"},
+        {152, "Sample &Text:"}, {173, "&Resolution:"}, {182, "Select"}, {240, "Error Deleting Page!"},
+        {349, "Look &in:"}, {365, "File &name:"}, {736, "Bac&kStyle:"}, {755, "&Y:"},
     };
     for (const Case &c : cases) EXPECT_EQ(Get(c.index), c.text) << c.index;
 }

@@ -38,6 +38,51 @@ typedef void (*YxCOMMDLGHELPCB)(int32_t nDialog, int32_t nControl, void *pUserDa
 #define DLG_HELP_GETDIR 20
 #define DLG_HELP_GETDIR95 21
 #define DLG_HELP_GETRES 22
+#define DLG_HELP_CONTOUR 23
+
+/* ---- image-operation dialogs --------------------------------------------
+ * Options shared by the eight dialogs (high bits of uFlags). */
+#define DLG_IMG_AUTOPROCESS 0x80000000u
+#define DLG_IMG_SHOWPREVIEW 0x40000000u
+#define DLG_IMG_HIDEBACKCOLOR 0x20000000u
+#define DLG_IMG_95CONTEXTHELP 0x10000000u
+#define DLG_IMG_SHOWRESIZEOPT 0x08000000u
+/* operation codes the single-value dialogs keep with the flags */
+#define DLG_IMG_ADDNOISE 28
+#define DLG_IMG_GAMMACORRECT 29
+#define DLG_IMG_EMBOSS 30
+#define DLG_IMG_INTENSITYDETECT 31
+/* processes of the change dialog */
+#define DLG_IMG_SHARPEN 0x0001u
+#define DLG_IMG_BRIGHTNESS 0x0002u
+#define DLG_IMG_CONTRAST 0x0004u
+#define DLG_IMG_SATURATION 0x0008u
+#define DLG_IMG_HISTOCONTRAST 0x0010u
+#define DLG_IMG_HUE 0x0020u
+#define DLG_IMG_HALFTONE 0x0040u
+#define DLG_IMG_POSTERIZE 0x0080u
+#define DLG_IMG_MOSAIC 0x0100u
+#define DLG_IMG_AVERAGE 0x0200u
+#define DLG_IMG_MEDIAN 0x0400u
+#define DLG_IMG_OILIFY 0x0800u
+#define DLG_IMG_MIN 0x1000u
+#define DLG_IMG_MAX 0x2000u
+#define DLG_IMG_SOLARIZE 0x4000u
+/* filter kinds of the filter dialog */
+#define DLG_IMG_GRADIENT 0x01u
+#define DLG_IMG_LAPLACIAN 0x02u
+#define DLG_IMG_SOBEL 0x04u
+#define DLG_IMG_PREWITT 0x08u
+#define DLG_IMG_SHIFTDIFF 0x10u
+#define DLG_IMG_LINESEG 0x20u
+#define DLG_IMG_EROSION 0x40u
+#define DLG_IMG_DILATION 0x80u
+/* operations of the angle and size dialogs */
+#define DLG_IMG_RESIZE 1u
+#define DLG_IMG_RESAMPLE 2u
+#define DLG_IMG_ROTATE 3u
+#define DLG_IMG_SHEAR 4u
+#define DLG_IMG_BICUBIC 5u
 
 /* ---- texts and font ----------------------------------------------------
  * -13 for an index of 2948 or more or a null pointer. An empty slot reads
@@ -49,5 +94,125 @@ YX_API int Y_DlgSetString(uint32_t uIndex, const char *pszText);
 /* The caller's dialog font (owned by the caller; null: the default font);
  * answers the font set before. */
 YX_API HFONT Y_DlgSetFont(HFONT hFont);
+
+/* ---- colour resolution --------------------------------------------------- */
+#define DLG_CR_SHOWPREVIEW 0x1u
+#define DLG_CR_AUTOPROCESS 0x2u
+#define DLG_CR_1BIT 0x4u
+#define DLG_CR_2BIT 0x8u
+#define DLG_CR_3BIT 0x10u
+#define DLG_CR_4BIT 0x20u
+#define DLG_CR_5BIT 0x40u
+#define DLG_CR_6BIT 0x80u
+#define DLG_CR_7BIT 0x100u
+#define DLG_CR_8BIT 0x200u
+#define DLG_CR_12BIT 0x400u
+#define DLG_CR_16BIT 0x800u
+#define DLG_CR_24BIT 0x1000u
+#define DLG_CR_32BIT 0x2000u
+#define DLG_CR_BITALL 0x3FFCu
+#define DLG_CR_DITHER_NONE 0x4000u
+#define DLG_CR_DITHER_FLOYD 0x8000u
+#define DLG_CR_DITHER_STUCKI 0x10000u
+#define DLG_CR_DITHER_BURKES 0x20000u
+#define DLG_CR_DITHER_SIERRA 0x40000u
+#define DLG_CR_DITHER_STEVENSON 0x80000u
+#define DLG_CR_DITHER_JARVIS 0x100000u
+#define DLG_CR_DITHER_CLUSTER 0x200000u
+#define DLG_CR_DITHER_ORDERED 0x400000u
+#define DLG_CR_DITHER_ALL 0x7FC000u
+#define DLG_CR_PAL_FIXED 0x800000u
+#define DLG_CR_PAL_OPTIMIZED 0x1000000u
+#define DLG_CR_PAL_IDENTITY 0x2000000u
+#define DLG_CR_PAL_NETSCAPE 0x4000000u
+#define DLG_CR_PAL_ALL 0x7800000u
+#define DLG_CR_ORDER 0x8000000u
+#define DLG_CR_95CONTEXTHELP 0x10000000u
+/* 0x20000000 and 0x40000000 offer 48 and 64 bits per pixel. The depth and
+ * the colour-resolution flags (dither << 16 | palette, or the order 0, 4,
+ * 128) are written back whatever the outcome. */
+YX_API int Y_DlgColorRes(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pnBitsPerPixel,
+                         uint32_t *puColorResFlags, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
+/* ---- contour filter ------------------------------------------------------ */
+#define DLG_CONTOUR_THIN 0
+#define DLG_CONTOUR_LINK_BLACKWHITE 1
+#define DLG_CONTOUR_LINK_GRAY 2
+#define DLG_CONTOUR_LINK_COLOR 3
+#define DLG_CONTOUR_APPROX_COLOR 4
+#define DLG_CONTOUR_OPTION_THIN 0x1u
+#define DLG_CONTOUR_OPTION_LINK_BW 0x2u
+#define DLG_CONTOUR_OPTION_LINK_GRAY 0x4u
+#define DLG_CONTOUR_OPTION_LINK_COLOR 0x8u
+#define DLG_CONTOUR_OPTION_APPROX_COLOR 0x10u
+#define DLG_CONTOUR_SHOWPREVIEW 0x1u
+#define DLG_CONTOUR_AUTOPROCESS 0x2u
+#define DLG_CONTOUR_OPTION 0x4u
+#define DLG_CONTOUR_THRESHOLD 0x8u
+#define DLG_CONTOUR_DELTADIRECTION 0x10u
+#define DLG_CONTOUR_MAXIMUMERROR 0x20u
+#define DLG_CONTOUR_95CONTEXTHELP 0x40u
+#pragma pack(push, 1)
+typedef struct _CONTOURDLGPARM {
+    uint32_t uStructSize;    /* 18 */
+    int16_t nThreshold;      /* 1-254, else 15 */
+    int16_t nDeltaDirection; /* 1-64, else 35 */
+    int16_t nMaximumError;   /* 0-255, else 5 */
+    int32_t nOption;         /* 0-4 */
+    uint32_t uOptionFlags;   /* the options the list offers */
+} CONTOURDLGPARM;
+#pragma pack(pop)
+/* The record is edited in place (also after Cancel). */
+YX_API int Y_DlgContourFilter(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, CONTOURDLGPARM *pParam, uint32_t uFlags,
+                              YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
+/* ---- window level ------------------------------------------------------- */
+#define DLG_WL_SHOWPREVIEW 0x1u
+#define DLG_WL_AUTOPROCESS 0x2u
+#define DLG_WL_95CONTEXTHELP 0x4u
+/* The low and high level of a 12- or 16-bit gray bitmap and the start and
+ * end colour; the caller's table is filled on every repaint of the scale
+ * (2 to the power of high bit - low bit + 1 entries). The levels are clamped
+ * and written back before the dialog opens and again when it ends (also
+ * after Cancel). -13 for a null pointer, a high bit over the depth or a
+ * bitmap that is not gray, -2 without a bitmap, -27 for another depth. */
+YX_API int Y_DlgWindowLevel(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, RGBQUAD *pLUT, uint32_t uLUTLength,
+                            int nLowBit, int nHighBit, uint32_t *puLowLevel, uint32_t *puHighLevel, COLORREF *pcrStart,
+                            COLORREF *pcrEnd, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+/* The window procedure of the window-level dialog's slider ("UVO_SLIDER_32"). */
+YX_API LRESULT CALLBACK SliderWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+/* Each dialog answers 1 (OK), the status of the operation applied with
+ * DLG_IMG_AUTOPROCESS, -150 (Cancel), -151 (no dialog), -13 (a null value
+ * pointer or bad flags), -2 (auto-process or preview without an allocated
+ * bitmap) or the status of a failed preview step. Noise range and emboss
+ * depth are edited as 0-100 and given back x 10 after OK. */
+YX_API int Y_DlgGetGamma(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *puGamma, uint32_t uFlags,
+                         YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+YX_API int Y_DlgGetNoise(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *puRange, uint32_t *puChannel,
+                         uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+YX_API int Y_DlgGetEmboss(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *puDirection, uint32_t *puDepth,
+                          uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+YX_API int Y_DlgGetRange(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *puLow, uint32_t *puHigh,
+                         uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+/* The change dialog: one of the offered processes and its value (the five
+ * percentages given back x 10); *puProcess the chosen process bit after OK,
+ * else the flags as passed. */
+YX_API int Y_DlgGetChange(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pnChange, uint32_t *puProcess,
+                          uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+/* The filter dialog: the chosen predefined filter's number, as a spatial
+ * (pointer value) or binary output; *pbSpatial 1 or 0 for the kind kept. */
+YX_API int Y_DlgGetFilter(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, void **ppSpatialFilter, void **ppBinaryFilter,
+                          uint32_t *pbSpatial, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+/* Rotate (flags & 3 == 3) or shear (4): the angle in hundredths of a degree,
+ * clockwise; *puFlag the resize (rotate) or horizontal (shear) choice;
+ * *puResizeFlags the resampling quality (0, 2, 4; with
+ * DLG_IMG_SHOWRESIZEOPT it must be given); pcrBack the background colour. */
+YX_API int Y_DlgGetAngle(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pnAngle, uint32_t *puFlag,
+                         uint32_t *puResizeFlags, COLORREF *pcrBack, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp,
+                         void *pUserData);
+/* Resize (1), resample (2) or bicubic resize (5): a new width and height. */
+YX_API int Y_DlgGetSize(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pnWidth, int32_t *pnHeight,
+                        uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
 
 #endif

@@ -1395,6 +1395,19 @@ YXPLAT_API LRESULT DefMDIChildProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM 
 #define SB_PAGERIGHT 3
 #define SB_LEFT 6
 #define SB_RIGHT 7
+/* SB_CTL: the window is a SCROLLBAR control (SBS_HORZ or SBS_VERT); it
+ * keeps its range and position also while hidden, and tells its parent of
+ * clicks, drags and keys with WM_HSCROLL / WM_VSCROLL (LOWORD the SB_ code,
+ * HIWORD the position for SB_THUMBTRACK and SB_THUMBPOSITION, lParam the
+ * control) without moving itself. */
+#define SB_CTL 2
+#define SBS_HORZ 0x0000u
+#define SBS_VERT 0x0001u
+#define SBM_SETPOS 0x00E0
+#define SBM_GETPOS 0x00E1
+#define SBM_SETRANGE 0x00E2
+#define SBM_GETRANGE 0x00E3
+#define SBM_SETRANGEREDRAW 0x00E6
 YXPLAT_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw);
 YXPLAT_API BOOL GetScrollRange(HWND hWnd, int nBar, int *pnMinPos, int *pnMaxPos);
 YXPLAT_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
@@ -1441,6 +1454,12 @@ YXPLAT_API HCURSOR LoadCursorA(HINSTANCE hInstance, LPCSTR pszCursorName);
  * are no resource sections here); the module drops them when it unloads. */
 YXPLAT_API BOOL YxRegisterCursorResource(HINSTANCE hInstance, LPCSTR pszName, int xHotSpot, int yHotSpot,
                                          int nWidth, int nHeight, const void *pvANDPlane, const void *pvXORPlane);
+/* A module's bitmap resource: nWidth x nHeight pixels, 3 bytes each (blue,
+ * green, red), rows top-down without padding; copied. LoadBitmapA makes a
+ * new bitmap of it that the caller deletes. */
+YXPLAT_API BOOL YxRegisterBitmapResource(HINSTANCE hInstance, LPCSTR pszName, int nWidth, int nHeight,
+                                         const void *pvBits);
+YXPLAT_API HBITMAP LoadBitmapA(HINSTANCE hInstance, LPCSTR pszBitmapName);
 YXPLAT_API void YxUnregisterModuleResources(HINSTANCE hInstance);
 YXPLAT_API HCURSOR SetCursor(HCURSOR hCursor);
 YXPLAT_API HCURSOR GetCursor(void);
@@ -1454,7 +1473,9 @@ typedef uintptr_t UINT_PTR;
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_TIMER 0x0113
 YXPLAT_API DWORD GetTickCount(void);
-/* The system version: the top bit clear for the NT family. */
+/* The system version: the major version in the low byte, the minor in the
+ * next, the top bit clear for the NT family; 4.0 unless a test sets another
+ * (YxTestSetVersion). */
 YXPLAT_API DWORD GetVersion(void);
 /* A window timer is (window, id); a null window makes a thread timer whose
  * id is chosen here. WM_TIMER (wParam the id, lParam the procedure) is posted
@@ -1499,6 +1520,23 @@ typedef struct YxDialogTemplate {
  * YxUnregisterModuleResources. */
 YXPLAT_API BOOL YxRegisterDialogTemplate(HINSTANCE hInstance, LPCSTR pszName, const YxDialogTemplate *pTemplate);
 
+/* Context help: F1 in a dialog, or the title bar's question mark (shown
+ * with WS_EX_CONTEXTHELP) clicked on a control, sends WM_HELP with a
+ * HELPINFO to the control; a child that does not handle it passes it to its
+ * parent. */
+#define WM_HELP 0x0053
+#define WS_EX_CONTEXTHELP 0x00000400u
+#define HELPINFO_WINDOW 0x0001
+#define HELPINFO_MENUITEM 0x0002
+#define VK_F1 0x70
+typedef struct tagHELPINFO {
+    UINT cbSize;
+    int iContextType;
+    int iCtrlId;
+    HANDLE hItemHandle;
+    ULONG_PTR dwContextId;
+    POINT MousePos;
+} HELPINFO, *LPHELPINFO;
 #define DS_SETFONT 0x40u
 #define DS_MODALFRAME 0x80u
 #define DS_CONTROL 0x400u

@@ -47,8 +47,12 @@ YXPLAT_API void YxTestSetClockStep(DWORD dwStep) {
 
 YXPLAT_API void YxTestUseVirtualClock(void) { g_virtual.store(true); }
 
-// The NT family (top bit clear): version 5.1, build 2600.
-YXPLAT_API DWORD GetVersion(void) { return 0x0A280105u; }
+// The NT family (top bit clear); 4.0 build 1381 unless a test sets another.
+static std::atomic<uint32_t> g_version{0x05650004u};
+
+YXPLAT_API DWORD GetVersion(void) { return g_version.load(); }
+
+YXPLAT_API void YxTestSetVersion(DWORD dwVersion) { g_version.store(dwVersion ? dwVersion : 0x05650004u); }
 
 YXPLAT_API DWORD YxTestAdvanceClock(DWORD dwMilliseconds) {
     g_virtual.store(true);

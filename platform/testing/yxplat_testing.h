@@ -204,6 +204,12 @@ YXPLAT_API BOOL YxTestDlgType(HWND hDlg, int nId, LPCSTR pszText);
 YXPLAT_API void YxTestKey(UINT vk, char ch);
 /* Sets a key's state for GetKeyState (VK_SHIFT, VK_CONTROL ...). */
 YXPLAT_API void YxTestSetKeyState(UINT vk, BOOL bDown);
+/* The title bar's question mark clicked, then the window (a control):
+ * WM_HELP reaches it as the system sends it; FALSE when its top-level window
+ * lacks WS_EX_CONTEXTHELP (no question mark to click). */
+YXPLAT_API BOOL YxTestContextHelp(HWND hWnd);
+/* GetVersion answers dwVersion from now on (0: the default, 4.0). */
+YXPLAT_API void YxTestSetVersion(DWORD dwVersion);
 /* A left click in the middle of the control. */
 YXPLAT_API BOOL YxTestDlgClick(HWND hDlg, int nId);
 /* The left button held over the control while the clock moves nTicks times
@@ -211,7 +217,7 @@ YXPLAT_API BOOL YxTestDlgClick(HWND hDlg, int nId);
 YXPLAT_API BOOL YxTestDlgHold(HWND hDlg, int nId, int nTicks, DWORD nTickMs);
 /* Chooses a list or combo box item as a click would (selection change and
  * its notifications; bDouble a double click too), a tab of a tab control,
- * or drags a trackbar's thumb to the position nIndex. */
+ * or drags a trackbar's or scroll bar's thumb to the position nIndex. */
 YXPLAT_API BOOL YxTestDlgChoose(HWND hDlg, int nId, int nIndex, BOOL bDouble);
 /* Report list views: a click (bDouble: then a double click) in the middle
  * of a cell, as a person makes it; and a label edited in place: editing

@@ -945,6 +945,139 @@ TEST_F(Dialogs, TrackbarAndUpDownPositions) {
     DestroyWindow(d);
 }
 
+namespace {
+struct BarSeen {
+    std::vector<std::pair<int, int>> h, v; // code, position
+    std::vector<std::pair<int, int>> help; // control id, context type
+} g_bars;
+INT_PTR BarProc(HWND, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_HSCROLL) g_bars.h.emplace_back(LOWORD(w), int16_t(HIWORD(w)));
+    if (m == WM_VSCROLL) g_bars.v.emplace_back(LOWORD(w), int16_t(HIWORD(w)));
+    if (m == WM_HELP) {
+        const auto *hi = reinterpret_cast<const HELPINFO *>(l);
+        g_bars.help.emplace_back(hi->iCtrlId, hi->iContextType);
+        return TRUE;
+    }
+    return m == WM_INITDIALOG;
+}
+using Codes = std::vector<std::pair<int, int>>;
+} // namespace
+
+TEST_F(Dialogs, ScrollBarControlsTellEveryScrollCodeAndKeepTheirPlaceWhileHidden) {
+    enum { kHorz = 301, kVert, kHidden };
+    const YxDialogItem items[] = {
+        {SBS_HORZ | WS_VISIBLE | WS_TABSTOP, 0, 4, 4, 100, 10, kHorz, "SCROLLBAR", nullptr, nullptr},
+        {SBS_VERT | WS_VISIBLE | WS_TABSTOP, 0, 110, 4, 10, 80, kVert, "SCROLLBAR", nullptr, nullptr},
+        {SBS_VERT, 0, 130, 4, 10, 80, kHidden, "SCROLLBAR", nullptr, nullptr},
+    };
+    const YxDialogTemplate t = {WS_POPUP | WS_VISIBLE, 0, 0, 0, 150, 100, "bars", 0, 0, nullptr, 3, items};
+    g_bars = BarSeen{};
+    HWND d = CreateDialogIndirectParamA(App(), &t, owner, BarProc, 0);
+    ASSERT_NE(d, nullptr);
+    HWND hb = GetDlgItem(d, kHorz), vb = GetDlgItem(d, kVert), hidden = GetDlgItem(d, kHidden);
+
+    // range and position through both routes, the position kept inside
+    EXPECT_TRUE(SetScrollRange(hb, SB_CTL, -50, 50, FALSE));
+    EXPECT_EQ(SetScrollPos(hb, SB_CTL, 80, TRUE), 0);
+    EXPECT_EQ(GetScrollPos(hb, SB_CTL), 50);
+    int lo = 0, hi = 0;
+    SendMessageA(hb, SBM_GETRANGE, WPARAM(&lo), LPARAM(&hi));
+    EXPECT_EQ(lo, -50);
+    EXPECT_EQ(hi, 50);
+    SendMessageA(hb, SBM_SETPOS, WPARAM(-20), FALSE);
+    EXPECT_EQ(SendMessageA(hb, SBM_GETPOS, 0, 0), -20);
+    EXPECT_FALSE(SetScrollRange(d, SB_CTL, 0, 1, FALSE)) << "a dialog is no scroll bar";
+    SetScrollRange(hidden, SB_CTL, 0, 400, FALSE);
+    SetScrollPos(hidden, SB_CTL, 321, FALSE);
+    EXPECT_FALSE(IsWindowVisible(hidden));
+    EXPECT_EQ(GetScrollPos(hidden, SB_CTL), 321);
+    EXPECT_TRUE(GetScrollRange(hidden, SB_CTL, &lo, &hi));
+    EXPECT_EQ(hi, 400);
+
+    // clicks on the arrows and on the shaft either side of the thumb; the bar itself stays
+    SetScrollRange(vb, SB_CTL, 0, 100, FALSE);
+    SetScrollPos(vb, SB_CTL, 50, FALSE);
+    RECT c;
+    GetClientRect(vb, &c);
+    auto click = [&](int y) {
+        YxTestMouse(vb, WM_LBUTTONDOWN, c.right / 2, y, MK_LBUTTON);
+        YxTestMouse(vb, WM_LBUTTONUP, c.right / 2, y, 0);
+    };
+    click(1);
+    click(c.bottom - 2);
+    click(c.right + 2);
+    click(c.bottom - c.right - 2);
+    EXPECT_EQ(g_bars.v, (Codes{{SB_LINEUP, 0}, {SB_ENDSCROLL, 0}, {SB_LINEDOWN, 0}, {SB_ENDSCROLL, 0},
+                               {SB_PAGEUP, 0}, {SB_ENDSCROLL, 0}, {SB_PAGEDOWN, 0}, {SB_ENDSCROLL, 0}}));
+    EXPECT_EQ(GetScrollPos(vb, SB_CTL), 50);
+
+    // the thumb held and dragged to the top: track positions, then the position and the end
+    g_bars.v.clear();
+    const int mid = c.bottom / 2;
+    YxTestMouse(vb, WM_LBUTTONDOWN, c.right / 2, mid, MK_LBUTTON);
+    YxTestMouse(vb, WM_MOUSEMOVE, c.right / 2, -40, MK_LBUTTON);
+    YxTestMouse(vb, WM_LBUTTONUP, c.right / 2, -40, 0);
+    EXPECT_EQ(g_bars.v, (Codes{{SB_THUMBTRACK, 0}, {SB_THUMBPOSITION, 0}, {SB_ENDSCROLL, 0}}));
+
+    // keys, each followed by the end of the scroll
+    g_bars.h.clear();
+    YxTestSetFocus(hb);
+    for (UINT vk : {VK_LEFT, VK_RIGHT, VK_PRIOR, VK_NEXT, VK_HOME, VK_END}) YxTestKey(vk, 0);
+    EXPECT_EQ(g_bars.h, (Codes{{SB_LINELEFT, 0}, {SB_ENDSCROLL, 0}, {SB_LINERIGHT, 0}, {SB_ENDSCROLL, 0},
+                               {SB_PAGELEFT, 0}, {SB_ENDSCROLL, 0}, {SB_PAGERIGHT, 0}, {SB_ENDSCROLL, 0},
+                               {SB_LEFT, 0}, {SB_ENDSCROLL, 0}, {SB_RIGHT, 0}, {SB_ENDSCROLL, 0}}));
+    // a scripted thumb drag, held inside the range
+    g_bars.h.clear();
+    ASSERT_TRUE(YxTestDlgChoose(d, kHorz, 70, FALSE));
+    EXPECT_EQ(g_bars.h, (Codes{{SB_THUMBTRACK, 50}, {SB_THUMBPOSITION, 50}, {SB_ENDSCROLL, 0}}));
+
+    // F1 asks the dialog for help about the focused control; the question mark needs the style
+    YxTestKey(VK_F1, 0);
+    EXPECT_EQ(g_bars.help, (Codes{{kHorz, HELPINFO_WINDOW}}));
+    EXPECT_FALSE(YxTestContextHelp(vb));
+    SetWindowLongPtrA(d, GWL_EXSTYLE, GetWindowLongPtrA(d, GWL_EXSTYLE) | WS_EX_CONTEXTHELP);
+    EXPECT_TRUE(YxTestContextHelp(vb));
+    EXPECT_EQ(g_bars.help, (Codes{{kHorz, HELPINFO_WINDOW}, {kVert, HELPINFO_WINDOW}}));
+    DestroyWindow(d);
+}
+
+TEST(BitmapResources, LoadedAsNewBitmapsUntilTheModuleDropsThem) {
+    const BYTE bgr[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, // blue, green, red
+                        0, 0, 0, 255, 255, 255, 10, 20, 30};
+    HINSTANCE mod = reinterpret_cast<HINSTANCE>(uintptr_t(0x4E0000));
+    EXPECT_EQ(LoadBitmapA(mod, MAKEINTRESOURCEA(7)), nullptr);
+    EXPECT_FALSE(YxRegisterBitmapResource(mod, MAKEINTRESOURCEA(7), 0, 2, bgr));
+    ASSERT_TRUE(YxRegisterBitmapResource(mod, MAKEINTRESOURCEA(7), 3, 2, bgr));
+    HBITMAP a = LoadBitmapA(mod, MAKEINTRESOURCEA(7)), b = LoadBitmapA(mod, MAKEINTRESOURCEA(7));
+    ASSERT_NE(a, nullptr);
+    EXPECT_NE(a, b) << "each load a bitmap of its own";
+    BITMAP info{};
+    ASSERT_TRUE(GetObjectA(reinterpret_cast<HGDIOBJ>(a), sizeof info, &info));
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmHeight, 2);
+    HDC mem = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(a));
+    BYTE rgb[18] = {};
+    ASSERT_TRUE(YxTestReadDc(mem, 0, 0, 3, 2, rgb));
+    const BYTE want[] = {0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 0, 0, 255, 255, 255, 30, 20, 10};
+    EXPECT_EQ(std::vector<BYTE>(rgb, rgb + 18), std::vector<BYTE>(want, want + 18));
+    SelectObject(mem, old);
+    DeleteDC(mem);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(a));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+    YxUnregisterModuleResources(mod);
+    EXPECT_EQ(LoadBitmapA(mod, MAKEINTRESOURCEA(7)), nullptr);
+}
+
+TEST(Version, FourPointZeroUnlessATestSetsAnother) {
+    EXPECT_EQ(GetVersion() & 0xFFFF, 0x0004u);
+    EXPECT_EQ(GetVersion() & 0x80000000u, 0u);
+    YxTestSetVersion(0x0A280105u);
+    EXPECT_EQ(GetVersion() & 0xFF, 5u);
+    YxTestSetVersion(0);
+    EXPECT_EQ(GetVersion() & 0xFF, 4u);
+}
+
 // ---- report list views, tooltips, property pages as handles, sizing limits,
 // tool windows and combo lists that drop down ---------------------------------
 

@@ -484,6 +484,7 @@ void EnsureControlClasses() {
         RegisterCommonControlClasses();
         RegisterListViewClass();
         RegisterTooltipClass();
+        RegisterScrollBarClass();
     });
 }
 

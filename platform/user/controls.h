@@ -59,6 +59,11 @@ void RegisterCommonControlClasses();
 // Report list views (listview.cpp) and tooltips (tooltip.cpp).
 void RegisterListViewClass();
 void RegisterTooltipClass();
+// The SCROLLBAR control (scrollbar.cpp); a thumb dragged to a position as a
+// person would (false for other controls).
+void RegisterScrollBarClass();
+bool IsScrollBarControl(HWND h);
+bool DragScrollBarThumb(HWND h, int pos);
 // A tab chosen, or a trackbar's thumb dragged to the position, as a person
 // would; false for other controls.
 bool ChooseInCommonControl(HWND h, int index);

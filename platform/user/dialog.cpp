@@ -154,7 +154,20 @@ bool IsAuto(HWND h) {
     return strcasecmp(cls, "BUTTON") == 0 && (StyleOf(h) & BS_TYPEMASK) == BS_AUTORADIOBUTTON;
 }
 
-// Tab, Enter, Escape and the arrows of radio groups; true when the key was
+// WM_HELP about a window, as F1 or the question mark sends it.
+void SendHelp(HWND about) {
+    HELPINFO hi{};
+    hi.cbSize = sizeof hi;
+    hi.iContextType = HELPINFO_WINDOW;
+    hi.iCtrlId = GetDlgCtrlID(about);
+    hi.hItemHandle = reinterpret_cast<HANDLE>(about);
+    RECT r{};
+    GetWindowRect(about, &r);
+    hi.MousePos = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    SendMessageA(about, WM_HELP, 0, reinterpret_cast<LPARAM>(&hi));
+}
+
+// Tab, Enter, Escape, F1 and the arrows of radio groups; true when the key was
 // the dialog's. dlg is the dialog that holds the target.
 bool DialogKey(HWND dlg, HWND target, UINT vk) {
     const LRESULT code = target ? SendMessageA(target, WM_GETDLGCODE, vk, 0) : 0;
@@ -180,6 +193,12 @@ bool DialogKey(HWND dlg, HWND target, UINT vk) {
         HWND ctl = GetDlgItem(top, id);
         if (ctl && !Enabled(ctl)) return true;
         SendMessageA(top, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(ctl));
+        return true;
+    }
+    case VK_F1: {
+        // help about the control that has the focus (the dialog without one)
+        HWND about = target ? target : dlg;
+        SendHelp(about);
         return true;
     }
     case VK_ESCAPE: {
@@ -762,6 +781,15 @@ YXPLAT_API BOOL YxTestDlgType(HWND hDlg, int nId, LPCSTR pszText) {
     SendMessageA(target, EM_SETSEL, 0, -1);
     for (const char *p = pszText; *p && IsWindow(target); ++p)
         SendMessageA(target, WM_CHAR, static_cast<unsigned char>(*p), 1);
+    return TRUE;
+}
+
+YXPLAT_API BOOL YxTestContextHelp(HWND hWnd) {
+    if (!IsWindow(hWnd)) return FALSE;
+    HWND top = hWnd;
+    while ((StyleOf(top) & WS_CHILD) && GetParent(top)) top = GetParent(top);
+    if (!(GetWindowLongPtrA(top, GWL_EXSTYLE) & WS_EX_CONTEXTHELP)) return FALSE;
+    SendHelp(hWnd);
     return TRUE;
 }
 

@@ -294,6 +294,7 @@ YXPLAT_API BOOL YxRegisterCursorResource(HINSTANCE hInstance, LPCSTR pszName, in
 YXPLAT_API void YxUnregisterModuleResources(HINSTANCE hInstance) {
     DropModuleDialogs(hInstance);
     DropModuleIcons(hInstance);
+    DropModuleBitmaps(hInstance);
     InputState &s = In();
     std::lock_guard<std::mutex> lock(s.mu);
     for (auto it = s.resources.begin(); it != s.resources.end();) {

@@ -684,7 +684,7 @@ using namespace yx::plat;
 
 YXPLAT_API BOOL YxTestDlgChoose(HWND hDlg, int nId, int nIndex, BOOL bDouble) {
     HWND h = GetDlgItem(hDlg, nId);
-    if (h && Enabled(h) && ChooseInCommonControl(h, nIndex)) return TRUE;
+    if (h && Enabled(h) && (ChooseInCommonControl(h, nIndex) || DragScrollBarThumb(h, nIndex))) return TRUE;
     std::shared_ptr<List> s = h ? Lists().Get(h) : nullptr;
     if (!s || !Enabled(h) || nIndex < 0 || nIndex >= static_cast<int>(s->items.size())) return FALSE;
     SetFocus(h);

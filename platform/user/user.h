@@ -90,6 +90,8 @@ struct Cursor {
 HandleTable<Cursor> &Cursors();
 // The icons a module registered go with it (icon.cpp).
 void DropModuleIcons(HINSTANCE inst);
+// Bitmap resources (bitmapres.cpp).
+void DropModuleBitmaps(HINSTANCE inst);
 // Capture, focus and timers let go of a window that goes (input.cpp).
 void ForgetWindowInput(HWND h);
 

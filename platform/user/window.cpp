@@ -247,6 +247,12 @@ YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
     switch (uMsg) {
     case WM_NCCREATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hWnd); return 0;
+    case WM_HELP: {
+        // a child passes the request on towards its dialog or frame
+        if (!(GetWindowLongPtrA(hWnd, GWL_STYLE) & WS_CHILD)) return 0;
+        HWND parent = GetParent(hWnd);
+        return parent ? SendMessageA(parent, WM_HELP, wParam, lParam) : 0;
+    }
     case WM_SETTEXT: {
         std::shared_ptr<Window> w = GetWindow(hWnd);
         if (!w) return FALSE;

@@ -1,5 +1,6 @@
 // Window geometry and state: frames with fixed metrics, client areas,
 // positions, showing, texts, properties, icons and system metrics.
+#include "controls.h"
 #include "user.h"
 
 #include <yx/yxplatform.h>
@@ -363,6 +364,11 @@ void ShowBar(HWND h, Window &w, int bar, bool show) {
 } // namespace
 
 YXPLAT_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BOOL bRedraw) {
+    if (nBar == SB_CTL) {
+        if (!IsScrollBarControl(hWnd)) return FALSE;
+        SendMessageA(hWnd, bRedraw ? SBM_SETRANGEREDRAW : SBM_SETRANGE, static_cast<WPARAM>(nMinPos), nMaxPos);
+        return TRUE;
+    }
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w || (nBar != SB_HORZ && nBar != SB_VERT)) return FALSE;
     w->scrollMin[nBar] = nMinPos;
@@ -374,6 +380,11 @@ YXPLAT_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BO
 }
 
 YXPLAT_API BOOL GetScrollRange(HWND hWnd, int nBar, int *pnMinPos, int *pnMaxPos) {
+    if (nBar == SB_CTL) {
+        if (!IsScrollBarControl(hWnd) || !pnMinPos || !pnMaxPos) return FALSE;
+        SendMessageA(hWnd, SBM_GETRANGE, reinterpret_cast<WPARAM>(pnMinPos), reinterpret_cast<LPARAM>(pnMaxPos));
+        return TRUE;
+    }
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w || (nBar != SB_HORZ && nBar != SB_VERT) || !pnMinPos || !pnMaxPos) return FALSE;
     *pnMinPos = w->scrollMin[nBar];
@@ -382,6 +393,9 @@ YXPLAT_API BOOL GetScrollRange(HWND hWnd, int nBar, int *pnMinPos, int *pnMaxPos
 }
 
 YXPLAT_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
+    if (nBar == SB_CTL)
+        return IsScrollBarControl(hWnd) ? static_cast<int>(SendMessageA(hWnd, SBM_SETPOS, static_cast<WPARAM>(nPos), bRedraw))
+                                        : 0;
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w || (nBar != SB_HORZ && nBar != SB_VERT)) return 0;
     const int old = w->scrollPos[nBar];
@@ -392,6 +406,7 @@ YXPLAT_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
 }
 
 YXPLAT_API int GetScrollPos(HWND hWnd, int nBar) {
+    if (nBar == SB_CTL) return IsScrollBarControl(hWnd) ? static_cast<int>(SendMessageA(hWnd, SBM_GETPOS, 0, 0)) : 0;
     std::shared_ptr<Window> w = GetWindow(hWnd);
     return w && (nBar == SB_HORZ || nBar == SB_VERT) ? w->scrollPos[nBar] : 0;
 }

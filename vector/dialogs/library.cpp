@@ -2,6 +2,7 @@
 // controls every dialog shares.
 #include "vecdlg_internal.h"
 
+#include <yx/yxdialogfont.h>
 #include <yx/yxdisplay.h>
 
 #include <cfloat>
@@ -32,21 +33,7 @@ void FreeTexts() {
 
 // The default face, 8 points at the screen's resolution: made on first use,
 // as the screen device is large and loading the library must not make it.
-void MakeDefaultFont() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen) ReleaseDC(nullptr, screen);
-    LOGFONTA lf{};
-    lf.lfHeight = -MulDiv(8, dpi, 72);
-    lf.lfWeight = FW_NORMAL;
-    lf.lfCharSet = DEFAULT_CHARSET;
-    lf.lfOutPrecision = 3; // OUT_STROKE_PRECIS
-    lf.lfClipPrecision = 2; // CLIP_STROKE_PRECIS
-    lf.lfQuality = DRAFT_QUALITY;
-    lf.lfPitchAndFamily = DEFAULT_PITCH;
-    std::strcpy(lf.lfFaceName, "Helv");
-    g_defaultFont = CreateFontIndirectA(&lf);
-}
+void MakeDefaultFont() { g_defaultFont = YxCreateDialogFont(); }
 
 bool Attach() {
     g_module = YxModuleFromAddress(reinterpret_cast<const void *>(&Attach));

@@ -205,6 +205,30 @@ int RunAcquisition(YorlTwainThreadData *t, const char *pszBaseName) {
     return status;
 }
 
+// Binds the session, keeps the call's bitmap, flags and callbacks, opens the
+// manager and the source and reads what the source supports.
+int BeginAcquisition(YorlTwainThreadData *t, HWND hWnd, struct_YORL_Bitmap *pBitmap, UINT uFlags,
+                     TWAINCALLBACK pfnCallback, TWAINFILECALLBACK pfnFile, void *pUserData) {
+    YorlTwainSession &s = t->Session;
+    BindSession(s, hWnd);
+    s.pBitmap = pBitmap;
+    s.uFlags = uFlags;
+    s.pfnCallback = pfnCallback;
+    s.pfnFile = pfnFile;
+    s.pUserData = pUserData;
+    s.nTransferred = 0;
+    s.pProps = &t->Props;
+    int status = OpenManager(s, nullptr);
+    if (status != YX_OK) return status;
+    status = OpenSource(s);
+    if (status != YX_OK) {
+        CloseManager(s, false);
+        return status;
+    }
+    ReadSupportedCaps(s);
+    return YX_OK;
+}
+
 // A session of its own for selection and enumeration, sharing the thread's
 // manager binding and identity.
 YorlTwainSession *TemporarySession(YorlTwainThreadData *t, HWND hWnd) {
@@ -378,22 +402,8 @@ YX_API int Y_TwainAcquireExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, UINT uFlags
     uFlags &= ~kFileAcquire;
     Y_InitBitmap(pBitmap, 1, 1, 1);
     YorlTwainSession &s = t->Session;
-    BindSession(s, hWnd);
-    s.pBitmap = pBitmap;
-    s.uFlags = uFlags;
-    s.pfnCallback = pfnCallback;
-    s.pUserData = pUserData;
-    s.pfnFile = nullptr;
-    s.nTransferred = 0;
-    s.pProps = &t->Props;
-    int status = OpenManager(s, nullptr);
+    const int status = BeginAcquisition(t, hWnd, pBitmap, uFlags, pfnCallback, nullptr, pUserData);
     if (status != YX_OK) return status;
-    status = OpenSource(s);
-    if (status != YX_OK) {
-        CloseManager(s, false);
-        return status;
-    }
-    ReadSupportedCaps(s);
     NegotiateAcquire(s, t->Props);
     return RunAcquisition(t, nullptr);
 }
@@ -409,22 +419,8 @@ YX_API int Y_TwainAcquireFile(HWND hWnd, const char *pszBaseName, int nFormat, U
     // the numbered names must fit the 255 characters of the transfer record
     if (pszBaseName && std::strlen(pszBaseName) > sizeof(TW_STR255) - 1 - 3) return YX_ERR_PARAMETER;
     YorlTwainSession &s = t->Session;
-    BindSession(s, hWnd);
-    s.pBitmap = nullptr;
-    s.pfnCallback = nullptr;
-    s.uFlags = uFlags;
-    s.pfnFile = pfnFile;
-    s.pUserData = pFileData;
-    s.nTransferred = 0;
-    s.pProps = &t->Props;
-    int status = OpenManager(s, nullptr);
+    const int status = BeginAcquisition(t, hWnd, nullptr, uFlags, nullptr, pfnFile, pFileData);
     if (status != YX_OK) return status;
-    status = OpenSource(s);
-    if (status != YX_OK) {
-        CloseManager(s, false);
-        return status;
-    }
-    ReadSupportedCaps(s);
     s.uFlags = (s.uFlags & ~TWAIN_NATIVEXFER) | kFileAcquire;
     NegotiateAcquire(s, t->Props);
     if (s.uFlags & TWAIN_NATIVEXFER) {

@@ -88,6 +88,11 @@ std::vector<uint8_t> PatternPage(int page, bool *pOk) {
     for (size_t i = 0; i < chunky.size(); ++i) chunky[i] = YxIsisPatternByte(page, i);
     *pOk = true;
     if (compression != 1 && compression != 0) {
+        // a scanner's compression costs the host nothing: each page is made once
+        static std::map<std::string, std::vector<uint8_t>> made;
+        const std::string key = std::to_string(page) + "/" + std::to_string(w) + "x" + std::to_string(h) + "x" +
+                                std::to_string(bps * spp) + "/" + std::to_string(compression);
+        if (auto it = made.find(key); it != made.end()) return it->second;
         char name[] = "/tmp/yxisisstandinXXXXXX";
         const int fd = mkstemp(name);
         if (fd < 0) {
@@ -118,6 +123,8 @@ std::vector<uint8_t> PatternPage(int page, bool *pOk) {
             TIFFClose(t);
         }
         unlink(name);
+        if (made.size() > 64) made.clear();
+        made[key] = raw;
         return raw;
     }
     if (bps * spp != 24 || planar == 1) return chunky;

@@ -221,9 +221,10 @@ TEST_F(Isis, DepthsShortPagesAndLimits) {
 }
 
 std::vector<std::string> g_names;
+bool g_bitmaps = true; // uncompressed pages arrive as bitmaps
 int Record(struct_YORL_Bitmap *b, int page, const char *file, void *answer) {
     g_names.push_back(file);
-    EXPECT_TRUE(b->uFlags & BITMAP_ALLOCATED) << page;
+    EXPECT_EQ((b->uFlags & BITMAP_ALLOCATED) != 0, g_bitmaps) << page;
     return page == 2 ? *static_cast<int *>(answer) : 1;
 }
 
@@ -266,8 +267,8 @@ TEST_F(Isis, MultiPageNamesCallbacksAndFiles) {
 TEST_F(Isis, PassThroughPagesKeepTheirCompression) {
     const struct {
         int compression, bps, format, tiffCode;
-    } cases[] = {{5, 8, FILE_TIFLZW, 5}, {4, 1, FILE_CCITT_GROUP4, 4}, {32771, 8, FILE_TIF_PACKBITS, 32773},
-                 {5, 1, 100, 5}};
+    } cases[] = {{5, 8, FILE_TIFLZW, 5}, {4, 1, FILE_CCITT_GROUP4, 4}, {3, 1, FILE_CCITT_GROUP3_1DIM, 3},
+                 {32771, 8, FILE_TIF_PACKBITS, 32773}, {5, 1, 100, 5}};
     for (const auto &c : cases) {
         ScratchDir out;
         YxIsisScriptReset();
@@ -300,6 +301,21 @@ TEST_F(Isis, PassThroughPagesKeepTheirCompression) {
         } while (TIFFReadDirectory(t));
         TIFFClose(t);
         EXPECT_EQ(page, 2);
+    }
+    // without saving a pass-through page keeps nothing
+    {
+        ScratchDir out;
+        YxIsisScriptReset();
+        YxIsisSetPages(2, 1, YXIS_PAGES_PATTERN);
+        YxIsisSetTag(259, 5, 1);
+        int pages = 0;
+        g_names.clear();
+        int go = 1;
+        g_bitmaps = false;
+        EXPECT_EQ(Y_ISISAcquireMulti(nullptr, out.File("none.tif").c_str(), 2, 100, 0, &pages, Record, &go), 1);
+        g_bitmaps = true;
+        EXPECT_EQ(g_names.size(), 2u);
+        EXPECT_EQ(access(out.File("none0001.tif").c_str(), F_OK), -1);
     }
     // the explicit format must match the compression
     YxIsisScriptReset();

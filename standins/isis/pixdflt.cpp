@@ -3,6 +3,7 @@
 // the linked element in blocks: pages of a pattern (compressed by libtiff
 // when the compression tag asks) or of libsane's test device.
 #include "isis_script.h"
+#include "sane_option.h"
 
 #include <yx/yxisis.h>
 
@@ -142,27 +143,6 @@ std::vector<uint8_t> PatternPage(int page, bool *pOk) {
     return out;
 }
 
-void SetSane(SANE_Handle h, const char *name, const void *value) {
-    for (SANE_Int i = 1;; ++i) {
-        const SANE_Option_Descriptor *o = sane_get_option_descriptor(h, i);
-        if (!o) return;
-        if (o->name && std::strcmp(o->name, name) == 0) {
-            if (o->type == SANE_TYPE_STRING) {
-                std::vector<char> buf(static_cast<size_t>(o->size) + 1, 0);
-                std::strncpy(buf.data(), static_cast<const char *>(value), static_cast<size_t>(o->size) - 1);
-                sane_control_option(h, i, SANE_ACTION_SET_VALUE, buf.data(), nullptr);
-            } else if (o->type == SANE_TYPE_FIXED) {
-                SANE_Fixed f = SANE_FIX(*static_cast<const int *>(value));
-                sane_control_option(h, i, SANE_ACTION_SET_VALUE, &f, nullptr);
-            } else {
-                SANE_Int v = *static_cast<const int *>(value);
-                sane_control_option(h, i, SANE_ACTION_SET_VALUE, &v, nullptr);
-            }
-            return;
-        }
-    }
-}
-
 // A page of libsane's test device in the mode the tags ask; 8-bit grey goes
 // out as white-is-zero, as ISIS drivers send it.
 std::vector<uint8_t> SanePage(bool *pOk) {
@@ -174,10 +154,10 @@ std::vector<uint8_t> SanePage(bool *pOk) {
     std::vector<uint8_t> data;
     if (sane_open("test", &h) == SANE_STATUS_GOOD) {
         const int spp = d.tags[277].cur, bps = d.tags[258].cur, res = d.tags[282].cur;
-        SetSane(h, "mode", spp == 3 ? "Color" : "Gray");
-        SetSane(h, "depth", &bps);
-        SetSane(h, "resolution", &res);
-        SetSane(h, "test-picture", "Color pattern");
+        yx::standin::SetSaneOption(h, "mode", spp == 3 ? "Color" : "Gray");
+        yx::standin::SetSaneOption(h, "depth", std::to_string(bps));
+        yx::standin::SetSaneOption(h, "resolution", std::to_string(res));
+        yx::standin::SetSaneOption(h, "test-picture", "Color pattern");
         SANE_Parameters p;
         if (sane_start(h) == SANE_STATUS_GOOD && sane_get_parameters(h, &p) == SANE_STATUS_GOOD) {
             uint8_t buf[65536];

@@ -2,6 +2,7 @@
 // its options at each scan start; strips are what sane_read hands back, and
 // three-pass frames become planes; files are TIFF through libtiff.
 #include "dsm_internal.h"
+#include "sane_option.h"
 
 #include <sane/sane.h>
 #include <tiffio.h>
@@ -218,35 +219,7 @@ private:
         }
         m_eofSeen = true;
     }
-    const SANE_Option_Descriptor *Find(const char *name, SANE_Int *pIndex) {
-        for (SANE_Int i = 1;; ++i) {
-            const SANE_Option_Descriptor *d = sane_get_option_descriptor(m_h, i);
-            if (!d) return nullptr;
-            if (d->name && std::strcmp(d->name, name) == 0) {
-                *pIndex = i;
-                return d;
-            }
-        }
-    }
-    void SetOption(const char *name, const std::string &value) {
-        SANE_Int i = 0;
-        const SANE_Option_Descriptor *d = Find(name, &i);
-        if (!d || !SANE_OPTION_IS_ACTIVE(d->cap)) return;
-        if (d->type == SANE_TYPE_STRING) {
-            std::vector<char> buf(static_cast<size_t>(d->size) + 1, 0);
-            std::strncpy(buf.data(), value.c_str(), static_cast<size_t>(d->size) - 1);
-            sane_control_option(m_h, i, SANE_ACTION_SET_VALUE, buf.data(), nullptr);
-        } else if (d->type == SANE_TYPE_BOOL) {
-            SANE_Bool b = value == "yes" || value == "1" ? SANE_TRUE : SANE_FALSE;
-            sane_control_option(m_h, i, SANE_ACTION_SET_VALUE, &b, nullptr);
-        } else if (d->type == SANE_TYPE_FIXED) {
-            SANE_Fixed f = SANE_FIX(std::stod(value));
-            sane_control_option(m_h, i, SANE_ACTION_SET_VALUE, &f, nullptr);
-        } else if (d->type == SANE_TYPE_INT) {
-            SANE_Int v = std::stoi(value);
-            sane_control_option(m_h, i, SANE_ACTION_SET_VALUE, &v, nullptr);
-        }
-    }
+    void SetOption(const char *name, const std::string &value) { yx::standin::SetSaneOption(m_h, name, value); }
     static double Mm(TW_FIX32 f) { return (f.Whole + f.Frac / 65536.0) * 25.4; }
     void Configure() {
         SetOption("mode", m_pixelType == TWPT_RGB ? "Color" : "Gray");

@@ -10,6 +10,7 @@
 
 #include "isis_script.h"
 #include "pnm_oracle.h"
+#include "scan_pnm.h"
 
 #include <tiffio.h>
 #include <unistd.h>
@@ -21,6 +22,8 @@
 
 using pnm_oracle::Capture;
 using pnm_oracle::ScratchDir;
+using scan_pnm::ParsePnm;
+using scan_pnm::Pnm;
 
 namespace {
 
@@ -78,37 +81,6 @@ RGBQUAD Colour(struct_YORL_Bitmap &b, int index) {
     return q;
 }
 
-// scanimage's PNM: P4 (1 = black), P5 or P6; the header then the samples.
-struct Pnm {
-    char kind = 0;
-    int w = 0, h = 0;
-    std::vector<uint8_t> data;
-};
-Pnm ParsePnm(const std::string &s) {
-    Pnm p;
-    size_t at = 0;
-    auto token = [&]() {
-        for (;;) {
-            while (at < s.size() && isspace(static_cast<unsigned char>(s[at]))) ++at;
-            if (at < s.size() && s[at] == '#') {
-                while (at < s.size() && s[at] != '\n') ++at;
-                continue;
-            }
-            break;
-        }
-        const size_t b = at;
-        while (at < s.size() && !isspace(static_cast<unsigned char>(s[at]))) ++at;
-        return s.substr(b, at - b);
-    };
-    p.kind = token()[1];
-    p.w = std::stoi(token());
-    p.h = std::stoi(token());
-    if (p.kind != '4') token();
-    ++at;
-    p.data.assign(s.begin() + static_cast<std::ptrdiff_t>(at), s.end());
-    return p;
-}
-
 TEST_F(Isis, SanePagesEqualScanimage) {
     const struct {
         int spp, bps;
@@ -123,22 +95,22 @@ TEST_F(Isis, SanePagesEqualScanimage) {
         ASSERT_EQ(Y_ISISAcquire(nullptr, &bm, 0), 1) << m.args;
         const Pnm p = ParsePnm(Capture(std::string("scanimage -d test --test-picture 'Color pattern' --resolution 50 ") +
                                        m.args + " --format=pnm"));
-        ASSERT_EQ(bm.nWidth, p.w);
-        ASSERT_EQ(bm.nHeight, p.h);
+        ASSERT_EQ(bm.nWidth, p.width);
+        ASSERT_EQ(bm.nHeight, p.height);
         EXPECT_EQ(bm.nXResolution, 50);
         int bad = 0;
-        for (int y = 0; y < p.h && bad < 3; ++y) {
+        for (int y = 0; y < p.height && bad < 3; ++y) {
             const std::vector<uint8_t> row = Row(bm, y);
-            for (int x = 0; x < p.w && bad < 3; ++x) {
+            for (int x = 0; x < p.width && bad < 3; ++x) {
                 bool same;
                 if (m.bps == 1) {
-                    const int sane = (p.data[size_t(y) * ((p.w + 7) / 8) + size_t(x / 8)] >> (7 - x % 8)) & 1;
+                    const int sane = (p.bytes[size_t(y) * ((p.width + 7) / 8) + size_t(x / 8)] >> (7 - x % 8)) & 1;
                     const int index = (row[size_t(x / 8)] >> (7 - x % 8)) & 1;
                     same = Colour(bm, index).rgbRed == (sane ? 0 : 255);
                 } else if (m.spp == 1) {
-                    same = Colour(bm, row[size_t(x)]).rgbRed == p.data[size_t(y) * p.w + size_t(x)];
+                    same = Colour(bm, row[size_t(x)]).rgbRed == p.bytes[size_t(y) * p.width + size_t(x)];
                 } else {
-                    const uint8_t *s = &p.data[(size_t(y) * p.w + size_t(x)) * 3];
+                    const uint8_t *s = &p.bytes[(size_t(y) * p.width + size_t(x)) * 3];
                     const uint8_t *b = &row[size_t(x) * 3];
                     same = b[0] == s[2] && b[1] == s[1] && b[2] == s[0];
                 }

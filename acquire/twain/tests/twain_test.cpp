@@ -8,6 +8,7 @@
 #include <yxplat_testing.h>
 
 #include "pnm_oracle.h"
+#include "scan_pnm.h"
 #include "twain_script.h"
 
 #include <dirent.h>
@@ -20,6 +21,8 @@
 
 using pnm_oracle::Capture;
 using pnm_oracle::ScratchDir;
+using scan_pnm::ParsePnm;
+using scan_pnm::Pnm;
 
 namespace {
 
@@ -28,39 +31,6 @@ std::string OutDir() {
     const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     std::string p(buf, n > 0 ? static_cast<size_t>(n) : 0);
     return p.substr(0, p.rfind('/'));
-}
-
-// A PNM of scanimage's: P4, P5 or P6, samples row by row (P4: the packed rows).
-struct Pnm {
-    char kind = 0;
-    int width = 0, height = 0, maxval = 1;
-    std::vector<uint8_t> bytes;
-};
-
-Pnm ParsePnm(const std::string &s) {
-    Pnm p;
-    size_t at = 0;
-    auto token = [&]() {
-        for (;;) {
-            while (at < s.size() && isspace(static_cast<unsigned char>(s[at]))) ++at;
-            if (at < s.size() && s[at] == '#') {
-                while (at < s.size() && s[at] != '\n') ++at;
-                continue;
-            }
-            break;
-        }
-        const size_t b = at;
-        while (at < s.size() && !isspace(static_cast<unsigned char>(s[at]))) ++at;
-        return s.substr(b, at - b);
-    };
-    const std::string magic = token();
-    p.kind = magic.size() == 2 ? magic[1] : 0;
-    p.width = std::stoi(token());
-    p.height = std::stoi(token());
-    if (p.kind != '4') p.maxval = std::stoi(token());
-    ++at;
-    p.bytes.assign(s.begin() + static_cast<std::ptrdiff_t>(std::min(at, s.size())), s.end());
-    return p;
 }
 
 // Compares the bitmap's rows with scanimage's samples: 1-bit rows as they

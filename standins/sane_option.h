@@ -4,11 +4,24 @@
 
 #include <sane/sane.h>
 
+#include <dlfcn.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace yx::standin {
+
+// libsane loads its test backend for each sane_init and unloads it at
+// sane_exit; held loaded, what the backend never frees stays attributable to
+// it (scripts/lsan.supp names it).
+inline void HoldSaneTestBackend() {
+    static void *held = [] {
+        void *h = dlopen("libsane-test.so.1", RTLD_LAZY | RTLD_NODELETE);
+        return h ? h : dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_LAZY | RTLD_NODELETE);
+    }();
+    (void)held;
+}
 
 // Inactive or unknown options are left alone.
 inline void SetSaneOption(SANE_Handle h, const char *name, const std::string &value) {

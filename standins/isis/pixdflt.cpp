@@ -149,6 +149,7 @@ std::vector<uint8_t> SanePage(bool *pOk) {
     Driver &d = D();
     *pOk = false;
     SANE_Int version;
+    yx::standin::HoldSaneTestBackend();
     if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return {};
     SANE_Handle h;
     std::vector<uint8_t> data;

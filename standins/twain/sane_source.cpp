@@ -38,6 +38,7 @@ public:
     }
     bool Open() override {
         SANE_Int version = 0;
+        yx::standin::HoldSaneTestBackend();
         if (sane_init(&version, nullptr) != SANE_STATUS_GOOD) return false;
         if (sane_open("test", &m_h) != SANE_STATUS_GOOD) {
             sane_exit();

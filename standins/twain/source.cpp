@@ -539,7 +539,8 @@ protected:
     const char *UI() const override { return g_script.szUI; }
     void LieAbout(TW_IMAGEMEMXFER &x) override {
         x.Columns += g_script.uExtraColumns;
-        x.BytesPerRow -= std::min(x.BytesPerRow, g_script.uShortRow);
+        const uint32_t bytesPerRow = x.BytesPerRow;
+        x.BytesPerRow = bytesPerRow - std::min(bytesPerRow, g_script.uShortRow);
         x.BytesWritten += g_script.uExtraWritten;
     }
     TW_UINT16 Palette(TW_PALETTE8 *p) override {

@@ -37,17 +37,19 @@ struct StripRows {
 };
 
 StripRows ClipStrip(const YorlTwainSession &s, const struct_YORL_Bitmap *bm, uint32_t uBytesPerPixel8) {
+    // the record's fields are packed: plain copies for the arithmetic
     const TW_IMAGEMEMXFER &x = s.Mem.Xfer;
+    const uint32_t bytesPerRow = x.BytesPerRow, stripRows = x.Rows, columns = x.Columns;
+    const uint32_t xOffset = x.XOffset, yOffset = x.YOffset, bytesWritten = x.BytesWritten;
     StripRows r;
-    const uint32_t written = std::min(x.BytesWritten, s.Mem.uStripSize);
-    if (x.BytesPerRow == 0 || x.YOffset >= static_cast<uint32_t>(bm->nHeight) ||
-        x.XOffset >= static_cast<uint32_t>(bm->nWidth))
+    const uint32_t written = std::min(bytesWritten, s.Mem.uStripSize);
+    if (bytesPerRow == 0 || yOffset >= static_cast<uint32_t>(bm->nHeight) || xOffset >= static_cast<uint32_t>(bm->nWidth))
         return r;
-    uint32_t rows = std::min(written / x.BytesPerRow, x.Rows);
-    rows = std::min<uint32_t>(rows, static_cast<uint32_t>(bm->nHeight) - x.YOffset);
+    uint32_t rows = std::min(written / bytesPerRow, stripRows);
+    rows = std::min<uint32_t>(rows, static_cast<uint32_t>(bm->nHeight) - yOffset);
     // uBytesPerPixel8: bits of one pixel (chunky) or one sample (planar)
-    uint64_t cols = std::min<uint64_t>(x.Columns, static_cast<uint32_t>(bm->nWidth) - x.XOffset);
-    cols = std::min<uint64_t>(cols, uint64_t(x.BytesPerRow) * 8 / uBytesPerPixel8);
+    uint64_t cols = std::min<uint64_t>(columns, static_cast<uint32_t>(bm->nWidth) - xOffset);
+    cols = std::min<uint64_t>(cols, uint64_t(bytesPerRow) * 8 / uBytesPerPixel8);
     r.uRows = rows;
     r.uCols = static_cast<uint32_t>(cols);
     r.uRowBytes = static_cast<uint32_t>((cols * uBytesPerPixel8 + 7) / 8);

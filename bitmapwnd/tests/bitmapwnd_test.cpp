@@ -328,12 +328,19 @@ TEST_F(BitmapWnd, CopyBitmapWithoutSourceFreesAndRefuses) {
     EXPECT_EQ(Read(c, 0, 0, 64, 48), Tool("cat"));
 }
 
-TEST_F(BitmapWnd, ScanningWithoutTheAcquisitionLibraryIsNotAvailable) {
+// The acquisition library is bound by its entry names; without a source
+// manager in the Windows folder both answer that it cannot be loaded.
+TEST_F(BitmapWnd, ScanningWithoutASourceManagerAnswersTheLibrarysStatus) {
     HWND c = Child(0, 100, 80);
     ASSERT_EQ(Load(c, png), 1);
-    EXPECT_EQ(SendMessageA(c, BWM_TWAINSELECT, 0, 0), YX_ERR_NOT_AVAILABLE);
-    EXPECT_EQ(SendMessageA(c, BWM_TWAINACQUIRE, 1, 0), YX_ERR_NOT_AVAILABLE);
+    const char *old = std::getenv("YX_WINDOWS_DIR");
+    const std::string keep = old ? old : "";
+    setenv("YX_WINDOWS_DIR", "/nonexistent/windows", 1);
+    EXPECT_EQ(SendMessageA(c, BWM_TWAINSELECT, 0, 0), -79);
+    EXPECT_EQ(SendMessageA(c, BWM_TWAINACQUIRE, 1, 0), -79);
     EXPECT_EQ(SendMessageA(c, BWM_GETBITMAP, 0, 0), 0) << "acquisition frees the old picture first";
+    if (old) setenv("YX_WINDOWS_DIR", keep.c_str(), 1);
+    else unsetenv("YX_WINDOWS_DIR");
 }
 
 TEST_F(BitmapWnd, TopLevelWindowEndsTheLoopUnlessNoQuit) {

@@ -1146,6 +1146,10 @@ YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass);
  * case), 0xC000 and up; 0 for a null or empty name. */
 YXPLAT_API UINT RegisterClipboardFormatA(LPCSTR pszFormat);
 YXPLAT_API int GetClipboardFormatNameA(UINT uFormat, LPSTR pszName, int nMaxCount);
+/* Registered window messages share the clipboard formats' names and numbers
+ * (0xC000 and up, the same number for the same name without case); 0 for a
+ * null or empty name. */
+YXPLAT_API UINT RegisterWindowMessageA(LPCSTR pszString);
 /* Global atoms: names (without case) counted by their users, 0xC000 and up;
  * "#n" and MAKEINTATOM(n) below 0xC000 are integer atoms. GlobalDeleteAtom
  * answers 0 when it succeeded, else the atom. */
@@ -2620,8 +2624,9 @@ YXPLAT_API BOOL PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound);
 /* The shell's calls live in the module LoadLibraryA("shell32.dll") answers
  * (bound with GetProcAddress). The only folder known is the fonts folder:
  * the folder the environment variable YX_FONTS_DIR names, else fontconfig's
- * first configured font folder. The Windows folder is the folder of the
- * profile (YX_PROFILE_DIR); without it GetWindowsDirectoryA answers 0. */
+ * first configured font folder. The Windows folder is the folder the
+ * environment variable YX_WINDOWS_DIR names, else the folder of the profile
+ * (YX_PROFILE_DIR); without either GetWindowsDirectoryA answers 0. */
 #define CSIDL_FONTS 20
 typedef struct _ITEMIDLIST ITEMIDLIST;
 typedef ITEMIDLIST *LPITEMIDLIST;

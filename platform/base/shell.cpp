@@ -136,7 +136,8 @@ FARPROC ShellModuleProc(const char *name) {
 } // namespace yx::plat
 
 YXPLAT_API UINT GetWindowsDirectoryA(LPSTR pszBuffer, UINT uSize) {
-    const char *dir = std::getenv("YX_PROFILE_DIR");
+    const char *dir = std::getenv("YX_WINDOWS_DIR");
+    if (!dir || !*dir) dir = std::getenv("YX_PROFILE_DIR");
     if (!dir || !*dir) return 0;
     const size_t n = std::strlen(dir);
     if (!pszBuffer || uSize <= n) return static_cast<UINT>(n + 1);

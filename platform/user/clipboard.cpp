@@ -47,6 +47,8 @@ YXPLAT_API UINT RegisterClipboardFormatA(LPCSTR pszFormat) {
     return kFirst + static_cast<UINT>(g_names.size() - 1);
 }
 
+YXPLAT_API UINT RegisterWindowMessageA(LPCSTR pszString) { return RegisterClipboardFormatA(pszString); }
+
 YXPLAT_API int GetClipboardFormatNameA(UINT uFormat, LPSTR pszName, int nMaxCount) {
     if (!pszName || nMaxCount <= 0) return 0;
     std::lock_guard<std::mutex> lock(g_mu);

@@ -68,6 +68,7 @@ const PluginCase kPlugins[] = {
     {"wmf", {}}, // pictures played back at their own size: own tests
     {"eps", {}}, // grey PostScript and binary previews: own tests
     {"pdf", {}}, // pages rendered by the interpreter, raster PDF written: own tests
+    {"mpg", {}}, // load only: own tests read what ffmpeg writes
     {"img", {{FILE_IMG, 1, false}}},
     {"msp", {{FILE_MSP, 1, false}}},
     {"cut", {{FILE_CUT, 8, false}}},

@@ -560,6 +560,8 @@ bool Decoder::DecodePicture() {
     m_store[m_cur].progressive = m_progressiveFrame != 0;
     m_store[m_cur].type = m_type;
     DecodeSlices();
+    // the data ran out before the last macroblock: the file was cut here
+    if (m_frames == 0 && !m_pictureWhole && (m_atPadding || m_systemEnd)) m_firstCut = true;
     bool complete = true;
     if (field) {
         complete = m_secondField;
@@ -571,6 +573,7 @@ bool Decoder::DecodePicture() {
 
 void Decoder::DecodeSlices() {
     const int count = m_mbWidth * (m_structure == 3 ? m_mbHeight : m_mbHeight / 2);
+    m_pictureWhole = false;
     for (;;) {
         NextStartCode();
         const uint32_t code = Show(32);
@@ -605,7 +608,7 @@ void Decoder::DecodeSlices() {
             } else {
                 SkippedMacroblock(addr);
             }
-            ++addr;
+            if (++addr == count) m_pictureWhole = true;
             --pending;
         }
     }
@@ -1028,6 +1031,7 @@ int Decoder::DecodeToPage(int nPage, int nTotal) {
     if (!FindNextPicture()) return -1;
     DecodePicture();
     for (;;) {
+        if (m_firstCut) return -1;
         if (!FindNextPicture()) return nPage == nTotal && m_frames >= 1 ? m_bwd : -1;
         const int before = m_frames;
         if (DecodePicture() && before == nPage) return m_type == 3 ? m_aux : m_fwd;

@@ -62,8 +62,12 @@ public:
 
     // Decodes frames up to page p (1 first, display order, one reference
     // frame late) of a stream of nTotal frames: the store that holds it, or
-    // -1 when the stream ends first. Stores must be allocated.
+    // -1 when the stream ends first or inside its first frame. Stores must be
+    // allocated.
     int DecodeToPage(int nPage, int nTotal);
+
+    // The file ended inside the first frame, before its last macroblock.
+    bool FirstFrameCut() const { return m_firstCut; }
 
     FrameView View(int nStore) const;
     int Width() const { return m_width; }
@@ -131,7 +135,7 @@ private:
     // slice and macroblock state
     int m_qscale = 0, m_dcPred[3] = {}, m_pmv[2][2][2] = {}, m_fieldSelect[2][2] = {}, m_dmv[2] = {};
     int m_dmvVec[2][2] = {};
-    bool m_fault = false;
+    bool m_fault = false, m_pictureWhole = false, m_firstCut = false;
     int m_mbType = 0, m_motionType = 0, m_dctType = 0;
     int m_prevType = 0; // for skipped macroblocks of B pictures
 

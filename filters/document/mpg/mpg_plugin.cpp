@@ -31,12 +31,12 @@ void ThreadDetach() {
     Y_TlsSetValue(g_slot, 0);
 }
 
+// Loading the library only takes the slot: a thread's zeroed record is made
+// by its first call.
 __attribute__((constructor)) void Attach() {
     g_slot = Y_TlsAlloc();
     if (g_slot == kNoSlot) return;
     YxRegisterThreadDetach(ThreadDetach, YX_DETACH_ORDER_DEFAULT);
-    void *r = Y_OsAllocInit(4, 1);
-    if (r && Y_TlsSetValue(g_slot, reinterpret_cast<intptr_t>(r)) != YX_OK) Y_OsFree(r);
 }
 
 __attribute__((destructor)) void Detach() {
@@ -45,6 +45,12 @@ __attribute__((destructor)) void Detach() {
     ThreadDetach();
     Y_TlsFree(g_slot);
     g_slot = kNoSlot;
+}
+
+void EnsureThreadRecord() {
+    if (g_slot == kNoSlot || Y_TlsGetValue(g_slot)) return;
+    void *r = Y_OsAllocInit(4, 1);
+    if (r && Y_TlsSetValue(g_slot, reinterpret_cast<intptr_t>(r)) != YX_OK) Y_OsFree(r);
 }
 
 // Opens the stream: finds the first sequence header near the start, switches
@@ -77,6 +83,7 @@ int OpenStream(Decoder &d, int *pTotal) {
 
 extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
     if (!p || !p->pFileInfo || p->hFile < 0) return 0;
+    EnsureThreadRecord();
     Decoder d(p->hFile);
     int total = 0;
     const int status = OpenStream(d, &total);
@@ -97,6 +104,7 @@ extern "C" YX_EXPORT int fltInfo(FLTINFOPARAMS *p) {
 
 extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     if (!p || !p->pBitmap) return YX_ERR_PARAMETER;
+    EnsureThreadRecord();
     struct_YORL_Bitmap *bm = p->pBitmap;
     if (!IsLoadDepth(bm->nBitsPerPixel)) return YX_ERR_BPP;
     if (!p->pszFile) return YX_ERR_PARAMETER;
@@ -107,15 +115,19 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     int total = 0;
     int status = OpenStream(d, &total);
     if (status != YX_OK) return status;
-    const int page = p->LoadOptions.PageNumber;
-    if (page < 1 || page > total) return 0;
+    // headers and no picture: the file was cut short
+    if (total == 0) return YX_ERR_READ;
+    // the engine's default page 0 is the first
+    const int page = std::max(p->LoadOptions.PageNumber, 1);
+    if (page > total) return 0;
     status = d.AllocateStores();
     if (status != YX_OK) return status;
     if (!(bm->uFlags & 1)) Y_InitBitmap(bm, d.Width(), d.Height(), 24);
     bm->nViewPerspective = TOP_LEFT;
     bm->nOrder = ORDER_BGR;
+    // the file ends inside the first frame, or before a counted page: cut short
     const int store = d.DecodeToPage(page, total);
-    if (store < 0) return 0;
+    if (store < 0) return YX_ERR_READ;
     return DeliverFrame(d.View(store), bm, p->pfnReadCallback, p->pFileInfo, p->pUserData);
 }
 

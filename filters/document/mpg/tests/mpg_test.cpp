@@ -222,8 +222,11 @@ TEST(MpgPlugin, PagesAndPictureTypesAsFfprobe) {
         for (int p = 1; p <= 24; ++p)
             yx::mpg::DecodeFilePage(f.c_str(), p, [&](const yx::mpg::FrameView &v) { got += " IPB"[v.type]; });
         EXPECT_EQ(got, want) << name;
-        std::vector<uint8_t> rows;
-        EXPECT_EQ(LoadRows(pl, f, 0, rows), 0);
+        // page 0 is the engine's first page; past the end there is none
+        std::vector<uint8_t> rows, first;
+        EXPECT_EQ(LoadRows(pl, f, 0, rows), 1);
+        EXPECT_EQ(LoadRows(pl, f, 1, first), 1);
+        EXPECT_EQ(rows, first);
         EXPECT_EQ(LoadRows(pl, f, 25, rows), 0);
         EXPECT_EQ(LoadRows(pl, f, 24, rows), 1);
     }
@@ -376,6 +379,44 @@ TEST(MpgPlugin, TruncatedAndFlippedStreams) {
         EXPECT_TRUE(st == 1 || st <= 0);
         const int ld = LoadRows(pl, g, 3, rows);
         EXPECT_TRUE(ld == 1 || ld == 0 || ld < 0) << ld;
+    }
+}
+
+// A file cut before its first frame is whole answers -7, through the plug-in
+// and the engine; one cut later shows its first page.
+TEST(MpgPlugin, CutBeforeTheFirstWholeFrameIsTooShort) {
+    flttest::Plugin pl("mpg");
+    ASSERT_TRUE(pl.Ok());
+    const std::string files[] = {Stream("m2i.m2v", "352x288", 24, kM2Args + " -flags +ildct+ilme"),
+                                 Stream("m1ps.mpg", "352x288", 24, "-c:v mpeg1video -bf 2 -g 12 -f mpeg")};
+    for (const std::string &f : files) {
+        const std::vector<uint8_t> whole = ReadFile(f);
+        std::vector<size_t> pictures;
+        for (size_t i = 0; i + 4 <= whole.size() && pictures.size() < 2; ++i)
+            if (whole[i] == 0 && whole[i + 1] == 0 && whole[i + 2] == 1 && whole[i + 3] == 0) pictures.push_back(i);
+        ASSERT_EQ(pictures.size(), 2u) << f;
+        struct Cut {
+            size_t at;
+            int status;
+        } cuts[] = {{pictures[0], YX_ERR_READ},                     // headers only
+                    {pictures[0] + 40, YX_ERR_READ},                // the first slices
+                    {(pictures[0] + pictures[1]) / 2, YX_ERR_READ}, // half the first picture
+                    {pictures[1] - 200, YX_ERR_READ},               // all but its last bytes
+                    {pictures[1] + 300, 1}};                        // inside the second
+        for (const Cut &c : cuts) {
+            SCOPED_TRACE(f + " cut at " + std::to_string(c.at));
+            const std::string g = Dir() + "/cutfirst.mpg";
+            WriteFile(g, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(c.at)));
+            struct_file_information fi{};
+            ASSERT_EQ(Info(pl, g, 1, fi), 1);
+            std::vector<uint8_t> rows;
+            EXPECT_EQ(LoadRows(pl, g, 1, rows), c.status);
+            struct_YORL_Bitmap bm;
+            Y_InitBitmap(&bm, 0, 0, 0);
+            const int engine = Y_LoadBitmap(g.c_str(), &bm, 24, ORDER_BGR, nullptr, nullptr);
+            EXPECT_EQ(engine, c.status);
+            if (engine == YX_OK) Y_FreeBitmap(&bm);
+        }
     }
 }
 

@@ -1,0 +1,81 @@
+// The last page of a 300-frame 720 x 576 MPEG-2 stream (GOP 12, two B
+// pictures) loaded through the engine: every frame decoded, one converted to
+// 24-bit rows; beside ffmpeg on one thread (`ffmpeg -threads 1 -i F -f null -`)
+// and libmpeg2's C path (`mpeg2dec -c -o null F`), both whole processes.
+#include <yx/yxfile.h>
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kFrames = 300;
+
+const std::string &Dir() {
+    static const std::string d = [] {
+        const char *t = std::getenv("TMPDIR");
+        std::string dir = std::string(t && *t ? t : "/tmp") + "/yx_mpg_bench_" + std::to_string(getpid());
+        std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
+        std::atexit([] { std::system(("rm -rf " + Dir()).c_str()); });
+        return dir;
+    }();
+    return d;
+}
+
+int Run(const std::string &cmd) {
+    return std::system(("env HOME=" + Dir() + " XDG_CONFIG_HOME=" + Dir() + " XDG_CACHE_HOME=" + Dir() +
+                        " TMPDIR=" + Dir() + " sh -c '" + cmd + "' >/dev/null 2>&1")
+                           .c_str());
+}
+
+// Broadcast-like: 720 x 576 at 25 frames a second, 6 Mbit/s.
+const std::string &Stream() {
+    static const std::string f = [] {
+        const std::string path = Dir() + "/sd.m2v";
+        if (Run("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=720x576:r=25 -frames:v " + std::to_string(kFrames) +
+                " -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -bf 2 -g 12 -f mpeg2video " + path) != 0)
+            std::abort();
+        return path;
+    }();
+    return f;
+}
+
+void BM_EngineLastPage(benchmark::State &state) {
+    const std::string &f = Stream();
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = kFrames;
+    for (auto _ : state) {
+        struct_YORL_Bitmap bm;
+        Y_InitBitmap(&bm, 0, 0, 0);
+        if (Y_LoadBitmap(f.c_str(), &bm, 24, ORDER_BGR, &lo, nullptr) != YX_OK) {
+            state.SkipWithError("the load failed");
+            return;
+        }
+        Y_FreeBitmap(&bm);
+    }
+    state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EngineLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegOneThread(benchmark::State &state) {
+    const std::string cmd = "ffmpeg -nostdin -v error -threads 1 -i " + Stream() + " -f null -";
+    for (auto _ : state)
+        if (Run(cmd) != 0) state.SkipWithError("ffmpeg failed");
+    state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FfmpegOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Mpeg2decC(benchmark::State &state) {
+    const std::string cmd = "mpeg2dec -c -o null " + Stream();
+    for (auto _ : state)
+        if (Run(cmd) != 0) state.SkipWithError("mpeg2dec failed");
+    state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Mpeg2decC)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

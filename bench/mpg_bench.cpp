@@ -15,11 +15,12 @@ namespace {
 
 constexpr int kFrames = 300;
 
+// Kept to the end of the process: the exit handler removes it.
 const std::string &Dir() {
-    static const std::string d = [] {
+    static const std::string &d = *[] {
         const char *t = std::getenv("TMPDIR");
-        std::string dir = std::string(t && *t ? t : "/tmp") + "/yx_mpg_bench_" + std::to_string(getpid());
-        std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
+        auto *dir = new std::string(std::string(t && *t ? t : "/tmp") + "/yx_mpg_bench_" + std::to_string(getpid()));
+        std::system(("rm -rf " + *dir + " && mkdir -p " + *dir).c_str());
         std::atexit([] { std::system(("rm -rf " + Dir()).c_str()); });
         return dir;
     }();

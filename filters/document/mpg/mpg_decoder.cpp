@@ -121,26 +121,45 @@ void Idct(int16_t *blk) {
     for (int i = 0; i < 8; ++i) IdctCol(blk + i);
 }
 
+// A block whose reference lies wholly inside the plane: one loop per width,
+// half-sample position and averaging, which the compiler turns into vector code.
+template <int W, int HX, int HY, bool AVG>
+void PredictInside(const uint8_t *r, int rstride, uint8_t *d, int dstride, int h) {
+    for (int j = 0; j < h; ++j, r += rstride, d += dstride) {
+        const uint8_t *r1 = r + (HY ? rstride : 0);
+        for (int i = 0; i < W; ++i) {
+            int v;
+            if (HX && HY) v = (r[i] + r[i + 1] + r1[i] + r1[i + 1] + 2) >> 2;
+            else if (HX) v = (r[i] + r[i + 1] + 1) >> 1;
+            else if (HY) v = (r[i] + r1[i] + 1) >> 1;
+            else v = r[i];
+            d[i] = static_cast<uint8_t>(AVG ? (d[i] + v + 1) >> 1 : v);
+        }
+    }
+}
+
+using PredictFn = void (*)(const uint8_t *, int, uint8_t *, int, int);
+template <int W, bool AVG> constexpr PredictFn kPredictByHalf[4] = {
+    PredictInside<W, 0, 0, AVG>, PredictInside<W, 1, 0, AVG>, PredictInside<W, 0, 1, AVG>, PredictInside<W, 1, 1, AVG>};
+
 // One component's block predicted from a reference plane, every reference
 // sample taken inside the plane (edge samples repeat).
 void PredictBlock(const uint8_t *ref, int rstride, int rw, int rh, uint8_t *dst, int dstride, int w, int h, int x,
                   int y, int dx, int dy, bool avg) {
     const int xi = x + (dx >> 1), yi = y + (dy >> 1), hx = dx & 1, hy = dy & 1;
     const bool inside = xi >= 0 && yi >= 0 && xi + w + hx <= rw && yi + h + hy <= rh;
+    if (inside && (w == 8 || w == 16)) {
+        const PredictFn *fns = w == 16 ? (avg ? kPredictByHalf<16, true> : kPredictByHalf<16, false>)
+                                       : (avg ? kPredictByHalf<8, true> : kPredictByHalf<8, false>);
+        fns[hx | hy << 1](ref + static_cast<ptrdiff_t>(yi) * rstride + xi, rstride, dst, dstride, h);
+        return;
+    }
     for (int j = 0; j < h; ++j) {
-        int y0 = yi + j, y1 = y0 + hy;
-        if (!inside) {
-            y0 = std::clamp(y0, 0, rh - 1);
-            y1 = std::clamp(y1, 0, rh - 1);
-        }
+        const int y0 = std::clamp(yi + j, 0, rh - 1), y1 = std::clamp(yi + j + hy, 0, rh - 1);
         const uint8_t *r0 = ref + static_cast<ptrdiff_t>(y0) * rstride, *r1 = ref + static_cast<ptrdiff_t>(y1) * rstride;
         uint8_t *d = dst + static_cast<ptrdiff_t>(j) * dstride;
         for (int i = 0; i < w; ++i) {
-            int x0 = xi + i, x1 = x0 + hx;
-            if (!inside) {
-                x0 = std::clamp(x0, 0, rw - 1);
-                x1 = std::clamp(x1, 0, rw - 1);
-            }
+            const int x0 = std::clamp(xi + i, 0, rw - 1), x1 = std::clamp(xi + i + hx, 0, rw - 1);
             int v;
             if (hx && hy) v = (r0[x0] + r0[x1] + r1[x0] + r1[x1] + 2) >> 2;
             else if (hx) v = (r0[x0] + r0[x1] + 1) >> 1;
@@ -254,11 +273,20 @@ uint8_t Decoder::NextByte() {
     return RawByte();
 }
 
-void Decoder::Flush(int n) {
-    m_window = n >= 32 ? 0 : m_window << n;
-    m_bits -= n;
-    while (m_bits <= 24) {
-        m_window |= static_cast<uint32_t>(NextByte()) << (24 - m_bits);
+// Tops the window up to more than 56 bits.
+void Decoder::Fill() {
+    // inside the block (and the packet): bytes straight from the buffer
+    if (m_pos + 8 <= m_dataEnd && (!m_system || (!m_systemEnd && m_packetLeft >= 8))) {
+        const int from = m_pos;
+        do {
+            m_window |= static_cast<uint64_t>(m_buf[m_pos++]) << (56 - m_bits);
+            m_bits += 8;
+        } while (m_bits <= 56);
+        if (m_system) m_packetLeft -= m_pos - from;
+        return;
+    }
+    while (m_bits <= 56) {
+        m_window |= static_cast<uint64_t>(NextByte()) << (56 - m_bits);
         m_bits += 8;
     }
 }
@@ -276,7 +304,10 @@ void Decoder::Start() {
 
 void Decoder::NextStartCode() {
     Flush(m_bits & 7);
-    while (Show(24) != 1) Flush(8);
+    for (uint32_t w; (w = Show(24)) != 1;) {
+        // a third byte above 1 starts no code at any of the three
+        Flush((w & 0xFF) > 1 ? 24 : 8);
+    }
 }
 
 uint32_t Decoder::PeekStartCode() {
@@ -285,8 +316,7 @@ uint32_t Decoder::PeekStartCode() {
 }
 
 int Decoder::Vlc(int id, int *len) {
-    const VlcLookup &t = Lookup(static_cast<VlcId>(id));
-    const VlcEntry &e = t.table[Show(t.bits)];
+    const VlcEntry &e = m_lut[id].Find(Top32());
     if (len) *len = e.len;
     if (e.len == 0) {
         m_fault = true;
@@ -498,6 +528,7 @@ bool Decoder::FindNextPicture() {
 
 int Decoder::AllocateStores() {
     if (!m_haveSequence) return 0;
+    m_lut = Lookups();
     m_locked = true;
     if (m_width <= 0 || m_height <= 0) return YX_ERR_FORMAT;
     m_mbWidth = (m_width + 15) / 16;
@@ -697,6 +728,7 @@ bool Decoder::DecodeBlock(int b, bool bIntra, int16_t *blk) {
     const int cc = b < 4 ? 0 : (b & 1) ? 2 : 1;
     const uint8_t *matrix = m_qm[(cc && m_chroma != 1 ? 2 : 0) + (bIntra ? 0 : 1)];
     int i = 0, sum = 0;
+    bool ac = false; // a coefficient other than the first
     VlcId table = kVlcDctB14;
     if (bIntra) {
         const int size = Vlc(cc == 0 ? kVlcDcLuma : kVlcDcChroma);
@@ -712,27 +744,33 @@ bool Decoder::DecodeBlock(int b, bool bIntra, int16_t *blk) {
         blk[0] = Saturate(m_mpeg2 ? m_dcPred[cc] * (1 << (3 - m_dcPrecision)) : m_dcPred[cc] * 8);
         sum = blk[0];
         i = 1;
-        if (m_type == 4) return true;
+        if (m_type == 4) {
+            m_dcOnly = true;
+            return true;
+        }
         if (m_mpeg2 && m_intraVlc) table = kVlcDctB15;
     }
-    const VlcLookup &t = Lookup(table);
+    const VlcLookup &t = m_lut[table];
     for (;; ++i) {
         int run, level;
         bool negative;
         if (!bIntra && i == 0 && Show(1)) {
-            Flush(1);
             run = 0;
             level = 1;
-            negative = Get(1) != 0;
+            negative = (m_window >> 62) & 1;
+            Flush(2);
         } else {
-            const VlcEntry &e = t.table[Show(16)];
+            const VlcEntry &e = t.Find(Top32());
             if (e.len == 0) {
                 m_fault = true;
                 return false;
             }
-            Flush(e.len);
-            if (e.value == kDctEob) break;
+            if (e.value == kDctEob) {
+                Flush(e.len);
+                break;
+            }
             if (e.value == kDctEscape) {
+                Flush(e.len);
                 run = static_cast<int>(Get(6));
                 if (m_mpeg2) {
                     const int v = static_cast<int>(Get(12));
@@ -753,7 +791,9 @@ bool Decoder::DecodeBlock(int b, bool bIntra, int16_t *blk) {
             } else {
                 run = e.value >> 8;
                 level = e.value & 0xFF;
-                negative = Get(1) != 0;
+                // the sign bit follows the code: taken with it (codes are 16 bits at most)
+                negative = (m_window << e.len) >> 63;
+                Flush(e.len + 1);
             }
         }
         i += run;
@@ -771,8 +811,13 @@ bool Decoder::DecodeBlock(int b, bool bIntra, int16_t *blk) {
         }
         blk[j] = Saturate(negative ? -v : v);
         sum += blk[j];
+        ac |= j != 0;
     }
-    if (m_mpeg2 && !(sum & 1)) blk[63] = static_cast<int16_t>(blk[63] ^ 1);
+    if (m_mpeg2 && !(sum & 1)) {
+        blk[63] = static_cast<int16_t>(blk[63] ^ 1);
+        ac = true;
+    }
+    m_dcOnly = !ac;
     return true;
 }
 
@@ -912,11 +957,14 @@ void Decoder::AddBlock(int b, const int16_t *blk, bool bIntra, int bx, int by) {
         stride = 2 * pw;
     }
     uint8_t *d = plane + static_cast<ptrdiff_t>(y + first) * stride + x;
-    for (int j = 0; j < 8; ++j, d += static_cast<ptrdiff_t>(step) * stride)
-        for (int i = 0; i < 8; ++i) {
-            const int v = blk[8 * j + i];
-            d[i] = static_cast<uint8_t>(Clip255(bIntra ? v + 128 : d[i] + v));
-        }
+    const ptrdiff_t next = static_cast<ptrdiff_t>(step) * stride;
+    if (bIntra) {
+        for (int j = 0; j < 8; ++j, d += next)
+            for (int i = 0; i < 8; ++i) d[i] = static_cast<uint8_t>(Clip255(blk[8 * j + i] + 128));
+    } else {
+        for (int j = 0; j < 8; ++j, d += next)
+            for (int i = 0; i < 8; ++i) d[i] = static_cast<uint8_t>(Clip255(d[i] + blk[8 * j + i]));
+    }
 }
 
 bool Decoder::DecodeMacroblock(int nAddr) {
@@ -977,10 +1025,12 @@ bool Decoder::DecodeMacroblock(int nAddr) {
         cbp = (1 << m_blocks) - 1;
     }
     alignas(16) int16_t blocks[12][64];
+    bool dcOnly[12];
     for (int b = 0; b < m_blocks; ++b) {
         if (!(cbp & (1 << (m_blocks - 1 - b)))) continue;
         std::memset(blocks[b], 0, sizeof blocks[b]);
         if (!DecodeBlock(b, intra, blocks[b])) return false;
+        dcOnly[b] = m_dcOnly;
     }
     if (m_type == 4) Flush(1);
     if (!intra) m_dcPred[0] = m_dcPred[1] = m_dcPred[2] = 0;
@@ -997,7 +1047,13 @@ bool Decoder::DecodeMacroblock(int nAddr) {
     if (!intra) Predict(bx, by);
     for (int b = 0; b < m_blocks; ++b) {
         if (!(cbp & (1 << (m_blocks - 1 - b)))) continue;
-        Idct(blocks[b]);
+        if (dcOnly[b]) {
+            // what both passes make of a lone first coefficient
+            const int16_t v = static_cast<int16_t>(ClipIdct((blocks[b][0] * 8 + 32) >> 6));
+            std::fill(blocks[b], blocks[b] + 64, v);
+        } else {
+            Idct(blocks[b]);
+        }
         AddBlock(b, blocks[b], intra, bx, by);
     }
     m_prevType = type;

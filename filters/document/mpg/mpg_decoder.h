@@ -3,6 +3,8 @@
 // slices and macroblocks, reconstructed into three frame stores.
 #pragma once
 
+#include "mpg_vlc.h"
+
 #include <yx/yxkernel.h>
 
 #include <cstddef>
@@ -81,8 +83,15 @@ private:
     uint8_t RawByte();
     uint8_t NextByte();
     bool NextPacket();
-    uint32_t Show(int n) const { return n == 0 ? 0 : m_window >> (32 - n); }
-    void Flush(int n);
+    // the window holds more than 32 bits at all times
+    uint32_t Show(int n) const { return n == 0 ? 0 : static_cast<uint32_t>(m_window >> (64 - n)); }
+    uint32_t Top32() const { return static_cast<uint32_t>(m_window >> 32); }
+    void Flush(int n) {
+        m_window <<= n;
+        m_bits -= n;
+        if (m_bits <= 32) Fill();
+    }
+    void Fill();
     uint32_t Get(int n) {
         const uint32_t v = Show(n);
         Flush(n);
@@ -111,11 +120,12 @@ private:
     void DualPrime(int mvx, int mvy);
 
     YFILE m_h;
+    const VlcLookup *m_lut = nullptr; // the code tables, taken when decoding starts
     uint8_t m_buf[2048];
     int m_pos = 2048, m_len = 2048, m_dataEnd = 2048;
     bool m_eof = false, m_atPadding = false;
     uint64_t m_rawBytes = 0;
-    uint32_t m_window = 0;
+    uint64_t m_window = 0; // the next bits, first at the top
     int m_bits = 0;
     bool m_system = false, m_systemEnd = false;
     int m_packetLeft = 0;
@@ -136,6 +146,7 @@ private:
     int m_qscale = 0, m_dcPred[3] = {}, m_pmv[2][2][2] = {}, m_fieldSelect[2][2] = {}, m_dmv[2] = {};
     int m_dmvVec[2][2] = {};
     bool m_fault = false, m_pictureWhole = false, m_firstCut = false;
+    bool m_dcOnly = false; // the block just read holds its first coefficient only
     int m_mbType = 0, m_motionType = 0, m_dctType = 0;
     int m_prevType = 0; // for skipped macroblocks of B pictures
 

@@ -146,27 +146,59 @@ struct Built {
     std::vector<VlcEntry> store[kVlcCount];
 };
 
+uint32_t CodeOf(const char *bits, int len) {
+    uint32_t code = 0;
+    for (int k = 0; k < len; ++k) code = code << 1 | (bits[k] == '1');
+    return code;
+}
+
+// Codes up to kFirstBits long are found in one look; longer ones in a second
+// table per prefix, so the tables stay small enough for the cache.
+constexpr int kFirstBits = 9;
+
+void Build(const VlcTable &tab, VlcLookup &lookup, std::vector<VlcEntry> &store) {
+    int bits = 0;
+    for (int i = 0; i < tab.count; ++i) bits = std::max<int>(bits, static_cast<int>(std::strlen(tab.codes[i].bits)));
+    const int first = std::min(bits, kFirstBits);
+    store.assign(size_t{1} << first, VlcEntry{0, 0, 0});
+    // the longest code behind each prefix sizes its second table
+    std::vector<int> longest(size_t{1} << first, 0);
+    for (int i = 0; i < tab.count; ++i) {
+        const int len = static_cast<int>(std::strlen(tab.codes[i].bits));
+        if (len <= first) continue;
+        const uint32_t prefix = CodeOf(tab.codes[i].bits, first);
+        longest[prefix] = std::max(longest[prefix], len);
+    }
+    for (uint32_t prefix = 0; prefix < longest.size(); ++prefix) {
+        if (!longest[prefix]) continue;
+        const int sub = longest[prefix] - first;
+        store[prefix] = VlcEntry{static_cast<int32_t>(store.size()), 0, static_cast<uint8_t>(sub)};
+        store.resize(store.size() + (size_t{1} << sub), VlcEntry{0, 0, 0});
+    }
+    for (int i = 0; i < tab.count; ++i) {
+        const int len = static_cast<int>(std::strlen(tab.codes[i].bits));
+        const uint32_t code = CodeOf(tab.codes[i].bits, len);
+        const VlcEntry entry{tab.codes[i].value, static_cast<uint8_t>(len), 0};
+        if (len <= first) {
+            const uint32_t at = code << (first - len), n = 1u << (first - len);
+            for (uint32_t k = 0; k < n; ++k) store[at + k] = entry;
+        } else {
+            const VlcEntry &link = store[code >> (len - first)];
+            const int rest = len - first;
+            const uint32_t at = static_cast<uint32_t>(link.value) + ((code & ((1u << rest) - 1)) << (link.sub - rest));
+            const uint32_t n = 1u << (link.sub - rest);
+            for (uint32_t k = 0; k < n; ++k) store[at + k] = entry;
+        }
+    }
+    lookup.first = first;
+}
+
 // built once, and freed with the module that holds it
 const Built &Tables() {
     static const Built built = [] {
         Built out;
-        Built *b = &out;
-        for (int t = 0; t < kVlcCount; ++t) {
-            const VlcTable &tab = kTables[t];
-            int bits = 0;
-            for (int i = 0; i < tab.count; ++i) bits = std::max<int>(bits, static_cast<int>(std::strlen(tab.codes[i].bits)));
-            b->store[t].assign(size_t{1} << bits, VlcEntry{0, 0});
-            b->lookup[t].bits = bits;
-            for (int i = 0; i < tab.count; ++i) {
-                const int len = static_cast<int>(std::strlen(tab.codes[i].bits));
-                uint32_t code = 0;
-                for (int k = 0; k < len; ++k) code = code << 1 | (tab.codes[i].bits[k] == '1');
-                const uint32_t first = code << (bits - len), n = 1u << (bits - len);
-                for (uint32_t k = 0; k < n; ++k)
-                    b->store[t][first + k] = VlcEntry{tab.codes[i].value, static_cast<uint8_t>(len)};
-            }
-        }
-        for (int t = 0; t < kVlcCount; ++t) b->lookup[t].table = b->store[t].data(); // moves keep the data
+        for (int t = 0; t < kVlcCount; ++t) Build(kTables[t], out.lookup[t], out.store[t]);
+        for (int t = 0; t < kVlcCount; ++t) out.lookup[t].table = out.store[t].data(); // moves keep the data
         return out;
     }();
     return built;
@@ -176,5 +208,6 @@ const Built &Tables() {
 
 const VlcTable &Vlc(VlcId id) { return kTables[id]; }
 const VlcLookup &Lookup(VlcId id) { return Tables().lookup[id]; }
+const VlcLookup *Lookups() { return Tables().lookup; }
 
 } // namespace yx::mpg

@@ -41,16 +41,26 @@ constexpr int kMbQuant = 1, kMbForward = 2, kMbBackward = 4, kMbPattern = 8, kMb
 
 const VlcTable &Vlc(VlcId id);
 
-// A decoded code: value and length in bits; length 0 for a code not in the table.
+// A decoded code: value and length in bits; length 0 for a code not in the
+// table. An entry with `sub` set stands for the longer codes behind its
+// prefix: their table starts at `value` and takes the next `sub` bits.
 struct VlcEntry {
     int32_t value;
     uint8_t len;
+    uint8_t sub;
 };
-// Direct lookup table over the top `bits` bits of a window.
+// Two-level lookup: the top `first` bits of a window, then a prefix's own table.
 struct VlcLookup {
-    int bits;
+    int first;
     const VlcEntry *table;
+    const VlcEntry &Find(uint32_t window) const {
+        const VlcEntry &e = table[window >> (32 - first)];
+        if (!e.sub) return e;
+        return table[e.value + ((window << first) >> (32 - e.sub))];
+    }
 };
 const VlcLookup &Lookup(VlcId id);
+// All of them, indexed by VlcId.
+const VlcLookup *Lookups();
 
 } // namespace yx::mpg

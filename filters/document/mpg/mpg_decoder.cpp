@@ -76,9 +76,10 @@ void IdctRow(int16_t *b) {
     b[7] = static_cast<int16_t>((x7 - x1) >> 8);
 }
 
-void IdctCol(int16_t *b) {
-    int x1 = b[8 * 4] * 256, x2 = b[8 * 6], x3 = b[8 * 2], x4 = b[8 * 1], x5 = b[8 * 7], x6 = b[8 * 5],
-        x7 = b[8 * 3];
+// LOW: rows 4 to 7 hold zeros, which the same sums then leave out.
+template <bool LOW> void IdctCol(int16_t *b) {
+    int x1 = LOW ? 0 : b[8 * 4] * 256, x2 = LOW ? 0 : b[8 * 6], x3 = b[8 * 2], x4 = b[8 * 1], x5 = LOW ? 0 : b[8 * 7],
+        x6 = LOW ? 0 : b[8 * 5], x7 = b[8 * 3];
     if (!(x1 | x2 | x3 | x4 | x5 | x6 | x7)) {
         const int v = ClipIdct((b[0] + 32) >> 6);
         for (int i = 0; i < 8; ++i) b[8 * i] = static_cast<int16_t>(v);
@@ -116,9 +117,14 @@ void IdctCol(int16_t *b) {
     b[8 * 7] = static_cast<int16_t>(ClipIdct((x7 - x1) >> 14));
 }
 
-void Idct(int16_t *blk) {
-    for (int i = 0; i < 8; ++i) IdctRow(blk + 8 * i);
-    for (int i = 0; i < 8; ++i) IdctCol(blk + i);
+// rows: bit r set when row r holds a coefficient; rows of zeros stay zeros.
+void Idct(int16_t *blk, unsigned rows) {
+    for (int i = 0; i < 8; ++i)
+        if (rows >> i & 1) IdctRow(blk + 8 * i);
+    if (rows & 0xF0)
+        for (int i = 0; i < 8; ++i) IdctCol<false>(blk + i);
+    else
+        for (int i = 0; i < 8; ++i) IdctCol<true>(blk + i);
 }
 
 // A block whose reference lies wholly inside the plane: one loop per width,
@@ -136,6 +142,12 @@ void PredictInside(const uint8_t *r, int rstride, uint8_t *d, int dstride, int h
             d[i] = static_cast<uint8_t>(AVG ? (d[i] + v + 1) >> 1 : v);
         }
     }
+}
+template <> void PredictInside<16, 0, 0, false>(const uint8_t *r, int rstride, uint8_t *d, int dstride, int h) {
+    for (int j = 0; j < h; ++j, r += rstride, d += dstride) std::memcpy(d, r, 16);
+}
+template <> void PredictInside<8, 0, 0, false>(const uint8_t *r, int rstride, uint8_t *d, int dstride, int h) {
+    for (int j = 0; j < h; ++j, r += rstride, d += dstride) std::memcpy(d, r, 8);
 }
 
 using PredictFn = void (*)(const uint8_t *, int, uint8_t *, int, int);
@@ -275,14 +287,16 @@ uint8_t Decoder::NextByte() {
 
 // Tops the window up to more than 56 bits.
 void Decoder::Fill() {
-    // inside the block (and the packet): bytes straight from the buffer
+    // inside the block (and the packet): whole bytes of one 8-byte load
     if (m_pos + 8 <= m_dataEnd && (!m_system || (!m_systemEnd && m_packetLeft >= 8))) {
-        const int from = m_pos;
-        do {
-            m_window |= static_cast<uint64_t>(m_buf[m_pos++]) << (56 - m_bits);
-            m_bits += 8;
-        } while (m_bits <= 56);
-        if (m_system) m_packetLeft -= m_pos - from;
+        uint64_t next;
+        std::memcpy(&next, m_buf + m_pos, 8);
+        next = __builtin_bswap64(next);
+        const int bytes = (64 - m_bits) >> 3, room = 64 - m_bits - 8 * bytes;
+        m_window |= (next >> m_bits) & (~uint64_t{0} << room);
+        m_pos += bytes;
+        m_bits += 8 * bytes;
+        if (m_system) m_packetLeft -= bytes;
         return;
     }
     while (m_bits <= 56) {
@@ -728,8 +742,8 @@ bool Decoder::DecodeBlock(int b, bool bIntra, int16_t *blk) {
     const int cc = b < 4 ? 0 : (b & 1) ? 2 : 1;
     const uint8_t *matrix = m_qm[(cc && m_chroma != 1 ? 2 : 0) + (bIntra ? 0 : 1)];
     int i = 0, sum = 0;
-    bool ac = false; // a coefficient other than the first
     VlcId table = kVlcDctB14;
+    m_rows = 0;
     if (bIntra) {
         const int size = Vlc(cc == 0 ? kVlcDcLuma : kVlcDcChroma);
         if (m_fault) return false;
@@ -743,6 +757,7 @@ bool Decoder::DecodeBlock(int b, bool bIntra, int16_t *blk) {
         m_dcPred[cc] = std::clamp(m_dcPred[cc], -1 << 12, 1 << 12);
         blk[0] = Saturate(m_mpeg2 ? m_dcPred[cc] * (1 << (3 - m_dcPrecision)) : m_dcPred[cc] * 8);
         sum = blk[0];
+        m_rows = 1;
         i = 1;
         if (m_type == 4) {
             m_dcOnly = true;
@@ -751,10 +766,23 @@ bool Decoder::DecodeBlock(int b, bool bIntra, int16_t *blk) {
         if (m_mpeg2 && m_intraVlc) table = kVlcDctB15;
     }
     const VlcLookup &t = m_lut[table];
+    if (m_mpeg2) return bIntra ? Coefficients<true, true>(blk, i, sum, t, scan, matrix)
+                               : Coefficients<true, false>(blk, i, sum, t, scan, matrix);
+    return bIntra ? Coefficients<false, true>(blk, i, sum, t, scan, matrix)
+                  : Coefficients<false, false>(blk, i, sum, t, scan, matrix);
+}
+
+// The run-level codes of one block from position i, inverse quantised into
+// raster order; one copy per standard and block kind.
+template <bool MPEG2, bool INTRA>
+bool Decoder::Coefficients(int16_t *blk, int i, int sum, const VlcLookup &t, const uint8_t *scan,
+                           const uint8_t *matrix) {
+    const int q = m_qscale;
+    bool ac = false; // a coefficient other than the first
     for (;; ++i) {
         int run, level;
         bool negative;
-        if (!bIntra && i == 0 && Show(1)) {
+        if (!INTRA && i == 0 && Show(1)) {
             run = 0;
             level = 1;
             negative = (m_window >> 62) & 1;
@@ -772,7 +800,7 @@ bool Decoder::DecodeBlock(int b, bool bIntra, int16_t *blk) {
             if (e.value == kDctEscape) {
                 Flush(e.len);
                 run = static_cast<int>(Get(6));
-                if (m_mpeg2) {
+                if (MPEG2) {
                     const int v = static_cast<int>(Get(12));
                     if ((v & 2047) == 0) {
                         m_fault = true;
@@ -803,19 +831,21 @@ bool Decoder::DecodeBlock(int b, bool bIntra, int16_t *blk) {
         }
         const int j = scan[i];
         int v;
-        if (m_mpeg2) {
-            v = bIntra ? (level * m_qscale * matrix[j]) >> 4 : ((2 * level + 1) * m_qscale * matrix[j]) >> 5;
+        if (MPEG2) {
+            v = INTRA ? (level * q * matrix[j]) >> 4 : ((2 * level + 1) * q * matrix[j]) >> 5;
         } else {
-            v = bIntra ? (level * m_qscale * matrix[j]) >> 3 : ((2 * level + 1) * m_qscale * matrix[j]) >> 4;
+            v = INTRA ? (level * q * matrix[j]) >> 3 : ((2 * level + 1) * q * matrix[j]) >> 4;
             if (v) v = (v - 1) | 1;
         }
         blk[j] = Saturate(negative ? -v : v);
         sum += blk[j];
         ac |= j != 0;
+        m_rows |= 1u << (j >> 3);
     }
-    if (m_mpeg2 && !(sum & 1)) {
+    if (MPEG2 && !(sum & 1)) {
         blk[63] = static_cast<int16_t>(blk[63] ^ 1);
         ac = true;
+        m_rows |= 0x80;
     }
     m_dcOnly = !ac;
     return true;
@@ -1026,11 +1056,13 @@ bool Decoder::DecodeMacroblock(int nAddr) {
     }
     alignas(16) int16_t blocks[12][64];
     bool dcOnly[12];
+    unsigned rows[12];
     for (int b = 0; b < m_blocks; ++b) {
         if (!(cbp & (1 << (m_blocks - 1 - b)))) continue;
         std::memset(blocks[b], 0, sizeof blocks[b]);
         if (!DecodeBlock(b, intra, blocks[b])) return false;
         dcOnly[b] = m_dcOnly;
+        rows[b] = m_rows;
     }
     if (m_type == 4) Flush(1);
     if (!intra) m_dcPred[0] = m_dcPred[1] = m_dcPred[2] = 0;
@@ -1052,7 +1084,7 @@ bool Decoder::DecodeMacroblock(int nAddr) {
             const int16_t v = static_cast<int16_t>(ClipIdct((blocks[b][0] * 8 + 32) >> 6));
             std::fill(blocks[b], blocks[b] + 64, v);
         } else {
-            Idct(blocks[b]);
+            Idct(blocks[b], rows[b]);
         }
         AddBlock(b, blocks[b], intra, bx, by);
     }

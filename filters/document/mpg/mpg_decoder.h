@@ -114,6 +114,8 @@ private:
     void MotionVectors(int s, int nCount, bool bField, bool bDmv);
     void MotionVector(int *pmv, int hr, int vr, bool bDmv, bool bScale, bool bFull);
     bool DecodeBlock(int b, bool bIntra, int16_t *blk);
+    template <bool MPEG2, bool INTRA>
+    bool Coefficients(int16_t *blk, int i, int sum, const VlcLookup &t, const uint8_t *scan, const uint8_t *matrix);
     void Predict(int bx, int by);
     void PredictMb(int nStore, int nSrcField, int nDstField, int x, int y, int h, int mvx, int mvy, bool bAvg);
     void AddBlock(int b, const int16_t *blk, bool bIntra, int x, int y);
@@ -147,6 +149,7 @@ private:
     int m_dmvVec[2][2] = {};
     bool m_fault = false, m_pictureWhole = false, m_firstCut = false;
     bool m_dcOnly = false; // the block just read holds its first coefficient only
+    unsigned m_rows = 0;   // and these rows of it coefficients (bit r for row r)
     int m_mbType = 0, m_motionType = 0, m_dctType = 0;
     int m_prevType = 0; // for skipped macroblocks of B pictures
 

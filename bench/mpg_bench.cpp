@@ -2,10 +2,13 @@
 // pictures) loaded through the engine: every frame decoded, one converted to
 // 24-bit rows; beside ffmpeg on one thread (`ffmpeg -threads 1 -i F -f null -`)
 // and libmpeg2's C path (`mpeg2dec -c -o null F`), both whole processes.
+// Beside the real time, each reports the processor seconds one run takes
+// (`cpu_s`, the children's for the tools), which a busy machine disturbs less.
 #include <yx/yxfile.h>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -25,6 +28,12 @@ const std::string &Dir() {
         return dir;
     }();
     return d;
+}
+
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 int Run(const std::string &cmd) {
@@ -50,6 +59,7 @@ void BM_EngineLastPage(benchmark::State &state) {
     _LOADFILEOPTION lo;
     Y_GetDefaultLoadFileOption(&lo);
     lo.PageNumber = kFrames;
+    const double cpu0 = CpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
         struct_YORL_Bitmap bm;
         Y_InitBitmap(&bm, 0, 0, 0);
@@ -59,22 +69,27 @@ void BM_EngineLastPage(benchmark::State &state) {
         }
         Y_FreeBitmap(&bm);
     }
+    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_SELF) - cpu0) / double(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EngineLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FfmpegOneThread(benchmark::State &state) {
     const std::string cmd = "ffmpeg -nostdin -v error -threads 1 -i " + Stream() + " -f null -";
+    const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (Run(cmd) != 0) state.SkipWithError("ffmpeg failed");
+    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - cpu0) / double(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FfmpegOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Mpeg2decC(benchmark::State &state) {
     const std::string cmd = "mpeg2dec -c -o null " + Stream();
+    const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (Run(cmd) != 0) state.SkipWithError("mpeg2dec failed");
+    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - cpu0) / double(state.iterations());
     state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_Mpeg2decC)->Unit(benchmark::kMillisecond)->UseRealTime();

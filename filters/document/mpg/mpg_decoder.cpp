@@ -318,6 +318,29 @@ void Decoder::Start() {
 
 void Decoder::NextStartCode() {
     Flush(m_bits & 7);
+    if (Show(24) == 1) return;
+    // a bare stream whose window came from this block: search the block's bytes
+    const int held = m_bits >> 3;
+    if (!m_system && m_pos >= held) {
+        const int from = m_pos - held;
+        int k = from;
+        for (;;) {
+            const void *one = k + 2 < m_dataEnd ? std::memchr(m_buf + k + 2, 1, static_cast<size_t>(m_dataEnd - k - 2)) : nullptr;
+            if (!one) {
+                k = std::max(from, m_dataEnd - 2); // a code may begin in the last two bytes
+                break;
+            }
+            k = static_cast<int>(static_cast<const uint8_t *>(one) - m_buf) - 2;
+            if (m_buf[k] == 0 && m_buf[k + 1] == 0) break;
+            ++k;
+        }
+        if (k > from) {
+            m_pos = k;
+            m_window = 0;
+            m_bits = 0;
+            Fill();
+        }
+    }
     for (uint32_t w; (w = Show(24)) != 1;) {
         // a third byte above 1 starts no code at any of the three
         Flush((w & 0xFF) > 1 ? 24 : 8);
@@ -604,6 +627,10 @@ bool Decoder::DecodePicture() {
     }
     m_store[m_cur].progressive = m_progressiveFrame != 0;
     m_store[m_cur].type = m_type;
+    // the matrices in the picture's scan order
+    const uint8_t *scan = m_altScan ? kAlternate : kZigZag;
+    for (int m = 0; m < 4; ++m)
+        for (int i = 0; i < 64; ++i) m_qmScan[m][i] = m_qm[m][scan[i]];
     DecodeSlices();
     // the data ran out before the last macroblock: the file was cut here
     if (m_frames == 0 && !m_pictureWhole && (m_atPadding || m_systemEnd)) m_firstCut = true;
@@ -740,7 +767,7 @@ void Decoder::MotionVectors(int s, int nCount, bool bField, bool bDmv) {
 bool Decoder::DecodeBlock(int b, bool bIntra, int16_t *blk) {
     const uint8_t *scan = m_altScan ? kAlternate : kZigZag;
     const int cc = b < 4 ? 0 : (b & 1) ? 2 : 1;
-    const uint8_t *matrix = m_qm[(cc && m_chroma != 1 ? 2 : 0) + (bIntra ? 0 : 1)];
+    const uint8_t *matrix = m_qmScan[(cc && m_chroma != 1 ? 2 : 0) + (bIntra ? 0 : 1)];
     int i = 0, sum = 0;
     VlcId table = kVlcDctB14;
     m_rows = 0;
@@ -778,7 +805,8 @@ template <bool MPEG2, bool INTRA>
 bool Decoder::Coefficients(int16_t *blk, int i, int sum, const VlcLookup &t, const uint8_t *scan,
                            const uint8_t *matrix) {
     const int q = m_qscale;
-    bool ac = false; // a coefficient other than the first
+    bool ac = false;    // a coefficient other than the first
+    unsigned rows = m_rows;
     for (;; ++i) {
         int run, level;
         bool negative;
@@ -829,24 +857,25 @@ bool Decoder::Coefficients(int16_t *blk, int i, int sum, const VlcLookup &t, con
             m_fault = true;
             return false;
         }
-        const int j = scan[i];
+        const int j = scan[i], m = matrix[i];
         int v;
         if (MPEG2) {
-            v = INTRA ? (level * q * matrix[j]) >> 4 : ((2 * level + 1) * q * matrix[j]) >> 5;
+            v = INTRA ? (level * q * m) >> 4 : ((2 * level + 1) * q * m) >> 5;
         } else {
-            v = INTRA ? (level * q * matrix[j]) >> 3 : ((2 * level + 1) * q * matrix[j]) >> 4;
+            v = INTRA ? (level * q * m) >> 3 : ((2 * level + 1) * q * m) >> 4;
             if (v) v = (v - 1) | 1;
         }
         blk[j] = Saturate(negative ? -v : v);
         sum += blk[j];
         ac |= j != 0;
-        m_rows |= 1u << (j >> 3);
+        rows |= 1u << (j >> 3);
     }
     if (MPEG2 && !(sum & 1)) {
         blk[63] = static_cast<int16_t>(blk[63] ^ 1);
         ac = true;
-        m_rows |= 0x80;
+        rows |= 0x80;
     }
+    m_rows = rows;
     m_dcOnly = !ac;
     return true;
 }

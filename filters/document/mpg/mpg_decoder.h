@@ -114,6 +114,7 @@ private:
     void MotionVectors(int s, int nCount, bool bField, bool bDmv);
     void MotionVector(int *pmv, int hr, int vr, bool bDmv, bool bScale, bool bFull);
     bool DecodeBlock(int b, bool bIntra, int16_t *blk);
+    // (the matrix in scan order)
     template <bool MPEG2, bool INTRA>
     bool Coefficients(int16_t *blk, int i, int sum, const VlcLookup &t, const uint8_t *scan, const uint8_t *matrix);
     void Predict(int bx, int by);
@@ -136,7 +137,8 @@ private:
     // sequence
     bool m_haveSequence = false, m_locked = false, m_mpeg2 = false;
     int m_width = 0, m_height = 0, m_progressiveSeq = 1, m_chroma = 1, m_matrix = 0;
-    uint8_t m_qm[4][64] = {};
+    uint8_t m_qm[4][64] = {};     // intra, non-intra, chroma intra, chroma non-intra; raster order
+    uint8_t m_qmScan[4][64] = {}; // the same in the picture's scan order
     int m_mbWidth = 0, m_mbHeight = 0, m_codedW = 0, m_codedH = 0, m_chromaW = 0, m_chromaH = 0, m_blocks = 6;
 
     // picture

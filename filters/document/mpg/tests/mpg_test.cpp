@@ -478,6 +478,21 @@ TEST(MpgTables, PrefixFreeWithTheStandardsCodeSpace) {
     for (int i = 0; i < b15.count; ++i)
         for (int j = 0; j < b15.count; ++j)
             if (i != j) EXPECT_NE(std::string(b15.codes[j].bits).rfind(b15.codes[i].bits, 0), 0u) << b15.codes[i].bits;
+    // the lookups find every code, whatever bits follow it
+    for (int id = 0; id < kVlcCount; ++id) {
+        const VlcTable &t = Vlc(static_cast<VlcId>(id));
+        for (int i = 0; i < t.count; ++i) {
+            const std::string a = t.codes[i].bits;
+            uint32_t code = 0;
+            for (char c : a) code = code << 1 | (c == '1');
+            for (uint32_t tail : {0u, ~0u, 0x5A5A5A5Au}) {
+                const uint32_t window = code << (32 - a.size()) | (tail >> a.size());
+                const VlcEntry &e = Lookup(static_cast<VlcId>(id)).Find(window);
+                EXPECT_EQ(e.len, a.size()) << id << ": " << a;
+                EXPECT_EQ(e.value, t.codes[i].value) << id << ": " << a;
+            }
+        }
+    }
     // every run and level of B-14 is in B-15 too
     for (int i = 0; i < Vlc(kVlcDctB14).count; ++i) {
         bool found = false;

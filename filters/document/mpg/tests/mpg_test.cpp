@@ -21,19 +21,26 @@ const std::string &Dir() {
     return d;
 }
 
-// ffmpeg with a scratch home of its own.
-void Ffmpeg(const std::string &args) {
+// The outside tools run with a scratch home of their own.
+std::string Env() {
     const std::string &d = Dir();
-    Sh("HOME='" + d + "' XDG_CONFIG_HOME='" + d + "' XDG_CACHE_HOME='" + d + "' TMPDIR='" + d +
-       "' ffmpeg -nostdin -hide_banner -loglevel error -y " + args);
+    return "HOME='" + d + "' XDG_CONFIG_HOME='" + d + "' XDG_CACHE_HOME='" + d + "' TMPDIR='" + d + "' ";
 }
 
-// A stream of testsrc2 frames made once per name.
+void Ffmpeg(const std::string &args) { Sh(Env() + "ffmpeg -nostdin -hide_banner -loglevel error -y " + args); }
+
+// A stream of testsrc2 frames made once per name: by ffmpeg with these
+// arguments, or, when they start with '|', by mpeg2enc with the rest (the
+// frames handed over as interlaced, top field first).
 std::string Stream(const std::string &name, const std::string &size, int frames, const std::string &args) {
     const std::string f = Dir() + "/" + name;
-    if (ReadFile(f).empty())
-        Ffmpeg("-f lavfi -i testsrc2=s=" + size + ":r=25 -frames:v " + std::to_string(frames) + " " + args + " '" + f +
-               "'");
+    if (!ReadFile(f).empty()) return f;
+    const std::string source = "-f lavfi -i testsrc2=s=" + size + ":r=25 -frames:v " + std::to_string(frames) + " ";
+    if (args[0] == '|')
+        Ffmpeg(source + "-vf setfield=tff -pix_fmt yuv420p -f yuv4mpegpipe - | " + Env() + "mpeg2enc -v 0 " +
+               args.substr(1) + " -o '" + f + "'");
+    else
+        Ffmpeg(source + args + " '" + f + "'");
     return f;
 }
 
@@ -140,6 +147,9 @@ const StreamCase kStreams[] = {
     {"m2odd.m2v", "350x238", "-c:v mpeg2video -bf 2 -g 12 -f mpeg2video", "yuv420p"},
     {"m1ps.mpg", "352x288", "-c:v mpeg1video -bf 2 -g 12 -f mpeg", "yuv420p"},
     {"m2vob.vob", "352x288", "-c:v mpeg2video -bf 2 -g 12 -f vob", "yuv420p"},
+    // interlaced frames by another encoder, with and without dual-prime prediction
+    {"enc_i.m2v", "352x288", "|-f 3 -b 3000 -I 1", "yuv420p"},
+    {"enc_dp.m2v", "352x288", "|-f 3 -b 3000 -I 1 -R 0 --dualprime-mpeg2", "yuv420p"},
 };
 INSTANTIATE_TEST_SUITE_P(Streams, OracleTest, ::testing::ValuesIn(kStreams),
                          [](const ::testing::TestParamInfo<StreamCase> &i) {

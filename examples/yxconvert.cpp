@@ -80,6 +80,8 @@ constexpr Format kFormats[] = {
     {FILE_PCD, "PCD", "PCD", "Photo CD", false},
     {FILE_DXF, "DXF", "DXF", "AutoCAD DXF", false},
     {FILE_AVI, "AVI", "AVI", "AVI video (frames as pages)", false},
+    {FILE_MPEG1, "MPG,MPEG,M1V", "MPG", "MPEG-1 video (frames as pages)", false},
+    {FILE_MPEG2, "MPEG2,M2V,VOB", "MPG", "MPEG-2 video (frames as pages)", false},
     {FILE_FLI, "FLI", "FLC", "Autodesk FLI", false},
     {FILE_CGM, "CGM", "CGM", "CGM metafile", false},
     {FILE_FAX_G3_1D, "FAX-G3,G3", "FAX", "raw fax, group 3 1D", false},
@@ -177,7 +179,7 @@ constexpr Plugin kPlugins[] = {
     {"CUT", "Dr. Halo CUT"}, {"WPG", "WordPerfect graphics"}, {"PCT", "Macintosh PICT bitmaps"},
     {"YMB", "YMB bi-level"}, {"YMA", "YMA bi-level"}, {"FAX", "raw CCITT fax, LaserData"},
     {"ICA", "IOCA, bare or in MO:DCA"}, {"WFX", "WinFax"}, {"AWD", "fax documents (AWD)"},
-    {"AVI", "AVI video frames"}, {"PCD", "Photo CD"}, {"PNG", "PNG"}, {"WMF", "Windows metafiles"},
+    {"AVI", "AVI video frames"}, {"MPG", "MPEG-1 and MPEG-2 video frames"}, {"PCD", "Photo CD"}, {"PNG", "PNG"}, {"WMF", "Windows metafiles"},
     {"EPS", "Encapsulated PostScript"}, {"CAL", "CALS raster"}, {"DIC", "DICOM"}, {"FPX", "FlashPix"},
     {"DXF", "AutoCAD DXF"}, {"CGM", "CGM metafiles"}, {"PDF", "PDF, PostScript and EPS pages"},
 };

@@ -130,6 +130,9 @@ protected:
              "doc.saveas(sys.argv[1] + '/wide.dxf'); doc.saveas(sys.argv[1] + '/bin.dxf', fmt='bin')\" " + d);
         Make("ogr2ogr -f DGN " + d + "/wide.dgn " + d + "/wide.dxf 2>/dev/null");
         Make("printf 'IN;SP1;PU0,0;PD1000,0,1000,500;' > " + d + "/p.plt");
+        // MPEG-2 video of five frames, in a program stream
+        Make("ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=s=64x48:r=25 -frames:v 5 -c:v mpeg2video "
+             "-bf 2 -g 4 -f vob " + d + "/v.mpg");
         Make("(for i in $(seq 300); do printf 'SP1;'; done; printf 'PU0,0;PD100,100;') > " + d + "/noin.plt");
         Make("printf 'AC1015\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0' > " + d +
              "/r2000.dwg");
@@ -202,6 +205,11 @@ const Case kCases[] = {
      nullptr},
     {"info_page", "--info --page 3 $D/p3.tif", nullptr, 0, "", "page:             3 of 3\n", nullptr, nullptr,
      nullptr},
+    {"info_mpeg", "--info --page 3 $D/v.mpg", nullptr, 0, "",
+     "246 (MPEG-2 video (frames as pages))\n|compression:      MPEG-2\n|size:             64 x 48 pixels|page:             3 of 5\n",
+     nullptr, nullptr, nullptr},
+    {"mpeg_page_to_ppm", "--page 5 $D/v.mpg $D/v5.ppm", nullptr, 0, "", nullptr, "pamfile $D/v5.ppm", nullptr,
+     "64 by 48"},
     {"info_page_past_end", "--info --page 4 $D/p3.tif", nullptr, 1, "has 3 pages: there is no page 4", nullptr,
      nullptr, nullptr, nullptr},
     // standard input and output

@@ -69,6 +69,7 @@ const PluginCase kPlugins[] = {
     {"eps", {}}, // grey PostScript and binary previews: own tests
     {"pdf", {}}, // pages rendered by the interpreter, raster PDF written: own tests
     {"fpx", {}}, // FlashPix pages load; saving comes with the comment properties: own tests
+    {"mpg", {}}, // load only: own tests read what ffmpeg writes
     {"img", {{FILE_IMG, 1, false}}},
     {"msp", {{FILE_MSP, 1, false}}},
     {"cut", {{FILE_CUT, 8, false}}},

@@ -1,0 +1,97 @@
+// The last page of a 300-frame 720 x 576 MPEG-2 stream (GOP 12, two B
+// pictures) loaded through the engine: every frame decoded, one converted to
+// 24-bit rows; beside ffmpeg on one thread (`ffmpeg -threads 1 -i F -f null -`)
+// and libmpeg2's C path (`mpeg2dec -c -o null F`), both whole processes.
+// Beside the real time, each reports the processor seconds one run takes
+// (`cpu_s`, the children's for the tools), which a busy machine disturbs less.
+#include <yx/yxfile.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+constexpr int kFrames = 300;
+
+// Kept to the end of the process: the exit handler removes it.
+const std::string &Dir() {
+    static const std::string &d = *[] {
+        const char *t = std::getenv("TMPDIR");
+        auto *dir = new std::string(std::string(t && *t ? t : "/tmp") + "/yx_mpg_bench_" + std::to_string(getpid()));
+        std::system(("rm -rf " + *dir + " && mkdir -p " + *dir).c_str());
+        std::atexit([] { std::system(("rm -rf " + Dir()).c_str()); });
+        return dir;
+    }();
+    return d;
+}
+
+double CpuSeconds(int who) {
+    rusage u{};
+    getrusage(who, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+int Run(const std::string &cmd) {
+    return std::system(("env HOME=" + Dir() + " XDG_CONFIG_HOME=" + Dir() + " XDG_CACHE_HOME=" + Dir() +
+                        " TMPDIR=" + Dir() + " sh -c '" + cmd + "' >/dev/null 2>&1")
+                           .c_str());
+}
+
+// Broadcast-like: 720 x 576 at 25 frames a second, 6 Mbit/s.
+const std::string &Stream() {
+    static const std::string f = [] {
+        const std::string path = Dir() + "/sd.m2v";
+        if (Run("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=720x576:r=25 -frames:v " + std::to_string(kFrames) +
+                " -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -bf 2 -g 12 -f mpeg2video " + path) != 0)
+            std::abort();
+        return path;
+    }();
+    return f;
+}
+
+void BM_EngineLastPage(benchmark::State &state) {
+    const std::string &f = Stream();
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = kFrames;
+    const double cpu0 = CpuSeconds(RUSAGE_SELF);
+    for (auto _ : state) {
+        struct_YORL_Bitmap bm;
+        Y_InitBitmap(&bm, 0, 0, 0);
+        if (Y_LoadBitmap(f.c_str(), &bm, 24, ORDER_BGR, &lo, nullptr) != YX_OK) {
+            state.SkipWithError("the load failed");
+            return;
+        }
+        Y_FreeBitmap(&bm);
+    }
+    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_SELF) - cpu0) / double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EngineLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegOneThread(benchmark::State &state) {
+    const std::string cmd = "ffmpeg -nostdin -v error -threads 1 -i " + Stream() + " -f null -";
+    const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+    for (auto _ : state)
+        if (Run(cmd) != 0) state.SkipWithError("ffmpeg failed");
+    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - cpu0) / double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FfmpegOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_Mpeg2decC(benchmark::State &state) {
+    const std::string cmd = "mpeg2dec -c -o null " + Stream();
+    const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+    for (auto _ : state)
+        if (Run(cmd) != 0) state.SkipWithError("mpeg2dec failed");
+    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - cpu0) / double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Mpeg2decC)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

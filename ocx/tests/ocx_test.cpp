@@ -1,0 +1,3 @@
+#include "ocx.h"
+#include <gtest/gtest.h>
+TEST(Ocx, Builds) { SUCCEED(); }

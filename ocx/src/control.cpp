@@ -133,8 +133,11 @@ void CYorlCtrl::ExchangeHandOver(YxPropExchange &px) {
 }
 
 void CYorlCtrl::DoPropExchange(YxPropExchange &px) {
-    USHORT major = 1, minor = 3;
+    // a reset reads nothing and keeps the version asked for: every group then takes its named default
+    USHORT major = px.Loading() ? 0xFFFF : 1, minor = 3;
     px.Version(&major, &minor);
+    const bool reset = major == 0xFFFF;
+    if (reset) major = 1;
     if (px.Loading()) m_loadedMajor = major, m_loadedMinor = minor;
     ExchangeStockProps(px, YXCOM_STOCK_BACKCOLOR | YXCOM_STOCK_FONT | YXCOM_STOCK_ENABLED | YXCOM_STOCK_APPEARANCE |
                                YXCOM_STOCK_BORDERSTYLE);
@@ -293,8 +296,7 @@ void CYorlCtrl::DoPropExchange(YxPropExchange &px) {
     S(u"SaveResolutionCount", &p.SaveResolutionCount, 0);
     B(u"AutoPan", &p.AutoPan, false);
 
-    // A reset reads nothing at all: every group then takes its named default.
-    const bool reset = px.Loading() && fellBack >= 128;
+    (void)fellBack;
     const bool loading = px.Loading() && !reset;
     auto group = [&](auto body, auto fallback) {
         px.BeginGroup();

@@ -60,6 +60,8 @@ CYorlCtrl::CYorlCtrl(IUnknown *outer) : YxComControl(outer, kInfo), m_bitmapPath
     Y_GetPDFOptions(&m_pdf, sizeof m_pdf);
     // initial values of the members that are not stored
     m_token = YxComTokenFor(static_cast<IOleObject *>(this));
+    // the stored properties start at their defaults, as after a reset
+    static_cast<IPersistStreamInit *>(this)->InitNew();
     std::lock_guard<std::mutex> g(g_liveLock);
     g_live.insert(this);
 }

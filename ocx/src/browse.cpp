@@ -3,6 +3,8 @@
 #include "ocx.h"
 
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 namespace yxocx {
 namespace {
@@ -55,6 +57,44 @@ LONG ValueOf(const char16_t *s) {
     return neg ? -v : v;
 }
 
+// The effect codes and their names, shared with the dialogs and the effects.
+struct EffectName {
+    LONG code;
+    const char *name;
+};
+const EffectName kEffects[] = {
+#include "effect_names.inc"
+};
+
+// "CODE - NAME" for every effect, made once.
+const std::vector<std::u16string> &EffectStrings() {
+    static const auto *strings = [] {
+        auto *v = new std::vector<std::u16string>;
+        for (const EffectName &e : kEffects) {
+            const std::string s = std::to_string(e.code) + " - " + e.name;
+            v->emplace_back(s.begin(), s.end());
+        }
+        return v;
+    }();
+    return *strings;
+}
+
+// Older effect numbers 0..113 and the codes they became, where known; 0
+// where no current code is recorded for the number.
+LONG OldEffect(LONG v) {
+    switch (v) {
+    case 0: return 1000;
+    case 1: return 1001;
+    case 2: return 2000;
+    case 3: return 2001;
+    case 20: return 11000;
+    case 113: return 5025;
+    default: return 0;
+    }
+}
+
+bool IsEffect(DISPID id) { return id == 3 || id == 178; }
+
 bool GradientCode(LONG v) {
     return (v >= 1000 && v <= 1015) || (v >= 2000 && v <= 2007) || (v >= 3000 && v <= 3001) ||
            (v >= 4000 && v <= 4001) || (v >= 5000 && v <= 5007);
@@ -63,6 +103,12 @@ bool GradientCode(LONG v) {
 } // namespace
 
 bool CYorlCtrl::PredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) {
+    if (IsEffect(id)) {
+        const std::vector<std::u16string> &strings = EffectStrings();
+        for (size_t i = 0; i < strings.size(); ++i)
+            out->push_back({strings[i], static_cast<DWORD>(kEffects[i].code)});
+        return true;
+    }
     const BrowseTable *t = Find(id);
     if (!t) return false;
     for (const char16_t *s : t->strings) out->push_back({s, static_cast<DWORD>(ValueOf(s))});
@@ -70,6 +116,14 @@ bool CYorlCtrl::PredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) 
 }
 
 bool CYorlCtrl::DisplayString(DISPID id, LONG value, std::u16string *out) {
+    if (IsEffect(id)) {
+        if (value >= 0 && value <= 113) value = OldEffect(value);
+        out->clear();
+        const std::vector<std::u16string> &strings = EffectStrings();
+        for (size_t i = 0; i < strings.size(); ++i)
+            if (kEffects[i].code == value) *out = strings[i];
+        return true;
+    }
     const BrowseTable *t = Find(id);
     if (!t) return false;
     if (id == 179) {
@@ -87,7 +141,7 @@ bool CYorlCtrl::OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *
 }
 
 bool CYorlCtrl::OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) {
-    if (!Find(id)) return false;
+    if (!Find(id) && !IsEffect(id)) return false;
     VariantInit(out);
     out->vt = VT_I2;
     out->iVal = static_cast<SHORT>(cookie);
@@ -98,6 +152,8 @@ bool CYorlCtrl::OnGetDisplayString(DISPID id, std::u16string *out) {
     LONG v = 0;
     const Persisted &p = st;
     switch (id) {
+    case 3: v = p.PaintEffect; break;
+    case 178: v = p.TransitionEffect; break;
     case 6: v = p.PaintDither; break;
     case 261: v = p.PanWinPaintDither; break;
     case 8: v = p.BitonalScaling; break;

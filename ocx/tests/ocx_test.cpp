@@ -240,7 +240,7 @@ TEST_F(Hosted, StoredPropertiesInOrderWithDefaults) {
     const std::string file = dir.path + "/saved.stg";
     ASSERT_EQ(host.SaveStorageFile(file.c_str()), S_OK);
     int rc = 0;
-    const std::string out = Shell("/usr/bin/python3 " YX_SOURCE_DIR "/ocx/tests/read_contents.py " + file, &rc);
+    const std::string out = Shell("/usr/bin/python3 " YX_SOURCE_DIR "/platform/tests/com/read_contents.py " + file, &rc);
     ASSERT_EQ(rc, 0) << out;
     std::istringstream lines(out);
     std::string line;
@@ -256,6 +256,77 @@ TEST_F(Hosted, StoredPropertiesInOrderWithDefaults) {
     ASSERT_GE(got.size(), want.size());
     const std::vector<std::string> tail(got.end() - static_cast<long>(want.size()), got.end());
     EXPECT_EQ(tail, want);
+}
+
+// Saved as a stream, a compound file and a property bag, the control loads the
+// same values back from each; the bag holds the stream's records, in order.
+TEST_F(Hosted, StreamStorageAndBagAgree) {
+    YxPropSet set;
+    set.major = 1, set.minor = 3;
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I2, v.iVal = 2000;
+    set.Set(u"PaintEffect", v);
+    v.vt = VT_R4, v.fltVal = 12.5f;
+    set.Set(u"PanWinX", v);
+    v.vt = VT_I4, v.lVal = 0x00FF00;
+    set.Set(u"PanWinRectColor", v);
+    v.vt = VT_I4, v.lVal = 3;
+    set.Set(u"SavePage", v);
+    v.vt = VT_BOOL, v.boolVal = VARIANT_TRUE;
+    set.Set(u"AutoPan", v);
+    v.vt = VT_BSTR, v.bstrVal = SysAllocString(u"Overview");
+    set.Set(u"PanWinTitle", v);
+    VariantClear(&v);
+    IStream *stm = nullptr;
+    ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stm), S_OK);
+    ASSERT_EQ(YxPropSetWrite(stm, set), S_OK);
+    HGLOBAL h = nullptr;
+    GetHGlobalFromStream(stm, &h);
+    STATSTG stat{};
+    stm->Stat(&stat, STATFLAG_NONAME);
+    host.SetStreamBytes(std::string(static_cast<const char *>(GlobalLock(h)), stat.cbSize.QuadPart));
+    GlobalUnlock(h);
+    stm->Release();
+
+    host.Destroy();
+    ASSERT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlTestHost", 320, 240, nullptr, YxComTestHost::Saved::Stream), S_OK);
+    ASSERT_EQ(host.SaveStream(), S_OK);
+    const std::string saved = host.StreamBytes();
+    ASSERT_EQ(host.SaveStorage(), S_OK);
+    ASSERT_EQ(host.SaveBag(), S_OK);
+
+    YxPropSet stored;
+    ASSERT_EQ(YxPropSetReadBytes(saved.data(), saved.size(), stored, nullptr), S_OK);
+    EXPECT_EQ(stored.Find(u"PaintEffect")->iVal, 2000);
+    EXPECT_EQ(stored.Find(u"PanWinX")->fltVal, 12.5f);
+    EXPECT_EQ(std::u16string(stored.Find(u"PanWinTitle")->bstrVal), u"Overview");
+    // the bag: the version first (a bag has no header), then the stream's records
+    const auto &bag = host.Bag();
+    ASSERT_EQ(bag.size(), stored.items.size() + 1);
+    EXPECT_EQ(bag[0].first, u"_Version");
+    EXPECT_EQ(bag[0].second.lVal, 0x10003);
+    for (size_t i = 0; i < stored.items.size(); ++i) {
+        const VARIANT &a = bag[i + 1].second, &b = stored.items[i].value;
+        EXPECT_EQ(bag[i + 1].first, stored.items[i].name) << i;
+        EXPECT_EQ(a.vt, b.vt) << i;
+        if (a.vt == VT_DISPATCH || a.vt != b.vt) continue;
+        VARIANT ta, tb;
+        VariantInit(&ta);
+        VariantInit(&tb);
+        ASSERT_EQ(VariantChangeType(&ta, &a, 0, VT_BSTR), S_OK) << i;
+        ASSERT_EQ(VariantChangeType(&tb, &b, 0, VT_BSTR), S_OK) << i;
+        EXPECT_EQ(std::u16string(ta.bstrVal), std::u16string(tb.bstrVal)) << i;
+        VariantClear(&ta);
+        VariantClear(&tb);
+    }
+
+    for (YxComTestHost::Saved from : {YxComTestHost::Saved::Storage, YxComTestHost::Saved::Bag}) {
+        host.Destroy();
+        ASSERT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlTestHost", 320, 240, nullptr, from), S_OK);
+        ASSERT_EQ(host.SaveStream(), S_OK);
+        EXPECT_EQ(host.StreamBytes(), saved) << static_cast<int>(from);
+    }
 }
 
 // ---- the control object itself ---------------------------------------------------------
@@ -462,7 +533,16 @@ TEST(Control, DisplayStrings) {
                  {217, 9, u"9 - Inset Extra Heavy"},
                  {165, 13, u"13 - Copy Pen"},
                  {54, 99, u"99 - Custom"},
-                 {-520, 1, u"1 - 3D"}};
+                 {-520, 1, u"1 - 3D"},
+                 // effects: older numbers first become codes; a code in no class shows nothing
+                 {3, 2, u"2000 - Wipe left to right"},
+                 {3, 1, u"1001 - No picture (no background)"},
+                 {178, 113, u"5025 - Push4 left right left right"},
+                 {178, 20, u"11000 - Blind top to bottom"},
+                 {3, 5000, u"5000 - Push right to left"},
+                 {178, 16035, u"16035 - Ellipse2 top bottom in"},
+                 {3, 2555, u""},
+                 {178, -1, u""}};
     for (const auto &c : cases) {
         std::u16string s;
         EXPECT_TRUE(CYorlCtrl::DisplayString(c.id, c.value, &s)) << c.id;
@@ -472,6 +552,19 @@ TEST(Control, DisplayStrings) {
     ASSERT_TRUE(CYorlCtrl::PredefinedStrings(217, &list));
     ASSERT_EQ(list.size(), 12u);
     EXPECT_EQ(list[2].cookie, 8u);
+    // the effect table: every code with its description, the cookie being the code
+    for (DISPID id : {3, 178}) {
+        list.clear();
+        ASSERT_TRUE(CYorlCtrl::PredefinedStrings(id, &list));
+        ASSERT_EQ(list.size(), 2018u);
+        EXPECT_EQ(list.front().text, u"1000 - No effect");
+        EXPECT_EQ(list[2].cookie, 2000u);
+        EXPECT_EQ(list.back().cookie, 16035u);
+        for (const YxComPredefined &p : list) {
+            const std::string code = std::to_string(p.cookie) + " - ";
+            ASSERT_EQ(p.text.compare(0, code.size(), std::u16string(code.begin(), code.end())), 0);
+        }
+    }
 }
 
 // ---- shared conversions ---------------------------------------------------------------------

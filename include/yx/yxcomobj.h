@@ -311,6 +311,9 @@ struct YX_EXPORT YxPropSet {
     void Clear();
     std::vector<Item> items;
     USHORT major = 0, minor = 0;
+
+private:
+    mutable size_t next = 0; // where Find looks first
 };
 // STG_E_INVALIDHEADER for another form, STG_E_READFAULT for a record cut
 // short, DISP_E_BADVARTYPE for a type the form does not carry.

@@ -1993,6 +1993,8 @@ YXPLAT_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nRese
 #define MB_TASKMODAL 0x00002000u
 YXPLAT_API int MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, UINT uType);
 YXPLAT_API BOOL MessageBeep(UINT uType);
+/* Debug text goes to the user log that tests read. */
+YXPLAT_API void OutputDebugStringA(LPCSTR pszOutputString);
 
 /* Common dialogs: answered by the test hook (none: cancelled). */
 typedef UINT_PTR (*LPCCHOOKPROC)(HWND, UINT, WPARAM, LPARAM);

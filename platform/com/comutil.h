@@ -28,6 +28,13 @@ inline char16_t LowerChar(char16_t c) {
     if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
     return c >= 0xC0 && c <= 0xDE && c != 0xD7 ? static_cast<char16_t>(c + 32) : c;
 }
+// Equal without regard to case (as Lower compares), without making copies.
+inline bool SameNoCase(const std::u16string &a, const OLECHAR *b) {
+    size_t i = 0;
+    for (; b && b[i]; ++i)
+        if (i >= a.size() || LowerChar(a[i]) != LowerChar(b[i])) return false;
+    return i == a.size();
+}
 // Date serials (days since 30 December 1899, time in the fraction) to and
 // from calendar parts; false outside 1 January 100 .. 31 December 9999.
 bool DateFromParts(int y, int mo, int d, int h, int mi, int s, double *out);

@@ -167,14 +167,30 @@ private:
     DWORD m_context = 0;
 };
 
-// Released by the thread-exit hook below, or replaced.
+// The thread's error object: plain cells, readable after the thread's
+// destructors ran (the main thread's run before the libraries' own at exit);
+// the guard releases the object when the thread ends, and one set later is
+// not kept.
 struct ThreadError {
-    IErrorInfo *info = nullptr;
-    ~ThreadError() {
-        if (info) info->Release();
+    IErrorInfo *info;
+    bool ended;
+};
+thread_local ThreadError t_error{nullptr, false};
+struct ThreadErrorGuard {
+    bool armed = false;
+    ~ThreadErrorGuard() {
+        t_error.ended = true;
+        if (IErrorInfo *old = t_error.info) {
+            t_error.info = nullptr;
+            old->Release();
+        }
     }
 };
-thread_local ThreadError t_error;
+thread_local ThreadErrorGuard t_errorGuard;
+// The loading thread's guard is armed at once: a first error set while that
+// thread exits (from a library destructor) then finds it ended, instead of
+// arming a guard that would never run.
+__attribute__((constructor)) void ArmLoadingThread() { t_errorGuard.armed = true; }
 
 } // namespace
 
@@ -183,6 +199,8 @@ YXPLAT_API HRESULT CreateErrorInfo(ICreateErrorInfo **pp) {
 }
 
 YXPLAT_API HRESULT SetErrorInfo(ULONG, IErrorInfo *perrinfo) {
+    if (t_error.ended) perrinfo = nullptr;
+    else t_errorGuard.armed = true; // the thread's first error arms it
     if (perrinfo) perrinfo->AddRef();
     IErrorInfo *old = t_error.info;
     t_error.info = perrinfo;

@@ -41,9 +41,15 @@ struct Reader {
 } // namespace
 
 const VARIANT *YxPropSet::Find(const OLECHAR *name) const {
-    const std::u16string want = Lower(name);
-    for (const Item &i : items)
-        if (Lower(i.name.c_str()) == want) return &i.value;
+    // an exchange reads in stored order: look from after the last one found
+    const size_t n = items.size();
+    for (size_t k = 0; k < n; ++k) {
+        const size_t at = (next + k) % n;
+        if (SameNoCase(items[at].name, name)) {
+            next = at + 1;
+            return &items[at].value;
+        }
+    }
     return nullptr;
 }
 
@@ -52,9 +58,8 @@ HRESULT YxPropSet::Set(const OLECHAR *name, const VARIANT &v) {
     VariantInit(&copy);
     HRESULT hr = VariantCopy(&copy, &v);
     if (FAILED(hr)) return hr;
-    const std::u16string want = Lower(name);
     for (Item &i : items)
-        if (Lower(i.name.c_str()) == want) {
+        if (SameNoCase(i.name, name)) {
             VariantClear(&i.value);
             i.value = copy;
             return S_OK;

@@ -45,7 +45,10 @@ std::atomic<bool> g_failNextWrite{false};
 // Files open in this process, by absolute path, with their modes: share
 // modes hold between the opens of one process.
 std::mutex g_openMutex;
-std::multimap<std::string, DWORD> g_open;
+std::multimap<std::string, DWORD> &OpenFiles() { // never destroyed: used by library destructors
+    static auto *m = new std::multimap<std::string, DWORD>;
+    return *m;
+}
 
 bool Writes(DWORD mode) { return (mode & (STGM_WRITE | STGM_READWRITE)) != 0; }
 
@@ -70,7 +73,7 @@ std::string AbsolutePath(const std::string &path) {
 // over it) or in a byte array.
 struct Doc {
     std::string path;
-    std::string openKey; // in g_open while the document lives
+    std::string openKey; // in OpenFiles() while the document lives
     DWORD openMode = 0;
     ILockBytes *bytes = nullptr; // held
     Node root;
@@ -80,10 +83,10 @@ struct Doc {
         std::string key = AbsolutePath(path);
         if (key.empty()) return STG_E_PATHNOTFOUND;
         std::lock_guard<std::mutex> lock(g_openMutex);
-        auto range = g_open.equal_range(key);
+        auto range = OpenFiles().equal_range(key);
         for (auto it = range.first; it != range.second; ++it)
             if (Conflicts(it->second, mode)) return STG_E_SHAREVIOLATION;
-        g_open.emplace(key, mode);
+        OpenFiles().emplace(key, mode);
         openKey = std::move(key);
         openMode = mode;
         return S_OK;
@@ -91,10 +94,10 @@ struct Doc {
     void Unregister() {
         if (openKey.empty()) return;
         std::lock_guard<std::mutex> lock(g_openMutex);
-        auto range = g_open.equal_range(openKey);
+        auto range = OpenFiles().equal_range(openKey);
         for (auto it = range.first; it != range.second; ++it)
             if (it->second == openMode) {
-                g_open.erase(it);
+                OpenFiles().erase(it);
                 break;
             }
         openKey.clear();

@@ -1932,8 +1932,14 @@ BOOL PlayEmf(HDC h, const uint8_t *p, size_t n, const RECT *rect) {
     return TRUE;
 }
 
-// Enumerations under way on this thread, innermost last.
-thread_local std::vector<EmfPlayer *> t_enumerations;
+// Enumerations under way on this thread, innermost first: a chain of
+// records on the enumerating frames, so that nothing here is destroyed at
+// exit before a library destructor plays a record.
+struct Enumeration {
+    EmfPlayer *player;
+    Enumeration *outer;
+};
+thread_local Enumeration *t_enumerations = nullptr;
 
 } // namespace
 } // namespace yx::plat
@@ -1949,10 +1955,12 @@ YXPLAT_API BOOL EnumEnhMetaFile(HDC hDC, HENHMETAFILE hEMF, ENHMFENUMPROC pProc,
     uint32_t total = Rd32(p + 48);
     if (total > bytes.size() || total < Rd32(p + 4)) total = static_cast<uint32_t>(bytes.size());
     std::optional<EmfPlayer> player;
+    Enumeration self{nullptr, t_enumerations};
     Objects bare(hDC ? 0 : std::min<size_t>(Rd16(p + 56), 65535));
     if (hDC) {
         player.emplace(hDC, p, pRect);
-        t_enumerations.push_back(&*player);
+        self.player = &*player;
+        t_enumerations = &self;
     }
     Objects &table = player ? player->obj : bare;
     BOOL all = TRUE;
@@ -1970,14 +1978,14 @@ YXPLAT_API BOOL EnumEnhMetaFile(HDC hDC, HENHMETAFILE hEMF, ENHMFENUMPROC pProc,
         pos += size;
         if (type == kEmrEof) break;
     }
-    if (player) t_enumerations.pop_back();
+    if (player) t_enumerations = self.outer;
     return all;
 }
 
 YXPLAT_API BOOL PlayEnhMetaFileRecord(HDC hDC, HANDLETABLE *pTable, const ENHMETARECORD *pRecord, UINT nHandles) {
     if (!pTable || !pRecord || pRecord->nSize < 8 || pRecord->nSize % 4) return FALSE;
-    for (auto it = t_enumerations.rbegin(); it != t_enumerations.rend(); ++it) {
-        EmfPlayer &pl = **it;
+    for (const Enumeration *e = t_enumerations; e; e = e->outer) {
+        EmfPlayer &pl = *e->player;
         if (pl.h != hDC || reinterpret_cast<HANDLETABLE *>(pl.obj.h.data()) != pTable || nHandles > pl.obj.h.size())
             continue;
         return pl.Play(reinterpret_cast<const uint8_t *>(pRecord), pRecord->nSize) ? TRUE : FALSE;

@@ -53,7 +53,10 @@ struct MetaRecorder {
 namespace {
 
 std::mutex g_mu; // guards every recorder and the set below
-std::set<MetaRecorder *> g_recorders;
+std::set<MetaRecorder *> &Recorders() { // never destroyed: used by library destructors
+    static auto *s = new std::set<MetaRecorder *>;
+    return *s;
+}
 
 std::shared_ptr<Dc> AnyDc(HDC h) { return GetGdiObject<Dc>(h, GdiKind::Dc); }
 
@@ -748,7 +751,7 @@ HDC NewRecordingDc(std::shared_ptr<MetaRecorder> rec, std::shared_ptr<Device> de
     const HDC h = reinterpret_cast<HDC>(InsertGdiObject(dc));
     if (h) {
         std::lock_guard<std::mutex> lock(g_mu);
-        g_recorders.insert(rec.get());
+        Recorders().insert(rec.get());
     }
     return h;
 }
@@ -768,7 +771,7 @@ bool CloseRecording(HDC h, bool emf, std::vector<uint8_t> &bytes, std::string &p
     }
     {
         std::lock_guard<std::mutex> lock(g_mu);
-        g_recorders.erase(rec.get());
+        Recorders().erase(rec.get());
         bytes = Finish(*rec);
         path = rec->path;
     }
@@ -1181,7 +1184,7 @@ void MetaSelectPalette(HDC h, HPALETTE pal) {
 void MetaObjectDeleted(HGDIOBJ obj) {
     const uintptr_t v = FromHandle(obj);
     std::lock_guard<std::mutex> lock(g_mu);
-    for (MetaRecorder *r : g_recorders) {
+    for (MetaRecorder *r : Recorders()) {
         const int slot = FindSlot(*r, v);
         if (slot < 0) continue;
         if (!r->emf && std::find(std::begin(r->selected), std::end(r->selected), v) != std::end(r->selected)) continue;

@@ -44,16 +44,16 @@ uint32_t Rop2(int code, uint32_t p, uint32_t d) {
 
 // Dash patterns of the cosmetic styles, in pixels: on, off, on, off...
 const std::vector<int> &Pattern(const Pen &pen) {
-    static const std::vector<int> kNone, kDash{18, 6}, kDot{3, 3}, kDashDot{9, 6, 3, 6}, kDashDotDot{9, 3, 3, 3, 3, 3},
-        kAlternate{1, 1};
+    // never destroyed: library destructors may still draw
+    static const auto *k = new std::vector<int>[6]{{}, {18, 6}, {3, 3}, {9, 6, 3, 6}, {9, 3, 3, 3, 3, 3}, {1, 1}};
     switch (pen.style) {
     case PS_USERSTYLE: return pen.cosmetic ? pen.userPx : pen.user;
-    case PS_ALTERNATE: return kAlternate;
-    case PS_DASH: return kDash;
-    case PS_DOT: return kDot;
-    case PS_DASHDOT: return kDashDot;
-    case PS_DASHDOTDOT: return kDashDotDot;
-    default: return kNone;
+    case PS_ALTERNATE: return k[5];
+    case PS_DASH: return k[1];
+    case PS_DOT: return k[2];
+    case PS_DASHDOT: return k[3];
+    case PS_DASHDOTDOT: return k[4];
+    default: return k[0];
     }
 }
 

@@ -15,7 +15,13 @@ constexpr int kFormats = 2;
 
 std::mutex g_mu;
 // chosen formats: windows by window handle, other DCs by DC handle
-std::map<uintptr_t, int> g_windowFormats, g_dcFormats;
+struct Formats { // never destroyed: used by library destructors
+    std::map<uintptr_t, int> windows, dcs;
+};
+Formats &Chosen() {
+    static auto *f = new Formats;
+    return *f;
+}
 std::atomic<BOOL (*)(HDC)> g_swap{nullptr};
 
 // The depth the DC's formats have: a memory DC's bitmap, else its device.
@@ -60,10 +66,10 @@ std::map<uintptr_t, int> &FormatsFor(Dc &dc, uintptr_t h, uintptr_t *key) {
     std::lock_guard<std::mutex> lock(dc.mu);
     if (dc.dcKind == DcKind::Window && dc.hwnd) {
         *key = reinterpret_cast<uintptr_t>(dc.hwnd);
-        return g_windowFormats;
+        return Chosen().windows;
     }
     *key = h;
-    return g_dcFormats;
+    return Chosen().dcs;
 }
 
 } // namespace
@@ -111,7 +117,7 @@ YXPLAT_API BOOL SetPixelFormat(HDC hDC, int iFormat, const PIXELFORMATDESCRIPTOR
     std::lock_guard<std::mutex> lock(g_mu);
     auto it = table.find(key);
     // a window's format is set once
-    if (it != table.end() && &table == &g_windowFormats && IsWindow(reinterpret_cast<HWND>(key)))
+    if (it != table.end() && &table == &Chosen().windows && IsWindow(reinterpret_cast<HWND>(key)))
         return it->second == iFormat ? TRUE : FALSE;
     table[key] = iFormat;
     return TRUE;
@@ -125,7 +131,7 @@ YXPLAT_API int GetPixelFormat(HDC hDC) {
     std::lock_guard<std::mutex> lock(g_mu);
     auto it = table.find(key);
     if (it == table.end()) return 0;
-    if (&table == &g_windowFormats && !IsWindow(reinterpret_cast<HWND>(key))) {
+    if (&table == &Chosen().windows && !IsWindow(reinterpret_cast<HWND>(key))) {
         table.erase(it); // a window of the same handle value is gone
         return 0;
     }

@@ -236,10 +236,11 @@ typedef UINT (*YxTestMenuScript)(HMENU hMenu, HWND hOwner, int x, int y, void *p
 YXPLAT_API void YxTestSetMenuScript(YxTestMenuScript pfnScript, void *pContext);
 /* Answers for the next message boxes, first in first out. */
 YXPLAT_API void YxTestQueueMessageBoxAnswer(int nAnswer);
-/* The log of message boxes and beeps, in call order; clearing also drops
- * answers not used. */
+/* The log of message boxes, beeps and debug text (in szText), in call
+ * order; clearing also drops answers not used. */
 #define YX_USERLOG_MESSAGEBOX 1
 #define YX_USERLOG_BEEP 2
+#define YX_USERLOG_DEBUGTEXT 3
 typedef struct YxTestUserLogEntry {
     int nKind;
     HWND hOwner;

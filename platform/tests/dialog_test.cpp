@@ -555,7 +555,9 @@ TEST_F(Dialogs, MessageBoxesAnswerFromTheScriptAndAreLogged) {
     EXPECT_EQ(MessageBoxA(owner, "Replace?", "Save", MB_YESNO | MB_DEFBUTTON2), IDNO);
     EXPECT_EQ(MessageBoxA(nullptr, "Done", nullptr, MB_OK), IDOK);
     MessageBeep(MB_ICONEXCLAMATION);
-    ASSERT_EQ(YxTestUserLogCount(), 4);
+    OutputDebugStringA(std::string(300, 'd').c_str()); // cut to the entry, not past it
+    OutputDebugStringA(nullptr);
+    ASSERT_EQ(YxTestUserLogCount(), 6);
     YxTestUserLogEntry e;
     ASSERT_TRUE(YxTestUserLogGet(0, &e));
     EXPECT_EQ(e.nKind, YX_USERLOG_MESSAGEBOX);
@@ -567,7 +569,12 @@ TEST_F(Dialogs, MessageBoxesAnswerFromTheScriptAndAreLogged) {
     ASSERT_TRUE(YxTestUserLogGet(3, &e));
     EXPECT_EQ(e.nKind, YX_USERLOG_BEEP);
     EXPECT_EQ(e.uType, MB_ICONEXCLAMATION);
-    EXPECT_FALSE(YxTestUserLogGet(4, &e));
+    ASSERT_TRUE(YxTestUserLogGet(4, &e));
+    EXPECT_EQ(e.nKind, YX_USERLOG_DEBUGTEXT);
+    EXPECT_EQ(std::string(e.szText), std::string(sizeof e.szText - 1, 'd'));
+    ASSERT_TRUE(YxTestUserLogGet(5, &e));
+    EXPECT_STREQ(e.szText, "");
+    EXPECT_FALSE(YxTestUserLogGet(6, &e));
 }
 
 struct FileAnswers {

@@ -20,8 +20,16 @@ struct Entry {
     uint32_t users = 0;
 };
 
-std::mutex g_mu;
-std::vector<Entry> g_atoms; // atom kFirst + i
+// Never destroyed: library destructors delete their atoms after the exit
+// handlers have run.
+struct Table {
+    std::mutex mu;
+    std::vector<Entry> atoms; // atom kFirst + i
+};
+Table &Atoms() {
+    static auto *t = new Table;
+    return *t;
+}
 
 bool SameName(const std::string &a, const char *b) {
     if (a.size() != std::strlen(b)) return false;
@@ -46,9 +54,9 @@ int IntegerAtom(LPCSTR name) {
     return n > 0 && n < kFirst ? static_cast<int>(n) : -1;
 }
 
-int Find(LPCSTR name) {
-    for (size_t i = 0; i < g_atoms.size(); ++i)
-        if (g_atoms[i].users && SameName(g_atoms[i].name, name)) return static_cast<int>(i);
+int Find(const std::vector<Entry> &atoms, LPCSTR name) {
+    for (size_t i = 0; i < atoms.size(); ++i)
+        if (atoms[i].users && SameName(atoms[i].name, name)) return static_cast<int>(i);
     return -1;
 }
 
@@ -63,22 +71,23 @@ YXPLAT_API ATOM GlobalAddAtomA(LPCSTR pszString) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    std::lock_guard<std::mutex> lock(g_mu);
-    int i = Find(pszString);
+    Table &t = Atoms();
+    std::lock_guard<std::mutex> lock(t.mu);
+    int i = Find(t.atoms, pszString);
     if (i < 0) {
-        for (size_t k = 0; k < g_atoms.size() && i < 0; ++k)
-            if (!g_atoms[k].users) i = static_cast<int>(k);
+        for (size_t k = 0; k < t.atoms.size() && i < 0; ++k)
+            if (!t.atoms[k].users) i = static_cast<int>(k);
         if (i < 0) {
-            if (g_atoms.size() >= 0x10000u - kFirst) {
+            if (t.atoms.size() >= 0x10000u - kFirst) {
                 SetLastError(ERROR_NOT_ENOUGH_MEMORY);
                 return 0;
             }
-            g_atoms.emplace_back();
-            i = static_cast<int>(g_atoms.size() - 1);
+            t.atoms.emplace_back();
+            i = static_cast<int>(t.atoms.size() - 1);
         }
-        g_atoms[static_cast<size_t>(i)].name = pszString;
+        t.atoms[static_cast<size_t>(i)].name = pszString;
     }
-    ++g_atoms[static_cast<size_t>(i)].users;
+    ++t.atoms[static_cast<size_t>(i)].users;
     return static_cast<ATOM>(kFirst + i);
 }
 
@@ -86,20 +95,22 @@ YXPLAT_API ATOM GlobalFindAtomA(LPCSTR pszString) {
     if (!pszString) return 0;
     const int integer = IntegerAtom(pszString);
     if (integer) return integer > 0 ? static_cast<ATOM>(integer) : 0;
-    std::lock_guard<std::mutex> lock(g_mu);
-    const int i = Find(pszString);
+    Table &t = Atoms();
+    std::lock_guard<std::mutex> lock(t.mu);
+    const int i = Find(t.atoms, pszString);
     return i < 0 ? 0 : static_cast<ATOM>(kFirst + i);
 }
 
 YXPLAT_API ATOM GlobalDeleteAtom(ATOM nAtom) {
     if (nAtom < kFirst) return 0; // integer atoms are never stored
-    std::lock_guard<std::mutex> lock(g_mu);
+    Table &t = Atoms();
+    std::lock_guard<std::mutex> lock(t.mu);
     const size_t i = nAtom - kFirst;
-    if (i >= g_atoms.size() || !g_atoms[i].users) {
+    if (i >= t.atoms.size() || !t.atoms[i].users) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nAtom;
     }
-    if (--g_atoms[i].users == 0) g_atoms[i].name.clear();
+    if (--t.atoms[i].users == 0) t.atoms[i].name.clear();
     return 0;
 }
 
@@ -109,13 +120,14 @@ YXPLAT_API UINT GlobalGetAtomNameA(ATOM nAtom, LPSTR pszBuffer, int nSize) {
     if (nAtom > 0 && nAtom < kFirst) {
         name = "#" + std::to_string(nAtom);
     } else {
-        std::lock_guard<std::mutex> lock(g_mu);
+        Table &t = Atoms();
+        std::lock_guard<std::mutex> lock(t.mu);
         const size_t i = static_cast<size_t>(nAtom) - kFirst;
-        if (nAtom < kFirst || i >= g_atoms.size() || !g_atoms[i].users) {
+        if (nAtom < kFirst || i >= t.atoms.size() || !t.atoms[i].users) {
             SetLastError(ERROR_INVALID_HANDLE);
             return 0;
         }
-        name = g_atoms[i].name;
+        name = t.atoms[i].name;
     }
     const size_t n = std::min(name.size(), static_cast<size_t>(nSize - 1));
     std::memcpy(pszBuffer, name.data(), n);

@@ -17,7 +17,12 @@
 namespace {
 
 std::mutex g_mu;
-std::vector<std::string> g_names; // format 0xC000 + i
+// The tables are never destroyed: library destructors may still use them
+// after the exit handlers have run.
+std::vector<std::string> &Names() { // format 0xC000 + i
+    static auto *v = new std::vector<std::string>;
+    return *v;
+}
 
 bool SameName(const std::string &a, const char *b) {
     if (a.size() != std::strlen(b)) return false;
@@ -37,14 +42,14 @@ YXPLAT_API UINT RegisterClipboardFormatA(LPCSTR pszFormat) {
         return 0;
     }
     std::lock_guard<std::mutex> lock(g_mu);
-    for (size_t i = 0; i < g_names.size(); ++i)
-        if (SameName(g_names[i], pszFormat)) return kFirst + static_cast<UINT>(i);
-    if (g_names.size() > kLast - kFirst) {
+    for (size_t i = 0; i < Names().size(); ++i)
+        if (SameName(Names()[i], pszFormat)) return kFirst + static_cast<UINT>(i);
+    if (Names().size() > kLast - kFirst) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return 0;
     }
-    g_names.emplace_back(pszFormat);
-    return kFirst + static_cast<UINT>(g_names.size() - 1);
+    Names().emplace_back(pszFormat);
+    return kFirst + static_cast<UINT>(Names().size() - 1);
 }
 
 YXPLAT_API UINT RegisterWindowMessageA(LPCSTR pszString) { return RegisterClipboardFormatA(pszString); }
@@ -52,11 +57,11 @@ YXPLAT_API UINT RegisterWindowMessageA(LPCSTR pszString) { return RegisterClipbo
 YXPLAT_API int GetClipboardFormatNameA(UINT uFormat, LPSTR pszName, int nMaxCount) {
     if (!pszName || nMaxCount <= 0) return 0;
     std::lock_guard<std::mutex> lock(g_mu);
-    if (uFormat < kFirst || uFormat - kFirst >= g_names.size()) {
+    if (uFormat < kFirst || uFormat - kFirst >= Names().size()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const std::string &s = g_names[uFormat - kFirst];
+    const std::string &s = Names()[uFormat - kFirst];
     const size_t n = std::min(s.size(), static_cast<size_t>(nMaxCount - 1));
     std::memcpy(pszName, s.data(), n);
     pszName[n] = 0;
@@ -84,7 +89,10 @@ struct Clipboard {
     std::vector<Entry> entries;
 };
 
-Clipboard g_clip; // guarded by g_mu
+Clipboard &Clip() { // guarded by g_mu
+    static auto *c = new Clipboard;
+    return *c;
+}
 
 void FreeData(UINT format, HANDLE h) {
     if (!h) return;
@@ -127,7 +135,7 @@ bool FitsFormat(UINT format, HANDLE h) {
 }
 
 Entry *Find(UINT format) {
-    for (Entry &e : g_clip.entries)
+    for (Entry &e : Clip().entries)
         if (e.format == format) return &e;
     return nullptr;
 }
@@ -260,34 +268,34 @@ bool Available(UINT format) {
 
 YXPLAT_API BOOL OpenClipboard(HWND hWndNewOwner) {
     std::lock_guard<std::mutex> lock(g_mu);
-    if (g_clip.open) {
+    if (Clip().open) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    g_clip.open = true, g_clip.opener = hWndNewOwner, g_clip.emptiedWithoutOwner = false;
+    Clip().open = true, Clip().opener = hWndNewOwner, Clip().emptiedWithoutOwner = false;
     return TRUE;
 }
 
 YXPLAT_API BOOL CloseClipboard(void) {
     std::lock_guard<std::mutex> lock(g_mu);
-    if (!g_clip.open) return FALSE;
-    g_clip.open = false;
+    if (!Clip().open) return FALSE;
+    Clip().open = false;
     return TRUE;
 }
 
 YXPLAT_API BOOL EmptyClipboard(void) {
     std::lock_guard<std::mutex> lock(g_mu);
-    if (!g_clip.open) return FALSE;
-    for (const Entry &e : g_clip.entries) FreeData(e.format, e.data);
-    g_clip.entries.clear();
-    g_clip.owner = g_clip.opener;
-    g_clip.emptiedWithoutOwner = !g_clip.opener;
+    if (!Clip().open) return FALSE;
+    for (const Entry &e : Clip().entries) FreeData(e.format, e.data);
+    Clip().entries.clear();
+    Clip().owner = Clip().opener;
+    Clip().emptiedWithoutOwner = !Clip().opener;
     return TRUE;
 }
 
 YXPLAT_API HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
     std::lock_guard<std::mutex> lock(g_mu);
-    if (!g_clip.open || g_clip.emptiedWithoutOwner || !uFormat || !hMem || uFormat == g_clip.refuse ||
+    if (!Clip().open || Clip().emptiedWithoutOwner || !uFormat || !hMem || uFormat == Clip().refuse ||
         !FitsFormat(uFormat, hMem)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -296,20 +304,20 @@ YXPLAT_API HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
         if (e->data != hMem) FreeData(e->format, e->data);
         e->data = hMem, e->synthesised = false;
     } else {
-        g_clip.entries.push_back(Entry{uFormat, hMem, false});
+        Clip().entries.push_back(Entry{uFormat, hMem, false});
     }
     // what was made from the earlier data is stale now
     if (const UINT other = SourceOf(uFormat))
         if (Entry *s = Find(other); s && s->synthesised) {
             FreeData(s->format, s->data);
-            g_clip.entries.erase(g_clip.entries.begin() + (s - g_clip.entries.data()));
+            Clip().entries.erase(Clip().entries.begin() + (s - Clip().entries.data()));
         }
     return hMem;
 }
 
 YXPLAT_API HANDLE GetClipboardData(UINT uFormat) {
     std::lock_guard<std::mutex> lock(g_mu);
-    if (!g_clip.open) return nullptr;
+    if (!Clip().open) return nullptr;
     if (Entry *e = Find(uFormat)) return e->data;
     if (!Available(uFormat)) return nullptr;
     HANDLE src = Find(SourceOf(uFormat))->data, made = nullptr;
@@ -320,7 +328,7 @@ YXPLAT_API HANDLE GetClipboardData(UINT uFormat) {
     case CF_METAFILEPICT: made = PictureFromEmf(static_cast<HENHMETAFILE>(src)); break;
     default: break;
     }
-    if (made) g_clip.entries.push_back(Entry{uFormat, made, true});
+    if (made) Clip().entries.push_back(Entry{uFormat, made, true});
     return made;
 }
 
@@ -331,10 +339,10 @@ YXPLAT_API BOOL IsClipboardFormatAvailable(UINT uFormat) {
 
 YXPLAT_API UINT EnumClipboardFormats(UINT uFormat) {
     std::lock_guard<std::mutex> lock(g_mu);
-    if (!g_clip.open) return 0;
+    if (!Clip().open) return 0;
     std::vector<UINT> all;
-    for (const Entry &e : g_clip.entries) all.push_back(e.format);
-    for (const Entry &e : g_clip.entries)
+    for (const Entry &e : Clip().entries) all.push_back(e.format);
+    for (const Entry &e : Clip().entries)
         if (const UINT f = SourceOf(e.format); f && !Find(f)) all.push_back(f);
     if (!uFormat) return all.empty() ? 0 : all.front();
     for (size_t i = 0; i + 1 < all.size(); ++i)
@@ -345,22 +353,22 @@ YXPLAT_API UINT EnumClipboardFormats(UINT uFormat) {
 YXPLAT_API int CountClipboardFormats(void) {
     std::lock_guard<std::mutex> lock(g_mu);
     int n = 0;
-    for (const Entry &e : g_clip.entries) n += 1 + (SourceOf(e.format) && !Find(SourceOf(e.format)));
+    for (const Entry &e : Clip().entries) n += 1 + (SourceOf(e.format) && !Find(SourceOf(e.format)));
     return n;
 }
 
 YXPLAT_API HWND GetClipboardOwner(void) {
     std::lock_guard<std::mutex> lock(g_mu);
-    return g_clip.owner;
+    return Clip().owner;
 }
 
 YXPLAT_API void YxTestClipboardRefuse(UINT uFormat) {
     std::lock_guard<std::mutex> lock(g_mu);
-    g_clip.refuse = uFormat;
+    Clip().refuse = uFormat;
 }
 
 YXPLAT_API void YxTestClipboardReset(void) {
     std::lock_guard<std::mutex> lock(g_mu);
-    for (const Entry &e : g_clip.entries) FreeData(e.format, e.data);
-    g_clip = Clipboard{};
+    for (const Entry &e : Clip().entries) FreeData(e.format, e.data);
+    Clip() = Clipboard{};
 }

@@ -68,7 +68,9 @@ StateMap<Dialog> &Dialogs() {
 
 // The dialog procedure of the window being made, until WM_NCCREATE takes it.
 thread_local DLGPROC t_pendingProc = nullptr;
-thread_local std::shared_ptr<Dialog> t_pendingDialog;
+// A plain pointer to the maker's own reference, so that nothing here is
+// destroyed at exit before a library destructor makes a dialog.
+thread_local const std::shared_ptr<Dialog> *t_pendingDialog = nullptr;
 
 struct ScriptState {
     std::mutex mu;
@@ -277,11 +279,11 @@ HWND CreateFromTemplate(HINSTANCE inst, const YxDialogTemplate *tp, HWND owner, 
         r = RECT{at.x, at.y, at.x + w, at.y + h};
     }
     t_pendingProc = proc;
-    t_pendingDialog = d;
+    t_pendingDialog = &d;
     HWND dlg = CreateWindowExA(ex, kDialogClass, tp->pszTitle ? tp->pszTitle : "", style, r.left, r.top,
                                r.right - r.left, r.bottom - r.top, owner, nullptr, inst, nullptr);
     t_pendingProc = nullptr;
-    t_pendingDialog.reset();
+    t_pendingDialog = nullptr;
     if (!dlg) {
         if (d->ownFont) DeleteObject(reinterpret_cast<HGDIOBJ>(d->font));
         return nullptr;
@@ -366,7 +368,7 @@ LRESULT DialogDefault(HWND h, UINT m, WPARAM w, LPARAM l) {
 LRESULT DialogProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_NCCREATE) {
         SetWindowLongPtrA(h, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(t_pendingProc));
-        Dialogs().Put(h, t_pendingDialog ? t_pendingDialog : std::make_shared<Dialog>());
+        Dialogs().Put(h, t_pendingDialog ? *t_pendingDialog : std::make_shared<Dialog>());
         t_pendingProc = nullptr;
     }
     auto proc = reinterpret_cast<DLGPROC>(GetWindowLongPtrA(h, DWLP_DLGPROC));

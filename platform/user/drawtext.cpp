@@ -217,9 +217,9 @@ YXPLAT_API BOOL DrawFocusRect(HDC hDC, const RECT *pRect) {
 // them; deleting one does no harm to the next caller (a new one is made).
 YXPLAT_API HBRUSH GetSysColorBrush(int nIndex) {
     static std::mutex mu;
-    static std::map<int, HBRUSH> brushes;
+    static auto *brushes = new std::map<int, HBRUSH>; // never destroyed: used by library destructors
     std::lock_guard<std::mutex> lock(mu);
-    HBRUSH &b = brushes[nIndex];
+    HBRUSH &b = (*brushes)[nIndex];
     LOGBRUSH lb{};
     if (!b || GetObjectA(reinterpret_cast<HGDIOBJ>(b), sizeof lb, &lb) == 0)
         b = CreateSolidBrush(GetSysColor(nIndex));

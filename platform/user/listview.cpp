@@ -72,8 +72,8 @@ int HeaderHeight(HWND h) { return (StyleOf(h) & LVS_NOCOLUMNHEADER) ? 0 : Metric
 bool FullRow(const ListView &v) { return (v.exStyle & LVS_EX_FULLROWSELECT) != 0; }
 
 const std::string &CellText(const LvItem &it, int col) {
-    static const std::string empty;
-    return col >= 0 && col < static_cast<int>(it.texts.size()) ? it.texts[static_cast<size_t>(col)] : empty;
+    static const auto *empty = new std::string;
+    return col >= 0 && col < static_cast<int>(it.texts.size()) ? it.texts[static_cast<size_t>(col)] : *empty;
 }
 
 // Left edge of a column (client x, no horizontal scrolling).

@@ -1,5 +1,5 @@
-// Message boxes and beeps, answered by the test script and logged; the
-// common colour, font and file dialogs, answered by the test hook.
+// Message boxes, beeps and debug text, answered by the test script and
+// logged; the common colour, font and file dialogs, answered by the test hook.
 #include "controls.h"
 
 #include <yx/yxplatform.h>
@@ -168,6 +168,15 @@ YXPLAT_API int MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, UINT uT
 YXPLAT_API BOOL MessageBeep(UINT uType) {
     LogBeep(uType);
     return TRUE;
+}
+
+YXPLAT_API void OutputDebugStringA(LPCSTR pszOutputString) {
+    YxTestUserLogEntry e{};
+    e.nKind = YX_USERLOG_DEBUGTEXT;
+    Copy(e.szText, sizeof e.szText, pszOutputString);
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    l.entries.push_back(e);
 }
 
 YXPLAT_API BOOL ChooseColorA(CHOOSECOLORA *pChooseColor) {

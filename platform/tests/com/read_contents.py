@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Decodes the "Contents" stream of a saved object (the "YXPS" property set)
-with olefile and struct alone: one line per record, name, VARTYPE, value."""
+with olefile and struct alone: one line per record, name, VARTYPE, value (a
+picture as its byte count)."""
 import struct
 import sys
 
@@ -21,10 +22,10 @@ for _ in range(count):
     at += 2 * n
     (vt,) = struct.unpack_from('<H', data, at)
     at += 2
-    if vt == 8:
+    if vt in (8, 9):
         (size,) = struct.unpack_from('<I', data, at)
         at += 4
-        value = data[at:at + size].decode('utf-16-le')
+        value = data[at:at + size].decode('utf-16-le') if vt == 8 else f'picture:{size}'
         at += size
     else:
         fmt = FIXED[vt]

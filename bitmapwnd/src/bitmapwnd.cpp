@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#ifndef SIZE_MINIMIZED
-#define SIZE_RESTORED 0
-#define SIZE_MINIMIZED 1
-#endif
-
 namespace {
 
 struct Record {

@@ -59,6 +59,8 @@ void RegisterCommonControlClasses();
 // Report list views (listview.cpp) and tooltips (tooltip.cpp).
 void RegisterListViewClass();
 void RegisterTooltipClass();
+// Tool bars (toolbar.cpp).
+void RegisterToolbarClass();
 // A tab chosen, or a trackbar's thumb dragged to the position, as a person
 // would; false for other controls.
 bool ChooseInCommonControl(HWND h, int index);

@@ -324,6 +324,23 @@ void ArcSweepFrom(State &s, _CONTAINERARCDATA &a, POINT q) {
     a.dSweepAngle = TrackedAngle(s.sweepTracker, a.dSweepAngle, rx - cx, ry - cy);
 }
 
+// The phase's angle from q, kept while the bounding square stays inside.
+void ArcStep(State &s, POINT q) {
+    _CONTAINERARCDATA a = s.arc;
+    if (s.arcA)
+        ArcStartFrom(s, a, q);
+    else if (s.arcB)
+        ArcSweepFrom(s, a, q);
+    if (ArcInside(s, a)) s.arc = a;
+}
+
+void EmptyArc(State &s) {
+    s.arc = _CONTAINERARCDATA{};
+    s.arc.uStructSize = CONTAINERARCDATA_SIZE;
+    s.arcA = s.arcB = false;
+    s.startTracker = s.sweepTracker = Tracker{};
+}
+
 // ---- starting, dragging, finishing ------------------------------------------
 
 int Radius(int dx, int dy) {
@@ -364,11 +381,9 @@ bool Start(State &s, POINT p) {
             s.arcA = false;
             s.arcB = true;
         } else {
-            s.arc = _CONTAINERARCDATA{};
-            s.arc.uStructSize = CONTAINERARCDATA_SIZE;
+            EmptyArc(s);
             s.arc.ptCenter = Vp(p);
             s.arcA = true;
-            s.arcB = false;
         }
         s.startTracker = s.sweepTracker = Tracker{};
         break;
@@ -445,15 +460,7 @@ bool DragDraw(State &s, POINT q, WPARAM keys) {
             if (BezierInside(s, copy)) s.points = copy;
             break;
         }
-        case CONTAINER_OBJECT_TYPE_ARC: {
-            _CONTAINERARCDATA a = s.arc;
-            if (s.arcA)
-                ArcStartFrom(s, a, q);
-            else if (s.arcB)
-                ArcSweepFrom(s, a, q);
-            if (ArcInside(s, a)) s.arc = a;
-            break;
-        }
+        case CONTAINER_OBJECT_TYPE_ARC: ArcStep(s, q); break;
         case CONTAINER_OBJECT_TYPE_TEXT:
             if (s.textDragging) s.text.rcText.right = q.x, s.text.rcText.bottom = q.y;
             break;
@@ -511,12 +518,7 @@ bool DragEdit(State &s, POINT q) {
                 for (POINT &p : s.points) p.x += d.x, p.y += d.y;
         }
     } else if (s.kind == CONTAINER_OBJECT_TYPE_ARC) {
-        _CONTAINERARCDATA a = s.arc;
-        if (s.arcA)
-            ArcStartFrom(s, a, q);
-        else if (s.arcB)
-            ArcSweepFrom(s, a, q);
-        if (ArcInside(s, a)) s.arc = a;
+        ArcStep(s, q);
     } else if (s.kind == CONTAINER_OBJECT_TYPE_TEXT) {
         RECT r = s.text.rcText;
         switch (s.handle) {
@@ -578,10 +580,7 @@ bool Finish(State &s, bool dbl) {
             if (!s.arcB) return true;
             Outline(s);
             if (!SendObject(s, CONTAINER_STATE_END)) return false;
-            s.arc = _CONTAINERARCDATA{};
-            s.arc.uStructSize = CONTAINERARCDATA_SIZE;
-            s.arcA = s.arcB = false;
-            s.startTracker = s.sweepTracker = Tracker{};
+            EmptyArc(s);
             return true;
         case CONTAINER_OBJECT_TYPE_TEXT:
             if (s.textDragging) {
@@ -608,9 +607,7 @@ bool Finish(State &s, bool dbl) {
     case CONTAINER_OBJECT_TYPE_ARC:
         Outline(s);
         if (!SendObject(s, CONTAINER_STATE_END)) return false;
-        s.arc = _CONTAINERARCDATA{};
-        s.arc.uStructSize = CONTAINERARCDATA_SIZE;
-        s.arcA = s.arcB = false;
+        EmptyArc(s);
         break;
     case CONTAINER_OBJECT_TYPE_TEXT:
         if (s.textEditing && !SendText(s)) return false;
@@ -699,10 +696,7 @@ bool Abandon(State &s) {
     switch (s.kind) {
     case CONTAINER_OBJECT_TYPE_ARC:
         if (!SendObject(s, CONTAINER_STATE_ABORT)) return false;
-        s.arc = _CONTAINERARCDATA{};
-        s.arc.uStructSize = CONTAINERARCDATA_SIZE;
-        s.arcA = s.arcB = false;
-        s.startTracker = s.sweepTracker = Tracker{};
+        EmptyArc(s);
         break;
     case CONTAINER_OBJECT_TYPE_TEXT:
         if (!SendObject(s, CONTAINER_STATE_ABORT)) return false;

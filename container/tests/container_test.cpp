@@ -466,6 +466,35 @@ TEST_F(Container, CursorsFollowTheKindAndTheEditMode) {
     EXPECT_NE(ci.hCursor, nullptr);
 }
 
+TEST_F(Container, OwnerDrawReportsButDrawsNothingAndUpdatesCanPause) {
+    ASSERT_EQ(Y_ContainerSetOwnerDraw(c, TRUE, 0), 1);
+    BOOL on = FALSE;
+    ASSERT_EQ(Y_ContainerIsOwnerDraw(c, &on), 1);
+    EXPECT_TRUE(on);
+    EXPECT_EQ(Y_ContainerUpdate(c, nullptr), YX_ERR_CONTAINER_OPERATION);
+    Kind(CONTAINER_OBJECT_TYPE_RECT);
+    const auto before = Pixels();
+    Down(20, 20);
+    MoveTo(90, 70);
+    EXPECT_EQ(Pixels(), before) << "the owner draws";
+    Up(90, 70);
+    EXPECT_EQ(rec.count(CONTAINER_STATE_BEGIN), 1);
+    EXPECT_EQ(rec.count(CONTAINER_STATE_END), 1);
+    ASSERT_EQ(Y_ContainerSetOwnerDraw(c, FALSE, 0), 1);
+    // paused updates answer 1 and invalidate nothing; a reset resumes them
+    ValidateRect(owner, nullptr);
+    ASSERT_EQ(Y_ContainerEnableUpdate(c, FALSE), 1);
+    EXPECT_EQ(Y_ContainerUpdate(c, nullptr), 1);
+    RECT r{};
+    EXPECT_FALSE(GetUpdateRect(owner, &r, FALSE));
+    ASSERT_EQ(Y_ContainerReset(c), 1);
+    const RECT part{10, 10, 30, 30};
+    EXPECT_EQ(Y_ContainerUpdate(c, &part), 1);
+    ASSERT_TRUE(GetUpdateRect(owner, &r, FALSE));
+    EXPECT_EQ(r.left, 10);
+    EXPECT_EQ(r.right, 30);
+}
+
 // ---- gestures ------------------------------------------------------------------
 
 TEST_F(Container, DragGesturesGiveTheirEvents) {

@@ -34,6 +34,18 @@ struct Raster {
 
 int g_memfd = -1;
 size_t g_memSize = 0;
+// 8-bit pages: the interpreter's own 8-bit display format runs its colours
+// through a four-component (CMYK) conversion and comes back with wrong
+// colours, so the page is drawn in RGB and mapped to that format's palette here.
+bool g_palette8 = false;
+
+// Index of the 96-colour palette (0-63: 2 bits each of R, G, B; 64-95: 32
+// grays) nearest to a BGR pixel; grays take the finer ramp.
+inline uint8_t Index96(uint8_t b, uint8_t g, uint8_t r) {
+    if (r == g && g == b) return static_cast<uint8_t>(64 + (r * 31 + 127) / 255);
+    auto level = [](uint8_t v) { return (v * 3 + 127) / 255; };
+    return static_cast<uint8_t>((level(r) << 4) | (level(g) << 2) | level(b));
+}
 
 int BitsOf(unsigned format) {
     const unsigned depth = format & DISPLAY_DEPTH_MASK;
@@ -64,7 +76,8 @@ int Sync(void *, void *) { return Send(kChannel, kSync, nullptr, 0) ? 0 : gs_err
 int Page(void *, void *, int, int) {
     const Raster &r = g_raster;
     if (!r.image || r.width <= 0 || r.height <= 0 || r.raster <= 0) return 0;
-    const uint64_t bytes = uint64_t(r.raster) * uint64_t(r.height);
+    const int raster = g_palette8 ? (r.width + 3) & ~3 : r.raster;
+    const uint64_t bytes = uint64_t(raster) * uint64_t(r.height);
     if (g_memfd < 0) g_memfd = memfd_create("yxgs-page", MFD_CLOEXEC);
     if (g_memfd < 0) return gs_error_VMerror;
     if (bytes > g_memSize) {
@@ -73,9 +86,18 @@ int Page(void *, void *, int, int) {
     }
     void *m = mmap(nullptr, bytes, PROT_WRITE, MAP_SHARED, g_memfd, 0);
     if (m == MAP_FAILED) return gs_error_VMerror;
-    std::memcpy(m, r.image, bytes);
+    if (g_palette8) {
+        for (int y = 0; y < r.height; ++y) {
+            const unsigned char *in = r.image + uint64_t(y) * uint64_t(r.raster);
+            uint8_t *out = static_cast<uint8_t *>(m) + uint64_t(y) * uint64_t(raster);
+            for (int x = 0; x < r.width; ++x, in += 3) out[x] = Index96(in[0], in[1], in[2]);
+            std::memset(out + r.width, 0, size_t(raster - r.width));
+        }
+    } else {
+        std::memcpy(m, r.image, bytes);
+    }
     munmap(m, bytes);
-    PageInfo info{r.width, r.height, r.raster, BitsOf(r.format), bytes};
+    PageInfo info{r.width, r.height, raster, g_palette8 ? 8 : BitsOf(r.format), bytes};
     if (!Send(kChannel, kPage, &info, sizeof info, g_memfd)) return gs_error_Fatal;
     Header h;
     int fd;
@@ -109,8 +131,8 @@ int Err(void *, const char *s, int n) {
     return n;
 }
 
-// The display format for -dBitsPerPixel: Windows' byte order; 1, 4 and 8
-// bits are the device's own palette formats. Rows stay top first: a device
+// The display format for -dBitsPerPixel: Windows' byte order; 1 and 4 bits
+// are the device's own palette formats (8 bits: see g_palette8). Rows stay top first: a device
 // turned bottom first places glyph edges a pixel apart from the interpreter's
 // other raster devices; the stand-in hands the rows out bottom first.
 unsigned FormatFor(int bits) {
@@ -120,7 +142,6 @@ unsigned FormatFor(int bits) {
     switch (bits) {
     case 1: return native | unsigned(DISPLAY_DEPTH_1);
     case 4: return native | unsigned(DISPLAY_DEPTH_4);
-    case 8: return native | unsigned(DISPLAY_DEPTH_8);
     case 16: return native | unsigned(DISPLAY_DEPTH_16) | unsigned(DISPLAY_NATIVE_555);
     case 32: return base | unsigned(DISPLAY_COLORS_RGB) | unsigned(DISPLAY_UNUSED_LAST) | unsigned(DISPLAY_DEPTH_8);
     default: return base | unsigned(DISPLAY_COLORS_RGB) | unsigned(DISPLAY_DEPTH_8);
@@ -158,7 +179,8 @@ std::vector<std::string> Arguments(const std::vector<std::string> &given) {
             }
         }
     }
-    out.push_back("-dDisplayFormat=" + std::to_string(FormatFor(bits)));
+    g_palette8 = bits == 8;
+    out.push_back("-dDisplayFormat=" + std::to_string(FormatFor(g_palette8 ? 24 : bits)));
     out.insert(out.end(), mine.begin(), mine.end());
     return out;
 }

@@ -156,7 +156,7 @@ TEST_F(StandInTest, PaletteDepthsCarryTheDevicePalette) {
         int bits;
         double r, g, b;
     } cases[] = {{1, 0, 0, 0}, {1, 1, 1, 1}, {4, 1, 0, 0}, {4, 0, 0, 1}, {4, 0, 1, 0}, {4, 1, 1, 1}, {4, 0, 0, 0},
-                 {8, 1, 1, 1}, {8, 0, 0, 0}};
+                 {8, 1, 1, 1}, {8, 0, 0, 0}, {8, 1, 0, 0}, {8, 0, 1, 0}, {8, 0, 0, 1}, {8, 1, 1, 0}, {8, 0.5, 0.5, 0.5}, {8, 1.0/3, 2.0/3, 1}};
     for (const Case &c : cases) {
         char fill[160];
         std::snprintf(fill, sizeof fill, "%.4f %.4f %.4f setrgbcolor 0 0 72 72 rectfill showpage\n", c.r, c.g, c.b);
@@ -168,9 +168,11 @@ TEST_F(StandInTest, PaletteDepthsCarryTheDevicePalette) {
         // the bottom left pixel's index and the palette's colour for it
         const int index = c.bits == 8 ? g_seen.pixels[0] : c.bits == 4 ? g_seen.pixels[0] >> 4 : g_seen.pixels[0] >> 7;
         const RGBQUAD q = g_seen.palette[index];
-        EXPECT_NEAR(q.rgbRed, c.r * 255, 1.5) << c.bits << " bits, index " << index;
-        EXPECT_NEAR(q.rgbGreen, c.g * 255, 1.5) << c.bits << " bits, index " << index;
-        EXPECT_NEAR(q.rgbBlue, c.b * 255, 1.5) << c.bits << " bits, index " << index;
+        // a grey between the 8-bit palette's 32 steps takes the nearest
+        const double tolerance = c.bits == 8 && c.r == c.g && c.g == c.b ? 255.0 / 62 + 0.5 : 1.5;
+        EXPECT_NEAR(q.rgbRed, c.r * 255, tolerance) << c.bits << " bits, index " << index;
+        EXPECT_NEAR(q.rgbGreen, c.g * 255, tolerance) << c.bits << " bits, index " << index;
+        EXPECT_NEAR(q.rgbBlue, c.b * 255, tolerance) << c.bits << " bits, index " << index;
     }
 }
 

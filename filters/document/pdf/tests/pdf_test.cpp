@@ -293,6 +293,58 @@ TEST_F(PdfTest, DepthsWithTheirPalettes) {
     Y_SetPDFOptions(&o);
 }
 
+TEST_F(PdfTest, EightBitColourPagesMatchTheInterpretersRgbRender) {
+    // primaries, mixes and greys, filled and as text: at 8 bits each pixel is
+    // the 96-colour palette's nearest entry to what the interpreter's own RGB
+    // raster device draws
+    std::string ps = "%!PS-Adobe-3.0\n%%EndComments\n%%Page: 1 1\n/Helvetica-Bold 28 selectfont\n";
+    const double levels[] = {0, 0.2, 1.0 / 3, 0.5, 2.0 / 3, 0.9, 1};
+    int n = 0;
+    for (double r : levels)
+        for (double g : {0.0, 0.5, 1.0})
+            for (double b : {0.0, 1.0 / 3, 1.0}) {
+                char cell[200];
+                std::snprintf(cell, sizeof cell, "%.4f %.4f %.4f setrgbcolor %d %d 30 30 rectfill %d %d moveto (Ag) show\n",
+                              r, g, b, 20 + (n % 9) * 60, 40 + (n / 9) * 70, 20 + (n % 9) * 60, 75 + (n / 9) * 70);
+                ps += cell;
+                ++n;
+            }
+    for (int k = 0; k <= 10; ++k) ps += std::to_string(k / 10.0) + " setgray " + std::to_string(20 + k * 50) + " 10 40 20 rectfill\n";
+    ps += "showpage\n%%EOF\n";
+    const std::string file = Write("colours.ps", ps);
+    FILEPDFOPTIONS o{28, 1, 96, 96, 8, 1, 1};
+    ASSERT_EQ(Y_SetPDFOptions(&o), YX_OK);
+    flttest::Img ours, ref;
+    const int status = flttest::LoadImg(file, ours);
+    FILEPDFOPTIONS back{28, 1, 96, 96, 24, 4, 1};
+    Y_SetPDFOptions(&back);
+    ASSERT_EQ(status, YX_OK);
+    Tool("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -dDEVICEXRESOLUTION=96 -dDEVICEYRESOLUTION=96 "
+         "-dFIXEDMEDIA -sPAPERSIZE=letter -sOutputFile=" + dir_ + "/colours.ppm " + file);
+    ASSERT_TRUE(flttest::ReadPnm(dir_ + "/colours.ppm", ref));
+    ASSERT_EQ(ours.w, ref.w);
+    ASSERT_EQ(ours.h, ref.h);
+    // the palette: 0-63 two bits each of red, green and blue, 64-95 32 greys
+    auto nearest = [](const unsigned *p, int *out) {
+        if (p[0] == p[1] && p[1] == p[2]) {
+            const int k = int(std::lround(p[0] * 31 / 255.0));
+            out[0] = out[1] = out[2] = (k * (65535 / 31)) >> 8;
+            return;
+        }
+        for (int c = 0; c < 3; ++c) out[c] = int(std::lround(p[c] * 3 / 255.0)) * 85;
+    };
+    long differing = 0, coloured = 0;
+    for (size_t i = 0; i < size_t(ref.w) * ref.h; ++i) {
+        int want[3];
+        nearest(&ref.v[i * 3], want);
+        const unsigned *got = &ours.v[i * 3];
+        if (std::abs(int(got[0]) - want[0]) > 1 || std::abs(int(got[1]) - want[1]) > 1 || std::abs(int(got[2]) - want[2]) > 1) ++differing;
+        if (want[0] != want[1] || want[1] != want[2]) ++coloured;
+    }
+    EXPECT_LE(differing * 1000, long(ref.w) * ref.h) << differing << " pixels differ";
+    EXPECT_GT(coloured, 100000) << "the page has its colours";
+}
+
 TEST_F(PdfTest, RowCallbackAnswersAndSizeMismatch) {
     const std::string pdf = TextPdf(2);
     struct Stop {

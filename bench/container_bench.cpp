@@ -167,12 +167,14 @@ void BM_PixmanNearestFit(benchmark::State &state) {
     for (int y = 0; y < kPH; ++y)
         for (int x = 0; x < kPW; ++x) {
             uint8_t *p = sb + size_t(y) * sstride + size_t(x) * 3;
-            p[0] = static_cast<uint8_t>(x * 7 + y), p[1] = static_cast<uint8_t>(y * 3), p[2] = static_cast<uint8_t>(x ^ y);
+            p[0] = static_cast<uint8_t>(x * 7 + y), p[1] = static_cast<uint8_t>(y * 3);
+            p[2] = static_cast<uint8_t>(x ^ y);
         }
     pixman_image_t *si = pixman_image_create_bits(PIXMAN_r8g8b8, kPW, kPH, src.data(), sstride);
     pixman_image_t *di = pixman_image_create_bits(PIXMAN_x8r8g8b8, kFitW, kFitH, dst.data(), dstride);
     pixman_transform_t t;
-    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kPW) / kFitW), pixman_double_to_fixed(double(kPH) / kFitH));
+    pixman_transform_init_scale(&t, pixman_double_to_fixed(double(kPW) / kFitW),
+                                pixman_double_to_fixed(double(kPH) / kFitH));
     pixman_image_set_transform(si, &t);
     pixman_image_set_filter(si, PIXMAN_FILTER_NEAREST, nullptr, 0);
     for (auto _ : state) {

@@ -116,7 +116,8 @@ void Bind(State &s, HWND owner) {
     Unbind(s);
     s.owner = owner;
     SetPropA(owner, kProperty, reinterpret_cast<HANDLE>(&s));
-    s.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(owner, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Subclass)));
+    const LONG_PTR mine = reinterpret_cast<LONG_PTR>(&Subclass);
+    s.previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(owner, GWLP_WNDPROC, mine));
 }
 
 void Defaults(State &s) {
@@ -288,7 +289,8 @@ YX_API int Y_ContainerCreate(HCONTAINER h, HWND owner) {
     s->crossCursor = LoadCursorA(self, MAKEINTRESOURCE(kCrossCursor));
     s->moveCursor = LoadCursorA(self, MAKEINTRESOURCE(kMoveCursor));
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
-    for (HCURSOR &c : s->cursors) c = reinterpret_cast<HCURSOR>(CopyImage(reinterpret_cast<HANDLE>(arrow), IMAGE_CURSOR, 0, 0, 0));
+    for (HCURSOR &c : s->cursors)
+        c = reinterpret_cast<HCURSOR>(CopyImage(reinterpret_cast<HANDLE>(arrow), IMAGE_CURSOR, 0, 0, 0));
     MakeFont(*s);
     s->back = h;
     Bind(*s, owner);

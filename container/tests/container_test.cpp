@@ -833,7 +833,8 @@ TEST_F(Container, BezierLimitTestAgreesWithCairoExtents) {
     // cairo: the top of the curve for each place control 1 can reach
     std::ostringstream cmd;
     cmd << "/usr/bin/python3 -c 'import cairo\ns = cairo.ImageSurface(cairo.FORMAT_A8, 1, 1)\nc = cairo.Context(s)\n"
-        << "for cy in range(80, -101, -20):\n c.new_path()\n c.move_to(40, 100)\n c.curve_to(40, cy, 40, 100, 160, 100)\n"
+        << "for cy in range(80, -101, -20):\n c.new_path()\n c.move_to(40, 100)\n"
+        << " c.curve_to(40, cy, 40, 100, 160, 100)\n"
         << " print(cy, c.path_extents()[1])'";
     std::map<int, double> tops;
     {

@@ -306,7 +306,8 @@ LRESULT ToolbarProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         TBBUTTON &b = t.buttons[size_t(i)].b;
         const bool on = LOWORD(l) != 0;
         if (m == TB_CHECKBUTTON) Check(t, i, on);
-        if (m == TB_ENABLEBUTTON) b.fsState = static_cast<BYTE>(on ? b.fsState | TBSTATE_ENABLED : b.fsState & ~TBSTATE_ENABLED);
+        if (m == TB_ENABLEBUTTON)
+            b.fsState = static_cast<BYTE>(on ? b.fsState | TBSTATE_ENABLED : b.fsState & ~TBSTATE_ENABLED);
         if (m == TB_HIDEBUTTON) {
             b.fsState = static_cast<BYTE>(on ? b.fsState | TBSTATE_HIDDEN : b.fsState & ~TBSTATE_HIDDEN);
             Layout(h, t);
@@ -319,7 +320,9 @@ LRESULT ToolbarProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case TB_ISBUTTONHIDDEN: {
         const int i = IndexOf(t, static_cast<int>(w));
         if (i < 0) return 0;
-        const BYTE bit = m == TB_ISBUTTONCHECKED ? TBSTATE_CHECKED : m == TB_ISBUTTONENABLED ? TBSTATE_ENABLED : TBSTATE_HIDDEN;
+        const BYTE bit = m == TB_ISBUTTONCHECKED   ? TBSTATE_CHECKED
+                         : m == TB_ISBUTTONENABLED ? TBSTATE_ENABLED
+                                                   : TBSTATE_HIDDEN;
         return (t.buttons[size_t(i)].b.fsState & bit) ? 1 : 0;
     }
     case TB_HITTEST: {

@@ -142,7 +142,7 @@ HWND FittedWindow() {
         HWND h = CreateWindowExA(0, YX_BITMAPWND_CLASS, "", WS_POPUP | WS_VISIBLE | BWS_FITIMAGE | BWS_NOQUIT, 0, 0,
                                  kW, kH, nullptr, nullptr, nullptr, nullptr);
         struct_YORL_Bitmap b{};
-        Y_CreateBitmap(&b, 1, kPW, kPH, 24, ORDER_BGR, nullptr, TOP_LEFT, nullptr, 0);
+        Y_CreateBitmap(&b, 1, kPW, kPH, 24, ORDER_BGR, nullptr, BOTTOM_LEFT, nullptr, 0);
         FillPicture(b);
         SendMessageA(h, BWM_SETBITMAP, 1, reinterpret_cast<LPARAM>(&b)); // the window owns it now
         YxTestPump();

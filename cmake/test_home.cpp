@@ -5,11 +5,12 @@
 // neither read the user's settings nor leave anything in the user's home or
 // in the shared /tmp, and a LibreOffice the user has open never takes a call.
 // The folder is removed when the program ends; a child that was forked and
-// exits normally leaves it to the parent.
+// exits normally leaves it to the parent. The platform's clock stays virtual.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <ftw.h>
 #include <string>
 #include <sys/stat.h>
@@ -69,6 +70,9 @@ __attribute__((constructor(101))) void MakeScratch() {
     // profile in the scratch home, and a pipe no running office listens on
     setenv("UserInstallation", ("file://" + root + "/home/libreoffice").c_str(), 1);
     std::atexit(RemoveScratch);
+    // Test programs keep the platform's virtual clock, which moves only when a
+    // test moves it; the lookup finds it wherever the platform library is loaded.
+    if (void *f = dlsym(RTLD_DEFAULT, "YxTestUseVirtualClock")) reinterpret_cast<void (*)()>(f)();
 }
 
 } // namespace

@@ -87,4 +87,11 @@ HPALETTE EfxPeekDcPalette(HDC hdc);
 int EfxMapDisplayColor(HDC hdc, COLORREF *pColour);
 int EfxComposeTransparent(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, COLORREF colour, DWORD rop);
 
+// The destination rectangle that a paint of the bitmap changes.
+void EfxMapPaintRect(struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip, const RECT *pDst,
+                     const RECT *pClip, RECT *pOut);
+// An RGB colour to the palette-index form of the bitmap palette's nearest
+// entry; 1, -13 when the palette cannot be read.
+int EfxColorToPaletteIndex(struct_YORL_Bitmap *pBitmap, COLORREF *pColour);
+
 } // namespace yx::efx

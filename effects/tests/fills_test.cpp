@@ -1,40 +1,19 @@
 // Gradient and pattern fills: band colours and edges as the rules give them,
 // the refused arguments, and the DC left as it was.
-#include "effects.h"
+#include "efx_fixture.h"
+#include "pnm_oracle.h"
 
 #include <yxplat_testing.h>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
-
-struct Canvas {
-    HDC dc;
-    HBITMAP bm, old;
-    int w, h;
-    Canvas(int width, int height) : w(width), h(height) {
-        HDC screen = GetDC(nullptr);
-        dc = CreateCompatibleDC(screen);
-        bm = CreateCompatibleBitmap(screen, w, h);
-        ReleaseDC(nullptr, screen);
-        old = reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)));
-    }
-    ~Canvas() {
-        SelectObject(dc, reinterpret_cast<HGDIOBJ>(old));
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-        DeleteDC(dc);
-    }
-    COLORREF At(int x, int y) const { return GetPixel(dc, x, y); }
-    std::vector<uint8_t> Read() const {
-        std::vector<uint8_t> v(static_cast<size_t>(w) * h * 3);
-        YxTestReadDc(dc, 0, 0, w, h, v.data());
-        return v;
-    }
-};
-
+using Canvas = Surface;
 } // namespace
 
 TEST(GradientFill, BandColoursAndEdges) {
@@ -164,4 +143,56 @@ TEST(PatternFill, SolidHatchAndState) {
     EXPECT_EQ(c.At(2, 12), RGB(5, 5, 5));
     EXPECT_EQ(c.At(2, 13), 0u);
     EXPECT_EQ(c.At(2, 9), 0u);
+}
+
+// Every style's bands, rectangles of both orientations, 2, 5 and 256 steps,
+// against numpy working out the same band rules (gradient_bands.py). Ellipse
+// and cone bands are compared where a pixel's centre lies more than a pixel
+// from every band edge, since the outline rules of Ellipse and Polygon are
+// the rasteriser's own.
+TEST(GradientFill, EveryStyleMatchesNumpy) {
+    std::vector<int> styles;
+    for (int s = 1000; s <= 1015; ++s) styles.push_back(s);
+    for (int s = 2000; s <= 2007; ++s) styles.push_back(s);
+    for (int s : {3000, 3001, 4000, 4001}) styles.push_back(s);
+    for (int s = 5000; s <= 5007; ++s) styles.push_back(s);
+    const COLORREF c1 = RGB(250, 10, 3), c2 = RGB(5, 200, 255);
+    struct Case {
+        int w, h, style, steps;
+    };
+    std::vector<Case> cases;
+    for (int style : styles)
+        for (const auto &sz : {std::pair{37, 23}, std::pair{23, 37}})
+            for (int steps : {2, 5, 256}) cases.push_back({sz.first, sz.second, style, steps});
+    pnm_oracle::ScratchDir dir;
+    {
+        std::ofstream list(dir.File("cases.txt"));
+        for (const Case &c : cases) list << c.w << ' ' << c.h << ' ' << c.style << ' ' << c.steps << ' ' << c1 << ' ' << c2 << '\n';
+    }
+    ASSERT_TRUE(pnm_oracle::Run("/usr/bin/python3 '" YX_SOURCE_DIR "/effects/tests/gradient_bands.py' '" + dir.File("cases.txt") +
+                                "' '" + dir.path + "'"));
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case &c = cases[k];
+        const pnm_oracle::Image want = pnm_oracle::ReadPnm(dir.File("case" + std::to_string(k) + ".ppm"));
+        const pnm_oracle::Image sure = pnm_oracle::ReadPnm(dir.File("case" + std::to_string(k) + ".pgm"));
+        ASSERT_EQ(want.samples.size(), static_cast<size_t>(c.w) * c.h * 3);
+        Canvas cv(c.w, c.h);
+        RECT r{0, 0, c.w, c.h};
+        ASSERT_EQ(Y_EfxGradientFillRect(cv.dc, &r, static_cast<uint32_t>(c.style), c1, c2, static_cast<uint32_t>(c.steps)), 1);
+        const std::vector<uint8_t> got = cv.Read();
+        int compared = 0, bad = 0;
+        for (int i = 0; i < c.w * c.h; ++i) {
+            if (!sure.samples[static_cast<size_t>(i)]) continue;
+            ++compared;
+            const size_t o = static_cast<size_t>(i) * 3;
+            const bool same = got[o] == want.samples[o] && got[o + 1] == want.samples[o + 1] && got[o + 2] == want.samples[o + 2];
+            if (!same && bad++ < 3)
+                ADD_FAILURE() << "style " << c.style << " " << c.w << "x" << c.h << " steps " << c.steps << " at "
+                              << i % c.w << "," << i / c.w;
+        }
+        // bands of boxes are sure everywhere; of the curved and slanted ones
+        // a good share, while the bands are not too thin
+        if (c.style < 4000) EXPECT_EQ(compared, c.w * c.h) << "style " << c.style;
+        else if (c.steps <= 5) EXPECT_GT(compared, c.w * c.h / 3) << "style " << c.style << " steps " << c.steps;
+    }
 }

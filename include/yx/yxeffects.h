@@ -125,4 +125,31 @@ YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, CO
  * of the style in crFore over crBack; 1, -13 a bad argument, -1 no brush. */
 YX_API int Y_EfxPatternFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore);
 
+/* ---- painting with an effect -------------------------------------------
+ * The picture is painted into an off-screen DC first and revealed by
+ * Y_EfxEffectBlt. 1 done (also when nothing of it shows), -1 a DC or bitmap
+ * could not be made, -2 no bitmap (Y_PaintRgnDCEffect), -13 a bad argument,
+ * else the status of the paint or fill, or the status callback's answer. */
+
+/* pSrc (null: the whole bitmap) stretched onto pDst; only the part of it
+ * in pSrcClip (null: pSrc) and in pDstClip and the DC's clip box changes.
+ * A transparent colour is matched against the picture as painted. */
+YX_API int Y_EfxPaintBitmap(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
+                            const RECT *pDst, const RECT *pDstClip, uint32_t uEffect, uint32_t uGrain, uint32_t uDelay,
+                            int nPass, uint32_t uMaxPass, BOOL fTransparency, COLORREF crTransparency,
+                            uint32_t uWandWidth, COLORREF crWand, uint32_t uROP);
+/* uTransition 1000 and above: a gradient style (crBack to crFore in
+ * uGradientSteps bands); below: 0 the solid crBack, k the pattern style
+ * k + 1 in crFore over crBack. */
+YX_API int Y_EfxPaintTransition(HDC hdc, uint32_t uTransition, COLORREF crBack, COLORREF crFore,
+                                uint32_t uGradientSteps, const RECT *pRect, uint32_t uEffect, uint32_t uGrain,
+                                uint32_t uDelay, int nPass, uint32_t uMaxPass, BOOL fTransparency,
+                                COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand, uint32_t uROP);
+/* Y_EfxPaintBitmap in one step of grain 1, no delay, one pass. */
+YX_API int Y_PaintDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
+                           const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect);
+/* As Y_PaintDCEffect, changing only the pixels inside the bitmap's region. */
+YX_API int Y_PaintRgnDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
+                              const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect);
+
 #endif

@@ -285,6 +285,8 @@ YXPLAT_API HMODULE YxModuleFromAddress(const void *pAddress);
 
 /* ---- arithmetic ------------------------------------------------------ */
 YXPLAT_API int MulDiv(int nNumber, int nNumerator, int nDenominator);
+/* Bytes before the terminating zero; 0 for a null string. */
+YXPLAT_API int lstrlenA(LPCSTR psz);
 
 /* ---- profile strings --------------------------------------------------- */
 /* "win.ini" in the folder the environment variable YX_PROFILE_DIR names;
@@ -998,6 +1000,15 @@ YXPLAT_API BOOL BitBlt(HDC hdcDest, int xDest, int yDest, int nWidth, int nHeigh
 YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                            int wSrc, int hSrc, DWORD rop);
 YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop);
+/* Moves the pixels of prcScroll (null: the clip box) by (dx, dy); only
+ * pixels inside prcClip (null: the clip box) change. What the move uncovers
+ * is left as it is: no update region or rectangle is computed (both must
+ * be null). */
+YXPLAT_API BOOL ScrollDC(HDC hDC, int dx, int dy, const RECT *prcScroll, const RECT *prcClip, HRGN hrgnUpdate,
+                         RECT *prcUpdate);
+/* A brush or palette is realised afresh at its next use: TRUE for either,
+ * FALSE for any other handle. */
+YXPLAT_API BOOL UnrealizeObject(HGDIOBJ hObject);
 YXPLAT_API int SetStretchBltMode(HDC hDC, int nMode);
 YXPLAT_API int GetStretchBltMode(HDC hDC);
 YXPLAT_API BOOL SetBrushOrgEx(HDC hDC, int x, int y, POINT *pPrevious);
@@ -1443,7 +1454,8 @@ YXPLAT_API int ShowCursor(BOOL bShow);
 YXPLAT_API BOOL GetCursorPos(POINT *pPoint);
 YXPLAT_API BOOL SetCursorPos(int X, int Y);
 
-/* ---- time: a virtual clock (tests advance it) and timers on it -------- */
+/* ---- time: GetTickCount follows the monotonic clock; in test programs a
+ * virtual clock that tests advance. Timers run on the virtual clock. ----- */
 typedef uintptr_t UINT_PTR;
 typedef void (*TIMERPROC)(HWND, UINT, UINT_PTR, DWORD);
 #define WM_TIMER 0x0113

@@ -1,11 +1,14 @@
-// The virtual clock behind GetTickCount and the window timers: it stands
-// still until a test advances it, so that delays are exact and no test sleeps.
+// The virtual clock behind the window timers, and behind GetTickCount in
+// test programs: it stands still until a test advances it, so that delays
+// are exact and no test sleeps. Other programs read the monotonic clock, so
+// that a wait spinning on GetTickCount ends.
 #include "clock.h"
 
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
 #include <atomic>
+#include <ctime>
 
 namespace yx::plat {
 namespace {
@@ -14,6 +17,8 @@ std::atomic<uint32_t> g_ticks{0x10000};
 // Milliseconds each GetTickCount moves the clock by (0: it stands still),
 // so that code spinning on the clock ends in a test.
 std::atomic<uint32_t> g_step{0};
+// Set by the test programs' start-up, or by the first test clock call.
+std::atomic<bool> g_virtual{false};
 } // namespace
 
 uint32_t ClockNow() { return g_ticks.load(); }
@@ -23,6 +28,11 @@ uint32_t ClockNow() { return g_ticks.load(); }
 using namespace yx::plat;
 
 YXPLAT_API DWORD GetTickCount(void) {
+    if (!g_virtual.load()) {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<DWORD>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+    }
     const uint32_t step = g_step.load();
     if (step == 0) return ClockNow();
     const uint32_t now = g_ticks.fetch_add(step) + step;
@@ -30,18 +40,25 @@ YXPLAT_API DWORD GetTickCount(void) {
     return now;
 }
 
-YXPLAT_API void YxTestSetClockStep(DWORD dwStep) { g_step.store(dwStep); }
+YXPLAT_API void YxTestSetClockStep(DWORD dwStep) {
+    g_virtual.store(true);
+    g_step.store(dwStep);
+}
+
+YXPLAT_API void YxTestUseVirtualClock(void) { g_virtual.store(true); }
 
 // The NT family (top bit clear): version 5.1, build 2600.
 YXPLAT_API DWORD GetVersion(void) { return 0x0A280105u; }
 
 YXPLAT_API DWORD YxTestAdvanceClock(DWORD dwMilliseconds) {
+    g_virtual.store(true);
     const uint32_t now = g_ticks.fetch_add(dwMilliseconds) + dwMilliseconds;
     FireDueTimers(now);
     return now;
 }
 
 YXPLAT_API void YxTestSetClock(DWORD dwTicks) {
+    g_virtual.store(true);
     g_ticks.store(dwTicks);
     FireDueTimers(dwTicks);
 }

@@ -1,6 +1,7 @@
 #include <yx/yxplatform.h>
 
 #include <cstdint>
+#include <cstring>
 
 // (a * b) / c in 64 bits, rounded half away from zero; -1 when c is 0 or the
 // result does not fit 32 bits.
@@ -15,3 +16,5 @@ YXPLAT_API int MulDiv(int nNumber, int nNumerator, int nDenominator) {
     if (q > (neg ? 0x80000000ull : 0x7FFFFFFFull)) return -1;
     return neg ? static_cast<int>(-static_cast<int64_t>(q)) : static_cast<int>(q);
 }
+
+YXPLAT_API int lstrlenA(LPCSTR psz) { return psz ? static_cast<int>(std::strlen(psz)) : 0; }

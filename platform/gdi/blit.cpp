@@ -24,6 +24,10 @@ namespace yx::plat {
 // blit_fast.cpp: unscaled plain copies; false leaves the blit to the engine.
 bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, int sx, int sy, int x0, int x1, int y0,
                     int y1);
+// Unscaled raster operations of source and destination onto 32 bits, from
+// 32 bits alike or from one bit a pixel (worth s0 and s1).
+bool FastSourceRop(const Bitmap &s, uint32_t s0, uint32_t s1, Bitmap &d, uint8_t code, int x, int y, int sx, int sy,
+                   int x0, int x1, int y0, int y1);
 namespace {
 
 constexpr int kMaxDimension = 1 << 20;
@@ -279,15 +283,20 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     Visible(y, dh, dst->height, y0, y1);
     const bool shrinkX = src && asw > aw, shrinkY = src && ash > ah;
     const bool merge = (mode == BLACKONWHITE || mode == WHITEONBLACK) && (shrinkX || shrinkY);
-    if (src && code == 0xCC && dw == sw && dh == sh && dw > 0 && dh > 0 &&
-        (!dc.clip || dc.clip->Type() == SIMPLEREGION)) {
-        // a clip of one rectangle (a window's paint) only narrows the copy
-        int cx0 = x0, cx1 = x1, cy0 = y0, cy1 = y1;
-        if (dc.clip) {
-            const RECT b = dc.clip->Bounds();
-            cx0 = std::max(cx0, b.left - x), cx1 = std::max(cx0, std::min(cx1, b.right - x));
-            cy0 = std::max(cy0, b.top - y), cy1 = std::max(cy0, std::min(cy1, b.bottom - y));
-        }
+    // a clip of one rectangle (a window's paint) only narrows an unscaled copy
+    const bool oneRect = !dc.clip || dc.clip->Type() == SIMPLEREGION;
+    int cx0 = x0, cx1 = x1, cy0 = y0, cy1 = y1;
+    if (dc.clip && oneRect) {
+        const RECT b = dc.clip->Bounds();
+        cx0 = std::max(cx0, b.left - x), cx1 = std::max(cx0, std::min(cx1, b.right - x));
+        cy0 = std::max(cy0, b.top - y), cy1 = std::max(cy0, std::min(cy1, b.bottom - y));
+    }
+    const bool unscaled = src && dw == sw && dh == sh && dw > 0 && dh > 0;
+    if (unscaled && oneRect && code != 0xCC && !UsesBrush(code) && dst->bits == 32) {
+        // masks and their combinations, whole rows at a time
+        if (FastSourceRop(*sbm, (*conv)(0), (*conv)(1), *dst, code, x, y, sx, sy, cx0, cx1, cy0, cy1)) return true;
+    }
+    if (unscaled && oneRect && code == 0xCC) {
         if (FastSourceCopy(*sbm, src->monoDevice, *dst, x, y, sx, sy, cx0, cx1, cy0, cy1)) return true;
     } else if (src && code == 0xCC && dw == sw && dh == sh && dw > 0 && dh > 0 && sx + x0 >= 0 && sy + y0 >= 0 &&
                sx + x1 <= sbm->width && sy + y1 <= sbm->height) {
@@ -334,6 +343,25 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         if (!brush || tile.v.size() == 1) {
             const uint32_t p = brush ? tile.v[0] : 0;
             const uint32_t one = Rop3(code, p, 0, mask) & mask, zero = Rop3(code, p, 0, 0) & mask;
+            if (oneRect) {
+                // one clip rectangle (a fill's own clip) is worked out once
+                RECT b{p0, INT32_MIN, p1, INT32_MAX};
+                if (dc.clip) b = dc.clip->Bounds();
+                const int a = std::max(p0, static_cast<int>(b.left)), e = std::min(p1, static_cast<int>(b.right));
+                if (dst->bits == 32 && one == zero && a < e) {
+                    // a solid fill of 32-bit pixels: the rows as one block
+                    const int top = std::max<int>(dh > 0 ? y + y0 : y - (y1 - 1), b.top);
+                    const int bottom = std::min<int>(dh > 0 ? y + y1 : y - y0 + 1, b.bottom);
+                    for (int py = top; py < bottom; ++py)
+                        Fill32(reinterpret_cast<uint32_t *>(RowOf(*dst, py)) + a, static_cast<size_t>(e - a), one);
+                    return true;
+                }
+                for (int j = y0; j < y1 && a < e; ++j) {
+                    const int py = dh > 0 ? y + j : y - j;
+                    if (py >= b.top && py < b.bottom) RopRun(*dst, py, a, e, one, zero);
+                }
+                return true;
+            }
             for (int j = y0; j < y1; ++j) {
                 const int py = dh > 0 ? y + j : y - j;
                 clip(py, p0, p1, [&](int a, int e) { RopRun(*dst, py, a, e, one, zero); });
@@ -511,6 +539,16 @@ using namespace yx::plat;
 
 namespace {
 
+// The source DC's background colour as its pixels read (through the
+// surface's own format), so that the colour to monochrome rule compares
+// pixel values, as GDI does.
+COLORREF SourceBk(const Dc &dc, const Dc &dst) {
+    const Bitmap *bm = dc.bitmap.get();
+    // only copies onto one bit a pixel read it
+    if (!bm || bm->bits == 1 || !dst.bitmap || dst.bitmap->bits != 1) return dc.bkColor;
+    return bm->FromRaw(ColourToRaw(dc, *bm, dc.bkColor));
+}
+
 // Rectangles go to device units as a start and signed extents: a negative
 // extent runs back from the start, mirrored for StretchBlt, the same pixels
 // unmirrored for BitBlt and PatBlt (`same`).
@@ -543,7 +581,7 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
         toDevice(*dst, xDest, yDest, wDest, hDest);
         if (src) toDevice(*dst, xSrc, ySrc, wSrc, hSrc);
         Source s;
-        if (src) s.bm = dst->bitmap.get(), s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib, s.bkColor = dst->bkColor;
+        if (src) s.bm = dst->bitmap.get(), s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib, s.bkColor = SourceBk(*dst, *dst);
         s.stretchBlt = true;
         return Blit(*dst, src ? &s : nullptr, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop,
                     dst->stretchMode);
@@ -554,7 +592,7 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
     Source s;
     s.bm = src->bitmap.get();
     s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib;
-    s.bkColor = src->bkColor;
+    s.bkColor = SourceBk(*src, *dst);
     s.stretchBlt = true;
     return Blit(*dst, &s, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst->stretchMode);
 }
@@ -585,6 +623,31 @@ YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop
     }
     const BOOL ok = StretchBltImpl(hDC, x, y, nWidth, nHeight, nullptr, 0, 0, nWidth, nHeight, rop, true);
     LogBlt(YX_GDILOG_PATBLT, hDC, x, y, nWidth, nHeight, nullptr, 0, 0, 0, 0, rop, ok);
+    return ok;
+}
+
+YXPLAT_API BOOL ScrollDC(HDC hDC, int dx, int dy, const RECT *prcScroll, const RECT *prcClip, HRGN hrgnUpdate,
+                         RECT *prcUpdate) {
+    if (hrgnUpdate || prcUpdate) {
+        // what the move uncovers is not worked out: better no answer than a wrong one
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    RECT box;
+    if (IsMetaDc(hDC) || GetClipBox(hDC, &box) == RGN_ERROR) return FALSE;
+    const RECT scroll = prcScroll ? *prcScroll : box, clip = prcClip ? *prcClip : box;
+    auto shift = [](LONG v, int d) {
+        return static_cast<LONG>(std::clamp<int64_t>(static_cast<int64_t>(v) + d, INT32_MIN, INT32_MAX));
+    };
+    const RECT moved{shift(scroll.left, dx), shift(scroll.top, dy), shift(scroll.right, dx), shift(scroll.bottom, dy)};
+    RECT dest;
+    BOOL ok = TRUE;
+    // pixels moved in from outside the clip rectangle are painted, those moved out are not
+    if (IntersectRect(&dest, &moved, &clip))
+        ok = StretchBltImpl(hDC, dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top, hDC,
+                            dest.left - dx, dest.top - dy, dest.right - dest.left, dest.bottom - dest.top, SRCCOPY, true);
+    LogBlt(YX_GDILOG_SCROLLDC, hDC, scroll.left, scroll.top, scroll.right - scroll.left, scroll.bottom - scroll.top,
+           nullptr, dx, dy, 0, 0, SRCCOPY, ok);
     return ok;
 }
 

@@ -119,6 +119,50 @@ void NarrowRow32To24(const uint8_t *s, uint8_t *d, int n) {
 
 } // namespace
 
+bool FastSourceRop(const Bitmap &s, uint32_t s0, uint32_t s1, Bitmap &d, uint8_t code, int x, int y, int sx, int sy,
+                   int x0, int x1, int y0, int y1) {
+    if (x1 <= x0 || y1 <= y0) return true;
+    if (sx + x0 < 0 || sy + y0 < 0 || sx + x1 > s.width || sy + y1 > s.height) return false;
+    if (!s.pixels || !d.pixels || d.bits != 32) return false;
+    const bool mono = s.bits == 1;
+    if (!mono && !(s.bits == 32 && (std::memcmp(s.masks, d.masks, sizeof s.masks) == 0 ||
+                                    (StandardTrueColour(s) && StandardTrueColour(d)))))
+        return false;
+    // the code's results for (S, D) = (0, 0), (0, 1), (1, 0), (1, 1) as whole
+    // words (the pattern plays no part)
+    const uint32_t t00 = code & 0x01 ? ~0u : 0, t01 = code & 0x02 ? ~0u : 0, t10 = code & 0x04 ? ~0u : 0,
+                   t11 = code & 0x08 ? ~0u : 0;
+    auto op = [=](uint32_t sv, uint32_t dv) {
+        return (~sv & ~dv & t00) | (~sv & dv & t01) | (sv & ~dv & t10) | (sv & dv & t11);
+    };
+    const int n = x1 - x0;
+    // a caller's DIB read in place need not be word aligned: words go
+    // through memcpy
+    auto load = [](const uint8_t *p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
+    for (int j = y0; j < y1; ++j) {
+        uint8_t *dr = RowOf(d, y + j) + static_cast<size_t>(x + x0) * 4;
+        if (mono) {
+            const uint8_t *sr = RowOf(s, sy + j);
+            for (int i = 0; i < n; ++i) {
+                const int b = sx + x0 + i;
+                const uint32_t v = op((sr[b >> 3] >> (7 - (b & 7))) & 1 ? s1 : s0, load(dr + 4 * i));
+                std::memcpy(dr + 4 * i, &v, 4);
+            }
+        } else {
+            const uint8_t *sr = RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * 4;
+            for (int i = 0; i < n; ++i) {
+                const uint32_t v = op(load(sr + 4 * i), load(dr + 4 * i));
+                std::memcpy(dr + 4 * i, &v, 4);
+            }
+        }
+    }
+    return true;
+}
+
 bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, int sx, int sy, int x0, int x1, int y0,
                     int y1) {
     if (x1 <= x0 || y1 <= y0) return true;

@@ -212,7 +212,7 @@ std::shared_ptr<Dc> GetSurfaceDc(HDC h) {
     return dc;
 }
 
-uint32_t ColourToRaw(const Dc &dc, const Bitmap &dst, COLORREF cr) {
+COLORREF PaletteColour(const Dc &dc, COLORREF cr, long *pEntry) {
     const uint32_t kind = cr >> 24;
     const Palette *pal = dc.palette.get();
     std::shared_ptr<Palette> stock;
@@ -225,7 +225,13 @@ uint32_t ColourToRaw(const Dc &dc, const Bitmap &dst, COLORREF cr) {
     if (kind == 1 && pal) entry = (cr & 0xFFFF) < pal->entries.size() ? static_cast<long>(cr & 0xFFFF) : 0;
     if (kind == 2 && pal && !pal->entries.empty()) entry = static_cast<long>(NearestEntry(pal->entries, cr & 0xFFFFFF));
     if (entry >= 0) cr = EntryColour(pal->entries[static_cast<size_t>(entry)]);
-    cr &= 0xFFFFFF;
+    if (pEntry) *pEntry = entry;
+    return cr & 0xFFFFFF;
+}
+
+uint32_t ColourToRaw(const Dc &dc, const Bitmap &dst, COLORREF cr) {
+    long entry = -1;
+    cr = PaletteColour(dc, cr, &entry);
     const Device *dev = dc.device.get();
     if (!dev || !dev->palette || dst.dib || dst.bits != dev->bits) return dst.ToRaw(cr);
     std::lock_guard<std::mutex> lock(const_cast<Device *>(dev)->mu);

@@ -692,7 +692,9 @@ YXPLAT_API COLORREF SetBkColor(HDC hDC, COLORREF crColor) {
     std::shared_ptr<Dc> dc = AnyDc(hDC);
     if (!dc) return CLR_INVALID;
     std::lock_guard<std::mutex> lock(dc->mu);
-    return std::exchange(dc->bkColor, crColor & 0xFFFFFF);
+    // a palette index is taken through the palette the DC holds now (what
+    // the colour to monochrome rule and opaque text then match)
+    return std::exchange(dc->bkColor, PaletteColour(*dc, crColor));
 }
 
 YXPLAT_API int SetBkMode(HDC hDC, int nMode) {

@@ -223,6 +223,9 @@ std::shared_ptr<Dc> GetSurfaceDc(HDC h);
 // devices (PALETTEINDEX, PALETTERGB and plain colours to the nearest
 // realised entry). Caller holds dc.mu.
 uint32_t ColourToRaw(const Dc &dc, const Bitmap &dst, COLORREF cr);
+// A palette index or palette-relative colour as the DC's palette gives it
+// (plain colours as they are), and the logical entry named (-1: none).
+COLORREF PaletteColour(const Dc &dc, COLORREF cr, long *pEntry = nullptr);
 // A brush as a repeating tile of destination values, from the DC's brush
 // origin in device pixels (blit.cpp); null is the white stock brush.
 struct Tile {

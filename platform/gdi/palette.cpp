@@ -148,6 +148,15 @@ YXPLAT_API int GetObjectA(HGDIOBJ hObject, int cbBuffer, void *pvObject) {
     return static_cast<int>(sizeof(WORD));
 }
 
+// Brushes have no realised state here (patterns follow the DC's brush
+// origin at each use) and a palette is mapped afresh at each selection.
+YXPLAT_API BOOL UnrealizeObject(HGDIOBJ hObject) {
+    const DWORD type = GetObjectType(hObject);
+    if (type == OBJ_BRUSH || type == OBJ_PAL) return TRUE;
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}
+
 YXPLAT_API DWORD GetObjectType(HGDIOBJ hObject) {
     std::shared_ptr<GdiObject> obj = GdiTable().Get(FromHandle(hObject));
     if (!obj) return 0;

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <vector>
 
 namespace yx::plat {
@@ -83,6 +87,25 @@ private:
     size_t hint_ = 0;
 };
 
+// n pixels of v from q: rows of 32-bit pixels are word aligned; long runs
+// go to the C library's wide fill (tuned to the processor at run time),
+// short ones four pixels at a store.
+inline void Fill32(uint32_t *q, size_t n, uint32_t v) {
+    static_assert(sizeof(wchar_t) == 4, "wide characters of 32 bits");
+    if (n >= 64) {
+        wchar_t w;
+        std::memcpy(&w, &v, 4);
+        std::wmemset(reinterpret_cast<wchar_t *>(q), w, n);
+        return;
+    }
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(v));
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i *>(q + i), four);
+#endif
+    for (; i < n; ++i) q[i] = v;
+}
+
 // A raster operation whose pen (or brush) value is fixed is, bit by bit, a
 // function of the destination alone: each bit becomes `one`'s where the
 // destination's is 1 and `zero`'s where it is 0, so d -> zero ^ (d & (one ^
@@ -138,7 +161,7 @@ inline void RopRun(const Bitmap &bm, int y, int x0, int x1, uint32_t one, uint32
     case 32: {
         uint8_t *p = row + 4 * static_cast<size_t>(x0);
         if (!flip) {
-            for (int x = x0; x < x1; ++x, p += 4) std::memcpy(p, &zero, 4);
+            Fill32(reinterpret_cast<uint32_t *>(p), static_cast<size_t>(x1 - x0), zero);
         } else {
             for (int x = x0; x < x1; ++x, p += 4) {
                 uint32_t v;

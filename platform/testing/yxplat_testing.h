@@ -155,6 +155,10 @@ YXPLAT_API void YxTestSetClock(DWORD dwTicks);
 /* From now on every GetTickCount advances the clock by dwStep ms before it
  * answers (as YxTestAdvanceClock); 0 (the default) makes it stand still. */
 YXPLAT_API void YxTestSetClockStep(DWORD dwStep);
+/* GetTickCount answers the virtual clock from now on (it follows the
+ * monotonic clock until this or one of the calls above); every test
+ * program's start-up calls it. */
+YXPLAT_API void YxTestUseVirtualClock(void);
 
 /* Windows without a display. YxTestMouse delivers a mouse message as the
  * system would for a pointer at client point (x, y) of hWnd: WM_NCHITTEST

@@ -184,6 +184,94 @@ TEST_F(Oracle, HatchBrushes) {
     EXPECT_EQ(checked, 18);
 }
 
+// The codes of source and destination alone between 32-bit surfaces (their
+// unscaled copies go whole rows at a time), with and without a clip of one
+// rectangle, as the table gives them for 24 bits.
+TEST_F(Oracle, SourceAndDestinationCodesOnThirtyTwoBitSurfaces) {
+    void *sb;
+    HBITMAP src = Dib(12, 7, 32, &sb);
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 12; ++x) static_cast<DWORD *>(sb)[y * 12 + x] = RopSrc(x, y);
+    Sel(sdc, src);
+    // the pixels as the tables write them; those at x1 and right of it as
+    // they were before the copy
+    auto dump = [](const DWORD *bits, int x1) {
+        std::string s;
+        char buf[8];
+        for (int y = 0; y < 7; ++y) {
+            s += y ? "/" : "";
+            for (int x = 0; x < 12; ++x) {
+                std::snprintf(buf, sizeof buf, "%s%06X", x ? "," : "", (x < x1 ? bits[y * 12 + x] : RopDst(x, y)) & 0xFFFFFF);
+                s += buf;
+            }
+        }
+        return s;
+    };
+    int checked = 0;
+    for (const auto &[head, pixels] : Rows("rop3.txt", "O rgb-solid ")) {
+        const int code = std::stoi(head.substr(12, 2), nullptr, 16);
+        if (((code >> 4) ^ code) & 0x0F) continue;  // the brush plays a part
+        std::vector<DWORD> want(12 * 7);
+        std::istringstream in(pixels);
+        std::string row;
+        for (int y = 0; std::getline(in, row, '/'); ++y) {
+            std::istringstream cells(row);
+            std::string c;
+            for (int x = 0; std::getline(cells, c, ','); ++x) want[y * 12 + x] = static_cast<DWORD>(std::stoul(c, nullptr, 16));
+        }
+        for (bool clipped : {false, true}) {
+            void *db;
+            HBITMAP dst = Dib(12, 7, 32, &db);
+            for (int y = 0; y < 7; ++y)
+                for (int x = 0; x < 12; ++x) static_cast<DWORD *>(db)[y * 12 + x] = RopDst(x, y);
+            HGDIOBJ old = Sel(ddc, dst);
+            HRGN rgn = CreateRectRgn(0, 0, 6, 7);
+            if (clipped) SelectClipRgn(ddc, rgn);
+            ASSERT_TRUE(BitBlt(ddc, 3, 2, 8, 4, sdc, 3, 2, static_cast<DWORD>(code) << 16));
+            SelectClipRgn(ddc, nullptr);
+            Del(rgn);
+            EXPECT_EQ(dump(static_cast<DWORD *>(db), 12), dump(want.data(), clipped ? 6 : 12)) << head << (clipped ? " clipped" : "");
+            Sel(ddc, old);
+            Del(dst);
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2 * 16);
+    Del(src);
+}
+
+// A one-bit source onto 32 bits through the codes of source and destination
+// alone: its 0 bits are the destination DC's text colour, its 1 bits the
+// background colour, then combined bit by bit.
+TEST_F(Dcs, OneBitSourceOntoThirtyTwoBitsByRasterOperation) {
+    const WORD rows[4] = {0xF00F, 0x3CC3, 0x55AA, 0x0FF0};
+    HBITMAP mono = CreateBitmap(16, 4, 1, 1, rows);
+    Sel(sdc, mono);
+    for (DWORD code : {0x88u, 0xEEu, 0x66u, 0x22u, 0x44u, 0x33u, 0xBBu, 0x11u}) {
+        void *db;
+        HBITMAP dst = Dib(16, 4, 32, &db);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x) static_cast<DWORD *>(db)[y * 16 + x] = RopDst(x, y);
+        HGDIOBJ old = Sel(ddc, dst);
+        SetTextColor(ddc, RGB(0x12, 0x34, 0x56));
+        SetBkColor(ddc, RGB(0xF0, 0x0F, 0xA5));
+        ASSERT_TRUE(BitBlt(ddc, 0, 0, 16, 4, sdc, 0, 0, code << 16));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 16; ++x) {
+                // bytes of a row left to right, the leftmost pixel in the top bit
+                const bool bit = (rows[y] >> (x < 8 ? 7 - x : 23 - x)) & 1;
+                const DWORD sv = bit ? 0xF00FA5u : 0x123456u, dv = RopDst(x, y) & 0xFFFFFF;  // stored 0x00RRGGBB
+                DWORD want = 0;
+                for (int k = 0; k < 24; ++k)
+                    want |= static_cast<DWORD>((code >> (((sv >> k) & 1) << 1 | ((dv >> k) & 1))) & 1) << k;
+                ASSERT_EQ(static_cast<DWORD *>(db)[y * 16 + x] & 0xFFFFFF, want) << std::hex << code << " " << x << "," << y;
+            }
+        Sel(ddc, old);
+        Del(dst);
+    }
+    Del(mono);
+}
+
 TEST_F(Oracle, EveryRasterOperationOnOneBitSurfaces) {
     const RGBQUAD bw[2] = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     void *ms, *md;

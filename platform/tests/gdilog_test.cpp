@@ -1,11 +1,13 @@
-// The GDI log's copies and clip selections, the stepping test clock and the
-// system version.
+// The GDI log's copies and clip selections, copies of a DC onto itself,
+// ScrollDC, the stepping test clock and the system version.
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
+#include <vector>
 
 TEST(GdiLog, RecordsCopiesAndClips) {
     HDC screen = GetDC(nullptr);
@@ -62,4 +64,125 @@ TEST(Clock, StepsAtEveryReadWhenAsked) {
     YxTestSetClockStep(0);
     EXPECT_EQ(GetTickCount(), t0 + 6);
     EXPECT_EQ(GetVersion() & 0x80000000u, 0u);  // the NT family
+}
+
+namespace {
+
+// A 32-bit memory DC whose pixel (x, y) starts as Colour(x, y).
+struct Picture {
+    HDC dc;
+    HBITMAP bm;
+    HGDIOBJ old;
+    int w, h;
+    static COLORREF Colour(int x, int y) { return RGB(x * 7 + 1, y * 11 + 3, (x ^ y) * 5); }
+    Picture(int width, int height) : w(width), h(height) {
+        HDC screen = GetDC(nullptr);
+        dc = CreateCompatibleDC(screen);
+        bm = CreateCompatibleBitmap(screen, w, h);
+        ReleaseDC(nullptr, screen);
+        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) SetPixel(dc, x, y, Colour(x, y));
+    }
+    ~Picture() {
+        SelectObject(dc, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        DeleteDC(dc);
+    }
+    // Every pixel equals want(x, y).
+    void Expect(const std::function<COLORREF(int, int)> &want, const char *what) const {
+        int bad = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (GetPixel(dc, x, y) != want(x, y) && bad++ < 3) ADD_FAILURE() << what << " at " << x << "," << y;
+    }
+};
+
+bool In(int x, int y, const RECT &r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+} // namespace
+
+// A copy onto itself whose rectangles overlap reads every source pixel
+// before it writes, whichever way it moves.
+TEST(SelfCopy, OverlappingRectanglesReadTheSourceFirst) {
+    for (const auto &m : std::vector<std::array<int, 2>>{{2, 1}, {-2, -1}, {3, -2}, {0, 1}}) {
+        Picture p(20, 16);
+        const RECT d{5, 4, 15, 12};
+        BitBlt(p.dc, d.left, d.top, 10, 8, p.dc, d.left - m[0], d.top - m[1], SRCCOPY);
+        p.Expect([&](int x, int y) { return In(x, y, d) ? Picture::Colour(x - m[0], y - m[1]) : Picture::Colour(x, y); },
+                 "BitBlt");
+    }
+    // the zoom's shrink of the destination onto itself, against the same
+    // shrink from an untouched copy
+    Picture p(24, 20), q(24, 20), r(24, 20);
+    StretchBlt(p.dc, 3, 2, 17, 14, p.dc, 0, 0, 24, 20, SRCCOPY);
+    StretchBlt(q.dc, 3, 2, 17, 14, r.dc, 0, 0, 24, 20, SRCCOPY);
+    q.Expect([&](int x, int y) { return GetPixel(p.dc, x, y); }, "StretchBlt");
+}
+
+TEST(ScrollDc, MovesThePixelsInsideTheClipAndIsLogged) {
+    Picture p(20, 16);
+    const RECT scroll{2, 2, 12, 10}, clip{0, 0, 10, 16};
+    YxTestGdiLogStart();
+    EXPECT_TRUE(ScrollDC(p.dc, 2, 1, &scroll, &clip, nullptr, nullptr));
+    YxTestGdiLogStop();
+    // the moved rectangle within the clip shows what lay 2 left and 1 up
+    const RECT moved{4, 3, 10, 11};
+    p.Expect([&](int x, int y) { return In(x, y, moved) ? Picture::Colour(x - 2, y - 1) : Picture::Colour(x, y); },
+             "ScrollDC");
+    ASSERT_EQ(YxTestGdiLogCount(), 1);
+    YxTestGdiLogEntry e;
+    YxTestGdiLogGet(0, &e);
+    EXPECT_EQ(e.nKind, YX_GDILOG_SCROLLDC);
+    EXPECT_EQ((std::array<int, 6>{e.xDest, e.yDest, e.wDest, e.hDest, e.xSrc, e.ySrc}),
+              (std::array<int, 6>{2, 2, 10, 8, 2, 1}));
+    // no clip: the DC's clip box; pixels moved off the picture are lost
+    Picture q(8, 6);
+    EXPECT_TRUE(ScrollDC(q.dc, -3, 0, nullptr, nullptr, nullptr, nullptr));
+    q.Expect([](int x, int y) { return x < 5 ? Picture::Colour(x + 3, y) : Picture::Colour(x, y); }, "whole DC");
+    // an update region or rectangle is not worked out, so it is refused
+    RECT update;
+    EXPECT_FALSE(ScrollDC(q.dc, 1, 1, nullptr, nullptr, nullptr, &update));
+    EXPECT_FALSE(ScrollDC(nullptr, 1, 1, nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST(GdiObjects, UnrealizeObjectTakesBrushesAndPalettes) {
+    HBRUSH br = CreateSolidBrush(RGB(1, 2, 3));
+    LOGPALETTE lp{0x300, 1, {{1, 2, 3, 0}}};
+    HPALETTE pal = CreatePalette(&lp);
+    HRGN rgn = CreateRectRgn(0, 0, 1, 1);
+    EXPECT_TRUE(UnrealizeObject(reinterpret_cast<HGDIOBJ>(br)));
+    EXPECT_TRUE(UnrealizeObject(reinterpret_cast<HGDIOBJ>(pal)));
+    EXPECT_FALSE(UnrealizeObject(reinterpret_cast<HGDIOBJ>(rgn)));
+    EXPECT_FALSE(UnrealizeObject(nullptr));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(br));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(rgn));
+    EXPECT_EQ(lstrlenA("effects"), 7);
+    EXPECT_EQ(lstrlenA(""), 0);
+    EXPECT_EQ(lstrlenA(nullptr), 0);
+}
+
+// A palette index as the background colour names the entry of the DC's
+// palette: the colour to monochrome copy whitens exactly that colour.
+TEST(GdiObjects, PaletteIndexBackgroundMakesTheMask) {
+    Picture p(6, 4);
+    LOGPALETTE lp{0x300, 1, {{0, 0, 0, 0}}};
+    const COLORREF key = Picture::Colour(2, 1);
+    lp.palPalEntry[0] = PALETTEENTRY{GetRValue(key), GetGValue(key), GetBValue(key), 0};
+    HPALETTE pal = CreatePalette(&lp);
+    HPALETTE old = SelectPalette(p.dc, pal, TRUE);
+    SetBkColor(p.dc, 0x01000000u);
+    HDC mdc = CreateCompatibleDC(p.dc);
+    HBITMAP mbm = CreateBitmap(6, 4, 1, 1, nullptr);
+    HGDIOBJ mold = SelectObject(mdc, reinterpret_cast<HGDIOBJ>(mbm));
+    BitBlt(mdc, 0, 0, 6, 4, p.dc, 0, 0, SRCCOPY);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x)
+            EXPECT_EQ(GetPixel(mdc, x, y), Picture::Colour(x, y) == key ? RGB(255, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+    SelectObject(mdc, mold);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(mbm));
+    DeleteDC(mdc);
+    SelectPalette(p.dc, old, FALSE);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
 }

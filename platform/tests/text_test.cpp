@@ -898,3 +898,34 @@ TEST(OutlineText, TextIntoAnOpenPathFillsAsPilDrawsIt) {
 }
 
 } // namespace
+
+// DT_EXPANDTABS puts what follows a tab at the next stop of eight average
+// characters; without it the tab is drawn as a character.
+TEST(DrawText, ExpandTabsToStopsOfEightAverageCharacters) {
+    Canvas c(200, 20, RGB(255, 255, 255)), want(200, 20, RGB(255, 255, 255));
+    TEXTMETRICA tm{};
+    GetTextMetricsA(c.dc, &tm);
+    const int stop = 8 * tm.tmAveCharWidth;
+    SIZE b{};
+    GetTextExtentPoint32A(c.dc, "b", 1, &b);
+    RECT calc{0, 0, 0, 0};
+    DrawTextA(c.dc, "ab\tb", -1, &calc, DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT);
+    EXPECT_EQ(calc.right, stop + b.cx);
+    RECT r{0, 0, 200, 20};
+    DrawTextA(c.dc, "ab\tb", -1, &r, DT_EXPANDTABS | DT_SINGLELINE | DT_NOPREFIX);
+    TextOutA(want.dc, 0, 0, "ab", 2);
+    TextOutA(want.dc, stop, 0, "b", 1);
+    EXPECT_EQ(c.Ink(RGB(0, 0, 0)), want.Ink(RGB(0, 0, 0)));
+    // a tab past a stop goes to the next one
+    std::string longer(9, 'W');
+    RECT calc2{0, 0, 0, 0};
+    DrawTextA(c.dc, (longer + "\tb").c_str(), -1, &calc2, DT_EXPANDTABS | DT_SINGLELINE | DT_CALCRECT);
+    SIZE ww{};
+    GetTextExtentPoint32A(c.dc, longer.c_str(), 9, &ww);
+    EXPECT_EQ(calc2.right, (ww.cx / stop + 1) * stop + b.cx);
+    RECT plain{0, 0, 0, 0};
+    DrawTextA(c.dc, "ab\tb", -1, &plain, DT_SINGLELINE | DT_CALCRECT);
+    SIZE all{};
+    GetTextExtentPoint32A(c.dc, "ab\tb", 4, &all);
+    EXPECT_EQ(plain.right, all.cx);
+}

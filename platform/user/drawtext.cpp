@@ -42,16 +42,41 @@ int Width(HDC dc, const std::string &s) {
     return sz.cx;
 }
 
+// Tab stops every `tab` pixels from the start of the line (0: a tab is a
+// character like any other); `each` gets the runs between tabs and where
+// they start. Answers the line's width.
+template <class F> int Runs(HDC dc, const std::string &s, int tab, F each) {
+    if (tab <= 0) {
+        each(0, s);
+        return Width(dc, s);
+    }
+    int x = 0;
+    size_t start = 0;
+    for (;;) {
+        const size_t t = s.find('\t', start);
+        const std::string run = s.substr(start, t == std::string::npos ? std::string::npos : t - start);
+        if (!run.empty()) each(x, run);
+        x += Width(dc, run);
+        if (t == std::string::npos) return x;
+        x = (x / tab + 1) * tab;
+        start = t + 1;
+    }
+}
+
+int Width(HDC dc, const std::string &s, int tab) {
+    return Runs(dc, s, tab, [](int, const std::string &) {});
+}
+
 // Breaks a paragraph at blanks so that each line fits width (a word longer
 // than the width is a line of its own).
-void Wrap(HDC dc, const std::string &para, int width, std::vector<std::string> &out) {
+void Wrap(HDC dc, const std::string &para, int width, int tab, std::vector<std::string> &out) {
     size_t start = 0;
     while (start <= para.size()) {
         size_t end = start, lastFit = std::string::npos;
         for (;;) {
             size_t blank = para.find(' ', end);
             size_t wordEnd = blank == std::string::npos ? para.size() : blank;
-            if (Width(dc, para.substr(start, wordEnd - start)) > width && lastFit != std::string::npos) break;
+            if (Width(dc, para.substr(start, wordEnd - start), tab) > width && lastFit != std::string::npos) break;
             lastFit = wordEnd;
             if (blank == std::string::npos) break;
             end = blank + 1;
@@ -75,6 +100,11 @@ YXPLAT_API int DrawTextA(HDC hDC, LPCSTR pszText, int nCount, RECT *pRect, UINT 
     const int width = pRect->right - pRect->left;
     // paragraphs, then lines
     std::vector<std::string> raw;
+    TEXTMETRICA tm{};
+    GetTextMetricsA(hDC, &tm);
+    const int lineH = tm.tmHeight;
+    // tab stops every eight average characters
+    const int tab = uFormat & DT_EXPANDTABS ? 8 * std::max<int>(1, tm.tmAveCharWidth) : 0;
     if (uFormat & DT_SINGLELINE) {
         std::string one;
         for (char c : all)
@@ -87,21 +117,18 @@ YXPLAT_API int DrawTextA(HDC hDC, LPCSTR pszText, int nCount, RECT *pRect, UINT 
             std::string para = all.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
             if (!para.empty() && para.back() == '\r') para.pop_back();
             if (uFormat & DT_WORDBREAK)
-                Wrap(hDC, para, width, raw);
+                Wrap(hDC, para, width, tab, raw);
             else
                 raw.push_back(para);
             if (nl == std::string::npos) break;
             start = nl + 1;
         }
     }
-    TEXTMETRICA tm{};
-    GetTextMetricsA(hDC, &tm);
-    const int lineH = tm.tmHeight;
     std::vector<Line> lines;
     int maxW = 0;
     for (const std::string &r : raw) {
         lines.push_back(StripPrefix(r, prefix));
-        maxW = std::max(maxW, Width(hDC, lines.back().text));
+        maxW = std::max(maxW, Width(hDC, lines.back().text, tab));
     }
     const int total = lineH * static_cast<int>(lines.size());
     if (uFormat & DT_CALCRECT) {
@@ -118,16 +145,18 @@ YXPLAT_API int DrawTextA(HDC hDC, LPCSTR pszText, int nCount, RECT *pRect, UINT 
     const COLORREF ink = SetTextColor(hDC, 0);
     SetTextColor(hDC, ink);
     for (const Line &l : lines) {
-        const int w = Width(hDC, l.text);
+        const int w = Width(hDC, l.text, tab);
         int x = pRect->left;
         if (uFormat & DT_CENTER) x = pRect->left + (width - w) / 2;
         else if (uFormat & DT_RIGHT) x = pRect->right - w;
-        if (uFormat & DT_NOCLIP)
-            TextOutA(hDC, x, y, l.text.data(), static_cast<int>(l.text.size()));
-        else
-            ExtTextOutA(hDC, x, y, ETO_CLIPPED, pRect, l.text.data(), static_cast<UINT>(l.text.size()), nullptr);
+        Runs(hDC, l.text, tab, [&](int at, const std::string &run) {
+            if (uFormat & DT_NOCLIP)
+                TextOutA(hDC, x + at, y, run.data(), static_cast<int>(run.size()));
+            else
+                ExtTextOutA(hDC, x + at, y, ETO_CLIPPED, pRect, run.data(), static_cast<UINT>(run.size()), nullptr);
+        });
         if (l.underline >= 0) {
-            const int ux = x + Width(hDC, l.text.substr(0, static_cast<size_t>(l.underline)));
+            const int ux = x + Width(hDC, l.text.substr(0, static_cast<size_t>(l.underline)), tab);
             const int uw = Width(hDC, l.text.substr(static_cast<size_t>(l.underline), 1));
             RECT u{ux, y + tm.tmAscent + 1, ux + uw, y + tm.tmAscent + 2};
             if (!(uFormat & DT_NOCLIP)) IntersectRect(&u, &u, pRect);

@@ -1,0 +1,184 @@
+// Transitions and fills of the effects library on 1920 x 1080 32-bit memory
+// DCs with no delay, each beside a peer doing the same pixel work:
+// - wipe 2000 (grain 1) and the diagonal wipe 2004 (grain 8), beside pixman
+//   making the same list of copies (as the GDI log records them) with
+//   pixman_image_composite32 and PIXMAN_OP_SRC;
+// - gradient styles 1000 and 4000 in 256 steps, beside cairo filling the same
+//   256 bands (rectangles, or ellipses inside each other) without antialias;
+// - the masked copy of the whole picture, beside pixman compositing the source
+//   through an a1 mask.
+#include "effects.h"
+
+#include <yxplat_testing.h>
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <pixman.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 1920, kH = 1080;
+
+// A 32-bit top-down DIB section in a memory DC.
+struct Dib {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t *bits = nullptr;
+    explicit Dib(uint32_t seed) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = kW;
+        bi.bmiHeader.biHeight = -kH;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void *p = nullptr;
+        bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t *>(p);
+        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+        for (size_t i = 0; i < static_cast<size_t>(kW) * kH; ++i) bits[i] = (static_cast<uint32_t>(i) * 2654435761u ^ seed) & 0xFFFFFF;
+    }
+    ~Dib() {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+    }
+    pixman_image_t *Pixman() const {
+        return pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, bits, kW * 4);
+    }
+};
+
+struct Copy {
+    int x, y, w, h, sx, sy;
+};
+
+// The copies from src into dst that one transition makes.
+std::vector<Copy> CopyList(const Dib &dst, const Dib &src, uint32_t code, uint32_t grain) {
+    YxTestGdiLogStart();
+    Y_EfxEffectBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, code, grain, 0, 1, 1, FALSE, 0, 0, 0, SRCCOPY);
+    YxTestGdiLogStop();
+    std::vector<Copy> v;
+    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+        YxTestGdiLogEntry e;
+        if (!YxTestGdiLogGet(i, &e) || e.nKind != YX_GDILOG_BITBLT || e.hDC != dst.dc || e.hSrcDC != src.dc) continue;
+        v.push_back({e.xDest, e.yDest, e.wDest, e.hDest, e.xSrc, e.ySrc});
+    }
+    return v;
+}
+
+void BM_Wipe(benchmark::State &state) {
+    Dib src(1), dst(2);
+    const uint32_t code = static_cast<uint32_t>(state.range(0)), grain = static_cast<uint32_t>(state.range(1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            Y_EfxEffectBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, code, grain, 0, 1, 1, FALSE, 0, 0, 0, SRCCOPY));
+    state.counters["copies"] = static_cast<double>(CopyList(dst, src, code, grain).size());
+}
+BENCHMARK(BM_Wipe)->Args({2000, 1})->Args({2004, 8})->Unit(benchmark::kMillisecond);
+
+void BM_Wipe_PixmanPeer(benchmark::State &state) {
+    Dib src(1), dst(2);
+    const std::vector<Copy> list =
+        CopyList(dst, src, static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
+    pixman_image_t *s = src.Pixman(), *d = dst.Pixman();
+    for (auto _ : state)
+        for (const Copy &c : list) pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, c.sx, c.sy, 0, 0, c.x, c.y, c.w, c.h);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    state.counters["copies"] = static_cast<double>(list.size());
+}
+BENCHMARK(BM_Wipe_PixmanPeer)->Args({2000, 1})->Args({2004, 8})->Unit(benchmark::kMillisecond);
+
+void BM_Gradient(benchmark::State &state) {
+    Dib dst(3);
+    const RECT r{0, 0, kW, kH};
+    const uint32_t style = static_cast<uint32_t>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(Y_EfxGradientFillRect(dst.dc, &r, style, RGB(0, 0, 255), RGB(255, 255, 0), 256));
+}
+BENCHMARK(BM_Gradient)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// The same 256 bands: band k from k * W / 256, or the ellipse inset by
+// k * W / 512 and k * H / 512 (band 0 the whole rectangle).
+void BM_Gradient_CairoPeer(benchmark::State &state) {
+    Dib dst(3);
+    cairo_surface_t *cs = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char *>(dst.bits),
+                                                              CAIRO_FORMAT_RGB24, kW, kH, kW * 4);
+    cairo_t *cr = cairo_create(cs);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    const bool ellipse = state.range(0) == 4000;
+    const int n = 256;
+    for (auto _ : state) {
+        for (int k = 0; k < n; ++k) {
+            cairo_set_source_rgb(cr, k / 255.0, k / 255.0, 1.0 - k / 255.0);
+            if (!ellipse) {
+                const int x0 = k * kW / n, x1 = (k + 1) * kW / n;
+                cairo_rectangle(cr, x0, 0, x1 - x0, kH);
+            } else if (k == 0) {
+                cairo_rectangle(cr, 0, 0, kW, kH);
+            } else {
+                const double e = k * kW / (2 * n), f = k * kH / (2 * n);
+                cairo_save(cr);
+                cairo_translate(cr, kW / 2.0, kH / 2.0);
+                cairo_scale(cr, (kW - 2 * e) / 2.0, (kH - 2 * f) / 2.0);
+                cairo_arc(cr, 0, 0, 1, 0, 6.283185307);
+                cairo_restore(cr);
+            }
+            cairo_fill(cr);
+        }
+        cairo_surface_flush(cs);
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(cs);
+}
+BENCHMARK(BM_Gradient_CairoPeer)->Arg(1000)->Arg(4000)->Unit(benchmark::kMillisecond);
+
+// A monochrome mask of scattered blocks, and the same bits as an a1 image.
+struct Mask {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bm;
+    HGDIOBJ old;
+    std::vector<uint32_t> a1;
+    Mask() {
+        const int stride = (kW + 31) / 32;
+        std::vector<uint8_t> rows(static_cast<size_t>(stride) * 4 * kH);
+        a1.assign(static_cast<size_t>(stride) * kH, 0);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (((x / 24) ^ (y / 16)) * 40503u % 7 < 3) {
+                    rows[static_cast<size_t>(y) * stride * 4 + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+                    a1[static_cast<size_t>(y) * stride + x / 32] |= 1u << (x % 32);  // pixman's a1: low bit first here
+                }
+        bm = CreateBitmap(kW, kH, 1, 1, rows.data());
+        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+    }
+    ~Mask() {
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+    }
+};
+
+void BM_MaskedBlt(benchmark::State &state) {
+    Dib src(4), dst(5);
+    Mask m;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(yx::efx::EfxMaskedBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, m.dc, 0, 0, SRCCOPY));
+}
+BENCHMARK(BM_MaskedBlt)->Unit(benchmark::kMillisecond);
+
+void BM_MaskedBlt_PixmanPeer(benchmark::State &state) {
+    Dib src(4), dst(5);
+    Mask m;
+    pixman_image_t *s = src.Pixman(), *d = dst.Pixman();
+    pixman_image_t *mk = pixman_image_create_bits(PIXMAN_a1, kW, kH, m.a1.data(), (kW + 31) / 32 * 4);
+    for (auto _ : state) pixman_image_composite32(PIXMAN_OP_OVER, s, mk, d, 0, 0, 0, 0, 0, 0, kW, kH);
+    pixman_image_unref(mk);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+}
+BENCHMARK(BM_MaskedBlt_PixmanPeer)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -8,11 +8,6 @@
 #include <algorithm>
 #include <cstring>
 
-#ifndef SIZE_MINIMIZED
-#define SIZE_RESTORED 0
-#define SIZE_MINIMIZED 1
-#endif
-
 namespace {
 
 struct Record {
@@ -315,6 +310,8 @@ int LoadInto(HWND h, Record *r, const char *file, _LOADFILEOPTION *options) {
         r->bitmap.nDitheringMethod = CRD_FLOYDSTEINDITHERING;
         status = Y_ColorResBitmap(&r->bitmap, &r->bitmap, r->bitmap.nBitsPerPixel, 0x10001u, nullptr, nullptr, 0,
                                   nullptr, nullptr);
+        // the reduction lays the bitmap out anew with the thread's default mode
+        if (status == YX_OK) r->bitmap.nDitheringMethod = CRD_FLOYDSTEINDITHERING;
         if (status != YX_OK) FreeBitmap(r);
     }
     r->bLayoutDirty = r->bPaletteDirty = 1;

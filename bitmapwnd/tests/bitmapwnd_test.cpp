@@ -11,7 +11,10 @@
 
 #include "pnm_oracle.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -371,6 +374,295 @@ TEST_F(BitmapWnd, MouseAndFocusNotifyTheParent) {
     EXPECT_EQ(g_notes[3].second, BWN_KILLFOCUS);
     EXPECT_EQ(g_notes[0].first, c);
     EXPECT_EQ(SendMessageA(c, WM_GETDLGCODE, 0, 0), DLGC_WANTALLKEYS);
+}
+
+// Window and client size in one place.
+SIZE ClientSize(HWND h) {
+    RECT r;
+    GetClientRect(h, &r);
+    return SIZE{r.right, r.bottom};
+}
+
+TEST_F(BitmapWnd, PrintPutsTheWindowsPictureOnPrinterPages) {
+    setenv("YX_PROFILE_DIR", dir.path.c_str(), 1);
+    YxTestClearPrinters();
+    YxTestPrinter pr{"BwColour", nullptr, 24, 300, 250, 330};
+    ASSERT_TRUE(YxTestAddPrinter(&pr));
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "BwColour,winspool,LPT1:"));
+    HWND c = Child(0, 100, 80);
+    ASSERT_EQ(Load(c, ppm), 1);
+    auto page = [](int job, int x, int y) {
+        std::vector<uint8_t> v(64 * 48 * 3);
+        EXPECT_TRUE(YxTestReadPrintPage(job, 0, x, y, 64, 48, v.data()));
+        return v;
+    };
+    auto job = [](int i) {
+        YxTestPrintJob j{};
+        EXPECT_TRUE(YxTestGetPrintJob(i, &j));
+        return j;
+    };
+    g_notes.clear();
+    // one picture, the job ended
+    _BWPRINTPARM p{BWPRINTPARM_SIZE, nullptr, 10, 20, 64, 48, 1};
+    const int first = YxTestPrintJobCount();
+    EXPECT_NE(SendMessageA(c, BWM_PRINT, 1, reinterpret_cast<LPARAM>(&p)), 0);
+    ASSERT_EQ(YxTestPrintJobCount(), first + 1);
+    EXPECT_EQ(job(first).nState, YX_JOB_DONE);
+    EXPECT_EQ(job(first).nPages, 1);
+    EXPECT_EQ(page(first, 10, 20), Tool("cat"));
+    EXPECT_TRUE(g_notes.empty()) << "printing is no update";
+    // a kept job: the device context comes back and takes the next picture
+    p.fEndDoc = 0;
+    HDC dc = reinterpret_cast<HDC>(SendMessageA(c, BWM_PRINT, 0, reinterpret_cast<LPARAM>(&p)));
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(job(first + 1).nState, YX_JOB_PRINTING);
+    ASSERT_EQ(SendMessageA(c, BWM_INVERT, 0, 0), 1);
+    _BWPRINTPARM q{BWPRINTPARM_SIZE, dc, 100, 200, 64, 48, 1};
+    EXPECT_EQ(reinterpret_cast<HDC>(SendMessageA(c, BWM_PRINT, 0, reinterpret_cast<LPARAM>(&q))), dc);
+    ASSERT_EQ(YxTestPrintJobCount(), first + 2);
+    EXPECT_EQ(job(first + 1).nState, YX_JOB_DONE);
+    EXPECT_EQ(page(first + 1, 10, 20), Tool("cat"));
+    EXPECT_EQ(page(first + 1, 100, 200), Tool("pnminvert"));
+    // a printer that refuses the document: 0, and the job is gone
+    ASSERT_TRUE(YxTestFailPrinterCalls("BwColour", YX_PRINTFAIL_STARTDOC));
+    p.fEndDoc = 1;
+    EXPECT_EQ(SendMessageA(c, BWM_PRINT, 0, reinterpret_cast<LPARAM>(&p)), 0);
+    // no picture: nothing is printed
+    ASSERT_TRUE(YxTestFailPrinterCalls("BwColour", 0));
+    SendMessageA(c, BWM_FREE, 0, 0);
+    const int before = YxTestPrintJobCount();
+    EXPECT_EQ(SendMessageA(c, BWM_PRINT, 0, reinterpret_cast<LPARAM>(&p)), 0);
+    for (int i = before; i < YxTestPrintJobCount(); ++i) EXPECT_NE(job(i).nState, YX_JOB_DONE);
+    YxTestClearPrinters();
+    unsetenv("YX_PROFILE_DIR");
+}
+
+TEST_F(BitmapWnd, ZoomAtBringsThePointToTheCentre) {
+    HWND c = Child(WS_HSCROLL | WS_VSCROLL, 100, 70);
+    ASSERT_EQ(Load(c, ppm), 1);
+    const std::vector<uint8_t> big = Tool("convert - -sample 256x192! ppm:- <"); // 400 %
+    auto crop = [&](int x0, int y0, int w, int h) {
+        std::vector<uint8_t> v;
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x)
+                for (int k = 0; k < 3; ++k) v.push_back(big[(size_t(y) * 256 + x) * 3 + k]);
+        return v;
+    };
+    struct Case {
+        int x, y;     // where the user points, in the unzoomed picture
+        bool centre;  // or the client centre
+    } cases[] = {{16, 12, false}, {40, 30, false}, {50, 35, true}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << "," << k.y << (k.centre ? " centre" : ""));
+        _BWZOOMPARM back{0, 100, 0, 0, 0};
+        SendMessageA(c, BWM_ZOOMAT, 1, reinterpret_cast<LPARAM>(&back));
+        const SIZE before = ClientSize(c);
+        ASSERT_EQ(before.cx, 100);
+        _BWZOOMPARM z{-1, 400, k.centre, k.x, k.y};
+        g_notes.clear();
+        EXPECT_EQ(SendMessageA(c, BWM_ZOOMAT, 1, reinterpret_cast<LPARAM>(&z)), 100);
+        EXPECT_EQ(Count(BWN_CHANGED), 1);
+        const SIZE cs = ClientSize(c);
+        EXPECT_EQ(cs.cx, 100 - GetSystemMetrics(SM_CXVSCROLL));
+        EXPECT_EQ(cs.cy, 70 - GetSystemMetrics(SM_CYHSCROLL));
+        const int hpos = GetScrollPos(c, SB_HORZ), vpos = GetScrollPos(c, SB_VERT);
+        EXPECT_EQ(Read(c, 0, 0, cs.cx, cs.cy), crop(hpos, vpos, cs.cx, cs.cy));
+        // the pointed pixel, four times larger, starts at the client centre
+        const int px = k.x, py = k.y; // the centre of 100 x 70 is (50, 35)
+        EXPECT_EQ(px * 4 - hpos, cs.cx / 2);
+        EXPECT_EQ(py * 4 - vpos, cs.cy / 2);
+    }
+    // a point near the corner: the view stops at the end of the picture
+    _BWZOOMPARM z{0, 400, 0, 63, 47};
+    EXPECT_EQ(SendMessageA(c, BWM_ZOOMAT, 1, reinterpret_cast<LPARAM>(&z)), 400);
+    const SIZE cs = ClientSize(c);
+    int lo, hi;
+    ASSERT_TRUE(GetScrollRange(c, SB_HORZ, &lo, &hi));
+    EXPECT_EQ(hi, 256 - cs.cx);
+    EXPECT_GE(GetScrollPos(c, SB_HORZ), hi - 1);
+    EXPECT_LE(GetScrollPos(c, SB_HORZ), hi);
+    const int hpos = GetScrollPos(c, SB_HORZ), vpos = GetScrollPos(c, SB_VERT);
+    EXPECT_EQ(Read(c, 0, 0, cs.cx, cs.cy), crop(hpos, vpos, cs.cx, cs.cy));
+    // zooming clears a display rectangle
+    RECT dr{0, 0, 32, 24};
+    SendMessageA(c, BWM_SETDISPLAYRECT, 1, reinterpret_cast<LPARAM>(&dr));
+    _BWZOOMPARM one{0, 100, 1, 0, 0};
+    EXPECT_EQ(SendMessageA(c, BWM_ZOOMAT, 1, reinterpret_cast<LPARAM>(&one)), 400);
+    EXPECT_EQ(Read(c, 0, 0, 64, 48), Tool("cat"));
+}
+
+TEST_F(BitmapWnd, SizeWindowFitsTheWindowToTheDisplayedPicture) {
+    HWND c = Child(BWS_SIZEWINDOW | WS_BORDER | WS_HSCROLL | WS_VSCROLL, 300, 200);
+    auto expect = [&](int w, int h) {
+        const SIZE cs = ClientSize(c);
+        EXPECT_EQ(cs.cx, w);
+        EXPECT_EQ(cs.cy, h);
+        EXPECT_FALSE(GetWindowLongPtrA(c, GWL_STYLE) & (WS_HSCROLL | WS_VSCROLL)) << "no bars needed";
+    };
+    ASSERT_EQ(Load(c, ppm), 1);
+    expect(64, 48);
+    EXPECT_EQ(Read(c, 0, 0, 64, 48), Tool("cat"));
+    SendMessageA(c, BWM_SETZOOM, 1, 200);
+    expect(128, 96);
+    RECT dr{0, 0, 30, 20};
+    SendMessageA(c, BWM_SETDISPLAYRECT, 1, reinterpret_cast<LPARAM>(&dr));
+    expect(30, 20);
+    // without an update asked for, nothing moves
+    SendMessageA(c, BWM_SETZOOM, 0, 100);
+    expect(30, 20);
+    // a maximized window keeps its size
+    ShowWindow(c, SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(IsZoomed(c));
+    RECT before, after;
+    GetWindowRect(c, &before);
+    SendMessageA(c, BWM_SETZOOM, 1, 300);
+    GetWindowRect(c, &after);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+    // without the style the window never changes size
+    HWND plain = Child(WS_BORDER, 300, 200);
+    ASSERT_EQ(Load(plain, ppm), 1);
+    RECT wr;
+    GetWindowRect(plain, &wr);
+    EXPECT_EQ(wr.right - wr.left, 300);
+    EXPECT_EQ(wr.bottom - wr.top, 200);
+}
+
+TEST_F(BitmapWnd, DitherLoadReducesPalettePicturesToTheFixedPalette) {
+    // a 200-colour picture kept as an 8-bit BMP
+    const std::string bmp8 = dir.File("pic8.bmp");
+    ASSERT_TRUE(pnm_oracle::Run("pnmquant 200 '" + ppm + "' 2>/dev/null | ppmtobmp > '" + bmp8 + "' 2>/dev/null"));
+    const std::string conv = dir.File("conv8.ppm");
+    ASSERT_TRUE(pnm_oracle::Run("bmptopnm '" + bmp8 + "' > '" + conv + "' 2>/dev/null"));
+    const std::vector<uint8_t> picture = Bytes(pnm_oracle::ReadPnm(conv));
+    RGBQUAD fixed[256];
+    ASSERT_EQ(Y_GetFixedPalette(fixed, 8), 1);
+    std::vector<uint32_t> fixedSet;
+    for (const RGBQUAD &q : fixed) fixedSet.push_back(uint32_t(q.rgbRed) << 16 | q.rgbGreen << 8 | q.rgbBlue);
+
+    HWND plain = Child(0, 100, 80);
+    ASSERT_EQ(Load(plain, bmp8), 1);
+    EXPECT_EQ(Read(plain, 0, 0, 64, 48), picture) << "without the style the picture is as loaded";
+
+    HWND c = Child(BWS_DITHERLOAD, 100, 80);
+    ASSERT_EQ(Load(c, bmp8), 1);
+    auto *b = reinterpret_cast<struct_YORL_Bitmap *>(SendMessageA(c, BWM_GETBITMAP, 0, 0));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->nBitsPerPixel, 8);
+    EXPECT_EQ(b->nDitheringMethod, CRD_FLOYDSTEINDITHERING);
+    const std::vector<uint8_t> shown = Read(c, 0, 0, 64, 48);
+    double sumShown[3] = {}, sumPicture[3] = {};
+    for (size_t i = 0; i < shown.size(); i += 3) {
+        const uint32_t rgb = uint32_t(shown[i]) << 16 | shown[i + 1] << 8 | shown[i + 2];
+        ASSERT_NE(std::find(fixedSet.begin(), fixedSet.end(), rgb), fixedSet.end()) << "pixel " << i / 3;
+        for (int k = 0; k < 3; ++k) sumShown[k] += shown[i + k], sumPicture[k] += picture[i + k];
+    }
+    // error diffusion keeps the mean colour
+    const double n = double(shown.size() / 3);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(sumShown[k] / n, sumPicture[k] / n, 4.0) << "channel " << k;
+
+    // a true-colour picture is left alone
+    ASSERT_EQ(Load(c, ppm), 1);
+    EXPECT_EQ(Read(c, 0, 0, 64, 48), Tool("cat"));
+}
+
+// The palette selections a step makes (the stock palette put back excluded).
+std::vector<YxTestGdiLogEntry> Selections(const std::function<void()> &step, int *realized) {
+    YxTestGdiLogStart();
+    step();
+    YxTestGdiLogStop();
+    const auto stock = reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
+    std::vector<YxTestGdiLogEntry> v;
+    *realized = 0;
+    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+        YxTestGdiLogEntry e{};
+        EXPECT_TRUE(YxTestGdiLogGet(i, &e));
+        if (e.nKind == YX_GDILOG_REALIZEPALETTE && e.nResult > 0) ++*realized;
+        if (e.nKind == YX_GDILOG_SELECTPALETTE && e.hPalette && e.hPalette != stock) v.push_back(e);
+    }
+    return v;
+}
+
+TEST_F(BitmapWnd, PaletteIsRealizedOnAnEightBitScreen) {
+    // 16 colours none of which the default system palette holds
+    const std::string bmp = dir.File("pic16.bmp");
+    ASSERT_TRUE(pnm_oracle::Run("pnmquant 16 '" + ppm + "' 2>/dev/null | ppmtobmp > '" + bmp + "' 2>/dev/null"));
+    // netpbm's reading: ImageMagick gives a 4-bit BMP a maxval of 15
+    const std::string conv = dir.File("conv16.ppm");
+    ASSERT_TRUE(pnm_oracle::Run("bmptopnm '" + bmp + "' > '" + conv + "' 2>/dev/null"));
+    const std::vector<uint8_t> picture = Bytes(pnm_oracle::ReadPnm(conv));
+
+    struct Case {
+        DWORD style;
+        BOOL paintBackground; // how paints select the palette
+        BOOL queryBackground; // how WM_QUERYNEWPALETTE does
+    } cases[] = {{0, FALSE, FALSE}, {BWS_BACKGROUNDPALETTE, TRUE, TRUE}, {BWS_MDICHILD, TRUE, FALSE}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(testing::Message() << "style " << k.style);
+        YxTestSetScreen(8, 1024, 768, nullptr, 0); // the default system palette again
+        HWND c = Child(k.style, 100, 80);
+        int realized = 0;
+        auto loads = Selections([&] { ASSERT_EQ(Load(c, bmp), 1); }, &realized);
+        EXPECT_GE(realized, 1) << "the load realizes the picture's palette";
+        ASSERT_FALSE(loads.empty());
+        YxTestPump();
+        EXPECT_EQ(Read(c, 0, 0, 64, 48), picture) << "the picture's own colours reach the screen";
+        auto paints = Selections(
+            [&] {
+                InvalidateRect(c, nullptr, FALSE);
+                YxTestPump();
+            },
+            &realized);
+        ASSERT_FALSE(paints.empty());
+        for (const auto &e : paints) EXPECT_EQ(e.bForceBackground, k.paintBackground);
+        auto queries = Selections([&] { SendMessageA(c, WM_QUERYNEWPALETTE, 0, 0); }, &realized);
+        ASSERT_FALSE(queries.empty());
+        for (const auto &e : queries) EXPECT_EQ(e.bForceBackground, k.queryBackground);
+        // a palette change made by this window itself is ignored; another's is answered
+        EXPECT_TRUE(Selections([&] { SendMessageA(c, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(c), 0); }, &realized)
+                        .empty());
+        auto changed = Selections(
+            [&] { EXPECT_EQ(SendMessageA(c, WM_PALETTECHANGED, reinterpret_cast<WPARAM>(parent), 0), 0); }, &realized);
+        ASSERT_FALSE(changed.empty());
+        for (const auto &e : changed) EXPECT_EQ(e.bForceBackground, k.paintBackground);
+        // without a picture the message falls to default processing
+        SendMessageA(c, BWM_FREE, 0, 0);
+        EXPECT_EQ(SendMessageA(c, WM_QUERYNEWPALETTE, 0, 0), 0);
+        DestroyWindow(c);
+    }
+    YxTestSetScreen(24, 1024, 768, nullptr, 0);
+}
+
+TEST_F(BitmapWnd, MinimizedWindowFitsTheDisplayAndRestores) {
+    HWND top = CreateWindowExA(0, YX_BITMAPWND_CLASS, "", WS_POPUP | WS_VISIBLE | WS_HSCROLL | WS_VSCROLL | BWS_NOQUIT,
+                               0, 0, 100, 80, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(top, nullptr);
+    pnm_oracle::WritePnm(ppm, Pattern(300, 200));
+    ASSERT_EQ(Load(top, ppm), 1);
+    ASSERT_TRUE(GetWindowLongPtrA(top, GWL_STYLE) & WS_HSCROLL);
+    const int hmax = [&] {
+        int lo, hi;
+        GetScrollRange(top, SB_HORZ, &lo, &hi);
+        return hi;
+    }();
+    ShowWindow(top, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(top));
+    int lo, hi;
+    ASSERT_TRUE(GetScrollRange(top, SB_HORZ, &lo, &hi));
+    EXPECT_EQ(hi, hmax) << "the bars are left alone while minimized";
+    ShowWindow(top, SW_RESTORE);
+    SendMessageA(top, WM_KEYDOWN, VK_END, 0);
+    YxTestPump();
+    const SIZE cs = ClientSize(top);
+    EXPECT_EQ(GetScrollPos(top, SB_VERT), 200 - cs.cy);
+    // the restored layout paints the picture where the scroll bars say
+    const Image full = Pattern(300, 200);
+    std::vector<uint8_t> want;
+    for (int y = 200 - cs.cy; y < 200; ++y)
+        for (int x = 0; x < cs.cx; ++x)
+            for (int k = 0; k < 3; ++k) want.push_back(uint8_t(full.samples[(size_t(y) * 300 + x) * 3 + k]));
+    EXPECT_EQ(Read(top, 0, 0, cs.cx, cs.cy), want);
+    DestroyWindow(top);
 }
 
 } // namespace

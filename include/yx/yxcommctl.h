@@ -1,4 +1,5 @@
-/* Yorvex platform layer: report list views and tooltips (libyxplatform.so).
+/* Yorvex platform layer: report list views, tooltips, image lists and tool
+ * bars (libyxplatform.so).
  * Kept apart from yxplatform.h so that the libraries using these controls
  * include them on purpose. */
 #ifndef YX_YXCOMMCTL_H
@@ -267,6 +268,125 @@ typedef struct tagNMTTDISPINFOA {
     UINT uFlags;
     LPARAM lParam;
 } NMTTDISPINFOA;
+
+/* ---- image lists ----------------------------------------------------------
+ * Images of one size kept as colours (the ILC_ depth is accepted and the
+ * colours kept as given); a bitmap wider than the image size adds one image
+ * for each image width it holds. */
+typedef struct YxImageList *HIMAGELIST;
+#define ILC_MASK 0x0001
+#define ILC_COLOR 0x0000
+#define ILC_COLOR4 0x0004
+#define ILC_COLOR8 0x0008
+#define ILC_COLOR24 0x0018
+#define ILC_COLOR32 0x0020
+#define ILD_NORMAL 0x0000
+YXPLAT_API HIMAGELIST ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow);
+YXPLAT_API BOOL ImageList_Destroy(HIMAGELIST himl);
+/* The index of the first image added, -1 on failure. */
+YXPLAT_API int ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask);
+YXPLAT_API BOOL ImageList_Replace(HIMAGELIST himl, int i, HBITMAP hbmImage, HBITMAP hbmMask);
+YXPLAT_API int ImageList_GetImageCount(HIMAGELIST himl);
+YXPLAT_API BOOL ImageList_GetIconSize(HIMAGELIST himl, int *cx, int *cy);
+YXPLAT_API BOOL ImageList_Draw(HIMAGELIST himl, int i, HDC hdcDst, int x, int y, UINT fStyle);
+
+/* ---- tool bars ---------------------------------------------------------------
+ * A row layout of its own: buttons of the image size plus 7 (plus 14 for the
+ * arrow of a drop-down button with TBSTYLE_EX_DRAWDDARROWS) are placed left
+ * to right, hidden ones left out; TB_SETROWS (rows, larger) puts
+ * ceil(count / rows) buttons in a row. Buttons show the normal image list,
+ * the hot item the hot list. A click sends WM_COMMAND (id) to the parent;
+ * TBSTYLE_CHECKGROUP buttons next to each other form one group, checking one
+ * unchecks the rest; a press on a drop-down arrow sends TBN_DROPDOWN
+ * instead. With TBSTYLE_TOOLTIPS each button is a tool whose text is asked
+ * of the parent with TTN_NEEDTEXTA (wParam and idFrom the command id). */
+#define TOOLBARCLASSNAMEA "ToolbarWindow32"
+#define TBSTATE_CHECKED 0x01
+#define TBSTATE_PRESSED 0x02
+#define TBSTATE_ENABLED 0x04
+#define TBSTATE_HIDDEN 0x08
+#define TBSTYLE_BUTTON 0x0000
+#define TBSTYLE_SEP 0x0001
+#define TBSTYLE_CHECK 0x0002
+#define TBSTYLE_GROUP 0x0004
+#define TBSTYLE_CHECKGROUP (TBSTYLE_GROUP | TBSTYLE_CHECK)
+#define TBSTYLE_DROPDOWN 0x0008
+#define TBSTYLE_TOOLTIPS 0x0100
+#define TBSTYLE_WRAPABLE 0x0200
+#define TBSTYLE_FLAT 0x0800
+#define TBSTYLE_TRANSPARENT 0x8000
+#define TBSTYLE_EX_DRAWDDARROWS 0x00000001
+#define CCS_TOP 0x00000001
+#define CCS_NORESIZE 0x00000004
+#define CCS_NODIVIDER 0x00000040
+#define TB_ENABLEBUTTON (WM_USER + 1)
+#define TB_CHECKBUTTON (WM_USER + 2)
+#define TB_HIDEBUTTON (WM_USER + 4)
+#define TB_ISBUTTONENABLED (WM_USER + 9)
+#define TB_ISBUTTONCHECKED (WM_USER + 10)
+#define TB_ISBUTTONHIDDEN (WM_USER + 12)
+#define TB_ADDBUTTONSA (WM_USER + 20)
+#define TB_ADDBUTTONS TB_ADDBUTTONSA
+#define TB_GETBUTTON (WM_USER + 23)
+#define TB_BUTTONCOUNT (WM_USER + 24)
+#define TB_COMMANDTOINDEX (WM_USER + 25)
+#define TB_GETITEMRECT (WM_USER + 29)
+#define TB_BUTTONSTRUCTSIZE (WM_USER + 30)
+#define TB_AUTOSIZE (WM_USER + 33)
+#define TB_GETTOOLTIPS (WM_USER + 35)
+#define TB_SETROWS (WM_USER + 39)
+#define TB_GETROWS (WM_USER + 40)
+#define TB_SETIMAGELIST (WM_USER + 48)
+#define TB_GETIMAGELIST (WM_USER + 49)
+#define TB_GETRECT (WM_USER + 51)
+#define TB_SETHOTIMAGELIST (WM_USER + 52)
+#define TB_GETHOTIMAGELIST (WM_USER + 53)
+#define TB_GETBUTTONSIZE (WM_USER + 58)
+#define TB_SETBUTTONINFOA (WM_USER + 66)
+#define TB_SETBUTTONINFO TB_SETBUTTONINFOA
+#define TB_HITTEST (WM_USER + 69)
+#define TB_GETHOTITEM (WM_USER + 71)
+#define TB_SETHOTITEM (WM_USER + 72)
+#define TB_SETEXTENDEDSTYLE (WM_USER + 84)
+#define TB_GETEXTENDEDSTYLE (WM_USER + 85)
+typedef struct _TBBUTTON {
+    int iBitmap;
+    int idCommand;
+    BYTE fsState;
+    BYTE fsStyle;
+    BYTE bReserved[6];
+    uintptr_t dwData;
+    INT_PTR iString;
+} TBBUTTON;
+typedef struct TBBUTTONINFOA {
+    UINT cbSize;
+    DWORD dwMask;
+    int idCommand;
+    int iImage;
+    BYTE fsState;
+    BYTE fsStyle;
+    WORD cx;
+    uintptr_t lParam;
+    LPSTR pszText;
+    int cchText;
+} TBBUTTONINFOA;
+#define TBIF_IMAGE 0x00000001
+#define TBIF_STATE 0x00000004
+#define TBIF_STYLE 0x00000008
+#define TBIF_LPARAM 0x00000010
+#define TBIF_COMMAND 0x00000020
+#define TBIF_BYINDEX 0x80000000
+#define TBN_FIRST (0U - 700U)
+#define TBN_DROPDOWN (TBN_FIRST - 10)
+#define TBDDRET_DEFAULT 0
+typedef struct tagNMTOOLBARA {
+    NMHDR hdr;
+    int iItem;
+    TBBUTTON tbButton;
+    int cchText;
+    LPSTR pszText;
+    RECT rcButton;
+} NMTOOLBARA;
 
 /* ---- combo boxes ---------------------------------------------------------
  * The parts of a combo box; hwndList is its drop-down list (null until it

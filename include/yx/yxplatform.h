@@ -1280,6 +1280,9 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 #define SM_CYSMCAPTION 51
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
 #define WM_ACTIVATE 0x0006
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
@@ -1290,9 +1293,11 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 #define WM_ERASEBKGND 0x0014
 #define WM_SHOWWINDOW 0x0018
 #define WM_SETCURSOR 0x0020
+#define WM_CHILDACTIVATE 0x0022
 #define WM_GETICON 0x007F
 #define WM_SETICON 0x0080
 #define WM_NCHITTEST 0x0084
+#define WM_NCACTIVATE 0x0086
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
@@ -1304,6 +1309,7 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
 #define WM_CAPTURECHANGED 0x0215
+#define WM_MDIACTIVATE 0x0222
 #define WM_QUERYNEWPALETTE 0x030F
 #define WM_PALETTECHANGED 0x0311
 #define WA_INACTIVE 0
@@ -1549,6 +1555,7 @@ typedef struct tagHELPINFO {
 #define WS_TABSTOP 0x00010000u
 #define WS_EX_DLGMODALFRAME 0x00000001u
 #define WS_EX_TOOLWINDOW 0x00000080u
+#define WS_EX_CLIENTEDGE 0x00000200u
 #define WS_EX_CONTROLPARENT 0x00010000u
 #define DWLP_MSGRESULT 0
 #define DWLP_DLGPROC 8
@@ -1766,6 +1773,15 @@ YXPLAT_API BOOL SystemParametersInfoA(UINT uiAction, UINT uiParam, LPVOID pvPara
 #define BST_FOCUS 0x0008
 #define IMAGE_BITMAP 0
 #define IMAGE_ICON 1
+#define IMAGE_CURSOR 2
+#define LR_DEFAULTCOLOR 0x0000u
+#define LR_COPYRETURNORG 0x0004u
+#define LR_COPYDELETEORG 0x0008u
+/* A new bitmap (a device bitmap of the same depth and colours, stretched by
+ * the nearest pixel when cx or cy differs from 0 and its size), icon or
+ * cursor (at its own size) made from hImage; the original is deleted with
+ * LR_COPYDELETEORG. Null for a handle of another kind. */
+YXPLAT_API HANDLE CopyImage(HANDLE hImage, UINT uType, int cx, int cy, UINT uFlags);
 #define BN_CLICKED 0
 #define BN_DOUBLECLICKED 5
 #define BN_PUSHED 2
@@ -1839,6 +1855,7 @@ typedef struct tagMEASUREITEMSTRUCT {
 #define EM_GETLINE 0x00C4
 #define EM_LIMITTEXT 0x00C5
 #define EM_SETLIMITTEXT EM_LIMITTEXT
+#define EM_FMTLINES 0x00C8 /* answers the flag; soft line breaks are never inserted here */
 #define EM_LINEFROMCHAR 0x00C9
 #define EM_SETPASSWORDCHAR 0x00CC
 #define EM_GETPASSWORDCHAR 0x00D2

@@ -126,6 +126,24 @@ void DescribeInto(const Bitmap &bm, BITMAPINFO *pbmi, UINT usage) {
 std::shared_ptr<Dc> AnyDc(HDC h) { return GetGdiObject<Dc>(h, GdiKind::Dc); }
 
 } // namespace
+
+HBITMAP CopyBitmapObject(HBITMAP h, int cx, int cy) {
+    std::shared_ptr<Bitmap> src = GetGdiObject<Bitmap>(h, GdiKind::Bitmap);
+    if (!src || cx < 0 || cy < 0 || cx > kMaxDimension || cy > kMaxDimension) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::lock_guard<std::mutex> lock(src->mu);
+    const int w = cx ? cx : src->width, hh = cy ? cy : src->height;
+    std::shared_ptr<Bitmap> bm = MakeDdb(w, hh, src->bits);
+    bm->colors = src->colors;
+    std::copy(std::begin(src->masks), std::end(src->masks), std::begin(bm->masks));
+    for (int y = 0; y < hh; ++y) {
+        const int sy = static_cast<int>(int64_t(y) * src->height / hh);
+        for (int x = 0; x < w; ++x) bm->WriteRaw(x, y, src->ReadRaw(static_cast<int>(int64_t(x) * src->width / w), sy));
+    }
+    return Insert(std::move(bm));
+}
 } // namespace yx::plat
 
 using namespace yx::plat;

@@ -386,10 +386,33 @@ TEST_F(Headless, PositionShowAndState) {
 
     EXPECT_FALSE(ShowWindow(h, SW_SHOW));
     EXPECT_TRUE(IsWindowVisible(h));
+    // going to and from an icon is reported as a size change of its kind
+    auto sizes = [] {
+        std::vector<std::pair<WPARAM, LPARAM>> v;
+        for (size_t i = 0; i < g_rec.withW.size(); ++i)
+            if (g_rec.withW[i].first == WM_SIZE) v.emplace_back(g_rec.withW[i].second, g_rec.withL[i].second);
+        return v;
+    };
+    g_rec = Recorder{};
     EXPECT_TRUE(ShowWindow(h, SW_MINIMIZE));
     EXPECT_TRUE(IsIconic(h));
+    ShowWindow(h, SW_MINIMIZE);
+    ASSERT_EQ(sizes().size(), 1u) << "once";
+    EXPECT_EQ(sizes()[0].first, WPARAM(SIZE_MINIMIZED));
+    EXPECT_EQ(sizes()[0].second, MAKELPARAM(0, 0));
+    g_rec = Recorder{};
     ShowWindow(h, SW_RESTORE);
     EXPECT_FALSE(IsIconic(h));
+    ASSERT_EQ(sizes().size(), 1u);
+    EXPECT_EQ(sizes()[0].first, WPARAM(SIZE_RESTORED));
+    EXPECT_EQ(sizes()[0].second, MAKELPARAM(94, 35));
+    ShowWindow(h, SW_SHOWMAXIMIZED);
+    ASSERT_TRUE(IsZoomed(h));
+    g_rec = Recorder{};
+    SetWindowPos(h, nullptr, 0, 0, 120, 70, SWP_NOMOVE | SWP_NOZORDER);
+    ASSERT_EQ(sizes().size(), 1u);
+    EXPECT_EQ(sizes()[0].first, WPARAM(SIZE_MAXIMIZED));
+    ShowWindow(h, SW_RESTORE);
     EXPECT_TRUE(ShowWindow(h, SW_HIDE));
     EXPECT_FALSE(IsWindowVisible(h));
     // a child is visible only with its parent
@@ -569,6 +592,65 @@ TEST_F(Headless, CursorsStockRegisteredAndShowCount) {
     EXPECT_EQ(ShowCursor(FALSE), -2);
     EXPECT_EQ(ShowCursor(TRUE), -1);
     EXPECT_EQ(ShowCursor(TRUE), 0);
+}
+
+TEST_F(Headless, CopyImageMakesIndependentCopies) {
+    // a 3 x 2 picture in a DIB section
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = 3, bi.bmiHeader.biHeight = -2;
+    bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 24;
+    void *bits = nullptr;
+    HBITMAP src = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(src, nullptr);
+    const COLORREF px[2][3] = {{RGB(255, 0, 0), RGB(0, 255, 0), RGB(0, 0, 255)},
+                               {RGB(10, 20, 30), RGB(40, 50, 60), RGB(70, 80, 90)}};
+    HDC dc = CreateCompatibleDC(nullptr);
+    auto pixel = [&](HBITMAP b, int x, int y) {
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(b));
+        const COLORREF c = GetPixel(dc, x, y);
+        SelectObject(dc, old);
+        return c;
+    };
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(src));
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) SetPixel(dc, x, y, px[y][x]);
+    SelectObject(dc, old);
+    auto copy = reinterpret_cast<HBITMAP>(CopyImage(reinterpret_cast<HANDLE>(src), IMAGE_BITMAP, 0, 0, 0));
+    auto big = reinterpret_cast<HBITMAP>(CopyImage(reinterpret_cast<HANDLE>(src), IMAGE_BITMAP, 6, 4, 0));
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(big, nullptr);
+    BITMAP bm{};
+    ASSERT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(big), sizeof bm, &bm), int(sizeof bm));
+    EXPECT_EQ(bm.bmWidth, 6);
+    EXPECT_EQ(bm.bmHeight, 4);
+    EXPECT_EQ(bm.bmBitsPixel, 24);
+    // the original changes afterwards; the copies keep what it was
+    old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(src));
+    SetPixel(dc, 0, 0, RGB(1, 1, 1));
+    SelectObject(dc, old);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(pixel(copy, x, y), px[y][x]) << x << "," << y;
+            EXPECT_EQ(pixel(big, 2 * x + 1, 2 * y + 1), px[y][x]) << "nearest " << x << "," << y;
+        }
+    // the original can go with the copy
+    auto moved = CopyImage(reinterpret_cast<HANDLE>(src), IMAGE_BITMAP, 0, 0, LR_COPYDELETEORG);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(GetObjectA(reinterpret_cast<HGDIOBJ>(src), sizeof bm, &bm), 0);
+    for (HANDLE b : {reinterpret_cast<HANDLE>(copy), reinterpret_cast<HANDLE>(big), moved})
+        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+    DeleteDC(dc);
+    // cursors: a copy of a shared cursor is the caller's to destroy
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    auto mine = reinterpret_cast<HCURSOR>(CopyImage(reinterpret_cast<HANDLE>(arrow), IMAGE_CURSOR, 0, 0, 0));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_NE(mine, arrow);
+    EXPECT_TRUE(DestroyCursor(mine));
+    EXPECT_FALSE(DestroyCursor(arrow));
+    EXPECT_EQ(CopyImage(reinterpret_cast<HANDLE>(arrow), IMAGE_ICON, 0, 0, 0), nullptr) << "not an icon";
+    EXPECT_EQ(CopyImage(reinterpret_cast<HANDLE>(uintptr_t(0x4321)), IMAGE_CURSOR, 0, 0, 0), nullptr);
+    EXPECT_EQ(CopyImage(reinterpret_cast<HANDLE>(arrow), IMAGE_BITMAP, 0, 0, 0), nullptr);
 }
 
 TEST_F(Headless, ClipCursorConfinesPositionAndInjectedInput) {

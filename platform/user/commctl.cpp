@@ -606,6 +606,7 @@ void RegisterCommonControlClasses() {
     wc.lpfnWndProc = UpDownProc;
     wc.lpszClassName = UPDOWN_CLASSA;
     RegisterClassA(&wc);
+    RegisterToolbarClass();
 }
 
 bool ChooseInCommonControl(HWND h, int index) {

@@ -64,6 +64,8 @@ void RegisterTooltipClass();
 void RegisterScrollBarClass();
 bool IsScrollBarControl(HWND h);
 bool DragScrollBarThumb(HWND h, int pos);
+// Tool bars (toolbar.cpp).
+void RegisterToolbarClass();
 // A tab chosen, or a trackbar's thumb dragged to the position, as a person
 // would; false for other controls.
 bool ChooseInCommonControl(HWND h, int index);

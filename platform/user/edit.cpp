@@ -331,6 +331,7 @@ LRESULT EditProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     case EM_GETRECT:
         if (l) GetClientRect(h, reinterpret_cast<RECT *>(l));
         return 0;
+    case EM_FMTLINES: return w != 0; // no soft line breaks are ever inserted
     case EM_GETLINECOUNT: return static_cast<LRESULT>(LineStarts(Edits().Make(h)->text).size());
     case EM_LINEINDEX: {
         std::shared_ptr<Edit> e = Edits().Make(h);

@@ -240,6 +240,29 @@ YXPLAT_API BOOL GetIconInfo(HICON hIcon, ICONINFO *pInfo) {
     return TRUE;
 }
 
+YXPLAT_API HANDLE CopyImage(HANDLE hImage, UINT uType, int cx, int cy, UINT uFlags) {
+    if (uType == IMAGE_BITMAP) {
+        HBITMAP copy = CopyBitmapObject(reinterpret_cast<HBITMAP>(hImage), cx, cy);
+        if (copy && (uFlags & LR_COPYDELETEORG)) DeleteObject(reinterpret_cast<HGDIOBJ>(hImage));
+        return reinterpret_cast<HANDLE>(copy);
+    }
+    if (uType != IMAGE_ICON && uType != IMAGE_CURSOR) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    std::shared_ptr<Cursor> c = Cursors().Get(FromHandle(hImage));
+    if (!c || (uType == IMAGE_ICON && !c->icon)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    auto copy = std::make_shared<Cursor>(*c);
+    copy->shared = false; // a copy is the caller's, whatever it came from
+    copy->stockId = 0;
+    HICON h = Insert(std::move(copy));
+    if (h && (uFlags & LR_COPYDELETEORG) && !c->shared) Cursors().Remove(FromHandle(hImage));
+    return reinterpret_cast<HANDLE>(h);
+}
+
 YXPLAT_API BOOL DestroyIcon(HICON hIcon) {
     std::shared_ptr<Cursor> c = IconOf(hIcon);
     if (!c || c->shared) return FALSE;

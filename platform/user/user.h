@@ -88,6 +88,9 @@ struct Cursor {
     std::vector<uint8_t> mask;
 };
 HandleTable<Cursor> &Cursors();
+// A device-bitmap copy of a bitmap, stretched by the nearest pixel to cx x cy
+// when they are not 0 (ddb.cpp).
+HBITMAP CopyBitmapObject(HBITMAP h, int cx, int cy);
 // The icons a module registered go with it (icon.cpp).
 void DropModuleIcons(HINSTANCE inst);
 // Bitmap resources (bitmapres.cpp).

@@ -61,6 +61,12 @@ LPARAM PackPoint(int x, int y) {
                                static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
 }
 
+// The WM_SIZE kind of a window in its present state.
+WPARAM SizeKind(const Window &w) {
+    if (w.style & WS_MINIMIZE) return SIZE_MINIMIZED;
+    return (w.style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+}
+
 // The track sizes a window answers to WM_GETMINMAXINFO (the defaults: the
 // system's smallest window, the screen with the frame).
 MINMAXINFO SizingLimits(HWND h) {
@@ -200,7 +206,7 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
     if (sized) {
         ResizeWindowSurface(hWnd);
         if (!(uFlags & SWP_NOREDRAW)) InvalidateRect(hWnd, nullptr, TRUE);
-        SendMessageA(hWnd, WM_SIZE, 0, PackPoint(after.cx, after.cy));
+        SendMessageA(hWnd, WM_SIZE, SizeKind(*w), PackPoint(after.cx, after.cy));
     }
     if (moved && IsWindow(hWnd)) {
         POINT o{r.left + FrameBorder(w->style), r.top + FrameBorder(w->style) + CaptionHeight(w->style, w->exStyle)};
@@ -218,6 +224,7 @@ YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return FALSE;
     const BOOL was = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    const DWORD oldStyle = w->style;
     switch (nCmdShow) {
     case SW_HIDE:
         if (was) {
@@ -232,6 +239,12 @@ YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow) {
     case SW_RESTORE: w->style &= ~(WS_MINIMIZE | WS_MAXIMIZE); break;
     case SW_SHOWMAXIMIZED: w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE; break;
     default: break;
+    }
+    // Going to or from an icon is a size change for the window's own code;
+    // the rectangle is kept, as the restored place.
+    if (((w->style ^ oldStyle) & WS_MINIMIZE) && IsWindow(hWnd)) {
+        const SIZE c = (w->style & WS_MINIMIZE) ? SIZE{0, 0} : ClientSize(*w);
+        SendMessageA(hWnd, WM_SIZE, SizeKind(*w), PackPoint(c.cx, c.cy));
     }
     if (!was) {
         SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
@@ -359,7 +372,7 @@ void ShowBar(HWND h, Window &w, int bar, bool show) {
     if (before.cx == after.cx && before.cy == after.cy) return;
     ResizeWindowSurface(h);
     InvalidateRect(h, nullptr, TRUE);
-    SendMessageA(h, WM_SIZE, 0, PackPoint(after.cx, after.cy));
+    SendMessageA(h, WM_SIZE, SizeKind(w), PackPoint(after.cx, after.cy));
 }
 } // namespace
 

@@ -13,6 +13,7 @@ namespace yxdlg {
 
 int RunDialog(HWND hOwner, int nTemplate, DLGPROC proc, Common &rec) {
     Y_InitBitmap(&rec.preview, 0, 0, 0);
+    EnsureTemplates();
     INT_PTR r;
     {
         CallGuard guard(rec.bitmap);

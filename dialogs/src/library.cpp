@@ -48,7 +48,6 @@ __attribute__((constructor)) void ProcessAttach() {
     // A default text that cannot be copied leaves the library unstarted
     // (count 0, no texts) rather than ending the process from a loader.
     if (g_attachCount == 0 && !FirstAttach()) return;
-    if (g_attachCount == 0) RegisterTemplates(g_module);
     ++g_attachCount;
 }
 
@@ -66,6 +65,13 @@ __attribute__((destructor)) void ProcessDetach() {
 } // namespace
 
 HINSTANCE Module() { return g_module; }
+
+// The templates, bitmaps and cursors are registered before the first dialog
+// runs, not at load: loading the library must stay cheap.
+void EnsureTemplates() {
+    static std::once_flag once;
+    std::call_once(once, [] { RegisterTemplates(g_module); });
+}
 int AttachCount() { return g_attachCount; }
 
 const char *Text(int nSlot) {

@@ -33,7 +33,8 @@ constexpr long kScreenBound = kBound + 1024 * 768 * 4;
 long BoundFor(const std::string &name) {
     for (const char *m : {"libyxwgl.so", "libyxd3drm.so", "libyxvecgl.so", "libyxvecdx.so"})
         if (name == m) return kMesaBound;
-    return name == "libyxannotate.so" ? kScreenBound : kBound;
+    // the control starts the annotation engine as it loads
+    return name == "libyxannotate.so" || name == "libyxocx.so" ? kScreenBound : kBound;
 }
 
 long InUse() {

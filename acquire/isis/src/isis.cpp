@@ -1,6 +1,7 @@
 // The per-thread record, the driver manager bound by name at load, driver
 // loading, the tag calls with their cache, and the single and multi-page
 // scans.
+#include "thread_slot.h"
 #include "isis_internal.h"
 
 #include <atomic>
@@ -12,7 +13,7 @@
 namespace yx::isis {
 namespace {
 
-constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+using yxacq::kNoSlot;
 constexpr int32_t kCancel = -4526;
 constexpr int32_t kNoScanner = -4525;
 constexpr int kDataBuffer = 8192;
@@ -199,15 +200,7 @@ int FormatFor(int32_t compression, int nFormat) {
 } // namespace
 
 YorlIsisThreadData *ThreadRecord() {
-    uint32_t uSlot = g_slot.load();
-    if (uSlot == kNoSlot) {
-        const uint32_t uNew = Y_TlsAlloc();
-        if (uNew != kNoSlot) {
-            uint32_t uExpected = kNoSlot;
-            if (!g_slot.compare_exchange_strong(uExpected, uNew)) Y_TlsFree(uNew);
-        }
-        uSlot = g_slot.load();
-    }
+    const uint32_t uSlot = yxacq::ClaimSlot(g_slot);
     if (uSlot != kNoSlot) {
         if (auto *p = reinterpret_cast<YorlIsisThreadData *>(Y_TlsGetValue(uSlot))) return p;
         if (auto *p = MakeRecord(uSlot)) return p;

@@ -1,5 +1,6 @@
 // The per-thread record, the source manager and the source, the acquisition
 // calls with their message loop, and source selection and enumeration.
+#include "thread_slot.h"
 #include "twain_internal.h"
 
 #include <atomic>
@@ -10,7 +11,7 @@
 namespace yx::twain {
 namespace {
 
-constexpr uint32_t kNoSlot = 0xFFFFFFFFu;
+using yxacq::kNoSlot;
 constexpr char kManagerFile[] = "TWAIN_32.DLL";
 
 std::atomic<uint32_t> g_slot{kNoSlot};
@@ -245,15 +246,7 @@ YorlTwainSession *TemporarySession(YorlTwainThreadData *t, HWND hWnd) {
 } // namespace
 
 YorlTwainThreadData *ThreadRecord() {
-    uint32_t uSlot = g_slot.load();
-    if (uSlot == kNoSlot) {
-        const uint32_t uNew = Y_TlsAlloc();
-        if (uNew != kNoSlot) {
-            uint32_t uExpected = kNoSlot;
-            if (!g_slot.compare_exchange_strong(uExpected, uNew)) Y_TlsFree(uNew);
-        }
-        uSlot = g_slot.load();
-    }
+    const uint32_t uSlot = yxacq::ClaimSlot(g_slot);
     if (uSlot != kNoSlot) {
         if (auto *p = reinterpret_cast<YorlTwainThreadData *>(Y_TlsGetValue(uSlot))) return p;
         if (auto *p = MakeRecord(uSlot)) return p;

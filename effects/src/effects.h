@@ -82,6 +82,10 @@ void Staircase(const EFXCONTEXT *c, int rx, int ry, int wg, int hg, int64_t pos,
 
 HBRUSH EfxCreateDitherBrush(uint32_t k, uint32_t n);
 int EfxMaskedBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, HDC mask, int mx, int my, DWORD rop);
+// The same through two scratch bitmaps and six copies: every case the
+// one-pass path leaves (and the reference it is tested against).
+int EfxMaskedBltCopies(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, HDC mask, int mx, int my,
+                       DWORD rop);
 HPALETTE EfxGetDcPalette(HDC hdc);
 HPALETTE EfxPeekDcPalette(HDC hdc);
 int EfxMapDisplayColor(HDC hdc, COLORREF *pColour);

@@ -8,6 +8,7 @@
 #include <yx/yxplatform.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace yx::efx {
 
@@ -26,6 +27,8 @@ struct EFXCONTEXT {
     HBITMAP hbmWand, hbmWandOld;
     HBRUSH hbrPassOld;
     HBITMAP hbmCompose, hbmComposeOld;
+    // while a step is gathered: its copies, made together when it ends
+    std::vector<YxBltCopy> *pStepCopies;
 };
 
 // Typed handles through the object calls: the previous object comes back as
@@ -37,7 +40,10 @@ template <class T> BOOL DeleteObject(T h) { return ::DeleteObject(reinterpret_ca
 
 // One copy (x, y, w, h) of the area from the same place of the source.
 inline void Copy(const EFXCONTEXT *c, int x, int y, int w, int h) {
-    BitBlt(c->hdcDest, c->nXDest + x, c->nYDest + y, w, h, c->hdcSrc, c->nXSrc + x, c->nYSrc + y, c->uStepROP);
+    if (c->pStepCopies)
+        c->pStepCopies->push_back({c->nXDest + x, c->nYDest + y, w, h, c->nXSrc + x, c->nYSrc + y});
+    else
+        BitBlt(c->hdcDest, c->nXDest + x, c->nYDest + y, w, h, c->hdcSrc, c->nXSrc + x, c->nYSrc + y, c->uStepROP);
 }
 
 void EfxDelay(uint32_t ms);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,35 +104,28 @@ std::vector<uint8_t> MaskRows(int w, int h) {
     return rows;
 }
 
+// A one-bit device bitmap (Standard) or a one-bit DIB with the table's two
+// colours, holding MaskRows.
 struct MaskDc {
-    HDC dc = CreateCompatibleDC(nullptr);
+    std::unique_ptr<Dib> dib;
+    HDC dc = nullptr;
     HBITMAP bm = nullptr, old = nullptr;
     explicit MaskDc(Table table) {
         const std::vector<uint8_t> rows = MaskRows(kW, kH);
-        if (table == Table::Standard) {
-            bm = CreateBitmap(kW, kH, 1, 1, rows.data());
-            old = SelectObject(dc, bm);
+        if (table != Table::Standard) {
+            dib = std::make_unique<Dib>(1, table);
+            const int stride = (kW + 31) / 32 * 4, given = (kW + 15) / 16 * 2;
+            for (int y = 0; y < kH; ++y)
+                std::memcpy(dib->bits + static_cast<size_t>(y) * stride, rows.data() + static_cast<size_t>(y) * given, given);
+            dc = dib->dc;
             return;
         }
-        struct {
-            BITMAPINFOHEADER h;
-            RGBQUAD c[2];
-        } bi{};
-        bi.h.biSize = sizeof bi.h;
-        bi.h.biWidth = kW;
-        bi.h.biHeight = -kH;
-        bi.h.biPlanes = 1;
-        bi.h.biBitCount = 1;
-        bi.c[0] = table == Table::Inverted ? RGBQUAD{255, 255, 255, 0} : RGBQUAD{255, 0, 0, 0};
-        bi.c[1] = table == Table::Inverted ? RGBQUAD{0, 0, 0, 0} : RGBQUAD{0, 0, 255, 0};
-        void *p = nullptr;
-        bm = CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS, &p, nullptr, 0);
-        const int stride = (kW + 31) / 32 * 4, given = (kW + 15) / 16 * 2;
-        for (int y = 0; y < kH; ++y)
-            std::memcpy(static_cast<uint8_t *>(p) + static_cast<size_t>(y) * stride, rows.data() + static_cast<size_t>(y) * given, given);
+        dc = CreateCompatibleDC(nullptr);
+        bm = CreateBitmap(kW, kH, 1, 1, rows.data());
         old = SelectObject(dc, bm);
     }
     ~MaskDc() {
+        if (dib) return;
         SelectObject(dc, old);
         DeleteObject(bm);
         DeleteDC(dc);

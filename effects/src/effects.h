@@ -52,6 +52,8 @@ public:
     int Step();
     // As Step, without the delay.
     int Report();
+    // The percentage reported last (0 without a callback).
+    uint32_t Percent() const { return percent_; }
 
 private:
     const EFXCONTEXT *ctx_;

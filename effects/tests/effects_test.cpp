@@ -19,29 +19,13 @@ using namespace yx::efx;
 
 namespace {
 
-int Blt(HDC d, int xd, int yd, int w, int h, HDC s, int xs, int ys, uint32_t code, uint32_t grain,
-        uint32_t delay = 0, int pass = 1, uint32_t maxPass = 1, BOOL transparent = FALSE, COLORREF tr = 0,
-        uint32_t wand = 0, uint32_t rop = 0x00CC0020) {
-    return Y_EfxEffectBlt(d, xd, yd, w, h, s, xs, ys, code, grain, delay, pass, maxPass, transparent, tr, wand,
-                          RGB(255, 0, 0), rop);
-}
-
-// The copies into `dest` while `run` goes: (x, y, w, h) relative to the area
-// origin, zero-sized ones left out unless asked for.
-using Rect = std::array<int, 4>;
-template <class F> std::vector<Rect> CopyList(HDC dest, int ox, int oy, F run, bool keepEmpty = false, int kind = YX_GDILOG_BITBLT) {
-    YxTestGdiLogStart();
-    run();
-    YxTestGdiLogStop();
-    std::vector<Rect> out;
-    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
-        YxTestGdiLogEntry e;
-        YxTestGdiLogGet(i, &e);
-        if (e.nKind != kind || e.hDC != dest) continue;
-        if (!keepEmpty && (e.wDest == 0 || e.hDest == 0)) continue;
-        out.push_back({e.xDest - ox, e.yDest - oy, e.wDest, e.hDest});
-    }
-    return out;
+bool IsLaterClass(uint32_t code) {
+    const uint32_t ranges[][2] = {{3000, 3005}, {4000, 4029}, {5000, 5263}, {6000, 6525}, {7000, 7263},
+                                  {8000, 8259}, {11000, 11006}, {12000, 12009}, {13000, 13007}, {14000, 14007},
+                                  {15000, 16999}};
+    for (const auto &r : ranges)
+        if (code >= r[0] && code <= r[1]) return true;
+    return false;
 }
 
 } // namespace
@@ -58,9 +42,11 @@ TEST(EffectBlt, EveryCodeEndsWithTheNewPicture) {
     WithProgress wp;
     for (uint32_t code = 1000; code <= 16999; ++code) {
         if (code == 1001) continue;
-        // the classes told elsewhere all run one plain copy for now, and the
-        // four-quarter wipes share one stepper: a sample of each (every digit
-        // value still reaches every quarter)
+        // the later classes have a sweep of their own (transitions_test)
+        if (IsLaterClass(code)) continue;
+        // the plain copy answers every other code, and the four-quarter
+        // wipes share one stepper: a sample of each (every digit value still
+        // reaches every quarter)
         const bool drawn = code < 2043 || code == 9000 || code == 9001 || (code >= 10000 && code <= 10003);
         const bool quarters = code >= 2043 && code <= 2554;
         if (quarters && (code - 2043) % 7 && code != 2298 && code != 2554) continue;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -67,5 +68,31 @@ struct WithProgress {
     WithProgress() { saved = Y_GetStatusCallBack(&savedUser), Y_SetStatusCallBack(&Progress::Cb, &p); }
     ~WithProgress() { Y_SetStatusCallBack(saved, savedUser); }
 };
+
+inline int Blt(HDC d, int xd, int yd, int w, int h, HDC s, int xs, int ys, uint32_t code, uint32_t grain,
+               uint32_t delay = 0, int pass = 1, uint32_t maxPass = 1, BOOL transparent = FALSE, COLORREF tr = 0,
+               uint32_t wand = 0, uint32_t rop = 0x00CC0020) {
+    return Y_EfxEffectBlt(d, xd, yd, w, h, s, xs, ys, code, grain, delay, pass, maxPass, transparent, tr, wand,
+                          RGB(255, 0, 0), rop);
+}
+
+// The copies into `dest` while `run` goes: (x, y, w, h) relative to the area
+// origin, zero-sized ones left out unless asked for.
+using Rect = std::array<int, 4>;
+template <class F>
+std::vector<Rect> CopyList(HDC dest, int ox, int oy, F run, bool keepEmpty = false, int kind = YX_GDILOG_BITBLT) {
+    YxTestGdiLogStart();
+    run();
+    YxTestGdiLogStop();
+    std::vector<Rect> out;
+    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+        YxTestGdiLogEntry e;
+        YxTestGdiLogGet(i, &e);
+        if (e.nKind != kind || e.hDC != dest) continue;
+        if (!keepEmpty && (e.wDest == 0 || e.hDest == 0)) continue;
+        out.push_back({e.xDest - ox, e.yDest - oy, e.wDest, e.hDest});
+    }
+    return out;
+}
 
 } // namespace

@@ -88,3 +88,238 @@ TEST(Transitions, UnnamedShapeCodesAreRefused) {
     EXPECT_EQ(dst.Read(), before);
     EXPECT_TRUE(wp.p.seen.empty());
 }
+
+namespace {
+
+// One logged call into the destination, relative to the area and source
+// origins: kind, destination rectangle, source point (the scroll offset for
+// a scroll).
+struct Op {
+    int kind, x, y, w, h, u, v;
+    bool operator==(const Op &o) const {
+        return kind == o.kind && x == o.x && y == o.y && w == o.w && h == o.h && u == o.u && v == o.v;
+    }
+};
+std::ostream &operator<<(std::ostream &os, const Op &o) {
+    return os << "{" << o.kind << ": " << o.x << "," << o.y << " " << o.w << "x" << o.h << " <- " << o.u << ","
+              << o.v << "}";
+}
+constexpr int kBlt = YX_GDILOG_BITBLT, kScroll = YX_GDILOG_SCROLLDC, kStretch = YX_GDILOG_STRETCHBLT;
+Op B(int x, int y, int w, int h, int u, int v) { return {kBlt, x, y, w, h, u, v}; }
+Op B(int x, int y, int w, int h) { return {kBlt, x, y, w, h, x, y}; }
+Op S(int x, int y, int w, int h, int dx, int dy) { return {kScroll, x, y, w, h, dx, dy}; }
+Op T(int x, int y, int w, int h, int u, int v) { return {kStretch, x, y, w, h, u, v}; }
+
+// The destination area at (2, 3), the source at (1, 1).
+constexpr int kDx = 2, kDy = 3, kSx = 1, kSy = 1;
+
+// The non-empty copies, scrolls and stretches into `dest`, split into the
+// steps the status callback marks (entry 0: before the first report).
+struct Steps {
+    std::vector<std::vector<Op>> steps;
+    std::vector<int> percents;
+    std::vector<Op> All() const {
+        std::vector<Op> out;
+        for (const auto &s : steps) out.insert(out.end(), s.begin(), s.end());
+        return out;
+    }
+};
+Steps Record(HDC dest, const std::function<void()> &run) {
+    struct Mark {
+        std::vector<int> at, percents;
+        static int Cb(int p, void *u) {
+            auto *m = static_cast<Mark *>(u);
+            m->at.push_back(YxTestGdiLogCount());
+            m->percents.push_back(p);
+            return 1;
+        }
+    } mark;
+    void *savedUser = nullptr;
+    STATUSCALLBACK saved = Y_GetStatusCallBack(&savedUser);
+    Y_SetStatusCallBack(&Mark::Cb, &mark);
+    YxTestGdiLogStart();
+    run();
+    YxTestGdiLogStop();
+    Y_SetStatusCallBack(saved, savedUser);
+    Steps out;
+    out.percents = mark.percents;
+    out.steps.resize(mark.at.size() + 1);
+    size_t step = 0;
+    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+        while (step < mark.at.size() && i >= mark.at[step]) ++step;
+        YxTestGdiLogEntry e;
+        YxTestGdiLogGet(i, &e);
+        if (e.hDC != dest || (e.nKind != kBlt && e.nKind != kScroll && e.nKind != kStretch)) continue;
+        if (e.nKind != kScroll && (e.wDest <= 0 || e.hDest <= 0)) continue;
+        Op o{e.nKind, e.xDest - kDx, e.yDest - kDy, e.wDest, e.hDest, e.xSrc - kSx, e.ySrc - kSy};
+        if (e.nKind == kScroll) o.u = e.xSrc, o.v = e.ySrc;
+        out.steps[step].push_back(o);
+    }
+    return out;
+}
+
+struct Fixture {
+    Surface src{120, 120}, dst{120, 120};
+    Steps Run(uint32_t code, int w, int h, uint32_t g, uint32_t wand = 0) {
+        return Record(dst.dc, [&] { EXPECT_EQ(Blt(dst.dc, kDx, kDy, w, h, src.dc, kSx, kSy, code, g, 0, 1, 1, FALSE, 0, wand), 1); });
+    }
+};
+
+} // namespace
+
+// The Parts' worked copy lists, scrolls and stretches, with the ticker.
+TEST(Transitions, WorkedCopyLists) {
+    Fixture f;
+    struct Case {
+        uint32_t code;
+        int w, h;
+        uint32_t g;
+        std::vector<Op> ops;
+        std::vector<int> percents;
+    };
+    const std::vector<Case> cases = {
+        // rings: a border of 3, then rows 3-5 and row 6 of columns 3-6
+        {3000, 10, 10, 3, {B(0, 0, 10, 3), B(0, 7, 10, 3), B(0, 3, 3, 4), B(7, 3, 3, 4), B(3, 3, 4, 3), B(3, 6, 4, 1)},
+         {0, 50, 100}},
+        // from the empty centre; the last ring clipped to a border of 2
+        {3001, 10, 10, 3, {B(2, 2, 6, 3), B(2, 5, 6, 3), B(0, 0, 10, 2), B(0, 8, 10, 2), B(0, 2, 2, 6), B(8, 2, 2, 6)},
+         {0, 33, 66, 100}},
+        {5000, 10, 6, 4, {S(0, 0, 10, 6, -4, 0), B(6, 0, 4, 6, 0, 0), S(0, 0, 10, 6, -4, 0), B(6, 0, 4, 6, 4, 0),
+                          S(0, 0, 10, 6, -2, 0), B(8, 0, 2, 6, 8, 0)}, {0, 33, 66, 100}},
+        // odd H: the bottom half is the taller one
+        {5004, 6, 5, 3, {S(0, 0, 6, 2, -3, 0), B(3, 0, 3, 2, 0, 0), S(0, 2, 6, 3, 3, 0), B(0, 2, 3, 3, 3, 2),
+                         S(0, 0, 6, 2, -3, 0), B(3, 0, 3, 2, 3, 0), S(0, 2, 6, 3, 3, 0), B(0, 2, 3, 3, 0, 2)},
+         {0, 50, 100}},
+        // W 1: the left quarters drop out without a step
+        {5008, 1, 4, 2, {S(0, 0, 1, 2, -1, 0), B(0, 0, 1, 2, 0, 0), S(0, 2, 1, 2, -1, 0), B(0, 2, 1, 2, 0, 2)},
+         {0, 50, 100}},
+        // digits 0 0 0 1: the bottom-right quarter moves right
+        {5009, 8, 8, 4, {S(0, 0, 4, 4, -4, 0), B(0, 0, 4, 4, 0, 0), S(4, 0, 4, 4, -4, 0), B(4, 0, 4, 4, 4, 0),
+                         S(0, 4, 4, 4, -4, 0), B(0, 4, 4, 4, 0, 4), S(4, 4, 4, 4, 4, 0), B(4, 4, 4, 4, 4, 4)},
+         {0, 25, 50, 75, 100}},
+        {5011, 8, 8, 2, {S(0, 0, 4, 4, -2, 0), B(2, 0, 2, 4, 0, 0), S(4, 0, 4, 4, -2, 0), B(6, 0, 2, 4, 4, 0),
+                         S(0, 4, 4, 4, -2, 0), B(2, 4, 2, 4, 0, 4), S(4, 4, 4, 4, 0, 2), B(4, 4, 4, 2, 4, 6),
+                         S(0, 0, 4, 4, -2, 0), B(2, 0, 2, 4, 2, 0), S(4, 0, 4, 4, -2, 0), B(6, 0, 2, 4, 6, 0),
+                         S(0, 4, 4, 4, -2, 0), B(2, 4, 2, 4, 2, 4), S(4, 4, 4, 4, 0, 2), B(4, 4, 4, 2, 4, 4)},
+         {0, 12, 25, 37, 50, 62, 75, 87, 100}},
+        {8000, 10, 7, 4, {T(0, 0, 4, 7, 0, 0), T(0, 0, 8, 7, 0, 0), T(0, 0, 10, 7, 0, 0)}, {0, 33, 66, 100}},
+        {8001, 10, 7, 4, {T(6, 0, 4, 7, 0, 0), T(2, 0, 8, 7, 0, 0), T(0, 0, 10, 7, 0, 0)}, {0, 33, 66, 100}},
+        {8002, 10, 7, 4, {T(0, 0, 10, 4, 0, 0), T(0, 0, 10, 7, 0, 0)}, {0, 50, 100}},
+        // "Rotate4 left right top bottom"
+        {8031, 21, 13, 4, {T(6, 0, 4, 6, 0, 0), T(10, 0, 4, 6, 10, 0), T(0, 9, 10, 4, 0, 6), T(10, 6, 11, 4, 10, 6),
+                           T(2, 0, 8, 6, 0, 0), T(10, 0, 8, 6, 10, 0), T(0, 6, 10, 7, 0, 6), T(10, 6, 11, 7, 10, 6),
+                           T(0, 0, 10, 6, 0, 0), T(10, 0, 11, 6, 10, 0)},
+         {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+        {11000, 7, 5, 3, {B(0, 0, 7, 1), B(0, 3, 7, 1), B(0, 1, 7, 1), B(0, 4, 7, 1), B(0, 2, 7, 1)}, {0, 33, 66, 100}},
+        {11002, 7, 5, 3, {B(0, 0, 1, 5), B(3, 0, 1, 5), B(1, 0, 1, 5), B(6, 0, 1, 5), B(4, 0, 1, 5), B(2, 0, 1, 5),
+                          B(5, 0, 1, 5)}, {0, 20, 40, 60, 80, 100}},
+        {11006, 7, 5, 3, {B(0, 0, 7, 1), B(0, 3, 7, 1), B(0, 0, 1, 5), B(3, 0, 1, 5), B(6, 0, 1, 5),
+                          B(0, 1, 7, 1), B(0, 4, 7, 1), B(1, 0, 1, 5), B(4, 0, 1, 5),
+                          B(0, 2, 7, 1), B(2, 0, 1, 5), B(5, 0, 1, 5)}, {0, 33, 66, 100}},
+        {6000, 100, 5, 30, {B(70, 0, 30, 5, 0, 0), B(40, 0, 60, 5, 0, 0), B(10, 0, 90, 5, 0, 0), B(0, 0, 100, 5, 0, 0)},
+         {0, 25, 50, 75, 100}},
+        // three bands of 10, 10 and 5 rows: left, right, left
+        {6008, 20, 25, 10, {B(0, 0, 10, 10, 10, 0), B(10, 10, 10, 10, 0, 10), B(0, 20, 10, 5, 10, 20),
+                            B(0, 0, 20, 10, 0, 0), B(0, 10, 20, 10, 0, 10), B(0, 20, 20, 5, 0, 20)}, {0, 50, 100}},
+        // quarters 0, 1, 2 take no part; quarter 3 the single pixel
+        {6270, 1, 1, 5, {B(0, 0, 1, 1, 0, 0)}, {0, 100}},
+        {12005, 30, 20, 10, {B(10, 0, 10, 10), B(0, 10, 10, 10), B(20, 10, 10, 10), B(10, 10, 10, 10),
+                             B(20, 0, 10, 10), B(0, 0, 10, 10)}, {0, 16, 33, 50, 66, 83, 100}},
+        // row 0 from the right: [15, 25), [5, 15), [0, 5); row 0 is the last bar
+        {12004, 20, 20, 10, {B(10, 0, 10, 20), B(0, 10, 20, 10), B(0, 0, 20, 10), B(0, 0, 10, 20)},
+         {0, 25, 50, 75, 100}},
+        {13000, 40, 25, 10, {B(0, 0, 10, 10), B(20, 0, 10, 10), B(10, 10, 10, 10), B(30, 10, 10, 10), B(0, 20, 10, 5),
+                             B(20, 20, 10, 5), B(10, 0, 10, 10), B(30, 0, 10, 10), B(0, 10, 10, 10), B(20, 10, 10, 10),
+                             B(10, 20, 10, 5), B(30, 20, 10, 5)}, {0, 16, 33, 50, 66, 83, 100}},
+        {13001, 40, 25, 10, {B(0, 15, 10, 10), B(20, 15, 10, 10), B(10, 5, 10, 10), B(30, 5, 10, 10), B(0, 0, 10, 5),
+                             B(20, 0, 10, 5), B(10, 15, 10, 10), B(30, 15, 10, 10), B(0, 5, 10, 10), B(20, 5, 10, 10),
+                             B(10, 0, 10, 5), B(30, 0, 10, 5)}, {0, 16, 33, 50, 66, 83, 100}},
+        {13004, 40, 25, 10, {B(0, 0, 10, 10), B(20, 0, 10, 10), B(10, 10, 10, 10), B(30, 10, 10, 10), B(0, 20, 10, 5),
+                             B(20, 20, 10, 5), B(10, 20, 10, 5), B(30, 20, 10, 5), B(0, 10, 10, 10), B(20, 10, 10, 10),
+                             B(10, 0, 10, 10), B(30, 0, 10, 10)}, {0, 16, 33, 50, 66, 83, 100}},
+        // columns laid from the left, squares from the top
+        {13002, 35, 30, 10, {B(0, 0, 10, 10), B(0, 20, 10, 10), B(10, 10, 10, 10), B(20, 0, 10, 10), B(20, 20, 10, 10),
+                             B(30, 10, 5, 10), B(0, 10, 10, 10), B(10, 0, 10, 10), B(10, 20, 10, 10),
+                             B(20, 10, 10, 10), B(30, 0, 5, 10), B(30, 20, 5, 10)},
+         {0, 12, 25, 37, 50, 62, 75, 87, 100}},
+        {14000, 25, 20, 10, {B(0, 0, 10, 10), B(10, 0, 10, 10), B(20, 0, 5, 10), B(15, 10, 10, 10), B(5, 10, 10, 10),
+                             B(0, 10, 5, 10)}, {0, 16, 33, 50, 66, 83, 100}},
+        {14004, 30, 30, 10, {B(0, 0, 10, 10), B(10, 0, 10, 10), B(20, 0, 10, 10), B(20, 10, 10, 10), B(20, 20, 10, 10),
+                             B(10, 20, 10, 10), B(0, 20, 10, 10), B(0, 10, 10, 10), B(10, 10, 10, 10)}, {0, 50, 100}},
+        {14005, 30, 30, 10, {B(10, 10, 10, 10), B(20, 10, 10, 10), B(20, 20, 10, 10), B(10, 20, 10, 10), B(0, 20, 10, 10),
+                             B(0, 10, 10, 10), B(0, 0, 10, 10), B(10, 0, 10, 10), B(20, 0, 10, 10)}, {0, 50, 100}},
+        {14005, 20, 20, 10, {B(5, 5, 10, 10), B(15, 5, 5, 10), B(10, 15, 10, 5), B(5, 15, 5, 5), B(0, 10, 5, 10),
+                             B(0, 5, 5, 5), B(0, 0, 10, 5), B(10, 0, 10, 5)}, {0, 50, 100}},
+        {14006, 30, 30, 10, {B(20, 0, 10, 10), B(10, 0, 10, 10), B(0, 0, 10, 10), B(0, 10, 10, 10), B(0, 20, 10, 10),
+                             B(10, 20, 10, 10), B(20, 20, 10, 10), B(20, 10, 10, 10), B(10, 10, 10, 10)}, {0, 50, 100}},
+    };
+    for (const Case &k : cases) {
+        const Steps s = f.Run(k.code, k.w, k.h, k.g);
+        EXPECT_EQ(s.All(), k.ops) << k.code << " " << k.w << "x" << k.h;
+        EXPECT_EQ(s.percents, k.percents) << k.code << " " << k.w << "x" << k.h;
+    }
+}
+
+namespace {
+
+// The copies of the ray from `centre` to `end` on a w x h area.
+std::vector<Op> Ray(Fixture &f, int w, int h, uint32_t g, std::array<int, 2> centre, std::array<int, 2> end) {
+    EFXCONTEXT c{};
+    c.hdcDest = f.dst.dc, c.nXDest = kDx, c.nYDest = kDy, c.nWidth = w, c.nHeight = h;
+    c.hdcSrc = f.src.dc, c.nXSrc = kSx, c.nYSrc = kSy, c.uGrain = g, c.uStepROP = SRCCOPY;
+    return Record(f.dst.dc, [&] { EfxRayBlt(&c, centre[0], centre[1], end[0], end[1]); }).All();
+}
+
+} // namespace
+
+// Rays of cells from the centre: the Part's rays, then the walks' end cells
+// step by step (each step the rays to its end cells, in order).
+TEST(Transitions, CircularWipeWalks) {
+    Fixture f;
+    EXPECT_EQ(Ray(f, 41, 25, 8, {16, 8}, {0, 0}), (std::vector<Op>{B(0, 0, 8, 8), B(8, 4, 8, 8), B(16, 8, 8, 8)}));
+    EXPECT_EQ(Ray(f, 41, 25, 8, {16, 8}, {40, 0}),
+              (std::vector<Op>{B(16, 8, 8, 8), B(24, 6, 8, 8), B(32, 3, 8, 8), B(40, 0, 1, 8)}));
+    EXPECT_EQ(Ray(f, 41, 25, 8, {16, 8}, {8, 24}), (std::vector<Op>{B(16, 8, 8, 8), B(12, 16, 8, 8), B(8, 24, 8, 1)}));
+    EXPECT_EQ(Ray(f, 5, 5, 8, {-1, -1}, {-1, -1}), (std::vector<Op>{B(0, 0, 5, 5)}));
+
+    using Ends = std::vector<std::vector<std::array<int, 2>>>;
+    struct Case {
+        uint32_t code;
+        int w, h;
+        std::array<int, 2> centre;
+        Ends ends;
+    };
+    const std::vector<Case> cases = {
+        {4000, 41, 25, {16, 8}, {{{0, 8}}, {{0, 0}}, {{8, 0}}, {{16, 0}}, {{24, 0}}, {{32, 0}}, {{40, 0}}, {{40, 8}},
+                                 {{40, 16}}, {{40, 24}}, {{32, 24}}, {{24, 24}}, {{16, 24}}, {{8, 24}}, {{0, 24}}, {{0, 16}}}},
+        {4017, 41, 25, {16, 8}, {{{0, 8}, {40, 8}}, {{0, 16}, {40, 0}}, {{0, 24}}, {{8, 24}, {32, 0}}, {{16, 24}, {24, 0}},
+                                 {{24, 24}, {16, 0}}, {{32, 24}, {8, 0}}, {{40, 24}, {0, 0}}, {{40, 16}}}},
+        {4028, 41, 25, {16, 8}, {{{0, 8}, {40, 8}, {0, 8}, {40, 8}}, {{0, 0}, {40, 0}, {0, 16}, {40, 16}}, {{0, 24}, {40, 24}},
+                                 {{8, 0}, {8, 24}, {32, 0}, {32, 24}}, {{24, 0}, {24, 24}}, {{16, 0}, {16, 24}}}},
+        {4010, 41, 25, {33, 8}, {{{33, 24}}, {{25, 24}}, {{17, 24}}, {{9, 24}}, {{1, 24}}, {{-7, 24}}, {{-7, 16}}, {{-7, 8}},
+                                 {{-7, 0}}, {{1, 0}}, {{9, 0}}, {{17, 0}}, {{25, 0}}, {{33, 0}}}},
+        // one grid row: rightwards and back, twice through the centre cell
+        {4000, 43, 5, {17, -1}, {{{-7, -1}}, {{1, -1}}, {{9, -1}}, {{17, -1}}, {{25, -1}}, {{33, -1}}, {{41, -1}},
+                                 {{33, -1}}, {{25, -1}}, {{17, -1}}, {{9, -1}}, {{1, -1}}, {{-7, -1}}}},
+        // W - g odd: the mirrored centre lies a pixel to the right (18, not 17)
+        {4002, 43, 5, {18, -1}, {{{42, -1}}, {{34, -1}}, {{26, -1}}, {{18, -1}}, {{10, -1}}, {{2, -1}}, {{-6, -1}},
+                                 {{2, -1}}, {{10, -1}}, {{18, -1}}, {{26, -1}}, {{34, -1}}, {{42, -1}}}},
+        // H - g odd: the mirrored centre a pixel below 4005's (cy 1 against 0)
+        {4005, 5, 9, {-1, 0}, {{{-1, 0}}, {{-1, 8}}, {{-1, 0}}}},
+        {4006, 5, 9, {-1, 1}, {{{-1, 1}}, {{-1, -7}}, {{-1, 1}}}},
+    };
+    for (const Case &k : cases) {
+        const Steps s = f.Run(k.code, k.w, k.h, 8);
+        ASSERT_EQ(s.steps.size(), k.ends.size() + 2) << k.code;  // before the first report, after the last
+        EXPECT_TRUE(s.steps[0].empty());
+        for (size_t i = 0; i < k.ends.size(); ++i) {
+            std::vector<Op> want;
+            for (const auto &e : k.ends[i]) {
+                const auto r = Ray(f, k.w, k.h, 8, k.centre, e);
+                want.insert(want.end(), r.begin(), r.end());
+            }
+            EXPECT_EQ(s.steps[i + 1], want) << k.code << " step " << i;
+        }
+        EXPECT_EQ(s.percents.back(), 100);
+    }
+}

@@ -323,3 +323,82 @@ TEST(Transitions, CircularWipeWalks) {
         EXPECT_EQ(s.percents.back(), 100);
     }
 }
+
+// Rolls: a curl of mirrored source columns ahead of each strip.
+TEST(Transitions, RollCurls) {
+    Fixture f;
+    auto curlWidths = [&](uint32_t code, int w, int h, uint32_t g, uint32_t wand) {
+        const Steps s = f.Run(code, w, h, g, wand);
+        std::vector<int> widths;
+        for (size_t i = 1; i + 1 < s.steps.size(); ++i) widths.push_back(static_cast<int>(s.steps[i].size()) - 1);
+        return std::pair{widths, s};
+    };
+    // R = 60: curls of 30 columns, then 20 and 10 near the far edge
+    auto [widths, s] = curlWidths(7000, 300, 100, 20, 0);
+    std::vector<int> want(13, 30);
+    want.push_back(20), want.push_back(10);
+    EXPECT_EQ(widths, want);
+    std::vector<Op> first;
+    for (int k = 0; k < 30; ++k) first.push_back(B(29 - k, 0, 1, 100, 30 + k, 0));
+    first.push_back(B(0, 0, 20, 100));
+    EXPECT_EQ(s.steps[1], first);
+    // R is 80 at most (not 100), and twice the wand width when one is set
+    EXPECT_EQ(curlWidths(7000, 500, 20, 100, 0).first.front(), 40);
+    EXPECT_EQ(curlWidths(7000, 500, 20, 100, 10).first.front(), 10);
+    EXPECT_EQ(curlWidths(7000, 50, 20, 10, 0xFFFFFFF6u).first.front(), 0);  // a negative wand: no curl
+    // from the right: the mirrored band of the columns just left of it
+    const Steps r = f.Run(7001, 20, 4, 5);
+    EXPECT_EQ(r.steps[1], (std::vector<Op>{B(18, 0, 1, 4, 17, 0), B(19, 0, 1, 4, 16, 0), B(15, 0, 5, 4)}));
+}
+
+// The dissolve order of bars and banded blocks.
+TEST(Transitions, RandomBarsAndBands) {
+    Fixture f;
+    // row 0 receives its blocks from the right, the narrow one last
+    EXPECT_EQ(f.Run(12000, 25, 10, 10).All(), (std::vector<Op>{B(15, 0, 10, 10), B(5, 0, 10, 10), B(0, 0, 5, 10)}));
+    // a single cell: no sequence, one copy
+    const Steps one = f.Run(12000, 7, 5, 10);
+    EXPECT_EQ(one.All(), (std::vector<Op>{B(0, 0, 7, 5)}));
+    EXPECT_EQ(one.percents, (std::vector<int>{0, 100}));
+    // bands of 4 grains: each step's copies inside its band, except that the
+    // last band from the right edge reaches into its neighbour
+    auto spans = [&](uint32_t code) {
+        const Steps s = f.Run(code, 25, 10, 3);
+        std::vector<std::array<int, 2>> out;
+        for (size_t i = 1; i + 1 < s.steps.size(); ++i) {
+            int lo = 1000, hi = -1;
+            for (const Op &o : s.steps[i]) lo = std::min(lo, o.x), hi = std::max(hi, o.x + o.w);
+            out.push_back({lo, hi});
+        }
+        EXPECT_EQ(s.percents, (std::vector<int>{0, 33, 66, 100})) << code;
+        return out;
+    };
+    EXPECT_EQ(spans(12007), (std::vector<std::array<int, 2>>{{0, 12}, {12, 24}, {24, 25}}));
+    EXPECT_EQ(spans(12006), (std::vector<std::array<int, 2>>{{13, 25}, {1, 13}, {0, 3}}));
+}
+
+TEST(Transitions, SlideCornersAndQuarters) {
+    Fixture f;
+    // the minor offset grows 2 a pass, 3 on every tenth
+    std::vector<Op> want;
+    for (int k = 1; k <= 15; ++k) {
+        const int w = std::min(7 * k, 100), h = std::min(2 * k + 10 * k / 100, 30);
+        want.push_back(B(0, 0, w, h, 100 - w, 30 - h));
+    }
+    EXPECT_EQ(f.Run(6004, 100, 30, 7).All(), want);
+    // 9 x 9: quarters of 4 x 4, 5 x 4, 4 x 5, 5 x 5 taking turns
+    const Steps s = f.Run(6014, 9, 9, 2);
+    EXPECT_EQ(s.All(), (std::vector<Op>{B(2, 0, 2, 4, 0, 0), B(7, 0, 2, 4, 4, 0), B(2, 4, 2, 5, 0, 4), B(7, 4, 2, 5, 4, 4),
+                                        B(0, 0, 4, 4, 0, 0), B(5, 0, 4, 4, 4, 0), B(0, 4, 4, 5, 0, 4), B(5, 4, 4, 5, 4, 4),
+                                        B(4, 0, 5, 4, 4, 0), B(4, 4, 5, 5, 4, 4)}));
+    EXPECT_EQ(s.percents, (std::vector<int>{0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+}
+
+TEST(Transitions, TickerSequences) {
+    Fixture f;
+    EXPECT_EQ(f.Run(15000, 20, 10, 4).percents, (std::vector<int>{0, 33, 66, 100}));
+    // 100 x 200 needs a bigger source: the reports only
+    Surface src(100, 200), dst(100, 200);
+    const Steps s = Record(dst.dc, [&] { Blt(dst.dc, 0, 0, 100, 200, src.dc, 0, 0, 14005, 10); });
+    EXPECT_EQ(s.percents, (std::vector<int>{0, 6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100}));
+}

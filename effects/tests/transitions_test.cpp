@@ -402,3 +402,109 @@ TEST(Transitions, TickerSequences) {
     const Steps s = Record(dst.dc, [&] { Blt(dst.dc, 0, 0, 100, 200, src.dc, 0, 0, 14005, 10); });
     EXPECT_EQ(s.percents, (std::vector<int>{0, 6, 13, 20, 26, 33, 40, 46, 53, 60, 66, 73, 80, 86, 93, 100}));
 }
+
+namespace {
+
+// What the destination area shows at each report: 1 where the source's
+// white has arrived, over an old picture of black.
+std::vector<std::vector<uint8_t>> Snapshots(Fixture &f, uint32_t code, int w, int h, uint32_t g) {
+    PatBlt(f.src.dc, 0, 0, f.src.w, f.src.h, WHITENESS);
+    PatBlt(f.dst.dc, 0, 0, f.dst.w, f.dst.h, BLACKNESS);
+    struct Snap {
+        Fixture *f;
+        int w, h;
+        std::vector<std::vector<uint8_t>> shots;
+        static int Cb(int, void *u) {
+            auto *s = static_cast<Snap *>(u);
+            std::vector<uint8_t> px(static_cast<size_t>(s->w) * s->h * 3), mask(static_cast<size_t>(s->w) * s->h);
+            YxTestReadDc(s->f->dst.dc, kDx, kDy, s->w, s->h, px.data());
+            for (size_t i = 0; i < mask.size(); ++i) mask[i] = px[i * 3] != 0;
+            s->shots.push_back(mask);
+            return 1;
+        }
+    } snap{&f, w, h, {}};
+    void *savedUser = nullptr;
+    STATUSCALLBACK saved = Y_GetStatusCallBack(&savedUser);
+    Y_SetStatusCallBack(&Snap::Cb, &snap);
+    EXPECT_EQ(Blt(f.dst.dc, kDx, kDy, w, h, f.src.dc, kSx, kSy, code, g), 1);
+    Y_SetStatusCallBack(saved, savedUser);
+    return snap.shots;
+}
+
+// The platform's elliptic region of the box (area coordinates).
+HRGN Ellipse(int l, int t, int r, int b) { return CreateEllipticRgn(kDx + l, kDy + t, kDx + r, kDy + b); }
+
+std::vector<uint8_t> MaskOf(HRGN rgn, int w, int h) {
+    std::vector<uint8_t> m(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) m[y * w + x] = PtInRegion(rgn, kDx + x, kDy + y) ? 1 : 0;
+    return m;
+}
+
+// After each report the area shows the union of the regions painted so far:
+// `paints[i]` is what step i paints (null: nothing), `reports[i]` whether a
+// report follows it.
+void ExpectShapeSteps(Fixture &f, uint32_t code, int w, int h, uint32_t g, const std::vector<HRGN> &paints,
+                      const std::vector<bool> &reports) {
+    const auto shots = Snapshots(f, code, w, h, g);
+    HRGN done = CreateRectRgn(0, 0, 0, 0);
+    std::vector<std::vector<uint8_t>> want{MaskOf(done, w, h)};
+    for (size_t i = 0; i < paints.size(); ++i) {
+        if (paints[i]) CombineRgn(done, done, paints[i], RGN_OR);
+        if (reports[i]) want.push_back(MaskOf(done, w, h));
+    }
+    ASSERT_EQ(shots.size(), want.size()) << code;
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(shots[i] == want[i]) << code << " report " << i;
+    DeleteObject(done);
+    for (HRGN r : paints)
+        if (r) DeleteObject(r);
+}
+
+HRGN Diff(HRGN a, HRGN b) {
+    HRGN out = CreateRectRgn(0, 0, 0, 0);
+    CombineRgn(out, a, b, RGN_DIFF);
+    DeleteObject(a), DeleteObject(b);
+    return out;
+}
+
+} // namespace
+
+// Each step of the circle and ellipse wipes shows the difference of two of
+// the platform's elliptic regions: the radii and walks of the Part's cases.
+TEST(Transitions, ShapeStepsAreRegionDifferences) {
+    Fixture f;
+    // centre circle of 20 x 10 about (10, 5)
+    auto disc = [](int r) { return Ellipse(10 - r, 5 - r, 10 + r, 5 + r); };
+    // 15000: radii 11, 7, 3, 0; the first step paints nothing, the last the
+    // whole smallest disc, after the last report
+    ExpectShapeSteps(f, 15000, 20, 10, 4, {nullptr, Diff(disc(11), disc(7)), Diff(disc(7), disc(3)), disc(3)},
+                     {true, true, true, false});
+    // 15001: radii 0, 4, 8, 11, every step painting what it adds
+    ExpectShapeSteps(f, 15001, 20, 10, 4, {disc(0), Diff(disc(4), disc(0)), Diff(disc(8), disc(4)), Diff(disc(11), disc(8))},
+                     {true, true, true, false});
+    // a square: D = 28, radii 14, 10, 6, 2, 0
+    auto sq = [](int r) { return Ellipse(10 - r, 10 - r, 10 + r, 10 + r); };
+    ExpectShapeSteps(f, 15000, 20, 20, 4,
+                     {nullptr, Diff(sq(14), sq(10)), Diff(sq(10), sq(6)), Diff(sq(6), sq(2)), sq(2)},
+                     {true, true, true, true, false});
+    // 15002 on 40 x 30: a circle of 47 whose centre walks from 40 to -24,
+    // painting the crescent it leaves behind
+    auto at = [](int x) { return Ellipse(x - 23, -8, x + 24, 39); };
+    std::vector<HRGN> paints{nullptr};
+    std::vector<bool> reports{true};
+    for (int x = 32; x >= -24; x -= 8) paints.push_back(Diff(at(x + 8), at(x))), reports.push_back(x > -24);
+    ExpectShapeSteps(f, 15002, 40, 30, 8, paints, reports);
+    // 15032: two circles from -24 and 64 stepping in turn to 20, each step
+    // painting the crescent it newly covers
+    paints.clear(), reports.clear();
+    const int left[] = {-24, -16, -8, 0, 8, 16, 20}, right[] = {64, 56, 48, 40, 32, 24, 20};
+    for (int i = 0; i < 7; ++i) {
+        paints.push_back(i ? Diff(at(left[i]), at(left[i - 1])) : at(left[0])), reports.push_back(i < 6);
+        paints.push_back(i ? Diff(at(right[i]), at(right[i - 1])) : at(right[0])), reports.push_back(i < 6);
+    }
+    ExpectShapeSteps(f, 15032, 40, 30, 8, paints, reports);
+    // 16000 on 20 x 10: half-extents 15 and 8, the minor radius scaled
+    auto oval = [](int rx) { const int ry = rx * 10 / 20; return Ellipse(10 - rx, 5 - ry, 10 + rx, 5 + ry); };
+    ExpectShapeSteps(f, 16000, 20, 10, 6, {nullptr, Diff(oval(15), oval(9)), Diff(oval(9), oval(3)), oval(3)},
+                     {true, true, true, false});
+}

@@ -3,13 +3,16 @@
 // passes and what shows after each step.
 #include "effects.h"
 #include "efx_fixture.h"
+#include "pnm_oracle.h"
 #include "transitions.h"
 
 #include <yxplat_testing.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -507,4 +510,167 @@ TEST(Transitions, ShapeStepsAreRegionDifferences) {
     auto oval = [](int rx) { const int ry = rx * 10 / 20; return Ellipse(10 - rx, 5 - ry, 10 + rx, 5 + ry); };
     ExpectShapeSteps(f, 16000, 20, 10, 6, {nullptr, Diff(oval(15), oval(9)), Diff(oval(9), oval(3)), oval(3)},
                      {true, true, true, false});
+}
+
+// A callback answering 0 at once: nothing painted (the circle and ellipse
+// codes copy the whole area once), the answer returned, no GDI object left.
+TEST(Transitions, StoppedAtOnce) {
+    Surface src(30, 30), dst(30, 30);
+    src.Fill(3);
+    dst.Fill(4);
+    const auto before = dst.Read();
+    WithProgress wp;
+    wp.p.answer = 0;
+    for (uint32_t code : FamilyCodes()) {
+        if (code % 7 && code < 15000) continue;  // a sample, every stepper included
+        const bool shape = code >= 15000;
+        for (auto [pass, maxPass, rop] : {std::tuple{1, 1u, 0x00CC0020u}, std::tuple{2, 3u, SRCPAINT}}) {
+            YxLiveCounts a, b;
+            YxTestLiveCounts(&a);
+            wp.p.seen.clear();
+            ASSERT_EQ(Blt(dst.dc, 1, 1, 25, 20, src.dc, 0, 0, code, 3, 0, pass, maxPass, FALSE, 0, 0, rop), 0) << code;
+            YxTestLiveCounts(&b);
+            EXPECT_EQ(a.nGdiObjects, b.nGdiObjects) << code;
+            EXPECT_EQ(wp.p.seen, std::vector<int>{0}) << code;
+            if (!shape) {
+                ASSERT_EQ(dst.Read(), before) << code;
+            } else {
+                EXPECT_NE(dst.Read(), before) << code;
+                BitBlt(dst.dc, 0, 0, 30, 30, nullptr, 0, 0, BLACKNESS);
+                dst.Fill(4);
+            }
+        }
+    }
+    // stopped half way, a shape wipe still ends with the whole picture and
+    // leaves the clip regions of both DCs as they were
+    struct Half {
+        int calls = 0;
+        static int Cb(int, void *u) { return ++static_cast<Half *>(u)->calls < 3 ? 1 : 7; }
+    } half;
+    Y_SetStatusCallBack(&Half::Cb, &half);
+    YxLiveCounts a, b;
+    YxTestLiveCounts(&a);
+    EXPECT_EQ(Blt(dst.dc, 0, 0, 30, 30, src.dc, 0, 0, 15010, 2), 7);
+    YxTestLiveCounts(&b);
+    EXPECT_EQ(a.nGdiObjects, b.nGdiObjects);
+    EXPECT_EQ(dst.Read(), src.Read());
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    EXPECT_EQ(GetClipRgn(dst.dc, clip), 0);
+    EXPECT_EQ(GetClipRgn(src.dc, clip), 0);
+    DeleteObject(clip);
+}
+
+// Bar counters that cannot be had: -1 before anything is drawn or reported.
+TEST(Transitions, BarCountersFailing) {
+    Surface src(20, 20), dst(20, 20);
+    src.Fill(5), dst.Fill(6);
+    const auto before = dst.Read();
+    WithProgress wp;
+    auto *saved = g_efxBarAlloc;
+    g_efxBarAlloc = [](size_t, size_t) -> void * { return nullptr; };
+    for (uint32_t code = 12000; code <= 12003; ++code) EXPECT_EQ(Blt(dst.dc, 0, 0, 20, 20, src.dc, 0, 0, code, 3), -1);
+    g_efxBarAlloc = saved;
+    EXPECT_EQ(dst.Read(), before);
+    EXPECT_TRUE(wp.p.seen.empty());
+    // the other random codes need no counters
+    EXPECT_EQ(Blt(dst.dc, 0, 0, 20, 20, src.dc, 0, 0, 12005, 3), 1);
+}
+
+// Pass k of n changes exactly the pixels of its dither level, for every
+// stepper but the pushes, whose later passes are full transitions.
+TEST(Transitions, PassesPaintTheirDitherLevels) {
+    Surface src(16, 16), dst(16, 16), ref(16, 16);
+    src.Fill(7);
+    const auto want = src.Read();
+    const uint32_t n = 3;
+    for (uint32_t code : FamilyCodes()) {
+        if (code % 11 && code < 15000) continue;
+        if (code >= 15000 && code % 5) continue;
+        PatBlt(dst.dc, 0, 0, 16, 16, BLACKNESS);
+        for (uint32_t k = 1; k <= n; ++k) {
+            const auto before = dst.Read();
+            ASSERT_EQ(Blt(dst.dc, 0, 0, 16, 16, src.dc, 0, 0, code, 3, 0, static_cast<int>(k), n), 1);
+            const auto after = dst.Read();
+            if (code >= 5000 && code <= 5263 && k > 1) {
+                ASSERT_EQ(after, want) << code << " pass " << k;
+                continue;
+            }
+            // the same pass of the plain copy paints the level's pixels
+            PatBlt(ref.dc, 0, 0, 16, 16, BLACKNESS);
+            BitBlt(ref.dc, 0, 0, 16, 16, dst.dc, 0, 0, SRCCOPY);
+            Blt(ref.dc, 0, 0, 16, 16, src.dc, 0, 0, 1000, 3, 0, static_cast<int>(k), n);
+            // a push's first pass scrolls what it painted with the pattern
+            // of where it was painted: no level to compare with
+            if (code >= 5000 && code <= 5263) continue;
+            ASSERT_EQ(after, ref.Read()) << code << " pass " << k;
+        }
+        ASSERT_EQ(dst.Read(), want) << code;
+    }
+}
+
+// What shows after each step of the pushes, slides and rolls, against numpy
+// moving the same pictures (moving_frames.py).
+TEST(Transitions, MovingPicturesMatchNumpy) {
+    struct Case {
+        uint32_t code;
+        int w, h;
+        uint32_t g;
+    };
+    std::vector<Case> cases;
+    for (uint32_t base : {5000u, 6000u, 7000u})
+        for (uint32_t d = 0; d < 4; ++d) {
+            cases.push_back({base + d, 37, 23, 5});
+            cases.push_back({base + d, 60, 9, 7});
+        }
+    const int maxW = 60, maxH = 23;
+    Surface src(maxW + kSx, maxH + kSy), dst(maxW + kDx, maxH + kDy);
+    pnm_oracle::ScratchDir dir;
+    auto save = [&](const Surface &s, int x0, int y0, const std::string &name) {
+        std::vector<uint8_t> px(maxW * maxH * 3);
+        ASSERT_TRUE(YxTestReadDc(s.dc, x0, y0, maxW, maxH, px.data()));
+        pnm_oracle::Image im{maxW, maxH, 3, 255, {}};
+        for (uint8_t b : px) im.samples.push_back(b);
+        pnm_oracle::WritePnm(dir.File(name), im);
+    };
+    src.Fill(41), dst.Fill(42);
+    save(src, kSx, kSy, "new.ppm");
+    save(dst, kDx, kDy, "old.ppm");
+    {
+        std::ofstream list(dir.File("cases.txt"));
+        for (const Case &c : cases) list << c.code << ' ' << c.w << ' ' << c.h << ' ' << c.g << ' ' << std::min(std::max(c.w, c.h) / 5, 80) << '\n';
+    }
+    ASSERT_TRUE(pnm_oracle::Run("/usr/bin/python3 '" YX_SOURCE_DIR "/effects/tests/moving_frames.py' '" + dir.File("cases.txt") +
+                                "' '" + dir.File("old.ppm") + "' '" + dir.File("new.ppm") + "' '" + dir.path + "'"));
+    Surface old(maxW + kDx, maxH + kDy);
+    BitBlt(old.dc, 0, 0, old.w, old.h, dst.dc, 0, 0, SRCCOPY);
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const Case &c = cases[k];
+        BitBlt(dst.dc, 0, 0, old.w, old.h, old.dc, 0, 0, SRCCOPY);
+        struct Shots {
+            HDC dc;
+            int w, h;
+            std::vector<std::vector<uint8_t>> shots;
+            static int Cb(int p, void *u) {
+                auto *s = static_cast<Shots *>(u);
+                if (p == 0) return 1;
+                std::vector<uint8_t> px(static_cast<size_t>(s->w) * s->h * 3);
+                YxTestReadDc(s->dc, kDx, kDy, s->w, s->h, px.data());
+                s->shots.push_back(px);
+                return 1;
+            }
+        } shots{dst.dc, c.w, c.h, {}};
+        void *savedUser = nullptr;
+        STATUSCALLBACK saved = Y_GetStatusCallBack(&savedUser);
+        Y_SetStatusCallBack(&Shots::Cb, &shots);
+        EXPECT_EQ(Blt(dst.dc, kDx, kDy, c.w, c.h, src.dc, kSx, kSy, c.code, c.g), 1);
+        Y_SetStatusCallBack(saved, savedUser);
+        const int extent = c.code % 1000 < 2 ? c.w : c.h;
+        const size_t steps = static_cast<size_t>((extent + static_cast<int>(c.g) - 1) / static_cast<int>(c.g));
+        ASSERT_EQ(shots.shots.size(), steps) << c.code;
+        for (size_t j = 0; j < shots.shots.size(); ++j) {
+            const pnm_oracle::Image want = pnm_oracle::ReadPnm(dir.File("case" + std::to_string(k) + "_" + std::to_string(j) + ".ppm"));
+            ASSERT_TRUE(std::equal(want.samples.begin(), want.samples.end(), shots.shots[j].begin(), shots.shots[j].end()))
+                << c.code << " " << c.w << "x" << c.h << " step " << j;
+        }
+    }
 }

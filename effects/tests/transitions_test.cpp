@@ -621,8 +621,11 @@ TEST(Transitions, MovingPicturesMatchNumpy) {
         for (uint32_t d = 0; d < 4; ++d) {
             cases.push_back({base + d, 37, 23, 5});
             cases.push_back({base + d, 60, 9, 7});
+            // grains below half the roll size, so that the curls show
+            cases.push_back({base + d, 60, 9, 2});
+            cases.push_back({base + d, 23, 41, 3});
         }
-    const int maxW = 60, maxH = 23;
+    const int maxW = 60, maxH = 41;
     Surface src(maxW + kSx, maxH + kSy), dst(maxW + kDx, maxH + kDy);
     pnm_oracle::ScratchDir dir;
     auto save = [&](const Surface &s, int x0, int y0, const std::string &name) {
@@ -673,4 +676,36 @@ TEST(Transitions, MovingPicturesMatchNumpy) {
                 << c.code << " " << c.w << "x" << c.h << " step " << j;
         }
     }
+}
+
+// The four-quarter rotation waits before it reports a step, the fixed one
+// after: the clock at each report, on a clock that moves 1 ms a read.
+TEST(Transitions, QuarterRotationDelaysBeforeReporting) {
+    Surface src(8, 8), dst(8, 8);
+    struct Clock {
+        DWORD t0;
+        std::vector<DWORD> at;
+        static int Cb(int, void *u) {
+            auto *c = static_cast<Clock *>(u);
+            c->at.push_back(GetTickCount() - c->t0);
+            return 1;
+        }
+    };
+    auto run = [&](uint32_t code) {
+        Clock clock{GetTickCount(), {}};
+        void *savedUser = nullptr;
+        STATUSCALLBACK saved = Y_GetStatusCallBack(&savedUser);
+        Y_SetStatusCallBack(&Clock::Cb, &clock);
+        YxTestSetClockStep(1);
+        EXPECT_EQ(Blt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, code, 8, 10), 1);
+        YxTestSetClockStep(0);
+        Y_SetStatusCallBack(saved, savedUser);
+        return clock.at;
+    };
+    // one step each for 8000; 8089 (all right) one per quarter
+    const auto fixed = run(8000), quarters = run(8089);
+    ASSERT_EQ(fixed.size(), 2u);
+    ASSERT_EQ(quarters.size(), 5u);
+    EXPECT_LT(fixed[1] - fixed[0], 10u);
+    for (size_t i = 1; i < quarters.size(); ++i) EXPECT_GE(quarters[i] - quarters[i - 1], 10u) << i;
 }

@@ -215,8 +215,13 @@ int EfxShapeWipe(EFXCONTEXT *c) {
                                       ((sl.flags & kFirstSet) && sl.counter % 2 == 0) ||
                                       ((sl.flags & kSecondSet) && sl.counter % 2 != 0);
                     if ((hadPrev || (sl.flags & kOut)) && turn)
-                        BitBlt(c->hdcDest, c->nXDest, c->nYDest, c->nWidth, c->nHeight, c->hdcSrc, c->nXSrc,
-                               c->nYSrc, c->uStepROP);
+                    {
+                        RECT bx;
+                        GetRgnBox(hadPrev ? sl.prev : cur, &bx);
+                        const i64 x0 = std::max<i64>(bx.left, X), y0 = std::max<i64>(bx.top, Y);
+                        const i64 x1 = std::min<i64>(bx.right, X + W), y1 = std::min<i64>(bx.bottom, Y + H);
+                        CopyFrom(c, x0 - X, y0 - Y, x1 - x0, y1 - y0, x0 - X, y0 - Y);
+                    }
                     if (sl.prev) DeleteObject(sl.prev);
                     sl.prev = cur;
                     if (sl.walk.remaining == 0) {

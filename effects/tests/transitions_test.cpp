@@ -709,3 +709,32 @@ TEST(Transitions, QuarterRotationDelaysBeforeReporting) {
     EXPECT_LT(fixed[1] - fixed[0], 10u);
     for (size_t i = 1; i < quarters.size(); ++i) EXPECT_GE(quarters[i] - quarters[i - 1], 10u) << i;
 }
+
+// 14004 on 100 x 20: the first ring takes everything, the other four only
+// report.
+TEST(Transitions, SwirlRingsWithNothingLeft) {
+    Fixture f;
+    const Steps s = f.Run(14004, 100, 20, 10);
+    EXPECT_EQ(s.percents, (std::vector<int>{0, 20, 40, 60, 80, 100}));
+    ASSERT_EQ(s.steps.size(), 7u);
+    EXPECT_EQ(s.steps[1].size(), 10u + 1u + 9u);  // top row, right column, bottom row; no rows left for the left
+    for (size_t i = 2; i < s.steps.size(); ++i) EXPECT_TRUE(s.steps[i].empty()) << i;
+}
+
+// 3005: once the reports reach 100 the last rings of the inward sweep come
+// without a delay; without a callback every ring waits.
+TEST(Transitions, RectangleRingsAfterTheLastReport) {
+    Surface src(12, 12), dst(12, 12);
+    auto elapsed = [&] {
+        const DWORD t0 = GetTickCount();
+        YxTestSetClockStep(1);
+        EXPECT_EQ(Blt(dst.dc, 0, 0, 10, 10, src.dc, 0, 0, 3005, 3, 10), 1);
+        YxTestSetClockStep(0);
+        return GetTickCount() - t0;
+    };
+    // each wait reads the clock 11 times
+    EXPECT_EQ(elapsed(), 4u * 11u);
+    WithProgress wp;
+    EXPECT_EQ(elapsed(), 3u * 11u);
+    EXPECT_EQ(wp.p.seen, (std::vector<int>{0, 33, 66, 100}));
+}

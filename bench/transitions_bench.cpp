@@ -7,6 +7,7 @@
 //   columns), random blocks 12005 (grain 4) and blinds 11000 (grain 16):
 //   their lists of copies.
 #include "effects.h"
+#include "effects_dib.h"
 
 #include <yxplat_testing.h>
 
@@ -18,61 +19,15 @@
 
 namespace {
 
-constexpr int kW = 1920, kH = 1080;
-
-// A 32-bit top-down DIB section in a memory DC.
-struct Surface {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t *bits = nullptr;
-    explicit Surface(uint32_t seed) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = kW;
-        bi.bmiHeader.biHeight = -kH;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void *p = nullptr;
-        bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t *>(p);
-        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
-        for (size_t i = 0; i < static_cast<size_t>(kW) * kH; ++i) bits[i] = (static_cast<uint32_t>(i) * 40503u ^ seed) & 0xFFFFFF;
-    }
-    ~Surface() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-    }
-    pixman_image_t *Pixman() const { return pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, bits, kW * 4); }
-};
-
-int Run(const Surface &dst, const Surface &src, uint32_t code, uint32_t grain) {
+int Run(const Dib &dst, const Dib &src, uint32_t code, uint32_t grain) {
     return Y_EfxEffectBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, code, grain, 0, 1, 1, FALSE, 0, 0, 0, SRCCOPY);
 }
 
-struct Blit {
-    int x, y, w, h, sx, sy;
-};
-
-std::vector<Blit> Blits(const Surface &dst, const Surface &src, uint32_t code, uint32_t grain) {
-    YxTestGdiLogStart();
-    Run(dst, src, code, grain);
-    YxTestGdiLogStop();
-    std::vector<Blit> v;
-    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
-        YxTestGdiLogEntry e;
-        if (!YxTestGdiLogGet(i, &e) || e.nKind != YX_GDILOG_BITBLT || e.hDC != dst.dc) continue;
-        v.push_back({e.xDest, e.yDest, e.wDest, e.hDest, e.xSrc, e.ySrc});
-    }
-    return v;
-}
-
 void BM_Transition(benchmark::State &state) {
-    Surface src(1), dst(2);
+    Dib src(1), dst(2);
     const auto code = static_cast<uint32_t>(state.range(0)), grain = static_cast<uint32_t>(state.range(1));
     for (auto _ : state) benchmark::DoNotOptimize(Run(dst, src, code, grain));
-    state.counters["copies"] = static_cast<double>(Blits(dst, src, code, grain).size());
+    state.counters["copies"] = static_cast<double>(CopyList(dst, src, code, grain).size());
 }
 BENCHMARK(BM_Transition)
     ->Args({15001, 4})
@@ -83,12 +38,12 @@ BENCHMARK(BM_Transition)
     ->Unit(benchmark::kMillisecond);
 
 void BM_Transition_PixmanPeer(benchmark::State &state) {
-    Surface src(1), dst(2);
+    Dib src(1), dst(2);
     const auto code = static_cast<uint32_t>(state.range(0)), grain = static_cast<uint32_t>(state.range(1));
-    const std::vector<Blit> list = Blits(dst, src, code, grain);
+    const std::vector<Copy> list = CopyList(dst, src, code, grain);
     pixman_image_t *s = src.Pixman(), *d = dst.Pixman();
     for (auto _ : state)
-        for (const Blit &c : list) pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, c.sx, c.sy, 0, 0, c.x, c.y, c.w, c.h);
+        for (const Copy &c : list) pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, c.sx, c.sy, 0, 0, c.x, c.y, c.w, c.h);
     pixman_image_unref(s);
     pixman_image_unref(d);
     state.counters["copies"] = static_cast<double>(list.size());
@@ -103,7 +58,7 @@ BENCHMARK(BM_Transition_PixmanPeer)
 // 15001's discs: radius 0, g, 2g ... up to half the diagonal, about the
 // centre; each step's clip is the disc less the one before.
 void BM_Circle_PixmanPeer(benchmark::State &state) {
-    Surface src(1), dst(2);
+    Dib src(1), dst(2);
     const int g = 4;
     const int D = static_cast<int>(std::sqrt(static_cast<double>(kW) * kW + static_cast<double>(kH) * kH + 1));
     const int s = D - D / 2;

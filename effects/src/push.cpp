@@ -78,22 +78,14 @@ int EfxPushQuarters(EFXCONTEXT *c, int d1, int d2, int d3, int d4) {
     Ticker t(c);
     int r = t.Start(static_cast<uint32_t>(n));
     if (r != 1) return r;
-    for (bool any = true; any;) {
-        any = false;
-        for (int k = 0; k < 4; ++k) {
-            if (!active[k]) continue;
-            if (done[k] >= extent[k]) {
-                active[k] = false;
-                continue;
-            }
-            any = true;
-            const i64 s = std::min(g, extent[k] - done[k]);
-            PushStep(c, q.dir[k], q.x[k], q.y[k], q.w[k], q.h[k], done[k], s);
-            done[k] += s;
-            if ((r = t.Step()) != 1) return r;
-        }
-    }
-    return 1;
+    return CycleQuarters(active, [&](int k, int &status) {
+        if (done[k] >= extent[k]) return false;
+        const i64 s = std::min(g, extent[k] - done[k]);
+        PushStep(c, q.dir[k], q.x[k], q.y[k], q.w[k], q.h[k], done[k], s);
+        done[k] += s;
+        status = t.Step();
+        return true;
+    });
 }
 
 } // namespace yx::efx

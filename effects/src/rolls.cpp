@@ -93,26 +93,19 @@ int EfxRollQuarters(EFXCONTEXT *c, int d1, int d2, int d3, int d4) {
     Ticker t(c);
     int r = t.Start(static_cast<uint32_t>(n));
     if (r != 1) return r;
-    for (bool any = true; any;) {
-        any = false;
-        for (int k = 0; k < 4; ++k) {
-            if (!active[k]) continue;
-            const i64 extent = roll[k].Extent();
-            if (s[k] >= extent) {
-                active[k] = false;
-                continue;
-            }
-            any = true;
-            const i64 e = s[k] + std::min(extent - s[k], R) / 2;
-            for (i64 i = 0; i < e - s[k]; ++i) roll[k].Curl(c, e, i);
-            EfxDelay(c->uDelay);
-            if ((r = t.Report()) != 1) return r;
-            const i64 cnt = std::min(g, extent - s[k]);
-            roll[k].Strip(c, s[k], cnt);
-            s[k] += cnt;
-        }
-    }
-    return 1;
+    return CycleQuarters(active, [&](int k, int &status) {
+        const i64 extent = roll[k].Extent();
+        if (s[k] >= extent) return false;
+        const i64 e = s[k] + std::min(extent - s[k], R) / 2;
+        for (i64 i = 0; i < e - s[k]; ++i) roll[k].Curl(c, e, i);
+        EfxDelay(c->uDelay);
+        // a stop comes before this pass's strip
+        if ((status = t.Report()) != 1) return true;
+        const i64 cnt = std::min(g, extent - s[k]);
+        roll[k].Strip(c, s[k], cnt);
+        s[k] += cnt;
+        return true;
+    });
 }
 
 } // namespace yx::efx

@@ -38,45 +38,35 @@ int EfxRotateQuarters(EFXCONTEXT *c, int d1, int d2, int d3, int d4) {
     Ticker t(c);
     int r = t.Start(static_cast<uint32_t>(n));
     if (r != 1) return r;
-    for (bool any = true; any;) {
-        any = false;
-        for (int k = 0; k < 4; ++k) {
-            if (!active[k]) continue;
-            const i64 qx = q.x[k], qy = q.y[k], qw = q.w[k], qh = q.h[k];
-            bool moved = true;
-            switch (q.dir[k]) {
-            case 1:
-                if ((moved = e[k] < qw) == false) break;
-                e[k] += std::min(qw - e[k], g);
-                StretchFrom(c, qx, qy, e[k], qh, qx, qy, qw, qh);
-                break;
-            case 0:
-                if ((moved = e[k] >= 1) == false) break;
-                e[k] -= std::min(g, e[k]);
-                StretchFrom(c, qx + e[k], qy, qw - e[k], qh, qx, qy, qw, qh);
-                break;
-            case 3:
-                if ((moved = e[k] < qh) == false) break;
-                e[k] += std::min(qh - e[k], g);
-                StretchFrom(c, qx, qy, qw, e[k], qx, qy, qw, qh);
-                break;
-            default:
-                if ((moved = e[k] >= 1) == false) break;
-                e[k] -= std::min(g, e[k]);
-                StretchFrom(c, qx, qy + e[k], qw, qh - e[k], qx, qy, qw, qh);
-                break;
-            }
-            if (!moved) {
-                active[k] = false;
-                continue;
-            }
-            any = true;
-            // here the delay comes before the report
-            EfxDelay(c->uDelay);
-            if ((r = t.Report()) != 1) return r;
+    return CycleQuarters(active, [&](int k, int &status) {
+        const i64 qx = q.x[k], qy = q.y[k], qw = q.w[k], qh = q.h[k];
+        switch (q.dir[k]) {
+        case 1:
+            if (e[k] >= qw) return false;
+            e[k] += std::min(qw - e[k], g);
+            StretchFrom(c, qx, qy, e[k], qh, qx, qy, qw, qh);
+            break;
+        case 0:
+            if (e[k] < 1) return false;
+            e[k] -= std::min(g, e[k]);
+            StretchFrom(c, qx + e[k], qy, qw - e[k], qh, qx, qy, qw, qh);
+            break;
+        case 3:
+            if (e[k] >= qh) return false;
+            e[k] += std::min(qh - e[k], g);
+            StretchFrom(c, qx, qy, qw, e[k], qx, qy, qw, qh);
+            break;
+        default:
+            if (e[k] < 1) return false;
+            e[k] -= std::min(g, e[k]);
+            StretchFrom(c, qx, qy + e[k], qw, qh - e[k], qx, qy, qw, qh);
+            break;
         }
-    }
-    return 1;
+        // here the delay comes before the report
+        EfxDelay(c->uDelay);
+        status = t.Report();
+        return true;
+    });
 }
 
 } // namespace yx::efx

@@ -129,27 +129,19 @@ int EfxSlideQuarters(EFXCONTEXT *c, int d1, int d2, int d3, int d4) {
     Ticker t(c);
     int r = t.Start(static_cast<uint32_t>(n));
     if (r != 1) return r;
-    for (bool any = true; any;) {
-        any = false;
-        for (int k = 0; k < 4; ++k) {
-            if (!active[k]) continue;
-            const int d = q.dir[k];
-            if (d < 4 ? rem[k] < 1 : (corner[k].cx >= 0 || corner[k].cy >= 0)) {
-                active[k] = false;
-                continue;
-            }
-            any = true;
-            if (d < 4) {
-                rem[k] -= std::min(g, rem[k]);
-                EdgePass(c, d, q.x[k], q.y[k], q.w[k], q.h[k], rem[k]);
-            } else {
-                corner[k].Advance(g);
-                CornerPass(c, kCornerKind[d - 4], q.x[k], q.y[k], corner[k]);
-            }
-            if ((r = t.Step()) != 1) return r;
+    return CycleQuarters(active, [&](int k, int &status) {
+        const int d = q.dir[k];
+        if (d < 4 ? rem[k] < 1 : (corner[k].cx >= 0 || corner[k].cy >= 0)) return false;
+        if (d < 4) {
+            rem[k] -= std::min(g, rem[k]);
+            EdgePass(c, d, q.x[k], q.y[k], q.w[k], q.h[k], rem[k]);
+        } else {
+            corner[k].Advance(g);
+            CornerPass(c, kCornerKind[d - 4], q.x[k], q.y[k], corner[k]);
         }
-    }
-    return 1;
+        status = t.Step();
+        return true;
+    });
 }
 
 } // namespace yx::efx

@@ -54,6 +54,27 @@ int EfxChecker(EFXCONTEXT *c);                                   // 13000-13007
 int EfxBlocks(EFXCONTEXT *c);                                    // 14000-14007
 int EfxShapeWipe(EFXCONTEXT *c);                                 // 15000-16999
 
+// The cycles of a four-quarter stepper: quarters 0-3 in turn while any is
+// active. visit(k, status) answers false when quarter k is done (it drops
+// out, nothing counted) and true after a move, with the status of its
+// report in `status`; a status other than 1 ends the cycles.
+template <class F> int CycleQuarters(bool active[4], F visit) {
+    for (bool any = true; any;) {
+        any = false;
+        for (int k = 0; k < 4; ++k) {
+            if (!active[k]) continue;
+            int status = 1;
+            if (!visit(k, status)) {
+                active[k] = false;
+                continue;
+            }
+            any = true;
+            if (status != 1) return status;
+        }
+    }
+    return 1;
+}
+
 // The ray of cells from centre cell (x0, y0) to end cell (x1, y1).
 int EfxRayBlt(const EFXCONTEXT *c, i64 x0, i64 y0, i64 x1, i64 y1);
 

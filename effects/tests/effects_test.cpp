@@ -57,18 +57,8 @@ TEST(EffectBlt, EveryCodeEndsWithTheNewPicture) {
                 BitBlt(dst.dc, 0, 0, 72, 54, old.dc, 0, 0, SRCCOPY);
                 wp.p.seen.clear();
                 ASSERT_EQ(Blt(dst.dc, 3, 2, W, H, src.dc, 5, 1, code, g), 1) << code;
-                // the area and a border of two pixels round it
-                const int bx = 1, by = 0, bw = W + 4, bh = H + 4;
-                std::vector<uint8_t> got(static_cast<size_t>(bw) * bh * 3);
-                ASSERT_TRUE(YxTestReadDc(dst.dc, bx, by, bw, bh, got.data()));
-                bool same = true;
-                for (int y = by; y < by + bh && same; ++y)
-                    for (int x = bx; x < bx + bw && same; ++x) {
-                        const bool in = x >= 3 && x < 3 + W && y >= 2 && y < 2 + H;
-                        const uint8_t *want = in ? &srcPix[((y - 2 + 1) * 70 + (x - 3 + 5)) * 3] : &oldPix[(y * 72 + x) * 3];
-                        same = std::memcmp(&got[((y - by) * bw + x - bx) * 3], want, 3) == 0;
-                    }
-                ASSERT_TRUE(same) << "code " << code << " area " << W << "x" << H << " grain " << g;
+                ASSERT_TRUE(ShowsNewPicture(dst, srcPix, 70, oldPix, W, H))
+                    << "code " << code << " area " << W << "x" << H << " grain " << g;
                 const auto &s = wp.p.seen;
                 ASSERT_GE(s.size(), 2u) << code;
                 ASSERT_EQ(s.front(), 0) << code;

@@ -32,22 +32,6 @@ std::vector<uint32_t> FamilyCodes() {
     return out;
 }
 
-// The area (3, 2)-(3 + W, 2 + H) of `dst` shows `src` from (5, 1); the rest
-// of the compared border shows `old`.
-bool ShowsNewPicture(const Surface &dst, const std::vector<uint8_t> &srcPix, int srcW,
-                     const std::vector<uint8_t> &oldPix, int W, int H) {
-    const int bx = 1, by = 0, bw = W + 4, bh = H + 4;
-    std::vector<uint8_t> got(static_cast<size_t>(bw) * bh * 3);
-    if (!YxTestReadDc(dst.dc, bx, by, bw, bh, got.data())) return false;
-    for (int y = by; y < by + bh; ++y)
-        for (int x = bx; x < bx + bw; ++x) {
-            const bool in = x >= 3 && x < 3 + W && y >= 2 && y < 2 + H;
-            const uint8_t *want = in ? &srcPix[((y - 2 + 1) * srcW + (x - 3 + 5)) * 3] : &oldPix[(y * dst.w + x) * 3];
-            if (std::memcmp(&got[((y - by) * bw + x - bx) * 3], want, 3) != 0) return false;
-        }
-    return true;
-}
-
 } // namespace
 
 // Every code of the families, on small and odd areas with small and huge

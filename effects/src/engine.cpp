@@ -23,6 +23,28 @@ int Ticker::Report() {
     return q_ ? cb_(static_cast<int>(percent_), user_) : 1;
 }
 
+int Ticker::Skip(uint64_t count) {
+    if (!cb_) return 1;
+    // with a quotient every step reports, and there are at most 100 steps
+    if (q_) {
+        for (; count; --count)
+            if (const int r = Report(); r != 1) return r;
+        return 1;
+    }
+    // otherwise only the steps whose carry reaches N report
+    while (count) {
+        const uint64_t upto = (n_ - carry_ + r_ - 1) / r_;
+        if (upto > count) {
+            carry_ += static_cast<uint32_t>(count * r_);
+            return 1;
+        }
+        carry_ += static_cast<uint32_t>(upto * r_) - n_;
+        count -= upto;
+        if (const int r = cb_(static_cast<int>(++percent_), user_); r != 1) return r;
+    }
+    return 1;
+}
+
 int Ticker::Step() {
     const int r = Report();
     if (r == 1) EfxDelay(ctx_->uDelay);

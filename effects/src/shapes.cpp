@@ -13,6 +13,8 @@ enum : uint32_t {
     kFarEnd = 0x4000, kFirstSet = 0x8000, kSecondSet = 0x10000,
 };
 
+constexpr i64 kMaxShapeGrain = 65536;
+
 struct Slot {
     uint32_t flags = kUnused;
     EFXSHAPEWALK walk{};
@@ -84,7 +86,10 @@ int EfxShapeWipe(EFXCONTEXT *c) {
     const int idx = code % 1000;
     if (idx > 35) return -13;
     const bool ellipse = code >= 16000;
-    const i64 X = c->nXDest, Y = c->nYDest, W = c->nWidth, H = c->nHeight, g = Grain(c);
+    // the working area grows by the grain, and an elliptic region costs time
+    // and memory by its height: larger grains draw as this one
+    const i64 g = std::min<i64>(Grain(c), kMaxShapeGrain);
+    const i64 X = c->nXDest, Y = c->nYDest, W = c->nWidth, H = c->nHeight;
 
     uint32_t words[4];
     SlotWords(idx, words);

@@ -722,3 +722,33 @@ TEST(Transitions, RectangleRingsAfterTheLastReport) {
     EXPECT_EQ(elapsed(), 3u * 11u);
     EXPECT_EQ(wp.p.seen, (std::vector<int>{0, 33, 66, 100}));
 }
+// Grains far beyond the area: the blinds' empty passes and steps still
+// report as each would, and every family ends with the new picture.
+TEST(Transitions, HugeGrains) {
+    Surface src(20, 20), dst(20, 20);
+    src.Fill(8);
+    std::vector<int> every(101);
+    for (int i = 0; i <= 100; ++i) every[i] = i;
+    for (uint32_t code : {11000u, 11002u, 11006u}) {
+        WithProgress wp;
+        EXPECT_EQ(Blt(dst.dc, 0, 0, 7, 5, src.dc, 0, 0, code, 1000), 1);
+        EXPECT_EQ(wp.p.seen, every) << code;
+    }
+    // the same reports when every step waits (1 ms: no wait on this clock)
+    {
+        WithProgress wp;
+        EXPECT_EQ(Blt(dst.dc, 0, 0, 7, 5, src.dc, 0, 0, 11002, 1000, 1), 1);
+        EXPECT_EQ(wp.p.seen, every);
+    }
+    for (uint32_t code : FamilyCodes()) {
+        if (code % 5 && !(code >= 11000 && code <= 11006)) continue;
+        for (uint32_t g : {10000000u, 0x7FFFFFFFu}) {
+            dst.Fill(9);
+            ASSERT_EQ(Blt(dst.dc, 2, 3, 10, 10, src.dc, 1, 1, code, g), 1) << code;
+            std::vector<uint8_t> a(300), b(300);
+            YxTestReadDc(dst.dc, 2, 3, 10, 10, a.data());
+            YxTestReadDc(src.dc, 1, 1, 10, 10, b.data());
+            ASSERT_EQ(a, b) << code << " grain " << g;
+        }
+    }
+}

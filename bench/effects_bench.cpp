@@ -33,14 +33,8 @@ BENCHMARK(BM_Wipe)->Args({2000, 1})->Args({2004, 8})->Unit(benchmark::kMilliseco
 
 void BM_Wipe_PixmanPeer(benchmark::State &state) {
     Dib src(1), dst(2);
-    const std::vector<Copy> list =
-        CopyList(dst, src, static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1)));
-    pixman_image_t *s = src.Pixman(), *d = dst.Pixman();
-    for (auto _ : state)
-        for (const Copy &c : list) pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, c.sx, c.sy, 0, 0, c.x, c.y, c.w, c.h);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
-    state.counters["copies"] = static_cast<double>(list.size());
+    PixmanCopies(state, dst, src,
+                 CopyList(dst, src, static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1))));
 }
 BENCHMARK(BM_Wipe_PixmanPeer)->Args({2000, 1})->Args({2004, 8})->Unit(benchmark::kMillisecond);
 

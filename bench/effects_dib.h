@@ -6,6 +6,7 @@
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
+#include <benchmark/benchmark.h>
 #include <pixman.h>
 
 #include <cstdint>
@@ -60,6 +61,16 @@ std::vector<Copy> CopyList(const Dib &dst, const Dib &src, uint32_t code, uint32
         v.push_back({e.xDest, e.yDest, e.wDest, e.hDest, e.xSrc, e.ySrc});
     }
     return v;
+}
+
+// The copies of `list` made with pixman, each a PIXMAN_OP_SRC composite.
+void PixmanCopies(benchmark::State &state, const Dib &dst, const Dib &src, const std::vector<Copy> &list) {
+    pixman_image_t *s = src.Pixman(), *d = dst.Pixman();
+    for (auto _ : state)
+        for (const Copy &c : list) pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, c.sx, c.sy, 0, 0, c.x, c.y, c.w, c.h);
+    pixman_image_unref(s);
+    pixman_image_unref(d);
+    state.counters["copies"] = static_cast<double>(list.size());
 }
 
 } // namespace

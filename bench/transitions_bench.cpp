@@ -39,14 +39,8 @@ BENCHMARK(BM_Transition)
 
 void BM_Transition_PixmanPeer(benchmark::State &state) {
     Dib src(1), dst(2);
-    const auto code = static_cast<uint32_t>(state.range(0)), grain = static_cast<uint32_t>(state.range(1));
-    const std::vector<Copy> list = CopyList(dst, src, code, grain);
-    pixman_image_t *s = src.Pixman(), *d = dst.Pixman();
-    for (auto _ : state)
-        for (const Copy &c : list) pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, c.sx, c.sy, 0, 0, c.x, c.y, c.w, c.h);
-    pixman_image_unref(s);
-    pixman_image_unref(d);
-    state.counters["copies"] = static_cast<double>(list.size());
+    PixmanCopies(state, dst, src,
+                 CopyList(dst, src, static_cast<uint32_t>(state.range(0)), static_cast<uint32_t>(state.range(1))));
 }
 BENCHMARK(BM_Transition_PixmanPeer)
     ->Args({4000, 8})

@@ -33,13 +33,7 @@ bool IsLaterClass(uint32_t code) {
 // Every code leaves the destination showing the source in the area and the
 // rest as it was; the ticker starts at 0, never repeats, ends at 100.
 TEST(EffectBlt, EveryCodeEndsWithTheNewPicture) {
-    const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {13, 9}, {64, 48}};
-    const uint32_t grains[] = {1, 3, 64, 1000};
-    Surface src(70, 52), dst(72, 54), old(72, 54);
-    src.Fill(1);
-    old.Fill(2);
-    const std::vector<uint8_t> srcPix = src.Read(), oldPix = old.Read();
-    WithProgress wp;
+    Sweep sweep;
     for (uint32_t code = 1000; code <= 16999; ++code) {
         if (code == 1001) continue;
         // the later classes have a sweep of their own (transitions_test)
@@ -51,20 +45,8 @@ TEST(EffectBlt, EveryCodeEndsWithTheNewPicture) {
         const bool quarters = code >= 2043 && code <= 2554;
         if (quarters && (code - 2043) % 7 && code != 2298 && code != 2554) continue;
         if (!drawn && !quarters && code % 97) continue;
-        for (const auto &sz : sizes)
-            for (uint32_t g : grains) {
-                const int W = sz[0], H = sz[1];
-                BitBlt(dst.dc, 0, 0, 72, 54, old.dc, 0, 0, SRCCOPY);
-                wp.p.seen.clear();
-                ASSERT_EQ(Blt(dst.dc, 3, 2, W, H, src.dc, 5, 1, code, g), 1) << code;
-                ASSERT_TRUE(ShowsNewPicture(dst, srcPix, 70, oldPix, W, H))
-                    << "code " << code << " area " << W << "x" << H << " grain " << g;
-                const auto &s = wp.p.seen;
-                ASSERT_GE(s.size(), 2u) << code;
-                ASSERT_EQ(s.front(), 0) << code;
-                ASSERT_EQ(s.back(), 100) << "code " << code << " area " << W << "x" << H << " grain " << g;
-                for (size_t i = 1; i < s.size(); ++i) ASSERT_LT(s[i - 1], s[i]) << code;
-            }
+        sweep.Run(code, {{1, 1}, {1, 7}, {7, 1}, {13, 9}, {64, 48}}, {1, 3, 64, 1000});
+        if (HasFatalFailure()) return;
     }
 }
 

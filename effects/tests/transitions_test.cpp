@@ -37,28 +37,11 @@ std::vector<uint32_t> FamilyCodes() {
 // Every code of the families, on small and odd areas with small and huge
 // grains, ends with the new picture exactly and a ticker from 0 to 100.
 TEST(Transitions, EveryCodeEndsWithTheNewPicture) {
-    const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {13, 9}, {41, 25}, {64, 48}};
-    const uint32_t grains[] = {1, 3, 8, 64, 1000, 46341};
-    Surface src(70, 52), dst(72, 54), old(72, 54);
-    src.Fill(1);
-    old.Fill(2);
-    const std::vector<uint8_t> srcPix = src.Read(), oldPix = old.Read();
-    WithProgress wp;
-    for (uint32_t code : FamilyCodes())
-        for (const auto &sz : sizes)
-            for (uint32_t g : grains) {
-                const int W = sz[0], H = sz[1];
-                BitBlt(dst.dc, 0, 0, 72, 54, old.dc, 0, 0, SRCCOPY);
-                wp.p.seen.clear();
-                ASSERT_EQ(Blt(dst.dc, 3, 2, W, H, src.dc, 5, 1, code, g), 1) << code;
-                ASSERT_TRUE(ShowsNewPicture(dst, srcPix, 70, oldPix, W, H))
-                    << "code " << code << " area " << W << "x" << H << " grain " << g;
-                const auto &s = wp.p.seen;
-                ASSERT_GE(s.size(), 2u) << code;
-                ASSERT_EQ(s.front(), 0) << code;
-                ASSERT_EQ(s.back(), 100) << "code " << code << " area " << W << "x" << H << " grain " << g;
-                for (size_t i = 1; i < s.size(); ++i) ASSERT_LT(s[i - 1], s[i]) << code;
-            }
+    Sweep sweep;
+    for (uint32_t code : FamilyCodes()) {
+        sweep.Run(code, {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {13, 9}, {41, 25}, {64, 48}}, {1, 3, 8, 64, 1000, 46341});
+        if (HasFatalFailure()) return;
+    }
 }
 
 // The unnamed codes of the circle and ellipse ranges: -13, nothing painted,

@@ -35,14 +35,28 @@ std::vector<uint32_t> FamilyCodes() {
 } // namespace
 
 // Every code of the families, on small and odd areas with small and huge
-// grains, ends with the new picture exactly and a ticker from 0 to 100.
-TEST(Transitions, EveryCodeEndsWithTheNewPicture) {
+// grains, ends with the new picture exactly and a ticker from 0 to 100; the
+// codes in runs of at most 64, each run a test of its own.
+class EveryCode : public ::testing::TestWithParam<std::array<uint32_t, 2>> {};
+
+TEST_P(EveryCode, EndsWithTheNewPicture) {
     Sweep sweep;
-    for (uint32_t code : FamilyCodes()) {
+    for (uint32_t code = GetParam()[0]; code <= GetParam()[1]; ++code) {
         sweep.Run(code, {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {13, 9}, {41, 25}, {64, 48}}, {1, 3, 8, 64, 1000, 46341});
         if (HasFatalFailure()) return;
     }
 }
+
+std::vector<std::array<uint32_t, 2>> CodeRuns() {
+    std::vector<std::array<uint32_t, 2>> runs;
+    for (uint32_t code : FamilyCodes())
+        if (runs.empty() || runs.back()[1] + 1 != code || runs.back()[1] - runs.back()[0] == 63) runs.push_back({code, code});
+        else runs.back()[1] = code;
+    return runs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Transitions, EveryCode, ::testing::ValuesIn(CodeRuns()),
+                         [](const auto &info) { return std::to_string(info.param[0]) + "_" + std::to_string(info.param[1]); });
 
 // The unnamed codes of the circle and ellipse ranges: -13, nothing painted,
 // no report.

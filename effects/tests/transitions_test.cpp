@@ -36,7 +36,7 @@ std::vector<uint32_t> FamilyCodes() {
 
 // Every code of the families, on small and odd areas with small and huge
 // grains, ends with the new picture exactly and a ticker from 0 to 100; the
-// codes in runs of at most 64, each run a test of its own.
+// codes in short runs, each run a test of its own.
 class EveryCode : public ::testing::TestWithParam<std::array<uint32_t, 2>> {};
 
 TEST_P(EveryCode, EndsWithTheNewPicture) {
@@ -49,9 +49,12 @@ TEST_P(EveryCode, EndsWithTheNewPicture) {
 
 std::vector<std::array<uint32_t, 2>> CodeRuns() {
     std::vector<std::array<uint32_t, 2>> runs;
+    // the circle and ellipse codes build regions as high as twice the grain
     for (uint32_t code : FamilyCodes())
-        if (runs.empty() || runs.back()[1] + 1 != code || runs.back()[1] - runs.back()[0] == 63) runs.push_back({code, code});
-        else runs.back()[1] = code;
+        if (runs.empty() || runs.back()[1] + 1 != code || runs.back()[1] - runs.back()[0] == (code < 15000 ? 63u : 3u))
+            runs.push_back({code, code});
+        else
+            runs.back()[1] = code;
     return runs;
 }
 

@@ -133,16 +133,18 @@ int EfxRayBlt(const EFXCONTEXT *c, i64 x0, i64 y0, i64 x1, i64 y1) {
         return 1;
     }
     const i64 dx = std::llabs(x1 - x0), dy = std::llabs(y1 - y0);
+    // k·g·D can pass 64 bits with grains near 2^31
+    auto minor = [g](i64 k, i64 D, i64 major) { return static_cast<i64>(static_cast<__int128>(k) * g * D / major); };
     if (dx >= dy) {
         const bool firstLow = x0 < x1;
         const i64 sx = firstLow ? x0 : x1, sy = firstLow ? y0 : y1, ex = firstLow ? x1 : x0;
         const i64 D = (firstLow ? y1 : y0) - sy;
-        for (i64 k = 0; sx + k * g <= ex; ++k) cell(sx + k * g, sy + static_cast<i64>(static_cast<__int128>(k) * g * D / dx));
+        for (i64 k = 0; sx + k * g <= ex; ++k) cell(sx + k * g, sy + minor(k, D, dx));
     } else {
         const bool firstLow = y0 < y1;
         const i64 sx = firstLow ? x0 : x1, sy = firstLow ? y0 : y1, ey = firstLow ? y1 : y0;
         const i64 D = (firstLow ? x1 : x0) - sx;
-        for (i64 k = 0; sy + k * g <= ey; ++k) cell(sx + static_cast<i64>(static_cast<__int128>(k) * g * D / dy), sy + k * g);
+        for (i64 k = 0; sy + k * g <= ey; ++k) cell(sx + minor(k, D, dy), sy + k * g);
     }
     return 1;
 }
@@ -153,10 +155,11 @@ int EfxCircleWipe(EFXCONTEXT *c) {
         short base;
         char tf;
     } kCodes[30] = {
-        {4000, kNone}, {4001, kNone}, {4001, kX},  {4000, kX},  {4001, kT},    {4000, kT},  {4000, kTY}, {4001, kTY},
-        {4010, kX},    {4011, kX},    {4010, kNone}, {4011, kNone}, {4011, kTY}, {4010, kTY}, {4011, kT},  {4010, kT},
-        {4017, kX},    {4017, kNone}, {4017, kT},  {4017, kTY}, {4022, kX},    {4023, kX},  {4022, kNone}, {4023, kNone},
-        {4022, kTY},   {4023, kTY},   {4022, kT},  {4023, kT},  {4028, kNone}, {4028, kT},
+        {4000, kNone}, {4001, kNone}, {4001, kX},    {4000, kX},    {4001, kT},  {4000, kT},
+        {4000, kTY},   {4001, kTY},   {4010, kX},    {4011, kX},    {4010, kNone}, {4011, kNone},
+        {4011, kTY},   {4010, kTY},   {4011, kT},    {4010, kT},    {4017, kX},  {4017, kNone},
+        {4017, kT},    {4017, kTY},   {4022, kX},    {4023, kX},    {4022, kNone}, {4023, kNone},
+        {4022, kTY},   {4023, kTY},   {4022, kT},    {4023, kT},    {4028, kNone}, {4028, kT},
     };
     const i64 W = c->nWidth, H = c->nHeight, g = Grain(c);
     const auto &k = kCodes[c->uEffect - 4000];

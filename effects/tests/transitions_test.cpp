@@ -293,6 +293,9 @@ TEST(Transitions, CircularWipeWalks) {
                                  {{2, -1}}, {{10, -1}}, {{18, -1}}, {{26, -1}}, {{34, -1}}, {{42, -1}}}},
         // H - g odd: the mirrored centre a pixel below 4005's (cy 1 against 0)
         {4005, 5, 9, {-1, 0}, {{{-1, 0}}, {{-1, 8}}, {{-1, 0}}}},
+        // an area inside one cell: one step, the whole area
+        {4000, 5, 5, {-1, -1}, {{{-1, -1}}}},
+        {4029, 8, 8, {0, 0}, {{{0, 0}, {0, 0}, {0, 0}, {0, 0}}}},
         {4006, 5, 9, {-1, 1}, {{{-1, 1}}, {{-1, -7}}, {{-1, 1}}}},
     };
     for (const Case &k : cases) {

@@ -171,11 +171,17 @@ bool ParsePropertySet(const std::string &s, std::vector<Property> *out) {
     const uint64_t size = Get32(s, at);
     const uint64_t count = Get32(s, at + 4);
     if (size < 8 || at + size > s.size() || count > (size - 8) / 8) return false;
+    // a value reaches at most to the next one's start or the section's end
+    std::vector<uint64_t> starts;
+    for (uint64_t i = 0; i < count; ++i) starts.push_back(Get32(s, at + 12 + 8 * i));
+    std::sort(starts.begin(), starts.end());
     for (uint64_t i = 0; i < count; ++i) {
         const uint32_t id = Get32(s, at + 8 + 8 * i);
         const uint64_t off = Get32(s, at + 12 + 8 * i);
         if (off < 8 || off + 4 > size) return false;
-        const uint64_t v = at + off + 4, end = at + size;
+        const uint64_t v = at + off + 4;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), off);
+        const uint64_t end = at + (next == starts.end() ? size : std::min<uint64_t>(*next, size));
         const uint32_t type = Get32(s, v - 4);
         uint64_t len;
         switch (type) {
@@ -203,7 +209,7 @@ bool ParsePropertySet(const std::string &s, std::vector<Property> *out) {
             break;
         }
         default:
-            len = 0; // kept as its type alone
+            len = v <= end ? end - v : 0; // what lies up to the next value, read within it
         }
         if (v + len > end) return false;
         out->push_back({id, type, s.substr(static_cast<size_t>(v), static_cast<size_t>(len))});

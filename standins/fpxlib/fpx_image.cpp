@@ -211,7 +211,7 @@ bool ParsePropertySet(const std::string &s, std::vector<Property> *out) {
         default:
             len = v <= end ? end - v : 0; // what lies up to the next value, read within it
         }
-        if (v + len > end) return false;
+        if (v + len > end) continue; // a value past its bounds is left out, the others kept
         out->push_back({id, type, s.substr(static_cast<size_t>(v), static_cast<size_t>(len))});
     }
     return true;

@@ -326,7 +326,8 @@ void ConvertFloats(const uint8_t *p, FpxFloatArray *a, GroupBuild *b) {
 
 // The record's value into v (checked before); false when the conversion fails.
 bool Convert(int type, const uint8_t *p, void *v, GroupBuild *b) {
-    const uint32_t n = Get32(p + 8);
+    // (a type-1 record has no count: 10 bytes)
+    const uint32_t n = type == kI16 ? 0 : Get32(p + 8);
     switch (type) {
     case kI16: *static_cast<int16_t *>(v) = static_cast<int16_t>(Get16(p + 8)); return true;
     case kI32:

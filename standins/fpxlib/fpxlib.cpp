@@ -320,7 +320,8 @@ int FPX_CreateImageByStorage(IStorage *pStorage, int32_t, uint32_t uWidth, uint3
     im->pending.height = uHeight;
     im->pending.channels = Colors.uComponents;
     try {
-        im->pending.data.assign(static_cast<size_t>(bytes), 0);
+        // grown a row at a time as rows come (the rest is cleared at the close)
+        im->pending.data.reserve(static_cast<size_t>(bytes));
     } catch (const std::bad_alloc &) {
         delete im;
         return FPX_ERR_MEMORY;
@@ -339,7 +340,9 @@ int FPX_CloseImage(FPXImage *image) try {
         const Compression c = im->compression == FPX_JPEG || im->compression == FPX_JPEG_QUALITY ? kJpeg
                               : im->compression == FPX_SINGLE_COLOR                              ? kSingleColour
                                                                                                  : kUncompressed;
-        if (WriteImage(im->page, im->pending, c, im->quality) != kOk) e = FPX_ERR_WRITE;
+        Pixels &p = im->pending;
+        p.data.resize(size_t{p.width} * p.height * static_cast<size_t>(p.channels), 0);
+        if (WriteImage(im->page, p, c, im->quality) != kOk) e = FPX_ERR_WRITE;
         wrote = true;
     }
     if (!e && im->viewingDirty && ViewingBytes(im.get()) != im->viewingAtOpen) {
@@ -472,8 +475,10 @@ int FPX_ReadImageRectangle(FPXImage *im, float x0, float y0, float x1, float y1,
 int FPX_WriteImageLine(FPXImage *im, const FpxRowLayout *pLayout) {
     if (!im || !ValidLayout(pLayout)) return FPX_ERR_ARGUMENT;
     if (!im->created) return FPX_ERR_READ_ONLY;
-    if (im->rowsWritten >= im->pending.height) return FPX_ERR_ARGUMENT;
-    TakeRow(im, pLayout, im->rowsWritten, 0, im->pending.width, 0);
+    Pixels &p = im->pending;
+    if (im->rowsWritten >= p.height) return FPX_ERR_ARGUMENT;
+    p.data.resize(size_t{im->rowsWritten + 1} * p.width * static_cast<size_t>(p.channels));
+    TakeRow(im, pLayout, im->rowsWritten, 0, p.width, 0);
     ++im->rowsWritten;
     return FPX_OK;
 }

@@ -6,6 +6,7 @@
 #include <yx/yxbitmapwnd.h>
 #include <yx/yxdisplay.h>
 #include <yx/yxplugin.h>
+#include <yx/yxtwain.h>
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
@@ -17,6 +18,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -344,6 +348,53 @@ TEST_F(BitmapWnd, ScanningWithoutASourceManagerAnswersTheLibrarysStatus) {
     EXPECT_EQ(SendMessageA(c, BWM_GETBITMAP, 0, 0), 0) << "acquisition frees the old picture first";
     if (old) setenv("YX_WINDOWS_DIR", keep.c_str(), 1);
     else unsetenv("YX_WINDOWS_DIR");
+}
+
+// Through the stand-in source manager and SANE's test device, an
+// acquisition fills the window: read back at zoom 100 it is scanimage's page.
+TEST_F(BitmapWnd, ScanningFillsTheWindowWithTheAcquiredPage) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    const std::string out = std::string(exe, size_t(n)).substr(0, std::string(exe, size_t(n)).rfind('/'));
+    const std::string win = dir.File("windows"), sane = dir.File("sane");
+    ASSERT_EQ(mkdir(win.c_str(), 0700), 0);
+    ASSERT_EQ(mkdir(sane.c_str(), 0700), 0);
+    ASSERT_EQ(symlink((out + "/TWAIN_32.DLL").c_str(), (win + "/TWAIN_32.DLL").c_str()), 0);
+    ASSERT_TRUE(pnm_oracle::Run("echo test > '" + sane + "/dll.conf'"));
+    const char *oldWin = std::getenv("YX_WINDOWS_DIR"), *oldSane = std::getenv("SANE_CONFIG_DIR");
+    const std::string keepWin = oldWin ? oldWin : "", keepSane = oldSane ? oldSane : "";
+    setenv("YX_WINDOWS_DIR", win.c_str(), 1);
+    setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+    tagTWAINPROPERTIES props;
+    Y_TwainGetProps(&props);
+    std::strcpy(props.szSourceName, "SANE test");
+    props.nPixelType = 2;
+    props.nBits = 8;
+    props.nRes = 50;
+    ASSERT_EQ(Y_TwainSetProps(nullptr, &props, TWAIN_QUICK_UPDATE), 1);
+    HWND c = Child(0, 120, 90);
+    ASSERT_EQ(Load(c, png), 1);
+    EXPECT_EQ(SendMessageA(c, BWM_TWAINACQUIRE, 0, 0), 1);
+    const std::string page = dir.File("page.ppm");
+    ASSERT_TRUE(pnm_oracle::Run("scanimage -d test --test-picture 'Color pattern' --mode Color --depth 8 "
+                                "--resolution 50 --format=pnm > '" + page + "'"));
+    const Image want = pnm_oracle::ReadPnm(page);
+    _BWINFO info{};
+    ASSERT_EQ(SendMessageA(c, BWM_GETINFO, 16, reinterpret_cast<LPARAM>(&info)), 1);
+    EXPECT_EQ(info.nWidth, want.width);
+    EXPECT_EQ(info.nHeight, want.height);
+    const int w = std::min(want.width, 120), h = std::min(want.height, 90);
+    std::vector<uint8_t> crop;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w * 3; ++x) crop.push_back(uint8_t(want.samples[size_t(y) * want.width * 3 + x]));
+    YxTestPump();
+    EXPECT_EQ(Read(c, 0, 0, w, h), crop);
+    Y_TwainCloseSession(nullptr);
+    if (oldWin) setenv("YX_WINDOWS_DIR", keepWin.c_str(), 1);
+    else unsetenv("YX_WINDOWS_DIR");
+    if (oldSane) setenv("SANE_CONFIG_DIR", keepSane.c_str(), 1);
+    else unsetenv("SANE_CONFIG_DIR");
 }
 
 TEST_F(BitmapWnd, TopLevelWindowEndsTheLoopUnlessNoQuit) {

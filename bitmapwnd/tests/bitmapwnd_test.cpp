@@ -11,6 +11,7 @@
 #include <yxplat_testing.h>
 
 #include "pnm_oracle.h"
+#include "twain_script.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -350,51 +351,44 @@ TEST_F(BitmapWnd, ScanningWithoutASourceManagerAnswersTheLibrarysStatus) {
     else unsetenv("YX_WINDOWS_DIR");
 }
 
-// Through the stand-in source manager and SANE's test device, an
-// acquisition fills the window: read back at zoom 100 it is scanimage's page.
+// Through the stand-in source manager, whose scripted source's dialog
+// scans once, an acquisition replaces the window's picture with the page:
+// read back at zoom 100 it holds the source's samples.
 TEST_F(BitmapWnd, ScanningFillsTheWindowWithTheAcquiredPage) {
     char exe[4096];
     const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     ASSERT_GT(n, 0);
-    const std::string out = std::string(exe, size_t(n)).substr(0, std::string(exe, size_t(n)).rfind('/'));
-    const std::string win = dir.File("windows"), sane = dir.File("sane");
+    const std::string self(exe, size_t(n));
+    const std::string win = dir.File("windows");
     ASSERT_EQ(mkdir(win.c_str(), 0700), 0);
-    ASSERT_EQ(mkdir(sane.c_str(), 0700), 0);
-    ASSERT_EQ(symlink((out + "/TWAIN_32.DLL").c_str(), (win + "/TWAIN_32.DLL").c_str()), 0);
-    ASSERT_TRUE(pnm_oracle::Run("echo test > '" + sane + "/dll.conf'"));
-    const char *oldWin = std::getenv("YX_WINDOWS_DIR"), *oldSane = std::getenv("SANE_CONFIG_DIR");
-    const std::string keepWin = oldWin ? oldWin : "", keepSane = oldSane ? oldSane : "";
+    ASSERT_EQ(symlink((self.substr(0, self.rfind('/')) + "/TWAIN_32.DLL").c_str(), (win + "/TWAIN_32.DLL").c_str()), 0);
+    const char *oldWin = std::getenv("YX_WINDOWS_DIR");
+    const std::string keepWin = oldWin ? oldWin : "";
     setenv("YX_WINDOWS_DIR", win.c_str(), 1);
-    setenv("SANE_CONFIG_DIR", sane.c_str(), 1);
+    YxTwainScriptReset();
+    YxTwainSetInstalled(1);
+    std::strcpy(YxTwainScriptGet()->szUI, "s"); // the source's dialog: one scan
+    const int pw = YxTwainScriptGet()->nWidth, ph = YxTwainScriptGet()->nHeight;
     tagTWAINPROPERTIES props;
     Y_TwainGetProps(&props);
-    std::strcpy(props.szSourceName, "SANE test");
-    props.nPixelType = 2;
-    props.nBits = 8;
-    props.nRes = 50;
+    std::strcpy(props.szSourceName, "Test Source");
     ASSERT_EQ(Y_TwainSetProps(nullptr, &props, TWAIN_QUICK_UPDATE), 1);
     HWND c = Child(0, 120, 90);
     ASSERT_EQ(Load(c, png), 1);
-    EXPECT_EQ(SendMessageA(c, BWM_TWAINACQUIRE, 0, 0), 1);
-    const std::string page = dir.File("page.ppm");
-    ASSERT_TRUE(pnm_oracle::Run("scanimage -d test --test-picture 'Color pattern' --mode Color --depth 8 "
-                                "--resolution 50 --format=pnm > '" + page + "'"));
-    const Image want = pnm_oracle::ReadPnm(page);
+    EXPECT_EQ(SendMessageA(c, BWM_TWAINACQUIRE, 1, 0), 1); // and repainted
     _BWINFO info{};
     ASSERT_EQ(SendMessageA(c, BWM_GETINFO, 16, reinterpret_cast<LPARAM>(&info)), 1);
-    EXPECT_EQ(info.nWidth, want.width);
-    EXPECT_EQ(info.nHeight, want.height);
-    const int w = std::min(want.width, 120), h = std::min(want.height, 90);
-    std::vector<uint8_t> crop;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w * 3; ++x) crop.push_back(uint8_t(want.samples[size_t(y) * want.width * 3 + x]));
+    EXPECT_EQ(info.nWidth, pw);
+    EXPECT_EQ(info.nHeight, ph);
+    std::vector<uint8_t> want;
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) want.insert(want.end(), 3, YxTwainTestByte(0, 0, y, x));
     YxTestPump();
-    EXPECT_EQ(Read(c, 0, 0, w, h), crop);
+    EXPECT_EQ(Read(c, 0, 0, pw, ph), want);
     Y_TwainCloseSession(nullptr);
+    YxTwainScriptReset();
     if (oldWin) setenv("YX_WINDOWS_DIR", keepWin.c_str(), 1);
     else unsetenv("YX_WINDOWS_DIR");
-    if (oldSane) setenv("SANE_CONFIG_DIR", keepSane.c_str(), 1);
-    else unsetenv("SANE_CONFIG_DIR");
 }
 
 TEST_F(BitmapWnd, TopLevelWindowEndsTheLoopUnlessNoQuit) {

@@ -522,6 +522,11 @@ YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject);
  * first padded to 16 bits; 1, 4 and 8 bits hold the standard colours. A
  * compatible bitmap takes a memory DC's bitmap's depth, else its device's. */
 YXPLAT_API HBITMAP CreateCompatibleBitmap(HDC hDC, int nWidth, int nHeight);
+/* A device bitmap compatible with hDC of the header's size; with CBM_INIT
+ * the DIB's pixels are set into it (as SetDIBits). */
+#define CBM_INIT 0x04
+YXPLAT_API HBITMAP CreateDIBitmap(HDC hDC, const BITMAPINFOHEADER *pbmih, DWORD fdwInit, const void *pvInit,
+                                  const BITMAPINFO *pbmi, UINT usage);
 /* Scan lines counted from the bottom of a bottom-up DIB; pvBits null fills
  * the header in (biBitCount 0: the bitmap's own format). Answer the lines
  * copied (GetDIBits with pvBits null: the bitmap's height), 0 on error. */
@@ -1159,6 +1164,23 @@ typedef uint16_t ATOM;
 #define MOD_WIN 0x0008
 
 YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass);
+/* The extended record: its size first (sizeof, else the call fails) and a
+ * small icon, which nothing here draws. */
+typedef struct tagWNDCLASSEXA {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+    HICON hIconSm;
+} WNDCLASSEXA;
+YXPLAT_API ATOM RegisterClassExA(const WNDCLASSEXA *pWndClass);
 /* Registered clipboard formats: the same number for the same name (without
  * case), 0xC000 and up; 0 for a null or empty name. */
 YXPLAT_API UINT RegisterClipboardFormatA(LPCSTR pszFormat);
@@ -1197,6 +1219,11 @@ YXPLAT_API BOOL PostThreadMessageA(DWORD idThread, UINT uMsg, WPARAM wParam, LPA
 YXPLAT_API void PostQuitMessage(int nExitCode);
 YXPLAT_API BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+/* Returns once the calling thread's queue holds a message. In a test
+ * program an empty queue first runs the dialog script (as an idle modal
+ * loop does) with the window holding the capture, else the active window;
+ * a script that posts nothing leaves the call waiting. */
+YXPLAT_API BOOL WaitMessage(void);
 YXPLAT_API BOOL TranslateMessage(const MSG *pMsg);
 YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg);
 YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId);
@@ -1340,6 +1367,14 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 #define HTNOWHERE 0
 #define HTCLIENT 1
 #define HTCAPTION 2
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
 #define HTBORDER 18
 #define ICON_SMALL 0
 #define ICON_BIG 1
@@ -1389,6 +1424,18 @@ YXPLAT_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOO
 #define WM_GETMINMAXINFO 0x0024
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232
+/* Sent while a sizing frame is dragged: wParam the edge (WMSZ_), lParam the
+ * proposed window rectangle in screen coordinates, which the window may
+ * change; the window then takes the rectangle it holds. */
+#define WM_SIZING 0x0214
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
 typedef struct tagMINMAXINFO {
     POINT ptReserved;
     POINT ptMaxSize;

@@ -106,6 +106,7 @@ YXDLG_SHARED int BandFill(HDC dc, const RECT &rc, COLORREF c);
 
 // Template registration at the first attach.
 void RegisterTemplates(HINSTANCE hModule);
+void RegisterFileTemplates(HINSTANCE hModule);
 void EnsureTemplates();
 
 } // namespace yxdlg

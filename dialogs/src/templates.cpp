@@ -200,6 +200,7 @@ void RegisterTemplates(HINSTANCE hModule) {
     ColorResTemplate(hModule);
     ContourTemplate(hModule);
     SliderResources(hModule);
+    RegisterFileTemplates(hModule);
 }
 
 } // namespace yxdlg

@@ -95,6 +95,17 @@ YX_API int Y_DlgSetString(uint32_t uIndex, const char *pszText);
  * answers the font set before. */
 YX_API HFONT Y_DlgSetFont(HFONT hFont);
 
+/* ---- directory ------------------------------------------------------------
+ * The folder chosen goes into the caller's buffer (cut to size - 1 and
+ * terminated); the filter index is written only on success. -13 for a null
+ * buffer or index pointer or a size of 0 or less; -150 cancelled; -151 the
+ * common dialog failed. */
+#define DLG_GD_95STYLE 0x1u
+#define DLG_GD_95CONTEXTHELP 0x2u
+YX_API int Y_DlgGetDirectory(HWND hWndOwner, char *pszDirectory, int32_t nBufferSize, const char *pszFilter,
+                             uint32_t *puFilterIndex, const char *pszTitle, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp,
+                             void *pUserData);
+
 /* ---- colour resolution --------------------------------------------------- */
 #define DLG_CR_SHOWPREVIEW 0x1u
 #define DLG_CR_AUTOPROCESS 0x2u

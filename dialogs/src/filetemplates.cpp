@@ -1,0 +1,80 @@
+// The templates of the file, directory, file-information and
+// import-resolution dialogs. Texts come from the text table when a dialog
+// opens; the option controls start hidden.
+#include "family.h"
+
+#include <vector>
+
+namespace yxdlg {
+namespace {
+
+constexpr DWORD kVis = WS_VISIBLE;
+constexpr DWORD kTab = WS_VISIBLE | WS_TABSTOP;
+
+YxDialogItem It(int id, const char *cls, DWORD style, short x, short y, short cx, short cy) {
+    return {style, 0, x, y, cx, cy, id, cls, "", nullptr};
+}
+YxDialogItem Lbl(int id, short x, short y, short cx = 60, DWORD vis = kVis) {
+    return It(id, "STATIC", vis | SS_LEFT, x, y, cx, 10);
+}
+YxDialogItem Edt(int id, short x, short y, short cx, DWORD vis = kTab) {
+    return It(id, "EDIT", vis | WS_BORDER | ES_AUTOHSCROLL, x, y, cx, 12);
+}
+YxDialogItem Lst(int id, short x, short y, short cx, short cy, DWORD extra = 0) {
+    return It(id, "LISTBOX", kTab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY | extra, x, y, cx, cy);
+}
+YxDialogItem Cmb(int id, short x, short y, short cx, DWORD vis = kTab) {
+    return It(id, "COMBOBOX", vis | CBS_DROPDOWNLIST | WS_VSCROLL, x, y, cx, 80);
+}
+YxDialogItem Btn(int id, short x, short y, short cx = 50, DWORD style = kTab) {
+    return It(id, "BUTTON", style, x, y, cx, 14);
+}
+YxDialogItem Chk(int id, short x, short y, short cx, DWORD vis = 0) {
+    return It(id, "BUTTON", vis | WS_TABSTOP | BS_AUTOCHECKBOX, x, y, cx, 10);
+}
+
+void Add(HINSTANCE m, int id, short cx, short cy, const std::vector<YxDialogItem> &items, bool child) {
+    YxDialogTemplate t{};
+    t.style = child ? (WS_CHILD | DS_CONTROL | DS_SETFONT) : (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    t.cx = cx;
+    t.cy = cy;
+    t.pszTitle = "";
+    t.wPointSize = 8;
+    t.pszFaceName = "MS Sans Serif";
+    t.nItems = static_cast<int>(items.size());
+    t.pItems = items.data();
+    YxRegisterDialogTemplate(m, MAKEINTRESOURCEA(id), &t);
+}
+
+// The standard controls of an old-style file dialog.
+void Standard(std::vector<YxDialogItem> &v, bool multi) {
+    v.push_back(Lbl(1090, 6, 6, 90));
+    v.push_back(Edt(1152, 6, 16, 90));
+    v.push_back(Lst(1120, 6, 30, 90, 64, multi ? LBS_EXTENDEDSEL : 0));
+    v.push_back(Lbl(1092, 104, 6, 92));
+    v.push_back(Lbl(1088, 104, 16, 92));
+    v.push_back(Lst(1121, 104, 30, 92, 64));
+    v.push_back(Lbl(1089, 6, 98, 90));
+    v.push_back(Cmb(1136, 6, 108, 90));
+    v.push_back(Lbl(1091, 104, 98, 92));
+    v.push_back(Cmb(1137, 104, 108, 92));
+    v.push_back(Btn(IDOK, 202, 6, 50, kTab | BS_DEFPUSHBUTTON));
+    v.push_back(Btn(IDCANCEL, 202, 24));
+}
+
+void DirectoryTemplates(HINSTANCE m) {
+    Add(m, 21101, 260, 134,
+        {Lbl(21105, 6, 6, 100), Lst(1121, 6, 16, 100, 70), Lbl(1090, 112, 6, 90, 0), Edt(1152, 112, 16, 90, WS_TABSTOP),
+         Lst(1120, 112, 30, 90, 56), Lbl(21106, 6, 90, 100), Cmb(1136, 6, 100, 100), Lbl(21107, 112, 90, 90),
+         Cmb(1137, 112, 100, 90), Lbl(21104, 6, 120, 40), Lbl(1088, 50, 120, 150),
+         Btn(IDOK, 206, 6, 50, kTab | BS_DEFPUSHBUTTON), Btn(IDCANCEL, 206, 24), Btn(21103, 206, 42, 50, WS_TABSTOP)},
+        false);
+    Add(m, 21100, 262, 180,
+        {It(1119, "STATIC", 0, 0, 0, 262, 164), Lbl(21104, 6, 166, 40), Lbl(21102, 50, 166, 206)}, true);
+}
+
+} // namespace
+
+void RegisterFileTemplates(HINSTANCE hModule) { DirectoryTemplates(hModule); }
+
+} // namespace yxdlg

@@ -73,8 +73,45 @@ void DirectoryTemplates(HINSTANCE m) {
         {It(1119, "STATIC", 0, 0, 0, 262, 164), Lbl(21104, 6, 166, 40), Lbl(21102, 50, 166, 206)}, true);
 }
 
+
+// The option rows of the save dialog from a top edge, the stamp group at x.
+void SaveOptions(std::vector<YxDialogItem> &v, short top, short x) {
+    v.push_back(Lbl(22208, 6, top + 2, 60));
+    v.push_back(Cmb(22209, 70, top, 120));
+    v.push_back(Lbl(22206, 196, top + 2, 40, 0));
+    v.push_back(Edt(22207, 240, top, 30, WS_TABSTOP));
+    v.push_back(Lbl(22218, 6, top + 18, 80, 0));
+    v.push_back(Cmb(22219, 90, top + 16, 100, WS_TABSTOP));
+    v.push_back(Lbl(22202, 196, top + 18, 40, 0));
+    v.push_back(Cmb(22203, 240, top + 16, 70, WS_TABSTOP));
+    v.push_back(Lbl(22204, 6, top + 34, 40, 0));
+    v.push_back(Edt(22205, 50, top + 32, 30, WS_TABSTOP));
+    v.push_back(It(22210, "BUTTON", BS_GROUPBOX, x, 4, 90, 100));
+    v.push_back(Chk(22211, x + 6, 16, 80));
+    v.push_back(It(22212, "BUTTON", WS_TABSTOP | BS_AUTORADIOBUTTON | WS_GROUP, x + 6, 30, 40, 10));
+    v.push_back(It(22213, "BUTTON", BS_AUTORADIOBUTTON, x + 48, 30, 40, 10));
+    v.push_back(Lbl(22214, x + 6, 46, 50, 0));
+    v.push_back(Edt(22216, x + 58, 44, 28, WS_TABSTOP));
+    v.push_back(Lbl(22215, x + 6, 62, 50, 0));
+    v.push_back(Edt(22217, x + 58, 60, 28, WS_TABSTOP));
+}
+
+void SaveTemplates(HINSTANCE m) {
+    std::vector<YxDialogItem> old;
+    Standard(old, false);
+    old.push_back(Btn(22220, 202, 42, 50, WS_TABSTOP));
+    SaveOptions(old, 130, 262);
+    Add(m, 22200, 356, 182, old, false);
+    std::vector<YxDialogItem> child{It(1119, "STATIC", 0, 0, 0, 262, 164)};
+    SaveOptions(child, 168, 266);
+    Add(m, 22201, 360, 216, child, true);
+}
+
 } // namespace
 
-void RegisterFileTemplates(HINSTANCE hModule) { DirectoryTemplates(hModule); }
+void RegisterFileTemplates(HINSTANCE hModule) {
+    DirectoryTemplates(hModule);
+    SaveTemplates(hModule);
+}
 
 } // namespace yxdlg

@@ -107,11 +107,70 @@ void SaveTemplates(HINSTANCE m) {
     Add(m, 22201, 360, 216, child, true);
 }
 
+// The open dialog's option row from a top edge; the preview area at x.
+void OpenOptions(std::vector<YxDialogItem> &v, short top, short x) {
+    v.push_back(It(21004, "BUTTON", BS_OWNERDRAW, x, 4, 120, 110));
+    v.push_back(Chk(21012, x, 118, 100));
+    v.push_back(Chk(21007, 6, top, 70));
+    v.push_back(Chk(21008, 80, top, 80));
+    v.push_back(Lbl(21010, 164, top, 50, 0));
+    v.push_back(Cmb(21009, 216, top - 2, 60, WS_TABSTOP));
+    v.push_back(Lbl(21006, 6, top + 16, 40, 0));
+    v.push_back(Edt(21005, 50, top + 14, 30, WS_TABSTOP));
+    v.push_back(Btn(21013, 90, top + 14, 60, WS_TABSTOP));
+}
+
+void OpenTemplates(HINSTANCE m) {
+    for (int multi = 0; multi < 2; ++multi) {
+        std::vector<YxDialogItem> old;
+        Standard(old, multi != 0);
+        old.push_back(Btn(21011, 202, 42, 50, WS_TABSTOP));
+        old.push_back(Btn(21003, 202, 60, 50, WS_TABSTOP));
+        OpenOptions(old, 130, 262);
+        Add(m, multi ? 21002 : 21001, 388, 162, old, false);
+    }
+    std::vector<YxDialogItem> child{It(1119, "STATIC", 0, 0, 0, 262, 164), Btn(21003, 0, 0, 50, WS_TABSTOP)};
+    OpenOptions(child, 168, 266);
+    Add(m, 21000, 392, 200, child, true);
+}
+
+// Label and value rows of the file-information dialogs.
+void InfoRow(std::vector<YxDialogItem> &v, int label, int value, short y) {
+    v.push_back(Lbl(label, 6, y, 80));
+    v.push_back(Lbl(value, 90, y, 150));
+}
+
+void InfoTemplates(HINSTANCE m) {
+    const int labels[] = {22302, 22303, 22304, 22305, 22306, 22307, 22308, 22309, 22342};
+    const int values[] = {22333, 22334, 22335, 22336, 22337, 22338, 22339, 22340, 22341};
+    for (int dicom = 0; dicom < 2; ++dicom) {
+        std::vector<YxDialogItem> v{Btn(IDOK, 250, 6, 50, kTab | BS_DEFPUSHBUTTON)};
+        short y = 6;
+        for (int i = 0; i < 9; ++i, y += 11) InfoRow(v, labels[i], values[i], y);
+        if (dicom) {
+            for (int i = 0; i < 11; ++i, y += 11) InfoRow(v, 22310 + i, 22343 + i, y);
+        } else {
+            InfoRow(v, 22321, 22354, y), y += 11;
+            InfoRow(v, 22322, 22355, y), y += 11;
+            for (int i = 0; i < 10; ++i, y += 11) InfoRow(v, 22323 + i, 22356 + i, y);
+        }
+        Add(m, dicom ? 22300 : 22301, 306, static_cast<short>(y + 4), v, false);
+    }
+    Add(m, 21200, 216, 62,
+        {Lbl(21201, 6, 8, 50), Edt(21202, 60, 6, 60, WS_TABSTOP), Cmb(21203, 60, 6, 90, WS_TABSTOP),
+         Lbl(21205, 6, 26, 50, 0), Edt(21206, 60, 24, 60, WS_TABSTOP), Lbl(21207, 6, 44, 50, 0),
+         Edt(21208, 60, 42, 60, WS_TABSTOP), Btn(IDOK, 160, 6, 50, kTab | BS_DEFPUSHBUTTON), Btn(IDCANCEL, 160, 24),
+         Btn(21204, 160, 42, 50, WS_TABSTOP)},
+        false);
+}
+
 } // namespace
 
 void RegisterFileTemplates(HINSTANCE hModule) {
     DirectoryTemplates(hModule);
     SaveTemplates(hModule);
+    OpenTemplates(hModule);
+    InfoTemplates(hModule);
 }
 
 } // namespace yxdlg

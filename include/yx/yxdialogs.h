@@ -97,6 +97,42 @@ YX_API int Y_DlgSetString(uint32_t uIndex, const char *pszText);
  * answers the font set before. */
 YX_API HFONT Y_DlgSetFont(HFONT hFont);
 
+/* ---- file open -----------------------------------------------------------
+ * The caller's record, edited in place (native pointers: 304 bytes on 64-bit
+ * systems). */
+#define DLG_FO_AUTOPROCESS 0x1u
+#define DLG_FO_PROGRESSIVE 0x2u
+#define DLG_FO_MULTIPAGE 0x4u
+#define DLG_FO_LOADROTATED 0x8u
+#define DLG_FO_LOADCOMPRESSED 0x10u
+#define DLG_FO_FILEINFO 0x20u
+#define DLG_FO_SHOWPREVIEW 0x40u
+#define DLG_FO_SHOWSTAMP 0x80u
+#define DLG_FO_95STYLE 0x100u
+#define DLG_FO_DELPAGE 0x200u
+#define DLG_FO_RESDLG 0x400u
+#define DLG_FO_NOFILEMUSTEXIST 0x800u
+#define DLG_FO_NOPATHMUSTEXIST 0x1000u
+#define DLG_GETRES_95CONTEXTHELP 0x2000u
+#define DLG_FO_FILEINFO_TOTALPAGES 0x4000u
+typedef struct _FILEOPENPARM {
+    char szFileName[260];
+    struct_YORL_Bitmap *pBitmap;       /* receives the image with auto-process */
+    struct_YORL_Bitmap *pThumbnail;    /* a reduced copy or the stamp on OK */
+    struct_file_information *pFileInfo;
+    int32_t nPageNumber;               /* 1 or more (0 becomes 1) */
+    int32_t nPasses;                   /* -2 meaningful only, -1 all, 1-10 */
+    uint32_t bLoadCompressed;
+    uint32_t bLoadRotated;
+    uint32_t bPreviewEnabled;
+} _FILEOPENPARM;
+/* 1 (with auto-process, the load's status or that of the thumbnail or file
+ * information); -150 cancelled; -151 the common dialog failed; -13 a null
+ * record or request or auto-process without a bitmap pointer; -10 the name
+ * chosen is a directory or missing; -2 no bitmap at OK. */
+YX_API int Y_DlgFileOpen(HWND hWndOwner, OPENFILENAMEA *pOfn, _FILEOPENPARM *pParm, uint32_t uFlags,
+                         YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
 /* ---- file save ---------------------------------------------------------
  * The caller's record, edited in place (pointers are native here, so the
  * record is 320 bytes on 64-bit systems). */

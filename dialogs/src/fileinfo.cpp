@@ -356,7 +356,8 @@ void FileInfoButton(HWND hHook, OpenRecord &r) {
             r.pageShown = q->info.PageNumber;
         }
         CopyBounded(q->path, sizeof q->path, path.c_str());
-        const int tmpl = (q->info.Format == FILE_DICOM_GRAY || q->info.Format == FILE_DICOM_COLOR) ? 22300 : 22301;
+        // every DICOM format shows its patient and study rows, compressed ones too
+        const int tmpl = In(kDicom, q->info.Format) ? 22300 : 22301;
         DialogBoxParamA(Module(), MAKEINTRESOURCEA(tmpl), owner, InfoProc, reinterpret_cast<LPARAM>(q));
     } else {
         r.result = st;

@@ -717,8 +717,11 @@ YX_API int Y_DlgFileOpen(HWND hWndOwner, OPENFILENAMEA *pOfn, _FILEOPENPARM *pPa
         CallGuard guard(borrowed ? nullptr : pParm->pBitmap);
         Y_GetWMFResolution(&r.savedWmf);
         Y_GetLoadResolution(FILE_PCD, &r.savedPcd.nWidth, &r.savedPcd.nHeight, nullptr);
-        Y_GetLoadResolution(FILE_JBIG, &r.savedJbig.nWidth, &r.savedJbig.nHeight, nullptr);
+        // JBIG and FlashPix share the thread's load resolution; the JBIG
+        // plug-in does not report it, the FlashPix one does
         Y_GetLoadResolution(FILE_FPX, &r.savedFpx.nWidth, &r.savedFpx.nHeight, nullptr);
+        if (Y_GetLoadResolution(FILE_JBIG, &r.savedJbig.nWidth, &r.savedJbig.nHeight, nullptr) != YX_OK)
+            r.savedJbig = r.savedFpx;
         result = GetOpenFileNameA(pOfn) ? r.result : CommonDialogFailure();
         if (Allocated(&r.stamp)) Y_FreeBitmap(&r.stamp);
         Y_SetWMFResolution(r.savedWmf);

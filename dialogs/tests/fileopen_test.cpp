@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using dlgtest::Steps;
@@ -276,6 +278,93 @@ TEST(FileInfoNames, FormatNamesAndUnknownNumbers) {
     EXPECT_EQ(yxdlg::FormatName(146), "Adobe Acrobat (PDF)");
     EXPECT_EQ(yxdlg::FormatName(143), "Silicon Graphics Image");
     EXPECT_EQ(yxdlg::FormatName(120), "120");
+}
+
+} // namespace
+
+namespace {
+
+// A layered JBIG file asks for its resolution at OK: cancelling keeps the
+// open dialog, a chosen entry is the size loaded.
+TEST_F(OpenDialog, ImportResolutionOfALayeredJbig) {
+    pnm_oracle::Image gray;
+    gray.width = 64, gray.height = 48, gray.channels = 1, gray.maxval = 255;
+    for (int i = 0; i < 64 * 48; ++i) gray.samples.push_back((i % 64) < 32 ? 0u : 255u);
+    const std::string pgm = scratch.File("g.pgm"), pbm = scratch.File("g.pbm"), jbg = scratch.File("l.jbg");
+    pnm_oracle::WritePnm(pgm, gray);
+    ASSERT_TRUE(scratch.Tool("pgmtopbm -threshold '" + pgm + "' > '" + pbm + "' && pbmtojbg -d 2 '" + pbm + "' '" + jbg + "'"));
+    std::vector<std::string> entries;
+    std::string caption;
+    ASSERT_EQ(Y_SetLoadResolution(FILE_JBIG, 64, 48), YX_OK);
+    // the JBIG plug-in does not report it; the FlashPix one reads the same cells
+    int w0 = -7, h0 = -7;
+    Y_GetLoadResolution(FILE_FPX, &w0, &h0, nullptr);
+    bool stillOpen = false;
+    Steps s({Open(jbg),
+             [&](HWND res) {
+                 caption = dlgtest::Caption(res);
+                 entries = dlgtest::ComboItems(res, 21203);
+                 YxTestDlgClick(res, IDCANCEL);
+             },
+             [&](HWND d) {
+                 stillOpen = GetDlgItem(d, 1152) != nullptr;
+                 YxTestDlgClick(d, IDOK);
+             },
+             [&](HWND res) {
+                 YxTestDlgChoose(res, 21203, 1, FALSE);
+                 YxTestDlgClick(res, IDOK);
+             }});
+    ASSERT_EQ(Y_DlgFileOpen(nullptr, &ofn, &parm, DLG_FO_AUTOPROCESS | DLG_FO_RESDLG, nullptr, nullptr), YX_OK);
+    EXPECT_EQ(caption, "JBIG Import Resolution");
+    ASSERT_EQ(entries.size(), 3u) << "two layers below the full size";
+    EXPECT_NE(std::find(entries.begin(), entries.end(), "64 x 48"), entries.end());
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(std::to_string(bmp.b.nWidth) + " x " + std::to_string(bmp.b.nHeight), entries[1]);
+    int w = -1, h = -1;
+    Y_GetLoadResolution(FILE_FPX, &w, &h, nullptr);
+    EXPECT_EQ(w0, 64);
+    EXPECT_EQ(w, w0) << "the caller's load resolution is back";
+    EXPECT_EQ(h, h0);
+    Y_SetLoadResolution(FILE_JBIG, 0, 0);
+}
+
+// DICOM patient and study values in the DICOM form of the dialog.
+TEST_F(OpenDialog, DicomInformation) {
+    const std::string src = Ppm("d.ppm", Picture(16, 12));
+    const std::string jpg = scratch.File("d.jpg"), dcm = scratch.File("d.dic");
+    ASSERT_TRUE(scratch.Tool("cjpeg '" + src + "' > '" + jpg + "'"));
+    ASSERT_TRUE(scratch.Tool("img2dcm -q '" + jpg + "' '" + dcm + "'"));
+    ASSERT_TRUE(scratch.Tool("dcmodify -q -nb -i '(0010,0010)=Doe^Jane' -i '(0010,0020)=PID77' '" + dcm + "'"));
+    std::string patient, id, format;
+    bool dicomForm = false;
+    Steps s({[&](HWND d) {
+                 YxTestDlgType(d, 1152, dcm.c_str());
+                 YxTestDlgClick(d, 21003);
+             },
+             [&](HWND info) {
+                 dicomForm = GetDlgItem(info, 22343) != nullptr && GetDlgItem(info, 22356) == nullptr;
+                 patient = Text(info, 22343), id = Text(info, 22344), format = Text(info, 22333);
+                 YxTestDlgClick(info, IDOK);
+             }});
+    Y_DlgFileOpen(nullptr, &ofn, &parm, DLG_FO_FILEINFO, nullptr, nullptr);
+    EXPECT_TRUE(dicomForm);
+    const std::string dump = pnm_oracle::Capture(scratch.Env() + "dcmdump +P 0010,0010 '" + dcm + "'");
+    EXPECT_NE(dump.find("[" + patient + "]"), std::string::npos) << patient << " / " << dump;
+    EXPECT_EQ(id, "PID77");
+}
+
+// A directory or a missing name at File Info: the message and the status.
+TEST_F(OpenDialog, FileInfoOfAMissingFileReportsIt) {
+    Steps s({[&](HWND d) {
+        YxTestDlgType(d, 1152, scratch.File("nothing.tif").c_str());
+        YxTestDlgClick(d, 21003);
+    }});
+    EXPECT_EQ(Y_DlgFileOpen(nullptr, &ofn, &parm, DLG_FO_FILEINFO, nullptr, nullptr), YX_ERR_DLG_CANCELLED);
+    ASSERT_GE(YxTestUserLogCount(), 1);
+    YxTestUserLogEntry e{};
+    YxTestUserLogGet(0, &e);
+    EXPECT_EQ(std::string(e.szText), "Error -10: Information not available for " + scratch.File("nothing.tif"));
+    EXPECT_STREQ(e.szCaption, "ERROR");
 }
 
 } // namespace

@@ -52,6 +52,15 @@ bool SystemPath(HWND hChild, UINT uMsg, std::string *pPath) {
     return true;
 }
 
+void ShowControl(HWND hDlg, int nId, bool bShow) { ShowWindow(GetDlgItem(hDlg, nId), bShow ? SW_SHOW : SW_HIDE); }
+
+INT_PTR HelpAbout(YxCOMMDLGHELPCB pfnHelp, int nCode, void *pUser, LPARAM lParam) {
+    if (!pfnHelp) return FALSE;
+    const auto *hi = reinterpret_cast<const HELPINFO *>(lParam);
+    pfnHelp(nCode, hi ? hi->iCtrlId : -1, pUser);
+    return TRUE;
+}
+
 int CommonDialogFailure() { return CommDlgExtendedError() ? YX_ERR_DLG_CREATE : YX_ERR_DLG_CANCELLED; }
 
 } // namespace yxdlg

@@ -288,12 +288,7 @@ INT_PTR CALLBACK ResProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     ResState *s = ResOf(h);
     if (!s) return FALSE;
-    if (m == WM_HELP) {
-        if (!s->r->help) return FALSE;
-        const auto *hi = reinterpret_cast<const HELPINFO *>(l);
-        s->r->help(DLG_HELP_GETRES, hi ? hi->iCtrlId : -1, s->r->user);
-        return TRUE;
-    }
+    if (m == WM_HELP) return HelpAbout(s->r->help, DLG_HELP_GETRES, s->r->user, l);
     if (m != WM_COMMAND) return FALSE;
     const int id = LOWORD(w), code = HIWORD(w);
     if ((id == kDpi || id == kWidth || id == kHeight) && code == EN_KILLFOCUS &&

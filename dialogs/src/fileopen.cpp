@@ -39,7 +39,7 @@ const char kBuiltInFilter[] =
 OpenRecord *Of(HWND h) { return reinterpret_cast<OpenRecord *>(GetWindowLongPtrA(h, GWLP_USERDATA)); }
 HWND System(const OpenRecord &r) { return r.explorer ? GetParent(r.hook) : r.hook; }
 LRESULT Msg(HWND h, int id, UINT m, WPARAM w = 0, LPARAM l = 0) { return SendDlgItemMessageA(h, id, m, w, l); }
-void Show(HWND h, int id, bool on) { ShowWindow(GetDlgItem(h, id), on ? SW_SHOW : SW_HIDE); }
+void Show(HWND h, int id, bool on) { ShowControl(h, id, on); }
 bool Shown(HWND h, int id) { return IsWindowVisible(GetDlgItem(h, id)) != FALSE; }
 bool Checked(HWND h, int id) { return IsDlgButtonChecked(h, id) == BST_CHECKED; }
 
@@ -496,18 +496,10 @@ const Label kChildTexts[] = {{kFileInfo, 341}, {kRotated, 342}, {kCompressed, 34
                              {kPageLabel, 345}, {kDelPage, 346}, {kEnablePreview, 347}};
 const Label kSystemTexts[] = {{IDOK, 340}, {IDCANCEL, 1}, {kSysHelp, 2}, {1089, 348}, {1091, 349}, {1090, 350}};
 
-template <size_t N>
-void SetTexts(HWND h, const Label (&t)[N]) {
-    for (const Label &l : t) SetDlgItemTextA(h, l.nId, Text(l.nSlot));
-}
-
 OpenRecord *Start(HWND h, LPARAM l) {
-    auto *ofn = reinterpret_cast<OPENFILENAMEA *>(l);
-    auto *r = ofn ? reinterpret_cast<OpenRecord *>(ofn->lCustData) : nullptr;
+    OpenRecord *r = BindRecord<OpenRecord>(h, l);
     if (!r) return nullptr;
-    r->request = ofn;
     r->hook = h;
-    SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(r));
     r->ignorePage = false;
     Y_InitBitmap(&r->stamp, 0, 0, 0);
     if (r->parm->nPageNumber < 1) r->parm->nPageNumber = 1;
@@ -515,12 +507,7 @@ OpenRecord *Start(HWND h, LPARAM l) {
     return r;
 }
 
-INT_PTR WmHelp(const OpenRecord &r, LPARAM l) {
-    if (!r.help) return FALSE;
-    const auto *hi = reinterpret_cast<const HELPINFO *>(l);
-    r.help(DLG_HELP_FILEOPEN95, hi ? hi->iCtrlId : -1, r.user);
-    return TRUE;
-}
+INT_PTR WmHelp(const OpenRecord &r, LPARAM l) { return HelpAbout(r.help, DLG_HELP_FILEOPEN95, r.user, l); }
 
 UINT_PTR CALLBACK OldHook(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_INITDIALOG) {

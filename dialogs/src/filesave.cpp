@@ -47,7 +47,7 @@ SaveRecord *Of(HWND h) { return reinterpret_cast<SaveRecord *>(GetWindowLongPtrA
 HWND System(const SaveRecord &r) { return r.explorer ? GetParent(r.hook) : r.hook; }
 
 LRESULT Msg(HWND h, int id, UINT m, WPARAM w = 0, LPARAM l = 0) { return SendDlgItemMessageA(h, id, m, w, l); }
-void Show(HWND h, int id, bool show) { ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE); }
+void Show(HWND h, int id, bool show) { ShowControl(h, id, show); }
 void Enable(HWND h, int id, bool on) { EnableWindow(GetDlgItem(h, id), on ? TRUE : FALSE); }
 int Count(HWND h, int id) { return static_cast<int>(Msg(h, id, CB_GETCOUNT)); }
 
@@ -207,11 +207,6 @@ const Label kChildTexts[] = {{kMultiLabel, 375},  {kPageLabel, 376},   {kQuality
                              {kStampWLabel, 370}, {kStampHLabel, 371}, {kPassLabel, 374}};
 const Label kSystemTexts[] = {{IDOK, 362}, {IDCANCEL, 1}, {kSysHelp, 2}, {1089, 363}, {1091, 364}, {1090, 365}};
 
-template <size_t N>
-void SetTexts(HWND h, const Label (&t)[N]) {
-    for (const Label &l : t) SetDlgItemTextA(h, l.nId, Text(l.nSlot));
-}
-
 void TypeChanged(SaveRecord &r, bool keepSub) {
     if (!keepSub) r.parm->nSubFormat = -1;
     const LRESULT sel = Msg(System(r), kTypes, CB_GETCURSEL);
@@ -365,20 +360,11 @@ bool Timer(SaveRecord &r, WPARAM w) {
     return true;
 }
 
-INT_PTR WmHelp(const SaveRecord &r, LPARAM l) {
-    if (!r.help) return FALSE;
-    const auto *hi = reinterpret_cast<const HELPINFO *>(l);
-    r.help(DLG_HELP_FILESAVE95, hi ? hi->iCtrlId : -1, r.user);
-    return TRUE;
-}
+INT_PTR WmHelp(const SaveRecord &r, LPARAM l) { return HelpAbout(r.help, DLG_HELP_FILESAVE95, r.user, l); }
 
 SaveRecord *Start(HWND h, LPARAM l) {
-    auto *ofn = reinterpret_cast<OPENFILENAMEA *>(l);
-    auto *r = ofn ? reinterpret_cast<SaveRecord *>(ofn->lCustData) : nullptr;
-    if (!r) return nullptr;
-    r->request = ofn;
-    r->hook = h;
-    SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(r));
+    SaveRecord *r = BindRecord<SaveRecord>(h, l);
+    if (r) r->hook = h;
     return r;
 }
 

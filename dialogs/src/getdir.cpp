@@ -22,39 +22,29 @@ struct DirRecord {
     void *user = nullptr;
 };
 
+const Label kOldTexts[] = {{kSelectedLabel, 176}, {kDirsLabel, 177}, {kTypesLabel, 179}, {kDrivesLabel, 181},
+                           {IDOK, 182},           {IDCANCEL, 1},     {kHelpOld, 2}};
+const Label kSystemTexts[] = {{kLookIn, 178}, {kTypeLabel, 180}, {IDOK, 182}, {IDCANCEL, 1}, {kSysHelp, 2}};
+
 DirRecord *Of(HWND h) { return reinterpret_cast<DirRecord *>(GetWindowLongPtrA(h, GWLP_USERDATA)); }
 
 void HelpCall(const DirRecord &r, int code, int control) {
     if (r.help) r.help(code, control, r.user);
 }
 
-INT_PTR WmHelp(const DirRecord *r, LPARAM l) {
-    if (!r || !r->help) return FALSE;
-    const auto *hi = reinterpret_cast<const HELPINFO *>(l);
-    HelpCall(*r, DLG_HELP_GETDIR95, hi ? hi->iCtrlId : -1);
-    return TRUE;
-}
+INT_PTR WmHelp(const DirRecord *r, LPARAM l) { return HelpAbout(r->help, DLG_HELP_GETDIR95, r->user, l); }
 
 UINT_PTR CALLBACK OldHook(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_INITDIALOG) {
-        auto *ofn = reinterpret_cast<OPENFILENAMEA *>(l);
-        auto *r = ofn ? reinterpret_cast<DirRecord *>(ofn->lCustData) : nullptr;
+        DirRecord *r = BindRecord<DirRecord>(h, l);
         if (!r) {
             EndDialog(h, 3);
             return TRUE;
         }
-        r->request = ofn;
-        SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(r));
         FontToChildren(h);
-        CentreOver(h, ofn->hwndOwner);
+        CentreOver(h, r->request->hwndOwner);
         if (r->help) ShowWindow(GetDlgItem(h, kHelpOld), SW_SHOW);
-        SetDlgItemTextA(h, kSelectedLabel, Text(176));
-        SetDlgItemTextA(h, kDirsLabel, Text(177));
-        SetDlgItemTextA(h, kTypesLabel, Text(179));
-        SetDlgItemTextA(h, kDrivesLabel, Text(181));
-        SetDlgItemTextA(h, IDOK, Text(182));
-        SetDlgItemTextA(h, IDCANCEL, Text(1));
-        SetDlgItemTextA(h, kHelpOld, Text(2));
+        SetTexts(h, kOldTexts);
         return TRUE;
     }
     DirRecord *r = Of(h);
@@ -91,11 +81,7 @@ void InitDone(HWND h, DirRecord &r) {
     FontToChildren(h);
     FontToChildren(sys);
     SetDlgItemTextA(h, kSelectedLabel, Text(176));
-    SetDlgItemTextA(sys, kLookIn, Text(178));
-    SetDlgItemTextA(sys, kTypeLabel, Text(180));
-    SetDlgItemTextA(sys, IDOK, Text(182));
-    SetDlgItemTextA(sys, IDCANCEL, Text(1));
-    SetDlgItemTextA(sys, kSysHelp, Text(2));
+    SetTexts(sys, kSystemTexts);
     RECT name{}, types{};
     GetWindowRect(GetDlgItem(sys, kName), &name);
     GetWindowRect(GetDlgItem(sys, kTypes), &types);
@@ -110,11 +96,8 @@ void InitDone(HWND h, DirRecord &r) {
 UINT_PTR CALLBACK ExplorerHook(HWND h, UINT m, WPARAM w, LPARAM l) {
     (void)w;
     if (m == WM_INITDIALOG) {
-        auto *ofn = reinterpret_cast<OPENFILENAMEA *>(l);
-        auto *r = ofn ? reinterpret_cast<DirRecord *>(ofn->lCustData) : nullptr;
+        DirRecord *r = BindRecord<DirRecord>(h, l);
         if (!r) return FALSE;
-        r->request = ofn;
-        SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(r));
         FontToChildren(h);
         return TRUE;
     }

@@ -34,16 +34,7 @@ YxDialogItem Chk(int id, short x, short y, short cx, DWORD vis = 0) {
 }
 
 void Add(HINSTANCE m, int id, short cx, short cy, const std::vector<YxDialogItem> &items, bool child) {
-    YxDialogTemplate t{};
-    t.style = child ? (WS_CHILD | DS_CONTROL | DS_SETFONT) : (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
-    t.cx = cx;
-    t.cy = cy;
-    t.pszTitle = "";
-    t.wPointSize = 8;
-    t.pszFaceName = "MS Sans Serif";
-    t.nItems = static_cast<int>(items.size());
-    t.pItems = items.data();
-    YxRegisterDialogTemplate(m, MAKEINTRESOURCEA(id), &t);
+    RegisterTemplate(m, id, cx, cy, items, child);
 }
 
 // The standard controls of an old-style file dialog.

@@ -368,3 +368,43 @@ TEST_F(OpenDialog, FileInfoOfAMissingFileReportsIt) {
 }
 
 } // namespace
+
+namespace {
+
+// A metafile 800 pixels wide at 96 DPI: a width of 400 gives 48 DPI.
+TEST_F(OpenDialog, MetafileResolutionFollowsTheTypedWidth) {
+    pnm_oracle::Image im = Picture(800, 100);
+    dlgtest::Bitmap src(im);
+    src.b.nXResolution = src.b.nYResolution = 96;
+    const std::string wmf = scratch.File("m.wmf");
+    _SAVEFILEOPTION so{};
+    Y_GetDefaultSaveFileOption(&so);
+    ASSERT_EQ(Y_SaveBitmap(wmf.c_str(), &src.b, FILE_WMF, 24, 0, &so), YX_OK);
+    struct_file_information fi{};
+    ASSERT_EQ(Y_FileInfo(wmf.c_str(), &fi, 0, nullptr), YX_OK);
+    std::string caption, dpiAfter, heightAfter, dpiBefore;
+    Steps s({Open(wmf),
+             [&](HWND res) {
+                 caption = dlgtest::Caption(res);
+                 dpiBefore = Text(res, 21202);
+                 YxTestDlgType(res, 21206, "400");
+                 YxTestSetFocus(GetDlgItem(res, IDOK)); // the focus leaves the width
+             },
+             [&](HWND res) {
+                 dpiAfter = Text(res, 21202), heightAfter = Text(res, 21208);
+                 YxTestDlgClick(res, IDCANCEL);
+             },
+             [&](HWND d) { YxTestDlgClick(d, IDCANCEL); }});
+    EXPECT_EQ(Y_DlgFileOpen(nullptr, &ofn, &parm, DLG_FO_AUTOPROCESS | DLG_FO_RESDLG, nullptr, nullptr),
+              YX_ERR_DLG_CANCELLED);
+    EXPECT_EQ(caption, "WMF Import Resolution");
+    EXPECT_EQ(dpiBefore, std::to_string(fi.XResolution));
+    if (fi.XResolution == 96 && fi.Width == 800) {
+        EXPECT_EQ(dpiAfter, "48");
+        EXPECT_EQ(heightAfter, "50");
+    } else {
+        ADD_FAILURE() << "the metafile reads " << fi.Width << " wide at " << fi.XResolution << " DPI";
+    }
+}
+
+} // namespace

@@ -412,3 +412,28 @@ TEST_F(SaveDialog, JbigSaveKeepsTheSaveResolutions) {
 }
 
 } // namespace
+
+namespace {
+
+// A JPEG saved with a stamp carries it as its thumbnail.
+TEST_F(SaveDialog, StampIsWrittenIntoTheFile) {
+    dlgtest::Bitmap bmp(Picture(160, 120));
+    parm.pBitmap = &bmp.b;
+    parm.bSaveWithStamp = 1;
+    parm.nStampWidth = 64;
+    parm.nStampHeight = 48;
+    const std::string jpg = scratch.File("stamped.jpg");
+    Steps s({Choose("JPEG 24-bit", "YUV 4:4:4"), Name(jpg)});
+    ASSERT_EQ(Y_DlgFileSave(nullptr, &ofn, &parm, DLG_FS_AUTOPROCESS | DLG_FS_STAMP, nullptr, 0, nullptr, nullptr),
+              YX_OK);
+    EXPECT_EQ(parm.bSaveWithStamp, 1u);
+    const std::string tags = pnm_oracle::Capture(scratch.Env() + "exiftool -s -ThumbnailImage -ThumbnailTIFF -PreviewImage '" + jpg + "'");
+    EXPECT_NE(tags.find("Binary data"), std::string::npos) << tags;
+    struct_YORL_Bitmap stamp{};
+    ASSERT_EQ(Y_ReadFileStamp(jpg.c_str(), &stamp, nullptr), YX_OK);
+    EXPECT_LE(stamp.nWidth, 64);
+    EXPECT_LE(stamp.nHeight, 48);
+    Y_FreeBitmap(&stamp);
+}
+
+} // namespace

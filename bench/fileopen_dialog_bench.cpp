@@ -4,6 +4,7 @@
 // not dominate the preview's decoding.
 #include <benchmark/benchmark.h>
 #include <yx/yxdialogs.h>
+#include <yx/yxfile.h>
 #include <yxplat_testing.h>
 
 #include <cstdio>
@@ -95,6 +96,31 @@ void OpenDialogListAndPreview(benchmark::State &state) {
     }
 }
 
+// The dialog over the folder without a preview: what the listing costs.
+void OpenDialogListOnly(benchmark::State &state) {
+    Folder &f = TheFolder();
+    for (auto _ : state) {
+        char file[260] = "";
+        OPENFILENAMEA ofn{};
+        ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
+        ofn.lpstrFile = file;
+        ofn.nMaxFile = sizeof file;
+        ofn.lpstrInitialDir = f.dir.c_str();
+        _FILEOPENPARM parm{};
+        benchmark::DoNotOptimize(Y_DlgFileOpen(nullptr, &ofn, &parm, DLG_FO_95STYLE, nullptr, nullptr));
+    }
+}
+
+// The engine's load of the same file alone, to show what the dialog adds.
+void EngineLoadOfTheSameFile(benchmark::State &state) {
+    Folder &f = TheFolder();
+    for (auto _ : state) {
+        struct_YORL_Bitmap bmp{};
+        benchmark::DoNotOptimize(Y_LoadFile(f.jpeg.c_str(), &bmp, 0, 4, 3, nullptr, nullptr, nullptr, nullptr));
+        Y_FreeBitmap(&bmp);
+    }
+}
+
 void DjpegOfTheSameFile(benchmark::State &state) {
     Folder &f = TheFolder();
     const std::string cmd = "djpeg -outfile /dev/null '" + f.jpeg + "'";
@@ -102,6 +128,8 @@ void DjpegOfTheSameFile(benchmark::State &state) {
 }
 
 BENCHMARK(OpenDialogListAndPreview)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(OpenDialogListOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(EngineLoadOfTheSameFile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(DjpegOfTheSameFile)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 } // namespace

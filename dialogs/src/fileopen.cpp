@@ -621,8 +621,10 @@ UINT_PTR CALLBACK ExplorerHook(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (r->help) r->help(DLG_HELP_FILEOPEN95, -1, r->user);
         break;
     case CDN_FILEOK: {
+        // a path that cannot fit the record is no file the record can name
         if (r->request->lpstrFile && strlen(r->request->lpstrFile) < kPathMax)
             CopyBounded(r->parm->szFileName, kPathMax, r->request->lpstrFile);
+        else r->parm->szFileName[0] = 0;
         SetWindowLongPtrA(h, DWLP_MSGRESULT, Ok(*r) ? 0 : 1);
         return TRUE;
     }

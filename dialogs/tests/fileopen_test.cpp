@@ -408,3 +408,23 @@ TEST_F(OpenDialog, MetafileResolutionFollowsTheTypedWidth) {
 }
 
 } // namespace
+
+namespace {
+
+// A path longer than the record's 260 characters is refused as a missing file.
+TEST_F(OpenDialog, PathTooLongForTheRecordIsAMissingFile) {
+    const std::string deep = scratch.File(std::string(240, 'd'));
+    ASSERT_TRUE(scratch.Tool("mkdir '" + deep + "'"));
+    pnm_oracle::WritePnm(deep + "/f.ppm", Picture(8, 8));
+    char big[1024] = "";
+    ofn.lpstrFile = big;
+    ofn.nMaxFile = sizeof big;
+    ofn.lpstrInitialDir = deep.c_str();
+    Steps s({Open("f.ppm")});
+    EXPECT_EQ(Y_DlgFileOpen(nullptr, &ofn, &parm, DLG_FO_95STYLE | DLG_FO_AUTOPROCESS, nullptr, nullptr), YX_ERR_OPEN);
+    EXPECT_EQ(std::string(big), deep + "/f.ppm");
+    EXPECT_LT(strnlen(parm.szFileName, sizeof parm.szFileName), sizeof parm.szFileName) << "terminated";
+    EXPECT_FALSE(yxdlg::Allocated(&bmp.b));
+}
+
+} // namespace

@@ -614,7 +614,20 @@ UINT_PTR CALLBACK ExplorerHook(HWND h, UINT m, WPARAM w, LPARAM l) {
     case CDN_TYPECHANGE: DefaultExtension(*r); break;
     case CDN_SELCHANGE: {
         TakeName(*r);
-        if ((r->parm->szFileName != r->lastLoaded || r->stampShown) && Checked(h, kEnablePreview)) LoadPreview(*r);
+        if ((r->parm->szFileName != r->lastLoaded || r->stampShown) && Checked(h, kEnablePreview)) {
+            LoadPreview(*r);
+        } else if (r->selectOnce) {
+            // once: the file the caller named is selected and shown in the list
+            r->selectOnce = false;
+            const std::string initial = LastPart(r->request->lpstrFile ? r->request->lpstrFile : "");
+            const LRESULT at = SendDlgItemMessageA(sys, kFiles, LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                   reinterpret_cast<LPARAM>(initial.c_str()));
+            if (!initial.empty() && at >= 0) {
+                SendDlgItemMessageA(sys, kFiles, LB_SETCURSEL, static_cast<WPARAM>(at), 0);
+                SetFocus(GetDlgItem(sys, kFiles));
+            }
+        }
+        SendDlgItemMessageA(sys, kName, EM_SETSEL, 0, -1);
         break;
     }
     case CDN_HELP:

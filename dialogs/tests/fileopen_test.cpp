@@ -51,7 +51,9 @@ struct OpenDialog : testing::Test {
     dlgtest::Bitmap bmp, thumb;
     struct_file_information info{};
     std::string cwd = filetest::Cwd();
+    int wmf = 0;
     void SetUp() override {
+        Y_GetWMFResolution(&wmf);
         YxTestSetVersion(0);
         YxTestUserLogClear();
         ofn.lStructSize = OPENFILENAME_SIZE_VERSION_400A;
@@ -60,7 +62,10 @@ struct OpenDialog : testing::Test {
         ofn.lpstrInitialDir = scratch.path.c_str();
         parm.pBitmap = &bmp.b;
     }
-    void TearDown() override { EXPECT_EQ(filetest::Cwd(), cwd); }
+    void TearDown() override {
+        EXPECT_EQ(filetest::Cwd(), cwd);
+        Y_SetWMFResolution(wmf);
+    }
     std::string Ppm(const std::string &name, const pnm_oracle::Image &im) {
         const std::string p = scratch.File(name);
         pnm_oracle::WritePnm(p, im);

@@ -2151,7 +2151,45 @@ typedef struct tagOFNA {
 #define OFN_NOCHANGEDIR 0x00000008
 #define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
+#define OFN_SHOWHELP 0x00000010
+#define OFN_ENABLEHOOK 0x00000020
+#define OFN_ENABLETEMPLATE 0x00000040
+#define OFN_NOVALIDATE 0x00000100
+#define OFN_ALLOWMULTISELECT 0x00000200
 #define OFN_EXPLORER 0x00080000
+/* The size older callers pass: the fields up to lpTemplateName. */
+#define OPENFILENAME_SIZE_VERSION_400A 76
+typedef UINT_PTR (*LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+/* A request with OFN_ENABLEHOOK or OFN_ENABLETEMPLATE is a dialog of the
+ * platform's own over the real file system (plain requests are answered by
+ * the test hook). Without OFN_EXPLORER the caller's template (or the
+ * platform's) is the dialog and the hook sees every message first (TRUE
+ * swallows it); the platform fills 1088 (the folder), 1120 (the files of
+ * the chosen type), 1121 (the folder's components, then its subfolders; a
+ * double click enters), 1136 (the types), 1137 (one drive, "/") and 1152
+ * (the name). With OFN_EXPLORER the platform's dialog holds the standard
+ * controls and the caller's template is its child, laid out around control
+ * 1119; the hook is the child's procedure and gets WM_NOTIFY with an
+ * OFNOTIFY (lParam) for the CDN_ codes; a non-zero DWLP_MSGRESULT at
+ * CDN_FILEOK keeps the dialog open. The dialog keeps its own folder and
+ * never changes the process's current directory. */
+#define CDN_FIRST (0U - 601U)
+#define CDN_INITDONE (CDN_FIRST - 0x0000)
+#define CDN_SELCHANGE (CDN_FIRST - 0x0001)
+#define CDN_FOLDERCHANGE (CDN_FIRST - 0x0002)
+#define CDN_HELP (CDN_FIRST - 0x0004)
+#define CDN_FILEOK (CDN_FIRST - 0x0005)
+#define CDN_TYPECHANGE (CDN_FIRST - 0x0006)
+#define CDM_FIRST (WM_USER + 100)
+#define CDM_GETSPEC (CDM_FIRST + 0x0000)
+#define CDM_GETFILEPATH (CDM_FIRST + 0x0001)
+#define CDM_GETFOLDERPATH (CDM_FIRST + 0x0002)
+#define CDM_SETCONTROLTEXT (CDM_FIRST + 0x0004)
+#define CDM_HIDECONTROL (CDM_FIRST + 0x0005)
+#define CDM_SETDEFEXT (CDM_FIRST + 0x0006)
+#define CDERR_DIALOGFAILURE 0xFFFF
+#define CDERR_INITIALIZATION 0x0002
+#define CDERR_NOTEMPLATE 0x0003
 #define FNERR_BUFFERTOOSMALL 0x3003
 #define CDERR_STRUCTSIZE 0x0001
 /* The chosen colour goes to rgbResult; the font to *lpLogFont, iPointSize
@@ -2174,6 +2212,12 @@ typedef struct tagNMHDR {
     UINT_PTR idFrom;
     UINT code;
 } NMHDR;
+/* lParam of a file dialog's WM_NOTIFY (CDN_ codes). */
+typedef struct _OFNOTIFYA {
+    NMHDR hdr;
+    OPENFILENAMEA *lpOFN;
+    LPSTR pszFile;
+} OFNOTIFYA;
 typedef struct tagINITCOMMONCONTROLSEX {
     DWORD dwSize;
     DWORD dwICC;

@@ -55,6 +55,17 @@ function(yx_add_gtest name)
   endif()
   add_executable(${name} ${A_SOURCES} $<TARGET_OBJECTS:yx_test_home>)
   target_precompile_headers(${name} REUSE_FROM yx_gtest_pch)
+  # Loading the precompiled header costs a test file more than compiling its
+  # own code, so the files of a program are compiled as one unit; files whose
+  # helpers share names with another's keep them in a namespace of their own.
+  set(cxx ${A_SOURCES})
+  list(FILTER cxx INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+  list(LENGTH cxx cxx_count)
+  if(YX_UNITY_TESTS AND cxx_count GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # a fixture in an unnamed namespace is fine in the file that is compiled
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # -Wno-dangling-else: from a precompiled header the assertion macros lose
   # their system-header standing, and g++ then flags `if (c) EXPECT_...;`
   target_compile_options(${name} PRIVATE ${opts})

@@ -7,6 +7,9 @@
 #include <cmath>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace autocmd_test {
+
 using namespace anntest;
 
 namespace {
@@ -718,3 +721,5 @@ TEST(AnnCommands, KeyboardShortcuts) {
     key(VK_BACK, VK_MENU);
     EXPECT_EQ(Saved(s.root), start);
 }
+
+} // namespace autocmd_test

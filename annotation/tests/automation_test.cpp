@@ -9,6 +9,9 @@
 #include <fstream>
 #include <sstream>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace automation_test {
+
 using namespace anntest;
 
 namespace {
@@ -377,3 +380,5 @@ TEST(AnnAutomation, AudioPlaysAWaveFileWithinTheCall) {
 }
 
 } // namespace
+
+} // namespace automation_test

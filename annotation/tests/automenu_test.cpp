@@ -3,6 +3,9 @@
 #include "ann_autokit.h"
 #include "../src/automation/autoedit.h"
 
+// own namespace: the tests of a program are compiled as one unit
+namespace automenu_test {
+
 using namespace anntest;
 
 namespace {
@@ -156,3 +159,5 @@ TEST(AnnContextMenu, TransparencyItemsAndUngroup) {
     Y_AnnSetSelected(b, 1, 0);
     EXPECT_NE(s.RightClick(60, 40).find("&Group|U&ngroup"), std::string::npos);
 }
+
+} // namespace automenu_test

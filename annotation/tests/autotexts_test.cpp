@@ -4,6 +4,9 @@
 
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace autotexts_test {
+
 using namespace anntest;
 
 namespace {
@@ -194,3 +197,5 @@ TEST(AnnMenuState, BitStringsCopyWholeBytesThenHighBits) {
     Y_AnnDestroy(r, 0);
     Y_AnnDestroy(a, 0);
 }
+
+} // namespace autotexts_test

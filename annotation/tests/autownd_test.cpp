@@ -11,6 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace autownd_test {
+
 using namespace anntest;
 
 namespace {
@@ -978,3 +981,5 @@ TEST(AnnAutoWnd, EditorKeepsTheMouseAndCommitsOneUndoLevel) {
 }
 
 } // namespace
+
+} // namespace autownd_test

@@ -20,6 +20,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace capturedlg_test {
+
 using namespace anntest;
 
 namespace {
@@ -329,3 +332,5 @@ TEST(AnnCapture, WithoutDriversOnlyCancel) {
 }
 
 } // namespace
+
+} // namespace capturedlg_test

@@ -9,6 +9,9 @@
 #include <tuple>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace define_test {
+
 using namespace anntest;
 
 namespace {
@@ -337,3 +340,5 @@ TEST(AnnDefine, DefinedShapesPaintLikeSetOnes) {
 }
 
 } // namespace
+
+} // namespace define_test

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace draw_test {
+
 using namespace anntest;
 
 namespace {
@@ -362,3 +365,5 @@ TEST(AnnDraw, RealizeAndUnrealize) {
     Y_FreeBitmap(&img);
     Y_FreeBitmap(&copy);
 }
+
+} // namespace draw_test

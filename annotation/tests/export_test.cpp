@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace export_test {
+
 using namespace anntest;
 
 namespace {
@@ -276,3 +279,5 @@ TEST(AnnSelection, CountAndItemsDepthFirst) {
 }
 
 } // namespace
+
+} // namespace export_test

@@ -14,6 +14,9 @@
 #include <string>
 #include <unistd.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace files_test {
+
 using namespace anntest;
 
 namespace {
@@ -244,3 +247,5 @@ TEST(AnnFiles, BadInputFailsCleanly) {
 }
 
 } // namespace
+
+} // namespace files_test

@@ -17,6 +17,9 @@
 #include <string>
 #include <unistd.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace format_test {
+
 using namespace anntest;
 
 namespace {
@@ -673,3 +676,5 @@ TEST(AnnFormat, MetafileRecordsRoundTrip) {
         Y_AnnDestroy(root, 0);
     }
 }
+
+} // namespace format_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace hittest_test {
+
 using namespace anntest;
 
 namespace {
@@ -295,3 +298,5 @@ TEST(AnnHitTest, Selection) {
     EXPECT_EQ(sel, 1);
     EXPECT_EQ(Y_AnnSelectRect(t.root, nullptr), YX_ERR_PARAMETER);
 }
+
+} // namespace hittest_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace keydlg_test {
+
 using namespace anntest;
 
 namespace {
@@ -184,3 +187,5 @@ TEST(AnnKeyDialog, ApplicationRunsTheProcedureWithAHandle) {
 }
 
 } // namespace
+
+} // namespace keydlg_test

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace library_test {
+
 namespace {
 
 TEST(AnnLibrary, OrdinalTableNamesExports) {
@@ -44,3 +47,5 @@ TEST(AnnLibrary, StartsOnce) {
 }
 
 } // namespace
+
+} // namespace library_test

@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace locks_test {
+
 using namespace anntest;
 
 namespace {
@@ -226,3 +229,5 @@ TEST(AnnLock, LockedIconFollowsTheFlag) {
     EXPECT_EQ(paint(), plain);
     EXPECT_EQ(Y_AnnShowLockedIcon(nullptr, 1, 0), YX_ERR_PARAMETER);
 }
+
+} // namespace locks_test

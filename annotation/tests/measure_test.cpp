@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace measure_test {
+
 using namespace anntest;
 
 namespace {
@@ -262,3 +265,5 @@ TEST(AnnMeasure, AutomationSettings) {
 }
 
 } // namespace
+
+} // namespace measure_test

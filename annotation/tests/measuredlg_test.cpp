@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace measuredlg_test {
+
 using namespace anntest;
 
 namespace {
@@ -504,3 +507,5 @@ TEST(AnnMeasureDialogs, OneUndoLevelPerChange) {
         EXPECT_EQ(Saved(s.root), before);
     }
 }
+
+} // namespace measuredlg_test

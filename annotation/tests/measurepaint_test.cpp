@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace measurepaint_test {
+
 using namespace anntest;
 
 namespace {
@@ -248,3 +251,5 @@ TEST(AnnMeasurePaint, ProtractorArcAndAngleLabel) {
     // 30 units at scalar 0.02 are 0.6 pixels: no arc
     EXPECT_EQ(draw(1, square, 30, 0.02), draw(1, square, 0, 0.02));
 }
+
+} // namespace measurepaint_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace player_test {
+
 using namespace anntest;
 
 namespace {
@@ -437,3 +440,5 @@ TEST(AnnPlayer, ButtonTipsAndPauseWhilePlaying) {
 }
 
 } // namespace
+
+} // namespace player_test

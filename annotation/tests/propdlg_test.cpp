@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace propdlg_test {
+
 using namespace anntest;
 
 namespace {
@@ -387,3 +390,5 @@ TEST(AnnTabbedDialog, UnchangedDefaultsPageAppliesOnOk) {
     Y_AnnGetFillMode(rect, &fill);
     EXPECT_EQ(fill, fillBefore); // the pages not shown stay as they were
 }
+
+} // namespace propdlg_test

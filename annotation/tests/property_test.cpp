@@ -5,6 +5,9 @@
 
 #include <cstring>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace property_test {
+
 using namespace anntest;
 
 namespace {
@@ -228,3 +231,5 @@ TEST(AnnProperty, WindowAndUserModeCoverTheTree) {
 }
 
 } // namespace
+
+} // namespace property_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace resources_test {
+
 using namespace anntest;
 
 namespace {
@@ -412,3 +415,5 @@ TEST(AnnResources, PressedButtonMovesItsText) {
                   *topPressed = &pressed[(static_cast<size_t>(11) * 150 + 40) * 3];
     EXPECT_GT(topRaised[0], topPressed[0]);
 }
+
+} // namespace resources_test

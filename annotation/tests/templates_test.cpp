@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace templates_test {
+
 using namespace anntest;
 
 namespace {
@@ -240,3 +243,5 @@ TEST(AnnTemplates, SizesStylesControlsAndLayout) {
 }
 
 } // namespace
+
+} // namespace templates_test

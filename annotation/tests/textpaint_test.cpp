@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace textpaint_test {
+
 using namespace anntest;
 
 namespace {
@@ -536,3 +539,5 @@ TEST(AnnTextPaint, ShapesCutToTheClipDrawTheSame) {
     Canvas c(200, 200);
     ASSERT_EQ(Y_AnnDraw(c.dc, nullptr, t.root), 1);
 }
+
+} // namespace textpaint_test

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace toolbar_test {
+
 using namespace anntest;
 
 namespace {
@@ -732,3 +735,5 @@ TEST_F(ToolBar, RealisesItsPaletteOnAPaletteScreen) {
 }
 
 } // namespace
+
+} // namespace toolbar_test

@@ -11,6 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace transform_test {
+
 using namespace anntest;
 
 namespace {
@@ -258,3 +261,5 @@ TEST(AnnTransform, PicturesFollow) {
     Y_AnnDestroy(stamp, 0);
     Y_AnnDestroy(redact, 0);
 }
+
+} // namespace transform_test

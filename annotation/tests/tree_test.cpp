@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cstring>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace tree_test {
+
 using namespace anntest;
 
 namespace {
@@ -370,3 +373,5 @@ TEST(AnnTree, InvalidatesTheWindow) {
 }
 
 } // namespace
+
+} // namespace tree_test

@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace undo_test {
+
 using namespace anntest;
 
 namespace {
@@ -395,3 +398,5 @@ TEST(AnnCopy, AutomationKeepsItsCaptureSettings) {
 }
 
 } // namespace
+
+} // namespace undo_test

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace wang_test {
+
 using namespace anntest;
 
 namespace {
@@ -330,3 +333,5 @@ TEST(AnnWang, LyingBlocksAreRefused) {
     EXPECT_EQ(k, static_cast<uint32_t>(ANN_OBJECT_RECT));
     Y_AnnDestroy(back, 0);
 }
+
+} // namespace wang_test

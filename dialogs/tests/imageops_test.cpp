@@ -9,6 +9,9 @@
 #include <cmath>
 #include <set>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace imageops_test {
+
 namespace {
 
 using dlgtest::Steps;
@@ -384,3 +387,5 @@ TEST(ImageOperationDialogs, PreviewAndAutoProcessMatchTheOperation) {
 }
 
 } // namespace
+
+} // namespace imageops_test

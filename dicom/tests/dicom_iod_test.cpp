@@ -10,6 +10,9 @@
 #include <set>
 #include <sstream>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace dicom_iod_test {
+
 namespace {
 
 using namespace dictest;
@@ -522,3 +525,5 @@ TEST(DicomIODOracle, SampleFilesFindTheirClass) {
 }
 
 } // namespace
+
+} // namespace dicom_iod_test

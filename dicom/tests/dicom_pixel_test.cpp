@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace dicom_pixel_test {
+
 using namespace dictest;
 
 namespace {
@@ -759,3 +762,5 @@ TEST(DicomPlugin, SavedFormatsReadBackByPeers) {
     EXPECT_EQ(std::system(("( " + script + " ) > /dev/null 2>&1").c_str()), 0) << "storescu";
     EXPECT_EQ(Shell("ls '" + dir.File("scp") + "' | wc -l"), "3\n");
 }
+
+} // namespace dicom_pixel_test

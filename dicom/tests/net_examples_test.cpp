@@ -353,15 +353,19 @@ TEST_F(NetExamples, OurProviderStoresWhatItIsSentAsItCame) {
 }
 
 // A machine whose own name resolves nowhere still serves and connects to
-// numeric addresses: both examples run in a private UTS namespace with an
-// unresolvable host name.
+// numeric addresses: both examples run with an unresolvable host name.
 TEST_F(NetExamples, AnUnresolvableHostNameDecidesNothing) {
-    ASSERT_EQ(system("unshare --user --map-root-user --uts true"), 0) << "unshare (util-linux) with user namespaces";
-    auto unresolvable = [](std::vector<std::string> args) {
-        args.insert(args.begin(), {"unshare", "--user", "--map-root-user", "--uts", "sh", "-c",
-                                   "hostname yx-nowhere.invalid && exec \"$0\" \"$@\""});
+    const char *asan = getenv("ASAN_OPTIONS");
+    // the sanitizer runtime would refuse to start behind a preloaded library
+    const std::string asanOptions =
+        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0";
+    auto unresolvable = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"env", "LD_PRELOAD=" YX_HOSTNAME_SHIM, asanOptions});
         return args;
     };
+    Child name(unresolvable({"hostname"}), dir.File("hostname.log"));
+    ASSERT_EQ(name.Finish(), 0) << name.Output();
+    ASSERT_EQ(name.Output(), "yx-nowhere.invalid\n");
     const uint16_t port = FreePort();
     Child scp(unresolvable({YXDICOMSCP, std::to_string(port), store}), dir.File("scp.log"));
     ASSERT_TRUE(WaitListening(port)) << scp.Output();

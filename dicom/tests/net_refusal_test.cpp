@@ -9,6 +9,9 @@
 
 #include <dirent.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace net_refusal_test {
+
 using namespace nettest;
 
 namespace {
@@ -294,3 +297,5 @@ TEST_F(NetRefusal, AnAbortMidStoreLeavesNothing) {
 }
 
 } // namespace
+
+} // namespace net_refusal_test

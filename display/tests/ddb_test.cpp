@@ -5,6 +5,9 @@
 #include <cstring>
 #include <random>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace ddb_test {
+
 using namespace dtest;
 
 namespace {
@@ -218,3 +221,5 @@ TEST(Ddb, CaptureReadsBackWhatWasOnTheScreen) {
         ReleaseDC(nullptr, dc);
     }
 }
+
+} // namespace ddb_test

@@ -7,6 +7,9 @@
 #include <fstream>
 #include <unistd.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace metafile_test {
+
 namespace {
 
 using dtest::Bmp;
@@ -247,3 +250,5 @@ TEST(MetaBitmap, LoadCopyBytesAndPaint) {
 }
 
 } // namespace
+
+} // namespace metafile_test

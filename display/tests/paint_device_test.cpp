@@ -7,6 +7,9 @@
 #include <random>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace paint_device_test {
+
 using dtest::Bmp;
 using namespace yx::disp;
 
@@ -305,3 +308,5 @@ TEST(PaintDevice, EveryDepthIntoEveryDeviceShowsItsColours) {
         }
     }
 }
+
+} // namespace paint_device_test

@@ -11,6 +11,9 @@
 #include <random>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace paint_engine_test {
+
 using dtest::Bmp;
 using namespace yx::disp;
 using pnm_oracle::ScratchDir;
@@ -594,3 +597,5 @@ TEST(PaintDC, RgbOrderRowsPaintAsTheirBgrTwins) {
             EXPECT_EQ(got[1], got[0]);
         }
 }
+
+} // namespace paint_engine_test

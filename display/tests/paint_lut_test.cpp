@@ -7,6 +7,9 @@
 #include <set>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace paint_lut_test {
+
 using dtest::Bmp;
 using namespace yx::disp;
 
@@ -592,3 +595,5 @@ TEST(PaintPalette, FollowsThePaint) {
     YxTestSetScreen(32, 0, 0, nullptr, 0);
     ReleaseDC(nullptr, screen);
 }
+
+} // namespace paint_lut_test

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace playback_test {
+
 namespace {
 
 using dtest::Live;
@@ -459,3 +462,5 @@ TEST(PlaybackGif, GifsicleOptimisedAnimationMatchesCoalesce) {
 }
 
 } // namespace
+
+} // namespace playback_test

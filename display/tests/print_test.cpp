@@ -8,6 +8,9 @@
 #include <cstring>
 #include <random>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace print_test {
+
 using namespace dtest;
 
 namespace {
@@ -339,3 +342,5 @@ TEST_F(Printing, FastPrintsOfRgbOrderRowsShowTheirColours) {
     EXPECT_EQ(std::vector<uint8_t>(want.begin(), want.begin() + 3), (std::vector<uint8_t>{255, 0, 0}));
     EXPECT_EQ(Page(jobs + 1, r), want);
 }
+
+} // namespace print_test

@@ -8,6 +8,9 @@
 #include <random>
 #include <sstream>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace region_paint_test {
+
 using namespace dtest;
 
 namespace {
@@ -383,3 +386,5 @@ TEST(RegionColor, XorInsideTheRegionAndTwiceRestores) {
     EXPECT_EQ(Y_ColorBitmapRgn(m.dc, &plain.b, nullptr, RGB(255, 255, 255)), 1);
     EXPECT_TRUE(m.NotColour(kRed).Empty());
 }
+
+} // namespace region_paint_test

@@ -5,6 +5,9 @@
 
 #include <random>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace underlay_test {
+
 namespace {
 
 using dtest::Bmp;
@@ -163,3 +166,5 @@ TEST(Underlay, PalettedBitmapsAreDitheredBack) {
 }
 
 } // namespace
+
+} // namespace underlay_test

@@ -11,6 +11,9 @@
 #include <functional>
 #include <thread>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace filter_test {
+
 namespace {
 
 using ipt::Bitmap;
@@ -696,3 +699,5 @@ TEST(Artistic, OilifyStatedNeighbourhoods) {
 }
 
 } // namespace
+
+} // namespace filter_test

@@ -7,6 +7,9 @@
 #include <map>
 #include <set>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace finder_test {
+
 namespace {
 
 using doct::Mask;
@@ -362,3 +365,5 @@ TEST(InvertedText, BannersAreInvertedSolidBlocksLeft) {
 }
 
 } // namespace
+
+} // namespace finder_test

@@ -4,6 +4,9 @@
 
 #include <map>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace holepunch_test {
+
 namespace {
 
 using doct::Mask;
@@ -165,3 +168,5 @@ TEST(HolePunch, CountsRingsAnswersAndOtherEdges) {
 }
 
 } // namespace
+
+} // namespace holepunch_test

@@ -3,6 +3,9 @@
 // strokes keep their pixels, and the stated cases.
 #include "doc_testkit.h"
 
+// own namespace: the tests of a program are compiled as one unit
+namespace line_test {
+
 namespace {
 
 using doct::Mask;
@@ -187,3 +190,5 @@ TEST_F(LineFixture, RegionsAnswersAndChecks) {
 }
 
 } // namespace
+
+} // namespace line_test

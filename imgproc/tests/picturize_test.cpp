@@ -8,6 +8,9 @@
 #include <map>
 #include <set>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace picturize_test {
+
 namespace {
 
 using ipt::Bitmap;
@@ -255,3 +258,5 @@ TEST(Picturize, ArgumentsAndFolders) {
 }
 
 } // namespace
+
+} // namespace picturize_test

@@ -5,6 +5,9 @@
 
 #include <yx/yxdisplay.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace region_test {
+
 namespace {
 
 using ipt::Bitmap;
@@ -283,3 +286,5 @@ TEST(Region, AutoTrimWithinRegion) {
 }
 
 } // namespace
+
+} // namespace region_test

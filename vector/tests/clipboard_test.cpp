@@ -3,6 +3,9 @@
 
 #include <yx/yxplatform.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace clipboard_test {
+
 using namespace vt;
 
 namespace {
@@ -78,3 +81,5 @@ TEST(VectorClipboard, CopyAndPasteWithTheFlags) {
     EXPECT_EQ(Objects(&selected).size(), 1u);
     Clear();
 }
+
+} // namespace clipboard_test

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace curved_test {
+
 using namespace vt;
 
 namespace {
@@ -263,3 +266,5 @@ TEST(VectorCurved, RawEnumerationScalesOrConverts) {
     ASSERT_EQ(Y_VecEnumObjectsRaw(&d, cb, &seen), YX_OK);
     EXPECT_EQ(seen, std::vector<int>{VECTOR_ELLIPSE});
 }
+
+} // namespace curved_test

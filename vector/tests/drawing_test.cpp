@@ -11,6 +11,9 @@
 #include <sstream>
 #include <thread>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace drawing_test {
+
 using namespace vt;
 
 namespace {
@@ -439,3 +442,5 @@ TEST(VectorEvents, CallbackSwapsReturnThePreviousPair) {
 }
 
 } // namespace
+
+} // namespace drawing_test

@@ -10,6 +10,9 @@
 #include <fstream>
 #include <iterator>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace dump_test {
+
 using namespace vt;
 
 namespace {
@@ -497,3 +500,5 @@ TEST(VectorDump, ShortWritesAreReported) {
     EXPECT_EQ(Y_VecDumpSaveVector(f, &src), YX_ERR_WRITE);
     Y_RedirectedClose(f);
 }
+
+} // namespace dump_test

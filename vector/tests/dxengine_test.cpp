@@ -13,6 +13,9 @@
 #include <string>
 #include <unistd.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace dxengine_test {
+
 using namespace vt;
 
 namespace {
@@ -191,3 +194,5 @@ TEST_F(DxView, RectangleCornersTakeTheirPointsDepth) {
     ASSERT_GE(left, 0);
     EXPECT_GT(column(right - 1), column(left + 1) + 4) << column(left + 1) << " " << column(right - 1);
 }
+
+} // namespace dxengine_test

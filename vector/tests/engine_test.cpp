@@ -6,6 +6,9 @@
 
 #include <yx/yxplatform.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace engine_test {
+
 using namespace vt;
 
 TEST(VectorEngine, UnknownEnginesAreRefused) {
@@ -52,3 +55,5 @@ TEST(VectorEngine, BackBufferRepaintsOnlyAfterAChange) {
     EXPECT_EQ(now.right, 200);
     ReleaseDC(nullptr, screen);
 }
+
+} // namespace engine_test

@@ -12,6 +12,9 @@
 #include <sstream>
 #include <unistd.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace geometry_test {
+
 using namespace vt;
 
 namespace {
@@ -385,3 +388,5 @@ TEST(VectorGeometry, ZoomRectScalesAboutTheRectangle) {
 }
 
 } // namespace
+
+} // namespace geometry_test

@@ -13,6 +13,9 @@
 #include <string>
 #include <unistd.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace glengine_test {
+
 using namespace vt;
 
 namespace {
@@ -490,3 +493,5 @@ TEST_F(GlView, PaintIntoTheWindowEqualsRealize) {
         ASSERT_EQ(Y_VecSetLocked(&d, 0), YX_OK);
     }
 }
+
+} // namespace glengine_test

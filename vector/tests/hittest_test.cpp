@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <random>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace hittest_test {
+
 using namespace vt;
 
 namespace {
@@ -226,3 +229,5 @@ TEST(VectorHitTest, VertexWalkReportsSharedVerticesPerObject) {
     auto stop = [](_VECTORHANDLE *, _VECTORPOINT *, void *) { return 7; };
     EXPECT_EQ(Y_VecEnumVertices(&d, stop, nullptr, 0), 7);
 }
+
+} // namespace hittest_test

@@ -22,6 +22,9 @@
 
 #include <unistd.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace metafile_test {
+
 using namespace vt;
 
 namespace {
@@ -1002,3 +1005,5 @@ TEST(MetafileOracle, LibreOfficeDrawsOurMetafiles) {
                     << "quadrant " << qd << " channel " << c;
     }
 }
+
+} // namespace metafile_test

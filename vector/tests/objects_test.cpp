@@ -5,6 +5,9 @@
 #include <cmath>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace objects_test {
+
 using namespace vt;
 
 namespace {
@@ -846,3 +849,5 @@ TEST(VectorWriter, FlushesFullBuffersAndGrowsOnRequest) {
 }
 
 } // namespace
+
+} // namespace objects_test

@@ -16,6 +16,9 @@
 #include <string>
 #include <unistd.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace paint_test {
+
 using namespace vt;
 
 namespace {
@@ -800,3 +803,5 @@ TEST(VectorPaint, ZoomedInWidePenCircleShowsItsRim) {
         EXPECT_EQ(px[80 * W + x], Rgb(0x00C000)) << x;
     }
 }
+
+} // namespace paint_test

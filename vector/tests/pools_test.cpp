@@ -5,6 +5,9 @@
 
 #include "vec_testkit.h"
 
+// own namespace: the tests of a program are compiled as one unit
+namespace pools_test {
+
 using namespace yx::vec;
 
 namespace {
@@ -114,3 +117,5 @@ TEST(VectorVertexPool, ManyVerticesAtOnceAsOneByOne) {
 }
 
 } // namespace
+
+} // namespace pools_test

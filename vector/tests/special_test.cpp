@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace special_test {
+
 using namespace vt;
 
 namespace {
@@ -349,3 +352,5 @@ TEST(VectorClone, CopiesBetweenDrawingsBringTheirGroupsByName) {
     EXPECT_NEAR(lo.x, 7, 1e-9);
     EXPECT_NEAR(hi.x, 13, 1e-9);
 }
+
+} // namespace special_test

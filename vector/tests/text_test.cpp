@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace text_test {
+
 using namespace vt;
 
 namespace {
@@ -150,3 +153,5 @@ TEST(VectorText, StoreGetSetAndTransforms) {
     EXPECT_EQ(pd.Brush.LogBrush.lbColor, 0x00FF00u);
     Y_VecFreeObject(VECTOR_POLYDRAW, &pd);
 }
+
+} // namespace text_test

@@ -11,6 +11,9 @@
 
 #include <cmath>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace dwf_test {
+
 using namespace flttest;
 using namespace vt;
 
@@ -418,3 +421,5 @@ TEST(DwfWrite, EveryTypeReadsBack) {
 }
 
 } // namespace
+
+} // namespace dwf_test

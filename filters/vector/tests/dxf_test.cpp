@@ -15,6 +15,9 @@
 #include <map>
 #include <sstream>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace dxf_test {
+
 using namespace flttest;
 using namespace vt;
 
@@ -864,3 +867,5 @@ TEST(DxfWrite, LayerColoursByLayerAndTextAlignmentSurviveASave) {
     EXPECT_NE(seen.find("INSERT BLUE 1 1\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("align 1 1 5.0 20.0\n"), std::string::npos) << seen;
 }
+
+} // namespace dxf_test

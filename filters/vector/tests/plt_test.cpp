@@ -13,6 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace plt_test {
+
 using namespace flttest;
 using namespace vt;
 
@@ -588,3 +591,5 @@ TEST(PltOracle, OurWritesMatchHp2xx) {
         MatchHp2xx(dir + "/" + name + ".plt", dir + "/" + name + ".pbm");
     }
 }
+
+} // namespace plt_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace roundtrip_test {
+
 using namespace flttest;
 using vt::P;
 
@@ -318,3 +321,5 @@ TEST(VectorRoundTrip, EveryWriterReadsBackEveryKind) {
     EveryKind(&d);
     for (const Writer &w : Writers()) Check("every kind", &d, w, dir, true);
 }
+
+} // namespace roundtrip_test

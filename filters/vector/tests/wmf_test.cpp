@@ -20,6 +20,9 @@
 
 #include <unistd.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace wmf_test {
+
 using flttest::Img;
 using flttest::LoadImg;
 using flttest::TempDir;
@@ -578,3 +581,5 @@ TEST(WmfFilter, LibreOfficeMetafilesPlayAsOutsidePlayersDrawThem) {
         EXPECT_LE(ink.lonely, (ink.ours + ink.theirs) / 100);
     }
 }
+
+} // namespace wmf_test

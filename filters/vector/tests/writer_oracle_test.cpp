@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace writer_oracle_test {
+
 using namespace flttest;
 using vt::P;
 
@@ -173,3 +176,5 @@ TEST(WriterOracles, EzdxfAuditsAndHp2xxDrawsOurSavesOfTheSeeds) {
     }
     EXPECT_EQ(files, n);
 }
+
+} // namespace writer_oracle_test

@@ -749,3 +749,76 @@ TEST_F(View, MagnifierStartsOnceAndChecksItsBuffers) {
 }
 
 } // namespace
+
+namespace {
+
+// The palettes the control selected into its window's DC (as a background
+// palette), in order, while the log ran.
+std::vector<HPALETTE> SelectedPalettes() {
+    std::vector<HPALETTE> out;
+    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+        YxTestGdiLogEntry e{};
+        YxTestGdiLogGet(i, &e);
+        if (e.nKind == YX_GDILOG_SELECTPALETTE && e.bForceBackground && e.hPalette) out.push_back(e.hPalette);
+    }
+    return out;
+}
+
+TEST_F(View, PaletteIsBuiltOncePerColourChange) {
+    YxTestSetScreen(8, 1024, 768, nullptr, 0);
+    YxComTestHost &host = Host(64, 64);
+    RGBQUAD pal[256] = {};
+    for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 0x20, 0};
+    struct_YORL_Bitmap b{};
+    ASSERT_EQ(Y_CreateBitmap(&b, 1, 32, 32, 8, 4, pal, 0, nullptr, 0), 1);
+    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
+    Y_FreeBitmap(&b);
+    HWND w = host.ControlWindow();
+    auto repaint = [&] {
+        YxTestGdiLogStart();
+        InvalidateRect(w, nullptr, FALSE);
+        UpdateWindow(w);
+        YxTestGdiLogStop();
+        return SelectedPalettes();
+    };
+    const std::vector<HPALETTE> first = repaint(), second = repaint();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first, second) << "a plain repaint builds no palette";
+    // the application changes the palette through the handle, then forces a repaint
+    VARIANT h;
+    VariantInit(&h);
+    ASSERT_EQ(host.Get(u"Bitmap", &h), S_OK);
+    auto g = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(h.lVal)));
+    auto *blk = static_cast<BitmapHandOver *>(GlobalLock(g));
+    ASSERT_NE(blk, nullptr);
+    for (auto &q : pal) q.rgbRed = 0xC0;
+    ASSERT_EQ(Y_PutBitmapColors(blk->bitmap, 0, 256, pal), 1);
+    GlobalUnlock(g);
+    YxTestGdiLogStart();
+    ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+    YxTestGdiLogStop();
+    const std::vector<HPALETTE> forced = SelectedPalettes();
+    ASSERT_FALSE(forced.empty());
+    EXPECT_NE(forced.front(), first.front()) << "rebuilt after the change";
+    EXPECT_EQ(repaint().front(), forced.front()) << "and kept for the next plain repaint";
+    YxTestSetScreen(24, 1024, 768, nullptr, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(View, AutoSizeFollowsTheZoomedPicture) {
+    YxComTestHost &host = Host(640, 480);
+    ASSERT_EQ(host.Put(u"AutoSize", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(50)), S_OK);
+    ASSERT_EQ(host.Put(u"BorderStyle", I2(1)), S_OK);
+    Give(host, 200, 100);
+    ASSERT_FALSE(host.PosRequests().empty());
+    const RECT r = host.PosRequests().back();
+    const int border = GetSystemMetrics(SM_CXBORDER);
+    EXPECT_EQ(r.right - r.left, 100 + 2 * border);
+    EXPECT_EQ(r.bottom - r.top, 50 + 2 * border);
+}
+
+} // namespace

@@ -250,16 +250,22 @@ HRESULT CYorlCtrl::StopMagGlass(SHORT *r) {
 }
 
 namespace {
-// The mask plane must reach the last block, and the colours must hold 64
-// four-byte colours for each block whose bit is clear.
-bool MagBuffersFit(const BYTE *plane, LONG planeBytes, LONG colourBytes, LONG first, LONG last) {
-    if (first < 0 || last < first || !plane) return false;
-    const int64_t blocks = static_cast<int64_t>(last) - first + 1;
+// The display library reads one bit per block of the rectangle from the first
+// to the last block and, for every block of it, a slot of one colour per pixel
+// (blocks cut at the bitmap's edge): the buffers must hold that much.
+bool MagBuffersFit(const struct_YORL_Bitmap *b, LONG planeBytes, LONG colourBytes, LONG first, LONG last) {
+    if (!b || !(b->uFlags & 1)) return false;
+    const int64_t across = (static_cast<int64_t>(b->nWidth) + 7) / 8, down = (static_cast<int64_t>(b->nHeight) + 7) / 8;
+    if (first < 0 || last < first || last >= across * down) return false;
+    const int64_t bx0 = first % across, bx1 = last % across, by0 = first / across, by1 = last / across;
+    if (bx1 < bx0) return false;
+    const int64_t blocks = (bx1 - bx0 + 1) * (by1 - by0 + 1);
     if ((blocks + 7) / 8 > planeBytes) return false;
-    int64_t clear = 0;
-    for (int64_t i = 0; i < blocks; ++i)
-        if (!(plane[i / 8] & (1u << (i % 8)))) ++clear;
-    return clear * 64 * 4 <= colourBytes;
+    int64_t pixels = 0;
+    for (int64_t by = by0; by <= by1; ++by)
+        for (int64_t bx = bx0; bx <= bx1; ++bx)
+            pixels += std::min<int64_t>(8, b->nWidth - bx * 8) * std::min<int64_t>(8, b->nHeight - by * 8);
+    return pixels * 4 <= colourBytes;
 }
 } // namespace
 
@@ -270,7 +276,9 @@ HRESULT CYorlCtrl::UpdateMagGlass(VARIANT colours, LONG, OLE_HANDLE plane, SHORT
     const size_t planeBytes = plane ? GlobalSize(h) : 0;
     const BYTE *bits = planeBytes ? static_cast<const BYTE *>(GlobalLock(h)) : nullptr;
     int status;
-    if (!c.data || !bits || !MagBuffersFit(bits, static_cast<LONG>(std::min<size_t>(planeBytes, 0x7FFFFFFF)), c.count, first, last))
+    // without a plane every block is supplied
+    const LONG planeLimit = plane ? static_cast<LONG>(std::min<size_t>(planeBytes, 0x7FFFFFFF)) : 0x7FFFFFFF;
+    if (!c.data || (plane && !bits) || !MagBuffersFit(m_bitmap, planeLimit, c.count, first, last))
         status = -13;
     else
         status = Y_UpdateMagGlassExt(Window(), reinterpret_cast<const COLORREF *>(c.data), bits, first, last, updateBitmap != 0);
@@ -283,7 +291,7 @@ HRESULT CYorlCtrl::UpdateMagGlassExt(VARIANT colours, VARIANT plane, LONG first,
                                      SHORT *r) {
     VariantBytes c = ReadVariantBytes(colours), p = ReadVariantBytes(plane);
     int status;
-    if (!c.data || !p.data || !MagBuffersFit(p.data, p.count, c.count, first, last))
+    if (!c.data || !p.data || !MagBuffersFit(m_bitmap, p.count, c.count, first, last))
         status = -13;
     else
         status = Y_UpdateMagGlassExt(Window(), reinterpret_cast<const COLORREF *>(c.data), p.data, first, last, updateBitmap != 0);

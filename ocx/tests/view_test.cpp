@@ -681,6 +681,18 @@ TEST_F(View, PanWindowOpensOnceAndReportsItsMoves) {
     bool moved = false;
     for (const auto &e : host.Events()) moved |= e.name == u"PanWin" && e.args[1].iVal == 3;
     EXPECT_TRUE(moved);
+    // a press in the pan window moves the view there, diagonally with one event
+    host.ClearEvents();
+    RECT pc{};
+    GetClientRect(pan, &pc);
+    YxTestMouse(pan, WM_LBUTTONDOWN, pc.right - 1, pc.bottom - 1, MK_LBUTTON);
+    YxTestMouse(pan, WM_LBUTTONUP, pc.right - 1, pc.bottom - 1, 0);
+    int viewMoves = 0;
+    for (const auto &e : host.Events()) viewMoves += e.name == u"PanWin" && e.args[1].iVal == 1;
+    EXPECT_EQ(viewMoves, 1);
+    EXPECT_EQ(Count(host, u"Scroll"), 0);
+    EXPECT_LT(F(host, u"DstLeft"), 0);
+    EXPECT_LT(F(host, u"DstTop"), 0);
     // settings
     EXPECT_EQ(host.Put(u"PanWinPaintDither", I2(-1)), S_OK);
     EXPECT_EQ(host.Put(u"PanWinPaintDither", I2(2)), DISP_E_EXCEPTION);
@@ -744,7 +756,31 @@ TEST_F(View, MagnifierStartsOnceAndChecksItsBuffers) {
     EXPECT_EQ(Code(host, u"UpdateMagGlassExt", {colours, clearPlane, I4(0), I4(1), Bool(false)}), 20013);
     // the plane must reach the last block
     EXPECT_EQ(Code(host, u"UpdateMagGlassExt", {colours, plane, I4(0), I4(8), Bool(false)}), 20013);
+    // every block of the rectangle has its slot: two blocks, the second skipped by its bit, want two slots
+    VARIANT two = bytes(2 * 64 * 4, 0x11), skipSecond = bytes(1, 0x02);
+    EXPECT_EQ(Code(host, u"UpdateMagGlassExt", {colours, skipSecond, I4(0), I4(1), Bool(false)}), 20013);
+    EXPECT_EQ(Code(host, u"UpdateMagGlassExt", {two, skipSecond, I4(0), I4(1), Bool(false)}), 0);
+
+    // the lens moved by the mouse asks for its blocks: the event carries every byte of the plane
+    host.ClearEvents();
+    YxTestMouse(host.ControlWindow(), WM_LBUTTONDOWN, 100, 100, MK_LBUTTON);
+    bool asked = false;
+    for (const auto &e : host.Events()) {
+        if (e.name != u"MagGlassExt") continue;
+        asked = true;
+        const LONG first = e.args[0].lVal, last = e.args[1].lVal, across = 256 / 8;
+        const LONG blocks = (last % across - first % across + 1) * (last / across - first / across + 1);
+        ASSERT_EQ(e.args[2].vt, VT_ARRAY | VT_UI1);
+        LONG lo = 0, hi = -1;
+        SafeArrayGetLBound(e.args[2].parray, 1, &lo);
+        SafeArrayGetUBound(e.args[2].parray, 1, &hi);
+        EXPECT_EQ(hi - lo + 1, (blocks + 7) / 8);
+    }
+    EXPECT_TRUE(asked);
+    YxTestMouse(host.ControlWindow(), WM_LBUTTONUP, 100, 100, 0);
     EXPECT_EQ(Code(host, u"StopMagGlass", {}), 0);
+    VariantClear(&two);
+    VariantClear(&skipSecond);
     for (VARIANT *v : {&colours, &plane, &longs, &clearPlane}) VariantClear(v);
 }
 

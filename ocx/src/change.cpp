@@ -100,12 +100,15 @@ void CYorlCtrl::AfterNewBitmap(bool fromBinding) {
     }
     // 2. caches, pan window
     if (!m_playing) ReReadBitmap();
-    // 3. size and rectangles, annotations
+    FinishNewBitmap(fromBinding);
+}
+
+// Size and rectangles, annotations, then the event, then repainting.
+void CYorlCtrl::FinishNewBitmap(bool fromBinding) {
     ApplyAutoSize();
     AutoRects(false, nullptr, true);
     RebuildAnnContainer();
     UpdatePanWindow(0x10000000);
-    // 4. the event, then repainting
     m_request |= 0x07;
     Sync();
     m_dataChanged = fromBinding ? VARIANT_FALSE : VARIANT_TRUE;
@@ -129,16 +132,7 @@ void CYorlCtrl::ReplaceListView(bool fromBinding) {
         m_listCount = count;
     }
     TakeAnimationAttributes();
-    ApplyAutoSize();
-    AutoRects(false, nullptr, true);
-    RebuildAnnContainer();
-    UpdatePanWindow(0x10000000);
-    m_request |= 0x07;
-    Sync();
-    m_dataChanged = fromBinding ? VARIANT_FALSE : VARIANT_TRUE;
-    if (!EventsFrozen()) _DYorlEventsFire::Change(Events());
-    RefreshStep();
-    RestartMagGlass();
+    FinishNewBitmap(fromBinding);
 }
 
 void CYorlCtrl::CheckBitmapList() {

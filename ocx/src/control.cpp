@@ -124,6 +124,11 @@ std::vector<CLSID> CYorlCtrl::PropertyPages() { return {CLSID_StockFontPage, CLS
 
 void CYorlCtrl::OnActivated() {
     m_container = ContainerKind(Window());
+    if (HWND w = Window()) {
+        LONG_PTR ex = GetWindowLongPtrA(w, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(kNoParentNotify);
+        if (st.Transparent) ex |= WS_EX_TRANSPARENT;
+        SetWindowLongPtrA(w, GWL_EXSTYLE, ex);
+    }
     if (m_container == 4 && Window())
         SetWindowLongPtrA(Window(), GWL_EXSTYLE, GetWindowLongPtrA(Window(), GWL_EXSTYLE) | kNoParentNotify);
 }

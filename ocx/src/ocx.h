@@ -211,6 +211,7 @@ public:
     void ReReadBitmap();
     void EmptyBitmap();
     void AfterNewBitmap(bool fromBinding);
+    void FinishNewBitmap(bool fromBinding);
     void ReplaceListView(bool fromBinding);
     void RebuildAnnContainer();
     void ApplyAnnUserMode();
@@ -379,6 +380,7 @@ public:
     HRESULT put_MagGlassFlags(SHORT v) override;
     HRESULT get_EnableMagGlassEvent(VARIANT_BOOL *p) override;
     HRESULT put_EnableMagGlassEvent(VARIANT_BOOL v) override;
+    HRESULT EnableModeless(BOOL enable) override;
     HRESULT get_DataChanged(VARIANT_BOOL *p) override;
     HRESULT put_DataChanged(VARIANT_BOOL v) override;
     // AutoPan belongs to the rubber-band family; the magnifier saves and restores it.

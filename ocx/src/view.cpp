@@ -593,6 +593,12 @@ void CYorlCtrl::SizeHandling() {
 
 void CYorlCtrl::OnSizeChanged() { SizeHandling(); }
 
+// The container's modal state: the window takes no input meanwhile.
+HRESULT CYorlCtrl::EnableModeless(BOOL enable) {
+    if (Window()) EnableWindow(Window(), enable);
+    return S_OK;
+}
+
 void CYorlCtrl::ScrollBy(int dx, int dy, int code) {
     m_noErase = true;
     const RECT &d = m_rect[kDst];

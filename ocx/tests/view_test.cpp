@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
+#include "variants.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,66 +34,6 @@ public:
 };
 
 int Shell(const std::string &cmd) { return std::system(cmd.c_str()); }
-
-VARIANT R4(float v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_R4;
-    r.fltVal = v;
-    return r;
-}
-VARIANT I2(SHORT v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-VARIANT I4(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-VARIANT Bool(bool v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BOOL;
-    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return r;
-}
-
-// An extended control as a form host wraps a control: its first method
-// answers the control inside.
-class Extender final : public IYxControlExtender {
-public:
-    explicit Extender(IUnknown *inner) : m_inner(inner) { m_inner->AddRef(); }
-    HRESULT QueryInterface(const IID &iid, void **pp) override {
-        if (iid == IID_IUnknown || iid == IID_IYxControlExtender) {
-            *pp = static_cast<IYxControlExtender *>(this);
-            AddRef();
-            return S_OK;
-        }
-        *pp = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override {
-        const ULONG n = --m_refs;
-        if (!n) {
-            m_inner->Release();
-            delete this;
-        }
-        return n;
-    }
-    HRESULT GetControl(const IID &iid, void **pp) override { return m_inner->QueryInterface(iid, pp); }
-
-private:
-    ~Extender() = default;
-    IUnknown *m_inner;
-    ULONG m_refs = 1;
-};
 
 // A bitmap of w x h at 24 bits whose pixels tell their place.
 void MakeBitmap(struct_YORL_Bitmap *b, int w, int h, int vp = 0) {
@@ -571,7 +512,10 @@ TEST_F(View, ByReferenceMovesTheImageAndByCopyDoesNot) {
     // through an extender the same bitmap as directly
     struct_YORL_Bitmap direct{}, through{};
     ASSERT_EQ(getBitmap(b.Control(), &direct), 1);
-    auto *ext = new Extender(b.Control());
+    IUnknown *ext = b.NewExtender();
+    ASSERT_NE(ext, nullptr);
+    IDispatch *notDirect = nullptr;
+    EXPECT_EQ(ext->QueryInterface(DIID__DYorl, reinterpret_cast<void **>(&notDirect)), E_NOINTERFACE);
     ASSERT_EQ(getBitmap(ext, &through), 1);
     ext->Release();
     ASSERT_EQ(direct.nWidth, through.nWidth);

@@ -53,9 +53,11 @@ void CYorlCtrl::ApplyPaintSettings() {
     if (st.PaintDither == 1) Y_SetDisplayMode(0x01, 0);
     else Y_SetDisplayMode(0x21, 0x21);
     if (Allocated()) {
-        Y_SetPaintContrast(m_bitmap, st.PaintContrast);
-        Y_SetPaintIntensity(m_bitmap, st.PaintIntensity);
-        Y_SetPaintGamma(m_bitmap, static_cast<USHORT>(st.PaintGamma));
+        // each set rebuilds the bitmap's paint table: only a changed value is set
+        if (Y_GetPaintContrast(m_bitmap) != st.PaintContrast) Y_SetPaintContrast(m_bitmap, st.PaintContrast);
+        if (Y_GetPaintIntensity(m_bitmap) != st.PaintIntensity) Y_SetPaintIntensity(m_bitmap, st.PaintIntensity);
+        const int gamma = static_cast<USHORT>(st.PaintGamma);
+        if (Y_GetPaintGamma(m_bitmap) != gamma) Y_SetPaintGamma(m_bitmap, gamma);
     }
 }
 

@@ -454,11 +454,8 @@ private:
 
 IUnknown *YxComTestHost::NewExtender() const {
     if (!m_control) return nullptr;
-    auto *e = new (std::nothrow) Extender(nullptr, m_control);
-    if (!e) return nullptr;
     IUnknown *u = nullptr;
-    e->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&u));
-    return u;
+    return SUCCEEDED(YxComCreate<Extender>(nullptr, IID_IUnknown, reinterpret_cast<void **>(&u), m_control)) ? u : nullptr;
 }
 
 HWND YxComTestHost::ControlWindow() const {

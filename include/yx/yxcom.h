@@ -1100,6 +1100,18 @@ YXPLAT_API LONG YxComTokenFor(IUnknown *punk);
 YXPLAT_API IUnknown *YxComTokenLookup(LONG token);
 YXPLAT_API void YxComTokenRevoke(IUnknown *punk);
 
+/* ---- bitmap hand-over values ------------------------------------------------------
+ * The global blocks the toolkit gives out as the integer value of a Bitmap
+ * property: a hand-over block (YXHANDOVER_BLOCK) or a bare bitmap record
+ * (YXHANDOVER_RECORD). A receiver reads or calls through a value only when
+ * the table knows it; its maker forgets it before freeing it. */
+#define YXHANDOVER_BLOCK 1
+#define YXHANDOVER_RECORD 2
+YXPLAT_API void YxHandOverRecord(HGLOBAL hMem, int nKind);
+YXPLAT_API void YxHandOverForget(HGLOBAL hMem);
+/* The kind of a live recorded value, 0 for anything else. */
+YXPLAT_API int YxHandOverKind(HGLOBAL hMem);
+
 /* Live objects of the object base in the process (the tests expect 0 after
  * each case). */
 YXPLAT_API LONG YxComLiveObjects(void);

@@ -342,6 +342,16 @@ protected:
     ~IPerPropertyBrowsing() = default;
 };
 
+// The extended control a form host wraps around a control: its first
+// method answers the control inside.
+struct IYxControlExtender : IUnknown {
+    virtual HRESULT GetControl(const IID &riid, void **ppv) = 0;
+
+protected:
+    ~IYxControlExtender() = default;
+};
+
+YX_DEFINE_GUID_EXTERN(IID_IYxControlExtender)
 YX_DEFINE_GUID_EXTERN(IID_IAdviseSink)
 YX_DEFINE_GUID_EXTERN(IID_IOleClientSite)
 YX_DEFINE_GUID_EXTERN(IID_IOleObject)

@@ -1488,6 +1488,31 @@ YXPLAT_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
 YXPLAT_API int GetScrollPos(HWND hWnd, int nBar);
 YXPLAT_API BOOL ShowScrollBar(HWND hWnd, int nBar, BOOL bShow);
 YXPLAT_API BOOL ScrollWindow(HWND hWnd, int dx, int dy, const RECT *prcScroll, const RECT *prcClip);
+/* Moves the client pixels of the scroll rectangle (within the clip) by dx,
+ * dy; with SW_INVALIDATE the uncovered band joins the update region. */
+#define SW_SCROLLCHILDREN 0x0001
+#define SW_INVALIDATE 0x0002
+#define SW_ERASE 0x0004
+YXPLAT_API int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT *prcScroll, const RECT *prcClip, HRGN hrgnUpdate,
+                              RECT *prcUpdate, UINT flags);
+/* Range, page and position of a window bar at once; a paged bar shows while
+ * its range holds more than one page. */
+typedef struct tagSCROLLINFO {
+    UINT cbSize;
+    UINT fMask;
+    int nMin;
+    int nMax;
+    UINT nPage;
+    int nPos;
+    int nTrackPos;
+} SCROLLINFO, *LPSCROLLINFO;
+#define SIF_RANGE 0x0001
+#define SIF_PAGE 0x0002
+#define SIF_POS 0x0004
+#define SIF_TRACKPOS 0x0010
+#define SIF_ALL (SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS)
+YXPLAT_API int SetScrollInfo(HWND hWnd, int nBar, const SCROLLINFO *psi, BOOL bRedraw);
+YXPLAT_API BOOL GetScrollInfo(HWND hWnd, int nBar, SCROLLINFO *psi);
 YXPLAT_API BOOL SetWindowTextA(HWND hWnd, LPCSTR pszString);
 YXPLAT_API int GetWindowTextA(HWND hWnd, LPSTR pszString, int nMaxCount);
 YXPLAT_API int GetClassNameA(HWND hWnd, LPSTR pszClassName, int nMaxCount);
@@ -1620,6 +1645,7 @@ typedef struct tagHELPINFO {
 #define WS_EX_DLGMODALFRAME 0x00000001u
 #define WS_EX_TOOLWINDOW 0x00000080u
 #define WS_EX_CLIENTEDGE 0x00000200u
+#define WS_EX_TRANSPARENT 0x00000020u
 #define WS_EX_CONTROLPARENT 0x00010000u
 #define DWLP_MSGRESULT 0
 #define DWLP_DLGPROC 8

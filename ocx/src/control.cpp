@@ -42,7 +42,8 @@ CYorlCtrl::CYorlCtrl(IUnknown *outer) : YxComControl(outer, kInfo), m_bitmapPath
         m_bitmapMem[i] = GlobalAlloc(GHND, sizeof(struct_YORL_Bitmap));
         *records[i] = m_bitmapMem[i] ? static_cast<struct_YORL_Bitmap *>(GlobalLock(m_bitmapMem[i])) : nullptr;
     }
-    m_handOver = GlobalAlloc(GHND, 24);
+    m_handOver = GlobalAlloc(GHND, sizeof(BitmapHandOver));
+    if (m_handOver) YxHandOverRecord(m_handOver, YXHANDOVER_BLOCK);
     m_panWinTitle = SysAllocString(u"PanWindow");
     HDC screen = GetDC(nullptr);
     if (screen) {
@@ -72,6 +73,30 @@ CYorlCtrl::~CYorlCtrl() {
         g_live.erase(this);
     }
     if (m_hidden) DestroyWindow(m_hidden);
+    if (m_mag.running && Window()) Y_StopMagGlass(Window());
+    if (m_panWnd) {
+        HWND pan = m_panWnd;
+        m_panWnd = nullptr;
+        Y_DestroyPanWindow(pan);
+    }
+    if (m_annContainer)
+        if (auto destroy = Ann<int (*)(ANNHANDLE, uint32_t)>("Y_AnnDestroy")) destroy(m_annContainer, 0);
+    if (m_annAuto)
+        if (auto destroy = Ann<int (*)(ANNHANDLE, uint32_t)>("Y_AnnDestroy")) destroy(m_annAuto, 0);
+    for (HGLOBAL h : m_hyperlinks) GlobalFree(h);
+    if (m_pendingAnnData) GlobalFree(m_pendingAnnData);
+    // the shown image belongs to the list while there is one
+    if (m_list) {
+        if (m_bitmap) Y_InitBitmap(m_bitmap, 0, 0, 0);
+        Y_DestroyBitmapList(m_list);
+    }
+    if (m_palette) DeleteObject(reinterpret_cast<HGDIOBJ>(m_palette));
+    if (m_customCursor) DestroyCursor(m_customCursor);
+    if (m_panCursor) DestroyCursor(m_panCursor);
+    if (m_maskMem) {
+        GlobalUnlock(m_maskMem);
+        GlobalFree(m_maskMem);
+    }
     for (int i = 0; i < 4; ++i) {
         struct_YORL_Bitmap *b[] = {m_bitmap, m_backup, m_loadTarget, m_prevPage};
         if (b[i]) Y_FreeBitmap(b[i]);
@@ -80,7 +105,10 @@ CYorlCtrl::~CYorlCtrl() {
             GlobalFree(m_bitmapMem[i]);
         }
     }
-    if (m_handOver) GlobalFree(m_handOver);
+    if (m_handOver) {
+        YxHandOverForget(m_handOver);
+        GlobalFree(m_handOver);
+    }
     SysFreeString(m_dataField);
     SysFreeString(m_panWinTitle);
     for (IDispatch *p : {m_mouseIcon, m_panWinIcon, m_panWinCursor})
@@ -96,6 +124,11 @@ std::vector<CLSID> CYorlCtrl::PropertyPages() { return {CLSID_StockFontPage, CLS
 
 void CYorlCtrl::OnActivated() {
     m_container = ContainerKind(Window());
+    if (HWND w = Window()) {
+        LONG_PTR ex = GetWindowLongPtrA(w, GWL_EXSTYLE) & ~static_cast<LONG_PTR>(kNoParentNotify);
+        if (st.Transparent) ex |= WS_EX_TRANSPARENT;
+        SetWindowLongPtrA(w, GWL_EXSTYLE, ex);
+    }
     if (m_container == 4 && Window())
         SetWindowLongPtrA(Window(), GWL_EXSTYLE, GetWindowLongPtrA(Window(), GWL_EXSTYLE) | kNoParentNotify);
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include "yxcom_testing.h"
+#include "variants.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -73,20 +74,6 @@ std::string GuidA(const GUID &g) {
     return std::string(buf, buf + 38);
 }
 
-VARIANT I2(SHORT v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-VARIANT Bool(bool v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BOOL;
-    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return r;
-}
 
 // The library registered into a registry of its own, as a container finds it.
 class Registered : public testing::Test {

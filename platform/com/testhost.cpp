@@ -428,6 +428,36 @@ void YxComTestHost::Destroy() {
     m_eventIid = IID_NULL;
 }
 
+// The control as a form host wraps it: the extended control answers its
+// first method with the control inside.
+namespace {
+class Extender final : public YxComObjectRoot, public IYxControlExtender {
+public:
+    static constexpr bool kAggregatable = false;
+    Extender(IUnknown *outer, IUnknown *inner) : YxComObjectRoot(outer), m_inner(inner) { m_inner->AddRef(); }
+    YX_COM_IUNKNOWN
+    HRESULT GetControl(const IID &riid, void **ppv) override {
+        if (!ppv) return E_POINTER;
+        return m_inner->QueryInterface(riid, ppv);
+    }
+
+protected:
+    ~Extender() override { m_inner->Release(); }
+    void *QueryItf(const IID &iid) override {
+        return iid == IID_IYxControlExtender ? static_cast<IYxControlExtender *>(this) : nullptr;
+    }
+
+private:
+    IUnknown *m_inner;
+};
+} // namespace
+
+IUnknown *YxComTestHost::NewExtender() const {
+    if (!m_control) return nullptr;
+    IUnknown *u = nullptr;
+    return SUCCEEDED(YxComCreate<Extender>(nullptr, IID_IUnknown, reinterpret_cast<void **>(&u), m_control)) ? u : nullptr;
+}
+
 HWND YxComTestHost::ControlWindow() const {
     IOleWindow *w = nullptr;
     HWND h = nullptr;

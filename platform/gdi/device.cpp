@@ -288,6 +288,13 @@ YXPLAT_API void YxTestSetScreen(int nBitsPerPixel, int nWidth, int nHeight, cons
                 nHeight > 0 && nHeight <= kMaxDeviceSide ? nHeight : 768, nBitsPerPixel == 8, pEntries, nEntries);
 }
 
+YXPLAT_API void YxTestSetScreenDpi(int nDpiX, int nDpiY) {
+    std::shared_ptr<Device> dev = ScreenDevice();
+    std::lock_guard<std::mutex> lock(dev->mu);
+    dev->dpiX = nDpiX > 0 ? nDpiX : 96;
+    dev->dpiY = nDpiY > 0 ? nDpiY : dev->dpiX;
+}
+
 YXPLAT_API HDC YxTestCreateDevice(const YxTestDevice *pDevice) {
     if (!pDevice) return nullptr;
     const YxTestDevice &d = *pDevice;

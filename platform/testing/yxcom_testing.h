@@ -54,6 +54,10 @@ public:
     IDispatch *Dispatch() const { return m_dispatch; }
     HWND HostWindow() const { return m_hwnd; }
     HWND ControlWindow() const;
+    // A new extended control wrapping the control, as a form host hands it
+    // out (IYxControlExtender, its first method answering the control); the
+    // caller releases it.
+    IUnknown *NewExtender() const;
 
     // Members by name, as a script calls them: arguments in declared order.
     // The EXCEPINFO of the last call stays readable.

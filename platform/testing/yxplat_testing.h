@@ -13,6 +13,10 @@
 YXPLAT_API void YxTestSetScreen(int nBitsPerPixel, int nWidth, int nHeight,
                                 const PALETTEENTRY *pEntries, int nEntries);
 
+/* The virtual screen's logical pixels per inch (LOGPIXELSX / LOGPIXELSY);
+ * 0 or less gives back 96. */
+YXPLAT_API void YxTestSetScreenDpi(int nDpiX, int nDpiY);
+
 /* A virtual device: a raster display (DT_RASDISPLAY) or printer
  * (DT_RASPRINTER) of 1, 4, 8, 16, 24 or 32 bits whose surface starts black
  * (index 0). bPalette makes a device of 8 bits or fewer a palette device

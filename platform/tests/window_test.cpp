@@ -1003,3 +1003,80 @@ TEST_F(Headless, IconsStockAndOfModules) {
 }
 
 } // namespace
+
+// ---- window bars with a page, and scrolling the client pixels ----
+namespace {
+
+TEST_F(Windows, PagedBarsShowWhileTheRangeHoldsMoreThanAPage) {
+    HWND h = CreateWindowExA(0, "YxTestWindow", "", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, Instance(1), &g_log);
+    ASSERT_NE(h, nullptr);
+    const struct {
+        int max;
+        UINT page;
+        bool shown;
+    } cases[] = {{299, 100, true}, {99, 100, false}, {100, 100, true}, {0, 0, false}, {5, 0, true}};
+    for (const auto &c : cases) {
+        SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, c.max, c.page, 0, 0};
+        SetScrollInfo(h, SB_HORZ, &si, TRUE);
+        RECT rc{};
+        GetClientRect(h, &rc);
+        EXPECT_EQ((GetWindowLongPtrA(h, GWL_STYLE) & WS_HSCROLL) != 0, c.shown) << c.max << "/" << c.page;
+        EXPECT_EQ(rc.bottom, c.shown ? 100 - GetSystemMetrics(SM_CYHSCROLL) : 100) << c.max << "/" << c.page;
+    }
+    // the position stays within the last full page
+    SCROLLINFO si{sizeof si, SIF_ALL, 0, 299, 100, 250, 0};
+    EXPECT_EQ(SetScrollInfo(h, SB_VERT, &si, TRUE), 200);
+    SCROLLINFO got{sizeof got, SIF_ALL, 0, 0, 0, 0, 0};
+    ASSERT_TRUE(GetScrollInfo(h, SB_VERT, &got));
+    EXPECT_EQ(got.nMax, 299);
+    EXPECT_EQ(got.nPage, 100u);
+    EXPECT_EQ(got.nPos, 200);
+    EXPECT_EQ(SetScrollPos(h, SB_VERT, 260, TRUE), 200);
+    EXPECT_EQ(GetScrollPos(h, SB_VERT), 200);
+    EXPECT_EQ(SetScrollInfo(h, 7, &si, TRUE), 0);
+    EXPECT_FALSE(GetScrollInfo(h, SB_CTL, &got));
+    DestroyWindow(h);
+}
+
+TEST_F(Windows, ScrollWindowExMovesPixelsAndInvalidatesTheBand) {
+    HWND h = CreateWindowExA(0, "YxTestWindow", "", WS_POPUP, 0, 0, 64, 32, nullptr, nullptr, Instance(1), &g_log);
+    ASSERT_NE(h, nullptr);
+    HDC dc = GetDC(h);
+    for (int x = 0; x < 64; ++x)
+        for (int y = 0; y < 32; ++y) SetPixel(dc, x, y, RGB(x * 4, y * 8, 7));
+    ReleaseDC(h, dc);
+    ValidateRect(h, nullptr);
+    RECT band{};
+    EXPECT_EQ(ScrollWindowEx(h, -5, 3, nullptr, nullptr, nullptr, &band, SW_INVALIDATE), 2);
+    std::vector<BYTE> px(64 * 32 * 3);
+    ASSERT_TRUE(YxTestReadWindow(h, 0, 0, 64, 32, px.data()));
+    // a kept pixel came from five to the right and three up
+    for (int y = 3; y < 32; ++y)
+        for (int x = 0; x < 59; ++x) {
+            const BYTE *p = &px[(static_cast<size_t>(y) * 64 + x) * 3];
+            ASSERT_EQ(p[0], (x + 5) * 4) << x << "," << y;
+            ASSERT_EQ(p[1], (y - 3) * 8) << x << "," << y;
+        }
+    RECT update{};
+    ASSERT_TRUE(GetUpdateRect(h, &update, FALSE));
+    EXPECT_EQ(update.left, 0);
+    EXPECT_EQ(update.top, 0);
+    EXPECT_EQ(update.right, 64);
+    EXPECT_EQ(update.bottom, 32);
+    EXPECT_EQ(band.right, 64);
+    // the kept part is not in the update region
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(h, rgn, FALSE);
+    EXPECT_FALSE(PtInRegion(rgn, 10, 10));
+    EXPECT_TRUE(PtInRegion(rgn, 61, 10));
+    EXPECT_TRUE(PtInRegion(rgn, 10, 1));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(rgn));
+    // a move larger than the area leaves all of it to paint; no flag, no update
+    ValidateRect(h, nullptr);
+    EXPECT_EQ(ScrollWindowEx(h, 100, 0, nullptr, nullptr, nullptr, nullptr, 0), 2);
+    EXPECT_FALSE(GetUpdateRect(h, nullptr, FALSE));
+    EXPECT_EQ(ScrollWindowEx(nullptr, 1, 1, nullptr, nullptr, nullptr, nullptr, 0), 0);
+    DestroyWindow(h);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 
 #include <yxplat_testing.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -274,6 +275,58 @@ YXPLAT_API BOOL UpdateWindow(HWND hWnd) {
     if (!IsWindow(hWnd)) return FALSE;
     if (GetUpdateRect(hWnd, nullptr, FALSE)) SendMessageA(hWnd, WM_PAINT, 0, 0);
     return TRUE;
+}
+
+// The pixels of the scroll rectangle (within the clip) move on the client
+// surface; the band the move uncovers is invalidated.
+YXPLAT_API int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT *prcScroll, const RECT *prcClip, HRGN hrgnUpdate,
+                              RECT *prcUpdate, UINT flags) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return 0; // ERROR
+    const RECT client = ClientRect(*w);
+    RECT area = prcScroll ? *prcScroll : client;
+    IntersectRect(&area, &area, &client);
+    if (prcClip) IntersectRect(&area, &area, prcClip);
+    if (prcUpdate) *prcUpdate = RECT{0, 0, 0, 0};
+    if (IsRectEmpty(&area)) return 1; // NULLREGION
+    std::shared_ptr<Bitmap> surface = WindowSurface(hWnd);
+    const int aw = area.right - area.left, ah = area.bottom - area.top;
+    const bool moved = surface && surface->bits >= 8 && std::abs(dx) < aw && std::abs(dy) < ah;
+    if (moved) {
+        const int bpp = surface->bits / 8;
+        auto row = [&](int y) {
+            return surface->pixels + static_cast<size_t>(surface->topDown ? y : surface->height - 1 - y) * surface->stride;
+        };
+        const int w2 = aw - std::abs(dx);
+        const int sx = area.left + std::max(0, -dx), tx = area.left + std::max(0, dx);
+        const int rows = ah - std::abs(dy);
+        for (int i = 0; i < rows; ++i) {
+            const int y = dy > 0 ? area.bottom - 1 - i : area.top + i;
+            const int from = y - dy;
+            if (y - area.top < 0 || from < area.top || from >= area.bottom) continue;
+            std::memmove(row(y) + static_cast<size_t>(tx) * bpp, row(from) + static_cast<size_t>(sx) * bpp,
+                         static_cast<size_t>(w2) * bpp);
+        }
+    }
+    // what is left to paint: the whole area when nothing moved, else the uncovered bands
+    Region band;
+    if (!moved) {
+        SetRectRegion(band, area.left, area.top, area.right, area.bottom);
+    } else {
+        Region all, kept, out;
+        SetRectRegion(all, area.left, area.top, area.right, area.bottom);
+        SetRectRegion(kept, area.left + dx, area.top + dy, area.right + dx, area.bottom + dy);
+        CombineRegion(out, all, kept, RGN_DIFF);
+        band.Assign(out);
+    }
+    if (prcUpdate) *prcUpdate = band.Bounds();
+    if (hrgnUpdate)
+        if (std::shared_ptr<Region> r = GetGdiObject<Region>(hrgnUpdate, GdiKind::Region)) {
+            std::lock_guard<std::mutex> lock(r->mu);
+            r->Assign(band);
+        }
+    if (flags & SW_INVALIDATE) AddToUpdate(hWnd, band, (flags & SW_ERASE) != 0);
+    return Empty(band) ? 1 : 2; // NULLREGION, SIMPLEREGION
 }
 
 YXPLAT_API BOOL YxTestReadWindow(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB) {

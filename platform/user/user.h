@@ -44,6 +44,7 @@ struct Window {
     LONG_PTR id = 0;
     // window scroll bars, [0] SB_HORZ and [1] SB_VERT: shown while the range is not empty
     int scrollMin[2] = {0, 0}, scrollMax[2] = {0, 0}, scrollPos[2] = {0, 0};
+    UINT scrollPage[2] = {0, 0}; // SetScrollInfo's page; 0 for a plain range
     bool barShown[2] = {false, false};
 };
 

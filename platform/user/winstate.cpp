@@ -420,6 +420,7 @@ YXPLAT_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BO
     if (!w || (nBar != SB_HORZ && nBar != SB_VERT)) return FALSE;
     w->scrollMin[nBar] = nMinPos;
     w->scrollMax[nBar] = nMaxPos;
+    w->scrollPage[nBar] = 0;
     w->scrollPos[nBar] = std::clamp(w->scrollPos[nBar], std::min(nMinPos, nMaxPos), std::max(nMinPos, nMaxPos));
     ShowBar(hWnd, *w, nBar, nMinPos != nMaxPos);
     (void)bRedraw;
@@ -447,7 +448,8 @@ YXPLAT_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
     if (!w || (nBar != SB_HORZ && nBar != SB_VERT)) return 0;
     const int old = w->scrollPos[nBar];
     const int lo = std::min(w->scrollMin[nBar], w->scrollMax[nBar]), hi = std::max(w->scrollMin[nBar], w->scrollMax[nBar]);
-    w->scrollPos[nBar] = std::clamp(nPos, lo, hi);
+    const UINT page = w->scrollPage[nBar];
+    w->scrollPos[nBar] = std::clamp(nPos, lo, page ? std::max(lo, hi - static_cast<int>(page) + 1) : hi);
     (void)bRedraw;
     return old;
 }
@@ -463,6 +465,32 @@ YXPLAT_API BOOL ShowScrollBar(HWND hWnd, int nBar, BOOL bShow) {
     if (!w) return FALSE;
     if (nBar == SB_HORZ || nBar == SB_BOTH) ShowBar(hWnd, *w, SB_HORZ, bShow != FALSE);
     if (nBar == SB_VERT || nBar == SB_BOTH) ShowBar(hWnd, *w, SB_VERT, bShow != FALSE);
+    return TRUE;
+}
+
+YXPLAT_API int SetScrollInfo(HWND hWnd, int nBar, const SCROLLINFO *psi, BOOL bRedraw) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !psi || (nBar != SB_HORZ && nBar != SB_VERT)) return 0;
+    if (psi->fMask & SIF_RANGE) w->scrollMin[nBar] = psi->nMin, w->scrollMax[nBar] = psi->nMax;
+    const int lo = std::min(w->scrollMin[nBar], w->scrollMax[nBar]), hi = std::max(w->scrollMin[nBar], w->scrollMax[nBar]);
+    if (psi->fMask & SIF_PAGE) w->scrollPage[nBar] = std::min<UINT>(psi->nPage, static_cast<UINT>(hi - lo) + 1);
+    const UINT page = w->scrollPage[nBar];
+    const int top = page ? std::max(lo, hi - static_cast<int>(page) + 1) : hi;
+    if (psi->fMask & SIF_POS) w->scrollPos[nBar] = psi->nPos;
+    w->scrollPos[nBar] = std::clamp(w->scrollPos[nBar], lo, top);
+    const bool show = page ? static_cast<long long>(hi) - lo + 1 > page : hi != lo;
+    ShowBar(hWnd, *w, nBar, show);
+    (void)bRedraw;
+    return w->scrollPos[nBar];
+}
+
+YXPLAT_API BOOL GetScrollInfo(HWND hWnd, int nBar, SCROLLINFO *psi) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !psi || (nBar != SB_HORZ && nBar != SB_VERT)) return FALSE;
+    if (psi->fMask & SIF_RANGE) psi->nMin = w->scrollMin[nBar], psi->nMax = w->scrollMax[nBar];
+    if (psi->fMask & SIF_PAGE) psi->nPage = w->scrollPage[nBar];
+    if (psi->fMask & SIF_POS) psi->nPos = w->scrollPos[nBar];
+    if (psi->fMask & SIF_TRACKPOS) psi->nTrackPos = w->scrollPos[nBar];
     return TRUE;
 }
 

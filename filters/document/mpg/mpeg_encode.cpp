@@ -52,8 +52,9 @@ void FreeBuffers(_MPEGENCODER *e) {
     e->pWork = nullptr;
 }
 
-// The checks of the parameters in their order; 1 when all pass.
-int Check(_MPEGENCODER *e) {
+} // namespace
+
+int yx::mpg::enc::CheckParameters(const _MPEGENCODER *e) {
     const bool m1 = e->bMpeg1 != 0;
     const int h = e->nHorizontalSize, v = e->nVerticalSize, cf = e->nChromaFormat;
     if (h < 1 || h > 16383 || h % 4096 == 0 || (m1 && h >= 4096) || (cf != 3 && (h & 1))) return -360;
@@ -118,6 +119,8 @@ int Check(_MPEGENCODER *e) {
     if (e->nVbvBufferSize > kVbv[li]) return -364;
     return YX_OK;
 }
+
+namespace {
 
 // A bitmap into the new source frame: luminance and chrominance by the
 // colour matrix, planes extended to the coded size, chrominance reduced.
@@ -265,7 +268,7 @@ YX_EXPORT int Y_EncodeSetParams(_MPEGENCODER *e, struct_YORL_Bitmap *pSample, _M
     e->dXi = e->dXp = e->dXb = 0;
     e->dD0i = e->dD0p = e->dD0b = 0;
 
-    const int status = Check(e);
+    const int status = CheckParameters(e);
     if (status != YX_OK) {
         std::free(e->pMotionData);
         e->pMotionData = nullptr;
@@ -442,7 +445,7 @@ YX_EXPORT int Y_PutSeq(_MPEGENCODER *e, _MPEGENCODEOPTION *o, MPEGFRAMECALLBACK 
             return conv;
         }
         CodeFrame(e, md);
-        CallReconstructionHook(e, f, e->apFrame[b ? kAuxRef : kNewRef]);
+        CallReconstructionHook(e, f, e->apFrame[b ? kAuxRef : kNewRef], e->apFrame[b ? kAuxSrc : kNewSrc]);
         FlushBits(e);
         if (e->nWriteStatus != YX_OK) return e->nWriteStatus;
         if (pfnStatus) {

@@ -69,9 +69,18 @@ void CodeFrame(_MPEGENCODER *e, const _MPEGMOTIONDATA *pMotion);
 void Reduce444To422(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int w, int h);
 void Reduce422To420(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int w, int h);
 
-// Test hook: sees every reconstructed frame after its coding (display number).
-using ReconstructionHook = std::function<void(const _MPEGENCODER *, int nDisplay, uint8_t *const planes[3])>;
+// Test hook: sees every frame after its coding (display number), its
+// reconstruction and its converted source.
+using ReconstructionHook =
+    std::function<void(const _MPEGENCODER *, int nDisplay, uint8_t *const recon[3], uint8_t *const source[3])>;
 void SetReconstructionHook(ReconstructionHook fn);
-void CallReconstructionHook(const _MPEGENCODER *e, int nDisplay, uint8_t *const planes[3]);
+void CallReconstructionHook(const _MPEGENCODER *e, int nDisplay, uint8_t *const recon[3], uint8_t *const source[3]);
+
+// Parameter checks of a filled record, in their order: 1 or the status.
+int CheckParameters(const _MPEGENCODER *e);
+
+// Single codes, for tests: a motion vector difference and an intra DC difference.
+void PutMotionDifference(_MPEGENCODER *e, int dmv, int fcode);
+void PutDcDifference(_MPEGENCODER *e, int diff, int cc);
 
 } // namespace yx::mpg::enc

@@ -1275,8 +1275,11 @@ void Reduce422To420(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int
 }
 
 void SetReconstructionHook(ReconstructionHook fn) { t_hook = std::move(fn); }
-void CallReconstructionHook(const _MPEGENCODER *e, int nDisplay, uint8_t *const planes[3]) {
-    if (t_hook) t_hook(e, nDisplay, planes);
+void CallReconstructionHook(const _MPEGENCODER *e, int nDisplay, uint8_t *const recon[3], uint8_t *const source[3]) {
+    if (t_hook) t_hook(e, nDisplay, recon, source);
 }
+
+void PutMotionDifference(_MPEGENCODER *e, int dmv, int fcode) { PutMotion(e, dmv, fcode); }
+void PutDcDifference(_MPEGENCODER *e, int diff, int cc) { PutDc(e, diff, cc); }
 
 } // namespace yx::mpg::enc

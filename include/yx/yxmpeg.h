@@ -115,6 +115,7 @@ typedef struct _MPEGENCODER {
     uint8_t *apFrame[7][3]; /* new, old, aux reconstructed; new, old, aux source; prediction */
     uint8_t *pClip;         /* the sample clipping table */
     void *pWork;            /* the writer's buffer and scratch */
+    int32_t bFileOpen;      /* hFile holds an open file */
 } _MPEGENCODER;
 
 YX_EXPORT int Y_EncodeSetParams(_MPEGENCODER *pEnc, struct_YORL_Bitmap *pSample, _MPEGENCODEOPTION *pOption,

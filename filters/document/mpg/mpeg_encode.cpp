@@ -348,11 +348,13 @@ YX_EXPORT int Y_InitializeEncoder(_MPEGENCODER *e) {
 
 YX_EXPORT int Y_InitBits(const char *pszFile, _MPEGENCODER *e) {
     if (!e || !pszFile) return YX_ERR_PARAMETER;
-    if (e->hFile > 0) Y_RedirectedClose(e->hFile);
+    if (e->bFileOpen) Y_RedirectedClose(e->hFile);
     e->hFile = 0;
+    e->bFileOpen = 0;
     const YFILE h = Y_RedirectedOpen(pszFile, kOpenCreate, kShareNone);
     if (h < 0) return -14;
     e->hFile = h;
+    e->bFileOpen = 1;
     e->nFreeBits = 8;
     e->nBytesWritten = 0;
     e->nPendingByte = 0;
@@ -362,7 +364,7 @@ YX_EXPORT int Y_InitBits(const char *pszFile, _MPEGENCODER *e) {
 }
 
 YX_EXPORT int Y_PutSeq(_MPEGENCODER *e, _MPEGENCODEOPTION *o, MPEGFRAMECALLBACK pfnFrame, void *pUserData) {
-    if (!e || !pfnFrame || !e->pWork || !e->pMotionData || e->hFile <= 0) return YX_ERR_PARAMETER;
+    if (!e || !pfnFrame || !e->pWork || !e->pMotionData || !e->bFileOpen) return YX_ERR_PARAMETER;
     if (e->nScaleStream <= 0 || e->nScaleSource <= 0) return YX_ERR_PARAMETER;
     void *statusUser = nullptr;
     const STATUSCALLBACK pfnStatus = Y_GetStatusCallBack(&statusUser);
@@ -463,11 +465,12 @@ YX_EXPORT void Y_FreeEncodeParams(_MPEGENCODER *e) {
     if (!e) return;
     std::free(e->pMotionData);
     e->pMotionData = nullptr;
-    if (e->hFile > 0) {
+    if (e->bFileOpen) {
         FlushBits(e);
         Y_RedirectedClose(e->hFile);
     }
     e->hFile = 0;
+    e->bFileOpen = 0;
     FreeBuffers(e);
 }
 

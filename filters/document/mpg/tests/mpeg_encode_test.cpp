@@ -81,6 +81,7 @@ Frame Flat(int w, int h, uint8_t b, uint8_t g, uint8_t r) {
 // The frame source of a test: bitmaps made from frames, bottom-up as the
 // kernel's default so that the encoder turns them.
 struct Source {
+    explicit Source(std::vector<Frame> f) : frames(std::move(f)) {}
     std::vector<Frame> frames;
     int answerAtCount = 1; // the first call's answer
     int stopAt = -1;       // source frame whose call answers 0

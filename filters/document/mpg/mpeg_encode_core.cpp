@@ -983,35 +983,20 @@ void PutMotionVectors(Pic &p, const MbInfo &m, int s, int pmv[2][2][2]) {
     _MPEGENCODER *e = p.e;
     const int hf = s ? e->nBackwardHorFCode : e->nForwardHorFCode;
     const int vf = e->bMpeg1 ? hf : (s ? e->nBackwardVertFCode : e->nForwardVertFCode);
-    if (p.structure == 3) {
-        if (m.motion == kMcFrame) {
-            PutMotion(e, m.mv[0][s][0] - pmv[0][s][0], hf);
-            PutMotion(e, m.mv[0][s][1] - pmv[0][s][1], vf);
-            pmv[0][s][0] = pmv[1][s][0] = m.mv[0][s][0];
-            pmv[0][s][1] = pmv[1][s][1] = m.mv[0][s][1];
-        } else {
-            // field vectors count vertically in field samples, the predictors in frame ones
-            for (int k = 0; k < 2; ++k) {
-                PutBits(e, static_cast<uint32_t>(m.sel[k][s]), 1);
-                PutMotion(e, m.mv[k][s][0] - pmv[k][s][0], hf);
-                PutMotion(e, m.mv[k][s][1] - (pmv[k][s][1] >> 1), vf);
-                pmv[k][s][0] = m.mv[k][s][0];
-                pmv[k][s][1] = m.mv[k][s][1] * 2;
-            }
-        }
-    } else if (m.motion == kMcField) {
-        PutBits(e, static_cast<uint32_t>(m.sel[0][s]), 1);
-        PutMotion(e, m.mv[0][s][0] - pmv[0][s][0], hf);
-        PutMotion(e, m.mv[0][s][1] - pmv[0][s][1], vf);
-        pmv[0][s][0] = pmv[1][s][0] = m.mv[0][s][0];
-        pmv[0][s][1] = pmv[1][s][1] = m.mv[0][s][1];
-    } else {
-        for (int k = 0; k < 2; ++k) {
-            PutBits(e, static_cast<uint32_t>(m.sel[k][s]), 1);
-            PutMotion(e, m.mv[k][s][0] - pmv[k][s][0], hf);
-            PutMotion(e, m.mv[k][s][1] - pmv[k][s][1], vf);
-            pmv[k][s][0] = m.mv[k][s][0];
-            pmv[k][s][1] = m.mv[k][s][1];
+    // one vector (frame motion, or a field picture's field motion) or two; field
+    // vectors of frame pictures count vertically in field samples, their
+    // predictors in frame ones
+    const bool framePic = p.structure == 3;
+    const bool two = framePic ? m.motion != kMcFrame : m.motion != kMcField;
+    const bool select = !(framePic && m.motion == kMcFrame);
+    const int scale = framePic && two ? 1 : 0;
+    for (int k = 0; k < (two ? 2 : 1); ++k) {
+        if (select) PutBits(e, static_cast<uint32_t>(m.sel[k][s]), 1);
+        PutMotion(e, m.mv[k][s][0] - pmv[k][s][0], hf);
+        PutMotion(e, m.mv[k][s][1] - (pmv[k][s][1] >> scale), vf);
+        for (int t = two ? k : 0; t <= (two ? k : 1); ++t) {
+            pmv[t][s][0] = m.mv[k][s][0];
+            pmv[t][s][1] = m.mv[k][s][1] * (1 << scale);
         }
     }
 }
@@ -1221,6 +1206,15 @@ void CodeFrame(_MPEGENCODER *e, const _MPEGMOTIONDATA *pMotion) {
     }
 }
 
+namespace {
+// The half-band filter taken horizontally for MPEG-1 and vertically for
+// progressive frames: output i/2 from samples i - 5 to i + 6.
+template <class S> int Taps12(S s, int i) {
+    return 5 * s(i - 5) + 11 * s(i - 4) - 21 * s(i - 3) - 37 * s(i - 2) + 70 * s(i - 1) + 228 * s(i) + 228 * s(i + 1) +
+           70 * s(i + 2) - 37 * s(i + 3) - 21 * s(i + 4) + 11 * s(i + 5) + 5 * s(i + 6);
+}
+} // namespace
+
 void Reduce444To422(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int w, int h) {
     const uint8_t *clip = e->pClip + 384;
     auto at = [w](const uint8_t *row, int i) { return static_cast<int>(row[std::clamp(i, 0, w - 1)]); };
@@ -1230,9 +1224,7 @@ void Reduce444To422(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int
         for (int i = 0; i < w; i += 2) {
             int v;
             if (e->bMpeg1)
-                v = 5 * at(s, i - 5) + 11 * at(s, i - 4) - 21 * at(s, i - 3) - 37 * at(s, i - 2) + 70 * at(s, i - 1) +
-                    228 * at(s, i) + 228 * at(s, i + 1) + 70 * at(s, i + 2) - 37 * at(s, i + 3) - 21 * at(s, i + 4) +
-                    11 * at(s, i + 5) + 5 * at(s, i + 6);
+                v = Taps12([&](int k) { return at(s, k); }, i);
             else
                 v = 22 * (at(s, i - 5) + at(s, i + 5)) - 52 * (at(s, i - 3) + at(s, i + 3)) +
                     159 * (at(s, i - 1) + at(s, i + 1)) + 256 * at(s, i);
@@ -1250,11 +1242,7 @@ void Reduce422To420(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int
         auto put = [&](int row, int v) { dst[static_cast<ptrdiff_t>(row) * w + i] = clip[(v + 256) >> 9]; };
         if (e->nProgressiveFrame) {
             for (int j = 0; j < h; j += 2) {
-                const int lo = 0, hi = h - 1;
-                put(j / 2, 5 * s(j - 5, lo, hi) + 11 * s(j - 4, lo, hi) - 21 * s(j - 3, lo, hi) -
-                               37 * s(j - 2, lo, hi) + 70 * s(j - 1, lo, hi) + 228 * s(j, lo, hi) +
-                               228 * s(j + 1, lo, hi) + 70 * s(j + 2, lo, hi) - 37 * s(j + 3, lo, hi) -
-                               21 * s(j + 4, lo, hi) + 11 * s(j + 5, lo, hi) + 5 * s(j + 6, lo, hi));
+                put(j / 2, Taps12([&](int k) { return s(k, 0, h - 1); }, j));
             }
         } else {
             for (int j = 0; j < h; j += 4) {

@@ -104,8 +104,9 @@ int SourceFrame(struct_YORL_Bitmap *bm, int nFrame, void *user, int *pCount) {
     if (r != YX_OK) return r;
     if (s->bpp != 24) return YX_OK;
     Y_AccessBitmap(bm);
+    // rows count from the bottom in this view perspective
     for (int y = 0; y < f.h; ++y)
-        Y_PutBitmapRow(bm, f.bgr.data() + static_cast<size_t>(y) * f.w * 3, y, static_cast<uint32_t>(w * 3));
+        Y_PutBitmapRow(bm, f.bgr.data() + static_cast<size_t>(f.h - 1 - y) * f.w * 3, y, static_cast<uint32_t>(w * 3));
     Y_ReleaseBitmap(bm);
     return YX_OK;
 }
@@ -779,6 +780,73 @@ TEST(MpegEncodeRate, ThreeHundredFramesNearTheRateAndFfmpegsQuality) {
     std::printf("rate %.0f bit/s (%.1f%% off 5 Mbit/s); luminance PSNR ours %.2f dB, ffmpeg %.2f dB\n", rate,
                 100.0 * (rate - 5e6) / 5e6, ours, theirs);
     EXPECT_GE(ours, theirs - 2.0);
+}
+
+// ---- frame conversion -------------------------------------------------------------
+
+TEST(MpegEncodeConversion, ColourMatricesAndEdgesExtendedToTheCodedSize) {
+    // pure red: MPEG-1 uses weights 0.299/0.587/0.114 (matrix 5), MPEG-2 0.30/0.59/0.11 (matrix 4)
+    struct Case {
+        int format, chroma, y, cb, cr;
+    };
+    auto expect = [](double kr, double kb, int *y, int *cb, int *cr) {
+        const double l = kr * 255;
+        *y = static_cast<int>(std::trunc(219.0 / 256 * l + 16.5));
+        *cb = static_cast<int>(std::trunc(224.0 / 256 * (0.5 / (1 - kb)) * (0 - l) + 128.5));
+        *cr = static_cast<int>(std::trunc(224.0 / 256 * (0.5 / (1 - kr)) * (255 - l) + 128.5));
+    };
+    Case cases[2] = {{FILE_MPEG1, 1, 0, 0, 0}, {FILE_MPEG2, 3, 0, 0, 0}};
+    expect(0.299, 0.114, &cases[0].y, &cases[0].cb, &cases[0].cr);
+    expect(0.30, 0.11, &cases[1].y, &cases[1].cb, &cases[1].cr);
+    EXPECT_EQ(cases[1].y, 81);
+    EXPECT_EQ(cases[1].cb, 90);
+    EXPECT_EQ(cases[1].cr, 240);
+    for (const Case &c : cases) {
+        Source src{{Flat(40, 24, 0, 0, 255)}};
+        _MPEGENCODEOPTION o = Defaults();
+        o.nChromaFormat = c.chroma;
+        o.nProfile = 8;
+        Encoded r;
+        r.keepSource = true;
+        r = Encode("red.mpg", c.format, o, src, 1, 1, r);
+        ASSERT_EQ(r.status, YX_OK);
+        const Planes &q = r.source[0];
+        // every sample of the coded planes, the repeated edges included
+        for (int k = 0; k < 3; ++k) {
+            const int want = k == 0 ? c.y : k == 1 ? c.cb : c.cr;
+            size_t bad = 0;
+            for (uint8_t v : q.p[k]) bad += v != want;
+            EXPECT_EQ(bad, 0u) << "plane " << k;
+        }
+    }
+    // a ramp: columns past the width repeat the last, rows past the height the last row
+    Frame ramp{37 * 2, 21, std::vector<uint8_t>(37 * 2 * 21 * 3)};
+    for (int y = 0; y < ramp.h; ++y)
+        for (int x = 0; x < ramp.w; ++x)
+            for (int c = 0; c < 3; ++c) ramp.bgr[(y * ramp.w + x) * 3 + c] = static_cast<uint8_t>(3 * x + 5 * y);
+    Source src{{ramp}};
+    _MPEGENCODEOPTION o = Defaults();
+    o.nChromaFormat = 3;
+    o.nProfile = 8;
+    Encoded r;
+    r.keepSource = true;
+    r = Encode("ramp.m2v", FILE_MPEG2, o, src, 1, 1, r);
+    ASSERT_EQ(r.status, YX_OK);
+    const Planes &q = r.source[0];
+    ASSERT_EQ(q.w, 80);
+    ASSERT_EQ(q.h, 32);
+    for (int k = 0; k < 3; ++k) {
+        const uint8_t *p = q.p[k].data();
+        for (int y = 0; y < q.h; ++y)
+            for (int x = 0; x < q.w; ++x) {
+                const int sy = std::min(y, ramp.h - 1), sx = std::min(x, ramp.w - 1);
+                ASSERT_EQ(p[y * q.w + x], p[sy * q.w + sx]) << k << " " << x << "," << y;
+            }
+        // gray: no colour difference
+        if (k) EXPECT_EQ(p[5 * q.w + 7], 128);
+    }
+    EXPECT_EQ(q.p[0][0], 16);
+    EXPECT_EQ(q.p[0][q.w * 20 + 73], static_cast<int>(std::trunc(219.0 / 256 * ((3 * 73 + 100) % 256) + 16.5)));
 }
 
 // ---- failures ------------------------------------------------------------------------

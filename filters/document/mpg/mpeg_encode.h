@@ -4,7 +4,6 @@
 #include <yx/yxmpeg.h>
 
 #include <cstdint>
-#include <functional>
 
 namespace yx::mpg::enc {
 
@@ -62,18 +61,17 @@ void BuildTables();
 
 // Codes one frame into the reconstructed frame of its kind (new reference
 // for I and P, auxiliary for B): one frame picture or two field pictures.
-// Returns false when memory runs out.
 void CodeFrame(_MPEGENCODER *e, const _MPEGMOTIONDATA *pMotion);
 
 // Chroma reduction of a converted frame.
 void Reduce444To422(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int w, int h);
 void Reduce422To420(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int w, int h);
 
-// Test hook: sees every frame after its coding (display number), its
-// reconstruction and its converted source.
-using ReconstructionHook =
-    std::function<void(const _MPEGENCODER *, int nDisplay, uint8_t *const recon[3], uint8_t *const source[3])>;
-void SetReconstructionHook(ReconstructionHook fn);
+// Test hook of the calling thread: sees every frame after its coding
+// (display number), its reconstruction and its converted source.
+using ReconstructionHook = void (*)(void *pUser, const _MPEGENCODER *, int nDisplay, uint8_t *const recon[3],
+                                    uint8_t *const source[3]);
+void SetReconstructionHook(ReconstructionHook fn, void *pUser);
 void CallReconstructionHook(const _MPEGENCODER *e, int nDisplay, uint8_t *const recon[3], uint8_t *const source[3]);
 
 // Parameter checks of a filled record, in their order: 1 or the status.

@@ -1153,7 +1153,8 @@ void CodePicture(Pic &p) {
     Reconstruct(p);
 }
 
-thread_local ReconstructionHook t_hook;
+thread_local ReconstructionHook t_hook = nullptr;
+thread_local void *t_hookUser = nullptr;
 
 } // namespace
 
@@ -1262,9 +1263,12 @@ void Reduce422To420(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int
     }
 }
 
-void SetReconstructionHook(ReconstructionHook fn) { t_hook = std::move(fn); }
+void SetReconstructionHook(ReconstructionHook fn, void *pUser) {
+    t_hook = fn;
+    t_hookUser = pUser;
+}
 void CallReconstructionHook(const _MPEGENCODER *e, int nDisplay, uint8_t *const recon[3], uint8_t *const source[3]) {
-    if (t_hook) t_hook(e, nDisplay, recon, source);
+    if (t_hook) t_hook(t_hookUser, e, nDisplay, recon, source);
 }
 
 void PutMotionDifference(_MPEGENCODER *e, int dmv, int fcode) { PutMotion(e, dmv, fcode); }

@@ -149,7 +149,8 @@ Encoded Encode(const std::string &name, int format, const _MPEGENCODEOPTION &opt
         e.nScaleStream = S;
         e.nScaleSource = T;
         enc::SetReconstructionHook(
-            [&](const _MPEGENCODER *pe, int nDisplay, uint8_t *const planes[3], uint8_t *const source[3]) {
+            [](void *user, const _MPEGENCODER *pe, int nDisplay, uint8_t *const planes[3], uint8_t *const source[3]) {
+                Encoded &r = *static_cast<Encoded *>(user);
                 Planes &p = r.recon[nDisplay];
                 p.w = pe->nCodedWidth;
                 p.h = pe->nCodedHeight;
@@ -164,9 +165,10 @@ Encoded Encode(const std::string &name, int format, const _MPEGENCODEOPTION &opt
                         q.p[c].assign(source[c], source[c] + static_cast<size_t>(c ? p.cw * p.ch : p.w * p.h));
                 }
                 if (r.inspect) r.inspect(pe, nDisplay);
-            });
+            },
+            &r);
         r.status = Y_PutSeq(&e, &o, SourceFrame, &src);
-        enc::SetReconstructionHook(nullptr);
+        enc::SetReconstructionHook(nullptr, nullptr);
     }
     r.rec = e;
     Y_FreeEncodeParams(&e);

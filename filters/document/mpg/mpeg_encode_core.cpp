@@ -143,7 +143,7 @@ int Variance(const uint8_t *p, int lx) {
             s += p[i];
             s2 += p[i] * p[i];
         }
-    return s2 - (s * s) / 256;
+    return s2 - static_cast<int>((int64_t{s} * s) / 256);
 }
 
 // ---- motion search --------------------------------------------------------

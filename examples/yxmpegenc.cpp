@@ -7,6 +7,7 @@
 //   -N n           frames per group of pictures     -b bits   bit rate
 //   -r code        frame_rate_code                  -c 1|2|3  chroma format
 //   -f             field pictures                   -S s -T t frame-rate scales
+//   -p n -l n      profile and level identifiers (4:2:2 wants -p 1, the High profile)
 //   -u text        user data                        -q        no progress line
 #include <yx/yxfile.h>
 #include <yx/yxmpeg.h>
@@ -69,8 +70,8 @@ int Progress(int nPercent, void *user) {
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: yxmpegenc [-1|-2] [-N n] [-b bits] [-r code] [-c chroma] [-f] [-S s] [-T t] "
-                         "[-u text] [-q] -o out.m1v|out.m2v frame...\n");
+    std::fprintf(stderr, "usage: yxmpegenc [-1|-2] [-N n] [-b bits] [-r code] [-c chroma] [-p profile] [-l level] [-f] "
+                         "[-S s] [-T t] [-u text] [-q] -o out.m1v|out.m2v frame...\n");
     return 2;
 }
 
@@ -99,6 +100,8 @@ int main(int argc, char **argv) {
         else if (a == "-b") ok = number(&opt.nBitRate);
         else if (a == "-r") ok = number(&opt.nFrameRateCode);
         else if (a == "-c") ok = number(&opt.nChromaFormat);
+        else if (a == "-p") ok = number(&opt.nProfile);
+        else if (a == "-l") ok = number(&opt.nLevel);
         else if (a == "-f") opt.nFieldPictures = 1;
         else if (a == "-S") ok = number(&scaleS);
         else if (a == "-T") ok = number(&scaleT);

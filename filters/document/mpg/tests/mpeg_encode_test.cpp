@@ -851,6 +851,35 @@ TEST(MpegEncodeConversion, ColourMatricesAndEdgesExtendedToTheCodedSize) {
     EXPECT_EQ(q.p[0][q.w * 20 + 73], static_cast<int>(std::trunc(219.0 / 256 * ((3 * 73 + 100) % 256) + 16.5)));
 }
 
+// ---- the command line ---------------------------------------------------------------
+
+#ifdef YXMPEGENC
+TEST(MpegEncodeCommandLine, PnmFramesInStreamsOut) {
+    const std::string d = Dir() + "/cli";
+    Sh("mkdir -p '" + d + "'");
+    Sh(Env() + "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=176x144:r=25 -frames:v 4 '" + d + "/f%02d.ppm'");
+    const std::string frames = "'" + d + "/f01.ppm' '" + d + "/f02.ppm' '" + d + "/f03.ppm' '" + d + "/f04.ppm'";
+    EXPECT_EQ(Shell(std::string(YXMPEGENC) + " -q -o '" + d + "/a.m1v' " + frames), "");
+    ExpectDecodesSilently(d + "/a.m1v", 4);
+    EXPECT_NE(Shell("ffprobe -v error -show_streams '" + d + "/a.m1v'").find("codec_name=mpeg1video"),
+              std::string::npos);
+    EXPECT_EQ(Shell(std::string(YXMPEGENC) + " -q -f -c 2 -p 1 -S 2 -T 1 -N 6 -b 3000000 -r 3 -u note -o '" + d +
+                    "/b.m2v' " + frames),
+              "");
+    ExpectDecodesSilently(d + "/b.m2v", 8);
+    const auto t = Trace(d + "/b.m2v");
+    EXPECT_EQ(First(t, "chroma_format"), 2);
+    EXPECT_EQ(First(t, "frame_rate_code"), 3);
+    EXPECT_EQ(First(t, "bit_rate_value"), 3000000 / 400);
+    EXPECT_EQ(First(t, "user_data[3]"), 'e');
+    EXPECT_EQ(All(t, "picture_structure").size(), 16u);
+    // a refused parameter and a bad option
+    EXPECT_NE(Shell(std::string(YXMPEGENC) + " -q -c 2 -o '" + d + "/c.m2v' " + frames).find("(-365)"),
+              std::string::npos);
+    EXPECT_NE(Shell(std::string(YXMPEGENC) + " -z").find("usage"), std::string::npos);
+}
+#endif
+
 // ---- failures ------------------------------------------------------------------------
 
 int g_writes = 0, g_failAt = 0;

@@ -752,6 +752,7 @@ TEST(MpegEncodeRate, ThreeHundredFramesNearTheRateAndFfmpegsQuality) {
     r.keepSource = true;
     r = Encode("rate.m2v", FILE_MPEG2, o, src, 1, 1, r);
     ASSERT_EQ(r.status, YX_OK);
+    ExpectDecodesSilently(r.file, kFrames);
     const double seconds = kFrames / 25.0;
     const double bits = 8.0 * static_cast<double>(ReadFile(r.file).size());
     const double rate = bits / seconds;

@@ -98,10 +98,10 @@ constexpr Format kFormats[] = {
     {FILE_RAWICA_G3_1D, "RAWICA-G3", "ICA", "bare IOCA, group 3 1D", false},
     {FILE_RAWICA_G3_2D, "RAWICA-G3-2D", "ICA", "bare IOCA, group 3 2D", false},
     {FILE_RAWICA_G4, "RAWICA-G4", "ICA", "bare IOCA, group 4", false},
-    {FILE_FPX, "FPX", "FPX", "FlashPix", false},
-    {FILE_FPX_SINGLE_COLOR, "FPX-SINGLE-COLOR", "FPX", "FlashPix, single-colour tiles", false},
-    {FILE_FPX_JPEG, "FPX-JPEG", "FPX", "FlashPix, JPEG tiles", false},
-    {FILE_FPX_JPEG_QFACTOR, "FPX-JPEG-Q", "FPX", "FlashPix, JPEG tiles of a chosen quality", false},
+    {FILE_FPX, "FPX", "FPX", "FlashPix", true},
+    {FILE_FPX_SINGLE_COLOR, "FPX-SINGLE,FPX-SINGLE-COLOR", "FPX", "FlashPix, single-colour tiles", true},
+    {FILE_FPX_JPEG, "FPX-JPEG", "FPX", "FlashPix, JPEG tiles", true},
+    {FILE_FPX_JPEG_QFACTOR, "FPX-JPEG-Q", "FPX", "FlashPix, JPEG tiles of a chosen quality", true},
     {FILE_BMP_RLE, "BMP-RLE,BMP_RLE", "BMP", "Windows bitmap, run-length coded", false},
     {FILE_TIF_CMYK, "TIFF-CMYK", "TIF", "TIFF, CMYK", true},
     {FILE_TIFLZW_CMYK, "TIFF-LZW-CMYK", "TIF", "TIFF, CMYK, LZW", true},
@@ -878,11 +878,24 @@ bool ParsePages(const char *s, Options &o) {
 // ---- conversion ----------------------------------------------------------------------------
 
 // Stages the comments of one page of IN for the saves that follow.
-void CarryComments(Input &in, int page) {
+void CarryComments(Input &in, int page, int inFormat) {
     _LOADFILEOPTION load;
     Y_GetDefaultLoadFileOption(&load);
     load.PageNumber = page;
     std::vector<uint8_t> text;
+    if (inFormat >= FILE_FPX && inFormat <= FILE_FPX_JPEG_QFACTOR) {
+        // FlashPix properties: their size by its own request, each a record
+        for (int i = CMNT_FPXTITLE; i <= CMNT_FPXSCANNERPIXELSIZE; ++i) {
+            uint32_t size = 0;
+            if (Y_GetFileCommentSize(in.name.c_str(), i, &size, &load) != YX_OK || size == 0 || size > (1u << 24))
+                continue;
+            text.assign(size, 0);
+            uint32_t used = size;
+            if (Y_ReadFileCommentExt(in.name.c_str(), i, nullptr, text.data(), &used, &load) == YX_OK && used > 0)
+                Y_SetComment(static_cast<uint32_t>(i), text.data(), used);
+        }
+        return;
+    }
     for (int i = 0; i < CMNT_LAST; ++i) {
         const int n = in.Comment(i, text, load);
         if (n == YX_ERR_NOT_AVAILABLE) break; // the format keeps none
@@ -966,7 +979,7 @@ int WriteAll(FILE *f, const void *data, size_t n) {
 // Formats whose plug-in writes the staged comments and tags.
 bool KeepsComments(const Format *f) {
     return f && (std::strcmp(f->code, "CMP") == 0 || std::strcmp(f->code, "TIF") == 0 ||
-                 std::strcmp(f->code, "GIF") == 0);
+                 std::strcmp(f->code, "GIF") == 0 || std::strcmp(f->code, "FPX") == 0);
 }
 
 // ---- streaming -----------------------------------------------------------------------------
@@ -1325,7 +1338,7 @@ int Convert(const Options &o, Input &in) {
     if (streamBits >= 0) {
         ClearStaged();
         if (KeepsComments(fmt)) {
-            CarryComments(in, first);
+            CarryComments(in, first, fi.Format);
             CarryTags(in, first);
         }
         RowStream stream;
@@ -1342,7 +1355,7 @@ int Convert(const Options &o, Input &in) {
         if (const int rc = LoadPage(o, in, page, bmp, fi); rc != 0) return rc;
         ClearStaged();
         if (KeepsComments(fmt)) {
-            CarryComments(in, page);
+            CarryComments(in, page, fi.Format);
             CarryTags(in, page);
         }
         const uint32_t flags = SAVE_OPTIMIZED_PALETTE | (page > first ? SAVE_APPEND_PAGE : 0u);

@@ -52,6 +52,11 @@ public:
     int Step();
     // As Step, without the delay.
     int Report();
+    // As `count` steps that paint nothing and wait nothing: the same
+    // reports, without going through each step.
+    int Skip(uint64_t count);
+    // The percentage reported last (0 without a callback).
+    uint32_t Percent() const { return percent_; }
 
 private:
     const EFXCONTEXT *ctx_;

@@ -1,6 +1,7 @@
 // The effect blit engine: validation, composition, the pass brush and the
 // dispatch of effect codes to their steppers; the ticker and pass delay.
 #include "effects.h"
+#include "transitions.h"
 
 namespace yx::efx {
 
@@ -20,6 +21,28 @@ int Ticker::Report() {
         return cb_(static_cast<int>(percent_), user_);
     }
     return q_ ? cb_(static_cast<int>(percent_), user_) : 1;
+}
+
+int Ticker::Skip(uint64_t count) {
+    if (!cb_) return 1;
+    // with a quotient every step reports, and there are at most 100 steps
+    if (q_) {
+        for (; count; --count)
+            if (const int r = Report(); r != 1) return r;
+        return 1;
+    }
+    // otherwise only the steps whose carry reaches N report
+    while (count) {
+        const uint64_t upto = (n_ - carry_ + r_ - 1) / r_;
+        if (upto > count) {
+            carry_ += static_cast<uint32_t>(count * r_);
+            return 1;
+        }
+        carry_ += static_cast<uint32_t>(upto * r_) - n_;
+        count -= upto;
+        if (const int r = cb_(static_cast<int>(++percent_), user_); r != 1) return r;
+    }
+    return 1;
 }
 
 int Ticker::Step() {
@@ -104,6 +127,17 @@ int Dispatch(EFXCONTEXT *c) {
         const int r = EfxWipe(c, &handled);
         if (handled) return r;
     }
+    if (e >= 3000 && e <= 3005) return EfxRectWipe(c);
+    if (e >= 4000 && e <= 4029) return EfxCircleWipe(c);
+    if (e >= 5000 && e <= 5007) return EfxPush(c);
+    if (e >= 6000 && e <= 6013) return EfxSlide(c);
+    if (e >= 7000 && e <= 7007) return EfxRoll(c);
+    if (e >= 8000 && e <= 8003) return EfxRotate(c);
+    if (e >= 11000 && e <= 11006) return EfxBlind(c);
+    if (e >= 12000 && e <= 12009) return EfxRandom(c);
+    if (e >= 13000 && e <= 13007) return EfxChecker(c);
+    if (e >= 14000 && e <= 14007) return EfxBlocks(c);
+    if (e >= 15000 && e <= 16999) return EfxShapeWipe(c);
     auto digits = [](int n, int add, int d[4]) {
         d[0] = (n / 64) % 4 + add, d[1] = (n / 16) % 4 + add, d[2] = (n / 4) % 4 + add, d[3] = n % 4 + add;
     };
@@ -112,7 +146,14 @@ int Dispatch(EFXCONTEXT *c) {
         digits(e >= 2299 ? e - 2299 : e - 2043, e >= 2299 ? 4 : 0, d);
         return EfxWipeQuarters(c, d[0], d[1], d[2], d[3]);
     }
-    // Classes not drawn yet fall back to one plain copy of the whole area.
+    if (e >= 5008 && e <= 5263) return digits(e - 5008, 0, d), EfxPushQuarters(c, d[0], d[1], d[2], d[3]);
+    if (e >= 6014 && e <= 6525) {
+        digits(e >= 6270 ? e - 6270 : e - 6014, e >= 6270 ? 4 : 0, d);
+        return EfxSlideQuarters(c, d[0], d[1], d[2], d[3]);
+    }
+    if (e >= 7008 && e <= 7263) return digits(e - 7008, 0, d), EfxRollQuarters(c, d[0], d[1], d[2], d[3]);
+    if (e >= 8004 && e <= 8259) return digits(e - 8004, 0, d), EfxRotateQuarters(c, d[0], d[1], d[2], d[3]);
+    // every other code is one plain copy of the whole area
     return EfxBltNone(c);
 }
 

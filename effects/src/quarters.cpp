@@ -1,6 +1,6 @@
 // Four-quarter wipes: each quarter of the area wiped in a direction of its
 // own, the four advancing together, one move per quarter in turn.
-#include "effects.h"
+#include "transitions.h"
 
 #include <algorithm>
 
@@ -31,62 +31,48 @@ int EfxWipeQuarters(EFXCONTEXT *c, int d1, int d2, int d3, int d4) {
     Ticker t(c);
     int r = t.Start(static_cast<uint32_t>(n));
     if (r != 1) return r;
-    for (bool any = true; any;) {
-        any = false;
-        for (int k = 0; k < 4; ++k) {
-            if (!active[k]) continue;
-            const int x = q.x[k], y = q.y[k], w = q.w[k], h = q.h[k];
-            bool done = false;
-            switch (q.dir[k]) {
-            case 0:
-                if ((done = X[k] <= 0)) break;
-                {
-                    const int64_t a = std::min(g, X[k]);
-                    X[k] -= a;
-                    Copy(c, x + static_cast<int>(X[k]), y, static_cast<int>(a), h);
-                }
-                break;
-            case 1:
-                if ((done = X[k] >= w)) break;
-                {
-                    const int64_t a = std::min(w - X[k], g);
-                    Copy(c, x + static_cast<int>(X[k]), y, static_cast<int>(a), h);
-                    X[k] += a;
-                }
-                break;
-            case 2:
-                if ((done = Y[k] <= 0)) break;
-                {
-                    const int64_t a = std::min(g, Y[k]);
-                    Y[k] -= a;
-                    Copy(c, x, y + static_cast<int>(Y[k]), w, static_cast<int>(a));
-                }
-                break;
-            case 3:
-                if ((done = Y[k] >= h)) break;
-                {
-                    const int64_t a = std::min(h - Y[k], g);
-                    Copy(c, x, y + static_cast<int>(Y[k]), w, static_cast<int>(a));
-                    Y[k] += a;
-                }
-                break;
-            default: {
-                if ((done = D[k] >= static_cast<int64_t>(w) + h)) break;
-                const int dir = q.dir[k];
-                Staircase(c, x, y, w, h, D[k], dir == 4 || dir == 5, dir == 4 || dir == 6, Mirror::None);
-                D[k] += g;
-                break;
-            }
-            }
-            if (done) {
-                active[k] = false;
-                continue;
-            }
-            any = true;
-            if ((r = t.Step()) != 1) return r;
+    return CycleQuarters(active, [&](int k, int &status) {
+        const int x = q.x[k], y = q.y[k], w = q.w[k], h = q.h[k];
+        switch (q.dir[k]) {
+        case 0: {
+            if (X[k] <= 0) return false;
+            const int64_t a = std::min(g, X[k]);
+            X[k] -= a;
+            Copy(c, x + static_cast<int>(X[k]), y, static_cast<int>(a), h);
+            break;
         }
-    }
-    return 1;
+        case 1: {
+            if (X[k] >= w) return false;
+            const int64_t a = std::min(w - X[k], g);
+            Copy(c, x + static_cast<int>(X[k]), y, static_cast<int>(a), h);
+            X[k] += a;
+            break;
+        }
+        case 2: {
+            if (Y[k] <= 0) return false;
+            const int64_t a = std::min(g, Y[k]);
+            Y[k] -= a;
+            Copy(c, x, y + static_cast<int>(Y[k]), w, static_cast<int>(a));
+            break;
+        }
+        case 3: {
+            if (Y[k] >= h) return false;
+            const int64_t a = std::min(h - Y[k], g);
+            Copy(c, x, y + static_cast<int>(Y[k]), w, static_cast<int>(a));
+            Y[k] += a;
+            break;
+        }
+        default: {
+            if (D[k] >= static_cast<int64_t>(w) + h) return false;
+            const int dir = q.dir[k];
+            Staircase(c, x, y, w, h, D[k], dir == 4 || dir == 5, dir == 4 || dir == 6, Mirror::None);
+            D[k] += g;
+            break;
+        }
+        }
+        status = t.Step();
+        return true;
+    });
 }
 
 } // namespace yx::efx

@@ -19,29 +19,13 @@ using namespace yx::efx;
 
 namespace {
 
-int Blt(HDC d, int xd, int yd, int w, int h, HDC s, int xs, int ys, uint32_t code, uint32_t grain,
-        uint32_t delay = 0, int pass = 1, uint32_t maxPass = 1, BOOL transparent = FALSE, COLORREF tr = 0,
-        uint32_t wand = 0, uint32_t rop = 0x00CC0020) {
-    return Y_EfxEffectBlt(d, xd, yd, w, h, s, xs, ys, code, grain, delay, pass, maxPass, transparent, tr, wand,
-                          RGB(255, 0, 0), rop);
-}
-
-// The copies into `dest` while `run` goes: (x, y, w, h) relative to the area
-// origin, zero-sized ones left out unless asked for.
-using Rect = std::array<int, 4>;
-template <class F> std::vector<Rect> CopyList(HDC dest, int ox, int oy, F run, bool keepEmpty = false, int kind = YX_GDILOG_BITBLT) {
-    YxTestGdiLogStart();
-    run();
-    YxTestGdiLogStop();
-    std::vector<Rect> out;
-    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
-        YxTestGdiLogEntry e;
-        YxTestGdiLogGet(i, &e);
-        if (e.nKind != kind || e.hDC != dest) continue;
-        if (!keepEmpty && (e.wDest == 0 || e.hDest == 0)) continue;
-        out.push_back({e.xDest - ox, e.yDest - oy, e.wDest, e.hDest});
-    }
-    return out;
+bool IsLaterClass(uint32_t code) {
+    const uint32_t ranges[][2] = {{3000, 3005}, {4000, 4029}, {5000, 5263}, {6000, 6525}, {7000, 7263},
+                                  {8000, 8259}, {11000, 11006}, {12000, 12009}, {13000, 13007}, {14000, 14007},
+                                  {15000, 16999}};
+    for (const auto &r : ranges)
+        if (code >= r[0] && code <= r[1]) return true;
+    return false;
 }
 
 } // namespace
@@ -49,46 +33,20 @@ template <class F> std::vector<Rect> CopyList(HDC dest, int ox, int oy, F run, b
 // Every code leaves the destination showing the source in the area and the
 // rest as it was; the ticker starts at 0, never repeats, ends at 100.
 TEST(EffectBlt, EveryCodeEndsWithTheNewPicture) {
-    const int sizes[][2] = {{1, 1}, {1, 7}, {7, 1}, {13, 9}, {64, 48}};
-    const uint32_t grains[] = {1, 3, 64, 1000};
-    Surface src(70, 52), dst(72, 54), old(72, 54);
-    src.Fill(1);
-    old.Fill(2);
-    const std::vector<uint8_t> srcPix = src.Read(), oldPix = old.Read();
-    WithProgress wp;
+    Sweep sweep;
     for (uint32_t code = 1000; code <= 16999; ++code) {
         if (code == 1001) continue;
-        // the classes told elsewhere all run one plain copy for now, and the
-        // four-quarter wipes share one stepper: a sample of each (every digit
-        // value still reaches every quarter)
+        // the later classes have a sweep of their own (transitions_test)
+        if (IsLaterClass(code)) continue;
+        // the plain copy answers every other code, and the four-quarter
+        // wipes share one stepper: a sample of each (every digit value still
+        // reaches every quarter)
         const bool drawn = code < 2043 || code == 9000 || code == 9001 || (code >= 10000 && code <= 10003);
         const bool quarters = code >= 2043 && code <= 2554;
         if (quarters && (code - 2043) % 7 && code != 2298 && code != 2554) continue;
         if (!drawn && !quarters && code % 97) continue;
-        for (const auto &sz : sizes)
-            for (uint32_t g : grains) {
-                const int W = sz[0], H = sz[1];
-                BitBlt(dst.dc, 0, 0, 72, 54, old.dc, 0, 0, SRCCOPY);
-                wp.p.seen.clear();
-                ASSERT_EQ(Blt(dst.dc, 3, 2, W, H, src.dc, 5, 1, code, g), 1) << code;
-                // the area and a border of two pixels round it
-                const int bx = 1, by = 0, bw = W + 4, bh = H + 4;
-                std::vector<uint8_t> got(static_cast<size_t>(bw) * bh * 3);
-                ASSERT_TRUE(YxTestReadDc(dst.dc, bx, by, bw, bh, got.data()));
-                bool same = true;
-                for (int y = by; y < by + bh && same; ++y)
-                    for (int x = bx; x < bx + bw && same; ++x) {
-                        const bool in = x >= 3 && x < 3 + W && y >= 2 && y < 2 + H;
-                        const uint8_t *want = in ? &srcPix[((y - 2 + 1) * 70 + (x - 3 + 5)) * 3] : &oldPix[(y * 72 + x) * 3];
-                        same = std::memcmp(&got[((y - by) * bw + x - bx) * 3], want, 3) == 0;
-                    }
-                ASSERT_TRUE(same) << "code " << code << " area " << W << "x" << H << " grain " << g;
-                const auto &s = wp.p.seen;
-                ASSERT_GE(s.size(), 2u) << code;
-                ASSERT_EQ(s.front(), 0) << code;
-                ASSERT_EQ(s.back(), 100) << "code " << code << " area " << W << "x" << H << " grain " << g;
-                for (size_t i = 1; i < s.size(); ++i) ASSERT_LT(s[i - 1], s[i]) << code;
-            }
+        sweep.Run(code, {{1, 1}, {1, 7}, {7, 1}, {13, 9}, {64, 48}}, {1, 3, 64, 1000});
+        if (HasFatalFailure()) return;
     }
 }
 

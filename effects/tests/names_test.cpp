@@ -79,8 +79,7 @@ TEST(EffectNames, ClassesAgreeWithTheHeader) {
     EXPECT_EQ(seen[2].second - seen[2].first + 1, 43u + 512u);
 }
 
-// Every named code ends with the new picture in the area (the classes not
-// drawn yet through their plain copy).
+// Every named code ends with the new picture in the area.
 TEST(EffectNames, EveryNamedCodeRunsToItsEnd) {
     Surface src(9, 7), dst(9, 7), old(9, 7);
     src.Fill(31), old.Fill(32);

@@ -774,6 +774,29 @@ typedef struct {
 #define TAG_FLOAT 11
 #define TAG_DOUBLE 12
 
+/* FlashPix property groups: a comment request names one of the comments
+ * CMNT_FPXTITLE ... CMNT_FPXSCANNERPIXELSIZE or, with bit 0x8000, the groups
+ * of its set bits (0xFFFF: all). */
+#define FPXGROUP_SUMMARYINFO 0x8001
+#define FPXGROUP_FILESOURCE 0x8002
+#define FPXGROUP_INTELLECTUALPROPERTY 0x8004
+#define FPXGROUP_CONTENTDESCRIPTION 0x8008
+#define FPXGROUP_CAMERAINFO 0x8010
+#define FPXGROUP_PERPICTURECAMERA 0x8020
+#define FPXGROUP_DIGITALCAMERA 0x8040
+#define FPXGROUP_FILMDESCRIPTION 0x8080
+#define FPXGROUP_DOCUMENTSCAN 0x8100
+#define FPXGROUP_SCANDEVICE 0x8200
+
+/* One FlashPix property as a comment: the size of the whole record, its type
+ * code, then the value (little-endian, packed). */
+#pragma pack(push, 1)
+typedef struct FPXPROPERTYRECORD {
+    uint32_t uSize;
+    uint32_t uType;
+} FPXPROPERTYRECORD;
+#pragma pack(pop)
+
 /* The caller's comment list of the Ext comment calls. */
 typedef struct _FILECOMMENTS {
     int32_t nCount;

@@ -171,11 +171,17 @@ bool ParsePropertySet(const std::string &s, std::vector<Property> *out) {
     const uint64_t size = Get32(s, at);
     const uint64_t count = Get32(s, at + 4);
     if (size < 8 || at + size > s.size() || count > (size - 8) / 8) return false;
+    // a value reaches at most to the next one's start or the section's end
+    std::vector<uint64_t> starts;
+    for (uint64_t i = 0; i < count; ++i) starts.push_back(Get32(s, at + 12 + 8 * i));
+    std::sort(starts.begin(), starts.end());
     for (uint64_t i = 0; i < count; ++i) {
         const uint32_t id = Get32(s, at + 8 + 8 * i);
         const uint64_t off = Get32(s, at + 12 + 8 * i);
         if (off < 8 || off + 4 > size) return false;
-        const uint64_t v = at + off + 4, end = at + size;
+        const uint64_t v = at + off + 4;
+        const auto next = std::upper_bound(starts.begin(), starts.end(), off);
+        const uint64_t end = at + (next == starts.end() ? size : std::min<uint64_t>(*next, size));
         const uint32_t type = Get32(s, v - 4);
         uint64_t len;
         switch (type) {
@@ -203,9 +209,9 @@ bool ParsePropertySet(const std::string &s, std::vector<Property> *out) {
             break;
         }
         default:
-            len = 0; // kept as its type alone
+            len = v <= end ? end - v : 0; // what lies up to the next value, read within it
         }
-        if (v + len > end) return false;
+        if (v + len > end) continue; // a value past its bounds is left out, the others kept
         out->push_back({id, type, s.substr(static_cast<size_t>(v), static_cast<size_t>(len))});
     }
     return true;
@@ -242,15 +248,22 @@ int WriteImage(IStorage *page, const Pixels &full, Compression compression, int 
     }
     if (!WriteStream(store.p, kContents, PropertySetBytes(kContentsFmtid, props))) return kNotCreated;
 
-    Pixels level = full;
+    // the full picture is not copied: each smaller level halves the last
+    Pixels smaller;
+    const Pixels *cur = &full;
     for (int r = count - 1; r >= 0; --r) {
-        if (r != count - 1) level = Halve(level);
+        if (r != count - 1) {
+            smaller = Halve(*cur);
+            cur = &smaller;
+        }
+        const Pixels &level = *cur;
         Ref<IStorage> res;
         if (FAILED(store->CreateStorage(ResolutionName(r).c_str(), kWrite | STGM_CREATE, 0, 0, &res.p)) ||
             FAILED(res->SetClass(kResolutionClass)))
             return kNotCreated;
         const uint32_t tx = Tiles(level.width), ty = Tiles(level.height);
         std::string header = StreamPrefix(), data = StreamPrefix();
+        if (compression != kJpeg) data.reserve(data.size() + size_t{tx} * ty * kTile * kTile * ch);
         for (uint32_t v : {kHeaderLen, level.width, level.height, tx * ty, kTile, kTile, static_cast<uint32_t>(ch),
                            kHeaderLen, kEntryLen})
             Put32(header, v);
@@ -258,13 +271,13 @@ int WriteImage(IStorage *page, const Pixels &full, Compression compression, int 
         for (uint32_t j = 0; j < ty; ++j)
             for (uint32_t i = 0; i < tx; ++i) {
                 // a padded 64 x 64 tile; edges repeat the last column and row
+                const uint32_t inside = std::min(kTile, level.width - i * kTile);
                 for (uint32_t y = 0; y < kTile; ++y) {
                     const uint32_t sy = std::min(j * kTile + y, level.height - 1);
-                    for (uint32_t x = 0; x < kTile; ++x) {
-                        const uint32_t sx = std::min(i * kTile + x, level.width - 1);
-                        std::memcpy(&tile[(size_t{y} * kTile + x) * ch], &level.data[(size_t{sy} * level.width + sx) * ch],
-                                    ch);
-                    }
+                    char *to = &tile[size_t{y} * kTile * ch];
+                    const uint8_t *from = &level.data[(size_t{sy} * level.width + size_t{i} * kTile) * ch];
+                    std::memcpy(to, from, inside * ch);
+                    for (uint32_t x = inside; x < kTile; ++x) std::memcpy(to + size_t{x} * ch, to + size_t{inside - 1} * ch, ch);
                 }
                 bool single = compression == kSingleColour;
                 for (size_t k = ch; single && k < tile.size(); ++k) single = tile[k] == tile[k % ch];

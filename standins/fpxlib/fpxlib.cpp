@@ -5,10 +5,12 @@
 #include "fpxlib.h"
 
 #include "fpx_image.h"
+#include "fpx_info.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -83,6 +85,10 @@ struct FPXImage {
     std::vector<Property> summary;
     bool summaryDirty = false;
     std::deque<std::string> answered; // stays in place as it grows
+    // image information (groups 2 to 10) and what each group's read answered
+    std::vector<Property> info;
+    bool infoDirty = false;
+    Keep infoAnswers[11];
     // a new image's rows
     Pixels pending;
     uint32_t rowsWritten = 0;
@@ -151,6 +157,8 @@ void ReadSummary(FPXImage *im) {
     im->summary.clear();
     std::string bytes;
     if (ReadStream(im->page, kSummary, kMaxPropertySet, &bytes)) ParsePropertySet(bytes, &im->summary);
+    im->info.clear();
+    if (ReadStream(im->page, kImageInfoStream, kMaxPropertySet, &bytes)) ParsePropertySet(bytes, &im->info);
 }
 
 // Pixels x0 .. x0 + n - 1 of row y of the image being written, from line
@@ -312,7 +320,8 @@ int FPX_CreateImageByStorage(IStorage *pStorage, int32_t, uint32_t uWidth, uint3
     im->pending.height = uHeight;
     im->pending.channels = Colors.uComponents;
     try {
-        im->pending.data.assign(static_cast<size_t>(bytes), 0);
+        // grown a row at a time as rows come (the rest is cleared at the close)
+        im->pending.data.reserve(static_cast<size_t>(bytes));
     } catch (const std::bad_alloc &) {
         delete im;
         return FPX_ERR_MEMORY;
@@ -331,7 +340,9 @@ int FPX_CloseImage(FPXImage *image) try {
         const Compression c = im->compression == FPX_JPEG || im->compression == FPX_JPEG_QUALITY ? kJpeg
                               : im->compression == FPX_SINGLE_COLOR                              ? kSingleColour
                                                                                                  : kUncompressed;
-        if (WriteImage(im->page, im->pending, c, im->quality) != kOk) e = FPX_ERR_WRITE;
+        Pixels &p = im->pending;
+        p.data.resize(size_t{p.width} * p.height * static_cast<size_t>(p.channels), 0);
+        if (WriteImage(im->page, p, c, im->quality) != kOk) e = FPX_ERR_WRITE;
         wrote = true;
     }
     if (!e && im->viewingDirty && ViewingBytes(im.get()) != im->viewingAtOpen) {
@@ -340,6 +351,10 @@ int FPX_CloseImage(FPXImage *image) try {
     }
     if (!e && im->summaryDirty) {
         if (!WriteStream(im->page, kSummary, PropertySetBytes(kSummaryFmtid, im->summary))) e = FPX_ERR_WRITE;
+        wrote = true;
+    }
+    if (!e && im->infoDirty) {
+        if (!WriteStream(im->page, kImageInfoStream, PropertySetBytes(kImageInfoFmtid, im->info))) e = FPX_ERR_WRITE;
         wrote = true;
     }
     if (!e && wrote && FAILED(im->page->Commit(0))) e = FPX_ERR_WRITE;
@@ -460,8 +475,10 @@ int FPX_ReadImageRectangle(FPXImage *im, float x0, float y0, float x1, float y1,
 int FPX_WriteImageLine(FPXImage *im, const FpxRowLayout *pLayout) {
     if (!im || !ValidLayout(pLayout)) return FPX_ERR_ARGUMENT;
     if (!im->created) return FPX_ERR_READ_ONLY;
-    if (im->rowsWritten >= im->pending.height) return FPX_ERR_ARGUMENT;
-    TakeRow(im, pLayout, im->rowsWritten, 0, im->pending.width, 0);
+    Pixels &p = im->pending;
+    if (im->rowsWritten >= p.height) return FPX_ERR_ARGUMENT;
+    p.data.resize(size_t{im->rowsWritten + 1} * p.width * static_cast<size_t>(p.channels));
+    TakeRow(im, pLayout, im->rowsWritten, 0, p.width, 0);
     ++im->rowsWritten;
     return FPX_OK;
 }
@@ -571,9 +588,9 @@ int FPX_GetSummaryInformation(FPXImage *im, FpxSummaryGroup *g) try {
         case Kind::Text:
             if (p.type != kVtLpstr || p.bytes.size() < 4) break;
             {
-                std::string s = p.bytes.substr(4);
-                while (!s.empty() && s.back() == '\0') s.pop_back();
-                im->answered.push_back(s);
+                // as stored, a terminating zero included
+                const uint64_t n = std::min<uint64_t>(Get32(p.bytes, 0), p.bytes.size() - 4);
+                im->answered.push_back(p.bytes.substr(4, static_cast<size_t>(n)));
                 auto *t = static_cast<FpxText *>(value[k]);
                 t->uLength = static_cast<uint32_t>(im->answered.back().size());
                 t->pBytes = reinterpret_cast<uint8_t *>(im->answered.back().data());
@@ -619,9 +636,9 @@ int FPX_SetSummaryInformation(FPXImage *im, const FpxSummaryGroup *g) try {
                          &r.LastAuthor, &r.Revision,   &r.EditTime,  &r.LastPrinted, &r.Created,  &r.LastSaved,
                          &r.nPageCount, &r.nWordCount, &r.nCharCount, &r.Thumbnail,  &r.AppName,  &r.nSecurity};
     std::vector<Property> props;
-    // what the record does not carry stays
+    // what the record marks absent is removed; other ids stay
     for (const Property &p : im->summary)
-        if (p.id < 2 || p.id > 19 || !f[p.id - 2]) props.push_back(p);
+        if (p.id < 2 || p.id > 19) props.push_back(p);
     for (size_t k = 0; k < 18; ++k) {
         if (!f[k]) continue;
         const uint32_t id = static_cast<uint32_t>(k + 2);
@@ -630,7 +647,7 @@ int FPX_SetSummaryInformation(FPXImage *im, const FpxSummaryGroup *g) try {
             const auto *t = static_cast<const FpxText *>(v[k]);
             if (t->uLength && !t->pBytes) return FPX_ERR_ARGUMENT;
             std::string s(reinterpret_cast<const char *>(t->pBytes), t->uLength);
-            s.push_back('\0');
+            if (s.empty() || s.back() != '\0') s.push_back('\0');
             props.push_back({id, kVtLpstr, Le32(static_cast<uint32_t>(s.size())) + s});
             break;
         }
@@ -657,6 +674,49 @@ int FPX_SetSummaryInformation(FPXImage *im, const FpxSummaryGroup *g) try {
     return FPX_OK;
 } catch (const std::bad_alloc &) {
     return FPX_ERR_MEMORY;
+}
+
+#define INFO_GROUP(Get, Set, Record, g)                                                                               \
+    int Get(FPXImage *im, Record *r) {                                                                                \
+        if (!im || !r) return FPX_ERR_ARGUMENT;                                                                       \
+        im->infoAnswers[g].Clear();                                                                                   \
+        return ReadInfoGroup(g, im->info, r, &im->infoAnswers[g]);                                                    \
+    }                                                                                                                 \
+    int Set(FPXImage *im, const Record *r) {                                                                          \
+        if (!im || !r) return FPX_ERR_ARGUMENT;                                                                       \
+        const int e = WriteInfoGroup(g, r, &im->info);                                                                \
+        if (!e) im->infoDirty = true;                                                                                 \
+        return e;                                                                                                     \
+    }
+INFO_GROUP(FPX_GetFileSourceGroup, FPX_SetFileSourceGroup, FpxFileSourceGroup, 2)
+INFO_GROUP(FPX_GetIntellectualPropGroup, FPX_SetIntellectualPropGroup, FpxIntellectualPropertyGroup, 3)
+INFO_GROUP(FPX_GetContentDescriptionGroup, FPX_SetContentDescriptionGroup, FpxContentDescriptionGroup, 4)
+INFO_GROUP(FPX_GetCameraInformationGroup, FPX_SetCameraInformationGroup, FpxCameraInfoGroup, 5)
+INFO_GROUP(FPX_GetPerPictureGroup, FPX_SetPerPictureGroup, FpxPerPictureGroup, 6)
+INFO_GROUP(FPX_GetDigitalCameraGroup, FPX_SetDigitalCameraGroup, FpxDigitalCameraGroup, 7)
+INFO_GROUP(FPX_GetFilmDescriptionGroup, FPX_SetFilmDescriptionGroup, FpxFilmGroup, 8)
+INFO_GROUP(FPX_GetOriginalDocScanGroup, FPX_SetOriginalDocScanGroup, FpxDocumentScanGroup, 9)
+INFO_GROUP(FPX_GetScanDevicePropGroup, FPX_SetScanDevicePropGroup, FpxScanDeviceGroup, 10)
+#undef INFO_GROUP
+
+int FPX_AllocWideTextList(FpxWideTextList *pList, uint32_t n) {
+    if (!pList) return FPX_ERR_ARGUMENT;
+    pList->uLength = 0;
+    pList->pItems = nullptr;
+    if (n > (1u << 24)) return FPX_ERR_MEMORY;
+    auto *items = static_cast<FpxWideText *>(std::calloc(n ? n : 1, sizeof(FpxWideText)));
+    if (!items) return FPX_ERR_MEMORY;
+    pList->uLength = n;
+    pList->pItems = items;
+    return FPX_OK;
+}
+
+int FPX_FreeWideTextList(FpxWideTextList *pList) {
+    if (!pList) return FPX_ERR_ARGUMENT;
+    std::free(pList->pItems);
+    pList->pItems = nullptr;
+    pList->uLength = 0;
+    return FPX_OK;
 }
 
 int FPX_TestSetViewing(FPXImage *im, float fRatio, const FpxRect *pRect, float fFiltering) {

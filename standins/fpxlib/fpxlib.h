@@ -102,6 +102,149 @@ typedef struct FpxSummaryGroup {
     int32_t bSecurity; int32_t nSecurity;
 } FpxSummaryGroup;
 
+/* Values of the image information groups 2 to 10. Texts and arrays are a
+ * count and a pointer; UTF-16 texts count characters (a stored terminating
+ * zero included). */
+typedef struct FpxWideText {
+    uint32_t uLength;
+    uint16_t *pChars;
+} FpxWideText;
+typedef struct FpxWideTextList {
+    uint32_t uLength;
+    FpxWideText *pItems;
+} FpxWideTextList;
+typedef struct FpxShortArray {
+    uint32_t uLength;
+    int16_t *pValues;
+} FpxShortArray;
+typedef struct FpxLongArray {
+    uint32_t uLength;
+    int32_t *pValues;
+} FpxLongArray;
+typedef struct FpxFloatArray {
+    uint32_t uLength;
+    float *pValues;
+} FpxFloatArray;
+typedef struct FpxSpatialFrequency {
+    uint32_t uColumns, uRows;
+    FpxWideTextList Names;
+    FpxFloatArray Values;
+} FpxSpatialFrequency;
+typedef struct FpxConversionTable { /* the opto-electronic conversion factor */
+    uint16_t uColumns, uRows;
+    FpxWideTextList Names;
+    FpxFloatArray Values;
+} FpxConversionTable;
+typedef struct FpxCfaPattern {
+    uint16_t uColumns, uRows;
+    FpxText Pattern;
+} FpxCfaPattern;
+typedef struct FpxScannedSize {
+    float fWidth, fHeight;
+    int32_t nUnit;
+} FpxScannedSize;
+typedef struct FpxDate8 { /* the bytes of an OLE date (days since 30 December 1899, a double) */
+    uint32_t uLow, uHigh;
+} FpxDate8;
+
+/* Groups 2 to 10: each property's presence flag and value, as group 1. */
+typedef struct FpxFileSourceGroup {
+    int32_t bFileSource; int32_t nFileSource;
+    int32_t bSceneType; int32_t nSceneType;
+    int32_t bCreationPath; FpxLongArray CreationPath;
+    int32_t bNameManRelease; FpxWideText NameManRelease;
+    int32_t bUserDefinedId; FpxWideText UserDefinedId;
+    int32_t bSharpness; float fSharpness;
+} FpxFileSourceGroup;
+
+typedef struct FpxIntellectualPropertyGroup {
+    int32_t bCopyright; FpxWideText Copyright;
+    int32_t bOriginalBroker; FpxWideText OriginalBroker;
+    int32_t bDigitalBroker; FpxWideText DigitalBroker;
+    int32_t bAuthorship; FpxWideText Authorship;
+    int32_t bNotes; FpxWideText Notes;
+} FpxIntellectualPropertyGroup;
+
+typedef struct FpxContentDescriptionGroup {
+    int32_t bTestTarget; int32_t nTestTarget;
+    int32_t bGroupCaption; FpxWideText GroupCaption;
+    int32_t bCaptionText; FpxWideText CaptionText;
+    int32_t bPeople; FpxWideTextList People;
+    int32_t bThings; FpxWideTextList Things;
+    int32_t bDateOfOriginal; FILETIME DateOfOriginal;
+    int32_t bEvents; FpxWideTextList Events;
+    int32_t bPlaces; FpxWideTextList Places;
+    int32_t bNotes; FpxWideText Notes;
+} FpxContentDescriptionGroup;
+
+typedef struct FpxCameraInfoGroup {
+    int32_t bMake; FpxWideText Make;
+    int32_t bModel; FpxWideText Model;
+    int32_t bSerialNumber; FpxWideText SerialNumber;
+} FpxCameraInfoGroup;
+
+typedef struct FpxPerPictureGroup {
+    int32_t bCaptureDate; FILETIME CaptureDate;
+    int32_t bExposureTime; float fExposureTime;
+    int32_t bFNumber; float fFNumber;
+    int32_t bExposureProgram; int32_t nExposureProgram;
+    int32_t bBrightness; FpxFloatArray Brightness;
+    int32_t bExposureBias; float fExposureBias;
+    int32_t bSubjectDistance; FpxFloatArray SubjectDistance;
+    int32_t bMeteringMode; int32_t nMeteringMode;
+    int32_t bSceneIlluminant; int32_t nSceneIlluminant;
+    int32_t bFocalLength; float fFocalLength;
+    int32_t bMaxAperture; float fMaxAperture;
+    int32_t bFlash; int32_t nFlash;
+    int32_t bFlashEnergy; float fFlashEnergy;
+    int32_t bFlashReturn; int32_t nFlashReturn;
+    int32_t bBackLight; int32_t nBackLight;
+    int32_t bSubjectLocation; FpxFloatArray SubjectLocation;
+    int32_t bExposureIndex; float fExposureIndex;
+    int32_t bOpticalFilter; FpxLongArray OpticalFilter;
+    int32_t bNotes; FpxWideText Notes;
+} FpxPerPictureGroup;
+
+typedef struct FpxDigitalCameraGroup {
+    int32_t bSensingMethod; int32_t nSensingMethod;
+    int32_t bFocalPlaneX; float fFocalPlaneX;
+    int32_t bFocalPlaneY; float fFocalPlaneY;
+    int32_t bFocalPlaneUnit; int32_t nFocalPlaneUnit;
+    int32_t bSpatialFrequency; FpxSpatialFrequency SpatialFrequency;
+    int32_t bCfaPattern; FpxCfaPattern CfaPattern;
+    int32_t bSpectralSensitivity; FpxWideText SpectralSensitivity;
+    int32_t bIsoSpeed; FpxShortArray IsoSpeed;
+    int32_t bOecf; FpxConversionTable Oecf;
+} FpxDigitalCameraGroup;
+
+typedef struct FpxFilmGroup {
+    int32_t bBrand; FpxWideText Brand;
+    int32_t bCategory; int32_t nCategory;
+    int32_t bSize; float fSizeX; float fSizeY; int32_t nSizeUnit; /* one property */
+    int32_t bRollNumber; int16_t nRollNumber;
+    int32_t bFrameNumber; int16_t nFrameNumber;
+} FpxFilmGroup;
+
+typedef struct FpxDocumentScanGroup {
+    int32_t bScannedSize; FpxScannedSize ScannedSize;
+    int32_t bDocumentSize; FpxScannedSize DocumentSize;
+    int32_t bMedium; int32_t nMedium;
+    int32_t bReflection; int32_t nReflection;
+} FpxDocumentScanGroup;
+
+typedef struct FpxScanDeviceGroup {
+    int32_t bMake; FpxWideText Make;
+    int32_t bModel; FpxWideText Model;
+    int32_t bSerialNumber; FpxWideText SerialNumber;
+    int32_t bSoftware; FpxWideText Software;
+    int32_t bSoftwareDate; FpxDate8 SoftwareDate;
+    int32_t bServiceBureau; FpxWideText ServiceBureau;
+    int32_t bOperatorId; FpxWideText OperatorId;
+    int32_t bScanDate; FILETIME ScanDate;
+    int32_t bLastModified; FILETIME LastModified;
+    int32_t bPixelSize; float fPixelSize;
+} FpxScanDeviceGroup;
+
 #define FPXLIB_API YX_EXTERN_C YX_EXPORT
 
 /* 2 */ FPXLIB_API int FPX_InitSystem(void);
@@ -150,6 +293,33 @@ FPXLIB_API int FPX_SetImageContrastAdjustment(FPXImage *pImage, const float *pCo
 /* 49 */ FPXLIB_API int FPX_GetImageFilteringValue(FPXImage *pImage, float *pFiltering);
 /* 59 / 58 */ FPXLIB_API int FPX_GetSummaryInformation(FPXImage *pImage, FpxSummaryGroup *pGroup);
 FPXLIB_API int FPX_SetSummaryInformation(FPXImage *pImage, const FpxSummaryGroup *pGroup);
+
+/* 61 / 60 ... 77 / 76: groups 2 to 10, read from and written into the
+ * page's image information. A read's values stay the library's until the
+ * image closes or that group is read again; a write copies, and what the
+ * record marks absent is removed. */
+FPXLIB_API int FPX_GetFileSourceGroup(FPXImage *pImage, FpxFileSourceGroup *pGroup);
+FPXLIB_API int FPX_SetFileSourceGroup(FPXImage *pImage, const FpxFileSourceGroup *pGroup);
+FPXLIB_API int FPX_GetIntellectualPropGroup(FPXImage *pImage, FpxIntellectualPropertyGroup *pGroup);
+FPXLIB_API int FPX_SetIntellectualPropGroup(FPXImage *pImage, const FpxIntellectualPropertyGroup *pGroup);
+FPXLIB_API int FPX_GetContentDescriptionGroup(FPXImage *pImage, FpxContentDescriptionGroup *pGroup);
+FPXLIB_API int FPX_SetContentDescriptionGroup(FPXImage *pImage, const FpxContentDescriptionGroup *pGroup);
+FPXLIB_API int FPX_GetCameraInformationGroup(FPXImage *pImage, FpxCameraInfoGroup *pGroup);
+FPXLIB_API int FPX_SetCameraInformationGroup(FPXImage *pImage, const FpxCameraInfoGroup *pGroup);
+FPXLIB_API int FPX_GetPerPictureGroup(FPXImage *pImage, FpxPerPictureGroup *pGroup);
+FPXLIB_API int FPX_SetPerPictureGroup(FPXImage *pImage, const FpxPerPictureGroup *pGroup);
+FPXLIB_API int FPX_GetDigitalCameraGroup(FPXImage *pImage, FpxDigitalCameraGroup *pGroup);
+FPXLIB_API int FPX_SetDigitalCameraGroup(FPXImage *pImage, const FpxDigitalCameraGroup *pGroup);
+FPXLIB_API int FPX_GetFilmDescriptionGroup(FPXImage *pImage, FpxFilmGroup *pGroup);
+FPXLIB_API int FPX_SetFilmDescriptionGroup(FPXImage *pImage, const FpxFilmGroup *pGroup);
+FPXLIB_API int FPX_GetOriginalDocScanGroup(FPXImage *pImage, FpxDocumentScanGroup *pGroup);
+FPXLIB_API int FPX_SetOriginalDocScanGroup(FPXImage *pImage, const FpxDocumentScanGroup *pGroup);
+FPXLIB_API int FPX_GetScanDevicePropGroup(FPXImage *pImage, FpxScanDeviceGroup *pGroup);
+FPXLIB_API int FPX_SetScanDevicePropGroup(FPXImage *pImage, const FpxScanDeviceGroup *pGroup);
+/* 140: room for n UTF-16 texts (cleared) in a list; the list's owner frees it
+ * with FPX_FreeWideTextList (no ordinal). */
+FPXLIB_API int FPX_AllocWideTextList(FpxWideTextList *pList, uint32_t n);
+FPXLIB_API int FPX_FreeWideTextList(FpxWideTextList *pList);
 
 /* Test hook (no ordinal): the viewing parameters a new or opened image
  * writes when it closes, as another writer would have stored them. */

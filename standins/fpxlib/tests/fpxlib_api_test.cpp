@@ -129,4 +129,66 @@ TEST_F(FpxLibrary, EntriesRefuseMisuse) {
     root->Release();
 }
 
+// Image information values read from a file stay within their property's
+// bytes: counts that run past them make the property absent.
+TEST_F(FpxLibrary, ImageInformationReadsWithinEachValue) {
+    IStorage *root = Root(true);
+    FpxColorSpace cs{};
+    cs.uComponents = 1;
+    cs.Component[0] = {FPX_MONOCHROME, 0};
+    FPXImage *im = nullptr;
+    ASSERT_EQ(FPX_CreateImageByStorage(root, 0, 8, 8, 64, 64, cs, 0, 0, 0, 0, FPX_NONE, &im), FPX_OK);
+    std::vector<uint8_t> row(8, 9);
+    FpxRowLayout l{};
+    l.uComponents = 1;
+    l.Plane[0] = {FPX_MONOCHROME, 0, 1, 1, 1, 8, row.data()};
+    for (int y = 0; y < 8; ++y) ASSERT_EQ(FPX_WriteImageLine(im, &l), FPX_OK);
+    ASSERT_EQ(FPX_CloseImage(im), FPX_OK);
+    auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    // a text claiming more characters than follow, before a good one; a list
+    // whose second text runs past the value; a table with a huge name count
+    const std::string copyright = u32(1000) + "a\0b\0", authorship = u32(2) + "o\0k\0";
+    const std::string people = u32(2) + u32(2) + "x\0\0\0" + u32(0x40000000) + "y\0";
+    const std::string table = u32(0x7FFFFFFF) + u32(18) + u32(1) + u32(18) + u32(1);
+    ASSERT_TRUE(WriteStream(root, u"\005Image Info",
+                            PropertySetBytes(CLSID{0x56616500, 0xC154, 0x11CE, {0x85, 0x53, 0x00, 0xAA, 0x00, 0xA1, 0xF9, 0x5B}},
+                                             {{0x22000000, kVtLpwstr, copyright},
+                                              {0x22000003, kVtLpwstr, authorship},
+                                              {0x23000004, kVtVector | kVtLpwstr, people},
+                                              {0x26000004, kVtVector | 12, table}})));
+    uint32_t a, b, c, d;
+    ASSERT_EQ(FPX_OpenImageByStorage(root, 0, &a, &b, &c, &d, &cs, &im), FPX_OK);
+    FpxIntellectualPropertyGroup ip{};
+    ASSERT_EQ(FPX_GetIntellectualPropGroup(im, &ip), FPX_OK);
+    EXPECT_EQ(ip.bCopyright, 0);
+    ASSERT_EQ(ip.bAuthorship, 1);
+    ASSERT_EQ(ip.Authorship.uLength, 2u);
+    EXPECT_EQ(ip.Authorship.pChars[0], u'o');
+    FpxContentDescriptionGroup cd{};
+    ASSERT_EQ(FPX_GetContentDescriptionGroup(im, &cd), FPX_OK);
+    EXPECT_EQ(cd.bPeople, 0);
+    FpxDigitalCameraGroup dc{};
+    ASSERT_EQ(FPX_GetDigitalCameraGroup(im, &dc), FPX_OK);
+    EXPECT_EQ(dc.bSpatialFrequency, 0);
+    // a list of texts from ordinal 140, written and read back
+    FpxWideTextList list{};
+    ASSERT_EQ(FPX_AllocWideTextList(&list, 2), FPX_OK);
+    uint16_t ann[] = {u'A', u'n', u'n'}, bo[] = {u'B', u'o', 0};
+    list.pItems[0] = {3, ann};
+    list.pItems[1] = {3, bo};
+    cd = FpxContentDescriptionGroup{};
+    cd.bPeople = 1;
+    cd.People = list;
+    ASSERT_EQ(FPX_SetContentDescriptionGroup(im, &cd), FPX_OK);
+    FPX_FreeWideTextList(&list);
+    ASSERT_EQ(FPX_GetContentDescriptionGroup(im, &cd), FPX_OK);
+    ASSERT_EQ(cd.bPeople, 1);
+    ASSERT_EQ(cd.People.uLength, 2u);
+    EXPECT_EQ(cd.People.pItems[0].uLength, 4u); // its terminating zero added
+    EXPECT_EQ(cd.People.pItems[1].uLength, 3u);
+    EXPECT_EQ(cd.People.pItems[1].pChars[1], u'o');
+    ASSERT_EQ(FPX_CloseImage(im), FPX_OK);
+    root->Release();
+}
+
 } // namespace

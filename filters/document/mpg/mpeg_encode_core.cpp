@@ -262,18 +262,22 @@ void SetVec(MbInfo &m, int k, int dir, const Vec &v, int x2, int y2, int sel) {
 
 // ---- motion estimation ----------------------------------------------------
 
+// A fresh record: intra, or without motion compensation (a zero vector of
+// the given motion type), its variance kept.
+void Reset(MbInfo &m, int type, int motion, int var) {
+    m = MbInfo{};
+    m.type = type;
+    m.motion = motion;
+    m.var = var;
+}
+
 void EstimateFrame(Pic &p, int x, int y, MbInfo &m) {
     _MPEGENCODER *e = p.e;
     const int W = e->nCodedWidth, H = e->nCodedHeight;
     const uint8_t *blk = p.curSrc[0] + static_cast<ptrdiff_t>(y) * W + x;
-    m = MbInfo{};
-    m.motion = kMcFrame;
     const int var = Variance(blk, W);
-    m.var = var;
-    if (p.type == 1) {
-        m.type = kIntra;
-        return;
-    }
+    Reset(m, p.type == 1 ? kIntra : 0, kMcFrame, var);
+    if (p.type == 1) return;
     const bool fpfd = e->nFramePredFrameDct != 0;
     const RefArea fwd{p.oldSrc[0], p.oldRef[0], W, W, H};
     const RefArea bwd{p.newSrc[0], p.newRef[0], W, W, H};
@@ -308,10 +312,7 @@ void EstimateFrame(Pic &p, int x, int y, MbInfo &m) {
             SetVec(m, 0, 0, f, 2 * x, 2 * y, 0);
         }
         if (vmc > var && vmc >= 9 * 256) {
-            m = MbInfo{};
-            m.type = kIntra;
-            m.motion = kMcFrame;
-            m.var = var;
+            Reset(m, kIntra, kMcFrame, var);
             return;
         }
         const int z = Dist2(p.oldRef[0] + static_cast<ptrdiff_t>(y) * W + x, blk, W, 0, 0, 16);
@@ -319,9 +320,7 @@ void EstimateFrame(Pic &p, int x, int y, MbInfo &m) {
             m.type = kForward;
             m.var = vmc;
         } else {
-            m = MbInfo{};
-            m.motion = kMcFrame;
-            m.var = z;
+            Reset(m, 0, kMcFrame, z);
         }
         return;
     }
@@ -379,10 +378,7 @@ void EstimateFrame(Pic &p, int x, int y, MbInfo &m) {
     }
     m.var = vmc;
     if (vmc > var && vmc >= 9 * 256) {
-        m = MbInfo{};
-        m.type = kIntra;
-        m.motion = kMcFrame;
-        m.var = var;
+        Reset(m, kIntra, kMcFrame, var);
     }
 }
 
@@ -391,14 +387,9 @@ void EstimateField(Pic &p, int x, int y, MbInfo &m) {
     const int W = e->nCodedWidth, H = e->nCodedHeight, lx = 2 * W, FH = H / 2;
     const int parity = p.structure == 2 ? 1 : 0;
     const uint8_t *blk = p.curSrc[0] + parity * W + static_cast<ptrdiff_t>(y) * lx + x;
-    m = MbInfo{};
-    m.motion = kMcField;
     const int var = Variance(blk, lx);
-    m.var = var;
-    if (p.type == 1) {
-        m.type = kIntra;
-        return;
-    }
+    Reset(m, p.type == 1 ? kIntra : 0, kMcField, var);
+    if (p.type == 1) return;
     const _MPEGMOTIONDATA &md = *p.md;
     // forward reference fields: in a second P field the opposite parity is
     // the first field of this very frame
@@ -434,10 +425,7 @@ void EstimateField(Pic &p, int x, int y, MbInfo &m) {
             SetVec(m, 0, 0, f16.v, 2 * x, 2 * y, f16.sel);
         }
         if (vmc > var && vmc >= 9 * 256) {
-            m = MbInfo{};
-            m.type = kIntra;
-            m.motion = kMcField;
-            m.var = var;
+            Reset(m, kIntra, kMcField, var);
             return;
         }
         if (p.ipflag) {
@@ -450,10 +438,8 @@ void EstimateField(Pic &p, int x, int y, MbInfo &m) {
             m.type = kForward;
             m.var = vmc;
         } else {
-            m = MbInfo{};
-            m.motion = kMcField;
+            Reset(m, 0, kMcField, z);
             m.sel[0][0] = parity;
-            m.var = z;
         }
         return;
     }
@@ -487,10 +473,7 @@ void EstimateField(Pic &p, int x, int y, MbInfo &m) {
     }
     m.var = vmc;
     if (vmc > var && vmc >= 9 * 256) {
-        m = MbInfo{};
-        m.type = kIntra;
-        m.motion = kMcField;
-        m.var = var;
+        Reset(m, kIntra, kMcField, var);
     }
 }
 

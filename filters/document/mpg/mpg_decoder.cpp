@@ -2,6 +2,7 @@
 #include "mpg_decoder.h"
 
 #include "flt_io.h"
+#include "mpg_dsp.h"
 #include "mpg_vlc.h"
 
 #include <algorithm>
@@ -11,21 +12,6 @@
 namespace yx::mpg {
 
 namespace {
-
-constexpr uint8_t kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                                 12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                                 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                                 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
-constexpr uint8_t kAlternate[64] = {0,  8,  16, 24, 1,  9,  2,  10, 17, 25, 32, 40, 48, 56, 57, 49,
-                                    41, 33, 26, 18, 3,  11, 4,  12, 19, 27, 34, 42, 50, 58, 35, 43,
-                                    51, 59, 20, 28, 5,  13, 6,  14, 21, 29, 36, 44, 52, 60, 37, 45,
-                                    53, 61, 22, 30, 7,  15, 23, 31, 38, 46, 54, 62, 39, 47, 55, 63};
-constexpr uint8_t kDefaultIntra[64] = {8,  16, 19, 22, 26, 27, 29, 34, 16, 16, 22, 24, 27, 29, 34, 37,
-                                       19, 22, 26, 27, 29, 34, 34, 38, 22, 22, 26, 27, 29, 34, 37, 40,
-                                       22, 26, 27, 29, 32, 35, 40, 48, 26, 27, 29, 32, 35, 40, 48, 58,
-                                       26, 27, 29, 34, 38, 46, 56, 69, 27, 29, 35, 38, 46, 56, 69, 83};
-constexpr uint8_t kNonLinearScale[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 12, 14, 16, 18,  20,  22,
-                                         24, 28, 32, 36, 40, 44, 48, 52, 56, 64, 72, 80, 88, 96, 104, 112};
 
 constexpr int kMotionField = 1, kMotionFrame = 2, kMotionDual = 3, kMotion16x8 = 2;
 constexpr uint32_t kSequenceEnd = 0x1B7, kSequenceHeader = 0x1B3, kPicture = 0x100, kExtension = 0x1B5,
@@ -117,7 +103,8 @@ template <bool LOW> void IdctCol(int16_t *b) {
     b[8 * 7] = static_cast<int16_t>(ClipIdct((x7 - x1) >> 14));
 }
 
-// rows: bit r set when row r holds a coefficient; rows of zeros stay zeros.
+} // namespace
+
 void Idct(int16_t *blk, unsigned rows) {
     for (int i = 0; i < 8; ++i)
         if (rows >> i & 1) IdctRow(blk + 8 * i);
@@ -126,6 +113,8 @@ void Idct(int16_t *blk, unsigned rows) {
     else
         for (int i = 0; i < 8; ++i) IdctCol<true>(blk + i);
 }
+
+namespace {
 
 // A block whose reference lies wholly inside the plane: one loop per width,
 // half-sample position and averaging, which the compiler turns into vector code.
@@ -154,8 +143,8 @@ using PredictFn = void (*)(const uint8_t *, int, uint8_t *, int, int);
 template <int W, bool AVG> constexpr PredictFn kPredictByHalf[4] = {
     PredictInside<W, 0, 0, AVG>, PredictInside<W, 1, 0, AVG>, PredictInside<W, 0, 1, AVG>, PredictInside<W, 1, 1, AVG>};
 
-// One component's block predicted from a reference plane, every reference
-// sample taken inside the plane (edge samples repeat).
+} // namespace
+
 void PredictBlock(const uint8_t *ref, int rstride, int rw, int rh, uint8_t *dst, int dstride, int w, int h, int x,
                   int y, int dx, int dy, bool avg) {
     const int xi = x + (dx >> 1), yi = y + (dy >> 1), hx = dx & 1, hy = dy & 1;
@@ -182,7 +171,40 @@ void PredictBlock(const uint8_t *ref, int rstride, int rw, int rh, uint8_t *dst,
     }
 }
 
-} // namespace
+
+void PredictMacroblock(const uint8_t *const src[3], uint8_t *const dst[3], int codedW, int codedH, int chromaW,
+                       int chromaH, int chroma, int nSrcField, int nDstField, int x, int y, int h, int mvx, int mvy,
+                       bool bAvg) {
+    for (int c = 0; c < 3; ++c) {
+        const int pw = c ? chromaW : codedW, ph = c ? chromaH : codedH;
+        int bx = x, by = y, bw = 16, bh = h, dx = mvx, dy = mvy;
+        if (c && chroma != 3) {
+            bx /= 2;
+            bw = 8;
+            dx /= 2;
+        }
+        if (c && chroma == 1) {
+            by /= 2;
+            bh /= 2;
+            dy /= 2;
+        }
+        const uint8_t *r = src[c];
+        int rstride = pw, rh = ph;
+        if (nSrcField >= 0) {
+            r += nSrcField * pw;
+            rstride = 2 * pw;
+            rh = ph / 2;
+        }
+        uint8_t *d = dst[c];
+        int dstride = pw;
+        if (nDstField >= 0) {
+            d += nDstField * pw;
+            dstride = 2 * pw;
+        }
+        PredictBlock(r, rstride, pw, rh, d + static_cast<ptrdiff_t>(by) * dstride + bx, dstride, bw, bh, bx, by, dx, dy,
+                     bAvg);
+    }
+}
 
 Decoder::~Decoder() {
     for (Store &s : m_store)
@@ -883,37 +905,8 @@ bool Decoder::Coefficients(int16_t *blk, int i, int sum, const VlcLookup &t, con
 // One prediction of a macroblock (or of one of its fields) into the current
 // store: fields -1 for the frame, 0 top, 1 bottom; y in lines of the destination.
 void Decoder::PredictMb(int nStore, int nSrcField, int nDstField, int x, int y, int h, int mvx, int mvy, bool bAvg) {
-    const Store &src = m_store[nStore];
-    const Store &dst = m_store[m_cur];
-    for (int c = 0; c < 3; ++c) {
-        const int pw = c ? m_chromaW : m_codedW, ph = c ? m_chromaH : m_codedH;
-        int bx = x, by = y, bw = 16, bh = h, dx = mvx, dy = mvy;
-        if (c && m_chroma != 3) {
-            bx /= 2;
-            bw = 8;
-            dx /= 2;
-        }
-        if (c && m_chroma == 1) {
-            by /= 2;
-            bh /= 2;
-            dy /= 2;
-        }
-        const uint8_t *r = src.plane[c];
-        int rstride = pw, rh = ph;
-        if (nSrcField >= 0) {
-            r += nSrcField * pw;
-            rstride = 2 * pw;
-            rh = ph / 2;
-        }
-        uint8_t *d = dst.plane[c];
-        int dstride = pw;
-        if (nDstField >= 0) {
-            d += nDstField * pw;
-            dstride = 2 * pw;
-        }
-        PredictBlock(r, rstride, pw, rh, d + static_cast<ptrdiff_t>(by) * dstride + bx, dstride, bw, bh, bx, by, dx, dy,
-                     bAvg);
-    }
+    PredictMacroblock(m_store[nStore].plane, m_store[m_cur].plane, m_codedW, m_codedH, m_chromaW, m_chromaH, m_chroma,
+                      nSrcField, nDstField, x, y, h, mvx, mvy, bAvg);
 }
 
 void Decoder::DualPrime(int mvx, int mvy) {

@@ -1,6 +1,7 @@
 // The dialog templates of the library, as data registered under its module.
 // Captions and labels here are placeholders: the text table replaces them
 // when a dialog opens. Help buttons and preview areas start hidden.
+#include "effect.h"
 #include "family.h"
 
 #include <algorithm>
@@ -200,6 +201,7 @@ void RegisterTemplates(HINSTANCE hModule) {
     ColorResTemplate(hModule);
     ContourTemplate(hModule);
     SliderResources(hModule);
+    RegisterEffectTemplates(hModule);
 }
 
 } // namespace yxdlg

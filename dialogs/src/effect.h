@@ -42,6 +42,7 @@ YXDLG_SHARED void SetPreviewStop(bool bStop);
 
 // The effect dialog's templates.
 void RegisterEffectTemplates(HINSTANCE hModule);
+void RegisterGradientTemplates(HINSTANCE hModule);
 
 } // namespace yxdlg
 

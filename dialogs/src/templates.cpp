@@ -202,6 +202,7 @@ void RegisterTemplates(HINSTANCE hModule) {
     ContourTemplate(hModule);
     SliderResources(hModule);
     RegisterEffectTemplates(hModule);
+    RegisterGradientTemplates(hModule);
 }
 
 } // namespace yxdlg

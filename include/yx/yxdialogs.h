@@ -260,4 +260,30 @@ typedef struct _EFXDLGPARM {
 YX_API int Y_DlgGetEffect(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, EFXDLGPARM *pEfxDlgParm, uint32_t uFlags,
                           YxCOMMDLGHELPCB pfnHelp, void *pUserData);
 
+/* ---- gradient ----------------------------------------------------------- */
+#define DLG_GRAD_SHOWPREVIEW 0x001u
+#define DLG_GRAD_AUTOPREVIEW 0x002u
+#define DLG_GRAD_STARTCOLOR 0x004u
+#define DLG_GRAD_ENDCOLOR 0x008u
+#define DLG_GRAD_STEPS 0x010u
+#define DLG_GRAD_NO_TREEVIEW 0x020u
+#define DLG_GRAD_CLASS_LINEAR 0x040u
+#define DLG_GRAD_CLASS_ANGULAR 0x080u
+#define DLG_GRAD_CLASS_RECTANGULAR 0x100u
+#define DLG_GRAD_CLASS_ELLIPTICAL 0x200u
+#define DLG_GRAD_CLASS_CONICAL 0x400u
+#define DLG_GRAD_95CONTEXTHELP 0x800u
+typedef struct _GRADDLGPARM {
+    uint32_t uStructSize; /* 20 */
+    uint32_t uStyle;      /* a style of an offered class */
+    COLORREF crStart;
+    COLORREF crEnd;
+    uint32_t uSteps;      /* 2-256 after OK */
+} GRADDLGPARM;
+/* Not clamped; edited in place (also after Cancel). 1 OK, -150 Cancel, -13
+ * no record or no class offered, -16 the effects library or its gradient
+ * fill missing, -151 no dialog. */
+YX_API int Y_DlgGetGradient(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, GRADDLGPARM *pGradDlgParm, uint32_t uFlags,
+                            YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
 #endif

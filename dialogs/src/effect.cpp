@@ -75,6 +75,42 @@ bool IsWandEffect(uint32_t uEffect) {
     return false;
 }
 
+uint32_t FillCodeList(HWND h, int nList, uint32_t lo, uint32_t hi, int nFirstText, uint32_t code) {
+    SendDlgItemMessageA(h, nList, LB_RESETCONTENT, 0, 0);
+    int match = 0;
+    for (uint32_t c = lo; c <= hi; ++c) {
+        const auto at = SendDlgItemMessageA(h, nList, LB_ADDSTRING, 0,
+                                            reinterpret_cast<LPARAM>(Text(nFirstText + static_cast<int>(c - lo))));
+        SendDlgItemMessageA(h, nList, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(c));
+        if (c == code) match = static_cast<int>(at);
+    }
+    SendDlgItemMessageA(h, nList, LB_SETCURSEL, static_cast<WPARAM>(match), 0);
+    return static_cast<uint32_t>(SendDlgItemMessageA(h, nList, LB_GETITEMDATA, static_cast<WPARAM>(match), 0));
+}
+
+int ControlTop(HWND h, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(h, id), &r);
+    return r.top;
+}
+
+YxDialogItem TemplateItem(DWORD style, short x, short y, short cx, short cy, int id, const char *cls) {
+    return YxDialogItem{style, 0, x, y, cx, cy, id, cls, "", nullptr};
+}
+
+void AddTemplate(HINSTANCE m, int nId, short cx, short cy, const std::vector<YxDialogItem> &items) {
+    YxDialogTemplate t{};
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.cx = cx;
+    t.cy = cy;
+    t.pszTitle = "";
+    t.wPointSize = 8;
+    t.pszFaceName = "MS Sans Serif";
+    t.nItems = static_cast<int>(items.size());
+    t.pItems = items.data();
+    YxRegisterDialogTemplate(m, MAKEINTRESOURCEA(nId), &t);
+}
+
 namespace {
 
 using PaintBitmapFn = decltype(&Y_EfxPaintBitmap);
@@ -107,12 +143,6 @@ struct Effect : Common {
 
 COLORREF g_wandCustom[16], g_transCustom[16];
 
-int Top(HWND h, int id) {
-    RECT r{};
-    GetWindowRect(GetDlgItem(h, id), &r);
-    return r.top;
-}
-
 int ClassOf(uint32_t code) {
     for (int k = 0; k < kEffectClassCount; ++k)
         if (code >= kEffectClasses[k].lo && code <= kEffectClasses[k].hi) return k;
@@ -127,17 +157,8 @@ void Play(HWND h, Effect &r) {
 }
 
 void FillList(HWND h, Effect &r, int k) {
-    SendDlgItemMessageA(h, kEfList, LB_RESETCONTENT, 0, 0);
     const EffectClass &c = kEffectClasses[k];
-    int match = 0;
-    for (uint32_t code = c.lo; code <= c.hi; ++code) {
-        const auto at = SendDlgItemMessageA(h, kEfList, LB_ADDSTRING, 0,
-                                            reinterpret_cast<LPARAM>(Text(c.firstText + static_cast<int>(code - c.lo))));
-        SendDlgItemMessageA(h, kEfList, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(code));
-        if (code == r.param->uEffect) match = static_cast<int>(at);
-    }
-    SendDlgItemMessageA(h, kEfList, LB_SETCURSEL, static_cast<WPARAM>(match), 0);
-    r.param->uEffect = static_cast<uint32_t>(SendDlgItemMessageA(h, kEfList, LB_GETITEMDATA, static_cast<WPARAM>(match), 0));
+    r.param->uEffect = FillCodeList(h, kEfList, c.lo, c.hi, c.firstText, r.param->uEffect);
 }
 
 void EfInit(HWND h, Effect &r) {
@@ -172,7 +193,7 @@ void EfInit(HWND h, Effect &r) {
         const bool show = (r.flags & rowFlags[i]) != 0;
         for (int id = firstId[i]; id <= lastId[i]; ++id) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
         if (show || i == 4) continue;
-        const int dy = Top(h, allLabels[i + 1]) - Top(h, allLabels[i]);
+        const int dy = ControlTop(h, allLabels[i + 1]) - ControlTop(h, allLabels[i]);
         for (int id = firstId[i + 1]; id <= kEfTransSwatch; ++id) MoveControl(h, id, 0, -dy);
     }
     for (const Row &row : kRows) {
@@ -385,9 +406,7 @@ YX_API int Y_DlgGetEffect(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, EFXDLGPAR
 namespace yxdlg {
 
 void RegisterEffectTemplates(HINSTANCE m) {
-    auto item = [](DWORD style, short x, short y, short cx, short cy, int id, const char *cls) {
-        return YxDialogItem{style, 0, x, y, cx, cy, id, cls, "", nullptr};
-    };
+    const auto item = TemplateItem;
     const DWORD vis = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP, edit = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
     std::vector<YxDialogItem> v{
         item(vis | SS_LEFT, 6, 6, 134, 10, 22523, "STATIC"),
@@ -410,16 +429,7 @@ void RegisterEffectTemplates(HINSTANCE m) {
     v.push_back(item(WS_TABSTOP, 94, 192, 40, 14, 22502, "BUTTON"));
     v.push_back(item(WS_DISABLED | BS_OWNERDRAW, 150, 6, 104, 180, 22503, "BUTTON"));
     v.push_back(item(WS_TABSTOP, 150, 192, 50, 14, 22504, "BUTTON"));
-    YxDialogTemplate t{};
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.cx = 260;
-    t.cy = 212;
-    t.pszTitle = "";
-    t.wPointSize = 8;
-    t.pszFaceName = "MS Sans Serif";
-    t.nItems = static_cast<int>(v.size());
-    t.pItems = v.data();
-    YxRegisterDialogTemplate(m, MAKEINTRESOURCEA(22500), &t);
+    AddTemplate(m, 22500, 260, 212, v);
 }
 
 } // namespace yxdlg

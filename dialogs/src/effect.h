@@ -5,6 +5,8 @@
 
 #include "dialogs_internal.h"
 
+#include <vector>
+
 namespace yxdlg {
 
 // One effect class: its name's text, its flag bit, its codes lo..hi and the
@@ -39,6 +41,17 @@ class YXDLG_SHARED EffectsLibrary {
 // Escape, or the stop flag set meanwhile, answers -100.
 YXDLG_SHARED int PreviewStatus(int nPercent, void *pUser);
 YXDLG_SHARED void SetPreviewStop(bool bStop);
+
+// A list box filled with the codes lo..hi, code c named by text
+// firstText + c - lo; the entry of code selected (else the first). The
+// selected code.
+YXDLG_SHARED uint32_t FillCodeList(HWND hDlg, int nList, uint32_t lo, uint32_t hi, int nFirstText, uint32_t code);
+// A control's top in screen coordinates.
+YXDLG_SHARED int ControlTop(HWND hDlg, int nId);
+// A template item with an empty text, and a template of the effect family
+// (placeholder caption, 8-point font) registered under the module.
+YxDialogItem TemplateItem(DWORD style, short x, short y, short cx, short cy, int id, const char *cls);
+void AddTemplate(HINSTANCE hModule, int nId, short cx, short cy, const std::vector<YxDialogItem> &items);
 
 // The effect dialog's templates.
 void RegisterEffectTemplates(HINSTANCE hModule);

@@ -44,23 +44,8 @@ bool AutoPreview(const Gradient &r) {
 }
 
 void FillStyles(HWND h, Gradient &r, int k) {
-    SendDlgItemMessageA(h, kGrList, LB_RESETCONTENT, 0, 0);
     const GradientClass &c = kClasses[k];
-    int match = 0;
-    for (uint32_t code = c.lo; code <= c.hi; ++code) {
-        const auto at = SendDlgItemMessageA(h, kGrList, LB_ADDSTRING, 0,
-                                            reinterpret_cast<LPARAM>(Text(c.firstText + static_cast<int>(code - c.lo))));
-        SendDlgItemMessageA(h, kGrList, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(code));
-        if (code == r.param->uStyle) match = static_cast<int>(at);
-    }
-    SendDlgItemMessageA(h, kGrList, LB_SETCURSEL, static_cast<WPARAM>(match), 0);
-    r.param->uStyle = static_cast<uint32_t>(SendDlgItemMessageA(h, kGrList, LB_GETITEMDATA, static_cast<WPARAM>(match), 0));
-}
-
-int Top(HWND h, int id) {
-    RECT r{};
-    GetWindowRect(GetDlgItem(h, id), &r);
-    return r.top;
+    r.param->uStyle = FillCodeList(h, kGrList, c.lo, c.hi, c.firstText, r.param->uStyle);
 }
 
 void GrInit(HWND h, Gradient &r) {
@@ -90,7 +75,7 @@ void GrInit(HWND h, Gradient &r) {
         const bool show = (r.flags & rowFlags[i]) != 0;
         for (int id = firstId[i]; id <= firstId[i] + 1; ++id) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
         if (show || i == 2) continue;
-        const int dy = Top(h, firstId[i + 1]) - Top(h, firstId[i]);
+        const int dy = ControlTop(h, firstId[i + 1]) - ControlTop(h, firstId[i]);
         for (int id = firstId[i + 1]; id <= kGrSteps; ++id) MoveControl(h, id, 0, -dy);
     }
     if (preview && !(r.flags & DLG_GRAD_AUTOPREVIEW)) ShowWindow(GetDlgItem(h, kGrPreviewButton), SW_SHOW);
@@ -238,9 +223,7 @@ INT_PTR GradientMessage(HWND h, Gradient *r, UINT m, WPARAM w, LPARAM l) {
 } // namespace
 
 void RegisterGradientTemplates(HINSTANCE m) {
-    auto item = [](DWORD style, short x, short y, short cx, short cy, int id, const char *cls) {
-        return YxDialogItem{style, 0, x, y, cx, cy, id, cls, "", nullptr};
-    };
+    const auto item = TemplateItem;
     const DWORD vis = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP;
     std::vector<YxDialogItem> v{
         item(vis | SS_LEFT, 6, 6, 134, 10, kGrClassLabel, "STATIC"),
@@ -259,16 +242,7 @@ void RegisterGradientTemplates(HINSTANCE m) {
         item(WS_DISABLED | BS_OWNERDRAW, 150, 6, 104, 148, kGrPreview, "BUTTON"),
         item(WS_TABSTOP, 150, 160, 50, 14, kGrPreviewButton, "BUTTON"),
     };
-    YxDialogTemplate t{};
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.cx = 260;
-    t.cy = 180;
-    t.pszTitle = "";
-    t.wPointSize = 8;
-    t.pszFaceName = "MS Sans Serif";
-    t.nItems = static_cast<int>(v.size());
-    t.pItems = v.data();
-    YxRegisterDialogTemplate(m, MAKEINTRESOURCEA(22800), &t);
+    AddTemplate(m, 22800, 260, 180, v);
 }
 
 } // namespace yxdlg

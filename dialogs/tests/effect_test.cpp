@@ -3,6 +3,7 @@
 // the same effect calls made directly.
 #include "dlgkit.h"
 #include "effect.h"
+#include "memdc.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yxeffects.h>
@@ -210,44 +211,24 @@ TEST(EffectDialog, RowsEditsScrollsAndWand) {
 // The item as the dialog plays it, made directly: the plain picture, the
 // gray fitted area and every pass into a memory DC of the item's size.
 std::vector<uint8_t> PlayedByHand(struct_YORL_Bitmap *b, const EFXDLGPARM &p, int w, int h) {
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP surf = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(surf));
-    EXPECT_EQ(yxdlg::DrawPreview(mem, RECT{0, 0, w, h}, b), YX_OK);
+    dlgtest::MemoryDc mem(w, h);
+    EXPECT_EQ(yxdlg::DrawPreview(mem.dc, RECT{0, 0, w, h}, b), YX_OK);
     RECT rc = yxdlg::AspectFit(RECT{0, 0, w, h}, b->nWidth, b->nHeight);
     InflateRect(&rc, -1, -1);
-    HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
-    FillRect(mem, &rc, gray);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(gray));
+    mem.Gray(rc);
     InflateRect(&rc, -3, -3);
     for (uint32_t pass = 1; pass <= p.uMaxPass; ++pass)
-        EXPECT_EQ(Y_EfxPaintBitmap(mem, b, nullptr, nullptr, &rc, nullptr, p.uEffect, p.uGrain, p.uDelay,
+        EXPECT_EQ(Y_EfxPaintBitmap(mem.dc, b, nullptr, nullptr, &rc, nullptr, p.uEffect, p.uGrain, p.uDelay,
                                    static_cast<int>(pass), p.uMaxPass, p.bTransparent, p.crTransparent, p.uWandWidth,
                                    p.crWand, SRCCOPY),
                   YX_OK);
-    std::vector<uint8_t> px(size_t(w) * h * 3);
-    EXPECT_TRUE(YxTestReadDc(mem, 0, 0, w, h, px.data()));
-    SelectObject(mem, old);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(surf));
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    return px;
+    return mem.Pixels();
 }
 
 std::vector<uint8_t> PlainByHand(struct_YORL_Bitmap *b, int w, int h) {
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP surf = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(surf));
-    EXPECT_EQ(yxdlg::DrawPreview(mem, RECT{0, 0, w, h}, b), YX_OK);
-    std::vector<uint8_t> px(size_t(w) * h * 3);
-    EXPECT_TRUE(YxTestReadDc(mem, 0, 0, w, h, px.data()));
-    SelectObject(mem, old);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(surf));
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    return px;
+    dlgtest::MemoryDc mem(w, h);
+    EXPECT_EQ(yxdlg::DrawPreview(mem.dc, RECT{0, 0, w, h}, b), YX_OK);
+    return mem.Pixels();
 }
 
 TEST(EffectDialog, PlayedPreviewEqualsDirectCalls) {

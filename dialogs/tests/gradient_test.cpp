@@ -2,6 +2,7 @@
 // rows, the steps edit with its one-second timer, and the preview against
 // the gradient fill called directly.
 #include "dlgkit.h"
+#include "memdc.h"
 
 #include <yx/yxeffects.h>
 
@@ -21,24 +22,13 @@ int TopOf(HWND d, int id) {
 }
 
 std::vector<uint8_t> ByHand(struct_YORL_Bitmap *b, const GRADDLGPARM &p, int w, int h) {
-    HDC screen = GetDC(nullptr);
-    HDC mem = CreateCompatibleDC(screen);
-    HBITMAP surf = CreateCompatibleBitmap(screen, w, h);
-    HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(surf));
+    dlgtest::MemoryDc mem(w, h);
     RECT rc{0, 0, w, h};
-    HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
-    FillRect(mem, &rc, gray);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(gray));
-    if (b) EXPECT_EQ(yxdlg::DrawPreview(mem, rc, b), YX_OK);
+    mem.Gray(rc);
+    if (b) EXPECT_EQ(yxdlg::DrawPreview(mem.dc, rc, b), YX_OK);
     InflateRect(&rc, -20, -20);
-    EXPECT_EQ(Y_EfxGradientFillRect(mem, &rc, p.uStyle, p.crStart, p.crEnd, p.uSteps), YX_OK);
-    std::vector<uint8_t> px(size_t(w) * h * 3);
-    EXPECT_TRUE(YxTestReadDc(mem, 0, 0, w, h, px.data()));
-    SelectObject(mem, old);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(surf));
-    DeleteDC(mem);
-    ReleaseDC(nullptr, screen);
-    return px;
+    EXPECT_EQ(Y_EfxGradientFillRect(mem.dc, &rc, p.uStyle, p.crStart, p.crEnd, p.uSteps), YX_OK);
+    return mem.Pixels();
 }
 
 TEST(GradientDialog, ListsAndFallback) {

@@ -313,3 +313,53 @@ TEST(EffectDialog, AutoPreviewNeedsThePreview) {
 }
 
 } // namespace
+
+namespace {
+
+struct ColorAnswer {
+    BOOL ok;
+    COLORREF pick, seen = 0;
+    bool custom = false;
+};
+BOOL AnswerColor(int kind, void *s, char *, int, void *ctx) {
+    auto *a = static_cast<ColorAnswer *>(ctx);
+    if (kind != YX_COMMDLG_COLOR) return FALSE;
+    auto *cc = static_cast<CHOOSECOLORA *>(s);
+    a->seen = cc->rgbResult;
+    a->custom = cc->lpCustColors != nullptr;
+    if (a->ok) cc->rgbResult = a->pick;
+    return a->ok;
+}
+
+// With auto-preview the wand colour replays the effect whether the colour
+// dialog ends with OK or not; only OK stores the colour.
+TEST(EffectDialog, AutoPreviewReplaysOnTheWandColour) {
+    Picture pic;
+    for (BOOL ok : {FALSE, TRUE}) {
+        SCOPED_TRACE(ok);
+        EFXDLGPARM p = Param(2000);
+        p.bTransparent = TRUE;
+        p.crTransparent = RGB(0, 255, 0);
+        p.crWand = RGB(1, 2, 3);
+        ColorAnswer answer{ok, RGB(200, 10, 10)};
+        YxTestSetCommonDialogHook(&AnswerColor, &answer);
+        std::vector<uint8_t> before, after;
+        int w = 0, h = 0;
+        Steps s({[&](HWND d) {
+            before = dlgtest::ReadControl(d, kPreview, &w, &h);
+            YxTestDlgClick(d, 22517);
+            after = dlgtest::ReadControl(d, kPreview, &w, &h);
+        }});
+        Y_DlgGetEffect(nullptr, &pic.b, &p, DLG_EFX_CLASS_ALL | DLG_EFX_SHOWPREVIEW | DLG_EFX_AUTOPREVIEW | DLG_EFX_WAND,
+                       nullptr, nullptr);
+        YxTestSetCommonDialogHook(nullptr, nullptr);
+        EXPECT_EQ(answer.seen, RGB(1, 2, 3));
+        EXPECT_TRUE(answer.custom);
+        EXPECT_EQ(p.crWand, ok ? RGB(200, 10, 10) : RGB(1, 2, 3));
+        ASSERT_GT(w, 0);
+        EXPECT_EQ(before, PlainByHand(&pic.b, w, h));
+        EXPECT_EQ(after, PlayedByHand(&pic.b, p, w, h));
+    }
+}
+
+} // namespace

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int kW = 640, kH = 480, kPreview = 22503, kPreviewButton = 22504;
+constexpr uint32_t kAllClasses = 0x00FFFF00u; // every DLG_EFX_CLASS_ bit
 const EFXDLGPARM kParam{36, 2000, 4, 0, 8, FALSE, 0, 0, 0};
 
 int g_itemW = 0, g_itemH = 0;
@@ -48,7 +49,7 @@ void DialogPlayedPreview(benchmark::State &state) {
         Round r{&state};
         YxTestSetDialogScript(&Script, &r);
         EFXDLGPARM param = kParam;
-        Y_DlgGetEffect(nullptr, &p.pic.b, &param, DLG_EFX_CLASS_ALL | DLG_EFX_SHOWPREVIEW | DLG_EFX_NO_TREEVIEW, nullptr,
+        Y_DlgGetEffect(nullptr, &p.pic.b, &param, kAllClasses | DLG_EFX_SHOWPREVIEW | DLG_EFX_NO_TREEVIEW, nullptr,
                        nullptr);
         YxTestSetDialogScript(nullptr, nullptr);
         state.ResumeTiming();

@@ -19,6 +19,8 @@ using dlgtest::Steps;
 constexpr int kPreview = 22503, kPreviewButton = 22504, kClasses = 22505, kList = 22506, kDelay = 22508,
               kGrain = 22511, kGrainBar = 22512, kPasses = 22514, kWand = 22518, kWandBar = 22519;
 
+constexpr uint32_t kAllClasses = 0x00FFFF00u; // every DLG_EFX_CLASS_ bit
+
 EFXDLGPARM Param(uint32_t effect = 2000) { return EFXDLGPARM{36, effect, 4, 0, 2, FALSE, 0, 0, 0}; }
 
 std::vector<std::string> ListItems(HWND d) {
@@ -49,14 +51,14 @@ struct Picture : dlgtest::Bitmap {
 };
 
 TEST(EffectDialog, EntryErrorsAndClamps) {
-    EXPECT_EQ(Y_DlgGetEffect(nullptr, nullptr, nullptr, DLG_EFX_CLASS_ALL, nullptr, nullptr), YX_ERR_PARAMETER);
+    EXPECT_EQ(Y_DlgGetEffect(nullptr, nullptr, nullptr, kAllClasses, nullptr, nullptr), YX_ERR_PARAMETER);
     {   // the preview needs an allocated bitmap; nothing is clamped before that check
         EFXDLGPARM p{36, 2000, 0, 1000, 65, FALSE, 0, 257, 0};
         struct_YORL_Bitmap empty;
         Y_InitBitmap(&empty, 0, 0, 0);
-        EXPECT_EQ(Y_DlgGetEffect(nullptr, &empty, &p, DLG_EFX_CLASS_ALL | DLG_EFX_SHOWPREVIEW, nullptr, nullptr),
+        EXPECT_EQ(Y_DlgGetEffect(nullptr, &empty, &p, kAllClasses | DLG_EFX_SHOWPREVIEW, nullptr, nullptr),
                   YX_ERR_BITMAP);
-        EXPECT_EQ(Y_DlgGetEffect(nullptr, nullptr, &p, DLG_EFX_CLASS_ALL | DLG_EFX_SHOWPREVIEW, nullptr, nullptr),
+        EXPECT_EQ(Y_DlgGetEffect(nullptr, nullptr, &p, kAllClasses | DLG_EFX_SHOWPREVIEW, nullptr, nullptr),
                   YX_ERR_BITMAP);
     }
     struct Case {
@@ -92,7 +94,7 @@ TEST(EffectDialog, ClassesAndListsFollowTheTable) {
             seen.codes.push_back(c);
         }
     }});
-    EXPECT_EQ(Y_DlgGetEffect(nullptr, nullptr, &p, DLG_EFX_CLASS_ALL | DLG_EFX_NO_TREEVIEW, nullptr, nullptr),
+    EXPECT_EQ(Y_DlgGetEffect(nullptr, nullptr, &p, kAllClasses | DLG_EFX_NO_TREEVIEW, nullptr, nullptr),
               YX_ERR_DLG_CANCELLED);
     ASSERT_EQ(seen.classes.size(), 16u);
     EXPECT_EQ(seen.classes.front(), "No Effect");
@@ -192,7 +194,7 @@ TEST(EffectDialog, RowsEditsScrollsAndWand) {
              },
              [](HWND d) { YxTestDlgClick(d, IDOK); }});
     EXPECT_EQ(Y_DlgGetEffect(nullptr, nullptr, &p,
-                             DLG_EFX_CLASS_ALL | DLG_EFX_GRAIN | DLG_EFX_PASSES | DLG_EFX_WAND | DLG_EFX_NO_TREEVIEW,
+                             kAllClasses | DLG_EFX_GRAIN | DLG_EFX_PASSES | DLG_EFX_WAND | DLG_EFX_NO_TREEVIEW,
                              nullptr, nullptr),
               YX_OK);
     EXPECT_TRUE(wandOn);
@@ -249,7 +251,7 @@ TEST(EffectDialog, PlayedPreviewEqualsDirectCalls) {
             YxTestDlgClick(d, kPreviewButton);
             shown = dlgtest::ReadControl(d, kPreview, &w, &h);
         }});
-        EXPECT_EQ(Y_DlgGetEffect(nullptr, &pic.b, &p, DLG_EFX_CLASS_ALL | DLG_EFX_SHOWPREVIEW | DLG_EFX_NO_TREEVIEW,
+        EXPECT_EQ(Y_DlgGetEffect(nullptr, &pic.b, &p, kAllClasses | DLG_EFX_SHOWPREVIEW | DLG_EFX_NO_TREEVIEW,
                                  nullptr, nullptr),
                   YX_ERR_DLG_CANCELLED);
         EXPECT_TRUE(previewButton);
@@ -289,7 +291,7 @@ TEST(EffectDialog, EscapeCancelAndOkWhilePlaying) {
                      enabledAfter = IsWindowEnabled(GetDlgItem(d, kGrain)) != FALSE;
                  },
                  [&](HWND d) { openAfter = IsWindow(d) != FALSE; }});
-        EXPECT_EQ(Y_DlgGetEffect(nullptr, &pic.b, &p, DLG_EFX_CLASS_ALL | DLG_EFX_SHOWPREVIEW | DLG_EFX_GRAIN, nullptr,
+        EXPECT_EQ(Y_DlgGetEffect(nullptr, &pic.b, &p, kAllClasses | DLG_EFX_SHOWPREVIEW | DLG_EFX_GRAIN, nullptr,
                                  nullptr),
                   YX_ERR_DLG_CANCELLED);
         EXPECT_TRUE(openAfter);
@@ -307,7 +309,7 @@ TEST(EffectDialog, AutoPreviewNeedsThePreview) {
         previewShown = dlgtest::Visible(d, kPreview);
         buttonShown = dlgtest::Visible(d, kPreviewButton);
     }});
-    Y_DlgGetEffect(nullptr, nullptr, &p, DLG_EFX_CLASS_ALL | DLG_EFX_AUTOPREVIEW, nullptr, nullptr);
+    Y_DlgGetEffect(nullptr, nullptr, &p, kAllClasses | DLG_EFX_AUTOPREVIEW, nullptr, nullptr);
     EXPECT_FALSE(previewShown);
     EXPECT_FALSE(buttonShown);
 }
@@ -350,7 +352,7 @@ TEST(EffectDialog, AutoPreviewReplaysOnTheWandColour) {
             YxTestDlgClick(d, 22517);
             after = dlgtest::ReadControl(d, kPreview, &w, &h);
         }});
-        Y_DlgGetEffect(nullptr, &pic.b, &p, DLG_EFX_CLASS_ALL | DLG_EFX_SHOWPREVIEW | DLG_EFX_AUTOPREVIEW | DLG_EFX_WAND,
+        Y_DlgGetEffect(nullptr, &pic.b, &p, kAllClasses | DLG_EFX_SHOWPREVIEW | DLG_EFX_AUTOPREVIEW | DLG_EFX_WAND,
                        nullptr, nullptr);
         YxTestSetCommonDialogHook(nullptr, nullptr);
         EXPECT_EQ(answer.seen, RGB(1, 2, 3));

@@ -240,7 +240,6 @@ YX_API int Y_DlgGetSize(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pn
 #define DLG_EFX_CLASS_BLOCKS 0x00200000u
 #define DLG_EFX_CLASS_CIRCLE 0x00400000u
 #define DLG_EFX_CLASS_ELLIPSE 0x00800000u
-#define DLG_EFX_CLASS_ALL 0x00FFFF00u
 #define DLG_EFX_95CONTEXTHELP 0x01000000u
 typedef struct _EFXDLGPARM {
     uint32_t uStructSize;   /* 36 */

@@ -7,6 +7,7 @@
 //   256 bands (rectangles, or ellipses inside each other) without antialias;
 // - the masked copy of the whole picture, beside pixman compositing the source
 //   through an a1 mask.
+// Under a loaded machine the CPU column is the steadier of the two.
 #include "effects.h"
 #include "effects_dib.h"
 
@@ -112,6 +113,8 @@ void BM_MaskedBlt(benchmark::State &state) {
     Mask m;
     for (auto _ : state)
         benchmark::DoNotOptimize(yx::efx::EfxMaskedBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, m.dc, 0, 0, SRCCOPY));
+    // 1: the one-pass path drew it, 0: the scratch copies did
+    state.counters["one_pass"] = YxMaskedBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, m.dc, 0, 0, SRCCOPY) ? 1 : 0;
 }
 BENCHMARK(BM_MaskedBlt)->Unit(benchmark::kMillisecond);
 

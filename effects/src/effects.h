@@ -8,6 +8,7 @@
 #include <yx/yxplatform.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace yx::efx {
 
@@ -26,6 +27,8 @@ struct EFXCONTEXT {
     HBITMAP hbmWand, hbmWandOld;
     HBRUSH hbrPassOld;
     HBITMAP hbmCompose, hbmComposeOld;
+    // while a step is gathered: its copies, made together when it ends
+    std::vector<YxBltCopy> *pStepCopies;
 };
 
 // Typed handles through the object calls: the previous object comes back as
@@ -37,7 +40,10 @@ template <class T> BOOL DeleteObject(T h) { return ::DeleteObject(reinterpret_ca
 
 // One copy (x, y, w, h) of the area from the same place of the source.
 inline void Copy(const EFXCONTEXT *c, int x, int y, int w, int h) {
-    BitBlt(c->hdcDest, c->nXDest + x, c->nYDest + y, w, h, c->hdcSrc, c->nXSrc + x, c->nYSrc + y, c->uStepROP);
+    if (c->pStepCopies)
+        c->pStepCopies->push_back({c->nXDest + x, c->nYDest + y, w, h, c->nXSrc + x, c->nYSrc + y});
+    else
+        BitBlt(c->hdcDest, c->nXDest + x, c->nYDest + y, w, h, c->hdcSrc, c->nXSrc + x, c->nYSrc + y, c->uStepROP);
 }
 
 void EfxDelay(uint32_t ms);
@@ -87,6 +93,10 @@ void Staircase(const EFXCONTEXT *c, int rx, int ry, int wg, int hg, int64_t pos,
 
 HBRUSH EfxCreateDitherBrush(uint32_t k, uint32_t n);
 int EfxMaskedBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, HDC mask, int mx, int my, DWORD rop);
+// The same through two scratch bitmaps and six copies: every case the
+// one-pass path leaves (and the reference it is tested against).
+int EfxMaskedBltCopies(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, HDC mask, int mx, int my,
+                       DWORD rop);
 HPALETTE EfxGetDcPalette(HDC hdc);
 HPALETTE EfxPeekDcPalette(HDC hdc);
 int EfxMapDisplayColor(HDC hdc, COLORREF *pColour);

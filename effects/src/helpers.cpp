@@ -34,6 +34,14 @@ HBRUSH EfxCreateDitherBrush(uint32_t k, uint32_t n) {
 
 int EfxMaskedBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, HDC mask, int mx, int my, DWORD rop) {
     if (!dst || !src || !mask) return -13;
+    // the same pixels in one pass where the platform can make them
+    if (YxMaskedBlt(dst, x, y, w, h, src, sx, sy, mask, mx, my, rop)) return 1;
+    return EfxMaskedBltCopies(dst, x, y, w, h, src, sx, sy, mask, mx, my, rop);
+}
+
+int EfxMaskedBltCopies(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, HDC mask, int mx, int my,
+                       DWORD rop) {
+    if (!dst || !src || !mask) return -13;
     HDC a = CreateCompatibleDC(dst), b = CreateCompatibleDC(dst);
     HBITMAP ba = CreateCompatibleBitmap(dst, w, h), bb = CreateCompatibleBitmap(dst, w, h);
     if (!a || !b || !ba || !bb) {

@@ -103,12 +103,18 @@ int Straight(EFXCONTEXT *c, int code) {
     return r;
 }
 
-// Runs n steps, each painted by `step`.
+// Runs n steps, each painted by `step` with copies only: a step's copies
+// go to the platform together (a fine grain makes thousands of small ones).
 template <class F> int Steps(EFXCONTEXT *c, i64 n, F step) {
     Ticker t(c);
     int r = t.Start(static_cast<uint32_t>(n));
+    std::vector<YxBltCopy> copies;
     for (i64 i = 0; i < n && r == 1; ++i) {
+        copies.clear();
+        c->pStepCopies = &copies;
         step(i);
+        c->pStepCopies = nullptr;
+        YxBitBltMany(c->hdcDest, c->hdcSrc, copies.data(), static_cast<int>(copies.size()), c->uStepROP);
         r = t.Step();
     }
     return r;

@@ -1000,6 +1000,23 @@ YXPLAT_API BOOL BitBlt(HDC hdcDest, int xDest, int yDest, int nWidth, int nHeigh
 YXPLAT_API BOOL StretchBlt(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc,
                            int wSrc, int hSrc, DWORD rop);
 YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop);
+/* Copies from hdcSrc into hdcDest, in order, each exactly as BitBlt with
+ * rop makes and logs it; the DCs are looked up and locked once (many small
+ * copies). TRUE when every copy succeeded. */
+typedef struct YxBltCopy {
+    int xDest, yDest, nWidth, nHeight, xSrc, ySrc;
+} YxBltCopy;
+YXPLAT_API BOOL YxBitBltMany(HDC hdcDest, HDC hdcSrc, const YxBltCopy *pCopies, int nCount, DWORD rop);
+/* The destination area becomes (destination AND mask) OR (source combined
+ * with the destination by rop, AND NOT mask), the one-bit mask brought to
+ * the destination's format as a fresh memory DC brings it (black 0, white
+ * all ones of the nearest colour): in one pass, what copies through two
+ * scratch bitmaps compatible with the destination make, byte for byte.
+ * Memory DCs only, no mapping but origins, every rectangle inside its
+ * bitmap, the source of the destination's format, no pattern in rop;
+ * FALSE with nothing drawn otherwise (the caller makes the copies). */
+YXPLAT_API BOOL YxMaskedBlt(HDC hdcDest, int xDest, int yDest, int nWidth, int nHeight, HDC hdcSrc, int xSrc, int ySrc,
+                            HDC hdcMask, int xMask, int yMask, DWORD rop);
 /* Moves the pixels of prcScroll (null: the clip box) by (dx, dy); only
  * pixels inside prcClip (null: the clip box) change. What the move uncovers
  * is left as it is: no update region or rectangle is computed (both must

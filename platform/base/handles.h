@@ -106,7 +106,7 @@ std::shared_ptr<T> GetKernelObject(HANDLE h, KernelKind kind) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    return std::static_pointer_cast<T>(obj);
+    return std::static_pointer_cast<T>(std::move(obj)); // no second count to drop
 }
 
 // Named kernel objects (events, sections) share one name space. Answers the

@@ -259,11 +259,14 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
 
     // A source in the destination's own bitmap is read from a copy.
     std::vector<uint8_t> copy;
-    std::optional<Bitmap> held;
+    // (made only then: an empty optional Bitmap costs every small copy a
+    // clearing of its storage)
+    std::unique_ptr<Bitmap> held;
     const Bitmap *sbm = src ? src->bm : nullptr;
     if (sbm == dst) {
         copy.assign(dst->pixels, dst->pixels + static_cast<size_t>(dst->stride) * dst->height);
-        Bitmap &shadow = held.emplace();
+        held = std::make_unique<Bitmap>();
+        Bitmap &shadow = *held;
         shadow.width = dst->width, shadow.height = dst->height, shadow.bits = dst->bits, shadow.topDown = dst->topDown;
         shadow.stride = dst->stride, shadow.pixels = copy.data(), shadow.colors = dst->colors;
         std::memcpy(shadow.masks, dst->masks, sizeof shadow.masks);
@@ -551,16 +554,10 @@ COLORREF SourceBk(const Dc &dc, const Dc &dst) {
 
 // Rectangles go to device units as a start and signed extents: a negative
 // extent runs back from the start, mirrored for StretchBlt, the same pixels
-// unmirrored for BitBlt and PatBlt (`same`).
-BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
-                    int hSrc, DWORD rop, bool same) {
-    std::shared_ptr<Dc> dst = BlitDc(hdcDest);
-    if (!dst) return FALSE;
-    std::shared_ptr<Dc> src;
-    if (UsesSource(static_cast<uint8_t>(rop >> 16))) {
-        src = BlitDc(hdcSrc);
-        if (!src) return FALSE;
-    }
+// unmirrored for BitBlt and PatBlt (`same`). The DCs are resolved and
+// locked; src is null for operations without a source, else may be dst.
+BOOL BlitLocked(Dc &dst, Dc *src, int xDest, int yDest, int wDest, int hDest, int xSrc, int ySrc, int wSrc, int hSrc,
+                DWORD rop, bool same) {
     auto toDevice = [same](const Dc &dc, int &x, int &y, int &w, int &h) {
         // both corners through the transform: the extents are what lies
         // between them, so a scaled rectangle ends where its corner does
@@ -576,25 +573,32 @@ BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC
             if (h < 0) y += h + 1, h = -h;
         }
     };
-    if (!src || src == dst) {
-        std::lock_guard<std::mutex> lock(dst->mu);
-        toDevice(*dst, xDest, yDest, wDest, hDest);
-        if (src) toDevice(*dst, xSrc, ySrc, wSrc, hSrc);
-        Source s;
-        if (src) s.bm = dst->bitmap.get(), s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib, s.bkColor = SourceBk(*dst, *dst);
-        s.stretchBlt = true;
-        return Blit(*dst, src ? &s : nullptr, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop,
-                    dst->stretchMode);
-    }
-    std::scoped_lock lock(dst->mu, src->mu);
-    toDevice(*dst, xDest, yDest, wDest, hDest);
+    toDevice(dst, xDest, yDest, wDest, hDest);
+    if (!src) return Blit(dst, nullptr, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst.stretchMode);
     toDevice(*src, xSrc, ySrc, wSrc, hSrc);
     Source s;
     s.bm = src->bitmap.get();
     s.monoDevice = s.bm && s.bm->bits == 1 && !s.bm->dib;
-    s.bkColor = SourceBk(*src, *dst);
+    s.bkColor = SourceBk(*src, dst);
     s.stretchBlt = true;
-    return Blit(*dst, &s, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst->stretchMode);
+    return Blit(dst, &s, xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, dst.stretchMode);
+}
+
+BOOL StretchBltImpl(HDC hdcDest, int xDest, int yDest, int wDest, int hDest, HDC hdcSrc, int xSrc, int ySrc, int wSrc,
+                    int hSrc, DWORD rop, bool same) {
+    std::shared_ptr<Dc> dst = BlitDc(hdcDest);
+    if (!dst) return FALSE;
+    std::shared_ptr<Dc> src;
+    if (UsesSource(static_cast<uint8_t>(rop >> 16))) {
+        src = BlitDc(hdcSrc);
+        if (!src) return FALSE;
+    }
+    if (!src || src == dst) {
+        std::lock_guard<std::mutex> lock(dst->mu);
+        return BlitLocked(*dst, src.get(), xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, same);
+    }
+    std::scoped_lock lock(dst->mu, src->mu);
+    return BlitLocked(*dst, src.get(), xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, rop, same);
 }
 
 } // namespace
@@ -613,6 +617,49 @@ YXPLAT_API BOOL BitBlt(HDC hdcDest, int xDest, int yDest, int nWidth, int nHeigh
     const BOOL ok = StretchBltImpl(hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, true);
     LogBlt(YX_GDILOG_BITBLT, hdcDest, xDest, yDest, nWidth, nHeight, hdcSrc, xSrc, ySrc, nWidth, nHeight, rop, ok);
     return ok;
+}
+
+// Many copies between two DCs, each as BitBlt makes and logs it: the DCs
+// are looked up and locked once for all of them.
+YXPLAT_API BOOL YxBitBltMany(HDC hdcDest, HDC hdcSrc, const YxBltCopy *pCopies, int nCount, DWORD rop) {
+    if (nCount < 0 || (nCount > 0 && !pCopies)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::shared_ptr<Dc> dst = IsMetaDc(hdcDest) ? nullptr : BlitDc(hdcDest), src;
+    const bool needSrc = UsesSource(static_cast<uint8_t>(rop >> 16));
+    if (dst && needSrc) src = BlitDc(hdcSrc);
+    BOOL all = TRUE;
+    if (!dst || (needSrc && !src)) {
+        // recording DCs and bad handles: one call at a time
+        for (int i = 0; i < nCount; ++i) {
+            const YxBltCopy &c = pCopies[i];
+            all &= BitBlt(hdcDest, c.xDest, c.yDest, c.nWidth, c.nHeight, hdcSrc, c.xSrc, c.ySrc, rop) ? TRUE : FALSE;
+        }
+        return all;
+    }
+    std::vector<BOOL> ok(static_cast<size_t>(nCount));
+    {
+        std::unique_lock<std::mutex> l1(dst->mu, std::defer_lock), l2;
+        if (src && src != dst) {
+            l2 = std::unique_lock<std::mutex>(src->mu, std::defer_lock);
+            std::lock(l1, l2);
+        } else {
+            l1.lock();
+        }
+        for (int i = 0; i < nCount; ++i) {
+            const YxBltCopy &c = pCopies[i];
+            ok[static_cast<size_t>(i)] = BlitLocked(*dst, src.get(), c.xDest, c.yDest, c.nWidth, c.nHeight, c.xSrc,
+                                                    c.ySrc, c.nWidth, c.nHeight, rop, true);
+        }
+    }
+    for (int i = 0; i < nCount; ++i) {
+        const YxBltCopy &c = pCopies[i];
+        LogBlt(YX_GDILOG_BITBLT, hdcDest, c.xDest, c.yDest, c.nWidth, c.nHeight, hdcSrc, c.xSrc, c.ySrc, c.nWidth,
+               c.nHeight, rop, ok[static_cast<size_t>(i)]);
+        all &= ok[static_cast<size_t>(i)];
+    }
+    return all;
 }
 
 YXPLAT_API BOOL PatBlt(HDC hDC, int x, int y, int nWidth, int nHeight, DWORD rop) {

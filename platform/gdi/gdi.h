@@ -295,7 +295,7 @@ std::shared_ptr<T> GetGdiObject(const void *h, GdiKind kind) {
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    return std::static_pointer_cast<T>(obj);
+    return std::static_pointer_cast<T>(std::move(obj)); // no second count to drop
 }
 
 // Nearest entry by squared RGB distance, the first one on ties.

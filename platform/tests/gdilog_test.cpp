@@ -120,6 +120,47 @@ TEST(SelfCopy, OverlappingRectanglesReadTheSourceFirst) {
     q.Expect([&](int x, int y) { return GetPixel(p.dc, x, y); }, "StretchBlt");
 }
 
+// Copies made together: the pixels and the log entries of the same copies
+// made one BitBlt at a time, onto another DC, onto itself (a later copy
+// reading what an earlier one wrote) and with a pattern operation; bad
+// handles fail as BitBlt fails.
+TEST(CopyList, ManyCopiesAtOnceAreTheCopiesOneByOne) {
+    const std::vector<YxBltCopy> copies = {{0, 0, 4, 3, 2, 2}, {3, 1, 5, 5, 0, 0}, {-2, 6, 6, 4, 9, 1},
+                                           {10, 8, 0, 3, 1, 1}, {12, 9, 9, 9, 3, 4}, {1, 1, 3, 3, 0, 0}};
+    auto entries = [] {
+        std::vector<std::array<int, 9>> v;
+        for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+            YxTestGdiLogEntry e;
+            YxTestGdiLogGet(i, &e);
+            v.push_back({e.nKind, e.xDest, e.yDest, e.wDest, e.hDest, e.xSrc, e.ySrc, static_cast<int>(e.dwRop), e.nResult});
+        }
+        return v;
+    };
+    HBRUSH brush = CreateSolidBrush(RGB(40, 90, 200));
+    for (const DWORD rop : {SRCCOPY, SRCINVERT, 0x00CA0749u})
+        for (const bool self : {false, true}) {
+            Picture one(20, 16), each(20, 16), from(20, 16);
+            PatBlt(from.dc, 0, 0, 20, 16, DSTINVERT);
+            for (HDC dc : {one.dc, each.dc}) SelectObject(dc, reinterpret_cast<HGDIOBJ>(brush));
+            HDC s1 = self ? one.dc : from.dc, s2 = self ? each.dc : from.dc;
+            YxTestGdiLogStart();
+            EXPECT_TRUE(YxBitBltMany(one.dc, s1, copies.data(), static_cast<int>(copies.size()), rop));
+            YxTestGdiLogStop();
+            const auto many = entries();
+            YxTestGdiLogStart();
+            for (const YxBltCopy &c : copies) BitBlt(each.dc, c.xDest, c.yDest, c.nWidth, c.nHeight, s2, c.xSrc, c.ySrc, rop);
+            YxTestGdiLogStop();
+            EXPECT_EQ(many, entries()) << rop << " " << self;
+            each.Expect([&](int x, int y) { return GetPixel(one.dc, x, y); }, self ? "onto itself" : "onto another");
+            for (HDC dc : {one.dc, each.dc}) SelectObject(dc, GetStockObject(WHITE_BRUSH));
+        }
+    DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+    Picture p(4, 4);
+    EXPECT_FALSE(YxBitBltMany(p.dc, nullptr, copies.data(), 2, SRCCOPY));
+    EXPECT_TRUE(YxBitBltMany(p.dc, nullptr, nullptr, 0, SRCCOPY));
+    EXPECT_FALSE(YxBitBltMany(p.dc, p.dc, nullptr, 1, SRCCOPY));
+}
+
 TEST(ScrollDc, MovesThePixelsInsideTheClipAndIsLogged) {
     Picture p(20, 16);
     const RECT scroll{2, 2, 12, 10}, clip{0, 0, 10, 16};

@@ -1,6 +1,7 @@
 // The dialog templates of the library, as data registered under its module.
 // Captions and labels here are placeholders: the text table replaces them
 // when a dialog opens. Help buttons and preview areas start hidden.
+#include "effect.h"
 #include "family.h"
 
 #include <algorithm>
@@ -207,6 +208,8 @@ void RegisterTemplates(HINSTANCE hModule) {
     ContourTemplate(hModule);
     SliderResources(hModule);
     RegisterFileTemplates(hModule);
+    RegisterEffectTemplates(hModule);
+    RegisterGradientTemplates(hModule);
 }
 
 } // namespace yxdlg

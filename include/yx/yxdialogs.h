@@ -458,4 +458,74 @@ YX_API int Y_DlgGetAngle(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *p
 YX_API int Y_DlgGetSize(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pnWidth, int32_t *pnHeight,
                         uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
 
+/* ---- paint effect ------------------------------------------------------- */
+#define DLG_EFX_SHOWPREVIEW 0x00000001u
+#define DLG_EFX_AUTOPREVIEW 0x00000002u
+#define DLG_EFX_DELAY 0x00000004u
+#define DLG_EFX_GRAIN 0x00000008u
+#define DLG_EFX_PASSES 0x00000010u
+#define DLG_EFX_TRANSPARENT 0x00000020u
+#define DLG_EFX_WAND 0x00000040u
+#define DLG_EFX_NO_TREEVIEW 0x00000080u
+#define DLG_EFX_CLASS_NONE 0x00000100u
+#define DLG_EFX_CLASS_WIPE 0x00000200u
+#define DLG_EFX_CLASS_WIPERECT 0x00000400u
+#define DLG_EFX_CLASS_WIPECIRCLE 0x00000800u
+#define DLG_EFX_CLASS_PUSH 0x00001000u
+#define DLG_EFX_CLASS_SLIDE 0x00002000u
+#define DLG_EFX_CLASS_ROLL 0x00004000u
+#define DLG_EFX_CLASS_ROTATE 0x00008000u
+#define DLG_EFX_CLASS_ZOOM 0x00010000u
+#define DLG_EFX_CLASS_DRIP 0x00020000u
+#define DLG_EFX_CLASS_BLIND 0x00040000u
+#define DLG_EFX_CLASS_RANDOM 0x00080000u
+#define DLG_EFX_CLASS_CHECK 0x00100000u
+#define DLG_EFX_CLASS_BLOCKS 0x00200000u
+#define DLG_EFX_CLASS_CIRCLE 0x00400000u
+#define DLG_EFX_CLASS_ELLIPSE 0x00800000u
+#define DLG_EFX_95CONTEXTHELP 0x01000000u
+typedef struct _EFXDLGPARM {
+    uint32_t uStructSize;   /* 36 */
+    uint32_t uEffect;       /* a code of an offered class */
+    uint32_t uGrain;        /* 1-256, else 1 */
+    uint32_t uDelay;        /* 0-999 ms, else 20 */
+    uint32_t uMaxPass;      /* 1-64, else 1 */
+    BOOL bTransparent;
+    COLORREF crTransparent;
+    uint32_t uWandWidth;    /* 0-256, else 0 */
+    COLORREF crWand;
+} EFXDLGPARM;
+/* The record is clamped, then edited in place (also after Cancel). 1 OK,
+ * -150 Cancel, -13 no record or no class offered, -16 the effects library or
+ * its painter missing, -2 a preview without an allocated bitmap, -151 no
+ * dialog. The effects library is loaded for the call and freed after it. */
+YX_API int Y_DlgGetEffect(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, EFXDLGPARM *pEfxDlgParm, uint32_t uFlags,
+                          YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
+/* ---- gradient ----------------------------------------------------------- */
+#define DLG_GRAD_SHOWPREVIEW 0x001u
+#define DLG_GRAD_AUTOPREVIEW 0x002u
+#define DLG_GRAD_STARTCOLOR 0x004u
+#define DLG_GRAD_ENDCOLOR 0x008u
+#define DLG_GRAD_STEPS 0x010u
+#define DLG_GRAD_NO_TREEVIEW 0x020u
+#define DLG_GRAD_CLASS_LINEAR 0x040u
+#define DLG_GRAD_CLASS_ANGULAR 0x080u
+#define DLG_GRAD_CLASS_RECTANGULAR 0x100u
+#define DLG_GRAD_CLASS_ELLIPTICAL 0x200u
+#define DLG_GRAD_CLASS_CONICAL 0x400u
+#define DLG_GRAD_95CONTEXTHELP 0x800u
+typedef struct _GRADDLGPARM {
+    uint32_t uStructSize; /* 20 */
+    uint32_t uStyle;      /* a style of an offered class */
+    COLORREF crStart;
+    COLORREF crEnd;
+    uint32_t uSteps;      /* 2-256 after OK */
+} GRADDLGPARM;
+/* Not clamped; edited in place (also after Cancel). 1 OK, -150 Cancel, -13
+ * no record or no class offered, -16 the effects library or its gradient
+ * fill missing, -151 no dialog. */
+YX_API int Y_DlgGetGradient(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, GRADDLGPARM *pGradDlgParm, uint32_t uFlags,
+                            YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
 #endif

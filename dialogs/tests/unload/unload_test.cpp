@@ -8,7 +8,11 @@
 
 #include <dlfcn.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +38,65 @@ TEST(DialogLibraryUnload, NothingLeftAfterLastDetach) {
     YxTestLiveCounts(&after);
     EXPECT_EQ(after.nGdiObjects, before.nGdiObjects);
     EXPECT_EQ(after.nWindows, before.nWindows);
+}
+
+} // namespace
+
+namespace {
+
+BOOL EndAtOnce(HWND, void *) { return FALSE; }
+
+// The effects library is loaded for one call and gone after every outcome;
+// a copy of this library without it beside answers -16.
+TEST(DialogLibraryUnload, EffectsLibraryOnlyDuringACall) {
+    void *lib = dlopen(YX_DIALOGS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    using EffectFn = int (*)(HWND, void *, void *, uint32_t, void *, void *);
+    auto getEffect = reinterpret_cast<EffectFn>(dlsym(lib, "Y_DlgGetEffect"));
+    auto getGradient = reinterpret_cast<EffectFn>(dlsym(lib, "Y_DlgGetGradient"));
+    ASSERT_TRUE(getEffect && getGradient);
+    auto loaded = [] { return dlopen(YX_EFFECTS_LIBRARY, RTLD_NOW | RTLD_NOLOAD) != nullptr; };
+    uint32_t effect[9] = {36, 2000, 4, 0, 1, 0, 0, 0, 0};
+    uint32_t gradient[5] = {20, 1000, 0, 0, 16};
+    YxTestSetDialogScript(&EndAtOnce, nullptr);
+    struct Case {
+        EffectFn fn;
+        void *param;
+        uint32_t flags;
+        int expect;
+    };
+    const Case cases[] = {{getEffect, nullptr, 0x00FFFF00u, -13},
+                          {getEffect, effect, 0x4u, -13},
+                          {getEffect, effect, 0x00FFFF01u, -2},
+                          {getEffect, effect, 0x00FFFF80u, -150},
+                          {getGradient, gradient, 0x10u, -13},
+                          {getGradient, gradient, 0x7C0u, -150}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(c.fn(nullptr, nullptr, c.param, c.flags, nullptr, nullptr), c.expect);
+        EXPECT_FALSE(loaded());
+    }
+    YxTestSetDialogScript(nullptr, nullptr);
+    ASSERT_EQ(dlclose(lib), 0);
+
+    // the same library in a folder without the effects library
+    char dir[] = "/tmp/yxdlgXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string copy = std::string(dir) + "/libyxdialogs.so";
+    const std::string from = std::string(YX_DIALOGS_LIBRARY).substr(0, std::string(YX_DIALOGS_LIBRARY).rfind('/'));
+    // its dependencies beside it as links, the effects library left out
+    ASSERT_EQ(system(("cd '" + from + "' && for f in libyx*.so*; do case $f in libyxeffects*|libyxdialogs*) ;; *) ln -s \"$PWD/$f\" '" +
+                      std::string(dir) + "/'$f;; esac; done && cp libyxdialogs.so '" + copy + "'").c_str()),
+              0);
+    void *moved = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(moved, nullptr) << dlerror();
+    auto movedEffect = reinterpret_cast<EffectFn>(dlsym(moved, "Y_DlgGetEffect"));
+    auto movedGradient = reinterpret_cast<EffectFn>(dlsym(moved, "Y_DlgGetGradient"));
+    ASSERT_TRUE(movedEffect && movedGradient);
+    EXPECT_EQ(movedEffect(nullptr, nullptr, effect, 0x00FFFF00u, nullptr, nullptr), -16);
+    EXPECT_EQ(movedGradient(nullptr, nullptr, gradient, 0x7C0u, nullptr, nullptr), -16);
+    EXPECT_FALSE(loaded());
+    dlclose(moved);
+    ASSERT_EQ(system(("rm -rf '" + std::string(dir) + "'").c_str()), 0);
 }
 
 } // namespace

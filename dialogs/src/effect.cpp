@@ -1,0 +1,435 @@
+// The paint-effect dialog: the effects library's paint effects by class,
+// their grain, delay, passes, wand and transparency, and a preview played
+// pass by pass. The effects library is loaded for each call only.
+#include "effect.h"
+#include "family.h"
+
+#include <yx/yxdisplay.h>
+#include <yx/yxeffects.h>
+
+#include <string>
+#include <vector>
+
+static_assert(sizeof(EFXDLGPARM) == 36, "the caller's record is 36 bytes");
+
+namespace yxdlg {
+
+const EffectClass kEffectClasses[kEffectClassCount] = {
+    {833, DLG_EFX_CLASS_NONE, 1000, 1001, 849},        {834, DLG_EFX_CLASS_WIPE, 2000, 2554, 851},
+    {835, DLG_EFX_CLASS_WIPERECT, 3000, 3005, 1406},   {836, DLG_EFX_CLASS_WIPECIRCLE, 4000, 4029, 1412},
+    {837, DLG_EFX_CLASS_PUSH, 5000, 5263, 1442},       {838, DLG_EFX_CLASS_SLIDE, 6000, 6525, 1706},
+    {839, DLG_EFX_CLASS_ROLL, 7000, 7263, 2232},       {840, DLG_EFX_CLASS_ROTATE, 8000, 8259, 2496},
+    {841, DLG_EFX_CLASS_ZOOM, 9000, 9001, 2756},       {842, DLG_EFX_CLASS_DRIP, 10000, 10003, 2758},
+    {843, DLG_EFX_CLASS_BLIND, 11000, 11006, 2762},    {844, DLG_EFX_CLASS_RANDOM, 12000, 12009, 2769},
+    {845, DLG_EFX_CLASS_CHECK, 13000, 13007, 2779},    {846, DLG_EFX_CLASS_BLOCKS, 14000, 14007, 2787},
+    {847, DLG_EFX_CLASS_CIRCLE, 15000, 15035, 2795},   {848, DLG_EFX_CLASS_ELLIPSE, 16000, 16035, 2831},
+};
+
+namespace {
+bool g_previewStop = false; // process-wide: set by Cancel while a preview plays
+} // namespace
+
+void SetPreviewStop(bool bStop) { g_previewStop = bStop; }
+
+int PreviewStatus(int, void *) {
+    MSG m;
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_KEYDOWN && m.wParam == VK_ESCAPE) return -100;
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+        if (g_previewStop) {
+            g_previewStop = false;
+            return -100;
+        }
+    }
+    return YX_OK;
+}
+
+EffectsLibrary::EffectsLibrary() {
+    // by absolute path beside this library, so no other folder is searched
+    char path[4096];
+    const DWORD n = GetModuleFileNameA(Module(), path, sizeof path);
+    if (!n || n >= sizeof path) return;
+    std::string full(path, n);
+    const size_t slash = full.rfind('/');
+    if (slash == std::string::npos) return;
+    full.resize(slash + 1);
+    full += "libyxeffects.so";
+    if (!FileExists(full.c_str())) return;
+    const UINT old = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    m_module = LoadLibraryA(full.c_str());
+    SetErrorMode(old);
+}
+
+EffectsLibrary::~EffectsLibrary() {
+    if (m_module) FreeLibrary(m_module);
+}
+
+void *EffectsLibrary::Entry(const char *pszName) const {
+    return m_module ? reinterpret_cast<void *>(GetProcAddress(m_module, pszName)) : nullptr;
+}
+
+bool IsWandEffect(uint32_t uEffect) {
+    for (uint32_t c : {2000u, 2001u, 2002u, 2003u, 2060u, 2111u, 2218u, 2293u})
+        if (c == uEffect) return true;
+    return false;
+}
+
+uint32_t FillCodeList(HWND h, int nList, uint32_t lo, uint32_t hi, int nFirstText, uint32_t code) {
+    SendDlgItemMessageA(h, nList, LB_RESETCONTENT, 0, 0);
+    int match = 0;
+    for (uint32_t c = lo; c <= hi; ++c) {
+        const auto at = SendDlgItemMessageA(h, nList, LB_ADDSTRING, 0,
+                                            reinterpret_cast<LPARAM>(Text(nFirstText + static_cast<int>(c - lo))));
+        SendDlgItemMessageA(h, nList, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(c));
+        if (c == code) match = static_cast<int>(at);
+    }
+    SendDlgItemMessageA(h, nList, LB_SETCURSEL, static_cast<WPARAM>(match), 0);
+    return static_cast<uint32_t>(SendDlgItemMessageA(h, nList, LB_GETITEMDATA, static_cast<WPARAM>(match), 0));
+}
+
+int ControlTop(HWND h, int id) {
+    RECT r{};
+    GetWindowRect(GetDlgItem(h, id), &r);
+    return r.top;
+}
+
+YxDialogItem TemplateItem(DWORD style, short x, short y, short cx, short cy, int id, const char *cls) {
+    return YxDialogItem{style, 0, x, y, cx, cy, id, cls, "", nullptr};
+}
+
+void AddTemplate(HINSTANCE m, int nId, short cx, short cy, const std::vector<YxDialogItem> &items) {
+    YxDialogTemplate t{};
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+    t.cx = cx;
+    t.cy = cy;
+    t.pszTitle = "";
+    t.wPointSize = 8;
+    t.pszFaceName = "MS Sans Serif";
+    t.nItems = static_cast<int>(items.size());
+    t.pItems = items.data();
+    YxRegisterDialogTemplate(m, MAKEINTRESOURCEA(nId), &t);
+}
+
+namespace {
+
+using PaintBitmapFn = decltype(&Y_EfxPaintBitmap);
+
+constexpr int kEfHelp = 22502, kEfPreview = 22503, kEfPreviewButton = 22504, kEfClasses = 22505, kEfList = 22506,
+              kEfDelayLabel = 22507, kEfDelay = 22508, kEfDelayBar = 22509, kEfGrainLabel = 22510, kEfGrain = 22511,
+              kEfGrainBar = 22512, kEfPassLabel = 22513, kEfPasses = 22514, kEfPassBar = 22515, kEfWandLabel = 22516,
+              kEfWandSwatch = 22517, kEfWand = 22518, kEfWandBar = 22519, kEfTransparent = 22520,
+              kEfTransSwatch = 22521, kEfEffectLabel = 22522, kEfClassLabel = 22523;
+
+struct Row {
+    uint32_t flag;
+    int label, edit, bar, lo, hi;
+    uint32_t EFXDLGPARM::*slot;
+};
+// In their order from the top; the transparent row has no edit.
+const Row kRows[] = {
+    {DLG_EFX_DELAY, kEfDelayLabel, kEfDelay, kEfDelayBar, 0, 999, &EFXDLGPARM::uDelay},
+    {DLG_EFX_GRAIN, kEfGrainLabel, kEfGrain, kEfGrainBar, 1, 256, &EFXDLGPARM::uGrain},
+    {DLG_EFX_PASSES, kEfPassLabel, kEfPasses, kEfPassBar, 1, 64, &EFXDLGPARM::uMaxPass},
+    {DLG_EFX_WAND, kEfWandLabel, kEfWand, kEfWandBar, 0, 256, &EFXDLGPARM::uWandWidth},
+};
+
+struct Effect : Common {
+    EFXDLGPARM *param = nullptr;
+    PaintBitmapFn paint = nullptr;
+    int shownClass = -1;
+    bool runEffect = false, byScroll = false, painting = false;
+};
+
+COLORREF g_wandCustom[16], g_transCustom[16];
+
+int ClassOf(uint32_t code) {
+    for (int k = 0; k < kEffectClassCount; ++k)
+        if (code >= kEffectClasses[k].lo && code <= kEffectClasses[k].hi) return k;
+    return -1;
+}
+
+void EnableWand(HWND h, const Effect &r) { EnableRange(h, kEfWandLabel, kEfWandBar, IsWandEffect(r.param->uEffect)); }
+
+void Play(HWND h, Effect &r) {
+    r.runEffect = true;
+    Redraw(h, kEfPreview);
+}
+
+void FillList(HWND h, Effect &r, int k) {
+    const EffectClass &c = kEffectClasses[k];
+    r.param->uEffect = FillCodeList(h, kEfList, c.lo, c.hi, c.firstText, r.param->uEffect);
+}
+
+void EfInit(HWND h, Effect &r) {
+    const Label labels[] = {{kEfClassLabel, 825}, {kEfEffectLabel, 826}, {kEfPreviewButton, 827},
+                            {kEfDelayLabel, 828}, {kEfGrainLabel, 829},  {kEfPassLabel, 830},
+                            {kEfWandLabel, 831},  {kEfTransparent, 832}};
+    const bool preview = (r.flags & DLG_EFX_SHOWPREVIEW) != 0;
+    InitDialog(h, &r, 824, labels, 8, kEfHelp, r.help != nullptr, kEfPreview, preview);
+    if (r.flags & DLG_EFX_95CONTEXTHELP) AddContextHelp(h);
+    r.cancelled = r.runEffect = r.byScroll = r.painting = false;
+    EFXDLGPARM &p = *r.param;
+
+    int select = -1;
+    for (int k = 0; k < kEffectClassCount; ++k) {
+        if (!(r.flags & kEffectClasses[k].bit)) continue;
+        const auto at = SendDlgItemMessageA(h, kEfClasses, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(kEffectClasses[k].text)));
+        SendDlgItemMessageA(h, kEfClasses, CB_SETITEMDATA, static_cast<WPARAM>(at), k);
+        if (select < 0 && k == ClassOf(p.uEffect)) select = static_cast<int>(at);
+    }
+    if (SendDlgItemMessageA(h, kEfClasses, CB_GETCOUNT, 0, 0) <= 0) return Fail(h, r, YX_ERR_PARAMETER);
+    if (select < 0) select = 0;
+    SendDlgItemMessageA(h, kEfClasses, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
+    r.shownClass = static_cast<int>(SendDlgItemMessageA(h, kEfClasses, CB_GETITEMDATA, static_cast<WPARAM>(select), 0));
+    FillList(h, r, r.shownClass);
+
+    // rows: a hidden one gives its place to the rows below it
+    const int allLabels[] = {kEfDelayLabel, kEfGrainLabel, kEfPassLabel, kEfWandLabel, kEfTransparent};
+    const uint32_t rowFlags[] = {DLG_EFX_DELAY, DLG_EFX_GRAIN, DLG_EFX_PASSES, DLG_EFX_WAND, DLG_EFX_TRANSPARENT};
+    const int firstId[] = {kEfDelayLabel, kEfGrainLabel, kEfPassLabel, kEfWandLabel, kEfTransparent};
+    const int lastId[] = {kEfDelayBar, kEfGrainBar, kEfPassBar, kEfWandBar, kEfTransSwatch};
+    for (int i = 0; i < 5; ++i) {
+        const bool show = (r.flags & rowFlags[i]) != 0;
+        for (int id = firstId[i]; id <= lastId[i]; ++id) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
+        if (show || i == 4) continue;
+        const int dy = ControlTop(h, allLabels[i + 1]) - ControlTop(h, allLabels[i]);
+        for (int id = firstId[i + 1]; id <= kEfTransSwatch; ++id) MoveControl(h, id, 0, -dy);
+    }
+    for (const Row &row : kRows) {
+        SetScrollRange(GetDlgItem(h, row.bar), SB_CTL, row.lo, row.hi, FALSE);
+        SetScrollPos(GetDlgItem(h, row.bar), SB_CTL, static_cast<int>(p.*row.slot), FALSE);
+        SetDlgItemInt(h, row.edit, p.*row.slot, FALSE);
+    }
+    CheckDlgButton(h, kEfTransparent, p.bTransparent ? BST_CHECKED : BST_UNCHECKED);
+    if (preview && !(r.flags & DLG_EFX_AUTOPREVIEW)) ShowWindow(GetDlgItem(h, kEfPreviewButton), SW_SHOW);
+    EnableWand(h, r);
+    SetFocus(GetDlgItem(h, kEfList));
+}
+
+bool AutoPreview(const Effect &r) {
+    return (r.flags & DLG_EFX_SHOWPREVIEW) && (r.flags & DLG_EFX_AUTOPREVIEW);
+}
+
+void OnEdit(HWND h, Effect &r, const Row &row) {
+    BOOL ok = FALSE;
+    const UINT v = GetDlgItemInt(h, row.edit, &ok, FALSE);
+    if (!ok || v < static_cast<UINT>(row.lo) || v > static_cast<UINT>(row.hi)) return Refuse(h, row.edit);
+    if (v == r.param->*row.slot && !r.byScroll) return;
+    r.param->*row.slot = v;
+    r.byScroll = false;
+    SetScrollPos(GetDlgItem(h, row.bar), SB_CTL, static_cast<int>(v), TRUE);
+    if (AutoPreview(r)) Play(h, r);
+}
+
+void OnScroll(HWND h, Effect &r, HWND bar, int code, int thumb) {
+    for (const Row &row : kRows) {
+        if (GetDlgItem(h, row.bar) != bar) continue;
+        int now;
+        if (!ReadInt(h, row.edit, row.lo, row.hi, &now)) return;
+        const int v = ScrollTo(code, thumb, now, row.lo, row.hi, 1, 10);
+        if (static_cast<uint32_t>(v) == r.param->*row.slot) return;
+        r.param->*row.slot = static_cast<uint32_t>(v);
+        r.byScroll = true;
+        SetDlgItemInt(h, row.edit, static_cast<UINT>(v), FALSE);
+        SetScrollPos(bar, SB_CTL, v, TRUE);
+        return;
+    }
+}
+
+void ChooseSwatch(HWND h, Effect &r, bool wand) {
+    CHOOSECOLORA cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = h;
+    COLORREF &slot = wand ? r.param->crWand : r.param->crTransparent;
+    cc.rgbResult = slot;
+    cc.lpCustColors = wand ? g_wandCustom : g_transCustom;
+    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
+    if (ChooseColorA(&cc)) {
+        slot = cc.rgbResult;
+        Redraw(h, wand ? kEfWandSwatch : kEfTransSwatch);
+    }
+    if (AutoPreview(r)) Play(h, r);
+}
+
+// The effect played into the item pass by pass; a stop or a failure leaves
+// the plain picture.
+void PlayInto(HWND h, Effect &r, const RECT &rcItem) {
+    EFXDLGPARM &p = *r.param;
+    HWND focus = GetFocus();
+    SetFocus(GetDlgItem(h, IDOK));
+    EnableRange(h, kEfPreviewButton, kEfTransSwatch, false);
+    r.runEffect = false;
+    const int v = r.bitmap->nViewPerspective;
+    const bool turned = v == RIGHT_TOP || v == LEFT_TOP || v == RIGHT_BOTTOM || v == LEFT_BOTTOM;
+    RECT rc = AspectFit(rcItem, turned ? r.bitmap->nHeight : r.bitmap->nWidth,
+                        turned ? r.bitmap->nWidth : r.bitmap->nHeight);
+    InflateRect(&rc, -1, -1);
+    HWND item = GetDlgItem(h, kEfPreview);
+    HDC dc = GetDC(item);
+    if (p.uEffect < 5000 || p.uEffect > 5263) {
+        HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
+        FillRect(dc, &rc, gray);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(gray));
+    }
+    InflateRect(&rc, -3, -3);
+    HPALETTE pal = Y_CreatePaintPalette(dc, r.bitmap), oldPal = nullptr;
+    if (pal) {
+        oldPal = SelectPalette(dc, pal, FALSE);
+        RealizePalette(dc);
+    }
+    int st = YX_OK;
+    for (uint32_t pass = 1; pass <= p.uMaxPass; ++pass) {
+        Y_SetStatusCallBack(PreviewStatus, nullptr);
+        SetPreviewStop(false);
+        st = r.paint(dc, r.bitmap, nullptr, nullptr, &rc, nullptr, p.uEffect, p.uGrain, p.uDelay, static_cast<int>(pass),
+                     p.uMaxPass, p.bTransparent, p.crTransparent, p.uWandWidth, p.crWand, SRCCOPY);
+        Y_SetStatusCallBack(nullptr, nullptr);
+        if (st != YX_OK) break;
+    }
+    if (pal) {
+        SelectPalette(dc, oldPal, FALSE);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
+    }
+    ReleaseDC(item, dc);
+    if (st != YX_OK) Redraw(h, kEfPreview);
+    EnableRange(h, kEfPreviewButton, kEfTransSwatch, true);
+    EnableWand(h, r);
+    SetFocus(focus);
+}
+
+void PaintItem(HWND h, Effect &r, const DRAWITEMSTRUCT *d) {
+    if (d->CtlID == kEfWandSwatch || d->CtlID == kEfTransSwatch) {
+        ColorSwatch(d->hDC, d->rcItem, d->CtlID == kEfWandSwatch ? r.param->crWand : r.param->crTransparent);
+        if (d->itemState & ODS_FOCUS) FocusFrame(d->hDC, d->rcItem);
+        return;
+    }
+    if (d->CtlID != kEfPreview || r.cancelled || !Allocated(r.bitmap)) return;
+    HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+    r.painting = true;
+    if (r.runEffect) PlayInto(h, r, d->rcItem);
+    else DrawPreview(d->hDC, d->rcItem, r.bitmap);
+    r.painting = false;
+    SetCursor(old);
+}
+
+INT_PTR EffectMessage(HWND h, Effect *r, UINT m, WPARAM w, LPARAM l) {
+    EFXDLGPARM &p = *r->param;
+    switch (m) {
+    case WM_COMMAND: {
+        const int id = LOWORD(w), code = HIWORD(w);
+        if (code == EN_KILLFOCUS) {
+            for (const Row &row : kRows) {
+                BOOL ok = FALSE;
+                if (row.edit == id && (GetDlgItemInt(h, id, &ok, FALSE), !ok)) Refuse(h, id);
+            }
+            return TRUE;
+        }
+        if (id == IDOK) {
+            if (r->painting) return TRUE;
+            r->result = YX_OK;
+            EndDialog(h, IDOK);
+        } else if (id == IDCANCEL) {
+            if (r->painting) SetPreviewStop(true);
+            else Cancel(h, *r);
+        } else if (id == kEfHelp) {
+            OnHelpButton(*r);
+        } else if (id == kEfClasses) {
+            const auto sel = SendDlgItemMessageA(h, kEfClasses, CB_GETCURSEL, 0, 0);
+            if (sel < 0) return TRUE;
+            const int k = static_cast<int>(SendDlgItemMessageA(h, kEfClasses, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+            if (k != r->shownClass) {
+                FillList(h, *r, k);
+                if (AutoPreview(*r)) Play(h, *r);
+            }
+            r->shownClass = k;
+            EnableWand(h, *r);
+        } else if (id == kEfList) {
+            const auto sel = SendDlgItemMessageA(h, kEfList, LB_GETCURSEL, 0, 0);
+            if (sel < 0) return TRUE;
+            const auto c = static_cast<uint32_t>(SendDlgItemMessageA(h, kEfList, LB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+            const bool changed = c != p.uEffect;
+            p.uEffect = c;
+            if (changed && AutoPreview(*r)) Play(h, *r);
+            EnableWand(h, *r);
+        } else if (id == kEfTransparent) {
+            p.bTransparent = IsDlgButtonChecked(h, kEfTransparent) == BST_CHECKED;
+            if (AutoPreview(*r)) Play(h, *r);
+        } else if (id == kEfWandSwatch || id == kEfTransSwatch) {
+            ChooseSwatch(h, *r, id == kEfWandSwatch);
+        } else if (id == kEfPreviewButton) {
+            if (!r->painting) Play(h, *r);
+        } else if (code == EN_CHANGE) {
+            for (const Row &row : kRows)
+                if (row.edit == id) OnEdit(h, *r, row);
+        }
+        return TRUE;
+    }
+    case WM_HSCROLL:
+        OnScroll(h, *r, reinterpret_cast<HWND>(l), LOWORD(w), static_cast<short>(HIWORD(w)));
+        return TRUE;
+    case WM_DRAWITEM:
+        PaintItem(h, *r, reinterpret_cast<const DRAWITEMSTRUCT *>(l));
+        return TRUE;
+    default: return FALSE;
+    }
+}
+
+} // namespace
+} // namespace yxdlg
+
+using namespace yxdlg;
+
+YX_API int Y_DlgGetEffect(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, EFXDLGPARM *pParam, uint32_t uFlags,
+                          YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+    if (!pParam) return YX_ERR_PARAMETER;
+    EffectsLibrary effects;
+    auto paint = reinterpret_cast<PaintBitmapFn>(effects.Entry("Y_EfxPaintBitmap"));
+    if (!paint) return YX_ERR_NOT_AVAILABLE;
+    if ((uFlags & DLG_EFX_SHOWPREVIEW) && !Allocated(pBitmap)) return YX_ERR_BITMAP;
+    if (pParam->uDelay > 999) pParam->uDelay = 20;
+    if (pParam->uGrain == 0 || pParam->uGrain > 256) pParam->uGrain = 1;
+    if (pParam->uMaxPass == 0 || pParam->uMaxPass > 64) pParam->uMaxPass = 1;
+    if (pParam->uWandWidth > 256) pParam->uWandWidth = 0;
+    Effect r;
+    r.bitmap = pBitmap;
+    r.flags = uFlags;
+    r.help = pfnHelp;
+    r.user = pUserData;
+    r.helpCode = DLG_HELP_GETEFFECT;
+    r.param = pParam;
+    r.paint = paint;
+    // the tree-view form is not available on this platform yet: the list form serves both
+    return RunDialog(hWndOwner, 22500, DialogProc<Effect, EfInit, EffectMessage>, r);
+}
+
+namespace yxdlg {
+
+void RegisterEffectTemplates(HINSTANCE m) {
+    const auto item = TemplateItem;
+    const DWORD vis = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP, edit = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
+    std::vector<YxDialogItem> v{
+        item(vis | SS_LEFT, 6, 6, 134, 10, 22523, "STATIC"),
+        item(tab | CBS_DROPDOWNLIST | WS_VSCROLL, 6, 16, 134, 120, 22505, "COMBOBOX"),
+        item(vis | SS_LEFT, 6, 34, 134, 10, 22522, "STATIC"),
+        item(tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 6, 44, 134, 60, 22506, "LISTBOX"),
+    };
+    const int ids[4][3] = {{22507, 22508, 22509}, {22510, 22511, 22512}, {22513, 22514, 22515}, {22516, 22518, 22519}};
+    for (int i = 0; i < 4; ++i) {
+        const short y = static_cast<short>(110 + 16 * i);
+        v.push_back(item(SS_LEFT, 6, y, 40, 10, ids[i][0], "STATIC"));
+        v.push_back(item(edit, 48, static_cast<short>(y - 2), 28, 12, ids[i][1], "EDIT"));
+        v.push_back(item(WS_TABSTOP | SBS_HORZ, 80, y, i == 3 ? 42 : 60, 10, ids[i][2], "SCROLLBAR"));
+    }
+    v.push_back(item(WS_TABSTOP | BS_OWNERDRAW, 126, 158, 14, 10, 22517, "BUTTON"));
+    v.push_back(item(WS_TABSTOP | BS_AUTOCHECKBOX, 6, 174, 100, 10, 22520, "BUTTON"));
+    v.push_back(item(WS_TABSTOP | BS_OWNERDRAW, 126, 174, 14, 10, 22521, "BUTTON"));
+    v.push_back(item(tab | BS_DEFPUSHBUTTON, 6, 192, 40, 14, IDOK, "BUTTON"));
+    v.push_back(item(tab, 50, 192, 40, 14, IDCANCEL, "BUTTON"));
+    v.push_back(item(WS_TABSTOP, 94, 192, 40, 14, 22502, "BUTTON"));
+    v.push_back(item(WS_DISABLED | BS_OWNERDRAW, 150, 6, 104, 180, 22503, "BUTTON"));
+    v.push_back(item(WS_TABSTOP, 150, 192, 50, 14, 22504, "BUTTON"));
+    AddTemplate(m, 22500, 260, 212, v);
+}
+
+} // namespace yxdlg

@@ -1,0 +1,62 @@
+// What the effect-family dialogs share: the effect classes, the effects
+// library loaded for one call, the preview's status callback and stop flag.
+#ifndef YX_DIALOGS_EFFECT_H
+#define YX_DIALOGS_EFFECT_H
+
+#include "dialogs_internal.h"
+
+#include <vector>
+
+namespace yxdlg {
+
+// One effect class: its name's text, its flag bit, its codes lo..hi and the
+// text of its first effect (code c is named by text firstText + c - lo).
+struct EffectClass {
+    int text;
+    uint32_t bit;
+    uint32_t lo, hi;
+    int firstText;
+};
+constexpr int kEffectClassCount = 16;
+YXDLG_SHARED extern const EffectClass kEffectClasses[kEffectClassCount];
+
+// The effects whose moving edge can carry the wand line.
+YXDLG_SHARED bool IsWandEffect(uint32_t uEffect);
+
+// libyxeffects.so beside this library, by absolute path, freed with the object.
+class YXDLG_SHARED EffectsLibrary {
+  public:
+    EffectsLibrary();
+    ~EffectsLibrary();
+    EffectsLibrary(const EffectsLibrary &) = delete;
+    EffectsLibrary &operator=(const EffectsLibrary &) = delete;
+    // An entry by name, null when the library or the entry is missing.
+    void *Entry(const char *pszName) const;
+
+  private:
+    HMODULE m_module = nullptr;
+};
+
+// The status callback during a played preview: dispatches what is waiting;
+// Escape, or the stop flag set meanwhile, answers -100.
+YXDLG_SHARED int PreviewStatus(int nPercent, void *pUser);
+YXDLG_SHARED void SetPreviewStop(bool bStop);
+
+// A list box filled with the codes lo..hi, code c named by text
+// firstText + c - lo; the entry of code selected (else the first). The
+// selected code.
+YXDLG_SHARED uint32_t FillCodeList(HWND hDlg, int nList, uint32_t lo, uint32_t hi, int nFirstText, uint32_t code);
+// A control's top in screen coordinates.
+YXDLG_SHARED int ControlTop(HWND hDlg, int nId);
+// A template item with an empty text, and a template of the effect family
+// (placeholder caption, 8-point font) registered under the module.
+YxDialogItem TemplateItem(DWORD style, short x, short y, short cx, short cy, int id, const char *cls);
+void AddTemplate(HINSTANCE hModule, int nId, short cx, short cy, const std::vector<YxDialogItem> &items);
+
+// The effect dialog's templates.
+void RegisterEffectTemplates(HINSTANCE hModule);
+void RegisterGradientTemplates(HINSTANCE hModule);
+
+} // namespace yxdlg
+
+#endif

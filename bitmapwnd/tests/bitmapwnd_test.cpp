@@ -6,10 +6,12 @@
 #include <yx/yxbitmapwnd.h>
 #include <yx/yxdisplay.h>
 #include <yx/yxplugin.h>
+#include <yx/yxtwain.h>
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
 #include "pnm_oracle.h"
+#include "twain_script.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,6 +19,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -343,6 +348,46 @@ TEST_F(BitmapWnd, ScanningWithoutASourceManagerAnswersTheLibrarysStatus) {
     EXPECT_EQ(SendMessageA(c, BWM_TWAINACQUIRE, 1, 0), -79);
     EXPECT_EQ(SendMessageA(c, BWM_GETBITMAP, 0, 0), 0) << "acquisition frees the old picture first";
     if (old) setenv("YX_WINDOWS_DIR", keep.c_str(), 1);
+    else unsetenv("YX_WINDOWS_DIR");
+}
+
+// Through the stand-in source manager, whose scripted source's dialog
+// scans once, an acquisition replaces the window's picture with the page:
+// read back at zoom 100 it holds the source's samples.
+TEST_F(BitmapWnd, ScanningFillsTheWindowWithTheAcquiredPage) {
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    const std::string self(exe, size_t(n));
+    const std::string win = dir.File("windows");
+    ASSERT_EQ(mkdir(win.c_str(), 0700), 0);
+    ASSERT_EQ(symlink((self.substr(0, self.rfind('/')) + "/TWAIN_32.DLL").c_str(), (win + "/TWAIN_32.DLL").c_str()), 0);
+    const char *oldWin = std::getenv("YX_WINDOWS_DIR");
+    const std::string keepWin = oldWin ? oldWin : "";
+    setenv("YX_WINDOWS_DIR", win.c_str(), 1);
+    YxTwainScriptReset();
+    YxTwainSetInstalled(1);
+    std::strcpy(YxTwainScriptGet()->szUI, "s"); // the source's dialog: one scan
+    const int pw = YxTwainScriptGet()->nWidth, ph = YxTwainScriptGet()->nHeight;
+    tagTWAINPROPERTIES props;
+    Y_TwainGetProps(&props);
+    std::strcpy(props.szSourceName, "Test Source");
+    ASSERT_EQ(Y_TwainSetProps(nullptr, &props, TWAIN_QUICK_UPDATE), 1);
+    HWND c = Child(0, 120, 90);
+    ASSERT_EQ(Load(c, png), 1);
+    EXPECT_EQ(SendMessageA(c, BWM_TWAINACQUIRE, 1, 0), 1); // and repainted
+    _BWINFO info{};
+    ASSERT_EQ(SendMessageA(c, BWM_GETINFO, 16, reinterpret_cast<LPARAM>(&info)), 1);
+    EXPECT_EQ(info.nWidth, pw);
+    EXPECT_EQ(info.nHeight, ph);
+    std::vector<uint8_t> want;
+    for (int y = 0; y < ph; ++y)
+        for (int x = 0; x < pw; ++x) want.insert(want.end(), 3, YxTwainTestByte(0, 0, y, x));
+    YxTestPump();
+    EXPECT_EQ(Read(c, 0, 0, pw, ph), want);
+    Y_TwainCloseSession(nullptr);
+    YxTwainScriptReset();
+    if (oldWin) setenv("YX_WINDOWS_DIR", keepWin.c_str(), 1);
     else unsetenv("YX_WINDOWS_DIR");
 }
 

@@ -9,6 +9,7 @@
 #include <yx/yxkernel.h>
 
 #include <functional>
+#include <vector>
 
 namespace yxdlg {
 
@@ -106,6 +107,11 @@ YXDLG_SHARED int BandFill(HDC dc, const RECT &rc, COLORREF c);
 
 // Template registration at the first attach.
 void RegisterTemplates(HINSTANCE hModule);
+void RegisterFileTemplates(HINSTANCE hModule);
+// A template of the library: a modal dialog, or a child dialog (DS_CONTROL)
+// that another dialog holds; the fonts are the library's.
+void RegisterTemplate(HINSTANCE hModule, int nId, short cx, short cy, const std::vector<YxDialogItem> &items,
+                      bool bChild);
 void EnsureTemplates();
 
 } // namespace yxdlg

@@ -40,16 +40,7 @@ void Buttons(std::vector<YxDialogItem> &v, short y, int help) {
 }
 
 void Add(HINSTANCE module, int id, short cx, short cy, const std::vector<YxDialogItem> &items) {
-    YxDialogTemplate t{};
-    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-    t.cx = cx;
-    t.cy = cy;
-    t.pszTitle = "";
-    t.wPointSize = 8;
-    t.pszFaceName = "MS Sans Serif";
-    t.nItems = static_cast<int>(items.size());
-    t.pItems = items.data();
-    YxRegisterDialogTemplate(module, MAKEINTRESOURCEA(id), &t);
+    RegisterTemplate(module, id, cx, cy, items, false);
 }
 
 void ImageOperationTemplates(HINSTANCE m) {
@@ -194,12 +185,28 @@ void SliderResources(HINSTANCE m) {
 
 } // namespace
 
+void RegisterTemplate(HINSTANCE hModule, int nId, short cx, short cy, const std::vector<YxDialogItem> &items,
+                      bool bChild) {
+    YxDialogTemplate t{};
+    t.style = bChild ? (WS_CHILD | DS_CONTROL | DS_SETFONT)
+                     : (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT);
+    t.cx = cx;
+    t.cy = cy;
+    t.pszTitle = "";
+    t.wPointSize = 8;
+    t.pszFaceName = "MS Sans Serif";
+    t.nItems = static_cast<int>(items.size());
+    t.pItems = items.data();
+    YxRegisterDialogTemplate(hModule, MAKEINTRESOURCEA(nId), &t);
+}
+
 void RegisterTemplates(HINSTANCE hModule) {
     ImageOperationTemplates(hModule);
     WindowLevelTemplate(hModule);
     ColorResTemplate(hModule);
     ContourTemplate(hModule);
     SliderResources(hModule);
+    RegisterFileTemplates(hModule);
 }
 
 } // namespace yxdlg

@@ -6,6 +6,8 @@
 #define YX_DIALOGS_H
 
 #include <yx/yxkernel.h>
+#include <yx/yxplatform.h>
+#include <yx/yxplugin.h>
 
 #define YX_DLG_TEXT_COUNT 2948
 
@@ -94,6 +96,247 @@ YX_API int Y_DlgSetString(uint32_t uIndex, const char *pszText);
 /* The caller's dialog font (owned by the caller; null: the default font);
  * answers the font set before. */
 YX_API HFONT Y_DlgSetFont(HFONT hFont);
+
+/* ---- file open -----------------------------------------------------------
+ * The caller's record, edited in place (native pointers: 304 bytes on 64-bit
+ * systems). */
+#define DLG_FO_AUTOPROCESS 0x1u
+#define DLG_FO_PROGRESSIVE 0x2u
+#define DLG_FO_MULTIPAGE 0x4u
+#define DLG_FO_LOADROTATED 0x8u
+#define DLG_FO_LOADCOMPRESSED 0x10u
+#define DLG_FO_FILEINFO 0x20u
+#define DLG_FO_SHOWPREVIEW 0x40u
+#define DLG_FO_SHOWSTAMP 0x80u
+#define DLG_FO_95STYLE 0x100u
+#define DLG_FO_DELPAGE 0x200u
+#define DLG_FO_RESDLG 0x400u
+#define DLG_FO_NOFILEMUSTEXIST 0x800u
+#define DLG_FO_NOPATHMUSTEXIST 0x1000u
+#define DLG_GETRES_95CONTEXTHELP 0x2000u
+#define DLG_FO_FILEINFO_TOTALPAGES 0x4000u
+typedef struct _FILEOPENPARM {
+    char szFileName[260];
+    struct_YORL_Bitmap *pBitmap;       /* receives the image with auto-process */
+    struct_YORL_Bitmap *pThumbnail;    /* a reduced copy or the stamp on OK */
+    struct_file_information *pFileInfo;
+    int32_t nPageNumber;               /* 1 or more (0 becomes 1) */
+    int32_t nPasses;                   /* -2 meaningful only, -1 all, 1-10 */
+    uint32_t bLoadCompressed;
+    uint32_t bLoadRotated;
+    uint32_t bPreviewEnabled;
+} _FILEOPENPARM;
+/* 1 (with auto-process, the load's status or that of the thumbnail or file
+ * information); -150 cancelled; -151 the common dialog failed; -13 a null
+ * record or request or auto-process without a bitmap pointer; -10 the name
+ * chosen is a directory or missing; -2 no bitmap at OK. */
+YX_API int Y_DlgFileOpen(HWND hWndOwner, OPENFILENAMEA *pOfn, _FILEOPENPARM *pParm, uint32_t uFlags,
+                         YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
+/* ---- file save ---------------------------------------------------------
+ * The caller's record, edited in place (pointers are native here, so the
+ * record is 320 bytes on 64-bit systems). */
+#define DLG_FS_AUTOPROCESS 0x1u
+#define DLG_FS_PROGRESSIVE 0x2u
+#define DLG_FS_MULTIPAGE 0x4u
+#define DLG_FS_STAMP 0x8u
+#define DLG_FS_QFACTOR 0x10u
+#define DLG_FS_95STYLE 0x20u
+#define DLG_SAVE_OVERWRITE 0
+#define DLG_SAVE_APPEND 1
+#define DLG_SAVE_REPLACE 2
+#define DLG_SAVE_INSERT 3
+typedef struct _FILESAVEPARM {
+    char szFileName[260];
+    struct_YORL_Bitmap *pBitmap;
+    int32_t nBitsPerPixel;  /* with nFormat, the initial entry; the chosen row's depth */
+    int32_t nFormat;        /* FILE_CMP becomes FILE_YORL */
+    int32_t nQFactor;       /* 0 after a lossless choice */
+    int32_t nMultipage;     /* DLG_SAVE_ */
+    uint32_t uFlag;         /* not used by the dialog */
+    uint32_t bProgressive;
+    int32_t nPasses;        /* -2 meaningful only, -1 all, 1-10 */
+    uint32_t bSaveWithStamp;
+    int32_t nStampBits;     /* 8 or 24 */
+    int32_t nStampWidth;    /* 1-255 */
+    int32_t nStampHeight;   /* 1-255 */
+    int32_t nPageNumber;
+    int32_t nSubFormat;     /* position in the shown sub-format list, or -1 */
+} _FILESAVEPARM;
+/* A caller's list entry: a row of the format table and the sub-formats it
+ * offers (bit i: the row's sub-format i; 0: none, the row's own format). */
+typedef struct _FILESAVEFORMAT {
+    int32_t nRow;
+    uint32_t uSubFormats;
+} _FILESAVEFORMAT;
+/* Rows of the format table. */
+#define DLG_FS_YORL24 0
+#define DLG_FS_YORL8 1
+#define DLG_FS_YORL1BIT 2
+#define DLG_FS_JFIF24 3
+#define DLG_FS_JFIF16 4
+#define DLG_FS_JFIF12 5
+#define DLG_FS_JFIF8 6
+#define DLG_FS_CALS 7
+#define DLG_FS_PNG1 8
+#define DLG_FS_PNG4 9
+#define DLG_FS_PNG8 10
+#define DLG_FS_PNG24 11
+#define DLG_FS_PNG32 12
+#define DLG_FS_DICOM8 13
+#define DLG_FS_DICOM16 14
+#define DLG_FS_DICOM24 15
+#define DLG_FS_FAX 16
+#define DLG_FS_EPS 17
+#define DLG_FS_EXIF 18
+#define DLG_FS_FPX24 19
+#define DLG_FS_FPX8 20
+#define DLG_FS_IMG 21
+#define DLG_FS_GIF1 22
+#define DLG_FS_GIF2 23
+#define DLG_FS_GIF3 24
+#define DLG_FS_GIF4 25
+#define DLG_FS_GIF5 26
+#define DLG_FS_GIF6 27
+#define DLG_FS_GIF7 28
+#define DLG_FS_GIF8 29
+#define DLG_FS_IOCA 30
+#define DLG_FS_MODCA 31
+#define DLG_FS_PCT1 32
+#define DLG_FS_PCT4 33
+#define DLG_FS_PCT8 34
+#define DLG_FS_PCT24 35
+#define DLG_FS_MAC 36
+#define DLG_FS_AWD 37
+#define DLG_FS_MSP 38
+#define DLG_FS_OS2BMP1 39
+#define DLG_FS_OS2BMP4 40
+#define DLG_FS_OS2BMP8 41
+#define DLG_FS_OS2BMP24 42
+#define DLG_FS_PCX1 43
+#define DLG_FS_PCX4 44
+#define DLG_FS_PCX8 45
+#define DLG_FS_PCX24 46
+#define DLG_FS_PSD1 47
+#define DLG_FS_PSD8 48
+#define DLG_FS_PSD24 49
+#define DLG_FS_RAS1 50
+#define DLG_FS_RAS4 51
+#define DLG_FS_RAS8 52
+#define DLG_FS_RAS24 53
+#define DLG_FS_RAS32 54
+#define DLG_FS_TGA8 55
+#define DLG_FS_TGA16 56
+#define DLG_FS_TGA24 57
+#define DLG_FS_TGA32 58
+#define DLG_FS_TIFF1 59
+#define DLG_FS_TIFF2 60
+#define DLG_FS_TIFF3 61
+#define DLG_FS_TIFF4 62
+#define DLG_FS_TIFF5 63
+#define DLG_FS_TIFF6 64
+#define DLG_FS_TIFF7 65
+#define DLG_FS_TIFF8 66
+#define DLG_FS_TIFF12 67
+#define DLG_FS_TIFF16 68
+#define DLG_FS_TIFF24 69
+#define DLG_FS_TIFF32 70
+#define DLG_FS_BMP1 71
+#define DLG_FS_BMP4 72
+#define DLG_FS_BMP8 73
+#define DLG_FS_BMP16 74
+#define DLG_FS_BMP24 75
+#define DLG_FS_BMP32 76
+#define DLG_FS_WFX 77
+#define DLG_FS_WMF8 78
+#define DLG_FS_WMF24 79
+#define DLG_FS_EMF8 80
+#define DLG_FS_EMF24 81
+#define DLG_FS_WPG1 82
+#define DLG_FS_WPG4 83
+#define DLG_FS_WPG8 84
+#define DLG_FS_ICO1 85
+#define DLG_FS_ICO4 86
+#define DLG_FS_ICO8 87
+#define DLG_FS_ICO24 88
+#define DLG_FS_CUR1 89
+#define DLG_FS_CUR4 90
+#define DLG_FS_CUR8 91
+#define DLG_FS_CUR24 92
+#define DLG_FS_JBIG1 93
+#define DLG_FS_JBIG2 94
+#define DLG_FS_JBIG3 95
+#define DLG_FS_JBIG4 96
+#define DLG_FS_JBIG5 97
+#define DLG_FS_JBIG6 98
+#define DLG_FS_JBIG7 99
+#define DLG_FS_JBIG8 100
+#define DLG_FS_CUT 101
+#define DLG_FS_PPM 102
+#define DLG_FS_PGM 103
+#define DLG_FS_PBM 104
+#define DLG_FS_IFF1 105
+#define DLG_FS_IFF2 106
+#define DLG_FS_IFF3 107
+#define DLG_FS_IFF4 108
+#define DLG_FS_IFF5 109
+#define DLG_FS_IFF6 110
+#define DLG_FS_IFF7 111
+#define DLG_FS_IFF8 112
+#define DLG_FS_IFF24 113
+#define DLG_FS_XBM 114
+#define DLG_FS_XPM8 115
+#define DLG_FS_XPM16 116
+#define DLG_FS_XPM24 117
+#define DLG_FS_XPM32 118
+#define DLG_FS_ITG 119
+#define DLG_FS_TIFF48 120
+#define DLG_FS_TIFF64 121
+#define DLG_FS_FLC8 122
+#define DLG_FS_ANI1 123
+#define DLG_FS_ANI4 124
+#define DLG_FS_ANI8 125
+#define DLG_FS_ANI24 126
+#define DLG_FS_XWD10_1 127
+#define DLG_FS_XWD10_4 128
+#define DLG_FS_XWD10_8 129
+#define DLG_FS_XWD11_1 130
+#define DLG_FS_XWD11_4 131
+#define DLG_FS_XWD11_8 132
+#define DLG_FS_XWD11_16 133
+#define DLG_FS_XWD11_24 134
+#define DLG_FS_XWD11_32 135
+#define DLG_FS_SGI8 136
+#define DLG_FS_SGI24 137
+#define DLG_FS_SGI32 138
+#define DLG_FS_CLP1 139
+#define DLG_FS_CLP4 140
+#define DLG_FS_CLP8 141
+#define DLG_FS_CLP24 142
+#define DLG_FS_RAW 143
+#define DLG_FS_PDF1 144
+#define DLG_FS_PDF2 145
+#define DLG_FS_PDF4 146
+#define DLG_FS_PDF8 147
+#define DLG_FS_PDF24 148
+/* 1 when a name was chosen (with auto-process, the save's status); -150
+ * cancelled; -151 the common dialog failed; -13 a null record or request,
+ * a list row outside 0-148 or a null list with a positive count; -2
+ * auto-process without an allocated bitmap; -1 no memory. The request's
+ * filter list and default extension point into the call's own storage. */
+YX_API int Y_DlgFileSave(HWND hWndOwner, OPENFILENAMEA *pOfn, _FILESAVEPARM *pParm, uint32_t uFlags,
+                         const _FILESAVEFORMAT *pFormats, int32_t nCount, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
+/* ---- directory ------------------------------------------------------------
+ * The folder chosen goes into the caller's buffer (cut to size - 1 and
+ * terminated); the filter index is written only on success. -13 for a null
+ * buffer or index pointer or a size of 0 or less; -150 cancelled; -151 the
+ * common dialog failed. */
+#define DLG_GD_95STYLE 0x1u
+#define DLG_GD_95CONTEXTHELP 0x2u
+YX_API int Y_DlgGetDirectory(HWND hWndOwner, char *pszDirectory, int32_t nBufferSize, const char *pszFilter,
+                             uint32_t *puFilterIndex, const char *pszTitle, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp,
+                             void *pUserData);
 
 /* ---- colour resolution --------------------------------------------------- */
 #define DLG_CR_SHOWPREVIEW 0x1u

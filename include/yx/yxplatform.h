@@ -522,6 +522,11 @@ YXPLAT_API HGDIOBJ SelectObject(HDC hDC, HGDIOBJ hObject);
  * first padded to 16 bits; 1, 4 and 8 bits hold the standard colours. A
  * compatible bitmap takes a memory DC's bitmap's depth, else its device's. */
 YXPLAT_API HBITMAP CreateCompatibleBitmap(HDC hDC, int nWidth, int nHeight);
+/* A device bitmap compatible with hDC of the header's size; with CBM_INIT
+ * the DIB's pixels are set into it (as SetDIBits). */
+#define CBM_INIT 0x04
+YXPLAT_API HBITMAP CreateDIBitmap(HDC hDC, const BITMAPINFOHEADER *pbmih, DWORD fdwInit, const void *pvInit,
+                                  const BITMAPINFO *pbmi, UINT usage);
 /* Scan lines counted from the bottom of a bottom-up DIB; pvBits null fills
  * the header in (biBitCount 0: the bitmap's own format). Answer the lines
  * copied (GetDIBits with pvBits null: the bitmap's height), 0 on error. */
@@ -1159,6 +1164,23 @@ typedef uint16_t ATOM;
 #define MOD_WIN 0x0008
 
 YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass);
+/* The extended record: its size first (sizeof, else the call fails) and a
+ * small icon, which nothing here draws. */
+typedef struct tagWNDCLASSEXA {
+    UINT cbSize;
+    UINT style;
+    WNDPROC lpfnWndProc;
+    int cbClsExtra;
+    int cbWndExtra;
+    HINSTANCE hInstance;
+    HICON hIcon;
+    HCURSOR hCursor;
+    HBRUSH hbrBackground;
+    LPCSTR lpszMenuName;
+    LPCSTR lpszClassName;
+    HICON hIconSm;
+} WNDCLASSEXA;
+YXPLAT_API ATOM RegisterClassExA(const WNDCLASSEXA *pWndClass);
 /* Registered clipboard formats: the same number for the same name (without
  * case), 0xC000 and up; 0 for a null or empty name. */
 YXPLAT_API UINT RegisterClipboardFormatA(LPCSTR pszFormat);
@@ -1197,6 +1219,11 @@ YXPLAT_API BOOL PostThreadMessageA(DWORD idThread, UINT uMsg, WPARAM wParam, LPA
 YXPLAT_API void PostQuitMessage(int nExitCode);
 YXPLAT_API BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax);
 YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax, UINT wRemoveMsg);
+/* Returns once the calling thread's queue holds a message. In a test
+ * program an empty queue first runs the dialog script (as an idle modal
+ * loop does) with the window holding the capture, else the active window;
+ * a script that posts nothing leaves the call waiting. */
+YXPLAT_API BOOL WaitMessage(void);
 YXPLAT_API BOOL TranslateMessage(const MSG *pMsg);
 YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg);
 YXPLAT_API DWORD GetWindowThreadProcessId(HWND hWnd, DWORD *pdwProcessId);
@@ -1340,6 +1367,14 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 #define HTNOWHERE 0
 #define HTCLIENT 1
 #define HTCAPTION 2
+#define HTLEFT 10
+#define HTRIGHT 11
+#define HTTOP 12
+#define HTTOPLEFT 13
+#define HTTOPRIGHT 14
+#define HTBOTTOM 15
+#define HTBOTTOMLEFT 16
+#define HTBOTTOMRIGHT 17
 #define HTBORDER 18
 #define ICON_SMALL 0
 #define ICON_BIG 1
@@ -1389,6 +1424,18 @@ YXPLAT_API BOOL MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOO
 #define WM_GETMINMAXINFO 0x0024
 #define WM_ENTERSIZEMOVE 0x0231
 #define WM_EXITSIZEMOVE 0x0232
+/* Sent while a sizing frame is dragged: wParam the edge (WMSZ_), lParam the
+ * proposed window rectangle in screen coordinates, which the window may
+ * change; the window then takes the rectangle it holds. */
+#define WM_SIZING 0x0214
+#define WMSZ_LEFT 1
+#define WMSZ_RIGHT 2
+#define WMSZ_TOP 3
+#define WMSZ_TOPLEFT 4
+#define WMSZ_TOPRIGHT 5
+#define WMSZ_BOTTOM 6
+#define WMSZ_BOTTOMLEFT 7
+#define WMSZ_BOTTOMRIGHT 8
 typedef struct tagMINMAXINFO {
     POINT ptReserved;
     POINT ptMaxSize;
@@ -2104,7 +2151,45 @@ typedef struct tagOFNA {
 #define OFN_NOCHANGEDIR 0x00000008
 #define OFN_PATHMUSTEXIST 0x00000800
 #define OFN_FILEMUSTEXIST 0x00001000
+#define OFN_SHOWHELP 0x00000010
+#define OFN_ENABLEHOOK 0x00000020
+#define OFN_ENABLETEMPLATE 0x00000040
+#define OFN_NOVALIDATE 0x00000100
+#define OFN_ALLOWMULTISELECT 0x00000200
 #define OFN_EXPLORER 0x00080000
+/* The size older callers pass: the fields up to lpTemplateName. */
+#define OPENFILENAME_SIZE_VERSION_400A 76
+typedef UINT_PTR (*LPOFNHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+/* A request with OFN_ENABLEHOOK or OFN_ENABLETEMPLATE is a dialog of the
+ * platform's own over the real file system (plain requests are answered by
+ * the test hook). Without OFN_EXPLORER the caller's template (or the
+ * platform's) is the dialog and the hook sees every message first (TRUE
+ * swallows it); the platform fills 1088 (the folder), 1120 (the files of
+ * the chosen type), 1121 (the folder's components, then its subfolders; a
+ * double click enters), 1136 (the types), 1137 (one drive, "/") and 1152
+ * (the name). With OFN_EXPLORER the platform's dialog holds the standard
+ * controls and the caller's template is its child, laid out around control
+ * 1119; the hook is the child's procedure and gets WM_NOTIFY with an
+ * OFNOTIFY (lParam) for the CDN_ codes; a non-zero DWLP_MSGRESULT at
+ * CDN_FILEOK keeps the dialog open. The dialog keeps its own folder and
+ * never changes the process's current directory. */
+#define CDN_FIRST (0U - 601U)
+#define CDN_INITDONE (CDN_FIRST - 0x0000)
+#define CDN_SELCHANGE (CDN_FIRST - 0x0001)
+#define CDN_FOLDERCHANGE (CDN_FIRST - 0x0002)
+#define CDN_HELP (CDN_FIRST - 0x0004)
+#define CDN_FILEOK (CDN_FIRST - 0x0005)
+#define CDN_TYPECHANGE (CDN_FIRST - 0x0006)
+#define CDM_FIRST (WM_USER + 100)
+#define CDM_GETSPEC (CDM_FIRST + 0x0000)
+#define CDM_GETFILEPATH (CDM_FIRST + 0x0001)
+#define CDM_GETFOLDERPATH (CDM_FIRST + 0x0002)
+#define CDM_SETCONTROLTEXT (CDM_FIRST + 0x0004)
+#define CDM_HIDECONTROL (CDM_FIRST + 0x0005)
+#define CDM_SETDEFEXT (CDM_FIRST + 0x0006)
+#define CDERR_DIALOGFAILURE 0xFFFF
+#define CDERR_INITIALIZATION 0x0002
+#define CDERR_NOTEMPLATE 0x0003
 #define FNERR_BUFFERTOOSMALL 0x3003
 #define CDERR_STRUCTSIZE 0x0001
 /* The chosen colour goes to rgbResult; the font to *lpLogFont, iPointSize
@@ -2127,6 +2212,12 @@ typedef struct tagNMHDR {
     UINT_PTR idFrom;
     UINT code;
 } NMHDR;
+/* lParam of a file dialog's WM_NOTIFY (CDN_ codes). */
+typedef struct _OFNOTIFYA {
+    NMHDR hdr;
+    OPENFILENAMEA *lpOFN;
+    LPSTR pszFile;
+} OFNOTIFYA;
 typedef struct tagINITCOMMONCONTROLSEX {
     DWORD dwSize;
     DWORD dwICC;

@@ -89,6 +89,8 @@ HMODULE SocketModule();
 FARPROC SocketModuleProc(const char *name);
 HMODULE ShellModule();
 FARPROC ShellModuleProc(const char *name);
+HMODULE UserModule();
+FARPROC UserModuleProc(const char *name);
 
 namespace {
 std::string Lower(const std::string &name) {
@@ -104,6 +106,11 @@ bool IsShellLibrary(const std::string &name) {
     const std::string n = Lower(name);
     return n == "shell32.dll" || n == "shell32";
 }
+bool IsUserLibrary(const std::string &name) {
+    const std::string n = Lower(name);
+    return n == "user32.dll" || n == "user32";
+}
+bool IsOwnModule(HMODULE h) { return h && (h == SocketModule() || h == ShellModule() || h == UserModule()); }
 } // namespace
 } // namespace yx::plat
 
@@ -124,6 +131,7 @@ YXPLAT_API __attribute__((noinline)) HMODULE LoadLibraryA(LPCSTR pszName) {
     std::string name = pszName;
     if (IsSocketLibrary(name)) return SocketModule();
     if (IsShellLibrary(name)) return ShellModule();
+    if (IsUserLibrary(name)) return UserModule();
     if (name.back() == '.')
         name.pop_back();
     else if (!HasExtension(name))
@@ -160,7 +168,7 @@ YXPLAT_API __attribute__((noinline)) HMODULE LoadLibraryA(LPCSTR pszName) {
 }
 
 YXPLAT_API BOOL FreeLibrary(HMODULE hModule) {
-    if (hModule && (hModule == SocketModule() || hModule == ShellModule())) return TRUE;
+    if (IsOwnModule(hModule)) return TRUE;
     ModuleState &s = State();
     std::unique_lock<std::mutex> lock(s.mu);
     auto it = s.loaded.find(reinterpret_cast<uintptr_t>(hModule));
@@ -181,8 +189,10 @@ YXPLAT_API FARPROC GetProcAddress(HMODULE hModule, LPCSTR pszName) {
         SetLastError(ERROR_PROC_NOT_FOUND);
         return nullptr;
     }
-    if (hModule && (hModule == SocketModule() || hModule == ShellModule())) {
-        FARPROC p = hModule == SocketModule() ? SocketModuleProc(pszName) : ShellModuleProc(pszName);
+    if (IsOwnModule(hModule)) {
+        FARPROC p = hModule == SocketModule()  ? SocketModuleProc(pszName)
+                    : hModule == ShellModule() ? ShellModuleProc(pszName)
+                                               : UserModuleProc(pszName);
         if (!p) SetLastError(ERROR_PROC_NOT_FOUND);
         return p;
     }

@@ -177,7 +177,7 @@ bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, i
                          RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * bpp, static_cast<size_t>(n) * bpp);
         return true;
     }
-    if (s.bits != d.bits && s.bits >= 24 && d.dib && StandardMasks(s) && StandardMasks(d)) {
+    if (s.bits != d.bits && s.bits >= 24 && StandardMasks(s) && StandardMasks(d)) {
         // 24 and 32 bits in the standard layout: blue, green, red (and a 0)
         const bool stream = int64_t{y1 - y0} * n * 4 >= (int64_t{256} << 10);
         for (int j = y0; j < y1; ++j) {

@@ -291,6 +291,24 @@ YXPLAT_API int SetDIBits(HDC hDC, HBITMAP hBitmap, UINT uStart, UINT cLines, con
     return done;
 }
 
+YXPLAT_API HBITMAP CreateDIBitmap(HDC hDC, const BITMAPINFOHEADER *pbmih, DWORD fdwInit, const void *pvInit,
+                                  const BITMAPINFO *pbmi, UINT usage) {
+    if (!pbmih || pbmih->biWidth <= 0 || pbmih->biHeight == 0 || pbmih->biHeight == INT32_MIN) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const int height = pbmih->biHeight < 0 ? -pbmih->biHeight : pbmih->biHeight;
+    HDC screen = hDC ? nullptr : GetDC(nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(hDC ? hDC : screen, pbmih->biWidth, height);
+    if (screen) ReleaseDC(nullptr, screen);
+    if (bm && (fdwInit & CBM_INIT) && pvInit && pbmi &&
+        SetDIBits(hDC, bm, 0, static_cast<UINT>(height), pvInit, pbmi, usage) == 0) {
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        return nullptr;
+    }
+    return bm;
+}
+
 // "DISPLAY" is the screen, as a DC of its own that DeleteDC frees; printers
 // come from the virtual printer table.
 YXPLAT_API HDC CreateDCA(LPCSTR pszDriver, LPCSTR pszDevice, LPCSTR pszPort, const void *pDevMode) {

@@ -231,9 +231,15 @@ YXPLAT_API BOOL YxTestDlgChoose(HWND hDlg, int nId, int nIndex, BOOL bDouble);
  * edit could not start (no LVS_EDITLABELS, or refused by the parent). */
 YXPLAT_API BOOL YxTestListClickCell(HWND hList, int iItem, int iSubItem, BOOL bDouble);
 YXPLAT_API BOOL YxTestListEditLabel(HWND hList, int iItem, LPCSTR pszText, BOOL bCancel);
-/* The frame of a window dragged to the size cx x cy (WM_ENTERSIZEMOVE, the
- * sizing limits, WM_EXITSIZEMOVE); answers the size it got. */
+/* The frame of a window dragged to the size cx x cy by its bottom-right
+ * corner (WM_ENTERSIZEMOVE, WM_SIZING, the sizing limits, WM_EXITSIZEMOVE);
+ * answers the size it got. */
 YXPLAT_API SIZE YxTestDragFrame(HWND hWnd, int cx, int cy);
+/* The frame pressed at screen point (x, y) and dragged by (dx, dy): the
+ * window's hit test names the edge; on a sizing border the pointer moves
+ * there, WM_SIZING offers the rectangle with that edge moved and the window
+ * takes what it answers. Answers the hit-test code. */
+YXPLAT_API LRESULT YxTestDragFrameAt(HWND hWnd, int x, int y, int dx, int dy);
 /* A window with its visible children drawn over it, as on a screen. */
 YXPLAT_API BOOL YxTestReadWindowTree(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
 /* The script's answers to menus: the chosen command id (0: dismissed). */

@@ -3,6 +3,7 @@
 // and refused input.
 #include <gtest/gtest.h>
 #include <yx/yxplatform.h>
+#include <yxplat_testing.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -824,6 +825,77 @@ TEST_F(Dcs, SourceCopiesThroughAClipOfManyRuns) {
         Sel(sdc, so);
         Del(src);
     }
+}
+
+// 24-bit rows widened onto 32-bit device bitmaps and window surfaces, and
+// 32-bit rows narrowed onto a 24-bit device bitmap, hold the source's
+// blue, green and red with a zero fourth byte, as onto a DIB; odd widths
+// and offsets take in the last pixel of a row.
+TEST_F(Dcs, TrueColourCopiesOntoDeviceBitmapsAndWindowsKeepEveryByte) {
+    constexpr int W = 37, H = 9;
+    void *sbits;
+    HBITMAP src24 = Dib(W + 3, H + 2, 24, &sbits);
+    const size_t sbytes = static_cast<size_t>(Stride(W + 3, 24)) * (H + 2);
+    for (size_t i = 0; i < sbytes; ++i) static_cast<BYTE *>(sbits)[i] = static_cast<BYTE>(i * 29 + 5);
+    auto want = [&](int x, int y) { // the source pixel under destination (x, y)
+        const uint32_t v = RawAt(sbits, W + 3, 24, x + 2, y + 1);
+        return RGB(v >> 16 & 255, v >> 8 & 255, v & 255);
+    };
+    HGDIOBJ so = Sel(sdc, src24);
+    HDC screen = GetDC(nullptr);
+    ASSERT_EQ(GetDeviceCaps(screen, BITSPIXEL), 32);
+    // a device bitmap
+    HBITMAP dev = CreateCompatibleBitmap(screen, W, H);
+    HGDIOBJ old = Sel(ddc, dev);
+    ASSERT_TRUE(BitBlt(ddc, 0, 0, W, H, sdc, 2, 1, SRCCOPY));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) ASSERT_EQ(GetPixel(ddc, x, y), want(x, y)) << x << "," << y;
+    Sel(ddc, old);
+    std::vector<BYTE> words(static_cast<size_t>(W) * H * 4);
+    BITMAPINFO bi{};
+    bi.bmiHeader = BITMAPINFOHEADER{sizeof(BITMAPINFOHEADER), W, -H, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    ASSERT_EQ(GetDIBits(screen, dev, 0, H, words.data(), &bi, DIB_RGB_COLORS), H);
+    for (size_t i = 3; i < words.size(); i += 4) ASSERT_EQ(words[i], 0) << i / 4;
+    // a window's surface, through its DC
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "blit test surface";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, "blit test surface", "", WS_POPUP | WS_VISIBLE, 0, 0, W, H, nullptr, nullptr, nullptr,
+                             nullptr);
+    ASSERT_NE(w, nullptr);
+    HDC wdc = GetDC(w);
+    ASSERT_TRUE(BitBlt(wdc, 0, 0, W, H, sdc, 2, 1, SRCCOPY));
+    ReleaseDC(w, wdc);
+    std::vector<BYTE> rgb(static_cast<size_t>(W) * H * 3);
+    ASSERT_TRUE(YxTestReadWindow(w, 0, 0, W, H, rgb.data()));
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const BYTE *p = &rgb[(static_cast<size_t>(y) * W + x) * 3];
+            ASSERT_EQ(RGB(p[0], p[1], p[2]), want(x, y)) << "window at " << x << "," << y;
+        }
+    DestroyWindow(w);
+    UnregisterClassA("blit test surface", nullptr);
+    // 32 bits with a fourth byte set, narrowed onto a 24-bit device bitmap
+    void *s32;
+    HBITMAP src32 = Dib(W, H, 32, &s32);
+    for (size_t i = 0; i < static_cast<size_t>(W) * H * 4; ++i) static_cast<BYTE *>(s32)[i] = static_cast<BYTE>(i * 13 + 1);
+    Sel(sdc, src32);
+    HBITMAP dev24 = CreateBitmap(W, H, 1, 24, nullptr);
+    old = Sel(ddc, dev24);
+    ASSERT_TRUE(BitBlt(ddc, 1, 0, W - 1, H, sdc, 0, 0, SRCCOPY));
+    for (int y = 0; y < H; ++y)
+        for (int x = 1; x < W; ++x) {
+            const uint32_t v = RawAt(s32, W, 32, x - 1, y);
+            ASSERT_EQ(GetPixel(ddc, x, y), RGB(v >> 16 & 255, v >> 8 & 255, v & 255)) << x << "," << y;
+        }
+    Sel(ddc, old);
+    Sel(sdc, so);
+    ReleaseDC(nullptr, screen);
+    Del(dev24);
+    Del(dev);
+    Del(src32);
+    Del(src24);
 }
 
 TEST_F(Dcs, RefusedInput) {

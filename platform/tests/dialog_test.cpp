@@ -1700,3 +1700,29 @@ TEST_F(Dialogs, ComboListsDropDownAndAreChosenWithTheMouseOrKeys) {
     DestroyWindow(d);
     EXPECT_FALSE(IsWindow(info.hwndList));
 }
+
+namespace {
+
+// A font given to a dialog with WM_SETFONT stays the giver's: destroying the
+// dialog deletes only the font its template made.
+TEST_F(Dialogs, GivenFontOutlivesTheDialog) {
+    const YxDialogItem item{WS_VISIBLE | SS_LEFT, 0, 4, 4, 40, 10, 300, "STATIC", "x", nullptr};
+    YxDialogTemplate t{};
+    t.style = WS_POPUP | DS_SETFONT;
+    t.cx = 60;
+    t.cy = 30;
+    t.wPointSize = 8;
+    t.pszFaceName = "MS Sans Serif";
+    t.nItems = 1;
+    t.pItems = &item;
+    HWND d = CreateDialogIndirectParamA(App(), &t, owner, nullptr, 0);
+    ASSERT_NE(d, nullptr);
+    HFONT mine = CreateFontA(-20, 0, 0, 0, FW_BOLD, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "Arial");
+    SendMessageA(d, WM_SETFONT, reinterpret_cast<WPARAM>(mine), FALSE);
+    DestroyWindow(d);
+    LOGFONTA lf{};
+    EXPECT_GT(GetObjectA(reinterpret_cast<HGDIOBJ>(mine), sizeof lf, &lf), 0);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(mine));
+}
+
+} // namespace

@@ -98,5 +98,8 @@ HWND DialogOf(HWND ctl);
 bool IsDialogWindow(HWND h);
 // A registered template (kept alive while the pointer is held).
 std::shared_ptr<const YxDialogTemplate> FindDialogTemplate(HINSTANCE inst, LPCSTR name);
+// A file dialog of our own for a request with a hook or a template (filedlg.cpp);
+// the common dialog error in *pError.
+BOOL HookedFileDialog(OPENFILENAMEA *ofn, bool save, DWORD *pError);
 
 } // namespace yx::plat

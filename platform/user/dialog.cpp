@@ -53,7 +53,7 @@ std::string NameKey(LPCSTR name) {
 
 struct Dialog {
     HFONT font = nullptr;
-    bool ownFont = false;
+    HFONT owned = nullptr; // the template's font, made here; WM_SETFONT may replace the one in use
     bool modal = false;
     bool ended = false;
     INT_PTR result = 0;
@@ -257,7 +257,7 @@ HWND CreateFromTemplate(HINSTANCE inst, const YxDialogTemplate *tp, HWND owner, 
         d->font = CreateFontA(-MulDiv(tp->wPointSize ? tp->wPointSize : 8, 96, 72), 0, 0, 0,
                               tp->wWeight ? tp->wWeight : FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0,
                               tp->pszFaceName);
-        d->ownFont = d->font != nullptr;
+        d->owned = d->font;
     }
     ComputeBaseUnits(*d);
     const bool child = (tp->style & WS_CHILD) != 0;
@@ -285,7 +285,7 @@ HWND CreateFromTemplate(HINSTANCE inst, const YxDialogTemplate *tp, HWND owner, 
     t_pendingProc = nullptr;
     t_pendingDialog = nullptr;
     if (!dlg) {
-        if (d->ownFont) DeleteObject(reinterpret_cast<HGDIOBJ>(d->font));
+        if (d->owned) DeleteObject(reinterpret_cast<HGDIOBJ>(d->owned));
         return nullptr;
     }
     SendMessageA(dlg, WM_SETFONT, reinterpret_cast<WPARAM>(d->font), FALSE);
@@ -358,7 +358,7 @@ LRESULT DialogDefault(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (d && d->lastFocus && IsWindow(d->lastFocus)) SetFocus(d->lastFocus);
         return 0;
     case WM_NCDESTROY:
-        if (d && d->ownFont) DeleteObject(reinterpret_cast<HGDIOBJ>(d->font));
+        if (d && d->owned) DeleteObject(reinterpret_cast<HGDIOBJ>(d->owned));
         Dialogs().Drop(h);
         return DefWindowProcA(h, m, w, l);
     default: return DefWindowProcA(h, m, w, l);

@@ -111,6 +111,22 @@ LRESULT DefHitTest(HWND h, int x, int y) {
     GetClientRect(h, &cr);
     if (p.x >= 0 && p.y >= 0 && p.x < cr.right && p.y < cr.bottom) return HTCLIENT;
     std::shared_ptr<Window> w = GetWindow(h);
+    if (w && (w->style & WS_THICKFRAME)) {
+        // the sizing border; its corners reach twice the border along each edge
+        const int b = FrameBorder(w->style), corner = 2 * b;
+        const bool left = x < wr.left + b, right = x >= wr.right - b;
+        const bool top = y < wr.top + b, bottom = y >= wr.bottom - b;
+        const bool nearLeft = x < wr.left + corner, nearRight = x >= wr.right - corner;
+        const bool nearTop = y < wr.top + corner, nearBottom = y >= wr.bottom - corner;
+        if ((top && nearLeft) || (left && nearTop)) return HTTOPLEFT;
+        if ((top && nearRight) || (right && nearTop)) return HTTOPRIGHT;
+        if ((bottom && nearLeft) || (left && nearBottom)) return HTBOTTOMLEFT;
+        if ((bottom && nearRight) || (right && nearBottom)) return HTBOTTOMRIGHT;
+        if (left) return HTLEFT;
+        if (right) return HTRIGHT;
+        if (top) return HTTOP;
+        if (bottom) return HTBOTTOM;
+    }
     if (w && p.y < 0 && y >= wr.top + FrameBorder(w->style)) return HTCAPTION;
     return HTBORDER;
 }

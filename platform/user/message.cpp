@@ -1,4 +1,5 @@
 // Posted-message queues, one per thread that asks for one.
+#include "controls.h"
 #include "user.h"
 
 #include "../base/threadstate.h"
@@ -287,6 +288,17 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
     NetPump(GetCurrentThreadId(), q->efd, 0);
     std::lock_guard<std::mutex> lock(q->mu);
     return Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+}
+
+YXPLAT_API BOOL WaitMessage(void) {
+    if (!MyQueue()) return FALSE;
+    MSG m;
+    if (!PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE)) {
+        HWND who = GetCapture();
+        if (!who) who = GetActiveWindow();
+        RunDialogScript(who);
+    }
+    return WaitForMessage(nullptr, 0, 0, -1) ? TRUE : FALSE;
 }
 
 // Nothing to translate: no keyboard reaches this layer as key messages.

@@ -73,13 +73,19 @@ bool AskHook(int kind, void *st, char *path, int size) {
 // The file dialogs: the path asked of the hook until it is acceptable.
 BOOL FileDialog(OPENFILENAMEA *ofn, bool save) {
     t_commDlgError = 0;
-    if (!ofn || ofn->lStructSize != sizeof(OPENFILENAMEA)) {
+    if (!ofn || (ofn->lStructSize != sizeof(OPENFILENAMEA) && ofn->lStructSize != OPENFILENAME_SIZE_VERSION_400A)) {
         t_commDlgError = CDERR_STRUCTSIZE;
         return FALSE;
     }
     if (!ofn->lpstrFile || ofn->nMaxFile == 0) {
-        t_commDlgError = 0x0002; // CDERR_INITIALIZATION
+        t_commDlgError = CDERR_INITIALIZATION;
         return FALSE;
+    }
+    if (ofn->Flags & (OFN_ENABLEHOOK | OFN_ENABLETEMPLATE)) {
+        DWORD err = 0;
+        const BOOL ok = HookedFileDialog(ofn, save, &err);
+        t_commDlgError = err;
+        return ok;
     }
     const char *title = ofn->lpstrTitle ? ofn->lpstrTitle : save ? "Save As" : "Open";
     for (int tries = 0; tries < 16; ++tries) {

@@ -124,6 +124,25 @@ YXPLAT_API ATOM RegisterClassA(const WNDCLASSA *pWndClass) {
     return cls->atom;
 }
 
+YXPLAT_API ATOM RegisterClassExA(const WNDCLASSEXA *pWndClass) {
+    if (!pWndClass || pWndClass->cbSize != sizeof(WNDCLASSEXA)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    WNDCLASSA wc{};
+    wc.style = pWndClass->style;
+    wc.lpfnWndProc = pWndClass->lpfnWndProc;
+    wc.cbClsExtra = pWndClass->cbClsExtra;
+    wc.cbWndExtra = pWndClass->cbWndExtra;
+    wc.hInstance = pWndClass->hInstance;
+    wc.hIcon = pWndClass->hIcon;
+    wc.hCursor = pWndClass->hCursor;
+    wc.hbrBackground = pWndClass->hbrBackground;
+    wc.lpszMenuName = pWndClass->lpszMenuName;
+    wc.lpszClassName = pWndClass->lpszClassName;
+    return RegisterClassA(&wc);
+}
+
 YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance) {
     ClassRegistry &r = Classes();
     std::lock_guard<std::mutex> lock(r.mu);

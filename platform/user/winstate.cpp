@@ -343,12 +343,46 @@ YXPLAT_API SIZE YxTestDragFrame(HWND hWnd, int cx, int cy) {
     SIZE got{0, 0};
     if (!IsWindow(hWnd)) return got;
     SendMessageA(hWnd, WM_ENTERSIZEMOVE, 0, 0);
-    SetWindowPos(hWnd, nullptr, 0, 0, cx, cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    if (IsWindow(hWnd)) SendMessageA(hWnd, WM_EXITSIZEMOVE, 0, 0);
     RECT r{};
+    GetWindowRect(hWnd, &r);
+    r.right = r.left + cx, r.bottom = r.top + cy;
+    SendMessageA(hWnd, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&r));
+    if (IsWindow(hWnd))
+        SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (IsWindow(hWnd)) SendMessageA(hWnd, WM_EXITSIZEMOVE, 0, 0);
     GetWindowRect(hWnd, &r);
     got = SIZE{r.right - r.left, r.bottom - r.top};
     return got;
+}
+
+YXPLAT_API LRESULT YxTestDragFrameAt(HWND hWnd, int x, int y, int dx, int dy) {
+    if (!IsWindow(hWnd)) return HTNOWHERE;
+    const LRESULT hit = SendMessageA(hWnd, WM_NCHITTEST, 0, MAKELPARAM(x, y));
+    int edge = 0;
+    switch (hit) {
+    case HTLEFT: edge = WMSZ_LEFT; break;
+    case HTRIGHT: edge = WMSZ_RIGHT; break;
+    case HTTOP: edge = WMSZ_TOP; break;
+    case HTTOPLEFT: edge = WMSZ_TOPLEFT; break;
+    case HTTOPRIGHT: edge = WMSZ_TOPRIGHT; break;
+    case HTBOTTOM: edge = WMSZ_BOTTOM; break;
+    case HTBOTTOMLEFT: edge = WMSZ_BOTTOMLEFT; break;
+    case HTBOTTOMRIGHT: edge = WMSZ_BOTTOMRIGHT; break;
+    default: return hit;
+    }
+    SendMessageA(hWnd, WM_ENTERSIZEMOVE, 0, 0);
+    SetCursorPos(x + dx, y + dy);
+    RECT r{};
+    GetWindowRect(hWnd, &r);
+    if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT) r.left += dx;
+    if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT) r.right += dx;
+    if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) r.top += dy;
+    if (edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT) r.bottom += dy;
+    SendMessageA(hWnd, WM_SIZING, static_cast<WPARAM>(edge), reinterpret_cast<LPARAM>(&r));
+    if (IsWindow(hWnd))
+        SetWindowPos(hWnd, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (IsWindow(hWnd)) SendMessageA(hWnd, WM_EXITSIZEMOVE, 0, 0);
+    return hit;
 }
 
 YXPLAT_API BOOL IsZoomed(HWND hWnd) {

@@ -17,6 +17,15 @@ HFONT TestFont(int height = -22, int escapement = 0) {
                        NONANTIALIASED_QUALITY, 0, "Arial");
 }
 
+// The unturned extent of the text in the font.
+SIZE Extent(HDC dc, HFONT f) {
+    SIZE e{};
+    HFONT old = SelectObject(dc, f);
+    GetTextExtentPoint32A(dc, kText, static_cast<int>(strlen(kText)), &e);
+    SelectObject(dc, old);
+    return e;
+}
+
 struct DcState {
     HGDIOBJ font, brush, pen;
     COLORREF text, bk;
@@ -195,10 +204,7 @@ TEST(Text3d, ForegroundImageThroughTheText) {
 TEST(Text3d, TurnedOriginByQuadrantAndAlignment) {
     Surface s(300, 300);
     HFONT f = TestFont();
-    SIZE e{};
-    HFONT old = SelectObject(s.dc, f);
-    GetTextExtentPoint32A(s.dc, kText, static_cast<int>(strlen(kText)), &e);
-    SelectObject(s.dc, old);
+    const SIZE e = Extent(s.dc, f);
     const RECT r{20, 10, 280, 290};
     const int w = 260, h = 280, cx = e.cx, cy = e.cy;
     struct Case {
@@ -245,10 +251,7 @@ TEST(Text3d, TurnedOriginByQuadrantAndAlignment) {
 TEST(Text3d, TurnedTextInkInItsBox) {
     Surface s(120, 300);
     HFONT f = TestFont();
-    SIZE e{};
-    HFONT old = SelectObject(s.dc, f);
-    GetTextExtentPoint32A(s.dc, kText, static_cast<int>(strlen(kText)), &e);
-    SelectObject(s.dc, old);
+    const SIZE e = Extent(s.dc, f);
     PatBlt(s.dc, 0, 0, 120, 300, WHITENESS);
     const RECT r{10, 20, 110, 290};
     ASSERT_EQ(Y_EfxDrawRotated3dText(s.dc, kText, &r, 900, 0, 0, 0, RGB(0, 0, 0), 0, RGB(0, 0, 0), f, nullptr), 1);

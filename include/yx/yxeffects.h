@@ -152,4 +152,47 @@ YX_API int Y_PaintDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSr
 YX_API int Y_PaintRgnDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
                               const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect);
 
+/* ---- three-dimensional frames -------------------------------------------
+ * From the outside in: the outer bevel (uOuterWidth rings), the flat band
+ * in crFrame, the inner bevel. A bevel is inset (shadow at the top and
+ * left) or raised (swapped): uFlags bits 0-3 inner, 4-7 outer, 0 inset, 1
+ * raised; 0x100 writes the rectangle left inside back to *pRect. 1 (also
+ * for a null DC, which draws nothing), -13 a bad argument. */
+#define EFX_INNERSTYLE_INSET 0u
+#define EFX_INNERSTYLE_RAISED 1u
+#define EFX_OUTERSTYLE_INSET 0u
+#define EFX_OUTERSTYLE_RAISED 1u
+YX_API int Y_EfxDrawFrame(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFrameWidth, COLORREF crFrame,
+                          uint32_t uInnerWidth, COLORREF crInnerShadow, COLORREF crInnerHilite, uint32_t uOuterWidth,
+                          COLORREF crOuterShadow, COLORREF crOuterHilite);
+
+/* ---- text with relief ----------------------------------------------------
+ * uFlags: style (0-11) in bits 0-3, horizontal alignment 0x00 left, 0x10
+ * centre, 0x20 right, vertical 0x000 top, 0x100 centre, 0x200 bottom,
+ * 0x1000 word wrap. The depths offset the shadows of styles 5-7. With
+ * hdcFore the text shows that DC's image instead of crText. hFont null:
+ * the DC's font. 1, -13 a bad argument; the DC's font, colours, background
+ * mode and alignment are as before. */
+#define EFX_TEXTSTYLE_NORMAL 0u
+#define EFX_TEXTSTYLE_INSETLIGHT 1u
+#define EFX_TEXTSTYLE_INSETHEAVY 2u
+#define EFX_TEXTSTYLE_RAISEDLIGHT 3u
+#define EFX_TEXTSTYLE_RAISEDHEAVY 4u
+#define EFX_TEXTSTYLE_DROPSHADOW 5u
+#define EFX_TEXTSTYLE_BLOCKSHADOW 6u
+#define EFX_TEXTSTYLE_OUTLINEBLOCK 7u
+#define EFX_TEXTSTYLE_INSETEXTRALIGHT 8u
+#define EFX_TEXTSTYLE_INSETEXTRAHEAVY 9u
+#define EFX_TEXTSTYLE_RAISEDEXTRALIGHT 10u
+#define EFX_TEXTSTYLE_RAISEDEXTRAHEAVY 11u
+#define EFX_TEXTSTYLE_MAX 11u
+YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint32_t uFlags, int32_t nDepthX,
+                           int32_t nDepthY, COLORREF crText, COLORREF crShadow, COLORREF crHilite, HFONT hFont,
+                           HDC hdcFore);
+/* The same in one line turned nAngle tenths of a degree counter-clockwise
+ * (0: Y_EfxDraw3dText); word wrap and tabs are not applied. */
+YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRect, int32_t nAngle, uint32_t uFlags,
+                                  int32_t nDepthX, int32_t nDepthY, COLORREF crText, COLORREF crShadow,
+                                  COLORREF crHilite, HFONT hFont, HDC hdcFore);
+
 #endif

@@ -658,7 +658,11 @@ YXPLAT_API BOOL ExtTextOutA(HDC hDC, int x, int y, UINT fuOptions, const RECT *p
         return MetaTextOut(hDC, x, y, fuOptions, pRect, w.data(), static_cast<int>(cbCount), pDx);
     }
     if (!pRect) fuOptions &= ~(ETO_OPAQUE | ETO_CLIPPED);
-    return DrawText(hDC, x, y, fuOptions, pRect, FromAnsi(pszString, static_cast<int>(cbCount)), pDx);
+    const BOOL ok = DrawText(hDC, x, y, fuOptions, pRect, FromAnsi(pszString, static_cast<int>(cbCount)), pDx);
+    const RECT r = pRect ? *pRect : RECT{};
+    LogBlt(YX_GDILOG_EXTTEXTOUT, hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, nullptr, x, y, 0, 0, fuOptions,
+           ok);
+    return ok;
 }
 
 YXPLAT_API BOOL ExtTextOutW(HDC hDC, int x, int y, UINT fuOptions, const RECT *pRect, const WCHAR *pszString,

@@ -49,6 +49,11 @@ YXPLAT_API HDC YxTestCreateDevice(const YxTestDevice *pDevice);
 #define YX_GDILOG_PATBLT 6
 #define YX_GDILOG_SCROLLDC 7     /* dest = the scroll rectangle, src = (dx, dy, 0, 0) */
 #define YX_GDILOG_SELECTCLIPRGN 8 /* dest = the region's box (0s for none), nResult its type */
+/* Text: dest = the rectangle (0s for none), dwRop = the format or options;
+ * ExtTextOutA also src = (x, y, 0, 0) and nResult its answer. A DrawTextA
+ * that draws logs its ExtTextOutA calls after it. */
+#define YX_GDILOG_DRAWTEXT 9
+#define YX_GDILOG_EXTTEXTOUT 10
 typedef struct YxTestGdiLogEntry {
     int nKind;
     HDC hDC;

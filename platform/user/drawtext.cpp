@@ -5,6 +5,7 @@
 #include "../gdi/metafile.h"
 
 #include <yx/yxplatform.h>
+#include <yxplat_testing.h>
 
 #include <algorithm>
 #include <cstring>
@@ -95,6 +96,8 @@ using namespace yx::plat;
 
 YXPLAT_API int DrawTextA(HDC hDC, LPCSTR pszText, int nCount, RECT *pRect, UINT uFormat) {
     if (!hDC || !pRect || !pszText) return 0;
+    LogBlt(YX_GDILOG_DRAWTEXT, hDC, pRect->left, pRect->top, pRect->right - pRect->left, pRect->bottom - pRect->top,
+           nullptr, 0, 0, 0, 0, uFormat, 0);
     const std::string all(pszText, nCount < 0 ? strlen(pszText) : static_cast<size_t>(nCount));
     const bool prefix = !(uFormat & DT_NOPREFIX);
     const int width = pRect->right - pRect->left;

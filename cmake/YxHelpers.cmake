@@ -63,6 +63,12 @@ function(yx_add_gtest name)
   list(LENGTH cxx cxx_count)
   if(YX_UNITY_TESTS AND cxx_count GREATER 1)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # library sources a test compiles in keep their own unit
+    foreach(s ${cxx})
+      if(NOT s MATCHES "(^|/)tests/" AND NOT s MATCHES "^\\$<")
+        set_source_files_properties(${s} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
     # a fixture in an unnamed namespace is fine in the file that is compiled
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()

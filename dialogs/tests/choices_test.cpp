@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace choices_test {
+
 namespace {
 
 using dlgtest::Steps;
@@ -398,3 +401,5 @@ TEST(SizeDialog, AutoProcessResizesWithTheMethod) {
 }
 
 } // namespace
+
+} // namespace choices_test

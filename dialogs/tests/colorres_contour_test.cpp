@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace colorres_contour_test {
+
 namespace {
 
 using dlgtest::ComboItems;
@@ -273,3 +276,5 @@ TEST(ContourDialog, PreviewAndAutoProcessRunTheFilter) {
 }
 
 } // namespace
+
+} // namespace colorres_contour_test

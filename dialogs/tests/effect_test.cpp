@@ -13,6 +13,9 @@
 #include <cstdio>
 #include <memory>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace effect_test {
+
 namespace {
 
 using dlgtest::Steps;
@@ -365,3 +368,5 @@ TEST(EffectDialog, AutoPreviewReplaysOnTheWandColour) {
 }
 
 } // namespace
+
+} // namespace effect_test

@@ -11,6 +11,9 @@
 
 #include <algorithm>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace fileopen_test {
+
 namespace {
 
 using dlgtest::Steps;
@@ -433,3 +436,5 @@ TEST_F(OpenDialog, PathTooLongForTheRecordIsAMissingFile) {
 }
 
 } // namespace
+
+} // namespace fileopen_test

@@ -11,6 +11,9 @@
 #include <map>
 #include <set>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace filesave_test {
+
 namespace {
 
 using dlgtest::ComboItems;
@@ -437,3 +440,5 @@ TEST_F(SaveDialog, StampIsWrittenIntoTheFile) {
 }
 
 } // namespace
+
+} // namespace filesave_test

@@ -8,6 +8,9 @@
 
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace frame_test {
+
 namespace {
 
 TEST(DialogFrame, AspectFit) {
@@ -166,3 +169,5 @@ TEST(DialogFrame, FileHelpersLeaveTheCurrentDirectory) {
 }
 
 } // namespace
+
+} // namespace frame_test

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace getdir_test {
+
 namespace {
 
 using dlgtest::Steps;
@@ -132,3 +135,5 @@ TEST_F(DirDialog, BadArgumentsAreRefused) {
 }
 
 } // namespace
+
+} // namespace getdir_test

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace gradient_test {
+
 namespace {
 
 using dlgtest::Steps;
@@ -159,3 +162,5 @@ TEST(GradientDialog, PreviewEqualsDirectFill) {
 }
 
 } // namespace
+
+} // namespace gradient_test

@@ -7,6 +7,9 @@
 
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace init_test {
+
 namespace {
 
 constexpr int kTemplate = 29999, kLabel = 101, kHelp = 102, kPreview = 103;
@@ -124,3 +127,5 @@ TEST_F(DialogInit, TextsFontHelpAndPreview) {
 }
 
 } // namespace
+
+} // namespace init_test

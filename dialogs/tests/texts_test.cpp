@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace texts_test {
+
 namespace {
 
 std::string Get(uint32_t i) {
@@ -177,3 +180,5 @@ TEST(DialogLibrary, OrdinalTableNamesExports) {
 }
 
 } // namespace
+
+} // namespace texts_test

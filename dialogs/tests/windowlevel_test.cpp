@@ -10,6 +10,9 @@
 #include <cstring>
 #include <fstream>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace windowlevel_test {
+
 namespace {
 
 using dlgtest::Steps;
@@ -328,3 +331,5 @@ TEST(WindowLevelDialog, PreviewBoxHelpAndAutoProcess) {
 }
 
 } // namespace
+
+} // namespace windowlevel_test

@@ -15,6 +15,9 @@
 #include <tuple>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace effects_test {
+
 using namespace yx::efx;
 
 namespace {
@@ -324,3 +327,5 @@ TEST(EffectHelpers, MaskedBltAndColours) {
     EXPECT_EQ(dst.Read(), px);       // and the probe pixel is put back
     EXPECT_EQ(EfxPeekDcPalette(dst.dc), EfxGetDcPalette(dst.dc));
 }
+
+} // namespace effects_test

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace fills_test {
+
 namespace {
 using Canvas = Surface;
 } // namespace
@@ -196,3 +199,5 @@ TEST(GradientFill, EveryStyleMatchesNumpy) {
         else if (c.steps <= 5) EXPECT_GT(compared, c.w * c.h / 3) << "style " << c.style << " steps " << c.steps;
     }
 }
+
+} // namespace fills_test

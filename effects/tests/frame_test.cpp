@@ -2,6 +2,9 @@
 // the styles refused.
 #include "efx_fixture.h"
 
+// own namespace: the tests of a program are compiled as one unit
+namespace frame_test {
+
 namespace {
 
 constexpr COLORREF kBack = RGB(10, 200, 10);
@@ -125,3 +128,5 @@ TEST(Frame, BrushRestoredNoObjectLeft) {
 }
 
 } // namespace
+
+} // namespace frame_test

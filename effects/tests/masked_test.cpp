@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace masked_test {
+
 using namespace yx::efx;
 
 namespace {
@@ -227,3 +230,5 @@ TEST(MaskedBlt, TransparentColourMaskAndBadArguments) {
     DeleteObject(mbm);
     DeleteDC(mdc);
 }
+
+} // namespace masked_test

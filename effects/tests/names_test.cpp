@@ -10,6 +10,9 @@
 #include <sstream>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace names_test {
+
 namespace {
 
 struct Named {
@@ -93,3 +96,5 @@ TEST(EffectNames, EveryNamedCodeRunsToItsEnd) {
         ASSERT_EQ(dst.Read(), want) << n.code << " - " << n.name;
     }
 }
+
+} // namespace names_test

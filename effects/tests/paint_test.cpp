@@ -11,6 +11,9 @@
 #include <functional>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace paint_test {
+
 using namespace yx::efx;
 
 namespace {
@@ -308,3 +311,5 @@ TEST(PaintEffect, StoppedAtOnceLeavesNothingBehind) {
     Y_SetDisplayMode(0xFFFFFFFFu, mode);
     EXPECT_EQ(s.Read(), before);
 }
+
+} // namespace paint_test

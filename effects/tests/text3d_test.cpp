@@ -7,6 +7,9 @@
 #include <functional>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace text3d_test {
+
 namespace {
 
 const char kText[] = "Relief Ag";
@@ -335,3 +338,5 @@ TEST(Text3d, BadArgumentsAndTheDcLeftAsItWas) {
 }
 
 } // namespace
+
+} // namespace text3d_test

@@ -17,6 +17,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace transitions_test {
+
 using namespace yx::efx;
 
 namespace {
@@ -755,3 +758,5 @@ TEST(Transitions, HugeGrains) {
         }
     }
 }
+
+} // namespace transitions_test

@@ -15,6 +15,9 @@
 #include <sstream>
 #include <string>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace ocx_test {
+
 using namespace yxocx;
 
 namespace {
@@ -756,3 +759,5 @@ TEST(Convert, VisibleDestination) {
 }
 
 } // namespace
+
+} // namespace ocx_test

@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+// own namespace: the tests of a program are compiled as one unit
+namespace view_test {
+
 using namespace yxocx;
 
 namespace {
@@ -802,3 +805,5 @@ TEST_F(View, AutoSizeFollowsTheZoomedPicture) {
 }
 
 } // namespace
+
+} // namespace view_test

@@ -425,6 +425,21 @@ TEST(Shape3d, RefusalsStateAndObjects) {
         a.r = r;
         EXPECT_EQ(a.Run(s.dc), 1);
     }
+    // widths and offsets at the ends of their ranges
+    for (uint32_t shape : {2000u, 6005u, 9005u}) {
+        Args a = Example();
+        a.shape = shape, a.rgn = rgn, a.backStyle = 2, a.fill = 5;
+        a.borderWidth = a.innerWidth = a.outerWidth = 0xFFFFFFFFu;
+        EXPECT_EQ(a.Run(s.dc), 1) << shape;
+        a = Example();
+        a.shape = shape, a.rgn = rgn;
+        a.sx = INT32_MIN, a.sy = INT32_MAX;
+        EXPECT_EQ(a.Run(s.dc), 1) << shape;
+    }
+    // a rectangle no bitmap can hold: no work area, nothing drawn
+    Args huge = Example();
+    huge.r = RECT{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_EQ(huge.Run(s.dc), -1);
     DeleteObject(rgn);
     YxTestLiveCounts(&c1);
     EXPECT_EQ(c1.nGdiObjects, c0.nGdiObjects);

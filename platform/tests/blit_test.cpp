@@ -1128,7 +1128,8 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
             continue;
         }
         if (shape == "arcs" || shape == "joins") {
-            // arcs of even, odd and thin boxes with radials on the axes; wide
+            // arcs of even, odd and thin boxes with radials on the axes, pies
+            // with their radials on the box's edges; wide
             // pens' caps and joins at sharp, right and shallow corners
             std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
             std::istringstream a(head);
@@ -1261,7 +1262,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         if (b) Del(hb);
         ++checked;
     }
-    EXPECT_EQ(checked, 15 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 11 + 10 + 5 * 6 * 3 + 18); // every row
+    EXPECT_EQ(checked, 15 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 11 + 10 + 5 * 6 * 3 + 2 * 12 + 18); // every row
 }
 
 

@@ -676,6 +676,37 @@ static void pens(void) {
             DeleteObject(bm);
         }
     }
+    /* pies of quarters, halves and three quarters: the radials' end points
+       on the box's edges (the top and bottom ones left of the middle, the
+       side ones above it) */
+    for (int k = 0; k < 2 * 12; ++k) {
+        static const RECT box[] = {{4, 3, 35, 26}, {6, 2, 29, 25}};
+        static const int pair[12][2] = {{0, 1}, {1, 3}, {2, 0}, {3, 2}, {0, 3}, {3, 0},
+                                        {2, 1}, {1, 2}, {1, 0}, {3, 1}, {0, 2}, {2, 3}};
+        const RECT b = box[k / 12];
+        const long w = b.right - b.left + 1, h = b.bottom - b.top + 1;
+        const POINT ends[4] = {{b.left + w / 2 - 1, b.top}, {b.left, b.top + h / 2 - 1},
+                               {b.right, b.top + h / 2 - 1}, {b.left + w / 2 - 1, b.bottom}};
+        const POINT r0 = ends[pair[k % 12][0]], r1 = ends[pair[k % 12][1]];
+        void *bits;
+        HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+        memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+        HGDIOBJ old = SelectObject(dc, bm);
+        HPEN hp = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+        HBRUSH hb = CreateSolidBrush(RGB(0, 0, 255));
+        HGDIOBJ op = SelectObject(dc, hp), ob = SelectObject(dc, hb);
+        Pie(dc, b.left, b.top, b.right, b.bottom, r0.x, r0.y, r1.x, r1.y);
+        GdiFlush();
+        printf("D arcs pie box %ld %ld %ld %ld rad %ld %ld %ld %ld ", b.left, b.top, b.right, b.bottom, r0.x, r0.y,
+               r1.x, r1.y);
+        dumpruns(bits, 40, 30);
+        SelectObject(dc, op);
+        SelectObject(dc, ob);
+        DeleteObject(hp);
+        DeleteObject(hb);
+        SelectObject(dc, old);
+        DeleteObject(bm);
+    }
     /* wide geometric pens: joins at sharp, right and shallow corners, open
        and closed, every cap and join */
     for (int k = 0; k < 3 * 2 * 3; ++k) {

@@ -557,6 +557,38 @@ static void rop3(void) {
             DeleteObject(hb);
             DeleteObject(dst);
         }
+    /* hatches on a 1-bit bitmap as masks take them: white lines over a
+       black background, filled opaquely by PatBlt; black lines alone by a
+       shape without a pen over white with the background transparent */
+    for (int hs = HS_HORIZONTAL; hs <= HS_DIAGCROSS; ++hs)
+        for (int k = 0; k < 4; ++k) {
+            HBITMAP dst = CreateBitmap(12, 10, 1, 1, NULL);
+            HGDIOBJ old = SelectObject(ddc, dst);
+            PatBlt(ddc, 0, 0, 12, 10, k < 2 ? BLACKNESS : WHITENESS);
+            HBRUSH hb = CreateHatchBrush(hs, k < 2 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            HGDIOBJ ob = SelectObject(ddc, hb), op = SelectObject(ddc, GetStockObject(NULL_PEN));
+            SetBkColor(ddc, RGB(0, 0, 0));
+            SetBkMode(ddc, k < 2 ? OPAQUE : TRANSPARENT);
+            SetBrushOrgEx(ddc, (k % 2) * 3, (k % 2) * 5, NULL);
+            if (k < 2) PatBlt(ddc, 1, 1, 10, 9, PATCOPY);
+            else Rectangle(ddc, 1, 1, 12, 11);
+            GdiFlush();
+            BYTE out[2 * 10];
+            GetBitmapBits(dst, sizeof out, out);
+            printf("O hatch-mono %d org %d %d mode %d =", hs, (k % 2) * 3, (k % 2) * 5, k < 2 ? OPAQUE : TRANSPARENT);
+            for (int y = 0; y < 10; ++y) {
+                printf("%s", y ? "/" : " ");
+                for (int x = 0; x < 12; ++x) printf("%d", (out[2 * y + x / 8] >> (7 - x % 8)) & 1);
+            }
+            printf("\n");
+            SetBkMode(ddc, OPAQUE);
+            SetBrushOrgEx(ddc, 0, 0, NULL);
+            SelectObject(ddc, op);
+            SelectObject(ddc, ob);
+            SelectObject(ddc, old);
+            DeleteObject(hb);
+            DeleteObject(dst);
+        }
     DeleteDC(sdc);
     DeleteDC(ddc);
     DeleteObject(brush);

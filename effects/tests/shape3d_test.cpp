@@ -112,6 +112,13 @@ bool DitherPixel(int x, int y) {
     return kBayer[y & 7][x & 7] < 32;
 }
 
+// The background mode (set and put back: there is no query of its own).
+int BkMode(HDC dc) {
+    const int m = SetBkMode(dc, OPAQUE);
+    SetBkMode(dc, m);
+    return m;
+}
+
 COLORREF PixelOf(const std::vector<uint8_t> &rgb, int w, int x, int y) {
     const uint8_t *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
     return RGB(p[0], p[1], p[2]);
@@ -369,13 +376,15 @@ TEST(Shape3d, RefusalsStateAndObjects) {
     SetPolyFillMode(s.dc, ALTERNATE);
     SetROP2(s.dc, R2_COPYPEN);
     auto state = [&] {
-        return std::array<uintptr_t, 8>{reinterpret_cast<uintptr_t>(GetCurrentObject(s.dc, OBJ_BRUSH)),
+        return std::array<uintptr_t, 10>{reinterpret_cast<uintptr_t>(GetCurrentObject(s.dc, OBJ_BRUSH)),
                                         reinterpret_cast<uintptr_t>(GetCurrentObject(s.dc, OBJ_PEN)),
                                         reinterpret_cast<uintptr_t>(GetCurrentObject(s.dc, OBJ_FONT)),
                                         reinterpret_cast<uintptr_t>(GetCurrentObject(s.dc, OBJ_BITMAP)),
                                         GetBkColor(s.dc), GetTextColor(s.dc),
                                         static_cast<uintptr_t>(GetPolyFillMode(s.dc)),
-                                        static_cast<uintptr_t>(GetROP2(s.dc))};
+                                        static_cast<uintptr_t>(GetROP2(s.dc)),
+                                        static_cast<uintptr_t>(BkMode(s.dc)),
+                                        static_cast<uintptr_t>(GetTextAlign(s.dc))};
     };
     const auto st0 = state();
     YxLiveCounts c0{}, c1{};

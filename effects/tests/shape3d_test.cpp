@@ -360,6 +360,26 @@ TEST(Shape3d, TargetReadOnceAndWrittenOnce) {
     DeleteObject(rgn);
 }
 
+// The work area is composed under the target's palette.
+TEST(Shape3d, WorkAreaTakesTheTargetsPalette) {
+    Surface s(110, 70);
+    struct {
+        WORD version, count;
+        PALETTEENTRY e[3];
+    } lp{0x300, 3, {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}}};
+    HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE *>(&lp));
+    HPALETTE old = SelectPalette(s.dc, pal, FALSE);
+    const Args a = Example();
+    const Logged l = Log(s.dc, [&] { EXPECT_EQ(a.Run(s.dc), 1); });
+    int selected = 0;
+    for (const auto &e : l.entries)
+        if (e.nKind == YX_GDILOG_SELECTPALETTE && e.hDC == l.work && e.hPalette == pal && !e.bForceBackground) ++selected;
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(reinterpret_cast<HPALETTE>(GetCurrentObject(s.dc, OBJ_PAL)), pal);
+    SelectPalette(s.dc, old, FALSE);
+    DeleteObject(pal);
+}
+
 // Refused arguments answer -13 and draw nothing; every call leaves the DC's
 // objects, colours and modes as they were and no GDI object behind.
 TEST(Shape3d, RefusalsStateAndObjects) {

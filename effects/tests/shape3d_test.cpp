@@ -255,6 +255,27 @@ TEST(Shape3d, HollowOverOpaqueLeavesTheInteriorHatchGapsInTheBackColour) {
     EXPECT_GT(back, 3000);
 }
 
+// The diagonal fills: 4 falls to the right (HS_FDIAGONAL), 5 rises to it
+// (HS_BDIAGONAL), the other way round from the pattern fill's codes.
+TEST(Shape3d, DiagonalFillsFallAndRise) {
+    Surface s(110, 70);
+    for (uint32_t fill : {4u, 5u}) {
+        PatBlt(s.dc, 0, 0, 110, 70, WHITENESS);
+        Args a;
+        a.fill = fill;
+        ASSERT_EQ(a.Run(s.dc), 1);
+        int falling = 0, rising = 0;
+        for (int y = 10; y < 50; ++y)
+            for (int x = 10; x < 90; ++x) {
+                if (s.At(x, y) != kFore) continue;
+                falling += s.At(x + 1, y + 1) == kFore;
+                rising += s.At(x + 1, y - 1) == kFore;
+            }
+        EXPECT_GT(fill == 4 ? falling : rising, 300) << fill;
+        EXPECT_EQ(fill == 4 ? rising : falling, 0) << fill;
+    }
+}
+
 // Transparent and translucent backgrounds: the gaps of a hatch show the
 // target, and with the translucent style the back colour exactly on the
 // pixels of dither level 0 of 2 (counted from the work area's origin).

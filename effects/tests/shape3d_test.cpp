@@ -36,7 +36,7 @@ struct Args {
     }
 };
 
-// The Part's worked example: a rectangle with a solid border of 3, a raised
+// The worked example: a rectangle with a solid border of 3, a raised
 // outer band of 4, a raised inner band of 3 and a shadow at (5, 6).
 Args Example() {
     Args a;

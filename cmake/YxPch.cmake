@@ -2,7 +2,8 @@
 # shares with every other file of its target. Targets of several C++ files get
 # one precompiled header of those each (made once a target, same flags, so it
 # is always taken); test programs already share googletest's.
-set(YX_PCH_MIN_SOURCES 4 CACHE STRING "C++ files a target needs before it gets a precompiled header")
+# Making one costs about as much as parsing the headers seven or eight times.
+set(YX_PCH_MIN_SOURCES 8 CACHE STRING "Compiler runs (files or unity units) a target needs before it gets a precompiled header")
 
 set(YX_STD_PCH_HEADERS
   <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
@@ -31,12 +32,32 @@ function(yx_precompile_std_headers)
       continue()
     endif()
     get_target_property(sources ${t} SOURCES)
+    get_target_property(unity ${t} UNITY_BUILD)
+    get_target_property(batch ${t} UNITY_BUILD_BATCH_SIZE)
+    get_target_property(srcdir ${t} SOURCE_DIR)
+    # what counts is the compiler runs: under a unity build a unit of files
+    # loads the header once, files kept out of the units once each
     set(n 0)
+    set(pooled 0)
     foreach(s ${sources})
       if(s MATCHES "\\.(cpp|cc|cxx)$")
-        math(EXPR n "${n} + 1")
+        set(alone OFF)
+        if(unity AND NOT s MATCHES "^\\$<")
+          get_source_file_property(alone ${s} TARGET_DIRECTORY ${t} SKIP_UNITY_BUILD_INCLUSION)
+        endif()
+        if(unity AND NOT alone AND NOT s MATCHES "^\\$<")
+          math(EXPR pooled "${pooled} + 1")
+        else()
+          math(EXPR n "${n} + 1")
+        endif()
       endif()
     endforeach()
+    if(pooled GREATER 0)
+      if(NOT batch OR batch LESS 1)
+        set(batch ${pooled})
+      endif()
+      math(EXPR n "${n} + (${pooled} + ${batch} - 1) / ${batch}")
+    endif()
     if(n GREATER_EQUAL YX_PCH_MIN_SOURCES)
       foreach(h ${YX_STD_PCH_HEADERS})
         target_precompile_headers(${t} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:${h}>")

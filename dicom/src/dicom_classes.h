@@ -11,6 +11,9 @@
 #include <string>
 #include <utility>
 
+// The tag of a sequence item, which every part of the engine walks.
+inline constexpr uint32_t kItem = 0xFFFEE000u;
+
 // ---- file access --------------------------------------------------------
 struct YDicomFile {
     YDicomFile();

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kItem = 0xFFFEE000u;
 constexpr uint32_t kPixelData = 0x7FE00010u;
 constexpr int kMaxCopyDepth = 256;
 

@@ -13,7 +13,6 @@ YDicomTree YDicomIOD::m_InfoIOD;
 
 namespace {
 
-constexpr uint32_t kItem = 0xFFFEE000u;
 constexpr int kMaxDepth = 64;
 constexpr uint16_t kDirectoryClass = DICOM_CLASS_BASIC_DIRECTORY;
 

@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kItem = 0xFFFEE000u;
 constexpr uint32_t kRecordSequence = 0x00041220u;
 constexpr uint32_t kRootFirst = 0x00041200u;
 constexpr uint32_t kRootLast = 0x00041202u;

@@ -40,7 +40,7 @@ struct IMAGEINFO {
 };
 
 namespace dicpix {
-constexpr uint32_t kItem = 0xFFFEE000u;
+using ::kItem;
 constexpr uint32_t kPixelData = 0x7FE00010u;
 constexpr uint32_t kSamples = 0x00280002u;
 constexpr uint32_t kPhotometric = 0x00280004u;

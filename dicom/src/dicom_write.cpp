@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kItem = 0xFFFEE000u;
 constexpr uint32_t kItemDelimitation = 0xFFFEE00Du;
 constexpr uint32_t kSequenceDelimitation = 0xFFFEE0DDu;
 constexpr uint32_t kPixelData = 0x7FE00010u;

@@ -756,9 +756,9 @@ TEST(DicomPlugin, SavedFormatsReadBackByPeers) {
     const std::string port = std::to_string(20000 + getpid() % 20000);
     std::system(("mkdir -p '" + dir.File("scp") + "'").c_str());
     const std::string script = "storescp +xa -od '" + dir.File("scp") + "' " + port + " & S=$!; sleep 0.5; R=0; " +
-                               "storescu localhost " + port + " '" + files[0] + "' || R=1; " +
-                               "storescu -xr localhost " + port + " '" + files[1] + "' || R=1; " +
-                               "storescu -xy localhost " + port + " '" + files[2] + "' || R=1; kill $S; exit $R";
+                               "storescu 127.0.0.1 " + port + " '" + files[0] + "' || R=1; " +
+                               "storescu -xr 127.0.0.1 " + port + " '" + files[1] + "' || R=1; " +
+                               "storescu -xy 127.0.0.1 " + port + " '" + files[2] + "' || R=1; kill $S; exit $R";
     EXPECT_EQ(std::system(("( " + script + " ) > /dev/null 2>&1").c_str()), 0) << "storescu";
     EXPECT_EQ(Shell("ls '" + dir.File("scp") + "' | wc -l"), "3\n");
 }

@@ -19,8 +19,8 @@ YX_WEAK int Y_CopyPlaybackParms(struct_YORL_Bitmap *pDst, const struct_YORL_Bitm
 YX_WEAK int Y_ChangeBitmapViewPerspective(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap *pBitmapSrc,
                                           int nViewPerspective);
 YX_WEAK int Y_ColorResBitmap(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pDst, int nBitsPerPixel, uint32_t uFlags,
-                             const RGBQUAD *pPalette, HPALETTE hPalette, uint32_t uColors, void *pfnCallback,
-                             void *pUserData);
+                             RGBQUAD *pPalette, HPALETTE hPalette, int nColors,
+                             int (*pfnCallback)(struct_YORL_Bitmap *, uint8_t *, uint32_t, void *), void *pUserData);
 YX_WEAK int Y_GrayScaleBitmap(struct_YORL_Bitmap *pBitmap, int nBitsPerPixel);
 YX_WEAK int Y_SizeBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, uint32_t uFlags);
 YX_WEAK int Y_CopyBitmap(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc);

@@ -22,6 +22,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -171,6 +173,15 @@ char *Ws_inet_ntoa(IN_ADDR a) {
     return buf;
 }
 
+// "localhost" and names under it (case aside, a final dot allowed).
+bool IsLoopbackName(const char *name) {
+    std::string n(name);
+    if (!n.empty() && n.back() == '.') n.pop_back();
+    for (char &c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string l = "localhost";
+    return n == l || (n.size() > l.size() && n.compare(n.size() - l.size() - 1, l.size() + 1, "." + l) == 0);
+}
+
 HOSTENT *Ws_gethostbyname(const char *name) {
     int err;
     if (Refused(&err)) {
@@ -189,23 +200,29 @@ HOSTENT *Ws_gethostbyname(const char *name) {
         char *list[17];
     };
     static thread_local Result r;
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo *ai = nullptr;
-    int rc = getaddrinfo(name, nullptr, &hints, &ai);
-    if (rc != 0) {
-        Fail(MapResolver(rc));
-        return nullptr;
-    }
     int n = 0;
-    for (addrinfo *p = ai; p && n < 16; p = p->ai_next) {
-        if (p->ai_family != AF_INET) continue;
-        uint32_t v = reinterpret_cast<sockaddr_in *>(p->ai_addr)->sin_addr.s_addr;
-        if (std::find(r.addrs, r.addrs + n, v) != r.addrs + n) continue;
-        r.addrs[n++] = v;
+    if (IsLoopbackName(name)) {
+        // the loopback name answers without a hosts file, as the system does
+        // (a bare root has no /etc/hosts)
+        r.addrs[n++] = htonl(INADDR_LOOPBACK);
+    } else {
+        addrinfo hints{};
+        hints.ai_family = AF_INET;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo *ai = nullptr;
+        int rc = getaddrinfo(name, nullptr, &hints, &ai);
+        if (rc != 0) {
+            Fail(MapResolver(rc));
+            return nullptr;
+        }
+        for (addrinfo *p = ai; p && n < 16; p = p->ai_next) {
+            if (p->ai_family != AF_INET) continue;
+            uint32_t v = reinterpret_cast<sockaddr_in *>(p->ai_addr)->sin_addr.s_addr;
+            if (std::find(r.addrs, r.addrs + n, v) != r.addrs + n) continue;
+            r.addrs[n++] = v;
+        }
+        freeaddrinfo(ai);
     }
-    freeaddrinfo(ai);
     if (n == 0) {
         Fail(WSANO_DATA);
         return nullptr;

@@ -143,6 +143,14 @@ TEST_F(NetTest, AddressesAndErrors) {
     ASSERT_NE(he, nullptr);
     EXPECT_EQ(he->h_length, 4);
     EXPECT_EQ(he->h_addrtype, AF_INET_WS);
+    EXPECT_EQ(*reinterpret_cast<uint32_t *>(he->h_addr_list[0]), 0x0100007Fu);
+    // the loopback name needs no hosts file (a bare root has none)
+    for (const char *n : {"LocalHost.", "scp.localhost"}) {
+        he = ws.gethostbyname(n);
+        ASSERT_NE(he, nullptr) << n;
+        EXPECT_EQ(*reinterpret_cast<uint32_t *>(he->h_addr_list[0]), 0x0100007Fu) << n;
+    }
+    EXPECT_EQ(ws.gethostbyname("notlocalhost.invalid"), nullptr);
     EXPECT_EQ(ws.gethostbyname("no-such-host.invalid"), nullptr);
     EXPECT_EQ(ws.WSAGetLastError(), WSAHOST_NOT_FOUND);
 

@@ -174,7 +174,8 @@ def run(c, lib):
         h = d.text(d.get('ColorPlanes', plane))[1]
         cc.check(h != 0, f'plane {plane} handed out')
         p = c.lib.GlobalLock(C.c_void_p(h))
-        rec = C.create_string_buffer(C.string_at(p, 512), 512)
+        c.lib.GlobalSize.restype = C.c_size_t
+        rec = C.create_string_buffer(C.string_at(p, c.lib.GlobalSize(C.c_void_p(h))), 512)
         c.lib.GlobalUnlock(C.c_void_p(h))
         have = lib.pixels(rec)
         want = read_pnm(tool(f'pamchannel -infile {pic} -tupletype GRAYSCALE {channel} | pamtopnm', os.path.join(TMP, 'ch.pgm')) and

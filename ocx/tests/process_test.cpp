@@ -494,6 +494,32 @@ TEST_F(Process, AnnotationsTurnWithTheImage) {
     EXPECT_NEAR(after.bottom, e[3], 1e-6);
 }
 
+TEST_F(Process, AnnotationsScaleByTheDisplayedSizesOfATurnedView) {
+    YxComTestHost &host = Host();
+    CYorlCtrl *ctl = Ctl(host);
+    if (!ctl->EngineLoaded()) GTEST_SKIP() << "no annotation engine";
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    // stored 400 x 200, shown 200 x 400
+    struct_YORL_Bitmap pic{};
+    Picture(&pic, 400, 200, RIGHT_TOP);
+    Give(host, &pic);
+    Y_FreeBitmap(&pic);
+    ctl->st.AnnAutoResize = VARIANT_TRUE;
+    ANNHANDLE obj = nullptr;
+    ASSERT_EQ(ctl->Ann<int (*)(uint32_t, ANNHANDLE *)>("Y_AnnCreate")(ANN_OBJECT_RECT, &obj), 1);
+    const ANNRECT before{20, 40, 60, 100};
+    ASSERT_EQ(ctl->Ann<int (*)(ANNHANDLE, const ANNRECT *)>("Y_AnnSetRect")(obj, &before), 1);
+    ASSERT_EQ(ctl->Ann<int (*)(ANNHANDLE, ANNHANDLE, int)>("Y_AnnInsert")(ctl->AnnContainer(), obj, 0), 1);
+    // 100 wide as shown, the height from the shown aspect: half the size both ways
+    EXPECT_EQ(Code(host, u"Size", {R4(100), R4(0), I2(0)}), 0);
+    ANNRECT after{};
+    ASSERT_EQ(ctl->Ann<int (*)(ANNHANDLE, ANNRECT *)>("Y_AnnGetRect")(obj, &after), 1);
+    EXPECT_NEAR(after.left, 10, 1e-6);
+    EXPECT_NEAR(after.top, 20, 1e-6);
+    EXPECT_NEAR(after.right, 30, 1e-6);
+    EXPECT_NEAR(after.bottom, 50, 1e-6);
+}
+
 // ---- document clean-up ------------------------------------------------------------------------------
 class Clean : public Process {
 protected:
@@ -553,6 +579,18 @@ TEST_F(Clean, DotsFireEventsAndGoOnlyWhenTheHandlerSaysSo) {
     EXPECT_NE(GetRgnBox(reinterpret_cast<HRGN>(static_cast<uintptr_t>(static_cast<uint32_t>(rgn))), &box), 0);
     EXPECT_EQ(box.left, 30);
     EXPECT_EQ(box.right, 122);
+    // each object's region lives only during its event
+    std::vector<HRGN> seen;
+    host.OnEvent(u"DotRemove", [&](YxComTestHost &, DISPID, VARIANT *args, UINT) {
+        HRGN h = reinterpret_cast<HRGN>(static_cast<uintptr_t>(static_cast<uint32_t>(args[0].lVal)));
+        RECT b{};
+        if (h && GetRgnBox(h, &b) != 0) seen.push_back(h);
+    });
+    Give(host, &page);
+    EXPECT_EQ(Code(host, u"DotRemove", {I4(DOT_CALLBACK_REGION), I4(1), I4(1), I4(2), I4(2)}), 0);
+    ASSERT_EQ(seen.size(), 5u) << "a live region in every event";
+    RECT gone{};
+    for (HRGN h : seen) EXPECT_EQ(GetRgnBox(h, &gone), 0) << "deleted after its event";
     // setting it, to any value, deletes the held region
     ASSERT_EQ(host.Put(u"hDocCleanRgn", I4(7)), S_OK);
     EXPECT_EQ(Long(host, u"hDocCleanRgn"), 0);

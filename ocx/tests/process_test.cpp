@@ -11,6 +11,7 @@
 
 #include <yx/yximgproc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -518,6 +519,51 @@ TEST_F(Process, AnnotationsScaleByTheDisplayedSizesOfATurnedView) {
     EXPECT_NEAR(after.top, 20, 1e-6);
     EXPECT_NEAR(after.right, 30, 1e-6);
     EXPECT_NEAR(after.bottom, 50, 1e-6);
+}
+
+TEST_F(Process, PicturizePaintsEachCellAsItIsPlaced) {
+    const std::string pics = dir.path + "/pics";
+    ASSERT_EQ(Tool(dir, "mkdir -p '" + pics + "' && for c in red lime blue; do convert -size 8x8 xc:$c '" + pics +
+                            "'/$c.ppm; done"),
+              0);
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    struct_YORL_Bitmap pic{};
+    Picture(&pic, 32, 16);
+    Give(host, &pic);
+    Y_FreeBitmap(&pic);
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(host.Get(u"DstLeft", &v), S_OK);
+    VariantChangeType(&v, &v, 0, VT_I4);
+    const int left = v.lVal;
+    ASSERT_EQ(host.Get(u"DstTop", &v), S_OK);
+    VariantChangeType(&v, &v, 0, VT_I4);
+    const int top = v.lVal;
+    VARIANT args[4];
+    args[0].vt = VT_BSTR;
+    const std::u16string dirName(pics.begin(), pics.end());
+    args[0].bstrVal = SysAllocString(dirName.c_str());
+    args[1] = I2(0);
+    args[2] = R4(8);
+    args[3] = R4(8);
+    VARIANT r;
+    VariantInit(&r);
+    YxTestGdiLogStart();
+    ASSERT_EQ(host.Invoke(u"Picturize", DISPATCH_METHOD, args, 4, &r), S_OK);
+    YxTestGdiLogStop();
+    SysFreeString(args[0].bstrVal);
+    EXPECT_EQ(r.iVal, 0);
+    std::vector<std::pair<int, int>> cells;
+    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+        YxTestGdiLogEntry e{};
+        YxTestGdiLogGet(i, &e);
+        if (e.nKind == YX_GDILOG_STRETCHDIBITS && e.wDest == 8 && e.hDest == 8)
+            cells.push_back({e.xDest - left, e.yDest - top});
+    }
+    std::sort(cells.begin(), cells.end());
+    const std::vector<std::pair<int, int>> want{{0, 0}, {0, 8}, {8, 0}, {8, 8}, {16, 0}, {16, 8}, {24, 0}, {24, 8}};
+    EXPECT_EQ(cells, want);
 }
 
 // ---- document clean-up ------------------------------------------------------------------------------

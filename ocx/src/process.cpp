@@ -162,11 +162,13 @@ HRESULT CYorlCtrl::Rotate(LONG iAngle, SHORT iFlags, OLE_COLOR crFill, SHORT *pR
     if (status == 1) {
         const SIZE before = BitmapViewSize(false);
         const COLORREF fill = Rgb(crFill);
-        status = RunGuarded(&CYorlCtrl::ProgressCallback, true, true, [&](struct_YORL_Bitmap *b) {
+        const int turned = RunGuarded(&CYorlCtrl::ProgressCallback, true, false, [&](struct_YORL_Bitmap *b) {
             return Y_RotateBitmap(b, iAngle, static_cast<uint32_t>(Signed(iFlags)), fill);
         });
+        status = EndProgress(turned, true);
         SetAnnRectToBitmap();
-        if (status == 1 && st.AnnAutoRotate && EngineLoaded() && m_annContainer)
+        // a cancel puts the old picture back: the annotations stay where they are
+        if (turned == 1 && st.AnnAutoRotate && EngineLoaded() && m_annContainer)
             status = TurnAnnotations(this, static_cast<double>(iAngle / 100), before, BitmapViewSize(false));
         if (iFlags & 1) {
             AutoRects(false, nullptr, true);
@@ -184,10 +186,12 @@ HRESULT CYorlCtrl::FastRotate(SHORT iAngle, SHORT *pResult) {
     int status = CheckBitmap(false);
     if (status == 1) {
         const SIZE before = BitmapViewSize(false);
-        status = RunGuarded(&CYorlCtrl::ProgressCallback, true, true,
-                            [&](struct_YORL_Bitmap *b) { return Y_RotateBitmapViewPerspective(b, Signed(iAngle)); });
+        const int turned = RunGuarded(&CYorlCtrl::ProgressCallback, true, false, [&](struct_YORL_Bitmap *b) {
+            return Y_RotateBitmapViewPerspective(b, Signed(iAngle));
+        });
+        status = EndProgress(turned, true);
         SetAnnRectToBitmap();
-        if (status == 1 && st.AnnAutoRotate && EngineLoaded() && m_annContainer)
+        if (turned == 1 && st.AnnAutoRotate && EngineLoaded() && m_annContainer)
             status = TurnAnnotations(this, Signed(iAngle), before, BitmapViewSize(false));
         AutoRects(false, nullptr, true);
         MarkChanged(0x03, false);
@@ -200,12 +204,10 @@ HRESULT CYorlCtrl::Shear(SHORT iAngle, VARIANT_BOOL bHorizontal, OLE_COLOR crFil
     int status = CheckBitmap(false);
     if (status == 1) {
         const COLORREF fill = Rgb(crFill);
-        status = RunGuarded(&CYorlCtrl::ProgressCallback, true, false, [&](struct_YORL_Bitmap *b) {
+        status = RunGuarded(&CYorlCtrl::ProgressCallback, true, true, [&](struct_YORL_Bitmap *b) {
             return Y_ShearBitmap(b, Signed(iAngle), bHorizontal != 0, fill);
         });
-        // the rectangles follow the new size before the cancel is settled
         AutoRects(false, nullptr, true);
-        status = EndProgress(status, true);
         if (status == 1) SetAnnRectToBitmap();
         MarkChanged(0x03, false);
     }
@@ -218,8 +220,12 @@ HRESULT CYorlCtrl::AutoTrim(SHORT iThreshold, SHORT *pResult) {
     if (status == 1) {
         status = RunGuarded(&CYorlCtrl::ProgressCallback, true, false,
                             [&](struct_YORL_Bitmap *b) { return Y_AutoTrimBitmap(b, Unsigned16(iThreshold)); });
+        // the rectangles follow the new size before the cancel is settled,
+        // and the old one again when a cancel put the old picture back
         AutoRects(false, nullptr, true);
+        const int raw = status;
         status = EndProgress(status, true);
+        if (raw == -100) AutoRects(false, nullptr, true);
         if (status == 1) SetAnnRectToBitmap();
         MarkChanged(0x03, false);
     }
@@ -255,7 +261,9 @@ HRESULT CYorlCtrl::Size(FLOAT fWidth, FLOAT fHeight, SHORT iFlags, SHORT *pResul
             if (move) move(m_annContainer, (after.cx - before.cx) / 2.0, (after.cy - before.cy) / 2.0, 8);
         }
         AutoRects(false, nullptr, true);
+        const int raw = status;
         status = EndProgress(status, true);
+        if (raw == -100) AutoRects(false, nullptr, true);
         if (status == 1) SetAnnRectToBitmap();
         MarkChanged(0x03, false);
     }

@@ -468,8 +468,24 @@ TEST_F(Process, AnnotationsTurnWithTheImage) {
     ASSERT_EQ(ctl->Ann<int (*)(ANNHANDLE, const ANNRECT *)>("Y_AnnSetRect")(obj, &before), 1);
     ASSERT_NE(ctl->AnnContainer(), nullptr);
     ASSERT_EQ(ctl->Ann<int (*)(ANNHANDLE, ANNHANDLE, int)>("Y_AnnInsert")(ctl->AnnContainer(), obj, 0), 1);
+    // a cancelled turn leaves picture and annotations as they were
+    ASSERT_EQ(host.Put(u"EnableProgressEvent", Bool(true)), S_OK);
+    int cancels = 0;
+    host.OnEvent(u"ProgressStatus", [&](YxComTestHost &h, DISPID, VARIANT *, UINT) {
+        ++cancels;
+        h.Put(u"EnableProgressEvent", Bool(false));
+    });
     EXPECT_EQ(Code(host, u"Rotate", {I4(9000), I2(1), I4(0)}), 0);
+    ASSERT_GT(cancels, 0);
     ANNRECT after{};
+    ASSERT_EQ(ctl->Ann<int (*)(ANNHANDLE, ANNRECT *)>("Y_AnnGetRect")(obj, &after), 1);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.bottom, before.bottom);
+    struct_YORL_Bitmap same{};
+    Take(host, &same);
+    EXPECT_EQ(same.nWidth, 200);
+    Y_FreeBitmap(&same);
+    EXPECT_EQ(Code(host, u"Rotate", {I4(9000), I2(1), I4(0)}), 0);
     ASSERT_EQ(ctl->Ann<int (*)(ANNHANDLE, ANNRECT *)>("Y_AnnGetRect")(obj, &after), 1);
     // the corners turned 90 degrees clockwise about the old centre, then moved onto the new one
     const std::string script = dir.path + "/turn.py";

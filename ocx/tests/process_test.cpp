@@ -877,6 +877,18 @@ TEST_F(Process, LevelsOfGrayAndColourBitmaps) {
     EXPECT_EQ(host.Put(u"LevelHighBit", I2(2)), S_OK) << "b < a: nothing happens";
 }
 
+TEST_F(Process, TheHighBitRaisesEveryFailure) {
+    YxComTestHost &host = Host();
+    // method errors are off: the low bit's failure is only mapped, the high bit's raised
+    EXPECT_EQ(host.Put(u"LevelLowBit", I2(2)), S_OK);
+    EXPECT_EQ(host.Put(u"LevelHighBit", I2(9)), DISP_E_EXCEPTION);
+    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A0000u + 20002);
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(host.Get(u"LevelLowBit", &r), DISP_E_EXCEPTION) << "no bitmap: raised";
+    EXPECT_EQ(host.Get(u"LevelLUTLength", &r), DISP_E_EXCEPTION);
+}
+
 TEST_F(Process, MinMaxValuesAreScannedOnce) {
     YxComTestHost &host = Host();
     struct_YORL_Bitmap g{};

@@ -1,7 +1,8 @@
 // The control's processing members on a 4000 x 3000 24-bit picture: Invert
 // and Median 3 called through Invoke by name, beside the same library calls
-// made directly and beside ImageMagick's negate and 3 x 3 median on the
-// picture already in memory, all on one thread, in the same run.
+// made directly on the control's own record and beside ImageMagick's negate
+// and 3 x 3 median on the picture already in memory, all on one thread, in
+// the same run.
 #include <benchmark/benchmark.h>
 #include <wand/MagickWand.h>
 #include <yx/yxcomctl.h>
@@ -61,6 +62,28 @@ struct Control {
         Y_FreeBitmap(&b);
     }
     int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
+    // The control's own record, through its hand-over block: the direct
+    // calls work on the very pixels the members do.
+    struct_YORL_Bitmap *Record() {
+        DISPID id = 0;
+        LPOLESTR n = const_cast<LPOLESTR>(u"Bitmap");
+        if (FAILED(disp->GetIDsOfNames(IID_NULL, &n, 1, 0x409, &id))) std::abort();
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT r;
+        VariantInit(&r);
+        if (FAILED(disp->Invoke(id, IID_NULL, 0x409, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr))) std::abort();
+        auto h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(r.lVal)));
+        struct Block {
+            char magic[4];
+            int32_t size;
+            struct_YORL_Bitmap *bitmap;
+        };
+        auto *b = static_cast<Block *>(GlobalLock(h));
+        if (!b) std::abort();
+        struct_YORL_Bitmap *rec = b->bitmap;
+        GlobalUnlock(h);
+        return rec;
+    }
     // A member by name, as a script calls it.
     SHORT Call(const OLECHAR *name, VARIANT *args, UINT count) {
         DISPID id = 0;
@@ -78,15 +101,6 @@ struct Control {
 Control &TheControl() {
     static Control *c = new Control;
     return *c;
-}
-
-struct_YORL_Bitmap &ThePicture(bool fresh = true) {
-    static struct_YORL_Bitmap *b = new struct_YORL_Bitmap{};
-    if (fresh) {
-        Y_FreeBitmap(b);
-        Fill(b);
-    }
-    return *b;
 }
 
 MagickWand *TheWand() {
@@ -114,9 +128,11 @@ void BM_ControlInvert(benchmark::State &state) {
     for (auto _ : state) c.Call(u"Invert", nullptr, 0);
 }
 void BM_DirectInvert(benchmark::State &state) {
-    struct_YORL_Bitmap &b = ThePicture();
+    Control &c = TheControl();
+    c.Reset();
+    struct_YORL_Bitmap *b = c.Record();
     for (auto _ : state)
-        if (Y_InvertBitmap(&b) != 1) std::abort();
+        if (Y_InvertBitmap(b) != 1) std::abort();
 }
 void BM_MagickNegate(benchmark::State &state) {
     MagickWand *w = TheWand();
@@ -133,9 +149,11 @@ void BM_ControlMedian3(benchmark::State &state) {
     for (auto _ : state) c.Call(u"Median", &dim, 1);
 }
 void BM_DirectMedian3(benchmark::State &state) {
-    struct_YORL_Bitmap &b = ThePicture();
+    Control &c = TheControl();
+    c.Reset();
+    struct_YORL_Bitmap *b = c.Record();
     for (auto _ : state)
-        if (Y_MedianFilterBitmap(&b, 3) != 1) std::abort();
+        if (Y_MedianFilterBitmap(b, 3) != 1) std::abort();
 }
 void BM_MagickMedian3(benchmark::State &state) {
     MagickWand *w = TheWand();

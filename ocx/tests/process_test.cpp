@@ -662,6 +662,35 @@ TEST_F(Clean, DotsFireEventsAndGoOnlyWhenTheHandlerSaysSo) {
     Y_FreeBitmap(&blank);
 }
 
+TEST_F(Clean, TheHolderBitmapCollectsTheRemovedDots) {
+    std::string dotted, clean;
+    Pages(&dotted, &clean);
+    YxComTestHost &host = Host();
+    EXPECT_EQ(Long(host, u"DocCleanBitmap"), 0) << "an empty holder gives no block";
+    struct_YORL_Bitmap page{};
+    Load(dotted, &page);
+    Give(host, &page);
+    Y_FreeBitmap(&page);
+    EXPECT_EQ(Code(host, u"DotRemove", {I4(DOT_SINGLE_REGION | DOT_YORL_REGION), I4(1), I4(1), I4(2), I4(2)}), 0);
+    const LONG h = Long(host, u"DocCleanBitmap");
+    ASSERT_NE(h, 0);
+    auto mem = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(h)));
+    auto *blk = static_cast<BitmapHandOver *>(GlobalLock(mem));
+    ASSERT_NE(blk, nullptr);
+    EXPECT_EQ(std::memcmp(blk->magic, "yorl", 4), 0);
+    EXPECT_EQ(blk->size, 24);
+    EXPECT_EQ(blk->callback, nullptr);
+    ASSERT_NE(blk->bitmap, nullptr);
+    EXPECT_TRUE(Y_BitmapHasRgn(blk->bitmap));
+    int area = 0;
+    EXPECT_EQ(Y_GetBitmapRgnArea(blk->bitmap, &area), 1);
+    EXPECT_EQ(area, 5 * 4) << "five dots of 2 x 2";
+    GlobalUnlock(mem);
+    // setting it, to any value, clears the holder
+    ASSERT_EQ(host.Put(u"DocCleanBitmap", I4(1)), S_OK);
+    EXPECT_EQ(Long(host, u"DocCleanBitmap"), 0);
+}
+
 TEST_F(Clean, BottomLeftPagesReportTopLeftRows) {
     std::string dotted, clean;
     Pages(&dotted, &clean);
@@ -729,6 +758,26 @@ TEST_F(Process, ColourMembersCheckTheirValues) {
     EXPECT_EQ(Long(host, u"RemapTable", {I2(7)}), 0x34);
     EXPECT_EQ(host.Put(u"HTable", I2(1), {I2(256)}), S_OK) << "mapped, not raised";
     EXPECT_EQ(Long(host, u"MaskTable", {I2(-1)}), 0);
+}
+
+TEST_F(Process, AnUnchangedPaintSettingLeavesTheControlClean) {
+    YxComTestHost &host = Host();
+    IPersistStreamInit *ps = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void **>(&ps)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintContrast", I2(300)), S_OK);
+    EXPECT_EQ(ps->IsDirty(), S_OK);
+    ASSERT_EQ(host.SaveStream(), S_OK);
+    EXPECT_EQ(ps->IsDirty(), S_FALSE);
+    for (const char16_t *name : {u"PaintContrast", u"PaintIntensity", u"PaintPalette"}) {
+        VARIANT v;
+        VariantInit(&v);
+        ASSERT_EQ(host.Get(name, &v), S_OK);
+        ASSERT_EQ(host.Put(name, v), S_OK);
+        EXPECT_EQ(ps->IsDirty(), S_FALSE) << "the same value changes nothing";
+    }
+    ASSERT_EQ(host.Put(u"PaintIntensity", I2(-20)), S_OK);
+    EXPECT_EQ(ps->IsDirty(), S_OK);
+    ps->Release();
 }
 
 TEST_F(Process, PixelsOfSixteenBitGrayPassUntranslated) {
@@ -953,6 +1002,24 @@ TEST_F(Process, ColourSetForTheContainer) {
         EXPECT_EQ(lp->palPalEntry[i].peRed, fixed[i].rgbRed) << i;
         EXPECT_EQ(lp->palPalEntry[i].peBlue, fixed[i].rgbBlue) << i;
     }
+    CoTaskMemFree(lp);
+    // with a paint palette its entries are given
+    YxTestSetScreen(8, 1024, 768, nullptr, 0);
+    RGBQUAD pal[16] = {};
+    for (int i = 0; i < 16; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(i * 16), 0x11, static_cast<BYTE>(255 - i), 0};
+    struct_YORL_Bitmap b{};
+    ASSERT_EQ(Y_CreateBitmap(&b, 1, 8, 8, 4, 0, pal, 0, nullptr, 0), 1);
+    Give(host, &b);
+    Y_FreeBitmap(&b);
+    InvalidateRect(host.ControlWindow(), nullptr, FALSE);
+    UpdateWindow(host.ControlWindow());
+    ASSERT_EQ(view->GetColorSet(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, &lp), S_OK);
+    ASSERT_NE(lp, nullptr);
+    bool found = false;
+    for (int i = 0; i < lp->palNumEntries; ++i)
+        found |= lp->palPalEntry[i].peRed == 250 && lp->palPalEntry[i].peGreen == 0x11 && lp->palPalEntry[i].peBlue == 80;
+    EXPECT_TRUE(found) << "entry 5 of the picture's palette among " << lp->palNumEntries;
+    EXPECT_NE(lp->palNumEntries, 256) << "the paint palette's own count";
     CoTaskMemFree(lp);
     view->Release();
 }

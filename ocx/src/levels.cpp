@@ -319,7 +319,9 @@ HRESULT CYorlCtrl::GetMinMaxVal(SHORT *pResult) {
                 }
                 return s;
             });
+            const int raw = status;
             status = EndProgress(status, true);
+            if (raw == -100) Sync();
         }
     }
     return ReportStatus(status, false, false, pResult);

@@ -13,7 +13,11 @@ template <class F> int CYorlCtrl::RunGuarded(STATUSCALLBACK callback, bool backu
     m_proc.running = true;
     int status = op(m_bitmap);
     m_proc.running = false;
-    return end ? EndProgress(status, true) : status;
+    if (!end) return status;
+    const int ended = EndProgress(status, true);
+    // a cancel put the backup's pixels in place: the list item names them too
+    if (status == -100) Sync();
+    return ended;
 }
 
 template <class F> HRESULT CYorlCtrl::RunProcess(uint32_t flags, bool mark, SHORT *r, F &&op) {

@@ -327,6 +327,44 @@ TEST_F(Process, ClearingProgressInTheFirstEventRestoresThePicture) {
     Y_FreeBitmap(&want);
 }
 
+TEST_F(Process, ACancelledMeasureKeepsTheListItemSound) {
+    struct_YORL_Bitmap pic{}, want{};
+    Picture(&pic, 300, 200);
+    ASSERT_EQ(Y_CopyBitmap(&want, &pic), 1);
+    const std::vector<std::pair<const char16_t *, std::vector<VARIANT>>> calls = {
+        {u"GetHistogram", {I2(0)}}, {u"GetColorCount", {}}, {u"ColorSeparate", {I4(0)}}};
+    for (const auto &[name, args] : calls) {
+        YxComTestHost &host = Host();
+        Give(host, &pic);
+        ASSERT_EQ(host.Put(u"EnableProgressEvent", Bool(true)), S_OK);
+        int cancels = 0;
+        host.OnEvent(u"ProgressStatus", [&](YxComTestHost &h, DISPID, VARIANT *, UINT) {
+            ++cancels;
+            h.Put(u"EnableProgressEvent", Bool(false));
+        });
+        VARIANT r;
+        VariantInit(&r);
+        void *data = Ctl(host)->Bitmap()->pData;
+        ASSERT_EQ(host.Invoke(name, DISPATCH_METHOD, const_cast<VARIANT *>(args.data()), static_cast<UINT>(args.size()), &r),
+                  S_OK);
+        EXPECT_GT(cancels, 0);
+        EXPECT_EQ(r.iVal, 0);
+        EXPECT_NE(Ctl(host)->Bitmap()->pData, data) << "the backup's pixels are put back";
+        struct_YORL_Bitmap item{};
+        ASSERT_EQ(Y_GetBitmapListItem(Ctl(host)->List(), Ctl(host)->ListIndex(), &item), 1);
+        EXPECT_EQ(item.pData, Ctl(host)->Bitmap()->pData) << "and the list's item names them, not the freed ones";
+        // the picture put back by the cancel is the one the list holds: the
+        // control's end frees it once
+        struct_YORL_Bitmap got{};
+        Take(host, &got);
+        EXPECT_TRUE(SameImage(&got, &want));
+        Y_FreeBitmap(&got);
+        host.Destroy();
+    }
+    Y_FreeBitmap(&pic);
+    Y_FreeBitmap(&want);
+}
+
 TEST_F(Process, AHandlerCannotStartAnotherOperation) {
     YxComTestHost &host = Host();
     struct_YORL_Bitmap pic{}, want{};

@@ -93,7 +93,7 @@ std::vector<HPALETTE> SelectedPalettes() {
     return out;
 }
 
-class Process : public testing::Test {
+class ProcessMembers : public testing::Test {
 protected:
     void SetUp() override {
         setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
@@ -181,7 +181,7 @@ bool GreenNoise(struct_YORL_Bitmap *got, struct_YORL_Bitmap *original, int range
 }
 
 // ---- two routes over the table ----------------------------------------------------------------
-TEST_F(Process, EveryTableMemberEqualsItsOperationAndAsksItsFlags) {
+TEST_F(ProcessMembers, EveryTableMemberEqualsItsOperationAndAsksItsFlags) {
     // an 8-bit screen: a palette request rebuilds the paint palette
     YxTestSetScreen(8, 1024, 768, nullptr, 0);
     const COLORREF olive = 0x00336699;
@@ -272,7 +272,7 @@ TEST_F(Process, EveryTableMemberEqualsItsOperationAndAsksItsFlags) {
     }
 }
 
-TEST_F(Process, FailuresMapStatusesAndStillFireChange) {
+TEST_F(ProcessMembers, FailuresMapStatusesAndStillFireChange) {
     YxComTestHost &host = Host();
     // no bitmap: 20002 and no event
     host.ClearEvents();
@@ -299,7 +299,7 @@ TEST_F(Process, FailuresMapStatusesAndStillFireChange) {
 }
 
 // ---- progress, cancel and nested calls ----------------------------------------------------------
-TEST_F(Process, ClearingProgressInTheFirstEventRestoresThePicture) {
+TEST_F(ProcessMembers, ClearingProgressInTheFirstEventRestoresThePicture) {
     YxComTestHost &host = Host();
     struct_YORL_Bitmap pic{}, want{};
     Picture(&pic, 2000, 2000);
@@ -327,7 +327,7 @@ TEST_F(Process, ClearingProgressInTheFirstEventRestoresThePicture) {
     Y_FreeBitmap(&want);
 }
 
-TEST_F(Process, ACancelledMeasureKeepsTheListItemSound) {
+TEST_F(ProcessMembers, ACancelledMeasureKeepsTheListItemSound) {
     struct_YORL_Bitmap pic{}, want{};
     Picture(&pic, 300, 200);
     ASSERT_EQ(Y_CopyBitmap(&want, &pic), 1);
@@ -365,7 +365,7 @@ TEST_F(Process, ACancelledMeasureKeepsTheListItemSound) {
     Y_FreeBitmap(&want);
 }
 
-TEST_F(Process, AHandlerCannotStartAnotherOperation) {
+TEST_F(ProcessMembers, AHandlerCannotStartAnotherOperation) {
     YxComTestHost &host = Host();
     struct_YORL_Bitmap pic{}, want{};
     Picture(&pic, 300, 200);
@@ -396,7 +396,7 @@ TEST_F(Process, AHandlerCannotStartAnotherOperation) {
 }
 
 // ---- members with steps of their own --------------------------------------------------------------
-TEST_F(Process, SizeNamesTheDisplayedDimensions) {
+TEST_F(ProcessMembers, SizeNamesTheDisplayedDimensions) {
     YxComTestHost &host = Host();
     ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
     const struct {
@@ -426,7 +426,7 @@ TEST_F(Process, SizeNamesTheDisplayedDimensions) {
     EXPECT_EQ(Code(host, u"Size", {R4(10), R4(10), I2(-1)}), 20013);
 }
 
-TEST_F(Process, TrimOutsideAndCreateBitmap) {
+TEST_F(ProcessMembers, TrimOutsideAndCreateBitmap) {
     YxComTestHost &host = Host();
     ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
     struct_YORL_Bitmap pic{}, want{};
@@ -461,7 +461,7 @@ TEST_F(Process, TrimOutsideAndCreateBitmap) {
     Y_FreeBitmap(&got);
 }
 
-TEST_F(Process, OnlyHandedOutBitmapsAreCombined) {
+TEST_F(ProcessMembers, OnlyHandedOutBitmapsAreCombined) {
     YxComTestHost &host = Host(), &other = Host();
     struct_YORL_Bitmap pic{}, src{}, want{};
     Picture(&pic, 50, 40);
@@ -491,7 +491,7 @@ TEST_F(Process, OnlyHandedOutBitmapsAreCombined) {
     for (auto *b : {&got, &pic, &src, &want}) Y_FreeBitmap(b);
 }
 
-TEST_F(Process, AnnotationsTurnWithTheImage) {
+TEST_F(ProcessMembers, AnnotationsTurnWithTheImage) {
     YxComTestHost &host = Host();
     CYorlCtrl *ctl = Ctl(host);
     if (!ctl->EngineLoaded()) GTEST_SKIP() << "no annotation engine";
@@ -549,7 +549,7 @@ TEST_F(Process, AnnotationsTurnWithTheImage) {
     EXPECT_NEAR(after.bottom, e[3], 1e-6);
 }
 
-TEST_F(Process, AnnotationsScaleByTheDisplayedSizesOfATurnedView) {
+TEST_F(ProcessMembers, AnnotationsScaleByTheDisplayedSizesOfATurnedView) {
     YxComTestHost &host = Host();
     CYorlCtrl *ctl = Ctl(host);
     if (!ctl->EngineLoaded()) GTEST_SKIP() << "no annotation engine";
@@ -575,7 +575,7 @@ TEST_F(Process, AnnotationsScaleByTheDisplayedSizesOfATurnedView) {
     EXPECT_NEAR(after.bottom, 50, 1e-6);
 }
 
-TEST_F(Process, PicturizePaintsEachCellAsItIsPlaced) {
+TEST_F(ProcessMembers, PicturizePaintsEachCellAsItIsPlaced) {
     const std::string pics = dir.path + "/pics";
     ASSERT_EQ(Tool(dir, "mkdir -p '" + pics + "' && for c in red lime blue; do convert -size 8x8 xc:$c '" + pics +
                             "'/$c.ppm; done"),
@@ -621,7 +621,7 @@ TEST_F(Process, PicturizePaintsEachCellAsItIsPlaced) {
 }
 
 // ---- document clean-up ------------------------------------------------------------------------------
-class Clean : public Process {
+class CleanMembers : public ProcessMembers {
 protected:
     // A page with five 2 x 2 dots and the same page without them, drawn by ImageMagick.
     void Pages(std::string *dotted, std::string *clean) {
@@ -641,7 +641,7 @@ protected:
     }
 };
 
-TEST_F(Clean, DotsFireEventsAndGoOnlyWhenTheHandlerSaysSo) {
+TEST_F(CleanMembers, DotsFireEventsAndGoOnlyWhenTheHandlerSaysSo) {
     std::string dotted, clean;
     Pages(&dotted, &clean);
     YxComTestHost &host = Host();
@@ -700,7 +700,7 @@ TEST_F(Clean, DotsFireEventsAndGoOnlyWhenTheHandlerSaysSo) {
     Y_FreeBitmap(&blank);
 }
 
-TEST_F(Clean, TheHolderBitmapCollectsTheRemovedDots) {
+TEST_F(CleanMembers, TheHolderBitmapCollectsTheRemovedDots) {
     std::string dotted, clean;
     Pages(&dotted, &clean);
     YxComTestHost &host = Host();
@@ -729,7 +729,7 @@ TEST_F(Clean, TheHolderBitmapCollectsTheRemovedDots) {
     EXPECT_EQ(Long(host, u"DocCleanBitmap"), 0);
 }
 
-TEST_F(Clean, BottomLeftPagesReportTopLeftRows) {
+TEST_F(CleanMembers, BottomLeftPagesReportTopLeftRows) {
     std::string dotted, clean;
     Pages(&dotted, &clean);
     YxComTestHost &host = Host();
@@ -754,7 +754,7 @@ TEST_F(Clean, BottomLeftPagesReportTopLeftRows) {
     for (auto *b : {&got, &page, &turned}) Y_FreeBitmap(b);
 }
 
-TEST_F(Clean, EightBitPagesAreRefusedWithoutEvents) {
+TEST_F(CleanMembers, EightBitPagesAreRefusedWithoutEvents) {
     YxComTestHost &host = Host();
     struct_YORL_Bitmap pic{};
     ASSERT_EQ(Y_CreateBitmap(&pic, 1, 40, 30, 8, 0, nullptr, 0, nullptr, 0), 1);
@@ -768,7 +768,7 @@ TEST_F(Clean, EightBitPagesAreRefusedWithoutEvents) {
 }
 
 // ---- colour -------------------------------------------------------------------------------------
-TEST_F(Process, ColourMembersCheckTheirValues) {
+TEST_F(ProcessMembers, ColourMembersCheckTheirValues) {
     YxComTestHost &host = Host();
     // paint settings out of range raise 380 and keep the value
     EXPECT_EQ(host.Put(u"PaintContrast", I2(1001)), DISP_E_EXCEPTION);
@@ -798,7 +798,7 @@ TEST_F(Process, ColourMembersCheckTheirValues) {
     EXPECT_EQ(Long(host, u"MaskTable", {I2(-1)}), 0);
 }
 
-TEST_F(Process, AnUnchangedPaintSettingLeavesTheControlClean) {
+TEST_F(ProcessMembers, AnUnchangedPaintSettingLeavesTheControlClean) {
     YxComTestHost &host = Host();
     IPersistStreamInit *ps = nullptr;
     ASSERT_EQ(host.Control()->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void **>(&ps)), S_OK);
@@ -818,7 +818,7 @@ TEST_F(Process, AnUnchangedPaintSettingLeavesTheControlClean) {
     ps->Release();
 }
 
-TEST_F(Process, PixelsOfSixteenBitGrayPassUntranslated) {
+TEST_F(ProcessMembers, PixelsOfSixteenBitGrayPassUntranslated) {
     YxComTestHost &host = Host();
     ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
     EXPECT_EQ(static_cast<uint32_t>(Long(host, u"Pixel", {R4(1), R4(1)})), 0x80000000u) << "no bitmap";
@@ -838,7 +838,7 @@ TEST_F(Process, PixelsOfSixteenBitGrayPassUntranslated) {
     EXPECT_EQ(static_cast<uint32_t>(Long(host, u"Pixel", {R4(30), R4(2)})), 0x80000000u) << "outside";
 }
 
-TEST_F(Process, ColorResHandsTheUserPaletteOnlyToThePlainChoice) {
+TEST_F(ProcessMembers, ColorResHandsTheUserPaletteOnlyToThePlainChoice) {
     YxComTestHost &host = Host();
     for (int i = 0; i < 256; ++i)
         ASSERT_EQ(host.Put(u"UserPalette", I4(RGB(i, 255 - i, (i * 7) & 0xFF)), {I2(static_cast<SHORT>(i))}), S_OK);
@@ -870,7 +870,7 @@ TEST_F(Process, ColorResHandsTheUserPaletteOnlyToThePlainChoice) {
     }
 }
 
-TEST_F(Process, ProgressOfColourResolution) {
+TEST_F(ProcessMembers, ProgressOfColourResolution) {
     YxComTestHost &host = Host();
     struct_YORL_Bitmap pic{};
     Picture(&pic, 300, 700);
@@ -893,7 +893,7 @@ TEST_F(Process, ProgressOfColourResolution) {
     EXPECT_EQ(Code(host, u"ColorResList", {I2(8), I2(1), I2(0), I2(256)}), 20100);
 }
 
-TEST_F(Process, PlanesTakeOnlyHandedOutBitmaps) {
+TEST_F(ProcessMembers, PlanesTakeOnlyHandedOutBitmaps) {
     YxComTestHost &host = Host();
     struct_YORL_Bitmap pic{};
     Picture(&pic, 30, 20);
@@ -922,7 +922,7 @@ TEST_F(Process, PlanesTakeOnlyHandedOutBitmaps) {
 }
 
 // ---- histograms and levels ------------------------------------------------------------------------
-TEST_F(Process, LevelsOfGrayAndColourBitmaps) {
+TEST_F(ProcessMembers, LevelsOfGrayAndColourBitmaps) {
     YxComTestHost &host = Host();
     struct_YORL_Bitmap pic{};
     Picture(&pic, 30, 20);
@@ -964,7 +964,7 @@ TEST_F(Process, LevelsOfGrayAndColourBitmaps) {
     EXPECT_EQ(host.Put(u"LevelHighBit", I2(2)), S_OK) << "b < a: nothing happens";
 }
 
-TEST_F(Process, TheHighBitRaisesEveryFailure) {
+TEST_F(ProcessMembers, TheHighBitRaisesEveryFailure) {
     YxComTestHost &host = Host();
     // method errors are off: the low bit's failure is only mapped, the high bit's raised
     EXPECT_EQ(host.Put(u"LevelLowBit", I2(2)), S_OK);
@@ -976,7 +976,7 @@ TEST_F(Process, TheHighBitRaisesEveryFailure) {
     EXPECT_EQ(host.Get(u"LevelLUTLength", &r), DISP_E_EXCEPTION);
 }
 
-TEST_F(Process, MinMaxValuesAreScannedOnce) {
+TEST_F(ProcessMembers, MinMaxValuesAreScannedOnce) {
     YxComTestHost &host = Host();
     struct_YORL_Bitmap g{};
     ASSERT_EQ(Y_CreateBitmap(&g, 1, 8, 4, 16, 2, nullptr, 0, nullptr, 0), 1);
@@ -1004,7 +1004,7 @@ TEST_F(Process, MinMaxValuesAreScannedOnce) {
     EXPECT_EQ(Long(host, u"MaxBit"), 9);
 }
 
-TEST_F(Process, HistogramTablesRefuseBadIndices) {
+TEST_F(ProcessMembers, HistogramTablesRefuseBadIndices) {
     YxComTestHost &host = Host();
     EXPECT_EQ(Long(host, u"HistogramGrayTable", {I4(0)}), 0) << "none made yet";
     struct_YORL_Bitmap g{};
@@ -1025,7 +1025,7 @@ TEST_F(Process, HistogramTablesRefuseBadIndices) {
     EXPECT_EQ(Count(host, u"Change"), 0);
 }
 
-TEST_F(Process, ColourSetForTheContainer) {
+TEST_F(ProcessMembers, ColourSetForTheContainer) {
     YxComTestHost &host = Host();
     IViewObject2 *view = nullptr;
     ASSERT_EQ(host.Control()->QueryInterface(IID_IViewObject2, reinterpret_cast<void **>(&view)), S_OK);

@@ -921,6 +921,116 @@ TEST_F(ProcessMembers, PlanesTakeOnlyHandedOutBitmaps) {
     Y_FreeBitmap(&pic);
 }
 
+TEST_F(ProcessMembers, PlanesMergeBackIntoThePicture) {
+    YxComTestHost &host = Host();
+    struct_YORL_Bitmap pic{};
+    Picture(&pic, 45, 31);
+    Give(host, &pic);
+    EXPECT_EQ(Code(host, u"ColorSeparate", {I4(0)}), 0);
+    ASSERT_EQ(Code(host, u"Fill", {I4(0)}), 0);
+    host.ClearEvents();
+    EXPECT_EQ(Code(host, u"ColorMerge", {I4(0)}), 0);
+    EXPECT_EQ(Count(host, u"Change"), 1);
+    struct_YORL_Bitmap got{};
+    Take(host, &got);
+    ASSERT_EQ(got.nBitsPerPixel, 24);
+    // compared as shown
+    ASSERT_EQ(Y_ChangeBitmapViewPerspective(nullptr, &got, TOP_LEFT), 1);
+    for (int y = 0; y < 31; ++y)
+        for (int x = 0; x < 45; ++x)
+            ASSERT_EQ(Y_GetPixelColor(&got, y, x), Y_GetPixelColor(&pic, y, x)) << x << "," << y;
+    Y_FreeBitmap(&got);
+    Y_FreeBitmap(&pic);
+}
+
+TEST_F(ProcessMembers, RemapTablesGoToTheLibrary) {
+    YxComTestHost &host = Host();
+    for (int i = 0; i < 256; ++i) {
+        ASSERT_EQ(host.Put(u"RemapTable", I2(static_cast<SHORT>(255 - i)), {I2(static_cast<SHORT>(i))}), S_OK);
+        ASSERT_EQ(host.Put(u"VTable", I2(static_cast<SHORT>(i / 2)), {I2(static_cast<SHORT>(i))}), S_OK);
+    }
+    uint8_t value[256];
+    for (int i = 0; i < 256; ++i) value[i] = static_cast<uint8_t>(i / 2);
+    struct {
+        const char16_t *name;
+        std::vector<VARIANT> args;
+        Direct direct;
+    } rows[] = {
+        {u"RemapIntensity", {I2(0)}, [](auto b) { return Y_InvertBitmap(b); }},
+        // the value table alone, the others left out
+        {u"RemapHue", {Bool(false), Bool(false), Bool(false), Bool(true)},
+         [&](auto b) { return Y_RemapBitmapHue(b, nullptr, nullptr, nullptr, value); }},
+    };
+    for (auto &row : rows) {
+        struct_YORL_Bitmap pic{}, want{};
+        Picture(&pic, 40, 20);
+        ASSERT_EQ(Y_CopyBitmap(&want, &pic), 1);
+        Give(host, &pic);
+        Y_FreeBitmap(&pic);
+        VARIANT r;
+        VariantInit(&r);
+        ASSERT_EQ(host.Invoke(row.name, DISPATCH_METHOD, row.args.data(), static_cast<UINT>(row.args.size()), &r), S_OK);
+        EXPECT_EQ(r.iVal, 0);
+        ASSERT_EQ(row.direct(&want), 1);
+        struct_YORL_Bitmap got{};
+        Take(host, &got);
+        EXPECT_TRUE(SameImage(&got, &want)) << std::string(row.name, row.name + 8);
+        Y_FreeBitmap(&got);
+        Y_FreeBitmap(&want);
+    }
+}
+
+TEST_F(ProcessMembers, WindowLevelForPaintingOrForTheData) {
+    YxComTestHost &host = Host();
+    auto gray = [](struct_YORL_Bitmap *g) {
+        ASSERT_EQ(Y_CreateBitmap(g, 1, 16, 4, 16, 2, nullptr, 0, nullptr, 0), 1);
+        ASSERT_EQ(Y_WindowLevel(g, 4, 11, nullptr, 0, 1), 1);
+        std::vector<uint16_t> row(16);
+        for (int y = 0; y < 4; ++y) {
+            for (int x = 0; x < 16; ++x) row[x] = static_cast<uint16_t>((x * 256 + y * 16) & 0xFFF);
+            Y_PutBitmapRow(g, reinterpret_cast<BYTE *>(row.data()), y, 32);
+        }
+    };
+    for (bool data : {false, true}) {
+        struct_YORL_Bitmap g{}, want{};
+        gray(&g);
+        Give(host, &g);
+        ASSERT_EQ(host.Put(u"WindowLevelBitmap", Bool(data)), S_OK);
+        // a table made by writing one entry, then filled by the library
+        ASSERT_EQ(host.Put(u"LevelLUT", I4(0), {I4(0)}), S_OK);
+        EXPECT_EQ(Code(host, u"WindowLevelFillLUT",
+                       {I4(0x0000FF), I4(0xFF0000), I4(40), I4(200), I2(4), I2(11), I4(0), I4(255), Bool(true)}),
+                  0);
+        host.ClearEvents();
+        EXPECT_EQ(Code(host, u"WindowLevel", {}), 0);
+        EXPECT_EQ(Count(host, u"Change"), 1);
+        // the same on a copy: the table filled the same way, then levelled
+        ASSERT_EQ(Y_CopyBitmap(&want, &g), 1);
+        // the table the control made: a gray ramp, entry 0 written black
+        std::vector<RGBQUAD> lut(256);
+        for (int i = 0; i < 256; ++i) lut[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+        lut[0] = RGBQUAD{0, 0, 0, 0};
+        ASSERT_EQ(Y_WindowLevelFillLUT(lut.data(), 256, 0x0000FF, 0xFF0000, 40, 200, 4, 11, 0, 255, 1), 1);
+        ASSERT_EQ(data ? Y_WindowLevelBitmap(&want, 4, 11, lut.data(), 256, 1) : Y_WindowLevel(&want, 4, 11, lut.data(), 256, 1),
+                  1);
+        struct_YORL_Bitmap got{};
+        Take(host, &got);
+        EXPECT_EQ(got.nBitsPerPixel, want.nBitsPerPixel) << data;
+        EXPECT_TRUE(SameImage(&got, &want)) << data;
+        if (!data) {
+            ASSERT_NE(got.pLUT, nullptr);
+            for (int i = 0; i < 256; ++i)
+                if (std::memcmp(&got.pLUT[i], &lut[i], sizeof(RGBQUAD)) != 0) {
+                    ADD_FAILURE() << "entry " << i << " " << std::hex << *reinterpret_cast<uint32_t *>(&got.pLUT[i]) << " "
+                                  << *reinterpret_cast<uint32_t *>(&lut[i]) << " length " << std::dec << got.nLUTLength;
+                    break;
+                }
+            EXPECT_NE(got.uFlags & BITMAP_USELUT, 0u);
+        }
+        for (auto *b : {&got, &want, &g}) Y_FreeBitmap(b);
+    }
+}
+
 // ---- histograms and levels ------------------------------------------------------------------------
 TEST_F(ProcessMembers, LevelsOfGrayAndColourBitmaps) {
     YxComTestHost &host = Host();

@@ -1,6 +1,8 @@
 // Point operations through a 256-entry table: the tables, and the engine
 // that applies one to a palette, a display table or the rows.
 #include "imgproc_internal.h"
+
+#include <cstring>
 #include "rowloops.h"
 
 #include <cmath>
@@ -19,6 +21,23 @@ void ChangeQuads(RGBQUAD *p, uint32_t n, const uint8_t *t, uint32_t uChannel) {
     }
 }
 
+// The table of an inversion: every byte is complemented, eight at a time.
+bool IsInversionTable(const uint8_t *pTable) {
+    for (int i = 0; i < 256; ++i)
+        if (pTable[i] != 255 - i) return false;
+    return true;
+}
+void InvertBytes(uint8_t *p, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        w = ~w;
+        std::memcpy(p + i, &w, 8);
+    }
+    for (; i < n; ++i) p[i] = static_cast<uint8_t>(~p[i]);
+}
+
 int ApplyIntensityTableRows(struct_YORL_Bitmap *pBitmap, const uint8_t *pTable, uint32_t uChannel, uint32_t uFirst,
                             uint32_t uLast) {
     YorlRowEngineState *s = nullptr;
@@ -34,12 +53,15 @@ int ApplyIntensityTableRows(struct_YORL_Bitmap *pBitmap, const uint8_t *pTable, 
     if (!pRow || !pSeg) nStatus = YX_ERR_NO_MEMORY;
     else nStatus = RowEngineStartProgress(s, uFirst, uLast);
     const int nByte = uChannel == CHANNEL_RED ? 2 : uChannel == CHANNEL_GREEN ? 1 : 0;
+    const bool bInvert = uChannel == CHANNEL_MASTER && (s->nFormat == 24 || s->nFormat == 0) && IsInversionTable(pTable);
+    const size_t uBytesPerPixel = s->nFormat == 24 ? 3 : 1;
     for (int y = s->rc.top; nStatus == YX_OK && y < s->rc.bottom; ++y) {
         uint32_t n = 0;
         RowEngineReadRow(s, pRow, y, pSeg, &n);
         for (uint32_t i = 0; i + 1 < n; i += 2) {
             const int a = pSeg[i], e = pSeg[i + 1];
-            if (uChannel != CHANNEL_MASTER) loops::TableChannel24(pRow, a, e, nByte, pTable);
+            if (bInvert) InvertBytes(pRow + uBytesPerPixel * static_cast<size_t>(a), uBytesPerPixel * static_cast<size_t>(e - a));
+            else if (uChannel != CHANNEL_MASTER) loops::TableChannel24(pRow, a, e, nByte, pTable);
             else if (s->nFormat == 16) loops::TableGray16(pRow, a, e, pTable);
             else if (s->nFormat == 24) loops::TableColor24(pRow, a, e, pTable);
             else loops::TableGray8(pRow, a, e, pTable);

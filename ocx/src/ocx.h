@@ -3,6 +3,8 @@
 #pragma once
 
 #include "yxocx_unbuilt.h"
+#include "process.h"
+#include "process_table.h"
 
 #include <yx/yxcomctl.h>
 #include <yx/yxfile.h>
@@ -391,6 +393,126 @@ protected:
     void OnDrawMetafile(HDC hdc, const RECT &bounds) override;
     bool OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) override;
     void OnSizeChanged() override;
+
+    // ---- image processing, document clean-up, colour, histograms and levels ----
+public:
+#define YX_PROCESS_DECLARE(name, params, ...) HRESULT name YX_WITH_RESULT params override;
+    YX_PROCESS_TABLE(YX_PROCESS_DECLARE, YX_PROCESS_DECLARE)
+#undef YX_PROCESS_DECLARE
+    // the shared sequence: check, progress with backup, the call, restore on a
+    // cancel, the change with the request flags (mark false: none), the status
+    template <class F> HRESULT RunProcess(uint32_t flags, bool mark, SHORT *r, F &&op);
+    // steps 2 to 4 alone, refused while another operation of this control runs
+    template <class F> int RunGuarded(STATUSCALLBACK callback, bool backup, bool restore, F &&op);
+    COLORREF Rgb(OLE_COLOR c) const;
+    // the record a handed value names (a hand-over block or a handed-out
+    // record), or null; unlock with ReleaseHanded
+    struct_YORL_Bitmap *LockHanded(OLE_HANDLE v, HGLOBAL *locked);
+    static void ReleaseHanded(HGLOBAL locked);
+    static int PicturizeCell(struct_YORL_Bitmap *cell, int x, int y, void *user);
+    void SetAnnRectToBitmap();
+    ProcessState &Proc() { return m_proc; }
+    // document clean-up
+    HRESULT Smooth(LONG iLength, LONG uFlags, SHORT *pResult) override;
+    HRESULT LineRemove(LONG uFlags, LONG iMinLineLength, LONG iMaxLineWidth, LONG iWall, LONG iMaxWallPercent,
+                       LONG iGapLength, LONG iVariance, LONG uRemoveFlags, SHORT *pResult) override;
+    HRESULT BorderRemove(LONG uFlags, LONG uBorderToRemove, LONG iBorderPercent, LONG iWhiteNoiseLength, LONG iVariance,
+                         SHORT *pResult) override;
+    HRESULT InvertedText(LONG uFlags, LONG iMinInvertWidth, LONG iMinInvertHeight, LONG iMinBlackPercent,
+                         LONG iMaxBlackPercent, SHORT *pResult) override;
+    HRESULT DotRemove(LONG uFlags, LONG iMinDotWidth, LONG iMinDotHeight, LONG iMaxDotWidth, LONG iMaxDotHeight,
+                      SHORT *pResult) override;
+    HRESULT HolePunchRemove(LONG uFlags, LONG iMinHoleCount, LONG iMaxHoleCount, LONG iMinHoleWidth,
+                            LONG iMinHoleHeight, LONG iMaxHoleWidth, LONG iMaxHoleHeight, LONG iLocation,
+                            SHORT *pResult) override;
+    HRESULT get_DocCleanSuccess(LONG *p) override;
+    HRESULT put_DocCleanSuccess(LONG v) override;
+    HRESULT get_hDocCleanRgn(OLE_HANDLE *p) override;
+    HRESULT put_hDocCleanRgn(OLE_HANDLE v) override;
+    HRESULT get_DocCleanBitmap(OLE_HANDLE *p) override;
+    HRESULT put_DocCleanBitmap(OLE_HANDLE v) override;
+    template <class F> HRESULT RunDocClean(F &&op, SHORT *r);
+    void DocCleanRect(const RECT *rc, FLOAT out[4]);
+    void ClearDocCleanResults();
+    // colour and palette
+    HRESULT get_PaintPalette(SHORT *p) override;
+    HRESULT put_PaintPalette(SHORT v) override;
+    HRESULT get_ForePalette(VARIANT_BOOL *p) override;
+    HRESULT put_ForePalette(VARIANT_BOOL v) override;
+    HRESULT get_PaintContrast(SHORT *p) override;
+    HRESULT put_PaintContrast(SHORT v) override;
+    HRESULT get_PaintIntensity(SHORT *p) override;
+    HRESULT put_PaintIntensity(SHORT v) override;
+    HRESULT get_BitmapPalette(SHORT iIndex, OLE_COLOR *p) override;
+    HRESULT put_BitmapPalette(SHORT iIndex, OLE_COLOR v) override;
+    HRESULT get_UserPalette(SHORT iIndex, OLE_COLOR *p) override;
+    HRESULT put_UserPalette(SHORT iIndex, OLE_COLOR v) override;
+    HRESULT GetPalette(OLE_HANDLE hDC, OLE_HANDLE *pResult) override;
+    HRESULT ColorRes(SHORT iBitsPerPixel, SHORT iPalette, SHORT iDither, SHORT iColors, SHORT *pResult) override;
+    HRESULT ColorResList(SHORT iBitsPerPixel, SHORT iPalette, SHORT iDither, SHORT iColors, SHORT *pResult) override;
+    HRESULT ColorSeparate(LONG iFlags, SHORT *pResult) override;
+    HRESULT ColorMerge(LONG iFlags, SHORT *pResult) override;
+    HRESULT get_ColorPlanes(SHORT iIndex, OLE_HANDLE *p) override;
+    HRESULT put_ColorPlanes(SHORT iIndex, OLE_HANDLE v) override;
+    HRESULT GetColorCount(LONG *pResult) override;
+    HRESULT get_IsGrayscale(SHORT *p) override;
+    HRESULT get_Pixel(FLOAT x, FLOAT y, OLE_COLOR *p) override;
+    HRESULT put_Pixel(FLOAT x, FLOAT y, OLE_COLOR v) override;
+    HRESULT HSV_HfromRGB(OLE_COLOR cr, SHORT *pResult) override;
+    HRESULT HSV_SfromRGB(OLE_COLOR cr, SHORT *pResult) override;
+    HRESULT HSV_VfromRGB(OLE_COLOR cr, SHORT *pResult) override;
+    HRESULT RGBfromHSV(SHORT nH, SHORT nS, SHORT nV, OLE_COLOR *pResult) override;
+    HRESULT get_RemapTable(SHORT iIndex, SHORT *p) override;
+    HRESULT put_RemapTable(SHORT iIndex, SHORT v) override;
+    HRESULT RemapIntensity(SHORT iChannel, SHORT *pResult) override;
+    HRESULT get_MaskTable(SHORT iIndex, SHORT *p) override;
+    HRESULT put_MaskTable(SHORT iIndex, SHORT v) override;
+    HRESULT get_HTable(SHORT iIndex, SHORT *p) override;
+    HRESULT put_HTable(SHORT iIndex, SHORT v) override;
+    HRESULT get_STable(SHORT iIndex, SHORT *p) override;
+    HRESULT put_STable(SHORT iIndex, SHORT v) override;
+    HRESULT get_VTable(SHORT iIndex, SHORT *p) override;
+    HRESULT put_VTable(SHORT iIndex, SHORT v) override;
+    HRESULT RemapHue(VARIANT_BOOL bUseMaskTable, VARIANT_BOOL bUseHTable, VARIANT_BOOL bUseSTable,
+                     VARIANT_BOOL bUseVTable, SHORT *pResult) override;
+    HRESULT GetColorSet(DWORD aspect, LONG lindex, void *pvAspect, DVTARGETDEVICE *ptd, HDC hicTargetDev,
+                        LOGPALETTE **ppColorSet) override;
+    static int ColorResRows(struct_YORL_Bitmap *bitmap, uint8_t *row, uint32_t rows, void *user);
+    HRESULT TableGet(uint8_t *table, SHORT iIndex, SHORT *p);
+    HRESULT TablePut(uint8_t *table, SHORT iIndex, SHORT v);
+    HRESULT PutPaintSetting(SHORT *slot, SHORT v, SHORT lo, SHORT hi);
+    // histograms, window levelling and value ranges
+    HRESULT GetHistogram(SHORT iChannel, SHORT *pResult) override;
+    HRESULT get_HistogramTable(SHORT iIndex, LONG *p) override;
+    HRESULT put_HistogramTable(SHORT iIndex, LONG v) override;
+    HRESULT GetHistogramGray(SHORT *pResult) override;
+    HRESULT get_HistogramGrayTableSize(LONG *p) override;
+    HRESULT get_HistogramGrayTable(LONG nIndex, LONG *p) override;
+    HRESULT put_HistogramGrayTable(LONG nIndex, LONG v) override;
+    HRESULT WindowLevel(SHORT *pResult) override;
+    HRESULT get_WindowLevelBitmap(VARIANT_BOOL *p) override;
+    HRESULT put_WindowLevelBitmap(VARIANT_BOOL v) override;
+    HRESULT WindowLevelFillLUT(OLE_COLOR crStart, OLE_COLOR crEnd, LONG nLow, LONG nHigh, SHORT nLowBit,
+                               SHORT nHighBit, LONG nMinValue, LONG nMaxValue, VARIANT_BOOL bInside,
+                               SHORT *pResult) override;
+    HRESULT get_LevelLowBit(SHORT *p) override;
+    HRESULT put_LevelLowBit(SHORT v) override;
+    HRESULT get_LevelHighBit(SHORT *p) override;
+    HRESULT put_LevelHighBit(SHORT v) override;
+    HRESULT get_LevelLUTLength(LONG *p) override;
+    HRESULT get_LevelLUT(LONG iIndex, OLE_COLOR *p) override;
+    HRESULT put_LevelLUT(LONG iIndex, OLE_COLOR v) override;
+    HRESULT GetMinMaxVal(SHORT *pResult) override;
+    HRESULT GetMinMaxBits(SHORT *pResult) override;
+    HRESULT get_MinVal(LONG *p) override;
+    HRESULT get_MaxVal(LONG *p) override;
+    HRESULT get_MinBit(SHORT *p) override;
+    HRESULT get_MaxBit(SHORT *p) override;
+    int LevelLength(int *status) const;
+    int ReworkLevels(int low, int high);
+
+private:
+    ProcessState m_proc;
 
 private:
     HRESULT RectGet(int kind, int edge, FLOAT *p);

@@ -23,18 +23,12 @@ struct EffectCalls {
     int (*gradientFill)(HDC, const RECT *, uint32_t, COLORREF, COLORREF, uint32_t);
     int (*drawRotatedText)(HDC, const char *, const RECT *, int32_t, uint32_t, int32_t, int32_t, COLORREF, COLORREF,
                            COLORREF, HFONT, HDC);
+    int (*drawShape)(HDC, uint32_t, const RECT *, COLORREF, HDC, const RECT *, uint32_t, COLORREF, uint32_t, COLORREF,
+                     uint32_t, uint32_t, COLORREF, COLORREF, uint32_t, uint32_t, COLORREF, COLORREF, uint32_t, uint32_t,
+                     int32_t, int32_t, COLORREF, HRGN);
 };
 const EffectCalls &LibraryEffectCalls();
 
-// The 3D shape call of the effects library, bound by name at first use (null
-// while the library has none).
-typedef int (*Draw3dShapeFn)(HDC hdc, uint32_t uShape, const RECT *pShape, COLORREF crBack, HDC hdcBack,
-                             const RECT *pBack, uint32_t uBackStyle, COLORREF crFill, uint32_t uFillStyle,
-                             COLORREF crBorder, uint32_t uBorderStyle, uint32_t uBorderWidth, COLORREF crInnerHilite,
-                             COLORREF crInnerShadow, uint32_t uInnerStyle, uint32_t uInnerWidth,
-                             COLORREF crOuterHilite, COLORREF crOuterShadow, uint32_t uOuterStyle, int32_t nOuterWidth,
-                             int32_t nShadowX, int32_t nShadowY, COLORREF crShadow, HRGN hRgn);
-Draw3dShapeFn LibraryDraw3dShape();
 
 // Whether a paint-effect code is one the control accepts.
 bool ValidEffectCode(int code);

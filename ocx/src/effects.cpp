@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 #include <string>
 
 namespace yxocx {
@@ -33,24 +32,11 @@ constexpr UINT kNoOwnerZOrder = 0x0200;
 HGLOBAL HandleOf(OLE_HANDLE v) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v))); }
 
 const EffectCalls kLibrary = {&Y_EfxPaintBitmap, &Y_EfxPaintTransition, &Y_EfxDrawFrame, &Y_EfxGradientFillRect,
-                              &Y_EfxDrawRotated3dText};
+                              &Y_EfxDrawRotated3dText, &Y_EfxDraw3dShape};
 
 } // namespace
 
 const EffectCalls &LibraryEffectCalls() { return kLibrary; }
-
-Draw3dShapeFn LibraryDraw3dShape() {
-    static Draw3dShapeFn fn = [] {
-        Dl_info info{};
-        if (!dladdr(reinterpret_cast<void *>(&Y_EfxPaintBitmap), &info) || !info.dli_fname) return Draw3dShapeFn{};
-        void *lib = dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
-        if (!lib) return Draw3dShapeFn{};
-        auto f = reinterpret_cast<Draw3dShapeFn>(dlsym(lib, "Y_EfxDraw3dShape"));
-        dlclose(lib);
-        return f;
-    }();
-    return fn;
-}
 
 bool ValidEffectCode(int c) {
     static const int ranges[][2] = {{0, 113},       {1000, 1001},   {2000, 2554},   {3000, 3005},   {4000, 4029},
@@ -451,8 +437,7 @@ HRESULT CYorlCtrl::DrawShape(SHORT shape, OLE_HANDLE background, SHORT *r) {
         backDC = ImageDC(background, &status, &image, &locked);
     }
     if (status == 1) {
-        Draw3dShapeFn fn = LibraryDraw3dShape();
-        status = fn ? fn(dc, static_cast<uint32_t>(static_cast<USHORT>(shape)), &shapeRc,
+        status = Fx().efx->drawShape(dc, static_cast<uint32_t>(static_cast<USHORT>(shape)), &shapeRc,
                          static_cast<COLORREF>(st.PatternBackColor), backDC, &back, backStyle,
                          static_cast<COLORREF>(st.PatternForeColor), static_cast<uint32_t>(st.PatternStyle),
                          static_cast<COLORREF>(st.ShapeBorderColor), static_cast<uint32_t>(st.ShapeBorderStyle),
@@ -462,9 +447,8 @@ HRESULT CYorlCtrl::DrawShape(SHORT shape, OLE_HANDLE background, SHORT *r) {
                          static_cast<uint32_t>(st.ShapeInnerBandStyle), static_cast<uint32_t>(st.ShapeInnerBandThickness),
                          static_cast<COLORREF>(st.ShapeOuterBandHiliteColor),
                          static_cast<COLORREF>(st.ShapeOuterBandShadowColor),
-                         static_cast<uint32_t>(st.ShapeOuterBandStyle), st.ShapeOuterBandThickness, st.ShadowXDepth,
-                         st.ShadowYDepth, static_cast<COLORREF>(st.ShadowColor), nullptr)
-                    : -16;
+                         static_cast<uint32_t>(st.ShapeOuterBandStyle), static_cast<uint32_t>(st.ShapeOuterBandThickness),
+                         st.ShadowXDepth, st.ShadowYDepth, static_cast<COLORREF>(st.ShadowColor), nullptr);
     }
     if (memDC) {
         if (oldBitmap) SelectObject(memDC, oldBitmap);

@@ -28,6 +28,7 @@ void CYorlCtrl::DrawFxDeleter::operator()(DrawFx *fx) const {
     if (!fx) return;
     fx->alpha.Release();
     fx->background.Release();
+    Y_FreeBitmap(&fx->scan);
     if (fx->playback) Y_DestroyPlayback(fx->playback, nullptr);
     delete fx;
 }
@@ -202,6 +203,20 @@ bool CYorlCtrl::AnimatedLoad(const struct_file_information &info) const {
 }
 
 void CYorlCtrl::SetLoading(bool loading) { Fx().loading = loading; }
+
+void CYorlCtrl::NoteFileInformation(const struct_file_information &info) {
+    DrawFx &fx = Fx();
+    fx.infoWidth = info.AnimationWidth;
+    fx.infoHeight = info.AnimationHeight;
+    switch (info.Format) {
+    case FILE_GIF: fx.infoAnimated = (info.Flags & 0x20) != 0; break;
+    case FILE_AVI:
+    case FILE_FLI:
+    case FILE_ANI:
+    case FILE_FLC: fx.infoAnimated = true; break;
+    default: fx.infoAnimated = false; break;
+    }
+}
 
 void CYorlCtrl::BeginLoadedPage(const struct_file_information &info, const struct_YORL_Bitmap &page) {
     if (m_list) return;

@@ -96,6 +96,7 @@ struct DrawFx {
     bool infoAnimated = false;
     // ---- scanning ----
     tagTWAINPROPERTIES twain{};
+    struct_YORL_Bitmap scan{}; // the page the library transfers into
     SHORT twainFlags = 0;
     LONG twainFormatStatus = -1;
     std::vector<std::string> sources;

@@ -563,6 +563,8 @@ public:
     void BeginLoadedPage(const struct_file_information &info, const struct_YORL_Bitmap &page);
     int CommitLoadedPage(const struct_file_information &info, struct_YORL_Bitmap *page, bool paint);
     void SetLoading(bool loading);
+    // The animation facts of the last file information (InfoAnimation and its size).
+    void NoteFileInformation(const struct_file_information &info);
     // Tests put a recording table of effect calls in (null: the library).
     void SetEffectCalls(const EffectCalls *calls);
     DrawFx &Fx();
@@ -589,6 +591,7 @@ private:
     void AfterListMove();
     int TwainStore(HWND wnd);
     HRESULT TwainText(char *field, BSTR v);
+    void TakeScannedPage();
     static int TwainPageCallback(struct_YORL_Bitmap *bitmap, void *user);
     static int TwainFileCallback(const char *name, void *user);
     static int TwainFormatCallback(int format, int last, void *user);

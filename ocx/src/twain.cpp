@@ -225,9 +225,21 @@ HRESULT CYorlCtrl::TwainSelect(OLE_HANDLE wnd, SHORT *r) {
     return ReportStatus(status, false, false, r);
 }
 
+// The page the library transferred replaces the control's image; the
+// library's record is left empty, so the next transfer frees nothing of ours.
+void CYorlCtrl::TakeScannedPage() {
+    DrawFx &fx = Fx();
+    if (!(fx.scan.uFlags & 1)) return;
+    Y_FreeBitmap(m_bitmap);
+    if (m_list) Y_SetBitmapListItem(m_list, m_listIndex, nullptr);
+    *m_bitmap = fx.scan;
+    Y_InitBitmap(&fx.scan, 0, 0, 0);
+}
+
 int CYorlCtrl::TwainPageCallback(struct_YORL_Bitmap *, void *user) {
     auto *self = static_cast<CYorlCtrl *>(user);
     if (!self) return -100;
+    self->TakeScannedPage();
     self->AfterNewBitmap(false);
     if (!self->EventsFrozen()) _DYorlEventsFire::TwainPage(self->Events());
     return self->st.EnableTwainEvent ? 1 : -100;
@@ -242,11 +254,14 @@ HRESULT CYorlCtrl::TwainAcquire(OLE_HANDLE wnd, SHORT *r) {
     if (status == 1) {
         DrawFx &fx = Fx();
         const UINT flags = static_cast<UINT>(static_cast<USHORT>(fx.twainFlags));
+        Y_InitBitmap(&fx.scan, 0, 0, 0);
         if (st.EnableTwainEvent) {
-            status = Y_TwainAcquireExt(w, m_bitmap, flags, &CYorlCtrl::TwainPageCallback, this);
+            status = Y_TwainAcquireExt(w, &fx.scan, flags, &CYorlCtrl::TwainPageCallback, this);
             if (status == -100) status = 1;
+            Y_FreeBitmap(&fx.scan); // a page the library kept after a stop
         } else {
-            status = Y_TwainAcquireExt(w, m_bitmap, flags, nullptr, nullptr);
+            status = Y_TwainAcquireExt(w, &fx.scan, flags, nullptr, nullptr);
+            TakeScannedPage();
             AfterNewBitmap(false);
         }
         if (flags & 0x30) Y_TwainGetProps(&fx.twain);

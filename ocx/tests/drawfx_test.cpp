@@ -1060,11 +1060,19 @@ TEST_F(Fx, TwainPageHandlerStopsAndPropertiesKeepTheirRanges) {
     ASSERT_EQ(host.Put(u"TwainFlags", I2(0)), S_OK);
     ASSERT_EQ(host.Put(u"TwainMaxPages", I4(3)), S_OK);
     ASSERT_EQ(host.Put(u"EnableTwainEvent", Bool(true)), S_OK);
+    // every page in turn becomes the image
     int pages = 0;
-    host.OnEvent(u"TwainPage", [&pages](YxComTestHost &h, DISPID, VARIANT *, UINT) {
+    bool stop = false;
+    host.OnEvent(u"TwainPage", [&pages, &stop](YxComTestHost &h, DISPID, VARIANT *, UINT) {
         ++pages;
-        h.Put(u"EnableTwainEvent", Bool(false));
+        if (stop) h.Put(u"EnableTwainEvent", Bool(false));
     });
+    EXPECT_EQ(Code(host, u"TwainAcquire", {I4(0)}), 0);
+    EXPECT_EQ(pages, 3);
+    EXPECT_EQ(Long(host, u"BitmapListCount"), 1);
+    Code(host, u"TwainCloseSession", {I4(0)});
+    pages = 0;
+    stop = true;
     EXPECT_EQ(Code(host, u"TwainAcquire", {I4(0)}), 0);
     EXPECT_EQ(pages, 1);
     EXPECT_GT(Long(host, u"BitmapWidth"), 0);

@@ -31,6 +31,14 @@ constexpr UINT kNoOwnerZOrder = 0x0200;
 
 HGLOBAL HandleOf(OLE_HANDLE v) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v))); }
 
+// The pause between passes, measured on the tick count (the effects' own
+// delays are too), resting the thread meanwhile.
+void PassDelay(DWORD ms) {
+    if (!ms) return;
+    const DWORD t0 = GetTickCount();
+    for (DWORD now = t0; now - t0 < ms; now = GetTickCount()) Sleep(1);
+}
+
 const EffectCalls kLibrary = {&Y_EfxPaintBitmap, &Y_EfxPaintTransition, &Y_EfxDrawFrame, &Y_EfxGradientFillRect,
                               &Y_EfxDrawRotated3dText, &Y_EfxDraw3dShape};
 
@@ -338,7 +346,7 @@ void CYorlCtrl::PaintBehindImage(HDC hdc, const RECT &area, const RECT &clip, HB
                                              pass, static_cast<uint32_t>(st.PaintMaxPasses), transparent, key,
                                              static_cast<uint32_t>(st.WandSize), static_cast<COLORREF>(st.WandColor),
                                              static_cast<uint32_t>(m_rop3));
-        if (st.PaintNotificationDelay) Sleep(static_cast<DWORD>(st.PaintNotificationDelay));
+        PassDelay(static_cast<DWORD>(st.PaintNotificationDelay));
         if (!EventsFrozen()) _DYorlEventsFire::PaintNotification(Events(), static_cast<SHORT>(pass), 0);
         PassPanUpdate();
     }
@@ -366,7 +374,7 @@ void CYorlCtrl::PaintImage(HDC hdc, const RECT &src, const RECT &srcClip, const 
                                      static_cast<uint32_t>(st.WandSize), static_cast<COLORREF>(st.WandColor),
                                      static_cast<uint32_t>(m_rop3));
         if (several) {
-            if (st.PaintNotificationDelay) Sleep(static_cast<DWORD>(st.PaintNotificationDelay));
+            PassDelay(static_cast<DWORD>(st.PaintNotificationDelay));
             if (!EventsFrozen()) _DYorlEventsFire::PaintNotification(Events(), static_cast<SHORT>(pass), 1);
             PassPanUpdate();
         }

@@ -533,6 +533,17 @@ TEST_F(Fx, PassesNotifyAndEndAsThePlainPaint) {
     EXPECT_EQ(Window(passes, 200, 150), Window(plain, 200, 150));
     EXPECT_EQ(Long(passes, u"PaintPass"), 1);
 
+    // the pause between passes runs on the tick count
+    ASSERT_EQ(passes.Put(u"PaintNotificationDelay", I2(40)), S_OK);
+    YxTestSetClockStep(1);
+    const DWORD t0 = GetTickCount();
+    ASSERT_EQ(Code(passes, u"ForceRepaint", {}), 0);
+    const DWORD spent = GetTickCount() - t0;
+    YxTestSetClockStep(0);
+    EXPECT_GE(spent, 3u * 40);
+    EXPECT_LT(spent, 3u * 40 + 60);
+    ASSERT_EQ(passes.Put(u"PaintNotificationDelay", I2(0)), S_OK);
+
     // a transparent pattern paints no transition but still tells every pass
     ASSERT_EQ(passes.Put(u"TransitionStyle", I2(2)), S_OK);
     ASSERT_EQ(passes.Put(u"PatternStyle", I2(1)), S_OK);
@@ -1107,6 +1118,58 @@ TEST_F(Fx, TwainPageHandlerStopsAndPropertiesKeepTheirRanges) {
     EXPECT_EQ(r.vt, VT_BSTR);
     EXPECT_EQ(r.bstrVal, nullptr);
     VariantClear(&r);
+}
+
+// Files: the format handler's answer decides, the file handler hears each
+// file and a cleared switch stops after it; the bitmap is left alone.
+TEST_F(Fx, TwainFilesAndTheirFormats) {
+    YxComTestHost &host = Host();
+    GivePattern(host, 16, 12);
+    YxTwainScriptReset();
+    YxTwainSetInstalled(3);
+    YxTwainScript &script = *YxTwainScriptGet();
+    script.nPages = 3;
+    YxTwainCapScript &formats = script.aCaps[script.nCaps++];
+    formats.uCap = ICAP_IMAGEFILEFORMAT;
+    formats.uConType = TWON_ENUMERATION;
+    formats.uItemType = TWTY_UINT16;
+    formats.uCount = 2;
+    formats.aItems[0] = 0;
+    formats.aItems[1] = 2;
+    Text source(u"Test Source");
+    ASSERT_EQ(host.Put(u"TwainSourceName", source.v()), S_OK);
+    ASSERT_EQ(host.Put(u"TwainFlags", I2(0)), S_OK);
+    ASSERT_EQ(host.Put(u"TwainMaxPages", I4(3)), S_OK);
+    ASSERT_EQ(host.Put(u"EnableTwainFileFormatEvent", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"EnableTwainFileEvent", Bool(true)), S_OK);
+    std::vector<LONG> offered;
+    std::vector<std::u16string> files;
+    LONG answer = -1;
+    host.OnEvent(u"TwainFileFormat", [&](YxComTestHost &h, DISPID, VARIANT *args, UINT) {
+        offered.push_back(args[0].lVal);
+        // abort, or choose the first format offered and look at the rest
+        h.Put(u"TwainFileFormatStatus", I4(answer < 0 ? answer : args[0].lVal == 0 ? 2 : 1));
+    });
+    host.OnEvent(u"TwainFile", [&](YxComTestHost &h, DISPID, VARIANT *args, UINT) {
+        files.emplace_back(args[0].bstrVal ? args[0].bstrVal : u"");
+        if (files.size() == 2) h.Put(u"EnableTwainFileEvent", Bool(false));
+    });
+    Text base(u"scan");
+    // an abort at the first format offered transfers nothing
+    EXPECT_EQ(Code(host, u"TwainAcquireFile", {I4(0), base.v(), I4(0)}), 0);
+    EXPECT_EQ(offered, std::vector<LONG>{0});
+    EXPECT_TRUE(files.empty());
+    EXPECT_EQ(YxTwainLogGet()->nFiles, 0);
+    // the first format set: two files heard, the second stops
+    offered.clear();
+    answer = 2;
+    EXPECT_EQ(Code(host, u"TwainAcquireFile", {I4(0), base.v(), I4(0)}), 0);
+    EXPECT_EQ(offered, (std::vector<LONG>{0, 2}));
+    EXPECT_EQ(files, (std::vector<std::u16string>{u"scan001", u"scan002"}));
+    EXPECT_EQ(YxTwainLogGet()->nFiles, 2);
+    EXPECT_EQ(YxTwainLogGet()->aFiles[0].Format, 0);
+    EXPECT_EQ(Long(host, u"BitmapWidth"), 16);
+    Code(host, u"TwainCloseSession", {I4(0)});
 }
 
 } // namespace drawfx_test

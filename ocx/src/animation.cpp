@@ -52,8 +52,11 @@ int CYorlCtrl::StartAnimation() {
     bool created = false;
     if (fx.background.Allocated()) {
         status = Y_CopyBitmap(m_bitmap, fx.background.bitmap);
-        if (status == 1)
+        // a palette only for palette depths; a background already at the depth stays as it is
+        if (status == 1 && m_anim.bits <= 8)
             status = Y_ColorResBitmap(m_bitmap, m_bitmap, m_anim.bits, 0x10014, m_anim.palette, nullptr, 0, nullptr, nullptr);
+        else if (status == 1 && m_bitmap->nBitsPerPixel != m_anim.bits)
+            status = Y_ColorResBitmap(m_bitmap, m_bitmap, m_anim.bits, 0x10004, nullptr, nullptr, 0, nullptr, nullptr);
         if (status == 1 && (m_bitmap->nWidth != w || m_bitmap->nHeight != h)) Y_SizeBitmap(m_bitmap, w, h, 0);
     } else {
         status = Y_CreateBitmap(m_bitmap, 1, w, h, m_anim.bits, m_anim.bits > 8 ? 1 : 0,

@@ -418,6 +418,36 @@ TEST_F(Fx, WindowDrawingVanishesBitmapDrawingMarksTheData) {
     EXPECT_EQ(drawn[at + 1], 0);
 }
 
+// On a zoomed view, client coordinates land on the bitmap pixels shown there.
+TEST_F(Fx, PersistentDrawingFollowsTheZoom) {
+    YxComTestHost &host = Host(320, 240);
+    struct_YORL_Bitmap white{};
+    ASSERT_EQ(Y_CreateBitmap(&white, 1, 60, 40, 24, 4, nullptr, 0, nullptr, 0), 1);
+    Y_FillBitmap(&white, 0xFFFFFF);
+    Give(host, &white);
+    Y_FreeBitmap(&white);
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintSizeMode", I2(4)), S_OK);
+    ASSERT_EQ(host.Put(u"DrawPersistence", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"DrawFillStyle", I2(0)), S_OK);
+    ASSERT_EQ(host.Put(u"DrawPenStyle", I2(5)), S_OK);
+    EXPECT_EQ(Code(host, u"DrawRectangle", {R4(20), R4(30), R4(40), R4(20)}), 0);
+    struct_YORL_Bitmap got{};
+    ASSERT_EQ(getBitmap(host.Control(), &got), 1);
+    const std::vector<BYTE> rgb = Rgb(&got);
+    Y_FreeBitmap(&got);
+    int black = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 60; ++x) {
+            // (10, 15) to (30, 25) on the bitmap; without a pen GDI leaves the last column and row
+            const bool in = x >= 10 && x < 29 && y >= 15 && y < 24;
+            const bool dark = rgb[(y * 60 + x) * 3] < 128;
+            black += dark;
+            EXPECT_EQ(dark, in) << x << "," << y;
+        }
+    EXPECT_EQ(black, 19 * 9);
+}
+
 TEST_F(Fx, DrawingRefusals) {
     YxComTestHost &host = Host();
     ASSERT_EQ(host.Put(u"DrawPersistence", Bool(true)), S_OK);
@@ -916,6 +946,14 @@ TEST_F(Fx, ListEdgeCases) {
     ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
     EXPECT_EQ(host.Get(u"AnimationPalette", &r, {I2(256)}), DISP_E_EXCEPTION);
     EXPECT_EQ(Raised(host), 0x800A0000u + 20013);
+    // the background of an animation: only a bitmap the toolkit gave out
+    EXPECT_EQ(host.Put(u"AnimationBitmap", I4(31337)), DISP_E_EXCEPTION);
+    EXPECT_EQ(Raised(host), 0x800A0000u + 20013);
+    EXPECT_EQ(Long(host, u"AnimationBitmap"), 0);
+    ASSERT_EQ(host.Put(u"AnimationBitmap", I4(extra.handle())), S_OK);
+    const LONG background = Long(host, u"AnimationBitmap");
+    EXPECT_NE(background, 0);
+    EXPECT_NE(background, extra.handle()) << "a copy of its own";
     ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
 
     // while playing, moving to another item changes nothing and succeeds

@@ -994,6 +994,19 @@ TEST_F(Fx, ListEdgeCases) {
         EXPECT_EQ(Long(host, u"BitmapWidth"), 10);
         Y_DestroyBitmapList(client);
     }
+    // the client deletes the shown item through the list's handle: the count
+    // notices, the index follows and the bitmap is read again
+    ASSERT_EQ(host.Put(u"BitmapListIndex", I2(1)), S_OK);
+    EXPECT_EQ(Long(host, u"BitmapWidth"), 11);
+    auto own = reinterpret_cast<HBITMAPLIST>(static_cast<uintptr_t>(Long(host, u"BitmapList")));
+    ASSERT_EQ(Y_DeleteBitmapListItems(own, 1, 1), 1);
+    host.ClearEvents();
+    EXPECT_EQ(Long(host, u"BitmapListCount"), 1);
+    EXPECT_EQ(Long(host, u"BitmapListIndex"), 0);
+    EXPECT_EQ(Long(host, u"BitmapWidth"), 10);
+    int changes = 0;
+    for (const auto &e : host.Events()) changes += e.name == u"Change";
+    EXPECT_EQ(changes, 1);
 }
 
 // ---- scanning --------------------------------------------------------------------------------------

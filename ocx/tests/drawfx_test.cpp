@@ -937,6 +937,19 @@ TEST_F(Fx, ListEdgeCases) {
     EXPECT_EQ(Raised(host), 0x800A0000u + 20013);
     ASSERT_EQ(host.Put(u"BitmapListIndex", I2(1)), S_OK);
     EXPECT_EQ(Long(host, u"BitmapWidth"), 12);
+    // an item put in before the shown one moves it on, and neither is lost
+    Record first;
+    Pattern(first.b, 7, 5);
+    EXPECT_EQ(Code(host, u"InsertBitmapListItem", {I2(0), I4(first.handle())}), 0);
+    EXPECT_EQ(Long(host, u"BitmapListIndex"), 2);
+    EXPECT_EQ(Long(host, u"BitmapWidth"), 12);
+    ASSERT_EQ(host.Put(u"BitmapListIndex", I2(0)), S_OK);
+    EXPECT_EQ(Long(host, u"BitmapWidth"), 7);
+    ASSERT_EQ(host.Put(u"BitmapListIndex", I2(1)), S_OK);
+    EXPECT_EQ(Long(host, u"BitmapWidth"), 30);
+    EXPECT_EQ(Code(host, u"DeleteBitmapListItems", {I2(0), I2(1)}), 0);
+    EXPECT_EQ(Long(host, u"BitmapListIndex"), 1) << "the index stays, cut to the count";
+    EXPECT_EQ(Long(host, u"BitmapWidth"), 12);
     // the palette has 256 entries
     ASSERT_EQ(host.Put(u"AnimationPalette", I4(0x123456), {I2(255)}), S_OK);
     EXPECT_EQ(Long(host, u"AnimationPalette", {I2(255)}), 0x123456);

@@ -4,6 +4,8 @@
 // ImageMagick's coalesced frames, and scanning against scanimage.
 #include "ocx.h"
 
+#include <yx/yxeffects.h>
+
 #include <gtest/gtest.h>
 #include "pnm_oracle.h"
 #include "twain_script.h"
@@ -703,6 +705,80 @@ TEST_F(Fx, ShapesAndTextTakeOnlyToolkitImages) {
         }
     }
     c->SetEffectCalls(nullptr);
+}
+
+// Persistent 3D shapes against the effects library called directly on a
+// device context of the same picture, the gradient background included.
+TEST_F(Fx, PersistentShapesEqualTheLibraryCalledDirectly) {
+    YxComTestHost &host = Host();
+    const int W = 90, H = 70;
+    const struct {
+        const OLECHAR *name;
+        LONG v;
+    } props[] = {{u"DrawPersistence", -1},       {u"ShapeLeft", 8},
+                 {u"ShapeTop", 6},               {u"ShapeWidth", 60},
+                 {u"ShapeHeight", 44},           {u"PatternBackColor", 0x204080},
+                 {u"PatternForeColor", 0x10E0A0}, {u"PatternStyle", 6},
+                 {u"ShapeBorderColor", 0x0000C0}, {u"ShapeBorderStyle", 1},
+                 {u"ShapeBorderThickness", 3},   {u"ShapeInnerBandStyle", 1},
+                 {u"ShapeInnerBandThickness", 2}, {u"ShapeOuterBandStyle", 2},
+                 {u"ShapeOuterBandThickness", 2}, {u"ShadowXDepth", 4},
+                 {u"ShadowYDepth", 3},           {u"ShadowColor", 0x303030},
+                 {u"GradientStyle", 1002},       {u"GradientStartColor", 0xFF0000},
+                 {u"GradientEndColor", 0x00FF00}, {u"GradientSteps", 12}};
+    for (const auto &p : props) {
+        const bool boolean = std::u16string(p.name) == u"DrawPersistence";
+        ASSERT_EQ(host.Put(p.name, boolean ? Bool(p.v != 0) : std::u16string(p.name).find(u"Color") != std::u16string::npos
+                                                                     ? I4(p.v)
+                                                                     : I2(static_cast<SHORT>(p.v))),
+                  S_OK)
+            << std::string(p.name, p.name + std::char_traits<char16_t>::length(p.name));
+    }
+    const RECT rc{8, 6, 68, 50};
+    for (SHORT shape : {2000, 7000, 9001}) {
+        for (SHORT back : {1, 2, 5}) {
+            SCOPED_TRACE(testing::Message() << "shape " << shape << " back " << back);
+            GivePattern(host, W, H);
+            ASSERT_EQ(host.Put(u"ShapeBackgroundStyle", I2(back)), S_OK);
+            EXPECT_EQ(Code(host, u"DrawShape", {I2(shape), I4(0)}), 0);
+            struct_YORL_Bitmap ours{}, theirs{};
+            ASSERT_EQ(getBitmap(host.Control(), &ours), 1);
+            Pattern(&theirs, W, H);
+            HDC dc = Y_CreateYorlDC(&theirs);
+            ASSERT_NE(dc, nullptr);
+            HDC mem = nullptr;
+            HBITMAP bmp = nullptr;
+            HGDIOBJ old = nullptr;
+            RECT image{0, 0, 0, 0};
+            uint32_t style = static_cast<uint32_t>(back);
+            if (back == 5) {
+                mem = CreateCompatibleDC(dc);
+                bmp = CreateCompatibleBitmap(dc, 60, 44);
+                old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(bmp));
+                image = RECT{0, 0, 60, 44};
+                ASSERT_EQ(Y_EfxGradientFillRect(mem, &image, 1002, 0xFF0000, 0x00FF00, 12), 1);
+                style = 3;
+            }
+            SetROP2(dc, R2_COPYPEN);
+            SetBkMode(dc, TRANSPARENT);
+            EXPECT_EQ(Y_EfxDraw3dShape(dc, static_cast<uint32_t>(shape), &rc, 0x204080, mem, &image, style, 0x10E0A0, 6,
+                                       0x0000C0, 1, 3, 0xFFFFFF, 0x808080, 1, 2, 0xFFFFFF, 0x808080, 2, 2, 4, 3, 0x303030,
+                                       nullptr),
+                      1);
+            if (mem) {
+                SelectObject(mem, old);
+                DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
+                DeleteDC(mem);
+            }
+            Y_DeleteYorlDC(dc);
+            const std::vector<BYTE> a = Rgb(&ours), b = Rgb(&theirs);
+            EXPECT_EQ(Diff(a, b, W), "");
+            struct_YORL_Bitmap start{};
+            Pattern(&start, W, H);
+            EXPECT_NE(Diff(a, Rgb(&start), W), "") << "nothing drawn";
+            for (auto *x : {&ours, &theirs, &start}) Y_FreeBitmap(x);
+        }
+    }
 }
 
 TEST_F(Fx, TransparentTogglesTheWindowOnce) {

@@ -13,12 +13,6 @@
 namespace yxocx {
 namespace {
 
-COLORREF Rgb(OLE_COLOR ole) {
-    COLORREF c = 0;
-    if (FAILED(OleTranslateColor(ole, nullptr, &c))) c = static_cast<COLORREF>(ole) & 0xFFFFFF;
-    return c;
-}
-
 constexpr UINT_PTR kAnimationTimer = 1;
 constexpr uint32_t kMaxDelay = 32767;
 
@@ -377,7 +371,7 @@ YX_FRAME_GET(OLE_COLOR, BitmapTransparentColor, static_cast<OLE_COLOR>(m_bitmap-
 HRESULT CYorlCtrl::put_BitmapTransparentColor(OLE_COLOR v) {
     if (!AmbientUserMode()) return SetNotPermitted();
     if (HRESULT hr = PerFrameCheck(); FAILED(hr)) return hr;
-    m_bitmap->crTransparency = Rgb(v);
+    m_bitmap->crTransparency = ColourOf(v);
     Sync();
     return S_OK;
 }
@@ -415,7 +409,7 @@ HRESULT CYorlCtrl::get_AnimationBackColor(OLE_COLOR *p) {
     return S_OK;
 }
 HRESULT CYorlCtrl::put_AnimationBackColor(OLE_COLOR v) {
-    m_anim.background = static_cast<int>(Rgb(v));
+    m_anim.background = static_cast<int>(ColourOf(v));
     return S_OK;
 }
 HRESULT CYorlCtrl::get_AnimationBitsPerPixel(SHORT *p) {
@@ -441,7 +435,7 @@ HRESULT CYorlCtrl::get_AnimationPalette(SHORT index, OLE_COLOR *p) {
 HRESULT CYorlCtrl::put_AnimationPalette(SHORT index, OLE_COLOR v) {
     SHORT code = 0;
     if (index < 0 || index > 255) return ReportStatus(-13, false, false, &code);
-    const COLORREF c = Rgb(v);
+    const COLORREF c = ColourOf(v);
     m_anim.palette[index] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
     return S_OK;
 }

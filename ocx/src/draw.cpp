@@ -9,19 +9,6 @@
 namespace yxocx {
 namespace {
 
-std::string Narrow(BSTR s) {
-    std::string out;
-    if (!s) return out;
-    for (const OLECHAR *c = s; *c; ++c) out += static_cast<char>(*c < 256 ? *c : '?');
-    return out;
-}
-
-COLORREF Rgb(LONG ole) {
-    COLORREF c = 0;
-    if (FAILED(OleTranslateColor(static_cast<OLE_COLOR>(ole), nullptr, &c))) c = static_cast<COLORREF>(ole) & 0xFFFFFF;
-    return c;
-}
-
 RECT Normalised(RECT r) {
     if (r.left > r.right) std::swap(r.left, r.right);
     if (r.top > r.bottom) std::swap(r.top, r.bottom);
@@ -98,11 +85,11 @@ HDC CYorlCtrl::OpenDrawing(bool text, HRESULT *hr) {
         SetTextAlign(dc, 0);
         SetTextColor(dc, static_cast<COLORREF>(st.DrawFontColor));
     } else {
-        fx.pen = CreatePen(st.DrawPenStyle, st.DrawPenWidth, Rgb(st.DrawPenColor));
+        fx.pen = CreatePen(st.DrawPenStyle, st.DrawPenWidth, ColourOf(static_cast<OLE_COLOR>(st.DrawPenColor)));
         LOGBRUSH lb{};
         const int style = std::min<int>(st.DrawFillStyle, 2);
         lb.lbStyle = style == 0 ? BS_SOLID : style == 1 ? BS_HOLLOW : BS_HATCHED;
-        lb.lbColor = Rgb(st.DrawFillColor);
+        lb.lbColor = ColourOf(static_cast<OLE_COLOR>(st.DrawFillColor));
         lb.lbHatch = style == 2 ? static_cast<ULONG_PTR>(st.DrawFillStyle - 2) : 0;
         fx.brush = CreateBrushIndirect(&lb);
         if (fx.pen) SelectObject(dc, reinterpret_cast<HGDIOBJ>(fx.pen));
@@ -206,7 +193,7 @@ HRESULT CYorlCtrl::DrawTextOut(FLOAT x, FLOAT y, BSTR text, SHORT *r) {
         if (r) *r = 20001;
         return hr;
     }
-    const std::string s = Narrow(text);
+    const std::string s = NarrowText(text);
     const int px = ScaleToPixels(x, false, false), py = ScaleToPixels(y, false, true);
     TextOutA(dc, px, py, s.c_str(), static_cast<int>(s.size()));
     SIZE ext{0, 0};
@@ -233,7 +220,7 @@ HRESULT CYorlCtrl::MeasureText(BSTR text, bool height, SHORT *r) {
     HRESULT hr = S_OK;
     HDC dc = OpenDrawing(true, &hr);
     if (!dc) return hr;
-    const std::string s = Narrow(text);
+    const std::string s = NarrowText(text);
     SIZE ext{0, 0};
     GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &ext);
     CloseDrawing(nullptr, false);
@@ -283,7 +270,7 @@ HRESULT CYorlCtrl::put_DrawFillColor(OLE_COLOR v) {
     return S_OK;
 }
 HRESULT CYorlCtrl::put_DrawFontColor(OLE_COLOR v) {
-    st.DrawFontColor = static_cast<LONG>(Rgb(static_cast<LONG>(v)));
+    st.DrawFontColor = static_cast<LONG>(ColourOf(v));
     SetModified();
     return S_OK;
 }

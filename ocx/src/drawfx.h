@@ -11,6 +11,11 @@
 
 namespace yxocx {
 
+// A text argument as the libraries take it (characters past Latin-1 as '?').
+std::string NarrowText(BSTR s);
+// An OLE colour as RGB (system colours through their table).
+COLORREF ColourOf(OLE_COLOR ole);
+
 // The effects library's calls the paint and the drawing methods make; the
 // default table names the library itself. Tests put a recording table in.
 struct EffectCalls {

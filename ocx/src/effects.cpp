@@ -13,19 +13,6 @@
 namespace yxocx {
 namespace {
 
-COLORREF Rgb(OLE_COLOR ole) {
-    COLORREF c = 0;
-    if (FAILED(OleTranslateColor(ole, nullptr, &c))) c = static_cast<COLORREF>(ole) & 0xFFFFFF;
-    return c;
-}
-
-std::string Narrow(BSTR s) {
-    std::string out;
-    if (!s) return out;
-    for (const OLECHAR *c = s; *c; ++c) out += static_cast<char>(*c < 256 ? *c : '?');
-    return out;
-}
-
 // Win32's value; the window layer has no owners to keep in order
 constexpr UINT kNoOwnerZOrder = 0x0200;
 
@@ -45,6 +32,19 @@ const EffectCalls kLibrary = {&Y_EfxPaintBitmap, &Y_EfxPaintTransition, &Y_EfxDr
 } // namespace
 
 const EffectCalls &LibraryEffectCalls() { return kLibrary; }
+
+std::string NarrowText(BSTR s) {
+    std::string out;
+    if (!s) return out;
+    for (const OLECHAR *c = s; *c; ++c) out += static_cast<char>(*c < 256 ? *c : '?');
+    return out;
+}
+
+COLORREF ColourOf(OLE_COLOR ole) {
+    COLORREF c = 0;
+    if (FAILED(OleTranslateColor(ole, nullptr, &c))) c = static_cast<COLORREF>(ole) & 0xFFFFFF;
+    return c;
+}
 
 bool ValidEffectCode(int c) {
     static const int ranges[][2] = {{0, 113},       {1000, 1001},   {2000, 2554},   {3000, 3005},   {4000, 4029},
@@ -129,7 +129,7 @@ HRESULT CYorlCtrl::PutFxShort(SHORT *slot, SHORT v, bool ok, uint32_t flags, boo
 }
 
 HRESULT CYorlCtrl::PutFxColor(LONG *slot, OLE_COLOR v, bool refresh, uint32_t flags, bool modified) {
-    *slot = static_cast<LONG>(Rgb(v));
+    *slot = static_cast<LONG>(ColourOf(v));
     if (modified) SetModified();
     if (refresh && flags) MarkChanged(flags, false);
     return S_OK;
@@ -484,7 +484,7 @@ HRESULT CYorlCtrl::DrawText(BSTR text, OLE_HANDLE foreground, SHORT *r) {
     HDC foreDC = foreground ? ImageDC(foreground, &status, &image, &locked) : nullptr;
     const RECT rc{st.TextLeft, st.TextTop, st.TextLeft + st.TextWidth, st.TextTop + st.TextHeight};
     if (status == 1) {
-        const std::string s = Narrow(text);
+        const std::string s = NarrowText(text);
         status = Fx().efx->drawRotatedText(dc, s.c_str(), &rc, st.TextAngle,
                                            TextOptionWord(st.TextStyle, st.TextAlign, st.TextWordWrap != 0),
                                            st.ShadowXDepth, st.ShadowYDepth, static_cast<COLORREF>(st.DrawFontColor),

@@ -12,13 +12,6 @@ namespace {
 
 HWND WindowOf(OLE_HANDLE v) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(static_cast<uint32_t>(v))); }
 
-std::string Narrow(BSTR s) {
-    std::string out;
-    if (!s) return out;
-    for (const OLECHAR *c = s; *c; ++c) out += static_cast<char>(*c < 256 ? *c : '?');
-    return out;
-}
-
 BSTR Wide(const char *s) {
     std::u16string w;
     for (const char *c = s; *c; ++c) w += static_cast<char16_t>(static_cast<unsigned char>(*c));
@@ -33,7 +26,7 @@ constexpr size_t kTextWidth = 34;
 int CYorlCtrl::TwainStore(HWND wnd) { return Y_TwainSetProps(wnd, &Fx().twain, 64); }
 
 HRESULT CYorlCtrl::TwainText(char *field, BSTR v) {
-    const std::string s = Narrow(v);
+    const std::string s = NarrowText(v);
     std::memset(field, 0, 36);
     std::memcpy(field, s.data(), std::min(s.size(), kTextWidth - 1));
     return S_OK;
@@ -294,7 +287,7 @@ HRESULT CYorlCtrl::TwainAcquireFile(OLE_HANDLE wnd, BSTR name, LONG format, SHOR
     if (status == 1) {
         DrawFx &fx = Fx();
         const UINT flags = static_cast<UINT>(static_cast<USHORT>(fx.twainFlags));
-        const std::string base = Narrow(name);
+        const std::string base = NarrowText(name);
         status = Y_TwainAcquireFile(w, base.c_str(), format, flags,
                                     st.EnableTwainFileEvent ? &CYorlCtrl::TwainFileCallback : nullptr, this,
                                     st.EnableTwainFileFormatEvent ? &CYorlCtrl::TwainFormatCallback : nullptr, this);

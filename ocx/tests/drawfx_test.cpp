@@ -1197,6 +1197,16 @@ TEST_F(Fx, AcquiredPagesEqualScanimage) {
         EXPECT_GE(changes, 1);
     }
     Code(host, u"TwainCloseSession", {I4(0)});
+
+    // a failed acquisition leaves no image
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    Text none(u"No Such Source");
+    ASSERT_EQ(host.Put(u"TwainSourceName", none.v()), S_OK);
+    const SHORT code = Code(host, u"TwainAcquire", {I4(0)});
+    EXPECT_GE(code, 20079);
+    EXPECT_LE(code, 20094);
+    EXPECT_EQ(Long(host, u"Bitmap"), 0);
+    Code(host, u"TwainCloseSession", {I4(0)});
 }
 
 // A page handler that turns the event off ends the acquisition after that

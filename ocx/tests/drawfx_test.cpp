@@ -1096,6 +1096,11 @@ TEST_F(Fx, ListEdgeCases) {
     int changes = 0;
     for (const auto &e : host.Events()) changes += e.name == u"Change";
     EXPECT_EQ(changes, 1);
+    // a value that names no list empties the control and is refused
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(true)), S_OK);
+    EXPECT_EQ(host.Put(u"BitmapList", I4(31337)), DISP_E_EXCEPTION);
+    EXPECT_EQ(Raised(host), 0x800A0000u + 20013);
+    EXPECT_EQ(Long(host, u"BitmapListCount"), 0);
 }
 
 // ---- scanning --------------------------------------------------------------------------------------

@@ -45,7 +45,7 @@ void CYorlCtrl::TakeAnimationAttributes() {
 }
 
 void CYorlCtrl::EmptyBitmap() {
-    m_playing = false; // the animation family stops its playback here
+    EmptyForList(); // the animation stops and the alpha channel goes
     Sync();
     if (m_list) Y_DestroyBitmapList(m_list);
     m_list = nullptr;

@@ -72,6 +72,7 @@ CYorlCtrl::~CYorlCtrl() {
         std::lock_guard<std::mutex> g(g_liveLock);
         g_live.erase(this);
     }
+    StopAnimationOnDestroy();
     if (m_hidden) DestroyWindow(m_hidden);
     if (m_mag.running && Window()) Y_StopMagGlass(Window());
     if (m_panWnd) {

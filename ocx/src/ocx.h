@@ -12,6 +12,9 @@
 #include <yx/yxannotate.h>
 #include <yx/yxdisplay.h>
 
+#include "drawfx.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -513,6 +516,207 @@ public:
 
 private:
     ProcessState m_proc;
+    // ---- drawing, effects, animation and bitmap lists, scanning (draw.cpp, effects.cpp,
+    // animation.cpp, twain.cpp; their state in drawfx.h) ----
+public:
+#define YX_FX_PROP(T, N)                                                                                         \
+    HRESULT get_##N(T *p) override;                                                                             \
+    HRESULT put_##N(T v) override;
+    // drawing
+    YX_FX_PROP(VARIANT_BOOL, DrawPersistence)
+    YX_FX_PROP(SHORT, DrawMode)
+    YX_FX_PROP(OLE_COLOR, DrawPenColor)
+    YX_FX_PROP(SHORT, DrawPenWidth)
+    YX_FX_PROP(SHORT, DrawPenStyle)
+    YX_FX_PROP(OLE_COLOR, DrawFillColor)
+    YX_FX_PROP(SHORT, DrawFillStyle)
+    YX_FX_PROP(OLE_COLOR, DrawFontColor)
+    HRESULT DrawEllipse(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r) override;
+    HRESULT DrawRectangle(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r) override;
+    HRESULT DrawLine(FLOAT x1, FLOAT y1, FLOAT x2, FLOAT y2, SHORT *r) override;
+    HRESULT DrawTextOut(FLOAT x, FLOAT y, BSTR text, SHORT *r) override;
+    HRESULT DrawTextWidth(BSTR text, SHORT *r) override;
+    HRESULT DrawTextHeight(BSTR text, SHORT *r) override;
+    // effects
+    YX_FX_PROP(SHORT, PaintEffect)
+    YX_FX_PROP(SHORT, TransitionStyle)
+    YX_FX_PROP(SHORT, TransitionEffect)
+    YX_FX_PROP(SHORT, GradientStyle)
+    YX_FX_PROP(OLE_COLOR, GradientStartColor)
+    YX_FX_PROP(OLE_COLOR, GradientEndColor)
+    YX_FX_PROP(SHORT, GradientSteps)
+    YX_FX_PROP(SHORT, PatternStyle)
+    YX_FX_PROP(OLE_COLOR, PatternForeColor)
+    YX_FX_PROP(OLE_COLOR, PatternBackColor)
+    YX_FX_PROP(SHORT, PaintPass)
+    YX_FX_PROP(SHORT, PaintMaxPasses)
+    YX_FX_PROP(SHORT, EffectGrain)
+    YX_FX_PROP(SHORT, EffectDelay)
+    YX_FX_PROP(SHORT, WandSize)
+    YX_FX_PROP(OLE_COLOR, WandColor)
+    YX_FX_PROP(SHORT, ShapeTop)
+    YX_FX_PROP(SHORT, ShapeLeft)
+    YX_FX_PROP(SHORT, ShapeWidth)
+    YX_FX_PROP(SHORT, ShapeHeight)
+    YX_FX_PROP(SHORT, ShapeBorderThickness)
+    YX_FX_PROP(OLE_COLOR, ShapeBorderColor)
+    YX_FX_PROP(SHORT, ShapeInnerBandStyle)
+    YX_FX_PROP(SHORT, ShapeInnerBandThickness)
+    YX_FX_PROP(OLE_COLOR, ShapeInnerBandHiliteColor)
+    YX_FX_PROP(OLE_COLOR, ShapeInnerBandShadowColor)
+    YX_FX_PROP(SHORT, ShapeBackgroundStyle)
+    YX_FX_PROP(SHORT, BackgroundImageTop)
+    YX_FX_PROP(SHORT, BackgroundImageLeft)
+    YX_FX_PROP(SHORT, BackgroundImageWidth)
+    YX_FX_PROP(SHORT, BackgroundImageHeight)
+    YX_FX_PROP(SHORT, ShadowXDepth)
+    YX_FX_PROP(SHORT, ShadowYDepth)
+    YX_FX_PROP(OLE_COLOR, ShadowColor)
+    YX_FX_PROP(OLE_COLOR, TextHiliteColor)
+    YX_FX_PROP(SHORT, TextLeft)
+    YX_FX_PROP(SHORT, TextTop)
+    YX_FX_PROP(SHORT, TextWidth)
+    YX_FX_PROP(SHORT, TextHeight)
+    YX_FX_PROP(SHORT, TextAngle)
+    YX_FX_PROP(SHORT, TextStyle)
+    YX_FX_PROP(SHORT, ShapeOuterBandStyle)
+    YX_FX_PROP(SHORT, ShapeOuterBandThickness)
+    YX_FX_PROP(OLE_COLOR, ShapeOuterBandHiliteColor)
+    YX_FX_PROP(OLE_COLOR, ShapeOuterBandShadowColor)
+    YX_FX_PROP(SHORT, ShapeBorderStyle)
+    YX_FX_PROP(SHORT, FrameThickness)
+    YX_FX_PROP(OLE_COLOR, FrameColor)
+    YX_FX_PROP(SHORT, FrameInnerStyle)
+    YX_FX_PROP(SHORT, FrameInnerThickness)
+    YX_FX_PROP(OLE_COLOR, FrameInnerHiliteColor)
+    YX_FX_PROP(OLE_COLOR, FrameInnerShadowColor)
+    YX_FX_PROP(SHORT, FrameOuterStyle)
+    YX_FX_PROP(SHORT, FrameOuterThickness)
+    YX_FX_PROP(OLE_COLOR, FrameOuterHiliteColor)
+    YX_FX_PROP(OLE_COLOR, FrameOuterShadowColor)
+    YX_FX_PROP(SHORT, TextAlign)
+    YX_FX_PROP(VARIANT_BOOL, TextWordWrap)
+    YX_FX_PROP(OLE_HANDLE, BitmapAlpha)
+    YX_FX_PROP(SHORT, PaintNotificationDelay)
+    YX_FX_PROP(VARIANT_BOOL, Transparent)
+    HRESULT DrawShape(SHORT shape, OLE_HANDLE background, SHORT *r) override;
+    HRESULT DrawText(BSTR text, OLE_HANDLE foreground, SHORT *r) override;
+    // animation and bitmap lists
+    YX_FX_PROP(VARIANT_BOOL, AnimationEnable)
+    YX_FX_PROP(SHORT, BitmapListIndex)
+    HRESULT get_BitmapListCount(SHORT *p) override;
+    YX_FX_PROP(FLOAT, BitmapLeft)
+    YX_FX_PROP(FLOAT, BitmapTop)
+    YX_FX_PROP(LONG, BitmapDelay)
+    YX_FX_PROP(VARIANT_BOOL, BitmapEnableTransparency)
+    YX_FX_PROP(OLE_COLOR, BitmapTransparentColor)
+    YX_FX_PROP(SHORT, BitmapDisposalMethod)
+    YX_FX_PROP(FLOAT, AnimationWidth)
+    YX_FX_PROP(FLOAT, AnimationHeight)
+    YX_FX_PROP(OLE_COLOR, AnimationBackColor)
+    YX_FX_PROP(SHORT, AnimationBitsPerPixel)
+    HRESULT get_AnimationPalette(SHORT index, OLE_COLOR *p) override;
+    HRESULT put_AnimationPalette(SHORT index, OLE_COLOR v) override;
+    YX_FX_PROP(OLE_HANDLE, AnimationBitmap)
+    YX_FX_PROP(VARIANT_BOOL, AnimationLoop)
+    YX_FX_PROP(VARIANT_BOOL, AutoAnimate)
+    YX_FX_PROP(SHORT, AutoAnimationLoop)
+    HRESULT get_InfoAnimationWidth(FLOAT *p) override;
+    HRESULT get_InfoAnimationHeight(FLOAT *p) override;
+    HRESULT get_InfoAnimation(VARIANT_BOOL *p) override;
+    YX_FX_PROP(OLE_HANDLE, BitmapList)
+    YX_FX_PROP(VARIANT_BOOL, RefBitmapList)
+    YX_FX_PROP(SHORT, ProgressivePasses)
+    HRESULT InsertBitmapListItem(SHORT index, OLE_HANDLE bitmap, SHORT *r) override;
+    HRESULT DeleteBitmapListItems(SHORT index, SHORT count, SHORT *r) override;
+    // scanning
+    YX_FX_PROP(VARIANT_BOOL, EnableTwainEvent)
+    YX_FX_PROP(VARIANT_BOOL, EnableTwainFileEvent)
+    YX_FX_PROP(VARIANT_BOOL, EnableTwainFileFormatEvent)
+    YX_FX_PROP(LONG, TwainFileFormatStatus)
+    YX_FX_PROP(BSTR, TwainAppAuthor)
+    YX_FX_PROP(BSTR, TwainAppFamily)
+    YX_FX_PROP(BSTR, TwainAppName)
+    YX_FX_PROP(BSTR, TwainSourceName)
+    YX_FX_PROP(LONG, TwainMaxPages)
+    YX_FX_PROP(SHORT, TwainPixelType)
+    YX_FX_PROP(SHORT, TwainRes)
+    YX_FX_PROP(LONG, TwainFrameLeft)
+    YX_FX_PROP(LONG, TwainFrameTop)
+    YX_FX_PROP(LONG, TwainFrameWidth)
+    YX_FX_PROP(LONG, TwainFrameHeight)
+    YX_FX_PROP(SHORT, TwainBits)
+    YX_FX_PROP(SHORT, TwainFlags)
+    YX_FX_PROP(SHORT, TwainIntensity)
+    YX_FX_PROP(SHORT, TwainContrast)
+    YX_FX_PROP(SHORT, EnableTwainFeeder)
+    YX_FX_PROP(SHORT, EnableTwainAutoFeed)
+    YX_FX_PROP(SHORT, EnableTwainDuplex)
+    HRESULT get_TwainDuplex(SHORT *p) override;
+    HRESULT get_TwainSourceCount(SHORT *p) override;
+    HRESULT get_TwainSourceList(SHORT index, BSTR *p) override;
+    HRESULT IsTwainAvailable(OLE_HANDLE wnd, VARIANT_BOOL *r) override;
+    HRESULT TwainSelect(OLE_HANDLE wnd, SHORT *r) override;
+    HRESULT TwainAcquire(OLE_HANDLE wnd, SHORT *r) override;
+    HRESULT TwainAcquireFile(OLE_HANDLE wnd, BSTR name, LONG format, SHORT *r) override;
+    HRESULT TwainRealize(OLE_HANDLE wnd, SHORT *r) override;
+    HRESULT TwainEnumSources(OLE_HANDLE wnd, SHORT *r) override;
+    HRESULT TwainCloseSession(OLE_HANDLE wnd, SHORT *r) override;
+#undef YX_FX_PROP
+
+    // The paint's frame around the image area (client rectangle).
+    void PaintFrame(HDC hdc, const RECT &client);
+    // Before the image: the erase a no-picture paint asked for and the transition passes.
+    void PaintBehindImage(HDC hdc, const RECT &area, const RECT &clip, HBRUSH back);
+    // The image: plainly, or in the effect passes.
+    void PaintImage(HDC hdc, const RECT &src, const RECT &srcClip, const RECT &dst, const RECT &clip);
+    // Animation: start (status), stop, the step of timer 1, and the stop when the window goes.
+    int StartAnimation();
+    void StopAnimation();
+    void AnimationTimerStep();
+    void PaintCanvasChange();
+    void StopAnimationOnDestroy();
+    bool Playing() const { return m_playing; }
+    // Loading: whether a file of that information plays as an animation; at
+    // the first row of a page, the animation settings; at its end, the commit
+    // (paint false when the load asks not to repaint).
+    bool AnimatedLoad(const struct_file_information &info) const;
+    void BeginLoadedPage(const struct_file_information &info, const struct_YORL_Bitmap &page);
+    int CommitLoadedPage(const struct_file_information &info, struct_YORL_Bitmap *page, bool paint);
+    void SetLoading(bool loading);
+    // The animation facts of the last file information (InfoAnimation and its size).
+    void NoteFileInformation(const struct_file_information &info);
+    // Tests put a recording table of effect calls in (null: the library).
+    void SetEffectCalls(const EffectCalls *calls);
+    DrawFx &Fx();
+
+private:
+    struct DrawFxDeleter {
+        void operator()(DrawFx *fx) const;
+    };
+    std::unique_ptr<DrawFx, DrawFxDeleter> m_fx;
+    HDC OpenDrawing(bool text, HRESULT *hr);
+    void CloseDrawing(const RECT *client, bool inflate);
+    HRESULT DrawFigure(int kind, FLOAT a, FLOAT b, FLOAT c, FLOAT d, SHORT *r);
+    HRESULT MeasureText(BSTR text, bool height, SHORT *r);
+    HRESULT PutFxShort(SHORT *slot, SHORT v, bool ok, uint32_t flags, bool sameNothing, bool modified);
+    HRESULT PutFxColor(LONG *slot, OLE_COLOR v, bool refresh, uint32_t flags, bool modified);
+    HRESULT PutFxPos(SHORT *slot, SHORT v, bool vertical, bool allowNegative);
+    HRESULT GetFxPos(SHORT slot, bool vertical, SHORT *p);
+    HRESULT PutFrameWidth(SHORT *slot, SHORT v);
+    void PassPanUpdate();
+    HDC ImageDC(OLE_HANDLE value, int *status, struct_YORL_Bitmap **bitmap, HGLOBAL *mem);
+    HRESULT FrameCheck(FLOAT *p, bool get);
+    HRESULT PerFrameCheck();
+    void EmptyForList();
+    void AfterListMove();
+    int TwainStore(HWND wnd);
+    HRESULT TwainText(char *field, BSTR v);
+    void TakeScannedPage();
+    static int TwainPageCallback(struct_YORL_Bitmap *bitmap, void *user);
+    static int TwainFileCallback(const char *name, void *user);
+    static int TwainFormatCallback(int format, int last, void *user);
+    static int TwainSourceCallback(const char *name, int length, void *user);
 
 private:
     HRESULT RectGet(int kind, int edge, FLOAT *p);

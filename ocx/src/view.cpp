@@ -215,6 +215,7 @@ void CYorlCtrl::OnDraw(HDC hdc, const RECT &boundsIn, const RECT &invalid) {
     }
     const int f = FrameWidth();
     RECT area{};
+    PaintFrame(hdc, bounds);
     if (f) InflateRect(&bounds, -f, -f);
     const bool empty = !IntersectRect(&area, &invalid, &bounds);
     if (empty || IsRectEmpty(&bounds)) {
@@ -238,6 +239,7 @@ void CYorlCtrl::OnDraw(HDC hdc, const RECT &boundsIn, const RECT &invalid) {
             if (m_noErase && !st.PaintRgnOnly && !transparentBits) FillOutside(hdc, area, dst, brush);
             else FillRect(hdc, &area, brush);
         }
+        PaintBehindImage(hdc, area, clip, brush);
         ApplyPaintSettings();
         IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
         if (!EventsFrozen()) _DYorlEventsFire::PaintNotification(Events(), 0, 1);
@@ -245,11 +247,12 @@ void CYorlCtrl::OnDraw(HDC hdc, const RECT &boundsIn, const RECT &invalid) {
             if (m_panFirstUpdate) m_panFirstUpdate = false;
             else UpdatePanWindow();
         }
-        Y_PaintDC(hdc, m_bitmap, &src, &srcClip, &dst, &clip, static_cast<DWORD>(m_rop3));
+        PaintImage(hdc, src, srcClip, dst, clip);
         RestorePaintSettings();
         m_lastTransparent = transparentBits;
-    } else if (!st.Transparent) {
-        FillRect(hdc, &area, brush);
+    } else {
+        if (!st.Transparent) FillRect(hdc, &area, brush);
+        PaintBehindImage(hdc, area, clip, brush);
     }
     RestoreDC(hdc, saved);
     if (m_annContainer)
@@ -664,6 +667,11 @@ bool CYorlCtrl::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result)
     case WM_HSCROLL:
     case WM_VSCROLL:
         OnScrollMessage(msg == WM_VSCROLL, static_cast<int>(wp & 0xFFFF), static_cast<int>((wp >> 16) & 0xFFFF));
+        *result = 0;
+        return true;
+    case WM_TIMER:
+        if (wp != 1) return false;
+        AnimationTimerStep();
         *result = 0;
         return true;
     case WM_SETCURSOR:

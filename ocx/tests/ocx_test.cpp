@@ -210,7 +210,7 @@ TEST_F(Hosted, NamesAliasAndUnbuiltMembers) {
     EXPECT_EQ(r.vt, VT_I2);
     EXPECT_EQ(r.iVal, 20016);
     // a property is raised whatever the switch says
-    EXPECT_EQ(host.Get(u"PaintEffect", &r), DISP_E_EXCEPTION);
+    EXPECT_EQ(host.Get(u"RgnFrameType", &r), DISP_E_EXCEPTION);
     EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A4E30u);
 }
 

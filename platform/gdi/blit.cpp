@@ -28,6 +28,10 @@ bool FastSourceCopy(const Bitmap &s, bool monoDevice, Bitmap &d, int x, int y, i
 // 32 bits alike or from one bit a pixel (worth s0 and s1).
 bool FastSourceRop(const Bitmap &s, uint32_t s0, uint32_t s1, Bitmap &d, uint8_t code, int x, int y, int sx, int sy,
                    int x0, int x1, int y0, int y1);
+// Unscaled raster operations of pattern, source and destination between 24-
+// or 32-bit bitmaps stored alike (a reveal through a dither brush).
+bool FastPatternRop(const Bitmap &s, Bitmap &d, const Tile &tile, POINT org, uint8_t code, uint32_t mask, int x, int y,
+                    int sx, int sy, int x0, int x1, int y0, int y1);
 namespace {
 
 constexpr int kMaxDimension = 1 << 20;
@@ -298,6 +302,10 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     if (unscaled && oneRect && code != 0xCC && !UsesBrush(code) && dst->bits == 32) {
         // masks and their combinations, whole rows at a time
         if (FastSourceRop(*sbm, (*conv)(0), (*conv)(1), *dst, code, x, y, sx, sy, cx0, cx1, cy0, cy1)) return true;
+    }
+    if (unscaled && oneRect && brush && mode != HALFTONE && !src->monoDevice &&
+        !(dc.bkMode == TRANSPARENT && !tile.on.empty())) {
+        if (FastPatternRop(*sbm, *dst, tile, dc.brushOrg, code, mask, x, y, sx, sy, cx0, cx1, cy0, cy1)) return true;
     }
     if (unscaled && oneRect && code == 0xCC) {
         if (FastSourceCopy(*sbm, src->monoDevice, *dst, x, y, sx, sy, cx0, cx1, cy0, cy1)) return true;

@@ -7,6 +7,8 @@
 #include "rows.h"
 
 #include <cstring>
+#include <type_traits>
+#include <vector>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
@@ -159,6 +161,98 @@ bool FastSourceRop(const Bitmap &s, uint32_t s0, uint32_t s1, Bitmap &d, uint8_t
                 std::memcpy(dr + 4 * i, &v, 4);
             }
         }
+    }
+    return true;
+}
+
+bool FastPatternRop(const Bitmap &s, Bitmap &d, const Tile &tile, POINT org, uint8_t code, uint32_t mask, int x, int y,
+                    int sx, int sy, int x0, int x1, int y0, int y1) {
+    if (x1 <= x0 || y1 <= y0) return true;
+    if (sx + x0 < 0 || sy + y0 < 0 || sx + x1 > s.width || sy + y1 > s.height) return false;
+    if (!s.pixels || !d.pixels || s.bits != d.bits || (d.bits != 24 && d.bits != 32)) return false;
+    if (!StandardMasks(s) || !StandardMasks(d) || tile.w <= 0 || tile.h <= 0 ||
+        tile.v.size() < static_cast<size_t>(tile.w) * tile.h)
+        return false;
+    // the code's eight minterms as whole words
+    uint32_t t[8];
+    for (int k = 0; k < 8; ++k) t[k] = code & (1u << k) ? ~0u : 0;
+    auto op = [&t](uint32_t p, uint32_t sv, uint32_t dv) {
+        const uint32_t np = ~p, ns = ~sv, nd = ~dv;
+        return (np & ns & nd & t[0]) | (np & ns & dv & t[1]) | (np & sv & nd & t[2]) | (np & sv & dv & t[3]) |
+               (p & ns & nd & t[4]) | (p & ns & dv & t[5]) | (p & sv & nd & t[6]) | (p & sv & dv & t[7]);
+    };
+    const int bpp = d.bits / 8, n = x1 - x0;
+    // the reveal's code (the pattern chooses source or destination) the most often
+    const bool choose = code == 0xCA;
+    auto row = [&](const uint32_t *pat, int tx, const uint8_t *sr, uint8_t *dr, auto width) {
+        constexpr size_t kBytes = decltype(width)::value;
+        for (int i = 0; i < n; ++i, sr += kBytes, dr += kBytes) {
+            uint32_t sv = 0, dv = 0;
+            std::memcpy(&sv, sr, kBytes);
+            std::memcpy(&dv, dr, kBytes);
+            const uint32_t p = pat[tx];
+            const uint32_t v = (choose ? (sv & p) | (dv & ~p) : op(p, sv, dv)) & mask;
+            std::memcpy(dr, &v, kBytes);
+            if (++tx == tile.w) tx = 0;
+        }
+    };
+    int tx0 = (x + x0 - static_cast<int>(org.x)) % tile.w;
+    if (tx0 < 0) tx0 += tile.w;
+    if (choose && tile.h <= 64) {
+        // each pattern row laid out once as the bytes of a destination row:
+        // the choice is then a byte blend the compiler widens
+        const size_t bytes = static_cast<size_t>(n) * bpp;
+        std::vector<uint8_t> rows(bytes * static_cast<size_t>(tile.h));
+        for (int ty = 0; ty < tile.h; ++ty) {
+            uint8_t *q = rows.data() + bytes * static_cast<size_t>(ty);
+            int tx = tx0;
+            for (int i = 0; i < n; ++i, q += bpp) {
+                const uint32_t p = tile.v[static_cast<size_t>(ty) * tile.w + tx];
+                std::memcpy(q, &p, static_cast<size_t>(bpp));
+                if (++tx == tile.w) tx = 0;
+            }
+        }
+        int ty = (y + y0 - static_cast<int>(org.y)) % tile.h;
+        if (ty < 0) ty += tile.h;
+        for (int j = y0; j < y1; ++j, ty = ty + 1 == tile.h ? 0 : ty + 1) {
+            const int py = y + j;
+            const uint8_t *pr = rows.data() + bytes * static_cast<size_t>(ty);
+            const uint8_t *sr = RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * bpp;
+            uint8_t *dr = RowOf(d, py) + static_cast<size_t>(x + x0) * bpp;
+            size_t k = 0;
+            for (; k + 8 <= bytes; k += 8) {
+                uint64_t sv, dv, pv;
+                std::memcpy(&sv, sr + k, 8);
+                std::memcpy(&dv, dr + k, 8);
+                std::memcpy(&pv, pr + k, 8);
+                dv = (sv & pv) | (dv & ~pv);
+                std::memcpy(dr + k, &dv, 8);
+            }
+            if (k < bytes && bytes >= 8) {
+                // the last word again, overlapping: choosing twice chooses the same
+                k = bytes - 8;
+                uint64_t sv, dv, pv;
+                std::memcpy(&sv, sr + k, 8);
+                std::memcpy(&dv, dr + k, 8);
+                std::memcpy(&pv, pr + k, 8);
+                dv = (sv & pv) | (dv & ~pv);
+                std::memcpy(dr + k, &dv, 8);
+                k = bytes;
+            }
+            for (; k < bytes; ++k) dr[k] = static_cast<uint8_t>((sr[k] & pr[k]) | (dr[k] & ~pr[k]));
+        }
+        return true;
+    }
+    for (int j = y0; j < y1; ++j) {
+        const int py = y + j;
+        int ty = (py - static_cast<int>(org.y)) % tile.h;
+        if (ty < 0) ty += tile.h;
+        const int tx = tx0;
+        const uint32_t *pat = tile.v.data() + static_cast<size_t>(ty) * tile.w;
+        const uint8_t *sr = RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * bpp;
+        uint8_t *dr = RowOf(d, py) + static_cast<size_t>(x + x0) * bpp;
+        if (bpp == 4) row(pat, tx, sr, dr, std::integral_constant<size_t, 4>{});
+        else row(pat, tx, sr, dr, std::integral_constant<size_t, 3>{});
     }
     return true;
 }

@@ -1,0 +1,111 @@
+// State of the drawing, effect, animation and scanning members of the
+// control, held by the control through one pointer.
+#pragma once
+
+#include <yx/yxdisplay.h>
+#include <yx/yxkernel.h>
+#include <yx/yxtwain.h>
+
+#include <string>
+#include <vector>
+
+namespace yxocx {
+
+// A text argument as the libraries take it (characters past Latin-1 as '?').
+std::string NarrowText(BSTR s);
+// An OLE colour as RGB (system colours through their table).
+COLORREF ColourOf(OLE_COLOR ole);
+
+// The effects library's calls the paint and the drawing methods make; the
+// default table names the library itself. Tests put a recording table in.
+struct EffectCalls {
+    int (*paintBitmap)(HDC, struct_YORL_Bitmap *, const RECT *, const RECT *, const RECT *, const RECT *, uint32_t,
+                       uint32_t, uint32_t, int, uint32_t, BOOL, COLORREF, uint32_t, COLORREF, uint32_t);
+    int (*paintTransition)(HDC, uint32_t, COLORREF, COLORREF, uint32_t, const RECT *, uint32_t, uint32_t, uint32_t, int,
+                           uint32_t, BOOL, COLORREF, uint32_t, COLORREF, uint32_t);
+    int (*drawFrame)(HDC, RECT *, uint32_t, uint32_t, COLORREF, uint32_t, COLORREF, COLORREF, uint32_t, COLORREF,
+                     COLORREF);
+    int (*gradientFill)(HDC, const RECT *, uint32_t, COLORREF, COLORREF, uint32_t);
+    int (*drawRotatedText)(HDC, const char *, const RECT *, int32_t, uint32_t, int32_t, int32_t, COLORREF, COLORREF,
+                           COLORREF, HFONT, HDC);
+    int (*drawShape)(HDC, uint32_t, const RECT *, COLORREF, HDC, const RECT *, uint32_t, COLORREF, uint32_t, COLORREF,
+                     uint32_t, uint32_t, COLORREF, COLORREF, uint32_t, uint32_t, COLORREF, COLORREF, uint32_t, uint32_t,
+                     int32_t, int32_t, COLORREF, HRGN);
+};
+const EffectCalls &LibraryEffectCalls();
+
+
+// Whether a paint-effect code is one the control accepts.
+bool ValidEffectCode(int code);
+// Whether a gradient style is one the control accepts.
+bool ValidGradientStyle(int style);
+// The transition type handed to the effects library for a transition style
+// (1 gradient, 2 pattern) and its gradient or pattern style.
+uint32_t TransitionType(int transitionStyle, int gradientStyle, int patternStyle);
+// The extent of text turned by angle (tenths of a degree) with the shadow
+// depths added.
+SIZE TurnedExtent(SIZE extent, int angle, int shadowX, int shadowY);
+// The option word of the turned 3D text.
+uint32_t TextOptionWord(int style, int align, bool wordWrap);
+
+// A bitmap record that an OLE_HANDLE value names: a hand-over block or a bare
+// record the hand-over table knows. Locked while the object lives.
+class ResolvedBitmap {
+public:
+    explicit ResolvedBitmap(OLE_HANDLE value);
+    ~ResolvedBitmap();
+    ResolvedBitmap(const ResolvedBitmap &) = delete;
+    ResolvedBitmap &operator=(const ResolvedBitmap &) = delete;
+    struct_YORL_Bitmap *get() const { return m_bitmap; }
+
+private:
+    HGLOBAL m_mem = nullptr;
+    struct_YORL_Bitmap *m_bitmap = nullptr;
+};
+
+// A bitmap record in global memory that the control gives out by handle.
+struct OwnedRecord {
+    HGLOBAL mem = nullptr;
+    struct_YORL_Bitmap *bitmap = nullptr;
+    bool Make();
+    void Free();      // the image only
+    void Release();   // the image and the record
+    bool Allocated() const { return bitmap && (bitmap->uFlags & 1); }
+};
+
+struct DrawFx {
+    // ---- drawing context ----
+    HDC dc = nullptr;
+    bool persistent = false, text = false;
+    int saved = 0;
+    HPEN pen = nullptr;
+    HBRUSH brush = nullptr;
+    HDC bitmapDC = nullptr;
+    int bitmapOpen = 0;
+    HDC windowDC = nullptr;
+    int windowUses = 0;
+    // ---- effects ----
+    bool noPicture = false; // the last image paint showed no picture: erase first
+    bool transparentSet = false;
+    const EffectCalls *efx = nullptr;
+    // the alpha channel read out of the bitmap
+    OwnedRecord alpha;
+    // ---- animation ----
+    HPLAYBACK playback = nullptr;
+    struct_YORL_Bitmap canvas{};
+    OwnedRecord background;
+    VARIANT_BOOL loop = VARIANT_FALSE;
+    SHORT progressivePasses = -1;
+    bool loading = false; // a load is in progress (the load sets it)
+    int infoWidth = 0, infoHeight = 0;
+    bool infoAnimated = false;
+    // ---- scanning ----
+    tagTWAINPROPERTIES twain{};
+    struct_YORL_Bitmap scan{}; // the page the library transfers into
+    SHORT twainFlags = 0;
+    LONG twainFormatStatus = -1;
+    std::vector<std::string> sources;
+    bool twainDefaults = false;
+};
+
+} // namespace yxocx

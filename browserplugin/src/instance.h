@@ -29,9 +29,14 @@ struct Instance {
     WNDPROC pfnPrevProc = nullptr;
     HWND hWnd = nullptr;
     HDC hStreamDC = nullptr;
+    HFONT hLoadingFont = nullptr;
     HMENU hMenu = nullptr;
     struct_YORL_Bitmap Bitmap{};
+    // The image as loaded: taken from Bitmap before the first command that
+    // changes it (until then Bitmap is that image), so a stream ends without
+    // a second copy of a large picture.
     struct_YORL_Bitmap Loaded{};
+    bool bLoadedPending = false;
     HFEEDLOAD hFeed = nullptr;
     bool bLoading = false;
     int nFileFormat = 0;
@@ -63,6 +68,11 @@ inline void FreeImage(struct_YORL_Bitmap &b) {
         Y_FreeBitmap(&b);
     std::memset(&b, 0, sizeof b);
 }
+
+// The image as loaded becomes Bitmap as it is now (taken lazily).
+void MarkLoaded(Instance *p);
+// Takes the copy of the image as loaded before Bitmap changes.
+void KeepLoaded(Instance *p);
 
 // The client area reduced to the image's aspect ratio, from (0, 0).
 RECT FitRect(int nClientW, int nClientH, int nImageW, int nImageH);

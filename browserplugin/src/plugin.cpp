@@ -34,10 +34,16 @@ NPNetscapeFuncs *g_pBrowserFuncs = nullptr;
 uint32_t g_uGradientStyle = 1001;
 std::set<Instance *> g_Live;
 
-void CopyToLoaded(Instance *p) {
-    FreeImage(p->Loaded);
-    if (HasImage(p->Bitmap))
-        Y_CopyBitmap(&p->Loaded, &p->Bitmap);
+// The device context (and the loading text's font) held for a stream.
+void ReleaseStreamDC(Instance *p) {
+    if (p->hStreamDC) {
+        ReleaseDC(p->hWnd, p->hStreamDC);
+        p->hStreamDC = nullptr;
+    }
+    if (p->hLoadingFont) {
+        DeleteObject((HGDIOBJ)p->hLoadingFont);
+        p->hLoadingFont = nullptr;
+    }
 }
 
 void StopFeed(Instance *p) {
@@ -45,10 +51,25 @@ void StopFeed(Instance *p) {
         Y_StopFeedLoad(p->hFeed);
         p->hFeed = nullptr;
     }
-    if (p->hStreamDC) {
-        ReleaseDC(p->hWnd, p->hStreamDC);
-        p->hStreamDC = nullptr;
+    ReleaseStreamDC(p);
+}
+
+// Whether the rows of a band land inside the DC's clip box: a band below
+// the window of a tall picture has nothing to paint.
+bool BandVisible(HDC hDC, const struct_YORL_Bitmap *pBitmap, const RECT &rcDst, int nRow, int nRows) {
+    const int vp = pBitmap->nViewPerspective, h = pBitmap->nHeight;
+    RECT rcClip{};
+    if ((vp != TOP_LEFT && vp != BOTTOM_LEFT) || h <= 0 || nRows <= 0 || GetClipBox(hDC, &rcClip) == 0)
+        return true;
+    int first = nRow, last = nRow + nRows; // rows [first, last) from the top
+    if (vp == BOTTOM_LEFT) {
+        first = h - nRow - nRows;
+        last = h - nRow;
     }
+    const int dh = rcDst.bottom - rcDst.top;
+    const int top = rcDst.top + (int)((int64_t)first * dh / h) - 1;
+    const int bottom = rcDst.top + (int)(((int64_t)last * dh + h - 1) / h) + 1;
+    return bottom > rcClip.top && top < rcClip.bottom;
 }
 
 int RowCallback(struct_file_information *, struct_YORL_Bitmap *pBitmap, void *pRows, uint32_t uFlags, int nRow,
@@ -73,19 +94,20 @@ int RowCallback(struct_file_information *, struct_YORL_Bitmap *pBitmap, void *pR
         p->nDispHeight = rcDst.bottom;
     }
     if (p->Attr.bPwLoad && p->Attr.nEffect == 0) {
-        Y_PaintDCBuffer(hDC, pBitmap, nullptr, nullptr, &rcDst, nullptr, SRCCOPY, pRows, nRow, nRows);
+        if (BandVisible(hDC, pBitmap, rcDst, nRow, nRows))
+            Y_PaintDCBuffer(hDC, pBitmap, nullptr, nullptr, &rcDst, nullptr, SRCCOPY, pRows, nRow, nRows);
     } else if ((uFlags & 0x2u) && (uFlags & 0x8u)) {
         COLORREF cr = GetSysColor(COLOR_WINDOW);
         Y_EfxPatternFillRect(hDC, &rcDst, 0, cr, cr);
     } else {
-        HFONT hFont = CreateFontA(-MulDiv(32, GetDeviceCaps(hDC, LOGPIXELSY), 72), 0, 0, 0, FW_BOLD, FALSE, FALSE,
-                                  FALSE, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+        // one font for the stream's bands
+        if (!p->hLoadingFont)
+            p->hLoadingFont = CreateFontA(-MulDiv(32, GetDeviceCaps(hDC, LOGPIXELSY), 72), 0, 0, 0, FW_BOLD, FALSE,
+                                          FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
         COLORREF cr = p->bBlueNext ? RGB(0, 0, 255) : RGB(255, 0, 0);
         p->bBlueNext = !p->bBlueNext;
-        Y_EfxDraw3dText(hDC, "Loading File...", &rcDst, 0x1115, 2, 2, cr, RGB(0, 0, 0), RGB(255, 255, 255), hFont,
-                        nullptr);
-        if (hFont)
-            DeleteObject((HGDIOBJ)hFont);
+        Y_EfxDraw3dText(hDC, "Loading File...", &rcDst, 0x1115, 2, 2, cr, RGB(0, 0, 0), RGB(255, 255, 255),
+                        p->hLoadingFont, nullptr);
     }
     if (hPal) {
         SelectPalette(hDC, hOldPal, TRUE);
@@ -287,15 +309,12 @@ void NppStreamAsFile(NPP npp, NPStream *, const char *pszFile) {
             FreeImage(p->Bitmap);
             if (Y_LoadFile(pszFile, &p->Bitmap, 0, ORDER_BGR, 3, RowCallback, p, nullptr, &fi) != 1) {
                 MessageBoxA(p->hWnd, "Error Loading Image ...", "Error", MB_OK);
-                if (p->hStreamDC) {
-                    ReleaseDC(p->hWnd, p->hStreamDC);
-                    p->hStreamDC = nullptr;
-                }
+                ReleaseStreamDC(p);
                 p->bLoading = false;
                 return;
             }
             p->nFileFormat = fi.Format;
-            CopyToLoaded(p);
+            MarkLoaded(p);
             p->rcImage = RECT{0, 0, p->Bitmap.nWidth, p->Bitmap.nHeight};
             if (p->hWnd)
                 SendMessageA(p->hWnd, WM_COMMAND, kCmdNormal, 0);
@@ -316,17 +335,20 @@ void NppStreamAsFile(NPP npp, NPStream *, const char *pszFile) {
     }
     if (HasImage(p->Bitmap) && p->Bitmap.nBitsPerPixel >= 8 && p->hStreamDC && ScreenHasPalette(p->hStreamDC))
         Y_ColorResBitmap(&p->Bitmap, &p->Bitmap, 8, 0x10041, nullptr, nullptr, 256, nullptr, nullptr);
-    if (p->hStreamDC) {
-        ReleaseDC(p->hWnd, p->hStreamDC);
-        p->hStreamDC = nullptr;
-    }
+    ReleaseStreamDC(p);
     p->rcImage = RECT{0, 0, p->Bitmap.nWidth, p->Bitmap.nHeight};
     Layout(p);
-    CopyToLoaded(p);
+    MarkLoaded(p);
 }
 
 NPError NppDestroyStream(NPP npp, NPStream *, NPError) {
     Instance *p = Of(npp);
+    if (p && p->hFeed) {
+        // ended without the complete file: the image stays as far as it came
+        StopFeed(p);
+        p->bLoading = false;
+        MarkLoaded(p);
+    }
     if (p && !p->Attr.bPwLoad && p->hWnd)
         InvalidateRect(p->hWnd, nullptr, TRUE);
     return NPERR_NO_ERROR;

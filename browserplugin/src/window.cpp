@@ -143,11 +143,14 @@ void Normal(Instance *p) {
     p->bZoomed = false;
     p->nRotation = 0;
     p->nFlip = p->nReverse = 1;
-    FreeImage(p->Bitmap);
-    if (HasImage(p->Loaded)) {
-        Y_CopyBitmap(&p->Bitmap, &p->Loaded);
-        p->nDispWidth = p->Loaded.nWidth;
-        p->nDispHeight = p->Loaded.nHeight;
+    if (!p->bLoadedPending) {
+        FreeImage(p->Bitmap);
+        if (HasImage(p->Loaded))
+            Y_CopyBitmap(&p->Bitmap, &p->Loaded);
+    }
+    if (HasImage(p->Bitmap)) {
+        p->nDispWidth = p->Bitmap.nWidth;
+        p->nDispHeight = p->Bitmap.nHeight;
     }
     p->nZoom = 0;
     Repaint(p);
@@ -298,6 +301,9 @@ void WindowLevel(Instance *p) {
 void Command(Instance *p, int nId) {
     static const COLORREF kFill[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFF00, 0xFF00FF, 0x00FFFF};
     static const int kDepth[] = {1, 4, 8, 16, 24, 32};
+    // the feed still writes into the image: the menu waits for its end
+    if (p->bLoading && p->hFeed)
+        return;
     if (nId == kCmdPaintEffect)
         return PaintEffectSequence(p);
     if (nId == kCmdNormal)
@@ -310,6 +316,8 @@ void Command(Instance *p, int nId) {
         Y_CopyToClipboard(p->hWnd, &p->Bitmap);
         return;
     }
+    if (nId != kCmdSaveAs && nId != 293)
+        KeepLoaded(p); // what follows changes the image
     if (!HasImage(p->Bitmap) && !(nId >= 298 && nId <= 305))
         return;
     if (nId == 244)
@@ -406,6 +414,19 @@ void Command(Instance *p, int nId) {
 }
 
 } // namespace
+
+void MarkLoaded(Instance *p) {
+    FreeImage(p->Loaded);
+    p->bLoadedPending = HasImage(p->Bitmap);
+}
+
+void KeepLoaded(Instance *p) {
+    if (!p->bLoadedPending)
+        return;
+    p->bLoadedPending = false;
+    if (HasImage(p->Bitmap) && Y_CopyBitmap(&p->Loaded, &p->Bitmap) != 1)
+        FreeImage(p->Loaded);
+}
 
 RECT FitRect(int nClientW, int nClientH, int nImageW, int nImageH) {
     RECT rc{0, 0, 0, 0};

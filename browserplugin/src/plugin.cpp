@@ -283,7 +283,8 @@ int32_t NppWrite(NPP npp, NPStream *, int32_t nOffset, int32_t nLength, void *pB
         if (p->hWnd)
             p->hStreamDC = GetDC(p->hWnd);
         p->bLoading = true;
-        if (Y_StartFeedLoad(&p->Bitmap, 0, ORDER_BGR, 11, RowCallback, p, &p->hFeed, nullptr, nullptr) != 1)
+        // gray pictures stay gray (window levelling needs them), others come blue first
+        if (Y_StartFeedLoad(&p->Bitmap, 0, ORDER_BGRORGRAY, 11, RowCallback, p, &p->hFeed, nullptr, nullptr) != 1)
             p->hFeed = nullptr;
     }
     if (p->hFeed)
@@ -307,7 +308,7 @@ void NppStreamAsFile(NPP npp, NPStream *, const char *pszFile) {
         }
         if (fi.Format == FILE_PCD || (fi.Format >= 80 && fi.Format <= 83)) {
             FreeImage(p->Bitmap);
-            if (Y_LoadFile(pszFile, &p->Bitmap, 0, ORDER_BGR, 3, RowCallback, p, nullptr, &fi) != 1) {
+            if (Y_LoadFile(pszFile, &p->Bitmap, 0, ORDER_BGRORGRAY, 3, RowCallback, p, nullptr, &fi) != 1) {
                 MessageBoxA(p->hWnd, "Error Loading Image ...", "Error", MB_OK);
                 ReleaseStreamDC(p);
                 p->bLoading = false;
@@ -347,6 +348,12 @@ NPError NppDestroyStream(NPP npp, NPStream *, NPError) {
         // ended without the complete file: the image stays as far as it came
         StopFeed(p);
         p->bLoading = false;
+        if (!p->Attr.bAutoFit) {
+            p->nDispWidth = p->Bitmap.nWidth;
+            p->nDispHeight = p->Bitmap.nHeight;
+        }
+        p->rcImage = RECT{0, 0, p->Bitmap.nWidth, p->Bitmap.nHeight};
+        Layout(p);
         MarkLoaded(p);
     }
     if (p && !p->Attr.bPwLoad && p->hWnd)

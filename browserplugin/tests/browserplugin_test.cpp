@@ -232,6 +232,8 @@ TEST_F(Plugin, ImageCommandsMatchNetpbm) {
     } cases[] = {
         {{250}, "pamflip -cw '" + src + "'", h, w},
         {{250, 250, 229}, "cat '" + src + "'", w, h},
+        {{261, 254, 229}, "cat '" + src + "'", w, h},
+        {{229}, "cat '" + src + "'", w, h},
         {{261}, "pnminvert '" + src + "'", w, h},
         {{253}, "pamflip -tb '" + src + "'", w, h},
         {{254}, "pamflip -lr '" + src + "'", w, h},

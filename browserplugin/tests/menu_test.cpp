@@ -550,4 +550,88 @@ TEST_F(Plugin, FullPagePrintingScalesByAWholeNumber) {
     unsetenv("YX_PROFILE_DIR");
 }
 
+// Window Level on a 16-bit gray picture: the dialog starts from the levels
+// around the centre of the picture's values (ImageMagick's minimum and
+// maximum), and OK levels the image shown.
+TEST_F(Plugin, WindowLevelStartsAroundTheCentreOfTheValues) {
+    std::string pgm = dir.File("wl.pgm"), f = dir.File("wl.tif");
+    {
+        pnm_oracle::Image im;
+        im.width = 40, im.height = 30, im.channels = 1, im.maxval = 65535;
+        for (int i = 0; i < 40 * 30; ++i)
+            im.samples.push_back(1000u + (uint32_t)i * 33u);
+        pnm_oracle::WritePnm(pgm, im);
+    }
+    ASSERT_TRUE(Run("convert '" + pgm + "' -depth 16 -compress none '" + f + "'"));
+    unsigned lo = 0, hi = 0;
+    ASSERT_EQ(sscanf(Capture("identify -format '%[min] %[max]' '" + f + "'").c_str(), "%u %u", &lo, &hi), 2);
+    const unsigned centre = lo / 2 + hi / 2;
+    std::string caption, low, high;
+    Steps s({[&](HWND d) {
+        caption = Caption(d), low = Text(d, 22401), high = Text(d, 22402);
+        YxTestDlgClick(d, IDOK);
+    }});
+    std::vector<uint8_t> plain = Show(f, {}, 0, 40, 30);
+    std::vector<uint8_t> levelled = Show(f, {}, 0, 40, 30, {306});
+    EXPECT_EQ(caption, "Window Leveling");
+    EXPECT_EQ(low, std::to_string((unsigned)(centre * 0.9)));
+    EXPECT_EQ(high, std::to_string(centre + (unsigned)(centre * 0.1)));
+    EXPECT_GT(MaxDiff(levelled, plain), 0);
+}
+
+// Another window's palette: the plug-in realises its own again and repaints
+// when that changed colours; its own palette's notice changes nothing.
+TEST_F(Plugin, PaletteChangedByAnotherWindowRepaints) {
+    YxTestSetScreen(8, 0, 0, nullptr, 0);
+    std::string f = Fixture("pal.gif", 40, 30);
+    yxnphost::Instance inst(&m, {}, "Yorl/gif", 40, 30);
+    inst.Stream_(yxnphost::ReadFile(f), 0, f.c_str());
+    YxTestPump();
+    auto paints = [] {
+        int n = 0;
+        for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+            YxTestGdiLogEntry e{};
+            if (YxTestGdiLogGet(i, &e) && e.nKind == YX_GDILOG_STRETCHDIBITS)
+                ++n;
+        }
+        return n;
+    };
+    YxTestGdiLogStart();
+    SendMessageA(inst.hWnd, WM_PALETTECHANGED, (WPARAM)inst.hWnd, 0);
+    YxTestPump();
+    EXPECT_EQ(paints(), 0) << "its own realisation";
+    // another window takes the palette with colours of its own
+    HWND other = yxnphost::CreateHostWindow(10, 10);
+    std::vector<uint8_t> lp(sizeof(LOGPALETTE) + 235 * sizeof(PALETTEENTRY));
+    auto *pal = reinterpret_cast<LOGPALETTE *>(lp.data());
+    pal->palVersion = 0x300;
+    pal->palNumEntries = 236;
+    for (int i = 0; i < 236; ++i)
+        pal->palPalEntry[i] = PALETTEENTRY{(BYTE)(i * 7), (BYTE)(255 - i), (BYTE)(i * 13), 0};
+    HPALETTE hp = CreatePalette(pal);
+    HDC dc = GetDC(other);
+    HPALETTE old = SelectPalette(dc, hp, FALSE);
+    YxTestGdiLogStart();
+    // the system palette moves: the other windows are told
+    ASSERT_GT(RealizePalette(dc), 0u);
+    YxTestPump();
+    EXPECT_GT(paints(), 0);
+    YxTestGdiLogStop();
+    SelectPalette(dc, old, FALSE);
+    ReleaseDC(other, dc);
+    DeleteObject((HGDIOBJ)hp);
+    DestroyWindow(other);
+}
+
+// A stream the browser ends without the complete file: the feed stops, the
+// image stays as it came, and the menu works on it.
+TEST_F(Plugin, StreamEndedWithoutItsFileLeavesAWorkingImage) {
+    std::string f = Fixture("e.bmp", 50, 30);
+    std::vector<uint8_t> data = yxnphost::ReadFile(f);
+    yxnphost::Instance inst(&m, {{"pwload", "true"}}, "Yorl/bmp", 50, 30);
+    inst.Stream_(data, 777, nullptr);
+    inst.Command(261);
+    EXPECT_EQ(MaxDiff(inst.Read(50, 30), Oracle("pnminvert '" + f + ".src.ppm'")), 0);
+}
+
 } // namespace menu_test

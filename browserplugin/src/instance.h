@@ -59,8 +59,10 @@ struct Instance {
     ValueRecord Value;
 };
 
-// The module's own handle (its menu and dialog resources live under it).
+// The module's own handle (its menu and dialog resources live under it),
+// and the registration of those resources (once, with the first window).
 HINSTANCE Module();
+void RegisterResources();
 
 inline bool HasImage(const struct_YORL_Bitmap &b) { return (b.uFlags & 1u) != 0; }
 inline void FreeImage(struct_YORL_Bitmap &b) {

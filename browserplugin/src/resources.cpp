@@ -95,13 +95,14 @@ void RegisterDialogs(HINSTANCE m) {
     YxRegisterDialogTemplate(m, MAKEINTRESOURCEA(kDirectoryDialog), &kDir);
 }
 
-__attribute__((constructor)) void RegisterResources() {
-    HINSTANCE m = Module();
-    YxRegisterMenuResource(m, "RMENU_POPUP", kMenu, (int)(sizeof kMenu / sizeof kMenu[0]));
-    RegisterDialogs(m);
-}
+bool g_bRegistered = false;
 
-__attribute__((destructor)) void DropResources() { YxUnregisterModuleResources(Module()); }
+// Loading the module does no work: the resources are registered with the
+// first window, and dropped when the module unloads.
+__attribute__((destructor)) void DropResources() {
+    if (g_bRegistered)
+        YxUnregisterModuleResources(Module());
+}
 
 // A signed whole number filling the edit, within the record's range.
 bool ReadValue(HWND hDlg, const ValueRecord &r, int *pValue) {
@@ -267,6 +268,15 @@ bool g_bSavedOnce = false;
 HINSTANCE Module() {
     static HINSTANCE h = YxModuleFromAddress(reinterpret_cast<const void *>(&Module));
     return h;
+}
+
+void RegisterResources() {
+    if (g_bRegistered)
+        return;
+    g_bRegistered = true;
+    HINSTANCE m = Module();
+    YxRegisterMenuResource(m, "RMENU_POPUP", kMenu, (int)(sizeof kMenu / sizeof kMenu[0]));
+    RegisterDialogs(m);
 }
 
 INT_PTR AskValue(Instance *p) {

@@ -553,6 +553,7 @@ LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
 }
 
 void Subclass(Instance *p, HWND hWnd) {
+    RegisterResources();
     p->hWnd = hWnd;
     SetPropA(hWnd, kThisProp, p);
     p->pfnPrevProc = (WNDPROC)SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)WindowProc);

@@ -74,6 +74,7 @@ void Collect(HMENU h, std::map<UINT, std::string> &items, int depth = 0) {
 }
 
 TEST_F(Plugin, PopupMenuResourceHoldsEveryCommand) {
+    yxnphost::Instance inst(&m, {}, "Yorl/bmp", 10, 10); // the first window registers it
     HINSTANCE module = YxModuleFromAddress(dlsym(m.hLib, "NP_GetEntryPoints"));
     HMENU bar = LoadMenuA(module, "RMENU_POPUP");
     ASSERT_NE(bar, nullptr);

@@ -160,6 +160,14 @@ struct Instance {
             rgb.clear();
         return rgb;
     }
+    // The client area as it is (scroll bars take their part of the window).
+    std::vector<uint8_t> ReadClient(int *pw, int *ph) {
+        RECT rc{};
+        GetClientRect(hWnd, &rc);
+        *pw = rc.right;
+        *ph = rc.bottom;
+        return Read(rc.right, rc.bottom);
+    }
     void Destroy() {
         if (bAlive)
             pModule->Funcs.destroy(&Npp, nullptr);

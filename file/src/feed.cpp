@@ -44,6 +44,12 @@ void GiveTurn(YorlFeedWorker *w, uint32_t to) {
     w->uTurn.notify_one();
 }
 
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 // Waits for the turn. A band or a block on the other side is short work, so
 // the wait spins a little before it sleeps: a sleep and wake-up on every
 // band would cost more than decoding it.
@@ -57,7 +63,7 @@ void AwaitTurn(YorlFeedWorker *w, uint32_t mine) {
             // past a short spin, let a busy machine run the other side
             if (spent > std::chrono::microseconds(300)) sched_yield();
         }
-        __builtin_ia32_pause();
+        CpuRelax();
     }
     for (uint32_t t; (t = w->uTurn.load(std::memory_order_acquire)) != mine;) w->uTurn.wait(t, std::memory_order_acquire);
 }

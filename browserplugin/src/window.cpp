@@ -522,7 +522,7 @@ LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
     }
     case WM_HSCROLL:
     case WM_VSCROLL:
-        Scroll(p, uMsg == WM_VSCROLL, LOWORD(wParam), (int16_t)HIWORD(wParam));
+        Scroll(p, uMsg == WM_VSCROLL, LOWORD(wParam), (int)HIWORD(wParam));
         return 0;
     case WM_LBUTTONDOWN:
         if (p->Attr.bAutoDrag && p->bZoomed) {

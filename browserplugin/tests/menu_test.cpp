@@ -635,4 +635,38 @@ TEST_F(Plugin, StreamEndedWithoutItsFileLeavesAWorkingImage) {
     EXPECT_EQ(MaxDiff(inst.Read(50, 30), Oracle("pnminvert '" + f + ".src.ppm'")), 0);
 }
 
+// The paint-effect sequence paints maxpass + 1 effects at most (each one
+// reports its start to the thread's progress callback), six by default,
+// and ends with the picture in full.
+TEST_F(Plugin, EffectSequenceRunsMaxpassPlusOneEffects) {
+    std::string f = Fixture("fx.bmp", 40, 30);
+    struct Count {
+        int starts = 0;
+    } count;
+    const struct {
+        const char *maxpass;
+        int effects;
+    } cases[] = {{"2", 3}, {"0", 1}, {nullptr, 6}, {"9", 6}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.maxpass ? c.maxpass : "default");
+        Attrs attrs = {{"effect", "1"}};
+        if (c.maxpass)
+            attrs.push_back({"maxpass", c.maxpass});
+        count.starts = 0;
+        void *oldUser = nullptr;
+        STATUSCALLBACK old = Y_GetStatusCallBack(&oldUser);
+        Y_SetStatusCallBack(
+            [](int percent, void *p) -> int {
+                if (percent == 0)
+                    ++static_cast<Count *>(p)->starts;
+                return 1;
+            },
+            &count);
+        std::vector<uint8_t> got = Show(f, attrs, 0, 40, 30);
+        Y_SetStatusCallBack(old, oldUser);
+        EXPECT_EQ(count.starts, c.effects);
+        EXPECT_EQ(MaxDiff(got, Oracle("convert '" + f + "' ppm:-")), 0);
+    }
+}
+
 } // namespace menu_test

@@ -3,7 +3,9 @@
 // with progressive painting and a 1280 x 800 window (new instance, set
 // window, stream, stream as file, destroy), beside djpeg and tifftopnm
 // decoding the same files to /dev/null in the same run. The figure is the
-// peer's time over ours (target 0.6 or more).
+// peer's time over ours (target 0.6 or more), medians of five repetitions:
+// the two threads of the feed alternate for every band, which a crowded
+// machine punishes more than a one-thread peer.
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
@@ -109,9 +111,9 @@ void BM_TiffLzw6000x4000_Tifftopnm(benchmark::State &s) {
     Peer(s, "tifftopnm " + kDir + "/big.tif > /dev/null 2>&1");
 }
 
-BENCHMARK(BM_Jpeg6000x4000_PluginStream)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_Jpeg6000x4000_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_TiffLzw6000x4000_PluginStream)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
-BENCHMARK(BM_TiffLzw6000x4000_Tifftopnm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_Jpeg6000x4000_PluginStream)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Jpeg6000x4000_Djpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffLzw6000x4000_PluginStream)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TiffLzw6000x4000_Tifftopnm)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

@@ -292,7 +292,8 @@ TEST_F(Plugin, SaveAsWritesTheChosenEntry) {
     std::string info = Capture("tiffinfo '" + dir.File("o8.tif") + "'");
     EXPECT_NE(info.find("Compression Scheme: LZW"), std::string::npos) << info;
     EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
-    EXPECT_TRUE(Run("tiffcmp '" + grayTif + "' '" + dir.File("o8.tif") + "'"));
+    // -t: the tags differ (compression), the samples must not
+    EXPECT_TRUE(Run("tiffcmp -t '" + grayTif + "' '" + dir.File("o8.tif") + "'"));
     // bits per pixel: ImageMagick's depth of a palette image, and the header's count
     EXPECT_EQ(Capture("identify -format %z '" + dir.File("o4.bmp") + "'"), "4");
     EXPECT_EQ(Capture("identify -format %z,%r '" + dir.File("o24.bmp") + "'"), "8,DirectClass sRGB ");

@@ -1,5 +1,5 @@
 // yxnphost: plays a browser for the image plug-in module and dumps the
-// window as PNM.
+// window's client area as PNM.
 //   yxnphost [--module PATH] [--attr name=value]... [--chunk N|random] [--size WxH]
 //            [--depth 8|24] [--menu ID]... FILE MIME OUT.pnm
 #include <cstdlib>
@@ -75,8 +75,9 @@ int main(int argc, char **argv) {
         inst.Stream_(data, chunk, rest[0].c_str());
         for (int id : menus)
             inst.Command(id);
-        std::vector<uint8_t> rgb = inst.Read(w, h);
-        if (rgb.empty() || !yxnphost::WritePpm(rest[2], rgb, w, h)) {
+        int cw = 0, ch = 0;
+        std::vector<uint8_t> rgb = inst.ReadClient(&cw, &ch);
+        if (rgb.empty() || !yxnphost::WritePpm(rest[2], rgb, cw, ch)) {
             fprintf(stderr, "yxnphost: cannot write %s\n", rest[2].c_str());
             rc = 1;
         }

@@ -87,6 +87,7 @@ struct Instance {
     NPWindow Window{};
     NPStream Stream{};
     bool bAlive = false;
+    UINT uMenuChoice = 0;
 
     Instance(Module *m, const std::vector<std::pair<std::string, std::string>> &attrs, const char *pszMime,
              int w, int h)
@@ -135,8 +136,20 @@ struct Instance {
             off += n;
         }
     }
+    // A command chosen from the popup menu the right button brings up, as
+    // the menu script answers it.
     void Command(int id) {
-        SendMessageA(hWnd, WM_COMMAND, (WPARAM)id, 0);
+        uMenuChoice = (UINT)id;
+        YxTestSetMenuScript(
+            [](HMENU, HWND, int, int, void *p) -> UINT { return *static_cast<UINT *>(p); }, &uMenuChoice);
+        YxTestMouse(hWnd, WM_RBUTTONDOWN, 5, 5, MK_RBUTTON);
+        YxTestMouse(hWnd, WM_RBUTTONUP, 5, 5, 0);
+        YxTestSetMenuScript(nullptr, nullptr);
+        YxTestPump();
+    }
+    // Full-page printing: the browser's print call without a record.
+    void PrintFullPage() {
+        pModule->Funcs.print(&Npp, nullptr);
         YxTestPump();
     }
     // The window's client pixels, rows top-down, RGB.
@@ -146,6 +159,14 @@ struct Instance {
         if (!YxTestReadWindow(hWnd, 0, 0, w, h, rgb.data()))
             rgb.clear();
         return rgb;
+    }
+    // The client area as it is (scroll bars take their part of the window).
+    std::vector<uint8_t> ReadClient(int *pw, int *ph) {
+        RECT rc{};
+        GetClientRect(hWnd, &rc);
+        *pw = rc.right;
+        *ph = rc.bottom;
+        return Read(rc.right, rc.bottom);
     }
     void Destroy() {
         if (bAlive)

@@ -9,14 +9,13 @@
 #include <yx/yxplatform.h>
 #include <yx/yxplugin.h>
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <utility>
 
 #include "../yxnpapi.h"
-#include "attributes.h"
+#include "instance.h"
 
 #define YX_NP_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -26,92 +25,25 @@ YX_NP_EXPORT const char YxNpVersionBlock[] =
     "FileOpenName\0Yorl CMP (*.cmp)|Yorl TIF (*.tif)|Yorl PNG (*.png)|Yorl TGA (*.TGA)|Yorl CAL (*.cal)|"
     "Yorl WMF (*.wmf)|Yorl PCX (*.pcx)|Yorl BMP (*.bmp)|Yorl FPX (*.fpx)|Yorl PCD (*.pcd)\0";
 
+using namespace yxnp;
+
 namespace {
-
-constexpr char kThisProp[] = "this ptr";
-constexpr int kCmdNormal = 229;
-constexpr int kCmdPaintEffect = 248;
-
-struct Instance {
-    WNDPROC pfnPrevProc = nullptr;
-    HWND hWnd = nullptr;
-    HDC hStreamDC = nullptr;
-    HMENU hMenu = nullptr;
-    struct_YORL_Bitmap Bitmap{};
-    struct_YORL_Bitmap Loaded{};
-    HFEEDLOAD hFeed = nullptr;
-    bool bLoading = false;
-    int nFileFormat = 0;
-    int nDispWidth = 0, nDispHeight = 0;
-    RECT rcImage{};
-    int nZoom = 0;
-    bool bZoomed = false;
-    int nHScroll = 0, nVScroll = 0, nHMax = 0, nVMax = 0;
-    int nViewWidth = 0, nViewHeight = 0, nLineX = 1, nLineY = 1;
-    bool bDragging = false;
-    POINT ptLast{};
-    bool bPainting = false;
-    int nRotation = 0;
-    int nFlip = 1, nReverse = 1, nResample = 1;
-    yxnp::Attributes Attr;
-    bool bBlueNext = false; // "Loading File..." starts red
-    int nEffect = 0;
-};
 
 NPPluginFuncs *g_pPluginFuncs = nullptr;
 NPNetscapeFuncs *g_pBrowserFuncs = nullptr;
 uint32_t g_uGradientStyle = 1001;
 std::set<Instance *> g_Live;
 
-typedef int (*Draw3dTextFn)(HDC, LPCSTR, const RECT *, uint32_t, int, int, COLORREF, COLORREF, COLORREF, HFONT,
-                            HDC);
-
-// Bound by name: the effects library of this build may not carry it yet.
-Draw3dTextFn Draw3dText() {
-    static Draw3dTextFn pfn = [] {
-        void *h = dlopen("libyxeffects.so", RTLD_LAZY | RTLD_NOLOAD);
-        Draw3dTextFn f = h ? reinterpret_cast<Draw3dTextFn>(dlsym(h, "Y_EfxDraw3dText")) : nullptr;
-        if (h)
-            dlclose(h);
-        return f;
-    }();
-    return pfn;
-}
-
-bool HasImage(const struct_YORL_Bitmap &b) { return (b.uFlags & 1u) != 0; }
-
-void FreeImage(struct_YORL_Bitmap &b) {
-    if (HasImage(b))
-        Y_FreeBitmap(&b);
-    std::memset(&b, 0, sizeof b);
-}
-
-void CopyToLoaded(Instance *p) {
-    FreeImage(p->Loaded);
-    if (HasImage(p->Bitmap))
-        Y_CopyBitmap(&p->Loaded, &p->Bitmap);
-}
-
-// The window's client area reduced to the image's aspect ratio, from (0, 0).
-RECT FitRect(int nClientW, int nClientH, int nImageW, int nImageH) {
-    RECT rc{0, 0, 0, 0};
-    if (nImageW <= 0 || nImageH <= 0)
-        return rc;
-    int w = MulDiv(nClientH, nImageW, nImageH), h = nClientH;
-    if (w > nClientW) {
-        w = nClientW;
-        h = MulDiv(nClientW, nImageH, nImageW);
+// The device context (and the loading text's font) held for a stream.
+void ReleaseStreamDC(Instance *p) {
+    if (p->hStreamDC) {
+        ReleaseDC(p->hWnd, p->hStreamDC);
+        p->hStreamDC = nullptr;
     }
-    rc.right = w;
-    rc.bottom = h;
-    return rc;
-}
-
-uint32_t PaintModeFor(const Instance *p) {
-    uint32_t uMode = Y_GetDisplayMode();
-    if (p->Attr.bScale2Gray)
-        return uMode | 0x10u;
-    return (uMode & ~0x01u) | 0x80u | 0x100u;
+    if (p->hLoadingFont) {
+        DeleteObject((HGDIOBJ)p->hLoadingFont);
+        p->hLoadingFont = nullptr;
+    }
 }
 
 void StopFeed(Instance *p) {
@@ -119,10 +51,25 @@ void StopFeed(Instance *p) {
         Y_StopFeedLoad(p->hFeed);
         p->hFeed = nullptr;
     }
-    if (p->hStreamDC) {
-        ReleaseDC(p->hWnd, p->hStreamDC);
-        p->hStreamDC = nullptr;
+    ReleaseStreamDC(p);
+}
+
+// Whether the rows of a band land inside the DC's clip box: a band below
+// the window of a tall picture has nothing to paint.
+bool BandVisible(HDC hDC, const struct_YORL_Bitmap *pBitmap, const RECT &rcDst, int nRow, int nRows) {
+    const int vp = pBitmap->nViewPerspective, h = pBitmap->nHeight;
+    RECT rcClip{};
+    if ((vp != TOP_LEFT && vp != BOTTOM_LEFT) || h <= 0 || nRows <= 0 || GetClipBox(hDC, &rcClip) == 0)
+        return true;
+    int first = nRow, last = nRow + nRows; // rows [first, last) from the top
+    if (vp == BOTTOM_LEFT) {
+        first = h - nRow - nRows;
+        last = h - nRow;
     }
+    const int dh = rcDst.bottom - rcDst.top;
+    const int top = rcDst.top + (int)((int64_t)first * dh / h) - 1;
+    const int bottom = rcDst.top + (int)(((int64_t)last * dh + h - 1) / h) + 1;
+    return bottom > rcClip.top && top < rcClip.bottom;
 }
 
 int RowCallback(struct_file_information *, struct_YORL_Bitmap *pBitmap, void *pRows, uint32_t uFlags, int nRow,
@@ -147,18 +94,20 @@ int RowCallback(struct_file_information *, struct_YORL_Bitmap *pBitmap, void *pR
         p->nDispHeight = rcDst.bottom;
     }
     if (p->Attr.bPwLoad && p->Attr.nEffect == 0) {
-        Y_PaintDCBuffer(hDC, pBitmap, nullptr, nullptr, &rcDst, nullptr, SRCCOPY, pRows, nRow, nRows);
+        if (BandVisible(hDC, pBitmap, rcDst, nRow, nRows))
+            Y_PaintDCBuffer(hDC, pBitmap, nullptr, nullptr, &rcDst, nullptr, SRCCOPY, pRows, nRow, nRows);
     } else if ((uFlags & 0x2u) && (uFlags & 0x8u)) {
         COLORREF cr = GetSysColor(COLOR_WINDOW);
         Y_EfxPatternFillRect(hDC, &rcDst, 0, cr, cr);
-    } else if (Draw3dTextFn pfn = Draw3dText()) {
-        HFONT hFont = CreateFontA(-MulDiv(32, GetDeviceCaps(hDC, LOGPIXELSY), 72), 0, 0, 0, FW_BOLD, FALSE, FALSE,
-                                  FALSE, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
+    } else {
+        // one font for the stream's bands
+        if (!p->hLoadingFont)
+            p->hLoadingFont = CreateFontA(-MulDiv(32, GetDeviceCaps(hDC, LOGPIXELSY), 72), 0, 0, 0, FW_BOLD, FALSE,
+                                          FALSE, FALSE, ANSI_CHARSET, 0, 0, 0, 0, "Arial");
         COLORREF cr = p->bBlueNext ? RGB(0, 0, 255) : RGB(255, 0, 0);
         p->bBlueNext = !p->bBlueNext;
-        pfn(hDC, "Loading File...", &rcDst, 0x1115, 2, 2, cr, RGB(0, 0, 0), RGB(255, 255, 255), hFont, nullptr);
-        if (hFont)
-            DeleteObject((HGDIOBJ)hFont);
+        Y_EfxDraw3dText(hDC, "Loading File...", &rcDst, 0x1115, 2, 2, cr, RGB(0, 0, 0), RGB(255, 255, 255),
+                        p->hLoadingFont, nullptr);
     }
     if (hPal) {
         SelectPalette(hDC, hOldPal, TRUE);
@@ -168,9 +117,9 @@ int RowCallback(struct_file_information *, struct_YORL_Bitmap *pBitmap, void *pR
     return 1;
 }
 
-bool ScreenHasPalette(HDC hDC) { return GetDeviceCaps(hDC, BITSPIXEL) * GetDeviceCaps(hDC, PLANES) <= 8; }
+} // namespace
 
-void Layout(Instance *p);
+namespace yxnp {
 
 void PaintEffectSequence(Instance *p) {
     if (!HasImage(p->Bitmap) || !p->hWnd)
@@ -213,209 +162,59 @@ void PaintEffectSequence(Instance *p) {
     ReleaseDC(p->hWnd, hDC);
 }
 
-void Layout(Instance *p) {
-    if (!p->hWnd)
+// Full page: the print dialog's printer, the image scaled by a whole
+// number to the page, one document per copy.
+void PrintFullPage(Instance *p) {
+    PRINTDLGA pd{};
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = p->hWnd;
+    pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE;
+    if (!PrintDlgA(&pd))
         return;
-    int zw = p->nDispWidth, zh = p->nDispHeight;
-    if (p->nZoom > 0) {
-        zw *= p->nZoom + 1;
-        zh *= p->nZoom + 1;
-    } else if (p->nZoom < 0) {
-        zw /= 1 - p->nZoom;
-        zh /= 1 - p->nZoom;
+    if (!pd.hDC)
+        return;
+    if (!HasImage(p->Bitmap)) {
+        DeleteDC(pd.hDC);
+        return;
     }
-    RECT rcWin{};
-    GetWindowRect(p->hWnd, &rcWin);
-    int nWinW = rcWin.right - rcWin.left, nWinH = rcWin.bottom - rcWin.top;
-    int nBar = GetSystemMetrics(SM_CXVSCROLL), nArrow = GetSystemMetrics(21);
-    int vw = nWinW + nBar, vh = nWinH + nArrow;
-    if (zw > vw) {
-        vh = nWinH;
-        if (zh > vh)
-            vh -= nBar;
-    } else if (zh > vh) {
-        vh = nWinH + nArrow - nBar;
-    }
-    p->nViewWidth = vw;
-    p->nViewHeight = vh;
-    p->nLineX = vw / 10 > 1 ? vw / 10 : 1;
-    p->nLineY = vh / 10 > 1 ? vh / 10 : 1;
-    p->nHMax = zw - vw - 1 > 0 ? zw - vw - 1 : 0;
-    p->nVMax = zh - vh - 1 > 0 ? zh - vh - 1 : 0;
-    p->nHScroll = p->nHScroll < 0 ? 0 : (p->nHScroll > p->nHMax ? p->nHMax : p->nHScroll);
-    p->nVScroll = p->nVScroll < 0 ? 0 : (p->nVScroll > p->nVMax ? p->nVMax : p->nVScroll);
-    if (HasImage(p->Bitmap) && p->Attr.bAutoFit && !p->bZoomed) {
-        p->rcImage = FitRect(vw, vh, p->Bitmap.nWidth, p->Bitmap.nHeight);
-        SetScrollRange(p->hWnd, SB_HORZ, 0, 0, TRUE);
-        SetScrollRange(p->hWnd, SB_VERT, 0, 0, TRUE);
-    } else {
-        p->rcImage = RECT{-p->nHScroll, -p->nVScroll, zw - p->nHScroll, zh - p->nVScroll};
-        SetScrollRange(p->hWnd, SB_HORZ, 0, p->nHMax, FALSE);
-        SetScrollPos(p->hWnd, SB_HORZ, p->nHScroll, TRUE);
-        SetScrollRange(p->hWnd, SB_VERT, 0, p->nVMax, FALSE);
-        SetScrollPos(p->hWnd, SB_VERT, p->nVScroll, TRUE);
-    }
-    if ((p->nRotation % 360 == 90 || p->nRotation % 360 == 270) && p->nResample == 1) {
-        int r = p->rcImage.right;
-        p->rcImage.right = p->rcImage.bottom;
-        p->rcImage.bottom = r;
-    }
-}
-
-void Repaint(Instance *p) {
-    if (p->hWnd)
-        InvalidateRect(p->hWnd, nullptr, TRUE);
-}
-
-void Paint(Instance *p) {
-    PAINTSTRUCT ps{};
-    HDC hDC = BeginPaint(p->hWnd, &ps);
-    if (hDC && HasImage(p->Bitmap)) {
-        uint32_t uOldMode = Y_SetDisplayMode(0xFFFFFFFFu, PaintModeFor(p));
-        HPALETTE hPal = Y_CreatePaintPalette(hDC, &p->Bitmap), hOldPal = nullptr;
-        if (hPal) {
-            hOldPal = SelectPalette(hDC, hPal, TRUE);
-            RealizePalette(hDC);
+    const int nPageW = GetDeviceCaps(pd.hDC, HORZRES), nPageH = GetDeviceCaps(pd.hDC, VERTRES);
+    int dw = p->nDispWidth > 0 ? p->nDispWidth : p->Bitmap.nWidth;
+    int dh = p->nDispHeight > 0 ? p->nDispHeight : p->Bitmap.nHeight;
+    const int vp = p->Bitmap.nViewPerspective;
+    if (vp == 4 || vp == 5 || vp == 7 || vp == 8)
+        std::swap(dw, dh);
+    // relatively wider than the page: the width decides, else the height;
+    // 0 (an image larger than the page) prints it fitted to the page
+    const bool bWider = (int64_t)dw * nPageH >= (int64_t)dh * nPageW;
+    const int nFactor = bWider ? nPageW / dw : nPageH / dh;
+    const int x = p->rcImage.left > 0 ? p->rcImage.left : 1, y = p->rcImage.top > 0 ? p->rcImage.top : 1;
+    HDC hLast = nullptr;
+    for (int nCopy = 0; nCopy < (pd.nCopies ? pd.nCopies : 1); ++nCopy) {
+        DOCINFOA di{};
+        di.cbSize = 20;
+        di.lpszDocName = "YORL GRAPHIC";
+        hLast = nullptr;
+        if (StartDocA(pd.hDC, &di) <= 0)
+            break;
+        if (StartPage(pd.hDC) > 0 &&
+            Y_PrintBitmapExt(pd.hDC, &p->Bitmap, x, y, dw * nFactor, dh * nFactor, 0) == pd.hDC &&
+            EndPage(pd.hDC) > 0 && EndDoc(pd.hDC) > 0) {
+            hLast = pd.hDC;
+        } else {
+            AbortDoc(pd.hDC);
+            break;
         }
-        if (p->Attr.nPEffect)
-            Y_PaintDCEffect(hDC, &p->Bitmap, nullptr, nullptr, &p->rcImage, &ps.rcPaint, SRCCOPY,
-                            (uint32_t)p->Attr.nPEffect);
-        else
-            Y_PaintDC(hDC, &p->Bitmap, nullptr, nullptr, &p->rcImage, &ps.rcPaint, SRCCOPY);
-        if (hPal) {
-            SelectPalette(hDC, hOldPal, TRUE);
-            DeleteObject((HGDIOBJ)hPal);
-        }
-        Y_SetDisplayMode(0xFFFFFFFFu, uOldMode);
     }
-    EndPaint(p->hWnd, &ps);
+    if (hLast)
+        MessageBoxA(p->hWnd, "Print Successful ...", "Printing", MB_OK);
+    else
+        MessageBoxA(p->hWnd, "Error Printing To Printer ...", "Error", MB_OK);
+    DeleteDC(pd.hDC);
 }
 
-void SetZoom(Instance *p, int nZoom) {
-    p->bZoomed = true;
-    p->nZoom = nZoom;
-    Repaint(p);
-    Layout(p);
-}
+} // namespace yxnp
 
-void Rotate(Instance *p, int nDegrees) {
-    Y_RotateBitmap(&p->Bitmap, nDegrees * 100, 1, RGB(0, 0, 0));
-    p->nRotation = p->nRotation % 360 + nDegrees;
-    if (nDegrees != 180) {
-        int r = p->rcImage.right;
-        p->rcImage.right = p->rcImage.bottom;
-        p->rcImage.bottom = r;
-        p->nDispWidth = p->rcImage.right - p->rcImage.left;
-        p->nDispHeight = p->rcImage.bottom - p->rcImage.top;
-    }
-}
-
-void Command(Instance *p, int nId) {
-    static const COLORREF kFill[] = {0x000000, 0xFFFFFF, 0x0000FF, 0x00FF00, 0xFF0000, 0xFFFF00, 0xFF00FF, 0x00FFFF};
-    static const int kDepth[] = {1, 4, 8, 16, 24, 32};
-    if (nId == kCmdPaintEffect) {
-        PaintEffectSequence(p);
-        return;
-    }
-    if (nId == kCmdNormal) {
-        p->bZoomed = false;
-        p->nRotation = 0;
-        p->nFlip = p->nReverse = 1;
-        FreeImage(p->Bitmap);
-        if (HasImage(p->Loaded)) {
-            Y_CopyBitmap(&p->Bitmap, &p->Loaded);
-            p->nDispWidth = p->Loaded.nWidth;
-            p->nDispHeight = p->Loaded.nHeight;
-        }
-        p->nZoom = 0;
-        Repaint(p);
-        Layout(p);
-        p->nResample = 1;
-        return;
-    }
-    if (nId >= 230 && nId <= 236)
-        return SetZoom(p, nId - 229);
-    if (nId >= 237 && nId <= 243)
-        return SetZoom(p, 236 - nId);
-    if (nId == 249) {
-        Y_CopyToClipboard(p->hWnd, &p->Bitmap);
-        return;
-    }
-    if (!HasImage(p->Bitmap) && !(nId >= 298 && nId <= 305))
-        return;
-    HCURSOR hOld = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
-    switch (nId) {
-    case 250: Rotate(p, 90); break;
-    case 251: Rotate(p, 180); break;
-    case 252: Rotate(p, 270); break;
-    case 253: Y_FlipBitmap(&p->Bitmap); p->nFlip = -p->nFlip; break;
-    case 254: Y_ReverseBitmap(&p->Bitmap); p->nReverse = -p->nReverse; break;
-    case 261: Y_InvertBitmap(&p->Bitmap); break;
-    case 266: Y_DeskewBitmap(&p->Bitmap, nullptr); break;
-    case 276: Y_DespeckleBitmap(&p->Bitmap); break;
-    case 262: Y_GrayScaleBitmap(&p->Bitmap, 8); break;
-    case 263: Y_GrayScaleBitmap(&p->Bitmap, 12); break;
-    case 264: Y_GrayScaleBitmap(&p->Bitmap, 16); break;
-    case 293: {
-        uint32_t uCount = 0;
-        Y_GetBitmapColorCount(&p->Bitmap, &uCount);
-        char sz[80];
-        snprintf(sz, sizeof sz, "Bitmap contains %lu unique colors", (unsigned long)uCount);
-        MessageBoxA(p->hWnd, sz, "", MB_OK);
-        break;
-    }
-    default:
-        if (nId >= 255 && nId <= 260) {
-            Y_ColorResBitmap(&p->Bitmap, &p->Bitmap, kDepth[nId - 255], 0x10006, nullptr, nullptr, 0, nullptr,
-                             nullptr);
-        } else if (nId >= 298 && nId <= 305) {
-            int w = p->Loaded.nWidth, h = p->Loaded.nHeight;
-            FreeImage(p->Bitmap);
-            if (Y_CreateBitmap(&p->Bitmap, 1, w, h, 8, 1, nullptr, 8, nullptr, 0) == 1)
-                Y_FillBitmap(&p->Bitmap, kFill[nId - 298]);
-        }
-        break;
-    }
-    SetCursor(hOld);
-    Repaint(p);
-}
-
-LRESULT CALLBACK WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    Instance *p = static_cast<Instance *>(GetPropA(hWnd, kThisProp));
-    if (!p)
-        return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-    switch (uMsg) {
-    case WM_PAINT:
-        Paint(p);
-        return 0;
-    case WM_ERASEBKGND:
-        if (p->bPainting)
-            return 1;
-        break;
-    case WM_COMMAND: {
-        int nId = LOWORD(wParam);
-        if (nId >= 229 && nId <= 315)
-            Command(p, nId);
-        return 0;
-    }
-    case WM_QUERYNEWPALETTE:
-        return 1;
-    case WM_PALETTECHANGED:
-        if ((HWND)wParam != hWnd)
-            InvalidateRect(hWnd, nullptr, FALSE);
-        return 0;
-    default:
-        break;
-    }
-    return CallWindowProcA(p->pfnPrevProc, hWnd, uMsg, wParam, lParam);
-}
-
-void Unsubclass(Instance *p) {
-    if (p->hWnd && p->pfnPrevProc && IsWindow(p->hWnd)) {
-        SetWindowLongPtrA(p->hWnd, GWLP_WNDPROC, (LONG_PTR)p->pfnPrevProc);
-        RemovePropA(p->hWnd, kThisProp);
-    }
-}
+namespace {
 
 void DestroyInstance(Instance *p) {
     StopFeed(p);
@@ -456,11 +255,8 @@ NPError NppSetWindow(NPP npp, NPWindow *pWindow) {
     if (!p)
         return NPERR_GENERIC_ERROR;
     HWND hWnd = static_cast<HWND>(pWindow->window);
-    if (hWnd && !p->hWnd) {
-        p->hWnd = hWnd;
-        SetPropA(hWnd, kThisProp, p);
-        p->pfnPrevProc = (WNDPROC)SetWindowLongPtrA(hWnd, GWLP_WNDPROC, (LONG_PTR)WindowProc);
-    }
+    if (hWnd && !p->hWnd)
+        Subclass(p, hWnd);
     return NPERR_NO_ERROR;
 }
 
@@ -487,7 +283,8 @@ int32_t NppWrite(NPP npp, NPStream *, int32_t nOffset, int32_t nLength, void *pB
         if (p->hWnd)
             p->hStreamDC = GetDC(p->hWnd);
         p->bLoading = true;
-        if (Y_StartFeedLoad(&p->Bitmap, 0, ORDER_BGR, 11, RowCallback, p, &p->hFeed, nullptr, nullptr) != 1)
+        // gray pictures stay gray (window levelling needs them), others come blue first
+        if (Y_StartFeedLoad(&p->Bitmap, 0, ORDER_BGRORGRAY, 11, RowCallback, p, &p->hFeed, nullptr, nullptr) != 1)
             p->hFeed = nullptr;
     }
     if (p->hFeed)
@@ -511,17 +308,14 @@ void NppStreamAsFile(NPP npp, NPStream *, const char *pszFile) {
         }
         if (fi.Format == FILE_PCD || (fi.Format >= 80 && fi.Format <= 83)) {
             FreeImage(p->Bitmap);
-            if (Y_LoadFile(pszFile, &p->Bitmap, 0, ORDER_BGR, 3, RowCallback, p, nullptr, &fi) != 1) {
+            if (Y_LoadFile(pszFile, &p->Bitmap, 0, ORDER_BGRORGRAY, 3, RowCallback, p, nullptr, &fi) != 1) {
                 MessageBoxA(p->hWnd, "Error Loading Image ...", "Error", MB_OK);
-                if (p->hStreamDC) {
-                    ReleaseDC(p->hWnd, p->hStreamDC);
-                    p->hStreamDC = nullptr;
-                }
+                ReleaseStreamDC(p);
                 p->bLoading = false;
                 return;
             }
             p->nFileFormat = fi.Format;
-            CopyToLoaded(p);
+            MarkLoaded(p);
             p->rcImage = RECT{0, 0, p->Bitmap.nWidth, p->Bitmap.nHeight};
             if (p->hWnd)
                 SendMessageA(p->hWnd, WM_COMMAND, kCmdNormal, 0);
@@ -542,17 +336,26 @@ void NppStreamAsFile(NPP npp, NPStream *, const char *pszFile) {
     }
     if (HasImage(p->Bitmap) && p->Bitmap.nBitsPerPixel >= 8 && p->hStreamDC && ScreenHasPalette(p->hStreamDC))
         Y_ColorResBitmap(&p->Bitmap, &p->Bitmap, 8, 0x10041, nullptr, nullptr, 256, nullptr, nullptr);
-    if (p->hStreamDC) {
-        ReleaseDC(p->hWnd, p->hStreamDC);
-        p->hStreamDC = nullptr;
-    }
+    ReleaseStreamDC(p);
     p->rcImage = RECT{0, 0, p->Bitmap.nWidth, p->Bitmap.nHeight};
     Layout(p);
-    CopyToLoaded(p);
+    MarkLoaded(p);
 }
 
 NPError NppDestroyStream(NPP npp, NPStream *, NPError) {
     Instance *p = Of(npp);
+    if (p && p->hFeed) {
+        // ended without the complete file: the image stays as far as it came
+        StopFeed(p);
+        p->bLoading = false;
+        if (!p->Attr.bAutoFit) {
+            p->nDispWidth = p->Bitmap.nWidth;
+            p->nDispHeight = p->Bitmap.nHeight;
+        }
+        p->rcImage = RECT{0, 0, p->Bitmap.nWidth, p->Bitmap.nHeight};
+        Layout(p);
+        MarkLoaded(p);
+    }
     if (p && !p->Attr.bPwLoad && p->hWnd)
         InvalidateRect(p->hWnd, nullptr, TRUE);
     return NPERR_NO_ERROR;
@@ -603,6 +406,8 @@ void NppPrint(NPP npp, NPPrint *pPrint) {
         return;
     if (pPrint)
         PrintEmbedded(p, &pPrint->print.embedPrint);
+    else
+        PrintFullPage(p);
 }
 
 void NppUrlNotify(NPP, const char *, int16_t, void *) {}

@@ -7,86 +7,13 @@
 #include <cstdlib>
 
 #include "../src/attributes.h"
-#include "pnm_oracle.h"
-#include "yxnphost.h"
+#include "plugin_fixture.h"
 
-using pnm_oracle::Capture;
-using pnm_oracle::ScratchDir;
-using Attrs = std::vector<std::pair<std::string, std::string>>;
+using npfix::Attrs;
+using npfix::MaxDiff;
+using npfix::Plugin;
 
 namespace {
-
-// A picture with smooth ramps and hard edges, 8 bits a sample.
-void MakePicture(const std::string &path, int w, int h) {
-    pnm_oracle::Image im;
-    im.width = w;
-    im.height = h;
-    im.channels = 3;
-    im.maxval = 255;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            im.samples.push_back((uint32_t)(x * 255 / (w - 1)));
-            im.samples.push_back((uint32_t)(y * 255 / (h - 1)));
-            im.samples.push_back(((x / 7 + y / 5) & 1) ? 230u : 20u);
-        }
-    pnm_oracle::WritePnm(path, im);
-}
-
-std::vector<uint8_t> Rgb(const pnm_oracle::Image &im) {
-    std::vector<uint8_t> v;
-    for (size_t i = 0; i < im.samples.size(); ++i) {
-        uint32_t s = im.samples[i];
-        if (im.channels == 1) {
-            v.insert(v.end(), {(uint8_t)s, (uint8_t)s, (uint8_t)s});
-        } else {
-            v.push_back((uint8_t)s);
-        }
-    }
-    return v;
-}
-
-// Converts with a tool into PPM and reads it back as RGB.
-std::vector<uint8_t> Oracle(const ScratchDir &dir, const std::string &cmd) {
-    std::string out = dir.File("oracle.ppm");
-    if (!pnm_oracle::Run(cmd + " > '" + out + "'"))
-        return {};
-    return Rgb(pnm_oracle::ReadPnm(out));
-}
-
-int MaxDiff(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b) {
-    if (a.size() != b.size())
-        return 1000;
-    int m = 0;
-    for (size_t i = 0; i < a.size(); ++i)
-        m = std::max(m, std::abs(a[i] - b[i]));
-    return m;
-}
-
-class Plugin : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        YxTestSetScreen(24, 0, 0, nullptr, 0);
-        YxTestSetClockStep(50); // the effects wait on the virtual clock
-        ASSERT_EQ(m.Load(YX_NP_MODULE), 0);
-    }
-    void TearDown() override {
-        YxTestSetScreen(24, 0, 0, nullptr, 0);
-        YxTestSetClockStep(0);
-    }
-    // Streams the file into a new instance whose window is w x h; the window
-    // read back.
-    std::vector<uint8_t> Show(const std::string &file, const Attrs &attrs, int chunk, int w, int h,
-                              const std::vector<int> &commands = {}) {
-        yxnphost::Instance inst(&m, attrs, "Yorl/tif", w, h);
-        EXPECT_TRUE(inst.bAlive);
-        inst.Stream_(yxnphost::ReadFile(file), chunk, file.c_str());
-        for (int id : commands)
-            inst.Command(id);
-        return inst.Read(w, h);
-    }
-    yxnphost::Module m;
-    ScratchDir dir;
-};
 
 TEST(PluginAttributes, NamesAndNumbers) {
     struct Case {
@@ -141,29 +68,43 @@ TEST_F(Plugin, EntryPointsAndVersionBlock) {
 }
 
 // Every format the feed decodes, in random writes and in one write, shows
-// the pixels the outside decoders give.
+// the pixels the outside decoders give. ImageMagick here writes and reads a
+// bottom-up TGA with its rows top row first; netpbm follows the image
+// descriptor, as the engine does, so it is the TGA oracle. The JPEG decoder
+// widens chroma by repeating samples, as djpeg -nosmooth does (its default
+// smooth widening differs by up to ~120 at sharp colour edges); colour
+// conversion after the integer transform leaves 2 per sample between the
+// two, gray stays within 1.
 TEST_F(Plugin, StreamsMatchOutsideDecoders) {
     const int w = 97, h = 61;
     std::string src = dir.File("src.ppm");
-    MakePicture(src, w, h);
+    npfix::MakePicture(src, w, h);
+    const std::string magick = "convert '%s' ppm:-", djpeg = "djpeg -dct int -nosmooth -pnm '%s'";
     struct Case {
         const char *file;
-        std::string make;
+        std::string make; // %s: the file made
         std::string oracle;
         int tolerance;
     } cases[] = {
-        {"a.tif", "convert '" + src + "' -compress lzw", "convert '%s' ppm:-", 0},
-        {"a.bmp", "convert '" + src + "'", "convert '%s' ppm:-", 0},
-        {"a.pcx", "convert '" + src + "'", "convert '%s' ppm:-", 0},
-        {"a.gif", "convert '" + src + "'", "convert '%s' ppm:-", 0},
+        {"a.tif", "convert '" + src + "' -compress lzw '%s'", magick, 0},
+        {"a.bmp", "convert '" + src + "' '%s'", magick, 0},
+        {"a.pcx", "convert '" + src + "' '%s'", magick, 0},
+        {"a.gif", "convert '" + src + "' '%s'", magick, 0},
+        {"a.tga", "convert '" + src + "' '%s'", "tgatoppm '%s'", 0},
+        {"n.tga", "pamtotga -rgb -norle '" + src + "' > '%s'", "tgatoppm '%s'", 0},
+        {"rle.tga", "pamtotga -rgb '" + src + "' > '%s'", "tgatoppm '%s'", 0},
+        {"a.jpg", "cjpeg -quality 90 '" + src + "' > '%s'", djpeg, 2},
+        {"s.jpg", "cjpeg -quality 75 -sample 1x1 '" + src + "' > '%s'", djpeg, 2},
+        {"g.jpg", "cjpeg -grayscale '" + src + "' > '%s'", djpeg, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
         std::string f = dir.File(c.file);
-        ASSERT_TRUE(pnm_oracle::Run(c.make + " '" + f + "'"));
-        char cmd[1024];
+        char cmd[2048];
+        snprintf(cmd, sizeof cmd, c.make.c_str(), f.c_str());
+        ASSERT_TRUE(Run(cmd));
         snprintf(cmd, sizeof cmd, c.oracle.c_str(), f.c_str());
-        std::vector<uint8_t> expected = Oracle(dir, cmd);
+        std::vector<uint8_t> expected = Oracle(cmd);
         for (int chunk : {-7, 0, 1000}) {
             SCOPED_TRACE(chunk);
             std::vector<uint8_t> got = Show(f, {{"pwload", "true"}}, chunk, w, h);
@@ -172,6 +113,33 @@ TEST_F(Plugin, StreamsMatchOutsideDecoders) {
         // without progressive painting the window is painted once complete
         EXPECT_LE(MaxDiff(Show(f, {}, -3, w, h), expected), c.tolerance);
     }
+}
+
+// With progressive painting the window after the stream shows what the
+// display library paints of the file loaded whole: CMP (which no outside
+// tool reads) and a bottom-up BMP among them.
+TEST_F(Plugin, WindowEqualsPaintOfTheWholeFileLoad) {
+    const int w = 83, h = 57;
+    std::string src = dir.File("w.ppm");
+    npfix::MakePicture(src, w, h);
+    struct_YORL_Bitmap pic{};
+    ASSERT_EQ(Y_LoadFile(src.c_str(), &pic, 24, ORDER_BGR, 3, nullptr, nullptr, nullptr, nullptr), 1);
+    const struct {
+        const char *name;
+        int format, bits, quality;
+    } cases[] = {{"w.cmp", FILE_CMP, 24, 80}, {"y.cmp", FILE_YORL, 24, -1}, {"w.bmp", FILE_BMP, 24, 0},
+                 {"w.tif", FILE_TIFLZW, 24, 0}, {"w8.bmp", FILE_BMP, 8, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string f = dir.File(c.name);
+        ASSERT_EQ(Y_SaveFile(f.c_str(), &pic, c.format, c.bits, c.quality, 2, nullptr, nullptr, nullptr), 1);
+        struct_YORL_Bitmap whole{};
+        ASSERT_EQ(Y_LoadFile(f.c_str(), &whole, 0, ORDER_BGR, 3, nullptr, nullptr, nullptr, nullptr), 1);
+        std::vector<uint8_t> expected = npfix::PaintToMemory(&whole, w, h);
+        Y_FreeBitmap(&whole);
+        EXPECT_EQ(MaxDiff(Show(f, {{"pwload", "true"}}, -11, w, h), expected), 0);
+    }
+    Y_FreeBitmap(&pic);
 }
 
 int LastPaintBitCount(int *pw, int *ph, int *pBottom = nullptr) {
@@ -194,8 +162,8 @@ int LastPaintBitCount(int *pw, int *ph, int *pBottom = nullptr) {
 
 TEST_F(Plugin, ProgressivePaintingOnlyWithoutEffect) {
     std::string src = dir.File("p.ppm"), f = dir.File("p.bmp");
-    MakePicture(src, 64, 48);
-    ASSERT_TRUE(pnm_oracle::Run("convert '" + src + "' '" + f + "'"));
+    npfix::MakePicture(src, 64, 48);
+    ASSERT_TRUE(Run("convert '" + src + "' '" + f + "'"));
     std::vector<uint8_t> data = yxnphost::ReadFile(f);
     for (bool withEffect : {false, true}) {
         SCOPED_TRACE(withEffect);
@@ -214,14 +182,14 @@ TEST_F(Plugin, ProgressivePaintingOnlyWithoutEffect) {
         m.Funcs.asfile(&inst.Npp, &inst.Stream, f.c_str());
         m.Funcs.destroystream(&inst.Npp, &inst.Stream, 0);
         // the effect sequence ends with the picture painted in full
-        EXPECT_EQ(MaxDiff(inst.Read(64, 48), Oracle(dir, "convert '" + f + "' ppm:-")), 0);
+        EXPECT_EQ(MaxDiff(inst.Read(64, 48), Oracle("convert '" + f + "' ppm:-")), 0);
     }
 }
 
 TEST_F(Plugin, AutoFitFollowsAspectRatio) {
     std::string src = dir.File("w.ppm"), f = dir.File("w.bmp");
-    MakePicture(src, 100, 50);
-    ASSERT_TRUE(pnm_oracle::Run("convert '" + src + "' '" + f + "'"));
+    npfix::MakePicture(src, 100, 50);
+    ASSERT_TRUE(Run("convert '" + src + "' '" + f + "'"));
     for (const char *name : {"autofit", "AUTOFIT"}) {
         SCOPED_TRACE(name);
         yxnphost::Instance inst(&m, {{name, "TRUE"}, {"pwload", "true"}}, "Yorl/bmp", 300, 200);
@@ -239,8 +207,8 @@ TEST_F(Plugin, AutoFitFollowsAspectRatio) {
 
 TEST_F(Plugin, TrueColourOnPaletteScreenIsReducedOnce) {
     std::string src = dir.File("c.ppm"), f = dir.File("c.tga");
-    MakePicture(src, 40, 30);
-    ASSERT_TRUE(pnm_oracle::Run("convert '" + src + "' '" + f + "'"));
+    npfix::MakePicture(src, 40, 30);
+    ASSERT_TRUE(Run("convert '" + src + "' '" + f + "'"));
     YxTestSetScreen(8, 0, 0, nullptr, 0);
     yxnphost::Instance inst(&m, {}, "Yorl/tga", 40, 30);
     inst.Stream_(yxnphost::ReadFile(f), 0, f.c_str());
@@ -255,8 +223,8 @@ TEST_F(Plugin, TrueColourOnPaletteScreenIsReducedOnce) {
 TEST_F(Plugin, ImageCommandsMatchNetpbm) {
     const int w = 50, h = 30;
     std::string src = dir.File("m.ppm"), f = dir.File("m.bmp");
-    MakePicture(src, w, h);
-    ASSERT_TRUE(pnm_oracle::Run("convert '" + src + "' '" + f + "'"));
+    npfix::MakePicture(src, w, h);
+    ASSERT_TRUE(Run("convert '" + src + "' '" + f + "'"));
     struct Case {
         std::vector<int> commands;
         std::string oracle;
@@ -264,6 +232,8 @@ TEST_F(Plugin, ImageCommandsMatchNetpbm) {
     } cases[] = {
         {{250}, "pamflip -cw '" + src + "'", h, w},
         {{250, 250, 229}, "cat '" + src + "'", w, h},
+        {{261, 254, 229}, "cat '" + src + "'", w, h},
+        {{229}, "cat '" + src + "'", w, h},
         {{261}, "pnminvert '" + src + "'", w, h},
         {{253}, "pamflip -tb '" + src + "'", w, h},
         {{254}, "pamflip -lr '" + src + "'", w, h},
@@ -272,7 +242,7 @@ TEST_F(Plugin, ImageCommandsMatchNetpbm) {
     for (const Case &c : cases) {
         SCOPED_TRACE(c.oracle);
         std::vector<uint8_t> got = Show(f, {}, 0, 60, 60, c.commands);
-        std::vector<uint8_t> expected = Oracle(dir, c.oracle);
+        std::vector<uint8_t> expected = Oracle(c.oracle);
         std::vector<uint8_t> part;
         for (int y = 0; y < c.oh; ++y)
             part.insert(part.end(), got.begin() + (size_t)y * 60 * 3, got.begin() + ((size_t)y * 60 + c.ow) * 3);
@@ -282,8 +252,8 @@ TEST_F(Plugin, ImageCommandsMatchNetpbm) {
 
 TEST_F(Plugin, ZoomScalesTheDisplaySize) {
     std::string src = dir.File("z.ppm"), f = dir.File("z.bmp");
-    MakePicture(src, 100, 80);
-    ASSERT_TRUE(pnm_oracle::Run("convert '" + src + "' '" + f + "'"));
+    npfix::MakePicture(src, 100, 80);
+    ASSERT_TRUE(Run("convert '" + src + "' '" + f + "'"));
     struct Case {
         int id, w, h;
     } cases[] = {{232, 400, 320}, {239, 25, 20}, {230, 200, 160}};
@@ -304,8 +274,8 @@ TEST_F(Plugin, ZoomScalesTheDisplaySize) {
 
 TEST_F(Plugin, UniqueColoursMatchImageMagick) {
     std::string src = dir.File("u.ppm"), f = dir.File("u.bmp");
-    MakePicture(src, 31, 17);
-    ASSERT_TRUE(pnm_oracle::Run("convert '" + src + "' '" + f + "'"));
+    npfix::MakePicture(src, 31, 17);
+    ASSERT_TRUE(Run("convert '" + src + "' '" + f + "'"));
     std::string count = Capture("identify -format %k '" + f + "'");
     YxTestUserLogClear();
     Show(f, {}, 0, 31, 17, {293});
@@ -320,8 +290,8 @@ TEST_F(Plugin, UniqueColoursMatchImageMagick) {
 // instances still alive at shutdown leave nothing behind.
 TEST_F(Plugin, LifecycleLeavesNothingBehind) {
     std::string src = dir.File("l.ppm"), f = dir.File("l.tif");
-    MakePicture(src, 120, 90);
-    ASSERT_TRUE(pnm_oracle::Run("convert '" + src + "' -compress lzw '" + f + "'"));
+    npfix::MakePicture(src, 120, 90);
+    ASSERT_TRUE(Run("convert '" + src + "' -compress lzw '" + f + "'"));
     std::vector<uint8_t> data = yxnphost::ReadFile(f);
     YxLiveCounts before{}, after{};
     {
@@ -345,7 +315,7 @@ TEST_F(Plugin, LifecycleLeavesNothingBehind) {
         m.Funcs.newstream(&b.Npp, nullptr, &b.Stream, 0, &type);
         b.Feed(data, 0, data.size() / 3, 500);
         b.Stream_(data, 999, f.c_str());
-        EXPECT_EQ(MaxDiff(b.Read(120, 90), Oracle(dir, "convert '" + f + "' ppm:-")), 0);
+        EXPECT_EQ(MaxDiff(b.Read(120, 90), Oracle("convert '" + f + "' ppm:-")), 0);
     }
     {
         // the browser shuts the module down with an instance alive

@@ -1,11 +1,16 @@
 // Feed loading: the ordinary load runs on a worker thread against a stream
-// that grows with every buffer the caller hands over. Two auto-reset events
-// pass control back and forth, so exactly one of the two threads runs at a
-// time, and the caller's row callback runs on the thread of the feed call.
+// that grows with every buffer the caller hands over. One turn word passes
+// control back and forth, so exactly one of the two threads runs at a time,
+// and the caller's row callback runs on the thread of the feed call.
 #include "feed.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+
+#include <sched.h>
 
 namespace yx::file {
 
@@ -13,8 +18,8 @@ struct YorlFeedWorker {
     int32_t nState;
     int (*pfnBody)(YorlFeedLoad *);
     YorlFeedLoad *pFeed; // the record of the current handover
-    HANDLE hCallerEvent; // the worker signals, the caller waits
-    HANDLE hWorkerEvent; // the caller signals, the worker waits
+    // whose turn it is: the other thread waits for it to come back
+    std::atomic<uint32_t> uTurn;
     HANDLE hThread;
 };
 
@@ -29,14 +34,45 @@ constexpr int kFeedReadBlock = 1024;
 constexpr size_t kWorkerStack = 1u << 20;
 
 enum WorkerState : int32_t { kWorkerYielded = 1, kWorkerEnded = 2 };
+enum Turn : uint32_t { kCallerTurn = 0, kWorkerTurn = 1 };
 
 YorlFeedWorker *CurrentWorker() { return static_cast<YorlFeedWorker *>(ThreadRecord()->pFeedLoad); }
+
+// Gives the turn to the other thread.
+void GiveTurn(YorlFeedWorker *w, uint32_t to) {
+    w->uTurn.store(to, std::memory_order_release);
+    w->uTurn.notify_one();
+}
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Waits for the turn. A band or a block on the other side is short work, so
+// the wait spins a little before it sleeps: a sleep and wake-up on every
+// band would cost more than decoding it.
+void AwaitTurn(YorlFeedWorker *w, uint32_t mine) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 1;; ++i) {
+        if (w->uTurn.load(std::memory_order_acquire) == mine) return;
+        if (i % 64 == 0) {
+            const auto spent = std::chrono::steady_clock::now() - start;
+            if (spent > std::chrono::milliseconds(2)) break;
+            // past a short spin, let a busy machine run the other side
+            if (spent > std::chrono::microseconds(300)) sched_yield();
+        }
+        CpuRelax();
+    }
+    for (uint32_t t; (t = w->uTurn.load(std::memory_order_acquire)) != mine;) w->uTurn.wait(t, std::memory_order_acquire);
+}
 
 // Worker side: hand control to the caller and wait to be resumed.
 void YieldToCaller(YorlFeedWorker *w) {
     w->nState = kWorkerYielded;
-    SetEvent(w->hCallerEvent);
-    WaitForSingleObject(w->hWorkerEvent, INFINITE);
+    GiveTurn(w, kCallerTurn);
+    AwaitTurn(w, kWorkerTurn);
 }
 
 // Exchanges the feed callbacks with the thread's (the write callback stays).
@@ -124,15 +160,12 @@ int RowShim(struct_file_information *pInfo, struct_YORL_Bitmap *pBitmap, void *p
 DWORD WorkerMain(LPVOID pParam) {
     auto *w = static_cast<YorlFeedWorker *>(pParam);
     ThreadRecord()->pFeedLoad = w;
-    w->nState = kWorkerYielded;
-    SetEvent(w->hCallerEvent);
-    WaitForSingleObject(w->hWorkerEvent, INFINITE);
+    AwaitTurn(w, kWorkerTurn);
     w->pfnBody(w->pFeed);
     ThreadRecord()->pFeedLoad = nullptr;
-    // the caller frees the block once it sees the state: touch nothing after
-    HANDLE done = w->hCallerEvent;
+    // the caller frees the block only after this thread has ended
     w->nState = kWorkerEnded;
-    SetEvent(done);
+    GiveTurn(w, kCallerTurn);
     return 0;
 }
 
@@ -142,8 +175,7 @@ void FreeWorker(YorlFeedWorker *w, HGLOBAL h) {
         WaitForSingleObject(w->hThread, INFINITE);
         CloseHandle(w->hThread);
     }
-    if (w->hCallerEvent) CloseHandle(w->hCallerEvent);
-    if (w->hWorkerEvent) CloseHandle(w->hWorkerEvent);
+    w->uTurn.~atomic();
     GlobalUnlock(h);
     GlobalFree(h);
 }
@@ -155,8 +187,8 @@ void Handover(YorlFeedLoad *f) {
         if (!f->hWorker) return;
         auto *w = f->pWorker;
         w->pFeed = f;
-        SetEvent(w->hWorkerEvent);
-        WaitForSingleObject(w->hCallerEvent, INFINITE);
+        GiveTurn(w, kWorkerTurn);
+        AwaitTurn(w, kCallerTurn);
         if (w->nState == kWorkerEnded) {
             FreeWorker(w, f->hWorker);
             f->hWorker = nullptr;
@@ -178,15 +210,12 @@ int StartWorker(YorlFeedLoad *f, int (*pfnBody)(YorlFeedLoad *)) {
     }
     w->pfnBody = pfnBody;
     w->pFeed = f;
-    w->hCallerEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    w->hWorkerEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
-    if (w->hCallerEvent && w->hWorkerEvent)
-        w->hThread = CreateThread(nullptr, kWorkerStack, WorkerMain, w, 0, nullptr);
+    new (&w->uTurn) std::atomic<uint32_t>(kCallerTurn);
+    w->hThread = CreateThread(nullptr, kWorkerStack, WorkerMain, w, 0, nullptr);
     if (!w->hThread) {
         FreeWorker(w, h);
         return YX_ERR_NO_MEMORY;
     }
-    WaitForSingleObject(w->hCallerEvent, INFINITE); // alive and waiting for its first handover
     f->hWorker = h;
     f->pWorker = w;
     return YX_OK;

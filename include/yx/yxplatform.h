@@ -2076,6 +2076,21 @@ YXPLAT_API DWORD CheckMenuItem(HMENU hMenu, UINT uIDCheckItem, UINT uCheck);
 YXPLAT_API BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable);
 YXPLAT_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd,
                                const RECT *prcRect);
+/* Menu resources are data, as dialog templates are: the items in order, an
+ * MF_POPUP item's own items following it; MF_END on an item closes the
+ * level it belongs to (the last item of the top level carries it too).
+ * LoadMenuA makes a new menu of it (a menu bar whose popups are the
+ * top-level MF_POPUP items) that the caller destroys; the module's menus
+ * go with YxUnregisterModuleResources. */
+#define MF_END 0x0080
+typedef struct YxMenuItemTemplate {
+    UINT uFlags;   /* MF_POPUP, MF_SEPARATOR, MF_GRAYED, MF_CHECKED, MF_END ... */
+    UINT uId;      /* the command (not for popups) */
+    LPCSTR pszText;
+} YxMenuItemTemplate;
+YXPLAT_API BOOL YxRegisterMenuResource(HINSTANCE hInstance, LPCSTR pszName, const YxMenuItemTemplate *pItems,
+                                       int nItems);
+YXPLAT_API HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR pszMenuName);
 
 /* Message boxes are answered by the test script and logged; without an
  * answer the default button answers. Beeps are logged. */
@@ -2227,6 +2242,51 @@ YXPLAT_API BOOL ChooseColorA(CHOOSECOLORA *pChooseColor);
 YXPLAT_API BOOL ChooseFontA(CHOOSEFONTA *pChooseFont);
 YXPLAT_API BOOL GetOpenFileNameA(OPENFILENAMEA *pOpenFileName);
 YXPLAT_API BOOL GetSaveFileNameA(OPENFILENAMEA *pOpenFileName);
+/* The print dialog: the test hook chooses a printer (its device name into
+ * pszPath; left empty, the default printer of the profile's "windows"
+ * "device" entry) and may set nCopies, nFromPage, nToPage and Flags; with
+ * PD_RETURNDC the chosen printer's DC (a virtual printer's) comes in hDC,
+ * owned by the caller. hDevMode and hDevNames stay null. */
+typedef UINT_PTR (*LPPRINTHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef UINT_PTR (*LPSETUPHOOKPROC)(HWND, UINT, WPARAM, LPARAM);
+typedef struct tagPDA {
+    DWORD lStructSize;
+    HWND hwndOwner;
+    HGLOBAL hDevMode;
+    HGLOBAL hDevNames;
+    HDC hDC;
+    DWORD Flags;
+    WORD nFromPage;
+    WORD nToPage;
+    WORD nMinPage;
+    WORD nMaxPage;
+    WORD nCopies;
+    HINSTANCE hInstance;
+    LPARAM lCustData;
+    LPPRINTHOOKPROC lpfnPrintHook;
+    LPSETUPHOOKPROC lpfnSetupHook;
+    LPCSTR lpPrintTemplateName;
+    LPCSTR lpSetupTemplateName;
+    HGLOBAL hPrintTemplate;
+    HGLOBAL hSetupTemplate;
+} PRINTDLGA;
+#define PD_ALLPAGES 0x00000000
+#define PD_SELECTION 0x00000001
+#define PD_PAGENUMS 0x00000002
+#define PD_NOSELECTION 0x00000004
+#define PD_NOPAGENUMS 0x00000008
+#define PD_COLLATE 0x00000010
+#define PD_PRINTTOFILE 0x00000020
+#define PD_PRINTSETUP 0x00000040
+#define PD_NOWARNING 0x00000080
+#define PD_RETURNDC 0x00000100
+#define PD_RETURNIC 0x00000200
+#define PD_RETURNDEFAULT 0x00000400
+#define PD_HIDEPRINTTOFILE 0x00100000
+#define PDERR_NODEFAULTPRN 0x1008
+#define PDERR_PRINTERNOTFOUND 0x100B
+#define PDERR_CREATEICFAILURE 0x100A
+YXPLAT_API BOOL PrintDlgA(PRINTDLGA *pPrintDlg);
 /* The last common dialog's error (0 after success or a cancel). */
 YXPLAT_API DWORD CommDlgExtendedError(void);
 

@@ -288,6 +288,7 @@ YXPLAT_API void YxTestUserLogClear(void);
 #define YX_COMMDLG_FONT 2
 #define YX_COMMDLG_OPEN 3
 #define YX_COMMDLG_SAVE 4
+#define YX_COMMDLG_PRINT 5 /* PRINTDLGA; pszPath: the printer's device name */
 typedef BOOL (*YxTestCommonDialogHook)(int nKind, void *pStruct, char *pszPath, int nPathSize, void *pContext);
 YXPLAT_API void YxTestSetCommonDialogHook(YxTestCommonDialogHook pfnHook, void *pContext);
 

@@ -548,6 +548,113 @@ TEST_F(Dialogs, PopupMenusAreChosenByTheScript) {
     EXPECT_FALSE(IsMenu(sub)) << "submenus go with their menu";
 }
 
+// Menu resources are data: nesting by MF_END, each load a new menu the
+// caller owns; malformed data is refused.
+TEST_F(Dialogs, MenuResourcesLoadAsNewMenus) {
+    const YxMenuItemTemplate items[] = {
+        {MF_POPUP, 0, "DISPLAY"},
+        {MF_STRING, 249, "&Copy"},
+        {MF_POPUP, 0, "Zoom &In"},
+        {MF_STRING, 230, "&2x"},
+        {MF_STRING | MF_END, 231, "&3x"},
+        {MF_SEPARATOR, 0, nullptr},
+        {MF_STRING | MF_GRAYED | MF_END, 229, "&Normal"},
+        {MF_POPUP | MF_END, 0, "Second"},
+        {MF_STRING | MF_END, 7, "Only"},
+    };
+    ASSERT_TRUE(YxRegisterMenuResource(App(), "RMENU_TEST", items, 9));
+    EXPECT_EQ(LoadMenuA(App(), "RMENU_OTHER"), nullptr);
+    EXPECT_EQ(LoadMenuA(nullptr, "RMENU_TEST"), nullptr) << "menus belong to their module";
+    HMENU a = LoadMenuA(App(), "rmenu_test"), b = LoadMenuA(App(), "RMENU_TEST");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(GetMenuItemCount(a), 2);
+    HMENU display = GetSubMenu(a, 0);
+    ASSERT_NE(display, nullptr);
+    EXPECT_EQ(GetMenuItemCount(display), 4);
+    EXPECT_EQ(GetMenuItemID(display, 0), 249u);
+    EXPECT_EQ(GetMenuState(display, 3, MF_BYPOSITION), UINT(MF_GRAYED)) << "MF_END is not kept";
+    EXPECT_EQ(GetMenuState(display, 2, MF_BYPOSITION), UINT(MF_SEPARATOR));
+    HMENU zoom = GetSubMenu(display, 1);
+    EXPECT_EQ(GetMenuItemCount(zoom), 2);
+    char text[16];
+    EXPECT_EQ(GetMenuStringA(a, 231, text, sizeof text, MF_BYCOMMAND), 3);
+    EXPECT_STREQ(text, "&3x");
+    EXPECT_EQ(GetMenuItemID(GetSubMenu(a, 1), 0), 7u);
+    // the copies are independent of each other
+    EXPECT_TRUE(DestroyMenu(a));
+    EXPECT_TRUE(IsMenu(GetSubMenu(b, 0)));
+    EXPECT_TRUE(DestroyMenu(b));
+
+    const YxMenuItemTemplate unclosed[] = {{MF_POPUP, 0, "P"}, {MF_STRING, 1, "a"}};
+    const YxMenuItemTemplate trailing[] = {{MF_STRING | MF_END, 1, "a"}, {MF_STRING | MF_END, 2, "b"}};
+    EXPECT_FALSE(YxRegisterMenuResource(App(), "BAD", unclosed, 2));
+    EXPECT_FALSE(YxRegisterMenuResource(App(), "BAD", trailing, 2));
+    EXPECT_FALSE(YxRegisterMenuResource(App(), "BAD", items, 0));
+    YxUnregisterModuleResources(App());
+    EXPECT_EQ(LoadMenuA(App(), "RMENU_TEST"), nullptr);
+}
+
+// The print dialog: the hook picks a printer and copies; the DC is that
+// printer's; an empty choice is the profile's default printer.
+TEST_F(Dialogs, PrintDialogReturnsTheChosenPrintersDc) {
+    const YxTestPrinter small{"Small Printer", nullptr, 24, 100, 300, 400};
+    const YxTestPrinter big{"Big Printer", nullptr, 24, 200, 1600, 2200};
+    ASSERT_TRUE(YxTestAddPrinter(&small));
+    ASSERT_TRUE(YxTestAddPrinter(&big));
+    char profile[] = "/tmp/yx_prn_XXXXXX";
+    ASSERT_NE(mkdtemp(profile), nullptr);
+    setenv("YX_PROFILE_DIR", profile, 1);
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "Big Printer,winspool,LPT1:"));
+    struct Answer {
+        const char *printer;
+        WORD copies;
+        BOOL ok;
+        DWORD flagsSeen = 0;
+    } answer{"Small Printer", 3, TRUE};
+    YxTestSetCommonDialogHook([](int kind, void *st, char *path, int size, void *ctx) -> BOOL {
+        auto *a = static_cast<Answer *>(ctx);
+        if (kind != YX_COMMDLG_PRINT) return FALSE;
+        auto *pd = static_cast<PRINTDLGA *>(st);
+        a->flagsSeen = pd->Flags;
+        pd->nCopies = a->copies;
+        snprintf(path, size_t(size), "%s", a->printer);
+        return a->ok;
+    }, &answer);
+    PRINTDLGA pd{};
+    pd.lStructSize = 12;
+    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_EQ(CommDlgExtendedError(), DWORD(CDERR_STRUCTSIZE));
+    pd.lStructSize = sizeof pd;
+    pd.hwndOwner = owner;
+    pd.Flags = PD_RETURNDC | PD_NOSELECTION | PD_NOPAGENUMS | PD_HIDEPRINTTOFILE;
+    ASSERT_TRUE(PrintDlgA(&pd));
+    EXPECT_EQ(answer.flagsSeen, pd.Flags);
+    EXPECT_EQ(pd.nCopies, 3);
+    ASSERT_NE(pd.hDC, nullptr);
+    EXPECT_EQ(GetDeviceCaps(pd.hDC, HORZRES), 300);
+    EXPECT_EQ(GetDeviceCaps(pd.hDC, TECHNOLOGY), DT_RASPRINTER);
+    DeleteDC(pd.hDC);
+    answer = Answer{"", 1, TRUE};
+    ASSERT_TRUE(PrintDlgA(&pd));
+    EXPECT_EQ(GetDeviceCaps(pd.hDC, HORZRES), 1600) << "the default printer";
+    DeleteDC(pd.hDC);
+    answer = Answer{"No Such Printer", 1, TRUE};
+    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_EQ(CommDlgExtendedError(), DWORD(PDERR_PRINTERNOTFOUND));
+    answer = Answer{"Small Printer", 1, FALSE};
+    pd.hDC = nullptr;
+    EXPECT_FALSE(PrintDlgA(&pd));
+    EXPECT_EQ(CommDlgExtendedError(), 0u) << "cancelled";
+    EXPECT_EQ(pd.hDC, nullptr);
+    YxTestSetCommonDialogHook(nullptr, nullptr);
+    unlink((std::string(profile) + "/win.ini").c_str());
+    rmdir(profile);
+    unsetenv("YX_PROFILE_DIR");
+    YxTestClearPrinters();
+}
+
 TEST_F(Dialogs, MessageBoxesAnswerFromTheScriptAndAreLogged) {
     YxTestQueueMessageBoxAnswer(IDNO);
     YxTestQueueMessageBoxAnswer(IDRETRY); // no such button on a yes/no box: the default answers

@@ -311,6 +311,7 @@ YXPLAT_API void YxUnregisterModuleResources(HINSTANCE hInstance) {
     DropModuleDialogs(hInstance);
     DropModuleIcons(hInstance);
     DropModuleBitmaps(hInstance);
+    DropModuleMenus(hInstance);
     InputState &s = In();
     std::lock_guard<std::mutex> lock(s.mu);
     for (auto it = s.resources.begin(); it != s.resources.end();) {

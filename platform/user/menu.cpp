@@ -6,6 +6,7 @@
 #include <yxplat_testing.h>
 
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,10 +81,102 @@ MenuScript &Script() {
     return *s;
 }
 
+struct MenuResources {
+    std::mutex mu;
+    // the items with their texts copied (pszText unused in the copy)
+    std::map<std::pair<HINSTANCE, std::string>, std::pair<std::vector<YxMenuItemTemplate>, std::vector<std::string>>>
+        menus;
+};
+MenuResources &Resources() {
+    static auto *r = new MenuResources;
+    return *r;
+}
+
+// Checks that each level closes (MF_END) and no item follows the top one's
+// end; the number of items one level spans, or 0 when malformed.
+size_t LevelSpan(const std::vector<YxMenuItemTemplate> &items, size_t from, int depth) {
+    if (depth > 16) return 0;
+    size_t i = from;
+    while (i < items.size()) {
+        const YxMenuItemTemplate &it = items[i++];
+        if (it.uFlags & MF_POPUP) {
+            const size_t n = LevelSpan(items, i, depth + 1);
+            if (!n) return 0;
+            i += n;
+        }
+        if (it.uFlags & MF_END) return i - from;
+    }
+    return 0;
+}
+
+// Builds one level into the menu; the index after it.
+size_t BuildLevel(HMENU into, const std::vector<YxMenuItemTemplate> &items, const std::vector<std::string> &texts,
+                  size_t i) {
+    while (i < items.size()) {
+        const size_t at = i;
+        const YxMenuItemTemplate &it = items[i++];
+        const UINT flags = it.uFlags & ~MF_END;
+        if (flags & MF_POPUP) {
+            HMENU sub = Make(true);
+            i = BuildLevel(sub, items, texts, i);
+            AppendMenuA(into, flags, reinterpret_cast<UINT_PTR>(sub), texts[at].c_str());
+        } else {
+            AppendMenuA(into, flags, it.uId, texts[at].c_str());
+        }
+        if (it.uFlags & MF_END) break;
+    }
+    return i;
+}
+
 } // namespace
+
+void DropModuleMenus(HINSTANCE inst) {
+    MenuResources &r = Resources();
+    std::lock_guard<std::mutex> lock(r.mu);
+    for (auto it = r.menus.begin(); it != r.menus.end();) {
+        if (it->first.first == inst) it = r.menus.erase(it);
+        else ++it;
+    }
+}
+
 } // namespace yx::plat
 
 using namespace yx::plat;
+
+YXPLAT_API BOOL YxRegisterMenuResource(HINSTANCE hInstance, LPCSTR pszName, const YxMenuItemTemplate *pItems,
+                                       int nItems) {
+    if (!hInstance || !pszName || !pItems || nItems <= 0 || nItems > 4096) return FALSE;
+    std::vector<YxMenuItemTemplate> items(pItems, pItems + nItems);
+    if (LevelSpan(items, 0, 0) != items.size()) return FALSE;
+    std::vector<std::string> texts;
+    for (YxMenuItemTemplate &it : items) {
+        texts.emplace_back(it.pszText ? it.pszText : "");
+        it.pszText = nullptr;
+    }
+    MenuResources &r = Resources();
+    std::lock_guard<std::mutex> lock(r.mu);
+    r.menus[{hInstance, ResourceKey(pszName)}] = {std::move(items), std::move(texts)};
+    return TRUE;
+}
+
+YXPLAT_API HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR pszMenuName) {
+    std::vector<YxMenuItemTemplate> items;
+    std::vector<std::string> texts;
+    {
+        MenuResources &r = Resources();
+        std::lock_guard<std::mutex> lock(r.mu);
+        auto it = pszMenuName ? r.menus.find({hInstance, ResourceKey(pszMenuName)}) : r.menus.end();
+        if (it == r.menus.end()) {
+            SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+            return nullptr;
+        }
+        items = it->second.first;
+        texts = it->second.second;
+    }
+    HMENU bar = Make(false);
+    BuildLevel(bar, items, texts, 0);
+    return bar;
+}
 
 YXPLAT_API HMENU CreateMenu(void) { return Make(false); }
 YXPLAT_API HMENU CreatePopupMenu(void) { return Make(true); }

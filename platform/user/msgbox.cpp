@@ -211,6 +211,39 @@ YXPLAT_API BOOL GetOpenFileNameA(OPENFILENAMEA *pOpenFileName) { return FileDial
 YXPLAT_API BOOL GetSaveFileNameA(OPENFILENAMEA *pOpenFileName) { return FileDialog(pOpenFileName, true); }
 YXPLAT_API DWORD CommDlgExtendedError(void) { return t_commDlgError; }
 
+YXPLAT_API BOOL PrintDlgA(PRINTDLGA *pPrintDlg) {
+    t_commDlgError = 0;
+    if (!pPrintDlg || pPrintDlg->lStructSize != sizeof(PRINTDLGA)) {
+        t_commDlgError = CDERR_STRUCTSIZE;
+        return FALSE;
+    }
+    char name[260] = {};
+    if (!(pPrintDlg->Flags & PD_RETURNDEFAULT)) {
+        if (!pPrintDlg->nCopies) pPrintDlg->nCopies = 1;
+        if (!AskHook(YX_COMMDLG_PRINT, pPrintDlg, name, static_cast<int>(sizeof name))) return FALSE;
+        name[sizeof name - 1] = 0;
+    }
+    if (!name[0]) {
+        // "device,driver,port"
+        GetProfileStringA("windows", "device", "", name, sizeof name);
+        if (char *comma = strchr(name, ',')) *comma = 0;
+        if (!name[0]) {
+            t_commDlgError = PDERR_NODEFAULTPRN;
+            return FALSE;
+        }
+    }
+    if (!pPrintDlg->nCopies) pPrintDlg->nCopies = 1;
+    pPrintDlg->hDC = nullptr;
+    if (pPrintDlg->Flags & (PD_RETURNDC | PD_RETURNIC)) {
+        pPrintDlg->hDC = CreateDCA(nullptr, name, nullptr, nullptr);
+        if (!pPrintDlg->hDC) {
+            t_commDlgError = PDERR_PRINTERNOTFOUND;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
 YXPLAT_API void YxTestQueueMessageBoxAnswer(int nAnswer) {
     UserLog &l = Log();
     std::lock_guard<std::mutex> lock(l.mu);

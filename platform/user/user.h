@@ -96,6 +96,7 @@ HBITMAP CopyBitmapObject(HBITMAP h, int cx, int cy);
 void DropModuleIcons(HINSTANCE inst);
 // Bitmap resources (bitmapres.cpp).
 void DropModuleBitmaps(HINSTANCE inst);
+void DropModuleMenus(HINSTANCE inst);
 // Capture, focus and timers let go of a window that goes (input.cpp).
 void ForgetWindowInput(HWND h);
 

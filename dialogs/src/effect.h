@@ -5,6 +5,8 @@
 
 #include "dialogs_internal.h"
 
+#include <yx/yxcommctl.h>
+
 #include <vector>
 
 namespace yxdlg {
@@ -46,6 +48,18 @@ YXDLG_SHARED void SetPreviewStop(bool bStop);
 // firstText + c - lo; the entry of code selected (else the first). The
 // selected code.
 YXDLG_SHARED uint32_t FillCodeList(HWND hDlg, int nList, uint32_t lo, uint32_t hi, int nFirstText, uint32_t code);
+// A tree of the offered classes (roots with item data -1) and their codes
+// (children with the code as item data, code c named by text
+// firstText + c - lo); the child of code selected, else the first child of
+// the first root, so that the tree's notification reports it. False when no
+// class is offered.
+YXDLG_SHARED bool FillCodeTree(HWND hDlg, int nTree, const EffectClass *pClasses, int nClasses, uint32_t uFlags,
+                               uint32_t code);
+// The code a tree's selection notification names; false for a class item or
+// another notification.
+YXDLG_SHARED bool TreeSelection(LPARAM lParam, int nTree, uint32_t *pCode);
+// The tree-view form: the system's major version 4 or more and not refused.
+YXDLG_SHARED bool UseTree(uint32_t uFlags, uint32_t uNoTree);
 // A control's top in screen coordinates.
 YXDLG_SHARED int ControlTop(HWND hDlg, int nId);
 // A template item with an empty text, and a template of the effect family
@@ -56,6 +70,9 @@ void AddTemplate(HINSTANCE hModule, int nId, short cx, short cy, const std::vect
 // The effect dialog's templates.
 void RegisterEffectTemplates(HINSTANCE hModule);
 void RegisterGradientTemplates(HINSTANCE hModule);
+void RegisterShapeTemplates(HINSTANCE hModule);
+void RegisterTextTemplates(HINSTANCE hModule);
+void RegisterTransitionTemplates(HINSTANCE hModule);
 
 } // namespace yxdlg
 

@@ -60,6 +60,25 @@ YXDLG_SHARED bool FillCodeTree(HWND hDlg, int nTree, const EffectClass *pClasses
 YXDLG_SHARED bool TreeSelection(LPARAM lParam, int nTree, uint32_t *pCode);
 // The tree-view form: the system's major version 4 or more and not refused.
 YXDLG_SHARED bool UseTree(uint32_t uFlags, uint32_t uNoTree);
+// "...": a picture chosen in the library's open dialog (owned by hDlg, with
+// the title) replaces pTarget's image; a failure other than Cancel shows
+// "Error loading file!" and leaves pTarget as it was. The dialog's result.
+YXDLG_SHARED int PickPicture(HWND hDlg, const char *pszTitle, void *pUserData, struct_YORL_Bitmap *pTarget);
+// A device context on a picture drawn under a preview and the picture's
+// rectangle (width and height exchanged for the turned views); an
+// unallocated picture is first made black, 24 bits, at the given size. Null
+// (and an empty rectangle) when that fails; Y_DeleteYorlDC frees it.
+YXDLG_SHARED HDC PictureDc(struct_YORL_Bitmap *pPicture, int nWidth, int nHeight, RECT *pRect);
+// Fills a swatch button with a colour and its focus frame.
+YXDLG_SHARED void DrawSwatch(const DRAWITEMSTRUCT *pItem, COLORREF cr);
+// The colour dialog from a colour with a table of 16 custom colours; true
+// and the colour stored on OK.
+YXDLG_SHARED bool PickColor(HWND hDlg, COLORREF *pColor, COLORREF *pCustom);
+// An angle typed in degrees (the first 15 characters, white space before
+// the number skipped, no number reads as 0) as tenths, truncated toward
+// zero; false when it lies outside -3599..3599 (checked before it becomes an
+// integer).
+YXDLG_SHARED bool ReadAngleTenths(const char *pszText, int32_t *pTenths);
 // A control's top in screen coordinates.
 YXDLG_SHARED int ControlTop(HWND hDlg, int nId);
 // A template item with an empty text, and a template of the effect family

@@ -210,6 +210,7 @@ void RegisterTemplates(HINSTANCE hModule) {
     RegisterFileTemplates(hModule);
     RegisterEffectTemplates(hModule);
     RegisterGradientTemplates(hModule);
+    RegisterTextTemplates(hModule);
 }
 
 } // namespace yxdlg

@@ -211,6 +211,7 @@ void RegisterTemplates(HINSTANCE hModule) {
     RegisterEffectTemplates(hModule);
     RegisterGradientTemplates(hModule);
     RegisterTextTemplates(hModule);
+    RegisterTransitionTemplates(hModule);
 }
 
 } // namespace yxdlg

@@ -109,4 +109,23 @@ void EfxMapPaintRect(struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *
 // entry; 1, -13 when the palette cannot be read.
 int EfxColorToPaletteIndex(struct_YORL_Bitmap *pBitmap, COLORREF *pColour);
 
+// One shape code as the GDI primitive that draws it.
+struct EFXSHAPEDRAW {
+    enum { None, Rectangle, RoundRect, Ellipse, Pie, Polygon, Region };
+    int kind = None;
+    RECT r{};      // bounding rectangle (Rectangle, RoundRect, Ellipse, Pie; Region: the working rectangle)
+    int32_t v[4]{}; // Pie: start and end radial points; RoundRect: corner ellipse in v[2], v[3]
+    int nPoints = 0;
+    POINT pts[64]{};
+};
+// false for a code that draws nothing.
+bool EfxShapeGeometry(uint32_t uShape, const RECT &rc, EFXSHAPEDRAW *g);
+// Draws the shape in *pRect with the DC's pen, brush and modes; 1 always.
+// The region shape uses the region given over the caller's rectangle and
+// frames it in the border colour when border style and width are not 0.
+int EfxDrawShape(HDC hdc, uint32_t uShape, const RECT *pRect, HRGN hRgn, const RECT *pCaller, COLORREF crBorder,
+                 uint32_t uBorderStyle, uint32_t uBorderWidth);
+void EfxDrawRegionShape(HDC hdc, const RECT &rc, HRGN hRgn, const RECT *pCaller, COLORREF crBorder,
+                        uint32_t uBorderStyle, uint32_t uBorderWidth);
+
 } // namespace yx::efx

@@ -195,4 +195,149 @@ YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRec
                                   int32_t nDepthX, int32_t nDepthY, COLORREF crText, COLORREF crShadow,
                                   COLORREF crHilite, HFONT hFont, HDC hdcFore);
 
+/* ---- three-dimensional shapes --------------------------------------------
+ * A shape painted as layers composed off-screen and copied back in one
+ * piece: a drop shadow (nShadowX, nShadowY), an outer bevel band, the shape
+ * with its border pen and fill pattern over a background (back style), and
+ * an inner bevel band (squares and rectangles with a border only). The
+ * tiled backgrounds repeat pImageRect of hdcImage. hRgn is the shape of
+ * EFX_SHAPE_REGION, in the target's coordinates like pRect. 1, -13 a bad
+ * argument (a tiled background without an image or with an empty image
+ * rectangle, a style outside its range). */
+#define EFX_SHAPE_SQUARE_CLASS 1000u
+#define EFX_SHAPE_SQUARE 1000u
+#define EFX_SHAPE_SQUARE_ROUNDED 1001u
+#define EFX_SHAPE_SQUARE_MAX 1001u
+#define EFX_SHAPE_RECTANGLE_CLASS 2000u
+#define EFX_SHAPE_RECTANGLE 2000u
+#define EFX_SHAPE_RECTANGLE_ROUNDED 2001u
+#define EFX_SHAPE_RECTANGLE_MAX 2001u
+#define EFX_SHAPE_PARALLELOGRAM_CLASS 3000u
+#define EFX_SHAPE_PARALLELOGRAM_L 3000u
+#define EFX_SHAPE_PARALLELOGRAM_R 3001u
+#define EFX_SHAPE_PARALLELOGRAM_T 3002u
+#define EFX_SHAPE_PARALLELOGRAM_B 3003u
+#define EFX_SHAPE_PARALLELOGRAM_MAX 3003u
+#define EFX_SHAPE_TRAPEZOID_CLASS 4000u
+#define EFX_SHAPE_TRAPEZOID_L 4000u
+#define EFX_SHAPE_TRAPEZOID_R 4001u
+#define EFX_SHAPE_TRAPEZOID_T 4002u
+#define EFX_SHAPE_TRAPEZOID_B 4003u
+#define EFX_SHAPE_TRAPEZOID_MAX 4003u
+#define EFX_SHAPE_TRIANGLE_CLASS 5000u
+#define EFX_SHAPE_TRIANGLE_EQUILATERAL_L 5000u
+#define EFX_SHAPE_TRIANGLE_EQUILATERAL_R 5001u
+#define EFX_SHAPE_TRIANGLE_EQUILATERAL_T 5002u
+#define EFX_SHAPE_TRIANGLE_EQUILATERAL_B 5003u
+#define EFX_SHAPE_TRIANGLE_ISOSCELES_L 5004u
+#define EFX_SHAPE_TRIANGLE_ISOSCELES_R 5005u
+#define EFX_SHAPE_TRIANGLE_ISOSCELES_T 5006u
+#define EFX_SHAPE_TRIANGLE_ISOSCELES_B 5007u
+#define EFX_SHAPE_TRIANGLE_RIGHT_LT 5008u
+#define EFX_SHAPE_TRIANGLE_RIGHT_LB 5009u
+#define EFX_SHAPE_TRIANGLE_RIGHT_RT 5010u
+#define EFX_SHAPE_TRIANGLE_RIGHT_RB 5011u
+#define EFX_SHAPE_TRIANGLE_MAX 5011u
+#define EFX_SHAPE_OTHER_CLASS 6000u
+#define EFX_SHAPE_OCTAGON 6000u
+#define EFX_SHAPE_DIAMOND 6001u
+#define EFX_SHAPE_PENTAGON 6002u
+#define EFX_SHAPE_HEXAGON 6003u
+#define EFX_SHAPE_LINE 6004u
+#define EFX_SHAPE_REGION 6005u
+#define EFX_SHAPE_OTHER_MAX 6005u
+#define EFX_SHAPE_CIRCLE_CLASS 7000u
+#define EFX_SHAPE_CIRCLE 7000u
+#define EFX_SHAPE_CIRCLE_90_LT 7001u
+#define EFX_SHAPE_CIRCLE_90_LB 7002u
+#define EFX_SHAPE_CIRCLE_90_RT 7003u
+#define EFX_SHAPE_CIRCLE_90_RB 7004u
+#define EFX_SHAPE_CIRCLE_180_L 7005u
+#define EFX_SHAPE_CIRCLE_180_R 7006u
+#define EFX_SHAPE_CIRCLE_180_T 7007u
+#define EFX_SHAPE_CIRCLE_180_B 7008u
+#define EFX_SHAPE_CIRCLE_270_LT 7009u
+#define EFX_SHAPE_CIRCLE_270_LB 7010u
+#define EFX_SHAPE_CIRCLE_270_RT 7011u
+#define EFX_SHAPE_CIRCLE_270_RB 7012u
+#define EFX_SHAPE_CIRCLE_MAX 7012u
+#define EFX_SHAPE_ELLIPSE_CLASS 8000u
+#define EFX_SHAPE_ELLIPSE 8000u
+#define EFX_SHAPE_ELLIPSE_90_LT 8001u
+#define EFX_SHAPE_ELLIPSE_90_LB 8002u
+#define EFX_SHAPE_ELLIPSE_90_RT 8003u
+#define EFX_SHAPE_ELLIPSE_90_RB 8004u
+#define EFX_SHAPE_ELLIPSE_180_L 8005u
+#define EFX_SHAPE_ELLIPSE_180_R 8006u
+#define EFX_SHAPE_ELLIPSE_180_T 8007u
+#define EFX_SHAPE_ELLIPSE_180_B 8008u
+#define EFX_SHAPE_ELLIPSE_270_LT 8009u
+#define EFX_SHAPE_ELLIPSE_270_LB 8010u
+#define EFX_SHAPE_ELLIPSE_270_RT 8011u
+#define EFX_SHAPE_ELLIPSE_270_RB 8012u
+#define EFX_SHAPE_ELLIPSE_MAX 8012u
+#define EFX_SHAPE_STAR_CLASS 9000u
+#define EFX_SHAPE_STAR4 9000u
+#define EFX_SHAPE_STAR5 9001u
+#define EFX_SHAPE_STAR8 9002u
+#define EFX_SHAPE_STAR16 9003u
+#define EFX_SHAPE_STAR24 9004u
+#define EFX_SHAPE_STAR32 9005u
+#define EFX_SHAPE_STAR_MAX 9005u
+#define EFX_SHAPE_CROSS_CLASS 10000u
+#define EFX_SHAPE_CROSS_SMALL 10000u
+#define EFX_SHAPE_CROSS_MEDIUM 10001u
+#define EFX_SHAPE_CROSS_LARGE 10002u
+#define EFX_SHAPE_CROSS_MAX 10002u
+#define EFX_SHAPE_ARROW_CLASS 11000u
+#define EFX_SHAPE_ARROW_L 11000u
+#define EFX_SHAPE_ARROW_R 11001u
+#define EFX_SHAPE_ARROW_T 11002u
+#define EFX_SHAPE_ARROW_B 11003u
+#define EFX_SHAPE_ARROW2_L_AND_R 11004u
+#define EFX_SHAPE_ARROW2_T_AND_B 11005u
+#define EFX_SHAPE_ARROW2_L_AND_T 11006u
+#define EFX_SHAPE_ARROW2_L_AND_B 11007u
+#define EFX_SHAPE_ARROW2_R_AND_T 11008u
+#define EFX_SHAPE_ARROW2_R_AND_B 11009u
+#define EFX_SHAPE_ARROW3_L_AND_T_AND_R 11010u
+#define EFX_SHAPE_ARROW3_T_AND_R_AND_B 11011u
+#define EFX_SHAPE_ARROW3_L_AND_B_AND_R 11012u
+#define EFX_SHAPE_ARROW3_L_AND_T_AND_B 11013u
+#define EFX_SHAPE_ARROW4_L_AND_T_AND_R_AND_B 11014u
+#define EFX_SHAPE_ARROW_MAX 11014u
+
+#define EFX_BACKSTYLE_TRANSPARENT 0u
+#define EFX_BACKSTYLE_OPAQUE 1u
+#define EFX_BACKSTYLE_TRANSLUCENT 2u
+#define EFX_BACKSTYLE_TILED_IMAGE 3u
+#define EFX_BACKSTYLE_TRANSLUCENT_TILED_IMAGE 4u
+/* painted by the wrappers themselves (into an image DC passed as style 3 or 4) */
+#define EFX_BACKSTYLE_GRADIENT 5u
+#define EFX_BACKSTYLE_TRANSLUCENT_GRADIENT 6u
+
+#define EFX_BORDERSTYLE_TRANSPARENT 0u
+#define EFX_BORDERSTYLE_SOLID 1u
+#define EFX_BORDERSTYLE_DASH 2u
+#define EFX_BORDERSTYLE_DOT 3u
+#define EFX_BORDERSTYLE_DASHDOT 4u
+#define EFX_BORDERSTYLE_DASHDOTDOT 5u
+#define EFX_BORDERSTYLE_MAX 5u
+
+#define EFX_SHAPE_OUTERSTYLE_NONE 0u
+#define EFX_SHAPE_OUTERSTYLE_INSET 1u
+#define EFX_SHAPE_OUTERSTYLE_RAISED 2u
+#define EFX_SHAPE_INNERSTYLE_NONE 0u
+#define EFX_SHAPE_INNERSTYLE_INSET 1u
+#define EFX_SHAPE_INNERSTYLE_RAISED 2u
+
+/* uFillStyle takes the EFX_PATTERN_ codes; the two diagonal hatches are the
+ * other way round from Y_EfxPatternFillRect's. */
+YX_API int Y_EfxDraw3dShape(HDC hdc, uint32_t uShape, const RECT *pRect, COLORREF crBack, HDC hdcImage,
+                            const RECT *pImageRect, uint32_t uBackStyle, COLORREF crFore, uint32_t uFillStyle,
+                            COLORREF crBorder, uint32_t uBorderStyle, uint32_t uBorderWidth, COLORREF crInnerHilite,
+                            COLORREF crInnerShadow, uint32_t uInnerStyle, uint32_t uInnerWidth,
+                            COLORREF crOuterHilite, COLORREF crOuterShadow, uint32_t uOuterStyle,
+                            uint32_t uOuterWidth, int32_t nShadowX, int32_t nShadowY, COLORREF crShadow, HRGN hRgn);
+
 #endif

@@ -155,15 +155,19 @@ struct Log {
     std::mutex mu;
     std::atomic<bool> on{false};
     std::vector<YxTestGdiLogEntry> entries;
+    std::vector<std::vector<POINT>> points; // beside each entry (polygons')
 };
 Log &TheLog() {
     static auto *log = new Log;
     return *log;
 }
-void Append(const YxTestGdiLogEntry &e) {
+void Append(const YxTestGdiLogEntry &e, std::vector<POINT> pts = {}) {
     Log &log = TheLog();
     std::lock_guard<std::mutex> lock(log.mu);
-    if (log.on && log.entries.size() < 1000000) log.entries.push_back(e);
+    if (log.on && log.entries.size() < 1000000) {
+        log.entries.push_back(e);
+        log.points.push_back(std::move(pts));
+    }
 }
 
 } // namespace
@@ -251,6 +255,23 @@ void LogBlt(int kind, HDC h, int xd, int yd, int wd, int hd, HDC hs, int xs, int
     e.dwRop = rop;
     e.nResult = result;
     Append(e);
+}
+
+void LogShape(int kind, HDC h, int l, int t, int r, int b, int xs, int ys, int ws, int hs, const POINT *pts, int n,
+              DWORD mode, int result) {
+    if (!TheLog().on) return;
+    YxTestGdiLogEntry e{};
+    e.nKind = kind;
+    e.hDC = h;
+    e.xDest = l, e.yDest = t;
+    e.wDest = static_cast<int>(static_cast<int64_t>(r) - l), e.hDest = static_cast<int>(static_cast<int64_t>(b) - t);
+    e.xSrc = xs, e.ySrc = ys, e.wSrc = ws, e.hSrc = hs;
+    e.dwRop = mode;
+    e.nResult = result;
+    std::vector<POINT> v;
+    if (pts && n > 0) v.assign(pts, pts + std::min(n, 1 << 20));
+    e.nPoints = static_cast<int>(v.size());
+    Append(e, std::move(v));
 }
 
 void LogStretchDib(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws, int hs, const BITMAPINFO *pbmi,
@@ -472,6 +493,7 @@ YXPLAT_API void YxTestGdiLogStart(void) {
     Log &log = TheLog();
     std::lock_guard<std::mutex> lock(log.mu);
     log.entries.clear();
+    log.points.clear();
     log.on = true;
 }
 
@@ -493,4 +515,14 @@ YXPLAT_API BOOL YxTestGdiLogGet(int i, YxTestGdiLogEntry *pEntry) {
     if (!pEntry || i < 0 || static_cast<size_t>(i) >= log.entries.size()) return FALSE;
     *pEntry = log.entries[static_cast<size_t>(i)];
     return TRUE;
+}
+
+YXPLAT_API int YxTestGdiLogPoints(int i, POINT *pPoints, int nMax) {
+    Log &log = TheLog();
+    std::lock_guard<std::mutex> lock(log.mu);
+    if (i < 0 || static_cast<size_t>(i) >= log.points.size()) return 0;
+    const std::vector<POINT> &v = log.points[static_cast<size_t>(i)];
+    if (pPoints)
+        for (size_t k = 0; k < v.size() && static_cast<int>(k) < nMax; ++k) pPoints[k] = v[k];
+    return static_cast<int>(v.size());
 }

@@ -151,6 +151,29 @@ struct TextInk {
             const unsigned v = a * (255 - k) + b * k + 127;
             return (v + (v >> 8) + 1) >> 8;
         };
+        if (step == 4) {
+            // red and blue mixed side by side in one word, green apart
+            uint8_t *p = RowOf(bm, y) + static_cast<size_t>(x) * 4;
+            const uint32_t tc = static_cast<uint32_t>(GetRValue(colour)) << 16 |
+                                static_cast<uint32_t>(GetGValue(colour)) << 8 | GetBValue(colour);
+            const uint32_t trb = tc & 0xFF00FF, tg = tc >> 8 & 0xFF;
+            for (int i = 0; i < n; ++i, p += 4) {
+                const uint32_t k = cover[i];
+                if (!k) continue;
+                uint32_t v = tc;
+                if (k != 255) {
+                    uint32_t d;
+                    std::memcpy(&d, p, 4);
+                    uint32_t rb = (d & 0xFF00FF) * (255 - k) + trb * k + 0x7F007F;
+                    rb = (rb + (rb >> 8 & 0xFF00FF) + 0x10001) >> 8 & 0xFF00FF;
+                    uint32_t g = (d >> 8 & 0xFF) * (255 - k) + tg * k + 127;
+                    g = (g + (g >> 8) + 1) >> 8;
+                    v = rb | g << 8;
+                }
+                std::memcpy(p, &v, 4);
+            }
+            return;
+        }
         if (step) {
             const unsigned t[3] = {GetBValue(colour), GetGValue(colour), GetRValue(colour)};
             uint8_t *p = RowOf(bm, y) + static_cast<size_t>(x) * step;

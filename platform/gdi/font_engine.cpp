@@ -555,12 +555,17 @@ void SizedFont::Render(uint32_t code, bool glyphIndex, bool mono, int penX, int 
                     g.left = slot->bitmap_left, g.top = slot->bitmap_top;
                     g.width = static_cast<int>(b.width), g.rows = static_cast<int>(b.rows);
                     g.cover.resize(static_cast<size_t>(g.width) * g.rows);
+                    g.inked.assign(static_cast<size_t>(g.rows) * 2, 0);
                     for (int y = 0; y < g.rows; ++y) {
                         const uint8_t *src = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
                         uint8_t *dst = g.cover.data() + static_cast<size_t>(y) * g.width;
-                        for (int x = 0; x < g.width; ++x)
+                        int first = g.width, last = 0;
+                        for (int x = 0; x < g.width; ++x) {
                             dst[x] = b.pixel_mode == FT_PIXEL_MODE_MONO ? (((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0)
                                                                         : src[x];
+                            if (dst[x]) first = std::min(first, x), last = x + 1;
+                        }
+                        g.inked[2 * static_cast<size_t>(y)] = first, g.inked[2 * static_cast<size_t>(y) + 1] = last;
                     }
                 }
             }
@@ -573,17 +578,15 @@ void SizedFont::Render(uint32_t code, bool glyphIndex, bool mono, int penX, int 
         const int64_t cx0 = std::max<int64_t>(x0, clip.left), cx1 = std::min<int64_t>(x0 + img->width, clip.right);
         const int64_t cy0 = std::max<int64_t>(y0, clip.top), cy1 = std::min<int64_t>(y0 + img->rows, clip.bottom);
         if (cx0 >= cx1 || cy0 >= cy1) return;
-        const size_t w = static_cast<size_t>(cx1 - cx0);
+        // a row at a time from its first to its last inked pixel: the
+        // blending skips the uncovered ones within
         for (int64_t y = cy0; y < cy1; ++y) {
-            const uint8_t *r = img->cover.data() + (y - y0) * img->width + (cx0 - x0);
-            int64_t x = 0;
-            while (x < static_cast<int64_t>(w)) {
-                while (x < static_cast<int64_t>(w) && !r[x]) ++x;
-                int64_t e = x;
-                while (e < static_cast<int64_t>(w) && r[e]) ++e;
-                if (e > x) span(static_cast<int>(cx0 + x), static_cast<int>(y), static_cast<int>(e - x), r + x);
-                x = e;
-            }
+            const size_t row = static_cast<size_t>(y - y0);
+            const int64_t x = std::max<int64_t>(cx0, x0 + img->inked[2 * row]);
+            const int64_t e = std::min<int64_t>(cx1, x0 + img->inked[2 * row + 1]);
+            if (e > x)
+                span(static_cast<int>(x), static_cast<int>(y), static_cast<int>(e - x),
+                     img->cover.data() + row * img->width + (x - x0));
         }
     }
 }

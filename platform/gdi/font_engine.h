@@ -22,6 +22,7 @@ bool UsesBuiltinFace(const LOGFONTA &lf);
 struct GlyphImage {
     int left = 0, top = 0, width = 0, rows = 0;
     std::vector<uint8_t> cover;
+    std::vector<int> inked; // per row its first inked column and one past its last
 };
 
 // One contour element in device pixels (y down) relative to the pen:

@@ -265,6 +265,10 @@ void LogStretchDib(HDC h, int xd, int yd, int wd, int hd, int xs, int ys, int ws
 // Log of BitBlt, StretchBlt, PatBlt, ScrollDC and SelectClipRgn (device.cpp).
 void LogBlt(int kind, HDC h, int xd, int yd, int wd, int hd, HDC hs, int xs, int ys, int ws, int hsz, DWORD rop,
             int result);
+// Log of the shape calls: the rectangle, two more pairs of values, the
+// polygon's vertices (device.cpp).
+void LogShape(int kind, HDC h, int l, int t, int r, int b, int xs, int ys, int ws, int hs, const POINT *pts, int n,
+              DWORD mode, int result);
 
 
 // SelectObject for fonts, any kind of DC; answers the previous font

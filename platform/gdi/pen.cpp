@@ -11,6 +11,8 @@
 #include "region_shapes.h"
 #include "rows.h"
 
+#include <yxplat_testing.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -1137,15 +1139,19 @@ YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, i
 }
 
 YXPLAT_API BOOL Polygon(HDC hDC, const POINT *pPoints, int nCount) {
-    if (IsMetaDc(hDC)) return nCount >= 2 && MetaPoly(hDC, MetaPolyKind::Polygon, pPoints, &nCount, 1);
-    if (nCount < 2) return FALSE;
-    return PolyPolygon(hDC, pPoints, &nCount, 1);
+    BOOL ok;
+    if (IsMetaDc(hDC)) ok = nCount >= 2 && MetaPoly(hDC, MetaPolyKind::Polygon, pPoints, &nCount, 1);
+    else ok = nCount >= 2 && PolyPolygon(hDC, pPoints, &nCount, 1);
+    LogShape(YX_GDILOG_POLYGON, hDC, 0, 0, 0, 0, 0, 0, 0, 0, pPoints, nCount, static_cast<DWORD>(GetPolyFillMode(hDC)),
+             ok);
+    return ok;
 }
 
 // A one-pixel pen frames [l, r) x [t, b) and the brush fills inside; without
 // a pen the brush fills [l, r - 1) x [t, b - 1); wide pens are centred on
 // the frame (inside it for PS_INSIDEFRAME).
-YXPLAT_API BOOL Rectangle(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
+namespace {
+BOOL DrawRectangle(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
     if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::Rectangle, {nLeft, nTop, nRight, nBottom});
     if (RecordInPath(hDC, [&](Dc &dc) { PathAddRect(dc, nLeft, nTop, nRight, nBottom); })) return TRUE;
     std::shared_ptr<Dc> dc = DrawDc(hDC);
@@ -1175,15 +1181,27 @@ YXPLAT_API BOOL Rectangle(HDC hDC, int nLeft, int nTop, int nRight, int nBottom)
              true);
     return TRUE;
 }
+} // namespace
+
+YXPLAT_API BOOL Rectangle(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
+    const BOOL ok = DrawRectangle(hDC, nLeft, nTop, nRight, nBottom);
+    LogShape(YX_GDILOG_RECTANGLE, hDC, nLeft, nTop, nRight, nBottom, 0, 0, 0, 0, nullptr, 0, 0, ok);
+    return ok;
+}
 
 YXPLAT_API BOOL Ellipse(HDC hDC, int nLeft, int nTop, int nRight, int nBottom) {
-    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::Ellipse, {nLeft, nTop, nRight, nBottom});
-    return RoundShape(hDC, nLeft, nTop, nRight, nBottom, 0, 0, true);
+    const BOOL ok = IsMetaDc(hDC) ? MetaRecord(hDC, MetaOp::Ellipse, {nLeft, nTop, nRight, nBottom})
+                                  : RoundShape(hDC, nLeft, nTop, nRight, nBottom, 0, 0, true);
+    LogShape(YX_GDILOG_ELLIPSE, hDC, nLeft, nTop, nRight, nBottom, 0, 0, 0, 0, nullptr, 0, 0, ok);
+    return ok;
 }
 
 YXPLAT_API BOOL RoundRect(HDC hDC, int nLeft, int nTop, int nRight, int nBottom, int nWidth, int nHeight) {
-    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::RoundRect, {nLeft, nTop, nRight, nBottom, nWidth, nHeight});
-    return RoundShape(hDC, nLeft, nTop, nRight, nBottom, nWidth, nHeight, false);
+    const BOOL ok = IsMetaDc(hDC)
+                        ? MetaRecord(hDC, MetaOp::RoundRect, {nLeft, nTop, nRight, nBottom, nWidth, nHeight})
+                        : RoundShape(hDC, nLeft, nTop, nRight, nBottom, nWidth, nHeight, false);
+    LogShape(YX_GDILOG_ROUNDRECT, hDC, nLeft, nTop, nRight, nBottom, 0, 0, nWidth, nHeight, nullptr, 0, 0, ok);
+    return ok;
 }
 
 YXPLAT_API BOOL Arc(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
@@ -1197,8 +1215,10 @@ YXPLAT_API BOOL Chord(HDC hDC, int l, int t, int r, int b, int xs, int ys, int x
 }
 
 YXPLAT_API BOOL Pie(HDC hDC, int l, int t, int r, int b, int xs, int ys, int xe, int ye) {
-    if (IsMetaDc(hDC)) return MetaRecord(hDC, MetaOp::Pie, {l, t, r, b, xs, ys, xe, ye});
-    return ArcShape(hDC, l, t, r, b, xs, ys, xe, ye, ArcKind::Pie);
+    const BOOL ok = IsMetaDc(hDC) ? MetaRecord(hDC, MetaOp::Pie, {l, t, r, b, xs, ys, xe, ye})
+                                  : ArcShape(hDC, l, t, r, b, xs, ys, xe, ye, ArcKind::Pie);
+    LogShape(YX_GDILOG_PIE, hDC, l, t, r, b, xs, ys, xe, ye, nullptr, 0, 0, ok);
+    return ok;
 }
 
 YXPLAT_API BOOL PolyBezier(HDC hDC, const POINT *pPoints, DWORD nCount) {

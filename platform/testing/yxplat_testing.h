@@ -54,6 +54,16 @@ YXPLAT_API HDC YxTestCreateDevice(const YxTestDevice *pDevice);
  * that draws logs its ExtTextOutA calls after it. */
 #define YX_GDILOG_DRAWTEXT 9
 #define YX_GDILOG_EXTTEXTOUT 10
+/* Shapes: dest = the bounding rectangle as given (left, top, right - left,
+ * bottom - top), nResult the answer. RoundRect: wSrc, hSrc the corner
+ * ellipse. Pie: (xSrc, ySrc) the start radial's point, (wSrc, hSrc) the end
+ * radial's. Polygon: dest 0s, dwRop the DC's polygon fill mode, nPoints the
+ * vertex count (YxTestGdiLogPoints gives the vertices). */
+#define YX_GDILOG_RECTANGLE 11
+#define YX_GDILOG_ROUNDRECT 12
+#define YX_GDILOG_ELLIPSE 13
+#define YX_GDILOG_PIE 14
+#define YX_GDILOG_POLYGON 15
 typedef struct YxTestGdiLogEntry {
     int nKind;
     HDC hDC;
@@ -67,11 +77,15 @@ typedef struct YxTestGdiLogEntry {
     HPALETTE hPalette;    /* selected, or realised */
     BOOL bForceBackground;
     HDC hSrcDC;           /* BitBlt, StretchBlt */
+    int nPoints;          /* Polygon */
 } YxTestGdiLogEntry;
 YXPLAT_API void YxTestGdiLogStart(void);
 YXPLAT_API void YxTestGdiLogStop(void);
 YXPLAT_API int YxTestGdiLogCount(void);
 YXPLAT_API BOOL YxTestGdiLogGet(int nIndex, YxTestGdiLogEntry *pEntry);
+/* The vertices of a logged Polygon, at most nMax of them into pPoints (may be
+ * null); answers how many there are (0 for other entries). */
+YXPLAT_API int YxTestGdiLogPoints(int nIndex, POINT *pPoints, int nMax);
 
 /* Virtual printers that CreateDCA(driver, device, port, devmode) opens by
  * device name (or, with the device null, by driver): 1 or 24 bits, a dpi, a

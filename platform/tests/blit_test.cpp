@@ -1046,9 +1046,9 @@ TEST_F(PensFixture, HatchesOverATransparentBackgroundDrawTheirLinesAlone) {
     Del(rg), Del(red), Del(hatch);
 }
 
-// Every shape of the table with ten pens (styles, widths, null, inside frame)
-// and four brushes (null, solid, two hatches), and single lines in every
-// direction.
+// Every shape of the table with fifteen pens (styles, widths, null, inside
+// frame, the dash styles asked for wide, which draw solid) and four brushes
+// (null, solid, two hatches), and single lines in every direction.
 TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
     static const POINT star[] = {{20, 2}, {28, 27}, {6, 11}, {34, 11}, {12, 27}};
     static const POINT zig[] = {{2, 2}, {12, 25}, {20, 5}, {37, 28}};
@@ -1261,7 +1261,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         if (b) Del(hb);
         ++checked;
     }
-    EXPECT_EQ(checked, 10 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 11 + 10 + 5 * 6 * 3 + 18); // every row
+    EXPECT_EQ(checked, 15 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 11 + 10 + 5 * 6 * 3 + 18); // every row
 }
 
 

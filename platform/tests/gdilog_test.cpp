@@ -55,6 +55,55 @@ TEST(GdiLog, RecordsCopiesAndClips) {
     DeleteDC(b);
 }
 
+// Shapes: their rectangles, corner ellipse, radial points, and a polygon's
+// vertices with the fill mode it was filled in; a refused polygon too.
+TEST(GdiLog, RecordsShapesWithTheirPoints) {
+    HDC screen = GetDC(nullptr);
+    HDC a = CreateCompatibleDC(screen);
+    HBITMAP ba = CreateCompatibleBitmap(screen, 16, 16);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ oa = SelectObject(a, reinterpret_cast<HGDIOBJ>(ba));
+    const POINT tri[3] = {{1, 1}, {9, 2}, {4, 8}};
+    YxTestGdiLogStart();
+    Rectangle(a, 1, 2, 7, 9);
+    RoundRect(a, 0, 0, 10, 6, 3, 2);
+    Ellipse(a, 2, 3, 4, 5);
+    Pie(a, 0, 0, 9, 9, 4, 0, 0, 4);
+    SetPolyFillMode(a, WINDING);
+    Polygon(a, tri, 3);
+    Polygon(a, tri, 1);
+    YxTestGdiLogStop();
+    ASSERT_EQ(YxTestGdiLogCount(), 6);
+    struct Row {
+        int kind, x, y, w, h, xs, ys, ws, hs, points;
+        bool operator==(const Row &) const = default;
+    };
+    const Row want[6] = {{YX_GDILOG_RECTANGLE, 1, 2, 6, 7, 0, 0, 0, 0, 0}, {YX_GDILOG_ROUNDRECT, 0, 0, 10, 6, 0, 0, 3, 2, 0},
+                         {YX_GDILOG_ELLIPSE, 2, 3, 2, 2, 0, 0, 0, 0, 0},   {YX_GDILOG_PIE, 0, 0, 9, 9, 4, 0, 0, 4, 0},
+                         {YX_GDILOG_POLYGON, 0, 0, 0, 0, 0, 0, 0, 0, 3},   {YX_GDILOG_POLYGON, 0, 0, 0, 0, 0, 0, 0, 0, 1}};
+    for (int i = 0; i < 6; ++i) {
+        YxTestGdiLogEntry e;
+        ASSERT_TRUE(YxTestGdiLogGet(i, &e));
+        EXPECT_EQ((Row{e.nKind, e.xDest, e.yDest, e.wDest, e.hDest, e.xSrc, e.ySrc, e.wSrc, e.hSrc, e.nPoints}), want[i])
+            << "entry " << i;
+        EXPECT_EQ(e.hDC, a);
+        EXPECT_EQ(e.nResult, i == 5 ? FALSE : TRUE) << "entry " << i;
+        if (e.nKind == YX_GDILOG_POLYGON) EXPECT_EQ(e.dwRop, static_cast<DWORD>(WINDING));
+    }
+    POINT got[4] = {};
+    EXPECT_EQ(YxTestGdiLogPoints(4, got, 2), 3); // the count, only two copied
+    EXPECT_EQ(got[1].x, 9);
+    EXPECT_EQ(got[2].x, 0);
+    EXPECT_EQ(YxTestGdiLogPoints(4, got, 4), 3);
+    EXPECT_EQ((std::array<LONG, 6>{got[0].x, got[0].y, got[1].x, got[1].y, got[2].x, got[2].y}),
+              (std::array<LONG, 6>{1, 1, 9, 2, 4, 8}));
+    EXPECT_EQ(YxTestGdiLogPoints(0, got, 4), 0);
+    EXPECT_EQ(YxTestGdiLogPoints(99, got, 4), 0);
+    SelectObject(a, oa);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(ba));
+    DeleteDC(a);
+}
+
 TEST(Clock, StepsAtEveryReadWhenAsked) {
     const DWORD t0 = GetTickCount();
     EXPECT_EQ(GetTickCount(), t0);

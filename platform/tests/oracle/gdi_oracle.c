@@ -571,7 +571,9 @@ static void rop3(void) {
 static void pens(void) {
     static const struct { int style, width; } pen[] = {
         {PS_SOLID, 1}, {PS_DASH, 1}, {PS_DOT, 1}, {PS_DASHDOT, 1}, {PS_DASHDOTDOT, 1}, {PS_NULL, 1},
-        {PS_SOLID, 2}, {PS_SOLID, 3}, {PS_SOLID, 5}, {PS_INSIDEFRAME, 3}};
+        {PS_SOLID, 2}, {PS_SOLID, 3}, {PS_SOLID, 5}, {PS_INSIDEFRAME, 3},
+        /* cosmetic dash styles asked for at widths above 1 */
+        {PS_DASH, 3}, {PS_DOT, 2}, {PS_DASHDOT, 3}, {PS_DASHDOTDOT, 4}, {PS_INSIDEFRAME, 4}};
     static const POINT star[] = {{20, 2}, {28, 27}, {6, 11}, {34, 11}, {12, 27}};
     static const POINT zig[] = {{2, 2}, {12, 25}, {20, 5}, {37, 28}};
     HDC dc = CreateCompatibleDC(NULL);

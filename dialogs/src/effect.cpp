@@ -75,6 +75,34 @@ bool IsWandEffect(uint32_t uEffect) {
     return false;
 }
 
+int CodeText(const EffectClass &c, uint32_t code) {
+    const int at = static_cast<int>(code - c.lo);
+    return c.texts ? c.texts[at] : c.firstText + at;
+}
+
+uint32_t FillClassList(HWND h, int nList, const EffectClass &c, uint32_t code) {
+    SendDlgItemMessageA(h, nList, LB_RESETCONTENT, 0, 0);
+    int match = 0;
+    for (uint32_t v = c.lo; v <= c.hi; ++v) {
+        const auto at = SendDlgItemMessageA(h, nList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(CodeText(c, v))));
+        SendDlgItemMessageA(h, nList, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(v));
+        if (v == code) match = static_cast<int>(at);
+    }
+    SendDlgItemMessageA(h, nList, LB_SETCURSEL, static_cast<WPARAM>(match), 0);
+    return static_cast<uint32_t>(SendDlgItemMessageA(h, nList, LB_GETITEMDATA, static_cast<WPARAM>(match), 0));
+}
+
+void CollapseRows(HWND h, uint32_t flags, const std::vector<RowBlock> &rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const bool show = (flags & rows[i].flag) != 0;
+        for (int id : rows[i].ids) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
+        if (show || i + 1 == rows.size()) continue;
+        const int dy = ControlTop(h, rows[i + 1].ids.front()) - ControlTop(h, rows[i].ids.front());
+        for (size_t k = i + 1; k < rows.size(); ++k)
+            for (int id : rows[k].ids) MoveControl(h, id, 0, -dy);
+    }
+}
+
 uint32_t FillCodeList(HWND h, int nList, uint32_t lo, uint32_t hi, int nFirstText, uint32_t code) {
     SendDlgItemMessageA(h, nList, LB_RESETCONTENT, 0, 0);
     int match = 0;
@@ -107,7 +135,7 @@ bool FillCodeTree(HWND h, int nTree, const EffectClass *classes, int n, uint32_t
         any = true;
         for (uint32_t v = c.lo; v <= c.hi; ++v) {
             is.hParent = root;
-            is.item.pszText = const_cast<char *>(Text(c.firstText + static_cast<int>(v - c.lo)));
+            is.item.pszText = const_cast<char *>(Text(CodeText(c, v)));
             is.item.lParam = static_cast<LPARAM>(v);
             auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
             if (!first) first = item;

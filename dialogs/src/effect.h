@@ -18,7 +18,21 @@ struct EffectClass {
     uint32_t bit;
     uint32_t lo, hi;
     int firstText;
+    const int *texts = nullptr; // when set: the text of each code from lo, in order
 };
+// The text that names a code of a class.
+YXDLG_SHARED int CodeText(const EffectClass &c, uint32_t code);
+// The list box refilled with a class's codes; the entry of code selected
+// (else the first). The selected code.
+YXDLG_SHARED uint32_t FillClassList(HWND hDlg, int nList, const EffectClass &c, uint32_t code);
+// Rows of controls in one column from the top, each shown with its flag; a
+// hidden row lets the rows below it move up by the distance between its
+// first control's top and the next row's (the last row only shows or hides).
+struct RowBlock {
+    uint32_t flag;
+    std::vector<int> ids;
+};
+YXDLG_SHARED void CollapseRows(HWND hDlg, uint32_t uFlags, const std::vector<RowBlock> &rows);
 constexpr int kEffectClassCount = 16;
 YXDLG_SHARED extern const EffectClass kEffectClasses[kEffectClassCount];
 

@@ -212,6 +212,7 @@ void RegisterTemplates(HINSTANCE hModule) {
     RegisterGradientTemplates(hModule);
     RegisterTextTemplates(hModule);
     RegisterTransitionTemplates(hModule);
+    RegisterShapeTemplates(hModule);
 }
 
 } // namespace yxdlg

@@ -94,23 +94,6 @@ void Show(HWND h, int first, int last, bool show) {
     for (int id = first; id <= last; ++id) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
 }
 
-struct Block {
-    uint32_t flag;
-    std::vector<int> ids;
-};
-// One column: a hidden block lets the blocks below it move up by the
-// distance between its first control's top and the next one's.
-void Column(HWND h, uint32_t flags, const std::vector<Block> &blocks) {
-    for (size_t i = 0; i < blocks.size(); ++i) {
-        const bool show = (flags & blocks[i].flag) != 0;
-        for (int id : blocks[i].ids) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
-        if (show || i + 1 == blocks.size()) continue;
-        const int dy = ControlTop(h, blocks[i + 1].ids.front()) - ControlTop(h, blocks[i].ids.front());
-        for (size_t k = i + 1; k < blocks.size(); ++k)
-            for (int id : blocks[k].ids) MoveControl(h, id, 0, -dy);
-    }
-}
-
 void TrInit(HWND h, Transition &r) {
     const Label labels[] = {{kTrPreviewButton, 813}, {kTrStyleLabel, 814}, {kTrGradient, 815},  {kTrForeLabel, 816},
                             {kTrBackLabel, 817},     {kTrDelayLabel, 818}, {kTrGrainLabel, 819}, {kTrEffect, 820},
@@ -120,12 +103,12 @@ void TrInit(HWND h, Transition &r) {
                preview);
     if (r.flags & DLG_TRANS_95CONTEXTHELP) AddContextHelp(h);
     r.runTransition = r.byScroll = r.painting = r.cancelled = false;
-    Column(h, r.flags,
+    CollapseRows(h, r.flags,
            {{DLG_TRANS_FORECOLOR, {kTrForeLabel, kTrFore}},
             {DLG_TRANS_BACKCOLOR, {kTrBackLabel, kTrBack}},
             {DLG_TRANS_DELAY, {kTrDelayLabel, kTrDelay, kTrDelayBar}},
             {DLG_TRANS_GRAIN, {kTrGrainLabel, kTrGrain, kTrGrainBar}}});
-    Column(h, r.flags,
+    CollapseRows(h, r.flags,
            {{DLG_TRANS_EFFECT, {kTrEffect}},
             {DLG_TRANS_TRANSPARENT, {kTrTransparent, kTrTransSwatch}},
             {DLG_TRANS_PASSES, {kTrPassLabel, kTrPasses, kTrPassBar}},

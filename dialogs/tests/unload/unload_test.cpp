@@ -80,7 +80,7 @@ TEST(DialogLibraryUnload, EffectsLibraryOnlyDuringACall) {
                           {getGradient, gradient, 0x7C0u, -150},
                           {getTransition, nullptr, 0x3FFu, -13},
                           {getTransition, transition, 0x1u, -2},
-                          {getTransition, transition, 0x3FFu, -150}};
+                          {getTransition, transition, 0x3FEu, -150}};
     for (const Case &c : cases) {
         EXPECT_EQ(c.fn(nullptr, nullptr, c.param, c.flags, nullptr, nullptr), c.expect);
         EXPECT_FALSE(loaded());
@@ -124,7 +124,7 @@ TEST(DialogLibraryUnload, EffectsLibraryOnlyDuringACall) {
     ASSERT_TRUE(movedEffect && movedGradient && movedTransition && movedText && movedShape);
     EXPECT_EQ(movedEffect(nullptr, nullptr, effect, 0x00FFFF00u, nullptr, nullptr), -16);
     EXPECT_EQ(movedGradient(nullptr, nullptr, gradient, 0x7C0u, nullptr, nullptr), -16);
-    EXPECT_EQ(movedTransition(nullptr, nullptr, transition, 0x3FFu, nullptr, nullptr), -16);
+    EXPECT_EQ(movedTransition(nullptr, nullptr, transition, 0x3FEu, nullptr, nullptr), -16);
     EXPECT_EQ(movedText(nullptr, nullptr, nullptr, text, 0x8u, nullptr, nullptr), -16);
     EXPECT_EQ(movedShape(nullptr, nullptr, nullptr, shape, 0x1FFC0000u, nullptr, nullptr), -16);
     EXPECT_FALSE(loaded());

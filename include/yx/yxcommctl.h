@@ -210,7 +210,10 @@ typedef struct tagNMLVKEYDOWN {
  * selection asks TVN_SELCHANGINGA (nonzero refuses) and tells
  * TVN_SELCHANGEDA with the old and the new item; TVM_SELECTITEM (TVGN_CARET)
  * expands the item's ancestors and scrolls it into view. Collapsing a parent
- * whose descendant is selected selects the parent. Notifications come as
+ * whose descendant is selected selects the parent. TVM_EXPAND asks and tells
+ * nothing (a person's click or key sends TVN_ITEMEXPANDINGA, where nonzero
+ * refuses, and TVN_ITEMEXPANDEDA). Deleting the selected item selects its
+ * next sibling, else the one before, else its parent. Notifications come as
  * WM_NOTIFY. */
 #define WC_TREEVIEWA "SysTreeView32"
 #define TVS_HASBUTTONS 0x0001

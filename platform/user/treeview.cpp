@@ -32,6 +32,7 @@ struct TvRow {
     bool hasNext;
 };
 struct TreeView {
+    HWND self = nullptr;
     std::vector<TvNode> nodes{TvNode{}};
     int count = 0;
     int sel = 0;
@@ -77,12 +78,22 @@ void Build(TreeView &v, int node, int level, std::string &lines) {
     }
 }
 
+int PerPage(HWND h);
+void UpdateBar(HWND h, TreeView &v);
+
+// The rows shown, made again after a change; the first row shown stays
+// within them and the scroll bar follows.
 const std::vector<TvRow> &Rows(TreeView &v) {
     if (v.rowsDirty) {
         v.rows.clear();
         std::string lines;
         Build(v, 0, 0, lines);
         v.rowsDirty = false;
+        if (v.self) {
+            const int most = std::max(0, static_cast<int>(v.rows.size()) - PerPage(v.self));
+            v.top = std::clamp(v.top, 0, most);
+            UpdateBar(v.self, v);
+        }
     }
     return v.rows;
 }
@@ -112,11 +123,10 @@ void UpdateBar(HWND h, TreeView &v) {
     SetScrollInfo(h, SB_VERT, &si, TRUE);
 }
 
+// The rows are made again when next needed, so that many changes in a row
+// cost one rebuild.
 void Changed(HWND h, TreeView &v) {
     v.rowsDirty = true;
-    const int most = std::max(0, static_cast<int>(Rows(v).size()) - PerPage(h));
-    v.top = std::clamp(v.top, 0, most);
-    UpdateBar(h, v);
     InvalidateRect(h, nullptr, TRUE);
 }
 
@@ -510,6 +520,7 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     std::shared_ptr<TreeView> sp = Trees().Make(h);
     TreeView &v = *sp;
+    v.self = h;
     switch (m) {
     case WM_ERASEBKGND: return 1;
     case WM_SETFONT:

@@ -55,7 +55,7 @@ struct Dib {
 
 std::vector<uint32_t> Codes() {
     std::vector<uint32_t> v = {1000, 1001, 2000, 2001};
-    const uint32_t ranges[][2] = {{3000, 3003}, {4000, 4003}, {5000, 5011}, {6000, 6004}, {7000, 7012},
+    const uint32_t ranges[][2] = {{3000, 3003}, {4000, 4003}, {5000, 5011}, {6000, 6005}, {7000, 7012},
                                   {8000, 8012}, {9000, 9005}, {10000, 10002}, {11000, 11014}};
     for (const auto &r : ranges)
         for (uint32_t c = r[0]; c <= r[1]; ++c) v.push_back(c);
@@ -68,18 +68,29 @@ RECT Cell(size_t i) {
     return RECT{x, y, x + kShapeW, y + kShapeH};
 }
 
-int DrawShape(HDC dc, uint32_t code, const RECT &r) {
+// The region shape's region: an ellipse inside the shape's rectangle.
+constexpr RECT kRegionBox{30, 20, 370, 280};
+
+int DrawShape(HDC dc, uint32_t code, const RECT &r, HRGN rgn) {
     return Y_EfxDraw3dShape(dc, code, &r, kBack, nullptr, nullptr, EFX_BACKSTYLE_TRANSLUCENT, kFore, EFX_PATTERN_CROSS,
                             kBorder, EFX_BORDERSTYLE_SOLID, kBorderW, kInHi, kInSh, EFX_SHAPE_INNERSTYLE_RAISED,
                             kInnerW, kOutHi, kOutSh, EFX_SHAPE_OUTERSTYLE_RAISED, kOuterW, kShadowX, kShadowY, kShadow,
-                            nullptr);
+                            rgn);
+}
+
+HRGN RegionIn(const RECT &r) {
+    return CreateEllipticRgn(r.left + kRegionBox.left, r.top + kRegionBox.top, r.left + kRegionBox.right,
+                             r.top + kRegionBox.bottom);
 }
 
 void BM_Shapes(benchmark::State &state) {
     Dib dst;
     const std::vector<uint32_t> codes = Codes();
+    std::vector<HRGN> rgns;
+    for (size_t i = 0; i < codes.size(); ++i) rgns.push_back(RegionIn(Cell(i)));
     for (auto _ : state)
-        for (size_t i = 0; i < codes.size(); ++i) benchmark::DoNotOptimize(DrawShape(dst.dc, codes[i], Cell(i)));
+        for (size_t i = 0; i < codes.size(); ++i) benchmark::DoNotOptimize(DrawShape(dst.dc, codes[i], Cell(i), rgns[i]));
+    for (HRGN h : rgns) DeleteObject(reinterpret_cast<HGDIOBJ>(h));
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(codes.size()));
 }
 BENCHMARK(BM_Shapes)->Unit(benchmark::kMillisecond);
@@ -148,9 +159,12 @@ struct Layers {
 
 // The main primitive and the seams of one call, from the GDI log.
 Layers Capture(HDC dc, uint32_t code) {
+    const RECT cell{0, 0, kShapeW, kShapeH};
+    HRGN rgn = RegionIn(cell);
     YxTestGdiLogStart();
-    DrawShape(dc, code, RECT{0, 0, kShapeW, kShapeH});
+    DrawShape(dc, code, cell, rgn);
     YxTestGdiLogStop();
+    DeleteObject(reinterpret_cast<HGDIOBJ>(rgn));
     std::vector<YxTestGdiLogEntry> all;
     HDC work = nullptr;
     for (int i = 0; i < YxTestGdiLogCount(); ++i) {
@@ -181,6 +195,11 @@ Layers Capture(HDC dc, uint32_t code) {
         } else {
             out.inner = true; // the refill
         }
+    }
+    if (code == 6005) { // painted as a region: the same ellipse as a path
+        out.shape.kind = YX_GDILOG_ELLIPSE;
+        out.shape.l = kRegionBox.left, out.shape.t = kRegionBox.top;
+        out.shape.r = kRegionBox.right, out.shape.b = kRegionBox.bottom;
     }
     return out;
 }

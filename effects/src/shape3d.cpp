@@ -80,7 +80,7 @@ struct Objects {
 };
 
 struct Job {
-    HDC target, work;
+    HDC work;
     uint32_t shape;
     const RECT *caller;
     HRGN rgn;
@@ -240,13 +240,12 @@ YX_API int Y_EfxDraw3dShape(HDC hdc, uint32_t uShape, const RECT *pRect, COLORRE
     BitBlt(wdc, 0, 0, I(W), I(H), hdc, pRect->left, pRect->top, kSrcCopy);
 
     Made made;
-    Job j{hdc, wdc, uShape, pRect, hRgn, crBorder, uBorderStyle, static_cast<uint32_t>(bw), {}};
+    Job j{wdc, uShape, pRect, hRgn, crBorder, uBorderStyle, static_cast<uint32_t>(bw), {}};
 
     // the background behind the fill's gaps
-    Layer *bgLayer = nullptr;
-    Layer copy(hdc, uBackStyle == 1 ? 0 : W, H, false);
-    if (uBackStyle != 1) bgLayer = &copy;
-    HDC bg = bgLayer ? bgLayer->dc() : nullptr;
+    // (none for the opaque style: its hatch gaps take the back colour)
+    Layer background(hdc, uBackStyle == 1 ? 0 : W, H, false);
+    HDC bg = background.dc();
     if (bg && uBackStyle != 3) BitBlt(bg, 0, 0, I(W), I(H), wdc, 0, 0, kSrcCopy);
     if (bg && (uBackStyle == 2 || uBackStyle == 4)) {
         HBRUSH dither = made.Keep(EfxCreateDitherBrush(0, 1));

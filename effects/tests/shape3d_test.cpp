@@ -36,7 +36,7 @@ struct Args {
     }
 };
 
-// The Part's worked example: a rectangle with a solid border of 3, a raised
+// The worked example: a rectangle with a solid border of 3, a raised
 // outer band of 4, a raised inner band of 3 and a shadow at (5, 6).
 Args Example() {
     Args a;
@@ -110,6 +110,13 @@ bool DitherPixel(int x, int y) {
                                      {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
                                      {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21}};
     return kBayer[y & 7][x & 7] < 32;
+}
+
+// The background mode (set and put back: there is no query of its own).
+int BkMode(HDC dc) {
+    const int m = SetBkMode(dc, OPAQUE);
+    SetBkMode(dc, m);
+    return m;
 }
 
 COLORREF PixelOf(const std::vector<uint8_t> &rgb, int w, int x, int y) {
@@ -248,6 +255,27 @@ TEST(Shape3d, HollowOverOpaqueLeavesTheInteriorHatchGapsInTheBackColour) {
     EXPECT_GT(back, 3000);
 }
 
+// The diagonal fills: 4 falls to the right (HS_FDIAGONAL), 5 rises to it
+// (HS_BDIAGONAL), the other way round from the pattern fill's codes.
+TEST(Shape3d, DiagonalFillsFallAndRise) {
+    Surface s(110, 70);
+    for (uint32_t fill : {4u, 5u}) {
+        PatBlt(s.dc, 0, 0, 110, 70, WHITENESS);
+        Args a;
+        a.fill = fill;
+        ASSERT_EQ(a.Run(s.dc), 1);
+        int falling = 0, rising = 0;
+        for (int y = 10; y < 50; ++y)
+            for (int x = 10; x < 90; ++x) {
+                if (s.At(x, y) != kFore) continue;
+                falling += s.At(x + 1, y + 1) == kFore;
+                rising += s.At(x + 1, y - 1) == kFore;
+            }
+        EXPECT_GT(fill == 4 ? falling : rising, 300) << fill;
+        EXPECT_EQ(fill == 4 ? rising : falling, 0) << fill;
+    }
+}
+
 // Transparent and translucent backgrounds: the gaps of a hatch show the
 // target, and with the translucent style the back colour exactly on the
 // pixels of dither level 0 of 2 (counted from the work area's origin).
@@ -353,6 +381,26 @@ TEST(Shape3d, TargetReadOnceAndWrittenOnce) {
     DeleteObject(rgn);
 }
 
+// The work area is composed under the target's palette.
+TEST(Shape3d, WorkAreaTakesTheTargetsPalette) {
+    Surface s(110, 70);
+    struct {
+        WORD version, count;
+        PALETTEENTRY e[3];
+    } lp{0x300, 3, {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0}}};
+    HPALETTE pal = CreatePalette(reinterpret_cast<const LOGPALETTE *>(&lp));
+    HPALETTE old = SelectPalette(s.dc, pal, FALSE);
+    const Args a = Example();
+    const Logged l = Log(s.dc, [&] { EXPECT_EQ(a.Run(s.dc), 1); });
+    int selected = 0;
+    for (const auto &e : l.entries)
+        if (e.nKind == YX_GDILOG_SELECTPALETTE && e.hDC == l.work && e.hPalette == pal && !e.bForceBackground) ++selected;
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(reinterpret_cast<HPALETTE>(GetCurrentObject(s.dc, OBJ_PAL)), pal);
+    SelectPalette(s.dc, old, FALSE);
+    DeleteObject(pal);
+}
+
 // Refused arguments answer -13 and draw nothing; every call leaves the DC's
 // objects, colours and modes as they were and no GDI object behind.
 TEST(Shape3d, RefusalsStateAndObjects) {
@@ -369,13 +417,15 @@ TEST(Shape3d, RefusalsStateAndObjects) {
     SetPolyFillMode(s.dc, ALTERNATE);
     SetROP2(s.dc, R2_COPYPEN);
     auto state = [&] {
-        return std::array<uintptr_t, 8>{reinterpret_cast<uintptr_t>(GetCurrentObject(s.dc, OBJ_BRUSH)),
+        return std::array<uintptr_t, 10>{reinterpret_cast<uintptr_t>(GetCurrentObject(s.dc, OBJ_BRUSH)),
                                         reinterpret_cast<uintptr_t>(GetCurrentObject(s.dc, OBJ_PEN)),
                                         reinterpret_cast<uintptr_t>(GetCurrentObject(s.dc, OBJ_FONT)),
                                         reinterpret_cast<uintptr_t>(GetCurrentObject(s.dc, OBJ_BITMAP)),
                                         GetBkColor(s.dc), GetTextColor(s.dc),
                                         static_cast<uintptr_t>(GetPolyFillMode(s.dc)),
-                                        static_cast<uintptr_t>(GetROP2(s.dc))};
+                                        static_cast<uintptr_t>(GetROP2(s.dc)),
+                                        static_cast<uintptr_t>(BkMode(s.dc)),
+                                        static_cast<uintptr_t>(GetTextAlign(s.dc))};
     };
     const auto st0 = state();
     YxLiveCounts c0{}, c1{};
@@ -425,6 +475,21 @@ TEST(Shape3d, RefusalsStateAndObjects) {
         a.r = r;
         EXPECT_EQ(a.Run(s.dc), 1);
     }
+    // widths and offsets at the ends of their ranges
+    for (uint32_t shape : {2000u, 6005u, 9005u}) {
+        Args a = Example();
+        a.shape = shape, a.rgn = rgn, a.backStyle = 2, a.fill = 5;
+        a.borderWidth = a.innerWidth = a.outerWidth = 0xFFFFFFFFu;
+        EXPECT_EQ(a.Run(s.dc), 1) << shape;
+        a = Example();
+        a.shape = shape, a.rgn = rgn;
+        a.sx = INT32_MIN, a.sy = INT32_MAX;
+        EXPECT_EQ(a.Run(s.dc), 1) << shape;
+    }
+    // a rectangle no bitmap can hold: no work area, nothing drawn
+    Args huge = Example();
+    huge.r = RECT{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_EQ(huge.Run(s.dc), -1);
     DeleteObject(rgn);
     YxTestLiveCounts(&c1);
     EXPECT_EQ(c1.nGdiObjects, c0.nGdiObjects);

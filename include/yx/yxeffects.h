@@ -201,9 +201,11 @@ YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRec
  * with its border pen and fill pattern over a background (back style), and
  * an inner bevel band (squares and rectangles with a border only). The
  * tiled backgrounds repeat pImageRect of hdcImage. hRgn is the shape of
- * EFX_SHAPE_REGION, in the target's coordinates like pRect. 1, -13 a bad
- * argument (a tiled background without an image or with an empty image
- * rectangle, a style outside its range). */
+ * EFX_SHAPE_REGION, in the target's coordinates like pRect. 1 (also for
+ * an empty rectangle, which draws nothing), -13 a bad argument (no DC or
+ * rectangle, a tiled background without an image or with an empty image
+ * rectangle, a style outside its range), -1 no off-screen copy of the area
+ * could be made. */
 #define EFX_SHAPE_SQUARE_CLASS 1000u
 #define EFX_SHAPE_SQUARE 1000u
 #define EFX_SHAPE_SQUARE_ROUNDED 1001u

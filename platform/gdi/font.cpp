@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <utility>
 
 namespace yx::plat {
@@ -157,7 +160,37 @@ struct TextInk {
             const uint32_t tc = static_cast<uint32_t>(GetRValue(colour)) << 16 |
                                 static_cast<uint32_t>(GetGValue(colour)) << 8 | GetBValue(colour);
             const uint32_t trb = tc & 0xFF00FF, tg = tc >> 8 & 0xFF;
-            for (int i = 0; i < n; ++i, p += 4) {
+            int i = 0;
+#if defined(__SSE2__)
+            // four pixels at a time, the same sums in 16-bit lanes
+            const __m128i zero = _mm_setzero_si128(), c127 = _mm_set1_epi16(127), one = _mm_set1_epi16(1),
+                          c255 = _mm_set1_epi16(255), rgb = _mm_set1_epi32(0x00FFFFFF);
+            const __m128i t16 = _mm_set_epi16(0, static_cast<short>(GetRValue(colour)), static_cast<short>(GetGValue(colour)),
+                                              static_cast<short>(GetBValue(colour)), 0, static_cast<short>(GetRValue(colour)),
+                                              static_cast<short>(GetGValue(colour)), static_cast<short>(GetBValue(colour)));
+            auto mix4 = [&](__m128i d, __m128i k) {
+                const __m128i v = _mm_add_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(c255, k)), _mm_mullo_epi16(t16, k)), c127);
+                return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), one), 8);
+            };
+            for (; i + 4 <= n; i += 4, p += 16) {
+                uint32_t kk;
+                std::memcpy(&kk, cover + i, 4);
+                if (!kk) continue;
+                __m128i k8 = _mm_cvtsi32_si128(static_cast<int>(kk));
+                k8 = _mm_unpacklo_epi8(k8, k8);
+                k8 = _mm_unpacklo_epi16(k8, k8); // each pixel's cover in its four bytes
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+                const __m128i m = _mm_and_si128(
+                    _mm_packus_epi16(mix4(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(k8, zero)),
+                                     mix4(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(k8, zero))),
+                    rgb);
+                const __m128i keep = _mm_cmpeq_epi32(k8, zero);
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
+                                 _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, m)));
+            }
+#endif
+            for (; i < n; ++i, p += 4) {
                 const uint32_t k = cover[i];
                 if (!k) continue;
                 uint32_t v = tc;

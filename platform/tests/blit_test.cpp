@@ -185,6 +185,46 @@ TEST_F(Oracle, HatchBrushes) {
     EXPECT_EQ(checked, 18);
 }
 
+// The hatches on 1-bit bitmaps as masks are drawn: white lines opaquely
+// over a black background, and black lines alone (a shape without a pen,
+// the background transparent) over white, from two brush origins.
+TEST_F(Oracle, HatchBrushesOnOneBitMasks) {
+    int checked = 0;
+    for (const auto &[head, bits] : Rows("rop3.txt", "O hatch-mono ")) {
+        std::istringstream in(head);
+        std::string tag, word;
+        int style = 0, ox = 0, oy = 0, mode = 0;
+        in >> tag >> word >> style >> word >> ox >> oy >> word >> mode;
+        HBITMAP dst = CreateBitmap(12, 10, 1, 1, nullptr);
+        HGDIOBJ old = Sel(ddc, dst);
+        const bool opaque = mode == OPAQUE;
+        PatBlt(ddc, 0, 0, 12, 10, opaque ? BLACKNESS : WHITENESS);
+        HBRUSH hb = CreateHatchBrush(style, opaque ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        HGDIOBJ ob = Sel(ddc, hb), op = Sel(ddc, GetStockObject(NULL_PEN));
+        SetBkColor(ddc, RGB(0, 0, 0));
+        SetBkMode(ddc, mode);
+        SetBrushOrgEx(ddc, ox, oy, nullptr);
+        ASSERT_TRUE(opaque ? PatBlt(ddc, 1, 1, 10, 9, PATCOPY) : Rectangle(ddc, 1, 1, 12, 11));
+        BYTE out[2 * 10];
+        ASSERT_EQ(GetBitmapBits(dst, sizeof out, out), static_cast<LONG>(sizeof out));
+        std::string got;
+        for (int y = 0; y < 10; ++y) {
+            got += y ? "/" : "";
+            for (int x = 0; x < 12; ++x) got += ((out[2 * y + x / 8] >> (7 - x % 8)) & 1) ? '1' : '0';
+        }
+        EXPECT_EQ(got, bits) << head;
+        SetBkMode(ddc, OPAQUE);
+        SetBrushOrgEx(ddc, 0, 0, nullptr);
+        Sel(ddc, op);
+        Sel(ddc, ob);
+        Sel(ddc, old);
+        Del(hb);
+        Del(dst);
+        ++checked;
+    }
+    EXPECT_EQ(checked, 24);
+}
+
 // The codes of source and destination alone between 32-bit surfaces (their
 // unscaled copies go whole rows at a time), with and without a clip of one
 // rectangle, as the table gives them for 24 bits.
@@ -1128,7 +1168,8 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
             continue;
         }
         if (shape == "arcs" || shape == "joins") {
-            // arcs of even, odd and thin boxes with radials on the axes; wide
+            // arcs of even, odd and thin boxes with radials on the axes, pies
+            // with their radials on the box's edges; wide
             // pens' caps and joins at sharp, right and shallow corners
             std::memset(bits, 0xFF, static_cast<size_t>(Stride(40, 24)) * 30);
             std::istringstream a(head);
@@ -1261,7 +1302,7 @@ TEST_F(PensFixture, PensAndShapesEqualTheOracle) {
         if (b) Del(hb);
         ++checked;
     }
-    EXPECT_EQ(checked, 15 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 11 + 10 + 5 * 6 * 3 + 18); // every row
+    EXPECT_EQ(checked, 15 * (3 + 6 * 4) + 64 + 12 + 16 + 6 * 11 + 10 + 5 * 6 * 3 + 2 * 12 + 18); // every row
 }
 
 

@@ -451,6 +451,58 @@ TEST(OutlineText, PixelsMatchFreeTypeThroughPil) {
     unlink(tmpl);
 }
 
+// Antialiased ink over a busy background blends the same on 24-bit and
+// 32-bit surfaces, at every alignment of the glyphs' rows (the 32-bit rows
+// mix four pixels at a time) and in every colour channel.
+TEST(OutlineText, BlendsAlikeOn24And32BitSurfaces) {
+    const int w = 333, h = 70;
+    HDC dcs[2];
+    HBITMAP bms[2];
+    HGDIOBJ olds[2];
+    for (int k = 0; k < 2; ++k) {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = k ? 32 : 24;
+        dcs[k] = CreateCompatibleDC(nullptr);
+        bms[k] = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, nullptr, nullptr, 0);
+        olds[k] = SelectObject(dcs[k], reinterpret_cast<HGDIOBJ>(bms[k]));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) SetPixel(dcs[k], x, y, RGB(x * 7 + y, 255 - x * 3, y * 9 + x));
+        SetBkMode(dcs[k], TRANSPARENT);
+    }
+    HFONT f = CreateFontA(-31, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, "Liberation Sans");
+    const COLORREF inks[] = {RGB(20, 200, 90), RGB(255, 255, 255), RGB(0, 0, 0), RGB(250, 3, 128)};
+    for (int k = 0; k < 2; ++k) {
+        HGDIOBJ of = SelectObject(dcs[k], reinterpret_cast<HGDIOBJ>(f));
+        for (int i = 0; i < 4; ++i) {
+            SetTextColor(dcs[k], inks[i]);
+            TextOutA(dcs[k], 1 + i * 3 + i / 2, 2 + i * 15, "Wavy @glyphs, jumps & #42", 25);
+        }
+        SelectObject(dcs[k], of);
+    }
+    std::vector<uint8_t> a(static_cast<size_t>(w) * h * 3), b(a.size());
+    ASSERT_TRUE(YxTestReadDc(dcs[0], 0, 0, w, h, a.data()));
+    ASSERT_TRUE(YxTestReadDc(dcs[1], 0, 0, w, h, b.data()));
+    int partial = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t o = (static_cast<size_t>(y) * w + x) * 3;
+            ASSERT_TRUE(a[o] == b[o] && a[o + 1] == b[o + 1] && a[o + 2] == b[o + 2]) << x << ", " << y;
+            const COLORREF bg = RGB(x * 7 + y, 255 - x * 3, y * 9 + x), got = RGB(a[o], a[o + 1], a[o + 2]);
+            partial += got != bg && std::find(std::begin(inks), std::end(inks), got) == std::end(inks);
+        }
+    EXPECT_GT(partial, 500); // antialiased edges were mixed
+    DeleteObject(reinterpret_cast<HGDIOBJ>(f));
+    for (int k = 0; k < 2; ++k) {
+        SelectObject(dcs[k], olds[k]);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bms[k]));
+        DeleteDC(dcs[k]);
+    }
+}
+
 TEST(OutlineText, HeightSignsWeightItalicAndFaceNames) {
     HDC dc = CreateCompatibleDC(nullptr);
     TEXTMETRICA tm;

@@ -557,6 +557,38 @@ static void rop3(void) {
             DeleteObject(hb);
             DeleteObject(dst);
         }
+    /* hatches on a 1-bit bitmap as masks take them: white lines over a
+       black background, filled opaquely by PatBlt; black lines alone by a
+       shape without a pen over white with the background transparent */
+    for (int hs = HS_HORIZONTAL; hs <= HS_DIAGCROSS; ++hs)
+        for (int k = 0; k < 4; ++k) {
+            HBITMAP dst = CreateBitmap(12, 10, 1, 1, NULL);
+            HGDIOBJ old = SelectObject(ddc, dst);
+            PatBlt(ddc, 0, 0, 12, 10, k < 2 ? BLACKNESS : WHITENESS);
+            HBRUSH hb = CreateHatchBrush(hs, k < 2 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+            HGDIOBJ ob = SelectObject(ddc, hb), op = SelectObject(ddc, GetStockObject(NULL_PEN));
+            SetBkColor(ddc, RGB(0, 0, 0));
+            SetBkMode(ddc, k < 2 ? OPAQUE : TRANSPARENT);
+            SetBrushOrgEx(ddc, (k % 2) * 3, (k % 2) * 5, NULL);
+            if (k < 2) PatBlt(ddc, 1, 1, 10, 9, PATCOPY);
+            else Rectangle(ddc, 1, 1, 12, 11);
+            GdiFlush();
+            BYTE out[2 * 10];
+            GetBitmapBits(dst, sizeof out, out);
+            printf("O hatch-mono %d org %d %d mode %d =", hs, (k % 2) * 3, (k % 2) * 5, k < 2 ? OPAQUE : TRANSPARENT);
+            for (int y = 0; y < 10; ++y) {
+                printf("%s", y ? "/" : " ");
+                for (int x = 0; x < 12; ++x) printf("%d", (out[2 * y + x / 8] >> (7 - x % 8)) & 1);
+            }
+            printf("\n");
+            SetBkMode(ddc, OPAQUE);
+            SetBrushOrgEx(ddc, 0, 0, NULL);
+            SelectObject(ddc, op);
+            SelectObject(ddc, ob);
+            SelectObject(ddc, old);
+            DeleteObject(hb);
+            DeleteObject(dst);
+        }
     DeleteDC(sdc);
     DeleteDC(ddc);
     DeleteObject(brush);
@@ -675,6 +707,37 @@ static void pens(void) {
             SelectObject(dc, old);
             DeleteObject(bm);
         }
+    }
+    /* pies of quarters, halves and three quarters: the radials' end points
+       on the box's edges (the top and bottom ones left of the middle, the
+       side ones above it) */
+    for (int k = 0; k < 2 * 12; ++k) {
+        static const RECT box[] = {{4, 3, 35, 26}, {6, 2, 29, 25}};
+        static const int pair[12][2] = {{0, 1}, {1, 3}, {2, 0}, {3, 2}, {0, 3}, {3, 0},
+                                        {2, 1}, {1, 2}, {1, 0}, {3, 1}, {0, 2}, {2, 3}};
+        const RECT b = box[k / 12];
+        const long w = b.right - b.left + 1, h = b.bottom - b.top + 1;
+        const POINT ends[4] = {{b.left + w / 2 - 1, b.top}, {b.left, b.top + h / 2 - 1},
+                               {b.right, b.top + h / 2 - 1}, {b.left + w / 2 - 1, b.bottom}};
+        const POINT r0 = ends[pair[k % 12][0]], r1 = ends[pair[k % 12][1]];
+        void *bits;
+        HBITMAP bm = dib(40, 30, 24, &bits, NULL, 0);
+        memset(bits, 0xFF, (size_t)stride(40, 24) * 30);
+        HGDIOBJ old = SelectObject(dc, bm);
+        HPEN hp = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+        HBRUSH hb = CreateSolidBrush(RGB(0, 0, 255));
+        HGDIOBJ op = SelectObject(dc, hp), ob = SelectObject(dc, hb);
+        Pie(dc, b.left, b.top, b.right, b.bottom, r0.x, r0.y, r1.x, r1.y);
+        GdiFlush();
+        printf("D arcs pie box %ld %ld %ld %ld rad %ld %ld %ld %ld ", b.left, b.top, b.right, b.bottom, r0.x, r0.y,
+               r1.x, r1.y);
+        dumpruns(bits, 40, 30);
+        SelectObject(dc, op);
+        SelectObject(dc, ob);
+        DeleteObject(hp);
+        DeleteObject(hb);
+        SelectObject(dc, old);
+        DeleteObject(bm);
     }
     /* wide geometric pens: joins at sharp, right and shallow corners, open
        and closed, every cap and join */

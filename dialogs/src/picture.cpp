@@ -25,9 +25,11 @@ int PickPicture(HWND hDlg, const char *pszTitle, void *pUserData, struct_YORL_Bi
                                      DLG_FO_95STYLE,
                                  nullptr, pUserData);
     int result = st;
-    if (st == YX_OK) {
+    if (st == YX_OK && !Allocated(&temp)) {
+        result = YX_ERR_BITMAP; // nothing loaded: the picture stays
+    } else if (st == YX_OK) {
         if (Allocated(pTarget)) Y_FreeBitmap(pTarget);
-        result = Allocated(&temp) ? Y_CopyBitmap(pTarget, &temp) : YX_ERR_BITMAP;
+        result = Y_CopyBitmap(pTarget, &temp);
     }
     if (Allocated(&temp)) Y_FreeBitmap(&temp);
     if (result != YX_OK && result != YX_ERR_DLG_CANCELLED) MessageBoxA(hDlg, "Error loading file!", "Error", MB_OK);

@@ -75,6 +75,34 @@ bool IsWandEffect(uint32_t uEffect) {
     return false;
 }
 
+int CodeText(const EffectClass &c, uint32_t code) {
+    const int at = static_cast<int>(code - c.lo);
+    return c.texts ? c.texts[at] : c.firstText + at;
+}
+
+uint32_t FillClassList(HWND h, int nList, const EffectClass &c, uint32_t code) {
+    SendDlgItemMessageA(h, nList, LB_RESETCONTENT, 0, 0);
+    int match = 0;
+    for (uint32_t v = c.lo; v <= c.hi; ++v) {
+        const auto at = SendDlgItemMessageA(h, nList, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(CodeText(c, v))));
+        SendDlgItemMessageA(h, nList, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(v));
+        if (v == code) match = static_cast<int>(at);
+    }
+    SendDlgItemMessageA(h, nList, LB_SETCURSEL, static_cast<WPARAM>(match), 0);
+    return static_cast<uint32_t>(SendDlgItemMessageA(h, nList, LB_GETITEMDATA, static_cast<WPARAM>(match), 0));
+}
+
+void CollapseRows(HWND h, uint32_t flags, const std::vector<RowBlock> &rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const bool show = (flags & rows[i].flag) != 0;
+        for (int id : rows[i].ids) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
+        if (show || i + 1 == rows.size()) continue;
+        const int dy = ControlTop(h, rows[i + 1].ids.front()) - ControlTop(h, rows[i].ids.front());
+        for (size_t k = i + 1; k < rows.size(); ++k)
+            for (int id : rows[k].ids) MoveControl(h, id, 0, -dy);
+    }
+}
+
 uint32_t FillCodeList(HWND h, int nList, uint32_t lo, uint32_t hi, int nFirstText, uint32_t code) {
     SendDlgItemMessageA(h, nList, LB_RESETCONTENT, 0, 0);
     int match = 0;
@@ -87,6 +115,48 @@ uint32_t FillCodeList(HWND h, int nList, uint32_t lo, uint32_t hi, int nFirstTex
     SendDlgItemMessageA(h, nList, LB_SETCURSEL, static_cast<WPARAM>(match), 0);
     return static_cast<uint32_t>(SendDlgItemMessageA(h, nList, LB_GETITEMDATA, static_cast<WPARAM>(match), 0));
 }
+
+bool FillCodeTree(HWND h, int nTree, const EffectClass *classes, int n, uint32_t flags, uint32_t code) {
+    HWND tree = GetDlgItem(h, nTree);
+    SendMessageA(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
+    HTREEITEM match = nullptr, first = nullptr;
+    bool any = false;
+    for (int k = 0; k < n; ++k) {
+        const EffectClass &c = classes[k];
+        if (!(flags & c.bit)) continue;
+        TVINSERTSTRUCTA is{};
+        is.hParent = TVI_ROOT;
+        is.hInsertAfter = TVI_LAST;
+        is.item.mask = TVIF_TEXT | TVIF_PARAM;
+        is.item.pszText = const_cast<char *>(Text(c.text));
+        is.item.lParam = -1;
+        auto root = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
+        if (!root) return false;
+        any = true;
+        for (uint32_t v = c.lo; v <= c.hi; ++v) {
+            is.hParent = root;
+            is.item.pszText = const_cast<char *>(Text(CodeText(c, v)));
+            is.item.lParam = static_cast<LPARAM>(v);
+            auto item = reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&is)));
+            if (!first) first = item;
+            if (v == code && !match) match = item;
+        }
+    }
+    if (!any) return false;
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(match ? match : first));
+    return true;
+}
+
+bool TreeSelection(LPARAM l, int nTree, uint32_t *pCode) {
+    const auto *hdr = reinterpret_cast<const NMHDR *>(l);
+    if (!hdr || hdr->code != TVN_SELCHANGEDA || static_cast<int>(hdr->idFrom) != nTree) return false;
+    const auto *n = reinterpret_cast<const NMTREEVIEWA *>(l);
+    if (!n->itemNew.hItem || n->itemNew.lParam == -1) return false;
+    *pCode = static_cast<uint32_t>(n->itemNew.lParam);
+    return true;
+}
+
+bool UseTree(uint32_t uFlags, uint32_t uNoTree) { return (GetVersion() & 0xFF) >= 4 && !(uFlags & uNoTree); }
 
 int ControlTop(HWND h, int id) {
     RECT r{};
@@ -138,6 +208,7 @@ struct Effect : Common {
     EFXDLGPARM *param = nullptr;
     PaintBitmapFn paint = nullptr;
     int shownClass = -1;
+    bool tree = false, filling = false;
     bool runEffect = false, byScroll = false, painting = false;
 };
 
@@ -171,18 +242,28 @@ void EfInit(HWND h, Effect &r) {
     r.cancelled = r.runEffect = r.byScroll = r.painting = false;
     EFXDLGPARM &p = *r.param;
 
-    int select = -1;
-    for (int k = 0; k < kEffectClassCount; ++k) {
-        if (!(r.flags & kEffectClasses[k].bit)) continue;
-        const auto at = SendDlgItemMessageA(h, kEfClasses, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(kEffectClasses[k].text)));
-        SendDlgItemMessageA(h, kEfClasses, CB_SETITEMDATA, static_cast<WPARAM>(at), k);
-        if (select < 0 && k == ClassOf(p.uEffect)) select = static_cast<int>(at);
+    if (r.tree) {
+        // the tree's selection notification stores the code; opening plays nothing
+        r.filling = true;
+        const bool any = FillCodeTree(h, kEfList, kEffectClasses, kEffectClassCount, r.flags, p.uEffect);
+        r.filling = false;
+        if (!any) return Fail(h, r, YX_ERR_PARAMETER);
+    } else {
+        int select = -1;
+        for (int k = 0; k < kEffectClassCount; ++k) {
+            if (!(r.flags & kEffectClasses[k].bit)) continue;
+            const auto at = SendDlgItemMessageA(h, kEfClasses, CB_ADDSTRING, 0,
+                                                reinterpret_cast<LPARAM>(Text(kEffectClasses[k].text)));
+            SendDlgItemMessageA(h, kEfClasses, CB_SETITEMDATA, static_cast<WPARAM>(at), k);
+            if (select < 0 && k == ClassOf(p.uEffect)) select = static_cast<int>(at);
+        }
+        if (SendDlgItemMessageA(h, kEfClasses, CB_GETCOUNT, 0, 0) <= 0) return Fail(h, r, YX_ERR_PARAMETER);
+        if (select < 0) select = 0;
+        SendDlgItemMessageA(h, kEfClasses, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
+        r.shownClass =
+            static_cast<int>(SendDlgItemMessageA(h, kEfClasses, CB_GETITEMDATA, static_cast<WPARAM>(select), 0));
+        FillList(h, r, r.shownClass);
     }
-    if (SendDlgItemMessageA(h, kEfClasses, CB_GETCOUNT, 0, 0) <= 0) return Fail(h, r, YX_ERR_PARAMETER);
-    if (select < 0) select = 0;
-    SendDlgItemMessageA(h, kEfClasses, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
-    r.shownClass = static_cast<int>(SendDlgItemMessageA(h, kEfClasses, CB_GETITEMDATA, static_cast<WPARAM>(select), 0));
-    FillList(h, r, r.shownClass);
 
     // rows: a hidden one gives its place to the rows below it
     const int allLabels[] = {kEfDelayLabel, kEfGrainLabel, kEfPassLabel, kEfWandLabel, kEfTransparent};
@@ -365,6 +446,14 @@ INT_PTR EffectMessage(HWND h, Effect *r, UINT m, WPARAM w, LPARAM l) {
         }
         return TRUE;
     }
+    case WM_NOTIFY: {
+        uint32_t c;
+        if (!r->tree || !TreeSelection(l, kEfList, &c)) return FALSE;
+        p.uEffect = c;
+        EnableWand(h, *r);
+        if (!r->filling && AutoPreview(*r)) Play(h, *r);
+        return TRUE;
+    }
     case WM_HSCROLL:
         OnScroll(h, *r, reinterpret_cast<HWND>(l), LOWORD(w), static_cast<short>(HIWORD(w)));
         return TRUE;
@@ -399,21 +488,28 @@ YX_API int Y_DlgGetEffect(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, EFXDLGPAR
     r.helpCode = DLG_HELP_GETEFFECT;
     r.param = pParam;
     r.paint = paint;
-    // the tree-view form is not available on this platform yet: the list form serves both
-    return RunDialog(hWndOwner, 22500, DialogProc<Effect, EfInit, EffectMessage>, r);
+    r.tree = UseTree(uFlags, DLG_EFX_NO_TREEVIEW);
+    return RunDialog(hWndOwner, r.tree ? 22501 : 22500, DialogProc<Effect, EfInit, EffectMessage>, r);
 }
 
 namespace yxdlg {
 
 void RegisterEffectTemplates(HINSTANCE m) {
+  for (const bool tree : {false, true}) {
     const auto item = TemplateItem;
     const DWORD vis = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP, edit = WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL;
-    std::vector<YxDialogItem> v{
-        item(vis | SS_LEFT, 6, 6, 134, 10, 22523, "STATIC"),
-        item(tab | CBS_DROPDOWNLIST | WS_VSCROLL, 6, 16, 134, 120, 22505, "COMBOBOX"),
-        item(vis | SS_LEFT, 6, 34, 134, 10, 22522, "STATIC"),
-        item(tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 6, 44, 134, 60, 22506, "LISTBOX"),
-    };
+    std::vector<YxDialogItem> v;
+    if (tree) {
+        v.push_back(item(vis | SS_LEFT, 6, 6, 134, 10, 22522, "STATIC"));
+        v.push_back(item(tab | WS_BORDER | WS_VSCROLL | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
+                             TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP,
+                         6, 16, 134, 88, 22506, WC_TREEVIEWA));
+    } else {
+        v.push_back(item(vis | SS_LEFT, 6, 6, 134, 10, 22523, "STATIC"));
+        v.push_back(item(tab | CBS_DROPDOWNLIST | WS_VSCROLL, 6, 16, 134, 120, 22505, "COMBOBOX"));
+        v.push_back(item(vis | SS_LEFT, 6, 34, 134, 10, 22522, "STATIC"));
+        v.push_back(item(tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 6, 44, 134, 60, 22506, "LISTBOX"));
+    }
     const int ids[4][3] = {{22507, 22508, 22509}, {22510, 22511, 22512}, {22513, 22514, 22515}, {22516, 22518, 22519}};
     for (int i = 0; i < 4; ++i) {
         const short y = static_cast<short>(110 + 16 * i);
@@ -429,7 +525,8 @@ void RegisterEffectTemplates(HINSTANCE m) {
     v.push_back(item(WS_TABSTOP, 94, 192, 40, 14, 22502, "BUTTON"));
     v.push_back(item(WS_DISABLED | BS_OWNERDRAW, 150, 6, 104, 180, 22503, "BUTTON"));
     v.push_back(item(WS_TABSTOP, 150, 192, 50, 14, 22504, "BUTTON"));
-    AddTemplate(m, 22500, 260, 212, v);
+    AddTemplate(m, tree ? 22501 : 22500, 260, 212, v);
+  }
 }
 
 } // namespace yxdlg

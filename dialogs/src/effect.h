@@ -5,6 +5,8 @@
 
 #include "dialogs_internal.h"
 
+#include <yx/yxcommctl.h>
+
 #include <vector>
 
 namespace yxdlg {
@@ -16,7 +18,21 @@ struct EffectClass {
     uint32_t bit;
     uint32_t lo, hi;
     int firstText;
+    const int *texts = nullptr; // when set: the text of each code from lo, in order
 };
+// The text that names a code of a class.
+YXDLG_SHARED int CodeText(const EffectClass &c, uint32_t code);
+// The list box refilled with a class's codes; the entry of code selected
+// (else the first). The selected code.
+YXDLG_SHARED uint32_t FillClassList(HWND hDlg, int nList, const EffectClass &c, uint32_t code);
+// Rows of controls in one column from the top, each shown with its flag; a
+// hidden row lets the rows below it move up by the distance between its
+// first control's top and the next row's (the last row only shows or hides).
+struct RowBlock {
+    uint32_t flag;
+    std::vector<int> ids;
+};
+YXDLG_SHARED void CollapseRows(HWND hDlg, uint32_t uFlags, const std::vector<RowBlock> &rows);
 constexpr int kEffectClassCount = 16;
 YXDLG_SHARED extern const EffectClass kEffectClasses[kEffectClassCount];
 
@@ -46,6 +62,37 @@ YXDLG_SHARED void SetPreviewStop(bool bStop);
 // firstText + c - lo; the entry of code selected (else the first). The
 // selected code.
 YXDLG_SHARED uint32_t FillCodeList(HWND hDlg, int nList, uint32_t lo, uint32_t hi, int nFirstText, uint32_t code);
+// A tree of the offered classes (roots with item data -1) and their codes
+// (children with the code as item data, code c named by text
+// firstText + c - lo); the child of code selected, else the first child of
+// the first root, so that the tree's notification reports it. False when no
+// class is offered.
+YXDLG_SHARED bool FillCodeTree(HWND hDlg, int nTree, const EffectClass *pClasses, int nClasses, uint32_t uFlags,
+                               uint32_t code);
+// The code a tree's selection notification names; false for a class item or
+// another notification.
+YXDLG_SHARED bool TreeSelection(LPARAM lParam, int nTree, uint32_t *pCode);
+// The tree-view form: the system's major version 4 or more and not refused.
+YXDLG_SHARED bool UseTree(uint32_t uFlags, uint32_t uNoTree);
+// "...": a picture chosen in the library's open dialog (owned by hDlg, with
+// the title) replaces pTarget's image; a failure other than Cancel shows
+// "Error loading file!" and leaves pTarget as it was. The dialog's result.
+YXDLG_SHARED int PickPicture(HWND hDlg, const char *pszTitle, void *pUserData, struct_YORL_Bitmap *pTarget);
+// A device context on a picture drawn under a preview and the picture's
+// rectangle (width and height exchanged for the turned views); an
+// unallocated picture is first made black, 24 bits, at the given size. Null
+// (and an empty rectangle) when that fails; Y_DeleteYorlDC frees it.
+YXDLG_SHARED HDC PictureDc(struct_YORL_Bitmap *pPicture, int nWidth, int nHeight, RECT *pRect);
+// Fills a swatch button with a colour and its focus frame.
+YXDLG_SHARED void DrawSwatch(const DRAWITEMSTRUCT *pItem, COLORREF cr);
+// The colour dialog from a colour with a table of 16 custom colours; true
+// and the colour stored on OK.
+YXDLG_SHARED bool PickColor(HWND hDlg, COLORREF *pColor, COLORREF *pCustom);
+// An angle typed in degrees (the first 15 characters, white space before
+// the number skipped, no number reads as 0) as tenths, truncated toward
+// zero; false when it lies outside -3599..3599 (checked before it becomes an
+// integer).
+YXDLG_SHARED bool ReadAngleTenths(const char *pszText, int32_t *pTenths);
 // A control's top in screen coordinates.
 YXDLG_SHARED int ControlTop(HWND hDlg, int nId);
 // A template item with an empty text, and a template of the effect family
@@ -56,6 +103,9 @@ void AddTemplate(HINSTANCE hModule, int nId, short cx, short cy, const std::vect
 // The effect dialog's templates.
 void RegisterEffectTemplates(HINSTANCE hModule);
 void RegisterGradientTemplates(HINSTANCE hModule);
+void RegisterShapeTemplates(HINSTANCE hModule);
+void RegisterTextTemplates(HINSTANCE hModule);
+void RegisterTransitionTemplates(HINSTANCE hModule);
 
 } // namespace yxdlg
 

@@ -16,7 +16,7 @@ int RunDialog(HWND hOwner, int nTemplate, DLGPROC proc, Common &rec) {
     EnsureTemplates();
     INT_PTR r;
     {
-        CallGuard guard(rec.bitmap);
+        CallGuard guard(rec.keepPaint ? nullptr : rec.bitmap);
         r = DialogBoxParamA(Module(), MAKEINTRESOURCEA(nTemplate), hOwner, proc, reinterpret_cast<LPARAM>(&rec));
         if (Allocated(&rec.preview)) Y_FreeBitmap(&rec.preview);
     }

@@ -23,6 +23,7 @@ struct Common {
     struct_YORL_Bitmap preview{};
     bool cancelled = false;
     int helpCode = 0;
+    bool keepPaint = false; // the bitmap's paint settings stay as the caller set them
 };
 
 inline bool Allocated(const struct_YORL_Bitmap *p) { return p && (p->uFlags & BITMAP_ALLOCATED); }

@@ -20,12 +20,7 @@ constexpr int kGrHelp = 22802, kGrPreview = 22803, kGrPreviewButton = 22804, kGr
               kGrStepsLabel = 22811, kGrSteps = 22812, kGrClassLabel = 22813, kGrStyleLabel = 22814;
 constexpr UINT_PTR kStepsTimer = 22812;
 
-struct GradientClass {
-    int text;
-    uint32_t bit, lo, hi;
-    int firstText;
-};
-const GradientClass kClasses[] = {{756, DLG_GRAD_CLASS_LINEAR, 1000, 1015, 761},
+const EffectClass kClasses[] = {{756, DLG_GRAD_CLASS_LINEAR, 1000, 1015, 761},
                                   {757, DLG_GRAD_CLASS_ANGULAR, 2000, 2007, 777},
                                   {758, DLG_GRAD_CLASS_RECTANGULAR, 3000, 3001, 785},
                                   {759, DLG_GRAD_CLASS_ELLIPTICAL, 4000, 4001, 787},
@@ -35,6 +30,7 @@ struct Gradient : Common {
     GRADDLGPARM *param = nullptr;
     GradientFillFn fill = nullptr;
     int shownClass = -1;
+    bool tree = false, filling = false;
 };
 
 COLORREF g_gradCustom[16]; // shared by both swatches for the life of the library
@@ -44,7 +40,7 @@ bool AutoPreview(const Gradient &r) {
 }
 
 void FillStyles(HWND h, Gradient &r, int k) {
-    const GradientClass &c = kClasses[k];
+    const EffectClass &c = kClasses[k];
     r.param->uStyle = FillCodeList(h, kGrList, c.lo, c.hi, c.firstText, r.param->uStyle);
 }
 
@@ -56,18 +52,28 @@ void GrInit(HWND h, Gradient &r) {
     if (r.flags & DLG_GRAD_95CONTEXTHELP) AddContextHelp(h);
     r.cancelled = false;
     GRADDLGPARM &p = *r.param;
-    int select = -1;
-    for (int k = 0; k < 5; ++k) {
-        if (!(r.flags & kClasses[k].bit)) continue;
-        const auto at = SendDlgItemMessageA(h, kGrClasses, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(kClasses[k].text)));
-        SendDlgItemMessageA(h, kGrClasses, CB_SETITEMDATA, static_cast<WPARAM>(at), k);
-        if (select < 0 && p.uStyle >= kClasses[k].lo && p.uStyle <= kClasses[k].hi) select = static_cast<int>(at);
+    if (r.tree) {
+        // the selection notification stores the style; nothing repaints yet
+        r.filling = true;
+        const bool any = FillCodeTree(h, kGrList, kClasses, 5, r.flags, p.uStyle);
+        r.filling = false;
+        if (!any) return Fail(h, r, YX_ERR_PARAMETER);
+    } else {
+        int select = -1;
+        for (int k = 0; k < 5; ++k) {
+            if (!(r.flags & kClasses[k].bit)) continue;
+            const auto at =
+                SendDlgItemMessageA(h, kGrClasses, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(kClasses[k].text)));
+            SendDlgItemMessageA(h, kGrClasses, CB_SETITEMDATA, static_cast<WPARAM>(at), k);
+            if (select < 0 && p.uStyle >= kClasses[k].lo && p.uStyle <= kClasses[k].hi) select = static_cast<int>(at);
+        }
+        if (SendDlgItemMessageA(h, kGrClasses, CB_GETCOUNT, 0, 0) <= 0) return Fail(h, r, YX_ERR_PARAMETER);
+        if (select < 0) select = 0;
+        SendDlgItemMessageA(h, kGrClasses, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
+        r.shownClass =
+            static_cast<int>(SendDlgItemMessageA(h, kGrClasses, CB_GETITEMDATA, static_cast<WPARAM>(select), 0));
+        FillStyles(h, r, r.shownClass);
     }
-    if (SendDlgItemMessageA(h, kGrClasses, CB_GETCOUNT, 0, 0) <= 0) return Fail(h, r, YX_ERR_PARAMETER);
-    if (select < 0) select = 0;
-    SendDlgItemMessageA(h, kGrClasses, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
-    r.shownClass = static_cast<int>(SendDlgItemMessageA(h, kGrClasses, CB_GETITEMDATA, static_cast<WPARAM>(select), 0));
-    FillStyles(h, r, r.shownClass);
 
     const uint32_t rowFlags[] = {DLG_GRAD_STARTCOLOR, DLG_GRAD_ENDCOLOR, DLG_GRAD_STEPS};
     const int firstId[] = {kGrStartLabel, kGrEndLabel, kGrStepsLabel};
@@ -205,6 +211,13 @@ INT_PTR GradientMessage(HWND h, Gradient *r, UINT m, WPARAM w, LPARAM l) {
         }
         return TRUE;
     }
+    case WM_NOTIFY: {
+        uint32_t c;
+        if (!r->tree || !TreeSelection(l, kGrList, &c)) return FALSE;
+        p.uStyle = c;
+        if (!r->filling) Repaint(h, *r);
+        return TRUE;
+    }
     case WM_TIMER:
         if (w == kStepsTimer) {
             KillTimer(h, kStepsTimer);
@@ -223,13 +236,22 @@ INT_PTR GradientMessage(HWND h, Gradient *r, UINT m, WPARAM w, LPARAM l) {
 } // namespace
 
 void RegisterGradientTemplates(HINSTANCE m) {
+  for (const bool tree : {false, true}) {
     const auto item = TemplateItem;
     const DWORD vis = WS_VISIBLE, tab = WS_VISIBLE | WS_TABSTOP;
-    std::vector<YxDialogItem> v{
-        item(vis | SS_LEFT, 6, 6, 134, 10, kGrClassLabel, "STATIC"),
-        item(tab | CBS_DROPDOWNLIST | WS_VSCROLL, 6, 16, 134, 80, kGrClasses, "COMBOBOX"),
-        item(vis | SS_LEFT, 6, 34, 134, 10, kGrStyleLabel, "STATIC"),
-        item(tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 6, 44, 134, 60, kGrList, "LISTBOX"),
+    std::vector<YxDialogItem> v;
+    if (tree) {
+        v.push_back(item(vis | SS_LEFT, 6, 6, 134, 10, kGrStyleLabel, "STATIC"));
+        v.push_back(item(tab | WS_BORDER | WS_VSCROLL | TVS_HASLINES | TVS_HASBUTTONS | TVS_LINESATROOT |
+                             TVS_SHOWSELALWAYS | TVS_DISABLEDRAGDROP,
+                         6, 16, 134, 88, kGrList, WC_TREEVIEWA));
+    } else {
+        v.push_back(item(vis | SS_LEFT, 6, 6, 134, 10, kGrClassLabel, "STATIC"));
+        v.push_back(item(tab | CBS_DROPDOWNLIST | WS_VSCROLL, 6, 16, 134, 80, kGrClasses, "COMBOBOX"));
+        v.push_back(item(vis | SS_LEFT, 6, 34, 134, 10, kGrStyleLabel, "STATIC"));
+        v.push_back(item(tab | WS_BORDER | WS_VSCROLL | LBS_NOTIFY, 6, 44, 134, 60, kGrList, "LISTBOX"));
+    }
+    const std::vector<YxDialogItem> rest{
         item(SS_LEFT, 6, 110, 60, 10, kGrStartLabel, "STATIC"),
         item(WS_TABSTOP | BS_OWNERDRAW, 70, 108, 20, 12, kGrStartSwatch, "BUTTON"),
         item(SS_LEFT, 6, 126, 60, 10, kGrEndLabel, "STATIC"),
@@ -242,7 +264,9 @@ void RegisterGradientTemplates(HINSTANCE m) {
         item(WS_DISABLED | BS_OWNERDRAW, 150, 6, 104, 148, kGrPreview, "BUTTON"),
         item(WS_TABSTOP, 150, 160, 50, 14, kGrPreviewButton, "BUTTON"),
     };
-    AddTemplate(m, 22800, 260, 180, v);
+    v.insert(v.end(), rest.begin(), rest.end());
+    AddTemplate(m, tree ? 22801 : 22800, 260, 180, v);
+  }
 }
 
 } // namespace yxdlg
@@ -263,6 +287,6 @@ YX_API int Y_DlgGetGradient(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, GRADDLG
     r.helpCode = DLG_HELP_GETGRADIENT;
     r.param = pParam;
     r.fill = fill;
-    // the tree-view form is not available on this platform yet: the list form serves both
-    return RunDialog(hWndOwner, 22800, DialogProc<Gradient, GrInit, GradientMessage>, r);
+    r.tree = UseTree(uFlags, DLG_GRAD_NO_TREEVIEW);
+    return RunDialog(hWndOwner, r.tree ? 22801 : 22800, DialogProc<Gradient, GrInit, GradientMessage>, r);
 }

@@ -210,6 +210,9 @@ void RegisterTemplates(HINSTANCE hModule) {
     RegisterFileTemplates(hModule);
     RegisterEffectTemplates(hModule);
     RegisterGradientTemplates(hModule);
+    RegisterTextTemplates(hModule);
+    RegisterTransitionTemplates(hModule);
+    RegisterShapeTemplates(hModule);
 }
 
 } // namespace yxdlg

@@ -5,6 +5,7 @@
 
 #include "family.h"
 
+#include <yx/yxcommctl.h>
 #include <yx/yxdisplay.h>
 #include <yxplat_testing.h>
 
@@ -61,6 +62,38 @@ inline std::vector<std::string> ComboItems(HWND dlg, int id) {
     const int n = static_cast<int>(SendDlgItemMessageA(dlg, id, CB_GETCOUNT, 0, 0));
     for (int i = 0; i < n; ++i) v.push_back(ComboItem(dlg, id, i));
     return v;
+}
+// A tree's items under a parent (null: the roots), texts and item data.
+struct TreeNode {
+    std::string text;
+    LPARAM data;
+    HTREEITEM item;
+};
+inline std::vector<TreeNode> TreeLevel(HWND dlg, int id, HTREEITEM under) {
+    HWND t = GetDlgItem(dlg, id);
+    std::vector<TreeNode> v;
+    auto next = [&](UINT code, HTREEITEM from) {
+        return reinterpret_cast<HTREEITEM>(SendMessageA(t, TVM_GETNEXTITEM, code, reinterpret_cast<LPARAM>(from)));
+    };
+    for (HTREEITEM i = under ? next(TVGN_CHILD, under) : next(TVGN_ROOT, nullptr); i; i = next(TVGN_NEXT, i)) {
+        char buf[128] = "";
+        TVITEMA it{};
+        it.mask = TVIF_TEXT | TVIF_PARAM;
+        it.hItem = i;
+        it.pszText = buf;
+        it.cchTextMax = sizeof buf;
+        SendMessageA(t, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+        v.push_back({buf, it.lParam, i});
+    }
+    return v;
+}
+inline HTREEITEM TreeSelected(HWND dlg, int id) {
+    return reinterpret_cast<HTREEITEM>(SendDlgItemMessageA(dlg, id, TVM_GETNEXTITEM, TVGN_CARET, 0));
+}
+// Chooses the item under a root as a person would.
+inline bool TreeChoose(HWND dlg, int id, const char *root, const char *child = nullptr) {
+    const LPCSTR path[] = {root, child};
+    return YxTestTreeChoose(GetDlgItem(dlg, id), path, child ? 2 : 1, FALSE) != nullptr;
 }
 inline int ComboSel(HWND dlg, int id) { return static_cast<int>(SendDlgItemMessageA(dlg, id, CB_GETCURSEL, 0, 0)); }
 inline bool HasContextHelp(HWND dlg) { return (GetWindowLongPtrA(dlg, GWL_EXSTYLE) & WS_EX_CONTEXTHELP) != 0; }

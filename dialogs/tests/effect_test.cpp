@@ -80,6 +80,28 @@ TEST(EffectDialog, EntryErrorsAndClamps) {
     }
 }
 
+// Each class's list: its length, first and last names.
+struct Expect {
+    size_t count;
+    const char *first, *last;
+};
+const Expect kExpect[16] = {{2, "No effect", "No picture (no background)"},
+                      {555, "Left to Right", "4way R-Btm R-Btm R-Btm R-Btm"},
+                      {6, "In", "Interlace Out then In"},
+                      {30, "Center CW from Left", "4way Center CCW CW CW CCW"},
+                      {264, "Right to Left", "4way Btm Btm Btm Btm"},
+                      {526, "Right to Left", "4way R-Btm R-Btm R-Btm R-Btm"},
+                      {264, "Left to Right", "4way Btm Btm Btm Btm"},
+                      {260, "Left to Right", "4way Btm Btm Btm Btm"},
+                      {2, "to Center", "from Center"},
+                      {4, "Top to Btm", "Right to Left"},
+                      {7, "Top to Btm", "2way Top to Btm & Left to Right"},
+                      {10, "Bars Right to Left", "Blocks Top to Btm"},
+                      {8, "Top to Btm then Top to Btm", "Right to Left then Left to Right"},
+                      {8, "Top to Btm", "Swirl CCW from Center"},
+                      {36, "Center In", "2way Top Btm In"},
+                      {36, "Center In", "2way Top Btm In"}};
+
 TEST(EffectDialog, ClassesAndListsFollowTheTable) {
     struct Seen {
         std::vector<std::string> classes;
@@ -102,26 +124,7 @@ TEST(EffectDialog, ClassesAndListsFollowTheTable) {
     ASSERT_EQ(seen.classes.size(), 16u);
     EXPECT_EQ(seen.classes.front(), "No Effect");
     EXPECT_EQ(seen.classes.back(), "Elliptical Effects");
-    struct Expect {
-        size_t count;
-        const char *first, *last;
-    };
-    const Expect e[16] = {{2, "No effect", "No picture (no background)"},
-                          {555, "Left to Right", "4way R-Btm R-Btm R-Btm R-Btm"},
-                          {6, "In", "Interlace Out then In"},
-                          {30, "Center CW from Left", "4way Center CCW CW CW CCW"},
-                          {264, "Right to Left", "4way Btm Btm Btm Btm"},
-                          {526, "Right to Left", "4way R-Btm R-Btm R-Btm R-Btm"},
-                          {264, "Left to Right", "4way Btm Btm Btm Btm"},
-                          {260, "Left to Right", "4way Btm Btm Btm Btm"},
-                          {2, "to Center", "from Center"},
-                          {4, "Top to Btm", "Right to Left"},
-                          {7, "Top to Btm", "2way Top to Btm & Left to Right"},
-                          {10, "Bars Right to Left", "Blocks Top to Btm"},
-                          {8, "Top to Btm then Top to Btm", "Right to Left then Left to Right"},
-                          {8, "Top to Btm", "Swirl CCW from Center"},
-                          {36, "Center In", "2way Top Btm In"},
-                          {36, "Center In", "2way Top Btm In"}};
+    const auto &e = kExpect;
     size_t total = 0;
     ASSERT_EQ(seen.lists.size(), 16u);
     for (int k = 0; k < 16; ++k) {
@@ -168,9 +171,97 @@ TEST(EffectDialog, OutsideCodeFallsToFirstOfferedClass) {
     EFXDLGPARM p = Param(2000);
     std::vector<std::string> classes;
     Steps s({[&](HWND d) { classes = dlgtest::ComboItems(d, kClasses); }, [](HWND d) { YxTestDlgClick(d, IDOK); }});
-    EXPECT_EQ(Y_DlgGetEffect(nullptr, nullptr, &p, DLG_EFX_CLASS_ZOOM | DLG_EFX_CLASS_DRIP, nullptr, nullptr), YX_OK);
+    EXPECT_EQ(Y_DlgGetEffect(nullptr, nullptr, &p, DLG_EFX_CLASS_ZOOM | DLG_EFX_CLASS_DRIP | DLG_EFX_NO_TREEVIEW,
+                             nullptr, nullptr),
+              YX_OK);
     EXPECT_EQ(classes, (std::vector<std::string>{"Zooms", "Drips"}));
     EXPECT_EQ(p.uEffect, 9000u);
+}
+
+std::vector<uint8_t> PlayedByHand(struct_YORL_Bitmap *b, const EFXDLGPARM &p, int w, int h);
+std::vector<uint8_t> PlainByHand(struct_YORL_Bitmap *b, int w, int h);
+
+TEST(EffectDialog, TreeFormHoldsEveryClass) {
+    EFXDLGPARM p = Param(8004);
+    std::vector<dlgtest::TreeNode> roots;
+    std::vector<std::vector<dlgtest::TreeNode>> kids;
+    std::string selected;
+    bool comboThere = true, rotatesOpen = false;
+    Steps s({[&](HWND d) {
+        comboThere = GetDlgItem(d, kClasses) != nullptr;
+        roots = dlgtest::TreeLevel(d, kList, nullptr);
+        for (const auto &r : roots) kids.push_back(dlgtest::TreeLevel(d, kList, r.item));
+        HTREEITEM sel = dlgtest::TreeSelected(d, kList);
+        for (const auto &k : kids)
+            for (const auto &n : k)
+                if (n.item == sel) selected = n.text;
+        TVITEMA it{};
+        it.mask = TVIF_STATE;
+        it.stateMask = TVIS_EXPANDED;
+        it.hItem = roots.size() > 7 ? roots[7].item : nullptr;
+        SendDlgItemMessageA(d, kList, TVM_GETITEMA, 0, reinterpret_cast<LPARAM>(&it));
+        rotatesOpen = (it.state & TVIS_EXPANDED) != 0;
+    }});
+    EXPECT_EQ(Y_DlgGetEffect(nullptr, nullptr, &p, kAllClasses, nullptr, nullptr), YX_ERR_DLG_CANCELLED);
+    EXPECT_FALSE(comboThere) << "the tree form has no class list";
+    ASSERT_EQ(roots.size(), 16u);
+    EXPECT_EQ(roots.front().text, "No Effect");
+    EXPECT_EQ(roots[7].text, "Rotates");
+    EXPECT_EQ(roots.back().text, "Elliptical Effects");
+    for (int k = 0; k < 16; ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(roots[k].data, -1);
+        ASSERT_EQ(kids[k].size(), kExpect[k].count);
+        EXPECT_EQ(kids[k].front().text, kExpect[k].first);
+        EXPECT_EQ(kids[k].back().text, kExpect[k].last);
+        for (size_t i = 0; i < kids[k].size(); ++i) EXPECT_EQ(kids[k][i].data, LPARAM((k + 1) * 1000 + i));
+    }
+    EXPECT_EQ(selected, "4way Left Left Left Left") << "the record's effect, its class opened";
+    EXPECT_TRUE(rotatesOpen);
+    EXPECT_EQ(p.uEffect, 8004u);
+
+    // before version 4 the list form serves
+    YxTestSetVersion(3);
+    bool listForm = false;
+    Steps s3({[&](HWND d) { listForm = GetDlgItem(d, kClasses) != nullptr; }});
+    Y_DlgGetEffect(nullptr, nullptr, &p, kAllClasses, nullptr, nullptr);
+    YxTestSetVersion(0);
+    EXPECT_TRUE(listForm);
+}
+
+TEST(EffectDialog, TreeSelectionStoresTheCodeAndPlays) {
+    Picture pic;
+    EFXDLGPARM p = Param(99999);
+    p.bTransparent = TRUE;
+    p.crTransparent = RGB(0, 255, 0);
+    uint32_t atOpen = 0, afterRoot = 0;
+    bool wandAtOpen = false, wandAfter = true;
+    std::vector<uint8_t> before, after;
+    int w = 0, h = 0;
+    Steps s({[&](HWND d) {
+                 atOpen = p.uEffect;
+                 wandAtOpen = IsWindowEnabled(GetDlgItem(d, kWand)) != FALSE;
+                 before = dlgtest::ReadControl(d, kPreview, &w, &h);
+                 ASSERT_TRUE(dlgtest::TreeChoose(d, kList, "Rolls", "Left to Right"));
+                 after = dlgtest::ReadControl(d, kPreview, &w, &h);
+                 wandAfter = IsWindowEnabled(GetDlgItem(d, kWand)) != FALSE;
+                 ASSERT_TRUE(dlgtest::TreeChoose(d, kList, "Linear Wipes"));
+                 afterRoot = p.uEffect;
+             },
+             [](HWND d) { YxTestDlgClick(d, IDOK); }});
+    EXPECT_EQ(Y_DlgGetEffect(nullptr, &pic.b, &p,
+                             DLG_EFX_CLASS_WIPE | DLG_EFX_CLASS_ROLL | DLG_EFX_SHOWPREVIEW | DLG_EFX_AUTOPREVIEW |
+                                 DLG_EFX_WAND,
+                             nullptr, nullptr),
+              YX_OK);
+    EXPECT_EQ(atOpen, 2000u) << "the first child of the first root";
+    EXPECT_TRUE(wandAtOpen);
+    EXPECT_FALSE(wandAfter);
+    EXPECT_EQ(afterRoot, 7000u) << "a class item is no effect";
+    EXPECT_EQ(p.uEffect, 7000u);
+    ASSERT_GT(w, 0);
+    EXPECT_EQ(before, PlainByHand(&pic.b, w, h)) << "opening plays nothing";
+    EXPECT_EQ(after, PlayedByHand(&pic.b, p, w, h));
 }
 
 TEST(EffectDialog, RowsEditsScrollsAndWand) {

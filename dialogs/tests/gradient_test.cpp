@@ -148,7 +148,7 @@ TEST(GradientDialog, PreviewEqualsDirectFill) {
         int w = 0, h = 0;
         Steps s({[&](HWND d) {
             shown = dlgtest::ReadControl(d, kPreview, &w, &h);
-            YxTestDlgChoose(d, kClasses, 4, FALSE); // conical: auto-preview repaints with 5000
+            dlgtest::TreeChoose(d, kList, "Conical Gradients", "From Left"); // auto-preview repaints with 5000
             after = dlgtest::ReadControl(d, kPreview, &w, &h);
         }});
         Y_DlgGetGradient(nullptr, withBitmap ? &pic.b : nullptr, &p, kAll | DLG_GRAD_SHOWPREVIEW | DLG_GRAD_AUTOPREVIEW,

@@ -198,6 +198,140 @@ typedef struct tagNMLVKEYDOWN {
     UINT flags;
 } NMLVKEYDOWN;
 
+/* ---- tree views ------------------------------------------------------------
+ * Items under items, each with a text, item data and states; a parent shows
+ * its children while expanded. Rows are one line of the font plus 3 pixels,
+ * indented by the indent per level (one level more with TVS_LINESATROOT);
+ * TVS_HASBUTTONS draws the +/- box before a parent, TVS_HASLINES the dotted
+ * lines. A click on an item's label or indent selects it (TVC_BYMOUSE), on
+ * its box (or a double click on the item) expands or collapses it; Up, Down,
+ * Home, End, Left (collapse, else to the parent) and Right (expand, else to
+ * the first child) move the selection (TVC_BYKEYBOARD). A change of the
+ * selection asks TVN_SELCHANGINGA (nonzero refuses) and tells
+ * TVN_SELCHANGEDA with the old and the new item; TVM_SELECTITEM (TVGN_CARET)
+ * expands the item's ancestors and scrolls it into view. Collapsing a parent
+ * whose descendant is selected selects the parent. TVM_EXPAND asks and tells
+ * nothing (a person's click or key sends TVN_ITEMEXPANDINGA, where nonzero
+ * refuses, and TVN_ITEMEXPANDEDA). Deleting the selected item selects its
+ * next sibling, else the one before, else its parent. Notifications come as
+ * WM_NOTIFY. */
+#define WC_TREEVIEWA "SysTreeView32"
+#define TVS_HASBUTTONS 0x0001
+#define TVS_HASLINES 0x0002
+#define TVS_LINESATROOT 0x0004
+#define TVS_EDITLABELS 0x0008
+#define TVS_DISABLEDRAGDROP 0x0010
+#define TVS_SHOWSELALWAYS 0x0020
+
+typedef struct _TREEITEM *HTREEITEM;
+#define TVI_ROOT ((HTREEITEM)(intptr_t)-0x10000)
+#define TVI_FIRST ((HTREEITEM)(intptr_t)-0x0FFFF)
+#define TVI_LAST ((HTREEITEM)(intptr_t)-0x0FFFE)
+#define TVI_SORT ((HTREEITEM)(intptr_t)-0x0FFFD)
+
+typedef struct tagTVITEMA {
+    UINT mask;
+    HTREEITEM hItem;
+    UINT state;
+    UINT stateMask;
+    LPSTR pszText;
+    int cchTextMax;
+    int iImage;
+    int iSelectedImage;
+    int cChildren;
+    LPARAM lParam;
+} TVITEMA;
+#define TVIF_TEXT 0x0001
+#define TVIF_IMAGE 0x0002
+#define TVIF_PARAM 0x0004
+#define TVIF_STATE 0x0008
+#define TVIF_HANDLE 0x0010
+#define TVIF_SELECTEDIMAGE 0x0020
+#define TVIF_CHILDREN 0x0040
+#define TVIS_FOCUSED 0x0001
+#define TVIS_SELECTED 0x0002
+#define TVIS_CUT 0x0004
+#define TVIS_DROPHILITED 0x0008
+#define TVIS_BOLD 0x0010
+#define TVIS_EXPANDED 0x0020
+
+typedef struct tagTVINSERTSTRUCTA {
+    HTREEITEM hParent;
+    HTREEITEM hInsertAfter;
+    TVITEMA item;
+} TVINSERTSTRUCTA;
+
+typedef struct tagTVHITTESTINFO {
+    POINT pt;
+    UINT flags;
+    HTREEITEM hItem;
+} TVHITTESTINFO;
+#define TVHT_NOWHERE 0x0001
+#define TVHT_ONITEMICON 0x0002
+#define TVHT_ONITEMLABEL 0x0004
+#define TVHT_ONITEM (TVHT_ONITEMICON | TVHT_ONITEMLABEL | 0x0040)
+#define TVHT_ONITEMINDENT 0x0008
+#define TVHT_ONITEMBUTTON 0x0010
+#define TVHT_ONITEMRIGHT 0x0020
+#define TVHT_ABOVE 0x0100
+#define TVHT_BELOW 0x0200
+#define TVHT_TORIGHT 0x0400
+#define TVHT_TOLEFT 0x0800
+
+#define TVE_COLLAPSE 0x0001
+#define TVE_EXPAND 0x0002
+#define TVE_TOGGLE 0x0003
+#define TVGN_ROOT 0x0000
+#define TVGN_NEXT 0x0001
+#define TVGN_PREVIOUS 0x0002
+#define TVGN_PARENT 0x0003
+#define TVGN_CHILD 0x0004
+#define TVGN_FIRSTVISIBLE 0x0005
+#define TVGN_NEXTVISIBLE 0x0006
+#define TVGN_PREVIOUSVISIBLE 0x0007
+#define TVGN_DROPHILITE 0x0008
+#define TVGN_CARET 0x0009
+
+#define TV_FIRST 0x1100
+#define TVM_INSERTITEMA (TV_FIRST + 0)
+#define TVM_DELETEITEM (TV_FIRST + 1)
+#define TVM_EXPAND (TV_FIRST + 2)
+#define TVM_GETITEMRECT (TV_FIRST + 4)
+#define TVM_GETCOUNT (TV_FIRST + 5)
+#define TVM_GETINDENT (TV_FIRST + 6)
+#define TVM_SETINDENT (TV_FIRST + 7)
+#define TVM_GETNEXTITEM (TV_FIRST + 10)
+#define TVM_SELECTITEM (TV_FIRST + 11)
+#define TVM_GETITEMA (TV_FIRST + 12)
+#define TVM_SETITEMA (TV_FIRST + 13)
+#define TVM_GETVISIBLECOUNT (TV_FIRST + 16)
+#define TVM_HITTEST (TV_FIRST + 17)
+#define TVM_ENSUREVISIBLE (TV_FIRST + 20)
+
+#define TVN_FIRST (0U - 400U)
+#define TVN_SELCHANGINGA (TVN_FIRST - 1)
+#define TVN_SELCHANGEDA (TVN_FIRST - 2)
+#define TVN_ITEMEXPANDINGA (TVN_FIRST - 5)
+#define TVN_ITEMEXPANDEDA (TVN_FIRST - 6)
+#define TVN_DELETEITEMA (TVN_FIRST - 9)
+#define TVN_KEYDOWN (TVN_FIRST - 12)
+#define TVC_UNKNOWN 0x0000
+#define TVC_BYMOUSE 0x0001
+#define TVC_BYKEYBOARD 0x0002
+
+typedef struct tagNMTREEVIEWA {
+    NMHDR hdr;
+    UINT action;
+    TVITEMA itemOld;
+    TVITEMA itemNew;
+    POINT ptDrag;
+} NMTREEVIEWA;
+typedef struct tagNMTVKEYDOWN {
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags;
+} NMTVKEYDOWN;
+
 /* ---- tooltips -----------------------------------------------------------
  * A WS_POPUP window of class "tooltips_class32" holding tools (a window and
  * an id, or the window itself with TTF_IDISHWND). With TTF_SUBCLASS it

@@ -528,4 +528,146 @@ typedef struct _GRADDLGPARM {
 YX_API int Y_DlgGetGradient(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, GRADDLGPARM *pGradDlgParm, uint32_t uFlags,
                             YxCOMMDLGHELPCB pfnHelp, void *pUserData);
 
+/* ---- shape ---------------------------------------------------------------- */
+#define DLG_SHAPE_SHOWPREVIEW 0x00000001u
+#define DLG_SHAPE_AUTOPREVIEW 0x00000002u
+#define DLG_SHAPE_BACKSTYLE 0x00000004u
+#define DLG_SHAPE_FILLSTYLE 0x00000008u
+#define DLG_SHAPE_FORE_BACK_COLOR 0x00000010u
+#define DLG_SHAPE_BORDERSTYLE 0x00000020u
+#define DLG_SHAPE_BORDERWIDTH 0x00000040u
+#define DLG_SHAPE_BORDERCOLOR 0x00000080u
+#define DLG_SHAPE_INNERSTYLE 0x00000100u
+#define DLG_SHAPE_INNERWIDTH 0x00000200u
+#define DLG_SHAPE_INNER_HILITE_SHADOW 0x00000400u
+#define DLG_SHAPE_OUTERSTYLE 0x00000800u
+#define DLG_SHAPE_OUTERWIDTH 0x00001000u
+#define DLG_SHAPE_OUTER_HILITE_SHADOW 0x00002000u
+#define DLG_SHAPE_SHADOWCOLOR 0x00004000u
+#define DLG_SHAPE_SHADOW_X_Y 0x00008000u
+#define DLG_SHAPE_BROWSEIMAGE 0x00010000u
+#define DLG_SHAPE_NO_TREEVIEW 0x00020000u
+#define DLG_SHAPE_CLASS_SQUARE 0x00040000u
+#define DLG_SHAPE_CLASS_RECTANGLE 0x00080000u
+#define DLG_SHAPE_CLASS_PARALLELOGRAM 0x00100000u
+#define DLG_SHAPE_CLASS_TRAPEZOID 0x00200000u
+#define DLG_SHAPE_CLASS_TRIANGLE 0x00400000u
+#define DLG_SHAPE_CLASS_OTHER 0x00800000u
+#define DLG_SHAPE_CLASS_CIRCLE 0x01000000u
+#define DLG_SHAPE_CLASS_ELLIPSE 0x02000000u
+#define DLG_SHAPE_CLASS_STAR 0x04000000u
+#define DLG_SHAPE_CLASS_CROSS 0x08000000u
+#define DLG_SHAPE_CLASS_ARROW 0x10000000u
+#define DLG_SHAPE_95CONTEXTHELP 0x20000000u
+typedef struct _SHAPEDLGPARM {
+    uint32_t uStructSize; /* 80 */
+    uint32_t uShape;
+    COLORREF crBack;
+    uint32_t uBackStyle;  /* 0-4, else 0 */
+    COLORREF crFill;
+    uint32_t uFillStyle;  /* 0-7 */
+    COLORREF crBorder;
+    uint32_t uBorderStyle; /* 0-5 */
+    uint32_t uBorderWidth; /* 0-5000 */
+    COLORREF crInnerHilite;
+    COLORREF crInnerShadow;
+    uint32_t uInnerStyle; /* 0-2 */
+    uint32_t uInnerWidth; /* 0-5000 */
+    COLORREF crOuterHilite;
+    COLORREF crOuterShadow;
+    uint32_t uOuterStyle; /* 0-2 */
+    uint32_t uOuterWidth; /* 0-5000 */
+    int32_t nShadowX;     /* -5000..5000 */
+    int32_t nShadowY;
+    COLORREF crShadow;
+} SHAPEDLGPARM;
+/* Edited in place (also after Cancel). pBackBitmap (or null) is the picture
+ * of the tiled background styles; the dialog may allocate it or load a new
+ * picture into it, and the caller frees it. 1 OK, -150 Cancel, -13 no
+ * record or no class offered, -16 the effects library or its shape drawing
+ * missing, -151 no dialog. */
+YX_API int Y_DlgGetShape(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pBackBitmap,
+                         SHAPEDLGPARM *pShapeDlgParm, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
+/* ---- text ------------------------------------------------------------------ */
+#define DLG_TEXT_SHOWPREVIEW 0x0001u
+#define DLG_TEXT_AUTOPREVIEW 0x0002u
+#define DLG_TEXT_SAMPLETEXT 0x0004u
+#define DLG_TEXT_STYLE 0x0008u
+#define DLG_TEXT_COLOR 0x0010u
+#define DLG_TEXT_BORDERCOLOR 0x0020u
+#define DLG_TEXT_ALIGN 0x0040u
+#define DLG_TEXT_ANGLE 0x0080u
+#define DLG_TEXT_WORDWRAP 0x0100u
+#define DLG_TEXT_FONT 0x0200u
+#define DLG_TEXT_FOREIMAGE 0x0400u
+#define DLG_TEXT_BROWSEIMAGE 0x0800u
+#define DLG_TEXT_SHADOWCOLOR 0x1000u
+#define DLG_TEXT_SHADOW_X_Y 0x2000u
+#define DLG_TEXT_95CONTEXTHELP 0x4000u
+/* The size callers put in uStructSize: the record's size with 32-bit
+ * pointers and handles (here they are as wide as the platform's). */
+#define DLG_TEXTDLGPARM_SIZE 56u
+typedef struct _TEXTDLGPARM {
+    uint32_t uStructSize;   /* DLG_TEXTDLGPARM_SIZE */
+    char *pszSampleText;    /* the caller's buffer, edited in place */
+    uint32_t uSampleTextLen; /* its size, the terminating zero included */
+    int32_t nAngle;         /* tenths of a degree, -3599..3599 */
+    uint32_t uStyle;        /* 0-11 */
+    uint32_t uAlign;        /* 0x00/0x10/0x20 | 0x000/0x100/0x200 */
+    BOOL bWordWrap;
+    HFONT hFont;
+    COLORREF crText;
+    COLORREF crBorder;
+    COLORREF crShadow;
+    int32_t nShadowX;       /* -5000..5000 */
+    int32_t nShadowY;
+    BOOL bUseForeImage;
+} TEXTDLGPARM;
+/* Edited in place (also after Cancel). A font the caller gives is used; one
+ * the user picks replaces the font in hFont (deleting it) and belongs to the
+ * caller. Without a font the dialog makes one, the caller's with
+ * DLG_TEXT_FONT; otherwise it is deleted on return and hFont set to null.
+ * 1 OK, -150 Cancel, -13 no record or a sample-text row without a buffer,
+ * -2 a foreground picture row without a bitmap, -16 the effects library or
+ * its text drawing missing, -151 no dialog. */
+YX_API int Y_DlgGetText(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pForeBitmap,
+                        TEXTDLGPARM *pTextDlgParm, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
+/* ---- transition ------------------------------------------------------------ */
+#define DLG_TRANS_SHOWPREVIEW 0x001u
+#define DLG_TRANS_AUTOPREVIEW 0x002u
+#define DLG_TRANS_FORECOLOR 0x004u
+#define DLG_TRANS_BACKCOLOR 0x008u
+#define DLG_TRANS_DELAY 0x010u
+#define DLG_TRANS_GRAIN 0x020u
+#define DLG_TRANS_EFFECT 0x040u
+#define DLG_TRANS_PASSES 0x080u
+#define DLG_TRANS_WAND 0x100u
+#define DLG_TRANS_TRANSPARENT 0x200u
+#define DLG_TRANS_GRADIENT 0x400u
+#define DLG_TRANS_95CONTEXTHELP 0x800u
+typedef struct _TRANSDLGPARM {
+    uint32_t uStructSize; /* 52 */
+    uint32_t uStyle;      /* 0-6 a pattern, 1000 and above a gradient style */
+    COLORREF crBack;
+    COLORREF crFore;
+    uint32_t uGradientSteps;
+    uint32_t uEffect;
+    uint32_t uGrain;      /* 1-256, else 1 */
+    uint32_t uDelay;      /* 0-999, else 20 */
+    uint32_t uMaxPass;    /* 1-64, else 1 */
+    BOOL bTransparent;
+    COLORREF crTransparent;
+    uint32_t uWandWidth;  /* 0-256, else 0 */
+    COLORREF crWand;
+} TRANSDLGPARM;
+/* Clamped, then edited in place (also after Cancel); the gradient and effect
+ * buttons run the gradient and paint-effect dialogs on top. 1 OK, -150
+ * Cancel, -13 no record, -16 the effects library or one of its three entries
+ * missing, -2 a preview without an allocated bitmap, -151 no dialog, or the
+ * status of a sample bitmap that could not be made. */
+YX_API int Y_DlgGetTransition(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, TRANSDLGPARM *pTransDlgParm,
+                              uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData);
+
 #endif

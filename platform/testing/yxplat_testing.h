@@ -249,6 +249,13 @@ YXPLAT_API BOOL YxTestDlgChoose(HWND hDlg, int nId, int nIndex, BOOL bDouble);
  * edit could not start (no LVS_EDITLABELS, or refused by the parent). */
 YXPLAT_API BOOL YxTestListClickCell(HWND hList, int iItem, int iSubItem, BOOL bDouble);
 YXPLAT_API BOOL YxTestListEditLabel(HWND hList, int iItem, LPCSTR pszText, BOOL bCancel);
+/* Tree views: the item reached by a path of texts from the root (ppPath[0]
+ * a root item's text, each next one a child's), chosen as a person would:
+ * each closed parent on the way opened by a click on its box, the item
+ * scrolled into view and its label clicked (bDouble: then double-clicked).
+ * The item, or null when the path leads nowhere or the tree is disabled. */
+typedef struct _TREEITEM *YxTestTreeItem;
+YXPLAT_API YxTestTreeItem YxTestTreeChoose(HWND hTree, const LPCSTR *ppPath, int nDepth, BOOL bDouble);
 /* The frame of a window dragged to the size cx x cy by its bottom-right
  * corner (WM_ENTERSIZEMOVE, WM_SIZING, the sizing limits, WM_EXITSIZEMOVE);
  * answers the size it got. */

@@ -483,6 +483,7 @@ void EnsureControlClasses() {
         RegisterDialogClass();
         RegisterCommonControlClasses();
         RegisterListViewClass();
+        RegisterTreeViewClass();
         RegisterTooltipClass();
         RegisterScrollBarClass();
     });

@@ -59,6 +59,8 @@ void RegisterCommonControlClasses();
 // Report list views (listview.cpp) and tooltips (tooltip.cpp).
 void RegisterListViewClass();
 void RegisterTooltipClass();
+// Tree views (treeview.cpp).
+void RegisterTreeViewClass();
 // The SCROLLBAR control (scrollbar.cpp); a thumb dragged to a position as a
 // person would (false for other controls).
 void RegisterScrollBarClass();

@@ -72,6 +72,8 @@ CYorlCtrl::~CYorlCtrl() {
         std::lock_guard<std::mutex> g(g_liveLock);
         g_live.erase(this);
     }
+    // a running feed's worker still calls back into the control
+    IoShutdown();
     if (m_hidden) DestroyWindow(m_hidden);
     if (m_mag.running && Window()) Y_StopMagGlass(Window());
     if (m_panWnd) {
@@ -131,6 +133,7 @@ void CYorlCtrl::OnActivated() {
     }
     if (m_container == 4 && Window())
         SetWindowLongPtrA(Window(), GWL_EXSTYLE, GetWindowLongPtrA(Window(), GWL_EXSTYLE) | kNoParentNotify);
+    RegisterDrop();
 }
 
 void CYorlCtrl::OnResetState() {

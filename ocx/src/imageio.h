@@ -21,8 +21,8 @@ struct BoundMarker {
 // Reads a marker at p (24 bytes available): false when the tag is not there.
 bool ReadBoundMarker(const BYTE *p, BoundMarker *out);
 void WriteBoundMarker(BYTE *p, const BoundMarker &m);
-// Whether every range of the marker lies inside a blob of that size.
-bool BoundMarkerFits(const BoundMarker &m, uint64_t size);
+// Whether every range of the marker lies in [lo, hi) of its blob.
+bool BoundMarkerFits(const BoundMarker &m, uint64_t lo, uint64_t hi);
 // Finds the marker of a blob (its first 24 bytes, else its last): 1 found,
 // 0 none (the blob is one image file), -7 a marker whose ranges leave it.
 int FindBoundMarker(const BYTE *blob, uint64_t size, BoundMarker *out);
@@ -34,7 +34,7 @@ constexpr uint32_t kServerMagic = 0x12345678u;
 constexpr uint32_t kServerVersion = 100;
 
 struct IoState {
-    IoState();
+    IoState(); // the palette for headerless data starts as a grey ramp
     ~IoState();
     IoState(const IoState &) = delete;
     IoState &operator=(const IoState &) = delete;

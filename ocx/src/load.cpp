@@ -34,7 +34,11 @@ const CLSID kImageServerClass = {0x9B23B920, 0x191D, 0x11D0, {0xA4, 0x48, 0x44, 
 
 } // namespace
 
-IoState::IoState() { VariantInit(&lastTag); }
+IoState::IoState() {
+    VariantInit(&lastTag);
+    for (int i = 0; i < 256; ++i)
+        liPalette[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
+}
 IoState::~IoState() { VariantClear(&lastTag); }
 
 // ---- shared steps ------------------------------------------------------------------------
@@ -144,6 +148,9 @@ int CYorlCtrl::LoadRowCallback(struct_file_information *fi, struct_YORL_Bitmap *
         io.pagePending = true;
         ++io.pagesDelivered;
         io.info = *fi;
+        // the palette a LoadInfo handler described does not reach the page otherwise
+        if (fi->Format == FILE_RAW && (io.liFlags & LOADINFO_PALETTE) && page->nBitsPerPixel <= 8)
+            Y_PutBitmapColors(page, 0, 1 << page->nBitsPerPixel, io.liPalette);
         if (!c->m_list) {
             c->m_anim = Animation{};
             c->m_anim.width = fi->AnimationWidth;

@@ -34,14 +34,20 @@ void WriteBoundMarker(BYTE *p, const BoundMarker &m) {
     PutLe32(p + 20, m.annLength);
 }
 
-bool BoundMarkerFits(const BoundMarker &m, uint64_t size) {
-    return uint64_t(m.imageOffset) + m.imageLength <= size && uint64_t(m.annOffset) + m.annLength <= size;
+bool BoundMarkerFits(const BoundMarker &m, uint64_t lo, uint64_t hi) {
+    auto inside = [&](uint32_t offset, uint32_t length) {
+        return length == 0 || (offset >= lo && uint64_t(offset) + length <= hi);
+    };
+    return inside(m.imageOffset, m.imageLength) && inside(m.annOffset, m.annLength);
 }
 
 int FindBoundMarker(const BYTE *blob, uint64_t size, BoundMarker *out) {
     if (!blob || size < kBoundMarkerSize) return 0;
-    if (!ReadBoundMarker(blob, out) && !ReadBoundMarker(blob + size - kBoundMarkerSize, out)) return 0;
-    return BoundMarkerFits(*out, size) ? 1 : -7;
+    // the parts lie beside the marker, never in it
+    if (ReadBoundMarker(blob, out)) return BoundMarkerFits(*out, kBoundMarkerSize, size) ? 1 : -7;
+    if (ReadBoundMarker(blob + size - kBoundMarkerSize, out))
+        return BoundMarkerFits(*out, 0, size - kBoundMarkerSize) ? 1 : -7;
+    return 0;
 }
 
 // ---- shared pieces -----------------------------------------------------------------------------
@@ -230,9 +236,12 @@ HRESULT CYorlCtrl::FeedLoad(VARIANT vBuffer, LONG iSize, SHORT *pResult) {
     int status = 1;
     if (io.feedState == 1 && length >= kBoundMarkerSize) {
         // a bound blob given whole: the image starts at the marker's offset
+        // (the first buffer may hold only part of the blob: what it cannot hold is not checked)
         BoundMarker m;
         if (ReadBoundMarker(p, &m) && m.imageLength != 0) {
-            if (!BoundMarkerFits(m, length) && m.imageOffset < length) status = -7;
+            const bool wraps = uint64_t(m.imageOffset) + m.imageLength > UINT32_MAX ||
+                               uint64_t(m.annOffset) + m.annLength > UINT32_MAX;
+            if (wraps || m.imageOffset < kBoundMarkerSize) status = -7;
             else if (m.imageOffset < length) p += m.imageOffset, length -= m.imageOffset;
         }
     }

@@ -169,8 +169,11 @@ HRESULT CYorlCtrl::SaveOffset(BSTR pszName, LONG iOffsetBegin, SHORT iFormat, SH
                               SHORT iModify, SHORT *pResult) {
     if (iOffsetBegin < 0) return ReportStatus(-13, false, false, pResult);
     const std::string name = Ansi(pszName);
-    // read-write, create, binary: the bytes before the offset stay
-    YFILE file = Y_RedirectedOpen(name.c_str(), 0x8102, 0x80);
+    // read-write, binary, not truncated: the bytes before the offset stay. The
+    // file is created only when it is not there (the open maps create to
+    // create-always, which would empty it).
+    YFILE file = Y_RedirectedOpen(name.c_str(), Y_O_RDWR | Y_O_BINARY, 0x80);
+    if (file == -1) file = Y_RedirectedOpen(name.c_str(), Y_O_RDWR | Y_O_CREAT | Y_O_BINARY, 0x80);
     if (file == -1) return ReportStatus(-10, false, false, pResult);
     int status = CheckBitmap(false);
     if (status == 1) {

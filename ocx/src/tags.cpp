@@ -394,13 +394,13 @@ HRESULT CYorlCtrl::GetTagData(LONG lTag, VARIANT *pResult) {
     uint16_t type = 0;
     uint32_t count = 0;
     int status = Y_GetTag(static_cast<uint16_t>(lTag), &type, &count, nullptr);
-    if (status != 1) return ReportStatus(status, false, false, &code);
+    if (status < 0 || type == 0) return ReportStatus(status < 0 ? status : -404, false, false, &code);
     int factor = 1;
     const VARTYPE vt = TagVarType(type, &factor);
     const size_t element = vt == VT_BSTR ? 1 : ElementSize(vt);
     std::vector<BYTE> data(size_t(count) * factor * element + 1, 0);
     status = Y_GetTag(static_cast<uint16_t>(lTag), &type, &count, data.data());
-    if (status != 1) return ReportStatus(status, false, false, &code);
+    if (status < 0) return ReportStatus(status, false, false, &code);
     data.resize(data.size() - 1);
     TagVariant(type, count, data, pResult);
     if (Container() == 2) WidenForBasic(pResult);
@@ -419,11 +419,11 @@ HRESULT CYorlCtrl::GetTagCount(LONG lTag, LONG *pResult) {
     uint16_t type = 0;
     uint32_t count = 0;
     const int status = Y_GetTag(static_cast<uint16_t>(lTag), &type, &count, nullptr);
-    if (status != 1) return ReportStatus(status, false, false, &code);
+    if (status < 0 || type == 0) return ReportStatus(status < 0 ? status : -404, false, false, &code);
     *pResult = static_cast<LONG>(count);
     if (type == 2 && count > 0) {
         std::vector<char> text(count + 1, 0);
-        if (Y_GetTag(static_cast<uint16_t>(lTag), &type, &count, text.data()) == 1)
+        if (Y_GetTag(static_cast<uint16_t>(lTag), &type, &count, text.data()) >= 0)
             *pResult = static_cast<LONG>(strnlen(text.data(), count));
     }
     return S_OK;
@@ -441,7 +441,7 @@ HRESULT CYorlCtrl::GetTagType(LONG lTag, SHORT *pResult) {
     uint16_t type = 0;
     uint32_t count = 0;
     const int status = Y_GetTag(static_cast<uint16_t>(lTag), &type, &count, nullptr);
-    if (status != 1) return ReportStatus(status, false, false, &code);
+    if (status < 0 || type == 0) return ReportStatus(status < 0 ? status : -404, false, false, &code);
     *pResult = static_cast<SHORT>(type);
     return S_OK;
 }
@@ -461,14 +461,16 @@ HRESULT CYorlCtrl::ReadTag(BSTR pszFile, LONG lPage, LONG lTag, SHORT *pResult) 
     const std::string name = Ansi(pszFile);
     uint16_t type = 0;
     uint32_t count = 0;
+    // the engine answers the value's byte count
     int status = Y_ReadFileTag(name.c_str(), static_cast<uint16_t>(lTag), &type, &count, nullptr, &opts);
-    if (status == 1) {
+    if (status >= 0) {
         int factor = 1;
         const VARTYPE vt = TagVarType(type, &factor);
         const size_t element = vt == VT_BSTR || vt == VT_EMPTY ? 1 : ElementSize(vt);
         std::vector<BYTE> data(size_t(count) * factor * element + 1, 0);
         status = Y_ReadFileTag(name.c_str(), static_cast<uint16_t>(lTag), &type, &count, data.data(), &opts);
-        if (status == 1) {
+        if (status >= 0) {
+            status = 1;
             data.resize(data.size() - 1);
             io.lastTagType = type;
             io.lastTagCount = count;

@@ -563,6 +563,27 @@ public:
     HRESULT StartFeedLoad(SHORT iBitsPerPixel, LONG lPage, LONG lPages, SHORT *pResult) override;
     HRESULT FeedLoad(VARIANT vBuffer, LONG iSize, SHORT *pResult) override;
     HRESULT StopFeedLoad(SHORT *pResult) override;
+    // exchange with Windows objects, device contexts, print jobs
+    HRESULT Copy(SHORT iFlags, SHORT *pResult) override;
+    HRESULT Paste(SHORT iFlags, SHORT *pResult) override;
+    HRESULT SetDIB(OLE_HANDLE hDIB, SHORT *pResult) override;
+    HRESULT GetDIB(OLE_HANDLE *pResult) override;
+    HRESULT GetDIB2(LONG nType, OLE_HANDLE *pResult) override;
+    HRESULT SetDDB(OLE_HANDLE hDC, OLE_HANDLE hBitmap, OLE_HANDLE hPalette, SHORT *pResult) override;
+    HRESULT GetDDB(OLE_HANDLE hDC, OLE_HANDLE *pResult) override;
+    HRESULT GetPicture(IDispatch **pResult) override;
+    HRESULT SetPicture(IDispatch *pPicture, SHORT *pResult) override;
+    HRESULT Capture(OLE_HANDLE hDC, FLOAT fLeft, FLOAT fTop, FLOAT fWidth, FLOAT fHeight, SHORT *pResult) override;
+    HRESULT Render(OLE_HANDLE hDC, FLOAT fLeft, FLOAT fTop, FLOAT fWidth, FLOAT fHeight, SHORT *pResult) override;
+    HRESULT GetBitmapDC(OLE_HANDLE *pResult) override;
+    HRESULT ReleaseBitmapDC(SHORT *pResult) override;
+    HRESULT GetClientDC(OLE_HANDLE *pResult) override;
+    HRESULT ReleaseClientDC(SHORT *pResult) override;
+    HRESULT PrintStart(OLE_HANDLE *pResult) override;
+    HRESULT PrintNewPage(OLE_HANDLE hDC) override;
+    HRESULT PrintEnd(OLE_HANDLE hDC) override;
+    HRESULT get_PrinterScaleWidth(FLOAT *p) override;
+    HRESULT get_PrinterScaleHeight(FLOAT *p) override;
     // ---- end of images in and out ----
 
 private:

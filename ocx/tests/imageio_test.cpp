@@ -145,6 +145,7 @@ protected:
         g_env = "env HOME='" + dir.path + "/home' XDG_CONFIG_HOME='" + dir.path + "/home' XDG_CACHE_HOME='" +
                 dir.path + "/home' TMPDIR='" + dir.path + "/tmp' ";
         setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
+        setenv("YX_PROFILE_DIR", dir.path.c_str(), 1);
         CoInitialize(nullptr);
         YxTestSetScreen(24, 1024, 768, nullptr, 0);
         YxTestSetScreenDpi(96, 96);
@@ -164,6 +165,7 @@ protected:
         dlclose(module);
         CoUninitialize();
         unsetenv("YX_REGISTRY_DIR");
+        unsetenv("YX_PROFILE_DIR");
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
         hosts.push_back(std::make_unique<YxComTestHost>());
@@ -702,6 +704,173 @@ TEST_F(ImageIo, DroppedFilesLoadTheFirst) {
     ASSERT_EQ(host.DragFiles({P("n.ppm")}, 5, 5, &effect), S_OK);
     EXPECT_EQ(Count(host, u"OLEDropFile"), 1);
     EXPECT_EQ(MaxDifference(Shown(host), Oracle(P("base.ppm"))), 0);
+}
+
+} // namespace
+} // namespace imageio_test
+
+namespace imageio_test {
+namespace {
+
+// ---- Windows objects ------------------------------------------------------------------------------
+std::string DibAsBmpFile(HGLOBAL dib) {
+    const BYTE *p = static_cast<const BYTE *>(GlobalLock(dib));
+    const size_t size = GlobalSize(dib);
+    const size_t bits = DibBitsOffset(p);
+    std::string file = "BM";
+    auto le = [&](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) file += static_cast<char>(v >> (8 * i));
+    };
+    le(static_cast<uint32_t>(14 + size), 4);
+    le(0, 4);
+    le(static_cast<uint32_t>(14 + bits), 4);
+    file.append(reinterpret_cast<const char *>(p), size);
+    GlobalUnlock(dib);
+    return file;
+}
+
+Pixels ReadDc(HDC dc, int w, int h) {
+    Pixels p;
+    p.width = w, p.height = h;
+    p.rgb.resize(size_t(w) * h * 3);
+    if (!YxTestReadDc(dc, 0, 0, w, h, reinterpret_cast<BYTE *>(p.rgb.data()))) return Pixels{};
+    return p;
+}
+
+TEST_F(ImageIo, ClipboardAndDibsRoundTrip) {
+    ASSERT_EQ(Shell("cd " + dir.path + " && convert base.ppm -negate n.ppm"), 0);
+    YxComTestHost &host = Host();
+    ASSERT_EQ(LoadFile(host, P("base.ppm")), 0);
+    ASSERT_EQ(Code(host, u"Copy", {I2(1 | 2)}), 0);
+    EXPECT_NE(Code(host, u"Paste", {I2(16384)}), 0);
+    ASSERT_EQ(LoadFile(host, P("n.ppm")), 0);
+    ASSERT_EQ(Code(host, u"Paste", {I2(0)}), 0);
+    EXPECT_EQ(MaxDifference(Shown(host), Oracle(P("base.ppm"))), 0);
+    // a DIB with a file header in front is a BMP file
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"GetDIB", {}, &r), S_OK);
+    VariantChangeType(&r, &r, 0, VT_I4);
+    HGLOBAL dib = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(r.lVal)));
+    ASSERT_NE(dib, nullptr);
+    {
+        std::ofstream f(P("dib.bmp"), std::ios::binary);
+        f << DibAsBmpFile(dib);
+    }
+    EXPECT_EQ(MaxDifference(ParsePpm(Output("bmptopnm " + P("dib.bmp"))), Oracle(P("base.ppm"))), 0);
+    EXPECT_EQ(Code(host, u"SetDIB", {I4(0)}), 20002);
+    ASSERT_EQ(Code(host, u"SetDIB", {I4(r.lVal)}), 0);
+    EXPECT_EQ(MaxDifference(Shown(host), Oracle(P("base.ppm"))), 0);
+    GlobalFree(dib);
+}
+
+TEST_F(ImageIo, RenderOnAPrinterAndThroughAPicture) {
+    YxTestPrinter prn{"IoPrinter", nullptr, 24, 96, 200, 150};
+    ASSERT_TRUE(YxTestAddPrinter(&prn));
+    YxComTestHost &host = Host();
+    ASSERT_EQ(LoadFile(host, P("base.ppm")), 0);
+    HDC dc = CreateDCA("winspool", "IoPrinter", "LPT1:", nullptr);
+    ASSERT_NE(dc, nullptr);
+    DOCINFOA di{sizeof(DOCINFOA), "render", nullptr, nullptr, 0};
+    const int job = YxTestPrintJobCount();
+    ASSERT_GT(StartDocA(dc, &di), 0);
+    StartPage(dc);
+    ASSERT_EQ(Code(host, u"Render", {I4(static_cast<LONG>(reinterpret_cast<uintptr_t>(dc))), R4(0), R4(0), R4(74), R4(46)}),
+              0);
+    EndPage(dc);
+    EndDoc(dc);
+    DeleteDC(dc);
+    Pixels page;
+    page.width = 74, page.height = 46;
+    page.rgb.resize(74 * 46 * 3);
+    ASSERT_TRUE(YxTestReadPrintPage(job, 0, 0, 0, 74, 46, reinterpret_cast<BYTE *>(page.rgb.data())));
+    EXPECT_EQ(MaxDifference(page, ParsePpm(Output("convert " + P("base.ppm") + " -sample 74x46! ppm:-"))), 0);
+    // the picture draws what Render draws
+    YxTestDevice screen{DT_RASDISPLAY, 24, 37, 23, 96, 96, FALSE, nullptr, 0};
+    HDC a = YxTestCreateDevice(&screen), b = YxTestCreateDevice(&screen);
+    ASSERT_NE(a, nullptr);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"GetPicture", {}, &r), S_OK);
+    ASSERT_EQ(r.vt, VT_DISPATCH);
+    IPicture *pic = nullptr;
+    ASSERT_EQ(r.pdispVal->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic)), S_OK);
+    LONG hw = 0, hh = 0;
+    pic->get_Width(&hw);
+    pic->get_Height(&hh);
+    ASSERT_EQ(pic->Render(a, 0, 0, 37, 23, 0, hh, hw, -hh, nullptr), S_OK);
+    ASSERT_EQ(Code(host, u"Render", {I4(static_cast<LONG>(reinterpret_cast<uintptr_t>(b))), R4(0), R4(0), R4(37), R4(23)}), 0);
+    EXPECT_EQ(MaxDifference(ReadDc(a, 37, 23), ReadDc(b, 37, 23)), 0);
+    EXPECT_EQ(MaxDifference(ReadDc(b, 37, 23), Oracle(P("base.ppm"))), 0);
+    // and a picture given back replaces the bitmap
+    ASSERT_EQ(LoadFile(host, P("base.ppm")), 0);
+    ASSERT_EQ(Code(host, u"SetPicture", {r}), 0);
+    EXPECT_EQ(MaxDifference(Shown(host), Oracle(P("base.ppm"))), 0);
+    pic->Release();
+    VariantClear(&r);
+    DeleteDC(a);
+    DeleteDC(b);
+    YxTestClearPrinters();
+}
+
+TEST_F(ImageIo, DeviceContextsHandedOut) {
+    YxComTestHost &host = Host();
+    ASSERT_EQ(LoadFile(host, P("base.ppm")), 0);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"GetBitmapDC", {}, &r), S_OK);
+    VariantChangeType(&r, &r, 0, VT_I4);
+    EXPECT_NE(r.lVal, 0);
+    // a second one while the first is out: raised whatever EnableMethodErrors says
+    EXPECT_EQ(host.Call(u"GetBitmapDC", {}, &r), DISP_E_EXCEPTION);
+    EXPECT_EQ(host.LastException().scode, YX_CTL_E(20002));
+    EXPECT_EQ(Code(host, u"Save", {Str(P("x.bmp").c_str()), I2(kBmp), I2(24), I2(0), I2(0)}), 20002);
+    EXPECT_EQ(LoadFile(host, P("base.ppm")), 20002);
+    EXPECT_EQ(Code(host, u"ReleaseBitmapDC", {}), 0);
+    EXPECT_EQ(Code(host, u"ReleaseBitmapDC", {}), 0);
+    EXPECT_EQ(Code(host, u"Save", {Str(P("x.bmp").c_str()), I2(kBmp), I2(24), I2(0), I2(0)}), 0);
+    VariantClear(&r);
+    ASSERT_EQ(host.Call(u"GetClientDC", {}, &r), S_OK);
+    VariantChangeType(&r, &r, 0, VT_I4);
+    EXPECT_NE(r.lVal, 0);
+    EXPECT_EQ(Code(host, u"ReleaseClientDC", {}), 0);
+}
+
+TEST_F(ImageIo, PrintJobsOnTheDefaultPrinter) {
+    YxComTestHost &host = Host();
+    WriteProfileStringA("windows", "device", "");
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"PrintStart", {}, &r), S_OK);
+    VariantChangeType(&r, &r, 0, VT_I4);
+    EXPECT_EQ(r.lVal, 0);
+    YxTestPrinter prn{"IoDefault", nullptr, 24, 300, 2400, 3300};
+    ASSERT_TRUE(YxTestAddPrinter(&prn));
+    ASSERT_TRUE(WriteProfileStringA("windows", "device", "IoDefault,winspool,LPT1:"));
+    EXPECT_EQ(Long(host, u"PrinterScaleWidth"), 2400);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(5)), S_OK); // inches
+    VARIANT f;
+    VariantInit(&f);
+    ASSERT_EQ(host.Get(u"PrinterScaleHeight", &f), S_OK);
+    EXPECT_FLOAT_EQ(f.fltVal, 11.0f);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    const int job = YxTestPrintJobCount();
+    ASSERT_EQ(host.Call(u"PrintStart", {}, &r), S_OK);
+    VariantChangeType(&r, &r, 0, VT_I4);
+    ASSERT_NE(r.lVal, 0);
+    YxTestPrintJob rec{};
+    ASSERT_TRUE(YxTestGetPrintJob(job, &rec));
+    EXPECT_STREQ(rec.szDocument, "YORL GRAPHIC");
+    // a handle it did not hand out is left alone
+    EXPECT_EQ(host.Call(u"PrintNewPage", {I4(r.lVal + 4)}), S_OK);
+    EXPECT_EQ(host.Call(u"PrintNewPage", {I4(r.lVal)}), S_OK);
+    EXPECT_EQ(host.Call(u"PrintEnd", {I4(r.lVal)}), S_OK);
+    EXPECT_EQ(host.Call(u"PrintEnd", {I4(r.lVal)}), S_OK); // already ended: nothing
+    ASSERT_TRUE(YxTestGetPrintJob(job, &rec));
+    EXPECT_EQ(rec.nState, YX_JOB_DONE);
+    EXPECT_EQ(rec.nPages, 2);
+    WriteProfileStringA("windows", "device", "");
+    YxTestClearPrinters();
 }
 
 } // namespace

@@ -875,3 +875,229 @@ TEST_F(ImageIo, PrintJobsOnTheDefaultPrinter) {
 
 } // namespace
 } // namespace imageio_test
+
+namespace imageio_test {
+namespace {
+
+// ---- the image server ----------------------------------------------------------------------------
+// A stand-in for the image server: it answers the server's class and keeps
+// the "Embed Source" storage a client gives it, handing it back on request.
+const CLSID kServerClass = {0x9B23B920, 0x191D, 0x11D0, {0xA4, 0x48, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+
+class TestImageServer final : public IOleObject, public IDataObject {
+public:
+    explicit TestImageServer(const CLSID &cls) : m_class(cls) {}
+    HRESULT QueryInterface(const IID &iid, void **pp) override {
+        if (iid == IID_IUnknown || iid == IID_IOleObject) *pp = static_cast<IOleObject *>(this);
+        else if (iid == IID_IDataObject) *pp = static_cast<IDataObject *>(this);
+        else return *pp = nullptr, E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override {
+        const ULONG n = --m_refs;
+        if (!n) delete this;
+        return n;
+    }
+    // IOleObject
+    HRESULT SetClientSite(IOleClientSite *) override { return E_NOTIMPL; }
+    HRESULT GetClientSite(IOleClientSite **) override { return E_NOTIMPL; }
+    HRESULT SetHostNames(LPCOLESTR, LPCOLESTR) override { return E_NOTIMPL; }
+    HRESULT Close(DWORD) override { return S_OK; }
+    HRESULT SetMoniker(DWORD, IMoniker *) override { return E_NOTIMPL; }
+    HRESULT GetMoniker(DWORD, DWORD, IMoniker **) override { return E_NOTIMPL; }
+    HRESULT InitFromData(IDataObject *, BOOL, DWORD) override { return E_NOTIMPL; }
+    HRESULT GetClipboardData(DWORD, IDataObject **pp) override {
+        *pp = static_cast<IDataObject *>(this);
+        AddRef();
+        return S_OK;
+    }
+    HRESULT DoVerb(LONG, MSG *, IOleClientSite *, LONG, HWND, const RECT *) override { return E_NOTIMPL; }
+    HRESULT EnumVerbs(IEnumOLEVERB **) override { return E_NOTIMPL; }
+    HRESULT Update() override { return S_OK; }
+    HRESULT IsUpToDate() override { return S_OK; }
+    HRESULT GetUserClassID(CLSID *p) override {
+        *p = m_class;
+        return S_OK;
+    }
+    HRESULT GetUserType(DWORD, LPOLESTR *) override { return E_NOTIMPL; }
+    HRESULT SetExtent(DWORD, SIZEL *) override { return E_NOTIMPL; }
+    HRESULT GetExtent(DWORD, SIZEL *) override { return E_NOTIMPL; }
+    HRESULT Advise(IAdviseSink *, DWORD *) override { return E_NOTIMPL; }
+    HRESULT Unadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT EnumAdvise(IEnumSTATDATA **) override { return E_NOTIMPL; }
+    HRESULT GetMiscStatus(DWORD, DWORD *) override { return E_NOTIMPL; }
+    HRESULT SetColorScheme(LOGPALETTE *) override { return E_NOTIMPL; }
+    // IDataObject
+    HRESULT GetData(FORMATETC *fe, STGMEDIUM *m) override {
+        if (!m_storage || fe->cfFormat != RegisterClipboardFormatA("Embed Source") || !(fe->tymed & TYMED_ISTORAGE))
+            return DV_E_FORMATETC;
+        *m = STGMEDIUM{};
+        m->tymed = TYMED_ISTORAGE;
+        m->pstg = m_storage;
+        m_storage->AddRef();
+        return S_OK;
+    }
+    HRESULT GetDataHere(FORMATETC *, STGMEDIUM *) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC *) override { return E_NOTIMPL; }
+    HRESULT GetCanonicalFormatEtc(FORMATETC *, FORMATETC *) override { return E_NOTIMPL; }
+    HRESULT SetData(FORMATETC *fe, STGMEDIUM *m, BOOL release) override {
+        if (fe->cfFormat != RegisterClipboardFormatA("Embed Source") || m->tymed != TYMED_ISTORAGE || !release)
+            return DV_E_FORMATETC;
+        if (m_storage) m_storage->Release();
+        m_storage = m->pstg;
+        return S_OK;
+    }
+    HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC **) override { return E_NOTIMPL; }
+    HRESULT DAdvise(FORMATETC *, DWORD, IAdviseSink *, DWORD *) override { return E_NOTIMPL; }
+    HRESULT DUnadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT EnumDAdvise(IEnumSTATDATA **) override { return E_NOTIMPL; }
+
+    // The "Contents" stream of the storage given, copied into a compound
+    // file of its own (the storage layer copies no storages).
+    std::string StorageBytes() {
+        std::string contents;
+        IStream *in = nullptr;
+        if (!m_storage || m_storage->OpenStream(u"Contents", nullptr, STGM_READ | STGM_SHARE_EXCLUSIVE, 0, &in) != S_OK)
+            return {};
+        char buf[4096];
+        ULONG got = 0;
+        while (in->Read(buf, sizeof buf, &got) == S_OK && got) contents.append(buf, got);
+        in->Release();
+        ILockBytes *lb = nullptr;
+        IStorage *copy = nullptr;
+        IStream *out = nullptr;
+        std::string file;
+        if (CreateILockBytesOnHGlobal(nullptr, TRUE, &lb) == S_OK &&
+            StgCreateDocfileOnILockBytes(lb, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, &copy) == S_OK &&
+            copy->CreateStream(u"Contents", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, 0, &out) == S_OK) {
+            ULONG done = 0;
+            out->Write(contents.data(), static_cast<ULONG>(contents.size()), &done);
+            out->Release();
+            copy->Commit(0);
+            HGLOBAL h = nullptr;
+            GetHGlobalFromILockBytes(lb, &h);
+            STATSTG st{};
+            lb->Stat(&st, STATFLAG_NONAME);
+            file.assign(static_cast<const char *>(GlobalLock(h)), static_cast<size_t>(st.cbSize.QuadPart));
+            GlobalUnlock(h);
+        }
+        if (copy) copy->Release();
+        if (lb) lb->Release();
+        return file;
+    }
+    // A storage whose "Contents" stream holds these bytes.
+    void SetContents(const std::string &bytes) {
+        ILockBytes *lb = nullptr;
+        IStorage *stg = nullptr;
+        IStream *s = nullptr;
+        CreateILockBytesOnHGlobal(nullptr, TRUE, &lb);
+        StgCreateDocfileOnILockBytes(lb, STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, &stg);
+        stg->CreateStream(u"Contents", STGM_CREATE | STGM_SHARE_EXCLUSIVE | STGM_READWRITE, 0, 0, &s);
+        ULONG done = 0;
+        s->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &done);
+        s->Release();
+        lb->Release();
+        if (m_storage) m_storage->Release();
+        m_storage = stg;
+    }
+
+private:
+    ~TestImageServer() {
+        if (m_storage) m_storage->Release();
+    }
+    CLSID m_class;
+    ULONG m_refs = 1;
+    IStorage *m_storage = nullptr;
+};
+
+TEST_F(ImageIo, ImageServerExchange) {
+    YxComTestHost &host = Host();
+    ASSERT_EQ(LoadFile(host, P("base.ppm")), 0);
+    auto *server = new TestImageServer(kServerClass);
+    const LONG token = YxComTokenFor(static_cast<IOleObject *>(server));
+    ASSERT_GT(token, 0);
+    // a value that is no token of a live object is refused, not followed
+    EXPECT_EQ(Code(host, u"SetServerBitmap", {I4(token + 1)}), 20013);
+    EXPECT_EQ(Code(host, u"SetServerBitmap", {I4(0)}), 20013);
+    ASSERT_EQ(Code(host, u"SetServerBitmap", {I4(token)}), 0);
+    // the compound file read by olefile: the header, then a BMP file
+    {
+        std::ofstream f(P("server.stg"), std::ios::binary);
+        f << server->StorageBytes();
+    }
+    ASSERT_EQ(Shell("/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                    "open(sys.argv[2],\\\"wb\\\").write(o.openstream(\\\"Contents\\\").read())\" " +
+                    P("server.stg") + " " + P("contents.bin")),
+              0);
+    const std::string contents = ReadFile(P("contents.bin"));
+    ASSERT_GT(contents.size(), 8u);
+    EXPECT_EQ(contents.substr(0, 8), std::string("\x78\x56\x34\x12\x64\x00\x00\x00", 8));
+    {
+        std::ofstream f(P("server.bmp"), std::ios::binary);
+        f << contents.substr(8);
+    }
+    EXPECT_EQ(MaxDifference(ParsePpm(Output("bmptopnm " + P("server.bmp"))), Oracle(P("base.ppm"))), 0);
+    // and back
+    ASSERT_EQ(Shell("cd " + dir.path + " && convert base.ppm -negate n.ppm"), 0);
+    ASSERT_EQ(LoadFile(host, P("n.ppm")), 0);
+    ASSERT_EQ(Code(host, u"GetServerBitmap", {I4(token)}), 0);
+    EXPECT_EQ(MaxDifference(Shown(host), Oracle(P("base.ppm"))), 0);
+    // a stream without the header, one shorter than it, an object of another class
+    server->SetContents("BM not the header");
+    EXPECT_EQ(Code(host, u"GetServerBitmap", {I4(token)}), 20009);
+    server->SetContents(std::string("\x78\x56\x34\x12", 4));
+    EXPECT_EQ(Code(host, u"GetServerBitmap", {I4(token)}), 20009);
+    auto *other = new TestImageServer(CLSID{0x12345678, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}});
+    const LONG otherToken = YxComTokenFor(static_cast<IOleObject *>(other));
+    EXPECT_EQ(Code(host, u"GetServerBitmap", {I4(otherToken)}), 20013);
+    ASSERT_EQ(LoadFile(host, P("base.ppm")), 0);
+    EXPECT_EQ(Code(host, u"SetServerBitmap", {I4(otherToken)}), 20013);
+    other->Release();
+    server->Release();
+}
+
+// ---- the bitmap data path ---------------------------------------------------------------------------
+TEST_F(ImageIo, BitmapDataPathFromALoopbackServer) {
+    ASSERT_EQ(Shell("cd " + dir.path + " && convert base.ppm -compress lzw web.tif"), 0);
+    // a loopback server on a free port, its port written once it listens
+    const std::string port = P("port");
+    const std::string server =
+        "cd " + dir.path + " && exec /usr/bin/python3 -c \"import http.server,socketserver,sys\n"
+        "h=http.server.SimpleHTTPRequestHandler\nh.log_message=lambda *a:None\n"
+        "s=socketserver.TCPServer((\\\"127.0.0.1\\\",0),h)\nopen(sys.argv[1]+\\\".t\\\",\\\"w\\\").write(str(s.server_address[1]))\n"
+        "import os\nos.rename(sys.argv[1]+\\\".t\\\",sys.argv[1])\ns.serve_forever()\" " + port;
+    FILE *proc = popen((g_env + "sh -c '" + server + "' & echo $!").c_str(), "r");
+    ASSERT_NE(proc, nullptr);
+    char pid[32] = {};
+    ASSERT_NE(fgets(pid, sizeof pid, proc), nullptr);
+    pclose(proc);
+    std::string p;
+    for (int i = 0; i < 200 && p.empty(); ++i) {
+        p = ReadFile(port);
+        if (p.empty()) usleep(20000);
+    }
+    ASSERT_FALSE(p.empty());
+    YxComTestHost &host = Host();
+    host.ClearEvents();
+    const std::string url = "http://127.0.0.1:" + p + "/web.tif";
+    ASSERT_EQ(host.Put(u"BitmapDataPath", Str(url.c_str())), S_OK);
+    const bool done = host.PumpUntil([&] {
+        for (const auto &e : host.Events())
+            if (e.name == u"ReadyStateChange" && !e.args.empty() && e.args[0].lVal == 4) return true;
+        return false;
+    }, 10000);
+    std::system(("kill " + std::string(pid)).c_str());
+    ASSERT_TRUE(done);
+    std::vector<LONG> states;
+    for (const auto &e : host.Events())
+        if (e.name == u"ReadyStateChange" && !e.args.empty()) states.push_back(e.args[0].lVal);
+    ASSERT_GE(states.size(), 2u);
+    EXPECT_EQ(states.front(), 1);
+    EXPECT_EQ(states.back(), 4);
+    EXPECT_EQ(MaxDifference(Shown(host), Oracle(P("base.ppm"))), 0);
+}
+
+} // namespace
+} // namespace imageio_test

@@ -105,12 +105,20 @@ int MaxDifference(const Pixels &a, const Pixels &b) {
     return d;
 }
 
+// Arguments made here are freed when the test ends (calls take copies).
+std::vector<VARIANT> g_args;
+void FreeArgs() {
+    for (VARIANT &v : g_args) VariantClear(&v);
+    g_args.clear();
+}
+
 VARIANT Str(const char *s) {
     VARIANT v;
     VariantInit(&v);
     std::u16string w(s, s + std::strlen(s));
     v.vt = VT_BSTR;
     v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+    g_args.push_back(v);
     return v;
 }
 VARIANT Bytes(const std::string &data) {
@@ -123,6 +131,7 @@ VARIANT Bytes(const std::string &data) {
     SafeArrayUnaccessData(sa);
     v.vt = VT_ARRAY | VT_UI1;
     v.parray = sa;
+    g_args.push_back(v);
     return v;
 }
 std::string FromBytes(const VARIANT &v) {
@@ -161,6 +170,7 @@ protected:
     void TearDown() override {
         for (auto &h : hosts) h->Destroy();
         hosts.clear();
+        FreeArgs();
         CoFreeUnusedLibraries();
         dlclose(module);
         CoUninitialize();

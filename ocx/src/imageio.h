@@ -6,7 +6,10 @@
 #include <yx/yxfile.h>
 #include <yx/yxcom.h>
 
+#include "dynaset.h"
+
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace yxocx {
@@ -89,6 +92,9 @@ struct IoState {
     SHORT clientDCCount = 0;
     std::vector<HDC> printJobs; // handed out by PrintStart, still open
     bool dropRegistered = false;
+    // the record set of the db members (one per control; replaced by dbClose)
+    std::unique_ptr<Dynaset> db;
+    SHORT dbLoadBits = 0;
     IDropTarget *drop = nullptr; // the control's drop target (its references are the control's)
 };
 

@@ -34,7 +34,7 @@ const CLSID kImageServerClass = {0x9B23B920, 0x191D, 0x11D0, {0xA4, 0x48, 0x44, 
 
 } // namespace
 
-IoState::IoState() {
+IoState::IoState() : db(std::make_unique<Dynaset>()) {
     VariantInit(&lastTag);
     for (int i = 0; i < 256; ++i)
         liPalette[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};

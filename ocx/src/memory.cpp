@@ -311,7 +311,11 @@ int CYorlCtrl::BoundBlobWriter(int format, int bits, int quality, HGLOBAL *blob,
     int status = Y_SaveBitmapMemory(&image, m_bitmap, format, bits, quality, &imageSize, &opts);
     if (status != 1) return status;
     auto save = Ann<int (*)(ANNHANDLE, int, int, HGLOBAL *, uint32_t *)>("Y_AnnSaveMemory");
-    if (!EngineLoaded() || !m_annContainer || !save) {
+    auto first = Ann<int (*)(ANNHANDLE, ANNHANDLE *)>("Y_AnnGetItem");
+    ANNHANDLE item = nullptr;
+    // a container that holds no object is no annotation: the image goes alone
+    if (m_annContainer && first) first(m_annContainer, &item);
+    if (!EngineLoaded() || !m_annContainer || !save || !item) {
         *blob = image;
         *size = imageSize;
         return 1;

@@ -584,6 +584,36 @@ public:
     HRESULT PrintEnd(OLE_HANDLE hDC) override;
     HRESULT get_PrinterScaleWidth(FLOAT *p) override;
     HRESULT get_PrinterScaleHeight(FLOAT *p) override;
+    // the record set of an ODBC data source
+    int LoadRecordImage();
+    HRESULT DbFailure(const DbError &e);
+    HRESULT dbOpen(BSTR pszConnect, BSTR pszSQL, BSTR pszField, LONG iOptions, VARIANT_BOOL *pResult) override;
+    HRESULT dbClose() override;
+    HRESULT dbAddNew() override;
+    HRESULT dbDelete() override;
+    HRESULT dbEdit() override;
+    HRESULT dbMove(LONG lRows) override;
+    HRESULT dbMoveFirst() override;
+    HRESULT dbMoveLast() override;
+    HRESULT dbMoveNext() override;
+    HRESULT dbMovePrev() override;
+    HRESULT dbRequery(VARIANT_BOOL *pResult) override;
+    HRESULT dbUpdate(SHORT iFormat, SHORT iBitsPerPixel, SHORT iQuality, SHORT *pResult) override;
+    HRESULT get_dbIsOpen(VARIANT_BOOL *p) override;
+    HRESULT get_dbCanAppend(VARIANT_BOOL *p) override;
+    HRESULT get_dbCanRestart(VARIANT_BOOL *p) override;
+    HRESULT get_dbCanScroll(VARIANT_BOOL *p) override;
+    HRESULT get_dbCanUpdate(VARIANT_BOOL *p) override;
+    HRESULT get_dbIsBOF(VARIANT_BOOL *p) override;
+    HRESULT get_dbIsEOF(VARIANT_BOOL *p) override;
+    HRESULT get_dbIsDeleted(VARIANT_BOOL *p) override;
+    HRESULT get_dbRecordCount(LONG *p) override;
+    HRESULT get_dbCurrentRecord(LONG *p) override;
+    HRESULT get_dbEditMode(SHORT *p) override;
+    HRESULT get_dbLockingMode(SHORT *p) override;
+    HRESULT put_dbLockingMode(SHORT v) override;
+    HRESULT get_dbLoadBits(SHORT *p) override;
+    HRESULT put_dbLoadBits(SHORT v) override;
     // ---- end of images in and out ----
 
 private:

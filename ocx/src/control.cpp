@@ -119,6 +119,7 @@ CYorlCtrl::~CYorlCtrl() {
 
 void *CYorlCtrl::QueryItf(const IID &iid) {
     if (iid == IID_IDispatch || iid == DIID__DYorl) return static_cast<_DYorl *>(this);
+    if (void *p = BindingQueryItf(iid)) return p;
     return ControlQueryItf(iid);
 }
 

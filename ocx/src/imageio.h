@@ -14,6 +14,9 @@
 
 namespace yxocx {
 
+struct ICursor;
+struct BindState;
+
 // The record that closes a bound image blob: tag, then image offset, image
 // length, annotation offset and annotation length (32-bit little-endian).
 constexpr char kBoundMarkerTag[8] = {'D', 'o', 'D', 'O', 'D', 'O', 'V', 'A'};
@@ -95,6 +98,13 @@ struct IoState {
     // the record set of the db members (one per control; replaced by dbClose)
     std::unique_ptr<Dynaset> db;
     SHORT dbLoadBits = 0;
+    // container binding: the bound cursor, its advise, the column table
+    ICursor *cursor = nullptr;
+    DWORD adviseCookie = 0;
+    bool advised = false, written = false, bindBusy = false;
+    DWORD editMode = 1;
+    int boundColumn = -1;
+    BindState *bind = nullptr;
     IDropTarget *drop = nullptr; // the control's drop target (its references are the control's)
 };
 

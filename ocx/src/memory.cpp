@@ -76,6 +76,7 @@ void CYorlCtrl::StopRunningFeeds() {
 }
 
 void CYorlCtrl::IoShutdown() {
+    BindingShutdown();
     m_bitmapPath.Stop();
     if (io.feed) Y_StopFeedLoad(io.feed);
     if (io.pathHandle) Y_StopFeedLoad(io.pathHandle);

@@ -614,6 +614,28 @@ public:
     HRESULT put_dbLockingMode(SHORT v) override;
     HRESULT get_dbLoadBits(SHORT *p) override;
     HRESULT put_dbLoadBits(SHORT v) override;
+    // container binding (the bound image blob of a cursor's column)
+    void *BindingQueryItf(const IID &iid);
+    void BindingShutdown();
+    HRESULT SourceChanged(DISPID dispid, BOOL bound, BOOL *ownTransfer);
+    HRESULT FindBoundColumn();
+    void LoadBoundColumn(bool newRow);
+    int ReadBoundStream(IStream *stream, ANNHANDLE *annotations);
+    HRESULT WriteBoundColumn();
+    HRESULT BoundAboutToDo();
+    bool DataChangedFlag() const { return m_dataChanged != VARIANT_FALSE; }
+    HRESULT get_DataSource(IUnknown **p) override;
+    HRESULT put_DataSource(IUnknown *v) override;
+    HRESULT get_DataField(BSTR *p) override;
+    HRESULT put_DataField(BSTR v) override;
+    HRESULT get_DataLoadBits(SHORT *p) override;
+    HRESULT put_DataLoadBits(SHORT v) override;
+    HRESULT get_DataSaveBits(SHORT *p) override;
+    HRESULT put_DataSaveBits(SHORT v) override;
+    HRESULT get_DataSaveFormat(SHORT *p) override;
+    HRESULT put_DataSaveFormat(SHORT v) override;
+    HRESULT get_DataSaveQuality(SHORT *p) override;
+    HRESULT put_DataSaveQuality(SHORT v) override;
     // ---- end of images in and out ----
 
 private:

@@ -105,7 +105,7 @@ int CYorlCtrl::FinishLoad(int status) {
     io.loading = false;
     uint32_t count = 0;
     if (m_list) Y_GetBitmapListCount(m_list, &count);
-    if (status != 1 && (count >= 1 || io.pagePending) &&
+    if (status != 1 && count >= 1 &&
         (io.pageLimit < 0 || io.pagesDelivered >= static_cast<uint32_t>(io.pageLimit)))
         status = 1;
     if (status == -29) status = 1;

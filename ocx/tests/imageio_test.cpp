@@ -1111,3 +1111,76 @@ TEST_F(ImageIo, BitmapDataPathFromALoopbackServer) {
 
 } // namespace
 } // namespace imageio_test
+
+namespace imageio_test {
+namespace {
+
+TEST_F(ImageIo, ProgressAndPaintingWhileLoading) {
+    YxComTestHost &host = Host();
+    ASSERT_EQ(Shell("cd " + dir.path + " && convert base.ppm -compress lzw p.tif"), 0);
+    ASSERT_EQ(host.Put(u"EnableProgressEvent", Bool(true)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintWhileLoad", Bool(true)), S_OK);
+    host.ClearEvents();
+    YxTestGdiLogStart();
+    ASSERT_EQ(LoadFile(host, P("p.tif")), 0);
+    YxTestGdiLogStop();
+    // rows painted as they came, before the load's own repaint
+    int rows = 0;
+    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+        YxTestGdiLogEntry e{};
+        YxTestGdiLogGet(i, &e);
+        if (e.nKind == YX_GDILOG_STRETCHDIBITS && e.biWidth == 37) ++rows;
+    }
+    EXPECT_GT(rows, 1);
+    std::vector<SHORT> percents;
+    for (const auto &e : host.Events())
+        if (e.name == u"ProgressStatus" && !e.args.empty()) percents.push_back(e.args[0].iVal);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_EQ(MaxDifference(Shown(host), Oracle(P("base.ppm"))), 0);
+    // a handler that turns progress off cancels the load: no error, and no
+    // half-loaded page is kept
+    host.OnEvent(u"ProgressStatus", [](YxComTestHost &h, DISPID, VARIANT *, UINT) {
+        h.Put(u"EnableProgressEvent", Bool(false));
+    });
+    ASSERT_EQ(host.Put(u"PaintWhileLoad", Bool(false)), S_OK);
+    EXPECT_EQ(LoadFile(host, P("p.tif")), 0);
+    EXPECT_EQ(Code(host, u"Save", {Str(P("x.ppm").c_str()), I2(kPpm), I2(24), I2(0), I2(0)}), 20002);
+}
+
+TEST_F(ImageIo, DeviceBitmapsCaptureAndTheClipboardState) {
+    YxComTestHost &host = Host();
+    ASSERT_EQ(LoadFile(host, P("base.ppm")), 0);
+    YxTestDevice screen{DT_RASDISPLAY, 24, 64, 48, 96, 96, FALSE, nullptr, 0};
+    HDC dc = YxTestCreateDevice(&screen);
+    ASSERT_NE(dc, nullptr);
+    const LONG hdc = static_cast<LONG>(reinterpret_cast<uintptr_t>(dc));
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host.Call(u"GetDDB", {I4(hdc)}, &r), S_OK);
+    VariantChangeType(&r, &r, 0, VT_I4);
+    ASSERT_NE(r.lVal, 0);
+    const LONG ddb = r.lVal;
+    ASSERT_EQ(Shell("cd " + dir.path + " && convert base.ppm -negate n.ppm"), 0);
+    ASSERT_EQ(LoadFile(host, P("n.ppm")), 0);
+    ASSERT_EQ(Code(host, u"SetDDB", {I4(hdc), I4(ddb), I4(0)}), 0);
+    EXPECT_EQ(MaxDifference(Shown(host), Oracle(P("base.ppm"))), 0);
+    // what Render put on a device comes back by Capture
+    ASSERT_EQ(Code(host, u"Render", {I4(hdc), R4(5), R4(6), R4(37), R4(23)}), 0);
+    ASSERT_EQ(LoadFile(host, P("n.ppm")), 0);
+    ASSERT_EQ(Code(host, u"Capture", {I4(hdc), R4(5), R4(6), R4(37), R4(23)}), 0);
+    EXPECT_EQ(MaxDifference(Shown(host), Oracle(P("base.ppm"))), 0);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(static_cast<uint32_t>(ddb))));
+    DeleteDC(dc);
+    // with nothing on the clipboard the ready test answers 0 and touches nothing
+    YxTestClipboardReset();
+    EXPECT_EQ(Code(host, u"Paste", {I2(16384)}), 0);
+    EXPECT_EQ(MaxDifference(Shown(host), Oracle(P("base.ppm"))), 0);
+    // a replacement that fails leaves no image
+    EXPECT_EQ(Code(host, u"Paste", {I2(0)}), 20000);
+    EXPECT_EQ(Code(host, u"Save", {Str(P("x.ppm").c_str()), I2(kPpm), I2(24), I2(0), I2(0)}), 20002);
+}
+
+} // namespace
+} // namespace imageio_test

@@ -447,6 +447,23 @@ HRESULT CYorlCtrl::BoundAboutToDo() {
     return hr;
 }
 
+bool CYorlCtrl::DataFieldNames(std::vector<YxComPredefined> *out) {
+    if (!io.cursor) return false;
+    FindBoundColumn(); // the table is rebuilt whether or not DataField names one
+    if (!io.bind || io.bind->names.empty()) return false;
+    for (size_t i = 0; i < io.bind->names.size(); ++i) out->push_back({io.bind->names[i], static_cast<DWORD>(i)});
+    return true;
+}
+
+bool CYorlCtrl::DataFieldName(DWORD cookie, VARIANT *out) {
+    if (!io.bind || cookie >= io.bind->names.size()) return false;
+    VariantInit(out);
+    out->vt = VT_BSTR;
+    const std::u16string &n = io.bind->names[cookie];
+    out->bstrVal = SysAllocStringLen(n.data(), static_cast<UINT>(n.size()));
+    return true;
+}
+
 // ---- the binding properties -------------------------------------------------------------------
 HRESULT CYorlCtrl::get_DataSource(IUnknown **p) {
     if (!p) return E_POINTER;

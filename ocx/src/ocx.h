@@ -624,6 +624,9 @@ public:
     HRESULT WriteBoundColumn();
     HRESULT BoundAboutToDo();
     bool DataChangedFlag() const { return m_dataChanged != VARIANT_FALSE; }
+    // DataField for a property browser: the bound cursor's column names
+    bool DataFieldNames(std::vector<YxComPredefined> *out);
+    bool DataFieldName(DWORD cookie, VARIANT *out);
     HRESULT get_DataSource(IUnknown **p) override;
     HRESULT put_DataSource(IUnknown *v) override;
     HRESULT get_DataField(BSTR *p) override;

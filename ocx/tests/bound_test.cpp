@@ -538,6 +538,23 @@ TEST_F(Bound, AFailedWriteKeepsTheChange) {
 TEST_F(Bound, AFieldNamingNoColumn) {
     Bind("nothing");
     EXPECT_EQ(Shown(), "");
+    // a property browser offers the cursor's columns
+    IPerPropertyBrowsing *ppb = nullptr;
+    ASSERT_EQ(host->Control()->QueryInterface(IID_IPerPropertyBrowsing, reinterpret_cast<void **>(&ppb)), S_OK);
+    CALPOLESTR names{};
+    CADWORD cookies{};
+    ASSERT_EQ(ppb->GetPredefinedStrings(91, &names, &cookies), S_OK);
+    ASSERT_EQ(names.cElems, 3u);
+    EXPECT_EQ(std::u16string(names.pElems[2]), u"img");
+    VARIANT v;
+    VariantInit(&v);
+    ASSERT_EQ(ppb->GetPredefinedValue(91, cookies.pElems[2], &v), S_OK);
+    EXPECT_EQ(std::u16string(v.bstrVal), u"img");
+    VariantClear(&v);
+    for (ULONG i = 0; i < names.cElems; ++i) CoTaskMemFree(names.pElems[i]);
+    CoTaskMemFree(names.pElems);
+    CoTaskMemFree(cookies.pElems);
+    ppb->Release();
     ASSERT_EQ(Code(u"Load", {Str(dir + "/b.ppm"), I2(0), I4(1), I4(1)}), 0);
     EXPECT_EQ(cursor->MoveTo(1), kErrColumnNotFound);
 }

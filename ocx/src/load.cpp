@@ -110,8 +110,9 @@ int CYorlCtrl::FinishLoad(int status) {
         status = 1;
     if (status == -29) status = 1;
     if (status == 1) status = CommitPage(m_loadTarget, true);
-    // a page the engine started after the limit is not the list's
-    if (m_loadTarget && (m_loadTarget->uFlags & 1) && !io.pagePending) Y_FreeBitmap(m_loadTarget);
+    // what the list did not take (a page started after the limit, or one a
+    // failed load left half done) goes
+    if (m_loadTarget && (m_loadTarget->uFlags & 1)) Y_FreeBitmap(m_loadTarget);
     if (m_loadTarget) Y_InitBitmap(m_loadTarget, 0, 0, 0);
     io.pagePending = false;
     EndInfo();

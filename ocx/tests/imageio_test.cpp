@@ -254,6 +254,25 @@ TEST_F(ImageIo, LoadsEveryDepthToThePixelsOfImageMagick) {
     }
 }
 
+TEST_F(ImageIo, DamagedFilesLeaveNoImage) {
+    ASSERT_EQ(Shell("cd " + dir.path + " && convert base.ppm -compress none t.tif && cjpeg base.ppm > j.jpg && "
+                    "head -c 1200 t.tif > t1.tif && head -c 700 base.ppm > p1.ppm && head -c 2 j.jpg > j1.jpg && "
+                    "printf \"GIF89a\" > g1.gif"),
+              0);
+    const struct {
+        const char *name;
+        SHORT code;
+    } cases[] = {{"t1.tif", 20009}, {"p1.ppm", 20009}, {"j1.jpg", 20009}, {"g1.gif", 20009}, {"none.tif", 20010}};
+    YxComTestHost &host = Host();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(LoadFile(host, P("base.ppm")), 0);
+        EXPECT_EQ(LoadFile(host, P(c.name)), c.code);
+        // a failed load leaves the control empty, whatever it showed before
+        EXPECT_EQ(Code(host, u"Save", {Str(P("x.ppm").c_str()), I2(kPpm), I2(24), I2(0), I2(0)}), 20002);
+    }
+}
+
 TEST_F(ImageIo, PagesOfAMultiPageFile) {
     ASSERT_EQ(Shell("cd " + dir.path + " && convert base.ppm -rotate 90 r.ppm && convert base.ppm -negate n.ppm && "
                     "convert base.ppm r.ppm n.ppm pages.tif"),

@@ -370,6 +370,16 @@ TEST_F(ImageIo, FileInformationAgreesWithIdentifyAndTiffinfo) {
     EXPECT_EQ(host.Put(u"WMFResolution", I4(-1)), DISP_E_EXCEPTION);
     EXPECT_EQ(host.Put(u"PCDRes", I2(6)), S_OK); // reported, not raised, with method errors off
     EXPECT_EQ(Long(host, u"PCDRes"), 3);
+    // a Photo CD load resolution names its resolution index
+    EXPECT_EQ(Code(host, u"SetLoadResolution", {I2(FILE_PCD), R4(384), R4(256)}), 0);
+    EXPECT_EQ(Long(host, u"PCDRes"), 2);
+    EXPECT_EQ(Code(host, u"GetLoadResolution", {I2(FILE_PCD)}), 0);
+    EXPECT_EQ(Long(host, u"LoadResolutionCount"), 1);
+    EXPECT_EQ(Long(host, u"LoadResolutionWidth", {I2(0)}), 384);
+    EXPECT_EQ(host.Get(u"LoadResolutionWidth", &r, {I2(1)}), DISP_E_EXCEPTION);
+    EXPECT_EQ(host.LastException().scode, YX_CTL_E(380));
+    EXPECT_EQ(host.Get(u"InfoPCDRes", &r, {I2(6)}), S_OK);
+    EXPECT_EQ(r.boolVal, VARIANT_FALSE);
 }
 
 // ---- saving --------------------------------------------------------------------------------------

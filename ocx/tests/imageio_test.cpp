@@ -323,8 +323,9 @@ TEST_F(ImageIo, HeaderlessDataDescribedInTheLoadInfoEvent) {
     ASSERT_EQ(host.Put(u"PreferredLoadFormat", I2(FILE_RAW)), S_OK);
     ASSERT_EQ(LoadFile(host, P("raw.bin")), 0);
     EXPECT_GE(Count(host, u"LoadInfo"), 1);
-    const Pixels oracle = ParsePpm(Output("rawtopgm 37 23 " + P("raw.bin") + " | pnmtopnm -plain | pnmtopnm | ppmtoppm"));
-    EXPECT_EQ(MaxDifference(Shown(host), oracle.rgb.empty() ? Oracle(P("g.pgm")) : oracle), 0);
+    const Pixels oracle = ParsePpm(Output("rawtopgm 37 23 " + P("raw.bin") + " | ppmtoppm"));
+    ASSERT_EQ(oracle.width, 37);
+    EXPECT_EQ(MaxDifference(Shown(host), oracle), 0);
     // a handler that leaves the format at 0 fails the load, and the control is empty
     describe = false;
     ASSERT_EQ(host.Put(u"LoadInfoFormat", I2(0)), S_OK);
@@ -1209,6 +1210,55 @@ TEST_F(ImageIo, DeviceBitmapsCaptureAndTheClipboardState) {
     // a replacement that fails leaves no image
     EXPECT_EQ(Code(host, u"Paste", {I2(0)}), 20000);
     EXPECT_EQ(Code(host, u"Save", {Str(P("x.ppm").c_str()), I2(kPpm), I2(24), I2(0), I2(0)}), 20002);
+}
+
+} // namespace
+} // namespace imageio_test
+
+namespace imageio_test {
+namespace {
+
+TEST_F(ImageIo, AnIconPictureOverTheBackColour) {
+    YxComTestHost &host = Host();
+    ASSERT_EQ(host.Put(u"BackColor", I4(0x00FF00)), S_OK);
+    // the top half of the mask lets the background through, the bottom shows red
+    std::vector<BYTE> mask(16 * 2, 0), colour(16 * 48, 0);
+    for (int y = 0; y < 8; ++y) mask[y * 2] = mask[y * 2 + 1] = 0xFF;
+    for (int y = 8; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) colour[y * 48 + x * 3 + 2] = 0xFF;
+    ICONINFO ii{TRUE, 0, 0, CreateBitmap(16, 16, 1, 1, mask.data()), CreateBitmap(16, 16, 1, 24, colour.data())};
+    HICON icon = CreateIconIndirect(&ii);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(ii.hbmMask));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(ii.hbmColor));
+    ASSERT_NE(icon, nullptr);
+    PICTDESC pd{};
+    pd.cbSizeofstruct = sizeof pd;
+    pd.picType = PICTYPE_ICON;
+    pd.icon.hicon = icon;
+    IDispatch *pic = nullptr;
+    ASSERT_EQ(OleCreatePictureIndirect(&pd, IID_IPictureDisp, TRUE, reinterpret_cast<void **>(&pic)), S_OK);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = pic;
+    ASSERT_EQ(Code(host, u"SetPicture", {v}), 0);
+    pic->Release();
+    const Pixels shown = Shown(host);
+    ASSERT_EQ(shown.width, 16);
+    ASSERT_EQ(shown.height, 16);
+    auto at = [&](int x, int y) {
+        const size_t i = (size_t(y) * 16 + x) * 3;
+        return (int(BYTE(shown.rgb[i])) << 16) | (int(BYTE(shown.rgb[i + 1])) << 8) | int(BYTE(shown.rgb[i + 2]));
+    };
+    EXPECT_EQ(at(3, 2), 0x00FF00);
+    EXPECT_EQ(at(12, 12), 0xFF0000);
+    // no picture: refused, and nothing is reset
+    VARIANT none;
+    VariantInit(&none);
+    none.vt = VT_DISPATCH;
+    none.pdispVal = nullptr;
+    EXPECT_EQ(Code(host, u"SetPicture", {none}), 20013);
+    EXPECT_EQ(Shown(host).width, 16);
 }
 
 } // namespace

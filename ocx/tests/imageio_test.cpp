@@ -860,7 +860,10 @@ TEST_F(ImageIo, DeviceContextsHandedOut) {
     VariantInit(&r);
     ASSERT_EQ(host.Call(u"GetBitmapDC", {}, &r), S_OK);
     VariantChangeType(&r, &r, 0, VT_I4);
-    EXPECT_NE(r.lVal, 0);
+    ASSERT_NE(r.lVal, 0);
+    // the context draws on the bitmap's own pixels
+    HDC bdc = reinterpret_cast<HDC>(static_cast<uintptr_t>(static_cast<uint32_t>(r.lVal)));
+    EXPECT_TRUE(PatBlt(bdc, 0, 0, 37, 23, WHITENESS));
     // a second one while the first is out: raised whatever EnableMethodErrors says
     EXPECT_EQ(host.Call(u"GetBitmapDC", {}, &r), DISP_E_EXCEPTION);
     EXPECT_EQ(host.LastException().scode, YX_CTL_E(20002));
@@ -869,6 +872,8 @@ TEST_F(ImageIo, DeviceContextsHandedOut) {
     EXPECT_EQ(Code(host, u"ReleaseBitmapDC", {}), 0);
     EXPECT_EQ(Code(host, u"ReleaseBitmapDC", {}), 0);
     EXPECT_EQ(Code(host, u"Save", {Str(P("x.bmp").c_str()), I2(kBmp), I2(24), I2(0), I2(0)}), 0);
+    const Pixels white = Shown(host);
+    EXPECT_EQ(white.rgb, std::string(size_t(37) * 23 * 3, '\xFF'));
     VariantClear(&r);
     ASSERT_EQ(host.Call(u"GetClientDC", {}, &r), S_OK);
     VariantChangeType(&r, &r, 0, VT_I4);

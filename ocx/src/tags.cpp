@@ -204,9 +204,7 @@ void WidenForBasic(VARIANT *v) {
         }
         return;
     }
-    if (base == VT_UI4) {
-        // same width: the array is relabelled by copying into a signed one
-    }
+    // arrays are copied into arrays of the wider (or, for 32 bits, signed) type
     SAFEARRAY *sa = v->parray;
     LONG lo = 0, hi = -1;
     SafeArrayGetLBound(sa, 1, &lo);

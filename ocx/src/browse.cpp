@@ -137,10 +137,12 @@ bool CYorlCtrl::DisplayString(DISPID id, LONG value, std::u16string *out) {
 }
 
 bool CYorlCtrl::OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *out) {
+    if (id == 91) return DataFieldNames(out);
     return PredefinedStrings(id, out);
 }
 
 bool CYorlCtrl::OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) {
+    if (id == 91) return DataFieldName(cookie, out);
     if (!Find(id) && !IsEffect(id)) return false;
     VariantInit(out);
     out->vt = VT_I2;

@@ -72,6 +72,8 @@ CYorlCtrl::~CYorlCtrl() {
         std::lock_guard<std::mutex> g(g_liveLock);
         g_live.erase(this);
     }
+    // a running feed's worker still calls back into the control
+    IoShutdown();
     StopAnimationOnDestroy();
     if (m_hidden) DestroyWindow(m_hidden);
     if (m_mag.running && Window()) Y_StopMagGlass(Window());
@@ -118,6 +120,7 @@ CYorlCtrl::~CYorlCtrl() {
 
 void *CYorlCtrl::QueryItf(const IID &iid) {
     if (iid == IID_IDispatch || iid == DIID__DYorl) return static_cast<_DYorl *>(this);
+    if (void *p = BindingQueryItf(iid)) return p;
     return ControlQueryItf(iid);
 }
 
@@ -132,6 +135,7 @@ void CYorlCtrl::OnActivated() {
     }
     if (m_container == 4 && Window())
         SetWindowLongPtrA(Window(), GWL_EXSTYLE, GetWindowLongPtrA(Window(), GWL_EXSTYLE) | kNoParentNotify);
+    RegisterDrop();
 }
 
 void CYorlCtrl::OnResetState() {

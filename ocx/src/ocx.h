@@ -15,6 +15,8 @@
 #include "drawfx.h"
 
 #include <memory>
+#include "imageio.h"
+
 #include <string>
 #include <vector>
 
@@ -717,6 +719,252 @@ private:
     static int TwainFileCallback(const char *name, void *user);
     static int TwainFormatCallback(int format, int last, void *user);
     static int TwainSourceCallback(const char *name, int length, void *user);
+public:
+    // ---- images in and out: loading, file information, saving, tags and
+    // comments, memory, arrays and feeds, exchange with Windows objects,
+    // file drops (state in io, imageio.h) ----
+    // shared steps of every load, query and save
+    void PrepareLoad(_LOADFILEOPTION *opts, LONG firstPage, LONG pageLimit, bool withInfo);
+    void PrepareInfo(_LOADFILEOPTION *opts, LONG page, bool withInfo);
+    void EndInfo();
+    int FinishLoad(int status);
+    void PrepareSaveOptions(_SAVEFILEOPTION *opts, LONG page, SHORT modify, bool animated, int bits);
+    static int LoadRowCallback(struct_file_information *info, struct_YORL_Bitmap *page, void *rows, uint32_t flags,
+                               int row, int lines, void *user);
+    static int LoadInfoCallback(YFILE file, _LOADINFO *info, void *user);
+    static int SaveProgressCallback(struct_YORL_Bitmap *bitmap, void *buffer, uint32_t row, uint32_t rows, void *user);
+    int CommitPage(struct_YORL_Bitmap *page, bool final);
+    int ProgressSave(const char *name, int format, int bits, int quality, _SAVEFILEOPTION *opts);
+    uint32_t LoadFlags(uint32_t base) const { return base | (st.LoadCompressed ? 0x40u : 0u); }
+    // a fresh copy of the preferred-format record for one engine call (null: none)
+    struct_file_information *PreferredFormat();
+    IDropTarget *DropTarget();
+    void RegisterDrop();
+    // the load of the first page of a dropped file (status of the load)
+    int DropLoad(const char *name);
+    // the guard of every load: a GetBitmapDC context out refuses it
+    int LoadGuard() const { return !m_playing && m_getBitmapDCs > 0 ? -2 : 1; }
+    // blobs of bound images (database columns and the bound-image reader)
+    int BoundBlobReader(const BYTE *blob, uint64_t size, SHORT bits, ANNHANDLE *annotations);
+    int BoundBlobWriter(int format, int bits, int quality, HGLOBAL *blob, uint32_t *size);
+    // the feed a new one or the control's end stops first
+    void StopRunningFeeds();
+    void IoShutdown();
+    // for the window messages: closing the data path's download, the client DC
+    void CloseBitmapDownload();
+    HDC ClientDC() const { return io.clientDC; }
+    // the palette a LoadInfo handler's palette flag hands the engine
+    RGBQUAD *LoadInfoPalette() { return io.liPalette; }
+    void OnDataAvailable(YxComDataPath *path, const BYTE *data, size_t size, DWORD flags) override;
+    void OnDataPathError(YxComDataPath *path, HRESULT hr) override;
+    IoState io;
+
+    HRESULT Load(BSTR pszName, SHORT iBitsPerPixel, LONG lPage, LONG lPages, SHORT *pResult) override;
+    HRESULT GetFileInfo(BSTR pszName, LONG lPage, LONG uFlags, SHORT *pResult) override;
+    HRESULT LoadStamp(BSTR pszName, SHORT *pResult) override;
+    HRESULT ReadLoadResolutions(BSTR pszFile, SHORT *pResult) override;
+    HRESULT SetLoadResolution(SHORT iFormat, FLOAT fWidth, FLOAT fHeight, SHORT *pResult) override;
+    HRESULT GetLoadResolution(SHORT iFormat, SHORT *pResult) override;
+    HRESULT PreLoadFilters(SHORT iFixedFilters, SHORT iCachedFilters, BSTR pszFilters, SHORT *pResult) override;
+    HRESULT IgnoreFilters(BSTR pszFilters, SHORT *pResult) override;
+    HRESULT GetServerBitmap(LONG pServer, SHORT *pResult) override;
+    HRESULT get_InfoPage(LONG *p) override;
+    HRESULT get_InfoTotalPages(LONG *p) override;
+    HRESULT get_InfoSizeDisk(LONG *p) override;
+    HRESULT get_InfoSizeMem(LONG *p) override;
+    HRESULT get_InfoXRes(LONG *p) override;
+    HRESULT get_InfoYRes(LONG *p) override;
+    HRESULT get_InfoIFD(LONG *p) override;
+    HRESULT get_InfoFormat(SHORT *p) override;
+    HRESULT get_InfoBits(SHORT *p) override;
+    HRESULT get_InfoViewPerspective(SHORT *p) override;
+    HRESULT get_InfoWidth(FLOAT *p) override;
+    HRESULT get_InfoHeight(FLOAT *p) override;
+    HRESULT get_InfoCompress(BSTR *p) override;
+    HRESULT get_InfoHasAlpha(VARIANT_BOOL *p) override;
+    HRESULT get_InfoPCDRes(SHORT iIndex, VARIANT_BOOL *p) override;
+    HRESULT get_PCDRes(SHORT *p) override;
+    HRESULT put_PCDRes(SHORT v) override;
+    HRESULT get_LoadResolutionCount(SHORT *p) override;
+    HRESULT get_LoadResolutionWidth(SHORT iIndex, FLOAT *p) override;
+    HRESULT get_LoadResolutionHeight(SHORT iIndex, FLOAT *p) override;
+    HRESULT get_LoadInfoFormat(SHORT *p) override;
+    HRESULT put_LoadInfoFormat(SHORT v) override;
+    HRESULT get_LoadInfoBits(SHORT *p) override;
+    HRESULT put_LoadInfoBits(SHORT v) override;
+    HRESULT get_LoadInfoXRes(SHORT *p) override;
+    HRESULT put_LoadInfoXRes(SHORT v) override;
+    HRESULT get_LoadInfoYRes(SHORT *p) override;
+    HRESULT put_LoadInfoYRes(SHORT v) override;
+    HRESULT get_LoadInfoOffset(LONG *p) override;
+    HRESULT put_LoadInfoOffset(LONG v) override;
+    HRESULT get_LoadInfoFlags(LONG *p) override;
+    HRESULT put_LoadInfoFlags(LONG v) override;
+    HRESULT get_LoadInfoWidth(FLOAT *p) override;
+    HRESULT put_LoadInfoWidth(FLOAT v) override;
+    HRESULT get_LoadInfoHeight(FLOAT *p) override;
+    HRESULT put_LoadInfoHeight(FLOAT v) override;
+    HRESULT get_PreferredLoadFormat(SHORT *p) override;
+    HRESULT put_PreferredLoadFormat(SHORT v) override;
+    HRESULT get_LoadUseViewPerspective(VARIANT_BOOL *p) override;
+    HRESULT put_LoadUseViewPerspective(VARIANT_BOOL v) override;
+    HRESULT get_PaintWhileLoad(VARIANT_BOOL *p) override;
+    HRESULT put_PaintWhileLoad(VARIANT_BOOL v) override;
+    HRESULT get_LoadCompressed(VARIANT_BOOL *p) override;
+    HRESULT put_LoadCompressed(VARIANT_BOOL v) override;
+    HRESULT get_LoadIFD(LONG *p) override;
+    HRESULT put_LoadIFD(LONG v) override;
+    HRESULT get_WMFResolution(LONG *p) override;
+    HRESULT put_WMFResolution(LONG v) override;
+    HRESULT get_PDFXResolution(LONG *p) override;
+    HRESULT put_PDFXResolution(LONG v) override;
+    HRESULT get_PDFYResolution(LONG *p) override;
+    HRESULT put_PDFYResolution(LONG v) override;
+    HRESULT get_PDFDisplayDepth(LONG *p) override;
+    HRESULT put_PDFDisplayDepth(LONG v) override;
+    HRESULT get_PDFTextAlpha(LONG *p) override;
+    HRESULT put_PDFTextAlpha(LONG v) override;
+    HRESULT get_PDFGraphicsAlpha(LONG *p) override;
+    HRESULT put_PDFGraphicsAlpha(LONG v) override;
+    HRESULT get_PDFUseLibFonts(VARIANT_BOOL *p) override;
+    HRESULT put_PDFUseLibFonts(VARIANT_BOOL v) override;
+    HRESULT get_RasterizeViewportWidth(SHORT *p) override;
+    HRESULT put_RasterizeViewportWidth(SHORT v) override;
+    HRESULT get_RasterizeViewportHeight(SHORT *p) override;
+    HRESULT put_RasterizeViewportHeight(SHORT v) override;
+    HRESULT get_RasterizeViewMode(SHORT *p) override;
+    HRESULT put_RasterizeViewMode(SHORT v) override;
+    HRESULT get_BitmapDataPath(BSTR *p) override;
+    HRESULT put_BitmapDataPath(BSTR v) override;
+    HRESULT get_OLEDropAllowed(VARIANT_BOOL *p) override;
+    HRESULT put_OLEDropAllowed(VARIANT_BOOL v) override;
+    HRESULT get_OLEDropAutoLoad(VARIANT_BOOL *p) override;
+    HRESULT put_OLEDropAutoLoad(VARIANT_BOOL v) override;
+    // saving
+    HRESULT Save(BSTR pszName, SHORT iFormat, SHORT iBitsPerPixel, SHORT iQuality, SHORT iModify, SHORT *pResult) override;
+    HRESULT SaveOffset(BSTR pszName, LONG iOffsetBegin, SHORT iFormat, SHORT iBitsPerPixel, SHORT iQuality, SHORT iModify,
+                       SHORT *pResult) override;
+    HRESULT SaveWithStamp(BSTR pszName, SHORT iFormat, SHORT iBitsPerPixel, SHORT iQuality, FLOAT fStampWidth,
+                          FLOAT fStampHeight, SHORT iStampBits, SHORT *pResult) override;
+    HRESULT DeletePage(BSTR pszName, LONG lPage, SHORT *pResult) override;
+    HRESULT WriteComment(BSTR pszFile, LONG lPage, SHORT *pResult) override;
+    HRESULT ReadComment(BSTR pszFile, LONG lPage, SHORT iIndex, VARIANT *pResult) override;
+    HRESULT get_Comment(SHORT iIndex, VARIANT *p) override;
+    HRESULT put_Comment(SHORT iIndex, VARIANT v) override;
+    HRESULT SetTag(LONG lTag, SHORT iType, LONG lCount, VARIANT vData, SHORT *pResult) override;
+    HRESULT GetTagData(LONG lTag, VARIANT *pResult) override;
+    HRESULT GetTagCount(LONG lTag, LONG *pResult) override;
+    HRESULT GetTagType(LONG lTag, SHORT *pResult) override;
+    HRESULT WriteTag(BSTR pszFile, LONG lPage, SHORT *pResult) override;
+    HRESULT ReadTag(BSTR pszFile, LONG lPage, LONG lTag, SHORT *pResult) override;
+    HRESULT SetServerBitmap(LONG pServer, SHORT *pResult) override;
+    HRESULT get_SavePage(LONG *p) override;
+    HRESULT put_SavePage(LONG v) override;
+    HRESULT get_SaveInterlaced(VARIANT_BOOL *p) override;
+    HRESULT put_SaveInterlaced(VARIANT_BOOL v) override;
+    HRESULT get_SaveLSB(VARIANT_BOOL *p) override;
+    HRESULT put_SaveLSB(VARIANT_BOOL v) override;
+    HRESULT get_SavePad4(VARIANT_BOOL *p) override;
+    HRESULT put_SavePad4(VARIANT_BOOL v) override;
+    HRESULT get_SavePageNumberTag(VARIANT_BOOL *p) override;
+    HRESULT put_SavePageNumberTag(VARIANT_BOOL v) override;
+    HRESULT get_SaveIFD(LONG *p) override;
+    HRESULT put_SaveIFD(LONG v) override;
+    HRESULT get_SaveResolutionCount(SHORT *p) override;
+    HRESULT put_SaveResolutionCount(SHORT v) override;
+    HRESULT get_SaveResolutionWidth(SHORT iIndex, FLOAT *p) override;
+    HRESULT put_SaveResolutionWidth(SHORT iIndex, FLOAT v) override;
+    HRESULT get_SaveResolutionHeight(SHORT iIndex, FLOAT *p) override;
+    HRESULT put_SaveResolutionHeight(SHORT iIndex, FLOAT v) override;
+    HRESULT get_FileSizeWritten(LONG *p) override;
+    // memory, arrays and feeds
+    HRESULT LoadMemory(OLE_HANDLE hMem, SHORT iBitsPerPixel, LONG lPage, LONG lPages, LONG iSize, SHORT *pResult) override;
+    HRESULT SaveMemory(OLE_HANDLE *phMem, SHORT iFormat, SHORT iBitsPerPixel, SHORT iQuality, LONG *piSize,
+                       SHORT *pResult) override;
+    HRESULT GetMemoryInfo(OLE_HANDLE hMem, LONG lPage, LONG iSize, SHORT *pResult) override;
+    HRESULT LoadArray(VARIANT vMem, SHORT iBitsPerPixel, LONG lPage, LONG lPages, LONG lSize, SHORT *pResult) override;
+    HRESULT SaveArray(SHORT iFormat, SHORT iBitsPerPixel, SHORT iQuality, VARIANT *pResult) override;
+    HRESULT ArraySize(VARIANT vMem, LONG *pResult) override;
+    HRESULT StartFeedLoad(SHORT iBitsPerPixel, LONG lPage, LONG lPages, SHORT *pResult) override;
+    HRESULT FeedLoad(VARIANT vBuffer, LONG iSize, SHORT *pResult) override;
+    HRESULT StopFeedLoad(SHORT *pResult) override;
+    // exchange with Windows objects, device contexts, print jobs
+    HRESULT Copy(SHORT iFlags, SHORT *pResult) override;
+    HRESULT Paste(SHORT iFlags, SHORT *pResult) override;
+    HRESULT SetDIB(OLE_HANDLE hDIB, SHORT *pResult) override;
+    HRESULT GetDIB(OLE_HANDLE *pResult) override;
+    HRESULT GetDIB2(LONG nType, OLE_HANDLE *pResult) override;
+    HRESULT SetDDB(OLE_HANDLE hDC, OLE_HANDLE hBitmap, OLE_HANDLE hPalette, SHORT *pResult) override;
+    HRESULT GetDDB(OLE_HANDLE hDC, OLE_HANDLE *pResult) override;
+    HRESULT GetPicture(IDispatch **pResult) override;
+    HRESULT SetPicture(IDispatch *pPicture, SHORT *pResult) override;
+    HRESULT Capture(OLE_HANDLE hDC, FLOAT fLeft, FLOAT fTop, FLOAT fWidth, FLOAT fHeight, SHORT *pResult) override;
+    HRESULT Render(OLE_HANDLE hDC, FLOAT fLeft, FLOAT fTop, FLOAT fWidth, FLOAT fHeight, SHORT *pResult) override;
+    HRESULT GetBitmapDC(OLE_HANDLE *pResult) override;
+    HRESULT ReleaseBitmapDC(SHORT *pResult) override;
+    HRESULT GetClientDC(OLE_HANDLE *pResult) override;
+    HRESULT ReleaseClientDC(SHORT *pResult) override;
+    HRESULT PrintStart(OLE_HANDLE *pResult) override;
+    HRESULT PrintNewPage(OLE_HANDLE hDC) override;
+    HRESULT PrintEnd(OLE_HANDLE hDC) override;
+    HRESULT get_PrinterScaleWidth(FLOAT *p) override;
+    HRESULT get_PrinterScaleHeight(FLOAT *p) override;
+    // the record set of an ODBC data source
+    int LoadRecordImage();
+    HRESULT DbFailure(const DbError &e);
+    HRESULT dbOpen(BSTR pszConnect, BSTR pszSQL, BSTR pszField, LONG iOptions, VARIANT_BOOL *pResult) override;
+    HRESULT dbClose() override;
+    HRESULT dbAddNew() override;
+    HRESULT dbDelete() override;
+    HRESULT dbEdit() override;
+    HRESULT dbMove(LONG lRows) override;
+    HRESULT dbMoveFirst() override;
+    HRESULT dbMoveLast() override;
+    HRESULT dbMoveNext() override;
+    HRESULT dbMovePrev() override;
+    HRESULT dbRequery(VARIANT_BOOL *pResult) override;
+    HRESULT dbUpdate(SHORT iFormat, SHORT iBitsPerPixel, SHORT iQuality, SHORT *pResult) override;
+    HRESULT get_dbIsOpen(VARIANT_BOOL *p) override;
+    HRESULT get_dbCanAppend(VARIANT_BOOL *p) override;
+    HRESULT get_dbCanRestart(VARIANT_BOOL *p) override;
+    HRESULT get_dbCanScroll(VARIANT_BOOL *p) override;
+    HRESULT get_dbCanUpdate(VARIANT_BOOL *p) override;
+    HRESULT get_dbIsBOF(VARIANT_BOOL *p) override;
+    HRESULT get_dbIsEOF(VARIANT_BOOL *p) override;
+    HRESULT get_dbIsDeleted(VARIANT_BOOL *p) override;
+    HRESULT get_dbRecordCount(LONG *p) override;
+    HRESULT get_dbCurrentRecord(LONG *p) override;
+    HRESULT get_dbEditMode(SHORT *p) override;
+    HRESULT get_dbLockingMode(SHORT *p) override;
+    HRESULT put_dbLockingMode(SHORT v) override;
+    HRESULT get_dbLoadBits(SHORT *p) override;
+    HRESULT put_dbLoadBits(SHORT v) override;
+    // container binding (the bound image blob of a cursor's column)
+    void *BindingQueryItf(const IID &iid);
+    void BindingShutdown();
+    HRESULT SourceChanged(DISPID dispid, BOOL bound, BOOL *ownTransfer);
+    HRESULT FindBoundColumn();
+    void LoadBoundColumn(bool newRow);
+    int ReadBoundStream(IStream *stream, ANNHANDLE *annotations);
+    HRESULT WriteBoundColumn();
+    HRESULT BoundAboutToDo();
+    bool DataChangedFlag() const { return m_dataChanged != VARIANT_FALSE; }
+    // DataField for a property browser: the bound cursor's column names
+    bool DataFieldNames(std::vector<YxComPredefined> *out);
+    bool DataFieldName(DWORD cookie, VARIANT *out);
+    HRESULT get_DataSource(IUnknown **p) override;
+    HRESULT put_DataSource(IUnknown *v) override;
+    HRESULT get_DataField(BSTR *p) override;
+    HRESULT put_DataField(BSTR v) override;
+    HRESULT get_DataLoadBits(SHORT *p) override;
+    HRESULT put_DataLoadBits(SHORT v) override;
+    HRESULT get_DataSaveBits(SHORT *p) override;
+    HRESULT put_DataSaveBits(SHORT v) override;
+    HRESULT get_DataSaveFormat(SHORT *p) override;
+    HRESULT put_DataSaveFormat(SHORT v) override;
+    HRESULT get_DataSaveQuality(SHORT *p) override;
+    HRESULT put_DataSaveQuality(SHORT v) override;
+    // ---- end of images in and out ----
 
 private:
     HRESULT RectGet(int kind, int edge, FLOAT *p);

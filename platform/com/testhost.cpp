@@ -171,6 +171,9 @@ protected:
         if (iid == IID_IAdviseSink) return static_cast<IAdviseSink *>(this);
         if (iid == IID_IPropertyNotifySink) return static_cast<IPropertyNotifySink *>(this);
         if (iid == IID_IPropertyBag) return static_cast<IPropertyBag *>(this);
+        if (m_host)
+            for (const auto &e : m_host->m_siteExtras)
+                if (e.first == iid) return e.second;
         return nullptr;
     }
 };

@@ -71,6 +71,10 @@ public:
     const std::vector<Event> &Events() const { return m_events; }
     void ClearEvents();
     void OnEvent(const OLECHAR *name, Handler handler);
+    // An interface the client site answers besides its own (a container's
+    // data-binding site, say); the object stays the caller's and must outlive
+    // the host.
+    void SetSiteInterface(const IID &iid, IUnknown *object) { m_siteExtras.emplace_back(iid, object); }
     // Property-notify answers: OnChanged DISPIDs in order; refusing edits.
     const std::vector<DISPID> &Changed() const { return m_changed; }
     void RefuseEdits(bool refuse) { m_refuseEdits = refuse; }
@@ -127,6 +131,7 @@ private:
     std::vector<DISPID> m_changed;
     std::vector<RECT> m_posRequests;
     bool m_refuseEdits = false;
+    std::vector<std::pair<IID, IUnknown *>> m_siteExtras;
     int m_viewChanges = 0;
     RECT m_pos{0, 0, 0, 0};
     EXCEPINFO m_excep{};

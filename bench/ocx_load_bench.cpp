@@ -1,0 +1,152 @@
+// The main control's loads: Load of a 6000 x 4000 baseline JPEG through the
+// control (the call returns after its Change event) beside djpeg decoding the
+// same file, in the same run; and the same file handed to FeedLoad in 64 KiB
+// pieces beside Load.
+#include <benchmark/benchmark.h>
+#include <yx/yxcomctl.h>
+#include <yx/yxkernel.h>
+#include <yxcom_testing.h>
+#include <yxplat_testing.h>
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kW = 6000, kH = 4000;
+
+VARIANT I2(SHORT v) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_I2;
+    r.iVal = v;
+    return r;
+}
+VARIANT I4(LONG v) {
+    VARIANT r;
+    VariantInit(&r);
+    r.vt = VT_I4;
+    r.lVal = v;
+    return r;
+}
+
+struct Control {
+    std::string dir, jpeg, data;
+    void *module = nullptr;
+    std::unique_ptr<YxComTestHost> host;
+    BSTR name = nullptr;
+
+    Control() {
+        char t[] = "/tmp/yxocxloadbench.XXXXXX";
+        dir = mkdtemp(t);
+        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
+        YxTestSetScreen(32, 1920, 1200, nullptr, 0);
+        // a photograph-like picture: smooth ramps with texture
+        const std::string ppm = dir + "/big.ppm";
+        {
+            std::ofstream f(ppm, std::ios::binary);
+            f << "P6\n" << kW << " " << kH << "\n255\n";
+            std::vector<char> row(size_t(kW) * 3);
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    row[3 * size_t(x)] = static_cast<char>((x / 24 + y / 16) & 0xFF);
+                    row[3 * size_t(x) + 1] = static_cast<char>(((x * y) >> 10) & 0xFF);
+                    row[3 * size_t(x) + 2] = static_cast<char>((x ^ y) & 0x3F);
+                }
+                f.write(row.data(), static_cast<std::streamsize>(row.size()));
+            }
+        }
+        jpeg = dir + "/big.jpg";
+        if (std::system(("cjpeg -quality 90 -outfile " + jpeg + " " + ppm).c_str()) != 0) std::abort();
+        std::remove(ppm.c_str());
+        std::ifstream in(jpeg, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        data = s.str();
+        CoInitialize(nullptr);
+        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
+        if (!module) std::abort();
+        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
+        if (!reg || FAILED(reg())) std::abort();
+        host = std::make_unique<YxComTestHost>();
+        if (FAILED(host->Create(u"Yorl.YorlCtrl.121", "YorlLoadBench", 640, 480))) std::abort();
+        std::u16string w(jpeg.begin(), jpeg.end());
+        name = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+    }
+    SHORT Call(const OLECHAR *member, std::initializer_list<VARIANT> args) {
+        VARIANT r;
+        VariantInit(&r);
+        if (FAILED(host->Call(member, args, &r))) return -1;
+        return r.iVal;
+    }
+    SHORT Load() {
+        VARIANT n;
+        VariantInit(&n);
+        n.vt = VT_BSTR;
+        n.bstrVal = name;
+        return Call(u"Load", {n, I2(0), I4(1), I4(1)});
+    }
+};
+
+Control &TheControl() {
+    static Control *c = new Control; // kept for the process: the host's window outlives the benchmarks
+    return *c;
+}
+
+void BM_ControlLoadJpeg(benchmark::State &state) {
+    Control &c = TheControl();
+    for (auto _ : state)
+        if (c.Load() != 0) state.SkipWithError("Load failed");
+    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+}
+BENCHMARK(BM_ControlLoadJpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_DjpegSameFile(benchmark::State &state) {
+    Control &c = TheControl();
+    const std::string cmd = "djpeg -outfile /dev/null " + c.jpeg;
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("djpeg failed");
+    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+}
+BENCHMARK(BM_DjpegSameFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+void BM_ControlFeedLoad64K(benchmark::State &state) {
+    Control &c = TheControl();
+    // the pieces as a script hands them over, made before timing
+    std::vector<VARIANT> pieces;
+    for (size_t at = 0; at < c.data.size(); at += 65536) {
+        const size_t n = std::min<size_t>(65536, c.data.size() - at);
+        SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(n));
+        void *p = nullptr;
+        SafeArrayAccessData(sa, &p);
+        std::memcpy(p, c.data.data() + at, n);
+        SafeArrayUnaccessData(sa);
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_ARRAY | VT_UI1;
+        v.parray = sa;
+        pieces.push_back(v);
+    }
+    for (auto _ : state) {
+        SHORT code = c.Call(u"StartFeedLoad", {I2(0), I4(1), I4(1)});
+        for (size_t i = 0; i < pieces.size() && code == 0; ++i)
+            code = c.Call(u"FeedLoad", {pieces[i], I4(65536)});
+        if (code == 0) code = c.Call(u"StopFeedLoad", {});
+        if (code != 0) state.SkipWithError("FeedLoad failed");
+    }
+    for (VARIANT &v : pieces) VariantClear(&v);
+    state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
+}
+BENCHMARK(BM_ControlFeedLoad64K)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+} // namespace

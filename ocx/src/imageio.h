@@ -1,0 +1,111 @@
+// State of the control's image input and output: loads with their pages,
+// file information, saves with their options, tags, feeds and device
+// contexts. One record per control (CYorlCtrl::io, imageio.h).
+#pragma once
+
+#include <yx/yxfile.h>
+#include <yx/yxcom.h>
+
+#include "dynaset.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace yxocx {
+
+struct ICursor;
+struct BindState;
+
+// The record that closes a bound image blob: tag, then image offset, image
+// length, annotation offset and annotation length (32-bit little-endian).
+constexpr char kBoundMarkerTag[8] = {'D', 'o', 'D', 'O', 'D', 'O', 'V', 'A'};
+constexpr uint32_t kBoundMarkerSize = 24;
+struct BoundMarker {
+    uint32_t imageOffset = 0, imageLength = 0, annOffset = 0, annLength = 0;
+};
+// Reads a marker at p (24 bytes available): false when the tag is not there.
+bool ReadBoundMarker(const BYTE *p, BoundMarker *out);
+void WriteBoundMarker(BYTE *p, const BoundMarker &m);
+// Whether every range of the marker lies in [lo, hi) of its blob.
+bool BoundMarkerFits(const BoundMarker &m, uint64_t lo, uint64_t hi);
+// Finds the marker of a blob (its first 24 bytes, else its last): 1 found,
+// 0 none (the blob is one image file), -7 a marker whose ranges leave it.
+int FindBoundMarker(const BYTE *blob, uint64_t size, BoundMarker *out);
+
+void DeleteDropTarget(IDropTarget *target);
+
+// The header of the image-server exchange stream.
+constexpr uint32_t kServerMagic = 0x12345678u;
+constexpr uint32_t kServerVersion = 100;
+
+struct IoState {
+    IoState(); // the palette for headerless data starts as a grey ramp
+    ~IoState();
+    IoState(const IoState &) = delete;
+    IoState &operator=(const IoState &) = delete;
+
+    // ---- loading ----
+    LONG pageLimit = 0;          // the caller's page count (negative: all)
+    uint32_t pagesDelivered = 0; // pages started by the engine
+    bool loading = false, pagePending = false, animated = false;
+    uint32_t pageLines = 0;      // rows delivered of the current page
+    int lastPercent = -1;
+    struct_file_information info{};      // the last page delivered or queried
+    SHORT preferredFormat = -1;                // PreferredLoadFormat, -1 none
+    struct_file_information preferredWork{};  // what one engine call gets
+    LOADINFOCALLBACK savedInfoCallback = nullptr;
+    void *savedInfoUser = nullptr;
+    bool infoInstalled = false;
+    // values a LoadInfo handler gives for files that carry none
+    SHORT liFormat = 0, liBits = 0, liXRes = 0, liYRes = 0;
+    LONG liWidth = 0, liHeight = 0, liOffset = 0, liFlags = 0;
+    RGBQUAD liPalette[256] = {};
+    VARIANT_BOOL infoPCDRes[6] = {};
+    SHORT pcdRes = 3;
+    DIMENSION loadRes[32] = {};
+    SHORT loadResCount = 0;
+    LONG loadIFD = 0;
+    SHORT progressivePasses = 0;
+
+    // ---- saving ----
+    VARIANT_BOOL saveInterlaced = VARIANT_FALSE, saveLSB = VARIANT_FALSE, savePad4 = VARIANT_FALSE,
+                 savePageNumberTag = VARIANT_TRUE;
+    LONG saveIFD = 0;
+    std::vector<DIMENSION> saveRes; // the save-resolution list (SaveResolutionCount in use)
+    YFILE offsetFile = -1;          // open only inside SaveOffset (-1: none)
+    LONG offsetBegin = 0;
+    int32_t fileSizeWritten = 0;
+    uint32_t saveRows = 0;
+    int saveLastPercent = -1;
+    uint16_t lastTagType = 0;
+    uint32_t lastTagCount = 0;
+    VARIANT lastTag;
+
+    // ---- feeds ----
+    HFEEDLOAD feed = nullptr;
+    int feedState = 0; // 0 idle, 1 started, 2 data given
+    // the bitmap data path's download
+    bool pathFeed = false;
+    HFEEDLOAD pathHandle = nullptr;
+
+    // ---- device contexts and print jobs ----
+    HDC bitmapDC = nullptr;
+    HDC clientDC = nullptr;
+    SHORT clientDCCount = 0;
+    std::vector<HDC> printJobs; // handed out by PrintStart, still open
+    bool dropRegistered = false;
+    // the record set of the db members (one per control; replaced by dbClose)
+    std::unique_ptr<Dynaset> db;
+    SHORT dbLoadBits = 0;
+    // container binding: the bound cursor, its advise, the column table
+    ICursor *cursor = nullptr;
+    DWORD adviseCookie = 0;
+    bool advised = false, written = false, bindBusy = false;
+    DWORD editMode = 1;
+    int boundColumn = -1;
+    BindState *bind = nullptr;
+    IDropTarget *drop = nullptr; // the control's drop target (its references are the control's)
+};
+
+} // namespace yxocx

@@ -203,8 +203,8 @@ TEST_F(OpenDialog, DeletePageAnsweredYes) {
     EXPECT_STREQ(e.szCaption, "Delete Page");
     EXPECT_EQ(pnm_oracle::Capture(scratch.Env() + "tiffinfo '" + t + "' 2>/dev/null | grep -c 'TIFF Directory'"), "2\n");
     ASSERT_TRUE(scratch.Tool("tiffsplit '" + t + "' '" + scratch.File("left") + "'"));
-    EXPECT_TRUE(scratch.Tool("tiffcmp '" + scratch.File("pieceaaa.tif") + "' '" + scratch.File("leftaaa.tif") + "'"));
-    EXPECT_TRUE(scratch.Tool("tiffcmp '" + scratch.File("pieceaac.tif") + "' '" + scratch.File("leftaab.tif") + "'"));
+    EXPECT_TRUE(scratch.Tool("tiffcmp -t '" + scratch.File("pieceaaa.tif") + "' '" + scratch.File("leftaaa.tif") + "'"));
+    EXPECT_TRUE(scratch.Tool("tiffcmp -t '" + scratch.File("pieceaac.tif") + "' '" + scratch.File("leftaab.tif") + "'"));
 }
 
 // A stamp: the Exif thumbnail is previewed and becomes the thumbnail.

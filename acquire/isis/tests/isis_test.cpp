@@ -216,7 +216,9 @@ TEST_F(Isis, MultiPageNamesCallbacksAndFiles) {
     pnm_oracle::Run("cd '" + out.path + "' && tiffsplit all.tif part_");
     for (const char *p : {"aaa", "aab", "aac"}) {
         const std::string page = std::string("page000") + char('1' + (p[2] - 'a')) + ".tif";
-        pnm_oracle::Run("tiffcmp '" + out.File("part_" + std::string(p) + ".tif") + "' '" + out.File(page) + "'");
+        EXPECT_TRUE(pnm_oracle::Run("tiffcmp -t '" + out.File("part_" + std::string(p) + ".tif") + "' '" +
+                                    out.File(page) + "'"))
+            << page;
     }
     // without a name and without saving: the callback sees the names, 0 and -5 stop
     for (int answer : {0, -5}) {

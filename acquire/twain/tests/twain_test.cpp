@@ -285,7 +285,8 @@ TEST_F(Twain, FilesEqualScanimageTiff) {
     };
     ASSERT_EQ(Y_TwainAcquireFile(nullptr, out.File("scan").c_str(), 99, 0, cb, &names, nullptr, nullptr), 1);
     ASSERT_EQ(names, std::vector<std::string>{out.File("scan001")});
-    pnm_oracle::Run("tiffcmp '" + out.File("want.tif") + "' '" + out.File("scan001") + "'");
+    // -t: compare the samples even where tags (compression, software) differ
+    EXPECT_TRUE(pnm_oracle::Run("tiffcmp -t '" + out.File("want.tif") + "' '" + out.File("scan001") + "'"));
 }
 
 // ---- the scripted source ---------------------------------------------------------

@@ -9,16 +9,6 @@ set(YX_STD_PCH_HEADERS
   <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib> <cstring>
   <functional> <map> <memory> <mutex> <set> <sstream> <string> <unordered_map> <utility> <vector>)
 
-function(yx_collect_targets dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    yx_collect_targets(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 function(yx_precompile_std_headers)
   yx_collect_targets(${PROJECT_SOURCE_DIR} targets)
   foreach(t ${targets})

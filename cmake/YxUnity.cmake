@@ -5,18 +5,8 @@
 # file of its target also defines (files it takes out compile on their own).
 set(YX_UNITY_BATCH 8 CACHE STRING "Library files compiled together in one unit")
 
-function(yx_unity_collect dir out)
-  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
-  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
-  foreach(sub ${subdirs})
-    yx_unity_collect(${sub} more)
-    list(APPEND targets ${more})
-  endforeach()
-  set(${out} ${targets} PARENT_SCOPE)
-endfunction()
-
 function(yx_unity_libraries)
-  yx_unity_collect(${PROJECT_SOURCE_DIR} targets)
+  yx_collect_targets(${PROJECT_SOURCE_DIR} targets)
   set(plan "")
   set(chosen "")
   foreach(t ${targets})

@@ -1079,4 +1079,57 @@ TEST_F(Windows, ScrollWindowExMovesPixelsAndInvalidatesTheBand) {
     DestroyWindow(h);
 }
 
+// Whole-height moves up and down, far past the window's height in sum: after
+// each move the band is painted a colour of its own, and the window equals a
+// model that moves every pixel.
+TEST_F(Windows, RepeatedVerticalScrollsKeepEveryPixel) {
+    constexpr int W = 24, H = 30;
+    HWND h = CreateWindowExA(0, "YxTestWindow", "", WS_POPUP, 0, 0, W, H, nullptr, nullptr, Instance(1), &g_log);
+    ASSERT_NE(h, nullptr);
+    std::vector<COLORREF> model(W * H);
+    HDC dc = GetDC(h);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            model[y * W + x] = RGB(x * 9, y * 8, 0);
+            SetPixel(dc, x, y, model[y * W + x]);
+        }
+    ReleaseDC(h, dc);
+    ValidateRect(h, nullptr);
+    const int moves[] = {-7, -7, -7, -7, -7, -7, -7, 12, 29, 29, 29, -29, -1, 1, -13, -13, -13, -13, 5, 5, 5, 5, 5};
+    int step = 0;
+    for (int dy : moves) {
+        ++step;
+        std::vector<COLORREF> next(W * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int from = y - dy;
+                next[y * W + x] = from >= 0 && from < H ? model[from * W + x] : RGB(step * 10, 255, step);
+            }
+        model.swap(next);
+        RECT band{};
+        ASSERT_EQ(ScrollWindowEx(h, 0, dy, nullptr, nullptr, nullptr, &band, SW_INVALIDATE), 2) << step;
+        EXPECT_EQ(band.top, dy > 0 ? 0 : H + dy) << step;
+        EXPECT_EQ(band.bottom, dy > 0 ? dy : H) << step;
+        PAINTSTRUCT ps;
+        HDC pdc = BeginPaint(h, &ps);
+        HBRUSH b = CreateSolidBrush(RGB(step * 10, 255, step));
+        FillRect(pdc, &ps.rcPaint, b);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+        EndPaint(h, &ps);
+        std::vector<BYTE> px(W * H * 3);
+        ASSERT_TRUE(YxTestReadWindow(h, 0, 0, W, H, px.data()));
+        for (int i = 0; i < W * H; ++i) {
+            const BYTE *p = &px[size_t(i) * 3];
+            ASSERT_EQ(RGB(p[0], p[1], p[2]), model[i]) << "step " << step << " at " << i % W << "," << i / W;
+        }
+    }
+    // a new size keeps the pixels it can
+    SetWindowPos(h, nullptr, 0, 0, W, H + 4, SWP_NOMOVE | SWP_NOZORDER);
+    std::vector<BYTE> px(W * H * 3);
+    ASSERT_TRUE(YxTestReadWindow(h, 0, 0, W, H, px.data()));
+    EXPECT_EQ(RGB(px[0], px[1], px[2]), model[0]);
+    EXPECT_EQ(RGB(px[px.size() - 3], px[px.size() - 2], px[px.size() - 1]), model[W * H - 1]);
+    DestroyWindow(h);
+}
+
 } // namespace

@@ -18,6 +18,10 @@ struct PaintState {
     Region update;
     bool erase = false;
     std::shared_ptr<Bitmap> surface;
+    // A surface that scrolls vertically keeps spare rows above and below its
+    // pixels: a whole-width move shifts the first row instead of every pixel.
+    size_t spare = 0; // spare rows on each side; 0 until the first such scroll
+    size_t first = 0; // the stored row that is row 0
 };
 
 struct UpdateState {
@@ -86,6 +90,38 @@ bool ClientRegion(HWND h, Region &out) {
     return true;
 }
 
+// Moves the rows of a whole surface by dy (dy > 0 down) by moving its first
+// row within spare storage; the band the move uncovers holds stale rows
+// (the caller invalidates it). False when the surface is not the window's
+// own top-down storage.
+bool ShiftRows(HWND h, int dy) {
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+    if (it == s.windows.end() || !it->second.surface) return false;
+    PaintState &p = it->second;
+    Bitmap &b = *p.surface;
+    if (!b.topDown || b.dib || b.view || b.height <= 0) return false;
+    const size_t rows = static_cast<size_t>(b.height), stride = b.stride;
+    if (p.spare == 0) {
+        if (b.owned.size() != rows * stride || b.pixels != b.owned.data()) return false;
+        std::vector<uint8_t> grown(stride * (3 * rows));
+        std::memcpy(grown.data() + rows * stride, b.pixels, rows * stride);
+        b.owned.swap(grown);
+        p.spare = p.first = rows;
+        b.pixels = b.owned.data() + p.first * stride;
+    }
+    const long long want = static_cast<long long>(p.first) - dy;
+    if (want < 0 || want + static_cast<long long>(rows) > static_cast<long long>(rows + 2 * p.spare)) {
+        // out of spare rows: back to the middle with one move of the pixels
+        std::memmove(b.owned.data() + p.spare * stride, b.pixels, rows * stride);
+        p.first = p.spare;
+    }
+    p.first = static_cast<size_t>(static_cast<long long>(p.first) - dy);
+    b.pixels = b.owned.data() + p.first * stride;
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<Bitmap> WindowSurface(HWND h) {
@@ -123,6 +159,7 @@ void ResizeWindowSurface(HWND h) {
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x) neu->WriteRaw(x, y, old->ReadRaw(x, y));
     it->second.surface = neu;
+    it->second.spare = it->second.first = 0;
     // the update region stays inside the client area
     Region client, out;
     const RECT c = ClientRect(*w);
@@ -292,7 +329,11 @@ YXPLAT_API int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT *prcScroll, 
     std::shared_ptr<Bitmap> surface = WindowSurface(hWnd);
     const int aw = area.right - area.left, ah = area.bottom - area.top;
     const bool moved = surface && surface->bits >= 8 && std::abs(dx) < aw && std::abs(dy) < ah;
-    if (moved) {
+    // whole rows of the whole surface with the band to be painted: no pixel moves
+    const bool shifted = moved && dx == 0 && (flags & SW_INVALIDATE) && area.left == 0 && area.top == 0 &&
+                         area.right == surface->width && area.bottom == surface->height &&
+                         area.right == client.right && area.bottom == client.bottom && ShiftRows(hWnd, dy);
+    if (moved && !shifted) {
         const int bpp = surface->bits / 8;
         auto row = [&](int y) {
             return surface->pixels + static_cast<size_t>(surface->topDown ? y : surface->height - 1 - y) * surface->stride;

@@ -457,7 +457,11 @@ int ScaledEngine(PaintCall &c) {
     try {
         fetched.reset(new uint8_t[static_cast<size_t>(fetchBytes) + 16]());
         line.reset(new uint8_t[static_cast<size_t>(RowBytes(lineLen, srcBits)) + 16]());
-        if (!turned)
+        // straight copies write every painted byte of their rows: a large band
+        // is not cleared first (a small repaint would spend most of its time so)
+        if (!turned && direct)
+            band.reset(new uint8_t[bandStride * static_cast<size_t>(bandLines + 1)]);
+        else if (!turned)
             band.reset(new uint8_t[bandStride * static_cast<size_t>(bandLines + 1)]());
         else {
             band.reset(new uint8_t[bandStride * static_cast<size_t>(chunk) + 8]());

@@ -17,6 +17,7 @@ namespace {
 struct PaintState {
     Region update;
     bool erase = false;
+    bool internal = false; // RDW_INTERNALPAINT: a WM_PAINT without an update region
     std::shared_ptr<Bitmap> surface;
     // A surface that scrolls vertically keeps spare rows above and below its
     // pixels: a whole-width move shifts the first row instead of every pixel.
@@ -168,6 +169,15 @@ void ResizeWindowSurface(HWND h) {
     it->second.update.Assign(out);
 }
 
+bool SurfaceSize(HWND h, SIZE *size) {
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+    if (it == s.windows.end() || !it->second.surface) return false;
+    *size = SIZE{it->second.surface->width, it->second.surface->height};
+    return true;
+}
+
 void DropWindowPaintState(HWND h) {
     UpdateState &s = State();
     std::lock_guard<std::mutex> lock(s.mu);
@@ -282,7 +292,7 @@ YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint) {
         update.Assign(p.update);
         erase = p.erase;
         Clear(p.update);
-        p.erase = false;
+        p.erase = p.internal = false;
     }
     HDC dc = GetDC(hWnd);
     if (!dc) return nullptr;
@@ -308,9 +318,122 @@ YXPLAT_API BOOL EndPaint(HWND hWnd, const PAINTSTRUCT *pPaint) {
     return TRUE;
 }
 
+namespace {
+bool InternalPaint(HWND h, int set) {
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+    if (set >= 0) {
+        if (it == s.windows.end()) {
+            if (!set) return false;
+            it = s.windows.try_emplace(reinterpret_cast<uintptr_t>(h)).first;
+        }
+        it->second.internal = set != 0;
+    }
+    return it != s.windows.end() && it->second.internal;
+}
+
+// The erase step of a pending erase alone (RDW_ERASENOW).
+void EraseNow(HWND h) {
+    bool erase = false;
+    {
+        UpdateState &s = State();
+        std::lock_guard<std::mutex> lock(s.mu);
+        auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+        if (it == s.windows.end() || !it->second.erase || Empty(it->second.update)) return;
+        erase = true;
+        it->second.erase = false;
+    }
+    if (!erase) return;
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(h, clip, FALSE);
+    HDC dc = GetDC(h);
+    SelectClipRgn(dc, clip);
+    SendMessageA(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    ReleaseDC(h, dc);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
+}
+
+void OffsetRegionBy(Region &r, int dx, int dy) {
+    for (Region::Band &b : r.bands) b.top += dy, b.bottom += dy;
+    for (int &x : r.xs) x += dx;
+}
+
+// The child windows of a window (direct children, z-order from the top).
+std::vector<HWND> ChildrenOf(HWND h) {
+    HWND first = GetWindow(h, GW_CHILD);
+    return first ? Siblings(first) : std::vector<HWND>{};
+}
+} // namespace
+
 YXPLAT_API BOOL UpdateWindow(HWND hWnd) {
     if (!IsWindow(hWnd)) return FALSE;
-    if (GetUpdateRect(hWnd, nullptr, FALSE)) SendMessageA(hWnd, WM_PAINT, 0, 0);
+    if (GetUpdateRect(hWnd, nullptr, FALSE) || InternalPaint(hWnd, -1)) {
+        InternalPaint(hWnd, 0);
+        SendMessageA(hWnd, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}
+
+// The area (the rectangle, else the region, else the client area) in client
+// coordinates; children get it in theirs, clipped to their own client area.
+YXPLAT_API BOOL RedrawWindow(HWND hWnd, const RECT *lprcUpdate, HRGN hrgnUpdate, UINT flags) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return FALSE;
+    Region area;
+    if (lprcUpdate) {
+        SetRectRegion(area, lprcUpdate->left, lprcUpdate->top, lprcUpdate->right, lprcUpdate->bottom);
+    } else if (hrgnUpdate) {
+        std::shared_ptr<Region> r = GetGdiObject<Region>(hrgnUpdate, GdiKind::Region);
+        if (!r) return FALSE;
+        std::lock_guard<std::mutex> lock(r->mu);
+        area.Assign(*r);
+    } else {
+        const RECT c = ClientRect(*w);
+        SetRectRegion(area, c.left, c.top, c.right, c.bottom);
+    }
+    Region client, clipped;
+    const RECT c = ClientRect(*w);
+    SetRectRegion(client, c.left, c.top, c.right, c.bottom);
+    CombineRegion(clipped, area, client, RGN_AND);
+    if (flags & RDW_INVALIDATE) {
+        AddToUpdate(hWnd, clipped, (flags & RDW_ERASE) != 0);
+        if (flags & RDW_INTERNALPAINT) InternalPaint(hWnd, 1);
+    } else if (flags & RDW_VALIDATE) {
+        TakeFromUpdate(hWnd, &clipped);
+        if (flags & RDW_NOINTERNALPAINT) InternalPaint(hWnd, 0);
+    }
+    if (flags & RDW_NOERASE) {
+        UpdateState &s = State();
+        std::lock_guard<std::mutex> lock(s.mu);
+        auto it = s.windows.find(reinterpret_cast<uintptr_t>(hWnd));
+        if (it != s.windows.end()) it->second.erase = false;
+    }
+    const bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+    const UINT childFlags = flags & ~(RDW_UPDATENOW | RDW_ERASENOW);
+    if (children)
+        for (HWND k : ChildrenOf(hWnd)) {
+            // the child's client origin in this window's client coordinates
+            POINT o{0, 0}, me{0, 0};
+            ClientToScreen(k, &o);
+            ClientToScreen(hWnd, &me);
+            Region moved;
+            moved.Assign(area);
+            OffsetRegionBy(moved, me.x - o.x, me.y - o.y);
+            HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+            if (std::shared_ptr<Region> r = GetGdiObject<Region>(rgn, GdiKind::Region)) {
+                std::lock_guard<std::mutex> lock(r->mu);
+                r->Assign(moved);
+            }
+            if (!moved.bands.empty()) RedrawWindow(k, nullptr, rgn, childFlags);
+            DeleteObject(reinterpret_cast<HGDIOBJ>(rgn));
+        }
+    if (flags & RDW_ERASENOW) EraseNow(hWnd);
+    if (flags & RDW_UPDATENOW) {
+        UpdateWindow(hWnd);
+        if (children)
+            for (HWND k : ChildrenOf(hWnd)) RedrawWindow(k, nullptr, nullptr, RDW_UPDATENOW);
+    }
     return TRUE;
 }
 

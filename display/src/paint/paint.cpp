@@ -423,8 +423,21 @@ int ScaledEngine(PaintCall &c) {
         return YX_ERR_NO_MEMORY;
     }
     const int anyY = dispY(vis.top), anyX = dispX(vis.left);
-    for (int j = 0; j < lineLen; ++j)
-        col[j] = turned ? vm.Col(anyX, dispY(vis.top + j)) : vm.Col(dispX(vis.left + j), anyY);
+    if (!turned && DW > 0 && sw >= 0) {
+        // dispX of consecutive columns: the quotient steps by sw / DW and the
+        // remainder carries (one division for the line, not one a pixel)
+        const int64_t a0 = int64_t(vis.left - d.left) * sw;
+        int64_t q = FloorDiv(a0, DW), r = a0 - q * DW;
+        const int64_t qs = sw / DW, rs = sw % DW;
+        for (int j = 0; j < lineLen; ++j) {
+            col[j] = vm.Col(static_cast<int>(std::clamp<int64_t>(sD.left + q, sD.left, sD.right - 1)), anyY);
+            q += qs, r += rs;
+            if (r >= DW) r -= DW, ++q;
+        }
+    } else {
+        for (int j = 0; j < lineLen; ++j)
+            col[j] = turned ? vm.Col(anyX, dispY(vis.top + j)) : vm.Col(dispX(vis.left + j), anyY);
+    }
     const int storedW = interp ? sessionRows.sessionWidth : W;
     int cmin = INT32_MAX, cmax = INT32_MIN;
     for (int v : col) cmin = std::min(cmin, v), cmax = std::max(cmax, v);

@@ -108,7 +108,8 @@ void BM_PixmanNearestFit(benchmark::State &state) {
     pixman_image_unref(di);
 }
 
-// The picture at its own size: the view scrolls one line down and back.
+// The picture at its own size: the view scrolls one line down and back, so
+// the source rows of both bands stay in the cache as the full repaint's do.
 void BM_ControlLineScroll(benchmark::State &state) {
     Control &c = TheControl();
     c.Mode(0);
@@ -116,6 +117,22 @@ void BM_ControlLineScroll(benchmark::State &state) {
     for (auto _ : state) {
         SendMessageA(c.wnd, WM_VSCROLL, down ? SB_LINEDOWN : SB_LINEUP, 0);
         down = !down;
+    }
+}
+
+// The view scrolls line by line to the bottom, then back to the top, and so
+// on: every band shows source rows not read for a while.
+void BM_ControlLineScrollSweep(benchmark::State &state) {
+    Control &c = TheControl();
+    c.Mode(0);
+    bool down = true;
+    for (auto _ : state) {
+        const int before = GetScrollPos(c.wnd, SB_VERT);
+        SendMessageA(c.wnd, WM_VSCROLL, down ? SB_LINEDOWN : SB_LINEUP, 0);
+        if (GetScrollPos(c.wnd, SB_VERT) == before) {
+            down = !down;
+            SendMessageA(c.wnd, WM_VSCROLL, down ? SB_LINEDOWN : SB_LINEUP, 0);
+        }
     }
 }
 
@@ -133,4 +150,5 @@ void BM_ControlFullRepaint(benchmark::State &state) {
 BENCHMARK(BM_ControlFitRepaint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PixmanNearestFit)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ControlLineScroll)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ControlLineScrollSweep)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ControlFullRepaint)->Unit(benchmark::kMicrosecond);

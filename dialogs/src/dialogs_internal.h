@@ -31,7 +31,10 @@ YXDLG_SHARED RECT AspectFit(const RECT &rc, int nW, int nH);
 YXDLG_SHARED int PreparePreview(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pPreview, int nBox, bool bAlways);
 // Draws a bitmap into an owner-drawn item: the aspect-fit image 4 pixels
 // inside, a gray surround with a black frame. The paint status.
-YXDLG_SHARED int DrawPreview(HDC hDC, const RECT &rcItem, struct_YORL_Bitmap *pBitmap);
+// pShape, when given, is the picture whose size places the image (pBitmap
+// being a reduced copy of it).
+YXDLG_SHARED int DrawPreview(HDC hDC, const RECT &rcItem, struct_YORL_Bitmap *pBitmap,
+                             const struct_YORL_Bitmap *pShape = nullptr);
 // Fills rc, right and bottom edges included, with colour cr.
 YXDLG_SHARED void ColorSwatch(HDC hDC, const RECT &rc, COLORREF cr);
 // A dotted XOR frame one pixel inside the right and bottom edges.

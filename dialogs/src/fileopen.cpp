@@ -6,9 +6,13 @@
 #include <yx/yxdisplay.h>
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace yxdlg {
 namespace {
@@ -176,6 +180,7 @@ void LoadPreview(OpenRecord &r) {
             return Y_LoadFile(path.c_str(), p.pBitmap, 0, 4, p.bLoadCompressed ? 0x43 : 3, nullptr, nullptr, &opt,
                               sized ? &info : nullptr);
         });
+        ++r.loads;
         if (ls == YX_OK) {
             r.lastLoaded = path;
             if (p.pBitmap->uFlags & BITMAP_SIGNED) Y_ClearNegativePixels(p.pBitmap);
@@ -187,10 +192,86 @@ void LoadPreview(OpenRecord &r) {
     Redraw(h, kPreview);
 }
 
+// q[k] += p[k] for n samples, 16 at a time.
+void AddRow(const uint8_t *p, uint16_t *q, size_t n) {
+    size_t k = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 16 <= n; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + k));
+        __m128i *d = reinterpret_cast<__m128i *>(q + k);
+        _mm_storeu_si128(d, _mm_add_epi16(_mm_loadu_si128(d), _mm_unpacklo_epi8(v, zero)));
+        _mm_storeu_si128(d + 1, _mm_add_epi16(_mm_loadu_si128(d + 1), _mm_unpackhi_epi8(v, zero)));
+    }
+#endif
+    for (; k < n; ++k) q[k] = static_cast<uint16_t>(q[k] + p[k]);
+}
+
+// Box averages of w x h cells (stored orientation) of a 24-bit or gray
+// 8-bit picture: rows are summed first (one pass over the picture, in runs
+// the compiler vectorises), then each cell's columns.
+int Reduce(struct_YORL_Bitmap *src, int w, int h, struct_YORL_Bitmap *dst) {
+    const int W = src->nWidth, H = src->nHeight, C = src->nBitsPerPixel / 8;
+    const size_t n = size_t(W) * C;
+    std::vector<uint8_t> row(size_t(src->nBytesPerLine) + 8), out(size_t(w) * C + 8);
+    std::vector<uint32_t> sum(n);
+    std::vector<uint16_t> part(n); // up to 257 rows of 8-bit samples fit
+    std::vector<int> xs(size_t(w) + 1);
+    for (int j = 0; j <= w; ++j) xs[j] = static_cast<int>(int64_t(j) * W / w);
+    int st = Y_DupBitmapNewDim(dst, src, w, h, src->nBitsPerPixel, 3);
+    if (st != YX_OK) return st;
+    for (int i = 0; i < h && st == YX_OK; ++i) {
+        const int y0 = static_cast<int>(int64_t(i) * H / h), y1 = static_cast<int>(int64_t(i + 1) * H / h);
+        std::fill(sum.begin(), sum.end(), 0u);
+        std::fill(part.begin(), part.end(), uint16_t(0));
+        for (int y = y0, k = 1; y < y1 && st == YX_OK; ++y, ++k) {
+            if (Y_GetBitmapRow(src, row.data(), y, static_cast<uint32_t>(src->nBytesPerLine)) < 0) st = YX_ERR_BITMAP;
+            AddRow(row.data(), part.data(), n);
+            if (k == 257 || y == y1 - 1) {
+                for (size_t x = 0; x < n; ++x) sum[x] += part[x];
+                std::fill(part.begin(), part.end(), uint16_t(0));
+                k = 0;
+            }
+        }
+        for (int j = 0; j < w; ++j) {
+            const uint64_t cells = uint64_t(xs[j + 1] - xs[j]) * uint64_t(y1 - y0);
+            for (int c = 0; c < C; ++c) {
+                uint64_t t = 0;
+                for (int x = xs[j]; x < xs[j + 1]; ++x) t += sum[size_t(x) * C + c];
+                out[size_t(j) * C + c] = static_cast<uint8_t>((t + cells / 2) / cells);
+            }
+        }
+        if (st == YX_OK && Y_PutBitmapRow(dst, out.data(), i, static_cast<uint32_t>(size_t(w) * C)) < 0) st = YX_ERR_BITMAP;
+    }
+    if (st != YX_OK) Y_FreeDuplicateBitmap(dst, 3);
+    return st;
+}
+
+// The picture to paint into the item: the reduced copy when the picture is
+// at least twice the painted size each way and of a kind that averages.
+struct_YORL_Bitmap *Painted(OpenRecord &r, struct_YORL_Bitmap *img, const RECT &item) {
+    const int vp = img->nViewPerspective;
+    const bool turned = vp == 4 || vp == 5 || vp == 7 || vp == 8;
+    const int dw = turned ? img->nHeight : img->nWidth, dh = turned ? img->nWidth : img->nHeight;
+    const RECT fit = AspectFit(item, dw, dh);
+    const int pw = fit.right - fit.left - 8, ph = fit.bottom - fit.top - 8;
+    if (pw <= 0 || ph <= 0 || pw * 2 > dw || ph * 2 > dh) return img;
+    const bool averages = (img->nBitsPerPixel == 24 ||
+                           (img->nBitsPerPixel == 8 && Y_IsGrayScaleBitmap(img) == GRAY_ORDEREDNORMAL)) &&
+                          !(img->uFlags & (BITMAP_SIGNED | BITMAP_PAINTLUT)) && !img->pRgn;
+    if (!averages) return img;
+    const int w = turned ? ph : pw, h = turned ? pw : ph;
+    if (Allocated(&r.shown) && r.shownLoad == r.loads && r.shown.nWidth == w && r.shown.nHeight == h) return &r.shown;
+    if (Allocated(&r.shown)) Y_FreeDuplicateBitmap(&r.shown, 3);
+    if (Reduce(img, w, h, &r.shown) != YX_OK) return img;
+    r.shownLoad = r.loads;
+    return &r.shown;
+}
+
 void DrawItem(OpenRecord &r, const DRAWITEMSTRUCT *d) {
     struct_YORL_Bitmap *img = r.stampShown ? &r.stamp : r.parm->pBitmap;
     if (Allocated(img) && Checked(r.hook, kEnablePreview)) {
-        DrawPreview(d->hDC, d->rcItem, img);
+        DrawPreview(d->hDC, d->rcItem, r.stampShown ? img : Painted(r, img, d->rcItem), img);
         return;
     }
     HGDIOBJ ob = SelectObject(d->hDC, GetStockObject(GRAY_BRUSH));
@@ -373,6 +454,7 @@ bool Ok(OpenRecord &r) {
             FreeIf(p.pBitmap);
             const int st = Waiting(
                 [&] { return Y_LoadFile(path.c_str(), p.pBitmap, 0, 4, loadFlags, nullptr, nullptr, &opt, nullptr); });
+            ++r.loads;
             if (st != YX_OK) {
                 r.result = st;
                 return true;
@@ -695,6 +777,7 @@ YX_API int Y_DlgFileOpen(HWND hWndOwner, OPENFILENAMEA *pOfn, _FILEOPENPARM *pPa
     r.request = pOfn;
     r.explorer = (uFlags & DLG_FO_95STYLE) != 0;
     Y_InitBitmap(&r.stamp, 0, 0, 0);
+    Y_InitBitmap(&r.shown, 0, 0, 0);
     EnsureTemplates();
     pOfn->hwndOwner = hWndOwner;
     pOfn->lpstrDefExt = r.ext;
@@ -726,6 +809,7 @@ YX_API int Y_DlgFileOpen(HWND hWndOwner, OPENFILENAMEA *pOfn, _FILEOPENPARM *pPa
             r.savedJbig = r.savedFpx;
         result = GetOpenFileNameA(pOfn) ? r.result : CommonDialogFailure();
         if (Allocated(&r.stamp)) Y_FreeBitmap(&r.stamp);
+        if (Allocated(&r.shown)) Y_FreeDuplicateBitmap(&r.shown, 3);
         Y_SetWMFResolution(r.savedWmf);
         Y_SetLoadResolution(FILE_PCD, r.savedPcd.nWidth, r.savedPcd.nHeight);
         Y_SetLoadResolution(FILE_JBIG, r.savedJbig.nWidth, r.savedJbig.nHeight);

@@ -25,6 +25,11 @@ struct OpenRecord {
     bool stampShown = false, areaShown = false, previewShown = false, autoProcess = false;
     bool explorer = false, selectOnce = false;
     struct_YORL_Bitmap stamp{};
+    // the loaded picture reduced to the size the preview paints it at, made
+    // on the first paint after each load (painting a large picture scaled
+    // on every paint would cost far more than loading it)
+    struct_YORL_Bitmap shown{};
+    unsigned loads = 0, shownLoad = 0;
     struct_file_information info{};
     int wmfRes = 0, savedWmf = 0;
     DIMENSION savedPcd{}, savedFpx{}, savedJbig{};

@@ -68,13 +68,13 @@ int PreparePreview(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pPreview, int n
     return YX_OK;
 }
 
-int DrawPreview(HDC hDC, const RECT &rcItem, struct_YORL_Bitmap *pBitmap) {
+int DrawPreview(HDC hDC, const RECT &rcItem, struct_YORL_Bitmap *pBitmap, const struct_YORL_Bitmap *pShape) {
     HGDIOBJ oldBrush = SelectObject(hDC, GetStockObject(GRAY_BRUSH));
     HGDIOBJ oldPen = SelectObject(hDC, GetStockObject(BLACK_PEN));
-    const int vp = pBitmap->nViewPerspective;
+    const struct_YORL_Bitmap *shape = pShape ? pShape : pBitmap;
+    const int vp = shape->nViewPerspective;
     const bool turned = vp == 4 || vp == 5 || vp == 7 || vp == 8;
-    RECT img = AspectFit(rcItem, turned ? pBitmap->nHeight : pBitmap->nWidth,
-                         turned ? pBitmap->nWidth : pBitmap->nHeight);
+    RECT img = AspectFit(rcItem, turned ? shape->nHeight : shape->nWidth, turned ? shape->nWidth : shape->nHeight);
     img.left += 4;
     img.top += 4;
     img.right -= 4;

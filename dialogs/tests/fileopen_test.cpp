@@ -281,6 +281,58 @@ TEST_F(OpenDialog, ExplorerStylePreviewsTheSelection) {
     EXPECT_EQ(dlgtest::HelpLog()[0], (dlgtest::HelpCall{DLG_HELP_FILEOPEN95, -1, &user}));
 }
 
+// A picture much larger than the preview is shown as box averages of its
+// cells (ImageMagick's -scale), where the full picture would land; a second
+// file of the same size then shows its own pixels, not the first one's.
+TEST_F(OpenDialog, LargePicturePreviewsAsItsCellAverages) {
+    auto smooth = [](int w, int h, bool flip) {
+        pnm_oracle::Image im;
+        im.width = w, im.height = h, im.channels = 3, im.maxval = 255;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t a = uint32_t(x * 255 / (w - 1)), b = uint32_t(y * 255 / (h - 1));
+                im.samples.push_back(flip ? 255 - a : a);
+                im.samples.push_back(b);
+                im.samples.push_back(uint32_t((x + y) * 255 / (w + h - 2)));
+            }
+        return im;
+    };
+    const std::string one = Ppm("one.ppm", smooth(600, 400, false)), two = Ppm("two.ppm", smooth(600, 400, true));
+    parm.bPreviewEnabled = 1;
+    std::vector<uint8_t> shown[2];
+    int w = 0, h = 0;
+    auto pick = [&](const char *name) {
+        return [=](HWND d) { YxTestDlgChoose(d, 1120, filetest::ListIndex(d, 1120, name), FALSE); };
+    };
+    auto read = [&](int k) {
+        return [&, k](HWND d) { shown[k] = dlgtest::ReadControl(filetest::ChildOf(d), 21004, &w, &h); };
+    };
+    Steps s({pick("one.ppm"), read(0), pick("two.ppm"), read(1)});
+    EXPECT_EQ(Y_DlgFileOpen(nullptr, &ofn, &parm, DLG_FO_95STYLE | DLG_FO_SHOWPREVIEW, nullptr, nullptr),
+              YX_ERR_DLG_CANCELLED);
+    ASSERT_GT(w, 0);
+    RECT fit = yxdlg::AspectFit(RECT{0, 0, w, h}, 600, 400);
+    InflateRect(&fit, -4, -4);
+    const int pw = fit.right - fit.left, ph = fit.bottom - fit.top;
+    ASSERT_LT(pw * 2, 600) << "the preview is small beside the picture";
+    for (int k = 0; k < 2; ++k) {
+        const std::string out = scratch.File("scaled" + std::to_string(k) + ".ppm");
+        ASSERT_TRUE(scratch.Tool("convert '" + (k ? two : one) + "' -scale " + std::to_string(pw) + "x" +
+                                 std::to_string(ph) + "! '" + out + "'"));
+        const std::vector<uint8_t> want = dlgtest::Samples(pnm_oracle::ReadPnm(out));
+        ASSERT_EQ(shown[k].size(), size_t(w) * h * 3);
+        int worst = 0;
+        for (int y = 0; y < ph; ++y)
+            for (int x = 0; x < pw * 3; ++x)
+                worst = std::max(worst, std::abs(int(shown[k][(size_t(y + fit.top) * w + fit.left) * 3 + x]) -
+                                                 int(want[size_t(y) * pw * 3 + x])));
+        EXPECT_LE(worst, 3) << "file " << k + 1;
+        // below the picture the preview's gray
+        ASSERT_LT(fit.bottom + 4, h - 2);
+        EXPECT_EQ(shown[k][(size_t(fit.bottom + 4 + h) / 2 * w + w / 2) * 3], 128) << "file " << k + 1;
+    }
+}
+
 TEST(FileInfoNames, FormatNamesAndUnknownNumbers) {
     EXPECT_EQ(yxdlg::FormatName(3), "TIFF");
     EXPECT_EQ(yxdlg::FormatName(146), "Adobe Acrobat (PDF)");

@@ -1519,6 +1519,40 @@ YXPLAT_API BOOL SetWindowTextA(HWND hWnd, LPCSTR pszString);
 YXPLAT_API int GetWindowTextA(HWND hWnd, LPSTR pszString, int nMaxCount);
 YXPLAT_API int GetClassNameA(HWND hWnd, LPSTR pszClassName, int nMaxCount);
 YXPLAT_API HWND GetWindow(HWND hWnd, UINT uCmd);
+/* Z-order walks among siblings (children of one parent, or the top-level
+ * windows): first is the top; a new child goes to the bottom, a new
+ * top-level window to the top; SetWindowPos without SWP_NOZORDER moves. */
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_CHILD 5
+#define HWND_TOP ((HWND)0)
+#define HWND_BOTTOM ((HWND)1)
+#define HWND_TOPMOST ((HWND)-1)
+#define HWND_NOTOPMOST ((HWND)-2)
+/* Edges inside the frame: both shrink the client area on each side. */
+#define WS_EX_WINDOWEDGE 0x00000100u
+#define WS_EX_STATICEDGE 0x00020000u
+#define SM_CXEDGE 45
+#define SM_CYEDGE 46
+/* RedrawWindow: a rectangle or region (client coordinates; neither for the
+ * whole client area) is invalidated or validated, with the children for
+ * RDW_ALLCHILDREN (and by default unless the window clips them), painted
+ * at once for RDW_UPDATENOW. */
+#define RDW_INVALIDATE 0x0001
+#define RDW_INTERNALPAINT 0x0002
+#define RDW_ERASE 0x0004
+#define RDW_VALIDATE 0x0008
+#define RDW_NOINTERNALPAINT 0x0010
+#define RDW_NOERASE 0x0020
+#define RDW_NOCHILDREN 0x0040
+#define RDW_ALLCHILDREN 0x0080
+#define RDW_UPDATENOW 0x0100
+#define RDW_ERASENOW 0x0200
+#define RDW_FRAME 0x0400
+#define RDW_NOFRAME 0x0800
+YXPLAT_API BOOL RedrawWindow(HWND hWnd, const RECT *lprcUpdate, HRGN hrgnUpdate, UINT flags);
 #define GCLP_WNDPROC (-24)
 #define GCLP_HMODULE (-16)
 #define GCLP_HBRBACKGROUND (-10)

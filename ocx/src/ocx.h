@@ -193,6 +193,9 @@ public:
     // ---- painting ----
     void RefreshStep();
     void Repaint(bool force);
+    // A previous (higher) sibling of the window overlapping the screen area
+    // (the whole window when null) has the transparent extended style.
+    bool TransparentAbove(const RECT *screenArea) const;
     void RebuildPalette();
     void ApplyPaintSettings();
     void RestorePaintSettings();

@@ -18,12 +18,6 @@ HICON IconOf(IDispatch *pic) {
     return type == PICTYPE_ICON ? reinterpret_cast<HICON>(static_cast<uintptr_t>(static_cast<uint32_t>(h))) : nullptr;
 }
 
-std::string Narrow(BSTR s) {
-    std::string out;
-    for (size_t i = 0; s && s[i]; ++i) out += static_cast<char>(s[i] < 0x100 ? s[i] : '?');
-    return out;
-}
-
 } // namespace
 
 // ---- pan window -------------------------------------------------------------------------

@@ -23,7 +23,79 @@ void FillOutside(HDC hdc, const RECT &rc, const RECT &hole, HBRUSH brush) {
     DeleteObject(reinterpret_cast<HGDIOBJ>(all));
 }
 
+RECT ToScreen(HWND w, const RECT &rc) {
+    POINT tl{rc.left, rc.top}, br{rc.right, rc.bottom};
+    ClientToScreen(w, &tl);
+    ClientToScreen(w, &br);
+    return RECT{tl.x, tl.y, br.x, br.y};
+}
+
+RECT ToClient(HWND w, const RECT &rc) {
+    POINT tl{rc.left, rc.top}, br{rc.right, rc.bottom};
+    ScreenToClient(w, &tl);
+    ScreenToClient(w, &br);
+    return RECT{tl.x, tl.y, br.x, br.y};
+}
+
 } // namespace
+
+// Redraw requests, kept transparent controls right: 0x01 the window, 0x02 the
+// overlapping higher siblings, 0x04 the lower ones, 0x08 validate instead,
+// 0x10 erase too, 0x20 the overlapping children with the same request, 0x40
+// the parent with 0x01 added and 0x24 removed. rc is in the window's client
+// coordinates; null stands for the whole window.
+namespace {
+void RedrawRequest(HWND w, uint32_t req, const RECT *rc, int depth = 0) {
+    if (!IsWindow(w) || depth > 32) return;
+    RECT area{};
+    if (rc) area = ToScreen(w, *rc);
+    else GetWindowRect(w, &area);
+    if (IsRectEmpty(&area)) return;
+    const UINT flags = ((req & 0x08) ? (RDW_VALIDATE | RDW_NOCHILDREN) : (RDW_INVALIDATE | RDW_ALLCHILDREN)) |
+                       RDW_FRAME | ((req & 0x10) ? RDW_ERASE : 0);
+    auto one = [&](HWND h, const RECT &screen) {
+        const RECT r = ToClient(h, screen);
+        RedrawWindow(h, &r, nullptr, flags);
+    };
+    auto overlap = [&](HWND h, RECT *out) {
+        RECT wr{};
+        return IsWindowVisible(h) && GetWindowRect(h, &wr) && IntersectRect(out, &wr, &area);
+    };
+    if (req & 0x01) one(w, area);
+    RECT x{};
+    if (req & 0x02)
+        for (HWND s = GetWindow(w, GW_HWNDPREV); s; s = GetWindow(s, GW_HWNDPREV))
+            if (overlap(s, &x)) one(s, x);
+    if (req & 0x04)
+        for (HWND s = GetWindow(w, GW_HWNDNEXT); s; s = GetWindow(s, GW_HWNDNEXT))
+            if (overlap(s, &x)) one(s, x);
+    if (req & 0x20)
+        for (HWND k = GetWindow(w, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT))
+            if (overlap(k, &x)) {
+                // the child itself, the same way, and what lies inside it
+                const RECT r = ToClient(k, x);
+                RedrawRequest(k, (req & 0x38u) | 0x01, &r, depth + 1);
+            }
+    if (req & 0x40)
+        if ((GetWindowLongPtrA(w, GWL_STYLE) & WS_CHILD) && GetParent(w)) {
+            const RECT r = ToClient(GetParent(w), area);
+            RedrawRequest(GetParent(w), (req | 0x01) & ~0x24u, &r, depth + 1);
+        }
+}
+} // namespace
+
+bool CYorlCtrl::TransparentAbove(const RECT *screenArea) const {
+    HWND w = Window();
+    if (!w) return false;
+    RECT area{}, x{}, wr{};
+    if (screenArea) area = *screenArea;
+    else GetWindowRect(w, &area);
+    for (HWND s = ::GetWindow(w, GW_HWNDPREV); s; s = ::GetWindow(s, GW_HWNDPREV))
+        if ((GetWindowLongPtrA(s, GWL_EXSTYLE) & WS_EX_TRANSPARENT) && IsWindowVisible(s) && GetWindowRect(s, &wr) &&
+            IntersectRect(&x, &wr, &area))
+            return true;
+    return false;
+}
 
 // ---- cached facts and paint settings -----------------------------------------------------
 void CYorlCtrl::CacheFacts() {
@@ -161,21 +233,13 @@ void CYorlCtrl::Repaint(bool force) {
     m_request &= ~0x10u;
     if (force && m_paintNesting == 0 && Window()) {
         if (st.Transparent) {
-            // the parent's area under the control is painted again, then the control
-            HWND parent = GetParent(Window());
-            RECT r{};
-            GetWindowRect(Window(), &r);
-            if (parent) {
-                POINT tl{r.left, r.top}, br{r.right, r.bottom};
-                ScreenToClient(parent, &tl);
-                ScreenToClient(parent, &br);
-                r = RECT{tl.x, tl.y, br.x, br.y};
-                InvalidateRect(parent, &r, TRUE);
-                UpdateWindow(parent);
-            }
+            // what shows through: the parent's and the lower siblings' area, then the control
+            RedrawRequest(Window(), 0x55, nullptr);
+        } else {
+            InvalidateRect(Window(), nullptr, FALSE);
+            UpdateWindow(Window());
         }
-        InvalidateRect(Window(), nullptr, FALSE);
-        UpdateWindow(Window());
+        if (TransparentAbove(nullptr)) RedrawRequest(Window(), 0x22, nullptr);
         if (m_mag.running) Y_UpdateMagGlassPaintFlags(Window(), PanWinPaintFlags());
     }
     if (m_panWnd) UpdatePanWindow();
@@ -185,7 +249,26 @@ void CYorlCtrl::Repaint(bool force) {
 void CYorlCtrl::OnDraw(HDC hdc, const RECT &boundsIn, const RECT &invalid) {
     CheckBitmapList();
     if (m_facts.allocated && !Allocated()) TakenAway();
-    if (!st.EnablePaint) return;
+    // what must be drawn again after this paint: children over a transparent
+    // control, and transparent windows above it
+    HWND wnd = Window();
+    RECT box{};
+    GetClipBox(hdc, &box);
+    const bool redrawChildren = wnd && st.Transparent && ::GetWindow(wnd, GW_CHILD);
+    const bool redrawAbove = wnd && [&] {
+        const RECT s = ToScreen(wnd, invalid);
+        return TransparentAbove(&s);
+    }();
+    auto requests = [&] {
+        if (!wnd) return;
+        if (st.Transparent) RedrawRequest(wnd, 0x4C, &box);
+        if (redrawChildren) RedrawRequest(wnd, 0x20, &box);
+        if (redrawAbove) RedrawRequest(wnd, 0x02, &box);
+    };
+    if (!st.EnablePaint) {
+        requests();
+        return;
+    }
     const int tech = GetDeviceCaps(hdc, TECHNOLOGY);
     if (tech != DT_RASDISPLAY) {
         const bool was = m_forceInPlace;
@@ -222,6 +305,7 @@ void CYorlCtrl::OnDraw(HDC hdc, const RECT &boundsIn, const RECT &invalid) {
         RestoreDC(hdc, saved);
         DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
         --m_paintNesting;
+        requests();
         return;
     }
     RECT clip = m_rect[kDstClip];
@@ -260,6 +344,7 @@ void CYorlCtrl::OnDraw(HDC hdc, const RECT &boundsIn, const RECT &invalid) {
     DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
     --m_paintNesting;
     if (!EventsFrozen()) _DYorlEventsFire::Paint(Events());
+    requests();
 }
 
 void CYorlCtrl::OnDrawMetafile(HDC hdc, const RECT &bounds) {
@@ -621,12 +706,25 @@ void CYorlCtrl::ScrollBy(int dx, int dy, int code) {
             if (wnd) SetScrollPos(wnd, SB_VERT, -m_rect[kDst].top >> m_shift[1], TRUE);
             if (!EventsFrozen()) _DYorlEventsFire::Scroll(Events());
         }
-        if (wnd) {
+        if (wnd && TransparentAbove(nullptr)) {
+            // a transparent window above shows this one through: no pixels are moved
+            RedrawRequest(wnd, 0x03, nullptr);
+            UpdateWindow(wnd);
+        } else if (wnd) {
             const int f = FrameWidth();
             if (f) {
                 const SIZE in = InnerClientSize();
                 const RECT inner{f, f, f + in.cx, f + in.cy};
                 ScrollWindowEx(wnd, -dx, -dy, &inner, &inner, nullptr, nullptr, SW_INVALIDATE);
+                // the frame around it is drawn again, unerased
+                RECT outer = inner;
+                InflateRect(&outer, f, f);
+                HRGN band = CreateRectRgn(outer.left, outer.top, outer.right, outer.bottom);
+                HRGN hole = CreateRectRgn(inner.left, inner.top, inner.right, inner.bottom);
+                CombineRgn(band, band, hole, RGN_DIFF);
+                InvalidateRgn(wnd, band, FALSE);
+                DeleteObject(reinterpret_cast<HGDIOBJ>(hole));
+                DeleteObject(reinterpret_cast<HGDIOBJ>(band));
             } else {
                 ScrollWindowEx(wnd, -dx, -dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
             }

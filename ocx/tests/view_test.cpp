@@ -806,4 +806,183 @@ TEST_F(View, AutoSizeFollowsTheZoomedPicture) {
 
 } // namespace
 
+// ---- redraw requests over siblings, children and the parent --------------------------------
+namespace {
+
+std::vector<HWND> g_painted;
+
+LRESULT CALLBACK SiblingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_PAINT) {
+        g_painted.push_back(h);
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+// The control in a host with a lower sibling overlapping it, one far away,
+// an optional higher transparent one over it and a child of its own.
+class Redraw : public Paint {
+protected:
+    void SetUp() override {
+        Paint::SetUp();
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = SiblingProc;
+        wc.lpszClassName = "YxViewSibling";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        g_painted.clear();
+    }
+    void TearDown() override {
+        for (HWND h : made) DestroyWindow(h);
+        Paint::TearDown();
+        UnregisterClassA("YxViewSibling", nullptr);
+    }
+    HWND Make(HWND parent, int x, int y, int w, int h, DWORD ex = 0) {
+        HWND k = CreateWindowExA(ex, "YxViewSibling", "", WS_CHILD | WS_VISIBLE, x, y, w, h, parent, nullptr, nullptr,
+                                 nullptr);
+        made.push_back(k);
+        return k;
+    }
+    // Transparent comes from the saved properties: the window is made with it.
+    YxComTestHost &Scene(bool above, bool transparent = false) {
+        YxComTestHost &host = Host(320, 240);
+        if (transparent) {
+            EXPECT_EQ(host.SaveBag(), S_OK);
+            bool found = false;
+            for (auto &p : host.Bag())
+                if (p.first == u"Transparent") {
+                    VariantClear(&p.second);
+                    p.second.vt = VT_BOOL;
+                    p.second.boolVal = VARIANT_TRUE;
+                    found = true;
+                }
+            EXPECT_TRUE(found);
+            host.Destroy();
+            EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlViewHost", 320, 240, nullptr, YxComTestHost::Saved::Bag), S_OK);
+        }
+        Give(host, 300, 200);
+        ctl = host.ControlWindow();
+        parent = GetParent(ctl);
+        EXPECT_EQ(parent, host.HostWindow());
+        RECT r{};
+        GetWindowRect(ctl, &r);
+        POINT o{r.left, r.top};
+        ScreenToClient(parent, &o);
+        at = o;
+        lower = Make(parent, o.x + 100, o.y + 50, 80, 60);
+        far = Make(parent, o.x + 400, o.y, 20, 20);
+        if (above) {
+            high = Make(parent, o.x + 10, o.y + 10, 40, 40, WS_EX_TRANSPARENT);
+            SetWindowPos(high, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        }
+        kid = Make(ctl, 5, 5, 30, 30);
+        YxTestPump();
+        host.ClearEvents();
+        g_painted.clear();
+        return host;
+    }
+    static bool Pending(HWND h) { return GetUpdateRect(h, nullptr, FALSE) != FALSE; }
+    static RECT Update(HWND h) {
+        RECT r{};
+        GetUpdateRect(h, &r, FALSE);
+        return r;
+    }
+    std::vector<HWND> made;
+    HWND ctl = nullptr, parent = nullptr, lower = nullptr, far = nullptr, high = nullptr, kid = nullptr;
+    POINT at{};
+};
+
+// Opaque: a forced repaint paints the control at once and touches nobody
+// else; transparent: what shows through (the parent's area, the lower
+// sibling's overlap) and the control are left to paint, erased, and one
+// pump paints them all without leaving anything behind.
+TEST_F(Redraw, ForcedRepaintOpaqueAndTransparent) {
+    {
+        YxComTestHost &host = Scene(false);
+        EXPECT_EQ(Code(host, u"ForceRepaint", {}), 0);
+        EXPECT_EQ(Count(host, u"Paint"), 1);
+        EXPECT_FALSE(Pending(parent));
+        EXPECT_FALSE(Pending(lower));
+        EXPECT_FALSE(Pending(ctl));
+        for (HWND h : made) DestroyWindow(h);
+        made.clear();
+    }
+    YxComTestHost &host = Scene(false, true);
+    EXPECT_TRUE(GetWindowLongPtrA(ctl, GWL_EXSTYLE) & WS_EX_TRANSPARENT);
+    EXPECT_EQ(Code(host, u"ForceRepaint", {}), 0);
+    EXPECT_EQ(Count(host, u"Paint"), 0) << "painted when the messages come";
+    RECT r{};
+    GetWindowRect(ctl, &r);
+    const RECT p = Update(parent);
+    EXPECT_EQ(p.left, at.x);
+    EXPECT_EQ(p.top, at.y);
+    EXPECT_EQ(p.right, at.x + (r.right - r.left));
+    const RECT l = Update(lower);
+    EXPECT_EQ(l.left, 0);
+    EXPECT_EQ(l.right, 80);
+    EXPECT_FALSE(Pending(far));
+    EXPECT_TRUE(Pending(ctl));
+    EXPECT_TRUE(Pending(kid));
+    YxTestPump();
+    EXPECT_EQ(Count(host, u"Paint"), 1);
+    for (HWND h : {parent, lower, ctl, kid}) EXPECT_FALSE(Pending(h));
+}
+
+// A transparent control's paint validates the parent's and the lower
+// sibling's area under it and then asks its children to paint again.
+TEST_F(Redraw, TransparentPaintValidatesBelowAndRedrawsChildren) {
+    Scene(false, true);
+    InvalidateRect(parent, nullptr, TRUE);
+    InvalidateRect(lower, nullptr, TRUE);
+    InvalidateRect(far, nullptr, TRUE);
+    ValidateRect(kid, nullptr);
+    InvalidateRect(ctl, nullptr, FALSE);
+    UpdateWindow(ctl);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(parent, rgn, FALSE);
+    EXPECT_FALSE(PtInRegion(rgn, at.x + 20, at.y + 20)) << "under the control";
+    DeleteObject(reinterpret_cast<HGDIOBJ>(rgn));
+    EXPECT_FALSE(Pending(lower)) << "wholly under the control";
+    EXPECT_TRUE(Pending(far)) << "not under it";
+    EXPECT_TRUE(Pending(kid));
+}
+
+// A transparent window above: every repaint and every paint of the control
+// asks it to paint again where they overlap; a scroll moves no pixels then,
+// and both ways show the same view.
+TEST_F(Redraw, TransparentWindowAboveIsRedrawnAndScrollRepaints) {
+    YxComTestHost &host = Scene(true);
+    EXPECT_EQ(Code(host, u"ForceRepaint", {}), 0);
+    EXPECT_TRUE(Pending(high));
+    EXPECT_TRUE(Pending(kid));
+    EXPECT_FALSE(Pending(far));
+    YxTestPump();
+    ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(400)), S_OK);
+    ASSERT_EQ(host.Put(u"PaintSizeMode", I2(4)), S_OK);
+    YxTestPump();
+    RECT rc{};
+    GetClientRect(ctl, &rc);
+    auto scrolled = [&] {
+        SendMessageA(ctl, WM_VSCROLL, SB_TOP, 0);
+        SendMessageA(ctl, WM_VSCROLL, SB_LINEDOWN, 0);
+        SendMessageA(ctl, WM_VSCROLL, SB_LINEDOWN, 0);
+        YxTestPump();
+        return Window(host, rc.right, rc.bottom);
+    };
+    g_painted.clear();
+    const std::vector<BYTE> through = scrolled();
+    EXPECT_NE(std::find(g_painted.begin(), g_painted.end(), high), g_painted.end());
+    // without the window above the pixels move
+    DestroyWindow(high);
+    const std::vector<BYTE> moved = scrolled();
+    InvalidateRect(ctl, nullptr, FALSE);
+    UpdateWindow(ctl);
+    EXPECT_EQ(through, moved);
+    EXPECT_EQ(moved, Window(host, rc.right, rc.bottom)) << "equal to a full repaint";
+}
+
+} // namespace
+
 } // namespace view_test

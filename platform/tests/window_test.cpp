@@ -1079,4 +1079,293 @@ TEST_F(Windows, ScrollWindowExMovesPixelsAndInvalidatesTheBand) {
     DestroyWindow(h);
 }
 
+// Whole-height moves up and down, far past the window's height in sum: after
+// each move the band is painted a colour of its own, and the window equals a
+// model that moves every pixel.
+TEST_F(Windows, RepeatedVerticalScrollsKeepEveryPixel) {
+    constexpr int W = 24, H = 30;
+    HWND h = CreateWindowExA(0, "YxTestWindow", "", WS_POPUP, 0, 0, W, H, nullptr, nullptr, Instance(1), &g_log);
+    ASSERT_NE(h, nullptr);
+    std::vector<COLORREF> model(W * H);
+    HDC dc = GetDC(h);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            model[y * W + x] = RGB(x * 9, y * 8, 0);
+            SetPixel(dc, x, y, model[y * W + x]);
+        }
+    ReleaseDC(h, dc);
+    ValidateRect(h, nullptr);
+    const int moves[] = {-7, -7, -7, -7, -7, -7, -7, 12, 29, 29, 29, -29, -1, 1, -13, -13, -13, -13, 5, 5, 5, 5, 5};
+    int step = 0;
+    for (int dy : moves) {
+        ++step;
+        std::vector<COLORREF> next(W * H);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const int from = y - dy;
+                next[y * W + x] = from >= 0 && from < H ? model[from * W + x] : RGB(step * 10, 255, step);
+            }
+        model.swap(next);
+        RECT band{};
+        ASSERT_EQ(ScrollWindowEx(h, 0, dy, nullptr, nullptr, nullptr, &band, SW_INVALIDATE), 2) << step;
+        EXPECT_EQ(band.top, dy > 0 ? 0 : H + dy) << step;
+        EXPECT_EQ(band.bottom, dy > 0 ? dy : H) << step;
+        PAINTSTRUCT ps;
+        HDC pdc = BeginPaint(h, &ps);
+        HBRUSH b = CreateSolidBrush(RGB(step * 10, 255, step));
+        FillRect(pdc, &ps.rcPaint, b);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+        EndPaint(h, &ps);
+        std::vector<BYTE> px(W * H * 3);
+        ASSERT_TRUE(YxTestReadWindow(h, 0, 0, W, H, px.data()));
+        for (int i = 0; i < W * H; ++i) {
+            const BYTE *p = &px[size_t(i) * 3];
+            ASSERT_EQ(RGB(p[0], p[1], p[2]), model[i]) << "step " << step << " at " << i % W << "," << i / W;
+        }
+    }
+    // a new size keeps the pixels it can
+    SetWindowPos(h, nullptr, 0, 0, W, H + 4, SWP_NOMOVE | SWP_NOZORDER);
+    std::vector<BYTE> px(W * H * 3);
+    ASSERT_TRUE(YxTestReadWindow(h, 0, 0, W, H, px.data()));
+    EXPECT_EQ(RGB(px[0], px[1], px[2]), model[0]);
+    EXPECT_EQ(RGB(px[px.size() - 3], px[px.size() - 2], px[px.size() - 1]), model[W * H - 1]);
+    DestroyWindow(h);
+}
+
 } // namespace
+
+// ---- z-order, redraw requests, paint order of transparent windows, edges ----
+namespace zorder_test {
+
+struct Seen {
+    std::vector<std::pair<HWND, UINT>> msgs;
+} g_seen;
+
+LRESULT CALLBACK SeenProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_PAINT || m == WM_ERASEBKGND || m == WM_SIZE) g_seen.msgs.emplace_back(h, m);
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        BeginPaint(h, &ps);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    if (m == WM_ERASEBKGND) return 1;
+    return DefWindowProcA(h, m, w, l);
+}
+
+class Stacked : public ::testing::Test {
+protected:
+    void SetUp() override {
+        YxTestSetScreen(24, 640, 480, nullptr, 0);
+        g_seen = Seen{};
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = SeenProc;
+        wc.hInstance = Instance(11);
+        wc.lpszClassName = "YxStacked";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        parent = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr);
+        ASSERT_NE(parent, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(parent);
+        EXPECT_TRUE(UnregisterClassA("YxStacked", Instance(11)));
+    }
+    static HWND Make(DWORD style, int x, int y, int w, int h, HWND p, DWORD ex = 0) {
+        return CreateWindowExA(ex, "YxStacked", "", style, x, y, w, h, p, nullptr, Instance(11), nullptr);
+    }
+    HWND Child(int x, int y, int w, int h, DWORD ex = 0, DWORD style = 0) {
+        return Make(WS_CHILD | WS_VISIBLE | style, x, y, w, h, parent, ex);
+    }
+    std::vector<HWND> Walk() const {
+        std::vector<HWND> out;
+        for (HWND k = GetWindow(parent, GW_CHILD); k && out.size() < 16; k = GetWindow(k, GW_HWNDNEXT)) out.push_back(k);
+        return out;
+    }
+    static std::vector<HWND> Painted() {
+        std::vector<HWND> out;
+        for (auto &m : g_seen.msgs)
+            if (m.second == WM_PAINT) out.push_back(m.first);
+        return out;
+    }
+    static size_t Count(HWND h, UINT m) {
+        return static_cast<size_t>(std::count(g_seen.msgs.begin(), g_seen.msgs.end(), std::make_pair(h, m)));
+    }
+    static RECT Update(HWND h) {
+        RECT r{};
+        GetUpdateRect(h, &r, FALSE);
+        return r;
+    }
+    HWND parent = nullptr;
+};
+
+bool Same(const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Children stack downwards in creation order; SetWindowPos moves one to the
+// top, the bottom or below a sibling, and leaves it for SWP_NOZORDER or a
+// window that is not a sibling.
+TEST_F(Stacked, ZOrderWalksAndPlacement) {
+    HWND a = Child(0, 0, 10, 10), b = Child(0, 0, 10, 10), c = Child(0, 0, 10, 10);
+    EXPECT_EQ(Walk(), (std::vector<HWND>{a, b, c}));
+    EXPECT_EQ(GetWindow(b, GW_HWNDFIRST), a);
+    EXPECT_EQ(GetWindow(b, GW_HWNDLAST), c);
+    EXPECT_EQ(GetWindow(b, GW_HWNDPREV), a);
+    EXPECT_EQ(GetWindow(a, GW_HWNDPREV), nullptr);
+    EXPECT_EQ(GetWindow(c, GW_HWNDNEXT), nullptr);
+    EXPECT_EQ(GetWindow(a, GW_CHILD), nullptr);
+    const struct {
+        HWND move, after;
+        UINT flags;
+        std::vector<HWND> want;
+    } steps[] = {
+        {c, HWND_TOP, 0, {c, a, b}},
+        {c, a, 0, {a, c, b}},
+        {a, HWND_BOTTOM, 0, {c, b, a}},
+        {b, HWND_TOP, SWP_NOZORDER, {c, b, a}},
+        {b, parent, 0, {c, b, a}},
+        {a, HWND_TOPMOST, 0, {a, c, b}},
+    };
+    for (const auto &s : steps) {
+        EXPECT_TRUE(SetWindowPos(s.move, s.after, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | s.flags));
+        EXPECT_EQ(Walk(), s.want);
+    }
+    DestroyWindow(c);
+    EXPECT_EQ(Walk(), (std::vector<HWND>{a, b}));
+    // a new top-level window goes above the others
+    HWND top = Make(WS_POPUP, 0, 0, 5, 5, nullptr);
+    EXPECT_EQ(GetWindow(top, GW_HWNDNEXT), parent);
+    EXPECT_EQ(GetWindow(parent, GW_HWNDPREV), top);
+    DestroyWindow(top);
+    EXPECT_EQ(GetWindow(nullptr, GW_CHILD), nullptr);
+}
+
+// WM_PAINT reaches a transparent child only after its siblings below; of
+// two transparent siblings the lower one goes first, and what lies inside a
+// transparent window follows it.
+TEST_F(Stacked, TransparentWindowsPaintAfterTheOnesBelow) {
+    HWND high = Child(0, 0, 50, 50, WS_EX_TRANSPARENT), low = Child(10, 10, 50, 50, WS_EX_TRANSPARENT);
+    HWND a = Child(20, 20, 50, 50), b = Child(30, 30, 50, 50);
+    HWND inner = Make(WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, high);
+    YxTestPump();
+    const std::vector<HWND> order = Painted();
+    auto at = [&](HWND h) { return std::find(order.begin(), order.end(), h) - order.begin(); };
+    ASSERT_EQ(order.size(), 6u);
+    EXPECT_LT(at(parent), at(a));
+    EXPECT_LT(at(a), at(low));
+    EXPECT_LT(at(b), at(low));
+    EXPECT_LT(at(low), at(high));
+    EXPECT_LT(at(high), at(inner));
+}
+
+// The request's area in each window's own client coordinates: children by
+// default and for RDW_ALLCHILDREN, none for RDW_NOCHILDREN or a parent that
+// clips them; validation takes the area away; erase and paint at once.
+TEST_F(Stacked, RedrawWindowFlags) {
+    HWND k = Child(40, 30, 60, 50);
+    HWND clip = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 300, 0, 100, 100, nullptr);
+    HWND kc = Make(WS_CHILD | WS_VISIBLE, 10, 10, 30, 30, clip);
+    YxTestPump();
+    const RECT area{50, 40, 120, 70};
+    struct Case {
+        HWND target;
+        UINT flags;
+        RECT parentWant, childWant;
+    } cases[] = {
+        {parent, RDW_INVALIDATE, {50, 40, 120, 70}, {10, 10, 60, 40}},
+        {parent, RDW_INVALIDATE | RDW_NOCHILDREN, {50, 40, 120, 70}, {0, 0, 0, 0}},
+        {clip, RDW_INVALIDATE, {50, 40, 100, 70}, {0, 0, 0, 0}},
+        {clip, RDW_INVALIDATE | RDW_ALLCHILDREN, {50, 40, 100, 70}, {40, 30, 30, 30}},
+    };
+    for (const auto &c : cases) {
+        ValidateRect(parent, nullptr), ValidateRect(k, nullptr), ValidateRect(clip, nullptr), ValidateRect(kc, nullptr);
+        ASSERT_TRUE(RedrawWindow(c.target, &area, nullptr, c.flags));
+        HWND child = c.target == parent ? k : kc;
+        const RECT pw = Update(c.target), cw = Update(child);
+        EXPECT_TRUE(Same(pw, c.parentWant)) << c.flags << ": " << pw.left << "," << pw.top << "," << pw.right << "," << pw.bottom;
+        if (c.childWant.right > c.childWant.left) {
+            EXPECT_TRUE(Same(cw, c.childWant)) << c.flags << ": " << cw.left << "," << cw.top << "," << cw.right << "," << cw.bottom;
+        } else {
+            EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE)) << c.flags;
+        }
+    }
+    // validation removes the area from the window and its children
+    RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE);
+    RedrawWindow(parent, &area, nullptr, RDW_VALIDATE);
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(parent, rgn, FALSE);
+    EXPECT_FALSE(PtInRegion(rgn, 60, 50));
+    EXPECT_TRUE(PtInRegion(rgn, 10, 10));
+    GetUpdateRgn(k, rgn, FALSE);
+    EXPECT_FALSE(PtInRegion(rgn, 15, 15));
+    EXPECT_TRUE(PtInRegion(rgn, 5, 45));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(rgn));
+    // erase and paint now, the children too
+    g_seen = Seen{};
+    RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    EXPECT_EQ(Count(parent, WM_ERASEBKGND), 1u);
+    EXPECT_EQ(Count(parent, WM_PAINT), 1u);
+    EXPECT_EQ(Count(k, WM_ERASEBKGND), 1u);
+    EXPECT_EQ(Count(k, WM_PAINT), 1u);
+    EXPECT_FALSE(GetUpdateRect(k, nullptr, FALSE));
+    // erase alone now; the paint waits
+    g_seen = Seen{};
+    RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_NOCHILDREN | RDW_ERASENOW);
+    EXPECT_EQ(Count(parent, WM_ERASEBKGND), 1u);
+    EXPECT_EQ(Count(parent, WM_PAINT), 0u);
+    EXPECT_TRUE(GetUpdateRect(parent, nullptr, FALSE));
+    // an internal paint: WM_PAINT without an update region
+    ValidateRect(parent, nullptr);
+    g_seen = Seen{};
+    RedrawWindow(parent, nullptr, nullptr, RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_NOCHILDREN);
+    ValidateRect(parent, nullptr);
+    UpdateWindow(parent);
+    EXPECT_EQ(Count(parent, WM_PAINT), 1u);
+    UpdateWindow(parent);
+    EXPECT_EQ(Count(parent, WM_PAINT), 1u) << "once";
+    EXPECT_FALSE(RedrawWindow(reinterpret_cast<HWND>(uintptr_t(0x7777)), nullptr, nullptr, RDW_INVALIDATE));
+    DestroyWindow(clip);
+}
+
+// Border and client edges narrow the client area on each side; a style set
+// later takes effect with SWP_FRAMECHANGED: a new size, WM_SIZE, a surface
+// of that size and all of it to paint.
+TEST_F(Stacked, EdgesAndFrameChanges) {
+    const struct {
+        DWORD style, ex;
+        int edge;
+    } cases[] = {{0, 0, 0}, {WS_BORDER, 0, 1}, {0, WS_EX_CLIENTEDGE, 2}, {WS_BORDER, WS_EX_CLIENTEDGE, 3},
+                 {0, WS_EX_STATICEDGE, 1}};
+    for (const auto &c : cases) {
+        HWND h = Child(10, 20, 80, 60, c.ex, c.style);
+        RECT rc{};
+        GetClientRect(h, &rc);
+        EXPECT_EQ(rc.right, 80 - 2 * c.edge);
+        EXPECT_EQ(rc.bottom, 60 - 2 * c.edge);
+        POINT o{0, 0};
+        ClientToScreen(h, &o);
+        EXPECT_EQ(o.x, 10 + c.edge);
+        RECT adj{0, 0, 10, 10};
+        AdjustWindowRectEx(&adj, c.style, FALSE, c.ex);
+        EXPECT_EQ(adj.left, -c.edge);
+        DestroyWindow(h);
+    }
+    EXPECT_EQ(GetSystemMetrics(SM_CXEDGE), 2);
+    HWND h = Child(0, 0, 80, 60);
+    YxTestPump();
+    SetWindowLongPtrA(h, GWL_EXSTYLE, WS_EX_CLIENTEDGE);
+    std::vector<BYTE> px(76 * 56 * 3);
+    g_seen = Seen{};
+    ASSERT_TRUE(SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER));
+    EXPECT_EQ(Count(h, WM_SIZE), 1u);
+    EXPECT_TRUE(Same(Update(h), RECT{0, 0, 76, 56}));
+    EXPECT_TRUE(YxTestReadWindow(h, 0, 0, 76, 56, px.data()));
+    // nothing changed: no new size, but the frame is painted again
+    ValidateRect(h, nullptr);
+    g_seen = Seen{};
+    ASSERT_TRUE(SetWindowPos(h, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER));
+    EXPECT_EQ(Count(h, WM_SIZE), 0u);
+    EXPECT_TRUE(GetUpdateRect(h, nullptr, FALSE));
+}
+
+} // namespace zorder_test

@@ -472,12 +472,13 @@ void PaintAll() {
             if (kv.second->tid == tid && !kv.second->destroying)
                 wins.emplace_back(kv.second->serial, reinterpret_cast<HWND>(kv.first));
         std::sort(wins.begin(), wins.end());
+        std::vector<HWND> order;
+        for (const auto &kv : wins) order.push_back(kv.second);
         bool any = false;
-        for (const auto &kv : wins) {
-            if (!IsWindow(kv.second) || !IsWindowVisible(kv.second) || !GetUpdateRect(kv.second, nullptr, FALSE))
-                continue;
-            SendMessageA(kv.second, WM_PAINT, 0, 0);
-            if (GetUpdateRect(kv.second, nullptr, FALSE)) ValidateRect(kv.second, nullptr);
+        for (HWND h : PaintOrder(order)) {
+            if (!IsWindow(h) || !IsWindowVisible(h) || !GetUpdateRect(h, nullptr, FALSE)) continue;
+            SendMessageA(h, WM_PAINT, 0, 0);
+            if (GetUpdateRect(h, nullptr, FALSE)) ValidateRect(h, nullptr);
             any = true;
         }
         if (!any) break;

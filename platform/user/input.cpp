@@ -461,12 +461,13 @@ YXPLAT_API int YxTestPump(void) {
             DispatchMessageA(&m);
             ++handled, any = true;
         }
-        for (const auto &kv : ThreadWindows()) {
-            if (!IsWindow(kv.second) || !IsWindowVisible(kv.second) || !GetUpdateRect(kv.second, nullptr, FALSE))
-                continue;
-            SendMessageA(kv.second, WM_PAINT, 0, 0);
+        std::vector<HWND> wins;
+        for (const auto &kv : ThreadWindows()) wins.push_back(kv.second);
+        for (HWND h : PaintOrder(wins)) {
+            if (!IsWindow(h) || !IsWindowVisible(h) || !GetUpdateRect(h, nullptr, FALSE)) continue;
+            SendMessageA(h, WM_PAINT, 0, 0);
             // a procedure that leaves its update region is not asked again
-            if (GetUpdateRect(kv.second, nullptr, FALSE)) ValidateRect(kv.second, nullptr);
+            if (GetUpdateRect(h, nullptr, FALSE)) ValidateRect(h, nullptr);
             ++handled, any = true;
         }
         if (!any) break;

@@ -17,7 +17,12 @@ namespace {
 struct PaintState {
     Region update;
     bool erase = false;
+    bool internal = false; // RDW_INTERNALPAINT: a WM_PAINT without an update region
     std::shared_ptr<Bitmap> surface;
+    // A surface that scrolls vertically keeps spare rows above and below its
+    // pixels: a whole-width move shifts the first row instead of every pixel.
+    size_t spare = 0; // spare rows on each side; 0 until the first such scroll
+    size_t first = 0; // the stored row that is row 0
 };
 
 struct UpdateState {
@@ -86,6 +91,38 @@ bool ClientRegion(HWND h, Region &out) {
     return true;
 }
 
+// Moves the rows of a whole surface by dy (dy > 0 down) by moving its first
+// row within spare storage; the band the move uncovers holds stale rows
+// (the caller invalidates it). False when the surface is not the window's
+// own top-down storage.
+bool ShiftRows(HWND h, int dy) {
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+    if (it == s.windows.end() || !it->second.surface) return false;
+    PaintState &p = it->second;
+    Bitmap &b = *p.surface;
+    if (!b.topDown || b.dib || b.view || b.height <= 0) return false;
+    const size_t rows = static_cast<size_t>(b.height), stride = b.stride;
+    if (p.spare == 0) {
+        if (b.owned.size() != rows * stride || b.pixels != b.owned.data()) return false;
+        std::vector<uint8_t> grown(stride * (3 * rows));
+        std::memcpy(grown.data() + rows * stride, b.pixels, rows * stride);
+        b.owned.swap(grown);
+        p.spare = p.first = rows;
+        b.pixels = b.owned.data() + p.first * stride;
+    }
+    const long long want = static_cast<long long>(p.first) - dy;
+    if (want < 0 || want + static_cast<long long>(rows) > static_cast<long long>(rows + 2 * p.spare)) {
+        // out of spare rows: back to the middle with one move of the pixels
+        std::memmove(b.owned.data() + p.spare * stride, b.pixels, rows * stride);
+        p.first = p.spare;
+    }
+    p.first = static_cast<size_t>(static_cast<long long>(p.first) - dy);
+    b.pixels = b.owned.data() + p.first * stride;
+    return true;
+}
+
 } // namespace
 
 std::shared_ptr<Bitmap> WindowSurface(HWND h) {
@@ -123,12 +160,22 @@ void ResizeWindowSurface(HWND h) {
     for (int y = 0; y < ch; ++y)
         for (int x = 0; x < cw; ++x) neu->WriteRaw(x, y, old->ReadRaw(x, y));
     it->second.surface = neu;
+    it->second.spare = it->second.first = 0;
     // the update region stays inside the client area
     Region client, out;
     const RECT c = ClientRect(*w);
     SetRectRegion(client, c.left, c.top, c.right, c.bottom);
     CombineRegion(out, it->second.update, client, RGN_AND);
     it->second.update.Assign(out);
+}
+
+bool SurfaceSize(HWND h, SIZE *size) {
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+    if (it == s.windows.end() || !it->second.surface) return false;
+    *size = SIZE{it->second.surface->width, it->second.surface->height};
+    return true;
 }
 
 void DropWindowPaintState(HWND h) {
@@ -245,7 +292,7 @@ YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint) {
         update.Assign(p.update);
         erase = p.erase;
         Clear(p.update);
-        p.erase = false;
+        p.erase = p.internal = false;
     }
     HDC dc = GetDC(hWnd);
     if (!dc) return nullptr;
@@ -271,9 +318,122 @@ YXPLAT_API BOOL EndPaint(HWND hWnd, const PAINTSTRUCT *pPaint) {
     return TRUE;
 }
 
+namespace {
+bool InternalPaint(HWND h, int set) {
+    UpdateState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+    if (set >= 0) {
+        if (it == s.windows.end()) {
+            if (!set) return false;
+            it = s.windows.try_emplace(reinterpret_cast<uintptr_t>(h)).first;
+        }
+        it->second.internal = set != 0;
+    }
+    return it != s.windows.end() && it->second.internal;
+}
+
+// The erase step of a pending erase alone (RDW_ERASENOW).
+void EraseNow(HWND h) {
+    bool erase = false;
+    {
+        UpdateState &s = State();
+        std::lock_guard<std::mutex> lock(s.mu);
+        auto it = s.windows.find(reinterpret_cast<uintptr_t>(h));
+        if (it == s.windows.end() || !it->second.erase || Empty(it->second.update)) return;
+        erase = true;
+        it->second.erase = false;
+    }
+    if (!erase) return;
+    HRGN clip = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(h, clip, FALSE);
+    HDC dc = GetDC(h);
+    SelectClipRgn(dc, clip);
+    SendMessageA(h, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    ReleaseDC(h, dc);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(clip));
+}
+
+void OffsetRegionBy(Region &r, int dx, int dy) {
+    for (Region::Band &b : r.bands) b.top += dy, b.bottom += dy;
+    for (int &x : r.xs) x += dx;
+}
+
+// The child windows of a window (direct children, z-order from the top).
+std::vector<HWND> ChildrenOf(HWND h) {
+    HWND first = GetWindow(h, GW_CHILD);
+    return first ? Siblings(first) : std::vector<HWND>{};
+}
+} // namespace
+
 YXPLAT_API BOOL UpdateWindow(HWND hWnd) {
     if (!IsWindow(hWnd)) return FALSE;
-    if (GetUpdateRect(hWnd, nullptr, FALSE)) SendMessageA(hWnd, WM_PAINT, 0, 0);
+    if (GetUpdateRect(hWnd, nullptr, FALSE) || InternalPaint(hWnd, -1)) {
+        InternalPaint(hWnd, 0);
+        SendMessageA(hWnd, WM_PAINT, 0, 0);
+    }
+    return TRUE;
+}
+
+// The area (the rectangle, else the region, else the client area) in client
+// coordinates; children get it in theirs, clipped to their own client area.
+YXPLAT_API BOOL RedrawWindow(HWND hWnd, const RECT *lprcUpdate, HRGN hrgnUpdate, UINT flags) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w) return FALSE;
+    Region area;
+    if (lprcUpdate) {
+        SetRectRegion(area, lprcUpdate->left, lprcUpdate->top, lprcUpdate->right, lprcUpdate->bottom);
+    } else if (hrgnUpdate) {
+        std::shared_ptr<Region> r = GetGdiObject<Region>(hrgnUpdate, GdiKind::Region);
+        if (!r) return FALSE;
+        std::lock_guard<std::mutex> lock(r->mu);
+        area.Assign(*r);
+    } else {
+        const RECT c = ClientRect(*w);
+        SetRectRegion(area, c.left, c.top, c.right, c.bottom);
+    }
+    Region client, clipped;
+    const RECT c = ClientRect(*w);
+    SetRectRegion(client, c.left, c.top, c.right, c.bottom);
+    CombineRegion(clipped, area, client, RGN_AND);
+    if (flags & RDW_INVALIDATE) {
+        AddToUpdate(hWnd, clipped, (flags & RDW_ERASE) != 0);
+        if (flags & RDW_INTERNALPAINT) InternalPaint(hWnd, 1);
+    } else if (flags & RDW_VALIDATE) {
+        TakeFromUpdate(hWnd, &clipped);
+        if (flags & RDW_NOINTERNALPAINT) InternalPaint(hWnd, 0);
+    }
+    if (flags & RDW_NOERASE) {
+        UpdateState &s = State();
+        std::lock_guard<std::mutex> lock(s.mu);
+        auto it = s.windows.find(reinterpret_cast<uintptr_t>(hWnd));
+        if (it != s.windows.end()) it->second.erase = false;
+    }
+    const bool children = (flags & RDW_ALLCHILDREN) || (!(flags & RDW_NOCHILDREN) && !(w->style & WS_CLIPCHILDREN));
+    const UINT childFlags = flags & ~(RDW_UPDATENOW | RDW_ERASENOW);
+    if (children)
+        for (HWND k : ChildrenOf(hWnd)) {
+            // the child's client origin in this window's client coordinates
+            POINT o{0, 0}, me{0, 0};
+            ClientToScreen(k, &o);
+            ClientToScreen(hWnd, &me);
+            Region moved;
+            moved.Assign(area);
+            OffsetRegionBy(moved, me.x - o.x, me.y - o.y);
+            HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+            if (std::shared_ptr<Region> r = GetGdiObject<Region>(rgn, GdiKind::Region)) {
+                std::lock_guard<std::mutex> lock(r->mu);
+                r->Assign(moved);
+            }
+            if (!moved.bands.empty()) RedrawWindow(k, nullptr, rgn, childFlags);
+            DeleteObject(reinterpret_cast<HGDIOBJ>(rgn));
+        }
+    if (flags & RDW_ERASENOW) EraseNow(hWnd);
+    if (flags & RDW_UPDATENOW) {
+        UpdateWindow(hWnd);
+        if (children)
+            for (HWND k : ChildrenOf(hWnd)) RedrawWindow(k, nullptr, nullptr, RDW_UPDATENOW);
+    }
     return TRUE;
 }
 
@@ -292,7 +452,11 @@ YXPLAT_API int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT *prcScroll, 
     std::shared_ptr<Bitmap> surface = WindowSurface(hWnd);
     const int aw = area.right - area.left, ah = area.bottom - area.top;
     const bool moved = surface && surface->bits >= 8 && std::abs(dx) < aw && std::abs(dy) < ah;
-    if (moved) {
+    // whole rows of the whole surface with the band to be painted: no pixel moves
+    const bool shifted = moved && dx == 0 && (flags & SW_INVALIDATE) && area.left == 0 && area.top == 0 &&
+                         area.right == surface->width && area.bottom == surface->height &&
+                         area.right == client.right && area.bottom == client.bottom && ShiftRows(hWnd, dy);
+    if (moved && !shifted) {
         const int bpp = surface->bits / 8;
         auto row = [&](int y) {
             return surface->pixels + static_cast<size_t>(surface->topDown ? y : surface->height - 1 - y) * surface->stride;

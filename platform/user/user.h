@@ -36,6 +36,7 @@ struct Window {
     HINSTANCE instance = nullptr;
     std::atomic<bool> destroying{false};
     uint64_t serial = 0;               // creation order, for child enumeration
+    int64_t z = 0;                     // place among its siblings, smaller is higher
     std::unique_ptr<uint8_t[]> extra;  // the class's extra bytes, zeroed
     HWND owner = nullptr;              // the parent given to a window that is not a child
     std::map<std::string, HANDLE> props; // SetPropA, by lower-case name ("#n" for atoms)
@@ -50,6 +51,15 @@ struct Window {
 
 // Frame metrics (fixed): border width and caption height of a style.
 int FrameBorder(DWORD style);
+// The edges of the extended styles inside the frame, on each side.
+int EdgeWidth(DWORD exStyle);
+// The siblings of a window (itself included) from the top of the z-order
+// down: the children of its parent, or the top-level windows.
+std::vector<HWND> Siblings(HWND h);
+// The order WM_PAINT reaches the given windows in: as given, except that a
+// window with WS_EX_TRANSPARENT (with what lies inside it) comes after the
+// others, lower transparent siblings before higher ones.
+std::vector<HWND> PaintOrder(const std::vector<HWND> &windows);
 int CaptionHeight(DWORD style, DWORD exStyle = 0);
 // Client size of a window, and its client origin in screen coordinates.
 SIZE ClientSize(const Window &w);
@@ -60,6 +70,8 @@ POINT ClientOrigin(HWND h);
 struct Bitmap;
 std::shared_ptr<Bitmap> WindowSurface(HWND h);
 void ResizeWindowSurface(HWND h);
+// The size of the window's surface; false while it has none.
+bool SurfaceSize(HWND h, SIZE *size);
 void DropWindowPaintState(HWND h);
 // The screen's system palette changed: client surfaces of palette depth show
 // their pixels in its new colours, as the screen itself does.

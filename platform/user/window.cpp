@@ -189,6 +189,8 @@ YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR psz
     w->instance = hInstance;
     static std::atomic<uint64_t> serials{0};
     w->serial = ++serials;
+    // children go to the bottom of their siblings, other windows to the top
+    w->z = (dwStyle & WS_CHILD) ? static_cast<int64_t>(w->serial) : -static_cast<int64_t>(w->serial);
     if (cls->wndExtra > 0) {
         w->extra.reset(new (std::nothrow) uint8_t[static_cast<size_t>(cls->wndExtra)]());
         if (!w->extra) {

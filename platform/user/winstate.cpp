@@ -22,6 +22,10 @@ int FrameBorder(DWORD style) {
     return 0;
 }
 
+int EdgeWidth(DWORD exStyle) {
+    return ((exStyle & WS_EX_CLIENTEDGE) ? 2 : 0) + ((exStyle & WS_EX_STATICEDGE) ? 1 : 0);
+}
+
 // Tool windows have the small caption.
 int CaptionHeight(DWORD style, DWORD exStyle) {
     if ((style & WS_CAPTION) != WS_CAPTION) return 0;
@@ -29,7 +33,7 @@ int CaptionHeight(DWORD style, DWORD exStyle) {
 }
 
 SIZE ClientSize(const Window &w) {
-    const int b = FrameBorder(w.style), c = CaptionHeight(w.style, w.exStyle);
+    const int b = FrameBorder(w.style) + EdgeWidth(w.exStyle), c = CaptionHeight(w.style, w.exStyle);
     const int vbar = w.barShown[SB_VERT] ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     const int hbar = w.barShown[SB_HORZ] ? GetSystemMetrics(SM_CYHSCROLL) : 0;
     return SIZE{std::max<LONG>(0, w.rect.right - w.rect.left - 2 * b - vbar),
@@ -39,7 +43,8 @@ SIZE ClientSize(const Window &w) {
 POINT ClientOrigin(HWND h) {
     std::shared_ptr<Window> w = GetWindow(h);
     if (!w) return POINT{0, 0};
-    POINT p{w->rect.left + FrameBorder(w->style), w->rect.top + FrameBorder(w->style) + CaptionHeight(w->style, w->exStyle)};
+    const int b = FrameBorder(w->style) + EdgeWidth(w->exStyle);
+    POINT p{w->rect.left + b, w->rect.top + b + CaptionHeight(w->style, w->exStyle)};
     if ((w->style & WS_CHILD) && w->parent) {
         const POINT o = ClientOrigin(w->parent);
         p.x += o.x, p.y += o.y;
@@ -47,7 +52,75 @@ POINT ClientOrigin(HWND h) {
     return p;
 }
 
+std::vector<HWND> Siblings(HWND h) {
+    std::shared_ptr<Window> self = GetWindow(h);
+    if (!self) return {};
+    const bool child = (self->style & WS_CHILD) != 0;
+    std::vector<std::pair<int64_t, HWND>> all;
+    for (const auto &kv : WindowTable().Snapshot()) {
+        const Window &o = *kv.second;
+        if (o.destroying && kv.second != self) continue;
+        if (child ? ((o.style & WS_CHILD) && o.parent == self->parent) : !(o.style & WS_CHILD))
+            all.emplace_back(o.z, reinterpret_cast<HWND>(kv.first));
+    }
+    std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<HWND> out;
+    for (const auto &p : all) out.push_back(p.second);
+    return out;
+}
+
+std::vector<HWND> PaintOrder(const std::vector<HWND> &windows) {
+    // the outermost transparent window holding each one (itself included)
+    auto holder = [](HWND h) -> HWND {
+        HWND found = nullptr;
+        for (int depth = 0; h && depth < 64; ++depth) {
+            std::shared_ptr<Window> w = GetWindow(h);
+            if (!w) break;
+            if (w->exStyle & WS_EX_TRANSPARENT) found = h;
+            if (!(w->style & WS_CHILD)) break;
+            h = w->parent;
+        }
+        return found;
+    };
+    std::vector<HWND> out;
+    std::vector<std::pair<HWND, HWND>> later; // (holder, window)
+    for (HWND h : windows) {
+        if (HWND t = holder(h)) later.emplace_back(t, h);
+        else out.push_back(h);
+    }
+    auto zOf = [](HWND h) {
+        std::shared_ptr<Window> w = GetWindow(h);
+        return w ? w->z : 0;
+    };
+    std::stable_sort(later.begin(), later.end(), [&](const auto &a, const auto &b) {
+        if (a.first == b.first) return a.second == a.first && b.second != b.first; // the holder first
+        return zOf(a.first) > zOf(b.first); // lower siblings first
+    });
+    for (const auto &p : later) out.push_back(p.second);
+    return out;
+}
+
 namespace {
+
+// Moves a window among its siblings: to the top, the bottom, or just below
+// the window given.
+void PlaceInZOrder(HWND h, Window &w, HWND after) {
+    std::vector<HWND> sib = Siblings(h);
+    sib.erase(std::remove(sib.begin(), sib.end(), h), sib.end());
+    size_t at = 0;
+    if (after == HWND_BOTTOM) {
+        at = sib.size();
+    } else if (after != HWND_TOP && after != HWND_TOPMOST && after != HWND_NOTOPMOST) {
+        const auto it = std::find(sib.begin(), sib.end(), after);
+        if (it == sib.end()) return; // not a sibling: left where it is
+        at = static_cast<size_t>(it - sib.begin()) + 1;
+    }
+    if (after == HWND_TOPMOST) w.exStyle |= WS_EX_TOPMOST;
+    if (after == HWND_NOTOPMOST) w.exStyle &= ~WS_EX_TOPMOST;
+    sib.insert(sib.begin() + static_cast<std::ptrdiff_t>(at), h);
+    for (size_t i = 0; i < sib.size(); ++i)
+        if (std::shared_ptr<Window> o = GetWindow(sib[i])) o->z = static_cast<int64_t>(i) + 1;
+}
 
 std::string PropKey(LPCSTR name) {
     if (reinterpret_cast<uintptr_t>(name) < 0x10000) return "#" + std::to_string(reinterpret_cast<uintptr_t>(name));
@@ -93,7 +166,7 @@ YXPLAT_API BOOL AdjustWindowRect(RECT *pRect, DWORD dwStyle, BOOL bMenu) {
 
 YXPLAT_API BOOL AdjustWindowRectEx(RECT *pRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle) {
     if (!pRect) return FALSE;
-    const int b = FrameBorder(dwStyle);
+    const int b = FrameBorder(dwStyle) + EdgeWidth(dwExStyle);
     pRect->left -= b;
     pRect->right += b;
     pRect->top -= b + CaptionHeight(dwStyle, dwExStyle) + (bMenu ? GetSystemMetrics(SM_CYMENU) : 0);
@@ -116,6 +189,8 @@ YXPLAT_API int GetSystemMetrics(int nIndex) {
     case SM_CYSMCAPTION: return 15;
     case SM_CXBORDER:
     case SM_CYBORDER: return 1;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
     case SM_CXDLGFRAME:
     case SM_CYDLGFRAME: return 3;
     case SM_CXFRAME:
@@ -196,11 +271,17 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
         r.right = r.left + std::max(0, cx);
         r.bottom = r.top + std::max(0, cy);
     }
+    if (!(uFlags & SWP_NOZORDER) && hWndInsertAfter != hWnd) PlaceInZOrder(hWnd, *w, hWndInsertAfter);
     const SIZE before = ClientSize(*w);
+    // styles set since the surface was made take effect now
+    SIZE made{};
+    const bool stale = (uFlags & SWP_FRAMECHANGED) && SurfaceSize(hWnd, &made);
     const bool moved = r.left != w->rect.left || r.top != w->rect.top;
     w->rect = r;
     const SIZE after = ClientSize(*w);
-    const bool sized = before.cx != after.cx || before.cy != after.cy;
+    const bool sized = before.cx != after.cx || before.cy != after.cy ||
+                       (stale && (made.cx != std::max<LONG>(1, after.cx) || made.cy != std::max<LONG>(1, after.cy)));
+    if ((uFlags & SWP_FRAMECHANGED) && !sized && !(uFlags & SWP_NOREDRAW)) InvalidateRect(hWnd, nullptr, TRUE);
     if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOWNA);
     if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
     if (sized) {
@@ -209,7 +290,8 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
         SendMessageA(hWnd, WM_SIZE, SizeKind(*w), PackPoint(after.cx, after.cy));
     }
     if (moved && IsWindow(hWnd)) {
-        POINT o{r.left + FrameBorder(w->style), r.top + FrameBorder(w->style) + CaptionHeight(w->style, w->exStyle)};
+        const int b = FrameBorder(w->style) + EdgeWidth(w->exStyle);
+        POINT o{r.left + b, r.top + b + CaptionHeight(w->style, w->exStyle)};
         SendMessageA(hWnd, WM_MOVE, 0, PackPoint(o.x, o.y));
     }
     return TRUE;
@@ -292,9 +374,32 @@ YXPLAT_API int GetClassNameA(HWND hWnd, LPSTR pszClassName, int nMaxCount) {
 YXPLAT_API HWND GetWindow(HWND hWnd, UINT uCmd) {
     std::shared_ptr<Window> w = GetWindow(hWnd);
     if (!w) return nullptr;
-    if (uCmd == GW_OWNER) return w->owner;
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
+    switch (uCmd) {
+    case GW_OWNER: return w->owner;
+    case GW_CHILD: {
+        HWND top = nullptr;
+        int64_t best = 0;
+        for (const auto &kv : WindowTable().Snapshot())
+            if (kv.second->parent == hWnd && (kv.second->style & WS_CHILD) && !kv.second->destroying &&
+                (!top || kv.second->z < best))
+                top = reinterpret_cast<HWND>(kv.first), best = kv.second->z;
+        return top;
+    }
+    case GW_HWNDFIRST:
+    case GW_HWNDLAST:
+    case GW_HWNDNEXT:
+    case GW_HWNDPREV: {
+        const std::vector<HWND> sib = Siblings(hWnd);
+        if (sib.empty()) return nullptr;
+        if (uCmd == GW_HWNDFIRST) return sib.front();
+        if (uCmd == GW_HWNDLAST) return sib.back();
+        const auto at = std::find(sib.begin(), sib.end(), hWnd);
+        if (at == sib.end()) return nullptr;
+        if (uCmd == GW_HWNDNEXT) return at + 1 == sib.end() ? nullptr : *(at + 1);
+        return at == sib.begin() ? nullptr : *(at - 1);
+    }
+    default: SetLastError(ERROR_INVALID_PARAMETER); return nullptr;
+    }
 }
 
 YXPLAT_API LRESULT CallWindowProcA(WNDPROC lpPrevWndFunc, HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {

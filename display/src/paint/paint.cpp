@@ -423,18 +423,45 @@ int ScaledEngine(PaintCall &c) {
         return YX_ERR_NO_MEMORY;
     }
     const int anyY = dispY(vis.top), anyX = dispX(vis.left);
-    for (int j = 0; j < lineLen; ++j)
-        col[j] = turned ? vm.Col(anyX, dispY(vis.top + j)) : vm.Col(dispX(vis.left + j), anyY);
-    const int storedW = interp ? sessionRows.sessionWidth : W;
+    // one pass: the columns with their least and greatest, and whether they
+    // run one by one (a line of the source as it is)
     int cmin = INT32_MAX, cmax = INT32_MIN;
-    for (int v : col) cmin = std::min(cmin, v), cmax = std::max(cmax, v);
+    bool identity = true;
+    auto put = [&](int j, int v) {
+        col[j] = v;
+        cmin = std::min(cmin, v), cmax = std::max(cmax, v);
+        identity = identity && v == col[0] + j;
+    };
+    const int64_t x0 = DW > 0 && sw == DW ? sD.left + FloorDiv(int64_t(vis.left - d.left) * sw, DW) : 0;
+    if (!turned && DW > 0 && sw == DW && vm.cx == 1 && lineLen > 0 && x0 >= sD.left &&
+        x0 + lineLen - 1 <= sD.right - 1) {
+        // one source column a pixel, left to right: a run
+        col[0] = vm.Col(static_cast<int>(x0), anyY);
+        cmin = col[0], cmax = col[0] + lineLen - 1;
+    } else if (!turned && DW > 0 && sw >= 0) {
+        // dispX of consecutive columns: the quotient steps by sw / DW and the
+        // remainder carries (one division for the line, not one a pixel)
+        const int64_t a0 = int64_t(vis.left - d.left) * sw;
+        int64_t q = FloorDiv(a0, DW), r = a0 - q * DW;
+        const int64_t qs = sw / DW, rs = sw % DW;
+        for (int j = 0; j < lineLen; ++j) {
+            put(j, vm.Col(static_cast<int>(std::clamp<int64_t>(sD.left + q, sD.left, sD.right - 1)), anyY));
+            q += qs, r += rs;
+            if (r >= DW) r -= DW, ++q;
+        }
+    } else {
+        for (int j = 0; j < lineLen; ++j)
+            put(j, turned ? vm.Col(anyX, dispY(vis.top + j)) : vm.Col(dispX(vis.left + j), anyY));
+    }
+    const int storedW = interp ? sessionRows.sessionWidth : W;
     cmin = std::clamp(cmin, 0, storedW - 1), cmax = std::clamp(cmax, 0, storedW - 1);
     const int align = srcBits < 8 ? 8 : srcBits == 12 ? 2 : 1;
     const int cminA = cmin / align * align;
     const int fetchBytes = static_cast<int>(RowBytes(cmax + 1 - cminA, srcBits));
-    bool identity = true;
-    for (int j = 0; j < lineLen && identity; ++j) identity = col[j] == col[0] + j;
-    for (int &v : col) v = std::clamp(v, 0, storedW - 1) - cminA;
+    // a run needs its first column only; gathering needs them all
+    if (identity && lineLen > 0) col[0] = std::clamp(col[0], 0, storedW - 1) - cminA;
+    else
+        for (int &v : col) v = std::clamp(v, 0, storedW - 1) - cminA;
     const int first = identity ? col[0] : 0; // pixel offset of the line in the fetched bytes
 
     // Band geometry.
@@ -457,7 +484,11 @@ int ScaledEngine(PaintCall &c) {
     try {
         fetched.reset(new uint8_t[static_cast<size_t>(fetchBytes) + 16]());
         line.reset(new uint8_t[static_cast<size_t>(RowBytes(lineLen, srcBits)) + 16]());
-        if (!turned)
+        // straight copies write every painted byte of their rows: a large band
+        // is not cleared first (a small repaint would spend most of its time so)
+        if (!turned && direct)
+            band.reset(new uint8_t[bandStride * static_cast<size_t>(bandLines + 1)]);
+        else if (!turned)
             band.reset(new uint8_t[bandStride * static_cast<size_t>(bandLines + 1)]());
         else {
             band.reset(new uint8_t[bandStride * static_cast<size_t>(chunk) + 8]());

@@ -1,7 +1,9 @@
-// What the main control's benchmarks share: typed variants, a registry of
-// the run's own, the control's library loaded and registered, and the
-// picture its painting benchmarks show.
+// What the main control's benchmarks share: a registry of the run's own,
+// the control's library loaded and registered, and the picture its painting
+// benchmarks show; the typed arguments are the control tests' own.
 #pragma once
+
+#include "variants.h"
 
 #include <yx/yxcomctl.h>
 #include <yx/yxkernel.h>
@@ -15,35 +17,6 @@
 #include <vector>
 
 namespace bench_control {
-
-inline VARIANT I2(SHORT v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-inline VARIANT I4(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-inline VARIANT R4(float v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_R4;
-    r.fltVal = v;
-    return r;
-}
-inline VARIANT Bool(bool v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BOOL;
-    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return r;
-}
 
 // A new folder /tmp/<name>.XXXXXX made the registry of this process, so a
 // run never touches the user's; its path.

@@ -24,8 +24,6 @@ namespace {
 
 constexpr int kW = 6000, kH = 4000;
 
-using bench_control::I2;
-using bench_control::I4;
 
 struct Control {
     std::string dir, jpeg, data;

@@ -42,7 +42,7 @@ struct Control {
         Y_FreeBitmap(&b);
     }
     void Mode(SHORT mode) {
-        host->Put(u"PaintSizeMode", bench_control::I2(mode));
+        host->Put(u"PaintSizeMode", I2(mode));
         InvalidateRect(wnd, nullptr, FALSE);
         UpdateWindow(wnd);
     }

@@ -268,7 +268,9 @@ void Play(HWND h, Effect &r) {
     Redraw(h, kEfPreview);
 }
 
-void FillList(HWND h, Effect &r, int k) { r.param->uEffect = FillClassList(h, kEfList, kEffectClasses[k], r.param->uEffect); }
+void FillList(HWND h, Effect &r, int k) {
+    r.param->uEffect = FillClassList(h, kEfList, kEffectClasses[k], r.param->uEffect);
+}
 
 void EfInit(HWND h, Effect &r) {
     const Label labels[] = {{kEfClassLabel, 825}, {kEfEffectLabel, 826}, {kEfPreviewButton, 827},

@@ -39,7 +39,9 @@ bool AutoPreview(const Gradient &r) {
     return (r.flags & DLG_GRAD_SHOWPREVIEW) && (r.flags & DLG_GRAD_AUTOPREVIEW);
 }
 
-void FillStyles(HWND h, Gradient &r, int k) { r.param->uStyle = FillClassList(h, kGrList, kClasses[k], r.param->uStyle); }
+void FillStyles(HWND h, Gradient &r, int k) {
+    r.param->uStyle = FillClassList(h, kGrList, kClasses[k], r.param->uStyle);
+}
 
 void GrInit(HWND h, Gradient &r) {
     const Label labels[] = {{kGrClassLabel, 799}, {kGrStyleLabel, 800}, {kGrPreviewButton, 798},

@@ -67,10 +67,6 @@ void ShowAngle(HWND h, int32_t tenths) {
     SetDlgItemTextA(h, kTxAngle, buf);
 }
 
-void Show(HWND h, int first, int last, bool show) {
-    for (int id = first; id <= last; ++id) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
-}
-
 void TxInit(HWND h, TextRec &r) {
     const Label labels[] = {{kTxPreviewButton, 151}, {kTxSampleLabel, 152}, {kTxStyleLabel, 153},
                             {kTxColorLabel, 154},    {kTxBorderLabel, 155}, {kTxAlignLabel, 156},
@@ -99,11 +95,11 @@ void TxInit(HWND h, TextRec &r) {
                   {DLG_TEXT_FOREIMAGE, {kTxFore, kTxBrowse}},
                   // the shadow group only moves with the rows above; it is shown below
                   {0xFFFFFFFFu, {kTxShadowBox, kTxShadowLabel, kTxShadow, kTxXLabel, kTxYLabel, kTxX, kTxY}}});
-    Show(h, kTxBrowse, kTxBrowse, (r.flags & DLG_TEXT_BROWSEIMAGE) != 0);
+    ShowRange(h, kTxBrowse, kTxBrowse, (r.flags & DLG_TEXT_BROWSEIMAGE) != 0);
     const bool shadowColor = (r.flags & DLG_TEXT_SHADOWCOLOR) != 0, shadowXY = (r.flags & DLG_TEXT_SHADOW_X_Y) != 0;
-    Show(h, kTxShadowBox, kTxShadowBox, shadowColor || shadowXY);
-    Show(h, kTxShadowLabel, kTxShadow, shadowColor);
-    Show(h, kTxXLabel, kTxY, shadowXY);
+    ShowRange(h, kTxShadowBox, kTxShadowBox, shadowColor || shadowXY);
+    ShowRange(h, kTxShadowLabel, kTxShadow, shadowColor);
+    ShowRange(h, kTxXLabel, kTxY, shadowXY);
     if (!shadowColor) {
         const int dy = ControlTop(h, kTxXLabel) - ControlTop(h, kTxShadowLabel);
         for (int id = kTxXLabel; id <= kTxY; ++id) MoveControl(h, id, 0, -dy);

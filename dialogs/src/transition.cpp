@@ -72,10 +72,6 @@ void FillControls(HWND h, Transition &r) {
     CheckDlgButton(h, kTrTransparent, p.bTransparent ? BST_CHECKED : BST_UNCHECKED);
 }
 
-void Show(HWND h, int first, int last, bool show) {
-    for (int id = first; id <= last; ++id) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
-}
-
 void TrInit(HWND h, Transition &r) {
     const Label labels[] = {{kTrPreviewButton, 813}, {kTrStyleLabel, 814}, {kTrGradient, 815},  {kTrForeLabel, 816},
                             {kTrBackLabel, 817},     {kTrDelayLabel, 818}, {kTrGrainLabel, 819}, {kTrEffect, 820},
@@ -95,7 +91,7 @@ void TrInit(HWND h, Transition &r) {
             {DLG_TRANS_TRANSPARENT, {kTrTransparent, kTrTransSwatch}},
             {DLG_TRANS_PASSES, {kTrPassLabel, kTrPasses, kTrPassBar}},
             {DLG_TRANS_WAND, {kTrWandLabel, kTrWand, kTrWandSwatch, kTrWandBar}}});
-    Show(h, kTrGradient, kTrGradient, (r.flags & DLG_TRANS_GRADIENT) != 0);
+    ShowRange(h, kTrGradient, kTrGradient, (r.flags & DLG_TRANS_GRADIENT) != 0);
     if (preview) {
         if (r.flags & DLG_TRANS_AUTOPREVIEW) r.autoPreview = true;
         else ShowWindow(GetDlgItem(h, kTrPreviewButton), SW_SHOW);

@@ -2,6 +2,8 @@
 // the copies a transition makes as the GDI log records them.
 #pragma once
 
+#include "bench_dib.h"
+
 #include <yx/yxeffects.h>
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
@@ -17,29 +19,8 @@ namespace {
 constexpr int kW = 1920, kH = 1080;
 
 // A 32-bit top-down DIB section in a memory DC.
-struct Dib {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t *bits = nullptr;
-    explicit Dib(uint32_t seed) {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = kW;
-        bi.bmiHeader.biHeight = -kH;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void *p = nullptr;
-        bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t *>(p);
-        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
-        for (size_t i = 0; i < static_cast<size_t>(kW) * kH; ++i) bits[i] = (static_cast<uint32_t>(i) * 2654435761u ^ seed) & 0xFFFFFF;
-    }
-    ~Dib() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-    }
+struct Dib : bench_dib::Dib32 {
+    explicit Dib(uint32_t seed) : Dib32(kW, kH, seed) {}
     pixman_image_t *Pixman() const {
         return pixman_image_create_bits(PIXMAN_x8r8g8b8, kW, kH, bits, kW * 4);
     }

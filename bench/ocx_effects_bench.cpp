@@ -11,10 +11,8 @@
 #include <yxcom_testing.h>
 #include <yxplat_testing.h>
 
+#include "bench_control.h"
 #include "bench_files.h"
-
-#include <dlfcn.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -27,34 +25,7 @@ namespace {
 constexpr int kW = 1920, kH = 1080;
 constexpr int kGifW = 640, kGifH = 480, kFrames = 100;
 
-VARIANT I2(SHORT v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-VARIANT I4(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-VARIANT R4(float v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_R4;
-    r.fltVal = v;
-    return r;
-}
-VARIANT Bool(bool v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BOOL;
-    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return r;
-}
+using namespace bench_control;
 
 const std::string &Dir() {
     static const std::string d = BenchDir("ocx_effects");
@@ -63,34 +34,19 @@ const std::string &Dir() {
 
 struct Controls {
     std::string reg;
-    void *module = nullptr;
+    ControlLibrary lib;
     std::unique_ptr<YxComTestHost> picture, animation;
     struct_YORL_Bitmap bitmap{};
 
     Controls() {
-        char t[] = "/tmp/yxocxfxbench.XXXXXX";
-        reg = mkdtemp(t);
-        setenv("YX_REGISTRY_DIR", reg.c_str(), 1);
+        reg = PrivateRegistry("yxocxfxbench");
         YxTestSetScreen(24, 2560, 1600, nullptr, 0);
-        CoInitialize(nullptr);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        if (!module) std::abort();
-        auto regServer = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        auto set = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
-        if (!regServer || !set || FAILED(regServer())) std::abort();
+        lib = LoadControl();
+        if (!lib.setBitmap) std::abort();
         picture = std::make_unique<YxComTestHost>();
         if (FAILED(picture->Create(u"Yorl.YorlCtrl.121", "YorlFxBenchHost", kW, kH))) std::abort();
-        Y_CreateBitmap(&bitmap, 1, kW, kH, 24, 1, nullptr, 0, nullptr, 0);
-        std::vector<uint8_t> row(static_cast<size_t>(bitmap.nBytesPerLine));
-        for (int y = 0; y < kH; ++y) {
-            for (int x = 0; x < kW; ++x) {
-                row[3 * size_t(x)] = static_cast<uint8_t>(x * 7 + y);
-                row[3 * size_t(x) + 1] = static_cast<uint8_t>(y * 3);
-                row[3 * size_t(x) + 2] = static_cast<uint8_t>((x ^ y) & 0xFF);
-            }
-            Y_PutBitmapRow(&bitmap, row.data(), y, static_cast<uint32_t>(row.size()));
-        }
-        if (set(picture->Control(), &bitmap) != 1) std::abort();
+        MakePicture(&bitmap, kW, kH);
+        if (lib.setBitmap(picture->Control(), &bitmap) != 1) std::abort();
         picture->Put(u"AutoScroll", Bool(false));
 
         // the animation: loaded once, handed to its control as a list

@@ -8,8 +8,7 @@
 #include <yxcom_testing.h>
 #include <yxplat_testing.h>
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include "bench_control.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -25,31 +24,15 @@ namespace {
 
 constexpr int kW = 6000, kH = 4000;
 
-VARIANT I2(SHORT v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-VARIANT I4(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
 
 struct Control {
     std::string dir, jpeg, data;
-    void *module = nullptr;
+    bench_control::ControlLibrary lib;
     std::unique_ptr<YxComTestHost> host;
     BSTR name = nullptr;
 
     Control() {
-        char t[] = "/tmp/yxocxloadbench.XXXXXX";
-        dir = mkdtemp(t);
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
+        dir = bench_control::PrivateRegistry("yxocxloadbench");
         YxTestSetScreen(32, 1920, 1200, nullptr, 0);
         // a photograph-like picture: smooth ramps with texture
         const std::string ppm = dir + "/big.ppm";
@@ -73,11 +56,7 @@ struct Control {
         std::stringstream s;
         s << in.rdbuf();
         data = s.str();
-        CoInitialize(nullptr);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        if (!module) std::abort();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        if (!reg || FAILED(reg())) std::abort();
+        lib = bench_control::LoadControl();
         host = std::make_unique<YxComTestHost>();
         if (FAILED(host->Create(u"Yorl.YorlCtrl.121", "YorlLoadBench", 640, 480))) std::abort();
         std::u16string w(jpeg.begin(), jpeg.end());

@@ -10,8 +10,7 @@
 #include <yx/yxkernel.h>
 #include <yxplat_testing.h>
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include "bench_control.h"
 
 #include <cstdlib>
 #include <string>
@@ -39,14 +38,10 @@ void Fill(struct_YORL_Bitmap *b) {
 struct Control {
     IDispatch *disp = nullptr;
     Control() {
-        char t[] = "/tmp/yxocxprocbench.XXXXXX";
-        setenv("YX_REGISTRY_DIR", mkdtemp(t), 1);
-        CoInitialize(nullptr);
-        void *module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        if (!module) std::abort();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        auto set = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
-        if (!reg || !set || FAILED(reg())) std::abort();
+        bench_control::PrivateRegistry("yxocxprocbench");
+        const bench_control::ControlLibrary lib = bench_control::LoadControl();
+        auto set = lib.setBitmap;
+        if (!set) std::abort();
         CLSID clsid{};
         if (FAILED(CLSIDFromProgID(u"Yorl.YorlCtrl.121", &clsid)) ||
             FAILED(CoCreateInstance(clsid, nullptr, 1, IID_IDispatch, reinterpret_cast<void **>(&disp))))

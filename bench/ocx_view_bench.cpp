@@ -10,8 +10,7 @@
 #include <yxcom_testing.h>
 #include <yxplat_testing.h>
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include "bench_control.h"
 
 #include <cstdlib>
 #include <memory>
@@ -25,44 +24,25 @@ constexpr int kFitW = 1280, kFitH = 960; // the picture's aspect in the control
 
 struct Control {
     std::string dir;
-    void *module = nullptr;
+    bench_control::ControlLibrary lib;
     std::unique_ptr<YxComTestHost> host;
     HWND wnd = nullptr;
 
     Control() {
-        char t[] = "/tmp/yxocxviewbench.XXXXXX";
-        dir = mkdtemp(t);
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
+        dir = bench_control::PrivateRegistry("yxocxviewbench");
         YxTestSetScreen(32, 1920, 1200, nullptr, 0);
-        CoInitialize(nullptr);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        if (!module) std::abort();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        auto set = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
-        if (!reg || !set || FAILED(reg())) std::abort();
+        lib = bench_control::LoadControl();
+        if (!lib.setBitmap) std::abort();
         host = std::make_unique<YxComTestHost>();
         if (FAILED(host->Create(u"Yorl.YorlCtrl.121", "YorlBenchHost", kW, kH))) std::abort();
         wnd = host->ControlWindow();
         struct_YORL_Bitmap b{};
-        Y_CreateBitmap(&b, 1, kPW, kPH, 24, 1, nullptr, 0, nullptr, 0);
-        std::vector<uint8_t> row(static_cast<size_t>(b.nBytesPerLine));
-        for (int y = 0; y < kPH; ++y) {
-            for (int x = 0; x < kPW; ++x) {
-                row[3 * size_t(x)] = static_cast<uint8_t>(x * 7 + y);
-                row[3 * size_t(x) + 1] = static_cast<uint8_t>(y * 3);
-                row[3 * size_t(x) + 2] = static_cast<uint8_t>((x ^ y) & 0xFF);
-            }
-            Y_PutBitmapRow(&b, row.data(), y, static_cast<uint32_t>(row.size()));
-        }
-        if (set(host->Control(), &b) != 1) std::abort();
+        bench_control::MakePicture(&b, kPW, kPH);
+        if (lib.setBitmap(host->Control(), &b) != 1) std::abort();
         Y_FreeBitmap(&b);
     }
     void Mode(SHORT mode) {
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_I2;
-        v.iVal = mode;
-        host->Put(u"PaintSizeMode", v);
+        host->Put(u"PaintSizeMode", I2(mode));
         InvalidateRect(wnd, nullptr, FALSE);
         UpdateWindow(wnd);
     }

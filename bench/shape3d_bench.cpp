@@ -9,6 +9,8 @@
 // - style 7 text (depth 8) of 40 characters at 48 pixels, beside cairo's
 //   show_text of the same string as many times at the same offsets.
 // Under a loaded machine the CPU column is the steadier of the two.
+#include "bench_dib.h"
+
 #include <yx/yxeffects.h>
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
@@ -28,29 +30,8 @@ constexpr COLORREF kBack = RGB(250, 200, 10), kFore = RGB(20, 40, 220), kBorder 
                    kOutSh = RGB(0, 0, 90), kShadow = RGB(70, 70, 70);
 constexpr int kBorderW = 3, kInnerW = 3, kOuterW = 4, kShadowX = 6, kShadowY = 5;
 
-struct Dib {
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t *bits = nullptr;
-    Dib() {
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = kW;
-        bi.bmiHeader.biHeight = -kH;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        void *p = nullptr;
-        bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t *>(p);
-        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
-        for (size_t i = 0; i < static_cast<size_t>(kW) * kH; ++i) bits[i] = (static_cast<uint32_t>(i) * 2654435761u) & 0xFFFFFF;
-    }
-    ~Dib() {
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-    }
+struct Dib : bench_dib::Dib32 {
+    Dib() : Dib32(kW, kH, 0) {}
 };
 
 std::vector<uint32_t> Codes() {

@@ -43,6 +43,8 @@ YXDLG_SHARED void FocusFrame(HDC hDC, const RECT &rc);
 YXDLG_SHARED void MoveControl(HWND hDlg, int nId, int dx, int dy);
 // Enables or disables the controls with ids nFirst..nLast.
 YXDLG_SHARED void EnableRange(HWND hDlg, int nFirst, int nLast, bool bEnable);
+// Shows or hides the controls with ids nFirst..nLast.
+YXDLG_SHARED void ShowRange(HWND hDlg, int nFirst, int nLast, bool bShow);
 YXDLG_SHARED bool FileExists(const char *pszPath);
 YXDLG_SHARED bool IsDirectory(const char *pszPath);
 // The process's current directory (up to 256 characters); false on failure.

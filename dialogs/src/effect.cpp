@@ -103,17 +103,68 @@ void CollapseRows(HWND h, uint32_t flags, const std::vector<RowBlock> &rows) {
     }
 }
 
-uint32_t FillCodeList(HWND h, int nList, uint32_t lo, uint32_t hi, int nFirstText, uint32_t code) {
-    SendDlgItemMessageA(h, nList, LB_RESETCONTENT, 0, 0);
-    int match = 0;
-    for (uint32_t c = lo; c <= hi; ++c) {
-        const auto at = SendDlgItemMessageA(h, nList, LB_ADDSTRING, 0,
-                                            reinterpret_cast<LPARAM>(Text(nFirstText + static_cast<int>(c - lo))));
-        SendDlgItemMessageA(h, nList, LB_SETITEMDATA, static_cast<WPARAM>(at), static_cast<LPARAM>(c));
-        if (c == code) match = static_cast<int>(at);
+int FillClassCombo(HWND h, int nCombo, const EffectClass *classes, int n, uint32_t flags, uint32_t code) {
+    int select = -1;
+    for (int k = 0; k < n; ++k) {
+        if (!(flags & classes[k].bit)) continue;
+        const auto at =
+            SendDlgItemMessageA(h, nCombo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(classes[k].text)));
+        SendDlgItemMessageA(h, nCombo, CB_SETITEMDATA, static_cast<WPARAM>(at), k);
+        if (select < 0 && code >= classes[k].lo && code <= classes[k].hi) select = static_cast<int>(at);
     }
-    SendDlgItemMessageA(h, nList, LB_SETCURSEL, static_cast<WPARAM>(match), 0);
-    return static_cast<uint32_t>(SendDlgItemMessageA(h, nList, LB_GETITEMDATA, static_cast<WPARAM>(match), 0));
+    if (SendDlgItemMessageA(h, nCombo, CB_GETCOUNT, 0, 0) <= 0) return -1;
+    if (select < 0) select = 0;
+    SendDlgItemMessageA(h, nCombo, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
+    return static_cast<int>(SendDlgItemMessageA(h, nCombo, CB_GETITEMDATA, static_cast<WPARAM>(select), 0));
+}
+
+namespace {
+bool Selection(HWND h, int id, UINT getSel, UINT getData, uint32_t *pValue) {
+    const auto sel = SendDlgItemMessageA(h, id, getSel, 0, 0);
+    if (sel < 0) return false;
+    *pValue = static_cast<uint32_t>(SendDlgItemMessageA(h, id, getData, static_cast<WPARAM>(sel), 0));
+    return true;
+}
+} // namespace
+
+bool ComboSelection(HWND h, int id, uint32_t *pValue) { return Selection(h, id, CB_GETCURSEL, CB_GETITEMDATA, pValue); }
+bool ListSelection(HWND h, int id, uint32_t *pValue) { return Selection(h, id, LB_GETCURSEL, LB_GETITEMDATA, pValue); }
+
+void FillChoices(HWND h, int id, const Choice *c, int n, uint32_t value) {
+    SendDlgItemMessageA(h, id, CB_RESETCONTENT, 0, 0);
+    int sel = 0;
+    for (int i = 0; i < n; ++i) {
+        SendDlgItemMessageA(h, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(c[i].text)));
+        SendDlgItemMessageA(h, id, CB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(c[i].value));
+        if (c[i].value == value) sel = i;
+    }
+    SendDlgItemMessageA(h, id, CB_SETCURSEL, static_cast<WPARAM>(sel), 0);
+}
+
+void FillGray(HDC dc, const RECT &rc) {
+    HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
+    FillRect(dc, &rc, gray);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(gray));
+}
+
+RECT PreviewGround(const DRAWITEMSTRUCT *d, struct_YORL_Bitmap *pBitmap) {
+    FillGray(d->hDC, d->rcItem);
+    if (Allocated(pBitmap)) DrawPreview(d->hDC, d->rcItem, pBitmap);
+    RECT rc = d->rcItem;
+    InflateRect(&rc, -20, -20);
+    return rc;
+}
+
+int PlayPasses(uint32_t nPasses, const std::function<int(int)> &pass) {
+    int st = YX_OK;
+    for (uint32_t k = 1; k <= nPasses; ++k) {
+        Y_SetStatusCallBack(PreviewStatus, nullptr);
+        SetPreviewStop(false);
+        st = pass(static_cast<int>(k));
+        Y_SetStatusCallBack(nullptr, nullptr);
+        if (st != YX_OK) break;
+    }
+    return st;
 }
 
 bool FillCodeTree(HWND h, int nTree, const EffectClass *classes, int n, uint32_t flags, uint32_t code) {
@@ -191,17 +242,13 @@ constexpr int kEfHelp = 22502, kEfPreview = 22503, kEfPreviewButton = 22504, kEf
               kEfWandSwatch = 22517, kEfWand = 22518, kEfWandBar = 22519, kEfTransparent = 22520,
               kEfTransSwatch = 22521, kEfEffectLabel = 22522, kEfClassLabel = 22523;
 
-struct Row {
-    uint32_t flag;
-    int label, edit, bar, lo, hi;
-    uint32_t EFXDLGPARM::*slot;
-};
-// In their order from the top; the transparent row has no edit.
+using Row = ScrollRow<EFXDLGPARM>;
+// In their order from the top; the transparent row below them has no edit.
 const Row kRows[] = {
-    {DLG_EFX_DELAY, kEfDelayLabel, kEfDelay, kEfDelayBar, 0, 999, &EFXDLGPARM::uDelay},
-    {DLG_EFX_GRAIN, kEfGrainLabel, kEfGrain, kEfGrainBar, 1, 256, &EFXDLGPARM::uGrain},
-    {DLG_EFX_PASSES, kEfPassLabel, kEfPasses, kEfPassBar, 1, 64, &EFXDLGPARM::uMaxPass},
-    {DLG_EFX_WAND, kEfWandLabel, kEfWand, kEfWandBar, 0, 256, &EFXDLGPARM::uWandWidth},
+    {kEfDelayLabel, kEfDelay, kEfDelayBar, 0, 999, &EFXDLGPARM::uDelay},
+    {kEfGrainLabel, kEfGrain, kEfGrainBar, 1, 256, &EFXDLGPARM::uGrain},
+    {kEfPassLabel, kEfPasses, kEfPassBar, 1, 64, &EFXDLGPARM::uMaxPass},
+    {kEfWandLabel, kEfWand, kEfWandBar, 0, 256, &EFXDLGPARM::uWandWidth},
 };
 
 struct Effect : Common {
@@ -214,12 +261,6 @@ struct Effect : Common {
 
 COLORREF g_wandCustom[16], g_transCustom[16];
 
-int ClassOf(uint32_t code) {
-    for (int k = 0; k < kEffectClassCount; ++k)
-        if (code >= kEffectClasses[k].lo && code <= kEffectClasses[k].hi) return k;
-    return -1;
-}
-
 void EnableWand(HWND h, const Effect &r) { EnableRange(h, kEfWandLabel, kEfWandBar, IsWandEffect(r.param->uEffect)); }
 
 void Play(HWND h, Effect &r) {
@@ -228,8 +269,7 @@ void Play(HWND h, Effect &r) {
 }
 
 void FillList(HWND h, Effect &r, int k) {
-    const EffectClass &c = kEffectClasses[k];
-    r.param->uEffect = FillCodeList(h, kEfList, c.lo, c.hi, c.firstText, r.param->uEffect);
+    r.param->uEffect = FillClassList(h, kEfList, kEffectClasses[k], r.param->uEffect);
 }
 
 void EfInit(HWND h, Effect &r) {
@@ -249,39 +289,19 @@ void EfInit(HWND h, Effect &r) {
         r.filling = false;
         if (!any) return Fail(h, r, YX_ERR_PARAMETER);
     } else {
-        int select = -1;
-        for (int k = 0; k < kEffectClassCount; ++k) {
-            if (!(r.flags & kEffectClasses[k].bit)) continue;
-            const auto at = SendDlgItemMessageA(h, kEfClasses, CB_ADDSTRING, 0,
-                                                reinterpret_cast<LPARAM>(Text(kEffectClasses[k].text)));
-            SendDlgItemMessageA(h, kEfClasses, CB_SETITEMDATA, static_cast<WPARAM>(at), k);
-            if (select < 0 && k == ClassOf(p.uEffect)) select = static_cast<int>(at);
-        }
-        if (SendDlgItemMessageA(h, kEfClasses, CB_GETCOUNT, 0, 0) <= 0) return Fail(h, r, YX_ERR_PARAMETER);
-        if (select < 0) select = 0;
-        SendDlgItemMessageA(h, kEfClasses, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
-        r.shownClass =
-            static_cast<int>(SendDlgItemMessageA(h, kEfClasses, CB_GETITEMDATA, static_cast<WPARAM>(select), 0));
+        r.shownClass = FillClassCombo(h, kEfClasses, kEffectClasses, kEffectClassCount, r.flags, p.uEffect);
+        if (r.shownClass < 0) return Fail(h, r, YX_ERR_PARAMETER);
         FillList(h, r, r.shownClass);
     }
 
     // rows: a hidden one gives its place to the rows below it
-    const int allLabels[] = {kEfDelayLabel, kEfGrainLabel, kEfPassLabel, kEfWandLabel, kEfTransparent};
-    const uint32_t rowFlags[] = {DLG_EFX_DELAY, DLG_EFX_GRAIN, DLG_EFX_PASSES, DLG_EFX_WAND, DLG_EFX_TRANSPARENT};
-    const int firstId[] = {kEfDelayLabel, kEfGrainLabel, kEfPassLabel, kEfWandLabel, kEfTransparent};
-    const int lastId[] = {kEfDelayBar, kEfGrainBar, kEfPassBar, kEfWandBar, kEfTransSwatch};
-    for (int i = 0; i < 5; ++i) {
-        const bool show = (r.flags & rowFlags[i]) != 0;
-        for (int id = firstId[i]; id <= lastId[i]; ++id) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
-        if (show || i == 4) continue;
-        const int dy = ControlTop(h, allLabels[i + 1]) - ControlTop(h, allLabels[i]);
-        for (int id = firstId[i + 1]; id <= kEfTransSwatch; ++id) MoveControl(h, id, 0, -dy);
-    }
-    for (const Row &row : kRows) {
-        SetScrollRange(GetDlgItem(h, row.bar), SB_CTL, row.lo, row.hi, FALSE);
-        SetScrollPos(GetDlgItem(h, row.bar), SB_CTL, static_cast<int>(p.*row.slot), FALSE);
-        SetDlgItemInt(h, row.edit, p.*row.slot, FALSE);
-    }
+    CollapseRows(h, r.flags,
+                 {{DLG_EFX_DELAY, {kEfDelayLabel, kEfDelay, kEfDelayBar}},
+                  {DLG_EFX_GRAIN, {kEfGrainLabel, kEfGrain, kEfGrainBar}},
+                  {DLG_EFX_PASSES, {kEfPassLabel, kEfPasses, kEfPassBar}},
+                  {DLG_EFX_WAND, {kEfWandLabel, kEfWandSwatch, kEfWand, kEfWandBar}},
+                  {DLG_EFX_TRANSPARENT, {kEfTransparent, kEfTransSwatch}}});
+    ShowScrollRows(h, kRows, p, false);
     CheckDlgButton(h, kEfTransparent, p.bTransparent ? BST_CHECKED : BST_UNCHECKED);
     if (preview && !(r.flags & DLG_EFX_AUTOPREVIEW)) ShowWindow(GetDlgItem(h, kEfPreviewButton), SW_SHOW);
     EnableWand(h, r);
@@ -292,44 +312,9 @@ bool AutoPreview(const Effect &r) {
     return (r.flags & DLG_EFX_SHOWPREVIEW) && (r.flags & DLG_EFX_AUTOPREVIEW);
 }
 
-void OnEdit(HWND h, Effect &r, const Row &row) {
-    BOOL ok = FALSE;
-    const UINT v = GetDlgItemInt(h, row.edit, &ok, FALSE);
-    if (!ok || v < static_cast<UINT>(row.lo) || v > static_cast<UINT>(row.hi)) return Refuse(h, row.edit);
-    if (v == r.param->*row.slot && !r.byScroll) return;
-    r.param->*row.slot = v;
-    r.byScroll = false;
-    SetScrollPos(GetDlgItem(h, row.bar), SB_CTL, static_cast<int>(v), TRUE);
-    if (AutoPreview(r)) Play(h, r);
-}
-
-void OnScroll(HWND h, Effect &r, HWND bar, int code, int thumb) {
-    for (const Row &row : kRows) {
-        if (GetDlgItem(h, row.bar) != bar) continue;
-        int now;
-        if (!ReadInt(h, row.edit, row.lo, row.hi, &now)) return;
-        const int v = ScrollTo(code, thumb, now, row.lo, row.hi, 1, 10);
-        if (static_cast<uint32_t>(v) == r.param->*row.slot) return;
-        r.param->*row.slot = static_cast<uint32_t>(v);
-        r.byScroll = true;
-        SetDlgItemInt(h, row.edit, static_cast<UINT>(v), FALSE);
-        SetScrollPos(bar, SB_CTL, v, TRUE);
-        return;
-    }
-}
-
 void ChooseSwatch(HWND h, Effect &r, bool wand) {
-    CHOOSECOLORA cc{};
-    cc.lStructSize = sizeof cc;
-    cc.hwndOwner = h;
     COLORREF &slot = wand ? r.param->crWand : r.param->crTransparent;
-    cc.rgbResult = slot;
-    cc.lpCustColors = wand ? g_wandCustom : g_transCustom;
-    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
-    if (ChooseColorA(&cc)) {
-        slot = cc.rgbResult;
-        Redraw(h, wand ? kEfWandSwatch : kEfTransSwatch);
-    }
+    if (PickColor(h, &slot, wand ? g_wandCustom : g_transCustom)) Redraw(h, wand ? kEfWandSwatch : kEfTransSwatch);
     if (AutoPreview(r)) Play(h, r);
 }
 
@@ -348,26 +333,17 @@ void PlayInto(HWND h, Effect &r, const RECT &rcItem) {
     InflateRect(&rc, -1, -1);
     HWND item = GetDlgItem(h, kEfPreview);
     HDC dc = GetDC(item);
-    if (p.uEffect < 5000 || p.uEffect > 5263) {
-        HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
-        FillRect(dc, &rc, gray);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(gray));
-    }
+    if (p.uEffect < 5000 || p.uEffect > 5263) FillGray(dc, rc);
     InflateRect(&rc, -3, -3);
     HPALETTE pal = Y_CreatePaintPalette(dc, r.bitmap), oldPal = nullptr;
     if (pal) {
         oldPal = SelectPalette(dc, pal, FALSE);
         RealizePalette(dc);
     }
-    int st = YX_OK;
-    for (uint32_t pass = 1; pass <= p.uMaxPass; ++pass) {
-        Y_SetStatusCallBack(PreviewStatus, nullptr);
-        SetPreviewStop(false);
-        st = r.paint(dc, r.bitmap, nullptr, nullptr, &rc, nullptr, p.uEffect, p.uGrain, p.uDelay, static_cast<int>(pass),
-                     p.uMaxPass, p.bTransparent, p.crTransparent, p.uWandWidth, p.crWand, SRCCOPY);
-        Y_SetStatusCallBack(nullptr, nullptr);
-        if (st != YX_OK) break;
-    }
+    const int st = PlayPasses(p.uMaxPass, [&](int pass) {
+        return r.paint(dc, r.bitmap, nullptr, nullptr, &rc, nullptr, p.uEffect, p.uGrain, p.uDelay, pass, p.uMaxPass,
+                       p.bTransparent, p.crTransparent, p.uWandWidth, p.crWand, SRCCOPY);
+    });
     if (pal) {
         SelectPalette(dc, oldPal, FALSE);
         DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
@@ -380,11 +356,8 @@ void PlayInto(HWND h, Effect &r, const RECT &rcItem) {
 }
 
 void PaintItem(HWND h, Effect &r, const DRAWITEMSTRUCT *d) {
-    if (d->CtlID == kEfWandSwatch || d->CtlID == kEfTransSwatch) {
-        ColorSwatch(d->hDC, d->rcItem, d->CtlID == kEfWandSwatch ? r.param->crWand : r.param->crTransparent);
-        if (d->itemState & ODS_FOCUS) FocusFrame(d->hDC, d->rcItem);
-        return;
-    }
+    if (d->CtlID == kEfWandSwatch || d->CtlID == kEfTransSwatch)
+        return DrawSwatch(d, d->CtlID == kEfWandSwatch ? r.param->crWand : r.param->crTransparent);
     if (d->CtlID != kEfPreview || r.cancelled || !Allocated(r.bitmap)) return;
     HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     r.painting = true;
@@ -400,10 +373,7 @@ INT_PTR EffectMessage(HWND h, Effect *r, UINT m, WPARAM w, LPARAM l) {
     case WM_COMMAND: {
         const int id = LOWORD(w), code = HIWORD(w);
         if (code == EN_KILLFOCUS) {
-            for (const Row &row : kRows) {
-                BOOL ok = FALSE;
-                if (row.edit == id && (GetDlgItemInt(h, id, &ok, FALSE), !ok)) Refuse(h, id);
-            }
+            RefuseEmptyRow(h, kRows, id);
             return TRUE;
         }
         if (id == IDOK) {
@@ -416,9 +386,9 @@ INT_PTR EffectMessage(HWND h, Effect *r, UINT m, WPARAM w, LPARAM l) {
         } else if (id == kEfHelp) {
             OnHelpButton(*r);
         } else if (id == kEfClasses) {
-            const auto sel = SendDlgItemMessageA(h, kEfClasses, CB_GETCURSEL, 0, 0);
-            if (sel < 0) return TRUE;
-            const int k = static_cast<int>(SendDlgItemMessageA(h, kEfClasses, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+            uint32_t data;
+            if (!ComboSelection(h, kEfClasses, &data)) return TRUE;
+            const int k = static_cast<int>(data);
             if (k != r->shownClass) {
                 FillList(h, *r, k);
                 if (AutoPreview(*r)) Play(h, *r);
@@ -426,9 +396,8 @@ INT_PTR EffectMessage(HWND h, Effect *r, UINT m, WPARAM w, LPARAM l) {
             r->shownClass = k;
             EnableWand(h, *r);
         } else if (id == kEfList) {
-            const auto sel = SendDlgItemMessageA(h, kEfList, LB_GETCURSEL, 0, 0);
-            if (sel < 0) return TRUE;
-            const auto c = static_cast<uint32_t>(SendDlgItemMessageA(h, kEfList, LB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+            uint32_t c;
+            if (!ListSelection(h, kEfList, &c)) return TRUE;
             const bool changed = c != p.uEffect;
             p.uEffect = c;
             if (changed && AutoPreview(*r)) Play(h, *r);
@@ -442,7 +411,7 @@ INT_PTR EffectMessage(HWND h, Effect *r, UINT m, WPARAM w, LPARAM l) {
             if (!r->painting) Play(h, *r);
         } else if (code == EN_CHANGE) {
             for (const Row &row : kRows)
-                if (row.edit == id) OnEdit(h, *r, row);
+                if (row.edit == id && TakeRowEdit(h, row, p, &r->byScroll) && AutoPreview(*r)) Play(h, *r);
         }
         return TRUE;
     }
@@ -455,7 +424,7 @@ INT_PTR EffectMessage(HWND h, Effect *r, UINT m, WPARAM w, LPARAM l) {
         return TRUE;
     }
     case WM_HSCROLL:
-        OnScroll(h, *r, reinterpret_cast<HWND>(l), LOWORD(w), static_cast<short>(HIWORD(w)));
+        ScrollRowBar(h, kRows, p, &r->byScroll, reinterpret_cast<HWND>(l), LOWORD(w), static_cast<short>(HIWORD(w)));
         return TRUE;
     case WM_DRAWITEM:
         PaintItem(h, *r, reinterpret_cast<const DRAWITEMSTRUCT *>(l));
@@ -476,10 +445,7 @@ YX_API int Y_DlgGetEffect(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, EFXDLGPAR
     auto paint = reinterpret_cast<PaintBitmapFn>(effects.Entry("Y_EfxPaintBitmap"));
     if (!paint) return YX_ERR_NOT_AVAILABLE;
     if ((uFlags & DLG_EFX_SHOWPREVIEW) && !Allocated(pBitmap)) return YX_ERR_BITMAP;
-    if (pParam->uDelay > 999) pParam->uDelay = 20;
-    if (pParam->uGrain == 0 || pParam->uGrain > 256) pParam->uGrain = 1;
-    if (pParam->uMaxPass == 0 || pParam->uMaxPass > 64) pParam->uMaxPass = 1;
-    if (pParam->uWandWidth > 256) pParam->uWandWidth = 0;
+    DefaultPlayValues(*pParam);
     Effect r;
     r.bitmap = pBitmap;
     r.flags = uFlags;

@@ -48,6 +48,21 @@ R *BindRecord(HWND hDlg, LPARAM lParam) {
     SetWindowLongPtrA(hDlg, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(r));
     return r;
 }
+// WM_INITDIALOG of an old-form hook with its started record: without one
+// the dialog ends as Cancel (null); else the library's font and texts,
+// centred over the owner, the Help button shown when there is a callback.
+template <class R, size_t N>
+R *StartOldForm(HWND hDlg, R *r, const Label (&texts)[N], int nHelp) {
+    if (!r) {
+        EndDialog(hDlg, IDCANCEL);
+        return nullptr;
+    }
+    FontToChildren(hDlg);
+    SetTexts(hDlg, texts);
+    CentreOver(hDlg, r->request->hwndOwner);
+    if (r->help) ShowControl(hDlg, nHelp, true);
+    return r;
+}
 // The result of a common dialog that returned failure: -151 when it
 // reports an error, -150 when the user cancelled.
 YXDLG_SHARED int CommonDialogFailure();

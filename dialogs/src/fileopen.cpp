@@ -593,15 +593,8 @@ INT_PTR WmHelp(const OpenRecord &r, LPARAM l) { return HelpAbout(r.help, DLG_HEL
 
 UINT_PTR CALLBACK OldHook(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_INITDIALOG) {
-        OpenRecord *r = Start(h, l);
-        if (!r) {
-            EndDialog(h, IDCANCEL);
-            return TRUE;
-        }
-        FontToChildren(h);
-        SetTexts(h, kOldTexts);
-        CentreOver(h, r->request->hwndOwner);
-        if (r->help) Show(h, kHelpOld, true);
+        OpenRecord *r = StartOldForm(h, Start(h, l), kOldTexts, kHelpOld);
+        if (!r) return TRUE;
         OptionSetup(*r);
         DefaultExtension(*r);
         if (r->areaShown && Checked(h, kEnablePreview)) {

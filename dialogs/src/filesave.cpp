@@ -370,15 +370,8 @@ SaveRecord *Start(HWND h, LPARAM l) {
 
 UINT_PTR CALLBACK OldHook(HWND h, UINT m, WPARAM w, LPARAM l) {
     if (m == WM_INITDIALOG) {
-        SaveRecord *r = Start(h, l);
-        if (!r) {
-            EndDialog(h, IDCANCEL);
-            return TRUE;
-        }
-        FontToChildren(h);
-        SetTexts(h, kOldTexts);
-        CentreOver(h, r->request->hwndOwner);
-        if (r->help) Show(h, kHelpOld, true);
+        SaveRecord *r = StartOldForm(h, Start(h, l), kOldTexts, kHelpOld);
+        if (!r) return TRUE;
         OptionSetup(*r);
         Common(*r);
         EnableByOptions(*r);

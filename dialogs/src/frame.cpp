@@ -177,6 +177,10 @@ void EnableRange(HWND hDlg, int nFirst, int nLast, bool bEnable) {
         if (HWND c = GetDlgItem(hDlg, id)) EnableWindow(c, bEnable ? TRUE : FALSE);
 }
 
+void ShowRange(HWND hDlg, int nFirst, int nLast, bool bShow) {
+    for (int id = nFirst; id <= nLast; ++id) ShowWindow(GetDlgItem(hDlg, id), bShow ? SW_SHOW : SW_HIDE);
+}
+
 bool FileExists(const char *pszPath) {
     if (!pszPath) return false;
     FILE *f = std::fopen(pszPath, "rb");

@@ -40,8 +40,7 @@ bool AutoPreview(const Gradient &r) {
 }
 
 void FillStyles(HWND h, Gradient &r, int k) {
-    const EffectClass &c = kClasses[k];
-    r.param->uStyle = FillCodeList(h, kGrList, c.lo, c.hi, c.firstText, r.param->uStyle);
+    r.param->uStyle = FillClassList(h, kGrList, kClasses[k], r.param->uStyle);
 }
 
 void GrInit(HWND h, Gradient &r) {
@@ -59,31 +58,15 @@ void GrInit(HWND h, Gradient &r) {
         r.filling = false;
         if (!any) return Fail(h, r, YX_ERR_PARAMETER);
     } else {
-        int select = -1;
-        for (int k = 0; k < 5; ++k) {
-            if (!(r.flags & kClasses[k].bit)) continue;
-            const auto at =
-                SendDlgItemMessageA(h, kGrClasses, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(kClasses[k].text)));
-            SendDlgItemMessageA(h, kGrClasses, CB_SETITEMDATA, static_cast<WPARAM>(at), k);
-            if (select < 0 && p.uStyle >= kClasses[k].lo && p.uStyle <= kClasses[k].hi) select = static_cast<int>(at);
-        }
-        if (SendDlgItemMessageA(h, kGrClasses, CB_GETCOUNT, 0, 0) <= 0) return Fail(h, r, YX_ERR_PARAMETER);
-        if (select < 0) select = 0;
-        SendDlgItemMessageA(h, kGrClasses, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
-        r.shownClass =
-            static_cast<int>(SendDlgItemMessageA(h, kGrClasses, CB_GETITEMDATA, static_cast<WPARAM>(select), 0));
+        r.shownClass = FillClassCombo(h, kGrClasses, kClasses, 5, r.flags, p.uStyle);
+        if (r.shownClass < 0) return Fail(h, r, YX_ERR_PARAMETER);
         FillStyles(h, r, r.shownClass);
     }
 
-    const uint32_t rowFlags[] = {DLG_GRAD_STARTCOLOR, DLG_GRAD_ENDCOLOR, DLG_GRAD_STEPS};
-    const int firstId[] = {kGrStartLabel, kGrEndLabel, kGrStepsLabel};
-    for (int i = 0; i < 3; ++i) {
-        const bool show = (r.flags & rowFlags[i]) != 0;
-        for (int id = firstId[i]; id <= firstId[i] + 1; ++id) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
-        if (show || i == 2) continue;
-        const int dy = ControlTop(h, firstId[i + 1]) - ControlTop(h, firstId[i]);
-        for (int id = firstId[i + 1]; id <= kGrSteps; ++id) MoveControl(h, id, 0, -dy);
-    }
+    CollapseRows(h, r.flags,
+                 {{DLG_GRAD_STARTCOLOR, {kGrStartLabel, kGrStartSwatch}},
+                  {DLG_GRAD_ENDCOLOR, {kGrEndLabel, kGrEndSwatch}},
+                  {DLG_GRAD_STEPS, {kGrStepsLabel, kGrSteps}}});
     if (preview && !(r.flags & DLG_GRAD_AUTOPREVIEW)) ShowWindow(GetDlgItem(h, kGrPreviewButton), SW_SHOW);
     SetDlgItemInt(h, kGrSteps, p.uSteps, FALSE);
     SetFocus(GetDlgItem(h, kGrList));
@@ -129,35 +112,18 @@ void OnSteps(HWND h, Gradient &r, int code) {
 }
 
 void ChooseSwatch(HWND h, Gradient &r, bool start) {
-    CHOOSECOLORA cc{};
-    cc.lStructSize = sizeof cc;
-    cc.hwndOwner = h;
     COLORREF &slot = start ? r.param->crStart : r.param->crEnd;
-    cc.rgbResult = slot;
-    cc.lpCustColors = g_gradCustom;
-    cc.Flags = CC_RGBINIT | CC_FULLOPEN;
-    if (ChooseColorA(&cc)) {
-        slot = cc.rgbResult;
-        Redraw(h, start ? kGrStartSwatch : kGrEndSwatch);
-    }
+    if (PickColor(h, &slot, g_gradCustom)) Redraw(h, start ? kGrStartSwatch : kGrEndSwatch);
     Repaint(h, r);
 }
 
 void PaintItem(HWND h, Gradient &r, const DRAWITEMSTRUCT *d) {
-    if (d->CtlID == kGrStartSwatch || d->CtlID == kGrEndSwatch) {
-        ColorSwatch(d->hDC, d->rcItem, d->CtlID == kGrStartSwatch ? r.param->crStart : r.param->crEnd);
-        if (d->itemState & ODS_FOCUS) FocusFrame(d->hDC, d->rcItem);
-        return;
-    }
+    if (d->CtlID == kGrStartSwatch || d->CtlID == kGrEndSwatch)
+        return DrawSwatch(d, d->CtlID == kGrStartSwatch ? r.param->crStart : r.param->crEnd);
     if (d->CtlID != kGrPreview || r.cancelled) return;
     HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     HWND focus = GetFocus();
-    HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
-    FillRect(d->hDC, &d->rcItem, gray);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(gray));
-    if (Allocated(r.bitmap)) DrawPreview(d->hDC, d->rcItem, r.bitmap);
-    RECT rc = d->rcItem;
-    InflateRect(&rc, -20, -20);
+    RECT rc = PreviewGround(d, r.bitmap);
     const GRADDLGPARM &p = *r.param;
     r.fill(d->hDC, &rc, p.uStyle, p.crStart, p.crEnd, p.uSteps); // a refused style or count leaves no gradient
     SetCursor(old);
@@ -185,18 +151,17 @@ INT_PTR GradientMessage(HWND h, Gradient *r, UINT m, WPARAM w, LPARAM l) {
         } else if (id == kGrHelp) {
             OnHelpButton(*r);
         } else if (id == kGrClasses) {
-            const auto sel = SendDlgItemMessageA(h, kGrClasses, CB_GETCURSEL, 0, 0);
-            if (sel < 0) return TRUE;
-            const int k = static_cast<int>(SendDlgItemMessageA(h, kGrClasses, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+            uint32_t data;
+            if (!ComboSelection(h, kGrClasses, &data)) return TRUE;
+            const int k = static_cast<int>(data);
             FillStyles(h, *r, k);
             if (k != r->shownClass) {
                 r->shownClass = k;
                 Repaint(h, *r);
             }
         } else if (id == kGrList) {
-            const auto sel = SendDlgItemMessageA(h, kGrList, LB_GETCURSEL, 0, 0);
-            if (sel < 0) return TRUE;
-            const auto c = static_cast<uint32_t>(SendDlgItemMessageA(h, kGrList, LB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+            uint32_t c;
+            if (!ListSelection(h, kGrList, &c)) return TRUE;
             if (c != p.uStyle) {
                 p.uStyle = c;
                 Repaint(h, *r);

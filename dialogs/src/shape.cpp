@@ -97,12 +97,6 @@ COLORREF *SwatchSlot(SHAPEDLGPARM &p, int id) {
     }
 }
 
-int ClassOf(uint32_t code) {
-    for (int k = 0; k < kShapeClassCount; ++k)
-        if (code >= kShapes[k].lo && code <= kShapes[k].hi) return k;
-    return -1;
-}
-
 void ShInit(HWND h, Shape &r) {
     const Label labels[] = {{kShClassLabel, 733},    {kShStyleLabel, 734},     {kShPreviewButton, 735},
                             {kShBackLabel, 736},     {kShBrowse, 737},         {kShFillLabel, 738},
@@ -127,19 +121,8 @@ void ShInit(HWND h, Shape &r) {
         r.filling = false;
         if (!any) return Fail(h, r, YX_ERR_PARAMETER);
     } else {
-        int select = -1;
-        for (int k = 0; k < kShapeClassCount; ++k) {
-            if (!(r.flags & kShapes[k].bit)) continue;
-            const auto at =
-                SendDlgItemMessageA(h, kShClasses, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(kShapes[k].text)));
-            SendDlgItemMessageA(h, kShClasses, CB_SETITEMDATA, static_cast<WPARAM>(at), k);
-            if (select < 0 && k == ClassOf(p.uShape)) select = static_cast<int>(at);
-        }
-        if (SendDlgItemMessageA(h, kShClasses, CB_GETCOUNT, 0, 0) <= 0) return Fail(h, r, YX_ERR_PARAMETER);
-        if (select < 0) select = 0;
-        SendDlgItemMessageA(h, kShClasses, CB_SETCURSEL, static_cast<WPARAM>(select), 0);
-        r.shownClass =
-            static_cast<int>(SendDlgItemMessageA(h, kShClasses, CB_GETITEMDATA, static_cast<WPARAM>(select), 0));
+        r.shownClass = FillClassCombo(h, kShClasses, kShapes, kShapeClassCount, r.flags, p.uShape);
+        if (r.shownClass < 0) return Fail(h, r, YX_ERR_PARAMETER);
         p.uShape = FillClassList(h, kShList, kShapes[r.shownClass], p.uShape);
     }
 
@@ -190,12 +173,7 @@ void PaintItem(HWND h, Shape &r, const DRAWITEMSTRUCT *d) {
     if (d->CtlID != kShPreview || r.cancelled) return;
     HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     HWND focus = GetFocus();
-    HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
-    FillRect(d->hDC, &d->rcItem, gray);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(gray));
-    if (Allocated(r.bitmap)) DrawPreview(d->hDC, d->rcItem, r.bitmap);
-    RECT rc = d->rcItem;
-    InflateRect(&rc, -20, -20);
+    RECT rc = PreviewGround(d, r.bitmap);
     SetCursor(old);
     SetFocus(focus);
     HDC back = nullptr;
@@ -240,9 +218,9 @@ INT_PTR ShapeMessage(HWND h, Shape *r, UINT m, WPARAM w, LPARAM l) {
         } else if (id == kShPreviewButton) {
             Redraw(h, kShPreview);
         } else if (id == kShClasses) {
-            const auto sel = SendDlgItemMessageA(h, kShClasses, CB_GETCURSEL, 0, 0);
-            if (sel < 0) return TRUE;
-            const int k = static_cast<int>(SendDlgItemMessageA(h, kShClasses, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+            uint32_t data;
+            if (!ComboSelection(h, kShClasses, &data)) return TRUE;
+            const int k = static_cast<int>(data);
             p.uShape = FillClassList(h, kShList, kShapes[k], p.uShape);
             if (k != r->shownClass && AutoPreview(*r)) {
                 r->shownClass = k;
@@ -250,9 +228,8 @@ INT_PTR ShapeMessage(HWND h, Shape *r, UINT m, WPARAM w, LPARAM l) {
             }
             EnableInner(h, *r);
         } else if (id == kShList && !r->tree) {
-            const auto sel = SendDlgItemMessageA(h, kShList, LB_GETCURSEL, 0, 0);
-            if (sel >= 0)
-                OnShape(h, *r, static_cast<uint32_t>(SendDlgItemMessageA(h, kShList, LB_GETITEMDATA, static_cast<WPARAM>(sel), 0)));
+            uint32_t c;
+            if (ListSelection(h, kShList, &c)) OnShape(h, *r, c);
         } else if (id == kShBrowse) {
             PickPicture(h, "Pick Background Image", r->user, r->back);
             Repaint(h, *r);

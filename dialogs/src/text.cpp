@@ -27,10 +27,6 @@ constexpr int kTxHelp = 22701, kTxPreview = 22702, kTxPreviewButton = 22703, kTx
               kTxBrowse = 22720, kTxShadowBox = 22721, kTxShadowLabel = 22722, kTxShadow = 22723, kTxXLabel = 22724,
               kTxYLabel = 22725, kTxX = 22726, kTxY = 22727;
 
-struct Choice {
-    int text;
-    uint32_t value;
-};
 const Choice kStyles[] = {{132, 0}, {133, 1}, {134, 8},  {135, 2}, {136, 9}, {137, 3},
                           {138, 10}, {139, 4}, {140, 11}, {141, 5}, {142, 6}, {143, 7}};
 const Choice kHorz[] = {{144, 0x00}, {145, 0x10}, {146, 0x20}};
@@ -54,24 +50,6 @@ void Repaint(HWND h, const TextRec &r) {
     if (AutoPreview(r)) Redraw(h, kTxPreview);
 }
 
-void FillChoices(HWND h, int id, const Choice *c, int n, uint32_t value) {
-    SendDlgItemMessageA(h, id, CB_RESETCONTENT, 0, 0);
-    int sel = 0;
-    for (int i = 0; i < n; ++i) {
-        SendDlgItemMessageA(h, id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(yxdlg::Text(c[i].text)));
-        SendDlgItemMessageA(h, id, CB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(c[i].value));
-        if (c[i].value == value) sel = i;
-    }
-    SendDlgItemMessageA(h, id, CB_SETCURSEL, static_cast<WPARAM>(sel), 0);
-}
-
-bool Selected(HWND h, int id, uint32_t *pValue) {
-    const auto sel = SendDlgItemMessageA(h, id, CB_GETCURSEL, 0, 0);
-    if (sel < 0) return false;
-    *pValue = static_cast<uint32_t>(SendDlgItemMessageA(h, id, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
-    return true;
-}
-
 // The controls a relief style uses: the border colour, the shadow colour,
 // the shadow offsets.
 void EnableForStyle(HWND h, uint32_t style) {
@@ -87,10 +65,6 @@ void ShowAngle(HWND h, int32_t tenths) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.2f", tenths / 10.0);
     SetDlgItemTextA(h, kTxAngle, buf);
-}
-
-void Show(HWND h, int first, int last, bool show) {
-    for (int id = first; id <= last; ++id) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
 }
 
 void TxInit(HWND h, TextRec &r) {
@@ -109,29 +83,23 @@ void TxInit(HWND h, TextRec &r) {
     EnableWindow(GetDlgItem(h, kTxBrowse), FALSE);
 
     // rows in their order from the top: a hidden one gives its place to everything below
-    struct Row {
-        uint32_t flag;
-        int first, last;
-    };
-    const Row rows[] = {{DLG_TEXT_SAMPLETEXT, kTxSampleLabel, kTxSample}, {DLG_TEXT_STYLE, kTxStyleLabel, kTxStyle},
-                        {DLG_TEXT_COLOR, kTxColorLabel, kTxColor},        {DLG_TEXT_BORDERCOLOR, kTxBorderLabel, kTxBorder},
-                        {DLG_TEXT_ALIGN, kTxAlignLabel, kTxVert},         {DLG_TEXT_WORDWRAP, kTxWrap, kTxWrap},
-                        {DLG_TEXT_ANGLE, kTxAngleLabel, kTxAngle},        {DLG_TEXT_FONT, kTxFont, kTxFont},
-                        {DLG_TEXT_FOREIMAGE, kTxFore, kTxBrowse}};
-    constexpr int kRows = static_cast<int>(std::size(rows));
-    for (int i = 0; i < kRows; ++i) {
-        const bool show = (r.flags & rows[i].flag) != 0;
-        Show(h, rows[i].first, rows[i].last, show);
-        if (show) continue;
-        const int next = i + 1 < kRows ? rows[i + 1].first : kTxShadowBox;
-        const int dy = ControlTop(h, next) - ControlTop(h, rows[i].first);
-        for (int id = rows[i].last + 1; id <= kTxY; ++id) MoveControl(h, id, 0, -dy);
-    }
-    Show(h, kTxBrowse, kTxBrowse, (r.flags & DLG_TEXT_BROWSEIMAGE) != 0);
+    CollapseRows(h, r.flags,
+                 {{DLG_TEXT_SAMPLETEXT, {kTxSampleLabel, kTxSample}},
+                  {DLG_TEXT_STYLE, {kTxStyleLabel, kTxStyle}},
+                  {DLG_TEXT_COLOR, {kTxColorLabel, kTxColor}},
+                  {DLG_TEXT_BORDERCOLOR, {kTxBorderLabel, kTxBorder}},
+                  {DLG_TEXT_ALIGN, {kTxAlignLabel, kTxHorz, kTxVert}},
+                  {DLG_TEXT_WORDWRAP, {kTxWrap}},
+                  {DLG_TEXT_ANGLE, {kTxAngleLabel, kTxAngle}},
+                  {DLG_TEXT_FONT, {kTxFont}},
+                  {DLG_TEXT_FOREIMAGE, {kTxFore, kTxBrowse}},
+                  // the shadow group only moves with the rows above; it is shown below
+                  {0xFFFFFFFFu, {kTxShadowBox, kTxShadowLabel, kTxShadow, kTxXLabel, kTxYLabel, kTxX, kTxY}}});
+    ShowRange(h, kTxBrowse, kTxBrowse, (r.flags & DLG_TEXT_BROWSEIMAGE) != 0);
     const bool shadowColor = (r.flags & DLG_TEXT_SHADOWCOLOR) != 0, shadowXY = (r.flags & DLG_TEXT_SHADOW_X_Y) != 0;
-    Show(h, kTxShadowBox, kTxShadowBox, shadowColor || shadowXY);
-    Show(h, kTxShadowLabel, kTxShadow, shadowColor);
-    Show(h, kTxXLabel, kTxY, shadowXY);
+    ShowRange(h, kTxShadowBox, kTxShadowBox, shadowColor || shadowXY);
+    ShowRange(h, kTxShadowLabel, kTxShadow, shadowColor);
+    ShowRange(h, kTxXLabel, kTxY, shadowXY);
     if (!shadowColor) {
         const int dy = ControlTop(h, kTxXLabel) - ControlTop(h, kTxShadowLabel);
         for (int id = kTxXLabel; id <= kTxY; ++id) MoveControl(h, id, 0, -dy);
@@ -144,8 +112,8 @@ void TxInit(HWND h, TextRec &r) {
     const uint32_t hz = p.uAlign & 0xF0, vt = p.uAlign & 0xF00;
     FillChoices(h, kTxHorz, kHorz, 3, hz == 0x10 || hz == 0x20 ? hz : 0);
     FillChoices(h, kTxVert, kVert, 3, vt == 0x100 || vt == 0x200 ? vt : 0);
-    Selected(h, kTxHorz, &r.horz);
-    Selected(h, kTxVert, &r.vert);
+    ComboSelection(h, kTxHorz, &r.horz);
+    ComboSelection(h, kTxVert, &r.vert);
     ShowAngle(h, p.nAngle);
     EnableWindow(GetDlgItem(h, kTxWrap), p.nAngle == 0);
     SetDlgItemInt(h, kTxX, static_cast<UINT>(p.nShadowX), TRUE);
@@ -225,12 +193,7 @@ void PaintItem(HWND h, TextRec &r, const DRAWITEMSTRUCT *d) {
     if (d->CtlID != kTxPreview || r.cancelled) return;
     HCURSOR old = SetCursor(LoadCursorA(nullptr, IDC_WAIT));
     HWND focus = GetFocus();
-    HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
-    FillRect(d->hDC, &d->rcItem, gray);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(gray));
-    if (Allocated(r.bitmap)) DrawPreview(d->hDC, d->rcItem, r.bitmap);
-    RECT rc = d->rcItem;
-    InflateRect(&rc, -20, -20);
+    RECT rc = PreviewGround(d, r.bitmap);
     SetCursor(old);
     SetFocus(focus);
     HDC fore = nullptr;
@@ -275,7 +238,7 @@ INT_PTR TextMessage(HWND h, TextRec *r, UINT m, WPARAM w, LPARAM l) {
             break;
         case kTxStyle: {
             uint32_t v;
-            if (!Selected(h, kTxStyle, &v)) break;
+            if (!ComboSelection(h, kTxStyle, &v)) break;
             const bool changed = v != p.uStyle;
             p.uStyle = v;
             if (changed) Repaint(h, *r);
@@ -285,7 +248,7 @@ INT_PTR TextMessage(HWND h, TextRec *r, UINT m, WPARAM w, LPARAM l) {
         case kTxHorz:
         case kTxVert: {
             uint32_t v;
-            if (!Selected(h, id, &v)) break;
+            if (!ComboSelection(h, id, &v)) break;
             uint32_t &slot = id == kTxHorz ? r->horz : r->vert;
             const bool changed = v != slot;
             slot = v;

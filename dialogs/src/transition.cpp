@@ -25,17 +25,10 @@ constexpr int kTrHelp = 22901, kTrPreview = 22902, kTrGradient = 22903, kTrPrevi
               kTrPasses = 22920, kTrPassBar = 22921, kTrWandLabel = 22922, kTrWand = 22923, kTrWandSwatch = 22924,
               kTrWandBar = 22925, kTrStyleLabel = 22926;
 
-struct FillStyle {
-    int text;
-    uint32_t value;
-};
-const FillStyle kFills[] = {{804, 0}, {805, 1}, {806, 2}, {807, 3}, {808, 4}, {809, 5}, {810, 6}, {811, 1000}};
+const Choice kFills[] = {{804, 0}, {805, 1}, {806, 2}, {807, 3}, {808, 4}, {809, 5}, {810, 6}, {811, 1000}};
 constexpr int kGradientEntry = 7;
 
-struct Row {
-    int label, edit, bar, lo, hi;
-    uint32_t TRANSDLGPARM::*slot;
-};
+using Row = ScrollRow<TRANSDLGPARM>;
 const Row kRows[] = {
     {kTrDelayLabel, kTrDelay, kTrDelayBar, 0, 999, &TRANSDLGPARM::uDelay},
     {kTrGrainLabel, kTrGrain, kTrGrainBar, 1, 256, &TRANSDLGPARM::uGrain},
@@ -67,31 +60,16 @@ void Replay(HWND h, Transition &r) {
 
 void FillControls(HWND h, Transition &r) {
     const TRANSDLGPARM &p = *r.param;
-    SendDlgItemMessageA(h, kTrStyle, CB_RESETCONTENT, 0, 0);
-    int sel = 0;
-    for (int i = 0; i < 8; ++i) {
-        SendDlgItemMessageA(h, kTrStyle, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(Text(kFills[i].text)));
-        SendDlgItemMessageA(h, kTrStyle, CB_SETITEMDATA, static_cast<WPARAM>(i), static_cast<LPARAM>(kFills[i].value));
-        if (kFills[i].value == p.uStyle) sel = i;
-    }
+    FillChoices(h, kTrStyle, kFills, static_cast<int>(std::size(kFills)), p.uStyle);
     EnableWindow(GetDlgItem(h, kTrGradient), FALSE);
     if (p.uStyle >= 1000) {
         // the one gradient entry carries whichever gradient style is chosen
         SendDlgItemMessageA(h, kTrStyle, CB_SETITEMDATA, kGradientEntry, static_cast<LPARAM>(p.uStyle));
-        sel = kGradientEntry;
+        SendDlgItemMessageA(h, kTrStyle, CB_SETCURSEL, kGradientEntry, 0);
         EnableWindow(GetDlgItem(h, kTrGradient), TRUE);
     }
-    SendDlgItemMessageA(h, kTrStyle, CB_SETCURSEL, static_cast<WPARAM>(sel), 0);
-    for (const Row &row : kRows) {
-        SetScrollRange(GetDlgItem(h, row.bar), SB_CTL, row.lo, row.hi, FALSE);
-        SetScrollPos(GetDlgItem(h, row.bar), SB_CTL, static_cast<int>(p.*row.slot), TRUE);
-        SetDlgItemInt(h, row.edit, p.*row.slot, FALSE);
-    }
+    ShowScrollRows(h, kRows, p, true);
     CheckDlgButton(h, kTrTransparent, p.bTransparent ? BST_CHECKED : BST_UNCHECKED);
-}
-
-void Show(HWND h, int first, int last, bool show) {
-    for (int id = first; id <= last; ++id) ShowWindow(GetDlgItem(h, id), show ? SW_SHOW : SW_HIDE);
 }
 
 void TrInit(HWND h, Transition &r) {
@@ -113,39 +91,13 @@ void TrInit(HWND h, Transition &r) {
             {DLG_TRANS_TRANSPARENT, {kTrTransparent, kTrTransSwatch}},
             {DLG_TRANS_PASSES, {kTrPassLabel, kTrPasses, kTrPassBar}},
             {DLG_TRANS_WAND, {kTrWandLabel, kTrWand, kTrWandSwatch, kTrWandBar}}});
-    Show(h, kTrGradient, kTrGradient, (r.flags & DLG_TRANS_GRADIENT) != 0);
+    ShowRange(h, kTrGradient, kTrGradient, (r.flags & DLG_TRANS_GRADIENT) != 0);
     if (preview) {
         if (r.flags & DLG_TRANS_AUTOPREVIEW) r.autoPreview = true;
         else ShowWindow(GetDlgItem(h, kTrPreviewButton), SW_SHOW);
     }
     FillControls(h, r);
     EnableWand(h, r);
-}
-
-void OnEdit(HWND h, Transition &r, const Row &row) {
-    BOOL ok = FALSE;
-    const UINT v = GetDlgItemInt(h, row.edit, &ok, FALSE);
-    if (!ok || v < static_cast<UINT>(row.lo) || v > static_cast<UINT>(row.hi)) return Refuse(h, row.edit);
-    if (v == r.param->*row.slot && !r.byScroll) return;
-    r.param->*row.slot = v;
-    r.byScroll = false;
-    SetScrollPos(GetDlgItem(h, row.bar), SB_CTL, static_cast<int>(v), TRUE);
-    if (r.autoPreview) Replay(h, r);
-}
-
-void OnScroll(HWND h, Transition &r, HWND bar, int code, int thumb) {
-    for (const Row &row : kRows) {
-        if (GetDlgItem(h, row.bar) != bar) continue;
-        int now;
-        if (!ReadInt(h, row.edit, row.lo, row.hi, &now)) return;
-        const int v = ScrollTo(code, thumb, now, row.lo, row.hi, 1, 10);
-        if (static_cast<uint32_t>(v) == r.param->*row.slot) return;
-        r.param->*row.slot = static_cast<uint32_t>(v);
-        r.byScroll = true;
-        SetDlgItemInt(h, row.edit, static_cast<UINT>(v), FALSE);
-        SetScrollPos(bar, SB_CTL, v, TRUE);
-        return;
-    }
 }
 
 void OnGradient(HWND h, Transition &r) {
@@ -234,9 +186,7 @@ void PlayInto(HWND h, Transition &r, const DRAWITEMSTRUCT *d) {
     HWND item = GetDlgItem(h, kTrPreview);
     HDC dc = GetDC(item);
     RECT rc = d->rcItem;
-    HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
-    FillRect(dc, &rc, gray);
-    DeleteObject(reinterpret_cast<HGDIOBJ>(gray));
+    FillGray(dc, rc);
     const bool picture = Allocated(r.bitmap);
     HPALETTE pal = nullptr;
     if (picture) {
@@ -246,16 +196,10 @@ void PlayInto(HWND h, Transition &r, const DRAWITEMSTRUCT *d) {
     HPALETTE use = pal ? pal : reinterpret_cast<HPALETTE>(GetStockObject(DEFAULT_PALETTE));
     HPALETTE old = SelectPalette(dc, use, FALSE);
     RealizePalette(dc);
-    int st = YX_OK;
-    for (uint32_t pass = 1; pass <= p.uMaxPass; ++pass) {
-        Y_SetStatusCallBack(PreviewStatus, nullptr);
-        SetPreviewStop(false);
-        st = r.paint(dc, p.uStyle, p.crBack, p.crFore, p.uGradientSteps, &rc, p.uEffect, p.uGrain, p.uDelay,
-                     static_cast<int>(pass), p.uMaxPass, p.bTransparent, p.crTransparent, p.uWandWidth, p.crWand,
-                     SRCCOPY);
-        Y_SetStatusCallBack(nullptr, nullptr);
-        if (st != YX_OK) break;
-    }
+    const int st = PlayPasses(p.uMaxPass, [&](int pass) {
+        return r.paint(dc, p.uStyle, p.crBack, p.crFore, p.uGradientSteps, &rc, p.uEffect, p.uGrain, p.uDelay, pass,
+                       p.uMaxPass, p.bTransparent, p.crTransparent, p.uWandWidth, p.crWand, SRCCOPY);
+    });
     SelectPalette(dc, old, FALSE);
     // only the bitmap's own palette is deleted: the stock one stays
     if (pal) DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
@@ -293,10 +237,7 @@ INT_PTR TransitionMessage(HWND h, Transition *r, UINT m, WPARAM w, LPARAM l) {
     case WM_COMMAND: {
         const int id = LOWORD(w), code = HIWORD(w);
         if (code == EN_KILLFOCUS) {
-            for (const Row &row : kRows) {
-                BOOL ok = FALSE;
-                if (row.edit == id && (GetDlgItemInt(h, id, &ok, FALSE), !ok)) Refuse(h, id);
-            }
+            RefuseEmptyRow(h, kRows, id);
             return TRUE;
         }
         switch (id) {
@@ -313,9 +254,8 @@ INT_PTR TransitionMessage(HWND h, Transition *r, UINT m, WPARAM w, LPARAM l) {
         case kTrStyle: {
             // the focus arriving is no choice: an unknown style stays until one is picked
             if (code == CBN_SETFOCUS || code == CBN_KILLFOCUS) break;
-            const auto sel = SendDlgItemMessageA(h, kTrStyle, CB_GETCURSEL, 0, 0);
-            if (sel < 0) break;
-            const auto v = static_cast<uint32_t>(SendDlgItemMessageA(h, kTrStyle, CB_GETITEMDATA, static_cast<WPARAM>(sel), 0));
+            uint32_t v;
+            if (!ComboSelection(h, kTrStyle, &v)) break;
             const bool changed = v != p.uStyle;
             p.uStyle = v;
             EnableWindow(GetDlgItem(h, kTrGradient), v >= 1000);
@@ -343,13 +283,13 @@ INT_PTR TransitionMessage(HWND h, Transition *r, UINT m, WPARAM w, LPARAM l) {
         default:
             if (code == EN_CHANGE)
                 for (const Row &row : kRows)
-                    if (row.edit == id) OnEdit(h, *r, row);
+                    if (row.edit == id && TakeRowEdit(h, row, p, &r->byScroll) && r->autoPreview) Replay(h, *r);
             break;
         }
         return TRUE;
     }
     case WM_HSCROLL:
-        OnScroll(h, *r, reinterpret_cast<HWND>(l), LOWORD(w), static_cast<short>(HIWORD(w)));
+        ScrollRowBar(h, kRows, p, &r->byScroll, reinterpret_cast<HWND>(l), LOWORD(w), static_cast<short>(HIWORD(w)));
         return TRUE;
     case WM_DRAWITEM:
         PaintItem(h, *r, reinterpret_cast<const DRAWITEMSTRUCT *>(l));
@@ -409,10 +349,7 @@ YX_API int Y_DlgGetTransition(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, TRANS
     auto gradient = reinterpret_cast<GradientFillFn>(effects.Entry("Y_EfxGradientFillRect"));
     if (!paint || !pattern || !gradient) return YX_ERR_NOT_AVAILABLE;
     if ((uFlags & DLG_TRANS_SHOWPREVIEW) && !Allocated(pBitmap)) return YX_ERR_BITMAP;
-    if (pParam->uDelay > 999) pParam->uDelay = 20;
-    if (pParam->uGrain == 0 || pParam->uGrain > 256) pParam->uGrain = 1;
-    if (pParam->uMaxPass == 0 || pParam->uMaxPass > 64) pParam->uMaxPass = 1;
-    if (pParam->uWandWidth > 256) pParam->uWandWidth = 0;
+    DefaultPlayValues(*pParam);
     Transition r;
     r.bitmap = pBitmap;
     r.flags = uFlags;

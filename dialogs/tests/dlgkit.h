@@ -90,6 +90,19 @@ inline std::vector<TreeNode> TreeLevel(HWND dlg, int id, HTREEITEM under) {
 inline HTREEITEM TreeSelected(HWND dlg, int id) {
     return reinterpret_cast<HTREEITEM>(SendDlgItemMessageA(dlg, id, TVM_GETNEXTITEM, TVGN_CARET, 0));
 }
+// A two-level tree read: its roots, each root's children, and the text of
+// the selected child (empty when no child is selected).
+inline std::string TreeLevels(HWND dlg, int id, std::vector<TreeNode> *roots,
+                              std::vector<std::vector<TreeNode>> *kids) {
+    *roots = TreeLevel(dlg, id, nullptr);
+    for (const auto &r : *roots) kids->push_back(TreeLevel(dlg, id, r.item));
+    const HTREEITEM sel = TreeSelected(dlg, id);
+    std::string selected;
+    for (const auto &k : *kids)
+        for (const auto &n : k)
+            if (n.item == sel) selected = n.text;
+    return selected;
+}
 // Chooses the item under a root as a person would.
 inline bool TreeChoose(HWND dlg, int id, const char *root, const char *child = nullptr) {
     const LPCSTR path[] = {root, child};

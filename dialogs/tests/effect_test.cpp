@@ -189,12 +189,7 @@ TEST(EffectDialog, TreeFormHoldsEveryClass) {
     bool comboThere = true, rotatesOpen = false;
     Steps s({[&](HWND d) {
         comboThere = GetDlgItem(d, kClasses) != nullptr;
-        roots = dlgtest::TreeLevel(d, kList, nullptr);
-        for (const auto &r : roots) kids.push_back(dlgtest::TreeLevel(d, kList, r.item));
-        HTREEITEM sel = dlgtest::TreeSelected(d, kList);
-        for (const auto &k : kids)
-            for (const auto &n : k)
-                if (n.item == sel) selected = n.text;
+        selected = dlgtest::TreeLevels(d, kList, &roots, &kids);
         TVITEMA it{};
         it.mask = TVIF_STATE;
         it.stateMask = TVIS_EXPANDED;

@@ -26,10 +26,7 @@ int TopOf(HWND d, int id) {
 
 std::vector<uint8_t> ByHand(struct_YORL_Bitmap *b, const GRADDLGPARM &p, int w, int h) {
     dlgtest::MemoryDc mem(w, h);
-    RECT rc{0, 0, w, h};
-    mem.Gray(rc);
-    if (b) EXPECT_EQ(yxdlg::DrawPreview(mem.dc, rc, b), YX_OK);
-    InflateRect(&rc, -20, -20);
+    RECT rc = mem.Ground(b);
     EXPECT_EQ(Y_EfxGradientFillRect(mem.dc, &rc, p.uStyle, p.crStart, p.crEnd, p.uSteps), YX_OK);
     return mem.Pixels();
 }

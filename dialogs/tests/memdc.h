@@ -2,6 +2,8 @@
 // back as RGB.
 #pragma once
 
+#include "dialogs_internal.h"
+
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
@@ -35,6 +37,16 @@ struct MemoryDc {
         HBRUSH gray = CreateSolidBrush(RGB(128, 128, 128));
         FillRect(dc, &rc, gray);
         DeleteObject(reinterpret_cast<HGDIOBJ>(gray));
+    }
+    // The whole surface gray and the picture (when there is one) fitted over
+    // it, as a preview item's ground is laid; the rectangle 20 in from the
+    // edges, where the preview draws.
+    RECT Ground(struct_YORL_Bitmap *b) {
+        RECT rc{0, 0, w, h};
+        Gray(rc);
+        if (b) EXPECT_EQ(yxdlg::DrawPreview(dc, rc, b), YX_OK);
+        InflateRect(&rc, -20, -20);
+        return rc;
     }
     std::vector<uint8_t> Pixels() {
         std::vector<uint8_t> px(size_t(w) * h * 3);

@@ -39,12 +39,7 @@ TEST(ShapeDialog, ClassesAndShapesInTheTree) {
     std::vector<std::vector<dlgtest::TreeNode>> kids;
     std::string selected;
     Steps s({[&](HWND d) {
-        roots = dlgtest::TreeLevel(d, kList, nullptr);
-        for (const auto &r : roots) kids.push_back(dlgtest::TreeLevel(d, kList, r.item));
-        HTREEITEM sel = dlgtest::TreeSelected(d, kList);
-        for (const auto &k : kids)
-            for (const auto &n : k)
-                if (n.item == sel) selected = n.text;
+        selected = dlgtest::TreeLevels(d, kList, &roots, &kids);
     }});
     EXPECT_EQ(Y_DlgGetShape(nullptr, nullptr, nullptr, &p, kAllClasses, nullptr, nullptr), YX_ERR_DLG_CANCELLED);
     struct Expect {
@@ -178,10 +173,7 @@ TEST(ShapeDialog, BackgroundStylesRowsEditsAndInnerBands) {
 // The item as the dialog paints it, made directly.
 std::vector<uint8_t> ByHand(struct_YORL_Bitmap *b, const SHAPEDLGPARM &p, int w, int h, struct_YORL_Bitmap *back) {
     dlgtest::MemoryDc mem(w, h);
-    RECT rc{0, 0, w, h};
-    mem.Gray(rc);
-    if (b) EXPECT_EQ(yxdlg::DrawPreview(mem.dc, rc, b), YX_OK);
-    InflateRect(&rc, -20, -20);
+    RECT rc = mem.Ground(b);
     HDC bdc = back ? Y_CreateYorlDC(back) : nullptr;
     const RECT br = back ? RECT{0, 0, back->nWidth, back->nHeight} : RECT{0, 0, 0, 0};
     Y_EfxDraw3dShape(mem.dc, p.uShape, &rc, p.crBack, bdc, &br, p.uBackStyle, p.crFill, p.uFillStyle, p.crBorder,

@@ -316,10 +316,7 @@ TEST(TextDialog, SwatchesShareTheirCustomColours) {
 // The item as the dialog paints it, made directly.
 std::vector<uint8_t> ByHand(struct_YORL_Bitmap *b, const TEXTDLGPARM &p, int w, int h, struct_YORL_Bitmap *fore) {
     dlgtest::MemoryDc mem(w, h);
-    RECT rc{0, 0, w, h};
-    mem.Gray(rc);
-    if (b) EXPECT_EQ(yxdlg::DrawPreview(mem.dc, rc, b), YX_OK);
-    InflateRect(&rc, -20, -20);
+    RECT rc = mem.Ground(b);
     HDC fdc = fore ? Y_CreateYorlDC(fore) : nullptr;
     Y_EfxDrawRotated3dText(mem.dc, p.pszSampleText, &rc, p.nAngle, p.uStyle | p.uAlign | (p.bWordWrap ? 0x1000u : 0u),
                            p.nShadowX, p.nShadowY, p.crText, p.crShadow, p.crBorder, p.hFont, fdc);

@@ -2,6 +2,7 @@
 // colours asked of the parent, notifications.
 #include "controls.h"
 
+#include <yx/yxcommctl.h>
 #include <yx/yxplatform.h>
 
 #include <algorithm>
@@ -514,6 +515,24 @@ TEXTMETRICA ControlTextMetrics(HWND ctl) {
     if (old) SelectObject(dc, old);
     ReleaseDC(ctl, dc);
     return tm;
+}
+
+int ControlTextWidth(HWND ctl, const std::string &s) {
+    HDC dc = GetDC(ctl);
+    HFONT f = ControlFont(ctl);
+    HGDIOBJ old = f ? SelectObject(dc, reinterpret_cast<HGDIOBJ>(f)) : nullptr;
+    SIZE sz{0, 0};
+    GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &sz);
+    if (old) SelectObject(dc, old);
+    ReleaseDC(ctl, dc);
+    return sz.cx;
+}
+
+void ControlFocusChanged(HWND ctl, UINT msg, bool *pFocus) {
+    *pFocus = msg == WM_SETFOCUS;
+    InvalidateRect(ctl, nullptr, TRUE);
+    NMHDR hdr{};
+    NotifyParentHdr(ctl, msg == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, &hdr);
 }
 
 void SetControlFont(HWND ctl, HFONT font) {

@@ -80,6 +80,11 @@ HFONT ControlFont(HWND ctl);
 LRESULT NotifyParentHdr(HWND ctl, UINT code, NMHDR *hdr);
 // metrics of the control's font (the system font when it has none)
 TEXTMETRICA ControlTextMetrics(HWND ctl);
+// the width of a text in the control's font
+int ControlTextWidth(HWND ctl, const std::string &s);
+// WM_SETFOCUS / WM_KILLFOCUS of a control that draws its own focus: the
+// flag kept, the control repainted, NM_SETFOCUS / NM_KILLFOCUS to the parent
+void ControlFocusChanged(HWND ctl, UINT msg, bool *pFocus);
 void SetControlFont(HWND ctl, HFONT font);
 // The brush the parent answers to WM_CTLCOLOR* (its colours set in dc), or
 // the system colour's brush.

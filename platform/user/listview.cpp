@@ -56,16 +56,7 @@ LRESULT Notify(HWND h, UINT code, NMHDR *hdr) { return NotifyParentHdr(h, code, 
 
 TEXTMETRICA Metrics(HWND h) { return ControlTextMetrics(h); }
 
-int TextWidth(HWND h, const std::string &s) {
-    HDC dc = GetDC(h);
-    HFONT f = ControlFont(h);
-    HGDIOBJ old = f ? SelectObject(dc, Obj(f)) : nullptr;
-    SIZE sz{0, 0};
-    GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &sz);
-    if (old) SelectObject(dc, old);
-    ReleaseDC(h, dc);
-    return sz.cx;
-}
+int TextWidth(HWND h, const std::string &s) { return ControlTextWidth(h, s); }
 
 int RowHeight(HWND h) { return Metrics(h).tmHeight + 2; }
 int HeaderHeight(HWND h) { return (StyleOf(h) & LVS_NOCOLUMNHEADER) ? 0 : Metrics(h).tmHeight + 6; }
@@ -477,13 +468,7 @@ LRESULT ListViewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-        v.focus = m == WM_SETFOCUS;
-        InvalidateRect(h, nullptr, TRUE);
-        NMHDR hdr{};
-        Notify(h, m == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, &hdr);
-        return 0;
-    }
+    case WM_KILLFOCUS: ControlFocusChanged(h, m, &v.focus); return 0;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {

@@ -151,16 +151,7 @@ void EnsureVisible(HWND h, TreeView &v, int node) {
     else if (r >= v.top + per) ScrollTo(h, v, r - per + 1);
 }
 
-int TextWidth(HWND h, const std::string &s) {
-    HDC dc = GetDC(h);
-    HFONT f = ControlFont(h);
-    HGDIOBJ old = f ? SelectObject(dc, Obj(f)) : nullptr;
-    SIZE sz{0, 0};
-    GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &sz);
-    if (old) SelectObject(dc, old);
-    ReleaseDC(h, dc);
-    return sz.cx;
-}
+int TextWidth(HWND h, const std::string &s) { return ControlTextWidth(h, s); }
 
 // Left edge of a row's label.
 int LabelLeft(HWND h, const TreeView &v, int level) { return (level + (RootColumn(h) ? 1 : 0)) * v.indent; }
@@ -540,13 +531,7 @@ LRESULT TreeViewProc(HWND h, UINT m, WPARAM w, LPARAM l) {
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
-    case WM_KILLFOCUS: {
-        v.focus = m == WM_SETFOCUS;
-        InvalidateRect(h, nullptr, TRUE);
-        NMHDR hdr{};
-        Notify(h, m == WM_SETFOCUS ? NM_SETFOCUS : NM_KILLFOCUS, &hdr);
-        return 0;
-    }
+    case WM_KILLFOCUS: ControlFocusChanged(h, m, &v.focus); return 0;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN: {

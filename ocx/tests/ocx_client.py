@@ -123,12 +123,12 @@ def main():
             cc.check(hr == cc.S_OK and ids == [535], f'{name} is 535')
 
         # an unbuilt method: 20016, raised while method errors are on
-        hr, res, ei, _ = d.invoke('dbUpdate', cc.DISPATCH_METHOD, 0, 0, 0)
+        hr, res, ei, _ = d.invoke('AnnGetSelectCount', cc.DISPATCH_METHOD)
         cc.check(hr == cc.DISP_E_EXCEPTION and cc.hr_of(ei.scode) == cc.hr_of(0x800A4E30), 'raised 20016')
         cc.check(c.bstr_text(ei.bstrDescription) == 'Yorl Error: Feature not available', 'the text of 20016')
         cc.check(d.put('EnableMethodErrors', False) == cc.S_OK, 'EnableMethodErrors off')
-        vt, value = d.text(d.get('dbUpdate', 0, 0, 0))
-        cc.check((vt, value) == (cc.VT_I2, 20016), f'dbUpdate answers 20016, not {vt} {value}')
+        vt, value = d.text(d.get('AnnGetSelectCount'))
+        cc.check((vt, value) == (cc.VT_I2, 20016), f'AnnGetSelectCount answers 20016, not {vt} {value}')
 
         geometry(c, d, srv, obj.value)
 

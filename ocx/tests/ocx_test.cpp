@@ -203,10 +203,10 @@ TEST_F(Hosted, NamesAliasAndUnbuiltMembers) {
     // an unbuilt method answers 20016; raised when method errors are on (the default)
     VARIANT r;
     VariantInit(&r);
-    EXPECT_EQ(host.Call(u"dbUpdate", {I2(0), I2(0), I2(0)}, &r), DISP_E_EXCEPTION);
+    EXPECT_EQ(host.Call(u"AnnGetSelectCount", {}, &r), DISP_E_EXCEPTION);
     EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A4E30u);
     ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
-    EXPECT_EQ(host.Call(u"dbUpdate", {I2(0), I2(0), I2(0)}, &r), S_OK);
+    EXPECT_EQ(host.Call(u"AnnGetSelectCount", {}, &r), S_OK);
     EXPECT_EQ(r.vt, VT_I2);
     EXPECT_EQ(r.iVal, 20016);
     // a property is raised whatever the switch says

@@ -272,9 +272,29 @@ bool FastPatternRop(const Bitmap &s, Bitmap &d, const Tile &tile, POINT org, uin
             const uint8_t *pr = rows + bytes * static_cast<size_t>(ty);
             const uint8_t *sr = RowOf(s, sy + j0) + static_cast<size_t>(sx + x0) * bpp;
             uint8_t *dr = RowOf(d, y + j0) + static_cast<size_t>(x + x0) * bpp;
-            for (int j = j0; j < y1; j += tile.h, sr += j < y1 ? sstep : 0, dr += j < y1 ? dstep : 0) {
-                if (kind[ty] == 1) std::memmove(dr, sr, bytes);
-                else ChooseRow(sr, dr, pr, bytes);
+            const int count = (y1 - 1 - j0) / tile.h + 1;
+            if (kind[ty] == 1) {
+                for (int k = 0; k < count; ++k, sr += k < count ? sstep : 0, dr += k < count ? dstep : 0)
+                    std::memmove(dr, sr, bytes);
+            } else if (bytes >= 8 && bytes <= 16) {
+                // a strip of a few pixels: two words, the second overlapping
+                uint64_t p0, p1;
+                std::memcpy(&p0, pr, 8);
+                std::memcpy(&p1, pr + bytes - 8, 8);
+                for (int k = 0; k < count; ++k, sr += k < count ? sstep : 0, dr += k < count ? dstep : 0) {
+                    uint64_t s0, s1, d0, d1;
+                    std::memcpy(&s0, sr, 8);
+                    std::memcpy(&d0, dr, 8);
+                    d0 = (s0 & p0) | (d0 & ~p0);
+                    std::memcpy(dr, &d0, 8);
+                    std::memcpy(&s1, sr + bytes - 8, 8);
+                    std::memcpy(&d1, dr + bytes - 8, 8);
+                    d1 = (s1 & p1) | (d1 & ~p1);
+                    std::memcpy(dr + bytes - 8, &d1, 8);
+                }
+            } else {
+                for (int k = 0; k < count; ++k, sr += k < count ? sstep : 0, dr += k < count ? dstep : 0)
+                    ChooseRow(sr, dr, pr, bytes);
             }
         }
         return true;

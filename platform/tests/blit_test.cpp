@@ -849,8 +849,8 @@ TEST_F(Dcs, PatternAndSourceCodesTakeTheBytesOfThePixelByPixelEngine) {
     struct Blt {
         int x, y, w, h, sx, sy;
     };
-    const Blt blts[] = {{0, 0, W, H, 0, 0},    {3, 2, 5, 17, 1, 0},   {7, 1, 1, 19, 7, 1},
-                        {-2, -3, 12, 9, 0, 0}, {30, 15, 15, 10, 20, 5}, {5, 4, 16, 6, 9, 11}};
+    const Blt blts[] = {{0, 0, W, H, 0, 0},     {3, 2, 5, 17, 1, 0},     {7, 1, 1, 19, 7, 1},   {11, 0, 3, 21, 2, 0},
+                        {13, 3, 4, 15, 0, 2},   {-2, -3, 12, 9, 0, 0},   {30, 15, 15, 10, 20, 5}, {5, 4, 16, 6, 9, 11}};
     const POINT origins[] = {{0, 0}, {3, 5}, {7, 7}};
     // everything less the last pixel: many rectangles
     HRGN many = CreateRectRgn(0, 0, W, H), corner = CreateRectRgn(W - 1, H - 1, W, H);

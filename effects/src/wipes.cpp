@@ -68,6 +68,10 @@ void Bar(const EFXCONTEXT *c, int x, int y, int w, int h, int sx, int sy) {
     BitBlt(c->hdcDest, c->nXDest + x, c->nYDest + y, w, h, c->hdcWand, sx, sy, c->uStepROP);
 }
 
+// Copies held back for one call at most: a fine grain over a large area
+// makes millions.
+constexpr size_t kBatch = 4096;
+
 // 2000-2003: straight sweeps, with the wand bar ahead of the edge.
 int Straight(EFXCONTEXT *c, int code) {
     const i64 W = c->nWidth, H = c->nHeight, g = c->uGrain;
@@ -85,7 +89,7 @@ int Straight(EFXCONTEXT *c, int code) {
     std::vector<YxBltCopy> copies;
     if (!b && t.Unpaced()) c->pStepCopies = &copies;
     for (i64 k = 0; k < n && r == 1; ++k) {
-        if (copies.size() >= 4096) {
+        if (copies.size() >= kBatch) {
             YxBitBltMany(c->hdcDest, c->hdcSrc, copies.data(), static_cast<int>(copies.size()), c->uStepROP);
             copies.clear();
         }
@@ -115,9 +119,8 @@ int Straight(EFXCONTEXT *c, int code) {
 }
 
 // Runs n steps, each painted by `step` with copies only: a step's copies
-// go to the platform together (a fine grain makes thousands of small ones).
-// Unpaced steps go together.
-constexpr size_t kBatch = 4096;
+// go to the platform together (a fine grain makes thousands of small ones),
+// and unpaced steps' copies go together too.
 template <class F> int Steps(EFXCONTEXT *c, i64 n, F step) {
     Ticker t(c);
     int r = t.Start(static_cast<uint32_t>(n));
@@ -127,7 +130,6 @@ template <class F> int Steps(EFXCONTEXT *c, i64 n, F step) {
         c->pStepCopies = &copies;
         step(i);
         c->pStepCopies = nullptr;
-        // (a fine grain over a large area makes millions: sent in batches)
         if (!together || copies.size() >= kBatch) {
             YxBitBltMany(c->hdcDest, c->hdcSrc, copies.data(), static_cast<int>(copies.size()), c->uStepROP);
             copies.clear();

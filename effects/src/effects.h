@@ -63,6 +63,9 @@ public:
     int Skip(uint64_t count);
     // The percentage reported last (0 without a callback).
     uint32_t Percent() const { return percent_; }
+    // No callback to tell and no delay to wait: nothing can look between
+    // two steps, so their copies may go to the platform together.
+    bool Unpaced() const;
 
 private:
     const EFXCONTEXT *ctx_;

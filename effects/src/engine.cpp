@@ -45,6 +45,11 @@ int Ticker::Skip(uint64_t count) {
     return 1;
 }
 
+bool Ticker::Unpaced() const {
+    if (cb_) return false;
+    return (GetVersion() & 0x80000000u) ? ctx_->uDelay == 0 : ctx_->uDelay / 5 * 5 == 0;
+}
+
 int Ticker::Step() {
     const int r = Report();
     if (r == 1) EfxDelay(ctx_->uDelay);

@@ -68,6 +68,10 @@ void Bar(const EFXCONTEXT *c, int x, int y, int w, int h, int sx, int sy) {
     BitBlt(c->hdcDest, c->nXDest + x, c->nYDest + y, w, h, c->hdcWand, sx, sy, c->uStepROP);
 }
 
+// Copies held back for one call at most: a fine grain over a large area
+// makes millions.
+constexpr size_t kBatch = 4096;
+
 // 2000-2003: straight sweeps, with the wand bar ahead of the edge.
 int Straight(EFXCONTEXT *c, int code) {
     const i64 W = c->nWidth, H = c->nHeight, g = c->uGrain;
@@ -81,7 +85,14 @@ int Straight(EFXCONTEXT *c, int code) {
     const i64 e = cols ? W : H, n = Ceil(e, g);
     Ticker t(c);
     int r = t.Start(static_cast<uint32_t>(n));
+    // without a bar between them, unpaced strips go to the platform together
+    std::vector<YxBltCopy> copies;
+    if (!b && t.Unpaced()) c->pStepCopies = &copies;
     for (i64 k = 0; k < n && r == 1; ++k) {
+        if (copies.size() >= kBatch) {
+            YxBitBltMany(c->hdcDest, c->hdcSrc, copies.data(), static_cast<int>(copies.size()), c->uStepROP);
+            copies.clear();
+        }
         const Span s = (code & 1) ? Far(k, g, e) : Near(k, g, e);
         if (cols) Copy(c, s.at, 0, s.len, c->nHeight);
         else Copy(c, 0, s.at, c->nWidth, s.len);
@@ -99,24 +110,33 @@ int Straight(EFXCONTEXT *c, int code) {
         }
         r = t.Step();
     }
+    if (c->pStepCopies) {
+        c->pStepCopies = nullptr;
+        YxBitBltMany(c->hdcDest, c->hdcSrc, copies.data(), static_cast<int>(copies.size()), c->uStepROP);
+    }
     FreeWand(c);
     return r;
 }
 
 // Runs n steps, each painted by `step` with copies only: a step's copies
-// go to the platform together (a fine grain makes thousands of small ones).
+// go to the platform together (a fine grain makes thousands of small ones),
+// and unpaced steps' copies go together too.
 template <class F> int Steps(EFXCONTEXT *c, i64 n, F step) {
     Ticker t(c);
     int r = t.Start(static_cast<uint32_t>(n));
+    const bool together = t.Unpaced();
     std::vector<YxBltCopy> copies;
     for (i64 i = 0; i < n && r == 1; ++i) {
-        copies.clear();
         c->pStepCopies = &copies;
         step(i);
         c->pStepCopies = nullptr;
-        YxBitBltMany(c->hdcDest, c->hdcSrc, copies.data(), static_cast<int>(copies.size()), c->uStepROP);
+        if (!together || copies.size() >= kBatch) {
+            YxBitBltMany(c->hdcDest, c->hdcSrc, copies.data(), static_cast<int>(copies.size()), c->uStepROP);
+            copies.clear();
+        }
         r = t.Step();
     }
+    if (together) YxBitBltMany(c->hdcDest, c->hdcSrc, copies.data(), static_cast<int>(copies.size()), c->uStepROP);
     return r;
 }
 

@@ -328,4 +328,48 @@ TEST(EffectHelpers, MaskedBltAndColours) {
     EXPECT_EQ(EfxPeekDcPalette(dst.dc), EfxGetDcPalette(dst.dc));
 }
 
+// Without a callback and with no delay worth waiting, a stepper's copies go
+// to the platform together: the same copies in the same order, logged
+// alike, paint the same pixels as steps paced one by one by a callback.
+TEST(EffectBlt, UnpacedStepsMakeTheCopiesOfPacedOnes) {
+    Surface src(64, 40), paced(64, 40), unpaced(64, 40);
+    src.Fill(5);
+    struct Log {
+        int kind, x, y, w, h, xs, ys;
+        DWORD rop;
+        bool operator==(const Log &o) const {
+            return kind == o.kind && x == o.x && y == o.y && w == o.w && h == o.h && xs == o.xs && ys == o.ys &&
+                   rop == o.rop;
+        }
+    };
+    auto run = [&](Surface &dst, uint32_t code, uint32_t grain, uint32_t delay, int pass, uint32_t passes) {
+        YxTestGdiLogStart();
+        EXPECT_EQ(Blt(dst.dc, 3, 2, 58, 35, src.dc, 1, 4, code, grain, delay, pass, passes), 1);
+        YxTestGdiLogStop();
+        std::vector<Log> out;
+        for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+            YxTestGdiLogEntry e;
+            YxTestGdiLogGet(i, &e);
+            if (e.hDC == dst.dc)
+                out.push_back({e.nKind, e.xDest, e.yDest, e.wDest, e.hDest, e.xSrc, e.ySrc, e.dwRop});
+        }
+        return out;
+    };
+    // straight strips, interlaced cells, staircases, mirrored halves; 4 ms
+    // rounds down to no wait
+    for (uint32_t code : {2000u, 2003u, 2008u, 2004u, 2027u, 2030u, 2041u})
+        for (uint32_t passes : {1u, 3u}) {
+            paced.Fill(8), unpaced.Fill(8);
+            std::vector<Log> a, b;
+            {
+                WithProgress wp;
+                a = run(paced, code, 3, 0, passes, passes);
+            }
+            b = run(unpaced, code, 3, 4, passes, passes);
+            ASSERT_FALSE(a.empty()) << code;
+            EXPECT_TRUE(a == b) << code << ", " << passes << " passes";
+            EXPECT_EQ(paced.Read(), unpaced.Read()) << code << ", " << passes << " passes";
+        }
+}
+
 } // namespace effects_test

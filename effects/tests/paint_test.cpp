@@ -312,4 +312,62 @@ TEST(PaintEffect, StoppedAtOnceLeavesNothingBehind) {
     EXPECT_EQ(s.Read(), before);
 }
 
+// Passes of a reveal give, after every pass, the same window as the same
+// calls through a clip of many rectangles, which the platform paints
+// pixel by pixel: its quick copies of the pass brush change nothing. Device
+// bitmaps of 24 and 32 bits, grains that leave narrow last strips, pass
+// counts whose dither levels leave whole pattern rows empty or full.
+TEST(PaintEffect, PassesEqualTheSameCallsPaintedPixelByPixel) {
+    Pic p(45, 29, 24);
+    FillTrueColour(p);
+    struct Case {
+        uint32_t effect, grain, passes;
+    };
+    const Case cases[] = {{2000, 5, 16}, {2000, 3, 3}, {1000, 1, 16}, {2001, 7, 2},
+                          {2002, 4, 8},  {2004, 3, 5}, {3000, 2, 4},  {13000, 3, 64}};
+    for (int bits : {24, 32}) {
+        constexpr int W = 53, H = 37;
+        auto surface = [&](HDC &dc, HBITMAP &bm, HBITMAP &old) {
+            dc = CreateCompatibleDC(nullptr);
+            bm = CreateBitmap(W, H, 1, static_cast<UINT>(bits), nullptr);
+            old = SelectObject(dc, bm);
+        };
+        HDC fast, slow;
+        HBITMAP fastBm, slowBm, fastOld, slowOld;
+        surface(fast, fastBm, fastOld);
+        surface(slow, slowBm, slowOld);
+        // the surface less its corner pixel, which the effect does not
+        // reach: many rectangles, so no copy is one of a single one
+        HRGN many = CreateRectRgn(0, 0, W, H), off = CreateRectRgn(0, 0, 1, 1);
+        CombineRgn(many, many, off, RGN_DIFF);
+        DeleteObject(off);
+        const RECT dst{3, 2, 50, 35};
+        for (const Case &c : cases) {
+            SelectClipRgn(slow, nullptr);
+            for (HDC dc : {fast, slow})
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) SetPixel(dc, x, y, RGB(x * 5, 200 - y * 3, (x + y) * 7));
+            ASSERT_EQ(SelectClipRgn(slow, many), COMPLEXREGION);
+            for (uint32_t pass = 1; pass <= c.passes; ++pass) {
+                for (HDC dc : {fast, slow})
+                    ASSERT_EQ(Y_EfxPaintBitmap(dc, &p.b, nullptr, nullptr, &dst, nullptr, c.effect, c.grain, 0,
+                                               static_cast<int>(pass), c.passes, FALSE, 0, 0, 0, SRCCOPY),
+                              1);
+                std::vector<uint8_t> a(static_cast<size_t>(W) * H * 3), b(a.size());
+                ASSERT_TRUE(YxTestReadDc(fast, 0, 0, W, H, a.data()));
+                ASSERT_TRUE(YxTestReadDc(slow, 0, 0, W, H, b.data()));
+                ASSERT_EQ(a, b) << bits << " bits, effect " << c.effect << " grain " << c.grain << " pass " << pass
+                                << " of " << c.passes;
+            }
+        }
+        DeleteObject(many);
+        SelectObject(fast, fastOld);
+        SelectObject(slow, slowOld);
+        DeleteObject(fastBm);
+        DeleteObject(slowBm);
+        DeleteDC(fast);
+        DeleteDC(slow);
+    }
+}
+
 } // namespace paint_test

@@ -108,7 +108,8 @@ Tile BrushTile(const Dc &dc, const Bitmap &dst, const Brush *b) {
             if (b->patMono) {
                 const uint32_t zero = dst.bits == 1 ? 0 : ColourToRaw(dc, dst, text),
                                one = dst.bits == 1 ? 1 : ColourToRaw(dc, dst, bk);
-                for (uint8_t bit : b->patBits) t.v.push_back(bit ? one : zero);
+                t.v.resize(b->patBits.size());
+                for (size_t i = 0; i < t.v.size(); ++i) t.v[i] = b->patBits[i] ? one : zero;
             } else {
                 for (COLORREF c : b->pattern) t.v.push_back(ColourToRaw(dc, dst, c));
             }

@@ -119,6 +119,41 @@ void NarrowRow32To24(const uint8_t *s, uint8_t *d, int n) {
     }
 }
 
+// The pattern chooses: source bytes where the pattern's are set, the
+// destination's elsewhere.
+inline void ChooseRow(const uint8_t *sr, uint8_t *dr, const uint8_t *pr, size_t bytes) {
+    size_t k = 0;
+#if defined(__SSE2__)
+    if (bytes >= 16) {
+        auto blend = [&](size_t at) {
+            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sr + at));
+            const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(dr + at));
+            const __m128i pv = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pr + at));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(dr + at),
+                             _mm_or_si128(_mm_and_si128(sv, pv), _mm_andnot_si128(pv, dv)));
+        };
+        for (; k + 16 <= bytes; k += 16) blend(k);
+        // the last block again, overlapping: choosing twice chooses the same
+        if (k < bytes) blend(bytes - 16);
+        return;
+    }
+#endif
+    if (bytes >= 8) {
+        auto blend = [&](size_t at) {
+            uint64_t sv, dv, pv;
+            std::memcpy(&sv, sr + at, 8);
+            std::memcpy(&dv, dr + at, 8);
+            std::memcpy(&pv, pr + at, 8);
+            dv = (sv & pv) | (dv & ~pv);
+            std::memcpy(dr + at, &dv, 8);
+        };
+        for (; k + 8 <= bytes; k += 8) blend(k);
+        if (k < bytes) blend(bytes - 8);
+        return;
+    }
+    for (; k < bytes; ++k) dr[k] = static_cast<uint8_t>((sr[k] & pr[k]) | (dr[k] & ~pr[k]));
+}
+
 } // namespace
 
 bool FastSourceRop(const Bitmap &s, uint32_t s0, uint32_t s1, Bitmap &d, uint8_t code, int x, int y, int sx, int sy,
@@ -200,46 +235,67 @@ bool FastPatternRop(const Bitmap &s, Bitmap &d, const Tile &tile, POINT org, uin
     if (tx0 < 0) tx0 += tile.w;
     if (choose && tile.h <= 64) {
         // each pattern row laid out once as the bytes of a destination row:
-        // the choice is then a byte blend the compiler widens
+        // the choice is then a byte blend
         const size_t bytes = static_cast<size_t>(n) * bpp;
-        std::vector<uint8_t> rows(bytes * static_cast<size_t>(tile.h));
+        // a strip's rows fit on the stack; a whole area's go to the heap
+        uint8_t local[2048];
+        std::vector<uint8_t> heap;
+        const size_t all = bytes * static_cast<size_t>(tile.h);
+        if (all > sizeof local) heap.resize(all);
+        uint8_t *const rows = all > sizeof local ? heap.data() : local;
+        // a pattern row of none but 0 bytes keeps the destination row as it
+        // is, one of none but 0xFF bytes takes the source row: the reveal of
+        // one dither level of many leaves most rows alone
+        uint8_t kind[64];
+        const uint32_t bytesMask = bpp == 4 ? ~0u : 0xFFFFFFu;
         for (int ty = 0; ty < tile.h; ++ty) {
-            uint8_t *q = rows.data() + bytes * static_cast<size_t>(ty);
-            int tx = tx0;
-            for (int i = 0; i < n; ++i, q += bpp) {
-                const uint32_t p = tile.v[static_cast<size_t>(ty) * tile.w + tx];
-                std::memcpy(q, &p, static_cast<size_t>(bpp));
-                if (++tx == tile.w) tx = 0;
-            }
+            const uint32_t *pat = tile.v.data() + static_cast<size_t>(ty) * tile.w;
+            uint32_t any = 0, every = bytesMask;
+            for (int i = 0, tx = tx0; i < n && i < tile.w; ++i, tx = tx + 1 == tile.w ? 0 : tx + 1)
+                any |= pat[tx] & bytesMask, every &= pat[tx];
+            kind[ty] = any == 0 ? 0 : (every & bytesMask) == bytesMask ? 1 : 2;
+            if (kind[ty] != 2) continue;
+            uint8_t *q = rows + bytes * static_cast<size_t>(ty);
+            for (int i = 0, tx = tx0; i < n; ++i, q += bpp, tx = tx + 1 == tile.w ? 0 : tx + 1)
+                std::memcpy(q, &pat[tx], static_cast<size_t>(bpp));
         }
-        int ty = (y + y0 - static_cast<int>(org.y)) % tile.h;
-        if (ty < 0) ty += tile.h;
-        for (int j = y0; j < y1; ++j, ty = ty + 1 == tile.h ? 0 : ty + 1) {
-            const int py = y + j;
-            const uint8_t *pr = rows.data() + bytes * static_cast<size_t>(ty);
-            const uint8_t *sr = RowOf(s, sy + j) + static_cast<size_t>(sx + x0) * bpp;
-            uint8_t *dr = RowOf(d, py) + static_cast<size_t>(x + x0) * bpp;
-            size_t k = 0;
-            for (; k + 8 <= bytes; k += 8) {
-                uint64_t sv, dv, pv;
-                std::memcpy(&sv, sr + k, 8);
-                std::memcpy(&dv, dr + k, 8);
-                std::memcpy(&pv, pr + k, 8);
-                dv = (sv & pv) | (dv & ~pv);
-                std::memcpy(dr + k, &dv, 8);
+        // rows are visited a pattern row at a time, so that rows left alone
+        // cost nothing; each row is written once, so the order is free
+        int ty0 = (y + y0 - static_cast<int>(org.y)) % tile.h;
+        if (ty0 < 0) ty0 += tile.h;
+        const ptrdiff_t sstep = (s.topDown ? 1 : -1) * static_cast<ptrdiff_t>(s.stride) * tile.h;
+        const ptrdiff_t dstep = (d.topDown ? 1 : -1) * static_cast<ptrdiff_t>(d.stride) * tile.h;
+        for (int ty = 0; ty < tile.h; ++ty) {
+            if (kind[ty] == 0) continue;
+            const int j0 = y0 + (ty - ty0 + tile.h) % tile.h;
+            if (j0 >= y1) continue;
+            const uint8_t *pr = rows + bytes * static_cast<size_t>(ty);
+            const uint8_t *sr = RowOf(s, sy + j0) + static_cast<size_t>(sx + x0) * bpp;
+            uint8_t *dr = RowOf(d, y + j0) + static_cast<size_t>(x + x0) * bpp;
+            const int count = (y1 - 1 - j0) / tile.h + 1;
+            if (kind[ty] == 1) {
+                for (int k = 0; k < count; ++k, sr += k < count ? sstep : 0, dr += k < count ? dstep : 0)
+                    std::memmove(dr, sr, bytes);
+            } else if (bytes >= 8 && bytes <= 16) {
+                // a strip of a few pixels: two words, the second overlapping
+                uint64_t p0, p1;
+                std::memcpy(&p0, pr, 8);
+                std::memcpy(&p1, pr + bytes - 8, 8);
+                for (int k = 0; k < count; ++k, sr += k < count ? sstep : 0, dr += k < count ? dstep : 0) {
+                    uint64_t s0, s1, d0, d1;
+                    std::memcpy(&s0, sr, 8);
+                    std::memcpy(&d0, dr, 8);
+                    d0 = (s0 & p0) | (d0 & ~p0);
+                    std::memcpy(dr, &d0, 8);
+                    std::memcpy(&s1, sr + bytes - 8, 8);
+                    std::memcpy(&d1, dr + bytes - 8, 8);
+                    d1 = (s1 & p1) | (d1 & ~p1);
+                    std::memcpy(dr + bytes - 8, &d1, 8);
+                }
+            } else {
+                for (int k = 0; k < count; ++k, sr += k < count ? sstep : 0, dr += k < count ? dstep : 0)
+                    ChooseRow(sr, dr, pr, bytes);
             }
-            if (k < bytes && bytes >= 8) {
-                // the last word again, overlapping: choosing twice chooses the same
-                k = bytes - 8;
-                uint64_t sv, dv, pv;
-                std::memcpy(&sv, sr + k, 8);
-                std::memcpy(&dv, dr + k, 8);
-                std::memcpy(&pv, pr + k, 8);
-                dv = (sv & pv) | (dv & ~pv);
-                std::memcpy(dr + k, &dv, 8);
-                k = bytes;
-            }
-            for (; k < bytes; ++k) dr[k] = static_cast<uint8_t>((sr[k] & pr[k]) | (dr[k] & ~pr[k]));
         }
         return true;
     }

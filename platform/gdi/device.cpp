@@ -218,6 +218,11 @@ std::shared_ptr<Dc> GetSurfaceDc(HDC h) {
 
 COLORREF PaletteColour(const Dc &dc, COLORREF cr, long *pEntry) {
     const uint32_t kind = cr >> 24;
+    // a plain colour names no entry: no palette to look up
+    if (kind != 1 && kind != 2) {
+        if (pEntry) *pEntry = -1;
+        return cr & 0xFFFFFF;
+    }
     const Palette *pal = dc.palette.get();
     std::shared_ptr<Palette> stock;
     if (!pal) {

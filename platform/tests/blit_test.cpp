@@ -822,6 +822,102 @@ TEST_F(Dcs, BrushOperationsAndOutlinesThroughAClipOfManyRunsOnEveryDepth) {
     }
 }
 
+// Unscaled pattern-and-source codes between 24- or 32-bit DIBs of either
+// row order, through no clip, take every stored byte the general engine
+// takes through a clip of many rectangles: pattern rows all 0, all 1 and
+// mixed, mono patterns in several text and background colours and a colour
+// pattern, brush origins, one-pixel and narrow strips, blits hanging off
+// the surface.
+TEST_F(Dcs, PatternAndSourceCodesTakeTheBytesOfThePixelByPixelEngine) {
+    constexpr int W = 40, H = 21;
+    const BYTE monoRows[8] = {0x00, 0xFF, 0x81, 0x00, 0x10, 0xFF, 0x00, 0x5A};
+    BYTE monoBits[16] = {};
+    for (int r = 0; r < 8; ++r) monoBits[2 * r] = monoRows[r];
+    HBITMAP monoPat = CreateBitmap(8, 8, 1, 1, monoBits);
+    // white, black and coloured rows
+    uint32_t colourBits[64];
+    for (int i = 0; i < 64; ++i)
+        colourBits[i] = i < 8 ? 0xFFFFFF : i < 24 ? 0 : (i % 3 ? 0x00FFFFFF : 0x0012A4F0u * static_cast<uint32_t>(i));
+    HBITMAP colourPat = CreateBitmap(8, 8, 1, 32, colourBits);
+    HBRUSH brushes[] = {CreatePatternBrush(monoPat), CreatePatternBrush(colourPat)};
+    struct Colours {
+        COLORREF text, bk;
+    };
+    const Colours colours[] = {{RGB(0, 0, 0), RGB(255, 255, 255)}, {RGB(255, 255, 255), RGB(0, 0, 0)},
+                               {RGB(0x9C, 0x35, 0xE2), RGB(0x12, 0x34, 0x56)}};
+    const DWORD rops[] = {0x00CA0749, 0x00E20746, 0x00B8074A, 0x00C000CA, 0x00FB0A09};
+    struct Blt {
+        int x, y, w, h, sx, sy;
+    };
+    const Blt blts[] = {{0, 0, W, H, 0, 0},     {3, 2, 5, 17, 1, 0},     {7, 1, 1, 19, 7, 1},   {11, 0, 3, 21, 2, 0},
+                        {13, 3, 4, 15, 0, 2},   {-2, -3, 12, 9, 0, 0},   {30, 15, 15, 10, 20, 5}, {5, 4, 16, 6, 9, 11}};
+    const POINT origins[] = {{0, 0}, {3, 5}, {7, 7}};
+    // everything less the last pixel: many rectangles
+    HRGN many = CreateRectRgn(0, 0, W, H), corner = CreateRectRgn(W - 1, H - 1, W, H);
+    CombineRgn(many, many, corner, RGN_DIFF);
+    Del(corner);
+    HDC slow = CreateCompatibleDC(nullptr);
+    for (int bpp : {24, 32})
+        for (bool bottomUp : {false, true}) {
+            struct {
+                BITMAPINFOHEADER h;
+            } bi{};
+            bi.h.biSize = sizeof bi.h;
+            bi.h.biWidth = W;
+            bi.h.biHeight = bottomUp ? H : -H;
+            bi.h.biPlanes = 1;
+            bi.h.biBitCount = static_cast<WORD>(bpp);
+            auto dib = [&](void **bits) {
+                return CreateDIBSection(nullptr, reinterpret_cast<BITMAPINFO *>(&bi), DIB_RGB_COLORS, bits, nullptr, 0);
+            };
+            void *sbits, *fbits, *wbits;
+            HBITMAP src = dib(&sbits), fast = dib(&fbits), want = dib(&wbits);
+            ASSERT_TRUE(src && fast && want);
+            const size_t bytes = static_cast<size_t>(Stride(W, bpp)) * H;
+            std::vector<BYTE> start(bytes);
+            for (size_t i = 0; i < bytes; ++i) {
+                static_cast<BYTE *>(sbits)[i] = static_cast<BYTE>(i * 29 + 7);
+                start[i] = static_cast<BYTE>(i * 53 + 100);
+            }
+            HGDIOBJ so = Sel(sdc, src), fo = Sel(ddc, fast), wo = Sel(slow, want);
+            SelectClipRgn(slow, many);
+            for (HBRUSH br : brushes)
+                for (const Colours &c : colours)
+                    for (DWORD rop : rops)
+                        for (const Blt &b : blts)
+                            for (POINT o : origins) {
+                                std::memcpy(fbits, start.data(), bytes);
+                                std::memcpy(wbits, start.data(), bytes);
+                                for (HDC dc : {ddc, slow}) {
+                                    Sel(dc, br);
+                                    SetTextColor(dc, c.text);
+                                    SetBkColor(dc, c.bk);
+                                    SetBrushOrgEx(dc, o.x, o.y, nullptr);
+                                    ASSERT_TRUE(BitBlt(dc, b.x, b.y, b.w, b.h, sdc, b.sx, b.sy, rop));
+                                }
+                                std::vector<BYTE> got(static_cast<BYTE *>(fbits), static_cast<BYTE *>(fbits) + bytes),
+                                    expect(static_cast<BYTE *>(wbits), static_cast<BYTE *>(wbits) + bytes);
+                                // the pixel the clip leaves out
+                                const size_t at = static_cast<size_t>(bottomUp ? 0 : H - 1) * Stride(W, bpp) +
+                                                  static_cast<size_t>(W - 1) * (bpp / 8);
+                                std::memcpy(expect.data() + at, got.data() + at, static_cast<size_t>(bpp / 8));
+                                ASSERT_EQ(got, expect) << bpp << " bits, " << (bottomUp ? "bottom-up" : "top-down")
+                                                       << ", brush " << (br == brushes[0] ? "mono" : "colour")
+                                                       << ", rop " << std::hex << rop << std::dec << ", blit at " << b.x
+                                                       << "," << b.y << " " << b.w << "x" << b.h << ", origin " << o.x
+                                                       << "," << o.y;
+                            }
+            SelectClipRgn(slow, nullptr);
+            for (HDC dc : {ddc, slow}) Sel(dc, GetStockObject(WHITE_BRUSH));
+            Sel(sdc, so), Sel(ddc, fo), Sel(slow, wo);
+            Del(src), Del(fast), Del(want);
+        }
+    DeleteDC(slow);
+    Del(many);
+    for (HBRUSH br : brushes) Del(br);
+    Del(monoPat), Del(colourPat);
+}
+
 // Plain copies through a clip of many runs, between the depths that are
 // copied row by row and those looked up from a palette, and one the
 // general engine takes: the clipped copy keeps the unclipped one's pixels

@@ -68,8 +68,17 @@ void CYorlCtrl::AnnChangeNotice() { MarkChanged(0x02, false); }
 int CYorlCtrl::ReplaceAnnotations(ANNHANDLE tree) { return AttachLoadedAnnotations(tree, false); }
 
 HGLOBAL CYorlCtrl::AnnTagBlock(uint32_t *size) const {
-    if (size) *size = m_ix ? m_ix->tagSize : 0;
-    return m_ix ? m_ix->tagMem : nullptr;
+    if (size) *size = m_pendingAnnData ? m_pendingAnnSize : 0;
+    return m_pendingAnnData;
+}
+
+void CYorlCtrl::FreeAnnTagBlock() {
+    if (m_pendingAnnData) {
+        GlobalUnlock(m_pendingAnnData);
+        GlobalFree(m_pendingAnnData);
+    }
+    m_pendingAnnData = nullptr;
+    m_pendingAnnSize = 0;
 }
 
 // ---- properties ------------------------------------------------------------------------------
@@ -188,8 +197,7 @@ HRESULT CYorlCtrl::put_AnnDataPath(BSTR v) {
     return hr;
 }
 
-void CYorlCtrl::OnDataAvailable(YxComDataPath *path, const BYTE *data, size_t count, DWORD flags) {
-    if (path != &m_annPath) return; // the bitmap's data path belongs to the load family
+void CYorlCtrl::AnnPathData(const BYTE *data, size_t count, DWORD flags) {
     Interact &x = Ix();
     auto fail = [&](int status) {
         if (x.annData) GlobalFree(x.annData);
@@ -239,8 +247,7 @@ void CYorlCtrl::OnDataAvailable(YxComDataPath *path, const BYTE *data, size_t co
     }
 }
 
-void CYorlCtrl::OnDataPathError(YxComDataPath *path, HRESULT) {
-    if (path != &m_annPath) return;
+void CYorlCtrl::AnnPathError() {
     Interact &x = Ix();
     if (x.annData) GlobalFree(x.annData);
     x.annData = nullptr;
@@ -880,13 +887,7 @@ HRESULT CYorlCtrl::AnnLoadArray(VARIANT mem, LONG size, SHORT *r) {
 }
 HRESULT CYorlCtrl::AnnSaveTag(VARIANT_BOOL wang, VARIANT_BOOL selected, SHORT *r) {
     if (!EngineLoaded()) return AnnStatus(-16, false, r);
-    Interact &x = Ix();
-    if (x.tagMem) {
-        GlobalUnlock(x.tagMem);
-        GlobalFree(x.tagMem);
-    }
-    x.tagMem = nullptr;
-    x.tagSize = 0;
+    FreeAnnTagBlock();
     HGLOBAL h = nullptr;
     uint32_t n = 0;
     int status = YX_ANN(Y_AnnSaveMemory)(m_annContainer, wang ? ANN_FMT_WANGTAG : ANN_FMT_TIFFTAG, selected != 0, &h, &n);
@@ -895,8 +896,8 @@ HRESULT CYorlCtrl::AnnSaveTag(VARIANT_BOOL wang, VARIANT_BOOL selected, SHORT *r
             GlobalFree(h);
             status = -1;
         } else {
-            x.tagMem = h;
-            x.tagSize = n;
+            m_pendingAnnData = h;
+            m_pendingAnnSize = n;
         }
     } else if (h) {
         GlobalFree(h);

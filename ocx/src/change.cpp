@@ -195,10 +195,7 @@ void CYorlCtrl::RebuildAnnContainer() {
             if (auto f = Ann<int (*)(ANNHANDLE, uint32_t)>("Y_AnnSetUndoDepth")) f(m_annAuto, 5);
         ApplyAnnUserMode();
     }
-    if (m_pendingAnnData) {
-        GlobalFree(m_pendingAnnData);
-        m_pendingAnnData = nullptr;
-    }
+    FreeAnnTagBlock();
 }
 
 void CYorlCtrl::StopMagForUserMode() {

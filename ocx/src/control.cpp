@@ -87,7 +87,7 @@ CYorlCtrl::~CYorlCtrl() {
     if (m_annAuto)
         if (auto destroy = Ann<int (*)(ANNHANDLE, uint32_t)>("Y_AnnDestroy")) destroy(m_annAuto, 0);
     for (HGLOBAL h : m_hyperlinks) GlobalFree(h);
-    if (m_pendingAnnData) GlobalFree(m_pendingAnnData);
+    FreeAnnTagBlock();
     // the shown image belongs to the list while there is one
     if (m_list) {
         if (m_bitmap) Y_InitBitmap(m_bitmap, 0, 0, 0);

@@ -30,7 +30,6 @@ struct Interact {
     int modifier = 0;         // 0 none, 1 Shift, 2 Ctrl
     HGLOBAL polyMem = nullptr;
     SHORT polySize = 0;
-    HRGN docCleanRgn = nullptr;
     bool leftDown = false;    // for the stock Click
 
     // ---- rubber band, panning, screen zoom ----
@@ -59,8 +58,6 @@ struct Interact {
     ANNMOUSEPOS *mouse = nullptr;   // the record while a mouse event is fired
     bool toolSyncGuard = false;     // the control sets the tool bar's tool
     bool toolbarGuard = false;      // the tool bar object calls the engine
-    HGLOBAL tagMem = nullptr;       // kept locked for the next save
-    uint32_t tagSize = 0;
     HGLOBAL annData = nullptr;      // annotation data arriving by data path
     size_t annDataSize = 0;
     CAnnToolbar *toolbar = nullptr; // embedded, bound to the control

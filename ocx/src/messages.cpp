@@ -30,11 +30,17 @@ SHORT ButtonsOf(WPARAM keys) {
 
 } // namespace
 
-// ---- hooks of neighbouring families (their members fill these in) ------------------------------
-void CYorlCtrl::ReleaseClientDCOnDestroy() {}
-void CYorlCtrl::StopAnimationOnDestroy() { m_playing = false; }
+// ---- what goes with the window ----------------------------------------------------------------
+void CYorlCtrl::ReleaseClientDCOnDestroy() {
+    // the count goes to 0: a later ReleaseClientDC finds nothing to release
+    io.clientDCCount = 0;
+    if (io.clientDC) ReleaseDC(Window(), io.clientDC);
+    io.clientDC = nullptr;
+}
 void CYorlCtrl::RevokeDropOnDestroy() {
-    if (st.OLEDropAllowed && Window()) RevokeDragDrop(Window());
+    // the registration made at activation or by OLEDropAllowed; a new window registers again
+    if (io.dropRegistered && Window()) RevokeDragDrop(Window());
+    io.dropRegistered = false;
 }
 
 // ---- paint hooks ------------------------------------------------------------------------------
@@ -243,6 +249,10 @@ bool CYorlCtrl::MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
         *result = 0;
         return true;
     case WM_DESTROY: return OnDestroyMessage();
+    case WM_USER:
+        CloseBitmapDownload();
+        *result = 0;
+        return true;
     case WM_TIMER:
         if (wp == 2) {
             Interact &ix = Ix();

@@ -755,8 +755,13 @@ public:
     HDC ClientDC() const { return io.clientDC; }
     // the palette a LoadInfo handler's palette flag hands the engine
     RGBQUAD *LoadInfoPalette() { return io.liPalette; }
+    // both data paths arrive here and go to their families
     void OnDataAvailable(YxComDataPath *path, const BYTE *data, size_t size, DWORD flags) override;
     void OnDataPathError(YxComDataPath *path, HRESULT hr) override;
+    void BitmapPathData(const BYTE *data, size_t size, DWORD flags);
+    void BitmapPathError();
+    // a finished download's close: posted to the window, or left to the refresh step
+    void RequestDownloadClose();
     IoState io;
 
     HRESULT Load(BSTR pszName, SHORT iBitsPerPixel, LONG lPage, LONG lPages, SHORT *pResult) override;
@@ -1004,14 +1009,15 @@ public:
     BOOL PreTranslate(MSG *msg);
     HRESULT TranslateAccelerator(MSG *msg) override;
     HRESULT OnAmbientPropertyChange(DISPID id) override;
-    void OnDataAvailable(YxComDataPath *path, const BYTE *data, size_t count, DWORD flags) override;
-    void OnDataPathError(YxComDataPath *path, HRESULT hr) override;
-    // hooks into the families of the load and save, drop, client-DC and
-    // animation members (nothing until they land)
+    // the annotation data path's arrivals (the bitmap's are the load family's)
+    void AnnPathData(const BYTE *data, size_t count, DWORD flags);
+    void AnnPathError();
+    // the window's end: the client DC handed out and the drop registration go
     void ReleaseClientDCOnDestroy();
-    void StopAnimationOnDestroy();
     void RevokeDropOnDestroy();
+    // the block AnnSaveTag made, for the next save's annotation tag (null: none)
     HGLOBAL AnnTagBlock(uint32_t *size) const;
+    void FreeAnnTagBlock();
 
     // regions
     HRESULT get_HasRgn(VARIANT_BOOL *p) override;
@@ -1033,8 +1039,6 @@ public:
     HRESULT put_PolygonY(SHORT i, FLOAT v) override;
     HRESULT get_PaintRgnOnly(VARIANT_BOOL *p) override;
     HRESULT put_PaintRgnOnly(VARIANT_BOOL v) override;
-    HRESULT get_hDocCleanRgn(OLE_HANDLE *p) override;
-    HRESULT put_hDocCleanRgn(OLE_HANDLE v) override;
     HRESULT SetRgnRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT mode, SHORT *r) override;
     HRESULT SetRgnEllipse(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT mode, SHORT *r) override;
     HRESULT SetRgnRoundRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, FLOAT we, FLOAT he, SHORT mode, SHORT *r) override;
@@ -1275,7 +1279,9 @@ private:
     bool m_annWndPending = false;
     SHORT m_annUserMode = 0, m_annTool = 0;
     bool m_annAutoMenu = true, m_annAutoDraw = true;
+    // the annotation tag block of AnnSaveTag, kept locked, and its size
     HGLOBAL m_pendingAnnData = nullptr;
+    uint32_t m_pendingAnnSize = 0;
     std::vector<HGLOBAL> m_hyperlinks;
     // pan window and magnifier
     HWND m_panWnd = nullptr;

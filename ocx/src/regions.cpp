@@ -25,11 +25,6 @@ Interact::~Interact() {
         GlobalFree(pointMem);
     }
     if (polyMem) GlobalFree(polyMem);
-    if (docCleanRgn) DeleteObject(reinterpret_cast<HGDIOBJ>(docCleanRgn));
-    if (tagMem) {
-        GlobalUnlock(tagMem);
-        GlobalFree(tagMem);
-    }
     if (annData) GlobalFree(annData);
     if (floaterShape) DeleteObject(reinterpret_cast<HGDIOBJ>(floaterShape));
     for (HBITMAP b : {floaterImage, floaterBack, floaterWork})
@@ -368,19 +363,6 @@ HRESULT CYorlCtrl::put_PaintRgnOnly(VARIANT_BOOL v) {
     st.PaintRgnOnly = b;
     MarkChanged(0x02, false);
     SetModified();
-    return S_OK;
-}
-HRESULT CYorlCtrl::get_hDocCleanRgn(OLE_HANDLE *p) {
-    if (!p) return E_POINTER;
-    *p = 0;
-    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
-    *p = static_cast<OLE_HANDLE>(reinterpret_cast<uintptr_t>(Ix().docCleanRgn));
-    return S_OK;
-}
-HRESULT CYorlCtrl::put_hDocCleanRgn(OLE_HANDLE) {
-    Interact &x = Ix();
-    if (x.docCleanRgn) DeleteObject(reinterpret_cast<HGDIOBJ>(x.docCleanRgn));
-    x.docCleanRgn = nullptr;
     return S_OK;
 }
 

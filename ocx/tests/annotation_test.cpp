@@ -867,11 +867,13 @@ TEST(AnnTagBlock, IsWhatTheTiffTagHolds) {
     EXPECT_EQ(std::string(static_cast<const char *>(GlobalLock(sh)), size), bytes);
     GlobalUnlock(sh);
     GlobalFree(sh);
-    // handed to the save as the image save does, the tag carries the block
+    // the control's own save writes the block into the tag
     const std::string tif = dir.path + "/annotated.tif";
-    ASSERT_EQ(Y_SetTag(ANN_TAG_TIFF, 7, size, bytes.data()), 1);
-    ASSERT_EQ(Y_SaveBitmap(tif.c_str(), c->Bitmap(), 3, 24, 0, nullptr), 1);
-    Y_SetTag(ANN_TAG_TIFF, 7, 0, nullptr);
+    const std::u16string wide(tif.begin(), tif.end());
+    BSTR name = SysAllocString(wide.c_str());
+    ASSERT_EQ(c->Save(name, FILE_TIF, 24, 0, 0, &code), S_OK);
+    SysFreeString(name);
+    EXPECT_EQ(code, 0);
     const std::string out = dir.path + "/dump.txt";
     ASSERT_EQ(std::system(("env HOME='" + dir.path + "' TMPDIR='" + dir.path + "' tiffdump -m 100000 '" + tif + "' > '" + out + "'").c_str()), 0);
     std::ifstream f(out);
@@ -885,6 +887,17 @@ TEST(AnnTagBlock, IsWhatTheTiffTagHolds) {
     std::string got;
     for (std::string t; values >> t;) got += static_cast<char>(std::stoi(t, nullptr, 16));
     EXPECT_EQ(got, bytes);
+    EXPECT_NE(dump.find("32932 (0x80a4) BYTE (1) " + std::to_string(size) + "<"), std::string::npos) << dump;
+    // a new image frees the block: the next save carries no annotation tag
+    ASSERT_EQ(c->CreateBitmap(40, 30, 24, &code), S_OK);
+    EXPECT_EQ(c->AnnTagBlock(&size), nullptr);
+    name = SysAllocString(wide.c_str());
+    ASSERT_EQ(c->Save(name, FILE_TIF, 24, 0, 0, &code), S_OK);
+    SysFreeString(name);
+    ASSERT_EQ(std::system(("env HOME='" + dir.path + "' TMPDIR='" + dir.path + "' tiffdump '" + tif + "' > '" + out + "'").c_str()), 0);
+    std::ifstream again(out);
+    const std::string second((std::istreambuf_iterator<char>(again)), {});
+    EXPECT_EQ(second.find("32932"), std::string::npos) << second;
     disp->Release();
 }
 

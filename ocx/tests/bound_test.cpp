@@ -617,5 +617,73 @@ TEST_F(Bound, AnnotationsTravelWithTheImage) {
     dlclose(engine);
 }
 
+namespace {
+std::string ArrayBytes(VARIANT &v) {
+    std::string out;
+    if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray) return out;
+    void *p = nullptr;
+    if (SafeArrayAccessData(v.parray, &p) == S_OK) {
+        out.assign(static_cast<const char *>(p), v.parray->rgsabound[0].cElements);
+        SafeArrayUnaccessData(v.parray);
+    }
+    return out;
+}
+} // namespace
+
+// An ellipse drawn on the control's own container goes into the row after
+// the image, before the marker, and comes back with the row.
+TEST_F(Bound, AnnotationsOfTheControlsContainerAreWrittenAndRestored) {
+    Bind();
+    EXPECT_EQ(cursor->MoveTo(1), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host->Get(u"AnnContainer", &r), S_OK);
+    EXPECT_EQ(r.lVal, 0) << "a plain image brings no annotations";
+    ASSERT_EQ(host->Call(u"AnnCreate", {I2(ANN_OBJECT_ELLIPSE), Bool(true), Bool(true)}, &r), S_OK);
+    const LONG ellipse = r.lVal;
+    ASSERT_NE(ellipse, 0);
+    const struct {
+        const OLECHAR *name;
+        float v;
+    } rect[] = {{u"AnnRectLeft", 2}, {u"AnnRectTop", 3}, {u"AnnRectWidth", 18}, {u"AnnRectHeight", 12}};
+    for (const auto &e : rect) ASSERT_EQ(host->Put(e.name, R4(e.v), {I4(ellipse)}), S_OK);
+    ASSERT_EQ(host->Get(u"AnnContainer", &r), S_OK);
+    EXPECT_NE(r.lVal, 0);
+    VARIANT coded;
+    VariantInit(&coded);
+    ASSERT_EQ(host->Call(u"AnnSaveArray", {I2(ANN_FMT_ENCODED), Bool(false)}, &coded), S_OK);
+    const std::string want = ArrayBytes(coded);
+    VariantClear(&coded);
+    ASSERT_FALSE(want.empty());
+
+    ASSERT_EQ(host->Put(u"DataChanged", Bool(true)), S_OK);
+    EXPECT_EQ(cursor->MoveTo(0), S_OK);
+    ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"SELECT writefile(\\\"out.bin\\\", img) FROM images WHERE id = 2\" >/dev/null"),
+              0);
+    const std::string fields = Output("/usr/bin/python3 -c \"import struct,sys; b=open(sys.argv[1],\\\"rb\\\").read(); "
+                                      "io,il,ao,al=struct.unpack(\\\"<4I\\\", b[-16:]); "
+                                      "print(b[-24:-16].decode(), io, il, ao, al, len(b))\" " + dir + "/out.bin");
+    char tag[16] = {};
+    unsigned io = 1, il = 0, ao = 0, al = 0, total = 0;
+    ASSERT_EQ(std::sscanf(fields.c_str(), "%15s %u %u %u %u %u", tag, &io, &il, &ao, &al, &total), 6) << fields;
+    EXPECT_STREQ(tag, "DoDODOVA");
+    EXPECT_EQ(io, 0u);
+    EXPECT_EQ(ao, il);
+    EXPECT_EQ(total, il + al + 24);
+    EXPECT_EQ(Output("head -c " + std::to_string(il) + " " + dir + "/out.bin | identify -format \"%w %h\" -"), "29 19");
+    const std::string blob = ReadFile(dir + "/out.bin");
+    ASSERT_EQ(blob.size(), total);
+    EXPECT_EQ(blob.substr(ao, al), want) << "the container's annotations as the control codes them";
+
+    // back on the row: the image and the same annotations
+    EXPECT_EQ(cursor->MoveTo(1), S_OK);
+    EXPECT_EQ(Shown(), Rgb(dir + "/b.ppm"));
+    ASSERT_EQ(host->Get(u"AnnContainer", &r), S_OK);
+    EXPECT_NE(r.lVal, 0);
+    ASSERT_EQ(host->Call(u"AnnSaveArray", {I2(ANN_FMT_ENCODED), Bool(false)}, &coded), S_OK);
+    EXPECT_EQ(ArrayBytes(coded), want);
+    VariantClear(&coded);
+}
+
 } // namespace
 } // namespace bound_test

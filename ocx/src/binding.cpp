@@ -100,7 +100,9 @@ void *CYorlCtrl::BindingQueryItf(const IID &iid) {
                                    : static_cast<void *>(static_cast<INotifyDBEvents *>(&io.bind->notify));
 }
 
-void CYorlCtrl::BindingShutdown() {
+// The cursor's notifications hold the control: the cursor goes with the site
+// that gave it, or the two would keep each other alive.
+void CYorlCtrl::ReleaseCursor() {
     if (io.cursor) {
         if (io.advised) {
             IConnectionPointContainer *cpc = nullptr;
@@ -117,28 +119,22 @@ void CYorlCtrl::BindingShutdown() {
         io.cursor->Release();
         io.cursor = nullptr;
     }
+}
+
+void CYorlCtrl::BindingShutdown() {
+    ReleaseCursor();
     delete io.bind;
     io.bind = nullptr;
 }
 
+HRESULT CYorlCtrl::SetClientSite(IOleClientSite *site) {
+    if (!site) ReleaseCursor();
+    return YxComControl::SetClientSite(site);
+}
+
 HRESULT CYorlCtrl::SourceChanged(DISPID dispid, BOOL bound, BOOL *own) {
     if (own) *own = TRUE;
-    if (io.cursor) {
-        if (io.advised) {
-            IConnectionPointContainer *cpc = nullptr;
-            if (io.cursor->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc)) == S_OK) {
-                IConnectionPoint *cp = nullptr;
-                if (cpc->FindConnectionPoint(IID_INotifyDBEvents, &cp) == S_OK) {
-                    cp->Unadvise(io.adviseCookie);
-                    cp->Release();
-                }
-                cpc->Release();
-            }
-            io.advised = false;
-        }
-        io.cursor->Release();
-        io.cursor = nullptr;
-    }
+    ReleaseCursor();
     if (!bound || dispid != kDispidDataSource) return S_OK;
     IOleClientSite *site = nullptr;
     GetClientSite(&site);

@@ -104,6 +104,8 @@ void CYorlCtrl::OnPaletteChanged(HWND changer) {
 }
 
 // ---- destruction ---------------------------------------------------------------------------------
+void CYorlCtrl::OnDeactivated() { OnDestroyMessage(); }
+
 bool CYorlCtrl::OnDestroyMessage() {
     HWND w = Window();
     if (m_mag.running) {

@@ -160,6 +160,9 @@ protected:
     void *QueryItf(const IID &iid) override;
     void DoPropExchange(YxPropExchange &px) override;
     void OnActivated() override;
+    // the framework takes the window down without a WM_DESTROY reaching the
+    // control: the same steps run here
+    void OnDeactivated() override;
     std::vector<CLSID> PropertyPages() override;
     bool OnGetDisplayString(DISPID id, std::u16string *out) override;
     bool OnMapPropertyToPage(DISPID id, CLSID *clsid) override;
@@ -947,6 +950,8 @@ public:
     // container binding (the bound image blob of a cursor's column)
     void *BindingQueryItf(const IID &iid);
     void BindingShutdown();
+    void ReleaseCursor();
+    HRESULT SetClientSite(IOleClientSite *site) override;
     HRESULT SourceChanged(DISPID dispid, BOOL bound, BOOL *ownTransfer);
     HRESULT FindBoundColumn();
     void LoadBoundColumn(bool newRow);

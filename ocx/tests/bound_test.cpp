@@ -617,6 +617,38 @@ TEST_F(Bound, AnnotationsTravelWithTheImage) {
     dlclose(engine);
 }
 
+// A bound control with a drop registration and a client DC out holds the
+// cursor and is held by it and by the drop registration: closing the host
+// ends all of that, and the control goes with its windows and its DC.
+TEST_F(Bound, ClosingTheHostLetsABoundControlGo) {
+    YxLiveCounts before{};
+    YxTestLiveCounts(&before);
+    auto other = std::make_unique<YxComTestHost>();
+    other->SetSiteInterface(IID_IBoundObjectSite, site.get());
+    ASSERT_EQ(other->Create(u"Yorl.YorlCtrl.121", "YorlBoundHost", 120, 90), S_OK);
+    ASSERT_EQ(other->Put(u"DataField", Str("img")), S_OK);
+    IBoundObject *bo = nullptr;
+    ASSERT_EQ(other->Control()->QueryInterface(IID_IBoundObject, reinterpret_cast<void **>(&bo)), S_OK);
+    BOOL own = FALSE;
+    ASSERT_EQ(bo->OnSourceChanged(kDispidDataSource, TRUE, &own), S_OK);
+    bo->Release();
+    ASSERT_EQ(other->Put(u"OLEDropAllowed", Bool(true)), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(other->Call(u"GetClientDC", {}, &r), S_OK);
+    EXPECT_NE(r.lVal, 0);
+    YxLiveCounts during{};
+    YxTestLiveCounts(&during);
+    EXPECT_GT(during.nWindows, before.nWindows);
+    other->Destroy();
+    other.reset();
+    YxLiveCounts after{};
+    YxTestLiveCounts(&after);
+    EXPECT_EQ(after.nWindows, before.nWindows) << "the control window and the hidden window are gone";
+    EXPECT_EQ(after.nGdiObjects, before.nGdiObjects);
+    EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks) << "the control's own blocks went with it";
+}
+
 namespace {
 std::string ArrayBytes(VARIANT &v) {
     std::string out;

@@ -617,6 +617,26 @@ TEST_F(Bound, AnnotationsTravelWithTheImage) {
     dlclose(engine);
 }
 
+// A row's image fires Change like any new image, but as no change of the data.
+TEST_F(Bound, ARowsImageFiresChangeWithDataChangedFalse) {
+    std::vector<LONG> changed;
+    host->OnEvent(u"Change", [&changed](YxComTestHost &h, DISPID, VARIANT *, UINT) {
+        VARIANT r;
+        VariantInit(&r);
+        h.Get(u"DataChanged", &r);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        changed.push_back(r.lVal);
+    });
+    Bind();
+    EXPECT_EQ(cursor->MoveTo(1), S_OK);
+    ASSERT_GE(changed.size(), 2u);
+    for (LONG c : changed) EXPECT_EQ(c, 0);
+    // the same replacement made by a member is a change
+    changed.clear();
+    ASSERT_EQ(Code(u"Load", {Str(dir + "/a.ppm"), I2(0), I4(1), I4(1)}), 0);
+    EXPECT_EQ(changed, std::vector<LONG>{VARIANT_TRUE});
+}
+
 // A bound control with a drop registration and a client DC out holds the
 // cursor and is held by it and by the drop registration: closing the host
 // ends all of that, and the control goes with its windows and its DC.

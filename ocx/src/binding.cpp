@@ -147,6 +147,12 @@ HRESULT CYorlCtrl::SourceChanged(DISPID dispid, BOOL bound, BOOL *own) {
     hr = bos->GetCursor(kDispidDataSource, &cursor, nullptr);
     bos->Release();
     if (hr != S_OK || !cursor) return hr == S_OK ? S_OK : hr;
+    AttachCursor(cursor);
+    return S_OK;
+}
+
+// Takes over one reference of the cursor, listens to it and shows its row.
+void CYorlCtrl::AttachCursor(ICursor *cursor) {
     io.cursor = cursor;
     IConnectionPointContainer *cpc = nullptr;
     if (cursor->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc)) == S_OK) {
@@ -159,7 +165,15 @@ HRESULT CYorlCtrl::SourceChanged(DISPID dispid, BOOL bound, BOOL *own) {
         cpc->Release();
     }
     LoadBoundColumn(false);
-    return S_OK;
+}
+
+// A control-array element made from a bound control's stored properties
+// shares that control's cursor.
+void CYorlCtrl::ShareCursorOf(CYorlCtrl *other) {
+    if (!other || other == this || !other->io.cursor) return;
+    ReleaseCursor();
+    other->io.cursor->AddRef();
+    AttachCursor(other->io.cursor);
 }
 
 // The column table from the cursor's column-information cursor, then the

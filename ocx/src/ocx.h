@@ -951,6 +951,9 @@ public:
     void *BindingQueryItf(const IID &iid);
     void BindingShutdown();
     void ReleaseCursor();
+    void AttachCursor(ICursor *cursor);
+    void ShareCursorOf(CYorlCtrl *other);
+    bool HoldsCursor() const { return io.cursor != nullptr; }
     HRESULT SetClientSite(IOleClientSite *site) override;
     HRESULT SourceChanged(DISPID dispid, BOOL bound, BOOL *ownTransfer);
     HRESULT FindBoundColumn();

@@ -637,6 +637,40 @@ TEST_F(Bound, ARowsImageFiresChangeWithDataChangedFalse) {
     EXPECT_EQ(changed, std::vector<LONG>{VARIANT_TRUE});
 }
 
+// A control-array element made from a bound control's stored properties is
+// bound to the same cursor: it shows the current row and follows the moves.
+TEST_F(Bound, AControlArrayElementSharesTheCursor) {
+    Bind();
+    EXPECT_EQ(cursor->MoveTo(1), S_OK);
+    ASSERT_EQ(host->SaveBag(), S_OK);
+    auto element = std::make_unique<YxComTestHost>();
+    for (const auto &item : host->Bag()) {
+        VARIANT v;
+        VariantInit(&v);
+        VariantCopy(&v, &item.second);
+        element->Bag().emplace_back(item.first, v);
+    }
+    ASSERT_EQ(element->Create(u"Yorl.YorlCtrl.121", "YorlBoundHost", 200, 150, nullptr, YxComTestHost::Saved::Bag), S_OK);
+    auto shownBy = [this](YxComTestHost &h) {
+        const std::string out = dir + "/element.ppm";
+        std::remove(out.c_str());
+        VARIANT r;
+        VariantInit(&r);
+        if (h.Call(u"Save", {Str(out), I2(FILE_PPM_BINARY), I2(24), I2(0), I2(0)}, &r) != S_OK || r.iVal != 0)
+            return std::string();
+        return Rgb(out);
+    };
+    EXPECT_EQ(shownBy(*element), Rgb(dir + "/b.ppm")) << "the row the cursor stands on";
+    EXPECT_EQ(cursor->MoveTo(0), S_OK);
+    EXPECT_EQ(shownBy(*element), Shown());
+    EXPECT_FALSE(Shown().empty());
+    element->Destroy();
+    element.reset();
+    // the first control keeps its binding
+    EXPECT_EQ(cursor->MoveTo(1), S_OK);
+    EXPECT_EQ(Shown(), Rgb(dir + "/b.ppm"));
+}
+
 // A bound control with a drop registration and a client DC out holds the
 // cursor and is held by it and by the drop registration: closing the host
 // ends all of that, and the control goes with its windows and its DC.

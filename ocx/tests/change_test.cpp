@@ -157,4 +157,48 @@ TEST_F(Change, ABitmapPutReplacesTheShownItemInPlace) {
     EXPECT_EQ(Long(host, u"BitmapWidth"), 9) << "the item holds the new image";
 }
 
+// A control whose library finds no annotation engine beside it makes no
+// container and answers the annotation members as not available; the new
+// bitmap, its list and Change go on as ever.
+TEST_F(Change, WithoutTheAnnotationEngineNoContainerIsMade) {
+    const std::string lone = dir + "/lone";
+    ASSERT_EQ(std::system(("mkdir -p '" + lone + "' && cp '" YX_OCX_SO "' '" + lone + "/libyxocx.so'").c_str()), 0);
+    void *copy = dlopen((lone + "/libyxocx.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(copy, nullptr) << dlerror();
+    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(copy, "DllRegisterServer"));
+    ASSERT_NE(reg, nullptr);
+    ASSERT_EQ(reg(), S_OK); // the class now names the copy
+    {
+        YxComTestHost bare;
+        ASSERT_EQ(bare.Create(u"Yorl.YorlCtrl.121", "YorlChangeHost", 160, 120), S_OK);
+        ASSERT_EQ(bare.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+        std::vector<Seen> bareSeen;
+        bare.OnEvent(u"Change", [&bareSeen](YxComTestHost &h, DISPID, VARIANT *, UINT) {
+            bareSeen.push_back(Seen{Long(h, u"BitmapListCount"), Long(h, u"BitmapListIndex"), Width(h),
+                                    Long(h, u"DataChanged")});
+        });
+        Record a(30, 20);
+        ASSERT_EQ(bare.Put(u"Bitmap", I4(a.handle())), S_OK);
+        EXPECT_EQ(bareSeen, std::vector<Seen>({{1, 0, 30, VARIANT_TRUE}}));
+        EXPECT_EQ(Long(bare, u"AnnContainer"), 0);
+        VARIANT r;
+        VariantInit(&r);
+        ASSERT_EQ(bare.Call(u"AnnCreate", {I2(ANN_OBJECT_RECT), Bool(true), Bool(true)}, &r), S_OK);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        EXPECT_EQ(r.lVal, 0) << "no object without the engine";
+        EXPECT_EQ(Code(bare, u"AnnSaveTag", {Bool(false), Bool(false)}), 20016);
+        EXPECT_EQ(Long(bare, u"AnnContainer"), 0);
+        // the view itself goes on: a second image replaces the first in the list
+        Record b(12, 8);
+        ASSERT_EQ(bare.Put(u"Bitmap", I4(b.handle())), S_OK);
+        EXPECT_EQ(Width(bare), 12);
+        EXPECT_EQ(Long(bare, u"BitmapListCount"), 1);
+        bare.Destroy();
+    }
+    CoFreeUnusedLibraries();
+    // the class names the library beside the engine again
+    ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"))(), S_OK);
+    dlclose(copy);
+}
+
 } // namespace change_test

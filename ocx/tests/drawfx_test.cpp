@@ -1029,6 +1029,44 @@ TEST_F(Fx, LongFrameDelaysAreWaitedThroughTheCap) {
     ASSERT_EQ(host.Put(u"AnimationEnable", Bool(false)), S_OK);
 }
 
+// The window going while an animation plays stops it on the way: the timer
+// finds nothing left, and the control, its canvas and its list all go.
+TEST_F(Fx, AnAnimationPlayingWhenTheWindowGoes) {
+    {
+        // what the first control of the process sets up once stays
+        YxComTestHost first;
+        ASSERT_EQ(first.Create(u"Yorl.YorlCtrl.121", "YorlFxHost", 100, 80), S_OK);
+        first.Destroy();
+    }
+    YxLiveCounts before{};
+    YxTestLiveCounts(&before);
+    {
+        YxComTestHost host;
+        ASSERT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlFxHost", 100, 80), S_OK);
+        CYorlCtrl *c = Object(host);
+        GivePattern(host, 20, 10);
+        Record second;
+        Pattern(second.b, 20, 10);
+        ASSERT_EQ(Code(host, u"InsertBitmapListItem", {I2(-1), I4(second.handle())}), 0);
+        ASSERT_EQ(host.Put(u"AnimationWidth", R4(20)), S_OK);
+        ASSERT_EQ(host.Put(u"AnimationHeight", R4(10)), S_OK);
+        ASSERT_EQ(host.Put(u"AnimationBitsPerPixel", I2(24)), S_OK);
+        ASSERT_EQ(host.Put(u"AnimationLoop", Bool(true)), S_OK);
+        ASSERT_EQ(host.Put(u"AnimationEnable", Bool(true)), S_OK);
+        YxTestAdvanceClock(10);
+        YxTestPump();
+        ASSERT_TRUE(c->Playing());
+        host.Destroy();
+        EXPECT_FALSE(c->Playing());
+        YxTestAdvanceClock(500);
+        YxTestPump();
+    }
+    YxLiveCounts after{};
+    YxTestLiveCounts(&after);
+    EXPECT_EQ(after.nWindows, before.nWindows);
+    EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks);
+}
+
 TEST_F(Fx, ListEdgeCases) {
     YxComTestHost &host = Host();
     ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);

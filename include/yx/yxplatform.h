@@ -1088,6 +1088,7 @@ typedef struct tagPIXELFORMATDESCRIPTOR {
 #define OBJ_PAL 5
 #define OBJ_FONT 6
 #define OBJ_BITMAP 7
+#define OBJ_REGION 8
 #define OBJ_EXTPEN 11
 /* OBJ_PEN, OBJ_EXTPEN (ExtCreatePen's pens), OBJ_BRUSH ...; 0 for others. */
 YXPLAT_API DWORD GetObjectType(HGDIOBJ hObject);
@@ -1326,6 +1327,15 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 #define SM_CYSMCAPTION 51
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+/* Sent by SetWindowPos after a move or size, before WM_SIZE and WM_MOVE
+ * (which follow it whatever its answer); lParam the new place. */
+#define WM_WINDOWPOSCHANGED 0x0047
+typedef struct tagWINDOWPOS {
+    HWND hwnd;
+    HWND hwndInsertAfter;
+    int x, y, cx, cy;
+    UINT flags;
+} WINDOWPOS;
 #define SIZE_RESTORED 0
 #define SIZE_MINIMIZED 1
 #define SIZE_MAXIMIZED 2
@@ -2101,6 +2111,9 @@ YXPLAT_API BOOL AppendMenuA(HMENU hMenu, UINT uFlags, UINT_PTR uIDNewItem, LPCST
 YXPLAT_API BOOL InsertMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem);
 YXPLAT_API BOOL RemoveMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
 YXPLAT_API BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags);
+/* Replaces the item's flags, id (MF_POPUP: its submenu) and text; a popup
+ * replaced by another item keeps its old submenu alive for the caller. */
+YXPLAT_API BOOL ModifyMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem);
 YXPLAT_API int GetMenuItemCount(HMENU hMenu);
 YXPLAT_API UINT GetMenuItemID(HMENU hMenu, int nPos);
 YXPLAT_API HMENU GetSubMenu(HMENU hMenu, int nPos);

@@ -245,6 +245,7 @@ int CYorlCtrl::CommitLoadedPage(const struct_file_information &info, struct_YORL
             Y_ValidatePlaybackLines(m_fx->playback, 0, rows);
         }
     } else {
+        Y_ReleaseBitmap(page);
         status = Y_InsertBitmapListItem(m_list, 0xFFFFFFFFu, page);
         if (status == 1) {
             Y_InitBitmap(page, 0, 0, 0);

@@ -100,7 +100,9 @@ void *CYorlCtrl::BindingQueryItf(const IID &iid) {
                                    : static_cast<void *>(static_cast<INotifyDBEvents *>(&io.bind->notify));
 }
 
-void CYorlCtrl::BindingShutdown() {
+// The cursor's notifications hold the control: the cursor goes with the site
+// that gave it, or the two would keep each other alive.
+void CYorlCtrl::ReleaseCursor() {
     if (io.cursor) {
         if (io.advised) {
             IConnectionPointContainer *cpc = nullptr;
@@ -117,28 +119,22 @@ void CYorlCtrl::BindingShutdown() {
         io.cursor->Release();
         io.cursor = nullptr;
     }
+}
+
+void CYorlCtrl::BindingShutdown() {
+    ReleaseCursor();
     delete io.bind;
     io.bind = nullptr;
 }
 
+HRESULT CYorlCtrl::SetClientSite(IOleClientSite *site) {
+    if (!site) ReleaseCursor();
+    return YxComControl::SetClientSite(site);
+}
+
 HRESULT CYorlCtrl::SourceChanged(DISPID dispid, BOOL bound, BOOL *own) {
     if (own) *own = TRUE;
-    if (io.cursor) {
-        if (io.advised) {
-            IConnectionPointContainer *cpc = nullptr;
-            if (io.cursor->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc)) == S_OK) {
-                IConnectionPoint *cp = nullptr;
-                if (cpc->FindConnectionPoint(IID_INotifyDBEvents, &cp) == S_OK) {
-                    cp->Unadvise(io.adviseCookie);
-                    cp->Release();
-                }
-                cpc->Release();
-            }
-            io.advised = false;
-        }
-        io.cursor->Release();
-        io.cursor = nullptr;
-    }
+    ReleaseCursor();
     if (!bound || dispid != kDispidDataSource) return S_OK;
     IOleClientSite *site = nullptr;
     GetClientSite(&site);
@@ -151,6 +147,12 @@ HRESULT CYorlCtrl::SourceChanged(DISPID dispid, BOOL bound, BOOL *own) {
     hr = bos->GetCursor(kDispidDataSource, &cursor, nullptr);
     bos->Release();
     if (hr != S_OK || !cursor) return hr == S_OK ? S_OK : hr;
+    AttachCursor(cursor);
+    return S_OK;
+}
+
+// Takes over one reference of the cursor, listens to it and shows its row.
+void CYorlCtrl::AttachCursor(ICursor *cursor) {
     io.cursor = cursor;
     IConnectionPointContainer *cpc = nullptr;
     if (cursor->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc)) == S_OK) {
@@ -163,7 +165,15 @@ HRESULT CYorlCtrl::SourceChanged(DISPID dispid, BOOL bound, BOOL *own) {
         cpc->Release();
     }
     LoadBoundColumn(false);
-    return S_OK;
+}
+
+// A control-array element made from a bound control's stored properties
+// shares that control's cursor.
+void CYorlCtrl::ShareCursorOf(CYorlCtrl *other) {
+    if (!other || other == this || !other->io.cursor) return;
+    ReleaseCursor();
+    other->io.cursor->AddRef();
+    AttachCursor(other->io.cursor);
 }
 
 // The column table from the cursor's column-information cursor, then the

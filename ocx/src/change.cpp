@@ -195,10 +195,7 @@ void CYorlCtrl::RebuildAnnContainer() {
             if (auto f = Ann<int (*)(ANNHANDLE, uint32_t)>("Y_AnnSetUndoDepth")) f(m_annAuto, 5);
         ApplyAnnUserMode();
     }
-    if (m_pendingAnnData) {
-        GlobalFree(m_pendingAnnData);
-        m_pendingAnnData = nullptr;
-    }
+    FreeAnnTagBlock();
 }
 
 void CYorlCtrl::StopMagForUserMode() {
@@ -249,7 +246,10 @@ int CYorlCtrl::AttachLoadedAnnotations(ANNHANDLE loaded, bool fromBinding) {
         if (auto f = Ann<SetD>("Y_AnnSetBitmapDpiY")) f(loaded, m_bitmap->nYResolution, 24);
     }
     auto insert = Ann<int (*)(ANNHANDLE, ANNHANDLE, int)>("Y_AnnInsert");
-    const int status = insert ? insert(m_annContainer, loaded, FALSE) : -16;
+    // the children move into the container; the engine frees the emptied root
+    const int status = insert ? insert(m_annContainer, loaded, TRUE) : -16;
+    if (status != 1)
+        if (auto destroy = Ann<int (*)(ANNHANDLE, uint32_t)>("Y_AnnDestroy")) destroy(loaded, 0);
     if (status == 1)
         if (auto f = Ann<int (*)(ANNHANDLE, int, uint32_t)>("Y_AnnShowLockedIcon")) f(m_annContainer, st.AnnShowLockedIcon != 0, 24);
     return status;

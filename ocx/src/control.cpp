@@ -87,7 +87,7 @@ CYorlCtrl::~CYorlCtrl() {
     if (m_annAuto)
         if (auto destroy = Ann<int (*)(ANNHANDLE, uint32_t)>("Y_AnnDestroy")) destroy(m_annAuto, 0);
     for (HGLOBAL h : m_hyperlinks) GlobalFree(h);
-    if (m_pendingAnnData) GlobalFree(m_pendingAnnData);
+    FreeAnnTagBlock();
     // the shown image belongs to the list while there is one
     if (m_list) {
         if (m_bitmap) Y_InitBitmap(m_bitmap, 0, 0, 0);
@@ -159,8 +159,8 @@ HRESULT CYorlCtrl::put_Appearance(SHORT v) { return PutFrame(v, false); }
 // ---- stored properties -----------------------------------------------------------------
 void CYorlCtrl::ExchangeHandOver(YxPropExchange &px) {
     if (!px.Loading()) {
-        // a control holding a data cursor hands itself over by token (data binding comes later: none yet)
-        LONG v = 0;
+        // a control holding a data cursor hands itself over by its token
+        LONG v = HoldsCursor() ? m_token : 0;
         px.Long(u"CYorlCtrl", &v, 0);
         st.HandOver = 0;
         return;
@@ -169,7 +169,7 @@ void CYorlCtrl::ExchangeHandOver(YxPropExchange &px) {
     px.Long(u"CYorlCtrl", &v, 0);
     st.HandOver = 0;
     CYorlCtrl *other = v && v != m_token ? LiveControl(v) : nullptr;
-    (void)other; // its data cursor is shared once data binding is built
+    if (other) ShareCursorOf(other);
 }
 
 void CYorlCtrl::DoPropExchange(YxPropExchange &px) {

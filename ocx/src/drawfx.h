@@ -95,7 +95,7 @@ struct DrawFx {
     struct_YORL_Bitmap canvas{};
     OwnedRecord background;
     VARIANT_BOOL loop = VARIANT_FALSE;
-    SHORT progressivePasses = -1;
+    SHORT progressivePasses = 0;
     bool loading = false; // a load is in progress (the load sets it)
     int infoWidth = 0, infoHeight = 0;
     bool infoAnimated = false;

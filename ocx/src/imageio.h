@@ -66,7 +66,6 @@ struct IoState {
     DIMENSION loadRes[32] = {};
     SHORT loadResCount = 0;
     LONG loadIFD = 0;
-    SHORT progressivePasses = 0;
 
     // ---- saving ----
     VARIANT_BOOL saveInterlaced = VARIANT_FALSE, saveLSB = VARIANT_FALSE, savePad4 = VARIANT_FALSE,

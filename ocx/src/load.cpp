@@ -19,14 +19,6 @@ std::string Ansi(BSTR s) {
     return out;
 }
 
-bool IsAnimation(const struct_file_information *fi) {
-    switch (fi->Format) {
-    case FILE_AVI: case FILE_FLI: case FILE_ANI: case FILE_FLC: return true;
-    case FILE_GIF: return (fi->Flags & FILEINFO_ANIMATION) != 0;
-    default: return false;
-    }
-}
-
 bool Turned(int vp) { return vp == 4 || vp == 5 || vp == 7 || vp == 8; }
 
 // The user class of the image server the exchange members talk to.
@@ -51,10 +43,11 @@ void CYorlCtrl::PrepareLoad(_LOADFILEOPTION *opts, LONG firstPage, LONG pageLimi
     io.animated = false;
     io.lastPercent = -1;
     io.pageLines = 0;
+    SetLoading(true);
     if (m_loadTarget) Y_InitBitmap(m_loadTarget, 0, 0, 0);
     Y_GetDefaultLoadFileOption(opts);
     opts->PageNumber = firstPage;
-    if (st.PaintWhileLoad) opts->Passes = io.progressivePasses;
+    if (st.PaintWhileLoad) opts->Passes = Fx().progressivePasses;
     if (st.LoadUseViewPerspective) opts->Flags |= LOADFILEOPTION_KEEP_PERSPECTIVE;
     else opts->Flags &= ~LOADFILEOPTION_KEEP_PERSPECTIVE;
     Y_SetPCDResolution(io.pcdRes);
@@ -103,6 +96,7 @@ void CYorlCtrl::EndInfo() {
 
 int CYorlCtrl::FinishLoad(int status) {
     io.loading = false;
+    SetLoading(false);
     uint32_t count = 0;
     if (m_list) Y_GetBitmapListCount(m_list, &count);
     if (status != 1 && count >= 1 &&
@@ -144,22 +138,17 @@ int CYorlCtrl::LoadRowCallback(struct_file_information *fi, struct_YORL_Bitmap *
     IoState &io = c->io;
     const bool firstRow = (flags & READ_FIRST_ROW) != 0, firstPass = (flags & READ_FIRST_PASS) != 0;
     if (firstRow && firstPass) {
-        io.animated = c->st.AutoAnimate && IsAnimation(fi);
+        io.animated = c->AnimatedLoad(*fi);
         if (io.pageLimit >= 0 && io.pagesDelivered >= static_cast<uint32_t>(io.pageLimit)) return -29;
         io.pagePending = true;
         ++io.pagesDelivered;
         io.info = *fi;
+        c->NoteFileInformation(*fi);
         // the palette a LoadInfo handler described does not reach the page otherwise
         if (fi->Format == FILE_RAW && (io.liFlags & LOADINFO_PALETTE) && page->nBitsPerPixel <= 8)
             Y_PutBitmapColors(page, 0, 1 << page->nBitsPerPixel, io.liPalette);
-        if (!c->m_list) {
-            c->m_anim = Animation{};
-            c->m_anim.width = fi->AnimationWidth;
-            c->m_anim.height = fi->AnimationHeight;
-            c->m_anim.background = static_cast<int>(fi->BackgroundColor);
-            c->m_anim.bits = page->nBitsPerPixel;
-            if (page->nBitsPerPixel <= 8) Y_GetBitmapColors(page, 0, 1 << page->nBitsPerPixel, c->m_anim.palette);
-        }
+        // the first page gives the animation its size, colours and loop
+        c->BeginLoadedPage(*fi, *page);
         if (!c->EventsFrozen()) _DYorlEventsFire::FilePage(c->Events());
     }
     if (firstRow) {
@@ -223,23 +212,9 @@ int CYorlCtrl::CommitPage(struct_YORL_Bitmap *page, bool final) {
     if (!io.pagePending) return 1;
     io.pagePending = false;
     if (!page || !(page->uFlags & 1)) return 1;
-    if (!m_list && Y_CreateBitmapList(&m_list) != 1) return -1;
-    // playback of animated loads comes with the animation family: pages go to the list
-    Y_ReleaseBitmap(page);
-    const int status = Y_InsertBitmapListItem(m_list, 0xFFFFFFFFu, page);
-    if (status != 1) return status;
-    uint32_t count = 0;
-    Y_GetBitmapListCount(m_list, &count);
-    m_listCount = count;
-    // the list owns the image; the control's record names the first page, the page record starts empty
-    Y_InitBitmap(page, 0, 0, 0);
-    m_listIndex = 0;
-    Y_InitBitmap(m_bitmap, 0, 0, 0);
-    Y_GetBitmapListItem(m_list, 0, m_bitmap);
-    AutoRects(false, nullptr, true);
-    m_request |= 0x07;
-    if (!final && st.AutoRepaint) RefreshStep();
-    return 1;
+    // to the playback when the file plays as it loads, else to the end of the
+    // list; the last page's commit leaves the repaint to the load's end
+    return CommitLoadedPage(io.info, page, !final);
 }
 
 // ---- Load --------------------------------------------------------------------------------
@@ -284,6 +259,7 @@ HRESULT CYorlCtrl::GetFileInfo(BSTR pszName, LONG lPage, LONG uFlags, SHORT *pRe
     const std::string name = Ansi(pszName);
     int status = Y_FileInfo(name.c_str(), &io.info, static_cast<uint32_t>(uFlags), &opts);
     EndInfo();
+    NoteFileInformation(status == 1 ? io.info : struct_file_information{});
     if (status == 1 && io.info.Format == FILE_PCD) {
         pcdinfo pcd{};
         if (Y_GetPCDResolution(name.c_str(), &pcd) == 1)
@@ -583,8 +559,24 @@ void CYorlCtrl::CloseBitmapDownload() {
     m_bitmapPath.Stop();
 }
 
+void CYorlCtrl::RequestDownloadClose() {
+    // the download is closed outside its own notification
+    if (HWND w = Window(); w && PostMessageA(w, WM_USER, 0, 0)) return;
+    m_request |= 0x20;
+}
+
+// The two data paths of the control: the bitmap's and the annotations'.
+void CYorlCtrl::OnDataAvailable(YxComDataPath *path, const BYTE *data, size_t size, DWORD flags) {
+    if (path == &m_bitmapPath) BitmapPathData(data, size, flags);
+    else if (path == &m_annPath) AnnPathData(data, size, flags);
+}
+
 void CYorlCtrl::OnDataPathError(YxComDataPath *path, HRESULT) {
-    if (path != &m_bitmapPath) return;
+    if (path == &m_bitmapPath) BitmapPathError();
+    else if (path == &m_annPath) AnnPathError();
+}
+
+void CYorlCtrl::BitmapPathError() {
     int status = -7;
     if (io.pathFeed) {
         status = Y_StopFeedLoad(io.pathHandle);
@@ -598,8 +590,7 @@ void CYorlCtrl::OnDataPathError(YxComDataPath *path, HRESULT) {
     ReportStatus(status, true, true, &code);
 }
 
-void CYorlCtrl::OnDataAvailable(YxComDataPath *path, const BYTE *data, size_t size, DWORD flags) {
-    if (path != &m_bitmapPath) return;
+void CYorlCtrl::BitmapPathData(const BYTE *data, size_t size, DWORD flags) {
     const bool first = (flags & BSCF_FIRSTDATANOTIFICATION) != 0, last = (flags & BSCF_LASTDATANOTIFICATION) != 0;
     SHORT code = 0;
     auto end = [&](int status) {
@@ -608,7 +599,7 @@ void CYorlCtrl::OnDataAvailable(YxComDataPath *path, const BYTE *data, size_t si
         status = FinishLoad(status);
         if (!m_playing) ReplaceListView(false);
         InternalSetReadyState(READYSTATE_COMPLETE);
-        m_request |= 0x20;
+        RequestDownloadClose();
         RefreshStep();
         ReportStatus(status, true, true, &code);
     };

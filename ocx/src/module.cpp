@@ -2,6 +2,7 @@
 // beside it, the hidden window class, container recognition, registration
 // and the three class factories.
 #include "ocx.h"
+#include "interact.h"
 
 #include <atomic>
 #include <cstring>
@@ -126,48 +127,12 @@ int ContainerKind(HWND control) {
     return 6;
 }
 
-// ---- the annotation tool bar control and the menu object: their members come later ----
+// ---- the control and its annotation tool bar and menu objects ----
 namespace {
 
-class AnnMenu final : public YxComObjectRoot, public IAnnMenuUnbuilt {
-public:
-    static constexpr bool kAggregatable = false;
-    explicit AnnMenu(IUnknown *outer) : YxComObjectRoot(outer) {}
-    YX_COM_IUNKNOWN
-    HRESULT Unbuilt(bool, SHORT *code) override {
-        if (code) *code = 20016;
-        return YxComRaise(YX_CTL_E(20016), u"Yorl", u"Yorl Error: Feature not available");
-    }
-
-protected:
-    void *QueryItf(const IID &iid) override {
-        if (iid == IID_IDispatch || iid == DIID_IAnnMenu) return static_cast<IAnnMenu *>(this);
-        return nullptr;
-    }
-};
-
-class AnnToolbar final : public YxComObjectRoot, public IAnnToolbarUnbuilt {
-public:
-    static constexpr bool kAggregatable = false;
-    explicit AnnToolbar(IUnknown *outer) : YxComObjectRoot(outer) {}
-    YX_COM_IUNKNOWN
-    HRESULT Unbuilt(bool, SHORT *code) override {
-        if (code) *code = 20016;
-        return YxComRaise(YX_CTL_E(20016), u"Yorl", u"Yorl Error: Feature not available");
-    }
-
-protected:
-    void *QueryItf(const IID &iid) override {
-        if (iid == IID_IDispatch || iid == DIID_IAnnToolbar) return static_cast<IAnnToolbar *>(this);
-        return nullptr;
-    }
-};
-
 HRESULT CreateYorl(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<CYorlCtrl>(outer, iid, ppv); }
-HRESULT CreateMenu(IUnknown *outer, const IID &iid, void **ppv) { return YxComCreate<AnnMenu>(outer, iid, ppv); }
-HRESULT CreateToolbar(IUnknown *outer, const IID &iid, void **ppv) {
-    return YxComCreate<AnnToolbar>(outer, iid, ppv);
-}
+HRESULT CreateMenu(IUnknown *outer, const IID &iid, void **ppv) { return CreateAnnMenuObject(outer, iid, ppv); }
+HRESULT CreateToolbar(IUnknown *outer, const IID &iid, void **ppv) { return CreateAnnToolbarObject(outer, iid, ppv); }
 
 const YxComClassEntry kClasses[] = {{&CLSID_Yorl, CreateYorl},
                                     {&CLSID_AnnToolbar, CreateToolbar},

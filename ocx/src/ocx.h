@@ -160,6 +160,9 @@ protected:
     void *QueryItf(const IID &iid) override;
     void DoPropExchange(YxPropExchange &px) override;
     void OnActivated() override;
+    // the framework takes the window down without a WM_DESTROY reaching the
+    // control: the same steps run here
+    void OnDeactivated() override;
     std::vector<CLSID> PropertyPages() override;
     bool OnGetDisplayString(DISPID id, std::u16string *out) override;
     bool OnMapPropertyToPage(DISPID id, CLSID *clsid) override;
@@ -758,8 +761,13 @@ public:
     HDC ClientDC() const { return io.clientDC; }
     // the palette a LoadInfo handler's palette flag hands the engine
     RGBQUAD *LoadInfoPalette() { return io.liPalette; }
+    // both data paths arrive here and go to their families
     void OnDataAvailable(YxComDataPath *path, const BYTE *data, size_t size, DWORD flags) override;
     void OnDataPathError(YxComDataPath *path, HRESULT hr) override;
+    void BitmapPathData(const BYTE *data, size_t size, DWORD flags);
+    void BitmapPathError();
+    // a finished download's close: posted to the window, or left to the refresh step
+    void RequestDownloadClose();
     IoState io;
 
     HRESULT Load(BSTR pszName, SHORT iBitsPerPixel, LONG lPage, LONG lPages, SHORT *pResult) override;
@@ -945,6 +953,11 @@ public:
     // container binding (the bound image blob of a cursor's column)
     void *BindingQueryItf(const IID &iid);
     void BindingShutdown();
+    void ReleaseCursor();
+    void AttachCursor(ICursor *cursor);
+    void ShareCursorOf(CYorlCtrl *other);
+    bool HoldsCursor() const { return io.cursor != nullptr; }
+    HRESULT SetClientSite(IOleClientSite *site) override;
     HRESULT SourceChanged(DISPID dispid, BOOL bound, BOOL *ownTransfer);
     HRESULT FindBoundColumn();
     void LoadBoundColumn(bool newRow);
@@ -968,6 +981,260 @@ public:
     HRESULT get_DataSaveQuality(SHORT *p) override;
     HRESULT put_DataSaveQuality(SHORT v) override;
     // ---- end of images in and out ----
+
+    // ---- regions, floater, rubber band and zoom, annotation members and events,
+    // ---- window messages (state in Interact, interact.h) ----
+public:
+    struct Interact &Ix();
+    // paint hooks: before the image is painted and after the annotations
+    void PaintOverlaysOff(HDC hdc, const RECT &invalid);
+    void PaintOverlaysOn(HDC hdc, const RECT &area);
+    // the region as the clip of a PaintRgnOnly paint (null: no such clip)
+    HRGN PaintRgnClip();
+    bool MarkingActive() const;
+    void DrawRgnFrame(HDC hdc, const RECT *clip);
+    void DrawRgnFrameOnClient();
+    void EraseRgnFrame();
+    void DrawRubberBand(HDC hdc, const RECT *clip);
+    void DrawRubberBandOnClient();
+    void EraseFloater(HDC hdc);
+    void DrawFloater(HDC hdc);
+    void MoveFloater(int x, int y);
+    void RenderFloater(const RECT &at);
+    void FreeFloater();
+    void OverlayKey(WPARAM vk);
+    void OverlayMouseMove();
+    void EndZoomIn();
+    void CaptureAt(POINT p, bool first);
+    void DrawCaptureOutline();
+    LRESULT AnnEventMessage(WPARAM code, LPARAM lp);
+    LRESULT AnnHyperlinkMessage(WPARAM block, LPARAM object);
+    void FireSelection(ANNHANDLE object, bool hyperlinkMenu);
+    int SelectionArray(ANNHANDLE object, VARIANT *out, SHORT *count, bool automationWhenEmpty);
+    void ToolbarToolChecked();
+    void SyncToolbarTool(SHORT tool);
+    bool &ToolbarGuard();
+    ANNHANDLE AnnAutomationHandle() const { return m_annAuto; }
+    // the message map of the window (the view's own messages come first)
+    bool MapMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result);
+    BOOL PreTranslate(MSG *msg);
+    HRESULT TranslateAccelerator(MSG *msg) override;
+    HRESULT OnAmbientPropertyChange(DISPID id) override;
+    // the annotation data path's arrivals (the bitmap's are the load family's)
+    void AnnPathData(const BYTE *data, size_t count, DWORD flags);
+    void AnnPathError();
+    // the window's end: the client DC handed out and the drop registration go
+    void ReleaseClientDCOnDestroy();
+    void RevokeDropOnDestroy();
+    // the block AnnSaveTag made, for the next save's annotation tag (null: none)
+    HGLOBAL AnnTagBlock(uint32_t *size) const;
+    void FreeAnnTagBlock();
+
+    // regions
+    HRESULT get_HasRgn(VARIANT_BOOL *p) override;
+    HRESULT get_RgnLeft(FLOAT *p) override;
+    HRESULT get_RgnTop(FLOAT *p) override;
+    HRESULT get_RgnWidth(FLOAT *p) override;
+    HRESULT get_RgnHeight(FLOAT *p) override;
+    HRESULT get_RgnMarkingMode(SHORT *p) override;
+    HRESULT put_RgnMarkingMode(SHORT v) override;
+    HRESULT get_RgnFrameType(SHORT *p) override;
+    HRESULT put_RgnFrameType(SHORT v) override;
+    HRESULT get_RgnFrameColor(OLE_COLOR *p) override;
+    HRESULT put_RgnFrameColor(OLE_COLOR v) override;
+    HRESULT get_PolygonSize(SHORT *p) override;
+    HRESULT put_PolygonSize(SHORT v) override;
+    HRESULT get_PolygonX(SHORT i, FLOAT *p) override;
+    HRESULT put_PolygonX(SHORT i, FLOAT v) override;
+    HRESULT get_PolygonY(SHORT i, FLOAT *p) override;
+    HRESULT put_PolygonY(SHORT i, FLOAT v) override;
+    HRESULT get_PaintRgnOnly(VARIANT_BOOL *p) override;
+    HRESULT put_PaintRgnOnly(VARIANT_BOOL v) override;
+    HRESULT SetRgnRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT mode, SHORT *r) override;
+    HRESULT SetRgnEllipse(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT mode, SHORT *r) override;
+    HRESULT SetRgnRoundRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, FLOAT we, FLOAT he, SHORT mode, SHORT *r) override;
+    HRESULT SetRgnPolygon(SHORT fill, SHORT mode, SHORT *r) override;
+    HRESULT SetRgnHandle(OLE_HANDLE rgn, FLOAT dx, FLOAT dy, SHORT mode, SHORT *r) override;
+    HRESULT SetRgnColor(OLE_COLOR c, SHORT mode, SHORT *r) override;
+    HRESULT SetRgnColorRGBRange(OLE_COLOR lo, OLE_COLOR hi, SHORT mode, SHORT *r) override;
+    HRESULT SetRgnColorHSVRange(LONG h0, LONG s0, LONG v0, LONG h1, LONG s1, LONG v1, SHORT mode, SHORT *r) override;
+    HRESULT SetRgnMagicWand(FLOAT x, FLOAT y, SHORT tolerance, SHORT mode, SHORT *r) override;
+    HRESULT OffsetRgn(FLOAT dx, FLOAT dy, SHORT *r) override;
+    HRESULT FreeRgn(SHORT *r) override;
+    HRESULT GetRgnArea(LONG *r) override;
+    HRESULT GetRgnHandle(OLE_HANDLE *r) override;
+    HRESULT IsPtInRgn(FLOAT x, FLOAT y, VARIANT_BOOL *r) override;
+    HRESULT DeleteRgnHandle(OLE_HANDLE rgn, VARIANT_BOOL *r) override;
+    // floater
+    HRESULT get_Floater(OLE_HANDLE *p) override;
+    HRESULT put_Floater(OLE_HANDLE v) override;
+    HRESULT get_FloaterVisible(VARIANT_BOOL *p) override;
+    HRESULT put_FloaterVisible(VARIANT_BOOL v) override;
+    HRESULT get_FloaterDstLeft(FLOAT *p) override;
+    HRESULT put_FloaterDstLeft(FLOAT v) override;
+    HRESULT get_FloaterDstTop(FLOAT *p) override;
+    HRESULT put_FloaterDstTop(FLOAT v) override;
+    HRESULT get_FloaterDstWidth(FLOAT *p) override;
+    HRESULT put_FloaterDstWidth(FLOAT v) override;
+    HRESULT get_FloaterDstHeight(FLOAT *p) override;
+    HRESULT put_FloaterDstHeight(FLOAT v) override;
+    HRESULT get_FloaterDstClipLeft(FLOAT *p) override;
+    HRESULT put_FloaterDstClipLeft(FLOAT v) override;
+    HRESULT get_FloaterDstClipTop(FLOAT *p) override;
+    HRESULT put_FloaterDstClipTop(FLOAT v) override;
+    HRESULT get_FloaterDstClipWidth(FLOAT *p) override;
+    HRESULT put_FloaterDstClipWidth(FLOAT v) override;
+    HRESULT get_FloaterDstClipHeight(FLOAT *p) override;
+    HRESULT put_FloaterDstClipHeight(FLOAT v) override;
+    HRESULT get_FloaterWidth(FLOAT *p) override;
+    HRESULT get_FloaterHeight(FLOAT *p) override;
+    HRESULT GetFloaterHandle(OLE_HANDLE *r) override;
+    HRESULT IsPtInFloater(FLOAT x, FLOAT y, VARIANT_BOOL *r) override;
+    HRESULT SetFloaterDstRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r) override;
+    HRESULT SetFloaterDstClipRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r) override;
+    // rubber band, panning, zoom
+    HRESULT get_RubberBandVisible(VARIANT_BOOL *p) override;
+    HRESULT put_RubberBandVisible(VARIANT_BOOL v) override;
+    HRESULT get_RubberBandLeft(FLOAT *p) override;
+    HRESULT put_RubberBandLeft(FLOAT v) override;
+    HRESULT get_RubberBandTop(FLOAT *p) override;
+    HRESULT put_RubberBandTop(FLOAT v) override;
+    HRESULT get_RubberBandWidth(FLOAT *p) override;
+    HRESULT put_RubberBandWidth(FLOAT v) override;
+    HRESULT get_RubberBandHeight(FLOAT *p) override;
+    HRESULT put_RubberBandHeight(FLOAT v) override;
+    HRESULT SetRubberBandRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r) override;
+    HRESULT get_AutoRubberBand(VARIANT_BOOL *p) override;
+    HRESULT put_AutoRubberBand(VARIANT_BOOL v) override;
+    HRESULT get_AutoPan(VARIANT_BOOL *p) override;
+    HRESULT put_AutoPan(VARIANT_BOOL v) override;
+    HRESULT get_EnableZoomInRect(VARIANT_BOOL *p) override;
+    HRESULT put_EnableZoomInRect(VARIANT_BOOL v) override;
+    HRESULT ZoomToRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r) override;
+    HRESULT ZoomIn(SHORT *r) override;
+    // annotations
+    HRESULT get_AnnUserMode(SHORT *p) override;
+    HRESULT put_AnnUserMode(SHORT v) override;
+    HRESULT get_AnnTool(SHORT *p) override;
+    HRESULT put_AnnTool(SHORT v) override;
+    HRESULT get_AnnPasteReady(VARIANT_BOOL *p) override;
+    HRESULT get_AnnContainer(OLE_HANDLE *p) override;
+    HRESULT put_AnnContainer(OLE_HANDLE v) override;
+    HRESULT get_AnnAutomation(OLE_HANDLE *p) override;
+    HRESULT get_AnnAutoDrawEnable(VARIANT_BOOL *p) override;
+    HRESULT put_AnnAutoDrawEnable(VARIANT_BOOL v) override;
+    HRESULT get_AnnAutoMenuEnable(VARIANT_BOOL *p) override;
+    HRESULT put_AnnAutoMenuEnable(VARIANT_BOOL v) override;
+    HRESULT get_AnnDataPath(BSTR *p) override;
+    HRESULT put_AnnDataPath(BSTR v) override;
+    HRESULT get_AnnAutoRotate(VARIANT_BOOL *p) override;
+    HRESULT put_AnnAutoRotate(VARIANT_BOOL v) override;
+    HRESULT get_AnnAutoResize(VARIANT_BOOL *p) override;
+    HRESULT put_AnnAutoResize(VARIANT_BOOL v) override;
+    HRESULT get_AnnShowLockedIcon(VARIANT_BOOL *p) override;
+    HRESULT put_AnnShowLockedIcon(VARIANT_BOOL v) override;
+    HRESULT get_AnnHyperlinkMenuEnable(VARIANT_BOOL *p) override;
+    HRESULT put_AnnHyperlinkMenuEnable(VARIANT_BOOL v) override;
+    HRESULT get_AnnUndoEnable(VARIANT_BOOL *p) override;
+    HRESULT put_AnnUndoEnable(VARIANT_BOOL v) override;
+    HRESULT get_AnnUndoDepth(SHORT *p) override;
+    HRESULT put_AnnUndoDepth(SHORT v) override;
+    HRESULT get_AnnAutoDialogFontSize(SHORT *p) override;
+    HRESULT put_AnnAutoDialogFontSize(SHORT v) override;
+    HRESULT get_AnnRectLeft(OLE_HANDLE h, FLOAT *p) override;
+    HRESULT put_AnnRectLeft(OLE_HANDLE h, FLOAT v) override;
+    HRESULT get_AnnRectTop(OLE_HANDLE h, FLOAT *p) override;
+    HRESULT put_AnnRectTop(OLE_HANDLE h, FLOAT v) override;
+    HRESULT get_AnnRectWidth(OLE_HANDLE h, FLOAT *p) override;
+    HRESULT put_AnnRectWidth(OLE_HANDLE h, FLOAT v) override;
+    HRESULT get_AnnRectHeight(OLE_HANDLE h, FLOAT *p) override;
+    HRESULT put_AnnRectHeight(OLE_HANDLE h, FLOAT v) override;
+    HRESULT get_AnnToolbar(IDispatch **p) override;
+    HRESULT get_TestAnnMenu(IDispatch **p) override;
+    HRESULT put_TestAnnMenu(IDispatch *v) override;
+    HRESULT AnnCreate(SHORT type, VARIANT_BOOL autoInsert, VARIANT_BOOL visible, OLE_HANDLE *r) override;
+    HRESULT AnnInsert(OLE_HANDLE container, OLE_HANDLE object, VARIANT_BOOL strip, SHORT *r) override;
+    HRESULT AnnDestroy(OLE_HANDLE object, SHORT flags, SHORT *r) override;
+    HRESULT AnnDefine(OLE_HANDLE object, FLOAT x, FLOAT y, SHORT state, SHORT *r) override;
+    HRESULT AnnSetAutoDefaults(OLE_HANDLE object, SHORT flags, SHORT *r) override;
+    HRESULT AnnGetType(OLE_HANDLE object, SHORT *r) override;
+    HRESULT AnnSetTag(OLE_HANDLE object, SHORT tag, SHORT *r) override;
+    HRESULT AnnGetTag(OLE_HANDLE object, LONG *r) override;
+    HRESULT AnnGetObjectFromTag(OLE_HANDLE object, LONG tag, VARIANT_BOOL selected, OLE_HANDLE *r) override;
+    HRESULT AnnSetUser(OLE_HANDLE object, SHORT oldUser, SHORT newUser, VARIANT_BOOL selected, SHORT *r) override;
+    HRESULT AnnSetVisible(OLE_HANDLE object, VARIANT_BOOL visible, SHORT flags, BSTR users, SHORT *r) override;
+    HRESULT AnnGetVisible(OLE_HANDLE object, VARIANT_BOOL *r) override;
+    HRESULT AnnSetSelected(OLE_HANDLE object, VARIANT_BOOL value, VARIANT_BOOL selected, SHORT *r) override;
+    HRESULT AnnGetSelectCount(SHORT *r) override;
+    HRESULT AnnGetSelectList(VARIANT *r) override;
+    HRESULT AnnGroup(OLE_HANDLE object, SHORT flags, BSTR users, SHORT *r) override;
+    HRESULT AnnUngroup(OLE_HANDLE object, SHORT flags, BSTR users, SHORT *r) override;
+    HRESULT AnnSetGrouping(OLE_HANDLE object, VARIANT_BOOL autoGroup, SHORT flags, SHORT *r) override;
+    HRESULT AnnGetGrouping(OLE_HANDLE object, VARIANT_BOOL *r) override;
+    HRESULT AnnEnumerate(OLE_HANDLE object, SHORT flags, BSTR users, SHORT *r) override;
+    HRESULT AnnMove(SHORT dx, SHORT dy, VARIANT_BOOL selected, SHORT *r) override;
+    HRESULT AnnFlip(VARIANT_BOOL useHorz, FLOAT horz, VARIANT_BOOL selected, SHORT *r) override;
+    HRESULT AnnReverse(VARIANT_BOOL useVert, FLOAT vert, VARIANT_BOOL selected, SHORT *r) override;
+    HRESULT AnnRotate(VARIANT_BOOL useCentre, FLOAT cx, FLOAT cy, FLOAT angle, VARIANT_BOOL selected, SHORT *r) override;
+    HRESULT AnnRealize(VARIANT_BOOL redactOnly, SHORT *r) override;
+    HRESULT AnnUnrealize(OLE_HANDLE object, VARIANT_BOOL selected, SHORT *r) override;
+    HRESULT AnnLock(OLE_HANDLE object, BSTR key, VARIANT_BOOL selected, SHORT *r) override;
+    HRESULT AnnUnlock(OLE_HANDLE object, BSTR key, SHORT *r) override;
+    HRESULT AnnGetLocked(OLE_HANDLE object, VARIANT_BOOL *r) override;
+    HRESULT AnnGetPointCount(OLE_HANDLE object, LONG *r) override;
+    HRESULT AnnGetPointX(OLE_HANDLE object, VARIANT *r) override;
+    HRESULT AnnGetPointY(OLE_HANDLE object, VARIANT *r) override;
+    HRESULT AnnSetAutoText(SHORT item, BSTR text, SHORT *r) override;
+    HRESULT AnnGetAutoText(SHORT item, BSTR *r) override;
+    HRESULT AnnSetAutoMenuItemEnable(OLE_HANDLE object, SHORT type, SHORT item, SHORT enable, SHORT flags, BSTR users,
+                                     SHORT *r) override;
+    HRESULT AnnGetAutoMenuItemEnable(OLE_HANDLE object, SHORT type, SHORT item, SHORT *r) override;
+    HRESULT AnnSetHyperlinkString(OLE_HANDLE object, SHORT type, BSTR link, SHORT *r) override;
+    HRESULT AnnSetHyperlinkMsg(OLE_HANDLE object, SHORT type, LONG p1, LONG p2, LONG p3, LONG p4, LONG p5,
+                               SHORT *r) override;
+    HRESULT AnnGetHyperlinkType(OLE_HANDLE object, SHORT *r) override;
+    HRESULT AnnGetHyperlinkString(OLE_HANDLE object, BSTR *r) override;
+    HRESULT AnnGetHyperlinkParam(OLE_HANDLE object, SHORT index, LONG *r) override;
+    HRESULT AnnAddUndoNode(SHORT *r) override;
+    HRESULT AnnUndo(SHORT *r) override;
+    HRESULT AnnSave(BSTR file, SHORT format, VARIANT_BOOL selected, SHORT *r) override;
+    HRESULT AnnLoad(BSTR file, LONG page, SHORT *r) override;
+    HRESULT AnnSaveMemory(OLE_HANDLE *mem, SHORT format, VARIANT_BOOL selected, SHORT *size, SHORT *r) override;
+    HRESULT AnnLoadMemory(OLE_HANDLE mem, SHORT size, SHORT *r) override;
+    HRESULT AnnSaveArray(SHORT format, VARIANT_BOOL selected, VARIANT *r) override;
+    HRESULT AnnLoadArray(VARIANT mem, LONG size, SHORT *r) override;
+    HRESULT AnnSaveTag(VARIANT_BOOL wang, VARIANT_BOOL selected, SHORT *r) override;
+    HRESULT AnnCopy(SHORT format, VARIANT_BOOL selected, VARIANT_BOOL empty, SHORT *r) override;
+    HRESULT AnnPaste(SHORT *r) override;
+    HRESULT SetMousePos(FLOAT x, FLOAT y, VARIANT_BOOL update, SHORT *r) override;
+
+private:
+    struct InteractDeleter {
+        void operator()(struct Interact *p) const;
+    };
+    std::unique_ptr<struct Interact, InteractDeleter> m_ix;
+    HRESULT RegionChange(int status, SHORT *r);
+    RECT ScaledRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h);
+    RGNXFORM ClientToBitmapXForm() const;
+    void MarkDown(int x, int y, WPARAM keys);
+    void MarkMove(int x, int y, WPARAM keys);
+    void MarkUp(int x, int y, WPARAM keys);
+    void DrawMarkOutline(bool lastSegment);
+    bool FrameAdjust(LPARAM lp, int *x, int *y, bool shrunk);
+    HRESULT FloaterEdge(int edge, FLOAT v, bool clip);
+    HRESULT RubberPut(int edge, FLOAT v);
+    ANNHANDLE AnnObject(OLE_HANDLE h);
+    HRESULT AnnStatus(int status, bool forced, SHORT *r);
+    HRESULT AnnRectGet(OLE_HANDLE h, int edge, FLOAT *p);
+    HRESULT AnnRectPut(OLE_HANDLE h, int edge, FLOAT v);
+    HRESULT AnnPoints(OLE_HANDLE h, bool y, VARIANT *r);
+    int ReplaceAnnotations(ANNHANDLE tree);
+    void AnnChangeNotice();
+    bool OnDestroyMessage();
+    void OnPaletteChanged(HWND changer);
+    LRESULT OnQueryNewPalette();
+    void OnWindowPosChanged(const WINDOWPOS *wp);
+    void OnMoveMessage(int x, int y);
 
 private:
     HRESULT RectGet(int kind, int edge, FLOAT *p);
@@ -1023,7 +1290,9 @@ private:
     bool m_annWndPending = false;
     SHORT m_annUserMode = 0, m_annTool = 0;
     bool m_annAutoMenu = true, m_annAutoDraw = true;
+    // the annotation tag block of AnnSaveTag, kept locked, and its size
     HGLOBAL m_pendingAnnData = nullptr;
+    uint32_t m_pendingAnnSize = 0;
     std::vector<HGLOBAL> m_hyperlinks;
     // pan window and magnifier
     HWND m_panWnd = nullptr;

@@ -41,19 +41,20 @@ void CYorlCtrl::PrepareSaveOptions(_SAVEFILEOPTION *opts, LONG page, SHORT modif
     case 3: opts->PageNumber = page; flags |= SAVEFILEOPTION_INSERTPAGE; break;
     default: break;
     }
-    opts->Passes = io.progressivePasses;
+    opts->Passes = Fx().progressivePasses;
     auto bit = [&](bool on, uint32_t b) { flags = on ? flags | b : flags & ~b; };
     bit(io.saveInterlaced != 0, SAVEFILEOPTION_INTERLACE);
     bit(io.saveLSB != 0, SAVEFILEOPTION_LSB);
     bit(io.savePad4 != 0, SAVEFILEOPTION_PAD4);
     bit(!io.savePageNumberTag, SAVEFILEOPTION_NOPAGENUMBER);
     // the annotations waiting to go into the file, or none
-    if (m_pendingAnnData) {
-        const void *p = GlobalLock(m_pendingAnnData);
-        Y_SetTag(32932, 1, static_cast<uint32_t>(GlobalSize(m_pendingAnnData)), p);
-        GlobalUnlock(m_pendingAnnData);
+    uint32_t annSize = 0;
+    if (HGLOBAL ann = AnnTagBlock(&annSize)) {
+        const void *p = GlobalLock(ann);
+        Y_SetTag(32932, 1, annSize, p);
+        GlobalUnlock(ann);
     } else {
-        Y_SetTag(32932, 1, 0, nullptr);
+        Y_SetTag(32932, 0, 0, nullptr); // type 0 takes the tag out
     }
     if (io.saveIFD > 7) {
         flags |= SAVEFILEOPTION_IFD;
@@ -74,7 +75,12 @@ void CYorlCtrl::PrepareSaveOptions(_SAVEFILEOPTION *opts, LONG page, SHORT modif
         }
         opts->LogicalWidth = m_anim.width;
         opts->LogicalHeight = m_anim.height;
-        // looping playback comes with the animation family; its loop flag is off until then
+        if (Fx().loop) {
+            flags |= 0x20;
+            opts->LoopCount = 0; // for ever
+        } else {
+            flags &= ~0x20u;
+        }
     } else {
         flags &= ~(0x4u | 0x8u | 0x20u);
         opts->LogicalWidth = opts->LogicalHeight = 0;

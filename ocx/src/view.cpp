@@ -291,6 +291,7 @@ void CYorlCtrl::OnDraw(HDC hdc, const RECT &boundsIn, const RECT &invalid) {
     COLORREF back = 0;
     OleTranslateColor(BackColor(), m_palette, &back);
     HBRUSH brush = CreateSolidBrush(back);
+    PaintOverlaysOff(hdc, invalid);
     const int saved = SaveDC(hdc);
     if (m_palette) {
         SelectPalette(hdc, m_palette, st.ForePalette ? FALSE : TRUE);
@@ -326,6 +327,10 @@ void CYorlCtrl::OnDraw(HDC hdc, const RECT &boundsIn, const RECT &invalid) {
         PaintBehindImage(hdc, area, clip, brush);
         ApplyPaintSettings();
         IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
+        if (HRGN only = PaintRgnClip()) {
+            ExtSelectClipRgn(hdc, only, RGN_AND);
+            DeleteObject(reinterpret_cast<HGDIOBJ>(only));
+        }
         if (!EventsFrozen()) _DYorlEventsFire::PaintNotification(Events(), 0, 1);
         if (m_panWnd) {
             if (m_panFirstUpdate) m_panFirstUpdate = false;
@@ -341,6 +346,7 @@ void CYorlCtrl::OnDraw(HDC hdc, const RECT &boundsIn, const RECT &invalid) {
     RestoreDC(hdc, saved);
     if (m_annContainer)
         if (auto draw = Ann<int (*)(HDC, const RECT *, ANNHANDLE)>("Y_AnnDraw")) draw(hdc, &area, m_annContainer);
+    PaintOverlaysOn(hdc, area);
     DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
     --m_paintNesting;
     if (!EventsFrozen()) _DYorlEventsFire::Paint(Events());
@@ -761,6 +767,7 @@ void CYorlCtrl::OnScrollMessage(bool vertical, int code, int pos) {
 }
 
 bool CYorlCtrl::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) {
+    if (MapMessage(msg, wp, lp, result)) return true;
     switch (msg) {
     case WM_HSCROLL:
     case WM_VSCROLL:

@@ -617,5 +617,159 @@ TEST_F(Bound, AnnotationsTravelWithTheImage) {
     dlclose(engine);
 }
 
+// A row's image fires Change like any new image, but as no change of the data.
+TEST_F(Bound, ARowsImageFiresChangeWithDataChangedFalse) {
+    std::vector<LONG> changed;
+    host->OnEvent(u"Change", [&changed](YxComTestHost &h, DISPID, VARIANT *, UINT) {
+        VARIANT r;
+        VariantInit(&r);
+        h.Get(u"DataChanged", &r);
+        VariantChangeType(&r, &r, 0, VT_I4);
+        changed.push_back(r.lVal);
+    });
+    Bind();
+    EXPECT_EQ(cursor->MoveTo(1), S_OK);
+    ASSERT_GE(changed.size(), 2u);
+    for (LONG c : changed) EXPECT_EQ(c, 0);
+    // the same replacement made by a member is a change
+    changed.clear();
+    ASSERT_EQ(Code(u"Load", {Str(dir + "/a.ppm"), I2(0), I4(1), I4(1)}), 0);
+    EXPECT_EQ(changed, std::vector<LONG>{VARIANT_TRUE});
+}
+
+// A control-array element made from a bound control's stored properties is
+// bound to the same cursor: it shows the current row and follows the moves.
+TEST_F(Bound, AControlArrayElementSharesTheCursor) {
+    Bind();
+    EXPECT_EQ(cursor->MoveTo(1), S_OK);
+    ASSERT_EQ(host->SaveBag(), S_OK);
+    auto element = std::make_unique<YxComTestHost>();
+    for (const auto &item : host->Bag()) {
+        VARIANT v;
+        VariantInit(&v);
+        VariantCopy(&v, &item.second);
+        element->Bag().emplace_back(item.first, v);
+    }
+    ASSERT_EQ(element->Create(u"Yorl.YorlCtrl.121", "YorlBoundHost", 200, 150, nullptr, YxComTestHost::Saved::Bag), S_OK);
+    auto shownBy = [this](YxComTestHost &h) {
+        const std::string out = dir + "/element.ppm";
+        std::remove(out.c_str());
+        VARIANT r;
+        VariantInit(&r);
+        if (h.Call(u"Save", {Str(out), I2(FILE_PPM_BINARY), I2(24), I2(0), I2(0)}, &r) != S_OK || r.iVal != 0)
+            return std::string();
+        return Rgb(out);
+    };
+    EXPECT_EQ(shownBy(*element), Rgb(dir + "/b.ppm")) << "the row the cursor stands on";
+    EXPECT_EQ(cursor->MoveTo(0), S_OK);
+    EXPECT_EQ(shownBy(*element), Shown());
+    EXPECT_FALSE(Shown().empty());
+    element->Destroy();
+    element.reset();
+    // the first control keeps its binding
+    EXPECT_EQ(cursor->MoveTo(1), S_OK);
+    EXPECT_EQ(Shown(), Rgb(dir + "/b.ppm"));
+}
+
+// A bound control with a drop registration and a client DC out holds the
+// cursor and is held by it and by the drop registration: closing the host
+// ends all of that, and the control goes with its windows and its DC.
+TEST_F(Bound, ClosingTheHostLetsABoundControlGo) {
+    YxLiveCounts before{};
+    YxTestLiveCounts(&before);
+    auto other = std::make_unique<YxComTestHost>();
+    other->SetSiteInterface(IID_IBoundObjectSite, site.get());
+    ASSERT_EQ(other->Create(u"Yorl.YorlCtrl.121", "YorlBoundHost", 120, 90), S_OK);
+    ASSERT_EQ(other->Put(u"DataField", Str("img")), S_OK);
+    IBoundObject *bo = nullptr;
+    ASSERT_EQ(other->Control()->QueryInterface(IID_IBoundObject, reinterpret_cast<void **>(&bo)), S_OK);
+    BOOL own = FALSE;
+    ASSERT_EQ(bo->OnSourceChanged(kDispidDataSource, TRUE, &own), S_OK);
+    bo->Release();
+    ASSERT_EQ(other->Put(u"OLEDropAllowed", Bool(true)), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(other->Call(u"GetClientDC", {}, &r), S_OK);
+    EXPECT_NE(r.lVal, 0);
+    YxLiveCounts during{};
+    YxTestLiveCounts(&during);
+    EXPECT_GT(during.nWindows, before.nWindows);
+    other->Destroy();
+    other.reset();
+    YxLiveCounts after{};
+    YxTestLiveCounts(&after);
+    EXPECT_EQ(after.nWindows, before.nWindows) << "the control window and the hidden window are gone";
+    EXPECT_EQ(after.nGdiObjects, before.nGdiObjects);
+    EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks) << "the control's own blocks went with it";
+}
+
+namespace {
+std::string ArrayBytes(VARIANT &v) {
+    std::string out;
+    if (v.vt != (VT_ARRAY | VT_UI1) || !v.parray) return out;
+    void *p = nullptr;
+    if (SafeArrayAccessData(v.parray, &p) == S_OK) {
+        out.assign(static_cast<const char *>(p), v.parray->rgsabound[0].cElements);
+        SafeArrayUnaccessData(v.parray);
+    }
+    return out;
+}
+} // namespace
+
+// An ellipse drawn on the control's own container goes into the row after
+// the image, before the marker, and comes back with the row.
+TEST_F(Bound, AnnotationsOfTheControlsContainerAreWrittenAndRestored) {
+    Bind();
+    EXPECT_EQ(cursor->MoveTo(1), S_OK);
+    VARIANT r;
+    VariantInit(&r);
+    ASSERT_EQ(host->Get(u"AnnContainer", &r), S_OK);
+    EXPECT_EQ(r.lVal, 0) << "a plain image brings no annotations";
+    ASSERT_EQ(host->Call(u"AnnCreate", {I2(ANN_OBJECT_ELLIPSE), Bool(true), Bool(true)}, &r), S_OK);
+    const LONG ellipse = r.lVal;
+    ASSERT_NE(ellipse, 0);
+    const struct {
+        const OLECHAR *name;
+        float v;
+    } rect[] = {{u"AnnRectLeft", 2}, {u"AnnRectTop", 3}, {u"AnnRectWidth", 18}, {u"AnnRectHeight", 12}};
+    for (const auto &e : rect) ASSERT_EQ(host->Put(e.name, R4(e.v), {I4(ellipse)}), S_OK);
+    ASSERT_EQ(host->Get(u"AnnContainer", &r), S_OK);
+    EXPECT_NE(r.lVal, 0);
+    VARIANT coded;
+    VariantInit(&coded);
+    ASSERT_EQ(host->Call(u"AnnSaveArray", {I2(ANN_FMT_ENCODED), Bool(false)}, &coded), S_OK);
+    const std::string want = ArrayBytes(coded);
+    VariantClear(&coded);
+    ASSERT_FALSE(want.empty());
+
+    ASSERT_EQ(host->Put(u"DataChanged", Bool(true)), S_OK);
+    EXPECT_EQ(cursor->MoveTo(0), S_OK);
+    ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"SELECT writefile(\\\"out.bin\\\", img) FROM images WHERE id = 2\" >/dev/null"),
+              0);
+    const std::string fields = Output("/usr/bin/python3 -c \"import struct,sys; b=open(sys.argv[1],\\\"rb\\\").read(); "
+                                      "io,il,ao,al=struct.unpack(\\\"<4I\\\", b[-16:]); "
+                                      "print(b[-24:-16].decode(), io, il, ao, al, len(b))\" " + dir + "/out.bin");
+    char tag[16] = {};
+    unsigned io = 1, il = 0, ao = 0, al = 0, total = 0;
+    ASSERT_EQ(std::sscanf(fields.c_str(), "%15s %u %u %u %u %u", tag, &io, &il, &ao, &al, &total), 6) << fields;
+    EXPECT_STREQ(tag, "DoDODOVA");
+    EXPECT_EQ(io, 0u);
+    EXPECT_EQ(ao, il);
+    EXPECT_EQ(total, il + al + 24);
+    EXPECT_EQ(Output("head -c " + std::to_string(il) + " " + dir + "/out.bin | identify -format \"%w %h\" -"), "29 19");
+    const std::string blob = ReadFile(dir + "/out.bin");
+    ASSERT_EQ(blob.size(), total);
+    EXPECT_EQ(blob.substr(ao, al), want) << "the container's annotations as the control codes them";
+
+    // back on the row: the image and the same annotations
+    EXPECT_EQ(cursor->MoveTo(1), S_OK);
+    EXPECT_EQ(Shown(), Rgb(dir + "/b.ppm"));
+    ASSERT_EQ(host->Get(u"AnnContainer", &r), S_OK);
+    EXPECT_NE(r.lVal, 0);
+    ASSERT_EQ(host->Call(u"AnnSaveArray", {I2(ANN_FMT_ENCODED), Bool(false)}, &coded), S_OK);
+    EXPECT_EQ(ArrayBytes(coded), want);
+    VariantClear(&coded);
+}
+
 } // namespace
 } // namespace bound_test

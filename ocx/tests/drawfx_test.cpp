@@ -486,6 +486,30 @@ TEST_F(Fx, DrawingRefusals) {
     EXPECT_EQ(Rgb(&a), Rgb(&b));
     Y_FreeBitmap(&a);
     Y_FreeBitmap(&b);
+
+    // while the bitmap's own context is out, drawing on the bitmap is refused
+    // (raised whatever the switch says) and leaves the pixels alone; the window still takes it
+    GivePattern(host, 40, 30);
+    ASSERT_EQ(getBitmap(host.Control(), &a), 1);
+    ASSERT_EQ(host.Call(u"GetBitmapDC", {}, &r), S_OK);
+    EXPECT_NE(r.lVal, 0);
+    EXPECT_EQ(host.Call(u"DrawLine", {R4(0), R4(0), R4(30), R4(20)}, &r), DISP_E_EXCEPTION);
+    EXPECT_EQ(Raised(host), 0x800A0000u + 20002);
+    const Text x(u"x");
+    EXPECT_EQ(host.Call(u"DrawTextOut", {R4(1), R4(1), x.v()}, &r), DISP_E_EXCEPTION);
+    EXPECT_EQ(Raised(host), 0x800A0000u + 20002);
+    ASSERT_EQ(host.Put(u"DrawPersistence", Bool(false)), S_OK);
+    EXPECT_EQ(Code(host, u"DrawLine", {R4(0), R4(0), R4(30), R4(20)}), 0);
+    ASSERT_EQ(host.Put(u"DrawPersistence", Bool(true)), S_OK);
+    EXPECT_EQ(Code(host, u"ReleaseBitmapDC", {}), 0);
+    ASSERT_EQ(getBitmap(host.Control(), &b), 1);
+    EXPECT_EQ(Rgb(&a), Rgb(&b)) << "nothing reached the pixels";
+    Y_FreeBitmap(&b);
+    EXPECT_EQ(Code(host, u"DrawLine", {R4(0), R4(0), R4(30), R4(20)}), 0);
+    ASSERT_EQ(getBitmap(host.Control(), &b), 1);
+    EXPECT_NE(Rgb(&a), Rgb(&b)) << "after the release the line is drawn";
+    Y_FreeBitmap(&a);
+    Y_FreeBitmap(&b);
 }
 
 // The extent of turned text: a quarter turn swaps width and height, and the
@@ -878,8 +902,9 @@ int PlaybackIndex(CYorlCtrl *c) {
 
 } // namespace
 
-// Looping and non-looping GIFs from ImageMagick and gifsicle, loaded page by
-// page and played on the virtual clock: every canvas is the coalesced frame.
+// Looping and non-looping GIFs from ImageMagick and gifsicle, handed over page
+// by page or read by Load, and played on the virtual clock: every canvas is
+// the coalesced frame.
 TEST_F(Fx, GifsPlayAsTheirCoalescedFrames) {
     Frames(dir);
     const std::string f0 = dir.File("f0.ppm"), f1 = dir.File("f1.ppm"), f2 = dir.File("f2.ppm");
@@ -891,10 +916,10 @@ TEST_F(Fx, GifsPlayAsTheirCoalescedFrames) {
                               dir.File("f2.gif") + "' > '" + dir.File("gs.gif") + "'"));
     const struct {
         const char *file;
-        bool loops;
-    } cases[] = {{"im.gif", true}, {"gs.gif", false}};
+        bool loops, load;
+    } cases[] = {{"im.gif", true, false}, {"gs.gif", false, false}, {"im.gif", true, true}, {"gs.gif", false, true}};
     for (const auto &k : cases) {
-        SCOPED_TRACE(k.file);
+        SCOPED_TRACE(std::string(k.file) + (k.load ? " through Load" : " page by page"));
         const std::string gif = dir.File(k.file);
         const std::vector<Frame> want = Coalesced(dir, gif);
         ASSERT_EQ(want.size(), 3u);
@@ -902,7 +927,6 @@ TEST_F(Fx, GifsPlayAsTheirCoalescedFrames) {
         CYorlCtrl *c = Object(host);
         ASSERT_EQ(host.Put(u"AutoAnimate", Bool(true)), S_OK);
         host.ClearEvents();
-        // the load hands the pages over one by one
         HBITMAPLIST pages = nullptr;
         struct_file_information info{};
         ASSERT_EQ(Y_LoadBitmapList(gif.c_str(), &pages, 0, 0, nullptr, &info), 1);
@@ -910,16 +934,26 @@ TEST_F(Fx, GifsPlayAsTheirCoalescedFrames) {
         uint32_t n = 0;
         Y_GetBitmapListCount(pages, &n);
         ASSERT_EQ(n, 3u);
-        c->SetLoading(true);
-        for (uint32_t i = 0; i < n; ++i) {
-            struct_YORL_Bitmap item{}, page{};
-            Y_GetBitmapListItem(pages, i, &item);
-            ASSERT_EQ(Y_CopyBitmap(&page, &item), 1);
-            c->BeginLoadedPage(info, page);
-            EXPECT_EQ(c->CommitLoadedPage(info, &page, true), 1);
-            Y_FreeBitmap(&page);
+        if (k.load) {
+            // every page of the file; a looping one plays from its first page on
+            const Text name(std::u16string(gif.begin(), gif.end()).c_str());
+            EXPECT_EQ(Code(host, u"Load", {name.v(), I2(0), I4(1), I4(-1)}), 0);
+            EXPECT_EQ(c->Playing(), k.loops);
+            EXPECT_EQ(Long(host, u"InfoAnimation") != 0, k.loops);
+            EXPECT_EQ(Long(host, u"InfoAnimationWidth"), 48);
+        } else {
+            // the pages handed over one by one, as a load does
+            c->SetLoading(true);
+            for (uint32_t i = 0; i < n; ++i) {
+                struct_YORL_Bitmap item{}, page{};
+                Y_GetBitmapListItem(pages, i, &item);
+                ASSERT_EQ(Y_CopyBitmap(&page, &item), 1);
+                c->BeginLoadedPage(info, page);
+                EXPECT_EQ(c->CommitLoadedPage(info, &page, true), 1);
+                Y_FreeBitmap(&page);
+            }
+            c->SetLoading(false);
         }
-        c->SetLoading(false);
         Y_DestroyBitmapList(pages);
         if (!k.loops) {
             EXPECT_FALSE(c->Playing());
@@ -958,7 +992,8 @@ TEST_F(Fx, GifsPlayAsTheirCoalescedFrames) {
             EXPECT_FALSE(c->Playing());
             EXPECT_EQ(animate, (std::vector<bool>{true, false}));
             EXPECT_EQ(Long(host, u"AnimationEnable"), 0);
-            EXPECT_EQ(Long(host, u"BitmapListIndex"), 2) << "the last page loaded is shown again";
+            // the last page handed over is shown again; Load shows the first page
+            EXPECT_EQ(Long(host, u"BitmapListIndex"), k.load ? 0 : 2);
         }
     }
 }
@@ -992,6 +1027,43 @@ TEST_F(Fx, LongFrameDelaysAreWaitedThroughTheCap) {
     YxTestPump();
     EXPECT_EQ(PlaybackIndex(c), 1);
     ASSERT_EQ(host.Put(u"AnimationEnable", Bool(false)), S_OK);
+}
+
+// The window going while an animation plays stops it on the way: the timer
+// finds nothing left, and the control, its canvas and its list all go.
+TEST_F(Fx, AnAnimationPlayingWhenTheWindowGoes) {
+    {
+        // what the first control of the process sets up once stays
+        YxComTestHost first;
+        ASSERT_EQ(first.Create(u"Yorl.YorlCtrl.121", "YorlFxHost", 100, 80), S_OK);
+        first.Destroy();
+    }
+    YxLiveCounts before{};
+    YxTestLiveCounts(&before);
+    {
+        YxComTestHost host;
+        ASSERT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlFxHost", 100, 80), S_OK);
+        CYorlCtrl *c = Object(host);
+        GivePattern(host, 20, 10);
+        Record second;
+        Pattern(second.b, 20, 10);
+        ASSERT_EQ(Code(host, u"InsertBitmapListItem", {I2(-1), I4(second.handle())}), 0);
+        ASSERT_EQ(host.Put(u"AnimationWidth", R4(20)), S_OK);
+        ASSERT_EQ(host.Put(u"AnimationHeight", R4(10)), S_OK);
+        ASSERT_EQ(host.Put(u"AnimationBitsPerPixel", I2(24)), S_OK);
+        ASSERT_EQ(host.Put(u"AnimationLoop", Bool(true)), S_OK);
+        ASSERT_EQ(host.Put(u"AnimationEnable", Bool(true)), S_OK);
+        YxTestAdvanceClock(10);
+        YxTestPump();
+        ASSERT_TRUE(c->Playing());
+        host.Destroy(); // the control is gone with it
+        YxTestAdvanceClock(500);
+        YxTestPump();
+    }
+    YxLiveCounts after{};
+    YxTestLiveCounts(&after);
+    EXPECT_EQ(after.nWindows, before.nWindows);
+    EXPECT_EQ(after.nGlobalBlocks, before.nGlobalBlocks);
 }
 
 TEST_F(Fx, ListEdgeCases) {

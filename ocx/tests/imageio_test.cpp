@@ -305,6 +305,18 @@ TEST_F(ImageIo, PagesOfAMultiPageFile) {
         ASSERT_EQ(Code(host, u"Save", {Str(tif.c_str()), I2(kTif), I2(24), I2(0), I2(0)}), 0);
         EXPECT_EQ(Output("tiffinfo " + tif + " 2>/dev/null | grep -c \"Image Width\""), "1\n");
     }
+    // the list saved as GIF loops for ever while AnimationLoop is on, and carries no loop otherwise
+    ASSERT_EQ(LoadFile(host, P("pages.tif"), 1, -1), 0);
+    for (bool loop : {true, false}) {
+        SCOPED_TRACE(loop ? "looping" : "not looping");
+        ASSERT_EQ(host.Put(u"AnimationLoop", Bool(loop)), S_OK);
+        const std::string gif = P("loop.gif");
+        std::remove(gif.c_str());
+        ASSERT_EQ(Code(host, u"Save", {Str(gif.c_str()), I2(kGif), I2(8), I2(0), I2(0)}), 0);
+        const std::string info = Output("gifsicle --info " + gif);
+        EXPECT_NE(info.find("3 images"), std::string::npos) << info;
+        EXPECT_EQ(info.find("loop forever") != std::string::npos, loop) << info;
+    }
 }
 
 TEST_F(ImageIo, HeaderlessDataDescribedInTheLoadInfoEvent) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The main control from a ctypes client (the COM layer's own client code,
 its published layouts): registered in a temporary registry, created by
-ProgID, every name of _DYorl looked up by name, the alias of member 535, an
-unbuilt method answering 20016, raised with its text, and the view geometry
+ProgID, every name of _DYorl looked up by name, the alias of member 535, a
+method refused as not available (20016), raised with its text, and the view geometry
 (rectangles in each scale unit at 96 pixels per inch, a user scale, edge masks
 kept once, zoom factors) with bitmaps given through Y_SetControlBitmap.
 
@@ -122,13 +122,14 @@ def main():
             hr, ids = d.ids(name)
             cc.check(hr == cc.S_OK and ids == [535], f'{name} is 535')
 
-        # an unbuilt method: 20016, raised while method errors are on
-        hr, res, ei, _ = d.invoke('AnnGetSelectCount', cc.DISPATCH_METHOD)
+        # SetMousePos outside an annotation mouse event is not available: 20016,
+        # raised while method errors are on, the code when they are off
+        hr, res, ei, _ = d.invoke('SetMousePos', cc.DISPATCH_METHOD, 1.0, 2.0, False)
         cc.check(hr == cc.DISP_E_EXCEPTION and cc.hr_of(ei.scode) == cc.hr_of(0x800A4E30), 'raised 20016')
         cc.check(c.bstr_text(ei.bstrDescription) == 'Yorl Error: Feature not available', 'the text of 20016')
         cc.check(d.put('EnableMethodErrors', False) == cc.S_OK, 'EnableMethodErrors off')
-        vt, value = d.text(d.get('AnnGetSelectCount'))
-        cc.check((vt, value) == (cc.VT_I2, 20016), f'AnnGetSelectCount answers 20016, not {vt} {value}')
+        vt, value = d.text(d.get('SetMousePos', 1.0, 2.0, False))
+        cc.check((vt, value) == (cc.VT_I2, 20016), f'SetMousePos answers 20016, not {vt} {value}')
 
         geometry(c, d, srv, obj.value)
 

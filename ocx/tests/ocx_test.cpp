@@ -200,18 +200,45 @@ TEST_F(Hosted, NamesAliasAndUnbuiltMembers) {
     EXPECT_EQ(ids[1], 535);
     EXPECT_EQ(ids[2], 584);
     EXPECT_EQ(ids[3], 1);
-    // an unbuilt method answers 20016; raised when method errors are on (the default)
+    // Every member of the control is built, so the generated fallback is
+    // called directly: a method answers 20016, raised with its text while
+    // method errors are on (the default), returned as the code otherwise.
+    IDispatch *disp = nullptr;
+    ASSERT_EQ(host.Control()->QueryInterface(DIID__DYorl, reinterpret_cast<void **>(&disp)), S_OK);
+    auto *ctl = static_cast<CYorlCtrl *>(static_cast<_DYorl *>(disp));
+    auto raisedText = [] {
+        IErrorInfo *info = nullptr;
+        std::u16string text;
+        if (GetErrorInfo(0, &info) == S_OK && info) {
+            BSTR d = nullptr;
+            if (info->GetDescription(&d) == S_OK && d) text = d;
+            SysFreeString(d);
+            info->Release();
+        }
+        return text;
+    };
+    SHORT code = 0;
+    EXPECT_EQ(static_cast<uint32_t>(ctl->_DYorlUnbuilt::dbUpdate(0, 0, 0, &code)), 0x800A4E30u);
+    EXPECT_EQ(code, 20016);
+    EXPECT_EQ(raisedText(), u"Yorl Error: Feature not available");
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    code = 0;
+    EXPECT_EQ(ctl->_DYorlUnbuilt::dbUpdate(0, 0, 0, &code), S_OK);
+    EXPECT_EQ(code, 20016);
+    // a method without an I2 result still says nothing when errors are off
+    OLE_HANDLE h = 5;
+    EXPECT_EQ(ctl->_DYorlUnbuilt::PrintStart(&h), S_OK);
+    // a property is raised whatever the switch says
+    SHORT v = 7;
+    EXPECT_EQ(static_cast<uint32_t>(ctl->_DYorlUnbuilt::get_RgnFrameType(&v)), 0x800A4E30u);
+    EXPECT_EQ(raisedText(), u"Yorl Error: Feature not available");
+    EXPECT_EQ(static_cast<uint32_t>(ctl->_DYorlUnbuilt::put_RgnFrameType(1)), 0x800A4E30u);
+    disp->Release();
+    // through the dispatch, the built members answer for themselves
     VARIANT r;
     VariantInit(&r);
-    EXPECT_EQ(host.Call(u"AnnGetSelectCount", {}, &r), DISP_E_EXCEPTION);
-    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A4E30u);
-    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
-    EXPECT_EQ(host.Call(u"AnnGetSelectCount", {}, &r), S_OK);
+    EXPECT_EQ(host.Get(u"RgnFrameType", &r), S_OK);
     EXPECT_EQ(r.vt, VT_I2);
-    EXPECT_EQ(r.iVal, 20016);
-    // a property is raised whatever the switch says
-    EXPECT_EQ(host.Get(u"RgnFrameType", &r), DISP_E_EXCEPTION);
-    EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A4E30u);
 }
 
 TEST_F(Hosted, BorderStyleRefusesTwoAndKeepsTheWindow) {

@@ -167,6 +167,7 @@ YXPLAT_API DWORD GetObjectType(HGDIOBJ hObject) {
     case GdiKind::Palette: return OBJ_PAL;
     case GdiKind::Font: return OBJ_FONT;
     case GdiKind::Bitmap: return OBJ_BITMAP;
+    case GdiKind::Region: return OBJ_REGION;
     default: return 0;
     }
 }

@@ -190,6 +190,10 @@ YXPLAT_API void YxTestUseVirtualClock(void);
  * CS_DBLCLKS classes (others get the button-down). Answers the message's
  * result. */
 YXPLAT_API LRESULT YxTestMouse(HWND hWnd, UINT uMsg, int x, int y, WPARAM wKeys);
+/* A left click at client point (x, y) of hWnd as YxTestMouse delivers it
+ * (button down, then up); for buttons a window draws itself, such as the
+ * annotation tool bar's. */
+YXPLAT_API void YxTestClick(HWND hWnd, int x, int y);
 /* Moves the keyboard focus (WM_KILLFOCUS, WM_SETFOCUS). */
 YXPLAT_API HWND YxTestSetFocus(HWND hWnd);
 typedef struct YxTestCursorInfo {

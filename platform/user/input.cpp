@@ -423,6 +423,11 @@ YXPLAT_API LRESULT YxTestMouse(HWND hWnd, UINT uMsg, int x, int y, WPARAM wKeys)
     return SendMessageA(target, uMsg, wKeys, PackPoint(p.x, p.y));
 }
 
+YXPLAT_API void YxTestClick(HWND hWnd, int x, int y) {
+    YxTestMouse(hWnd, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    YxTestMouse(hWnd, WM_LBUTTONUP, x, y, 0);
+}
+
 YXPLAT_API HWND YxTestSetFocus(HWND hWnd) { return SetFocus(hWnd); }
 
 YXPLAT_API void YxTestCursorState(YxTestCursorInfo *pInfo) {

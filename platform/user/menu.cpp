@@ -228,6 +228,14 @@ YXPLAT_API BOOL DeleteMenu(HMENU hMenu, UINT uPosition, UINT uFlags) {
     return TRUE;
 }
 
+YXPLAT_API BOOL ModifyMenuA(HMENU hMenu, UINT uPosition, UINT uFlags, UINT_PTR uIDNewItem, LPCSTR pszNewItem) {
+    if ((uFlags & MF_POPUP) && !Get(reinterpret_cast<HMENU>(uIDNewItem))) return FALSE;
+    Found f;
+    if (!FindItem(hMenu, uPosition, uFlags, f)) return FALSE;
+    f.menu->items[f.index] = MakeItem(uFlags, uIDNewItem, pszNewItem);
+    return TRUE;
+}
+
 YXPLAT_API int GetMenuItemCount(HMENU hMenu) {
     std::shared_ptr<Menu> m = Get(hMenu);
     return m ? static_cast<int>(m->items.size()) : -1;

@@ -284,6 +284,12 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
     if ((uFlags & SWP_FRAMECHANGED) && !sized && !(uFlags & SWP_NOREDRAW)) InvalidateRect(hWnd, nullptr, TRUE);
     if (uFlags & SWP_SHOWWINDOW) ShowWindow(hWnd, SW_SHOWNA);
     if (uFlags & SWP_HIDEWINDOW) ShowWindow(hWnd, SW_HIDE);
+    if (sized || moved) {
+        WINDOWPOS wp{hWnd, hWndInsertAfter, static_cast<int>(r.left), static_cast<int>(r.top),
+                     static_cast<int>(r.right - r.left), static_cast<int>(r.bottom - r.top), uFlags};
+        SendMessageA(hWnd, WM_WINDOWPOSCHANGED, 0, reinterpret_cast<LPARAM>(&wp));
+        if (!IsWindow(hWnd)) return TRUE;
+    }
     if (sized) {
         ResizeWindowSurface(hWnd);
         if (!(uFlags & SWP_NOREDRAW)) InvalidateRect(hWnd, nullptr, TRUE);

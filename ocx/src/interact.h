@@ -1,0 +1,89 @@
+// State of the control's interactive families: regions and their marking,
+// the floater, the rubber band, panning and the screen zoom, the annotation
+// members' extras and the window-message handling. One record per control.
+#pragma once
+
+#include "ocx.h"
+
+#include <yx/yxannotate.h>
+
+#include <vector>
+
+namespace yxocx {
+
+class CAnnToolbar;
+
+struct Interact {
+    Interact();
+    ~Interact();
+
+    // ---- regions and marking ----
+    SHORT markingMode = 0;
+    SHORT frameType = 0;
+    int pattern = 0;
+    bool frameHeld = false;   // the frame type reads 0 while the frame is erased
+    int activeShape = 0;      // 0 none, 1..4 as the marking mode, -1 the rubber band
+    HGLOBAL pointMem = nullptr;
+    POINT *points = nullptr;
+    int pointCount = 0;
+    int pointRoom = 0;
+    int modifier = 0;         // 0 none, 1 Shift, 2 Ctrl
+    HGLOBAL polyMem = nullptr;
+    SHORT polySize = 0;
+    bool leftDown = false;    // for the stock Click
+
+    // ---- rubber band, panning, screen zoom ----
+    VARIANT_BOOL rubberVisible = VARIANT_FALSE;
+    VARIANT_BOOL autoRubber = VARIANT_FALSE;
+    bool panning = false;
+    POINT panLast{0, 0};
+    HWND overlay = nullptr;
+    RECT capture{0, 0, 0, 0};
+    bool firstCapturePending = false;
+    bool zoomEnding = false;
+    VARIANT_BOOL savedAutoScroll = 0, savedAutoRepaint = 0, savedBackErase = 0;
+    SHORT savedPaintEffect = 0, savedMaxPasses = 0;
+    HCURSOR savedCursor = nullptr;
+
+    // ---- floater ----
+    HGLOBAL floaterMem = nullptr;
+    struct_YORL_Bitmap *floater = nullptr;
+    RECT floaterDst{0, 0, 0, 0}, floaterClip{0, 0, 0, 0};
+    HBITMAP floaterImage = nullptr, floaterBack = nullptr, floaterWork = nullptr;
+    HRGN floaterShape = nullptr; // the shape at (0, 0) for the rendered size
+    bool floaterDrawn = false;
+    VARIANT_BOOL floaterVisible = VARIANT_TRUE;
+
+    // ---- annotations ----
+    ANNMOUSEPOS *mouse = nullptr;   // the record while a mouse event is fired
+    bool toolSyncGuard = false;     // the control sets the tool bar's tool
+    bool toolbarGuard = false;      // the tool bar object calls the engine
+    HGLOBAL annData = nullptr;      // annotation data arriving by data path
+    size_t annDataSize = 0;
+    CAnnToolbar *toolbar = nullptr; // embedded, bound to the control
+
+    // ---- window messages ----
+    bool positionCorrection = false, moveCorrection = false, browserReentry = false;
+    bool moveOffsetKnown = false;
+    LONG moveOffsetX = 0, moveOffsetY = 0;
+    SHORT offsetBorder = 0, offsetAppearance = 0;
+    bool ambientPalette = false;
+};
+
+// The tool bar object embedded in a control, and the class factories' makers.
+HRESULT CreateAnnToolbarObject(IUnknown *outer, const IID &iid, void **ppv);
+HRESULT CreateAnnMenuObject(IUnknown *outer, const IID &iid, void **ppv);
+// A menu object over a menu handle bound to a control (null owner: none);
+// AddRef'd, or null.
+IDispatch *NewAnnMenu(HMENU menu, CYorlCtrl *owner);
+// The embedded tool bar of a control: made at first need, bound to it.
+CAnnToolbar *NewEmbeddedToolbar(CYorlCtrl *owner);
+void ReleaseEmbeddedToolbar(CAnnToolbar *t);
+IDispatch *ToolbarDispatch(CAnnToolbar *t);
+HWND ToolbarWindow(CAnnToolbar *t);
+bool ToolbarAutoSetTool(CAnnToolbar *t);
+void ToolbarForgetWindow(CAnnToolbar *t);
+void ToolbarDestroyWindow(CAnnToolbar *t);
+HRESULT ToolbarPutTool(CAnnToolbar *t, SHORT tool);
+
+} // namespace yxocx

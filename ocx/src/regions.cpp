@@ -1,0 +1,629 @@
+// The bitmap's region: its members, the frame that shows it (static,
+// animated on timer 2 or coloured), the polygon array, and marking a region
+// with the mouse (rectangle, rounded rectangle, ellipse, freehand).
+#include "interact.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace yxocx {
+namespace {
+
+constexpr int kFreehandPoints = 16384;
+constexpr UINT_PTR kFrameTimer = 2;
+
+RGNXFORM Identity() { return RGNXFORM{0, 1, 1, 1, 1, 0, 0}; }
+
+} // namespace
+
+// ---- the state record --------------------------------------------------------------------
+Interact::Interact() = default;
+Interact::~Interact() {
+    if (pointMem) {
+        GlobalUnlock(pointMem);
+        GlobalFree(pointMem);
+    }
+    if (polyMem) GlobalFree(polyMem);
+    if (annData) GlobalFree(annData);
+    if (floaterShape) DeleteObject(reinterpret_cast<HGDIOBJ>(floaterShape));
+    for (HBITMAP b : {floaterImage, floaterBack, floaterWork})
+        if (b) DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+    if (floater) Y_FreeBitmap(floater);
+    if (floaterMem) {
+        YxHandOverForget(floaterMem);
+        GlobalUnlock(floaterMem);
+        GlobalFree(floaterMem);
+    }
+}
+
+void CYorlCtrl::InteractDeleter::operator()(Interact *p) const {
+    if (!p) return;
+    // the control is going: its windows report to nobody any more
+    if (HWND ov = p->overlay) {
+        p->overlay = nullptr;
+        SetWindowLongPtrA(ov, 0, 0);
+        DestroyWindow(ov);
+    }
+    if (CAnnToolbar *t = p->toolbar) {
+        p->toolbar = nullptr;
+        ReleaseEmbeddedToolbar(t);
+    }
+    delete p;
+}
+
+Interact &CYorlCtrl::Ix() {
+    if (!m_ix) m_ix.reset(new Interact);
+    return *m_ix;
+}
+
+bool CYorlCtrl::MarkingActive() const { return m_ix && m_ix->activeShape != 0; }
+
+RECT CYorlCtrl::ScaledRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h) {
+    RECT rc;
+    rc.left = ScaleToPixels(l, false, false);
+    rc.top = ScaleToPixels(t, false, true);
+    rc.right = ScaleToPixels(std::ceil(static_cast<float>(l + w)), false, false);
+    rc.bottom = ScaleToPixels(std::ceil(static_cast<float>(t + h)), false, true);
+    if (rc.left > rc.right) std::swap(rc.left, rc.right);
+    if (rc.top > rc.bottom) std::swap(rc.top, rc.bottom);
+    return rc;
+}
+
+// ---- the frame -------------------------------------------------------------------------------
+void CYorlCtrl::DrawRgnFrame(HDC hdc, const RECT *clipIn) {
+    Interact &x = Ix();
+    if (!hdc || !Allocated() || !Y_BitmapHasRgn(m_bitmap) || x.frameType == 0 || x.frameHeld) return;
+    const int f = FrameWidth();
+    RECT clip = m_rect[kDstClip];
+    OffsetRect(&clip, f, f);
+    if (Window()) {
+        RECT client{};
+        GetClientRect(Window(), &client);
+        IntersectRect(&clip, &clip, &client);
+    }
+    if (clipIn) IntersectRect(&clip, &clip, clipIn);
+    if (IsRectEmpty(&clip)) return;
+    const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
+    const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
+    RGNXFORM xf{0, dw, sw, dh, sh, static_cast<int32_t>(d.left - static_cast<int64_t>(s.left) * dw / sw + f),
+                static_cast<int32_t>(d.top - static_cast<int64_t>(s.top) * dh / sh + f)};
+    const int saved = SaveDC(hdc);
+    IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
+    if (x.frameType == 3)
+        Y_ColorBitmapRgn(hdc, m_bitmap, &xf, static_cast<COLORREF>(st.RgnFrameColor));
+    else
+        Y_FrameBitmapRgn(hdc, m_bitmap, &xf, x.pattern);
+    RestoreDC(hdc, saved);
+    if (x.frameType == 2 && x.activeShape == 0 && Window()) SetTimer(Window(), kFrameTimer, 100, nullptr);
+}
+
+void CYorlCtrl::DrawRgnFrameOnClient() {
+    if (!Window()) return;
+    HDC dc = GetDC(Window());
+    DrawRgnFrame(dc, nullptr);
+    ReleaseDC(Window(), dc);
+}
+
+void CYorlCtrl::EraseRgnFrame() {
+    Interact &x = Ix();
+    if (Window()) KillTimer(Window(), kFrameTimer);
+    if (!Allocated() || !Y_BitmapHasRgn(m_bitmap) || x.frameType == 0 || !Window()) return;
+    const int f = FrameWidth();
+    const SIZE b = BitmapViewSize(false);
+    const RECT &d = m_rect[kDst];
+    RGNXFORM xf{0, d.right - d.left, std::max<LONG>(1, b.cx), d.bottom - d.top, std::max<LONG>(1, b.cy), d.left + f,
+                d.top + f};
+    if (xf.nXScalarNum == 0 || xf.nYScalarNum == 0) return;
+    RECT r{};
+    if (Y_GetBitmapRgnBounds(m_bitmap, &xf, &r) != 1) return;
+    InflateRect(&r, 1, 1);
+    InvalidateRect(Window(), &r, FALSE);
+    x.frameHeld = true;
+    UpdateWindow(Window());
+    x.frameHeld = false;
+}
+
+// ---- the region change common to the setters ----------------------------------------------
+HRESULT CYorlCtrl::RegionChange(int status, SHORT *r) {
+    DrawRgnFrameOnClient();
+    if (!EventsFrozen()) _DYorlEventsFire::RgnChange(Events());
+    if (st.PaintRgnOnly) MarkChanged(0x02, false);
+    return ReportStatus(status, false, false, r);
+}
+
+#define YX_NEED_BITMAP                                                                                           \
+    if (!Allocated()) return ReportStatus(-2, false, false, r)
+
+HRESULT CYorlCtrl::SetRgnRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT mode, SHORT *r) {
+    YX_NEED_BITMAP;
+    const RECT rc = ScaledRect(l, t, w, h);
+    EraseRgnFrame();
+    RGNXFORM xf = Identity();
+    return RegionChange(Y_SetBitmapRgnRect(m_bitmap, &xf, &rc, mode), r);
+}
+HRESULT CYorlCtrl::SetRgnEllipse(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT mode, SHORT *r) {
+    YX_NEED_BITMAP;
+    const RECT rc = ScaledRect(l, t, w, h);
+    EraseRgnFrame();
+    RGNXFORM xf = Identity();
+    return RegionChange(Y_SetBitmapRgnEllipse(m_bitmap, &xf, &rc, mode), r);
+}
+HRESULT CYorlCtrl::SetRgnRoundRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, FLOAT we, FLOAT he, SHORT mode, SHORT *r) {
+    YX_NEED_BITMAP;
+    const RECT rc = ScaledRect(l, t, w, h);
+    const int ew = ScaleToPixels(we, true, false), eh = ScaleToPixels(he, true, true);
+    EraseRgnFrame();
+    RGNXFORM xf = Identity();
+    return RegionChange(Y_SetBitmapRgnRoundRect(m_bitmap, &xf, &rc, ew, eh, mode), r);
+}
+HRESULT CYorlCtrl::SetRgnPolygon(SHORT fill, SHORT mode, SHORT *r) {
+    YX_NEED_BITMAP;
+    Interact &x = Ix();
+    EraseRgnFrame();
+    RGNXFORM xf = Identity();
+    const POINT *pts = x.polyMem ? static_cast<const POINT *>(GlobalLock(x.polyMem)) : nullptr;
+    const int status = Y_SetBitmapRgnPolygon(m_bitmap, &xf, pts, pts ? x.polySize : 0, fill, mode);
+    if (pts) GlobalUnlock(x.polyMem);
+    return RegionChange(status, r);
+}
+HRESULT CYorlCtrl::SetRgnHandle(OLE_HANDLE rgn, FLOAT dx, FLOAT dy, SHORT mode, SHORT *r) {
+    YX_NEED_BITMAP;
+    RGNXFORM xf{0, 1, 1, 1, 1, ScaleToPixels(dx, true, false), ScaleToPixels(dy, true, true)};
+    EraseRgnFrame();
+    HRGN h = reinterpret_cast<HRGN>(static_cast<uintptr_t>(static_cast<uint32_t>(rgn)));
+    // only a live region reaches the display library
+    const int status = GetObjectType(reinterpret_cast<HGDIOBJ>(h)) == OBJ_REGION ? Y_SetBitmapRgnHandle(m_bitmap, &xf, h, mode)
+                                                                                : -13;
+    return RegionChange(status, r);
+}
+HRESULT CYorlCtrl::SetRgnColor(OLE_COLOR c, SHORT mode, SHORT *r) {
+    YX_NEED_BITMAP;
+    COLORREF cr = 0;
+    OleTranslateColor(c, nullptr, &cr);
+    EraseRgnFrame();
+    return RegionChange(Y_SetBitmapRgnColor(m_bitmap, cr, mode), r);
+}
+HRESULT CYorlCtrl::SetRgnColorRGBRange(OLE_COLOR lo, OLE_COLOR hi, SHORT mode, SHORT *r) {
+    YX_NEED_BITMAP;
+    COLORREF a = 0, b = 0;
+    OleTranslateColor(lo, nullptr, &a);
+    OleTranslateColor(hi, nullptr, &b);
+    EraseRgnFrame();
+    return RegionChange(Y_SetBitmapRgnColorRGBRange(m_bitmap, a, b, mode), r);
+}
+HRESULT CYorlCtrl::SetRgnColorHSVRange(LONG h0, LONG s0, LONG v0, LONG h1, LONG s1, LONG v1, SHORT mode, SHORT *r) {
+    for (LONG v : {h0, s0, v0, h1, s1, v1})
+        if (v < 0 || v > 255) return ReportStatus(-13, false, false, r);
+    YX_NEED_BITMAP;
+    const uint32_t lower = static_cast<uint32_t>(h0) | static_cast<uint32_t>(s0) << 8 | static_cast<uint32_t>(v0) << 16;
+    const uint32_t upper = static_cast<uint32_t>(h1) | static_cast<uint32_t>(s1) << 8 | static_cast<uint32_t>(v1) << 16;
+    EraseRgnFrame();
+    return RegionChange(Y_SetBitmapRgnColorHSVRange(m_bitmap, lower, upper, mode), r);
+}
+HRESULT CYorlCtrl::SetRgnMagicWand(FLOAT fx, FLOAT fy, SHORT tolerance, SHORT mode, SHORT *r) {
+    int x = ScaleToPixels(fx, false, false), y = ScaleToPixels(fy, false, true);
+    YX_NEED_BITMAP;
+    Y_PointToBitmap(m_bitmap, 0, &x, &y);
+    EraseRgnFrame();
+    return RegionChange(Y_SetBitmapRgnMagicWand(m_bitmap, x, y, static_cast<uint32_t>(static_cast<USHORT>(tolerance)), mode), r);
+}
+HRESULT CYorlCtrl::OffsetRgn(FLOAT fdx, FLOAT fdy, SHORT *r) {
+    YX_NEED_BITMAP;
+    int dx = ScaleToPixels(fdx, true, false), dy = ScaleToPixels(fdy, true, true);
+    int ox = 0, oy = 0;
+    Y_PointToBitmap(m_bitmap, 0, &dx, &dy);
+    Y_PointToBitmap(m_bitmap, 0, &ox, &oy);
+    EraseRgnFrame();
+    return RegionChange(Y_OffsetBitmapRgn(m_bitmap, dy - oy, dx - ox), r);
+}
+#undef YX_NEED_BITMAP
+
+HRESULT CYorlCtrl::FreeRgn(SHORT *r) {
+    if (!Allocated()) return ReportStatus(-2, false, false, r);
+    EraseRgnFrame();
+    return ReportStatus(Y_FreeBitmapRgn(m_bitmap), false, false, r);
+}
+
+HRESULT CYorlCtrl::GetRgnArea(LONG *r) {
+    if (!r) return E_POINTER;
+    *r = 0;
+    SHORT code = 0;
+    if (!Allocated()) return ReportStatus(-2, true, false, &code);
+    int area = 0;
+    const int status = Y_GetBitmapRgnArea(m_bitmap, &area);
+    if (status != 1) return ReportStatus(status, true, false, &code);
+    *r = area;
+    return S_OK;
+}
+
+HRESULT CYorlCtrl::GetRgnHandle(OLE_HANDLE *r) {
+    if (!r) return E_POINTER;
+    *r = 0;
+    SHORT code = 0;
+    if (!Allocated()) return ReportStatus(-2, true, false, &code);
+    RGNXFORM xf = Identity();
+    HRGN h = nullptr;
+    const int status = Y_GetBitmapRgnHandle(m_bitmap, &xf, &h);
+    if (status != 1 || !h) return ReportStatus(status != 1 ? status : -1, true, false, &code);
+    *r = static_cast<OLE_HANDLE>(reinterpret_cast<uintptr_t>(h));
+    return S_OK;
+}
+
+HRESULT CYorlCtrl::IsPtInRgn(FLOAT fx, FLOAT fy, VARIANT_BOOL *r) {
+    if (!r) return E_POINTER;
+    *r = VARIANT_FALSE;
+    SHORT code = 0;
+    if (!Allocated()) return ReportStatus(-2, true, false, &code);
+    int x = ScaleToPixels(fx, false, false), y = ScaleToPixels(fy, false, true);
+    Y_PointToBitmap(m_bitmap, 0, &x, &y);
+    *r = Y_IsPtInBitmapRgn(m_bitmap, y, x) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CYorlCtrl::DeleteRgnHandle(OLE_HANDLE rgn, VARIANT_BOOL *r) {
+    if (!r) return E_POINTER;
+    // only a live region is deleted: a script can pass any number
+    HGDIOBJ h = reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(static_cast<uint32_t>(rgn)));
+    *r = rgn && GetObjectType(h) == OBJ_REGION && DeleteObject(h) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+// ---- properties -----------------------------------------------------------------------------
+HRESULT CYorlCtrl::get_HasRgn(VARIANT_BOOL *p) {
+    if (!p) return E_POINTER;
+    *p = VARIANT_FALSE;
+    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    SHORT code = 0;
+    if (!Allocated()) return ReportStatus(-2, true, false, &code);
+    *p = Y_BitmapHasRgn(m_bitmap) ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+namespace {
+int BoundsEdge(const RECT &b, int edge) {
+    switch (edge) {
+    case 0: return b.left;
+    case 1: return b.top;
+    case 2: return b.right - b.left;
+    default: return b.bottom - b.top;
+    }
+}
+} // namespace
+
+#define YX_RGN_BOUND(N, E)                                                                                       \
+    HRESULT CYorlCtrl::get_##N(FLOAT *p) {                                                                     \
+        if (!p) return E_POINTER;                                                                              \
+        *p = 0;                                                                                                \
+        if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;                                                 \
+        SHORT code = 0;                                                                                        \
+        if (!Allocated()) return ReportStatus(-2, true, false, &code);                                         \
+        RGNXFORM xf = Identity();                                                                              \
+        RECT b{};                                                                                              \
+        const int status = Y_GetBitmapRgnBounds(m_bitmap, &xf, &b);                                            \
+        if (status != 1) return ReportStatus(status, true, false, &code);                                      \
+        *p = static_cast<FLOAT>(PixelsToScale(BoundsEdge(b, E), (E) >= 2, (E) % 2 == 1));                      \
+        return S_OK;                                                                                           \
+    }
+YX_RGN_BOUND(RgnLeft, 0)
+YX_RGN_BOUND(RgnTop, 1)
+YX_RGN_BOUND(RgnWidth, 2)
+YX_RGN_BOUND(RgnHeight, 3)
+#undef YX_RGN_BOUND
+
+HRESULT CYorlCtrl::get_RgnMarkingMode(SHORT *p) {
+    if (!p) return E_POINTER;
+    *p = 0;
+    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    *p = Ix().markingMode;
+    return S_OK;
+}
+HRESULT CYorlCtrl::put_RgnMarkingMode(SHORT v) {
+    if (v < 0 || v > 4) return InvalidValue();
+    Ix().markingMode = v;
+    Ix().autoRubber = VARIANT_FALSE;
+    return S_OK;
+}
+HRESULT CYorlCtrl::get_RgnFrameType(SHORT *p) {
+    if (!p) return E_POINTER;
+    *p = 0;
+    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    *p = Ix().frameType;
+    return S_OK;
+}
+HRESULT CYorlCtrl::put_RgnFrameType(SHORT v) {
+    if (v < 0 || v > 3) return InvalidValue();
+    if (v == Ix().frameType) return S_OK;
+    EraseRgnFrame();
+    Ix().frameType = v;
+    DrawRgnFrameOnClient();
+    return S_OK;
+}
+HRESULT CYorlCtrl::get_RgnFrameColor(OLE_COLOR *p) {
+    if (!p) return E_POINTER;
+    *p = static_cast<OLE_COLOR>(st.RgnFrameColor);
+    return S_OK;
+}
+HRESULT CYorlCtrl::put_RgnFrameColor(OLE_COLOR v) {
+    COLORREF c = 0;
+    if (FAILED(OleTranslateColor(v, nullptr, &c))) return InvalidValue();
+    st.RgnFrameColor = static_cast<LONG>(c);
+    SetModified();
+    return S_OK;
+}
+HRESULT CYorlCtrl::get_PaintRgnOnly(VARIANT_BOOL *p) {
+    if (!p) return E_POINTER;
+    *p = st.PaintRgnOnly;
+    return S_OK;
+}
+HRESULT CYorlCtrl::put_PaintRgnOnly(VARIANT_BOOL v) {
+    const VARIANT_BOOL b = v ? VARIANT_TRUE : VARIANT_FALSE;
+    if (b == st.PaintRgnOnly) return S_OK;
+    st.PaintRgnOnly = b;
+    MarkChanged(0x02, false);
+    SetModified();
+    return S_OK;
+}
+
+// ---- the polygon array ----------------------------------------------------------------------
+HRESULT CYorlCtrl::get_PolygonSize(SHORT *p) {
+    if (!p) return E_POINTER;
+    *p = 0;
+    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    *p = Ix().polySize;
+    return S_OK;
+}
+HRESULT CYorlCtrl::put_PolygonSize(SHORT v) {
+    Interact &x = Ix();
+    if (v < 0) return InvalidValue();
+    if (v == 0) {
+        if (x.polyMem) GlobalFree(x.polyMem);
+        x.polyMem = nullptr;
+        x.polySize = 0;
+        return S_OK;
+    }
+    const size_t bytes = static_cast<size_t>(v) * sizeof(POINT);
+    HGLOBAL h = x.polyMem ? GlobalReAlloc(x.polyMem, bytes, GMEM_MOVEABLE | GMEM_ZEROINIT) : GlobalAlloc(GHND, bytes);
+    if (!h) return InvalidValue();
+    auto *pts = static_cast<POINT *>(GlobalLock(h));
+    if (!pts) {
+        x.polyMem = h;
+        return InvalidValue();
+    }
+    // new points are zero whatever the reallocation kept
+    for (SHORT i = x.polySize; i < v; ++i) pts[i] = POINT{0, 0};
+    GlobalUnlock(h);
+    x.polyMem = h;
+    x.polySize = v;
+    return S_OK;
+}
+namespace {
+HRESULT PolygonPoint(CYorlCtrl *c, Interact &x, SHORT i, bool y, FLOAT *get, const FLOAT *put) {
+    if (i < 0 || i >= x.polySize || !x.polyMem) return c->InvalidIndex();
+    auto *pts = static_cast<POINT *>(GlobalLock(x.polyMem));
+    if (!pts) return c->InvalidValue();
+    if (get) *get = static_cast<FLOAT>(c->PixelsToScale(y ? pts[i].y : pts[i].x, false, y));
+    else if (y) pts[i].y = c->ScaleToPixels(*put, false, true);
+    else pts[i].x = c->ScaleToPixels(*put, false, false);
+    GlobalUnlock(x.polyMem);
+    return S_OK;
+}
+} // namespace
+HRESULT CYorlCtrl::get_PolygonX(SHORT i, FLOAT *p) {
+    if (!p) return E_POINTER;
+    *p = 0;
+    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    return PolygonPoint(this, Ix(), i, false, p, nullptr);
+}
+HRESULT CYorlCtrl::put_PolygonX(SHORT i, FLOAT v) { return PolygonPoint(this, Ix(), i, false, nullptr, &v); }
+HRESULT CYorlCtrl::get_PolygonY(SHORT i, FLOAT *p) {
+    if (!p) return E_POINTER;
+    *p = 0;
+    if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
+    return PolygonPoint(this, Ix(), i, true, p, nullptr);
+}
+HRESULT CYorlCtrl::put_PolygonY(SHORT i, FLOAT v) { return PolygonPoint(this, Ix(), i, true, nullptr, &v); }
+
+// ---- painting with the region only ------------------------------------------------------------
+HRGN CYorlCtrl::PaintRgnClip() {
+    if (!st.PaintRgnOnly || !Allocated() || !Y_BitmapHasRgn(m_bitmap)) return nullptr;
+    const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
+    const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    if (!dw || !dh || !sw || !sh) return nullptr;
+    const int f = FrameWidth();
+    RGNXFORM xf{0, dw, sw, dh, sh, static_cast<int32_t>(d.left - static_cast<int64_t>(s.left) * dw / sw + f),
+                static_cast<int32_t>(d.top - static_cast<int64_t>(s.top) * dh / sh + f)};
+    HRGN h = nullptr;
+    const int status = Y_GetBitmapRgnHandle(m_bitmap, &xf, &h);
+    if (status != 1) {
+        SHORT code = 0;
+        ReportStatus(status, true, true, &code);
+        return nullptr;
+    }
+    return h;
+}
+
+// ---- marking with the mouse -------------------------------------------------------------------
+RGNXFORM CYorlCtrl::ClientToBitmapXForm() const {
+    const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
+    const LONG dw = std::max<LONG>(1, d.right - d.left), dh = std::max<LONG>(1, d.bottom - d.top);
+    const LONG sw = std::max<LONG>(1, s.right - s.left), sh = std::max<LONG>(1, s.bottom - s.top);
+    return RGNXFORM{0, sw, dw, sh, dh, static_cast<int32_t>(static_cast<int64_t>(s.left) * dw / sw - d.left),
+                    static_cast<int32_t>(static_cast<int64_t>(dh) * s.top / sh - d.top)};
+}
+
+void CYorlCtrl::DrawMarkOutline(bool lastSegment) {
+    Interact &x = Ix();
+    if (!Window() || x.pointCount < 2 || !x.points) return;
+    HDC dc = GetDC(Window());
+    if (!dc) return;
+    const int f = FrameWidth();
+    RECT clip = m_rect[kDstClip];
+    OffsetRect(&clip, f, f);
+    RECT client{};
+    GetClientRect(Window(), &client);
+    IntersectRect(&clip, &clip, &client);
+    IntersectClipRect(dc, clip.left, clip.top, clip.right, clip.bottom);
+    SetWindowOrgEx(dc, -f, -f, nullptr);
+    const int rop = SetROP2(dc, R2_NOT);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(WHITE_PEN));
+    const POINT a = x.points[0], b = x.points[1];
+    const int l = std::min(a.x, b.x), t = std::min(a.y, b.y), r = std::max(a.x, b.x), btm = std::max(a.y, b.y);
+    switch (x.activeShape) {
+    case 1: Rectangle(dc, l, t, r, btm); break;
+    case 2: RoundRect(dc, l, t, r, btm, std::abs(a.x - b.x) / 4, std::abs(a.y - b.y) / 4); break;
+    case 3: Ellipse(dc, l, t, r, btm); break;
+    case 4:
+        if (lastSegment) Polyline(dc, x.points + x.pointCount - 2, 2);
+        else Polyline(dc, x.points, x.pointCount);
+        break;
+    default: break;
+    }
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+    SetROP2(dc, rop);
+    ReleaseDC(Window(), dc);
+}
+
+void CYorlCtrl::MarkDown(int px, int py, WPARAM keys) {
+    Interact &x = Ix();
+    if (st.AutoPan && m_annUserMode != 1) {
+        SetCapture(Window());
+        x.panning = true;
+        x.panLast = POINT{px, py};
+    }
+    const bool marking = x.markingMode != 0 && Allocated();
+    if (st.AutoPan || m_playing || x.activeShape != 0 || !AmbientUserMode() || !(marking || x.autoRubber)) return;
+    RECT clip = m_rect[kDstClip];
+    if (Window()) {
+        RECT client{};
+        GetClientRect(Window(), &client);
+        const int f = FrameWidth();
+        OffsetRect(&client, -f, -f);
+        IntersectRect(&clip, &clip, &client);
+    }
+    const POINT pt{px, py};
+    if (!PtInRect(&clip, pt)) return;
+    if (x.autoRubber) {
+        DrawRubberBandOnClient(); // erase
+        m_rubber = RECT{px, py, px, py};
+        SetCapture(Window());
+        x.rubberVisible = VARIANT_TRUE;
+        DrawRubberBandOnClient();
+        x.activeShape = -1;
+        return;
+    }
+    const int room = x.markingMode == 4 ? kFreehandPoints : 2;
+    HGLOBAL mem = GlobalAlloc(GHND, static_cast<size_t>(room) * sizeof(POINT));
+    auto *pts = mem ? static_cast<POINT *>(GlobalLock(mem)) : nullptr;
+    if (!pts) {
+        if (mem) GlobalFree(mem);
+        return;
+    }
+    x.pointMem = mem;
+    x.points = pts;
+    x.pointRoom = room;
+    x.modifier = 0;
+    if (Y_BitmapHasRgn(m_bitmap)) {
+        if (GetKeyState(VK_SHIFT) < 0) x.modifier = 1;
+        else if (GetKeyState(VK_CONTROL) < 0) x.modifier = 2;
+    }
+    (void)keys;
+    UpdateWindow(Window());
+    if (x.modifier) {
+        DrawRgnFrameOnClient();
+        KillTimer(Window(), 2);
+    } else {
+        EraseRgnFrame();
+        Y_FreeBitmapRgn(m_bitmap);
+    }
+    pts[0] = pt;
+    x.pointCount = 1;
+    SetCapture(Window());
+    x.activeShape = x.markingMode;
+}
+
+void CYorlCtrl::MarkMove(int px, int py, WPARAM keys) {
+    Interact &x = Ix();
+    if (x.panning) {
+        if (keys & MK_LBUTTON) {
+            ScrollBy(x.panLast.x - px, x.panLast.y - py, SB_THUMBPOSITION);
+            x.panLast = POINT{px, py};
+        } else {
+            ReleaseCapture();
+            x.panning = false;
+        }
+    }
+    if (x.activeShape == -1) {
+        DrawRubberBandOnClient();
+        m_rubber.right = px, m_rubber.bottom = py;
+        DrawRubberBandOnClient();
+        return;
+    }
+    if (x.activeShape <= 0 || !x.points) return;
+    if (x.activeShape == 4) {
+        if (x.pointCount < x.pointRoom) {
+            x.points[x.pointCount++] = POINT{px, py};
+            DrawMarkOutline(true);
+        }
+        return;
+    }
+    DrawMarkOutline(false);
+    x.points[1] = POINT{px, py};
+    x.pointCount = 2;
+    DrawMarkOutline(false);
+}
+
+void CYorlCtrl::MarkUp(int px, int py, WPARAM) {
+    Interact &x = Ix();
+    if (x.panning) {
+        ReleaseCapture();
+        x.panning = false;
+    }
+    if (x.activeShape == -1) {
+        DrawRubberBandOnClient();
+        m_rubber.right = px, m_rubber.bottom = py;
+        x.rubberVisible = VARIANT_FALSE;
+        x.activeShape = 0;
+        ReleaseCapture();
+        if (!EventsFrozen()) _DYorlEventsFire::RubberBand(Events());
+        return;
+    }
+    if (x.activeShape <= 0) return;
+    ReleaseCapture();
+    DrawMarkOutline(false);
+    EraseRgnFrame();
+    if (x.pointCount >= 2 && Allocated()) {
+        RGNXFORM xf = ClientToBitmapXForm();
+        const int mode = x.modifier == 1 ? Y_RGN_OR : x.modifier == 2 ? Y_RGN_ANDNOTRGN : Y_RGN_SET;
+        const POINT a = x.points[0], b = x.points[1];
+        const RECT rc{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+        switch (x.activeShape) {
+        case 1: Y_SetBitmapRgnRect(m_bitmap, &xf, &rc, mode); break;
+        case 2: Y_SetBitmapRgnRoundRect(m_bitmap, &xf, &rc, std::abs(a.x - b.x) / 4, std::abs(a.y - b.y) / 4, mode); break;
+        case 3: Y_SetBitmapRgnEllipse(m_bitmap, &xf, &rc, mode); break;
+        case 4: Y_SetBitmapRgnPolygon(m_bitmap, &xf, x.points, x.pointCount, 0, mode); break;
+        default: break;
+        }
+        RECT bounds{};
+        RGNXFORM id = Identity();
+        if (Y_GetBitmapRgnBounds(m_bitmap, &id, &bounds) == 1 && IsRectEmpty(&bounds)) Y_FreeBitmapRgn(m_bitmap);
+    } else if (x.modifier == 0 && Allocated()) {
+        Y_FreeBitmapRgn(m_bitmap);
+    }
+    x.activeShape = 0;
+    DrawRgnFrameOnClient();
+    GlobalUnlock(x.pointMem);
+    GlobalFree(x.pointMem);
+    x.pointMem = nullptr;
+    x.points = nullptr;
+    x.pointCount = x.pointRoom = 0;
+    if (!EventsFrozen()) _DYorlEventsFire::RgnChange(Events());
+    if (st.PaintRgnOnly) MarkChanged(0x02, false);
+}
+
+static_assert(kFreehandPoints * sizeof(POINT) == 0x20000, "freehand buffer");
+
+} // namespace yxocx

@@ -10,7 +10,11 @@
 #include <cstring>
 #include <new>
 
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
 
 namespace yx::file {
 
@@ -21,6 +25,8 @@ struct YorlFeedWorker {
     // whose turn it is: the other thread waits for it to come back
     std::atomic<uint32_t> uTurn;
     HANDLE hThread;
+    // how long each kind of wait lasted lately (ns), written only by the waiter
+    int64_t nRecentWait[4];
 };
 
 namespace {
@@ -38,10 +44,22 @@ enum Turn : uint32_t { kCallerTurn = 0, kWorkerTurn = 1 };
 
 YorlFeedWorker *CurrentWorker() { return static_cast<YorlFeedWorker *>(ThreadRecord()->pFeedLoad); }
 
+// The turn word is waited on and woken directly, so that a wait can also end
+// at a time of its own.
+void FutexWait(std::atomic<uint32_t> *p, uint32_t seen, int64_t nTimeoutNs) {
+    timespec ts{};
+    if (nTimeoutNs >= 0) {
+        ts.tv_sec = static_cast<time_t>(nTimeoutNs / 1'000'000'000);
+        ts.tv_nsec = static_cast<long>(nTimeoutNs % 1'000'000'000);
+    }
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(p), FUTEX_WAIT_PRIVATE, seen, nTimeoutNs >= 0 ? &ts : nullptr,
+            nullptr, 0);
+}
+
 // Gives the turn to the other thread.
 void GiveTurn(YorlFeedWorker *w, uint32_t to) {
     w->uTurn.store(to, std::memory_order_release);
-    w->uTurn.notify_one();
+    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&w->uTurn), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 inline void CpuRelax() {
@@ -50,29 +68,72 @@ inline void CpuRelax() {
 #endif
 }
 
-// Waits for the turn. A band or a block on the other side is short work, so
-// the wait spins a little before it sleeps: a sleep and wake-up on every
-// band would cost more than decoding it.
-void AwaitTurn(YorlFeedWorker *w, uint32_t mine) {
-    const auto start = std::chrono::steady_clock::now();
+// The kinds of wait, each with its own record of how long it lasted lately.
+enum WaitKind : int { kFedWait = 0, kBandWait = 1, kRowWait = 2, kDataWait = 3 };
+
+// Waits expected to be this short are spun out; longer ones sleep.
+constexpr int64_t kSpinLimitNs = 50'000;
+// A long wait sleeps until this long before its expected end, then spins.
+constexpr int64_t kWakeAheadNs = 150'000;
+
+int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Spins until the turn comes or the time is up, giving the processor away
+// now and then: on a busy machine the other side may need this one.
+bool SpinForTurn(YorlFeedWorker *w, uint32_t mine, int64_t nUntil) {
     for (int i = 1;; ++i) {
-        if (w->uTurn.load(std::memory_order_acquire) == mine) return;
-        if (i % 64 == 0) {
-            const auto spent = std::chrono::steady_clock::now() - start;
-            if (spent > std::chrono::milliseconds(2)) break;
-            // past a short spin, let a busy machine run the other side
-            if (spent > std::chrono::microseconds(300)) sched_yield();
+        if (w->uTurn.load(std::memory_order_acquire) == mine) return true;
+        if (i % 16 == 0) {
+            if (NowNs() >= nUntil) return false;
+            sched_yield();
+        } else {
+            CpuRelax();
         }
-        CpuRelax();
     }
-    for (uint32_t t; (t = w->uTurn.load(std::memory_order_acquire)) != mine;) w->uTurn.wait(t, std::memory_order_acquire);
+}
+
+// Waits for the turn. A sleep and a wake-up on every band would cost more
+// than handing it over, and spinning through a whole band's decoding would
+// take a processor from the thread doing the work when the machine is busy.
+// So a wait that lately came back quickly (a row callback, data at hand) is
+// spun on; a longer one (a band being decoded) sleeps through most of its
+// expected length, woken early when the turn comes, and spins through the
+// rest so that the handover itself does not wait for a wake-up.
+void AwaitTurn(YorlFeedWorker *w, uint32_t mine, int kind) {
+    if (w->uTurn.load(std::memory_order_acquire) == mine) {
+        w->nRecentWait[kind] -= w->nRecentWait[kind] / 4;
+        return;
+    }
+    const int64_t start = NowNs();
+    const int64_t expected = w->nRecentWait[kind];
+    bool done = false;
+    if (expected <= kSpinLimitNs) {
+        done = SpinForTurn(w, mine, start + kSpinLimitNs);
+    } else {
+        const int64_t wakeAt = start + expected - kWakeAheadNs;
+        for (uint32_t t; !done;) {
+            if ((t = w->uTurn.load(std::memory_order_acquire)) == mine) done = true;
+            else if (const int64_t left = wakeAt - NowNs(); left > 0) FutexWait(&w->uTurn, t, left);
+            else break;
+        }
+        if (!done) done = SpinForTurn(w, mine, wakeAt + 2 * kWakeAheadNs);
+    }
+    for (uint32_t t; !done;) {
+        if ((t = w->uTurn.load(std::memory_order_acquire)) == mine) done = true;
+        else FutexWait(&w->uTurn, t, -1);
+    }
+    const int64_t spent = NowNs() - start;
+    w->nRecentWait[kind] += (spent - w->nRecentWait[kind]) / 4;
 }
 
 // Worker side: hand control to the caller and wait to be resumed.
-void YieldToCaller(YorlFeedWorker *w) {
+void YieldToCaller(YorlFeedWorker *w, int kind) {
     w->nState = kWorkerYielded;
     GiveTurn(w, kCallerTurn);
-    AwaitTurn(w, kWorkerTurn);
+    AwaitTurn(w, kWorkerTurn, kind);
 }
 
 // Exchanges the feed callbacks with the thread's (the write callback stays).
@@ -101,7 +162,7 @@ int FeedRead(YFILE h, void *pBuffer, uint32_t uCount, void *pUser) {
             YorlFeedWorker *w = CurrentWorker();
             ExchangeFeedIO(f);
             f->nState = kFeedWaitingForData;
-            YieldToCaller(w);
+            YieldToCaller(w, kDataWait);
             f = w->pFeed;
             f->nState = kFeedRunning;
             ExchangeFeedIO(f);
@@ -151,7 +212,7 @@ int RowShim(struct_file_information *pInfo, struct_YORL_Bitmap *pBitmap, void *p
     f->nRows = nRows;
     f->pRowUserData = pUserData;
     f->nState = kFeedRowPending;
-    YieldToCaller(w);
+    YieldToCaller(w, kRowWait);
     f = w->pFeed;
     f->nState = kFeedRunning;
     return f->nStatus;
@@ -160,7 +221,7 @@ int RowShim(struct_file_information *pInfo, struct_YORL_Bitmap *pBitmap, void *p
 DWORD WorkerMain(LPVOID pParam) {
     auto *w = static_cast<YorlFeedWorker *>(pParam);
     ThreadRecord()->pFeedLoad = w;
-    AwaitTurn(w, kWorkerTurn);
+    AwaitTurn(w, kWorkerTurn, kDataWait);
     w->pfnBody(w->pFeed);
     ThreadRecord()->pFeedLoad = nullptr;
     // the caller frees the block only after this thread has ended
@@ -183,12 +244,12 @@ void FreeWorker(YorlFeedWorker *w, HGLOBAL h) {
 // Caller side: run the worker until it waits for data or ends, serving the
 // row callbacks it asks for on this thread.
 void Handover(YorlFeedLoad *f) {
-    for (;;) {
+    for (int kind = kFedWait;; kind = kBandWait) {
         if (!f->hWorker) return;
         auto *w = f->pWorker;
         w->pFeed = f;
         GiveTurn(w, kWorkerTurn);
-        AwaitTurn(w, kCallerTurn);
+        AwaitTurn(w, kCallerTurn, kind);
         if (w->nState == kWorkerEnded) {
             FreeWorker(w, f->hWorker);
             f->hWorker = nullptr;

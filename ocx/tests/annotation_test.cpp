@@ -9,6 +9,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <chrono>
 #include <cstdio>
@@ -26,6 +27,7 @@
 namespace annotation_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
 
@@ -95,15 +97,8 @@ LONG AsLong(const VARIANT &v) {
 class Ann : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
         YxTestResetInput();
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir.path, &module));
         setBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
         ASSERT_NE(setBitmap, nullptr);
     }
@@ -112,10 +107,7 @@ protected:
         for (auto &h : hosts) h->Destroy();
         hosts.clear();
         YxTestResetInput();
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
         hosts.push_back(std::make_unique<YxComTestHost>());

@@ -10,6 +10,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <sqlite3.h>
 
@@ -28,27 +29,10 @@
 namespace bound_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
 
-std::string g_env;
-int Shell(const std::string &cmd) { return std::system((g_env + "sh -c '" + cmd + "'").c_str()); }
-std::string Output(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen((g_env + "sh -c '" + cmd + "'").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-std::string ReadFile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 std::string Rgb(const std::string &file) { return Output("convert \"" + file + "\" -depth 8 rgb:-"); }
 int MaxDiff(const std::string &a, const std::string &b) {
     if (a.size() != b.size() || a.empty()) return 1000;
@@ -382,16 +366,6 @@ private:
     ULONG m_refs = 1;
 };
 
-std::vector<VARIANT> g_args;
-VARIANT Str(const std::string &s) {
-    VARIANT v;
-    VariantInit(&v);
-    std::u16string w(s.begin(), s.end());
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-    g_args.push_back(v);
-    return v;
-}
 
 class Bound : public testing::Test {
 protected:
@@ -400,14 +374,7 @@ protected:
         dir = mkdtemp(t);
         std::system(("mkdir -p '" + dir + "/home' '" + dir + "/tmp'").c_str());
         g_env = "env HOME='" + dir + "/home' XDG_CONFIG_HOME='" + dir + "/home' TMPDIR='" + dir + "/tmp' ";
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir, &module));
         ASSERT_EQ(Shell("cd " + dir + " && convert -size 29x19 gradient:\"#ff2000-#0040ff\" -depth 8 a.ppm && "
                         "convert a.ppm -negate b.ppm && cjpeg -quality 95 -sample 1x1 a.ppm > a.jpg && "
                         "sqlite3 t.db \"CREATE TABLE images(id INTEGER PRIMARY KEY, name TEXT, img BLOB); "
@@ -431,12 +398,8 @@ protected:
         cursor->Release();
         site.reset();
         sqlite3_close(table.db);
-        for (VARIANT &v : g_args) VariantClear(&v);
-        g_args.clear();
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        FreeArgs();
+        CloseControl(module);
         std::system(("rm -rf '" + dir + "'").c_str());
     }
     void Bind(const char *field = "img") {

@@ -7,6 +7,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <cctype>
 #include <cstdio>
@@ -23,27 +24,10 @@
 namespace db_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
 
-std::string g_env;
-int Shell(const std::string &cmd) { return std::system((g_env + "sh -c '" + cmd + "'").c_str()); }
-std::string Output(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen((g_env + "sh -c '" + cmd + "'").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-std::string ReadFile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // The RGB bytes of a PPM or PGM as convert gives them (header dropped).
 std::string Rgb(const std::string &file) {
@@ -51,16 +35,6 @@ std::string Rgb(const std::string &file) {
     return ppm;
 }
 
-std::vector<VARIANT> g_args;
-VARIANT Str(const std::string &s) {
-    VARIANT v;
-    VariantInit(&v);
-    std::u16string w(s.begin(), s.end());
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-    g_args.push_back(v);
-    return v;
-}
 
 class Db : public testing::Test {
 protected:
@@ -78,14 +52,7 @@ protected:
         setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
         g_env = "env HOME='" + dir + "/home' XDG_CONFIG_HOME='" + dir + "/home' TMPDIR='" + dir + "/tmp' ODBCSYSINI='" +
                 dir + "' ODBCINI='" + dir + "/odbc.ini' ";
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir, &module));
         ASSERT_EQ(Shell("cd " + dir + " && convert -size 31x17 gradient:\"#ff2000-#0040ff\" -depth 8 a.ppm && "
                         "convert a.ppm -negate b.ppm && convert a.ppm -rotate 90 n.ppm && convert a.ppm a.bmp && "
                         "sqlite3 t.db \"CREATE TABLE images(id INTEGER PRIMARY KEY, name TEXT, img BLOB); "
@@ -100,12 +67,8 @@ protected:
     void TearDown() override {
         if (host) host->Destroy();
         host.reset();
-        for (VARIANT &v : g_args) VariantClear(&v);
-        g_args.clear();
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        FreeArgs();
+        CloseControl(module);
         unsetenv("ODBCSYSINI");
         unsetenv("ODBCINI");
         std::system(("rm -rf '" + dir + "'").c_str());

@@ -9,6 +9,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,7 @@
 namespace interact_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
 
@@ -114,17 +116,9 @@ HRGN HandleRgn(const VARIANT &v) {
 class Ix : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
         YxTestResetInput();
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
-        setBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
-        getBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_GetControlBitmap"));
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir.path, &module));
+        FindBitmapCalls(module, &setBitmap, &getBitmap);
         ASSERT_NE(setBitmap, nullptr);
         ASSERT_NE(getBitmap, nullptr);
     }
@@ -134,10 +128,7 @@ protected:
         YxTestSetKeyState(VK_SHIFT, FALSE);
         YxTestSetKeyState(VK_CONTROL, FALSE);
         YxTestResetInput();
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240, const char *cls = "YorlIxHost") {
         hosts.push_back(std::make_unique<YxComTestHost>());
@@ -156,6 +147,13 @@ protected:
         Y_FreeBitmap(&b);
         return ReadPpm(in, w, h);
     }
+    // A blank 24-bit picture of w x h given to the control.
+    void GiveBlank(YxComTestHost &host, int w, int h) {
+        struct_YORL_Bitmap b{};
+        ASSERT_EQ(Y_CreateBitmap(&b, 1, w, h, 24, 4, nullptr, 0, nullptr, 0), 1);
+        ASSERT_EQ(setBitmap(host.Control(), &b), 1);
+        Y_FreeBitmap(&b);
+    }
     static float F(YxComTestHost &host, const OLECHAR *name) {
         VARIANT r;
         VariantInit(&r);
@@ -169,11 +167,6 @@ protected:
         EXPECT_EQ(host.Call(name, args, &r), S_OK);
         VariantChangeType(&r, &r, 0, VT_I4);
         return r.lVal;
-    }
-    static int Count(YxComTestHost &host, const char16_t *event) {
-        int n = 0;
-        for (const auto &e : host.Events()) n += e.name == event;
-        return n;
     }
     // The bitmap's region as a mask through GetRgnHandle (freed after).
     std::vector<BYTE> RgnMask(YxComTestHost &host, int w, int h) {
@@ -201,8 +194,8 @@ protected:
     }
     Scratch dir;
     void *module = nullptr;
-    int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    int (*getBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
+    BitmapCall setBitmap = nullptr;
+    BitmapCall getBitmap = nullptr;
     std::vector<std::unique_ptr<YxComTestHost>> hosts;
 };
 
@@ -314,10 +307,7 @@ TEST_F(Ix, RegionMembersRefuseAndReportAsTheyShould) {
     EXPECT_NE(host.Get(u"RgnWidth", &r), S_OK);
     EXPECT_NE(host.Call(u"GetRgnArea", {}, &r), S_OK);
     host.ClearEvents();
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 40, 30, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 40, 30));
     // a 10 x 20 region reads back in pixels
     EXPECT_EQ(L(host, u"SetRgnRect", {R4(3), R4(4), R4(10), R4(20), I2(1)}), 0);
     EXPECT_FLOAT_EQ(F(host, u"RgnHeight"), 20);
@@ -371,10 +361,7 @@ TEST_F(Ix, RegionMembersRefuseAndReportAsTheyShould) {
 
 TEST_F(Ix, MarkingByDragsGivesTheConvertedShape) {
     YxComTestHost &host = Host(320, 240);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 100, 80, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 100, 80));
     ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
     ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK); // client pixels are half bitmap pixels
     ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(1)), S_OK);
@@ -425,10 +412,7 @@ TEST_F(Ix, MarkingByDragsGivesTheConvertedShape) {
 
 TEST_F(Ix, AnimatedFrameMovesEveryHundredMillisecondsAndFreezes) {
     YxComTestHost &host = Host(200, 150);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 100, 80, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 100, 80));
     ASSERT_EQ(L(host, u"SetRgnRect", {R4(10), R4(10), R4(50), R4(40), I2(1)}), 0);
     ASSERT_EQ(host.Put(u"RgnFrameType", I2(2)), S_OK);
     YxTestPump();
@@ -503,10 +487,7 @@ TEST_F(Ix, PaintRgnOnlyPaintsTheMask) {
 // ---- rubber band, zoom ---------------------------------------------------------------------------
 TEST_F(Ix, RubberBandDragKeepsItsDirectionAndFiresOnce) {
     YxComTestHost &host = Host(320, 240);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 300, 200, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 300, 200));
     ASSERT_EQ(host.Put(u"AutoRubberBand", Bool(true)), S_OK);
     const std::vector<BYTE> before = WindowPixels(host, 320, 240);
     host.ClearEvents();
@@ -539,10 +520,7 @@ TEST_F(Ix, RubberBandDragKeepsItsDirectionAndFiresOnce) {
 TEST_F(Ix, ZoomToTheTopLeftQuarterDoublesAndCentres) {
     YxComTestHost &host = Host(200, 150);
     ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 200, 150, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 200, 150));
     EXPECT_EQ(L(host, u"ZoomToRect", {R4(0), R4(0), R4(100), R4(75)}), 0);
     EXPECT_FLOAT_EQ(F(host, u"DstWidth"), 400);
     EXPECT_FLOAT_EQ(F(host, u"DstHeight"), 300);
@@ -750,10 +728,7 @@ TEST_F(Ix, FloaterMovesCompositeThroughItsRegionWithoutRepainting) {
 
 TEST_F(Ix, FloaterFromAnotherControlsBitmapTakesItsRegionsRectangle) {
     YxComTestHost &source = Host(120, 90);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 100, 80, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(source.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(source, 100, 80));
     ASSERT_EQ(L(source, u"SetRgnRect", {R4(7), R4(9), R4(50), R4(40), I2(1)}), 0);
     YxComTestHost &host = Host(120, 90);
     VARIANT v;
@@ -806,10 +781,7 @@ TEST_F(Ix, FrameWidthIsTakenOffMousePoints) {
 
 TEST_F(Ix, PageDownScrollsOnePageButNotWhileMarking) {
     YxComTestHost &host = Host(200, 150);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 180, 600, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 180, 600));
     IOleInPlaceActiveObject *active = nullptr;
     ASSERT_EQ(host.Control()->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void **>(&active)), S_OK);
     HWND w = host.ControlWindow();
@@ -938,10 +910,7 @@ TEST_F(Ix, PaletteMessagesOnAnEightBitScreen) {
 
 TEST_F(Ix, PanningByDraggingScrollsAndIsRefusedUnderTheMagnifier) {
     YxComTestHost &host = Host(200, 150);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 600, 500, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 600, 500));
     ASSERT_EQ(host.Put(u"AutoPan", Bool(true)), S_OK);
     ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(1)), S_OK);
     host.ClearEvents();
@@ -1015,10 +984,7 @@ TEST_F(Ix, ScreenZoomEndsByEscapeAndGivesItsSettingsBack) {
 
 TEST_F(Ix, DestroyingTheWindowTakesItsCompanionsAlong) {
     YxComTestHost &host = Host(200, 150);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 100, 80, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 100, 80));
     VARIANT r;
     VariantInit(&r);
     ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(true)}, &r), S_OK);
@@ -1056,10 +1022,7 @@ TEST_F(Ix, DestroyingTheWindowTakesItsCompanionsAlong) {
 
 TEST_F(Ix, AmbientPaletteMarkStopsIndexedPainting) {
     YxComTestHost &host = Host(120, 90);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 100, 80, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 100, 80));
     const uint32_t was = Y_GetDisplayMode();
     Y_SetDisplayMode(0x04, 0x04);
     ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);

@@ -8,6 +8,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <yx/yximgproc.h>
 
@@ -25,6 +26,7 @@
 namespace process_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
 
@@ -96,26 +98,15 @@ std::vector<HPALETTE> SelectedPalettes() {
 class ProcessMembers : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
-        setBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
-        getBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_GetControlBitmap"));
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir.path, &module));
+        FindBitmapCalls(module, &setBitmap, &getBitmap);
         ASSERT_NE(setBitmap, nullptr);
     }
     void TearDown() override {
         for (auto &h : hosts) h->Destroy();
         hosts.clear();
         YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
         hosts.push_back(std::make_unique<YxComTestHost>());
@@ -140,16 +131,11 @@ protected:
         VariantChangeType(&r, &r, 0, VT_I4);
         return r.lVal;
     }
-    static int Count(YxComTestHost &host, const char16_t *event) {
-        int n = 0;
-        for (const auto &e : host.Events()) n += e.name == event;
-        return n;
-    }
     static CYorlCtrl *Ctl(YxComTestHost &host) { return static_cast<CYorlCtrl *>(static_cast<_DYorl *>(host.Dispatch())); }
     Scratch dir;
     void *module = nullptr;
-    int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    int (*getBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
+    BitmapCall setBitmap = nullptr;
+    BitmapCall getBitmap = nullptr;
     std::vector<std::unique_ptr<YxComTestHost>> hosts;
 };
 

@@ -7,6 +7,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,6 +24,7 @@
 namespace view_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
 
@@ -53,16 +55,8 @@ void MakeBitmap(struct_YORL_Bitmap *b, int w, int h, int vp = 0) {
 class View : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
-        setBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
-        getBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_GetControlBitmap"));
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir.path, &module));
+        FindBitmapCalls(module, &setBitmap, &getBitmap);
         ASSERT_NE(setBitmap, nullptr);
         ASSERT_NE(getBitmap, nullptr);
     }
@@ -70,10 +64,7 @@ protected:
         for (auto &h : hosts) h->Destroy();
         hosts.clear();
         YxTestSetScreenDpi(96, 96);
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        CloseControl(module);
     }
     YxComTestHost &Host(int w = 640, int h = 480) {
         hosts.push_back(std::make_unique<YxComTestHost>());
@@ -100,15 +91,10 @@ protected:
         EXPECT_EQ(host.Call(name, args, &r), S_OK);
         return r.iVal;
     }
-    static int Count(YxComTestHost &host, const char16_t *event) {
-        int n = 0;
-        for (const auto &e : host.Events()) n += e.name == event;
-        return n;
-    }
     Scratch dir;
     void *module = nullptr;
-    int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    int (*getBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
+    BitmapCall setBitmap = nullptr;
+    BitmapCall getBitmap = nullptr;
     std::vector<std::unique_ptr<YxComTestHost>> hosts;
 };
 

@@ -1,0 +1,96 @@
+// What the control's test files share: the library loaded and registered into
+// a registry folder of the test's own, outside tools run with a scratch
+// environment, script arguments freed when the test ends, and event counts.
+#pragma once
+
+#include "ocx.h"
+
+#include <gtest/gtest.h>
+#include "yxcom_testing.h"
+#include "yxplat_testing.h"
+
+#include <yx/yxcom.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ocx_testkit {
+
+// The control's library opened and registered into the folder given, on a
+// 24-bit 1024x768 screen at 96 dpi. Wrap the call in ASSERT_NO_FATAL_FAILURE.
+inline void OpenControl(const std::string &registry, void **module) {
+    setenv("YX_REGISTRY_DIR", registry.c_str(), 1);
+    CoInitialize(nullptr);
+    YxTestSetScreen(24, 1024, 768, nullptr, 0);
+    YxTestSetScreenDpi(96, 96);
+    *module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(*module, nullptr) << dlerror();
+    auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(*module, "DllRegisterServer"));
+    ASSERT_EQ(reg(), S_OK);
+}
+
+// The other end of OpenControl, once every host is gone.
+inline void CloseControl(void *module) {
+    CoFreeUnusedLibraries();
+    dlclose(module);
+    CoUninitialize();
+    unsetenv("YX_REGISTRY_DIR");
+}
+
+// The library's calls that give a hosted control a picture and take a copy back.
+using BitmapCall = int (*)(IUnknown *, struct_YORL_Bitmap *);
+inline void FindBitmapCalls(void *module, BitmapCall *set, BitmapCall *get) {
+    *set = reinterpret_cast<BitmapCall>(dlsym(module, "Y_SetControlBitmap"));
+    *get = reinterpret_cast<BitmapCall>(dlsym(module, "Y_GetControlBitmap"));
+}
+
+// How often the host saw the event.
+inline int Count(YxComTestHost &host, const char16_t *event) {
+    int n = 0;
+    for (const auto &e : host.Events()) n += e.name == event;
+    return n;
+}
+
+// Outside tools run behind this prefix: the fixture points it at a scratch
+// home and temporary folder of its own.
+inline std::string g_env;
+inline int Shell(const std::string &cmd) { return std::system((g_env + "sh -c '" + cmd + "'").c_str()); }
+inline std::string Output(const std::string &cmd) {
+    std::string out;
+    FILE *p = popen((g_env + "sh -c '" + cmd + "'").c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+    return out;
+}
+inline std::string ReadFile(const std::string &path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Arguments made here are freed by FreeArgs when the test ends (calls take copies).
+inline std::vector<VARIANT> g_args;
+inline void FreeArgs() {
+    for (VARIANT &v : g_args) VariantClear(&v);
+    g_args.clear();
+}
+inline VARIANT Str(const std::string &s) {
+    VARIANT v;
+    VariantInit(&v);
+    std::u16string w(s.begin(), s.end());
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+    g_args.push_back(v);
+    return v;
+}
+
+} // namespace ocx_testkit

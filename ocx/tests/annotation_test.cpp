@@ -31,16 +31,6 @@ using namespace ocx_testkit;
 
 namespace {
 
-class Scratch {
-public:
-    Scratch() {
-        char t[] = "/tmp/yxocxannXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
-
 VARIANT Str(const char16_t *s) {
     VARIANT v;
     VariantInit(&v);
@@ -155,7 +145,7 @@ protected:
             if (e.name == u"AnnCreate") h = static_cast<OLE_HANDLE>(AsLong(e.args[0]));
         return h;
     }
-    Scratch dir;
+    Scratch dir{"yxocxann"};
     void *module = nullptr;
     int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
     std::vector<std::unique_ptr<YxComTestHost>> hosts;
@@ -820,7 +810,7 @@ TEST_F(Ann, ClipboardRealizingAndLocks) {
 
 // The tag block kept for the next save is what a TIFF's tag 32932 then holds.
 TEST(AnnTagBlock, IsWhatTheTiffTagHolds) {
-    Scratch dir;
+    Scratch dir{"yxocxann"};
     void *p = nullptr;
     ASSERT_EQ(YxComCreate<CYorlCtrl>(nullptr, DIID__DYorl, &p), S_OK);
     auto *disp = static_cast<_DYorl *>(p);

@@ -31,16 +31,6 @@ using namespace ocx_testkit;
 
 namespace {
 
-class Scratch {
-public:
-    Scratch() {
-        char t[] = "/tmp/yxocxixXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
-
 // Outside tools run with a scratch home and temporary folder.
 int Tool(const std::string &dir, const std::string &cmd) {
     const std::string env = "env HOME='" + dir + "' TMPDIR='" + dir + "' XDG_CACHE_HOME='" + dir + "' XDG_CONFIG_HOME='" + dir +
@@ -192,7 +182,7 @@ protected:
                         MK_LBUTTON | keys);
         YxTestMouse(w, WM_LBUTTONUP, to.x, to.y, keys);
     }
-    Scratch dir;
+    Scratch dir{"yxocxix"};
     void *module = nullptr;
     BitmapCall setBitmap = nullptr;
     BitmapCall getBitmap = nullptr;

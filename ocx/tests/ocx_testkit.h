@@ -21,6 +21,19 @@
 
 namespace ocx_testkit {
 
+// A folder of the test's own under /tmp, removed with everything in it.
+class Scratch {
+public:
+    explicit Scratch(const char *prefix) {
+        std::string t = std::string("/tmp/") + prefix + "XXXXXX";
+        path = mkdtemp(t.data());
+    }
+    ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
+    Scratch(const Scratch &) = delete;
+    Scratch &operator=(const Scratch &) = delete;
+    std::string path;
+};
+
 // The control's library opened and registered into the folder given, on a
 // 24-bit 1024x768 screen at 96 dpi. Wrap the call in ASSERT_NO_FATAL_FAILURE.
 inline void OpenControl(const std::string &registry, void **module) {

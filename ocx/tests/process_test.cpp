@@ -30,16 +30,6 @@ using namespace ocx_testkit;
 
 namespace {
 
-class Scratch {
-public:
-    Scratch() {
-        char t[] = "/tmp/yxocxprocXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
-
 // Outside tools run with a scratch home of their own.
 int Tool(const Scratch &dir, const std::string &cmd) {
     const std::string env = "HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "' XDG_CACHE_HOME='" + dir.path +
@@ -132,7 +122,7 @@ protected:
         return r.lVal;
     }
     static CYorlCtrl *Ctl(YxComTestHost &host) { return static_cast<CYorlCtrl *>(static_cast<_DYorl *>(host.Dispatch())); }
-    Scratch dir;
+    Scratch dir{"yxocxproc"};
     void *module = nullptr;
     BitmapCall setBitmap = nullptr;
     BitmapCall getBitmap = nullptr;

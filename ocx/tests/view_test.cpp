@@ -28,16 +28,6 @@ using namespace ocx_testkit;
 
 namespace {
 
-class Scratch {
-public:
-    Scratch() {
-        char t[] = "/tmp/yxocxviewXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
-
 int Shell(const std::string &cmd) { return std::system(cmd.c_str()); }
 
 // A bitmap of w x h at 24 bits whose pixels tell their place.
@@ -91,7 +81,7 @@ protected:
         EXPECT_EQ(host.Call(name, args, &r), S_OK);
         return r.iVal;
     }
-    Scratch dir;
+    Scratch dir{"yxocxview"};
     void *module = nullptr;
     BitmapCall setBitmap = nullptr;
     BitmapCall getBitmap = nullptr;

@@ -556,14 +556,9 @@ TEST_F(Bound, AnnotationsTravelWithTheImage) {
     // written back as image, the annotations read, the marker
     ASSERT_EQ(host->Put(u"DataChanged", Bool(true)), S_OK);
     EXPECT_EQ(cursor->MoveTo(0), S_OK);
-    ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"SELECT writefile(\\\"out.bin\\\", img) FROM images WHERE id = 2\" >/dev/null"),
-              0);
-    const std::string fields = Output("/usr/bin/python3 -c \"import struct,sys; b=open(sys.argv[1],\\\"rb\\\").read(); "
-                                      "io,il,ao,al=struct.unpack(\\\"<4I\\\", b[-16:]); "
-                                      "print(b[-24:-16].decode(), io, il, ao, al, len(b))\" " + dir + "/out.bin");
-    char tag[16] = {};
-    unsigned io = 1, il = 0, ao = 0, al = 0, total = 0;
-    ASSERT_EQ(std::sscanf(fields.c_str(), "%15s %u %u %u %u %u", tag, &io, &il, &ao, &al, &total), 6) << fields;
+    StoredRow stored;
+    ASSERT_NO_FATAL_FAILURE(ReadStoredRow(dir, 2, &stored));
+    auto &[tag, io, il, ao, al, total] = stored;
     EXPECT_STREQ(tag, "DoDODOVA");
     EXPECT_EQ(io, 0u);
     EXPECT_EQ(ao, il);
@@ -707,14 +702,9 @@ TEST_F(Bound, AnnotationsOfTheControlsContainerAreWrittenAndRestored) {
 
     ASSERT_EQ(host->Put(u"DataChanged", Bool(true)), S_OK);
     EXPECT_EQ(cursor->MoveTo(0), S_OK);
-    ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"SELECT writefile(\\\"out.bin\\\", img) FROM images WHERE id = 2\" >/dev/null"),
-              0);
-    const std::string fields = Output("/usr/bin/python3 -c \"import struct,sys; b=open(sys.argv[1],\\\"rb\\\").read(); "
-                                      "io,il,ao,al=struct.unpack(\\\"<4I\\\", b[-16:]); "
-                                      "print(b[-24:-16].decode(), io, il, ao, al, len(b))\" " + dir + "/out.bin");
-    char tag[16] = {};
-    unsigned io = 1, il = 0, ao = 0, al = 0, total = 0;
-    ASSERT_EQ(std::sscanf(fields.c_str(), "%15s %u %u %u %u %u", tag, &io, &il, &ao, &al, &total), 6) << fields;
+    StoredRow stored;
+    ASSERT_NO_FATAL_FAILURE(ReadStoredRow(dir, 2, &stored));
+    auto &[tag, io, il, ao, al, total] = stored;
     EXPECT_STREQ(tag, "DoDODOVA");
     EXPECT_EQ(io, 0u);
     EXPECT_EQ(ao, il);

@@ -250,14 +250,9 @@ TEST_F(Db, AnnotatedRecordsRoundTrip) {
     // written back: the image, the annotations the control read, the marker
     ASSERT_EQ(host->Call(u"dbEdit", {}), S_OK);
     ASSERT_EQ(Code(u"dbUpdate", {I2(FILE_BMP), I2(24), I2(0)}), 0);
-    ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"SELECT writefile(\\\"out.bin\\\", img) FROM images WHERE id = 1\" >/dev/null"),
-              0);
-    const std::string fields = Output("/usr/bin/python3 -c \"import struct,sys; b=open(sys.argv[1],\\\"rb\\\").read(); "
-                                      "t=b[-24:-16]; io,il,ao,al=struct.unpack(\\\"<4I\\\", b[-16:]); "
-                                      "print(t.decode(), io, il, ao, al, len(b))\" " + dir + "/out.bin");
-    char tag[16] = {};
-    unsigned io = 1, il = 0, ao = 0, al = 0, total = 0;
-    ASSERT_EQ(std::sscanf(fields.c_str(), "%15s %u %u %u %u %u", tag, &io, &il, &ao, &al, &total), 6) << fields;
+    StoredRow stored;
+    ASSERT_NO_FATAL_FAILURE(ReadStoredRow(dir, 1, &stored));
+    auto &[tag, io, il, ao, al, total] = stored;
     EXPECT_STREQ(tag, "DoDODOVA");
     EXPECT_EQ(io, 0u);
     EXPECT_EQ(ao, il);

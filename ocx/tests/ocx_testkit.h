@@ -106,4 +106,26 @@ inline VARIANT Str(const std::string &s) {
     return v;
 }
 
+
+// The tail a picture stored in a row of t.db ends with when it carries
+// annotations: its tag, then the offset and length of the image and of the
+// annotations, as Python's struct reads them; total is the blob's length.
+struct StoredRow {
+    char tag[16] = {};
+    unsigned io = 1, il = 0, ao = 0, al = 0, total = 0;
+};
+// The row's blob is written to dir/out.bin. Wrap the call in ASSERT_NO_FATAL_FAILURE.
+inline void ReadStoredRow(const std::string &dir, int id, StoredRow *row) {
+    ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"SELECT writefile(\\\"out.bin\\\", img) FROM images WHERE id = " +
+                    std::to_string(id) + "\" >/dev/null"),
+              0);
+    const std::string fields = Output("/usr/bin/python3 -c \"import struct,sys; b=open(sys.argv[1],\\\"rb\\\").read(); "
+                                      "io,il,ao,al=struct.unpack(\\\"<4I\\\", b[-16:]); "
+                                      "print(b[-24:-16].decode(), io, il, ao, al, len(b))\" " + dir + "/out.bin");
+    ASSERT_EQ(std::sscanf(fields.c_str(), "%15s %u %u %u %u %u", row->tag, &row->io, &row->il, &row->ao, &row->al,
+                          &row->total),
+              6)
+        << fields;
+}
+
 } // namespace ocx_testkit

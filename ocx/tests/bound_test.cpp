@@ -33,7 +33,6 @@ using namespace ocx_testkit;
 
 namespace {
 
-std::string Rgb(const std::string &file) { return Output("convert \"" + file + "\" -depth 8 rgb:-"); }
 int MaxDiff(const std::string &a, const std::string &b) {
     if (a.size() != b.size() || a.empty()) return 1000;
     int d = 0;
@@ -411,18 +410,8 @@ protected:
         EXPECT_TRUE(own);
         bo->Release();
     }
-    SHORT Code(const OLECHAR *name, std::initializer_list<VARIANT> args) {
-        VARIANT r;
-        VariantInit(&r);
-        EXPECT_EQ(host->Call(name, args, &r), S_OK);
-        return r.vt == VT_I2 ? r.iVal : SHORT(-1);
-    }
-    std::string Shown() {
-        const std::string out = dir + "/shown.ppm";
-        std::remove(out.c_str());
-        if (Code(u"Save", {Str(out), I2(FILE_PPM_BINARY), I2(24), I2(0), I2(0)}) != 0) return {};
-        return Rgb(out);
-    }
+    SHORT Code(const OLECHAR *name, std::initializer_list<VARIANT> args) { return ocx_testkit::Code(*host, name, args); }
+    std::string Shown() { return ShownRgb(*host, dir); }
     bool Dirty() {
         IBoundObject *bo = nullptr;
         host->Control()->QueryInterface(IID_IBoundObject, reinterpret_cast<void **>(&bo));

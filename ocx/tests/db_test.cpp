@@ -29,12 +29,6 @@ using namespace ocx_testkit;
 namespace {
 
 
-// The RGB bytes of a PPM or PGM as convert gives them (header dropped).
-std::string Rgb(const std::string &file) {
-    const std::string ppm = Output("convert \"" + file + "\" -depth 8 rgb:-");
-    return ppm;
-}
-
 
 class Db : public testing::Test {
 protected:
@@ -85,19 +79,9 @@ protected:
         VariantChangeType(&r, &r, 0, VT_I4);
         return r.lVal;
     }
-    SHORT Code(const OLECHAR *name, std::initializer_list<VARIANT> args) {
-        VARIANT r;
-        VariantInit(&r);
-        EXPECT_EQ(host->Call(name, args, &r), S_OK);
-        return r.vt == VT_I2 ? r.iVal : SHORT(-1);
-    }
+    SHORT Code(const OLECHAR *name, std::initializer_list<VARIANT> args) { return ocx_testkit::Code(*host, name, args); }
     // What the control shows, as RGB bytes (empty without an image).
-    std::string Shown() {
-        const std::string out = dir + "/shown.ppm";
-        std::remove(out.c_str());
-        if (Code(u"Save", {Str(out), I2(FILE_PPM_BINARY), I2(24), I2(0), I2(0)}) != 0) return {};
-        return Rgb(out);
-    }
+    std::string Shown() { return ShownRgb(*host, dir); }
     std::string dir, connect;
     void *module = nullptr;
     std::unique_ptr<YxComTestHost> host;

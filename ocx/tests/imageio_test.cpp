@@ -142,14 +142,6 @@ protected:
         return host;
     }
     std::string P(const std::string &name) const { return dir.path + "/" + name; }
-    static SHORT Code(YxComTestHost &host, const OLECHAR *name, std::initializer_list<VARIANT> args) {
-        VARIANT r;
-        VariantInit(&r);
-        EXPECT_EQ(host.Call(name, args, &r), S_OK);
-        const SHORT c = r.vt == VT_I2 ? r.iVal : SHORT(-1);
-        VariantClear(&r);
-        return c;
-    }
     static LONG Long(YxComTestHost &host, const OLECHAR *name, std::initializer_list<VARIANT> index = {}) {
         VARIANT r;
         VariantInit(&r);

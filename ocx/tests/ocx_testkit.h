@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
+#include "variants.h"
 
 #include <yx/yxcom.h>
 
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -106,6 +108,40 @@ inline VARIANT Str(const std::string &s) {
     return v;
 }
 
+
+// The palettes the control selected into its window's DC (as a background
+// palette), in order, while the GDI log ran.
+inline std::vector<HPALETTE> SelectedPalettes() {
+    std::vector<HPALETTE> out;
+    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+        YxTestGdiLogEntry e{};
+        YxTestGdiLogGet(i, &e);
+        if (e.nKind == YX_GDILOG_SELECTPALETTE && e.bForceBackground && e.hPalette) out.push_back(e.hPalette);
+    }
+    return out;
+}
+
+// The status code a member returns (-1 when it returns no short).
+inline SHORT Code(YxComTestHost &host, const OLECHAR *name, std::initializer_list<VARIANT> args) {
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(host.Call(name, args, &r), S_OK);
+    const SHORT c = r.vt == VT_I2 ? r.iVal : SHORT(-1);
+    VariantClear(&r);
+    return c;
+}
+
+// The RGB bytes of a picture file as convert gives them (header dropped).
+inline std::string Rgb(const std::string &file) { return Output("convert \"" + file + "\" -depth 8 rgb:-"); }
+
+// What the control shows, saved as dir/shown.ppm and read back as RGB bytes
+// (empty without an image).
+inline std::string ShownRgb(YxComTestHost &host, const std::string &dir) {
+    const std::string out = dir + "/shown.ppm";
+    std::remove(out.c_str());
+    if (Code(host, u"Save", {Str(out), I2(FILE_PPM_BINARY), I2(24), I2(0), I2(0)}) != 0) return {};
+    return Rgb(out);
+}
 
 // The tail a picture stored in a row of t.db ends with when it carries
 // annotations: its tag, then the offset and length of the image and of the

@@ -75,16 +75,6 @@ void Picture(struct_YORL_Bitmap *b, int w, int h, int vp = 0) {
     return ::testing::AssertionSuccess();
 }
 
-std::vector<HPALETTE> SelectedPalettes() {
-    std::vector<HPALETTE> out;
-    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
-        YxTestGdiLogEntry e{};
-        YxTestGdiLogGet(i, &e);
-        if (e.nKind == YX_GDILOG_SELECTPALETTE && e.bForceBackground && e.hPalette) out.push_back(e.hPalette);
-    }
-    return out;
-}
-
 class ProcessMembers : public testing::Test {
 protected:
     void SetUp() override {

@@ -711,18 +711,6 @@ TEST_F(View, MagnifierStartsOnceAndChecksItsBuffers) {
 
 namespace {
 
-// The palettes the control selected into its window's DC (as a background
-// palette), in order, while the log ran.
-std::vector<HPALETTE> SelectedPalettes() {
-    std::vector<HPALETTE> out;
-    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
-        YxTestGdiLogEntry e{};
-        YxTestGdiLogGet(i, &e);
-        if (e.nKind == YX_GDILOG_SELECTPALETTE && e.bForceBackground && e.hPalette) out.push_back(e.hPalette);
-    }
-    return out;
-}
-
 TEST_F(View, PaletteIsBuiltOncePerColourChange) {
     YxTestSetScreen(8, 1024, 768, nullptr, 0);
     YxComTestHost &host = Host(64, 64);

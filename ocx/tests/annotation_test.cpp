@@ -77,13 +77,6 @@ HRESULT DispCall(IDispatch *d, const char16_t *name, WORD flags, std::vector<VAR
     return hr;
 }
 
-LONG AsLong(const VARIANT &v) {
-    VARIANT c;
-    VariantInit(&c);
-    VariantChangeType(&c, &v, 0, VT_I4);
-    return c.lVal;
-}
-
 class Ann : public testing::Test {
 protected:
     void SetUp() override {

@@ -31,13 +31,6 @@ using namespace ocx_testkit;
 
 namespace {
 
-// Outside tools run with a scratch home and temporary folder.
-int Tool(const std::string &dir, const std::string &cmd) {
-    const std::string env = "env HOME='" + dir + "' TMPDIR='" + dir + "' XDG_CACHE_HOME='" + dir + "' XDG_CONFIG_HOME='" + dir +
-                            "' XDG_DATA_HOME='" + dir + "' ";
-    return std::system((env + cmd).c_str());
-}
-
 std::string RunTool(const std::string &dir, const std::string &cmd) {
     const std::string out = dir + "/out.txt";
     Tool(dir, cmd + " > '" + out + "'");
@@ -76,13 +69,6 @@ std::vector<BYTE> MaskOf(HRGN r, int w, int h) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) m[static_cast<size_t>(y) * w + x] = PtInRegion(r, x, y) ? 255 : 0;
     return m;
-}
-
-LONG AsLongOf(const VARIANT &v) {
-    VARIANT c;
-    VariantInit(&c);
-    VariantChangeType(&c, &v, 0, VT_I4);
-    return c.lVal;
 }
 
 // The stored properties of one host for another, each value a copy of its own.
@@ -711,7 +697,7 @@ TEST_F(Ix, FloaterMovesCompositeThroughItsRegionWithoutRepainting) {
     // removed, it reads 0 and the picture is whole
     ASSERT_EQ(host.Put(u"Floater", I4(0)), S_OK);
     ASSERT_EQ(host.Get(u"Floater", &r), S_OK);
-    EXPECT_EQ(AsLongOf(r), 0);
+    EXPECT_EQ(AsLong(r), 0);
     EXPECT_EQ(WindowPixels(host, 240, 180), bg);
     EXPECT_NE(host.Get(u"FloaterWidth", &r), S_OK);
 }
@@ -762,8 +748,8 @@ TEST_F(Ix, FrameWidthIsTakenOffMousePoints) {
         for (const auto &e : host.Events())
             if (e.name == u"MouseDown") {
                 ++downs;
-                EXPECT_EQ(AsLongOf(e.args[2]), c.ex);
-                EXPECT_EQ(AsLongOf(e.args[3]), c.ey);
+                EXPECT_EQ(AsLong(e.args[2]), c.ex);
+                EXPECT_EQ(AsLong(e.args[3]), c.ey);
             }
         EXPECT_EQ(downs, c.seen ? 1 : 0) << c.x << "," << c.y;
     }
@@ -981,7 +967,7 @@ TEST_F(Ix, DestroyingTheWindowTakesItsCompanionsAlong) {
     ASSERT_EQ(r.iVal, 0);
     HWND pan = nullptr;
     for (const auto &e : host.Events())
-        if (e.name == u"PanWin" && AsLongOf(e.args[1]) == 0) pan = reinterpret_cast<HWND>(static_cast<uintptr_t>(AsLongOf(e.args[0])));
+        if (e.name == u"PanWin" && AsLong(e.args[1]) == 0) pan = reinterpret_cast<HWND>(static_cast<uintptr_t>(AsLong(e.args[0])));
     ASSERT_TRUE(IsWindow(pan));
     ASSERT_EQ(host.Put(u"AnnUserMode", I2(1)), S_OK);
     VARIANT tb;
@@ -997,16 +983,16 @@ TEST_F(Ix, DestroyingTheWindowTakesItsCompanionsAlong) {
     ASSERT_EQ(tb.pdispVal->GetIDsOfNames(IID_NULL, &name, 1, 0x409, &id), S_OK);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     ASSERT_EQ(tb.pdispVal->Invoke(id, IID_NULL, 0x409, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr), S_OK);
-    HWND bar = reinterpret_cast<HWND>(static_cast<uintptr_t>(AsLongOf(r)));
+    HWND bar = reinterpret_cast<HWND>(static_cast<uintptr_t>(AsLong(r)));
     ASSERT_TRUE(IsWindow(bar));
     ASSERT_EQ(L(host, u"AnnCreate", {I2(12), Bool(true), Bool(true)}) != 0, true);
     DestroyWindow(host.ControlWindow());
     EXPECT_FALSE(IsWindow(pan));
     EXPECT_FALSE(IsWindow(bar));
     ASSERT_EQ(host.Get(u"AnnContainer", &r), S_OK);
-    EXPECT_EQ(AsLongOf(r), 0);
+    EXPECT_EQ(AsLong(r), 0);
     ASSERT_EQ(host.Get(u"AnnAutomation", &r), S_OK);
-    EXPECT_EQ(AsLongOf(r), 0);
+    EXPECT_EQ(AsLong(r), 0);
     tb.pdispVal->Release();
 }
 

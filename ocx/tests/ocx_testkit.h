@@ -71,6 +71,14 @@ inline int Count(YxComTestHost &host, const char16_t *event) {
     return n;
 }
 
+// An outside tool run with dir as its home, configuration, cache, data and
+// temporary folder.
+inline int Tool(const std::string &dir, const std::string &cmd) {
+    const std::string env = "env HOME='" + dir + "' TMPDIR='" + dir + "' XDG_CACHE_HOME='" + dir + "' XDG_CONFIG_HOME='" + dir +
+                            "' XDG_DATA_HOME='" + dir + "' ";
+    return std::system((env + cmd).c_str());
+}
+
 // Outside tools run behind this prefix: the fixture points it at a scratch
 // home and temporary folder of its own.
 inline std::string g_env;
@@ -108,6 +116,14 @@ inline VARIANT Str(const std::string &s) {
     return v;
 }
 
+
+// A script's result as a long.
+inline LONG AsLong(const VARIANT &v) {
+    VARIANT c;
+    VariantInit(&c);
+    VariantChangeType(&c, &v, 0, VT_I4);
+    return c.lVal;
+}
 
 // The palettes the control selected into its window's DC (as a background
 // palette), in order, while the GDI log ran.

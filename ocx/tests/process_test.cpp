@@ -30,13 +30,6 @@ using namespace ocx_testkit;
 
 namespace {
 
-// Outside tools run with a scratch home of their own.
-int Tool(const Scratch &dir, const std::string &cmd) {
-    const std::string env = "HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "' XDG_CACHE_HOME='" + dir.path +
-                            "' TMPDIR='" + dir.path + "' ";
-    return std::system((env + cmd).c_str());
-}
-
 // A 24-bit picture whose pixels vary in every channel.
 void Picture(struct_YORL_Bitmap *b, int w, int h, int vp = 0) {
     ASSERT_EQ(Y_CreateBitmap(b, 1, w, h, 24, 1, nullptr, vp, nullptr, 0), 1);
@@ -503,7 +496,7 @@ TEST_F(ProcessMembers, AnnotationsTurnWithTheImage) {
                  "print(p[:,0].min(), p[:,1].min(), p[:,0].max(), p[:,1].max())\n");
     std::fclose(f);
     const std::string out = dir.path + "/turn.txt";
-    ASSERT_EQ(Tool(dir, "/usr/bin/python3 '" + script + "' > '" + out + "'"), 0);
+    ASSERT_EQ(Tool(dir.path, "/usr/bin/python3 '" + script + "' > '" + out + "'"), 0);
     double e[4] = {};
     f = std::fopen(out.c_str(), "r");
     ASSERT_NE(f, nullptr);
@@ -543,7 +536,7 @@ TEST_F(ProcessMembers, AnnotationsScaleByTheDisplayedSizesOfATurnedView) {
 
 TEST_F(ProcessMembers, PicturizePaintsEachCellAsItIsPlaced) {
     const std::string pics = dir.path + "/pics";
-    ASSERT_EQ(Tool(dir, "mkdir -p '" + pics + "' && for c in red lime blue; do convert -size 8x8 xc:$c '" + pics +
+    ASSERT_EQ(Tool(dir.path, "mkdir -p '" + pics + "' && for c in red lime blue; do convert -size 8x8 xc:$c '" + pics +
                             "'/$c.ppm; done"),
               0);
     YxComTestHost &host = Host(320, 240);
@@ -594,12 +587,12 @@ protected:
         *dotted = dir.path + "/dots.pbm";
         *clean = dir.path + "/clean.pbm";
         const std::string frame = "-fill black -draw 'rectangle 10,10 150,13' -draw 'rectangle 10,80 150,83' ";
-        ASSERT_EQ(Tool(dir, "convert -size 160x100 xc:white " + frame +
+        ASSERT_EQ(Tool(dir.path, "convert -size 160x100 xc:white " + frame +
                                 "-draw 'rectangle 30,30 31,31' -draw 'rectangle 60,40 61,41' "
                                 "-draw 'rectangle 90,25 91,26' -draw 'rectangle 120,60 121,61' "
                                 "-draw 'rectangle 40,65 41,66' -monochrome " + *dotted),
                   0);
-        ASSERT_EQ(Tool(dir, "convert -size 160x100 xc:white " + frame + "-monochrome " + *clean), 0);
+        ASSERT_EQ(Tool(dir.path, "convert -size 160x100 xc:white " + frame + "-monochrome " + *clean), 0);
     }
     void Load(const std::string &path, struct_YORL_Bitmap *b) {
         ASSERT_EQ(Y_LoadBitmap(path.c_str(), b, 0, 0, nullptr, nullptr), 1);

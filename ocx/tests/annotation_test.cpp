@@ -87,15 +87,12 @@ protected:
     }
     void TearDown() override {
         YxTestSetMenuScript(nullptr, nullptr);
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         YxTestResetInput();
         CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlAnnHost", w, h), S_OK);
+        YxComTestHost &host = hosts.Add("YorlAnnHost", w, h);
         host.Put(u"EnableMethodErrors", Bool(false));
         struct_YORL_Bitmap b{};
         EXPECT_EQ(Y_CreateBitmap(&b, 1, 200, 150, 24, 4, nullptr, 0, nullptr, 0), 1);
@@ -141,7 +138,7 @@ protected:
     Scratch dir{"yxocxann"};
     void *module = nullptr;
     int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    Hosts hosts;
 };
 
 } // namespace

@@ -157,14 +157,11 @@ protected:
         ASSERT_NE(getBitmap, nullptr);
     }
     void TearDown() override {
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlFxHost", w, h), S_OK);
+        YxComTestHost &host = hosts.Add("YorlFxHost", w, h);
         return host;
     }
     // The hosted control object itself (the same class as the one built in here).
@@ -201,7 +198,7 @@ protected:
     void *module = nullptr;
     BitmapCall setBitmap = nullptr;
     BitmapCall getBitmap = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    Hosts hosts;
 };
 ScratchDir *Fx::s_twain = nullptr;
 

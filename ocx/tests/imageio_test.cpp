@@ -128,16 +128,13 @@ protected:
                   0);
     }
     void TearDown() override {
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         FreeArgs();
         CloseControl(module);
         unsetenv("YX_PROFILE_DIR");
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlIoHost", w, h), S_OK);
+        YxComTestHost &host = hosts.Add("YorlIoHost", w, h);
         host.Put(u"EnableMethodErrors", Bool(false));
         return host;
     }
@@ -163,7 +160,7 @@ protected:
 
     Scratch dir;
     void *module = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    Hosts hosts;
 };
 
 // ---- loading ------------------------------------------------------------------------------------

@@ -99,17 +99,14 @@ protected:
         ASSERT_NE(getBitmap, nullptr);
     }
     void TearDown() override {
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         YxTestSetKeyState(VK_SHIFT, FALSE);
         YxTestSetKeyState(VK_CONTROL, FALSE);
         YxTestResetInput();
         CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240, const char *cls = "YorlIxHost") {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", cls, w, h), S_OK);
+        YxComTestHost &host = hosts.Add(cls, w, h);
         host.Put(u"EnableMethodErrors", Bool(false));
         return host;
     }
@@ -172,7 +169,7 @@ protected:
     void *module = nullptr;
     BitmapCall setBitmap = nullptr;
     BitmapCall getBitmap = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    Hosts hosts;
 };
 
 } // namespace

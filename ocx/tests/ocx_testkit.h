@@ -17,6 +17,7 @@
 #include <dlfcn.h>
 #include <fstream>
 #include <initializer_list>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -56,6 +57,25 @@ inline void CloseControl(void *module) {
     CoUninitialize();
     unsetenv("YX_REGISTRY_DIR");
 }
+
+// The hosts a test opened, each a container with the control in it, let go
+// together when the test ends.
+class Hosts {
+public:
+    YxComTestHost &Add(const char *windowClass, int w, int h) {
+        m_hosts.push_back(std::make_unique<YxComTestHost>());
+        YxComTestHost &host = *m_hosts.back();
+        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", windowClass, w, h), S_OK);
+        return host;
+    }
+    void DestroyAll() {
+        for (auto &h : m_hosts) h->Destroy();
+        m_hosts.clear();
+    }
+
+private:
+    std::vector<std::unique_ptr<YxComTestHost>> m_hosts;
+};
 
 // The library's calls that give a hosted control a picture and take a copy back.
 using BitmapCall = int (*)(IUnknown *, struct_YORL_Bitmap *);

@@ -76,15 +76,12 @@ protected:
         ASSERT_NE(setBitmap, nullptr);
     }
     void TearDown() override {
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         YxTestSetScreen(24, 1024, 768, nullptr, 0);
         CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlProcessHost", w, h), S_OK);
+        YxComTestHost &host = hosts.Add("YorlProcessHost", w, h);
         EXPECT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
         return host;
     }
@@ -109,7 +106,7 @@ protected:
     void *module = nullptr;
     BitmapCall setBitmap = nullptr;
     BitmapCall getBitmap = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    Hosts hosts;
 };
 
 using Direct = std::function<int(struct_YORL_Bitmap *)>;

@@ -51,15 +51,12 @@ protected:
         ASSERT_NE(getBitmap, nullptr);
     }
     void TearDown() override {
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         YxTestSetScreenDpi(96, 96);
         CloseControl(module);
     }
     YxComTestHost &Host(int w = 640, int h = 480) {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlViewHost", w, h), S_OK);
+        YxComTestHost &host = hosts.Add("YorlViewHost", w, h);
         return host;
     }
     void Give(YxComTestHost &host, int w, int h, int vp = 0) {
@@ -85,7 +82,7 @@ protected:
     void *module = nullptr;
     BitmapCall setBitmap = nullptr;
     BitmapCall getBitmap = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    Hosts hosts;
 };
 
 // ---- geometry --------------------------------------------------------------------------

@@ -1,6 +1,7 @@
-// What the control's test files share: the library loaded and registered into
-// a registry folder of the test's own, outside tools run with a scratch
-// environment, script arguments freed when the test ends, and event counts.
+// What the control's test files share: scratch folders, the library loaded
+// and registered into a registry folder of the test's own, the hosts a test
+// opens, outside tools run with a scratch environment, script arguments freed
+// when the test ends, status codes, pixels read back and event counts.
 #pragma once
 
 #include "ocx.h"

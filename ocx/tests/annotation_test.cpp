@@ -9,6 +9,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <chrono>
 #include <cstdio>
@@ -26,18 +27,9 @@
 namespace annotation_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
-
-class Scratch {
-public:
-    Scratch() {
-        char t[] = "/tmp/yxocxannXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
 
 VARIANT Str(const char16_t *s) {
     VARIANT v;
@@ -85,42 +77,22 @@ HRESULT DispCall(IDispatch *d, const char16_t *name, WORD flags, std::vector<VAR
     return hr;
 }
 
-LONG AsLong(const VARIANT &v) {
-    VARIANT c;
-    VariantInit(&c);
-    VariantChangeType(&c, &v, 0, VT_I4);
-    return c.lVal;
-}
-
 class Ann : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
         YxTestResetInput();
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir.path, &module));
         setBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
         ASSERT_NE(setBitmap, nullptr);
     }
     void TearDown() override {
         YxTestSetMenuScript(nullptr, nullptr);
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         YxTestResetInput();
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlAnnHost", w, h), S_OK);
+        YxComTestHost &host = hosts.Add("YorlAnnHost", w, h);
         host.Put(u"EnableMethodErrors", Bool(false));
         struct_YORL_Bitmap b{};
         EXPECT_EQ(Y_CreateBitmap(&b, 1, 200, 150, 24, 4, nullptr, 0, nullptr, 0), 1);
@@ -163,10 +135,10 @@ protected:
             if (e.name == u"AnnCreate") h = static_cast<OLE_HANDLE>(AsLong(e.args[0]));
         return h;
     }
-    Scratch dir;
+    Scratch dir{"yxocxann"};
     void *module = nullptr;
     int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    Hosts hosts;
 };
 
 } // namespace
@@ -828,7 +800,7 @@ TEST_F(Ann, ClipboardRealizingAndLocks) {
 
 // The tag block kept for the next save is what a TIFF's tag 32932 then holds.
 TEST(AnnTagBlock, IsWhatTheTiffTagHolds) {
-    Scratch dir;
+    Scratch dir{"yxocxann"};
     void *p = nullptr;
     ASSERT_EQ(YxComCreate<CYorlCtrl>(nullptr, DIID__DYorl, &p), S_OK);
     auto *disp = static_cast<_DYorl *>(p);

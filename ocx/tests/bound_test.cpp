@@ -10,6 +10,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <sqlite3.h>
 
@@ -28,28 +29,10 @@
 namespace bound_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
 
-std::string g_env;
-int Shell(const std::string &cmd) { return std::system((g_env + "sh -c '" + cmd + "'").c_str()); }
-std::string Output(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen((g_env + "sh -c '" + cmd + "'").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-std::string ReadFile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-std::string Rgb(const std::string &file) { return Output("convert \"" + file + "\" -depth 8 rgb:-"); }
 int MaxDiff(const std::string &a, const std::string &b) {
     if (a.size() != b.size() || a.empty()) return 1000;
     int d = 0;
@@ -382,16 +365,6 @@ private:
     ULONG m_refs = 1;
 };
 
-std::vector<VARIANT> g_args;
-VARIANT Str(const std::string &s) {
-    VARIANT v;
-    VariantInit(&v);
-    std::u16string w(s.begin(), s.end());
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-    g_args.push_back(v);
-    return v;
-}
 
 class Bound : public testing::Test {
 protected:
@@ -400,14 +373,7 @@ protected:
         dir = mkdtemp(t);
         std::system(("mkdir -p '" + dir + "/home' '" + dir + "/tmp'").c_str());
         g_env = "env HOME='" + dir + "/home' XDG_CONFIG_HOME='" + dir + "/home' TMPDIR='" + dir + "/tmp' ";
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir, &module));
         ASSERT_EQ(Shell("cd " + dir + " && convert -size 29x19 gradient:\"#ff2000-#0040ff\" -depth 8 a.ppm && "
                         "convert a.ppm -negate b.ppm && cjpeg -quality 95 -sample 1x1 a.ppm > a.jpg && "
                         "sqlite3 t.db \"CREATE TABLE images(id INTEGER PRIMARY KEY, name TEXT, img BLOB); "
@@ -431,12 +397,8 @@ protected:
         cursor->Release();
         site.reset();
         sqlite3_close(table.db);
-        for (VARIANT &v : g_args) VariantClear(&v);
-        g_args.clear();
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        FreeArgs();
+        CloseControl(module);
         std::system(("rm -rf '" + dir + "'").c_str());
     }
     void Bind(const char *field = "img") {
@@ -448,18 +410,8 @@ protected:
         EXPECT_TRUE(own);
         bo->Release();
     }
-    SHORT Code(const OLECHAR *name, std::initializer_list<VARIANT> args) {
-        VARIANT r;
-        VariantInit(&r);
-        EXPECT_EQ(host->Call(name, args, &r), S_OK);
-        return r.vt == VT_I2 ? r.iVal : SHORT(-1);
-    }
-    std::string Shown() {
-        const std::string out = dir + "/shown.ppm";
-        std::remove(out.c_str());
-        if (Code(u"Save", {Str(out), I2(FILE_PPM_BINARY), I2(24), I2(0), I2(0)}) != 0) return {};
-        return Rgb(out);
-    }
+    SHORT Code(const OLECHAR *name, std::initializer_list<VARIANT> args) { return ocx_testkit::Code(*host, name, args); }
+    std::string Shown() { return ShownRgb(*host, dir); }
     bool Dirty() {
         IBoundObject *bo = nullptr;
         host->Control()->QueryInterface(IID_IBoundObject, reinterpret_cast<void **>(&bo));
@@ -593,14 +545,9 @@ TEST_F(Bound, AnnotationsTravelWithTheImage) {
     // written back as image, the annotations read, the marker
     ASSERT_EQ(host->Put(u"DataChanged", Bool(true)), S_OK);
     EXPECT_EQ(cursor->MoveTo(0), S_OK);
-    ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"SELECT writefile(\\\"out.bin\\\", img) FROM images WHERE id = 2\" >/dev/null"),
-              0);
-    const std::string fields = Output("/usr/bin/python3 -c \"import struct,sys; b=open(sys.argv[1],\\\"rb\\\").read(); "
-                                      "io,il,ao,al=struct.unpack(\\\"<4I\\\", b[-16:]); "
-                                      "print(b[-24:-16].decode(), io, il, ao, al, len(b))\" " + dir + "/out.bin");
-    char tag[16] = {};
-    unsigned io = 1, il = 0, ao = 0, al = 0, total = 0;
-    ASSERT_EQ(std::sscanf(fields.c_str(), "%15s %u %u %u %u %u", tag, &io, &il, &ao, &al, &total), 6) << fields;
+    StoredRow stored;
+    ASSERT_NO_FATAL_FAILURE(ReadStoredRow(dir, 2, &stored));
+    auto &[tag, io, il, ao, al, total] = stored;
     EXPECT_STREQ(tag, "DoDODOVA");
     EXPECT_EQ(io, 0u);
     EXPECT_EQ(ao, il);
@@ -744,14 +691,9 @@ TEST_F(Bound, AnnotationsOfTheControlsContainerAreWrittenAndRestored) {
 
     ASSERT_EQ(host->Put(u"DataChanged", Bool(true)), S_OK);
     EXPECT_EQ(cursor->MoveTo(0), S_OK);
-    ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"SELECT writefile(\\\"out.bin\\\", img) FROM images WHERE id = 2\" >/dev/null"),
-              0);
-    const std::string fields = Output("/usr/bin/python3 -c \"import struct,sys; b=open(sys.argv[1],\\\"rb\\\").read(); "
-                                      "io,il,ao,al=struct.unpack(\\\"<4I\\\", b[-16:]); "
-                                      "print(b[-24:-16].decode(), io, il, ao, al, len(b))\" " + dir + "/out.bin");
-    char tag[16] = {};
-    unsigned io = 1, il = 0, ao = 0, al = 0, total = 0;
-    ASSERT_EQ(std::sscanf(fields.c_str(), "%15s %u %u %u %u %u", tag, &io, &il, &ao, &al, &total), 6) << fields;
+    StoredRow stored;
+    ASSERT_NO_FATAL_FAILURE(ReadStoredRow(dir, 2, &stored));
+    auto &[tag, io, il, ao, al, total] = stored;
     EXPECT_STREQ(tag, "DoDODOVA");
     EXPECT_EQ(io, 0u);
     EXPECT_EQ(ao, il);

@@ -7,6 +7,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <cctype>
 #include <cstdio>
@@ -23,44 +24,11 @@
 namespace db_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
 
-std::string g_env;
-int Shell(const std::string &cmd) { return std::system((g_env + "sh -c '" + cmd + "'").c_str()); }
-std::string Output(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen((g_env + "sh -c '" + cmd + "'").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-std::string ReadFile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
-// The RGB bytes of a PPM or PGM as convert gives them (header dropped).
-std::string Rgb(const std::string &file) {
-    const std::string ppm = Output("convert \"" + file + "\" -depth 8 rgb:-");
-    return ppm;
-}
-
-std::vector<VARIANT> g_args;
-VARIANT Str(const std::string &s) {
-    VARIANT v;
-    VariantInit(&v);
-    std::u16string w(s.begin(), s.end());
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-    g_args.push_back(v);
-    return v;
-}
 
 class Db : public testing::Test {
 protected:
@@ -78,14 +46,7 @@ protected:
         setenv("ODBCINI", (dir + "/odbc.ini").c_str(), 1);
         g_env = "env HOME='" + dir + "/home' XDG_CONFIG_HOME='" + dir + "/home' TMPDIR='" + dir + "/tmp' ODBCSYSINI='" +
                 dir + "' ODBCINI='" + dir + "/odbc.ini' ";
-        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir, &module));
         ASSERT_EQ(Shell("cd " + dir + " && convert -size 31x17 gradient:\"#ff2000-#0040ff\" -depth 8 a.ppm && "
                         "convert a.ppm -negate b.ppm && convert a.ppm -rotate 90 n.ppm && convert a.ppm a.bmp && "
                         "sqlite3 t.db \"CREATE TABLE images(id INTEGER PRIMARY KEY, name TEXT, img BLOB); "
@@ -100,12 +61,8 @@ protected:
     void TearDown() override {
         if (host) host->Destroy();
         host.reset();
-        for (VARIANT &v : g_args) VariantClear(&v);
-        g_args.clear();
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        FreeArgs();
+        CloseControl(module);
         unsetenv("ODBCSYSINI");
         unsetenv("ODBCINI");
         std::system(("rm -rf '" + dir + "'").c_str());
@@ -122,19 +79,9 @@ protected:
         VariantChangeType(&r, &r, 0, VT_I4);
         return r.lVal;
     }
-    SHORT Code(const OLECHAR *name, std::initializer_list<VARIANT> args) {
-        VARIANT r;
-        VariantInit(&r);
-        EXPECT_EQ(host->Call(name, args, &r), S_OK);
-        return r.vt == VT_I2 ? r.iVal : SHORT(-1);
-    }
+    SHORT Code(const OLECHAR *name, std::initializer_list<VARIANT> args) { return ocx_testkit::Code(*host, name, args); }
     // What the control shows, as RGB bytes (empty without an image).
-    std::string Shown() {
-        const std::string out = dir + "/shown.ppm";
-        std::remove(out.c_str());
-        if (Code(u"Save", {Str(out), I2(FILE_PPM_BINARY), I2(24), I2(0), I2(0)}) != 0) return {};
-        return Rgb(out);
-    }
+    std::string Shown() { return ShownRgb(*host, dir); }
     std::string dir, connect;
     void *module = nullptr;
     std::unique_ptr<YxComTestHost> host;
@@ -287,14 +234,9 @@ TEST_F(Db, AnnotatedRecordsRoundTrip) {
     // written back: the image, the annotations the control read, the marker
     ASSERT_EQ(host->Call(u"dbEdit", {}), S_OK);
     ASSERT_EQ(Code(u"dbUpdate", {I2(FILE_BMP), I2(24), I2(0)}), 0);
-    ASSERT_EQ(Shell("cd " + dir + " && sqlite3 t.db \"SELECT writefile(\\\"out.bin\\\", img) FROM images WHERE id = 1\" >/dev/null"),
-              0);
-    const std::string fields = Output("/usr/bin/python3 -c \"import struct,sys; b=open(sys.argv[1],\\\"rb\\\").read(); "
-                                      "t=b[-24:-16]; io,il,ao,al=struct.unpack(\\\"<4I\\\", b[-16:]); "
-                                      "print(t.decode(), io, il, ao, al, len(b))\" " + dir + "/out.bin");
-    char tag[16] = {};
-    unsigned io = 1, il = 0, ao = 0, al = 0, total = 0;
-    ASSERT_EQ(std::sscanf(fields.c_str(), "%15s %u %u %u %u %u", tag, &io, &il, &ao, &al, &total), 6) << fields;
+    StoredRow stored;
+    ASSERT_NO_FATAL_FAILURE(ReadStoredRow(dir, 1, &stored));
+    auto &[tag, io, il, ao, al, total] = stored;
     EXPECT_STREQ(tag, "DoDODOVA");
     EXPECT_EQ(io, 0u);
     EXPECT_EQ(ao, il);

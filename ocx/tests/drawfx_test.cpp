@@ -12,6 +12,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 namespace drawfx_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 using pnm_oracle::ScratchDir;
 
 namespace {
@@ -149,31 +151,17 @@ protected:
         s_twain = nullptr;
     }
     void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
-        setBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
-        getBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_GetControlBitmap"));
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir.path, &module));
+        FindBitmapCalls(module, &setBitmap, &getBitmap);
         ASSERT_NE(setBitmap, nullptr);
         ASSERT_NE(getBitmap, nullptr);
     }
     void TearDown() override {
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        hosts.DestroyAll();
+        CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlFxHost", w, h), S_OK);
+        YxComTestHost &host = hosts.Add("YorlFxHost", w, h);
         return host;
     }
     // The hosted control object itself (the same class as the one built in here).
@@ -208,9 +196,9 @@ protected:
     static uint32_t Raised(YxComTestHost &host) { return static_cast<uint32_t>(host.LastException().scode); }
     ScratchDir dir;
     void *module = nullptr;
-    int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    int (*getBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    BitmapCall setBitmap = nullptr;
+    BitmapCall getBitmap = nullptr;
+    Hosts hosts;
 };
 ScratchDir *Fx::s_twain = nullptr;
 

@@ -9,6 +9,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <algorithm>
 #include <cctype>
@@ -27,6 +28,7 @@
 namespace imageio_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
 
@@ -43,25 +45,6 @@ public:
     std::string path;
 };
 
-// Outside tools run with a scratch home and temporary directory.
-std::string g_env;
-int Shell(const std::string &cmd) { return std::system((g_env + "sh -c '" + cmd + "'").c_str()); }
-std::string Output(const std::string &cmd) {
-    std::string out;
-    FILE *p = popen((g_env + "sh -c '" + cmd + "'").c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
-std::string ReadFile(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
 
 // The pixels of a binary PPM (P6, maxval 255): width, height, RGB bytes.
 struct Pixels {
@@ -105,22 +88,6 @@ int MaxDifference(const Pixels &a, const Pixels &b) {
     return d;
 }
 
-// Arguments made here are freed when the test ends (calls take copies).
-std::vector<VARIANT> g_args;
-void FreeArgs() {
-    for (VARIANT &v : g_args) VariantClear(&v);
-    g_args.clear();
-}
-
-VARIANT Str(const char *s) {
-    VARIANT v;
-    VariantInit(&v);
-    std::u16string w(s, s + std::strlen(s));
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
-    g_args.push_back(v);
-    return v;
-}
 VARIANT Bytes(const std::string &data) {
     VARIANT v;
     VariantInit(&v);
@@ -153,57 +120,31 @@ protected:
     void SetUp() override {
         g_env = "env HOME='" + dir.path + "/home' XDG_CONFIG_HOME='" + dir.path + "/home' XDG_CACHE_HOME='" +
                 dir.path + "/home' TMPDIR='" + dir.path + "/tmp' ";
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
         setenv("YX_PROFILE_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir.path, &module));
         // a small picture with colours, a gradient and an edge
         ASSERT_EQ(Shell("cd " + dir.path + " && convert -size 37x23 gradient:\"#ff2000-#0040ff\" -fill \"#10e020\" "
                         "-draw \"circle 18,11 18,4\" -depth 8 base.ppm"),
                   0);
     }
     void TearDown() override {
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         FreeArgs();
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        CloseControl(module);
         unsetenv("YX_PROFILE_DIR");
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlIoHost", w, h), S_OK);
+        YxComTestHost &host = hosts.Add("YorlIoHost", w, h);
         host.Put(u"EnableMethodErrors", Bool(false));
         return host;
     }
     std::string P(const std::string &name) const { return dir.path + "/" + name; }
-    static SHORT Code(YxComTestHost &host, const OLECHAR *name, std::initializer_list<VARIANT> args) {
-        VARIANT r;
-        VariantInit(&r);
-        EXPECT_EQ(host.Call(name, args, &r), S_OK);
-        const SHORT c = r.vt == VT_I2 ? r.iVal : SHORT(-1);
-        VariantClear(&r);
-        return c;
-    }
     static LONG Long(YxComTestHost &host, const OLECHAR *name, std::initializer_list<VARIANT> index = {}) {
         VARIANT r;
         VariantInit(&r);
         EXPECT_EQ(host.Get(name, &r, index), S_OK);
         VariantChangeType(&r, &r, 0, VT_I4);
         return r.lVal;
-    }
-    static int Count(YxComTestHost &host, const char16_t *event) {
-        int n = 0;
-        for (const auto &e : host.Events()) n += e.name == event;
-        return n;
     }
     SHORT LoadFile(YxComTestHost &host, const std::string &file, LONG page = 1, LONG pages = 1) {
         return Code(host, u"Load", {Str(file.c_str()), I2(0), I4(page), I4(pages)});
@@ -219,7 +160,7 @@ protected:
 
     Scratch dir;
     void *module = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    Hosts hosts;
 };
 
 // ---- loading ------------------------------------------------------------------------------------

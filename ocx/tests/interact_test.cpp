@@ -9,6 +9,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,25 +27,9 @@
 namespace interact_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
-
-class Scratch {
-public:
-    Scratch() {
-        char t[] = "/tmp/yxocxixXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
-
-// Outside tools run with a scratch home and temporary folder.
-int Tool(const std::string &dir, const std::string &cmd) {
-    const std::string env = "env HOME='" + dir + "' TMPDIR='" + dir + "' XDG_CACHE_HOME='" + dir + "' XDG_CONFIG_HOME='" + dir +
-                            "' XDG_DATA_HOME='" + dir + "' ";
-    return std::system((env + cmd).c_str());
-}
 
 std::string RunTool(const std::string &dir, const std::string &cmd) {
     const std::string out = dir + "/out.txt";
@@ -86,13 +71,6 @@ std::vector<BYTE> MaskOf(HRGN r, int w, int h) {
     return m;
 }
 
-LONG AsLongOf(const VARIANT &v) {
-    VARIANT c;
-    VariantInit(&c);
-    VariantChangeType(&c, &v, 0, VT_I4);
-    return c.lVal;
-}
-
 // The stored properties of one host for another, each value a copy of its own.
 void CopyBag(YxComTestHost &from, YxComTestHost &to) {
     to.Bag().clear();
@@ -114,35 +92,21 @@ HRGN HandleRgn(const VARIANT &v) {
 class Ix : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
         YxTestResetInput();
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
-        setBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
-        getBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_GetControlBitmap"));
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir.path, &module));
+        FindBitmapCalls(module, &setBitmap, &getBitmap);
         ASSERT_NE(setBitmap, nullptr);
         ASSERT_NE(getBitmap, nullptr);
     }
     void TearDown() override {
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         YxTestSetKeyState(VK_SHIFT, FALSE);
         YxTestSetKeyState(VK_CONTROL, FALSE);
         YxTestResetInput();
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240, const char *cls = "YorlIxHost") {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", cls, w, h), S_OK);
+        YxComTestHost &host = hosts.Add(cls, w, h);
         host.Put(u"EnableMethodErrors", Bool(false));
         return host;
     }
@@ -155,6 +119,13 @@ protected:
         EXPECT_EQ(setBitmap(host.Control(), &b), 1);
         Y_FreeBitmap(&b);
         return ReadPpm(in, w, h);
+    }
+    // A blank 24-bit picture of w x h given to the control.
+    void GiveBlank(YxComTestHost &host, int w, int h) {
+        struct_YORL_Bitmap b{};
+        ASSERT_EQ(Y_CreateBitmap(&b, 1, w, h, 24, 4, nullptr, 0, nullptr, 0), 1);
+        ASSERT_EQ(setBitmap(host.Control(), &b), 1);
+        Y_FreeBitmap(&b);
     }
     static float F(YxComTestHost &host, const OLECHAR *name) {
         VARIANT r;
@@ -169,11 +140,6 @@ protected:
         EXPECT_EQ(host.Call(name, args, &r), S_OK);
         VariantChangeType(&r, &r, 0, VT_I4);
         return r.lVal;
-    }
-    static int Count(YxComTestHost &host, const char16_t *event) {
-        int n = 0;
-        for (const auto &e : host.Events()) n += e.name == event;
-        return n;
     }
     // The bitmap's region as a mask through GetRgnHandle (freed after).
     std::vector<BYTE> RgnMask(YxComTestHost &host, int w, int h) {
@@ -199,11 +165,11 @@ protected:
                         MK_LBUTTON | keys);
         YxTestMouse(w, WM_LBUTTONUP, to.x, to.y, keys);
     }
-    Scratch dir;
+    Scratch dir{"yxocxix"};
     void *module = nullptr;
-    int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    int (*getBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    BitmapCall setBitmap = nullptr;
+    BitmapCall getBitmap = nullptr;
+    Hosts hosts;
 };
 
 } // namespace
@@ -314,10 +280,7 @@ TEST_F(Ix, RegionMembersRefuseAndReportAsTheyShould) {
     EXPECT_NE(host.Get(u"RgnWidth", &r), S_OK);
     EXPECT_NE(host.Call(u"GetRgnArea", {}, &r), S_OK);
     host.ClearEvents();
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 40, 30, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 40, 30));
     // a 10 x 20 region reads back in pixels
     EXPECT_EQ(L(host, u"SetRgnRect", {R4(3), R4(4), R4(10), R4(20), I2(1)}), 0);
     EXPECT_FLOAT_EQ(F(host, u"RgnHeight"), 20);
@@ -371,10 +334,7 @@ TEST_F(Ix, RegionMembersRefuseAndReportAsTheyShould) {
 
 TEST_F(Ix, MarkingByDragsGivesTheConvertedShape) {
     YxComTestHost &host = Host(320, 240);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 100, 80, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 100, 80));
     ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
     ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(200)), S_OK); // client pixels are half bitmap pixels
     ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(1)), S_OK);
@@ -425,10 +385,7 @@ TEST_F(Ix, MarkingByDragsGivesTheConvertedShape) {
 
 TEST_F(Ix, AnimatedFrameMovesEveryHundredMillisecondsAndFreezes) {
     YxComTestHost &host = Host(200, 150);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 100, 80, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 100, 80));
     ASSERT_EQ(L(host, u"SetRgnRect", {R4(10), R4(10), R4(50), R4(40), I2(1)}), 0);
     ASSERT_EQ(host.Put(u"RgnFrameType", I2(2)), S_OK);
     YxTestPump();
@@ -503,10 +460,7 @@ TEST_F(Ix, PaintRgnOnlyPaintsTheMask) {
 // ---- rubber band, zoom ---------------------------------------------------------------------------
 TEST_F(Ix, RubberBandDragKeepsItsDirectionAndFiresOnce) {
     YxComTestHost &host = Host(320, 240);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 300, 200, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 300, 200));
     ASSERT_EQ(host.Put(u"AutoRubberBand", Bool(true)), S_OK);
     const std::vector<BYTE> before = WindowPixels(host, 320, 240);
     host.ClearEvents();
@@ -539,10 +493,7 @@ TEST_F(Ix, RubberBandDragKeepsItsDirectionAndFiresOnce) {
 TEST_F(Ix, ZoomToTheTopLeftQuarterDoublesAndCentres) {
     YxComTestHost &host = Host(200, 150);
     ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 200, 150, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 200, 150));
     EXPECT_EQ(L(host, u"ZoomToRect", {R4(0), R4(0), R4(100), R4(75)}), 0);
     EXPECT_FLOAT_EQ(F(host, u"DstWidth"), 400);
     EXPECT_FLOAT_EQ(F(host, u"DstHeight"), 300);
@@ -743,17 +694,14 @@ TEST_F(Ix, FloaterMovesCompositeThroughItsRegionWithoutRepainting) {
     // removed, it reads 0 and the picture is whole
     ASSERT_EQ(host.Put(u"Floater", I4(0)), S_OK);
     ASSERT_EQ(host.Get(u"Floater", &r), S_OK);
-    EXPECT_EQ(AsLongOf(r), 0);
+    EXPECT_EQ(AsLong(r), 0);
     EXPECT_EQ(WindowPixels(host, 240, 180), bg);
     EXPECT_NE(host.Get(u"FloaterWidth", &r), S_OK);
 }
 
 TEST_F(Ix, FloaterFromAnotherControlsBitmapTakesItsRegionsRectangle) {
     YxComTestHost &source = Host(120, 90);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 100, 80, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(source.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(source, 100, 80));
     ASSERT_EQ(L(source, u"SetRgnRect", {R4(7), R4(9), R4(50), R4(40), I2(1)}), 0);
     YxComTestHost &host = Host(120, 90);
     VARIANT v;
@@ -797,8 +745,8 @@ TEST_F(Ix, FrameWidthIsTakenOffMousePoints) {
         for (const auto &e : host.Events())
             if (e.name == u"MouseDown") {
                 ++downs;
-                EXPECT_EQ(AsLongOf(e.args[2]), c.ex);
-                EXPECT_EQ(AsLongOf(e.args[3]), c.ey);
+                EXPECT_EQ(AsLong(e.args[2]), c.ex);
+                EXPECT_EQ(AsLong(e.args[3]), c.ey);
             }
         EXPECT_EQ(downs, c.seen ? 1 : 0) << c.x << "," << c.y;
     }
@@ -806,10 +754,7 @@ TEST_F(Ix, FrameWidthIsTakenOffMousePoints) {
 
 TEST_F(Ix, PageDownScrollsOnePageButNotWhileMarking) {
     YxComTestHost &host = Host(200, 150);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 180, 600, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 180, 600));
     IOleInPlaceActiveObject *active = nullptr;
     ASSERT_EQ(host.Control()->QueryInterface(IID_IOleInPlaceActiveObject, reinterpret_cast<void **>(&active)), S_OK);
     HWND w = host.ControlWindow();
@@ -938,10 +883,7 @@ TEST_F(Ix, PaletteMessagesOnAnEightBitScreen) {
 
 TEST_F(Ix, PanningByDraggingScrollsAndIsRefusedUnderTheMagnifier) {
     YxComTestHost &host = Host(200, 150);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 600, 500, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 600, 500));
     ASSERT_EQ(host.Put(u"AutoPan", Bool(true)), S_OK);
     ASSERT_EQ(host.Put(u"RgnMarkingMode", I2(1)), S_OK);
     host.ClearEvents();
@@ -1015,17 +957,14 @@ TEST_F(Ix, ScreenZoomEndsByEscapeAndGivesItsSettingsBack) {
 
 TEST_F(Ix, DestroyingTheWindowTakesItsCompanionsAlong) {
     YxComTestHost &host = Host(200, 150);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 100, 80, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 100, 80));
     VARIANT r;
     VariantInit(&r);
     ASSERT_EQ(host.Call(u"ShowPanWin", {Bool(true)}, &r), S_OK);
     ASSERT_EQ(r.iVal, 0);
     HWND pan = nullptr;
     for (const auto &e : host.Events())
-        if (e.name == u"PanWin" && AsLongOf(e.args[1]) == 0) pan = reinterpret_cast<HWND>(static_cast<uintptr_t>(AsLongOf(e.args[0])));
+        if (e.name == u"PanWin" && AsLong(e.args[1]) == 0) pan = reinterpret_cast<HWND>(static_cast<uintptr_t>(AsLong(e.args[0])));
     ASSERT_TRUE(IsWindow(pan));
     ASSERT_EQ(host.Put(u"AnnUserMode", I2(1)), S_OK);
     VARIANT tb;
@@ -1041,25 +980,22 @@ TEST_F(Ix, DestroyingTheWindowTakesItsCompanionsAlong) {
     ASSERT_EQ(tb.pdispVal->GetIDsOfNames(IID_NULL, &name, 1, 0x409, &id), S_OK);
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     ASSERT_EQ(tb.pdispVal->Invoke(id, IID_NULL, 0x409, DISPATCH_PROPERTYGET, &none, &r, nullptr, nullptr), S_OK);
-    HWND bar = reinterpret_cast<HWND>(static_cast<uintptr_t>(AsLongOf(r)));
+    HWND bar = reinterpret_cast<HWND>(static_cast<uintptr_t>(AsLong(r)));
     ASSERT_TRUE(IsWindow(bar));
     ASSERT_EQ(L(host, u"AnnCreate", {I2(12), Bool(true), Bool(true)}) != 0, true);
     DestroyWindow(host.ControlWindow());
     EXPECT_FALSE(IsWindow(pan));
     EXPECT_FALSE(IsWindow(bar));
     ASSERT_EQ(host.Get(u"AnnContainer", &r), S_OK);
-    EXPECT_EQ(AsLongOf(r), 0);
+    EXPECT_EQ(AsLong(r), 0);
     ASSERT_EQ(host.Get(u"AnnAutomation", &r), S_OK);
-    EXPECT_EQ(AsLongOf(r), 0);
+    EXPECT_EQ(AsLong(r), 0);
     tb.pdispVal->Release();
 }
 
 TEST_F(Ix, AmbientPaletteMarkStopsIndexedPainting) {
     YxComTestHost &host = Host(120, 90);
-    struct_YORL_Bitmap b{};
-    ASSERT_EQ(Y_CreateBitmap(&b, 1, 100, 80, 24, 4, nullptr, 0, nullptr, 0), 1);
-    ASSERT_EQ(setBitmap(host.Control(), &b), 1);
-    Y_FreeBitmap(&b);
+    ASSERT_NO_FATAL_FAILURE(GiveBlank(host, 100, 80));
     const uint32_t was = Y_GetDisplayMode();
     Y_SetDisplayMode(0x04, 0x04);
     ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);

@@ -8,6 +8,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <yx/yximgproc.h>
 
@@ -25,25 +26,9 @@
 namespace process_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
-
-class Scratch {
-public:
-    Scratch() {
-        char t[] = "/tmp/yxocxprocXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
-
-// Outside tools run with a scratch home of their own.
-int Tool(const Scratch &dir, const std::string &cmd) {
-    const std::string env = "HOME='" + dir.path + "' XDG_CONFIG_HOME='" + dir.path + "' XDG_CACHE_HOME='" + dir.path +
-                            "' TMPDIR='" + dir.path + "' ";
-    return std::system((env + cmd).c_str());
-}
 
 // A 24-bit picture whose pixels vary in every channel.
 void Picture(struct_YORL_Bitmap *b, int w, int h, int vp = 0) {
@@ -83,44 +68,20 @@ void Picture(struct_YORL_Bitmap *b, int w, int h, int vp = 0) {
     return ::testing::AssertionSuccess();
 }
 
-std::vector<HPALETTE> SelectedPalettes() {
-    std::vector<HPALETTE> out;
-    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
-        YxTestGdiLogEntry e{};
-        YxTestGdiLogGet(i, &e);
-        if (e.nKind == YX_GDILOG_SELECTPALETTE && e.bForceBackground && e.hPalette) out.push_back(e.hPalette);
-    }
-    return out;
-}
-
 class ProcessMembers : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
-        setBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
-        getBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_GetControlBitmap"));
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir.path, &module));
+        FindBitmapCalls(module, &setBitmap, &getBitmap);
         ASSERT_NE(setBitmap, nullptr);
     }
     void TearDown() override {
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        CloseControl(module);
     }
     YxComTestHost &Host(int w = 320, int h = 240) {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlProcessHost", w, h), S_OK);
+        YxComTestHost &host = hosts.Add("YorlProcessHost", w, h);
         EXPECT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
         return host;
     }
@@ -140,17 +101,12 @@ protected:
         VariantChangeType(&r, &r, 0, VT_I4);
         return r.lVal;
     }
-    static int Count(YxComTestHost &host, const char16_t *event) {
-        int n = 0;
-        for (const auto &e : host.Events()) n += e.name == event;
-        return n;
-    }
     static CYorlCtrl *Ctl(YxComTestHost &host) { return static_cast<CYorlCtrl *>(static_cast<_DYorl *>(host.Dispatch())); }
-    Scratch dir;
+    Scratch dir{"yxocxproc"};
     void *module = nullptr;
-    int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    int (*getBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    BitmapCall setBitmap = nullptr;
+    BitmapCall getBitmap = nullptr;
+    Hosts hosts;
 };
 
 using Direct = std::function<int(struct_YORL_Bitmap *)>;
@@ -537,7 +493,7 @@ TEST_F(ProcessMembers, AnnotationsTurnWithTheImage) {
                  "print(p[:,0].min(), p[:,1].min(), p[:,0].max(), p[:,1].max())\n");
     std::fclose(f);
     const std::string out = dir.path + "/turn.txt";
-    ASSERT_EQ(Tool(dir, "/usr/bin/python3 '" + script + "' > '" + out + "'"), 0);
+    ASSERT_EQ(Tool(dir.path, "/usr/bin/python3 '" + script + "' > '" + out + "'"), 0);
     double e[4] = {};
     f = std::fopen(out.c_str(), "r");
     ASSERT_NE(f, nullptr);
@@ -577,7 +533,7 @@ TEST_F(ProcessMembers, AnnotationsScaleByTheDisplayedSizesOfATurnedView) {
 
 TEST_F(ProcessMembers, PicturizePaintsEachCellAsItIsPlaced) {
     const std::string pics = dir.path + "/pics";
-    ASSERT_EQ(Tool(dir, "mkdir -p '" + pics + "' && for c in red lime blue; do convert -size 8x8 xc:$c '" + pics +
+    ASSERT_EQ(Tool(dir.path, "mkdir -p '" + pics + "' && for c in red lime blue; do convert -size 8x8 xc:$c '" + pics +
                             "'/$c.ppm; done"),
               0);
     YxComTestHost &host = Host(320, 240);
@@ -628,12 +584,12 @@ protected:
         *dotted = dir.path + "/dots.pbm";
         *clean = dir.path + "/clean.pbm";
         const std::string frame = "-fill black -draw 'rectangle 10,10 150,13' -draw 'rectangle 10,80 150,83' ";
-        ASSERT_EQ(Tool(dir, "convert -size 160x100 xc:white " + frame +
+        ASSERT_EQ(Tool(dir.path, "convert -size 160x100 xc:white " + frame +
                                 "-draw 'rectangle 30,30 31,31' -draw 'rectangle 60,40 61,41' "
                                 "-draw 'rectangle 90,25 91,26' -draw 'rectangle 120,60 121,61' "
                                 "-draw 'rectangle 40,65 41,66' -monochrome " + *dotted),
                   0);
-        ASSERT_EQ(Tool(dir, "convert -size 160x100 xc:white " + frame + "-monochrome " + *clean), 0);
+        ASSERT_EQ(Tool(dir.path, "convert -size 160x100 xc:white " + frame + "-monochrome " + *clean), 0);
     }
     void Load(const std::string &path, struct_YORL_Bitmap *b) {
         ASSERT_EQ(Y_LoadBitmap(path.c_str(), b, 0, 0, nullptr, nullptr), 1);

@@ -7,6 +7,7 @@
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
 #include "variants.h"
+#include "ocx_testkit.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,18 +24,9 @@
 namespace view_test {
 
 using namespace yxocx;
+using namespace ocx_testkit;
 
 namespace {
-
-class Scratch {
-public:
-    Scratch() {
-        char t[] = "/tmp/yxocxviewXXXXXX";
-        path = mkdtemp(t);
-    }
-    ~Scratch() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
-};
 
 int Shell(const std::string &cmd) { return std::system(cmd.c_str()); }
 
@@ -53,32 +45,18 @@ void MakeBitmap(struct_YORL_Bitmap *b, int w, int h, int vp = 0) {
 class View : public testing::Test {
 protected:
     void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitialize(nullptr);
-        YxTestSetScreen(24, 1024, 768, nullptr, 0);
-        YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_OCX_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
-        ASSERT_EQ(reg(), S_OK);
-        setBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_SetControlBitmap"));
-        getBitmap = reinterpret_cast<int (*)(IUnknown *, struct_YORL_Bitmap *)>(dlsym(module, "Y_GetControlBitmap"));
+        ASSERT_NO_FATAL_FAILURE(OpenControl(dir.path, &module));
+        FindBitmapCalls(module, &setBitmap, &getBitmap);
         ASSERT_NE(setBitmap, nullptr);
         ASSERT_NE(getBitmap, nullptr);
     }
     void TearDown() override {
-        for (auto &h : hosts) h->Destroy();
-        hosts.clear();
+        hosts.DestroyAll();
         YxTestSetScreenDpi(96, 96);
-        CoFreeUnusedLibraries();
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        CloseControl(module);
     }
     YxComTestHost &Host(int w = 640, int h = 480) {
-        hosts.push_back(std::make_unique<YxComTestHost>());
-        YxComTestHost &host = *hosts.back();
-        EXPECT_EQ(host.Create(u"Yorl.YorlCtrl.121", "YorlViewHost", w, h), S_OK);
+        YxComTestHost &host = hosts.Add("YorlViewHost", w, h);
         return host;
     }
     void Give(YxComTestHost &host, int w, int h, int vp = 0) {
@@ -100,16 +78,11 @@ protected:
         EXPECT_EQ(host.Call(name, args, &r), S_OK);
         return r.iVal;
     }
-    static int Count(YxComTestHost &host, const char16_t *event) {
-        int n = 0;
-        for (const auto &e : host.Events()) n += e.name == event;
-        return n;
-    }
-    Scratch dir;
+    Scratch dir{"yxocxview"};
     void *module = nullptr;
-    int (*setBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    int (*getBitmap)(IUnknown *, struct_YORL_Bitmap *) = nullptr;
-    std::vector<std::unique_ptr<YxComTestHost>> hosts;
+    BitmapCall setBitmap = nullptr;
+    BitmapCall getBitmap = nullptr;
+    Hosts hosts;
 };
 
 // ---- geometry --------------------------------------------------------------------------
@@ -734,18 +707,6 @@ TEST_F(View, MagnifierStartsOnceAndChecksItsBuffers) {
 } // namespace
 
 namespace {
-
-// The palettes the control selected into its window's DC (as a background
-// palette), in order, while the log ran.
-std::vector<HPALETTE> SelectedPalettes() {
-    std::vector<HPALETTE> out;
-    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
-        YxTestGdiLogEntry e{};
-        YxTestGdiLogGet(i, &e);
-        if (e.nKind == YX_GDILOG_SELECTPALETTE && e.bForceBackground && e.hPalette) out.push_back(e.hPalette);
-    }
-    return out;
-}
 
 TEST_F(View, PaletteIsBuiltOncePerColourChange) {
     YxTestSetScreen(8, 1024, 768, nullptr, 0);

@@ -271,8 +271,7 @@ HRESULT CYorlCtrl::RectGet(int kind, int edge, FLOAT *p) {
     return S_OK;
 }
 
-HRESULT CYorlCtrl::RectPut(int kind, int edge, FLOAT v) {
-    RECT &r = m_rect[kind];
+void CYorlCtrl::PutRectEdge(RECT &r, int edge, FLOAT v) {
     switch (edge) {
     case 0: {
         const LONG w = r.right - r.left;
@@ -289,6 +288,10 @@ HRESULT CYorlCtrl::RectPut(int kind, int edge, FLOAT v) {
     case 2: r.right = r.left + ScaleToPixels(v, true, false); break;
     default: r.bottom = r.top + ScaleToPixels(v, true, true); break;
     }
+}
+
+HRESULT CYorlCtrl::RectPut(int kind, int edge, FLOAT v) {
+    PutRectEdge(m_rect[kind], edge, v);
     m_mask[kind] |= 1 << edge;
     SetModified();
     MarkChanged(0x01, false);

@@ -1239,6 +1239,8 @@ private:
 private:
     HRESULT RectGet(int kind, int edge, FLOAT *p);
     HRESULT RectPut(int kind, int edge, FLOAT v);
+    // a scale-unit edge put into a pixel rectangle: left and top move it, width and height size it
+    void PutRectEdge(RECT &r, int edge, FLOAT v);
     HRESULT SetRectMethod(int kind, FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r);
     HRESULT PutScaleValue(FLOAT *slot, FLOAT v);
     HRESULT ConvertPoint(bool toBitmap, FLOAT x, FLOAT y, SHORT *r);

@@ -92,23 +92,7 @@ HRESULT CYorlCtrl::put_RubberBandVisible(VARIANT_BOOL v) {
 
 HRESULT CYorlCtrl::RubberPut(int edge, FLOAT v) {
     DrawRubberBandOnClient();
-    RECT &r = m_rubber;
-    switch (edge) {
-    case 0: {
-        const LONG w = r.right - r.left;
-        r.left = ScaleToPixels(v, false, false);
-        r.right = r.left + w;
-        break;
-    }
-    case 1: {
-        const LONG h = r.bottom - r.top;
-        r.top = ScaleToPixels(v, false, true);
-        r.bottom = r.top + h;
-        break;
-    }
-    case 2: r.right = r.left + ScaleToPixels(v, true, false); break;
-    default: r.bottom = r.top + ScaleToPixels(v, true, true); break;
-    }
+    PutRectEdge(m_rubber, edge, v);
     DrawRubberBandOnClient();
     return S_OK;
 }

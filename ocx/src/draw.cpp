@@ -234,21 +234,14 @@ HRESULT CYorlCtrl::DrawTextWidth(BSTR text, SHORT *r) { return MeasureText(text,
 HRESULT CYorlCtrl::DrawTextHeight(BSTR text, SHORT *r) { return MeasureText(text, true, r); }
 
 // ---- the drawing properties -------------------------------------------------------------------
-#define YX_GET(T, N, F)                                                                                          \
-    HRESULT CYorlCtrl::get_##N(T *p) {                                                                         \
-        if (!p) return E_POINTER;                                                                              \
-        *p = F;                                                                                                \
-        return S_OK;                                                                                           \
-    }
-YX_GET(VARIANT_BOOL, DrawPersistence, st.DrawPersistence)
-YX_GET(SHORT, DrawMode, st.DrawMode)
-YX_GET(OLE_COLOR, DrawPenColor, static_cast<OLE_COLOR>(st.DrawPenColor))
-YX_GET(SHORT, DrawPenWidth, st.DrawPenWidth)
-YX_GET(SHORT, DrawPenStyle, st.DrawPenStyle)
-YX_GET(OLE_COLOR, DrawFillColor, static_cast<OLE_COLOR>(st.DrawFillColor))
-YX_GET(SHORT, DrawFillStyle, st.DrawFillStyle)
-YX_GET(OLE_COLOR, DrawFontColor, static_cast<OLE_COLOR>(st.DrawFontColor))
-#undef YX_GET
+YX_OCX_GET(VARIANT_BOOL, DrawPersistence, st.DrawPersistence)
+YX_OCX_GET(SHORT, DrawMode, st.DrawMode)
+YX_OCX_GET(OLE_COLOR, DrawPenColor, static_cast<OLE_COLOR>(st.DrawPenColor))
+YX_OCX_GET(SHORT, DrawPenWidth, st.DrawPenWidth)
+YX_OCX_GET(SHORT, DrawPenStyle, st.DrawPenStyle)
+YX_OCX_GET(OLE_COLOR, DrawFillColor, static_cast<OLE_COLOR>(st.DrawFillColor))
+YX_OCX_GET(SHORT, DrawFillStyle, st.DrawFillStyle)
+YX_OCX_GET(OLE_COLOR, DrawFontColor, static_cast<OLE_COLOR>(st.DrawFontColor))
 
 HRESULT CYorlCtrl::put_DrawPersistence(VARIANT_BOOL v) {
     st.DrawPersistence = v ? VARIANT_TRUE : VARIANT_FALSE;

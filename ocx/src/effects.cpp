@@ -158,28 +158,22 @@ HRESULT CYorlCtrl::PutFrameWidth(SHORT *slot, SHORT v) {
     return S_OK;
 }
 
-#define YX_GET(T, N, F)                                                                                          \
-    HRESULT CYorlCtrl::get_##N(T *p) {                                                                         \
-        if (!p) return E_POINTER;                                                                              \
-        *p = F;                                                                                                \
-        return S_OK;                                                                                           \
-    }
-#define YX_GETC(N) YX_GET(OLE_COLOR, N, static_cast<OLE_COLOR>(st.N))
+#define YX_GETC(N) YX_OCX_GET(OLE_COLOR, N, static_cast<OLE_COLOR>(st.N))
 #define YX_POS(N, V, NEG)                                                                                        \
     HRESULT CYorlCtrl::get_##N(SHORT *p) { return GetFxPos(st.N, V, p); }                                     \
     HRESULT CYorlCtrl::put_##N(SHORT v) { return PutFxPos(&st.N, v, V, NEG); }
 
-YX_GET(SHORT, PaintEffect, st.PaintEffect)
+YX_OCX_GET(SHORT, PaintEffect, st.PaintEffect)
 HRESULT CYorlCtrl::put_PaintEffect(SHORT v) { return PutFxShort(&st.PaintEffect, v, ValidEffectCode(v), 0x02, true, true); }
-YX_GET(SHORT, TransitionStyle, st.TransitionStyle)
+YX_OCX_GET(SHORT, TransitionStyle, st.TransitionStyle)
 HRESULT CYorlCtrl::put_TransitionStyle(SHORT v) {
     return PutFxShort(&st.TransitionStyle, v, v >= 0 && v <= 2, v ? 0x08 : 0, false, false);
 }
-YX_GET(SHORT, TransitionEffect, st.TransitionEffect)
+YX_OCX_GET(SHORT, TransitionEffect, st.TransitionEffect)
 HRESULT CYorlCtrl::put_TransitionEffect(SHORT v) {
     return PutFxShort(&st.TransitionEffect, v, ValidEffectCode(v), 0x02, false, false);
 }
-YX_GET(SHORT, GradientStyle, st.GradientStyle)
+YX_OCX_GET(SHORT, GradientStyle, st.GradientStyle)
 HRESULT CYorlCtrl::put_GradientStyle(SHORT v) {
     return PutFxShort(&st.GradientStyle, v, ValidGradientStyle(v), st.TransitionStyle == 1 ? 0x08 : 0, false, false);
 }
@@ -191,11 +185,11 @@ YX_GETC(GradientEndColor)
 HRESULT CYorlCtrl::put_GradientEndColor(OLE_COLOR v) {
     return PutFxColor(&st.GradientEndColor, v, st.TransitionStyle == 1, 0x08, false);
 }
-YX_GET(SHORT, GradientSteps, st.GradientSteps)
+YX_OCX_GET(SHORT, GradientSteps, st.GradientSteps)
 HRESULT CYorlCtrl::put_GradientSteps(SHORT v) {
     return PutFxShort(&st.GradientSteps, v, v >= 0 && v <= 256, st.TransitionStyle == 1 ? 0x08 : 0, false, false);
 }
-YX_GET(SHORT, PatternStyle, st.PatternStyle)
+YX_OCX_GET(SHORT, PatternStyle, st.PatternStyle)
 HRESULT CYorlCtrl::put_PatternStyle(SHORT v) {
     return PutFxShort(&st.PatternStyle, v, v >= 0 && v <= 7, st.TransitionStyle == 2 ? 0x08 : 0, false, false);
 }
@@ -207,11 +201,11 @@ YX_GETC(PatternBackColor)
 HRESULT CYorlCtrl::put_PatternBackColor(OLE_COLOR v) {
     return PutFxColor(&st.PatternBackColor, v, st.TransitionStyle == 2, 0x08, false);
 }
-YX_GET(SHORT, PaintPass, st.PaintPass)
+YX_OCX_GET(SHORT, PaintPass, st.PaintPass)
 HRESULT CYorlCtrl::put_PaintPass(SHORT v) {
     return PutFxShort(&st.PaintPass, v, v >= 1 && v <= st.PaintMaxPasses, 0x02, true, true);
 }
-YX_GET(SHORT, PaintMaxPasses, st.PaintMaxPasses)
+YX_OCX_GET(SHORT, PaintMaxPasses, st.PaintMaxPasses)
 HRESULT CYorlCtrl::put_PaintMaxPasses(SHORT v) {
     if (v < 1 || v > 64) return InvalidValue();
     if (v == st.PaintMaxPasses) return S_OK;
@@ -221,11 +215,11 @@ HRESULT CYorlCtrl::put_PaintMaxPasses(SHORT v) {
     MarkChanged(0x02, false);
     return S_OK;
 }
-YX_GET(SHORT, EffectGrain, st.EffectGrain)
+YX_OCX_GET(SHORT, EffectGrain, st.EffectGrain)
 HRESULT CYorlCtrl::put_EffectGrain(SHORT v) { return PutFxShort(&st.EffectGrain, v, v >= 1 && v <= 256, 0, false, true); }
-YX_GET(SHORT, EffectDelay, st.EffectDelay)
+YX_OCX_GET(SHORT, EffectDelay, st.EffectDelay)
 HRESULT CYorlCtrl::put_EffectDelay(SHORT v) { return PutFxShort(&st.EffectDelay, v, v >= 0, 0, false, true); }
-YX_GET(SHORT, WandSize, st.WandSize)
+YX_OCX_GET(SHORT, WandSize, st.WandSize)
 HRESULT CYorlCtrl::put_WandSize(SHORT v) { return PutFxShort(&st.WandSize, v, v >= 0, 0, false, true); }
 YX_GETC(WandColor)
 HRESULT CYorlCtrl::put_WandColor(OLE_COLOR v) { return PutFxColor(&st.WandColor, v, false, 0, true); }
@@ -260,7 +254,7 @@ YX_COLOR_STORED(ShadowColor)
 YX_COLOR_STORED(TextHiliteColor)
 
 #define YX_STYLE(N, LO, HI)                                                                                      \
-    YX_GET(SHORT, N, st.N)                                                                                     \
+    YX_OCX_GET(SHORT, N, st.N)                                                                                     \
     HRESULT CYorlCtrl::put_##N(SHORT v) { return PutFxShort(&st.N, v, v >= LO && v <= HI, 0, false, false); }
 YX_STYLE(ShapeInnerBandStyle, 0, 2)
 YX_STYLE(ShapeOuterBandStyle, 0, 2)
@@ -271,7 +265,7 @@ YX_STYLE(TextAlign, 0, 8)
 YX_STYLE(TextAngle, -32768, 32767)
 YX_STYLE(PaintNotificationDelay, 0, 32767)
 
-YX_GET(VARIANT_BOOL, TextWordWrap, st.TextWordWrap)
+YX_OCX_GET(VARIANT_BOOL, TextWordWrap, st.TextWordWrap)
 HRESULT CYorlCtrl::put_TextWordWrap(VARIANT_BOOL v) {
     st.TextWordWrap = v ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
@@ -286,11 +280,11 @@ HRESULT CYorlCtrl::get_FrameOuterThickness(SHORT *p) { return GetFxPos(st.FrameO
 HRESULT CYorlCtrl::put_FrameOuterThickness(SHORT v) { return PutFrameWidth(&st.FrameOuterThickness, v); }
 YX_GETC(FrameColor)
 HRESULT CYorlCtrl::put_FrameColor(OLE_COLOR v) { return PutFxColor(&st.FrameColor, v, st.FrameThickness > 0, 0x01, false); }
-YX_GET(SHORT, FrameInnerStyle, st.FrameInnerStyle)
+YX_OCX_GET(SHORT, FrameInnerStyle, st.FrameInnerStyle)
 HRESULT CYorlCtrl::put_FrameInnerStyle(SHORT v) {
     return PutFxShort(&st.FrameInnerStyle, v, v == 0 || v == 1, st.FrameInnerThickness > 0 ? 0x01 : 0, false, false);
 }
-YX_GET(SHORT, FrameOuterStyle, st.FrameOuterStyle)
+YX_OCX_GET(SHORT, FrameOuterStyle, st.FrameOuterStyle)
 HRESULT CYorlCtrl::put_FrameOuterStyle(SHORT v) {
     return PutFxShort(&st.FrameOuterStyle, v, v == 0 || v == 1, st.FrameOuterThickness > 0 ? 0x01 : 0, false, false);
 }
@@ -500,7 +494,7 @@ HRESULT CYorlCtrl::DrawText(BSTR text, OLE_HANDLE foreground, SHORT *r) {
 }
 
 // ---- transparency and the alpha channel --------------------------------------------------
-YX_GET(VARIANT_BOOL, Transparent, st.Transparent)
+YX_OCX_GET(VARIANT_BOOL, Transparent, st.Transparent)
 HRESULT CYorlCtrl::put_Transparent(VARIANT_BOOL v) {
     const bool on = v != VARIANT_FALSE;
     if (on == (st.Transparent != VARIANT_FALSE)) return S_OK;
@@ -555,6 +549,5 @@ HRESULT CYorlCtrl::put_BitmapAlpha(OLE_HANDLE v) {
 #undef YX_COLOR_STORED
 #undef YX_POS
 #undef YX_GETC
-#undef YX_GET
 
 } // namespace yxocx

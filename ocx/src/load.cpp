@@ -369,28 +369,21 @@ HRESULT CYorlCtrl::put_PreferredLoadFormat(SHORT v) {
 }
 HRESULT CYorlCtrl::put_LoadIFD(LONG v) { io.loadIFD = v; return S_OK; }
 
-#define YX_PLAIN(Name, T, slot)                                                                              \
-    HRESULT CYorlCtrl::get_##Name(T *p) {                                                                   \
-        if (!p) return E_POINTER;                                                                           \
-        *p = slot;                                                                                          \
-        return S_OK;                                                                                        \
-    }
-YX_PLAIN(LoadUseViewPerspective, VARIANT_BOOL, st.LoadUseViewPerspective)
-YX_PLAIN(PaintWhileLoad, VARIANT_BOOL, st.PaintWhileLoad)
-YX_PLAIN(LoadCompressed, VARIANT_BOOL, st.LoadCompressed)
-YX_PLAIN(WMFResolution, LONG, st.WMFResolution)
-YX_PLAIN(PDFXResolution, LONG, m_pdf.nXResolution)
-YX_PLAIN(PDFYResolution, LONG, m_pdf.nYResolution)
-YX_PLAIN(PDFDisplayDepth, LONG, m_pdf.nDisplayDepth)
-YX_PLAIN(PDFTextAlpha, LONG, m_pdf.nTextAlpha)
-YX_PLAIN(PDFGraphicsAlpha, LONG, m_pdf.nGraphicsAlpha)
-YX_PLAIN(PDFUseLibFonts, VARIANT_BOOL, m_pdf.bUseLibFonts ? VARIANT_TRUE : VARIANT_FALSE)
-YX_PLAIN(RasterizeViewportWidth, SHORT, st.RasterizeViewportWidth)
-YX_PLAIN(RasterizeViewportHeight, SHORT, st.RasterizeViewportHeight)
-YX_PLAIN(RasterizeViewMode, SHORT, st.RasterizeViewMode)
-YX_PLAIN(OLEDropAllowed, VARIANT_BOOL, st.OLEDropAllowed)
-YX_PLAIN(OLEDropAutoLoad, VARIANT_BOOL, st.OLEDropAutoLoad)
-#undef YX_PLAIN
+YX_OCX_GET(VARIANT_BOOL, LoadUseViewPerspective, st.LoadUseViewPerspective)
+YX_OCX_GET(VARIANT_BOOL, PaintWhileLoad, st.PaintWhileLoad)
+YX_OCX_GET(VARIANT_BOOL, LoadCompressed, st.LoadCompressed)
+YX_OCX_GET(LONG, WMFResolution, st.WMFResolution)
+YX_OCX_GET(LONG, PDFXResolution, m_pdf.nXResolution)
+YX_OCX_GET(LONG, PDFYResolution, m_pdf.nYResolution)
+YX_OCX_GET(LONG, PDFDisplayDepth, m_pdf.nDisplayDepth)
+YX_OCX_GET(LONG, PDFTextAlpha, m_pdf.nTextAlpha)
+YX_OCX_GET(LONG, PDFGraphicsAlpha, m_pdf.nGraphicsAlpha)
+YX_OCX_GET(VARIANT_BOOL, PDFUseLibFonts, m_pdf.bUseLibFonts ? VARIANT_TRUE : VARIANT_FALSE)
+YX_OCX_GET(SHORT, RasterizeViewportWidth, st.RasterizeViewportWidth)
+YX_OCX_GET(SHORT, RasterizeViewportHeight, st.RasterizeViewportHeight)
+YX_OCX_GET(SHORT, RasterizeViewMode, st.RasterizeViewMode)
+YX_OCX_GET(VARIANT_BOOL, OLEDropAllowed, st.OLEDropAllowed)
+YX_OCX_GET(VARIANT_BOOL, OLEDropAutoLoad, st.OLEDropAutoLoad)
 
 HRESULT CYorlCtrl::put_LoadUseViewPerspective(VARIANT_BOOL v) {
     st.LoadUseViewPerspective = v ? VARIANT_TRUE : VARIANT_FALSE;

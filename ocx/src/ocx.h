@@ -102,6 +102,14 @@ void ReleaseVariantBytes(VariantBytes &b);
 int VariantToGlobal(const VARIANT &v, LONG *count, HGLOBAL *out);
 int GlobalToVariant(VARIANT *out, HGLOBAL mem, LONG length);
 
+// A property get that only reads a slot of the control.
+#define YX_OCX_GET(T, N, F)                                                                                  \
+    HRESULT CYorlCtrl::get_##N(T *p) {                                                                     \
+        if (!p) return E_POINTER;                                                                          \
+        *p = F;                                                                                            \
+        return S_OK;                                                                                       \
+    }
+
 // ---- the control -------------------------------------------------------------------
 class CYorlCtrl;
 // The live control a 32-bit hand-over value names, or null (the value is

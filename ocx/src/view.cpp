@@ -489,25 +489,18 @@ HRESULT CYorlCtrl::PutPaintShort(SHORT *slot, SHORT v, SHORT lo, SHORT hi, uint3
     return S_OK;
 }
 
-#define YX_GET(T, N, F)                                                                                          \
-    HRESULT CYorlCtrl::get_##N(T *p) {                                                                         \
-        if (!p) return E_POINTER;                                                                              \
-        *p = F;                                                                                                \
-        return S_OK;                                                                                           \
-    }
-YX_GET(VARIANT_BOOL, AutoRepaint, st.AutoRepaint)
-YX_GET(VARIANT_BOOL, BackErase, st.BackErase)
-YX_GET(SHORT, PaintDither, st.PaintDither)
-YX_GET(SHORT, BitonalScaling, st.BitonalScaling)
-YX_GET(SHORT, PaintScaling, st.PaintScaling)
-YX_GET(SHORT, PaintGamma, st.PaintGamma)
-YX_GET(LONG, PaintROP3, m_rop3)
-YX_GET(VARIANT_BOOL, EnablePaint, st.EnablePaint)
-YX_GET(SHORT, PaintSizeMode, st.PaintSizeMode)
-YX_GET(VARIANT_BOOL, PaintSizeUseDPI, st.PaintSizeUseDPI)
-YX_GET(VARIANT_BOOL, AutoScroll, st.AutoScroll)
-YX_GET(VARIANT_BOOL, AutoSize, st.AutoSize)
-#undef YX_GET
+YX_OCX_GET(VARIANT_BOOL, AutoRepaint, st.AutoRepaint)
+YX_OCX_GET(VARIANT_BOOL, BackErase, st.BackErase)
+YX_OCX_GET(SHORT, PaintDither, st.PaintDither)
+YX_OCX_GET(SHORT, BitonalScaling, st.BitonalScaling)
+YX_OCX_GET(SHORT, PaintScaling, st.PaintScaling)
+YX_OCX_GET(SHORT, PaintGamma, st.PaintGamma)
+YX_OCX_GET(LONG, PaintROP3, m_rop3)
+YX_OCX_GET(VARIANT_BOOL, EnablePaint, st.EnablePaint)
+YX_OCX_GET(SHORT, PaintSizeMode, st.PaintSizeMode)
+YX_OCX_GET(VARIANT_BOOL, PaintSizeUseDPI, st.PaintSizeUseDPI)
+YX_OCX_GET(VARIANT_BOOL, AutoScroll, st.AutoScroll)
+YX_OCX_GET(VARIANT_BOOL, AutoSize, st.AutoSize)
 
 HRESULT CYorlCtrl::put_AutoRepaint(VARIANT_BOOL v) {
     st.AutoRepaint = v ? VARIANT_TRUE : VARIANT_FALSE;

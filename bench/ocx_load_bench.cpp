@@ -1,7 +1,7 @@
 // The main control's loads: Load of a 6000 x 4000 baseline JPEG through the
 // control (the call returns after its Change event) beside djpeg decoding the
 // same file, in the same run; and the same file handed to FeedLoad in 64 KiB
-// pieces beside Load.
+// pieces beside Load, also the two in turn.
 #include <benchmark/benchmark.h>
 #include <yx/yxcomctl.h>
 #include <yx/yxkernel.h>
@@ -11,6 +11,7 @@
 #include "bench_control.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
@@ -99,33 +100,65 @@ void BM_DjpegSameFile(benchmark::State &state) {
 }
 BENCHMARK(BM_DjpegSameFile)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
+// The file in 64 KiB pieces as a script hands them over, made before timing.
+struct Pieces {
+    std::vector<VARIANT> v;
+    explicit Pieces(const std::string &data) {
+        for (size_t at = 0; at < data.size(); at += 65536) {
+            const size_t n = std::min<size_t>(65536, data.size() - at);
+            SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(n));
+            void *p = nullptr;
+            SafeArrayAccessData(sa, &p);
+            std::memcpy(p, data.data() + at, n);
+            SafeArrayUnaccessData(sa);
+            VARIANT e;
+            VariantInit(&e);
+            e.vt = VT_ARRAY | VT_UI1;
+            e.parray = sa;
+            v.push_back(e);
+        }
+    }
+    ~Pieces() {
+        for (VARIANT &e : v) VariantClear(&e);
+    }
+    SHORT Feed(Control &c) {
+        SHORT code = c.Call(u"StartFeedLoad", {I2(0), I4(1), I4(1)});
+        for (size_t i = 0; i < v.size() && code == 0; ++i) code = c.Call(u"FeedLoad", {v[i], I4(65536)});
+        if (code == 0) code = c.Call(u"StopFeedLoad", {});
+        return code;
+    }
+};
+
 void BM_ControlFeedLoad64K(benchmark::State &state) {
     Control &c = TheControl();
-    // the pieces as a script hands them over, made before timing
-    std::vector<VARIANT> pieces;
-    for (size_t at = 0; at < c.data.size(); at += 65536) {
-        const size_t n = std::min<size_t>(65536, c.data.size() - at);
-        SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(n));
-        void *p = nullptr;
-        SafeArrayAccessData(sa, &p);
-        std::memcpy(p, c.data.data() + at, n);
-        SafeArrayUnaccessData(sa);
-        VARIANT v;
-        VariantInit(&v);
-        v.vt = VT_ARRAY | VT_UI1;
-        v.parray = sa;
-        pieces.push_back(v);
-    }
-    for (auto _ : state) {
-        SHORT code = c.Call(u"StartFeedLoad", {I2(0), I4(1), I4(1)});
-        for (size_t i = 0; i < pieces.size() && code == 0; ++i)
-            code = c.Call(u"FeedLoad", {pieces[i], I4(65536)});
-        if (code == 0) code = c.Call(u"StopFeedLoad", {});
-        if (code != 0) state.SkipWithError("FeedLoad failed");
-    }
-    for (VARIANT &v : pieces) VariantClear(&v);
+    Pieces pieces(c.data);
+    for (auto _ : state)
+        if (pieces.Feed(c) != 0) state.SkipWithError("FeedLoad failed");
     state.SetItemsProcessed(state.iterations() * int64_t(kW) * kH);
 }
 BENCHMARK(BM_ControlFeedLoad64K)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+
+// The two in turn, a Load then a feed each iteration, so that a machine
+// whose speed drifts over seconds slows both alike; the counters give each
+// one's mean and FeedLoad's speed as a share of Load's.
+void BM_LoadThenFeedInTurn(benchmark::State &state) {
+    Control &c = TheControl();
+    Pieces pieces(c.data);
+    double load = 0, feed = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        if (c.Load() != 0) state.SkipWithError("Load failed");
+        const auto t1 = std::chrono::steady_clock::now();
+        if (pieces.Feed(c) != 0) state.SkipWithError("FeedLoad failed");
+        const auto t2 = std::chrono::steady_clock::now();
+        load += std::chrono::duration<double>(t1 - t0).count();
+        feed += std::chrono::duration<double>(t2 - t1).count();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["load_ms"] = load / n * 1e3;
+    state.counters["feed_ms"] = feed / n * 1e3;
+    state.counters["feed_speed_of_load"] = feed > 0 ? load / feed : 0;
+}
+BENCHMARK(BM_LoadThenFeedInTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(6);
 
 } // namespace

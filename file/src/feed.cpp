@@ -27,6 +27,10 @@ struct YorlFeedWorker {
     HANDLE hThread;
     // how long each kind of wait lasted lately (ns), written only by the waiter
     int64_t nRecentWait[4];
+    // The processor the worker is bound to (-1: none; the one the caller
+    // started it from), and the one the caller last handed over from.
+    int nWorkerCpu;
+    int nCallerCpu;
 };
 
 namespace {
@@ -41,6 +45,11 @@ constexpr size_t kWorkerStack = 1u << 20;
 
 enum WorkerState : int32_t { kWorkerYielded = 1, kWorkerEnded = 2 };
 enum Turn : uint32_t { kCallerTurn = 0, kWorkerTurn = 1 };
+// Set in the turn word by a waiter about to sleep: only then does a handover
+// need a wake-up call (hundreds a load, most of them to a spinning waiter).
+constexpr uint32_t kTurnMask = 1, kSleeper = 2;
+
+bool Holds(uint32_t word, uint32_t mine) { return (word & kTurnMask) == mine; }
 
 YorlFeedWorker *CurrentWorker() { return static_cast<YorlFeedWorker *>(ThreadRecord()->pFeedLoad); }
 
@@ -56,10 +65,19 @@ void FutexWait(std::atomic<uint32_t> *p, uint32_t seen, int64_t nTimeoutNs) {
             nullptr, 0);
 }
 
-// Gives the turn to the other thread.
+// Sleeps while the word still shows `seen` (the other's turn), marked as
+// sleeping so that the handover wakes this thread; returns at once when the
+// word has changed meanwhile.
+void SleepForTurn(std::atomic<uint32_t> *p, uint32_t seen, int64_t nTimeoutNs) {
+    if (!(seen & kSleeper) && !p->compare_exchange_strong(seen, seen | kSleeper, std::memory_order_acq_rel))
+        return;
+    FutexWait(p, seen | kSleeper, nTimeoutNs);
+}
+
+// Gives the turn to the other thread, waking it when it sleeps.
 void GiveTurn(YorlFeedWorker *w, uint32_t to) {
-    w->uTurn.store(to, std::memory_order_release);
-    syscall(SYS_futex, reinterpret_cast<uint32_t *>(&w->uTurn), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+    if (w->uTurn.exchange(to, std::memory_order_acq_rel) & kSleeper)
+        syscall(SYS_futex, reinterpret_cast<uint32_t *>(&w->uTurn), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 inline void CpuRelax() {
@@ -85,7 +103,7 @@ int64_t NowNs() {
 // now and then: on a busy machine the other side may need this one.
 bool SpinForTurn(YorlFeedWorker *w, uint32_t mine, int64_t nUntil) {
     for (int i = 1;; ++i) {
-        if (w->uTurn.load(std::memory_order_acquire) == mine) return true;
+        if (Holds(w->uTurn.load(std::memory_order_acquire), mine)) return true;
         if (i % 16 == 0) {
             if (NowNs() >= nUntil) return false;
             sched_yield();
@@ -95,35 +113,43 @@ bool SpinForTurn(YorlFeedWorker *w, uint32_t mine, int64_t nUntil) {
     }
 }
 
+bool SharingProcessor(YorlFeedWorker *w) {
+    const int worker = __atomic_load_n(&w->nWorkerCpu, __ATOMIC_ACQUIRE);
+    return worker >= 0 && worker == __atomic_load_n(&w->nCallerCpu, __ATOMIC_ACQUIRE);
+}
+
 // Waits for the turn. A sleep and a wake-up on every band would cost more
 // than handing it over, and spinning through a whole band's decoding would
 // take a processor from the thread doing the work when the machine is busy.
 // So a wait that lately came back quickly (a row callback, data at hand) is
 // spun on; a longer one (a band being decoded) sleeps through most of its
 // expected length, woken early when the turn comes, and spins through the
-// rest so that the handover itself does not wait for a wake-up.
+// rest so that the handover itself does not wait for a wake-up. With both
+// sides on one processor a spin would only keep the other one off it.
 void AwaitTurn(YorlFeedWorker *w, uint32_t mine, int kind) {
-    if (w->uTurn.load(std::memory_order_acquire) == mine) {
+    if (Holds(w->uTurn.load(std::memory_order_acquire), mine)) {
         w->nRecentWait[kind] -= w->nRecentWait[kind] / 4;
         return;
     }
     const int64_t start = NowNs();
     const int64_t expected = w->nRecentWait[kind];
     bool done = false;
-    if (expected <= kSpinLimitNs) {
+    if (SharingProcessor(w)) {
+        // straight to sleep below
+    } else if (expected <= kSpinLimitNs) {
         done = SpinForTurn(w, mine, start + kSpinLimitNs);
     } else {
         const int64_t wakeAt = start + expected - kWakeAheadNs;
         for (uint32_t t; !done;) {
-            if ((t = w->uTurn.load(std::memory_order_acquire)) == mine) done = true;
-            else if (const int64_t left = wakeAt - NowNs(); left > 0) FutexWait(&w->uTurn, t, left);
+            if (Holds(t = w->uTurn.load(std::memory_order_acquire), mine)) done = true;
+            else if (const int64_t left = wakeAt - NowNs(); left > 0) SleepForTurn(&w->uTurn, t, left);
             else break;
         }
         if (!done) done = SpinForTurn(w, mine, wakeAt + 2 * kWakeAheadNs);
     }
     for (uint32_t t; !done;) {
-        if ((t = w->uTurn.load(std::memory_order_acquire)) == mine) done = true;
-        else FutexWait(&w->uTurn, t, -1);
+        if (Holds(t = w->uTurn.load(std::memory_order_acquire), mine)) done = true;
+        else SleepForTurn(&w->uTurn, t, -1);
     }
     const int64_t spent = NowNs() - start;
     w->nRecentWait[kind] += (spent - w->nRecentWait[kind]) / 4;
@@ -218,8 +244,23 @@ int RowShim(struct_file_information *pInfo, struct_YORL_Bitmap *pBitmap, void *p
     return f->nStatus;
 }
 
+// Binds this thread to the processor the caller started it from: the pages
+// the caller freed just before (the last image) wait there for reuse, and
+// the new image's first touch of them costs half what fresh ones elsewhere
+// do. The caller is free to move on; the two then hand over by spinning.
+// Unbound (a processor not allowed, no answer) nothing else changes.
+void BindToCaller(YorlFeedWorker *w) {
+    const int cpu = __atomic_load_n(&w->nCallerCpu, __ATOMIC_ACQUIRE);
+    if (cpu < 0 || cpu >= CPU_SETSIZE) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    __atomic_store_n(&w->nWorkerCpu, sched_setaffinity(0, sizeof set, &set) == 0 ? cpu : -1, __ATOMIC_RELEASE);
+}
+
 DWORD WorkerMain(LPVOID pParam) {
     auto *w = static_cast<YorlFeedWorker *>(pParam);
+    BindToCaller(w);
     ThreadRecord()->pFeedLoad = w;
     AwaitTurn(w, kWorkerTurn, kDataWait);
     w->pfnBody(w->pFeed);
@@ -248,6 +289,7 @@ void Handover(YorlFeedLoad *f) {
         if (!f->hWorker) return;
         auto *w = f->pWorker;
         w->pFeed = f;
+        __atomic_store_n(&w->nCallerCpu, sched_getcpu(), __ATOMIC_RELEASE);
         GiveTurn(w, kWorkerTurn);
         AwaitTurn(w, kCallerTurn, kind);
         if (w->nState == kWorkerEnded) {
@@ -272,6 +314,8 @@ int StartWorker(YorlFeedLoad *f, int (*pfnBody)(YorlFeedLoad *)) {
     w->pfnBody = pfnBody;
     w->pFeed = f;
     new (&w->uTurn) std::atomic<uint32_t>(kCallerTurn);
+    w->nWorkerCpu = -1;
+    w->nCallerCpu = sched_getcpu();
     w->hThread = CreateThread(nullptr, kWorkerStack, WorkerMain, w, 0, nullptr);
     if (!w->hThread) {
         FreeWorker(w, h);

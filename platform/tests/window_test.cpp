@@ -1123,12 +1123,22 @@ TEST_F(Windows, RepeatedVerticalScrollsKeepEveryPixel) {
             ASSERT_EQ(RGB(p[0], p[1], p[2]), model[i]) << "step " << step << " at " << i % W << "," << i / W;
         }
     }
-    // a new size keeps the pixels it can
+    // a new size keeps the pixels it can, every one of them, narrower too
     SetWindowPos(h, nullptr, 0, 0, W, H + 4, SWP_NOMOVE | SWP_NOZORDER);
     std::vector<BYTE> px(W * H * 3);
     ASSERT_TRUE(YxTestReadWindow(h, 0, 0, W, H, px.data()));
-    EXPECT_EQ(RGB(px[0], px[1], px[2]), model[0]);
-    EXPECT_EQ(RGB(px[px.size() - 3], px[px.size() - 2], px[px.size() - 1]), model[W * H - 1]);
+    for (int i = 0; i < W * H; ++i)
+        ASSERT_EQ(RGB(px[size_t(i) * 3], px[size_t(i) * 3 + 1], px[size_t(i) * 3 + 2]), model[i]) << i;
+    SetWindowPos(h, nullptr, 0, 0, W - 3, H - 2, SWP_NOMOVE | SWP_NOZORDER);
+    RECT c{};
+    GetClientRect(h, &c);
+    std::vector<BYTE> kept(size_t(c.right) * c.bottom * 3);
+    ASSERT_TRUE(YxTestReadWindow(h, 0, 0, c.right, c.bottom, kept.data()));
+    for (int y = 0; y < c.bottom; ++y)
+        for (int x = 0; x < c.right; ++x) {
+            const BYTE *p = &kept[(size_t(y) * c.right + x) * 3];
+            ASSERT_EQ(RGB(p[0], p[1], p[2]), model[y * W + x]) << x << "," << y;
+        }
     DestroyWindow(h);
 }
 

@@ -4,6 +4,7 @@
 // from UpdateWindow and from the test pump.
 #include "user.h"
 #include "../gdi/gdi.h"
+#include "../gdi/rows.h"
 
 #include <yxplat_testing.h>
 
@@ -157,8 +158,15 @@ void ResizeWindowSurface(HWND h) {
     std::shared_ptr<Bitmap> old = it->second.surface, neu = NewSurface(*w);
     if (!neu) return;
     const int cw = std::min(old->width, neu->width), ch = std::min(old->height, neu->height);
-    for (int y = 0; y < ch; ++y)
-        for (int x = 0; x < cw; ++x) neu->WriteRaw(x, y, old->ReadRaw(x, y));
+    if (old->bits == neu->bits && old->bits % 8 == 0) {
+        // whole bytes a pixel: the kept part a row at a time (a scroll bar
+        // that comes or goes resizes the surface of a full-screen view)
+        const size_t bytes = static_cast<size_t>(cw) * (old->bits / 8);
+        for (int y = 0; y < ch; ++y) std::memcpy(RowOf(*neu, y), RowOf(*old, y), bytes);
+    } else {
+        for (int y = 0; y < ch; ++y)
+            for (int x = 0; x < cw; ++x) neu->WriteRaw(x, y, old->ReadRaw(x, y));
+    }
     it->second.surface = neu;
     it->second.spare = it->second.first = 0;
     // the update region stays inside the client area

@@ -656,10 +656,35 @@ YXPLAT_API BOOL YxBitBltMany(HDC hdcDest, HDC hdcSrc, const YxBltCopy *pCopies, 
         } else {
             l1.lock();
         }
-        for (int i = 0; i < nCount; ++i) {
+        // Copies that lie edge to edge with the same source offset make the
+        // same pixels as one copy of their union: each pixel depends only on
+        // its own place. That holds while neither DC scales and the source
+        // is not the destination's bitmap (a later copy would read what an
+        // earlier one wrote). A wipe's thousand strips become one copy.
+        const bool joinable = dst->mapMode == MM_TEXT && (!src || (src->mapMode == MM_TEXT && src->bitmap != dst->bitmap));
+        for (int i = 0; i < nCount;) {
             const YxBltCopy &c = pCopies[i];
-            ok[static_cast<size_t>(i)] = BlitLocked(*dst, src.get(), c.xDest, c.yDest, c.nWidth, c.nHeight, c.xSrc,
-                                                    c.ySrc, c.nWidth, c.nHeight, rop, true);
+            YxBltCopy u = c;
+            int j = i + 1;
+            if (joinable && c.nWidth > 0 && c.nHeight > 0) {
+                for (; j < nCount; ++j) {
+                    const YxBltCopy &n = pCopies[j];
+                    if (n.nWidth <= 0 || n.nHeight <= 0 || int64_t(n.xSrc) - n.xDest != int64_t(u.xSrc) - u.xDest ||
+                        int64_t(n.ySrc) - n.yDest != int64_t(u.ySrc) - u.yDest)
+                        break;
+                    if (n.yDest == u.yDest && n.nHeight == u.nHeight && int64_t(u.xDest) + u.nWidth == n.xDest &&
+                        int64_t(u.nWidth) + n.nWidth <= INT32_MAX)
+                        u.nWidth += n.nWidth;
+                    else if (n.xDest == u.xDest && n.nWidth == u.nWidth && int64_t(u.yDest) + u.nHeight == n.yDest &&
+                             int64_t(u.nHeight) + n.nHeight <= INT32_MAX)
+                        u.nHeight += n.nHeight;
+                    else
+                        break;
+                }
+            }
+            const BOOL done =
+                BlitLocked(*dst, src.get(), u.xDest, u.yDest, u.nWidth, u.nHeight, u.xSrc, u.ySrc, u.nWidth, u.nHeight, rop, true);
+            for (; i < j; ++i) ok[static_cast<size_t>(i)] = done;
         }
     }
     for (int i = 0; i < nCount; ++i) {

@@ -171,11 +171,16 @@ TEST(SelfCopy, OverlappingRectanglesReadTheSourceFirst) {
 
 // Copies made together: the pixels and the log entries of the same copies
 // made one BitBlt at a time, onto another DC, onto itself (a later copy
-// reading what an earlier one wrote) and with a pattern operation; bad
+// reading what an earlier one wrote) and with pattern operations under a
+// solid and a patterned brush; runs of strips edge to edge (side by side,
+// stacked, over the edge, with a change of source offset inside); bad
 // handles fail as BitBlt fails.
 TEST(CopyList, ManyCopiesAtOnceAreTheCopiesOneByOne) {
-    const std::vector<YxBltCopy> copies = {{0, 0, 4, 3, 2, 2}, {3, 1, 5, 5, 0, 0}, {-2, 6, 6, 4, 9, 1},
-                                           {10, 8, 0, 3, 1, 1}, {12, 9, 9, 9, 3, 4}, {1, 1, 3, 3, 0, 0}};
+    const std::vector<YxBltCopy> copies = {
+        {0, 0, 4, 3, 2, 2},   {3, 1, 5, 5, 0, 0},   {-2, 6, 6, 4, 9, 1},  {10, 8, 0, 3, 1, 1},  {12, 9, 9, 9, 3, 4},
+        {1, 1, 3, 3, 0, 0},   {0, 10, 1, 6, 3, 0},  {1, 10, 1, 6, 4, 0},  {2, 10, 2, 6, 5, 0},  {4, 10, 1, 6, 6, 1},
+        {14, 0, 5, 2, 0, 0},  {14, 2, 5, 2, 0, 2},  {14, 4, 5, 3, 0, 4},  {18, 12, 1, 4, 1, 1}, {19, 12, 1, 4, 2, 1},
+        {20, 12, 1, 4, 3, 1}, {5, 3, 2, 2, 7, 7},   {7, 3, 2, 2, 9, 7},   {7, 5, 2, 2, 9, 9}};
     auto entries = [] {
         std::vector<std::array<int, 9>> v;
         for (int i = 0; i < YxTestGdiLogCount(); ++i) {
@@ -185,8 +190,11 @@ TEST(CopyList, ManyCopiesAtOnceAreTheCopiesOneByOne) {
         }
         return v;
     };
-    HBRUSH brush = CreateSolidBrush(RGB(40, 90, 200));
-    for (const DWORD rop : {SRCCOPY, SRCINVERT, 0x00CA0749u})
+    // rows of one-bit bitmaps are padded to 16 bits
+    const BYTE dots[16] = {0x55, 0, 0xAA, 0, 0x11, 0, 0x88, 0, 0xF0, 0, 0x0F, 0, 0x3C, 0, 0xC3, 0};
+    HBITMAP tile = CreateBitmap(8, 8, 1, 1, dots);
+    for (HBRUSH brush : {CreateSolidBrush(RGB(40, 90, 200)), CreatePatternBrush(tile)}) {
+    for (const DWORD rop : {SRCCOPY, SRCINVERT, 0x00CA0749u, 0x00B8074Au})
         for (const bool self : {false, true}) {
             Picture one(20, 16), each(20, 16), from(20, 16);
             PatBlt(from.dc, 0, 0, 20, 16, DSTINVERT);
@@ -204,6 +212,8 @@ TEST(CopyList, ManyCopiesAtOnceAreTheCopiesOneByOne) {
             for (HDC dc : {one.dc, each.dc}) SelectObject(dc, GetStockObject(WHITE_BRUSH));
         }
     DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
+    }
+    DeleteObject(reinterpret_cast<HGDIOBJ>(tile));
     Picture p(4, 4);
     EXPECT_FALSE(YxBitBltMany(p.dc, nullptr, copies.data(), 2, SRCCOPY));
     EXPECT_TRUE(YxBitBltMany(p.dc, nullptr, nullptr, 0, SRCCOPY));

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 
 namespace yx::efx {
 
@@ -38,6 +40,49 @@ struct Offscreen {
 };
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// The picture of the last Y_EfxPaintBitmap call while the thread holds it,
+// with what it was painted from.
+struct HeldPicture {
+    bool hold = false;
+    std::unique_ptr<Offscreen> off;
+    HPALETTE pal = nullptr, oldPal = nullptr;
+    HDC hdc = nullptr;
+    struct_YORL_Bitmap bitmap{}; // the record as it was (pixels, palette, paint settings)
+    const struct_YORL_Bitmap *pBitmap = nullptr;
+    RECT src{}, srcClip{}, dst{}, area{};
+    bool hasSrc = false, hasSrcClip = false;
+    uint32_t mode = 0;
+
+    void Forget() {
+        if (off && pal) {
+            SelectPalette(off->dc, oldPal, FALSE);
+            DeleteObject(pal);
+        }
+        off.reset();
+        pal = oldPal = nullptr;
+        pBitmap = nullptr;
+    }
+    ~HeldPicture() { Forget(); }
+};
+
+HeldPicture &Held() {
+    thread_local HeldPicture h;
+    return h;
+}
+
+// The record as far as it shapes the picture: its row cache moves with
+// every read.
+struct_YORL_Bitmap PictureFacts(const struct_YORL_Bitmap &b) {
+    struct_YORL_Bitmap f;
+    std::memcpy(&f, &b, sizeof f);
+    f.nCachedRowOffset = f.nCachedRow = 0;
+    return f;
+}
+
+bool SameRect(const RECT &a, const RECT &b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
 
 // The transparent colour as the painted picture shows it.
 void MatchPaintedColour(struct_YORL_Bitmap *bm, COLORREF *cr) {
@@ -117,30 +162,75 @@ YX_API int Y_EfxPaintBitmap(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pS
     EfxMapPaintRect(pBitmap, pSrc, pSrcClip, pDst, clip, &R);
     if (IsRectEmpty(&R)) return 1;
     const int w = R.right - R.left, h = Height(R);
-    Offscreen off(hdc, w, h);
-    if (!off.dc) return -1;
     // bitmaps of 8 bits or less are painted in colours, not palette indices
     const uint32_t oldMode = Y_SetDisplayMode(0x4, 0);
-    HPALETTE pal = Y_CreatePaintPalette(hdc, pBitmap), oldPal = nullptr;
-    if (pal) {
-        oldPal = SelectPalette(off.dc, pal, TRUE);
-        RealizePalette(off.dc);
+    HeldPicture &held = Held();
+    const bool same = held.hold && held.off && held.pBitmap == pBitmap && held.hdc == hdc &&
+                      [&] {
+                          const struct_YORL_Bitmap now = PictureFacts(*pBitmap);
+                          return std::memcmp(&held.bitmap, &now, sizeof now) == 0;
+                      }() &&
+                      held.mode == oldMode &&
+                      held.hasSrc == (pSrc != nullptr) && held.hasSrcClip == (pSrcClip != nullptr) &&
+                      (!pSrc || SameRect(held.src, *pSrc)) && (!pSrcClip || SameRect(held.srcClip, *pSrcClip)) &&
+                      SameRect(held.dst, *pDst) && SameRect(held.area, R);
+    std::unique_ptr<Offscreen> off;
+    HPALETTE pal = nullptr, oldPal = nullptr;
+    int r = 1;
+    if (same) {
+        off = std::move(held.off);
+        pal = held.pal, oldPal = held.oldPal;
+        held.pal = held.oldPal = nullptr;
+    } else {
+        held.Forget();
+        off = std::make_unique<Offscreen>(hdc, w, h);
+        if (!off->dc) {
+            Y_SetDisplayMode(0xFFFFFFFFu, oldMode);
+            return -1;
+        }
+        pal = Y_CreatePaintPalette(hdc, pBitmap);
+        if (pal) {
+            oldPal = SelectPalette(off->dc, pal, TRUE);
+            RealizePalette(off->dc);
+        }
+        RECT D{0, 0, pDst->right - pDst->left, Height(*pDst)};
+        OffsetRect(&D, pDst->left - R.left, pDst->top - R.top);
+        const RECT C{0, 0, w, h};
+        r = Y_PaintDC(off->dc, pBitmap, pSrc, pSrcClip, &D, &C, kSrcCopy);
     }
-    RECT D{0, 0, pDst->right - pDst->left, Height(*pDst)};
-    OffsetRect(&D, pDst->left - R.left, pDst->top - R.top);
-    const RECT C{0, 0, w, h};
-    int r = Y_PaintDC(off.dc, pBitmap, pSrc, pSrcClip, &D, &C, kSrcCopy);
+    const bool painted = r == 1;
     Y_SetDisplayMode(0xFFFFFFFFu, oldMode);
     if (r == 1) {
         if (fTransparency) MatchPaintedColour(pBitmap, &crTransparency);
-        r = Y_EfxEffectBlt(hdc, R.left, R.top, R.right - R.left, R.bottom - R.top, off.dc, 0, 0, uEffect, uGrain,
+        r = Y_EfxEffectBlt(hdc, R.left, R.top, R.right - R.left, R.bottom - R.top, off->dc, 0, 0, uEffect, uGrain,
                            uDelay, nPass, uMaxPass, fTransparency, crTransparency, uWandWidth, crWand, uROP);
     }
+    // kept for the next pass when the picture was made (whatever the reveal
+    // answered) and the thread still holds (the reveal's status callback
+    // may have ended that)
+    if (held.hold && painted) {
+        held.off = std::move(off);
+        held.pal = pal, held.oldPal = oldPal;
+        held.hdc = hdc, held.pBitmap = pBitmap, held.mode = oldMode;
+        held.bitmap = PictureFacts(*pBitmap);
+        held.hasSrc = pSrc != nullptr, held.hasSrcClip = pSrcClip != nullptr;
+        held.src = pSrc ? *pSrc : RECT{}, held.srcClip = pSrcClip ? *pSrcClip : RECT{};
+        held.dst = *pDst, held.area = R;
+        return r;
+    }
     if (pal) {
-        SelectPalette(off.dc, oldPal, FALSE);
+        SelectPalette(off->dc, oldPal, FALSE);
         DeleteObject(pal);
     }
     return r;
+}
+
+YX_API BOOL Y_EfxHoldPicture(BOOL fHold) {
+    HeldPicture &held = Held();
+    const BOOL was = held.hold ? TRUE : FALSE;
+    if (!fHold) held.Forget();
+    held.hold = fHold != FALSE;
+    return was;
 }
 
 YX_API int Y_EfxPaintTransition(HDC hdc, uint32_t uTransition, COLORREF crBack, COLORREF crFore,

@@ -370,4 +370,58 @@ TEST(PaintEffect, PassesEqualTheSameCallsPaintedPixelByPixel) {
     }
 }
 
+// Passes painted while the picture is held: the same pixels pass for pass as
+// passes painted each from its own picture, for a wipe, a move and a
+// transparent colour; a new picture once the record, the rectangles or the
+// DC differ, or once it is forgotten after the pixels changed; nothing is
+// left behind when the holding ends.
+TEST(PaintEffect, HeldPictureGivesThePassesOfFreshOnes) {
+    Pic p(23, 17, 24);
+    FillTrueColour(p);
+    const int before = Gdi();
+    const RECT dst{3, 2, 35, 27}, other{1, 1, 30, 22};
+    struct Case {
+        uint32_t effect, passes;
+        BOOL transparent;
+    };
+    for (const Case c : {Case{2000, 4, FALSE}, Case{6003, 3, FALSE}, Case{1000, 5, TRUE}}) {
+        Surface fresh(40, 30), held(40, 30);
+        fresh.Fill(7), held.Fill(7);
+        const COLORREF key = Y_GetPixelColor(&p.b, 4, 5);
+        auto paint = [&](HDC dc, const RECT &d, uint32_t pass) {
+            return Y_EfxPaintBitmap(dc, &p.b, nullptr, nullptr, &d, nullptr, c.effect, 2, 0, static_cast<int>(pass),
+                                    c.passes, c.transparent, key, 0, 0, SRCCOPY);
+        };
+        // the passes, then another destination, then the first again
+        std::vector<std::pair<RECT, uint32_t>> calls;
+        for (uint32_t pass = 1; pass <= c.passes; ++pass) calls.push_back({dst, pass});
+        calls.push_back({other, c.passes});
+        calls.push_back({dst, c.passes});
+        std::vector<std::vector<uint8_t>> seen;
+        for (const auto &[d, pass] : calls) {
+            ASSERT_EQ(paint(fresh.dc, d, pass), 1);
+            seen.push_back(fresh.Read());
+        }
+        EXPECT_FALSE(Y_EfxHoldPicture(TRUE));
+        for (size_t k = 0; k < calls.size(); ++k) {
+            ASSERT_EQ(paint(held.dc, calls[k].first, calls[k].second), 1);
+            ASSERT_EQ(held.Read(), seen[k]) << c.effect << " call " << k;
+        }
+        // pixels changed behind the hold show only once it is forgotten
+        for (int y = 0; y < p.b.nHeight; ++y)
+            for (int x = 0; x < p.b.nWidth; ++x) Y_PutPixelColor(&p.b, y, x, Y_GetPixelColor(&p.b, y, x) ^ 0x808080);
+        ASSERT_EQ(paint(held.dc, dst, c.passes), 1);
+        EXPECT_EQ(held.Read(), seen.back()) << c.effect << " held";
+        Y_EfxHoldPicture(FALSE);
+        Y_EfxHoldPicture(TRUE);
+        ASSERT_EQ(paint(held.dc, dst, c.passes), 1);
+        EXPECT_TRUE(Y_EfxHoldPicture(FALSE));
+        ASSERT_EQ(paint(fresh.dc, dst, c.passes), 1);
+        EXPECT_NE(fresh.Read(), seen.back()) << c.effect;
+        EXPECT_EQ(held.Read(), fresh.Read()) << c.effect << " forgotten";
+        EXPECT_FALSE(Y_EfxHoldPicture(FALSE));
+    }
+    EXPECT_EQ(Gdi(), before);
+}
+
 } // namespace paint_test

@@ -145,6 +145,13 @@ YX_API int Y_EfxPaintTransition(HDC hdc, uint32_t uTransition, COLORREF crBack, 
                                 uint32_t uGradientSteps, const RECT *pRect, uint32_t uEffect, uint32_t uGrain,
                                 uint32_t uDelay, int nPass, uint32_t uMaxPass, BOOL fTransparency,
                                 COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand, uint32_t uROP);
+/* While held (fHold TRUE) the calling thread's Y_EfxPaintBitmap reuses the
+ * picture it painted for its last call when a call comes with the same DC,
+ * bitmap record, pixel memory, rectangles, clip box and paint settings: the
+ * passes of one paint then paint the picture once. The caller promises that
+ * the pixels do not change meanwhile, or forgets the picture (FALSE, then
+ * TRUE again). FALSE forgets it and ends holding. Returns the state before. */
+YX_API BOOL Y_EfxHoldPicture(BOOL fHold);
 /* Y_EfxPaintBitmap in one step of grain 1, no delay, one pass. */
 YX_API int Y_PaintDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
                            const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect);

@@ -15,6 +15,7 @@ void CYorlCtrl::Sync() {
 }
 
 void CYorlCtrl::MarkChanged(uint32_t flags, bool fromBinding) {
+    if (m_fx) ++m_fx->pictureStamp;
     m_request |= flags;
     if (flags & 0x07) Sync();
     if (flags & 0x02) {
@@ -45,6 +46,7 @@ void CYorlCtrl::TakeAnimationAttributes() {
 }
 
 void CYorlCtrl::EmptyBitmap() {
+    if (m_fx) ++m_fx->pictureStamp;
     EmptyForList(); // the animation stops and the alpha channel goes
     Sync();
     if (m_list) Y_DestroyBitmapList(m_list);
@@ -60,6 +62,7 @@ void CYorlCtrl::EmptyBitmap() {
 }
 
 void CYorlCtrl::AfterNewBitmap(bool fromBinding) {
+    if (m_fx) ++m_fx->pictureStamp;
     // 1. the list first
     if (m_list) {
         if (Allocated()) {

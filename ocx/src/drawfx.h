@@ -31,6 +31,8 @@ struct EffectCalls {
     int (*drawShape)(HDC, uint32_t, const RECT *, COLORREF, HDC, const RECT *, uint32_t, COLORREF, uint32_t, COLORREF,
                      uint32_t, uint32_t, COLORREF, COLORREF, uint32_t, uint32_t, COLORREF, COLORREF, uint32_t, uint32_t,
                      int32_t, int32_t, COLORREF, HRGN);
+    // optional: lets the passes of one paint paint the picture once
+    BOOL (*holdPicture)(BOOL);
 };
 const EffectCalls &LibraryEffectCalls();
 
@@ -86,6 +88,9 @@ struct DrawFx {
     int windowUses = 0;
     // ---- effects ----
     bool noPicture = false; // the last image paint showed no picture: erase first
+    // counts the changes and repaint requests that may have changed the
+    // picture's pixels: a pass loop keeps its picture while this stands
+    uint32_t pictureStamp = 0;
     bool transparentSet = false;
     const EffectCalls *efx = nullptr;
     // the alpha channel read out of the bitmap

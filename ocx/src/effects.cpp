@@ -26,8 +26,8 @@ void PassDelay(DWORD ms) {
     for (DWORD now = t0; now - t0 < ms; now = GetTickCount()) Sleep(1);
 }
 
-const EffectCalls kLibrary = {&Y_EfxPaintBitmap, &Y_EfxPaintTransition, &Y_EfxDrawFrame, &Y_EfxGradientFillRect,
-                              &Y_EfxDrawRotated3dText, &Y_EfxDraw3dShape};
+const EffectCalls kLibrary = {&Y_EfxPaintBitmap,       &Y_EfxPaintTransition, &Y_EfxDrawFrame, &Y_EfxGradientFillRect,
+                              &Y_EfxDrawRotated3dText, &Y_EfxDraw3dShape,     &Y_EfxHoldPicture};
 
 } // namespace
 
@@ -360,8 +360,19 @@ void CYorlCtrl::PaintImage(HDC hdc, const RECT &src, const RECT &srcClip, const 
     // the first notification and pan-window update come before every image paint
     const bool several = real || st.PaintMaxPasses > 1;
     if (several) BeginProgress(&CYorlCtrl::ProgressCallback, false);
+    // Every pass paints the same picture: the library keeps it from one pass
+    // to the next unless something between them (a notification's handler)
+    // changed the image or asked for a repaint.
+    const bool hold = fx.efx->holdPicture && st.PaintMaxPasses > st.PaintPass;
+    const BOOL wasHeld = hold ? fx.efx->holdPicture(TRUE) : FALSE;
+    uint32_t stamp = fx.pictureStamp;
     int status = 1;
     for (int pass = st.PaintPass; pass <= st.PaintMaxPasses && status == 1; ++pass) {
+        if (hold && fx.pictureStamp != stamp) {
+            fx.efx->holdPicture(FALSE);
+            fx.efx->holdPicture(TRUE);
+        }
+        stamp = fx.pictureStamp;
         status = fx.efx->paintBitmap(hdc, m_bitmap, &src, &srcClip, &dst, &clip, static_cast<uint32_t>(effect),
                                      static_cast<uint32_t>(st.EffectGrain), static_cast<uint32_t>(st.EffectDelay), pass,
                                      static_cast<uint32_t>(st.PaintMaxPasses), transparent, m_bitmap->crTransparency,
@@ -373,6 +384,7 @@ void CYorlCtrl::PaintImage(HDC hdc, const RECT &src, const RECT &srcClip, const 
             PassPanUpdate();
         }
     }
+    if (hold && !wasHeld) fx.efx->holdPicture(FALSE);
     if (effect == 1001) fx.noPicture = true;
     st.PaintPass = 1;
     if (several) EndProgress(status, false);

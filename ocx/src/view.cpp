@@ -204,6 +204,7 @@ void CYorlCtrl::RefreshStep() {
 }
 
 void CYorlCtrl::Repaint(bool force) {
+    if (m_fx) ++m_fx->pictureStamp;
     if (m_request & 0x08) {
         m_request &= ~0x08u;
         if (m_lastTransparent) force = true;

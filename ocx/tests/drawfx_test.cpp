@@ -600,6 +600,40 @@ TEST_F(Fx, PassesNotifyAndEndAsThePlainPaint) {
     EXPECT_EQ(Window(passes, 200, 150), Window(plain, 200, 150));
 }
 
+// The passes of a paint show a change a notification's handler makes to the
+// image between them: two passes of no effect, the image inverted after the
+// first; the window then holds the first pass's pixels of the image as it
+// was and the second's of the inverted one, about half and half.
+TEST_F(Fx, PassesAfterAHandlersChangeShowTheChangedImage) {
+    YxComTestHost &plain = Host(200, 150), &inverted = Host(200, 150), &passes = Host(200, 150);
+    for (YxComTestHost *h : {&plain, &inverted, &passes}) GivePattern(*h, 90, 70);
+    ASSERT_EQ(Code(inverted, u"Invert", {}), 0);
+    ASSERT_EQ(Code(inverted, u"ForceRepaint", {}), 0);
+    ASSERT_EQ(Code(plain, u"ForceRepaint", {}), 0);
+    ASSERT_EQ(passes.Put(u"AutoRepaint", Bool(false)), S_OK);
+    ASSERT_EQ(passes.Put(u"PaintEffect", I2(1000)), S_OK);
+    ASSERT_EQ(passes.Put(u"PaintMaxPasses", I2(2)), S_OK);
+    passes.OnEvent(u"PaintNotification", [](YxComTestHost &h, DISPID, VARIANT *args, UINT count) {
+        // arguments come last first
+        if (count == 2 && args[1].iVal == 1 && args[0].iVal == 1) {
+            VARIANT r;
+            VariantInit(&r);
+            h.Call(u"Invert", {}, &r);
+        }
+    });
+    ASSERT_EQ(Code(passes, u"ForceRepaint", {}), 0);
+    const auto a = Window(plain, 200, 150), b = Window(inverted, 200, 150), got = Window(passes, 200, 150);
+    size_t fromA = 0, fromB = 0;
+    for (size_t i = 0; i < got.size(); i += 3) {
+        const bool isA = std::equal(&got[i], &got[i] + 3, &a[i]), isB = std::equal(&got[i], &got[i] + 3, &b[i]);
+        ASSERT_TRUE(isA || isB) << "pixel " << i / 3;
+        if (std::equal(&a[i], &a[i] + 3, &b[i])) continue; // the ground around the image
+        fromA += isA, fromB += isB;
+    }
+    EXPECT_GT(fromA, 90u * 70 * 4 / 10);
+    EXPECT_GT(fromB, 90u * 70 * 4 / 10);
+}
+
 // A frame of 5 + 2 + 3 pixels moves the image ten pixels in.
 TEST_F(Fx, FrameMovesTheImageIn) {
     YxComTestHost &plain = Host(200, 150), &framed = Host(200, 150);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cctype>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -32,13 +33,26 @@ inline Pnm ParsePnm(const std::string &s) {
         return s.substr(b, at - b);
     };
     const std::string magic = token();
-    p.kind = magic.size() == 2 ? magic[1] : 0;
-    p.width = std::stoi(token());
-    p.height = std::stoi(token());
-    if (p.kind != '4') p.maxval = std::stoi(token());
+    // an empty or foreign answer (a failed run) gives an empty image
+    if (magic.size() != 2 || magic[0] != 'P') return p;
+    p.kind = magic[1];
+    p.width = std::atoi(token().c_str());
+    p.height = std::atoi(token().c_str());
+    if (p.kind != '4') p.maxval = std::atoi(token().c_str());
     ++at;
     p.bytes.assign(s.begin() + static_cast<std::ptrdiff_t>(std::min(at, s.size())), s.end());
     return p;
+}
+
+// A shell command running scanimage with the arguments (after `prefix`,
+// e.g. an `env ...`), writing what it scanned to standard output. libsane's
+// loader now and then hangs in dlclose on its way out, after the scan: a run
+// that has not ended within a minute is killed and the scan made again (three
+// times at most), what a killed run wrote thrown away. The status is the
+// last run's.
+inline std::string ScanImageCommand(const std::string &args, const std::string &prefix = "") {
+    return "( t=$(mktemp) || exit 1; for i in 1 2 3; do timeout -k 5 60 " + prefix + "scanimage " + args +
+           " > \"$t\"; rc=$?; [ $rc -lt 124 ] && break; done; cat \"$t\"; rm -f \"$t\"; exit $rc )";
 }
 
 } // namespace scan_pnm

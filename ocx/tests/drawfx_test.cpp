@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include "pnm_oracle.h"
+#include "scan_pnm.h"
 #include "twain_script.h"
 #include "yxcom_testing.h"
 #include "yxplat_testing.h"
@@ -1200,38 +1201,8 @@ TEST_F(Fx, ListEdgeCases) {
 // ---- scanning --------------------------------------------------------------------------------------
 namespace {
 
-struct Pnm {
-    char kind = 0;
-    int width = 0, height = 0, maxval = 1;
-    std::string bytes;
-};
-
-Pnm ParsePnm(const std::string &s) {
-    Pnm p;
-    size_t at = 0;
-    auto token = [&]() {
-        while (at < s.size()) {
-            if (s[at] == '#') {
-                while (at < s.size() && s[at] != '\n') ++at;
-            } else if (isspace(static_cast<unsigned char>(s[at]))) {
-                ++at;
-            } else {
-                break;
-            }
-        }
-        const size_t b = at;
-        while (at < s.size() && !isspace(static_cast<unsigned char>(s[at]))) ++at;
-        return s.substr(b, at - b);
-    };
-    const std::string magic = token();
-    if (magic.size() != 2) return p;
-    p.kind = magic[1];
-    p.width = std::atoi(token().c_str());
-    p.height = std::atoi(token().c_str());
-    if (p.kind != '4') p.maxval = std::atoi(token().c_str());
-    p.bytes = s.substr(at + 1);
-    return p;
-}
+using scan_pnm::ParsePnm;
+using scan_pnm::Pnm;
 
 // The bitmap's rows against scanimage's samples (colour in blue-green-red order).
 void ExpectSame(struct_YORL_Bitmap &bm, const Pnm &p, const std::string &what) {
@@ -1286,9 +1257,9 @@ TEST_F(Fx, AcquiredPagesEqualScanimage) {
         EXPECT_EQ(Code(host, u"TwainAcquire", {I4(0)}), 0) << m.args;
         struct_YORL_Bitmap bm{};
         ASSERT_EQ(getBitmap(host.Control(), &bm), 1) << m.args;
-        const std::string pnm = pnm_oracle::Capture("env HOME='" + dir.path + "' TMPDIR='" + dir.path +
-                                                    "' /usr/bin/scanimage -d test --test-picture 'Color pattern' " +
-                                                    m.args + " --resolution 40 --format=pnm");
+        const std::string pnm = pnm_oracle::Capture(scan_pnm::ScanImageCommand(
+            std::string("-d test --test-picture 'Color pattern' ") + m.args + " --resolution 40 --format=pnm",
+            "env HOME='" + dir.path + "' TMPDIR='" + dir.path + "' /usr/bin/"));
         ExpectSame(bm, ParsePnm(pnm), m.args);
         Y_FreeBitmap(&bm);
         int changes = 0;

@@ -24,6 +24,7 @@ using pnm_oracle::Capture;
 using pnm_oracle::ScratchDir;
 using scan_pnm::ParsePnm;
 using scan_pnm::Pnm;
+using scan_pnm::ScanImageCommand;
 
 namespace {
 
@@ -93,8 +94,8 @@ TEST_F(Isis, SanePagesEqualScanimage) {
         ASSERT_EQ(Y_ISISSetTagShort(258, m.bps), 1);
         ASSERT_EQ(Y_ISISSetTagLong(282, 50), 1);
         ASSERT_EQ(Y_ISISAcquire(nullptr, &bm, 0), 1) << m.args;
-        const Pnm p = ParsePnm(Capture(std::string("scanimage -d test --test-picture 'Color pattern' --resolution 50 ") +
-                                       m.args + " --format=pnm"));
+        const Pnm p = ParsePnm(Capture(ScanImageCommand(std::string("-d test --test-picture 'Color pattern' --resolution 50 ") +
+                                                        m.args + " --format=pnm")));
         ASSERT_EQ(bm.nWidth, p.width);
         ASSERT_EQ(bm.nHeight, p.height);
         EXPECT_EQ(bm.nXResolution, 50);

@@ -154,7 +154,7 @@ protected:
         return -99999;
     }
     std::string Scan(const std::string &args) {
-        return Capture("scanimage -d test --test-picture 'Color pattern' " + args + " --format=pnm");
+        return Capture(scan_pnm::ScanImageCommand("-d test --test-picture 'Color pattern' " + args + " --format=pnm"));
     }
 
     struct_YORL_Bitmap bm{};
@@ -228,9 +228,10 @@ TEST_F(Twain, ThreePassAndSmallReadsEqualOnePass) {
 
 TEST_F(Twain, FeederPagesEqualScanimageBatch) {
     ScratchDir out;
-    pnm_oracle::Run("cd '" + out.path + "' && scanimage -d test --test-picture 'Color pattern' --mode Gray --depth 8 "
-                            "--resolution 20 --source 'Automatic Document Feeder' --format=pnm "
-                            "--batch=p%d.pnm 2>/dev/null");
+    pnm_oracle::Run("cd '" + out.path + "' && " +
+                    scan_pnm::ScanImageCommand("-d test --test-picture 'Color pattern' --mode Gray --depth 8 "
+                                               "--resolution 20 --source 'Automatic Document Feeder' --format=pnm "
+                                               "--batch=p%d.pnm 2>/dev/null"));
     int files = 0;
     while (access(out.File("p" + std::to_string(files + 1) + ".pnm").c_str(), F_OK) == 0) ++files;
     ASSERT_GT(files, 1);
@@ -275,8 +276,9 @@ TEST_F(Twain, DeviceStatusesGiveTheLibraryCodes) {
 
 TEST_F(Twain, FilesEqualScanimageTiff) {
     ScratchDir out;
-    pnm_oracle::Run("scanimage -d test --test-picture 'Color pattern' --mode Color --depth 8 --resolution 30 --format=tiff > '" +
-        out.File("want.tif") + "'");
+    pnm_oracle::Run(scan_pnm::ScanImageCommand("-d test --test-picture 'Color pattern' --mode Color --depth 8 "
+                                               "--resolution 30 --format=tiff") +
+                    " > '" + out.File("want.tif") + "'");
     UseSource("SANE test", 2, 8, 30);
     std::vector<std::string> names;
     auto cb = [](const char *name, void *u) {

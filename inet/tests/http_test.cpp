@@ -111,20 +111,26 @@ TEST_F(HttpTest, PutBehindBasicAuthenticationAnswersOne401) {
     std::string data = RandomBytes(200000, 4);
     ASSERT_EQ(Y_InetHttpConnect("127.0.0.1", nginx_->port(), kUser, kPass, &h_), 1);
     ASSERT_EQ(Y_InetHttpOpenRequest(h_, YX_INET_PUT, "/dav/up.bin", nullptr, nullptr, 0), 1);
-    size_t before = nginx_->AccessLog().size();
     ASSERT_EQ(Y_InetHttpSendRequest(h_, nullptr, 0, data.data(), static_cast<uint32_t>(data.size())), 1);
     int status = 0;
     ASSERT_EQ(Y_InetHttpGetServerStatus(h_, &status), 1);
     EXPECT_EQ(status, 201);
     EXPECT_EQ(ReadAll(nginx_->Www() + "/dav/up.bin"), data);
-    // the worker writes its log line after the answer
+    // the worker writes its log lines after the answers, an earlier test's
+    // last one maybe among them: only this file's lines count, once both came
+    auto mine = [&] {
+        std::vector<std::string> v;
+        for (const std::string &l : nginx_->AccessLog())
+            if (l.rfind("PUT /dav/up.bin ", 0) == 0) v.push_back(l.substr(0, l.rfind(' ')));
+        return v;
+    };
     std::vector<std::string> log;
-    for (int i = 0; i < 100 && (log = nginx_->AccessLog()).size() < before + 2; ++i)
+    for (int i = 0; i < 100 && (log = mine()).size() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_EQ(log.size() - before, 2u);
-    std::string len = std::to_string(data.size());
-    EXPECT_EQ(log[before].substr(0, log[before].rfind(' ')), "PUT /dav/up.bin 401 " + len);
-    EXPECT_EQ(log[before + 1].substr(0, log[before + 1].rfind(' ')), "PUT /dav/up.bin 201 " + len);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    log = mine();
+    const std::string len = std::to_string(data.size());
+    EXPECT_EQ(log, (std::vector<std::string>{"PUT /dav/up.bin 401 " + len, "PUT /dav/up.bin 201 " + len}));
     ASSERT_EQ(Y_InetHttpDisconnect(h_), 1);
     h_ = nullptr;
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <deque>
@@ -17,6 +18,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -249,6 +251,30 @@ TEST(FeedLoad, RowCallbacksRunOnTheCallersThreadInsideTheFeedCalls) {
             for (int st : statuses) EXPECT_EQ(st, YX_OK);
         }
     }
+}
+
+// A caller held to one processor: the worker then shares it and the two
+// hand over by sleeping, not spinning; the load is the same.
+TEST(FeedLoad, ACallerOnOneProcessorSharesItWithTheWorker) {
+    const Sample &s = SampleOf(FILE_BMP);
+    const Loaded fromFile =
+        Load([&](auto *b) { return Y_LoadBitmap(s.path.c_str(), b, 0, ORDER_BGR, nullptr, nullptr); });
+    std::thread caller([&] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        for (const Chunking &c : kChunkings) {
+            SCOPED_TRACE(c.name);
+            RowLog log;
+            const Loaded fed = FeedLoad(s.bytes, c, &log);
+            EXPECT_EQ(fed.status, YX_OK);
+            EXPECT_TRUE(fed == fromFile);
+            EXPECT_EQ(log.calls, 13);
+            EXPECT_EQ(log.offThread, 0);
+        }
+    });
+    caller.join();
 }
 
 TEST(FeedLoad, WholeFileInOneBufferThenTheStop) {

@@ -71,13 +71,12 @@ HeldPicture &Held() {
     return h;
 }
 
-// The record as far as it shapes the picture: its row cache moves with
-// every read.
-struct_YORL_Bitmap PictureFacts(const struct_YORL_Bitmap &b) {
-    struct_YORL_Bitmap f;
-    std::memcpy(&f, &b, sizeof f);
-    f.nCachedRowOffset = f.nCachedRow = 0;
-    return f;
+// The record as far as it shapes the picture (its row cache moves with
+// every read), byte for byte: compared with memcmp, so its padding is copied
+// too, which a plain assignment need not do.
+void PictureFacts(const struct_YORL_Bitmap &b, struct_YORL_Bitmap *out) {
+    std::memcpy(out, &b, sizeof *out);
+    out->nCachedRowOffset = out->nCachedRow = 0;
 }
 
 bool SameRect(const RECT &a, const RECT &b) {
@@ -167,7 +166,8 @@ YX_API int Y_EfxPaintBitmap(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pS
     HeldPicture &held = Held();
     const bool same = held.hold && held.off && held.pBitmap == pBitmap && held.hdc == hdc &&
                       [&] {
-                          const struct_YORL_Bitmap now = PictureFacts(*pBitmap);
+                          struct_YORL_Bitmap now;
+                          PictureFacts(*pBitmap, &now);
                           return std::memcmp(&held.bitmap, &now, sizeof now) == 0;
                       }() &&
                       held.mode == oldMode &&
@@ -212,7 +212,7 @@ YX_API int Y_EfxPaintBitmap(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pS
         held.off = std::move(off);
         held.pal = pal, held.oldPal = oldPal;
         held.hdc = hdc, held.pBitmap = pBitmap, held.mode = oldMode;
-        held.bitmap = PictureFacts(*pBitmap);
+        PictureFacts(*pBitmap, &held.bitmap);
         held.hasSrc = pSrc != nullptr, held.hasSrcClip = pSrcClip != nullptr;
         held.src = pSrc ? *pSrc : RECT{}, held.srcClip = pSrcClip ? *pSrcClip : RECT{};
         held.dst = *pDst, held.area = R;

@@ -237,7 +237,7 @@ TEST(MpgPlugin, PagesAndPictureTypesAsFfprobe) {
         EXPECT_EQ(LoadRows(pl, f, 0, rows), 1);
         EXPECT_EQ(LoadRows(pl, f, 1, first), 1);
         EXPECT_EQ(rows, first);
-        EXPECT_EQ(LoadRows(pl, f, 25, rows), 0);
+        EXPECT_EQ(LoadRows(pl, f, 25, rows), YX_ERR_PAGE_NOT_FOUND);
         EXPECT_EQ(LoadRows(pl, f, 24, rows), 1);
     }
 }
@@ -300,13 +300,13 @@ TEST(MpgPlugin, SizesSinglePictureAndRefusals) {
 }
 
 // Probing a large file that is no video reads no further than the bound.
-TEST(MpgPlugin, ProbeOfRandomBytesReadsAtMost64KiB) {
+TEST(MpgPlugin, ProbeOfRandomBytesReadsAtMostTheSearchLimit) {
     flttest::Plugin pl("mpg");
     ASSERT_TRUE(pl.Ok());
     const std::string f = Dir() + "/random.bin";
     // no start code by chance in the part the probe may read
     std::mt19937 rng(200);
-    std::vector<uint8_t> head(1 << 20);
+    std::vector<uint8_t> head(2 << 20);
     for (uint8_t &b : head) b = static_cast<uint8_t>(rng() % 255 + 1);
     WriteFile(f, head);
     Sh("head -c 199000000 /dev/urandom >> '" + f + "'");
@@ -320,7 +320,7 @@ TEST(MpgPlugin, ProbeOfRandomBytesReadsAtMost64KiB) {
     EXPECT_EQ(pl.info(&ip), 0);
     const int64_t at = Y_RedirectedSeek(h, 0, 1);
     Y_RedirectedClose(h);
-    EXPECT_LE(at, 64 * 1024 + 2048);
+    EXPECT_LE(at, static_cast<int64_t>(yx::mpg::kSearchLimit) + 2048);
     std::remove(f.c_str());
 }
 

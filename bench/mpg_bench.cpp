@@ -2,6 +2,10 @@
 // pictures) loaded through the engine: every frame decoded, one converted to
 // 24-bit rows; beside ffmpeg on one thread (`ffmpeg -threads 1 -i F -f null -`)
 // and libmpeg2's C path (`mpeg2dec -c -o null F`), both whole processes.
+// Then all frames of a 250-frame stream of the same kind as 24-bit bitmaps:
+// as one list (Y_LoadBitmapList, every frame kept), page after page
+// (Y_LoadBitmap of pages 1 to 250, as yxconvert --page all loads them), and
+// ffmpeg's own (`ffmpeg -threads 1 -i F -pix_fmt rgb24 -f rawvideo`).
 // Beside the real time, each reports the processor seconds one run takes
 // (`cpu_s`, the children's for the tools), which a busy machine disturbs less.
 #include <yx/yxfile.h>
@@ -73,6 +77,71 @@ void BM_EngineLastPage(benchmark::State &state) {
     state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_EngineLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+constexpr int kAllFrames = 250;
+
+const std::string &AllStream() {
+    static const std::string f = [] {
+        const std::string path = Dir() + "/sd250.m2v";
+        if (Run("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=720x576:r=25 -frames:v " + std::to_string(kAllFrames) +
+                " -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -bf 2 -g 12 -f mpeg2video " + path) != 0)
+            std::abort();
+        return path;
+    }();
+    return f;
+}
+
+void BM_EngineAllPagesList(benchmark::State &state) {
+    const std::string &f = AllStream();
+    const double cpu0 = CpuSeconds(RUSAGE_SELF);
+    for (auto _ : state) {
+        HBITMAPLIST list = nullptr;
+        uint32_t n = 0;
+        if (Y_LoadBitmapList(f.c_str(), &list, 24, ORDER_BGR, nullptr, nullptr) != YX_OK ||
+            Y_GetBitmapListCount(list, &n) != YX_OK || n != kAllFrames) {
+            state.SkipWithError("the list load failed");
+            if (list) Y_DestroyBitmapList(list);
+            return;
+        }
+        Y_DestroyBitmapList(list);
+    }
+    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_SELF) - cpu0) / double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(kAllFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EngineAllPagesList)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EngineAllPagesInOrder(benchmark::State &state) {
+    const std::string &f = AllStream();
+    const double cpu0 = CpuSeconds(RUSAGE_SELF);
+    for (auto _ : state) {
+        for (int p = 1; p <= kAllFrames; ++p) {
+            _LOADFILEOPTION lo;
+            Y_GetDefaultLoadFileOption(&lo);
+            lo.PageNumber = p;
+            struct_YORL_Bitmap bm;
+            Y_InitBitmap(&bm, 0, 0, 0);
+            if (Y_LoadBitmap(f.c_str(), &bm, 24, ORDER_BGR, &lo, nullptr) != YX_OK) {
+                state.SkipWithError("a page load failed");
+                return;
+            }
+            Y_FreeBitmap(&bm);
+        }
+    }
+    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_SELF) - cpu0) / double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(kAllFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EngineAllPagesInOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegAllFramesRgb24(benchmark::State &state) {
+    const std::string cmd = "ffmpeg -nostdin -v error -threads 1 -i " + AllStream() +
+                            " -pix_fmt rgb24 -f rawvideo -y /dev/null";
+    const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
+    for (auto _ : state)
+        if (Run(cmd) != 0) state.SkipWithError("ffmpeg failed");
+    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - cpu0) / double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(kAllFrames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FfmpegAllFramesRgb24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_FfmpegOneThread(benchmark::State &state) {
     const std::string cmd = "ffmpeg -nostdin -v error -threads 1 -i " + Stream() + " -f null -";

@@ -880,6 +880,23 @@ TEST(MpegEncodeCommandLine, PnmFramesInStreamsOut) {
     EXPECT_NE(Shell(std::string(YXMPEGENC) + " -q -c 2 -o '" + d + "/c.m2v' " + frames).find("(-365)"),
               std::string::npos);
     EXPECT_NE(Shell(std::string(YXMPEGENC) + " -z").find("usage"), std::string::npos);
+
+    // the defaults at PAL size: what failed in words, and the option that mends it
+    Sh(Env() + "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=720x576:r=25 -frames:v 1 '" + d + "/pal.ppm'");
+    const std::string pal = std::string(YXMPEGENC) + " -q -2 -b 6000000 -o '" + d + "/pal.m2v' '" + d + "/pal.ppm'";
+    const std::string said = Shell(pal);
+    for (const char *part : {"720 x 576 at 30 frames a second", "Main level", "-r 3", "(-381)"})
+        EXPECT_NE(said.find(part), std::string::npos) << said;
+    EXPECT_EQ(Shell(std::string(YXMPEGENC) + " -q -2 -b 6000000 -r 3 -o '" + d + "/pal.m2v' '" + d + "/pal.ppm'"), "");
+    const std::string gop = Shell(std::string(YXMPEGENC) + " -q -N 10 -o '" + d + "/n.m2v' " + frames);
+    EXPECT_NE(gop.find("multiple of 3"), std::string::npos) << gop;
+    EXPECT_NE(gop.find("(-578)"), std::string::npos) << gop;
+    // a frame that does not load: the stream written before stays
+    const std::vector<uint8_t> before = ReadFile(d + "/a.m1v");
+    const std::string lost = Shell(std::string(YXMPEGENC) + " -q -o '" + d + "/a.m1v' " + frames + " '" + d +
+                                   "/missing.ppm' " + frames);
+    EXPECT_NE(lost.find("missing.ppm"), std::string::npos) << lost;
+    EXPECT_EQ(ReadFile(d + "/a.m1v"), before);
 }
 #endif
 

@@ -14,6 +14,7 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <cstdlib>
 #include <string>
@@ -40,21 +41,29 @@ double CpuSeconds(int who) {
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
+// Processor seconds per run since cpu0, and frames a second.
+void Count(benchmark::State &state, int who, double cpu0, int frames) {
+    state.counters["cpu_s"] = (CpuSeconds(who) - cpu0) / double(state.iterations());
+    state.counters["fps"] = benchmark::Counter(double(frames) * state.iterations(), benchmark::Counter::kIsRate);
+}
+
 int Run(const std::string &cmd) {
     return std::system(("env HOME=" + Dir() + " XDG_CONFIG_HOME=" + Dir() + " XDG_CACHE_HOME=" + Dir() +
                         " TMPDIR=" + Dir() + " sh -c '" + cmd + "' >/dev/null 2>&1")
                            .c_str());
 }
 
-// Broadcast-like: 720 x 576 at 25 frames a second, 6 Mbit/s.
+// A broadcast-like stream: 720 x 576 at 25 frames a second, 6 Mbit/s.
+std::string MakeStream(const std::string &name, int frames) {
+    const std::string path = Dir() + "/" + name;
+    if (Run("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=720x576:r=25 -frames:v " + std::to_string(frames) +
+            " -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -bf 2 -g 12 -f mpeg2video " + path) != 0)
+        std::abort();
+    return path;
+}
+
 const std::string &Stream() {
-    static const std::string f = [] {
-        const std::string path = Dir() + "/sd.m2v";
-        if (Run("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=720x576:r=25 -frames:v " + std::to_string(kFrames) +
-                " -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -bf 2 -g 12 -f mpeg2video " + path) != 0)
-            std::abort();
-        return path;
-    }();
+    static const std::string f = MakeStream("sd.m2v", kFrames);
     return f;
 }
 
@@ -65,6 +74,9 @@ void BM_EngineLastPage(benchmark::State &state) {
     lo.PageNumber = kFrames;
     const double cpu0 = CpuSeconds(RUSAGE_SELF);
     for (auto _ : state) {
+        // a file whose time changed is decoded from its start again (the
+        // same page of the same file would come from the stream kept)
+        utime(f.c_str(), nullptr);
         struct_YORL_Bitmap bm;
         Y_InitBitmap(&bm, 0, 0, 0);
         if (Y_LoadBitmap(f.c_str(), &bm, 24, ORDER_BGR, &lo, nullptr) != YX_OK) {
@@ -73,21 +85,14 @@ void BM_EngineLastPage(benchmark::State &state) {
         }
         Y_FreeBitmap(&bm);
     }
-    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_SELF) - cpu0) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+    Count(state, RUSAGE_SELF, cpu0, kFrames);
 }
 BENCHMARK(BM_EngineLastPage)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kAllFrames = 250;
 
 const std::string &AllStream() {
-    static const std::string f = [] {
-        const std::string path = Dir() + "/sd250.m2v";
-        if (Run("ffmpeg -nostdin -y -f lavfi -i testsrc2=s=720x576:r=25 -frames:v " + std::to_string(kAllFrames) +
-                " -c:v mpeg2video -b:v 6M -maxrate 9M -bufsize 1835k -bf 2 -g 12 -f mpeg2video " + path) != 0)
-            std::abort();
-        return path;
-    }();
+    static const std::string f = MakeStream("sd250.m2v", kAllFrames);
     return f;
 }
 
@@ -105,8 +110,7 @@ void BM_EngineAllPagesList(benchmark::State &state) {
         }
         Y_DestroyBitmapList(list);
     }
-    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_SELF) - cpu0) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(kAllFrames) * state.iterations(), benchmark::Counter::kIsRate);
+    Count(state, RUSAGE_SELF, cpu0, kAllFrames);
 }
 BENCHMARK(BM_EngineAllPagesList)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -127,8 +131,7 @@ void BM_EngineAllPagesInOrder(benchmark::State &state) {
             Y_FreeBitmap(&bm);
         }
     }
-    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_SELF) - cpu0) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(kAllFrames) * state.iterations(), benchmark::Counter::kIsRate);
+    Count(state, RUSAGE_SELF, cpu0, kAllFrames);
 }
 BENCHMARK(BM_EngineAllPagesInOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -138,8 +141,7 @@ void BM_FfmpegAllFramesRgb24(benchmark::State &state) {
     const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (Run(cmd) != 0) state.SkipWithError("ffmpeg failed");
-    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - cpu0) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(kAllFrames) * state.iterations(), benchmark::Counter::kIsRate);
+    Count(state, RUSAGE_CHILDREN, cpu0, kAllFrames);
 }
 BENCHMARK(BM_FfmpegAllFramesRgb24)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -148,8 +150,7 @@ void BM_FfmpegOneThread(benchmark::State &state) {
     const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (Run(cmd) != 0) state.SkipWithError("ffmpeg failed");
-    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - cpu0) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+    Count(state, RUSAGE_CHILDREN, cpu0, kFrames);
 }
 BENCHMARK(BM_FfmpegOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -158,8 +159,7 @@ void BM_Mpeg2decC(benchmark::State &state) {
     const double cpu0 = CpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state)
         if (Run(cmd) != 0) state.SkipWithError("mpeg2dec failed");
-    state.counters["cpu_s"] = (CpuSeconds(RUSAGE_CHILDREN) - cpu0) / double(state.iterations());
-    state.counters["fps"] = benchmark::Counter(double(kFrames) * state.iterations(), benchmark::Counter::kIsRate);
+    Count(state, RUSAGE_CHILDREN, cpu0, kFrames);
 }
 BENCHMARK(BM_Mpeg2decC)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -687,23 +687,15 @@ bool Decoder::DecodePicture() {
     const bool noForward =
         m_type == 3 && (m_refs < 2 ? !m_closedGop : (m_brokenLink && m_refsInGop == 1));
     m_store[m_cur].noForward = noForward;
-    if (noForward) {
-        m_pictureWhole = true;
-        bool done = true;
-        if (field) {
-            done = m_secondField;
-            m_secondField = !m_secondField;
-        }
-        if (done) ++m_frames;
-        return done;
+    if (!noForward) {
+        // the matrices in the picture's scan order
+        const uint8_t *scan = m_altScan ? kAlternate : kZigZag;
+        for (int m = 0; m < 4; ++m)
+            for (int i = 0; i < 64; ++i) m_qmScan[m][i] = m_qm[m][scan[i]];
+        DecodeSlices();
+        // the data ran out before the last macroblock: the file was cut here
+        if (m_frames == 0 && !m_pictureWhole && (m_atPadding || m_systemEnd)) m_firstCut = true;
     }
-    // the matrices in the picture's scan order
-    const uint8_t *scan = m_altScan ? kAlternate : kZigZag;
-    for (int m = 0; m < 4; ++m)
-        for (int i = 0; i < 64; ++i) m_qmScan[m][i] = m_qm[m][scan[i]];
-    DecodeSlices();
-    // the data ran out before the last macroblock: the file was cut here
-    if (m_frames == 0 && !m_pictureWhole && (m_atPadding || m_systemEnd)) m_firstCut = true;
     bool complete = true;
     if (field) {
         complete = m_secondField;

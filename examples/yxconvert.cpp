@@ -464,6 +464,11 @@ std::string UnsupportedKind(const std::vector<uint8_t> &b) {
     if (starts("SIMPLE  =")) return "FITS files are not supported";
     if (starts("AT&TFORM")) return "DjVu files are not supported";
     if (starts("<svg") || (starts("<?xml") && b.size() < 4096)) return "SVG and other XML files are not supported";
+    // transport stream packets: 188 bytes, or 192 with a time stamp ahead of each
+    if ((b.size() > 376 && b[0] == 0x47 && b[188] == 0x47 && b[376] == 0x47) ||
+        (b.size() > 388 && b[4] == 0x47 && b[196] == 0x47 && b[388] == 0x47))
+        return "MPEG transport streams are not supported (this build reads MPEG-1 and MPEG-2 video streams and "
+               "program streams)";
     if (starts("AutoCAD Binary DXF")) return "binary DXF files are not supported: save the drawing as text (ASCII) DXF";
     if (starts("AC10") && b.size() >= 6) {
         const std::string v(b.begin(), b.begin() + 6);

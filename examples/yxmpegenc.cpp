@@ -69,6 +69,95 @@ int Progress(int nPercent, void *user) {
     return 1;
 }
 
+// The stream the options describe, for the messages below.
+struct Wanted {
+    bool mpeg1;
+    int width, height;
+    const _MPEGENCODEOPTION &opt;
+};
+
+const char *RateText(int code) {
+    static const char *const kRates[9] = {"", "23.976", "24", "25", "29.97", "30", "50", "59.94", "60"};
+    return code >= 1 && code <= 8 ? kRates[code] : "?";
+}
+
+// What a status of the encoder's checks means for these options, and which
+// option mends it.
+std::string Explain(int status, const Wanted &w) {
+    const _MPEGENCODEOPTION &o = w.opt;
+    const int level = o.nLevel < 0 ? 8 : o.nLevel, profile = o.nProfile < 0 ? 4 : o.nProfile;
+    const int rate = o.nFrameRateCode < 0 ? 5 : o.nFrameRateCode;
+    const int li = level == 4 ? 0 : level == 6 ? 1 : level == 8 ? 2 : level == 10 ? 3 : -1;
+    static const char *const kLevel[4] = {"High", "High-1440", "Main", "Low"};
+    static const int kWidth[4] = {1920, 1440, 720, 352}, kHeight[4] = {1152, 1152, 576, 288};
+    static const long kSamples[4] = {62668800, 47001600, 10368000, 3041280};
+    static const long kBits[4] = {80000000, 60000000, 15000000, 4000000};
+    const std::string at = li >= 0 ? std::string(kLevel[li]) + " level" : "this level";
+    const std::string size = std::to_string(w.width) + " x " + std::to_string(w.height);
+    const std::string higher = level == 10   ? "-l 8 (Main level)"
+                               : level == 8  ? "-l 6 (High-1440 level)"
+                               : level == 6  ? "-l 4 (High level)"
+                                             : "a smaller picture";
+    switch (status) {
+    case -13:
+        return "-r takes a frame_rate_code of 1 to 8 (1 23.976, 2 24, 3 25, 4 29.97, 5 30, 6 50, 7 59.94, 8 60 "
+               "frames a second)";
+    case -578:
+        return "the group of pictures (-N " + std::to_string(o.nN) +
+               ") must be a positive multiple of 3, the distance between reference frames: give -N 12 or -N 15";
+    case -360:
+    case -361: {
+        const bool wide = status == -360;
+        if (w.mpeg1) return std::string("MPEG-1 holds pictures below 4096 pixels ") + (wide ? "wide" : "high") + ": give -2";
+        if (li >= 0 && (wide ? w.width > kWidth[li] : w.height > kHeight[li]))
+            return size + " is " + (wide ? "wider" : "higher") + " than " + at + " takes (" +
+                   std::to_string(kWidth[li]) + " x " + std::to_string(kHeight[li]) + "): give " + higher;
+        return size + std::string(" cannot be coded: the ") + (wide ? "width" : "height") +
+               " must be even (a multiple of 4 with -f), and not a multiple of 4096";
+    }
+    case -363:
+        if (w.mpeg1) return "the bit rate (-b) must be above 0 and at most 104857200 bits a second";
+        return "the bit rate (-b " + std::to_string(o.nBitRate < 0 ? 5000000 : o.nBitRate) + ") is more than " + at +
+               " takes" + (li >= 0 ? " (" + std::to_string(kBits[li]) + " bits a second)" : std::string()) +
+               ": give a lower -b, or " + higher;
+    case -364:
+        return "the stream's buffer is larger than " + at + " takes: give -l 8 (Main level)";
+    case -365:
+        if (o.nChromaFormat == 3) return "no profile holds 4:4:4 (-c 3): give -c 1 (4:2:0) or -c 2 with -p 1";
+        return "4:2:2 (-c 2) needs the High profile: give -p 1, or -c 1 (4:2:0)";
+    case -373:
+        return "the motion vectors of this encoder are longer than " + at + " takes: give " + higher;
+    case -375:
+        return "-p takes 1 (High), 4 (Main) or 5 (Simple); 8 to 15 leave the profile and level unchecked";
+    case -376:
+        return "-l takes 4 (High), 6 (High-1440), 8 (Main) or 10 (Low)";
+    case -377:
+        return "the scalable profiles (-p 2 and -p 3) are not written: give -p 4 (Main) or -p 1 (High)";
+    case -378:
+        return "profile " + std::to_string(profile) + " has no level " + std::to_string(level) +
+               ": Main (-p 4) takes every level, High (-p 1) High, High-1440 and Main, Simple (-p 5) Main";
+    case -379:
+        return "the Simple profile (-p 5) allows no B pictures, which this encoder always writes: give -p 4";
+    case -381:
+        if (rate > 5)
+            return std::string(RateText(rate)) + " frames a second (-r " + std::to_string(rate) + ") is more than " +
+                   at + " takes: give -r 3 (25) or -r 5 (30), or -l 6 (High-1440 level)";
+        return size + " at " + RateText(rate) + " frames a second" +
+               (o.nFrameRateCode < 0 ? " (the default, -r 5)" : "") + " is more than " + at + " takes" +
+               (li >= 0 ? " (" + std::to_string(kSamples[li]) + " samples a second)" : std::string()) +
+               ": give -r 3 for 25 frames a second (-r 1 or -r 2 for film), or " + higher;
+    case -14:
+        return "the output cannot be created (folder missing, or no permission)";
+    case -1:
+        return "not enough memory";
+    case -5:
+        return "the output could not be written in full (disk full?); the file that was there is kept";
+    default:
+        if (status <= -360 && status >= -381) return "a parameter of the stream is out of range";
+        return "";
+    }
+}
+
 int Usage() {
     std::fprintf(stderr, "usage: yxmpegenc [-1|-2] [-N n] [-b bits] [-r code] [-c chroma] [-p profile] [-l level] [-f] "
                          "[-S s] [-T t] [-u text] [-q] -o out.m1v|out.m2v frame...\n");
@@ -147,9 +236,16 @@ int main(int argc, char **argv) {
     }
     _MPEGENCODER enc;
     std::memset(&enc, 0, sizeof enc);
+    const Wanted wanted{format == FILE_MPEG1, sample.nWidth, sample.nHeight, opt};
     status = api.setParams(&enc, &sample, &opt, format);
     Y_FreeBitmap(&sample);
-    if (status == 1) status = api.initialize(&enc);
+    if (status != 1) {
+        const std::string why = Explain(status, wanted);
+        std::fprintf(stderr, "yxmpegenc: %s (%d)\n", why.empty() ? "the stream's parameters are refused" : why.c_str(),
+                     status);
+        return 1;
+    }
+    status = api.initialize(&enc);
     if (status == 1) status = api.initBits(out.c_str(), &enc);
     if (status == 1) {
         enc.nScaleStream = scaleS;
@@ -161,7 +257,10 @@ int main(int argc, char **argv) {
     }
     api.freeParams(&enc);
     if (status != 1) {
-        std::fprintf(stderr, "yxmpegenc: encoding failed (%d)\n", status);
+        const std::string why = Explain(status, wanted);
+        if (status == -14) std::fprintf(stderr, "yxmpegenc: %s: %s (%d)\n", out.c_str(), why.c_str(), status);
+        else if (!why.empty()) std::fprintf(stderr, "yxmpegenc: encoding failed: %s (%d)\n", why.c_str(), status);
+        else std::fprintf(stderr, "yxmpegenc: encoding failed (%d); the file that was there is kept\n", status);
         return 1;
     }
     return 0;

@@ -133,6 +133,9 @@ protected:
         // MPEG-2 video of five frames, in a program stream
         Make("ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=s=64x48:r=25 -frames:v 5 -c:v mpeg2video "
              "-bf 2 -g 4 -f vob " + d + "/v.mpg");
+        // and in a transport stream
+        Make("ffmpeg -nostdin -loglevel error -f lavfi -i testsrc2=s=64x48:r=25 -frames:v 5 -c:v mpeg2video "
+             "-f mpegts " + d + "/v.ts");
         Make("(for i in $(seq 300); do printf 'SP1;'; done; printf 'PU0,0;PD100,100;') > " + d + "/noin.plt");
         Make("printf 'AC1015\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0\\0' > " + d +
              "/r2000.dwg");
@@ -210,6 +213,8 @@ const Case kCases[] = {
      nullptr, nullptr, nullptr},
     {"mpeg_page_to_ppm", "--page 5 $D/v.mpg $D/v5.ppm", nullptr, 0, "", nullptr, "pamfile $D/v5.ppm", nullptr,
      "64 by 48"},
+    {"info_mpeg_transport_stream", "--info $D/v.ts", nullptr, 1, "MPEG transport streams are not supported", nullptr,
+     nullptr, nullptr, nullptr},
     {"info_page_past_end", "--info --page 4 $D/p3.tif", nullptr, 1, "has 3 pages: there is no page 4", nullptr,
      nullptr, nullptr, nullptr},
     // standard input and output

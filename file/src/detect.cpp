@@ -122,6 +122,17 @@ int ProbeHint(YFILE h) {
     if (b[3] == 0 && b[0] <= b[1] && ((p >= 1 && p <= 8) || p == 12 || p == 16 || p == 24 || p == 32) &&
         Be32(b + 4) != 0 && Be32(b + 8) != 0 && b[17] == 0 && b[18] <= 3)
         return kJBG;
+    // MPEG video: a sequence header or a pack first, or transport stream
+    // packets (188 bytes, or 192 with a time stamp ahead of each)
+    if (b[0] == 0 && b[1] == 0 && b[2] == 1 && (b[3] == 0xB3 || b[3] == 0xBA)) return kMPG;
+    auto sync = [&](int32_t first, int32_t step) {
+        for (int k = 0; k < 3; ++k) {
+            uint8_t c = 0;
+            if (!ReadAt(h, first + k * step, &c, 1) || c != 0x47) return false;
+        }
+        return true;
+    };
+    if ((b[0] == 0x47 && sync(0, 188)) || (b[4] == 0x47 && sync(4, 192))) return kMPG;
     return kNoSlot;
 }
 

@@ -371,6 +371,8 @@ int Core::Run() {
 
     if (detected == kDetectNone) {
         const int hint = ProbeHint(hFile);
+        // an MPEG stream of a kind the plug-in does not read: its status is the answer
+        if (hint == kMPG) nSignatureSlot = hint;
         if (hint != kNoSlot && Ask(hint)) return Finish();
     }
     if (AskProbingOrder()) return Finish();

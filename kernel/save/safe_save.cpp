@@ -142,6 +142,13 @@ void SafeTarget::Unmap() {
     m_bMapped = false;
 }
 
+void SafeTarget::Release() {
+    Unmap();
+    if (!m_pszTarget || m_pszTarget == m_szName) return;
+    std::snprintf(m_szName, sizeof m_szName, "%s", m_pszTarget);
+    m_pszTarget = m_szName;
+}
+
 int SafeTarget::End(int nStatus) {
     Unmap();
     if (!m_szTemp[0]) return nStatus;

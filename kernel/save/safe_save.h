@@ -26,12 +26,16 @@ public:
     // The save's status (1 for success), or -5 when the finished file cannot
     // take the target's name.
     int End(int nStatus);
+    // Once the writer has opened the target: the thread's opens go where
+    // they would again, and End may come in a later call (the name is kept).
+    void Release();
 
 private:
     static YFILE MapOpen(const char *pszName, int nFlags, int nPermission, void *pUserData);
     void Unmap();
     const char *m_pszTarget = nullptr;
     char m_szTemp[4096] = {};
+    char m_szName[4096] = {}; // the target's name once released
     bool m_bWritten = false;
     bool m_bReserved = false; // the temporary file exists, made by Begin
     bool m_bMapped = false;

@@ -2,6 +2,8 @@
 // output file, the frame plan of a sequence and the conversion of frames.
 #include "mpeg_encode.h"
 
+#include "safe_save.h"
+
 #include "mpg_dsp.h"
 
 #include <yx/yxplugin.h>
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 using namespace yx::mpg;
@@ -36,7 +39,19 @@ inline int Opt(int32_t v, int def) { return v == -1 ? def : v; }
 
 bool BadColour(int v) { return v < 1 || v > 7 || v == 3; }
 
+// The output's temporary file: renamed over the target (keep) or removed.
+// 1, or -5 when the rename fails.
+int EndOutput(_MPEGENCODER *e, bool bKeep) {
+    auto *w = static_cast<Work *>(e->pWork);
+    if (!w || !w->pTarget) return YX_OK;
+    const int status = w->pTarget->End(bKeep ? YX_OK : YX_FAILURE);
+    delete w->pTarget;
+    w->pTarget = nullptr;
+    return bKeep ? status : YX_OK;
+}
+
 void FreeBuffers(_MPEGENCODER *e) {
+    EndOutput(e, false);
     for (auto &frame : e->apFrame)
         for (auto &plane : frame) {
             std::free(plane);
@@ -349,10 +364,21 @@ YX_EXPORT int Y_InitializeEncoder(_MPEGENCODER *e) {
 YX_EXPORT int Y_InitBits(const char *pszFile, _MPEGENCODER *e) {
     if (!e || !pszFile) return YX_ERR_PARAMETER;
     if (e->bFileOpen) Y_RedirectedClose(e->hFile);
+    EndOutput(e, false);
     e->hFile = 0;
     e->bFileOpen = 0;
+    // a stream that fails leaves the file that was there as it was
+    auto *w = static_cast<Work *>(e->pWork);
+    if (w) {
+        w->pTarget = new (std::nothrow) yx::SafeTarget;
+        if (w->pTarget) w->pTarget->Begin(pszFile);
+    }
     const YFILE h = Y_RedirectedOpen(pszFile, kOpenCreate, kShareNone);
-    if (h < 0) return -14;
+    if (w && w->pTarget) w->pTarget->Release();
+    if (h < 0) {
+        EndOutput(e, false);
+        return -14;
+    }
     e->hFile = h;
     e->bFileOpen = 1;
     e->nFreeBits = 8;
@@ -363,8 +389,9 @@ YX_EXPORT int Y_InitBits(const char *pszFile, _MPEGENCODER *e) {
     return YX_OK;
 }
 
-YX_EXPORT int Y_PutSeq(_MPEGENCODER *e, _MPEGENCODEOPTION *o, MPEGFRAMECALLBACK pfnFrame, void *pUserData) {
-    if (!e || !pfnFrame || !e->pWork || !e->pMotionData || !e->bFileOpen) return YX_ERR_PARAMETER;
+namespace {
+
+int PutSequence(_MPEGENCODER *e, _MPEGENCODEOPTION *o, MPEGFRAMECALLBACK pfnFrame, void *pUserData) {
     if (e->nScaleStream <= 0 || e->nScaleSource <= 0) return YX_ERR_PARAMETER;
     void *statusUser = nullptr;
     const STATUSCALLBACK pfnStatus = Y_GetStatusCallBack(&statusUser);
@@ -461,6 +488,20 @@ YX_EXPORT int Y_PutSeq(_MPEGENCODER *e, _MPEGENCODEOPTION *o, MPEGFRAMECALLBACK 
     return result;
 }
 
+} // namespace
+
+YX_EXPORT int Y_PutSeq(_MPEGENCODER *e, _MPEGENCODEOPTION *o, MPEGFRAMECALLBACK pfnFrame, void *pUserData) {
+    if (!e || !pfnFrame || !e->pWork || !e->pMotionData || !e->bFileOpen) return YX_ERR_PARAMETER;
+    const int result = PutSequence(e, o, pfnFrame, pUserData);
+    // the stream as asked (all frames, or the caller's stop) takes the
+    // output's name; after a failure the file that was there stays
+    if (result < 0) return result;
+    FlushBits(e);
+    if (e->nWriteStatus != YX_OK) return e->nWriteStatus;
+    const int named = EndOutput(e, true);
+    return named == YX_OK ? result : named;
+}
+
 YX_EXPORT void Y_FreeEncodeParams(_MPEGENCODER *e) {
     if (!e) return;
     std::free(e->pMotionData);
@@ -471,6 +512,7 @@ YX_EXPORT void Y_FreeEncodeParams(_MPEGENCODER *e) {
     }
     e->hFile = 0;
     e->bFileOpen = 0;
+    // an output no stream was finished into is removed (FreeBuffers)
     FreeBuffers(e);
 }
 

@@ -5,6 +5,10 @@
 
 #include <cstdint>
 
+namespace yx {
+class SafeTarget;
+}
+
 namespace yx::mpg::enc {
 
 // macroblock type flags of the records
@@ -35,6 +39,9 @@ constexpr int kWriteBuffer = 16384;
 struct Work {
     uint8_t out[kWriteBuffer];
     int outLen;
+    // the output is written to a file beside its name, which it takes once
+    // a stream is whole (null where the file is written in place)
+    yx::SafeTarget *pTarget;
 };
 
 // Bit writer

@@ -15,7 +15,7 @@ namespace {
 
 constexpr int kMotionField = 1, kMotionFrame = 2, kMotionDual = 3, kMotion16x8 = 2;
 constexpr uint32_t kSequenceEnd = 0x1B7, kSequenceHeader = 0x1B3, kPicture = 0x100, kExtension = 0x1B5,
-                   kUserData = 0x1B2, kPack = 0x1BA, kSystemEnd = 0x1B9, kVideo0 = 0x1E0;
+                   kUserData = 0x1B2, kGroup = 0x1B8, kPack = 0x1BA, kSystemEnd = 0x1B9, kVideo0 = 0x1E0;
 
 inline int Clip255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 inline int ClipIdct(int v) { return v < -256 ? -256 : v > 255 ? 255 : v; }
@@ -329,6 +329,7 @@ void Decoder::Fill() {
 
 void Decoder::Start() {
     Y_RedirectedSeek(m_h, 0, 0);
+    m_rawBytes = 0;
     m_pos = m_len = m_dataEnd = sizeof m_buf;
     m_eof = m_atPadding = m_systemEnd = false;
     m_packetLeft = 0;
@@ -336,6 +337,25 @@ void Decoder::Start() {
     m_window = 0;
     m_bits = 0;
     Flush(0);
+}
+
+void Decoder::Resume(YFILE h) {
+    m_h = h;
+    // the next refill reads on from the bytes read so far
+    Y_RedirectedSeek(h, static_cast<int32_t>(m_rawBytes), 0);
+}
+
+bool Decoder::SameBlock(YFILE h) {
+    if (m_dataEnd <= 0 || m_rawBytes < static_cast<uint64_t>(m_dataEnd)) return true;
+    uint8_t now[sizeof m_buf];
+    if (Y_RedirectedSeek(h, static_cast<int32_t>(m_rawBytes - static_cast<uint64_t>(m_dataEnd)), 0) < 0) return false;
+    int got = 0;
+    while (got < m_dataEnd) {
+        const int n = Y_RedirectedRead(h, now + got, static_cast<uint32_t>(m_dataEnd - got));
+        if (n <= 0) break;
+        got += n;
+    }
+    return got == m_dataEnd && std::memcmp(now, m_buf, static_cast<size_t>(got)) == 0;
 }
 
 void Decoder::NextStartCode() {
@@ -580,12 +600,21 @@ bool Decoder::FindNextPicture() {
             ReadPictureHeader();
             return true;
         }
-        if (code == kSequenceHeader) ReadSequenceHeader();
-        else if (code == kSequenceEnd || code == 0) return false;
+        if (code == kSequenceHeader) {
+            ReadSequenceHeader();
+        } else if (code == kGroup) {
+            Get(25); // time_code
+            m_closedGop = Get(1) != 0;
+            m_brokenLink = Get(1) != 0;
+            m_refsInGop = 0;
+        } else if (code == kSequenceEnd || code == 0) {
+            return false;
+        }
     }
 }
 
 int Decoder::AllocateStores() {
+    if (m_store[0].plane[0]) return YX_OK; // a stream kept from an earlier page
     if (!m_haveSequence) return 0;
     m_lut = Lookups();
     m_locked = true;
@@ -632,6 +661,7 @@ FrameView Decoder::View(int nStore) const {
     v.progressive = s.progressive;
     v.matrixCoefficients = m_matrix;
     v.type = s.type;
+    v.noForward = s.noForward;
     return v;
 }
 
@@ -646,16 +676,26 @@ bool Decoder::DecodePicture() {
     } else if (!m_secondField) {
         std::swap(m_fwd, m_bwd);
         m_cur = m_bwd;
+        ++m_refs;
+        ++m_refsInGop;
     }
     m_store[m_cur].progressive = m_progressiveFrame != 0;
     m_store[m_cur].type = m_type;
-    // the matrices in the picture's scan order
-    const uint8_t *scan = m_altScan ? kAlternate : kZigZag;
-    for (int m = 0; m < 4; ++m)
-        for (int i = 0; i < 64; ++i) m_qmScan[m][i] = m_qm[m][scan[i]];
-    DecodeSlices();
-    // the data ran out before the last macroblock: the file was cut here
-    if (m_frames == 0 && !m_pictureWhole && (m_atPadding || m_systemEnd)) m_firstCut = true;
+    // A B picture ahead of the first I picture of a stream cut at an open
+    // group of pictures (or of one marked as cut) predicts from a picture
+    // the stream does not hold: what it would decode to is noise.
+    const bool noForward =
+        m_type == 3 && (m_refs < 2 ? !m_closedGop : (m_brokenLink && m_refsInGop == 1));
+    m_store[m_cur].noForward = noForward;
+    if (!noForward) {
+        // the matrices in the picture's scan order
+        const uint8_t *scan = m_altScan ? kAlternate : kZigZag;
+        for (int m = 0; m < 4; ++m)
+            for (int i = 0; i < 64; ++i) m_qmScan[m][i] = m_qm[m][scan[i]];
+        DecodeSlices();
+        // the data ran out before the last macroblock: the file was cut here
+        if (m_frames == 0 && !m_pictureWhole && (m_atPadding || m_systemEnd)) m_firstCut = true;
+    }
     bool complete = true;
     if (field) {
         complete = m_secondField;
@@ -1136,20 +1176,46 @@ void Decoder::SkippedMacroblock(int nAddr) {
     Predict(bx, by);
 }
 
-int Decoder::DecodeToPage(int nPage, int nTotal) {
-    if (nPage < 1 || nPage > nTotal) return -1;
-    if (!FindNextPicture()) return -1;
-    DecodePicture();
-    for (;;) {
-        if (m_firstCut) return -1;
-        if (!FindNextPicture()) return nPage == nTotal && m_frames >= 1 ? m_bwd : -1;
-        const int before = m_frames;
-        if (DecodePicture() && before == nPage) return m_type == 3 ? m_aux : m_fwd;
-    }
+bool Decoder::CanReach(int nPage) const {
+    if (m_lastStore >= 0 && nPage == m_lastPage) return true;
+    return !m_ended && (!m_begun || m_frames <= nPage);
 }
 
-namespace {
-constexpr uint64_t kSearchLimit = 64 * 1024;
+int Decoder::DecodeToPage(int nPage, int nTotal) {
+    if (nPage < 1 || nPage > nTotal) return -1;
+    if (m_lastStore >= 0 && nPage == m_lastPage) return m_lastStore;
+    if (!CanReach(nPage)) return -1;
+    m_lastStore = -1;
+    if (!m_begun) {
+        m_begun = true;
+        if (!FindNextPicture()) {
+            m_ended = true;
+            return -1;
+        }
+        DecodePicture();
+    }
+    int store = -1;
+    for (;;) {
+        if (m_firstCut) {
+            m_ended = true;
+            return -1;
+        }
+        if (!FindNextPicture()) {
+            m_ended = true;
+            if (nPage == nTotal && m_frames >= 1) store = m_bwd;
+            break;
+        }
+        const int before = m_frames;
+        if (DecodePicture() && before == nPage) {
+            store = m_type == 3 ? m_aux : m_fwd;
+            break;
+        }
+    }
+    if (store >= 0) {
+        m_lastPage = nPage;
+        m_lastStore = store;
+    }
+    return store;
 }
 
 int DecodeFilePage(const char *pszFile, int nPage, const std::function<void(const FrameView &)> &fn) {

@@ -18,6 +18,7 @@ struct Store {
     uint8_t *plane[3] = {nullptr, nullptr, nullptr};
     bool progressive = true; // progressive_frame of the picture it holds
     int type = 0;            // picture_coding_type
+    bool noForward = false;  // a B picture whose forward reference the stream does not hold
 };
 
 // What a caller sees of a decoded frame.
@@ -30,7 +31,13 @@ struct FrameView {
     bool mpeg2, progressive;
     int matrixCoefficients;        // 0 when the stream gives none
     int type;                      // picture_coding_type of the frame
+    bool noForward;                // a leading B picture whose forward reference is missing
 };
+
+// How far the first sequence header (or the first pack) may lie from the
+// start of the file. The engine asks this plug-in about every file no other
+// takes, so a file that is no video is read this far and no further.
+constexpr uint64_t kSearchLimit = 1024 * 1024;
 
 class Decoder {
 public:
@@ -41,6 +48,11 @@ public:
 
     // Seeks to 0 and starts reading anew (the system-stream mode is kept).
     void Start();
+    // Goes on reading through another handle of the same file, from where the
+    // last one stopped.
+    void Resume(YFILE h);
+    // The bytes read last are still those of the file behind h.
+    bool SameBlock(YFILE h);
     void SetSystemStream(bool on) { m_system = on; }
     // The next start code's 32 bits, not consumed.
     uint32_t PeekStartCode();
@@ -65,8 +77,11 @@ public:
     // Decodes frames up to page p (1 first, display order, one reference
     // frame late) of a stream of nTotal frames: the store that holds it, or
     // -1 when the stream ends first or inside its first frame. Stores must be
-    // allocated.
+    // allocated. A later call goes on from there when CanReach says so.
     int DecodeToPage(int nPage, int nTotal);
+    // Page p can be had from where the decoder stands: the page last
+    // delivered, or a later one the stream has not passed yet.
+    bool CanReach(int nPage) const;
 
     // The file ended inside the first frame, before its last macroblock.
     bool FirstFrameCut() const { return m_firstCut; }
@@ -159,6 +174,12 @@ private:
     int m_fwd = 0, m_bwd = 1, m_aux = 2, m_cur = 1;
     bool m_secondField = false;
     int m_frames = 0; // frames completed
+    // where DecodeToPage stands
+    bool m_begun = false, m_ended = false;
+    int m_lastPage = 0, m_lastStore = -1;
+    // references decoded since the start and since the last group of pictures
+    int m_refs = 0, m_refsInGop = 0;
+    bool m_closedGop = false, m_brokenLink = false;
 };
 
 // Test hook: decodes page p of a file (1 first) and hands its frame store to

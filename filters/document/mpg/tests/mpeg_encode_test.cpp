@@ -85,6 +85,7 @@ struct Source {
     std::vector<Frame> frames;
     int answerAtCount = 1; // the first call's answer
     int stopAt = -1;       // source frame whose call answers 0
+    int failAt = -1;       // source frame that cannot be had (-7)
     int bpp = 24;
     int shrink = 0; // bitmap this much narrower than the frames
     std::vector<int> asked;
@@ -98,6 +99,7 @@ int SourceFrame(struct_YORL_Bitmap *bm, int nFrame, void *user, int *pCount) {
     }
     s->asked.push_back(nFrame);
     if (nFrame == s->stopAt) return 0;
+    if (nFrame == s->failAt) return YX_ERR_READ;
     const Frame &f = s->frames.at(static_cast<size_t>(nFrame));
     const int w = f.w - s->shrink;
     int r = Y_CreateBitmap(bm, ALLOC_MAPPED, w, f.h, s->bpp, ORDER_BGR, nullptr, BOTTOM_LEFT, nullptr, 0);
@@ -878,6 +880,23 @@ TEST(MpegEncodeCommandLine, PnmFramesInStreamsOut) {
     EXPECT_NE(Shell(std::string(YXMPEGENC) + " -q -c 2 -o '" + d + "/c.m2v' " + frames).find("(-365)"),
               std::string::npos);
     EXPECT_NE(Shell(std::string(YXMPEGENC) + " -z").find("usage"), std::string::npos);
+
+    // the defaults at PAL size: what failed in words, and the option that mends it
+    Sh(Env() + "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=s=720x576:r=25 -frames:v 1 '" + d + "/pal.ppm'");
+    const std::string pal = std::string(YXMPEGENC) + " -q -2 -b 6000000 -o '" + d + "/pal.m2v' '" + d + "/pal.ppm'";
+    const std::string said = Shell(pal);
+    for (const char *part : {"720 x 576 at 30 frames a second", "Main level", "-r 3", "(-381)"})
+        EXPECT_NE(said.find(part), std::string::npos) << said;
+    EXPECT_EQ(Shell(std::string(YXMPEGENC) + " -q -2 -b 6000000 -r 3 -o '" + d + "/pal.m2v' '" + d + "/pal.ppm'"), "");
+    const std::string gop = Shell(std::string(YXMPEGENC) + " -q -N 10 -o '" + d + "/n.m2v' " + frames);
+    EXPECT_NE(gop.find("multiple of 3"), std::string::npos) << gop;
+    EXPECT_NE(gop.find("(-578)"), std::string::npos) << gop;
+    // a frame that does not load: the stream written before stays
+    const std::vector<uint8_t> before = ReadFile(d + "/a.m1v");
+    const std::string lost = Shell(std::string(YXMPEGENC) + " -q -o '" + d + "/a.m1v' " + frames + " '" + d +
+                                   "/missing.ppm' " + frames);
+    EXPECT_NE(lost.find("missing.ppm"), std::string::npos) << lost;
+    EXPECT_EQ(ReadFile(d + "/a.m1v"), before);
 }
 #endif
 
@@ -889,19 +908,56 @@ int FailingWrite(YFILE h, const void *p, uint32_t n, void *) {
     return Y_OsWrite(h, p, n);
 }
 
-TEST(MpegEncodeFailures, AFailedWriteEndsWithoutTheEndCode) {
-    Source src{TestFrames(352, 288, 10)};
+// Files of the folder whose names start with the output's: a temporary file
+// left behind would show here.
+std::vector<std::string> Beside(const std::string &file) {
+    const std::string out = Dir() + "/listing.txt";
+    std::system(("ls -a '" + Dir() + "' | grep -F \"$(basename '" + file + "')\" > '" + out + "'").c_str());
+    std::vector<std::string> names;
+    std::string line;
+    for (char c : ReadFile(out)) {
+        if (c != '\n') {
+            line += c;
+        } else {
+            names.push_back(line);
+            line.clear();
+        }
+    }
+    return names;
+}
+
+// A stream that fails (a frame that cannot be had, a write that fails, a
+// frame refused) leaves the file that was there whole, and nothing beside
+// it; one that succeeds takes its place.
+TEST(MpegEncodeFailures, AFailedStreamLeavesTheOldOutput) {
+    Source first{TestFrames(176, 144, 12)};
+    const Encoded old = Encode("kept.m2v", FILE_MPEG2, Defaults(), first);
+    ASSERT_EQ(old.status, YX_OK);
+    const std::vector<uint8_t> before = ReadFile(old.file);
+    ASSERT_GT(before.size(), 100u);
+
+    Source bad{TestFrames(176, 144, 20)};
+    bad.failAt = 9;
+    EXPECT_EQ(Encode("kept.m2v", FILE_MPEG2, Defaults(), bad).status, YX_ERR_READ);
+    EXPECT_EQ(ReadFile(old.file), before);
+
+    Source writes{TestFrames(176, 144, 20)};
     g_writes = 0, g_failAt = 3;
     Y_RedirectIO(nullptr, nullptr, FailingWrite, nullptr, nullptr, nullptr);
-    Encoded r = Encode("failed_write.m2v", FILE_MPEG2, Defaults(), src);
+    const Encoded r = Encode("kept.m2v", FILE_MPEG2, Defaults(), writes);
     Y_RedirectIO(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(r.status, YX_ERR_WRITE);
     // the writes stopped at the failing one; the picture in progress finished
     EXPECT_EQ(g_writes, 3);
-    EXPECT_LT(src.asked.size(), 10u);
-    const std::vector<uint8_t> b = ReadFile(r.file);
-    ASSERT_GE(b.size(), 4u);
-    EXPECT_NE(std::vector<uint8_t>(b.end() - 4, b.end()), (std::vector<uint8_t>{0, 0, 1, 0xB7}));
+    EXPECT_LT(writes.asked.size(), 20u);
+    EXPECT_EQ(ReadFile(old.file), before);
+    EXPECT_EQ(Beside(old.file), std::vector<std::string>{"kept.m2v"});
+
+    Source good{TestFrames(176, 144, 6)};
+    EXPECT_EQ(Encode("kept.m2v", FILE_MPEG2, Defaults(), good).status, YX_OK);
+    EXPECT_NE(ReadFile(old.file), before);
+    ExpectDecodesSilently(old.file, 6);
+    EXPECT_EQ(Beside(old.file), std::vector<std::string>{"kept.m2v"});
 }
 
 TEST(MpegEncodeFailures, ConversionRefusalsFreeTheBitmap) {
@@ -912,11 +968,12 @@ TEST(MpegEncodeFailures, ConversionRefusalsFreeTheBitmap) {
         Source src{TestFrames(176, 144, 3)};
         src.bpp = c.bpp;
         src.shrink = c.shrink;
+        const std::string f = Dir() + "/refused.m2v";
+        WriteFile(f, {1, 2, 3});
         Encoded r = Encode("refused.m2v", FILE_MPEG2, Defaults(), src);
         EXPECT_EQ(r.status, c.want);
         EXPECT_EQ(src.asked.size(), 1u);
-        const std::vector<uint8_t> b = ReadFile(r.file);
-        EXPECT_NE(std::vector<uint8_t>(b.end() - 4, b.end()), (std::vector<uint8_t>{0, 0, 1, 0xB7}));
+        EXPECT_EQ(ReadFile(f), (std::vector<uint8_t>{1, 2, 3}));
     }
     // a bitmap larger than the stream gives its top left corner
     Source big{TestFrames(176, 144, 2)};

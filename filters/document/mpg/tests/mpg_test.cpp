@@ -237,7 +237,7 @@ TEST(MpgPlugin, PagesAndPictureTypesAsFfprobe) {
         EXPECT_EQ(LoadRows(pl, f, 0, rows), 1);
         EXPECT_EQ(LoadRows(pl, f, 1, first), 1);
         EXPECT_EQ(rows, first);
-        EXPECT_EQ(LoadRows(pl, f, 25, rows), 0);
+        EXPECT_EQ(LoadRows(pl, f, 25, rows), YX_ERR_PAGE_NOT_FOUND);
         EXPECT_EQ(LoadRows(pl, f, 24, rows), 1);
     }
 }
@@ -300,13 +300,13 @@ TEST(MpgPlugin, SizesSinglePictureAndRefusals) {
 }
 
 // Probing a large file that is no video reads no further than the bound.
-TEST(MpgPlugin, ProbeOfRandomBytesReadsAtMost64KiB) {
+TEST(MpgPlugin, ProbeOfRandomBytesReadsAtMostTheSearchLimit) {
     flttest::Plugin pl("mpg");
     ASSERT_TRUE(pl.Ok());
     const std::string f = Dir() + "/random.bin";
     // no start code by chance in the part the probe may read
     std::mt19937 rng(200);
-    std::vector<uint8_t> head(1 << 20);
+    std::vector<uint8_t> head(2 << 20);
     for (uint8_t &b : head) b = static_cast<uint8_t>(rng() % 255 + 1);
     WriteFile(f, head);
     Sh("head -c 199000000 /dev/urandom >> '" + f + "'");
@@ -320,7 +320,7 @@ TEST(MpgPlugin, ProbeOfRandomBytesReadsAtMost64KiB) {
     EXPECT_EQ(pl.info(&ip), 0);
     const int64_t at = Y_RedirectedSeek(h, 0, 1);
     Y_RedirectedClose(h);
-    EXPECT_LE(at, 64 * 1024 + 2048);
+    EXPECT_LE(at, static_cast<int64_t>(yx::mpg::kSearchLimit) + 2048);
     std::remove(f.c_str());
 }
 
@@ -447,6 +447,208 @@ TEST(MpgPlugin, FourThreadsLoadAsOne) {
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(status[i], 1);
         EXPECT_EQ(together[i], alone[i]) << files[i];
+    }
+}
+
+// ---- pages in order, kept streams, streams the plug-in refuses ----------------------------
+
+// A bitmap's rows, top first, without their padding.
+std::vector<uint8_t> Pixels(struct_YORL_Bitmap &bm) {
+    std::vector<uint8_t> out, row(static_cast<size_t>(bm.nBytesPerLine));
+    Y_AccessBitmap(&bm);
+    for (int y = 0; y < bm.nHeight; ++y) {
+        Y_GetBitmapRow(&bm, row.data(), y, static_cast<uint32_t>(row.size()));
+        out.insert(out.end(), row.begin(), row.begin() + 3 * bm.nWidth);
+    }
+    Y_ReleaseBitmap(&bm);
+    return out;
+}
+
+// Page p of a file through the engine (status, and the pixels when 1).
+int EnginePage(const std::string &f, int page, std::vector<uint8_t> &px) {
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = page;
+    struct_YORL_Bitmap bm;
+    Y_InitBitmap(&bm, 0, 0, 0);
+    const int status = Y_LoadBitmap(f.c_str(), &bm, 24, ORDER_BGR, &lo, nullptr);
+    px.clear();
+    if (status == YX_OK) {
+        px = Pixels(bm);
+        Y_FreeBitmap(&bm);
+    }
+    return status;
+}
+
+// Page p of bytes loaded from memory: a decode of its own each time.
+std::vector<uint8_t> MemoryPage(const std::vector<uint8_t> &b, int page) {
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = page;
+    struct_YORL_Bitmap bm;
+    Y_InitBitmap(&bm, 0, 0, 0);
+    std::vector<uint8_t> px;
+    if (Y_LoadBitmapMemory(b.data(), &bm, 24, ORDER_BGR, static_cast<uint32_t>(b.size()), &lo, nullptr) == YX_OK) {
+        px = Pixels(bm);
+        Y_FreeBitmap(&bm);
+    }
+    return px;
+}
+
+// Pages asked in order decode on from the last page (in a list, and loads
+// one after another); whatever the order, and when the file changes under
+// its name, every page is what a decode from the start gives.
+TEST(MpgPlugin, PagesInAnyOrderAreThoseOfAFreshDecode) {
+    const std::string a = Stream("m2.m2v", "352x288", 24, kM2Args);
+    const std::string b = Stream("m2neg.m2v", "352x288", 24, "-vf negate " + kM2Args);
+    // the same size, so that a rewrite keeps the file's size
+    std::vector<uint8_t> bytesA = ReadFile(a), bytesB = ReadFile(b);
+    const size_t size = std::max(bytesA.size(), bytesB.size());
+    bytesA.resize(size, 0);
+    bytesB.resize(size, 0);
+    std::vector<std::vector<uint8_t>> freshA(25), freshB(25);
+    for (int p = 1; p <= 24; ++p) {
+        freshA[p] = MemoryPage(bytesA, p);
+        freshB[p] = MemoryPage(bytesB, p);
+        ASSERT_FALSE(freshA[p].empty()) << p;
+        ASSERT_NE(freshA[p], freshB[p]) << p;
+    }
+    const std::string f = Dir() + "/ordered.m2v";
+    WriteFile(f, bytesA);
+
+    HBITMAPLIST list = nullptr;
+    ASSERT_EQ(Y_LoadBitmapList(f.c_str(), &list, 24, ORDER_BGR, nullptr, nullptr), YX_OK);
+    uint32_t n = 0;
+    ASSERT_EQ(Y_GetBitmapListCount(list, &n), YX_OK);
+    ASSERT_EQ(n, 24u);
+    for (uint32_t i = 0; i < n; ++i) {
+        struct_YORL_Bitmap bm;
+        ASSERT_EQ(Y_GetBitmapListItem(list, i, &bm), YX_OK);
+        EXPECT_EQ(Pixels(bm), freshA[i + 1]) << "list page " << i + 1;
+    }
+    Y_DestroyBitmapList(list);
+
+    std::vector<uint8_t> px;
+    for (int p : {1, 2, 3, 4, 5, 9, 9, 10, 24, 24, 2, 13, 7, 8, 23, 1}) {
+        ASSERT_EQ(EnginePage(f, p, px), YX_OK) << p;
+        EXPECT_EQ(px, freshA[p]) << "page " << p;
+    }
+    // rewritten at once with other pictures of the same size: the new ones
+    ASSERT_EQ(EnginePage(f, 5, px), YX_OK);
+    WriteFile(f, bytesB);
+    for (int p : {6, 7, 20}) {
+        ASSERT_EQ(EnginePage(f, p, px), YX_OK) << p;
+        EXPECT_EQ(px, freshB[p]) << "rewritten, page " << p;
+    }
+    // memory loads of the two in turn keep nothing of each other
+    for (int p : {3, 4}) {
+        EXPECT_EQ(MemoryPage(bytesA, p), freshA[p]);
+        EXPECT_EQ(MemoryPage(bytesB, p), freshB[p]);
+    }
+    // past the end: the page-range status, and no bitmap
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = 25;
+    struct_YORL_Bitmap bm;
+    Y_InitBitmap(&bm, 0, 0, 0);
+    EXPECT_EQ(Y_LoadBitmap(f.c_str(), &bm, 24, ORDER_BGR, &lo, nullptr), YX_ERR_PAGE_NOT_FOUND);
+    EXPECT_EQ(bm.uFlags & BITMAP_ALLOCATED, 0u);
+}
+
+// Transport streams (188-byte packets, and 192 with time stamps) answer
+// "format known, kind not read" through the plug-in and the engine.
+TEST(MpgPlugin, TransportStreamsAreRefusedWithTheirStatus) {
+    flttest::Plugin pl("mpg");
+    ASSERT_TRUE(pl.Ok());
+    const std::string ts = Stream("m2.ts", "352x288", 12, "-c:v mpeg2video -f mpegts");
+    const std::string m2ts = Stream("m2.m2ts", "352x288", 12, "-c:v mpeg2video -mpegts_m2ts_mode 1 -f mpegts");
+    for (const std::string &f : {ts, m2ts}) {
+        struct_file_information fi{};
+        EXPECT_EQ(Info(pl, f, 1, fi), -12) << f;
+        EXPECT_EQ(Y_FileInfo(f.c_str(), &fi, 0, nullptr), -12) << f;
+        std::vector<uint8_t> px;
+        EXPECT_EQ(EnginePage(f, 1, px), -12) << f;
+    }
+}
+
+// A stream cut at a sequence header inside open groups of pictures: every
+// picture start code is a page, the leading B pictures (whose forward
+// reference went with the cut) answer -7, the rest are ffmpeg's frames.
+TEST(MpgPlugin, OpenGopCutLeadingPicturesAnswerAStatus) {
+    flttest::Plugin pl("mpg");
+    ASSERT_TRUE(pl.Ok());
+    const std::string whole = Stream("opengop.m2v", "352x288", 48, "-c:v mpeg2video -bf 3 -g 12 -flags -cgop -f mpeg2video");
+    const std::vector<uint8_t> b = ReadFile(whole);
+    std::vector<size_t> seq;
+    for (size_t i = 0; i + 4 <= b.size(); ++i)
+        if (b[i] == 0 && b[i + 1] == 0 && b[i + 2] == 1 && b[i + 3] == 0xB3) seq.push_back(i);
+    ASSERT_GE(seq.size(), 2u);
+    const std::vector<uint8_t> cut(b.begin() + static_cast<long>(seq[1]), b.end());
+    int pictures = 0;
+    for (size_t i = 0; i + 4 <= cut.size(); ++i)
+        pictures += cut[i] == 0 && cut[i + 1] == 0 && cut[i + 2] == 1 && cut[i + 3] == 0;
+    const std::string f = Dir() + "/opengop_cut.m2v";
+    WriteFile(f, cut);
+    const std::vector<Planes> oracle = OracleFrames(f, 352, 288, "yuv420p");
+    ASSERT_EQ(static_cast<int>(oracle.size()), pictures - 3);
+
+    struct_file_information fi{};
+    ASSERT_EQ(Info(pl, f, 1, fi), 1);
+    EXPECT_EQ(fi.TotalPages, pictures);
+    std::vector<uint8_t> rows, px;
+    for (int p = 1; p <= 3; ++p) {
+        EXPECT_EQ(LoadRows(pl, f, p, rows), YX_ERR_READ) << p;
+        EXPECT_EQ(EnginePage(f, p, px), YX_ERR_READ) << p;
+    }
+    for (int p = 4; p <= pictures; ++p) {
+        Planes got;
+        ASSERT_EQ(DecodedPlanes(f, p, got), 1);
+        for (int k = 0; k < 3; ++k) EXPECT_GE(Compare(got.p[k], oracle[p - 4].p[k]).psnr, 60.0) << p;
+    }
+    EXPECT_EQ(EnginePage(f, 4, px), YX_OK);
+    // a list from the first page stops at it; from the fourth it holds the rest
+    HBITMAPLIST list = nullptr;
+    EXPECT_EQ(Y_LoadBitmapList(f.c_str(), &list, 24, ORDER_BGR, nullptr, nullptr), YX_ERR_READ);
+    _LOADFILEOPTION lo;
+    Y_GetDefaultLoadFileOption(&lo);
+    lo.PageNumber = 4;
+    ASSERT_EQ(Y_LoadBitmapList(f.c_str(), &list, 24, ORDER_BGR, &lo, nullptr), YX_OK);
+    uint32_t n = 0;
+    Y_GetBitmapListCount(list, &n);
+    EXPECT_EQ(static_cast<int>(n), pictures - 3);
+    Y_DestroyBitmapList(list);
+}
+
+// The first sequence header may lie up to the search limit (1 MiB) into the
+// file, as ffmpeg finds it; beyond it the file is not taken.
+TEST(MpgPlugin, FirstSequenceHeaderUpToTheSearchLimit) {
+    flttest::Plugin pl("mpg");
+    ASSERT_TRUE(pl.Ok());
+    const std::string m2 = Stream("m2.m2v", "352x288", 24, kM2Args);
+    const std::vector<uint8_t> video = ReadFile(m2);
+    std::mt19937 rng(320);
+    for (const size_t lead : {size_t{320} << 10, (size_t{1} << 20) + (size_t{64} << 10)}) {
+        SCOPED_TRACE(lead);
+        // bytes without a start code (as the tail of a cut stream's slices) ahead of the video
+        std::vector<uint8_t> b(lead);
+        for (uint8_t &v : b) v = static_cast<uint8_t>(rng() % 255 + 1);
+        b.insert(b.end(), video.begin(), video.end());
+        const std::string f = Dir() + "/lead.m2v";
+        WriteFile(f, b);
+        struct_file_information fi{};
+        if (lead > yx::mpg::kSearchLimit) {
+            EXPECT_EQ(Info(pl, f, 1, fi), 0);
+            continue;
+        }
+        ASSERT_EQ(Info(pl, f, 1, fi), 1);
+        EXPECT_EQ(fi.TotalPages, 24);
+        EXPECT_EQ(Probe(f, "stream=nb_read_frames -count_frames").rfind("24", 0), 0u); // ffmpeg finds 24 too
+        std::vector<uint8_t> px, direct;
+        for (int p : {1, 2, 24}) {
+            ASSERT_EQ(EnginePage(f, p, px), YX_OK);
+            ASSERT_EQ(EnginePage(m2, p, direct), YX_OK);
+            EXPECT_EQ(px, direct) << p;
+        }
     }
 }
 

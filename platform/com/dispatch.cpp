@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -760,7 +761,9 @@ YXPLAT_API HRESULT YxComCreateTypeLib(const YxComTypeLibData *lib, ITypeLib **pp
     return YxComCreate<TypeLib>(nullptr, IID_ITypeLib, reinterpret_cast<void **>(pp), lib, HoldModule(lib));
 }
 
-// A type library file is a module exporting YxComTypeLibInfo.
+// A type library file is a module exporting YxComTypeLibOfFile. dlsym also
+// searches the file's dependencies (the platform's own library has one), so
+// the entry found must lie in the file itself.
 YXPLAT_API HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib **pptlib) {
     if (!szFile || !pptlib) return E_INVALIDARG;
     *pptlib = nullptr;
@@ -769,7 +772,13 @@ YXPLAT_API HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib **pptlib) {
     void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) return TYPE_E_CANTLOADLIBRARY;
     std::shared_ptr<void> keep(h, [](void *p) { dlclose(p); });
-    auto info = reinterpret_cast<const YxComTypeLibData *(*)()>(dlsym(h, "YxComTypeLibInfo"));
-    if (!info || !info()) return TYPE_E_CANTLOADLIBRARY;
+    auto info = reinterpret_cast<const YxComTypeLibData *(*)()>(dlsym(h, "YxComTypeLibOfFile"));
+    struct link_map *map = nullptr, *owner = nullptr;
+    Dl_info where{};
+    if (!info || dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map ||
+        !dladdr1(reinterpret_cast<void *>(info), &where, reinterpret_cast<void **>(&owner), RTLD_DL_LINKMAP) ||
+        owner != map)
+        return TYPE_E_CANTLOADLIBRARY;
+    if (!info()) return TYPE_E_CANTLOADLIBRARY;
     return YxComCreate<TypeLib>(nullptr, IID_ITypeLib, reinterpret_cast<void **>(pptlib), info(), keep);
 }

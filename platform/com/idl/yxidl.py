@@ -495,16 +495,19 @@ def emit_header(md, stem):
                 o.append(f'    {n} = {v},')
             o.append(f"}} {t['name']};\n")
     o.append('#ifdef __cplusplus')
-    o.append(f'extern const YxComTypeLibData YxComLib_{md.name};')
-    o.append('YX_EXTERN_C const YxComTypeLibData *YxComTypeLibInfo(void);')
+    # the tables are hidden: each library binds its own, whatever else the
+    # process has loaded (another server, or the platform's own library)
+    o.append('#ifndef YX_IDL_LOCAL\n#define YX_IDL_LOCAL __attribute__((visibility("hidden")))\n#endif')
+    o.append(f'extern YX_IDL_LOCAL const YxComTypeLibData YxComLib_{md.name};')
+    o.append('YX_IDL_LOCAL const YxComTypeLibData *YxComTypeLibInfo();')
     for t in md.types:
         if t['kind'] == 'coclass':
-            o.append(f"extern const YxComTypeData &YxComCoClass_{t['name']};")
+            o.append(f"extern YX_IDL_LOCAL const YxComTypeData &YxComCoClass_{t['name']};")
     for t in md.types:
         if t['kind'] not in ('dispatch', 'interface'):
             continue
         o.append(f"struct {t['name']} : IDispatch {{")
-        o.append('    static const YxComTypeData &TypeData;')
+        o.append('    YX_IDL_LOCAL static const YxComTypeData &TypeData;')
         for e in t['flat']:
             o.append(f"    virtual HRESULT {e['cpp']}({cpp_params(e)}) = 0;")
         o.append(f"\nprotected:\n    ~{t['name']}() = default;\n}};")
@@ -547,8 +550,7 @@ def emit_source(md, stem):
             if not uu:
                 raise IdlError(f"{t['name']}: no uuid")
             o.append(f'YX_EXTERN_C YX_EXPORT const GUID {id_name(t)} = {guid_init(uu)};')
-    o.append(f'\nextern const YxComTypeLibData YxComLib_{md.name};')
-    o.append(f'extern const YxComTypeData YxComTypes_{md.name}[];\n\nnamespace {{')
+    o.append(f'extern YX_IDL_LOCAL const YxComTypeData YxComTypes_{md.name}[];\n\nnamespace {{')
     for ti, t in enumerate(md.types):
         n = t['name']
         if t['kind'] == 'enum':
@@ -661,7 +663,10 @@ def emit_source(md, stem):
             else:
                 o.append('    DISPPARAMS yx_dp = {nullptr, nullptr, 0, 0};')
             o.append(f"    return cp.FireDispatch({e['id']}, &yx_dp);\n}}")
-    o.append(f'\nYX_EXTERN_C YX_EXPORT const YxComTypeLibData *YxComTypeLibInfo() {{ return &YxComLib_{md.name}; }}')
+    o.append(f'\nconst YxComTypeLibData *YxComTypeLibInfo() {{ return &YxComLib_{md.name}; }}')
+    # the entry LoadTypeLib looks for in a type-library file (it checks that
+    # the one it finds is the file's own)
+    o.append(f'YX_EXTERN_C YX_EXPORT const YxComTypeLibData *YxComTypeLibOfFile() {{ return &YxComLib_{md.name}; }}')
     return '\n'.join(o) + '\n'
 
 

@@ -2,6 +2,8 @@
 // library served from the same tables through ITypeLib and ITypeInfo.
 #include "comutil.h"
 
+#include <yx/yxcomctl.h>
+
 #include <array>
 #include <cstring>
 #include <dlfcn.h>
@@ -210,7 +212,21 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
         if ((wFlags & DISPATCH_METHOD) && slots[0] >= 0) mi = slots[0];
         else if ((wFlags & DISPATCH_PROPERTYGET) && slots[1] >= 0) mi = slots[1];
     }
-    if (mi < 0) return DISP_E_MEMBERNOTFOUND;
+    if (mi < 0) {
+        // a property that cannot be set or read answers as the control
+        // frame's refusals do, for every server on this dispatcher
+        const bool putting = (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+        const bool getter = slots[1] >= 0, setter = slots[2] >= 0 || slots[3] >= 0;
+        HRESULT refusal = S_OK;
+        const OLECHAR *text = nullptr;
+        if (putting && getter) refusal = CTL_E_SETNOTSUPPORTED, text = u"Property is read-only";
+        else if (!putting && (wFlags & DISPATCH_PROPERTYGET) && setter && slots[0] < 0)
+            refusal = CTL_E_GETNOTSUPPORTED, text = u"Property is write-only";
+        if (refusal == S_OK) return DISP_E_MEMBERNOTFOUND;
+        YxComRaise(refusal, type->lib ? type->lib->name : nullptr, text);
+        FillExcep(excep, refusal);
+        return DISP_E_EXCEPTION;
+    }
     const YxComMember &m = type->members[mi];
     const bool put = (m.invkind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF)) != 0;
     const int n = m.nparams;

@@ -867,14 +867,37 @@ TEST(ComActivation, NeedsInitialisationAndAbsolutePaths) {
     unsetenv("YX_REGISTRY_DIR");
 }
 
-TEST(ComIdl, GeneratorRejectsWhatIsOutsideTheSubset) {
-    TempDir dir;
-    const std::string idl = dir.path + "/bad.idl";
-    { std::ofstream(idl) << "[uuid(26859234-D838-4605-B649-16ED7E69AC5F)] library L { [uuid(26859234-D838-4605-B649-"
-                            "16ED7E69AC5E)] dispinterface D { properties: methods: [id(1)] void F([in] wchar_t x); }; };"; }
-    const std::string cmd = std::string("python3 ") + YX_IDL_TOOL + " " + idl + " --dump > " + dir.path + "/out 2>&1";
-    EXPECT_NE(std::system(cmd.c_str()), 0);
-    EXPECT_NE(ReadFile(dir.path + "/out").find("wchar_t"), std::string::npos);
+// What the generator takes and what it refuses: a refusal names what it
+// refused; members whose call shape it cannot give ([lcid], [vararg]) are
+// refused, not compiled into a dispatch that passes the wrong arguments.
+TEST(ComIdl, GeneratorTakesAndRefuses) {
+    const struct {
+        const char *methods;
+        bool ok;
+        const char *says; // in the dump or in the message
+    } cases[] = {
+        {"[id(1)] void F([in] wchar_t x);", false, "wchar_t"},
+        {"[id(1)] void F([in, lcid] long l, [out, retval] long *r);", false, "[lcid]"},
+        {"[id(1), vararg] void F([in] SAFEARRAY(VARIANT) rest);", false, "[vararg]"},
+        // an enum defined in the parameter list, and one named by its tag
+        {"[id(1)] void F([in] enum tagShade { Light, Dark = 5 } s);", true, "const Dark = 5"},
+        {"[id(1)] void F([in] enum tagShade { Light, Dark = 5 } s);", true, "1 func F : void (I4 s [in])"},
+        {"[id(1)] void F([in] enum tagHue h);", true, "1 func F : void (I4 h [in])"},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        const std::string idl = dir.path + "/t.idl";
+        {
+            std::ofstream(idl) << "[uuid(26859234-D838-4605-B649-16ED7E69AC5F), lcid(0)] library L { typedef "
+                                  "[uuid(26859234-D838-4605-B649-16ED7E69AC5D)] enum tagHue { Red, Green } Hue; "
+                                  "[uuid(26859234-D838-4605-B649-16ED7E69AC5E)] dispinterface D { properties: methods: "
+                               << c.methods << " }; };";
+        }
+        const std::string cmd = std::string("python3 ") + YX_IDL_TOOL + " " + idl + " --dump > " + dir.path + "/out 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()) == 0, c.ok) << c.methods;
+        EXPECT_NE(ReadFile(dir.path + "/out").find(c.says), std::string::npos) << c.methods << "\n"
+                                                                               << ReadFile(dir.path + "/out");
+    }
 }
 
 } // namespace

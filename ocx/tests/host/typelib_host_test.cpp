@@ -3,10 +3,12 @@
 // and globally: every server registers, loads and unregisters its own type
 // library.
 #include <yx/yxcom.h>
+#include <yx/yxtwainproto.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
 #include <string>
 #include <vector>
@@ -96,3 +98,24 @@ TEST_F(TypeLibHost, ModuleWithoutLibraryIsRefused) {
 }
 
 } // namespace
+
+// The scanning stand-in loaded, its manager opened and closed and the
+// library unloaded, as the control's session does: each load starts afresh
+// (the sanitized build's leak check sees what an unload leaves behind).
+TEST(TwainStandIn, ManagerOpenedAndUnloadedAgain) {
+    for (int round = 0; round < 4; ++round) {
+        void *dsm = dlopen(YX_TWAIN_DSM, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(dsm, nullptr) << dlerror();
+        auto entry = reinterpret_cast<DSMENTRYPROC>(dlsym(dsm, "DSM_Entry"));
+        ASSERT_NE(entry, nullptr);
+        TW_IDENTITY app{};
+        app.Id = 0;
+        std::strcpy(app.ProductName, "host test");
+        HWND parent = nullptr;
+        EXPECT_EQ(entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_OPENDSM, &parent), TWRC_SUCCESS) << round;
+        TW_IDENTITY src{};
+        EXPECT_EQ(entry(&app, nullptr, DG_CONTROL, DAT_IDENTITY, MSG_GETFIRST, &src), TWRC_SUCCESS);
+        EXPECT_EQ(entry(&app, nullptr, DG_CONTROL, DAT_PARENT, MSG_CLOSEDSM, &parent), TWRC_SUCCESS);
+        dlclose(dsm);
+    }
+}

@@ -198,7 +198,7 @@ HRESULT CYorlCtrl::DrawTextOut(FLOAT x, FLOAT y, BSTR text, SHORT *r) {
     TextOutA(dc, px, py, s.c_str(), static_cast<int>(s.size()));
     SIZE ext{0, 0};
     GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &ext);
-    const RECT rc{px, py, px + ext.cx, py + ext.cy};
+    const RECT rc{px, py, YxSatAdd(px, ext.cx), YxSatAdd(py, ext.cy)};
     const bool persistent = Fx().persistent;
     CloseDrawing(&rc, false);
     if (persistent) MarkChanged(0x02, false);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace yxocx {
 namespace {
@@ -107,6 +108,10 @@ double CYorlCtrl::PixelsToScale(double p, bool size, bool vertical) {
         OverflowError();
         return 0;
     }
+    // a huge user scale can put the value beyond single precision: infinity
+    // then, as the rounding would give it, without an undefined conversion
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (r > kMax || r < -kMax) return r > 0 ? HUGE_VAL : -HUGE_VAL;
     return static_cast<float>(r);
 }
 

@@ -181,7 +181,7 @@ TEST_F(View, ScriptLimitsClampInEveryMemberFamily) {
     ASSERT_EQ(host.Get(u"Bitmap", &bmp), S_OK);
     ASSERT_EQ(host.Put(u"Floater", bmp), S_OK);
     ASSERT_EQ(Code(host, u"SetRgnRect", {R4(4), R4(4), R4(20), R4(20), I2(1)}), 0);
-    // 'p' a property put, 'f' an R4 argument, 'b' a false flag, 'm' a combine mode (OR)
+    // 'p' a property put, 'f' an R4 argument, 'b' a false flag, 'm' a combine mode (OR), 'S' a text
     const struct {
         const char16_t *name;
         const char *args;
@@ -200,8 +200,12 @@ TEST_F(View, ScriptLimitsClampInEveryMemberFamily) {
         {u"IsPtInFloater", "ff"},
         {u"RubberBandLeft", "p"}, {u"RubberBandTop", "p"}, {u"RubberBandWidth", "p"}, {u"RubberBandHeight", "p"},
         {u"SetRubberBandRect", "ffff"}, {u"ZoomToRect", "ffff"},
-        {u"BitmapLeft", "p"}, {u"BitmapTop", "p"},
-        {u"DrawLine", "ffff"}, {u"DrawRectangle", "ffff"}, {u"DrawEllipse", "ffff"},
+        {u"BitmapLeft", "p"}, {u"BitmapTop", "p"}, {u"AnimationWidth", "p"}, {u"AnimationHeight", "p"},
+        {u"DrawLine", "ffff"}, {u"DrawRectangle", "ffff"}, {u"DrawEllipse", "ffff"}, {u"DrawTextOut", "ffS"},
+        {u"SetRgnRoundRect", "ffffffm"}, {u"Trim", "ffff"},
+        {u"ScaleLeft", "p"}, {u"ScaleTop", "p"}, {u"ScaleWidth", "p"}, {u"ScaleHeight", "p"},
+        {u"PaintZoomFactor", "p"},
+        {u"PanWinX", "p"}, {u"PanWinY", "p"}, {u"PanWinWidth", "p"}, {u"PanWinHeight", "p"},
     };
     const float values[] = {2147483647.0f, -2147483648.0f, 2147483520.0f, -2147483520.0f, 3.4e38f, -3.4e38f,
                             1e10f, std::nanf(""), INFINITY, -INFINITY};
@@ -215,26 +219,32 @@ TEST_F(View, ScriptLimitsClampInEveryMemberFamily) {
             if (m.args[pos] != 'f' && m.args[pos] != 'p') continue;
             for (float v : values) {
                 std::vector<VARIANT> a;
-                for (size_t k = 0; k < n; ++k)
-                    a.push_back(m.args[k] == 'b' ? Bool(false) : m.args[k] == 'm' ? I2(4) : R4(k == pos ? v : 10));
+                for (size_t k = 0; k < n; ++k) {
+                    VARIANT t = m.args[k] == 'b' ? Bool(false) : m.args[k] == 'm' ? I2(4) : R4(k == pos ? v : 10);
+                    if (m.args[k] == 'S') t.vt = VT_BSTR, t.bstrVal = SysAllocString(u"Yx");
+                    a.push_back(t);
+                }
+                // a value a member refuses is raised as its error (PaintZoomFactor -1 is 380)
+                HRESULT hr;
                 if (m.args[0] == 'p') {
-                    EXPECT_EQ(host.Put(m.name, a[0]), S_OK) << what << " = " << v;
+                    hr = host.Put(m.name, a[0]);
                 } else {
                     VARIANT r;
                     VariantInit(&r);
-                    EXPECT_EQ(host.Invoke(m.name, DISPATCH_METHOD, a.data(), static_cast<UINT>(a.size()), &r), S_OK)
-                        << what << " argument " << pos << " = " << v;
+                    hr = host.Invoke(m.name, DISPATCH_METHOD, a.data(), static_cast<UINT>(a.size()), &r);
                     VariantClear(&r);
                 }
+                EXPECT_TRUE(hr == S_OK || hr == DISP_E_EXCEPTION) << what << " argument " << pos << " = " << v;
+                for (VARIANT &t : a) VariantClear(&t);
                 // the automatic rectangles from what the member left, a paint, the edges read back
                 ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(150)), S_OK);
                 ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
-                for (const char16_t *r : reads) {
-                    const float got = F(host, r);
-                    EXPECT_TRUE(std::isfinite(got)) << what << " = " << v;
-                }
-                // the next case starts from a sound layout
+                // (a user scale of 3.4e38 units may read back as infinity, never as NaN)
+                for (const char16_t *r : reads) EXPECT_FALSE(std::isnan(F(host, r))) << what << " = " << v;
+                // the next case starts from a sound layout and picture
+                ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
                 ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(100)), S_OK);
+                if (what == "Trim") Give(host, 64, 48);
                 ASSERT_EQ(Code(host, u"SetDstRect", {R4(0), R4(0), R4(64), R4(48)}), 0);
                 ASSERT_EQ(Code(host, u"SetSrcRect", {R4(0), R4(0), R4(64), R4(48)}), 0);
                 ASSERT_EQ(Code(host, u"SetFloaterDstRect", {R4(0), R4(0), R4(16), R4(16)}), 0);

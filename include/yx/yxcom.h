@@ -948,6 +948,29 @@ typedef struct tagYxComRegToken {
 } YxComRegToken;
 YXPLAT_API HRESULT YxComRunRegistryScript(const char *script, const YxComRegToken *tokens, BOOL bRegister);
 
+/* A server's registration as data: its type library and, per class, the
+ * CLSID and the registry script, whose tokens are %MODULE% (the server's own
+ * file, found from the address of this description), %CLSID% (the class's),
+ * %LIBID% and the extra ones given. Registering puts in the type library
+ * first (SELFREG_E_TYPELIB, and no class, when it cannot) and then every
+ * script (SELFREG_E_CLASS when one fails); unregistering takes them out in
+ * the same order. YX_COM_DEFINE_REGISTRATION(server) defines the two entry
+ * points over it. */
+struct YxComTypeLibData;
+typedef struct tagYxComServerClass {
+    const CLSID *clsid; /* null ends the list */
+    const char *script;
+} YxComServerClass;
+typedef struct tagYxComServer {
+    const struct YxComTypeLibData *typelib; /* or null */
+    const YxComServerClass *classes;
+    const YxComRegToken *extra; /* more tokens, or null */
+} YxComServer;
+YXPLAT_API HRESULT YxComRegisterServer(const YxComServer *server, BOOL bRegister);
+#define YX_COM_DEFINE_REGISTRATION(server)                                                                       \
+    YX_EXTERN_C YX_EXPORT HRESULT DllRegisterServer(void) { return YxComRegisterServer(&(server), TRUE); }     \
+    YX_EXTERN_C YX_EXPORT HRESULT DllUnregisterServer(void) { return YxComRegisterServer(&(server), FALSE); }
+
 /* ---- activation ------------------------------------------------------------- */
 #define COINIT_APARTMENTTHREADED 0x2
 #define COINIT_MULTITHREADED 0x0

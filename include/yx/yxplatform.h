@@ -285,6 +285,47 @@ YXPLAT_API HMODULE YxModuleFromAddress(const void *pAddress);
 
 /* ---- arithmetic ------------------------------------------------------ */
 YXPLAT_API int MulDiv(int nNumber, int nNumerator, int nDenominator);
+
+/* ---- rectangle arithmetic on script values -------------------------------------------
+ * Edges, sizes and offsets that a script chooses: sums, differences and
+ * conversions clamp at the 32-bit limits instead of wrapping. A conversion
+ * reports through *clamped (may be null) whether its value did not fit (NaN
+ * gives 0 and counts as not fitting), so a member that reports an overflow
+ * still can, and goes on with the clamped value. */
+static inline LONG YxSatLong(long long v) {
+    return v > 2147483647LL ? 2147483647 : v < -2147483647LL - 1 ? -2147483647 - 1 : (LONG)v;
+}
+static inline LONG YxSatAdd(LONG a, LONG b) { return YxSatLong((long long)a + b); }
+static inline LONG YxSatSub(LONG a, LONG b) { return YxSatLong((long long)a - b); }
+static inline LONG YxSatNeg(LONG a) { return YxSatLong(-(long long)a); }
+/* Truncated toward zero. */
+static inline LONG YxSatFromDouble(double v, int *clamped) {
+    int out = !(v == v) || v >= 2147483648.0 || v <= -2147483649.0;
+    if (clamped) *clamped = out;
+    if (!(v == v)) return 0;
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return (LONG)v;
+}
+/* a * b / c rounded half away from zero as MulDiv, clamped where MulDiv
+ * answers -1 (a zero divisor clamps by the product's sign). */
+static inline LONG YxSatMulDiv(LONG a, LONG b, LONG c) {
+    const long long p = (long long)a * b;
+    if (c == 0) return p > 0 ? 2147483647 : p < 0 ? -2147483647 - 1 : 0;
+    const int neg = (p < 0) != (c < 0);
+    const unsigned long long ap = p < 0 ? 0ull - (unsigned long long)p : (unsigned long long)p;
+    const unsigned long long ac = c < 0 ? 0ull - (unsigned long long)(long long)c : (unsigned long long)c;
+    const unsigned long long q = ap / ac + (ap % ac >= ac - ac / 2 ? 1 : 0);
+    if (q > (neg ? 0x80000000ull : 0x7FFFFFFFull)) return neg ? -2147483647 - 1 : 2147483647;
+    return neg ? (LONG)(0ll - (long long)q) : (LONG)q;
+}
+static inline LONG YxSatWidth(const RECT *r) { return YxSatSub(r->right, r->left); }
+static inline LONG YxSatHeight(const RECT *r) { return YxSatSub(r->bottom, r->top); }
+static inline void YxSatOffsetRect(RECT *r, LONG dx, LONG dy) {
+    r->left = YxSatAdd(r->left, dx), r->right = YxSatAdd(r->right, dx);
+    r->top = YxSatAdd(r->top, dy), r->bottom = YxSatAdd(r->bottom, dy);
+}
+
 /* Bytes before the terminating zero; 0 for a null string. */
 YXPLAT_API int lstrlenA(LPCSTR psz);
 

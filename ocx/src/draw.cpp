@@ -110,9 +110,9 @@ HDC CYorlCtrl::OpenDrawing(bool text, HRESULT *hr) {
         const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
         SetMapMode(dc, MM_ANISOTROPIC);
         SetWindowOrgEx(dc, d.left, d.top, nullptr);
-        SetWindowExtEx(dc, std::max<LONG>(1, d.right - d.left), std::max<LONG>(1, d.bottom - d.top), nullptr);
+        SetWindowExtEx(dc, std::max<LONG>(1, YxSatWidth(&d)), std::max<LONG>(1, YxSatHeight(&d)), nullptr);
         SetViewportOrgEx(dc, s.left, s.top, nullptr);
-        SetViewportExtEx(dc, std::max<LONG>(1, s.right - s.left), std::max<LONG>(1, s.bottom - s.top), nullptr);
+        SetViewportExtEx(dc, std::max<LONG>(1, YxSatWidth(&s)), std::max<LONG>(1, YxSatHeight(&s)), nullptr);
     }
     return dc;
 }
@@ -198,7 +198,7 @@ HRESULT CYorlCtrl::DrawTextOut(FLOAT x, FLOAT y, BSTR text, SHORT *r) {
     TextOutA(dc, px, py, s.c_str(), static_cast<int>(s.size()));
     SIZE ext{0, 0};
     GetTextExtentPoint32A(dc, s.c_str(), static_cast<int>(s.size()), &ext);
-    const RECT rc{px, py, px + ext.cx, py + ext.cy};
+    const RECT rc{px, py, YxSatAdd(px, ext.cx), YxSatAdd(py, ext.cy)};
     const bool persistent = Fx().persistent;
     CloseDrawing(&rc, false);
     if (persistent) MarkChanged(0x02, false);

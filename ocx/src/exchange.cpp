@@ -255,8 +255,8 @@ HRESULT CYorlCtrl::Render(OLE_HANDLE hDC, FLOAT fLeft, FLOAT fTop, FLOAT fWidth,
     auto print = Ann<int (*)(HDC, const RECT *, ANNHANDLE)>("Y_AnnPrint");
     if (EngineLoaded() && m_annContainer && print) {
         const RECT view = Rect(kSrc);
-        const int sw = view.right - view.left, sh = view.bottom - view.top;
-        const int dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+        const int sw = YxSatWidth(&view), sh = YxSatHeight(&view);
+        const int dw = YxSatWidth(&dst), dh = YxSatHeight(&dst);
         if (sw && sh) {
             const int saved = SaveDC(dc);
             const RECT visible = VisibleDestination(m_bitmap, &Rect(kSrc), &Rect(kSrcClip), dst, nullptr);

@@ -50,12 +50,12 @@ HRGN ShapeAt(const Interact &x, int left, int top, int f) {
     if (!x.floaterShape) return nullptr;
     HRGN r = CreateRectRgn(0, 0, 0, 0);
     CombineRgn(r, x.floaterShape, nullptr, RGN_COPY);
-    ::OffsetRgn(r, left + f, top + f);
+    ::OffsetRgn(r, YxSatAdd(left, f), YxSatAdd(top, f));
     return r;
 }
 HRGN ClipRgn(const Interact &x, int f) {
     RECT c = x.floaterClip;
-    OffsetRect(&c, f, f);
+    YxSatOffsetRect(&c, f, f);
     return RectRgn(c);
 }
 } // namespace
@@ -66,15 +66,15 @@ void CYorlCtrl::DrawFloater(HDC hdcIn) {
     HDC hdc = hdcIn ? hdcIn : GetDC(Window());
     const int f = FrameWidth();
     const RECT &d = x.floaterDst;
-    const int w = d.right - d.left, h = d.bottom - d.top;
+    const int w = YxSatWidth(&d), h = YxSatHeight(&d);
     HDC mem = MemWith(x.floaterBack);
-    BitBlt(mem, 0, 0, w, h, hdc, d.left + f, d.top + f, SRCCOPY);
+    BitBlt(mem, 0, 0, w, h, hdc, YxSatAdd(d.left, f), YxSatAdd(d.top, f), SRCCOPY);
     SelectObject(mem, reinterpret_cast<HGDIOBJ>(x.floaterImage));
     HRGN shape = ShapeAt(x, d.left, d.top, f), clip = ClipRgn(x, f);
     if (shape) CombineRgn(shape, shape, clip, RGN_AND);
     const int saved = SaveDC(hdc);
     SelectClipRgn(hdc, shape ? shape : clip);
-    BitBlt(hdc, d.left + f, d.top + f, w, h, mem, 0, 0, SRCCOPY);
+    BitBlt(hdc, YxSatAdd(d.left, f), YxSatAdd(d.top, f), w, h, mem, 0, 0, SRCCOPY);
     RestoreDC(hdc, saved);
     Del(reinterpret_cast<HGDIOBJ>(shape));
     Del(reinterpret_cast<HGDIOBJ>(clip));
@@ -96,7 +96,7 @@ void CYorlCtrl::EraseFloater(HDC hdcIn) {
     if (shape) CombineRgn(shape, shape, clip, RGN_AND);
     const int saved = SaveDC(hdc);
     SelectClipRgn(hdc, shape ? shape : clip);
-    BitBlt(hdc, d.left + f, d.top + f, d.right - d.left, d.bottom - d.top, mem, 0, 0, SRCCOPY);
+    BitBlt(hdc, YxSatAdd(d.left, f), YxSatAdd(d.top, f), YxSatWidth(&d), YxSatHeight(&d), mem, 0, 0, SRCCOPY);
     RestoreDC(hdc, saved);
     Del(reinterpret_cast<HGDIOBJ>(shape));
     Del(reinterpret_cast<HGDIOBJ>(clip));
@@ -111,7 +111,7 @@ void CYorlCtrl::RenderFloater(const RECT &at) {
         return;
     }
     EraseFloater(nullptr);
-    const int w = std::max<LONG>(1, at.right - at.left), h = std::max<LONG>(1, at.bottom - at.top);
+    const int w = std::max<LONG>(1, YxSatWidth(&at)), h = std::max<LONG>(1, YxSatHeight(&at));
     HDC screen = GetDC(nullptr);
     HBITMAP img = CreateCompatibleBitmap(screen, w, h), back = CreateCompatibleBitmap(screen, w, h),
             work = CreateCompatibleBitmap(screen, w, h);
@@ -150,20 +150,20 @@ void CYorlCtrl::RenderFloater(const RECT &at) {
     HRGN shape = nullptr;
     if (Y_GetBitmapRgnHandle(x.floater, &xf, &shape) != 1) shape = nullptr;
     x.floaterShape = shape ? shape : CreateRectRgn(0, 0, w, h);
-    x.floaterDst = RECT{at.left, at.top, at.left + w, at.top + h};
+    x.floaterDst = RECT{at.left, at.top, YxSatAdd(at.left, w), YxSatAdd(at.top, h)};
     DrawFloater(nullptr);
 }
 
 void CYorlCtrl::MoveFloater(int nx, int ny) {
     Interact &x = Ix();
     RECT &d = x.floaterDst;
-    const int w = d.right - d.left, h = d.bottom - d.top;
+    const int w = YxSatWidth(&d), h = YxSatHeight(&d);
     if (!x.floaterDrawn || !Window() || !x.floaterShape) {
-        d = RECT{nx, ny, nx + w, ny + h};
+        d = RECT{nx, ny, YxSatAdd(nx, w), YxSatAdd(ny, h)};
         return;
     }
     const int f = FrameWidth();
-    const int ox = d.left + f, oy = d.top + f, px = nx + f, py = ny + f;
+    const int ox = YxSatAdd(d.left, f), oy = YxSatAdd(d.top, f), px = YxSatAdd(nx, f), py = YxSatAdd(ny, f);
     HDC win = GetDC(Window());
     HDC back = MemWith(x.floaterBack), work = MemWith(x.floaterWork);
     HRGN O = ShapeAt(x, d.left, d.top, f), N = ShapeAt(x, nx, ny, f), clip = ClipRgn(x, f);
@@ -172,17 +172,18 @@ void CYorlCtrl::MoveFloater(int nx, int ny) {
     BitBlt(work, 0, 0, w, h, back, 0, 0, SRCCOPY);
     // 2. background seen at both places, shifted into the new place
     CombineRgn(t, O, N, RGN_AND);
-    ::OffsetRgn(t, -px, -py);
+    ::OffsetRgn(t, YxSatNeg(px), YxSatNeg(py));
     SelectClipRgn(back, t);
     {
         // only where both images have pixels: the copy then stays a plain row copy
-        const int sx = px - ox, sy = py - oy;
-        const int x0 = std::max(0, -sx), x1 = std::min(w, w - sx), y0 = std::max(0, -sy), y1 = std::min(h, h - sy);
+        const int sx = YxSatSub(px, ox), sy = YxSatSub(py, oy);
+        const int x0 = std::max(0, YxSatNeg(sx)), x1 = std::min(w, YxSatSub(w, sx));
+        const int y0 = std::max(0, YxSatNeg(sy)), y1 = std::min(h, YxSatSub(h, sy));
         if (x1 > x0 && y1 > y0) BitBlt(back, x0, y0, x1 - x0, y1 - y0, work, sx + x0, sy + y0, SRCCOPY);
     }
     // 3. what the floater newly covers comes from the screen
     CombineRgn(t, N, O, RGN_DIFF);
-    ::OffsetRgn(t, -px, -py);
+    ::OffsetRgn(t, YxSatNeg(px), YxSatNeg(py));
     SelectClipRgn(back, t);
     BitBlt(back, 0, 0, w, h, win, px, py, SRCCOPY);
     SelectClipRgn(back, nullptr);
@@ -201,7 +202,7 @@ void CYorlCtrl::MoveFloater(int nx, int ny) {
     DeleteDC(back);
     DeleteDC(work);
     ReleaseDC(Window(), win);
-    d = RECT{nx, ny, nx + w, ny + h};
+    d = RECT{nx, ny, YxSatAdd(nx, w), YxSatAdd(ny, h)};
 }
 
 // ---- members ------------------------------------------------------------------------------------
@@ -239,7 +240,7 @@ HRESULT CYorlCtrl::put_Floater(OLE_HANDLE v) {
         } else {
             RECT b{};
             status = Y_GetBitmapRgnBounds(src, nullptr, &b);
-            if (status == 1) status = Y_CopyBitmapRect(rec, src, b.left, b.top, b.right - b.left, b.bottom - b.top);
+            if (status == 1) status = Y_CopyBitmapRect(rec, src, b.left, b.top, YxSatWidth(&b), YxSatHeight(&b));
         }
         if (p) GlobalUnlock(h);
     }
@@ -261,7 +262,7 @@ HRESULT CYorlCtrl::put_Floater(OLE_HANDLE v) {
             if (Window()) GetClientRect(Window(), &client);
             else client = RECT{0, 0, ControlSize().cx, ControlSize().cy};
             const int f = FrameWidth();
-            OffsetRect(&client, -f, -f);
+            YxSatOffsetRect(&client, -f, -f);
             x.floaterClip = client;
         }
         RenderFloater(x.floaterDst);
@@ -295,8 +296,8 @@ HRESULT CYorlCtrl::FloaterEdge(int edge, FLOAT v, bool clip) {
         switch (edge) {
         case 0: c.left = ScaleToPixels(v, false, false); break;
         case 1: c.top = ScaleToPixels(v, false, true); break;
-        case 2: c.right = c.left + ScaleToPixels(v, true, false); break;
-        default: c.bottom = c.top + ScaleToPixels(v, true, true); break;
+        case 2: c.right = YxSatAdd(c.left, ScaleToPixels(v, true, false)); break;
+        default: c.bottom = YxSatAdd(c.top, ScaleToPixels(v, true, true)); break;
         }
         DrawFloater(nullptr);
         return S_OK;
@@ -305,8 +306,8 @@ HRESULT CYorlCtrl::FloaterEdge(int edge, FLOAT v, bool clip) {
     switch (edge) {
     case 0: MoveFloater(ScaleToPixels(v, false, false), d.top); break;
     case 1: MoveFloater(d.left, ScaleToPixels(v, false, true)); break;
-    case 2: d.right = d.left + ScaleToPixels(v, true, false); RenderFloater(d); break;
-    default: d.bottom = d.top + ScaleToPixels(v, true, true); RenderFloater(d); break;
+    case 2: d.right = YxSatAdd(d.left, ScaleToPixels(v, true, false)); RenderFloater(d); break;
+    default: d.bottom = YxSatAdd(d.top, ScaleToPixels(v, true, true)); RenderFloater(d); break;
     }
     return S_OK;
 }
@@ -317,7 +318,7 @@ HRESULT CYorlCtrl::FloaterEdge(int edge, FLOAT v, bool clip) {
         *p = 0;                                                                                                \
         if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;                                                 \
         const RECT &r = Ix().FIELD;                                                                            \
-        const double v = (E) == 0 ? r.left : (E) == 1 ? r.top : (E) == 2 ? r.right - r.left : r.bottom - r.top; \
+        const double v = (E) == 0 ? r.left : (E) == 1 ? r.top : (E) == 2 ? static_cast<double>(r.right) - r.left : static_cast<double>(r.bottom) - r.top; \
         *p = static_cast<FLOAT>(PixelsToScale(v, (E) >= 2, (E) % 2 == 1));                                     \
         return S_OK;                                                                                           \
     }                                                                                                          \
@@ -373,11 +374,11 @@ HRESULT CYorlCtrl::IsPtInFloater(FLOAT fx, FLOAT fy, VARIANT_BOOL *r) {
     if (!x.floater || !(x.floater->uFlags & 1)) return ReportStatus(-2, true, false, &code);
     const int px = ScaleToPixels(fx, false, false), py = ScaleToPixels(fy, false, true);
     const RECT &d = x.floaterDst;
-    const LONG dw = d.right - d.left, dh = d.bottom - d.top;
+    const LONG dw = YxSatWidth(&d), dh = YxSatHeight(&d);
     if (dw <= 0 || dh <= 0) return S_OK;
     const SIZE s = DisplaySize(x.floater);
-    int bx = static_cast<int>(static_cast<int64_t>(s.cx) * (px - d.left) / dw);
-    int by = static_cast<int>(static_cast<int64_t>(s.cy) * (py - d.top) / dh);
+    int bx = YxSatLong(static_cast<int64_t>(s.cx) * (static_cast<int64_t>(px) - d.left) / dw);
+    int by = YxSatLong(static_cast<int64_t>(s.cy) * (static_cast<int64_t>(py) - d.top) / dh);
     if (px < d.left || py < d.top || bx >= s.cx || by >= s.cy) return S_OK;
     Y_PointToBitmap(x.floater, 0, &bx, &by);
     *r = Y_IsPtInBitmapRgn(x.floater, by, bx) ? VARIANT_TRUE : VARIANT_FALSE;
@@ -387,7 +388,7 @@ HRESULT CYorlCtrl::IsPtInFloater(FLOAT fx, FLOAT fy, VARIANT_BOOL *r) {
 HRESULT CYorlCtrl::SetFloaterDstRect(FLOAT l, FLOAT t, FLOAT w, FLOAT h, SHORT *r) {
     const RECT rc = ScaledRect(l, t, w, h);
     const RECT &d = Ix().floaterDst;
-    if (rc.right - rc.left == d.right - d.left && rc.bottom - rc.top == d.bottom - d.top && Ix().floaterImage)
+    if (YxSatWidth(&rc) == YxSatWidth(&d) && YxSatHeight(&rc) == YxSatHeight(&d) && Ix().floaterImage)
         MoveFloater(rc.left, rc.top);
     else
         RenderFloater(rc);

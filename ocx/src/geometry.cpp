@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace yxocx {
 namespace {
@@ -24,12 +25,7 @@ double UnitFactor(int mode, bool vertical) {
     }
 }
 
-int ClampToInt(double v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483647.0) return 2147483647;
-    if (v <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int>(v);
-}
+int ClampToInt(double v) { return YxSatFromDouble(v, nullptr); }
 
 void Normalise(RECT &r) {
     if (r.left > r.right) std::swap(r.left, r.right);
@@ -43,10 +39,10 @@ void Honour(RECT &r, int &mask, const RECT &z) {
     }
     const RECT old = r;
     r = z;
-    if (mask & 1) OffsetRect(&r, old.left - r.left, 0);
-    if (mask & 2) OffsetRect(&r, 0, old.top - r.top);
-    if (mask & 4) r.right = r.left + (old.right - old.left);
-    if (mask & 8) r.bottom = r.top + std::abs(old.bottom - old.top);
+    if (mask & 1) YxSatOffsetRect(&r, YxSatSub(old.left, r.left), 0);
+    if (mask & 2) YxSatOffsetRect(&r, 0, YxSatSub(old.top, r.top));
+    if (mask & 4) r.right = YxSatAdd(r.left, YxSatWidth(&old));
+    if (mask & 8) r.bottom = YxSatAdd(r.top, YxSatLong(std::llabs(static_cast<long long>(old.bottom) - old.top)));
     mask = 0;
 }
 
@@ -112,6 +108,10 @@ double CYorlCtrl::PixelsToScale(double p, bool size, bool vertical) {
         OverflowError();
         return 0;
     }
+    // a huge user scale can put the value beyond single precision: infinity
+    // then, as the rounding would give it, without an undefined conversion
+    constexpr double kMax = std::numeric_limits<float>::max();
+    if (r > kMax || r < -kMax) return r > 0 ? HUGE_VAL : -HUGE_VAL;
     return static_cast<float>(r);
 }
 
@@ -119,7 +119,7 @@ SIZE CYorlCtrl::ClientSizeWithBars() const {
     if (HWND h = Window()) {
         RECT rc{};
         GetClientRect(h, &rc);
-        SIZE s{rc.right - rc.left, rc.bottom - rc.top};
+        SIZE s{YxSatWidth(&rc), YxSatHeight(&rc)};
         const LONG_PTR style = GetWindowLongPtrA(h, GWL_STYLE);
         if (style & WS_VSCROLL) s.cx += GetSystemMetrics(SM_CXVSCROLL);
         if (style & WS_HSCROLL) s.cy += GetSystemMetrics(SM_CYHSCROLL);
@@ -143,8 +143,8 @@ void CYorlCtrl::RecomputeScale() {
         GetWindowRect(m_panWnd, &r);
         st.PanWinX = static_cast<FLOAT>(PixelsToScale(r.left, false, false));
         st.PanWinY = static_cast<FLOAT>(PixelsToScale(r.top, false, true));
-        st.PanWinWidth = static_cast<FLOAT>(PixelsToScale(r.right - r.left, true, false));
-        st.PanWinHeight = static_cast<FLOAT>(PixelsToScale(r.bottom - r.top, true, true));
+        st.PanWinWidth = static_cast<FLOAT>(PixelsToScale(YxSatWidth(&r), true, false));
+        st.PanWinHeight = static_cast<FLOAT>(PixelsToScale(YxSatHeight(&r), true, true));
     }
 }
 
@@ -161,24 +161,29 @@ SIZE CYorlCtrl::BitmapViewSize(bool useDpi) const {
 }
 
 void CYorlCtrl::KeepCentre(RECT &z) {
+    // the old rectangle may hold any edges a script gave it
     const RECT old = m_rect[kDst];
-    const LONG ow = old.right - old.left, oh = old.bottom - old.top;
+    const LONG ow = YxSatWidth(&old), oh = YxSatHeight(&old);
     if (ow <= 0 || oh <= 0) return;
     const int f = FrameWidth();
     const SIZE c = ClientSizeWithBars();
     LONG cw = c.cx - 2 * f, ch = c.cy - 2 * f;
-    const LONG zw = z.right - z.left, zh = z.bottom - z.top;
+    const LONG zw = YxSatWidth(&z), zh = YxSatHeight(&z);
     if (st.AutoScroll) {
         if (zw > cw) ch -= GetSystemMetrics(SM_CYHSCROLL);
         if (zh > ch) cw -= GetSystemMetrics(SM_CXVSCROLL);
     }
     const LONG cx = (cw + f) / 2, cy = (ch + f) / 2;
-    LONG left = cx - MulDiv(cx - old.left, zw, ow), top = cy - MulDiv(cy - old.top, zh, oh);
-    if (left > 0) left = 0;
-    else if (left < 0 && left + zw < cw - f) left += std::min(-left, cw - (left + zw) - f);
-    if (top > 0) top = 0;
-    else if (top < 0 && top + zh < ch - f) top += std::min(-top, ch - (top + zh) - f);
-    z = RECT{left, top, left + zw, top + zh};
+    LONG left = YxSatSub(cx, YxSatMulDiv(YxSatSub(cx, old.left), zw, ow));
+    LONG top = YxSatSub(cy, YxSatMulDiv(YxSatSub(cy, old.top), zh, oh));
+    auto clamp = [](LONG &edge, LONG size, LONG room, LONG frame) {
+        const LONG far = YxSatAdd(edge, size);
+        if (edge > 0) edge = 0;
+        else if (edge < 0 && far < room - frame) edge = YxSatAdd(edge, std::min(YxSatNeg(edge), YxSatSub(room - frame, far)));
+    };
+    clamp(left, zw, cw, f);
+    clamp(top, zh, ch, f);
+    z = RECT{left, top, YxSatAdd(left, zw), YxSatAdd(top, zh)};
 }
 
 void CYorlCtrl::AutoRects(bool resized, const RECT *client, bool keepCentre) {
@@ -196,7 +201,7 @@ void CYorlCtrl::AutoRects(bool resized, const RECT *client, bool keepCentre) {
         const SIZE s = ClientSizeWithBars();
         C = RECT{0, 0, s.cx, s.cy};
     }
-    const LONG cw = C.right - C.left, ch = C.bottom - C.top;
+    const LONG cw = YxSatWidth(&C), ch = YxSatHeight(&C);
     RECT z{0, 0, 0, 0};
     bool setDst = true;
     double zoom = st.PaintZoomFactor;
@@ -207,7 +212,7 @@ void CYorlCtrl::AutoRects(bool resized, const RECT *client, bool keepCentre) {
         } else {
             z = RECT{0, 0, bw, bh};
             if (keepCentre) KeepCentre(z);
-            OffsetRect(&z, C.left, C.top);
+            YxSatOffsetRect(&z, C.left, C.top);
         }
         zoom = 100;
         break;
@@ -219,12 +224,12 @@ void CYorlCtrl::AutoRects(bool resized, const RECT *client, bool keepCentre) {
         z = C;
         z.bottom = z.top + MulDiv(cw, bh, bw);
         const int sbw = GetSystemMetrics(SM_CXVSCROLL);
-        if (z.bottom - z.top > ch && st.AutoScroll && sbw < cw) {
+        if (YxSatHeight(&z) > ch && st.AutoScroll && sbw < cw) {
             z = RECT{0, 0, cw - sbw, MulDiv(cw - sbw, bh, bw)};
             if (z.bottom < ch) z = RECT{0, 0, MulDiv(ch, bw, bh), ch};
-            OffsetRect(&z, C.left, C.top);
+            YxSatOffsetRect(&z, C.left, C.top);
         }
-        zoom = 100.0 * (z.right - z.left) / bw;
+        zoom = 100.0 * (YxSatWidth(&z)) / bw;
         break;
     }
     case 3:
@@ -235,13 +240,13 @@ void CYorlCtrl::AutoRects(bool resized, const RECT *client, bool keepCentre) {
             z = RECT{0, 0, MulDiv(ch, bw, bh), ch};
             zoom = 100.0 * ch / bh;
         }
-        OffsetRect(&z, C.left, C.top);
+        YxSatOffsetRect(&z, C.left, C.top);
         break;
     default: {
         const double f = st.PaintZoomFactor;
         z = RECT{0, 0, ClampToInt(f * bw * 0.01 + 0.5), ClampToInt(f * bh * 0.01 + 0.5)};
         if (keepCentre) KeepCentre(z);
-        OffsetRect(&z, C.left, C.top);
+        YxSatOffsetRect(&z, C.left, C.top);
         break;
     }
     }
@@ -274,19 +279,19 @@ HRESULT CYorlCtrl::RectGet(int kind, int edge, FLOAT *p) {
 void CYorlCtrl::PutRectEdge(RECT &r, int edge, FLOAT v) {
     switch (edge) {
     case 0: {
-        const LONG w = r.right - r.left;
+        const LONG w = YxSatWidth(&r);
         r.left = ScaleToPixels(v, false, false);
-        r.right = r.left + w;
+        r.right = YxSatAdd(r.left, w);
         break;
     }
     case 1: {
-        const LONG h = r.bottom - r.top;
+        const LONG h = YxSatHeight(&r);
         r.top = ScaleToPixels(v, false, true);
-        r.bottom = r.top + h;
+        r.bottom = YxSatAdd(r.top, h);
         break;
     }
-    case 2: r.right = r.left + ScaleToPixels(v, true, false); break;
-    default: r.bottom = r.top + ScaleToPixels(v, true, true); break;
+    case 2: r.right = YxSatAdd(r.left, ScaleToPixels(v, true, false)); break;
+    default: r.bottom = YxSatAdd(r.top, ScaleToPixels(v, true, true)); break;
     }
 }
 
@@ -401,11 +406,11 @@ HRESULT CYorlCtrl::ConvertPoint(bool toBitmap, FLOAT x, FLOAT y, SHORT *r) {
         if (dw == 0 || sw == 0 || dh == 0 || sh == 0) {
             status = -13;
         } else if (toBitmap) {
-            m_convX = ClampToInt(std::trunc((px - d.left) / (dw / sw) + s.left));
-            m_convY = ClampToInt(std::trunc((py - d.top) / (dh / sh) + s.top));
+            m_convX = ClampToInt(std::trunc((static_cast<double>(px) - d.left) / (dw / sw) + s.left));
+            m_convY = ClampToInt(std::trunc((static_cast<double>(py) - d.top) / (dh / sh) + s.top));
         } else {
-            m_convX = ClampToInt(std::trunc(dw / sw * (px - s.left) + d.left));
-            m_convY = ClampToInt(std::trunc(dh / sh * (py - s.top) + d.top));
+            m_convX = ClampToInt(std::trunc(dw / sw * (static_cast<double>(px) - s.left) + d.left));
+            m_convY = ClampToInt(std::trunc(dh / sh * (static_cast<double>(py) - s.top) + d.top));
         }
     }
     return ReportStatus(status, false, false, r);

@@ -155,7 +155,7 @@ void CYorlCtrl::OnWindowPosChanged(const WINDOWPOS *pos) {
         if (x.positionCorrection) return;
         RECT rc{};
         if (!GetRectInContainer(&rc)) return;
-        const LONG rw = rc.right - rc.left, rh = std::abs(rc.bottom - rc.top);
+        const LONG rw = YxSatWidth(&rc), rh = std::abs(YxSatHeight(&rc));
         if (pos->x != rc.left || pos->y != rc.top || pos->cx != rw || pos->cy != rh) {
             x.positionCorrection = true;
             SetWindowPos(w, nullptr, rc.left, rc.top, rw, rh, SWP_NOZORDER | SWP_NOREDRAW | SWP_NOACTIVATE);
@@ -171,13 +171,13 @@ void CYorlCtrl::OnWindowPosChanged(const WINDOWPOS *pos) {
         HWND grand = GetParent(parent);
         POINT tl{cr.left, cr.top};
         if (grand) ScreenToClient(grand, &tl);
-        MoveWindow(parent, tl.x, tl.y, cr.right - cr.left, cr.bottom - cr.top, TRUE);
+        MoveWindow(parent, tl.x, tl.y, YxSatWidth(&cr), YxSatHeight(&cr), TRUE);
         RECT now{};
         GetWindowRect(w, &now);
         if (!SameRect(&now, &cr)) {
             POINT o{cr.left, cr.top};
             ScreenToClient(parent, &o);
-            MoveWindow(w, o.x, o.y, cr.right - cr.left, cr.bottom - cr.top, TRUE);
+            MoveWindow(w, o.x, o.y, YxSatWidth(&cr), YxSatHeight(&cr), TRUE);
         }
     }
     SizeHandling();

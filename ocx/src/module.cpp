@@ -213,28 +213,12 @@ const char kMenuScript[] = R"(HKCR
 }
 )";
 
-std::u16string GuidText(const GUID &g) {
-    OLECHAR buf[39];
-    StringFromGUID2(g, buf, 39);
-    return std::u16string(buf, 38);
-}
-
-HRESULT RegisterClasses(BOOL reg) {
-    const std::string path = ModulePath();
-    const std::u16string module(path.begin(), path.end()), libid = GuidText(LIBID_YorlLib);
-    const struct {
-        const char *script;
-        const CLSID *clsid;
-    } classes[] = {{kControlScript, &CLSID_Yorl}, {kToolbarScript, &CLSID_AnnToolbar}, {kMenuScript, &CLSID_AnnMenu}};
-    HRESULT result = S_OK;
-    for (const auto &c : classes) {
-        const std::u16string clsid = GuidText(*c.clsid);
-        const YxComRegToken tokens[] = {
-            {u"MODULE", module.c_str()}, {u"CLSID", clsid.c_str()}, {u"LIBID", libid.c_str()}, {nullptr, nullptr}};
-        if (FAILED(YxComRunRegistryScript(c.script, tokens, reg))) result = SELFREG_E_CLASS;
-    }
-    return result;
-}
+// registration as data: the layer fills %MODULE%, %CLSID% and %LIBID%
+const YxComServerClass kScripts[] = {{&CLSID_Yorl, kControlScript},
+                                     {&CLSID_AnnToolbar, kToolbarScript},
+                                     {&CLSID_AnnMenu, kMenuScript},
+                                     {nullptr, nullptr}};
+const YxComServer kServer = {&YxComLib_YorlLib, kScripts, nullptr};
 
 } // namespace
 
@@ -246,21 +230,4 @@ YX_EXTERN_C YX_EXPORT HRESULT DllGetClassObject(const CLSID &clsid, const IID &i
     return YxComGetClassObject(kClasses, clsid, iid, ppv);
 }
 YX_EXTERN_C YX_EXPORT HRESULT DllCanUnloadNow() { return YxComThisModule().CanUnloadNow(); }
-
-YX_EXTERN_C YX_EXPORT HRESULT DllRegisterServer() {
-    const std::string path = ModulePath();
-    const std::u16string module(path.begin(), path.end());
-    ITypeLib *tl = nullptr;
-    HRESULT hr = YxComCreateTypeLib(YxComTypeLibInfo(), &tl);
-    if (SUCCEEDED(hr)) {
-        hr = RegisterTypeLib(tl, module.c_str(), nullptr);
-        tl->Release();
-    }
-    if (FAILED(hr)) return SELFREG_E_TYPELIB;
-    return RegisterClasses(TRUE);
-}
-
-YX_EXTERN_C YX_EXPORT HRESULT DllUnregisterServer() {
-    if (UnRegisterTypeLib(LIBID_YorlLib, 1, 0, 0, SYS_WIN64) != S_OK) return SELFREG_E_TYPELIB;
-    return RegisterClasses(FALSE);
-}
+YX_COM_DEFINE_REGISTRATION(kServer)

@@ -36,14 +36,14 @@ HRESULT CYorlCtrl::get_PanWinY(FLOAT *p) {
 HRESULT CYorlCtrl::get_PanWinWidth(FLOAT *p) {
     if (!p) return E_POINTER;
     RECT r{};
-    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(r.right - r.left, true, false))
+    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(YxSatWidth(&r), true, false))
                                                  : st.PanWinWidth;
     return S_OK;
 }
 HRESULT CYorlCtrl::get_PanWinHeight(FLOAT *p) {
     if (!p) return E_POINTER;
     RECT r{};
-    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(r.bottom - r.top, true, true))
+    *p = m_panWnd && GetWindowRect(m_panWnd, &r) ? static_cast<FLOAT>(PixelsToScale(YxSatHeight(&r), true, true))
                                                  : st.PanWinHeight;
     return S_OK;
 }

@@ -303,7 +303,7 @@ HRESULT CYorlCtrl::Trim(FLOAT fLeft, FLOAT fTop, FLOAT fWidth, FLOAT fHeight, SH
             status = -13;
         } else {
             struct_YORL_Bitmap cut{};
-            status = Y_CopyBitmapRect(&cut, m_bitmap, r.left, r.top, r.right - r.left, r.bottom - r.top);
+            status = Y_CopyBitmapRect(&cut, m_bitmap, r.left, r.top, YxSatWidth(&r), YxSatHeight(&r));
             if (status == 1) {
                 // the list's item goes with the old image
                 if (m_list) Y_SetBitmapListItem(m_list, m_listIndex, nullptr);
@@ -332,7 +332,7 @@ HRESULT CYorlCtrl::Combine(FLOAT fLeft, FLOAT fTop, FLOAT fWidth, FLOAT fHeight,
         struct_YORL_Bitmap *src = LockHanded(hBitmap, &locked);
         if (!src) return ReportStatus(-13, false, false, pResult);
         status = RunGuarded(&CYorlCtrl::ProgressCallback, true, true, [&](struct_YORL_Bitmap *b) {
-            return Y_CombineBitmap(b, r.left, r.top, r.right - r.left, r.bottom - r.top, src, sx, sy,
+            return Y_CombineBitmap(b, r.left, r.top, YxSatWidth(&r), YxSatHeight(&r), src, sx, sy,
                                    static_cast<uint32_t>(iFlags));
         });
         ReleaseHanded(locked);
@@ -374,7 +374,7 @@ int CYorlCtrl::PicturizeCell(struct_YORL_Bitmap *cell, int x, int y, void *user)
     const RECT &d = c->m_rect[kDst], &s = c->m_rect[kSrc];
     const double sw = static_cast<double>(s.right) - s.left, sh = static_cast<double>(s.bottom) - s.top;
     if (sw == 0 || sh == 0) return 1;
-    const double fx = (d.right - d.left) / sw, fy = (d.bottom - d.top) / sh;
+    const double fx = (YxSatWidth(&d)) / sw, fy = (YxSatHeight(&d)) / sh;
     const RECT dst{static_cast<LONG>(std::trunc(fx * (x - s.left) + d.left)),
                    static_cast<LONG>(std::trunc(fy * (y - s.top) + d.top)),
                    static_cast<LONG>(std::trunc(fx * (x + job->cellWidth - s.left) + d.left)),

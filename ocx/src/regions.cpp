@@ -76,7 +76,7 @@ void CYorlCtrl::DrawRgnFrame(HDC hdc, const RECT *clipIn) {
     if (!hdc || !Allocated() || !Y_BitmapHasRgn(m_bitmap) || x.frameType == 0 || x.frameHeld) return;
     const int f = FrameWidth();
     RECT clip = m_rect[kDstClip];
-    OffsetRect(&clip, f, f);
+    YxSatOffsetRect(&clip, f, f);
     if (Window()) {
         RECT client{};
         GetClientRect(Window(), &client);
@@ -85,10 +85,10 @@ void CYorlCtrl::DrawRgnFrame(HDC hdc, const RECT *clipIn) {
     if (clipIn) IntersectRect(&clip, &clip, clipIn);
     if (IsRectEmpty(&clip)) return;
     const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
-    const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    const LONG dw = YxSatWidth(&d), dh = YxSatHeight(&d), sw = YxSatWidth(&s), sh = YxSatHeight(&s);
     if (dw == 0 || dh == 0 || sw == 0 || sh == 0) return;
-    RGNXFORM xf{0, dw, sw, dh, sh, static_cast<int32_t>(d.left - static_cast<int64_t>(s.left) * dw / sw + f),
-                static_cast<int32_t>(d.top - static_cast<int64_t>(s.top) * dh / sh + f)};
+    RGNXFORM xf{0, dw, sw, dh, sh, YxSatLong(d.left - static_cast<int64_t>(s.left) * dw / sw + f),
+                YxSatLong(d.top - static_cast<int64_t>(s.top) * dh / sh + f)};
     const int saved = SaveDC(hdc);
     IntersectClipRect(hdc, clip.left, clip.top, clip.right, clip.bottom);
     if (x.frameType == 3)
@@ -113,8 +113,8 @@ void CYorlCtrl::EraseRgnFrame() {
     const int f = FrameWidth();
     const SIZE b = BitmapViewSize(false);
     const RECT &d = m_rect[kDst];
-    RGNXFORM xf{0, d.right - d.left, std::max<LONG>(1, b.cx), d.bottom - d.top, std::max<LONG>(1, b.cy), d.left + f,
-                d.top + f};
+    RGNXFORM xf{0, YxSatWidth(&d), std::max<LONG>(1, b.cx), YxSatHeight(&d), std::max<LONG>(1, b.cy),
+                YxSatAdd(d.left, f), YxSatAdd(d.top, f)};
     if (xf.nXScalarNum == 0 || xf.nYScalarNum == 0) return;
     RECT r{};
     if (Y_GetBitmapRgnBounds(m_bitmap, &xf, &r) != 1) return;
@@ -211,7 +211,11 @@ HRESULT CYorlCtrl::SetRgnMagicWand(FLOAT fx, FLOAT fy, SHORT tolerance, SHORT mo
 }
 HRESULT CYorlCtrl::OffsetRgn(FLOAT fdx, FLOAT fdy, SHORT *r) {
     YX_NEED_BITMAP;
-    int dx = ScaleToPixels(fdx, true, false), dy = ScaleToPixels(fdy, true, true);
+    // an offset beyond the bitmap's size leaves nothing inside it: larger
+    // ones give the same empty region and would only overflow
+    const int reach = std::max(m_bitmap->nWidth, m_bitmap->nHeight) + 1;
+    int dx = std::clamp(ScaleToPixels(fdx, true, false), -reach, reach);
+    int dy = std::clamp(ScaleToPixels(fdy, true, true), -reach, reach);
     int ox = 0, oy = 0;
     Y_PointToBitmap(m_bitmap, 0, &dx, &dy);
     Y_PointToBitmap(m_bitmap, 0, &ox, &oy);
@@ -286,8 +290,8 @@ int BoundsEdge(const RECT &b, int edge) {
     switch (edge) {
     case 0: return b.left;
     case 1: return b.top;
-    case 2: return b.right - b.left;
-    default: return b.bottom - b.top;
+    case 2: return YxSatWidth(&b);
+    default: return YxSatHeight(&b);
     }
 }
 } // namespace
@@ -429,11 +433,11 @@ HRESULT CYorlCtrl::put_PolygonY(SHORT i, FLOAT v) { return PolygonPoint(this, Ix
 HRGN CYorlCtrl::PaintRgnClip() {
     if (!st.PaintRgnOnly || !Allocated() || !Y_BitmapHasRgn(m_bitmap)) return nullptr;
     const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
-    const LONG dw = d.right - d.left, dh = d.bottom - d.top, sw = s.right - s.left, sh = s.bottom - s.top;
+    const LONG dw = YxSatWidth(&d), dh = YxSatHeight(&d), sw = YxSatWidth(&s), sh = YxSatHeight(&s);
     if (!dw || !dh || !sw || !sh) return nullptr;
     const int f = FrameWidth();
-    RGNXFORM xf{0, dw, sw, dh, sh, static_cast<int32_t>(d.left - static_cast<int64_t>(s.left) * dw / sw + f),
-                static_cast<int32_t>(d.top - static_cast<int64_t>(s.top) * dh / sh + f)};
+    RGNXFORM xf{0, dw, sw, dh, sh, YxSatLong(d.left - static_cast<int64_t>(s.left) * dw / sw + f),
+                YxSatLong(d.top - static_cast<int64_t>(s.top) * dh / sh + f)};
     HRGN h = nullptr;
     const int status = Y_GetBitmapRgnHandle(m_bitmap, &xf, &h);
     if (status != 1) {
@@ -447,10 +451,10 @@ HRGN CYorlCtrl::PaintRgnClip() {
 // ---- marking with the mouse -------------------------------------------------------------------
 RGNXFORM CYorlCtrl::ClientToBitmapXForm() const {
     const RECT &d = m_rect[kDst], &s = m_rect[kSrc];
-    const LONG dw = std::max<LONG>(1, d.right - d.left), dh = std::max<LONG>(1, d.bottom - d.top);
-    const LONG sw = std::max<LONG>(1, s.right - s.left), sh = std::max<LONG>(1, s.bottom - s.top);
-    return RGNXFORM{0, sw, dw, sh, dh, static_cast<int32_t>(static_cast<int64_t>(s.left) * dw / sw - d.left),
-                    static_cast<int32_t>(static_cast<int64_t>(dh) * s.top / sh - d.top)};
+    const LONG dw = std::max<LONG>(1, YxSatWidth(&d)), dh = std::max<LONG>(1, YxSatHeight(&d));
+    const LONG sw = std::max<LONG>(1, YxSatWidth(&s)), sh = std::max<LONG>(1, YxSatHeight(&s));
+    return RGNXFORM{0, sw, dw, sh, dh, YxSatLong(static_cast<int64_t>(s.left) * dw / sw - d.left),
+                    YxSatLong(static_cast<int64_t>(dh) * s.top / sh - d.top)};
 }
 
 void CYorlCtrl::DrawMarkOutline(bool lastSegment) {
@@ -460,7 +464,7 @@ void CYorlCtrl::DrawMarkOutline(bool lastSegment) {
     if (!dc) return;
     const int f = FrameWidth();
     RECT clip = m_rect[kDstClip];
-    OffsetRect(&clip, f, f);
+    YxSatOffsetRect(&clip, f, f);
     RECT client{};
     GetClientRect(Window(), &client);
     IntersectRect(&clip, &clip, &client);
@@ -501,7 +505,7 @@ void CYorlCtrl::MarkDown(int px, int py, WPARAM keys) {
         RECT client{};
         GetClientRect(Window(), &client);
         const int f = FrameWidth();
-        OffsetRect(&client, -f, -f);
+        YxSatOffsetRect(&client, -f, -f);
         IntersectRect(&clip, &clip, &client);
     }
     const POINT pt{px, py};

@@ -103,7 +103,7 @@ HRESULT CYorlCtrl::RubberPut(int edge, FLOAT v) {
         *p = 0;                                                                                                \
         if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;                                                 \
         const RECT &r = m_rubber;                                                                              \
-        const double v = (E) == 0 ? r.left : (E) == 1 ? r.top : (E) == 2 ? r.right - r.left : r.bottom - r.top; \
+        const double v = (E) == 0 ? r.left : (E) == 1 ? r.top : (E) == 2 ? YxSatWidth(&r) : YxSatHeight(&r); \
         *p = static_cast<FLOAT>(PixelsToScale(v, (E) >= 2, (E) % 2 == 1));                                     \
         return S_OK;                                                                                           \
     }                                                                                                          \
@@ -164,13 +164,13 @@ HRESULT CYorlCtrl::put_EnableZoomInRect(VARIANT_BOOL v) {
 // ---- zooming onto a rectangle -------------------------------------------------------------------
 HRESULT CYorlCtrl::ZoomToRect(FLOAT l, FLOAT t, FLOAT fw, FLOAT fh, SHORT *r) {
     const RECT R = ScaledRect(l, t, fw, fh);
-    const LONG rw = R.right - R.left, rh = R.bottom - R.top;
+    const LONG rw = YxSatWidth(&R), rh = YxSatHeight(&R);
     if (rw <= 0 || rh <= 0) return ReportStatus(-13, false, false, r);
     const int f = FrameWidth();
     const SIZE c = ClientSizeWithBars();
     LONG w = c.cx - 2 * f, h = c.cy - 2 * f;
     const RECT dst = m_rect[kDst], clip = m_rect[kDstClip];
-    const LONG dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+    const LONG dw = YxSatWidth(&dst), dh = YxSatHeight(&dst);
     LONG fitW = 0, fitH = 0, nw = 0, nh = 0;
     bool cutH = false, cutW = false;
     for (;;) {
@@ -185,20 +185,24 @@ HRESULT CYorlCtrl::ZoomToRect(FLOAT l, FLOAT t, FLOAT fw, FLOAT fh, SHORT *r) {
         if (!again) break;
     }
     const double lim = 2147483647.5;
-    for (double v : {static_cast<double>(R.left - dst.left) * fitW / rw, static_cast<double>(R.top - dst.top) * fitH / rh,
-                     static_cast<double>(R.left - clip.left) * fitW / rw, static_cast<double>(R.top - clip.top) * fitH / rh})
+    for (double v : {(static_cast<double>(R.left) - dst.left) * fitW / rw, (static_cast<double>(R.top) - dst.top) * fitH / rh,
+                     (static_cast<double>(R.left) - clip.left) * fitW / rw, (static_cast<double>(R.top) - clip.top) * fitH / rh})
         if (v > lim || v < -lim) return ReportStatus(-13, false, false, r);
+    // the edges are a script's: the differences may not fit before scaling
+    auto at = [&](LONG room, LONG fit, LONG from, LONG edge, LONG size) {
+        return YxSatSub((room - fit) / 2, YxSatMulDiv(YxSatSub(from, edge), fit, size));
+    };
     RECT nd{0, 0, nw, nh};
-    OffsetRect(&nd, (w - fitW) / 2 - MulDiv(R.left - dst.left, fitW, rw), (h - fitH) / 2 - MulDiv(R.top - dst.top, fitH, rh));
-    RECT nc{0, 0, MulDiv(clip.right - clip.left, fitW, rw), MulDiv(clip.bottom - clip.top, fitH, rh)};
-    OffsetRect(&nc, (w - fitW) / 2 - MulDiv(R.left - clip.left, fitW, rw), (h - fitH) / 2 - MulDiv(R.top - clip.top, fitH, rh));
+    YxSatOffsetRect(&nd, at(w, fitW, R.left, dst.left, rw), at(h, fitH, R.top, dst.top, rh));
+    RECT nc{0, 0, MulDiv(YxSatWidth(&clip), fitW, rw), MulDiv(YxSatHeight(&clip), fitH, rh)};
+    YxSatOffsetRect(&nc, at(w, fitW, R.left, clip.left, rw), at(h, fitH, R.top, clip.top, rh));
     m_rect[kDst] = nd;
     m_rect[kDstClip] = nc;
     const SIZE b = BitmapViewSize(false);
     const RECT &s = m_rect[kSrc];
-    if (Allocated() && s.right - s.left == b.cx && s.bottom - s.top == b.cy && SameRect(&s, &m_rect[kSrcClip])) {
+    if (Allocated() && YxSatWidth(&s) == b.cx && YxSatHeight(&s) == b.cy && SameRect(&s, &m_rect[kSrcClip])) {
         st.PaintSizeMode = 4;
-        st.PaintZoomFactor = static_cast<FLOAT>(static_cast<double>(nw) / (s.right - s.left) * 100.0);
+        st.PaintZoomFactor = static_cast<FLOAT>(static_cast<double>(nw) / (YxSatWidth(&s)) * 100.0);
     }
     MarkChanged(0x01, false);
     return ReportStatus(1, false, false, r);

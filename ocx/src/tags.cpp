@@ -142,7 +142,8 @@ void FromElements(const BYTE *data, size_t count, VARTYPE vt, VARIANT *out) {
 }
 
 BSTR TextBstr(const char *text, size_t max) {
-    const size_t n = strnlen(text, max);
+    // an empty value's bytes may have no storage at all
+    const size_t n = text && max ? strnlen(text, max) : 0;
     std::u16string w(text, text + n);
     return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
 }

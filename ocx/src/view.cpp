@@ -365,7 +365,7 @@ void CYorlCtrl::OnDrawMetafile(HDC hdc, const RECT &bounds) {
         const SIZE in = InnerClientSize();
         rc = RECT{0, 0, in.cx, in.cy};
     } else if (InPlaceActive() || m_forceInPlace) {
-        rc = RECT{0, 0, bounds.right - bounds.left, bounds.bottom - bounds.top};
+        rc = RECT{0, 0, YxSatWidth(&bounds), YxSatHeight(&bounds)};
         InflateRect(&rc, -f, -f);
         OffsetRect(&rc, -rc.left, -rc.top);
     } else {
@@ -405,7 +405,7 @@ void CYorlCtrl::OnDrawMetafile(HDC hdc, const RECT &bounds) {
             RealizePalette(hdc);
         }
         const int mode = SetStretchBltMode(hdc, COLORONCOLOR);
-        StretchBlt(hdc, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, mem, 0, 0, w,
+        StretchBlt(hdc, bounds.left, bounds.top, YxSatWidth(&bounds), YxSatHeight(&bounds), mem, 0, 0, w,
                    h, static_cast<DWORD>(m_rop3));
         SetStretchBltMode(hdc, mode);
         if (oldPal) SelectPalette(mem, oldPal, FALSE);
@@ -414,8 +414,8 @@ void CYorlCtrl::OnDrawMetafile(HDC hdc, const RECT &bounds) {
     if (!Allocated() && m_annContainer)
         if (auto print = Ann<int (*)(HDC, const RECT *, ANNHANDLE)>("Y_AnnPrint")) {
             RECT d = m_rect[kDst];
-            const double sx = static_cast<double>(bounds.right - bounds.left) / w;
-            const double sy = static_cast<double>(bounds.bottom - bounds.top) / h;
+            const double sx = static_cast<double>(YxSatWidth(&bounds)) / w;
+            const double sy = static_cast<double>(YxSatHeight(&bounds)) / h;
             RECT t{bounds.left + static_cast<LONG>(d.left * sx), bounds.top + static_cast<LONG>(d.top * sy),
                    bounds.left + static_cast<LONG>(d.right * sx), bounds.top + static_cast<LONG>(d.bottom * sy)};
             print(hdc, &t, m_annContainer);
@@ -575,8 +575,8 @@ HRESULT CYorlCtrl::put_AutoSize(VARIANT_BOOL v) {
 void CYorlCtrl::SetAnnOffsets() {
     if (!m_annContainer) return;
     const int f = FrameWidth();
-    if (auto x = Ann<int (*)(ANNHANDLE, double, uint32_t)>("Y_AnnSetOffsetX")) x(m_annContainer, f + m_rect[kDst].left, 16);
-    if (auto y = Ann<int (*)(ANNHANDLE, double, uint32_t)>("Y_AnnSetOffsetY")) y(m_annContainer, f + m_rect[kDst].top, 16);
+    if (auto x = Ann<int (*)(ANNHANDLE, double, uint32_t)>("Y_AnnSetOffsetX")) x(m_annContainer, static_cast<double>(f) + m_rect[kDst].left, 16);
+    if (auto y = Ann<int (*)(ANNHANDLE, double, uint32_t)>("Y_AnnSetOffsetY")) y(m_annContainer, static_cast<double>(f) + m_rect[kDst].top, 16);
 }
 
 void CYorlCtrl::RecomputeScrollBars() {
@@ -584,7 +584,7 @@ void CYorlCtrl::RecomputeScrollBars() {
     m_request &= ~0x01u;
     m_inScrollUpdate = true;
     CacheFacts();
-    const LONG dw = m_rect[kDst].right - m_rect[kDst].left, dh = m_rect[kDst].bottom - m_rect[kDst].top;
+    const LONG dw = YxSatWidth(&m_rect[kDst]), dh = YxSatHeight(&m_rect[kDst]);
     HWND wnd = Window();
     const int sw = GetSystemMetrics(SM_CXVSCROLL), sh = GetSystemMetrics(SM_CYHSCROLL);
     if (st.AutoScroll && Allocated()) {
@@ -596,25 +596,25 @@ void CYorlCtrl::RecomputeScrollBars() {
             if (style & WS_HSCROLL) a.cy += sh;
         }
         LONG W = a.cx, H = a.cy;
-        if (a.cx < dw - 1) {
+        if (a.cx < YxSatSub(dw, 1)) {
             H = a.cy - sh;
-            if (H < dh - 1) W = a.cx - sw;
-        } else if (a.cy < dh - 1) {
+            if (H < YxSatSub(dh, 1)) W = a.cx - sw;
+        } else if (a.cy < YxSatSub(dh, 1)) {
             W = a.cx - sw;
-            if (W < dw - 1) H = a.cy - sh;
+            if (W < YxSatSub(dw, 1)) H = a.cy - sh;
         }
         m_view[0] = W, m_view[1] = H;
         m_line[0] = std::max<LONG>(W / 10, 1), m_line[1] = std::max<LONG>(H / 10, 1);
-        m_range[0] = std::max<LONG>(0, dw - W), m_range[1] = std::max<LONG>(0, dh - H);
-        const LONG px = std::clamp<LONG>(-m_rect[kDst].left, 0, m_range[0]);
-        const LONG py = std::clamp<LONG>(-m_rect[kDst].top, 0, m_range[1]);
-        const LONG mx = -px - m_rect[kDst].left, my = -py - m_rect[kDst].top;
-        for (RECT *r : {&m_rect[kDst], &m_rect[kDstClip], &m_rubber}) OffsetRect(r, mx, my);
+        m_range[0] = std::max<LONG>(0, YxSatSub(dw, W)), m_range[1] = std::max<LONG>(0, YxSatSub(dh, H));
+        const LONG px = std::clamp<LONG>(YxSatNeg(m_rect[kDst].left), 0, m_range[0]);
+        const LONG py = std::clamp<LONG>(YxSatNeg(m_rect[kDst].top), 0, m_range[1]);
+        const LONG mx = YxSatSub(-px, m_rect[kDst].left), my = YxSatSub(-py, m_rect[kDst].top);
+        for (RECT *r : {&m_rect[kDst], &m_rect[kDstClip], &m_rubber}) YxSatOffsetRect(r, mx, my);
         if (wnd) {
             for (int bar = 0; bar < 2; ++bar) {
                 LONG range = m_range[bar];
                 int shift = 0;
-                while (range > 32767) range = (range + 1) / 2, ++shift;
+                while (range > 32767) range = static_cast<LONG>((static_cast<int64_t>(range) + 1) / 2), ++shift;
                 m_shift[bar] = shift;
                 const LONG page = std::max<LONG>(m_line[bar], m_view[bar] - m_line[bar]);
                 SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
@@ -626,15 +626,15 @@ void CYorlCtrl::RecomputeScrollBars() {
                 si.nMax = static_cast<int>(range + page - 1);
                 SetScrollInfo(wnd, bar == 0 ? SB_HORZ : SB_VERT, &si, TRUE);
             }
-            SetScrollPos(wnd, SB_HORZ, -m_rect[kDst].left >> m_shift[0], TRUE);
-            SetScrollPos(wnd, SB_VERT, -m_rect[kDst].top >> m_shift[1], TRUE);
+            SetScrollPos(wnd, SB_HORZ, YxSatNeg(m_rect[kDst].left) >> m_shift[0], TRUE);
+            SetScrollPos(wnd, SB_VERT, YxSatNeg(m_rect[kDst].top) >> m_shift[1], TRUE);
         }
     } else if (wnd) {
         SetScrollRange(wnd, SB_HORZ, 0, 0, TRUE);
         SetScrollRange(wnd, SB_VERT, 0, 0, TRUE);
         const SIZE a = InnerClientSize();
         m_view[0] = a.cx, m_view[1] = a.cy;
-        m_range[0] = std::max<LONG>(0, dw - a.cx), m_range[1] = std::max<LONG>(0, dh - a.cy);
+        m_range[0] = std::max<LONG>(0, YxSatSub(dw, a.cx)), m_range[1] = std::max<LONG>(0, YxSatSub(dh, a.cy));
         m_shift[0] = m_shift[1] = 0;
     }
     if (m_annContainer && Allocated()) {
@@ -692,18 +692,19 @@ HRESULT CYorlCtrl::EnableModeless(BOOL enable) {
 void CYorlCtrl::ScrollBy(int dx, int dy, int code) {
     m_noErase = true;
     const RECT &d = m_rect[kDst];
-    dx = std::clamp<int>(dx, std::min<LONG>(d.left, d.left + m_range[0]), std::max<LONG>(d.left, d.left + m_range[0]));
-    dy = std::clamp<int>(dy, std::min<LONG>(d.top, d.top + m_range[1]), std::max<LONG>(d.top, d.top + m_range[1]));
+    const LONG farX = YxSatAdd(d.left, m_range[0]), farY = YxSatAdd(d.top, m_range[1]);
+    dx = std::clamp<int>(dx, std::min<LONG>(d.left, farX), std::max<LONG>(d.left, farX));
+    dy = std::clamp<int>(dy, std::min<LONG>(d.top, farY), std::max<LONG>(d.top, farY));
     HWND wnd = Window();
     if (dx || dy) {
-        for (RECT *r : {&m_rect[kDst], &m_rect[kDstClip], &m_rubber}) OffsetRect(r, -dx, -dy);
+        for (RECT *r : {&m_rect[kDst], &m_rect[kDstClip], &m_rubber}) YxSatOffsetRect(r, YxSatNeg(dx), YxSatNeg(dy));
         SetAnnOffsets();
         if (dx) {
-            if (wnd) SetScrollPos(wnd, SB_HORZ, -m_rect[kDst].left >> m_shift[0], TRUE);
+            if (wnd) SetScrollPos(wnd, SB_HORZ, YxSatNeg(m_rect[kDst].left) >> m_shift[0], TRUE);
             if (!EventsFrozen()) _DYorlEventsFire::Scroll(Events());
         }
         if (dy) {
-            if (wnd) SetScrollPos(wnd, SB_VERT, -m_rect[kDst].top >> m_shift[1], TRUE);
+            if (wnd) SetScrollPos(wnd, SB_VERT, YxSatNeg(m_rect[kDst].top) >> m_shift[1], TRUE);
             if (!EventsFrozen()) _DYorlEventsFire::Scroll(Events());
         }
         if (wnd && TransparentAbove(nullptr)) {
@@ -796,11 +797,11 @@ LRESULT CYorlCtrl::PanWinCallback(HWND pan, HWND, uint32_t code, RECT *rc, void 
     case 1: {
         if (!rc) break;
         RECT &d = self->m_rect[kDst];
-        const LONG dw = d.right - d.left, dh = d.bottom - d.top;
-        LONG x = static_cast<LONG>(rc->left * self->st.PaintZoomFactor * 0.01);
-        LONG y = static_cast<LONG>(rc->top * self->st.PaintZoomFactor * 0.01);
-        x = std::clamp<LONG>(x, 0, std::max<LONG>(0, dw - self->m_view[0] - 1));
-        y = std::clamp<LONG>(y, 0, std::max<LONG>(0, dh - self->m_view[1] - 1));
+        const LONG dw = YxSatWidth(&d), dh = YxSatHeight(&d);
+        LONG x = YxSatFromDouble(rc->left * self->st.PaintZoomFactor * 0.01, nullptr);
+        LONG y = YxSatFromDouble(rc->top * self->st.PaintZoomFactor * 0.01, nullptr);
+        x = std::clamp<LONG>(x, 0, std::max<LONG>(0, YxSatSub(YxSatSub(dw, self->m_view[0]), 1)));
+        y = std::clamp<LONG>(y, 0, std::max<LONG>(0, YxSatSub(YxSatSub(dh, self->m_view[1]), 1)));
         d = RECT{-x, -y, -x + dw, -y + dh};
         self->m_rect[kDstClip] = d;
         self->SetAnnOffsets();

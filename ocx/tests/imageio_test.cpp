@@ -426,6 +426,20 @@ TEST_F(ImageIo, CommentsReadBackByExiftool) {
     for (int i : {CMNT_SZARTIST, CMNT_SZDESC, CMNT_FNUMBER}) host.Put(u"Comment", VARIANT{}, {I2(static_cast<SHORT>(i))});
 }
 
+// Every comment read with none staged: text kinds answer an empty text (an
+// empty value has no bytes to scan), the others an empty value.
+TEST_F(ImageIo, CommentsWithNoneStaged) {
+    YxComTestHost &host = Host();
+    for (SHORT i = 0; i <= 178; ++i) {
+        host.Put(u"Comment", VARIANT{}, {I2(i)});
+        VARIANT r;
+        VariantInit(&r);
+        ASSERT_EQ(host.Get(u"Comment", &r, {I2(i)}), S_OK) << i;
+        if (r.vt == VT_BSTR) EXPECT_EQ(SysStringLen(r.bstrVal), 0u) << i;
+        VariantClear(&r);
+    }
+}
+
 TEST_F(ImageIo, PagesDeletedAndStampsSaved) {
     ASSERT_EQ(Shell("cd " + dir.path + " && convert base.ppm base.ppm base.ppm three.tif"), 0);
     YxComTestHost &host = Host();

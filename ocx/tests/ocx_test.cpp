@@ -241,6 +241,36 @@ TEST_F(Hosted, NamesAliasAndUnbuiltMembers) {
     EXPECT_EQ(r.vt, VT_I2);
 }
 
+// Every read-only member refuses a put with the framework's error for a
+// property that cannot be set (the indexed ones with their index).
+TEST_F(Hosted, ReadOnlyMembersRefuseAPut) {
+    const char16_t *const plain[] = {
+        u"BitmapWidth", u"BitmapHeight", u"BitmapBits", u"VersionLevel", u"VersionMajor", u"VersionMinor",
+        u"VersionProduct", u"VersionDate", u"VersionTime", u"InfoPage", u"InfoWidth", u"InfoHeight", u"InfoBits",
+        u"InfoFormat", u"InfoSizeDisk", u"InfoSizeMem", u"InfoCompress", u"dbCanAppend", u"dbCanRestart",
+        u"dbCanScroll", u"dbCanUpdate", u"dbRecordCount", u"dbIsOpen", u"dbIsBOF", u"dbIsEOF", u"dbIsDeleted",
+        u"dbCurrentRecord", u"dbEditMode", u"TwainSourceCount", u"IsGrayscale", u"HasRgn", u"RgnLeft", u"RgnTop",
+        u"RgnWidth", u"RgnHeight", u"FloaterWidth", u"FloaterHeight", u"AnnPasteReady", u"AnnAutomation",
+        u"BitmapListCount", u"InfoAnimationWidth", u"InfoAnimationHeight", u"InfoAnimation",
+        u"LoadResolutionCount", u"LevelLUTLength", u"MinVal", u"MaxVal", u"MinBit", u"MaxBit", u"InfoTotalPages",
+        u"InfoXRes", u"InfoYRes", u"PrinterScaleWidth", u"PrinterScaleHeight", u"AnnToolbar", u"TwainDuplex",
+        u"InfoIFD", u"InfoViewPerspective", u"ConvertX", u"ConvertY", u"HistogramGrayTableSize",
+        u"FileSizeWritten", u"InfoHasAlpha", u"hWnd", u"ReadyState"};
+    const char16_t *const indexed[] = {u"InfoPCDRes", u"TwainSourceList", u"LoadResolutionWidth",
+                                       u"LoadResolutionHeight"};
+    auto expectRefused = [&](const char16_t *name, HRESULT hr) {
+        const std::string n(name, name + std::char_traits<char16_t>::length(name));
+        EXPECT_EQ(hr, DISP_E_EXCEPTION) << n;
+        EXPECT_EQ(static_cast<uint32_t>(host.LastException().scode), 0x800A017Fu) << n;
+        EXPECT_EQ(std::u16string(host.LastException().bstrDescription ? host.LastException().bstrDescription : u""),
+                  u"Property is read-only") << n;
+    };
+    for (const char16_t *name : plain) expectRefused(name, host.Put(name, I4(1)));
+    for (const char16_t *name : indexed) expectRefused(name, host.Put(name, I4(1), {I2(0)}));
+    // a member that can be set still is
+    EXPECT_EQ(host.Put(u"AutoRepaint", Bool(true)), S_OK);
+}
+
 TEST_F(Hosted, BorderStyleRefusesTwoAndKeepsTheWindow) {
     HWND w = host.ControlWindow();
     ASSERT_NE(w, nullptr);

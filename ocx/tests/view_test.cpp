@@ -165,6 +165,108 @@ TEST_F(View, UserScaleOfZeroFiresOverflowAndGivesZero) {
     EXPECT_EQ(F(host, u"DstLeft"), 2147483647.0f);
 }
 
+// Every member family that turns script values into pixel edges, sizes and
+// offsets, driven with the 32-bit limits, the float limits, NaN and the
+// infinities (each in every argument position), then laid out again, painted
+// and read back: the sums clamp (the sanitized build checks that nothing
+// wraps) and the control keeps working.
+TEST_F(View, ScriptLimitsClampInEveryMemberFamily) {
+    YxComTestHost &host = Host(320, 240);
+    ASSERT_EQ(host.Put(u"EnableMethodErrors", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+    Give(host, 64, 48);
+    // a floater from the control's own picture, and a region
+    VARIANT bmp;
+    VariantInit(&bmp);
+    ASSERT_EQ(host.Get(u"Bitmap", &bmp), S_OK);
+    ASSERT_EQ(host.Put(u"Floater", bmp), S_OK);
+    ASSERT_EQ(Code(host, u"SetRgnRect", {R4(4), R4(4), R4(20), R4(20), I2(1)}), 0);
+    // 'p' a property put, 'f' an R4 argument, 'b' a false flag, 'm' a combine mode (OR), 'S' a text
+    const struct {
+        const char16_t *name;
+        const char *args;
+    } members[] = {
+        {u"DstLeft", "p"}, {u"DstTop", "p"}, {u"DstWidth", "p"}, {u"DstHeight", "p"},
+        {u"DstClipLeft", "p"}, {u"DstClipTop", "p"}, {u"DstClipWidth", "p"}, {u"DstClipHeight", "p"},
+        {u"SrcLeft", "p"}, {u"SrcTop", "p"}, {u"SrcWidth", "p"}, {u"SrcHeight", "p"},
+        {u"SrcClipLeft", "p"}, {u"SrcClipTop", "p"}, {u"SrcClipWidth", "p"}, {u"SrcClipHeight", "p"},
+        {u"SetDstRect", "ffff"}, {u"SetDstClipRect", "ffff"}, {u"SetSrcRect", "ffff"}, {u"SetSrcClipRect", "ffff"},
+        {u"ClientToBitmap", "ff"}, {u"BitmapToClient", "ff"}, {u"RepaintRect", "ffffb"},
+        {u"SetMousePos", "ffb"},
+        {u"OffsetRgn", "ff"}, {u"SetRgnRect", "ffffm"}, {u"SetRgnEllipse", "ffffm"}, {u"IsPtInRgn", "ff"},
+        {u"FloaterDstLeft", "p"}, {u"FloaterDstTop", "p"}, {u"FloaterDstWidth", "p"}, {u"FloaterDstHeight", "p"},
+        {u"FloaterDstClipLeft", "p"}, {u"FloaterDstClipTop", "p"}, {u"FloaterDstClipWidth", "p"},
+        {u"FloaterDstClipHeight", "p"}, {u"SetFloaterDstRect", "ffff"}, {u"SetFloaterDstClipRect", "ffff"},
+        {u"IsPtInFloater", "ff"},
+        {u"RubberBandLeft", "p"}, {u"RubberBandTop", "p"}, {u"RubberBandWidth", "p"}, {u"RubberBandHeight", "p"},
+        {u"SetRubberBandRect", "ffff"}, {u"ZoomToRect", "ffff"},
+        {u"BitmapLeft", "p"}, {u"BitmapTop", "p"}, {u"AnimationWidth", "p"}, {u"AnimationHeight", "p"},
+        {u"DrawLine", "ffff"}, {u"DrawRectangle", "ffff"}, {u"DrawEllipse", "ffff"}, {u"DrawTextOut", "ffS"},
+        {u"SetRgnRoundRect", "ffffffm"}, {u"Trim", "ffff"},
+        {u"ScaleLeft", "p"}, {u"ScaleTop", "p"}, {u"ScaleWidth", "p"}, {u"ScaleHeight", "p"},
+        {u"PaintZoomFactor", "p"},
+        {u"PanWinX", "p"}, {u"PanWinY", "p"}, {u"PanWinWidth", "p"}, {u"PanWinHeight", "p"},
+    };
+    const float values[] = {2147483647.0f, -2147483648.0f, 2147483520.0f, -2147483520.0f, 3.4e38f, -3.4e38f,
+                            1e10f, std::nanf(""), INFINITY, -INFINITY};
+    const char16_t *const reads[] = {u"DstLeft", u"DstTop", u"DstWidth", u"DstHeight", u"SrcLeft", u"SrcWidth",
+                                     u"FloaterDstLeft", u"FloaterDstWidth", u"RgnLeft", u"RgnWidth",
+                                     u"RubberBandLeft", u"ConvertX"};
+    for (const auto &m : members) {
+        const std::string what(m.name, m.name + std::char_traits<char16_t>::length(m.name));
+        const size_t n = std::strlen(m.args);
+        for (size_t pos = 0; pos < n; ++pos) {
+            if (m.args[pos] != 'f' && m.args[pos] != 'p') continue;
+            for (float v : values) {
+                std::vector<VARIANT> a;
+                for (size_t k = 0; k < n; ++k) {
+                    VARIANT t = m.args[k] == 'b' ? Bool(false) : m.args[k] == 'm' ? I2(4) : R4(k == pos ? v : 10);
+                    if (m.args[k] == 'S') t.vt = VT_BSTR, t.bstrVal = SysAllocString(u"Yx");
+                    a.push_back(t);
+                }
+                // a value a member refuses is raised as its error (PaintZoomFactor -1 is 380)
+                HRESULT hr;
+                if (m.args[0] == 'p') {
+                    hr = host.Put(m.name, a[0]);
+                } else {
+                    VARIANT r;
+                    VariantInit(&r);
+                    hr = host.Invoke(m.name, DISPATCH_METHOD, a.data(), static_cast<UINT>(a.size()), &r);
+                    VariantClear(&r);
+                }
+                EXPECT_TRUE(hr == S_OK || hr == DISP_E_EXCEPTION) << what << " argument " << pos << " = " << v;
+                for (VARIANT &t : a) VariantClear(&t);
+                // the automatic rectangles from what the member left, a paint, the edges read back
+                ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(150)), S_OK);
+                ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);
+                // (a user scale of 3.4e38 units may read back as infinity, never as NaN)
+                for (const char16_t *r : reads) EXPECT_FALSE(std::isnan(F(host, r))) << what << " = " << v;
+                // the next case starts from a sound layout and picture
+                ASSERT_EQ(host.Put(u"ScaleMode", I2(3)), S_OK);
+                ASSERT_EQ(host.Put(u"PaintZoomFactor", R4(100)), S_OK);
+                if (what == "Trim") Give(host, 64, 48);
+                ASSERT_EQ(Code(host, u"SetDstRect", {R4(0), R4(0), R4(64), R4(48)}), 0);
+                ASSERT_EQ(Code(host, u"SetSrcRect", {R4(0), R4(0), R4(64), R4(48)}), 0);
+                ASSERT_EQ(Code(host, u"SetFloaterDstRect", {R4(0), R4(0), R4(16), R4(16)}), 0);
+                ASSERT_EQ(Code(host, u"SetFloaterDstClipRect", {R4(0), R4(0), R4(320), R4(240)}), 0);
+                ASSERT_EQ(Code(host, u"SetRgnRect", {R4(4), R4(4), R4(20), R4(20), I2(1)}), 0);
+            }
+        }
+    }
+    // what the script reads back is the clamped edge, not a wrapped one (the
+    // scroll bars would take the edge back into their range)
+    ASSERT_EQ(host.Put(u"AutoScroll", Bool(false)), S_OK);
+    ASSERT_EQ(host.Put(u"DstWidth", R4(64)), S_OK);
+    ASSERT_EQ(host.Put(u"DstLeft", R4(1e10f)), S_OK);
+    EXPECT_EQ(F(host, u"DstLeft"), 2147483647.0f);
+    EXPECT_EQ(F(host, u"DstWidth"), 0) << "the right edge stops at the limit";
+    ASSERT_EQ(Code(host, u"SetDstRect", {R4(-1e10f), R4(0), R4(1e10f), R4(48)}), 0);
+    EXPECT_EQ(F(host, u"DstLeft"), -2147483648.0f);
+    // an offset beyond the bitmap moves the region out of it
+    ASSERT_EQ(Code(host, u"OffsetRgn", {R4(3.4e38f), R4(0)}), 0);
+    EXPECT_EQ(F(host, u"RgnWidth"), 0);
+}
+
 TEST_F(View, EdgeMasksSurviveOneComputationAndZoomFollows) {
     YxComTestHost &host = Host(640, 480);
     // with AutoScroll on the scroll position would take the edge back into its range

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <map>
 #include <thread>
+#include <vector>
 
 using namespace yx::com;
 using namespace yx::com::reg;
@@ -501,6 +502,46 @@ YXPLAT_API HRESULT LoadRegTypeLib(const IID &rguid, WORD wVerMajor, WORD wVerMin
     }
     const std::u16string wpath = Utf16(path);
     return LoadTypeLib(wpath.c_str(), pptlib);
+}
+
+// ---- servers registered from their description -------------------------------------------
+YXPLAT_API HRESULT YxComRegisterServer(const YxComServer *server, BOOL bRegister) {
+    if (!server) return E_INVALIDARG;
+    HMODULE m = YxModuleFromAddress(server);
+    char buf[4096];
+    const DWORD n = m ? GetModuleFileNameA(m, buf, sizeof buf) : 0;
+    if (!n || n >= sizeof buf) return SELFREG_E_CLASS;
+    const std::u16string module = Utf16(std::string(buf, n));
+    auto text = [](const GUID &g) {
+        OLECHAR t[39];
+        StringFromGUID2(g, t, 39);
+        return std::u16string(t, 38);
+    };
+    const YxComTypeLibData *lib = server->typelib;
+    const std::u16string libid = lib && lib->libid ? text(*lib->libid) : std::u16string();
+    if (lib) {
+        if (bRegister) {
+            ITypeLib *tl = nullptr;
+            HRESULT hr = YxComCreateTypeLib(lib, &tl);
+            if (SUCCEEDED(hr)) {
+                hr = RegisterTypeLib(tl, module.c_str(), nullptr);
+                tl->Release();
+            }
+            if (FAILED(hr)) return SELFREG_E_TYPELIB;
+        } else if (UnRegisterTypeLib(*lib->libid, lib->major, lib->minor, 0, SYS_WIN64) != S_OK) {
+            return SELFREG_E_TYPELIB;
+        }
+    }
+    HRESULT result = S_OK;
+    for (const YxComServerClass *c = server->classes; c && c->clsid; ++c) {
+        const std::u16string clsid = text(*c->clsid);
+        std::vector<YxComRegToken> tokens = {{u"MODULE", module.c_str()}, {u"CLSID", clsid.c_str()}};
+        if (lib) tokens.push_back({u"LIBID", libid.c_str()});
+        for (const YxComRegToken *t = server->extra; t && t->name; ++t) tokens.push_back(*t);
+        tokens.push_back({nullptr, nullptr});
+        if (FAILED(YxComRunRegistryScript(c->script, tokens.data(), bRegister))) result = SELFREG_E_CLASS;
+    }
+    return result;
 }
 
 // ---- component categories ---------------------------------------------------------------

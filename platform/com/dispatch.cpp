@@ -2,9 +2,12 @@
 // library served from the same tables through ITypeLib and ITypeInfo.
 #include "comutil.h"
 
+#include <yx/yxcomctl.h>
+
 #include <array>
 #include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -209,7 +212,21 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
         if ((wFlags & DISPATCH_METHOD) && slots[0] >= 0) mi = slots[0];
         else if ((wFlags & DISPATCH_PROPERTYGET) && slots[1] >= 0) mi = slots[1];
     }
-    if (mi < 0) return DISP_E_MEMBERNOTFOUND;
+    if (mi < 0) {
+        // a property that cannot be set or read answers as the control
+        // frame's refusals do, for every server on this dispatcher
+        const bool putting = (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+        const bool getter = slots[1] >= 0, setter = slots[2] >= 0 || slots[3] >= 0;
+        HRESULT refusal = S_OK;
+        const OLECHAR *text = nullptr;
+        if (putting && getter) refusal = CTL_E_SETNOTSUPPORTED, text = u"Property is read-only";
+        else if (!putting && (wFlags & DISPATCH_PROPERTYGET) && setter && slots[0] < 0)
+            refusal = CTL_E_GETNOTSUPPORTED, text = u"Property is write-only";
+        if (refusal == S_OK) return DISP_E_MEMBERNOTFOUND;
+        YxComRaise(refusal, type->lib ? type->lib->name : nullptr, text);
+        FillExcep(excep, refusal);
+        return DISP_E_EXCEPTION;
+    }
     const YxComMember &m = type->members[mi];
     const bool put = (m.invkind & (INVOKE_PROPERTYPUT | INVOKE_PROPERTYPUTREF)) != 0;
     const int n = m.nparams;
@@ -760,7 +777,9 @@ YXPLAT_API HRESULT YxComCreateTypeLib(const YxComTypeLibData *lib, ITypeLib **pp
     return YxComCreate<TypeLib>(nullptr, IID_ITypeLib, reinterpret_cast<void **>(pp), lib, HoldModule(lib));
 }
 
-// A type library file is a module exporting YxComTypeLibInfo.
+// A type library file is a module exporting YxComTypeLibOfFile. dlsym also
+// searches the file's dependencies (the platform's own library has one), so
+// the entry found must lie in the file itself.
 YXPLAT_API HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib **pptlib) {
     if (!szFile || !pptlib) return E_INVALIDARG;
     *pptlib = nullptr;
@@ -769,7 +788,13 @@ YXPLAT_API HRESULT LoadTypeLib(LPCOLESTR szFile, ITypeLib **pptlib) {
     void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h) return TYPE_E_CANTLOADLIBRARY;
     std::shared_ptr<void> keep(h, [](void *p) { dlclose(p); });
-    auto info = reinterpret_cast<const YxComTypeLibData *(*)()>(dlsym(h, "YxComTypeLibInfo"));
-    if (!info || !info()) return TYPE_E_CANTLOADLIBRARY;
+    auto info = reinterpret_cast<const YxComTypeLibData *(*)()>(dlsym(h, "YxComTypeLibOfFile"));
+    struct link_map *map = nullptr, *owner = nullptr;
+    Dl_info where{};
+    if (!info || dlinfo(h, RTLD_DI_LINKMAP, &map) != 0 || !map ||
+        !dladdr1(reinterpret_cast<void *>(info), &where, reinterpret_cast<void **>(&owner), RTLD_DL_LINKMAP) ||
+        owner != map)
+        return TYPE_E_CANTLOADLIBRARY;
+    if (!info()) return TYPE_E_CANTLOADLIBRARY;
     return YxComCreate<TypeLib>(nullptr, IID_ITypeLib, reinterpret_cast<void **>(pptlib), info(), keep);
 }

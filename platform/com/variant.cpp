@@ -12,6 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace yx::com;
@@ -437,7 +438,7 @@ Parsed ParseNumber(const OLECHAR *s, size_t n) {
     }
     if (!any) return r;
     r.exp10 = -fracDigits;
-    if (at(i) == u'e' || at(i) == u'E' || at(i) == u'd' || at(i) == u'D') {
+    if (at(i) == u'e' || at(i) == u'E') {
         size_t k = i + 1;
         bool eneg = false;
         if (at(k) == u'+' || at(k) == u'-') eneg = at(k++) == u'-';
@@ -473,6 +474,12 @@ HRESULT NumFromParsed(const Parsed &p, VARTYPE target, Num *out) {
         out->kind = Num::Int;
         out->i = static_cast<__int128>(p.hexval);
         out->hex = true;
+        // a real takes the value as a 32-bit one: only 0x80000000 reads as
+        // negative, anything larger does not fit (the system's answers)
+        if ((target == VT_R4 || target == VT_R8) && p.hexval > 0x7FFFFFFF) {
+            if (p.hexval != 0x80000000u) return DISP_E_OVERFLOW;
+            out->i = -static_cast<__int128>(0x80000000u);
+        }
         return S_OK;
     }
     if (target == VT_R4 || target == VT_R8 || target == VT_DATE) {
@@ -812,12 +819,14 @@ HRESULT Coerce(const VARIANT &s, VARIANT *d, USHORT flags, VARTYPE t, int depth)
     }
     if (t == VT_BOOL) {
         if (s.vt == VT_BSTR) {
+            // the words in any case; the #TRUE# forms only as written
             const std::u16string l = Lower(s.bstrVal);
-            if (l == u"true" || l == u"#true#") {
+            const std::u16string_view exact(s.bstrVal, SysStringLen(s.bstrVal));
+            if (l == u"true" || exact == u"#TRUE#") {
                 d->vt = VT_BOOL, d->boolVal = VARIANT_TRUE;
                 return S_OK;
             }
-            if (l == u"false" || l == u"#false#") {
+            if (l == u"false" || exact == u"#FALSE#") {
                 d->vt = VT_BOOL, d->boolVal = VARIANT_FALSE;
                 return S_OK;
             }

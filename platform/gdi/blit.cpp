@@ -235,12 +235,14 @@ bool Bilinear(const Bitmap &sbm, int sw, int sh, int sx, int sy, int i, int j, i
 // The destination offsets [lo, hi) of a run of `len` pixels from `at`
 // (backwards when len < 0) that fall inside [0, size).
 void Visible(int at, int len, int size, int &lo, int &hi) {
+    // in 64 bits: a place near the 32-bit limits must not wrap into view
     if (len >= 0) {
-        lo = std::max(0, -at);
+        lo = static_cast<int>(std::clamp<int64_t>(-static_cast<int64_t>(at), 0, len));
         hi = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(size) - at, 0, len));
     } else {
-        lo = std::max(0, at - size + 1);
-        hi = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(at) + 1, 0, -static_cast<int64_t>(len)));
+        const int64_t n = -static_cast<int64_t>(len);
+        lo = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(at) - size + 1, 0, n));
+        hi = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(at) + 1, 0, n));
     }
     if (hi < lo) hi = lo;
 }
@@ -296,8 +298,13 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     int cx0 = x0, cx1 = x1, cy0 = y0, cy1 = y1;
     if (dc.clip && oneRect) {
         const RECT b = dc.clip->Bounds();
-        cx0 = std::max(cx0, b.left - x), cx1 = std::max(cx0, std::min(cx1, b.right - x));
-        cy0 = std::max(cy0, b.top - y), cy1 = std::max(cy0, std::min(cy1, b.bottom - y));
+        auto narrow = [](int &lo, int &hi, int64_t from, int64_t to) {
+            const int64_t l = std::clamp<int64_t>(from, lo, hi);
+            hi = static_cast<int>(std::max<int64_t>(l, std::min<int64_t>(hi, to)));
+            lo = static_cast<int>(l);
+        };
+        narrow(cx0, cx1, static_cast<int64_t>(b.left) - x, static_cast<int64_t>(b.right) - x);
+        narrow(cy0, cy1, static_cast<int64_t>(b.top) - y, static_cast<int64_t>(b.bottom) - y);
     }
     const bool unscaled = src && dw == sw && dh == sh && dw > 0 && dh > 0;
     if (unscaled && oneRect && code != 0xCC && !UsesBrush(code) && dst->bits == 32) {

@@ -153,7 +153,14 @@ YXPLAT_API int OffsetRgn(HRGN hRgn, int nXOffset, int nYOffset) {
     std::shared_ptr<Region> r = GetRegion(hRgn);
     if (!r) return RGN_ERROR;
     std::lock_guard<std::mutex> lock(r->mu);
-    for (auto &b : r->bands) b.top += nYOffset, b.bottom += nYOffset;
+    // a region moved beyond the coordinate range is refused, left as it was
+    const RECT b = r->Bounds();
+    if (!r->bands.empty() && (YxSatAdd(b.left, nXOffset) != static_cast<int64_t>(b.left) + nXOffset ||
+                              YxSatAdd(b.right, nXOffset) != static_cast<int64_t>(b.right) + nXOffset ||
+                              YxSatAdd(b.top, nYOffset) != static_cast<int64_t>(b.top) + nYOffset ||
+                              YxSatAdd(b.bottom, nYOffset) != static_cast<int64_t>(b.bottom) + nYOffset))
+        return RGN_ERROR;
+    for (auto &band : r->bands) band.top += nYOffset, band.bottom += nYOffset;
     for (int &x : r->xs) x += nXOffset;
     return r->Type();
 }

@@ -4,6 +4,8 @@
 // type information, registry scripts and object tokens.
 #include "yxcomtest.h"
 
+#include <yx/yxcomctl.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -297,7 +299,10 @@ TEST_F(ComServer, IndexedPropertiesAndErrors) {
     // wrong invoke kinds
     Result ro;
     Put(obj, "ReadOnlyValue", Arg(1), ro);
-    EXPECT_EQ(ro.hr, DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(ro.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(ro.ei.scode, CTL_E_SETNOTSUPPORTED);
+    EXPECT_EQ(A(ro.ei.bstrDescription), "Property is read-only");
+    EXPECT_EQ(A(ro.ei.bstrSource), "YxComTest");
     Result asMethod;
     Call(obj, "Text", DISPATCH_METHOD, {}, asMethod);
     EXPECT_EQ(asMethod.hr, DISP_E_MEMBERNOTFOUND);
@@ -312,6 +317,62 @@ TEST_F(ComServer, IndexedPropertiesAndErrors) {
     // the alias and the name reach one DISPID, without regard to case
     EXPECT_EQ(Id(obj, "AnnAutoEnable"), 26);
     EXPECT_EQ(Id(obj, "annundoenable"), 26);
+}
+
+// The dispatcher's refusals of a property without a put or a get, for a
+// table with one of each (no server of ours has a write-only member yet).
+TEST(ComDispatch, ReadOnlyAndWriteOnlyRefusals) {
+    static LONG stored = 0;
+    static const YxComParam rhs[] = {{u"rhs", VT_I4, PARAMFLAG_FIN, nullptr, nullptr}};
+    static const YxComMember members[] = {
+        {u"Secret", nullptr, 1, INVOKE_PROPERTYPUT, 0, VT_EMPTY, nullptr, 1, rhs, nullptr,
+         [](void *, VARIANT *a, VARIANT *) -> HRESULT { stored = a[0].lVal; return S_OK; }, 0},
+        {u"Shown", nullptr, 2, INVOKE_PROPERTYGET, YXCOM_MF_VAR | YXCOM_MF_READONLY, VT_I4, nullptr, 0, nullptr,
+         nullptr, [](void *, VARIANT *, VARIANT *r) -> HRESULT { r->lVal = stored; return S_OK; }, 0},
+        {u"Run", nullptr, 3, INVOKE_FUNC, 0, VT_EMPTY, nullptr, 0, nullptr, nullptr,
+         [](void *, VARIANT *, VARIANT *) -> HRESULT { return S_OK; }, 0},
+    };
+    static const YxComTypeLibData lib = {&IID_NULL, u"RefusalLib", nullptr, 1, 0, 0, nullptr};
+    static const YxComTypeData type = {TKIND_DISPATCH, &IID_NULL, u"IRefusal", nullptr, 0, 3, members,
+                                       0, nullptr, 0, nullptr, &lib, 0};
+    const struct {
+        DISPID id;
+        WORD flags;
+        HRESULT hr, scode;
+        const char *text;
+    } cases[] = {
+        {1, DISPATCH_PROPERTYPUT, S_OK, 0, nullptr},
+        {1, DISPATCH_PROPERTYGET, DISP_E_EXCEPTION, CTL_E_GETNOTSUPPORTED, "Property is write-only"},
+        {1, DISPATCH_METHOD | DISPATCH_PROPERTYGET, DISP_E_EXCEPTION, CTL_E_GETNOTSUPPORTED, "Property is write-only"},
+        {2, DISPATCH_PROPERTYGET, S_OK, 0, nullptr},
+        {2, DISPATCH_PROPERTYPUT, DISP_E_EXCEPTION, CTL_E_SETNOTSUPPORTED, "Property is read-only"},
+        {2, DISPATCH_PROPERTYPUTREF, DISP_E_EXCEPTION, CTL_E_SETNOTSUPPORTED, "Property is read-only"},
+        // a method is no property: a put of it is a wrong invoke kind
+        {3, DISPATCH_PROPERTYPUT, DISP_E_MEMBERNOTFOUND, 0, nullptr},
+        {3, DISPATCH_PROPERTYGET, DISP_E_MEMBERNOTFOUND, 0, nullptr},
+    };
+    for (const auto &c : cases) {
+        VARIANT arg, res;
+        VariantInit(&arg);
+        VariantInit(&res);
+        arg.vt = VT_I4;
+        arg.lVal = 5;
+        DISPID named = DISPID_PROPERTYPUT;
+        const bool put = (c.flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+        DISPPARAMS dp = {put ? &arg : nullptr, put ? &named : nullptr, put ? 1u : 0u, put ? 1u : 0u};
+        EXCEPINFO ei{};
+        EXPECT_EQ(YxComDispInvoke(&type, nullptr, c.id, c.flags, &dp, &res, &ei, nullptr), c.hr) << c.id << " " << c.flags;
+        EXPECT_EQ(ei.scode, c.scode);
+        if (c.text) {
+            EXPECT_EQ(A(ei.bstrDescription), c.text);
+            EXPECT_EQ(A(ei.bstrSource), "RefusalLib");
+        }
+        SysFreeString(ei.bstrSource);
+        SysFreeString(ei.bstrDescription);
+        SysFreeString(ei.bstrHelpFile);
+        VariantClear(&res);
+    }
+    EXPECT_EQ(stored, 5);
 }
 
 TEST_F(ComServer, ArraysCrossAsSafeArrays) {
@@ -806,14 +867,37 @@ TEST(ComActivation, NeedsInitialisationAndAbsolutePaths) {
     unsetenv("YX_REGISTRY_DIR");
 }
 
-TEST(ComIdl, GeneratorRejectsWhatIsOutsideTheSubset) {
-    TempDir dir;
-    const std::string idl = dir.path + "/bad.idl";
-    { std::ofstream(idl) << "[uuid(26859234-D838-4605-B649-16ED7E69AC5F)] library L { [uuid(26859234-D838-4605-B649-"
-                            "16ED7E69AC5E)] dispinterface D { properties: methods: [id(1)] void F([in] wchar_t x); }; };"; }
-    const std::string cmd = std::string("python3 ") + YX_IDL_TOOL + " " + idl + " --dump > " + dir.path + "/out 2>&1";
-    EXPECT_NE(std::system(cmd.c_str()), 0);
-    EXPECT_NE(ReadFile(dir.path + "/out").find("wchar_t"), std::string::npos);
+// What the generator takes and what it refuses: a refusal names what it
+// refused; members whose call shape it cannot give ([lcid], [vararg]) are
+// refused, not compiled into a dispatch that passes the wrong arguments.
+TEST(ComIdl, GeneratorTakesAndRefuses) {
+    const struct {
+        const char *methods;
+        bool ok;
+        const char *says; // in the dump or in the message
+    } cases[] = {
+        {"[id(1)] void F([in] wchar_t x);", false, "wchar_t"},
+        {"[id(1)] void F([in, lcid] long l, [out, retval] long *r);", false, "[lcid]"},
+        {"[id(1), vararg] void F([in] SAFEARRAY(VARIANT) rest);", false, "[vararg]"},
+        // an enum defined in the parameter list, and one named by its tag
+        {"[id(1)] void F([in] enum tagShade { Light, Dark = 5 } s);", true, "const Dark = 5"},
+        {"[id(1)] void F([in] enum tagShade { Light, Dark = 5 } s);", true, "1 func F : void (I4 s [in])"},
+        {"[id(1)] void F([in] enum tagHue h);", true, "1 func F : void (I4 h [in])"},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        const std::string idl = dir.path + "/t.idl";
+        {
+            std::ofstream(idl) << "[uuid(26859234-D838-4605-B649-16ED7E69AC5F), lcid(0)] library L { typedef "
+                                  "[uuid(26859234-D838-4605-B649-16ED7E69AC5D)] enum tagHue { Red, Green } Hue; "
+                                  "[uuid(26859234-D838-4605-B649-16ED7E69AC5E)] dispinterface D { properties: methods: "
+                               << c.methods << " }; };";
+        }
+        const std::string cmd = std::string("python3 ") + YX_IDL_TOOL + " " + idl + " --dump > " + dir.path + "/out 2>&1";
+        EXPECT_EQ(std::system(cmd.c_str()) == 0, c.ok) << c.methods;
+        EXPECT_NE(ReadFile(dir.path + "/out").find(c.says), std::string::npos) << c.methods << "\n"
+                                                                               << ReadFile(dir.path + "/out");
+    }
 }
 
 } // namespace

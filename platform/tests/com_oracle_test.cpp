@@ -60,6 +60,8 @@ const Known kKnown[] = {
     {"BOOL -1 -> DECIMAL", "TRUE is -1"},
     // Wine keeps 15 digits here and 16 for 1/3; ours keeps 16 throughout
     {"R8 922337203685477.62 -> DECIMAL", "16 significant digits"},
+    // Wine rounds a small fraction of text up to 1 for these two; 0.007 is 0
+    {"BSTR \"0.007\" -> I2", "rounds 0.007 to 1"}, {"BSTR \"0.007\" -> UI1", "rounds 0.007 to 1"},
 };
 
 void Compare(const char *table) {

@@ -243,13 +243,15 @@ YXPLAT_API BOOL IsRectEmpty(const RECT *pRect) {
 
 YXPLAT_API BOOL InflateRect(RECT *pRect, int dx, int dy) {
     if (!pRect) return FALSE;
-    pRect->left -= dx, pRect->right += dx, pRect->top -= dy, pRect->bottom += dy;
+    pRect->left = YxSatSub(pRect->left, dx), pRect->right = YxSatAdd(pRect->right, dx);
+    pRect->top = YxSatSub(pRect->top, dy), pRect->bottom = YxSatAdd(pRect->bottom, dy);
     return TRUE;
 }
 
 YXPLAT_API BOOL OffsetRect(RECT *pRect, int dx, int dy) {
     if (!pRect) return FALSE;
-    pRect->left += dx, pRect->right += dx, pRect->top += dy, pRect->bottom += dy;
+    // rectangles may carry edges a script chose: clamp rather than wrap
+    YxSatOffsetRect(pRect, dx, dy);
     return TRUE;
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 namespace yx::twainsim {
 namespace {
@@ -18,16 +19,29 @@ struct Manager {
     std::vector<std::unique_ptr<Source>> sources;
 };
 
+// Made at the first call and freed when the library is unloaded (a host
+// loads and frees the manager once per session); a call after that, at
+// process exit, makes it again rather than reach freed memory.
+Manager *g_manager = nullptr;
+std::mutex g_managerLock;
+
 Manager &M() {
-    static Manager *m = [] {
+    std::lock_guard<std::mutex> lock(g_managerLock);
+    if (!g_manager) {
         auto *mm = new Manager;
         mm->sources.push_back(MakeTestSource());
         mm->sources.push_back(MakeSaneSource());
         mm->sources[0]->Id.Id = 1;
         mm->sources[1]->Id.Id = 2;
-        return mm;
-    }();
-    return *m;
+        g_manager = mm;
+    }
+    return *g_manager;
+}
+
+__attribute__((destructor)) void FreeManager() {
+    std::lock_guard<std::mutex> lock(g_managerLock);
+    delete g_manager;
+    g_manager = nullptr;
 }
 
 bool Installed(size_t i) { return (M().nInstalled >> i) & 1; }

@@ -655,6 +655,13 @@ int PaintCommon(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const 
     if (c.dst.bottom < c.dst.top) std::swap(c.dst.top, c.dst.bottom);
     if (c.src.right < c.src.left) std::swap(c.src.left, c.src.right);
     if (c.src.bottom < c.src.top) std::swap(c.src.top, c.src.bottom);
+    // the device's coordinate range (27 bits, as the system's own): beyond
+    // it the sizes and the steps between the rectangles no longer fit
+    auto inRange = [](const RECT &r) {
+        const LONG lim = 1 << 27;
+        return r.left >= -lim && r.right <= lim && r.top >= -lim && r.bottom <= lim;
+    };
+    if (!inRange(c.dst) || !inRange(c.src)) return YX_ERR_PARAMETER;
     if (prcSrcClip) {
         if (!Intersect(c.srcClip, *prcSrcClip, c.src)) return YX_OK;
     } else {

@@ -16,7 +16,7 @@ constexpr int kBadArg = YX_ERR_PARAMETER;
 inline int RowCount(const YorlRgn *r) { return static_cast<int>(r->uRowTableSize / sizeof(YorlRgnRow)); }
 // The x values of row y (absolute); null with count 0 outside the rows.
 inline const int32_t *RowValues(const YorlRgn *r, int y, int *pnCount) {
-    const int i = y - r->rcBounds.top;
+    const int64_t i = static_cast<int64_t>(y) - r->rcBounds.top; // y may be any row a caller names
     if (!r->pRows || i < 0 || i >= RowCount(r) || r->pRows[i].nCount == 0) {
         *pnCount = 0;
         return nullptr;

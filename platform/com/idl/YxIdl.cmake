@@ -13,3 +13,18 @@ function(yx_com_idl var idl)
   set(${var} ${dir}/${stem}_i.cpp PARENT_SCOPE)
   set(${var}_DIR ${dir} PARENT_SCOPE)
 endfunction()
+
+# yx_com_unbuilt(VAR FILE.idl): a class per dispatch interface of FILE.idl
+# answering every member as not built yet (gen_unbuilt.py), for a server to
+# derive from; VAR names the generated header (beside yx_com_idl's).
+set(YX_UNBUILT_TOOL ${CMAKE_CURRENT_LIST_DIR}/gen_unbuilt.py)
+function(yx_com_unbuilt var idl)
+  get_filename_component(stem ${idl} NAME_WE)
+  get_filename_component(abs ${idl} ABSOLUTE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/idl/${stem}_unbuilt.h)
+  add_custom_command(OUTPUT ${out}
+    COMMAND python3 ${YX_UNBUILT_TOOL} ${YX_IDL_TOOL} ${abs} ${out}
+    DEPENDS ${abs} ${YX_UNBUILT_TOOL} ${YX_IDL_TOOL}
+    COMMENT "IDL ${stem} (members not built)" VERBATIM)
+  set(${var} ${out} PARENT_SCOPE)
+endfunction()

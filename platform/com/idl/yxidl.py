@@ -8,8 +8,10 @@ The subset: library, importlib, typedef enum, dispinterface (properties and
 methods), dual interface deriving from IDispatch, coclass with default and
 source, the attributes uuid, version, helpstring, id, propget, propput,
 propputref, in, out, retval, optional, defaultvalue, hidden, restricted,
-readonly, and one extension: alias("Name") gives a member a second name at
-its DISPID. Output files are never edited by hand.
+readonly, enum parameters (by tag, or defined in the parameter list), and one
+extension: alias("Name") gives a member a second name at its DISPID. [lcid]
+and [vararg] change the shape of a call and are refused. Output files are
+never edited by hand.
 """
 import argparse
 import os
@@ -37,8 +39,13 @@ BASE_TYPES = {
     'IFontDisp*': ('DISPATCH', 'IDispatch *'), 'IPictureDisp*': ('DISPATCH', 'IDispatch *'),
 }
 IGNORED_ATTRS = {'oleautomation', 'nonextensible', 'bindable', 'requestedit', 'displaybind', 'defaultbind',
-                 'nonbrowsable', 'control', 'helpcontext', 'helpfile', 'lcid', 'odl', 'appobject', 'licensed',
-                 'defaultcollelem', 'uidefault', 'immediatebind', 'vararg', 'local', 'object'}
+                 'nonbrowsable', 'control', 'helpcontext', 'helpfile', 'lcid', 'vararg', 'odl', 'appobject', 'licensed',
+                 'defaultcollelem', 'uidefault', 'immediatebind', 'local', 'object'}
+# attributes that change the shape of a call: refused rather than ignored
+SHAPE_ATTRS = {
+    'vararg': 'gathers the trailing arguments into a SAFEARRAY, which the dispatch here does not do',
+    'lcid': "passes the caller's locale as an argument, which the dispatch here does not do",
+}
 
 
 class IdlError(Exception):
@@ -77,6 +84,8 @@ class Parser:
         self.t = toks
         self.i = 0
         self.path = path
+        self.inline = []  # enums defined inside a parameter list, for the library
+        self.tags = {}    # enum tag -> typedef name
 
     def err(self, msg):
         line = self.t[self.i][2] if self.i < len(self.t) else (self.t[-1][2] if self.t else 0)
@@ -134,8 +143,37 @@ class Parser:
             self.expect(']')
             return a
 
+    def enum_body(self):
+        self.expect('{')
+        consts, value = [], -1
+        while self.peek() != '}':
+            self.attrs()
+            n = self.ident()
+            if self.peek() == '=':
+                self.next()
+                value = self.constexpr(consts)
+            else:
+                value += 1
+            consts.append((n, value))
+            if self.peek() == ',':
+                self.next()
+        self.expect('}')
+        return consts
+
     def type(self):
         words = []
+        if self.peek() == 'enum':
+            # enum tagX, or an enum defined where it is used (as widl takes it)
+            self.next()
+            tag = self.ident()
+            if self.peek() == '{':
+                self.inline.append({'kind': 'enum', 'name': tag, 'attrs': {}, 'consts': self.enum_body()})
+                self.tags[tag] = tag
+            stars = 0
+            while self.peek() == '*':
+                self.next()
+                stars += 1
+            return {'name': self.tags.get(tag, tag), 'stars': stars}
         if self.peek() == 'SAFEARRAY':
             self.next()
             self.expect('(')
@@ -194,23 +232,11 @@ class Parser:
             self.next()
             a = self.attrs()
             self.expect('enum')
-            if self.kind() == 'id':
-                self.next()
-            self.expect('{')
-            consts, value = [], -1
-            while self.peek() != '}':
-                self.attrs()
-                n = self.ident()
-                if self.peek() == '=':
-                    self.next()
-                    value = self.constexpr(consts)
-                else:
-                    value += 1
-                consts.append((n, value))
-                if self.peek() == ',':
-                    self.next()
-            self.expect('}')
+            tag = self.next() if self.kind() == 'id' else None
+            consts = self.enum_body()
             name = self.ident()
+            if tag:
+                self.tags[tag] = name
             self.expect(';')
             lib['types'].append({'kind': 'enum', 'name': name, 'attrs': a, 'consts': consts})
             return
@@ -260,6 +286,8 @@ class Parser:
         else:
             self.err(f'unknown declaration {what!r}')
         self.expect(';')
+        lib['types'].extend(self.inline)
+        self.inline = []
         lib['types'].append(t)
 
     def constexpr(self, consts):
@@ -326,6 +354,12 @@ class Model:
             if t['kind'] in ('dispatch', 'interface'):
                 t['flat'] = self.flatten(t)
 
+    def check_shape(self, a, where, param):
+        for k, why in SHAPE_ATTRS.items():
+            # lcid(N) on a library or an interface only names a locale
+            if k in a and (param or k == 'vararg') and not a[k]:
+                raise IdlError(f'{where}: [{k}] {why}; declare the member without it')
+
     def check_attr(self, k, where):
         known = {'uuid', 'version', 'helpstring', 'hidden', 'restricted', 'dual', 'source', 'default', 'id',
                  'propget', 'propput', 'propputref', 'in', 'out', 'retval', 'optional', 'defaultvalue', 'alias',
@@ -371,6 +405,7 @@ class Model:
                 self.check_attr(k, f"{t['name']}.{m['name']}")
             if 'id' not in a:
                 raise IdlError(f"{t['name']}.{m['name']}: no id")
+            self.check_shape(a, f"{t['name']}.{m['name']}", False)
             mid = int(''.join(a['id']), 0)
             alias = attr_str(a, 'alias')
             flags = (1 if 'hidden' in a else 0) | (2 if 'restricted' in a else 0)
@@ -395,6 +430,7 @@ class Model:
                 pa = p['attrs']
                 for k in pa:
                     self.check_attr(k, f"{where}({p['name']})")
+                self.check_shape(pa, f"{where}({p['name']})", True)
                 vt, cpp, ut, ptr = self.typed(p['type'], f"{where}({p['name']})")
                 if 'retval' in pa:
                     if not ptr:
@@ -495,16 +531,19 @@ def emit_header(md, stem):
                 o.append(f'    {n} = {v},')
             o.append(f"}} {t['name']};\n")
     o.append('#ifdef __cplusplus')
-    o.append(f'extern const YxComTypeLibData YxComLib_{md.name};')
-    o.append('YX_EXTERN_C const YxComTypeLibData *YxComTypeLibInfo(void);')
+    # the tables are hidden: each library binds its own, whatever else the
+    # process has loaded (another server, or the platform's own library)
+    o.append('#ifndef YX_IDL_LOCAL\n#define YX_IDL_LOCAL __attribute__((visibility("hidden")))\n#endif')
+    o.append(f'extern YX_IDL_LOCAL const YxComTypeLibData YxComLib_{md.name};')
+    o.append('YX_IDL_LOCAL const YxComTypeLibData *YxComTypeLibInfo();')
     for t in md.types:
         if t['kind'] == 'coclass':
-            o.append(f"extern const YxComTypeData &YxComCoClass_{t['name']};")
+            o.append(f"extern YX_IDL_LOCAL const YxComTypeData &YxComCoClass_{t['name']};")
     for t in md.types:
         if t['kind'] not in ('dispatch', 'interface'):
             continue
         o.append(f"struct {t['name']} : IDispatch {{")
-        o.append('    static const YxComTypeData &TypeData;')
+        o.append('    YX_IDL_LOCAL static const YxComTypeData &TypeData;')
         for e in t['flat']:
             o.append(f"    virtual HRESULT {e['cpp']}({cpp_params(e)}) = 0;")
         o.append(f"\nprotected:\n    ~{t['name']}() = default;\n}};")
@@ -547,8 +586,7 @@ def emit_source(md, stem):
             if not uu:
                 raise IdlError(f"{t['name']}: no uuid")
             o.append(f'YX_EXTERN_C YX_EXPORT const GUID {id_name(t)} = {guid_init(uu)};')
-    o.append(f'\nextern const YxComTypeLibData YxComLib_{md.name};')
-    o.append(f'extern const YxComTypeData YxComTypes_{md.name}[];\n\nnamespace {{')
+    o.append(f'extern YX_IDL_LOCAL const YxComTypeData YxComTypes_{md.name}[];\n\nnamespace {{')
     for ti, t in enumerate(md.types):
         n = t['name']
         if t['kind'] == 'enum':
@@ -661,7 +699,10 @@ def emit_source(md, stem):
             else:
                 o.append('    DISPPARAMS yx_dp = {nullptr, nullptr, 0, 0};')
             o.append(f"    return cp.FireDispatch({e['id']}, &yx_dp);\n}}")
-    o.append(f'\nYX_EXTERN_C YX_EXPORT const YxComTypeLibData *YxComTypeLibInfo() {{ return &YxComLib_{md.name}; }}')
+    o.append(f'\nconst YxComTypeLibData *YxComTypeLibInfo() {{ return &YxComLib_{md.name}; }}')
+    # the entry LoadTypeLib looks for in a type-library file (it checks that
+    # the one it finds is the file's own)
+    o.append(f'YX_EXTERN_C YX_EXPORT const YxComTypeLibData *YxComTypeLibOfFile() {{ return &YxComLib_{md.name}; }}')
     return '\n'.join(o) + '\n'
 
 

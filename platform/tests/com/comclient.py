@@ -377,8 +377,11 @@ def main():
               c.bstr_text(ei.bstrSource) == 'YxCom.Test', 'EXCEPINFO')
         for p in (ei.bstrSource, ei.bstrDescription, ei.bstrHelpFile):
             lib.SysFreeString(p)
-        hr, _, _, _ = d.invoke('ReadOnlyValue', DISPATCH_PROPERTYPUT, 1, named=True)
-        check(hr == DISP_E_MEMBERNOTFOUND, 'read-only')
+        hr, _, ei, _ = d.invoke('ReadOnlyValue', DISPATCH_PROPERTYPUT, 1, named=True)
+        check(hr == DISP_E_EXCEPTION and ei.scode == hr_of(0x800A017F) and
+              c.bstr_text(ei.bstrDescription) == 'Property is read-only', 'read-only')
+        for p in (ei.bstrSource, ei.bstrDescription, ei.bstrHelpFile):
+            lib.SysFreeString(p)
 
         # arrays: read a SAFEARRAY through our own layout
         vt, _ = None, None

@@ -686,34 +686,14 @@ std::u16string GuidText(const GUID &g) {
     return std::u16string(buf, 38);
 }
 
-HRESULT RunScript(BOOL reg) {
-    const std::string path = [] {
-        HMODULE m = YxModuleFromAddress(reinterpret_cast<const void *>(&CreateTest));
-        char buf[4096];
-        DWORD n = m ? GetModuleFileNameA(m, buf, sizeof buf) : 0;
-        return std::string(buf, n < sizeof buf ? n : 0);
-    }();
-    std::u16string module(path.begin(), path.end());
-    const std::u16string clsid = GuidText(CLSID_YxComTest), libid = GuidText(LIBID_YxComTest),
-                         ctl = GuidText(CLSID_YxComTestCtl);
-    const std::string miscText = std::to_string(kCtlMisc);
-    const std::u16string misc(miscText.begin(), miscText.end());
-    const YxComRegToken tokens[] = {{u"MODULE", module.c_str()}, {u"CLSID", clsid.c_str()},
-                                    {u"CTLCLSID", ctl.c_str()},  {u"LIBID", libid.c_str()},
-                                    {u"MISC", misc.c_str()},     {nullptr, nullptr}};
-    HRESULT hr = YxComRunRegistryScript(kScript, tokens, reg);
-    if (FAILED(hr)) return hr;
-    if (reg) {
-        ITypeLib *tl = nullptr;
-        hr = YxComCreateTypeLib(YxComTypeLibInfo(), &tl);
-        if (SUCCEEDED(hr)) {
-            hr = RegisterTypeLib(tl, module.c_str(), nullptr);
-            tl->Release();
-        }
-        return FAILED(hr) ? SELFREG_E_TYPELIB : S_OK;
-    }
-    return UnRegisterTypeLib(LIBID_YxComTest, 1, 2, 0, SYS_WIN64) == S_OK ? S_OK : SELFREG_E_TYPELIB;
-}
+// registration as data; the control's class and the misc status are tokens of the one script
+const std::u16string g_ctlClsid = GuidText(CLSID_YxComTestCtl), g_misc = [] {
+    const std::string t = std::to_string(kCtlMisc);
+    return std::u16string(t.begin(), t.end());
+}();
+const YxComRegToken kExtra[] = {{u"CTLCLSID", g_ctlClsid.c_str()}, {u"MISC", g_misc.c_str()}, {nullptr, nullptr}};
+const YxComServerClass kScripts[] = {{&CLSID_YxComTest, kScript}, {nullptr, nullptr}};
+const YxComServer kServer = {&YxComLib_YxComTest, kScripts, kExtra};
 
 } // namespace
 
@@ -721,8 +701,8 @@ YX_EXTERN_C YX_EXPORT HRESULT DllGetClassObject(const CLSID &clsid, const IID &i
     return YxComGetClassObject(kClasses, clsid, iid, ppv);
 }
 YX_EXTERN_C YX_EXPORT HRESULT DllCanUnloadNow() { return YxComThisModule().CanUnloadNow(); }
-YX_EXTERN_C YX_EXPORT HRESULT DllRegisterServer() { return RunScript(TRUE); }
-YX_EXTERN_C YX_EXPORT HRESULT DllUnregisterServer() { return RunScript(FALSE); }
+YX_COM_DEFINE_REGISTRATION(kServer)
+
 // The last key handed to a KeyDown sink, after it changed it.
 YX_EXTERN_C YX_EXPORT LONG YxComTestLastKey(IUnknown *p) {
     IYxComTest *t = nullptr;

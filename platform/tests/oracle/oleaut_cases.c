@@ -103,6 +103,36 @@ static void oa_convert(const char *label, VARIANT *src, oa_emit emit, void *ctx)
     }
 }
 
+/* Texts into single targets: exponent letters, hexadecimal values beyond 31
+ * bits, the #TRUE# forms in other cases and a rounding of small fractions. */
+static void oa_pairs(oa_emit emit, void *ctx) {
+    static const struct {
+        const char *text;
+        VARTYPE vt;
+    } pairs[] = {{"1d3", VT_I2},        {"1d3", VT_I4},         {"1D3", VT_R8},         {"1d3", VT_R8},
+                 {"&HFFFFFFFF", VT_R4}, {"&HFFFFFFFF", VT_R8},  {"&HFFFFFFFF", VT_BOOL}, {"&H80000000", VT_I4},
+                 {"#true#", VT_BOOL},   {"#True#", VT_BOOL},    {"#false#", VT_BOOL},   {"#TRUE#", VT_BOOL},
+                 {"0.007", VT_I2},      {"0.007", VT_UI1}};
+    size_t i;
+    for (i = 0; i < sizeof pairs / sizeof pairs[0]; ++i) {
+        VARIANT src, dst;
+        char value[256], line[512];
+        HRESULT hr;
+        VariantInit(&src);
+        VariantInit(&dst);
+        src.vt = VT_BSTR;
+        src.bstrVal = oa_bstr(pairs[i].text);
+        hr = VariantChangeTypeEx(&dst, &src, 0x409, 0, pairs[i].vt);
+        if (SUCCEEDED(hr)) oa_value(&dst, value, sizeof value);
+        else snprintf(value, sizeof value, "-");
+        snprintf(line, sizeof line, "BSTR \"%s\" -> %s = %08X %s", pairs[i].text, oa_vt_name(pairs[i].vt),
+                 (unsigned)hr, value);
+        emit(line, ctx);
+        VariantClear(&dst);
+        VariantClear(&src);
+    }
+}
+
 static void oa_variants(oa_emit emit, void *ctx) {
     static const double r8[] = {0.0, 0.5, 1.5, 2.5, -0.5, -1.5, -2.5, 127.5, 128.5, 255.5, 256.0, -128.5,
                                 32767.5, 32766.5, 32768.0, -32768.5, -32769.0, 65535.5, 2147483647.5,
@@ -191,6 +221,7 @@ static void oa_variants(oa_emit emit, void *ctx) {
     oa_convert("EMPTY", &v, emit, ctx);
     v.vt = VT_NULL;
     oa_convert("NULL", &v, emit, ctx);
+    oa_pairs(emit, ctx);
 }
 
 static void oa_line(oa_emit emit, void *ctx, const char *what, HRESULT hr, long a, long b) {

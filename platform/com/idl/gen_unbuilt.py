@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes, for each dispatch interface of a type library, a class that
 answers every member as not yet built: a method through Unbuilt(false, ...),
-a property through Unbuilt(true, ...). The control derives from it and
+a property through Unbuilt(true, ...). A server derives from it and
 overrides the members that are built.
 
   gen_unbuilt.py YXIDL.py FILE.idl OUT.h

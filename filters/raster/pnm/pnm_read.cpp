@@ -315,9 +315,17 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     status = r.Seek(hd.nHeaderLength);
     if (status != YX_OK) return status;
     const Scale sc(hd);
+    // rows of whole bytes at full scale are the file's bytes: read in place
+    const bool asStored = hd.Binary() && hd.nType != 4 && !hd.Wide() && hd.nDepth == hd.nBits / 8 && sc.max == 255 &&
+                          fileBytes <= rowBytes;
     for (int64_t y = 0; y < hd.nHeight; ++y) {
-        std::memset(row, 0, static_cast<size_t>(rowBytes));
-        status = hd.Binary() ? BinaryRow(r, hd, file, row, sc) : TextRow(r, hd, row, sc);
+        if (asStored) {
+            std::memset(row + fileBytes, 0, static_cast<size_t>(rowBytes - fileBytes));
+            status = r.Read(row, static_cast<size_t>(fileBytes));
+        } else {
+            std::memset(row, 0, static_cast<size_t>(rowBytes));
+            status = hd.Binary() ? BinaryRow(r, hd, file, row, sc) : TextRow(r, hd, row, sc);
+        }
         if (status != YX_OK) return status;
         uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS;
         if (y == 0) flags |= READ_FIRST_ROW;

@@ -318,6 +318,33 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     // rows of whole bytes at full scale are the file's bytes: read in place
     const bool asStored = hd.Binary() && hd.nType != 4 && !hd.Wide() && hd.nDepth == hd.nBits / 8 && sc.max == 255 &&
                           fileBytes <= rowBytes;
+    if (asStored && fileBytes == rowBytes) {
+        // no padding either: many rows at a time, read past the buffer
+        const int64_t batch = std::min<int64_t>(hd.nHeight, std::max<uint64_t>(1, (uint64_t{256} << 10) / rowBytes));
+        auto *rows = static_cast<uint8_t *>(Y_OsAlloc(static_cast<uint32_t>(rowBytes * static_cast<uint64_t>(batch))));
+        if (rows) {
+            struct FreeRows {
+                uint8_t *p;
+                ~FreeRows() { Y_OsFree(p); }
+            } releaseRows{rows};
+            for (int64_t y = 0; y < hd.nHeight; y += batch) {
+                const size_t want = static_cast<size_t>(rowBytes * static_cast<uint64_t>(std::min(batch, hd.nHeight - y)));
+                const size_t got = r.ReadSome(rows, want);
+                // a short file still hands over the whole rows it holds
+                const int64_t n = static_cast<int64_t>(got / rowBytes);
+                if (n > 0) {
+                    uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS;
+                    if (y == 0) flags |= READ_FIRST_ROW;
+                    if (y + n == hd.nHeight) flags |= READ_LAST_ROW;
+                    status = p->pfnReadCallback(p->pFileInfo, rb, rows, flags, static_cast<int>(y), static_cast<int>(n),
+                                                p->pUserData);
+                    if (status != YX_OK) return status;
+                }
+                if (got != want) return YX_ERR_READ;
+            }
+            return YX_OK;
+        }
+    }
     for (int64_t y = 0; y < hd.nHeight; ++y) {
         if (asStored) {
             std::memset(row + fileBytes, 0, static_cast<size_t>(rowBytes - fileBytes));

@@ -321,12 +321,8 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     if (asStored && fileBytes == rowBytes) {
         // no padding either: many rows at a time, read past the buffer
         const int64_t batch = std::min<int64_t>(hd.nHeight, std::max<uint64_t>(1, (uint64_t{256} << 10) / rowBytes));
-        auto *rows = static_cast<uint8_t *>(Y_OsAlloc(static_cast<uint32_t>(rowBytes * static_cast<uint64_t>(batch))));
-        if (rows) {
-            struct FreeRows {
-                uint8_t *p;
-                ~FreeRows() { Y_OsFree(p); }
-            } releaseRows{rows};
+        const OsBlock block(rowBytes * static_cast<uint64_t>(batch));
+        if (uint8_t *rows = block.p) {
             for (int64_t y = 0; y < hd.nHeight; y += batch) {
                 const size_t want = static_cast<size_t>(rowBytes * static_cast<uint64_t>(std::min(batch, hd.nHeight - y)));
                 const size_t got = r.ReadSome(rows, want);

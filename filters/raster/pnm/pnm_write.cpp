@@ -126,12 +126,8 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
     if (form.nType == 6 && !form.bWide && !up && static_cast<uint64_t>(rows->nBytesPerLine) == samples) {
         // raw 8-bit RGB rows without padding: many at a time, written past the buffer
         const int64_t batch = std::min<int64_t>(h, std::max<uint64_t>(1, (uint64_t{256} << 10) / samples));
-        auto *many = static_cast<uint8_t *>(Y_OsAlloc(static_cast<uint32_t>(samples * static_cast<uint64_t>(batch))));
-        if (many) {
-            struct FreeMany {
-                uint8_t *m;
-                ~FreeMany() { Y_OsFree(m); }
-            } freeMany{many};
+        const OsBlock block(samples * static_cast<uint64_t>(batch));
+        if (uint8_t *many = block.p) {
             for (int64_t i = 0; i < h; i += batch) {
                 const int64_t n = std::min(batch, h - i);
                 status = p->pfnGetRows(p->pBitmap, rows, many, static_cast<int>(i), static_cast<int>(n), flags,

@@ -423,8 +423,8 @@ TEST_F(Yxconvert, DrawingsConvertToDrawings) {
 // Outside libraries that only a few calls need are opened at those calls:
 // the converter, the toolkit's libraries and every plug-in beside it link no
 // libcurl (the internet client opens it at its first session), the converter
-// and the core libraries no font or OpenGL library; and a conversion maps
-// none of them while it runs.
+// and the core libraries no font library, they and the plug-ins no OpenGL or
+// X library; and a conversion maps none of them while it runs.
 TEST(YxconvertLinks, HeavyLibrariesAreOpenedOnlyWhereTheyAreUsed) {
     std::string folder = YXCONVERT;
     folder.erase(folder.rfind('/'));
@@ -452,9 +452,14 @@ TEST(YxconvertLinks, HeavyLibrariesAreOpenedOnlyWhereTheyAreUsed) {
                                             "libyxdisplay.so.0", "libyxveckernel.so.0", "yxconvert"};
     std::vector<const char *> coreAndPlugins = core;
     coreAndPlugins.push_back("yxf*.so");
+    coreAndPlugins.push_back("yxdic.so");
+    // a module of its own that wraps one of them (opened at first use) may
+    // need it; the toolkit's libraries and plug-ins may not
+    std::vector<const char *> libraries = coreAndPlugins;
+    libraries.push_back("libyx*.so.0");
     const Rule rules[] = {
-        {"libcurl", {"*"}},
-        {"libX11", {"*"}},
+        {"libcurl", libraries},
+        {"libX11", coreAndPlugins},
         {"libfreetype", core},
         {"libfontconfig", core},
         {"libOSMesa", coreAndPlugins},

@@ -67,21 +67,23 @@ def main():
     yx = os.path.abspath(a.yx)
     if not os.access(yx, os.X_OK):
         sys.exit("no yxconvert at %s (build it, or give --yx)" % yx)
+    # the children inherit the processor (a taskset in front would be timed
+    # too, and a hook run before exec would count this interpreter's pages)
+    os.sched_setaffinity(0, {a.cpu})
     with tempfile.TemporaryDirectory() as d:
         ppm, jpg = os.path.join(d, "one.ppm"), os.path.join(d, "one.jpg")
         with open(ppm, "wb") as f:
             f.write(b"P6\n1 1\n255\n\x80\x40\x20")
         subprocess.run(["cjpeg", "-outfile", jpg, ppm], check=True)
-        pin = ["taskset", "-c", str(a.cpu)]
         sides = [("yxconvert --info", [yx, "--info", jpg]),
                  ("djpeg", ["djpeg", "-outfile", os.path.join(d, "out.ppm"), jpg])]
         for _, cmd in sides:  # the page cache and the loader's cache warm
-            run(pin + cmd)
+            run(cmd)
         times = {n: [] for n, _ in sides}
         for r in range(a.rounds):
             order = sides if r % 2 == 0 else sides[::-1]
             for n, cmd in order:
-                times[n].append(run(pin + cmd))
+                times[n].append(run(cmd))
         ratios = [p[0] / y[0] for y, p in zip(times[sides[0][0]], times[sides[1][0]])]
         print("%-18s %8s %8s %7s %7s %12s %8s %9s %9s" %
               ("program", "wall ms", "cpu ms", "faults", "objects", "ld cycles", "relocs", "relative", "final"))

@@ -325,7 +325,13 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
         if (uint8_t *rows = block.p) {
             for (int64_t y = 0; y < hd.nHeight; y += batch) {
                 const size_t want = static_cast<size_t>(rowBytes * static_cast<uint64_t>(std::min(batch, hd.nHeight - y)));
-                const size_t got = r.ReadSome(rows, want);
+                // a source that hands over less than asked is asked again, as the buffered reads do
+                size_t got = 0;
+                while (got < want) {
+                    const size_t k = r.ReadSome(rows + got, want - got);
+                    if (k == 0) break;
+                    got += k;
+                }
                 // a short file still hands over the whole rows it holds
                 const int64_t n = static_cast<int64_t>(got / rowBytes);
                 if (n > 0) {

@@ -1084,7 +1084,9 @@ private:
         load.PageNumber = page;
         Y_InitBitmap(&target_, 0, 0, 0);
         struct_file_information fi{};
-        const int status = Y_LoadFile(file.c_str(), &target_, 0, ORDER_BGRORGRAY, 0, Deliver, this, &load, &fi);
+        // rows in the file's own colour order: the save puts them into its format's
+        // order as it takes them, so they are reordered once, not twice
+        const int status = Y_LoadFile(file.c_str(), &target_, 0, ORDER_FILE, 0, Deliver, this, &load, &fi);
         std::lock_guard<std::mutex> lock(mu_);
         loadStatus_ = status;
         loadDone_ = true;

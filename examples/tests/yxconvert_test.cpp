@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fnmatch.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -421,4 +423,67 @@ TEST_F(Yxconvert, DrawingsConvertToDrawings) {
     const std::string list = Sh(y + " --list", &rc);
     EXPECT_NE(list.find("Writes drawings"), std::string::npos);
     EXPECT_NE(list.find("PLT,HPGL,HGL"), std::string::npos);
+}
+
+// Outside libraries that only a few calls need are opened at those calls:
+// the converter, the toolkit's libraries and every plug-in beside it link no
+// libcurl (the internet client opens it at its first session), the converter
+// and the core libraries no font library, they and the plug-ins no OpenGL or
+// X library; and a conversion maps none of them while it runs.
+TEST(YxconvertLinks, HeavyLibrariesAreOpenedOnlyWhereTheyAreUsed) {
+    std::string folder = YXCONVERT;
+    folder.erase(folder.rfind('/'));
+    // ldd names each file before the libraries it needs, all the way down
+    int rc = -1;
+    const std::string out = Sh("cd '" + folder + "' && for f in *.so *.so.0 yxconvert; do "
+                               "[ -e \"$f\" ] && echo \"== $f\" && ldd \"$f\"; done", &rc);
+    std::map<std::string, std::string> needs; // module -> ldd's lines
+    std::string module;
+    for (size_t at = 0; at < out.size();) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(at, end - at);
+        at = end + 1;
+        if (line.rfind("== ", 0) == 0) module = line.substr(3);
+        else needs[module] += line + "\n";
+    }
+    ASSERT_TRUE(needs.count("yxconvert")) << out;
+    ASSERT_TRUE(needs.count("yxfcmp.so")) << out;
+    struct Rule {
+        const char *library;               // a piece of the soname
+        std::vector<const char *> modules; // patterns of the files that must not need it
+    };
+    const std::vector<const char *> core = {"libyxplatform.so.0", "libyxkernel.so.0", "libyxfile.so.0",
+                                            "libyxdisplay.so.0", "libyxveckernel.so.0", "yxconvert"};
+    std::vector<const char *> coreAndPlugins = core;
+    coreAndPlugins.push_back("yxf*.so");
+    coreAndPlugins.push_back("yxdic.so");
+    // a module of its own that wraps one of them (opened at first use) may
+    // need it; the toolkit's libraries and plug-ins may not
+    std::vector<const char *> libraries = coreAndPlugins;
+    libraries.push_back("libyx*.so.0");
+    const Rule rules[] = {
+        {"libcurl", libraries},
+        {"libX11", coreAndPlugins},
+        {"libfreetype", core},
+        {"libfontconfig", core},
+        {"libOSMesa", coreAndPlugins},
+    };
+    for (const Rule &r : rules)
+        for (const auto &[name, lines] : needs)
+            for (const char *pattern : r.modules)
+                if (fnmatch(pattern, name.c_str(), 0) == 0)
+                    EXPECT_EQ(lines.find(r.library), std::string::npos) << name << " needs " << r.library << ":\n"
+                                                                        << lines;
+    // and at run time: what a conversion and a probe open
+    const std::string d = "/tmp/yxconvert_links_" + std::to_string(getpid());
+    Make("mkdir -p " + d + " && printf 'P6\\n2 2\\n255\\n' > " + d + "/a.ppm && head -c 12 /dev/urandom >> " + d +
+         "/a.ppm");
+    const std::string files = Sh("cd " + d + " && LD_DEBUG=files '" YXCONVERT "' a.ppm a.jpg 2>&1 >/dev/null && "
+                                 "LD_DEBUG=files '" YXCONVERT "' --info a.jpg 2>&1 >/dev/null", &rc);
+    EXPECT_EQ(rc, 0) << files;
+    EXPECT_NE(files.find("yxfcmp.so"), std::string::npos);
+    for (const char *lib : {"libcurl", "libfreetype", "libfontconfig", "libOSMesa", "libgnutls"})
+        EXPECT_EQ(files.find(std::string("file=") + lib), std::string::npos) << lib;
+    Sh("rm -rf " + d);
 }

@@ -137,17 +137,20 @@ int SaveGetRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pFileRows, uint
             srcPal = pSource->pLUT;
         }
     }
+    // where the work area is one file row, the file row is the work area
+    const bool inPlace = !(uFlags & SAVE_ROWS_DITHERED) && st->uWorkSize == fileRow;
     for (int i = 0; i < nRows; ++i) {
         const int row = nFirstRow + i;
         uint8_t *out = pBuffer + static_cast<size_t>(i) * fileRow;
-        std::memset(st->pWork, 0, st->uWorkSize);
+        uint8_t *work = inPlace ? out : st->pWork;
+        std::memset(work, 0, st->uWorkSize);
         if (pfnCallback) {
-            int status = pfnCallback(pSource, st->pWork, static_cast<uint32_t>(row), 1, pUserData);
+            int status = pfnCallback(pSource, work, static_cast<uint32_t>(row), 1, pUserData);
             if (status != YX_OK) return status;
         } else if (st->pBanded) {
-            int status = BandedRow(st->pBanded, st->pWork, row);
+            int status = BandedRow(st->pBanded, work, row);
             if (status != YX_OK) return status;
-        } else if (Y_GetBitmapRow(pSource, st->pWork, row, srcRow) < static_cast<int>(srcRow)) {
+        } else if (Y_GetBitmapRow(pSource, work, row, srcRow) < static_cast<int>(srcRow)) {
             return 0;
         }
         if (uFlags & (SAVE_GRAY_PALETTE | SAVE_ROWS_CONVERTED)) {
@@ -159,16 +162,16 @@ int SaveGetRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pFileRows, uint
                     cf |= CONVERT_SRC_LOWHIGH;
             }
             if (pFileRows->nOrder == ORDER_GRAY && pFileRows->nBitsPerPixel > 8) cf |= CONVERT_DST_GRAY;
-            int status = kb::ConvertBufferExt(st->pWork, pSource->nWidth, pSource->nBitsPerPixel,
+            int status = kb::ConvertBufferExt(work, pSource->nWidth, pSource->nBitsPerPixel,
                                               pFileRows->nBitsPerPixel, pSource->nOrder, pFileRows->nOrder, srcPal,
                                               st->pub.Palette, cf, pSource->nLowBit, pSource->nHighBit);
             if (status != YX_OK) return status;
-            std::memcpy(out, st->pWork, fileRow);
+            if (!inPlace) std::memcpy(out, work, fileRow);
         } else if (uFlags & SAVE_ROWS_DITHERED) {
-            int status = kb::DitherLine(&st->DitherSource, st->pWork, out);
+            int status = kb::DitherLine(&st->DitherSource, work, out);
             if (status != YX_OK) return status;
-        } else {
-            std::memcpy(out, st->pWork, fileRow);
+        } else if (!inPlace) {
+            std::memcpy(out, work, fileRow);
         }
     }
     return YX_OK;

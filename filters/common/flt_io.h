@@ -51,6 +51,18 @@ inline bool IsLoadDepth(int nBits) {
     return nBits == 1 || nBits == 4 || nBits == 8 || nBits == 16 || nBits == 24 || nBits == 32;
 }
 
+// ---- memory ----------------------------------------------------------------------
+
+// A block from Y_OsAlloc (null when there is no memory), freed when it goes.
+struct OsBlock {
+    explicit OsBlock(uint64_t nBytes)
+        : p(nBytes <= 0xFFFFFFFFu ? static_cast<uint8_t *>(Y_OsAlloc(static_cast<uint32_t>(nBytes))) : nullptr) {}
+    ~OsBlock() { Y_OsFree(p); }
+    OsBlock(const OsBlock &) = delete;
+    OsBlock &operator=(const OsBlock &) = delete;
+    uint8_t *const p;
+};
+
 // ---- reading ---------------------------------------------------------------------
 // Reads through a buffer of the request's size (retried 1024 bytes smaller
 // while allocation fails) or, without one, straight from the file. Every short

@@ -3,6 +3,8 @@
 #define YX_FILTER_NS portable
 #include "filterloops_impl.h"
 
+#include <yx/yxplatform.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -55,8 +57,7 @@ const FilterLoops &PortableFilters() { return portable::kLoops; }
 
 const FilterLoops *Avx2Filters() {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) return &avx2::kLoops;
+    if (IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE)) return &avx2::kLoops;
 #endif
     return nullptr;
 }

@@ -152,6 +152,19 @@ typedef struct tagMEMORYSTATUSEX {
 } MEMORYSTATUSEX;
 YXPLAT_API BOOL GlobalMemoryStatusEx(MEMORYSTATUSEX *pStatus);
 
+/* ---- processor --------------------------------------------------------- */
+/* Instruction sets the processor and the system both support; asked once, at
+   the first call, rather than by a constructor in every library. */
+#define PF_XMMI_INSTRUCTIONS_AVAILABLE 6
+#define PF_XMMI64_INSTRUCTIONS_AVAILABLE 10
+#define PF_SSE3_INSTRUCTIONS_AVAILABLE 13
+#define PF_SSSE3_INSTRUCTIONS_AVAILABLE 36
+#define PF_SSE4_1_INSTRUCTIONS_AVAILABLE 37
+#define PF_SSE4_2_INSTRUCTIONS_AVAILABLE 38
+#define PF_AVX_INSTRUCTIONS_AVAILABLE 39
+#define PF_AVX2_INSTRUCTIONS_AVAILABLE 40
+YXPLAT_API BOOL IsProcessorFeaturePresent(DWORD ProcessorFeature);
+
 /* ---- page-file sections ---------------------------------------------- */
 #define PAGE_READONLY 0x02
 #define PAGE_READWRITE 0x04

@@ -57,10 +57,7 @@ __attribute__((target("ssse3"))) int Swap24Ssse3(uint8_t *p, int n) {
 // The CPU is asked once; the switch is read per row so that tests can run
 // both forms in one process.
 bool UsePacked() {
-    static const bool cpu = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
+    static const bool cpu = IsProcessorFeaturePresent(PF_SSSE3_INSTRUCTIONS_AVAILABLE) != FALSE;
     const char *e = std::getenv("YX_CONVERT_PORTABLE");
     return cpu && !(e && std::strcmp(e, "1") == 0);
 }

@@ -80,11 +80,11 @@ __attribute__((target("avx2"))) int WidenAvx2(const uint8_t *s, uint8_t *d, int 
     return i;
 }
 bool HaveAvx2() {
-    static const bool have = __builtin_cpu_supports("avx2") != 0;
+    static const bool have = IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) != FALSE;
     return have;
 }
 bool HaveSsse3() {
-    static const bool have = __builtin_cpu_supports("ssse3") != 0;
+    static const bool have = IsProcessorFeaturePresent(PF_SSSE3_INSTRUCTIONS_AVAILABLE) != FALSE;
     return have;
 }
 #endif

@@ -11,7 +11,6 @@ bool FtpLogin(Connection &c); // inet_ftp.cpp
 
 namespace {
 
-std::once_flag g_curlInit;
 std::atomic<DWORD> g_testConnectMs{0}, g_testReceiveMs{0};
 
 constexpr DWORD kDefaultConnectMs = 60000;
@@ -30,7 +29,7 @@ bool Unreserved(unsigned char ch) {
 } // namespace
 
 Session::~Session() {
-    if (share) curl_share_cleanup(share);
+    if (share) Curl().share_cleanup(share);
 }
 
 bool Fail(DWORD error) {
@@ -115,34 +114,34 @@ std::string Escape(const std::string &s, bool keepSlash) {
 }
 
 CURL *NewEasy(Connection &c, const char *protocols) {
-    CURL *e = curl_easy_init();
+    CURL *e = Curl().easy_init();
     if (!e) return nullptr;
-    curl_easy_setopt(e, CURLOPT_SHARE, c.session->share);
-    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(e, CURLOPT_USERAGENT, c.session->agent.c_str());
-    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
+    Curl().easy_setopt(e, CURLOPT_SHARE, c.session->share);
+    Curl().easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    Curl().easy_setopt(e, CURLOPT_USERAGENT, c.session->agent.c_str());
+    Curl().easy_setopt(e, CURLOPT_PROTOCOLS_STR, protocols);
+    Curl().easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, protocols);
     // direct connections: no proxy, whatever the environment names
-    curl_easy_setopt(e, CURLOPT_PROXY, "");
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(c.connectMs));
+    Curl().easy_setopt(e, CURLOPT_PROXY, "");
+    Curl().easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(c.connectMs));
     // a peer that sends nothing for the receive time, or an FTP reply that
     // takes longer, ends the call (a reply line that never ends included)
     long secs = static_cast<long>((c.receiveMs + 999) / 1000);
     if (secs < 1) secs = 1;
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, secs);
-    curl_easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, secs);
-    curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
-    curl_easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024);
+    Curl().easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    Curl().easy_setopt(e, CURLOPT_LOW_SPEED_TIME, secs);
+    Curl().easy_setopt(e, CURLOPT_SERVER_RESPONSE_TIMEOUT, secs);
+    Curl().easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024);
+    Curl().easy_setopt(e, CURLOPT_UPLOAD_BUFFERSIZE, 256L * 1024);
     // certificates are always checked; no flag turns that off
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    Curl().easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    Curl().easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
     // FTP logs in with the user name alone if need be; HTTP sends
     // credentials only once a password is set (a user name alone would go
     // out as "user:" before any server asked)
     if (!c.user.empty() && (c.service == INTERNET_SERVICE_FTP || c.hasPassword)) {
-        curl_easy_setopt(e, CURLOPT_USERNAME, c.user.c_str());
-        if (c.hasPassword) curl_easy_setopt(e, CURLOPT_PASSWORD, c.password.c_str());
+        Curl().easy_setopt(e, CURLOPT_USERNAME, c.user.c_str());
+        if (c.hasPassword) Curl().easy_setopt(e, CURLOPT_PASSWORD, c.password.c_str());
     }
     return e;
 }
@@ -164,21 +163,24 @@ YXPLAT_API HINTERNET InternetOpenA(LPCSTR pszAgent, DWORD dwAccessType, LPCSTR p
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    bool ok = true;
-    std::call_once(g_curlInit, [&] { ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    if (!Curl().ok) {
+        // libcurl is not installed (or not the version the client was built against)
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return nullptr;
+    }
     auto s = std::make_shared<Session>();
     s->agent = pszAgent ? pszAgent : "";
-    s->share = curl_share_init();
-    if (!ok || !s->share) {
+    s->share = Curl().share_init();
+    if (!s->share) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    curl_share_setopt(s->share, CURLSHOPT_LOCKFUNC, LockShare);
-    curl_share_setopt(s->share, CURLSHOPT_UNLOCKFUNC, UnlockShare);
-    curl_share_setopt(s->share, CURLSHOPT_USERDATA, s.get());
-    curl_share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
-    curl_share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
-    curl_share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    Curl().share_setopt(s->share, CURLSHOPT_LOCKFUNC, LockShare);
+    Curl().share_setopt(s->share, CURLSHOPT_UNLOCKFUNC, UnlockShare);
+    Curl().share_setopt(s->share, CURLSHOPT_USERDATA, s.get());
+    Curl().share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    Curl().share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    Curl().share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     DWORD tc = g_testConnectMs.load(), tr = g_testReceiveMs.load();
     s->connectMs = tc ? tc : kDefaultConnectMs;
     s->receiveMs = tr ? tr : kDefaultReceiveMs;

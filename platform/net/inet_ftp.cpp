@@ -90,24 +90,24 @@ bool ParsePwd(const std::vector<std::string> &lines, std::string *out) {
 CURL *NewFtpEasy(Connection &c, const std::string &url, Replies *replies) {
     CURL *e = NewEasy(c, "ftp");
     if (!e) return nullptr;
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    Curl().easy_setopt(e, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(e, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     if (!(c.flags & INTERNET_FLAG_PASSIVE)) {
         // active: the server connects back, within the connect time
-        curl_easy_setopt(e, CURLOPT_FTPPORT, "-");
-        curl_easy_setopt(e, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(c.connectMs));
+        Curl().easy_setopt(e, CURLOPT_FTPPORT, "-");
+        Curl().easy_setopt(e, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(c.connectMs));
     }
     if (replies) {
-        curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnReplyLine);
-        curl_easy_setopt(e, CURLOPT_HEADERDATA, replies);
+        Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, OnReplyLine);
+        Curl().easy_setopt(e, CURLOPT_HEADERDATA, replies);
     }
     return e;
 }
 
 bool Perform(Connection &c, CURL *e) {
     ++c.requests;
-    CURLcode rc = curl_easy_perform(e);
-    curl_easy_cleanup(e);
+    CURLcode rc = Curl().easy_perform(e);
+    Curl().easy_cleanup(e);
     if (rc != CURLE_OK) return Fail(ErrorFromCurl(rc));
     return true;
 }
@@ -118,18 +118,18 @@ bool RunCommands(Connection &c, const std::vector<std::string> &cmds, Replies *r
     if (!e) return Fail(ERROR_NOT_ENOUGH_MEMORY);
     curl_slist *list = nullptr;
     for (const auto &cmd : cmds) {
-        curl_slist *next = curl_slist_append(list, cmd.c_str());
+        curl_slist *next = Curl().slist_append(list, cmd.c_str());
         if (!next) {
-            curl_slist_free_all(list);
-            curl_easy_cleanup(e);
+            Curl().slist_free_all(list);
+            Curl().easy_cleanup(e);
             return Fail(ERROR_NOT_ENOUGH_MEMORY);
         }
         list = next;
     }
-    curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(e, CURLOPT_QUOTE, list);
+    Curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
+    Curl().easy_setopt(e, CURLOPT_QUOTE, list);
     bool ok = Perform(c, e);
-    curl_slist_free_all(list);
+    Curl().slist_free_all(list);
     return ok;
 }
 
@@ -305,9 +305,9 @@ size_t OnListing(char *data, size_t size, size_t count, void *user) {
 bool ReadListing(Connection &c, const std::string &dir, bool mlsd, Listing *out) {
     CURL *e = NewFtpEasy(c, PathUrl(c, dir, true), nullptr);
     if (!e) return Fail(ERROR_NOT_ENOUGH_MEMORY);
-    curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, mlsd ? "MLSD" : "LIST");
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnListing);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, out);
+    Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, mlsd ? "MLSD" : "LIST");
+    Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, OnListing);
+    Curl().easy_setopt(e, CURLOPT_WRITEDATA, out);
     bool ok = Perform(c, e);
     if (!ok && out->tooLong) SetLastError(ERROR_INTERNET_EXTENDED_ERROR);
     return ok;
@@ -464,11 +464,11 @@ YXPLAT_API BOOL FtpPutFileA(HINTERNET hConnect, LPCSTR pszLocalFile, LPCSTR pszN
         fclose(f);
         return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-    curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(e, CURLOPT_READFUNCTION, OnFileRead);
-    curl_easy_setopt(e, CURLOPT_READDATA, f);
-    curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
-    if (TextMode(dwFlags)) curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 1L);
+    Curl().easy_setopt(e, CURLOPT_UPLOAD, 1L);
+    Curl().easy_setopt(e, CURLOPT_READFUNCTION, OnFileRead);
+    Curl().easy_setopt(e, CURLOPT_READDATA, f);
+    Curl().easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(st.st_size));
+    if (TextMode(dwFlags)) Curl().easy_setopt(e, CURLOPT_TRANSFERTEXT, 1L);
     bool ok = Perform(*c, e);
     fclose(f);
     return ok;
@@ -493,9 +493,9 @@ YXPLAT_API BOOL FtpGetFileA(HINTERNET hConnect, LPCSTR pszRemoteFile, LPCSTR psz
         unlink(tmp.c_str());
         return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnFileWrite);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &fd);
-    if (TextMode(dwFlags)) curl_easy_setopt(e, CURLOPT_TRANSFERTEXT, 1L);
+    Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, OnFileWrite);
+    Curl().easy_setopt(e, CURLOPT_WRITEDATA, &fd);
+    if (TextMode(dwFlags)) Curl().easy_setopt(e, CURLOPT_TRANSFERTEXT, 1L);
     bool ok = Perform(*c, e);
     DWORD err = GetLastError();
     bool written = close(fd) == 0;

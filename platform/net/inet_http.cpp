@@ -49,11 +49,11 @@ struct Request : Object {
 
     void Reset() {
         if (easy) {
-            if (multi) curl_multi_remove_handle(multi, easy);
-            curl_easy_cleanup(easy);
+            if (multi) Curl().multi_remove_handle(multi, easy);
+            Curl().easy_cleanup(easy);
         }
-        if (multi) curl_multi_cleanup(multi);
-        curl_slist_free_all(headers);
+        if (multi) Curl().multi_cleanup(multi);
+        Curl().slist_free_all(headers);
         easy = nullptr;
         multi = nullptr;
         headers = nullptr;
@@ -78,9 +78,9 @@ struct Request : Object {
     void Pump(const std::function<bool()> &ready) {
         while (!done && !ready()) {
             int running = 0;
-            curl_multi_perform(multi, &running);
+            Curl().multi_perform(multi, &running);
             int left = 0;
-            while (CURLMsg *m = curl_multi_info_read(multi, &left)) {
+            while (CURLMsg *m = Curl().multi_info_read(multi, &left)) {
                 if (m->msg == CURLMSG_DONE) {
                     done = true;
                     headersDone = true;
@@ -89,14 +89,14 @@ struct Request : Object {
             }
             if (done || ready()) break;
             if (paused) break; // nothing moves until the reader takes bytes
-            curl_multi_poll(multi, nullptr, 0, 200, nullptr);
+            Curl().multi_poll(multi, nullptr, 0, 200, nullptr);
         }
     }
 
     void Resume() {
         if (paused && Unread() < kUnreadMax / 2) {
             paused = false;
-            curl_easy_pause(easy, CURLPAUSE_CONT);
+            Curl().easy_pause(easy, CURLPAUSE_CONT);
         }
     }
 };
@@ -212,9 +212,9 @@ bool Start(Request &r, const std::string &extraHeaders, std::string body, bool r
         std::string line = extraHeaders.substr(i, end - i);
         i = end + 1;
         if (line.empty() || line.find(':') == std::string::npos) continue;
-        curl_slist *next = curl_slist_append(list, line.c_str());
+        curl_slist *next = Curl().slist_append(list, line.c_str());
         if (!next) {
-            curl_slist_free_all(list);
+            Curl().slist_free_all(list);
             return Fail(ERROR_NOT_ENOUGH_MEMORY);
         }
         list = next;
@@ -224,9 +224,9 @@ bool Start(Request &r, const std::string &extraHeaders, std::string body, bool r
     for (const char *q : quiet) {
         std::string name(q, strlen(q) - 1);
         if (HasHeader(list, name.c_str())) continue;
-        curl_slist *next = curl_slist_append(list, q);
+        curl_slist *next = Curl().slist_append(list, q);
         if (!next) {
-            curl_slist_free_all(list);
+            Curl().slist_free_all(list);
             return Fail(ERROR_NOT_ENOUGH_MEMORY);
         }
         list = next;
@@ -236,50 +236,50 @@ bool Start(Request &r, const std::string &extraHeaders, std::string body, bool r
 
     const char *protocols = (r.flags & INTERNET_FLAG_SECURE) ? "https" : "http";
     r.easy = NewEasy(c, protocols);
-    r.multi = curl_multi_init();
+    r.multi = Curl().multi_init();
     if (!r.easy || !r.multi) {
         r.Reset();
         return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }
     CURL *e = r.easy;
     std::string url = std::string(protocols) + "://" + Authority(c) + CleanObject(r.object);
-    curl_easy_setopt(e, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(e, CURLOPT_HTTPHEADER, r.headers);
-    if (c.hasPassword && !c.user.empty()) curl_easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+    Curl().easy_setopt(e, CURLOPT_URL, url.c_str());
+    Curl().easy_setopt(e, CURLOPT_HTTPHEADER, r.headers);
+    if (c.hasPassword && !c.user.empty()) Curl().easy_setopt(e, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
     if (r.version == "HTTP/1.0")
-        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
+        Curl().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_0));
     else
-        curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
-    if (!r.referrer.empty()) curl_easy_setopt(e, CURLOPT_REFERER, r.referrer.c_str());
+        Curl().easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    if (!r.referrer.empty()) Curl().easy_setopt(e, CURLOPT_REFERER, r.referrer.c_str());
     if (r.Follows()) {
-        curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+        Curl().easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+        Curl().easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     }
-    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(e, CURLOPT_HEADERDATA, &r);
-    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(e, CURLOPT_WRITEDATA, &r);
+    Curl().easy_setopt(e, CURLOPT_HEADERFUNCTION, OnHeader);
+    Curl().easy_setopt(e, CURLOPT_HEADERDATA, &r);
+    Curl().easy_setopt(e, CURLOPT_WRITEFUNCTION, OnBody);
+    Curl().easy_setopt(e, CURLOPT_WRITEDATA, &r);
     bool hasBody = !r.sendBody.empty();
     if (r.verb == "GET" && !hasBody) {
-        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+        Curl().easy_setopt(e, CURLOPT_HTTPGET, 1L);
     } else if (r.verb == "HEAD" && !hasBody) {
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+        Curl().easy_setopt(e, CURLOPT_NOBODY, 1L);
     } else if (r.verb == "PUT") {
-        curl_easy_setopt(e, CURLOPT_UPLOAD, 1L);
-        curl_easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(r.sendBody.size()));
+        Curl().easy_setopt(e, CURLOPT_UPLOAD, 1L);
+        Curl().easy_setopt(e, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(r.sendBody.size()));
     } else {
-        curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.sendBody.size()));
-        if (r.verb != "POST") curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.verb.c_str());
+        Curl().easy_setopt(e, CURLOPT_POST, 1L);
+        Curl().easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(r.sendBody.size()));
+        if (r.verb != "POST") Curl().easy_setopt(e, CURLOPT_CUSTOMREQUEST, r.verb.c_str());
         // a 303 or a followed 301/302 turns the request into a GET, as browsers do
     }
-    curl_easy_setopt(e, CURLOPT_READFUNCTION, OnSendBody);
-    curl_easy_setopt(e, CURLOPT_READDATA, &r);
+    Curl().easy_setopt(e, CURLOPT_READFUNCTION, OnSendBody);
+    Curl().easy_setopt(e, CURLOPT_READDATA, &r);
     if (rewindable) {
-        curl_easy_setopt(e, CURLOPT_SEEKFUNCTION, OnSeekBody);
-        curl_easy_setopt(e, CURLOPT_SEEKDATA, &r);
+        Curl().easy_setopt(e, CURLOPT_SEEKFUNCTION, OnSeekBody);
+        Curl().easy_setopt(e, CURLOPT_SEEKDATA, &r);
     }
-    if (curl_multi_add_handle(r.multi, e) != CURLM_OK) {
+    if (Curl().multi_add_handle(r.multi, e) != CURLM_OK) {
         r.Reset();
         return Fail(ERROR_NOT_ENOUGH_MEMORY);
     }

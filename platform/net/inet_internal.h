@@ -50,6 +50,23 @@ struct Connection : Object {
     std::atomic<int> requests{0};
 };
 
+// libcurl is opened by its soname at the first session rather than linked:
+// it brings some thirty libraries (TLS, Kerberos, LDAP, SSH, ...) whose
+// constructors would otherwise run in every process of the toolkit.
+#define YX_CURL_CALLS(X) \
+    X(easy_cleanup) X(easy_init) X(easy_pause) X(easy_perform) X(easy_setopt) X(global_init) \
+    X(multi_add_handle) X(multi_cleanup) X(multi_info_read) X(multi_init) X(multi_perform) X(multi_poll) \
+    X(multi_remove_handle) X(share_cleanup) X(share_init) X(share_setopt) X(slist_append) X(slist_free_all)
+struct CurlLibrary {
+    bool ok = false; // opened, every call bound and the library set up
+#define YX_CURL_MEMBER(n) decltype(&::curl_##n) n = nullptr;
+    YX_CURL_CALLS(YX_CURL_MEMBER)
+#undef YX_CURL_MEMBER
+};
+// The library, opened at the first call; ok is false where it is missing.
+// Its calls are valid once a session exists.
+const CurlLibrary &Curl();
+
 struct Request;
 struct FindList;
 

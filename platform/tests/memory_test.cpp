@@ -291,3 +291,26 @@ TEST(GlobalMemory, MemoryStatus) {
 }
 
 } // namespace
+
+// The processor's instruction sets as libgcc's own detection sees them; no
+// answer for a feature number the platform does not know.
+TEST(SystemInformation, ProcessorFeaturesAgreeWithTheCompilersDetection) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    const struct {
+        DWORD feature;
+        bool gcc;
+    } table[] = {
+        {PF_XMMI_INSTRUCTIONS_AVAILABLE, __builtin_cpu_supports("sse") != 0},
+        {PF_XMMI64_INSTRUCTIONS_AVAILABLE, __builtin_cpu_supports("sse2") != 0},
+        {PF_SSE3_INSTRUCTIONS_AVAILABLE, __builtin_cpu_supports("sse3") != 0},
+        {PF_SSSE3_INSTRUCTIONS_AVAILABLE, __builtin_cpu_supports("ssse3") != 0},
+        {PF_SSE4_1_INSTRUCTIONS_AVAILABLE, __builtin_cpu_supports("sse4.1") != 0},
+        {PF_SSE4_2_INSTRUCTIONS_AVAILABLE, __builtin_cpu_supports("sse4.2") != 0},
+        {PF_AVX_INSTRUCTIONS_AVAILABLE, __builtin_cpu_supports("avx") != 0},
+        {PF_AVX2_INSTRUCTIONS_AVAILABLE, __builtin_cpu_supports("avx2") != 0},
+    };
+    for (const auto &row : table) EXPECT_EQ(IsProcessorFeaturePresent(row.feature) != FALSE, row.gcc) << row.feature;
+#endif
+    for (DWORD unknown : {0u, 63u, 64u, 0xFFFFFFFFu}) EXPECT_FALSE(IsProcessorFeaturePresent(unknown)) << unknown;
+}

@@ -468,7 +468,12 @@ ATOM Register(const char *name, WNDPROC proc, HCURSOR cursor = nullptr) {
 
 } // namespace
 
-HINSTANCE PlatformModule() { return YxModuleFromAddress(reinterpret_cast<const void *>(&StaticProc)); }
+// found once: every class the platform registers asks for it, and dladdr
+// walks the library's symbols each time
+HINSTANCE PlatformModule() {
+    static const HINSTANCE module = YxModuleFromAddress(reinterpret_cast<const void *>(&StaticProc));
+    return module;
+}
 
 void RegisterButtonClasses() {
     Register("STATIC", StaticProc);

@@ -70,10 +70,7 @@ __attribute__((target("ssse3"))) bool LineSsse3(const uint8_t *line, uint8_t *ou
 } // namespace
 
 bool SixBitPacked() {
-    static const bool cpu = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
-    }();
+    static const bool cpu = IsProcessorFeaturePresent(PF_SSSE3_INSTRUCTIONS_AVAILABLE) != FALSE;
     const char *e = std::getenv("YX_ANN_PORTABLE");
     return cpu && !(e && std::strcmp(e, "1") == 0);
 }

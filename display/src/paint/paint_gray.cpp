@@ -277,7 +277,7 @@ __attribute__((target("ssse3"))) void GraysOfCountsSsse3(uint64_t hi, uint64_t l
     _mm_storeu_si128(reinterpret_cast<__m128i *>(v), g);
 }
 inline void GraysOfCounts(uint64_t hi, uint64_t lo, const uint8_t *gray, uint8_t *v) {
-    static const bool ssse3 = __builtin_cpu_supports("ssse3") != 0;
+    static const bool ssse3 = IsProcessorFeaturePresent(PF_SSSE3_INSTRUCTIONS_AVAILABLE) != FALSE;
     if (ssse3) GraysOfCountsSsse3(hi, lo, gray, v);
     else GraysOfCountsPlain(hi, lo, gray, v);
 }

@@ -136,9 +136,40 @@ constexpr ValueCodes kValueCodes = MakeValueCodes();
 
 } // namespace
 
-void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
+namespace {
+
+// The shared writer's state in the block writer's form, and back to fewer
+// than 32 pending bits.
+inline Bits64 Load(const CmpBitOutput &o) {
     Bits64 w{o.uBits, 64 - o.nBits, o.pCursor, o.bStuffing != 0};
     if (o.nBits == 0) w.acc = 0;
+    return w;
+}
+inline void Store(const Bits64 &w, CmpBitOutput &o) {
+    int pending = 64 - w.free;
+    uint64_t acc = w.acc;
+    o.pCursor = w.out;
+    if (pending >= 32) {
+        pending -= 32;
+        const uint32_t word = static_cast<uint32_t>(acc >> pending);
+        const uint32_t nw = ~word;
+        if (!o.bStuffing || ((nw - 0x01010101u) & ~nw & 0x80808080u) == 0) {
+            const uint32_t be = __builtin_bswap32(word);
+            std::memcpy(o.pCursor, &be, 4);
+            o.pCursor += 4;
+        } else {
+            for (int k = 24; k >= 0; k -= 8) {
+                const uint8_t b = static_cast<uint8_t>(word >> k);
+                *o.pCursor++ = b;
+                if (b == 0xFF) *o.pCursor++ = 0;
+            }
+        }
+    }
+    o.uBits = pending ? acc & ((uint64_t{1} << pending) - 1) : 0;
+    o.nBits = pending;
+}
+
+inline void EncodeInto(Bits64 &w, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
     const int32_t d = c[0] - *pPredictor;
     *pPredictor = c[0];
     int s = CmpCategory(d);
@@ -190,28 +221,14 @@ void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, cons
         w.Put(static_cast<uint32_t>(e >> 32) << s | bits, static_cast<int>(static_cast<uint32_t>(e)) + s);
     }
     if (ends) w.Put(static_cast<uint32_t>(pAc[1]), pAc[0]);
-    // back to fewer than 32 pending bits for the shared writer
-    int pending = 64 - w.free;
-    uint64_t acc = w.acc;
-    o.pCursor = w.out;
-    if (pending >= 32) {
-        pending -= 32;
-        const uint32_t word = static_cast<uint32_t>(acc >> pending);
-        const uint32_t nw = ~word;
-        if (!o.bStuffing || ((nw - 0x01010101u) & ~nw & 0x80808080u) == 0) {
-            const uint32_t be = __builtin_bswap32(word);
-            std::memcpy(o.pCursor, &be, 4);
-            o.pCursor += 4;
-        } else {
-            for (int k = 24; k >= 0; k -= 8) {
-                const uint8_t b = static_cast<uint8_t>(word >> k);
-                *o.pCursor++ = b;
-                if (b == 0xFF) *o.pCursor++ = 0;
-            }
-        }
-    }
-    o.uBits = pending ? acc & ((uint64_t{1} << pending) - 1) : 0;
-    o.nBits = pending;
+}
+
+} // namespace
+
+void CmpEncodeBlock(CmpBitOutput &o, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
+    Bits64 w = Load(o);
+    EncodeInto(w, c, pPredictor, pDc, pAc);
+    Store(w, o);
 }
 
 int CmpRestartCountDown(YorlCmpThreadData &t) {
@@ -263,13 +280,21 @@ int CmpEncodeSequentialBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_
     CmpEncodeState &e = t.enc;
     for (int32_t x = 0; x < nPixels; x += t.nMcuW) {
         CmpTransformMcu(t, ppRows, x, nPixels, nRows);
+        // the MCU's blocks share the block writer's 64 pending bits; the
+        // window is changed between blocks, as each block's room asks
+        Bits64 w = Load(t.out);
         for (int b = 0; b < e.nBlocksPerMcu; ++b) {
             const int c = e.aBlockComponent[b];
-            const int status = CmpOutEnsure(t, kBlockRoom);
-            if (status != kCmpOk) return status;
-            CmpEncodeBlock(t.out, t.aBlocks[b], &e.aPredictor[c], static_cast<const int32_t *>(t.apDerived[1][c]),
-                           static_cast<const int32_t *>(t.apDerived[2][c]));
+            if (!w.out || t.out.pEnd - w.out < kBlockRoom) {
+                Store(w, t.out);
+                const int status = CmpOutEnsure(t, kBlockRoom);
+                if (status != kCmpOk) return status;
+                w = Load(t.out);
+            }
+            EncodeInto(w, t.aBlocks[b], &e.aPredictor[c], static_cast<const int32_t *>(t.apDerived[1][c]),
+                       static_cast<const int32_t *>(t.apDerived[2][c]));
         }
+        Store(w, t.out);
         const int status = CmpRestartCountDown(t);
         if (status != kCmpOk) return status;
     }

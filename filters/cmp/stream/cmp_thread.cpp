@@ -88,8 +88,7 @@ int CmpDetectCpu() {
     if (g_variant < 0) {
         int v = 0;
 #if defined(__x86_64__) || defined(__i386__)
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports("avx2") && g_pfnInverseDctPacked) v = 2;
+        if (IsProcessorFeaturePresent(PF_AVX2_INSTRUCTIONS_AVAILABLE) && g_pfnInverseDctPacked) v = 2;
 #endif
         const char *e = std::getenv("YX_CMP_PORTABLE");
         if (e && *e && *e != '0') v = 0;

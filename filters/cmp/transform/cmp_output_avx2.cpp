@@ -94,11 +94,44 @@ void PutSubsampledPacked(uint8_t **rows, YorlCmpThreadData &t) {
     }
 }
 
+// 4:2:0: sixteen pixels a step in 256-bit lanes; the chroma terms of a
+// chroma row serve both luma rows it covers. The same arithmetic as Convert8.
+struct Chroma16 {
+    __m256i b, g, r; // what Cb and Cr add to each pixel's luma
+};
+inline __m256i Twice16(const int16_t *p) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    return _mm256_set_m128i(_mm_unpackhi_epi16(c, c), _mm_unpacklo_epi16(c, c));
+}
+inline void Store16(uint8_t *out, const Chroma16 &k, const int16_t *yl) {
+    const __m256i c = _mm256_set_m128i(Load8(yl + 64), Load8(yl));
+    const __m256i y = _mm256_srli_epi16(_mm256_xor_si256(c, _mm256_set1_epi16(static_cast<short>(0x8000))), 2);
+    const __m256i half = _mm256_set1_epi16(32);
+    const __m256i b = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(y, k.b), half), 6);
+    const __m256i g = _mm256_srai_epi16(_mm256_add_epi16(_mm256_sub_epi16(y, k.g), half), 6);
+    const __m256i r = _mm256_srai_epi16(_mm256_add_epi16(_mm256_add_epi16(y, k.r), half), 6);
+    Store48(out, _mm_packus_epi16(_mm256_castsi256_si128(b), _mm256_extracti128_si256(b, 1)),
+            _mm_packus_epi16(_mm256_castsi256_si128(g), _mm256_extracti128_si256(g, 1)),
+            _mm_packus_epi16(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1)));
+}
+void Put420Packed(uint8_t **rows, YorlCmpThreadData &t) {
+    const int16_t *s = Samples16(t);
+    const int16_t *cb = s + 64 * 4, *cr = cb + 64;
+    for (int ci = 0; ci < 8; ++ci) {
+        const __m256i vb = Twice16(cb + 8 * ci), vr = Twice16(cr + 8 * ci);
+        const Chroma16 k{_mm256_mulhi_epi16(vb, _mm256_set1_epi16(29028)),
+                         _mm256_add_epi16(_mm256_mulhi_epi16(vb, _mm256_set1_epi16(5638)),
+                                          _mm256_mulhi_epi16(vr, _mm256_set1_epi16(11700))),
+                         _mm256_mulhi_epi16(vr, _mm256_set1_epi16(kCrRed))};
+        for (int y = 2 * ci; y < 2 * ci + 2; ++y) Store16(rows[y], k, s + 64 * ((y >> 3) * 2) + (y & 7) * 8);
+    }
+}
+
 __attribute__((constructor)) void RegisterPacked() {
     g_pfnPutGrayPacked = PutGrayPacked;
     g_pfnPut444Packed = Put444Packed;
     g_pfnPut422Packed = PutSubsampledPacked<1>;
-    g_pfnPut420Packed = PutSubsampledPacked<2>;
+    g_pfnPut420Packed = Put420Packed;
 }
 
 } // namespace

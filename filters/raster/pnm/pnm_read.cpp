@@ -315,9 +315,46 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
     status = r.Seek(hd.nHeaderLength);
     if (status != YX_OK) return status;
     const Scale sc(hd);
+    // rows of whole bytes at full scale are the file's bytes: read in place
+    const bool asStored = hd.Binary() && hd.nType != 4 && !hd.Wide() && hd.nDepth == hd.nBits / 8 && sc.max == 255 &&
+                          fileBytes <= rowBytes;
+    if (asStored && fileBytes == rowBytes) {
+        // no padding either: many rows at a time, read past the buffer
+        const int64_t batch = std::min<int64_t>(hd.nHeight, std::max<uint64_t>(1, (uint64_t{256} << 10) / rowBytes));
+        const OsBlock block(rowBytes * static_cast<uint64_t>(batch));
+        if (uint8_t *rows = block.p) {
+            for (int64_t y = 0; y < hd.nHeight; y += batch) {
+                const size_t want = static_cast<size_t>(rowBytes * static_cast<uint64_t>(std::min(batch, hd.nHeight - y)));
+                // a source that hands over less than asked is asked again, as the buffered reads do
+                size_t got = 0;
+                while (got < want) {
+                    const size_t k = r.ReadSome(rows + got, want - got);
+                    if (k == 0) break;
+                    got += k;
+                }
+                // a short file still hands over the whole rows it holds
+                const int64_t n = static_cast<int64_t>(got / rowBytes);
+                if (n > 0) {
+                    uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS;
+                    if (y == 0) flags |= READ_FIRST_ROW;
+                    if (y + n == hd.nHeight) flags |= READ_LAST_ROW;
+                    status = p->pfnReadCallback(p->pFileInfo, rb, rows, flags, static_cast<int>(y), static_cast<int>(n),
+                                                p->pUserData);
+                    if (status != YX_OK) return status;
+                }
+                if (got != want) return YX_ERR_READ;
+            }
+            return YX_OK;
+        }
+    }
     for (int64_t y = 0; y < hd.nHeight; ++y) {
-        std::memset(row, 0, static_cast<size_t>(rowBytes));
-        status = hd.Binary() ? BinaryRow(r, hd, file, row, sc) : TextRow(r, hd, row, sc);
+        if (asStored) {
+            std::memset(row + fileBytes, 0, static_cast<size_t>(rowBytes - fileBytes));
+            status = r.Read(row, static_cast<size_t>(fileBytes));
+        } else {
+            std::memset(row, 0, static_cast<size_t>(rowBytes));
+            status = hd.Binary() ? BinaryRow(r, hd, file, row, sc) : TextRow(r, hd, row, sc);
+        }
         if (status != YX_OK) return status;
         uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS;
         if (y == 0) flags |= READ_FIRST_ROW;

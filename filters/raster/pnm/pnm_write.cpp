@@ -2,6 +2,7 @@
 // that of the samples' depth (255, or 65535 for 16-bit samples).
 #include "pnm_internal.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -122,6 +123,22 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
     } freeText{text};
 
     const bool up = p->pBitmap->nViewPerspective == BOTTOM_LEFT;
+    if (form.nType == 6 && !form.bWide && !up && static_cast<uint64_t>(rows->nBytesPerLine) == samples) {
+        // raw 8-bit RGB rows without padding: many at a time, written past the buffer
+        const int64_t batch = std::min<int64_t>(h, std::max<uint64_t>(1, (uint64_t{256} << 10) / samples));
+        const OsBlock block(samples * static_cast<uint64_t>(batch));
+        if (uint8_t *many = block.p) {
+            for (int64_t i = 0; i < h; i += batch) {
+                const int64_t n = std::min(batch, h - i);
+                status = p->pfnGetRows(p->pBitmap, rows, many, static_cast<int>(i), static_cast<int>(n), flags,
+                                       p->pfnSaveCallback, p->pUserData, state);
+                if (status != YX_OK) return status;
+                status = out.Write(many, static_cast<size_t>(samples * static_cast<uint64_t>(n)));
+                if (status != YX_OK) return status;
+            }
+            return out.Flush();
+        }
+    }
     for (int64_t i = 0; i < h; ++i) {
         status = p->pfnGetRows(p->pBitmap, rows, buffer, static_cast<int>(up ? h - 1 - i : i), 1, flags,
                                p->pfnSaveCallback, p->pUserData, state);

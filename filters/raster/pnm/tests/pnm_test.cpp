@@ -210,4 +210,40 @@ TEST_F(Pnm, TruncatedAndLyingFiles) {
     EXPECT_EQ(LoadImg(P("junk.pgm"), got), YX_ERR_FORMAT);
 }
 
+// Rows that need no padding go to the engine, and from it to the file, many
+// at a time past the buffers: the same pixels from a file, from a source that
+// hands over at most 1000 bytes a read, and written back.
+TEST_F(Pnm, UnpaddedRowsLoadWholeFromAnySource) {
+    Make("convert -size 256x400 gradient:'#10e020-#f02080' -depth 8 -swirl 90 ppm:$D/u.ppm && "
+         "ppmtopgm $D/u.ppm > $D/u.pgm");
+    struct Sparing {
+        static YFILE Open(const char *name, int flags, int perm, void *) { return Y_OsOpen(name, flags, perm); }
+        static int Read(YFILE h, void *p, uint32_t n, void *) { return Y_OsRead(h, p, n < 1000 ? n : 1000); }
+        static int Write(YFILE h, const void *p, uint32_t n, void *) { return Y_OsWrite(h, p, n); }
+        static int32_t Seek(YFILE h, int32_t off, int origin, void *) { return Y_OsSeek(h, off, origin); }
+        static int Close(YFILE h, void *) { return Y_OsClose(h); }
+    };
+    for (const char *name : {"u.ppm", "u.pgm"}) {
+        SCOPED_TRACE(name);
+        Img ref, got, spared;
+        ASSERT_TRUE(ReadPnm(P(name), ref));
+        ASSERT_EQ(LoadImg(P(name), got), YX_OK);
+        EXPECT_TRUE(SameImage(got, ref));
+        Y_RedirectIO(Sparing::Open, Sparing::Read, Sparing::Write, Sparing::Seek, Sparing::Close, nullptr);
+        const int status = LoadImg(P(name), spared);
+        Y_RedirectIO(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_EQ(status, YX_OK);
+        EXPECT_TRUE(SameImage(spared, ref));
+        // and written back many rows at a time
+        struct_YORL_Bitmap bmp;
+        Y_InitBitmap(&bmp, 0, 0, 0);
+        ASSERT_EQ(Y_LoadBitmap(P(name).c_str(), &bmp, 24, ORDER_RGB, nullptr, nullptr), YX_OK);
+        ASSERT_EQ(Y_SaveBitmap(P("uout.ppm").c_str(), &bmp, FILE_PPM_BINARY, 24, 0, nullptr), YX_OK);
+        Y_FreeBitmap(&bmp);
+        Img back;
+        ASSERT_TRUE(ReadPnm(P("uout.ppm"), back));
+        EXPECT_TRUE(SameImage(back, ref));
+    }
+}
+
 } // namespace

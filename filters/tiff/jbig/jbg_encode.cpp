@@ -167,6 +167,10 @@ void JbigEncoder::CodeLines(int plane, uint32_t first, uint32_t count, uint32_t 
             const uint32_t w1 = Window(up1, j, bpl), w2 = two ? 0 : Window(up2, j, bpl);
             const uint32_t h0 = Before(cur, j);
             const int end = static_cast<int>(std::min<uint32_t>(8, w - j * 8));
+            // white paper: eight pixels at once
+            if (tx == 0 && end == 8 && cur[j] == 0 && (two ? QuietContext2(w1, h0) : QuietContext3(w2, w1, h0)) &&
+                ae.QuietByte())
+                continue;
             for (int b = 0; b < end; ++b) {
                 const uint32_t at = tx ? PixelAt(cur, static_cast<int64_t>(j * 8 + b) - tx) : 0;
                 const uint32_t cx = two ? Context2(w1, h0, b, tx, at) : Context3(w2, w1, h0, b, tx, at);

@@ -612,7 +612,7 @@ TEST(JbigCoder, DecisionsSurviveCodingAndStuffing) {
         out.push_back(0xFF); // the SDE's end marker
         out.push_back(0x02);
         for (const size_t piece : {out.size(), size_t{1}}) {
-            std::vector<uint8_t> dstates(kContexts);
+            std::vector<uint32_t> dstates(kContexts, kFreshWord);
             JbigArithDecoder dec;
             dec.pStates = dstates.data();
             dec.Start();

@@ -2,6 +2,7 @@
 // the byte sink.
 #include "jbg_arith.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -55,36 +56,12 @@ static_assert(kFreshWord == uint32_t{kLsz[0]} << 8);
 // ---- encoder ------------------------------------------------------------------
 
 void JbigArithEncoder::Start(bool bKeepStates) {
-    if (!bKeepStates) std::memset(pStates, 0, kContexts);
+    if (!bKeepStates) std::fill(pStates, pStates + kContexts, kFreshWord);
     C = 0;
     A = 0x10000;
     SC = 0;
     CT = 11;
     nBuffer = -1;
-}
-
-void JbigArithEncoder::ByteOut(JbigSink &s) {
-    const uint32_t temp = C >> 19;
-    if (temp > 0xFF) {
-        if (nBuffer >= 0) {
-            const uint8_t b = static_cast<uint8_t>(nBuffer + 1);
-            s.Put(b);
-            if (b == 0xFF) s.Put(0x00);
-        }
-        for (; SC; --SC) s.Put(0x00);
-        nBuffer = static_cast<int32_t>(temp & 0xFF);
-    } else if (temp == 0xFF) {
-        ++SC;
-    } else {
-        if (nBuffer >= 0) s.Put(static_cast<uint8_t>(nBuffer));
-        for (; SC; --SC) {
-            s.Put(0xFF);
-            s.Put(0x00);
-        }
-        nBuffer = static_cast<int32_t>(temp);
-    }
-    C &= 0x7FFFF;
-    CT = 8;
 }
 
 void JbigArithEncoder::Flush(JbigSink &s) {

@@ -18,8 +18,8 @@ extern const uint16_t kLsz[113];
 extern const uint8_t kNextMps[113];
 extern const uint8_t kNextLps[113];
 
-// A decoder context's state as one word: bits 0-6 the state, bit 7 the MPS,
-// bits 8-23 its LPS size, so that a decision loads one thing before it
+// A context's state as one word: bits 0-6 the state, bit 7 the MPS, bits
+// 8-23 its LPS size, so that coding a pixel loads one thing before it
 // subtracts. The words after an MPS and after an LPS of each state (bit 7:
 // the MPS changes), and the word of a fresh context.
 extern const std::array<uint32_t, 113> kWordMps;
@@ -57,7 +57,7 @@ struct JbigSink {
 struct JbigArithEncoder {
     uint32_t C = 0;
     uint32_t A = 0x10000;
-    uint8_t *pStates = nullptr; // 4096 context states (MPS in bit 7)
+    uint32_t *pStates = nullptr; // 4096 context words (kFreshWord when fresh)
     uint32_t SC = 0;
     uint32_t CT = 11;
     int32_t bReuse = 0;
@@ -180,33 +180,59 @@ __attribute__((always_inline)) inline bool JbigArithDecoder::QuietByte() {
     return true;
 }
 
-inline bool JbigArithEncoder::QuietByte() {
+// Inlined into the coding loops so that the registers stay in registers.
+__attribute__((always_inline)) inline void JbigArithEncoder::ByteOut(JbigSink &s) {
+    const uint32_t temp = C >> 19;
+    if (temp > 0xFF) {
+        if (nBuffer >= 0) {
+            const uint8_t b = static_cast<uint8_t>(nBuffer + 1);
+            s.Put(b);
+            if (b == 0xFF) s.Put(0x00);
+        }
+        for (; SC; --SC) s.Put(0x00);
+        nBuffer = static_cast<int32_t>(temp & 0xFF);
+    } else if (temp == 0xFF) {
+        ++SC;
+    } else {
+        if (nBuffer >= 0) s.Put(static_cast<uint8_t>(nBuffer));
+        for (; SC; --SC) {
+            s.Put(0xFF);
+            s.Put(0x00);
+        }
+        nBuffer = static_cast<int32_t>(temp);
+    }
+    C &= 0x7FFFF;
+    CT = 8;
+}
+
+__attribute__((always_inline)) inline bool JbigArithEncoder::QuietByte() {
     const uint32_t st = pStates[0];
     if (st & 0x80) return false;
-    const uint32_t eight = 8 * static_cast<uint32_t>(kLsz[st]);
+    const uint32_t eight = 8 * (st >> 8);
     if (A < eight + 0x8000) return false;
     A -= eight;
     return true;
 }
 
-inline void JbigArithEncoder::Encode(uint32_t cx, int pix, JbigSink &s) {
-    uint8_t &st = pStates[cx];
-    const uint32_t idx = st & 0x7F, mps = st >> 7;
-    const uint32_t lsz = kLsz[idx];
+__attribute__((always_inline)) inline void JbigArithEncoder::Encode(uint32_t cx, int pix, JbigSink &s) {
+    uint32_t &st = pStates[cx];
+    const uint32_t v = st;
+    const uint32_t idx = v & 0x7F, mps = (v >> 7) & 1;
+    const uint32_t lsz = v >> 8;
     A -= lsz;
     if (static_cast<uint32_t>(pix) != mps) {
         if (A >= lsz) {
             C += A;
             A = lsz;
         }
-        st = static_cast<uint8_t>((st & 0x80) ^ kNextLps[idx]);
+        st = kWordLps[idx] ^ (v & 0x80);
     } else {
         if (A >= 0x8000) return;
         if (A < lsz) {
             C += A;
             A = lsz;
         }
-        st = static_cast<uint8_t>((st & 0x80) | kNextMps[idx]);
+        st = kWordMps[idx] | (v & 0x80);
     }
     do {
         A <<= 1;

@@ -98,7 +98,7 @@ private:
     bool m_invert = false;
     std::vector<uint8_t> m_tx;                 // per plane
     std::vector<JbigArithEncoder> m_coders;    // per plane
-    std::vector<std::vector<uint8_t>> m_states;
+    std::vector<std::vector<uint32_t>> m_states;
     std::vector<std::vector<uint8_t>> m_planes; // per plane: 2 context lines + one stripe
     std::vector<uint8_t> m_ltp;                 // per plane: the previous line was not typical
     uint32_t m_prevTx = 0;

@@ -597,7 +597,8 @@ TEST(JbigCoder, DecisionsSurviveCodingAndStuffing) {
             cx[i] = rng() % 7;
             bit[i] = rng() % skew == 0 ? 1 - static_cast<int>(cx[i] & 1) : static_cast<int>(cx[i] & 1);
         }
-        std::vector<uint8_t> states(kContexts), out(1 << 16);
+        std::vector<uint32_t> states(kContexts, kFreshWord);
+        std::vector<uint8_t> out(1 << 16);
         JbigArithEncoder enc;
         enc.pStates = states.data();
         enc.Start(false);

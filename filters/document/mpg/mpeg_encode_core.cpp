@@ -12,6 +12,10 @@
 #include <cstring>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace yx::mpg::enc {
 
 namespace {
@@ -84,6 +88,76 @@ int NonLinearCode(int m) {
 
 // ---- distances on luminance -----------------------------------------------
 
+#if defined(__SSE2__)
+// Sixteen samples a row in one register: sums of absolute differences by
+// psadbw, half samples by pavgb ((a + b + 1) >> 1, as the standard's
+// two-sample average) or in 16 bits for the four-sample one.
+inline __m128i Load16(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+
+inline __m128i HalfRow(const uint8_t *p, int lx, int hx, int hy) {
+    if (!hx && !hy) return Load16(p);
+    if (!hy) return _mm_avg_epu8(Load16(p), Load16(p + 1));
+    if (!hx) return _mm_avg_epu8(Load16(p), Load16(p + lx));
+    const __m128i z = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    const __m128i a = Load16(p), b = Load16(p + 1), c = Load16(p + lx), d = Load16(p + lx + 1);
+    const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z)),
+                                     _mm_add_epi16(_mm_unpacklo_epi8(c, z), _mm_unpacklo_epi8(d, z)));
+    const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z)),
+                                     _mm_add_epi16(_mm_unpackhi_epi8(c, z), _mm_unpackhi_epi8(d, z)));
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, two), 2), _mm_srli_epi16(_mm_add_epi16(hi, two), 2));
+}
+
+inline int Total(__m128i sad) { return _mm_cvtsi128_si32(_mm_add_epi32(sad, _mm_srli_si128(sad, 8))); }
+
+// Sum of squared differences of 16 samples, as four 32-bit parts.
+inline __m128i Squares(__m128i x, __m128i y) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
+    const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(x, z), _mm_unpackhi_epi8(y, z));
+    return _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi));
+}
+
+inline int Total32(__m128i v) {
+    v = _mm_add_epi32(v, _mm_srli_si128(v, 8));
+    return _mm_cvtsi128_si32(_mm_add_epi32(v, _mm_srli_si128(v, 4)));
+}
+
+// Full-sample sum of absolute differences; past dlim (checked every four
+// rows) the part summed so far, which is dlim or more as the whole would be.
+inline int Dist1Full(const uint8_t *ref, const uint8_t *blk, int lx, int h, int dlim) {
+    __m128i s = _mm_setzero_si128();
+    for (int j = 0; j < h; j += 4) {
+        for (int k = 0; k < 4; ++k, ref += lx, blk += lx) s = _mm_add_epi64(s, _mm_sad_epu8(Load16(ref), Load16(blk)));
+        if (Total(s) >= dlim) break;
+    }
+    return Total(s);
+}
+
+int Dist1(const uint8_t *ref, const uint8_t *blk, int lx, int hx, int hy, int h) {
+    __m128i s = _mm_setzero_si128();
+    for (int j = 0; j < h; ++j, ref += lx, blk += lx) s = _mm_add_epi64(s, _mm_sad_epu8(HalfRow(ref, lx, hx, hy), Load16(blk)));
+    return Total(s);
+}
+
+int Dist2(const uint8_t *ref, const uint8_t *blk, int lx, int hx, int hy, int h) {
+    __m128i s = _mm_setzero_si128();
+    for (int j = 0; j < h; ++j, ref += lx, blk += lx) s = _mm_add_epi32(s, Squares(HalfRow(ref, lx, hx, hy), Load16(blk)));
+    return Total32(s);
+}
+
+// bidirectional: the two predictions averaged first
+template <bool SQUARE>
+int BDist(const uint8_t *pf, const uint8_t *pb, const uint8_t *blk, int lx, int hxf, int hyf, int hxb, int hyb,
+          int h) {
+    __m128i s = _mm_setzero_si128();
+    for (int j = 0; j < h; ++j, pf += lx, pb += lx, blk += lx) {
+        const __m128i v = _mm_avg_epu8(HalfRow(pf, lx, hxf, hyf), HalfRow(pb, lx, hxb, hyb));
+        if (SQUARE) s = _mm_add_epi32(s, Squares(v, Load16(blk)));
+        else s = _mm_add_epi64(s, _mm_sad_epu8(v, Load16(blk)));
+    }
+    return SQUARE ? Total32(s) : Total(s);
+}
+#else
 // Full-sample sum of absolute differences that stops once it reaches dlim.
 inline int Dist1Full(const uint8_t *ref, const uint8_t *blk, int lx, int h, int dlim) {
     int s = 0;
@@ -135,6 +209,8 @@ int BDist(const uint8_t *pf, const uint8_t *pb, const uint8_t *blk, int lx, int 
         }
     return s;
 }
+
+#endif
 
 int Variance(const uint8_t *p, int lx) {
     int s = 0, s2 = 0;

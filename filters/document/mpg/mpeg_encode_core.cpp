@@ -640,6 +640,42 @@ Place BlockPlace(const Pic &p, int b, int x, int y, int dctType) {
     return r;
 }
 
+#if defined(__SSE2__)
+// The same sums in the same order, two outputs a register: the products and
+// additions of each lane round as the one-at-a-time form's do.
+void ForwardDct(int16_t *blk, const int *x) {
+    const double(*c)[8] = g_tables.basis;
+    alignas(16) double ct[8][8]; // ct[k][j] = c[j][k]
+    for (int k = 0; k < 8; ++k)
+        for (int j = 0; j < 8; ++j) ct[k][j] = c[j][k];
+    alignas(16) double tmp[64];
+    for (int i = 0; i < 8; ++i) {
+        __m128d s[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        for (int k = 0; k < 8; ++k) {
+            const __m128d v = _mm_set1_pd(static_cast<double>(x[8 * i + k]));
+            for (int q = 0; q < 4; ++q) s[q] = _mm_add_pd(s[q], _mm_mul_pd(_mm_load_pd(&ct[k][2 * q]), v));
+        }
+        for (int q = 0; q < 4; ++q) _mm_store_pd(&tmp[8 * i + 2 * q], s[q]);
+    }
+    const __m128d half = _mm_set1_pd(0.499999), one = _mm_set1_pd(1.0);
+    for (int i = 0; i < 8; ++i) {
+        __m128d s[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        for (int k = 0; k < 8; ++k) {
+            const __m128d v = _mm_set1_pd(c[i][k]);
+            for (int q = 0; q < 4; ++q) s[q] = _mm_add_pd(s[q], _mm_mul_pd(v, _mm_load_pd(&tmp[8 * k + 2 * q])));
+        }
+        for (int q = 0; q < 4; ++q) {
+            // floor: truncation, one less where that went up
+            const __m128d a = _mm_add_pd(s[q], half);
+            const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(a));
+            const __m128d f = _mm_sub_pd(t, _mm_and_pd(_mm_cmpgt_pd(t, a), one));
+            const __m128i n = _mm_cvttpd_epi32(f);
+            blk[8 * i + 2 * q] = static_cast<int16_t>(_mm_cvtsi128_si32(n));
+            blk[8 * i + 2 * q + 1] = static_cast<int16_t>(_mm_cvtsi128_si32(_mm_srli_si128(n, 4)));
+        }
+    }
+}
+#else
 void ForwardDct(int16_t *blk, const int *x) {
     const double(*c)[8] = g_tables.basis;
     double tmp[64];
@@ -656,6 +692,7 @@ void ForwardDct(int16_t *blk, const int *x) {
             blk[8 * i + j] = static_cast<int16_t>(std::floor(s + 0.499999));
         }
 }
+#endif
 
 void Transform(Pic &p, int x, int y, const MbInfo &m, int16_t (*blocks)[64]) {
     const int n = p.e->nBlocksPerMb;

@@ -729,15 +729,42 @@ void DctTypeDecision(Pic &p, int x, int y, MbInfo &m) {
 
 // ---- quantisation ---------------------------------------------------------
 
+// n / d exactly for n < 2^21 and 0 < d < 2048: a product with the reciprocal
+// rounded up, whose error stays below 1/d.
+struct Divider {
+    uint64_t r = 0;
+    Divider() = default;
+    explicit Divider(uint32_t d) : r(((uint64_t{1} << 32) + d - 1) / d) {}
+    uint32_t operator()(uint32_t n) const { return static_cast<uint32_t>((n * r) >> 32); }
+};
+
+// Dividers of a weighting matrix's 64 entries, made again only when the matrix changes.
+const Divider *MatrixDividers(const uint8_t *matrix, int which) {
+    thread_local struct {
+        uint8_t w[64];
+        Divider d[64];
+        bool made = false;
+    } cache[2];
+    auto &c = cache[which];
+    if (!c.made || std::memcmp(c.w, matrix, 64) != 0) {
+        std::memcpy(c.w, matrix, 64);
+        for (int i = 0; i < 64; ++i) c.d[i] = Divider(matrix[i]);
+        c.made = true;
+    }
+    return c.d;
+}
+
 void QuantIntra(const _MPEGENCODER *e, int16_t *blk, int mquant) {
     const int d = 8 >> e->nIntraDcPrecision;
     const int x = blk[0];
     blk[0] = static_cast<int16_t>(x >= 0 ? (x + (d >> 1)) / d : -((-x + (d >> 1)) / d));
     const int clipTo = e->bMpeg1 ? 255 : 2047;
+    const Divider *byW = MatrixDividers(e->aIntraMatrix, 0);
+    const Divider byQ(static_cast<uint32_t>(2 * mquant));
     for (int i = 1; i < 64; ++i) {
         const int v = blk[i], W = e->aIntraMatrix[i];
-        int y = (32 * std::abs(v) + (W >> 1)) / W;
-        y = (y + ((3 * mquant + 2) >> 2)) / (2 * mquant);
+        int y = static_cast<int>(byW[i](static_cast<uint32_t>(32 * std::abs(v) + (W >> 1))));
+        y = static_cast<int>(byQ(static_cast<uint32_t>(y + ((3 * mquant + 2) >> 2))));
         if (y > clipTo) y = clipTo;
         blk[i] = static_cast<int16_t>(v >= 0 ? y : -y);
     }
@@ -746,9 +773,11 @@ void QuantIntra(const _MPEGENCODER *e, int16_t *blk, int mquant) {
 bool QuantNonIntra(const _MPEGENCODER *e, int16_t *blk, int mquant) {
     const int clipTo = e->bMpeg1 ? 255 : 2047;
     bool any = false;
+    const Divider *byW = MatrixDividers(e->aNonIntraMatrix, 1);
+    const Divider byQ(static_cast<uint32_t>(2 * mquant));
     for (int i = 0; i < 64; ++i) {
         const int v = blk[i], W = e->aNonIntraMatrix[i];
-        int y = ((32 * std::abs(v) + (W >> 1)) / W) / (2 * mquant);
+        int y = static_cast<int>(byQ(byW[i](static_cast<uint32_t>(32 * std::abs(v) + (W >> 1)))));
         if (y > clipTo) y = clipTo;
         if (y) any = true;
         blk[i] = static_cast<int16_t>(v >= 0 ? y : -y);

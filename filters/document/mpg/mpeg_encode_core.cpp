@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1342,18 +1343,24 @@ template <class S> int Taps12(S s, int i) {
 } // namespace
 
 void Reduce444To422(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int w, int h) {
+    if (w <= 0) return;
     const uint8_t *clip = e->pClip + 384;
-    auto at = [w](const uint8_t *row, int i) { return static_cast<int>(row[std::clamp(i, 0, w - 1)]); };
+    // each row with its edge samples repeated past both ends, so that the taps need no clamping
+    std::vector<uint8_t> padded(static_cast<size_t>(w) + 16);
+    const uint8_t *at = padded.data() + 8;
     for (int j = 0; j < h; ++j) {
         const uint8_t *s = src + static_cast<ptrdiff_t>(j) * w;
         uint8_t *d = dst + static_cast<ptrdiff_t>(j) * (w / 2);
+        std::memset(padded.data(), s[0], 8);
+        std::memcpy(padded.data() + 8, s, static_cast<size_t>(w));
+        std::memset(padded.data() + 8 + w, s[w - 1], 8);
         for (int i = 0; i < w; i += 2) {
             int v;
             if (e->bMpeg1)
-                v = Taps12([&](int k) { return at(s, k); }, i);
+                v = Taps12([&](int k) { return static_cast<int>(at[k]); }, i);
             else
-                v = 22 * (at(s, i - 5) + at(s, i + 5)) - 52 * (at(s, i - 3) + at(s, i + 3)) +
-                    159 * (at(s, i - 1) + at(s, i + 1)) + 256 * at(s, i);
+                v = 22 * (at[i - 5] + at[i + 5]) - 52 * (at[i - 3] + at[i + 3]) + 159 * (at[i - 1] + at[i + 1]) +
+                    256 * at[i];
             d[i / 2] = clip[(v + 256) >> 9];
         }
     }
@@ -1361,29 +1368,27 @@ void Reduce444To422(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int
 
 void Reduce422To420(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int w, int h) {
     const uint8_t *clip = e->pClip + 384;
-    for (int i = 0; i < w; ++i) {
-        auto s = [&](int j, int lo, int hi) {
-            return static_cast<int>(src[static_cast<ptrdiff_t>(std::clamp(j, lo, hi)) * w + i]);
-        };
-        auto put = [&](int row, int v) { dst[static_cast<ptrdiff_t>(row) * w + i] = clip[(v + 256) >> 9]; };
-        if (e->nProgressiveFrame) {
-            for (int j = 0; j < h; j += 2) {
-                put(j / 2, Taps12([&](int k) { return s(k, 0, h - 1); }, j));
-            }
-        } else {
-            for (int j = 0; j < h; j += 4) {
-                int lo = 0, hi = h - 2;
-                put(j / 2, 8 * s(j - 10, lo, hi) + 5 * s(j - 8, lo, hi) - 30 * s(j - 6, lo, hi) -
-                               18 * s(j - 4, lo, hi) + 113 * s(j - 2, lo, hi) + 242 * s(j, lo, hi) +
-                               192 * s(j + 2, lo, hi) + 35 * s(j + 4, lo, hi) - 38 * s(j + 6, lo, hi) -
-                               10 * s(j + 8, lo, hi) + 11 * s(j + 10, lo, hi) + 2 * s(j + 12, lo, hi));
-                lo = 1;
-                hi = h - 1;
-                put(j / 2 + 1, 2 * s(j - 9, lo, hi) + 11 * s(j - 7, lo, hi) - 10 * s(j - 5, lo, hi) -
-                                   38 * s(j - 3, lo, hi) + 35 * s(j - 1, lo, hi) + 192 * s(j + 1, lo, hi) +
-                                   242 * s(j + 3, lo, hi) + 113 * s(j + 5, lo, hi) - 18 * s(j + 7, lo, hi) -
-                                   30 * s(j + 9, lo, hi) + 5 * s(j + 11, lo, hi) + 8 * s(j + 13, lo, hi));
-            }
+    // a row at a time: the twelve source rows of an output row (clamped
+    // into lo..hi), then the taps along them
+    const auto filter = [&](int out, int first, int step, int lo, int hi, const int (&c)[12]) {
+        const uint8_t *r[12];
+        for (int k = 0; k < 12; ++k) r[k] = src + static_cast<ptrdiff_t>(std::clamp(first + step * k, lo, hi)) * w;
+        uint8_t *d = dst + static_cast<ptrdiff_t>(out) * w;
+        for (int i = 0; i < w; ++i) {
+            int v = 0;
+            for (int k = 0; k < 12; ++k) v += c[k] * r[k][i];
+            d[i] = clip[(v + 256) >> 9];
+        }
+    };
+    if (e->nProgressiveFrame) {
+        static constexpr int kHalfBand[12] = {5, 11, -21, -37, 70, 228, 228, 70, -37, -21, 11, 5};
+        for (int j = 0; j < h; j += 2) filter(j / 2, j - 5, 1, 0, h - 1, kHalfBand);
+    } else {
+        static constexpr int kTop[12] = {8, 5, -30, -18, 113, 242, 192, 35, -38, -10, 11, 2};
+        static constexpr int kBottom[12] = {2, 11, -10, -38, 35, 192, 242, 113, -18, -30, 5, 8};
+        for (int j = 0; j < h; j += 4) {
+            filter(j / 2, j - 10, 2, 0, h - 2, kTop);
+            filter(j / 2 + 1, j - 9, 2, 1, h - 1, kBottom);
         }
     }
 }

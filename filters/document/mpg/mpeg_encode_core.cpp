@@ -244,23 +244,28 @@ Vec Search(const RefArea &a, const uint8_t *blk, int bh, int i0, int j0, int sx,
     const int jlow = std::max(0, j0 - sy), jhigh = std::min(a.h - bh, j0 + sy);
     int imin = i0, jmin = j0;
     int dmin = Dist1Full(a.org + static_cast<ptrdiff_t>(j0) * a.lx + i0, blk, a.lx, bh, 65536);
+    const auto visit = [&](int i, int j) {
+        const int d = Dist1Full(a.org + static_cast<ptrdiff_t>(j) * a.lx + i, blk, a.lx, bh, dmin);
+        if (d < dmin) {
+            dmin = d;
+            imin = i;
+            jmin = j;
+        }
+    };
+    // rings of growing size, each clockwise from its top left corner: the
+    // top edge rightwards, the right edge down, the bottom edge leftwards,
+    // the left edge up, each cut to the area (ties go to the first visited)
     const int sxy = std::max(sx, sy);
     for (int l = 1; l <= sxy; ++l) {
-        int i = i0 - l, j = j0 - l;
-        for (int k = 0; k < 8 * l; ++k) {
-            if (i >= ilow && i <= ihigh && j >= jlow && j <= jhigh) {
-                const int d = Dist1Full(a.org + static_cast<ptrdiff_t>(j) * a.lx + i, blk, a.lx, bh, dmin);
-                if (d < dmin) {
-                    dmin = d;
-                    imin = i;
-                    jmin = j;
-                }
-            }
-            if (k < 2 * l) ++i;
-            else if (k < 4 * l) ++j;
-            else if (k < 6 * l) --i;
-            else --j;
-        }
+        const int left = i0 - l, right = i0 + l, top = j0 - l, bottom = j0 + l;
+        if (top >= jlow && top <= jhigh)
+            for (int i = std::max(left, ilow), e = std::min(right - 1, ihigh); i <= e; ++i) visit(i, top);
+        if (right >= ilow && right <= ihigh)
+            for (int j = std::max(top, jlow), e = std::min(bottom - 1, jhigh); j <= e; ++j) visit(right, j);
+        if (bottom >= jlow && bottom <= jhigh)
+            for (int i = std::min(right, ihigh), e = std::max(left + 1, ilow); i >= e; --i) visit(i, bottom);
+        if (left >= ilow && left <= ihigh)
+            for (int j = std::min(bottom, jhigh), e = std::max(top + 1, jlow); j >= e; --j) visit(left, j);
     }
     // half samples on the reconstructed reference
     imin *= 2;

@@ -744,46 +744,36 @@ struct Divider {
     uint32_t operator()(uint32_t n) const { return static_cast<uint32_t>((n * r) >> 32); }
 };
 
-// Dividers of a weighting matrix's 64 entries, made again only when the matrix changes.
-const Divider *MatrixDividers(const uint8_t *matrix, int which) {
-    thread_local struct {
-        uint8_t w[64];
-        Divider d[64];
-        bool made = false;
-    } cache[2];
-    auto &c = cache[which];
-    if (!c.made || std::memcmp(c.w, matrix, 64) != 0) {
-        std::memcpy(c.w, matrix, 64);
-        for (int i = 0; i < 64; ++i) c.d[i] = Divider(matrix[i]);
-        c.made = true;
+// Dividers of a weighting matrix's 64 entries, made once a picture.
+struct MatrixDividers {
+    Divider d[64];
+    explicit MatrixDividers(const uint8_t *matrix) {
+        for (int i = 0; i < 64; ++i) d[i] = Divider(matrix[i]);
     }
-    return c.d;
-}
+};
 
-void QuantIntra(const _MPEGENCODER *e, int16_t *blk, int mquant) {
+void QuantIntra(const _MPEGENCODER *e, const MatrixDividers &byW, int16_t *blk, int mquant) {
     const int d = 8 >> e->nIntraDcPrecision;
     const int x = blk[0];
     blk[0] = static_cast<int16_t>(x >= 0 ? (x + (d >> 1)) / d : -((-x + (d >> 1)) / d));
     const int clipTo = e->bMpeg1 ? 255 : 2047;
-    const Divider *byW = MatrixDividers(e->aIntraMatrix, 0);
     const Divider byQ(static_cast<uint32_t>(2 * mquant));
     for (int i = 1; i < 64; ++i) {
         const int v = blk[i], W = e->aIntraMatrix[i];
-        int y = static_cast<int>(byW[i](static_cast<uint32_t>(32 * std::abs(v) + (W >> 1))));
+        int y = static_cast<int>(byW.d[i](static_cast<uint32_t>(32 * std::abs(v) + (W >> 1))));
         y = static_cast<int>(byQ(static_cast<uint32_t>(y + ((3 * mquant + 2) >> 2))));
         if (y > clipTo) y = clipTo;
         blk[i] = static_cast<int16_t>(v >= 0 ? y : -y);
     }
 }
 
-bool QuantNonIntra(const _MPEGENCODER *e, int16_t *blk, int mquant) {
+bool QuantNonIntra(const _MPEGENCODER *e, const MatrixDividers &byW, int16_t *blk, int mquant) {
     const int clipTo = e->bMpeg1 ? 255 : 2047;
     bool any = false;
-    const Divider *byW = MatrixDividers(e->aNonIntraMatrix, 1);
     const Divider byQ(static_cast<uint32_t>(2 * mquant));
     for (int i = 0; i < 64; ++i) {
         const int v = blk[i], W = e->aNonIntraMatrix[i];
-        int y = static_cast<int>(byQ(byW[i](static_cast<uint32_t>(32 * std::abs(v) + (W >> 1)))));
+        int y = static_cast<int>(byQ(byW.d[i](static_cast<uint32_t>(32 * std::abs(v) + (W >> 1)))));
         if (y > clipTo) y = clipTo;
         if (y) any = true;
         blk[i] = static_cast<int16_t>(v >= 0 ? y : -y);
@@ -1140,6 +1130,7 @@ void PutPicture(Pic &p) {
     if (!e->bMpeg1) PutPictureCodingExtension(p);
     int prevMquant, prevCode;
     RcFirstQuant(e, &prevMquant, &prevCode);
+    const MatrixDividers intraDividers(e->aIntraMatrix), nonIntraDividers(e->aNonIntraMatrix);
     int pmv[2][2][2] = {};
     int inc = 0;
     const int parity = p.structure == 2 ? 1 : 0;
@@ -1166,10 +1157,10 @@ void PutPicture(Pic &p) {
             RcMquant(p, k, &m.mquant, &m.qcode);
             int cbp = 0;
             if (type & kIntra) {
-                for (int b = 0; b < n; ++b) QuantIntra(e, blk[b], m.mquant);
+                for (int b = 0; b < n; ++b) QuantIntra(e, intraDividers, blk[b], m.mquant);
                 cbp = (1 << n) - 1;
             } else {
-                for (int b = 0; b < n; ++b) cbp = cbp << 1 | (QuantNonIntra(e, blk[b], m.mquant) ? 1 : 0);
+                for (int b = 0; b < n; ++b) cbp = cbp << 1 | (QuantNonIntra(e, nonIntraDividers, blk[b], m.mquant) ? 1 : 0);
                 if (cbp) type |= kPattern;
             }
             m.cbp = cbp;

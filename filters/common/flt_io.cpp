@@ -252,7 +252,15 @@ int ShiftFileData(YFILE h, int32_t nFrom, int32_t nTo) {
 // ---- rows ----------------------------------------------------------------------------
 
 void InvertBytes(uint8_t *p, size_t n) {
-    for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(~p[i]);
+    size_t i = 0;
+    // eight bytes a step: rows of a page are hundreds of bytes
+    for (; i + 8 <= n; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, p + i, 8);
+        v = ~v;
+        std::memcpy(p + i, &v, 8);
+    }
+    for (; i < n; ++i) p[i] = static_cast<uint8_t>(~p[i]);
 }
 
 void SwapRedBlue(uint8_t *p, size_t nPixels, int nBytesPerPixel) {

@@ -11,6 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace yx::mpg::enc {
 
@@ -84,6 +89,76 @@ int NonLinearCode(int m) {
 
 // ---- distances on luminance -----------------------------------------------
 
+#if defined(__SSE2__)
+// Sixteen samples a row in one register: sums of absolute differences by
+// psadbw, half samples by pavgb ((a + b + 1) >> 1, as the standard's
+// two-sample average) or in 16 bits for the four-sample one.
+inline __m128i Load16(const uint8_t *p) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p)); }
+
+inline __m128i HalfRow(const uint8_t *p, int lx, int hx, int hy) {
+    if (!hx && !hy) return Load16(p);
+    if (!hy) return _mm_avg_epu8(Load16(p), Load16(p + 1));
+    if (!hx) return _mm_avg_epu8(Load16(p), Load16(p + lx));
+    const __m128i z = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    const __m128i a = Load16(p), b = Load16(p + 1), c = Load16(p + lx), d = Load16(p + lx + 1);
+    const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(b, z)),
+                                     _mm_add_epi16(_mm_unpacklo_epi8(c, z), _mm_unpacklo_epi8(d, z)));
+    const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(b, z)),
+                                     _mm_add_epi16(_mm_unpackhi_epi8(c, z), _mm_unpackhi_epi8(d, z)));
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(lo, two), 2), _mm_srli_epi16(_mm_add_epi16(hi, two), 2));
+}
+
+inline int Total(__m128i sad) { return _mm_cvtsi128_si32(_mm_add_epi32(sad, _mm_srli_si128(sad, 8))); }
+
+// Sum of squared differences of 16 samples, as four 32-bit parts.
+inline __m128i Squares(__m128i x, __m128i y) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i lo = _mm_sub_epi16(_mm_unpacklo_epi8(x, z), _mm_unpacklo_epi8(y, z));
+    const __m128i hi = _mm_sub_epi16(_mm_unpackhi_epi8(x, z), _mm_unpackhi_epi8(y, z));
+    return _mm_add_epi32(_mm_madd_epi16(lo, lo), _mm_madd_epi16(hi, hi));
+}
+
+inline int Total32(__m128i v) {
+    v = _mm_add_epi32(v, _mm_srli_si128(v, 8));
+    return _mm_cvtsi128_si32(_mm_add_epi32(v, _mm_srli_si128(v, 4)));
+}
+
+// Full-sample sum of absolute differences; past dlim (checked every four
+// rows) the part summed so far, which is dlim or more as the whole would be.
+inline int Dist1Full(const uint8_t *ref, const uint8_t *blk, int lx, int h, int dlim) {
+    __m128i s = _mm_setzero_si128();
+    for (int j = 0; j < h; j += 4) {
+        for (int k = 0; k < 4; ++k, ref += lx, blk += lx) s = _mm_add_epi64(s, _mm_sad_epu8(Load16(ref), Load16(blk)));
+        if (Total(s) >= dlim) break;
+    }
+    return Total(s);
+}
+
+int Dist1(const uint8_t *ref, const uint8_t *blk, int lx, int hx, int hy, int h) {
+    __m128i s = _mm_setzero_si128();
+    for (int j = 0; j < h; ++j, ref += lx, blk += lx) s = _mm_add_epi64(s, _mm_sad_epu8(HalfRow(ref, lx, hx, hy), Load16(blk)));
+    return Total(s);
+}
+
+int Dist2(const uint8_t *ref, const uint8_t *blk, int lx, int hx, int hy, int h) {
+    __m128i s = _mm_setzero_si128();
+    for (int j = 0; j < h; ++j, ref += lx, blk += lx) s = _mm_add_epi32(s, Squares(HalfRow(ref, lx, hx, hy), Load16(blk)));
+    return Total32(s);
+}
+
+// bidirectional: the two predictions averaged first
+template <bool SQUARE>
+int BDist(const uint8_t *pf, const uint8_t *pb, const uint8_t *blk, int lx, int hxf, int hyf, int hxb, int hyb,
+          int h) {
+    __m128i s = _mm_setzero_si128();
+    for (int j = 0; j < h; ++j, pf += lx, pb += lx, blk += lx) {
+        const __m128i v = _mm_avg_epu8(HalfRow(pf, lx, hxf, hyf), HalfRow(pb, lx, hxb, hyb));
+        if (SQUARE) s = _mm_add_epi32(s, Squares(v, Load16(blk)));
+        else s = _mm_add_epi64(s, _mm_sad_epu8(v, Load16(blk)));
+    }
+    return SQUARE ? Total32(s) : Total(s);
+}
+#else
 // Full-sample sum of absolute differences that stops once it reaches dlim.
 inline int Dist1Full(const uint8_t *ref, const uint8_t *blk, int lx, int h, int dlim) {
     int s = 0;
@@ -136,6 +211,8 @@ int BDist(const uint8_t *pf, const uint8_t *pb, const uint8_t *blk, int lx, int 
     return s;
 }
 
+#endif
+
 int Variance(const uint8_t *p, int lx) {
     int s = 0, s2 = 0;
     for (int j = 0; j < 16; ++j, p += lx)
@@ -167,23 +244,28 @@ Vec Search(const RefArea &a, const uint8_t *blk, int bh, int i0, int j0, int sx,
     const int jlow = std::max(0, j0 - sy), jhigh = std::min(a.h - bh, j0 + sy);
     int imin = i0, jmin = j0;
     int dmin = Dist1Full(a.org + static_cast<ptrdiff_t>(j0) * a.lx + i0, blk, a.lx, bh, 65536);
+    const auto visit = [&](int i, int j) {
+        const int d = Dist1Full(a.org + static_cast<ptrdiff_t>(j) * a.lx + i, blk, a.lx, bh, dmin);
+        if (d < dmin) {
+            dmin = d;
+            imin = i;
+            jmin = j;
+        }
+    };
+    // rings of growing size, each clockwise from its top left corner: the
+    // top edge rightwards, the right edge down, the bottom edge leftwards,
+    // the left edge up, each cut to the area (ties go to the first visited)
     const int sxy = std::max(sx, sy);
     for (int l = 1; l <= sxy; ++l) {
-        int i = i0 - l, j = j0 - l;
-        for (int k = 0; k < 8 * l; ++k) {
-            if (i >= ilow && i <= ihigh && j >= jlow && j <= jhigh) {
-                const int d = Dist1Full(a.org + static_cast<ptrdiff_t>(j) * a.lx + i, blk, a.lx, bh, dmin);
-                if (d < dmin) {
-                    dmin = d;
-                    imin = i;
-                    jmin = j;
-                }
-            }
-            if (k < 2 * l) ++i;
-            else if (k < 4 * l) ++j;
-            else if (k < 6 * l) --i;
-            else --j;
-        }
+        const int left = i0 - l, right = i0 + l, top = j0 - l, bottom = j0 + l;
+        if (top >= jlow && top <= jhigh)
+            for (int i = std::max(left, ilow), e = std::min(right - 1, ihigh); i <= e; ++i) visit(i, top);
+        if (right >= ilow && right <= ihigh)
+            for (int j = std::max(top, jlow), e = std::min(bottom - 1, jhigh); j <= e; ++j) visit(right, j);
+        if (bottom >= jlow && bottom <= jhigh)
+            for (int i = std::min(right, ihigh), e = std::max(left + 1, ilow); i >= e; --i) visit(i, bottom);
+        if (left >= ilow && left <= ihigh)
+            for (int j = std::min(bottom, jhigh), e = std::max(top + 1, jlow); j >= e; --j) visit(left, j);
     }
     // half samples on the reconstructed reference
     imin *= 2;
@@ -564,6 +646,42 @@ Place BlockPlace(const Pic &p, int b, int x, int y, int dctType) {
     return r;
 }
 
+#if defined(__SSE2__)
+// The same sums in the same order, two outputs a register: the products and
+// additions of each lane round as the one-at-a-time form's do.
+void ForwardDct(int16_t *blk, const int *x) {
+    const double(*c)[8] = g_tables.basis;
+    alignas(16) double ct[8][8]; // ct[k][j] = c[j][k]
+    for (int k = 0; k < 8; ++k)
+        for (int j = 0; j < 8; ++j) ct[k][j] = c[j][k];
+    alignas(16) double tmp[64];
+    for (int i = 0; i < 8; ++i) {
+        __m128d s[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        for (int k = 0; k < 8; ++k) {
+            const __m128d v = _mm_set1_pd(static_cast<double>(x[8 * i + k]));
+            for (int q = 0; q < 4; ++q) s[q] = _mm_add_pd(s[q], _mm_mul_pd(_mm_load_pd(&ct[k][2 * q]), v));
+        }
+        for (int q = 0; q < 4; ++q) _mm_store_pd(&tmp[8 * i + 2 * q], s[q]);
+    }
+    const __m128d half = _mm_set1_pd(0.499999), one = _mm_set1_pd(1.0);
+    for (int i = 0; i < 8; ++i) {
+        __m128d s[4] = {_mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd(), _mm_setzero_pd()};
+        for (int k = 0; k < 8; ++k) {
+            const __m128d v = _mm_set1_pd(c[i][k]);
+            for (int q = 0; q < 4; ++q) s[q] = _mm_add_pd(s[q], _mm_mul_pd(v, _mm_load_pd(&tmp[8 * k + 2 * q])));
+        }
+        for (int q = 0; q < 4; ++q) {
+            // floor: truncation, one less where that went up
+            const __m128d a = _mm_add_pd(s[q], half);
+            const __m128d t = _mm_cvtepi32_pd(_mm_cvttpd_epi32(a));
+            const __m128d f = _mm_sub_pd(t, _mm_and_pd(_mm_cmpgt_pd(t, a), one));
+            const __m128i n = _mm_cvttpd_epi32(f);
+            blk[8 * i + 2 * q] = static_cast<int16_t>(_mm_cvtsi128_si32(n));
+            blk[8 * i + 2 * q + 1] = static_cast<int16_t>(_mm_cvtsi128_si32(_mm_srli_si128(n, 4)));
+        }
+    }
+}
+#else
 void ForwardDct(int16_t *blk, const int *x) {
     const double(*c)[8] = g_tables.basis;
     double tmp[64];
@@ -580,6 +698,7 @@ void ForwardDct(int16_t *blk, const int *x) {
             blk[8 * i + j] = static_cast<int16_t>(std::floor(s + 0.499999));
         }
 }
+#endif
 
 void Transform(Pic &p, int x, int y, const MbInfo &m, int16_t (*blocks)[64]) {
     const int n = p.e->nBlocksPerMb;
@@ -616,26 +735,45 @@ void DctTypeDecision(Pic &p, int x, int y, MbInfo &m) {
 
 // ---- quantisation ---------------------------------------------------------
 
-void QuantIntra(const _MPEGENCODER *e, int16_t *blk, int mquant) {
+// n / d exactly for n < 2^21 and 0 < d < 2048: a product with the reciprocal
+// rounded up, whose error stays below 1/d.
+struct Divider {
+    uint64_t r = 0;
+    Divider() = default;
+    explicit Divider(uint32_t d) : r(((uint64_t{1} << 32) + d - 1) / d) {}
+    uint32_t operator()(uint32_t n) const { return static_cast<uint32_t>((n * r) >> 32); }
+};
+
+// Dividers of a weighting matrix's 64 entries, made once a picture.
+struct MatrixDividers {
+    Divider d[64];
+    explicit MatrixDividers(const uint8_t *matrix) {
+        for (int i = 0; i < 64; ++i) d[i] = Divider(matrix[i]);
+    }
+};
+
+void QuantIntra(const _MPEGENCODER *e, const MatrixDividers &byW, int16_t *blk, int mquant) {
     const int d = 8 >> e->nIntraDcPrecision;
     const int x = blk[0];
     blk[0] = static_cast<int16_t>(x >= 0 ? (x + (d >> 1)) / d : -((-x + (d >> 1)) / d));
     const int clipTo = e->bMpeg1 ? 255 : 2047;
+    const Divider byQ(static_cast<uint32_t>(2 * mquant));
     for (int i = 1; i < 64; ++i) {
         const int v = blk[i], W = e->aIntraMatrix[i];
-        int y = (32 * std::abs(v) + (W >> 1)) / W;
-        y = (y + ((3 * mquant + 2) >> 2)) / (2 * mquant);
+        int y = static_cast<int>(byW.d[i](static_cast<uint32_t>(32 * std::abs(v) + (W >> 1))));
+        y = static_cast<int>(byQ(static_cast<uint32_t>(y + ((3 * mquant + 2) >> 2))));
         if (y > clipTo) y = clipTo;
         blk[i] = static_cast<int16_t>(v >= 0 ? y : -y);
     }
 }
 
-bool QuantNonIntra(const _MPEGENCODER *e, int16_t *blk, int mquant) {
+bool QuantNonIntra(const _MPEGENCODER *e, const MatrixDividers &byW, int16_t *blk, int mquant) {
     const int clipTo = e->bMpeg1 ? 255 : 2047;
     bool any = false;
+    const Divider byQ(static_cast<uint32_t>(2 * mquant));
     for (int i = 0; i < 64; ++i) {
         const int v = blk[i], W = e->aNonIntraMatrix[i];
-        int y = ((32 * std::abs(v) + (W >> 1)) / W) / (2 * mquant);
+        int y = static_cast<int>(byQ(byW.d[i](static_cast<uint32_t>(32 * std::abs(v) + (W >> 1)))));
         if (y > clipTo) y = clipTo;
         if (y) any = true;
         blk[i] = static_cast<int16_t>(v >= 0 ? y : -y);
@@ -992,6 +1130,7 @@ void PutPicture(Pic &p) {
     if (!e->bMpeg1) PutPictureCodingExtension(p);
     int prevMquant, prevCode;
     RcFirstQuant(e, &prevMquant, &prevCode);
+    const MatrixDividers intraDividers(e->aIntraMatrix), nonIntraDividers(e->aNonIntraMatrix);
     int pmv[2][2][2] = {};
     int inc = 0;
     const int parity = p.structure == 2 ? 1 : 0;
@@ -1018,10 +1157,10 @@ void PutPicture(Pic &p) {
             RcMquant(p, k, &m.mquant, &m.qcode);
             int cbp = 0;
             if (type & kIntra) {
-                for (int b = 0; b < n; ++b) QuantIntra(e, blk[b], m.mquant);
+                for (int b = 0; b < n; ++b) QuantIntra(e, intraDividers, blk[b], m.mquant);
                 cbp = (1 << n) - 1;
             } else {
-                for (int b = 0; b < n; ++b) cbp = cbp << 1 | (QuantNonIntra(e, blk[b], m.mquant) ? 1 : 0);
+                for (int b = 0; b < n; ++b) cbp = cbp << 1 | (QuantNonIntra(e, nonIntraDividers, blk[b], m.mquant) ? 1 : 0);
                 if (cbp) type |= kPattern;
             }
             m.cbp = cbp;
@@ -1200,18 +1339,24 @@ template <class S> int Taps12(S s, int i) {
 } // namespace
 
 void Reduce444To422(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int w, int h) {
+    if (w <= 0) return;
     const uint8_t *clip = e->pClip + 384;
-    auto at = [w](const uint8_t *row, int i) { return static_cast<int>(row[std::clamp(i, 0, w - 1)]); };
+    // each row with its edge samples repeated past both ends, so that the taps need no clamping
+    std::vector<uint8_t> padded(static_cast<size_t>(w) + 16);
+    const uint8_t *at = padded.data() + 8;
     for (int j = 0; j < h; ++j) {
         const uint8_t *s = src + static_cast<ptrdiff_t>(j) * w;
         uint8_t *d = dst + static_cast<ptrdiff_t>(j) * (w / 2);
+        std::memset(padded.data(), s[0], 8);
+        std::memcpy(padded.data() + 8, s, static_cast<size_t>(w));
+        std::memset(padded.data() + 8 + w, s[w - 1], 8);
         for (int i = 0; i < w; i += 2) {
             int v;
             if (e->bMpeg1)
-                v = Taps12([&](int k) { return at(s, k); }, i);
+                v = Taps12([&](int k) { return static_cast<int>(at[k]); }, i);
             else
-                v = 22 * (at(s, i - 5) + at(s, i + 5)) - 52 * (at(s, i - 3) + at(s, i + 3)) +
-                    159 * (at(s, i - 1) + at(s, i + 1)) + 256 * at(s, i);
+                v = 22 * (at[i - 5] + at[i + 5]) - 52 * (at[i - 3] + at[i + 3]) + 159 * (at[i - 1] + at[i + 1]) +
+                    256 * at[i];
             d[i / 2] = clip[(v + 256) >> 9];
         }
     }
@@ -1219,29 +1364,27 @@ void Reduce444To422(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int
 
 void Reduce422To420(const _MPEGENCODER *e, const uint8_t *src, uint8_t *dst, int w, int h) {
     const uint8_t *clip = e->pClip + 384;
-    for (int i = 0; i < w; ++i) {
-        auto s = [&](int j, int lo, int hi) {
-            return static_cast<int>(src[static_cast<ptrdiff_t>(std::clamp(j, lo, hi)) * w + i]);
-        };
-        auto put = [&](int row, int v) { dst[static_cast<ptrdiff_t>(row) * w + i] = clip[(v + 256) >> 9]; };
-        if (e->nProgressiveFrame) {
-            for (int j = 0; j < h; j += 2) {
-                put(j / 2, Taps12([&](int k) { return s(k, 0, h - 1); }, j));
-            }
-        } else {
-            for (int j = 0; j < h; j += 4) {
-                int lo = 0, hi = h - 2;
-                put(j / 2, 8 * s(j - 10, lo, hi) + 5 * s(j - 8, lo, hi) - 30 * s(j - 6, lo, hi) -
-                               18 * s(j - 4, lo, hi) + 113 * s(j - 2, lo, hi) + 242 * s(j, lo, hi) +
-                               192 * s(j + 2, lo, hi) + 35 * s(j + 4, lo, hi) - 38 * s(j + 6, lo, hi) -
-                               10 * s(j + 8, lo, hi) + 11 * s(j + 10, lo, hi) + 2 * s(j + 12, lo, hi));
-                lo = 1;
-                hi = h - 1;
-                put(j / 2 + 1, 2 * s(j - 9, lo, hi) + 11 * s(j - 7, lo, hi) - 10 * s(j - 5, lo, hi) -
-                                   38 * s(j - 3, lo, hi) + 35 * s(j - 1, lo, hi) + 192 * s(j + 1, lo, hi) +
-                                   242 * s(j + 3, lo, hi) + 113 * s(j + 5, lo, hi) - 18 * s(j + 7, lo, hi) -
-                                   30 * s(j + 9, lo, hi) + 5 * s(j + 11, lo, hi) + 8 * s(j + 13, lo, hi));
-            }
+    // a row at a time: the twelve source rows of an output row (clamped
+    // into lo..hi), then the taps along them
+    const auto filter = [&](int out, int first, int step, int lo, int hi, const int (&c)[12]) {
+        const uint8_t *r[12];
+        for (int k = 0; k < 12; ++k) r[k] = src + static_cast<ptrdiff_t>(std::clamp(first + step * k, lo, hi)) * w;
+        uint8_t *d = dst + static_cast<ptrdiff_t>(out) * w;
+        for (int i = 0; i < w; ++i) {
+            int v = 0;
+            for (int k = 0; k < 12; ++k) v += c[k] * r[k][i];
+            d[i] = clip[(v + 256) >> 9];
+        }
+    };
+    if (e->nProgressiveFrame) {
+        static constexpr int kHalfBand[12] = {5, 11, -21, -37, 70, 228, 228, 70, -37, -21, 11, 5};
+        for (int j = 0; j < h; j += 2) filter(j / 2, j - 5, 1, 0, h - 1, kHalfBand);
+    } else {
+        static constexpr int kTop[12] = {8, 5, -30, -18, 113, 242, 192, 35, -38, -10, 11, 2};
+        static constexpr int kBottom[12] = {2, 11, -10, -38, 35, 192, 242, 113, -18, -30, 5, 8};
+        for (int j = 0; j < h; j += 4) {
+            filter(j / 2, j - 10, 2, 0, h - 2, kTop);
+            filter(j / 2 + 1, j - 9, 2, 1, h - 1, kBottom);
         }
     }
 }

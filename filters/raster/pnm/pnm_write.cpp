@@ -154,10 +154,8 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *p) {
             break;
         case 4:
             len = static_cast<size_t>(fileRow);
-            if (oneIsWhite)
-                for (size_t k = 0; k < len; ++k) text[k] = static_cast<uint8_t>(~buffer[k]);
-            else
-                std::memcpy(text, buffer, len);
+            std::memcpy(text, buffer, len);
+            if (oneIsWhite) InvertBytes(text, len);
             if (w % 8) text[len - 1] &= static_cast<uint8_t>(0xFF << (8 - w % 8));
             break;
         default:

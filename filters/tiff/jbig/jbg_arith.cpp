@@ -2,12 +2,13 @@
 // the byte sink.
 #include "jbg_arith.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
 namespace yx::jbg {
 
-const uint16_t kLsz[113] = {
+constexpr uint16_t kLsz[113] = {
     0x5a1d, 0x2586, 0x1114, 0x080b, 0x03d8, 0x01da, 0x00e5, 0x006f, 0x0036, 0x001a, 0x000d, 0x0006, 0x0003,
     0x0001, 0x5a7f, 0x3f25, 0x2cf2, 0x207c, 0x17b9, 0x1182, 0x0cef, 0x09a1, 0x072f, 0x055c, 0x0406, 0x0303,
     0x0240, 0x01b1, 0x0144, 0x00f5, 0x00b7, 0x008a, 0x0068, 0x004e, 0x003b, 0x002c, 0x5ae1, 0x484c, 0x3a0d,
@@ -19,7 +20,7 @@ const uint16_t kLsz[113] = {
     0x415e, 0x5627, 0x50e7, 0x4b85, 0x5597, 0x504f, 0x5a10, 0x5522, 0x59eb,
 };
 
-const uint8_t kNextMps[113] = {
+constexpr uint8_t kNextMps[113] = {
     1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 13, 15, 16, 17, 18, 19, 20, 21, 22, 23,
     24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 9,  37, 38, 39, 40, 41, 42, 43, 44, 45, 46,
     47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 32, 65, 66, 67, 68, 69,
@@ -28,7 +29,7 @@ const uint8_t kNextMps[113] = {
 };
 
 // bit 7: the MPS changes with this LPS
-const uint8_t kNextLps[113] = {
+constexpr uint8_t kNextLps[113] = {
     0x80 | 1, 14, 16, 18, 20, 23, 25, 28, 30, 33, 35, 9,  10, 12, 0x80 | 15, 36, 38, 39, 40, 42, 43, 45, 46,
     48, 49, 51, 52, 54, 56, 57, 59, 60, 62, 63, 32, 33, 0x80 | 37, 64, 65, 67, 68, 69, 70, 72, 73, 74, 75,
     77, 78, 79, 48, 50, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 61, 61, 0x80 | 65, 80, 81, 82, 83, 84,
@@ -37,39 +38,30 @@ const uint8_t kNextLps[113] = {
     0x80 | 110, 112, 0x80 | 112,
 };
 
+namespace {
+template <bool Lps> constexpr std::array<uint32_t, 113> MakeWords() {
+    std::array<uint32_t, 113> w{};
+    for (int i = 0; i < 113; ++i) {
+        const uint32_t next = Lps ? kNextLps[i] : kNextMps[i];
+        w[i] = uint32_t{kLsz[next & 0x7F]} << 8 | next;
+    }
+    return w;
+}
+} // namespace
+
+constexpr std::array<uint32_t, 113> kWordMps = MakeWords<false>();
+constexpr std::array<uint32_t, 113> kWordLps = MakeWords<true>();
+static_assert(kFreshWord == uint32_t{kLsz[0]} << 8);
+
 // ---- encoder ------------------------------------------------------------------
 
 void JbigArithEncoder::Start(bool bKeepStates) {
-    if (!bKeepStates) std::memset(pStates, 0, kContexts);
+    if (!bKeepStates) std::fill(pStates, pStates + kContexts, kFreshWord);
     C = 0;
     A = 0x10000;
     SC = 0;
     CT = 11;
     nBuffer = -1;
-}
-
-void JbigArithEncoder::ByteOut(JbigSink &s) {
-    const uint32_t temp = C >> 19;
-    if (temp > 0xFF) {
-        if (nBuffer >= 0) {
-            const uint8_t b = static_cast<uint8_t>(nBuffer + 1);
-            s.Put(b);
-            if (b == 0xFF) s.Put(0x00);
-        }
-        for (; SC; --SC) s.Put(0x00);
-        nBuffer = static_cast<int32_t>(temp & 0xFF);
-    } else if (temp == 0xFF) {
-        ++SC;
-    } else {
-        if (nBuffer >= 0) s.Put(static_cast<uint8_t>(nBuffer));
-        for (; SC; --SC) {
-            s.Put(0xFF);
-            s.Put(0x00);
-        }
-        nBuffer = static_cast<int32_t>(temp);
-    }
-    C &= 0x7FFFF;
-    CT = 8;
 }
 
 void JbigArithEncoder::Flush(JbigSink &s) {

@@ -29,6 +29,14 @@ inline uint64_t Bits64(const uint8_t *line, uint32_t x, uint32_t bpl) {
     return v;
 }
 
+// Whether every pixel of byte j has context 0 while the byte's own pixels
+// are 0 (adaptive pixel in its default place): the windows of the lines above
+// and the bits before the byte (Before of a 0 byte) that the templates reach.
+inline bool QuietContext3(uint32_t w2, uint32_t w1, uint32_t h0) {
+    return (w2 & 0x1FF80u) == 0 && (w1 & 0x3FFC0u) == 0 && (h0 & 0x300u) == 0;
+}
+inline bool QuietContext2(uint32_t w1, uint32_t h0) { return (w1 & 0x7FFC0u) == 0 && (h0 & 0xF00u) == 0; }
+
 inline uint32_t PixelAt(const uint8_t *line, int64_t x) {
     return x < 0 ? 0u : (line[x >> 3] >> (7 - (x & 7))) & 1u;
 }

@@ -7,6 +7,7 @@
 #include "jbg_tables.h"
 
 #include <algorithm>
+#include <type_traits>
 #include <cstring>
 
 namespace yx::jbg {
@@ -68,7 +69,7 @@ int JbigDecoder::Setup(const uint8_t bih[20], uint32_t wantedW, uint32_t wantedH
         for (Plane &pl : m_planes) {
             pl.img.assign(static_cast<size_t>(m_bpl * lines), 0);
             pl.ad.resize(nLayers);
-            pl.states.assign(nLayers, std::vector<uint8_t>(kContexts, 0));
+            pl.states.assign(nLayers, std::vector<uint32_t>(kContexts, kFreshWord));
             for (size_t l = 0; l < nLayers; ++l) {
                 pl.ad[l].pStates = pl.states[l].data();
                 pl.ad[l].Start();
@@ -107,8 +108,8 @@ uint8_t *JbigDecoder::Line(Plane &pl, uint32_t lineInStripe) {
 int JbigDecoder::DecodeLines(const uint8_t *p, size_t n, size_t &used) {
     if (m_idx[kLayerIdx] > 0) return DecodeDiffLines(p, n, used);
     Plane &pl = m_planes[m_idx[kPlaneIdx]];
-    // the coder's state in a local: the context states it writes are bytes,
-    // which could otherwise be any of its fields
+    // the coder's state in a local: the context words it writes could
+    // otherwise be any of its fields
     JbigArithDecoder ad = pl.ad[0];
     ad.pCur = p;
     ad.pEnd = p + n;
@@ -153,6 +154,40 @@ int JbigDecoder::DecodeLines(const uint8_t *p, size_t n, size_t &used) {
             uint32_t byte = cur[j];
             const uint32_t prev = j ? static_cast<uint32_t>(cur[j - 1]) << 8 : 0u;
             const uint32_t end = std::min<uint32_t>(8, w0 - (j << 3));
+            // white paper: eight decisions at once (the byte stays 0)
+            if (tx == 0 && (x & 7) == 0 && end == 8 &&
+                (two ? QuietContext2(w1, prev) : QuietContext3(w2, w1, prev)) && ad.QuietByte()) {
+                x += 8;
+                continue;
+            }
+            if (tx == 0 && (x & 7) == 0 && end == 8) {
+                // a whole byte with the template in its default place: the
+                // lines above give most of each context, the decisions of
+                // the byte so far the rest
+                const auto whole = [&](auto twoLine) {
+                    uint32_t h = prev >> 8; // pixels before this one, the last in bit 0
+                    for (int b = 0; b < 8; ++b) {
+                        const uint32_t cx = twoLine ? ((w1 >> (13 - b)) & 0x3Fu) << 4 | (h & 0xFu)
+                                                    : ((w2 >> (14 - b)) & 7u) << 7 |
+                                                          ((w1 >> (13 - b)) & 0x1Fu) << 2 | (h & 3u);
+                        const int d = ad.Decode(cx);
+                        if (d < 0) {
+                            cur[j] = static_cast<uint8_t>((h << (8 - b)) & 0xFFu);
+                            m_x = j * 8 + static_cast<uint32_t>(b);
+                            return false;
+                        }
+                        h = h << 1 | static_cast<uint32_t>(d);
+                    }
+                    cur[j] = static_cast<uint8_t>(h);
+                    return true;
+                };
+                if (!(two ? whole(std::true_type{}) : whole(std::false_type{}))) {
+                    out = true;
+                    break;
+                }
+                x += 8;
+                continue;
+            }
             for (int b = static_cast<int>(x & 7); b < static_cast<int>(end); ++b) {
                 const uint32_t h0b = prev | byte;
                 uint32_t at = 0;
@@ -289,7 +324,7 @@ int JbigDecoder::EndSde(uint8_t marker, RowSink &out) {
     }
     JbigArithDecoder &ad = pl.ad[layer];
     const bool last = stripe + 1 == m_stripes;
-    if (marker == kSdRst || last) std::memset(pl.states[layer].data(), 0, kContexts);
+    if (marker == kSdRst || last) std::fill(pl.states[layer].begin(), pl.states[layer].end(), kFreshWord);
     ad.Start();
     if (marker == kSdRst) {
         pl.tx[layer] = 0;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace yx::jbg {
 namespace {
@@ -82,7 +83,7 @@ int JbigEncoder::Setup(const EncodeSettings &s) {
         m_tx.assign(s.p, 0);
         m_ltp.assign(s.p, 1);
         m_coders.assign(s.p, JbigArithEncoder{});
-        m_states.assign(s.p, std::vector<uint8_t>(kContexts, 0));
+        m_states.assign(s.p, std::vector<uint32_t>(kContexts, kFreshWord));
         m_planes.assign(s.p, std::vector<uint8_t>(static_cast<size_t>(m_bpl) * (l0 + 2), 0));
         for (int q = 0; q < s.p; ++q) m_coders[q].pStates = m_states[q].data();
     } catch (...) {
@@ -167,6 +168,21 @@ void JbigEncoder::CodeLines(int plane, uint32_t first, uint32_t count, uint32_t 
             const uint32_t w1 = Window(up1, j, bpl), w2 = two ? 0 : Window(up2, j, bpl);
             const uint32_t h0 = Before(cur, j);
             const int end = static_cast<int>(std::min<uint32_t>(8, w - j * 8));
+            // white paper: eight pixels at once
+            if (tx == 0 && end == 8 && cur[j] == 0 && (two ? QuietContext2(w1, h0) : QuietContext3(w2, w1, h0)) &&
+                ae.QuietByte())
+                continue;
+            if (tx == 0 && end == 8) {
+                // a whole byte, the template in its default place: no test of either inside
+                const auto whole = [&](auto twoLine) {
+                    for (int b = 0; b < 8; ++b)
+                        ae.Encode(twoLine ? Context2(w1, h0, b, 0, 0) : Context3(w2, w1, h0, b, 0, 0),
+                                  (h0 >> (7 - b)) & 1, sink);
+                };
+                if (two) whole(std::true_type{});
+                else whole(std::false_type{});
+                continue;
+            }
             for (int b = 0; b < end; ++b) {
                 const uint32_t at = tx ? PixelAt(cur, static_cast<int64_t>(j * 8 + b) - tx) : 0;
                 const uint32_t cx = two ? Context2(w1, h0, b, tx, at) : Context3(w2, w1, h0, b, tx, at);

@@ -98,7 +98,7 @@ private:
     bool m_invert = false;
     std::vector<uint8_t> m_tx;                 // per plane
     std::vector<JbigArithEncoder> m_coders;    // per plane
-    std::vector<std::vector<uint8_t>> m_states;
+    std::vector<std::vector<uint32_t>> m_states;
     std::vector<std::vector<uint8_t>> m_planes; // per plane: 2 context lines + one stripe
     std::vector<uint8_t> m_ltp;                 // per plane: the previous line was not typical
     uint32_t m_prevTx = 0;
@@ -138,7 +138,7 @@ private:
     struct Plane {
         std::vector<uint8_t> img;          // lines of the current layer (with 2 context lines)
         std::vector<JbigArithDecoder> ad;  // per layer
-        std::vector<std::vector<uint8_t>> states;
+        std::vector<std::vector<uint32_t>> states;
         std::vector<uint8_t> tx;           // per layer
         std::vector<uint8_t> ltp;          // per layer: previous line not typical
         std::vector<uint8_t> rst;          // per layer: previous stripe ended with SDRST

@@ -35,6 +35,7 @@ public:
 
 private:
     struct Code {
+        uint64_t head; // the string's first eight bytes, in order (what there is of them)
         uint16_t prefix;
         uint16_t length;
         uint8_t value;

@@ -15,7 +15,8 @@ constexpr uint32_t kTableSize = 8192;
 } // namespace
 
 LzwDecoder::LzwDecoder() : m_table(kTableSize), m_at(kTableSize), m_stack(kTableSize) {
-    for (uint32_t i = 0; i < 256; ++i) m_table[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
+    for (uint32_t i = 0; i < 256; ++i)
+        m_table[i] = {i, 0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
 }
 
 void LzwDecoder::Reset() {
@@ -125,7 +126,8 @@ template <bool OldStyle> size_t LzwDecoder::Run(uint8_t *dst, size_t n, size_t o
     auto add = [&](uint32_t prefix, uint8_t value) {
         if (next >= kTableSize - 1) return;
         const Code &p = t[prefix];
-        t[next] = {static_cast<uint16_t>(prefix), static_cast<uint16_t>(p.length + 1), value, p.first};
+        const uint64_t head = p.length < 8 ? p.head | static_cast<uint64_t>(value) << (8 * p.length) : p.head;
+        t[next] = {head, static_cast<uint16_t>(prefix), static_cast<uint16_t>(p.length + 1), value, p.first};
         if (oldAt == kNowhere) validFrom = std::max(validFrom, next + 1);
         else at[next] = static_cast<uint32_t>(oldAt);
         ++next;
@@ -136,6 +138,66 @@ template <bool OldStyle> size_t LzwDecoder::Run(uint8_t *dst, size_t n, size_t o
     };
 
     while (out < n) {
+        // Most strings of a picture are short: while the next code names one
+        // of at most eight bytes, one store of its head, no branch on its
+        // length; any other code goes the general way below, unread.
+        if (old >= 0 && oldAt != kNowhere) {
+            // the previous code's entry, kept at hand for the entry made from it
+            uint64_t oHead = t[old].head;
+            uint32_t oLen = t[old].length;
+            const size_t from = out;
+            // codes read by their bit position, eight bytes at a time, while
+            // eight bytes are there to read
+            size_t bp = pos * 8 - static_cast<size_t>(nBits);
+            const size_t bpEnd = len >= 8 ? (len - 8) * 8 : 0;
+            while (n - out >= 8 && bp < bpEnd) {
+                uint64_t w;
+                std::memcpy(&w, in + (bp >> 3), 8);
+                uint32_t code;
+                if constexpr (OldStyle)
+                    code = static_cast<uint32_t>(w >> (bp & 7)) & ((1u << width) - 1);
+                else
+                    code = static_cast<uint32_t>((__builtin_bswap64(w) << (bp & 7)) >> (64 - width));
+                if (code >= next || code - kClear < 2) break;
+                const uint64_t head = t[code].head;
+                const uint32_t sl = t[code].length;
+                if (sl > 8) break;
+                bp += static_cast<size_t>(width);
+                // bytes past the string are written over by the strings after it, or the fill
+                std::memcpy(dst + out, &head, 8);
+                if (next < kTableSize - 1) {
+                    const auto first = static_cast<uint8_t>(head);
+                    t[next] = {oLen < 8 ? oHead | static_cast<uint64_t>(first) << (8 * oLen) : oHead,
+                               static_cast<uint16_t>(old), static_cast<uint16_t>(oLen + 1), first,
+                               static_cast<uint8_t>(oHead)};
+                    at[next] = static_cast<uint32_t>(oldAt);
+                    ++next;
+                    if (next > threshold && width < 13) {
+                        ++width;
+                        threshold = (1u << width) - (OldStyle ? 1 : 2);
+                    }
+                }
+                oHead = head;
+                oLen = sl;
+                oldAt = out;
+                out += sl;
+                old = static_cast<int32_t>(code);
+            }
+            if (out != from) {
+                last = dst[out - 1];
+                // back to the reader of the general way: the byte that holds the next bit
+                pos = bp >> 3;
+                nBits = 0;
+                bits = 0;
+                if (const int used = static_cast<int>(bp & 7)) {
+                    if constexpr (OldStyle) bits = in[pos] >> used;
+                    else bits = in[pos];
+                    nBits = 8 - used;
+                    ++pos;
+                }
+            }
+            if (out >= n) break;
+        }
         uint32_t code = getCode();
         if (__builtin_expect(code == kEnd, 0)) {
             end = true;

@@ -597,7 +597,8 @@ TEST(JbigCoder, DecisionsSurviveCodingAndStuffing) {
             cx[i] = rng() % 7;
             bit[i] = rng() % skew == 0 ? 1 - static_cast<int>(cx[i] & 1) : static_cast<int>(cx[i] & 1);
         }
-        std::vector<uint8_t> states(kContexts), out(1 << 16);
+        std::vector<uint32_t> states(kContexts, kFreshWord);
+        std::vector<uint8_t> out(1 << 16);
         JbigArithEncoder enc;
         enc.pStates = states.data();
         enc.Start(false);
@@ -612,7 +613,7 @@ TEST(JbigCoder, DecisionsSurviveCodingAndStuffing) {
         out.push_back(0xFF); // the SDE's end marker
         out.push_back(0x02);
         for (const size_t piece : {out.size(), size_t{1}}) {
-            std::vector<uint8_t> dstates(kContexts);
+            std::vector<uint32_t> dstates(kContexts, kFreshWord);
             JbigArithDecoder dec;
             dec.pStates = dstates.data();
             dec.Start();

@@ -53,6 +53,8 @@ const Known kKnown[] = {
     // every other numeric type
     {"BSTR \"&H10\" -> CY", "hex text into currency"}, {"BSTR \"&h7FFF\" -> CY", "hex text into currency"},
     {"BSTR \"&HFFFF\" -> CY", "hex text into currency"}, {"BSTR \"&O17\" -> CY", "octal text into currency"},
+    {"BSTR \"&HFFFFFFFF\" -> CY", "hex text into currency"}, {"BSTR \"&H80000000\" -> CY", "hex text into currency"},
+    {"BSTR \"&O37777777777\" -> CY", "octal text into currency"},
     // ours is the nearest double of the text; Wine's parse loses a bit
     {"BSTR \"9223372036854775807\" -> R8", "nearest double"},
     {"BSTR \"1.23456789012345678\" -> R8", "nearest double"},
@@ -60,8 +62,12 @@ const Known kKnown[] = {
     {"BOOL -1 -> DECIMAL", "TRUE is -1"},
     // Wine keeps 15 digits here and 16 for 1/3; ours keeps 16 throughout
     {"R8 922337203685477.62 -> DECIMAL", "16 significant digits"},
-    // Wine rounds a small fraction of text up to 1 for these two; 0.007 is 0
-    {"BSTR \"0.007\" -> I2", "rounds 0.007 to 1"}, {"BSTR \"0.007\" -> UI1", "rounds 0.007 to 1"},
+    // Wine rounds a small fraction of text up to 1 for every integer; 0.007 is 0
+    {"BSTR \"0.007\" -> I1", "rounds 0.007 to 1"}, {"BSTR \"0.007\" -> UI1", "rounds 0.007 to 1"},
+    {"BSTR \"0.007\" -> I2", "rounds 0.007 to 1"}, {"BSTR \"0.007\" -> UI2", "rounds 0.007 to 1"},
+    {"BSTR \"0.007\" -> I4", "rounds 0.007 to 1"}, {"BSTR \"0.007\" -> UI4", "rounds 0.007 to 1"},
+    {"BSTR \"0.007\" -> I8", "rounds 0.007 to 1"}, {"BSTR \"0.007\" -> UI8", "rounds 0.007 to 1"},
+    {"BSTR \"0.007\" -> DATE", "H.MM times not read"},
 };
 
 void Compare(const char *table) {

@@ -41,6 +41,7 @@ struct Interpreter {
     unsigned char *device = nullptr;
     int pageStatus = 1;
     bool pageSeen = false;
+    bool stopAfterPage = false; // a PostScript job: its page is the only one shown
     FLTLOADPARAMS *active = nullptr;
 };
 Interpreter g_interp;
@@ -103,7 +104,9 @@ int PageReady(unsigned char *device) {
         if (s == -29) return kStopped;
         if (s != YX_OK) return -1;
     }
-    return 0;
+    // the page asked for is the only one the selector shows: the rest of
+    // the document is not run
+    return g.stopAfterPage ? kStopped : 0;
 }
 
 int Callback(int message, char *str, unsigned long count) {
@@ -195,6 +198,7 @@ int InterpStart(int argc, char **argv) {
         g.lastFeed = 0;
         g.pageStatus = YX_OK;
         g.pageSeen = false;
+        g.stopAfterPage = false;
         g.active = nullptr;
     }
     auto release = [&] {
@@ -300,6 +304,19 @@ std::vector<std::string> JobArguments(const FLTLOADPARAMS *p, bool bPdf) {
         bPdf ? Format("-dFirstPage=%d", page) : std::string("-dFIXEDMEDIA"),
         bPdf ? Format("-dLastPage=%d", page) : std::string("-sPAPERSIZE=letter"),
     };
+    // a document that names a larger or smaller page than Letter is drawn on
+    // that page: its size in points, which the interpreter rounds back to the
+    // size described
+    const struct_file_information *fi = p->pFileInfo;
+    if (!bPdf && fi && fi->Format != FILE_EPS && o.nXResolution > 0 && o.nYResolution > 0 &&
+        (int64_t{fi->Width} != (int64_t{17} * o.nXResolution + 1) / 2 ||
+         int64_t{fi->Height} != int64_t{11} * o.nYResolution)) {
+        char side[64];
+        std::snprintf(side, sizeof side, "-dDEVICEWIDTHPOINTS=%.6f", fi->Width * 72.0 / o.nXResolution);
+        v[8] = side;
+        std::snprintf(side, sizeof side, "-dDEVICEHEIGHTPOINTS=%.6f", fi->Height * 72.0 / o.nYResolution);
+        v.push_back(side);
+    }
     if (!libFonts) v.push_back("-sFONTPATH=" + FontsFolder());
     // besides its own resources and fonts, the job reads its document only
     if (p->pszFile) v.push_back("--permit-file-read=" + AbsoluteName(p->pszFile));
@@ -363,6 +380,7 @@ int PostScriptJob(FLTLOADPARAMS *p) {
             fi->PageNumber - 1);
         InterpFeed(select.data(), static_cast<int>(select.size()));
     }
+    g_interp.stopAfterPage = true;
     int fed = InterpFeed(run.data(), static_cast<int>(run.size()));
     // an EPS file that leaves its page unshown shows it at the end
     if (fed == 0 && !g_interp.pageSeen && fi->Format == FILE_EPS) fed = InterpFeed("showpage\n", 9);

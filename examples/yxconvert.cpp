@@ -7,6 +7,7 @@
 #include "yxconvert_late.h"
 #include "yxconvert_dicom.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,7 +183,15 @@ constexpr Plugin kPlugins[] = {
     {"AVI", "AVI video frames"}, {"MPG", "MPEG-1 and MPEG-2 video frames"}, {"PCD", "Photo CD"}, {"PNG", "PNG"}, {"WMF", "Windows metafiles"},
     {"EPS", "Encapsulated PostScript"}, {"CAL", "CALS raster"}, {"DIC", "DICOM"}, {"FPX", "FlashPix"},
     {"DXF", "AutoCAD DXF"}, {"CGM", "CGM metafiles"}, {"PDF", "PDF, PostScript and EPS pages"},
+    {"PLT", "HP-GL plotter files"}, {"DWF", "Autodesk DWF"}, {"DRW", "DRW drawings"},
+    {"DWG", "AutoCAD DWG (R13 and R14)"}, {"DGN", "MicroStation DGN"}, {"VEC", "vector dump"},
 };
+
+const Plugin *FindPlugin(const std::string &code) {
+    for (const auto &p : kPlugins)
+        if (code == p.code) return &p;
+    return nullptr;
+}
 
 // Formats the vector plug-ins write drawings in: with a drawing as IN, OUT in
 // one of them is converted drawing to drawing through the vector kernel.
@@ -876,6 +885,26 @@ std::string EngineFolder() {
     return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
 }
 
+// The plug-ins in the engine's folder, by the engine's own naming of their
+// modules (yxf<code>.so, and yx<code>.so for DICOM), sorted by code.
+std::vector<std::string> PluginCodes(const std::string &folder) {
+    std::vector<std::string> codes;
+    DIR *d = opendir(folder.c_str());
+    if (!d) return codes;
+    while (const dirent *e = readdir(d)) {
+        const std::string n = e->d_name;
+        std::string code;
+        if (n.size() == 9 && n.compare(0, 3, "yxf") == 0 && n.compare(6, 3, ".so") == 0) code = n.substr(3, 3);
+        else if (n == "yxdic.so") code = "dic";
+        if (code.empty() || !std::all_of(code.begin(), code.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }))
+            continue;
+        codes.push_back(Upper(code));
+    }
+    closedir(d);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
 bool PluginPresent(const std::string &folder, const char *code) {
     std::string name = std::strcmp(code, "DIC") == 0 ? "yx" : "yxf";
     for (const char *c = code; *c; ++c) name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
@@ -885,11 +914,17 @@ bool PluginPresent(const std::string &folder, const char *code) {
 
 // A small colour picture saved in every format into memory: the engine says
 // which ones a plug-in writes.
-bool Writes(int format, struct_YORL_Bitmap &sample) {
+bool Writes(int format, struct_YORL_Bitmap &sample, const std::string &scratch) {
     HGLOBAL mem = nullptr;
     uint32_t size = 0;
-    const int status = Y_SaveBitmapMemory(&mem, &sample, format, 0, 2, &size, nullptr);
+    int status = Y_SaveBitmapMemory(&mem, &sample, format, 0, 2, &size, nullptr);
     if (mem) GlobalFree(mem);
+    if (status == YX_ERR_NOT_AVAILABLE && !scratch.empty()) {
+        // a writer of files only (FlashPix): into a scratch file
+        const std::string f = scratch + "/sample";
+        status = Y_SaveBitmap(f.c_str(), &sample, format, 0, 2, nullptr);
+        unlink(f.c_str());
+    }
     return status == YX_OK;
 }
 
@@ -911,14 +946,20 @@ int List() {
         Y_PutBitmapRow(&sample, row, y, 48);
     }
     std::printf("Reads (plug-ins in %s):\n", folder.c_str());
-    for (const auto &p : kPlugins)
-        if (PluginPresent(folder, p.code)) std::printf("  %-4s %s\n", p.code, p.description);
+    for (const std::string &code : PluginCodes(folder)) {
+        const Plugin *p = FindPlugin(code);
+        std::printf("  %-4s %s\n", code.c_str(), p ? p->description : "(a plug-in yxconvert has no description of)");
+    }
+    const char *tmp = std::getenv("TMPDIR");
+    std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/yxconvert-list-XXXXXX";
+    if (!mkdtemp(scratch.data())) scratch.clear();
     std::printf("\nWrites (--format NAME or NUMBER; OUT's extension picks one too):\n");
     for (const auto &f : kFormats) {
         if (!PluginPresent(folder, f.code)) continue;
-        if (!SavesOnlyByName(f) && !Writes(f.number, sample)) continue;
+        if (!SavesOnlyByName(f) && !Writes(f.number, sample, scratch)) continue;
         std::printf("  %-20s %3d  %s%s\n", f.names, f.number, f.description, f.pages ? " [pages]" : "");
     }
+    if (!scratch.empty()) rmdir(scratch.c_str());
     Y_FreeBitmap(&sample);
     std::printf("\nWrites drawings (when IN is a drawing too):\n");
     for (const auto &f : kDrawingFormats)

@@ -2,7 +2,8 @@
 // that do the same: page 10 of a 20-page text PDF at 96 dpi by yxconvert
 // (its interpreter helper started included) and by gs; the page count of a
 // 2,000-page PostScript file by the DSC scanner (in the engine and as
-// yxconvert --info) and psselect -p1000 picking one page of it.
+// yxconvert --info) and psselect -p1000 picking one page of it; its pages 2
+// and 1999 by yxconvert.
 #include <yx/yxfile.h>
 
 #include <benchmark/benchmark.h>
@@ -113,6 +114,20 @@ void BM_ScanPagesYxconvertInfo(benchmark::State &state) {
     Timed(state, [&] { Run(std::string(YXCONVERT) + " --info " + ps); });
 }
 BENCHMARK(BM_ScanPagesYxconvertInfo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A page near the start of the long file: the job ends once its page is
+// shown, and does not run the other 1,998 pages.
+void BM_YxconvertPsPage2(benchmark::State &state) {
+    const std::string ps = LongPs();
+    Timed(state, [&] { Run(std::string(YXCONVERT) + " --page 2 " + ps + " " + Dir() + "/ps2.ppm"); });
+}
+BENCHMARK(BM_YxconvertPsPage2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_YxconvertPsPage1999(benchmark::State &state) {
+    const std::string ps = LongPs();
+    Timed(state, [&] { Run(std::string(YXCONVERT) + " --page 1999 " + ps + " " + Dir() + "/ps1999.ppm"); });
+}
+BENCHMARK(BM_YxconvertPsPage1999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PsselectPage1000(benchmark::State &state) {
     const std::string ps = LongPs();

@@ -5,6 +5,7 @@
 // The interpreter is process-wide with one job at a time: its entry points,
 // the job flag, the active request and the page state live here, so a job
 // may run on any thread and its callback fills that job's bitmap only.
+#include "dsc_scan.h"
 #include "pdf_internal.h"
 
 #include <flt_io.h>
@@ -13,6 +14,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -160,6 +162,43 @@ int EndJob(int fed) {
     ThreadRecord()->pActiveRequest = nullptr;
     InterpFinish();
     return status;
+}
+
+// Where a DSC document's parts lie: everything ahead of its first page
+// (header, prolog, setup), and one page.
+struct DscPieces {
+    int64_t prologEnd = 0, pageBegin = 0, pageEnd = 0;
+};
+
+// The pieces for page n (from 1) of a DSC document whose pages stand on
+// their own: not one of special page order, the page asked for counted and
+// placed after the prolog. False otherwise: the whole file runs.
+bool PagePieces(YFILE h, int n, DscPieces &out) {
+    DSCDOCUMENT *doc = DscScan(h);
+    bool ok = doc && !doc->eps && !doc->binaryHeader && doc->pageOrder != kDscSpecial && n >= 1 &&
+              static_cast<size_t>(n) <= doc->pages.size();
+    if (ok) {
+        const DSCPAGE &first = doc->pages.front(), &page = doc->pages[size_t(n) - 1];
+        out = DscPieces{first.begin, page.begin, page.end};
+        ok = out.prologEnd > 0 && out.pageBegin >= out.prologEnd && out.pageEnd > out.pageBegin;
+    }
+    DscRelease(doc);
+    return ok;
+}
+
+// Feeds the file's bytes from begin to end in pieces: the last feed result
+// (0 while the interpreter wants more), or -1 when a read fails.
+int FeedBytes(YFILE h, int64_t begin, int64_t end) {
+    if (begin < 0 || end > INT32_MAX || Y_RedirectedSeek(h, static_cast<int32_t>(begin), 0) != begin) return -1;
+    std::vector<char> piece(65536);
+    int fed = 0;
+    for (int64_t at = begin; at < end && fed == 0;) {
+        const int n = static_cast<int>(std::min<int64_t>(end - at, static_cast<int64_t>(piece.size())));
+        if (Y_RedirectedRead(h, piece.data(), static_cast<uint32_t>(n)) != n) return -1;
+        fed = InterpFeed(piece.data(), n);
+        at += n;
+    }
+    return fed;
 }
 
 } // namespace
@@ -372,16 +411,24 @@ int PostScriptJob(FLTLOADPARAMS *p) {
     const int s = StartJob(p, false);
     if (s != YX_OK) return s;
     const struct_file_information *fi = p->pFileInfo;
-    if (fi->TotalPages > 1) {
-        // EndPage answers a boolean for every reason: installing it already
-        // calls it for the device's deactivation
-        const std::string select = Format(
-            "<< /EndPage { 0 eq {\n%d eq\t\ndup not { erasepage } if\n} { pop false } ifelse\n} bind\n>> setpagedevice",
-            fi->PageNumber - 1);
-        InterpFeed(select.data(), static_cast<int>(select.size()));
-    }
     g_interp.stopAfterPage = true;
-    int fed = InterpFeed(run.data(), static_cast<int>(run.size()));
+    int fed = 0;
+    DscPieces pieces;
+    if (fi->TotalPages > 1 && PagePieces(h, fi->PageNumber, pieces)) {
+        // a DSC document: its prolog and setup, then only the page asked for
+        fed = FeedBytes(h, 0, pieces.prologEnd);
+        if (fed == 0) fed = FeedBytes(h, pieces.pageBegin, pieces.pageEnd);
+    } else {
+        if (fi->TotalPages > 1) {
+            // EndPage answers a boolean for every reason: installing it already
+            // calls it for the device's deactivation
+            const std::string select = Format(
+                "<< /EndPage { 0 eq {\n%d eq\t\ndup not { erasepage } if\n} { pop false } ifelse\n} bind\n>> setpagedevice",
+                fi->PageNumber - 1);
+            InterpFeed(select.data(), static_cast<int>(select.size()));
+        }
+        fed = InterpFeed(run.data(), static_cast<int>(run.size()));
+    }
     // an EPS file that leaves its page unshown shows it at the end
     if (fed == 0 && !g_interp.pageSeen && fi->Format == FILE_EPS) fed = InterpFeed("showpage\n", 9);
     return EndJob(fed);

@@ -471,18 +471,23 @@ TEST_F(PdfTest, LoopsEndAtTheLimitAndDamageGivesStatuses) {
               YX_ERR_FORMAT);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
     SetTimeLimits(5000, -1);
-    // the bound as a setting, for the whole load: a selected page that loops
-    // and a page past a 100,000-page showpage loop end at it with -9
+    // the bound as a setting, for the whole load: a page that loops ends at
+    // it with -9; a page of 100,000 showpages ends with its first, and the
+    // page after it runs without it (a DSC page is run after the prolog alone)
     setenv("YX_PS_TIME_LIMIT", "2", 1);
     const std::string looping = Write("looppage.ps", "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n%%Page: 1 1\n"
                                                      "{ 1 pop } loop\n%%Page: 2 2\nshowpage\n%%EOF\n");
     const std::string shows = Write("shows.ps", "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n%%Page: 1 1\n"
                                                 "1 1 100000 { pop showpage } for\n%%Page: 2 2\nshowpage\n%%EOF\n");
-    for (const auto &[file, page] : {std::pair{looping, 1}, std::pair{shows, 2}}) {
+    struct Bounded {
+        std::string file;
+        int page, status;
+    };
+    for (const Bounded &b : {Bounded{looping, 1, YX_ERR_FORMAT}, Bounded{looping, 2, YX_OK}, Bounded{shows, 1, YX_OK},
+                             Bounded{shows, 2, YX_OK}}) {
         const auto begun = std::chrono::steady_clock::now();
-        // page 2 of the second is the loop's second showpage: shown, and the job ends with it
-        EXPECT_EQ(flttest::LoadImg(file, img, 24, page), page == 1 ? YX_ERR_FORMAT : YX_OK) << file;
-        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(8)) << file;
+        EXPECT_EQ(flttest::LoadImg(b.file, img, 24, b.page), b.status) << b.file << " page " << b.page;
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(8)) << b.file << " page " << b.page;
     }
     unsetenv("YX_PS_TIME_LIMIT");
 

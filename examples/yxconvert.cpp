@@ -1015,6 +1015,12 @@ void Help() {
         "'values:' says which); DICOM to DICOM keeps the data set and every frame, and\n"
         "changes only the pixel data, the transfer syntax and the image pixel module.\n"
         "\n"
+        "PDF and PostScript (IN): a page is rendered at 96 dots per inch (--dpi, --size),\n"
+        "on the page size the document names, else US Letter (EPS: always Letter). A\n"
+        "document that runs longer than YX_PS_TIME_LIMIT seconds (20) is stopped. An\n"
+        "encrypted PDF is not read. Saving a PDF (OUT) replaces an existing file unless\n"
+        "--append is given.\n"
+        "\n"
         "Exit status: 0 done, 1 a load or save failed (the status is printed with its\n"
         "meaning), 2 the command line is wrong.\n");
 }

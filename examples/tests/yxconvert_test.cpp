@@ -188,7 +188,7 @@ struct Case {
 
 const Case kCases[] = {
     {"help", "--help", nullptr, 0, "", "--accept-damaged|2 (best|255 (smallest|--page all|'-' for standard|--size WxH|"
-     "--dpi N|(TIFF, JPEG, BMP, PGM", nullptr, nullptr, nullptr},
+     "--dpi N|(TIFF, JPEG, BMP, PGM|--append|YX_PS_TIME_LIMIT", nullptr, nullptr, nullptr},
     {"version", "--version", nullptr, 0, "", "yxconvert (Yorvex) ", nullptr, nullptr, nullptr},
     {"list", "--list", nullptr, 0, "", "Reads|TIF  TIFF|Writes|XWD,XWD11            133|PGM", nullptr, nullptr,
      nullptr},

@@ -115,19 +115,13 @@ void BM_ScanPagesYxconvertInfo(benchmark::State &state) {
 }
 BENCHMARK(BM_ScanPagesYxconvertInfo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-// A page near the start of the long file: the job ends once its page is
-// shown, and does not run the other 1,998 pages.
-void BM_YxconvertPsPage2(benchmark::State &state) {
-    const std::string ps = LongPs();
-    Timed(state, [&] { Run(std::string(YXCONVERT) + " --page 2 " + ps + " " + Dir() + "/ps2.ppm"); });
+// Pages 2 and 1999 of the long file: each runs after the prolog alone, not
+// after the pages before it.
+void BM_YxconvertPsPage(benchmark::State &state) {
+    const std::string ps = LongPs(), page = std::to_string(state.range(0));
+    Timed(state, [&] { Run(std::string(YXCONVERT) + " --page " + page + " " + ps + " " + Dir() + "/ps.ppm"); });
 }
-BENCHMARK(BM_YxconvertPsPage2)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-
-void BM_YxconvertPsPage1999(benchmark::State &state) {
-    const std::string ps = LongPs();
-    Timed(state, [&] { Run(std::string(YXCONVERT) + " --page 1999 " + ps + " " + Dir() + "/ps1999.ppm"); });
-}
-BENCHMARK(BM_YxconvertPsPage1999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_YxconvertPsPage)->Arg(2)->Arg(1999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PsselectPage1000(benchmark::State &state) {
     const std::string ps = LongPs();

@@ -384,8 +384,8 @@ int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st) {
     d->rcViewport = RECT{0, 0, tw, th};
     // the scale of w by h (a hair above, so that an edge at a whole pixel
     // stays on it), and the centre of w by h through the pan
-    _VECTORGEOMETRY &g = d->Geometry;
-    const _VECTORPOINT keepMin = g.ExtentMin, keepMax = g.ExtentMax;
+    // (the handle is packed: its fields are copied, not referred to)
+    const _VECTORPOINT keepMin = d->Geometry.ExtentMin, keepMax = d->Geometry.ExtentMax;
     const POINT keepPan = d->ptPan;
     auto widen = [](double &lo, double &hi, int32_t pixels) {
         const double span = hi - lo;
@@ -394,8 +394,13 @@ int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st) {
         lo -= grow / 2;
         hi += grow / 2;
     };
-    widen(g.ExtentMin.x, g.ExtentMax.x, w);
-    widen(g.ExtentMin.y, g.ExtentMax.y, h);
+    _VECTORPOINT lo = keepMin, hi = keepMax;
+    double lx = lo.x, hx = hi.x, ly = lo.y, hy = hi.y;
+    widen(lx, hx, w);
+    widen(ly, hy, h);
+    lo.x = lx, lo.y = ly, hi.x = hx, hi.y = hy;
+    d->Geometry.ExtentMin = lo;
+    d->Geometry.ExtentMax = hi;
     if (st.bResetCamera) {
         Y_VecSetCamera(d, nullptr);
         const POINT none{0, 0};
@@ -407,8 +412,8 @@ int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st) {
     if (tmp.hPalette) RealizePalette(dc);
     if (p->nViewMode == VECTOR_VIEWMODE_SNAP) d->nViewMode = VECTOR_VIEWMODE_SNAP;
     s = Y_VecRenderDC(dc, d, 1);
-    g.ExtentMin = keepMin;
-    g.ExtentMax = keepMax;
+    d->Geometry.ExtentMin = keepMin;
+    d->Geometry.ExtentMax = keepMax;
     d->ptPan = keepPan;
     if (st.bResetCamera) {
         const POINT none{0, 0};

@@ -2,7 +2,8 @@
 // that do the same: page 10 of a 20-page text PDF at 96 dpi by yxconvert
 // (its interpreter helper started included) and by gs; the page count of a
 // 2,000-page PostScript file by the DSC scanner (in the engine and as
-// yxconvert --info) and psselect -p1000 picking one page of it.
+// yxconvert --info) and psselect -p1000 picking one page of it; its pages 2
+// and 1999 by yxconvert.
 #include <yx/yxfile.h>
 
 #include <benchmark/benchmark.h>
@@ -113,6 +114,14 @@ void BM_ScanPagesYxconvertInfo(benchmark::State &state) {
     Timed(state, [&] { Run(std::string(YXCONVERT) + " --info " + ps); });
 }
 BENCHMARK(BM_ScanPagesYxconvertInfo)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Pages 2 and 1999 of the long file: each runs after the prolog alone, not
+// after the pages before it.
+void BM_YxconvertPsPage(benchmark::State &state) {
+    const std::string ps = LongPs(), page = std::to_string(state.range(0));
+    Timed(state, [&] { Run(std::string(YXCONVERT) + " --page " + page + " " + ps + " " + Dir() + "/ps.ppm"); });
+}
+BENCHMARK(BM_YxconvertPsPage)->Arg(2)->Arg(1999)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_PsselectPage1000(benchmark::State &state) {
     const std::string ps = LongPs();

@@ -7,6 +7,7 @@
 #include "yxconvert_late.h"
 #include "yxconvert_dicom.h"
 
+#include <dirent.h>
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -182,7 +183,15 @@ constexpr Plugin kPlugins[] = {
     {"AVI", "AVI video frames"}, {"MPG", "MPEG-1 and MPEG-2 video frames"}, {"PCD", "Photo CD"}, {"PNG", "PNG"}, {"WMF", "Windows metafiles"},
     {"EPS", "Encapsulated PostScript"}, {"CAL", "CALS raster"}, {"DIC", "DICOM"}, {"FPX", "FlashPix"},
     {"DXF", "AutoCAD DXF"}, {"CGM", "CGM metafiles"}, {"PDF", "PDF, PostScript and EPS pages"},
+    {"PLT", "HP-GL plotter files"}, {"DWF", "Autodesk DWF"}, {"DRW", "DRW drawings"},
+    {"DWG", "AutoCAD DWG (R13 and R14)"}, {"DGN", "MicroStation DGN"}, {"VEC", "vector dump"},
 };
+
+const Plugin *FindPlugin(const std::string &code) {
+    for (const auto &p : kPlugins)
+        if (code == p.code) return &p;
+    return nullptr;
+}
 
 // Formats the vector plug-ins write drawings in: with a drawing as IN, OUT in
 // one of them is converted drawing to drawing through the vector kernel.
@@ -367,6 +376,78 @@ constexpr StatusText kStatuses[] = {
     {-310, "page not found", "the file has no such page"},
     {-311, "only page", "the only page of a file cannot be deleted"},
     {-351, "nothing to do", "there is nothing to write"},
+    // the rest of what the engine and its plug-ins answer
+    {-3, "no memory", "not enough memory for the picture"},
+    {-6, "file missing", "the file is not there"},
+    {-20, "invalid format number", "the format number is not one the engine knows"},
+    {-29, "stopped", "the operation was stopped (by a callback or the user)"},
+    {-31, "codec busy", "the compression engine is busy with another picture"},
+    {-32, "bad JPEG table", "a JPEG table is of a kind the codec does not take (damaged)"},
+    {-34, "no data", "the compressed data hold no picture"},
+    {-37, "bad Exif data", "the Exif block is not valid (damaged)"},
+    {-40, "colour kind", "the JPEG's colour kind is not one the codec reads"},
+    {-41, "pixel description", "the picture's pixel description is not valid"},
+    {-44, "image size", "the JPEG's image size is not valid (damaged)"},
+    {-45, "tile size", "the tile size is not valid"},
+    {-46, "window", "the area asked for is not inside the picture"},
+    {-48, "sampling factors", "the JPEG's sampling factors are not valid (damaged)"},
+    {-49, "quantisation table", "a quantisation table is missing or not valid (damaged)"},
+    {-50, "DC table", "a DC Huffman table is not valid (damaged)"},
+    {-51, "AC table", "an AC Huffman table is not valid (damaged)"},
+    {-52, "short segment", "a JPEG segment is shorter than its content (damaged)"},
+    {-53, "no source", "the compressed data have no source"},
+    {-54, "DC table missing", "a DC Huffman table the scan uses is missing (damaged)"},
+    {-55, "AC table missing", "an AC Huffman table the scan uses is missing (damaged)"},
+    {-56, "crop", "the crop rectangle lies outside the picture"},
+    {-58, "no rows", "the compressed data end before the picture's rows (truncated)"},
+    {-59, "request mode", "the request is not one the codec takes for these data"},
+    {-62, "corrupt data", "the compressed data are corrupt (damaged)"},
+    {-78, "bad version", "the file's version is not one this build reads"},
+    {-92, "not enough images", "the operation needs more pictures than were given"},
+    {-99, "stopped", "the operation was stopped by its row callback"},
+    {-100, "stopped", "the operation was cancelled"},
+    {-101, "FlashPix error", "the FlashPix library failed (error 1)"},
+    {-103, "FlashPix write error", "the FlashPix storage did not take a write (disk full?)"},
+    {-105, "FlashPix argument", "a value is outside what FlashPix takes"},
+    {-107, "FlashPix buffer too small", "the buffer is too small for the FlashPix data"},
+    {-109, "FlashPix compression", "the FlashPix page's compression is not one this build writes into"},
+    {-112, "FlashPix not started", "the FlashPix library is not started"},
+    {-113, "FlashPix read only", "the FlashPix picture was opened for reading only"},
+    {-119, "FlashPix data not usable", "the FlashPix page or file is missing, short or inconsistent (damaged)"},
+    {-131, "FlashPix not created", "the FlashPix file cannot be created or opened for writing"},
+    {-142, "stamp corrupted", "the stamp is present but its data are damaged"},
+    {-144, "empty", "there is nothing in the picture (an IFF CAT without pictures)"},
+    {-145, "unchanged", "the picture has not changed"},
+    {-149, "fault", "an unexpected fault stopped the operation"},
+    {-290, "buffer too small", "the buffer given is too small"},
+    {-309, "DXF plug-in needed", "the DXF plug-in is required for this (not in this build?)"},
+    {-319, "JBIG plug-in needed", "the JBIG plug-in is required for this (not in this build?)"},
+    {-353, "no vector kernel", "the vector kernel is required for this and did not load"},
+    {-360, "MPEG width", "the width is not one the MPEG profile and level take"},
+    {-361, "MPEG height", "the height is not one the MPEG profile and level take"},
+    {-362, "MPEG aspect ratio", "the aspect ratio code is not valid"},
+    {-363, "MPEG bit rate", "the bit rate is above what the level takes"},
+    {-364, "MPEG buffer size", "the VBV buffer size is not valid for the level"},
+    {-365, "MPEG chroma format", "the chroma format is not valid for the profile"},
+    {-366, "MPEG video format", "the video format code is not valid"},
+    {-367, "MPEG colour primaries", "the colour primaries code is not valid"},
+    {-368, "MPEG transfer", "the transfer characteristics code is not valid"},
+    {-369, "MPEG matrix", "the matrix coefficients code is not valid"},
+    {-370, "MPEG display width", "the display width is not valid"},
+    {-371, "MPEG display height", "the display height is not valid"},
+    {-372, "MPEG DC precision", "the intra DC precision is not valid for the profile"},
+    {-373, "MPEG frame rate", "the frame rate is not one MPEG takes"},
+    {-374, "MPEG motion search", "the motion search range is not valid"},
+    {-375, "MPEG profile", "the profile is not valid"},
+    {-376, "MPEG level", "the level is not valid"},
+    {-377, "MPEG profile", "the profile is not one the encoder writes"},
+    {-378, "MPEG profile and level", "the profile and level do not go together"},
+    {-379, "MPEG profile", "the Simple profile takes no B pictures"},
+    {-380, "MPEG field coding", "the field and repeat settings are not valid for the stream"},
+    {-381, "MPEG sample rate", "width x height x frame rate is above what the level takes"},
+    {-404, "tag not found", "the file has no such tag"},
+    {-500, "drawing locked", "the drawing is locked"},
+    {-578, "MPEG GOP", "the GOP length is not a multiple of the B picture distance"},
 };
 
 const StatusText *FindStatus(int status) {
@@ -632,7 +713,8 @@ struct Options {
     bool whole = false; // --no-stream
     int firstPage = 0, lastPage = 0; // 0: the first page; lastPage -1: to the last
     int width = 0, height = 0;       // --size: the box a drawing is fitted into
-    int dpi = 0;                     // --dpi: a metafile's resolution
+    int dpi = 0;                     // --dpi: a metafile's or document's resolution
+    bool append = false;             // --append: pages go after OUT's own
 };
 
 // A drawing is rendered at the size the options ask: other drawings than
@@ -647,7 +729,32 @@ void DrawingBox(const Options &o) {
     Y_2DSetViewMode(0);
     Y_SetWMFResolution(o.dpi > 0 ? o.dpi : kProbeDpi);
 }
+bool IsDocument(int f) { return f == FILE_RAS_PDF || f == FILE_POSTSCRIPT || f == FILE_EPS; }
+void SetDocumentDpi(int dpi) {
+    FILEPDFOPTIONS p{};
+    if (Y_GetPDFOptions(&p, sizeof p) != YX_OK) return;
+    p.nXResolution = p.nYResolution = dpi;
+    Y_SetPDFOptions(&p);
+}
+// PDF and PostScript pages: rendered at --dpi, or at the resolution that
+// fits them into --size, through the PDF options (96 dots per inch else).
+int FitDocument(const Options &o, Input &in, _LOADFILEOPTION &load, struct_file_information &fi) {
+    if (!IsDocument(fi.Format) || (o.dpi <= 0 && o.width <= 0)) return YX_OK;
+    if (o.dpi > 0) {
+        SetDocumentDpi(o.dpi);
+        return in.Info(fi, load);
+    }
+    if (fi.Width <= 0 || fi.Height <= 0 || fi.XResolution <= 0) return YX_OK;
+    const double scale = std::min(static_cast<double>(o.width) / fi.Width, static_cast<double>(o.height) / fi.Height);
+    const int res = static_cast<int>(std::clamp(fi.XResolution * scale, 1.0, 10000.0));
+    struct_file_information more{};
+    SetDocumentDpi(res + 1);
+    if (in.Info(more, load) != YX_OK || more.Width > o.width || more.Height > o.height) SetDocumentDpi(res);
+    return in.Info(fi, load);
+}
+
 int FitDrawing(const Options &o, Input &in, _LOADFILEOPTION &load, struct_file_information &fi) {
+    if (IsDocument(fi.Format)) return FitDocument(o, in, load, fi);
     if (!IsDrawing(fi.Format)) return YX_OK;
     const int boxW = o.width > 0 ? o.width : 2048, boxH = o.height > 0 ? o.height : 2048;
     const int pages = fi.TotalPages;
@@ -675,11 +782,42 @@ int Fail(const char *what, const char *file, int status, Step step, int format =
     return 1;
 }
 
+// A PDF file whose trailer names an /Encrypt dictionary: looked for in its
+// first and last 64 KB (the trailer, or a cross-reference stream's dictionary).
+bool PdfEncrypted(Input &in) {
+    std::vector<uint8_t> head = in.Head();
+    if (head.size() < 5 || std::memcmp(head.data(), "%PDF-", 5) != 0) return false;
+    std::vector<uint8_t> tail;
+    if (in.memory) {
+        tail.assign(in.bytes.end() - static_cast<std::ptrdiff_t>(std::min<size_t>(in.bytes.size(), 65536)), in.bytes.end());
+    } else if (FILE *f = std::fopen(in.name.c_str(), "rb")) {
+        if (std::fseek(f, 0, SEEK_END) == 0) {
+            const long size = std::ftell(f);
+            const long from = size > 65536 ? size - 65536 : 0;
+            if (size > 0 && std::fseek(f, from, SEEK_SET) == 0) {
+                tail.resize(static_cast<size_t>(size - from));
+                tail.resize(std::fread(tail.data(), 1, tail.size(), f));
+            }
+        }
+        std::fclose(f);
+    }
+    const auto has = [](const std::vector<uint8_t> &b) {
+        return std::string_view(reinterpret_cast<const char *>(b.data()), b.size()).find("/Encrypt") !=
+               std::string_view::npos;
+    };
+    return has(head) || has(tail);
+}
+
 int FailInput(Input &in, const char *what, int status) {
     // a DICOM file: which kind of DICOM this build does not convert
     const std::string dicom = ydcm::WhyNot(in.name, in.bytes, in.memory, in.Head());
     if (!dicom.empty()) {
         std::fprintf(stderr, "yxconvert: %s: %s (status %d)\n", in.Shown(), dicom.c_str(), status);
+        return 1;
+    }
+    if (status == YX_ERR_FORMAT && PdfEncrypted(in)) {
+        std::fprintf(stderr, "yxconvert: %s: the PDF file is encrypted (protected by a password), which this build "
+                             "does not read (status %d)\n", in.Shown(), status);
         return 1;
     }
     if (status == YX_ERR_FORMAT || status == YX_ERR_NOT_AVAILABLE || status == -12 || status == -15) {
@@ -752,6 +890,26 @@ std::string EngineFolder() {
     return cut == std::string::npos ? std::string(".") : path.substr(0, cut);
 }
 
+// The plug-ins in the engine's folder, by the engine's own naming of their
+// modules (yxf<code>.so, and yx<code>.so for DICOM), sorted by code.
+std::vector<std::string> PluginCodes(const std::string &folder) {
+    std::vector<std::string> codes;
+    DIR *d = opendir(folder.c_str());
+    if (!d) return codes;
+    while (const dirent *e = readdir(d)) {
+        const std::string n = e->d_name;
+        std::string code;
+        if (n.size() == 9 && n.compare(0, 3, "yxf") == 0 && n.compare(6, 3, ".so") == 0) code = n.substr(3, 3);
+        else if (n == "yxdic.so") code = "dic";
+        if (code.empty() || !std::all_of(code.begin(), code.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }))
+            continue;
+        codes.push_back(Upper(code));
+    }
+    closedir(d);
+    std::sort(codes.begin(), codes.end());
+    return codes;
+}
+
 bool PluginPresent(const std::string &folder, const char *code) {
     std::string name = std::strcmp(code, "DIC") == 0 ? "yx" : "yxf";
     for (const char *c = code; *c; ++c) name += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
@@ -761,11 +919,17 @@ bool PluginPresent(const std::string &folder, const char *code) {
 
 // A small colour picture saved in every format into memory: the engine says
 // which ones a plug-in writes.
-bool Writes(int format, struct_YORL_Bitmap &sample) {
+bool Writes(int format, struct_YORL_Bitmap &sample, const std::string &scratch) {
     HGLOBAL mem = nullptr;
     uint32_t size = 0;
-    const int status = Y_SaveBitmapMemory(&mem, &sample, format, 0, 2, &size, nullptr);
+    int status = Y_SaveBitmapMemory(&mem, &sample, format, 0, 2, &size, nullptr);
     if (mem) GlobalFree(mem);
+    if (status == YX_ERR_NOT_AVAILABLE && !scratch.empty()) {
+        // a writer of files only (FlashPix): into a scratch file
+        const std::string f = scratch + "/sample";
+        status = Y_SaveBitmap(f.c_str(), &sample, format, 0, 2, nullptr);
+        unlink(f.c_str());
+    }
     return status == YX_OK;
 }
 
@@ -787,14 +951,20 @@ int List() {
         Y_PutBitmapRow(&sample, row, y, 48);
     }
     std::printf("Reads (plug-ins in %s):\n", folder.c_str());
-    for (const auto &p : kPlugins)
-        if (PluginPresent(folder, p.code)) std::printf("  %-4s %s\n", p.code, p.description);
+    for (const std::string &code : PluginCodes(folder)) {
+        const Plugin *p = FindPlugin(code);
+        std::printf("  %-4s %s\n", code.c_str(), p ? p->description : "(a plug-in yxconvert has no description of)");
+    }
+    const char *tmp = std::getenv("TMPDIR");
+    std::string scratch = std::string(tmp && *tmp ? tmp : "/tmp") + "/yxconvert-list-XXXXXX";
+    if (!mkdtemp(scratch.data())) scratch.clear();
     std::printf("\nWrites (--format NAME or NUMBER; OUT's extension picks one too):\n");
     for (const auto &f : kFormats) {
         if (!PluginPresent(folder, f.code)) continue;
-        if (!SavesOnlyByName(f) && !Writes(f.number, sample)) continue;
+        if (!SavesOnlyByName(f) && !Writes(f.number, sample, scratch)) continue;
         std::printf("  %-20s %3d  %s%s\n", f.names, f.number, f.description, f.pages ? " [pages]" : "");
     }
+    if (!scratch.empty()) rmdir(scratch.c_str());
     Y_FreeBitmap(&sample);
     std::printf("\nWrites drawings (when IN is a drawing too):\n");
     for (const auto &f : kDrawingFormats)
@@ -829,7 +999,11 @@ void Help() {
         "  --size WxH            render a drawing (DXF, DWG, DGN, HP-GL, CGM, WMF ...) to fit\n"
         "                        inside W x H pixels, keeping its shape; without --size or\n"
         "                        --dpi its longer side is 2048 pixels\n"
-        "  --dpi N               render a metafile (WMF, EMF) at N dots per inch\n"
+        "  --dpi N               render a metafile (WMF, EMF) or a PDF or PostScript page at\n"
+        "                        N dots per inch (PDF and PostScript pages: 96 without it;\n"
+        "                        --size fits them into W x H pixels)\n"
+        "  --append              add the pages to OUT's own (TIFF, GIF, PDF ... with pages);\n"
+        "                        without it an existing OUT is replaced\n"
         "  --accept-damaged      convert what loads of a truncated or damaged file, with a\n"
         "                        warning, instead of stopping with an error\n"
         "  --no-stream           load the whole picture before saving it (a plain conversion\n"
@@ -845,6 +1019,12 @@ void Help() {
         "forms): deep gray pages go to 16-bit outputs as their stored values (the line\n"
         "'values:' says which); DICOM to DICOM keeps the data set and every frame, and\n"
         "changes only the pixel data, the transfer syntax and the image pixel module.\n"
+        "\n"
+        "PDF and PostScript (IN): a page is rendered at 96 dots per inch (--dpi, --size),\n"
+        "on the page size the document names, else US Letter (EPS: always Letter). A\n"
+        "document that runs longer than YX_PS_TIME_LIMIT seconds (20) is stopped. An\n"
+        "encrypted PDF is not read. Saving a PDF (OUT) replaces an existing file unless\n"
+        "--append is given.\n"
         "\n"
         "Exit status: 0 done, 1 a load or save failed (the status is printed with its\n"
         "meaning), 2 the command line is wrong.\n");
@@ -1300,6 +1480,8 @@ int Convert(const Options &o, Input &in) {
     const bool dicomByName = o.format < 0 && format == FILE_DICOM_GRAY;
     if (o.lossless && !LosslessAllowed(format)) return Usage("--lossless needs a JPEG format (JPEG, TIFF-JPEG ...)");
     const int quality = o.lossless ? 0 : o.quality;
+    // FlashPix JPEG tiles of the quality asked for
+    if (format == FILE_FPX_JPEG && o.qualityGiven) format = FILE_FPX_JPEG_QFACTOR, fmt = FindFormat(format);
 
     // which pages
     _LOADFILEOPTION load;
@@ -1332,10 +1514,43 @@ int Convert(const Options &o, Input &in) {
         return 2;
     }
     if (last > first && toStdout) return Usage("pages of several pages go to a file, not to standard output");
+    if (o.append && !(fmt && fmt->pages)) {
+        std::fprintf(stderr, "yxconvert: %s holds one page: --append needs a format with pages\n",
+                     FormatText(format).c_str());
+        return 2;
+    }
+    if (o.append && toStdout) return Usage("--append adds pages to a file, not to standard output");
+    // a PDF writer adds its pages to a PDF of its own: without --append an
+    // existing OUT is replaced, the new file written beside it and renamed
+    // over it once complete
+    std::string target = o.out;
+    const bool pdfOut = fmt && std::strcmp(fmt->code, "PDF") == 0;
+    struct stat outStat{};
+    if (!toStdout && pdfOut && !o.append && stat(o.out.c_str(), &outStat) == 0) {
+        const size_t slash = o.out.rfind('/');
+        target = (slash == std::string::npos ? std::string() : o.out.substr(0, slash + 1)) + ".yxconvert_XXXXXX";
+        const int fd = mkstemp(target.data());
+        if (fd < 0) return Fail("saving", o.out.c_str(), -14, Step::Save, format);
+        close(fd);
+        unlink(target.c_str()); // the writer makes a new file of that name
+    }
+    struct Cleanup {
+        const std::string &t, &out;
+        bool keep = false;
+        ~Cleanup() {
+            if (!keep && t != out) unlink(t.c_str());
+        }
+    } cleanup{target, o.out};
+    auto finish = [&]() -> int {
+        if (target != o.out && std::rename(target.c_str(), o.out.c_str()) != 0)
+            return Fail("saving", o.out.c_str(), YX_ERR_WRITE, Step::Save, format);
+        cleanup.keep = true;
+        return 0;
+    };
 
-    // (a drawing renders on this thread, whose viewport and resolution were set)
-    const int streamBits = o.whole || first != last || toStdout || in.memory || dicomIn || dicomOut ||
-                                   IsDrawing(fi.Format)
+    // (a drawing or document renders on this thread, whose viewport and resolutions were set)
+    const int streamBits = o.whole || o.append || first != last || toStdout || in.memory || dicomIn || dicomOut ||
+                                   IsDrawing(fi.Format) || IsDocument(fi.Format)
                                ? -1
                                : StreamBits(o, fi, format);
     // a DICOM input's data set, for what its deep gray words hold (made when
@@ -1349,8 +1564,9 @@ int Convert(const Options &o, Input &in) {
             CarryTags(in, first);
         }
         RowStream stream;
-        if (stream.Run(in.name, first, o.out, format, streamBits, quality) == YX_OK) {
+        if (stream.Run(in.name, first, target, format, streamBits, quality) == YX_OK) {
             ClearStaged();
+            if (const int rc = finish(); rc != 0) return rc;
             Summary(o, in, format, first, last, total);
             return 0;
         }
@@ -1365,7 +1581,7 @@ int Convert(const Options &o, Input &in) {
             CarryComments(in, page, fi.Format);
             CarryTags(in, page);
         }
-        const uint32_t flags = SAVE_OPTIMIZED_PALETTE | (page > first ? SAVE_APPEND_PAGE : 0u);
+        const uint32_t flags = SAVE_OPTIMIZED_PALETTE | (page > first || o.append ? SAVE_APPEND_PAGE : 0u);
         if (dicomByName && bmp.nOrder != ORDER_GRAY && Y_IsGrayScaleBitmap(&bmp) == GRAY_NO)
             format = ydcm::ColourOf(format);
         if (dicomIn && bmp.nOrder == ORDER_GRAY && bmp.nBitsPerPixel == 16 && SaveBits(o, bmp, format) == 16) {
@@ -1385,7 +1601,7 @@ int Convert(const Options &o, Input &in) {
             status = Y_SaveFileMemory(&mem, &bmp, format, bits, quality, flags, nullptr, nullptr, &size, nullptr);
             status = ToStdout(status, mem, size);
         } else {
-            status = Y_SaveFile(o.out.c_str(), &bmp, format, bits, quality, flags, nullptr, nullptr, nullptr);
+            status = Y_SaveFile(target.c_str(), &bmp, format, bits, quality, flags, nullptr, nullptr, nullptr);
         }
         Y_FreeBitmap(&bmp);
         if (status != YX_OK) {
@@ -1394,7 +1610,10 @@ int Convert(const Options &o, Input &in) {
         }
     }
     ClearStaged();
-    if (!toStdout) Summary(o, in, format, first, last, total);
+    if (!toStdout) {
+        if (const int rc = finish(); rc != 0) return rc;
+        Summary(o, in, format, first, last, total);
+    }
     if (!values.empty()) std::fprintf(toStdout ? stderr : stdout, "  values: %s\n", values.c_str());
     return 0;
 }
@@ -1423,6 +1642,8 @@ int main(int argc, char **argv) {
             o.acceptDamaged = true;
         } else if (a == "--no-stream") {
             o.whole = true;
+        } else if (a == "--append") {
+            o.append = true;
         } else if (a == "--format") {
             const char *v = next();
             if (!v) return Usage("--format needs a name or number");

@@ -301,12 +301,16 @@ void NppStreamAsFile(NPP npp, NPStream *, const char *pszFile) {
         p->hFeed = nullptr;
     }
     struct_file_information fi{};
-    if (Y_FileInfo(pszFile, &fi, 0, nullptr) == 1) {
+    const int known = Y_FileInfo(pszFile, &fi, 0, nullptr);
+    if (known == 1) {
         if (!p->Attr.bAutoFit) {
             p->nDispWidth = fi.Width;
             p->nDispHeight = fi.Height;
         }
-        if (fi.Format == FILE_PCD || (fi.Format >= 80 && fi.Format <= 83)) {
+        // formats loaded from the whole file, not fed: Photo CD, FlashPix, and
+        // PDF and PostScript pages, which the interpreter reads by name
+        if (fi.Format == FILE_PCD || (fi.Format >= 80 && fi.Format <= 83) || fi.Format == FILE_RAS_PDF ||
+            fi.Format == FILE_POSTSCRIPT || fi.Format == FILE_EPS) {
             FreeImage(p->Bitmap);
             if (Y_LoadFile(pszFile, &p->Bitmap, 0, ORDER_BGRORGRAY, 3, RowCallback, p, nullptr, &fi) != 1) {
                 MessageBoxA(p->hWnd, "Error Loading Image ...", "Error", MB_OK);
@@ -320,6 +324,12 @@ void NppStreamAsFile(NPP npp, NPStream *, const char *pszFile) {
             if (p->hWnd)
                 SendMessageA(p->hWnd, WM_COMMAND, kCmdNormal, 0);
         }
+    } else if (!HasImage(p->Bitmap)) {
+        // neither fed nor known: say so rather than show an empty window
+        MessageBoxA(p->hWnd, "This type of file is not shown.", "Error", MB_OK);
+        ReleaseStreamDC(p);
+        p->bLoading = false;
+        return;
     }
     if (p->Attr.nEffect != 0) {
         p->bZoomed = false;

@@ -96,6 +96,16 @@ TEST_F(Plugin, StreamsMatchOutsideDecoders) {
         {"a.jpg", "cjpeg -quality 90 '" + src + "' > '%s'", djpeg, 2},
         {"s.jpg", "cjpeg -quality 75 -sample 1x1 '" + src + "' > '%s'", djpeg, 2},
         {"g.jpg", "cjpeg -grayscale '" + src + "' > '%s'", djpeg, 1},
+        // a PostScript page the size of the picture, drawn by the interpreter
+        // from the file once the stream is complete, as gs draws it
+        {"a.ps", "printf '%%%%!PS-Adobe-3.0\\n%%%%%%%%DocumentMedia: p 72.75 45.75 0 () ()\\n%%%%%%%%EndComments\\n"
+                 "0 0 1 setrgbcolor 5 5 40 30 rectfill 1 0 0 setrgbcolor 30 20 30 20 rectfill showpage\\n' > '%s'",
+         "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r96 -dTextAlphaBits=4 -dGraphicsAlphaBits=1 -dFIXEDMEDIA "
+         "-dDEVICEWIDTHPOINTS=72.75 -dDEVICEHEIGHTPOINTS=45.75 -sOutputFile=- '%s'", 0},
+        {"a.pdf", "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dDEVICEWIDTHPOINTS=72.75 -dDEVICEHEIGHTPOINTS=45.75 "
+                  "-dFIXEDMEDIA -sOutputFile='%s' " + dir.File("a.ps"),
+         "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r96 -dTextAlphaBits=4 -dGraphicsAlphaBits=1 -sOutputFile=- '%s'",
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -113,6 +123,23 @@ TEST_F(Plugin, StreamsMatchOutsideDecoders) {
         // without progressive painting the window is painted once complete
         EXPECT_LE(MaxDiff(Show(f, {}, -3, w, h), expected), c.tolerance);
     }
+}
+
+// A stream that no plug-in reads leaves no blank window behind in silence:
+// the plug-in says that it does not show the type.
+TEST_F(Plugin, StreamsOfTypesNotShownSaySo) {
+    const std::string f = dir.File("notes.txt");
+    ASSERT_TRUE(Run("printf 'plain text, not a picture of any kind the plug-ins read\\n%.0s' 1 2 3 4 > '" + f + "'"));
+    YxTestUserLogClear();
+    Show(f, {}, 0, 40, 30);
+    bool said = false;
+    for (int i = 0; i < YxTestUserLogCount(); ++i) {
+        YxTestUserLogEntry e{};
+        if (YxTestUserLogGet(i, &e) && e.nKind == YX_USERLOG_MESSAGEBOX)
+            said = said || std::string(e.szText).find("not shown") != std::string::npos;
+    }
+    EXPECT_TRUE(said);
+    YxTestUserLogClear();
 }
 
 // With progressive painting the window after the stream shows what the

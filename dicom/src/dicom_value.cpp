@@ -110,8 +110,15 @@ uint16_t YDicomDS::GetSizeVR(uint16_t nVR) {
     return r && r->nUnitSize ? r->nUnitSize : 1;
 }
 
+namespace {
+// The bytes of one unit that a big-endian value swaps.
+uint32_t SwapUnit(uint16_t nVR) {
+    return nVR == VR_AT ? (YDicomVR::Find(VR_AT) ? 2 : 1) : YDicomDS::GetSizeVR(nVR);
+}
+} // namespace
+
 void DicomSwapUnits(void *p, uint32_t nSize, uint16_t nVR) {
-    uint32_t u = nVR == VR_AT ? (YDicomVR::Find(VR_AT) ? 2 : 1) : YDicomDS::GetSizeVR(nVR);
+    const uint32_t u = SwapUnit(nVR);
     if (u <= 1) return;
     auto *b = static_cast<uint8_t *>(p);
     for (uint32_t i = 0; i + u <= nSize; i += u) std::reverse(b + i, b + i + u);
@@ -164,8 +171,20 @@ int YDicomDS::ReadRaw(DICOMELEMENT *e, void *pBuffer, uint32_t nOffset, uint32_t
     const uint64_t at = static_cast<uint64_t>(e->nValuePosition) + nOffset;
     if (at + nSize > f->GetSize() || static_cast<uint64_t>(nOffset) + nSize > e->nLength) return 0;
     if (nSize == 0) return 1; // the value file of an empty value may not be made yet
+    const uint32_t u = BigEndianFor(e) ? SwapUnit(e->nVR) : 1u;
+    const uint32_t lead = nOffset % u, span = (lead + nSize + u - 1) / u * u;
+    if (u > 1 && (lead || span != nSize) && uint64_t(nOffset - lead) + span <= e->nLength &&
+        uint64_t(e->nValuePosition) + (nOffset - lead) + span <= f->GetSize()) {
+        // a range that cuts a unit: the whole units are read and swapped, so
+        // the odd last byte of 8-bit pixels in big-endian words is its pixel
+        std::vector<uint8_t> units(span);
+        if (!f->Seek(static_cast<int32_t>(at - lead), 0) || !f->Read(units.data(), span)) return 0;
+        DicomSwapUnits(units.data(), span, e->nVR);
+        std::memcpy(pBuffer, units.data() + lead, nSize);
+        return 1;
+    }
     if (!f->Seek(static_cast<int32_t>(at), 0) || !f->Read(pBuffer, nSize)) return 0;
-    if (BigEndianFor(e)) DicomSwapUnits(pBuffer, nSize, e->nVR);
+    if (u > 1) DicomSwapUnits(pBuffer, nSize, e->nVR);
     return 1;
 }
 

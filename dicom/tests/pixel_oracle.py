@@ -75,6 +75,12 @@ def make_fixtures(out):
     g8 = ((x * 4 + y * 2) % 256).astype(np.uint8)
     g8[5, 5], g8[6, 6] = 0, 255
     f['g8'] = native(f'{out}/g8.dcm', g8, 'MONOCHROME2', 8, 8)
+    # an odd pixel count, its last pixel the only one at the top of the range:
+    # under big endian the pad byte shares that pixel's word
+    yo, xo = np.mgrid[0:61, 0:97]
+    g8odd = ((xo * 3 + yo * 2) % 180 + 30).astype(np.uint8)
+    g8odd[-1, -1] = 250
+    native(f'{out}/g8odd.dcm', g8odd, 'MONOCHROME2', 8, 8)
     native(f'{out}/g8n.dcm', (g8 // 2 + 40).astype(np.uint8), 'MONOCHROME2', 8, 8)
     g12 = np.stack([((x * 61 + y * 37 + k * 500) % 4096) for k in range(3)]).astype(np.uint16)
     g12[:, 10:20, 10:20] = rng.integers(0, 4096, (3, 10, 10))
@@ -128,7 +134,7 @@ def make_fixtures(out):
     run('cp', f'{out}/rgb_j1.dcm', f'{out}/rgb_j1ybr.dcm')
     run('dcmodify', '-nb', '-m', '(0028,0004)=YBR_FULL', f'{out}/rgb_j1ybr.dcm')
     # big endian from implicit VR: 8-bit pixels go out as OW words
-    for src in ('g8', 'rgb'):
+    for src in ('g8', 'rgb', 'g8odd'):
         run('dcmconv', '+ti', f'{out}/{src}.dcm', f'{out}/{src}_i.dcm')
         run('dcmconv', '+tb', f'{out}/{src}_i.dcm', f'{out}/{src}_be.dcm')
 
@@ -208,7 +214,7 @@ def decode(out):
     for n in ('g8', 'g8n', 'g12', 'g12one', 's16', 'rgb', 'rgbp', 'rgb2', 'pal', 'm1', 'win', 'm1win',
               'g12_j1', 'g12_jl', 'g12_je', 'g12one_jp', 'g8_jb', 'g8_jp', 'rgb_jb', 'rgb_j1', 'rgb2_jb', 's16_j1',
               'g12_rle', 'g8_rle', 'rgb_rle', 'rgb2_rle', 's16_rle', 'rgbp_rle', 'rgb_jbcr', 'rgb_jecr', 'rgb_jpcr',
-              'rgb_jscr', 'rgb_j1ybr', 'g8_be', 'rgb_be'):
+              'rgb_jscr', 'rgb_j1ybr', 'g8_be', 'rgb_be', 'g8odd', 'g8odd_be'):
         files.append(f'{out}/{n}.dcm')
     for n in ('MR_small', 'MR_small_RLE', 'MR_small_bigendian', 'MR_small_implicit', 'MR_small_expb', 'CT_small',
               'SC_rgb_rle', 'SC_rgb_rle_2frame', 'SC_rgb_rle_16bit', 'SC_rgb_rle_16bit_2frame', 'SC_rgb_small_odd',

@@ -148,6 +148,16 @@ protected:
         Make("printf 'Page one\n.bp\nPage two\n.bp\nPage three\n' | groff -Tps -P-pletter > " + d +
              "/doc.ps && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -sOutputFile=" + d +
              "/doc.pdf " + d + "/doc.ps >/dev/null 2>&1");
+        // an A4 page of groff (the top strip holds text), gs's pictures of it
+        // and of the PDF's second page at 72 dpi, the PDF encrypted by qpdf,
+        // and a PDF of another program to be replaced
+        Make("printf '.pl 29.7c\n.ps 24\nTop of an A4 page\n' | groff -Tps -P-pa4 -dpaper=a4 > " + d + "/a4.ps");
+        Make("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r96 -dTextAlphaBits=4 -dGraphicsAlphaBits=1 "
+             "-dFIXEDMEDIA -sPAPERSIZE=a4 -sOutputFile=" + d + "/a4gs.ppm " + d + "/a4.ps");
+        Make("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r72 -dTextAlphaBits=4 -dGraphicsAlphaBits=1 "
+             "-dFirstPage=2 -dLastPage=2 -sOutputFile=" + d + "/doc72gs.ppm " + d + "/doc.pdf");
+        Make("qpdf --encrypt user owner 256 -- " + d + "/doc.pdf " + d + "/enc.pdf");
+        Make("cp " + d + "/doc.pdf " + d + "/other.pdf && cp " + d + "/src.ppm " + d + "/notfpx.fpx");
         // LibreOffice's metafile of an A4 page (1123 x 794 pixels) at 2540 units per inch: at those units
         // some 29,000 pixels wide, more than a picture may be
         Make("printf '<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1123\" height=\"794\"><rect x=\"2\" "
@@ -183,10 +193,15 @@ struct Case {
 
 const Case kCases[] = {
     {"help", "--help", nullptr, 0, "", "--accept-damaged|2 (best|255 (smallest|--page all|'-' for standard|--size WxH|"
-     "--dpi N|(TIFF, JPEG, BMP, PGM", nullptr, nullptr, nullptr},
+     "--dpi N|(TIFF, JPEG, BMP, PGM|--append|YX_PS_TIME_LIMIT", nullptr, nullptr, nullptr},
     {"version", "--version", nullptr, 0, "", "yxconvert (Yorvex) ", nullptr, nullptr, nullptr},
     {"list", "--list", nullptr, 0, "", "Reads|TIF  TIFF|Writes|XWD,XWD11            133|PGM", nullptr, nullptr,
      nullptr},
+    // every plug-in that reads, drawings among them, and FlashPix, which writes files only
+    {"list_all_plugins", "--list", nullptr, 0, "",
+     "PLT  HP-GL|DWF  Autodesk DWF|DRW  DRW|DWG  AutoCAD DWG|DGN  MicroStation DGN|VEC  vector dump|"
+     "FPX                   80|FPX-JPEG              82|FPX-JPEG-Q            83",
+     nullptr, nullptr, nullptr},
     // 16-bit gray keeps every sample
     {"gray16_to_tiff", "$D/g16.pgm $D/g16.tif.tif", nullptr, 0, "", nullptr, "tifftopnm -byrow $D/g16.tif.tif",
      "g16.pgm", nullptr},
@@ -297,6 +312,36 @@ const Case kCases[] = {
     {"ps_page", "--page 3 $D/doc.ps $D/ps3.pgm", nullptr, 0, "", nullptr, "pnmfile $D/ps3.pgm", nullptr,
      "PGM raw, 816 by 1056"},
     {"eps_page", "$D/t.eps $D/t.ppm", nullptr, 0, "", nullptr, "pnmfile $D/t.ppm", nullptr, "PPM raw, 816 by 1056"},
+    // a document that names a larger page is drawn on it, as gs draws it on that paper
+    {"ps_a4_page", "$D/a4.ps $D/a4.ppm", nullptr, 0, "", nullptr, "cat $D/a4.ppm", "a4gs.ppm", nullptr},
+    // --dpi and --size reach the document's pages
+    {"pdf_dpi", "--dpi 72 --page 2 $D/doc.pdf $D/doc72.ppm", nullptr, 0, "", nullptr, "cat $D/doc72.ppm",
+     "doc72gs.ppm", nullptr},
+    {"ps_dpi_info", "--info --dpi 150 $D/doc.ps", nullptr, 0, "", "size:             1275 x 1650", nullptr, nullptr,
+     nullptr},
+    {"ps_size", "--size 400x400 --page 2 $D/doc.ps $D/docs.ppm", nullptr, 0, "", nullptr, "pnmfile $D/docs.ppm",
+     nullptr, "306 by 396"},
+    // an existing PDF is replaced, ours or another program's; --append adds to it
+    {"pdf_replaced", "$D/src.ppm $D/twice.pdf", nullptr, 0, "", nullptr,
+     "'" YXCONVERT "' $D/src.ppm $D/twice.pdf >/dev/null && pdfinfo $D/twice.pdf", nullptr, "Pages:           1\n"},
+    {"pdf_appended", "--append $D/p2.ppm $D/twice.pdf", nullptr, 0, "", nullptr, "pdfinfo $D/twice.pdf", nullptr,
+     "Pages:           2\n"},
+    {"pdf_of_another_replaced", "$D/src.ppm $D/other.pdf", nullptr, 0, "", nullptr,
+     "pdfinfo $D/other.pdf", nullptr, "Pages:           1\n"},
+    {"append_one_page_format", "--append $D/src.ppm $D/a.bmp", nullptr, 2, "--append needs a format with pages",
+     nullptr, nullptr, nullptr, nullptr},
+    {"pdf_encrypted", "$D/enc.pdf $D/enc.ppm", nullptr, 1, "the PDF file is encrypted|status -9", nullptr, nullptr,
+     nullptr, nullptr},
+    // --quality reaches FlashPix JPEG tiles and PDF DCT pages
+    {"fpx_jpeg_quality", "--format FPX-JPEG --quality 200 $D/src.ppm $D/q200.fpx", nullptr, 0, "", nullptr,
+     "'" YXCONVERT "' --format FPX-JPEG --quality 20 $D/src.ppm $D/q20.fpx >/dev/null; cmp -s $D/q20.fpx "
+     "$D/q200.fpx || echo differ", nullptr, "differ"},
+    {"pdf_jpeg_quality", "--format PDF-JPEG --quality 200 $D/src.ppm $D/q200.pdf", nullptr, 0, "", nullptr,
+     "'" YXCONVERT "' --format PDF-JPEG --quality 20 $D/src.ppm $D/q20.pdf >/dev/null; cmp -s $D/q20.pdf "
+     "$D/q200.pdf || echo differ", nullptr, "differ"},
+    // a FlashPix status with its text
+    {"fpx_status_text", "--append $D/src.ppm $D/notfpx.fpx", nullptr, 1, "-131 FlashPix not created", nullptr,
+     nullptr, nullptr, nullptr},
     // (whole dots per inch: 187 gives 2038 pixels, 188 would give 2049)
     {"wmf_default", "$D/shape.wmf $D/shape.ppm", nullptr, 0, "", nullptr, "pnmfile $D/shape.ppm", nullptr,
      "2038 by 1397"},

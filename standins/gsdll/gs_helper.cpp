@@ -156,7 +156,8 @@ bool Starts(const std::string &s, const char *p) { return s.compare(0, std::strl
 std::vector<std::string> Arguments(const std::vector<std::string> &given) {
     static const char *const kPass[] = {"-dNOPAUSE", "-dNOPLATFONTS", "-dSAFER", "-dFIXEDMEDIA", "-dTextAlphaBits=",
                                         "-dGraphicsAlphaBits=", "-dDEVICEXRESOLUTION=", "-dDEVICEYRESOLUTION=",
-                                        "-dFirstPage=", "-dLastPage=", "-sPAPERSIZE=", "-sFONTPATH="};
+                                        "-dFirstPage=", "-dLastPage=", "-sPAPERSIZE=", "-sFONTPATH=",
+                                        "-dDEVICEWIDTHPOINTS=", "-dDEVICEHEIGHTPOINTS="};
     int bits = 24;
     std::vector<std::string> out = {"gs", "-q", "-dSAFER", "-dNOPAUSE", "-dNOPROMPT", "-sDEVICE=display"};
     std::vector<std::string> mine;

@@ -2,9 +2,11 @@
 // entry points) over Debian's Ghostscript. Each job runs in a helper process
 // of ours (yxgshelper, beside this library) that links libgs: a job that runs
 // past its time is killed, and an interpreter that crashes on a hostile file
-// takes only the helper down; either way the call answers -100. Jobs started
-// without arguments are probes and get a few seconds a call; others get
-// two minutes. The job's temporary folder is a fresh one, removed at exit.
+// takes only the helper down; either way the call answers -100. A job has
+// one bound for all of its calls: a probe (a job started without arguments)
+// a few seconds, a page 20 seconds, or the seconds YX_PS_TIME_LIMIT names.
+// Time spent in the caller's callback is not the job's. The job's temporary
+// folder is a fresh one, removed at exit.
 #include "gs_wire.h"
 #include "gsdll.h"
 
@@ -17,6 +19,7 @@
 #include <sys/mman.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -33,14 +36,27 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 std::atomic<int> g_probeLimitMs{5000};
-std::atomic<int> g_jobLimitMs{120000};
+std::atomic<int> g_jobLimitMs{0}; // 0: the setting, else 20 seconds
+constexpr int kDefaultJobMs = 20000;
+
+// The bound of a page job: the test hook's, else YX_PS_TIME_LIMIT (seconds,
+// above 0), else the default.
+int JobLimitMs() {
+    if (const int set = g_jobLimitMs.load(); set > 0) return set;
+    if (const char *e = std::getenv("YX_PS_TIME_LIMIT"); e && *e) {
+        char *end = nullptr;
+        const double seconds = std::strtod(e, &end);
+        if (end && !*end && seconds > 0 && seconds <= 86400) return std::max(1, static_cast<int>(seconds * 1000));
+    }
+    return kDefaultJobMs;
+}
 
 struct Job {
     pid_t pid = -1;
     int fd = -1;
     std::string scratch;
     GSDLL_CALLBACK callback = nullptr;
-    int limitMs = 0;
+    Clock::time_point deadline{}; // of the whole job
     bool dead = false;
     // the page in hand during a page message
     PageInfo page{};
@@ -106,7 +122,7 @@ int Callback(Job &j, int message, char *p, unsigned long n) { return j.callback 
 int Call(uint32_t type, const void *p, uint32_t n) {
     Job &j = g_job;
     if (j.dead || j.fd < 0) return kFatal;
-    auto deadline = Clock::now() + std::chrono::milliseconds(j.limitMs);
+    Clock::time_point &deadline = j.deadline;
     if (!Send(j.fd, type, p, n)) {
         Kill(j);
         return kFatal;
@@ -257,7 +273,7 @@ YX_EXPORT int gsdll_init(GSDLL_CALLBACK pfnCallback, HWND, int argc, char *argv[
     Job &j = g_job;
     j = Job{};
     j.callback = pfnCallback;
-    j.limitMs = argc > 0 ? g_jobLimitMs.load() : g_probeLimitMs.load();
+    j.deadline = Clock::now() + std::chrono::milliseconds(argc > 0 ? JobLimitMs() : g_probeLimitMs.load());
     std::string args;
     for (int i = 0; i < argc; ++i)
         if (argv && argv[i]) args.append(argv[i]).push_back('\0');
@@ -290,7 +306,7 @@ YX_EXPORT int gsdll_exit(void) {
     if (!g_open) return -1;
     Job &j = g_job;
     if (!j.dead && j.fd >= 0) {
-        j.limitMs = std::min(j.limitMs, 5000);
+        j.deadline = std::min(j.deadline, Clock::now() + std::chrono::milliseconds(5000));
         Call(kExit, nullptr, 0);
     }
     Teardown(j);
@@ -331,6 +347,7 @@ YX_EXPORT int gsdll_get_bitmap_row(unsigned char *pDevice, BITMAPINFOHEADER *pHe
 YX_EXPORT void YxGsTestSetTimeLimits(int nProbeMs, int nJobMs) {
     if (nProbeMs > 0) g_probeLimitMs = nProbeMs;
     if (nJobMs > 0) g_jobLimitMs = nJobMs;
+    if (nJobMs < 0) g_jobLimitMs = 0; // the setting again
 }
 
 } // extern "C"

@@ -29,9 +29,10 @@ typedef HPALETTE (*PFN_gsdll_copy_palette)(unsigned char *pDevice);
 typedef int (*PFN_gsdll_get_bitmap_row)(unsigned char *pDevice, BITMAPINFOHEADER *pHeader, RGBQUAD *pPalette,
                                         unsigned char **ppRow, unsigned int uRow);
 
-/* Test hook of the stand-in: the time a job may take for one call before its
+/* Test hook of the stand-in: the time a whole job may take before its
  * helper is killed, for jobs started without arguments (probes) and with
- * them (pages), in milliseconds; 0 keeps a value. */
+ * them (pages), in milliseconds; 0 keeps a value, a negative page bound
+ * returns to the setting: YX_PS_TIME_LIMIT seconds, or 20. */
 typedef void (*PFN_YxGsTestSetTimeLimits)(int nProbeMs, int nJobMs);
 
 #endif

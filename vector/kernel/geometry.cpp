@@ -207,18 +207,35 @@ void BuildProjection(_VECTORHANDLE *h, Projection *p) {
         }
         p->sx = p->sy = s;
     }
-    const double th = h->Camera.Theta * kDegreeAxis, ph = (h->Camera.Phi + 90) * kDegreeAxis;
+    // a quarter turn's sine and cosine exact: the short degree factor makes
+    // sin 90 a shade below 1, and truncation then moves the front view's
+    // top edge a pixel down
+    auto turn = [](double degrees, double &sine, double &cosine) {
+        const double q = degrees / 90;
+        if (q == std::floor(q) && std::fabs(q) < 1e9) {
+            static constexpr double kSin[4] = {0, 1, 0, -1}, kCos[4] = {1, 0, -1, 0};
+            const int k = static_cast<int>(std::fmod(std::fmod(q, 4) + 4, 4));
+            sine = kSin[k];
+            cosine = kCos[k];
+            return;
+        }
+        sine = std::sin(degrees * kDegreeAxis);
+        cosine = std::cos(degrees * kDegreeAxis);
+    };
+    double sth, cth, sph, cph;
+    turn(h->Camera.Theta, sth, cth);
+    turn(h->Camera.Phi + 90, sph, cph);
     double *V = p->view;
     Y_VecMatrixIdentity(V);
-    V[0] = std::cos(th);
-    V[1] = std::sin(ph) * std::sin(th);
-    V[2] = std::sin(th) * std::cos(ph);
-    V[4] = -std::sin(th);
-    V[5] = std::sin(ph) * std::cos(th);
-    V[6] = std::cos(ph) * std::cos(th);
+    V[0] = cth;
+    V[1] = sph * sth;
+    V[2] = sth * cph;
+    V[4] = -sth;
+    V[5] = sph * cth;
+    V[6] = cph * cth;
     V[8] = 0;
-    V[9] = std::cos(ph);
-    V[10] = -std::sin(ph);
+    V[9] = cph;
+    V[10] = -sph;
     Y_VecMatrixInverse(p->viewInv, V);
     p->origin = h->Geometry.Origin;
     p->camera = h->Camera.LookAt;

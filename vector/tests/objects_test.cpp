@@ -361,10 +361,10 @@ TEST(VectorObjects, BoxesAndInsideTests) {
     ASSERT_EQ(Y_VecGetObjectRect(&w, &wo, &r, 0), YX_OK);
     EXPECT_EQ(+r.left, 40);
     EXPECT_EQ(+r.right, 60);
-    // the camera's inexact degree factor leaves sin(90) just below 1, and
-    // the projection truncates toward zero
-    EXPECT_EQ(+r.top, 31);
-    EXPECT_EQ(+r.bottom, 59);
+    // the front view's quarter turn is exact: y 20 and -10 land on rows 30
+    // and 60, not a pixel inwards through a sine a shade below 1
+    EXPECT_EQ(+r.top, 30);
+    EXPECT_EQ(+r.bottom, 60);
     EXPECT_EQ(Y_VecIsObjectInsideRect(&w, &wo, &vp, 0), 1);
     const RECT small{45, 0, 100, 100};
     EXPECT_EQ(Y_VecIsObjectInsideRect(&w, &wo, &small, 0), 0);

@@ -5,7 +5,11 @@
 
 #include <flt_io.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <cstdint>
 #include <cstring>
 
@@ -70,6 +74,78 @@ int Probe(YFILE h) {
     return s == 0 ? YX_OK : YX_ERR_FORMAT;
 }
 
+// A number of PostScript text at s[at]: an optional sign, digits and one
+// point; at moves past it.
+bool ReadNumber(const std::string &s, size_t &at, double &v) {
+    size_t i = at;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+')) ++i;
+    const size_t digits = i;
+    while (i < s.size() && (std::isdigit(static_cast<unsigned char>(s[i])) || s[i] == '.')) ++i;
+    if (i == digits) return false;
+    char *end = nullptr;
+    const std::string text = s.substr(at, i - at);
+    v = std::strtod(text.c_str(), &end);
+    if (!end || *end || !std::isfinite(v)) return false;
+    at = i;
+    return true;
+}
+
+// "/PageSize [w h]" ahead of a setpagedevice in the document's first 64 KB.
+bool PageSizeRequest(YFILE h, double &w, double &hgt) {
+    std::string text(65536, '\0');
+    if (Y_RedirectedSeek(h, 0, 0) != 0) return false;
+    const int got = Y_RedirectedRead(h, text.data(), static_cast<uint32_t>(text.size()));
+    if (got <= 0) return false;
+    text.resize(static_cast<size_t>(got));
+    const size_t request = text.rfind("setpagedevice");
+    for (size_t at = text.find("/PageSize"); at != std::string::npos && at < request;
+         at = text.find("/PageSize", at + 1)) {
+        size_t i = at + 9;
+        auto blanks = [&] {
+            while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+        };
+        blanks();
+        if (i >= text.size() || text[i] != '[') continue;
+        ++i;
+        blanks();
+        double a = 0, b = 0;
+        if (!ReadNumber(text, i, a)) continue;
+        blanks();
+        if (!ReadNumber(text, i, b)) continue;
+        blanks();
+        if (i >= text.size() || text[i] != ']') continue;
+        w = a;
+        hgt = b;
+        return true;
+    }
+    return false;
+}
+
+// The page size in points that a PostScript document asks for: the DSC
+// media of the page (or the document's default media), else a PageSize
+// given to setpagedevice. False when it names none, or none usable.
+bool DocumentPageSize(YFILE h, const DSCDOCUMENT *doc, int page, double &w, double &hgt) {
+    bool named = false;
+    if (doc) {
+        int m = doc->defaultMedia;
+        if (page >= 1 && static_cast<size_t>(page) <= doc->pages.size() && doc->pages[size_t(page) - 1].media >= 0)
+            m = doc->pages[size_t(page) - 1].media;
+        if (m >= 0 && static_cast<size_t>(m) < doc->media.size()) {
+            w = doc->media[size_t(m)].width;
+            hgt = doc->media[size_t(m)].height;
+            named = true;
+        }
+    }
+    if (!named) named = PageSizeRequest(h, w, hgt);
+    // what the interpreter takes for a page: at most 200 inches a side
+    return named && w >= 1 && hgt >= 1 && w <= 14400 && hgt <= 14400;
+}
+
+// Pixels of a side in points, rounded as the interpreter rounds its device.
+int64_t PagePixels(double points, int32_t resolution) {
+    return static_cast<int64_t>(std::floor(points * resolution / 72.0 + 0.5));
+}
+
 } // namespace
 
 int PdfInfo(FLTINFOPARAMS *p) {
@@ -106,8 +182,16 @@ int PdfInfo(FLTINFOPARAMS *p) {
     } else {
         DSCDOCUMENT *doc = DscScan(h);
         total = doc ? static_cast<int32_t>(std::min<size_t>(doc->pages.size(), INT32_MAX)) : 1;
+        // US Letter, unless a document other than EPS names its page size:
+        // then that size, so that nothing of a larger page is cut away
+        int64_t w = (int64_t{17} * o.nXResolution + 1) / 2, hh = int64_t{11} * o.nYResolution;
+        double wpt = 0, hpt = 0;
+        const int asked = std::clamp<int32_t>(p->LoadOptions.PageNumber, 1, std::max<int32_t>(total, 1));
+        if (kind != kEps && DocumentPageSize(h, doc, asked, wpt, hpt)) {
+            w = PagePixels(wpt, o.nXResolution);
+            hh = PagePixels(hpt, o.nYResolution);
+        }
         DscRelease(doc);
-        const int64_t w = (int64_t{17} * o.nXResolution + 1) / 2, hh = int64_t{11} * o.nYResolution;
         if (w > INT32_MAX || w < INT32_MIN || hh > INT32_MAX || hh < INT32_MIN) return YX_ERR_FORMAT;
         width = static_cast<int32_t>(w);
         height = static_cast<int32_t>(hh);

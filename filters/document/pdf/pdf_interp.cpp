@@ -5,6 +5,7 @@
 // The interpreter is process-wide with one job at a time: its entry points,
 // the job flag, the active request and the page state live here, so a job
 // may run on any thread and its callback fills that job's bitmap only.
+#include "dsc_scan.h"
 #include "pdf_internal.h"
 
 #include <flt_io.h>
@@ -13,6 +14,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -41,6 +43,7 @@ struct Interpreter {
     unsigned char *device = nullptr;
     int pageStatus = 1;
     bool pageSeen = false;
+    bool stopAfterPage = false; // a PostScript job: its page is the only one shown
     FLTLOADPARAMS *active = nullptr;
 };
 Interpreter g_interp;
@@ -103,7 +106,9 @@ int PageReady(unsigned char *device) {
         if (s == -29) return kStopped;
         if (s != YX_OK) return -1;
     }
-    return 0;
+    // the page asked for is the only one the selector shows: the rest of
+    // the document is not run
+    return g.stopAfterPage ? kStopped : 0;
 }
 
 int Callback(int message, char *str, unsigned long count) {
@@ -159,6 +164,43 @@ int EndJob(int fed) {
     return status;
 }
 
+// Where a DSC document's parts lie: everything ahead of its first page
+// (header, prolog, setup), and one page.
+struct DscPieces {
+    int64_t prologEnd = 0, pageBegin = 0, pageEnd = 0;
+};
+
+// The pieces for page n (from 1) of a DSC document whose pages stand on
+// their own: not one of special page order, the page asked for counted and
+// placed after the prolog. False otherwise: the whole file runs.
+bool PagePieces(YFILE h, int n, DscPieces &out) {
+    DSCDOCUMENT *doc = DscScan(h);
+    bool ok = doc && !doc->eps && !doc->binaryHeader && doc->pageOrder != kDscSpecial && n >= 1 &&
+              static_cast<size_t>(n) <= doc->pages.size();
+    if (ok) {
+        const DSCPAGE &first = doc->pages.front(), &page = doc->pages[size_t(n) - 1];
+        out = DscPieces{first.begin, page.begin, page.end};
+        ok = out.prologEnd > 0 && out.pageBegin >= out.prologEnd && out.pageEnd > out.pageBegin;
+    }
+    DscRelease(doc);
+    return ok;
+}
+
+// Feeds the file's bytes from begin to end in pieces: the last feed result
+// (0 while the interpreter wants more), or -1 when a read fails.
+int FeedBytes(YFILE h, int64_t begin, int64_t end) {
+    if (begin < 0 || end > INT32_MAX || Y_RedirectedSeek(h, static_cast<int32_t>(begin), 0) != begin) return -1;
+    std::vector<char> piece(65536);
+    int fed = 0;
+    for (int64_t at = begin; at < end && fed == 0;) {
+        const int n = static_cast<int>(std::min<int64_t>(end - at, static_cast<int64_t>(piece.size())));
+        if (Y_RedirectedRead(h, piece.data(), static_cast<uint32_t>(n)) != n) return -1;
+        fed = InterpFeed(piece.data(), n);
+        at += n;
+    }
+    return fed;
+}
+
 } // namespace
 
 // ---- job primitives -----------------------------------------------------------
@@ -195,6 +237,7 @@ int InterpStart(int argc, char **argv) {
         g.lastFeed = 0;
         g.pageStatus = YX_OK;
         g.pageSeen = false;
+        g.stopAfterPage = false;
         g.active = nullptr;
     }
     auto release = [&] {
@@ -300,6 +343,19 @@ std::vector<std::string> JobArguments(const FLTLOADPARAMS *p, bool bPdf) {
         bPdf ? Format("-dFirstPage=%d", page) : std::string("-dFIXEDMEDIA"),
         bPdf ? Format("-dLastPage=%d", page) : std::string("-sPAPERSIZE=letter"),
     };
+    // a document that names a larger or smaller page than Letter is drawn on
+    // that page: its size in points, which the interpreter rounds back to the
+    // size described
+    const struct_file_information *fi = p->pFileInfo;
+    if (!bPdf && fi && fi->Format != FILE_EPS && o.nXResolution > 0 && o.nYResolution > 0 &&
+        (int64_t{fi->Width} != (int64_t{17} * o.nXResolution + 1) / 2 ||
+         int64_t{fi->Height} != int64_t{11} * o.nYResolution)) {
+        char side[64];
+        std::snprintf(side, sizeof side, "-dDEVICEWIDTHPOINTS=%.6f", fi->Width * 72.0 / o.nXResolution);
+        v[8] = side;
+        std::snprintf(side, sizeof side, "-dDEVICEHEIGHTPOINTS=%.6f", fi->Height * 72.0 / o.nYResolution);
+        v.push_back(side);
+    }
     if (!libFonts) v.push_back("-sFONTPATH=" + FontsFolder());
     // besides its own resources and fonts, the job reads its document only
     if (p->pszFile) v.push_back("--permit-file-read=" + AbsoluteName(p->pszFile));
@@ -355,15 +411,24 @@ int PostScriptJob(FLTLOADPARAMS *p) {
     const int s = StartJob(p, false);
     if (s != YX_OK) return s;
     const struct_file_information *fi = p->pFileInfo;
-    if (fi->TotalPages > 1) {
-        // EndPage answers a boolean for every reason: installing it already
-        // calls it for the device's deactivation
-        const std::string select = Format(
-            "<< /EndPage { 0 eq {\n%d eq\t\ndup not { erasepage } if\n} { pop false } ifelse\n} bind\n>> setpagedevice",
-            fi->PageNumber - 1);
-        InterpFeed(select.data(), static_cast<int>(select.size()));
+    g_interp.stopAfterPage = true;
+    int fed = 0;
+    DscPieces pieces;
+    if (fi->TotalPages > 1 && PagePieces(h, fi->PageNumber, pieces)) {
+        // a DSC document: its prolog and setup, then only the page asked for
+        fed = FeedBytes(h, 0, pieces.prologEnd);
+        if (fed == 0) fed = FeedBytes(h, pieces.pageBegin, pieces.pageEnd);
+    } else {
+        if (fi->TotalPages > 1) {
+            // EndPage answers a boolean for every reason: installing it already
+            // calls it for the device's deactivation
+            const std::string select = Format(
+                "<< /EndPage { 0 eq {\n%d eq\t\ndup not { erasepage } if\n} { pop false } ifelse\n} bind\n>> setpagedevice",
+                fi->PageNumber - 1);
+            InterpFeed(select.data(), static_cast<int>(select.size()));
+        }
+        fed = InterpFeed(run.data(), static_cast<int>(run.size()));
     }
-    int fed = InterpFeed(run.data(), static_cast<int>(run.size()));
     // an EPS file that leaves its page unshown shows it at the end
     if (fed == 0 && !g_interp.pageSeen && fi->Format == FILE_EPS) fed = InterpFeed("showpage\n", 9);
     return EndJob(fed);

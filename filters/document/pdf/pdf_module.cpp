@@ -5,8 +5,10 @@
 
 #include <yx/yxkernel.h>
 
+#include <algorithm>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace yx::pdf {
 namespace {
@@ -24,6 +26,15 @@ StaticRecord g_static;
 std::once_flag g_slotOnce;
 uint32_t g_slot = kNoSlot;
 YorlPdfThreadData *g_current = nullptr;
+// Every record made, so that unloading the module frees those of threads
+// still running: the module may be unloaded on any thread.
+std::mutex g_recordsLock;
+std::vector<YorlPdfThreadData *> g_records;
+
+void Forget(YorlPdfThreadData *r) {
+    std::lock_guard<std::mutex> lock(g_recordsLock);
+    g_records.erase(std::remove(g_records.begin(), g_records.end(), r), g_records.end());
+}
 
 // A thread's record goes with the thread (jobs keep nothing in it).
 void ThreadDetach() {
@@ -32,6 +43,7 @@ void ThreadDetach() {
     if (!r) return;
     Y_TlsSetValue(g_slot, 0);
     if (g_current == r) g_current = nullptr;
+    Forget(r);
     delete r;
 }
 
@@ -42,6 +54,10 @@ struct SlotOwner {
         ThreadDetach();
         Y_TlsFree(g_slot);
         g_slot = kNoSlot;
+        std::lock_guard<std::mutex> lock(g_recordsLock);
+        for (YorlPdfThreadData *r : g_records) delete r;
+        g_records.clear();
+        g_current = nullptr;
     }
 } g_slotOwner;
 
@@ -64,6 +80,12 @@ YorlPdfThreadData *ThreadRecord() {
     if (Y_TlsSetValue(g_slot, reinterpret_cast<intptr_t>(r)) != YX_OK) {
         delete r;
         return &g_static.data;
+    }
+    std::lock_guard<std::mutex> lock(g_recordsLock);
+    try {
+        g_records.push_back(r);
+    } catch (const std::bad_alloc &) {
+        // untracked: freed with its thread, or kept to the end
     }
     return r;
 }

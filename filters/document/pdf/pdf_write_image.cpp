@@ -148,8 +148,9 @@ int Dct(PDFSAVESTATE &s, uint64_t *pLength) {
     bi.biWidth = w;
     bi.biHeight = TopLeft(s) ? -h : h;
     bi.biBitCount = static_cast<uint16_t>(s.bits);
-    // a factor below 2 asks the codec for lossless JPEG, which DCTDecode cannot read
-    int q = s.dctVariant == 0 ? 2 : s.req->nQFactor;
+    // the caller's factor for every variant (plain DCT as well); one below 2
+    // asks the codec for lossless JPEG, which DCTDecode cannot read
+    int q = s.req->nQFactor;
     if (q < 2) q = 2;
     const int32_t format = s.dctVariant == 0 ? FILE_JFIF : s.dctVariant == 1 ? FILE_YORL2JFIF : FILE_YORL1JFIF;
     // a full output buffer answers -5: doubled until the data fits

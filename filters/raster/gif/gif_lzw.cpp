@@ -10,7 +10,9 @@ int LzwDecoder::Start(flt::Reader &r) {
     m_r = &r;
     const int m = r.Byte();
     if (m < 0) return YX_ERR_READ;
-    if (m < 1 || m > 8) return YX_ERR_FORMAT; // values would not fit a palette index
+    // up to 11: codes never pass 12 bits; literals beyond the palette's
+    // byte keep their low byte, as other readers take them
+    if (m < 1 || m > 11) return YX_ERR_FORMAT;
     m_minSize = m;
     m_clear = 1 << m;
     m_end = m_clear + 1;

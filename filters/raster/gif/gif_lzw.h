@@ -17,7 +17,7 @@ constexpr int kStackSize = 16384;
 class LzwDecoder {
 public:
     // Reads the code-size byte at the reader's position: 1, -7 or -9 (a code
-    // size outside 1..8).
+    // size outside 1..11).
     int Start(flt::Reader &r);
     // Fills the next row of width palette indices: 1, -7 (data ended), -9 (a
     // clear code with no data behind it) or -77 (a corrupt code).

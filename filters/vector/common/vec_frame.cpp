@@ -354,8 +354,14 @@ int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st) {
     const int32_t h = p->nImageHeight > 0 ? p->nImageHeight : p->pBitmap->nHeight;
     int s = yx::flt::CheckImageSize(w, h, st.nBits);
     if (s != YX_OK) return s;
+    // The kernel maps the extent onto w by h pixel edges: its right and
+    // bottom edges land on column w and row h, one past the raster. The
+    // drawing is rendered into one more column and row at the same scale and
+    // place, and what lands there is laid onto the last column and row.
+    const int32_t tw = w + 1, th = h + 1;
+    if ((s = yx::flt::CheckImageSize(tw, th, st.nBits)) != YX_OK) return s;
     struct_YORL_Bitmap tmp{};
-    if ((s = Y_InitBitmap(&tmp, w, h, st.nBits)) != YX_OK) return s;
+    if ((s = Y_InitBitmap(&tmp, tw, th, st.nBits)) != YX_OK) return s;
     tmp.nOrder = st.nBits == 24 ? ORDER_BGR : ORDER_RGB;
     if (st.nBits == 24) tmp.nViewPerspective = TOP_LEFT;
     if ((s = Y_AllocateBitmap(&tmp, ALLOC_NOTILES)) != YX_OK) return s;
@@ -375,16 +381,44 @@ int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st) {
         return YX_ERR_NO_MEMORY;
     }
     Y_FillBitmap(&tmp, 0);
-    d->rcViewport = RECT{0, 0, w, h};
+    d->rcViewport = RECT{0, 0, tw, th};
+    // the scale of w by h (a hair above, so that an edge at a whole pixel
+    // stays on it), and the centre of w by h through the pan
+    // (the handle is packed: its fields are copied, not referred to)
+    const _VECTORPOINT keepMin = d->Geometry.ExtentMin, keepMax = d->Geometry.ExtentMax;
+    const POINT keepPan = d->ptPan;
+    auto widen = [](double &lo, double &hi, int32_t pixels) {
+        const double span = hi - lo;
+        if (!(span > 0)) return;
+        const double grow = span * (pixels + 1) / pixels * (1 - 1e-12) - span;
+        lo -= grow / 2;
+        hi += grow / 2;
+    };
+    _VECTORPOINT lo = keepMin, hi = keepMax;
+    double lx = lo.x, hx = hi.x, ly = lo.y, hy = hi.y;
+    widen(lx, hx, w);
+    widen(ly, hy, h);
+    lo.x = lx, lo.y = ly, hi.x = hx, hi.y = hy;
+    d->Geometry.ExtentMin = lo;
+    d->Geometry.ExtentMax = hi;
     if (st.bResetCamera) {
         Y_VecSetCamera(d, nullptr);
         const POINT none{0, 0};
         Y_VecSetPan(d, &none);
     }
+    d->ptPan.x += tw / 2 - w / 2;
+    d->ptPan.y += th / 2 - h / 2;
     HPALETTE old = tmp.hPalette ? SelectPalette(dc, tmp.hPalette, FALSE) : nullptr;
     if (tmp.hPalette) RealizePalette(dc);
     if (p->nViewMode == VECTOR_VIEWMODE_SNAP) d->nViewMode = VECTOR_VIEWMODE_SNAP;
     s = Y_VecRenderDC(dc, d, 1);
+    d->Geometry.ExtentMin = keepMin;
+    d->Geometry.ExtentMax = keepMax;
+    d->ptPan = keepPan;
+    if (st.bResetCamera) {
+        const POINT none{0, 0};
+        d->ptPan = none;
+    }
     if (old) SelectPalette(dc, old, FALSE);
     Y_DeleteYorlDC(dc);
     if (s == YX_VEC_SKIPPED) s = YX_OK;
@@ -403,11 +437,28 @@ int RenderRows(FLTLOADPARAMS *p, _VECTORHANDLE *d, const RenderStyle &st) {
         }
     }
     if (s == YX_OK) {
-        std::vector<uint8_t> line(static_cast<size_t>(tmp.nBytesPerLine));
+        std::vector<uint8_t> line(static_cast<size_t>(tmp.nBytesPerLine)), edge(line.size());
         Y_AccessBitmap(&tmp);
+        // the background as the rows hold it
+        const COLORREF bg = d->crBackground;
+        const int px = st.nBits / 8;
+        uint8_t back[3] = {GetBValue(bg), GetGValue(bg), GetRValue(bg)};
+        if (st.nBits <= 8) back[0] = tmp.hPalette ? static_cast<uint8_t>(GetNearestPaletteIndex(tmp.hPalette, bg)) : 0;
+        auto ink = [&](const uint8_t *at) { return std::memcmp(at, back, static_cast<size_t>(px)) != 0; };
+        auto rowOf = [&](int32_t r, std::vector<uint8_t> &into) {
+            const int stored = tmp.nViewPerspective == TOP_LEFT ? r : th - 1 - r;
+            Y_GetBitmapRow(&tmp, into.data(), stored, static_cast<uint32_t>(into.size()));
+            // the column past the raster onto the last one
+            if (ink(&into[size_t(w) * px])) std::memcpy(&into[size_t(w - 1) * px], &into[size_t(w) * px], size_t(px));
+        };
         for (int32_t r = 0; r < h && s == YX_OK; ++r) {
-            const int stored = tmp.nViewPerspective == TOP_LEFT ? r : h - 1 - r;
-            Y_GetBitmapRow(&tmp, line.data(), stored, static_cast<uint32_t>(line.size()));
+            rowOf(r, line);
+            if (r == h - 1) {
+                // the row past the raster onto the last one
+                rowOf(h, edge);
+                for (int32_t x = 0; x < w; ++x)
+                    if (ink(&edge[size_t(x) * px])) std::memcpy(&line[size_t(x) * px], &edge[size_t(x) * px], size_t(px));
+            }
             uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS;
             if (r == 0) flags |= READ_FIRST_ROW;
             if (r == h - 1) flags |= READ_LAST_ROW;

@@ -132,6 +132,40 @@ TEST(DxfDraw, TextPlacementMatchesEzdxf) {
     }
 }
 
+// A drawing of nothing but a 100 x 50 rectangle has each of its four sides
+// on the raster's outermost column or row, at the sizes asked for and the
+// viewport's fit; the right side once fell one column past the raster, the
+// bottom one row past it (the top a row inside). ezdxf's matplotlib picture,
+// which maps the extent onto pixel edges, keeps its near sides and clips its
+// far ones as ours did: it is drawn here for its near sides only.
+TEST(DxfDraw, TheExtentsEdgesLandOnTheRaster) {
+    const std::string dir = TempDir("dxfrect");
+    const std::string file = dir + "/rect.dxf";
+    Sh("/usr/bin/python3 -c \"import ezdxf\n"
+       "d = ezdxf.new('R2000'); m = d.modelspace()\n"
+       "for a, b in (((0, 0), (100, 0)), ((100, 0), (100, 50)), ((100, 50), (0, 50)), ((0, 50), (0, 0))):\n"
+       "    m.add_line(a, b)\n"
+       "d.saveas('" + file + "')\"");
+    for (auto [w, h] : {std::pair{200, 100}, std::pair{1000, 500}, std::pair{640, 320}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        Img theirs, ours;
+        Pictures(file, w, h, theirs, ours);
+        auto inked = [](const Img &m, int limit, bool column, int at) {
+            int n = 0;
+            const int len = column ? m.h : m.w;
+            for (int i = 0; i < len; ++i) {
+                const int x = column ? at : i, y = column ? i : at;
+                n += m.v[(static_cast<size_t>(y) * m.w + x) * 3] < static_cast<unsigned>(limit);
+            }
+            return n * 10 > len * 9;
+        };
+        for (auto [column, at] : {std::pair{true, 0}, std::pair{true, w - 1}, std::pair{false, 0}, std::pair{false, h - 1}})
+            EXPECT_TRUE(inked(ours, 128, column, at)) << (column ? "column " : "row ") << at;
+        EXPECT_TRUE(inked(theirs, 250, true, 0));
+        EXPECT_TRUE(inked(theirs, 250, false, 0));
+    }
+}
+
 // A DIMSTYLE whose 340 names its text style and whose 341 is empty (LibreCAD's
 // R2007 library) loads; a drawing whose only entity is a hatch answers a
 // status, not a blank page.

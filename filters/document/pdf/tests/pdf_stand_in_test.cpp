@@ -146,7 +146,12 @@ TEST_F(StandInTest, RunawayJobsAreKilled) {
     EXPECT_EQ(Job({}, {"{} loop\n"}), -100);
     EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {"{ 1 pop } loop\n"}), -100);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-    SetTimeLimits(5000, 120000);
+    // the bound is the whole job's: two feeds of 1.5 s each pass a 2.5 s bound
+    SetTimeLimits(3000, 2500);
+    const std::string wait = "/t usertime def { usertime t sub 1500 gt { exit } if } loop\n";
+    EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {wait}), 0);
+    EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {wait, wait}), -100);
+    SetTimeLimits(5000, -1);
     // the next job starts as usual
     EXPECT_EQ(Job({}, {"1 1 add pop\n"}), 0);
 }

@@ -130,6 +130,17 @@ TEST_F(PdfTest, DetectionStatusesAndPostScriptSizes) {
          YX_OK, FILE_POSTSCRIPT, 816, 1056, 1},
         {"%!\n/broken { ( } def } def ) ) ) ]]] >> >> unknownoperatorhere\n% padding to pass 64 bytes long\n",
          YX_ERR_FORMAT, 0, 0, 0, 0},
+        // a document that names its page is drawn on that page: DSC media
+        // (A4 at 96 dpi: 793.3 x 1122.7 rounds as the interpreter rounds),
+        // or a PageSize given to setpagedevice; EPS stays on Letter
+        {"%!PS-Adobe-3.0\n%%DocumentMedia: A4 595 842 0 () ()\n%%Pages: 1\n%%EndComments\n%%Page: 1 1\nshowpage\n",
+         YX_OK, FILE_POSTSCRIPT, 793, 1123, 1},
+        {"%!PS-Adobe-3.0\n%%DocumentPaperSizes: Tabloid\n%%EndComments\nshowpage\n% padding padding\n", YX_OK,
+         FILE_POSTSCRIPT, 1056, 1632, 0},
+        {"%!\n<< /PageSize [ 841.89 1190.55 ] >> setpagedevice\n0 0 10 10 rectfill showpage\n", YX_OK,
+         FILE_POSTSCRIPT, 1123, 1587, 1},
+        {"%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n%%DocumentMedia: A4 595 842 0 () ()\n%%EndComments\n",
+         YX_OK, FILE_EPS, 816, 1056, 0},
     };
     for (const Case &c : cases) {
         Probe pr = InfoBytes(c.bytes, 1);
@@ -231,6 +242,37 @@ TEST_F(PdfTest, PostScriptPageMatchesPsselect) {
          "-sPAPERSIZE=letter -sOutputFile=" + dir_ + "/one.ppm " + one);
     ASSERT_TRUE(flttest::ReadPnm(dir_ + "/one.ppm", singleRef));
     EXPECT_LE(Compare(single, singleRef).differing * 1000, Compare(single, singleRef).pixels);
+}
+
+// An A4 document of groff with text in its top strip (the 67 rows that
+// Letter cuts away at 96 dpi), and one that names its page only through
+// setpagedevice: each page as gs draws it on that paper.
+TEST_F(PdfTest, PagesLargerThanLetterMatchGhostscript) {
+    Write("a4.tr", ".pl 29.7c\n.ps 24\nTop strip of an A4 page\n.sp 8\n.ps 10\nFurther down the page.\n");
+    Tool("groff -Tps -P-pa4 -dpaper=a4 " + dir_ + "/a4.tr > " + dir_ + "/a4.ps");
+    const std::string bare = Write("a3.ps", "%!\n<< /PageSize [842 1191] >> setpagedevice\n/Helvetica 40 selectfont\n"
+                                            "72 1120 moveto (Top of A3) show 0 0 100 100 rectfill showpage\n");
+    struct Case {
+        std::string file, paper;
+        int w, h;
+    } cases[] = {{dir_ + "/a4.ps", "a4", 793, 1123}, {bare, "a3", 1123, 1588}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        flttest::Img ours, ref;
+        ASSERT_EQ(flttest::LoadImg(c.file, ours), YX_OK);
+        EXPECT_EQ(ours.w, c.w);
+        EXPECT_EQ(ours.h, c.h);
+        Tool("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=ppmraw -r96 -dTextAlphaBits=4 -dGraphicsAlphaBits=1 "
+             "-dFIXEDMEDIA -sPAPERSIZE=" + c.paper + " -sOutputFile=" + dir_ + "/ref.ppm " + c.file);
+        ASSERT_TRUE(flttest::ReadPnm(dir_ + "/ref.ppm", ref));
+        const Diff d = Compare(ours, ref);
+        ASSERT_TRUE(d.sameSize) << ours.w << "x" << ours.h << " vs " << ref.w << "x" << ref.h;
+        EXPECT_LE(d.differing * 1000, d.pixels) << d.differing << " of " << d.pixels;
+        // the top strip holds text
+        long top = 0;
+        for (size_t i = 0; i < size_t(ours.w) * 67 * 3; ++i) top += ours.v[i] < 128;
+        EXPECT_GT(top, 100) << "the top strip is blank";
+    }
 }
 
 TEST_F(PdfTest, EpsFilesOfOtherWriters) {
@@ -428,7 +470,26 @@ TEST_F(PdfTest, LoopsEndAtTheLimitAndDamageGivesStatuses) {
     EXPECT_EQ(flttest::LoadImg(Write("loop.ps", "%!PS-Adobe-3.0\n%%EndComments\n{ 1 pop } loop\n% padding\n"), img),
               YX_ERR_FORMAT);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
-    SetTimeLimits(5000, 120000);
+    SetTimeLimits(5000, -1);
+    // the bound as a setting, for the whole load: a page that loops ends at
+    // it with -9; a page of 100,000 showpages ends with its first, and the
+    // page after it runs without it (a DSC page is run after the prolog alone)
+    setenv("YX_PS_TIME_LIMIT", "2", 1);
+    const std::string looping = Write("looppage.ps", "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n%%Page: 1 1\n"
+                                                     "{ 1 pop } loop\n%%Page: 2 2\nshowpage\n%%EOF\n");
+    const std::string shows = Write("shows.ps", "%!PS-Adobe-3.0\n%%Pages: 2\n%%EndComments\n%%Page: 1 1\n"
+                                                "1 1 100000 { pop showpage } for\n%%Page: 2 2\nshowpage\n%%EOF\n");
+    struct Bounded {
+        std::string file;
+        int page, status;
+    };
+    for (const Bounded &b : {Bounded{looping, 1, YX_ERR_FORMAT}, Bounded{looping, 2, YX_OK}, Bounded{shows, 1, YX_OK},
+                             Bounded{shows, 2, YX_OK}}) {
+        const auto begun = std::chrono::steady_clock::now();
+        EXPECT_EQ(flttest::LoadImg(b.file, img, 24, b.page), b.status) << b.file << " page " << b.page;
+        EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(8)) << b.file << " page " << b.page;
+    }
+    unsetenv("YX_PS_TIME_LIMIT");
 
     const std::string pdf = TextPdf(3);
     const std::vector<uint8_t> whole = flttest::ReadFile(pdf);

@@ -123,8 +123,10 @@ void PutCodes(Bytes &out, int minSize, const std::vector<std::pair<int, int>> &c
     out.u8(0);
 }
 
-// A one-image GIF of a gray-ish 2^bits global table around the given codes.
-std::vector<uint8_t> HandMade(int w, int h, int bits, const std::vector<std::pair<int, int>> &codes) {
+// A one-image GIF of a gray-ish 2^bits global table around the given codes,
+// under the LZW minimum code size given (by default the table's, at least 2).
+std::vector<uint8_t> HandMade(int w, int h, int bits, const std::vector<std::pair<int, int>> &codes,
+                              int codeSize = 0) {
     Bytes g;
     g.str("GIF89a");
     g.u16(w);
@@ -143,7 +145,7 @@ std::vector<uint8_t> HandMade(int w, int h, int bits, const std::vector<std::pai
     g.u16(w);
     g.u16(h);
     g.u8(0);
-    PutCodes(g, bits < 2 ? 2 : bits, codes);
+    PutCodes(g, codeSize ? codeSize : bits < 2 ? 2 : bits, codes);
     g.u8(0x3B);
     return g.b;
 }
@@ -374,13 +376,16 @@ TEST_F(Gif, LzwEdgeCasesDecodeAsGiflibDoes) {
 
 // Deferred clear codes: the table fills, 12-bit codes go on adding nothing,
 // and a clear code comes a while later (or never), at several code sizes.
-// Pillow reads each file to the generator's pixels, and so do we.
+// Minimum code sizes above the table's depth, up to 11 (the first codes are
+// 12 bits wide), whatever the table's size. Pillow reads each file to the
+// generator's pixels, and so do we.
 TEST_F(Gif, DeferredClearCodesDecodeAsPillowReadsThem) {
     struct Case {
-        int bits, clearAfter;
+        int bits, clearAfter, codeSize;
     };
-    for (const Case c : {Case{2, 300}, Case{5, 0}, Case{8, 1000}, Case{8, -1}, Case{3, 37}}) {
-        SCOPED_TRACE(std::to_string(c.bits) + "/" + std::to_string(c.clearAfter));
+    for (const Case c : {Case{2, 300, 0}, Case{5, 0, 0}, Case{8, 1000, 0}, Case{8, -1, 0}, Case{3, 37, 0},
+                         Case{1, 50, 11}, Case{8, -1, 11}, Case{4, 0, 11}, Case{4, 200, 10}, Case{2, -1, 9}}) {
+        SCOPED_TRACE(std::to_string(c.bits) + "/" + std::to_string(c.clearAfter) + "/" + std::to_string(c.codeSize));
         std::vector<uint8_t> px(300 * 200);
         uint32_t seed = 11u * c.bits + 3;
         for (size_t i = 0; i < px.size(); ++i) {
@@ -388,10 +393,11 @@ TEST_F(Gif, DeferredClearCodesDecodeAsPillowReadsThem) {
             const int x = static_cast<int>(i % 300), y = static_cast<int>(i / 300);
             px[i] = static_cast<uint8_t>(((seed >> 16) % 3 == 0 ? (seed >> 8) : static_cast<uint32_t>(x * y)) & ((1u << c.bits) - 1));
         }
-        const auto codes = EncodeNoClear(px, c.bits < 2 ? 2 : c.bits, c.clearAfter);
+        const auto codes = EncodeNoClear(px, c.codeSize ? c.codeSize : c.bits < 2 ? 2 : c.bits, c.clearAfter);
         ASSERT_GT(codes.size(), 4096u);
-        const std::string f = P("deferred" + std::to_string(c.bits) + "_" + std::to_string(c.clearAfter) + ".gif");
-        WriteFile(f, HandMade(300, 200, c.bits, codes));
+        const std::string f = P("deferred" + std::to_string(c.bits) + "_" + std::to_string(c.clearAfter) + "_" +
+                                std::to_string(c.codeSize) + ".gif");
+        WriteFile(f, HandMade(300, 200, c.bits, codes, c.codeSize));
         Sh("/usr/bin/python3 -c \"from PIL import Image; im = Image.open('" + f + "'); im.load(); "
            "open('" + f + ".idx', 'wb').write(bytes(im.getdata())); im.convert('RGB').save('" + f + ".ppm')\"");
         EXPECT_EQ(ReadFile(f + ".idx"), px);

@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1467,6 +1468,32 @@ int ConvertDrawing(const Options &o, Input &in, int format) {
     return 0;
 }
 
+// For the span of a save, the thread's file opens go to the system by name
+// through a redirection of its own, so the engine writes the file in place
+// (for a scratch file of this run, whose loss costs nothing) instead of
+// through its temporary copy.
+YFILE OpenInPlace(const char *pszName, int nFlags, int nPermission, void *) {
+    return Y_OsOpen(pszName, nFlags, nPermission);
+}
+class DirectWrites {
+public:
+    DirectWrites() {
+        Y_FilterIO(&open_, &read_, &write_, &seek_, &close_, &user_);
+        Y_RedirectIO(OpenInPlace, read_, write_, seek_, close_, user_);
+    }
+    ~DirectWrites() { Y_RedirectIO(open_, read_, write_, seek_, close_, user_); }
+    DirectWrites(const DirectWrites &) = delete;
+    DirectWrites &operator=(const DirectWrites &) = delete;
+
+private:
+    REDIRECTOPEN open_ = nullptr;
+    REDIRECTREAD read_ = nullptr;
+    REDIRECTWRITE write_ = nullptr;
+    REDIRECTSEEK seek_ = nullptr;
+    REDIRECTCLOSE close_ = nullptr;
+    void *user_ = nullptr;
+};
+
 int Convert(const Options &o, Input &in) {
     const bool toStdout = o.out == "-";
     int format = o.format;
@@ -1520,19 +1547,39 @@ int Convert(const Options &o, Input &in) {
         return 2;
     }
     if (o.append && toStdout) return Usage("--append adds pages to a file, not to standard output");
-    // a PDF writer adds its pages to a PDF of its own: without --append an
-    // existing OUT is replaced, the new file written beside it and renamed
-    // over it once complete
+    // Several pages, pages added to a file, and a PDF over an existing one
+    // are saved into a scratch file beside OUT, renamed over it once whole:
+    // the engine's safe save of each page would copy the growing file again
+    // (time growing with the square of the pages), and a PDF writer adds its
+    // pages to a PDF of its own. Devices and links are written through.
     std::string target = o.out;
     const bool pdfOut = fmt && std::strcmp(fmt->code, "PDF") == 0;
     struct stat outStat{};
-    if (!toStdout && pdfOut && !o.append && stat(o.out.c_str(), &outStat) == 0) {
+    const bool exists = !toStdout && lstat(o.out.c_str(), &outStat) == 0;
+    const bool plain = !exists || S_ISREG(outStat.st_mode);
+    if (!toStdout && plain && (last > first || o.append || (pdfOut && exists))) {
         const size_t slash = o.out.rfind('/');
         target = (slash == std::string::npos ? std::string() : o.out.substr(0, slash + 1)) + ".yxconvert_XXXXXX";
         const int fd = mkstemp(target.data());
         if (fd < 0) return Fail("saving", o.out.c_str(), -14, Step::Save, format);
+        bool copied = true;
+        if (o.append && exists) {
+            // the pages go after the file's own
+            const int from = open(o.out.c_str(), O_RDONLY | O_CLOEXEC);
+            copied = from >= 0 && fchmod(fd, outStat.st_mode & 07777) == 0;
+            for (off_t left = outStat.st_size; copied && left > 0;) {
+                const ssize_t n = copy_file_range(from, nullptr, fd, nullptr, static_cast<size_t>(left), 0);
+                if (n <= 0) copied = false;
+                else left -= n;
+            }
+            if (from >= 0) close(from);
+        }
         close(fd);
-        unlink(target.c_str()); // the writer makes a new file of that name
+        if (!copied) {
+            unlink(target.c_str());
+            return Fail("saving", o.out.c_str(), YX_ERR_WRITE, Step::Save, format);
+        }
+        if (!(o.append && exists)) unlink(target.c_str()); // the writer makes a new file of that name
     }
     struct Cleanup {
         const std::string &t, &out;
@@ -1601,6 +1648,9 @@ int Convert(const Options &o, Input &in) {
             status = Y_SaveFileMemory(&mem, &bmp, format, bits, quality, flags, nullptr, nullptr, &size, nullptr);
             status = ToStdout(status, mem, size);
         } else {
+            // the scratch file is this run's own: written directly, not copied page by page
+            std::optional<DirectWrites> direct;
+            if (target != o.out) direct.emplace();
             status = Y_SaveFile(target.c_str(), &bmp, format, bits, quality, flags, nullptr, nullptr, nullptr);
         }
         Y_FreeBitmap(&bmp);

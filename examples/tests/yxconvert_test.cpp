@@ -328,6 +328,12 @@ const Case kCases[] = {
      "Pages:           2\n"},
     {"pdf_of_another_replaced", "$D/src.ppm $D/other.pdf", nullptr, 0, "", nullptr,
      "pdfinfo $D/other.pdf", nullptr, "Pages:           1\n"},
+    // pages go into a scratch file renamed over OUT once whole: --append keeps the
+    // file's pages and its mode, and nothing is left beside it
+    {"tiff_pages_appended", "--page all $D/doc.pdf $D/pages.tif", nullptr, 0, "", nullptr,
+     "chmod 640 $D/pages.tif && '" YXCONVERT "' --append $D/src.ppm $D/pages.tif >/dev/null && tiffinfo "
+     "$D/pages.tif 2>/dev/null | grep -c 'TIFF Directory'; stat -c %a $D/pages.tif; ls -a $D | grep -c yxconvert_",
+     nullptr, "4\n640\n0\n"},
     {"append_one_page_format", "--append $D/src.ppm $D/a.bmp", nullptr, 2, "--append needs a format with pages",
      nullptr, nullptr, nullptr, nullptr},
     {"pdf_encrypted", "$D/enc.pdf $D/enc.ppm", nullptr, 1, "the PDF file is encrypted|status -9", nullptr, nullptr,

@@ -1,6 +1,7 @@
 // Message boxes, beeps and debug text, answered by the test script and
 // logged; the common colour, font and file dialogs, answered by the test hook.
 #include "controls.h"
+#include "../present/present.h"
 
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
@@ -152,8 +153,22 @@ YXPLAT_API int MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, UINT uT
     int answer = buttons[def];
     PaintAll();
     UserLog &l = Log();
+    bool asked = false;
+    if (Presenting()) {
+        // on a display a person answers, unless a test queued the answer
+        bool queued;
+        {
+            std::lock_guard<std::mutex> lock(l.mu);
+            queued = !l.answers.empty();
+        }
+        if (!queued) {
+            answer = PresentMessageBox(hWnd, pszText, pszCaption, uType, buttons.data(), static_cast<int>(buttons.size()),
+                                       static_cast<int>(def));
+            asked = true;
+        }
+    }
     std::lock_guard<std::mutex> lock(l.mu);
-    if (!l.answers.empty()) {
+    if (!asked && !l.answers.empty()) {
         const int a = l.answers.front();
         l.answers.pop_front();
         // an answer the box has no button for is not given; the default is

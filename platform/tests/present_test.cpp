@@ -1,0 +1,381 @@
+// The presenter on a virtual X server of the test's own: what the windows
+// show on the X screen (read back by xwd), and X input (made by xdotool)
+// reaching them as a person's would.
+#include <yx/yxcommctl.h>
+#include <yx/yxplatform.h>
+#include <yxplat_testing.h>
+#include <yxplat_xvfb.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+yxtest::Xvfb *g_x = nullptr;
+bool g_presenting = false;
+
+class XEnvironment : public testing::Environment {
+public:
+    void SetUp() override {
+        if (!yxtest::HaveProgram("xdotool") || !yxtest::HaveProgram("xwd")) return;
+        g_x = new yxtest::Xvfb;
+        if (!g_x->Start()) return;
+        g_presenting = YxPresentOpen(g_x->Display().c_str()) != FALSE;
+    }
+    void TearDown() override {
+        delete g_x;
+        g_x = nullptr;
+    }
+};
+const auto *g_env = testing::AddGlobalTestEnvironment(new XEnvironment);
+
+#define NEED_DISPLAY()                                                          \
+    do {                                                                        \
+        if (!g_presenting) GTEST_SKIP() << "no Xvfb, xdotool or xwd here";      \
+    } while (0)
+
+void Pump() { YxTestPump(); }
+
+// The pattern: every pixel a colour of its own place.
+COLORREF PatternAt(int x, int y) { return RGB((x * 7) & 255, (y * 5) & 255, ((x + y) * 3) & 255); }
+
+LRESULT CALLBACK PatternProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_PAINT) {
+        PAINTSTRUCT ps;
+        HDC dc = BeginPaint(h, &ps);
+        RECT c;
+        GetClientRect(h, &c);
+        std::vector<uint32_t> px(static_cast<size_t>(c.right) * c.bottom);
+        for (int y = 0; y < c.bottom; ++y)
+            for (int x = 0; x < c.right; ++x) {
+                const COLORREF cr = PatternAt(x, y);
+                px[static_cast<size_t>(y) * c.right + x] = (GetRValue(cr) << 16) | (GetGValue(cr) << 8) | GetBValue(cr);
+            }
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+        bi.bmiHeader.biWidth = c.right;
+        bi.bmiHeader.biHeight = -c.bottom;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        StretchDIBits(dc, 0, 0, c.right, c.bottom, 0, 0, c.right, c.bottom, px.data(), &bi, DIB_RGB_COLORS, SRCCOPY);
+        EndPaint(h, &ps);
+        return 0;
+    }
+    if (m == WM_LBUTTONDOWN) {
+        auto *log = reinterpret_cast<std::vector<std::string> *>(GetWindowLongPtrA(h, GWLP_USERDATA));
+        if (log) log->push_back("down " + std::to_string(static_cast<short>(LOWORD(l))) + "," + std::to_string(static_cast<short>(HIWORD(l))));
+    }
+    if (m == WM_LBUTTONDBLCLK) {
+        auto *log = reinterpret_cast<std::vector<std::string> *>(GetWindowLongPtrA(h, GWLP_USERDATA));
+        if (log) log->push_back("double");
+    }
+    if (m == WM_CHAR) {
+        auto *log = reinterpret_cast<std::vector<std::string> *>(GetWindowLongPtrA(h, GWLP_USERDATA));
+        if (log) log->push_back(std::string("char ") + static_cast<char>(w));
+    }
+    return DefWindowProcA(h, m, w, l);
+}
+
+class Present : public testing::Test {
+protected:
+    void SetUp() override {
+        NEED_DISPLAY();
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSA wc{};
+            wc.style = CS_DBLCLKS;
+            wc.lpfnWndProc = PatternProc;
+            wc.lpszClassName = "YxPresentPattern";
+            wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+            ASSERT_NE(RegisterClassA(&wc), 0);
+            registered = true;
+        }
+    }
+    void TearDown() override {
+        for (HWND h : made_)
+            if (IsWindow(h)) DestroyWindow(h);
+        if (g_presenting) Pump();
+    }
+    HWND Make(const char *title, int x, int y, int w, int h, DWORD style = WS_OVERLAPPEDWINDOW) {
+        HWND wnd = CreateWindowExA(0, "YxPresentPattern", title, style | WS_VISIBLE, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
+        made_.push_back(wnd);
+        return wnd;
+    }
+    // The client area on the X screen against the window's own surface with
+    // its children drawn over it.
+    static bool ScreenShowsClient(HWND h, std::string *why = nullptr) {
+        RECT c;
+        GetClientRect(h, &c);
+        POINT o{0, 0};
+        ClientToScreen(h, &o);
+        std::vector<BYTE> mine(static_cast<size_t>(c.right) * c.bottom * 3);
+        if (!YxTestReadWindowTree(h, 0, 0, c.right, c.bottom, mine.data())) return false;
+        std::vector<uint8_t> screen;
+        if (!g_x->ReadScreen(screen)) return false;
+        for (int y = 0; y < c.bottom; ++y)
+            for (int x = 0; x < c.right; ++x) {
+                const int sx = o.x + x, sy = o.y + y;
+                if (sx < 0 || sy < 0 || sx >= yxtest::Xvfb::kWidth || sy >= yxtest::Xvfb::kHeight) continue;
+                const uint8_t *s = &screen[(static_cast<size_t>(sy) * yxtest::Xvfb::kWidth + sx) * 3];
+                const BYTE *m = &mine[(static_cast<size_t>(y) * c.right + x) * 3];
+                if (memcmp(s, m, 3) != 0) {
+                    if (why)
+                        *why = "(" + std::to_string(x) + "," + std::to_string(y) + ") screen " + std::to_string(s[0]) + " " +
+                               std::to_string(s[1]) + " " + std::to_string(s[2]) + " surface " + std::to_string(m[0]) +
+                               " " + std::to_string(m[1]) + " " + std::to_string(m[2]);
+                    return false;
+                }
+            }
+        return true;
+    }
+    static std::string XId(const char *title) {
+        std::string id = g_x->Tool(std::string("search --name '^") + title + "$'");
+        while (!id.empty() && (id.back() == '\n' || id.back() == ' ')) id.pop_back();
+        const size_t nl = id.find('\n');
+        return nl == std::string::npos ? id : id.substr(0, nl);
+    }
+    std::vector<HWND> made_;
+};
+
+TEST_F(Present, WindowShowsItsSurfaceExactlyAfterMoveAndResize) {
+    HWND h = Make("pattern one", 50, 60, 320, 210);
+    ASSERT_TRUE(h);
+    std::string why;
+    EXPECT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+    // the surface holds the pattern, so the screen does too
+    BYTE px[3];
+    ASSERT_TRUE(YxTestReadWindow(h, 17, 23, 1, 1, px));
+    EXPECT_EQ(RGB(px[0], px[1], px[2]), PatternAt(17, 23));
+
+    const std::string id = XId("pattern one");
+    ASSERT_FALSE(id.empty());
+    g_x->Tool("windowmove " + id + " 300 250");
+    EXPECT_TRUE(yxtest::WaitFor([&] {
+        RECT r;
+        GetWindowRect(h, &r);
+        return r.left == 300 && r.top == 250;
+    }, Pump, 5000));
+    EXPECT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+
+    g_x->Tool("windowsize " + id + " 400 330");
+    EXPECT_TRUE(yxtest::WaitFor([&] {
+        RECT r;
+        GetWindowRect(h, &r);
+        return r.right - r.left == 400 && r.bottom - r.top == 330;
+    }, Pump, 5000));
+    RECT c;
+    GetClientRect(h, &c);
+    EXPECT_EQ(c.right, 400 - 8);
+    EXPECT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+}
+
+TEST_F(Present, ClicksDoubleClicksAndTypingReachTheWindow) {
+    HWND h = Make("input one", 500, 100, 300, 200);
+    std::vector<std::string> log;
+    SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&log));
+    std::string why;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    g_x->Tool("mousemove " + std::to_string(o.x + 40) + " " + std::to_string(o.y + 30) + " click 1");
+    EXPECT_TRUE(yxtest::WaitFor([&] { return !log.empty(); }, Pump, 5000));
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0], "down 40,30");
+    EXPECT_EQ(GetActiveWindow(), h);
+    log.clear();
+    usleep(600000); // not a double click with the click before
+    g_x->Tool("click --repeat 2 --delay 80 1");
+    EXPECT_TRUE(yxtest::WaitFor([&] { return log.size() >= 2; }, Pump, 5000));
+    EXPECT_EQ(log, (std::vector<std::string>{"down 40,30", "double"}));
+    log.clear();
+    SetFocus(h);
+    g_x->Tool("type --delay 20 'aZ.'");
+    EXPECT_TRUE(yxtest::WaitFor([&] { return log.size() >= 3; }, Pump, 5000));
+    EXPECT_EQ(log, (std::vector<std::string>{"char a", "char Z", "char ."}));
+    SetWindowLongPtrA(h, GWLP_USERDATA, 0);
+}
+
+TEST_F(Present, CaptionDragMovesAndCloseBoxCloses) {
+    HWND h = Make("drag one", 100, 400, 260, 160);
+    std::string why;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+    // the caption from (100 + 60, 400 + 10) to 80 right and 40 down
+    g_x->Tool("mousemove 160 410 mousedown 1 mousemove 200 430 mousemove 240 450 mouseup 1");
+    EXPECT_TRUE(yxtest::WaitFor([&] {
+        RECT r;
+        GetWindowRect(h, &r);
+        return r.left == 180 && r.top == 440;
+    }, Pump, 5000));
+    EXPECT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+    // the close box at the caption's right end
+    RECT r;
+    GetWindowRect(h, &r);
+    g_x->Tool("mousemove " + std::to_string(r.right - 4 - 7) + " " + std::to_string(r.top + 4 + 8) + " click 1");
+    EXPECT_TRUE(yxtest::WaitFor([&] { return !IsWindow(h); }, Pump, 5000));
+    EXPECT_TRUE(yxtest::WaitFor([&] { return XId("drag one").empty(); }, Pump, 5000));
+}
+
+// Clicks a point of a window another thread waits in, once find() names it.
+class Clicker {
+public:
+    Clicker(std::function<bool(POINT *)> find, std::function<void()> unblock) {
+        thread_ = std::thread([this, find, unblock] {
+            POINT p{};
+            bool found = false;
+            for (uint64_t until = yxtest::NowMs() + 5000; !found && yxtest::NowMs() < until;) {
+                found = find(&p);
+                if (!found) usleep(10000);
+            }
+            if (found) {
+                usleep(100000); // shown and painted
+                g_x->Tool("mousemove " + std::to_string(p.x) + " " + std::to_string(p.y) + " click 1");
+            }
+            // never left waiting: the loop is ended if the click did not do it
+            for (uint64_t until = yxtest::NowMs() + 5000; !done_ && yxtest::NowMs() < until;) usleep(10000);
+            if (!done_) unblock();
+        });
+    }
+    ~Clicker() {
+        done_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> done_{false};
+    std::thread thread_;
+};
+
+TEST_F(Present, MessageBoxAnsweredByAClickOnItsButton) {
+    HWND owner = Make("owner one", 40, 40, 400, 300);
+    ASSERT_TRUE(yxtest::WaitFor([&] { return !XId("owner one").empty(); }, Pump, 5000));
+    YxTestUserLogClear();
+    for (int button : {IDNO, IDCANCEL}) {
+        std::atomic<HWND> box{nullptr};
+        Clicker c(
+            [&](POINT *p) {
+                HWND a = GetActiveWindow();
+                HWND b = a && a != owner ? GetDlgItem(a, button) : nullptr;
+                RECT r;
+                if (!b || !GetWindowRect(b, &r)) return false;
+                box = a;
+                *p = POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+                return true;
+            },
+            [&] { PostMessageA(box.load(), WM_COMMAND, IDOK, 0); });
+        EXPECT_EQ(MessageBoxA(owner, "Keep the changes?", "Question", MB_YESNOCANCEL), button);
+    }
+    ASSERT_EQ(YxTestUserLogCount(), 2);
+    YxTestUserLogEntry e{};
+    ASSERT_TRUE(YxTestUserLogGet(0, &e));
+    EXPECT_EQ(e.nAnswer, IDNO);
+    EXPECT_STREQ(e.szCaption, "Question");
+    // an answer a test queued still wins
+    YxTestQueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(MessageBoxA(owner, "Again?", "Question", MB_YESNO), IDYES);
+    YxTestUserLogClear();
+}
+
+TEST_F(Present, PopupMenuChosenWithTheMouse) {
+    HWND owner = Make("menu owner", 40, 40, 400, 300);
+    ASSERT_TRUE(yxtest::WaitFor([&] { return !XId("menu owner").empty(); }, Pump, 5000));
+    HMENU m = CreatePopupMenu();
+    AppendMenuA(m, MF_STRING, 101, "One");
+    AppendMenuA(m, MF_STRING, 102, "Two");
+    AppendMenuA(m, MF_SEPARATOR, 0, nullptr);
+    AppendMenuA(m, MF_STRING | MF_GRAYED, 103, "Three");
+    AppendMenuA(m, MF_STRING, 104, "Four");
+    struct Case {
+        int dy;     // from the menu's top, -1000: outside it
+        UINT want;
+    };
+    // the second item; the last (after the separator's 8 and the grayed item's 20); outside
+    for (const Case &k : {Case{1 + 20 + 10, 102u}, Case{1 + 20 + 20 + 8 + 20 + 10, 104u}, Case{-1000, 0u}}) {
+        std::atomic<HWND> menu{nullptr};
+        Clicker c(
+            [&](POINT *p) {
+                HWND w = GetCapture();
+                RECT r;
+                if (!w || !GetWindowRect(w, &r)) return false;
+                menu = w;
+                *p = k.dy == -1000 ? POINT{r.right + 100, r.bottom + 100} : POINT{r.left + 20, r.top + k.dy};
+                return true;
+            },
+            [&] { PostMessageA(menu.load(), WM_KEYDOWN, VK_ESCAPE, 0); });
+        EXPECT_EQ(static_cast<UINT>(TrackPopupMenu(m, TPM_RETURNCMD, 300, 200, 0, owner, nullptr)), k.want) << k.dy;
+    }
+    DestroyMenu(m);
+}
+
+TEST_F(Present, ComboListDropsDownAndAClickSelects) {
+    HWND owner = Make("combo owner", 600, 300, 300, 250);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 20, 20, 150, 120, owner,
+                                 reinterpret_cast<HMENU>(7), nullptr, nullptr);
+    ASSERT_TRUE(combo);
+    for (const char *s : {"red", "green", "blue", "black"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    std::string why;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(owner, &why); }, Pump, 5000)) << why;
+    RECT r;
+    GetWindowRect(combo, &r);
+    g_x->Tool("mousemove " + std::to_string(r.right - 5) + " " + std::to_string(r.top + 5) + " click 1");
+    ASSERT_TRUE(yxtest::WaitFor([&] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }, Pump, 5000));
+    HWND list = GetCapture();
+    ASSERT_TRUE(list);
+    RECT lr;
+    GetWindowRect(list, &lr);
+    // the list shows on the screen before it is clicked
+    ASSERT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(list, &why); }, Pump, 5000)) << why;
+    const int rows = static_cast<int>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(rows, 0);
+    g_x->Tool("mousemove " + std::to_string(lr.left + 10) + " " + std::to_string(lr.top + 1 + 2 * rows + rows / 2) + " click 1");
+    EXPECT_TRUE(yxtest::WaitFor([&] { return SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0) == 0; }, Pump, 5000));
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+}
+
+TEST_F(Present, TimersTickInRealTime) {
+    HWND h = Make("timer one", 900, 500, 200, 100);
+    const DWORD start = GetTickCount();
+    SetTimer(h, 1, 50, nullptr);
+    int ticks = 0;
+    DWORD last = start;
+    std::vector<DWORD> gaps;
+    for (uint64_t until = yxtest::NowMs() + 3000; ticks < 5 && yxtest::NowMs() < until;) {
+        MSG m;
+        if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (m.message == WM_TIMER && m.hwnd == h) {
+                const DWORD now = GetTickCount();
+                gaps.push_back(now - last);
+                last = now, ++ticks;
+            }
+            DispatchMessageA(&m);
+        } else {
+            usleep(1000);
+        }
+    }
+    KillTimer(h, 1);
+    ASSERT_EQ(ticks, 5);
+    for (DWORD g : gaps) EXPECT_GE(g, 49u); // a millisecond clock may round down
+    EXPECT_GE(last - start, 249u);
+}
+
+TEST(PresentLinking, NoLibraryLinksTheXClientLibrary) {
+    const std::string cmd = std::string("ldd ") + YX_PLATFORM_SO + " 2>&1";
+    FILE *f = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(f);
+    std::string out;
+    char buf[512];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    pclose(f);
+    ASSERT_NE(out.find("libc.so"), std::string::npos) << out;
+    EXPECT_EQ(out.find("libX11"), std::string::npos) << out;
+    EXPECT_EQ(out.find("libXext"), std::string::npos) << out;
+    EXPECT_EQ(out.find("libxcb"), std::string::npos) << out;
+}
+
+} // namespace

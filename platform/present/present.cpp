@@ -12,6 +12,7 @@
 #include "../base/clock.h"
 #include "../gdi/gdi.h"
 #include "../gdi/rows.h"
+#include "../user/controls.h"
 #include "../user/user.h"
 
 #include <yxplat_testing.h>
@@ -25,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -97,9 +99,9 @@ struct Twin {
     Image *image = nullptr;
     bool composed = false;  // a whole compose happened since the buffer was made
     RECT damage{};          // window coordinates, to be put
-    std::string title;
+    std::string title;      // the caption drawn
+    std::string xname;      // the name the X window has
     DWORD style = 0;
-    HCURSOR cursor = nullptr;
 };
 
 struct Retired {
@@ -127,6 +129,10 @@ struct Presenter {
     XWindow grabbed = 0;    // the twin holding the pointer grab
     std::string ended;      // why presenting ended, once
     std::atomic<bool> xError{false};
+    // YxTestPresentSync: rounds asked for and rounds the server has finished
+    std::mutex syncMu;
+    std::condition_variable syncCv;
+    uint64_t syncAsked = 0, syncDone = 0;
     unsigned char errorCode = 0, errorRequest = 0;
 };
 Presenter &ThePresenter() {
@@ -353,7 +359,10 @@ void ComposeWindow(Twin &t, HWND h, const Window &w, const RECT &topRect, const 
         const RECT bar{at.left + b, at.top + b, at.right - b, at.top + b + cap - 1};
         const uint32_t back = TwinPixel(GetSysColor(COLOR_ACTIVECAPTION));
         TwinFill(t, bar, clip, back);
-        DrawTitle(t, bar, clip, w.text, back);
+        // the title stops short of the close box
+        RECT textBar = bar;
+        if (w.style & WS_SYSMENU) textBar.right -= cap;
+        DrawTitle(t, textBar, clip, w.text, back);
         if (w.style & WS_SYSMENU) {
             // the close box: a button with a cross
             const int s = cap - 5;
@@ -577,9 +586,13 @@ void Reconcile(Presenter &p) {
             t.xwin = X().XCreateWindow(p.dpy, p.root, r.left, r.top, static_cast<unsigned>(r.right - r.left),
                                        static_cast<unsigned>(r.bottom - r.top), 0, 0, InputOutput, nullptr,
                                        CWBackPixmap | CWBorderPixel | CWOverrideRedirect | CWEventMask, &a);
-            X().XStoreName(p.dpy, t.xwin, w->text.c_str());
             p.byX[t.xwin] = h;
             t.placed = r;
+        }
+        if (t.xname != w->text) {
+            // the window's title is the X window's name (what xdotool and xwininfo show)
+            X().XStoreName(p.dpy, t.xwin, w->text.c_str());
+            t.xname = w->text;
         }
         if (!TwinSameRect(r, t.placed)) {
             X().XMoveResizeWindow(p.dpy, t.xwin, r.left, r.top, static_cast<unsigned>(r.right - r.left),
@@ -594,10 +607,6 @@ void Reconcile(Presenter &p) {
             t.damage = RECT{0, 0, t.w, t.h};
         }
         if (t.mapped && (t.damage.right > t.damage.left)) PutDamage(p, t);
-        if (t.mapped && t.cursor != w->cls->cursor) {
-            // the cursor the window last set, else its class cursor
-            t.cursor = w->cls->cursor;
-        }
     }
     // a window holding the capture gets the pointer wherever it goes, as
     // a menu or a dropped list needs: the pointer is grabbed
@@ -674,9 +683,22 @@ void Run() {
             HandleEvent(p, ev);
         }
         if (p.stop) break;
+        uint64_t asked;
+        {
+            std::lock_guard<std::mutex> lock(p.syncMu);
+            asked = p.syncAsked;
+        }
         Reconcile(p);
         SetCursorOf(p);
-        X().XFlush(p.dpy);
+        if (asked != p.syncDone) {
+            // the server has done everything sent before this
+            X().XSync(p.dpy, 0);
+            std::lock_guard<std::mutex> lock(p.syncMu);
+            p.syncDone = asked;
+            p.syncCv.notify_all();
+        } else {
+            X().XFlush(p.dpy);
+        }
         if (p.xError) {
             char why[96];
             snprintf(why, sizeof why, "X error %d on request %d", p.errorCode, p.errorRequest);
@@ -691,6 +713,10 @@ void EndPresenting(const std::string &why) {
     Presenter &p = ThePresenter();
     g_presenting = false;
     fprintf(stderr, "yxplatform: %s; the windows are no longer shown\n", why.c_str());
+    {
+        std::lock_guard<std::mutex> lock(p.syncMu);
+        p.syncCv.notify_all();
+    }
     std::vector<DWORD> threads;
     {
         std::lock_guard<std::mutex> lock(p.mu);
@@ -850,4 +876,20 @@ YXPLAT_API BOOL YxPresentOpen(const char *pszDisplay) {
         if (!(kv.second->style & WS_CHILD) && TwinShown(*kv.second)) InvalidateRect(reinterpret_cast<HWND>(kv.first), nullptr, TRUE);
     WakePresenter();
     return TRUE;
+}
+
+YXPLAT_API BOOL YxTestPresentSync(DWORD nTimeoutMs) {
+    if (!Presenting()) return FALSE;
+    // the calling thread's windows are painted first, as its loop would
+    PaintAll();
+    Presenter &p = ThePresenter();
+    std::unique_lock<std::mutex> lock(p.syncMu);
+    const uint64_t want = ++p.syncAsked;
+    lock.unlock();
+    WakePresenter();
+    lock.lock();
+    return p.syncCv.wait_for(lock, std::chrono::milliseconds(nTimeoutMs), [&] { return p.syncDone >= want || !Presenting(); }) &&
+                   Presenting()
+               ? TRUE
+               : FALSE;
 }

@@ -32,11 +32,14 @@ inline uint64_t NowMs() {
     return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
 }
 
-/* Xvfb :N -screen 0 1280x800x24 on a free display number near the pid. */
+/* Xvfb :N -screen 0 1280x800x24 (or another size) on a free display number
+ * near the pid. */
 class Xvfb {
 public:
     static constexpr int kWidth = 1280, kHeight = 800;
-    bool Start() {
+    bool Start(int width = kWidth, int height = kHeight) {
+        width_ = width, height_ = height;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
         if (!HaveProgram("Xvfb")) return false;
         for (int tries = 0; tries < 50; ++tries) {
             const int n = 100 + static_cast<int>((getpid() + tries * 7) % 800);
@@ -45,7 +48,7 @@ public:
             const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
             if (stat(lock.c_str(), &st) == 0 || stat(sock.c_str(), &st) == 0) continue;
             const std::string disp = ":" + std::to_string(n);
-            const char *argv[] = {"Xvfb", disp.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset", nullptr};
+            const char *argv[] = {"Xvfb", disp.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
             posix_spawn_file_actions_t fa;
             posix_spawn_file_actions_init(&fa);
             posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
@@ -93,7 +96,7 @@ public:
         const std::string cmd = "timeout 10 xwd -root -silent -display " + display_ + " | timeout 10 convert xwd:- rgb:-";
         FILE *f = popen(cmd.c_str(), "r");
         if (!f) return false;
-        rgb.assign(static_cast<size_t>(kWidth) * kHeight * 3, 0);
+        rgb.assign(static_cast<size_t>(width_) * height_ * 3, 0);
         const size_t got = fread(rgb.data(), 1, rgb.size(), f);
         pclose(f);
         return got == rgb.size();
@@ -114,6 +117,7 @@ public:
 
 private:
     pid_t pid_ = 0;
+    int width_ = kWidth, height_ = kHeight;
     std::string display_;
 };
 

@@ -215,12 +215,13 @@ void BM_GifAnimationLateness(benchmark::State &state) {
                 const uint64_t now = NowUs();
                 if (lastShown) late.push_back((static_cast<double>(now - lastShown) - lastDelay * 1000.0) / 1000.0);
                 lastShown = now;
-                Y_GetPlaybackDelay(pb, &lastDelay);
+                lastDelay = 0;
                 ++frames;
             } else if (st == PLAYBACK_STATE_WAITDELAY) {
                 // a timer of the delay left, as a program's loop runs it
                 uint32_t left = 0;
                 Y_GetPlaybackDelay(pb, &left);
+                if (!lastDelay) lastDelay = left; // the frame's whole delay, as the wait begins
                 SetTimer(h, 1, std::max<uint32_t>(left, 1), nullptr);
                 MSG m;
                 while (GetMessageA(&m, nullptr, 0, 0) > 0) {

@@ -126,9 +126,14 @@ struct Presenter {
     std::map<XWindow, HWND> byX;
     std::map<uintptr_t, XCursor> cursors;
     HWND focused = nullptr; // the twin given the X focus
+    HCURSOR lastCursor = reinterpret_cast<HCURSOR>(-1);
+    bool lastHidden = false;
+    size_t cursorTwins = 0;
+    std::atomic<bool> running{false}; // the presenter thread has not finished
     XWindow grabbed = 0;    // the twin holding the pointer grab
     std::string ended;      // why presenting ended, once
     std::atomic<bool> xError{false};
+    std::atomic<bool> ioError{false};
     // YxTestPresentSync: rounds asked for and rounds the server has finished
     std::mutex syncMu;
     std::condition_variable syncCv;
@@ -415,7 +420,8 @@ bool TwinShown(const Window &w) {
 
 // ---- the presenter thread ----
 
-void EndPresenting(const std::string &why);
+void EndPresenting();
+void SayEnded(const std::string &why);
 
 int OnXError(Display *, ErrorEvent *e) {
     Presenter &p = ThePresenter();
@@ -424,7 +430,9 @@ int OnXError(Display *, ErrorEvent *e) {
 }
 
 int OnIOError(Display *) {
+    ThePresenter().ioError = true;
     ThePresenter().ended = "the X connection was closed";
+    SayEnded(ThePresenter().ended);
     ThePresenter().stop = true;
     g_presenting = false;
     return 0;
@@ -452,10 +460,51 @@ void PutDamage(Presenter &p, Twin &t) {
     }
 }
 
-// Window cursors: system cursors as X font cursors.
-XCursor XCursorFor(Presenter &p, HCURSOR hc) {
+// A cursor of the toolkit's own (its AND and XOR planes) as an X pixmap
+// cursor: AND 0 shows XOR's black or white, AND 1 with XOR 1 (the screen
+// inverted) shows black. A hidden cursor is an empty one.
+XCursor PixmapCursor(Presenter &p, const Cursor *c) {
+    const int w = c ? c->width : 1, h = c ? c->height : 1;
+    const size_t xstride = static_cast<size_t>((w + 7) / 8), wstride = static_cast<size_t>((w + 15) / 16 * 2);
+    std::vector<char> source(xstride * h, 0), mask(xstride * h, 0);
+    for (int y = 0; c && y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t at = y * wstride + x / 8;
+            if (at >= c->andPlane.size() || at >= c->xorPlane.size()) continue;
+            const bool a = (c->andPlane[at] >> (7 - x % 8)) & 1, o = (c->xorPlane[at] >> (7 - x % 8)) & 1;
+            // X bitmaps: least significant bit first
+            const char bit = static_cast<char>(1 << (x % 8));
+            if (!a || o) mask[y * xstride + x / 8] |= bit;
+            if (!a && o) source[y * xstride + x / 8] |= bit;
+        }
+    const x11::XID src = X().XCreateBitmapFromData(p.dpy, p.root, source.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+    const x11::XID msk = X().XCreateBitmapFromData(p.dpy, p.root, mask.data(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+    x11::Color white{0, 0xFFFF, 0xFFFF, 0xFFFF, 7, 0}, black{0, 0, 0, 0, 7, 0};
+    const XCursor made = X().XCreatePixmapCursor(p.dpy, src, msk, &white, &black,
+                                                 static_cast<unsigned>(c ? std::clamp(c->hotX, 0, w - 1) : 0),
+                                                 static_cast<unsigned>(c ? std::clamp(c->hotY, 0, h - 1) : 0));
+    X().XFreePixmap(p.dpy, src);
+    X().XFreePixmap(p.dpy, msk);
+    return made;
+}
+
+// Window cursors: system cursors as X font cursors, the toolkit's own as
+// pixmap cursors (kept while the handle lives).
+XCursor XCursorFor(Presenter &p, HCURSOR hc, bool hidden) {
+    if (hidden) {
+        auto it = p.cursors.find(~uintptr_t{0});
+        if (it != p.cursors.end()) return it->second;
+        return p.cursors[~uintptr_t{0}] = PixmapCursor(p, nullptr);
+    }
     uintptr_t id = 0;
-    if (std::shared_ptr<Cursor> c = hc ? Cursors().Get(reinterpret_cast<uintptr_t>(hc)) : nullptr) id = c->stockId;
+    std::shared_ptr<Cursor> c = hc ? Cursors().Get(reinterpret_cast<uintptr_t>(hc)) : nullptr;
+    if (c) id = c->stockId;
+    if (c && !id && !c->icon && !c->andPlane.empty()) {
+        const uintptr_t key = reinterpret_cast<uintptr_t>(hc) | (uintptr_t{1} << 63);
+        auto it = p.cursors.find(key);
+        if (it != p.cursors.end()) return it->second;
+        return p.cursors[key] = PixmapCursor(p, c.get());
+    }
     unsigned shape = 68; // left_ptr
     switch (id) {
     case 32513: shape = 152; break; // IBEAM: xterm
@@ -475,9 +524,9 @@ XCursor XCursorFor(Presenter &p, HCURSOR hc) {
     }
     auto it = p.cursors.find(shape);
     if (it != p.cursors.end()) return it->second;
-    const XCursor c = X().XCreateFontCursor(p.dpy, shape);
-    p.cursors[shape] = c;
-    return c;
+    const XCursor made = X().XCreateFontCursor(p.dpy, shape);
+    p.cursors[shape] = made;
+    return made;
 }
 
 void PostInput(const Twin &t, const PresentInput &in) { QueueInput(t.tid, in); }
@@ -652,11 +701,13 @@ void Reconcile(Presenter &p) {
 
 void SetCursorOf(Presenter &p) {
     const HCURSOR hc = GetCursor();
+    YxTestCursorInfo info{};
+    YxTestCursorState(&info);
+    const bool hidden = info.nShowCount < 0;
     std::lock_guard<std::mutex> lock(p.mu);
-    static HCURSOR last = reinterpret_cast<HCURSOR>(-1);
-    if (hc == last) return;
-    last = hc;
-    const XCursor c = XCursorFor(p, hc);
+    if (hc == p.lastCursor && hidden == p.lastHidden && p.twins.size() == p.cursorTwins) return;
+    p.lastCursor = hc, p.lastHidden = hidden, p.cursorTwins = p.twins.size();
+    const XCursor c = XCursorFor(p, hc, hidden);
     for (auto &kv : p.twins)
         if (kv.second->xwin) X().XDefineCursor(p.dpy, kv.second->xwin, c);
 }
@@ -703,16 +754,56 @@ void Run() {
             char why[96];
             snprintf(why, sizeof why, "X error %d on request %d", p.errorCode, p.errorRequest);
             p.ended = why;
+            SayEnded(why);
             break;
         }
     }
-    EndPresenting(p.ended.empty() ? "presenting ended" : p.ended);
+    EndPresenting();
 }
 
-void EndPresenting(const std::string &why) {
+// The X side goes: windows, cursors, shared memory and the connection, when
+// it still works; a lost connection is only let go.
+void Teardown(Presenter &p, bool usable) {
+    std::lock_guard<std::mutex> lock(p.mu);
+    for (auto &kv : p.twins) {
+        Twin &t = *kv.second;
+        if (usable && t.xwin) X().XDestroyWindow(p.dpy, t.xwin);
+        FreeBuffer(p, t);
+    }
+    for (Retired &r : p.retired) {
+        if (usable && r.attached) X().XShmDetach(p.dpy, &r.shm);
+        if (r.image) {
+            r.image->data = nullptr;
+            X().XFree(r.image);
+        }
+    }
+    if (usable) X().XSync(p.dpy, 0);
+    for (Retired &r : p.retired) {
+        shmdt(r.shm.shmaddr);
+        shmctl(r.shm.shmid, IPC_RMID, nullptr);
+    }
+    p.retired.clear();
+    if (usable) {
+        for (auto &kv : p.cursors) X().XFreeCursor(p.dpy, kv.second);
+        X().XCloseDisplay(p.dpy);
+    }
+    p.cursors.clear();
+    p.dpy = nullptr;
+    p.focused = nullptr;
+    p.grabbed = 0;
+    p.lastCursor = reinterpret_cast<HCURSOR>(-1);
+    p.cursorTwins = 0;
+}
+
+// Said once, where the end is decided, before presenting is seen to end.
+void SayEnded(const std::string &why) {
+    fprintf(stderr, "yxplatform: %s; the windows are no longer shown\n", why.c_str());
+    fflush(stderr);
+}
+
+void EndPresenting() {
     Presenter &p = ThePresenter();
     g_presenting = false;
-    fprintf(stderr, "yxplatform: %s; the windows are no longer shown\n", why.c_str());
     {
         std::lock_guard<std::mutex> lock(p.syncMu);
         p.syncCv.notify_all();
@@ -721,6 +812,10 @@ void EndPresenting(const std::string &why) {
     {
         std::lock_guard<std::mutex> lock(p.mu);
         for (auto &kv : p.twins) threads.push_back(kv.second->tid);
+    }
+    Teardown(p, !p.ioError);
+    {
+        std::lock_guard<std::mutex> lock(p.mu);
         p.twins.clear();
         p.byX.clear();
     }
@@ -732,6 +827,7 @@ void EndPresenting(const std::string &why) {
         WakeThread(tid);
     }
     DropQueuedInput();
+    p.running = false;
 }
 
 } // namespace
@@ -741,8 +837,10 @@ void PresentFailed(const char *why) {
     Presenter &p = ThePresenter();
     {
         std::lock_guard<std::mutex> lock(p.mu);
-        if (p.ended.empty()) p.ended = why;
+        if (!p.ended.empty()) return;
+        p.ended = why;
     }
+    SayEnded(why);
     p.stop = true;
     g_presenting = false;
     WakePresenter();
@@ -832,7 +930,9 @@ YXPLAT_API BOOL YxPresentOpen(const char *pszDisplay) {
     static std::mutex opening;
     std::lock_guard<std::mutex> once(opening);
     if (Presenting()) return TRUE;
-    if (p.dpy) return FALSE; // ended once: the connection is not reopened
+    // a presenter that ended finishes its clean-up first
+    for (int i = 0; i < 400 && p.running; ++i) usleep(5000);
+    if (p.running) return FALSE;
     const Library &x = X();
     if (!x.ok) {
         fprintf(stderr, "yxplatform: libX11.so.6 could not be loaded; the windows stay off screen\n");
@@ -857,6 +957,10 @@ YXPLAT_API BOOL YxPresentOpen(const char *pszDisplay) {
     x.XSetErrorHandler(OnXError);
     x.XSetIOErrorHandler(OnIOError);
     if (x.XSetIOErrorExitHandler) x.XSetIOErrorExitHandler(dpy, OnIOErrorExit, nullptr);
+    p.stop = false;
+    p.xError = false;
+    p.ioError = false;
+    p.ended.clear();
     p.dpy = dpy;
     p.screen = screen;
     p.visual = visual;
@@ -864,11 +968,12 @@ YXPLAT_API BOOL YxPresentOpen(const char *pszDisplay) {
     p.root = x.XRootWindow(dpy, screen);
     p.gc = x.XDefaultGC(dpy, screen);
     p.shm = x.shm && x.XShmQueryExtension(dpy) && !getenv("YX_PRESENT_NOSHM");
-    p.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (p.wakeFd < 0) p.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC); // kept: any thread may write it
     // the virtual screen is the X screen; time is real from now on
     YxTestSetScreen(32, x.XDisplayWidth(dpy, screen), x.XDisplayHeight(dpy, screen), nullptr, 0);
     UseRealClock();
     g_presenting = true;
+    p.running = true;
     p.thread = std::thread(Run);
     p.thread.detach();
     // what is on the virtual screen already shows

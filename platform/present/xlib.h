@@ -49,6 +49,12 @@ struct Image {
     int byteOrder, bitmapUnit, bitmapBitOrder, bitmapPad, depth, bytesPerLine, bitsPerPixel;
 };
 
+struct Color {
+    unsigned long pixel;
+    unsigned short red, green, blue;
+    char flags, pad;
+};
+
 struct ShmSegmentInfo {
     unsigned long shmseg;
     int shmid;
@@ -165,7 +171,11 @@ using IOErrorExitHandler = void (*)(Display *, void *);
     X(XDefineCursor, int(Display *, Window, Cursor)) \
     X(XSetInputFocus, int(Display *, Window, int, Time)) \
     X(XGrabPointer, int(Display *, Window, Bool, unsigned, int, int, Window, Cursor, Time)) \
-    X(XUngrabPointer, int(Display *, Time))
+    X(XUngrabPointer, int(Display *, Time)) \
+    X(XCreateBitmapFromData, XID(Display *, XID, const char *, unsigned, unsigned)) \
+    X(XCreatePixmapCursor, Cursor(Display *, XID, XID, Color *, Color *, unsigned, unsigned)) \
+    X(XFreePixmap, int(Display *, XID)) \
+    X(XFreeCursor, int(Display *, Cursor))
 // libXext: shared-memory images
 #define YX_XSHM_CALLS(X) \
     X(XShmQueryExtension, Bool(Display *)) \

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -343,13 +344,13 @@ TEST_F(Present, TimersTickInRealTime) {
     SetTimer(h, 1, 50, nullptr);
     int ticks = 0;
     DWORD last = start;
-    std::vector<DWORD> gaps;
+    std::vector<DWORD> at; // each tick's time since the timer was set
     for (uint64_t until = yxtest::NowMs() + 3000; ticks < 5 && yxtest::NowMs() < until;) {
         MSG m;
         if (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
             if (m.message == WM_TIMER && m.hwnd == h) {
                 const DWORD now = GetTickCount();
-                gaps.push_back(now - last);
+                at.push_back(now - start);
                 last = now, ++ticks;
             }
             DispatchMessageA(&m);
@@ -359,12 +360,63 @@ TEST_F(Present, TimersTickInRealTime) {
     }
     KillTimer(h, 1);
     ASSERT_EQ(ticks, 5);
-    for (DWORD g : gaps) EXPECT_GE(g, 49u); // a millisecond clock may round down
-    EXPECT_GE(last - start, 249u);
+    // the k-th tick no sooner than k periods (a millisecond clock may round down)
+    for (size_t k = 0; k < at.size(); ++k) EXPECT_GE(at[k], 50u * (k + 1) - 1) << k;
+    EXPECT_LT(last - start, 1500u) << "timers ran slow";
+}
+
+TEST_F(Present, WindowGoneWithItsInputStillQueuedIsForgotten) {
+    HWND h = Make("gone one", 300, 300, 200, 150);
+    std::string why;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+    g_x->Tool("mousemove 350 350 click 1 mousemove 360 360 key a");
+    usleep(50000); // the presenter has queued what it got for the window's thread
+    DestroyWindow(h);
+    Pump();
+    EXPECT_TRUE(yxtest::WaitFor([&] { return XId("gone one").empty(); }, Pump, 5000));
+    EXPECT_TRUE(YxTestPresentSync(5000));
+}
+
+struct Thrown : std::runtime_error {
+    Thrown() : std::runtime_error("the procedure's own fault") {}
+};
+
+LRESULT CALLBACK ThrowingProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_LBUTTONDOWN) throw Thrown();
+    return DefWindowProcA(h, m, w, l);
+}
+
+// Presenting ends with a message and no crash; it can be opened again.
+TEST_F(Present, ProcedureThatThrowsEndsPresentingWithAMessage) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ThrowingProc;
+    wc.lpszClassName = "YxPresentThrows";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1));
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND h = CreateWindowExA(0, "YxPresentThrows", "throws", WS_POPUP | WS_VISIBLE, 100, 100, 120, 90, nullptr, nullptr,
+                             nullptr, nullptr);
+    made_.push_back(h);
+    ASSERT_TRUE(yxtest::WaitFor([&] { return !XId("throws").empty(); }, Pump, 5000));
+    testing::internal::CaptureStderr();
+    g_x->Tool("mousemove 150 150 click 1");
+    const bool ended = yxtest::WaitFor([&] { return !YxTestPresentSync(50); }, Pump, 5000);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ended);
+    EXPECT_NE(err.find("a window procedure threw (the procedure's own fault)"), std::string::npos) << err;
+    EXPECT_TRUE(IsWindow(h)) << "the window stays, off screen";
+    // the next tests present again
+    g_presenting = YxPresentOpen(g_x->Display().c_str()) != FALSE;
+    ASSERT_TRUE(g_presenting);
+    EXPECT_TRUE(yxtest::WaitFor([&] { return YxTestPresentSync(50) && !XId("throws").empty(); }, Pump, 5000));
+    DestroyWindow(h);
+    UnregisterClassA("YxPresentThrows", nullptr);
 }
 
 TEST(PresentLinking, NoLibraryLinksTheXClientLibrary) {
-    const std::string cmd = std::string("ldd ") + YX_PLATFORM_SO + " 2>&1";
+    // the platform with what it loads, and what every library beside it names
+    std::string dir = YX_PLATFORM_SO;
+    dir = dir.substr(0, dir.rfind('/'));
+    const std::string cmd = std::string("ldd ") + YX_PLATFORM_SO + " 2>&1; readelf -d '" + dir + "'/*.so 2>&1 | grep NEEDED";
     FILE *f = popen(cmd.c_str(), "r");
     ASSERT_TRUE(f);
     std::string out;

@@ -334,6 +334,7 @@ YXPLAT_API HCURSOR SetCursor(HCURSOR hCursor) {
     std::lock_guard<std::mutex> lock(s.mu);
     HCURSOR prev = s.cursor;
     s.cursor = hCursor;
+    if (prev != hCursor) PresentWake(); // the X cursor follows
     return prev;
 }
 
@@ -347,6 +348,7 @@ YXPLAT_API HCURSOR GetCursor(void) {
 YXPLAT_API int ShowCursor(BOOL bShow) {
     InputState &s = In();
     std::lock_guard<std::mutex> lock(s.mu);
+    PresentWake();
     return bShow ? ++s.showCount : --s.showCount;
 }
 

@@ -289,8 +289,13 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
         if (Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)) return TRUE;
     }
     NetPump(GetCurrentThreadId(), q->efd, 0);
-    std::lock_guard<std::mutex> lock(q->mu);
-    return Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+    {
+        std::lock_guard<std::mutex> lock(q->mu);
+        if (Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)) return TRUE;
+    }
+    // on a display a loop that only peeks still gets its windows painted
+    if (Presenting() && (wRemoveMsg & PM_REMOVE)) PaintAll();
+    return FALSE;
 }
 
 YXPLAT_API BOOL WaitMessage(void) {
@@ -300,6 +305,7 @@ YXPLAT_API BOOL WaitMessage(void) {
         HWND who = GetCapture();
         if (!who) who = GetActiveWindow();
         RunDialogScript(who);
+        if (Presenting()) PaintAll();
     }
     return WaitForMessage(nullptr, 0, 0, -1) ? TRUE : FALSE;
 }

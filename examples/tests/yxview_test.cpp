@@ -52,6 +52,9 @@ protected:
         for (std::string &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         std::vector<std::string> env{"DISPLAY=" + x.Display(), "HOME=" + dir, "PATH=/usr/bin:/bin"};
+        // a sanitized build's settings go along
+        for (const char *keep : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+            if (const char *v = getenv(keep)) env.push_back(std::string(keep) + "=" + v);
         std::vector<char *> envp;
         for (std::string &e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

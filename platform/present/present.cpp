@@ -362,7 +362,9 @@ void ComposeWindow(Twin &t, HWND h, const Window &w, const RECT &topRect, const 
     }
     if (cap) {
         const RECT bar{at.left + b, at.top + b, at.right - b, at.top + b + cap - 1};
-        const uint32_t back = TwinPixel(GetSysColor(COLOR_ACTIVECAPTION));
+        // the system's caption colour, navy where the colour table has none
+        const COLORREF caption = GetSysColor(COLOR_ACTIVECAPTION);
+        const uint32_t back = caption ? TwinPixel(caption) : 0x000080;
         TwinFill(t, bar, clip, back);
         // the title stops short of the close box
         RECT textBar = bar;

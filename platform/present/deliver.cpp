@@ -650,4 +650,113 @@ UINT PresentTrackMenu(HMENU menu, HWND owner, int x, int y) {
     return t.choice;
 }
 
+// ---- the colour and font dialogs a person answers ----
+
+namespace {
+YxDialogItem PresentItem(DWORD style, short x, short y, short cx, short cy, int id, const char *cls, const char *text) {
+    return YxDialogItem{style | WS_VISIBLE, 0, x, y, cx, cy, id, cls, text, nullptr};
+}
+
+YxDialogTemplate PresentFrame(const std::vector<YxDialogItem> &items, short cx, short cy, const char *title) {
+    YxDialogTemplate t{};
+    t.style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+    t.x = 40, t.y = 40, t.cx = cx, t.cy = cy;
+    t.pszTitle = title;
+    t.nItems = static_cast<int>(items.size());
+    t.pItems = items.data();
+    return t;
+}
+
+INT_PTR CALLBACK ColorProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    auto *cc = reinterpret_cast<CHOOSECOLORA *>(GetWindowLongPtrA(h, DWLP_USER));
+    if (m == WM_INITDIALOG) {
+        cc = reinterpret_cast<CHOOSECOLORA *>(l);
+        SetWindowLongPtrA(h, DWLP_USER, l);
+        const COLORREF c = (cc->Flags & CC_RGBINIT) ? cc->rgbResult : 0;
+        SetDlgItemInt(h, kColorRed, GetRValue(c), FALSE);
+        SetDlgItemInt(h, kColorGreen, GetGValue(c), FALSE);
+        SetDlgItemInt(h, kColorBlue, GetBValue(c), FALSE);
+        return TRUE;
+    }
+    if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+        if (LOWORD(w) == IDOK && cc) {
+            auto part = [&](int id) { return static_cast<BYTE>(std::min<UINT>(255, GetDlgItemInt(h, id, nullptr, FALSE))); };
+            cc->rgbResult = RGB(part(kColorRed), part(kColorGreen), part(kColorBlue));
+        }
+        EndDialog(h, LOWORD(w));
+        return TRUE;
+    }
+    return FALSE;
+}
+
+INT_PTR CALLBACK FontProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    auto *cf = reinterpret_cast<CHOOSEFONTA *>(GetWindowLongPtrA(h, DWLP_USER));
+    if (m == WM_INITDIALOG) {
+        cf = reinterpret_cast<CHOOSEFONTA *>(l);
+        SetWindowLongPtrA(h, DWLP_USER, l);
+        HWND faces = GetDlgItem(h, kFontFace);
+        for (const char *f : {"Arial", "Courier New", "Times New Roman"})
+            SendMessageA(faces, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(f));
+        const bool init = (cf->Flags & CF_INITTOLOGFONTSTRUCT) && cf->lpLogFont;
+        SetDlgItemTextA(h, kFontFace, init && cf->lpLogFont->lfFaceName[0] ? cf->lpLogFont->lfFaceName : "Arial");
+        const int points = cf->iPointSize > 0 ? cf->iPointSize / 10
+                           : init && cf->lpLogFont->lfHeight ? MulDiv(std::abs(cf->lpLogFont->lfHeight), 72, 96) : 10;
+        SetDlgItemInt(h, kFontSize, static_cast<UINT>(points), FALSE);
+        CheckDlgButton(h, kFontBold, init && cf->lpLogFont->lfWeight >= 600 ? BST_CHECKED : BST_UNCHECKED);
+        CheckDlgButton(h, kFontItalic, init && cf->lpLogFont->lfItalic ? BST_CHECKED : BST_UNCHECKED);
+        return TRUE;
+    }
+    if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && (LOWORD(w) == IDOK || LOWORD(w) == IDCANCEL)) {
+        if (LOWORD(w) == IDOK && cf) {
+            int points = static_cast<int>(GetDlgItemInt(h, kFontSize, nullptr, FALSE));
+            if (cf->nSizeMin > 0) points = std::max(points, cf->nSizeMin);
+            if (cf->nSizeMax > 0) points = std::min(points, cf->nSizeMax);
+            points = std::clamp(points, 1, 1638);
+            if (LOGFONTA *lf = cf->lpLogFont) {
+                char face[LF_FACESIZE] = {};
+                GetDlgItemTextA(h, kFontFace, face, sizeof face);
+                *lf = LOGFONTA{};
+                memcpy(lf->lfFaceName, face, sizeof face);
+                lf->lfHeight = -MulDiv(points, 96, 72);
+                lf->lfWeight = IsDlgButtonChecked(h, kFontBold) ? FW_BOLD : FW_NORMAL;
+                lf->lfItalic = IsDlgButtonChecked(h, kFontItalic) ? 1 : 0;
+                lf->lfCharSet = DEFAULT_CHARSET;
+            }
+            cf->iPointSize = points * 10;
+        }
+        EndDialog(h, LOWORD(w));
+        return TRUE;
+    }
+    return FALSE;
+}
+} // namespace
+
+bool PresentChooseColor(CHOOSECOLORA *cc) {
+    const std::vector<YxDialogItem> items{
+        PresentItem(SS_LEFT, 8, 10, 30, 8, -1, "STATIC", "&Red:"),
+        PresentItem(ES_NUMBER | WS_BORDER | WS_TABSTOP, 40, 8, 30, 12, kColorRed, "EDIT", ""),
+        PresentItem(SS_LEFT, 8, 26, 30, 8, -1, "STATIC", "&Green:"),
+        PresentItem(ES_NUMBER | WS_BORDER | WS_TABSTOP, 40, 24, 30, 12, kColorGreen, "EDIT", ""),
+        PresentItem(SS_LEFT, 8, 42, 30, 8, -1, "STATIC", "&Blue:"),
+        PresentItem(ES_NUMBER | WS_BORDER | WS_TABSTOP, 40, 40, 30, 12, kColorBlue, "EDIT", ""),
+        PresentItem(BS_DEFPUSHBUTTON | WS_TABSTOP, 80, 8, 50, 14, IDOK, "BUTTON", "OK"),
+        PresentItem(BS_PUSHBUTTON | WS_TABSTOP, 80, 26, 50, 14, IDCANCEL, "BUTTON", "Cancel")};
+    const YxDialogTemplate t = PresentFrame(items, 138, 60, "Color");
+    return DialogBoxIndirectParamA(nullptr, &t, cc->hwndOwner, ColorProc, reinterpret_cast<LPARAM>(cc)) == IDOK;
+}
+
+bool PresentChooseFont(CHOOSEFONTA *cf) {
+    const std::vector<YxDialogItem> items{
+        PresentItem(SS_LEFT, 8, 8, 40, 8, -1, "STATIC", "&Font:"),
+        PresentItem(CBS_DROPDOWN | WS_TABSTOP | WS_VSCROLL, 8, 18, 90, 60, kFontFace, "COMBOBOX", ""),
+        PresentItem(SS_LEFT, 104, 8, 30, 8, -1, "STATIC", "&Size:"),
+        PresentItem(ES_NUMBER | WS_BORDER | WS_TABSTOP, 104, 18, 30, 12, kFontSize, "EDIT", ""),
+        PresentItem(BS_AUTOCHECKBOX | WS_TABSTOP, 8, 40, 50, 10, kFontBold, "BUTTON", "&Bold"),
+        PresentItem(BS_AUTOCHECKBOX | WS_TABSTOP, 60, 40, 50, 10, kFontItalic, "BUTTON", "&Italic"),
+        PresentItem(BS_DEFPUSHBUTTON | WS_TABSTOP, 142, 8, 50, 14, IDOK, "BUTTON", "OK"),
+        PresentItem(BS_PUSHBUTTON | WS_TABSTOP, 142, 26, 50, 14, IDCANCEL, "BUTTON", "Cancel")};
+    const YxDialogTemplate t = PresentFrame(items, 200, 58, "Font");
+    return DialogBoxIndirectParamA(nullptr, &t, cf->hwndOwner, FontProc, reinterpret_cast<LPARAM>(cf)) == IDOK;
+}
+
 } // namespace yx::plat

@@ -35,5 +35,12 @@ bool PresentWaitsForUser();
 // answer queued by a test).
 int PresentMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, const int *buttons, int count, int def);
 UINT PresentTrackMenu(HMENU menu, HWND owner, int x, int y);
+// The colour and font dialogs a person answers: red, green and blue (0-255)
+// of the colour; a face, a size in points, bold and italic of the font.
+bool PresentChooseColor(CHOOSECOLORA *cc);
+bool PresentChooseFont(CHOOSEFONTA *cf);
+// Their controls.
+constexpr int kColorRed = 706, kColorGreen = 707, kColorBlue = 708;
+constexpr int kFontFace = 1136, kFontSize = 1138, kFontBold = 1040, kFontItalic = 1041;
 
 } // namespace yx::plat

@@ -338,6 +338,78 @@ TEST_F(Present, ComboListDropsDownAndAClickSelects) {
     EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
 }
 
+// The colour and font dialogs are shown for a person; a test script still
+// drives them, and Escape on the display cancels.
+TEST_F(Present, ColourAndFontDialogsOnTheDisplay) {
+    HWND owner = Make("dialog owner", 40, 40, 300, 200);
+    ASSERT_TRUE(yxtest::WaitFor([&] { return !XId("dialog owner").empty(); }, Pump, 5000));
+    struct Typed {
+        std::vector<std::pair<int, const char *>> fields;
+        std::vector<int> checks;
+        std::string seen; // what the dialog showed first
+    };
+    auto script = [](HWND d, void *ctx) -> BOOL {
+        auto *t = static_cast<Typed *>(ctx);
+        char buf[64];
+        for (auto &f : t->fields) {
+            GetDlgItemTextA(d, f.first, buf, sizeof buf);
+            t->seen += std::string(buf) + ";";
+            YxTestDlgType(d, f.first, f.second);
+        }
+        for (int id : t->checks) YxTestDlgClick(d, id);
+        YxTestDlgClick(d, IDOK);
+        return TRUE; // the dialog has ended: not asked again
+    };
+    CHOOSECOLORA cc{};
+    cc.lStructSize = sizeof cc;
+    cc.hwndOwner = owner;
+    cc.rgbResult = RGB(1, 2, 3);
+    cc.Flags = CC_RGBINIT;
+    Typed colour{{{706, "10"}, {707, "200"}, {708, "300"}}, {}, ""};
+    YxTestSetDialogScript(script, &colour);
+    EXPECT_TRUE(ChooseColorA(&cc));
+    EXPECT_EQ(colour.seen, "1;2;3;");
+    EXPECT_EQ(cc.rgbResult, RGB(10, 200, 255)) << "a part over 255 is 255";
+
+    LOGFONTA lf{};
+    strcpy(lf.lfFaceName, "Courier New");
+    lf.lfHeight = -16;
+    CHOOSEFONTA cf{};
+    cf.lStructSize = sizeof cf;
+    cf.hwndOwner = owner;
+    cf.lpLogFont = &lf;
+    cf.Flags = CF_SCREENFONTS | CF_INITTOLOGFONTSTRUCT;
+    Typed font{{{1136, "Times New Roman"}, {1138, "18"}}, {1040}, ""};
+    YxTestSetDialogScript(script, &font);
+    EXPECT_TRUE(ChooseFontA(&cf));
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(font.seen, "Courier New;12;");
+    EXPECT_STREQ(lf.lfFaceName, "Times New Roman");
+    EXPECT_EQ(lf.lfHeight, -24);
+    EXPECT_EQ(lf.lfWeight, FW_BOLD);
+    EXPECT_EQ(cf.iPointSize, 180);
+
+    // Escape pressed on the display cancels, and the colour stays
+    std::atomic<HWND> box{nullptr};
+    std::thread escape([&] {
+        for (uint64_t until = yxtest::NowMs() + 5000; yxtest::NowMs() < until; usleep(10000)) {
+            HWND a = GetActiveWindow();
+            if (a && a != owner && GetDlgItem(a, 706)) {
+                box = a;
+                usleep(100000);
+                g_x->Tool("key Escape");
+                break;
+            }
+        }
+        for (uint64_t until = yxtest::NowMs() + 5000; box.load() && IsWindow(box.load()) && yxtest::NowMs() < until;) usleep(10000);
+        if (box.load() && IsWindow(box.load())) PostMessageA(box.load(), WM_COMMAND, IDOK, 0);
+    });
+    cc.rgbResult = RGB(7, 8, 9);
+    EXPECT_FALSE(ChooseColorA(&cc));
+    escape.join();
+    EXPECT_EQ(cc.rgbResult, RGB(7, 8, 9));
+}
+
 TEST_F(Present, TimersTickInRealTime) {
     HWND h = Make("timer one", 900, 500, 200, 100);
     const DWORD start = GetTickCount();

@@ -59,6 +59,15 @@ std::string Folder(const std::string &p) {
     return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
 }
 
+// On a display without a test hook a person answers the colour and font
+// dialogs.
+bool PersonAnswers() {
+    if (!Presenting()) return false;
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    return l.hook == nullptr;
+}
+
 bool AskHook(int kind, void *st, char *path, int size) {
     YxTestCommonDialogHook fn;
     void *ctx;
@@ -206,6 +215,7 @@ YXPLAT_API BOOL ChooseColorA(CHOOSECOLORA *pChooseColor) {
         t_commDlgError = CDERR_STRUCTSIZE;
         return FALSE;
     }
+    if (PersonAnswers()) return PresentChooseColor(pChooseColor) ? TRUE : FALSE;
     return AskHook(YX_COMMDLG_COLOR, pChooseColor, nullptr, 0) ? TRUE : FALSE;
 }
 
@@ -219,6 +229,7 @@ YXPLAT_API BOOL ChooseFontA(CHOOSEFONTA *pChooseFont) {
         t_commDlgError = 0x0002; // CDERR_INITIALIZATION
         return FALSE;
     }
+    if (PersonAnswers()) return PresentChooseFont(pChooseFont) ? TRUE : FALSE;
     return AskHook(YX_COMMDLG_FONT, pChooseFont, nullptr, 0) ? TRUE : FALSE;
 }
 

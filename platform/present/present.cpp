@@ -640,10 +640,11 @@ void Reconcile(Presenter &p) {
             p.byX[t.xwin] = h;
             t.placed = r;
         }
-        if (t.xname != w->text) {
-            // the window's title is the X window's name (what xdotool and xwininfo show)
-            X().XStoreName(p.dpy, t.xwin, w->text.c_str());
-            t.xname = w->text;
+        if (t.composed && t.xname != t.title) {
+            // the window's title is the X window's name (what xdotool and
+            // xwininfo show), as its own thread last drew it
+            X().XStoreName(p.dpy, t.xwin, t.title.c_str());
+            t.xname = t.title;
         }
         if (!TwinSameRect(r, t.placed)) {
             X().XMoveResizeWindow(p.dpy, t.xwin, r.left, r.top, static_cast<unsigned>(r.right - r.left),

@@ -30,6 +30,7 @@ struct InputQueue {
     std::mutex mu;
     uint64_t next = 1;
     std::map<uint64_t, PresentInput> waiting;
+    std::map<uint64_t, DWORD> thread; // whose queue each waits in
 };
 InputQueue &InputQueueOf() {
     static auto *q = new InputQueue;
@@ -43,6 +44,7 @@ bool TakeInput(uint64_t id, PresentInput &in) {
     if (it == q.waiting.end()) return false;
     in = it->second;
     q.waiting.erase(it);
+    q.thread.erase(id);
     return true;
 }
 
@@ -325,19 +327,26 @@ void QueueInput(DWORD tid, const PresentInput &in) {
     uint64_t id;
     {
         std::lock_guard<std::mutex> lock(q.mu);
-        // pointer motion is folded: only the latest waiting move counts
+        // pointer motion is folded into a move still waiting last in the
+        // thread's queue, so that nothing overtakes a press or release
         if (in.kind == PresentInput::Motion)
-            for (auto &kv : q.waiting)
-                if (kv.second.kind == PresentInput::Motion && kv.second.top == in.top) {
-                    kv.second = in;
+            for (auto it = q.thread.rbegin(); it != q.thread.rend(); ++it) {
+                if (it->second != tid) continue;
+                PresentInput &last = q.waiting[it->first];
+                if (last.kind == PresentInput::Motion && last.top == in.top) {
+                    last = in;
                     return;
                 }
+                break;
+            }
         id = q.next++;
         q.waiting[id] = in;
+        q.thread[id] = tid;
     }
     if (!PostToThread(tid, nullptr, kPresentInputMessage, 0, static_cast<LPARAM>(id))) {
         std::lock_guard<std::mutex> lock(q.mu);
         q.waiting.erase(id);
+        q.thread.erase(id);
     }
 }
 
@@ -358,6 +367,7 @@ void DropQueuedInput() {
     InputQueue &q = InputQueueOf();
     std::lock_guard<std::mutex> lock(q.mu);
     q.waiting.clear();
+    q.thread.clear();
 }
 
 bool PresentDispatch(const MSG &m) {

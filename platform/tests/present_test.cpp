@@ -76,6 +76,11 @@ LRESULT CALLBACK PatternProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         auto *log = reinterpret_cast<std::vector<std::string> *>(GetWindowLongPtrA(h, GWLP_USERDATA));
         if (log) log->push_back("double");
     }
+    if (m == WM_VSCROLL) {
+        auto *log = reinterpret_cast<std::vector<std::string> *>(GetWindowLongPtrA(h, GWLP_USERDATA));
+        if (log && LOWORD(w) != SB_ENDSCROLL)
+            log->push_back("vscroll " + std::to_string(LOWORD(w)) + (LOWORD(w) == SB_THUMBTRACK || LOWORD(w) == SB_THUMBPOSITION ? " " + std::to_string(HIWORD(w)) : ""));
+    }
     if (m == WM_CHAR) {
         auto *log = reinterpret_cast<std::vector<std::string> *>(GetWindowLongPtrA(h, GWLP_USERDATA));
         if (log) log->push_back(std::string("char ") + static_cast<char>(w));
@@ -214,6 +219,18 @@ TEST_F(Present, CaptionDragMovesAndCloseBoxCloses) {
         return r.left == 180 && r.top == 440;
     }, Pump, 5000));
     EXPECT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+    // the sizing corner dragged by (40, 30)
+    RECT before;
+    GetWindowRect(h, &before);
+    g_x->Tool("mousemove " + std::to_string(before.right - 2) + " " + std::to_string(before.bottom - 2) +
+              " mousedown 1 mousemove " + std::to_string(before.right + 18) + " " + std::to_string(before.bottom + 13) +
+              " mousemove " + std::to_string(before.right + 38) + " " + std::to_string(before.bottom + 28) + " mouseup 1");
+    EXPECT_TRUE(yxtest::WaitFor([&] {
+        RECT r;
+        GetWindowRect(h, &r);
+        return r.right - r.left == 300 && r.bottom - r.top == 190 && r.left == before.left && r.top == before.top;
+    }, Pump, 5000));
+    EXPECT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
     // the close box at the caption's right end
     RECT r;
     GetWindowRect(h, &r);
@@ -251,6 +268,54 @@ private:
     std::atomic<bool> done_{false};
     std::thread thread_;
 };
+
+// A window's own scroll bar: the arrows step, the trough pages, the thumb drags.
+TEST_F(Present, ScrollBarArrowsTroughAndThumb) {
+    HWND h = Make("bars one", 700, 60, 300, 300, WS_OVERLAPPEDWINDOW | WS_VSCROLL);
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0, si.nMax = 99, si.nPage = 25, si.nPos = 0;
+    SetScrollInfo(h, SB_VERT, &si, TRUE);
+    std::vector<std::string> log;
+    SetWindowLongPtrA(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&log));
+    std::string why;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+    RECT c;
+    GetClientRect(h, &c);
+    POINT o{0, 0};
+    ClientToScreen(h, &o);
+    const int barX = o.x + c.right + GetSystemMetrics(SM_CXVSCROLL) / 2, arrow = GetSystemMetrics(SM_CXVSCROLL); // square arrows
+    const int track = c.bottom - 2 * arrow, thumb = track * 25 / 100;
+    struct Case {
+        std::string tool;
+        std::vector<std::string> want;
+    };
+    auto at = [&](int y) { return std::to_string(barX) + " " + std::to_string(o.y + y); };
+    for (const Case &k : std::vector<Case>{
+             {"mousemove " + at(c.bottom - arrow / 2) + " click 1", {"vscroll 1"}},                   // SB_LINEDOWN
+             {"mousemove " + at(arrow / 2) + " click 1", {"vscroll 0"}},                             // SB_LINEUP
+             {"mousemove " + at(c.bottom - arrow - 5) + " click 1", {"vscroll 3"}},                  // SB_PAGEDOWN
+             {"mousemove " + at(arrow + thumb / 2) + " mousedown 1 mousemove " + at(arrow + thumb / 2 + track / 5) +
+                  " mouseup 1",
+              {"vscroll 5 ~20", "vscroll 4 ~20"}}}) { // SB_THUMBTRACK, SB_THUMBPOSITION near 75 * (1/5) / (3/4)
+        log.clear();
+        g_x->Tool(k.tool);
+        EXPECT_TRUE(yxtest::WaitFor([&] { return log.size() >= k.want.size(); }, Pump, 5000)) << k.tool;
+        ASSERT_EQ(log.size(), k.want.size()) << k.tool;
+        for (size_t i = 0; i < log.size(); ++i) {
+            const size_t tilde = k.want[i].find('~');
+            if (tilde == std::string::npos) {
+                EXPECT_EQ(log[i], k.want[i]) << k.tool;
+                continue;
+            }
+            // a thumb position, to the nearest line of the track's pixels
+            EXPECT_EQ(log[i].substr(0, tilde), k.want[i].substr(0, tilde)) << k.tool;
+            EXPECT_NEAR(atoi(log[i].c_str() + tilde), atoi(k.want[i].c_str() + tilde + 1), 1) << log[i];
+        }
+    }
+    SetWindowLongPtrA(h, GWLP_USERDATA, 0);
+}
 
 TEST_F(Present, MessageBoxAnsweredByAClickOnItsButton) {
     HWND owner = Make("owner one", 40, 40, 400, 300);

@@ -180,7 +180,9 @@ void TogglePan() {
     if (!b) return;
     RECT fr;
     GetWindowRect(g.frame, &fr);
-    const int status = Y_CreatePanWindow(g.view, b, 0, fr.right + 8, fr.top, 200, 160, "Pan", nullptr, nullptr, TRUE,
+    // beside the window, or over its right edge when the screen ends there
+    const int x = std::max(0, std::min<int>(fr.right + 8, GetSystemMetrics(SM_CXSCREEN) - 220));
+    const int status = Y_CreatePanWindow(g.view, b, 0, x, fr.top + 30, 200, 160, "Pan", nullptr, nullptr, TRUE,
                                          [](HWND pan, HWND, uint32_t event, RECT *r, void *) -> LRESULT {
                                              if (event == PANWIN_CREATED) g.pan = pan;
                                              if (event == PANWIN_DESTROYED && g.pan == pan) g.pan = nullptr;

@@ -160,6 +160,52 @@ TEST_F(Viewer, FileOpenDialogLoadsTheTypedNameAndEscapeCancels) {
     EXPECT_EQ(Wait(5000), 0);
 }
 
+// A picture larger than the screen: the pan window's rectangle dragged moves
+// the view, whose pixels are then the picture's at the new place, at 1:1.
+TEST_F(Viewer, PanWindowDragScrollsThePicture) {
+    const int pw = 1600, ph = 1200;
+    Make("convert -size 1600x1200 plasma:fractal -seed 3 -depth 8 '" + File("big.ppm") + "'");
+    const std::string pic = Sh("convert '" + File("big.ppm") + "' -depth 8 rgb:-");
+    ASSERT_EQ(pic.size(), static_cast<size_t>(pw) * ph * 3);
+    Run({File("big.ppm")});
+    ASSERT_TRUE(Said("showing", 5000)) << ReadText(File("err.txt"));
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return ClientAt("yxview - big.ppm", &cx, &cy); }, [] {}, 5000));
+    // where a 120 x 90 patch of the view's top-left lies in the picture
+    auto offset = [&](int *ox, int *oy) {
+        std::vector<uint8_t> s;
+        if (!x.ReadScreen(s)) return false;
+        auto at = [&](int i, int j) { return &s[(static_cast<size_t>(cy + j) * yxtest::Xvfb::kWidth + cx + i) * 3]; };
+        for (int y = 0; y + 90 <= ph; ++y)
+            for (int xx = 0; xx + 120 <= pw; ++xx) {
+                bool same = true;
+                for (int j = 0; j < 90 && same; j += (j < 2 ? 1 : 11))
+                    same = memcmp(at(0, j), pic.data() + (static_cast<size_t>(y + j) * pw + xx) * 3, 120 * 3) == 0;
+                if (same) {
+                    *ox = xx, *oy = y;
+                    return true;
+                }
+            }
+        return false;
+    };
+    int ox = -1, oy = -1;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return offset(&ox, &oy) && ox == 0 && oy == 0; }, [] {}, 5000)) << ox << "," << oy;
+    x.Tool("key p");
+    std::string pan;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return !(pan = x.Tool("search --name '^Pan$'")).empty(); }, [] {}, 5000));
+    pan = pan.substr(0, pan.find('\n'));
+    const std::string geo = x.Tool("getwindowgeometry --shell " + pan);
+    const int px = atoi(geo.c_str() + geo.find("X=") + 2), py = atoi(geo.c_str() + geo.find("Y=") + 2);
+    usleep(300000);
+    // the rectangle's middle dragged from the thumbnail's top-left towards its bottom-right
+    x.Tool("mousemove " + std::to_string(px + 40) + " " + std::to_string(py + 45) + " mousedown 1 mousemove " +
+           std::to_string(px + 100) + " " + std::to_string(py + 90) + " mousemove " + std::to_string(px + 160) + " " +
+           std::to_string(py + 135) + " mouseup 1");
+    EXPECT_TRUE(yxtest::WaitFor([&] { return offset(&ox, &oy) && ox > 0 && oy > 0; }, [] {}, 5000)) << ox << "," << oy;
+    x.Tool("key q");
+    EXPECT_EQ(Wait(5000), 0);
+}
+
 // Frames of a GIF made by ImageMagick show in order, each after at least its delay.
 TEST_F(Viewer, AnimationFramesShowInOrderAfterTheirDelays) {
     Make("convert -delay 20 -size 80x60 xc:red xc:lime xc:blue xc:yellow -loop 0 '" + File("anim.gif") + "'");

@@ -206,6 +206,48 @@ TEST_F(Viewer, PanWindowDragScrollsThePicture) {
     EXPECT_EQ(Wait(5000), 0);
 }
 
+// M and the left button held: the glass shows the picture three times larger
+// around the pointer (blocks of 3 x 3 alike); let go, the picture is back.
+TEST_F(Viewer, MagnifierShowsThePictureLargerWhileTheButtonIsHeld) {
+    Make("convert -size 300x220 xc: -fx 'rand()' -depth 8 -type TrueColor '" + File("noise.bmp") + "'");
+    Run({File("noise.bmp")});
+    ASSERT_TRUE(Said("showing", 5000)) << ReadText(File("err.txt"));
+    int cx = 0, cy = 0;
+    std::string why;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return ClientAt("yxview - noise.bmp", &cx, &cy) && ShowsAt(File("noise.bmp"), cx, cy, &why); },
+                                [] {}, 5000)) << why;
+    // blocks of 3 x 3 of one colour in the 60 x 60 around (mx, my)
+    auto blocks = [&](int mx, int my) {
+        std::vector<uint8_t> s;
+        if (!x.ReadScreen(s)) return -1;
+        int alike = 0;
+        for (int by = my - 30; by < my + 30; by += 3)
+            for (int bx = mx - 30; bx < mx + 30; bx += 3) {
+                const uint32_t c = PixelAt(s, bx, by);
+                bool same = true;
+                for (int j = 0; j < 3 && same; ++j)
+                    for (int i = 0; i < 3 && same; ++i) same = PixelAt(s, bx + i, by + j) == c;
+                alike += same;
+            }
+        return alike;
+    };
+    const int mx = cx + 150, my = cy + 110;
+    x.Tool("key m");
+    usleep(200000);
+    x.Tool("mousemove " + std::to_string(mx) + " " + std::to_string(my) + " mousedown 1");
+    // with the 3 x 3 grid aligned or not, most blocks of a magnified picture are alike at some phase
+    int best = 0;
+    EXPECT_TRUE(yxtest::WaitFor([&] {
+        best = 0;
+        for (int p = 0; p < 9; ++p) best = std::max(best, blocks(mx + p % 3, my + p / 3));
+        return best >= 300;
+    }, [] {}, 5000)) << best << " of 400 blocks alike";
+    x.Tool("mouseup 1");
+    EXPECT_TRUE(yxtest::WaitFor([&] { return ShowsAt(File("noise.bmp"), cx, cy, &why); }, [] {}, 5000)) << why;
+    x.Tool("key Escape");
+    EXPECT_EQ(Wait(5000), 0);
+}
+
 // Frames of a GIF made by ImageMagick show in order, each after at least its delay.
 TEST_F(Viewer, AnimationFramesShowInOrderAfterTheirDelays) {
     Make("convert -delay 20 -size 80x60 xc:red xc:lime xc:blue xc:yellow -loop 0 '" + File("anim.gif") + "'");

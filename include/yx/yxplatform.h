@@ -1258,8 +1258,9 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
  * menus are answered on the display. Only a 24-bit true-colour display is
  * taken (FALSE otherwise, and for a display that cannot be opened). A lost
  * connection or an X error ends presenting with a message on standard error
- * and posts WM_QUIT to the threads whose windows were shown. The clipboard
- * stays in the process. */
+ * and posts WM_QUIT to the threads whose windows were shown. Pixels go by
+ * MIT-SHM where the server offers it (YX_PRESENT_NOSHM=1: plain image puts
+ * always). The clipboard stays in the process. */
 YXPLAT_API BOOL YxPresentOpen(const char *pszDisplay);
 
 /* ---- USER: window state, painting, input and cursors (headless) -------

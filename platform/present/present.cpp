@@ -191,8 +191,8 @@ void FreeBuffer(Presenter &p, Twin &t) {
     t.w = t.h = 0;
 }
 
-// Shared memory when the server offers it; the X side of it (attaching) is
-// the presenter thread's.
+// Shared memory when the server offers it. Any window's thread may make the
+// memory; its X side (the image, attaching) is the presenter thread's.
 bool MakeBuffer(Presenter &p, Twin &t, int w, int h) {
     FreeBuffer(p, t);
     if (w <= 0 || h <= 0) return false;
@@ -203,18 +203,8 @@ bool MakeBuffer(Presenter &p, Twin &t, int w, int h) {
             void *at = shmat(id, nullptr, 0);
             if (at != reinterpret_cast<void *>(-1)) {
                 t.shm = ShmSegmentInfo{0, id, static_cast<char *>(at), 0};
-                t.image = X().XShmCreateImage(p.dpy, p.visual, static_cast<unsigned>(p.depth), ZPixmap,
-                                              static_cast<char *>(at), &t.shm, static_cast<unsigned>(w),
-                                              static_cast<unsigned>(h));
-                if (t.image && t.image->bitsPerPixel == 32 && t.image->bytesPerLine == w * 4) {
-                    t.shmUsed = true;
-                    t.buf = reinterpret_cast<uint32_t *>(at);
-                } else {
-                    if (t.image) X().XFree(t.image);
-                    t.image = nullptr;
-                    shmdt(at);
-                    shmctl(id, IPC_RMID, nullptr);
-                }
+                t.shmUsed = true;
+                t.buf = reinterpret_cast<uint32_t *>(at);
             } else {
                 shmctl(id, IPC_RMID, nullptr);
             }
@@ -222,19 +212,27 @@ bool MakeBuffer(Presenter &p, Twin &t, int w, int h) {
     }
     if (!t.buf) {
         t.plain.assign(static_cast<size_t>(w) * h, 0);
-        t.image = X().XCreateImage(p.dpy, p.visual, static_cast<unsigned>(p.depth), ZPixmap, 0,
-                                   reinterpret_cast<char *>(t.plain.data()), static_cast<unsigned>(w),
-                                   static_cast<unsigned>(h), 32, w * 4);
-        if (!t.image) {
-            t.plain.clear();
-            return false;
-        }
         t.buf = t.plain.data();
     }
     t.w = w, t.h = h;
-    std::memset(t.buf, 0xC0, static_cast<size_t>(w) * h * 4);
+    std::memset(t.buf, 0xC0, bytes);
     t.composed = false;
     return true;
+}
+
+// The X image over a twin's buffer (presenter thread).
+bool MakeImage(Presenter &p, Twin &t) {
+    if (t.image) return true;
+    const unsigned w = static_cast<unsigned>(t.w), h = static_cast<unsigned>(t.h);
+    t.image = t.shmUsed ? X().XShmCreateImage(p.dpy, p.visual, static_cast<unsigned>(p.depth), ZPixmap, t.shm.shmaddr, &t.shm, w, h)
+                        : X().XCreateImage(p.dpy, p.visual, static_cast<unsigned>(p.depth), ZPixmap, 0,
+                                           reinterpret_cast<char *>(t.buf), w, h, 32, t.w * 4);
+    if (t.image && (t.image->bitsPerPixel != 32 || t.image->bytesPerLine != t.w * 4)) {
+        t.image->data = nullptr;
+        X().XFree(t.image);
+        t.image = nullptr;
+    }
+    return t.image != nullptr;
 }
 
 // ---- composition (on a window's thread, under the lock) ----
@@ -447,7 +445,7 @@ void OnIOErrorExit(Display *, void *) {
 void PutDamage(Presenter &p, Twin &t) {
     RECT d = TwinMeet(t.damage, RECT{0, 0, t.w, t.h});
     t.damage = RECT{0, 0, 0, 0};
-    if (TwinEmpty(d) || !t.image || !t.mapped) return;
+    if (TwinEmpty(d) || !t.mapped || !t.buf || !MakeImage(p, t)) return;
     const unsigned dw = static_cast<unsigned>(d.right - d.left), dh = static_cast<unsigned>(d.bottom - d.top);
     if (t.shmUsed) {
         if (!t.shmAttached) {
@@ -950,8 +948,17 @@ YXPLAT_API BOOL YxPresentOpen(const char *pszDisplay) {
     Visual *visual = x.XDefaultVisual(dpy, screen);
     const int depth = x.XDefaultDepth(dpy, screen);
     // little-endian 24-bit true colour in 32-bit pixels is what the surfaces hold
-    if (!visual || visual->cls != TrueColor || depth != 24 || visual->redMask != 0xFF0000 ||
-        visual->greenMask != 0xFF00 || visual->blueMask != 0xFF || x.XImageByteOrder(dpy) != 0) {
+    bool pixels32 = false;
+    if (visual && depth == 24) {
+        uint32_t probe = 0;
+        if (auto *im = x.XCreateImage(dpy, visual, 24, ZPixmap, 0, reinterpret_cast<char *>(&probe), 1, 1, 32, 4)) {
+            pixels32 = im->bitsPerPixel == 32;
+            im->data = nullptr;
+            x.XFree(im);
+        }
+    }
+    if (!pixels32 || visual->cls != TrueColor || visual->redMask != 0xFF0000 || visual->greenMask != 0xFF00 ||
+        visual->blueMask != 0xFF || x.XImageByteOrder(dpy) != 0) {
         fprintf(stderr, "yxplatform: display \"%s\" is not 24-bit true colour; the windows stay off screen\n",
                 pszDisplay ? pszDisplay : "");
         x.XCloseDisplay(dpy);

@@ -1251,11 +1251,14 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 /* ---- USER: the windows on an X display (opt-in) -------------------------
  * Headless by default. YxPresentOpen (or YX_PRESENT=x11 with DISPLAY, at the
  * first top-level window) shows every visible top-level window and owned
- * popup as an X window of its place and size with what the platform drew,
+ * popup as an override-redirect X window of its place and size with what
+ * the platform drew, frame and caption included (no window manager frames it),
  * and takes the display's mouse and keyboard as input; the virtual screen
  * takes the display's size, the clock and timers follow real time, modal
- * loops without a test script wait for the person, message boxes and popup
- * menus are answered on the display. Only a 24-bit true-colour display is
+ * loops without a test script wait for the person, message boxes, popup
+ * menus and the colour and font dialogs are answered on the display (a
+ * test's queued answers, scripts and hooks still win). Only a 24-bit
+ * true-colour display is
  * taken (FALSE otherwise, and for a display that cannot be opened). A lost
  * connection or an X error ends presenting with a message on standard error
  * and posts WM_QUIT to the threads whose windows were shown. Pixels go by

@@ -1302,6 +1302,24 @@ YXPLAT_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM
 YXPLAT_API BOOL RegisterHotKey(HWND hWnd, int id, UINT fsModifiers, UINT vk);
 YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
 
+/* ---- USER: the windows on an X display (opt-in) -------------------------
+ * Headless by default. YxPresentOpen (or YX_PRESENT=x11 with DISPLAY, at the
+ * first top-level window) shows every visible top-level window and owned
+ * popup as an override-redirect X window of its place and size with what
+ * the platform drew, frame and caption included (no window manager frames it),
+ * and takes the display's mouse and keyboard as input; the virtual screen
+ * takes the display's size, the clock and timers follow real time, modal
+ * loops without a test script wait for the person, message boxes, popup
+ * menus and the colour and font dialogs are answered on the display (a
+ * test's queued answers, scripts and hooks still win). Only a 24-bit
+ * true-colour display is
+ * taken (FALSE otherwise, and for a display that cannot be opened). A lost
+ * connection or an X error ends presenting with a message on standard error
+ * and posts WM_QUIT to the threads whose windows were shown. Pixels go by
+ * MIT-SHM where the server offers it (YX_PRESENT_NOSHM=1: plain image puts
+ * always). The clipboard stays in the process. */
+YXPLAT_API BOOL YxPresentOpen(const char *pszDisplay);
+
 /* ---- USER: window state, painting, input and cursors (headless) -------
  * Frames have fixed metrics: a caption of 19, a dialog frame of 3, a sizing
  * frame of 4, a thin border of 1. Each window paints into a client surface

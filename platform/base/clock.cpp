@@ -21,18 +21,26 @@ std::atomic<uint32_t> g_step{0};
 std::atomic<bool> g_virtual{false};
 } // namespace
 
-uint32_t ClockNow() { return g_ticks.load(); }
+namespace {
+// Presenting: the clock and the timers follow real time.
+std::atomic<bool> g_real{false};
+uint32_t Monotonic() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+}
+} // namespace
+
+uint32_t ClockNow() { return g_real.load(std::memory_order_relaxed) ? Monotonic() : g_ticks.load(); }
+
+void UseRealClock() { g_real.store(true); }
 
 } // namespace yx::plat
 
 using namespace yx::plat;
 
 YXPLAT_API DWORD GetTickCount(void) {
-    if (!g_virtual.load()) {
-        timespec ts{};
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        return static_cast<DWORD>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
-    }
+    if (!g_virtual.load() || g_real.load(std::memory_order_relaxed)) return Monotonic();
     const uint32_t step = g_step.load();
     if (step == 0) return ClockNow();
     const uint32_t now = g_ticks.fetch_add(step) + step;

@@ -3,6 +3,7 @@
 // system palettes and the realisation of logical palettes on them, and the
 // log of StretchDIBits and palette calls that tests read.
 #include "gdi.h"
+#include "../present/present.h"
 #include "../user/user.h"
 #include "metafile.h"
 
@@ -363,6 +364,8 @@ YXPLAT_API int ReleaseDC(HWND hWnd, HDC hDC) {
     if (!dc || (dc->dcKind != DcKind::Screen && dc->dcKind != DcKind::Window) || dc->created || dc->hwnd != hWnd ||
         !RemoveGdiObject(FromHandle(hDC)))
         return 0;
+    // what was drawn shows on a presented display (EndPaint names its part)
+    if (dc->dcKind == DcKind::Window && hWnd && !t_endingPaint) PresentDamage(hWnd, nullptr);
     return 1;
 }
 

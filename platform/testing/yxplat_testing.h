@@ -303,6 +303,11 @@ YXPLAT_API void YxTestUserLogClear(void);
 typedef BOOL (*YxTestCommonDialogHook)(int nKind, void *pStruct, char *pszPath, int nPathSize, void *pContext);
 YXPLAT_API void YxTestSetCommonDialogHook(YxTestCommonDialogHook pfnHook, void *pContext);
 
+/* Presenting on an X display (YxPresentOpen): waits until everything drawn
+ * so far is on the X screen (the server has taken it), or nTimeoutMs pass;
+ * FALSE then, and while nothing is presented. */
+YXPLAT_API BOOL YxTestPresentSync(DWORD nTimeoutMs);
+
 /* Records the metafile players skipped (unknown, or too short for their
  * parameters) since the last reset; bReset also sets the count to 0. */
 YXPLAT_API int YxTestMetaSkippedRecords(BOOL bReset);

@@ -98,6 +98,11 @@ void LogBeep(UINT type);
 // The dialog loop's idle step: paints, then asks the script. False when the
 // script has nothing more to do (dialog.cpp).
 bool RunDialogScript(HWND hDlg);
+bool DialogScriptSet();
+// A key pressed at a window (through the dialog keys when it is in a
+// dialog, WM_CHAR for a nonzero ch) and let go; true when a dialog took it.
+bool PressKey(HWND target, UINT vk, char ch);
+void ReleaseKey(HWND target, UINT vk, bool taken);
 // Paints every invalid visible window of the calling thread.
 void PaintAll();
 // The dialog that contains a control (the nearest dialog-class ancestor).

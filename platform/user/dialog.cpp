@@ -3,6 +3,7 @@
 // loops that ask the test script when they run out of messages, the dialog
 // keys, the item helpers, and the test hooks that act on dialogs.
 #include "controls.h"
+#include "../present/present.h"
 
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
@@ -485,6 +486,28 @@ void PaintAll() {
     }
 }
 
+bool PressKey(HWND target, UINT vk, char ch) {
+    YxTestSetKeyState(vk, TRUE);
+    HWND dlg = target ? (IsDialogWindow(target) ? target : DialogOf(GetParent(target))) : nullptr;
+    bool taken = dlg && DialogKey(dlg, target, vk);
+    if (!taken && target && IsWindow(target)) {
+        SendMessageA(target, WM_KEYDOWN, vk, 1);
+        if (ch && IsWindow(target)) SendMessageA(target, WM_CHAR, static_cast<unsigned char>(ch), 1);
+    }
+    return taken;
+}
+
+void ReleaseKey(HWND target, UINT vk, bool taken) {
+    if (!taken && target && IsWindow(target)) SendMessageA(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
+    YxTestSetKeyState(vk, FALSE);
+}
+
+bool DialogScriptSet() {
+    ScriptState &s = Script();
+    std::lock_guard<std::mutex> lock(s.mu);
+    return s.fn != nullptr;
+}
+
 bool RunDialogScript(HWND hDlg) {
     YxTestDialogScript fn;
     void *ctx;
@@ -557,6 +580,8 @@ YXPLAT_API INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const YxDialogTe
     const bool ownerWasEnabled = hWndParent && IsWindowEnabled(hWndParent);
     if (ownerWasEnabled) EnableWindow(hWndParent, FALSE);
     if (!d->ended) ShowWindow(dlg, SW_SHOW);
+    // on a display the dialog is the window the keyboard goes to
+    if (!d->ended && Presenting()) SetActiveWindow(dlg);
     bool cancelled = false;
     for (int idle = 0; IsWindow(dlg) && !d->ended;) {
         MSG msg;
@@ -570,6 +595,11 @@ YXPLAT_API INT_PTR DialogBoxIndirectParamA(HINSTANCE hInstance, const YxDialogTe
         }
         PaintAll();
         if (d->ended || !IsWindow(dlg)) break;
+        // on a display without a script, the person answers
+        if (PresentWaitsForUser()) {
+            WaitForMessage(nullptr, 0, 0, 250);
+            continue;
+        }
         if (!cancelled && ++idle < 100000 && RunDialogScript(dlg)) continue;
         if (cancelled || idle >= 100000) {
             d->ended = true;
@@ -765,15 +795,8 @@ YXPLAT_API void YxTestSetKeyState(UINT vk, BOOL bDown) {
 
 YXPLAT_API void YxTestKey(UINT vk, char ch) {
     HWND target = GetFocus();
-    YxTestSetKeyState(vk, TRUE);
-    HWND dlg = target ? (IsDialogWindow(target) ? target : DialogOf(GetParent(target))) : nullptr;
-    bool taken = dlg && DialogKey(dlg, target, vk);
-    if (!taken && target && IsWindow(target)) {
-        SendMessageA(target, WM_KEYDOWN, vk, 1);
-        if (ch && IsWindow(target)) SendMessageA(target, WM_CHAR, static_cast<unsigned char>(ch), 1);
-    }
-    if (!taken && target && IsWindow(target)) SendMessageA(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
-    YxTestSetKeyState(vk, FALSE);
+    const bool taken = PressKey(target, vk, ch);
+    ReleaseKey(target, vk, taken);
 }
 
 YXPLAT_API BOOL YxTestDlgType(HWND hDlg, int nId, LPCSTR pszText) {

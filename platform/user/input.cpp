@@ -3,6 +3,7 @@
 // names), the cursor position and show count, and the test hooks that inject
 // mouse messages and pump a thread's messages and paints.
 #include "user.h"
+#include "../present/present.h"
 #include "../gdi/gdi.h"
 
 #include <yx/yxplatform.h>
@@ -161,6 +162,7 @@ YXPLAT_API HWND SetCapture(HWND hWnd) {
     }
     if (prev && prev != hWnd && IsWindow(prev))
         SendMessageA(prev, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hWnd));
+    PresentWake(); // the pointer grab follows the capture
     return prev;
 }
 
@@ -173,6 +175,7 @@ YXPLAT_API BOOL ReleaseCapture(void) {
         s.capture = nullptr;
     }
     if (prev && IsWindow(prev)) SendMessageA(prev, WM_CAPTURECHANGED, 0, 0);
+    PresentWake();
     return TRUE;
 }
 
@@ -331,6 +334,7 @@ YXPLAT_API HCURSOR SetCursor(HCURSOR hCursor) {
     std::lock_guard<std::mutex> lock(s.mu);
     HCURSOR prev = s.cursor;
     s.cursor = hCursor;
+    if (prev != hCursor) PresentWake(); // the X cursor follows
     return prev;
 }
 
@@ -344,6 +348,7 @@ YXPLAT_API HCURSOR GetCursor(void) {
 YXPLAT_API int ShowCursor(BOOL bShow) {
     InputState &s = In();
     std::lock_guard<std::mutex> lock(s.mu);
+    PresentWake();
     return bShow ? ++s.showCount : --s.showCount;
 }
 

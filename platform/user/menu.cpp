@@ -1,6 +1,7 @@
 // Menus: items with strings, flags and submenus; TrackPopupMenu asks the
 // test script which item a person would choose.
 #include "controls.h"
+#include "../present/present.h"
 
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
@@ -306,7 +307,8 @@ YXPLAT_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nRese
         std::lock_guard<std::mutex> lock(s.mu);
         fn = s.fn, ctx = s.ctx;
     }
-    UINT choice = fn ? fn(hMenu, hWnd, x, y, ctx) : 0;
+    // on a display without a script, a person chooses
+    UINT choice = fn ? fn(hMenu, hWnd, x, y, ctx) : Presenting() ? PresentTrackMenu(hMenu, hWnd, x, y) : 0;
     // only an enabled command item can be chosen
     Found f;
     if (choice && (!FindItem(hMenu, choice, MF_BYCOMMAND, f) ||

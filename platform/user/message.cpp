@@ -3,6 +3,7 @@
 #include "user.h"
 
 #include "../base/threadstate.h"
+#include "../present/present.h"
 
 #include <sys/eventfd.h>
 #include <time.h>
@@ -266,6 +267,8 @@ YXPLAT_API BOOL GetMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgF
         return -1;
     }
     for (;;) {
+        // on a display, windows are painted when the queue runs dry
+        if (Presenting() && !PeekMessageA(pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, PM_NOREMOVE)) PaintAll();
         WaitForMessage(hWnd, wMsgFilterMin, wMsgFilterMax, -1);
         std::lock_guard<std::mutex> lock(q->mu);
         if (Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true)) break;
@@ -286,8 +289,13 @@ YXPLAT_API BOOL PeekMessageA(MSG *pMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsg
         if (Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)) return TRUE;
     }
     NetPump(GetCurrentThreadId(), q->efd, 0);
-    std::lock_guard<std::mutex> lock(q->mu);
-    return Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0) ? TRUE : FALSE;
+    {
+        std::lock_guard<std::mutex> lock(q->mu);
+        if (Take(*q, pMsg, hWnd, wMsgFilterMin, wMsgFilterMax, (wRemoveMsg & PM_REMOVE) != 0)) return TRUE;
+    }
+    // on a display a loop that only peeks still gets its windows painted
+    if (Presenting() && (wRemoveMsg & PM_REMOVE)) PaintAll();
+    return FALSE;
 }
 
 YXPLAT_API BOOL WaitMessage(void) {
@@ -297,6 +305,7 @@ YXPLAT_API BOOL WaitMessage(void) {
         HWND who = GetCapture();
         if (!who) who = GetActiveWindow();
         RunDialogScript(who);
+        if (Presenting()) PaintAll();
     }
     return WaitForMessage(nullptr, 0, 0, -1) ? TRUE : FALSE;
 }
@@ -306,6 +315,7 @@ YXPLAT_API BOOL TranslateMessage(const MSG *pMsg) { return FALSE; }
 
 YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg) {
     if (!pMsg) return 0;
+    if (pMsg->message == kPresentInputMessage && PresentDispatch(*pMsg)) return 0;
     // a timer with a procedure calls it instead of the window procedure
     if (pMsg->message == WM_TIMER && pMsg->lParam) {
         if (pMsg->hwnd && !IsWindow(pMsg->hwnd)) return 0;

@@ -1,6 +1,7 @@
 // Message boxes, beeps and debug text, answered by the test script and
 // logged; the common colour, font and file dialogs, answered by the test hook.
 #include "controls.h"
+#include "../present/present.h"
 
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
@@ -56,6 +57,15 @@ bool Exists(const std::string &p, bool dir) {
 std::string Folder(const std::string &p) {
     const size_t slash = p.rfind('/');
     return slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+}
+
+// On a display without a test hook a person answers the colour and font
+// dialogs.
+bool PersonAnswers() {
+    if (!Presenting()) return false;
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    return l.hook == nullptr;
 }
 
 bool AskHook(int kind, void *st, char *path, int size) {
@@ -152,8 +162,22 @@ YXPLAT_API int MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, UINT uT
     int answer = buttons[def];
     PaintAll();
     UserLog &l = Log();
+    bool asked = false;
+    if (Presenting()) {
+        // on a display a person answers, unless a test queued the answer
+        bool queued;
+        {
+            std::lock_guard<std::mutex> lock(l.mu);
+            queued = !l.answers.empty();
+        }
+        if (!queued) {
+            answer = PresentMessageBox(hWnd, pszText, pszCaption, uType, buttons.data(), static_cast<int>(buttons.size()),
+                                       static_cast<int>(def));
+            asked = true;
+        }
+    }
     std::lock_guard<std::mutex> lock(l.mu);
-    if (!l.answers.empty()) {
+    if (!asked && !l.answers.empty()) {
         const int a = l.answers.front();
         l.answers.pop_front();
         // an answer the box has no button for is not given; the default is
@@ -191,6 +215,7 @@ YXPLAT_API BOOL ChooseColorA(CHOOSECOLORA *pChooseColor) {
         t_commDlgError = CDERR_STRUCTSIZE;
         return FALSE;
     }
+    if (PersonAnswers()) return PresentChooseColor(pChooseColor) ? TRUE : FALSE;
     return AskHook(YX_COMMDLG_COLOR, pChooseColor, nullptr, 0) ? TRUE : FALSE;
 }
 
@@ -204,6 +229,7 @@ YXPLAT_API BOOL ChooseFontA(CHOOSEFONTA *pChooseFont) {
         t_commDlgError = 0x0002; // CDERR_INITIALIZATION
         return FALSE;
     }
+    if (PersonAnswers()) return PresentChooseFont(pChooseFont) ? TRUE : FALSE;
     return AskHook(YX_COMMDLG_FONT, pChooseFont, nullptr, 0) ? TRUE : FALSE;
 }
 

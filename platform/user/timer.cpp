@@ -3,6 +3,8 @@
 // period after the clock time at which it fired.
 #include "user.h"
 #include "../base/clock.h"
+#include "../present/present.h"
+#include "../present/present_internal.h"
 
 #include <yx/yxplatform.h>
 
@@ -61,6 +63,18 @@ void FireDueTimers(uint32_t now) {
     }
 }
 
+int NextTimerDelay(uint32_t now) {
+    Timers &ts = AllTimers();
+    std::lock_guard<std::mutex> lock(ts.mu);
+    int best = -1;
+    for (const auto &kv : ts.all) {
+        const int32_t left = static_cast<int32_t>(kv.second.due - now);
+        const int d = left < 0 ? 0 : left;
+        if (best < 0 || d < best) best = d;
+    }
+    return best;
+}
+
 void DropWindowTimers(HWND hwnd) {
     Timers &ts = AllTimers();
     std::lock_guard<std::mutex> lock(ts.mu);
@@ -88,6 +102,7 @@ YXPLAT_API UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPR
         if (!nIDEvent || it == ts.all.end()) nIDEvent = ts.nextThreadId++;
     }
     ts.all[{hWnd, nIDEvent}] = Timer{hWnd, nIDEvent, uElapse, lpTimerFunc, tid, ClockNow() + uElapse};
+    PresentWake();
     return hWnd ? (nIDEvent ? nIDEvent : 1) : nIDEvent;
 }
 

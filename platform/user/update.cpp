@@ -5,6 +5,7 @@
 #include "user.h"
 #include "../gdi/gdi.h"
 #include "../gdi/rows.h"
+#include "../present/present.h"
 
 #include <yxplat_testing.h>
 
@@ -322,7 +323,10 @@ YXPLAT_API HDC BeginPaint(HWND hWnd, PAINTSTRUCT *pPaint) {
 
 YXPLAT_API BOOL EndPaint(HWND hWnd, const PAINTSTRUCT *pPaint) {
     if (!pPaint) return FALSE;
+    t_endingPaint = true;
     ReleaseDC(hWnd, pPaint->hdc);
+    t_endingPaint = false;
+    PresentDamage(hWnd, &pPaint->rcPaint);
     return TRUE;
 }
 
@@ -498,6 +502,7 @@ YXPLAT_API int ScrollWindowEx(HWND hWnd, int dx, int dy, const RECT *prcScroll, 
             r->Assign(band);
         }
     if (flags & SW_INVALIDATE) AddToUpdate(hWnd, band, (flags & SW_ERASE) != 0);
+    if (moved) PresentDamage(hWnd, &area);
     return Empty(band) ? 1 : 2; // NULLREGION, SIMPLEREGION
 }
 

@@ -1,6 +1,7 @@
 // Window classes and windows. Messages sent to a window call its procedure
 // directly on the sending thread.
 #include "user.h"
+#include "../present/present.h"
 
 #include <yx/yxplatform.h>
 
@@ -165,6 +166,8 @@ YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance) {
 YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR pszWindowName, DWORD dwStyle, int x,
                                 int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
                                 LPVOID pParam) {
+    // a program asked to be shown starts presenting with its first window
+    if (!(dwStyle & WS_CHILD)) PresentFromEnvironment();
     std::shared_ptr<WndClass> cls;
     {
         ClassRegistry &r = Classes();
@@ -259,6 +262,8 @@ YXPLAT_API BOOL DestroyWindow(HWND hWnd) {
     DropWindowPaintState(hWnd);
     Unlink(FromHandle(hWnd), w);
     RemoveWindowMessages(w->tid, hWnd);
+    if ((w->style & WS_CHILD) && w->parent) PresentChanged(w->parent);
+    else PresentWake();
     return TRUE;
 }
 

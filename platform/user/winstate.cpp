@@ -2,6 +2,7 @@
 // positions, showing, texts, properties, icons and system metrics.
 #include "controls.h"
 #include "user.h"
+#include "../present/present.h"
 
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
@@ -300,6 +301,7 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
         POINT o{r.left + b, r.top + b + CaptionHeight(w->style, w->exStyle)};
         SendMessageA(hWnd, WM_MOVE, 0, PackPoint(o.x, o.y));
     }
+    if ((moved || sized || !(uFlags & SWP_NOZORDER)) && IsWindow(hWnd)) PresentChanged(hWnd);
     return TRUE;
 }
 
@@ -318,6 +320,7 @@ YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         if (was) {
             SendMessageA(hWnd, WM_SHOWWINDOW, FALSE, 0);
             w->style &= ~WS_VISIBLE;
+            PresentChanged(w->parent && (w->style & WS_CHILD) ? w->parent : hWnd);
         }
         return was;
     case SW_SHOWMINIMIZED:
@@ -338,6 +341,7 @@ YXPLAT_API BOOL ShowWindow(HWND hWnd, int nCmdShow) {
         SendMessageA(hWnd, WM_SHOWWINDOW, TRUE, 0);
         w->style |= WS_VISIBLE;
         InvalidateRect(hWnd, nullptr, TRUE);
+        PresentChanged(hWnd);
     }
     return was;
 }
@@ -359,7 +363,9 @@ YXPLAT_API BOOL IsIconic(HWND hWnd) {
 
 YXPLAT_API BOOL SetWindowTextA(HWND hWnd, LPCSTR pszString) {
     if (!IsWindow(hWnd)) return FALSE;
-    return SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pszString)) ? TRUE : FALSE;
+    const BOOL ok = SendMessageA(hWnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(pszString)) ? TRUE : FALSE;
+    PresentChanged(hWnd);
+    return ok;
 }
 
 YXPLAT_API int GetWindowTextA(HWND hWnd, LPSTR pszString, int nMaxCount) {
@@ -535,6 +541,7 @@ YXPLAT_API BOOL SetScrollRange(HWND hWnd, int nBar, int nMinPos, int nMaxPos, BO
     w->scrollPos[nBar] = std::clamp(w->scrollPos[nBar], std::min(nMinPos, nMaxPos), std::max(nMinPos, nMaxPos));
     ShowBar(hWnd, *w, nBar, nMinPos != nMaxPos);
     (void)bRedraw;
+    PresentChanged(hWnd);
     return TRUE;
 }
 
@@ -562,6 +569,7 @@ YXPLAT_API int SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw) {
     const UINT page = w->scrollPage[nBar];
     w->scrollPos[nBar] = std::clamp(nPos, lo, page ? std::max(lo, hi - static_cast<int>(page) + 1) : hi);
     (void)bRedraw;
+    if (old != w->scrollPos[nBar]) PresentChanged(hWnd);
     return old;
 }
 
@@ -576,6 +584,7 @@ YXPLAT_API BOOL ShowScrollBar(HWND hWnd, int nBar, BOOL bShow) {
     if (!w) return FALSE;
     if (nBar == SB_HORZ || nBar == SB_BOTH) ShowBar(hWnd, *w, SB_HORZ, bShow != FALSE);
     if (nBar == SB_VERT || nBar == SB_BOTH) ShowBar(hWnd, *w, SB_VERT, bShow != FALSE);
+    PresentChanged(hWnd);
     return TRUE;
 }
 
@@ -592,6 +601,7 @@ YXPLAT_API int SetScrollInfo(HWND hWnd, int nBar, const SCROLLINFO *psi, BOOL bR
     const bool show = page ? static_cast<long long>(hi) - lo + 1 > page : hi != lo;
     ShowBar(hWnd, *w, nBar, show);
     (void)bRedraw;
+    PresentChanged(hWnd);
     return w->scrollPos[nBar];
 }
 

@@ -1,0 +1,137 @@
+/* Tests of the presenter: a virtual X server of their own (Xvfb, no window
+ * manager), its screen read back with xwd and ImageMagick, input made with
+ * xdotool. Every wait has a time limit. Test programs only. */
+#ifndef YX_PLATFORM_XVFB_H
+#define YX_PLATFORM_XVFB_H
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace yxtest {
+
+inline bool HaveProgram(const char *name) {
+    std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
+    return system(cmd.c_str()) == 0;
+}
+
+inline uint64_t NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+}
+
+/* Xvfb :N -screen 0 1280x800x24 (or another size) on a free display number
+ * near the pid. */
+class Xvfb {
+public:
+    static constexpr int kWidth = 1280, kHeight = 800;
+    bool Start(int width = kWidth, int height = kHeight) {
+        width_ = width, height_ = height;
+        const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+        if (!HaveProgram("Xvfb")) return false;
+        for (int tries = 0; tries < 50; ++tries) {
+            const int n = 100 + static_cast<int>((getpid() + tries * 7) % 800);
+            struct stat st {};
+            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            if (stat(lock.c_str(), &st) == 0 || stat(sock.c_str(), &st) == 0) continue;
+            const std::string disp = ":" + std::to_string(n);
+            const char *argv[] = {"Xvfb", disp.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", nullptr};
+            posix_spawn_file_actions_t fa;
+            posix_spawn_file_actions_init(&fa);
+            posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", 1, 0);
+            posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", 1, 0);
+            pid_t pid = 0;
+            const int rc = posix_spawnp(&pid, "Xvfb", &fa, nullptr, const_cast<char **>(argv), environ);
+            posix_spawn_file_actions_destroy(&fa);
+            if (rc != 0) return false;
+            // ready once its socket is there (5 s at most)
+            for (uint64_t until = NowMs() + 5000; NowMs() < until;) {
+                if (stat(sock.c_str(), &st) == 0) {
+                    pid_ = pid, display_ = disp;
+                    usleep(50000);
+                    return true;
+                }
+                int status;
+                if (waitpid(pid, &status, WNOHANG) == pid) break; // lost a race for the number
+                usleep(10000);
+            }
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        return false;
+    }
+    void Stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGTERM);
+        for (uint64_t until = NowMs() + 3000; NowMs() < until;) {
+            if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = 0;
+                return;
+            }
+            usleep(10000);
+        }
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+    ~Xvfb() { Stop(); }
+    const std::string &Display() const { return display_; }
+    pid_t Pid() const { return pid_; }
+
+    /* The whole screen as RGB, through xwd and ImageMagick. */
+    bool ReadScreen(std::vector<uint8_t> &rgb) const {
+        const std::string cmd = "timeout 10 xwd -root -silent -display " + display_ + " | timeout 10 convert xwd:- rgb:-";
+        FILE *f = popen(cmd.c_str(), "r");
+        if (!f) return false;
+        rgb.assign(static_cast<size_t>(width_) * height_ * 3, 0);
+        const size_t got = fread(rgb.data(), 1, rgb.size(), f);
+        pclose(f);
+        return got == rgb.size();
+    }
+    /* xdotool with the given arguments (10 s at most); its output. */
+    std::string Tool(const std::string &args, int *status = nullptr) const {
+        const std::string cmd = "DISPLAY=" + display_ + " timeout 10 xdotool " + args + " 2>/dev/null";
+        std::string out;
+        FILE *f = popen(cmd.c_str(), "r");
+        if (!f) return out;
+        char buf[256];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+        const int rc = pclose(f);
+        if (status) *status = rc;
+        return out;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int width_ = kWidth, height_ = kHeight;
+    std::string display_;
+};
+
+/* Polls pred every few milliseconds, calling pump in between, for up to ms. */
+template <class Pred, class Pump> bool WaitFor(Pred pred, Pump pump, int ms) {
+    for (uint64_t until = NowMs() + static_cast<uint64_t>(ms); NowMs() < until;) {
+        pump();
+        if (pred()) return true;
+        usleep(5000);
+    }
+    pump();
+    return pred();
+}
+
+} // namespace yxtest
+
+#endif

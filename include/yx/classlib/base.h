@@ -1,0 +1,74 @@
+// YBase: the root of every class of the class library, holding the library
+// binding as static members.
+#ifndef YX_CLASSLIB_BASE_H
+#define YX_CLASSLIB_BASE_H
+
+#include <yx/classlib/defs.h>
+
+// Library bits of YBase::LoadLibraries and its siblings.
+#define YL_KERNEL 0x1UL
+#define YL_DISPLAY 0x2UL
+#define YL_FILE 0x4UL
+#define YL_IMGPROC 0x8UL
+#define YL_EFFECTS 0x10UL
+#define YL_DIALOGS 0x20UL
+#define YL_ISIS 0x40UL
+#define YL_TWAIN 0x80UL
+#define YL_SCREENCAPTURE 0x100UL
+#define YL_ANNOTATE 0x200UL
+#define YL_CAPTURE 0x400UL
+#define YL_NET 0x800UL
+#define YL_MEDIA 0x1000UL
+#define YL_THUMBNAIL 0x2000UL
+#define YL_IMAGELIST 0x4000UL
+#define YL_VECKERNEL 0x10000UL
+#define YL_VECDIALOGS 0x20000UL
+#define YL_BARCODE 0x40000UL
+#define YL_AUTOMATION 0x100000UL
+#define YL_CONTAINER 0x200000UL
+#define YL_TOOLBAR 0x1000000UL
+// Every bit the last YBase object releases.
+#define YL_ALL 0x7BF7FFFUL
+
+class YXCL_API YBase {
+public:
+    // Loads and binds the libraries whose bits are set (one use each);
+    // answers GetLoadedLibraries afterwards.
+    static unsigned long LoadLibraries(unsigned long ulFlags);
+    // Releases one use of each library whose bit is set; a library whose
+    // count reaches 0 is unbound and freed.
+    static void UnloadLibraries(unsigned long ulFlags);
+    // The bits of every handle member that is not null.
+    static unsigned long GetLoadedLibraries();
+
+    static HINSTANCE m_hYxKrnDll;
+    static HINSTANCE m_hYxDisDll;
+    static HINSTANCE m_hYxFilDll;
+    static HINSTANCE m_hYxImgDll;
+    static HINSTANCE m_hYxEfxDll;
+    static HINSTANCE m_hYxDlgDll;
+    static HINSTANCE m_hYxIsiDll;
+    static HINSTANCE m_hYxTwnDll;
+    static HINSTANCE m_hYxScrDll;
+    static HINSTANCE m_hYxAnnDll;
+    static HINSTANCE m_hYxCapDll;
+    static HINSTANCE m_hYxNetDll;
+    static HINSTANCE m_hYxVidDll;
+    static HINSTANCE m_hYxTmbDll;
+    static HINSTANCE m_hYxLstDll;
+    static HINSTANCE m_hYVKrnDll;
+    static HINSTANCE m_hYVDlgDll;
+    static HINSTANCE m_hYxBarDll;
+    static HINSTANCE m_hYxAutDll;
+    static HINSTANCE m_hYxConDll;
+    static HINSTANCE m_hYxTlbDll;
+    // Handle members with a bit of their own and no loader (0x80000,
+    // 0x400000, 0x800000, 0x2000000, 0x4000000).
+    static HINSTANCE m_hYDKrnDll;
+    static HINSTANCE m_hYxPntDll;
+    static HINSTANCE m_hYxEmlDll;
+    static HINSTANCE m_hYxPdgDll;
+    static HINSTANCE m_hYxWebDll;
+};
+
+#endif

@@ -292,6 +292,10 @@ typedef struct YxTestUserLogEntry {
     int nAnswer;
     char szText[256];
     char szCaption[64];
+    /* message boxes shown with MessageBoxIndirectA (zero otherwise) */
+    HINSTANCE hInstance;
+    UINT_PTR uIcon; /* the icon's resource number (MAKEINTRESOURCE), 0 for a name */
+    DWORD dwLanguageId;
 } YxTestUserLogEntry;
 YXPLAT_API int YxTestUserLogCount(void);
 YXPLAT_API BOOL YxTestUserLogGet(int nIndex, YxTestUserLogEntry *pEntry);

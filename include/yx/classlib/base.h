@@ -1,5 +1,6 @@
-// YBase: the root of every class of the class library, holding the library
-// binding as static members.
+// YBase: the root of every class of the class library: the process-wide
+// error list with its texts, the callback switches, and the library binding
+// as static members.
 #ifndef YX_CLASSLIB_BASE_H
 #define YX_CLASSLIB_BASE_H
 
@@ -30,8 +31,53 @@
 // Every bit the last YBase object releases.
 #define YL_ALL 0x7BF7FFFUL
 
+struct struct_version_information;
+
 class YXCL_API YBase {
 public:
+    // The first object makes the error list; the last one releases one use
+    // of every library (YL_ALL) and frees the list. Not virtual: derived
+    // classes declare their own virtual destructors.
+    YBase();
+    ~YBase();
+
+    // Progress of the running operation; 1 continues, anything else stops
+    // it with that value as its status.
+    virtual int StatusCallBack(int nPercent);
+
+    // The two switches; each setter answers the previous value.
+    UINT EnableCallBack(UINT uEnable);
+    UINT IsCallBackEnabled();
+    UINT EnableStatusCallBack(UINT uEnable);
+    UINT IsStatusCallBackEnabled();
+
+    // The error list: a ring of the most recent status codes, successes
+    // included; a success is kept only as the newest entry.
+    static void RecordError(int nCode);
+    static int GetErrorFromList(UINT n);
+    static UINT GetErrorsNumber();
+    static UINT GetErrorListDepth();
+    static UINT SetErrorListDepth(UINT uDepth);
+    static void ClearErrorList();
+    static UINT EnableAutoErrorDisplay(UINT uEnable);
+    static UINT IsAutoErrorDisplayEnabled();
+
+    // Texts of the status codes (256 characters each, writable).
+    static char *GetErrorString(int nCode);
+    static int SetErrorString(int nCode, const char *pszText, char *pszOld, UINT uOldLength);
+
+    // Message boxes captioned "YORL ERROR" of a text, a code's text or the
+    // n-th most recent code's text; they answer the box's result.
+    static int DisplayError(HWND hWndOwner, int nCode);
+    static int DisplayError(HWND hWndOwner, const char *pszText);
+    static int DisplayErrorFromList(HWND hWndOwner, UINT n);
+    // The error list dialog ("ALLERROR_DLG"), newest first when the flag is
+    // set; "Clear" empties the list and ends the dialog with 1.
+    static INT_PTR DisplayErrorList(HWND hWndOwner, UINT uNewestFirst);
+    static INT_PTR CALLBACK DisplayAllErrorDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
+
+    static int VersionInfo(struct_version_information *pVersion);
+
     // Loads and binds the libraries whose bits are set (one use each);
     // answers GetLoadedLibraries afterwards.
     static unsigned long LoadLibraries(unsigned long ulFlags);
@@ -69,6 +115,19 @@ public:
     static HINSTANCE m_hYxEmlDll;
     static HINSTANCE m_hYxPdgDll;
     static HINSTANCE m_hYxWebDll;
+
+    static int m_nInstanceCounter;
+    static HGLOBAL m_hErrorList;
+    static int *m_pnErrorList;
+    static UINT m_uListDepth;
+    static UINT m_uErrorsCount;
+    static UINT m_uLastErrorIndex;
+    static UINT m_bAutoErrorDisplay;
+    static char m_ErrorStr[515][256];
+
+protected:
+    UINT m_uCallBackEnabled;
+    UINT m_uStatusCallBackEnabled;
 };
 
 #endif

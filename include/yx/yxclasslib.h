@@ -6,5 +6,6 @@
 #include <yx/classlib/defs.h>
 #include <yx/classlib/base.h>
 #include <yx/classlib/cells.h>
+#include <yx/classlib/dictionary.h>
 
 #endif

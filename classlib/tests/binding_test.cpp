@@ -3,6 +3,7 @@
 // counts, the hidden library, and the built library's own linkage.
 #include <yx/yxclasslib.h>
 #include <yxplat_testing.h>
+#include "keep_mapped.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,14 @@ std::set<std::string> AllowedEmpty() {
     return names;
 }
 
+// The module as this program's loader already holds it, by its path beside
+// the class library (a bare name need not match how it was loaded).
+void *Mapped(const char *file) {
+    std::string path = YX_CLASSLIB_FILE;
+    path = path.substr(0, path.rfind('/') + 1) + file;
+    return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+}
+
 std::string Shell(const std::string &command, int *status = nullptr) {
     std::string out;
     FILE *p = popen(command.c_str(), "r");
@@ -112,7 +121,7 @@ TEST_F(Binding, EveryCellOfEachToolkitLibraryIsBoundToItsExport) {
         ASSERT_EQ(YBase::LoadLibraries(lib.bit), lib.bit);
         ASSERT_NE(*lib.handle, nullptr);
         // the cell holds what the library exports under the bound name
-        void *dl = dlopen(lib.file, RTLD_NOW | RTLD_NOLOAD);
+        void *dl = Mapped(lib.file);
         ASSERT_NE(dl, nullptr);
         for (const Cell *c : cells) {
             void *v = CellValue(*c);
@@ -134,7 +143,7 @@ TEST_F(Binding, EveryCellOfEachToolkitLibraryIsBoundToItsExport) {
 
 TEST_F(Binding, TheDialogsCellKeepsItsOwnSpelling) {
     ASSERT_EQ(YBase::LoadLibraries(YL_DIALOGS), YL_DIALOGS);
-    void *dl = dlopen("libyxdialogs.so", RTLD_NOW | RTLD_NOLOAD);
+    void *dl = Mapped("libyxdialogs.so");
     ASSERT_NE(dl, nullptr);
     EXPECT_EQ(reinterpret_cast<void *>(_pY_DlgGetStringlen), dlsym(dl, "Y_DlgGetStringLen"));
     EXPECT_NE(_pY_DlgGetStringlen, nullptr);
@@ -159,7 +168,7 @@ TEST_F(Binding, CompanionsBindWhatTheyExport) {
         SCOPED_TRACE(c.file);
         EXPECT_EQ(YBase::LoadLibraries(c.bit), c.present ? c.bit : 0UL);
         if (c.present) {
-            void *dl = dlopen(c.file, RTLD_NOW | RTLD_NOLOAD);
+            void *dl = Mapped(c.file);
             ASSERT_NE(dl, nullptr);
             int exported = 0;
             for (const Cell *cell : CellsOf(c.bit)) {

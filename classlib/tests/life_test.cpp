@@ -2,6 +2,7 @@
 // one releases a use of every library: a program of its own, since that
 // release leaves the counts of libraries never loaded at -1.
 #include <yx/yxclasslib.h>
+#include "keep_mapped.h"
 
 #include <gtest/gtest.h>
 

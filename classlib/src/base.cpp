@@ -193,3 +193,5 @@ int YBase::VersionInfo(struct_version_information *pVersion) {
     RecordError(status);
     return status;
 }
+
+YBase *YBase::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE, YBase *, YBase *(**)()) { return nullptr; }

@@ -169,6 +169,16 @@ TEST_F(ErrorList, SwitchesAnswerThePreviousValue) {
     (void)g_keep;
 }
 
+TEST_F(ErrorList, TheBaseManagerHasNoCompanions) {
+    YBase owner;
+    YBase *(*slot)() = nullptr;
+    for (int kind = 0; kind < 16; ++kind) {
+        EXPECT_EQ(YBase::Yorl_ObjectManager(static_cast<tagYWRAPPEROBJECTTYPE>(kind), &owner, &slot), nullptr);
+        EXPECT_EQ(YBase::Yorl_ObjectManager(static_cast<tagYWRAPPEROBJECTTYPE>(kind), &owner, nullptr), nullptr);
+    }
+    EXPECT_EQ(slot, nullptr);
+}
+
 TEST_F(ErrorList, NotLoadedAndBack) {
     struct_version_information v{};
     EXPECT_EQ(YBase::VersionInfo(&v), -1039);

@@ -33,6 +33,26 @@
 
 struct struct_version_information;
 
+// Kinds of companion object of a bitmap or vector object.
+enum tagYWRAPPEROBJECTTYPE : unsigned char {
+    YORL_FILE_OBJECT = 0,
+    YORL_ISIS_OBJECT = 1,
+    YORL_TWAIN_OBJECT = 2,
+    YORL_PRINT_OBJECT = 3,
+    YORL_PAINT_OBJECT = 4,
+    YORL_DIALOG_OBJECT = 5,
+    YORL_REGION_OBJECT = 6,
+    YORL_MEMORYFILE_OBJECT = 7,
+    YORL_PAINTEFFECT_OBJECT = 8,
+    YORL_SCREENCAPTURE_OBJECT = 9,
+    YORL_VECTORDIALOG_OBJECT = 10,
+    YORL_VECTORFILE_OBJECT = 11,
+    YORL_VECTORMEMORYFILE_OBJECT = 12,
+    YORL_VECTORLAYER_OBJECT = 13,
+    YORL_VECTOROBJECT_OBJECT = 14,
+    YORL_BARCODE_OBJECT = 15,
+};
+
 class YXCL_API YBase {
 public:
     // The first object makes the error list; the last one releases one use
@@ -77,6 +97,10 @@ public:
     static INT_PTR CALLBACK DisplayAllErrorDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
     static int VersionInfo(struct_version_information *pVersion);
+
+    // The end of every class's chain of object managers: no companion of
+    // any kind, nothing stored in the slot.
+    static YBase *Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOwner, YBase *(**ppfnCreate)());
 
     // Loads and binds the libraries whose bits are set (one use each);
     // answers GetLoadedLibraries afterwards.

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -101,6 +103,22 @@ TEST_F(ErrorList, DepthChangesThatDoNothing) {
     EXPECT_EQ(YBase::SetErrorListDepth(1), 1u);
     EXPECT_EQ(YBase::SetErrorListDepth(4), 1u);
     EXPECT_EQ(YBase::SetErrorListDepth(4), 4u);
+}
+
+// Threads that record at once lose nothing: every code lands in its own entry.
+TEST_F(ErrorList, ConcurrentRecordingKeepsEveryCode) {
+    constexpr int kPerThread = 2000;
+    YBase::SetErrorListDepth(2 * kPerThread);
+    auto record = [](int first) {
+        for (int i = 0; i < kPerThread; ++i) YBase::RecordError(-(first + i));
+    };
+    std::thread a(record, 1), b(record, 1 + kPerThread);
+    a.join();
+    b.join();
+    ASSERT_EQ(YBase::GetErrorsNumber(), UINT(2 * kPerThread));
+    std::vector<int> seen = NewestFirst();
+    std::sort(seen.begin(), seen.end());
+    for (int i = 0; i < 2 * kPerThread; ++i) ASSERT_EQ(seen[i], -(2 * kPerThread) + i);
 }
 
 struct TextCase {

@@ -2,6 +2,7 @@
 // toolkit library is bound to the export its name (or ordinal) gives, use
 // counts, the hidden library, and the built library's own linkage.
 #include <yx/yxclasslib.h>
+#include <yx/yxfile.h>
 #include <yxplat_testing.h>
 #include "keep_mapped.h"
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -245,6 +247,41 @@ TEST_F(Binding, HandleMembersWithoutALoaderAreReportedWhenSet) {
         *m.handle = nullptr;
     }
     EXPECT_EQ(YBase::LoadLibraries(0x8000UL), 0UL);
+}
+
+// An application calls the C libraries through the cells with their own
+// types: a file made by ImageMagick loads through _pY_LoadBitmap and its rows
+// read back through _pY_GetBitmapRow are ImageMagick's pixels.
+TEST_F(Binding, CallsThroughTheCellsReachTheLibraries) {
+    char dir[] = "/tmp/yxcellcallXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string bmp = std::string(dir) + "/in.bmp", rgb = std::string(dir) + "/in.rgb";
+    int rc = 0;
+    Shell("convert -size 13x7 gradient:red-blue -fill lime -draw 'point 3,2' -type TrueColor bmp3:'" + bmp +
+              "' && convert '" + bmp + "' -depth 8 rgb:'" + rgb + "' 2>&1",
+          &rc);
+    ASSERT_EQ(rc, 0) << "ImageMagick's convert is needed";
+    std::ifstream in(rgb, std::ios::binary);
+    const std::vector<uint8_t> want((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(want.size(), 13u * 7 * 3);
+
+    ASSERT_EQ(YBase::LoadLibraries(YL_KERNEL | YL_FILE), YL_KERNEL | YL_FILE);
+    struct_YORL_Bitmap b;
+    memset(&b, 0, sizeof b);
+    ASSERT_EQ(_pY_LoadBitmap(bmp.c_str(), &b, 0, ORDER_RGB, nullptr, nullptr), 1);
+    EXPECT_EQ(b.nWidth, 13);
+    EXPECT_EQ(b.nHeight, 7);
+    // rows come as stored: a bottom-up record holds the picture's last row first
+    std::vector<uint8_t> got, row(13 * 3);
+    for (int y = 0; y < 7; ++y) {
+        const int stored = b.nViewPerspective == BOTTOM_LEFT ? 6 - y : y;
+        ASSERT_EQ(_pY_GetBitmapRow(&b, row.data(), stored, static_cast<uint32_t>(row.size())), 13 * 3) << y;
+        got.insert(got.end(), row.begin(), row.end());
+    }
+    EXPECT_TRUE(got == want);
+    EXPECT_EQ(_pY_FreeBitmap(&b), 1);
+    YBase::UnloadLibraries(YL_KERNEL | YL_FILE);
+    Shell("rm -rf '" + std::string(dir) + "'");
 }
 
 TEST(ClassLibraryFile, LinksOnlyThePlatformAndExportsTheCells) {

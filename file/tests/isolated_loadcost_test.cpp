@@ -25,16 +25,17 @@ constexpr long kBound = 128 * 1024;
 // Libraries that link Mesa: its own start-up is outside our reach. They load
 // only when a drawing is drawn through an engine.
 constexpr long kMesaBound = 512 * 1024;
-// The annotation library registers its icons as module resources at load (a
-// host finds them with LoadIconA), and an icon's colour bitmap is made
-// compatible with the screen, which brings the screen's 1024 x 768 surface.
+// The annotation library and the class library register their icons as
+// module resources at load (a host finds them with LoadIconA), and an icon's
+// colour bitmap is made compatible with the screen, which brings the screen's
+// 1024 x 768 surface.
 constexpr long kScreenBound = kBound + 1024 * 768 * 4;
 
 long BoundFor(const std::string &name) {
     for (const char *m : {"libyxwgl.so", "libyxd3drm.so", "libyxvecgl.so", "libyxvecdx.so"})
         if (name == m) return kMesaBound;
     // the control starts the annotation engine as it loads
-    return name == "libyxannotate.so" || name == "libyxocx.so" ? kScreenBound : kBound;
+    return name == "libyxannotate.so" || name == "libyxocx.so" || name == "libyxclasslib.so" ? kScreenBound : kBound;
 }
 
 long InUse() {

@@ -32,6 +32,7 @@ typedef int32_t LONG;
 typedef uint32_t UINT;
 typedef uint32_t ULONG;
 typedef uintptr_t ULONG_PTR;
+typedef ULONG_PTR DWORD_PTR;
 typedef intptr_t LONG_PTR;
 typedef uint32_t COLORREF;
 typedef uintptr_t WPARAM;
@@ -1463,6 +1464,7 @@ typedef struct tagWINDOWPOS {
 #define ICON_SMALL 0
 #define ICON_BIG 1
 #define MAKEINTRESOURCEA(i) ((LPCSTR)(uintptr_t)(uint16_t)(i))
+#define IS_INTRESOURCE(r) ((((uintptr_t)(r)) >> 16) == 0)
 #define MAKEINTRESOURCE MAKEINTRESOURCEA
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 #define IDC_IBEAM MAKEINTRESOURCEA(32513)
@@ -2235,6 +2237,22 @@ YXPLAT_API HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR pszMenuName);
 #define MB_APPLMODAL 0x00000000u
 #define MB_TASKMODAL 0x00002000u
 YXPLAT_API int MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, UINT uType);
+#define MB_USERICON 0x00000080u
+typedef void (*MSGBOXCALLBACK)(LPHELPINFO lpHelpInfo);
+typedef struct tagMSGBOXPARAMSA {
+    UINT cbSize;
+    HWND hwndOwner;
+    HINSTANCE hInstance; /* the module of the MB_USERICON icon */
+    LPCSTR lpszText;
+    LPCSTR lpszCaption;
+    DWORD dwStyle;
+    LPCSTR lpszIcon;
+    DWORD_PTR dwContextHelpId;
+    MSGBOXCALLBACK lpfnMsgBoxCallback;
+    DWORD dwLanguageId;
+} MSGBOXPARAMSA;
+/* Answered and logged like MessageBoxA; 0 for a null or short structure. */
+YXPLAT_API int MessageBoxIndirectA(const MSGBOXPARAMSA *pParams);
 YXPLAT_API BOOL MessageBeep(UINT uType);
 /* Debug text goes to the user log that tests read. */
 YXPLAT_API void OutputDebugStringA(LPCSTR pszOutputString);

@@ -2,6 +2,7 @@
 // address inside it leads back to), so LoadLibraryA and YxModuleFromAddress
 // agree; the layer counts its own loads to close them again.
 #include "handles.h"
+#include <yxplat_testing.h>
 
 #include <dlfcn.h>
 #include <link.h>
@@ -26,6 +27,7 @@ struct ModuleState {
     std::mutex mu;
     std::map<uintptr_t, Loaded> loaded; // module base -> dlopen handle, our load count
     std::atomic<UINT> errorMode{0};
+    std::string hidden; // file name the next matching load fails for (test hook)
 };
 ModuleState &State() {
     static auto *s = new ModuleState;
@@ -136,6 +138,18 @@ YXPLAT_API __attribute__((noinline)) HMODULE LoadLibraryA(LPCSTR pszName) {
         name.pop_back();
     else if (!HasExtension(name))
         name += ".so";
+    {
+        ModuleState &s = State();
+        std::lock_guard<std::mutex> lock(s.mu);
+        if (!s.hidden.empty()) {
+            size_t slash = name.rfind('/');
+            if (name.compare(slash == std::string::npos ? 0 : slash + 1, std::string::npos, s.hidden) == 0) {
+                s.hidden.clear();
+                SetLastError(ERROR_MOD_NOT_FOUND);
+                return nullptr;
+            }
+        }
+    }
     void *dl = nullptr;
     if (name[0] == '/') {
         dl = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -246,6 +260,12 @@ YXPLAT_API DWORD GetModuleFileNameA(HMODULE hModule, LPSTR pszBuffer, DWORD nSiz
     memcpy(pszBuffer, path.c_str(), path.size() + 1);
     SetLastError(ERROR_SUCCESS);
     return static_cast<DWORD>(path.size());
+}
+
+YXPLAT_API void YxTestHideNextLibrary(LPCSTR pszFileName) {
+    ModuleState &s = State();
+    std::lock_guard<std::mutex> lock(s.mu);
+    s.hidden = pszFileName ? pszFileName : "";
 }
 
 YXPLAT_API HMODULE YxModuleFromAddress(const void *pAddress) {

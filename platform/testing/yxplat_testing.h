@@ -130,6 +130,10 @@ YXPLAT_API BOOL YxTestDumpPrintPage(int nJob, int nPage, LPCSTR pszPath);
  * fall-back paths of callers can be tested. */
 YXPLAT_API void YxTestSetSectionLimit(uint64_t nBytes);
 
+/* The next LoadLibraryA of a name whose file part is pszFileName fails as if
+ * the file were missing; the hook is used up then. Null clears it. */
+YXPLAT_API void YxTestHideNextLibrary(LPCSTR pszFileName);
+
 /* Presses a key combination: when a hot key is registered for it, WM_HOTKEY
  * is posted to the owning window's thread and TRUE is returned. */
 YXPLAT_API BOOL YxTestPressHotKey(UINT fsModifiers, UINT vk);
@@ -288,6 +292,10 @@ typedef struct YxTestUserLogEntry {
     int nAnswer;
     char szText[256];
     char szCaption[64];
+    /* message boxes shown with MessageBoxIndirectA (zero otherwise) */
+    HINSTANCE hInstance;
+    UINT_PTR uIcon; /* the icon's resource number (MAKEINTRESOURCE), 0 for a name */
+    DWORD dwLanguageId;
 } YxTestUserLogEntry;
 YXPLAT_API int YxTestUserLogCount(void);
 YXPLAT_API BOOL YxTestUserLogGet(int nIndex, YxTestUserLogEntry *pEntry);

@@ -684,6 +684,38 @@ TEST_F(Dialogs, MessageBoxesAnswerFromTheScriptAndAreLogged) {
     EXPECT_FALSE(YxTestUserLogGet(6, &e));
 }
 
+TEST_F(Dialogs, IndirectMessageBoxesLogTheirIconAndLanguage) {
+    YxTestQueueMessageBoxAnswer(IDCANCEL);
+    MSGBOXPARAMSA p{};
+    p.cbSize = sizeof p;
+    p.hwndOwner = owner;
+    p.hInstance = reinterpret_cast<HINSTANCE>(0x5000);
+    p.lpszText = "Gone";
+    p.lpszCaption = "Title";
+    p.dwStyle = MB_OKCANCEL | MB_USERICON;
+    p.lpszIcon = MAKEINTRESOURCEA(133);
+    p.dwLanguageId = 9;
+    EXPECT_EQ(MessageBoxIndirectA(&p), IDCANCEL);
+    p.lpszIcon = "NAMED";
+    EXPECT_EQ(MessageBoxIndirectA(&p), IDOK);
+    p.cbSize = sizeof p - 1;
+    EXPECT_EQ(MessageBoxIndirectA(&p), 0);
+    EXPECT_EQ(MessageBoxIndirectA(nullptr), 0);
+    ASSERT_EQ(YxTestUserLogCount(), 2);
+    YxTestUserLogEntry e;
+    ASSERT_TRUE(YxTestUserLogGet(0, &e));
+    EXPECT_EQ(e.nKind, YX_USERLOG_MESSAGEBOX);
+    EXPECT_EQ(e.hOwner, owner);
+    EXPECT_STREQ(e.szText, "Gone");
+    EXPECT_STREQ(e.szCaption, "Title");
+    EXPECT_EQ(e.uType, MB_OKCANCEL | MB_USERICON);
+    EXPECT_EQ(e.hInstance, p.hInstance);
+    EXPECT_EQ(e.uIcon, 133u);
+    EXPECT_EQ(e.dwLanguageId, 9u);
+    ASSERT_TRUE(YxTestUserLogGet(1, &e));
+    EXPECT_EQ(e.uIcon, 0u);
+}
+
 struct FileAnswers {
     std::vector<std::string> paths;
     size_t next = 0;

@@ -1,4 +1,5 @@
 #include <yx/yxplatform.h>
+#include <yxplat_testing.h>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,27 @@ TEST(Modules, LoadBindAndFree) {
     EXPECT_TRUE(FreeLibrary(h));
     EXPECT_FALSE(FreeLibrary(h));
     EXPECT_EQ(GetProcAddress(h, "YxTestModAnswer"), nullptr);
+}
+
+// The test hook hides one file name from the next load that asks for it.
+TEST(Modules, HiddenOnceFromTheNextLoad) {
+    const std::string path = kDir + "/yxplattestmod.so";
+    // another file part: not hidden
+    YxTestHideNextLibrary("plattestmod.so");
+    HMODULE h = LoadLibraryA(path.c_str());
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(FreeLibrary(h));
+    YxTestHideNextLibrary("yxplattestmod.so");
+    EXPECT_EQ(LoadLibraryA(path.c_str()), nullptr);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_MOD_NOT_FOUND));
+    h = LoadLibraryA(path.c_str()); // used up
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(FreeLibrary(h));
+    YxTestHideNextLibrary("yxplattestmod.so");
+    YxTestHideNextLibrary(nullptr);
+    h = LoadLibraryA(path.c_str());
+    EXPECT_NE(h, nullptr);
+    FreeLibrary(h);
 }
 
 // A bare name is looked for beside the module that asks, never beside the

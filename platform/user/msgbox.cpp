@@ -156,7 +156,40 @@ void LogBeep(UINT type) {
 
 using namespace yx::plat;
 
+namespace yx::plat {
+namespace {
+
+int ShowMessageBox(YxTestUserLogEntry e, LPCSTR pszText, LPCSTR pszCaption);
+
+} // namespace
+} // namespace yx::plat
+
 YXPLAT_API int MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, UINT uType) {
+    YxTestUserLogEntry e{};
+    e.hOwner = hWnd;
+    e.uType = uType;
+    return ShowMessageBox(e, pszText, pszCaption);
+}
+
+YXPLAT_API int MessageBoxIndirectA(const MSGBOXPARAMSA *pParams) {
+    if (!pParams || pParams->cbSize < sizeof *pParams) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    YxTestUserLogEntry e{};
+    e.hOwner = pParams->hwndOwner;
+    e.uType = pParams->dwStyle;
+    e.hInstance = pParams->hInstance;
+    if (IS_INTRESOURCE(pParams->lpszIcon)) e.uIcon = reinterpret_cast<UINT_PTR>(pParams->lpszIcon);
+    e.dwLanguageId = pParams->dwLanguageId;
+    return ShowMessageBox(e, pParams->lpszText, pParams->lpszCaption);
+}
+
+namespace yx::plat {
+namespace {
+
+int ShowMessageBox(YxTestUserLogEntry e, LPCSTR pszText, LPCSTR pszCaption) {
+    const UINT uType = e.uType;
     const std::vector<int> buttons = Buttons(uType);
     const size_t def = std::min<size_t>((uType >> 8) & 3, buttons.size() - 1);
     int answer = buttons[def];
@@ -184,16 +217,16 @@ YXPLAT_API int MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, UINT uT
         for (int b : buttons)
             if (b == a) answer = a;
     }
-    YxTestUserLogEntry e{};
     e.nKind = YX_USERLOG_MESSAGEBOX;
-    e.hOwner = hWnd;
-    e.uType = uType;
     e.nAnswer = answer;
     Copy(e.szText, sizeof e.szText, pszText);
     Copy(e.szCaption, sizeof e.szCaption, pszCaption ? pszCaption : "Error");
     l.entries.push_back(e);
     return answer;
 }
+
+} // namespace
+} // namespace yx::plat
 
 YXPLAT_API BOOL MessageBeep(UINT uType) {
     LogBeep(uType);

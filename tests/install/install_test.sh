@@ -72,8 +72,10 @@ done
 [ -f "$lib/yxfpnm.so" ] || fail "the PNM plug-in is not installed"
 
 # The public headers and nothing else: no test hooks, no internal headers.
-(cd "$source/../../include/yx" && ls *.h) >"$work/headers.expected"
-(cd "$prefix/include/yx" && ls) >"$work/headers.installed"
+# (the class library's folder also gets the cells header its build generates)
+{ (cd "$source/../../include/yx" && find . -name '*.h'); echo ./classlib/cells_gen.h; echo ./classlib/companion_protos.h; } |
+  sort >"$work/headers.expected"
+(cd "$prefix/include/yx" && find . ! -type d | sort) >"$work/headers.installed"
 diff -u "$work/headers.expected" "$work/headers.installed" || fail "installed headers differ from include/yx"
 [ -z "$(find "$prefix" -name '*testing*' -o -name '*_internal.h')" ] || fail "test hooks or internal headers installed"
 

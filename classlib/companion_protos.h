@@ -1,0 +1,219 @@
+/* Prototypes of the companion libraries' functions that no public header
+ * declares yet, for the types of their function cells. When a companion's
+ * header lands its declaration is the one the cell takes; a prototype left
+ * here beside it must agree with it, or the cells do not compile (two C
+ * declarations of one name).
+ *
+ * A function whose calling class has not landed yet keeps the open form
+ * int (...) until that class states its arguments. */
+#ifndef YX_CLASSLIB_COMPANION_PROTOS_H
+#define YX_CLASSLIB_COMPANION_PROTOS_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* screencapture (yxscreencapture.so) */
+int Y_SetCaptureOption(...);
+int Y_GetCaptureOption(...);
+int Y_CaptureWindow(...);
+int Y_CaptureActiveWindow(...);
+int Y_CaptureActiveClient(...);
+int Y_CaptureWallPaper(...);
+int Y_CaptureFullScreen(...);
+int Y_CaptureMenuUnderCursor(...);
+int Y_CaptureWindowUnderCursor(...);
+int Y_CaptureSelectedObject(...);
+int Y_CaptureArea(...);
+int Y_CaptureMouseCursor(...);
+int Y_CaptureSetHotKeyCallback(...);
+int Y_SetCaptureOptionDlg(...);
+int Y_CaptureAreaOptionDlg(...);
+int Y_CaptureObjectOptionDlg(...);
+int Y_GetDefaultAreaOption(...);
+int Y_GetDefaultObjectOption(...);
+int Y_StopCapture(...);
+int Y_CaptureFromExeDlg(...);
+int Y_CaptureFromExe(...);
+int Y_CaptureGetResCount(...);
+int Y_IsCaptureActive(...);
+
+/* capture (yxcapture.so) */
+int Y_CapCopyFileAs(...);
+int Y_CapSaveFrame(...);
+int Y_CapSetVidOffset(...);
+int Y_CapCopyToClipboard(...);
+int Y_CapGetStatus(...);
+int Y_CapSetVidFormat(...);
+int Y_CapGetAudFormat(...);
+int Y_CapStartSingleFrame(...);
+int Y_CapSingleFrame(...);
+int Y_CapStopSingleFrame(...);
+int Y_CapGetFrame(...);
+int Y_CapStartFeedSound(...);
+int Y_CapStopFeedSound(...);
+int Y_CapFeedSound(...);
+int Y_CapFeedResetSound(...);
+int Y_CapPauseFeedSound(...);
+int Y_CapGetIDFromAud(...);
+int Y_CapOpenRecord(...);
+int Y_CapStartRecord(...);
+int Y_CapStopRecord(...);
+int Y_CapCloseRecord(...);
+int Y_CapGetDefaultAudFormat(...);
+int Y_CapChooseAudFormat(...);
+int Y_CapEnumMixerLines(...);
+int Y_CapSetVolume(...);
+int Y_CapGetVolume(...);
+int Y_CapSetMute(...);
+int Y_CapGetMute(...);
+int Y_CapSetSelect(...);
+int Y_CapGetSelect(...);
+int Y_CapGetAudioPeak(...);
+int Y_CapGetMetrics(...);
+
+/* net (yxnet.so) */
+int Y_InetCreatePacket(...);
+int Y_InetCreatePacketFromParams(...);
+int Y_InetFreePacket(...);
+int Y_InetSendCmd(...);
+int Y_InetSendRsp(...);
+int Y_InetSendLoadCmd(...);
+int Y_InetSendLoadRsp(...);
+int Y_InetSendSaveCmd(...);
+int Y_InetSendSaveRsp(...);
+int Y_InetSendCreateWinCmd(...);
+int Y_InetSendCreateWinRsp(...);
+int Y_InetSendSizeWinCmd(...);
+int Y_InetSendSizeWinRsp(...);
+int Y_InetSendShowWinCmd(...);
+int Y_InetSendShowWinRsp(...);
+int Y_InetSendCloseWinCmd(...);
+int Y_InetSendCloseWinRsp(...);
+int Y_InetSendFreeBitmapCmd(...);
+int Y_InetSendFreeBitmapRsp(...);
+int Y_InetSendSetRectCmd(...);
+int Y_InetSendSetRectRsp(...);
+int Y_InetSetCommandCallback(...);
+int Y_InetSetResponseCallback(...);
+int Y_InetSendAttachBitmapCmd(...);
+int Y_InetSendAttachBitmapRsp(...);
+int Y_InetConnect(...);
+int Y_InetServerInit(...);
+int Y_InetClose(...);
+int Y_InetSendData(...);
+int Y_InetSendMMData(...);
+int Y_InetReadData(...);
+int Y_InetGetHostName(...);
+int Y_InetAcceptConnect(...);
+int Y_InetSendBitmap(...);
+int Y_InetAutoProcess(...);
+int Y_InetSendRawData(...);
+int Y_InetGetQueueSize(...);
+int Y_InetClearQueue(...);
+int Y_InetStartUp(...);
+int Y_InetShutDown(...);
+int Y_InetSendSound(...);
+int Y_InetAttachToSocket(...);
+int Y_InetDetachFromSocket(...);
+int Y_InetSetCallback(...);
+int Y_InetGetCallback(...);
+int Y_InetGetParameters(...);
+int Y_InetCopyParameters(...);
+int Y_InetFreeParameters(...);
+
+/* media (yxmedia.so) */
+int Y_MMSetSrcRect(...);
+int Y_MMSetDstRect(...);
+int Y_MMLoadMemory(...);
+int Y_MMSaveFile(...);
+int Y_MMEnumAudioCompressors(...);
+int Y_MMEnumAudioFormats(...);
+int Y_MMEnumVideoCompressors(...);
+int Y_MMGetBitmap(...);
+int Y_MMSetTimeFormat(...);
+int Y_MMGetTimeFormat(...);
+int Y_MMResume(...);
+int Y_MMStartRecord(...);
+int Y_MMStopRecord(...);
+int Y_MMGetDefaultCompressionOpts(...);
+int Y_MMConvertFromBitmapList(...);
+int Y_MMAdjustWin(...);
+int Y_MMSetParentWin(...);
+int Y_MMSetMessageWin(...);
+int Y_MMSetWinVisible(...);
+int Y_MMReplaceFrame(...);
+int Y_MMInsertFrame(...);
+int Y_MMDeleteFrames(...);
+int Y_MMCopyFrames(...);
+int Y_MMPasteFrames(...);
+int Y_MMSetActive(...);
+int Y_MMAddStream(...);
+int Y_MMGetStreamType(...);
+int Y_MMCreate(...);
+int Y_MMIsClipboardReady(...);
+int Y_MMDeleteStream(...);
+int Y_MMIsOptionAvailable(...);
+int Y_MMDisplayDlg(...);
+
+/* thumbnail (yxthumbnail.so) */
+int Y_BrowseDir(...);
+
+/* imagelist (yximagelist.so) */
+int Y_CreateImageListControl(...);
+int Y_UseImageListControl(...);
+
+/* barcode (yxbarcode.so) */
+int Y_BarCodeRead(...);
+int Y_BarCodeWrite(...);
+int Y_BarCodeFree(...);
+int Y_BarCodeIsDuplicated(...);
+int Y_BarCodeGetDuplicated(...);
+int Y_BarCodeGetNextDuplicated(...);
+int Y_BarCodeVersionInfo(...);
+int Y_BarCodeInit(...);
+int Y_BarCodeExit(...);
+int Y_BarCodeGetFirstDuplicated(...);
+
+/* automation (yxautomation.so) */
+int Y_AutIsValid(...);
+int Y_AutInit(...);
+int Y_AutCreate(...);
+int Y_AutFree(...);
+int Y_AutSetUndoLevel(...);
+int Y_AutGetUndoLevel(...);
+int Y_AutCanUndo(...);
+int Y_AutCanRedo(...);
+int Y_AutUndo(...);
+int Y_AutRedo(...);
+int Y_AutSetUndoEnabled(...);
+int Y_AutAddUndoNode(...);
+int Y_AutSelect(...);
+int Y_AutClipboardDataReady(...);
+int Y_AutCut(...);
+int Y_AutCopy(...);
+int Y_AutPaste(...);
+int Y_AutDelete(...);
+int Y_AutPrint(...);
+int Y_AutAddContainer(...);
+int Y_AutRemoveContainer(...);
+int Y_AutSetActiveContainer(...);
+int Y_AutGetActiveContainer(...);
+int Y_AutEnumContainers(...);
+int Y_AutSetPaintProperty(...);
+int Y_AutGetPaintProperty(...);
+int Y_AutSetPaintBkColor(...);
+int Y_AutGetPaintBkColor(...);
+int Y_AutSetVectorProperty(...);
+int Y_AutGetVectorProperty(...);
+int Y_AutEditVectorObject(...);
+int Y_AutSetToolbar(...);
+int Y_AutGetToolbar(...);
+int Y_AutSetCurrentTool(...);
+int Y_AutGetCurrentTool(...);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,11 @@
+// The C++ class library (libyxclasslib.so): classes over the toolkit's C
+// libraries, which it binds at run time (YBase::LoadLibraries).
+#ifndef YX_YXCLASSLIB_H
+#define YX_YXCLASSLIB_H
+
+#include <yx/classlib/defs.h>
+#include <yx/classlib/base.h>
+#include <yx/classlib/cells.h>
+#include <yx/classlib/dictionary.h>
+
+#endif

@@ -251,7 +251,9 @@ YX_EXTERN_C YX_EXPORT HRESULT DllRegisterServer() {
     const std::string path = ModulePath();
     const std::u16string module(path.begin(), path.end());
     ITypeLib *tl = nullptr;
-    HRESULT hr = YxComCreateTypeLib(YxComTypeLibInfo(), &tl);
+    // by its own name: the exported YxComTypeLibInfo of the platform layer,
+    // loaded first, would answer for the standard pictures' library
+    HRESULT hr = YxComCreateTypeLib(&YxComLib_YorlLib, &tl);
     if (SUCCEEDED(hr)) {
         hr = RegisterTypeLib(tl, module.c_str(), nullptr);
         tl->Release();

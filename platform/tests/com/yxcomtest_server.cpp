@@ -705,7 +705,8 @@ HRESULT RunScript(BOOL reg) {
     if (FAILED(hr)) return hr;
     if (reg) {
         ITypeLib *tl = nullptr;
-        hr = YxComCreateTypeLib(YxComTypeLibInfo(), &tl);
+        // by its own name: the platform layer's exported YxComTypeLibInfo comes first
+        hr = YxComCreateTypeLib(&YxComLib_YxComTest, &tl);
         if (SUCCEEDED(hr)) {
             hr = RegisterTypeLib(tl, module.c_str(), nullptr);
             tl->Release();

@@ -274,4 +274,7 @@ if env -u YX_REGISTRY_DIR "$prefix/$bindir/yxregsvr" "$lib/libyxocx.so" >/dev/nu
   fail "yxregsvr registered without YX_REGISTRY_DIR"
 fi
 
+# ---- the code blocks of the pages in docs/, run against the prefix -----------------
+bash "$source/docs_blocks.sh" "$prefix" "$work/docs" "$source"/../../docs/*.md || fail "a code block of docs/"
+
 echo "installed tree, $plugins plug-in(s), ${#libraries[@]} libraries, $tools tools and both consumers: ok"

@@ -7,7 +7,8 @@
 #   ```sh is run with bash -e, in page order, after the files before it;
 #   any other block (```text, ```cmake, ```console) is only shown.
 # The blocks see YX_PREFIX, PATH with PREFIX/bin first, PKG_CONFIG_PATH, and
-# YX_REGISTRY_DIR in the page's folder.
+# YX_REGISTRY_DIR and a scratch home (HOME, the XDG folders, TMPDIR) in the
+# page's folder, so the tools they start touch nothing of the user's.
 set -euo pipefail
 prefix=$1 work=$2
 shift 2
@@ -38,9 +39,11 @@ for page in "$@"; do
         ;;
       sh)
         blocks=$((blocks + 1))
+        mkdir -p "$dir/home"
         if ! (cd "$dir" && env YX_PREFIX="$prefix" PATH="$prefix/bin:$PATH" \
                PKG_CONFIG_PATH="$libdir" YX_REGISTRY_DIR="$dir/registry" \
-               bash -e "$block" >"$block.log" 2>&1); then
+               HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/config" XDG_CACHE_HOME="$dir/home/cache" \
+               TMPDIR="$dir/home" bash -e "$block" >"$block.log" 2>&1); then
           echo "---- $page, block $(basename "$block"):" >&2
           cat "$block" >&2
           echo "---- its output:" >&2

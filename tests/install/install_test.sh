@@ -246,8 +246,9 @@ fi
 # ---- every installed tool answers --help from the prefix --------------------------
 tools=0
 for tool in "$prefix/$bindir"/*; do
-  out=$(cd "$work" && env -u LD_LIBRARY_PATH "$tool" --help 2>&1) || fail "$(basename "$tool") --help: $out"
-  case $out in *usage*) ;; *) fail "$(basename "$tool") --help prints no usage: $out" ;; esac
+  # asked for, the usage goes to standard output
+  out=$(cd "$work" && env -u LD_LIBRARY_PATH "$tool" --help 2>"$work/help.err") || fail "$(basename "$tool") --help: $(cat "$work/help.err")"
+  case $out in *usage*) ;; *) fail "$(basename "$tool") --help prints no usage on standard output: $out" ;; esac
   tools=$((tools + 1))
 done
 for want in yxconvert yxmpegenc yxcomsh yxregsvr yxnphost yxdicomscu yxdicomscp; do

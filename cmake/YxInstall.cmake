@@ -16,18 +16,32 @@ file(RELATIVE_PATH YX_BIN_TO_LIB /${CMAKE_INSTALL_BINDIR} /${CMAKE_INSTALL_LIBDI
 set(YX_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/Yorvex)
 set(YX_INSTALL_PKGCONFIGDIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-# yx_install_library(NAME [LINKS public links...]): versioned, exported as
-# Yorvex::<NAME without "yx">, with NAME.pc requiring the public yx links.
+# yx_install_library(NAME [UNVERSIONED] [LINKS public links...]): versioned,
+# exported as Yorvex::<NAME without "yx">, with NAME.pc requiring the public
+# yx links. UNVERSIONED is for a library that is also a module loaded by its
+# file name (yxdic.so): it keeps that one name, NAME.pc links it by it, and
+# its target is made by YorvexConfig.cmake (an exported one would drag the
+# plug-ins it links into the export set).
 function(yx_install_library name)
-  cmake_parse_arguments(A "" "" "LINKS" ${ARGN})
+  cmake_parse_arguments(A "UNVERSIONED" "" "LINKS" ${ARGN})
   string(REGEX REPLACE "^yx" "" export_name ${name})
-  set_target_properties(${name} PROPERTIES
-    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR} EXPORT_NAME ${export_name}
-    BUILD_WITH_INSTALL_RPATH ON)
-  install(TARGETS ${name} EXPORT YorvexTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  set_target_properties(${name} PROPERTIES EXPORT_NAME ${export_name} BUILD_WITH_INSTALL_RPATH ON)
+  if(A_UNVERSIONED)
+    set(YX_PC_LINK "-l:${name}.so")
+    set(YX_PC_FILE "${name}.so")
+  else()
+    set_target_properties(${name} PROPERTIES VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR})
+    set(YX_PC_LINK "-l${name}")
+    set(YX_PC_FILE "lib${name}.so")
+  endif()
+  if(A_UNVERSIONED)
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  else()
+    install(TARGETS ${name} EXPORT YorvexTargets
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
 
   set(requires "")
   foreach(l IN LISTS A_LINKS)

@@ -159,7 +159,7 @@ int Fail(YxComTestHost &host, const std::string &line, HRESULT hr) {
 
 int main(int argc, char **argv) {
     if (argc < 2 || !std::strcmp(argv[1], "--help")) {
-        std::fprintf(stderr, "usage: yxcomsh PROGID 'Member args' ...\n"
+        std::fprintf(argc < 2 ? stderr : stdout, "usage: yxcomsh PROGID 'Member args' ...\n"
                              "  'Name'            reads a property or calls a method without arguments\n"
                              "  'Name a b'        calls Name(a, b) (or reads an indexed property)\n"
                              "  'Name = v'        sets a property; 'Name i = v' an indexed one\n"

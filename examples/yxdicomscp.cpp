@@ -768,17 +768,21 @@ void *Ticker(void *) {
     }
 }
 
+const char kUsage[] = "usage: yxdicomscp PORT FOLDER [--aet TITLE] [--max-pdu N] [--dest TITLE=HOST:PORT]...\n"
+                      "                  [--acse-timeout S] [--idle-timeout S]\n";
+
 int Usage(const char *why, const char *what = "") {
-    fprintf(stderr, "yxdicomscp: %s%s\n"
-                    "usage: yxdicomscp PORT FOLDER [--aet TITLE] [--max-pdu N] [--dest TITLE=HOST:PORT]...\n"
-                    "                  [--acse-timeout S] [--idle-timeout S]\n",
-            why, what);
+    fprintf(stderr, "yxdicomscp: %s%s\n%s", why, what, kUsage);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && !strcmp(argv[1], "--help")) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc < 3) return Usage("a port and a folder are needed");
     int port = 0;
     if (!nettext::Port(argv[1], &port)) return Usage("the port must be a number from 1 to 65535: ", argv[1]);

@@ -474,18 +474,22 @@ void *Ticker(void *) {
     }
 }
 
+const char kUsage[] = "usage: yxdicomscu HOST PORT echo | store FILE... | find | move | get [--aec TITLE] [--aet TITLE]\n"
+                      "       [--max-pdu N] [--root patient|study|worklist] [-k GGGG,EEEE=VALUE]... [--dest TITLE]\n"
+                      "       [--out FOLDER] [--acse-timeout S] [--dimse-timeout S]\n";
+
 int Usage(const std::string &why) {
-    fprintf(stderr, "yxdicomscu: %s\n"
-                    "usage: yxdicomscu HOST PORT echo | store FILE... | find | move | get [--aec TITLE] [--aet TITLE]\n"
-                    "       [--max-pdu N] [--root patient|study|worklist] [-k GGGG,EEEE=VALUE]... [--dest TITLE]\n"
-                    "       [--out FOLDER] [--acse-timeout S] [--dimse-timeout S]\n",
-            why.c_str());
+    fprintf(stderr, "yxdicomscu: %s\n%s", why.c_str(), kUsage);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && !strcmp(argv[1], "--help")) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc < 4) return Usage("a host, a port and a command are needed");
     const char *host = argv[1];
     int port = 0;

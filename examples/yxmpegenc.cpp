@@ -158,8 +158,8 @@ std::string Explain(int status, const Wanted &w) {
     }
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: yxmpegenc [-1|-2] [-N n] [-b bits] [-r code] [-c chroma] [-p profile] [-l level] [-f] "
+int Usage(FILE *out = stderr) {
+    std::fprintf(out, "usage: yxmpegenc [-1|-2] [-N n] [-b bits] [-r code] [-c chroma] [-p profile] [-l level] [-f] "
                          "[-S s] [-T t] [-u text] [-q] -o out.m1v|out.m2v frame...\n");
     return 2;
 }
@@ -183,6 +183,10 @@ int main(int argc, char **argv) {
             return true;
         };
         bool ok = true;
+        if (a == "--help") {
+            Usage(stdout);
+            return 0;
+        }
         if (a == "-1") format = FILE_MPEG1;
         else if (a == "-2") format = FILE_MPEG2;
         else if (a == "-N") ok = number(&opt.nN);

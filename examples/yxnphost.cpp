@@ -12,7 +12,19 @@ static std::string DefaultModule(const char *argv0) {
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     std::string dir = n > 0 ? std::string(self, (size_t)n) : std::string(argv0);
     dir = dir.substr(0, dir.rfind('/') + 1);
+#ifdef YX_BIN_TO_LIB
+    // installed, the module sits in lib/ beside the engine's plug-ins
+    const std::string installed = dir + YX_BIN_TO_LIB "/yxbrowserplugin.so";
+    if (access((dir + "yxbrowserplugin.so").c_str(), F_OK) != 0 && access(installed.c_str(), F_OK) == 0)
+        return installed;
+#endif
     return dir + "yxbrowserplugin.so";
+}
+
+static void Usage(FILE *out) {
+    fprintf(out, "usage: yxnphost [--module PATH] [--attr name=value]... [--chunk N|random] [--size WxH] "
+                 "[--depth 8|24] [--menu ID]... FILE MIME OUT.pnm\n"
+                 "  streams FILE as MIME to the browser plug-in and writes its window as PNM\n");
 }
 
 int main(int argc, char **argv) {
@@ -24,7 +36,10 @@ int main(int argc, char **argv) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         auto next = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
-        if (a == "--module") {
+        if (a == "--help") {
+            Usage(stdout);
+            return 0;
+        } else if (a == "--module") {
             module = next();
         } else if (a == "--attr") {
             std::string kv = next();
@@ -47,8 +62,7 @@ int main(int argc, char **argv) {
         }
     }
     if (rest.size() != 3 || (depth != 8 && depth != 24)) {
-        fprintf(stderr, "usage: yxnphost [--attr name=value]... [--chunk N|random] [--size WxH] [--depth 8|24] "
-                        "[--menu ID]... FILE MIME OUT.pnm\n");
+        Usage(stderr);
         return 2;
     }
     YxTestSetScreen(depth, 0, 0, nullptr, 0);

@@ -481,11 +481,11 @@ LRESULT Private(HWND h, Record *r, UINT m, WPARAM w, LPARAM l) {
         });
     }
     case BWM_TWAINSELECT: {
-        auto fn = reinterpret_cast<TwainSelectFn>(TwainEntry("Y_TwainSelect"));
+        auto fn = reinterpret_cast<TwainSelectFn>(reinterpret_cast<void (*)()>(TwainEntry("Y_TwainSelect")));
         return fn ? fn(h) : YX_ERR_NOT_AVAILABLE;
     }
     case BWM_TWAINACQUIRE: {
-        auto fn = reinterpret_cast<TwainAcquireFn>(TwainEntry("Y_TwainAcquire"));
+        auto fn = reinterpret_cast<TwainAcquireFn>(reinterpret_cast<void (*)()>(TwainEntry("Y_TwainAcquire")));
         FreeBitmap(r);
         return Op(h, r, w, kLayout | kPalette,
                   [&](struct_YORL_Bitmap *b) { return fn ? fn(h, b) : YX_ERR_NOT_AVAILABLE; });

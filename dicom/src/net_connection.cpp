@@ -98,7 +98,12 @@ int Resolve(const char *pszAddress, uint32_t *pAddress, bool bLocal) {
         return 0;
     }
     HOSTENT *he = g_api.gethostbyname_(pszAddress);
-    if (!he || !he->h_addr_list || !he->h_addr_list[0]) return he ? DICOM_ERROR_NET_NO_DATA : LastError();
+    if (!he || !he->h_addr_list || !he->h_addr_list[0]) {
+        // a failed lookup that left no socket error is still a failure:
+        // 0 would send the caller on with no address
+        const uint16_t e = he ? 0 : LastError();
+        return e ? e : DICOM_ERROR_NET_NO_DATA;
+    }
     memcpy(pAddress, he->h_addr_list[0], 4);
     return 0;
 }

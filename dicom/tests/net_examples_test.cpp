@@ -293,7 +293,7 @@ TEST_F(NetExamples, OurProviderStoresWhatItIsSentAsItCame) {
     ASSERT_EQ(files.size(), 5u);
     const std::string j2k = dir.File("j2k.dcm");
     ASSERT_EQ(system(("gdcmconv --j2k '" + files[0].file + "' '" + j2k + "'").c_str()), 0);
-    files.push_back(Encoded{j2k, files[0].uid, "1.2.840.10008.1.2.4.90"});
+    files.push_back(Encoded{j2k, files[0].uid, "1.2.840.10008.1.2.4.90", files[0].source});
     ASSERT_EQ(SyntaxOf(j2k), "1.2.840.10008.1.2.4.90");
     // a name that an earlier run left, which the counter must step over
     dictest::WriteBytes(store + "/received-1.dcm", {'k', 'e', 'e', 'p'});

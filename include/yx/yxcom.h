@@ -21,7 +21,6 @@ typedef uint64_t ULONGLONG;
 typedef char CHAR;
 typedef float FLOAT;
 typedef double DOUBLE;
-typedef int INT;
 typedef int32_t SCODE;
 typedef int32_t DISPID;
 typedef int32_t MEMBERID;
@@ -163,7 +162,7 @@ typedef struct tagSAFEARRAY {
 #define FADF_VARIANT 0x800
 
 typedef struct tagVARIANT VARIANT, VARIANTARG;
-struct tagVARIANT {
+YX_EXTENSION struct tagVARIANT {
     union {
         struct {
             VARTYPE vt;
@@ -311,7 +310,7 @@ typedef enum tagDESCKIND {
 #define LIBFLAG_FHIDDEN 0x4
 
 typedef struct tagTYPEDESC {
-    union {
+    YX_EXTENSION union {
         struct tagTYPEDESC *lptdesc;
         struct tagARRAYDESC *lpadesc;
         HREFTYPE hreftype;
@@ -332,7 +331,7 @@ typedef struct tagPARAMDESC {
 } PARAMDESC;
 typedef struct tagELEMDESC {
     TYPEDESC tdesc;
-    union {
+    YX_EXTENSION union {
         IDLDESC idldesc;
         PARAMDESC paramdesc;
     };
@@ -374,7 +373,7 @@ typedef struct tagFUNCDESC {
 typedef struct tagVARDESC {
     MEMBERID memid;
     LPOLESTR lpstrSchema;
-    union {
+    YX_EXTENSION union {
         ULONG oInst;
         VARIANT *lpvarValue;
     };
@@ -1029,7 +1028,7 @@ typedef struct tagFORMATETC {
 } FORMATETC;
 typedef struct tagSTGMEDIUM {
     DWORD tymed;
-    union {
+    YX_EXTENSION union {
         HGLOBAL hGlobal;
         LPOLESTR lpszFileName;
         IStream *pstm;

@@ -6,6 +6,10 @@
 #ifndef YX_COMCTL_H
 #define YX_COMCTL_H
 
+#ifndef __cplusplus
+#error "<yx/yxcomctl.h> is a C++ header; C reaches the objects through <yx/yxcom.h>"
+#endif
+
 #include <yx/yxcom.h>
 
 #include <functional>
@@ -396,7 +400,7 @@ typedef LONG OLE_XPOS_HIMETRIC, OLE_YPOS_HIMETRIC, OLE_XSIZE_HIMETRIC, OLE_YSIZE
 typedef struct tagPICTDESC {
     UINT cbSizeofstruct;
     UINT picType;
-    union {
+    YX_EXTENSION union {
         struct {
             HBITMAP hbitmap;
             HPALETTE hpal;

@@ -5,6 +5,10 @@
 #ifndef YX_COMOBJ_H
 #define YX_COMOBJ_H
 
+#ifndef __cplusplus
+#error "<yx/yxcomobj.h> is a C++ header; C reaches the objects through <yx/yxcom.h>"
+#endif
+
 #include <yx/yxcom.h>
 
 #include <atomic>

@@ -1,6 +1,7 @@
-/* Yorvex MPEG-1 and MPEG-2 video encoder (exports of yxfmpg.so): describe the
- * stream, prepare the encoder, open the output, then hand over frames one by
- * one through a callback as 24-bit bitmaps. */
+/* Yorvex MPEG-1 and MPEG-2 video encoder (libyxmpeg.so; the MPG plug-in
+ * yxfmpg.so exports the same calls): describe the stream, prepare the
+ * encoder, open the output, then hand over frames one by one through a
+ * callback as 24-bit bitmaps. */
 #ifndef YX_MPEG_H
 #define YX_MPEG_H
 

@@ -16,6 +16,13 @@
 #endif
 #define YX_EXPORT __attribute__((visibility("default")))
 #define YXPLAT_API YX_EXTERN_C YX_EXPORT
+/* Records laid out as the system's, with unnamed unions and structs: standard
+ * C11 and a GNU extension in C99 and C++, which __extension__ accepts quietly. */
+#if defined(__GNUC__) || defined(__clang__)
+#define YX_EXTENSION __extension__
+#else
+#define YX_EXTENSION
+#endif
 
 #define WINAPI
 #define CALLBACK
@@ -2583,7 +2590,7 @@ typedef struct _PROPSHEETHEADERA {
     LPCSTR pszCaption;
     UINT nPages;
     UINT nStartPage;
-    union {
+    YX_EXTENSION union {
         const PROPSHEETPAGEA *ppsp;   /* with PSH_PROPSHEETPAGE */
         struct _PSP *const *phpage;   /* without: page handles, destroyed by the sheet */
     };
@@ -2647,11 +2654,6 @@ YXPLAT_API INT_PTR PropertySheetA(const PROPSHEETHEADERA *pHeader);
  * STGM_SHARE_EXCLUSIVE (or opened so while open) answers
  * STG_E_SHAREVIOLATION. Elements enumerate in the format's directory order. */
 typedef int32_t HRESULT;
-#ifdef __cplusplus
-typedef char16_t WCHAR;
-#else
-typedef uint16_t WCHAR;
-#endif
 typedef WCHAR OLECHAR;
 typedef const OLECHAR *LPCOLESTR;
 typedef OLECHAR **SNB;

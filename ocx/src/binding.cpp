@@ -19,9 +19,8 @@ const IID IID_IBoundObject = {0x9BFBBC00, 0xEFF1, 0x101A, {0x84, 0xED, 0x00, 0xA
 const IID IID_IBoundObjectSite = {0x9BFBBC01, 0xEFF1, 0x101A, {0x84, 0xED, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
 const GUID kColumnInfoSet = {0xFE284700, 0xD188, 0x11CD, {0xAD, 0x48, 0x00, 0xAA, 0x00, 0x3C, 0x9C, 0xB6}};
 
-namespace {
-
-// Both objects lend the control's references.
+// Both objects lend the control's references. They are members of BindState,
+// which imageio.h names, so they cannot sit in an unnamed namespace.
 class BoundObject final : public IBoundObject {
 public:
     explicit BoundObject(CYorlCtrl *c) : m_c(c) {}
@@ -75,6 +74,8 @@ private:
     }
     CYorlCtrl *m_c;
 };
+
+namespace {
 
 void FreeColumnIds(std::vector<CursorColumnId> &ids) {
     for (CursorColumnId &id : ids)

@@ -240,7 +240,8 @@ int RecShape(HDC, uint32_t shape, const RECT *r, COLORREF, HDC back, const RECT 
                        back != nullptr});
     return 1;
 }
-const EffectCalls kRecording = {&RecBitmap, &RecTransition, &RecFrame, &RecGradient, &RecText, &RecShape};
+// no held picture: every paint of the recording draws afresh
+const EffectCalls kRecording = {&RecBitmap, &RecTransition, &RecFrame, &RecGradient, &RecText, &RecShape, nullptr};
 
 } // namespace
 

@@ -74,7 +74,9 @@ void Put16(std::vector<uint8_t> &b, uint16_t v) {
     b.push_back(static_cast<uint8_t>(v));
     b.push_back(static_cast<uint8_t>(v >> 8));
 }
-void PutCC(std::vector<uint8_t> &b, const char *cc) { b.insert(b.end(), cc, cc + 4); }
+void PutCC(std::vector<uint8_t> &b, const char *cc) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(cc[i]));
+}
 void Patch32(std::vector<uint8_t> &b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }

@@ -37,8 +37,15 @@ major=${version%%.*}
 
 # ---- the installed tree ------------------------------------------------------
 dynamic() { readelf -d "$1" | sed -n "s/.*($2).*\[\(.*\)\]/\1/p"; }
+versioned=()
 
-for name in yxplatform yxkernel yxfile; do
+for so in "$lib"/lib*.so."$version"; do
+  versioned+=("$(basename "$so" ".so.$version" | sed 's/^lib//')")
+done
+for want in yxplatform yxkernel yxfile; do
+  case " ${versioned[*]} " in *" $want "*) ;; *) fail "lib$want.so.$version is not installed" ;; esac
+done
+for name in "${versioned[@]}"; do
   so=$lib/lib$name.so
   [ -f "$so.$version" ] && [ ! -L "$so.$version" ] || fail "lib$name.so.$version is not installed"
   [ "$(readlink "$so.$major")" = "lib$name.so.$version" ] || fail "lib$name.so.$major does not point at .so.$version"
@@ -86,6 +93,38 @@ rel=$(realpath --relative-to="$prefix/$bindir" "$lib")
 cmp -s "$source/../../LICENSE" "$prefix/share/doc/yorvex/LICENSE" || fail "the licence is not in share/doc/yorvex"
 for f in YorvexConfig.cmake YorvexConfigVersion.cmake YorvexTargets.cmake; do
   [ -f "$lib/cmake/Yorvex/$f" ] || fail "$f is not installed"
+done
+
+# ---- every installed library: a .pc file and a CMake target ----------------------
+# the versioned libraries, and yxdic.so, the DICOM engine the file engine
+# also loads as a plug-in by that name
+libraries=("${versioned[@]}")
+[ -f "$lib/yxdic.so" ] || fail "yxdic.so is not installed"
+[ "$(dynamic "$lib/yxdic.so" SONAME)" = yxdic.so ] || fail "soname of yxdic.so: $(dynamic "$lib/yxdic.so" SONAME)"
+libraries+=(yxdic)
+for want in yxmpeg yxocx yxdic; do
+  case " ${libraries[*]} " in *" $want "*) ;; *) fail "$want is not among the installed libraries: ${libraries[*]}" ;; esac
+done
+for name in "${libraries[@]}"; do
+  [ -f "$lib/pkgconfig/$name.pc" ] || fail "$name has no $name.pc"
+done
+# nothing else has a .pc file
+for pc in "$lib"/pkgconfig/*.pc; do
+  case " ${libraries[*]} " in *" $(basename "$pc" .pc) "*) ;; *) fail "$(basename "$pc") names no installed library" ;; esac
+done
+
+# ---- the public headers: quiet as C99 (but for the C++ ones) and as C++17 ---------
+mkdir -p "$work/headers"
+for h in "$prefix"/include/yx/*.h; do
+  n=$(basename "$h" .h)
+  printf '#include <yx/%s.h>\nint main(void) { return 0; }\n' "$n" >"$work/headers/$n.c"
+  cp "$work/headers/$n.c" "$work/headers/$n.cpp"
+  if ! grep -q '^#error ".* is a C++ header' "$h"; then
+    "$cc" -std=c99 -Wall -Wextra -pedantic -Werror -I"$prefix/include" -c "$work/headers/$n.c" \
+      -o "$work/headers/$n.o" 2>"$work/headers/$n.c.log" || { cat "$work/headers/$n.c.log"; fail "yx/$n.h as C99"; }
+  fi
+  "$cxx" -std=c++17 -Wall -Wextra -pedantic -Werror -I"$prefix/include" -c "$work/headers/$n.cpp" \
+    -o "$work/headers/$n.o" 2>"$work/headers/$n.cpp.log" || { cat "$work/headers/$n.cpp.log"; fail "yx/$n.h as C++17"; }
 done
 
 # ---- a BMP with a palette, made by netpbm --------------------------------------
@@ -166,4 +205,79 @@ check_ppm "$work/pkgconfig-example.ppm" raw
 "$work/pkgconfig-example" "$work/gray16.pgm" "$work/pkgconfig-gray16.ppm"
 check_gray "$work/pkgconfig-gray16.ppm"
 
-echo "installed tree, $plugins plug-in(s), yxconvert and both consumers: ok"
+# ---- every library through both routes ---------------------------------------------
+# A program linked against every library (none dropped as unneeded) loads
+# them all from the prefix: once through pkg-config, once through
+# find_package with every library a component.
+echo 'int main(void) { return 0; }' >"$work/all.c"
+all_pc=$(pkg-config --cflags --libs "${libraries[@]}") || fail "pkg-config does not find every library"
+# shellcheck disable=SC2086 # the flags are words
+"$cc" "$work/all.c" -Wl,--no-as-needed $all_pc -Wl,-rpath,"$lib" -o "$work/all-pkgconfig" || fail "linking every library through pkg-config"
+for name in "${libraries[@]}"; do
+  dynamic "$work/all-pkgconfig" NEEDED | grep -qx "lib$name.so.$major\|$name.so" || fail "the pkg-config program does not need $name"
+done
+env -u LD_LIBRARY_PATH "$work/all-pkgconfig" || fail "the program of every library does not start"
+
+components=()
+for name in "${libraries[@]}"; do components+=("${name#yx}"); done
+mkdir -p "$work/all"
+cp "$work/all.c" "$work/all/every.c"
+{
+  echo 'cmake_minimum_required(VERSION 3.16)'
+  echo 'project(AllYorvex C)'
+  echo "find_package(Yorvex $version CONFIG REQUIRED COMPONENTS ${components[*]})"
+  echo 'add_executable(every every.c)'
+  echo 'target_link_options(every PRIVATE -Wl,--no-as-needed)'
+  printf 'target_link_libraries(every PRIVATE'
+  for c in "${components[@]}"; do printf ' Yorvex::%s' "$c"; done
+  echo ')'
+} >"$work/all/CMakeLists.txt"
+if ! "$cmake" -S "$work/all" -B "$work/all/build" -G "$generator" -DCMAKE_MAKE_PROGRAM="$make_program" \
+     -DCMAKE_C_COMPILER="$cc" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF \
+     >"$work/all-configure.log" 2>&1; then
+  cat "$work/all-configure.log"; fail "find_package with every component"
+fi
+"$cmake" --build "$work/all/build" >"$work/all-build.log" 2>&1 || { cat "$work/all-build.log"; fail "linking every Yorvex:: target"; }
+env -u LD_LIBRARY_PATH "$work/all/build/every" || fail "the find_package program of every library does not start"
+# a component that is not there is refused
+sed -i 's/COMPONENTS /COMPONENTS nosuchlibrary /' "$work/all/CMakeLists.txt"
+if "$cmake" -S "$work/all" -B "$work/all/build2" -DCMAKE_PREFIX_PATH="$prefix" >"$work/all-missing.log" 2>&1; then
+  fail "find_package accepted the component nosuchlibrary"
+fi
+
+# ---- every installed tool answers --help from the prefix --------------------------
+tools=0
+for tool in "$prefix/$bindir"/*; do
+  # asked for, the usage goes to standard output
+  out=$(cd "$work" && env -u LD_LIBRARY_PATH "$tool" --help 2>"$work/help.err") || fail "$(basename "$tool") --help: $(cat "$work/help.err")"
+  case $out in *usage*) ;; *) fail "$(basename "$tool") --help prints no usage on standard output: $out" ;; esac
+  tools=$((tools + 1))
+done
+for want in yxconvert yxmpegenc yxcomsh yxregsvr yxnphost yxdicomscu yxdicomscp; do
+  [ -x "$prefix/$bindir/$want" ] || fail "$want is not installed"
+done
+
+# ---- the control registered by yxregsvr and created by yxcomsh ---------------------
+registry=$work/registry
+rm -rf "$registry"
+out=$(YX_REGISTRY_DIR=$registry "$prefix/$bindir/yxregsvr" "$lib/libyxocx.so" 2>&1) || fail "yxregsvr: $out"
+grep -q 'Yorl.YorlCtrl.121' "$registry/registry.reg" || fail "yxregsvr wrote no ProgID of the control"
+out=$(cd "$work" && YX_REGISTRY_DIR=$registry "$prefix/$bindir/yxcomsh" Yorl.YorlCtrl.121 'PaintEffect = 3' PaintEffect 2>&1) ||
+  fail "yxcomsh over the registered control: $out"
+# the events the control fires on the way are printed too
+[ "$(printf '%s\n' "$out" | grep -v '^event ')" = "PaintEffect = 3" ] || fail "yxcomsh printed '$out'"
+if YX_REGISTRY_DIR=$registry "$prefix/$bindir/yxregsvr" "$work/all.c" >/dev/null 2>&1; then
+  fail "yxregsvr took a file that is no library"
+fi
+out=$(YX_REGISTRY_DIR=$registry "$prefix/$bindir/yxregsvr" -u "$lib/libyxocx.so" 2>&1) || fail "yxregsvr -u: $out"
+if (cd "$work" && YX_REGISTRY_DIR=$registry "$prefix/$bindir/yxcomsh" Yorl.YorlCtrl.121 PaintEffect >/dev/null 2>&1); then
+  fail "yxcomsh still creates the control after yxregsvr -u"
+fi
+if env -u YX_REGISTRY_DIR "$prefix/$bindir/yxregsvr" "$lib/libyxocx.so" >/dev/null 2>&1; then
+  fail "yxregsvr registered without YX_REGISTRY_DIR"
+fi
+
+# ---- the code blocks of the pages in docs/, run against the prefix -----------------
+bash "$source/docs_blocks.sh" "$prefix" "$work/docs" "$source"/../../docs/*.md || fail "a code block of docs/"
+
+echo "installed tree, $plugins plug-in(s), ${#libraries[@]} libraries, $tools tools and both consumers: ok"

@@ -57,7 +57,7 @@ void FreeCallingThreadRecord() {
 void ThreadDetach() { FreeCallingThreadRecord(); }
 
 template <class F> bool Bind(HMODULE h, const char *name, F *pfn) {
-    *pfn = reinterpret_cast<F>(GetProcAddress(h, name));
+    *pfn = reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(h, name)));
     return *pfn != nullptr;
 }
 

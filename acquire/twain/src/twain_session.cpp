@@ -301,7 +301,7 @@ int OpenManager(YorlTwainSession &s, bool *pbOpened) {
     HMODULE h = LoadLibraryA(path.c_str());
     SetErrorMode(old);
     if (!h) return YX_ERR_TWAIN_NO_DSM;
-    auto entry = reinterpret_cast<DSMENTRYPROC>(GetProcAddress(h, "DSM_Entry"));
+    auto entry = reinterpret_cast<DSMENTRYPROC>(reinterpret_cast<void (*)()>(GetProcAddress(h, "DSM_Entry")));
     if (!entry) {
         FreeLibrary(h);
         return YX_ERR_TWAIN_NO_DSM;

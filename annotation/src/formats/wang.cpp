@@ -723,7 +723,7 @@ int AnnWriteWang(AnnStream *s, AnnObject *p, bool selectedOnly, bool wangOnly, b
 }
 
 int AnnReadWang(AnnStream *s, AnnObject **root, uint32_t imageWidth, uint32_t imageHeight) {
-    WangReader r{s};
+    WangReader r{s, {}};
     int st = r.Read();
     if (st != 1) return st;
     AnnObject *tree = r.Tree(imageWidth, imageHeight, &st);

@@ -118,8 +118,6 @@ Rec Time(int y, int mo, int d, int h, int mi, int s, int ms) {
         .U16(static_cast<uint16_t>(ms)).Done();
 }
 
-uint32_t Le32(const uint8_t *p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-
 // Writes records by comment number with Y_WriteFileCommentExt.
 int WriteRecords(const std::string &file, int index, std::map<int, Rec> &recs) {
     std::vector<uint8_t *> ptr(CMNT_COUNT, nullptr);

@@ -204,7 +204,7 @@ int ShowMessageBox(YxTestUserLogEntry e, LPCSTR pszText, LPCSTR pszCaption) {
             queued = !l.answers.empty();
         }
         if (!queued) {
-            answer = PresentMessageBox(hWnd, pszText, pszCaption, uType, buttons.data(), static_cast<int>(buttons.size()),
+            answer = PresentMessageBox(e.hOwner, pszText, pszCaption, uType, buttons.data(), static_cast<int>(buttons.size()),
                                        static_cast<int>(def));
             asked = true;
         }

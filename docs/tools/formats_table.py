@@ -126,6 +126,8 @@ def table(yxconvert):
     numbers = {}
     include = os.path.join(ROOT, 'include', 'yx')
     for name in sorted(os.listdir(include)):
+        if not name.endswith('.h'):
+            continue
         with open(os.path.join(include, name), encoding='utf-8') as f:
             numbers.update(re.findall(r'^#define (FILE_\w+) (\d+)\b', f.read(), re.M))
     number_of = {row[1]: int(numbers[row[0]]) for row in formats if row[0] in numbers}

@@ -3,6 +3,10 @@
 #ifndef YX_YXCLASSLIB_H
 #define YX_YXCLASSLIB_H
 
+#ifndef __cplusplus
+#error "<yx/yxclasslib.h> is a C++ header; C calls the toolkit's libraries through their own headers"
+#endif
+
 #include <yx/classlib/defs.h>
 #include <yx/classlib/base.h>
 #include <yx/classlib/cells.h>

@@ -224,6 +224,12 @@ YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint
     Walk walk;
     std::vector<TextCopy> fixed, copies;
     StyleLayout(style, nDepthX, nDepthY, t, walk, fixed);
+    // a depth that leaves the text no room: the text clips to nothing
+    if (IsRectEmpty(&t)) {
+        if (hFont) SelectObject(hdc, oldFont);
+        SetBkMode(hdc, oldMode);
+        return 1;
+    }
     RECT calc = t;
     DrawTextA(hdc, pszText, -1, &calc, format | DT_CALCRECT);
     const int m = std::min(Height(t), calc.bottom - calc.top);

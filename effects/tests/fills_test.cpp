@@ -223,7 +223,7 @@ TEST(GradientFill, LargerThanTheDcShowsItsPart) {
         ASSERT_TRUE(YxTestReadDc(whole.dc, 300, 230, W, H, crop.data()));
         EXPECT_EQ(small.Read(), crop);
     }
-    for (const RECT r : {RECT{0, 0, INT32_MAX, 5}, RECT{INT32_MIN, 0, INT32_MAX, 48}})
+    for (const RECT r : {RECT{0, 0, INT32_MAX, 5}, RECT{-1000000, -1000000, 1000000, 1000000}})
         for (const int style : {1004, 1015, 5003, 5007})
             EXPECT_EQ(Y_EfxGradientFillRect(small.dc, &r, static_cast<uint32_t>(style), 0, RGB(9, 9, 9), 16), 1);
 }

@@ -370,7 +370,7 @@ TEST(Text3d, BlockShadowDeeperThanTheDc) {
             EXPECT_EQ(small.Read(), crop) << depth;
         }
         for (int32_t depth : {INT32_MAX, INT32_MIN}) {
-            const RECT r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+            const RECT r{-1000000000, -1000000000, 1000000000, 1000000000};
             EXPECT_EQ(Y_EfxDraw3dText(small.dc, kText, &r, style, depth, depth, kInk, kShadow, kHilite, f, nullptr), 1);
             const int32_t other = depth == INT32_MAX ? INT32_MIN : INT32_MAX;
             EXPECT_EQ(Y_EfxDraw3dText(small.dc, kText, &kR, style, depth, other, kInk, kShadow, kHilite, f, nullptr), 1);

@@ -31,6 +31,18 @@ protected:
     std::chrono::steady_clock::time_point started_;
 };
 
+// The response body read to its end or the first failing read, whose
+// status is returned.
+int ReadBody(HGLOBAL h, std::string *body) {
+    char buf[4096];
+    for (;;) {
+        uint32_t size = sizeof buf;
+        const int rd = Y_InetHttpGetResponse(h, buf, &size);
+        if (rd != 1 || size == 0) return rd;
+        body->append(buf, size);
+    }
+}
+
 TEST_F(HostileTest, FtpReplyThatNeverEnds) {
     Child server;
     ASSERT_TRUE(server.StartAnnounced({kPython, ServersScript(), "hostile", "ftp-endless-reply"}));
@@ -139,14 +151,7 @@ TEST_F(HostileTest, HttpServersThatBreakTheirAnswers) {
         EXPECT_EQ(st, c.sendStatus);
         if (st == 1) {
             std::string body;
-            char buf[4096];
-            int rd = 1;
-            for (;;) {
-                uint32_t size = sizeof buf;
-                rd = Y_InetHttpGetResponse(h, buf, &size);
-                if (rd != 1 || size == 0) break;
-                body.append(buf, size);
-            }
+            const int rd = ReadBody(h, &body);
             EXPECT_EQ(rd, c.readStatus);
             EXPECT_EQ(body.size(), 1000u);
         }
@@ -181,14 +186,7 @@ TEST_F(HostileTest, ClientTimeoutsBoundTheHelpers) {
         ASSERT_EQ(Y_InetHttpSendRequest(h, nullptr, 0, nullptr, 0), 1);
         const auto t0 = std::chrono::steady_clock::now();
         std::string body;
-        char buf[4096];
-        int rd = 1;
-        for (;;) {
-            uint32_t size = sizeof buf;
-            rd = Y_InetHttpGetResponse(h, buf, &size);
-            if (rd != 1 || size == 0) break;
-            body.append(buf, size);
-        }
+        const int rd = ReadBody(h, &body);
         EXPECT_EQ(rd, -436) << "a timeout (12002)";
         EXPECT_EQ(body.size(), 1000u);
         EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));

@@ -760,3 +760,79 @@ TEST(Transitions, HugeGrains) {
 }
 
 } // namespace transitions_test
+
+namespace transitions_test {
+namespace {
+
+// The states a DC goes through during one transition, each once (a step
+// that changes nothing shown adds none).
+struct States {
+    HDC dc;
+    int w, h;
+    std::vector<std::vector<uint8_t>> seen;
+    static int Cb(int, void *u) {
+        auto *s = static_cast<States *>(u);
+        std::vector<uint8_t> v(static_cast<size_t>(s->w) * s->h * 3);
+        YxTestReadDc(s->dc, 0, 0, s->w, s->h, v.data());
+        if (s->seen.empty() || s->seen.back() != v) s->seen.push_back(std::move(v));
+        return 1;
+    }
+};
+
+std::vector<std::vector<uint8_t>> StatesOf(Surface &dst, Surface &src, int w, int h, uint32_t code, uint32_t grain) {
+    dst.Fill(3);
+    States st{dst.dc, dst.w, dst.h, {}};
+    void *savedUser = nullptr;
+    STATUSCALLBACK saved = Y_GetStatusCallBack(&savedUser);
+    Y_SetStatusCallBack(&States::Cb, &st);
+    EXPECT_EQ(Blt(dst.dc, 0, 0, w, h, src.dc, 0, 0, code, grain), 1);
+    Y_SetStatusCallBack(saved, savedUser);
+    States::Cb(100, &st);
+    return st.seen;
+}
+
+// The places of the copies onto dc in one run: the column (or row) each
+// starts at.
+std::vector<int> CopyStarts(HDC dc, bool columns, const std::function<void()> &run) {
+    YxTestGdiLogStart();
+    run();
+    YxTestGdiLogStop();
+    std::vector<int> out;
+    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
+        YxTestGdiLogEntry e;
+        if (YxTestGdiLogGet(i, &e) && e.nKind == YX_GDILOG_BITBLT && e.hDC == dc) out.push_back(columns ? e.xDest : e.yDest);
+    }
+    return out;
+}
+
+// Blinds over an area of INT_MAX x INT_MAX on a 64 x 48 DC: the DC shows
+// the states the same blinds give over the DC alone (the growing slats:
+// the same lines copied in the same order), and ends with the new picture,
+// whatever the grain (the time of such calls is in the benchmark).
+TEST(Transitions, BlindsFollowWhatTheDcShows) {
+    Surface src(64, 48), dst(64, 48);
+    src.Fill(8);
+    for (uint32_t code : {11002u, 11004u})
+        for (uint32_t grain : {1u, 8u, 50u, 100000u}) {
+            auto run = [&](int w, int h) { return [&, w, h] { Blt(dst.dc, 0, 0, w, h, src.dc, 0, 0, code, grain); }; };
+            const bool columns = code == 11002;
+            EXPECT_EQ(CopyStarts(dst.dc, columns, run(64, 48)), CopyStarts(dst.dc, columns, run(INT32_MAX, INT32_MAX)))
+                << code << " grain " << grain;
+        }
+    for (uint32_t code : {11000u, 11001u, 11006u})
+        for (uint32_t grain : {1u, 8u, 50u, 100000u}) {
+            SCOPED_TRACE(std::to_string(code) + " grain " + std::to_string(grain));
+            const auto small = StatesOf(dst, src, 64, 48, code, grain);
+            const auto huge = StatesOf(dst, src, INT32_MAX, INT32_MAX, code, grain);
+            ASSERT_GE(small.size(), 2u);
+            EXPECT_TRUE(small == huge) << small.size() << " states against " << huge.size();
+            EXPECT_EQ(huge.back(), src.Read());
+        }
+    for (uint32_t code : {11003u, 11005u}) {
+        const auto huge = StatesOf(dst, src, INT32_MAX, INT32_MAX, code, 8);
+        EXPECT_EQ(huge.back(), src.Read()) << code;
+    }
+}
+
+} // namespace
+} // namespace transitions_test

@@ -174,7 +174,7 @@ int Dispatch(EFXCONTEXT *c) {
 
 using namespace yx::efx;
 
-YX_API int Y_EfxEffectBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc,
+static int EfxEffectBltBody(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc,
                           int nYSrc, uint32_t uEffect, uint32_t uGrain, uint32_t uDelay, int nPass, uint32_t uMaxPass,
                           BOOL fTransparency, COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand,
                           uint32_t uROP) {
@@ -243,4 +243,15 @@ YX_API int Y_EfxEffectBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int n
         DeleteDC(composeDc);
     }
     return result;
+}
+
+YX_API int Y_EfxEffectBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc,
+                          int nYSrc, uint32_t uEffect, uint32_t uGrain, uint32_t uDelay, int nPass, uint32_t uMaxPass,
+                          BOOL fTransparency, COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand,
+                          uint32_t uROP) {
+    return Guarded([&] {
+        return EfxEffectBltBody(
+            hdcDest, nXDest, nYDest, nWidth, nHeight, hdcSrc, nXSrc, nYSrc, uEffect, uGrain, uDelay, nPass, uMaxPass,
+            fTransparency, crTransparency, uWandWidth, crWand, uROP);
+    });
 }

@@ -126,7 +126,7 @@ void GradientBand(HDC dc, int left, int top, int64_t W, int64_t H, int style, in
 
 using namespace yx::efx;
 
-YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crStart, COLORREF crEnd,
+static int EfxGradientFillRectBody(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crStart, COLORREF crEnd,
                                  uint32_t uSteps) {
     if (!hDC || !pRect || uSteps < 2 || uSteps > 256) return -13;
     const int64_t W = int64_t{pRect->right} - pRect->left, H = std::llabs(int64_t{pRect->bottom} - pRect->top);
@@ -181,7 +181,12 @@ YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, CO
     return result;
 }
 
-YX_API int Y_EfxPatternFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore) {
+YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crStart, COLORREF crEnd,
+                                 uint32_t uSteps) {
+    return Guarded([&] { return EfxGradientFillRectBody(hDC, pRect, uStyle, crStart, crEnd, uSteps); });
+}
+
+static int EfxPatternFillRectBody(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore) {
     if (!hDC || !pRect) return -13;
     const int w = pRect->right - pRect->left, h = std::abs(pRect->bottom - pRect->top);
     if (uStyle > 7) return -13;
@@ -207,4 +212,8 @@ YX_API int Y_EfxPatternFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COL
     SelectObject(hDC, old);
     DeleteObject(br);
     return 1;
+}
+
+YX_API int Y_EfxPatternFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore) {
+    return Guarded([&] { return EfxPatternFillRectBody(hDC, pRect, uStyle, crBack, crFore); });
 }

@@ -73,7 +73,7 @@ void Shrink(RECT &r, uint32_t n) {
 
 using namespace yx::efx;
 
-YX_API int Y_EfxDrawFrame(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFrameWidth, COLORREF crFrame,
+static int EfxDrawFrameBody(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFrameWidth, COLORREF crFrame,
                           uint32_t uInnerWidth, COLORREF crInnerShadow, COLORREF crInnerHilite, uint32_t uOuterWidth,
                           COLORREF crOuterShadow, COLORREF crOuterHilite) {
     if (!pRect) return -13;
@@ -90,4 +90,14 @@ YX_API int Y_EfxDrawFrame(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFrame
     Shrink(r, uInnerWidth);
     if (uFlags & 0x100) *pRect = r;
     return 1;
+}
+
+YX_API int Y_EfxDrawFrame(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFrameWidth, COLORREF crFrame,
+                          uint32_t uInnerWidth, COLORREF crInnerShadow, COLORREF crInnerHilite, uint32_t uOuterWidth,
+                          COLORREF crOuterShadow, COLORREF crOuterHilite) {
+    return Guarded([&] {
+        return EfxDrawFrameBody(
+            hdc, pRect, uFlags, uFrameWidth, crFrame, uInnerWidth, crInnerShadow, crInnerHilite, uOuterWidth, crOuterShadow,
+            crOuterHilite);
+    });
 }

@@ -198,7 +198,7 @@ int Rnd(double v) { return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5); }
 
 using namespace yx::efx;
 
-YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint32_t uFlags, int32_t nDepthX,
+static int EfxDraw3dTextBody(HDC hdc, const char *pszText, const RECT *pRect, uint32_t uFlags, int32_t nDepthX,
                            int32_t nDepthY, COLORREF crText, COLORREF crShadow, COLORREF crHilite, HFONT hFont,
                            HDC hdcFore) {
     if (!pszText || !pRect || !hdc) return -13;
@@ -262,7 +262,16 @@ YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint
     return 1;
 }
 
-YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRect, int32_t nAngle, uint32_t uFlags,
+YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint32_t uFlags, int32_t nDepthX,
+                           int32_t nDepthY, COLORREF crText, COLORREF crShadow, COLORREF crHilite, HFONT hFont,
+                           HDC hdcFore) {
+    return Guarded([&] {
+        return EfxDraw3dTextBody(
+            hdc, pszText, pRect, uFlags, nDepthX, nDepthY, crText, crShadow, crHilite, hFont, hdcFore);
+    });
+}
+
+static int EfxDrawRotated3dTextBody(HDC hdc, const char *pszText, const RECT *pRect, int32_t nAngle, uint32_t uFlags,
                                   int32_t nDepthX, int32_t nDepthY, COLORREF crText, COLORREF crShadow,
                                   COLORREF crHilite, HFONT hFont, HDC hdcFore) {
     const double rad = nAngle * 0.0017453292519444444;
@@ -333,4 +342,13 @@ YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRec
     SetBkMode(hdc, oldMode);
     SetTextAlign(hdc, oldAlign);
     return 1;
+}
+
+YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRect, int32_t nAngle, uint32_t uFlags,
+                                  int32_t nDepthX, int32_t nDepthY, COLORREF crText, COLORREF crShadow,
+                                  COLORREF crHilite, HFONT hFont, HDC hdcFore) {
+    return Guarded([&] {
+        return EfxDrawRotated3dTextBody(
+            hdc, pszText, pRect, nAngle, uFlags, nDepthX, nDepthY, crText, crShadow, crHilite, hFont, hdcFore);
+    });
 }

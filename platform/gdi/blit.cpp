@@ -245,6 +245,37 @@ void Visible(int at, int len, int size, int &lo, int &hi) {
     if (hi < lo) hi = lo;
 }
 
+// An unscaled SRCCOPY inside one bitmap of 8 bits or more a pixel (a
+// scroll), within no clip or one clip rectangle: the rows moved in place,
+// in the order that reads each before it is overwritten. False, with
+// nothing written, where the source leaves the bitmap.
+bool MoveInPlace(Dc &dc, Bitmap &bm, int x, int y, int w, int h, int sx, int sy) {
+    if (bm.bits < 8 || !bm.pixels || (dc.clip && dc.clip->Type() != SIMPLEREGION)) return false;
+    int x0, x1, y0, y1;
+    Visible(x, w, bm.width, x0, x1);
+    Visible(y, h, bm.height, y0, y1);
+    if (dc.clip) {
+        const RECT b = dc.clip->Bounds();
+        x0 = static_cast<int>(std::max<int64_t>(x0, int64_t{b.left} - x));
+        x1 = static_cast<int>(std::max<int64_t>(x0, std::min<int64_t>(x1, int64_t{b.right} - x)));
+        y0 = static_cast<int>(std::max<int64_t>(y0, int64_t{b.top} - y));
+        y1 = static_cast<int>(std::max<int64_t>(y0, std::min<int64_t>(y1, int64_t{b.bottom} - y)));
+    }
+    if (x1 <= x0 || y1 <= y0) return true;
+    if (int64_t{sx} + x0 < 0 || int64_t{sy} + y0 < 0 || int64_t{sx} + x1 > bm.width || int64_t{sy} + y1 > bm.height)
+        return false;
+    const size_t bpp = static_cast<size_t>(bm.bits / 8), n = static_cast<size_t>(x1 - x0) * bpp;
+    auto row = [&](int j) {
+        std::memmove(RowOf(bm, y + j) + static_cast<size_t>(x + x0) * bpp,
+                     RowOf(bm, sy + j) + static_cast<size_t>(sx + x0) * bpp, n);
+    };
+    if (y > sy)
+        for (int j = y1 - 1; j >= y0; --j) row(j);
+    else
+        for (int j = y0; j < y1; ++j) row(j);
+    return true;
+}
+
 // The engine. The caller holds the destination DC's lock (and the source
 // DC's). Destination and source rectangles: from (x, y), |w| x |h| pixels,
 // mirrored where a size is negative.
@@ -262,6 +293,9 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     const int asw = sw < 0 ? -sw : sw, ash = sh < 0 ? -sh : sh;
     if (aw == 0 || ah == 0 || (src && (asw == 0 || ash == 0))) return true;
 
+    if (src && src->bm == dst && code == 0xCC && dw == sw && dh == sh && dw > 0 && dh > 0 &&
+        MoveInPlace(dc, *dst, x, y, dw, dh, sx, sy))
+        return true;
     // A source in the destination's own bitmap is read from a copy.
     std::vector<uint8_t> copy;
     // (made only then: an empty optional Bitmap costs every small copy a

@@ -963,6 +963,38 @@ TEST_F(Dcs, SourceCopiesThroughAClipOfManyRuns) {
     }
 }
 
+// A copy within one bitmap (a scroll) moves its rows in place: the same
+// bytes as the copy from a second bitmap holding the picture before, in
+// every direction, on 8, 24 and 32 bits, with and without a clip rectangle.
+TEST_F(Dcs, CopiesWithinOneBitmapEqualCopiesFromASecond) {
+    constexpr int W = 37, H = 23;
+    RGBQUAD pal[256];
+    for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
+    const POINT moves[] = {{3, 0}, {-4, 0}, {0, 5}, {0, -2}, {6, 7}, {-5, -3}, {2, -6}, {-1, 4}, {40, 0}};
+    for (int bpp : {8, 24, 32})
+        for (bool clipped : {false, true})
+            for (const POINT &m : moves) {
+                void *bits, *before;
+                HBITMAP a = Dib(W, H, bpp, &bits, bpp == 8 ? pal : nullptr, bpp == 8 ? 256 : 0);
+                HBITMAP b = Dib(W, H, bpp, &before, bpp == 8 ? pal : nullptr, bpp == 8 ? 256 : 0);
+                const size_t bytes = static_cast<size_t>(Stride(W, bpp)) * H;
+                for (size_t i = 0; i < bytes; ++i) static_cast<BYTE *>(bits)[i] = static_cast<BYTE>(i * 31 + 7);
+                std::memcpy(before, bits, bytes);
+                HGDIOBJ od = Sel(ddc, a), os = Sel(sdc, b);
+                std::vector<std::vector<BYTE>> out;
+                for (HDC from : {ddc, sdc}) {
+                    std::memcpy(bits, before, bytes);
+                    if (clipped) IntersectClipRect(ddc, 2, 1, W - 3, H - 2);
+                    ASSERT_TRUE(BitBlt(ddc, m.x, m.y, W, H, from, 0, 0, SRCCOPY));
+                    SelectClipRgn(ddc, nullptr);
+                    out.emplace_back(static_cast<BYTE *>(bits), static_cast<BYTE *>(bits) + bytes);
+                }
+                EXPECT_TRUE(out[0] == out[1]) << bpp << " bits, clip " << clipped << ", by " << m.x << "," << m.y;
+                Sel(ddc, od), Sel(sdc, os);
+                Del(a), Del(b);
+            }
+}
+
 // Stretches between 32-bit surfaces (the whole-row way) give the bytes of
 // the pixel-by-pixel engine, which a clip of two rectangles takes them to:
 // shrinking and growing on either axis, in the three stretch modes, to one

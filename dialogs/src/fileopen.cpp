@@ -686,7 +686,8 @@ UINT_PTR CALLBACK ExplorerHook(HWND h, UINT m, WPARAM w, LPARAM l) {
         DefaultExtension(*r);
         OptionSetup(*r);
         if (!r->help && (r->flags & DLG_FO_FILEINFO)) PlaceFileInfo(*r);
-        TakeName(*r);
+        // the caller's name counts before any selection (Delete Page uses it)
+        if (r->request->lpstrFile && r->request->lpstrFile[0]) TakeName(*r);
         break;
     case CDN_TYPECHANGE: DefaultExtension(*r); break;
     case CDN_SELCHANGE: {

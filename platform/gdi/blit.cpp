@@ -382,13 +382,15 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         if (cx0 >= cx1 || cy0 >= cy1) return true;
         const size_t n = static_cast<size_t>(cx1 - cx0);
         std::vector<int> c0(n), c1(n);
-        bool wide = false; // some destination pixel merges several source columns
+        bool wide = false;  // some destination pixel merges several source columns
+        bool span2 = true;  // none merges more than two
         for (int i = cx0; i < cx1; ++i) {
             int lo, hi;
             if (merge) MergeSpan(i, asw, aw, true, lo, hi);
             else lo = Nearest(i, asw, aw, true), hi = lo + 1;
             c0[static_cast<size_t>(i - cx0)] = sx + lo, c1[static_cast<size_t>(i - cx0)] = sx + hi;
             wide = wide || hi - lo > 1;
+            span2 = span2 && hi - lo <= 2;
         }
         const bool both = mode == BLACKONWHITE;
         // one source row merged into `out` (AND for black on white, else OR),
@@ -396,6 +398,14 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         auto merged = [&](auto op, const uint32_t *srow, uint32_t *out, bool first) {
             const int *lo = c0.data(), *hi = c1.data();
             const uint32_t start = both ? mask : 0u;
+            if (span2) {
+                // spans of one or two columns: their first and last, no loop
+                for (size_t k = 0; k < n; ++k) {
+                    const uint32_t v = op(srow[lo[k]], srow[hi[k] - 1]);
+                    out[k] = first ? op(start, v) : op(out[k], v);
+                }
+                return;
+            }
             for (size_t k = 0; k < n; ++k) {
                 const uint32_t *q = srow + lo[k], *e = srow + hi[k];
                 uint32_t v = first ? start : out[k];

@@ -791,17 +791,10 @@ std::vector<std::vector<uint8_t>> StatesOf(Surface &dst, Surface &src, int w, in
     return st.seen;
 }
 
-// The places of the copies onto dc in one run: the column (or row) each
-// starts at.
+// The column (or row) each copy onto dc starts at, in one run.
 std::vector<int> CopyStarts(HDC dc, bool columns, const std::function<void()> &run) {
-    YxTestGdiLogStart();
-    run();
-    YxTestGdiLogStop();
     std::vector<int> out;
-    for (int i = 0; i < YxTestGdiLogCount(); ++i) {
-        YxTestGdiLogEntry e;
-        if (YxTestGdiLogGet(i, &e) && e.nKind == YX_GDILOG_BITBLT && e.hDC == dc) out.push_back(columns ? e.xDest : e.yDest);
-    }
+    for (const Rect &r : CopyList(dc, 0, 0, run, true)) out.push_back(columns ? r[0] : r[1]);
     return out;
 }
 

@@ -9,7 +9,8 @@
 //   through an a1 mask.
 // - extreme rectangles on a 64 x 48 DC (block shadows of depth 10^8 and
 //   INT_MAX, frames of 2^31 - 1 rings, gradients over 10^6 x 10^6 and
-//   (0, 0, INT_MAX, 5), blinds over INT_MAX x INT_MAX): their time follows
+//   (0, 0, INT_MAX, 5), blinds, circle and ellipse wipes over INT_MAX x
+//   INT_MAX): their time follows
 //   the DC, not the rectangle; "bound_ms" is what each must stay within.
 // Under a loaded machine the CPU column is the steadier of the two.
 #include "effects.h"
@@ -158,9 +159,10 @@ void BM_ExtremeRectangle(benchmark::State &state) {
         case 6: return Y_EfxGradientFillRect(dc, &mega, 5007, 0, 0xFF0000, 256);
         case 7: return Y_EfxGradientFillRect(dc, &thin, 5003, 0, 0xFF0000, 256);
         default: {
-            static const uint32_t kBlinds[] = {11000, 11002, 11004, 11006};
-            return Y_EfxEffectBlt(dc, 0, 0, INT32_MAX, INT32_MAX, sdc, 0, 0, kBlinds[(which - 8) % 4], 8, 0, 1, 1, FALSE,
-                                  0, 0, 0, SRCCOPY);
+            // blinds, then circle and ellipse wipes (from the centre, from the left, a pair)
+            static const uint32_t kCodes[] = {11000, 11002, 11004, 11006, 15000, 16000, 15002, 16033};
+            return Y_EfxEffectBlt(dc, 0, 0, INT32_MAX, INT32_MAX, sdc, 0, 0, kCodes[which - 8], 8, 0, 1, 1, FALSE, 0, 0,
+                                  0, SRCCOPY);
         }
         }
     };
@@ -174,6 +176,6 @@ void BM_ExtremeRectangle(benchmark::State &state) {
     DeleteDC(dc);
     DeleteDC(sdc);
 }
-BENCHMARK(BM_ExtremeRectangle)->DenseRange(0, 11)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtremeRectangle)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -31,8 +31,15 @@ inline void CopyFrom(const EFXCONTEXT *c, i64 x, i64 y, i64 w, i64 h, i64 u, i64
 struct ShownPart {
     i64 x0, y0, x1, y1;
 };
+// Set by the tests for their reference runs: every step drawn as if all of
+// the area were shown, nothing left out.
+inline bool &EfxDrawEveryStep() {
+    static bool every = false;
+    return every;
+}
 inline ShownPart Shown(const EFXCONTEXT *c) {
     ShownPart s{0, 0, c->nWidth, c->nHeight};
+    if (EfxDrawEveryStep()) return s;
     RECT b{};
     const int type = GetClipBox(c->hdcDest, &b);
     if (type != SIMPLEREGION && type != COMPLEXREGION) return s;

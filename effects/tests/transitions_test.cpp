@@ -829,3 +829,68 @@ TEST(Transitions, BlindsFollowWhatTheDcShows) {
 
 } // namespace
 } // namespace transitions_test
+
+namespace transitions_test {
+namespace {
+
+// What a DC shows at each report of a run.
+struct Frames {
+    HDC dc;
+    int x, y, w, h;
+    std::vector<std::vector<uint8_t>> seen;
+    static int Cb(int, void *u) {
+        auto *f = static_cast<Frames *>(u);
+        std::vector<uint8_t> v(static_cast<size_t>(f->w) * f->h * 3);
+        YxTestReadDc(f->dc, f->x, f->y, f->w, f->h, v.data());
+        f->seen.push_back(std::move(v));
+        return 1;
+    }
+};
+
+// Circle and ellipse wipes over an area seen through a 64 x 48 DC (the steps
+// whose change lies outside it go by as reports): at every report the DC
+// shows what the same part of a DC holding the whole area shows with every
+// step drawn, in the middle and at a corner of a 200 x 140 area, and at the
+// top of a 400 x 140 one, whose travelling shapes' boxes reach it before the
+// shapes do and leave it behind.
+TEST(Transitions, ShapeWipesShowWhatTheWholeAreaShows) {
+    const int W = 64, H = 48;
+    Surface small(W, H), src(400, 140);
+    src.Fill(21);
+    auto run = [&](HDC dc, int x, int y, int aw, int ah, int fx, int fy, uint32_t code) {
+        Frames f{dc, fx, fy, W, H, {}};
+        void *savedUser = nullptr;
+        STATUSCALLBACK saved = Y_GetStatusCallBack(&savedUser);
+        Y_SetStatusCallBack(&Frames::Cb, &f);
+        EXPECT_EQ(Y_EfxEffectBlt(dc, x, y, aw, ah, src.dc, 0, 0, code, 10, 0, 1, 1, FALSE, 0, 0, 0, SRCCOPY), 1);
+        Y_SetStatusCallBack(saved, savedUser);
+        Frames::Cb(100, &f);
+        return f.seen;
+    };
+    struct View {
+        int aw, ah, x, y;
+    } views[] = {{200, 140, 68, 46}, {200, 140, 0, 92}, {400, 140, 168, 0}};
+    // every kind of slot: one shape from the centre or an edge, in and out,
+    // interlaced sets, four shapes and the pairs
+    const uint32_t codes[] = {15000, 15001, 15002, 15005, 15008, 15009, 15010, 15013, 15017, 15022, 15026, 15029,
+                              15030, 15031, 15032, 15035, 16000, 16001, 16004, 16007, 16012, 16019, 16030, 16033};
+    for (const View &v : views) {
+        Surface big(v.aw, v.ah);
+        for (const uint32_t code : codes) {
+            big.Fill(4);
+            // the same background under the window in both
+            BitBlt(small.dc, 0, 0, W, H, big.dc, v.x, v.y, SRCCOPY);
+            yx::efx::EfxDrawEveryStep() = true;
+            const auto whole = run(big.dc, 0, 0, v.aw, v.ah, v.x, v.y, code);
+            yx::efx::EfxDrawEveryStep() = false;
+            const auto part = run(small.dc, -v.x, -v.y, v.aw, v.ah, 0, 0, code);
+            ASSERT_EQ(whole.size(), part.size()) << code;
+            for (size_t i = 0; i < whole.size(); ++i)
+                ASSERT_TRUE(whole[i] == part[i]) << code << " in " << v.aw << " x " << v.ah << " at (" << v.x << ", "
+                                                 << v.y << "), report " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace transitions_test

@@ -239,9 +239,9 @@ int EfxShapeWipe(EFXCONTEXT *c) {
     // walks run along one axis, so the shapes between two places lie in the
     // hull of their boxes, and hold the shown part when both do (growing,
     // shrinking or moving ellipses).
-    auto unseenRun = [&](const Slot &sl, const Slot &partner) -> i64 {
+    auto unseenRun = [&](const Slot &sl) -> i64 {
         const EFXSHAPEWALK &w = sl.walk;
-        if (every || w.remInc != 0 || w.step <= 0 || (partner.flags != kUnused && !partner.finished)) return 0;
+        if (every || w.remInc != 0 || w.step <= 0) return 0;
         const i64 most = w.remaining / w.step - 1; // the walk's own end is drawn as it comes
         if (most <= 0) return 0;
         i64 l0, t0, r0, b0;
@@ -279,6 +279,18 @@ int EfxShapeWipe(EFXCONTEXT *c) {
         return lo;
     };
 
+    // n steps of a slot's walk gone by unseen: the shape before the next
+    // step is remembered, not made
+    auto advance = [&](Slot &sl, i64 n) {
+        sl.walk.x += n * sl.walk.xStep, sl.walk.y += n * sl.walk.yStep;
+        sl.walk.remaining -= n * sl.walk.step;
+        sl.counter += n;
+        if (sl.prev) DeleteObject(sl.prev), sl.prev = nullptr;
+        i64 a, b, e, d;
+        shapeAt(sl, sl.walk.x - sl.walk.xStep, sl.walk.y - sl.walk.yStep, a, b, e, d);
+        sl.hasPrev = true, sl.pl = a, sl.pt = b, sl.pr = e, sl.pb = d;
+    };
+
     Ticker t(c);
     int result = 1;
     int savedSrc = 0, savedDest = 0;
@@ -292,7 +304,8 @@ int EfxShapeWipe(EFXCONTEXT *c) {
                 return sl.flags != kUnused && !sl.finished && sl.walk.remaining >= 0;
             };
             while (result == 1 && (running(ph[0]) || running(ph[1]))) {
-                for (int k = 0; k < 2 && result == 1; ++k) {
+                bool turnAgain = false; // both slots went on together: slot 0 takes the next turn
+                for (int k = 0; k < 2 && result == 1 && !turnAgain; ++k) {
                     Slot &sl = ph[k];
                     if (sl.flags == kUnused || sl.finished) continue;
                     const EFXSHAPEWALK &w = sl.walk;
@@ -300,18 +313,28 @@ int EfxShapeWipe(EFXCONTEXT *c) {
                     shapeAt(sl, w.x, w.y, l, tp, rt, bt);
                     if (!sl.hasPrev || !seenStep(sl, l, tp, rt, bt, sl.pl, sl.pt, sl.pr, sl.pb)) {
                         // steps that change nothing shown go by as reports
-                        // alone, many at once where the partner of the
-                        // phase no longer runs
-                        const i64 n = unseenRun(sl, ph[1 - k]);
+                        // alone, many at once; a partner of the phase that
+                        // still runs takes as many steps, each as unseen,
+                        // so that the two keep their turns
+                        Slot &other = ph[1 - k];
+                        const bool both = running(other);
+                        i64 n = unseenRun(sl);
+                        if (n > 0 && both) {
+                            i64 ol, ot, orr, ob;
+                            shapeAt(other, other.walk.x, other.walk.y, ol, ot, orr, ob);
+                            const bool otherUnseen =
+                                other.hasPrev && !seenStep(other, ol, ot, orr, ob, other.pl, other.pt, other.pr, other.pb);
+                            n = otherUnseen ? std::min(n, unseenRun(other)) : 0;
+                        }
                         if (n > 0) {
-                            if ((result = t.Skip(static_cast<uint64_t>(n))) != 1) break;
-                            sl.walk.x += n * sl.walk.xStep, sl.walk.y += n * sl.walk.yStep;
-                            sl.walk.remaining -= n * sl.walk.step;
-                            sl.counter += n;
-                            if (sl.prev) DeleteObject(sl.prev), sl.prev = nullptr;
-                            i64 a, b2, c2, d;
-                            shapeAt(sl, sl.walk.x - sl.walk.xStep, sl.walk.y - sl.walk.yStep, a, b2, c2, d);
-                            sl.hasPrev = true, sl.pl = a, sl.pt = b2, sl.pr = c2, sl.pb = d;
+                            // the turns go 0, 1, 0, 1 ...: from slot 0 both
+                            // leave n, from slot 1 the partner (whose turn
+                            // is next) one fewer
+                            const i64 m = !both ? 0 : k == 0 ? n : n - 1;
+                            if ((result = t.Skip(static_cast<uint64_t>(n + m))) != 1) break;
+                            advance(sl, n);
+                            if (m > 0) advance(other, m);
+                            turnAgain = both && k == 0;
                             continue;
                         }
                     }

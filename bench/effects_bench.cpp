@@ -7,6 +7,11 @@
 //   256 bands (rectangles, or ellipses inside each other) without antialias;
 // - the masked copy of the whole picture, beside pixman compositing the source
 //   through an a1 mask.
+// - extreme rectangles on a 64 x 48 DC (block shadows of depth 10^8 and
+//   INT_MAX, frames of 2^31 - 1 rings, gradients over 10^6 x 10^6 and
+//   (0, 0, INT_MAX, 5), blinds, circle and ellipse wipes over INT_MAX x
+//   INT_MAX): their time follows
+//   the DC, not the rectangle; "bound_ms" is what each must stay within.
 // Under a loaded machine the CPU column is the steadier of the two.
 #include "effects.h"
 #include "effects_dib.h"
@@ -129,5 +134,48 @@ void BM_MaskedBlt_PixmanPeer(benchmark::State &state) {
     pixman_image_unref(d);
 }
 BENCHMARK(BM_MaskedBlt_PixmanPeer)->Unit(benchmark::kMillisecond);
+
+// Calls whose rectangles (or depths, or ring counts) dwarf the DC.
+void BM_ExtremeRectangle(benchmark::State &state) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen), sdc = CreateCompatibleDC(screen);
+    HBITMAP bm = CreateCompatibleBitmap(screen, 64, 48), sbm = CreateCompatibleBitmap(screen, 64, 48);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm)), sold = SelectObject(sdc, reinterpret_cast<HGDIOBJ>(sbm));
+    HFONT font = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial");
+    const int which = static_cast<int>(state.range(0));
+    const RECT mega{0, 0, 1000000, 1000000}, thin{0, 0, INT32_MAX, 5}, text{-100000100, -100000000, 64, 48};
+    auto run = [&]() -> int {
+        switch (which) {
+        case 0: return Y_EfxDraw3dText(dc, "Relief", &text, 0x26, -100000000, -100000000, 0, 0x808080, 0xFFFF, font, nullptr);
+        case 1: return Y_EfxDraw3dText(dc, "Relief", &mega, 0x7, INT32_MAX, INT32_MIN, 0, 0x808080, 0xFFFF, font, nullptr);
+        case 2: {
+            RECT r{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+            return Y_EfxDrawFrame(dc, &r, 0x100, 0x7FFFFFFFu, 0xFF, 0x7FFFFFFFu, 0, 0xFFFFFF, 0x7FFFFFFFu, 0, 0xFFFFFF);
+        }
+        case 3: return Y_EfxGradientFillRect(dc, &mega, 1004, 0, 0xFF0000, 256);
+        case 4: return Y_EfxGradientFillRect(dc, &mega, 1015, 0, 0xFF0000, 256);
+        case 5: return Y_EfxGradientFillRect(dc, &mega, 5003, 0, 0xFF0000, 256);
+        case 6: return Y_EfxGradientFillRect(dc, &mega, 5007, 0, 0xFF0000, 256);
+        case 7: return Y_EfxGradientFillRect(dc, &thin, 5003, 0, 0xFF0000, 256);
+        default: {
+            // blinds, then circle and ellipse wipes (from the centre, from the left, a pair)
+            static const uint32_t kCodes[] = {11000, 11002, 11004, 11006, 15000, 16000, 15002, 16033};
+            return Y_EfxEffectBlt(dc, 0, 0, INT32_MAX, INT32_MAX, sdc, 0, 0, kCodes[which - 8], 8, 0, 1, 1, FALSE, 0, 0,
+                                  0, SRCCOPY);
+        }
+        }
+    };
+    for (auto _ : state) benchmark::DoNotOptimize(run());
+    state.counters["bound_ms"] = 1000;
+    DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+    SelectObject(dc, old);
+    SelectObject(sdc, sold);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(sbm));
+    DeleteDC(dc);
+    DeleteDC(sdc);
+}
+BENCHMARK(BM_ExtremeRectangle)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
 
 } // namespace

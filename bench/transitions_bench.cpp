@@ -1,6 +1,9 @@
 // The transition families on 1920 x 1080 32-bit memory DCs with no delay,
 // each beside pixman doing the same copies (as the GDI log records them)
 // with pixman_image_composite32 and PIXMAN_OP_SRC:
+// Every family (its first code, grain 8) also runs beside as many full-frame
+// BitBlt calls as it has steps (its progress reports), the plain copies a
+// transition's per-step work is measured against.
 // - circle 15001 (grain 4): each step a pixman_region32 of the platform's
 //   elliptic spans, less the previous one, as the clip of a whole-area copy;
 // - circular wipe 4000 (grain 8), roll 7000 (grain 8, curls of one-pixel
@@ -36,6 +39,39 @@ BENCHMARK(BM_Transition)
     ->Args({12005, 4})
     ->Args({11000, 16})
     ->Unit(benchmark::kMillisecond);
+
+// The steps of one transition: the reports of the thread's status callback.
+int Steps(const Dib &dst, const Dib &src, uint32_t code, uint32_t grain) {
+    int n = 0;
+    void *oldUser = nullptr;
+    STATUSCALLBACK old = Y_GetStatusCallBack(&oldUser);
+    Y_SetStatusCallBack([](int, void *u) { return ++*static_cast<int *>(u), 1; }, &n);
+    Run(dst, src, code, grain);
+    Y_SetStatusCallBack(old, oldUser);
+    return n;
+}
+
+void BM_Family(benchmark::State &state) {
+    Dib src(1), dst(2);
+    const auto code = static_cast<uint32_t>(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(Run(dst, src, code, 8));
+    state.counters["steps"] = Steps(dst, src, code, 8);
+}
+
+void BM_Family_PlainCopies(benchmark::State &state) {
+    Dib src(1), dst(2);
+    const int n = Steps(dst, src, static_cast<uint32_t>(state.range(0)), 8);
+    for (auto _ : state)
+        for (int i = 0; i < n; ++i) BitBlt(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, SRCCOPY);
+    state.counters["steps"] = n;
+}
+
+void Families(benchmark::internal::Benchmark *b) {
+    for (int64_t code = 1000; code <= 16000; code += 1000) b->Arg(code);
+    b->Unit(benchmark::kMillisecond);
+}
+BENCHMARK(BM_Family)->Apply(Families);
+BENCHMARK(BM_Family_PlainCopies)->Apply(Families);
 
 void BM_Transition_PixmanPeer(benchmark::State &state) {
     Dib src(1), dst(2);

@@ -137,6 +137,9 @@ void Rotate(Instance *p, int nDegrees) {
         p->nDispWidth = p->rcImage.right - p->rcImage.left;
         p->nDispHeight = p->rcImage.bottom - p->rcImage.top;
     }
+    // the turned picture needs the bars of its own orientation
+    Repaint(p);
+    Layout(p);
 }
 
 void Normal(Instance *p) {
@@ -493,8 +496,8 @@ void Layout(Instance *p) {
         SetScrollRange(p->hWnd, SB_VERT, 0, p->nVMax, FALSE);
         SetScrollPos(p->hWnd, SB_VERT, p->nVScroll, TRUE);
     }
-    if ((p->nRotation % 360 == 90 || p->nRotation % 360 == 270) && p->nResample == 1)
-        std::swap(p->rcImage.right, p->rcImage.bottom);
+    // no exchange for a quarter turn here: the turn made the display size
+    // follow the turned picture already
 }
 
 void Repaint(Instance *p) {

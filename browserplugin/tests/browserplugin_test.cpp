@@ -277,6 +277,53 @@ TEST_F(Plugin, ImageCommandsMatchNetpbm) {
     }
 }
 
+// A 640 x 480 picture in a 480 x 640 window needs a horizontal bar; turned
+// a quarter it fits, so both bars go and the whole window shows the turned
+// picture. Zoomed after the turn, the bars and the pixels follow the turn.
+TEST_F(Plugin, QuarterTurnLaysTheWindowOutAgain) {
+    const int w = 640, h = 480;
+    std::string src = dir.File("t.ppm"), f = dir.File("t.bmp");
+    npfix::MakePicture(src, w, h);
+    ASSERT_TRUE(Run("convert '" + src + "' '" + f + "'"));
+    auto ranges = [](HWND hw) {
+        int a = 0, b = 0, c = 0, d = 0;
+        GetScrollRange(hw, SB_HORZ, &a, &b);
+        GetScrollRange(hw, SB_VERT, &c, &d);
+        return std::vector<int>{a, b, c, d};
+    };
+    yxnphost::Instance inst(&m, {}, "Yorl/bmp", h, w);
+    inst.Stream_(yxnphost::ReadFile(f), 0, f.c_str());
+    YxTestPump();
+    EXPECT_EQ(ranges(inst.hWnd), (std::vector<int>{0, 143, 0, 0}));
+    const int bar = GetSystemMetrics(SM_CYHSCROLL);
+    struct Step {
+        int id;
+        std::vector<int> ranges;
+        int cw, ch, ow; // client size, width of the oracle's picture
+        std::string oracle;
+    } steps[] = {
+        {250, {0, 0, 0, 0}, h, w, h, "pamflip -cw '" + src + "'"},
+        {252, {0, 143, 0, 0}, h, w - bar, w, "cat '" + src + "'"},
+        {250, {0, 0, 0, 0}, h, w, h, "pamflip -cw '" + src + "'"},
+        {230, {0, 2 * h - (h + 16) - 1, 0, 2 * w - (w - 16) - 1}, h - 16, w - bar, 2 * h,
+         "pamflip -cw '" + src + "' | pamenlarge 2"},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.oracle);
+        inst.Command(st.id);
+        EXPECT_EQ(ranges(inst.hWnd), st.ranges);
+        int cw = 0, ch = 0;
+        std::vector<uint8_t> got = inst.ReadClient(&cw, &ch);
+        ASSERT_EQ(cw, st.cw);
+        ASSERT_EQ(ch, st.ch);
+        // the picture's part of the client area
+        const std::vector<uint8_t> expected = Oracle(st.oracle);
+        const int oh = (int)(expected.size() / ((size_t)st.ow * 3)), sw = std::min(cw, st.ow), sh = std::min(ch, oh);
+        ASSERT_GT(sh, 0);
+        EXPECT_EQ(MaxDiff(npfix::Crop(got, cw, 0, 0, sw, sh), npfix::Crop(expected, st.ow, 0, 0, sw, sh)), 0);
+    }
+}
+
 TEST_F(Plugin, ZoomScalesTheDisplaySize) {
     std::string src = dir.File("z.ppm"), f = dir.File("z.bmp");
     npfix::MakePicture(src, 100, 80);

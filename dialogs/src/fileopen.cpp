@@ -597,8 +597,9 @@ UINT_PTR CALLBACK OldHook(HWND h, UINT m, WPARAM w, LPARAM l) {
         if (!r) return TRUE;
         OptionSetup(*r);
         DefaultExtension(*r);
+        // the caller's name counts before any selection (Delete Page uses it)
+        TakeName(*r);
         if (r->areaShown && Checked(h, kEnablePreview)) {
-            TakeName(*r);
             r->parm->bPreviewEnabled = 1;
             LoadPreview(*r);
         }
@@ -685,6 +686,8 @@ UINT_PTR CALLBACK ExplorerHook(HWND h, UINT m, WPARAM w, LPARAM l) {
         DefaultExtension(*r);
         OptionSetup(*r);
         if (!r->help && (r->flags & DLG_FO_FILEINFO)) PlaceFileInfo(*r);
+        // the caller's name counts before any selection (Delete Page uses it)
+        if (r->request->lpstrFile && r->request->lpstrFile[0]) TakeName(*r);
         break;
     case CDN_TYPECHANGE: DefaultExtension(*r); break;
     case CDN_SELCHANGE: {

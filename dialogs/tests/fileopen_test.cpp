@@ -207,6 +207,30 @@ TEST_F(OpenDialog, DeletePageAnsweredYes) {
     EXPECT_TRUE(scratch.Tool("tiffcmp -t '" + scratch.File("pieceaac.tif") + "' '" + scratch.File("leftaab.tif") + "'"));
 }
 
+// The caller's name alone, with no click in the list and nothing typed,
+// is the file Delete Page works on, in both forms.
+TEST_F(OpenDialog, DeletePageOfTheCallersName) {
+    for (const bool explorer : {false, true}) {
+        const std::string t = ThreePages();
+        snprintf(file, sizeof file, "three.tif");
+        parm.nPageNumber = 2;
+        parm.szFileName[0] = 0;
+        YxTestUserLogClear();
+        YxTestQueueMessageBoxAnswer(IDYES);
+        Steps s({[&](HWND d) { YxTestDlgClick(explorer ? filetest::ChildOf(d) : d, 21013); }, [&](HWND) {}});
+        EXPECT_EQ(Y_DlgFileOpen(nullptr, &ofn, &parm,
+                                DLG_FO_MULTIPAGE | DLG_FO_DELPAGE | (explorer ? DLG_FO_95STYLE : 0), nullptr, nullptr),
+                  YX_ERR_DLG_CANCELLED);
+        ASSERT_EQ(YxTestUserLogCount(), 1) << explorer << ": the question and no error box";
+        YxTestUserLogEntry e{};
+        YxTestUserLogGet(0, &e);
+        EXPECT_STREQ(e.szText, "Delete page 2?");
+        EXPECT_EQ(pnm_oracle::Capture(scratch.Env() + "tiffinfo '" + t + "' 2>/dev/null | grep -c 'TIFF Directory'"),
+                  "2\n")
+            << explorer;
+    }
+}
+
 // A stamp: the Exif thumbnail is previewed and becomes the thumbnail.
 TEST_F(OpenDialog, StampBecomesTheThumbnail) {
     const std::string big = Ppm("big.ppm", Picture(320, 240)), small = Ppm("small.ppm", Picture(80, 60, 30));

@@ -57,25 +57,32 @@ int Ticker::Step() {
 }
 
 namespace {
-// The Windows 9x path: the interval timer's ports are not ours to read, so
-// the same wait spins on the millisecond clock.
-void EfxWaitPit(uint32_t ms) {
+// Waits `ms` on the millisecond clock, asleep: the rest of the wait is slept
+// at once and again while the clock shows a short wake. A clock that does
+// not follow the sleep (a test's clock, moved by its reads) is read until
+// it shows the wait passed, as before.
+void WaitTicks(uint32_t ms) {
     const DWORD t0 = GetTickCount();
-    while (GetTickCount() - t0 < ms) {
+    DWORD now = GetTickCount();
+    while (now - t0 < ms) {
+        const DWORD left = ms - (now - t0);
+        Sleep(left);
+        const DWORD after = GetTickCount();
+        if (after - now < left) {
+            while (GetTickCount() - t0 < ms) {
+            }
+            return;
+        }
+        now = after;
     }
 }
 } // namespace
 
 void EfxDelay(uint32_t ms) {
-    if (GetVersion() & 0x80000000u) {
-        if (ms > 0) EfxWaitPit(ms);
-        return;
-    }
-    const uint32_t wait = ms / 5 * 5;
-    if (wait == 0) return;
-    const DWORD t0 = GetTickCount();
-    while (GetTickCount() - t0 < wait) {
-    }
+    // the 9x family waits the exact time (its interval timer is not ours to
+    // read), the NT family whole 5 ms
+    const uint32_t wait = (GetVersion() & 0x80000000u) ? ms : ms / 5 * 5;
+    if (wait > 0) WaitTicks(wait);
 }
 
 int EfxComposeTransparent(HDC dst, int x, int y, int w, int h, HDC src, int xs, int ys, COLORREF colour, DWORD rop) {
@@ -167,7 +174,7 @@ int Dispatch(EFXCONTEXT *c) {
 
 using namespace yx::efx;
 
-YX_API int Y_EfxEffectBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc,
+static int EfxEffectBltBody(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc,
                           int nYSrc, uint32_t uEffect, uint32_t uGrain, uint32_t uDelay, int nPass, uint32_t uMaxPass,
                           BOOL fTransparency, COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand,
                           uint32_t uROP) {
@@ -236,4 +243,15 @@ YX_API int Y_EfxEffectBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int n
         DeleteDC(composeDc);
     }
     return result;
+}
+
+YX_API int Y_EfxEffectBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc,
+                          int nYSrc, uint32_t uEffect, uint32_t uGrain, uint32_t uDelay, int nPass, uint32_t uMaxPass,
+                          BOOL fTransparency, COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand,
+                          uint32_t uROP) {
+    return Guarded([&] {
+        return EfxEffectBltBody(
+            hdcDest, nXDest, nYDest, nWidth, nHeight, hdcSrc, nXSrc, nYSrc, uEffect, uGrain, uDelay, nPass, uMaxPass,
+            fTransparency, crTransparency, uWandWidth, crWand, uROP);
+    });
 }

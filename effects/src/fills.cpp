@@ -1,7 +1,9 @@
 // Gradient and pattern fills of a rectangle.
 #include "effects.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace yx::efx {
@@ -26,10 +28,15 @@ uint32_t BandColour(COLORREF a, COLORREF b, int i, int n) {
     return out;
 }
 
-void GradientBand(HDC dc, int left, int top, int W, int H, int style, int i, int n, double base) {
+int Clamp32(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+int Clamp32(double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+
+// One band; `rows` is the span of rows (from the rectangle's top) the clip
+// box shows, so that work per row follows what can be seen.
+void GradientBand(HDC dc, int left, int top, int64_t W, int64_t H, int style, int i, int n, double base,
+                  int64_t rowLo, int64_t rowHi) {
     auto fill = [&](int64_t x, int64_t y, int64_t w, int64_t h) {
-        PatBlt(dc, left + static_cast<int>(x), top + static_cast<int>(y), static_cast<int>(w), static_cast<int>(h),
-               PATCOPY);
+        PatBlt(dc, Clamp32(left + x), Clamp32(top + y), Clamp32(w), Clamp32(h), PATCOPY);
     };
     const int64_t w = W, h = H, k = i, nn = n;
     const int geo = style >= 1000 && style <= 1015 ? style & ~1 : style;
@@ -44,22 +51,30 @@ void GradientBand(HDC dc, int left, int top, int W, int H, int style, int i, int
         if (!dbl) S *= 2, D *= 2;
         // 1005 and 1006 (geometry 1004 and 1006) mirror each row; 1014/1015 too
         const bool mirror = style == 1005 || style == 1006 || geo == 1014;
-        int64_t j, s;
-        if (S < w) j = 0, s = S;
-        else j = S - w + 1, s = w - 1;
-        for (; j < h && s > -D; ++j, --s) {
-            const int64_t x0 = std::max<int64_t>(s, 0), x1 = std::min<int64_t>(s + D, w);
-            if (!dbl) {
-                if (mirror) fill(w - x1, j, x1 - x0, 1);
-                else fill(x0, j, x1 - x0, 1);
-            } else if (!mirror) {
-                fill(x0, j, x1 - x0, 1);
-                fill(w - x1, h - 1 - j, x1 - x0, 1);
-            } else {
-                fill(w - x1, j, x1 - x0, 1);
-                fill(x0, h - 1 - j, x1 - x0, 1);
+        int64_t j0, s0;
+        if (S < w) j0 = 0, s0 = S;
+        else j0 = S - w + 1, s0 = w - 1;
+        // the band's rows run from j0 while s > -D; the doubled form also
+        // paints row h - 1 - j, so the mirrored span of visible rows counts
+        auto rows = [&](int64_t lo, int64_t hi) {
+            const int64_t end = std::min({h, hi, j0 + s0 + D});
+            for (int64_t j = std::max(j0, lo); j < end; ++j) {
+                const int64_t s = s0 - (j - j0);
+                const int64_t x0 = std::max<int64_t>(s, 0), x1 = std::min<int64_t>(s + D, w);
+                if (!dbl) {
+                    if (mirror) fill(w - x1, j, x1 - x0, 1);
+                    else fill(x0, j, x1 - x0, 1);
+                } else if (!mirror) {
+                    fill(x0, j, x1 - x0, 1);
+                    fill(w - x1, h - 1 - j, x1 - x0, 1);
+                } else {
+                    fill(w - x1, j, x1 - x0, 1);
+                    fill(x0, h - 1 - j, x1 - x0, 1);
+                }
             }
-        }
+        };
+        rows(rowLo, rowHi);
+        if (dbl) rows(h - rowHi, h - rowLo);
         break;
     }
     case 2000: case 2001: case 2002: case 2003: case 2004: case 2005: case 2006: case 2007: {
@@ -86,19 +101,18 @@ void GradientBand(HDC dc, int left, int top, int W, int H, int style, int i, int
             break;
         }
         const int64_t e = k * w / (2 * nn), f = k * h / (2 * nn);
-        Ellipse(dc, left + static_cast<int>(e), top + static_cast<int>(f), left + static_cast<int>(w - e),
-                top + static_cast<int>(h - f));
+        Ellipse(dc, Clamp32(left + e), Clamp32(top + f), Clamp32(left + w - e), Clamp32(top + h - f));
         break;
     }
     default: {
         const double R = static_cast<double>(std::max(W, H));
-        const int cx = W / 2, cy = H / 2;
+        const int64_t cx = W / 2, cy = H / 2;
         const double a = i * 3.1415926535 / n, b = (i + 1) * 3.1415926535 / n;
         auto P = [&](double t) {
-            return POINT{left + cx + static_cast<int>(std::trunc(R * std::cos(t))),
-                         top + cy - static_cast<int>(std::trunc(R * std::sin(t)))};
+            return POINT{Clamp32(static_cast<double>(left + cx) + std::trunc(R * std::cos(t))),
+                         Clamp32(static_cast<double>(top + cy) - std::trunc(R * std::sin(t)))};
         };
-        const POINT c{left + cx, top + cy};
+        const POINT c{Clamp32(left + cx), Clamp32(top + cy)};
         const POINT t1[3] = {c, P(base + a), P(base + b)}, t2[3] = {c, P(base - a), P(base - b)};
         Polygon(dc, t1, 3);
         Polygon(dc, t2, 3);
@@ -112,10 +126,10 @@ void GradientBand(HDC dc, int left, int top, int W, int H, int style, int i, int
 
 using namespace yx::efx;
 
-YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crStart, COLORREF crEnd,
+static int EfxGradientFillRectBody(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crStart, COLORREF crEnd,
                                  uint32_t uSteps) {
     if (!hDC || !pRect || uSteps < 2 || uSteps > 256) return -13;
-    const int W = pRect->right - pRect->left, H = std::abs(pRect->bottom - pRect->top);
+    const int64_t W = int64_t{pRect->right} - pRect->left, H = std::llabs(int64_t{pRect->bottom} - pRect->top);
     if (W == 0 || H == 0) return 1;
     const int style = static_cast<int>(uStyle);
     if (uStyle > 5007 || !GradientKnown(style)) return -13;
@@ -133,6 +147,17 @@ YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, CO
     default: break;
     }
     SaveDC(hDC);
+    // the rows of the rectangle the DC's surface can show (the fill's own
+    // clip replaces the DC's)
+    SelectClipRgn(hDC, nullptr);
+    RECT box{};
+    int64_t rowLo = 0, rowHi = H;
+    const int type = GetClipBox(hDC, &box);
+    if (type == SIMPLEREGION || type == COMPLEXREGION) {
+        const int64_t top = pRect->top; // the bands run down from it
+        rowLo = std::max<int64_t>(0, int64_t{std::min(box.top, box.bottom)} - top);
+        rowHi = std::min<int64_t>(H, int64_t{std::max(box.top, box.bottom)} - top);
+    }
     HRGN clip = CreateRectRgn(pRect->left, pRect->top, pRect->right, pRect->bottom);
     SelectClipRgn(hDC, clip);
     const int n = static_cast<int>(uSteps);
@@ -145,7 +170,7 @@ YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, CO
         }
         HBRUSH oldBr = SelectObject(hDC, br);
         HGDIOBJ oldPen = ::SelectObject(hDC, GetStockObject(NULL_PEN));
-        GradientBand(hDC, pRect->left, pRect->top, W, H, style, i, n, base);
+        GradientBand(hDC, pRect->left, pRect->top, W, H, style, i, n, base, rowLo, rowHi);
         SelectObject(hDC, oldBr);
         DeleteObject(br);
         ::SelectObject(hDC, oldPen);
@@ -156,7 +181,12 @@ YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, CO
     return result;
 }
 
-YX_API int Y_EfxPatternFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore) {
+YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crStart, COLORREF crEnd,
+                                 uint32_t uSteps) {
+    return Guarded([&] { return EfxGradientFillRectBody(hDC, pRect, uStyle, crStart, crEnd, uSteps); });
+}
+
+static int EfxPatternFillRectBody(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore) {
     if (!hDC || !pRect) return -13;
     const int w = pRect->right - pRect->left, h = std::abs(pRect->bottom - pRect->top);
     if (uStyle > 7) return -13;
@@ -182,4 +212,8 @@ YX_API int Y_EfxPatternFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COL
     SelectObject(hDC, old);
     DeleteObject(br);
     return 1;
+}
+
+YX_API int Y_EfxPatternFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore) {
+    return Guarded([&] { return EfxPatternFillRectBody(hDC, pRect, uStyle, crBack, crFore); });
 }

@@ -29,22 +29,43 @@ void Ring(HDC dc, int x, int y, int w, int h, COLORREF a, COLORREF b) {
     if (bb) DeleteObject(bb);
 }
 
+// Only the rings that reach the DC's clip box are drawn: the rings inside
+// which the whole box lies, and those that no longer meet it, show nothing.
 void Band(HDC dc, const RECT &r, uint32_t n, COLORREF a, COLORREF b) {
     if (!dc || IsRectEmpty(&r)) return;
-    const int64_t w = int64_t{r.right} - r.left, h = std::llabs(int64_t{r.bottom} - r.top);
-    for (int64_t i = 0; i < n; ++i) {
-        const int64_t rw = w - 2 * i, rh = h - 2 * i;
-        if (rw <= 0 || rh <= 0) break; // no later ring has room either
-        Ring(dc, static_cast<int>(r.left + i), static_cast<int>(r.top + i), static_cast<int>(rw),
-             static_cast<int>(rh), a, b);
-    }
+    RECT c{};
+    const int type = GetClipBox(dc, &c);
+    if ((type != SIMPLEREGION && type != COMPLEXREGION) || IsRectEmpty(&c)) return;
+    const int64_t L = r.left, T = r.top, R = r.right, B = r.bottom;
+    const int64_t w = R - L, h = B - T;
+    // ring i's inside holds the box while i <= inside
+    const int64_t inside = std::min({int64_t{c.left} - L - 1, int64_t{c.top} - T - 1, R - 1 - c.right,
+                                     B - 1 - c.bottom});
+    const int64_t first = std::max<int64_t>(0, inside + 1);
+    // ring i meets the box while i < meets; it has room while i < room
+    const int64_t meets = std::min({int64_t{c.right} - L, R - c.left, int64_t{c.bottom} - T, B - c.top});
+    const int64_t room = (std::min(w, h) + 1) / 2;
+    const int64_t end = std::min({int64_t{n}, meets, room});
+    for (int64_t i = first; i < end; ++i)
+        Ring(dc, static_cast<int>(L + i), static_cast<int>(T + i), static_cast<int>(w - 2 * i),
+             static_cast<int>(h - 2 * i), a, b);
 }
 
 LONG Clamp(int64_t v) { return static_cast<LONG>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
+// Bands wider than half the rectangle leave it empty at its centre, never
+// inside out.
 void Shrink(RECT &r, uint32_t n) {
-    r.left = Clamp(int64_t{r.left} + n), r.top = Clamp(int64_t{r.top} + n);
-    r.right = Clamp(int64_t{r.right} - n), r.bottom = Clamp(int64_t{r.bottom} - n);
+    auto inset = [n](LONG &lo, LONG &hi) {
+        const int64_t a = int64_t{lo} + n, b = int64_t{hi} - n;
+        if (a <= b) {
+            lo = Clamp(a), hi = Clamp(b);
+        } else {
+            lo = hi = Clamp(int64_t{lo} + (int64_t{hi} - lo) / 2);
+        }
+    };
+    inset(r.left, r.right);
+    inset(r.top, r.bottom);
 }
 
 } // namespace
@@ -52,7 +73,7 @@ void Shrink(RECT &r, uint32_t n) {
 
 using namespace yx::efx;
 
-YX_API int Y_EfxDrawFrame(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFrameWidth, COLORREF crFrame,
+static int EfxDrawFrameBody(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFrameWidth, COLORREF crFrame,
                           uint32_t uInnerWidth, COLORREF crInnerShadow, COLORREF crInnerHilite, uint32_t uOuterWidth,
                           COLORREF crOuterShadow, COLORREF crOuterHilite) {
     if (!pRect) return -13;
@@ -69,4 +90,14 @@ YX_API int Y_EfxDrawFrame(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFrame
     Shrink(r, uInnerWidth);
     if (uFlags & 0x100) *pRect = r;
     return 1;
+}
+
+YX_API int Y_EfxDrawFrame(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFrameWidth, COLORREF crFrame,
+                          uint32_t uInnerWidth, COLORREF crInnerShadow, COLORREF crInnerHilite, uint32_t uOuterWidth,
+                          COLORREF crOuterShadow, COLORREF crOuterHilite) {
+    return Guarded([&] {
+        return EfxDrawFrameBody(
+            hdc, pRect, uFlags, uFrameWidth, crFrame, uInnerWidth, crInnerShadow, crInnerHilite, uOuterWidth, crOuterShadow,
+            crOuterHilite);
+    });
 }

@@ -142,7 +142,7 @@ int EfxColorToPaletteIndex(struct_YORL_Bitmap *bm, COLORREF *pColour) {
 
 using namespace yx::efx;
 
-YX_API int Y_EfxPaintBitmap(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
+static int EfxPaintBitmapBody(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
                             const RECT *pDst, const RECT *pDstClip, uint32_t uEffect, uint32_t uGrain, uint32_t uDelay,
                             int nPass, uint32_t uMaxPass, BOOL fTransparency, COLORREF crTransparency,
                             uint32_t uWandWidth, COLORREF crWand, uint32_t uROP) {
@@ -225,6 +225,17 @@ YX_API int Y_EfxPaintBitmap(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pS
     return r;
 }
 
+YX_API int Y_EfxPaintBitmap(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
+                            const RECT *pDst, const RECT *pDstClip, uint32_t uEffect, uint32_t uGrain, uint32_t uDelay,
+                            int nPass, uint32_t uMaxPass, BOOL fTransparency, COLORREF crTransparency,
+                            uint32_t uWandWidth, COLORREF crWand, uint32_t uROP) {
+    return Guarded([&] {
+        return EfxPaintBitmapBody(
+            hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uEffect, uGrain, uDelay, nPass, uMaxPass, fTransparency,
+            crTransparency, uWandWidth, crWand, uROP);
+    });
+}
+
 YX_API BOOL Y_EfxHoldPicture(BOOL fHold) {
     HeldPicture &held = Held();
     const BOOL was = held.hold ? TRUE : FALSE;
@@ -233,7 +244,7 @@ YX_API BOOL Y_EfxHoldPicture(BOOL fHold) {
     return was;
 }
 
-YX_API int Y_EfxPaintTransition(HDC hdc, uint32_t uTransition, COLORREF crBack, COLORREF crFore,
+static int EfxPaintTransitionBody(HDC hdc, uint32_t uTransition, COLORREF crBack, COLORREF crFore,
                                 uint32_t uGradientSteps, const RECT *pRect, uint32_t uEffect, uint32_t uGrain,
                                 uint32_t uDelay, int nPass, uint32_t uMaxPass, BOOL fTransparency,
                                 COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand, uint32_t uROP) {
@@ -252,12 +263,28 @@ YX_API int Y_EfxPaintTransition(HDC hdc, uint32_t uTransition, COLORREF crBack, 
     return r;
 }
 
-YX_API int Y_PaintDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
+YX_API int Y_EfxPaintTransition(HDC hdc, uint32_t uTransition, COLORREF crBack, COLORREF crFore,
+                                uint32_t uGradientSteps, const RECT *pRect, uint32_t uEffect, uint32_t uGrain,
+                                uint32_t uDelay, int nPass, uint32_t uMaxPass, BOOL fTransparency,
+                                COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand, uint32_t uROP) {
+    return Guarded([&] {
+        return EfxPaintTransitionBody(
+            hdc, uTransition, crBack, crFore, uGradientSteps, pRect, uEffect, uGrain, uDelay, nPass, uMaxPass,
+            fTransparency, crTransparency, uWandWidth, crWand, uROP);
+    });
+}
+
+static int PaintDCEffectBody(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
                            const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect) {
     return Y_EfxPaintBitmap(hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uEffect, 1, 0, 1, 1, FALSE, 0, 0, 0, uROP);
 }
 
-YX_API int Y_PaintRgnDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
+YX_API int Y_PaintDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
+                           const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect) {
+    return Guarded([&] { return PaintDCEffectBody(hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uROP, uEffect); });
+}
+
+static int PaintRgnDCEffectBody(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
                               const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect) {
     if (!pBitmap) return -2;
     if (!pDst) return -13;
@@ -273,4 +300,9 @@ YX_API int Y_PaintRgnDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *
     r = Y_PaintDCEffect(hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uROP, uEffect);
     RestoreDC(hdc, -1);
     return r;
+}
+
+YX_API int Y_PaintRgnDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
+                              const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect) {
+    return Guarded([&] { return PaintRgnDCEffectBody(hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uROP, uEffect); });
 }

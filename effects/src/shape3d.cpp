@@ -191,7 +191,7 @@ void Gaps(const Job &j, HDC bg, const Rc &r) {
 
 using namespace yx::efx;
 
-YX_API int Y_EfxDraw3dShape(HDC hdc, uint32_t uShape, const RECT *pRect, COLORREF crBack, HDC hdcImage,
+static int EfxDraw3dShapeBody(HDC hdc, uint32_t uShape, const RECT *pRect, COLORREF crBack, HDC hdcImage,
                             const RECT *pImageRect, uint32_t uBackStyle, COLORREF crFore, uint32_t uFillStyle,
                             COLORREF crBorder, uint32_t uBorderStyle, uint32_t uBorderWidth, COLORREF crInnerHilite,
                             COLORREF crInnerShadow, uint32_t uInnerStyle, uint32_t uInnerWidth,
@@ -339,4 +339,18 @@ YX_API int Y_EfxDraw3dShape(HDC hdc, uint32_t uShape, const RECT *pRect, COLORRE
     BitBlt(hdc, pRect->left, pRect->top, I(W), I(H), wdc, 0, 0, kSrcCopy);
     if (pal) SelectPalette(wdc, oldPal, FALSE);
     return 1;
+}
+
+YX_API int Y_EfxDraw3dShape(HDC hdc, uint32_t uShape, const RECT *pRect, COLORREF crBack, HDC hdcImage,
+                            const RECT *pImageRect, uint32_t uBackStyle, COLORREF crFore, uint32_t uFillStyle,
+                            COLORREF crBorder, uint32_t uBorderStyle, uint32_t uBorderWidth, COLORREF crInnerHilite,
+                            COLORREF crInnerShadow, uint32_t uInnerStyle, uint32_t uInnerWidth,
+                            COLORREF crOuterHilite, COLORREF crOuterShadow, uint32_t uOuterStyle,
+                            uint32_t uOuterWidth, int32_t nShadowX, int32_t nShadowY, COLORREF crShadow, HRGN hRgn) {
+    return Guarded([&] {
+        return EfxDraw3dShapeBody(
+            hdc, uShape, pRect, crBack, hdcImage, pImageRect, uBackStyle, crFore, uFillStyle, crBorder, uBorderStyle,
+            uBorderWidth, crInnerHilite, crInnerShadow, uInnerStyle, uInnerWidth, crOuterHilite, crOuterShadow, uOuterStyle,
+            uOuterWidth, nShadowX, nShadowY, crShadow, hRgn);
+    });
 }

@@ -20,8 +20,24 @@ struct Slot {
     EFXSHAPEWALK walk{};
     i64 counter = 0;
     HRGN prev = nullptr;
+    bool hasPrev = false; // the shape of the step before, made into `prev` only when needed
+    i64 pl = 0, pt = 0, pr = 0, pb = 0;
     bool finished = false;
 };
+
+// The ellipse inscribed in [l, r) x [t, b) holds the box [x0, x1) x [y0, y1)
+// with a margin of two pixels (the region's edge pixels are not reckoned).
+bool EllipseHolds(i64 l, i64 t, i64 r, i64 b, i64 x0, i64 y0, i64 x1, i64 y1) {
+    const double a = (static_cast<double>(r) - l) / 2, e = (static_cast<double>(b) - t) / 2;
+    if (a <= 2 || e <= 2) return false;
+    const double cx = (static_cast<double>(l) + r) / 2, cy = (static_cast<double>(t) + b) / 2;
+    for (const double x : {static_cast<double>(x0), static_cast<double>(x1)})
+        for (const double y : {static_cast<double>(y0), static_cast<double>(y1)}) {
+            const double u = (std::fabs(x - cx) + 2) / (a - 2), v = (std::fabs(y - cy) + 2) / (e - 2);
+            if (u * u + v * v > 1) return false;
+        }
+    return true;
+}
 
 // The slot words of a code of the circle class (the ellipse class swaps the
 // circle bit for the ellipse bit); unused slots hold kUnused.
@@ -43,6 +59,18 @@ void SlotWords(int idx, uint32_t w[4]) {
         const uint32_t pair = idx < 34 ? kPairLR : kPairTB;
         w[0] = w[1] = ((idx % 2) ? 0xA00u : 0x1200u) | pair;
     }
+}
+
+// The ellipse inscribed in [l, r) x [t, b), grown by two pixels, misses the
+// box [x0, x1) x [y0, y1): scaled to a unit circle, the box's nearest point
+// lies outside it.
+bool EllipseMisses(i64 l, i64 t, i64 r, i64 b, i64 x0, i64 y0, i64 x1, i64 y1) {
+    const double a = (static_cast<double>(r) - l) / 2 + 2, e = (static_cast<double>(b) - t) / 2 + 2;
+    const double cx = (static_cast<double>(l) + r) / 2, cy = (static_cast<double>(t) + b) / 2;
+    const double nx = std::clamp(cx, static_cast<double>(x0), static_cast<double>(x1));
+    const double ny = std::clamp(cy, static_cast<double>(y0), static_cast<double>(y1));
+    const double u = (nx - cx) / a, v = (ny - cy) / e;
+    return u * u + v * v > 1.0001;
 }
 
 } // namespace
@@ -172,6 +200,97 @@ int EfxShapeWipe(EFXCONTEXT *c) {
         n += (w.remaining + g - 1) / g;
     }
 
+    // the part of the area the DC shows, as DC coordinates grown by two
+    // pixels: a step whose change lies outside it only reports
+    const ShownPart shown = Shown(c);
+    const i64 vx0 = X + shown.x0 - 2, vy0 = Y + shown.y0 - 2, vx1 = X + shown.x1 + 2, vy1 = Y + shown.y1 + 2;
+    const bool nothingShown = shown.x1 <= shown.x0 || shown.y1 <= shown.y0;
+    auto meets = [&](i64 l, i64 tp, i64 rt, i64 bt) { return l < vx1 && rt > vx0 && tp < vy1 && bt > vy0; };
+
+    // the shape's box at walk position (x, y)
+    auto shapeAt = [&](const Slot &sl, i64 x, i64 y, i64 &l, i64 &tp, i64 &rt, i64 &bt) {
+        if (sl.flags & kCentre) {
+            i64 rx = x, ry = y;
+            if (sl.flags & kCircle) {
+                if (Ww > Hw) ry = rx;
+                else rx = ry;
+            } else if (Ww > Hw) {
+                ry = static_cast<i64>(static_cast<__int128>(rx) * Hw / Ww);
+            } else {
+                rx = static_cast<i64>(static_cast<__int128>(ry) * Ww / Hw);
+            }
+            l = Xw + Ww / 2 - rx, tp = Yw + Hw / 2 - ry;
+            rt = Xw + Ww - Ww / 2 + rx, bt = Yw + Hw - Hw / 2 + ry;
+        } else {
+            l = Xw + x - r, tp = Yw + y - v, rt = Xw + x + s, bt = Yw + y + p2;
+        }
+    };
+    // whether a step from the shape (pl..pb) to the shape (l..bt) can change
+    // what is shown: one of the boxes meets it and not both shapes hold it
+    const bool every = EfxDrawEveryStep();
+    auto seenStep = [&](const Slot &, i64 l, i64 tp, i64 rt, i64 bt, i64 pl, i64 pt, i64 pr, i64 pb) {
+        if (every) return true;
+        return !nothingShown && (meets(l, tp, rt, bt) || meets(pl, pt, pr, pb)) &&
+               !(EllipseHolds(l, tp, rt, bt, vx0, vy0, vx1, vy1) && EllipseHolds(pl, pt, pr, pb, vx0, vy0, vx1, vy1)) &&
+               !(EllipseMisses(l, tp, rt, bt, vx0, vy0, vx1, vy1) && EllipseMisses(pl, pt, pr, pb, vx0, vy0, vx1, vy1));
+    };
+    // The number of steps from the slot's place that change nothing shown,
+    // all but the last of the walk (0 where it cannot be told at once). The
+    // walks run along one axis, so the shapes between two places lie in the
+    // hull of their boxes, and hold the shown part when both do (growing,
+    // shrinking or moving ellipses).
+    auto unseenRun = [&](const Slot &sl) -> i64 {
+        const EFXSHAPEWALK &w = sl.walk;
+        if (every || w.remInc != 0 || w.step <= 0) return 0;
+        const i64 most = w.remaining / w.step - 1; // the walk's own end is drawn as it comes
+        if (most <= 0) return 0;
+        i64 l0, t0, r0, b0;
+        shapeAt(sl, w.x, w.y, l0, t0, r0, b0);
+        const bool before = sl.hasPrev;
+        auto clear = [&](i64 n) { // steps k .. k + n change nothing shown
+            i64 l1, t1, r1, b1;
+            shapeAt(sl, w.x + n * w.xStep, w.y + n * w.yStep, l1, t1, r1, b1);
+            if (nothingShown) return true;
+            if (!meets(std::min(l0, l1), std::min(t0, t1), std::max(r0, r1), std::max(b0, b1)) &&
+                !(before && meets(sl.pl, sl.pt, sl.pr, sl.pb)))
+                return true;
+            if (!before) return false;
+            if (EllipseHolds(sl.pl, sl.pt, sl.pr, sl.pb, vx0, vy0, vx1, vy1) &&
+                EllipseHolds(l1, t1, r1, b1, vx0, vy0, vx1, vy1))
+                return true;
+            // missed at both ends: by every shape between when they grow or
+            // shrink about one centre, or when a moving one stays on one
+            // side of the shown part
+            if (!EllipseMisses(sl.pl, sl.pt, sl.pr, sl.pb, vx0, vy0, vx1, vy1) ||
+                !EllipseMisses(l1, t1, r1, b1, vx0, vy0, vx1, vy1))
+                return false;
+            if (sl.flags & kCentre) return true;
+            const i64 vcx = vx0 + vx1, vcy = vy0 + vy1; // doubled centres
+            const i64 a = (sl.pl + sl.pr) - vcx, b = (l1 + r1) - vcx, c2 = (sl.pt + sl.pb) - vcy, d = (t1 + b1) - vcy;
+            return (a < 0) == (b < 0) && (c2 < 0) == (d < 0);
+        };
+        if (!clear(1)) return 0;
+        i64 lo = 1, hi = most; // clear(lo) holds
+        if (clear(hi)) return hi;
+        while (hi - lo > 1) {
+            const i64 m = lo + (hi - lo) / 2;
+            (clear(m) ? lo : hi) = m;
+        }
+        return lo;
+    };
+
+    // n steps of a slot's walk gone by unseen: the shape before the next
+    // step is remembered, not made
+    auto advance = [&](Slot &sl, i64 n) {
+        sl.walk.x += n * sl.walk.xStep, sl.walk.y += n * sl.walk.yStep;
+        sl.walk.remaining -= n * sl.walk.step;
+        sl.counter += n;
+        if (sl.prev) DeleteObject(sl.prev), sl.prev = nullptr;
+        i64 a, b, e, d;
+        shapeAt(sl, sl.walk.x - sl.walk.xStep, sl.walk.y - sl.walk.yStep, a, b, e, d);
+        sl.hasPrev = true, sl.pl = a, sl.pt = b, sl.pr = e, sl.pb = d;
+    };
+
     Ticker t(c);
     int result = 1;
     int savedSrc = 0, savedDest = 0;
@@ -185,30 +304,58 @@ int EfxShapeWipe(EFXCONTEXT *c) {
                 return sl.flags != kUnused && !sl.finished && sl.walk.remaining >= 0;
             };
             while (result == 1 && (running(ph[0]) || running(ph[1]))) {
-                for (int k = 0; k < 2 && result == 1; ++k) {
+                bool turnAgain = false; // both slots went on together: slot 0 takes the next turn
+                for (int k = 0; k < 2 && result == 1 && !turnAgain; ++k) {
                     Slot &sl = ph[k];
                     if (sl.flags == kUnused || sl.finished) continue;
                     const EFXSHAPEWALK &w = sl.walk;
                     i64 l, tp, rt, bt;
-                    if (sl.flags & kCentre) {
-                        i64 rx = w.x, ry = w.y;
-                        if (sl.flags & kCircle) {
-                            if (Ww > Hw) ry = rx;
-                            else rx = ry;
-                        } else if (Ww > Hw) {
-                            ry = static_cast<i64>(static_cast<__int128>(rx) * Hw / Ww);
-                        } else {
-                            rx = static_cast<i64>(static_cast<__int128>(ry) * Ww / Hw);
+                    shapeAt(sl, w.x, w.y, l, tp, rt, bt);
+                    if (!sl.hasPrev || !seenStep(sl, l, tp, rt, bt, sl.pl, sl.pt, sl.pr, sl.pb)) {
+                        // steps that change nothing shown go by as reports
+                        // alone, many at once; a partner of the phase that
+                        // still runs takes as many steps, each as unseen,
+                        // so that the two keep their turns
+                        Slot &other = ph[1 - k];
+                        const bool both = running(other);
+                        i64 n = unseenRun(sl);
+                        if (n > 0 && both) {
+                            i64 ol, ot, orr, ob;
+                            shapeAt(other, other.walk.x, other.walk.y, ol, ot, orr, ob);
+                            const bool otherUnseen =
+                                other.hasPrev && !seenStep(other, ol, ot, orr, ob, other.pl, other.pt, other.pr, other.pb);
+                            n = otherUnseen ? std::min(n, unseenRun(other)) : 0;
                         }
-                        l = Xw + Ww / 2 - rx, tp = Yw + Hw / 2 - ry;
-                        rt = Xw + Ww - Ww / 2 + rx, bt = Yw + Hw - Hw / 2 + ry;
-                    } else {
-                        l = Xw + w.x - r, tp = Yw + w.y - v, rt = Xw + w.x + s, bt = Yw + w.y + p2;
+                        if (n > 0) {
+                            // the turns go 0, 1, 0, 1 ...: from slot 0 both
+                            // leave n, from slot 1 the partner (whose turn
+                            // is next) one fewer
+                            const i64 m = !both ? 0 : k == 0 ? n : n - 1;
+                            if ((result = t.Skip(static_cast<uint64_t>(n + m))) != 1) break;
+                            advance(sl, n);
+                            if (m > 0) advance(other, m);
+                            turnAgain = both && k == 0;
+                            continue;
+                        }
                     }
-                    HRGN cur = CreateEllipticRgn(static_cast<int>(l), static_cast<int>(tp), static_cast<int>(rt),
-                                                 static_cast<int>(bt));
-                    const bool hadPrev = sl.prev != nullptr;
-                    if (hadPrev) {
+                    const bool hadPrev = sl.hasPrev;
+                    // the change of this step lies in the shapes' boxes and,
+                    // where both hold the shown part, outside it
+                    const bool seen = hadPrev ? seenStep(sl, l, tp, rt, bt, sl.pl, sl.pt, sl.pr, sl.pb)
+                                              : every || (!nothingShown && meets(l, tp, rt, bt));
+                    HRGN cur = nullptr;
+                    if (seen) {
+                        cur = CreateEllipticRgn(static_cast<int>(l), static_cast<int>(tp), static_cast<int>(rt),
+                                                static_cast<int>(bt));
+                        if (cur && hadPrev && !sl.prev)
+                            sl.prev = CreateEllipticRgn(static_cast<int>(sl.pl), static_cast<int>(sl.pt),
+                                                        static_cast<int>(sl.pr), static_cast<int>(sl.pb));
+                    }
+                    if (!cur || (hadPrev && !sl.prev)) {
+                        // nothing shown changes (or a shape too large for a region)
+                        if (cur) DeleteObject(cur), cur = nullptr;
+                        if (sl.prev) DeleteObject(sl.prev), sl.prev = nullptr;
+                    } else if (hadPrev) {
                         if (sl.flags & kOut) CombineRgn(sl.prev, cur, sl.prev, RGN_DIFF);
                         else if (!((sl.flags & kCentre) && w.remaining == 0))
                             CombineRgn(sl.prev, sl.prev, cur, RGN_DIFF);
@@ -219,7 +366,7 @@ int EfxShapeWipe(EFXCONTEXT *c) {
                     const bool turn = !(sl.flags & kInterlaced) ||
                                       ((sl.flags & kFirstSet) && sl.counter % 2 == 0) ||
                                       ((sl.flags & kSecondSet) && sl.counter % 2 != 0);
-                    if ((hadPrev || (sl.flags & kOut)) && turn)
+                    if (cur && (hadPrev || (sl.flags & kOut)) && turn)
                     {
                         RECT bx;
                         GetRgnBox(hadPrev ? sl.prev : cur, &bx);
@@ -229,6 +376,7 @@ int EfxShapeWipe(EFXCONTEXT *c) {
                     }
                     if (sl.prev) DeleteObject(sl.prev);
                     sl.prev = cur;
+                    sl.hasPrev = true, sl.pl = l, sl.pt = tp, sl.pr = rt, sl.pb = bt;
                     if (sl.walk.remaining == 0) {
                         sl.finished = true;
                         continue;
@@ -239,8 +387,10 @@ int EfxShapeWipe(EFXCONTEXT *c) {
                     result = t.Step();
                 }
             }
-            for (int k = 0; k < 2; ++k)
+            for (int k = 0; k < 2; ++k) {
                 if (ph[k].prev) DeleteObject(ph[k].prev), ph[k].prev = nullptr;
+                ph[k].hasPrev = false;
+            }
         }
     }
     for (Slot &sl : slots)

@@ -20,24 +20,79 @@ struct TextCopy {
 
 int Clamp32(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
-// The copies walk from (dx, dy) towards the text and stop at the first
-// offset with a zero coordinate.
-void BlockWalk(int64_t dx, int64_t dy, std::vector<TextCopy> &out) {
-    const int64_t ax = dx < 0 ? -dx : dx, ay = dy < 0 ? -dy : dy;
+// The block shadow's copies walk from (dx, dy) towards the text and stop at
+// the first offset with a zero coordinate: max(|dx|, |dy|) copies, the major
+// coordinate moving one a copy, the minor one floor(k * minor / major) times
+// by copy k, as an error-accumulating line steps. Only the copies that can
+// reach the DC's clip box are made, so the work follows what can be seen.
+struct Walk {
+    int64_t dx = 0, dy = 0;
+    bool on = false;
+};
+
+void WalkAt(const Walk &w, int64_t k, int64_t *x, int64_t *y) {
+    const int64_t ax = w.dx < 0 ? -w.dx : w.dx, ay = w.dy < 0 ? -w.dy : w.dy;
     const int64_t major = std::max(ax, ay), minor = std::min(ax, ay);
-    const int64_t sx = dx > 0 ? -1 : dx < 0 ? 1 : 0, sy = dy > 0 ? -1 : dy < 0 ? 1 : 0;
-    const int64_t px = ay < ax ? sx : 0, py = ay < ax ? 0 : sy;
-    int64_t err = 0, x = dx, y = dy;
-    while (x != 0 && y != 0) {
-        out.push_back({Clamp32(x), Clamp32(y), true});
-        err += minor;
-        if (err < major) {
-            x += px, y += py;
-        } else {
-            err -= major;
-            x += sx, y += sy;
-        }
+    const int64_t sx = w.dx > 0 ? -1 : 1, sy = w.dy > 0 ? -1 : 1;
+    const int64_t diag = k * minor / major; // both below 2^32
+    if (ay < ax) {
+        *x = w.dx + sx * k, *y = w.dy + sy * diag;
+    } else {
+        *y = w.dy + sy * k, *x = w.dx + sx * diag;
     }
+}
+
+// Narrows [lo, hi) to where a predicate that changes at most once holds.
+template <class P>
+void Narrow(int64_t &lo, int64_t &hi, P holds) {
+    if (lo >= hi) return;
+    const bool first = holds(lo), last = holds(hi - 1);
+    if (first && last) return;
+    if (!first && !last) {
+        hi = lo;
+        return;
+    }
+    int64_t l = lo, h = hi - 1; // holds(l) != holds(h)
+    while (h - l > 1) {
+        const int64_t m = l + (h - l) / 2;
+        (holds(m) == first ? l : h) = m;
+    }
+    if (first) hi = l + 1;
+    else lo = h;
+}
+
+// The walk's copies whose ink box (where the text's pixels can be, moved by
+// the copy's offset) meets the clip box, farthest first.
+void VisibleWalk(const Walk &w, const RECT &ink, const RECT &clip, std::vector<TextCopy> &out) {
+    if (!w.on || w.dx == 0 || w.dy == 0) return;
+    const int64_t count = std::max(w.dx < 0 ? -w.dx : w.dx, w.dy < 0 ? -w.dy : w.dy);
+    int64_t lo = 0, hi = count;
+    auto at = [&](int64_t k, bool wantX) {
+        int64_t x, y;
+        WalkAt(w, k, &x, &y);
+        return wantX ? x : y;
+    };
+    Narrow(lo, hi, [&](int64_t k) { return int64_t{ink.left} + at(k, true) < clip.right; });
+    Narrow(lo, hi, [&](int64_t k) { return int64_t{ink.right} + at(k, true) > clip.left; });
+    Narrow(lo, hi, [&](int64_t k) { return int64_t{ink.top} + at(k, false) < clip.bottom; });
+    Narrow(lo, hi, [&](int64_t k) { return int64_t{ink.bottom} + at(k, false) > clip.top; });
+    for (int64_t k = lo; k < hi; ++k) {
+        int64_t x, y;
+        WalkAt(w, k, &x, &y);
+        out.push_back({Clamp32(x), Clamp32(y), true});
+    }
+}
+
+// The DC's clip box; nothing when the DC has none to give.
+RECT ClipOf(HDC hdc) {
+    RECT c{};
+    const int type = GetClipBox(hdc, &c);
+    if (type != SIMPLEREGION && type != COMPLEXREGION) c = RECT{0, 0, 0, 0};
+    return c;
+}
+
+RECT Grown(int64_t l, int64_t t, int64_t r, int64_t b, int64_t by) {
+    return RECT{Clamp32(l - by), Clamp32(t - by), Clamp32(r + by), Clamp32(b + by)};
 }
 
 void DepthRoom(RECT &t, int64_t dx, int64_t dy) {
@@ -56,8 +111,9 @@ void Inset(RECT &t, int l, int tp, int r, int b) {
     t.right = Clamp32(int64_t{t.right} - r), t.bottom = Clamp32(int64_t{t.bottom} - b);
 }
 
-// The style's text rectangle and its copies in drawing order.
-void StyleLayout(uint32_t style, int dx, int dy, RECT &t, std::vector<TextCopy> &copies) {
+// The style's text rectangle and its copies in drawing order: the block
+// walk's (made once the text's place is known) before `copies`.
+void StyleLayout(uint32_t style, int dx, int dy, RECT &t, Walk &walk, std::vector<TextCopy> &copies) {
     switch (style) {
     case 0: copies = {{0, 0, false}}; break;
     case 1: Inset(t, 0, 0, 1, 1), copies = {{1, 1, false}}; break;
@@ -70,14 +126,14 @@ void StyleLayout(uint32_t style, int dx, int dy, RECT &t, std::vector<TextCopy> 
         break;
     case 6:
         DepthRoom(t, dx, dy);
-        BlockWalk(dx, dy, copies);
+        walk = Walk{dx, dy, true};
         break;
     case 7: {
         Inset(t, 1, 1, 1, 1);
         DepthRoom(t, dx, dy);
         const int64_t gx = dx < 0 ? int64_t{dx} - 1 : int64_t{dx} + 1;
         const int64_t gy = dy < 0 ? int64_t{dy} - 1 : int64_t{dy} + 1;
-        BlockWalk(gx, gy, copies);
+        walk = Walk{gx, gy, true};
         for (TextCopy c : {TextCopy{-1, 0, false}, {1, 0, false}, {0, -1, false}, {0, 1, false}})
             copies.push_back(c);
         break;
@@ -142,7 +198,7 @@ int Rnd(double v) { return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5); }
 
 using namespace yx::efx;
 
-YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint32_t uFlags, int32_t nDepthX,
+static int EfxDraw3dTextBody(HDC hdc, const char *pszText, const RECT *pRect, uint32_t uFlags, int32_t nDepthX,
                            int32_t nDepthY, COLORREF crText, COLORREF crShadow, COLORREF crHilite, HFONT hFont,
                            HDC hdcFore) {
     if (!pszText || !pRect || !hdc) return -13;
@@ -165,8 +221,15 @@ YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint
     const int oldMode = SetBkMode(hdc, TRANSPARENT);
 
     RECT t = *pRect;
-    std::vector<TextCopy> copies;
-    StyleLayout(style, nDepthX, nDepthY, t, copies);
+    Walk walk;
+    std::vector<TextCopy> fixed, copies;
+    StyleLayout(style, nDepthX, nDepthY, t, walk, fixed);
+    // a depth that leaves the text no room: the text clips to nothing
+    if (IsRectEmpty(&t)) {
+        if (hFont) SelectObject(hdc, oldFont);
+        SetBkMode(hdc, oldMode);
+        return 1;
+    }
     RECT calc = t;
     DrawTextA(hdc, pszText, -1, &calc, format | DT_CALCRECT);
     const int m = std::min(Height(t), calc.bottom - calc.top);
@@ -178,6 +241,17 @@ YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint
     } else {
         t.top = t.bottom - m;
     }
+    if (walk.on) {
+        // where the lines land in the rectangle, with a line's height of room
+        // for overhangs
+        const int64_t cw = int64_t{calc.right} - calc.left, tw = int64_t{t.right} - t.left;
+        const int64_t left = (format & DT_CENTER) ? t.left + (tw - cw) / 2 : (format & DT_RIGHT) ? t.right - cw : t.left;
+        TEXTMETRICA tm{};
+        GetTextMetricsA(hdc, &tm);
+        const RECT ink = Grown(left, t.top, left + cw, int64_t{t.top} + (calc.bottom - calc.top), tm.tmHeight + 2);
+        VisibleWalk(walk, ink, ClipOf(hdc), copies);
+    }
+    copies.insert(copies.end(), fixed.begin(), fixed.end());
     const COLORREF oldColour = GetTextColor(hdc);
     Compose(hdc, *pRect, t, copies, crText, crShadow, crHilite, used, hdcFore, false, [&](HDC dc, RECT q) {
         DrawTextA(dc, pszText, -1, &q, format);
@@ -188,7 +262,16 @@ YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint
     return 1;
 }
 
-YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRect, int32_t nAngle, uint32_t uFlags,
+YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint32_t uFlags, int32_t nDepthX,
+                           int32_t nDepthY, COLORREF crText, COLORREF crShadow, COLORREF crHilite, HFONT hFont,
+                           HDC hdcFore) {
+    return Guarded([&] {
+        return EfxDraw3dTextBody(
+            hdc, pszText, pRect, uFlags, nDepthX, nDepthY, crText, crShadow, crHilite, hFont, hdcFore);
+    });
+}
+
+static int EfxDrawRotated3dTextBody(HDC hdc, const char *pszText, const RECT *pRect, int32_t nAngle, uint32_t uFlags,
                                   int32_t nDepthX, int32_t nDepthY, COLORREF crText, COLORREF crShadow,
                                   COLORREF crHilite, HFONT hFont, HDC hdcFore) {
     const double rad = nAngle * 0.0017453292519444444;
@@ -212,8 +295,9 @@ YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRec
     const UINT oldAlign = SetTextAlign(hdc, TA_LEFT | TA_TOP);
 
     RECT t = *pRect;
-    std::vector<TextCopy> copies;
-    StyleLayout(style, nDepthX, nDepthY, t, copies);
+    Walk walk;
+    std::vector<TextCopy> fixed, copies;
+    StyleLayout(style, nDepthX, nDepthY, t, walk, fixed);
     const int len = static_cast<int>(strlen(pszText));
     SIZE ext{};
     GetTextExtentPoint32A(hdc, pszText, len, &ext);
@@ -238,6 +322,13 @@ YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRec
     } else {
         x += w2, y += Rnd(cy * ac);
     }
+    if (walk.on) {
+        // the turned run lies within its box's size around its start point
+        const int64_t ox = int64_t{t.left} + x, oy = int64_t{t.top} + y;
+        const RECT ink = Grown(ox - w2, oy - h2, ox + w2, oy + h2, std::max<int64_t>(ext.cy, 1) + 2);
+        VisibleWalk(walk, ink, ClipOf(hdc), copies);
+    }
+    copies.insert(copies.end(), fixed.begin(), fixed.end());
     const COLORREF oldColour = GetTextColor(hdc);
     Compose(hdc, *pRect, t, copies, crText, crShadow, crHilite, turned, hdcFore, true, [&](HDC dc, RECT q) {
         ExtTextOutA(dc, Clamp32(int64_t{x} + q.left), Clamp32(int64_t{q.top} + y), ETO_CLIPPED, &q, pszText,
@@ -251,4 +342,13 @@ YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRec
     SetBkMode(hdc, oldMode);
     SetTextAlign(hdc, oldAlign);
     return 1;
+}
+
+YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRect, int32_t nAngle, uint32_t uFlags,
+                                  int32_t nDepthX, int32_t nDepthY, COLORREF crText, COLORREF crShadow,
+                                  COLORREF crHilite, HFONT hFont, HDC hdcFore) {
+    return Guarded([&] {
+        return EfxDrawRotated3dTextBody(
+            hdc, pszText, pRect, nAngle, uFlags, nDepthX, nDepthY, crText, crShadow, crHilite, hFont, hdcFore);
+    });
 }

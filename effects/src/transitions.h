@@ -24,6 +24,34 @@ inline void CopyFrom(const EFXCONTEXT *c, i64 x, i64 y, i64 w, i64 h, i64 u, i64
            c->uStepROP);
 }
 
+// The part of the area the destination's clip box shows, as area offsets
+// [x0, x1) x [y0, y1) (all of it where the DC tells no box, as a metafile
+// does); steppers leave the rest alone, so that their work follows what can
+// be seen, not the size of the area.
+struct ShownPart {
+    i64 x0, y0, x1, y1;
+};
+// Set by the tests for their reference runs: every step drawn as if all of
+// the area were shown, nothing left out.
+inline bool &EfxDrawEveryStep() {
+    static bool every = false;
+    return every;
+}
+inline ShownPart Shown(const EFXCONTEXT *c) {
+    ShownPart s{0, 0, c->nWidth, c->nHeight};
+    if (EfxDrawEveryStep()) return s;
+    RECT b{};
+    const int type = GetClipBox(c->hdcDest, &b);
+    if (type != SIMPLEREGION && type != COMPLEXREGION) return s;
+    s.x0 = std::max<i64>(0, i64{std::min(b.left, b.right)} - c->nXDest);
+    s.x1 = std::min<i64>(c->nWidth, i64{std::max(b.left, b.right)} - c->nXDest);
+    s.y0 = std::max<i64>(0, i64{std::min(b.top, b.bottom)} - c->nYDest);
+    s.y1 = std::min<i64>(c->nHeight, i64{std::max(b.top, b.bottom)} - c->nYDest);
+    if (s.x1 < s.x0) s.x1 = s.x0;
+    if (s.y1 < s.y0) s.y1 = s.y0;
+    return s;
+}
+
 // A copy in place, clipped to the area.
 inline void CopyClipped(const EFXCONTEXT *c, i64 x, i64 y, i64 w, i64 h) {
     const i64 x0 = std::max<i64>(x, 0), y0 = std::max<i64>(y, 0);

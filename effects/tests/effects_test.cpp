@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -296,6 +299,26 @@ TEST(EffectBlt, PassDelay) {
         // each wait reads the clock once to start and until `wait` has passed
         EXPECT_EQ(spent, wait ? 4 * (wait + 1) : 0u) << delay;
     }
+}
+
+// The wait between steps is slept, not spun: four steps of 50 ms take the
+// time on the wall while the thread uses little of a processor, also on the
+// test clock that moves 1 ms a read.
+TEST(EffectBlt, PassDelaySleeps) {
+    Surface src(8, 8), dst(8, 8);
+    auto cpu = [] {
+        rusage u{};
+        getrusage(RUSAGE_THREAD, &u);
+        return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+    };
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = cpu();
+    YxTestSetClockStep(1);
+    EXPECT_EQ(Blt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 2000, 1, 50), 1);
+    YxTestSetClockStep(0);
+    const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+    EXPECT_GE(wall, 4 * 49.0);
+    EXPECT_LT(cpu() - cpu0, wall / 2);
 }
 
 TEST(EffectHelpers, MaskedBltAndColours) {

@@ -200,4 +200,32 @@ TEST(GradientFill, EveryStyleMatchesNumpy) {
     }
 }
 
+// A rectangle much larger than the DC: what the DC shows equals the same
+// part of the whole gradient drawn on a DC that holds it all; rectangles out
+// to the int range end (their time is measured in the benchmark).
+TEST(GradientFill, LargerThanTheDcShowsItsPart) {
+    const int W = 64, H = 48;
+    Canvas small(W, H), whole(400, 300);
+    const int styles[] = {1000, 1003, 1004, 1005, 1006, 1007, 1012, 1013, 1014, 1015,
+                          2000, 2003, 3000, 4001, 5000, 5003, 5007};
+    for (const int style : styles) {
+        SCOPED_TRACE(style);
+        // the DC's window into the rectangle: lower right, where the doubled
+        // diagonals' mirrored rows fall
+        const RECT full{0, 0, 400, 300}, moved{-300, -230, 100, 70};
+        ASSERT_EQ(Y_EfxGradientFillRect(whole.dc, &full, static_cast<uint32_t>(style), RGB(0, 0, 0),
+                                        RGB(250, 120, 10), 64),
+                  1);
+        ASSERT_EQ(Y_EfxGradientFillRect(small.dc, &moved, static_cast<uint32_t>(style), RGB(0, 0, 0),
+                                        RGB(250, 120, 10), 64),
+                  1);
+        std::vector<uint8_t> crop(static_cast<size_t>(W) * H * 3);
+        ASSERT_TRUE(YxTestReadDc(whole.dc, 300, 230, W, H, crop.data()));
+        EXPECT_EQ(small.Read(), crop);
+    }
+    for (const RECT r : {RECT{0, 0, INT32_MAX, 5}, RECT{-1000000, -1000000, 1000000, 1000000}})
+        for (const int style : {1004, 1015, 5003, 5007})
+            EXPECT_EQ(Y_EfxGradientFillRect(small.dc, &r, static_cast<uint32_t>(style), 0, RGB(9, 9, 9), 16), 1);
+}
+
 } // namespace fills_test

@@ -90,7 +90,8 @@ TEST(Frame, RectangleBackStylesAndNullDc) {
         {s.dc, false, 0x120, 1, 1, 1, -13, r},
         {s.dc, true, 0x100, 1, 1, 1, -13, r},
         {s.dc, false, 0x100, 0, 0, 0, 1, r},
-        {s.dc, false, 0x100, 20, 0, 0, 1, {25, 24, 15, 6}},
+        {s.dc, false, 0x100, 20, 0, 0, 1, {20, 15, 20, 15}}, // empty at the centre, never inside out
+        {s.dc, false, 0x100, 0xFFFFFFFFu, 7, 0xFFFFFFFFu, 1, {20, 15, 20, 15}},
     };
     for (const Case &c : cases) {
         Clear(s);
@@ -125,6 +126,49 @@ TEST(Frame, BrushRestoredNoObjectLeft) {
     EXPECT_EQ(GetCurrentObject(s.dc, OBJ_BRUSH), reinterpret_cast<HGDIOBJ>(mine));
     SelectObject(s.dc, old);
     DeleteObject(mine);
+}
+
+} // namespace
+
+} // namespace frame_test
+
+namespace frame_test {
+
+namespace {
+
+// Frames far larger than the DC: only the rings over the DC are drawn, in
+// time that follows the DC, and the pixels equal those of the same frame
+// where every ring is drawn.
+TEST(Frame, RingsBeyondTheDcDrawNothingMore) {
+    Surface s(64, 48);
+    const COLORREF ink = RGB(10, 200, 30);
+    // every pixel of the DC lies on one of 2^31 - 1 flat rings
+    RECT huge{-(1 << 30), -(1 << 30), 1 << 30, 1 << 30};
+    Clear(s);
+    ASSERT_EQ(Y_EfxDrawFrame(s.dc, &huge, 0x100, 0x7FFFFFFFu, ink, 0, 0, 0, 0, 0, 0), 1);
+    for (int y = 0; y < s.h; ++y)
+        for (int x = 0; x < s.w; ++x) ASSERT_EQ(s.At(x, y), ink) << x << "," << y;
+    EXPECT_LE(huge.left, huge.right);
+    EXPECT_LE(huge.top, huge.bottom);
+    RECT widest{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_EQ(Y_EfxDrawFrame(s.dc, &widest, 0x100, 0xFFFFFFFFu, ink, 0xFFFFFFFFu, 0, 0, 0xFFFFFFFFu, 0, 0), 1);
+    EXPECT_LE(widest.left, widest.right);
+    EXPECT_LE(widest.top, widest.bottom);
+    // a clip inside the frame: the rings drawn there are those of the whole frame
+    Surface whole(64, 48);
+    const RECT r{-30, -20, 90, 70};
+    for (Surface *t : {&whole, &s}) {
+        Clear(*t);
+        if (t == &s) IntersectClipRect(s.dc, 20, 10, 44, 38);
+        RECT io = r;
+        ASSERT_EQ(Y_EfxDrawFrame(t->dc, &io, 0x11, 9, RGB(200, 0, 0), 12, RGB(0, 0, 200), RGB(250, 250, 0), 25,
+                                 RGB(0, 90, 0), RGB(0, 200, 200)),
+                  1);
+    }
+    SelectClipRgn(s.dc, nullptr);
+    for (int y = 10; y < 38; ++y)
+        for (int x = 20; x < 44; ++x) ASSERT_EQ(s.At(x, y), whole.At(x, y)) << x << "," << y;
+    EXPECT_EQ(s.At(5, 5), kBack);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // variant's origin, and the DC left as it was.
 #include "efx_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -339,4 +340,47 @@ TEST(Text3d, BadArgumentsAndTheDcLeftAsItWas) {
 
 } // namespace
 
+} // namespace text3d_test
+
+namespace text3d_test {
+namespace {
+
+// A block shadow deeper than the DC: only the copies that reach the DC are
+// drawn. On a 120 x 40 DC a depth of 10^8 shows what a depth of 1000 does,
+// and that is the crop of the same 1000-deep text drawn whole on a DC large
+// enough for every copy; INT_MAX and INT_MIN end at once.
+TEST(Text3d, BlockShadowDeeperThanTheDc) {
+    HFONT f = TestFont(-14);
+    const int W = 120, H = 40, S = 1100;
+    Surface big(W + S, H + S), small(W, H);
+    for (uint32_t style : {6u, 7u}) {
+        SCOPED_TRACE(style);
+        PatBlt(big.dc, 0, 0, W + S, H + S, WHITENESS);
+        const RECT rb{S - 100 - 1000, S - 1000, S + W, S + H};
+        ASSERT_EQ(Y_EfxDraw3dText(big.dc, kText, &rb, style | 0x20, -1000, -1000, kInk, kShadow, kHilite, f, nullptr), 1);
+        std::vector<uint8_t> crop(static_cast<size_t>(W) * H * 3);
+        ASSERT_TRUE(YxTestReadDc(big.dc, S, S, W, H, crop.data()));
+        ASSERT_NE(std::count(crop.begin(), crop.end(), uint8_t{255}), static_cast<long>(crop.size())) << "text shows";
+        for (int32_t depth : {1000, 100000000}) {
+            PatBlt(small.dc, 0, 0, W, H, WHITENESS);
+            const RECT r{-100 - depth, -depth, W, H};
+            ASSERT_EQ(Y_EfxDraw3dText(small.dc, kText, &r, style | 0x20, -depth, -depth, kInk, kShadow, kHilite, f,
+                                      nullptr),
+                      1);
+            EXPECT_EQ(small.Read(), crop) << depth;
+        }
+        for (int32_t depth : {INT32_MAX, INT32_MIN}) {
+            const RECT r{-1000000000, -1000000000, 1000000000, 1000000000};
+            EXPECT_EQ(Y_EfxDraw3dText(small.dc, kText, &r, style, depth, depth, kInk, kShadow, kHilite, f, nullptr), 1);
+            const int32_t other = depth == INT32_MAX ? INT32_MIN : INT32_MAX;
+            EXPECT_EQ(Y_EfxDraw3dText(small.dc, kText, &kR, style, depth, other, kInk, kShadow, kHilite, f, nullptr), 1);
+            EXPECT_EQ(Y_EfxDrawRotated3dText(small.dc, kText, &r, 450, style, depth, depth, kInk, kShadow, kHilite, f,
+                                             nullptr),
+                      1);
+        }
+    }
+    DeleteObject(f);
+}
+
+} // namespace
 } // namespace text3d_test

@@ -760,3 +760,137 @@ TEST(Transitions, HugeGrains) {
 }
 
 } // namespace transitions_test
+
+namespace transitions_test {
+namespace {
+
+// The states a DC goes through during one transition, each once (a step
+// that changes nothing shown adds none).
+struct States {
+    HDC dc;
+    int w, h;
+    std::vector<std::vector<uint8_t>> seen;
+    static int Cb(int, void *u) {
+        auto *s = static_cast<States *>(u);
+        std::vector<uint8_t> v(static_cast<size_t>(s->w) * s->h * 3);
+        YxTestReadDc(s->dc, 0, 0, s->w, s->h, v.data());
+        if (s->seen.empty() || s->seen.back() != v) s->seen.push_back(std::move(v));
+        return 1;
+    }
+};
+
+std::vector<std::vector<uint8_t>> StatesOf(Surface &dst, Surface &src, int w, int h, uint32_t code, uint32_t grain) {
+    dst.Fill(3);
+    States st{dst.dc, dst.w, dst.h, {}};
+    void *savedUser = nullptr;
+    STATUSCALLBACK saved = Y_GetStatusCallBack(&savedUser);
+    Y_SetStatusCallBack(&States::Cb, &st);
+    EXPECT_EQ(Blt(dst.dc, 0, 0, w, h, src.dc, 0, 0, code, grain), 1);
+    Y_SetStatusCallBack(saved, savedUser);
+    States::Cb(100, &st);
+    return st.seen;
+}
+
+// The column (or row) each copy onto dc starts at, in one run.
+std::vector<int> CopyStarts(HDC dc, bool columns, const std::function<void()> &run) {
+    std::vector<int> out;
+    for (const Rect &r : CopyList(dc, 0, 0, run, true)) out.push_back(columns ? r[0] : r[1]);
+    return out;
+}
+
+// Blinds over an area of INT_MAX x INT_MAX on a 64 x 48 DC: the DC shows
+// the states the same blinds give over the DC alone (the growing slats:
+// the same lines copied in the same order), and ends with the new picture,
+// whatever the grain (the time of such calls is in the benchmark).
+TEST(Transitions, BlindsFollowWhatTheDcShows) {
+    Surface src(64, 48), dst(64, 48);
+    src.Fill(8);
+    for (uint32_t code : {11002u, 11004u})
+        for (uint32_t grain : {1u, 8u, 50u, 100000u}) {
+            auto run = [&](int w, int h) { return [&, w, h] { Blt(dst.dc, 0, 0, w, h, src.dc, 0, 0, code, grain); }; };
+            const bool columns = code == 11002;
+            EXPECT_EQ(CopyStarts(dst.dc, columns, run(64, 48)), CopyStarts(dst.dc, columns, run(INT32_MAX, INT32_MAX)))
+                << code << " grain " << grain;
+        }
+    for (uint32_t code : {11000u, 11001u, 11006u})
+        for (uint32_t grain : {1u, 8u, 50u, 100000u}) {
+            SCOPED_TRACE(std::to_string(code) + " grain " + std::to_string(grain));
+            const auto small = StatesOf(dst, src, 64, 48, code, grain);
+            const auto huge = StatesOf(dst, src, INT32_MAX, INT32_MAX, code, grain);
+            ASSERT_GE(small.size(), 2u);
+            EXPECT_TRUE(small == huge) << small.size() << " states against " << huge.size();
+            EXPECT_EQ(huge.back(), src.Read());
+        }
+    for (uint32_t code : {11003u, 11005u}) {
+        const auto huge = StatesOf(dst, src, INT32_MAX, INT32_MAX, code, 8);
+        EXPECT_EQ(huge.back(), src.Read()) << code;
+    }
+}
+
+} // namespace
+} // namespace transitions_test
+
+namespace transitions_test {
+namespace {
+
+// What a DC shows at each report of a run.
+struct Frames {
+    HDC dc;
+    int x, y, w, h;
+    std::vector<std::vector<uint8_t>> seen;
+    static int Cb(int, void *u) {
+        auto *f = static_cast<Frames *>(u);
+        std::vector<uint8_t> v(static_cast<size_t>(f->w) * f->h * 3);
+        YxTestReadDc(f->dc, f->x, f->y, f->w, f->h, v.data());
+        f->seen.push_back(std::move(v));
+        return 1;
+    }
+};
+
+// Circle and ellipse wipes over an area seen through a 64 x 48 DC (the steps
+// whose change lies outside it go by as reports): at every report the DC
+// shows what the same part of a DC holding the whole area shows with every
+// step drawn, in the middle and at a corner of a 200 x 140 area, and at the
+// top of a 400 x 140 one, whose travelling shapes' boxes reach it before the
+// shapes do and leave it behind.
+TEST(Transitions, ShapeWipesShowWhatTheWholeAreaShows) {
+    const int W = 64, H = 48;
+    Surface small(W, H), src(400, 140);
+    src.Fill(21);
+    auto run = [&](HDC dc, int x, int y, int aw, int ah, int fx, int fy, uint32_t code) {
+        Frames f{dc, fx, fy, W, H, {}};
+        void *savedUser = nullptr;
+        STATUSCALLBACK saved = Y_GetStatusCallBack(&savedUser);
+        Y_SetStatusCallBack(&Frames::Cb, &f);
+        EXPECT_EQ(Y_EfxEffectBlt(dc, x, y, aw, ah, src.dc, 0, 0, code, 10, 0, 1, 1, FALSE, 0, 0, 0, SRCCOPY), 1);
+        Y_SetStatusCallBack(saved, savedUser);
+        Frames::Cb(100, &f);
+        return f.seen;
+    };
+    struct View {
+        int aw, ah, x, y;
+    } views[] = {{200, 140, 68, 46}, {200, 140, 0, 92}, {400, 140, 168, 0}};
+    // every kind of slot: one shape from the centre or an edge, in and out,
+    // interlaced sets, four shapes and the pairs
+    const uint32_t codes[] = {15000, 15001, 15002, 15005, 15008, 15009, 15010, 15013, 15017, 15022, 15026, 15029,
+                              15030, 15031, 15032, 15035, 16000, 16001, 16004, 16007, 16012, 16019, 16030, 16033};
+    for (const View &v : views) {
+        Surface big(v.aw, v.ah);
+        for (const uint32_t code : codes) {
+            big.Fill(4);
+            // the same background under the window in both
+            BitBlt(small.dc, 0, 0, W, H, big.dc, v.x, v.y, SRCCOPY);
+            yx::efx::EfxDrawEveryStep() = true;
+            const auto whole = run(big.dc, 0, 0, v.aw, v.ah, v.x, v.y, code);
+            yx::efx::EfxDrawEveryStep() = false;
+            const auto part = run(small.dc, -v.x, -v.y, v.aw, v.ah, 0, 0, code);
+            ASSERT_EQ(whole.size(), part.size()) << code;
+            for (size_t i = 0; i < whole.size(); ++i)
+                ASSERT_TRUE(whole[i] == part[i]) << code << " in " << v.aw << " x " << v.ah << " at (" << v.x << ", "
+                                                 << v.y << "), report " << i;
+        }
+    }
+}
+
+} // namespace
+} // namespace transitions_test

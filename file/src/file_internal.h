@@ -49,6 +49,8 @@ void *FilterEntry(int nSlot, Entry e);
 void ApplyFilterSettings();
 void InitFilterTable();
 void UnloadAllFilters();
+// The plug-in table itself, at the last detach once every plug-in is unloaded.
+void FreeFilterTable();
 
 // Calls one entry of a slot with one request pointer: acquire, call, release;
 // -16 when the plug-in cannot be had or lacks the entry.

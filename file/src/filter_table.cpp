@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -55,8 +56,17 @@ struct FilterTable {
     std::string engineFolder; // with its trailing '/'
 };
 
+// Made at attach and freed at the last detach, after every static destructor
+// of the library; a late call from another library's destructor makes a new,
+// empty one.
+std::atomic<FilterTable *> g_table{nullptr};
+
 FilterTable &Table() {
-    static FilterTable *t = new FilterTable(); // outlives every static destructor that may still call in
+    FilterTable *t = g_table.load(std::memory_order_acquire);
+    if (t) return *t;
+    auto *made = new FilterTable();
+    if (g_table.compare_exchange_strong(t, made, std::memory_order_acq_rel)) return *made;
+    delete made;
     return *t;
 }
 
@@ -218,6 +228,8 @@ void UnloadAllFilters() {
     t.nCachedCount = 0;
     for (auto &s : t.slots) UnloadFilterModule(s);
 }
+
+void FreeFilterTable() { delete g_table.exchange(nullptr, std::memory_order_acq_rel); }
 
 bool AcquireFilter(int nSlot) {
     if (nSlot < 0 || nSlot >= kSlotCount) return false;

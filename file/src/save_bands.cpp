@@ -24,13 +24,14 @@ struct BandedDepth {
 
 namespace {
 
+// plain statics: gone with the library when it is unloaded
 std::mutex &RegistryLock() {
-    static auto *m = new std::mutex;
-    return *m;
+    static std::mutex m;
+    return m;
 }
 std::vector<BandedDepth *> &Registry() {
-    static auto *v = new std::vector<BandedDepth *>;
-    return *v;
+    static std::vector<BandedDepth *> v;
+    return v;
 }
 
 // Plug-ins known to take every row of the saved bitmap through the row

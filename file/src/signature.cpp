@@ -3,6 +3,7 @@
 #include "signature.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -95,8 +96,16 @@ struct Known {
     size_t reach = 0;
 };
 
+// Freed at the last detach (FreeSignatures), like the plug-in table.
+std::atomic<Known *> g_known{nullptr};
+
 Known &KnownFor(int nSlot) {
-    static Known *known = new Known[kSlotCount]; // outlives every static destructor
+    Known *known = g_known.load(std::memory_order_acquire);
+    if (!known) {
+        auto *made = new Known[kSlotCount];
+        if (g_known.compare_exchange_strong(known, made, std::memory_order_acq_rel)) known = made;
+        else delete[] made;
+    }
     Known &k = known[nSlot];
     std::call_once(k.once, [&] {
         std::string text;
@@ -159,5 +168,7 @@ bool MayBeFormat(int nSlot, const uint8_t *head, size_t n) {
         });
     });
 }
+
+void FreeSignatures() { delete[] g_known.exchange(nullptr, std::memory_order_acq_rel); }
 
 } // namespace yx::file

@@ -43,4 +43,7 @@ size_t SignatureReach(int nSlot);
 // SignatureReach()) can be the plug-in's: true for a plug-in without one.
 bool MayBeFormat(int nSlot, const uint8_t *head, size_t n);
 
+// The signatures read so far, at the last detach.
+void FreeSignatures();
+
 } // namespace yx::file

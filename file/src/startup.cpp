@@ -1,6 +1,7 @@
 // Library start-up and shut-down, the per-thread record and the option
 // defaults of the file format engine.
 #include "file_internal.h"
+#include "signature.h"
 
 #include <atomic>
 #include <cstring>
@@ -113,7 +114,11 @@ __attribute__((destructor)) void FileDetach() {
     ThreadDetach();
     uint32_t index = g_slotIndex.exchange(kNoIndex);
     if (index != kNoIndex) Y_TlsFree(index);
-    if (--g_attachCount == 0) UnloadAllFilters();
+    if (--g_attachCount == 0) {
+        UnloadAllFilters();
+        FreeFilterTable();
+        FreeSignatures();
+    }
     FreeRecordContents(g_staticRecord);
 }
 

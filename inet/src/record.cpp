@@ -17,8 +17,13 @@ Locked::Locked(HGLOBAL h) : h_(h) {
     rec_ = rec;
 }
 
+// The last unlock clears the thread's error; the caller reads the reason of
+// the call made under the lock after it.
 Locked::~Locked() {
-    if (rec_) GlobalUnlock(h_);
+    if (!rec_) return;
+    const DWORD err = GetLastError();
+    GlobalUnlock(h_);
+    SetLastError(err);
 }
 
 int NewRecord(HGLOBAL *phOut) {

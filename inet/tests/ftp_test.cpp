@@ -11,6 +11,8 @@
 #include <sys/time.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <ctime>
 #include <dirent.h>
 #include <map>
@@ -314,9 +316,48 @@ TEST(FtpConnect, FailuresHandOutNoHandle) {
     EXPECT_EQ(Y_InetFtpConnect("127.0.0.1", server.port, kUser, "wrong", &h), 0);
     EXPECT_EQ(h, reinterpret_cast<HGLOBAL>(0x1234));
     server.Stop();
+    SetLastError(0);
     EXPECT_EQ(Y_InetFtpConnect("127.0.0.1", server.port, kUser, kPass, &h), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_CANNOT_CONNECT)) << "the port refused";
     EXPECT_EQ(h, reinterpret_cast<HGLOBAL>(0x1234));
     EXPECT_EQ(Y_InetFtpConnect("127.0.0.1", 21, kUser, kPass, nullptr), -13);
+    RemoveTree(root);
+}
+
+// A call that fails on a live connection leaves the client's reason for the
+// caller, past the unlock of the handle.
+TEST(FtpConnect, FailingCallsKeepTheClientsError) {
+    std::string root = MakeScratch("ftpe");
+    Child server;
+    ASSERT_TRUE(server.StartAnnounced({kPython, ServersScript(), "ftp", root, kUser, kPass}));
+    HGLOBAL h = nullptr;
+    ASSERT_EQ(Y_InetFtpConnect("127.0.0.1", server.port, kUser, kPass, &h), 1);
+    const std::string local = root + "/../ftpe_local.bin";
+    struct Case {
+        const char *what;
+        std::function<int()> call;
+    } cases[] = {
+        {"ChangeDir", [&] { return Y_InetFtpChangeDir(h, "missing"); }},
+        {"DeleteFile", [&] { return Y_InetFtpDeleteFile(h, "missing.bin"); }},
+        {"RenameFile", [&] { return Y_InetFtpRenameFile(h, "missing.bin", "other.bin"); }},
+        {"DeleteDir", [&] { return Y_InetFtpDeleteDir(h, "missing"); }},
+        {"GetFile", [&] { return Y_InetFtpGetFile(h, "missing.bin", local.c_str(), 1, YX_INET_BINARY); }},
+        {"SendFile", [&] { return Y_InetFtpSendFile(h, (root + "/no such file").c_str(), "x.bin", 1); }},
+        {"BrowseDir", [&] {
+             std::vector<Entry> got;
+             return Y_InetFtpBrowseDir(h, "missing/*", Collect, &got);
+         }},
+    };
+    for (const Case &c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(c.call(), 0) << c.what;
+        EXPECT_NE(GetLastError(), 0u) << c.what;
+    }
+    SetLastError(0);
+    EXPECT_EQ(Y_InetFtpSendFile(h, (root + "/no such file").c_str(), "x.bin", 1), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(Y_InetFtpDisConnect(h), 1);
+    std::remove(local.c_str());
     RemoveTree(root);
 }
 

@@ -31,6 +31,18 @@ protected:
     std::chrono::steady_clock::time_point started_;
 };
 
+// The response body read to its end or the first failing read, whose
+// status is returned.
+int ReadBody(HGLOBAL h, std::string *body) {
+    char buf[4096];
+    for (;;) {
+        uint32_t size = sizeof buf;
+        const int rd = Y_InetHttpGetResponse(h, buf, &size);
+        if (rd != 1 || size == 0) return rd;
+        body->append(buf, size);
+    }
+}
+
 TEST_F(HostileTest, FtpReplyThatNeverEnds) {
     Child server;
     ASSERT_TRUE(server.StartAnnounced({kPython, ServersScript(), "hostile", "ftp-endless-reply"}));
@@ -139,19 +151,52 @@ TEST_F(HostileTest, HttpServersThatBreakTheirAnswers) {
         EXPECT_EQ(st, c.sendStatus);
         if (st == 1) {
             std::string body;
-            char buf[4096];
-            int rd = 1;
-            for (;;) {
-                uint32_t size = sizeof buf;
-                rd = Y_InetHttpGetResponse(h, buf, &size);
-                if (rd != 1 || size == 0) break;
-                body.append(buf, size);
-            }
+            const int rd = ReadBody(h, &body);
             EXPECT_EQ(rd, c.readStatus);
             EXPECT_EQ(body.size(), 1000u);
         }
         EXPECT_EQ(Y_InetHttpDisconnect(h), 1);
     }
+}
+
+// The client's timeouts set for the process bound the helpers' own sessions:
+// 2 s of silence ends an FTP login and a stalled HTTP body with a timeout
+// (12002), well before the 60 s default.
+TEST_F(HostileTest, ClientTimeoutsBoundTheHelpers) {
+    YxTestSetInternetTimeouts(0, 0);
+    DWORD ms = 2000;
+    ASSERT_TRUE(InternetSetOptionA(nullptr, INTERNET_OPTION_CONNECT_TIMEOUT, &ms, sizeof ms));
+    ASSERT_TRUE(InternetSetOptionA(nullptr, INTERNET_OPTION_SEND_TIMEOUT, &ms, sizeof ms));
+    ASSERT_TRUE(InternetSetOptionA(nullptr, INTERNET_OPTION_RECEIVE_TIMEOUT, &ms, sizeof ms));
+    {
+        Child server;
+        ASSERT_TRUE(server.StartAnnounced({kPython, ServersScript(), "hostile", "ftp-silent"}));
+        const auto t0 = std::chrono::steady_clock::now();
+        HGLOBAL h = nullptr;
+        EXPECT_EQ(Y_InetFtpConnect("127.0.0.1", server.port, "u", "p", &h), 0);
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INTERNET_TIMEOUT));
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+    }
+    {
+        Child server;
+        ASSERT_TRUE(server.StartAnnounced({kPython, ServersScript(), "hostile", "http-stalled-body"}));
+        HGLOBAL h = nullptr;
+        ASSERT_EQ(Y_InetHttpConnect("127.0.0.1", server.port, nullptr, nullptr, &h), 1);
+        ASSERT_EQ(Y_InetHttpOpenRequest(h, YX_INET_GET, "/x", nullptr, nullptr, 0), 1);
+        ASSERT_EQ(Y_InetHttpSendRequest(h, nullptr, 0, nullptr, 0), 1);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::string body;
+        const int rd = ReadBody(h, &body);
+        EXPECT_EQ(rd, -436) << "a timeout (12002)";
+        EXPECT_EQ(body.size(), 1000u);
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(20));
+        EXPECT_EQ(Y_InetHttpDisconnect(h), 1);
+    }
+    // 0 gives the defaults back
+    ms = 0;
+    for (DWORD o : {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT})
+        EXPECT_TRUE(InternetSetOptionA(nullptr, o, &ms, sizeof ms));
+    EXPECT_FALSE(InternetSetOptionA(nullptr, INTERNET_OPTION_USERNAME, &ms, sizeof ms));
 }
 
 TEST_F(HostileTest, NoServerAtAll) {

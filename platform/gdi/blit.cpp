@@ -247,6 +247,37 @@ void Visible(int at, int len, int size, int &lo, int &hi) {
     if (hi < lo) hi = lo;
 }
 
+// An unscaled SRCCOPY inside one bitmap of 8 bits or more a pixel (a
+// scroll), within no clip or one clip rectangle: the rows moved in place,
+// in the order that reads each before it is overwritten. False, with
+// nothing written, where the source leaves the bitmap.
+bool MoveInPlace(Dc &dc, Bitmap &bm, int x, int y, int w, int h, int sx, int sy) {
+    if (bm.bits < 8 || !bm.pixels || (dc.clip && dc.clip->Type() != SIMPLEREGION)) return false;
+    int x0, x1, y0, y1;
+    Visible(x, w, bm.width, x0, x1);
+    Visible(y, h, bm.height, y0, y1);
+    if (dc.clip) {
+        const RECT b = dc.clip->Bounds();
+        x0 = static_cast<int>(std::max<int64_t>(x0, int64_t{b.left} - x));
+        x1 = static_cast<int>(std::max<int64_t>(x0, std::min<int64_t>(x1, int64_t{b.right} - x)));
+        y0 = static_cast<int>(std::max<int64_t>(y0, int64_t{b.top} - y));
+        y1 = static_cast<int>(std::max<int64_t>(y0, std::min<int64_t>(y1, int64_t{b.bottom} - y)));
+    }
+    if (x1 <= x0 || y1 <= y0) return true;
+    if (int64_t{sx} + x0 < 0 || int64_t{sy} + y0 < 0 || int64_t{sx} + x1 > bm.width || int64_t{sy} + y1 > bm.height)
+        return false;
+    const size_t bpp = static_cast<size_t>(bm.bits / 8), n = static_cast<size_t>(x1 - x0) * bpp;
+    auto row = [&](int j) {
+        std::memmove(RowOf(bm, y + j) + static_cast<size_t>(x + x0) * bpp,
+                     RowOf(bm, sy + j) + static_cast<size_t>(sx + x0) * bpp, n);
+    };
+    if (y > sy)
+        for (int j = y1 - 1; j >= y0; --j) row(j);
+    else
+        for (int j = y0; j < y1; ++j) row(j);
+    return true;
+}
+
 // The engine. The caller holds the destination DC's lock (and the source
 // DC's). Destination and source rectangles: from (x, y), |w| x |h| pixels,
 // mirrored where a size is negative.
@@ -264,6 +295,9 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
     const int asw = sw < 0 ? -sw : sw, ash = sh < 0 ? -sh : sh;
     if (aw == 0 || ah == 0 || (src && (asw == 0 || ash == 0))) return true;
 
+    if (src && src->bm == dst && code == 0xCC && dw == sw && dh == sh && dw > 0 && dh > 0 &&
+        MoveInPlace(dc, *dst, x, y, dw, dh, sx, sy))
+        return true;
     // A source in the destination's own bitmap is read from a copy.
     std::vector<uint8_t> copy;
     // (made only then: an empty optional Bitmap costs every small copy a
@@ -343,6 +377,72 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         }
         return (*conv)(sbm->ReadRaw(px, py));
     };
+    // A stretch between 32-bit pixels stored alike, SRCCOPY, within one clip
+    // rectangle and inside the source: the source columns and rows of each
+    // destination pixel worked out once, the pixels read straight from the
+    // rows (the same values as the pixel-by-pixel way below).
+    if (src && code == 0xCC && oneRect && !halftone && !unscaled && dw > 0 && dh > 0 && sw > 0 && sh > 0 &&
+        sbm->bits == 32 && dst->bits == 32 && sbm->pixels && dst->pixels &&
+        std::memcmp(sbm->masks, dst->masks, sizeof sbm->masks) == 0 &&
+        !(src->stretchBlt && mode == COLORONCOLOR && aw == 1 && asw > 1) && sx >= 0 && sy >= 0 &&
+        int64_t{sx} + asw <= sbm->width && int64_t{sy} + ash <= sbm->height) {
+        if (cx0 >= cx1 || cy0 >= cy1) return true;
+        const size_t n = static_cast<size_t>(cx1 - cx0);
+        std::vector<int> c0(n), c1(n);
+        bool wide = false;  // some destination pixel merges several source columns
+        bool span2 = true;  // none merges more than two
+        for (int i = cx0; i < cx1; ++i) {
+            int lo, hi;
+            if (merge) MergeSpan(i, asw, aw, true, lo, hi);
+            else lo = Nearest(i, asw, aw, true), hi = lo + 1;
+            c0[static_cast<size_t>(i - cx0)] = sx + lo, c1[static_cast<size_t>(i - cx0)] = sx + hi;
+            wide = wide || hi - lo > 1;
+            span2 = span2 && hi - lo <= 2;
+        }
+        const bool both = mode == BLACKONWHITE;
+        // one source row merged into `out` (AND for black on white, else OR),
+        // a destination pixel's span of columns at a time
+        auto merged = [&](auto op, const uint32_t *srow, uint32_t *out, bool first) {
+            const int *lo = c0.data(), *hi = c1.data();
+            const uint32_t start = both ? mask : 0u;
+            if (span2) {
+                // spans of one or two columns: their first and last, no loop
+                for (size_t k = 0; k < n; ++k) {
+                    const uint32_t v = op(srow[lo[k]], srow[hi[k] - 1]);
+                    out[k] = first ? op(start, v) : op(out[k], v);
+                }
+                return;
+            }
+            for (size_t k = 0; k < n; ++k) {
+                const uint32_t *q = srow + lo[k], *e = srow + hi[k];
+                uint32_t v = first ? start : out[k];
+                for (; e - q >= 8; q += 8)
+                    v = op(v, op(op(op(q[0], q[1]), op(q[2], q[3])), op(op(q[4], q[5]), op(q[6], q[7]))));
+                for (; q < e; ++q) v = op(v, *q);
+                out[k] = v;
+            }
+        };
+        auto mergeRow = [&](const uint32_t *srow, uint32_t *out, bool first) {
+            if (both) merged([](uint32_t u, uint32_t v) { return u & v; }, srow, out, first);
+            else merged([](uint32_t u, uint32_t v) { return u | v; }, srow, out, first);
+        };
+        std::vector<uint32_t> acc(n);
+        for (int j = cy0; j < cy1; ++j) {
+            int b0, b1;
+            if (merge) MergeSpan(j, ash, ah, false, b0, b1);
+            else b0 = Nearest(j, ash, ah, false), b1 = b0 + 1;
+            uint32_t *drow = reinterpret_cast<uint32_t *>(RowOf(*dst, y + j)) + x + cx0;
+            auto srowOf = [&](int b) { return reinterpret_cast<const uint32_t *>(RowOf(*sbm, sy + b)); };
+            if (!merge || (b1 - b0 == 1 && !wide)) {
+                const uint32_t *srow = srowOf(b0);
+                for (size_t k = 0; k < n; ++k) drow[k] = srow[c0[k]] & mask;
+                continue;
+            }
+            for (int b = b0; b < b1; ++b) mergeRow(srowOf(b), acc.data(), b == b0);
+            for (size_t k = 0; k < n; ++k) drow[k] = acc[k] & mask;
+        }
+        return true;
+    }
     // A 1:1 one-bit source whose 0 bits leave the destination as it is (a
     // mask blitted with a pattern): runs of 0 bits are skipped whole.
     bool skipZeros = src && sbm->bits == 1 && !merge && !halftone && dw == sw && dh == sh && dw > 0 && dh > 0;

@@ -136,8 +136,10 @@ YXPLAT_API int SelectClipRgn(HDC hDC, HRGN hRgn) {
     const int type = SelectClipRgnImpl(hDC, hRgn);
     RECT box{};
     if (hRgn) GetRgnBox(hRgn, &box);
-    LogBlt(YX_GDILOG_SELECTCLIPRGN, hDC, box.left, box.top, box.right - box.left, box.bottom - box.top, nullptr, 0, 0, 0,
-           0, 0, type);
+    // the log's sizes held to int: a region may span the whole coordinate range
+    auto span = [](LONG a, LONG b) { return static_cast<int>(std::min<int64_t>(int64_t{b} - a, INT32_MAX)); };
+    LogBlt(YX_GDILOG_SELECTCLIPRGN, hDC, box.left, box.top, span(box.left, box.right), span(box.top, box.bottom), nullptr,
+           0, 0, 0, 0, 0, type);
     return type;
 }
 

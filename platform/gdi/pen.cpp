@@ -1114,7 +1114,8 @@ YXPLAT_API BOOL PolyPolygon(HDC hDC, const POINT *pPoints, const int *pCounts, i
     const std::vector<POINT> pts = ToDevice(*dc, pPoints, static_cast<size_t>(total));
     Canvas c(*dc);
     Region fill;
-    if (PolyPolygonRegion(fill, pts.data(), pCounts, nPolygons, dc->polyFillMode)) {
+    // the rows of the surface are all a fill can reach
+    if (PolyPolygonRegion(fill, pts.data(), pCounts, nPolygons, dc->polyFillMode, 0, c.bm.height)) {
         // a wide pen's band is left out of the fill, as for Rectangle, so
         // that a mixing ROP2 meets each pixel once
         std::shared_ptr<Pen> keep;

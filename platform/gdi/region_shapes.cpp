@@ -45,7 +45,8 @@ void Normalise(std::vector<int> &x) {
 
 } // namespace
 
-bool PolyPolygonRegion(Region &r, const POINT *pts, const int *counts, int nPolys, int mode) {
+bool PolyPolygonRegion(Region &r, const POINT *pts, const int *counts, int nPolys, int mode, int64_t rowLo,
+                       int64_t rowHi) {
     r.bands.clear();
     r.xs.clear();
     std::vector<Edge> edges;
@@ -72,7 +73,7 @@ bool PolyPolygonRegion(Region &r, const POINT *pts, const int *counts, int nPoly
     std::vector<std::pair<int64_t, int>> cross;
     std::vector<int> row;
     size_t next = 0;
-    for (int64_t y = minY; y < maxY; ++y) {
+    for (int64_t y = std::max(minY, rowLo), end = std::min(maxY, rowHi); y < end; ++y) {
         while (next < edges.size() && edges[next].y1 <= y) active.push_back(&edges[next++]);
         active.erase(std::remove_if(active.begin(), active.end(), [y](const Edge *e) { return e->y2 <= y; }),
                      active.end());

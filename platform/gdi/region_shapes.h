@@ -11,7 +11,10 @@ namespace yx::plat {
 constexpr int64_t kMaxShapeRows = int64_t(1) << 24;
 
 // false when the shape is too tall to build.
-bool PolyPolygonRegion(Region &r, const POINT *pts, const int *counts, int nPolys, int mode);
+// Only the rows [rowLo, rowHi) are made when a caller needs no more (a fill
+// of a surface that shows only those).
+bool PolyPolygonRegion(Region &r, const POINT *pts, const int *counts, int nPolys, int mode,
+                       int64_t rowLo = INT64_MIN, int64_t rowHi = INT64_MAX);
 bool RoundRectRegion(Region &r, int left, int top, int right, int bottom, int ew, int eh);
 
 // The pixels of r that have a 4-neighbour outside it (region.cpp).

@@ -15,6 +15,9 @@ std::atomic<DWORD> g_testConnectMs{0}, g_testReceiveMs{0};
 
 constexpr DWORD kDefaultConnectMs = 60000;
 constexpr DWORD kDefaultReceiveMs = 60000;
+// What a new session starts with: set for the whole process through a null
+// handle, as libraries that open sessions of their own need.
+std::atomic<DWORD> g_connectMs{kDefaultConnectMs}, g_receiveMs{kDefaultReceiveMs};
 
 void LockShare(CURL *, curl_lock_data data, curl_lock_access, void *user) {
     static_cast<Session *>(user)->locks[data].lock();
@@ -24,6 +27,15 @@ void UnlockShare(CURL *, curl_lock_data data, void *user) { static_cast<Session 
 bool Unreserved(unsigned char ch) {
     return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-' ||
            ch == '.' || ch == '_' || ch == '~';
+}
+
+// A timeout option's value in real time, bounded: 0 and "infinite" become the
+// default.
+bool TimeoutValue(DWORD option, const void *p, DWORD size, DWORD *ms) {
+    if (!p || size < sizeof(DWORD)) return Fail(ERROR_INSUFFICIENT_BUFFER);
+    memcpy(ms, p, sizeof *ms);
+    if (*ms == 0 || *ms > 3600000) *ms = option == INTERNET_OPTION_CONNECT_TIMEOUT ? kDefaultConnectMs : kDefaultReceiveMs;
+    return true;
 }
 
 } // namespace
@@ -182,8 +194,8 @@ YXPLAT_API HINTERNET InternetOpenA(LPCSTR pszAgent, DWORD dwAccessType, LPCSTR p
     Curl().share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     Curl().share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     DWORD tc = g_testConnectMs.load(), tr = g_testReceiveMs.load();
-    s->connectMs = tc ? tc : kDefaultConnectMs;
-    s->receiveMs = tr ? tr : kDefaultReceiveMs;
+    s->connectMs = tc ? tc : g_connectMs.load();
+    s->receiveMs = tr ? tr : g_receiveMs.load();
     return Publish(s);
 }
 
@@ -233,6 +245,15 @@ YXPLAT_API BOOL InternetCloseHandle(HINTERNET hInternet) {
 }
 
 YXPLAT_API BOOL InternetSetOptionA(HINTERNET hInternet, DWORD dwOption, LPVOID pBuffer, DWORD dwBufferLength) {
+    const bool timeout = dwOption == INTERNET_OPTION_CONNECT_TIMEOUT || dwOption == INTERNET_OPTION_SEND_TIMEOUT ||
+                         dwOption == INTERNET_OPTION_RECEIVE_TIMEOUT;
+    if (!hInternet && timeout) {
+        // the process's defaults for the sessions opened after
+        DWORD ms;
+        if (!TimeoutValue(dwOption, pBuffer, dwBufferLength, &ms)) return FALSE;
+        (dwOption == INTERNET_OPTION_CONNECT_TIMEOUT ? g_connectMs : g_receiveMs).store(ms);
+        return TRUE;
+    }
     std::shared_ptr<KernelObject> obj = KernelTable().Get(FromHandle(hInternet));
     if (!obj || obj->kind != KernelKind::Internet) return Fail(ERROR_INVALID_HANDLE);
     auto io = std::static_pointer_cast<Object>(obj);
@@ -254,12 +275,8 @@ YXPLAT_API BOOL InternetSetOptionA(HINTERNET hInternet, DWORD dwOption, LPVOID p
     case INTERNET_OPTION_CONNECT_TIMEOUT:
     case INTERNET_OPTION_SEND_TIMEOUT:
     case INTERNET_OPTION_RECEIVE_TIMEOUT: {
-        if (!pBuffer || dwBufferLength < sizeof(DWORD)) return Fail(ERROR_INSUFFICIENT_BUFFER);
         DWORD ms;
-        memcpy(&ms, pBuffer, sizeof ms);
-        // real time, bounded: 0 and "infinite" become the default
-        if (ms == 0 || ms > 3600000) ms = dwOption == INTERNET_OPTION_CONNECT_TIMEOUT ? kDefaultConnectMs
-                                                                                      : kDefaultReceiveMs;
+        if (!TimeoutValue(dwOption, pBuffer, dwBufferLength, &ms)) return FALSE;
         DWORD *target = nullptr;
         if (io->ikind == Kind::Session) {
             auto s = std::static_pointer_cast<Session>(io);

@@ -963,6 +963,83 @@ TEST_F(Dcs, SourceCopiesThroughAClipOfManyRuns) {
     }
 }
 
+// A copy within one bitmap (a scroll) moves its rows in place: the same
+// bytes as the copy from a second bitmap holding the picture before, in
+// every direction, on 8, 24 and 32 bits, with and without a clip rectangle.
+TEST_F(Dcs, CopiesWithinOneBitmapEqualCopiesFromASecond) {
+    constexpr int W = 37, H = 23;
+    RGBQUAD pal[256];
+    for (int i = 0; i < 256; ++i) pal[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(255 - i), static_cast<BYTE>(i * 7), 0};
+    const POINT moves[] = {{3, 0}, {-4, 0}, {0, 5}, {0, -2}, {6, 7}, {-5, -3}, {2, -6}, {-1, 4}, {40, 0}};
+    for (int bpp : {8, 24, 32})
+        for (bool clipped : {false, true})
+            for (const POINT &m : moves) {
+                void *bits, *before;
+                HBITMAP a = Dib(W, H, bpp, &bits, bpp == 8 ? pal : nullptr, bpp == 8 ? 256 : 0);
+                HBITMAP b = Dib(W, H, bpp, &before, bpp == 8 ? pal : nullptr, bpp == 8 ? 256 : 0);
+                const size_t bytes = static_cast<size_t>(Stride(W, bpp)) * H;
+                for (size_t i = 0; i < bytes; ++i) static_cast<BYTE *>(bits)[i] = static_cast<BYTE>(i * 31 + 7);
+                std::memcpy(before, bits, bytes);
+                HGDIOBJ od = Sel(ddc, a), os = Sel(sdc, b);
+                std::vector<std::vector<BYTE>> out;
+                for (HDC from : {ddc, sdc}) {
+                    std::memcpy(bits, before, bytes);
+                    if (clipped) IntersectClipRect(ddc, 2, 1, W - 3, H - 2);
+                    ASSERT_TRUE(BitBlt(ddc, m.x, m.y, W, H, from, 0, 0, SRCCOPY));
+                    SelectClipRgn(ddc, nullptr);
+                    out.emplace_back(static_cast<BYTE *>(bits), static_cast<BYTE *>(bits) + bytes);
+                }
+                EXPECT_TRUE(out[0] == out[1]) << bpp << " bits, clip " << clipped << ", by " << m.x << "," << m.y;
+                Sel(ddc, od), Sel(sdc, os);
+                Del(a), Del(b);
+            }
+}
+
+// Stretches between 32-bit surfaces (the whole-row way) give the bytes of
+// the pixel-by-pixel engine, which a clip of two rectangles takes them to:
+// shrinking and growing on either axis, in the three stretch modes, to one
+// column, from inside the source, partly off the destination.
+TEST_F(Dcs, ThirtyTwoBitStretchesTakeTheBytesOfThePixelByPixelEngine) {
+    constexpr int SW = 41, SH = 29, DW = 60, DH = 50;
+    void *sbits;
+    HBITMAP src = Dib(SW, SH, 32, &sbits);
+    for (size_t i = 0; i < static_cast<size_t>(SW) * SH * 4; ++i)
+        static_cast<BYTE *>(sbits)[i] = static_cast<BYTE>((i * 2654435761u) >> 13);
+    HGDIOBJ so = Sel(sdc, src);
+    struct Case {
+        int x, y, w, h, sx, sy, sw, sh;
+    } cases[] = {{0, 0, 13, 29, 0, 0, 41, 29}, {2, 3, 41, 9, 0, 0, 41, 29},  {1, 1, 7, 5, 3, 2, 37, 26},
+                 {0, 0, 57, 47, 0, 0, 41, 29}, {4, 0, 50, 11, 5, 4, 20, 25}, {3, 2, 1, 20, 0, 0, 41, 29},
+                 {-5, -3, 30, 40, 1, 1, 39, 20}, {10, 10, 23, 17, 8, 6, 23, 17}};
+    for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR})
+        for (const Case &c : cases) {
+            std::vector<std::vector<BYTE>> out;
+            for (bool generic : {false, true}) {
+                void *dbits;
+                HBITMAP dst = Dib(DW, DH, 32, &dbits);
+                for (size_t i = 0; i < static_cast<size_t>(DW) * DH * 4; ++i) static_cast<BYTE *>(dbits)[i] = 0x5A;
+                HGDIOBJ old = Sel(ddc, dst);
+                HRGN rgn = CreateRectRgn(0, 0, DW - 2, DH);
+                HRGN dot = CreateRectRgn(DW - 1, 0, DW, 1);
+                CombineRgn(rgn, rgn, dot, RGN_OR);
+                if (generic) SelectClipRgn(ddc, rgn);
+                else IntersectClipRect(ddc, 0, 0, DW - 2, DH);
+                SetStretchBltMode(ddc, mode);
+                ASSERT_TRUE(StretchBlt(ddc, c.x, c.y, c.w, c.h, sdc, c.sx, c.sy, c.sw, c.sh, SRCCOPY));
+                SelectClipRgn(ddc, nullptr);
+                out.emplace_back(static_cast<BYTE *>(dbits), static_cast<BYTE *>(dbits) + static_cast<size_t>(DW) * DH * 4);
+                Sel(ddc, old);
+                Del(dst);
+                Del(rgn);
+                Del(dot);
+            }
+            ASSERT_TRUE(out[0] == out[1]) << "mode " << mode << " to " << c.w << "x" << c.h << " from " << c.sw << "x"
+                                          << c.sh;
+        }
+    Sel(sdc, so);
+    Del(src);
+}
+
 // 24-bit rows widened onto 32-bit device bitmaps and window surfaces, and
 // 32-bit rows narrowed onto a 24-bit device bitmap, hold the source's
 // blue, green and red with a zero fourth byte, as onto a DIB; odd widths

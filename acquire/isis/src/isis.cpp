@@ -513,12 +513,17 @@ YX_API int Y_ISISAcquireMulti(HWND hWnd, const char *pszFile, uint32_t uFlags, i
     if (!buffer) return YX_ERR_NO_MEMORY;
     int result = YX_OK;
     int32_t last = 0;
+    // the pages scanned (and written, unless bit 1 asks for no file); the
+    // driver's own count replaces it when the callback stops a counted scan
+    int done = 0;
+    bool counted = false;
     for (int page = 1; paper & 2; ++page) {
         const int32_t r = g_manager.PixRunZone(&t->Driver, buffer, kDataBuffer);
         if (r < 0) {
             result = t->nStatus == 1 ? MapIsisError(r) : t->nStatus;
             break;
         }
+        ++done;
         if (pfnCallback) {
             const int answer = pfnCallback(&bitmap, page, current.c_str(), pUserData);
             if (answer < 1) {
@@ -527,6 +532,7 @@ YX_API int Y_ISISAcquireMulti(HWND hWnd, const char *pszFile, uint32_t uFlags, i
                     Send(t, 0x321, 1293, 0);
                     const int32_t count = Send(t, 0x606, 0, 0);
                     if (pnPages) *pnPages = count;
+                    counted = true;
                 }
                 result = answer;
                 break;
@@ -542,6 +548,7 @@ YX_API int Y_ISISAcquireMulti(HWND hWnd, const char *pszFile, uint32_t uFlags, i
         t->Save.pszFile = (uFlags & 2) ? nullptr : current.c_str();
     }
     std::free(buffer);
+    if (pnPages && !counted) *pnPages = done;
     if (bitmap.uFlags & BITMAP_ALLOCATED) Y_FreeBitmap(&bitmap);
     e.Unload();
     t->Save.pszFile = nullptr;

@@ -210,10 +210,13 @@ TEST_F(Isis, MultiPageNamesCallbacksAndFiles) {
     ASSERT_EQ(Y_ISISAcquireMulti(nullptr, out.File("page.tif").c_str(), 0, 100, 0, &pages, nullptr, nullptr), 1);
     for (const char *n : {"page0001.tif", "page0002.tif", "page0003.tif"})
         EXPECT_EQ(access(out.File(n).c_str(), F_OK), 0) << n;
-    // the same pages into one file, each equal to its own file
-    YxIsisSetPages(3, 1, YXIS_PAGES_PATTERN);
+    EXPECT_EQ(pages, 3);
+    // a 10-page feeder into one file, each page equal to its own file
+    YxIsisSetPages(10, 1, YXIS_PAGES_PATTERN);
+    pages = -1;
     ASSERT_EQ(Y_ISISAcquireMulti(nullptr, out.File("all.tif").c_str(), 0, FILE_TIF, 1, &pages, nullptr, nullptr), 1);
-    EXPECT_EQ(Capture("tiffinfo '" + out.File("all.tif") + "' 2>/dev/null | grep -c 'TIFF Directory'"), "3\n");
+    EXPECT_EQ(pages, 10);
+    EXPECT_EQ(Capture("tiffinfo '" + out.File("all.tif") + "' 2>/dev/null | grep -c 'TIFF Directory'"), "10\n");
     pnm_oracle::Run("cd '" + out.path + "' && tiffsplit all.tif part_");
     for (const char *p : {"aaa", "aab", "aac"}) {
         const std::string page = std::string("page000") + char('1' + (p[2] - 'a')) + ".tif";
@@ -227,6 +230,7 @@ TEST_F(Isis, MultiPageNamesCallbacksAndFiles) {
         g_names.clear();
         EXPECT_EQ(Y_ISISAcquireMulti(nullptr, nullptr, 2, 100, 0, &pages, Record, &answer), answer);
         EXPECT_EQ(g_names, (std::vector<std::string>{"noname0001", "noname0002"}));
+        EXPECT_EQ(pages, 2) << "the page the callback stopped on was scanned";
     }
     // the last "." splits the name, also one inside a folder name
     YxIsisSetPages(1, 0, YXIS_PAGES_PATTERN);

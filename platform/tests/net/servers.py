@@ -196,6 +196,10 @@ def hostile_server(argv):
             elif mode == "http-short-body":
                 read_request(conn)
                 conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"y" * 1000)
+            elif mode == "http-stalled-body":
+                read_request(conn)
+                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + b"y" * 1000)
+                time.sleep(3600)
             elif mode == "http-close":
                 read_request(conn)
             elif mode == "http-endless-header":

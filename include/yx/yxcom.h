@@ -1122,6 +1122,18 @@ YXPLAT_API LONG YxComTokenFor(IUnknown *punk);
 YXPLAT_API IUnknown *YxComTokenLookup(LONG token);
 YXPLAT_API void YxComTokenRevoke(IUnknown *punk);
 
+/* ---- single precision for script values ------------------------------------------
+ * Rounded to single precision as a store into a float rounds it; beyond the
+ * float range an infinity, without an undefined conversion (NaN stays NaN). */
+static inline double YxSatToSingle(double v) {
+    if (v >= 0x1.ffffffp127) return __builtin_inf();
+    if (v <= -0x1.ffffffp127) return -__builtin_inf();
+    return (double)(float)v;
+}
+/* Rounded to single precision, then truncated toward zero with clamping as
+ * YxSatFromDouble. */
+static inline LONG YxSatFromSingle(double v, int *clamped) { return YxSatFromDouble(YxSatToSingle(v), clamped); }
+
 /* ---- bitmap hand-over values ------------------------------------------------------
  * The global blocks the toolkit gives out as the integer value of a Bitmap
  * property: a hand-over block (YXHANDOVER_BLOCK) or a bare bitmap record

@@ -105,6 +105,8 @@ YXPLAT_API HRESULT YxComGetTypeInfo(const YxComTypeData *type, ITypeInfo **pp);
 YXPLAT_API HRESULT YxComCreateTypeLib(const YxComTypeLibData *lib, ITypeLib **pp);
 // Sets the thread's error information and answers hr.
 YXPLAT_API HRESULT YxComRaise(HRESULT hr, const OLECHAR *source, const OLECHAR *description);
+// The same, naming the interface that raised it (null: none).
+YXPLAT_API HRESULT YxComRaiseFor(HRESULT hr, const IID *iid, const OLECHAR *source, const OLECHAR *description);
 
 // ---- modules ----------------------------------------------------------------
 // Each server module (and the platform itself) has one; YX_COM_DEFINE_MODULE()

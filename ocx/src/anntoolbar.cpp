@@ -17,7 +17,7 @@ class CAnnToolbar final : public YxComObjectRoot, public IAnnToolbarUnbuilt {
 public:
     static constexpr bool kAggregatable = false;
     explicit CAnnToolbar(IUnknown *outer, CYorlCtrl *owner = nullptr) : YxComObjectRoot(outer), m_owner(owner) {
-        m_handOver = GlobalAlloc(GHND, sizeof(BitmapHandOver));
+        m_handOver = GlobalAlloc(GHND, sizeof(BITMAPHANDOVER));
         if (m_handOver) YxHandOverRecord(m_handOver, YXHANDOVER_BLOCK);
     }
     YX_COM_IUNKNOWN
@@ -401,7 +401,7 @@ private:
         m_records = nullptr;
         m_held = 0;
     }
-    static int Notify(int code, BitmapHandOver *block, void *owner) {
+    static int Notify(int code, BITMAPHANDOVER *block, void *owner) {
         auto *self = static_cast<CAnnToolbar *>(owner);
         (void)block;
         if (code == 1 || code == 3) {
@@ -417,13 +417,13 @@ private:
         if (HRESULT hr = Button(i, &b); hr != S_OK) return hr;
         struct_YORL_Bitmap *bm = down ? b->bitmapDown : b->bitmap;
         if (!bm || !(bm->uFlags & 1) || !m_handOver) return S_OK;
-        if (auto *h = static_cast<BitmapHandOver *>(GlobalLock(m_handOver))) {
-            std::memcpy(h->magic, "yorl", 4);
-            h->size = kHandOverSize;
-            h->bitmap = bm;
-            h->callback = &CAnnToolbar::Notify;
-            h->owner = this;
-            h->changeFlags = 0;
+        if (auto *h = static_cast<BITMAPHANDOVER *>(GlobalLock(m_handOver))) {
+            h->uMagic = BITMAPHANDOVER_MAGIC;
+            h->uSize = BITMAPHANDOVER_SIZE;
+            h->pBitmap = bm;
+            h->pfnCallback = &CAnnToolbar::Notify;
+            h->pOwner = this;
+            h->uFlags = 0;
             GlobalUnlock(m_handOver);
             *p = static_cast<OLE_HANDLE>(reinterpret_cast<uintptr_t>(m_handOver));
         }
@@ -447,8 +447,8 @@ private:
         void *mem = kind ? GlobalLock(h) : nullptr;
         struct_YORL_Bitmap *src = nullptr;
         if (mem && kind == YXHANDOVER_BLOCK) {
-            auto *blk = static_cast<BitmapHandOver *>(mem);
-            if (GlobalSize(h) >= sizeof *blk && std::memcmp(blk->magic, "yorl", 4) == 0) src = blk->bitmap;
+            auto *blk = static_cast<BITMAPHANDOVER *>(mem);
+            if (GlobalSize(h) >= sizeof *blk && blk->uMagic == BITMAPHANDOVER_MAGIC) src = blk->pBitmap;
         } else if (mem && GlobalSize(h) >= sizeof(struct_YORL_Bitmap)) {
             src = static_cast<struct_YORL_Bitmap *>(mem);
         }

@@ -42,7 +42,7 @@ CYorlCtrl::CYorlCtrl(IUnknown *outer) : YxComControl(outer, kInfo), m_bitmapPath
         m_bitmapMem[i] = GlobalAlloc(GHND, sizeof(struct_YORL_Bitmap));
         *records[i] = m_bitmapMem[i] ? static_cast<struct_YORL_Bitmap *>(GlobalLock(m_bitmapMem[i])) : nullptr;
     }
-    m_handOver = GlobalAlloc(GHND, sizeof(BitmapHandOver));
+    m_handOver = GlobalAlloc(GHND, sizeof(BITMAPHANDOVER));
     if (m_handOver) YxHandOverRecord(m_handOver, YXHANDOVER_BLOCK);
     m_panWinTitle = SysAllocString(u"PanWindow");
     HDC screen = GetDC(nullptr);

@@ -232,13 +232,13 @@ HRESULT CYorlCtrl::get_DocCleanBitmap(OLE_HANDLE *p) {
     *p = 0;
     if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
     if (!m_proc.holder || !(m_proc.holder->uFlags & 1) || !m_proc.holderBlock) return S_OK;
-    if (auto *b = static_cast<BitmapHandOver *>(GlobalLock(m_proc.holderBlock))) {
-        std::memcpy(b->magic, "yorl", 4);
-        b->size = kHandOverSize;
-        b->bitmap = m_proc.holder;
-        b->callback = nullptr;
-        b->owner = this;
-        b->changeFlags = 0;
+    if (auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(m_proc.holderBlock))) {
+        b->uMagic = BITMAPHANDOVER_MAGIC;
+        b->uSize = BITMAPHANDOVER_SIZE;
+        b->pBitmap = m_proc.holder;
+        b->pfnCallback = nullptr;
+        b->pOwner = this;
+        b->uFlags = 0;
         GlobalUnlock(m_proc.holderBlock);
         *p = HandleValue(m_proc.holderBlock);
     }

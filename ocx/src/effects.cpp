@@ -107,9 +107,9 @@ ResolvedBitmap::ResolvedBitmap(OLE_HANDLE value) {
     if (!p) return;
     m_mem = h;
     if (kind == YXHANDOVER_BLOCK) {
-        auto *b = static_cast<BitmapHandOver *>(p);
-        if (GlobalSize(h) >= sizeof *b && std::memcmp(b->magic, "yorl", 4) == 0 && b->size == kHandOverSize)
-            m_bitmap = b->bitmap;
+        auto *b = static_cast<BITMAPHANDOVER *>(p);
+        if (GlobalSize(h) >= sizeof *b && b->uMagic == BITMAPHANDOVER_MAGIC && b->uSize == BITMAPHANDOVER_SIZE)
+            m_bitmap = b->pBitmap;
     } else if (GlobalSize(h) >= sizeof(struct_YORL_Bitmap)) {
         m_bitmap = static_cast<struct_YORL_Bitmap *>(p);
     }

@@ -230,8 +230,8 @@ HRESULT CYorlCtrl::put_Floater(OLE_HANDLE v) {
         void *p = kind ? GlobalLock(h) : nullptr;
         struct_YORL_Bitmap *src = nullptr;
         if (p && kind == YXHANDOVER_BLOCK) {
-            auto *b = static_cast<BitmapHandOver *>(p);
-            if (GlobalSize(h) >= sizeof *b && std::memcmp(b->magic, "yorl", 4) == 0) src = b->bitmap;
+            auto *b = static_cast<BITMAPHANDOVER *>(p);
+            if (GlobalSize(h) >= sizeof *b && b->uMagic == BITMAPHANDOVER_MAGIC) src = b->pBitmap;
         } else if (p && GlobalSize(h) >= sizeof(struct_YORL_Bitmap)) {
             src = static_cast<struct_YORL_Bitmap *>(p);
         }

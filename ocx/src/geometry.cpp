@@ -85,7 +85,7 @@ int CYorlCtrl::ScaleToPixels(double v, bool size, bool vertical) {
         return 0;
     }
     if (r > 2147483648.0 || r < -2147483648.0) OverflowError();
-    return ClampToInt(static_cast<double>(static_cast<float>(r)));
+    return YxSatFromSingle(r, nullptr);
 }
 
 double CYorlCtrl::PixelsToScale(double p, bool size, bool vertical) {
@@ -109,10 +109,7 @@ double CYorlCtrl::PixelsToScale(double p, bool size, bool vertical) {
         return 0;
     }
     // a huge user scale can put the value beyond single precision: infinity
-    // then, as the rounding would give it, without an undefined conversion
-    constexpr double kMax = std::numeric_limits<float>::max();
-    if (r > kMax || r < -kMax) return r > 0 ? HUGE_VAL : -HUGE_VAL;
-    return static_cast<float>(r);
+    return YxSatToSingle(r);
 }
 
 SIZE CYorlCtrl::ClientSizeWithBars() const {

@@ -11,15 +11,15 @@ HGLOBAL HandleOf(OLE_HANDLE v) { return reinterpret_cast<HGLOBAL>(static_cast<ui
 
 // The record a recorded value designates while h is locked (p its memory),
 // or null for anything the toolkit did not give out.
-struct_YORL_Bitmap *RecordOf(HGLOBAL h, void *p, BitmapHandOver **block) {
+struct_YORL_Bitmap *RecordOf(HGLOBAL h, void *p, BITMAPHANDOVER **block) {
     *block = nullptr;
     const int kind = YxHandOverKind(h);
     if (!p || !kind) return nullptr;
     if (kind == YXHANDOVER_BLOCK) {
-        auto *b = static_cast<BitmapHandOver *>(p);
-        if (GlobalSize(h) < sizeof *b || std::memcmp(b->magic, "yorl", 4) != 0 || b->size != kHandOverSize) return nullptr;
+        auto *b = static_cast<BITMAPHANDOVER *>(p);
+        if (GlobalSize(h) < sizeof *b || b->uMagic != BITMAPHANDOVER_MAGIC || b->uSize != BITMAPHANDOVER_SIZE) return nullptr;
         *block = b;
-        return b->bitmap;
+        return b->pBitmap;
     }
     return GlobalSize(h) >= sizeof(struct_YORL_Bitmap) ? static_cast<struct_YORL_Bitmap *>(p) : nullptr;
 }
@@ -73,7 +73,7 @@ void CYorlCtrl::TakenAway() {
     RefreshStep();
 }
 
-int CYorlCtrl::HandOverCallback(int code, BitmapHandOver *, void *owner) {
+int CYorlCtrl::HandOverCallback(int code, BITMAPHANDOVER *, void *owner) {
     auto *self = static_cast<CYorlCtrl *>(owner);
     if (!self) return -13;
     if (code == 1) {
@@ -85,8 +85,8 @@ int CYorlCtrl::HandOverCallback(int code, BitmapHandOver *, void *owner) {
         self->Sync();
         self->AutoRects(false, nullptr, true);
         uint32_t flags = 0;
-        if (auto *own = static_cast<BitmapHandOver *>(GlobalLock(self->m_handOver))) {
-            flags = own->changeFlags;
+        if (auto *own = static_cast<BITMAPHANDOVER *>(GlobalLock(self->m_handOver))) {
+            flags = own->uFlags;
             GlobalUnlock(self->m_handOver);
         }
         self->m_request |= flags;
@@ -107,13 +107,13 @@ HRESULT CYorlCtrl::get_Bitmap(OLE_HANDLE *p) {
     *p = 0;
     if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
     if (!Allocated() || !m_handOver) return S_OK;
-    if (auto *b = static_cast<BitmapHandOver *>(GlobalLock(m_handOver))) {
-        std::memcpy(b->magic, "yorl", 4);
-        b->size = kHandOverSize;
-        b->bitmap = m_bitmap;
-        b->callback = &CYorlCtrl::HandOverCallback;
-        b->owner = this;
-        b->changeFlags = 0;
+    if (auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(m_handOver))) {
+        b->uMagic = BITMAPHANDOVER_MAGIC;
+        b->uSize = BITMAPHANDOVER_SIZE;
+        b->pBitmap = m_bitmap;
+        b->pfnCallback = &CYorlCtrl::HandOverCallback;
+        b->pOwner = this;
+        b->uFlags = 0;
         GlobalUnlock(m_handOver);
         *p = static_cast<OLE_HANDLE>(reinterpret_cast<uintptr_t>(m_handOver));
     }
@@ -133,7 +133,7 @@ HRESULT CYorlCtrl::put_Bitmap(OLE_HANDLE v) {
         if (v) {
             const HGLOBAL h = HandleOf(v);
             void *mem = YxHandOverKind(h) ? GlobalLock(h) : nullptr;
-            BitmapHandOver *block = nullptr;
+            BITMAPHANDOVER *block = nullptr;
             struct_YORL_Bitmap *src = RecordOf(h, mem, &block);
             if (!src) {
                 status = -2;
@@ -145,8 +145,8 @@ HRESULT CYorlCtrl::put_Bitmap(OLE_HANDLE v) {
                     (void)dummy;
                     OLE_HANDLE own = 0;
                     get_Bitmap(&own);
-                    auto *mine = static_cast<BitmapHandOver *>(GlobalLock(m_handOver));
-                    if (block->callback) block->callback(1, mine, block->owner);
+                    auto *mine = static_cast<BITMAPHANDOVER *>(GlobalLock(m_handOver));
+                    if (block->pfnCallback) block->pfnCallback(1, mine, block->pOwner);
                     if (mine) GlobalUnlock(m_handOver);
                 }
             } else {
@@ -189,7 +189,7 @@ extern "C" YX_EXPORT int Y_GetControlBitmap(IUnknown *control, struct_YORL_Bitma
     } else {
         const HGLOBAL h = HandleOf(r.lVal);
         void *mem = r.lVal && YxHandOverKind(h) ? GlobalLock(h) : nullptr;
-        BitmapHandOver *block = nullptr;
+        BITMAPHANDOVER *block = nullptr;
         struct_YORL_Bitmap *src = RecordOf(h, mem, &block);
         status = src ? Y_CopyBitmap(bitmap, src) : -2;
         if (mem) GlobalUnlock(h);

@@ -7,6 +7,7 @@
 #include "process_table.h"
 
 #include <yx/yxcomctl.h>
+#include <yx/yxcomraster.h>
 #include <yx/yxfile.h>
 #include <yx/yxkernel.h>
 #include <yx/yxannotate.h>
@@ -21,20 +22,6 @@
 #include <vector>
 
 namespace yxocx {
-
-// The block by which bitmaps cross controls and objects as the value of
-// their Bitmap property (the size field holds 24 whatever the layout).
-struct BitmapHandOver;
-typedef int (*HANDOVERCALLBACK)(int code, BitmapHandOver *block, void *owner);
-struct BitmapHandOver {
-    char magic[4]; // "yorl"
-    int32_t size;  // 24
-    struct_YORL_Bitmap *bitmap;
-    HANDOVERCALLBACK callback;
-    void *owner;
-    uint32_t changeFlags;
-};
-constexpr int32_t kHandOverSize = 24;
 
 // ---- module ---------------------------------------------------------------------
 // The annotation engine beside this library (null when it is missing).
@@ -246,7 +233,7 @@ public:
     ANNHANDLE AnnContainer() const { return m_annContainer; }
 
     // ---- hand-over ----
-    static int HandOverCallback(int code, BitmapHandOver *block, void *owner);
+    static int HandOverCallback(int code, BITMAPHANDOVER *block, void *owner);
     void TakenAway();
     HGLOBAL HandOverBlock() const { return m_handOver; }
 

@@ -21,7 +21,7 @@ ProcessState::ProcessState() {
     }
     holderMem = GlobalAlloc(GHND, sizeof(struct_YORL_Bitmap));
     holder = holderMem ? static_cast<struct_YORL_Bitmap *>(GlobalLock(holderMem)) : nullptr;
-    holderBlock = GlobalAlloc(GHND, sizeof(BitmapHandOver));
+    holderBlock = GlobalAlloc(GHND, sizeof(BITMAPHANDOVER));
     if (holderBlock) YxHandOverRecord(holderBlock, YXHANDOVER_BLOCK);
     for (int i = 0; i < 256; ++i) remap[i] = mask[i] = hue[i] = saturation[i] = value[i] = static_cast<uint8_t>(i);
 }
@@ -74,9 +74,9 @@ struct_YORL_Bitmap *CYorlCtrl::LockHanded(OLE_HANDLE v, HGLOBAL *locked) {
     if (!p) return nullptr;
     struct_YORL_Bitmap *rec = nullptr;
     if (kind == YXHANDOVER_BLOCK) {
-        auto *b = static_cast<BitmapHandOver *>(p);
-        if (GlobalSize(h) >= sizeof *b && std::memcmp(b->magic, "yorl", 4) == 0 && b->size == kHandOverSize)
-            rec = b->bitmap;
+        auto *b = static_cast<BITMAPHANDOVER *>(p);
+        if (GlobalSize(h) >= sizeof *b && b->uMagic == BITMAPHANDOVER_MAGIC && b->uSize == BITMAPHANDOVER_SIZE)
+            rec = b->pBitmap;
     } else if (GlobalSize(h) >= sizeof(struct_YORL_Bitmap)) {
         rec = static_cast<struct_YORL_Bitmap *>(p);
     }

@@ -466,14 +466,14 @@ TEST_F(Ann, ToolbarGuardsItsValuesAndKeepsAnnToolInStep) {
     VariantInit(&up);
     VariantInit(&down);
     ASSERT_EQ(DispCall(t, u"ButtonBitmapUp", DISPATCH_PROPERTYGET, {I2(1)}, &up), S_OK);
-    auto *blk = static_cast<BitmapHandOver *>(GlobalLock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(AsLong(up)))));
+    auto *blk = static_cast<BITMAPHANDOVER *>(GlobalLock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(AsLong(up)))));
     ASSERT_NE(blk, nullptr);
-    struct_YORL_Bitmap *upRec = blk->bitmap;
+    struct_YORL_Bitmap *upRec = blk->pBitmap;
     GlobalUnlock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(AsLong(up))));
     ASSERT_EQ(DispCall(t, u"ButtonBitmapDown", DISPATCH_PROPERTYGET, {I2(1)}, &down), S_OK);
-    blk = static_cast<BitmapHandOver *>(GlobalLock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(AsLong(down)))));
-    EXPECT_NE(blk->bitmap, upRec);
-    EXPECT_EQ(blk->bitmap->nWidth, 200);
+    blk = static_cast<BITMAPHANDOVER *>(GlobalLock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(AsLong(down)))));
+    EXPECT_NE(blk->pBitmap, upRec);
+    EXPECT_EQ(blk->pBitmap->nWidth, 200);
     GlobalUnlock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(AsLong(down))));
 
     // a click on the ellipse button: with AutoSetTool AnnTool follows

@@ -669,15 +669,15 @@ TEST_F(CleanMembers, TheHolderBitmapCollectsTheRemovedDots) {
     const LONG h = Long(host, u"DocCleanBitmap");
     ASSERT_NE(h, 0);
     auto mem = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(h)));
-    auto *blk = static_cast<BitmapHandOver *>(GlobalLock(mem));
+    auto *blk = static_cast<BITMAPHANDOVER *>(GlobalLock(mem));
     ASSERT_NE(blk, nullptr);
-    EXPECT_EQ(std::memcmp(blk->magic, "yorl", 4), 0);
-    EXPECT_EQ(blk->size, 24);
-    EXPECT_EQ(blk->callback, nullptr);
-    ASSERT_NE(blk->bitmap, nullptr);
-    EXPECT_TRUE(Y_BitmapHasRgn(blk->bitmap));
+    EXPECT_EQ(blk->uMagic, BITMAPHANDOVER_MAGIC);
+    EXPECT_EQ(blk->uSize, 24u);
+    EXPECT_EQ(blk->pfnCallback, nullptr);
+    ASSERT_NE(blk->pBitmap, nullptr);
+    EXPECT_TRUE(Y_BitmapHasRgn(blk->pBitmap));
     int area = 0;
-    EXPECT_EQ(Y_GetBitmapRgnArea(blk->bitmap, &area), 1);
+    EXPECT_EQ(Y_GetBitmapRgnArea(blk->pBitmap, &area), 1);
     EXPECT_EQ(area, 5 * 4) << "five dots of 2 x 2";
     GlobalUnlock(mem);
     // setting it, to any value, clears the holder
@@ -1059,10 +1059,10 @@ TEST_F(ProcessMembers, MinMaxValuesAreScannedOnce) {
     VariantInit(&h);
     ASSERT_EQ(host.Get(u"Bitmap", &h), S_OK);
     auto mem = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(h.lVal)));
-    auto *blk = static_cast<BitmapHandOver *>(GlobalLock(mem));
+    auto *blk = static_cast<BITMAPHANDOVER *>(GlobalLock(mem));
     ASSERT_NE(blk, nullptr);
     const uint16_t big[1] = {900};
-    Y_PutBitmapRowCol(blk->bitmap, reinterpret_cast<const BYTE *>(big), 2, 2, 2);
+    Y_PutBitmapRowCol(blk->pBitmap, reinterpret_cast<const BYTE *>(big), 2, 2, 2);
     GlobalUnlock(mem);
     EXPECT_EQ(Code(host, u"GetMinMaxVal", {}), 0);
     EXPECT_EQ(Long(host, u"MaxVal"), 170);

@@ -558,8 +558,8 @@ TEST_F(View, ByReferenceMovesTheImageAndByCopyDoesNot) {
     ASSERT_NE(h.lVal, 0);
     auto dataOf = [](LONG handle) {
         auto g = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(handle)));
-        auto *blk = static_cast<BitmapHandOver *>(GlobalLock(g));
-        void *d = blk ? blk->bitmap->pData : nullptr;
+        auto *blk = static_cast<BITMAPHANDOVER *>(GlobalLock(g));
+        void *d = blk ? blk->pBitmap->pData : nullptr;
         GlobalUnlock(g);
         return d;
     };
@@ -627,12 +627,12 @@ TEST_F(View, ForgedFreedAndRandomValuesAreRefused) {
     const LONG freedValue = static_cast<LONG>(reinterpret_cast<uintptr_t>(freed));
     GlobalFree(freed);
     // a real block of memory shaped like a hand-over block but not given out by the toolkit
-    HGLOBAL forged = GlobalAlloc(GHND, sizeof(BitmapHandOver));
-    auto *fb = static_cast<BitmapHandOver *>(GlobalLock(forged));
-    std::memcpy(fb->magic, "yorl", 4);
-    fb->size = 24;
-    fb->bitmap = reinterpret_cast<struct_YORL_Bitmap *>(0x1234);
-    fb->callback = reinterpret_cast<HANDOVERCALLBACK>(0x5678);
+    HGLOBAL forged = GlobalAlloc(GHND, sizeof(BITMAPHANDOVER));
+    auto *fb = static_cast<BITMAPHANDOVER *>(GlobalLock(forged));
+    fb->uMagic = BITMAPHANDOVER_MAGIC;
+    fb->uSize = 24;
+    fb->pBitmap = reinterpret_cast<struct_YORL_Bitmap *>(0x1234);
+    fb->pfnCallback = reinterpret_cast<BITMAPHANDOVERCALLBACK>(0x5678);
     GlobalUnlock(forged);
     const LONG forgedValue = static_cast<LONG>(reinterpret_cast<uintptr_t>(forged));
     for (LONG v : {freedValue, forgedValue, LONG(0x12345678), LONG(-7), LONG(1)}) {
@@ -835,10 +835,10 @@ TEST_F(View, PaletteIsBuiltOncePerColourChange) {
     VariantInit(&h);
     ASSERT_EQ(host.Get(u"Bitmap", &h), S_OK);
     auto g = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(h.lVal)));
-    auto *blk = static_cast<BitmapHandOver *>(GlobalLock(g));
+    auto *blk = static_cast<BITMAPHANDOVER *>(GlobalLock(g));
     ASSERT_NE(blk, nullptr);
     for (auto &q : pal) q.rgbRed = 0xC0;
-    ASSERT_EQ(Y_PutBitmapColors(blk->bitmap, 0, 256, pal), 1);
+    ASSERT_EQ(Y_PutBitmapColors(blk->pBitmap, 0, 256, pal), 1);
     GlobalUnlock(g);
     YxTestGdiLogStart();
     ASSERT_EQ(host.Call(u"ForceRepaint", {}), S_OK);

@@ -217,8 +217,13 @@ YXPLAT_API HRESULT GetErrorInfo(ULONG, IErrorInfo **pp) {
 }
 
 YXPLAT_API HRESULT YxComRaise(HRESULT hr, const OLECHAR *source, const OLECHAR *description) {
+    return YxComRaiseFor(hr, nullptr, source, description);
+}
+
+YXPLAT_API HRESULT YxComRaiseFor(HRESULT hr, const IID *iid, const OLECHAR *source, const OLECHAR *description) {
     ICreateErrorInfo *c;
     if (SUCCEEDED(CreateErrorInfo(&c))) {
+        if (iid) c->SetGUID(*iid);
         c->SetSource(const_cast<LPOLESTR>(source));
         c->SetDescription(const_cast<LPOLESTR>(description));
         IErrorInfo *e;

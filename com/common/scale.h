@@ -1,0 +1,56 @@
+// Scale units: coordinates and sizes that clients give in the unit their
+// ScaleMode chooses, converted to bitmap pixels and back against a small
+// record of scale settings (the Raster object's, or a control's own).
+#pragma once
+
+#include <yx/yxcom.h>
+
+namespace yxcom {
+
+enum ScaleModeValue : LONG {
+    kScaleUser = 0,
+    kScaleTwip = 1,
+    kScalePoint = 2,
+    kScalePixel = 3,
+    kScaleChar = 4,
+    kScaleInch = 5,
+    kScaleMm = 6,
+    kScaleCm = 7,
+};
+
+struct ScaleSettings {
+    LONG scaleMode = kScalePixel;
+    float scaleLeft = 0, scaleTop = 0, scaleWidth = 0, scaleHeight = 0;
+    LONG clientX = 100, clientY = 100; // pixels that ScaleWidth and ScaleHeight describe
+};
+
+enum class Axis { X, Y };
+
+// Without a device context the screen's is taken around the conversion;
+// pixel mode consults none.
+double PixelsToScale(const ScaleSettings &s, double pixels, HDC dc, bool size, Axis axis);
+float PixelsToScaleLeft(const ScaleSettings &s, LONG pixels, HDC dc = nullptr);
+float PixelsToScaleTop(const ScaleSettings &s, LONG pixels, HDC dc = nullptr);
+float PixelsToScaleWidth(const ScaleSettings &s, LONG pixels, HDC dc = nullptr);
+float PixelsToScaleHeight(const ScaleSettings &s, LONG pixels, HDC dc = nullptr);
+
+double ScaleToPixelsFloat(const ScaleSettings &s, double value, HDC dc, bool size, Axis axis);
+
+// Where a conversion overflows: the COM error information it sets names
+// this class as its source.
+struct ScaleErrorSource {
+    const CLSID *clsid;
+    const IID *iid;
+};
+// Truncated toward zero. A value beyond the 32-bit range once rounded to
+// single precision (a zero ScaleWidth or ScaleHeight among them) sets the
+// overflow error information, tells *overflow (may be null) and gives 0;
+// the member goes on.
+LONG ScaleToPixels(const ScaleSettings &s, float value, bool size, Axis axis, HDC dc, const ScaleErrorSource &err,
+                   bool *overflow = nullptr);
+// Left and top as positions, right and bottom as the positions of the
+// ceilings of left + width and top + height; normalised.
+RECT ScaleRectToPixels(const ScaleSettings &s, float left, float top, float width, float height, HDC dc,
+                       const ScaleErrorSource &err, bool *overflow = nullptr);
+
+} // namespace yxcom

@@ -169,7 +169,10 @@ inline void Store(const Bits64 &w, CmpBitOutput &o) {
     o.nBits = pending;
 }
 
-inline void EncodeInto(Bits64 &w, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
+inline void EncodeInto(Bits64 &state, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
+    // a local copy: the byte stores through out could alias the caller's
+    // state, which would keep the pending bits in memory between codes
+    Bits64 w = state;
     const int32_t d = c[0] - *pPredictor;
     *pPredictor = c[0];
     int s = CmpCategory(d);
@@ -221,6 +224,7 @@ inline void EncodeInto(Bits64 &w, const int16_t *c, int32_t *pPredictor, const i
         w.Put(static_cast<uint32_t>(e >> 32) << s | bits, static_cast<int>(static_cast<uint32_t>(e)) + s);
     }
     if (ends) w.Put(static_cast<uint32_t>(pAc[1]), pAc[0]);
+    state = w;
 }
 
 } // namespace

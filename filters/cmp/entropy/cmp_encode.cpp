@@ -257,12 +257,10 @@ void CmpTransformMcu(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t x, in
     }
 }
 
-// the emit mostly shifts by variable counts and walks set bits: a second
-// build with BMI2's shifts, BMI1's bit clears and LZCNT, picked at load
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-__attribute__((target_clones("arch=x86-64-v3", "default")))
-#endif
-int CmpEncodeSequentialBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels, int32_t nRows) {
+namespace {
+
+__attribute__((always_inline)) inline int EncodeBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels,
+                                                     int32_t nRows) {
     CmpEncodeState &e = t.enc;
     for (int32_t x = 0; x < nPixels; x += t.nMcuW) {
         CmpTransformMcu(t, ppRows, x, nPixels, nRows);
@@ -285,6 +283,30 @@ int CmpEncodeSequentialBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_
         if (status != kCmpOk) return status;
     }
     return kCmpOk;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// the emit mostly shifts by variable counts and walks set bits: the same
+// loop built with BMI2's shifts, BMI1's bit clears and LZCNT
+__attribute__((target("bmi,bmi2,lzcnt"))) int EncodeBandBmi2(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels,
+                                                             int32_t nRows) {
+    return EncodeBand(t, ppRows, nPixels, nRows);
+}
+bool HasBmi2() {
+    static const bool has =
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+    return has;
+}
+#endif
+
+} // namespace
+
+int CmpEncodeSequentialBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels, int32_t nRows) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // the portable form (variant 0) keeps the plain build
+    if (t.nVariant != 0 && HasBmi2()) return EncodeBandBmi2(t, ppRows, nPixels, nRows);
+#endif
+    return EncodeBand(t, ppRows, nPixels, nRows);
 }
 
 int CmpEncodeLosslessRow(YorlCmpThreadData &t, const uint8_t *pRow, int32_t nPixels) {

@@ -190,7 +190,12 @@ __attribute__((always_inline)) inline void EncodeInto(Bits64 &state, const int16
             } while (r >= 16);
         }
         const int32_t v = c[k];
-        const int32_t sign = v >> 31;
+        int32_t sign = v >> 31;
+#if defined(__GNUC__)
+        // kept opaque: seen as v's sign, low ^ sign becomes a 16-bit abs of
+        // three instructions in place of one exclusive or
+        __asm__("" : "+r"(sign));
+#endif
         const int32_t low = v + sign; // v - 1 below zero: its low s bits are the additional bits
         s = 32 - __builtin_clz(static_cast<uint32_t>(low ^ sign)); // |v|, never 0
         uint64_t e;

@@ -87,7 +87,7 @@ struct Bits64 {
     uint8_t *out;
     bool stuff;
 
-    inline void Emit(uint64_t w) {
+    __attribute__((always_inline)) inline void Emit(uint64_t w) {
         const uint64_t nw = ~w;
         if (!stuff || ((nw - 0x0101010101010101ull) & ~nw & 0x8080808080808080ull) == 0) {
             const uint64_t be = __builtin_bswap64(w);
@@ -102,8 +102,8 @@ struct Bits64 {
         }
     }
     // The low n bits of v (n 0..32, v below 2^n).
-    inline void Put(uint32_t v, int n) {
-        if (n <= free) {
+    __attribute__((always_inline)) inline void Put(uint32_t v, int n) {
+        if (__builtin_expect(n <= free, 1)) {
             acc = (acc << n) | v; // n may be 0 only with free > 0, so the shift is below 64
             free -= n;
             return;
@@ -114,25 +114,6 @@ struct Bits64 {
         free = 64 - rest;
     }
 };
-
-// Category and additional bits of every value -1023..1023 (all an 8-bit
-// frame's AC coefficients): bits in 0-10, the category in 11-15.
-constexpr int kValueSpan = 1024;
-struct ValueCodes {
-    uint16_t e[2 * kValueSpan];
-};
-constexpr ValueCodes MakeValueCodes() {
-    ValueCodes t{};
-    for (int v = -kValueSpan + 1; v < kValueSpan; ++v) {
-        const int a = v < 0 ? -v : v;
-        int s = 0;
-        while ((1 << s) <= a) ++s;
-        const int bits = (v < 0 ? v - 1 : v) & ((1 << s) - 1);
-        t.e[v + kValueSpan] = static_cast<uint16_t>(bits | s << 11);
-    }
-    return t;
-}
-constexpr ValueCodes kValueCodes = MakeValueCodes();
 
 } // namespace
 
@@ -169,7 +150,10 @@ inline void Store(const Bits64 &w, CmpBitOutput &o) {
     o.nBits = pending;
 }
 
-inline void EncodeInto(Bits64 &w, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
+__attribute__((always_inline)) inline void EncodeInto(Bits64 &state, const int16_t *c, int32_t *pPredictor, const int32_t *pDc, const int32_t *pAc) {
+    // a local copy: the byte stores through out could alias the caller's
+    // state, which would keep the pending bits in memory between codes
+    Bits64 w = state;
     const int32_t d = c[0] - *pPredictor;
     *pPredictor = c[0];
     int s = CmpCategory(d);
@@ -188,15 +172,15 @@ inline void EncodeInto(Bits64 &w, const int16_t *c, int32_t *pPredictor, const i
 #else
     for (int k = 1; k < 64; ++k) nz |= static_cast<uint64_t>(c[k] != 0) << k;
 #endif
-    // coefficients 1..63 at bits 0..62; p walks to each non-zero one
-    nz >>= 1;
-    const int16_t *p = c + 1;
-    const bool ends = (nz >> 62) == 0; // the last coefficient is zero: an end of block follows
+    // the coefficients 1..63 at their own bits, taken lowest first
+    nz &= ~uint64_t{1};
+    const bool ends = (nz >> 63) == 0; // the last coefficient is zero: an end of block follows
+    unsigned next = 1;                 // the coefficient after the last one coded
     while (nz) {
-        unsigned r = static_cast<unsigned>(__builtin_ctzll(nz));
-        p += r;
-        nz >>= r;
-        nz >>= 1;
+        const unsigned k = static_cast<unsigned>(__builtin_ctzll(nz));
+        nz &= nz - 1;
+        unsigned r = k - next;
+        next = k + 1;
         if (__builtin_expect(r >= 16, 0)) {
             const uint32_t zrl = static_cast<uint32_t>(pAc[2 * 0xF0 + 1]);
             const int zlen = pAc[2 * 0xF0];
@@ -205,22 +189,24 @@ inline void EncodeInto(Bits64 &w, const int16_t *c, int32_t *pPredictor, const i
                 r -= 16;
             } while (r >= 16);
         }
-        const int32_t v = *p++;
-        const uint32_t at = static_cast<uint32_t>(v + kValueSpan);
-        if (__builtin_expect(at - 1 < 2 * kValueSpan - 1, 1)) {
-            const uint32_t vc = kValueCodes.e[at];
-            s = static_cast<int>(vc >> 11);
-            bits = vc & 0x7FF;
-        } else {
-            const uint32_t a = static_cast<uint32_t>(v < 0 ? -v : v);
-            s = 32 - __builtin_clz(a);
-            bits = static_cast<uint32_t>(v + (v >> 31)) & ((1u << s) - 1);
-        }
+        const int32_t v = c[k];
+        int32_t sign = v >> 31;
+#if defined(__GNUC__)
+        // kept opaque: seen as v's sign, low ^ sign becomes a 16-bit abs of
+        // three instructions in place of one exclusive or
+        __asm__("" : "+r"(sign));
+#endif
+        const int32_t low = v + sign; // v - 1 below zero: its low s bits are the additional bits
+        s = 32 - __builtin_clz(static_cast<uint32_t>(low ^ sign)); // |v|, never 0
         uint64_t e;
         std::memcpy(&e, pAc + 2 * static_cast<size_t>(r << 4 | static_cast<unsigned>(s)), 8); // length, then code
-        w.Put(static_cast<uint32_t>(e >> 32) << s | bits, static_cast<int>(static_cast<uint32_t>(e)) + s);
+        // a negative value's ones above its s bits cancel against the
+        // complemented code: the code, then the s bits, in one word
+        const uint32_t word = ((static_cast<uint32_t>(e >> 32) ^ static_cast<uint32_t>(sign)) << s) ^ static_cast<uint32_t>(low);
+        w.Put(word, static_cast<int>(static_cast<uint32_t>(e)) + s);
     }
     if (ends) w.Put(static_cast<uint32_t>(pAc[1]), pAc[0]);
+    state = w;
 }
 
 } // namespace
@@ -276,7 +262,10 @@ void CmpTransformMcu(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t x, in
     }
 }
 
-int CmpEncodeSequentialBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels, int32_t nRows) {
+namespace {
+
+__attribute__((always_inline)) inline int EncodeBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels,
+                                                     int32_t nRows) {
     CmpEncodeState &e = t.enc;
     for (int32_t x = 0; x < nPixels; x += t.nMcuW) {
         CmpTransformMcu(t, ppRows, x, nPixels, nRows);
@@ -299,6 +288,30 @@ int CmpEncodeSequentialBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_
         if (status != kCmpOk) return status;
     }
     return kCmpOk;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// the emit mostly shifts by variable counts and walks set bits: the same
+// loop built with BMI2's shifts, BMI1's bit clears and LZCNT
+__attribute__((target("bmi,bmi2,lzcnt"))) int EncodeBandBmi2(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels,
+                                                             int32_t nRows) {
+    return EncodeBand(t, ppRows, nPixels, nRows);
+}
+bool HasBmi2() {
+    static const bool has =
+        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+    return has;
+}
+#endif
+
+} // namespace
+
+int CmpEncodeSequentialBand(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t nPixels, int32_t nRows) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    // the portable form (variant 0) keeps the plain build
+    if (t.nVariant != 0 && HasBmi2()) return EncodeBandBmi2(t, ppRows, nPixels, nRows);
+#endif
+    return EncodeBand(t, ppRows, nPixels, nRows);
 }
 
 int CmpEncodeLosslessRow(YorlCmpThreadData &t, const uint8_t *pRow, int32_t nPixels) {

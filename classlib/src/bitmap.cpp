@@ -203,18 +203,9 @@ void YBitmapBase::DeletePaintPalette() {
 }
 
 int YBitmapBase::SetHandle(struct_YORL_Bitmap *pBitmap, UINT bFree) {
-    if (pBitmap && SameRecord(*pBitmap, m_Bitmap)) {
-        RecordError(1);
-        return 1;
-    }
+    if (pBitmap && SameRecord(*pBitmap, m_Bitmap)) return Recorded(1);
     const bool live = IsLiveBitmap(this) != 0;
-    if (live && m_bChangeNotification) {
-        const int refused = StartChanging(5, YCC_BITMAP);
-        if (refused != 1) {
-            RecordError(refused);
-            return refused;
-        }
-    }
+    if (const int refused = StartNotification(live, 5, YCC_BITMAP); refused != 1) return refused;
     const UINT saved = std::exchange(m_bChangeNotification, 0u);
     if (bFree) {
         Free();
@@ -237,10 +228,9 @@ int YBitmapBase::SetHandle(struct_YORL_Bitmap *pBitmap, UINT bFree) {
     m_bAccessed = 0;
     m_bDithering = 0;
     m_bChangeNotification = saved;
-    if (live && m_bChangeNotification) EndChanging(5, YCC_BITMAP, 1);
+    EndNotification(live, 5, YCC_BITMAP, 1);
     WriteBackToList();
-    RecordError(1);
-    return 1;
+    return Recorded(1);
 }
 
 int YBitmapBase::Free() {
@@ -249,19 +239,12 @@ int YBitmapBase::Free() {
             m_pBitmapList = nullptr;
             memset(&m_Bitmap, 0, sizeof m_Bitmap);
         }
-        RecordError(kListItem);
-        return kListItem;
+        return Recorded(kListItem);
     }
     int status = 1;
     if (m_Bitmap.uFlags & BITMAP_ALLOCATED) {
         const bool live = IsLiveBitmap(this) != 0;
-        if (live && m_bChangeNotification) {
-            const int refused = StartChanging(19, YCC_MEMORY);
-            if (refused != 1) {
-                RecordError(refused);
-                return refused;
-            }
-        }
+        if (const int refused = StartNotification(live, 19, YCC_MEMORY); refused != 1) return refused;
         const UINT saved = std::exchange(m_bChangeNotification, 0u);
         if (m_bDithering) StopDithering();
         if (m_bAccessed) Release();
@@ -276,22 +259,15 @@ int YBitmapBase::Free() {
         }
         DeletePaintPalette();
         m_bChangeNotification = saved;
-        if (live && m_bChangeNotification && (status == 1 || m_bAlwaysEndNotification))
-            EndChanging(19, YCC_MEMORY, status);
+        EndNotification(live, 19, YCC_MEMORY, status);
     }
     RecordError(status);
     return status;
 }
 
 int YBitmapBase::Access() {
-    if (!HasImage()) {
-        RecordError(kNotAllocated);
-        return kNotAllocated;
-    }
-    if (m_bAccessed) {
-        RecordError(1);
-        return 1;
-    }
+    if (!HasImage()) return Recorded(kNotAllocated);
+    if (m_bAccessed) return Recorded(1);
     return Operate(22, YCC_ACCESS, 0, [&] {
         if (!_pY_AccessBitmap) return kKernelNotLoaded;
         _pY_AccessBitmap(&m_Bitmap);
@@ -301,14 +277,8 @@ int YBitmapBase::Access() {
 }
 
 int YBitmapBase::Release() {
-    if (!HasImage()) {
-        RecordError(kNotAllocated);
-        return kNotAllocated;
-    }
-    if (!m_bAccessed) {
-        RecordError(1);
-        return 1;
-    }
+    if (!HasImage()) return Recorded(kNotAllocated);
+    if (!m_bAccessed) return Recorded(1);
     return Operate(23, YCC_ACCESS, 0, [&] {
         if (!_pY_ReleaseBitmap) return kKernelNotLoaded;
         _pY_ReleaseBitmap(&m_Bitmap);
@@ -338,10 +308,7 @@ int YBitmapBase::ChangeHeight(int nHeight) {
 }
 
 int YBitmapBase::Initialize(int nWidth, int nHeight, int nBitsPerPixel) {
-    if (nWidth < 0 || nHeight < 0 || nBitsPerPixel < 0) {
-        RecordError(kInvalidParameters);
-        return kInvalidParameters;
-    }
+    if (nWidth < 0 || nHeight < 0 || nBitsPerPixel < 0) return Recorded(kInvalidParameters);
     return Operate(13, YCC_BITMAP, kClearSwitch | kWriteBack, [&] {
         if (HasImage()) Free();
         return CallCell(_pY_InitBitmap, kKernelNotLoaded, &m_Bitmap, nWidth, nHeight, nBitsPerPixel);
@@ -352,28 +319,23 @@ int YBitmapBase::Initialize(int nWidth, int nHeight, int nBitsPerPixel) {
 // object's only when the C call succeeded.
 int YBitmapBase::CopyFamily(UINT uOperation, UINT uClass, int (*call)(struct_YORL_Bitmap *, void *), void *pArgs) {
     const bool live = IsLiveBitmap(this) != 0;
-    if (live && m_bChangeNotification) {
-        const int refused = StartChanging(uOperation, uClass);
-        if (refused != 1) {
-            RecordError(refused);
-            return refused;
-        }
-    }
+    if (const int refused = StartNotification(live, uOperation, uClass); refused != 1) return refused;
     const UINT saved = std::exchange(m_bChangeNotification, 0u);
     struct_YORL_Bitmap local{};
     const int status = call(&local, pArgs);
-    if (live && saved && (status == 1 || m_bAlwaysEndNotification)) EndChanging(uOperation, uClass, status);
-    if (status == 1) SetHandle(&local, 1);
     m_bChangeNotification = saved;
+    EndNotification(live, uOperation, uClass, status);
+    if (status == 1) {
+        m_bChangeNotification = 0;
+        SetHandle(&local, 1);
+        m_bChangeNotification = saved;
+    }
     RecordError(status);
     return status;
 }
 
 int YBitmapBase::Copy(YBitmapBase &source) {
-    if (!source.HasImage()) {
-        RecordError(kInvalidParameters);
-        return kInvalidParameters;
-    }
+    if (!source.HasImage()) return Recorded(kInvalidParameters);
     return CopyFamily(7, YCC_BITMAP, [](struct_YORL_Bitmap *pNew, void *pArgs) {
         return CallCell(_pY_CopyBitmap, kKernelNotLoaded, pNew, static_cast<YBitmapBase *>(pArgs)->GetHandle());
     }, &source);
@@ -387,10 +349,7 @@ struct RectArgs {
 } // namespace
 
 int YBitmapBase::CopyRect(YBitmapBase &source, int nCol, int nRow, UINT uWidth, UINT uHeight) {
-    if (!source.HasImage() || nCol < 0 || nRow < 0 || uWidth == 0 || uHeight == 0) {
-        RecordError(kInvalidParameters);
-        return kInvalidParameters;
-    }
+    if (!source.HasImage() || nCol < 0 || nRow < 0 || uWidth == 0 || uHeight == 0) return Recorded(kInvalidParameters);
     RectArgs args{source.GetHandle(), nCol, nRow, int(uWidth), int(uHeight)};
     return CopyFamily(26, YCC_PIXELS, [](struct_YORL_Bitmap *pNew, void *pArgs) {
         const auto &a = *static_cast<RectArgs *>(pArgs);
@@ -414,10 +373,7 @@ struct CreateArgs {
 
 int YBitmapBase::Create(UINT uWidth, UINT uHeight, UINT uBitsPerPixel, UINT uOrder, RGBQUAD *pPalette,
                         UINT uViewPerspective, UINT uMemory, BYTE *pData, unsigned long ulSize) {
-    if (uWidth == 0 || uHeight == 0) {
-        RecordError(kInvalidParameters);
-        return kInvalidParameters;
-    }
+    if (uWidth == 0 || uHeight == 0) return Recorded(kInvalidParameters);
     CreateArgs args{uWidth, uHeight, uBitsPerPixel, uOrder, pPalette, uViewPerspective, uMemory, pData, ulSize};
     return CopyFamily(10, YCC_BITMAP, [](struct_YORL_Bitmap *pNew, void *pArgs) {
         const auto &a = *static_cast<CreateArgs *>(pArgs);
@@ -428,41 +384,23 @@ int YBitmapBase::Create(UINT uWidth, UINT uHeight, UINT uBitsPerPixel, UINT uOrd
 }
 
 int YBitmapBase::CreateAlphaBitmap(YBitmapBase &source) {
-    if (!source.HasImage()) {
-        RecordError(kInvalidParameters);
-        return kInvalidParameters;
-    }
+    if (!source.HasImage()) return Recorded(kInvalidParameters);
     return CopyFamily(12, YCC_BITMAP, [](struct_YORL_Bitmap *pNew, void *pArgs) {
         return CallCell(_pY_GetBitmapAlpha, kKernelNotLoaded, static_cast<YBitmapBase *>(pArgs)->GetHandle(), pNew);
     }, &source);
 }
 
 int YBitmapBase::CopyData(YBitmapBase &source) {
-    if (!HasImage()) {
-        RecordError(kNotAllocated);
-        return kNotAllocated;
-    }
-    if (!source.HasImage()) {
-        RecordError(kInvalidParameters);
-        return kInvalidParameters;
-    }
+    if (!HasImage()) return Recorded(kNotAllocated);
+    if (!source.HasImage()) return Recorded(kInvalidParameters);
     return Operate(8, YCC_BITMAP, kWriteBack,
                    [&] { return CallCell(_pY_CopyBitmapData, kKernelNotLoaded, &m_Bitmap, source.GetHandle()); });
 }
 
 int YBitmapBase::CopyHandle(YBitmapBase &source) {
     const bool live = IsLiveBitmap(this) != 0;
-    if (live && m_bChangeNotification) {
-        const int refused = StartChanging(9, YCC_BITMAP);
-        if (refused != 1) {
-            RecordError(refused);
-            return refused;
-        }
-    }
-    if (HasImage()) {
-        RecordError(kAlreadyAllocated);
-        return kAlreadyAllocated;
-    }
+    if (const int refused = StartNotification(live, 9, YCC_BITMAP); refused != 1) return refused;
+    if (HasImage()) return Recorded(kAlreadyAllocated);
     int status = 1;
     if (_pY_CopyBitmapHandle) {
         _pY_CopyBitmapHandle(&m_Bitmap, source.GetHandle());
@@ -470,7 +408,7 @@ int YBitmapBase::CopyHandle(YBitmapBase &source) {
     } else {
         status = kKernelNotLoaded;
     }
-    if (live && m_bChangeNotification && (status == 1 || m_bAlwaysEndNotification)) EndChanging(9, YCC_BITMAP, status);
+    EndNotification(live, 9, YCC_BITMAP, status);
     WriteBackToList();
     RecordError(status);
     return status;
@@ -490,37 +428,37 @@ int YBitmapBase::ToggleCompression() {
 // ---- whole-image operations that report progress --------------------------
 
 int YBitmapBase::Clear() {
-    if (!HasImage()) {
-        RecordError(kNotAllocated);
-        return kNotAllocated;
-    }
+    if (!HasImage()) return Recorded(kNotAllocated);
     return Operate(24, YCC_PIXELS, kProgress | kWriteBack,
                    [&] { return CallCell(_pY_ClearBitmap, kKernelNotLoaded, &m_Bitmap); });
 }
 
 int YBitmapBase::Fill(unsigned long ulColor) {
-    if (!HasImage()) {
-        RecordError(kNotAllocated);
-        return kNotAllocated;
-    }
+    if (!HasImage()) return Recorded(kNotAllocated);
     return Operate(36, YCC_PIXELS, kProgress | kWriteBack,
                    [&] { return CallCell(_pY_FillBitmap, kKernelNotLoaded, &m_Bitmap, uint32_t(ulColor)); });
 }
 
 int YBitmapBase::Flip() {
-    if (!HasImage()) {
-        RecordError(kNotAllocated);
-        return kNotAllocated;
-    }
+    if (!HasImage()) return Recorded(kNotAllocated);
     return Operate(48, YCC_ORIENTATION, kProgress | kWriteBack,
                    [&] { return CallCell(_pY_FlipBitmap, kKernelNotLoaded, &m_Bitmap); });
 }
 
 int YBitmapBase::Reverse() {
-    if (!HasImage()) {
-        RecordError(kNotAllocated);
-        return kNotAllocated;
-    }
+    if (!HasImage()) return Recorded(kNotAllocated);
     return Operate(49, YCC_ORIENTATION, kProgress | kWriteBack,
                    [&] { return CallCell(_pY_ReverseBitmap, kKernelNotLoaded, &m_Bitmap); });
+}
+
+int YBitmapBase::StartNotification(bool bLive, UINT uOperation, UINT uClass) {
+    if (!bLive || !m_bChangeNotification) return 1;
+    const int answer = StartChanging(uOperation, uClass);
+    if (answer != 1) RecordError(answer);
+    return answer;
+}
+
+void YBitmapBase::EndNotification(bool bLive, UINT uOperation, UINT uClass, int nStatus) {
+    if (bLive && m_bChangeNotification && (nStatus == 1 || m_bAlwaysEndNotification))
+        EndChanging(uOperation, uClass, nStatus);
 }

@@ -21,6 +21,12 @@ constexpr int kAlreadyAllocated = -1005;
 constexpr int kListItem = -1052;
 constexpr int kNotAllowed = -1058;
 
+// Records the status and answers it.
+inline int Recorded(int nStatus) {
+    YBase::RecordError(nStatus);
+    return nStatus;
+}
+
 // A cell's result, or the library's not-loaded status when it is empty.
 template <class Fn, class... Args> int CallCell(Fn *pfn, int nNotLoaded, Args... args) {
     return pfn ? pfn(args...) : nNotLoaded;
@@ -35,13 +41,7 @@ HBITMAPLIST BitmapListHandle(YBitmapList *pList);
 template <class Call> int YBitmapBase::Operate(UINT uOperation, UINT uClass, unsigned uSteps, Call call) {
     using namespace yx::classlib;
     const bool live = IsLiveBitmap(this) != 0;
-    if (live && m_bChangeNotification) {
-        const int refused = StartChanging(uOperation, uClass);
-        if (refused != 1) {
-            RecordError(refused);
-            return refused;
-        }
-    }
+    if (const int refused = StartNotification(live, uOperation, uClass); refused != 1) return refused;
     const UINT saved = m_bChangeNotification;
     if (uSteps & kClearSwitch) m_bChangeNotification = 0;
     int status;
@@ -52,8 +52,7 @@ template <class Call> int YBitmapBase::Operate(UINT uOperation, UINT uClass, uns
         status = call();
     }
     m_bChangeNotification = saved;
-    if (live && m_bChangeNotification && (status == 1 || m_bAlwaysEndNotification))
-        EndChanging(uOperation, uClass, status);
+    EndNotification(live, uOperation, uClass, status);
     if (uSteps & kWriteBack) WriteBackToList();
     RecordError(status);
     return status;

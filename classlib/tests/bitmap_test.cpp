@@ -3,6 +3,7 @@
 // operation, the list tie, and the plain fields.
 #include <yx/yxclasslib.h>
 #include "keep_mapped.h"
+#include "shell.h"
 
 #include <gtest/gtest.h>
 
@@ -19,18 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string Shell(const std::string &command, int *status = nullptr) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    const int rc = pclose(p);
-    if (status) *status = rc;
-    return out;
-}
 
 std::vector<uint8_t> ReadFile(const std::string &path) {
     std::ifstream in(path, std::ios::binary);

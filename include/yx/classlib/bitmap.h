@@ -280,6 +280,12 @@ protected:
     // Hands the record to the bitmap list this object is an item of, and
     // unless the list is locked ends the tie.
     void WriteBackToList();
+    // StartChanging when the object is live and its switch is on: 1 goes
+    // on, anything else is the refusal, recorded.
+    int StartNotification(bool bLive, UINT uOperation, UINT uClass);
+    // EndChanging when live and on, for a success or with the always-end
+    // switch.
+    void EndNotification(bool bLive, UINT uOperation, UINT uClass, int nStatus);
     // The factories of this class's companions, filled on the manager's
     // first call.
     static YBase *(*m_pfnCreate[16])();

@@ -129,7 +129,8 @@ YBase *Yorl_GetObject(tagYWRAPPEROBJECTTYPE nType, YBase *pOwner, YBase *(*pfnCr
     YBase **member = nullptr;
     if (nType >= YORL_VECTORDIALOG_OBJECT && nType <= YORL_VECTOROBJECT_OBJECT) {
         if (g_vectorMembers[nType]) member = g_vectorMembers[nType](pOwner);
-    } else {
+    } else if (IsLiveBitmap(pOwner)) {
+        // only a bitmap object has the bitmap kinds' members
         member = static_cast<YBitmapBase *>(pOwner)->CompanionMember(nType);
     }
     if (!member) return nullptr;

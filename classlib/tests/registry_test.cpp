@@ -120,6 +120,8 @@ TEST(Registry, ObjectManagerMakesOnceAndBindsEveryTime) {
     // the owner deleted its companion
     EXPECT_EQ(Companion::deleted, 1);
     EXPECT_EQ(Yorl_GetObject(static_cast<tagYWRAPPEROBJECTTYPE>(16), &first, &Companion::Create), nullptr);
+    YBase notABitmap;
+    EXPECT_EQ(Yorl_GetObject(YORL_FILE_OBJECT, &notABitmap, &Companion::Create), nullptr);
     EXPECT_EQ(Companion::made, 1);
     Derived::BaseTable(0) = nullptr;
     Derived::m_pfnCreate[0] = nullptr;

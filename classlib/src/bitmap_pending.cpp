@@ -1,7 +1,7 @@
 // YBitmapBase: the paint rectangles, and the slots whose operations come
-// with the rows, whole-image and conversion work of the class library's
-// second part. Until then each of them refuses with "Operation not Allowed"
-// and changes nothing.
+// with the row, whole-image and conversion work that is still to be written.
+// Until then each of them refuses with "Operation not Allowed" and changes
+// nothing.
 #include "bitmap_internal.h"
 
 using namespace yx::classlib;

@@ -30,12 +30,17 @@ constexpr long kMesaBound = 512 * 1024;
 // colour bitmap is made compatible with the screen, which brings the screen's
 // 1024 x 768 surface.
 constexpr long kScreenBound = kBound + 1024 * 768 * 4;
+// The class library also builds its two registers in global memory as it is
+// attached: a process's first global block brings the platform's first chunk
+// of block records (4096 of them, zeroed, their pages untouched until used).
+constexpr long kGlobalChunk = 256 * 1024;
 
 long BoundFor(const std::string &name) {
     for (const char *m : {"libyxwgl.so", "libyxd3drm.so", "libyxvecgl.so", "libyxvecdx.so"})
         if (name == m) return kMesaBound;
     // the control starts the annotation engine as it loads
-    return name == "libyxannotate.so" || name == "libyxocx.so" || name == "libyxclasslib.so" ? kScreenBound : kBound;
+    if (name == "libyxclasslib.so") return kScreenBound + kGlobalChunk;
+    return name == "libyxannotate.so" || name == "libyxocx.so" ? kScreenBound : kBound;
 }
 
 long InUse() {

@@ -11,5 +11,7 @@
 #include <yx/classlib/base.h>
 #include <yx/classlib/cells.h>
 #include <yx/classlib/dictionary.h>
+#include <yx/classlib/registry.h>
+#include <yx/classlib/bitmap.h>
 
 #endif

@@ -1,0 +1,61 @@
+// The operation protocol that every changing method of the bitmap object
+// follows, shared by the bitmap object's sources.
+#ifndef YX_CLASSLIB_BITMAP_INTERNAL_H
+#define YX_CLASSLIB_BITMAP_INTERNAL_H
+
+#include "base_internal.h"
+
+namespace yx::classlib {
+
+// Steps an operation takes beside the notification.
+enum : unsigned {
+    kClearSwitch = 1, // its inner Free, Access, Release, SetHandle do not notify
+    kProgress = 2,    // registers for status callbacks around the C call
+    kWriteBack = 4,   // hands the record to its bitmap list afterwards
+};
+
+// The bitmap object's own statuses.
+constexpr int kNotAllocated = -1000;
+constexpr int kInvalidParameters = -1002;
+constexpr int kAlreadyAllocated = -1005;
+constexpr int kListItem = -1052;
+constexpr int kNotAllowed = -1058;
+
+// Records the status and answers it.
+inline int Recorded(int nStatus) {
+    YBase::RecordError(nStatus);
+    return nStatus;
+}
+
+// A cell's result, or the library's not-loaded status when it is empty.
+template <class Fn, class... Args> int CallCell(Fn *pfn, int nNotLoaded, Args... args) {
+    return pfn ? pfn(args...) : nNotLoaded;
+}
+
+// The kernel handle of a bitmap list object (the list class gives it).
+HBITMAPLIST BitmapListHandle(YBitmapList *pList);
+
+} // namespace yx::classlib
+
+// Checks are done; the caller gets the status recorded.
+template <class Call> int YBitmapBase::Operate(UINT uOperation, UINT uClass, unsigned uSteps, Call call) {
+    using namespace yx::classlib;
+    const bool live = IsLiveBitmap(this) != 0;
+    if (const int refused = StartNotification(live, uOperation, uClass); refused != 1) return refused;
+    const UINT saved = m_bChangeNotification;
+    if (uSteps & kClearSwitch) m_bChangeNotification = 0;
+    int status;
+    if (uSteps & kProgress) {
+        ProgressScope progress(this, this);
+        status = call();
+    } else {
+        status = call();
+    }
+    m_bChangeNotification = saved;
+    EndNotification(live, uOperation, uClass, status);
+    if (uSteps & kWriteBack) WriteBackToList();
+    RecordError(status);
+    return status;
+}
+
+#endif

@@ -4,19 +4,25 @@
 # the files FILE.idl imports from other folders (found there, and rebuilt
 # after).
 set(YX_IDL_TOOL ${CMAKE_CURRENT_LIST_DIR}/yxidl.py)
+# the compiler's search options and the dependencies for imported files
+function(yx_idl_imports search deps)
+  set(s "")
+  set(d "")
+  foreach(i ${ARGN})
+    get_filename_component(iabs ${i} ABSOLUTE)
+    get_filename_component(idir ${iabs} DIRECTORY)
+    list(APPEND s -I ${idir})
+    list(APPEND d ${iabs})
+  endforeach()
+  set(${search} ${s} PARENT_SCOPE)
+  set(${deps} ${d} PARENT_SCOPE)
+endfunction()
 function(yx_com_idl var idl)
   cmake_parse_arguments(A "" "" "IMPORTS" ${ARGN})
   get_filename_component(stem ${idl} NAME_WE)
   get_filename_component(abs ${idl} ABSOLUTE)
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/idl)
-  set(search "")
-  set(deps "")
-  foreach(i ${A_IMPORTS})
-    get_filename_component(iabs ${i} ABSOLUTE)
-    get_filename_component(idir ${iabs} DIRECTORY)
-    list(APPEND search -I ${idir})
-    list(APPEND deps ${iabs})
-  endforeach()
+  yx_idl_imports(search deps ${A_IMPORTS})
   add_custom_command(OUTPUT ${dir}/${stem}.h ${dir}/${stem}_i.cpp
     COMMAND python3 ${YX_IDL_TOOL} ${abs} --out ${dir} ${search}
     DEPENDS ${abs} ${YX_IDL_TOOL} ${deps}
@@ -35,14 +41,7 @@ function(yx_com_unbuilt var idl)
   get_filename_component(stem ${idl} NAME_WE)
   get_filename_component(abs ${idl} ABSOLUTE)
   set(out ${CMAKE_CURRENT_BINARY_DIR}/idl/${stem}_unbuilt.h)
-  set(search "")
-  set(deps "")
-  foreach(i ${A_IMPORTS})
-    get_filename_component(iabs ${i} ABSOLUTE)
-    get_filename_component(idir ${iabs} DIRECTORY)
-    list(APPEND search -I ${idir})
-    list(APPEND deps ${iabs})
-  endforeach()
+  yx_idl_imports(search deps ${A_IMPORTS})
   add_custom_command(OUTPUT ${out}
     COMMAND python3 ${YX_UNBUILT_TOOL} ${YX_IDL_TOOL} ${abs} ${out} ${search}
     DEPENDS ${abs} ${YX_UNBUILT_TOOL} ${YX_IDL_TOOL} ${deps}

@@ -261,3 +261,22 @@ TEST_F(Frame, AMemberTellsTheGenericInvokeFromAVtableCall) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ModuleExit, RunsWhatWasRegisteredOnceInReverseOrder) {
+    std::vector<int> calls;
+    auto note = [](void *d) {
+        auto *c = static_cast<std::vector<int> *>(d);
+        c->push_back(static_cast<int>(c->size()) + 1);
+    };
+    yxcom::AtModuleExit(note, &calls);
+    yxcom::AtModuleExit([](void *d) { static_cast<std::vector<int> *>(d)->push_back(0); }, &calls);
+    yxcom::AtModuleExit(nullptr, &calls);
+    yxcom::RunModuleExit();
+    EXPECT_EQ(calls, (std::vector<int>{0, 2}));
+    yxcom::RunModuleExit();
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "yxcomraster.h"
+#include <gtest/gtest.h>
+TEST(RasterBuild, Placeholder) { SUCCEED(); }

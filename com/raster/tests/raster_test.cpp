@@ -1,3 +1,645 @@
+// The Raster object through its dual interface and IDispatch, from a
+// client that registered the server in a scratch registry: the list model,
+// hand-over between Rasters, the values it refuses, the change-info record,
+// regions in scale units, aggregation and events on two threads.
 #include "yxcomraster.h"
+
+#include <yx/yxcomctl.h>
+#include <yx/yxcomraster.h>
+#include <yx/yxdisplay.h>
+#include <yx/yxkernel.h>
+
 #include <gtest/gtest.h>
-TEST(RasterBuild, Placeholder) { SUCCEED(); }
+#include <yxplat_testing.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr HRESULT Mapped(int status) { return static_cast<HRESULT>(0x800A0000u | static_cast<uint32_t>(20000 - status)); }
+
+// Records every event of one Raster: (dispid, arguments).
+class Sink final : public IDispatch {
+public:
+    HRESULT QueryInterface(const IID &iid, void **ppv) override {
+        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__YorlRasterEvents) {
+            *ppv = this;
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs; }
+    ULONG Release() override { return --refs; }
+    HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const IID &, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, const IID &, LCID, WORD, DISPPARAMS *dp, VARIANT *, EXCEPINFO *, UINT *) override {
+        std::vector<LONG> args;
+        for (UINT k = dp->cArgs; k-- > 0;) args.push_back(dp->rgvarg[k].lVal);
+        log.emplace_back(id, args);
+        if (onEvent) onEvent();
+        return S_OK;
+    }
+    std::vector<std::pair<DISPID, std::vector<LONG>>> Take() { return std::exchange(log, {}); }
+    std::atomic<ULONG> refs{1};
+    std::vector<std::pair<DISPID, std::vector<LONG>>> log;
+    void (*onEvent)() = nullptr;
+};
+
+using Events = std::vector<std::pair<DISPID, std::vector<LONG>>>;
+Events Change(LONG n, LONG r1 = 0, LONG r2 = 0) { return {{1, {n, r1, r2}}}; }
+
+class TempDir {
+public:
+    TempDir() {
+        char t[] = "/tmp/yxrasterXXXXXX";
+        path = mkdtemp(t);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string path;
+};
+
+class RasterTest : public testing::Test {
+protected:
+    void SetUp() override {
+        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        YxTestSetScreenDpi(96, 96);
+        module = dlopen(YX_COMRASTER_SO, RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module, nullptr);
+        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"))(), S_OK);
+    }
+    void TearDown() override {
+        for (auto &[r, cookie] : made) {
+            IConnectionPointContainer *cpc = nullptr;
+            if (cookie && SUCCEEDED(r->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc)))) {
+                IConnectionPoint *cp = nullptr;
+                cpc->FindConnectionPoint(DIID__YorlRasterEvents, &cp);
+                cp->Unadvise(cookie);
+                cp->Release();
+                cpc->Release();
+            }
+            r->Release();
+        }
+        made.clear();
+        SetErrorInfo(0, nullptr); // the last mapped failure's record
+        CoFreeUnusedLibraries();
+        EXPECT_EQ(YxComLiveObjects(), 0);
+        dlclose(module);
+        CoUninitialize();
+        unsetenv("YX_REGISTRY_DIR");
+    }
+    // A Raster by ProgID with the sink connected.
+    IYorlRaster *New(Sink *sink = nullptr) {
+        CLSID clsid;
+        EXPECT_EQ(CLSIDFromProgID(u"YorlRaster.YorlRaster", &clsid), S_OK);
+        IYorlRaster *r = nullptr;
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlRaster, reinterpret_cast<void **>(&r)),
+                  S_OK);
+        DWORD cookie = 0;
+        if (sink && r) {
+            IConnectionPointContainer *cpc = nullptr;
+            r->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc));
+            IConnectionPoint *cp = nullptr;
+            EXPECT_EQ(cpc->FindConnectionPoint(DIID__YorlRasterEvents, &cp), S_OK);
+            EXPECT_EQ(cp->Advise(sink, &cookie), S_OK);
+            cp->Release();
+            cpc->Release();
+        }
+        made.emplace_back(r, cookie);
+        return r;
+    }
+    // The current bitmap behind a Raster's Bitmap value.
+    static struct_YORL_Bitmap *Current(IYorlRaster *r) {
+        LONG v = 0;
+        r->get_Bitmap(&v);
+        if (!v) return nullptr;
+        HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v)));
+        auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
+        struct_YORL_Bitmap *bm = b->pBitmap;
+        GlobalUnlock(h);
+        return bm;
+    }
+    // A w x h 24-bit bitmap whose pixel (0, 0) has the colour mark.
+    static void Make(IYorlRaster *r, int w, int h, COLORREF mark) {
+        SHORT ret = 0;
+        ASSERT_EQ(r->CreateBitmap(static_cast<float>(w), static_cast<float>(h), 24, &ret), S_OK);
+        ASSERT_EQ(r->put_Pixel(0, 0, mark), S_OK);
+    }
+    static COLORREF Mark(IYorlRaster *r) {
+        OLE_COLOR c = 0;
+        r->get_Pixel(0, 0, &c);
+        return c;
+    }
+    static SHORT Count(IYorlRaster *r) {
+        SHORT n = -1;
+        r->get_BitmapListCount(&n);
+        return n;
+    }
+    static SHORT Index(IYorlRaster *r) {
+        SHORT n = -1;
+        r->get_BitmapListIndex(&n);
+        return n;
+    }
+    // Appends a copy of src's current bitmap to r's list.
+    static void Append(IYorlRaster *r, IYorlRaster *src) {
+        LONG v = 0;
+        src->get_Bitmap(&v);
+        SHORT ret = 0;
+        ASSERT_EQ(r->InsertBitmapListItem(-1, v, &ret), S_OK);
+    }
+    TempDir dir;
+    void *module = nullptr;
+    Sink sinks[4]; // outlive the connections TearDown ends
+    std::vector<std::pair<IYorlRaster *, DWORD>> made;
+};
+
+TEST_F(RasterTest, NewObjectDefaults) {
+    IYorlRaster *r = New();
+    LONG bitmap = -1;
+    RasterScaleModeConstants mode{};
+    VARIANT_BOOL eme = 0, ref = -1, refList = 0;
+    EXPECT_EQ(r->get_Bitmap(&bitmap), S_OK);
+    r->get_ScaleMode(&mode);
+    r->get_EnableMethodErrors(&eme);
+    r->get_RefBitmap(&ref);
+    r->get_RefBitmapList(&refList);
+    EXPECT_EQ(Count(r), 0);
+    EXPECT_EQ(Index(r), 0);
+    EXPECT_EQ(bitmap, 0);
+    EXPECT_EQ(mode, SCALEMODE_PIXEL);
+    EXPECT_EQ(eme, VARIANT_TRUE);
+    EXPECT_EQ(ref, VARIANT_FALSE);
+    EXPECT_EQ(refList, VARIANT_TRUE);
+    FLOAT w = 5;
+    EXPECT_EQ(r->get_BitmapWidth(&w), Mapped(-2));
+    EXPECT_EQ(w, 0);
+    // the scale settings: 8 is refused, a scale value switches to the user mode
+    EXPECT_EQ(r->put_ScaleMode(SCALEMODE_MAX), Mapped(-13));
+    EXPECT_EQ(r->put_ScaleWidth(50), S_OK);
+    r->get_ScaleMode(&mode);
+    EXPECT_EQ(mode, SCALEMODE_USER);
+    ISupportErrorInfo *sei = nullptr;
+    ASSERT_EQ(r->QueryInterface(IID_ISupportErrorInfo, reinterpret_cast<void **>(&sei)), S_OK);
+    EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IYorlRaster), S_OK);
+    EXPECT_EQ(sei->InterfaceSupportsErrorInfo(IID_IDispatch), S_FALSE);
+    sei->Release();
+}
+
+// The list model: which members keep, replace or move the current item,
+// and the events they fire.
+TEST_F(RasterTest, ListModel) {
+    Sink &sink = sinks[0];
+    IYorlRaster *r = New(&sink), *a = New(), *b = New(), *c = New();
+    Make(a, 4, 3, RGB(10, 0, 0));
+    Make(b, 4, 3, RGB(20, 0, 0));
+    Make(c, 4, 3, RGB(30, 0, 0));
+    SHORT ret = 0;
+    // appending at -1 and after the current index fires nothing
+    Append(r, a);
+    EXPECT_EQ(sink.Take(), Change(271)); // the first item is the current one
+    Append(r, b);
+    Append(r, c);
+    EXPECT_EQ(sink.Take(), Events{});
+    EXPECT_EQ(Count(r), 3);
+    EXPECT_EQ(Mark(r), RGB(10, 0, 0));
+    // inserting at the current index makes the new item current
+    LONG v = 0;
+    c->get_Bitmap(&v);
+    EXPECT_EQ(r->put_BitmapListIndex(1), S_OK);
+    sink.Take();
+    EXPECT_EQ(r->InsertBitmapListItem(1, v, &ret), S_OK);
+    EXPECT_EQ(sink.Take(), Change(271));
+    EXPECT_EQ(Mark(r), RGB(30, 0, 0));
+    // inserting before it moves the index up: the same image stays current
+    a->get_Bitmap(&v);
+    EXPECT_EQ(r->InsertBitmapListItem(0, v, &ret), S_OK);
+    EXPECT_EQ(sink.Take(), Events{});
+    EXPECT_EQ(Index(r), 2);
+    EXPECT_EQ(Mark(r), RGB(30, 0, 0));
+    // a change to the current bitmap lands in its own slot, not another's
+    EXPECT_EQ(r->put_Pixel(1, 1, RGB(1, 2, 3)), S_OK);
+    sink.Take();
+    for (SHORT i = 0; i < 5; ++i) {
+        r->put_BitmapListIndex(i);
+        OLE_COLOR p = 0;
+        r->get_Pixel(1, 1, &p);
+        EXPECT_EQ(p == RGB(1, 2, 3), i == 2) << i;
+    }
+    sink.Take();
+    // deleting after the current index leaves it; deleting everything empties
+    r->put_BitmapListIndex(0);
+    sink.Take();
+    EXPECT_EQ(r->DeleteBitmapListItems(3, 2, &ret), S_OK);
+    EXPECT_EQ(sink.Take(), Events{});
+    EXPECT_EQ(Count(r), 3);
+    EXPECT_EQ(r->DeleteBitmapListItems(0, 3, &ret), S_OK);
+    EXPECT_EQ(Count(r), 0);
+    EXPECT_EQ(Index(r), 0);
+    EXPECT_EQ(Current(r), nullptr);
+    // CreateBitmap over three items leaves one, the new bitmap, at index 0
+    Append(r, a);
+    Append(r, b);
+    Append(r, c);
+    r->put_BitmapListIndex(2);
+    sink.Take();
+    EXPECT_EQ(r->CreateBitmap(8, 8, 8, &ret), S_OK);
+    EXPECT_EQ(sink.Take(), Change(271));
+    EXPECT_EQ(Count(r), 1);
+    EXPECT_EQ(Index(r), 0);
+    // Free keeps the slot, empty, and Bitmap reads 0 until a bitmap is set
+    EXPECT_EQ(r->Free(&ret), S_OK);
+    EXPECT_EQ(sink.Take(), Change(15));
+    EXPECT_EQ(Count(r), 1);
+    EXPECT_EQ(Current(r), nullptr);
+    EXPECT_EQ(r->Free(&ret), Mapped(-2));
+}
+
+TEST_F(RasterTest, ChangeEventsNest) {
+    Sink &sink = sinks[0];
+    IYorlRaster *r = New(&sink);
+    Make(r, 2, 2, 0);
+    sink.Take();
+    SHORT ret = 0;
+    r->EnableChangeEvents(VARIANT_FALSE, &ret);
+    EXPECT_EQ(ret, -1);
+    r->EnableChangeEvents(VARIANT_FALSE, &ret);
+    EXPECT_EQ(ret, -2);
+    r->EnableChangeEvents(VARIANT_TRUE, &ret);
+    EXPECT_EQ(ret, -1);
+    r->put_Pixel(0, 0, 1);
+    EXPECT_EQ(sink.Take(), Events{});
+    // notify code 4 fires RgnChange even while events are suppressed
+    EXPECT_EQ(r->NotifyChange(4, 0, 0, 0), S_OK);
+    EXPECT_EQ(sink.Take(), (Events{{2, {}}}));
+    r->EnableChangeEvents(VARIANT_TRUE, &ret);
+    EXPECT_EQ(ret, 0);
+    r->put_Pixel(0, 0, 1);
+    EXPECT_EQ(sink.Take(), Change(2));
+    EXPECT_EQ(r->NotifyChange(3, 6, 7, 8), S_OK);
+    EXPECT_EQ(sink.Take(), Change(6, 7, 8));
+    EXPECT_EQ(r->NotifyChange(2, 0, 0, 0), Mapped(-16));
+}
+
+TEST_F(RasterTest, DeviceContextLocksTheBitmap) {
+    IYorlRaster *r = New();
+    Make(r, 4, 4, 0);
+    LONG dc = 0, again = 0;
+    SHORT ret = 0;
+    EXPECT_EQ(r->GetBitmapDC(&dc), S_OK);
+    EXPECT_NE(dc, 0);
+    LONG v = 1;
+    r->get_Bitmap(&v);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(r->put_BitmapXRes(300), Mapped(-2));
+    EXPECT_EQ(r->GetBitmapDC(&again), S_OK); // mapped, yet the same context
+    EXPECT_EQ(again, dc);
+    EXPECT_EQ(r->ReleaseBitmapDC(&ret), S_OK);
+    EXPECT_EQ(r->put_BitmapXRes(300), S_OK);
+    SHORT res = 0;
+    r->get_BitmapXRes(&res);
+    EXPECT_EQ(res, 300);
+}
+
+// Taking a Raster's bitmap by copy leaves the source alone; by reference
+// the item leaves the source's list, which fires Change(15) then Change(271).
+TEST_F(RasterTest, HandOverBetweenRasters) {
+    for (bool byRef : {false, true}) {
+        SCOPED_TRACE(byRef);
+        Sink &from = sinks[1];
+        IYorlRaster *src = New(&from), *dst = New(), *other = New();
+        Make(src, 5, 4, RGB(9, 8, 7));
+        Make(other, 3, 3, RGB(1, 1, 1));
+        Append(src, other); // the source holds two items; the first is current
+        from.Take();
+        dst->put_RefBitmap(byRef ? VARIANT_TRUE : VARIANT_FALSE);
+        LONG v = 0;
+        src->get_Bitmap(&v);
+        ASSERT_NE(v, 0);
+        ASSERT_EQ(dst->put_Bitmap(v), S_OK);
+        EXPECT_EQ(Mark(dst), RGB(9, 8, 7));
+        FLOAT w = 0;
+        dst->get_BitmapWidth(&w);
+        EXPECT_EQ(w, 5);
+        if (byRef) {
+            Events want = Change(15);
+            want.push_back({1, {271, 0, 0}});
+            EXPECT_EQ(from.Take(), want);
+            EXPECT_EQ(Count(src), 1);
+            EXPECT_EQ(Mark(src), RGB(1, 1, 1)); // the next remaining item
+        } else {
+            EXPECT_EQ(from.Take(), Events{});
+            EXPECT_EQ(Count(src), 2);
+            EXPECT_EQ(Mark(src), RGB(9, 8, 7));
+        }
+        // by reference from a one-item list: empty, index 0, no bitmap
+        if (byRef) {
+            IYorlRaster *one = New(&from);
+            Make(one, 2, 2, 5);
+            from.Take();
+            one->get_Bitmap(&v);
+            SHORT ret = 0;
+            ASSERT_EQ(dst->InsertBitmapListItem(-1, v, &ret), S_OK);
+            EXPECT_EQ(Count(one), 0);
+            EXPECT_EQ(Index(one), 0);
+            EXPECT_EQ(Current(one), nullptr);
+            Events want = Change(15);
+            want.push_back({1, {271, 0, 0}});
+            EXPECT_EQ(from.Take(), want);
+        }
+        // a Raster given its own value back keeps its bitmap
+        dst->get_Bitmap(&v);
+        EXPECT_EQ(dst->put_Bitmap(v), S_OK);
+        EXPECT_EQ(Mark(dst), RGB(9, 8, 7));
+        // 0 removes the current item
+        const SHORT before = Count(dst);
+        EXPECT_EQ(dst->put_Bitmap(0), S_OK);
+        EXPECT_EQ(Count(dst), before - 1);
+    }
+}
+
+// Values the hand-over table does not know are never opened: forged
+// integers, a DIB from GetDIB, a freed block. Bitmap refuses them with -2
+// even while method errors are off; InsertBitmapListItem with -13.
+TEST_F(RasterTest, RefusesValuesTheTableDoesNotKnow) {
+    IYorlRaster *src = New(), *r = New();
+    Make(src, 4, 4, RGB(3, 3, 3));
+    Make(r, 2, 2, RGB(4, 4, 4));
+    LONG dib = 0;
+    ASSERT_EQ(src->GetDIB(&dib), S_OK);
+    ASSERT_NE(dib, 0);
+    HGLOBAL freed = GlobalAlloc(GHND, 200);
+    auto *bytes = static_cast<uint8_t *>(GlobalLock(freed));
+    std::memcpy(bytes, "yorl", 4);
+    bytes[4] = 24;
+    GlobalUnlock(freed);
+    const LONG freedValue = static_cast<LONG>(reinterpret_cast<uintptr_t>(freed));
+    const LONG values[] = {1, 12345, 0x7FFFFFF0, -1, dib, freedValue};
+    r->put_EnableMethodErrors(VARIANT_FALSE);
+    for (LONG v : values) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(r->put_Bitmap(v), Mapped(-2));
+        SHORT ret = 0;
+        EXPECT_EQ(r->InsertBitmapListItem(-1, v, &ret), S_OK);
+        EXPECT_EQ(ret, 20013);
+        EXPECT_EQ(Mark(r), RGB(4, 4, 4));
+        EXPECT_EQ(Count(r), 1);
+    }
+    GlobalFree(freed);
+    GlobalFree(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(dib)));
+    // the bare record of BitmapAlpha is a value the table knows
+    src->put_BitmapEnableTransparency(VARIANT_FALSE);
+}
+
+// Through the generic Invoke a script passes one LONG where the record
+// belongs: nothing is read or written. Vtable callers pass the record.
+TEST_F(RasterTest, ChangeInfoOnlyThroughTheVtable) {
+    IYorlRaster *r = New();
+    LONG rec[11] = {0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    LONG ret = -5;
+    EXPECT_EQ(r->SetChangeInfo(1, rec, &ret), S_OK);
+    EXPECT_EQ(ret, 1);
+    EXPECT_EQ(r->SetChangeInfo(2, rec, &ret), S_OK);
+    EXPECT_EQ(r->SetChangeInfo(9, rec, &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+    LONG back[11] = {};
+    EXPECT_EQ(r->GetChangeInfo(1, back, &ret), S_OK);
+    EXPECT_EQ(ret, 1);
+    EXPECT_EQ(std::vector<LONG>(back + 2, back + 7), std::vector<LONG>(rec + 2, rec + 7));
+    EXPECT_EQ(r->GetChangeInfo(2, back, &ret), S_OK);
+    EXPECT_EQ(std::vector<LONG>(back + 7, back + 11), std::vector<LONG>(rec + 7, rec + 11));
+    EXPECT_EQ(r->GetChangeInfo(3, nullptr, &ret), S_OK);
+    EXPECT_EQ(ret, 0);
+
+    for (DISPID id : {86, 87}) {
+        LONG one = 77;
+        VARIANT args[2];
+        VariantInit(&args[0]);
+        VariantInit(&args[1]);
+        args[0].vt = VT_I4 | VT_BYREF;
+        args[0].plVal = &one;
+        args[1].vt = VT_I4;
+        args[1].lVal = 1;
+        DISPPARAMS dp{args, nullptr, 2, 0};
+        VARIANT res;
+        VariantInit(&res);
+        EXCEPINFO ei{};
+        UINT bad = 0;
+        EXPECT_EQ(r->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &dp, &res, &ei, &bad), DISP_E_EXCEPTION);
+        EXPECT_EQ(ei.scode, Mapped(-13));
+        EXPECT_EQ(one, 77);
+        SysFreeString(ei.bstrDescription);
+        SysFreeString(ei.bstrSource);
+        SysFreeString(ei.bstrHelpFile);
+        r->put_EnableMethodErrors(VARIANT_FALSE);
+        EXPECT_EQ(r->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &dp, &res, &ei, &bad), S_OK);
+        EXPECT_EQ(res.vt, VT_I4);
+        EXPECT_EQ(res.lVal, 0);
+        EXPECT_EQ(one, 77);
+        r->put_EnableMethodErrors(VARIANT_TRUE);
+    }
+    // the vtable record is still what was stored
+    EXPECT_EQ(r->GetChangeInfo(1, back, &ret), S_OK);
+    EXPECT_EQ(back[2], 1);
+}
+
+TEST_F(RasterTest, DeleteRgnHandleDeletesRegionsOnly) {
+    IYorlRaster *r = New();
+    HGDIOBJ brush = reinterpret_cast<HGDIOBJ>(CreateSolidBrush(RGB(1, 2, 3)));
+    HGDIOBJ region = reinterpret_cast<HGDIOBJ>(CreateRectRgn(0, 0, 4, 4));
+    auto asLong = [](HGDIOBJ h) { return static_cast<LONG>(reinterpret_cast<uintptr_t>(h)); };
+    VARIANT_BOOL ok = VARIANT_TRUE;
+    EXPECT_EQ(r->DeleteRgnHandle(asLong(brush), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    EXPECT_EQ(GetObjectType(brush), static_cast<DWORD>(OBJ_BRUSH));
+    EXPECT_EQ(r->DeleteRgnHandle(12345, &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_FALSE);
+    EXPECT_EQ(r->DeleteRgnHandle(asLong(region), &ok), S_OK);
+    EXPECT_EQ(ok, VARIANT_TRUE);
+    EXPECT_EQ(GetObjectType(region), 0u);
+    DeleteObject(brush);
+}
+
+// Regions given in twips at 96 dpi and in a user scale equal the same
+// calls in pixels, on every view perspective.
+TEST_F(RasterTest, RegionsInScaleUnitsEqualPixels) {
+    IYorlRaster *px = New(), *sc = New();
+    for (int vp : {BOTTOM_LEFT, TOP_LEFT, RIGHT_TOP, LEFT_BOTTOM}) {
+        SCOPED_TRACE(vp);
+        Make(px, 40, 30, 0);
+        Make(sc, 40, 30, 0);
+        Y_ChangeBitmapViewPerspective(nullptr, Current(px), vp);
+        Y_ChangeBitmapViewPerspective(nullptr, Current(sc), vp);
+        SHORT ret = 0;
+        px->put_ScaleMode(SCALEMODE_PIXEL);
+        ASSERT_EQ(px->SetRgnRect(3, 4, 10, 6, RgnCombineModeConstants(1), &ret), S_OK);
+        ASSERT_EQ(px->OffsetRgn(2, 1, &ret), S_OK);
+        sc->put_ScaleMode(SCALEMODE_TWIP);
+        ASSERT_EQ(sc->SetRgnRect(45, 60, 150, 90, RgnCombineModeConstants(1), &ret), S_OK);
+        ASSERT_EQ(sc->OffsetRgn(30, 15, &ret), S_OK);
+        auto bounds = [](IYorlRaster *r) {
+            r->put_ScaleMode(SCALEMODE_PIXEL);
+            std::vector<float> v(4);
+            r->get_RgnLeft(&v[0]);
+            r->get_RgnTop(&v[1]);
+            r->get_RgnWidth(&v[2]);
+            r->get_RgnHeight(&v[3]);
+            LONG area = 0;
+            r->GetRgnArea(&area);
+            v.push_back(static_cast<float>(area));
+            return v;
+        };
+        const std::vector<float> want = bounds(px);
+        EXPECT_EQ(want[4], 60);
+        EXPECT_EQ(bounds(sc), want);
+        // a user scale: 50 units over ClientX 100 (a unit is 2 pixels) from
+        // -0.5 on x; the ceilings of the far edges are taken in units
+        sc->put_ScaleLeft(-0.5f);
+        sc->put_ScaleTop(0);
+        sc->put_ScaleWidth(50);
+        sc->put_ScaleHeight(50);
+        ASSERT_EQ(sc->SetRgnRect(1, 2, 5, 3, RgnCombineModeConstants(1), &ret), S_OK);
+        ASSERT_EQ(sc->OffsetRgn(1, 0.5f, &ret), S_OK);
+        EXPECT_EQ(bounds(sc), want);
+        sc->put_ScaleLeft(-0.5f);
+        sc->put_ScaleWidth(50);
+        sc->put_ScaleHeight(50);
+        for (auto [x, y, in] : {std::tuple{6, 6, true}, std::tuple{4, 6, false}, std::tuple{14, 10, true},
+                                std::tuple{15, 10, false}}) {
+            VARIANT_BOOL a = 1, b = 1;
+            px->IsPtInRgn(static_cast<float>(x), static_cast<float>(y), &a);
+            sc->IsPtInRgn(x / 2.0f - 0.5f, y / 2.0f, &b);
+            EXPECT_EQ(a, in ? VARIANT_TRUE : VARIANT_FALSE) << x << "," << y;
+            EXPECT_EQ(b, a) << x << "," << y;
+        }
+    }
+}
+
+// A 12-bit gray bitmap without a table: 4096 entries of a gray ramp; a put
+// makes the table, and a new bit range reworks it.
+TEST_F(RasterTest, TwelveBitLevelTable) {
+    Sink &sink = sinks[0];
+    IYorlRaster *r = New(&sink);
+    SHORT ret = 0;
+    ASSERT_EQ(r->CreateBitmap(4, 4, 12, &ret), S_OK);
+    struct_YORL_Bitmap *bm = Current(r);
+    ASSERT_NE(bm, nullptr);
+    bm->nOrder = ORDER_GRAY;
+    bm->nDataLowBit = 0;
+    bm->nDataHighBit = 11;
+    r->PutInList(&ret);
+    LONG n = 0;
+    EXPECT_EQ(r->get_LevelLUTLength(&n), S_OK);
+    EXPECT_EQ(n, 4096);
+    OLE_COLOR c = 1;
+    EXPECT_EQ(r->get_LevelLUT(4095, &c), S_OK);
+    EXPECT_EQ(c, 0xFFFFFFu);
+    EXPECT_EQ(r->get_LevelLUT(0, &c), S_OK);
+    EXPECT_EQ(c, 0u);
+    EXPECT_EQ(r->get_LevelLUT(4096, &c), static_cast<HRESULT>(0x80000000u));
+    sink.Take();
+    EXPECT_EQ(r->put_LevelLUT(100, RGB(1, 2, 3)), S_OK);
+    EXPECT_EQ(sink.Take(), Change(6));
+    EXPECT_EQ(r->get_LevelLUT(100, &c), S_OK);
+    EXPECT_EQ(c, RGB(1, 2, 3));
+    EXPECT_EQ(r->get_LevelLUT(4095, &c), S_OK);
+    EXPECT_EQ(c, 0xFFFFFFu); // level 255 repeated 16 times
+    EXPECT_EQ(r->get_LevelLUT(16, &c), S_OK);
+    EXPECT_EQ(c, 0x010101u);
+    IYorlRaster *color = New();
+    Make(color, 2, 2, 0);
+    EXPECT_EQ(color->get_LevelLUTLength(&n), Mapped(-16));
+}
+
+// A test outer object aggregates a Raster: interfaces answer for the
+// outer, references count on the outer, the inner goes with it.
+TEST_F(RasterTest, Aggregation) {
+    struct Outer final : IUnknown {
+        HRESULT QueryInterface(const IID &iid, void **ppv) override {
+            if (iid == IID_IUnknown) {
+                *ppv = this;
+                AddRef();
+                return S_OK;
+            }
+            return inner->QueryInterface(iid, ppv);
+        }
+        ULONG AddRef() override { return ++refs; }
+        ULONG Release() override { return --refs; }
+        IUnknown *inner = nullptr;
+        ULONG refs = 1;
+    } outer;
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRaster.YorlRaster.121", &clsid), S_OK);
+    EXPECT_EQ(CoCreateInstance(clsid, &outer, CLSCTX_INPROC_SERVER, IID_IYorlRaster,
+                               reinterpret_cast<void **>(&outer.inner)),
+              CLASS_E_NOAGGREGATION);
+    ASSERT_EQ(CoCreateInstance(clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               reinterpret_cast<void **>(&outer.inner)),
+              S_OK);
+    IYorlRaster *r = nullptr;
+    ASSERT_EQ(outer.QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&r)), S_OK);
+    EXPECT_EQ(outer.refs, 2u);
+    IUnknown *back = nullptr;
+    r->QueryInterface(IID_IUnknown, reinterpret_cast<void **>(&back));
+    EXPECT_EQ(back, static_cast<IUnknown *>(&outer));
+    back->Release();
+    Make(r, 3, 3, RGB(5, 5, 5));
+    EXPECT_EQ(Mark(r), RGB(5, 5, 5));
+    r->Release();
+    EXPECT_EQ(outer.refs, 1u);
+    outer.inner->Release();
+}
+
+// Two Rasters used on two threads: each sink hears only its own object.
+TEST_F(RasterTest, TwoThreadsSeeTheirOwnEvents) {
+    Sink &s1 = sinks[2], &s2 = sinks[3];
+    IYorlRaster *r1 = New(&s1), *r2 = New(&s2);
+    auto work = [](IYorlRaster *r, int n, COLORREF c) {
+        SHORT ret = 0;
+        r->CreateBitmap(8, 8, 24, &ret);
+        for (int i = 0; i < n; ++i) r->put_Pixel(static_cast<float>(i % 8), 0, c);
+    };
+    std::thread t1(work, r1, 300, RGB(1, 0, 0)), t2(work, r2, 200, RGB(0, 1, 0));
+    t1.join();
+    t2.join();
+    EXPECT_EQ(s1.log.size(), 301u);
+    EXPECT_EQ(s2.log.size(), 201u);
+    EXPECT_EQ(Mark(r1), RGB(1, 0, 0));
+    EXPECT_EQ(Mark(r2), RGB(0, 1, 0));
+}
+
+TEST_F(RasterTest, FactoryCreatesByProgID) {
+    CLSID clsid;
+    ASSERT_EQ(CLSIDFromProgID(u"YorlRasterFactory.YorlRasterFactory", &clsid), S_OK);
+    IYorlRasterFactory *f = nullptr;
+    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlRasterFactory,
+                               reinterpret_cast<void **>(&f)),
+              S_OK);
+    BSTR id = SysAllocString(u"YorlRaster.YorlRaster"), none = SysAllocString(u"No.Such.Class");
+    IUnknown *made = nullptr;
+    ASSERT_EQ(f->CreateObject(id, nullptr, &made), S_OK);
+    IYorlRaster *r = nullptr;
+    EXPECT_EQ(made->QueryInterface(IID_IYorlRaster, reinterpret_cast<void **>(&r)), S_OK);
+    r->Release();
+    made->Release();
+    CLSID dummy;
+    const HRESULT want = CLSIDFromProgID(none, &dummy);
+    EXPECT_TRUE(FAILED(want));
+    EXPECT_EQ(f->CreateObject(none, nullptr, &made), want);
+    EXPECT_EQ(made, nullptr);
+    SysFreeString(id);
+    SysFreeString(none);
+    f->Release();
+}
+
+} // namespace

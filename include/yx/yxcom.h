@@ -948,22 +948,31 @@ typedef struct tagYxComRegToken {
 YXPLAT_API HRESULT YxComRunRegistryScript(const char *script, const YxComRegToken *tokens, BOOL bRegister);
 
 /* A server's registration as data: its type library and, per class, the
- * CLSID and the registry script, whose tokens are %MODULE% (the server's own
- * file, found from the address of this description), %CLSID% (the class's),
- * %LIBID% and the extra ones given. Registering puts in the type library
- * first (SELFREG_E_TYPELIB, and no class, when it cannot) and then every
- * script (SELFREG_E_CLASS when one fails); unregistering takes them out in
- * the same order. YX_COM_DEFINE_REGISTRATION(server) defines the two entry
- * points over it. */
+ * CLSID, the registry script and the class's own tokens. The script's tokens
+ * are %MODULE% (the server's own file, found from the address of this
+ * description), %CLSID% (the class's), %LIBID%, the class's tokens and the
+ * extra ones given. By default registering puts in the type library first
+ * (SELFREG_E_TYPELIB, and no class, when it cannot) and then every script
+ * (SELFREG_E_CLASS when one fails); unregistering takes them out in the same
+ * order. The flags change that:
+ * - YXCOMREG_CLASSES_FIRST: every script, then the type library; the first
+ *   step that fails ends it with its own HRESULT (what went in stays);
+ * - YXCOMREG_KEEP_TYPELIB: unregistering runs every script, leaves the type
+ *   library registered and answers S_OK whatever failed.
+ * YX_COM_DEFINE_REGISTRATION(server) defines the two entry points over it. */
 struct YxComTypeLibData;
 typedef struct tagYxComServerClass {
     const CLSID *clsid; /* null ends the list */
     const char *script;
+    const YxComRegToken *tokens; /* the class's own tokens, or null */
 } YxComServerClass;
+#define YXCOMREG_CLASSES_FIRST 0x1
+#define YXCOMREG_KEEP_TYPELIB 0x2
 typedef struct tagYxComServer {
     const struct YxComTypeLibData *typelib; /* or null */
     const YxComServerClass *classes;
     const YxComRegToken *extra; /* more tokens, or null */
+    DWORD flags;                /* YXCOMREG_* */
 } YxComServer;
 YXPLAT_API HRESULT YxComRegisterServer(const YxComServer *server, BOOL bRegister);
 #define YX_COM_DEFINE_REGISTRATION(server)                                                                       \
@@ -1121,6 +1130,17 @@ YXPLAT_API HRESULT YxComCreateDataObject(IDataObject **ppDataObject);
 YXPLAT_API LONG YxComTokenFor(IUnknown *punk);
 YXPLAT_API IUnknown *YxComTokenLookup(LONG token);
 YXPLAT_API void YxComTokenRevoke(IUnknown *punk);
+
+/* ---- tokens for records that cross as 32-bit integers ------------------------------
+ * A record one server hands another as a long (a callback's file information,
+ * bitmap or rows) goes as a token of a kind the two agree on (non-zero).
+ * YxComPointerToken gives a fresh positive 31-bit token (0 for a null pointer
+ * or kind 0); YxComPointerLookup the pointer, or null for anything that is not
+ * a live token of that kind; the maker revokes each token it made before the
+ * record goes. Tokens are not reused until the 31-bit counter wraps. */
+YXPLAT_API LONG YxComPointerToken(DWORD kind, void *p);
+YXPLAT_API void *YxComPointerLookup(DWORD kind, LONG token);
+YXPLAT_API void YxComPointerRevoke(LONG token);
 
 /* ---- single precision for script values ------------------------------------------
  * Rounded to single precision as a store into a float rounds it; beyond the

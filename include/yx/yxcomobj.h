@@ -98,6 +98,11 @@ struct YxComTypeLibData {
 // DISP_E_EXCEPTION with EXCEPINFO from the thread's error information.
 YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID id, WORD wFlags, DISPPARAMS *dp,
                                    VARIANT *result, EXCEPINFO *excep, UINT *argErr);
+// Whether the innermost generic Invoke running on this thread is calling
+// member id of self (the interface pointer Invoke was given): a member that
+// takes a record through a pointer argument tells a script, which can pass
+// one value only, from a vtable caller that passes the record.
+YXPLAT_API bool YxComReachedByInvoke(const void *self, DISPID id);
 // Names without regard to case, aliases too; names after the first are the
 // member's parameter names, answered as their positions.
 YXPLAT_API HRESULT YxComDispGetIDsOfNames(const YxComTypeData *type, LPOLESTR *names, UINT count, DISPID *ids);
@@ -217,6 +222,10 @@ public:
         if (riid != IID_NULL) return DISP_E_UNKNOWNINTERFACE;
         return YxComDispInvoke(&Itf::TypeData, static_cast<Itf *>(this), id, wFlags, dp, result, ei, argErr);
     }
+
+protected:
+    // member id of this interface is running under the generic Invoke
+    bool ReachedByInvoke(DISPID id) const { return YxComReachedByInvoke(static_cast<const Itf *>(this), id); }
 };
 
 // ---- class factories -----------------------------------------------------------

@@ -214,11 +214,11 @@ const char kMenuScript[] = R"(HKCR
 )";
 
 // registration as data: the layer fills %MODULE%, %CLSID% and %LIBID%
-const YxComServerClass kScripts[] = {{&CLSID_Yorl, kControlScript},
-                                     {&CLSID_AnnToolbar, kToolbarScript},
-                                     {&CLSID_AnnMenu, kMenuScript},
-                                     {nullptr, nullptr}};
-const YxComServer kServer = {&YxComLib_YorlLib, kScripts, nullptr};
+const YxComServerClass kScripts[] = {{&CLSID_Yorl, kControlScript, nullptr},
+                                     {&CLSID_AnnToolbar, kToolbarScript, nullptr},
+                                     {&CLSID_AnnMenu, kMenuScript, nullptr},
+                                     {nullptr, nullptr, nullptr}};
+const YxComServer kServer = {&YxComLib_YorlLib, kScripts, nullptr, 0};
 
 } // namespace
 

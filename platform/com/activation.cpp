@@ -519,7 +519,10 @@ YXPLAT_API HRESULT YxComRegisterServer(const YxComServer *server, BOOL bRegister
     };
     const YxComTypeLibData *lib = server->typelib;
     const std::u16string libid = lib && lib->libid ? text(*lib->libid) : std::u16string();
-    if (lib) {
+    const bool classesFirst = (server->flags & YXCOMREG_CLASSES_FIRST) != 0;
+    const bool keepLib = (server->flags & YXCOMREG_KEEP_TYPELIB) != 0;
+    auto typelib = [&]() -> HRESULT {
+        if (!lib) return S_OK;
         if (bRegister) {
             ITypeLib *tl = nullptr;
             HRESULT hr = YxComCreateTypeLib(lib, &tl);
@@ -527,21 +530,34 @@ YXPLAT_API HRESULT YxComRegisterServer(const YxComServer *server, BOOL bRegister
                 hr = RegisterTypeLib(tl, module.c_str(), nullptr);
                 tl->Release();
             }
-            if (FAILED(hr)) return SELFREG_E_TYPELIB;
-        } else if (UnRegisterTypeLib(*lib->libid, lib->major, lib->minor, 0, SYS_WIN64) != S_OK) {
-            return SELFREG_E_TYPELIB;
+            return hr;
         }
+        return keepLib ? S_OK : UnRegisterTypeLib(*lib->libid, lib->major, lib->minor, 0, SYS_WIN64);
+    };
+    if (!classesFirst) {
+        const HRESULT hr = typelib();
+        if (hr != S_OK && !(keepLib && !bRegister)) return SELFREG_E_TYPELIB;
     }
     HRESULT result = S_OK;
     for (const YxComServerClass *c = server->classes; c && c->clsid; ++c) {
         const std::u16string clsid = text(*c->clsid);
         std::vector<YxComRegToken> tokens = {{u"MODULE", module.c_str()}, {u"CLSID", clsid.c_str()}};
         if (lib) tokens.push_back({u"LIBID", libid.c_str()});
+        for (const YxComRegToken *t = c->tokens; t && t->name; ++t) tokens.push_back(*t);
         for (const YxComRegToken *t = server->extra; t && t->name; ++t) tokens.push_back(*t);
         tokens.push_back({nullptr, nullptr});
-        if (FAILED(YxComRunRegistryScript(c->script, tokens.data(), bRegister))) result = SELFREG_E_CLASS;
+        const HRESULT hr = YxComRunRegistryScript(c->script, tokens.data(), bRegister);
+        if (FAILED(hr)) {
+            if (!classesFirst) result = SELFREG_E_CLASS;
+            else if (bRegister) return hr;
+            else if (result == S_OK) result = hr;
+        }
     }
-    return result;
+    if (classesFirst) {
+        const HRESULT hr = typelib();
+        if (FAILED(hr) && result == S_OK) result = hr;
+    }
+    return keepLib && !bRegister ? S_OK : result;
 }
 
 // ---- component categories ---------------------------------------------------------------

@@ -196,6 +196,18 @@ YXPLAT_API HRESULT YxComDispGetIDsOfNames(const YxComTypeData *type, LPOLESTR *n
     return hr;
 }
 
+namespace {
+struct InvokeFrame {
+    const void *self;
+    DISPID id;
+};
+thread_local InvokeFrame t_invoke{nullptr, DISPID_UNKNOWN};
+} // namespace
+
+YXPLAT_API bool YxComReachedByInvoke(const void *self, DISPID id) {
+    return self && t_invoke.self == self && t_invoke.id == id;
+}
+
 YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID id, WORD wFlags, DISPPARAMS *dp,
                                    VARIANT *result, EXCEPINFO *excep, UINT *argErr) {
     if (!type || !dp) return E_INVALIDARG;
@@ -327,7 +339,13 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
         if (m.ret != VT_EMPTY && m.ret != VT_VOID && m.ret != VT_VARIANT) ret.vt = m.ret;
         IErrorInfo *stale = nullptr;
         if (GetErrorInfo(0, &stale) == S_OK && stale) stale->Release();
-        hr = m.call(self, args, &ret);
+        {
+            // the member may ask whether a script reached it (YxComReachedByInvoke)
+            const InvokeFrame outer = t_invoke;
+            t_invoke = {self, m.id};
+            hr = m.call(self, args, &ret);
+            t_invoke = outer;
+        }
         if (FAILED(hr)) {
             FillExcep(excep, hr);
             VariantClear(&ret);

@@ -81,6 +81,47 @@ YX_EXPORT bool YxComTokenFinalRelease(IUnknown *identity, const std::atomic<ULON
     return true;
 }
 
+// ---- tokens for records ----------------------------------------------------------------
+namespace {
+struct PointerTokens {
+    std::mutex lock;
+    std::unordered_map<LONG, std::pair<DWORD, void *>> live;
+    LONG next = 1;
+};
+PointerTokens &ThePointers() {
+    static auto *t = new PointerTokens;
+    return *t;
+}
+} // namespace
+
+YXPLAT_API LONG YxComPointerToken(DWORD kind, void *p) {
+    if (!kind || !p) return 0;
+    PointerTokens &t = ThePointers();
+    std::lock_guard<std::mutex> g(t.lock);
+    if (t.live.size() >= 0x7FFFFFF0u) return 0;
+    LONG token;
+    do {
+        token = t.next;
+        t.next = t.next == 0x7FFFFFFF ? 1 : t.next + 1;
+    } while (t.live.count(token));
+    t.live.emplace(token, std::make_pair(kind, p));
+    return token;
+}
+
+YXPLAT_API void *YxComPointerLookup(DWORD kind, LONG token) {
+    if (!kind || token <= 0) return nullptr;
+    PointerTokens &t = ThePointers();
+    std::lock_guard<std::mutex> g(t.lock);
+    auto it = t.live.find(token);
+    return it != t.live.end() && it->second.first == kind ? it->second.second : nullptr;
+}
+
+YXPLAT_API void YxComPointerRevoke(LONG token) {
+    PointerTokens &t = ThePointers();
+    std::lock_guard<std::mutex> g(t.lock);
+    t.live.erase(token);
+}
+
 // ---- class factories ----------------------------------------------------------------
 namespace {
 

@@ -734,6 +734,39 @@ TEST_F(ComServer, TokensNeverOutliveTheirObjects) {
     EXPECT_EQ(YxComTokenLookup(t), nullptr);
 }
 
+TEST(PointerTokens, OnlyALiveTokenOfItsKindNamesItsRecord) {
+    constexpr DWORD kRows = 0x59525730, kCell = 0x59424D30;
+    int a = 1, b = 2;
+    const LONG ta = YxComPointerToken(kRows, &a), tb = YxComPointerToken(kCell, &b), ta2 = YxComPointerToken(kRows, &a);
+    ASSERT_GT(ta, 0);
+    ASSERT_GT(tb, 0);
+    EXPECT_NE(ta, ta2); // each maker's own token
+    EXPECT_EQ(YxComPointerLookup(kRows, ta), &a);
+    EXPECT_EQ(YxComPointerLookup(kCell, tb), &b);
+    struct Case {
+        DWORD kind;
+        LONG token;
+    };
+    // another kind, kind 0, never made, zero, negative, the limits
+    for (const Case &c : {Case{kCell, ta}, Case{kRows, tb}, Case{0, ta}, Case{kRows, tb + ta2 + 1}, Case{kRows, 0},
+                          Case{kRows, -ta}, Case{kRows, 0x7FFFFFFF}, Case{kRows, static_cast<LONG>(0x80000000u)}})
+        EXPECT_EQ(YxComPointerLookup(c.kind, c.token), nullptr) << c.kind << " " << c.token;
+    EXPECT_EQ(YxComPointerToken(kRows, nullptr), 0);
+    EXPECT_EQ(YxComPointerToken(0, &a), 0);
+    YxComPointerRevoke(ta);
+    EXPECT_EQ(YxComPointerLookup(kRows, ta), nullptr);
+    EXPECT_EQ(YxComPointerLookup(kRows, ta2), &a); // the other token of the record stays
+    YxComPointerRevoke(ta);                       // twice, and a token never made: nothing
+    YxComPointerRevoke(-1);
+    YxComPointerRevoke(ta2);
+    YxComPointerRevoke(tb);
+    EXPECT_EQ(YxComPointerLookup(kCell, tb), nullptr);
+    // a revoked token is not handed out again
+    const LONG next = YxComPointerToken(kRows, &b);
+    EXPECT_TRUE(next != ta && next != ta2 && next != tb);
+    YxComPointerRevoke(next);
+}
+
 TEST_F(ComServer, RegistrationFileAndUnregistration) {
     const std::string file = dir.path + "/registry.reg";
     const std::string once = ReadFile(file);

@@ -692,8 +692,8 @@ const std::u16string g_ctlClsid = GuidText(CLSID_YxComTestCtl), g_misc = [] {
     return std::u16string(t.begin(), t.end());
 }();
 const YxComRegToken kExtra[] = {{u"CTLCLSID", g_ctlClsid.c_str()}, {u"MISC", g_misc.c_str()}, {nullptr, nullptr}};
-const YxComServerClass kScripts[] = {{&CLSID_YxComTest, kScript}, {nullptr, nullptr}};
-const YxComServer kServer = {&YxComLib_YxComTest, kScripts, kExtra};
+const YxComServerClass kScripts[] = {{&CLSID_YxComTest, kScript, nullptr}, {nullptr, nullptr, nullptr}};
+const YxComServer kServer = {&YxComLib_YxComTest, kScripts, kExtra, 0};
 
 } // namespace
 

@@ -1,0 +1,31 @@
+// How each class of the servers registers: names, ProgIDs, threading model,
+// the keys beyond its template, MiscStatus, toolbox bitmap and icon indexes.
+// No class claims a component category: the servers' members write files
+// and take integers as handles.
+#include "server.h"
+
+namespace yxcom {
+
+const ClassRow kRasterRow = {"YorlRaster",       ClassScript::Object,
+                             u"Yorl Raster Object Library (12.1)",
+                             u"YorlRaster.YorlRaster.121",
+                             u"YorlRaster.YorlRaster",
+                             nullptr,
+                             u"Both",
+                             kKeyControl,
+                             0,
+                             1,
+                             2};
+
+const ClassRow kRasterFactoryRow = {"YorlRasterFactory",       ClassScript::Object,
+                                    u"Yorl Raster Factory Class",
+                                    u"YorlRasterFactory.YorlRasterFactory.121",
+                                    u"YorlRasterFactory.YorlRasterFactory",
+                                    nullptr,
+                                    u"Both",
+                                    0,
+                                    0,
+                                    3,
+                                    4};
+
+} // namespace yxcom

@@ -1,0 +1,131 @@
+// The server frame: registry scripts from the three templates, the class
+// tokens of each row, and the layer's registration of a server.
+#include "server.h"
+
+#include <mutex>
+#include <utility>
+
+namespace yxcom {
+
+namespace {
+
+const char *Prefix(ClassScript s) {
+    switch (s) {
+    case ClassScript::Control: return "VER_CONTROL";
+    case ClassScript::PropertyPage: return "VER_PROP";
+    default: return "VER_OBJECT";
+    }
+}
+
+std::u16string Widen(const std::string &s) { return std::u16string(s.begin(), s.end()); }
+
+} // namespace
+
+std::string ClassScriptText(const ClassRow &row) {
+    const std::string p = Prefix(row.script);
+    auto tok = [&](const char *name) { return "%" + p + "_" + name + "%"; };
+    const bool control = row.script == ClassScript::Control;
+    const bool page = row.script == ClassScript::PropertyPage;
+    const unsigned keys = row.keys | (control ? kKeyControl | kKeyInsertable | kKeyTypeLib : 0u);
+    const std::string uid = "'{" + tok("UID") + "}'";
+    std::string s = "HKCR\n{\n";
+    s += "    '" + tok("ID") + "' = s '" + tok("NAME") + "'\n    {\n        CLSID = s " + uid + "\n    }\n";
+    if (!page && row.versionlessKey)
+        s += "    '" + tok("VERSIONLESS") + "' = s '" + tok("NAME") + "'\n    {\n        CLSID = s " + uid +
+             "\n        CurVer = s '" + tok("ID") + "'\n    }\n";
+    s += "    NoRemove CLSID\n    {\n        ForceRemove " + uid + " = s '" + tok("NAME") + "'\n        {\n";
+    const std::string in = "            ";
+    if (!page) {
+        s += in + "ProgID = s '" + tok("ID") + "'\n";
+        if (row.versionlessKey) s += in + "VersionIndependentProgID = s '" + tok("VERSIONLESS_ID") + "'\n";
+    }
+    s += in + "Programmable\n";
+    if (keys & kKeyControl) s += in + "Control\n";
+    if (keys & kKeyInsertable) s += in + "Insertable\n";
+    if (row.toolboxIndex >= 0) s += in + "ToolboxBitmap32 = s '%MODULE%, " + tok("TOOLBOX") + "'\n";
+    if (row.iconIndex >= 0) s += in + "DefaultIcon = s '%MODULE%, " + tok("ICON") + "'\n";
+    s += in + "InprocServer32 = s '%MODULE%'\n" + in + "{\n" + in + "    val ThreadingModel = s '" + tok("THREADING") +
+         "'\n" + in + "}\n";
+    if (row.miscStatus) s += in + "MiscStatus = s '0'\n" + in + "{\n" + in + "    '1' = s '" + tok("MISC") + "'\n" + in + "}\n";
+    if (keys & kKeyTypeLib) s += in + "TypeLib = s '{%VER_LIB_UID%}'\n" + in + "Version = s '1.0'\n";
+    s += "        }\n    }\n}\n";
+    return s;
+}
+
+ClassTokens::ClassTokens(const ClassRow &row, const CLSID &clsid, const GUID *libid) {
+    const std::u16string p = Widen(Prefix(row.script)) + u"_";
+    auto uid = [](const GUID &g) {
+        OLECHAR t[39];
+        StringFromGUID2(g, t, 39);
+        return std::u16string(t + 1, 36);
+    };
+    auto add = [&](const std::u16string &name, const std::u16string &value) { m_pairs.emplace_back(name, value); };
+    add(p + u"ID", row.progId ? row.progId : u"");
+    add(p + u"UID", uid(clsid));
+    add(p + u"NAME", row.name ? row.name : u"");
+    if (row.versionlessKey) {
+        add(p + u"VERSIONLESS", row.versionlessKey);
+        add(p + u"VERSIONLESS_ID", row.versionlessId ? row.versionlessId : row.versionlessKey);
+    }
+    add(p + u"THREADING", row.threading ? row.threading : u"Apartment");
+    if (row.toolboxIndex >= 0) add(p + u"TOOLBOX", Widen(std::to_string(row.toolboxIndex)));
+    if (row.iconIndex >= 0) add(p + u"ICON", Widen(std::to_string(row.iconIndex)));
+    if (row.miscStatus) add(p + u"MISC", Widen(std::to_string(row.miscStatus)));
+    if (libid) add(u"VER_LIB_UID", uid(*libid));
+    for (const auto &[n, v] : m_pairs) m_table.push_back({n.c_str(), v.c_str()});
+    m_table.push_back({nullptr, nullptr});
+}
+
+ServerFrame::ServerFrame(const ServerDesc &desc) {
+    const GUID *libid = desc.typelib ? desc.typelib->libid : nullptr;
+    size_t n = 0;
+    for (const ServerClass *c = desc.classes; c && c->row; ++c) ++n;
+    // the tables point into these: no reallocation once filled
+    m_scripts.reserve(n);
+    m_tokens.reserve(n);
+    for (const ServerClass *c = desc.classes; c && c->row; ++c) {
+        m_scripts.push_back(ClassScriptText(*c->row));
+        m_tokens.emplace_back(*c->row, *c->clsid, libid);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        m_classes.push_back({desc.classes[i].clsid, m_scripts[i].c_str(), m_tokens[i].Table()});
+        m_entries.push_back({desc.classes[i].clsid, desc.classes[i].create});
+    }
+    m_classes.push_back({nullptr, nullptr, nullptr});
+    m_entries.push_back({nullptr, nullptr});
+    m_server.typelib = desc.typelib;
+    m_server.classes = m_classes.data();
+    m_server.extra = nullptr;
+    m_server.flags = YXCOMREG_CLASSES_FIRST |
+                     (desc.unregistration == Unregistration::KeepTypeLib ? YXCOMREG_KEEP_TYPELIB : 0u);
+}
+
+namespace {
+struct ExitList {
+    std::mutex lock;
+    std::vector<std::pair<void (*)(void *), void *>> entries;
+};
+ExitList &TheExitList() {
+    static auto *l = new ExitList;
+    return *l;
+}
+} // namespace
+
+void AtModuleExit(void (*fn)(void *), void *data) {
+    if (!fn) return;
+    ExitList &l = TheExitList();
+    std::lock_guard<std::mutex> g(l.lock);
+    l.entries.emplace_back(fn, data);
+}
+
+void RunModuleExit() {
+    ExitList &l = TheExitList();
+    std::vector<std::pair<void (*)(void *), void *>> run;
+    {
+        std::lock_guard<std::mutex> g(l.lock);
+        run.swap(l.entries);
+    }
+    for (auto it = run.rbegin(); it != run.rend(); ++it) it->first(it->second);
+}
+
+} // namespace yxcom

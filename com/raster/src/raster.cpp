@@ -45,10 +45,6 @@ RGNXFORM Identity() { return RGNXFORM{TOP_LEFT, 1, 1, 1, 1, 0, 0}; }
 // The change-info record that process and annotation objects exchange.
 constexpr size_t kChangeInfoBytes = 44;
 
-// The Raster whose member the generic Invoke is running on this thread:
-// a member that reads a record behind a pointer knows it got one LONG.
-thread_local const void *t_invoking = nullptr;
-
 class Raster final : public YxComObjectRoot,
                      public YxComDispatchImpl<IYorlRaster>,
                      public YxComPointContainer,
@@ -90,15 +86,6 @@ public:
     }
     YX_COM_IUNKNOWN
 
-    HRESULT Invoke(DISPID id, const IID &riid, LCID lcid, WORD wFlags, DISPPARAMS *dp, VARIANT *result,
-                   EXCEPINFO *ei, UINT *argErr) override {
-        const void *saved = t_invoking;
-        t_invoking = this;
-        const HRESULT hr = YxComDispatchImpl<IYorlRaster>::Invoke(id, riid, lcid, wFlags, dp, result, ei, argErr);
-        t_invoking = saved;
-        return hr;
-    }
-
     HRESULT InterfaceSupportsErrorInfo(const IID &iid) override { return iid == IID_IYorlRaster ? S_OK : S_FALSE; }
 
     // ---- the hand-over owner ---------------------------------------------------------
@@ -113,17 +100,11 @@ public:
     }
     void FireChange(LONG flags, LONG r1, LONG r2) override {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
-        const void *saved = t_invoking;
-        t_invoking = nullptr; // a sink's own calls are not this Invoke's
         _YorlRasterEventsFire::Change(m_events, flags, r1, r2);
-        t_invoking = saved;
     }
     void FireRgnChange() override {
         std::lock_guard<std::recursive_mutex> hold(m_lock);
-        const void *saved = t_invoking;
-        t_invoking = nullptr;
         _YorlRasterEventsFire::RgnChange(m_events);
-        t_invoking = saved;
     }
 
     // ---- IYorlRaster -------------------------------------------------------------------
@@ -1083,7 +1064,7 @@ private:
     HRESULT ChangeInfo(LONG type, LONG *info, LONG *pRet, bool set) {
         if (pRet) *pRet = 0;
         // through the generic Invoke a script passes one LONG, not the record
-        if (t_invoking == this) return Ret(-13);
+        if (ReachedByInvoke(set ? 86 : 87)) return Ret(-13);
         if (!info) return S_OK;
         auto *rec = reinterpret_cast<uint8_t *>(info);
         auto move = [&](void *mine, size_t at, size_t n) {

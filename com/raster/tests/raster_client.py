@@ -8,7 +8,7 @@ netpbm and ImageMagick: SetDIB of what `convert` writes (less the file
 header) equals `bmptopnm`, and what GetDIB and GetDIB2 give, with a file
 header in front, `bmptopnm` and `identify` read to the same pixels.
 
-  raster_client.py LIBYXPLATFORM LIBYXCOMRASTER
+  raster_client.py LIBYXPLATFORM LIBYXCOMRASTER LIBYXOCX
 """
 import ctypes as C
 import importlib.util
@@ -309,8 +309,48 @@ def dib_checks(c, lib, r, tmp):
             lib.GlobalFree(C.c_void_p(hd))
 
 
+def main_control(c, lib, ocx, r, sink):
+    """Raster to the main control and back, by copy and by reference."""
+    srv = C.CDLL(ocx)
+    cc.check(srv.DllRegisterServer() == cc.S_OK, 'the main control registers')
+    hr, cobj = create(lib, 'Yorl.YorlCtrl.121')
+    cc.check(hr == cc.S_OK, 'the main control by ProgID')
+    ctl = Raster(c, cobj)
+    hr, back = create(lib, 'YorlRaster.YorlRaster')
+    back = Raster(c, back)
+    back.put('EnableMethodErrors', False)
+    r.call('CreateBitmap', 9.0, 6.0, 24)
+    for x in range(9):
+        r.d.invoke('Pixel', cc.DISPATCH_PROPERTYPUT, float(x), float(x % 6), 0x102030 * (x + 1) & 0xFFFFFF, named=True)
+    want = raster_pixels(r)
+    take(sink)
+    for by_ref in (False, True):
+        how = 'reference' if by_ref else 'copy'
+        ctl.put('RefBitmap', by_ref)
+        back.put('RefBitmap', by_ref)
+        cc.check(ctl.put('Bitmap', r.get('Bitmap')) == cc.S_OK, f'the control takes the Raster\'s bitmap by {how}')
+        heard = take(sink)
+        cc.check(heard == ([(1, [15, 0, 0]), (1, [271, 0, 0])] if by_ref else []),
+                 f'the Raster heard {heard} when taken by {how}')
+        cc.check(r.get('BitmapListCount') == (0 if by_ref else 1), f'the Raster\'s list after a take by {how}')
+        cc.check(back.put('Bitmap', ctl.get('Bitmap')) == cc.S_OK, f'a Raster takes the control\'s bitmap by {how}')
+        cc.check(raster_pixels(back) == want, f'the pixels came back through the control by {how}')
+        # taken by reference, the control keeps a 1 x 1 placeholder (its own rule)
+        width = ctl.get('BitmapWidth')
+        cc.check(width == (1 if by_ref else 9), f'the control\'s bitmap is {width} wide after a take by {how}')
+        if by_ref:
+            r.put('RefBitmap', True)
+            r.put('Bitmap', back.get('Bitmap'))
+            r.put('RefBitmap', False)
+            cc.check(raster_pixels(r) == want and back.get('BitmapListCount') == 0,
+                     'and from Raster to Raster by reference')
+    cc.release(back.obj)
+    cc.release(cobj)
+    lib.CoFreeUnusedLibraries()
+
+
 def main():
-    libpath, server = sys.argv[1], sys.argv[2]
+    libpath, server, ocx = sys.argv[1], sys.argv[2], sys.argv[3]
     tmp = tempfile.mkdtemp(prefix='yxrasterclient')
     os.environ['YX_REGISTRY_DIR'] = tmp
     try:
@@ -345,6 +385,7 @@ def main():
         connect(robj, sink)
         edge_cases(c, lib, r, sink, other)
         dib_checks(c, lib, r, tmp)
+        main_control(c, lib, ocx, r, sink)
         for o in (made, robj, fobj):
             cc.release(o)
         lib.CoFreeUnusedLibraries()

@@ -42,6 +42,22 @@ bool Rotated(int vp) { return vp == RIGHT_TOP || vp == LEFT_TOP || vp == RIGHT_B
 
 RGNXFORM Identity() { return RGNXFORM{TOP_LEFT, 1, 1, 1, 1, 0, 0}; }
 
+// A clipboard emptied without an owning window takes no data, so the
+// clipboard members lend it a hidden window of their own for the call.
+class ClipboardWindow {
+public:
+    ClipboardWindow() : m_wnd(CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr)) {}
+    ~ClipboardWindow() {
+        if (m_wnd) DestroyWindow(m_wnd);
+    }
+    ClipboardWindow(const ClipboardWindow &) = delete;
+    ClipboardWindow &operator=(const ClipboardWindow &) = delete;
+    HWND Get() const { return m_wnd; }
+
+private:
+    HWND m_wnd;
+};
+
 // The change-info record that process and annotation objects exchange.
 constexpr size_t kChangeInfoBytes = 44;
 
@@ -470,7 +486,10 @@ public:
     }
     HRESULT Copy(RasterCopyConstants Flags, SHORT *pRet) override {
         int st = CheckBitmapState(false);
-        if (st == 1) st = Y_CopyToClipboardExt(nullptr, m_bitmap, static_cast<unsigned>(Flags));
+        if (st == 1) {
+            ClipboardWindow owner;
+            st = Y_CopyToClipboardExt(owner.Get(), m_bitmap, static_cast<unsigned>(Flags));
+        }
         return Ret(st, pRet);
     }
     HRESULT Paste(RasterPasteConstants Flags, SHORT *pRet) override {
@@ -481,7 +500,10 @@ public:
         int st = CheckBitmapState(true);
         if (st != 1) return Ret(st, pRet);
         DoFreeList();
-        st = Y_CopyFromClipboard(nullptr, m_bitmap);
+        {
+            ClipboardWindow owner;
+            st = Y_CopyFromClipboard(owner.Get(), m_bitmap);
+        }
         if (st != 1) std::memset(m_bitmap, 0, sizeof *m_bitmap);
         CommitCurrent();
         return Ret(st, pRet);

@@ -642,4 +642,109 @@ TEST_F(RasterTest, FactoryCreatesByProgID) {
     f->Release();
 }
 
+// Pixels of a Raster as COLORREFs, row by row.
+std::vector<COLORREF> PixelsOf(IYorlRaster *r) {
+    FLOAT w = 0, h = 0;
+    r->get_BitmapWidth(&w);
+    r->get_BitmapHeight(&h);
+    std::vector<COLORREF> px;
+    for (int y = 0; y < static_cast<int>(h); ++y)
+        for (int x = 0; x < static_cast<int>(w); ++x) {
+            OLE_COLOR c = 0;
+            r->get_Pixel(static_cast<float>(x), static_cast<float>(y), &c);
+            px.push_back(c & 0xFFFFFF);
+        }
+    return px;
+}
+
+void Paint(IYorlRaster *r, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            r->put_Pixel(static_cast<float>(x), static_cast<float>(y), RGB(x * 30, y * 40, (x * y * 7) & 0xFF));
+}
+
+// GetPicture rendered by IPicture::Render equals the bitmap; SetPicture
+// takes a bitmap picture and an icon picture back.
+TEST_F(RasterTest, Pictures) {
+    IYorlRaster *r = New(), *back = New();
+    Make(r, 6, 4, 0);
+    Paint(r, 6, 4);
+    const std::vector<COLORREF> want = PixelsOf(r);
+    IDispatch *pd = nullptr;
+    ASSERT_EQ(r->GetPicture(&pd), S_OK);
+    ASSERT_NE(pd, nullptr);
+    IPicture *pic = nullptr;
+    ASSERT_EQ(pd->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic)), S_OK);
+    LONG hmW = 0, hmH = 0;
+    pic->get_Width(&hmW);
+    pic->get_Height(&hmH);
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    HBITMAP target = CreateCompatibleBitmap(screen, 6, 4);
+    HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(target));
+    ASSERT_EQ(pic->Render(mem, 0, 0, 6, 4, 0, hmH, hmW, -hmH, nullptr), S_OK);
+    std::vector<COLORREF> rendered;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 6; ++x) rendered.push_back(GetPixel(mem, x, y));
+    EXPECT_EQ(rendered, want);
+    SHORT ret = 0;
+    ASSERT_EQ(back->SetPicture(pd, &ret), S_OK);
+    EXPECT_EQ(PixelsOf(back), want);
+    pic->Release();
+    pd->Release();
+
+    // an icon picture is drawn on black at its size
+    HBITMAP colour = CreateCompatibleBitmap(screen, 4, 4), mask = CreateBitmap(4, 4, 1, 1, nullptr);
+    SelectObject(mem, reinterpret_cast<HGDIOBJ>(colour));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) SetPixel(mem, x, y, RGB(200, 10 * x, 10 * y));
+    SelectObject(mem, old);
+    ICONINFO ii{TRUE, 0, 0, mask, colour};
+    HICON icon = CreateIconIndirect(&ii);
+    ASSERT_NE(icon, nullptr);
+    PICTDESC desc{};
+    desc.cbSizeofstruct = sizeof desc;
+    desc.picType = PICTYPE_ICON;
+    desc.icon.hicon = icon;
+    ASSERT_EQ(OleCreatePictureIndirect(&desc, IID_IPictureDisp, TRUE, reinterpret_cast<void **>(&pd)), S_OK);
+    ASSERT_EQ(back->SetPicture(pd, &ret), S_OK);
+    const std::vector<COLORREF> got = PixelsOf(back);
+    ASSERT_EQ(got.size(), 16u);
+    EXPECT_EQ(got[5], RGB(200, 10, 10));
+    pd->Release();
+    EXPECT_EQ(back->SetPicture(nullptr, &ret), Mapped(-13));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(colour));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(mask));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(target));
+    DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_F(RasterTest, CopyPasteAndCapture) {
+    IYorlRaster *r = New(), *back = New();
+    Make(r, 5, 3, 0);
+    Paint(r, 5, 3);
+    SHORT ret = 0;
+    ASSERT_EQ(r->Copy(static_cast<RasterCopyConstants>(COPY_EMPTY | COPY_DIB), &ret), S_OK);
+    ASSERT_EQ(back->Paste(PASTE_ISREADY, &ret), S_OK);
+    EXPECT_EQ(ret, -1);
+    EXPECT_EQ(Count(back), 0); // readiness only
+    ASSERT_EQ(back->Paste(static_cast<RasterPasteConstants>(0), &ret), S_OK);
+    EXPECT_EQ(PixelsOf(back), PixelsOf(r));
+
+    // a rectangle of the virtual screen, given in twips
+    HDC screen = GetDC(nullptr);
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) SetPixel(screen, 20 + x, 30 + y, RGB(x * 20, 255 - y * 30, 77));
+    std::vector<COLORREF> want;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) want.push_back(GetPixel(screen, 20 + x, 30 + y));
+    ReleaseDC(nullptr, screen);
+    back->put_ScaleMode(SCALEMODE_TWIP);
+    ASSERT_EQ(back->Capture(0, 300, 450, 120, 90, &ret), S_OK);
+    back->put_ScaleMode(SCALEMODE_PIXEL);
+    EXPECT_EQ(Count(back), 1);
+    EXPECT_EQ(PixelsOf(back), want);
+}
+
 } // namespace

@@ -61,8 +61,9 @@ private:
 // The change-info record that process and annotation objects exchange.
 constexpr size_t kChangeInfoBytes = 44;
 
-class Raster final : public YxComObjectRoot,
-                     public YxComDispatchImpl<IYorlRaster>,
+// The dual interface first: its calls need no adjustment of this.
+class Raster final : public YxComDispatchImpl<IYorlRaster>,
+                     public YxComObjectRoot,
                      public YxComPointContainer,
                      public YxComClassInfo,
                      public ISupportErrorInfo,
@@ -155,6 +156,7 @@ public:
         if (!p) return E_POINTER;
         DoPutInList();
         *p = LongOf(m_list);
+        if (m_list) m_listShared = true;
         return S_OK;
     }
     HRESULT put_BitmapList(LONG hList) override {
@@ -178,6 +180,7 @@ public:
             if (st == 1) {
                 if (m_list) Y_DestroyBitmapList(m_list);
                 m_list = fresh;
+                m_listShared = false;
                 m_index = 0;
                 ReloadCurrent();
             }
@@ -890,9 +893,10 @@ private:
         return n;
     }
     // A list whose count moved under us (items inserted or moved away through
-    // its handle) is read again before the current alias is used.
+    // its handle) is read again before the current alias is used. Only a
+    // list whose handle was given out can change behind our back.
     void Resync() {
-        if (m_list && ListCount() != m_recorded) ResyncListCount();
+        if (m_list && m_listShared && ListCount() != m_recorded) ResyncListCount();
     }
     void ResyncListCount() {
         m_recorded = ListCount();
@@ -1206,6 +1210,7 @@ private:
     yxcom::HandOverBlock m_block;
     SHORT m_eventCounter = 0;
     HBITMAPLIST m_list = nullptr;
+    bool m_listShared = false; // its handle was given out (BitmapList)
     SHORT m_index = 0;
     HDC m_dc = nullptr;
     SHORT m_dcUse = 0;

@@ -265,6 +265,41 @@ TEST_F(RasterTest, ListModel) {
     EXPECT_EQ(r->Free(&ret), Mapped(-2));
 }
 
+// A list changed through its handle behind the owner's back: the owner
+// reads its list again before it uses the alias of its current item.
+TEST_F(RasterTest, ListChangedThroughItsHandle) {
+    Sink &sink = sinks[0];
+    IYorlRaster *owner = New(&sink), *taker = New(), *a = New();
+    Make(owner, 4, 4, RGB(1, 1, 1));
+    Make(a, 3, 3, RGB(2, 2, 2));
+    Append(owner, a);
+    LONG list = 0;
+    owner->get_BitmapList(&list);
+    HBITMAPLIST h = reinterpret_cast<HBITMAPLIST>(static_cast<uintptr_t>(static_cast<uint32_t>(list)));
+    // an item inserted in front through the handle
+    struct_YORL_Bitmap extra;
+    std::memset(&extra, 0, sizeof extra);
+    ASSERT_EQ(Y_CreateBitmap(&extra, 1, 2, 2, 24, 1, nullptr, BOTTOM_LEFT, nullptr, 0), 1);
+    ASSERT_EQ(Y_InsertBitmapListItem(h, 0, &extra), 1);
+    sink.Take();
+    EXPECT_EQ(Count(owner), 3);
+    EXPECT_EQ(sink.Take(), Change(15));
+    FLOAT w = 0;
+    owner->get_BitmapWidth(&w);
+    EXPECT_EQ(w, 2); // index 0 names the inserted item now
+    // every item moved to another Raster
+    ASSERT_EQ(taker->put_BitmapList(list), S_OK);
+    EXPECT_EQ(Count(taker), 3);
+    LONG v = 1;
+    owner->get_Bitmap(&v);
+    EXPECT_EQ(v, 0);
+    EXPECT_EQ(Count(owner), 0);
+    EXPECT_EQ(owner->put_BitmapXRes(10), Mapped(-2));
+    EXPECT_EQ(sink.Take(), Change(15));
+    taker->put_BitmapListIndex(2);
+    EXPECT_EQ(Mark(taker), RGB(2, 2, 2));
+}
+
 TEST_F(RasterTest, ChangeEventsNest) {
     Sink &sink = sinks[0];
     IYorlRaster *r = New(&sink);

@@ -782,4 +782,131 @@ TEST_F(RasterTest, CopyPasteAndCapture) {
     EXPECT_EQ(PixelsOf(back), want);
 }
 
+// The alpha plane as a bare record: given out by BitmapAlpha, accepted by
+// BitmapAlpha, Bitmap and InsertBitmapListItem; moved by reference with
+// no callback.
+TEST_F(RasterTest, AlphaIsABareRecord) {
+    IYorlRaster *r = New(), *other = New();
+    SHORT ret = 0;
+    ASSERT_EQ(r->CreateBitmap(4, 3, 32, &ret), S_OK);
+    LONG alpha = 0;
+    ASSERT_EQ(r->get_BitmapAlpha(&alpha), S_OK);
+    ASSERT_NE(alpha, 0);
+    EXPECT_EQ(r->put_BitmapAlpha(alpha), S_OK);
+    ASSERT_EQ(r->get_BitmapAlpha(&alpha), S_OK);
+    ASSERT_EQ(other->InsertBitmapListItem(-1, alpha, &ret), S_OK);
+    SHORT bits = 0;
+    other->get_BitmapBits(&bits);
+    EXPECT_EQ(bits, 8);
+    other->put_RefBitmap(VARIANT_TRUE);
+    ASSERT_EQ(other->put_Bitmap(alpha), S_OK);
+    EXPECT_EQ(Count(other), 1);
+    // moved: the record behind the value is zeroed
+    auto *rec = static_cast<struct_YORL_Bitmap *>(
+        GlobalLock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(alpha)))));
+    EXPECT_EQ(rec->uFlags & BITMAP_ALLOCATED, 0u);
+    GlobalUnlock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(alpha))));
+    FLOAT w = 0;
+    other->get_BitmapWidth(&w);
+    EXPECT_EQ(w, 4);
+}
+
+// GetMinMaxVal takes the pair a gray bitmap stores unless it is the
+// default (0 and 0, or 0 and the full range), else it computes and stores it.
+TEST_F(RasterTest, ValueRangesOfGrayBitmaps) {
+    IYorlRaster *r = New();
+    SHORT ret = 0;
+    ASSERT_EQ(r->CreateBitmap(3, 2, 12, &ret), S_OK);
+    struct_YORL_Bitmap *bm = Current(r);
+    bm->nOrder = ORDER_GRAY;
+    bm->nMinVal = 5;
+    bm->nMaxVal = 77;
+    r->PutInList(&ret);
+    LONG lo = -1, hi = -1;
+    ASSERT_EQ(r->GetMinMaxVal(&ret), S_OK);
+    r->get_MinVal(&lo);
+    r->get_MaxVal(&hi);
+    EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(LONG{5}, LONG{77}));
+    Current(r)->nMinVal = 0;
+    Current(r)->nMaxVal = 4095;
+    r->PutInList(&ret);
+    ASSERT_EQ(r->GetMinMaxVal(&ret), S_OK); // computed over the zeroed pixels
+    r->get_MinVal(&lo);
+    r->get_MaxVal(&hi);
+    EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(LONG{0}, LONG{0}));
+    EXPECT_EQ(Current(r)->nMaxVal, 0);
+    EXPECT_EQ(r->GetMinMaxBits(&ret), S_OK);
+    IYorlRaster *none = New();
+    EXPECT_EQ(none->GetMinMaxVal(&ret), Mapped(-2));
+}
+
+// The other region members, in twips and in pixels, give the same region.
+TEST_F(RasterTest, RegionMembersInTwipsEqualPixels) {
+    IYorlRaster *px = New(), *sc = New();
+    Make(px, 40, 30, 0);
+    Make(sc, 40, 30, 0);
+    sc->put_ScaleMode(SCALEMODE_TWIP);
+    const RgnCombineModeConstants set = RgnCombineModeConstants(1);
+    SHORT ret = 0;
+    auto area = [](IYorlRaster *r) {
+        LONG a = -1;
+        r->GetRgnArea(&a);
+        return a;
+    };
+    // (pixels, twips) of each call
+    px->SetRgnEllipse(2, 3, 20, 10, set, &ret);
+    sc->SetRgnEllipse(30, 45, 300, 150, set, &ret);
+    EXPECT_EQ(area(sc), area(px));
+    EXPECT_GT(area(px), 0);
+    px->SetRgnRoundRect(2, 3, 20, 10, 4, 4, set, &ret);
+    sc->SetRgnRoundRect(30, 45, 300, 150, 60, 60, set, &ret);
+    EXPECT_EQ(area(sc), area(px));
+    for (IYorlRaster *r : {px, sc}) {
+        const float k = r == px ? 1.0f : 15.0f;
+        r->put_PolygonSize(3);
+        r->put_PolygonX(0, 1 * k);
+        r->put_PolygonY(0, 1 * k);
+        r->put_PolygonX(1, 20 * k);
+        r->put_PolygonY(1, 2 * k);
+        r->put_PolygonX(2, 5 * k);
+        r->put_PolygonY(2, 25 * k);
+        FLOAT back = 0;
+        r->get_PolygonX(1, &back);
+        EXPECT_EQ(back, 20 * k);
+        EXPECT_EQ(r->put_PolygonX(3, 0), Mapped(-13));
+        ASSERT_EQ(r->SetRgnPolygon(RgnPolygonFillModeConstants(0), set, &ret), S_OK);
+    }
+    EXPECT_EQ(area(sc), area(px));
+    HRGN h = CreateRectRgn(0, 0, 5, 4);
+    const LONG hv = static_cast<LONG>(reinterpret_cast<uintptr_t>(h));
+    px->SetRgnHandle(hv, 3, 2, set, &ret);
+    sc->SetRgnHandle(hv, 45, 30, set, &ret);
+    EXPECT_EQ(area(sc), area(px));
+    VARIANT_BOOL in = 0;
+    px->IsPtInRgn(3, 2, &in);
+    EXPECT_EQ(in, VARIANT_TRUE);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(h));
+    LONG handle = 0;
+    ASSERT_EQ(px->GetRgnHandle(&handle), S_OK);
+    VARIANT_BOOL deleted = 0;
+    px->DeleteRgnHandle(handle, &deleted);
+    EXPECT_EQ(deleted, VARIANT_TRUE);
+}
+
+TEST_F(RasterTest, DeviceBitmapsRoundTrip) {
+    IYorlRaster *r = New(), *back = New();
+    Make(r, 5, 4, 0);
+    Paint(r, 5, 4);
+    HDC screen = GetDC(nullptr);
+    const LONG dc = static_cast<LONG>(reinterpret_cast<uintptr_t>(screen));
+    LONG ddb = 0;
+    SHORT ret = 0;
+    ASSERT_EQ(r->GetDDB(dc, &ddb), S_OK);
+    ASSERT_NE(ddb, 0);
+    ASSERT_EQ(back->SetDDB(dc, ddb, 0, &ret), S_OK);
+    EXPECT_EQ(PixelsOf(back), PixelsOf(r));
+    DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<uintptr_t>(ddb)));
+    ReleaseDC(nullptr, screen);
+}
+
 } // namespace

@@ -171,30 +171,22 @@ def edge_cases(c, lib, r, sink, other):
     cc.check(r.get('BitmapListCount') == 0, 'Bitmap 0 removes the current item')
 
 
-def ppm_pixels(data):
-    """(width, height, [rgb rows]) of a binary PPM or PGM."""
-    fields, pos = [], 0
-    while len(fields) < 4:
-        while data[pos:pos + 1].isspace():
-            pos += 1
-        if data[pos:pos + 1] == b'#':
-            pos = data.index(b'\n', pos)
-            continue
-        end = pos
-        while not data[end:end + 1].isspace():
-            end += 1
-        fields.append(data[pos:end])
-        pos = end
-    pos += 1
-    magic, w, h, maxval = fields[0], int(fields[1]), int(fields[2]), int(fields[3])
-    assert maxval == 255, maxval
-    ch = 3 if magic == b'P6' else 1
-    body = data[pos:pos + w * h * ch]
-    px = []
-    for i in range(w * h):
-        v = body[i * ch:i * ch + ch]
-        px.append(tuple(v) if ch == 3 else (v[0],) * 3)
-    return w, h, px
+# the main control's client reads PNM samples; its reader serves here too
+pspec = importlib.util.spec_from_file_location('process_client',
+                                               os.path.join(HERE, '..', '..', '..', 'ocx', 'tests', 'process_client.py'))
+pc = importlib.util.module_from_spec(pspec)
+pspec.loader.exec_module(pc)
+
+
+def netpbm_pixels(bmp, tmp):
+    """(width, height, [rgb]) of a BMP file as bmptopnm reads it."""
+    out = os.path.join(tmp, 'netpbm.pnm')
+    with open(out, 'wb') as f:
+        subprocess.run(['bmptopnm', bmp], stdout=f, stderr=subprocess.DEVNULL, check=True)
+    a = pc.read_pnm(out)
+    h, w = a.shape[0], a.shape[1]
+    rows = a.reshape(-1, 3) if a.ndim == 3 else a.reshape(-1, 1).repeat(3, axis=1)
+    return w, h, [tuple(int(v) for v in px) for px in rows]
 
 
 def raster_pixels(r):
@@ -243,7 +235,7 @@ def dib_checks(c, lib, r, tmp):
         if header != size:
             cc.check(False, f'{fmt}{opts} writes a {size}-byte header, not {header}')
             continue
-        want = ppm_pixels(subprocess.run(['bmptopnm', path], capture_output=True, check=True).stdout)
+        want = netpbm_pixels(path, tmp)
         forms = [data[14:]]
         if header == 40 and struct.unpack_from('<H', data, 28)[0] == 8:
             # the same without a colour count: 0 means the full 256 entries
@@ -299,7 +291,7 @@ def dib_checks(c, lib, r, tmp):
             path = os.path.join(tmp, f'out{kind}.bmp')
             with open(path, 'wb') as f:
                 f.write(filehdr + dib)
-            got = ppm_pixels(subprocess.run(['bmptopnm', path], capture_output=True, check=True).stdout)
+            got = netpbm_pixels(path, tmp)
             ident = subprocess.run(['identify', '-format', '%w %h', path], capture_output=True, text=True).stdout
             cc.check(got == want, f'GetDIB{"" if kind is None else "2(%d)" % kind} of {src}: bmptopnm reads the pixels')
             cc.check(ident.strip() == f'{want[0]} {want[1]}', f'identify reads {ident.strip()!r}')

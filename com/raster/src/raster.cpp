@@ -1162,6 +1162,15 @@ private:
         return made;
     }
 
+    // The bytes of rows padded to 4 bytes; false when they could not fit in
+    // a block of size bytes (the product is never formed past it).
+    static bool RowBytes(uint64_t width, uint64_t bpp, uint64_t rows, uint64_t size, uint64_t *bytes) {
+        const uint64_t stride = (width * bpp + 31) / 32 * 4; // below 2^50
+        if (rows && stride > size / rows) return false;
+        *bytes = stride * rows;
+        return true;
+    }
+
     // A packed DIB: the info header (40, 108 or 124 bytes, bit-field masks
     // after a 40-byte one) or the core header, its colour table, then the
     // bits, each checked against the block's size.
@@ -1182,8 +1191,7 @@ private:
             if (hs == 12 && size >= 12) {
                 const uint32_t w = rd16(4), hgt = rd16(6), bpp = rd16(10);
                 table = bpp <= 8 ? (uint64_t{1} << bpp) * 3 : 0;
-                bitsBytes = ((uint64_t{w} * bpp + 31) / 32) * 4 * hgt;
-                known = true;
+                known = RowBytes(w, bpp, hgt, size, &bitsBytes);
             } else if ((hs == 40 || hs == 108 || hs == 124) && size >= hs) {
                 const int32_t w = static_cast<int32_t>(rd32(4)), hgt = static_cast<int32_t>(rd32(8));
                 const uint32_t bpp = rd16(14), comp = rd32(16), image = rd32(20), used = rd32(32);
@@ -1191,11 +1199,9 @@ private:
                 table = colours * 4;
                 if (hs == 40 && comp == 3) masks = 12;
                 const uint64_t rows = hgt < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(hgt)) : uint64_t(hgt);
-                if (comp == 0 || comp == 3)
-                    bitsBytes = ((static_cast<uint64_t>(w < 0 ? 0 : w) * bpp + 31) / 32) * 4 * rows;
-                else
-                    bitsBytes = image;
-                known = w >= 0;
+                bitsBytes = image;
+                known = w >= 0 && (comp == 0 || comp == 3 ? RowBytes(static_cast<uint64_t>(w), bpp, rows, size, &bitsBytes)
+                                                           : true);
             }
             const uint64_t start = uint64_t{hs} + masks + table;
             if (known && start <= size && bitsBytes <= size - start)

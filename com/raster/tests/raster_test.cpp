@@ -909,4 +909,55 @@ TEST_F(RasterTest, DeviceBitmapsRoundTrip) {
     ReleaseDC(nullptr, screen);
 }
 
+// SetDIB checks the header, the colour table and the rows against the
+// block's size, in 64-bit sums: whatever the block cannot hold gives -2.
+TEST_F(RasterTest, SetDibRefusesWhatTheBlockCannotHold) {
+    IYorlRaster *r = New();
+    r->put_EnableMethodErrors(VARIANT_FALSE);
+    struct Case {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    };
+    auto info = [](uint32_t size, int32_t w, int32_t h, uint16_t bpp, uint32_t comp, uint32_t used, size_t extra) {
+        std::vector<uint8_t> b(size + extra, 0);
+        auto put32 = [&](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+        put32(0, size);
+        put32(4, static_cast<uint32_t>(w));
+        put32(8, static_cast<uint32_t>(h));
+        b[12] = 1;
+        std::memcpy(b.data() + 14, &bpp, 2);
+        put32(16, comp);
+        put32(32, used);
+        return b;
+    };
+    std::vector<uint8_t> core(12 + 3 * 256 + 4 * 2, 0);
+    core[0] = 12, core[4] = 4, core[6] = 2, core[8] = 1, core[10] = 8;
+    std::vector<uint8_t> coreShort(core.begin(), core.end() - 1);
+    const Case cases[] = {
+        {"three bytes", {40, 0, 0}},
+        {"a 64-byte header", info(64, 2, 2, 24, 0, 0, 16)},
+        {"rows past 2^64", info(40, 0x7FFFFFFF, 0x7FFFFFFF, 32, 0, 0, 64)},
+        {"a table past the block", info(40, 2, 2, 8, 0, 0x40000000, 64)},
+        {"masks missing", info(40, 2, 1, 32, 3, 0, 8)},
+        {"a core header one byte short", coreShort},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HGLOBAL h = GlobalAlloc(GHND, c.bytes.size());
+        std::memcpy(GlobalLock(h), c.bytes.data(), c.bytes.size());
+        GlobalUnlock(h);
+        SHORT ret = 0;
+        EXPECT_EQ(r->SetDIB(static_cast<LONG>(reinterpret_cast<uintptr_t>(h)), &ret), S_OK);
+        EXPECT_EQ(ret, 20002);
+        GlobalFree(h);
+    }
+    HGLOBAL h = GlobalAlloc(GHND, core.size());
+    std::memcpy(GlobalLock(h), core.data(), core.size());
+    GlobalUnlock(h);
+    SHORT ret = 0;
+    EXPECT_EQ(r->SetDIB(static_cast<LONG>(reinterpret_cast<uintptr_t>(h)), &ret), S_OK);
+    EXPECT_EQ(ret, 0); // the whole core-header DIB reads
+    GlobalFree(h);
+}
+
 } // namespace

@@ -42,7 +42,7 @@ template <size_t... I> constexpr std::array<YxComTrampoline, sizeof...(I) * 2> T
 }
 const auto kCalls = Trampolines(std::make_index_sequence<kProps>());
 
-const YxComParam kRhs[] = {{u"rhs", VT_I4, PARAMFLAG_FIN, nullptr, nullptr}};
+const YxComParam kRhs[] = {{u"rhs", VT_I4, PARAMFLAG_FIN, nullptr, nullptr, nullptr}};
 
 struct Table {
     std::vector<std::u16string> names;

@@ -12,6 +12,20 @@ function(yx_wgl_lsan)
   endforeach()
 endfunction()
 
+# yx_python_client(TEST...): tests that run python3 over the toolkit's
+# libraries. In the sanitizer build the runtimes load first: the interpreter
+# itself is not instrumented, and its own allocations are not our leaks.
+function(yx_python_client)
+  if(NOT YX_SANITIZE)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so OUTPUT_VARIABLE asan
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so OUTPUT_VARIABLE ubsan
+    OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set_tests_properties(${ARGN} PROPERTIES ENVIRONMENT "LD_PRELOAD=${asan}:${ubsan};ASAN_OPTIONS=detect_leaks=0")
+endfunction()
+
 # yx_add_library(NAME SOURCES... [LINKS libs...]): a shared C library libNAME.so
 # exporting only what YX_API marks; installed versioned (cmake/YxInstall.cmake).
 function(yx_add_library name)

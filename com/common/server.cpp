@@ -101,31 +101,29 @@ ServerFrame::ServerFrame(const ServerDesc &desc) {
 }
 
 namespace {
-struct ExitList {
-    std::mutex lock;
-    std::vector<std::pair<void (*)(void *), void *>> entries;
-};
-ExitList &TheExitList() {
-    static auto *l = new ExitList;
-    return *l;
-}
+// made on the first registration only, so that a module that registers
+// nothing allocates nothing when it goes
+using ExitEntries = std::vector<std::pair<void (*)(void *), void *>>;
+std::mutex g_exitLock;
+ExitEntries *g_exit = nullptr;
 } // namespace
 
 void AtModuleExit(void (*fn)(void *), void *data) {
     if (!fn) return;
-    ExitList &l = TheExitList();
-    std::lock_guard<std::mutex> g(l.lock);
-    l.entries.emplace_back(fn, data);
+    std::lock_guard<std::mutex> g(g_exitLock);
+    if (!g_exit) g_exit = new ExitEntries;
+    g_exit->emplace_back(fn, data);
 }
 
 void RunModuleExit() {
-    ExitList &l = TheExitList();
-    std::vector<std::pair<void (*)(void *), void *>> run;
+    ExitEntries *run = nullptr;
     {
-        std::lock_guard<std::mutex> g(l.lock);
-        run.swap(l.entries);
+        std::lock_guard<std::mutex> g(g_exitLock);
+        std::swap(run, g_exit);
     }
-    for (auto it = run.rbegin(); it != run.rend(); ++it) it->first(it->second);
+    if (!run) return;
+    for (auto it = run->rbegin(); it != run->rend(); ++it) it->first(it->second);
+    delete run;
 }
 
 } // namespace yxcom

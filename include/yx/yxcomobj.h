@@ -29,7 +29,8 @@ struct YxComParam {
     VARTYPE vt;            // VT_BYREF for [out] and pointer arguments
     USHORT flags;          // PARAMFLAG_*
     const OLECHAR *defval; // text of the default value, or null
-    const OLECHAR *utype;  // name of a user-defined type (enum, OLE_COLOR), or null
+    const OLECHAR *utype;  // name of a user-defined type (enum, OLE_COLOR, interface), or null
+    const IID *iid;        // an interface type: Invoke asks the argument for it; else null
 };
 
 enum : USHORT {

@@ -16,10 +16,7 @@ namespace yxocx {
 class CAnnToolbar final : public YxComObjectRoot, public IAnnToolbarUnbuilt {
 public:
     static constexpr bool kAggregatable = false;
-    explicit CAnnToolbar(IUnknown *outer, CYorlCtrl *owner = nullptr) : YxComObjectRoot(outer), m_owner(owner) {
-        m_handOver = GlobalAlloc(GHND, sizeof(BITMAPHANDOVER));
-        if (m_handOver) YxHandOverRecord(m_handOver, YXHANDOVER_BLOCK);
-    }
+    explicit CAnnToolbar(IUnknown *outer, CYorlCtrl *owner = nullptr) : YxComObjectRoot(outer), m_owner(owner) {}
     YX_COM_IUNKNOWN
 
     HRESULT Unbuilt(bool, SHORT *code) override {
@@ -303,10 +300,6 @@ public:
 protected:
     ~CAnnToolbar() override {
         DestroyToolWindow();
-        if (m_handOver) {
-            YxHandOverForget(m_handOver);
-            GlobalFree(m_handOver);
-        }
     }
     void *QueryItf(const IID &iid) override {
         if (iid == IID_IDispatch || iid == DIID_IAnnToolbar) return static_cast<IAnnToolbar *>(this);
@@ -416,17 +409,8 @@ private:
         ANNBUTTON *b = nullptr;
         if (HRESULT hr = Button(i, &b); hr != S_OK) return hr;
         struct_YORL_Bitmap *bm = down ? b->bitmapDown : b->bitmap;
-        if (!bm || !(bm->uFlags & 1) || !m_handOver) return S_OK;
-        if (auto *h = static_cast<BITMAPHANDOVER *>(GlobalLock(m_handOver))) {
-            h->uMagic = BITMAPHANDOVER_MAGIC;
-            h->uSize = BITMAPHANDOVER_SIZE;
-            h->pBitmap = bm;
-            h->pfnCallback = &CAnnToolbar::Notify;
-            h->pOwner = this;
-            h->uFlags = 0;
-            GlobalUnlock(m_handOver);
-            *p = static_cast<OLE_HANDLE>(reinterpret_cast<uintptr_t>(m_handOver));
-        }
+        if (!bm || !(bm->uFlags & 1)) return S_OK;
+        if (m_handOver.BuildHandOver(bm, &CAnnToolbar::Notify, this, 0)) *p = static_cast<OLE_HANDLE>(m_handOver.Value());
         return S_OK;
     }
     HRESULT PutBitmap(SHORT i, bool down, OLE_HANDLE v) {
@@ -442,16 +426,8 @@ private:
             slot = nullptr;
             return RefreshReport(i);
         }
-        const HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v)));
-        const int kind = YxHandOverKind(h);
-        void *mem = kind ? GlobalLock(h) : nullptr;
-        struct_YORL_Bitmap *src = nullptr;
-        if (mem && kind == YXHANDOVER_BLOCK) {
-            auto *blk = static_cast<BITMAPHANDOVER *>(mem);
-            if (GlobalSize(h) >= sizeof *blk && blk->uMagic == BITMAPHANDOVER_MAGIC) src = blk->pBitmap;
-        } else if (mem && GlobalSize(h) >= sizeof(struct_YORL_Bitmap)) {
-            src = static_cast<struct_YORL_Bitmap *>(mem);
-        }
+        yxcom::HandOverView view;
+        struct_YORL_Bitmap *src = yxcom::OpenHandOver(static_cast<LONG>(v), &view) == 1 ? view.Bitmap() : nullptr;
         int s = -13;
         if (src) {
             // up and down sharing one record get a record each
@@ -462,7 +438,6 @@ private:
             }
             s = slot ? (slot == src ? 1 : Y_CopyBitmap(slot, src)) : -1;
         }
-        if (mem) GlobalUnlock(h);
         if (s != 1) return Report(s);
         return RefreshReport(i);
     }
@@ -474,7 +449,7 @@ private:
     uint32_t m_held = 0;
     VARIANT_BOOL m_autoSetTool = VARIANT_TRUE;
     VARIANT_BOOL m_visible = VARIANT_TRUE;
-    HGLOBAL m_handOver = nullptr;
+    yxcom::HandOverBlock m_handOver;
 };
 
 HRESULT CreateAnnToolbarObject(IUnknown *outer, const IID &iid, void **ppv) {

@@ -216,19 +216,15 @@ HRESULT CYorlCtrl::put_ColorPlanes(SHORT iIndex, OLE_HANDLE v) {
     SHORT code = 0;
     if (iIndex < 0 || iIndex > 3 || !m_proc.plane[iIndex]) return ReportStatus(-13, false, false, &code);
     struct_YORL_Bitmap *plane = m_proc.plane[iIndex];
-    HGLOBAL locked = nullptr;
-    struct_YORL_Bitmap *src = v ? LockHanded(v, &locked) : nullptr;
-    if (src == plane) {
-        // the plane's own handle: it stays as it is
-        ReleaseHanded(locked);
-        return S_OK;
-    }
+    yxcom::HandOverView view;
+    struct_YORL_Bitmap *src = v ? LockHanded(v, &view) : nullptr;
+    // the plane's own handle: it stays as it is
+    if (src == plane) return S_OK;
     Y_FreeBitmap(plane);
     Y_InitBitmap(plane, 0, 0, 0);
     if (!v) return S_OK;
     // only a block or record the toolkit handed out is taken for a bitmap
     const int status = src ? Y_CopyBitmap(plane, src) : -13;
-    ReleaseHanded(locked);
     return ReportStatus(status, false, false, &code);
 }
 

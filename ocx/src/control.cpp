@@ -42,8 +42,6 @@ CYorlCtrl::CYorlCtrl(IUnknown *outer) : YxComControl(outer, kInfo), m_bitmapPath
         m_bitmapMem[i] = GlobalAlloc(GHND, sizeof(struct_YORL_Bitmap));
         *records[i] = m_bitmapMem[i] ? static_cast<struct_YORL_Bitmap *>(GlobalLock(m_bitmapMem[i])) : nullptr;
     }
-    m_handOver = GlobalAlloc(GHND, sizeof(BITMAPHANDOVER));
-    if (m_handOver) YxHandOverRecord(m_handOver, YXHANDOVER_BLOCK);
     m_panWinTitle = SysAllocString(u"PanWindow");
     HDC screen = GetDC(nullptr);
     if (screen) {
@@ -107,10 +105,6 @@ CYorlCtrl::~CYorlCtrl() {
             GlobalUnlock(m_bitmapMem[i]);
             GlobalFree(m_bitmapMem[i]);
         }
-    }
-    if (m_handOver) {
-        YxHandOverForget(m_handOver);
-        GlobalFree(m_handOver);
     }
     SysFreeString(m_dataField);
     SysFreeString(m_panWinTitle);

@@ -231,17 +231,8 @@ HRESULT CYorlCtrl::get_DocCleanBitmap(OLE_HANDLE *p) {
     if (!p) return E_POINTER;
     *p = 0;
     if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
-    if (!m_proc.holder || !(m_proc.holder->uFlags & 1) || !m_proc.holderBlock) return S_OK;
-    if (auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(m_proc.holderBlock))) {
-        b->uMagic = BITMAPHANDOVER_MAGIC;
-        b->uSize = BITMAPHANDOVER_SIZE;
-        b->pBitmap = m_proc.holder;
-        b->pfnCallback = nullptr;
-        b->pOwner = this;
-        b->uFlags = 0;
-        GlobalUnlock(m_proc.holderBlock);
-        *p = HandleValue(m_proc.holderBlock);
-    }
+    if (!m_proc.holder || !(m_proc.holder->uFlags & 1)) return S_OK;
+    if (m_proc.holderBlock.BuildHandOver(m_proc.holder, nullptr, this, 0)) *p = m_proc.holderBlock.Value();
     return S_OK;
 }
 HRESULT CYorlCtrl::put_DocCleanBitmap(OLE_HANDLE) {

@@ -6,6 +6,8 @@
 #include <yx/yxkernel.h>
 #include <yx/yxtwain.h>
 
+#include "handover.h"
+
 #include <string>
 #include <vector>
 
@@ -61,7 +63,7 @@ public:
     struct_YORL_Bitmap *get() const { return m_bitmap; }
 
 private:
-    HGLOBAL m_mem = nullptr;
+    yxcom::HandOverView m_view;
     struct_YORL_Bitmap *m_bitmap = nullptr;
 };
 

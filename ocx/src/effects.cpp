@@ -99,24 +99,9 @@ void OwnedRecord::Release() {
 }
 
 ResolvedBitmap::ResolvedBitmap(OLE_HANDLE value) {
-    if (!value) return;
-    const HGLOBAL h = HandleOf(value);
-    const int kind = YxHandOverKind(h);
-    if (!kind) return;
-    void *p = GlobalLock(h);
-    if (!p) return;
-    m_mem = h;
-    if (kind == YXHANDOVER_BLOCK) {
-        auto *b = static_cast<BITMAPHANDOVER *>(p);
-        if (GlobalSize(h) >= sizeof *b && b->uMagic == BITMAPHANDOVER_MAGIC && b->uSize == BITMAPHANDOVER_SIZE)
-            m_bitmap = b->pBitmap;
-    } else if (GlobalSize(h) >= sizeof(struct_YORL_Bitmap)) {
-        m_bitmap = static_cast<struct_YORL_Bitmap *>(p);
-    }
+    if (value && yxcom::OpenHandOver(static_cast<LONG>(value), &m_view) == 1) m_bitmap = m_view.Bitmap();
 }
-ResolvedBitmap::~ResolvedBitmap() {
-    if (m_mem) GlobalUnlock(m_mem);
-}
+ResolvedBitmap::~ResolvedBitmap() = default;
 
 // ---- setting the properties -------------------------------------------------------------------
 HRESULT CYorlCtrl::PutFxShort(SHORT *slot, SHORT v, bool ok, uint32_t flags, bool sameNothing, bool modified) {

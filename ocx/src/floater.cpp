@@ -225,16 +225,8 @@ HRESULT CYorlCtrl::put_Floater(OLE_HANDLE v) {
         if (mem) GlobalFree(mem);
         status = -1;
     } else if (v) {
-        const HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v)));
-        const int kind = YxHandOverKind(h);
-        void *p = kind ? GlobalLock(h) : nullptr;
-        struct_YORL_Bitmap *src = nullptr;
-        if (p && kind == YXHANDOVER_BLOCK) {
-            auto *b = static_cast<BITMAPHANDOVER *>(p);
-            if (GlobalSize(h) >= sizeof *b && b->uMagic == BITMAPHANDOVER_MAGIC) src = b->pBitmap;
-        } else if (p && GlobalSize(h) >= sizeof(struct_YORL_Bitmap)) {
-            src = static_cast<struct_YORL_Bitmap *>(p);
-        }
+        yxcom::HandOverView view;
+        struct_YORL_Bitmap *src = yxcom::OpenHandOver(static_cast<LONG>(v), &view) == 1 ? view.Bitmap() : nullptr;
         if (!src || !(src->uFlags & 1)) {
             status = -13;
         } else {
@@ -242,7 +234,6 @@ HRESULT CYorlCtrl::put_Floater(OLE_HANDLE v) {
             status = Y_GetBitmapRgnBounds(src, nullptr, &b);
             if (status == 1) status = Y_CopyBitmapRect(rec, src, b.left, b.top, YxSatWidth(&b), YxSatHeight(&b));
         }
-        if (p) GlobalUnlock(h);
     }
     if (status == 1) {
         EraseFloater(nullptr);

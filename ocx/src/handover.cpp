@@ -9,21 +9,6 @@ namespace {
 
 HGLOBAL HandleOf(OLE_HANDLE v) { return reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v))); }
 
-// The record a recorded value designates while h is locked (p its memory),
-// or null for anything the toolkit did not give out.
-struct_YORL_Bitmap *RecordOf(HGLOBAL h, void *p, BITMAPHANDOVER **block) {
-    *block = nullptr;
-    const int kind = YxHandOverKind(h);
-    if (!p || !kind) return nullptr;
-    if (kind == YXHANDOVER_BLOCK) {
-        auto *b = static_cast<BITMAPHANDOVER *>(p);
-        if (GlobalSize(h) < sizeof *b || b->uMagic != BITMAPHANDOVER_MAGIC || b->uSize != BITMAPHANDOVER_SIZE) return nullptr;
-        *block = b;
-        return b->pBitmap;
-    }
-    return GlobalSize(h) >= sizeof(struct_YORL_Bitmap) ? static_cast<struct_YORL_Bitmap *>(p) : nullptr;
-}
-
 // The control's dispatch interface, directly or through its extender.
 IDispatch *ControlDispatch(IUnknown *unk) {
     if (!unk) return nullptr;
@@ -84,11 +69,7 @@ int CYorlCtrl::HandOverCallback(int code, BITMAPHANDOVER *, void *owner) {
     if (code == 3) {
         self->Sync();
         self->AutoRects(false, nullptr, true);
-        uint32_t flags = 0;
-        if (auto *own = static_cast<BITMAPHANDOVER *>(GlobalLock(self->m_handOver))) {
-            flags = own->uFlags;
-            GlobalUnlock(self->m_handOver);
-        }
+        const uint32_t flags = self->m_handOver.Valid() ? self->m_handOver.Block()->uFlags : 0;
         self->m_request |= flags;
         if (flags & 0x07) self->Sync();
         if (flags & 0x02) {
@@ -106,17 +87,9 @@ HRESULT CYorlCtrl::get_Bitmap(OLE_HANDLE *p) {
     if (!p) return E_POINTER;
     *p = 0;
     if (HRESULT hr = RunTimeOnly(); FAILED(hr)) return hr;
-    if (!Allocated() || !m_handOver) return S_OK;
-    if (auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(m_handOver))) {
-        b->uMagic = BITMAPHANDOVER_MAGIC;
-        b->uSize = BITMAPHANDOVER_SIZE;
-        b->pBitmap = m_bitmap;
-        b->pfnCallback = &CYorlCtrl::HandOverCallback;
-        b->pOwner = this;
-        b->uFlags = 0;
-        GlobalUnlock(m_handOver);
-        *p = static_cast<OLE_HANDLE>(reinterpret_cast<uintptr_t>(m_handOver));
-    }
+    if (!Allocated()) return S_OK;
+    if (m_handOver.BuildHandOver(m_bitmap, &CYorlCtrl::HandOverCallback, this, 0))
+        *p = static_cast<OLE_HANDLE>(m_handOver.Value());
     return S_OK;
 }
 
@@ -124,35 +97,19 @@ HRESULT CYorlCtrl::put_Bitmap(OLE_HANDLE v) {
     int status = 1;
     if (!m_playing && m_getBitmapDCs) {
         status = -2;
-    } else if (v && HandleOf(v) == m_handOver) {
+    } else if (v && HandleOf(v) == m_handOver.Handle()) {
         // the control's own block: the bitmap stays as it is
         AfterNewBitmap(false);
     } else {
         Y_FreeBitmap(m_bitmap);
         if (m_list) Y_SetBitmapListItem(m_list, m_listIndex, nullptr);
         if (v) {
-            const HGLOBAL h = HandleOf(v);
-            void *mem = YxHandOverKind(h) ? GlobalLock(h) : nullptr;
-            BITMAPHANDOVER *block = nullptr;
-            struct_YORL_Bitmap *src = RecordOf(h, mem, &block);
-            if (!src) {
-                status = -2;
-            } else if (st.RefBitmap) {
-                *m_bitmap = *src;
-                std::memset(src, 0, sizeof *src);
-                if (block) {
-                    SHORT dummy = 0;
-                    (void)dummy;
-                    OLE_HANDLE own = 0;
-                    get_Bitmap(&own);
-                    auto *mine = static_cast<BITMAPHANDOVER *>(GlobalLock(m_handOver));
-                    if (block->pfnCallback) block->pfnCallback(1, mine, block->pOwner);
-                    if (mine) GlobalUnlock(m_handOver);
-                }
-            } else {
-                status = Y_CopyBitmap(m_bitmap, src);
-            }
-            if (mem) GlobalUnlock(h);
+            yxcom::HandOverView view;
+            status = yxcom::OpenHandOver(static_cast<LONG>(v), &view);
+            // by reference the source hears code 1 with this control's block
+            if (status == 1)
+                status = yxcom::TakeHandOver(view, m_bitmap, st.RefBitmap != VARIANT_FALSE,
+                                             {&m_handOver, &CYorlCtrl::HandOverCallback, this});
         }
         AfterNewBitmap(false);
     }
@@ -187,12 +144,9 @@ extern "C" YX_EXPORT int Y_GetControlBitmap(IUnknown *control, struct_YORL_Bitma
         FAILED(VariantChangeType(&r, &r, 0, VT_I4))) {
         status = -13;
     } else {
-        const HGLOBAL h = HandleOf(r.lVal);
-        void *mem = r.lVal && YxHandOverKind(h) ? GlobalLock(h) : nullptr;
-        BITMAPHANDOVER *block = nullptr;
-        struct_YORL_Bitmap *src = RecordOf(h, mem, &block);
-        status = src ? Y_CopyBitmap(bitmap, src) : -2;
-        if (mem) GlobalUnlock(h);
+        yxcom::HandOverView view;
+        status = yxcom::OpenHandOver(r.lVal, &view);
+        if (status == 1) status = Y_CopyBitmap(bitmap, view.Bitmap());
     }
     VariantClear(&r);
     d->Release();

@@ -235,7 +235,7 @@ public:
     // ---- hand-over ----
     static int HandOverCallback(int code, BITMAPHANDOVER *block, void *owner);
     void TakenAway();
-    HGLOBAL HandOverBlock() const { return m_handOver; }
+    HGLOBAL HandOverBlock() const { return m_handOver.Handle(); }
 
     // ---- magnifier ----
     void StopMagForUserMode();
@@ -412,9 +412,8 @@ public:
     template <class F> int RunGuarded(STATUSCALLBACK callback, bool backup, bool restore, F &&op);
     COLORREF Rgb(OLE_COLOR c) const;
     // the record a handed value names (a hand-over block or a handed-out
-    // record), or null; unlock with ReleaseHanded
-    struct_YORL_Bitmap *LockHanded(OLE_HANDLE v, HGLOBAL *locked);
-    static void ReleaseHanded(HGLOBAL locked);
+    // record), or null; the view keeps it locked while it lives
+    static struct_YORL_Bitmap *LockHanded(OLE_HANDLE v, yxcom::HandOverView *view);
     static int PicturizeCell(struct_YORL_Bitmap *cell, int x, int y, void *user);
     void SetAnnRectToBitmap();
     ProcessState &Proc() { return m_proc; }
@@ -1309,7 +1308,7 @@ private:
 
     struct_YORL_Bitmap *m_bitmap = nullptr, *m_backup = nullptr, *m_loadTarget = nullptr, *m_prevPage = nullptr;
     HGLOBAL m_bitmapMem[4] = {};
-    HGLOBAL m_handOver = nullptr;
+    yxcom::HandOverBlock m_handOver;
     void *m_ann[kAnnEntryCount] = {};
     HWND m_hidden = nullptr;
     LONG m_token = 0;

@@ -21,8 +21,6 @@ ProcessState::ProcessState() {
     }
     holderMem = GlobalAlloc(GHND, sizeof(struct_YORL_Bitmap));
     holder = holderMem ? static_cast<struct_YORL_Bitmap *>(GlobalLock(holderMem)) : nullptr;
-    holderBlock = GlobalAlloc(GHND, sizeof(BITMAPHANDOVER));
-    if (holderBlock) YxHandOverRecord(holderBlock, YXHANDOVER_BLOCK);
     for (int i = 0; i < 256; ++i) remap[i] = mask[i] = hue[i] = saturation[i] = value[i] = static_cast<uint8_t>(i);
 }
 
@@ -48,10 +46,6 @@ ProcessState::~ProcessState() {
         GlobalUnlock(holderMem);
     }
     if (holderMem) GlobalFree(holderMem);
-    if (holderBlock) {
-        YxHandOverForget(holderBlock);
-        GlobalFree(holderBlock);
-    }
     if (grayMem) {
         GlobalUnlock(grayMem);
         GlobalFree(grayMem);
@@ -64,32 +58,9 @@ COLORREF CYorlCtrl::Rgb(OLE_COLOR c) const {
     return rgb;
 }
 
-struct_YORL_Bitmap *CYorlCtrl::LockHanded(OLE_HANDLE v, HGLOBAL *locked) {
-    *locked = nullptr;
-    const HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v)));
-    const int kind = v ? YxHandOverKind(h) : 0;
+struct_YORL_Bitmap *CYorlCtrl::LockHanded(OLE_HANDLE v, yxcom::HandOverView *view) {
     // only what the toolkit handed out is read; any other number is refused
-    if (!kind) return nullptr;
-    void *p = GlobalLock(h);
-    if (!p) return nullptr;
-    struct_YORL_Bitmap *rec = nullptr;
-    if (kind == YXHANDOVER_BLOCK) {
-        auto *b = static_cast<BITMAPHANDOVER *>(p);
-        if (GlobalSize(h) >= sizeof *b && b->uMagic == BITMAPHANDOVER_MAGIC && b->uSize == BITMAPHANDOVER_SIZE)
-            rec = b->pBitmap;
-    } else if (GlobalSize(h) >= sizeof(struct_YORL_Bitmap)) {
-        rec = static_cast<struct_YORL_Bitmap *>(p);
-    }
-    if (!rec) {
-        GlobalUnlock(h);
-        return nullptr;
-    }
-    *locked = h;
-    return rec;
-}
-
-void CYorlCtrl::ReleaseHanded(HGLOBAL locked) {
-    if (locked) GlobalUnlock(locked);
+    return yxcom::OpenHandOver(static_cast<LONG>(v), view) == 1 ? view->Bitmap() : nullptr;
 }
 
 void CYorlCtrl::SetAnnRectToBitmap() {
@@ -328,14 +299,13 @@ HRESULT CYorlCtrl::Combine(FLOAT fLeft, FLOAT fTop, FLOAT fWidth, FLOAT fHeight,
     const int sx = ScaleToPixels(fSrcLeft, false, false), sy = ScaleToPixels(fSrcTop, false, true);
     int status = CheckBitmap(false);
     if (status == 1) {
-        HGLOBAL locked = nullptr;
-        struct_YORL_Bitmap *src = LockHanded(hBitmap, &locked);
+        yxcom::HandOverView view;
+        struct_YORL_Bitmap *src = LockHanded(hBitmap, &view);
         if (!src) return ReportStatus(-13, false, false, pResult);
         status = RunGuarded(&CYorlCtrl::ProgressCallback, true, true, [&](struct_YORL_Bitmap *b) {
             return Y_CombineBitmap(b, r.left, r.top, YxSatWidth(&r), YxSatHeight(&r), src, sx, sy,
                                    static_cast<uint32_t>(iFlags));
         });
-        ReleaseHanded(locked);
         MarkChanged(0x02, false);
     }
     return ReportStatus(status, false, false, pResult);
@@ -345,13 +315,12 @@ HRESULT CYorlCtrl::Underlay(OLE_HANDLE hBitmap, SHORT iFlags, SHORT *pResult) {
     if (m_proc.running) return ReportStatus(-16, false, false, pResult);
     int status = CheckBitmap(false);
     if (status == 1) {
-        HGLOBAL locked = nullptr;
-        struct_YORL_Bitmap *src = LockHanded(hBitmap, &locked);
+        yxcom::HandOverView view;
+        struct_YORL_Bitmap *src = LockHanded(hBitmap, &view);
         if (!src) return ReportStatus(-13, false, false, pResult);
         status = RunGuarded(&CYorlCtrl::ProgressCallback, true, true, [&](struct_YORL_Bitmap *b) {
             return Y_UnderlayBitmap(b, src, static_cast<uint32_t>(Signed(iFlags)));
         });
-        ReleaseHanded(locked);
         MarkChanged(0x02, false);
     }
     return ReportStatus(status, false, false, pResult);

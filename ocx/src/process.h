@@ -4,6 +4,8 @@
 
 #include <yx/yxkernel.h>
 
+#include "handover.h"
+
 #include <cstdint>
 
 namespace yxocx {
@@ -32,7 +34,8 @@ struct ProcessState {
     // document clean-up
     LONG docCleanSuccess = 1;
     HRGN docCleanRgn = nullptr;
-    HGLOBAL holderMem = nullptr, holderBlock = nullptr;
+    HGLOBAL holderMem = nullptr;
+    yxcom::HandOverBlock holderBlock;
     struct_YORL_Bitmap *holder = nullptr;
 
     // histograms and value ranges

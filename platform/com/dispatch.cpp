@@ -332,6 +332,22 @@ YXPLAT_API HRESULT YxComDispInvoke(const YxComTypeData *type, void *self, DISPID
         }
         owned[k] = true;
     }
+    // an argument of an interface type must be one: the member gets that interface
+    for (int k = 0; SUCCEEDED(hr) && k < n; ++k) {
+        const YxComParam &p = m.params[k];
+        if (!p.iid || (p.vt & VT_BYREF) || args[k].vt != VT_DISPATCH || !args[k].pdispVal) continue;
+        void *itf = nullptr;
+        if (FAILED(args[k].pdispVal->QueryInterface(*p.iid, &itf)) || !itf) {
+            hr = DISP_E_TYPEMISMATCH;
+            if (argErr && from[k] >= 0) *argErr = static_cast<UINT>(from[k]);
+            break;
+        }
+        if (owned[k]) VariantClear(&args[k]);
+        VariantInit(&args[k]);
+        args[k].vt = VT_DISPATCH;
+        args[k].pdispVal = static_cast<IDispatch *>(itf);
+        owned[k] = true;
+    }
 
     VARIANT ret;
     VariantInit(&ret);

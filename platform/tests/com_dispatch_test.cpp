@@ -323,7 +323,7 @@ TEST_F(ComServer, IndexedPropertiesAndErrors) {
 // table with one of each (no server of ours has a write-only member yet).
 TEST(ComDispatch, ReadOnlyAndWriteOnlyRefusals) {
     static LONG stored = 0;
-    static const YxComParam rhs[] = {{u"rhs", VT_I4, PARAMFLAG_FIN, nullptr, nullptr}};
+    static const YxComParam rhs[] = {{u"rhs", VT_I4, PARAMFLAG_FIN, nullptr, nullptr, nullptr}};
     static const YxComMember members[] = {
         {u"Secret", nullptr, 1, INVOKE_PROPERTYPUT, 0, VT_EMPTY, nullptr, 1, rhs, nullptr,
          [](void *, VARIANT *a, VARIANT *) -> HRESULT { stored = a[0].lVal; return S_OK; }, 0},
@@ -929,6 +929,33 @@ TEST(ComIdl, GeneratorTakesAndRefuses) {
         const std::string cmd = std::string("python3 ") + YX_IDL_TOOL + " " + idl + " --dump > " + dir.path + "/out 2>&1";
         EXPECT_EQ(std::system(cmd.c_str()) == 0, c.ok) << c.methods;
         EXPECT_NE(ReadFile(dir.path + "/out").find(c.says), std::string::npos) << c.methods << "\n"
+                                                                               << ReadFile(dir.path + "/out");
+    }
+}
+
+TEST(IdlImport, RefusesWhatItCannotResolve) {
+    struct Case {
+        const char *imports, *member, *says;
+    };
+    const Case cases[] = {
+        {"import \"missing.idl\";", "[id(1)] void F();", "cannot find imported missing.idl"},
+        {"import \"t.idl\";", "[id(1)] void F();", "imports itself"},
+        {"import \"o.idl\";", "[id(1)] void F([in] IOther o);", "an interface is passed as a pointer (IOther*)"},
+        {"", "[id(1)] void F([in] IOther* o);", "type 'IOther' is outside the subset"},
+        {"import \"o.idl\";", "[id(1)] void F([in] IOther* o);", "1 func F : void (DISPATCH(IOther) o [in])"},
+    };
+    for (const auto &c : cases) {
+        TempDir dir;
+        const std::string idl = dir.path + "/t.idl";
+        std::ofstream(dir.path + "/o.idl") << "[uuid(26859234-D838-4605-B649-16ED7E69AC50)] library O { "
+                                              "[uuid(26859234-D838-4605-B649-16ED7E69AC51)] dispinterface IOther { "
+                                              "properties: methods: }; };";
+        std::ofstream(idl) << c.imports << "[uuid(26859234-D838-4605-B649-16ED7E69AC5F)] library L { "
+                           << "[uuid(26859234-D838-4605-B649-16ED7E69AC5E)] dispinterface D { properties: methods: "
+                           << c.member << " }; };";
+        const std::string cmd = std::string("python3 ") + YX_IDL_TOOL + " " + idl + " --dump > " + dir.path + "/out 2>&1";
+        std::system(cmd.c_str());
+        EXPECT_NE(ReadFile(dir.path + "/out").find(c.says), std::string::npos) << c.imports << c.member << "\n"
                                                                                << ReadFile(dir.path + "/out");
     }
 }

@@ -3,6 +3,7 @@
 // and the module count, events and the generic Invoke's mark.
 #include "frametest.h"
 #include "server.h"
+#include "viewlink.h"
 #include "yxcom_testkit.h"
 
 #include <map>
@@ -137,7 +138,14 @@ TEST_F(Frame, RegistersExactlyTheRowsAndTheLibrary) {
     ASSERT_TRUE(keys.count(lib));
     EXPECT_EQ(keys.at(lib).at("@"), "\"" YX_FRAMETEST_SO "\"");
 
-    // class keys are rewritten whole: a second run gives the same bytes
+    // class keys are rewritten whole: a second run, over a key left from
+    // some older registration, gives the same bytes
+    HKEY stale = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, ("CLSID\\" + Guid(CLSID_FrameThing) + "\\Insertable").c_str(), 0,
+                              nullptr, 0, KEY_ALL_ACCESS, nullptr, &stale, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(stale);
+    ASSERT_NE(RegistryText(), first);
     ASSERT_EQ(RegisterServer(YX_FRAMETEST_SO), S_OK);
     EXPECT_EQ(RegistryText(), first);
 }
@@ -258,6 +266,38 @@ TEST_F(Frame, AMemberTellsTheGenericInvokeFromAVtableCall) {
     EXPECT_EQ(t->Reached(&record, &script), S_OK);
     EXPECT_EQ(script, VARIANT_FALSE);
     t->Release();
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModuleExit, RunsWhatWasRegisteredOnceInReverseOrder) {
+    std::vector<int> calls;
+    auto note = [](void *d) {
+        auto *c = static_cast<std::vector<int> *>(d);
+        c->push_back(static_cast<int>(c->size()) + 1);
+    };
+    yxcom::AtModuleExit(note, &calls);
+    yxcom::AtModuleExit([](void *d) { static_cast<std::vector<int> *>(d)->push_back(0); }, &calls);
+    yxcom::AtModuleExit(nullptr, &calls);
+    yxcom::RunModuleExit();
+    EXPECT_EQ(calls, (std::vector<int>{0, 2}));
+    yxcom::RunModuleExit();
+    EXPECT_EQ(calls.size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ViewLink, TheIdentifierAsTextAndAsValueAgree) {
+    const std::string text = std::string("{") + yxcom::kRasterViewUuid + "}";
+    const std::u16string wide(text.begin(), text.end());
+    IID iid{};
+    ASSERT_EQ(IIDFromString(wide.c_str(), &iid), S_OK);
+    EXPECT_TRUE(IsEqualGUID(iid, yxcom::kRasterViewIid));
+    EXPECT_EQ(Guid(iid), text);
 }
 
 } // namespace

@@ -3,13 +3,17 @@
 
   yxidl.py FILE.idl --out DIR [--stem NAME]   writes NAME.h and NAME_i.cpp
   yxidl.py FILE.idl --dump                     lists types and members
+  -I DIR                                       where imported files are looked for
+                                               (after the importing file's folder)
 
 The subset: library, importlib, typedef enum, dispinterface (properties and
 methods), dual interface deriving from IDispatch, coclass with default and
 source, the attributes uuid, version, helpstring, id, propget, propput,
 propputref, in, out, retval, optional, defaultvalue, hidden, restricted,
-readonly, enum parameters (by tag, or defined in the parameter list), and one
-extension: alias("Name") gives a member a second name at its DISPID. [lcid]
+readonly, enum parameters (by tag, or defined in the parameter list),
+import "other.idl"; whose interfaces then serve as parameter and property
+types (IOther*: VT_DISPATCH with the interface as user type; Invoke asks the
+argument for it), and one extension: alias("Name") gives a member a second name at its DISPID. [lcid]
 and [vararg] change the shape of a call and are refused. Output files are
 never edited by hand.
 """
@@ -86,6 +90,7 @@ class Parser:
         self.path = path
         self.inline = []  # enums defined inside a parameter list, for the library
         self.tags = {}    # enum tag -> typedef name
+        self.imports = []  # file names of import statements
 
     def err(self, msg):
         line = self.t[self.i][2] if self.i < len(self.t) else (self.t[-1][2] if self.t else 0)
@@ -201,7 +206,9 @@ class Parser:
         while self.i < len(self.t):
             if self.peek() == 'import':
                 self.next()
-                self.next()
+                if self.kind() != 'str':
+                    self.err('import takes a quoted file name')
+                self.imports.append(self.next()[1:-1])
                 self.expect(';')
                 continue
             a = self.attrs()
@@ -218,6 +225,7 @@ class Parser:
                 self.err(f'expected library, found {self.peek()!r}')
         if not lib:
             self.err('no library')
+        lib['imports'] = self.imports
         return lib
 
     def item(self, lib):
@@ -335,8 +343,10 @@ def attr_str(a, name):
 
 
 class Model:
-    def __init__(self, lib):
+    def __init__(self, lib, imported=None):
         self.lib = lib
+        # interfaces usable as types: name -> (uuid, id constant, kind, library name or None when ours)
+        self.itfs = dict(imported or {})
         self.name = lib['name']
         self.uuid = attr_str(lib['attrs'], 'uuid')
         if not self.uuid:
@@ -348,6 +358,9 @@ class Model:
         self.types = lib['types']
         self.enums = {t['name']: t for t in self.types if t['kind'] == 'enum'}
         self.index = {t['name']: i for i, t in enumerate(self.types)}
+        for t in self.types:
+            if t['kind'] in ('dispatch', 'interface'):
+                self.itfs[t['name']] = (attr_str(t['attrs'], 'uuid'), id_name(t), t['kind'], None)
         for t in self.types:
             for k in t['attrs']:
                 self.check_attr(k, t['name'])
@@ -381,6 +394,10 @@ class Model:
             vtn, cpp = BASE_TYPES[name]
             utype = name if name in ('OLE_COLOR', 'OLE_HANDLE') else None
             return (VT[vtn], cpp, utype, stars)
+        if name in self.itfs:
+            if stars < 1:
+                raise IdlError(f'{where}: an interface is passed as a pointer ({name}*)')
+            return (VT['DISPATCH'], name + ' *', name, stars - 1)
         if name in self.enums:
             return (VT['I4'], name, name, stars)
         raise IdlError(f'{where}: type {name!r} is outside the subset')
@@ -487,6 +504,25 @@ def id_name(t):
     return {'dispatch': 'DIID_', 'interface': 'IID_', 'coclass': 'CLSID_'}[t['kind']] + t['name']
 
 
+def used_imports(md):
+    """Names of the imported interfaces the library's members name."""
+    used = set()
+    for t in md.types:
+        for e in t.get('flat', []):
+            for ut in [e['rettype']] + [p['utype'] for p in e['params']]:
+                if ut in md.itfs and md.itfs[ut][3]:
+                    used.add(ut)
+    return used
+
+
+def iid_ref(md, utype):
+    """The identifier Invoke asks an interface argument for, or nullptr."""
+    if utype not in md.itfs:
+        return 'nullptr'
+    uu, idn, kind, lib = md.itfs[utype]
+    return f'&YxImported_{idn}' if lib else f'&{idn}'
+
+
 def value_field(vt):
     if vt & VT_ARRAY:
         return 'parray'
@@ -539,6 +575,9 @@ def emit_header(md, stem):
     for t in md.types:
         if t['kind'] == 'coclass':
             o.append(f"extern YX_IDL_LOCAL const YxComTypeData &YxComCoClass_{t['name']};")
+    # interfaces name each other (and imported ones) as types
+    for n in sorted(md.itfs):
+        o.append(f'struct {n};')
     for t in md.types:
         if t['kind'] not in ('dispatch', 'interface'):
             continue
@@ -554,6 +593,9 @@ def emit_header(md, stem):
                     o.append(f"    static HRESULT {e['name']}(YxComConnectionPoint &cp{c_params(e)});")
             o.append('};')
     o.append('#else')
+    for n, (uu, idn, kind, lib) in sorted(md.itfs.items()):
+        if lib:
+            o.append(f'typedef struct {"IDispatch" if kind == "dispatch" else n} {n}; /* from {lib} */')
     for t in md.types:
         if t['kind'] == 'dispatch':
             o.append(f"typedef struct IDispatch {t['name']};")
@@ -587,6 +629,9 @@ def emit_source(md, stem):
                 raise IdlError(f"{t['name']}: no uuid")
             o.append(f'YX_EXTERN_C YX_EXPORT const GUID {id_name(t)} = {guid_init(uu)};')
     o.append(f'extern YX_IDL_LOCAL const YxComTypeData YxComTypes_{md.name}[];\n\nnamespace {{')
+    for n in sorted(used_imports(md)):
+        uu, idn, kind, lib = md.itfs[n]
+        o.append(f'const GUID YxImported_{idn} = {guid_init(uu)}; // {lib}')
     for ti, t in enumerate(md.types):
         n = t['name']
         if t['kind'] == 'enum':
@@ -608,7 +653,8 @@ def emit_source(md, stem):
             if e['params']:
                 o.append(f'const YxComParam params_{n}_{ei}[] = {{')
                 for p in e['params']:
-                    o.append(f"    {{{u(p['name'])}, {p['vt']}, {p['flags']}, {u(p['defval'])}, {u(p['utype'])}}},")
+                    o.append(f"    {{{u(p['name'])}, {p['vt']}, {p['flags']}, {u(p['defval'])}, {u(p['utype'])}, "
+                             f"{iid_ref(md, p['utype'])}}},")
                 o.append('};')
             # trampoline
             args = []
@@ -618,6 +664,8 @@ def emit_source(md, stem):
                     args.append(f"static_cast<{p['cpp']} *>(a[{k}].byref)")
                 elif base == VT['VARIANT']:
                     args.append(f'a[{k}]')
+                elif p['utype'] in md.itfs:
+                    args.append(f"reinterpret_cast<{p['cpp']}>(a[{k}].pdispVal)")
                 elif p['cpp'] in ('OLE_COLOR', 'OLE_HANDLE') or p['utype'] in md.enums:
                     args.append(f"static_cast<{p['cpp']}>(a[{k}].{value_field(base)})")
                 else:
@@ -693,6 +741,8 @@ def emit_source(md, stem):
                         o.append(f"    yx_args[{slot}] = {p['name']};")
                     elif base == VT['DECIMAL']:
                         o.append(f"    yx_args[{slot}].decVal = {p['name']};\n    yx_args[{slot}].vt = {p['vt']};")
+                    elif p['utype'] in md.itfs:
+                        o.append(f"    yx_args[{slot}].pdispVal = reinterpret_cast<IDispatch *>({p['name']});")
                     else:
                         o.append(f"    yx_args[{slot}].{value_field(base)} = {p['name']};")
                 o.append(f'    DISPPARAMS yx_dp = {{yx_args, nullptr, {np}, 0}};')
@@ -721,6 +771,15 @@ def vt_text(vt):
 def dump(md):
     kinds = {1: 'func', 2: 'propget', 4: 'propput', 8: 'propputref'}
     o = [f'library {md.name} {{{md.uuid.upper()}}} {md.major}.{md.minor}']
+    # the other libraries' interfaces this one names as types
+    for n in sorted(used_imports(md)):
+        uu, idn, kind, lib = md.itfs[n]
+        o.append(f'import {n} {{{uu.upper()}}} from {lib}')
+
+    def typ(vt, utype):
+        if utype in md.itfs:
+            return vt_text(vt).replace('DISPATCH', f'DISPATCH({utype})', 1)
+        return vt_text(vt)
     for t in md.types:
         uu = attr_str(t['attrs'], 'uuid')
         o.append(f"{t['kind']} {t['name']}" + (f' {{{uu.upper()}}}' if uu else ''))
@@ -736,11 +795,35 @@ def dump(md):
                 ps = []
                 for p in e['params']:
                     fl = [k for b, k in ((1, 'in'), (2, 'out'), (0x10, 'opt'), (0x20, 'default')) if p['flags'] & b]
-                    ps.append(f"{vt_text(p['vt'])} {p['name']} [{','.join(fl)}]")
-                ret = vt_text(e['ret']) if e['ret'] else 'void'
+                    ps.append(f"{typ(p['vt'], p['utype'])} {p['name']} [{','.join(fl)}]")
+                ret = typ(e['ret'], e['rettype']) if e['ret'] else 'void'
                 alias = f" alias {e['alias']}" if e['alias'] else ''
                 o.append(f"  {e['id']} {kinds[e['kind']]} {e['name']}{alias} : {ret} ({', '.join(ps)})")
     return '\n'.join(o) + '\n'
+
+
+def find_import(name, importer, dirs):
+    for d in [os.path.dirname(os.path.abspath(importer))] + dirs:
+        path = os.path.join(d, name)
+        if os.path.isfile(path):
+            return path
+    raise IdlError(f'{importer}: cannot find imported {name}')
+
+
+def load(path, dirs, stack):
+    """The model of one file, with the interfaces of the files it imports
+    (and of theirs) as types."""
+    real = os.path.realpath(path)
+    if real in stack:
+        raise IdlError(f'{path}: imports itself')
+    with open(path, encoding='utf-8') as f:
+        lib = Parser(tokenize(f.read(), path), path).unit()
+    imported = {}
+    for name in lib['imports']:
+        other = load(find_import(name, path, dirs), dirs, stack + [real])
+        for n, (uu, idn, kind, owner) in other.itfs.items():
+            imported[n] = (uu, idn, kind, owner or other.name)
+    return Model(lib, imported)
 
 
 def main():
@@ -749,10 +832,10 @@ def main():
     ap.add_argument('--out')
     ap.add_argument('--stem')
     ap.add_argument('--dump', action='store_true')
+    ap.add_argument('-I', action='append', metavar='DIR')
     a = ap.parse_args()
     try:
-        with open(a.idl, encoding='utf-8') as f:
-            md = Model(Parser(tokenize(f.read(), a.idl), a.idl).unit())
+        md = load(a.idl, a.I or [], [])
         if a.dump:
             sys.stdout.write(dump(md))
             return 0

@@ -6,6 +6,12 @@ registers the test server in a temporary registry, creates it by ProgID and
 drives it by name.
 
   comclient.py LIBYXPLATFORM YXCOMTEST_SO
+
+Other clients import it for the same steps a script author takes:
+TempRegistry (a registry folder of their own), Client.register (a server by
+path), Client.create (an object by ProgID), Dispatch.call / get / put (members
+by name) and Sink with connect / disconnect (events of any outgoing
+interface, recorded in order).
 """
 import ctypes as C
 import os
@@ -115,6 +121,31 @@ def utf16z(s):
     return C.create_string_buffer(data, len(data))
 
 
+class TempRegistry:
+    """A registry folder of the client's own while the block runs."""
+
+    def __init__(self, prefix='yxcomclient'):
+        self.prefix = prefix
+
+    def __enter__(self):
+        self.dir = tempfile.mkdtemp(prefix=self.prefix)
+        self.old = os.environ.get('YX_REGISTRY_DIR')
+        os.environ['YX_REGISTRY_DIR'] = self.dir
+        return self
+
+    def text(self):
+        path = os.path.join(self.dir, 'registry.reg')
+        return open(path, 'rb').read() if os.path.exists(path) else b''
+
+    def __exit__(self, *exc):
+        if self.old is None:
+            os.environ.pop('YX_REGISTRY_DIR', None)
+        else:
+            os.environ['YX_REGISTRY_DIR'] = self.old
+        shutil.rmtree(self.dir, ignore_errors=True)
+        return False
+
+
 class Client:
     def __init__(self, libpath):
         self.lib = lib = C.CDLL(libpath)
@@ -128,6 +159,25 @@ class Client:
         lib.SafeArrayCreateVector.restype = C.POINTER(SAFEARRAY)
         lib.SafeArrayCreateVector.argtypes = [C.c_uint16, C.c_int32, C.c_uint32]
         lib.SafeArrayDestroy.argtypes = [C.POINTER(SAFEARRAY)]
+        lib.YxComLiveObjects.restype = C.c_int32
+
+    def register(self, path, unregister=False):
+        """The server at path loaded and (un)registered: (module, HRESULT)."""
+        srv = C.CDLL(path)
+        entry = srv.DllUnregisterServer if unregister else srv.DllRegisterServer
+        entry.restype = HRESULT
+        return srv, entry()
+
+    def create(self, progid, iid=None):
+        """A new object by ProgID: (HRESULT, Dispatch or None); a ProgID that
+        does not resolve answers CLSIDFromProgID's HRESULT."""
+        clsid = GUID()
+        hr = hr_of(self.lib.CLSIDFromProgID(utf16z(progid), C.byref(clsid)))
+        if hr != S_OK:
+            return hr, None
+        obj = C.c_void_p()
+        hr = hr_of(self.lib.CoCreateInstance(C.byref(clsid), None, 1, C.byref(iid or IID_IDispatch), C.byref(obj)))
+        return hr, Dispatch(self, obj.value) if hr == S_OK else None
 
     # BSTR: a 32-bit byte count before the characters
     def bstr(self, s):
@@ -215,6 +265,21 @@ class Dispatch:
         hr, res, ei, _ = self.invoke(name, DISPATCH_PROPERTYPUT, value, named=True)
         return hr
 
+    def call(self, name, *args):
+        """A method by name: (HRESULT, its result as Python, the error text or None)."""
+        hr, res, ei, _ = self.invoke(name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, *args)
+        text = None
+        if hr == DISP_E_EXCEPTION:
+            text = self.c.bstr_text(ei.bstrDescription)
+            for p in (ei.bstrSource, ei.bstrDescription, ei.bstrHelpFile):
+                self.c.lib.SysFreeString(p)
+        return hr, self.text(res)[1], text
+
+    def release(self):
+        n = release(self.obj)
+        self.obj = None
+        return n
+
     def text(self, v):
         """A returned VARIANT as Python, freeing it."""
         vt = v.vt
@@ -252,8 +317,13 @@ INVOKE_T = C.CFUNCTYPE(HRESULT, C.c_void_p, C.c_int32, C.c_void_p, C.c_uint32, C
 
 
 class Sink:
-    def __init__(self, client):
+    """Records the events of the outgoing interface iid (the test server's
+    when none is given): (DISPID, arguments) in order."""
+
+    def __init__(self, client, iid=None):
         self.c = client
+        self.iid = iid or DIID_Events
+        self.point = None
         self.refs = 1
         self.log = []
         self.funcs = [QI_T(self.qi), REF_T(self.addref), REF_T(self.release), COUNT_T(lambda t, p: hr_of(0x80004001)),
@@ -264,7 +334,7 @@ class Sink:
         self.ptr = C.addressof(self.obj)
 
     def qi(self, this, riid, ppv):
-        if riid[0] in (IID_IUnknown, IID_IDispatch, DIID_Events):
+        if riid[0] in (IID_IUnknown, IID_IDispatch, self.iid):
             ppv[0] = self.ptr
             self.refs += 1
             return S_OK
@@ -278,6 +348,32 @@ class Sink:
     def release(self, this):
         self.refs -= 1
         return self.refs
+
+    def connect(self, obj):
+        """Advises obj's connection point for the sink's interface: HRESULT."""
+        hr, cpc = qi(obj, IID_IConnectionPointContainer)
+        if hr != S_OK:
+            return hr
+        cp = C.c_void_p()
+        hr = vcall(cpc, 4, HRESULT, C.POINTER(GUID), C.POINTER(C.c_void_p))(cpc, C.byref(self.iid), C.byref(cp))
+        release(cpc)
+        if hr != S_OK:
+            return hr
+        self.cookie = C.c_uint32()
+        hr = vcall(cp.value, 5, HRESULT, C.c_void_p, C.POINTER(C.c_uint32))(cp.value, self.ptr, C.byref(self.cookie))
+        if hr == S_OK:
+            self.point = cp.value
+        else:
+            release(cp.value)
+        return hr
+
+    def disconnect(self):
+        if not self.point:
+            return S_OK
+        hr = vcall(self.point, 6, HRESULT, C.c_uint32)(self.point, self.cookie.value)
+        release(self.point)
+        self.point = None
+        return hr
 
     def invoke(self, this, dispid, riid, lcid, flags, dp, res, ei, argerr):
         args = []
@@ -304,22 +400,20 @@ class Sink:
 
 def main():
     libpath, server = sys.argv[1], sys.argv[2]
-    tmp = tempfile.mkdtemp(prefix='yxcomclient')
-    os.environ['YX_REGISTRY_DIR'] = tmp
-    try:
+    with TempRegistry() as registry:
         c = Client(libpath)
         lib = c.lib
-        srv = C.CDLL(server)
-        check(srv.DllRegisterServer() == S_OK, 'DllRegisterServer')
-        reg = open(os.path.join(tmp, 'registry.reg'), encoding='utf-8').read()
+        srv, hr = c.register(server)
+        check(hr == S_OK, 'DllRegisterServer')
+        reg = registry.text().decode('utf-8')
         check(reg.startswith('REGEDIT4\n') and '"ThreadingModel"="Apartment"' in reg, 'registry file')
         check(lib.CoInitializeEx(None, 2) == S_OK, 'CoInitializeEx')
         clsid = GUID()
         check(lib.CLSIDFromProgID(utf16z('YxCom.Test'), C.byref(clsid)) == S_OK and clsid == CLSID_Test, 'ProgID')
-        obj = C.c_void_p()
-        check(lib.CoCreateInstance(C.byref(clsid), None, 1, C.byref(IID_IDispatch), C.byref(obj)) == S_OK,
-              'CoCreateInstance')
-        d = Dispatch(c, obj.value)
+        hr, none = c.create('YxCom.NoSuchThing')
+        check(hr == hr_of(0x800401F3) and none is None, f'a ProgID not registered: {hr:#x}')
+        hr, d = c.create('YxCom.Test')
+        check(hr == S_OK, 'created by ProgID')
 
         # every type, by name, without regard to case
         cases = [('ShortValue', '-12', VT_I2, -12), ('longvalue', 7.5, VT_I4, 8), ('FloatValue', 0.5, VT_R4, 0.5),
@@ -401,31 +495,23 @@ def main():
         check(d.text(d.get('SumArray', av)) == (VT_I4, 42), 'SumArray')
 
         # events through a CFUNCTYPE sink
-        hr, cpc = qi(d.obj, IID_IConnectionPointContainer)
-        check(hr == S_OK, 'connection point container')
-        cp = C.c_void_p()
-        hr = vcall(cpc, 4, HRESULT, C.POINTER(GUID), C.POINTER(C.c_void_p))(cpc, C.byref(DIID_Events), C.byref(cp))
-        check(hr == S_OK, 'FindConnectionPoint')
         sink = Sink(c)
-        cookie = C.c_uint32()
-        check(vcall(cp.value, 5, HRESULT, C.c_void_p, C.POINTER(C.c_uint32))(cp.value, sink.ptr, C.byref(cookie))
-              == S_OK, 'Advise')
+        check(sink.connect(d.obj) == S_OK, 'Advise')
         d.get('FireEvents', 1)
         check(sink.log == [(1, []), (2, [0, 'changed']), (3, [65, 1]), (4, [0, 0.0])], f'events {sink.log}')
         srv.YxComTestLastKey.argtypes = [C.c_void_p]
         check(srv.YxComTestLastKey(d.obj) == 1065, 'event byref written back')
-        check(vcall(cp.value, 6, HRESULT, C.c_uint32)(cp.value, cookie.value) == S_OK, 'Unadvise')
+        check(sink.disconnect() == S_OK, 'Unadvise')
         check(sink.refs == 1, 'sink released')
-        release(cp.value)
-        release(cpc)
-        check(release(d.obj) == 0, 'last release')
+        check(d.call('Add', 1, 2) == (S_OK, 13, None), 'called by name')
+        hr, _, text = d.call('Item', 99)
+        check(hr == DISP_E_EXCEPTION and text == 'Invalid property array index', 'an error by name')
+        check(d.release() == 0, 'last release')
         lib.CoFreeUnusedLibraries()
         check(lib.YxComLiveObjects() == 0, 'live objects back to 0')
-        check(srv.DllUnregisterServer() == S_OK, 'DllUnregisterServer')
-        check('YxCom.Test' not in open(os.path.join(tmp, 'registry.reg'), encoding='utf-8').read(), 'unregistered')
+        check(c.register(server, unregister=True)[1] == S_OK, 'DllUnregisterServer')
+        check(b'YxCom.Test' not in registry.text(), 'unregistered')
         lib.CoUninitialize()
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
     print(f'{passed} passed, {len(failures)} failed')
     return 1 if failures else 0
 

@@ -50,7 +50,9 @@ def listing(data):
         t = types[href // 100]
         if t['kind'] == 0: return 'I4'
         if t['kind'] == 6: return decode(t['dt1'])
-        return {4: 'DISPATCH', 3: 'UNKNOWN'}.get(t['kind'], 'USERDEFINED')
+        # an interface of the library as a type: the interface named
+        if t['kind'] in (3, 4): return '%s(%s)' % ({4: 'DISPATCH', 3: 'UNKNOWN'}[t['kind']], t['name'])
+        return 'USERDEFINED'
     def decode(dt):
         if dt < 0:
             return VTN.get(dt & 0xffff, '?%d' % (dt & 0xffff))
@@ -59,7 +61,7 @@ def listing(data):
         if vt == 26:
             inner = decode(b)
             # a pointer to an interface is the interface, as the IDL writes it
-            if inner in ('DISPATCH', 'UNKNOWN') and b >= 0 and (U(typedesc + b) & 0xffff) == 29:
+            if inner.startswith(('DISPATCH', 'UNKNOWN')) and b >= 0 and (U(typedesc + b) & 0xffff) == 29:
                 return inner
             return inner + '*'
         if vt == 27: return 'SAFEARRAY(%s)' % decode(b)

@@ -960,4 +960,28 @@ TEST_F(RasterTest, SetDibRefusesWhatTheBlockCannotHold) {
     GlobalFree(h);
 }
 
+// SetDisplayDispatch gives the kernel the display's region table again
+// when it has none, and leaves a table it has alone.
+TEST_F(RasterTest, SetDisplayDispatchRestoresTheRegionTable) {
+    auto set = reinterpret_cast<int (*)()>(dlsym(module, "SetDisplayDispatch"));
+    ASSERT_NE(set, nullptr);
+    YorlDispatchTable saved{}, now{};
+    ASSERT_EQ(Y_GetDisDispatch(&saved), 1);
+    const YorlDispatchTable none{};
+    Y_SetDisDispatch(&none);
+    EXPECT_EQ(Y_GetDisDispatch(&now), YX_ERR_NO_TABLE);
+    EXPECT_EQ(set(), 1);
+    ASSERT_EQ(Y_GetDisDispatch(&now), 1);
+    EXPECT_EQ(std::memcmp(&now, &saved, sizeof now), 0);
+    EXPECT_EQ(set(), 1);
+    // a Raster made now finds its regions working
+    IYorlRaster *r = New();
+    Make(r, 8, 8, 0);
+    SHORT ret = 0;
+    EXPECT_EQ(r->SetRgnRect(1, 1, 4, 4, RgnCombineModeConstants(1), &ret), S_OK);
+    LONG area = 0;
+    r->GetRgnArea(&area);
+    EXPECT_EQ(area, 16);
+}
+
 } // namespace

@@ -13,11 +13,9 @@ header in front, `bmptopnm` and `identify` read to the same pixels.
 import ctypes as C
 import importlib.util
 import os
-import shutil
 import struct
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 spec = importlib.util.spec_from_file_location(
@@ -25,7 +23,7 @@ spec = importlib.util.spec_from_file_location(
 cc = importlib.util.module_from_spec(spec)
 spec.loader.exec_module(cc)
 
-cc.DIID_Events = cc.GUID.parse('5790E5BA-0553-45DB-9DC3-A729D4E55B87')
+DIID_Events = cc.GUID.parse('5790E5BA-0553-45DB-9DC3-A729D4E55B87')
 IID_IYorlRaster = cc.GUID.parse('93C08955-3F36-4218-A623-E5A3FF4D883C')
 
 
@@ -37,48 +35,26 @@ def mapped(status):
 
 
 class Raster:
-    """A Raster called by name, its failures read from pRet (method errors off)."""
+    """A Raster (or another object) called by name as a script calls it."""
 
-    def __init__(self, client, obj):
-        self.c, self.obj = client, obj
-        self.d = cc.Dispatch(client, obj)
+    def __init__(self, d):
+        self.d, self.obj = d, d.obj
 
     def get(self, name, *args):
         return self.d.text(self.d.get(name, *args))[1]
 
     def call(self, name, *args):
-        hr, res, ei, _ = self.d.invoke(name, cc.DISPATCH_METHOD | cc.DISPATCH_PROPERTYGET, *args)
-        value = self.d.text(res)[1]
+        hr, value, _ = self.d.call(name, *args)
         return hr, value
 
     def put(self, name, value):
         return self.d.put(name, value)
 
 
-def connect(obj, sink):
-    hr, cpc = cc.qi(obj, cc.IID_IConnectionPointContainer)
-    cp = C.c_void_p()
-    cc.vcall(cpc, 4, cc.HRESULT, C.POINTER(cc.GUID), C.POINTER(C.c_void_p))(cpc, C.byref(cc.DIID_Events), C.byref(cp))
-    cookie = C.c_uint32()
-    hr = cc.vcall(cp.value, 5, cc.HRESULT, C.c_void_p, C.POINTER(C.c_uint32))(cp.value, sink.ptr, C.byref(cookie))
-    cc.check(hr == cc.S_OK, 'Advise')
-    cc.release(cp.value)
-    cc.release(cpc)
-
-
 def take(sink):
     out = sink.log[:]
     sink.log.clear()
     return out
-
-
-def create(lib, progid, iid=cc.IID_IDispatch):
-    clsid = cc.GUID()
-    hr = lib.CLSIDFromProgID(cc.utf16z(progid), C.byref(clsid))
-    obj = C.c_void_p()
-    if hr == cc.S_OK:
-        hr = lib.CoCreateInstance(C.byref(clsid), None, 1, C.byref(iid), C.byref(obj))
-    return hr, obj.value
 
 
 def edge_cases(c, lib, r, sink, other):
@@ -144,9 +120,9 @@ def edge_cases(c, lib, r, sink, other):
     cc.check(paste in (-1, 0), f'Paste(16384) reports readiness only ({paste})')
 
     # the hand-over block, by copy and by reference, with both sinks
-    other_sink = cc.Sink(c)
+    other_sink = cc.Sink(c, DIID_Events)
     KEEP.append(other_sink)  # the object calls it until it goes
-    connect(other.obj, other_sink)
+    cc.check(other_sink.connect(other.obj) == cc.S_OK, 'Advise')
     other.call('CreateBitmap', 3.0, 2.0, 24)
     take(other_sink)
     for by_ref in (False, True):
@@ -303,13 +279,12 @@ def dib_checks(c, lib, r, tmp):
 
 def main_control(c, lib, ocx, r, sink):
     """Raster to the main control and back, by copy and by reference."""
-    srv = C.CDLL(ocx)
-    cc.check(srv.DllRegisterServer() == cc.S_OK, 'the main control registers')
-    hr, cobj = create(lib, 'Yorl.YorlCtrl.121')
+    cc.check(c.register(ocx)[1] == cc.S_OK, 'the main control registers')
+    hr, cd = c.create('Yorl.YorlCtrl.121')
     cc.check(hr == cc.S_OK, 'the main control by ProgID')
-    ctl = Raster(c, cobj)
-    hr, back = create(lib, 'YorlRaster.YorlRaster')
-    back = Raster(c, back)
+    ctl = Raster(cd)
+    hr, bd = c.create('YorlRaster.YorlRaster')
+    back = Raster(bd)
     back.put('EnableMethodErrors', False)
     r.call('CreateBitmap', 9.0, 6.0, 24)
     for x in range(9):
@@ -336,30 +311,33 @@ def main_control(c, lib, ocx, r, sink):
             r.put('RefBitmap', False)
             cc.check(raster_pixels(r) == want and back.get('BitmapListCount') == 0,
                      'and from Raster to Raster by reference')
-    cc.release(back.obj)
-    cc.release(cobj)
+    bd.release()
+    cd.release()
     lib.CoFreeUnusedLibraries()
 
 
 def main():
     libpath, server, ocx = sys.argv[1], sys.argv[2], sys.argv[3]
-    tmp = tempfile.mkdtemp(prefix='yxrasterclient')
-    os.environ['YX_REGISTRY_DIR'] = tmp
-    try:
+    with cc.TempRegistry('yxrasterclient') as registry:
         c = cc.Client(libpath)
         lib = c.lib
         lib.GlobalAlloc.restype = C.c_void_p
         lib.GlobalAlloc.argtypes = [C.c_uint32, C.c_size_t]
         lib.GlobalLock.restype = C.c_void_p
         lib.GlobalSize.restype = C.c_size_t
-        srv = C.CDLL(server)
-        cc.check(srv.DllRegisterServer() == cc.S_OK, 'DllRegisterServer')
+        srv, hr = c.register(server)
+        cc.check(hr == cc.S_OK, 'DllRegisterServer')
+        once = registry.text()
+        cc.check(c.register(server)[1] == cc.S_OK and registry.text() == once, 'registered twice: the same bytes')
+        text = once.decode('utf-8')
+        for line in ('[HKEY_CLASSES_ROOT\\YorlRaster.YorlRaster\\CurVer]\n@="YorlRaster.YorlRaster.121"',
+                     '@="Yorl Raster Factory Class"', '"ThreadingModel"="Both"'):
+            cc.check(line in text, f'the registry holds {line!r}')
         cc.check(lib.CoInitializeEx(None, 0) == cc.S_OK, 'CoInitializeEx')
-        hr, fobj = create(lib, 'YorlRasterFactory.YorlRasterFactory')
+        hr, f = c.create('YorlRasterFactory.YorlRasterFactory')
         cc.check(hr == cc.S_OK, 'the factory by ProgID')
-        hr, robj = create(lib, 'YorlRaster.YorlRaster.121')
+        hr, rd = c.create('YorlRaster.YorlRaster.121')
         cc.check(hr == cc.S_OK, 'a Raster by ProgID')
-        f = cc.Dispatch(c, fobj)
         hr, res, ei, _ = f.invoke('CreateObject', cc.DISPATCH_METHOD, 'YorlRaster.YorlRaster', '')
         cc.check(hr == cc.S_OK and res.vt == cc.VT_UNKNOWN, 'CreateObject gives an object')
         hr2, made = cc.qi(res.u.p, cc.IID_IDispatch)
@@ -371,19 +349,22 @@ def main():
         got = cc.hr_of(ei.scode) if hr == cc.DISP_E_EXCEPTION else hr
         cc.check(want < 0 and got == want, f'a bad ProgID answers CLSIDFromProgID\'s {want:#x} ({got:#x})')
 
-        r, other = Raster(c, robj), Raster(c, made)
+        md = cc.Dispatch(c, made)
+        r, other = Raster(rd), Raster(md)
         other.put('EnableMethodErrors', False)
-        sink = cc.Sink(c)
-        connect(robj, sink)
+        sink = cc.Sink(c, DIID_Events)
+        cc.check(sink.connect(rd.obj) == cc.S_OK, 'Advise')
         edge_cases(c, lib, r, sink, other)
-        dib_checks(c, lib, r, tmp)
+        dib_checks(c, lib, r, registry.dir)
         main_control(c, lib, ocx, r, sink)
-        for o in (made, robj, fobj):
-            cc.release(o)
+        sink.disconnect()
+        for d in (md, rd, f):
+            d.release()
         lib.CoFreeUnusedLibraries()
-        cc.check(srv.DllUnregisterServer() == cc.S_OK, 'DllUnregisterServer')
-    finally:
-        shutil.rmtree(tmp, ignore_errors=True)
+        cc.check(c.register(server, unregister=True)[1] == cc.S_OK, 'DllUnregisterServer')
+        left = registry.text().decode('utf-8')
+        cc.check('[HKEY_CLASSES_ROOT\\CLSID]' in left and 'YorlRaster' not in left,
+                 'unregistered down to the CLSID key')
     print(f'{cc.passed} passed, {len(cc.failures)} failed')
     return 1 if cc.failures else 0
 

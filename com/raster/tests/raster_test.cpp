@@ -10,10 +10,9 @@
 #include <yx/yxkernel.h>
 
 #include <gtest/gtest.h>
+#include <yxcom_testkit.h>
 #include <yxplat_testing.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <string>
@@ -26,97 +25,46 @@ namespace {
 
 constexpr HRESULT Mapped(int status) { return static_cast<HRESULT>(0x800A0000u | static_cast<uint32_t>(20000 - status)); }
 
-// Records every event of one Raster: (dispid, arguments).
-class Sink final : public IDispatch {
-public:
-    HRESULT QueryInterface(const IID &iid, void **ppv) override {
-        if (iid == IID_IUnknown || iid == IID_IDispatch || iid == DIID__YorlRasterEvents) {
-            *ppv = this;
-            AddRef();
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs; }
-    ULONG Release() override { return --refs; }
-    HRESULT GetTypeInfoCount(UINT *) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(const IID &, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID id, const IID &, LCID, WORD, DISPPARAMS *dp, VARIANT *, EXCEPINFO *, UINT *) override {
-        std::vector<LONG> args;
-        for (UINT k = dp->cArgs; k-- > 0;) args.push_back(dp->rgvarg[k].lVal);
-        log.emplace_back(id, args);
-        if (onEvent) onEvent();
-        return S_OK;
-    }
-    std::vector<std::pair<DISPID, std::vector<LONG>>> Take() { return std::exchange(log, {}); }
-    std::atomic<ULONG> refs{1};
-    std::vector<std::pair<DISPID, std::vector<LONG>>> log;
-    void (*onEvent)() = nullptr;
-};
-
 using Events = std::vector<std::pair<DISPID, std::vector<LONG>>>;
 Events Change(LONG n, LONG r1 = 0, LONG r2 = 0) { return {{1, {n, r1, r2}}}; }
 
-class TempDir {
-public:
-    TempDir() {
-        char t[] = "/tmp/yxrasterXXXXXX";
-        path = mkdtemp(t);
+// The kit's recording sink, its events read as (DISPID, the LONG arguments).
+struct Sink {
+    Events Take() {
+        Events out;
+        for (const YxComRecordingSink::Event &e : rec.Events()) {
+            std::vector<LONG> args;
+            for (const VARIANT &v : e.args) args.push_back(v.lVal);
+            out.emplace_back(e.id, args);
+        }
+        rec.Clear();
+        return out;
     }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string path;
+    size_t Size() const { return rec.Events().size(); }
+    YxComRecordingSink rec;
 };
 
-class RasterTest : public testing::Test {
+class RasterTest : public YxComKit {
 protected:
     void SetUp() override {
-        setenv("YX_REGISTRY_DIR", dir.path.c_str(), 1);
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        YxComKit::SetUp();
         YxTestSetScreenDpi(96, 96);
-        module = dlopen(YX_COMRASTER_SO, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr);
-        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"))(), S_OK);
+        ASSERT_EQ(RegisterServer(YX_COMRASTER_SO), S_OK);
+        module = Module(YX_COMRASTER_SO);
     }
     void TearDown() override {
-        for (auto &[r, cookie] : made) {
-            IConnectionPointContainer *cpc = nullptr;
-            if (cookie && SUCCEEDED(r->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc)))) {
-                IConnectionPoint *cp = nullptr;
-                cpc->FindConnectionPoint(DIID__YorlRasterEvents, &cp);
-                cp->Unadvise(cookie);
-                cp->Release();
-                cpc->Release();
-            }
-            r->Release();
-        }
+        for (Sink &s : sinks) s.rec.Disconnect();
+        for (IYorlRaster *r : made) r->Release();
         made.clear();
         SetErrorInfo(0, nullptr); // the last mapped failure's record
-        CoFreeUnusedLibraries();
-        EXPECT_EQ(YxComLiveObjects(), 0);
-        dlclose(module);
-        CoUninitialize();
-        unsetenv("YX_REGISTRY_DIR");
+        YxComKit::TearDown();
     }
-    // A Raster by ProgID with the sink connected.
+    // A Raster by ProgID, its events heard by the sink (one object a sink).
     IYorlRaster *New(Sink *sink = nullptr) {
-        CLSID clsid;
-        EXPECT_EQ(CLSIDFromProgID(u"YorlRaster.YorlRaster", &clsid), S_OK);
         IYorlRaster *r = nullptr;
-        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlRaster, reinterpret_cast<void **>(&r)),
-                  S_OK);
-        DWORD cookie = 0;
-        if (sink && r) {
-            IConnectionPointContainer *cpc = nullptr;
-            r->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&cpc));
-            IConnectionPoint *cp = nullptr;
-            EXPECT_EQ(cpc->FindConnectionPoint(DIID__YorlRasterEvents, &cp), S_OK);
-            EXPECT_EQ(cp->Advise(sink, &cookie), S_OK);
-            cp->Release();
-            cpc->Release();
-        }
-        made.emplace_back(r, cookie);
+        EXPECT_EQ(Create(u"YorlRaster.YorlRaster", IID_IYorlRaster, reinterpret_cast<void **>(&r)), S_OK);
+        if (sink && r) EXPECT_EQ(sink->rec.Connect(r, DIID__YorlRasterEvents), S_OK);
+        if (r) made.push_back(r);
         return r;
     }
     // The current bitmap behind a Raster's Bitmap value.
@@ -158,10 +106,9 @@ protected:
         SHORT ret = 0;
         ASSERT_EQ(r->InsertBitmapListItem(-1, v, &ret), S_OK);
     }
-    TempDir dir;
     void *module = nullptr;
-    Sink sinks[4]; // outlive the connections TearDown ends
-    std::vector<std::pair<IYorlRaster *, DWORD>> made;
+    Sink sinks[4];
+    std::vector<IYorlRaster *> made;
 };
 
 TEST_F(RasterTest, NewObjectDefaults) {
@@ -647,8 +594,8 @@ TEST_F(RasterTest, TwoThreadsSeeTheirOwnEvents) {
     std::thread t1(work, r1, 300, RGB(1, 0, 0)), t2(work, r2, 200, RGB(0, 1, 0));
     t1.join();
     t2.join();
-    EXPECT_EQ(s1.log.size(), 301u);
-    EXPECT_EQ(s2.log.size(), 201u);
+    EXPECT_EQ(s1.Size(), 301u);
+    EXPECT_EQ(s2.Size(), 201u);
     EXPECT_EQ(Mark(r1), RGB(1, 0, 0));
     EXPECT_EQ(Mark(r2), RGB(0, 1, 0));
 }

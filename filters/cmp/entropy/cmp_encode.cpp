@@ -239,7 +239,7 @@ void CmpTransformMcu(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t x, in
         Pad(t, ppRows, x, nPixels, nRows, rows);
     }
     const bool packed = t.nVariant != 0 && g_pfnForwardDctPacked;
-    if (packed && t.enc.pfnFetch16 && g_pfnForwardDctPair16 && !t.enc.bTwelve && !(t.enc.nBlocksPerMcu & 1)) {
+    if (CmpFetch16Path(t)) {
         // the colour step and down-sampling straight to 16-bit samples
         auto *s16 = reinterpret_cast<int16_t *>(t.aSamples);
         t.enc.pfnFetch16(rows, s16);

@@ -89,16 +89,17 @@ inline void Split(const uint8_t *p, __m256i *ch) {
     }
 }
 
-// rows: 16 rows of at least 48 bytes. out: Y0 Y1 Y2 Y3 Cb Cr, 64 values each.
-void Fetch420Bgr16(const uint8_t *const *rows, int16_t *out) {
+// rows: 16 rows of at least 48 bytes, B G R (or R G B: Red first). out: Y0
+// Y1 Y2 Y3 Cb Cr, 64 values each.
+template <bool Red> void Fetch420(const uint8_t *const *rows, int16_t *out) {
     const __m256i bias = _mm256_set1_epi16(128), ones = _mm256_set1_epi16(1);
     __m256i cbRow[2], crRow[2];
     for (int y = 0; y < 16; ++y) {
         __m256i ch[3];
         Split(rows[y], ch);
-        const __m256i d0 = _mm256_sub_epi16(ch[0], bias), a0 = _mm256_abs_epi16(d0);
+        const __m256i d0 = _mm256_sub_epi16(ch[Red ? 2 : 0], bias), a0 = _mm256_abs_epi16(d0);
         const __m256i d1 = _mm256_sub_epi16(ch[1], bias), a1 = _mm256_abs_epi16(d1);
-        const __m256i d2 = _mm256_sub_epi16(ch[2], bias), a2 = _mm256_abs_epi16(d2);
+        const __m256i d2 = _mm256_sub_epi16(ch[Red ? 0 : 2], bias), a2 = _mm256_abs_epi16(d2);
         const __m256i yy = _mm256_add_epi16(_mm256_add_epi16(TermOf<0, 0>(a0, d0), TermOf<1, 0>(a1, d1)),
                                             TermOf<2, 0>(a2, d2));
         const __m256i cb = _mm256_add_epi16(_mm256_add_epi16(_mm256_srai_epi16(TermOf<0, 1>(a0, d0), 2),
@@ -126,7 +127,8 @@ void Fetch420Bgr16(const uint8_t *const *rows, int16_t *out) {
 
 CmpFetch16Proc CmpFetch420Bgr16() {
     static const bool ready = Check(); // on first use, once
-    return ready ? Fetch420Bgr16 : nullptr;
+    return ready ? Fetch420<false> : nullptr;
 }
+CmpFetch16Proc CmpFetch420Rgb16() { return CmpFetch420Bgr16() ? Fetch420<true> : nullptr; }
 
 } // namespace yx::cmp

@@ -1226,8 +1226,7 @@ public:
             std::unique_lock<std::mutex> lock(mu_);
             // the first rows bring the picture's description
             loaderTurn_ = true;
-            cv_.notify_all();
-            cv_.wait(lock, [&] { return !loaderTurn_; });
+            Pass(lock, false);
             if (!started_ || failed_) status = YX_ERR_PARAMETER;
         }
         if (status == YX_OK) {
@@ -1282,9 +1281,17 @@ private:
     // Gives the turn to the save and waits for it back (lock held).
     bool ToSave(std::unique_lock<std::mutex> &lock) {
         loaderTurn_ = false;
-        cv_.notify_all();
-        cv_.wait(lock, [&] { return loaderTurn_; });
+        Pass(lock, true);
         return !failed_;
+    }
+    // Wakes the other side and waits until the turn is `turn` again. The
+    // lock is let go before the wake: a woken side that found it held would
+    // sleep once more, two more switches a turn.
+    void Pass(std::unique_lock<std::mutex> &lock, bool turn) {
+        lock.unlock();
+        cv_.notify_all();
+        lock.lock();
+        cv_.wait(lock, [&] { return loaderTurn_ == turn; });
     }
 
     // Load side: rows in the order they come (the first row at either end).
@@ -1383,8 +1390,7 @@ private:
                 }
                 wanted_ = seq;
                 loaderTurn_ = true;
-                cv_.notify_all();
-                cv_.wait(lock, [&] { return !loaderTurn_; });
+                Pass(lock, false);
             }
             if (failed_ || seq < held_) {
                 failed_ = true;

@@ -564,8 +564,10 @@ void CmpPutCustomLab(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutNothing(uint8_t **r, YorlCmpThreadData &t);
 extern CmpPutProc g_pfnPutGrayPacked, g_pfnPut444Packed, g_pfnPut422Packed, g_pfnPut420Packed;
 // Chroma tables: entry = blue/green (Cb) or green/red (Cr) terms.
-extern int16_t g_CbTable[1024][2];
-extern int16_t g_CrTable[1024][2];
+struct CmpChromaTables {
+    int16_t cb[1024][2], cr[1024][2];
+};
+extern const CmpChromaTables g_CmpChroma;
 
 // ---- Huffman tables and the derived-table cache ------------------------------------------
 int CmpBuildDerived(YorlCmpThreadData &t, int nMode, int nKind);

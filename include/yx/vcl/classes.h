@@ -427,6 +427,167 @@ class YXVCL_API TComponent : public TPersistent {
   TComponentState state_ = 0;
 };
 
+/* ---- string lists and collections --------------------------------------- */
+
+enum TDuplicates { dupIgnore, dupAccept, dupError };
+
+/* A list of strings, each with an object beside it. An index outside the
+ * list raises EStringListError "List index out of bounds (%d)". Written to
+ * form files as Strings = ( ... ). */
+class YXVCL_API TStrings : public TPersistent {
+  VCL_CLASS(TStrings, TPersistent)
+  virtual int Count() const = 0;
+  virtual std::string Get(int Index) const = 0;
+  virtual void Put(int Index, const std::string &S);
+  virtual TObject *GetObject(int Index) const { return nullptr; }
+  virtual void PutObject(int Index, TObject *AObject) {}
+  virtual void Insert(int Index, const std::string &S) = 0;
+  virtual void Delete(int Index) = 0;
+  virtual void Clear() = 0;
+  virtual int IndexOf(const std::string &S) const;
+  virtual int Add(const std::string &S);
+  int AddObject(const std::string &S, TObject *AObject);
+  void InsertObject(int Index, const std::string &S, TObject *AObject);
+  void AddStrings(TStrings *Strings);
+  std::string Strings(int Index) const { return Get(Index); }
+  TObject *Objects(int Index) const { return GetObject(Index); }
+  int IndexOfName(const std::string &Name) const;
+  int IndexOfObject(TObject *AObject) const;
+  std::string Names(int Index) const;
+  std::string Values(const std::string &Name) const;
+  void SetValue(const std::string &Name, const std::string &Value);
+  /* Lines ended by CR LF; reading accepts LF, CR LF and CR. */
+  std::string Text() const;
+  void SetText(std::string_view Value);
+  /* "a","b c",d as Delphi's CommaText. */
+  std::string CommaText() const;
+  void SetCommaText(std::string_view Value);
+  virtual void Exchange(int Index1, int Index2);
+  virtual void Move(int CurIndex, int NewIndex);
+  void BeginUpdate();
+  void EndUpdate();
+  int UpdateCount() const { return update_count_; }
+  void LoadFromFile(const std::string &FileName);
+  void SaveToFile(const std::string &FileName);
+  void LoadFromStream(TStream &Stream);
+  void SaveToStream(TStream &Stream);
+  void Assign(TPersistent *Source) override;
+  void DefineProperties(TFiler &Filer) override;
+  bool Equals(const TStrings *Other) const;
+
+ protected:
+  virtual void SetUpdateState(bool Updating) {}
+  [[noreturn]] void Error(int Index) const;
+
+ private:
+  int update_count_ = 0;
+};
+
+class YXVCL_API TStringList : public TStrings {
+  VCL_CLASS(TStringList, TStrings)
+  TStringList() = default;
+  ~TStringList() override;
+  int Count() const override { return static_cast<int>(items_.size()); }
+  std::string Get(int Index) const override;
+  void Put(int Index, const std::string &S) override;
+  TObject *GetObject(int Index) const override;
+  void PutObject(int Index, TObject *AObject) override;
+  int Add(const std::string &S) override;
+  void Insert(int Index, const std::string &S) override;
+  void Delete(int Index) override;
+  void Clear() override;
+  int IndexOf(const std::string &S) const override;
+  void Exchange(int Index1, int Index2) override;
+  /* In a sorted list: true and the index of S, or false and where it would go. */
+  bool Find(const std::string &S, int &Index) const;
+  virtual void Sort();
+  void CustomSort(const std::function<int(TStringList *, int, int)> &Compare);
+  bool Sorted() const { return sorted_; }
+  void SetSorted(bool v);
+  TDuplicates Duplicates() const { return duplicates_; }
+  void SetDuplicates(TDuplicates v) { duplicates_ = v; }
+  bool CaseSensitive() const { return case_sensitive_; }
+  void SetCaseSensitive(bool v);
+  /* The list frees its objects when it deletes them or goes. */
+  bool OwnsObjects() const { return owns_objects_; }
+  void SetOwnsObjects(bool v) { owns_objects_ = v; }
+  TNotifyEvent OnChange, OnChanging;
+
+ protected:
+  void SetUpdateState(bool Updating) override;
+  virtual void Changed();
+  virtual void Changing();
+
+ private:
+  int Compare(const std::string &a, const std::string &b) const;
+  void InsertItem(int Index, const std::string &S, TObject *O);
+  struct Item {
+    std::string s;
+    TObject *o = nullptr;
+  };
+  std::vector<Item> items_;
+  bool sorted_ = false, case_sensitive_ = false, owns_objects_ = false;
+  TDuplicates duplicates_ = dupIgnore;
+};
+
+class TCollection;
+
+class YXVCL_API TCollectionItem : public TPersistent {
+  VCL_CLASS(TCollectionItem, TPersistent)
+  TCollectionItem() = default;
+  ~TCollectionItem() override;
+  TCollection *Collection() const { return collection_; }
+  /* Moves the item into another collection (nullptr: out of any). */
+  virtual void SetCollection(TCollection *Value);
+  int Index() const;
+  virtual void SetIndex(int Value);
+  int ID() const { return id_; }
+  virtual std::string DisplayName() const;
+  std::string GetNamePath() override;
+  TPersistent *GetOwner() override;
+
+ protected:
+  void Changed(bool AllItems);
+
+ private:
+  friend class TCollection;
+  TCollection *collection_ = nullptr;
+  int id_ = 0;
+};
+
+/* Items of one class, written to form files as < item ... end >. */
+class YXVCL_API TCollection : public TPersistent {
+  VCL_CLASS(TCollection, TPersistent)
+  explicit TCollection(TClass ItemClass = TCollectionItem::StaticClass(), TPersistent *AOwner = nullptr);
+  ~TCollection() override;
+  TClass ItemClass() const { return item_class_; }
+  int Count() const { return static_cast<int>(items_.size()); }
+  TCollectionItem *Items(int Index) const;  // ERangeError outside the list
+  TCollectionItem *Add();
+  TCollectionItem *Insert(int Index);
+  void Delete(int Index);
+  void Clear();
+  TCollectionItem *FindItemID(int ID) const;
+  void BeginUpdate();
+  void EndUpdate();
+  void Assign(TPersistent *Source) override;
+  TPersistent *GetOwner() override { return owner_; }
+  std::string GetNamePath() override;
+  /* Told after any change; Item nullptr for the whole collection. */
+  virtual void Update(TCollectionItem *Item) {}
+  std::function<void(TCollectionItem *)> OnUpdate;
+
+ private:
+  friend class TCollectionItem;
+  void InsertItem(TCollectionItem *Item, int Index);
+  void RemoveItem(TCollectionItem *Item);
+  void Changed();
+  TClass item_class_;
+  TPersistent *owner_;
+  std::vector<TCollectionItem *> items_;
+  int next_id_ = 0, update_count_ = 0;
+};
+
 /* ---- declaring a class's record ------------------------------------------ */
 
 namespace detail {

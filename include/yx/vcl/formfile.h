@@ -71,10 +71,14 @@ class YXVCL_API TReader : public TFiler {
                             const std::function<void(TStream &)> &WriteData, bool HasData) override;
   TComponent *Owner() const;
   TComponent *Parent() const;
+  void ReadCollection(TCollection *Collection);
 
   struct Impl;
 
  private:
+  void ReadPropValue(TObject *Target, const TPropInfo &Prop, int Line, int Column);
+  TComponent *ReadObject(TComponent *Root, TComponent *Owner, TComponent *Parent);
+  TComponent *ReadObjectRoot(TComponent *Owner);
   std::unique_ptr<Impl> impl_;
 };
 
@@ -99,6 +103,9 @@ class YXVCL_API TWriter : public TFiler {
                       const std::function<void(TWriter &)> &WriteData, bool HasData) override;
   void DefineBinaryProperty(std::string_view Name, const std::function<void(TStream &)> &ReadData,
                             const std::function<void(TStream &)> &WriteData, bool HasData) override;
+  void WriteProperties(TPersistent *Instance);
+  void WriteCollection(std::string_view Name, TCollection *Collection);
+  void WriteComponent(TComponent *C);
 
   struct Impl;
 

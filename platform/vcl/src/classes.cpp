@@ -28,6 +28,24 @@ struct NoCaseEq {
 using detail::NoCaseEq;
 using detail::NoCaseHash;
 
+bool TIdentMap::ToIdent(int32_t v, std::string &out) const {
+  for (size_t i = 0; i < Count; ++i)
+    if (Entries[i].Value == v) {
+      out = Entries[i].Name;
+      return true;
+    }
+  return false;
+}
+
+bool TIdentMap::FromIdent(std::string_view s, int32_t &out) const {
+  for (size_t i = 0; i < Count; ++i)
+    if (SameText(Entries[i].Name, s)) {
+      out = Entries[i].Value;
+      return true;
+    }
+  return false;
+}
+
 bool TEnumInfo::Value(std::string_view name, int &out) const {
   for (size_t i = 0; i < Names.size(); ++i)
     if (SameText(Names[i], name)) {

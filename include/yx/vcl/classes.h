@@ -44,7 +44,7 @@ enum class TTypeKind : uint8_t {
   tkEvent,        // a closure (TypeData: TEventType)
 };
 
-struct TEnumInfo {
+struct YXVCL_API TEnumInfo {
   const char *TypeName;
   std::vector<std::string_view> Names;  // for ordinals MinValue...
   int MinValue = 0;
@@ -60,7 +60,7 @@ struct TIdentMapEntry {
   int32_t Value;
   const char *Name;
 };
-struct TIdentMap {
+struct YXVCL_API TIdentMap {
   const TIdentMapEntry *Entries;
   size_t Count;
   bool ToIdent(int32_t v, std::string &out) const;
@@ -83,7 +83,7 @@ struct TMethod {
   bool operator==(const TMethod &) const = default;
 };
 
-struct TPropInfo {
+struct YXVCL_API TPropInfo {
   std::string_view Name;
   TTypeKind Kind = TTypeKind::tkInteger;
   const void *TypeData = nullptr;

@@ -380,6 +380,7 @@ std::unique_ptr<TPropertyEditor> GetPropertyEditor(TDesigner *Designer, const TP
 /* ---- the design form ------------------------------------------------------ */
 
 VCL_IMPLEMENT_CLASS(TDesignRoot, {StringProp<&TDesignRoot::Caption, &TDesignRoot::SetCaption>("Caption")})
+static const TClassRegistration kDesignRootClass{&TDesignRoot::StaticClass};
 
 void TDesignRoot::GetChildren(const std::function<void(TComponent *)> &Proc, TComponent *) {
   for (int i = 0; i < ComponentCount(); ++i) {

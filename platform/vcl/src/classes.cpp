@@ -360,10 +360,9 @@ void TComponent::RemoveFreeNotification(TComponent *AComponent) {
 
 void TComponent::Notification(TComponent *AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
-  // a copy: a component may free others while it hears of one
-  std::vector<TComponent *> list = components_;
-  for (auto it = list.rbegin(); it != list.rend(); ++it)
-    if (std::find(components_.begin(), components_.end(), *it) != components_.end()) (*it)->Notification(AComponent, Operation);
+  // the last first; a component may free others while it hears of one
+  for (size_t i = components_.size(); i-- > 0;)
+    if (i < components_.size()) components_[i]->Notification(AComponent, Operation);
 }
 
 void TComponent::Loaded() { state_ &= ~csLoading; }

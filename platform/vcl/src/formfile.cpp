@@ -670,7 +670,7 @@ TComponent *TReader::ReadObject(TComponent *Root, TComponent *Owner, TComponent 
     made = true;
     I.ours.push_back(c);
   }
-  if (std::find(I.created.begin(), I.created.end(), c) == I.created.end()) I.created.push_back(c);
+  if (made || std::find(I.created.begin(), I.created.end(), c) == I.created.end()) I.created.push_back(c);
   c->SetState(csLoading | csReading);
   if (!name.empty() && c->Name() != name) {
     try {

@@ -648,6 +648,10 @@ void TSQLiteDataSet::InternalDelete(const Row &Record) {
 TDataSource::TDataSource(TComponent *AOwner) : TComponent(AOwner) {}
 
 TDataSource::~TDataSource() {
+  // nobody hears of a source that goes
+  OnStateChange.Clear();
+  OnDataChange.Clear();
+  OnUpdateData.Clear();
   for (TDataLink *l : std::vector<TDataLink *>(links_)) l->SetDataSource(nullptr);
   SetDataSet(nullptr);
 }

@@ -1,5 +1,7 @@
 // Data sets over SQLite, fields, data sources and the field data link, with
 // the sqlite3 program and python3's sqlite3 as the outside readers.
+#include "vcl_testkit.h"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,19 +16,8 @@ using namespace vcl;
 
 namespace {
 
-std::string Shell(const std::string &cmd, int *status = nullptr) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
-
-bool Have(const char *tool) { return !Shell(std::string("command -v ") + tool).empty(); }
+using vcltest::Have;
+using vcltest::Shell;
 
 class Db : public testing::Test {
  protected:

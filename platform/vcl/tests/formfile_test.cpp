@@ -1,6 +1,7 @@
 // Form files: write, read and write again byte-equal; reading order and
 // errors; hostile text; Free Pascal's own RTL as the outside oracle.
 #include "testcomps.h"
+#include "vcl_testkit.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,6 +20,9 @@ using namespace vcl;
 using namespace testcomps;
 
 namespace {
+
+using vcltest::Have;
+using vcltest::Shell;
 
 const TClass kRegistered = RegisterAll();
 
@@ -310,18 +314,6 @@ TEST(FormFile, FilesAndEmbeddedForms) {
 
 /* ---- the Free Pascal oracle ------------------------------------------------ */
 
-std::string Shell(const std::string &cmd, int *status = nullptr) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
-
 std::string ReadAll(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;
@@ -332,7 +324,7 @@ std::string ReadAll(const std::string &path) {
 class FreePascal : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (Shell("command -v fpc").empty()) return;
+    if (!Have("fpc")) return;
     dir_ = testing::TempDir() + "vclfpc-" + std::to_string(getpid());
     std::filesystem::create_directories(dir_);
     for (const char *prog : {"fpcnorm", "fpcwrite"}) {

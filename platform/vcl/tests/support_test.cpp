@@ -1,4 +1,6 @@
 // String lists, streams, the timer, variants and the graphic objects.
+#include "vcl_testkit.h"
+
 #include <gtest/gtest.h>
 #include <yx/vcl/extctrls.h>
 #include <yx/vcl/formfile.h>
@@ -16,6 +18,9 @@
 using namespace vcl;
 
 namespace {
+
+using vcltest::Have;
+using vcltest::Shell;
 
 std::string TempPath(const char *name) {
   std::string dir = testing::TempDir() + "vclsupport";
@@ -283,17 +288,6 @@ TEST(Graphics, PensBrushesAndColours) {
   EXPECT_EQ(StringToCursor("-30"), -30);
 }
 
-std::string Shell(const std::string &cmd) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
-}
-
 TEST(Graphics, BitmapFilesReadByNetpbm) {
   TBitmap b;
   b.SetSize(5, 3);
@@ -306,7 +300,7 @@ TEST(Graphics, BitmapFilesReadByNetpbm) {
   ASSERT_EQ(back.Width(), 5);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) EXPECT_EQ(back.Pixel(x, y), b.Pixel(x, y));
-  if (Shell("command -v bmptopnm").empty()) GTEST_SKIP() << "netpbm is not installed";
+  if (!Have("bmptopnm")) GTEST_SKIP() << "netpbm is not installed";
   // the outside reader's pixels, as plain PPM
   std::string ppm = Shell("bmptopnm " + path + " 2>/dev/null | pnmtoplainpnm");
   std::istringstream in(ppm);

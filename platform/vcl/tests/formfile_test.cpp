@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -260,6 +261,15 @@ std::vector<BadText> BadTexts() {
 }
 
 TEST(FormFile, BadTextRaisesReadErrorWithLineAndColumn) {
+  // what some of them say, after the source name
+  const std::map<std::string, std::string> says = {
+      {"unknown class", "test.form: Class TNoSuchClass not found at line 2, column 3"},
+      {"unknown property", "test.form: Property Colour does not exist at line 2, column 3"},
+      {"setter refuses", "test.form: Error reading K.Count: Count 99999999 out of range at line 3, column 5"},
+      {"unknown reference", "test.form: Invalid reference: Nobody at line 3, column 5"},
+      {"duplicate name", "test.form: A component named k already exists at line 4, column 3"},
+      {"wrong root class", "test.form: Class mismatch: TKinds in place of TTestForm at line 1, column 1"},
+  };
   for (const BadText &b : BadTexts()) {
     SCOPED_TRACE(b.what);
     auto f = NewForm();
@@ -271,6 +281,8 @@ TEST(FormFile, BadTextRaisesReadErrorWithLineAndColumn) {
       if (b.column) EXPECT_EQ(e.Column, b.column) << e.Message;
       EXPECT_NE(e.Message.find("line " + std::to_string(e.Line) + ", column " + std::to_string(e.Column)),
                 std::string::npos);
+      auto it = says.find(b.what);
+      if (it != says.end()) EXPECT_EQ(e.Message, it->second);
     }
     // nothing the failed read made stays on the form, and the form is no longer loading
     EXPECT_EQ(f->ComponentCount(), 0);

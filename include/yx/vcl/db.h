@@ -245,7 +245,7 @@ class YXVCL_API TDataLink : public TPersistent {
   virtual void DataSetScrolled(int) { DataSetChanged(); }
   virtual void EditingChanged() {}
   virtual void LayoutChanged() { DataSetChanged(); }
-  virtual void RecordChanged(TField *Field) {}
+  virtual void RecordChanged(TField *) {}
   virtual void UpdateData() {}
   virtual void CheckBrowseMode() {}
 

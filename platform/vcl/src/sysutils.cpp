@@ -1,5 +1,7 @@
 #include <yx/vcl/sysutils.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>

@@ -218,6 +218,19 @@ TEST(FormFile, SettersSeeReadingAndLoadedRunsOnceAfterReferences) {
   EXPECT_EQ(Log().size(), 6u);
 }
 
+TEST(FormFile, AFailingLoadedFreesARootMadeByTheRead) {
+  const char *text =
+      "object Form1: TTestForm\n"
+      "  object A: TKinds\n"
+      "    Caption = 'fail in Loaded'\n"
+      "  end\n"
+      "end\n";
+  EXPECT_THROW(TextToObject(text), EInvalidOperation);  // nothing leaks (the sanitizer's check)
+  auto f = NewForm();
+  EXPECT_THROW(TextToObject(text, f.get()), EInvalidOperation);
+  EXPECT_EQ(f->ComponentCount(), 1);  // a root given keeps what was read
+}
+
 struct BadText {
   const char *what;
   std::string text;

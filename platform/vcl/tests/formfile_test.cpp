@@ -162,6 +162,7 @@ TEST(FormFile, ReadsValuesBackIntoTheirKinds) {
       "    Left = 3\n"
       "  end\n"
       "  object Other: TKinds\n"
+      "    Caption = #1055#$44'x'#128512\n"
       "    Scale = 7\n"
       "    Color = -2147483633\n"
       "    Mood = 1\n"
@@ -179,6 +180,7 @@ TEST(FormFile, ReadsValuesBackIntoTheirKinds) {
   EXPECT_EQ(k->Data, (std::vector<uint8_t>{0x0A, 0xFF, 0x10}));
   EXPECT_EQ(k->Items()->Count(), 1);
   EXPECT_EQ(k->DesignInfo() & 0xFFFF, 3);
+  EXPECT_EQ(o->Caption(), "\xd0\x9f" "Dx\xf0\x9f\x98\x80");  // wide characters as UTF-8
   EXPECT_EQ(o->Scale(), 7.0);
   EXPECT_EQ(o->Color(), clBtnFace);
   EXPECT_EQ(o->Mood(), mdBusy);

@@ -1,0 +1,133 @@
+// The kernel's main call families with the n-th allocation made to fail in
+// turn: every call answers a status, no exception leaves it, and the same
+// call works as before afterwards.
+#include <yx/yxkernel.h>
+
+#include "fail_alloc.h"
+
+#include <cstdint>
+
+namespace {
+
+// A 24-bit picture of its own for each call, made and freed inside the call.
+struct Picture {
+    struct_YORL_Bitmap b;
+    int status;
+    explicit Picture(int bits = 24, int w = 37, int h = 23) {
+        Y_InitBitmap(&b, 0, 0, 0);
+        status = Y_CreateBitmap(&b, 1, w, h, bits, 0, nullptr, 0, nullptr, 0);
+        if (status == 1)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    Y_PutPixelColor(&b, y, x, RGB(x * 7, y * 11, (x ^ y) * 5));
+    }
+    ~Picture() {
+        if (b.uFlags & 1) Y_FreeBitmap(&b);
+    }
+};
+
+long Empty(struct_YORL_Bitmap *b) {
+    Y_InitBitmap(b, 0, 0, 0);
+    return 1;
+}
+
+TEST(KernelUnderAllocationFailure, EveryFamilyAnswersAStatus) {
+    yx::test::RunUnderFailures({
+        {"resize resampled",
+         [] {
+             Picture p;
+             return p.status != 1 ? p.status : Y_SizeBitmap(&p.b, 61, 17, RESIZE_RESAMPLE);
+         }},
+        {"resize bicubic",
+         [] {
+             Picture p;
+             return p.status != 1 ? p.status : Y_SizeBitmap(&p.b, 13, 40, RESIZE_BICUBIC);
+         }},
+        {"rotate any angle, resampled",
+         [] {
+             Picture p;
+             return p.status != 1 ? p.status : Y_RotateBitmap(&p.b, 3300, ROTATE_RESIZE | ROTATE_RESAMPLE, 0);
+         }},
+        {"rotate 90",
+         [] {
+             Picture p;
+             return p.status != 1 ? p.status : Y_RotateBitmap90(&p.b, TRUE, 0, 100);
+         }},
+        {"shear",
+         [] {
+             Picture p;
+             return p.status != 1 ? p.status : Y_ShearBitmap(&p.b, 2500, TRUE, RGB(1, 2, 3));
+         }},
+        {"colour resolution to 8 bits, optimised and dithered",
+         [] {
+             Picture p;
+             struct_YORL_Bitmap out;
+             Empty(&out);
+             const int st = p.status != 1 ? p.status
+                                          : Y_ColorResBitmap(&p.b, &out, 8,
+                                                             CRP_OPTIMIZEDPALETTE | (CRD_FLOYDSTEINDITHERING << 16),
+                                                             nullptr, nullptr, 0, nullptr, nullptr);
+             if (out.uFlags & 1) Y_FreeBitmap(&out);
+             return st;
+         }},
+        {"combine",
+         [] {
+             Picture a, b;
+             if (a.status != 1 || b.status != 1) return a.status != 1 ? a.status : b.status;
+             return Y_CombineBitmap(&a.b, 3, 2, 20, 15, &b.b, 1, 1, CB_OP_AVG);
+         }},
+        {"view perspective",
+         [] {
+             Picture p;
+             struct_YORL_Bitmap out;
+             Empty(&out);
+             const int st = p.status != 1 ? p.status : Y_ChangeBitmapViewPerspective(&out, &p.b, 4);
+             if (out.uFlags & 1) Y_FreeBitmap(&out);
+             return st;
+         }},
+        {"colour count",
+         [] {
+             Picture p;
+             uint32_t n = 0;
+             return p.status != 1 ? p.status : Y_GetBitmapColorCountExt(&p.b, &n, nullptr);
+         }},
+        {"compressed rows",
+         [] {
+             Picture p(1, 90, 40);
+             if (p.status != 1) return p.status;
+             const int st = Y_ToggleBitmapCompression(&p.b);
+             return st != 1 ? st : Y_ToggleBitmapCompression(&p.b);
+         }},
+        {"bitmap lists",
+         [] {
+             HBITMAPLIST list = nullptr, copy = nullptr;
+             int st = Y_CreateBitmapList(&list);
+             if (st != 1) return st;
+             for (uint32_t i = 0; i < 3 && st == 1; ++i) {
+                 Picture p;
+                 st = p.status != 1 ? p.status : Y_InsertBitmapListItem(list, i, &p.b);
+                 if (st == 1) p.b.uFlags &= ~1u; // the list owns it now
+             }
+             if (st == 1) st = Y_CopyBitmapListItems(&copy, list, 0, 3);
+             if (st == 1) st = Y_ColorResBitmapList(copy, 8, CRP_OPTIMIZEDPALETTE, nullptr, nullptr, 0);
+             if (copy) Y_DestroyBitmapList(copy);
+             Y_DestroyBitmapList(list);
+             return st;
+         }},
+        {"DIB round trip",
+         [] {
+             Picture p;
+             if (p.status != 1) return p.status;
+             HGLOBAL dib = Y_ConvertToDIB(&p.b);
+             if (!dib) return -1;
+             struct_YORL_Bitmap back;
+             Empty(&back);
+             const int st = Y_ChangeFromDIB(&back, dib);
+             if (st != 1) GlobalFree(dib);
+             if (back.uFlags & 1) Y_FreeBitmap(&back);
+             return st;
+         }},
+    });
+}
+
+} // namespace

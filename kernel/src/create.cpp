@@ -67,6 +67,11 @@ YX_API int Y_CreateBitmap(struct_YORL_Bitmap *pBitmap, int nMemoryKind, int nWid
         pBitmap->hPalette = Y_CreatePalette(pPalette, pBitmap->nColors);
     else
         Y_CreateBitmapFixedPalette(pBitmap);
+    if (pBitmap->nBitsPerPixel <= 8 && !pBitmap->hPalette) {
+        // the palette's memory could not be had
+        Y_FreeBitmap(pBitmap);
+        return YX_ERR_NO_MEMORY;
+    }
     pBitmap->nViewPerspective = nViewPerspective;
     if (nMemoryKind == ALLOC_CALLERMEMORY && pData) {
         if (Y_SetBitmapDataPointer(pBitmap, pData, uDataSize) != YX_OK)

@@ -5,6 +5,7 @@
 #include <yx/yxkernel.h>
 #include <yx/yxplugin.h>
 
+#include "alloc_picture.h"
 #include "fail_alloc.h"
 
 #include <cstdlib>
@@ -13,25 +14,12 @@
 
 namespace {
 
-struct Picture {
-    struct_YORL_Bitmap b;
-    int status;
-    explicit Picture(int bits = 24, int w = 29, int h = 19) {
-        Y_InitBitmap(&b, 0, 0, 0);
-        status = Y_CreateBitmap(&b, 1, w, h, bits, 0, nullptr, 0, nullptr, 0);
-        if (status == 1)
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    Y_PutPixelColor(&b, y, x, RGB(x * 9, y * 13, (x ^ y) * 7));
-    }
-    ~Picture() {
-        if (b.uFlags & 1) Y_FreeBitmap(&b);
-    }
-};
+using yx::test::Empty;
+using yx::test::Picture;
 
 // The picture saved in a format, as the bytes of the file.
 std::vector<uint8_t> Encoded(int format, int bits, int q) {
-    Picture p;
+    Picture p(24, 29, 19);
     HGLOBAL h = nullptr;
     uint32_t size = 0;
     std::vector<uint8_t> bytes;
@@ -61,7 +49,7 @@ TEST(FileEngineUnderAllocationFailure, EveryFamilyAnswersAStatus) {
     for (const Format &f : kFormats) {
         families.push_back({std::string("save ") + f.name,
                             [f] {
-                                Picture p;
+                                Picture p(24, 29, 19);
                                 HGLOBAL h = nullptr;
                                 uint32_t size = 0;
                                 const int st = p.status != 1 ? p.status
@@ -75,12 +63,10 @@ TEST(FileEngineUnderAllocationFailure, EveryFamilyAnswersAStatus) {
         ASSERT_FALSE(bytes.empty()) << f.name;
         families.push_back({std::string("load ") + f.name,
                             [bytes] {
-                                struct_YORL_Bitmap b;
-                                Y_InitBitmap(&b, 0, 0, 0);
-                                const int st = Y_LoadBitmapMemory(bytes.data(), &b, 0, 0,
+                                Empty b;
+                                const int st = Y_LoadBitmapMemory(bytes.data(), &b.b, 0, 0,
                                                                   static_cast<uint32_t>(bytes.size()), nullptr,
                                                                   nullptr);
-                                if (b.uFlags & 1) Y_FreeBitmap(&b);
                                 return st;
                             },
                             AnyFailure});
@@ -93,15 +79,13 @@ TEST(FileEngineUnderAllocationFailure, EveryFamilyAnswersAStatus) {
                             AnyFailure});
         families.push_back({std::string("feed load of ") + f.name,
                             [bytes] {
-                                struct_YORL_Bitmap b;
-                                Y_InitBitmap(&b, 0, 0, 0);
+                                Empty b;
                                 HFEEDLOAD feed = nullptr;
-                                int st = Y_StartFeedLoad(&b, 0, 0, 0, nullptr, nullptr, &feed, nullptr, nullptr);
+                                int st = Y_StartFeedLoad(&b.b, 0, 0, 0, nullptr, nullptr, &feed, nullptr, nullptr);
                                 for (size_t at = 0; st == 1 && at < bytes.size(); at += 97)
                                     st = Y_FeedLoad(feed, bytes.data() + at,
                                                     static_cast<uint32_t>(std::min<size_t>(97, bytes.size() - at)));
                                 const int stop = feed ? Y_StopFeedLoad(feed) : st;
-                                if (b.uFlags & 1) Y_FreeBitmap(&b);
                                 return st != 1 ? st : stop;
                             },
                             AnyFailure});
@@ -113,7 +97,7 @@ TEST(FileEngineUnderAllocationFailure, EveryFamilyAnswersAStatus) {
                             HBITMAPLIST list = nullptr;
                             int st = Y_CreateBitmapList(&list);
                             for (uint32_t i = 0; st == 1 && i < 3; ++i) {
-                                Picture p;
+                                Picture p(24, 29, 19);
                                 st = p.status != 1 ? p.status : Y_InsertBitmapListItem(list, i, &p.b);
                                 if (st == 1) p.b.uFlags &= ~1u;
                             }

@@ -3,33 +3,15 @@
 // call works as before afterwards.
 #include <yx/yxkernel.h>
 
+#include "alloc_picture.h"
 #include "fail_alloc.h"
 
 #include <cstdint>
 
 namespace {
 
-// A 24-bit picture of its own for each call, made and freed inside the call.
-struct Picture {
-    struct_YORL_Bitmap b;
-    int status;
-    explicit Picture(int bits = 24, int w = 37, int h = 23) {
-        Y_InitBitmap(&b, 0, 0, 0);
-        status = Y_CreateBitmap(&b, 1, w, h, bits, 0, nullptr, 0, nullptr, 0);
-        if (status == 1)
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x)
-                    Y_PutPixelColor(&b, y, x, RGB(x * 7, y * 11, (x ^ y) * 5));
-    }
-    ~Picture() {
-        if (b.uFlags & 1) Y_FreeBitmap(&b);
-    }
-};
-
-long Empty(struct_YORL_Bitmap *b) {
-    Y_InitBitmap(b, 0, 0, 0);
-    return 1;
-}
+using yx::test::Empty;
+using yx::test::Picture;
 
 TEST(KernelUnderAllocationFailure, EveryFamilyAnswersAStatus) {
     yx::test::RunUnderFailures({
@@ -61,13 +43,11 @@ TEST(KernelUnderAllocationFailure, EveryFamilyAnswersAStatus) {
         {"colour resolution to 8 bits, optimised and dithered",
          [] {
              Picture p;
-             struct_YORL_Bitmap out;
-             Empty(&out);
+             Empty out;
              const int st = p.status != 1 ? p.status
-                                          : Y_ColorResBitmap(&p.b, &out, 8,
+                                          : Y_ColorResBitmap(&p.b, &out.b, 8,
                                                              CRP_OPTIMIZEDPALETTE | (CRD_FLOYDSTEINDITHERING << 16),
                                                              nullptr, nullptr, 0, nullptr, nullptr);
-             if (out.uFlags & 1) Y_FreeBitmap(&out);
              return st;
          }},
         {"combine",
@@ -79,10 +59,8 @@ TEST(KernelUnderAllocationFailure, EveryFamilyAnswersAStatus) {
         {"view perspective",
          [] {
              Picture p;
-             struct_YORL_Bitmap out;
-             Empty(&out);
-             const int st = p.status != 1 ? p.status : Y_ChangeBitmapViewPerspective(&out, &p.b, 4);
-             if (out.uFlags & 1) Y_FreeBitmap(&out);
+             Empty out;
+             const int st = p.status != 1 ? p.status : Y_ChangeBitmapViewPerspective(&out.b, &p.b, 4);
              return st;
          }},
         {"colour count",
@@ -120,11 +98,9 @@ TEST(KernelUnderAllocationFailure, EveryFamilyAnswersAStatus) {
              if (p.status != 1) return p.status;
              HGLOBAL dib = Y_ConvertToDIB(&p.b);
              if (!dib) return -1;
-             struct_YORL_Bitmap back;
-             Empty(&back);
-             const int st = Y_ChangeFromDIB(&back, dib);
+             Empty back;
+             const int st = Y_ChangeFromDIB(&back.b, dib);
              if (st != 1) GlobalFree(dib);
-             if (back.uFlags & 1) Y_FreeBitmap(&back);
              return st;
          }},
     });

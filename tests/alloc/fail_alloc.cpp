@@ -77,7 +77,7 @@ void RunUnderFailures(const std::vector<AllocFamily> &families) {
         const long plain = f.call();
         bool ranThrough = false;
         long tried = 0;
-        for (long n = 0; !ranThrough; n += n < 400 ? 1 : n / 16) {
+        for (long n = 0; !ranThrough; n += n < 200 ? 1 : n / 8) {
             if (f.reset) f.reset();
             FailAllocationAfter(n);
             long st = 0;

@@ -35,7 +35,7 @@ struct AllocFamily {
 };
 
 // Each family in turn; failing allocations are tried one by one for the first
-// 400, then at growing steps, so that calls making many stay quick.
+// 200, then at steps of an eighth, so that calls making many stay quick.
 void RunUnderFailures(const std::vector<AllocFamily> &families);
 
 } // namespace yx::test

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <linux/futex.h>
@@ -429,6 +430,8 @@ YX_API int Y_StartFeedLoad(struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int n
     YorlFileThreadData *t = ThreadRecord();
     auto *f = static_cast<YorlFeedLoad *>(std::calloc(1, sizeof(YorlFeedLoad)));
     if (!f) return YX_ERR_NO_MEMORY;
+    // the start copies the record; freed however it ends
+    const std::unique_ptr<YorlFeedLoad, void (*)(void *)> own(f, std::free);
     f->pBitmap = pBitmap;
     f->nBitsPerPixel = nBitsPerPixel;
     f->nOrder = nOrder;
@@ -440,7 +443,6 @@ YX_API int Y_StartFeedLoad(struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int n
     f->pfnLoadInfo = t->pfnLoadInfoCallback;
     f->pLoadInfoUserData = t->pLoadInfoUserData;
     const int status = StartFeed(f, kFeedRaster, phFeed);
-    std::free(f);
     return status;
 } YX_CATCH(-1)
 
@@ -448,10 +450,11 @@ YX_API int Y_DocStartFeedLoad(void *pDocument, HFEEDLOAD *phFeed, _LOADFILEOPTIO
     ThreadRecord();
     auto *f = static_cast<YorlFeedLoad *>(std::calloc(1, sizeof(YorlFeedLoad)));
     if (!f) return YX_ERR_NO_MEMORY;
+    // the start copies the record; freed however it ends
+    const std::unique_ptr<YorlFeedLoad, void (*)(void *)> own(f, std::free);
     f->pDocument = pDocument;
     f->LoadOptions = pLoadOptions ? *pLoadOptions : DefaultLoadOptions();
     const int status = StartFeed(f, kFeedDocument, phFeed);
-    std::free(f);
     return status;
 } YX_CATCH(-1)
 
@@ -460,11 +463,12 @@ YX_API int Y_VecStartFeedLoad(_VECTORHANDLE *pVector, HFEEDLOAD *phFeed, _LOADFI
     ThreadRecord();
     auto *f = static_cast<YorlFeedLoad *>(std::calloc(1, sizeof(YorlFeedLoad)));
     if (!f) return YX_ERR_NO_MEMORY;
+    // the start copies the record; freed however it ends
+    const std::unique_ptr<YorlFeedLoad, void (*)(void *)> own(f, std::free);
     f->pVector = pVector;
     f->LoadOptions = pLoadOptions ? *pLoadOptions : DefaultLoadOptions();
     if (pFileInfo) f->FileInfo = *pFileInfo;
     const int status = StartFeed(f, kFeedVector, phFeed);
-    std::free(f);
     return status;
 } YX_CATCH(-1)
 

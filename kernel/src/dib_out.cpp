@@ -132,10 +132,10 @@ YX_API HGLOBAL Y_ConvertToDIB2(struct_YORL_Bitmap *pBitmap, int nHeaderKind) try
         release();
         return nullptr;
     }
-    std::vector<RGBQUAD> pal(static_cast<size_t>(colors > 0 ? colors : 1));
-    if (colors > 0) Y_GetBitmapColors(rec, 0, colors, pal.data());
+    RGBQUAD pal[256] = {}; // at most 8 bits a pixel carry a table
+    if (colors > 0) Y_GetBitmapColors(rec, 0, colors, pal);
     WriteHeader(p, nHeaderKind, rec->nWidth, rec->nHeight, rec->nBitsPerPixel, static_cast<uint32_t>(image), pBitmap,
-                colors, pal.data());
+                colors, pal);
     CopyRows(rec, p + hsize + colors * 4, static_cast<uint32_t>(stride));
     GlobalUnlock(hDib);
     release();

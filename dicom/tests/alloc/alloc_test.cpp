@@ -57,9 +57,7 @@ TEST(DicomUnderAllocationFailure, EveryFamilyAnswersAStatus) {
         const std::string file = home + "/" + name + ".dcm";
         {
             const std::string what = std::string(name) + " " + std::to_string(bits) + "-bit";
-            families.push_back({"frames stored, " + what,
-                                [c = compression, bits] { return DataSet(c, bits).status; }, AnyError});
-            families.push_back({"saved, loaded and read back, " + what,
+            families.push_back({"frames stored, saved, loaded and read back, " + what,
                                 [c = compression, bits, file] {
                                     uint16_t st;
                                     {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -405,14 +406,16 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         // destination row starts from the merge's identity, and the last
         // stores the masked result straight into the destination row.
         std::vector<uint32_t> acc(n);
-        auto merged = [&](auto op, const uint32_t *srow, uint32_t *drow, bool first, bool last) {
+        auto merged = [&](auto op, const uint32_t *srow, uint32_t *drow, auto first, auto last) {
             const int *lo = c0.data(), *hi = c1.data();
             uint32_t *a = acc.data();
             const uint32_t start = both ? mask : 0u;
             // the pixels merged so far into k, and where the result goes
             auto put = [&](size_t k, uint32_t v) {
-                const uint32_t m = first ? op(start, v) : op(a[k], v);
-                if (last) drow[k] = m & mask;
+                uint32_t m;
+                if constexpr (first) m = op(start, v);
+                else m = op(a[k], v);
+                if constexpr (last) drow[k] = m & mask;
                 else a[k] = m;
             };
             if (span2) {
@@ -431,11 +434,13 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         };
         auto mergeRow = [&](const uint32_t *srow, uint32_t *drow, bool first, bool last) {
             auto go = [&](auto op) {
-                // the branches on the row's place taken once, outside the pixel loops
-                if (first && last) merged(op, srow, drow, true, true);
-                else if (first) merged(op, srow, drow, true, false);
-                else if (last) merged(op, srow, drow, false, true);
-                else merged(op, srow, drow, false, false);
+                // the row's place fixed at compile time, outside the pixel loops
+                using T = std::true_type;
+                using F = std::false_type;
+                if (first && last) merged(op, srow, drow, T{}, T{});
+                else if (first) merged(op, srow, drow, T{}, F{});
+                else if (last) merged(op, srow, drow, F{}, T{});
+                else merged(op, srow, drow, F{}, F{});
             };
             if (both) go([](uint32_t u, uint32_t v) { return u & v; });
             else go([](uint32_t u, uint32_t v) { return u | v; });

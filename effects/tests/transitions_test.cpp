@@ -905,9 +905,9 @@ TEST(Transitions, ShapeWipesShowWhatTheWholeAreaShows) {
 TEST(Transitions, CircularWipesShowWhatTheWholeAreaShows) {
     std::vector<uint32_t> codes;
     for (uint32_t code = 4000; code <= 4029; ++code) codes.push_back(code);
-    ExpectThePartShowsTheWhole(codes, {{200, 140, 68, 46}, {400, 140, 336, 0}, {120, 400, 56, 352}}, 10);
-    // each walk once more at a grain that divides no size
-    ExpectThePartShowsTheWhole({4000, 4010, 4017, 4022, 4023, 4028}, {{200, 140, 68, 46}, {400, 140, 0, 40}}, 7);
+    ExpectThePartShowsTheWhole(codes, {{200, 140, 68, 46}, {120, 400, 56, 352}}, 10);
+    // each walk once more at a grain that divides no size, off the centre
+    ExpectThePartShowsTheWhole({4000, 4010, 4017, 4022, 4023, 4028}, {{400, 140, 336, 0}, {400, 140, 0, 40}}, 7);
 }
 
 } // namespace

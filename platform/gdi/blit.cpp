@@ -409,11 +409,12 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
         auto merged = [&](auto op, const uint32_t *srow, uint32_t *drow, auto first, auto last) {
             const int *lo = c0.data(), *hi = c1.data();
             uint32_t *a = acc.data();
-            const uint32_t start = both ? mask : 0u;
-            // the pixels merged so far into k, and where the result goes
+            // the pixels merged so far into k, and where the result goes (the
+            // merge's start, all mask bits for AND or none for OR, changes
+            // nothing once the result is masked)
             auto put = [&](size_t k, uint32_t v) {
                 uint32_t m;
-                if constexpr (first) m = op(start, v);
+                if constexpr (first) m = v;
                 else m = op(a[k], v);
                 if constexpr (last) drow[k] = m & mask;
                 else a[k] = m;
@@ -423,11 +424,23 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
                 for (size_t k = 0; k < n; ++k) put(k, op(srow[lo[k]], srow[hi[k] - 1]));
                 return;
             }
+            // two pixels a 64-bit word in the long spans, folded at the end
+            auto op64 = [&](uint64_t u, uint64_t w) { return both ? u & w : u | w; };
+            auto word = [](const uint32_t *q) {
+                uint64_t w;
+                std::memcpy(&w, q, sizeof w);
+                return w;
+            };
             for (size_t k = 0; k < n; ++k) {
                 const uint32_t *q = srow + lo[k], *e = srow + hi[k];
                 uint32_t v = *q++;
-                for (; e - q >= 8; q += 8)
-                    v = op(v, op(op(op(q[0], q[1]), op(q[2], q[3])), op(op(q[4], q[5]), op(q[6], q[7]))));
+                if (e - q >= 8) {
+                    uint64_t w = word(q);
+                    for (q += 2; e - q >= 8; q += 8)
+                        w = op64(w, op64(op64(word(q), word(q + 2)), op64(word(q + 4), word(q + 6))));
+                    for (; e - q >= 2; q += 2) w = op64(w, word(q));
+                    v = op(v, op(static_cast<uint32_t>(w), static_cast<uint32_t>(w >> 32)));
+                }
                 for (; q < e; ++q) v = op(v, *q);
                 put(k, v);
             }

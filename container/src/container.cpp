@@ -257,7 +257,14 @@ YX_API int Y_ContainerInit(HCONTAINER *ph) try {
     hd->signature = Signature();
     {
         std::lock_guard<std::mutex> lock(g_mu);
-        Live().insert(hd);
+        try {
+            Live().insert(hd);
+        } catch (...) {
+            // no room in the table of live handles: none is made
+            delete hd;
+            delete s;
+            return 0;
+        }
     }
     *ph = reinterpret_cast<HCONTAINER>(hd);
     return 1;

@@ -237,7 +237,14 @@ YX_API int Y_TBInit(HTOOLBAR *ph) try {
     hd->signature = Signature();
     {
         std::lock_guard<std::mutex> lock(g_mu);
-        Live().insert(hd);
+        try {
+            Live().insert(hd);
+        } catch (...) {
+            // no room in the table of live handles: none is made
+            delete hd;
+            delete s;
+            return YX_ERR_NO_MEMORY;
+        }
     }
     *ph = reinterpret_cast<HTOOLBAR>(hd);
     return 1;

@@ -64,6 +64,9 @@ void FailAllocationAfter(long n) {
     if (n >= 0) t_failed = false;
 }
 
+NoFailures::NoFailures() : left_(t_left) { t_left = -1; }
+NoFailures::~NoFailures() { t_left = left_; }
+
 bool AllocationFailed() {
     const bool f = t_failed;
     t_failed = false;

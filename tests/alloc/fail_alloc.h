@@ -20,6 +20,18 @@ void FailAllocationAfter(long n);
 // Whether the failure set last was reached (and cleared by it).
 bool AllocationFailed();
 
+// No allocation fails while one lives (a call's own clean-up in a test).
+class NoFailures {
+public:
+    NoFailures();
+    ~NoFailures();
+    NoFailures(const NoFailures &) = delete;
+    NoFailures &operator=(const NoFailures &) = delete;
+
+private:
+    long left_;
+};
+
 struct AllocFamily {
     std::string name;
     std::function<long()> call;

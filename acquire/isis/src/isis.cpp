@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace yx::isis {
@@ -462,10 +463,11 @@ YX_API int Y_ISISAcquire(HWND hWnd, struct_YORL_Bitmap *pBitmap, uint32_t uFlags
     Send(t, 0x321, 1293, 0);
     t->nScanMode = 1;
     t->Save = SaveState{};
-    auto *buffer = static_cast<uint8_t *>(std::malloc(kDataBuffer));
+    // freed however the scan ends, an exception (memory) included
+    const std::unique_ptr<uint8_t, void (*)(void *)> held(static_cast<uint8_t *>(std::malloc(kDataBuffer)), std::free);
+    uint8_t *buffer = held.get();
     if (!buffer) return YX_ERR_NO_MEMORY;
     const int32_t r = g_manager.PixRunZone(&t->Driver, buffer, kDataBuffer);
-    std::free(buffer);
     e.Unload();
     return r == 0 ? YX_OK : MapIsisError(r);
 } YX_CATCH(-1)
@@ -510,7 +512,9 @@ YX_API int Y_ISISAcquireMulti(HWND hWnd, const char *pszFile, uint32_t uFlags, i
         if (!(paper & 2)) return YX_ERR_ISIS_NO_PAGE;
     }
     t->nScanMode = 2;
-    auto *buffer = static_cast<uint8_t *>(std::malloc(kDataBuffer));
+    // freed however the scan ends, an exception (memory) included
+    const std::unique_ptr<uint8_t, void (*)(void *)> held(static_cast<uint8_t *>(std::malloc(kDataBuffer)), std::free);
+    uint8_t *buffer = held.get();
     if (!buffer) return YX_ERR_NO_MEMORY;
     int result = YX_OK;
     int32_t last = 0;
@@ -548,7 +552,6 @@ YX_API int Y_ISISAcquireMulti(HWND hWnd, const char *pszFile, uint32_t uFlags, i
         current = nameFor(page + 1);
         t->Save.pszFile = (uFlags & 2) ? nullptr : current.c_str();
     }
-    std::free(buffer);
     if (pnPages && !counted) *pnPages = done;
     if (bitmap.uFlags & BITMAP_ALLOCATED) Y_FreeBitmap(&bitmap);
     e.Unload();

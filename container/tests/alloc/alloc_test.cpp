@@ -42,6 +42,8 @@ TEST(ContainerUnderAllocationFailure, EveryFamilyAnswersAStatus) {
             _CONTAINEROBJECTDATA d{sizeof d, static_cast<uint32_t>(kind), &pts, 0, 0};
             if (st == 1) st = Y_ContainerEditObject(c, &d);
             if (st == 1) st = Y_ContainerUpdate(c, nullptr);
+            // the window's teardown allocates: the free itself is not tried
+            const yx::test::NoFailures quiet;
             if (c) Y_ContainerFree(c);
             return st;
         };

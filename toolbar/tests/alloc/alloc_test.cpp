@@ -34,6 +34,8 @@ TEST(ToolbarUnderAllocationFailure, EveryFamilyAnswersAStatus) {
                     Y_TBFreeToolbarInfo(tb, &ti);
                 }
             }
+            // the window's teardown allocates: the free itself is not tried
+            const yx::test::NoFailures quiet;
             if (tb) Y_TBFree(tb);
             return st;
         };

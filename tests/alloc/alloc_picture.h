@@ -37,4 +37,17 @@ struct Empty {
     Empty &operator=(const Empty &) = delete;
 };
 
+// A new list of n pictures (the list owns them); the status. *phList is the
+// list for the caller to destroy, null only when no list could be made.
+inline int ListOfPictures(HBITMAPLIST *phList, uint32_t n, int bits = 24, int w = 37, int h = 23) {
+    *phList = nullptr;
+    int st = Y_CreateBitmapList(phList);
+    for (uint32_t i = 0; st == 1 && i < n; ++i) {
+        Picture p(bits, w, h);
+        st = p.status != 1 ? p.status : Y_InsertBitmapListItem(*phList, i, &p.b);
+        if (st == 1) p.b.uFlags &= ~1u; // the list's now
+    }
+    return st;
+}
+
 } // namespace yx::test

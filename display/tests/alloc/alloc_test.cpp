@@ -114,12 +114,7 @@ TEST(DisplayUnderAllocationFailure, EveryFamilyAnswersAStatus) {
         {"playback of a list",
          [] {
              HBITMAPLIST list = nullptr;
-             int st = Y_CreateBitmapList(&list);
-             for (uint32_t i = 0; st == 1 && i < 3; ++i) {
-                 Picture p;
-                 st = p.status != 1 ? p.status : Y_InsertBitmapListItem(list, i, &p.b);
-                 if (st == 1) p.b.uFlags &= ~1u;
-             }
+             int st = yx::test::ListOfPictures(&list, 3);
              Picture target;
              HPLAYBACK pb = nullptr;
              if (st == 1) st = target.status != 1 ? target.status : Y_CreatePlayback(&pb, &target.b, list);

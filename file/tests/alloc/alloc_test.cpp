@@ -95,12 +95,7 @@ TEST(FileEngineUnderAllocationFailure, EveryFamilyAnswersAStatus) {
     families.push_back({"pages saved and loaded as a list",
                         [pages] {
                             HBITMAPLIST list = nullptr;
-                            int st = Y_CreateBitmapList(&list);
-                            for (uint32_t i = 0; st == 1 && i < 3; ++i) {
-                                Picture p(24, 29, 19);
-                                st = p.status != 1 ? p.status : Y_InsertBitmapListItem(list, i, &p.b);
-                                if (st == 1) p.b.uFlags &= ~1u;
-                            }
+                            int st = yx::test::ListOfPictures(&list, 3, 24, 29, 19);
                             if (st == 1) st = Y_SaveBitmapList(pages.c_str(), list, FILE_TIFLZW, 24, 0, nullptr);
                             if (list) Y_DestroyBitmapList(list);
                             HBITMAPLIST back = nullptr;

@@ -79,17 +79,11 @@ TEST(KernelUnderAllocationFailure, EveryFamilyAnswersAStatus) {
         {"bitmap lists",
          [] {
              HBITMAPLIST list = nullptr, copy = nullptr;
-             int st = Y_CreateBitmapList(&list);
-             if (st != 1) return st;
-             for (uint32_t i = 0; i < 3 && st == 1; ++i) {
-                 Picture p;
-                 st = p.status != 1 ? p.status : Y_InsertBitmapListItem(list, i, &p.b);
-                 if (st == 1) p.b.uFlags &= ~1u; // the list owns it now
-             }
+             int st = yx::test::ListOfPictures(&list, 3);
              if (st == 1) st = Y_CopyBitmapListItems(&copy, list, 0, 3);
              if (st == 1) st = Y_ColorResBitmapList(copy, 8, CRP_OPTIMIZEDPALETTE, nullptr, nullptr, 0);
              if (copy) Y_DestroyBitmapList(copy);
-             Y_DestroyBitmapList(list);
+             if (list) Y_DestroyBitmapList(list);
              return st;
          }},
         {"DIB round trip",

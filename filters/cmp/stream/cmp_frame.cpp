@@ -310,6 +310,20 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
     t->pSourceBlock = nullptr;
     t->nChunkSize = r->nReadBufferSize > 0 ? r->nReadBufferSize : 0x7C00;
     uint8_t *rowBuffer = nullptr;
+    // the operation ends however the load does, an exception (memory) included
+    bool ended = false;
+    auto end = [&] {
+        if (ended) return;
+        ended = true;
+        Y_RedirectedClose(h);
+        std::free(rowBuffer);
+        CmpEndOperation(*t);
+        FreeIo(*t);
+    };
+    struct AtExit {
+        decltype(end) &f;
+        ~AtExit() { f(); }
+    } atExit{end};
     CmpCodecParams p;
     int result = CmpOpenStream(*t, p);
     if (result == kCmpOk) {
@@ -490,10 +504,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
     const bool cut = (p.uFlags & kFlagProgressive) && !(p.uFlags & kFlagLossless) && t->dec.bScanStopped;
     // a stream the decoder could not follow once the file had run dry was cut, not damaged
     if (result != kCmpOk && t->in.bEndOfInput && EdgeStatus(result) == kErrFormat) result = kErrRead;
-    Y_RedirectedClose(h);
-    std::free(rowBuffer);
-    CmpEndOperation(*t);
-    FreeIo(*t);
+    end();
     if (result != kCmpOk) return EdgeStatus(result);
     if (cut && (!answered || answer == 2)) return YX_ERR_READ;
     return answered ? answer : YX_OK;

@@ -173,6 +173,7 @@ int EnsureApi(Engine &e) {
                   false) != 0)
         return ICR_ERR_NOLANG;
     api->SetVariable("debug_file", "/dev/null");
+    api->SetPageSegMode(tesseract::PSM_AUTO);
     if (e.api) e.api->End();
     e.api = std::move(api);
     e.apiCodes = e.languageCodes;
@@ -641,6 +642,8 @@ ICR_API int IcrGetState(int h, IcrState *pState) {
         e.cv.wait_for(lock, std::chrono::milliseconds(1),
                       [&] { return e.state != before || e.progress != progress; });
     }
+    e.observedProgress = e.progress;
+    e.cv.notify_all();
     IcrState s{};
     s.nState = e.state;
     s.nReason = e.state == ICR_STATE_BLOCKED ? e.reason : 0;

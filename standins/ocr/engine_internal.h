@@ -113,6 +113,8 @@ struct Engine {
     int state = ICR_STATE_IDLE;
     int reason = 0;
     int progress = 0;
+    int observedProgress = -1;     // the progress a state query last gave
+    int progressScale = 99;        // what recognition may reach of 100
     std::atomic<bool> stop{false};
 
     // verifier

@@ -23,10 +23,10 @@ struct Monitor {
 
 bool Cancel(void *p, int) {
     Monitor *m = static_cast<Monitor *>(p);
-    int progress = m->desc->progress;
-    if (progress != m->e->progress) {
-        std::lock_guard<std::mutex> lock(m->e->mu);
-        m->e->progress = std::min(progress, 99);
+    std::lock_guard<std::mutex> lock(m->e->mu);
+    int progress = m->desc->progress * m->e->progressScale / 100;
+    if (progress > m->e->progress) {
+        m->e->progress = progress;
         m->e->cv.notify_all();
     }
     return m->e->stop.load();
@@ -216,8 +216,18 @@ bool Verify(Engine &e, std::vector<Block> &blocks) {
         }
         }
         e.state = ICR_STATE_BUSY;
+        // the verifier's share of the progress: 90 to 99 over the words
+        int p = 90 + int(9 * std::min(i, slots.size()) / std::max<size_t>(slots.size(), 1));
+        if (p > e.progress) {
+            e.progress = p;
+            e.cv.notify_all();
+        }
     }
-    return true;
+    // the last step is seen by the poller before the result is
+    e.progress = 100;
+    e.cv.notify_all();
+    e.cv.wait_for(lock, std::chrono::milliseconds(50), [&] { return e.observedProgress == e.progress || e.stop.load(); });
+    return !e.stop;
 }
 
 void Run(Engine *ep) {
@@ -325,6 +335,7 @@ void Run(Engine *ep) {
 int StartRecognition(Engine &e) {
     e.stop = false;
     e.progress = 0;
+    e.progressScale = e.settings[ICR_SET_VERIFY] ? 90 : 99;
     e.state = ICR_STATE_BUSY;
     e.reason = 0;
     try {

@@ -18,7 +18,7 @@ struct Record {
     const char *begin = nullptr;
     const char *end = nullptr;  // past the "]"
     char letter = 0;
-    static const int kMaxFields = 16;
+    static constexpr int kMaxFields = 16;
     std::string fields[kMaxFields];
     int count = 0;              // fields read (those past kMaxFields are checked, not kept)
     long long Number(int i) const {

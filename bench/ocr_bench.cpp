@@ -1,0 +1,127 @@
+// Recognition of one A4 page at 300 dpi (2480 x 3508, bilevel) through
+// Y_RecognizeOCR, next to the tesseract command on the same page as a TIFF.
+// Both run single-threaded (OMP_THREAD_LIMIT=1); pin the run to one core.
+#include <yx/yxocr.h>
+
+#include <benchmark/benchmark.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+const std::string &Folder() {
+    static const std::string dir = [] {
+        setenv("OMP_THREAD_LIMIT", "1", 1);
+        char t[] = "/tmp/yxocrbench-XXXXXX";
+        std::string d = mkdtemp(t) ? t : "/tmp";
+        std::ostringstream text;
+        const char *words[] = {"recognition", "of",   "printed", "pages", "reads", "every", "line",  "and",
+                               "column",      "with", "its",     "words", "boxes", "while", "quiet", "ships",
+                               "sail",        "into", "harbour", "before", "the",  "storm", "comes", "home"};
+        unsigned seed = 7;
+        // sixty lines of some eighty characters
+        for (int line = 0; line < 60; ++line) {
+            size_t n = 0;
+            while (n < 76) {
+                seed = seed * 1103515245u + 12345u;
+                std::string w = words[(seed >> 16) % 24];
+                text << w << ((seed >> 8) % 11 == 0 ? ". " : " ");
+                n += w.size() + 1;
+            }
+            text << "\n";
+        }
+        std::string cmd = "convert -density 300 -units PixelsPerInch -font Liberation-Serif -pointsize 10 -size 2480x3508 "
+                          "xc:white -fill black -annotate +150+180 '" + text.str() + "' "
+                          "-threshold 50% -type Bilevel -compress Group4 " + d + "/page.tif && convert " + d +
+                          "/page.tif " + d + "/page.pbm";
+        if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "ocr_bench: convert failed\n");
+        return d;
+    }();
+    return dir;
+}
+
+bool LoadPage(struct_YORL_Bitmap &bmp) {
+    std::ifstream in(Folder() + "/page.pbm", std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string d = ss.str();
+    std::stringstream hs(d);
+    std::string magic;
+    int w = 0, h = 0;
+    hs >> magic >> w >> h;
+    hs.get();
+    size_t off = size_t(hs.tellg());
+    size_t row = size_t(w + 7) / 8;
+    if (magic != "P4" || d.size() < off + row * size_t(h)) return false;
+    RGBQUAD wb[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
+    if (Y_CreateBitmap(&bmp, 1, w, h, 1, ORDER_BGR, wb, TOP_LEFT, nullptr, 0) != 1) return false;
+    for (int y = 0; y < h; ++y)
+        Y_PutBitmapRow(&bmp, reinterpret_cast<uint8_t *>(&d[off + size_t(y) * row]), y, uint32_t(row));
+    bmp.nXResolution = bmp.nYResolution = 300;
+    return true;
+}
+
+// A document kept open with English loaded: the recognition alone.
+void BM_RecognizeOCR(benchmark::State &state) {
+    Folder();  // the thread limit before the engine starts
+    HOCRDOC doc = nullptr;
+    Y_InitDoc(&doc);
+    Y_SetOptionOCR(&doc, OCROPT_LANGUAGE, OCRLNG_ENGLISH, nullptr);
+    for (auto _ : state) {
+        state.PauseTiming();
+        struct_YORL_Bitmap bmp{};
+        if (!LoadPage(bmp)) {
+            state.SkipWithError("no page");
+            break;
+        }
+        state.ResumeTiming();
+        int s = Y_RecognizeOCR(&bmp, &doc, 0, nullptr, nullptr);
+        state.PauseTiming();
+        if (s != 1) state.SkipWithError("recognition failed");
+        Y_FreeBitmap(&bmp);
+        state.ResumeTiming();
+    }
+    Y_FreeDoc(&doc);
+}
+BENCHMARK(BM_RecognizeOCR)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// As a program would: open a document, recognize, save the text, close.
+void BM_RecognizeOCRWhole(benchmark::State &state) {
+    Folder();
+    const std::string out = Folder() + "/ours.txt";
+    for (auto _ : state) {
+        state.PauseTiming();
+        struct_YORL_Bitmap bmp{};
+        if (!LoadPage(bmp)) {
+            state.SkipWithError("no page");
+            break;
+        }
+        state.ResumeTiming();
+        HOCRDOC doc = nullptr;
+        Y_InitDoc(&doc);
+        int s = Y_RecognizeOCR(&bmp, &doc, 0, nullptr, nullptr);
+        if (s == 1) s = Y_SaveDoc(out.c_str(), &doc, FILE_ASCII_STANDARD);
+        Y_FreeDoc(&doc);
+        state.PauseTiming();
+        if (s != 1) state.SkipWithError("recognition failed");
+        Y_FreeBitmap(&bmp);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecognizeOCRWhole)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_TesseractCommand(benchmark::State &state) {
+    const std::string cmd = "tesseract " + Folder() + "/page.tif " + Folder() + "/theirs -l eng >/dev/null 2>&1";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("tesseract failed");
+}
+BENCHMARK(BM_TesseractCommand)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace

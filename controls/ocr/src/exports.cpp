@@ -1,1 +1,0 @@
-// The library's exports live in the document code (yxocr_doc), linked whole.

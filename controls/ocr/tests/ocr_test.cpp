@@ -141,7 +141,12 @@ protected:
         Shell(render + "-size 1500x300 xc:white -pointsize 12 -annotate +60+100 " +
             text("The weather is fine today.\nDie Größe der Brücke ist schön.") + " -threshold 50% -type Bilevel " +
             dir + "/mixed.png");
-        for (const char *p : {"cols", "turned", "small", "mixed"})
+        // one word longer than a question's buffers
+        std::string longWord;
+        for (int i = 0; i < 25; ++i) longWord += "verylongword";
+        Shell(render + "-size 3900x120 xc:white -pointsize 7 -annotate +20+70 " + longWord +
+              " -threshold 50% -type Bilevel " + dir + "/long.png");
+        for (const char *p : {"cols", "turned", "small", "mixed", "long"})
             Shell("convert " + dir + "/" + p + ".png " + dir + "/" + p + ".pbm");
         Shell("convert " + dir + "/gray.png -depth 8 " + dir + "/gray.pgm");
         for (const char *p : {"cols", "gray", "turned"})
@@ -384,6 +389,35 @@ TEST_F(OcrPages, VerifierAsksEveryWordBelowTheThreshold) {
     EXPECT_EQ(Words(Saved(FILE_ASCII_STANDARD))[0], "Shiny");
     ASSERT_EQ(Y_SetOptionOCR(&doc, OCROPT_TRAINING, 0, "") , 1);  // saves the old file
     EXPECT_EQ(Slurp(training), "Bright\tShiny\n");
+}
+
+int LongQuestion(RECOGNIZEDATA *d, struct_YORL_Bitmap *, char *text, char *mask, void *user) {
+    if (d->nStatus != OCRSTATUS_QUESTION) return OCRCMD_ACCEPT_WORD;
+    *static_cast<size_t *>(user) = strlen(text) * 1000 + strlen(mask);
+    return OCRCMD_ACCEPT_WORD;
+}
+
+// A question of more characters than the callback's buffers hold is cut to fit them.
+TEST_F(OcrPages, LongQuestionsAreCutToTheBuffers) {
+    ASSERT_EQ(Y_SetOptionOCR(&doc, OCROPT_VERIFIER_MODE, OCRVER_WORD, nullptr), 1);
+    ASSERT_EQ(Y_SetOptionOCR(&doc, OCROPT_VERIFIER_THRESHOLD, 101, nullptr), 1);
+    size_t lengths = 0;
+    ASSERT_EQ(Recognize("long", LongQuestion, &lengths), 1);
+    EXPECT_EQ(lengths, 254u * 1000 + 254u);
+    // what the callback leaves in its buffer is the word the engine keeps
+    EXPECT_EQ(Words(Saved(FILE_ASCII_STANDARD)).at(0).size(), 254u);
+}
+
+// Without a temporary folder to work in nothing is saved or edited.
+TEST_F(OcrPages, NoPrivateFolderNoSave) {
+    const std::string tmp = getenv("TMPDIR");
+    setenv("TMPDIR", (dir + "/missing").c_str(), 1);
+    EXPECT_EQ(Y_SaveDoc((dir + "/x.txt").c_str(), &doc, FILE_ASCII_STANDARD), YX_ERR_WRITE);
+    EXPECT_EQ(Y_SaveDoc((dir + "/x.xdc").c_str(), &doc, FILE_XDOC), YX_ERR_WRITE);
+    EXPECT_EQ(Y_EditDoc(&doc), -14);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    struct stat st;
+    EXPECT_NE(stat((dir + "/x.txt").c_str(), &st), 0);
 }
 
 TEST_F(OcrPages, OptionsAsTheTableSays) {

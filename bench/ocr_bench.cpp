@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ocr_pages.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,31 +44,13 @@ const std::string &Folder() {
                           "-threshold 50% -type Bilevel -compress Group4 " + d + "/page.tif && convert " + d +
                           "/page.tif " + d + "/page.pbm";
         if (std::system(cmd.c_str()) != 0) std::fprintf(stderr, "ocr_bench: convert failed\n");
+        std::atexit([] { std::system(("rm -rf '" + Folder() + "'").c_str()); });
         return d;
     }();
     return dir;
 }
 
-bool LoadPage(struct_YORL_Bitmap &bmp) {
-    std::ifstream in(Folder() + "/page.pbm", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string d = ss.str();
-    std::stringstream hs(d);
-    std::string magic;
-    int w = 0, h = 0;
-    hs >> magic >> w >> h;
-    hs.get();
-    size_t off = size_t(hs.tellg());
-    size_t row = size_t(w + 7) / 8;
-    if (magic != "P4" || d.size() < off + row * size_t(h)) return false;
-    RGBQUAD wb[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-    if (Y_CreateBitmap(&bmp, 1, w, h, 1, ORDER_BGR, wb, TOP_LEFT, nullptr, 0) != 1) return false;
-    for (int y = 0; y < h; ++y)
-        Y_PutBitmapRow(&bmp, reinterpret_cast<uint8_t *>(&d[off + size_t(y) * row]), y, uint32_t(row));
-    bmp.nXResolution = bmp.nYResolution = 300;
-    return true;
-}
+bool LoadPage(struct_YORL_Bitmap &bmp) { return LoadPnm(Folder() + "/page.pbm", bmp); }
 
 // A document kept open with English loaded: the recognition alone.
 void BM_RecognizeOCR(benchmark::State &state) {

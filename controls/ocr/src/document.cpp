@@ -102,17 +102,18 @@ int EngineError(const _OCRDOC &doc) {
     return MappedError(Engine()->lastError(doc.engine));
 }
 
+int StopEngine(const _OCRDOC &doc, int status) {
+    Sleep(1000);
+    Engine()->stop(doc.engine);
+    return status;
+}
+
 int WaitEngine(const _OCRDOC &doc) {
     const EngineCalls *e = Engine();
     for (;;) {
         IcrState s{};
         if (e->getState(doc.engine, &s) < 0) return EngineError(doc);
-        if (s.nState == ICR_STATE_BLOCKED) {
-            int status = EngineError(doc);
-            Sleep(1000);
-            e->stop(doc.engine);
-            return status;
-        }
+        if (s.nState == ICR_STATE_BLOCKED) return StopEngine(doc, EngineError(doc));
         if (s.nState == ICR_STATE_IDLE || s.nState == ICR_STATE_DONE) return 1;
     }
 }

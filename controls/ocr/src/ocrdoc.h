@@ -92,6 +92,8 @@ const EngineCalls *Engine();
 // The status of a failed engine call, from the engine's last error.
 int MappedError(int code);
 int EngineError(const _OCRDOC &doc);
+// After a pause the engine's work is stopped; answers the status given.
+int StopEngine(const _OCRDOC &doc, int status);
 // Polls the engine until it is no longer busy: 1, or the mapped error.
 int WaitEngine(const _OCRDOC &doc);
 

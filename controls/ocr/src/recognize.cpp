@@ -125,11 +125,7 @@ struct Caller {
     int Call(RECOGNIZEDATA &data) { return callback(&data, bitmap, text, mask, userData); }
 };
 
-int Cancelled(_OCRDOC &doc) {
-    Sleep(1000);
-    Engine()->stop(doc.engine);
-    return ERROR_OCR_CANCELED;
-}
+int Cancelled(_OCRDOC &doc) { return StopEngine(doc, ERROR_OCR_CANCELED); }
 
 // One progress report when the count grew: 1 to go on, or the cancel status.
 int Progress(_OCRDOC &doc, Caller &c, int &last) {
@@ -149,12 +145,7 @@ int ProgressLoop(_OCRDOC &doc, Caller &c) {
     for (;;) {
         IcrState s{};
         if (e->getState(doc.engine, &s) < 0) return EngineError(doc);
-        if (s.nState == ICR_STATE_BLOCKED) {
-            int status = EngineError(doc);
-            Sleep(1000);
-            e->stop(doc.engine);
-            return status;
-        }
+        if (s.nState == ICR_STATE_BLOCKED) return StopEngine(doc, EngineError(doc));
         int st = Progress(doc, c, last);
         if (st != 1) return st;
         if (s.nState == ICR_STATE_DONE || s.nState == ICR_STATE_IDLE) return 1;
@@ -185,11 +176,7 @@ int VerifierLoop(_OCRDOC &doc, Caller &c) {
             if (st != 1) return st;
             continue;
         }
-        if (s.nReason != ICR_BLOCK_QUESTION) {
-            Sleep(1000);
-            e->stop(h);
-            return ERROR_OCR_BLOCKED;
-        }
+        if (s.nReason != ICR_BLOCK_QUESTION) return StopEngine(doc, ERROR_OCR_BLOCKED);
         int count = e->getQuestion(h, chars.data(), 1024);
         if (count < 0) return EngineError(doc);
         if (count > 0 && lastAnswer != OCRCMD_SKIP) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "handover.h"
+#include "ocr_pages.h"
+#include "variants.h"
 #include "yxcom_testing.h"
 
 #include <yx/yxcom.h>
@@ -19,27 +21,6 @@
 
 namespace {
 
-VARIANT I2(SHORT v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I2;
-    r.iVal = v;
-    return r;
-}
-VARIANT I4(LONG v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_I4;
-    r.lVal = v;
-    return r;
-}
-VARIANT Bool(bool v) {
-    VARIANT r;
-    VariantInit(&r);
-    r.vt = VT_BOOL;
-    r.boolVal = v ? VARIANT_TRUE : VARIANT_FALSE;
-    return r;
-}
 // Freed by the host's caller: the tests keep them in a list that clears them.
 struct Strings {
     ~Strings() {
@@ -110,20 +91,7 @@ protected:
                                "'Bright morning over water\nCalm evening under stars' -threshold 50% "
                                "-type Bilevel " + png + " && convert " + png + " " + pbm).c_str()),
                   0);
-        std::ifstream in(pbm, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string d = ss.str();
-        std::stringstream hs(d);
-        std::string magic;
-        int w = 0, h = 0;
-        hs >> magic >> w >> h;
-        hs.get();
-        const size_t off = size_t(hs.tellg()), row = size_t(w + 7) / 8;
-        RGBQUAD wb[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-        ASSERT_EQ(Y_CreateBitmap(&bmp, 1, w, h, 1, ORDER_BGR, wb, TOP_LEFT, nullptr, 0), 1);
-        for (int y = 0; y < h; ++y) Y_PutBitmapRow(&bmp, reinterpret_cast<uint8_t *>(&d[off + size_t(y) * row]), y, uint32_t(row));
-        bmp.nXResolution = bmp.nYResolution = 300;
+        ASSERT_TRUE(LoadPnm(pbm, bmp));
         ASSERT_NE(block.BuildHandOver(&bmp, nullptr, nullptr, 0), nullptr);
         ASSERT_EQ(host.Put(u"Bitmap", I4(block.Value())), S_OK);
     }

@@ -2,6 +2,7 @@
 // tesseract command reads of the same pages; the saved forms read back by
 // unrtf, tidy and a reader of the markup; verifier, options, zones, languages.
 #include "ocrdoc.h"
+#include "ocr_pages.h"
 
 #include <gtest/gtest.h>
 
@@ -19,13 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::string Slurp(const std::string &n) {
-    std::ifstream in(n, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 std::string Capture(const std::string &cmd) {
     std::string out;
@@ -81,29 +75,6 @@ std::vector<TsvBox> Tsv(const std::string &file, int level) {
                        std::atoi(f[9].c_str()), f.size() > 11 ? f[11] : ""});
     }
     return out;
-}
-
-// A binary (P4) or gray (P5) netpbm file as a bitmap at 300 dpi.
-bool LoadPnm(const std::string &file, struct_YORL_Bitmap &bmp) {
-    std::string d = Slurp(file);
-    std::stringstream ss(d);
-    std::string magic;
-    int w = 0, h = 0, maxv = 1;
-    ss >> magic >> w >> h;
-    if (magic == "P5") ss >> maxv;
-    ss.get();
-    size_t off = size_t(ss.tellg());
-    const int bits = magic == "P4" ? 1 : 8;
-    const size_t rowBytes = bits == 1 ? size_t(w + 7) / 8 : size_t(w);
-    if ((magic != "P4" && magic != "P5") || d.size() < off + rowBytes * size_t(h)) return false;
-    RGBQUAD wb[2] = {{255, 255, 255, 0}, {0, 0, 0, 0}};
-    if (Y_CreateBitmap(&bmp, 1, w, h, bits == 1 ? 1 : 0, ORDER_BGR, bits == 1 ? wb : nullptr, TOP_LEFT, nullptr,
-                       0) != 1)
-        return false;
-    for (int y = 0; y < h; ++y)
-        Y_PutBitmapRow(&bmp, reinterpret_cast<uint8_t *>(&d[off + size_t(y) * rowBytes]), y, uint32_t(rowBytes));
-    bmp.nXResolution = bmp.nYResolution = 300;
-    return true;
 }
 
 const char kCol1[] = "The quick brown fox jumps over\nthe lazy dog while the farmer\nwatches quietly from the barn.";

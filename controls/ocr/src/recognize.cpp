@@ -267,13 +267,6 @@ int Recognize(_OCRDOC &doc, struct_YORL_Bitmap *bitmap, RECOGNIZECALLBACK callba
 
 }  // namespace
 
-// Without the verification dialog a question cannot be shown: the
-// dialog framework's failure, which keeps the word as it was read.
-int VerifyCallback(RECOGNIZEDATA *pData, struct_YORL_Bitmap *, char *, char *, void *) {
-    if (!pData || pData->nStatus != OCRSTATUS_QUESTION) return OCRCMD_ACCEPT_WORD_NOTRAINING;
-    return -1;
-}
-
 }  // namespace yxocr
 
 using namespace yxocr;

@@ -3,6 +3,7 @@
 // unrtf, tidy and a reader of the markup; verifier, options, zones, languages.
 #include "ocrdoc.h"
 #include "ocr_pages.h"
+#include "yxplat_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -339,9 +340,6 @@ TEST_F(OcrPages, VerifierAsksEveryWordBelowTheThreshold) {
     int pages = 0;
     yxocr::PageCount(&doc, &pages);
     EXPECT_EQ(pages, 2);
-    // the built-in dialog cannot be shown here: the words stay as read
-    ASSERT_EQ(Recognize("small", nullptr, nullptr, OCRFLAG_CALLBACK_AUTO), 1);
-    EXPECT_EQ(Words(Saved(FILE_ASCII_STANDARD)).back(), "stars");
     // without a callback verification goes off for later recognitions too
     ASSERT_EQ(Recognize("small"), 1);
     int mode = -1;
@@ -389,6 +387,65 @@ TEST_F(OcrPages, NoPrivateFolderNoSave) {
     setenv("TMPDIR", tmp.c_str(), 1);
     struct stat st;
     EXPECT_NE(stat((dir + "/x.txt").c_str(), &st), 0);
+}
+
+// The built-in verification dialog answered by a script: the word shown,
+// the zoom, a corrected word, then "Accept All".
+struct DialogScript {
+    int dialogs = 0, step = 0;
+    bool ended = true;
+    std::string word;
+    std::vector<std::vector<BYTE>> pictures;
+    bool enabled80 = true, enabled82 = true;
+};
+
+BOOL AnswerDialog(HWND dlg, void *ctx) {
+    DialogScript &s = *static_cast<DialogScript *>(ctx);
+    if (s.ended) {
+        s.ended = false;
+        ++s.dialogs;
+        s.step = 0;
+    }
+    if (s.dialogs > 1) {
+        s.ended = true;
+        return YxTestDlgClick(dlg, 87);
+    }
+    HWND picture = GetDlgItem(dlg, 1001);
+    RECT rc{};
+    GetClientRect(picture, &rc);
+    std::vector<BYTE> rgb(size_t(rc.right) * size_t(rc.bottom) * 3);
+    YxTestReadWindow(picture, 0, 0, rc.right, rc.bottom, rgb.data());
+    if (s.step == 0) {
+        char buf[256] = {};
+        GetDlgItemTextA(dlg, 1000, buf, sizeof buf);
+        s.word = buf;
+        s.enabled80 = IsWindowEnabled(GetDlgItem(dlg, 80));
+        s.enabled82 = IsWindowEnabled(GetDlgItem(dlg, 82));
+    }
+    s.pictures.push_back(rgb);
+    if (s.step++ < 4) return YxTestDlgClick(dlg, 92);  // "Zoom In"
+    YxTestDlgType(dlg, 1000, "Zebra");
+    s.ended = true;
+    return YxTestDlgClick(dlg, 81);  // "Accept Word"
+}
+
+TEST_F(OcrPages, VerificationDialogAnsweredByAScript) {
+    ASSERT_EQ(Y_SetOptionOCR(&doc, OCROPT_VERIFIER_MODE, OCRVER_WORD, nullptr), 1);
+    ASSERT_EQ(Y_SetOptionOCR(&doc, OCROPT_VERIFIER_THRESHOLD, 101, nullptr), 1);
+    DialogScript script;
+    YxTestSetDialogScript(AnswerDialog, &script);
+    ASSERT_EQ(Recognize("small", nullptr, nullptr, OCRFLAG_CALLBACK_AUTO), 1);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(script.dialogs, 2);  // after "Accept All" no more questions
+    EXPECT_EQ(script.word, "Bright");
+    EXPECT_FALSE(script.enabled80);  // by word: no group or character commands
+    EXPECT_FALSE(script.enabled82);  // no lexicon
+    ASSERT_EQ(script.pictures.size(), 5u);
+    // 100, 70, 40, 10 percent, and a fourth press keeps 10
+    EXPECT_NE(script.pictures[2], script.pictures[3]);
+    EXPECT_EQ(script.pictures[3], script.pictures[4]);
+    EXPECT_NE(std::count(script.pictures[0].begin(), script.pictures[0].end(), 0), 0);
+    EXPECT_EQ(Words(Saved(FILE_ASCII_STANDARD))[0], "Zebra");
 }
 
 TEST_F(OcrPages, OptionsAsTheTableSays) {

@@ -7,10 +7,12 @@
 
 #include "ocr_pages.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -50,11 +52,24 @@ const std::string &Folder() {
     return dir;
 }
 
+// Processor seconds of this process (every thread) and of its waited children.
+double OwnCpu() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+double ChildCpu() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 bool LoadPage(struct_YORL_Bitmap &bmp) { return LoadPnm(Folder() + "/page.pbm", bmp); }
 
 // A document kept open with English loaded: the recognition alone.
 void BM_RecognizeOCR(benchmark::State &state) {
     Folder();  // the thread limit before the engine starts
+    double cpu = 0;
     HOCRDOC doc = nullptr;
     Y_InitDoc(&doc);
     Y_SetOptionOCR(&doc, OCROPT_LANGUAGE, OCRLNG_ENGLISH, nullptr);
@@ -66,19 +81,23 @@ void BM_RecognizeOCR(benchmark::State &state) {
             break;
         }
         state.ResumeTiming();
+        const double c0 = OwnCpu();
         int s = Y_RecognizeOCR(&bmp, &doc, 0, nullptr, nullptr);
+        cpu += OwnCpu() - c0;
         state.PauseTiming();
         if (s != 1) state.SkipWithError("recognition failed");
         Y_FreeBitmap(&bmp);
         state.ResumeTiming();
     }
     Y_FreeDoc(&doc);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0 / double(state.iterations()));
 }
 BENCHMARK(BM_RecognizeOCR)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // As a program would: open a document, recognize, save the text, close.
 void BM_RecognizeOCRWhole(benchmark::State &state) {
     Folder();
+    double cpu = 0;
     const std::string out = Folder() + "/ours.txt";
     for (auto _ : state) {
         state.PauseTiming();
@@ -88,23 +107,28 @@ void BM_RecognizeOCRWhole(benchmark::State &state) {
             break;
         }
         state.ResumeTiming();
+        const double c0 = OwnCpu();
         HOCRDOC doc = nullptr;
         Y_InitDoc(&doc);
         int s = Y_RecognizeOCR(&bmp, &doc, 0, nullptr, nullptr);
         if (s == 1) s = Y_SaveDoc(out.c_str(), &doc, FILE_ASCII_STANDARD);
         Y_FreeDoc(&doc);
+        cpu += OwnCpu() - c0;
         state.PauseTiming();
         if (s != 1) state.SkipWithError("recognition failed");
         Y_FreeBitmap(&bmp);
         state.ResumeTiming();
     }
+    state.counters["cpu_ms"] = benchmark::Counter(cpu * 1000.0 / double(state.iterations()));
 }
 BENCHMARK(BM_RecognizeOCRWhole)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_TesseractCommand(benchmark::State &state) {
     const std::string cmd = "tesseract " + Folder() + "/page.tif " + Folder() + "/theirs -l eng >/dev/null 2>&1";
+    const double c0 = ChildCpu();
     for (auto _ : state)
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("tesseract failed");
+    state.counters["cpu_ms"] = benchmark::Counter((ChildCpu() - c0) * 1000.0 / double(state.iterations()));
 }
 BENCHMARK(BM_TesseractCommand)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

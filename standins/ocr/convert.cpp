@@ -1,5 +1,6 @@
 // The document converter: the recognized markup into text, RTF or HTML.
 #include "ocrconv.h"
+#include "files.h"
 
 #include <unistd.h>
 
@@ -245,23 +246,14 @@ std::string AsHtml(const std::vector<Piece> &doc, const std::string &title) {
     return out;
 }
 
-bool ReadWhole(const std::string &name, std::string &out) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
 }  // namespace
 
 extern "C" int cventry(const char *pszBase, const char *pszOutput, const int32_t *pCode) {
     if (!pszBase || !pszOutput || !pCode || !*pszOutput) return 1;
     std::string markup;
-    if (!ReadWhole(std::string(pszBase) + ".xdc", markup)) return 2;
+    if (!icrfiles::ReadWhole(std::string(pszBase) + ".xdc", markup)) return 2;
     std::string settings, title;
-    if (ReadWhole(std::string(pszBase) + ".@fa", settings)) {
+    if (icrfiles::ReadWhole(std::string(pszBase) + ".@fa", settings)) {
         std::stringstream ss(settings);
         std::string line;
         while (std::getline(ss, line))
@@ -278,15 +270,5 @@ extern "C" int cventry(const char *pszBase, const char *pszOutput, const int32_t
     case 132: case 133: case 134: out = AsHtml(doc, title); break;
     default: return 3;
     }
-    // written whole beside the target, then renamed over it
-    std::string tmp = std::string(pszOutput) + ".tmp" + std::to_string(getpid());
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return 4;
-    bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), pszOutput) != 0) {
-        unlink(tmp.c_str());
-        return 4;
-    }
-    return 0;
+    return icrfiles::WriteWhole(pszOutput, out) ? 0 : 4;
 }

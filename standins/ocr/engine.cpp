@@ -2,6 +2,7 @@
 // languages, lexicons, training, the image hand-over and regions.
 // Recognition itself and the verifier are in recognize.cpp.
 #include "engine_internal.h"
+#include "files.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
@@ -112,29 +113,6 @@ int CodesOfMask(uint32_t mask, std::string &out) {
     return 0;
 }
 
-bool ReadFile(const std::string &name, std::string &out) {
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    out = ss.str();
-    return true;
-}
-
-// Written whole beside the target and renamed over it.
-bool WriteFile(const std::string &name, const std::string &data) {
-    std::string tmp = name + ".tmp" + std::to_string(getpid());
-    FILE *f = fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (fclose(f) == 0) && ok;
-    if (!ok || rename(tmp.c_str(), name.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 std::string LexiconWords(const Engine &e) {
     std::string words;
     for (auto &l : e.lexicons)
@@ -153,16 +131,16 @@ int EnsureApi(Engine &e) {
     std::vector<std::string> names, values;
     if (!words.empty()) {
         if (e.scratch.empty()) {
-            char tmpl[] = "/tmp/yxocr-XXXXXX";
+            // a private folder for the words file, removed with the handle
             const char *tmpdir = getenv("TMPDIR");
             std::string t = std::string(tmpdir && *tmpdir ? tmpdir : "/tmp") + "/yxocr-XXXXXX";
             std::vector<char> buf(t.begin(), t.end());
             buf.push_back(0);
-            if (!mkdtemp(buf.data()) && !mkdtemp(tmpl)) return ICR_ERR_WRFAIL;
-            e.scratch = buf[0] ? buf.data() : tmpl;
+            if (!mkdtemp(buf.data())) return ICR_ERR_WRFAIL;
+            e.scratch = buf.data();
         }
         std::string file = e.scratch + "/user.words";
-        if (!WriteFile(file, words)) return ICR_ERR_WRFAIL;
+        if (!icrfiles::WriteWhole(file, words)) return ICR_ERR_WRFAIL;
         names.push_back("user_words_file");
         values.push_back(file);
     }
@@ -379,7 +357,7 @@ ICR_API int IcrLoadLexicon(int h, int nToken) {
     if (e.languageCodes.empty()) return Fail(e, ICR_ERR_NOLANG);
     if (e.lexicons.size() >= 30) return Fail(e, ICR_ERR_LEXOVFL);
     std::string data;
-    if (!ReadFile(it->second.name, data)) return Fail(e, ICR_ERR_NOFILE);
+    if (!icrfiles::ReadWhole(it->second.name, data)) return Fail(e, ICR_ERR_NOFILE);
     std::vector<std::string> words;
     std::stringstream ss(data);
     std::string w;
@@ -411,7 +389,7 @@ ICR_API int IcrSaveTraining(int h, int nToken) {
         return Fail(e, ICR_ERR_BADTYPE);
     std::string data;
     for (auto &t : e.training) data += t.first + "\t" + t.second + "\n";
-    if (!WriteFile(it->second.name, data)) return Fail(e, ICR_ERR_WRFAIL);
+    if (!icrfiles::WriteWhole(it->second.name, data)) return Fail(e, ICR_ERR_WRFAIL);
     return 0;
 }
 
@@ -421,7 +399,7 @@ ICR_API int IcrLoadTraining(int h, int nToken) {
     if (it == e.tokens.end()) return Fail(e, ICR_ERR_BADTOK);
     if (it->second.kind != ICR_TOKEN_READFILE) return Fail(e, ICR_ERR_BADTYPE);
     std::string data;
-    if (!ReadFile(it->second.name, data)) return Fail(e, ICR_ERR_NOFILE);
+    if (!icrfiles::ReadWhole(it->second.name, data)) return Fail(e, ICR_ERR_NOFILE);
     std::map<std::string, std::string> map;
     std::stringstream ss(data);
     std::string line;
@@ -445,7 +423,7 @@ ICR_API int IcrSaveFormat(int h, int nToken) {
     std::string data;
     for (int s = ICR_SET_STRING_FIRST; s <= ICR_SET_STRING_LAST; ++s)
         data += std::to_string(s) + "=" + e.strings[s] + "\n";
-    if (!WriteFile(it->second.name, data)) return Fail(e, ICR_ERR_WRFAIL);
+    if (!icrfiles::WriteWhole(it->second.name, data)) return Fail(e, ICR_ERR_WRFAIL);
     return 0;
 }
 

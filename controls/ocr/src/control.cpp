@@ -40,6 +40,31 @@ std::string Narrow(BSTR b) {
 
 BSTR NewBstr(const std::u16string &s) { return SysAllocStringLen(s.data(), UINT(s.size())); }
 
+// The About box (dialog 1): the version and the two legal notices.
+const YxDialogTemplate &AboutTemplate() {
+    static const YxDialogItem items[] = {
+        {WS_VISIBLE | SS_LEFT, 0, 40, 10, 170, 10, 100, "STATIC", "Yorl OCR Control Module, Version 1.0", nullptr},
+        {WS_VISIBLE | SS_LEFT, 0, 40, 25, 170, 10, 101, "STATIC", "Copyright (C) Yorvex. All rights reserved.",
+         nullptr},
+        {WS_VISIBLE | SS_LEFT, 0, 40, 37, 170, 10, 102, "STATIC",
+         "Recognition by Tesseract, Apache License 2.0.", nullptr},
+        {WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0, 176, 52, 40, 14, IDOK, "BUTTON", "OK", nullptr},
+    };
+    static const YxDialogTemplate t = {WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 0, 224, 72,
+                                       "About Yorl OCR Control Module", 8, 400, "MS Sans Serif",
+                                       int(sizeof items / sizeof items[0]), items};
+    return t;
+}
+
+INT_PTR CALLBACK AboutProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
+    if (msg == WM_INITDIALOG) return TRUE;
+    if (msg == WM_COMMAND && (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL)) {
+        EndDialog(dlg, LOWORD(wp));
+        return TRUE;
+    }
+    return FALSE;
+}
+
 class CYorlOcrCtrl final : public YxComControl, public YxComDispatchImpl<_DYorlOcr> {
 public:
     static constexpr bool kAggregatable = false;
@@ -287,8 +312,7 @@ public:
         return Result(s, r);
     }
     HRESULT AboutBox() override {
-        MessageBoxA(Window(), "Yorl OCR Control Module, Version 1.0\nRecognition by Tesseract.",
-                    "About Yorl OCR Control Module", MB_OK);
+        DialogBoxIndirectParamA(nullptr, &AboutTemplate(), Window(), AboutProc, 0);
         return S_OK;
     }
 

@@ -7,6 +7,7 @@
 #include "ocr_pages.h"
 #include "variants.h"
 #include "yxcom_testing.h"
+#include "yxplat_testing.h"
 
 #include <yx/yxcom.h>
 #include <yx/yxkernel.h>
@@ -166,6 +167,26 @@ TEST_F(OcrControl, MethodResultsAndTheirErrors) {
     ASSERT_EQ(host.Get(u"DocumentName", &r), S_OK);
     EXPECT_EQ(Text(r), "Report");
     VariantClear(&r);
+}
+
+BOOL ReadAbout(HWND dlg, void *ctx) {
+    auto *texts = static_cast<std::vector<std::string> *>(ctx);
+    char buf[256] = {};
+    GetWindowTextA(dlg, buf, sizeof buf);
+    texts->push_back(buf);
+    GetDlgItemTextA(dlg, 100, buf, sizeof buf);
+    texts->push_back(buf);
+    return YxTestDlgClick(dlg, IDOK) && FALSE;
+}
+
+TEST_F(OcrControl, AboutBoxShowsTheVersion) {
+    std::vector<std::string> texts;
+    YxTestSetDialogScript(ReadAbout, &texts);
+    VARIANT r;
+    VariantInit(&r);
+    EXPECT_EQ(host.Call(u"AboutBox", {}, &r), S_OK);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(texts, (std::vector<std::string>{"About Yorl OCR Control Module", "Yorl OCR Control Module, Version 1.0"}));
 }
 
 TEST_F(OcrControl, BitmapIsRefusedInTheDesigner) {

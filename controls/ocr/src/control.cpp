@@ -40,6 +40,36 @@ std::string Narrow(BSTR b) {
 
 BSTR NewBstr(const std::u16string &s) { return SysAllocStringLen(s.data(), UINT(s.size())); }
 
+// Icon 1: a page with lines of text, registered with the module on first use.
+HICON ControlIcon() {
+    static HICON icon = [] {
+        HINSTANCE self = YxModuleFromAddress(reinterpret_cast<const void *>(&ControlIcon));
+        // a monochrome icon: the AND rows (all opaque) over the XOR rows (set = white)
+        uint8_t rows[64 * 4] = {};
+        for (int y = 0; y < 32; ++y) {
+            uint32_t xorRow = 0;
+            if (y > 2 && y < 29) {
+                for (int x = 6; x < 26; ++x) xorRow |= 1u << (31 - x);  // the page
+                if (y % 4 == 0 && y > 4 && y < 27)
+                    for (int x = 9; x < 23; ++x) xorRow &= ~(1u << (31 - x));  // a line of text
+            }
+            for (int b = 0; b < 4; ++b) rows[(32 + y) * 4 + b] = uint8_t(xorRow >> (24 - 8 * b));
+        }
+        HBITMAP mask = CreateBitmap(32, 64, 1, 1, rows);
+        ICONINFO ii{TRUE, 0, 0, mask, nullptr};
+        HICON h = mask && YxRegisterIconResource(self, MAKEINTRESOURCEA(1), &ii) ? LoadIconA(self, MAKEINTRESOURCEA(1))
+                                                                               : nullptr;
+        if (mask) DeleteObject(reinterpret_cast<HGDIOBJ>(mask));
+        return h;
+    }();
+    return icon;
+}
+
+// The icon goes with the module.
+__attribute__((destructor)) void DropResources() {
+    YxUnregisterModuleResources(YxModuleFromAddress(reinterpret_cast<const void *>(&ControlIcon)));
+}
+
 // The About box (dialog 1): the version and the two legal notices.
 const YxDialogTemplate &AboutTemplate() {
     static const YxDialogItem items[] = {
@@ -326,10 +356,11 @@ protected:
         USHORT major = 1, minor = 0;
         px.Version(&major, &minor);
     }
-    // A black frame around the control.
+    // The icon at the top left corner and a black frame around the control.
     void OnDraw(HDC hdc, const RECT &rc, const RECT &) override {
         HBRUSH white = reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         FillRect(hdc, &rc, white);
+        if (HICON icon = ControlIcon()) DrawIcon(hdc, rc.left, rc.top, icon);
         HBRUSH black = reinterpret_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
         FrameRect(hdc, &rc, black);
     }

@@ -189,6 +189,20 @@ TEST_F(OcrControl, AboutBoxShowsTheVersion) {
     EXPECT_EQ(texts, (std::vector<std::string>{"About Yorl OCR Control Module", "Yorl OCR Control Module, Version 1.0"}));
 }
 
+// A black frame around the control, its icon (a page with lines) at the top left.
+TEST_F(OcrControl, DrawsItsFrameAndIcon) {
+    host.PumpUntil([] { return false; }, 50);  // the first paint
+    std::vector<BYTE> rgb(120 * 80 * 3);
+    ASSERT_TRUE(host.ReadPixels(0, 0, 120, 80, rgb.data()));
+    auto at = [&](int x, int y) { return int(rgb[(size_t(y) * 120 + size_t(x)) * 3]); };
+    EXPECT_EQ(at(0, 40), 0);     // frame
+    EXPECT_EQ(at(119, 79), 0);
+    EXPECT_EQ(at(60, 40), 255);  // inside
+    EXPECT_EQ(at(12, 10), 255);  // the icon's page
+    EXPECT_EQ(at(12, 8), 0);     // a line of text on it
+    EXPECT_EQ(at(3, 10), 0);     // the icon's black around the page
+}
+
 TEST_F(OcrControl, BitmapIsRefusedInTheDesigner) {
     VARIANT v = Bool(false);
     host.SetAmbient(DISPID_AMBIENT_USERMODE, v);

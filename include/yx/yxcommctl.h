@@ -556,7 +556,7 @@ YXPLAT_API BOOL GetComboBoxInfo(HWND hwndCombo, COMBOBOXINFO *pcbi);
  * answer refuses it. EN_CHANGE (WM_COMMAND) follows each change,
  * EN_SELCHANGE each new selection and EN_MSGFILTER comes before key and
  * mouse messages (a non-zero answer drops the message), as the event mask
- * asks. No undo is kept. */
+ * asks. The Insert key switches to overwriting. No undo is kept. */
 #define RICHEDIT_CLASSA "RichEdit20A"
 #define WM_CUT 0x0300
 #define WM_COPY 0x0301

@@ -24,6 +24,7 @@ struct Rich {
     int wrapWidth = 0;           // 0: the client area
     std::vector<size_t> lines;   // line starts
     bool dragging = false;
+    bool overwrite = false;      // the Insert key's mode: a typed character replaces the next
 };
 
 StateMap<Rich> &Riches() {
@@ -307,8 +308,12 @@ LRESULT RichProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             return 0;
         }
         if (uint8_t(c) < 32 && c != '\r' && c != '\t') return 0;
-        if (!Allowed(h, *r, m, w, l, r->selMin, r->selMax)) return 0;
-        Replace(h, *r, r->selMin, r->selMax, std::string(1, c));
+        LONG b = r->selMax;
+        if (r->overwrite && r->selMin == r->selMax && size_t(b) < r->text.size() && !Break(r->text[size_t(b)]) &&
+            c != '\r')
+            ++b;
+        if (!Allowed(h, *r, m, w, l, r->selMin, b)) return 0;
+        Replace(h, *r, r->selMin, b, std::string(1, c));
         return 0;
     }
     case WM_KEYDOWN: {
@@ -321,6 +326,7 @@ LRESULT RichProc(HWND h, UINT m, WPARAM w, LPARAM l) {
             if (b != r->selMin && Allowed(h, *r, m, w, l, r->selMin, b)) Replace(h, *r, r->selMin, b, "");
             return 0;
         }
+        case VK_INSERT: r->overwrite = !r->overwrite; return 0;
         case VK_LEFT:
         case VK_RIGHT:
         case VK_HOME:

@@ -89,9 +89,6 @@ ScratchFolder::~ScratchFolder() {
     rmdir(path_.c_str());
 }
 
-// Without the edit dialog nothing can be edited.
-int RunEditDialog(_OCRDOC &, const std::string &, int) { return YX_ERR_NOT_AVAILABLE; }
-
 }  // namespace yxocr
 
 using namespace yxocr;

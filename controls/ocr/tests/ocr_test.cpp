@@ -5,6 +5,8 @@
 #include "ocr_pages.h"
 #include "yxplat_testing.h"
 
+#include <yx/yxcommctl.h>
+
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -273,15 +275,76 @@ TEST_F(OcrPages, EmptyAndEditedDocumentsSave) {
     std::string xdoc = Saved(FILE_XDOC);
     EXPECT_EQ(std::count(xdoc.begin(), xdoc.end(), '\n'), 2);
     EXPECT_EQ(xdoc.substr(xdoc.find('\n') + 1), "[d;\"\"]\n");
-    EXPECT_EQ(Y_EditDoc(&doc), YX_ERR_NOT_AVAILABLE);  // no edit dialog to run
+    EXPECT_EQ(Y_EditDoc(&doc), 1);  // the dialog closed at once
     ASSERT_EQ(Recognize("small"), 1);
     // the edited flag writes the elements: their characters are the text
     doc->edited = 1;
     for (Element &e : doc->pages.front().elements)
         if (e.kind == 2 && e.text.back() == 'B') e.text.back() = 'X';
     EXPECT_NE(Saved(FILE_ASCII_STANDARD).find("Xright"), std::string::npos);
-    EXPECT_EQ(Y_EditDoc(&doc), YX_ERR_NOT_AVAILABLE);
+}
+
+// The edit dialog driven as a person types: an insertion, a replacement
+// (overwriting), a deletion, a refused paste and a range that collapses.
+struct EditScript {
+    int step = 0;
+    std::string text;
+    CHARRANGE after{-1, -1};
+};
+
+BOOL EditDialogScript(HWND dlg, void *ctx) {
+    EditScript &s = *static_cast<EditScript *>(ctx);
+    HWND rich = GetDlgItem(dlg, 88);
+    if (!rich) return FALSE;
+    SetFocus(rich);
+    auto caret = [&](LONG a, LONG b) {
+        CHARRANGE cr{a, b};
+        SendMessageA(rich, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
+    };
+    switch (s.step++) {
+    case 0: caret(0, 0); YxTestKey('Z', 'Z'); return TRUE;
+    case 1:
+        caret(1, 1);
+        YxTestKey(VK_INSERT, 0);
+        YxTestKey('X', 'X');
+        YxTestKey(VK_INSERT, 0);
+        return TRUE;
+    case 2: caret(2, 2); YxTestKey(VK_DELETE, 0); return TRUE;
+    default: {
+        HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 5);
+        memcpy(GlobalLock(mem), "junk", 5);
+        GlobalUnlock(mem);
+        if (OpenClipboard(dlg)) {
+            EmptyClipboard();
+            SetClipboardData(CF_TEXT, mem);
+            CloseClipboard();
+        }
+        caret(0, 0);
+        SendMessageA(rich, WM_PASTE, 0, 0);
+        caret(3, 6);
+        SendMessageA(rich, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&s.after));
+        char buf[512] = {};
+        SendMessageA(rich, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf));
+        s.text = buf;
+        return FALSE;  // closed
+    }
+    }
+}
+
+TEST_F(OcrPages, EditDialogChangesTheDocument) {
+    ASSERT_EQ(Recognize("small"), 1);
+    EditScript script;
+    YxTestSetDialogScript(EditDialogScript, &script);
+    EXPECT_EQ(Y_EditDoc(&doc), 1);
+    YxTestSetDialogScript(nullptr, nullptr);
+    EXPECT_EQ(script.text.substr(0, 6), "ZXight");
+    EXPECT_EQ(script.after.cpMin, 3);
+    EXPECT_EQ(script.after.cpMax, 3);
     EXPECT_EQ(doc->edited, 1);
+    const std::vector<std::string> words = Words(Saved(FILE_ASCII_STANDARD));
+    ASSERT_FALSE(words.empty());
+    EXPECT_EQ(words[0], "ZXight");
+    EXPECT_EQ(words.size(), 8u);  // nothing pasted
 }
 
 struct Verifier {

@@ -290,7 +290,18 @@ struct EditScript {
     int step = 0;
     std::string text;
     CHARRANGE after{-1, -1};
+    size_t viewBlack = 0, viewBlackBefore = 0;
 };
+
+size_t BlackIn(HWND w) {
+    RECT rc{};
+    GetClientRect(w, &rc);
+    std::vector<BYTE> rgb(size_t(rc.right) * size_t(rc.bottom) * 3);
+    YxTestReadWindow(w, 0, 0, rc.right, rc.bottom, rgb.data());
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) n += rgb[i] < 64 && rgb[i + 1] < 64 && rgb[i + 2] < 64;
+    return n;
+}
 
 BOOL EditDialogScript(HWND dlg, void *ctx) {
     EditScript &s = *static_cast<EditScript *>(ctx);
@@ -302,7 +313,11 @@ BOOL EditDialogScript(HWND dlg, void *ctx) {
         SendMessageA(rich, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&cr));
     };
     switch (s.step++) {
-    case 0: caret(0, 0); YxTestKey('Z', 'Z'); return TRUE;
+    case 0:
+        s.viewBlackBefore = BlackIn(GetDlgItem(dlg, 1001));  // no word looked up yet
+        caret(0, 0);
+        YxTestKey('Z', 'Z');
+        return TRUE;
     case 1:
         caret(1, 1);
         YxTestKey(VK_INSERT, 0);
@@ -310,6 +325,12 @@ BOOL EditDialogScript(HWND dlg, void *ctx) {
         YxTestKey(VK_INSERT, 0);
         return TRUE;
     case 2: caret(2, 2); YxTestKey(VK_DELETE, 0); return TRUE;
+    case 3:
+        // a click on the word shows it in the page view
+        YxTestMouse(rich, WM_LBUTTONDOWN, 30, 2, MK_LBUTTON);
+        YxTestMouse(rich, WM_LBUTTONUP, 30, 2, 0);
+        return TRUE;
+    case 4: s.viewBlack = BlackIn(GetDlgItem(dlg, 1001)); return TRUE;
     default: {
         HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, 5);
         memcpy(GlobalLock(mem), "junk", 5);
@@ -340,6 +361,8 @@ TEST_F(OcrPages, EditDialogChangesTheDocument) {
     EXPECT_EQ(script.text.substr(0, 6), "ZXight");
     EXPECT_EQ(script.after.cpMin, 3);
     EXPECT_EQ(script.after.cpMax, 3);
+    EXPECT_EQ(script.viewBlackBefore, 0u);
+    EXPECT_GT(script.viewBlack, 100u);
     EXPECT_EQ(doc->edited, 1);
     const std::vector<std::string> words = Words(Saved(FILE_ASCII_STANDARD));
     ASSERT_FALSE(words.empty());

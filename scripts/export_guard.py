@@ -25,14 +25,14 @@ FOLDERS = [
     'dialogs/src', 'annotation/src', 'inet/src', 'acquire/isis/src',
     'acquire/twain/src', 'container/src', 'toolbar/src', 'bitmapwnd/src',
     'vector/kernel', 'vector/dialogs', 'vector/engines', 'vector/stock',
-    'dicom/src', 'filters/document', 'filters/tiff', 'ocx/src',
+    'dicom/src', 'filters/document', 'filters/tiff', 'ocx/src', 'controls/ocr/src',
 ]
 # the libraries whose calls answer DICOM codes (0 success, small positives)
 DICOM_FOLDERS = ('dicom/src',)
 SKIP_PARTS = {'tests', 'fuzz'}
 
 HEAD = re.compile(r'^(?P<ret>[A-Za-z_][^\n;{}()#=/]*?)\b(?P<name>Y_\w+)\s*\(', re.M)
-QUALIFIERS = {'YX_API', 'YX_EXTERN_C', 'YX_EXPORT', 'YX_WEAK', 'extern', '"C"', 'inline'}
+QUALIFIERS = {'YX_API', 'YX_OCR_API', 'YX_EXTERN_C', 'YX_EXPORT', 'YX_WEAK', 'extern', '"C"', 'inline'}
 
 
 def sources():

@@ -252,6 +252,8 @@ void Mouse(const PresentInput &in) {
             if (part == kHitClose) {
                 SendMessageA(target, WM_SYSCOMMAND, kScClose, PackScreenPoint(pt.x, pt.y));
                 if (IsWindow(target)) SendMessageA(target, WM_CLOSE, 0, 0);
+            } else if (part == HTMENU) {
+                SendMessageA(target, WM_NCLBUTTONDOWN, HTMENU, PackScreenPoint(pt.x, pt.y));
             } else if (part == kHitVScroll || part == kHitHScroll) {
                 ScrollPress(target, part == kHitVScroll ? SB_VERT : SB_HORZ, pt);
             } else if (part == HTCAPTION || (part >= HTLEFT && part <= HTBOTTOMRIGHT)) {

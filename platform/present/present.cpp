@@ -296,6 +296,18 @@ void DrawTitle(Twin &t, const RECT &bar, const RECT &clip, const std::string &te
     if (dc) DeleteDC(dc);
 }
 
+// A window's menu bar, as the platform draws it, with its top-left at org.
+void DrawMenu(Twin &t, HWND h, POINT org, const RECT &clip) {
+    std::vector<uint32_t> px;
+    int w = 0, hgt = 0;
+    if (!RenderMenuBar(h, px, w, hgt)) return;
+    const RECT bar{org.x, org.y, org.x + w, org.y + hgt};
+    const RECT r = TwinMeet(TwinMeet(bar, clip), RECT{0, 0, t.w, t.h});
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            t.buf[static_cast<size_t>(y) * t.w + x] = px[static_cast<size_t>(y - org.y) * w + (x - org.x)];
+}
+
 // The scroll bar strips of a window (window coordinates of the twin).
 void DrawBars(Twin &t, const Window &w, const RECT &client, const RECT &clip) {
     const int cx = GetSystemMetrics(SM_CXVSCROLL), cy = GetSystemMetrics(SM_CYHSCROLL);
@@ -347,7 +359,9 @@ void ComposeWindow(Twin &t, HWND h, const Window &w, const RECT &topRect, const 
     if (TwinEmpty(clip)) return;
     const int b = FrameBorder(w.style), e = EdgeWidth(w.exStyle), cap = CaptionHeight(w.style, w.exStyle);
     const SIZE cs = ClientSize(w);
-    const RECT client{at.left + b + e, at.top + b + e + cap, at.left + b + e + cs.cx, at.top + b + e + cap + cs.cy};
+    const int menu = MenuBarHeight(w);
+    const RECT client{at.left + b + e, at.top + b + e + cap + menu, at.left + b + e + cs.cx,
+                      at.top + b + e + cap + menu + cs.cy};
     if (b) {
         const uint32_t face = TwinPixel(GetSysColor(COLOR_BTNFACE));
         TwinFill(t, at, clip, face);
@@ -380,6 +394,7 @@ void ComposeWindow(Twin &t, HWND h, const Window &w, const RECT &topRect, const 
             }
         }
     }
+    if (menu) DrawMenu(t, h, POINT{at.left + b + e, at.top + b + e + cap}, clip);
     DrawBars(t, w, client, clip);
     const RECT inner = TwinMeet(clip, client);
     if (TwinEmpty(inner)) return;

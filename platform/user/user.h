@@ -109,6 +109,17 @@ void DropModuleIcons(HINSTANCE inst);
 // Bitmap resources (bitmapres.cpp).
 void DropModuleBitmaps(HINSTANCE inst);
 void DropModuleMenus(HINSTANCE inst);
+// The menu bar of a top-level window (menu.cpp): its height (0 without
+// one), drawn as 0x00RRGGBB pixels, width x MenuBarHeight, rows top first.
+int MenuBarHeight(const Window &w);
+bool RenderMenuBar(HWND h, std::vector<uint32_t> &pixels, int &width, int &height);
+// An access key pressed with Alt (WM_SYSCOMMAND, SC_KEYMENU): the bar item
+// it names opens, or is chosen when it is a command.
+void MenuBarKey(HWND h, unsigned char ch);
+// Opens the bar item at index (a press on it); the command posted, or 0.
+UINT MenuBarOpen(HWND h, HMENU bar, int index);
+// Windows whose painting LockWindowUpdate holds back (update.cpp).
+bool PaintLocked(HWND h);
 // Capture, focus and timers let go of a window that goes (input.cpp).
 void ForgetWindowInput(HWND h);
 

@@ -1327,6 +1327,9 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
  * MIT-SHM where the server offers it (YX_PRESENT_NOSHM=1: plain image puts
  * always). The clipboard stays in the process. */
 YXPLAT_API BOOL YxPresentOpen(const char *pszDisplay);
+/* TRUE while windows are shown on a display (a modal loop without a test
+ * script then waits for the person). */
+YXPLAT_API BOOL YxPresenting(void);
 
 /* ---- USER: window state, painting, input and cursors (headless) -------
  * Frames have fixed metrics: a caption of 19, a dialog frame of 3, a sizing

@@ -1023,3 +1023,5 @@ YXPLAT_API BOOL YxTestPresentSync(DWORD nTimeoutMs) {
                ? TRUE
                : FALSE;
 }
+
+YXPLAT_API BOOL YxPresenting(void) { return yx::plat::Presenting() ? TRUE : FALSE; }

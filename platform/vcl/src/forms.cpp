@@ -216,6 +216,7 @@ TModalResult TCustomForm::ShowModal() {
         EnableWindow(f->handle_, FALSE);
         disabled.push_back(f->handle_);
       }
+  HWND was_active = GetActiveWindow();
   modal_ = true;
   modal_result_ = mrNone;
   try {
@@ -248,6 +249,7 @@ TModalResult TCustomForm::ShowModal() {
   } catch (...) {
     modal_ = false;
     for (HWND h : disabled) EnableWindow(h, TRUE);
+    if (was_active && IsWindow(was_active)) SetActiveWindow(was_active);
     throw;
   }
   const TModalResult r = modal_result_;
@@ -255,6 +257,8 @@ TModalResult TCustomForm::ShowModal() {
   Hide();
   for (HWND h : disabled)
     if (IsWindow(h)) EnableWindow(h, TRUE);
+  // the window that was active before is again
+  if (was_active && IsWindow(was_active) && was_active != handle_) SetActiveWindow(was_active);
   return r;
 }
 
@@ -481,7 +485,7 @@ TCustomForm *TScreen::Forms(int i) const {
 TCustomForm *TScreen::ActiveForm() const {
   HWND a = GetActiveWindow();
   for (TCustomForm *f : forms_)
-    if (f->HandleAllocated() && f->Handle() == a) return f;
+    if (f->HandleAllocated() && f->Handle() == a && f->Visible()) return f;
   return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // The standard controls over the platform's own.
 #include <yx/vcl/forms.h>
+#include <yx/vcl/menus.h>
 #include <yx/vcl/stdctrls.h>
 
 namespace vcl {
@@ -165,5 +166,10 @@ void TLabel::Paint() {
   SetTextColor(c->Handle(), ColorToRGB(c->Font.Color));
   DrawTextA(c->Handle(), text_.c_str(), static_cast<int>(text_.size()), &t, DT_LEFT | DT_SINGLELINE);
 }
+
+// The classes form files name.
+static TClassRegistration g_registered{&TPanel::StaticClass,     &TButton::StaticClass,   &TCheckBox::StaticClass,
+                                       &TEdit::StaticClass,      &TLabel::StaticClass,    &TForm::StaticClass,
+                                       &TMainMenu::StaticClass,  &TPopupMenu::StaticClass, &TMenuItem::StaticClass};
 
 }  // namespace vcl

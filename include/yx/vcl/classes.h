@@ -30,7 +30,7 @@ using TClass = const TClassInfo *;
 /* ---- published properties ------------------------------------------------ */
 
 enum class TTypeKind : uint8_t {
-  tkInteger,      // int32
+  tkInteger,      // int32 (TypeData: an optional TIdentMap)
   tkCardinal,     // uint32
   tkBoolean,
   tkEnumeration,  // ordinal with names (TypeData: TEnumInfo)
@@ -44,7 +44,7 @@ enum class TTypeKind : uint8_t {
   tkEvent,        // a closure (TypeData: TEventType)
 };
 
-struct TEnumInfo {
+struct YXVCL_API TEnumInfo {
   const char *TypeName;
   std::vector<std::string_view> Names;  // for ordinals MinValue...
   int MinValue = 0;
@@ -52,6 +52,19 @@ struct TEnumInfo {
   /* The ordinal of a name (case-insensitive), or false. */
   bool Value(std::string_view name, int &out) const;
   std::string_view Name(int ordinal) const;  // empty outside the range
+};
+
+/* Integer values written by name (charsets, modal results): the first
+ * name of a value is the one written. */
+struct TIdentMapEntry {
+  int32_t Value;
+  const char *Name;
+};
+struct YXVCL_API TIdentMap {
+  const TIdentMapEntry *Entries;
+  size_t Count;
+  bool ToIdent(int32_t v, std::string &out) const;
+  bool FromIdent(std::string_view s, int32_t &out) const;
 };
 
 using TCodePtr = void (*)();
@@ -70,7 +83,7 @@ struct TMethod {
   bool operator==(const TMethod &) const = default;
 };
 
-struct TPropInfo {
+struct YXVCL_API TPropInfo {
   std::string_view Name;
   TTypeKind Kind = TTypeKind::tkInteger;
   const void *TypeData = nullptr;

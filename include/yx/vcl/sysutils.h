@@ -84,6 +84,7 @@ YXVCL_EXCEPTION(EClassNotFound, EFilerError)
 YXVCL_EXCEPTION(EStringListError, Exception)
 YXVCL_EXCEPTION(EListError, Exception)
 YXVCL_EXCEPTION(EVariantError, Exception)
+YXVCL_EXCEPTION(EOutOfResources, Exception)
 
 /* A form file that cannot be read: the message ends in the line and column
  * where the reader stopped, both also kept as numbers (1-based). */

@@ -94,6 +94,11 @@ struct TPropBuilder : TPropInfo {
     TPropInfo::Default = v;
     return *this;
   }
+  /* An integer written by name where the map has one. */
+  TPropBuilder &Idents(const TIdentMap &m) {
+    TypeData = &m;
+    return *this;
+  }
   TPropBuilder &NoDefault() {
     HasDefault = false;
     return *this;
@@ -117,7 +122,7 @@ TPropBuilder OrdinalProp(std::string_view name, TTypeKind kind, const void *type
   p.Kind = kind;
   p.TypeData = type;
   p.GetOrd = &detail::OrdGet<G>;
-  if constexpr (S != nullptr) p.SetOrd = &detail::OrdSet<S, detail::SetterArg<S>>;
+  if constexpr (!std::is_same_v<decltype(S), std::nullptr_t>) p.SetOrd = &detail::OrdSet<S, detail::SetterArg<S>>;
   return p;
 }
 template <auto G, auto S = nullptr>
@@ -155,7 +160,7 @@ TPropBuilder StringProp(std::string_view name) {
   p.Name = name;
   p.Kind = TTypeKind::tkString;
   p.GetStr = &detail::StrGet<G>;
-  if constexpr (S != nullptr) p.SetStr = &detail::StrSet<S>;
+  if constexpr (!std::is_same_v<decltype(S), std::nullptr_t>) p.SetStr = &detail::StrSet<S>;
   return p;
 }
 template <auto G, auto S = nullptr>
@@ -164,7 +169,7 @@ TPropBuilder FloatProp(std::string_view name) {
   p.Name = name;
   p.Kind = TTypeKind::tkFloat;
   p.GetFloat = &detail::FloatGet<G>;
-  if constexpr (S != nullptr) p.SetFloat = &detail::FloatSet<S>;
+  if constexpr (!std::is_same_v<decltype(S), std::nullptr_t>) p.SetFloat = &detail::FloatSet<S>;
   return p;
 }
 /* Another component, written by its name (Owner.Name when another form owns it). */
@@ -188,7 +193,7 @@ TPropBuilder PersistentProp(std::string_view name, TClass (*cls)()) {
   p.Kind = TTypeKind::tkPersistent;
   p.ClassFn = cls;
   p.GetObj = &detail::ObjGet<G>;
-  if constexpr (S != nullptr) p.SetObj = &detail::ObjSet<S, std::remove_pointer_t<detail::SetterArg<S>>>;
+  if constexpr (!std::is_same_v<decltype(S), std::nullptr_t>) p.SetObj = &detail::ObjSet<S, std::remove_pointer_t<detail::SetterArg<S>>>;
   return p;
 }
 /* An event field: vcl::EventProp<&T::FOnClick>("OnClick"). */

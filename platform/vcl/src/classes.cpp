@@ -28,6 +28,24 @@ struct NoCaseEq {
 using detail::NoCaseEq;
 using detail::NoCaseHash;
 
+bool TIdentMap::ToIdent(int32_t v, std::string &out) const {
+  for (size_t i = 0; i < Count; ++i)
+    if (Entries[i].Value == v) {
+      out = Entries[i].Name;
+      return true;
+    }
+  return false;
+}
+
+bool TIdentMap::FromIdent(std::string_view s, int32_t &out) const {
+  for (size_t i = 0; i < Count; ++i)
+    if (SameText(Entries[i].Name, s)) {
+      out = Entries[i].Value;
+      return true;
+    }
+  return false;
+}
+
 bool TEnumInfo::Value(std::string_view name, int &out) const {
   for (size_t i = 0; i < Names.size(); ++i)
     if (SameText(Names[i], name)) {
@@ -342,10 +360,9 @@ void TComponent::RemoveFreeNotification(TComponent *AComponent) {
 
 void TComponent::Notification(TComponent *AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveFreeNotification(AComponent);
-  // a copy: a component may free others while it hears of one
-  std::vector<TComponent *> list = components_;
-  for (auto it = list.rbegin(); it != list.rend(); ++it)
-    if (std::find(components_.begin(), components_.end(), *it) != components_.end()) (*it)->Notification(AComponent, Operation);
+  // the last first; a component may free others while it hears of one
+  for (size_t i = components_.size(); i-- > 0;)
+    if (i < components_.size()) components_[i]->Notification(AComponent, Operation);
 }
 
 void TComponent::Loaded() { state_ &= ~csLoading; }

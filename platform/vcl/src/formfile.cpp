@@ -483,7 +483,14 @@ void TReader::ReadPropValue(TObject *target, const TPropInfo &p, int line, int c
   auto bad = [&]() { lex.Fail("Invalid property value for " + std::string(p.Name), line, col); };
   switch (p.Kind) {
     case TTypeKind::tkInteger: {
-      int64_t v = ReadInteger();
+      int64_t v;
+      if (p.TypeData && lex.Peek().kind == Tok::Ident) {
+        int32_t n;
+        if (!static_cast<const TIdentMap *>(p.TypeData)->FromIdent(lex.Take().text, n)) bad();
+        v = n;
+      } else {
+        v = ReadInteger();
+      }
       if (v < INT32_MIN || v > 0xFFFFFFFFll) bad();
       if (!p.SetOrd) bad();
       p.SetOrd(target, static_cast<int32_t>(static_cast<uint32_t>(v)));
@@ -663,7 +670,7 @@ TComponent *TReader::ReadObject(TComponent *Root, TComponent *Owner, TComponent 
     made = true;
     I.ours.push_back(c);
   }
-  if (std::find(I.created.begin(), I.created.end(), c) == I.created.end()) I.created.push_back(c);
+  if (made || std::find(I.created.begin(), I.created.end(), c) == I.created.end()) I.created.push_back(c);
   c->SetState(csLoading | csReading);
   if (!name.empty() && c->Name() != name) {
     try {
@@ -740,7 +747,7 @@ TComponent *TReader::ReadRootComponent(TComponent *Root, TComponent *Owner) {
         const TMethodEntry *m = result->ClassType()->FindMethod(f.name);
         if (!m) lex.Fail("Invalid property value: method " + f.name + " not found", f.line, f.col);
         TEventBase *e = f.prop->GetEvent(f.instance);
-        if (m->Type->Signature != e->Type().Signature)
+        if (*m->Type->Signature != *e->Type().Signature)
           lex.Fail("Invalid property value: " + f.name + " is no " + e->Type().Name, f.line, f.col);
         e->SetMethod(TMethod{m->Code, result});
         continue;
@@ -972,7 +979,8 @@ void TWriter::WriteProperties(TPersistent *Instance) {
         int64_t v = p->GetOrd(Instance);
         if (p->HasDefault && v == p->Default) continue;
         if (p->Kind == TTypeKind::tkInteger) {
-          text = std::to_string(static_cast<int32_t>(v));
+          if (!p->TypeData || !static_cast<const TIdentMap *>(p->TypeData)->ToIdent(static_cast<int32_t>(v), text))
+            text = std::to_string(static_cast<int32_t>(v));
         } else if (p->Kind == TTypeKind::tkCardinal) {
           text = std::to_string(static_cast<uint32_t>(v));
         } else if (p->Kind == TTypeKind::tkBoolean) {

@@ -102,7 +102,7 @@ void SetMethodProp(TObject *o, std::string_view name, const TMethod &m) {
     return;
   }
   const TMethodEntry *entry = m.Data ? m.Data->ClassType()->MethodByCode(m.Code) : nullptr;
-  if (!entry || entry->Type->Signature != e->Type().Signature)
+  if (!entry || *entry->Type->Signature != *e->Type().Signature)
     throw EPropertyError::CreateFmt("Invalid property value: the method is no %s", {e->Type().Name});
   e->SetMethod(m);
 }
@@ -218,8 +218,12 @@ std::string GetPropValue(TObject *o, std::string_view name) {
   o = Walk(o, name);
   const TPropInfo &p = GetPropInfo(o, name);
   switch (p.Kind) {
-    case TTypeKind::tkInteger:
-      return std::to_string(static_cast<int32_t>(p.GetOrd(o)));
+    case TTypeKind::tkInteger: {
+      int32_t v = static_cast<int32_t>(p.GetOrd(o));
+      std::string n;
+      if (p.TypeData && static_cast<const TIdentMap *>(p.TypeData)->ToIdent(v, n)) return n;
+      return std::to_string(v);
+    }
     case TTypeKind::tkCardinal:
       return std::to_string(static_cast<uint32_t>(p.GetOrd(o)));
     case TTypeKind::tkBoolean:
@@ -259,9 +263,14 @@ void SetPropValue(TObject *o, std::string_view name, std::string_view value) {
   if (p.ReadOnly()) ReadOnlyError(p);
   std::string v(value);
   switch (p.Kind) {
-    case TTypeKind::tkInteger:
-      p.SetOrd(o, StrToInt(v));
+    case TTypeKind::tkInteger: {
+      int32_t n;
+      if (p.TypeData && static_cast<const TIdentMap *>(p.TypeData)->FromIdent(v, n))
+        p.SetOrd(o, n);
+      else
+        p.SetOrd(o, StrToInt(v));
       return;
+    }
     case TTypeKind::tkCardinal: {
       int64_t n = StrToInt64(v);
       if (n < 0 || n > 0xFFFFFFFFll) throw EConvertError::CreateFmt("'%s' is not a valid integer value", {v});
@@ -324,7 +333,7 @@ void SetPropValue(TObject *o, std::string_view name, std::string_view value) {
       TComponent *root = LookupRoot(o);
       const TMethodEntry *m = root ? root->ClassType()->FindMethod(v) : nullptr;
       if (!m) throw EPropertyError::CreateFmt("Invalid property value: no method %s", {v});
-      if (m->Type->Signature != e->Type().Signature)
+      if (*m->Type->Signature != *e->Type().Signature)
         throw EPropertyError::CreateFmt("Invalid property value: %s is no %s", {v, e->Type().Name});
       e->SetMethod(TMethod{m->Code, root});
       return;

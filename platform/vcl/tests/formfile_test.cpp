@@ -1,6 +1,9 @@
 // Form files: write, read and write again byte-equal; reading order and
 // errors; hostile text; Free Pascal's own RTL as the outside oracle.
 #include "testcomps.h"
+#include <yx/vcl/design.h>
+#include <yx/vcl/graphics.h>
+#include "vcl_testkit.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,6 +22,9 @@ using namespace vcl;
 using namespace testcomps;
 
 namespace {
+
+using vcltest::Have;
+using vcltest::Shell;
 
 const TClass kRegistered = RegisterAll();
 
@@ -310,18 +316,6 @@ TEST(FormFile, FilesAndEmbeddedForms) {
 
 /* ---- the Free Pascal oracle ------------------------------------------------ */
 
-std::string Shell(const std::string &cmd, int *status = nullptr) {
-  std::string out;
-  FILE *p = popen(cmd.c_str(), "r");
-  if (!p) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  int st = pclose(p);
-  if (status) *status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return out;
-}
-
 std::string ReadAll(const std::string &path) {
   std::ifstream f(path, std::ios::binary);
   std::stringstream s;
@@ -332,7 +326,7 @@ std::string ReadAll(const std::string &path) {
 class FreePascal : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (Shell("command -v fpc").empty()) return;
+    if (!Have("fpc")) return;
     dir_ = testing::TempDir() + "vclfpc-" + std::to_string(getpid());
     std::filesystem::create_directories(dir_);
     for (const char *prog : {"fpcnorm", "fpcwrite"}) {
@@ -371,6 +365,44 @@ TEST_F(FreePascal, NormalisedTextEqualsOursByteForByte) {
     std::string text = ObjectToText(f.get());
     EXPECT_EQ(Normalise(text), text);
   }
+}
+
+// A component with a font and an image list, as the demo's forms hold them.
+class TFontHolder : public TComponent {
+  VCL_CLASS(TFontHolder, TComponent)
+  using TComponent::TComponent;
+  TFont *Font() const { return const_cast<TFont *>(&font_); }
+  void SetFont(TFont *v) { font_.Assign(v); }
+
+ private:
+  TFont font_;
+};
+VCL_IMPLEMENT_CLASS(TFontHolder, {PersistentProp<&TFontHolder::Font, &TFontHolder::SetFont>("Font", &TFont::StaticClass)})
+const TClassRegistration kFontHolder{&TFontHolder::StaticClass};
+
+TEST_F(FreePascal, FontsAndImageListsLayOutAsItsOwn) {
+  TDesignRoot root(nullptr);
+  root.SetName("Form1");
+  auto *h = new TFontHolder(&root);
+  h->SetName("Holder");
+  h->Font()->SetName("Liberation Serif");
+  h->Font()->SetStyle(1u << fsBold);
+  h->Font()->SetCharset(ANSI_CHARSET);
+  auto *il = new TImageList(&root);
+  il->SetName("ImageList1");
+  il->SetDesignInfo(16 | 300 << 16);
+  TBitmap b;
+  b.SetSize(48, 16);
+  for (int x = 0; x < 48; ++x) b.SetPixel(x, x % 16, static_cast<uint32_t>(x * 5000));
+  il->Add(&b, nullptr);
+  std::string text = ObjectToText(&root);
+  EXPECT_NE(text.find("    Font.Charset = ANSI_CHARSET\n    Font.Color = clWindowText\n    Font.Height = -11\n"
+                      "    Font.Name = 'Liberation Serif'\n    Font.Style = [fsBold]\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(Normalise(text), text);
+  std::unique_ptr<TComponent> back(TextToObject(Normalise(text)));
+  EXPECT_EQ(ObjectToText(back.get()), text);
 }
 
 TEST_F(FreePascal, ItsFloatsReadBackToTheSameValues) {

@@ -61,20 +61,16 @@ void MessageThunk(TObject *self, TMessage &m) {
   (static_cast<detail::ClassOfMember<M> *>(self)->*M)(m);
 }
 
-/* A canvas over a device context: the brush and pen colours and the text
- * colour it draws with. */
+/* A canvas over a device context, drawing with its font, pen and brush
+ * (text over a solid brush gets the brush colour behind it, as in the VCL). */
 class YXVCL_API TCanvas : public TPersistent {
   VCL_CLASS(TCanvas, TPersistent)
-  struct TBrushColor {
-    TColor Color = clWhite;
-  } Brush;
-  struct TPenColor {
-    TColor Color = clBlack;
-    int Width = 1;
-  } Pen;
-  struct TFontColor {
-    TColor Color = clWindowText;
-  } Font;
+  TCanvas() = default;
+  TCanvas(const TCanvas &) = delete;
+  TCanvas &operator=(const TCanvas &) = delete;
+  TFont *Font() { return &font_; }
+  TPen *Pen() { return &pen_; }
+  TBrush *Brush() { return &brush_; }
   HDC Handle() const { return dc_; }
   void SetHandle(HDC dc) { dc_ = dc; }
   void FillRect(const RECT &r);
@@ -90,8 +86,12 @@ class YXVCL_API TCanvas : public TPersistent {
   void SetPixel(int x, int y, TColor c);
 
  private:
+  void TextSetup();
   HDC dc_ = nullptr;
   POINT pos_{0, 0};
+  TFont font_;
+  TPen pen_;
+  TBrush brush_;
 };
 
 class YXVCL_API TControl : public TComponent {
@@ -127,6 +127,8 @@ class YXVCL_API TControl : public TComponent {
   virtual void SetEnabled(bool v);
   TColor Color() const { return color_; }
   virtual void SetColor(TColor v);
+  TFont *Font() const { return font_.get(); }
+  void SetFont(TFont *v);
   TCursor Cursor() const { return cursor_; }
   void SetCursor(TCursor v) { cursor_ = v; }
   std::string Hint() const { return hint_; }
@@ -175,6 +177,7 @@ class YXVCL_API TControl : public TComponent {
 
  protected:
   virtual void BoundsChanged() {}
+  virtual void FontChanged();
   void RequestAlign();
   TControlStyle style_ = csCaptureMouse | csClickEvents | csSetCaption | csDoubleClicks;
   std::string text_;
@@ -185,6 +188,7 @@ class YXVCL_API TControl : public TComponent {
   TAlign align_ = alNone;
   bool visible_ = true, enabled_ = true, show_hint_ = false;
   TColor color_ = clWindow;
+  std::unique_ptr<TFont> font_;
   TCursor cursor_ = crDefault;
   std::string hint_;
   TPopupMenu *popup_ = nullptr;

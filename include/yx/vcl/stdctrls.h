@@ -80,6 +80,7 @@ class YXVCL_API TLabel : public TGraphicControl {
   void SetTransparent(bool v);
   void SetText(const std::string &v) override;
   void Paint() override;
+  void Loaded() override;
 
  private:
   void AdjustBounds();

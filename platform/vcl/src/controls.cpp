@@ -61,65 +61,70 @@ TShiftState KeysToShiftState(WPARAM k) {
 VCL_IMPLEMENT_CLASS(TCanvas)
 
 void TCanvas::FillRect(const RECT &r) {
-  if (!dc_) return;
-  HBRUSH b = CreateSolidBrush(Rgb(Brush.Color));
-  ::FillRect(dc_, &r, b);
-  DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+  if (dc_) ::FillRect(dc_, &r, brush_.Handle());
 }
 
 void TCanvas::FrameRect(const RECT &r) {
-  if (!dc_) return;
-  HBRUSH b = CreateSolidBrush(Rgb(Pen.Color));
-  ::FrameRect(dc_, &r, b);
-  DeleteObject(reinterpret_cast<HGDIOBJ>(b));
+  if (dc_) ::FrameRect(dc_, &r, brush_.Handle());
 }
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2) {
   if (!dc_) return;
-  HPEN p = CreatePen(PS_SOLID, Pen.Width, Rgb(Pen.Color));
-  HBRUSH b = CreateSolidBrush(Rgb(Brush.Color));
-  HGDIOBJ op = SelectObject(dc_, reinterpret_cast<HGDIOBJ>(p)), ob = SelectObject(dc_, reinterpret_cast<HGDIOBJ>(b));
+  HGDIOBJ op = SelectObject(dc_, reinterpret_cast<HGDIOBJ>(pen_.Handle()));
+  HGDIOBJ ob = SelectObject(dc_, reinterpret_cast<HGDIOBJ>(brush_.Handle()));
   ::Rectangle(dc_, x1, y1, x2, y2);
   SelectObject(dc_, op), SelectObject(dc_, ob);
-  DeleteObject(reinterpret_cast<HGDIOBJ>(p)), DeleteObject(reinterpret_cast<HGDIOBJ>(b));
 }
 
 void TCanvas::MoveTo(int x, int y) { pos_ = POINT{x, y}; }
 
 void TCanvas::LineTo(int x, int y) {
   if (!dc_) return;
-  HPEN p = CreatePen(PS_SOLID, Pen.Width, Rgb(Pen.Color));
-  HGDIOBJ op = SelectObject(dc_, reinterpret_cast<HGDIOBJ>(p));
+  HGDIOBJ op = SelectObject(dc_, reinterpret_cast<HGDIOBJ>(pen_.Handle()));
   MoveToEx(dc_, pos_.x, pos_.y, nullptr);
   ::LineTo(dc_, x, y);
   SelectObject(dc_, op);
-  DeleteObject(reinterpret_cast<HGDIOBJ>(p));
   pos_ = POINT{x, y};
+}
+
+void TCanvas::TextSetup() {
+  SelectObject(dc_, reinterpret_cast<HGDIOBJ>(font_.Handle()));
+  SetTextColor(dc_, Rgb(font_.Color()));
+  if (brush_.Style() == bsClear) {
+    SetBkMode(dc_, TRANSPARENT);
+  } else {
+    SetBkMode(dc_, OPAQUE);
+    SetBkColor(dc_, Rgb(brush_.Color()));
+  }
 }
 
 void TCanvas::TextOut(int x, int y, const std::string &text) {
   if (!dc_) return;
-  SetBkMode(dc_, TRANSPARENT);
-  SetTextColor(dc_, Rgb(Font.Color));
+  TextSetup();
   TextOutA(dc_, x, y, text.c_str(), static_cast<int>(text.size()));
 }
 
 void TCanvas::TextRect(const RECT &r, int x, int y, const std::string &text) {
   if (!dc_) return;
-  SetBkMode(dc_, TRANSPARENT);
-  SetTextColor(dc_, Rgb(Font.Color));
-  ExtTextOutA(dc_, x, y, ETO_CLIPPED, &r, text.c_str(), static_cast<UINT>(text.size()), nullptr);
+  TextSetup();
+  ExtTextOutA(dc_, x, y, ETO_CLIPPED | (brush_.Style() == bsClear ? 0 : ETO_OPAQUE), &r, text.c_str(),
+              static_cast<UINT>(text.size()), nullptr);
 }
 
 int TCanvas::TextWidth(const std::string &text) {
   SIZE s{0, 0};
-  if (dc_) GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &s);
+  if (!dc_) return 0;
+  SelectObject(dc_, reinterpret_cast<HGDIOBJ>(font_.Handle()));
+  GetTextExtentPoint32A(dc_, text.c_str(), static_cast<int>(text.size()), &s);
   return s.cx;
 }
 
 int TCanvas::TextHeight(const std::string &text) {
   SIZE s{0, 0};
-  if (dc_) GetTextExtentPoint32A(dc_, text.empty() ? "W" : text.c_str(), text.empty() ? 1 : static_cast<int>(text.size()), &s);
+  if (!dc_) return 0;
+  SelectObject(dc_, reinterpret_cast<HGDIOBJ>(font_.Handle()));
+  const std::string t = text.empty() ? std::string("W") : text;
+  GetTextExtentPoint32A(dc_, t.c_str(), static_cast<int>(t.size()), &s);
   return s.cy;
 }
 
@@ -139,6 +144,7 @@ VCL_IMPLEMENT_CLASS(TControl,
                      BooleanProp<&TControl::Visible, &TControl::SetVisible>("Visible").Default(1),
                      BooleanProp<&TControl::Enabled, &TControl::SetEnabled>("Enabled").Default(1),
                      ColorProp<&TControl::Color, &TControl::SetColor>("Color").Default(clWindow),
+                     PersistentProp<&TControl::Font, &TControl::SetFont>("Font", &TFont::StaticClass),
                      CursorProp<&TControl::Cursor, &TControl::SetCursor>("Cursor").Default(crDefault),
                      StringProp<&TControl::Hint, &TControl::SetHint>("Hint"),
                      BooleanProp<&TControl::ShowHint, &TControl::SetShowHint>("ShowHint").Default(0),
@@ -148,7 +154,15 @@ VCL_IMPLEMENT_CLASS(TControl,
                      EventProp<&TControl::OnResize>("OnResize"), EventProp<&TControl::OnMouseDown>("OnMouseDown"),
                      EventProp<&TControl::OnMouseUp>("OnMouseUp"), EventProp<&TControl::OnMouseMove>("OnMouseMove")})
 
-TControl::TControl(TComponent *AOwner) : TComponent(AOwner) {}
+TControl::TControl(TComponent *AOwner) : TComponent(AOwner), font_(new TFont) {
+  font_->OnChange = [this](TObject *) { FontChanged(); };
+}
+
+void TControl::SetFont(TFont *v) {
+  if (v) font_->Assign(v);
+}
+
+void TControl::FontChanged() { Invalidate(); }
 
 TControl::~TControl() {
   if (popup_) popup_->RemoveFreeNotification(this);
@@ -636,6 +650,7 @@ void TWinControl::CreateWnd() {
   CreateWindowHandle(p);
   if (!handle_) throw EInvalidOperation("Error creating window");
   if (!text_.empty() && p.SubClassName.empty()) SetWindowTextA(handle_, text_.c_str());
+  SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), FALSE);
   CreateChildHandles();
   Realign();
 }
@@ -707,6 +722,8 @@ void TWinControl::PaintControls(HDC dc) {
     POINT old;
     SetViewportOrgEx(dc, g->left_, g->top_, &old);
     IntersectClipRect(dc, 0, 0, g->width_, g->height_);
+    g->Canvas()->Font()->Assign(g->Font());
+    g->Canvas()->Brush()->SetColor(g->Color());
     g->Canvas()->SetHandle(dc);
     g->Paint();
     g->Canvas()->SetHandle(nullptr);
@@ -882,6 +899,8 @@ VCL_IMPLEMENT_CLASS(TCustomControl)
 TCustomControl::TCustomControl(TComponent *AOwner) : TWinControl(AOwner) {}
 
 void TCustomControl::PaintWindow(HDC dc) {
+  canvas_.Font()->Assign(Font());
+  canvas_.Brush()->SetColor(Color());
   canvas_.SetHandle(dc);
   Paint();
   canvas_.SetHandle(nullptr);
@@ -937,9 +956,9 @@ void TCustomPanel::Paint() {
     if (cut == bvNone) return;
     for (int i = 0; i < bevel_width_; ++i) {
       const TColor lt = cut == bvRaised ? clBtnHighlight : clBtnShadow, dk = cut == bvRaised ? clBtnShadow : clBtnHighlight;
-      c->Pen.Color = lt;
+      c->Pen()->SetColor(lt);
       c->MoveTo(r.left, r.bottom - 1), c->LineTo(r.left, r.top), c->LineTo(r.right - 1, r.top);
-      c->Pen.Color = dk;
+      c->Pen()->SetColor(dk);
       c->LineTo(r.right - 1, r.bottom - 1), c->LineTo(r.left, r.bottom - 1);
       InflateRect(&r, -1, -1);
     }
@@ -947,7 +966,8 @@ void TCustomPanel::Paint() {
   bevel(bevel_outer_);
   bevel(bevel_inner_);
   if (!Caption().empty()) {
-    c->Font.Color = clBtnText;
+    c->Font()->Assign(Font());
+    c->Brush()->SetStyle(bsClear);
     const int w = c->TextWidth(Caption()), h = c->TextHeight(Caption());
     c->TextOut((Width() - w) / 2, (Height() - h) / 2, Caption());
   }

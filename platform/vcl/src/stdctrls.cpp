@@ -148,7 +148,9 @@ void TLabel::AdjustBounds() {
   HDC dc = CreateCompatibleDC(nullptr);
   SIZE s{0, 0};
   const std::string t = text_.empty() ? std::string(" ") : text_;
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(Font()->Handle()));
   GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &s);
+  SelectObject(dc, old);
   DeleteDC(dc);
   SetBounds(Left(), Top(), s.cx, s.cy);
 }
@@ -156,15 +158,19 @@ void TLabel::AdjustBounds() {
 void TLabel::Paint() {
   TCanvas *c = Canvas();
   const RECT r{0, 0, Width(), Height()};
-  if (!transparent_) {
-    c->Brush.Color = Color();
-    c->FillRect(r);
-  }
-  c->Font.Color = Enabled() ? clWindowText : clGrayText;
+  if (!transparent_) c->FillRect(r);
+  if (!Enabled()) c->Font()->SetColor(clGrayText);
+  HDC dc = c->Handle();
+  SelectObject(dc, reinterpret_cast<HGDIOBJ>(c->Font()->Handle()));
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ColorToRGB(c->Font()->Color()));
   RECT t = r;
-  SetBkMode(c->Handle(), TRANSPARENT);
-  SetTextColor(c->Handle(), ColorToRGB(c->Font.Color));
-  DrawTextA(c->Handle(), text_.c_str(), static_cast<int>(text_.size()), &t, DT_LEFT | DT_SINGLELINE);
+  DrawTextA(dc, text_.c_str(), static_cast<int>(text_.size()), &t, DT_LEFT | DT_SINGLELINE);
+}
+
+void TLabel::Loaded() {
+  TGraphicControl::Loaded();
+  AdjustBounds();
 }
 
 // The classes form files name.

@@ -321,7 +321,7 @@ class TProbe : public TCustomControl {
   explicit TProbe(TComponent *o) : TCustomControl(o) {}
   void WMUser(TMessage &m) { m.Result = 1000 + static_cast<LRESULT>(m.WParam); }
   void Paint() override {
-    Canvas()->Brush.Color = clRed;
+    Canvas()->Brush()->SetColor(clRed);
     Canvas()->FillRect(RECT{0, 0, Width(), Height()});
   }
 };

@@ -29,6 +29,11 @@ class YXVCL_API TRobot {
   bool Click(const std::string &NamePath);
   /* The control focused, its text selected and replaced as typed. */
   bool Type(const std::string &NamePath, const std::string &Text);
+  /* A tree view's node by its texts from the root ("Images/Scans/a.png"),
+   * opened on the way and clicked (bDouble: then double-clicked). */
+  bool ChooseNode(const std::string &NamePath, const std::string &Texts, bool Double = false);
+  /* A click (or double click) in the middle of a report list view's cell. */
+  bool ClickCell(const std::string &NamePath, int Item, int SubItem, bool Double = false);
 
   /* ---- answers ---- */
   /* The next modal form that waits gets the handler (which sets fields and
@@ -57,7 +62,7 @@ class YXVCL_API TRobot {
    *   type Dlg.Edit1 some text     answer-box yes|no|ok|cancel|<number>
    *   answer-file /tmp/a.png       expect-prop Main.Label1.Caption text
    *   shot /tmp/main.png           shot Main /tmp/main.png
-   *   choose-node Main.Tree1 a/b   (tree views are not built yet: an error)
+   *   choose-node Main.Tree1 a/b
    * Blank lines and lines starting with '#' are skipped. A step that waits
    * in a modal form's loop runs the next steps there. Answers false at the
    * first failing step with its line number and the reason in Error. */

@@ -266,6 +266,8 @@ class YXVCL_API TWinControl : public TControl {
   /* A notification (WM_COMMAND's code) this control's window sent its
    * parent, handed back to the control. */
   virtual void Notify(UINT Code) {}
+  /* A WM_NOTIFY this control's window sent its parent. */
+  virtual void NotifyMessage(NMHDR *Header, LRESULT &Result) {}
 
  protected:
   virtual void CreateParams(TCreateParams &Params);

@@ -1,4 +1,5 @@
 // The component robot: actions, answers, reading and the line script.
+#include <yx/vcl/comctrls.h>
 #include <yx/vcl/forms.h>
 #include <yx/vcl/typinfo.h>
 #include <yxplat_testing.h>
@@ -157,6 +158,25 @@ bool TRobot::Type(const std::string &namePath, const std::string &text) {
   return true;
 }
 
+bool TRobot::ChooseNode(const std::string &namePath, const std::string &texts, bool dbl) {
+  auto *t = dynamic_cast<TTreeView *>(Find(namePath));
+  if (!t || !t->CanFocus()) return false;
+  const std::vector<std::string> parts = Split(texts, '/');
+  std::vector<LPCSTR> p;
+  for (const std::string &s : parts) p.push_back(s.c_str());
+  const bool ok = YxTestTreeChoose(t->Handle(), p.data(), static_cast<int>(p.size()), dbl) != nullptr;
+  Pump();
+  return ok;
+}
+
+bool TRobot::ClickCell(const std::string &namePath, int item, int sub, bool dbl) {
+  auto *l = dynamic_cast<TListView *>(Find(namePath));
+  if (!l || !l->CanFocus()) return false;
+  const bool ok = YxTestListClickCell(l->Handle(), item, sub, dbl) != FALSE;
+  Pump();
+  return ok;
+}
+
 void TRobot::AnswerModal(std::function<void(TCustomForm *)> handler) { modal_.push_back(std::move(handler)); }
 void TRobot::AnswerFile(const std::string &path) { files_.push_back(path); }
 void TRobot::AnswerBox(int answer) { YxTestQueueMessageBoxAnswer(answer); }
@@ -262,7 +282,7 @@ bool TRobot::Step(const std::string &raw, std::string &why) {
       if (!tail.empty()) c = dynamic_cast<TWinControl *>(Find(first)), path = tail;
       if (!ShotPng(c, path)) return why = "no window to shoot", false;
     } else if (cmd == "choose-node") {
-      return why = "tree views are not built", false;
+      if (!ChooseNode(first, tail)) return why = "no node " + tail + " in " + first, false;
     } else {
       return why = "unknown step " + cmd, false;
     }

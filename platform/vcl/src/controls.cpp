@@ -869,6 +869,13 @@ void TWinControl::WndProc(TMessage &m) {
       Dispatch(m);
       WMSize(m);
       return;
+    case WM_NOTIFY:
+      if (auto *nm = reinterpret_cast<NMHDR *>(m.LParam))
+        if (TWinControl *c = FromHandle(nm->hwndFrom); c && c->parent_ == this) {
+          c->NotifyMessage(nm, m.Result);
+          return;
+        }
+      break;
     case WM_COMMAND:
       // a child's notification goes back to its control
       if (m.LParam)

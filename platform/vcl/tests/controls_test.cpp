@@ -2,6 +2,7 @@
 // order, menu bars with access keys, shortcuts and hidden or checked items,
 // modal forms, messages by number, the capture and the exception box.
 #include <gtest/gtest.h>
+#include <yx/vcl/comctrls.h>
 #include <yx/vcl/forms.h>
 #include <yx/vcl/stdctrls.h>
 #include <yxplat_testing.h>
@@ -438,6 +439,67 @@ TEST_F(Controls, ScreenCursorsByStandardIndex) {
   YxTestCursorState(&ci);
   EXPECT_EQ(ci.hCursor, Screen->Cursors(crHourGlass));
   Screen->SetCursor(crDefault);
+}
+
+}  // namespace
+
+namespace {
+
+// Tree nodes made before and after the window, chosen as a person does;
+// report list cells clicked.
+TEST_F(Controls, TreeNodesAndReportListCells) {
+  auto *tree = Add<TTreeView>(form, "Tree", alLeft, 150, 1);
+  TTreeNode *images = tree->Items()->Add(nullptr, "Images");
+  TTreeNode *scans = tree->Items()->AddChild(images, "Scans");
+  tree->Items()->AddChild(scans, "a.png");
+  std::vector<std::string> changes;
+  tree->OnChange = [&](TObject *, TTreeNode *n) { changes.push_back(n ? n->Text() : "-"); };
+  form->Show();
+  // added with the window there
+  TTreeNode *b = tree->Items()->AddChild(scans, "b.png");
+  tree->Items()->Add(images, "Documents");
+  EXPECT_EQ(tree->Items()->Count(), 5);
+  EXPECT_EQ(b->Level(), 2);
+  EXPECT_EQ(b->Index(), 1);
+  EXPECT_EQ(b->Parent(), scans);
+  const char *path[] = {"Images", "Scans", "b.png"};
+  ASSERT_EQ(YxTestTreeChoose(tree->Handle(), path, 3, FALSE), b->ItemId());
+  EXPECT_EQ(tree->Selected(), b);
+  EXPECT_TRUE(scans->Expanded()) << "opened on the way";
+  EXPECT_EQ(changes, std::vector<std::string>{"b.png"});
+  // the nodes and the selection outlive the window
+  tree->RecreateWnd();
+  EXPECT_EQ(tree->Selected(), b);
+  EXPECT_TRUE(scans->Expanded());
+  scans->Delete();
+  EXPECT_EQ(tree->Items()->Count(), 2);
+  EXPECT_NE(tree->Selected(), b);
+
+  auto *list = Add<TListView>(form, "List", alClient, 1, 1);
+  list->AddColumn("Tag", 80);
+  list->AddColumn("Value", 100);
+  for (int i = 0; i < 3; ++i) {
+    TListItem *it = list->AddItem("(0010," + std::to_string(i) + ")");
+    it->AddSubItem("v" + std::to_string(i));
+  }
+  std::vector<std::string> picked;
+  list->OnSelectItem = [&](TObject *, TListItem *it, bool on) {
+    if (on) picked.push_back(it->Caption() + "=" + it->SubItem(0));
+  };
+  ASSERT_TRUE(YxTestListClickCell(list->Handle(), 2, 1, FALSE));
+  EXPECT_EQ(list->Selected(), list->Item(2));
+  EXPECT_EQ(picked, std::vector<std::string>{"(0010,2)=v2"});
+  list->Item(1)->SetSubItem(0, "changed");
+  LVITEMA li{};
+  char text[32];
+  li.iSubItem = 1;
+  li.pszText = text;
+  li.cchTextMax = sizeof text;
+  SendMessageA(list->Handle(), LVM_GETITEMTEXTA, 1, reinterpret_cast<LPARAM>(&li));
+  EXPECT_STREQ(text, "changed");
+  list->DeleteItem(0);
+  EXPECT_EQ(list->Selected(), list->Item(1));
+  form->Hide();
 }
 
 }  // namespace

@@ -149,7 +149,7 @@ TEST_F(Robot, ModalAnswersAndFailingSteps) {
       {"menu &File/&Gone", "line 1: no menu path &File/&Gone"},
       {"\n# note\nexpect-prop Main.Label1.Caption other", "line 3: Main.Label1.Caption is \"cancelled\", not \"other\""},
       {"jump high", "line 1: unknown step jump"},
-      {"choose-node Main.Tree1 a/b", "line 1: tree views are not built"},
+      {"choose-node Main.Tree1 a/b", "line 1: no node a/b in Main.Tree1"},
       {"answer-box maybe", "line 1: no such answer maybe"},
       // a failing step inside the modal form cancels it and ends the script
       {"menu &File/&Modal...\npress Dlg.Nothing\nexpect-prop Main.Label1.Caption never", "line 2: cannot press Dlg.Nothing"},

@@ -3,10 +3,13 @@
 // modal forms, messages by number, the capture and the exception box.
 #include <gtest/gtest.h>
 #include <yx/vcl/comctrls.h>
+#include <yx/vcl/dialogs.h>
 #include <yx/vcl/forms.h>
 #include <yx/vcl/stdctrls.h>
 #include <yxplat_testing.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -499,6 +502,95 @@ TEST_F(Controls, TreeNodesAndReportListCells) {
   EXPECT_STREQ(text, "changed");
   list->DeleteItem(0);
   EXPECT_EQ(list->Selected(), list->Item(1));
+  form->Hide();
+}
+
+}  // namespace
+
+namespace {
+
+// The other controls of the demo's forms: memo lines, combo items, a radio
+// group's buttons, an image's pixels, the file dialogs.
+TEST_F(Controls, MemoComboRadioGroupImageAndFileDialogs) {
+  auto *memo = Add<TMemo>(form, "Memo", alNone, 150, 60, 0, 0);
+  memo->Lines()->Add("first");
+  memo->Lines()->Add("second");
+  form->Show();
+  EXPECT_EQ(memo->Text(), "first\r\nsecond");
+  memo->Lines()->Insert(1, "middle");
+  memo->Lines()->Delete(0);
+  EXPECT_EQ(memo->Lines()->Count(), 2);
+  EXPECT_EQ(memo->Lines()->Get(0), "middle");
+  EXPECT_THROW(memo->Lines()->Get(5), EStringListError);
+
+  auto *combo = Add<TComboBox>(form, "Combo", alNone, 120, 21, 0, 70);
+  combo->SetStyle(csDropDownList);
+  combo->Items()->Add("Nearest");
+  combo->Items()->Add("Bilinear");
+  combo->SetItemIndex(1);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  EXPECT_EQ(SendMessageA(combo->Handle(), CB_GETCOUNT, 0, 0), 2);
+  combo->SetItemIndex(7);
+  EXPECT_EQ(combo->ItemIndex(), -1);
+
+  auto *group = Add<TRadioGroup>(form, "Group", alNone, 150, 90, 160, 0);
+  group->SetCaption("Depth");
+  group->Items()->Add("1 bit");
+  group->Items()->Add("8 bits");
+  group->Items()->Add("24 bits");
+  ASSERT_EQ(group->ButtonCount(), 3);
+  int clicks = 0;
+  group->OnClick = [&](TObject *) { ++clicks; };
+  group->SetItemIndex(0);
+  HWND second = group->Buttons(1)->Handle();
+  RECT r;
+  GetClientRect(second, &r);
+  YxTestClick(second, r.right / 2, r.bottom / 2);
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_EQ(SendMessageA(group->Buttons(0)->Handle(), BM_GETCHECK, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(second, BM_GETCHECK, 0, 0), BST_CHECKED);
+  EXPECT_GE(clicks, 2);
+
+  auto *image = Add<TImage>(form, "Image", alNone, 40, 30, 0, 100);
+  image->Picture()->SetSize(20, 10);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) image->Picture()->SetPixel(x, y, 0x112233);
+  image->SetCenter(true);
+  YxTestPump();
+  BYTE px[3];
+  ASSERT_TRUE(YxTestReadWindow(form->Handle(), 20, 115, 1, 1, px));
+  EXPECT_EQ(px[0], 0x11);
+  EXPECT_EQ(px[1], 0x22);
+  EXPECT_EQ(px[2], 0x33);
+  ASSERT_TRUE(YxTestReadWindow(form->Handle(), 2, 102, 1, 1, px));
+  EXPECT_NE(px[0], 0x11) << "outside the centred picture";
+
+  // the file dialogs answer through the platform's hook
+  struct Answer {
+    std::string path;
+    std::string filter;
+  } answer{"/tmp/picked.png", ""};
+  YxTestSetCommonDialogHook(
+      [](int kind, void *s, char *path, int size, void *ctx) -> BOOL {
+        auto *a = static_cast<Answer *>(ctx);
+        auto *ofn = static_cast<OPENFILENAMEA *>(s);
+        for (const char *f = ofn->lpstrFilter; f && *f; f += strlen(f) + 1) a->filter += std::string(f) + "|";
+        if (kind != YX_COMMDLG_OPEN || a->path.empty()) return FALSE;
+        snprintf(path, static_cast<size_t>(size), "%s", a->path.c_str());
+        return TRUE;
+      },
+      &answer);
+  TOpenDialog open(form);
+  open.SetFilter("Images|*.png;*.bmp|All|*.*");
+  EXPECT_TRUE(open.Execute());
+  EXPECT_EQ(open.FileName(), "/tmp/picked.png");
+  EXPECT_EQ(answer.filter, "Images|*.png;*.bmp|All|*.*|");
+  answer.path.clear();
+  EXPECT_FALSE(open.Execute());
+  EXPECT_EQ(open.FileName(), "/tmp/picked.png") << "kept when cancelled";
+  TSaveDialog save(form);
+  EXPECT_FALSE(save.Execute());
+  YxTestSetCommonDialogHook(nullptr, nullptr);
   form->Hide();
 }
 

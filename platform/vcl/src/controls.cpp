@@ -843,7 +843,6 @@ void TWinControl::WndProc(TMessage &m) {
     case WM_MBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
     case WM_LBUTTONUP:
-    case WM_RBUTTONUP:
     case WM_MBUTTONUP:
     case WM_MOUSEMOVE: MouseMessage(m); return;
     case WM_KEYDOWN:
@@ -869,6 +868,46 @@ void TWinControl::WndProc(TMessage &m) {
       Dispatch(m);
       WMSize(m);
       return;
+    case WM_SETCURSOR:
+      // the screen's cursor over everything, else the control's own
+      if (LOWORD(m.LParam) == HTCLIENT && reinterpret_cast<HWND>(m.WParam) == handle_) {
+        TCursor c = Screen ? Screen->Cursor() : crDefault;
+        if (c == crDefault) {
+          POINT p;
+          GetCursorPos(&p);
+          ::ScreenToClient(handle_, &p);
+          TControl *under = ControlAtPos(p);
+          c = under && !dynamic_cast<TWinControl *>(under) ? under->Cursor() : Cursor();
+        }
+        if (c != crDefault && Screen) {
+          ::SetCursor(Screen->Cursors(c));
+          m.Result = TRUE;
+          return;
+        }
+      }
+      break;
+    case WM_RBUTTONUP: {
+      MouseMessage(m);
+      // a person's right click asks for the context menu
+      POINT p{X16(m.LParam), Y16(m.LParam)};
+      if (handle_) ::ClientToScreen(handle_, &p);
+      if (handle_) SendMessageA(handle_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(handle_), MAKELPARAM(p.x, p.y));
+      return;
+    }
+    case WM_CONTEXTMENU: {
+      // the graphic child under the point, the control, or its parents' menu
+      POINT p{X16(m.LParam), Y16(m.LParam)};
+      POINT c = p;
+      if (handle_) ::ScreenToClient(handle_, &c);
+      TControl *under = ControlAtPos(c);
+      for (TControl *t = under && !dynamic_cast<TWinControl *>(under) ? under : this; t; t = t->parent_)
+        if (t->PopupMenu()) {
+          t->PopupMenu()->Popup(p.x, p.y);
+          m.Result = 1;
+          return;
+        }
+      break;
+    }
     case WM_NOTIFY:
       if (auto *nm = reinterpret_cast<NMHDR *>(m.LParam))
         if (TWinControl *c = FromHandle(nm->hwndFrom); c && c->parent_ == this) {

@@ -595,3 +595,52 @@ TEST_F(Controls, MemoComboRadioGroupImageAndFileDialogs) {
 }
 
 }  // namespace
+
+namespace {
+
+UINT PickFirst(HMENU m, HWND, int, int, void *) { return GetMenuItemID(m, 0); }
+
+// The cursor over a control is its own (the screen's over all); a right
+// click opens the popup menu of the control under it, or of its parent.
+TEST_F(Controls, CursorsAndPopupMenusFollowThePointer) {
+  auto *panel = Add<TPanel>(form, "P", alClient, 1, 1);
+  auto *label = new TLabel(form);
+  label->SetAutoSize(false);
+  label->SetBounds(10, 10, 40, 20);
+  label->SetParent(panel);
+  label->SetCursor(crHandPoint);
+  panel->SetCursor(crCross);
+  auto *popup = new TPopupMenu(form);
+  auto *item = new TMenuItem(form);
+  item->SetCaption("&Copy");
+  std::vector<std::string> seen;
+  item->OnClick = [&](TObject *) { seen.push_back("copy"); };
+  popup->OnPopup = [&](TObject *) { seen.push_back("popup"); };
+  popup->Items()->Add(item);
+  panel->SetPopupMenu(popup);
+  form->Show();
+  HWND h = panel->Handle();
+  YxTestCursorInfo ci{};
+  YxTestMouse(h, WM_MOUSEMOVE, 20, 15, 0);
+  YxTestCursorState(&ci);
+  EXPECT_EQ(ci.hCursor, Screen->Cursors(crHandPoint));
+  YxTestMouse(h, WM_MOUSEMOVE, 100, 100, 0);
+  YxTestCursorState(&ci);
+  EXPECT_EQ(ci.hCursor, Screen->Cursors(crCross));
+  Screen->SetCursor(crHourGlass);
+  YxTestMouse(h, WM_MOUSEMOVE, 20, 15, 0);
+  YxTestCursorState(&ci);
+  EXPECT_EQ(ci.hCursor, Screen->Cursors(crHourGlass)) << "the screen's cursor wins";
+  Screen->SetCursor(crDefault);
+  YxTestSetMenuScript(PickFirst, nullptr);
+  YxTestMouse(h, WM_RBUTTONDOWN, 20, 15, MK_RBUTTON);
+  YxTestMouse(h, WM_RBUTTONUP, 20, 15, 0);
+  EXPECT_EQ(seen, (std::vector<std::string>{"popup", "copy"})) << "the label has none: its parent's";
+  delete popup;
+  EXPECT_EQ(panel->PopupMenu(), nullptr) << "told when it went";
+  YxTestMouse(h, WM_RBUTTONUP, 20, 15, 0);
+  EXPECT_EQ(seen.size(), 2u);
+  form->Hide();
+}
+
+}  // namespace

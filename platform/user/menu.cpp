@@ -272,6 +272,28 @@ void DropModuleMenus(HINSTANCE inst) {
     }
 }
 
+ScratchDib::ScratchDib(int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    dc_ = CreateCompatibleDC(nullptr);
+    bm_ = dc_ && w > 0 && h > 0 ? CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (bm_ && bits) {
+        old_ = SelectObject(dc_, reinterpret_cast<HGDIOBJ>(bm_));
+        bits_ = static_cast<uint32_t *>(bits);
+    }
+}
+
+ScratchDib::~ScratchDib() {
+    if (old_) SelectObject(dc_, old_);
+    if (bm_) DeleteObject(reinterpret_cast<HGDIOBJ>(bm_));
+    if (dc_) DeleteDC(dc_);
+}
+
 int MenuBarHeight(const Window &w) { return BarOf(w) ? GetSystemMetrics(SM_CYMENU) : 0; }
 
 bool RenderMenuBar(HWND h, std::vector<uint32_t> &pixels, int &width, int &height) {
@@ -281,40 +303,27 @@ bool RenderMenuBar(HWND h, std::vector<uint32_t> &pixels, int &width, int &heigh
     const int b = FrameBorder(w->style) + EdgeWidth(w->exStyle);
     width = std::max<int>(1, w->rect.right - w->rect.left - 2 * b);
     height = GetSystemMetrics(SM_CYMENU);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = width;
-    bi.bmiHeader.biHeight = -height;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-    const bool ok = bm && bits;
-    if (ok) {
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
-        RECT all{0, 0, width, height};
-        HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_MENU));
-        FillRect(dc, &all, back);
-        DeleteObject(reinterpret_cast<HGDIOBJ>(back));
-        SetBkMode(dc, TRANSPARENT);
-        const std::vector<RECT> at = BarLayout(bar);
-        std::shared_ptr<Menu> m = Get(bar);
-        for (size_t i = 0; m && i < m->items.size() && i < at.size(); ++i) {
-            const MenuItem &it = m->items[i];
-            if (it.flags & MF_SEPARATOR) continue;
-            SetTextColor(dc, GetSysColor((it.flags & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
-            RECT r = at[i];
-            const std::string t = it.text.substr(0, it.text.find('\t'));
-            DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
-        }
-        SelectObject(dc, old);
-        pixels.resize(static_cast<size_t>(width) * height);
-        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<uint32_t *>(bits)[i] & 0xFFFFFF;
+    ScratchDib dib(width, height);
+    HDC dc = dib.Dc();
+    if (!dib.Bits()) return false;
+    RECT all{0, 0, width, height};
+    HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_MENU));
+    FillRect(dc, &all, back);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(back));
+    SetBkMode(dc, TRANSPARENT);
+    const std::vector<RECT> at = BarLayout(bar);
+    std::shared_ptr<Menu> m = Get(bar);
+    for (size_t i = 0; m && i < m->items.size() && i < at.size(); ++i) {
+        const MenuItem &it = m->items[i];
+        if (it.flags & MF_SEPARATOR) continue;
+        SetTextColor(dc, GetSysColor((it.flags & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        RECT r = at[i];
+        const std::string t = it.text.substr(0, it.text.find('\t'));
+        DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
     }
-    if (bm) DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-    if (dc) DeleteDC(dc);
-    return ok;
+    pixels.assign(dib.Bits(), dib.Bits() + static_cast<size_t>(width) * height);
+    for (uint32_t &v : pixels) v &= 0xFFFFFF;
+    return true;
 }
 
 UINT MenuBarOpen(HWND h, HMENU bar, int index) { return OpenBarItem(h, bar, index); }

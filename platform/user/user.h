@@ -109,6 +109,24 @@ void DropModuleIcons(HINSTANCE inst);
 // Bitmap resources (bitmapres.cpp).
 void DropModuleBitmaps(HINSTANCE inst);
 void DropModuleMenus(HINSTANCE inst);
+// A memory DC with a 32-bit top-down DIB section of w x h selected, for
+// drawing the frame's parts (menu.cpp); Bits() is null when it could not be
+// made. Pixels are 0x00RRGGBB words, rows top first.
+class ScratchDib {
+public:
+    ScratchDib(int w, int h);
+    ~ScratchDib();
+    ScratchDib(const ScratchDib &) = delete;
+    ScratchDib &operator=(const ScratchDib &) = delete;
+    HDC Dc() const { return dc_; }
+    uint32_t *Bits() const { return bits_; }
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bm_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    uint32_t *bits_ = nullptr;
+};
 // The menu bar of a top-level window (menu.cpp): its height (0 without
 // one), drawn as 0x00RRGGBB pixels, width x MenuBarHeight, rows top first.
 int MenuBarHeight(const Window &w);

@@ -181,6 +181,55 @@ TEST_F(Present, WindowShowsItsSurfaceExactlyAfterMoveAndResize) {
     EXPECT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
 }
 
+// The menu bar stands between the caption and the client area as the
+// platform draws it; a click on a bar item opens its popup.
+TEST_F(Present, MenuBarIsShownAndAClickOpensItsPopup) {
+    HWND h = Make("bar one", 120, 80, 300, 200);
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 301, "&Open");
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    ASSERT_TRUE(SetMenu(h, bar));
+    std::string why;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+    RECT item;
+    ASSERT_TRUE(GetMenuItemRect(h, bar, 0, &item));
+    RECT c;
+    GetClientRect(h, &c);
+    const int cy = GetSystemMetrics(SM_CYMENU);
+    std::vector<BYTE> mine(static_cast<size_t>(c.right) * cy * 3);
+    ASSERT_TRUE(YxTestReadMenuBar(h, 0, 0, c.right, cy, mine.data()));
+    std::vector<uint8_t> screen;
+    ASSERT_TRUE(g_x->ReadScreen(screen));
+    int differ = 0;
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < c.right; ++x)
+            if (memcmp(&screen[(static_cast<size_t>(item.top + y) * yxtest::Xvfb::kWidth + item.left + x) * 3],
+                       &mine[(static_cast<size_t>(y) * c.right + x) * 3], 3) != 0)
+                ++differ;
+    EXPECT_EQ(differ, 0);
+    // the popup that opens is answered by the script (which wins on a display too)
+    struct Opened {
+        HMENU menu = nullptr;
+        POINT at{0, 0};
+    } opened;
+    YxTestSetMenuScript(
+        [](HMENU m, HWND, int x, int y, void *p) -> UINT {
+            auto *o = static_cast<Opened *>(p);
+            o->menu = m, o->at = POINT{x, y};
+            return 0;
+        },
+        &opened);
+    g_x->Tool("mousemove " + std::to_string(item.left + 5) + " " + std::to_string(item.top + 5) + " click 1");
+    EXPECT_TRUE(yxtest::WaitFor([&] { return opened.menu != nullptr; }, Pump, 5000));
+    EXPECT_EQ(opened.menu, file);
+    EXPECT_EQ(opened.at.x, item.left);
+    EXPECT_EQ(opened.at.y, item.bottom);
+    YxTestSetMenuScript(nullptr, nullptr);
+    SetMenu(h, nullptr);
+    DestroyMenu(bar);
+}
+
 TEST_F(Present, ClicksDoubleClicksAndTypingReachTheWindow) {
     HWND h = Make("input one", 500, 100, 300, 200);
     std::vector<std::string> log;

@@ -347,7 +347,7 @@ class YXVCL_API TPersistent : public TObject {
    * EConvertError "Cannot assign a %s to a %s". */
   virtual void Assign(TPersistent *Source);
   /* Properties beyond the published ones (lists, binary data) for forms. */
-  virtual void DefineProperties(TFiler &Filer) {}
+  virtual void DefineProperties(TFiler &) {}
   virtual TPersistent *GetOwner() { return nullptr; }
   virtual std::string GetNamePath();
 
@@ -408,12 +408,12 @@ class YXVCL_API TComponent : public TPersistent {
 
   /* Form files: the children written inside this object, the component that
    * owns them and the enclosing component given on reading. */
-  virtual void GetChildren(const std::function<void(TComponent *)> &Proc, TComponent *Root) {}
+  virtual void GetChildren(const std::function<void(TComponent *)> &, TComponent *) {}
   virtual TComponent *GetChildOwner() { return nullptr; }
   virtual TComponent *GetChildParent() { return this; }
   virtual bool HasParent() const { return false; }
   virtual TComponent *GetParentComponent() const { return nullptr; }
-  virtual void SetParentComponent(TComponent *Value) {}
+  virtual void SetParentComponent(TComponent *) {}
   virtual void ReadState(TReader &Reader);
   void DefineProperties(TFiler &Filer) override;
   std::string GetNamePath() override { return name_; }
@@ -452,8 +452,8 @@ class YXVCL_API TStrings : public TPersistent {
   virtual int Count() const = 0;
   virtual std::string Get(int Index) const = 0;
   virtual void Put(int Index, const std::string &S);
-  virtual TObject *GetObject(int Index) const { return nullptr; }
-  virtual void PutObject(int Index, TObject *AObject) {}
+  virtual TObject *GetObject(int) const { return nullptr; }
+  virtual void PutObject(int, TObject *) {}
   virtual void Insert(int Index, const std::string &S) = 0;
   virtual void Delete(int Index) = 0;
   virtual void Clear() = 0;
@@ -489,7 +489,7 @@ class YXVCL_API TStrings : public TPersistent {
   bool Equals(const TStrings *Other) const;
 
  protected:
-  virtual void SetUpdateState(bool Updating) {}
+  virtual void SetUpdateState(bool) {}
   [[noreturn]] void Error(int Index) const;
 
  private:
@@ -587,7 +587,7 @@ class YXVCL_API TCollection : public TPersistent {
   TPersistent *GetOwner() override { return owner_; }
   std::string GetNamePath() override;
   /* Told after any change; Item nullptr for the whole collection. */
-  virtual void Update(TCollectionItem *Item) {}
+  virtual void Update(TCollectionItem *) {}
   std::function<void(TCollectionItem *)> OnUpdate;
 
  private:

@@ -51,6 +51,7 @@ class YXVCL_API TField : public TComponent {
   const std::string &FieldName() const { return field_name_; }
   TFieldType DataType() const { return data_type_; }
   int FieldNo() const { return field_no_; }  // from 1
+  bool CanModify() const;
   bool IsBlob() const;
   bool IsNull() const;
   virtual std::string AsString() const;
@@ -232,6 +233,8 @@ class YXVCL_API TDataLink : public TPersistent {
   bool Editing() const { return editing_; }
   bool ReadOnly() const { return read_only_; }
   void SetReadOnly(bool v);
+  /* A fixed link refuses a new data source (EDatabaseError). */
+  bool DataSourceFixed = false;
   /* Asks the data source to edit; answers whether the link now edits. */
   virtual bool Edit();
   void UpdateRecord();
@@ -242,7 +245,7 @@ class YXVCL_API TDataLink : public TPersistent {
   virtual void DataSetScrolled(int) { DataSetChanged(); }
   virtual void EditingChanged() {}
   virtual void LayoutChanged() { DataSetChanged(); }
-  virtual void RecordChanged(TField *Field) {}
+  virtual void RecordChanged(TField *) {}
   virtual void UpdateData() {}
   virtual void CheckBrowseMode() {}
 

@@ -81,7 +81,7 @@ class YXVCL_API TPropertyEditor {
   virtual std::string GetValue();
   /* Text typed into the inspector. */
   virtual void SetValue(const std::string &Value);
-  virtual void GetValues(const std::function<void(const std::string &)> &Proc) {}
+  virtual void GetValues(const std::function<void(const std::string &)> &) {}
   /* The dialog of paDialog editors. */
   virtual void Edit() {}
   std::string GetName() const { return std::string(prop_->Name); }

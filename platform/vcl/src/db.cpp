@@ -57,6 +57,8 @@ std::string FloatText(double v) {
 }
 }  // namespace
 
+bool TField::CanModify() const { return !ReadOnly && dataset_ && dataset_->CanModify(); }
+
 bool TField::IsBlob() const {
   switch (data_type_) {
     case ftBytes:
@@ -722,6 +724,7 @@ TDataLink::~TDataLink() {
 
 void TDataLink::SetDataSource(TDataSource *v) {
   if (v == source_) return;
+  if (DataSourceFixed) throw EDatabaseError("Operation not allowed in a DBCtrlGrid");
   if (source_) {
     auto &l = source_->links_;
     l.erase(std::remove(l.begin(), l.end(), this), l.end());
@@ -821,7 +824,7 @@ void TFieldDataLink::UpdateField() {
 }
 
 bool TFieldDataLink::CanModify() const {
-  return !ReadOnly() && field_ && !field_->ReadOnly && DataSet() && DataSet()->CanModify();
+  return !ReadOnly() && field_ && field_->CanModify();
 }
 
 bool TFieldDataLink::Edit() {

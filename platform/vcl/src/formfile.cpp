@@ -777,11 +777,17 @@ TComponent *TReader::ReadRootComponent(TComponent *Root, TComponent *Owner) {
     undo();
     throw;
   }
-  // each once, in creation order; a failing Loaded leaves the tree as read
+  // each once, in creation order; when one fails, a root made here goes
+  // with everything on it, a root given stays as read
   std::vector<TComponent *> loaded;
   loaded.swap(I.created);
   I.ours.clear();
-  for (TComponent *c : loaded) c->Loaded();
+  try {
+    for (TComponent *c : loaded) c->Loaded();
+  } catch (...) {
+    if (root_made) delete result;
+    throw;
+  }
   return result;
 }
 

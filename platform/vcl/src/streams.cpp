@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstring>
 
 namespace vcl {
@@ -106,15 +108,21 @@ std::string TStringStream::DataString() const {
 }
 
 namespace {
-std::string TempBeside(const std::string &path) {
-  return path + ".yxtmp-" + std::to_string(getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(&path) & 0xFFFF);
+// A new file beside the target, made exclusively: its descriptor and name.
+int CreateBeside(const std::string &path, std::string &tmp) {
+  static std::atomic<unsigned> counter{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    tmp = path + ".yxtmp-" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 }  // namespace
 
 TFileStream::TFileStream(const std::string &path, uint16_t mode) : path_(path) {
   if (mode == fmCreate) {
-    tmp_ = TempBeside(path);
-    fd_ = ::open(tmp_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    fd_ = CreateBeside(path, tmp_);
     if (fd_ < 0) throw EFCreateError::CreateFmt("Cannot create file \"%s\"", {path});
     return;
   }
@@ -173,8 +181,8 @@ void TFileStream::SetSize(int64_t size) {
 }
 
 void WriteFileWhole(const std::string &path, std::string_view bytes) {
-  std::string tmp = TempBeside(path);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  std::string tmp;
+  int fd = CreateBeside(path, tmp);
   if (fd < 0) throw EFCreateError::CreateFmt("Cannot create file \"%s\"", {path});
   size_t done = 0;
   bool ok = true;

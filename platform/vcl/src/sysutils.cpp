@@ -1,5 +1,7 @@
 #include <yx/vcl/sysutils.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -190,8 +192,10 @@ int64_t StrToInt64(std::string_view s) {
 int StrToInt(std::string_view s) {
   int64_t v;
   if (!TryStrToInt64(s, v)) throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
-  // $FFFFFFFF reads as -1, as a 32-bit Pascal integer would hold it
-  if (v > 0xFFFFFFFFll || v < INT32_MIN) throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
+  // hex up to $FFFFFFFF reads as the 32-bit integer of those bits (-1), decimals must fit
+  bool hex = s.find_first_of("$xX") != std::string_view::npos;
+  if (v < INT32_MIN || v > (hex ? 0xFFFFFFFFll : INT32_MAX))
+    throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
   return static_cast<int>(static_cast<uint32_t>(v));
 }
 

@@ -185,6 +185,7 @@ TEST(Properties, ByNameAsText) {
       {"Buddy", "", ""},
       {"OnClick", "OkClick", "OkClick"},
       {"Tag", "-7", "-7"},
+      {"Tag", "$FFFFFFFF", "-1"},
   };
   for (const Case &c : cases) {
     SetPropValue(w, c.name, c.in);
@@ -194,7 +195,7 @@ TEST(Properties, ByNameAsText) {
   EXPECT_EQ(form.clicks, 1);
   struct Bad {
     const char *name, *in;
-  } bad[] = {{"Width", "-1"},   {"Width", "12a"},   {"Shade", "shNone"}, {"Shade", "3"},     {"Flags", "[shFoo]"},
+  } bad[] = {{"Width", "-1"},   {"Width", "12a"},   {"Tag", "4294967295"},   {"Shade", "shNone"}, {"Shade", "3"},     {"Flags", "[shFoo]"},
              {"Color", "clPink"}, {"Visible", "yes"}, {"Buddy", "W9"},     {"OnClick", "Nope"}, {"NoSuch", "1"}};
   for (const Bad &b : bad) EXPECT_ANY_THROW(SetPropValue(w, b.name, b.in)) << b.name << " = " << b.in;
   // the setter's own check ran and raised its own class

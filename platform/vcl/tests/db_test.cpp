@@ -187,6 +187,10 @@ TEST_F(Db, BlobPostedThroughTheLinkIsByteEqualOutside) {
     while (!py.empty() && py.back() == '\n') py.pop_back();
     EXPECT_EQ(py, want);
   }
+  // a fixed link keeps its source
+  img->link.DataSourceFixed = true;
+  EXPECT_THROW(img->link.SetDataSource(nullptr), EDatabaseError);
+  img->link.DataSourceFixed = false;
   // read back by a data set of its own
   TSQLiteDataSet again(nullptr);
   again.SetDatabaseName(path_);

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -161,6 +162,7 @@ TEST(FormFile, ReadsValuesBackIntoTheirKinds) {
       "    Left = 3\n"
       "  end\n"
       "  object Other: TKinds\n"
+      "    Caption = #1055#$44'x'#128512\n"
       "    Scale = 7\n"
       "    Color = -2147483633\n"
       "    Mood = 1\n"
@@ -178,6 +180,7 @@ TEST(FormFile, ReadsValuesBackIntoTheirKinds) {
   EXPECT_EQ(k->Data, (std::vector<uint8_t>{0x0A, 0xFF, 0x10}));
   EXPECT_EQ(k->Items()->Count(), 1);
   EXPECT_EQ(k->DesignInfo() & 0xFFFF, 3);
+  EXPECT_EQ(o->Caption(), "\xd0\x9f" "Dx\xf0\x9f\x98\x80");  // wide characters as UTF-8
   EXPECT_EQ(o->Scale(), 7.0);
   EXPECT_EQ(o->Color(), clBtnFace);
   EXPECT_EQ(o->Mood(), mdBusy);
@@ -215,6 +218,19 @@ TEST(FormFile, SettersSeeReadingAndLoadedRunsOnceAfterReferences) {
   EXPECT_EQ(f->FindComponent("B")->GetParentComponent(), a);
   a->SetCount(3);
   EXPECT_EQ(Log().size(), 6u);
+}
+
+TEST(FormFile, AFailingLoadedFreesARootMadeByTheRead) {
+  const char *text =
+      "object Form1: TTestForm\n"
+      "  object A: TKinds\n"
+      "    Caption = 'fail in Loaded'\n"
+      "  end\n"
+      "end\n";
+  EXPECT_THROW(TextToObject(text), EInvalidOperation);  // nothing leaks (the sanitizer's check)
+  auto f = NewForm();
+  EXPECT_THROW(TextToObject(text, f.get()), EInvalidOperation);
+  EXPECT_EQ(f->ComponentCount(), 1);  // a root given keeps what was read
 }
 
 struct BadText {
@@ -260,6 +276,15 @@ std::vector<BadText> BadTexts() {
 }
 
 TEST(FormFile, BadTextRaisesReadErrorWithLineAndColumn) {
+  // what some of them say, after the source name
+  const std::map<std::string, std::string> says = {
+      {"unknown class", "test.form: Class TNoSuchClass not found at line 2, column 3"},
+      {"unknown property", "test.form: Property Colour does not exist at line 2, column 3"},
+      {"setter refuses", "test.form: Error reading K.Count: Count 99999999 out of range at line 3, column 5"},
+      {"unknown reference", "test.form: Invalid reference: Nobody at line 3, column 5"},
+      {"duplicate name", "test.form: A component named k already exists at line 4, column 3"},
+      {"wrong root class", "test.form: Class mismatch: TKinds in place of TTestForm at line 1, column 1"},
+  };
   for (const BadText &b : BadTexts()) {
     SCOPED_TRACE(b.what);
     auto f = NewForm();
@@ -271,6 +296,8 @@ TEST(FormFile, BadTextRaisesReadErrorWithLineAndColumn) {
       if (b.column) EXPECT_EQ(e.Column, b.column) << e.Message;
       EXPECT_NE(e.Message.find("line " + std::to_string(e.Line) + ", column " + std::to_string(e.Column)),
                 std::string::npos);
+      auto it = says.find(b.what);
+      if (it != says.end()) EXPECT_EQ(e.Message, it->second);
     }
     // nothing the failed read made stays on the form, and the form is no longer loading
     EXPECT_EQ(f->ComponentCount(), 0);

@@ -105,6 +105,7 @@ class TKinds : public TComponent {
 
   void Loaded() override {
     TComponent::Loaded();
+    if (caption_ == "fail in Loaded") throw EInvalidOperation("Loaded failed");
     ++loaded;
     link_at_loaded = link_;
     Log().push_back(Name() + ".Loaded");

@@ -30,6 +30,7 @@ bool Noted(UINT m) {
     case WM_INITMENUPOPUP:
     case WM_COMMAND:
     case WM_SIZE:
+    case WM_MOVE:
     case WM_SYSKEYDOWN:
     case WM_SYSCHAR:
     case WM_KEYDOWN:
@@ -149,6 +150,15 @@ TEST_F(MenuBar, BarTakesItsRowFromTheClientArea) {
         EXPECT_EQ(item.top, o.y - cy) << c.style;
         EXPECT_EQ(item.left, o.x) << c.style;
         EXPECT_EQ(SendMessageA(h, WM_NCHITTEST, 0, MAKELPARAM(item.left + 2, item.top + 2)), HTMENU) << c.style;
+        // moved: WM_MOVE names the client's corner, under the bar
+        g_seen.clear();
+        SetWindowPos(h, nullptr, 70, 90, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        POINT moved{0, 0};
+        ClientToScreen(h, &moved);
+        ASSERT_FALSE(g_seen.empty());
+        EXPECT_EQ(g_seen.back().msg, UINT(WM_MOVE));
+        EXPECT_EQ(LOWORD(g_seen.back().l), moved.x) << c.style;
+        EXPECT_EQ(HIWORD(g_seen.back().l), moved.y) << c.style;
         // taken away: the client area grows by the bar, and is told so
         g_seen.clear();
         EXPECT_TRUE(SetMenu(h, nullptr));

@@ -297,7 +297,9 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
         SendMessageA(hWnd, WM_SIZE, SizeKind(*w), PackPoint(after.cx, after.cy));
     }
     if (moved && IsWindow(hWnd)) {
-        const POINT o = ClientOrigin(hWnd);
+        // the client's corner in the parent's coordinates (a child's) or the screen's
+        const int b = FrameBorder(w->style) + EdgeWidth(w->exStyle);
+        POINT o{r.left + b, r.top + b + CaptionHeight(w->style, w->exStyle) + MenuBarHeight(*w)};
         SendMessageA(hWnd, WM_MOVE, 0, PackPoint(o.x, o.y));
     }
     if ((moved || sized || !(uFlags & SWP_NOZORDER)) && IsWindow(hWnd)) PresentChanged(hWnd);

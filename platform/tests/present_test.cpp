@@ -427,6 +427,46 @@ TEST_F(Present, PopupMenuChosenWithTheMouse) {
     DestroyMenu(m);
 }
 
+// A click on an item with a submenu opens it beside the item (the window
+// is told first); a click in it is the menu's choice.
+TEST_F(Present, PopupSubmenuOpensBesideItsItem) {
+    HWND owner = Make("submenu owner", 40, 40, 400, 300);
+    ASSERT_TRUE(yxtest::WaitFor([&] { return !XId("submenu owner").empty(); }, Pump, 5000));
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 201, "Inner");
+    AppendMenuA(sub, MF_STRING, 202, "Other");
+    HMENU m = CreatePopupMenu();
+    AppendMenuA(m, MF_STRING, 101, "One");
+    AppendMenuA(m, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "More");
+    std::atomic<HWND> outer{nullptr}, inner{nullptr};
+    RECT outerRect{}, innerRect{};
+    // the second item of the outer menu, then the second of the submenu
+    Clicker first(
+        [&](POINT *p) {
+            HWND w = GetCapture();
+            if (!w || !GetWindowRect(w, &outerRect)) return false;
+            outer = w;
+            *p = POINT{outerRect.left + 20, outerRect.top + 1 + 20 + 10};
+            return true;
+        },
+        [&] { PostMessageA(outer.load(), WM_KEYDOWN, VK_ESCAPE, 0); });
+    Clicker second(
+        [&](POINT *p) {
+            HWND w = GetCapture();
+            if (!w || !outer.load() || w == outer.load() || !GetWindowRect(w, &innerRect)) return false;
+            inner = w;
+            *p = POINT{innerRect.left + 20, innerRect.top + 1 + 20 + 10};
+            return true;
+        },
+        [&] {
+            if (inner.load()) PostMessageA(inner.load(), WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+    EXPECT_EQ(static_cast<UINT>(TrackPopupMenu(m, TPM_RETURNCMD, 100, 100, 0, owner, nullptr)), 202u);
+    EXPECT_GE(innerRect.left, outerRect.right - 4) << "beside the outer menu";
+    EXPECT_EQ(innerRect.top + 1, outerRect.top + 1 + 20) << "its first item level with the item it opened from";
+    DestroyMenu(m);
+}
+
 TEST_F(Present, ComboListDropsDownAndAClickSelects) {
     HWND owner = Make("combo owner", 600, 300, 300, 250);
     HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 20, 20, 150, 120, owner,

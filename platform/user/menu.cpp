@@ -169,8 +169,9 @@ UINT AskPopup(HMENU hMenu, HWND hWnd, int x, int y, bool notify) {
     if (!choice) return 0;
     std::vector<std::pair<HMENU, int>> path;
     if (!PathTo(hMenu, choice, path)) return 0;
+    // a person on a display opened them already, each telling the window
     for (const auto &step : path) {
-        if (notify && IsWindow(hWnd))
+        if (notify && fn && IsWindow(hWnd))
             SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(step.first), MAKELPARAM(step.second, FALSE));
         if (!Get(step.first)) return 0;
     }

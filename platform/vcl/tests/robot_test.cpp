@@ -2,6 +2,7 @@
 // runs a menu, a modal form and a message box to its end; its PNG shot,
 // read back by netpbm's pngtopnm, equals the window's pixels.
 #include <gtest/gtest.h>
+#include <yx/vcl/comctrls.h>
 #include <yx/vcl/forms.h>
 #include <yx/vcl/stdctrls.h>
 #include <yxplat_testing.h>
@@ -31,7 +32,9 @@ class TRobotMain : public TForm {
   VCL_CLASS(TRobotMain, TForm)
   explicit TRobotMain(TComponent *o) : TForm(o) {}
   TLabel *Label1 = nullptr;
+  TTreeView *Tree1 = nullptr;
   TPanel *Panel1 = nullptr;
+  void Tree1Change(TObject *, TTreeNode *n) { Label1->SetCaption(n ? n->Text() : ""); }
   TMainMenu *MainMenu1 = nullptr;
   void File_ModalClick(TObject *) {
     TRobotDlg *d = NewForm<TRobotDlg>(this);
@@ -49,8 +52,10 @@ class TRobotMain : public TForm {
 VCL_IMPLEMENT_CLASS(TRobotDlg, {}, {}, {PublishedField<&TRobotDlg::Edit1>("Edit1"), PublishedField<&TRobotDlg::OK>("OK")})
 VCL_IMPLEMENT_CLASS(TRobotMain, {},
                     {PublishedMethod<&TRobotMain::File_ModalClick, TNotifyEvent>("File_ModalClick"),
+                     PublishedMethod<&TRobotMain::Tree1Change, TTVChangedEvent>("Tree1Change"),
                      PublishedMethod<&TRobotMain::File_AskClick, TNotifyEvent>("File_AskClick")},
-                    {PublishedField<&TRobotMain::Label1>("Label1"), PublishedField<&TRobotMain::Panel1>("Panel1"),
+                    {PublishedField<&TRobotMain::Label1>("Label1"), PublishedField<&TRobotMain::Tree1>("Tree1"),
+                     PublishedField<&TRobotMain::Panel1>("Panel1"),
                      PublishedField<&TRobotMain::MainMenu1>("MainMenu1")})
 
 namespace {
@@ -86,6 +91,8 @@ TEST_F(Robot, FormsAreBuiltFromTheirEmbeddedFiles) {
 
 TEST_F(Robot, ScriptRunsAMenuAModalFormAndAMessageBox) {
   vcl::testing::TRobot robot;
+  TTreeNode *images = main->Tree1->Items()->Add(nullptr, "Images");
+  main->Tree1->Items()->AddChild(images, "Scans");
   const std::string png = dir + "/main.png";
   const std::string script =
       "# the modal form\n"
@@ -98,6 +105,8 @@ TEST_F(Robot, ScriptRunsAMenuAModalFormAndAMessageBox) {
       "menu &File/&Ask\n"
       "expect-prop Main.Label1.Caption yes\n"
       "expect-prop Main.Panel1.Align alBottom\n"
+      "choose-node Main.Tree1 Images/Scans\n"
+      "expect-prop Main.Label1.Caption Scans\n"
       "shot Main " + png + "\n";
   std::string error;
   EXPECT_TRUE(robot.RunScript(script, &error)) << error;

@@ -51,6 +51,10 @@ void DeleteCompanion(tagYWRAPPEROBJECTTYPE nType, YBase *pCompanion);
 
 // Not-loaded statuses of the libraries the bitmap classes call.
 constexpr int kKernelNotLoaded = -1039;
+constexpr int kDisplayNotLoaded = -1040;
+constexpr int kFileNotLoaded = -1041;
+constexpr int kImgProcNotLoaded = -1042;
+constexpr int kEffectsNotLoaded = -1043;
 
 } // namespace yx::classlib
 

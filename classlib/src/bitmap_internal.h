@@ -12,6 +12,7 @@ enum : unsigned {
     kClearSwitch = 1, // its inner Free, Access, Release, SetHandle do not notify
     kProgress = 2,    // registers for status callbacks around the C call
     kWriteBack = 4,   // hands the record to its bitmap list afterwards
+    kCount = 8,       // a positive result is a byte count: it counts as 1
 };
 
 // The bitmap object's own statuses.
@@ -20,6 +21,12 @@ constexpr int kInvalidParameters = -1002;
 constexpr int kAlreadyAllocated = -1005;
 constexpr int kListItem = -1052;
 constexpr int kNotAllowed = -1058;
+constexpr int kDitherNotStarted = -1004;
+constexpr int kBufferNoMemory = -1018;
+constexpr int kInvalidBufferSize = -1019;
+constexpr int kClassNotReady = -1017;
+constexpr int kNotABitmap = -1055;
+constexpr int kListMember = -1056;
 
 // Records the status and answers it.
 inline int Recorded(int nStatus) {
@@ -52,9 +59,10 @@ template <class Call> int YBitmapBase::Operate(UINT uOperation, UINT uClass, uns
         status = call();
     }
     m_bChangeNotification = saved;
-    EndNotification(live, uOperation, uClass, status);
+    const int outcome = (uSteps & kCount) && status > 0 ? 1 : status;
+    EndNotification(live, uOperation, uClass, outcome);
     if (uSteps & kWriteBack) WriteBackToList();
-    RecordError(status);
+    RecordError(outcome);
     return status;
 }
 

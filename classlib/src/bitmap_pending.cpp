@@ -66,41 +66,16 @@ int YBitmapBase::SetClipDstRect(RECT *pRect) {
 }
 
 int YBitmapBase::Combine(YBitmapBase *, int, int, int, int, int, int, unsigned long) { return Refuse(); }
-int YBitmapBase::GetColors(int, int, RGBQUAD *) { return Refuse(); }
-int YBitmapBase::GetRow(YBuffer *, int) { return Refuse(); }
-int YBitmapBase::GetRowCol(YBuffer *, int, UINT) { return Refuse(); }
-int YBitmapBase::GetRowColCompressed(YBuffer *, int, int, unsigned long, YBuffer *) { return Refuse(); }
-int YBitmapBase::GetRowCompressed(YBuffer *, int, int, YBuffer *) { return Refuse(); }
-int YBitmapBase::PutRow(YBuffer &, int) { return Refuse(); }
-int YBitmapBase::PutRowCol(YBuffer &, int, int) { return Refuse(); }
-int YBitmapBase::PutRowCompressed(YBuffer &, int, int, YBuffer *) { return Refuse(); }
-int YBitmapBase::PutRowColCompressed(YBuffer &, int, int, unsigned long, YBuffer *) { return Refuse(); }
-unsigned long YBitmapBase::GetPixelColor(int, int) { return Refuse(), 0; }
 int YBitmapBase::GrayScale(int) { return Refuse(); }
-int YBitmapBase::IsGrayScale() { return Refuse(); }
-int YBitmapBase::PointFromBitmap(int, int *, int *) { return Refuse(); }
-int YBitmapBase::PointToBitmap(int, int *, int *) { return Refuse(); }
-int YBitmapBase::PutColors(int, int, RGBQUAD *) { return Refuse(); }
-int YBitmapBase::PutPixelColor(int, int, unsigned long) { return Refuse(); }
-int YBitmapBase::RectFromBitmap(int, RECT *) { return Refuse(); }
-int YBitmapBase::RectToBitmap(int, RECT *) { return Refuse(); }
-int YBitmapBase::SetAlpha(YBitmapBase &) { return Refuse(); }
 int YBitmapBase::Size(int, int, unsigned long) { return Refuse(); }
-int YBitmapBase::StartDithering(RGBQUAD *, UINT) { return Refuse(); }
-int YBitmapBase::DitherLine(YBuffer *, YBuffer *) { return Refuse(); }
-int YBitmapBase::StopDithering() { return Refuse(); }
-unsigned long YBitmapBase::TranslateColor(YBitmapBase &, unsigned long) { return Refuse(), 0; }
 int YBitmapBase::Trim(int, int, UINT, UINT) { return Refuse(); }
 int YBitmapBase::Trim(RECT *) { return Refuse(); }
 int YBitmapBase::HasRgn() { return Refuse(), 0; }
-int YBitmapBase::GetColorCount(unsigned long *) { return Refuse(); }
 int YBitmapBase::Resize(YBitmapBase *) { return Refuse(); }
 int YBitmapBase::ConvertFromDIB(BITMAPINFO *, BYTE *) { return Refuse(); }
 HGLOBAL YBitmapBase::ConvertToDIB() { return Refuse(), nullptr; }
 HBITMAP YBitmapBase::ConvertToDDB(HDC) { return Refuse(), nullptr; }
 int YBitmapBase::ConvertFromDDB(HDC, HBITMAP, HPALETTE) { return Refuse(); }
-int YBitmapBase::ColorRes(YBitmapBase &, int, unsigned long, RGBQUAD *, HPALETTE, UINT) { return Refuse(); }
-int YBitmapBase::ColorRes(int, unsigned long, RGBQUAD *, HPALETTE, UINT) { return Refuse(); }
 int YBitmapBase::ChangeViewPerspective(YBitmapBase &, int) { return Refuse(); }
 int YBitmapBase::ChangeViewPerspective(int) { return Refuse(); }
 int YBitmapBase::IsClipboardReady() { return Refuse(), 0; }

@@ -12,6 +12,7 @@
 #include <yx/classlib/cells.h>
 #include <yx/classlib/dictionary.h>
 #include <yx/classlib/registry.h>
+#include <yx/classlib/buffer.h>
 #include <yx/classlib/bitmap.h>
 
 #endif

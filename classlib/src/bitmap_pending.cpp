@@ -1,7 +1,6 @@
-// YBitmapBase: the paint rectangles, and the slots whose operations come
-// with the row, whole-image and conversion work that is still to be written.
-// Until then each of them refuses with "Operation not Allowed" and changes
-// nothing.
+// YBitmapBase: the paint rectangles, and the Load and Save shortcuts, which
+// go through the file companion: until it exists each of them refuses with
+// "Operation not Allowed" and changes nothing.
 #include "bitmap_internal.h"
 
 using namespace yx::classlib;
@@ -65,27 +64,6 @@ int YBitmapBase::SetClipDstRect(RECT *pRect) {
     return StoreRect(this, 4, m_rcClipDst, pRect, &YBitmapBase::StartChanging, &YBitmapBase::EndChanging, m_bChangeNotification);
 }
 
-int YBitmapBase::Combine(YBitmapBase *, int, int, int, int, int, int, unsigned long) { return Refuse(); }
-int YBitmapBase::GrayScale(int) { return Refuse(); }
-int YBitmapBase::Size(int, int, unsigned long) { return Refuse(); }
-int YBitmapBase::Trim(int, int, UINT, UINT) { return Refuse(); }
-int YBitmapBase::Trim(RECT *) { return Refuse(); }
-int YBitmapBase::HasRgn() { return Refuse(), 0; }
-int YBitmapBase::Resize(YBitmapBase *) { return Refuse(); }
-int YBitmapBase::ConvertFromDIB(BITMAPINFO *, BYTE *) { return Refuse(); }
-HGLOBAL YBitmapBase::ConvertToDIB() { return Refuse(), nullptr; }
-HBITMAP YBitmapBase::ConvertToDDB(HDC) { return Refuse(), nullptr; }
-int YBitmapBase::ConvertFromDDB(HDC, HBITMAP, HPALETTE) { return Refuse(); }
-int YBitmapBase::ChangeViewPerspective(YBitmapBase &, int) { return Refuse(); }
-int YBitmapBase::ChangeViewPerspective(int) { return Refuse(); }
-int YBitmapBase::IsClipboardReady() { return Refuse(), 0; }
-int YBitmapBase::CopyFromClipboard(HWND) { return Refuse(); }
-int YBitmapBase::CopyToClipboard(HWND, UINT) { return Refuse(); }
-HPALETTE YBitmapBase::DupPalette(HPALETTE) { return Refuse(), nullptr; }
-int YBitmapBase::GetFixedPalette(RGBQUAD *, int) { return Refuse(); }
-HPALETTE YBitmapBase::CreatePaintPalette(HDC) { return Refuse(), nullptr; }
-HDC YBitmapBase::CreateYorlDC() { return Refuse(), nullptr; }
-int YBitmapBase::DeleteYorlDC(HDC) { return Refuse(); }
 int YBitmapBase::Load(int, int, _LOADFILEOPTION *, struct_file_information *) { return Refuse(); }
 int YBitmapBase::Load(int, int, int, struct_file_information *) { return Refuse(); }
 int YBitmapBase::Load(char *, int, int, _LOADFILEOPTION *, struct_file_information *) { return Refuse(); }
@@ -94,8 +72,3 @@ int YBitmapBase::Save(char *, int, int, int, UINT, _SAVEFILEOPTION *) { return R
 int YBitmapBase::Save(char *, int, int, int, int, UINT) { return Refuse(); }
 int YBitmapBase::Save(int, int, int, UINT, _SAVEFILEOPTION *) { return Refuse(); }
 int YBitmapBase::Save(int, int, int, int, UINT) { return Refuse(); }
-int YBitmapBase::Rotate(int, UINT, unsigned long) { return Refuse(); }
-int YBitmapBase::Shear(int, UINT, unsigned long) { return Refuse(); }
-int YBitmapBase::Underlay(YBitmapBase &, UINT) { return Refuse(); }
-int YBitmapBase::RotateViewPerspective(int) { return Refuse(); }
-int YBitmapBase::ClearNegativePixels() { return Refuse(); }

@@ -1,8 +1,7 @@
 // YBuffer and the bitmap object's rows, pixels and colours: rows read and
 // written against ImageMagick at every depth, the row helpers and
 // compressed rows against the kernel's direct calls, and the buffer rules.
-#include <yx/yxclasslib.h>
-#include "shell.h"
+#include "pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -18,11 +17,6 @@
 
 namespace {
 
-std::vector<uint8_t> ReadBytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 class Loaded : public ::testing::Environment {
     void SetUp() override {
         const unsigned long want = YL_KERNEL | YL_FILE | YL_DISPLAY | YL_IMGPROC;
@@ -31,56 +25,6 @@ class Loaded : public ::testing::Environment {
     void TearDown() override { YBase::UnloadLibraries(YL_KERNEL | YL_FILE | YL_DISPLAY | YL_IMGPROC); }
 };
 const auto *const g_loaded = ::testing::AddGlobalTestEnvironment(new Loaded);
-
-// Logs every change it is told of; refuses with the answer when it is set.
-class Logged : public YBitmapBase {
-public:
-    int StartChanging(UINT op, UINT cls) override {
-        log.push_back({op, cls, 0});
-        return refuse ? refuse : 1;
-    }
-    void EndChanging(UINT op, UINT cls, int status) override { log.push_back({op, cls, status == 1 ? 2 : 3}); }
-    // A view that is the bitmap moved one column right.
-    int PointToBitmap(int, int *pX, int *) override {
-        if (shift) ++*pX;
-        return 1;
-    }
-    int ColorResBitmapCallBack(struct_YORL_Bitmap *, BYTE *, int nLines) override {
-        batches += nLines;
-        return stop;
-    }
-    std::vector<std::tuple<UINT, UINT, int>> log;
-    int refuse = 0;
-    bool shift = false;
-    int stop = 1;
-    int batches = 0;
-};
-
-class Pictures : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char dir[] = "/tmp/yxclrowsXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-    }
-    void TearDown() override { Shell("rm -rf '" + m_dir + "'"); }
-    std::string Convert(const std::string &args, const std::string &name, const std::string &format = "") {
-        const std::string file = m_dir + "/" + name;
-        int rc = 0;
-        const std::string out = Shell("convert " + args + " " + format + "'" + file + "' 2>&1", &rc);
-        EXPECT_EQ(rc, 0) << out;
-        return file;
-    }
-    // ImageMagick's top-down RGB of a file.
-    std::vector<uint8_t> Rgb(const std::string &file) {
-        const std::string out = m_dir + "/oracle.rgb";
-        int rc = 0;
-        Shell("convert '" + file + "' -depth 8 rgb:'" + out + "' 2>&1", &rc);
-        EXPECT_EQ(rc, 0);
-        return ReadBytes(out);
-    }
-    std::string m_dir;
-};
 
 // The pixels of a stored row as RGB, decoded from its depth.
 std::vector<uint8_t> RowRgb(const uint8_t *row, int width, int bits, const RGBQUAD *palette) {

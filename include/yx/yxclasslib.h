@@ -13,6 +13,7 @@
 #include <yx/classlib/dictionary.h>
 #include <yx/classlib/registry.h>
 #include <yx/classlib/buffer.h>
+#include <yx/classlib/settings.h>
 #include <yx/classlib/bitmap.h>
 
 #endif

@@ -46,6 +46,13 @@ private:
     bool m_bAdded;
 };
 
+// The bitmap objects of their own that owners keep: null for an owner of
+// another class.
+struct OwnMembers {
+    static YBitmapBase **Playback(YBase *pOwner);
+    static YBitmapBase **List(YBase *pOwner);
+};
+
 // Deletes a companion of that kind through its class's destructor.
 void DeleteCompanion(tagYWRAPPEROBJECTTYPE nType, YBase *pCompanion);
 

@@ -16,9 +16,8 @@ int Refuse() {
 
 namespace yx::classlib {
 
-// The bitmap list class gives the kernel list behind a list object; no
-// object is tied to a list before it exists.
-HBITMAPLIST BitmapListHandle(YBitmapList *) { return nullptr; }
+// The playback class keeps its target bitmap here once it exists.
+YBitmapBase **OwnMembers::Playback(YBase *) { return nullptr; }
 
 } // namespace yx::classlib
 

@@ -1,6 +1,6 @@
 // YBuffer: global memory kept locked for the buffer's life, a logical lock
 // count that pins it, and the kernel's row helpers.
-#include "base_internal.h"
+#include "bitmap_internal.h"
 
 #include <cstring>
 

@@ -15,5 +15,6 @@
 #include <yx/classlib/buffer.h>
 #include <yx/classlib/settings.h>
 #include <yx/classlib/bitmap.h>
+#include <yx/classlib/bitmaplist.h>
 
 #endif

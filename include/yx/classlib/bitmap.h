@@ -341,6 +341,8 @@ private:
 
     friend class YBitmapDictionary;
     friend class YChange;
+    friend class YBitmapList;
+    friend struct ListTies;
     friend YBase *Yorl_GetObject(tagYWRAPPEROBJECTTYPE, YBase *, YBase *(*)());
 };
 

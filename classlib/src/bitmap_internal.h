@@ -42,6 +42,27 @@ template <class Fn, class... Args> int CallCell(Fn *pfn, int nNotLoaded, Args...
 // The kernel handle of a bitmap list object (the list class gives it).
 HBITMAPLIST BitmapListHandle(YBitmapList *pList);
 
+// Steps 2, 3 and 7 of every paint: the bitmap's local settings, its palette
+// selected as a background palette, and its paint rectangles; all put back
+// when the scope ends.
+class PaintScope {
+public:
+    PaintScope(YBitmapBase *pBitmap, HDC hDC);
+    ~PaintScope();
+    PaintScope(const PaintScope &) = delete;
+    PaintScope &operator=(const PaintScope &) = delete;
+    RECT m_rcSrc, m_rcClipSrc, m_rcDst, m_rcClipDst;
+
+private:
+    YBitmapBase *m_pBitmap;
+    HDC m_hDC;
+    HPALETTE m_hPalette;
+    HPALETTE m_hOld;
+};
+
+// An empty rectangle as null, for the display and effects calls.
+const RECT *PaintRect(const RECT &r);
+
 } // namespace yx::classlib
 
 // Checks are done; the caller gets the status recorded.

@@ -18,8 +18,15 @@ YDictionary g_statusDictionary;
 
 // Binding calls and deleters of the companion kinds, filled as the companion
 // classes land.
-yx::classlib::CompanionBinder g_binders[16] = {};
-yx::classlib::CompanionDeleter g_deleters[16] = {};
+template <class Draw> void BindDraw(YBase *pCompanion, YBase *pOwner) {
+    static_cast<Draw *>(pCompanion)->SetBitmap(static_cast<YBitmapBase *>(pOwner));
+}
+template <class Companion> void DeleteAs(YBase *pCompanion) { delete static_cast<Companion *>(pCompanion); }
+
+yx::classlib::CompanionBinder g_binders[16] = {nullptr, nullptr, nullptr, nullptr, &BindDraw<YPaint>, nullptr, nullptr,
+                                               nullptr, &BindDraw<YPaintEffect>};
+yx::classlib::CompanionDeleter g_deleters[16] = {nullptr, nullptr, nullptr, nullptr, &DeleteAs<YPaint>, nullptr, nullptr,
+                                                 nullptr, &DeleteAs<YPaintEffect>};
 // Owners' members for the vector kinds (10 to 14), filled with the vector
 // object's class.
 yx::classlib::CompanionMember g_vectorMembers[16] = {};

@@ -16,5 +16,7 @@
 #include <yx/classlib/settings.h>
 #include <yx/classlib/bitmap.h>
 #include <yx/classlib/bitmaplist.h>
+#include <yx/classlib/paint.h>
+#include <yx/classlib/painteffect.h>
 
 #endif

@@ -14,12 +14,6 @@ int Refuse() {
 
 } // namespace
 
-namespace yx::classlib {
-
-// The playback class keeps its target bitmap here once it exists.
-YBitmapBase **OwnMembers::Playback(YBase *) { return nullptr; }
-
-} // namespace yx::classlib
 
 void YBitmapBase::GetRects(RECT *pSrc, RECT *pClipSrc, RECT *pDst, RECT *pClipDst) {
     if (pSrc) *pSrc = m_rcSrc;

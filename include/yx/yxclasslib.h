@@ -18,5 +18,6 @@
 #include <yx/classlib/bitmaplist.h>
 #include <yx/classlib/paint.h>
 #include <yx/classlib/painteffect.h>
+#include <yx/classlib/playback.h>
 
 #endif

@@ -36,13 +36,20 @@ int ColorResTrampoline(struct_YORL_Bitmap *pBitmap, uint8_t *pRows, uint32_t uRo
 
 } // namespace
 
-// Reads run with the image accessed; an object that was not gets it back
-// released.
-template <class Call> static int ReadAccessed(YBitmapBase &self, UINT bAccessed, Call call) {
-    if (bAccessed) return call();
-    self.Access();
+// Rows move with the image accessed; an object that was not gets it back
+// released. With the change notification off nobody hears of the access, so
+// the kernel's calls are made directly.
+template <class Call> int YBitmapBase::Accessed(Call call) {
+    if (m_bAccessed) return call();
+    if (!m_bChangeNotification && _pY_AccessBitmap && _pY_ReleaseBitmap) {
+        _pY_AccessBitmap(&m_Bitmap);
+        const int result = call();
+        _pY_ReleaseBitmap(&m_Bitmap);
+        return result;
+    }
+    Access();
     const int result = call();
-    self.Release();
+    Release();
     return result;
 }
 
@@ -52,7 +59,7 @@ int YBitmapBase::GetRow(YBuffer *pBuffer, int nRow) {
     if (pBuffer->GetSize() == 0 && SizeBuffer(pBuffer, unsigned(m_Bitmap.nBytesPerLine)) != 1)
         return Recorded(kBufferNoMemory);
     BYTE *data = pBuffer->Lock();
-    const int result = ReadAccessed(*this, m_bAccessed, [&] {
+    const int result = Accessed([&] {
         return CallCell(_pY_GetBitmapRow, kKernelNotLoaded, &m_Bitmap, static_cast<void *>(data), nRow,
                         uint32_t(pBuffer->GetSize()));
     });
@@ -69,7 +76,7 @@ int YBitmapBase::GetRowCol(YBuffer *pBuffer, int nRow, UINT uCol) {
         if (need == 0 || SizeBuffer(pBuffer, need) != 1) return Recorded(kBufferNoMemory);
     }
     BYTE *data = pBuffer->Lock();
-    const int result = ReadAccessed(*this, m_bAccessed, [&] {
+    const int result = Accessed([&] {
         return CallCell(_pY_GetBitmapRowCol, kKernelNotLoaded, &m_Bitmap, static_cast<void *>(data), nRow, int(uCol),
                         uint32_t(pBuffer->GetSize()));
     });
@@ -85,7 +92,7 @@ int YBitmapBase::GetRowCompressed(YBuffer *pBuffer, int nRow, int nLines, YBuffe
     BYTE *work;
     if (SizeWork(pWork, unsigned(m_Bitmap.nBytesPerLine), &work) != 1) return Recorded(kBufferNoMemory);
     BYTE *data = pBuffer->Lock();
-    const int result = ReadAccessed(*this, m_bAccessed, [&] {
+    const int result = Accessed([&] {
         return CallCell(_pY_GetBitmapRowCompressed, kKernelNotLoaded, &m_Bitmap, static_cast<void *>(work),
                         static_cast<void *>(data), uint32_t(nRow), uint32_t(nLines));
     });
@@ -102,7 +109,7 @@ int YBitmapBase::GetRowColCompressed(YBuffer *pBuffer, int nRow, int nCol, unsig
     BYTE *work;
     if (SizeWork(pWork, unsigned(m_Bitmap.nBytesPerLine), &work) != 1) return Recorded(kBufferNoMemory);
     BYTE *data = pBuffer->Lock();
-    const int result = ReadAccessed(*this, m_bAccessed, [&] {
+    const int result = Accessed([&] {
         return CallCell(_pY_GetBitmapRowColCompressed, kKernelNotLoaded, &m_Bitmap, static_cast<void *>(work),
                         static_cast<void *>(data), nRow, nCol, uint32_t(ulCount));
     });
@@ -118,7 +125,7 @@ int YBitmapBase::PutRow(YBuffer &buffer, int nRow) {
     if (nRow < 0) return Recorded(kInvalidBufferSize);
     BYTE *data = buffer.Lock();
     const int result = Operate(27, YCC_PIXELS, kClearSwitch | kWriteBack | kCount, [&] {
-        return ReadAccessed(*this, m_bAccessed, [&] {
+        return Accessed([&] {
             return CallCell(_pY_PutBitmapRow, kKernelNotLoaded, &m_Bitmap, static_cast<const void *>(data), nRow,
                             uint32_t(buffer.GetSize()));
         });
@@ -132,7 +139,7 @@ int YBitmapBase::PutRowCol(YBuffer &buffer, int nRow, int nCol) {
     if (buffer.GetSize() == 0 || nRow < 0 || nCol < 0) return Recorded(kInvalidBufferSize);
     BYTE *data = buffer.Lock();
     const int result = Operate(28, YCC_PIXELS, kClearSwitch | kWriteBack | kCount, [&] {
-        return ReadAccessed(*this, m_bAccessed, [&] {
+        return Accessed([&] {
             return CallCell(_pY_PutBitmapRowCol, kKernelNotLoaded, &m_Bitmap, static_cast<const void *>(data), nRow,
                             nCol, uint32_t(buffer.GetSize()));
         });
@@ -149,7 +156,7 @@ int YBitmapBase::PutRowCompressed(YBuffer &buffer, int nRow, int nLines, YBuffer
     if (SizeWork(pWork, unsigned(m_Bitmap.nBytesPerLine), &work) != 1) return Recorded(kBufferNoMemory);
     BYTE *data = buffer.Lock();
     const int result = Operate(29, YCC_PIXELS, kClearSwitch | kWriteBack | kCount, [&] {
-        return ReadAccessed(*this, m_bAccessed, [&] {
+        return Accessed([&] {
             return CallCell(_pY_PutBitmapRowCompressed, kKernelNotLoaded, &m_Bitmap, static_cast<void *>(work),
                             static_cast<const void *>(data), uint32_t(nRow), uint32_t(nLines));
         });
@@ -166,7 +173,7 @@ int YBitmapBase::PutRowColCompressed(YBuffer &buffer, int nRow, int nCol, unsign
     if (SizeWork(pWork, unsigned(m_Bitmap.nBytesPerLine), &work) != 1) return Recorded(kBufferNoMemory);
     BYTE *data = buffer.Lock();
     const int result = Operate(30, YCC_PIXELS, kClearSwitch | kWriteBack | kCount, [&] {
-        return ReadAccessed(*this, m_bAccessed, [&] {
+        return Accessed([&] {
             return CallCell(_pY_PutBitmapRowColCompressed, kKernelNotLoaded, &m_Bitmap, static_cast<void *>(work),
                             static_cast<const void *>(data), nRow, nCol, uint32_t(ulCount));
         });

@@ -319,6 +319,8 @@ protected:
 
     // The operation protocol around a changing C call (class sources only).
     template <class Call> int Operate(UINT uOperation, UINT uClass, unsigned uSteps, Call call);
+    // Runs the call with the image accessed, as Access and Release would.
+    template <class Call> int Accessed(Call call);
     // Hands the record to the bitmap list this object is an item of, and
     // unless the list is locked ends the tie.
     void WriteBackToList();

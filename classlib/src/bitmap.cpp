@@ -12,14 +12,6 @@ using namespace yx::classlib;
 
 YBase *(*YBitmapBase::m_pfnCreate[16])() = {};
 
-namespace {
-
-bool SameRecord(const struct_YORL_Bitmap &a, const struct_YORL_Bitmap &b) {
-    return memcmp(&a, &b, sizeof a) == 0;
-}
-
-} // namespace
-
 void YBitmapBase::InitializeClass() {
     m_pFile = m_pIsis = m_pTwain = m_pPrint = m_pPaint = m_pDialog = nullptr;
     m_pRegion = m_pMemoryFile = m_pPaintEffect = m_pScreenCapture = m_pBarCode = nullptr;

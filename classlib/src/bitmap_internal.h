@@ -5,6 +5,8 @@
 
 #include "base_internal.h"
 
+#include <cstring>
+
 namespace yx::classlib {
 
 // Steps an operation takes beside the notification.
@@ -27,6 +29,11 @@ constexpr int kInvalidBufferSize = -1019;
 constexpr int kClassNotReady = -1017;
 constexpr int kNotABitmap = -1055;
 constexpr int kListMember = -1056;
+
+// The same 156 bytes: the same image.
+inline bool SameRecord(const struct_YORL_Bitmap &a, const struct_YORL_Bitmap &b) {
+    return memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Records the status and answers it.
 inline int Recorded(int nStatus) {

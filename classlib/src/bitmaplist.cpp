@@ -15,8 +15,6 @@ namespace {
 constexpr int kBadIndex = -13;
 constexpr int kListExists = -1015;
 
-bool SameImage(const struct_YORL_Bitmap &a, const struct_YORL_Bitmap &b) { return memcmp(&a, &b, sizeof a) == 0; }
-
 // A colour value (red in the low byte) of a palette entry.
 uint32_t EntryColor(const RGBQUAD &q) { return uint32_t(q.rgbRed) | uint32_t(q.rgbGreen) << 8 | uint32_t(q.rgbBlue) << 16; }
 
@@ -49,7 +47,7 @@ struct ListTies {
             std::lock_guard<std::mutex> lock(ErrorListMutex());
             for (int i = 0; i < _BitmapDictionary.GetCount(); ++i) {
                 auto *b = static_cast<YBitmapBase *>(_BitmapDictionary.GetItem(i));
-                if (b->m_pBitmapList && b->m_bListLock && SameImage(b->m_Bitmap, item)) views.push_back(b);
+                if (b->m_pBitmapList && b->m_bListLock && SameRecord(b->m_Bitmap, item)) views.push_back(b);
             }
         }
         for (YBitmapBase *b : views) Untie(b);
@@ -357,16 +355,7 @@ int YBitmapList::SetHandle(void *hList, tagBLISTINFO *pInfo, UINT bFreeCurrent) 
     if (bFreeCurrent == 1) Destroy();
     m_hList = static_cast<HBITMAPLIST>(hList);
     if (pInfo) {
-        m_nGlobalWidth = pInfo->nGlobalWidth;
-        m_nGlobalHeight = pInfo->nGlobalHeight;
-        m_nViewPerspective = pInfo->nViewPerspective;
-        m_uCurrentIndex = pInfo->uCurrentIndex;
-        m_bHasGlobalBackground = pInfo->bHasGlobalBackground;
-        m_crBackground = pInfo->crBackground;
-        m_bHasGlobalLoop = pInfo->bHasGlobalLoop;
-        m_nGlobalLoop = pInfo->nGlobalLoop;
-        m_bHasGlobalPalette = pInfo->bHasGlobalPalette;
-        memcpy(m_Palette, pInfo->Palette, sizeof m_Palette);
+        TakeInfo(*pInfo);
     } else {
         m_uCurrentIndex = 0;
         m_nGlobalWidth = m_nGlobalHeight = m_nViewPerspective = 0;
@@ -382,17 +371,8 @@ int YBitmapList::SetBitmapList(YBitmapList *pOther) {
     if (!pOther) return Recorded(kBadIndex);
     if (pOther == this) return 0;
     if (m_hList) Destroy();
-    m_uCurrentIndex = pOther->m_uCurrentIndex;
     m_hList = pOther->m_hList;
-    m_nGlobalWidth = pOther->m_nGlobalWidth;
-    m_nGlobalHeight = pOther->m_nGlobalHeight;
-    m_nViewPerspective = pOther->m_nViewPerspective;
-    m_crBackground = pOther->m_crBackground;
-    m_bHasGlobalBackground = pOther->m_bHasGlobalBackground;
-    m_bHasGlobalPalette = pOther->m_bHasGlobalPalette;
-    m_bHasGlobalLoop = pOther->m_bHasGlobalLoop;
-    m_nGlobalLoop = pOther->m_nGlobalLoop;
-    memcpy(m_Palette, pOther->m_Palette, sizeof m_Palette);
+    TakeInfo(pOther->Info());
     {
         std::lock_guard<std::mutex> lock(ErrorListMutex());
         for (int i = 0; i < _BitmapDictionary.GetCount(); ++i) {
@@ -402,6 +382,34 @@ int YBitmapList::SetBitmapList(YBitmapList *pOther) {
     }
     pOther->m_hList = nullptr;
     return 0;
+}
+
+tagBLISTINFO YBitmapList::Info() {
+    tagBLISTINFO info{};
+    info.nGlobalWidth = m_nGlobalWidth;
+    info.nGlobalHeight = m_nGlobalHeight;
+    info.nViewPerspective = m_nViewPerspective;
+    info.uCurrentIndex = m_uCurrentIndex;
+    info.bHasGlobalBackground = m_bHasGlobalBackground;
+    info.crBackground = m_crBackground;
+    info.bHasGlobalLoop = m_bHasGlobalLoop;
+    info.nGlobalLoop = m_nGlobalLoop;
+    info.bHasGlobalPalette = m_bHasGlobalPalette;
+    memcpy(info.Palette, m_Palette, sizeof info.Palette);
+    return info;
+}
+
+void YBitmapList::TakeInfo(const tagBLISTINFO &info) {
+    m_nGlobalWidth = info.nGlobalWidth;
+    m_nGlobalHeight = info.nGlobalHeight;
+    m_nViewPerspective = info.nViewPerspective;
+    m_uCurrentIndex = info.uCurrentIndex;
+    m_bHasGlobalBackground = info.bHasGlobalBackground;
+    m_crBackground = info.crBackground;
+    m_bHasGlobalLoop = info.bHasGlobalLoop;
+    m_nGlobalLoop = info.nGlobalLoop;
+    m_bHasGlobalPalette = info.bHasGlobalPalette;
+    memcpy(m_Palette, info.Palette, sizeof m_Palette);
 }
 
 int YBitmapList::GetGlobalWidth() { return m_nGlobalWidth; }

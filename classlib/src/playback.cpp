@@ -54,16 +54,7 @@ int YPlayBack::Create(YBitmapBase *pBitmap, YBitmapList *pFrames) {
     tagBLISTINFO info{};
     if (pFrames) {
         list = pFrames->GetHandle();
-        info.nGlobalWidth = pFrames->GetGlobalWidth();
-        info.nGlobalHeight = pFrames->GetGlobalHeight();
-        info.nViewPerspective = pFrames->GetViewPerspective();
-        info.uCurrentIndex = pFrames->GetCurrentIndex();
-        info.bHasGlobalBackground = pFrames->HasGlobalBackground();
-        info.crBackground = uint32_t(pFrames->GetBackgroundColor());
-        info.bHasGlobalLoop = pFrames->HasGlobalLoop();
-        info.nGlobalLoop = pFrames->GetGlobalLoop();
-        info.bHasGlobalPalette = pFrames->HasGlobalPalette();
-        memcpy(info.Palette, pFrames->GetPalette(), sizeof info.Palette);
+        info = pFrames->Info();
         pFrames->SetHandle(nullptr, nullptr, 0);
     }
     const int status = CallCell(_pY_CreatePlayback, kDisplayNotLoaded, &m_hPlayback, target->GetHandle(), list);

@@ -102,7 +102,11 @@ private:
     int Walk(YBitmapBase *pTarget, UINT uIndex);
     // The first item of 8 bits or fewer gives the global palette.
     void PaletteFromItems();
+    // The global information as SetHandle takes it, and taking it.
+    tagBLISTINFO Info();
+    void TakeInfo(const tagBLISTINFO &info);
     friend struct yx::classlib::OwnMembers;
+    friend class YPlayBack;
 };
 
 #endif

@@ -123,6 +123,7 @@ YBitmapBase *Frame(int w, int h, int left, unsigned long colour) {
 }
 
 TEST(List, InsertionDeletionWalkingAndIndexing) {
+    LiveCheck live;
     YBitmapList list;
     EXPECT_EQ(list.GetItemsCount(), 0u);
     EXPECT_EQ(YBase::GetErrorFromList(0), -1017);

@@ -169,6 +169,7 @@ TEST_F(Ops, ResizeIntoADestination) {
 
 // A DIB with a file header in front is a BMP file that netpbm reads.
 TEST_F(Ops, ConversionsRoundTrip) {
+    LiveCheck live;
     YBitmapBase b;
     Picture(b);
     HGLOBAL dib = b.ConvertToDIB();

@@ -69,6 +69,7 @@ std::unique_ptr<YBitmapBase> Picture(int bits) {
 }
 
 TEST(Paint, EqualsTheDisplayCallAtEveryDepth) {
+    LiveCheck live;
     struct Rects {
         const char *what;
         RECT src, clipSrc, dst, clipDst;
@@ -249,6 +250,7 @@ TEST(PaintEffect, DefaultsAndRecords) {
 
 // Each drawing call is the effects function with the record fields at their places.
 TEST(PaintEffect, DrawingEqualsTheEffectsCalls) {
+    LiveCheck live;
     auto bitmap = Picture(24);
     auto fill = Picture(24);
     fill->Reverse();
@@ -359,6 +361,7 @@ TEST(PaintEffect, DrawingEqualsTheEffectsCalls) {
 
 // Shape 6005 fills the region given, and only it.
 TEST(PaintEffect, RegionShapeFillsOnlyTheRegion) {
+    LiveCheck live;
     YPaintEffect e;
     _SHAPEDLGPARM sh{80, 0, 0x00FFFF, 0, 0x0000FF, 0, 0x0000FF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     e.SetShapeParameters(&sh);

@@ -7,6 +7,8 @@
 #include <yx/yxclasslib.h>
 #include "shell.h"
 
+#include <yxplat_testing.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -93,5 +95,23 @@ inline std::vector<uint8_t> ShownRgb(YBitmapBase &b) {
         }
     return out;
 }
+
+// The platform's live objects are as many at the end of the scope as at
+// its start.
+class LiveCheck {
+public:
+    LiveCheck() { YxTestLiveCounts(&m_before); }
+    ~LiveCheck() {
+        YxLiveCounts after{};
+        YxTestLiveCounts(&after);
+        EXPECT_EQ(after.nHandles, m_before.nHandles);
+        EXPECT_EQ(after.nGlobalBlocks, m_before.nGlobalBlocks);
+        EXPECT_EQ(after.nGdiObjects, m_before.nGdiObjects);
+        EXPECT_EQ(after.nWindows, m_before.nWindows);
+    }
+
+private:
+    YxLiveCounts m_before{};
+};
 
 #endif

@@ -44,6 +44,12 @@ protected:
 
 TEST_F(Playback, StepsAreTheDisplayLibrarysDrivenDirectly) {
     const std::string file = Animation();
+    {
+        // the file engine keeps a block of its own from its first load on
+        YBitmapList warm;
+        ASSERT_EQ(warm.Load(const_cast<char *>(file.c_str()), 24, ORDER_RGB, nullptr, nullptr), 1);
+    }
+    LiveCheck live;
     YBitmapList frames;
     ASSERT_EQ(frames.Load(const_cast<char *>(file.c_str()), 24, ORDER_RGB, nullptr, nullptr), 1);
     ASSERT_EQ(frames.GetItemsCount(), 4u);
@@ -108,6 +114,7 @@ TEST_F(Playback, StepsAreTheDisplayLibrarysDrivenDirectly) {
 }
 
 TEST_F(Playback, ErrorCases) {
+    LiveCheck live;
     YPlayBack play;
     EXPECT_EQ(play.GetState(), -1017);
     EXPECT_EQ(play.Process(), -1017);

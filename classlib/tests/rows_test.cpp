@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -45,6 +46,7 @@ std::vector<uint8_t> RowRgb(const uint8_t *row, int width, int bits, const RGBQU
 // ---- YBuffer ---------------------------------------------------------------------
 
 TEST(Buffer, ConstructionCopyAndSizeRules) {
+    LiveCheck live;
     YBuffer text("hello");
     EXPECT_EQ(text.GetSize(), 5u);
     EXPECT_EQ(memcmp(text.Lock(), "hello", 5), 0);
@@ -84,6 +86,7 @@ TEST(Buffer, ConstructionCopyAndSizeRules) {
 }
 
 TEST(Buffer, TheLockPinsTheMemory) {
+    LiveCheck live;
     YBuffer b("abc");
     BYTE *p = b.Lock();
     EXPECT_EQ(b.Reallocate(1000), -1032);
@@ -177,6 +180,8 @@ TEST(Buffer, RowHelpersAreTheKernelsCalls) {
 // ---- rows against ImageMagick ----------------------------------------------------------
 
 TEST_F(Pictures, RowsAreImageMagicksAtEveryDepth) {
+    // counted from the first load on: the file engine keeps a block of its own
+    std::optional<LiveCheck> live;
     struct Case {
         const char *name;
         std::string args;
@@ -190,6 +195,7 @@ TEST_F(Pictures, RowsAreImageMagicksAtEveryDepth) {
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        if (&c != cases && !live) live.emplace();
         const std::string file = Convert(c.args, c.name, c.bits == 32 ? "bmp:" : "bmp3:");
         struct_YORL_Bitmap loaded{};
         ASSERT_EQ(_pY_LoadBitmap(file.c_str(), &loaded, 0, ORDER_RGB, nullptr, nullptr), 1);

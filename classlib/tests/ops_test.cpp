@@ -195,6 +195,8 @@ TEST_F(Ops, ConversionsRoundTrip) {
     ASSERT_EQ(fromDib.ConvertFromDIB(info, reinterpret_cast<BYTE *>(info) + header), 1);
     EXPECT_EQ(ShownRgb(fromDib), ShownRgb(b));
     EXPECT_EQ(fromDib.ConvertFromDIB(nullptr, nullptr), -1002);
+    YBitmapBase constructed(info, reinterpret_cast<BYTE *>(info) + header);
+    EXPECT_EQ(ShownRgb(constructed), ShownRgb(b));
     GlobalUnlock(dib);
     GlobalFree(dib);
 
@@ -207,6 +209,8 @@ TEST_F(Ops, ConversionsRoundTrip) {
     YBitmapBase fromDdb;
     ASSERT_EQ(fromDdb.ConvertFromDDB(dc, ddb, nullptr), 1);
     EXPECT_EQ(ShownRgb(fromDdb), ShownRgb(b));
+    YBitmapBase constructedDdb(dc, ddb, nullptr);
+    EXPECT_EQ(ShownRgb(constructedDdb), ShownRgb(b));
     EXPECT_EQ(fromDdb.ConvertFromDDB(dc, nullptr, nullptr), -1002);
     DeleteObject(reinterpret_cast<HGDIOBJ>(ddb));
 

@@ -4,8 +4,12 @@
 // 6000 x 4000 image beside Y_CopyBitmap (0.97x), and LoadLibraries of the
 // thirteen toolkit libraries with UnloadLibraries beside dlopen of the same
 // files, dlsym of the same names and dlclose (within 1.2x; closed in the
-// same order, and for comparison last opened first).
+// same order, and for comparison last opened first); GetRow and PutRow of
+// every row of a 6000 x 4000 24-bit image through the bitmap object beside
+// the kernel's row calls (0.95x), and YPaint::PaintDC of a 4000 x 3000 image
+// into a 1920 x 1080 DIB section beside Y_PaintDC (0.95x).
 #include <yx/yxclasslib.h>
+#include <yx/yxdisplay.h>
 #include <yx/yxkernel.h>
 
 #include <benchmark/benchmark.h>
@@ -83,6 +87,86 @@ void CopyDirect(benchmark::State &state) {
 }
 BENCHMARK(CopyObject)->Unit(benchmark::kMillisecond);
 BENCHMARK(CopyDirect)->Unit(benchmark::kMillisecond);
+
+// Rows of a 6000 x 4000 image, one call per row.
+void RowsObject(benchmark::State &state, bool bPut) {
+    KeepKernel();
+    static Picture p(6000, 4000);
+    YBitmapBase b;
+    struct_YORL_Bitmap copy{};
+    if (Y_CopyBitmap(&copy, &p.b) != 1 || b.SetHandle(&copy, 1) != 1) std::abort();
+    YBuffer row(static_cast<unsigned long>(b.GetBytesPerLine()));
+    for (auto _ : state)
+        for (int y = 0; y < 4000; ++y)
+            if ((bPut ? b.PutRow(row, y) : b.GetRow(&row, y)) <= 0) std::abort();
+    state.counters["ns_per_row"] =
+        benchmark::Counter(4000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+void RowsDirect(benchmark::State &state, bool bPut) {
+    KeepKernel();
+    static Picture p(6000, 4000);
+    std::vector<uint8_t> row(size_t(p.b.nBytesPerLine));
+    for (auto _ : state)
+        for (int y = 0; y < 4000; ++y)
+            if ((bPut ? Y_PutBitmapRow(&p.b, row.data(), y, uint32_t(row.size()))
+                      : Y_GetBitmapRow(&p.b, row.data(), y, uint32_t(row.size()))) <= 0)
+                std::abort();
+    state.counters["ns_per_row"] =
+        benchmark::Counter(4000, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+void GetRowObject(benchmark::State &state) { RowsObject(state, false); }
+void GetRowDirect(benchmark::State &state) { RowsDirect(state, false); }
+void PutRowObject(benchmark::State &state) { RowsObject(state, true); }
+void PutRowDirect(benchmark::State &state) { RowsDirect(state, true); }
+BENCHMARK(GetRowObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(GetRowDirect)->Unit(benchmark::kMillisecond);
+BENCHMARK(PutRowObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(PutRowDirect)->Unit(benchmark::kMillisecond);
+
+// A 4000 x 3000 picture painted into a 1920 x 1080 DIB section.
+struct Screen {
+    HDC dc = nullptr;
+    HBITMAP section = nullptr;
+    HGDIOBJ old = nullptr;
+    Screen() {
+        if ((YBase::LoadLibraries(YL_DISPLAY) & YL_DISPLAY) == 0) std::abort();
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = 1920;
+        bi.bmiHeader.biHeight = -1080;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        bi.bmiHeader.biCompression = BI_RGB;
+        void *bits = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        section = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (!section) std::abort();
+        old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(section));
+    }
+};
+const RECT kScreen{0, 0, 1920, 1080};
+void PaintObject(benchmark::State &state) {
+    KeepKernel();
+    static Screen screen;
+    static Picture p(4000, 3000);
+    YBitmapBase b;
+    struct_YORL_Bitmap copy{};
+    if (Y_CopyBitmap(&copy, &p.b) != 1 || b.SetHandle(&copy, 1) != 1) std::abort();
+    RECT dst = kScreen;
+    b.SetDstRect(&dst);
+    YPaint paint(&b, screen.dc);
+    for (auto _ : state)
+        if (paint.PaintDC(SRCCOPY) != 1) std::abort();
+}
+void PaintDirect(benchmark::State &state) {
+    KeepKernel();
+    static Screen screen;
+    static Picture p(4000, 3000);
+    for (auto _ : state)
+        if (Y_PaintDC(screen.dc, &p.b, nullptr, nullptr, &kScreen, nullptr, SRCCOPY) != 1) std::abort();
+}
+BENCHMARK(PaintObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaintDirect)->Unit(benchmark::kMillisecond);
 
 // The toolkit's files and the names bound from each.
 struct Library {

@@ -46,11 +46,22 @@ private:
     bool m_bAdded;
 };
 
+// The bitmap objects of their own that owners keep: null for an owner of
+// another class.
+struct OwnMembers {
+    static YBitmapBase **Playback(YBase *pOwner);
+    static YBitmapBase **List(YBase *pOwner);
+};
+
 // Deletes a companion of that kind through its class's destructor.
 void DeleteCompanion(tagYWRAPPEROBJECTTYPE nType, YBase *pCompanion);
 
 // Not-loaded statuses of the libraries the bitmap classes call.
 constexpr int kKernelNotLoaded = -1039;
+constexpr int kDisplayNotLoaded = -1040;
+constexpr int kFileNotLoaded = -1041;
+constexpr int kImgProcNotLoaded = -1042;
+constexpr int kEffectsNotLoaded = -1043;
 
 } // namespace yx::classlib
 

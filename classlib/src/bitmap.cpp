@@ -2,6 +2,8 @@
 // notification and the handle-level operations.
 #include "bitmap_internal.h"
 
+#include <yx/classlib/painteffect.h>
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -9,14 +11,6 @@
 using namespace yx::classlib;
 
 YBase *(*YBitmapBase::m_pfnCreate[16])() = {};
-
-namespace {
-
-bool SameRecord(const struct_YORL_Bitmap &a, const struct_YORL_Bitmap &b) {
-    return memcmp(&a, &b, sizeof a) == 0;
-}
-
-} // namespace
 
 void YBitmapBase::InitializeClass() {
     m_pFile = m_pIsis = m_pTwain = m_pPrint = m_pPaint = m_pDialog = nullptr;
@@ -122,6 +116,8 @@ YBase *YBitmapBase::Yorl_ObjectManager(tagYWRAPPEROBJECTTYPE nType, YBase *pOwne
     // YPaintEffect, YScreenCapture, YBarCode); until then a slot stays empty.
     static const bool filled = [] {
         std::fill(std::begin(m_pfnCreate), std::end(m_pfnCreate), nullptr);
+        m_pfnCreate[YORL_PAINT_OBJECT] = [] { return static_cast<YBase *>(YPaint::Yorl_CreateYPaint()); };
+        m_pfnCreate[YORL_PAINTEFFECT_OBJECT] = [] { return static_cast<YBase *>(YPaintEffect::Yorl_CreateYPaintEffect()); };
         return true;
     }();
     (void)filled;

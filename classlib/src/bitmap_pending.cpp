@@ -1,7 +1,6 @@
-// YBitmapBase: the paint rectangles, and the slots whose operations come
-// with the row, whole-image and conversion work that is still to be written.
-// Until then each of them refuses with "Operation not Allowed" and changes
-// nothing.
+// YBitmapBase: the paint rectangles, and the Load and Save shortcuts, which
+// go through the file companion: until it exists each of them refuses with
+// "Operation not Allowed" and changes nothing.
 #include "bitmap_internal.h"
 
 using namespace yx::classlib;
@@ -15,13 +14,6 @@ int Refuse() {
 
 } // namespace
 
-namespace yx::classlib {
-
-// The bitmap list class gives the kernel list behind a list object; no
-// object is tied to a list before it exists.
-HBITMAPLIST BitmapListHandle(YBitmapList *) { return nullptr; }
-
-} // namespace yx::classlib
 
 void YBitmapBase::GetRects(RECT *pSrc, RECT *pClipSrc, RECT *pDst, RECT *pClipDst) {
     if (pSrc) *pSrc = m_rcSrc;
@@ -65,52 +57,6 @@ int YBitmapBase::SetClipDstRect(RECT *pRect) {
     return StoreRect(this, 4, m_rcClipDst, pRect, &YBitmapBase::StartChanging, &YBitmapBase::EndChanging, m_bChangeNotification);
 }
 
-int YBitmapBase::Combine(YBitmapBase *, int, int, int, int, int, int, unsigned long) { return Refuse(); }
-int YBitmapBase::GetColors(int, int, RGBQUAD *) { return Refuse(); }
-int YBitmapBase::GetRow(YBuffer *, int) { return Refuse(); }
-int YBitmapBase::GetRowCol(YBuffer *, int, UINT) { return Refuse(); }
-int YBitmapBase::GetRowColCompressed(YBuffer *, int, int, unsigned long, YBuffer *) { return Refuse(); }
-int YBitmapBase::GetRowCompressed(YBuffer *, int, int, YBuffer *) { return Refuse(); }
-int YBitmapBase::PutRow(YBuffer &, int) { return Refuse(); }
-int YBitmapBase::PutRowCol(YBuffer &, int, int) { return Refuse(); }
-int YBitmapBase::PutRowCompressed(YBuffer &, int, int, YBuffer *) { return Refuse(); }
-int YBitmapBase::PutRowColCompressed(YBuffer &, int, int, unsigned long, YBuffer *) { return Refuse(); }
-unsigned long YBitmapBase::GetPixelColor(int, int) { return Refuse(), 0; }
-int YBitmapBase::GrayScale(int) { return Refuse(); }
-int YBitmapBase::IsGrayScale() { return Refuse(); }
-int YBitmapBase::PointFromBitmap(int, int *, int *) { return Refuse(); }
-int YBitmapBase::PointToBitmap(int, int *, int *) { return Refuse(); }
-int YBitmapBase::PutColors(int, int, RGBQUAD *) { return Refuse(); }
-int YBitmapBase::PutPixelColor(int, int, unsigned long) { return Refuse(); }
-int YBitmapBase::RectFromBitmap(int, RECT *) { return Refuse(); }
-int YBitmapBase::RectToBitmap(int, RECT *) { return Refuse(); }
-int YBitmapBase::SetAlpha(YBitmapBase &) { return Refuse(); }
-int YBitmapBase::Size(int, int, unsigned long) { return Refuse(); }
-int YBitmapBase::StartDithering(RGBQUAD *, UINT) { return Refuse(); }
-int YBitmapBase::DitherLine(YBuffer *, YBuffer *) { return Refuse(); }
-int YBitmapBase::StopDithering() { return Refuse(); }
-unsigned long YBitmapBase::TranslateColor(YBitmapBase &, unsigned long) { return Refuse(), 0; }
-int YBitmapBase::Trim(int, int, UINT, UINT) { return Refuse(); }
-int YBitmapBase::Trim(RECT *) { return Refuse(); }
-int YBitmapBase::HasRgn() { return Refuse(), 0; }
-int YBitmapBase::GetColorCount(unsigned long *) { return Refuse(); }
-int YBitmapBase::Resize(YBitmapBase *) { return Refuse(); }
-int YBitmapBase::ConvertFromDIB(BITMAPINFO *, BYTE *) { return Refuse(); }
-HGLOBAL YBitmapBase::ConvertToDIB() { return Refuse(), nullptr; }
-HBITMAP YBitmapBase::ConvertToDDB(HDC) { return Refuse(), nullptr; }
-int YBitmapBase::ConvertFromDDB(HDC, HBITMAP, HPALETTE) { return Refuse(); }
-int YBitmapBase::ColorRes(YBitmapBase &, int, unsigned long, RGBQUAD *, HPALETTE, UINT) { return Refuse(); }
-int YBitmapBase::ColorRes(int, unsigned long, RGBQUAD *, HPALETTE, UINT) { return Refuse(); }
-int YBitmapBase::ChangeViewPerspective(YBitmapBase &, int) { return Refuse(); }
-int YBitmapBase::ChangeViewPerspective(int) { return Refuse(); }
-int YBitmapBase::IsClipboardReady() { return Refuse(), 0; }
-int YBitmapBase::CopyFromClipboard(HWND) { return Refuse(); }
-int YBitmapBase::CopyToClipboard(HWND, UINT) { return Refuse(); }
-HPALETTE YBitmapBase::DupPalette(HPALETTE) { return Refuse(), nullptr; }
-int YBitmapBase::GetFixedPalette(RGBQUAD *, int) { return Refuse(); }
-HPALETTE YBitmapBase::CreatePaintPalette(HDC) { return Refuse(), nullptr; }
-HDC YBitmapBase::CreateYorlDC() { return Refuse(), nullptr; }
-int YBitmapBase::DeleteYorlDC(HDC) { return Refuse(); }
 int YBitmapBase::Load(int, int, _LOADFILEOPTION *, struct_file_information *) { return Refuse(); }
 int YBitmapBase::Load(int, int, int, struct_file_information *) { return Refuse(); }
 int YBitmapBase::Load(char *, int, int, _LOADFILEOPTION *, struct_file_information *) { return Refuse(); }
@@ -119,8 +65,3 @@ int YBitmapBase::Save(char *, int, int, int, UINT, _SAVEFILEOPTION *) { return R
 int YBitmapBase::Save(char *, int, int, int, int, UINT) { return Refuse(); }
 int YBitmapBase::Save(int, int, int, UINT, _SAVEFILEOPTION *) { return Refuse(); }
 int YBitmapBase::Save(int, int, int, int, UINT) { return Refuse(); }
-int YBitmapBase::Rotate(int, UINT, unsigned long) { return Refuse(); }
-int YBitmapBase::Shear(int, UINT, unsigned long) { return Refuse(); }
-int YBitmapBase::Underlay(YBitmapBase &, UINT) { return Refuse(); }
-int YBitmapBase::RotateViewPerspective(int) { return Refuse(); }
-int YBitmapBase::ClearNegativePixels() { return Refuse(); }

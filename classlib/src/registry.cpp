@@ -18,13 +18,22 @@ YDictionary g_statusDictionary;
 
 // Binding calls and deleters of the companion kinds, filled as the companion
 // classes land.
-yx::classlib::CompanionBinder g_binders[16] = {};
-yx::classlib::CompanionDeleter g_deleters[16] = {};
+template <class Draw> void BindDraw(YBase *pCompanion, YBase *pOwner) {
+    static_cast<Draw *>(pCompanion)->SetBitmap(static_cast<YBitmapBase *>(pOwner));
+}
+template <class Companion> void DeleteAs(YBase *pCompanion) { delete static_cast<Companion *>(pCompanion); }
+
+yx::classlib::CompanionBinder g_binders[16] = {nullptr, nullptr, nullptr, nullptr, &BindDraw<YPaint>, nullptr, nullptr,
+                                               nullptr, &BindDraw<YPaintEffect>};
+yx::classlib::CompanionDeleter g_deleters[16] = {nullptr, nullptr, nullptr, nullptr, &DeleteAs<YPaint>, nullptr, nullptr,
+                                                 nullptr, &DeleteAs<YPaintEffect>};
 // Owners' members for the vector kinds (10 to 14), filled with the vector
 // object's class.
 yx::classlib::CompanionMember g_vectorMembers[16] = {};
-// The bitmap list's current bitmap and the playback's bitmap.
-yx::classlib::BitmapMember g_bitmapMembers[2] = {};
+// The playback's target bitmap and the bitmap list's companion bitmap.
+const yx::classlib::BitmapMember kOwnMembers[2] = {&yx::classlib::OwnMembers::Playback,
+                                                    &yx::classlib::OwnMembers::List};
+yx::classlib::BitmapMember g_bitmapMembers[2] = {kOwnMembers[0], kOwnMembers[1]};
 
 } // namespace
 
@@ -140,7 +149,7 @@ YBase *Yorl_GetObject(tagYWRAPPEROBJECTTYPE nType, YBase *pOwner, YBase *(*pfnCr
 }
 
 YBitmapBase *Yorl_GetBitmapObject(tagYWRAPPERBITMAPMEMBER nMember, YBase *pOwner, YBitmapBase *(*pfnCreate)()) {
-    if (nMember > YORL_PLAYBACK_BITMAP || !pOwner || !g_bitmapMembers[nMember]) return nullptr;
+    if (nMember > YORL_BITMAPLIST_BITMAP || !pOwner || !g_bitmapMembers[nMember]) return nullptr;
     YBitmapBase **member = g_bitmapMembers[nMember](pOwner);
     if (!member) return nullptr;
     if (!*member && pfnCreate) *member = pfnCreate();
@@ -154,5 +163,5 @@ void YxClassLibTestSetCompanion(int nType, CompanionBinder pfnBind, CompanionDel
 }
 
 void YxClassLibTestSetBitmapMember(int nMember, BitmapMember pfnMember) {
-    if (nMember >= 0 && nMember < 2) g_bitmapMembers[nMember] = pfnMember;
+    if (nMember >= 0 && nMember < 2) g_bitmapMembers[nMember] = pfnMember ? pfnMember : kOwnMembers[nMember];
 }

@@ -3,7 +3,7 @@
 // operation, the list tie, and the plain fields.
 #include <yx/yxclasslib.h>
 #include "keep_mapped.h"
-#include "shell.h"
+#include "pictures.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +20,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<uint8_t> ReadFile(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // The libraries stay loaded for the whole program: the class library's
 // registers hold their uses, so no release happens in between.
@@ -57,14 +52,8 @@ std::vector<uint8_t> TopDownRgb(YBitmapBase &b) {
 }
 
 // Picture files made by ImageMagick, and its crops of them.
-class Magick : public ::testing::Test {
+class Magick : public Pictures {
 protected:
-    void SetUp() override {
-        char dir[] = "/tmp/yxclbitmapXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-    }
-    void TearDown() override { Shell("rm -rf '" + m_dir + "'"); }
     // A 40 x 30 picture, 24 bits or 8 bits with a palette.
     std::string Make(bool palette) {
         const std::string file = m_dir + (palette ? "/p8.bmp" : "/t24.bmp");
@@ -83,9 +72,8 @@ protected:
                   "+" + std::to_string(y) + " +repage -depth 8 rgb:'" + out + "' 2>&1",
               &rc);
         EXPECT_EQ(rc, 0);
-        return ReadFile(out);
+        return ReadBytes(out);
     }
-    std::string m_dir;
 };
 
 // An application's road: a bitmap object made by its creating constructor

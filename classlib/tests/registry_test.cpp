@@ -136,7 +136,7 @@ struct BitmapOwner : YBase {
 TEST(Registry, BitmapObjectOfAnOwner) {
     BitmapOwner owner;
     EXPECT_EQ(Yorl_GetBitmapObject(YORL_BITMAPLIST_BITMAP, &owner, &YBitmapBase::Yorl_CreateYBitmapBase), nullptr);
-    YxClassLibTestSetBitmapMember(0, [](YBase *o) { return &static_cast<BitmapOwner *>(o)->bitmap; });
+    YxClassLibTestSetBitmapMember(YORL_BITMAPLIST_BITMAP, [](YBase *o) { return &static_cast<BitmapOwner *>(o)->bitmap; });
     YBitmapBase *made = Yorl_GetBitmapObject(YORL_BITMAPLIST_BITMAP, &owner, &YBitmapBase::Yorl_CreateYBitmapBase);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(owner.bitmap, made);
@@ -145,7 +145,7 @@ TEST(Registry, BitmapObjectOfAnOwner) {
     EXPECT_EQ(Yorl_GetBitmapObject(static_cast<tagYWRAPPERBITMAPMEMBER>(2), &owner, &YBitmapBase::Yorl_CreateYBitmapBase),
               nullptr);
     delete made;
-    YxClassLibTestSetBitmapMember(0, nullptr);
+    YxClassLibTestSetBitmapMember(YORL_BITMAPLIST_BITMAP, nullptr);
 }
 
 // Each object counts its progress reports and the threads they came on.

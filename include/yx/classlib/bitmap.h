@@ -12,6 +12,23 @@
 
 class YBuffer;
 
+// Static conversions between a bitmap object and Windows DIBs and DDBs
+// through the kernel's and display library's change functions.
+class YBitmapBase;
+class YXCL_API YChange : public YBase {
+public:
+    YChange();
+    virtual ~YChange();
+    static YChange *Yorl_CreateYChange();
+    static HGLOBAL ChangeToDIB(YBitmapBase *pBitmap);
+    static HBITMAP ChangeToDDB(HDC hDC, YBitmapBase *pBitmap);
+    static int ChangeFromDIB(YBitmapBase *pBitmap, HGLOBAL hDIB);
+    static int ChangeFromDDB(HDC hDC, YBitmapBase *pBitmap, HBITMAP hBitmap, HPALETTE hPalette);
+
+protected:
+    UINT m_uReserved;
+};
+
 // Classes of change codes given to StartChanging and EndChanging.
 #define YCC_PAINTRECTS 1
 #define YCC_BITMAP 2
@@ -234,6 +251,31 @@ public:
     void SetRotateParams(long lAngle, UINT uFlags, ANNPOINT *pCentre);
     void GetRotateParams(long *plAngle, UINT *puFlags, ANNPOINT *pCentre);
 
+    // The paint palette: the object owns what it is given.
+    HPALETTE GetPalette();
+    void SetPalette(HPALETTE hPalette);
+
+    // The display library's paint values of the image.
+    int GetPaintContrast();
+    int GetPaintGamma();
+    int GetPaintIntensity();
+    int SetPaintContrast(int nContrast);
+    int SetPaintGamma(UINT uGamma);
+    int SetPaintIntensity(int nIntensity);
+
+    // The object's own display mode (bits 0x1 to 0x100) and default
+    // dithering, applied around each paint while local settings are on.
+    unsigned long GetDisplayMode();
+    int SetDisplayMode(unsigned long ulMask, unsigned long ulValue);
+    UINT GetDefaultDithering();
+    void SetDefaultDithering(UINT uMethod);
+    UINT EnableLocalSettings(UINT uEnable);
+    UINT IsLocalSettingsEnabled();
+    // Puts the object's settings in force on the calling thread, and the
+    // thread's previous ones back.
+    void SetLocalSettings();
+    void RestoreGlobalSettings();
+
 protected:
     YBase *m_pFile;
     YBase *m_pIsis;
@@ -277,6 +319,8 @@ protected:
 
     // The operation protocol around a changing C call (class sources only).
     template <class Call> int Operate(UINT uOperation, UINT uClass, unsigned uSteps, Call call);
+    // Runs the call with the image accessed, as Access and Release would.
+    template <class Call> int Accessed(Call call);
     // Hands the record to the bitmap list this object is an item of, and
     // unless the list is locked ends the tie.
     void WriteBackToList();
@@ -298,6 +342,9 @@ private:
     YBase **CompanionMember(tagYWRAPPEROBJECTTYPE nType);
 
     friend class YBitmapDictionary;
+    friend class YChange;
+    friend class YBitmapList;
+    friend struct ListTies;
     friend YBase *Yorl_GetObject(tagYWRAPPEROBJECTTYPE, YBase *, YBase *(*)());
 };
 

@@ -11,8 +11,8 @@ class YBitmapList;
 
 // Which bitmap object of its own an owner hands out (Yorl_GetBitmapObject).
 enum tagYWRAPPERBITMAPMEMBER : unsigned char {
-    YORL_BITMAPLIST_BITMAP = 0, // the bitmap list's current bitmap
-    YORL_PLAYBACK_BITMAP = 1,   // the playback's bitmap
+    YORL_PLAYBACK_BITMAP = 0,   // the playback's target bitmap
+    YORL_BITMAPLIST_BITMAP = 1, // the bitmap list's companion bitmap
 };
 
 // Its items are YBitmapBase objects.

@@ -145,8 +145,11 @@ TEST_F(Viewer, FileOpenDialogLoadsTheTypedNameAndEscapeCancels) {
     EXPECT_TRUE(Said("open cancelled (-150)", 5000)) << ReadText(File("out.txt"));
 
     // a name typed and Enter: that file, at 1:1 from the window's top-left
+    ASSERT_TRUE(x.ReadScreen(before));
     x.Tool("key o");
-    usleep(300000);
+    // type only once the dialog shows, or a loaded machine loses the keys
+    EXPECT_TRUE(yxtest::WaitFor([&] { return x.ReadScreen(now) && now != before; }, [] {}, 5000)) << "no dialog shown";
+    usleep(100000);
     x.Tool("type --delay 10 second.bmp");
     x.Tool("key Return");
     ASSERT_TRUE(Said("showing " + File("second.bmp") + " (180 x 120)", 5000)) << ReadText(File("out.txt"));

@@ -323,7 +323,15 @@ HRESULT CYorlVector::Free() {
     ev.nErrorCode = 1;
     Y_VecEvent(&m_vec, &ev);
     Y_VecSetLocked(&m_vec, 0);
-    Y_VecEmpty(&m_vec);
+    if (Y_VecEmpty(&m_vec) != 1) {
+        // a locked layer keeps its objects through an empty: free it whole,
+        // so that a load never merges into what was there
+        Y_VecFree(&m_vec);
+        if (m_attached) {
+            AttachWindow();
+            Refresh();
+        }
+    }
     if (Window() && m_autoRepaint) {
         UpdateScrollBars();
         Repaint();

@@ -245,6 +245,7 @@ private:
     LONG m_readyState = 0;
     bool m_feedBusy = false;
     bool m_internalReset = false;
+    bool m_inScrollUpdate = false;
     YxComDataPath m_path;
     RuntimeLibs m_libs;
 };

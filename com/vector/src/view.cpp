@@ -278,10 +278,12 @@ void CYorlVector::ResetView(LONG flags, bool internal) {
         if (!SameRect(client, vp)) Y_VecSetViewport(&m_vec, &client);
         const POINT origin{0, 0};
         Y_VecSetPan(&m_vec, &origin);
+        m_inScrollUpdate = true;
         for (int bar : {SB_HORZ, SB_VERT}) {
             SetScrollRange(w, bar, 0, 2, FALSE);
             SetScrollPos(w, bar, 1, FALSE);
         }
+        m_inScrollUpdate = false;
         UpdateScrollBars();
         if (Y_VecGetEngine(&m_vec) != VECTOR_ENGINE_GDI) ShowScrollBar(w, SB_BOTH, TRUE);
     }

@@ -23,11 +23,13 @@ void CYorlVector::OnActivated() {
     HWND w = Window();
     if (!w) return;
     SetWindowLongPtrA(w, GWL_STYLE, GetWindowLongPtrA(w, GWL_STYLE) | WS_HSCROLL | WS_VSCROLL);
+    m_inScrollUpdate = true;
     for (int bar : {SB_HORZ, SB_VERT}) {
         SetScrollRange(w, bar, 0, 2, FALSE);
         SetScrollPos(w, bar, 1, FALSE);
     }
     ShowScrollBar(w, SB_BOTH, FALSE);
+    m_inScrollUpdate = false;
     AttachWindow();
     m_attached = true;
     Refresh();
@@ -58,7 +60,12 @@ void CYorlVector::OnSizeChanged() {
 
 void CYorlVector::UpdateScrollBars() {
     HWND w = Window();
-    if (!w) return;
+    // showing a bar resizes the client area, whose WM_SIZE comes back here
+    if (!w || m_inScrollUpdate) return;
+    struct Guard {
+        bool &b;
+        ~Guard() { b = false; }
+    } guard{m_inScrollUpdate = true};
     if (Y_VecGetEngine(&m_vec) != VECTOR_ENGINE_GDI || !m_autoScroll || Y_VecIsEmpty(&m_vec)) {
         ShowScrollBar(w, SB_BOTH, FALSE);
         return;
@@ -67,15 +74,19 @@ void CYorlVector::UpdateScrollBars() {
     Y_VecGetObjectRect(&m_vec, nullptr, &all, 0);
     const int extent[2] = {all.right - all.left, all.bottom - all.top};
     const int bars[2] = {SB_HORZ, SB_VERT};
+    int pos[2], mx[2];
     for (int i = 0; i < 2; ++i) {
-        int mn = 0, mx = 0;
-        GetScrollRange(w, bars[i], &mn, &mx);
-        const int pos = GetScrollPos(w, bars[i]);
-        const int np = mx == 0 ? extent[i] / 2 : static_cast<int>(static_cast<long long>(pos) * extent[i] / mx);
+        int mn = 0;
+        GetScrollRange(w, bars[i], &mn, &mx[i]);
+        pos[i] = GetScrollPos(w, bars[i]);
+    }
+    ShowScrollBar(w, SB_BOTH, TRUE);
+    for (int i = 0; i < 2; ++i) {
+        const int np =
+            mx[i] == 0 ? extent[i] / 2 : static_cast<int>(static_cast<long long>(pos[i]) * extent[i] / mx[i]);
         SetScrollRange(w, bars[i], 0, extent[i], TRUE);
         SetScrollPos(w, bars[i], np, TRUE);
     }
-    ShowScrollBar(w, SB_BOTH, TRUE);
 }
 
 void CYorlVector::OnDraw(HDC hdc, const RECT &bounds, const RECT &) {

@@ -135,6 +135,18 @@ HRESULT CYorlVector::Report(int status, SHORT *pRet) {
 
 HRESULT CYorlVector::Unbuilt(bool, SHORT *code) { return Report(-16, code); }
 
+HRESULT CYorlVector::TranslateAccelerator(MSG *msg) {
+    IOleClientSite *site = nullptr;
+    if (FAILED(GetClientSite(&site)) || !site) return S_FALSE;
+    IOleControlSite *cs = nullptr;
+    const HRESULT found = site->QueryInterface(IID_IOleControlSite, reinterpret_cast<void **>(&cs));
+    site->Release();
+    if (FAILED(found) || !cs) return S_FALSE;
+    const HRESULT hr = cs->TranslateAccelerator(msg, 0);
+    cs->Release();
+    return hr;
+}
+
 HRESULT CYorlVector::DesignRefused() {
     if (AmbientUserMode()) return S_OK;
     return ThrowError(kDesignRefused, u"Get not supported in design mode");

@@ -33,6 +33,8 @@ public:
     YX_COM_IUNKNOWN
 
     HRESULT Unbuilt(bool property, SHORT *code) override;
+    // IOleInPlaceActiveObject: keys go to the site (modifiers 0)
+    HRESULT TranslateAccelerator(MSG *msg) override;
 
     // 19.120 core
     HRESULT get_EnableMethodErrors(VARIANT_BOOL *p) override;
@@ -198,7 +200,6 @@ private:
     void ResetView(LONG flags, bool internal);
     void Bracket(int phase);
     int LoadWith(int (*load)(CYorlVector *, void *), void *arg);
-    const _LOADFILEOPTION *Unused() const { return nullptr; }
     struct_file_information *FormatRecord() { return m_loadFormat.Format == -1 ? nullptr : &m_loadFormat; }
     int ObjectArgs(SHORT nFlag, _VECTOROBJECT **obj, uint32_t *flags);
     HRESULT CameraPut(double _VECTORCAMERA::*field, double v, DISPID id);
@@ -244,7 +245,6 @@ private:
     HFEEDLOAD m_feed = nullptr;
     LONG m_readyState = 0;
     bool m_feedBusy = false;
-    bool m_internalReset = false;
     bool m_inScrollUpdate = false;
     YxComDataPath m_path;
     RuntimeLibs m_libs;

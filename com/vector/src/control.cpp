@@ -159,14 +159,16 @@ void CYorlVector::Repaint() {
     UpdateWindow(w);
 }
 
-void CYorlVector::Bracket(int phase) {
+void CYorlVector::Announce(int code, int phase) {
     _VECTOREVENT ev{};
     ev.nSize = VECTOREVENT_SIZE;
-    ev.nEvent = kBracketEvent;
+    ev.nEvent = code;
     ev.nStatus = phase;
     ev.nErrorCode = 1;
     Y_VecEvent(&m_vec, &ev);
 }
+
+void CYorlVector::Bracket(int phase) { Announce(kBracketEvent, phase); }
 
 // The kernel's view state into the control's copies, and the viewport to
 // the client rectangle.

@@ -63,18 +63,11 @@ bool TakeBytes(VARIANT *v, Bytes *out) {
 // The load bracket around one kernel load: the drawing freed first and the
 // view reset after, whatever the load answered.
 int CYorlVector::LoadWith(int (*load)(CYorlVector *, void *), void *arg) {
-    _VECTOREVENT ev{};
-    ev.nSize = VECTOREVENT_SIZE;
-    ev.nEvent = VECTOREVENT_LOADFILE;
-    ev.nStatus = VECTOREVENT_STATUS_BEFORE;
-    ev.nErrorCode = 1;
-    Y_VecEvent(&m_vec, &ev);
+    Announce(VECTOREVENT_LOADFILE, VECTOREVENT_STATUS_BEFORE);
     Free();
     const int status = load(this, arg);
     InternalReset();
-    ev.nStatus = VECTOREVENT_STATUS_AFTER;
-    ev.nErrorCode = 1;
-    Y_VecEvent(&m_vec, &ev);
+    Announce(VECTOREVENT_LOADFILE, VECTOREVENT_STATUS_AFTER);
     return status;
 }
 
@@ -316,12 +309,7 @@ void CYorlVector::OnDataPathError(YxComDataPath *, HRESULT) {
 }
 
 HRESULT CYorlVector::Free() {
-    _VECTOREVENT ev{};
-    ev.nSize = VECTOREVENT_SIZE;
-    ev.nEvent = VECTOREVENT_FREE;
-    ev.nStatus = VECTOREVENT_STATUS_BEFORE;
-    ev.nErrorCode = 1;
-    Y_VecEvent(&m_vec, &ev);
+    Announce(VECTOREVENT_FREE, VECTOREVENT_STATUS_BEFORE);
     Y_VecSetLocked(&m_vec, 0);
     if (Y_VecEmpty(&m_vec) != 1) {
         // a locked layer keeps its objects through an empty: free it whole,
@@ -336,8 +324,7 @@ HRESULT CYorlVector::Free() {
         UpdateScrollBars();
         Repaint();
     }
-    ev.nStatus = VECTOREVENT_STATUS_AFTER;
-    Y_VecEvent(&m_vec, &ev);
+    Announce(VECTOREVENT_FREE, VECTOREVENT_STATUS_AFTER);
     return S_OK;
 }
 

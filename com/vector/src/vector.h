@@ -199,16 +199,18 @@ private:
     void InternalReset() { ResetView(VECTOR_RESET_ALL_FLAGS, true); }
     void ResetView(LONG flags, bool internal);
     void Bracket(int phase);
+    // one of the control's own events on the drawing, with result 1
+    void Announce(int code, int phase);
     int LoadWith(int (*load)(CYorlVector *, void *), void *arg);
     struct_file_information *FormatRecord() { return m_loadFormat.Format == -1 ? nullptr : &m_loadFormat; }
     int ObjectArgs(SHORT nFlag, _VECTOROBJECT **obj, uint32_t *flags);
-    HRESULT CameraPut(double _VECTORCAMERA::*field, double v, DISPID id);
-    HRESULT CameraGet(double _VECTORCAMERA::*field, DOUBLE *p);
-    HRESULT OriginPut(double _VECTORPOINT::*field, double v, DISPID id);
+    HRESULT CameraPut(int field, double v, DISPID id); // field -1: the record as it stands
+    HRESULT CameraGet(int field, DOUBLE *p);
+    HRESULT OriginPut(int axis, double v, DISPID id);
     HRESULT HitTestPut(LONG v, bool distance, DISPID id);
     HRESULT ViewportPut(int which, double v);
     HRESULT PanPut(bool x, LONG v, DISPID id);
-    HRESULT TransformGet(const _VECTORPOINT &pt, double _VECTORPOINT::*field, DOUBLE *p);
+    HRESULT TransformGet(const _VECTORPOINT &pt, int axis, DOUBLE *p);
     HRESULT SetTransform(int kind, DOUBLE x, DOUBLE y, DOUBLE z, DOUBLE ox, DOUBLE oy, DOUBLE oz, bool useOrigin,
                          SHORT nFlag, SHORT *pRet);
     void AttachWindow();

@@ -107,8 +107,17 @@ HRESULT CYorlVector::put_PanY(LONG v) { return PanPut(false, v, 100); }
 
 // ---- camera (the copy pattern) -----------------------------------------------
 
-HRESULT CYorlVector::CameraPut(double _VECTORCAMERA::*field, double v, DISPID id) {
-    m_camera.*field = v;
+static double CameraField(const _VECTORCAMERA &c, int field) {
+    return field == 0 ? c.Theta : field == 1 ? c.Phi : c.Distance;
+}
+static void SetCameraField(_VECTORCAMERA &c, int field, double v) {
+    if (field == 0) c.Theta = v;
+    else if (field == 1) c.Phi = v;
+    else c.Distance = v;
+}
+
+HRESULT CYorlVector::CameraPut(int field, double v, DISPID id) {
+    if (field >= 0) SetCameraField(m_camera, field, v);
     const int status = Y_VecSetCamera(&m_vec, &m_camera);
     if (status == 1) {
         Repaint();
@@ -118,17 +127,17 @@ HRESULT CYorlVector::CameraPut(double _VECTORCAMERA::*field, double v, DISPID id
     Y_VecGetCamera(&m_vec, &m_camera);
     return Report(status, nullptr);
 }
-HRESULT CYorlVector::CameraGet(double _VECTORCAMERA::*field, DOUBLE *p) {
+HRESULT CYorlVector::CameraGet(int field, DOUBLE *p) {
     YXV_DESIGN_GET(p);
-    *p = m_camera.*field;
+    *p = CameraField(m_camera, field);
     return S_OK;
 }
-HRESULT CYorlVector::get_CameraTheta(DOUBLE *p) { return CameraGet(&_VECTORCAMERA::Theta, p); }
-HRESULT CYorlVector::put_CameraTheta(DOUBLE v) { return CameraPut(&_VECTORCAMERA::Theta, v, 19); }
-HRESULT CYorlVector::get_CameraPhi(DOUBLE *p) { return CameraGet(&_VECTORCAMERA::Phi, p); }
-HRESULT CYorlVector::put_CameraPhi(DOUBLE v) { return CameraPut(&_VECTORCAMERA::Phi, v, 20); }
-HRESULT CYorlVector::get_CameraDistance(DOUBLE *p) { return CameraGet(&_VECTORCAMERA::Distance, p); }
-HRESULT CYorlVector::put_CameraDistance(DOUBLE v) { return CameraPut(&_VECTORCAMERA::Distance, v, 116); }
+HRESULT CYorlVector::get_CameraTheta(DOUBLE *p) { return CameraGet(0, p); }
+HRESULT CYorlVector::put_CameraTheta(DOUBLE v) { return CameraPut(0, v, 19); }
+HRESULT CYorlVector::get_CameraPhi(DOUBLE *p) { return CameraGet(1, p); }
+HRESULT CYorlVector::put_CameraPhi(DOUBLE v) { return CameraPut(1, v, 20); }
+HRESULT CYorlVector::get_CameraDistance(DOUBLE *p) { return CameraGet(2, p); }
+HRESULT CYorlVector::put_CameraDistance(DOUBLE v) { return CameraPut(2, v, 116); }
 HRESULT CYorlVector::get_CameraLookAtX(DOUBLE *p) {
     YXV_DESIGN_GET(p);
     return Out(p, m_camera.LookAt.x);
@@ -142,19 +151,16 @@ HRESULT CYorlVector::get_CameraLookAtZ(DOUBLE *p) {
     return Out(p, m_camera.LookAt.z);
 }
 HRESULT CYorlVector::put_CameraLookAtX(DOUBLE v) {
-    const double keep = m_camera.Theta;
     m_camera.LookAt.x = v;
-    return CameraPut(&_VECTORCAMERA::Theta, keep, 113);
+    return CameraPut(-1, 0, 113);
 }
 HRESULT CYorlVector::put_CameraLookAtY(DOUBLE v) {
-    const double keep = m_camera.Theta;
     m_camera.LookAt.y = v;
-    return CameraPut(&_VECTORCAMERA::Theta, keep, 114);
+    return CameraPut(-1, 0, 114);
 }
 HRESULT CYorlVector::put_CameraLookAtZ(DOUBLE v) {
-    const double keep = m_camera.Theta;
     m_camera.LookAt.z = v;
-    return CameraPut(&_VECTORCAMERA::Theta, keep, 115);
+    return CameraPut(-1, 0, 115);
 }
 HRESULT CYorlVector::get_CameraUsePerspective(VARIANT_BOOL *p) {
     YXV_DESIGN_GET(p);
@@ -162,9 +168,8 @@ HRESULT CYorlVector::get_CameraUsePerspective(VARIANT_BOOL *p) {
     return S_OK;
 }
 HRESULT CYorlVector::put_CameraUsePerspective(VARIANT_BOOL v) {
-    const double keep = m_camera.Theta;
     m_camera.UsePerspective = v ? -1 : 0;
-    return CameraPut(&_VECTORCAMERA::Theta, keep, 117);
+    return CameraPut(-1, 0, 117);
 }
 
 // ---- transformation ----------------------------------------------------------
@@ -183,20 +188,29 @@ int CYorlVector::ObjectArgs(SHORT nFlag, _VECTOROBJECT **obj, uint32_t *flags) {
     }
 }
 
-HRESULT CYorlVector::TransformGet(const _VECTORPOINT &pt, double _VECTORPOINT::*field, DOUBLE *p) {
+// The kernel's records are packed: their fields are read by name, never
+// through a member pointer.
+static double Axis(const _VECTORPOINT &pt, int axis) { return axis == 0 ? pt.x : axis == 1 ? pt.y : pt.z; }
+static void SetAxis(_VECTORPOINT &pt, int axis, double v) {
+    if (axis == 0) pt.x = v;
+    else if (axis == 1) pt.y = v;
+    else pt.z = v;
+}
+
+HRESULT CYorlVector::TransformGet(const _VECTORPOINT &pt, int axis, DOUBLE *p) {
     YXV_DESIGN_GET(p);
-    *p = pt.*field;
+    *p = Axis(pt, axis);
     return S_OK;
 }
-HRESULT CYorlVector::get_TranslationX(DOUBLE *p) { return TransformGet(m_translation, &_VECTORPOINT::x, p); }
-HRESULT CYorlVector::get_TranslationY(DOUBLE *p) { return TransformGet(m_translation, &_VECTORPOINT::y, p); }
-HRESULT CYorlVector::get_TranslationZ(DOUBLE *p) { return TransformGet(m_translation, &_VECTORPOINT::z, p); }
-HRESULT CYorlVector::get_RotationX(DOUBLE *p) { return TransformGet(m_rotation, &_VECTORPOINT::x, p); }
-HRESULT CYorlVector::get_RotationY(DOUBLE *p) { return TransformGet(m_rotation, &_VECTORPOINT::y, p); }
-HRESULT CYorlVector::get_RotationZ(DOUBLE *p) { return TransformGet(m_rotation, &_VECTORPOINT::z, p); }
-HRESULT CYorlVector::get_ScalingX(DOUBLE *p) { return TransformGet(m_scale, &_VECTORPOINT::x, p); }
-HRESULT CYorlVector::get_ScalingY(DOUBLE *p) { return TransformGet(m_scale, &_VECTORPOINT::y, p); }
-HRESULT CYorlVector::get_ScalingZ(DOUBLE *p) { return TransformGet(m_scale, &_VECTORPOINT::z, p); }
+HRESULT CYorlVector::get_TranslationX(DOUBLE *p) { return TransformGet(m_translation, 0, p); }
+HRESULT CYorlVector::get_TranslationY(DOUBLE *p) { return TransformGet(m_translation, 1, p); }
+HRESULT CYorlVector::get_TranslationZ(DOUBLE *p) { return TransformGet(m_translation, 2, p); }
+HRESULT CYorlVector::get_RotationX(DOUBLE *p) { return TransformGet(m_rotation, 0, p); }
+HRESULT CYorlVector::get_RotationY(DOUBLE *p) { return TransformGet(m_rotation, 1, p); }
+HRESULT CYorlVector::get_RotationZ(DOUBLE *p) { return TransformGet(m_rotation, 2, p); }
+HRESULT CYorlVector::get_ScalingX(DOUBLE *p) { return TransformGet(m_scale, 0, p); }
+HRESULT CYorlVector::get_ScalingY(DOUBLE *p) { return TransformGet(m_scale, 1, p); }
+HRESULT CYorlVector::get_ScalingZ(DOUBLE *p) { return TransformGet(m_scale, 2, p); }
 
 // kind 0 translation, 1 rotation, 2 scale
 HRESULT CYorlVector::SetTransform(int kind, DOUBLE x, DOUBLE y, DOUBLE z, DOUBLE ox, DOUBLE oy, DOUBLE oz,
@@ -232,8 +246,8 @@ HRESULT CYorlVector::SetScaling(DOUBLE x, DOUBLE y, DOUBLE z, DOUBLE ox, DOUBLE 
 }
 HRESULT CYorlVector::ApplyTransformation(SHORT *pRet) { return Report(Y_VecApplyTransformation(&m_vec), pRet); }
 
-HRESULT CYorlVector::OriginPut(double _VECTORPOINT::*field, double v, DISPID id) {
-    m_origin.*field = v;
+HRESULT CYorlVector::OriginPut(int axis, double v, DISPID id) {
+    SetAxis(m_origin, axis, v);
     const int status = Y_VecSetOrigin(&m_vec, &m_origin);
     if (status == 1) {
         Repaint();
@@ -243,12 +257,12 @@ HRESULT CYorlVector::OriginPut(double _VECTORPOINT::*field, double v, DISPID id)
     Y_VecGetOrigin(&m_vec, &m_origin);
     return Report(status, nullptr);
 }
-HRESULT CYorlVector::get_OriginX(DOUBLE *p) { return TransformGet(m_origin, &_VECTORPOINT::x, p); }
-HRESULT CYorlVector::get_OriginY(DOUBLE *p) { return TransformGet(m_origin, &_VECTORPOINT::y, p); }
-HRESULT CYorlVector::get_OriginZ(DOUBLE *p) { return TransformGet(m_origin, &_VECTORPOINT::z, p); }
-HRESULT CYorlVector::put_OriginX(DOUBLE v) { return OriginPut(&_VECTORPOINT::x, v, 122); }
-HRESULT CYorlVector::put_OriginY(DOUBLE v) { return OriginPut(&_VECTORPOINT::y, v, 123); }
-HRESULT CYorlVector::put_OriginZ(DOUBLE v) { return OriginPut(&_VECTORPOINT::z, v, 124); }
+HRESULT CYorlVector::get_OriginX(DOUBLE *p) { return TransformGet(m_origin, 0, p); }
+HRESULT CYorlVector::get_OriginY(DOUBLE *p) { return TransformGet(m_origin, 1, p); }
+HRESULT CYorlVector::get_OriginZ(DOUBLE *p) { return TransformGet(m_origin, 2, p); }
+HRESULT CYorlVector::put_OriginX(DOUBLE v) { return OriginPut(0, v, 122); }
+HRESULT CYorlVector::put_OriginY(DOUBLE v) { return OriginPut(1, v, 123); }
+HRESULT CYorlVector::put_OriginZ(DOUBLE v) { return OriginPut(2, v, 124); }
 
 // ---- reset and zoom ----------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // the view without a window.
 #include "yxcomvector.h"
 
+#include "variants.h"
 #include "vectorlink.h"
 #include "yxcom_testing.h"
 #include "yxcom_testkit.h"
@@ -24,28 +25,6 @@
 namespace {
 
 const OLECHAR kProgId[] = u"YorlVector.YorlVectorCtrl";
-
-VARIANT Bool(bool b) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BOOL;
-    v.boolVal = b ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
-}
-VARIANT I4(LONG n) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = n;
-    return v;
-}
-VARIANT R8(double d) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_R8;
-    v.dblVal = d;
-    return v;
-}
 
 std::string FileBytes(const char *path) {
     std::ifstream f(path, std::ios::binary);

@@ -56,6 +56,8 @@ public:
     HRESULT get_Appearance(LONG *p) override;
     HRESULT put_Appearance(LONG v) override;
     HRESULT get_Window(LONG *p) override;
+    HRESULT get_MouseIcon(IDispatch **p) override;
+    HRESULT put_MouseIcon(IDispatch *v) override;
     HRESULT get_MousePointer(LONG *p) override;
     HRESULT put_MousePointer(LONG v) override;
     HRESULT get_BackErase(VARIANT_BOOL *p) override;

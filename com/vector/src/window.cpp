@@ -271,6 +271,25 @@ HRESULT CYorlVector::get_Window(LONG *p) {
     *p = static_cast<LONG>(reinterpret_cast<intptr_t>(Window()));
     return S_OK;
 }
+HRESULT CYorlVector::get_MouseIcon(IDispatch **p) {
+    if (!p) return E_POINTER;
+    *p = m_mouseIcon;
+    if (m_mouseIcon) m_mouseIcon->AddRef();
+    return S_OK;
+}
+// The container may refuse the change; null clears the icon.
+HRESULT CYorlVector::put_MouseIcon(IDispatch *v) {
+    if (!RequestEdit(-522)) return CTL_E_SETNOTPERMITTED;
+    IUnknown *pic = nullptr;
+    if (v && FAILED(v->QueryInterface(IID_IPicture, reinterpret_cast<void **>(&pic)))) return Reject(nullptr);
+    if (pic) pic->Release();
+    if (v) v->AddRef();
+    if (m_mouseIcon) m_mouseIcon->Release();
+    m_mouseIcon = v;
+    Changed(-522);
+    InvalidateControl();
+    return S_OK;
+}
 HRESULT CYorlVector::get_MousePointer(LONG *p) {
     if (!p) return E_POINTER;
     *p = m_mousePointer;

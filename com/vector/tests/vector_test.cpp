@@ -398,6 +398,40 @@ TEST_F(HostedVector, DesignModeRefusesTheRunTimeGetters) {
     host.Destroy();
 }
 
+// The container may refuse a new icon; anything but a picture is refused.
+TEST_F(HostedVector, MouseIconAsksTheContainer) {
+    YxComTestHost host;
+    ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);
+    IDispatch *pic = nullptr;
+    ASSERT_EQ(OleCreatePictureIndirect(nullptr, IID_IPictureDisp, TRUE, reinterpret_cast<void **>(&pic)), S_OK);
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DISPATCH;
+    v.pdispVal = pic;
+    host.RefuseEdits(true);
+    host.Put(u"MouseIcon", v);
+    VARIANT got;
+    VariantInit(&got);
+    ASSERT_EQ(host.Get(u"MouseIcon", &got), S_OK);
+    EXPECT_TRUE(got.vt == VT_EMPTY || (got.vt == VT_DISPATCH && got.pdispVal == nullptr));
+    VariantClear(&got);
+    host.RefuseEdits(false);
+    EXPECT_EQ(host.Put(u"MouseIcon", v), S_OK);
+    ASSERT_EQ(host.Get(u"MouseIcon", &got), S_OK);
+    EXPECT_EQ(got.vt, VT_DISPATCH);
+    EXPECT_EQ(got.pdispVal, pic);
+    VariantClear(&got);
+    EXPECT_EQ(host.Changed().back(), -522);
+    VARIANT notPicture;
+    VariantInit(&notPicture);
+    notPicture.vt = VT_DISPATCH;
+    notPicture.pdispVal = host.Dispatch();
+    EXPECT_EQ(host.Put(u"MouseIcon", notPicture), DISP_E_EXCEPTION);
+    EXPECT_EQ(host.LastException().scode, static_cast<HRESULT>(0x800A0000 | 20013));
+    pic->Release();
+    host.Destroy();
+}
+
 TEST_F(HostedVector, PersistsSixteenNamesInOrder) {
     YxComTestHost host;
     ASSERT_EQ(host.Create(kProgId, "YxVectorHost", 200, 150), S_OK);

@@ -135,13 +135,18 @@ HRESULT CYorlVector::Report(int status, SHORT *pRet) {
 
 HRESULT CYorlVector::Unbuilt(bool, SHORT *code) { return Report(-16, code); }
 
-HRESULT CYorlVector::TranslateAccelerator(MSG *msg) {
+IOleControlSite *CYorlVector::ControlSite() {
     IOleClientSite *site = nullptr;
-    if (FAILED(GetClientSite(&site)) || !site) return S_FALSE;
+    if (FAILED(GetClientSite(&site)) || !site) return nullptr;
     IOleControlSite *cs = nullptr;
-    const HRESULT found = site->QueryInterface(IID_IOleControlSite, reinterpret_cast<void **>(&cs));
+    if (FAILED(site->QueryInterface(IID_IOleControlSite, reinterpret_cast<void **>(&cs)))) cs = nullptr;
     site->Release();
-    if (FAILED(found) || !cs) return S_FALSE;
+    return cs;
+}
+
+HRESULT CYorlVector::TranslateAccelerator(MSG *msg) {
+    IOleControlSite *cs = ControlSite();
+    if (!cs) return S_FALSE;
     const HRESULT hr = cs->TranslateAccelerator(msg, 0);
     cs->Release();
     return hr;

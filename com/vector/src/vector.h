@@ -186,6 +186,8 @@ protected:
 
 private:
     HRESULT Report(int status, SHORT *pRet);
+    // the site's control interface with a reference, or null
+    IOleControlSite *ControlSite();
     HRESULT Reject(SHORT *pRet) { return Report(-13, pRet); }
     HRESULT DesignRefused();
     static bool SameRect(const RECT &a, const RECT &b) {

@@ -198,6 +198,14 @@ bool CYorlVector::OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *resul
         }
         return true;
     }
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+        if (InPlaceActive())
+            if (IOleControlSite *cs = ControlSite()) {
+                cs->OnFocus(msg == WM_SETFOCUS);
+                cs->Release();
+            }
+        return false;
     case WM_SETCURSOR:
         if (LOWORD(lp) != HTCLIENT) return false;
         ApplyCursor();

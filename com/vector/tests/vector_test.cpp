@@ -481,6 +481,40 @@ TEST_F(HostedVector, WindowShowsWhatPaintDcDraws) {
     ASSERT_EQ(host.Get(u"Vector", &tok), S_OK);
     auto *vec = static_cast<_VECTORHANDLE *>(YxComPointerLookup(yxcom::kTokenDrawing, tok.lVal));
     ASSERT_NE(vec, nullptr);
+    // the same drawing painted directly into a memory DC of the client size,
+    // with its palette selected as the control selects it
+    {
+        BITMAPINFO bi{};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = cw;
+        bi.bmiHeader.biHeight = -ch;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        void *p = nullptr;
+        HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+        ASSERT_NE(bmp, nullptr);
+        HDC mem = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(mem, reinterpret_cast<HGDIOBJ>(bmp));
+        HPALETTE pal = Y_VecGetPalette(vec), oldPal = nullptr;
+        if (pal) {
+            oldPal = SelectPalette(mem, pal, TRUE);
+            RealizePalette(mem);
+        }
+        const RECT all{0, 0, cw, ch};
+        ASSERT_EQ(Y_VecPaintDC(mem, vec, cw, ch, &all, &all, &all, &all, 1), 1);
+        if (pal) SelectPalette(mem, oldPal, TRUE);
+        const auto *bits = static_cast<const uint32_t *>(p);
+        int differ = 0;
+        for (int i = 0; i < cw * ch; ++i) {
+            const BYTE *px = &shown[static_cast<size_t>(i) * 3];
+            const uint32_t rgb = static_cast<uint32_t>(px[0]) << 16 | static_cast<uint32_t>(px[1]) << 8 | px[2];
+            if (rgb != (bits[i] & 0xFFFFFF)) ++differ;
+        }
+        EXPECT_EQ(differ, 0) << std::hex << bits[0];
+        SelectObject(mem, old);
+        DeleteDC(mem);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
+    }
     // the viewport follows the client area, and the bars the drawing
     RECT vp{};
     Y_VecGetViewport(vec, &vp);

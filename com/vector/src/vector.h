@@ -1,0 +1,259 @@
+// The vector control: one drawing embedded in the control, shown in its
+// window through a render engine of the vector kernel.
+#pragma once
+
+#include "yxcomvector_unbuilt.h"
+
+#include <yx/yxcomctl.h>
+#include <yx/yxfile.h>
+#include <yx/yxplugin.h>
+#include <yx/yxveckernel.h>
+
+#include "status.h"
+
+namespace yxvector {
+
+HRESULT CreateVector(IUnknown *outer, const IID &iid, void **ppv);
+
+// The two run-time libraries the control binds at construction, from its
+// own folder; a library missing any entry point counts as not loaded.
+struct RuntimeLibs {
+    void *automation = nullptr;
+    void *container = nullptr;
+    void *autEntries[36] = {};
+    void *containerEntries[25] = {};
+    void Load();
+    void Unload();
+};
+
+class CYorlVector final : public YxComControl, public IYorlVectorUnbuilt {
+public:
+    static constexpr bool kAggregatable = true;
+    explicit CYorlVector(IUnknown *outer);
+    YX_COM_IUNKNOWN
+
+    HRESULT Unbuilt(bool property, SHORT *code) override;
+    // IOleInPlaceActiveObject: keys go to the site (modifiers 0)
+    HRESULT TranslateAccelerator(MSG *msg) override;
+
+    // 19.120 core
+    HRESULT get_EnableMethodErrors(VARIANT_BOOL *p) override;
+    HRESULT put_EnableMethodErrors(VARIANT_BOOL v) override;
+    HRESULT get_AutoRepaint(VARIANT_BOOL *p) override;
+    HRESULT put_AutoRepaint(VARIANT_BOOL v) override;
+    HRESULT get_StopEnum(VARIANT_BOOL *p) override;
+    HRESULT put_StopEnum(VARIANT_BOOL v) override;
+    HRESULT get_Vector(LONG *p) override;
+    HRESULT put_Vector(LONG h) override;
+    HRESULT get_CopyFlags(LONG *p) override;
+    HRESULT put_CopyFlags(LONG v) override;
+
+    // window, painting and look
+    HRESULT get_BackColor(OLE_COLOR *p) override;
+    HRESULT put_BackColor(OLE_COLOR v) override;
+    HRESULT get_BorderStyle(LONG *p) override;
+    HRESULT put_BorderStyle(LONG v) override;
+    HRESULT get_Appearance(LONG *p) override;
+    HRESULT put_Appearance(LONG v) override;
+    HRESULT get_Window(LONG *p) override;
+    HRESULT get_MouseIcon(IDispatch **p) override;
+    HRESULT put_MouseIcon(IDispatch *v) override;
+    HRESULT get_MousePointer(LONG *p) override;
+    HRESULT put_MousePointer(LONG v) override;
+    HRESULT get_BackErase(VARIANT_BOOL *p) override;
+    HRESULT put_BackErase(VARIANT_BOOL v) override;
+    HRESULT get_VectorEngine(SHORT *p) override;
+    HRESULT put_VectorEngine(SHORT v) override;
+    HRESULT get_UseDoubleBuffer(VARIANT_BOOL *p) override;
+    HRESULT put_UseDoubleBuffer(VARIANT_BOOL v) override;
+    HRESULT get_AutoScroll(VARIANT_BOOL *p) override;
+    HRESULT put_AutoScroll(VARIANT_BOOL v) override;
+    HRESULT ForceRepaint() override;
+
+    // loading, saving and contents
+    HRESULT Load(BSTR name, SHORT *pRet) override;
+    HRESULT Save(BSTR name, SHORT nFormat, SHORT *pRet) override;
+    HRESULT LoadMemory(LONG hMem, LONG lSize, SHORT *pRet) override;
+    HRESULT SaveMemory(LONG *phMem, SHORT nFormat, LONG *plSize, SHORT *pRet) override;
+    HRESULT LoadArray(VARIANT *pvMem, LONG lSize, SHORT *pRet) override;
+    HRESULT SaveArray(SHORT nFormat, VARIANT *pRet) override;
+    HRESULT ArraySize(VARIANT *pvMem, LONG *pRet) override;
+    HRESULT StartFeedLoad(SHORT *pRet) override;
+    HRESULT FeedLoad(VARIANT *pvMem, LONG lSize, SHORT *pRet) override;
+    HRESULT StopFeedLoad(SHORT *pRet) override;
+    HRESULT get_PreferredLoadFormat(SHORT *p) override;
+    HRESULT put_PreferredLoadFormat(SHORT v) override;
+    HRESULT get_VectorDataPath(BSTR *p) override;
+    HRESULT put_VectorDataPath(BSTR v) override;
+    HRESULT Free() override;
+    HRESULT Empty(SHORT *pRet) override;
+    HRESULT IsEmpty(VARIANT_BOOL *pRet) override;
+    HRESULT get_Locked(VARIANT_BOOL *p) override;
+    HRESULT put_Locked(VARIANT_BOOL v) override;
+    HRESULT Is3D(VARIANT_BOOL *pRet) override;
+
+    // view, camera and transformation
+    HRESULT get_ViewportLeft(DOUBLE *p) override;
+    HRESULT put_ViewportLeft(DOUBLE v) override;
+    HRESULT get_ViewportTop(DOUBLE *p) override;
+    HRESULT put_ViewportTop(DOUBLE v) override;
+    HRESULT get_ViewportWidth(DOUBLE *p) override;
+    HRESULT put_ViewportWidth(DOUBLE v) override;
+    HRESULT get_ViewportHeight(DOUBLE *p) override;
+    HRESULT put_ViewportHeight(DOUBLE v) override;
+    HRESULT get_PanX(LONG *p) override;
+    HRESULT put_PanX(LONG v) override;
+    HRESULT get_PanY(LONG *p) override;
+    HRESULT put_PanY(LONG v) override;
+    HRESULT get_CameraTheta(DOUBLE *p) override;
+    HRESULT put_CameraTheta(DOUBLE v) override;
+    HRESULT get_CameraPhi(DOUBLE *p) override;
+    HRESULT put_CameraPhi(DOUBLE v) override;
+    HRESULT get_CameraLookAtX(DOUBLE *p) override;
+    HRESULT put_CameraLookAtX(DOUBLE v) override;
+    HRESULT get_CameraLookAtY(DOUBLE *p) override;
+    HRESULT put_CameraLookAtY(DOUBLE v) override;
+    HRESULT get_CameraLookAtZ(DOUBLE *p) override;
+    HRESULT put_CameraLookAtZ(DOUBLE v) override;
+    HRESULT get_CameraDistance(DOUBLE *p) override;
+    HRESULT put_CameraDistance(DOUBLE v) override;
+    HRESULT get_CameraUsePerspective(VARIANT_BOOL *p) override;
+    HRESULT put_CameraUsePerspective(VARIANT_BOOL v) override;
+    HRESULT get_TranslationX(DOUBLE *p) override;
+    HRESULT get_TranslationY(DOUBLE *p) override;
+    HRESULT get_TranslationZ(DOUBLE *p) override;
+    HRESULT SetTranslation(DOUBLE x, DOUBLE y, DOUBLE z, SHORT nFlag, SHORT *pRet) override;
+    HRESULT get_RotationX(DOUBLE *p) override;
+    HRESULT get_RotationY(DOUBLE *p) override;
+    HRESULT get_RotationZ(DOUBLE *p) override;
+    HRESULT SetRotation(DOUBLE x, DOUBLE y, DOUBLE z, DOUBLE ox, DOUBLE oy, DOUBLE oz, VARIANT_BOOL useOrigin,
+                        SHORT nFlag, SHORT *pRet) override;
+    HRESULT get_ScalingX(DOUBLE *p) override;
+    HRESULT get_ScalingY(DOUBLE *p) override;
+    HRESULT get_ScalingZ(DOUBLE *p) override;
+    HRESULT SetScaling(DOUBLE x, DOUBLE y, DOUBLE z, DOUBLE ox, DOUBLE oy, DOUBLE oz, VARIANT_BOOL useOrigin,
+                       SHORT nFlag, SHORT *pRet) override;
+    HRESULT ApplyTransformation(SHORT *pRet) override;
+    HRESULT get_OriginX(DOUBLE *p) override;
+    HRESULT put_OriginX(DOUBLE v) override;
+    HRESULT get_OriginY(DOUBLE *p) override;
+    HRESULT put_OriginY(DOUBLE v) override;
+    HRESULT get_OriginZ(DOUBLE *p) override;
+    HRESULT put_OriginZ(DOUBLE v) override;
+    HRESULT Reset(LONG nFlag) override;
+    HRESULT ZoomRect(LONG l, LONG t, LONG r, LONG b, SHORT *pRet) override;
+    HRESULT get_ViewMode(SHORT *p) override;
+    HRESULT put_ViewMode(SHORT v) override;
+    HRESULT get_PolygonMode(SHORT *p) override;
+    HRESULT put_PolygonMode(SHORT v) override;
+    HRESULT get_UseLights(VARIANT_BOOL *p) override;
+    HRESULT put_UseLights(VARIANT_BOOL v) override;
+    HRESULT get_AmbientColor(OLE_COLOR *p) override;
+    HRESULT put_AmbientColor(OLE_COLOR v) override;
+    HRESULT get_VertexBindMode(SHORT *p) override;
+    HRESULT put_VertexBindMode(SHORT v) override;
+    HRESULT get_HitTestFlags(LONG *p) override;
+    HRESULT put_HitTestFlags(LONG v) override;
+    HRESULT get_HitTestDistance(LONG *p) override;
+    HRESULT put_HitTestDistance(LONG v) override;
+    HRESULT LogicalToPhysical(DOUBLE x, DOUBLE y, DOUBLE z, SHORT *pRet) override;
+    HRESULT get_PhysicalX(DOUBLE *p) override;
+    HRESULT get_PhysicalY(DOUBLE *p) override;
+    HRESULT PhysicalToLogical(DOUBLE x, DOUBLE y, SHORT *pRet) override;
+    HRESULT get_LogicalX(DOUBLE *p) override;
+    HRESULT get_LogicalY(DOUBLE *p) override;
+    HRESULT get_LogicalZ(DOUBLE *p) override;
+
+    // the kernel's event callback of the drawing
+    static int EventCB(_VECTORHANDLE *vec, uint32_t level, _VECTOREVENT *ev, void *user);
+
+    _VECTORHANDLE *Drawing() { return &m_vec; }
+    const RuntimeLibs &Libs() const { return m_libs; }
+
+protected:
+    ~CYorlVector() override;
+    void *QueryItf(const IID &iid) override;
+    void DoPropExchange(YxPropExchange &px) override;
+    void OnDraw(HDC hdc, const RECT &bounds, const RECT &invalid) override;
+    bool OnWindowMessage(UINT msg, WPARAM wp, LPARAM lp, LRESULT *result) override;
+    void OnActivated() override;
+    void OnSizeChanged() override;
+    bool OnGetDisplayString(DISPID id, std::u16string *s) override;
+    bool OnMapPropertyToPage(DISPID id, CLSID *clsid) override;
+    bool OnGetPredefinedStrings(DISPID id, std::vector<YxComPredefined> *list) override;
+    bool OnGetPredefinedValue(DISPID id, DWORD cookie, VARIANT *out) override;
+    std::vector<CLSID> PropertyPages() override;
+
+private:
+    HRESULT Report(int status, SHORT *pRet);
+    // the site's control interface with a reference, or null
+    IOleControlSite *ControlSite();
+    HRESULT Reject(SHORT *pRet) { return Report(-13, pRet); }
+    HRESULT DesignRefused();
+    static bool SameRect(const RECT &a, const RECT &b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }
+    void Changed(DISPID id) {
+        SetModified();
+        PropertyChanged(id);
+    }
+    void Repaint();
+    void Refresh();
+    void UpdateScrollBars();
+    void InternalReset() { ResetView(VECTOR_RESET_ALL_FLAGS, true); }
+    void ResetView(LONG flags, bool internal);
+    void Bracket(int phase);
+    // one of the control's own events on the drawing, with result 1
+    void Announce(int code, int phase);
+    int LoadWith(int (*load)(CYorlVector *, void *), void *arg);
+    struct_file_information *FormatRecord() { return m_loadFormat.Format == -1 ? nullptr : &m_loadFormat; }
+    int ObjectArgs(SHORT nFlag, _VECTOROBJECT **obj, uint32_t *flags);
+    HRESULT CameraPut(int field, double v, DISPID id); // field -1: the record as it stands
+    HRESULT CameraGet(int field, DOUBLE *p);
+    HRESULT OriginPut(int axis, double v, DISPID id);
+    HRESULT HitTestPut(LONG v, bool distance, DISPID id);
+    HRESULT ViewportPut(int which, double v);
+    HRESULT PanPut(bool x, LONG v, DISPID id);
+    HRESULT TransformGet(const _VECTORPOINT &pt, int axis, DOUBLE *p);
+    HRESULT SetTransform(int kind, DOUBLE x, DOUBLE y, DOUBLE z, DOUBLE ox, DOUBLE oy, DOUBLE oz, bool useOrigin,
+                         SHORT nFlag, SHORT *pRet);
+    void AttachWindow();
+    void ApplyCursor();
+    void StopFeed();
+    void EndBusy() { m_feedBusy = false; }
+    void OnDataAvailable(YxComDataPath *, const BYTE *data, size_t size, DWORD flags) override;
+    void OnDataPathError(YxComDataPath *, HRESULT) override;
+
+    enum : LONG { VECTOR_RESET_ALL_FLAGS = 127 };
+
+    _VECTORHANDLE m_vec;
+    VECTOREVENTCALLBACK m_prevCB = nullptr;
+    void *m_prevUser = nullptr;
+    bool m_attached = false;
+    LONG m_vectorToken = 0;
+    VARIANT_BOOL m_enableErrors = VARIANT_TRUE, m_backErase = VARIANT_TRUE, m_autoRepaint = VARIANT_TRUE,
+                 m_autoScroll = VARIANT_TRUE, m_useLights = VARIANT_TRUE, m_doubleBuffer = VARIANT_TRUE,
+                 m_stopEnum = VARIANT_FALSE;
+    SHORT m_polygonMode = 1, m_engine = 0, m_viewMode = 0, m_bindMode = 0;
+    LONG m_mousePointer = 0, m_copyFlags = 0;
+    SHORT m_borderStyle = 1, m_appearance = 1;
+    IDispatch *m_mouseIcon = nullptr;
+    HCURSOR m_cursor = nullptr;
+    OLE_COLOR m_ambient = 0;
+    _VECTORCAMERA m_camera{};
+    _VECTORPOINT m_translation{}, m_rotation{}, m_scale{}, m_origin{}, m_paraMin{}, m_paraMax{};
+    _VECTORMARKER m_marker{};
+    _VECTORHITTEST m_hitTest{};
+    POINT m_physical{0, 0};
+    _VECTORPOINT m_logical{};
+    _VECTOROBJECT *m_current = nullptr;
+    struct_file_information m_loadFormat{};
+    HFEEDLOAD m_feed = nullptr;
+    LONG m_readyState = 0;
+    bool m_feedBusy = false;
+    bool m_inScrollUpdate = false;
+    YxComDataPath m_path;
+    RuntimeLibs m_libs;
+};
+
+} // namespace yxvector

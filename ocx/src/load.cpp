@@ -4,6 +4,8 @@
 // the bitmap data path and the image server's bitmap.
 #include "ocx.h"
 
+#include "fileio.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -13,16 +15,11 @@
 namespace yxocx {
 namespace {
 
-std::string Ansi(BSTR s) {
-    std::string out;
-    for (size_t i = 0; s && s[i]; ++i) out += static_cast<char>(s[i] < 0x100 ? s[i] : '?');
-    return out;
-}
+using yxcom::kImageServerClass;
 
-bool Turned(int vp) { return vp == 4 || vp == 5 || vp == 7 || vp == 8; }
+std::string Ansi(BSTR s) { return yxcom::AnsiText(s); }
 
-// The user class of the image server the exchange members talk to.
-const CLSID kImageServerClass = {0x9B23B920, 0x191D, 0x11D0, {0xA4, 0x48, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+bool Turned(int vp) { return yxcom::TurnedPerspective(vp); }
 
 } // namespace
 

@@ -3,6 +3,8 @@
 // contexts. One record per control (CYorlCtrl::io, imageio.h).
 #pragma once
 
+#include "metadata.h"
+
 #include <yx/yxfile.h>
 #include <yx/yxcom.h>
 
@@ -77,9 +79,7 @@ struct IoState {
     int32_t fileSizeWritten = 0;
     uint32_t saveRows = 0;
     int saveLastPercent = -1;
-    uint16_t lastTagType = 0;
-    uint32_t lastTagCount = 0;
-    VARIANT lastTag;
+    yxcom::ReadTagValue lastTag; // the value of the last ReadTag
 
     // ---- feeds ----
     HFEEDLOAD feed = nullptr;

@@ -24,11 +24,10 @@ bool Turned(int vp) { return yxcom::TurnedPerspective(vp); }
 } // namespace
 
 IoState::IoState() : db(std::make_unique<Dynaset>()) {
-    VariantInit(&lastTag);
     for (int i = 0; i < 256; ++i)
         liPalette[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
 }
-IoState::~IoState() { VariantClear(&lastTag); }
+IoState::~IoState() = default;
 
 // ---- shared steps ------------------------------------------------------------------------
 void CYorlCtrl::PrepareLoad(_LOADFILEOPTION *opts, LONG firstPage, LONG pageLimit, bool withInfo) {

@@ -8,6 +8,7 @@
 
 #include "fileio.h"
 #include "handover.h"
+#include "metadata.h"
 #include "scale.h"
 #include "status.h"
 #include "yxcomio_unbuilt.h"
@@ -461,6 +462,88 @@ public:
         return nullptr;
     }
 
+    // ---- comments and tags ---------------------------------------------------------------
+    HRESULT get_Comment(SHORT i, VARIANT *p) override {
+        if (!p) return E_POINTER;
+        VariantInit(p);
+        if (i < 0 || i > 178) return Ret(-13);
+        yxcom::StagedComment(i, true, p);
+        // rationals come as signed 32-bit pairs, the bits unchanged
+        if (p->vt == (VT_ARRAY | VT_UI4)) yxcom::WidenForBasic(p);
+        return S_OK;
+    }
+    HRESULT put_Comment(SHORT i, VARIANT v) override {
+        if (i < 0 || i > 178) return Ret(-13);
+        return yxcom::StageComment(i, v) == 1 ? S_OK : Ret(-13);
+    }
+    HRESULT ReadComment(IDispatch *pRaster, BSTR pszFile, LONG lPage, SHORT iIndex, VARIANT *pRet) override {
+        if (!pRet) return E_POINTER;
+        VariantInit(pRet);
+        const std::string name = yxcom::AnsiText(pszFile);
+        int status = 1;
+        const HRESULT hr = InfoRoad(pRaster, lPage, nullptr, [&](_LOADFILEOPTION *opts) {
+            return status = yxcom::ReadFileCommentValue(name.c_str(), iIndex, opts, pRet);
+        });
+        return status == 1 ? S_OK : hr;
+    }
+    HRESULT WriteComment(BSTR pszFile, LONG lPage, SHORT *pRet) override {
+        m_save.page = lPage;
+        _SAVEFILEOPTION opts{};
+        SaveOptions(&opts, 2);
+        const std::string name = yxcom::AnsiText(pszFile);
+        return Ret(Y_WriteFileComment(name.c_str(), &opts), pRet);
+    }
+    HRESULT SetTag(LONG lTag, SHORT iType, LONG lCount, VARIANT *pvData, SHORT *pRet) override {
+        if (iType == 0) {
+            if (lTag != 0) Y_SetTag(static_cast<uint16_t>(lTag), 0, 0, nullptr);
+            else m_lastTag.Clear();
+            return Ret(1, pRet);
+        }
+        VARIANT empty;
+        VariantInit(&empty);
+        return Ret(yxcom::StageTag(lTag, iType, lCount, pvData ? *pvData : empty), pRet);
+    }
+    HRESULT GetTagData(LONG lTag, VARIANT *pRet) override {
+        if (!pRet) return E_POINTER;
+        VariantInit(pRet);
+        if (lTag == 0) {
+            VariantCopy(pRet, &m_lastTag.value);
+        } else if (const int status = yxcom::StagedTagValue(lTag, pRet); status != 1) {
+            Ret(status); // recorded; the call still succeeds with an empty value
+            return S_OK;
+        }
+        if (m_convertVariant) yxcom::WidenForBasic(pRet);
+        return S_OK;
+    }
+    HRESULT GetTagCount(LONG lTag, LONG *pRet) override {
+        if (!pRet) return E_POINTER;
+        if (lTag == 0) return *pRet = static_cast<LONG>(m_lastTag.count), S_OK;
+        const int status = yxcom::StagedTagCount(lTag, pRet);
+        return status == 1 ? S_OK : Ret(status);
+    }
+    HRESULT GetTagType(LONG lTag, SHORT *pRet) override {
+        if (!pRet) return E_POINTER;
+        if (lTag == 0) return *pRet = static_cast<SHORT>(m_lastTag.type), S_OK;
+        const int status = yxcom::StagedTagType(lTag, pRet);
+        return status == 1 ? S_OK : Ret(status);
+    }
+    HRESULT ReadTag(BSTR pszFile, LONG lPage, LONG lTag, SHORT *pRet) override {
+        if (lTag < 1 || lTag > 65535) return Ret(-140, pRet);
+        const std::string name = yxcom::AnsiText(pszFile);
+        return InfoRoad(nullptr, lPage, pRet, [&](_LOADFILEOPTION *opts) {
+            return yxcom::ReadFileTagValue(name.c_str(), lTag, opts, &m_lastTag);
+        });
+    }
+    HRESULT WriteTag(BSTR pszFile, LONG lPage, SHORT *pRet) override {
+        m_save.page = lPage;
+        _SAVEFILEOPTION opts{};
+        SaveOptions(&opts, 2);
+        const std::string name = yxcom::AnsiText(pszFile);
+        return Ret(Y_WriteFileTag(name.c_str(), &opts), pRet);
+    }
+    HRESULT get_ConvertVariant(VARIANT_BOOL *p) override { return p ? (*p = Bool(m_convertVariant), S_OK) : E_POINTER; }
+    HRESULT put_ConvertVariant(VARIANT_BOOL v) override { return m_convertVariant = IsTrue(v), S_OK; }
+
 private:
     struct LoadInfoFields {
         SHORT format = 0, bits = 0, xres = 0, yres = 0;
@@ -634,6 +717,8 @@ private:
     bool m_useViewPerspective = false, m_compressed = false;
     LONG m_loadIFD = 0;
     LONG m_sizeWritten = 0;
+    yxcom::ReadTagValue m_lastTag;
+    bool m_convertVariant = false;
     // the running operation
     bool m_busy = false;
     IYorlRaster *m_target = nullptr;

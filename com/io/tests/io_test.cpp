@@ -463,3 +463,110 @@ TEST_F(IoTest, RowByRowSavesWithProgressEqualTheQuietSave) {
 }
 
 } // namespace
+
+namespace {
+
+VARIANT I4Array(std::initializer_list<LONG> values) {
+    VARIANT v;
+    VariantInit(&v);
+    SAFEARRAY *sa = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size()));
+    LONG i = 0;
+    for (LONG x : values) {
+        SafeArrayPutElement(sa, &i, &x);
+        ++i;
+    }
+    v.vt = VT_ARRAY | VT_I4;
+    v.parray = sa;
+    return v;
+}
+
+TEST_F(IoTest, StagedTagsReachTheFileWithTypeAndCount) {
+    ASSERT_TRUE(Shell("convert -size 16x8 xc:gray -depth 8 '" + P("t.tif") + "'"));
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = Bstr("Yorv");
+    SHORT r = -1;
+    ASSERT_EQ(io->SetTag(33432, TAG_ASCII, 0, &text, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    LONG count = 0;
+    io->GetTagCount(33432, &count);
+    EXPECT_EQ(count, 4);
+    VARIANT shorts = I4Array({7, 65535, 3});
+    ASSERT_EQ(io->SetTag(50000, TAG_SHORT, 3, &shorts, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    Name n(P("t.tif"));
+    ASSERT_EQ(io->WriteTag(n.b, 1, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    const std::string dump = Capture("tiffdump '" + P("t.tif") + "'");
+    EXPECT_NE(dump.find("Copyright (33432) ASCII (2) 5<Yorv\\0>"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("50000 (0xc350) SHORT (3) 3<7 65535 3>"), std::string::npos) << dump;
+    // read back: a short scalar kept as the type's VARIANT, or widened
+    VARIANT one = I4Array({65535});
+    ASSERT_EQ(io->SetTag(50001, TAG_SHORT, 1, &one, &r), S_OK);
+    ASSERT_EQ(io->WriteTag(n.b, 1, &r), S_OK);
+    ASSERT_EQ(io->ReadTag(n.b, 1, 50001, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    VARIANT got;
+    ASSERT_EQ(io->GetTagData(0, &got), S_OK);
+    EXPECT_EQ(got.vt, VT_UI2);
+    EXPECT_EQ(got.uiVal, 65535);
+    io->put_ConvertVariant(VARIANT_TRUE);
+    ASSERT_EQ(io->GetTagData(0, &got), S_OK);
+    EXPECT_EQ(got.vt, VT_I4);
+    EXPECT_EQ(got.lVal, 65535);
+    SHORT type = 0;
+    io->GetTagType(0, &type);
+    EXPECT_EQ(type, TAG_SHORT);
+    // out of range
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(io->SetTag(70000, TAG_SHORT, 1, &one, &r), S_OK);
+    EXPECT_EQ(r, Code(-140));
+    EXPECT_EQ(io->SetTag(300, 13, 1, &one, &r), S_OK);
+    EXPECT_EQ(r, Code(-140));
+    EXPECT_EQ(io->ReadTag(n.b, 1, 0, &r), S_OK);
+    EXPECT_EQ(r, Code(-140));
+    VariantClear(&text);
+    VariantClear(&shorts);
+    VariantClear(&one);
+    // staged tags are the thread's: leave none for the next test
+    for (LONG tag : {33432, 50000, 50001}) io->SetTag(tag, 0, 0, nullptr, &r);
+}
+
+TEST_F(IoTest, CommentsTakeTheirKindAndReachExiftool) {
+    ASSERT_TRUE(Shell("convert -size 16x8 xc:teal '" + P("c.ppm") + "'"));
+    ASSERT_EQ(Load(P("c.ppm")), 0);
+    // index 25: one unsigned rational, two elements
+    VARIANT two = I4Array({300, 1}), one = I4Array({300});
+    EXPECT_EQ(io->put_Comment(25, two), S_OK);
+    VARIANT got;
+    ASSERT_EQ(io->get_Comment(25, &got), S_OK);
+    EXPECT_EQ(got.vt, VT_ARRAY | VT_I4);
+    EXPECT_EQ(got.parray->rgsabound[0].cElements, 2u);
+    VariantClear(&got);
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(io->put_Comment(25, one), S_OK); // refused: too few values
+    VARIANT empty;
+    VariantInit(&empty);
+    io->put_Comment(25, empty);
+    // text comments go into the saved file
+    VARIANT artist;
+    VariantInit(&artist);
+    artist.vt = VT_BSTR;
+    artist.bstrVal = Bstr("Ada Yorvex");
+    EXPECT_EQ(io->put_Comment(0, artist), S_OK);
+    ASSERT_EQ(Save(P("c.tif"), FILE_TIF, 24), 0);
+    EXPECT_EQ(Capture("exiftool -s3 -Artist '" + P("c.tif") + "'"), "Ada Yorvex\n");
+    Name n(P("c.tif"));
+    VARIANT back;
+    ASSERT_EQ(io->ReadComment(raster, n.b, 1, 0, &back), S_OK);
+    ASSERT_EQ(back.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(back.bstrVal), u"Ada Yorvex");
+    VariantClear(&back);
+    io->put_Comment(0, empty);
+    VariantClear(&artist);
+    VariantClear(&two);
+    VariantClear(&one);
+}
+
+} // namespace

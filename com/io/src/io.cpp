@@ -6,6 +6,7 @@
 
 #include "io.h"
 
+#include "boundimage.h"
 #include "fileio.h"
 #include "handover.h"
 #include "metadata.h"
@@ -105,6 +106,8 @@ public:
         m_scale.scaleMode = yxcom::kScaleTwip;
     }
     ~RasterIO() override {
+        // a feed still running is stopped and its Raster let go
+        if (m_feed) EndFeed(-100);
         m_events.UnadviseAll();
         if (m_bitmap && (m_bitmap->uFlags & 1)) Y_FreeBitmap(m_bitmap);
         if (m_hBitmap) {
@@ -462,6 +465,41 @@ public:
         return nullptr;
     }
 
+    // ---- feeds ---------------------------------------------------------------------------
+    HRESULT StartFeedLoad(IDispatch *pRaster, SHORT iBits, LONG lPage, LONG lPages, SHORT *pRet) override {
+        Target t;
+        if (!t.Take(pRaster) || m_busy || !m_bitmap) return Ret(-13, pRet);
+        _LOADFILEOPTION opts{};
+        BeginLoad(t.raster, lPage, lPages, &opts);
+        m_feedRaster = t.raster;
+        t.raster = nullptr; // held until the feed ends
+        m_feedState = 1;
+        const int status = Y_StartFeedLoad(m_bitmap, iBits, 4, LoadFlags(), BitmapLoadCallBack, this, &m_feed, &opts,
+                                           Preferred());
+        if (status == 1) return Ret(1, pRet);
+        m_feed = nullptr;
+        return Ret(EndFeed(status), pRet);
+    }
+    HRESULT FeedLoad(VARIANT *pvBuffer, LONG iSize, SHORT *pRet) override {
+        if (!m_feed) return Ret(-7, pRet);
+        std::vector<uint8_t> bytes;
+        if (!ArrayBytes(pvBuffer, &bytes)) return Ret(-13, pRet);
+        uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(bytes.size(), static_cast<uint64_t>(std::max<LONG>(iSize, 0))));
+        const BYTE *p = bytes.data();
+        int status = 1;
+        if (m_feedState == 1) {
+            uint32_t skip = 0;
+            status = yxcom::FeedFrontSkip(p, length, &skip);
+            p += skip, length -= skip;
+        }
+        if (status == 1) {
+            m_feedState = 2;
+            status = Y_FeedLoad(m_feed, p, length);
+        }
+        return Ret(status == 1 ? 1 : EndFeed(status), pRet);
+    }
+    HRESULT StopFeedLoad(SHORT *pRet) override { return Ret(m_feed ? EndFeed(1) : 1, pRet); }
+
     // ---- comments and tags ---------------------------------------------------------------
     HRESULT get_Comment(SHORT i, VARIANT *p) override {
         if (!p) return E_POINTER;
@@ -597,16 +635,15 @@ private:
     }
     void EndEngine() { Y_SetLoadInfoCallback(m_savedInfoCallback, nullptr); }
 
-    template <class Call>
-    HRESULT LoadRoad(IDispatch *pRaster, SHORT, LONG lPage, LONG lPages, SHORT *pRet, Call call) {
-        Target t;
-        if (!t.Take(pRaster) || m_busy || !m_bitmap) return Ret(-13, pRet);
-        m_busy = true;
-        IYorlRaster *r = t.raster;
-        // the target: no method errors, pages taken by reference, list emptied
+    // Steps before the engine runs: the target prepared, the engine set up.
+    struct Saved {
         VARIANT_BOOL errors = VARIANT_FALSE, ref = VARIANT_FALSE;
-        r->get_EnableMethodErrors(&errors);
-        r->get_RefBitmap(&ref);
+    };
+    void BeginLoad(IYorlRaster *r, LONG lPage, LONG lPages, _LOADFILEOPTION *opts) {
+        m_busy = true;
+        // the target: no method errors, pages taken by reference, list emptied
+        r->get_EnableMethodErrors(&m_saved.errors);
+        r->get_RefBitmap(&m_saved.ref);
         r->put_EnableMethodErrors(VARIANT_FALSE);
         r->put_RefBitmap(VARIANT_TRUE);
         r->put_BitmapList(0);
@@ -617,9 +654,11 @@ private:
         m_pending = false;
         m_rows = 0;
         m_lastPercent = -1;
-        _LOADFILEOPTION opts{};
-        PrepareEngine(&opts, lPage, 0);
-        int status = call(&opts);
+        PrepareEngine(opts, lPage, 0);
+    }
+    // The finish of every load, after the engine too: the target restored.
+    int FinishLoad(int status) {
+        IYorlRaster *r = m_target;
         if (status == -29) status = 1;
         if (status == 1) HandPage();
         EndEngine();
@@ -630,11 +669,30 @@ private:
         if (m_bitmap->uFlags & 1) Y_FreeBitmap(m_bitmap);
         Y_InitBitmap(m_bitmap, 0, 0, 0);
         m_pending = false;
-        r->put_EnableMethodErrors(errors);
-        r->put_RefBitmap(ref);
+        r->put_EnableMethodErrors(m_saved.errors);
+        r->put_RefBitmap(m_saved.ref);
         m_target = nullptr;
         m_busy = false;
-        return Ret(status, pRet);
+        return status;
+    }
+    template <class Call>
+    HRESULT LoadRoad(IDispatch *pRaster, SHORT, LONG lPage, LONG lPages, SHORT *pRet, Call call) {
+        Target t;
+        if (!t.Take(pRaster) || m_busy || !m_bitmap) return Ret(-13, pRet);
+        _LOADFILEOPTION opts{};
+        BeginLoad(t.raster, lPage, lPages, &opts);
+        return Ret(FinishLoad(call(&opts)), pRet);
+    }
+    // A running feed ends: the engine stopped, the load finished, the Raster let go.
+    int EndFeed(int status) {
+        HFEEDLOAD h = m_feed;
+        m_feed = nullptr;
+        m_feedState = 0;
+        const int stop = h ? Y_StopFeedLoad(h) : 1;
+        status = FinishLoad(status != 1 ? status : stop);
+        if (m_feedRaster) m_feedRaster->Release();
+        m_feedRaster = nullptr;
+        return status;
     }
     template <class Call> HRESULT InfoRoad(IDispatch *pRaster, LONG lPage, SHORT *pRet, Call call) {
         Target t;
@@ -721,6 +779,10 @@ private:
     bool m_convertVariant = false;
     // the running operation
     bool m_busy = false;
+    Saved m_saved;
+    HFEEDLOAD m_feed = nullptr;
+    int m_feedState = 0;
+    IYorlRaster *m_feedRaster = nullptr;
     IYorlRaster *m_target = nullptr;
     uint32_t m_pagesLoaded = 0;
     LONG m_pagesWanted = 0;

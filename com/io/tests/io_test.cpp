@@ -570,3 +570,123 @@ TEST_F(IoTest, CommentsTakeTheirKindAndReachExiftool) {
 }
 
 } // namespace
+
+namespace {
+
+VARIANT Bytes(const std::string &s) {
+    VARIANT v;
+    VariantInit(&v);
+    SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(s.size()));
+    void *p = nullptr;
+    SafeArrayAccessData(sa, &p);
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    SafeArrayUnaccessData(sa);
+    v.vt = VT_ARRAY | VT_UI1;
+    v.parray = sa;
+    return v;
+}
+
+std::string Le32(uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+}
+
+class FeedTest : public IoTest {
+protected:
+    SHORT Feed(const std::string &bytes) {
+        VARIANT v = Bytes(bytes);
+        SHORT r = -1;
+        io->FeedLoad(&v, static_cast<LONG>(bytes.size()), &r);
+        VariantClear(&v);
+        return r;
+    }
+    SHORT Start(LONG page = 1, LONG pages = -1) {
+        SHORT r = -1;
+        io->StartFeedLoad(raster, 0, page, pages, &r);
+        return r;
+    }
+    SHORT Stop() {
+        SHORT r = -1;
+        io->StopFeedLoad(&r);
+        return r;
+    }
+};
+
+TEST_F(FeedTest, ChunksOfAnySizeLoadAsTheFileDoes) {
+    const std::string tif = P("three.tif");
+    MakeThreePages(tif);
+    ASSERT_TRUE(Shell("convert -size 61x47 -seed 11 plasma:fractal -depth 8 ppm:- | cjpeg -sample 1x1 > '" +
+                      P("f.jpg") + "'"));
+    for (const std::string &f : {P("f.jpg"), tif}) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(Load(f), 0);
+        const SHORT items = Count();
+        const pnm_oracle::Image whole = Pixels();
+        const std::string bytes = ReadFile(f);
+        uint32_t seed = 12345;
+        ASSERT_EQ(Start(), 0);
+        sink.Clear();
+        for (size_t at = 0; at < bytes.size();) {
+            seed = seed * 1103515245u + 12345u;
+            const size_t n = std::min<size_t>(1 + (seed >> 16) % 700, bytes.size() - at);
+            ASSERT_EQ(Feed(bytes.substr(at, n)), 0) << at;
+            at += n;
+        }
+        ASSERT_EQ(Stop(), 0);
+        EXPECT_EQ(Count(), items);
+        EXPECT_EQ(EventsOf(3), static_cast<size_t>(items));
+        EXPECT_EQ(MaxDiff(Pixels(), whole), 0);
+    }
+}
+
+TEST_F(FeedTest, AMarkerFrontedBlobFedWholeEqualsTheBareFile) {
+    ASSERT_TRUE(Shell("convert -size 20x10 -seed 8 plasma:fractal -depth 8 '" + P("m.ppm") + "'"));
+    const std::string file = ReadFile(P("m.ppm"));
+    const std::string blob = "DoDODOVA" + Le32(24 + 6) + Le32(static_cast<uint32_t>(file.size())) + Le32(0) + Le32(0) +
+                             std::string(6, 'x') + file;
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Feed(blob), 0);
+    ASSERT_EQ(Stop(), 0);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("m.ppm"))), 0);
+    // a marker whose image would start inside it
+    const std::string bad = "DoDODOVA" + Le32(8) + Le32(10) + Le32(0) + Le32(0) + file;
+    ASSERT_EQ(Start(), 0);
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(Feed(bad), Code(-7));
+    EXPECT_EQ(Feed(file), Code(-7)); // the feed ended with it
+}
+
+TEST_F(FeedTest, OneOperationAtATime) {
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(Feed("abc"), Code(-7)); // before a start
+    EXPECT_EQ(Stop(), 0);             // nothing to stop
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(Start(), Code(-13));
+    EXPECT_EQ(Load(P("none.ppm")), Code(-13));
+    VARIANT i4;
+    VariantInit(&i4);
+    i4.vt = VT_I4;
+    SHORT r = 0;
+    EXPECT_EQ(io->FeedLoad(&i4, 4, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+    EXPECT_EQ(Stop(), Code(-9)); // nothing fed: the engine's status for no data
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(FeedTest, ReleasingTheObjectStopsARunningFeedAndLetsTheRasterGo) {
+    ASSERT_TRUE(Shell("convert -size 30x30 xc:orange '" + P("o.ppm") + "'"));
+    const std::string file = ReadFile(P("o.ppm"));
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Feed(file.substr(0, file.size() / 2)), 0);
+    sink.Disconnect();
+    io->Release();
+    io = nullptr;
+    // the Raster is whole and usable; the kit checks no object is left
+    VARIANT_BOOL errors = 0;
+    raster->get_EnableMethodErrors(&errors);
+    EXPECT_EQ(errors, VARIANT_TRUE);
+    EXPECT_EQ(Count(), 0);
+}
+
+} // namespace

@@ -43,6 +43,21 @@ bool KeepsPerspective(int format) {
     return false;
 }
 
+bool TakesStamp(int format) {
+    static const int kinds[] = {5, 10, 20, 21, 23, 80, 96, 97, 98, 101};
+    for (int k : kinds)
+        if (k == format) return true;
+    return false;
+}
+
+void BuildStampOptions(_SAVEFILEOPTION *opts, LONG width, LONG height, int bits) {
+    Y_GetDefaultSaveFileOption(opts);
+    opts->Flags |= SAVEFILEOPTION_STAMP;
+    opts->StampWidth = width;
+    opts->StampHeight = height;
+    opts->StampBits = bits;
+}
+
 std::string AnsiText(BSTR s) {
     std::string out;
     for (size_t i = 0; s && s[i]; ++i) out += static_cast<char>(s[i] < 0x100 ? s[i] : '?');

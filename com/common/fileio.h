@@ -38,6 +38,11 @@ inline bool TurnedPerspective(int vp) { return vp == 4 || vp == 5 || vp == 7 || 
 // TIFF and fax formats record the view perspective themselves.
 bool KeepsPerspective(int format);
 
+// Formats that can carry a stamp (a small preview) beside the image.
+bool TakesStamp(int format);
+// The engine's default save options with a stamp of that size and depth.
+void BuildStampOptions(_SAVEFILEOPTION *opts, LONG width, LONG height, int bits);
+
 // The user class of the outside image server a bitmap is exchanged with.
 extern const CLSID kImageServerClass;
 

@@ -184,17 +184,12 @@ HRESULT CYorlCtrl::SaveOffset(BSTR pszName, LONG iOffsetBegin, SHORT iFormat, SH
 
 HRESULT CYorlCtrl::SaveWithStamp(BSTR pszName, SHORT iFormat, SHORT iBitsPerPixel, SHORT iQuality, FLOAT fStampWidth,
                                  FLOAT fStampHeight, SHORT iStampBits, SHORT *pResult) {
-    static const int kinds[] = {5, 10, 20, 21, 23, 80, 96, 97, 98, 101};
-    if (std::find(std::begin(kinds), std::end(kinds), iFormat) == std::end(kinds))
-        return ReportStatus(-16, false, false, pResult);
+    if (!yxcom::TakesStamp(iFormat)) return ReportStatus(-16, false, false, pResult);
     int status = CheckBitmap(false);
     if (status == 1) {
         _SAVEFILEOPTION opts{};
-        Y_GetDefaultSaveFileOption(&opts);
-        opts.Flags |= SAVEFILEOPTION_STAMP;
-        opts.StampWidth = ScaleToPixels(fStampWidth, true, false);
-        opts.StampHeight = ScaleToPixels(fStampHeight, true, true);
-        opts.StampBits = iStampBits;
+        yxcom::BuildStampOptions(&opts, ScaleToPixels(fStampWidth, true, false), ScaleToPixels(fStampHeight, true, true),
+                                 iStampBits);
         BeginProgress(nullptr, false);
         io.saveRows = 0;
         io.saveLastPercent = -1;

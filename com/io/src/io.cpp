@@ -465,6 +465,38 @@ public:
         return nullptr;
     }
 
+    // ---- stamps ------------------------------------------------------------------------
+    HRESULT SaveWithStamp(IDispatch *pRaster, BSTR pszName, RasterFileConstants Format, SHORT iBits, SHORT Quality,
+                          FLOAT fStampWidth, FLOAT fStampHeight, SHORT iStampBits, SHORT *pRet) override {
+        if (!yxcom::TakesStamp(Format)) return Ret(-16, pRet);
+        Target t;
+        if (!t.Take(pRaster)) return Ret(-13, pRet);
+        yxcom::HandOverView view;
+        int status = OpenCurrent(t.raster, &view);
+        if (status == 1) {
+            TakeScale(t.raster);
+            _SAVEFILEOPTION opts{};
+            yxcom::BuildStampOptions(&opts, Pixels(fStampWidth, Axis::X), Pixels(fStampHeight, Axis::Y), iStampBits);
+            m_rows = 0;
+            m_lastPercent = -1;
+            const std::string name = yxcom::AnsiText(pszName);
+            status = SaveBitmap(name.c_str(), view.Bitmap(), Format, iBits, Quality, &opts);
+        }
+        return Ret(status, pRet);
+    }
+    HRESULT LoadStamp(IDispatch *pRaster, BSTR pszFile, SHORT *pRet) override {
+        Target t;
+        if (!t.Take(pRaster) || m_busy || !m_bitmap) return Ret(-13, pRet);
+        _LOADFILEOPTION opts{};
+        BeginLoad(t.raster, 1, 1, &opts);
+        EndEngine(); // the stamp needs no description of raw data
+        const std::string name = yxcom::AnsiText(pszFile);
+        const int status = Y_ReadFileStamp(name.c_str(), m_bitmap, &opts);
+        if (status == 1) m_pending = true;
+        m_savedInfoCallback = Y_SetLoadInfoCallback(LoadInfoCallBack, this); // FinishLoad puts the earlier one back
+        return Ret(FinishLoad(status), pRet);
+    }
+
     // ---- feeds ---------------------------------------------------------------------------
     HRESULT StartFeedLoad(IDispatch *pRaster, SHORT iBits, LONG lPage, LONG lPages, SHORT *pRet) override {
         Target t;

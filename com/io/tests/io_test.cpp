@@ -690,3 +690,41 @@ TEST_F(FeedTest, ReleasingTheObjectStopsARunningFeedAndLetsTheRasterGo) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(IoTest, StampsGoIntoExifAndComeBackAsOnePage) {
+    ASSERT_TRUE(Shell("convert -size 160x120 -seed 6 plasma:fractal -depth 8 '" + P("s.ppm") + "'"));
+    ASSERT_EQ(Load(P("s.ppm")), 0);
+    raster->put_ScaleMode(SCALEMODE_PIXEL);
+    Name n(P("s.jpg"));
+    SHORT r = -1;
+    ASSERT_EQ(io->SaveWithStamp(raster, n.b, static_cast<RasterFileConstants>(FILE_EXIF_JPEG), 24, 2, 80, 60, 24, &r),
+              S_OK);
+    ASSERT_EQ(r, 0);
+    // Exif JPEG thumbnails have the format's own size
+    EXPECT_EQ(Capture("exiftool -b -ThumbnailImage '" + P("s.jpg") + "' | identify -format '%w %h' -"), "160 120");
+    // JFIF takes the size given, as an Exif TIFF thumbnail
+    Name j(P("j.jpg"));
+    ASSERT_EQ(io->SaveWithStamp(raster, j.b, static_cast<RasterFileConstants>(FILE_JFIF), 24, 2, 80, 60, 24, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(Capture("exiftool -b -ThumbnailTIFF '" + P("j.jpg") + "' | identify -format '%w %h' -"), "80 60");
+    // the stamp as the Raster's one page
+    ASSERT_EQ(io->LoadStamp(raster, j.b, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(Count(), 1);
+    const pnm_oracle::Image stamp = Pixels();
+    EXPECT_EQ(stamp.width, 80);
+    EXPECT_EQ(stamp.height, 60);
+    // a file without one empties the list
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    Name plain(P("s.ppm"));
+    ASSERT_EQ(io->LoadStamp(raster, plain.b, &r), S_OK);
+    EXPECT_EQ(r, Code(-65));
+    EXPECT_EQ(Count(), 0);
+    // formats without stamps
+    EXPECT_EQ(io->SaveWithStamp(raster, n.b, static_cast<RasterFileConstants>(FILE_BMP), 24, 2, 80, 60, 24, &r), S_OK);
+    EXPECT_EQ(r, Code(-16));
+}
+
+} // namespace

@@ -58,6 +58,13 @@ void BuildStampOptions(_SAVEFILEOPTION *opts, LONG width, LONG height, int bits)
     opts->StampBits = bits;
 }
 
+int PcdIndexOf(int width, int height) {
+    static const int sizes[5][2] = {{96, 64}, {192, 128}, {384, 256}, {768, 512}, {1536, 1024}};
+    for (int i = 0; i < 5; ++i)
+        if (sizes[i][0] == width && sizes[i][1] == height) return i;
+    return 5;
+}
+
 std::string AnsiText(BSTR s) {
     std::string out;
     for (size_t i = 0; s && s[i]; ++i) out += static_cast<char>(s[i] < 0x100 ? s[i] : '?');

@@ -43,6 +43,9 @@ bool TakesStamp(int format);
 // The engine's default save options with a stamp of that size and depth.
 void BuildStampOptions(_SAVEFILEOPTION *opts, LONG width, LONG height, int bits);
 
+// The Photo CD resolution index (0-4) of a size, 5 for any other.
+int PcdIndexOf(int width, int height);
+
 // The user class of the outside image server a bitmap is exchanged with.
 extern const CLSID kImageServerClass;
 

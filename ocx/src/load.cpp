@@ -500,12 +500,7 @@ HRESULT CYorlCtrl::SetLoadResolution(SHORT iFormat, FLOAT fWidth, FLOAT fHeight,
     if (status == 1 && iFormat == FILE_PCD) {
         int rw = 0, rh = 0;
         Y_GetLoadResolution(iFormat, &rw, &rh, nullptr);
-        const struct {
-            int w, h;
-        } sizes[] = {{96, 64}, {192, 128}, {384, 256}, {768, 512}, {1536, 1024}};
-        io.pcdRes = 5;
-        for (int i = 0; i < 5; ++i)
-            if (sizes[i].w == rw && sizes[i].h == rh) io.pcdRes = static_cast<SHORT>(i);
+        io.pcdRes = static_cast<SHORT>(yxcom::PcdIndexOf(rw, rh));
     }
     return ReportStatus(status, false, false, pResult);
 }

@@ -103,6 +103,8 @@ public:
         m_hBitmap = GlobalAlloc(GHND, sizeof(struct_YORL_Bitmap));
         if (m_hBitmap) m_bitmap = static_cast<struct_YORL_Bitmap *>(GlobalLock(m_hBitmap));
         Y_GetPDFOptions(&m_engine.pdf, sizeof m_engine.pdf);
+        Y_2DGetViewport(&m_engine.viewportWidth, &m_engine.viewportHeight);
+        m_engine.viewMode = Y_2DGetViewMode();
         m_scale.scaleMode = yxcom::kScaleTwip;
     }
     ~RasterIO() override {
@@ -231,8 +233,13 @@ public:
     // ---- information -------------------------------------------------------------------
     HRESULT GetFileInfo(IDispatch *pRaster, BSTR pszName, LONG lPage, LONG uFlags, SHORT *pRet) override {
         const std::string name = yxcom::AnsiText(pszName);
+        for (bool &f : m_pcdFlags) f = false;
         return InfoRoad(pRaster, lPage, pRet, [&](_LOADFILEOPTION *opts) {
-            return Y_FileInfo(name.c_str(), &m_info, static_cast<uint32_t>(uFlags), opts);
+            const int status = Y_FileInfo(name.c_str(), &m_info, static_cast<uint32_t>(uFlags), opts);
+            pcdinfo pcd{};
+            if (status == 1 && m_info.Format == FILE_PCD && Y_GetPCDResolution(name.c_str(), &pcd) == 1)
+                for (int i = 0; i < 6; ++i) m_pcdFlags[i] = pcd.bAvailable[i] != 0;
+            return status;
         });
     }
     HRESULT GetMemoryInfo(IDispatch *pRaster, LONG hMem, LONG lPage, LONG lSize, SHORT *pRet) override {
@@ -464,6 +471,115 @@ public:
         if (iid == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo *>(this);
         return nullptr;
     }
+
+    // ---- resolutions, filters, engine settings ---------------------------------------
+    HRESULT ReadLoadResolutions(BSTR pszFile, SHORT *pRet) override {
+        const std::string name = yxcom::AnsiText(pszFile);
+        uint32_t count = 32;
+        const int status = Y_ReadLoadResolutions(name.c_str(), m_loadRes, &count, nullptr);
+        m_loadResCount = status == 1 ? static_cast<SHORT>(std::min<uint32_t>(count, 32)) : 0;
+        return Ret(status, pRet);
+    }
+    HRESULT GetLoadResolution(RasterFileConstants Format, SHORT *pRet) override {
+        const int status = Y_GetLoadResolution(Format, &m_loadRes[0].nWidth, &m_loadRes[0].nHeight, nullptr);
+        m_loadResCount = status == 1 ? 1 : 0;
+        return Ret(status, pRet);
+    }
+    HRESULT SetLoadResolution(IDispatch *pRaster, RasterFileConstants Format, FLOAT fWidth, FLOAT fHeight,
+                              SHORT *pRet) override {
+        Target t;
+        if (!t.Take(pRaster)) return Ret(-13, pRet);
+        TakeScale(t.raster);
+        const int status = Y_SetLoadResolution(Format, Pixels(fWidth, Axis::X), Pixels(fHeight, Axis::Y));
+        if (status == 1 && Format == FILE_PCD) {
+            int w = 0, h = 0;
+            Y_GetLoadResolution(Format, &w, &h, nullptr);
+            m_engine.pcdRes = yxcom::PcdIndexOf(w, h);
+        }
+        return Ret(status, pRet);
+    }
+    HRESULT get_LoadResolutionCount(SHORT *p) override { return p ? (*p = m_loadResCount, S_OK) : E_POINTER; }
+    HRESULT get_LoadResolutionWidth(SHORT i, FLOAT *p) override {
+        if (!p) return E_POINTER;
+        if (i < 0 || i >= m_loadResCount) return *p = 0, Ret(-13);
+        return *p = Size(m_loadRes[i].nWidth, Axis::X), S_OK;
+    }
+    HRESULT get_LoadResolutionHeight(SHORT i, FLOAT *p) override {
+        if (!p) return E_POINTER;
+        if (i < 0 || i >= m_loadResCount) return *p = 0, Ret(-13);
+        return *p = Size(m_loadRes[i].nHeight, Axis::Y), S_OK;
+    }
+    HRESULT get_SaveResolutionCount(SHORT *p) override {
+        return p ? (*p = static_cast<SHORT>(m_saveRes.size()), S_OK) : E_POINTER;
+    }
+    HRESULT put_SaveResolutionCount(SHORT v) override {
+        if (v < 0) return Ret(-13);
+        m_saveRes.resize(static_cast<size_t>(v)); // entries kept
+        return S_OK;
+    }
+    HRESULT get_SaveResolutionWidth(SHORT i, FLOAT *p) override {
+        if (!p) return E_POINTER;
+        if (i < 0 || static_cast<size_t>(i) >= m_saveRes.size()) return *p = 0, Ret(-13);
+        return *p = Size(m_saveRes[i].nWidth, Axis::X), S_OK;
+    }
+    HRESULT get_SaveResolutionHeight(SHORT i, FLOAT *p) override {
+        if (!p) return E_POINTER;
+        if (i < 0 || static_cast<size_t>(i) >= m_saveRes.size()) return *p = 0, Ret(-13);
+        return *p = Size(m_saveRes[i].nHeight, Axis::Y), S_OK;
+    }
+    HRESULT put_SaveResolutionWidth(SHORT i, FLOAT v) override {
+        if (i < 0 || static_cast<size_t>(i) >= m_saveRes.size() || v < 0) return Ret(-13);
+        return m_saveRes[i].nWidth = Pixels(v, Axis::X), S_OK;
+    }
+    HRESULT put_SaveResolutionHeight(SHORT i, FLOAT v) override {
+        if (i < 0 || static_cast<size_t>(i) >= m_saveRes.size() || v < 0) return Ret(-13);
+        return m_saveRes[i].nHeight = Pixels(v, Axis::Y), S_OK;
+    }
+    HRESULT get_InfoPCDRes(SHORT i, VARIANT_BOOL *p) override {
+        if (!p) return E_POINTER;
+        if (i < 0 || i > 5) return *p = VARIANT_FALSE, Ret(-13);
+        return *p = Bool(m_pcdFlags[i]), S_OK;
+    }
+    HRESULT IgnoreFilters(BSTR pszFilters, SHORT *pRet) override {
+        const std::string list = yxcom::AnsiText(pszFilters);
+        return Ret(Y_IgnoreFilters(list.c_str()), pRet);
+    }
+    HRESULT PreLoadFilters(SHORT iFixed, SHORT iCached, BSTR pszFilters, SHORT *pRet) override {
+        const std::string list = yxcom::AnsiText(pszFilters);
+        return Ret(Y_PreLoadFilters(iFixed, iCached, list.c_str()), pRet);
+    }
+    HRESULT get_PDFXResolution(LONG *p) override { return p ? (*p = m_engine.pdf.nXResolution, S_OK) : E_POINTER; }
+    HRESULT put_PDFXResolution(LONG v) override { return v < 0 ? Ret(-13) : (m_engine.pdf.nXResolution = v, S_OK); }
+    HRESULT get_PDFYResolution(LONG *p) override { return p ? (*p = m_engine.pdf.nYResolution, S_OK) : E_POINTER; }
+    HRESULT put_PDFYResolution(LONG v) override { return v < 0 ? Ret(-13) : (m_engine.pdf.nYResolution = v, S_OK); }
+    HRESULT get_PDFDisplayDepth(LONG *p) override { return p ? (*p = m_engine.pdf.nDisplayDepth, S_OK) : E_POINTER; }
+    HRESULT put_PDFDisplayDepth(LONG v) override {
+        return v != 1 && v != 4 && v != 8 && v != 24 ? Ret(-13) : (m_engine.pdf.nDisplayDepth = v, S_OK);
+    }
+    HRESULT get_PDFTextAlpha(LONG *p) override { return p ? (*p = m_engine.pdf.nTextAlpha, S_OK) : E_POINTER; }
+    HRESULT put_PDFTextAlpha(LONG v) override {
+        return v != 1 && v != 2 && v != 4 ? Ret(-13) : (m_engine.pdf.nTextAlpha = v, S_OK);
+    }
+    HRESULT get_PDFGraphicsAlpha(LONG *p) override { return p ? (*p = m_engine.pdf.nGraphicsAlpha, S_OK) : E_POINTER; }
+    HRESULT put_PDFGraphicsAlpha(LONG v) override {
+        return v != 1 && v != 2 && v != 4 ? Ret(-13) : (m_engine.pdf.nGraphicsAlpha = v, S_OK);
+    }
+    HRESULT get_PDFUseLibFonts(VARIANT_BOOL *p) override {
+        return p ? (*p = Bool(m_engine.pdf.bUseLibFonts != 0), S_OK) : E_POINTER;
+    }
+    HRESULT put_PDFUseLibFonts(VARIANT_BOOL v) override { return m_engine.pdf.bUseLibFonts = IsTrue(v), S_OK; }
+    HRESULT get_RasterizeViewportWidth(SHORT *p) override {
+        return p ? (*p = static_cast<SHORT>(m_engine.viewportWidth), S_OK) : E_POINTER;
+    }
+    HRESULT put_RasterizeViewportWidth(SHORT v) override { return v < 0 ? Ret(-13) : (m_engine.viewportWidth = v, S_OK); }
+    HRESULT get_RasterizeViewportHeight(SHORT *p) override {
+        return p ? (*p = static_cast<SHORT>(m_engine.viewportHeight), S_OK) : E_POINTER;
+    }
+    HRESULT put_RasterizeViewportHeight(SHORT v) override { return v < 0 ? Ret(-13) : (m_engine.viewportHeight = v, S_OK); }
+    HRESULT get_RasterizeViewMode(SHORT *p) override {
+        return p ? (*p = static_cast<SHORT>(m_engine.viewMode), S_OK) : E_POINTER;
+    }
+    HRESULT put_RasterizeViewMode(SHORT v) override { return v < 0 || v > 3 ? Ret(-13) : (m_engine.viewMode = v, S_OK); }
 
     // ---- stamps ------------------------------------------------------------------------
     HRESULT SaveWithStamp(IDispatch *pRaster, BSTR pszName, RasterFileConstants Format, SHORT iBits, SHORT Quality,
@@ -760,7 +876,8 @@ private:
         yxcom::BuildSaveOptions(opts, m_save, modify);
         opts->Flags &= ~(0x4u | 0x8u | 0x20u);
         opts->LogicalWidth = opts->LogicalHeight = 0;
-        Y_SetSaveResolution(0, nullptr);
+        const size_t n = m_saveRes.size() > 29 ? 0 : m_saveRes.size();
+        Y_SetSaveResolution(static_cast<uint32_t>(n), n ? m_saveRes.data() : nullptr);
     }
     int SaveBitmap(const char *name, struct_YORL_Bitmap *bmp, int format, int bits, int quality,
                    _SAVEFILEOPTION *opts) {
@@ -807,6 +924,10 @@ private:
     bool m_useViewPerspective = false, m_compressed = false;
     LONG m_loadIFD = 0;
     LONG m_sizeWritten = 0;
+    DIMENSION m_loadRes[32]{};
+    SHORT m_loadResCount = 0;
+    std::vector<DIMENSION> m_saveRes;
+    bool m_pcdFlags[6]{};
     yxcom::ReadTagValue m_lastTag;
     bool m_convertVariant = false;
     // the running operation

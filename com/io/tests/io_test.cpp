@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -725,6 +726,48 @@ TEST_F(IoTest, StampsGoIntoExifAndComeBackAsOnePage) {
     // formats without stamps
     EXPECT_EQ(io->SaveWithStamp(raster, n.b, static_cast<RasterFileConstants>(FILE_BMP), 24, 2, 80, 60, 24, &r), S_OK);
     EXPECT_EQ(r, Code(-16));
+}
+
+} // namespace
+
+namespace {
+
+// The setters' checks are their only failures: -13, the value unchanged.
+TEST_F(IoTest, SettingsRefuseValuesOutsideTheirRange) {
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    struct Case {
+        const char *name;
+        std::function<HRESULT()> put;
+        std::function<LONG()> get;
+        LONG kept;
+    } cases[] = {
+        {"PCDRes 6", [&] { return io->put_PCDRes(6); }, [&] { SHORT v = 0; io->get_PCDRes(&v); return LONG(v); }, 0},
+        {"WMFResolution -1", [&] { return io->put_WMFResolution(-1); }, [&] { LONG v = 0; io->get_WMFResolution(&v); return v; }, 0},
+        {"PDFDisplayDepth 5", [&] { return io->put_PDFDisplayDepth(5); }, [&] { LONG v = 0; io->get_PDFDisplayDepth(&v); return v; }, -1},
+        {"PDFTextAlpha 3", [&] { return io->put_PDFTextAlpha(3); }, [&] { LONG v = 0; io->get_PDFTextAlpha(&v); return v; }, -1},
+        {"RasterizeViewMode 4", [&] { return io->put_RasterizeViewMode(4); }, [&] { SHORT v = 0; io->get_RasterizeViewMode(&v); return LONG(v); }, -1},
+        {"SaveResolutionCount -1", [&] { return io->put_SaveResolutionCount(-1); }, [&] { SHORT v = 0; io->get_SaveResolutionCount(&v); return LONG(v); }, 0},
+        {"IOPalette 256", [&] { return io->put_IOPalette(256, 0); }, [] { return LONG(-1); }, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LONG before = c.get();
+        EXPECT_EQ(c.put(), S_OK); // method errors off: the status stays in the error information
+        EXPECT_EQ(c.get(), c.kept == -1 ? before : c.kept);
+    }
+    // indexes past the counts
+    FLOAT f = 1;
+    io->put_SaveResolutionCount(2);
+    EXPECT_EQ(io->put_SaveResolutionWidth(1, 640), S_OK);
+    EXPECT_EQ(io->get_SaveResolutionWidth(1, &f), S_OK);
+    EXPECT_GT(f, 0);
+    io->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(io->get_SaveResolutionWidth(2, &f), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(Code(-13))));
+    SHORT count = -1;
+    io->get_LoadResolutionCount(&count);
+    EXPECT_EQ(io->get_LoadResolutionWidth(count, &f), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(Code(-13))));
+    VARIANT_BOOL b = 0;
+    EXPECT_EQ(io->get_InfoPCDRes(6, &b), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(Code(-13))));
 }
 
 } // namespace

@@ -359,7 +359,7 @@ int StagedTagValue(LONG lTag, VARIANT *out) {
     std::vector<BYTE> data(size_t(count) * factor * element + 1, 0);
     status = Y_GetTag(static_cast<uint16_t>(lTag), &type, &count, data.data());
     if (status < 0) return status;
-    data.resize(data.size() - 1);
+    data.pop_back(); // the guard byte
     TagVariant(type, count, data, out);
     return 1;
 }
@@ -405,7 +405,7 @@ int ReadFileTagValue(const char *file, LONG lTag, _LOADFILEOPTION *opts, ReadTag
     std::vector<BYTE> data(size_t(count) * factor * element + 1, 0);
     status = Y_ReadFileTag(file, static_cast<uint16_t>(lTag), &type, &count, data.data(), opts);
     if (status < 0) return status;
-    data.resize(data.size() - 1);
+    data.pop_back(); // the guard byte
     kept->type = type;
     kept->count = count;
     TagVariant(type, count, data, &kept->value);

@@ -364,13 +364,24 @@ int StagedTagValue(LONG lTag, VARIANT *out) {
     return 1;
 }
 
+namespace {
+
+// A staged tag's type and count: 1, -140 out of range, -404 none.
+int StagedTagHead(LONG lTag, uint16_t *type, uint32_t *count) {
+    if (lTag < 0 || lTag > 65535) return -140;
+    const int status = Y_GetTag(static_cast<uint16_t>(lTag), type, count, nullptr);
+    if (status < 0 || *type == 0) return status < 0 ? status : -404;
+    return 1;
+}
+
+} // namespace
+
 int StagedTagCount(LONG lTag, LONG *out) {
     *out = 0;
-    if (lTag < 0 || lTag > 65535) return -140;
     uint16_t type = 0;
     uint32_t count = 0;
-    const int status = Y_GetTag(static_cast<uint16_t>(lTag), &type, &count, nullptr);
-    if (status < 0 || type == 0) return status < 0 ? status : -404;
+    const int status = StagedTagHead(lTag, &type, &count);
+    if (status != 1) return status;
     *out = static_cast<LONG>(count);
     if (type == 2 && count > 0) {
         std::vector<char> text(count + 1, 0);
@@ -382,11 +393,10 @@ int StagedTagCount(LONG lTag, LONG *out) {
 
 int StagedTagType(LONG lTag, SHORT *out) {
     *out = 0;
-    if (lTag < 0 || lTag > 65535) return -140;
     uint16_t type = 0;
     uint32_t count = 0;
-    const int status = Y_GetTag(static_cast<uint16_t>(lTag), &type, &count, nullptr);
-    if (status < 0 || type == 0) return status < 0 ? status : -404;
+    const int status = StagedTagHead(lTag, &type, &count);
+    if (status != 1) return status;
     *out = static_cast<SHORT>(type);
     return 1;
 }

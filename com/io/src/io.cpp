@@ -456,6 +456,14 @@ public:
         Y_RedirectedClose(file);
         return Ret(status, pRet);
     }
+    // The staged comments or tags written into a page of a file.
+    int WriteStaged(BSTR pszFile, LONG lPage, int (*write)(const char *, _SAVEFILEOPTION *)) {
+        m_save.page = lPage;
+        _SAVEFILEOPTION opts{};
+        SaveOptions(&opts, 2);
+        const std::string name = yxcom::AnsiText(pszFile);
+        return write(name.c_str(), &opts);
+    }
     HRESULT DeletePage(BSTR pszName, LONG lPage, SHORT *pRet) override {
         m_save.page = lPage;
         _SAVEFILEOPTION opts{};
@@ -673,11 +681,7 @@ public:
         return status == 1 ? S_OK : hr;
     }
     HRESULT WriteComment(BSTR pszFile, LONG lPage, SHORT *pRet) override {
-        m_save.page = lPage;
-        _SAVEFILEOPTION opts{};
-        SaveOptions(&opts, 2);
-        const std::string name = yxcom::AnsiText(pszFile);
-        return Ret(Y_WriteFileComment(name.c_str(), &opts), pRet);
+        return Ret(WriteStaged(pszFile, lPage, Y_WriteFileComment), pRet);
     }
     HRESULT SetTag(LONG lTag, SHORT iType, LONG lCount, VARIANT *pvData, SHORT *pRet) override {
         if (iType == 0) {
@@ -721,11 +725,7 @@ public:
         });
     }
     HRESULT WriteTag(BSTR pszFile, LONG lPage, SHORT *pRet) override {
-        m_save.page = lPage;
-        _SAVEFILEOPTION opts{};
-        SaveOptions(&opts, 2);
-        const std::string name = yxcom::AnsiText(pszFile);
-        return Ret(Y_WriteFileTag(name.c_str(), &opts), pRet);
+        return Ret(WriteStaged(pszFile, lPage, Y_WriteFileTag), pRet);
     }
     HRESULT get_ConvertVariant(VARIANT_BOOL *p) override { return p ? (*p = Bool(m_convertVariant), S_OK) : E_POINTER; }
     HRESULT put_ConvertVariant(VARIANT_BOOL v) override { return m_convertVariant = IsTrue(v), S_OK; }

@@ -862,9 +862,8 @@ private:
         if (!(m_bitmap->uFlags & 1) || !m_target) return;
         Y_ReleaseBitmap(m_bitmap);
         yxcom::HandOverBlock block;
-        if (!block.BuildHandOver(m_bitmap, nullptr, this, 7)) return;
         SHORT r = 0;
-        m_target->InsertBitmapListItem(-1, block.Value(), &r);
+        if (block.BuildHandOver(m_bitmap, nullptr, this, 7)) m_target->InsertBitmapListItem(-1, block.Value(), &r);
         // a page the list did not take goes, so the next page finds the handle empty
         if (m_bitmap->uFlags & 1) Y_FreeBitmap(m_bitmap);
         Y_InitBitmap(m_bitmap, 0, 0, 0);

@@ -28,4 +28,15 @@ const ClassRow kRasterFactoryRow = {"YorlRasterFactory",       ClassScript::Obje
                                     3,
                                     4};
 
+const ClassRow kRasterIORow = {"YorlRasterIO",       ClassScript::Object,
+                               u"Yorl Raster IO Object (12.1)",
+                               u"YorlRasterIO.YorlRasterIO.121",
+                               u"YorlRasterIO.YorlRasterIO",
+                               nullptr,
+                               u"Both",
+                               0,
+                               0,
+                               -1,
+                               -1};
+
 } // namespace yxcom

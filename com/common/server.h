@@ -53,6 +53,8 @@ struct ClassRow {
 // The raster server's two classes.
 extern const ClassRow kRasterRow;
 extern const ClassRow kRasterFactoryRow;
+// The I/O server's class.
+extern const ClassRow kRasterIORow;
 
 // The script of a row, with its tokens still in it.
 std::string ClassScriptText(const ClassRow &row);

@@ -3,6 +3,9 @@
 // contexts. One record per control (CYorlCtrl::io, imageio.h).
 #pragma once
 
+#include "boundimage.h"
+#include "metadata.h"
+
 #include <yx/yxfile.h>
 #include <yx/yxcom.h>
 
@@ -17,21 +20,13 @@ namespace yxocx {
 struct ICursor;
 struct BindState;
 
-// The record that closes a bound image blob: tag, then image offset, image
-// length, annotation offset and annotation length (32-bit little-endian).
-constexpr char kBoundMarkerTag[8] = {'D', 'o', 'D', 'O', 'D', 'O', 'V', 'A'};
-constexpr uint32_t kBoundMarkerSize = 24;
-struct BoundMarker {
-    uint32_t imageOffset = 0, imageLength = 0, annOffset = 0, annLength = 0;
-};
-// Reads a marker at p (24 bytes available): false when the tag is not there.
-bool ReadBoundMarker(const BYTE *p, BoundMarker *out);
-void WriteBoundMarker(BYTE *p, const BoundMarker &m);
-// Whether every range of the marker lies in [lo, hi) of its blob.
-bool BoundMarkerFits(const BoundMarker &m, uint64_t lo, uint64_t hi);
-// Finds the marker of a blob (its first 24 bytes, else its last): 1 found,
-// 0 none (the blob is one image file), -7 a marker whose ranges leave it.
-int FindBoundMarker(const BYTE *blob, uint64_t size, BoundMarker *out);
+using yxcom::BoundMarker;
+using yxcom::BoundMarkerFits;
+using yxcom::FindBoundMarker;
+using yxcom::kBoundMarkerSize;
+using yxcom::kBoundMarkerTag;
+using yxcom::ReadBoundMarker;
+using yxcom::WriteBoundMarker;
 
 void DeleteDropTarget(IDropTarget *target);
 
@@ -77,9 +72,7 @@ struct IoState {
     int32_t fileSizeWritten = 0;
     uint32_t saveRows = 0;
     int saveLastPercent = -1;
-    uint16_t lastTagType = 0;
-    uint32_t lastTagCount = 0;
-    VARIANT lastTag;
+    yxcom::ReadTagValue lastTag; // the value of the last ReadTag
 
     // ---- feeds ----
     HFEEDLOAD feed = nullptr;

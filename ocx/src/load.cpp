@@ -4,6 +4,8 @@
 // the bitmap data path and the image server's bitmap.
 #include "ocx.h"
 
+#include "fileio.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -13,25 +15,19 @@
 namespace yxocx {
 namespace {
 
-std::string Ansi(BSTR s) {
-    std::string out;
-    for (size_t i = 0; s && s[i]; ++i) out += static_cast<char>(s[i] < 0x100 ? s[i] : '?');
-    return out;
-}
+using yxcom::kImageServerClass;
 
-bool Turned(int vp) { return vp == 4 || vp == 5 || vp == 7 || vp == 8; }
+std::string Ansi(BSTR s) { return yxcom::AnsiText(s); }
 
-// The user class of the image server the exchange members talk to.
-const CLSID kImageServerClass = {0x9B23B920, 0x191D, 0x11D0, {0xA4, 0x48, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+bool Turned(int vp) { return yxcom::TurnedPerspective(vp); }
 
 } // namespace
 
 IoState::IoState() : db(std::make_unique<Dynaset>()) {
-    VariantInit(&lastTag);
     for (int i = 0; i < 256; ++i)
         liPalette[i] = RGBQUAD{static_cast<BYTE>(i), static_cast<BYTE>(i), static_cast<BYTE>(i), 0};
 }
-IoState::~IoState() { VariantClear(&lastTag); }
+IoState::~IoState() = default;
 
 // ---- shared steps ------------------------------------------------------------------------
 void CYorlCtrl::PrepareLoad(_LOADFILEOPTION *opts, LONG firstPage, LONG pageLimit, bool withInfo) {
@@ -504,12 +500,7 @@ HRESULT CYorlCtrl::SetLoadResolution(SHORT iFormat, FLOAT fWidth, FLOAT fHeight,
     if (status == 1 && iFormat == FILE_PCD) {
         int rw = 0, rh = 0;
         Y_GetLoadResolution(iFormat, &rw, &rh, nullptr);
-        const struct {
-            int w, h;
-        } sizes[] = {{96, 64}, {192, 128}, {384, 256}, {768, 512}, {1536, 1024}};
-        io.pcdRes = 5;
-        for (int i = 0; i < 5; ++i)
-            if (sizes[i].w == rw && sizes[i].h == rh) io.pcdRes = static_cast<SHORT>(i);
+        io.pcdRes = static_cast<SHORT>(yxcom::PcdIndexOf(rw, rh));
     }
     return ReportStatus(status, false, false, pResult);
 }

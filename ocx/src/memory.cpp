@@ -7,49 +7,6 @@
 #include <cstring>
 
 namespace yxocx {
-namespace {
-
-uint32_t Le32(const BYTE *p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-void PutLe32(BYTE *p, uint32_t v) {
-    p[0] = BYTE(v), p[1] = BYTE(v >> 8), p[2] = BYTE(v >> 16), p[3] = BYTE(v >> 24);
-}
-
-} // namespace
-
-// ---- the bound-image marker -------------------------------------------------------------------
-bool ReadBoundMarker(const BYTE *p, BoundMarker *out) {
-    if (std::memcmp(p, kBoundMarkerTag, sizeof kBoundMarkerTag) != 0) return false;
-    out->imageOffset = Le32(p + 8);
-    out->imageLength = Le32(p + 12);
-    out->annOffset = Le32(p + 16);
-    out->annLength = Le32(p + 20);
-    return true;
-}
-
-void WriteBoundMarker(BYTE *p, const BoundMarker &m) {
-    std::memcpy(p, kBoundMarkerTag, sizeof kBoundMarkerTag);
-    PutLe32(p + 8, m.imageOffset);
-    PutLe32(p + 12, m.imageLength);
-    PutLe32(p + 16, m.annOffset);
-    PutLe32(p + 20, m.annLength);
-}
-
-bool BoundMarkerFits(const BoundMarker &m, uint64_t lo, uint64_t hi) {
-    auto inside = [&](uint32_t offset, uint32_t length) {
-        return length == 0 || (offset >= lo && uint64_t(offset) + length <= hi);
-    };
-    return inside(m.imageOffset, m.imageLength) && inside(m.annOffset, m.annLength);
-}
-
-int FindBoundMarker(const BYTE *blob, uint64_t size, BoundMarker *out) {
-    if (!blob || size < kBoundMarkerSize) return 0;
-    // the parts lie beside the marker, never in it
-    if (ReadBoundMarker(blob, out)) return BoundMarkerFits(*out, kBoundMarkerSize, size) ? 1 : -7;
-    if (ReadBoundMarker(blob + size - kBoundMarkerSize, out))
-        return BoundMarkerFits(*out, 0, size - kBoundMarkerSize) ? 1 : -7;
-    return 0;
-}
-
 // ---- shared pieces -----------------------------------------------------------------------------
 struct_file_information *CYorlCtrl::PreferredFormat() {
     if (io.preferredFormat == -1) return nullptr;
@@ -235,16 +192,11 @@ HRESULT CYorlCtrl::FeedLoad(VARIANT vBuffer, LONG iSize, SHORT *pResult) {
     uint32_t length = static_cast<uint32_t>(std::min<LONG>(b.count, std::max<LONG>(iSize, 0)));
     const BYTE *p = b.data;
     int status = 1;
-    if (io.feedState == 1 && length >= kBoundMarkerSize) {
+    if (io.feedState == 1) {
         // a bound blob given whole: the image starts at the marker's offset
-        // (the first buffer may hold only part of the blob: what it cannot hold is not checked)
-        BoundMarker m;
-        if (ReadBoundMarker(p, &m) && m.imageLength != 0) {
-            const bool wraps = uint64_t(m.imageOffset) + m.imageLength > UINT32_MAX ||
-                               uint64_t(m.annOffset) + m.annLength > UINT32_MAX;
-            if (wraps || m.imageOffset < kBoundMarkerSize) status = -7;
-            else if (m.imageOffset < length) p += m.imageOffset, length -= m.imageOffset;
-        }
+        uint32_t skip = 0;
+        status = yxcom::FeedFrontSkip(p, length, &skip);
+        p += skip, length -= skip;
     }
     if (status == 1) {
         io.feedState = 2;

@@ -3,6 +3,8 @@
 // image server's bitmap.
 #include "ocx.h"
 
+#include "fileio.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -11,42 +13,25 @@
 namespace yxocx {
 namespace {
 
-std::string Ansi(BSTR s) {
-    std::string out;
-    for (size_t i = 0; s && s[i]; ++i) out += static_cast<char>(s[i] < 0x100 ? s[i] : '?');
-    return out;
-}
+using yxcom::kImageServerClass;
 
-bool Turned(int vp) { return vp == 4 || vp == 5 || vp == 7 || vp == 8; }
-
-// Formats that record the view perspective themselves (TIFF and fax).
-bool KeepsPerspective(int format) {
-    static const int kinds[] = {3, 17, 25, 27, 28, 29, 85, 86, 87, 88, 93, 94, 95, 138, 139, 140};
-    for (int k : kinds)
-        if (k == format) return true;
-    return false;
-}
-
-const CLSID kImageServerClass = {0x9B23B920, 0x191D, 0x11D0, {0xA4, 0x48, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+std::string Ansi(BSTR s) { return yxcom::AnsiText(s); }
+bool Turned(int vp) { return yxcom::TurnedPerspective(vp); }
+bool KeepsPerspective(int format) { return yxcom::KeepsPerspective(format); }
 
 } // namespace
 
 void CYorlCtrl::PrepareSaveOptions(_SAVEFILEOPTION *opts, LONG page, SHORT modify, bool animated, int bits) {
-    Y_GetDefaultSaveFileOption(opts);
-    uint32_t flags = opts->Flags & ~(SAVEFILEOPTION_REPLACEPAGE | SAVEFILEOPTION_INSERTPAGE);
-    switch (modify == -1 ? 1 : modify) {
-    case 0: opts->PageNumber = 1; break;
-    case 1: opts->PageNumber = 2; break;
-    case 2: opts->PageNumber = page; flags |= SAVEFILEOPTION_REPLACEPAGE; break;
-    case 3: opts->PageNumber = page; flags |= SAVEFILEOPTION_INSERTPAGE; break;
-    default: break;
-    }
-    opts->Passes = Fx().progressivePasses;
-    auto bit = [&](bool on, uint32_t b) { flags = on ? flags | b : flags & ~b; };
-    bit(io.saveInterlaced != 0, SAVEFILEOPTION_INTERLACE);
-    bit(io.saveLSB != 0, SAVEFILEOPTION_LSB);
-    bit(io.savePad4 != 0, SAVEFILEOPTION_PAD4);
-    bit(!io.savePageNumberTag, SAVEFILEOPTION_NOPAGENUMBER);
+    yxcom::SaveSettings s;
+    s.page = page;
+    s.passes = Fx().progressivePasses;
+    s.interlaced = io.saveInterlaced != 0;
+    s.lsb = io.saveLSB != 0;
+    s.pad4 = io.savePad4 != 0;
+    s.pageNumberTag = io.savePageNumberTag != 0;
+    s.ifd = io.saveIFD;
+    yxcom::BuildSaveOptions(opts, s, modify);
+    uint32_t flags = opts->Flags;
     // the annotations waiting to go into the file, or none
     uint32_t annSize = 0;
     if (HGLOBAL ann = AnnTagBlock(&annSize)) {
@@ -55,10 +40,6 @@ void CYorlCtrl::PrepareSaveOptions(_SAVEFILEOPTION *opts, LONG page, SHORT modif
         GlobalUnlock(ann);
     } else {
         Y_SetTag(32932, 0, 0, nullptr); // type 0 takes the tag out
-    }
-    if (io.saveIFD > 7) {
-        flags |= SAVEFILEOPTION_IFD;
-        opts->IFD = static_cast<uint32_t>(io.saveIFD);
     }
     if (animated) {
         if (bits == m_anim.bits) {
@@ -203,17 +184,12 @@ HRESULT CYorlCtrl::SaveOffset(BSTR pszName, LONG iOffsetBegin, SHORT iFormat, SH
 
 HRESULT CYorlCtrl::SaveWithStamp(BSTR pszName, SHORT iFormat, SHORT iBitsPerPixel, SHORT iQuality, FLOAT fStampWidth,
                                  FLOAT fStampHeight, SHORT iStampBits, SHORT *pResult) {
-    static const int kinds[] = {5, 10, 20, 21, 23, 80, 96, 97, 98, 101};
-    if (std::find(std::begin(kinds), std::end(kinds), iFormat) == std::end(kinds))
-        return ReportStatus(-16, false, false, pResult);
+    if (!yxcom::TakesStamp(iFormat)) return ReportStatus(-16, false, false, pResult);
     int status = CheckBitmap(false);
     if (status == 1) {
         _SAVEFILEOPTION opts{};
-        Y_GetDefaultSaveFileOption(&opts);
-        opts.Flags |= SAVEFILEOPTION_STAMP;
-        opts.StampWidth = ScaleToPixels(fStampWidth, true, false);
-        opts.StampHeight = ScaleToPixels(fStampHeight, true, true);
-        opts.StampBits = iStampBits;
+        yxcom::BuildStampOptions(&opts, ScaleToPixels(fStampWidth, true, false), ScaleToPixels(fStampHeight, true, true),
+                                 iStampBits);
         BeginProgress(nullptr, false);
         io.saveRows = 0;
         io.saveLastPercent = -1;

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -98,8 +99,12 @@ public:
             e.args.push_back(v);
         }
         m_events.push_back(std::move(e));
+        // a handler answers the object inside the event, as a script would
+        if (onEvent) onEvent(id);
         return S_OK;
     }
+
+    std::function<void(DISPID)> onEvent;
 
 private:
     std::atomic<ULONG> m_refs{1};

@@ -32,7 +32,7 @@ function(yx_com_idl var idl)
 endfunction()
 
 # yx_com_unbuilt(VAR FILE.idl [IMPORTS OTHER.idl...]): a class per dispatch
-# interface of FILE.idl answering every member as not built yet
+# or dual interface of FILE.idl answering every member as not built yet
 # (gen_unbuilt.py), for a server to derive from; VAR names the generated
 # header (beside yx_com_idl's).
 set(YX_UNBUILT_TOOL ${CMAKE_CURRENT_LIST_DIR}/gen_unbuilt.py)

@@ -1,0 +1,773 @@
+// The I/O object from a client that registered both servers in a scratch
+// registry: pages into a Raster, file facts, raw data, progress, saving
+// with pages, memory and arrays, a save at an offset, page deletion, each
+// read or made by the outside tools (ImageMagick, netpbm, libjpeg's tools,
+// gifsicle, libtiff's tools).
+#include "yxcomraster.h" // before the kernel headers, whose macros share its enumerators
+
+#include "yxcomio.h"
+
+#include <yx/yxcomraster.h>
+#include <yx/yxfile.h>
+#include <yx/yxkernel.h>
+
+#include <gtest/gtest.h>
+#include <pnm_oracle.h>
+#include <yxcom_testkit.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using pnm_oracle::Capture;
+using pnm_oracle::ReadPnm;
+// Run would be hidden by the fixture's own Run
+bool Shell(const std::string &c) { return pnm_oracle::Run(c); }
+
+constexpr SHORT Code(int status) { return static_cast<SHORT>(20000 - status); }
+
+BSTR Bstr(const std::string &s) {
+    std::u16string w(s.begin(), s.end());
+    return SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+}
+
+struct Name {
+    explicit Name(const std::string &s) : b(Bstr(s)) {}
+    ~Name() { SysFreeString(b); }
+    Name(const Name &) = delete;
+    Name &operator=(const Name &) = delete;
+    BSTR b;
+};
+
+std::string ReadFile(const std::string &f) {
+    std::ifstream in(f, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class IoTest : public YxComKit {
+protected:
+    void SetUp() override {
+        YxComKit::SetUp();
+        ASSERT_EQ(RegisterServer(YX_COMRASTER_SO), S_OK);
+        ASSERT_EQ(RegisterServer(YX_COMIO_SO), S_OK);
+        Module(YX_COMRASTER_SO);
+        Module(YX_COMIO_SO);
+        ASSERT_EQ(Create(u"YorlRaster.YorlRaster", IID_IYorlRaster, reinterpret_cast<void **>(&raster)), S_OK);
+        ASSERT_EQ(Create(u"YorlRasterIO.YorlRasterIO", IID_IYorlRasterIO, reinterpret_cast<void **>(&io)), S_OK);
+        ASSERT_EQ(sink.Connect(io, DIID__YorlRasterIOEvents), S_OK);
+        char t[] = "/tmp/yxcomioXXXXXX";
+        ASSERT_NE(mkdtemp(t), nullptr);
+        dir = t;
+    }
+    void TearDown() override {
+        sink.Disconnect();
+        sink.Clear();
+        if (io) io->Release();
+        if (raster) raster->Release();
+        SetErrorInfo(0, nullptr);
+        std::system(("rm -rf '" + dir + "'").c_str());
+        YxComKit::TearDown();
+    }
+    std::string P(const std::string &n) const { return dir + "/" + n; }
+    SHORT Load(const std::string &file, LONG page = 1, LONG pages = -1, SHORT bits = 0) {
+        Name n(file);
+        SHORT r = -1;
+        io->Load(raster, n.b, bits, page, pages, &r); // the HRESULT follows EnableMethodErrors
+        return r;
+    }
+    SHORT Save(const std::string &file, int format, SHORT bits, SHORT modify = 0, SHORT quality = 0) {
+        Name n(file);
+        SHORT r = -1;
+        EXPECT_EQ(io->Save(raster, n.b, static_cast<RasterFileConstants>(format), bits, quality, modify, &r), S_OK);
+        return r;
+    }
+    SHORT Count() {
+        SHORT c = -1;
+        raster->get_BitmapListCount(&c);
+        return c;
+    }
+    size_t EventsOf(DISPID id) const {
+        size_t n = 0;
+        for (const auto &e : sink.Events()) n += e.id == id;
+        return n;
+    }
+    // The current bitmap's pixels as 8-bit RGB, top row first.
+    pnm_oracle::Image Pixels() {
+        pnm_oracle::Image im;
+        LONG v = 0;
+        raster->get_Bitmap(&v);
+        if (!v) return im;
+        HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v)));
+        auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
+        struct_YORL_Bitmap *bm = b->pBitmap;
+        GlobalUnlock(h);
+        RGBQUAD pal[256]{};
+        if (bm->nBitsPerPixel <= 8) Y_GetBitmapColors(bm, 0, 1 << bm->nBitsPerPixel, pal);
+        const bool turned = bm->nViewPerspective == 4 || bm->nViewPerspective == 5 || bm->nViewPerspective == 7 ||
+                            bm->nViewPerspective == 8;
+        im.width = turned ? bm->nHeight : bm->nWidth;
+        im.height = turned ? bm->nWidth : bm->nHeight;
+        im.channels = 3;
+        im.maxval = 255;
+        for (int y = 0; y < im.height; ++y)
+            for (int x = 0; x < im.width; ++x) {
+                int px = x, py = y;
+                Y_PointToBitmap(bm, TOP_LEFT, &px, &py);
+                uint32_t c = Y_GetPixelColor(bm, py, px);
+                if ((c & 0xFF000000u) == 0x01000000u) {
+                    const RGBQUAD q = pal[c & 0xFF];
+                    c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+                } else if ((c & 0xFF000000u) == 0x04000000u) {
+                    const uint32_t g = (c & 0xFFFF) >> 8;
+                    c = RGB(g, g, g);
+                }
+                im.samples.push_back(GetRValue(c));
+                im.samples.push_back(GetGValue(c));
+                im.samples.push_back(GetBValue(c));
+            }
+        return im;
+    }
+    pnm_oracle::Image Oracle(const std::string &file) {
+        const std::string out = file + ".oracle.ppm";
+        Shell("convert '" + file + "' -depth 8 ppm:'" + out + "'");
+        return ReadPnm(out);
+    }
+    static int MaxDiff(const pnm_oracle::Image &a, const pnm_oracle::Image &b) {
+        if (a.width != b.width || a.height != b.height || a.samples.size() != b.samples.size()) return 1 << 20;
+        int d = 0;
+        for (size_t i = 0; i < a.samples.size(); ++i)
+            d = std::max(d, std::abs(static_cast<int>(a.samples[i]) - static_cast<int>(b.samples[i])));
+        return d;
+    }
+    void MakeThreePages(const std::string &tif) {
+        Shell("convert -size 40x30 xc:red -size 40x30 gradient:blue-yellow -size 40x30 plasma:fractal -seed 4 "
+            "-depth 8 -units PixelsPerInch -density 96 '" + tif + "'");
+    }
+
+    IYorlRaster *raster = nullptr;
+    IYorlRasterIO *io = nullptr;
+    YxComRecordingSink sink;
+    std::string dir;
+};
+
+TEST_F(IoTest, FilesOfTheOutsideToolsLoadToTheirPixels) {
+    const std::string src = P("src.ppm");
+    Shell("convert -size 37x23 -seed 7 plasma:fractal -depth 8 '" + src + "'");
+    struct Case {
+        std::string name, make;
+        int tolerance;
+    } cases[] = {
+        {"im.pcx", "convert '" + src + "' '" + P("im.pcx") + "'", 0},
+        {"im.ppm", "cp '" + src + "' '" + P("im.ppm") + "'", 0},
+        {"im.bmp", "convert '" + src + "' BMP3:'" + P("im.bmp") + "'", 0},
+        {"gray.pgm", "ppmtopgm '" + src + "' > '" + P("gray.pgm") + "'", 0},
+        {"mono.pbm", "ppmtopgm '" + src + "' | pgmtopbm > '" + P("mono.pbm") + "'", 0},
+        {"pal.gif", "ppmquant 16 '" + src + "' 2>/dev/null | ppmtogif 2>/dev/null | gifsicle > '" + P("pal.gif") + "'", 0},
+        {"cj.jpg", "cjpeg -quality 90 -sample 1x1 '" + src + "' > '" + P("cj.jpg") + "'", 3},
+        {"gray.jpg", "cjpeg -grayscale '" + src + "' > '" + P("gray.jpg") + "'", 3},
+        {"cp.tif", "convert '" + src + "' '" + P("a.tif") + "' && tiffcp -c lzw '" + P("a.tif") + "' '" + P("cp.tif") + "'", 0},
+        {"g4.tif", "convert '" + src + "' -monochrome -compress Group4 '" + P("b.tif") + "' && tiffcp -c g4 '" + P("b.tif") + "' '" + P("g4.tif") + "'", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Shell(c.make));
+        ASSERT_EQ(Load(P(c.name)), 0);
+        EXPECT_EQ(Count(), 1);
+        const pnm_oracle::Image got = Pixels(), want = Oracle(P(c.name));
+        EXPECT_EQ(got.width, want.width);
+        EXPECT_EQ(got.height, want.height);
+        EXPECT_LE(MaxDiff(got, want), c.tolerance);
+    }
+}
+
+TEST_F(IoTest, PagesGoToTheListOneItemEachWithItsFilePageEvent) {
+    const std::string tif = P("three.tif");
+    MakeThreePages(tif);
+    struct {
+        LONG page, pages;
+        SHORT items;
+    } cases[] = {{1, -1, 3}, {2, -1, 2}, {1, 2, 2}, {3, 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page * 10 + c.pages);
+        sink.Clear();
+        ASSERT_EQ(Load(tif, c.page, c.pages), 0);
+        EXPECT_EQ(Count(), c.items);
+        EXPECT_EQ(EventsOf(3), static_cast<size_t>(c.items));
+    }
+}
+
+TEST_F(IoTest, AMissingFileEmptiesTheListAndRestoresTheTarget) {
+    ASSERT_TRUE(Shell("convert -size 8x8 xc:green '" + P("g.bmp") + "'"));
+    ASSERT_EQ(Load(P("g.bmp")), 0);
+    raster->put_EnableMethodErrors(VARIANT_TRUE);
+    raster->put_RefBitmap(VARIANT_FALSE);
+    const SHORT r = Load(P("none.bmp"));
+    EXPECT_TRUE(r == Code(-10) || r == Code(-14)) << r;
+    EXPECT_EQ(Count(), 0);
+    VARIANT_BOOL errors = 0, ref = -1;
+    raster->get_EnableMethodErrors(&errors);
+    raster->get_RefBitmap(&ref);
+    EXPECT_EQ(errors, VARIANT_TRUE);
+    EXPECT_EQ(ref, VARIANT_FALSE);
+    // with method errors on, the mapped status is raised too
+    io->put_EnableMethodErrors(VARIANT_TRUE);
+    Name n(P("none.bmp"));
+    SHORT r2 = 0;
+    EXPECT_EQ(io->Load(raster, n.b, 0, 1, -1, &r2), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(r)));
+}
+
+TEST_F(IoTest, NonRastersAndABusyObjectAreRefused) {
+    Name n(P("x.bmp"));
+    SHORT r = 0;
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(io->Load(nullptr, n.b, 0, 1, -1, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+    EXPECT_EQ(io->Load(reinterpret_cast<IDispatch *>(io), n.b, 0, 1, -1, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+}
+
+TEST_F(IoTest, FileFactsEqualIdentifyAndTiffinfo) {
+    const std::string tif = P("three.tif");
+    MakeThreePages(tif);
+    ASSERT_TRUE(Shell("convert -size 41x17 xc:navy -density 150x75 -units PixelsPerInch -compress lzw '" + P("d.tif") + "'"));
+    raster->put_ScaleMode(SCALEMODE_PIXEL);
+    for (const std::string &f : {tif, P("d.tif")}) {
+        SCOPED_TRACE(f);
+        Name n(f);
+        SHORT r = -1;
+        ASSERT_EQ(io->GetFileInfo(raster, n.b, 1, 1, &r), S_OK);
+        ASSERT_EQ(r, 0);
+        FLOAT w = 0, h = 0;
+        LONG xres = 0, yres = 0, pages = 0;
+        io->get_InfoWidth(&w);
+        io->get_InfoHeight(&h);
+        io->get_InfoXRes(&xres);
+        io->get_InfoYRes(&yres);
+        io->get_InfoTotalPages(&pages);
+        const std::string want = Capture("identify -format '%w %h %x %y %n\\n' '" + f + "' | head -1");
+        int iw = 0, ih = 0, in = 0;
+        double ix = 0, iy = 0;
+        ASSERT_EQ(std::sscanf(want.c_str(), "%d %d %lf %lf %d", &iw, &ih, &ix, &iy, &in), 5) << want;
+        EXPECT_EQ(static_cast<int>(w), iw);
+        EXPECT_EQ(static_cast<int>(h), ih);
+        EXPECT_EQ(xres, static_cast<LONG>(ix + 0.5));
+        EXPECT_EQ(yres, static_cast<LONG>(iy + 0.5));
+        EXPECT_EQ(pages, in);
+    }
+    // tiffinfo counts the same directories
+    EXPECT_EQ(Capture("tiffinfo '" + tif + "' 2>/dev/null | grep -c 'TIFF Directory'"), "3\n");
+    // the information road touches no Raster bitmap
+    EXPECT_EQ(Count(), 0);
+}
+
+// LoadInfo describes headerless gray bytes: the pixels rawtopgm gives; a
+// handler that leaves the format 0 ends the load with 20009.
+TEST_F(IoTest, HeaderlessGrayDescribedThroughLoadInfo) {
+    const std::string raw = P("g.raw");
+    ASSERT_TRUE(Shell("convert -size 19x7 -seed 2 plasma:fractal -colorspace gray -depth 8 gray:'" + raw + "'"));
+    io->put_PreferredLoadFormat(FILE_RAW);
+    raster->put_ScaleMode(SCALEMODE_PIXEL);
+    for (SHORT i = 0; i < 256; ++i) io->put_IOPalette(i, RGB(i, i, i));
+    bool describe = true;
+    sink.onEvent = [&](DISPID id) {
+        if (id != 2 || !describe) return;
+        io->put_LoadInfoFormat(FILE_RAW);
+        io->put_LoadInfoWidth(19);
+        io->put_LoadInfoHeight(7);
+        io->put_LoadInfoBits(8);
+        io->put_LoadInfoFlags(LOADINFO_TOPLEFT | LOADINFO_PALETTE);
+    };
+    ASSERT_EQ(Load(raw), 0);
+    ASSERT_TRUE(Shell("rawtopgm 19 7 '" + raw + "' > '" + P("g.pgm") + "'"));
+    EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("g.pgm"))), 0);
+    EXPECT_GE(EventsOf(2), 1u);
+    // a handler that leaves the format 0 fails the load and empties the list
+    describe = false;
+    io->put_LoadInfoFormat(0);
+    EXPECT_EQ(Load(raw), Code(-9));
+    EXPECT_EQ(Count(), 0);
+    sink.onEvent = nullptr;
+}
+
+TEST_F(IoTest, ProgressCountsUpAndAClearedFlagCancels) {
+    ASSERT_TRUE(Shell("convert -size 64x64 gradient: '" + P("p.bmp") + "'"));
+    io->put_EnableProgressEvent(VARIANT_TRUE);
+    ASSERT_EQ(Load(P("p.bmp")), 0);
+    ASSERT_GE(EventsOf(1), 2u);
+    EXPECT_EQ(sink.Events().back().args.at(0).iVal, 100);
+    // a handler that clears the flag at the first report cancels
+    sink.onEvent = [this](DISPID id) {
+        if (id == 1) io->put_EnableProgressEvent(VARIANT_FALSE);
+    };
+    sink.Clear();
+    EXPECT_EQ(Load(P("p.bmp")), Code(-100));
+    EXPECT_EQ(EventsOf(1), 1u);
+    EXPECT_EQ(Count(), 0);
+    sink.onEvent = nullptr;
+}
+
+TEST_F(IoTest, SavingTheListAsGifWritesEveryItemAsAnImage) {
+    const std::string tif = P("three.tif");
+    MakeThreePages(tif);
+    ASSERT_EQ(Load(tif), 0);
+    ASSERT_EQ(Save(P("all.gif"), FILE_GIF, 8), 0);
+    EXPECT_NE(Capture("gifsicle --info '" + P("all.gif") + "'").find("3 images"), std::string::npos);
+    // one item: the current bitmap only
+    ASSERT_EQ(Load(tif, 1, 1), 0);
+    ASSERT_EQ(Save(P("one.gif"), FILE_GIF, 8), 0);
+    EXPECT_NE(Capture("gifsicle --info '" + P("one.gif") + "'").find("1 image"), std::string::npos);
+}
+
+TEST_F(IoTest, PagesReplacedInsertedAppendedAndDeleted) {
+    const std::string tif = P("pages.tif");
+    MakeThreePages(tif);
+    ASSERT_TRUE(Shell("convert -size 40x30 xc:white -depth 8 '" + P("w.bmp") + "'"));
+    ASSERT_EQ(Load(P("w.bmp")), 0);
+    auto pages = [&] { return Capture("tiffinfo '" + tif + "' 2>/dev/null | grep -c 'TIFF Directory'"); };
+    io->put_SavePage(3);
+    ASSERT_EQ(Save(tif, FILE_TIF, 24, 2), 0); // replace page 3
+    EXPECT_EQ(pages(), "3\n");
+    ASSERT_EQ(Load(tif, 3, 1), 0);
+    EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("w.bmp"))), 0);
+    ASSERT_EQ(Load(P("w.bmp")), 0);
+    io->put_SavePage(1);
+    ASSERT_EQ(Save(tif, FILE_TIF, 24, 3), 0); // insert before page 1
+    EXPECT_EQ(pages(), "4\n");
+    ASSERT_EQ(Save(tif, FILE_TIF, 24, -1), 0); // append
+    EXPECT_EQ(pages(), "5\n");
+    // page 2 is the red one that was first
+    Name n(tif);
+    SHORT r = -1;
+    ASSERT_EQ(io->DeletePage(n.b, 1, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(pages(), "4\n");
+    ASSERT_EQ(Load(tif, 1, 1), 0);
+    EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("three.tif") == tif ? tif : tif + "[0]")), 0);
+}
+
+TEST_F(IoTest, ArraysRoundTripAndCountTheirBytes) {
+    ASSERT_TRUE(Shell("convert -size 23x9 -seed 3 plasma:fractal -depth 8 '" + P("s.bmp") + "'"));
+    ASSERT_EQ(Load(P("s.bmp")), 0);
+    const pnm_oracle::Image before = Pixels();
+    VARIANT arr;
+    VariantInit(&arr);
+    ASSERT_EQ(io->SaveArray(raster, static_cast<RasterFileConstants>(FILE_BMP), 24, 0, &arr), S_OK);
+    ASSERT_EQ(arr.vt, VT_ARRAY | VT_UI1);
+    LONG size = 0;
+    ASSERT_EQ(io->ArraySize(&arr, &size), S_OK);
+    EXPECT_EQ(static_cast<ULONG>(size), arr.parray->rgsabound[0].cElements);
+    SHORT r = -1;
+    raster->Free(&r);
+    ASSERT_EQ(io->LoadArray(raster, &arr, 0, 1, -1, size, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(MaxDiff(Pixels(), before), 0);
+    // the facts of the same bytes, by reference
+    VARIANT ref;
+    VariantInit(&ref);
+    ref.vt = VT_BYREF | VT_ARRAY | VT_UI1;
+    ref.pparray = &arr.parray;
+    ASSERT_EQ(io->GetArrayInfo(raster, &ref, 1, size, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    SHORT fmt = 0;
+    io->get_InfoFormat(&fmt);
+    EXPECT_EQ(fmt, FILE_BMP);
+    VariantClear(&arr);
+    // a string supplies its ANSI characters and the zero
+    VARIANT s;
+    VariantInit(&s);
+    s.vt = VT_BSTR;
+    s.bstrVal = Bstr("abc");
+    ASSERT_EQ(io->ArraySize(&s, &size), S_OK);
+    EXPECT_EQ(size, 4);
+    VariantClear(&s);
+    // anything else supplies nothing
+    VARIANT i4;
+    VariantInit(&i4);
+    i4.vt = VT_I4;
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(io->LoadArray(raster, &i4, 0, 1, -1, 4, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+}
+
+TEST_F(IoTest, MemoryBlocksAreCheckedAgainstTheirSize) {
+    ASSERT_TRUE(Shell("convert -size 5x5 xc:blue '" + P("b.bmp") + "'"));
+    const std::string bytes = ReadFile(P("b.bmp"));
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    const LONG v = static_cast<LONG>(reinterpret_cast<uintptr_t>(h));
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    SHORT r = -1;
+    struct {
+        LONG block, size;
+        SHORT want;
+    } cases[] = {{v, static_cast<LONG>(bytes.size()), 0},
+                 {v, static_cast<LONG>(bytes.size()) + 1, Code(-13)},
+                 {v, -1, Code(-13)},
+                 {0, 10, Code(-13)}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.size);
+        ASSERT_EQ(io->LoadMemory(raster, c.block, 0, 1, -1, c.size, &r), S_OK);
+        EXPECT_EQ(r, c.want);
+        ASSERT_EQ(io->GetMemoryInfo(raster, c.block, 1, c.size, &r), S_OK);
+        EXPECT_EQ(r, c.want);
+    }
+    GlobalFree(h);
+}
+
+TEST_F(IoTest, SaveOffsetKeepsTheBytesBeforeTheOffset) {
+    ASSERT_TRUE(Shell("convert -size 30x20 -seed 9 plasma:fractal '" + P("s.bmp") + "'"));
+    ASSERT_EQ(Load(P("s.bmp")), 0);
+    const std::string f = P("big.bin");
+    ASSERT_TRUE(Shell("head -c 5000 /dev/urandom > '" + f + "' && cp '" + f + "' '" + P("orig.bin") + "'"));
+    Name n(f);
+    SHORT r = -1;
+    ASSERT_EQ(io->SaveOffset(raster, n.b, 1000, static_cast<RasterFileConstants>(FILE_JFIF), 24, 2, 0, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    LONG written = 0;
+    io->get_FileSizeWritten(&written);
+    EXPECT_GT(written, 0);
+    EXPECT_TRUE(Shell("cmp -n 1000 '" + f + "' '" + P("orig.bin") + "'"));
+    EXPECT_TRUE(Shell("tail -c +1001 '" + f + "' | head -c " + std::to_string(written) + " | djpeg > '" + P("o.ppm") + "'"));
+    // a missing file is created
+    Name m(P("new.bin"));
+    ASSERT_EQ(io->SaveOffset(raster, m.b, 16, static_cast<RasterFileConstants>(FILE_JFIF), 24, 2, 0, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(io->SaveOffset(raster, m.b, -1, static_cast<RasterFileConstants>(FILE_JFIF), 24, 2, 0, &r), S_OK);
+}
+
+TEST_F(IoTest, ARasterWithoutABitmapSavesNothing) {
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(Save(P("x.bmp"), FILE_BMP, 24), Code(-2));
+    VARIANT arr;
+    VariantInit(&arr);
+    EXPECT_EQ(io->SaveArray(raster, static_cast<RasterFileConstants>(FILE_BMP), 24, 0, &arr), S_OK);
+    EXPECT_EQ(arr.vt, VT_EMPTY);
+}
+
+TEST_F(IoTest, RowByRowSavesWithProgressEqualTheQuietSave) {
+    ASSERT_TRUE(Shell("convert -size 33x21 -seed 5 plasma:fractal -depth 8 '" + P("s.bmp") + "'"));
+    ASSERT_EQ(Load(P("s.bmp")), 0);
+    ASSERT_EQ(Save(P("quiet.bmp"), FILE_BMP, 24), 0);
+    io->put_EnableProgressEvent(VARIANT_TRUE);
+    sink.Clear();
+    ASSERT_EQ(Save(P("rows.bmp"), FILE_BMP, 24), 0);
+    EXPECT_GE(EventsOf(1), 1u);
+    EXPECT_EQ(MaxDiff(Oracle(P("rows.bmp")), Oracle(P("quiet.bmp"))), 0);
+    EXPECT_EQ(MaxDiff(Oracle(P("rows.bmp")), Oracle(P("s.bmp"))), 0);
+}
+
+} // namespace
+
+namespace {
+
+VARIANT I4Array(std::initializer_list<LONG> values) {
+    VARIANT v;
+    VariantInit(&v);
+    SAFEARRAY *sa = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size()));
+    LONG i = 0;
+    for (LONG x : values) {
+        SafeArrayPutElement(sa, &i, &x);
+        ++i;
+    }
+    v.vt = VT_ARRAY | VT_I4;
+    v.parray = sa;
+    return v;
+}
+
+TEST_F(IoTest, StagedTagsReachTheFileWithTypeAndCount) {
+    ASSERT_TRUE(Shell("convert -size 16x8 xc:gray -depth 8 '" + P("t.tif") + "'"));
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = Bstr("Yorv");
+    SHORT r = -1;
+    ASSERT_EQ(io->SetTag(33432, TAG_ASCII, 0, &text, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    LONG count = 0;
+    io->GetTagCount(33432, &count);
+    EXPECT_EQ(count, 4);
+    VARIANT shorts = I4Array({7, 65535, 3});
+    ASSERT_EQ(io->SetTag(50000, TAG_SHORT, 3, &shorts, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    Name n(P("t.tif"));
+    ASSERT_EQ(io->WriteTag(n.b, 1, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    const std::string dump = Capture("tiffdump '" + P("t.tif") + "'");
+    EXPECT_NE(dump.find("Copyright (33432) ASCII (2) 5<Yorv\\0>"), std::string::npos) << dump;
+    EXPECT_NE(dump.find("50000 (0xc350) SHORT (3) 3<7 65535 3>"), std::string::npos) << dump;
+    // read back: a short scalar kept as the type's VARIANT, or widened
+    VARIANT one = I4Array({65535});
+    ASSERT_EQ(io->SetTag(50001, TAG_SHORT, 1, &one, &r), S_OK);
+    ASSERT_EQ(io->WriteTag(n.b, 1, &r), S_OK);
+    ASSERT_EQ(io->ReadTag(n.b, 1, 50001, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    VARIANT got;
+    ASSERT_EQ(io->GetTagData(0, &got), S_OK);
+    EXPECT_EQ(got.vt, VT_UI2);
+    EXPECT_EQ(got.uiVal, 65535);
+    io->put_ConvertVariant(VARIANT_TRUE);
+    ASSERT_EQ(io->GetTagData(0, &got), S_OK);
+    EXPECT_EQ(got.vt, VT_I4);
+    EXPECT_EQ(got.lVal, 65535);
+    SHORT type = 0;
+    io->GetTagType(0, &type);
+    EXPECT_EQ(type, TAG_SHORT);
+    // out of range
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(io->SetTag(70000, TAG_SHORT, 1, &one, &r), S_OK);
+    EXPECT_EQ(r, Code(-140));
+    EXPECT_EQ(io->SetTag(300, 13, 1, &one, &r), S_OK);
+    EXPECT_EQ(r, Code(-140));
+    EXPECT_EQ(io->ReadTag(n.b, 1, 0, &r), S_OK);
+    EXPECT_EQ(r, Code(-140));
+    VariantClear(&text);
+    VariantClear(&shorts);
+    VariantClear(&one);
+    // staged tags are the thread's: leave none for the next test
+    for (LONG tag : {33432, 50000, 50001}) io->SetTag(tag, 0, 0, nullptr, &r);
+}
+
+TEST_F(IoTest, CommentsTakeTheirKindAndReachExiftool) {
+    ASSERT_TRUE(Shell("convert -size 16x8 xc:teal '" + P("c.ppm") + "'"));
+    ASSERT_EQ(Load(P("c.ppm")), 0);
+    // index 25: one unsigned rational, two elements
+    VARIANT two = I4Array({300, 1}), one = I4Array({300});
+    EXPECT_EQ(io->put_Comment(25, two), S_OK);
+    VARIANT got;
+    ASSERT_EQ(io->get_Comment(25, &got), S_OK);
+    EXPECT_EQ(got.vt, VT_ARRAY | VT_I4);
+    EXPECT_EQ(got.parray->rgsabound[0].cElements, 2u);
+    VariantClear(&got);
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(io->put_Comment(25, one), S_OK); // refused: too few values
+    VARIANT empty;
+    VariantInit(&empty);
+    io->put_Comment(25, empty);
+    // text comments go into the saved file
+    VARIANT artist;
+    VariantInit(&artist);
+    artist.vt = VT_BSTR;
+    artist.bstrVal = Bstr("Ada Yorvex");
+    EXPECT_EQ(io->put_Comment(0, artist), S_OK);
+    ASSERT_EQ(Save(P("c.tif"), FILE_TIF, 24), 0);
+    EXPECT_EQ(Capture("exiftool -s3 -Artist '" + P("c.tif") + "'"), "Ada Yorvex\n");
+    Name n(P("c.tif"));
+    VARIANT back;
+    ASSERT_EQ(io->ReadComment(raster, n.b, 1, 0, &back), S_OK);
+    ASSERT_EQ(back.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(back.bstrVal), u"Ada Yorvex");
+    VariantClear(&back);
+    io->put_Comment(0, empty);
+    VariantClear(&artist);
+    VariantClear(&two);
+    VariantClear(&one);
+}
+
+} // namespace
+
+namespace {
+
+VARIANT Bytes(const std::string &s) {
+    VARIANT v;
+    VariantInit(&v);
+    SAFEARRAY *sa = SafeArrayCreateVector(VT_UI1, 0, static_cast<ULONG>(s.size()));
+    void *p = nullptr;
+    SafeArrayAccessData(sa, &p);
+    if (!s.empty()) std::memcpy(p, s.data(), s.size());
+    SafeArrayUnaccessData(sa);
+    v.vt = VT_ARRAY | VT_UI1;
+    v.parray = sa;
+    return v;
+}
+
+std::string Le32(uint32_t v) {
+    return std::string{static_cast<char>(v), static_cast<char>(v >> 8), static_cast<char>(v >> 16),
+                       static_cast<char>(v >> 24)};
+}
+
+class FeedTest : public IoTest {
+protected:
+    SHORT Feed(const std::string &bytes) {
+        VARIANT v = Bytes(bytes);
+        SHORT r = -1;
+        io->FeedLoad(&v, static_cast<LONG>(bytes.size()), &r);
+        VariantClear(&v);
+        return r;
+    }
+    SHORT Start(LONG page = 1, LONG pages = -1) {
+        SHORT r = -1;
+        io->StartFeedLoad(raster, 0, page, pages, &r);
+        return r;
+    }
+    SHORT Stop() {
+        SHORT r = -1;
+        io->StopFeedLoad(&r);
+        return r;
+    }
+};
+
+TEST_F(FeedTest, ChunksOfAnySizeLoadAsTheFileDoes) {
+    const std::string tif = P("three.tif");
+    MakeThreePages(tif);
+    ASSERT_TRUE(Shell("convert -size 61x47 -seed 11 plasma:fractal -depth 8 ppm:- | cjpeg -sample 1x1 > '" +
+                      P("f.jpg") + "'"));
+    for (const std::string &f : {P("f.jpg"), tif}) {
+        SCOPED_TRACE(f);
+        ASSERT_EQ(Load(f), 0);
+        const SHORT items = Count();
+        const pnm_oracle::Image whole = Pixels();
+        const std::string bytes = ReadFile(f);
+        uint32_t seed = 12345;
+        ASSERT_EQ(Start(), 0);
+        sink.Clear();
+        for (size_t at = 0; at < bytes.size();) {
+            seed = seed * 1103515245u + 12345u;
+            const size_t n = std::min<size_t>(1 + (seed >> 16) % 700, bytes.size() - at);
+            ASSERT_EQ(Feed(bytes.substr(at, n)), 0) << at;
+            at += n;
+        }
+        ASSERT_EQ(Stop(), 0);
+        EXPECT_EQ(Count(), items);
+        EXPECT_EQ(EventsOf(3), static_cast<size_t>(items));
+        EXPECT_EQ(MaxDiff(Pixels(), whole), 0);
+    }
+}
+
+TEST_F(FeedTest, AMarkerFrontedBlobFedWholeEqualsTheBareFile) {
+    ASSERT_TRUE(Shell("convert -size 20x10 -seed 8 plasma:fractal -depth 8 '" + P("m.ppm") + "'"));
+    const std::string file = ReadFile(P("m.ppm"));
+    const std::string blob = "DoDODOVA" + Le32(24 + 6) + Le32(static_cast<uint32_t>(file.size())) + Le32(0) + Le32(0) +
+                             std::string(6, 'x') + file;
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Feed(blob), 0);
+    ASSERT_EQ(Stop(), 0);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(MaxDiff(Pixels(), Oracle(P("m.ppm"))), 0);
+    // a marker whose image would start inside it
+    const std::string bad = "DoDODOVA" + Le32(8) + Le32(10) + Le32(0) + Le32(0) + file;
+    ASSERT_EQ(Start(), 0);
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(Feed(bad), Code(-7));
+    EXPECT_EQ(Feed(file), Code(-7)); // the feed ended with it
+}
+
+TEST_F(FeedTest, OneOperationAtATime) {
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    EXPECT_EQ(Feed("abc"), Code(-7)); // before a start
+    EXPECT_EQ(Stop(), 0);             // nothing to stop
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(Start(), Code(-13));
+    EXPECT_EQ(Load(P("none.ppm")), Code(-13));
+    VARIANT i4;
+    VariantInit(&i4);
+    i4.vt = VT_I4;
+    SHORT r = 0;
+    EXPECT_EQ(io->FeedLoad(&i4, 4, &r), S_OK);
+    EXPECT_EQ(r, Code(-13));
+    EXPECT_EQ(Stop(), Code(-9)); // nothing fed: the engine's status for no data
+    EXPECT_EQ(Count(), 0);
+}
+
+TEST_F(FeedTest, ReleasingTheObjectStopsARunningFeedAndLetsTheRasterGo) {
+    ASSERT_TRUE(Shell("convert -size 30x30 xc:orange '" + P("o.ppm") + "'"));
+    const std::string file = ReadFile(P("o.ppm"));
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Feed(file.substr(0, file.size() / 2)), 0);
+    sink.Disconnect();
+    io->Release();
+    io = nullptr;
+    // the Raster is whole and usable; the kit checks no object is left
+    VARIANT_BOOL errors = 0;
+    raster->get_EnableMethodErrors(&errors);
+    EXPECT_EQ(errors, VARIANT_TRUE);
+    EXPECT_EQ(Count(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IoTest, StampsGoIntoExifAndComeBackAsOnePage) {
+    ASSERT_TRUE(Shell("convert -size 160x120 -seed 6 plasma:fractal -depth 8 '" + P("s.ppm") + "'"));
+    ASSERT_EQ(Load(P("s.ppm")), 0);
+    raster->put_ScaleMode(SCALEMODE_PIXEL);
+    Name n(P("s.jpg"));
+    SHORT r = -1;
+    ASSERT_EQ(io->SaveWithStamp(raster, n.b, static_cast<RasterFileConstants>(FILE_EXIF_JPEG), 24, 2, 80, 60, 24, &r),
+              S_OK);
+    ASSERT_EQ(r, 0);
+    // Exif JPEG thumbnails have the format's own size
+    EXPECT_EQ(Capture("exiftool -b -ThumbnailImage '" + P("s.jpg") + "' | identify -format '%w %h' -"), "160 120");
+    // JFIF takes the size given, as an Exif TIFF thumbnail
+    Name j(P("j.jpg"));
+    ASSERT_EQ(io->SaveWithStamp(raster, j.b, static_cast<RasterFileConstants>(FILE_JFIF), 24, 2, 80, 60, 24, &r), S_OK);
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(Capture("exiftool -b -ThumbnailTIFF '" + P("j.jpg") + "' | identify -format '%w %h' -"), "80 60");
+    // the stamp as the Raster's one page
+    ASSERT_EQ(io->LoadStamp(raster, j.b, &r), S_OK);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(Count(), 1);
+    const pnm_oracle::Image stamp = Pixels();
+    EXPECT_EQ(stamp.width, 80);
+    EXPECT_EQ(stamp.height, 60);
+    // a file without one empties the list
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    Name plain(P("s.ppm"));
+    ASSERT_EQ(io->LoadStamp(raster, plain.b, &r), S_OK);
+    EXPECT_EQ(r, Code(-65));
+    EXPECT_EQ(Count(), 0);
+    // formats without stamps
+    EXPECT_EQ(io->SaveWithStamp(raster, n.b, static_cast<RasterFileConstants>(FILE_BMP), 24, 2, 80, 60, 24, &r), S_OK);
+    EXPECT_EQ(r, Code(-16));
+}
+
+} // namespace
+
+namespace {
+
+// The setters' checks are their only failures: -13, the value unchanged.
+TEST_F(IoTest, SettingsRefuseValuesOutsideTheirRange) {
+    io->put_EnableMethodErrors(VARIANT_FALSE);
+    struct Case {
+        const char *name;
+        std::function<HRESULT()> put;
+        std::function<LONG()> get;
+        LONG kept;
+    } cases[] = {
+        {"PCDRes 6", [&] { return io->put_PCDRes(6); }, [&] { SHORT v = 0; io->get_PCDRes(&v); return LONG(v); }, 0},
+        {"WMFResolution -1", [&] { return io->put_WMFResolution(-1); }, [&] { LONG v = 0; io->get_WMFResolution(&v); return v; }, 0},
+        {"PDFDisplayDepth 5", [&] { return io->put_PDFDisplayDepth(5); }, [&] { LONG v = 0; io->get_PDFDisplayDepth(&v); return v; }, -1},
+        {"PDFTextAlpha 3", [&] { return io->put_PDFTextAlpha(3); }, [&] { LONG v = 0; io->get_PDFTextAlpha(&v); return v; }, -1},
+        {"RasterizeViewMode 4", [&] { return io->put_RasterizeViewMode(4); }, [&] { SHORT v = 0; io->get_RasterizeViewMode(&v); return LONG(v); }, -1},
+        {"SaveResolutionCount -1", [&] { return io->put_SaveResolutionCount(-1); }, [&] { SHORT v = 0; io->get_SaveResolutionCount(&v); return LONG(v); }, 0},
+        {"IOPalette 256", [&] { return io->put_IOPalette(256, 0); }, [] { return LONG(-1); }, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LONG before = c.get();
+        EXPECT_EQ(c.put(), S_OK); // method errors off: the status stays in the error information
+        EXPECT_EQ(c.get(), c.kept == -1 ? before : c.kept);
+    }
+    // indexes past the counts
+    FLOAT f = 1;
+    io->put_SaveResolutionCount(2);
+    EXPECT_EQ(io->put_SaveResolutionWidth(1, 640), S_OK);
+    EXPECT_EQ(io->get_SaveResolutionWidth(1, &f), S_OK);
+    EXPECT_GT(f, 0);
+    io->put_EnableMethodErrors(VARIANT_TRUE);
+    EXPECT_EQ(io->get_SaveResolutionWidth(2, &f), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(Code(-13))));
+    SHORT count = -1;
+    io->get_LoadResolutionCount(&count);
+    EXPECT_EQ(io->get_LoadResolutionWidth(count, &f), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(Code(-13))));
+    VARIANT_BOOL b = 0;
+    EXPECT_EQ(io->get_InfoPCDRes(6, &b), static_cast<HRESULT>(0x800A0000u | static_cast<uint16_t>(Code(-13))));
+}
+
+} // namespace

@@ -75,6 +75,39 @@ int BitmapOwner::Callback(int code, BITMAPHANDOVER *, void *owner) {
     return code == 3 ? 1 : -16;
 }
 
+// ---- property map ----------------------------------------------------------------
+
+void ExchangeMap(IDispatch *self, const MapEntry *map, size_t count, YxPropExchange &px) {
+    for (size_t i = 0; i < count; ++i) {
+        const MapEntry &e = map[i];
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT cur;
+        VariantInit(&cur);
+        if (FAILED(self->Invoke(e.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, &cur, nullptr,
+                                nullptr)) ||
+            FAILED(VariantChangeType(&cur, &cur, 0, e.vt))) {
+            VariantClear(&cur);
+            continue;
+        }
+        VARIANT value;
+        VariantInit(&value);
+        VariantCopy(&value, &cur);
+        if (px.Loading() && e.vt == VT_BSTR) {
+            SysFreeString(value.bstrVal);
+            value.bstrVal = nullptr;
+        }
+        void *slot = e.vt == VT_BSTR ? static_cast<void *>(&value.bstrVal) : static_cast<void *>(&value.lVal);
+        // the value as stored, or the current one when the record is missing
+        if (px.Prop(e.name, e.vt, slot, &cur) && px.Loading()) {
+            DISPID named = DISPID_PROPERTYPUT;
+            DISPPARAMS dp{&value, &named, 1, 1};
+            self->Invoke(e.id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYPUT, &dp, nullptr, nullptr, nullptr);
+        }
+        VariantClear(&value);
+        VariantClear(&cur);
+    }
+}
+
 // ---- scale -----------------------------------------------------------------------
 
 int ControlScale::PutMode(SHORT mode, SIZE extent) {

@@ -87,6 +87,20 @@ template <class T> bool PutProperty(YxComControl &control, T &slot, const T &val
     return true;
 }
 
+// Persistence from a property map: each entry's value is read through the
+// object's dispatch interface when saving and put back through it when
+// loading, so every rule of the put applies while loading. Types: VT_BOOL,
+// VT_I2, VT_I4, VT_UI4, VT_R4, VT_BSTR.
+struct MapEntry {
+    const OLECHAR *name; // the persisted name, case as written
+    DISPID id;
+    VARTYPE vt;
+};
+void ExchangeMap(IDispatch *self, const MapEntry *map, size_t count, YxPropExchange &px);
+template <size_t N> void ExchangeMap(IDispatch *self, const MapEntry (&map)[N], YxPropExchange &px) {
+    ExchangeMap(self, map, N, px);
+}
+
 // ScaleMode, the user scale and the client size it refers to, with the
 // conversions of the controls: a zero user ScaleWidth or ScaleHeight converts
 // as pixels, and results beyond 32 bits clamp (no error is raised).

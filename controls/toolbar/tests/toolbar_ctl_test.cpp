@@ -35,6 +35,8 @@ class ToolBarControl : public YxComKit {
 protected:
     void SetUp() override {
         YxComKit::SetUp();
+        // the client links the tool bar library, so it stays loaded when the server goes
+        ASSERT_EQ(Y_TBIsValid(nullptr), 0);
         ASSERT_EQ(RegisterServer(YX_TOOLBARCTL_SO), S_OK);
         host = new YxComTestHost;
         ASSERT_EQ(host->Create(kProgId, "toolbar control host", 200, 100), S_OK);

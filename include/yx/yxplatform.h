@@ -2261,6 +2261,10 @@ typedef struct tagMSGBOXPARAMSA {
 /* Answered and logged like MessageBoxA; 0 for a null or short structure. */
 YXPLAT_API int MessageBoxIndirectA(const MSGBOXPARAMSA *pParams);
 YXPLAT_API BOOL MessageBeep(UINT uType);
+/* The help viewer: there is none, so the request is only logged. */
+#define HELP_CONTEXT 0x0001
+#define HELP_FINDER 0x000B
+YXPLAT_API BOOL WinHelpA(HWND hWndMain, LPCSTR pszHelp, UINT uCommand, ULONG_PTR dwData);
 /* Debug text goes to the user log that tests read. */
 YXPLAT_API void OutputDebugStringA(LPCSTR pszOutputString);
 

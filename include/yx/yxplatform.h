@@ -1263,6 +1263,10 @@ YXPLAT_API ATOM GlobalFindAtomA(LPCSTR pszString);
 YXPLAT_API ATOM GlobalDeleteAtom(ATOM nAtom);
 YXPLAT_API UINT GlobalGetAtomNameA(ATOM nAtom, LPSTR pszBuffer, int nSize);
 YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance);
+/* A class's registration (its own instance's, else a global class), for
+ * superclassing: a class of one's own whose procedure passes on to the old
+ * one with CallWindowProcA. lpszClassName is the name given. */
+YXPLAT_API BOOL GetClassInfoA(HINSTANCE hInstance, LPCSTR pszClassName, WNDCLASSA *pWndClass);
 YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR pszWindowName, DWORD dwStyle,
                                 int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                                 HINSTANCE hInstance, LPVOID pParam);

@@ -108,6 +108,18 @@ void ExchangeMap(IDispatch *self, const MapEntry *map, size_t count, YxPropExcha
     }
 }
 
+HRESULT MapToPage(const PageMapEntry *map, size_t count, DISPID id, CLSID *out) {
+    if (!out) return E_POINTER;
+    *out = IID_NULL;
+    for (size_t i = 0; i < count; ++i) {
+        if (map[i].id != id) continue;
+        if (!map[i].page) return E_INVALIDARG;
+        *out = *map[i].page;
+        return S_OK;
+    }
+    return PERPROP_E_NOPAGEAVAILABLE;
+}
+
 // ---- scale -----------------------------------------------------------------------
 
 int ControlScale::PutMode(SHORT mode, SIZE extent) {

@@ -101,6 +101,16 @@ template <size_t N> void ExchangeMap(IDispatch *self, const MapEntry (&map)[N], 
     ExchangeMap(self, map, N, px);
 }
 
+// Property browsing: a property maps to the page of its map entry; the ones
+// a control excludes answer E_INVALIDARG so the container edits them in
+// place; others have no page. Booleans show "False" and "True".
+struct PageMapEntry {
+    DISPID id;
+    const CLSID *page; // null: excluded
+};
+HRESULT MapToPage(const PageMapEntry *map, size_t count, DISPID id, CLSID *out);
+inline const char16_t *BoolText(VARIANT_BOOL v) { return v ? u"True" : u"False"; }
+
 // ScaleMode, the user scale and the client size it refers to, with the
 // conversions of the controls: a zero user ScaleWidth or ScaleHeight converts
 // as pixels, and results beyond 32 bits clamp (no error is raised).

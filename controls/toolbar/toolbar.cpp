@@ -365,12 +365,14 @@ public:
         if (!p) return E_POINTER;
         *p = nullptr;
         if (id != kDispEnableMethodErrors) return S_FALSE;
-        *p = SysAllocString(m_errors.Enabled() ? u"True" : u"False");
+        *p = SysAllocString(yxctl::BoolText(m_errors.Enabled()));
         return *p ? S_OK : E_OUTOFMEMORY;
     }
-    HRESULT MapPropertyToPage(DISPID, CLSID *p) override {
-        if (p) *p = IID_NULL;
-        return E_INVALIDARG;
+    HRESULT MapPropertyToPage(DISPID id, CLSID *p) override {
+        // no page: every persisted property is edited in place
+        static const yxctl::PageMapEntry kPages[] = {{1, nullptr}, {6, nullptr}, {7, nullptr}, {8, nullptr}};
+        const HRESULT hr = yxctl::MapToPage(kPages, 4, id, p);
+        return hr == PERPROP_E_NOPAGEAVAILABLE ? E_INVALIDARG : hr;
     }
 
     static int Callback(HTOOLBAR, int id, void *data, void *user) {

@@ -71,6 +71,22 @@ TEST(DesignMode, RefusalWithItsTwoTexts) {
     }
 }
 
+TEST(Browsing, PagesExclusionsAndNone) {
+    const PageMapEntry map[] = {{5, &kPage}, {6, nullptr}};
+    const struct {
+        DISPID id;
+        HRESULT hr;
+        CLSID page;
+    } cases[] = {{5, S_OK, kPage}, {6, E_INVALIDARG, IID_NULL}, {7, PERPROP_E_NOPAGEAVAILABLE, IID_NULL}};
+    for (const auto &c : cases) {
+        CLSID got = kItem;
+        EXPECT_EQ(MapToPage(map, 2, c.id, &got), c.hr) << c.id;
+        EXPECT_TRUE(got == c.page) << c.id;
+    }
+    EXPECT_EQ(std::u16string(BoolText(VARIANT_TRUE)), u"True");
+    EXPECT_EQ(std::u16string(BoolText(VARIANT_FALSE)), u"False");
+}
+
 // ---- Bitmap owner ----------------------------------------------------------------
 
 // A 4 x 3 24-bit image with distinct bytes.

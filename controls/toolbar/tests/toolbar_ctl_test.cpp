@@ -6,6 +6,7 @@
 
 #include <yx/yxtoolbar.h>
 
+#include "toolbar_windows.h"
 #include "yxcom_testing.h"
 #include "yxcom_testkit.h"
 #include "yxplat_testing.h"
@@ -56,33 +57,8 @@ protected:
         ASSERT_EQ(r, 0);
     }
     // The floating window the library made for this host, and its tool bar.
-    HWND Frame() const {
-        struct Find {
-            HWND owner, found;
-        } f{Parent(), nullptr};
-        EnumChildWindows(
-            nullptr,
-            [](HWND h, LPARAM l) -> BOOL {
-                auto *f = reinterpret_cast<Find *>(l);
-                char cls[64] = {};
-                GetClassNameA(h, cls, sizeof cls);
-                if (std::strcmp(cls, "Yorl Toolbar Class") == 0 && GetWindow(h, GW_OWNER) == f->owner) f->found = h;
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&f));
-        return f.found;
-    }
-    HWND Bar() const {
-        HWND child = nullptr;
-        EnumChildWindows(
-            Frame(),
-            [](HWND h, LPARAM l) -> BOOL {
-                *reinterpret_cast<HWND *>(l) = h;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&child));
-        return child;
-    }
+    HWND Frame() const { return YxToolbarFrameOf(Parent()); }
+    HWND Bar() const { return YxToolbarBarOf(Frame()); }
     IYxToolBarButton *Button(LONG id) {
         IYxToolBarButton *b = nullptr;
         EXPECT_EQ(tb->get_Button(id, &b), S_OK);
@@ -350,6 +326,26 @@ TEST_F(ToolBarControl, PersistedInEveryForm) {
     ASSERT_EQ(bag.size(), 4u);
     EXPECT_EQ(bag[0].first, u"EnableMethodErrors");
     EXPECT_EQ(bag[3].first, u"RowCount");
+}
+
+// The compound file as olefile reads it: the one stream "Contents", in the
+// property-set form, holding the persisted names.
+TEST_F(ToolBarControl, CompoundFileReadByOlefile) {
+    ASSERT_EQ(tb->put_XPosition(11), S_OK);
+    const std::string path = RegistryDir() + "/toolbar.stg";
+    ASSERT_EQ(host->SaveStorageFile(path.c_str()), S_OK);
+    const std::string cmd = "/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+                            "print(o.listdir()); d=o.openstream('Contents').read(); "
+                            "print(d[:4].decode(), 'XPosition'.encode('utf-16-le') in d, "
+                            "'RowCount'.encode('utf-16-le') in d)\" '" +
+                            path + "'";
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    ASSERT_EQ(pclose(p), 0) << out;
+    EXPECT_EQ(out, "[['Contents']]\nYXPS True True\n");
 }
 
 TEST_F(ToolBarControl, RegisteredAsBothThreadingModels) {

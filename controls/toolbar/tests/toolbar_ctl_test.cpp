@@ -293,6 +293,46 @@ TEST_F(ToolBarControl, DesignModeAndBrowsing) {
     EXPECT_EQ(browse->MapPropertyToPage(1, &page), E_INVALIDARG);
 }
 
+// Drawn into a white memory DC: at design time a black frame with the glyph
+// inside; at run time nothing.
+TEST_F(ToolBarControl, DrawsOnlyAtDesignTime) {
+    YxComPtr<IViewObject2> view;
+    ASSERT_EQ(host->Control()->QueryInterface(IID_IViewObject2, view.out()), S_OK);
+    auto draw = [&](BYTE *rgb) {
+        HDC screen = GetDC(nullptr);
+        HDC dc = CreateCompatibleDC(screen);
+        HBITMAP bm = CreateCompatibleBitmap(screen, 32, 32);
+        ReleaseDC(nullptr, screen);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
+        RECT all{0, 0, 32, 32};
+        FillRect(dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        const RECTL bounds{0, 0, 32, 32};
+        EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0), S_OK);
+        EXPECT_TRUE(YxTestReadDc(dc, 0, 0, 32, 32, rgb));
+        SelectObject(dc, old);
+        DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
+        DeleteDC(dc);
+    };
+    auto at = [](const BYTE *rgb, int x, int y) {
+        const BYTE *p = rgb + (y * 32 + x) * 3;
+        return RGB(p[0], p[1], p[2]);
+    };
+    BYTE run[32 * 32 * 3], design[32 * 32 * 3];
+    draw(run);
+    for (int i = 0; i < 32 * 32 * 3; ++i) ASSERT_EQ(run[i], 255) << i;
+    VARIANT off;
+    VariantInit(&off);
+    off.vt = VT_BOOL;
+    off.boolVal = VARIANT_FALSE;
+    host->SetAmbient(-709, off);
+    ASSERT_EQ(host->AmbientChanged(-709), S_OK);
+    draw(design);
+    EXPECT_EQ(at(design, 0, 0), RGB(0, 0, 0));
+    EXPECT_EQ(at(design, 31, 16), RGB(0, 0, 0));
+    EXPECT_EQ(at(design, 3, 7), RGB(200, 40, 40)); // the glyph's first button
+    EXPECT_EQ(at(design, 20, 20), RGB(255, 255, 255)); // the inside keeps the DC's brush
+}
+
 TEST_F(ToolBarControl, PersistedInEveryForm) {
     ASSERT_EQ(tb->put_XPosition(11), S_OK);
     ASSERT_EQ(tb->put_YPosition(22), S_OK);

@@ -159,10 +159,14 @@ void BM_ExtremeRectangle(benchmark::State &state) {
         case 6: return Y_EfxGradientFillRect(dc, &mega, 5007, 0, 0xFF0000, 256);
         case 7: return Y_EfxGradientFillRect(dc, &thin, 5003, 0, 0xFF0000, 256);
         default: {
-            // blinds, then circle and ellipse wipes (from the centre, from the left, a pair)
-            static const uint32_t kCodes[] = {11000, 11002, 11004, 11006, 15000, 16000, 15002, 16033};
-            return Y_EfxEffectBlt(dc, 0, 0, INT32_MAX, INT32_MAX, sdc, 0, 0, kCodes[which - 8], 8, 0, 1, 1, FALSE, 0, 0,
-                                  0, SRCCOPY);
+            // blinds, circle and ellipse wipes (from the centre, from the left, a pair), then
+            // circular wipes (one ray, from the right edge, four rays, and one ray with the
+            // centre in the DC)
+            static const uint32_t kCodes[] = {11000, 11002, 11004, 11006, 15000, 16000, 15002, 16033,
+                                              4000,  4010,  4028,  4000};
+            const int at = which == 19 ? -(INT32_MAX / 2 - 32) : 0;
+            return Y_EfxEffectBlt(dc, at, at, INT32_MAX, INT32_MAX, sdc, 0, 0, kCodes[which - 8], 8, 0, 1, 1, FALSE, 0,
+                                  0, 0, SRCCOPY);
         }
         }
     };
@@ -176,6 +180,6 @@ void BM_ExtremeRectangle(benchmark::State &state) {
     DeleteDC(dc);
     DeleteDC(sdc);
 }
-BENCHMARK(BM_ExtremeRectangle)->DenseRange(0, 15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExtremeRectangle)->DenseRange(0, 19)->Unit(benchmark::kMillisecond);
 
 } // namespace

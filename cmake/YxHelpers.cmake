@@ -102,6 +102,17 @@ function(yx_add_gtest name)
   endif()
 endfunction()
 
+# yx_add_alloc_test(NAME SOURCES... [LINKS libs...]): a test program that makes
+# the libraries' allocations fail one by one (tests/alloc/fail_alloc.h); it
+# replaces operator new, so it is a program of its own.
+function(yx_add_alloc_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  yx_add_gtest(${name} SOURCES ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/alloc/fail_alloc.cpp LINKS ${A_LINKS})
+  if(TARGET ${name})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/alloc)
+  endif()
+endfunction()
+
 # yx_add_plugin(CODE SOURCES... [LINKS libs...]): the format plug-in module
 # yxf<code>.so (lower case) in the common output folder, beside the engine
 # that loads it by name; every plug-in links the kernel.

@@ -1226,8 +1226,7 @@ public:
             std::unique_lock<std::mutex> lock(mu_);
             // the first rows bring the picture's description
             loaderTurn_ = true;
-            cv_.notify_all();
-            cv_.wait(lock, [&] { return !loaderTurn_; });
+            Pass(lock, false);
             if (!started_ || failed_) status = YX_ERR_PARAMETER;
         }
         if (status == YX_OK) {
@@ -1254,6 +1253,9 @@ private:
     // small enough to stay in the cache, and untouched until rows come:
     // fresh pages cost a fault each
     static constexpr size_t kWindowBytes = size_t(512) << 10;
+    // a batch of rows at least this large is lent to the save as it is (the
+    // loader waits): copying it costs more than the two turns
+    static constexpr size_t kLendBytes = size_t(512) << 10;
 
     void LoadThread(const std::string &file, int page) {
         {
@@ -1279,9 +1281,17 @@ private:
     // Gives the turn to the save and waits for it back (lock held).
     bool ToSave(std::unique_lock<std::mutex> &lock) {
         loaderTurn_ = false;
-        cv_.notify_all();
-        cv_.wait(lock, [&] { return loaderTurn_; });
+        Pass(lock, true);
         return !failed_;
+    }
+    // Wakes the other side and waits until the turn is `turn` again. The
+    // lock is let go before the wake: a woken side that found it held would
+    // sleep once more, two more switches a turn.
+    void Pass(std::unique_lock<std::mutex> &lock, bool turn) {
+        lock.unlock();
+        cv_.notify_all();
+        lock.lock();
+        cv_.wait(lock, [&] { return loaderTurn_ == turn; });
     }
 
     // Load side: rows in the order they come (the first row at either end).
@@ -1307,9 +1317,15 @@ private:
             if (!ring_) return Stop();
         }
         if (line != line_) return Stop();
+        // rows must come one after the other
+        for (int i = 0; i < count; ++i)
+            if ((row + i - first_) * direction_ != delivered_ + i) return Stop();
+        if (saveDone_) {
+            delivered_ += count;
+            return YX_OK;
+        }
+        if (static_cast<size_t>(count) * line_ >= kLendBytes) return Lend(lock, rows, count);
         for (int i = 0; i < count; ++i) {
-            const int seq = (row + i - first_) * direction_;
-            if (seq != delivered_) return Stop(); // rows must come one after the other
             // room: rows the save has gone past make way; a full window is the save's turn
             while (!saveDone_ && delivered_ - held_ >= static_cast<int>(capacity_)) {
                 if (held_ < asked_) {
@@ -1320,12 +1336,30 @@ private:
                 saving_ = true;
                 if (!ToSave(lock)) return YX_ERR_PARAMETER;
             }
-            if (!saveDone_)
-                std::memcpy(&ring_[static_cast<size_t>(seq) % capacity_ * line_],
-                            rows + static_cast<size_t>(i) * line, line_);
+            if (!saveDone_) Keep(delivered_, rows + static_cast<size_t>(i) * line);
             ++delivered_;
         }
         return YX_OK;
+    }
+    // The save reads the batch where it lies until it wants a row past it;
+    // only the rows it may still ask for then are copied into the window.
+    int Lend(std::unique_lock<std::mutex> &lock, const uint8_t *rows, int count) {
+        batch_ = rows;
+        batchFirst_ = delivered_;
+        delivered_ += count;
+        saving_ = true;
+        const bool going = ToSave(lock);
+        batch_ = nullptr;
+        if (!going) return YX_ERR_PARAMETER;
+        if (saveDone_) return YX_OK;
+        // the latest row asked and those after it stay; the window keeps the last of them
+        held_ = std::max({held_, asked_, delivered_ - static_cast<int>(capacity_)});
+        for (int seq = std::max(held_, batchFirst_); seq < delivered_; ++seq)
+            Keep(seq, rows + static_cast<size_t>(seq - batchFirst_) * line_);
+        return YX_OK;
+    }
+    void Keep(int seq, const uint8_t *src) {
+        std::memcpy(&ring_[static_cast<size_t>(seq) % capacity_ * line_], src, line_);
     }
     int Stop() {
         failed_ = true;
@@ -1356,16 +1390,16 @@ private:
                 }
                 wanted_ = seq;
                 loaderTurn_ = true;
-                cv_.notify_all();
-                cv_.wait(lock, [&] { return !loaderTurn_; });
+                Pass(lock, false);
             }
             if (failed_ || seq < held_) {
                 failed_ = true;
                 return YX_ERR_PARAMETER;
             }
             asked_ = std::max(asked_, seq);
-            std::memcpy(buffer + static_cast<size_t>(i) * line_, &ring_[static_cast<size_t>(seq) % capacity_ * line_],
-                        line_);
+            const uint8_t *src = batch_ && seq >= batchFirst_ ? batch_ + static_cast<size_t>(seq - batchFirst_) * line_
+                                                              : &ring_[static_cast<size_t>(seq) % capacity_ * line_];
+            std::memcpy(buffer + static_cast<size_t>(i) * line_, src, line_);
         }
         return YX_OK;
     }
@@ -1383,6 +1417,8 @@ private:
     int held_ = 0;      // the oldest of them still held
     int asked_ = -1;    // the latest the save asked for
     int wanted_ = -1;   // the one the save waits for
+    const uint8_t *batch_ = nullptr; // rows lent by the loader, from batchFirst_ to delivered_
+    int batchFirst_ = 0;
 };
 
 // The line a finished conversion to a file prints.

@@ -7,6 +7,7 @@
 #include "capturedlg.h"
 #include "propdlg.h"
 #include "toolbar.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -44,7 +45,7 @@ void FreeMetaBitmap(AnnMetaBitmap *m) {
 
 using namespace yx::ann;
 
-YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
+YX_API int Y_AnnInitLibrary(HINSTANCE hModule) try {
     if (g_module) return 0;
     // a host that passes no module still gets a mark of initialisation
     g_module = hModule ? hModule : reinterpret_cast<HINSTANCE>(1);
@@ -61,9 +62,9 @@ YX_API int Y_AnnInitLibrary(HINSTANCE hModule) {
     RegisterPropertyDialogs(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     InitUserLocale();
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API void Y_AnnTermLibrary(void) {
+YX_API void Y_AnnTermLibrary(void) try {
     if (!g_module) return;
     g_module = nullptr;
     FreePictures();
@@ -73,4 +74,4 @@ YX_API void Y_AnnTermLibrary(void) {
     UnregisterToolBarClass(YxModuleFromAddress(reinterpret_cast<const void *>(&ProcessAttach)));
     AnnReleaseLibraries();
     FreeUserLocale();
-}
+} YX_CATCH()

@@ -1,6 +1,8 @@
 // The "yxbitmapwnd" window class: one bitmap in a window, with scroll bars,
 // zoom, fit and centre modes and palette handling, and some forty image
 // operations carried out on private messages.
+#include "export_guard.h"
+
 #include <yx/yxbitmapwnd.h>
 #include <yx/yxdisplay.h>
 #include <yx/yximgproc.h>
@@ -590,7 +592,7 @@ LRESULT EraseBackground(HWND h, Record *r, HDC dc) {
 
 } // namespace
 
-YX_API LRESULT Y_BitmapWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+YX_API LRESULT Y_BitmapWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) try {
     if (uMsg == WM_NCCREATE) return NcCreate(hWnd, uMsg, wParam, lParam);
     Locked lock(hWnd);
     Record *r = lock.r;
@@ -666,9 +668,9 @@ YX_API LRESULT Y_BitmapWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPara
     }
     default: return Default(hWnd, r, uMsg, wParam, lParam);
     }
-}
+} YX_CATCH(0)
 
-YX_API void Y_UseBitmapClass(void) {}
+YX_API void Y_UseBitmapClass(void) try {} YX_CATCH()
 
 namespace {
 

@@ -1,18 +1,67 @@
-// What the class library's sources share about YBase.
+// What the class library's sources share about YBase and its registers.
 #ifndef YX_CLASSLIB_BASE_INTERNAL_H
 #define YX_CLASSLIB_BASE_INTERNAL_H
 
-#include <yx/yxclasslib.h>
+#include "testing.h"
 
+#include <cstdint>
 #include <mutex>
 
 namespace yx::classlib {
 
-// Guards the error list, its counters and the instance count.
+// Guards the error list, its counters, the instance count and both
+// registers: the bitmap window's paint worker records and registers while
+// its window thread does.
 std::mutex &ErrorListMutex();
 
 // The class library's own module: the instance of its resources.
 HINSTANCE ClassLibraryInstance();
+
+// An operation running with status callbacks: lives on its stack.
+struct StatusRecord {
+    uint32_t uThreadId;
+    YBase *pReceiver;
+};
+
+// The status dictionary: one StatusRecord per such operation, of any thread.
+YDictionary &StatusDictionary();
+
+// 1 when the pointer is a live bitmap object (a member of _BitmapDictionary).
+int IsLiveBitmap(const void *pObject);
+
+// Registers the running operation for status callbacks around its C call:
+// with the owner's status-callback switch on, a record of this thread and
+// the receiver goes into the status dictionary and YBase::StatusCS becomes
+// the thread's status callback; the thread's callback is cleared whenever no
+// operation of any thread is registered.
+class ProgressScope {
+public:
+    ProgressScope(YBase *pOwner, YBase *pReceiver);
+    ~ProgressScope();
+    ProgressScope(const ProgressScope &) = delete;
+    ProgressScope &operator=(const ProgressScope &) = delete;
+
+private:
+    StatusRecord m_record;
+    bool m_bAdded;
+};
+
+// The bitmap objects of their own that owners keep: null for an owner of
+// another class.
+struct OwnMembers {
+    static YBitmapBase **Playback(YBase *pOwner);
+    static YBitmapBase **List(YBase *pOwner);
+};
+
+// Deletes a companion of that kind through its class's destructor.
+void DeleteCompanion(tagYWRAPPEROBJECTTYPE nType, YBase *pCompanion);
+
+// Not-loaded statuses of the libraries the bitmap classes call.
+constexpr int kKernelNotLoaded = -1039;
+constexpr int kDisplayNotLoaded = -1040;
+constexpr int kFileNotLoaded = -1041;
+constexpr int kImgProcNotLoaded = -1042;
+constexpr int kEffectsNotLoaded = -1043;
 
 } // namespace yx::classlib
 

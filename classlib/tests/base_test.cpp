@@ -1,6 +1,6 @@
-// YBase: the error ring, the status texts and the error display. One object
-// lives through the whole program, as the class library's own dictionaries
-// do, so that no final release lowers the libraries' counts in between.
+// YBase: the error ring, the status texts and the error display. The class
+// library's two registers live through the whole program, so no final
+// release lowers the libraries' counts in between.
 #include <yx/yxclasslib.h>
 #include <yx/yxkernel.h>
 #include <yxplat_testing.h>
@@ -8,19 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
-
-class KeepOneObject : public ::testing::Environment {
-    std::optional<YBase> keep;
-    void SetUp() override { keep.emplace(); }
-    void TearDown() override { keep.reset(); }
-};
-const auto *const g_keep = ::testing::AddGlobalTestEnvironment(new KeepOneObject);
 
 class ErrorList : public ::testing::Test {
 protected:
@@ -183,8 +175,8 @@ TEST_F(ErrorList, SwitchesAnswerThePreviousValue) {
     EXPECT_EQ(b.EnableStatusCallBack(1), 0u);
     EXPECT_EQ(b.IsStatusCallBackEnabled(), 1u);
     EXPECT_EQ(b.StatusCallBack(50), 1);
-    EXPECT_EQ(YBase::m_nInstanceCounter, 2);
-    (void)g_keep;
+    // the two registers and this one
+    EXPECT_EQ(YBase::m_nInstanceCounter, 3);
 }
 
 TEST_F(ErrorList, TheBaseManagerHasNoCompanions) {

@@ -5,6 +5,7 @@
 #include <yx/yxfile.h>
 #include <yxplat_testing.h>
 #include "keep_mapped.h"
+#include "shell.h"
 
 #include <gtest/gtest.h>
 
@@ -69,18 +70,6 @@ void *Mapped(const char *file) {
     std::string path = YX_CLASSLIB_FILE;
     path = path.substr(0, path.rfind('/') + 1) + file;
     return dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
-}
-
-std::string Shell(const std::string &command, int *status = nullptr) {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = pclose(p);
-    if (status) *status = rc;
-    return out;
 }
 
 // Every test leaves nothing loaded.

@@ -1,49 +1,64 @@
-// The error list lives from the first YBase object to the last, and the last
-// one releases a use of every library: a program of its own, since that
-// release leaves the counts of libraries never loaded at -1.
-#include <yx/yxclasslib.h>
-#include "keep_mapped.h"
-
+// The class library's two registers are built when it is attached and
+// destroyed when it is detached: the error list lives that long, and the
+// last register releases one use of every library. The program does not link
+// the class library; it attaches and detaches it with dlopen and dlclose and
+// reaches its statics by their exported names.
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <dlfcn.h>
+
+#include <string>
 
 namespace {
 
-// The list lives from the first object to the last; the last one releases a
-// use of every library.
-TEST(ErrorListLife, TheLastObjectFreesTheListAndReleasesTheLibraries) {
-    ASSERT_EQ(YBase::m_nInstanceCounter, 0);
-    EXPECT_EQ(YBase::m_hErrorList, nullptr);
-    EXPECT_EQ(YBase::GetErrorFromList(0), 0);
-    EXPECT_EQ(YBase::GetErrorsNumber(), 0u);
-    EXPECT_EQ(YBase::GetErrorListDepth(), 0u);
-    EXPECT_EQ(YBase::SetErrorListDepth(3), 0u);
-    YBase::RecordError(-5); // no list: nothing happens
-    EXPECT_EQ(YBase::DisplayError(nullptr, -5), 0);
-    {
-        std::optional<YBase> a;
-        a.emplace();
-        EXPECT_NE(YBase::m_hErrorList, nullptr);
-        EXPECT_EQ(YBase::GetErrorFromList(0), 1);
-        YBase::LoadLibraries(YL_KERNEL);
-        YBase::LoadLibraries(YL_FILE);
-        YBase::LoadLibraries(YL_FILE);
-        {
-            YBase b;
-            EXPECT_EQ(YBase::m_nInstanceCounter, 2);
-        }
-        EXPECT_EQ(YBase::GetLoadedLibraries(), YL_KERNEL | YL_FILE);
-        a.reset();
+const std::string kDir = std::string(YX_CLASSLIB_FILE).substr(0, std::string(YX_CLASSLIB_FILE).rfind('/') + 1);
+
+bool Mapped(const std::string &path) {
+    void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (h) dlclose(h);
+    return h != nullptr;
+}
+
+struct Attached {
+    void *lib = dlopen(YX_CLASSLIB_FILE, RTLD_NOW | RTLD_LOCAL);
+    template <class T> T *Sym(const char *name) { return reinterpret_cast<T *>(dlsym(lib, name)); }
+    unsigned long Load(unsigned long flags) {
+        return reinterpret_cast<unsigned long (*)(unsigned long)>(dlsym(lib, "_ZN5YBase13LoadLibrariesEm"))(flags);
     }
-    EXPECT_EQ(YBase::m_nInstanceCounter, 0);
-    EXPECT_EQ(YBase::m_hErrorList, nullptr);
-    EXPECT_EQ(YBase::m_pnErrorList, nullptr);
-    // the kernel loaded once is freed, the file engine loaded twice stays
-    EXPECT_EQ(YBase::GetLoadedLibraries(), YL_FILE);
-    EXPECT_EQ(_pY_AccessBitmap, nullptr);
-    YBase::UnloadLibraries(YL_FILE);
-    EXPECT_EQ(YBase::GetLoadedLibraries(), 0UL);
+    int Entry(unsigned n) {
+        return reinterpret_cast<int (*)(unsigned)>(dlsym(lib, "_ZN5YBase16GetErrorFromListEj"))(n);
+    }
+};
+
+TEST(Attachment, TheRegistersMakeTheListAndTheLastReleasesAtDetach) {
+    const std::string kernel = kDir + "libyxkernel.so";
+    ASSERT_FALSE(Mapped(kernel));
+    {
+        Attached a;
+        ASSERT_NE(a.lib, nullptr) << dlerror();
+        ASSERT_NE(a.Sym<void>("_BitmapDictionary"), nullptr);
+        // the bitmap dictionary and the status dictionary
+        EXPECT_EQ(*a.Sym<int>("_ZN5YBase18m_nInstanceCounterE"), 2);
+        EXPECT_NE(*a.Sym<void *>("_ZN5YBase12m_hErrorListE"), nullptr);
+        EXPECT_EQ(a.Entry(0), 1);
+        EXPECT_EQ(a.Load(0x1), 0x1UL);
+        ASSERT_TRUE(Mapped(kernel));
+        dlclose(a.lib);
+    }
+    ASSERT_FALSE(Mapped(YX_CLASSLIB_FILE)) << "the class library stayed attached";
+    // loaded once: the release at detach frees it
+    EXPECT_FALSE(Mapped(kernel));
+
+    // attached again, the counts start afresh; a library requested twice
+    // keeps one use after the detach
+    Attached b;
+    ASSERT_NE(b.lib, nullptr) << dlerror();
+    EXPECT_EQ(*b.Sym<int>("_ZN5YBase18m_nInstanceCounterE"), 2);
+    EXPECT_EQ(b.Load(0x1), 0x1UL);
+    EXPECT_EQ(b.Load(0x1), 0x1UL);
+    dlclose(b.lib);
+    ASSERT_FALSE(Mapped(YX_CLASSLIB_FILE));
+    EXPECT_TRUE(Mapped(kernel));
 }
 
 } // namespace

@@ -81,8 +81,8 @@ double ScaleToPixelsFloat(const ScaleSettings &s, double x, HDC dc, bool size, A
     return size ? std::ceil(x * c / extent) : (x - origin) * c / extent;
 }
 
-LONG ScaleToPixels(const ScaleSettings &s, float value, bool size, Axis axis, HDC dc, const ScaleErrorSource &err,
-                   bool *overflow) {
+LONG ScaleToPixelsConverted(const ScaleSettings &s, float value, bool size, Axis axis, HDC dc,
+                            const ScaleErrorSource &err, bool *overflow) {
     const double r = YxSatToSingle(ScaleToPixelsFloat(s, value, dc, size, axis));
     const bool out = r > 2147483648.0 || !(r >= -2147483648.0);
     if (overflow) *overflow = out;

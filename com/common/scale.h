@@ -46,8 +46,17 @@ struct ScaleErrorSource {
 // single precision (a zero ScaleWidth or ScaleHeight among them) sets the
 // overflow error information, tells *overflow (may be null) and gives 0;
 // the member goes on.
-LONG ScaleToPixels(const ScaleSettings &s, float value, bool size, Axis axis, HDC dc, const ScaleErrorSource &err,
-                   bool *overflow = nullptr);
+LONG ScaleToPixelsConverted(const ScaleSettings &s, float value, bool size, Axis axis, HDC dc,
+                            const ScaleErrorSource &err, bool *overflow);
+// Pixels, the common case, truncate at once when they fit.
+inline LONG ScaleToPixels(const ScaleSettings &s, float value, bool size, Axis axis, HDC dc,
+                          const ScaleErrorSource &err, bool *overflow = nullptr) {
+    if (s.scaleMode == kScalePixel && value > -2147483648.0f && value < 2147483648.0f) {
+        if (overflow) *overflow = false;
+        return static_cast<LONG>(value);
+    }
+    return ScaleToPixelsConverted(s, value, size, axis, dc, err, overflow);
+}
 // Left and top as positions, right and bottom as the positions of the
 // ceilings of left + width and top + height; normalised.
 RECT ScaleRectToPixels(const ScaleSettings &s, float left, float top, float width, float height, HDC dc,

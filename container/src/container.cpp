@@ -1,6 +1,7 @@
 // The container's handle, state, metrics, coordinate mapping, callbacks and
 // the binding to the owner window.
 #include "state.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <cstring>
@@ -240,9 +241,9 @@ void FreeState(State *s) {
 
 using namespace yx::container;
 
-YX_API int Y_ContainerIsValid(HCONTAINER h) { return Valid(h) ? 1 : 0; }
+YX_API int Y_ContainerIsValid(HCONTAINER h) try { return Valid(h) ? 1 : 0; } YX_CATCH(-1)
 
-YX_API int Y_ContainerInit(HCONTAINER *ph) {
+YX_API int Y_ContainerInit(HCONTAINER *ph) try {
     if (!ph) return 0;
     auto *hd = new (std::nothrow) Handle{};
     auto *s = new (std::nothrow) State{};
@@ -256,15 +257,22 @@ YX_API int Y_ContainerInit(HCONTAINER *ph) {
     hd->signature = Signature();
     {
         std::lock_guard<std::mutex> lock(g_mu);
-        Live().insert(hd);
+        try {
+            Live().insert(hd);
+        } catch (...) {
+            // no room in the table of live handles: none is made
+            delete hd;
+            delete s;
+            return 0;
+        }
     }
     *ph = reinterpret_cast<HCONTAINER>(hd);
     return 1;
-}
+} YX_CATCH(-1)
 
 // A signed handle is freed whether or not its owner window still exists:
 // the usual teardown destroys the window first.
-YX_API int Y_ContainerFree(HCONTAINER h) {
+YX_API int Y_ContainerFree(HCONTAINER h) try {
     State *s = Signed(h);
     if (!s) return 0;
     auto *hd = reinterpret_cast<Handle *>(h);
@@ -277,9 +285,9 @@ YX_API int Y_ContainerFree(HCONTAINER h) {
     FreeState(s);
     delete hd;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerCreate(HCONTAINER h, HWND owner) {
+YX_API int Y_ContainerCreate(HCONTAINER h, HWND owner) try {
     State *s = Signed(h);
     if (!s) return 0;
     if (!owner || !IsWindow(owner)) return YX_ERR_PARAMETER;
@@ -297,24 +305,24 @@ YX_API int Y_ContainerCreate(HCONTAINER h, HWND owner) {
     s->enabled = TRUE;
     SetTimer(owner, kTimer, 200, nullptr);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerUpdate(HCONTAINER h, const RECT *r) {
+YX_API int Y_ContainerUpdate(HCONTAINER h, const RECT *r) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!s->enabled || s->ownerDraw) return YX_ERR_CONTAINER_OPERATION;
     if (!s->updates) return 1;
     InvalidateRect(s->owner, r, TRUE);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerReset(HCONTAINER h) {
+YX_API int Y_ContainerReset(HCONTAINER h) try {
     State *s = Valid(h);
     Guard g(s);
     return s ? ResetInteraction(*s) : 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerEditObject(HCONTAINER h, const _CONTAINEROBJECTDATA *o) {
+YX_API int Y_ContainerEditObject(HCONTAINER h, const _CONTAINEROBJECTDATA *o) try {
     State *s = Valid(h);
     Guard g(s);
     if (!s) return 0;
@@ -323,9 +331,9 @@ YX_API int Y_ContainerEditObject(HCONTAINER h, const _CONTAINEROBJECTDATA *o) {
     if (!o || o->nObjectType >= uint32_t(CONTAINER_OBJECT_TYPE_COUNT)) return YX_ERR_PARAMETER;
     ResetInteraction(*s);
     return EditObject(*s, *o);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerSetOwner(HCONTAINER h, HWND owner) {
+YX_API int Y_ContainerSetOwner(HCONTAINER h, HWND owner) try {
     State *s = Valid(h);
     Guard g(s);
     if (!s) return 0;
@@ -335,9 +343,9 @@ YX_API int Y_ContainerSetOwner(HCONTAINER h, HWND owner) {
     Bind(*s, owner);
     SetTimer(owner, kTimer, 200, nullptr);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerSetMetrics(HCONTAINER h, const _CONTAINERMETRICS *m) {
+YX_API int Y_ContainerSetMetrics(HCONTAINER h, const _CONTAINERMETRICS *m) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!m) return YX_ERR_PARAMETER;
@@ -363,9 +371,9 @@ YX_API int Y_ContainerSetMetrics(HCONTAINER h, const _CONTAINERMETRICS *m) {
     if (k & CMF_TEXTALIGN) t.uTextAlign = m->uTextAlign;
     if (k & CMF_PALETTE) t.hPalette = m->hPalette;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerSetOffset(HCONTAINER h, double x, double y, double z) {
+YX_API int Y_ContainerSetOffset(HCONTAINER h, double x, double y, double z) try {
     State *s = Valid(h);
     Guard g(s);
     if (!s) return 0;
@@ -379,10 +387,10 @@ YX_API int Y_ContainerSetOffset(HCONTAINER h, double x, double y, double z) {
         Send(*s, CONTAINER_EVENT_MSG, &msg);
     }
     return 1;
-}
+} YX_CATCH(-1)
 
 // A zero in x or y would divide the mappings by zero: refused.
-YX_API int Y_ContainerSetScalar(HCONTAINER h, const _VECTORPOINT *n, const _VECTORPOINT *d) {
+YX_API int Y_ContainerSetScalar(HCONTAINER h, const _VECTORPOINT *n, const _VECTORPOINT *d) try {
     State *s = Valid(h);
     Guard g(s);
     if (!s) return 0;
@@ -406,10 +414,10 @@ YX_API int Y_ContainerSetScalar(HCONTAINER h, const _VECTORPOINT *n, const _VECT
     }
     MakeFont(*s);
     return 1;
-}
+} YX_CATCH(-1)
 
 // Kinds outside 0-10 are refused: the cursor table has eleven entries.
-YX_API int Y_ContainerSetObjectType(HCONTAINER h, int kind) {
+YX_API int Y_ContainerSetObjectType(HCONTAINER h, int kind) try {
     State *s = Valid(h);
     Guard g(s);
     if (!s) return 0;
@@ -417,53 +425,53 @@ YX_API int Y_ContainerSetObjectType(HCONTAINER h, int kind) {
     ResetInteraction(*s);
     s->kind = kind;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerSetObjectCursor(HCONTAINER h, int kind, HCURSOR cursor) {
+YX_API int Y_ContainerSetObjectCursor(HCONTAINER h, int kind, HCURSOR cursor) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (kind < 0 || kind >= CONTAINER_OBJECT_TYPE_COUNT) return YX_ERR_PARAMETER;
     if (s->cursors[kind]) DestroyCursor(s->cursors[kind]);
     s->cursors[kind] = reinterpret_cast<HCURSOR>(CopyImage(reinterpret_cast<HANDLE>(cursor), IMAGE_CURSOR, 0, 0, 0));
     return s->cursors[kind] ? 1 : YX_ERR_CONTAINER_RESOURCES;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerSetEnabled(HCONTAINER h, BOOL on) {
+YX_API int Y_ContainerSetEnabled(HCONTAINER h, BOOL on) try {
     State *s = Valid(h);
     Guard g(s);
     if (!s) return 0;
     if (!on) ResetInteraction(*s);
     s->enabled = on;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerSetCallback(HCONTAINER h, CONTAINERCALLBACK cb, void *user) {
+YX_API int Y_ContainerSetCallback(HCONTAINER h, CONTAINERCALLBACK cb, void *user) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!cb) return YX_ERR_PARAMETER;
     s->callback = cb;
     s->callbackUser = user;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerSetOwnerDraw(HCONTAINER h, BOOL on, uint32_t) {
+YX_API int Y_ContainerSetOwnerDraw(HCONTAINER h, BOOL on, uint32_t) try {
     State *s = Valid(h);
     Guard g(s);
     if (!s) return 0;
     if (on) ResetInteraction(*s);
     s->ownerDraw = on;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerGetOwner(HCONTAINER h, HWND *out) {
+YX_API int Y_ContainerGetOwner(HCONTAINER h, HWND *out) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!out) return YX_ERR_PARAMETER;
     *out = s->owner;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerGetMetrics(HCONTAINER h, _CONTAINERMETRICS *m) {
+YX_API int Y_ContainerGetMetrics(HCONTAINER h, _CONTAINERMETRICS *m) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!m) return YX_ERR_PARAMETER;
@@ -479,9 +487,9 @@ YX_API int Y_ContainerGetMetrics(HCONTAINER h, _CONTAINERMETRICS *m) {
     if (k & CMF_TEXTALIGN) m->uTextAlign = t.uTextAlign;
     if (k & CMF_PALETTE) m->hPalette = t.hPalette;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerGetOffset(HCONTAINER h, double *x, double *y, double *z) {
+YX_API int Y_ContainerGetOffset(HCONTAINER h, double *x, double *y, double *z) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!x && !y && !z) return YX_ERR_PARAMETER;
@@ -489,33 +497,33 @@ YX_API int Y_ContainerGetOffset(HCONTAINER h, double *x, double *y, double *z) {
     if (y) *y = s->offsetGiven[1];
     if (z) *z = s->offsetGiven[2];
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerGetScalar(HCONTAINER h, _VECTORPOINT *n, _VECTORPOINT *d) {
+YX_API int Y_ContainerGetScalar(HCONTAINER h, _VECTORPOINT *n, _VECTORPOINT *d) try {
     State *s = Valid(h);
     if (!s || (!n && !d)) return 0;
     if (n) *n = _VECTORPOINT{double(s->num[0]), double(s->num[1]), double(s->num[2]), 0};
     if (d) *d = _VECTORPOINT{double(s->den[0]), double(s->den[1]), double(s->den[2]), 0};
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerGetObjectType(HCONTAINER h, int *kind) {
+YX_API int Y_ContainerGetObjectType(HCONTAINER h, int *kind) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!kind) return YX_ERR_PARAMETER;
     *kind = s->kind;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerGetObjectCursor(HCONTAINER h, int kind, HCURSOR *out) {
+YX_API int Y_ContainerGetObjectCursor(HCONTAINER h, int kind, HCURSOR *out) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!out || kind < 0 || kind >= CONTAINER_OBJECT_TYPE_COUNT) return YX_ERR_PARAMETER;
     *out = reinterpret_cast<HCURSOR>(CopyImage(reinterpret_cast<HANDLE>(s->cursors[kind]), IMAGE_CURSOR, 0, 0, 0));
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerGetCallback(HCONTAINER h, CONTAINERCALLBACK *cb, void **user) {
+YX_API int Y_ContainerGetCallback(HCONTAINER h, CONTAINERCALLBACK *cb, void **user) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!cb) return YX_ERR_PARAMETER;
@@ -523,55 +531,55 @@ YX_API int Y_ContainerGetCallback(HCONTAINER h, CONTAINERCALLBACK *cb, void **us
     if (!user) return YX_ERR_PARAMETER;
     *user = s->callbackUser;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerIsEnabled(HCONTAINER h, BOOL *out) {
+YX_API int Y_ContainerIsEnabled(HCONTAINER h, BOOL *out) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!out) return YX_ERR_PARAMETER;
     *out = s->enabled;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerIsOwnerDraw(HCONTAINER h, BOOL *out) {
+YX_API int Y_ContainerIsOwnerDraw(HCONTAINER h, BOOL *out) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!out) return YX_ERR_PARAMETER;
     *out = s->ownerDraw;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerSetAutomationCallback(HCONTAINER h, CONTAINERCALLBACK cb, void *user) {
+YX_API int Y_ContainerSetAutomationCallback(HCONTAINER h, CONTAINERCALLBACK cb, void *user) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!cb) return 1;
     s->automation = cb;
     s->automationUser = user;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ScreenToContainer(HCONTAINER h, POINT *p) {
+YX_API int Y_ScreenToContainer(HCONTAINER h, POINT *p) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!p) return YX_ERR_PARAMETER;
     *p = ToContainer(*s, *p);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerToScreen(HCONTAINER h, POINT *p) {
+YX_API int Y_ContainerToScreen(HCONTAINER h, POINT *p) try {
     State *s = Valid(h);
     if (!s) return 0;
     if (!p) return YX_ERR_PARAMETER;
     *p = ToWindow(*s, *p);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ContainerEnableUpdate(HCONTAINER h, BOOL on) {
+YX_API int Y_ContainerEnableUpdate(HCONTAINER h, BOOL on) try {
     State *s = Valid(h);
     if (!s) return 0;
     s->updates = on;
     return 1;
-}
+} YX_CATCH(-1)
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The process-image ("change") and filter dialogs: the caller offers a set of
 // operations and the user picks one, found again by its list text.
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yximgproc.h>
@@ -331,7 +332,7 @@ INT_PTR FilterMessage(HWND h, Filter *r, UINT m, WPARAM w, LPARAM l) {
 using namespace yxdlg;
 
 YX_API int Y_DlgGetChange(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pnChange, uint32_t *puProcess,
-                          uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                          uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pnChange || !puProcess) return YX_ERR_PARAMETER;
     Change r;
     r.count = Count(uFlags & 0x7FFFu);
@@ -347,10 +348,10 @@ YX_API int Y_DlgGetChange(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *
     *pnChange = r.value;
     *puProcess = r.kept;
     return st;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_DlgGetFilter(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, void **ppSpatialFilter, void **ppBinaryFilter,
-                          uint32_t *pbSpatial, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                          uint32_t *pbSpatial, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!ppSpatialFilter || !ppBinaryFilter || !pbSpatial) return YX_ERR_PARAMETER;
     Filter r;
     r.count = Count(uFlags & 0xFFu);
@@ -367,4 +368,4 @@ YX_API int Y_DlgGetFilter(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, void **pp
     for (const FilterKind &k : kFilters)
         if (r.kept == k.bit) *pbSpatial = k.spatial ? 1u : 0u;
     return st;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // The colour-resolution dialog: a depth, and for it a dither method and a
 // palette (8 bits or less) or a colour order (more than 8 bits).
 #include "family.h"
+#include "export_guard.h"
 
 namespace yxdlg {
 namespace {
@@ -196,7 +197,7 @@ INT_PTR ColorResMessage(HWND h, ColorRes *r, UINT m, WPARAM w, LPARAM l) {
 using namespace yxdlg;
 
 YX_API int Y_DlgColorRes(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pnBitsPerPixel, uint32_t *puColorResFlags,
-                         uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                         uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pnBitsPerPixel || !puColorResFlags) return YX_ERR_PARAMETER;
     ColorRes r;
     r.bitmap = pBitmap;
@@ -211,4 +212,4 @@ YX_API int Y_DlgColorRes(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *p
     *pnBitsPerPixel = r.bpp;
     *puColorResFlags = r.working;
     return st;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // The contour-filter dialog: option, threshold, delta direction and maximum
 // error, the rows the caller does not ask for collapsed.
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yximgproc.h>
 
@@ -184,7 +185,7 @@ INT_PTR ContourMessage(HWND h, Contour *r, UINT m, WPARAM w, LPARAM l) {
 using namespace yxdlg;
 
 YX_API int Y_DlgContourFilter(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, CONTOURDLGPARM *pParam, uint32_t uFlags,
-                              YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                              YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pParam) return YX_ERR_PARAMETER;
     if (pParam->nOption < 0 || pParam->nOption > 4) return YX_ERR_PARAMETER;
     if (pParam->nMaximumError < 0 || pParam->nMaximumError > 255) pParam->nMaximumError = 5;
@@ -201,4 +202,4 @@ YX_API int Y_DlgContourFilter(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, CONTO
     if ((uFlags & DLG_CONTOUR_AUTOPROCESS) && !Allocated(pBitmap)) return YX_ERR_BITMAP;
     if ((uFlags & DLG_CONTOUR_OPTION) && !(pParam->uOptionFlags & 0x1Fu)) return YX_ERR_PARAMETER;
     return RunDialog(hWndOwner, 23000, DialogProc<Contour, CtInit, ContourMessage>, r);
-}
+} YX_CATCH(-1)

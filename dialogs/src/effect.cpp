@@ -3,6 +3,7 @@
 // pass by pass. The effects library is loaded for each call only.
 #include "effect.h"
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yxeffects.h>
@@ -439,7 +440,7 @@ INT_PTR EffectMessage(HWND h, Effect *r, UINT m, WPARAM w, LPARAM l) {
 using namespace yxdlg;
 
 YX_API int Y_DlgGetEffect(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, EFXDLGPARM *pParam, uint32_t uFlags,
-                          YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                          YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pParam) return YX_ERR_PARAMETER;
     EffectsLibrary effects;
     auto paint = reinterpret_cast<PaintBitmapFn>(effects.Entry("Y_EfxPaintBitmap"));
@@ -456,7 +457,7 @@ YX_API int Y_DlgGetEffect(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, EFXDLGPAR
     r.paint = paint;
     r.tree = UseTree(uFlags, DLG_EFX_NO_TREEVIEW);
     return RunDialog(hWndOwner, r.tree ? 22501 : 22500, DialogProc<Effect, EfInit, EffectMessage>, r);
-}
+} YX_CATCH(-1)
 
 namespace yxdlg {
 

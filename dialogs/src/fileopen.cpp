@@ -2,6 +2,7 @@
 // chosen file (or its stamp), load options, page deletion, file
 // information and, on request, the file loaded with a thumbnail.
 #include "fileopen.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 
@@ -757,7 +758,7 @@ int ReadInfo(OpenRecord &r, struct_file_information *pInfo, std::string *pPath) 
 using namespace yxdlg;
 
 YX_API int Y_DlgFileOpen(HWND hWndOwner, OPENFILENAMEA *pOfn, _FILEOPENPARM *pParm, uint32_t uFlags,
-                         YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                         YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pParm || !pOfn) return YX_ERR_PARAMETER;
     struct_YORL_Bitmap local;
     Y_InitBitmap(&local, 0, 0, 0);
@@ -817,4 +818,4 @@ YX_API int Y_DlgFileOpen(HWND hWndOwner, OPENFILENAMEA *pOfn, _FILEOPENPARM *pPa
     if (builtIn) pOfn->lpstrFilter = nullptr;
     pOfn->lpstrDefExt = nullptr;
     return result;
-}
+} YX_CATCH(-1)

@@ -3,6 +3,7 @@
 // name, and the bitmap saved so on request.
 #include "filecommon.h"
 #include "savetable.h"
+#include "export_guard.h"
 
 #include <yx/yxfile.h>
 
@@ -512,7 +513,7 @@ int SaveJbig(SaveRecord &r, const char *path) {
 using namespace yxdlg;
 
 YX_API int Y_DlgFileSave(HWND hWndOwner, OPENFILENAMEA *pOfn, _FILESAVEPARM *pParm, uint32_t uFlags,
-                         const _FILESAVEFORMAT *pFormats, int32_t nCount, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                         const _FILESAVEFORMAT *pFormats, int32_t nCount, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pParm || !pOfn) return YX_ERR_PARAMETER;
     if (pParm->nFormat == FILE_CMP) pParm->nFormat = FILE_YORL;
     if (MajorVersion() < 4) uFlags &= ~DLG_FS_95STYLE;
@@ -575,4 +576,4 @@ YX_API int Y_DlgFileSave(HWND hWndOwner, OPENFILENAMEA *pOfn, _FILESAVEPARM *pPa
     }
     pOfn->lpstrFilter = nullptr;
     return result;
-}
+} YX_CATCH(-1)

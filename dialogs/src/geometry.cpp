@@ -1,5 +1,6 @@
 // The rotate/shear and resize dialogs.
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yxkernel.h>
 
@@ -254,7 +255,7 @@ using namespace yxdlg;
 
 YX_API int Y_DlgGetAngle(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pnAngle, uint32_t *puFlag,
                          uint32_t *puResizeFlags, COLORREF *pcrBack, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp,
-                         void *pUserData) {
+                         void *pUserData) try {
     if (!pnAngle || !puFlag || !pcrBack) return YX_ERR_PARAMETER;
     uint32_t op;
     if ((uFlags & 3u) == 3u) op = DLG_IMG_ROTATE;
@@ -290,10 +291,10 @@ YX_API int Y_DlgGetAngle(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *p
     if (puResizeFlags) *puResizeFlags = r.quality;
     if (runs) *puFlag = r.op == DLG_IMG_ROTATE ? r.resize : r.horizontal;
     return st;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_DlgGetSize(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pnWidth, int32_t *pnHeight,
-                        uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                        uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pnWidth || !pnHeight || !(uFlags & 3u)) return YX_ERR_PARAMETER;
     Size r;
     r.flags = uFlags;
@@ -313,4 +314,4 @@ YX_API int Y_DlgGetSize(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, int32_t *pn
     *pnWidth = r.width;
     *pnHeight = r.height;
     return st;
-}
+} YX_CATCH(-1)

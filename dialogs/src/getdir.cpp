@@ -1,6 +1,7 @@
 // The directory dialog: the system's file-open dialog with a hook and a
 // template of ours that turn it into a folder chooser.
 #include "filecommon.h"
+#include "export_guard.h"
 
 #include <cstring>
 #include <string>
@@ -123,7 +124,7 @@ using namespace yxdlg;
 
 YX_API int Y_DlgGetDirectory(HWND hWndOwner, char *pszDirectory, int32_t nBufferSize, const char *pszFilter,
                              uint32_t *puFilterIndex, const char *pszTitle, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp,
-                             void *pUserData) {
+                             void *pUserData) try {
     if (!pszDirectory || nBufferSize <= 0 || !puFilterIndex) return YX_ERR_PARAMETER;
     if (MajorVersion() < 4) uFlags &= ~DLG_GD_95STYLE;
     EnsureTemplates();
@@ -160,4 +161,4 @@ YX_API int Y_DlgGetDirectory(HWND hWndOwner, char *pszDirectory, int32_t nBuffer
     if (!ok) return CommonDialogFailure();
     *puFilterIndex = ofn.nFilterIndex;
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -3,6 +3,7 @@
 // the middle of the preview.
 #include "effect.h"
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yxeffects.h>
 
@@ -239,7 +240,7 @@ void RegisterGradientTemplates(HINSTANCE m) {
 using namespace yxdlg;
 
 YX_API int Y_DlgGetGradient(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, GRADDLGPARM *pParam, uint32_t uFlags,
-                            YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                            YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pParam) return YX_ERR_PARAMETER;
     EffectsLibrary effects;
     auto fill = reinterpret_cast<GradientFillFn>(effects.Entry("Y_EfxGradientFillRect"));
@@ -254,4 +255,4 @@ YX_API int Y_DlgGetGradient(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, GRADDLG
     r.fill = fill;
     r.tree = UseTree(uFlags, DLG_GRAD_NO_TREEVIEW);
     return RunDialog(hWndOwner, r.tree ? 22801 : 22800, DialogProc<Gradient, GrInit, GradientMessage>, r);
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // intensity range. One procedure serves them all; a table says which
 // controls, texts and operation each one has.
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yximgproc.h>
@@ -192,7 +193,7 @@ Single Make(Kind kind, struct_YORL_Bitmap *bmp, uint32_t flags, YxCOMMDLGHELPCB 
 using namespace yxdlg;
 
 YX_API int Y_DlgGetGamma(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *puGamma, uint32_t uFlags,
-                         YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                         YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!puGamma) return YX_ERR_PARAMETER;
     Single r = Make(kGamma, pBitmap, uFlags, pfnHelp, pUserData);
     r.a = (*puGamma == 0 || *puGamma > 499) ? 100 : static_cast<int>(*puGamma);
@@ -200,10 +201,10 @@ YX_API int Y_DlgGetGamma(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *
     const int st = RunSingle(hWndOwner, r);
     if (st == YX_OK) *puGamma = static_cast<uint32_t>(r.a);
     return st;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_DlgGetNoise(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *puRange, uint32_t *puChannel,
-                         uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                         uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!puRange || !puChannel) return YX_ERR_PARAMETER;
     if (*puChannel > 3) *puChannel = 0;
     if (*puRange > 100) *puRange = 0;
@@ -215,10 +216,10 @@ YX_API int Y_DlgGetNoise(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *
     *puRange = static_cast<uint32_t>(r.a);
     *puChannel = static_cast<uint32_t>(r.b);
     return st;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_DlgGetEmboss(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *puDirection, uint32_t *puDepth,
-                          uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                          uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!puDirection || !puDepth) return YX_ERR_PARAMETER;
     if (*puDirection > 7) *puDirection = 0;
     Single r = Make(kEmboss, pBitmap, uFlags, pfnHelp, pUserData);
@@ -229,10 +230,10 @@ YX_API int Y_DlgGetEmboss(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t 
     *puDirection = static_cast<uint32_t>(r.b);
     *puDepth = static_cast<uint32_t>(r.a);
     return st;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_DlgGetRange(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *puLow, uint32_t *puHigh,
-                         uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                         uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!puLow || !puHigh) return YX_ERR_PARAMETER;
     if (*puLow > 255) *puLow = 0;
     if (*puHigh > 255) *puHigh = 255;
@@ -244,4 +245,4 @@ YX_API int Y_DlgGetRange(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, uint32_t *
     *puLow = static_cast<uint32_t>(r.a);
     *puHigh = static_cast<uint32_t>(r.b);
     return st;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Library start and stop, the text table and the dialog font.
 #include "dialogs_internal.h"
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yxdialogfont.h>
 
@@ -89,20 +90,20 @@ HFONT DialogFont() {
 
 using namespace yxdlg;
 
-YX_API int Y_DlgGetStringLen(uint32_t uIndex, uint32_t *puLength) {
+YX_API int Y_DlgGetStringLen(uint32_t uIndex, uint32_t *puLength) try {
     if (uIndex >= static_cast<uint32_t>(kTextCount) || !puLength) return YX_ERR_PARAMETER;
     *puLength = g_texts[uIndex] ? static_cast<uint32_t>(std::strlen(g_texts[uIndex])) : 0;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DlgGetString(uint32_t uIndex, char *pszBuffer) {
+YX_API int Y_DlgGetString(uint32_t uIndex, char *pszBuffer) try {
     if (uIndex >= static_cast<uint32_t>(kTextCount) || !pszBuffer) return YX_ERR_PARAMETER;
     const char *t = g_texts[uIndex] ? g_texts[uIndex] : "";
     std::memcpy(pszBuffer, t, std::strlen(t) + 1);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DlgSetString(uint32_t uIndex, const char *pszText) {
+YX_API int Y_DlgSetString(uint32_t uIndex, const char *pszText) try {
     if (uIndex >= static_cast<uint32_t>(kTextCount) || !pszText) return YX_ERR_PARAMETER;
     std::free(g_texts[uIndex]);
     g_texts[uIndex] = nullptr;
@@ -113,10 +114,10 @@ YX_API int Y_DlgSetString(uint32_t uIndex, const char *pszText) {
     std::memcpy(copy, pszText, n);
     g_texts[uIndex] = copy;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API HFONT Y_DlgSetFont(HFONT hFont) {
+YX_API HFONT Y_DlgSetFont(HFONT hFont) try {
     HFONT old = g_callerFont;
     g_callerFont = hFont;
     return old;
-}
+} YX_CATCH(0)

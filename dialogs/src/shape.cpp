@@ -3,6 +3,7 @@
 // previewed over the caller's bitmap; "..." loads the tiled background.
 #include "effect.h"
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yxeffects.h>
 
@@ -357,7 +358,7 @@ void RegisterShapeTemplates(HINSTANCE m) {
 using namespace yxdlg;
 
 YX_API int Y_DlgGetShape(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pBackBitmap,
-                         SHAPEDLGPARM *pParam, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                         SHAPEDLGPARM *pParam, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pParam) return YX_ERR_PARAMETER;
     if (!(uFlags & DLG_SHAPE_BACKSTYLE)) uFlags &= ~DLG_SHAPE_BROWSEIMAGE;
     EffectsLibrary effects;
@@ -375,4 +376,4 @@ YX_API int Y_DlgGetShape(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, struct_YOR
     r.keepPaint = true;
     r.tree = UseTree(uFlags, DLG_SHAPE_NO_TREEVIEW);
     return RunDialog(hWndOwner, r.tree ? 22601 : 22600, DialogProc<Shape, ShInit, ShapeMessage>, r);
-}
+} YX_CATCH(-1)

@@ -3,6 +3,7 @@
 // the effects library's turned relief text.
 #include "effect.h"
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yxeffects.h>
 
@@ -349,7 +350,7 @@ void RegisterTextTemplates(HINSTANCE m) {
 using namespace yxdlg;
 
 YX_API int Y_DlgGetText(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pForeBitmap,
-                        TEXTDLGPARM *pParam, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                        TEXTDLGPARM *pParam, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pParam || ((uFlags & DLG_TEXT_SAMPLETEXT) && !pParam->pszSampleText)) return YX_ERR_PARAMETER;
     if (!(uFlags & DLG_TEXT_FOREIMAGE)) uFlags &= ~DLG_TEXT_BROWSEIMAGE;
     else if (!pForeBitmap) return YX_ERR_BITMAP;
@@ -389,4 +390,4 @@ YX_API int Y_DlgGetText(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, struct_YORL
         pParam->hFont = nullptr;
     }
     return result;
-}
+} YX_CATCH(-1)

@@ -3,6 +3,7 @@
 // in the gradient and paint-effect dialogs on top of this one.
 #include "effect.h"
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yxeffects.h>
@@ -341,7 +342,7 @@ void RegisterTransitionTemplates(HINSTANCE m) {
 using namespace yxdlg;
 
 YX_API int Y_DlgGetTransition(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, TRANSDLGPARM *pParam, uint32_t uFlags,
-                              YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                              YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pParam) return YX_ERR_PARAMETER;
     EffectsLibrary effects;
     auto paint = reinterpret_cast<PaintTransitionFn>(effects.Entry("Y_EfxPaintTransition"));
@@ -361,4 +362,4 @@ YX_API int Y_DlgGetTransition(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, TRANS
     r.pattern = pattern;
     r.gradient = gradient;
     return RunDialog(hWndOwner, 22900, DialogProc<Transition, TrInit, TransitionMessage>, r);
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // The window-level dialog with its slider and scale: the low and high level
 // of a 12- or 16-bit gray bitmap and the colours of the display table.
 #include "family.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yximgproc.h>
@@ -448,7 +449,7 @@ INT_PTR WindowLevelMessage(HWND h, WindowLevel *r, UINT m, WPARAM w, LPARAM l) {
 
 YX_API int Y_DlgWindowLevel(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, RGBQUAD *pLUT, uint32_t uLUTLength,
                             int nLowBit, int nHighBit, uint32_t *puLowLevel, uint32_t *puHighLevel, COLORREF *pcrStart,
-                            COLORREF *pcrEnd, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) {
+                            COLORREF *pcrEnd, uint32_t uFlags, YxCOMMDLGHELPCB pfnHelp, void *pUserData) try {
     if (!pLUT || !puLowLevel || !puHighLevel || !pcrStart || !pcrEnd) return YX_ERR_PARAMETER;
     if (!pBitmap) return YX_ERR_BITMAP;
     const int bpp = pBitmap->nBitsPerPixel;
@@ -489,4 +490,4 @@ YX_API int Y_DlgWindowLevel(HWND hWndOwner, struct_YORL_Bitmap *pBitmap, RGBQUAD
     *puLowLevel = r.low, *puHighLevel = r.high;
     *pcrStart = r.start, *pcrEnd = r.end;
     return st;
-}
+} YX_CATCH(-1)

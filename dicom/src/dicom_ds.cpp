@@ -378,11 +378,13 @@ uint16_t YDicomDS::CopyDS(DICOMELEMENT *pTarget, YDicomDS *pSource, DICOMELEMENT
         m_nFlags = pSource->m_nFlags;
         std::memcpy(m_Preamble, pSource->m_Preamble, sizeof m_Preamble);
     }
-    uint8_t *buffer = nullptr;
-    uint32_t size = 0;
-    uint16_t r = CopyTreeDS(pTarget, pSource, pSourceElement, buffer, size, 0);
-    std::free(buffer);
-    return r;
+    // the values' buffer, freed however the copy ends
+    struct Buffer {
+        uint8_t *p = nullptr;
+        uint32_t size = 0;
+        ~Buffer() { std::free(p); }
+    } b;
+    return CopyTreeDS(pTarget, pSource, pSourceElement, b.p, b.size, 0);
 }
 
 uint16_t YDicomDS::CopyTreeDS(DICOMELEMENT *pTarget, YDicomDS *pSource, DICOMELEMENT *pSourceElement,

@@ -393,6 +393,12 @@ uint16_t DicomPixel::SaveImage(YDicomDS &ds, DICOMELEMENT *e, struct_YORL_Bitmap
     // 9. rows: callback, bit position, byte order
     const uint32_t line = static_cast<uint32_t>(w->nBytesPerLine);
     std::vector<uint8_t> row(line + 16);
+    // stored bits that do not fit below the high bit in the sample (a data
+    // set's own description, or one whose elements could not all be stored)
+    auto fits = [](const IMAGEINFO &i) {
+        return i.nBitsStored >= 1 && i.nBitsStored <= i.nHighBit + 1 && i.nHighBit < i.nBitsAllocated;
+    };
+    if (!fits(ii) || !fits(mine)) return DICOM_ERROR_IMAGE;
     const uint32_t myLow = mine.nHighBit - mine.nBitsStored + 1, dsLow = ii.nHighBit - ii.nBitsStored + 1;
     const bool swapRgb = !ii.bGray && !palette && !jpeg && w->nOrder == ORDER_BGR && w->nBitsPerPixel == 24;
     for (int y = 0; y < w->nHeight; ++y) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <unordered_map>
@@ -282,22 +283,23 @@ uint16_t YDicomDS::WriteSequence(SaveState &s, DICOMELEMENT *pLevel) {
 }
 
 uint16_t YDicomDS::SaveDS(const char *pszName, uint16_t nFlags) {
-    YDicomFile *f = new (std::nothrow) YDicomFile;
+    // closed however the save ends, an exception (memory) included
+    std::unique_ptr<YDicomFile> f(new (std::nothrow) YDicomFile);
     if (!f) return DICOM_ERROR_MEMORY;
     // a save that cannot complete leaves the old file as it was
     yx::SafeTarget target;
     target.Begin(pszName);
     if (!pszName ||
         !f->Open(pszName, DICOM_FILE_CREATE | DICOM_FILE_WRITE | DICOM_FILE_REDIRECTED | DICOM_FILE_OWNER)) {
-        delete f;
+        f.reset();
         target.End(YX_ERR_WRITE);
         return DICOM_ERROR_OPEN;
     }
     // element by element the writes are small: they reach the file in blocks
     f->GatherWrites();
-    uint16_t r = SaveDS(f, nFlags);
+    uint16_t r = SaveDS(f.get(), nFlags);
     if (r == DICOM_SUCCESS && !f->Flush()) r = DICOM_ERROR_WRITE;
-    delete f;
+    f.reset();
     if (target.End(r == DICOM_SUCCESS ? YX_OK : YX_ERR_WRITE) != YX_OK && r == DICOM_SUCCESS) r = DICOM_ERROR_WRITE;
     return r;
 }

@@ -1,6 +1,7 @@
 // Library start-up and shut-down, the per-thread display record and the
 // display modes, and the region table handed to the kernel.
 #include "region_internal.h"
+#include "export_guard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -134,7 +135,7 @@ UINT RegionClipboardFormat() { return g_regionFormat; }
 
 using namespace yx::disp;
 
-YX_API YorlDisplayThreadData *Y_GetDisplayThreadData(void) {
+YX_API YorlDisplayThreadData *Y_GetDisplayThreadData(void) try {
     if (g_slot == 0xFFFFFFFFu) return nullptr;
     auto *d = reinterpret_cast<YorlDisplayThreadData *>(Y_TlsGetValue(g_slot));
     if (d) return d;
@@ -145,18 +146,18 @@ YX_API YorlDisplayThreadData *Y_GetDisplayThreadData(void) {
         return nullptr;
     }
     return d;
-}
+} YX_CATCH(nullptr)
 
-YX_API uint32_t Y_SetDisplayMode(uint32_t uMask, uint32_t uNewFlags) {
+YX_API uint32_t Y_SetDisplayMode(uint32_t uMask, uint32_t uNewFlags) try {
     YorlDisplayThreadData *d = Y_GetDisplayThreadData();
     if (!d) return DISPLAYMODE_DEFAULT; // nothing to change without a record
     const uint32_t old = d->uDisplayMode;
     d->uDisplayMode = (old & ~uMask) | (uNewFlags & uMask);
     if (!(old & DISPLAYMODE_INDEXEDPAINT) && (uNewFlags & DISPLAYMODE_INDEXEDPAINT)) FillIdentityIndices(d->ScreenInfo);
     return old;
-}
+} YX_CATCH(0)
 
-YX_API uint32_t Y_GetDisplayMode(void) {
+YX_API uint32_t Y_GetDisplayMode(void) try {
     YorlDisplayThreadData *d = Y_GetDisplayThreadData();
     return d ? d->uDisplayMode : DISPLAYMODE_DEFAULT;
-}
+} YX_CATCH(0)

@@ -8,21 +8,9 @@
 #include <yx/yxplatform.h>
 
 #include <cstdint>
-#include <new>
 #include <vector>
 
 namespace yx::efx {
-
-// The body of an export: no C++ exception leaves the C interface; memory
-// that cannot be had is -1, as a failing GDI object is.
-template <class F>
-auto Guarded(F body) noexcept -> decltype(body()) {
-    try {
-        return body();
-    } catch (...) {
-        return -1;
-    }
-}
 
 constexpr DWORD kSrcCopy = 0x00CC0020;
 // pattern bit 1 takes the source, 0 keeps the destination

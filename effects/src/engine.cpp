@@ -2,6 +2,7 @@
 // dispatch of effect codes to their steppers; the ticker and pass delay.
 #include "effects.h"
 #include "transitions.h"
+#include "export_guard.h"
 
 namespace yx::efx {
 
@@ -248,10 +249,6 @@ static int EfxEffectBltBody(HDC hdcDest, int nXDest, int nYDest, int nWidth, int
 YX_API int Y_EfxEffectBlt(HDC hdcDest, int nXDest, int nYDest, int nWidth, int nHeight, HDC hdcSrc, int nXSrc,
                           int nYSrc, uint32_t uEffect, uint32_t uGrain, uint32_t uDelay, int nPass, uint32_t uMaxPass,
                           BOOL fTransparency, COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand,
-                          uint32_t uROP) {
-    return Guarded([&] {
-        return EfxEffectBltBody(
-            hdcDest, nXDest, nYDest, nWidth, nHeight, hdcSrc, nXSrc, nYSrc, uEffect, uGrain, uDelay, nPass, uMaxPass,
-            fTransparency, crTransparency, uWandWidth, crWand, uROP);
-    });
-}
+                          uint32_t uROP) try {
+    return EfxEffectBltBody(hdcDest, nXDest, nYDest, nWidth, nHeight, hdcSrc, nXSrc, nYSrc, uEffect, uGrain, uDelay, nPass, uMaxPass, fTransparency, crTransparency, uWandWidth, crWand, uROP);
+} YX_CATCH(-1)

@@ -1,5 +1,6 @@
 // Gradient and pattern fills of a rectangle.
 #include "effects.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,9 +183,9 @@ static int EfxGradientFillRectBody(HDC hDC, const RECT *pRect, uint32_t uStyle, 
 }
 
 YX_API int Y_EfxGradientFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crStart, COLORREF crEnd,
-                                 uint32_t uSteps) {
-    return Guarded([&] { return EfxGradientFillRectBody(hDC, pRect, uStyle, crStart, crEnd, uSteps); });
-}
+                                 uint32_t uSteps) try {
+    return EfxGradientFillRectBody(hDC, pRect, uStyle, crStart, crEnd, uSteps);
+} YX_CATCH(-1)
 
 static int EfxPatternFillRectBody(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore) {
     if (!hDC || !pRect) return -13;
@@ -214,6 +215,6 @@ static int EfxPatternFillRectBody(HDC hDC, const RECT *pRect, uint32_t uStyle, C
     return 1;
 }
 
-YX_API int Y_EfxPatternFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore) {
-    return Guarded([&] { return EfxPatternFillRectBody(hDC, pRect, uStyle, crBack, crFore); });
-}
+YX_API int Y_EfxPatternFillRect(HDC hDC, const RECT *pRect, uint32_t uStyle, COLORREF crBack, COLORREF crFore) try {
+    return EfxPatternFillRectBody(hDC, pRect, uStyle, crBack, crFore);
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Three-dimensional frames: an outer bevel, a flat band and an inner bevel,
 // each a run of one-pixel rings.
 #include "effects.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -94,10 +95,6 @@ static int EfxDrawFrameBody(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFra
 
 YX_API int Y_EfxDrawFrame(HDC hdc, RECT *pRect, uint32_t uFlags, uint32_t uFrameWidth, COLORREF crFrame,
                           uint32_t uInnerWidth, COLORREF crInnerShadow, COLORREF crInnerHilite, uint32_t uOuterWidth,
-                          COLORREF crOuterShadow, COLORREF crOuterHilite) {
-    return Guarded([&] {
-        return EfxDrawFrameBody(
-            hdc, pRect, uFlags, uFrameWidth, crFrame, uInnerWidth, crInnerShadow, crInnerHilite, uOuterWidth, crOuterShadow,
-            crOuterHilite);
-    });
-}
+                          COLORREF crOuterShadow, COLORREF crOuterHilite) try {
+    return EfxDrawFrameBody(hdc, pRect, uFlags, uFrameWidth, crFrame, uInnerWidth, crInnerShadow, crInnerHilite, uOuterWidth, crOuterShadow, crOuterHilite);
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // is painted whole into a memory DC, which then is the source of the
 // transition, so the transition reveals a finished picture.
 #include "effects.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -228,21 +229,17 @@ static int EfxPaintBitmapBody(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *
 YX_API int Y_EfxPaintBitmap(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
                             const RECT *pDst, const RECT *pDstClip, uint32_t uEffect, uint32_t uGrain, uint32_t uDelay,
                             int nPass, uint32_t uMaxPass, BOOL fTransparency, COLORREF crTransparency,
-                            uint32_t uWandWidth, COLORREF crWand, uint32_t uROP) {
-    return Guarded([&] {
-        return EfxPaintBitmapBody(
-            hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uEffect, uGrain, uDelay, nPass, uMaxPass, fTransparency,
-            crTransparency, uWandWidth, crWand, uROP);
-    });
-}
+                            uint32_t uWandWidth, COLORREF crWand, uint32_t uROP) try {
+    return EfxPaintBitmapBody(hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uEffect, uGrain, uDelay, nPass, uMaxPass, fTransparency, crTransparency, uWandWidth, crWand, uROP);
+} YX_CATCH(-1)
 
-YX_API BOOL Y_EfxHoldPicture(BOOL fHold) {
+YX_API BOOL Y_EfxHoldPicture(BOOL fHold) try {
     HeldPicture &held = Held();
     const BOOL was = held.hold ? TRUE : FALSE;
     if (!fHold) held.Forget();
     held.hold = fHold != FALSE;
     return was;
-}
+} YX_CATCH(FALSE)
 
 static int EfxPaintTransitionBody(HDC hdc, uint32_t uTransition, COLORREF crBack, COLORREF crFore,
                                 uint32_t uGradientSteps, const RECT *pRect, uint32_t uEffect, uint32_t uGrain,
@@ -266,13 +263,9 @@ static int EfxPaintTransitionBody(HDC hdc, uint32_t uTransition, COLORREF crBack
 YX_API int Y_EfxPaintTransition(HDC hdc, uint32_t uTransition, COLORREF crBack, COLORREF crFore,
                                 uint32_t uGradientSteps, const RECT *pRect, uint32_t uEffect, uint32_t uGrain,
                                 uint32_t uDelay, int nPass, uint32_t uMaxPass, BOOL fTransparency,
-                                COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand, uint32_t uROP) {
-    return Guarded([&] {
-        return EfxPaintTransitionBody(
-            hdc, uTransition, crBack, crFore, uGradientSteps, pRect, uEffect, uGrain, uDelay, nPass, uMaxPass,
-            fTransparency, crTransparency, uWandWidth, crWand, uROP);
-    });
-}
+                                COLORREF crTransparency, uint32_t uWandWidth, COLORREF crWand, uint32_t uROP) try {
+    return EfxPaintTransitionBody(hdc, uTransition, crBack, crFore, uGradientSteps, pRect, uEffect, uGrain, uDelay, nPass, uMaxPass, fTransparency, crTransparency, uWandWidth, crWand, uROP);
+} YX_CATCH(-1)
 
 static int PaintDCEffectBody(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
                            const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect) {
@@ -280,9 +273,9 @@ static int PaintDCEffectBody(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *p
 }
 
 YX_API int Y_PaintDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
-                           const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect) {
-    return Guarded([&] { return PaintDCEffectBody(hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uROP, uEffect); });
-}
+                           const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect) try {
+    return PaintDCEffectBody(hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uROP, uEffect);
+} YX_CATCH(-1)
 
 static int PaintRgnDCEffectBody(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
                               const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect) {
@@ -303,6 +296,6 @@ static int PaintRgnDCEffectBody(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT
 }
 
 YX_API int Y_PaintRgnDCEffect(HDC hdc, struct_YORL_Bitmap *pBitmap, const RECT *pSrc, const RECT *pSrcClip,
-                              const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect) {
-    return Guarded([&] { return PaintRgnDCEffectBody(hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uROP, uEffect); });
-}
+                              const RECT *pDst, const RECT *pDstClip, uint32_t uROP, uint32_t uEffect) try {
+    return PaintRgnDCEffectBody(hdc, pBitmap, pSrc, pSrcClip, pDst, pDstClip, uROP, uEffect);
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // composed off-screen and copied back in one piece, so the target is read
 // once and written once.
 #include "effects.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -346,11 +347,6 @@ YX_API int Y_EfxDraw3dShape(HDC hdc, uint32_t uShape, const RECT *pRect, COLORRE
                             COLORREF crBorder, uint32_t uBorderStyle, uint32_t uBorderWidth, COLORREF crInnerHilite,
                             COLORREF crInnerShadow, uint32_t uInnerStyle, uint32_t uInnerWidth,
                             COLORREF crOuterHilite, COLORREF crOuterShadow, uint32_t uOuterStyle,
-                            uint32_t uOuterWidth, int32_t nShadowX, int32_t nShadowY, COLORREF crShadow, HRGN hRgn) {
-    return Guarded([&] {
-        return EfxDraw3dShapeBody(
-            hdc, uShape, pRect, crBack, hdcImage, pImageRect, uBackStyle, crFore, uFillStyle, crBorder, uBorderStyle,
-            uBorderWidth, crInnerHilite, crInnerShadow, uInnerStyle, uInnerWidth, crOuterHilite, crOuterShadow, uOuterStyle,
-            uOuterWidth, nShadowX, nShadowY, crShadow, hRgn);
-    });
-}
+                            uint32_t uOuterWidth, int32_t nShadowX, int32_t nShadowY, COLORREF crShadow, HRGN hRgn) try {
+    return EfxDraw3dShapeBody(hdc, uShape, pRect, crBack, hdcImage, pImageRect, uBackStyle, crFore, uFillStyle, crBorder, uBorderStyle, uBorderWidth, crInnerHilite, crInnerShadow, uInnerStyle, uInnerWidth, crOuterHilite, crOuterShadow, uOuterStyle, uOuterWidth, nShadowX, nShadowY, crShadow, hRgn);
+} YX_CATCH(-1)

@@ -1,5 +1,6 @@
 // Text with relief and shadow copies, plain and turned.
 #include "effects.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -264,12 +265,9 @@ static int EfxDraw3dTextBody(HDC hdc, const char *pszText, const RECT *pRect, ui
 
 YX_API int Y_EfxDraw3dText(HDC hdc, const char *pszText, const RECT *pRect, uint32_t uFlags, int32_t nDepthX,
                            int32_t nDepthY, COLORREF crText, COLORREF crShadow, COLORREF crHilite, HFONT hFont,
-                           HDC hdcFore) {
-    return Guarded([&] {
-        return EfxDraw3dTextBody(
-            hdc, pszText, pRect, uFlags, nDepthX, nDepthY, crText, crShadow, crHilite, hFont, hdcFore);
-    });
-}
+                           HDC hdcFore) try {
+    return EfxDraw3dTextBody(hdc, pszText, pRect, uFlags, nDepthX, nDepthY, crText, crShadow, crHilite, hFont, hdcFore);
+} YX_CATCH(-1)
 
 static int EfxDrawRotated3dTextBody(HDC hdc, const char *pszText, const RECT *pRect, int32_t nAngle, uint32_t uFlags,
                                   int32_t nDepthX, int32_t nDepthY, COLORREF crText, COLORREF crShadow,
@@ -346,9 +344,6 @@ static int EfxDrawRotated3dTextBody(HDC hdc, const char *pszText, const RECT *pR
 
 YX_API int Y_EfxDrawRotated3dText(HDC hdc, const char *pszText, const RECT *pRect, int32_t nAngle, uint32_t uFlags,
                                   int32_t nDepthX, int32_t nDepthY, COLORREF crText, COLORREF crShadow,
-                                  COLORREF crHilite, HFONT hFont, HDC hdcFore) {
-    return Guarded([&] {
-        return EfxDrawRotated3dTextBody(
-            hdc, pszText, pRect, nAngle, uFlags, nDepthX, nDepthY, crText, crShadow, crHilite, hFont, hdcFore);
-    });
-}
+                                  COLORREF crHilite, HFONT hFont, HDC hdcFore) try {
+    return EfxDrawRotated3dTextBody(hdc, pszText, pRect, nAngle, uFlags, nDepthX, nDepthY, crText, crShadow, crHilite, hFont, hdcFore);
+} YX_CATCH(-1)

@@ -847,13 +847,14 @@ struct Frames {
     }
 };
 
-// Circle and ellipse wipes over an area seen through a 64 x 48 DC (the steps
-// whose change lies outside it go by as reports): at every report the DC
-// shows what the same part of a DC holding the whole area shows with every
-// step drawn, in the middle and at a corner of a 200 x 140 area, and at the
-// top of a 400 x 140 one, whose travelling shapes' boxes reach it before the
-// shapes do and leave it behind.
-TEST(Transitions, ShapeWipesShowWhatTheWholeAreaShows) {
+struct View {
+    int aw, ah, x, y;
+};
+
+// Each code over areas seen through a 64 x 48 DC at (x, y) of them: at every
+// report the DC shows what the same part of a DC holding the whole area
+// shows with every step drawn.
+void ExpectThePartShowsTheWhole(const std::vector<uint32_t> &codes, const std::vector<View> &views, uint32_t grain) {
     const int W = 64, H = 48;
     Surface small(W, H), src(400, 140);
     src.Fill(21);
@@ -862,18 +863,11 @@ TEST(Transitions, ShapeWipesShowWhatTheWholeAreaShows) {
         void *savedUser = nullptr;
         STATUSCALLBACK saved = Y_GetStatusCallBack(&savedUser);
         Y_SetStatusCallBack(&Frames::Cb, &f);
-        EXPECT_EQ(Y_EfxEffectBlt(dc, x, y, aw, ah, src.dc, 0, 0, code, 10, 0, 1, 1, FALSE, 0, 0, 0, SRCCOPY), 1);
+        EXPECT_EQ(Y_EfxEffectBlt(dc, x, y, aw, ah, src.dc, 0, 0, code, grain, 0, 1, 1, FALSE, 0, 0, 0, SRCCOPY), 1);
         Y_SetStatusCallBack(saved, savedUser);
         Frames::Cb(100, &f);
         return f.seen;
     };
-    struct View {
-        int aw, ah, x, y;
-    } views[] = {{200, 140, 68, 46}, {200, 140, 0, 92}, {400, 140, 168, 0}};
-    // every kind of slot: one shape from the centre or an edge, in and out,
-    // interlaced sets, four shapes and the pairs
-    const uint32_t codes[] = {15000, 15001, 15002, 15005, 15008, 15009, 15010, 15013, 15017, 15022, 15026, 15029,
-                              15030, 15031, 15032, 15035, 16000, 16001, 16004, 16007, 16012, 16019, 16030, 16033};
     for (const View &v : views) {
         Surface big(v.aw, v.ah);
         for (const uint32_t code : codes) {
@@ -886,10 +880,34 @@ TEST(Transitions, ShapeWipesShowWhatTheWholeAreaShows) {
             const auto part = run(small.dc, -v.x, -v.y, v.aw, v.ah, 0, 0, code);
             ASSERT_EQ(whole.size(), part.size()) << code;
             for (size_t i = 0; i < whole.size(); ++i)
-                ASSERT_TRUE(whole[i] == part[i]) << code << " in " << v.aw << " x " << v.ah << " at (" << v.x << ", "
-                                                 << v.y << "), report " << i;
+                ASSERT_TRUE(whole[i] == part[i]) << code << " grain " << grain << " in " << v.aw << " x " << v.ah
+                                                 << " at (" << v.x << ", " << v.y << "), report " << i;
         }
     }
+}
+
+// Circle and ellipse wipes (the steps whose change lies outside the DC go by
+// as reports), in the middle and at a corner of a 200 x 140 area, and at the
+// top of a 400 x 140 one, whose travelling shapes' boxes reach it before the
+// shapes do and leave it behind.
+TEST(Transitions, ShapeWipesShowWhatTheWholeAreaShows) {
+    // every kind of slot: one shape from the centre or an edge, in and out,
+    // interlaced sets, four shapes and the pairs
+    ExpectThePartShowsTheWhole({15000, 15001, 15002, 15005, 15008, 15009, 15010, 15013, 15017, 15022, 15026, 15029,
+                                15030, 15031, 15032, 15035, 16000, 16001, 16004, 16007, 16012, 16019, 16030, 16033},
+                               {{200, 140, 68, 46}, {200, 140, 0, 92}, {400, 140, 168, 0}}, 10);
+}
+
+// Circular wipes (a step whose shown cells are the step before's goes by as
+// a report): every code, with the centre in the DC and away from it, on each
+// side of a wide area and below a tall one, at grains that do and do not
+// divide the sizes.
+TEST(Transitions, CircularWipesShowWhatTheWholeAreaShows) {
+    std::vector<uint32_t> codes;
+    for (uint32_t code = 4000; code <= 4029; ++code) codes.push_back(code);
+    ExpectThePartShowsTheWhole(codes, {{200, 140, 68, 46}, {120, 400, 56, 352}}, 10);
+    // each walk once more at a grain that divides no size, off the centre
+    ExpectThePartShowsTheWhole({4000, 4010, 4017, 4022, 4023, 4028}, {{400, 140, 336, 0}, {400, 140, 0, 40}}, 7);
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 // control back and forth, so exactly one of the two threads runs at a time,
 // and the caller's row callback runs on the thread of the feed call.
 #include "feed.h"
+#include "export_guard.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include <linux/futex.h>
@@ -424,10 +426,12 @@ YorlFeedLoad *LockFeed(HFEEDLOAD h) { return h ? static_cast<YorlFeedLoad *>(Glo
 
 YX_API int Y_StartFeedLoad(struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int nOrder, uint32_t uFlags,
                            FILEREADCALLBACK pfnCallback, void *pUserData, HFEEDLOAD *phFeed,
-                           _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
+                           _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) try {
     YorlFileThreadData *t = ThreadRecord();
     auto *f = static_cast<YorlFeedLoad *>(std::calloc(1, sizeof(YorlFeedLoad)));
     if (!f) return YX_ERR_NO_MEMORY;
+    // the start copies the record; freed however it ends
+    const std::unique_ptr<YorlFeedLoad, void (*)(void *)> own(f, std::free);
     f->pBitmap = pBitmap;
     f->nBitsPerPixel = nBitsPerPixel;
     f->nOrder = nOrder;
@@ -439,35 +443,36 @@ YX_API int Y_StartFeedLoad(struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int n
     f->pfnLoadInfo = t->pfnLoadInfoCallback;
     f->pLoadInfoUserData = t->pLoadInfoUserData;
     const int status = StartFeed(f, kFeedRaster, phFeed);
-    std::free(f);
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DocStartFeedLoad(void *pDocument, HFEEDLOAD *phFeed, _LOADFILEOPTION *pLoadOptions) {
+YX_API int Y_DocStartFeedLoad(void *pDocument, HFEEDLOAD *phFeed, _LOADFILEOPTION *pLoadOptions) try {
     ThreadRecord();
     auto *f = static_cast<YorlFeedLoad *>(std::calloc(1, sizeof(YorlFeedLoad)));
     if (!f) return YX_ERR_NO_MEMORY;
+    // the start copies the record; freed however it ends
+    const std::unique_ptr<YorlFeedLoad, void (*)(void *)> own(f, std::free);
     f->pDocument = pDocument;
     f->LoadOptions = pLoadOptions ? *pLoadOptions : DefaultLoadOptions();
     const int status = StartFeed(f, kFeedDocument, phFeed);
-    std::free(f);
     return status;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecStartFeedLoad(_VECTORHANDLE *pVector, HFEEDLOAD *phFeed, _LOADFILEOPTION *pLoadOptions,
-                              struct_file_information *pFileInfo) {
+                              struct_file_information *pFileInfo) try {
     ThreadRecord();
     auto *f = static_cast<YorlFeedLoad *>(std::calloc(1, sizeof(YorlFeedLoad)));
     if (!f) return YX_ERR_NO_MEMORY;
+    // the start copies the record; freed however it ends
+    const std::unique_ptr<YorlFeedLoad, void (*)(void *)> own(f, std::free);
     f->pVector = pVector;
     f->LoadOptions = pLoadOptions ? *pLoadOptions : DefaultLoadOptions();
     if (pFileInfo) f->FileInfo = *pFileInfo;
     const int status = StartFeed(f, kFeedVector, phFeed);
-    std::free(f);
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_FeedLoad(HFEEDLOAD hFeed, const void *pBuffer, uint32_t uSize) {
+YX_API int Y_FeedLoad(HFEEDLOAD hFeed, const void *pBuffer, uint32_t uSize) try {
     YorlFeedLoad *f = LockFeed(hFeed);
     if (!f) return YX_ERR_PARAMETER;
     struct Unlock {
@@ -493,9 +498,9 @@ YX_API int Y_FeedLoad(HFEEDLOAD hFeed, const void *pBuffer, uint32_t uSize) {
     }
     Handover(f);
     return f->nStatus;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StopFeedLoad(HFEEDLOAD hFeed) {
+YX_API int Y_StopFeedLoad(HFEEDLOAD hFeed) try {
     YorlFeedLoad *f = LockFeed(hFeed);
     if (!f) return YX_ERR_PARAMETER;
     f->bEndOfData = 1;
@@ -507,13 +512,13 @@ YX_API int Y_StopFeedLoad(HFEEDLOAD hFeed) {
     GlobalUnlock(hFeed);
     GlobalFree(hFeed);
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DocFeedLoad(HFEEDLOAD hFeed, const void *pBuffer, uint32_t uSize) {
+YX_API int Y_DocFeedLoad(HFEEDLOAD hFeed, const void *pBuffer, uint32_t uSize) try {
     return Y_FeedLoad(hFeed, pBuffer, uSize);
-}
-YX_API int Y_DocStopFeedLoad(HFEEDLOAD hFeed) { return Y_StopFeedLoad(hFeed); }
-YX_API int Y_VecFeedLoad(HFEEDLOAD hFeed, const void *pBuffer, uint32_t uSize) {
+} YX_CATCH(-1)
+YX_API int Y_DocStopFeedLoad(HFEEDLOAD hFeed) try { return Y_StopFeedLoad(hFeed); } YX_CATCH(-1)
+YX_API int Y_VecFeedLoad(HFEEDLOAD hFeed, const void *pBuffer, uint32_t uSize) try {
     return Y_FeedLoad(hFeed, pBuffer, uSize);
-}
-YX_API int Y_VecStopFeedLoad(HFEEDLOAD hFeed) { return Y_StopFeedLoad(hFeed); }
+} YX_CATCH(-1)
+YX_API int Y_VecStopFeedLoad(HFEEDLOAD hFeed) try { return Y_StopFeedLoad(hFeed); } YX_CATCH(-1)

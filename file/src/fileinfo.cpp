@@ -3,6 +3,7 @@
 #include "detect.h"
 #include "file_internal.h"
 #include "signature.h"
+#include "export_guard.h"
 
 #include <cstring>
 #include <utility>
@@ -423,7 +424,7 @@ int LoadInfoThunk(YFILE hFile, _LOADINFO *pInfo) {
 using namespace yx::file;
 
 YX_API int Y_FileInfo(const char *pszFile, struct_file_information *pFileInfo, uint32_t uFlags,
-                      _LOADFILEOPTION *pLoadOptions) {
+                      _LOADFILEOPTION *pLoadOptions) try {
     if (!pszFile || !pFileInfo) return YX_ERR_PARAMETER;
     std::memset(pFileInfo, 0, sizeof(*pFileInfo));
     FLTLOADCONTEXT ctx{};
@@ -437,12 +438,12 @@ YX_API int Y_FileInfo(const char *pszFile, struct_file_information *pFileInfo, u
     ReleaseContextData(&ctx);
     ClearContextPlugin(&ctx);
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API LOADINFOCALLBACK Y_SetLoadInfoCallback(LOADINFOCALLBACK pfnCallback, void *pUserData) {
+YX_API LOADINFOCALLBACK Y_SetLoadInfoCallback(LOADINFOCALLBACK pfnCallback, void *pUserData) try {
     YorlFileThreadData *t = ThreadRecord();
     LOADINFOCALLBACK previous = t->pfnLoadInfoCallback;
     t->pfnLoadInfoCallback = pfnCallback;
     t->pLoadInfoUserData = pUserData;
     return previous;
-}
+} YX_CATCH(0)

@@ -1,6 +1,7 @@
 // The plug-in table: one slot per format code, loading by name from the
 // engine's own folder, use counts, and the cache of plug-ins loaded on demand.
 #include "file_internal.h"
+#include "export_guard.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -420,7 +421,7 @@ int FilterSlotForFormat(int nFormat) {
 
 using namespace yx::file;
 
-YX_API int Y_PreLoadFilters(int nFixedCount, int nCacheSize, const char *pszList) {
+YX_API int Y_PreLoadFilters(int nFixedCount, int nCacheSize, const char *pszList) try {
     FilterTable &t = Table();
     std::lock_guard<std::mutex> g(t.lock);
     t.nFixedCount = nFixedCount < 0 ? 0u : static_cast<uint32_t>(nFixedCount);
@@ -431,9 +432,9 @@ YX_API int Y_PreLoadFilters(int nFixedCount, int nCacheSize, const char *pszList
     }
     t.nSettingsState = 2;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_IgnoreFilters(const char *pszList) {
+YX_API int Y_IgnoreFilters(const char *pszList) try {
     if (!pszList) return YX_ERR_PARAMETER;
     FilterTable &t = Table();
     std::lock_guard<std::mutex> g(t.lock);
@@ -441,4 +442,4 @@ YX_API int Y_IgnoreFilters(const char *pszList) {
     t.szIgnoreList[sizeof(t.szIgnoreList) - 1] = 0;
     t.nSettingsState = 2;
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // The load engine: page loop, load core, and the exported load calls.
 #include "kernel_bridge.h"
 #include "load_state.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -368,29 +369,29 @@ using namespace yx::file;
 
 YX_API int Y_LoadFile(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int nOrder,
                       uint32_t uFlags, FILEREADCALLBACK pfnCallback, void *pUserData,
-                      _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
+                      _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) try {
     LoadRequest req{pszFile, pBitmap, nBitsPerPixel, nOrder, uFlags, pfnCallback, pUserData, pLoadOptions,
                     pFileInfo, 0x7C00, false, 0, 0, 0, 0};
     int status = LoadPages(req);
     if (status == YX_OK && pBitmap && (pBitmap->uFlags & BITMAP_ALLOCATED)) Y_TrimBitmapHeap(pBitmap);
     return status;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_LoadBitmap(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int nOrder,
-                        _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
+                        _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) try {
     return Y_LoadFile(pszFile, pBitmap, nBitsPerPixel, nOrder, LOAD_ALLOCATE | LOAD_STORE | LOAD_COMPRESSED_1BIT,
                       nullptr, nullptr, pLoadOptions, pFileInfo);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_LoadFileTile(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nCol, int nRow, int nWidth,
                           int nHeight, int nBitsPerPixel, int nOrder, uint32_t uFlags, FILEREADCALLBACK pfnCallback,
-                          void *pUserData, _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
+                          void *pUserData, _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) try {
     LoadRequest req{pszFile, pBitmap, nBitsPerPixel, nOrder, uFlags, pfnCallback, pUserData, pLoadOptions,
                     pFileInfo, 0x7C00, true, nCol, nRow, nWidth, nHeight};
     int status = LoadPages(req);
     if (status == YX_OK && pBitmap && (pBitmap->uFlags & BITMAP_ALLOCATED)) Y_TrimBitmapHeap(pBitmap);
     return status;
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -418,7 +419,7 @@ int ListCallback(struct_file_information *, struct_YORL_Bitmap *pBitmap, void *,
 } // namespace
 
 YX_API int Y_LoadBitmapList(const char *pszFile, HBITMAPLIST *phList, int nBitsPerPixel, int nOrder,
-                            _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
+                            _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) try {
     if (!phList) return YX_ERR_PARAMETER;
     ListLoad ll{nullptr, false};
     int status = Y_CreateBitmapList(&ll.hList);
@@ -438,4 +439,4 @@ YX_API int Y_LoadBitmapList(const char *pszFile, HBITMAPLIST *phList, int nBitsP
     }
     *phList = ll.hList;
     return YX_OK;
-}
+} YX_CATCH(-1)

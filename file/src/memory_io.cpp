@@ -3,6 +3,7 @@
 // span of one call.
 #include "detect.h"
 #include "file_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -259,115 +260,115 @@ int RunSaveOnMemory(HGLOBAL *phMem, uint32_t *puSize, int (*pfnBody)(void *), vo
 
 using namespace yx::file;
 
-YX_API int Y_StartRedirectMemory(REDIRECTMEMORY *pRecord, void *pBuffer, uint32_t uSize) {
+YX_API int Y_StartRedirectMemory(REDIRECTMEMORY *pRecord, void *pBuffer, uint32_t uSize) try {
     if (!pRecord) return YX_ERR_PARAMETER;
     FillRead(*pRecord, pBuffer, uSize);
     Exchange(*pRecord);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StartSaveRedirectMemory(REDIRECTMEMORY *pRecord, HGLOBAL *phMem, void *) {
+YX_API int Y_StartSaveRedirectMemory(REDIRECTMEMORY *pRecord, HGLOBAL *phMem, void *) try {
     if (!pRecord) return YX_ERR_PARAMETER;
     FillSave(*pRecord, phMem);
     Exchange(*pRecord);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StopRedirectMemory(REDIRECTMEMORY *pRecord, HGLOBAL *phMem, uint32_t *puSize, int nStatus) {
+YX_API int Y_StopRedirectMemory(REDIRECTMEMORY *pRecord, HGLOBAL *phMem, uint32_t *puSize, int nStatus) try {
     if (!pRecord) return YX_ERR_PARAMETER;
     Exchange(*pRecord);
     if (phMem) FinishSave(*pRecord, phMem, puSize, nStatus);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StartRedirectOffset(REDIRECTOFFSET *pRecord, YFILE hFile, int32_t nOffset, int32_t nSize) {
+YX_API int Y_StartRedirectOffset(REDIRECTOFFSET *pRecord, YFILE hFile, int32_t nOffset, int32_t nSize) try {
     if (!pRecord) return YX_ERR_PARAMETER;
     FillOffset(*pRecord, hFile, nOffset, nSize);
     Exchange(*pRecord);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StopRedirectOffset(REDIRECTOFFSET *pRecord, int32_t *pnSize) {
+YX_API int Y_StopRedirectOffset(REDIRECTOFFSET *pRecord, int32_t *pnSize) try {
     if (!pRecord) return YX_ERR_PARAMETER;
     Exchange(*pRecord);
     if (pnSize) *pnSize = pRecord->nEnd - pRecord->nStart;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_FileInfoMemory(const void *pBuffer, struct_file_information *pFileInfo, uint32_t uSize, uint32_t uFlags,
-                            _LOADFILEOPTION *pLoadOptions) {
+                            _LOADFILEOPTION *pLoadOptions) try {
     _LOADFILEOPTION copy;
     _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
     return WithMemoryFile(pBuffer, uSize, [&] { return Y_FileInfo(kDummyName, pFileInfo, uFlags, lo); });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_LoadMemory(const void *pBuffer, struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int nOrder,
                         uint32_t uFlags, FILEREADCALLBACK pfnCallback, void *pUserData, uint32_t uSize,
-                        _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
+                        _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) try {
     _LOADFILEOPTION copy;
     _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
     return WithMemoryFile(pBuffer, uSize, [&] {
         return Y_LoadFile(kDummyName, pBitmap, nBitsPerPixel, nOrder, uFlags, pfnCallback, pUserData, lo, pFileInfo);
     });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_LoadBitmapMemory(const void *pBuffer, struct_YORL_Bitmap *pBitmap, int nBitsPerPixel, int nOrder,
-                              uint32_t uSize, _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
+                              uint32_t uSize, _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) try {
     _LOADFILEOPTION copy;
     _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
     return WithMemoryFile(pBuffer, uSize,
                           [&] { return Y_LoadBitmap(kDummyName, pBitmap, nBitsPerPixel, nOrder, lo, pFileInfo); });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_ReadFileCommentMemory(const void *pBuffer, int nIndex, void *pComment, int nCommentSize, uint32_t uSize,
-                                   _LOADFILEOPTION *pLoadOptions) {
+                                   _LOADFILEOPTION *pLoadOptions) try {
     _LOADFILEOPTION copy;
     _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
     return WithMemoryFile(pBuffer, uSize,
                           [&] { return Y_ReadFileComment(kDummyName, nIndex, pComment, nCommentSize, lo); });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_ReadFileTagMemory(const void *pBuffer, uint16_t uTag, uint16_t *pType, uint32_t *pCount, void *pData,
-                               uint32_t uSize, _LOADFILEOPTION *pLoadOptions) {
+                               uint32_t uSize, _LOADFILEOPTION *pLoadOptions) try {
     _LOADFILEOPTION copy;
     _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
     return WithMemoryFile(pBuffer, uSize, [&] { return Y_ReadFileTag(kDummyName, uTag, pType, pCount, pData, lo); });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DocLoadMemory(const void *pBuffer, void *pDocument, uint32_t uSize, _LOADFILEOPTION *pLoadOptions) {
+YX_API int Y_DocLoadMemory(const void *pBuffer, void *pDocument, uint32_t uSize, _LOADFILEOPTION *pLoadOptions) try {
     _LOADFILEOPTION copy;
     _LOADFILEOPTION *lo = LoadOptionsOrDefault(pLoadOptions, copy);
     return WithMemoryFile(pBuffer, uSize, [&] { return Y_DocLoadFile(kDummyName, pDocument, lo); });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_DocSaveMemory(HGLOBAL *phMem, void *pDocument, int nFormat, uint32_t *puSize,
-                           _SAVEFILEOPTION *pSaveOptions) {
+                           _SAVEFILEOPTION *pSaveOptions) try {
     // the options pass unchanged, null included
     return SaveToMemory(phMem, puSize, nFormat,
                         [&] { return Y_DocSaveFile(kDummyName, pDocument, nFormat, pSaveOptions); });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SaveBitmapMemory(HGLOBAL *phMem, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel,
-                              int nQFactor, uint32_t *puSize, _SAVEFILEOPTION *pSaveOptions) {
+                              int nQFactor, uint32_t *puSize, _SAVEFILEOPTION *pSaveOptions) try {
     _SAVEFILEOPTION copy;
     _SAVEFILEOPTION *so = SaveOptionsOrDefault(pSaveOptions, copy);
     return SaveToMemory(phMem, puSize, nFormat,
                         [&] { return Y_SaveBitmap(kDummyName, pBitmap, nFormat, nBitsPerPixel, nQFactor, so); });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SaveFileMemory(HGLOBAL *phMem, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel,
                             int nQFactor, uint32_t uFlags, FILESAVECALLBACK pfnCallback, void *pUserData,
-                            uint32_t *puSize, _SAVEFILEOPTION *pSaveOptions) {
+                            uint32_t *puSize, _SAVEFILEOPTION *pSaveOptions) try {
     _SAVEFILEOPTION copy;
     _SAVEFILEOPTION *so = SaveOptionsOrDefault(pSaveOptions, copy);
     return SaveToMemory(phMem, puSize, nFormat, [&] {
         return Y_SaveFile(kDummyName, pBitmap, nFormat, nBitsPerPixel, nQFactor, uFlags, pfnCallback, pUserData, so);
     });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_LoadFileOffset(YFILE hFile, int32_t nOffset, int32_t nSize, struct_YORL_Bitmap *pBitmap,
                             int nBitsPerPixel, int nOrder, uint32_t uFlags, FILEREADCALLBACK pfnCallback,
-                            void *pUserData, _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
+                            void *pUserData, _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) try {
     ThreadRecord();
     REDIRECTOFFSET o;
     FillOffset(o, hFile, nOffset, nSize);
@@ -375,11 +376,11 @@ YX_API int Y_LoadFileOffset(YFILE hFile, int32_t nOffset, int32_t nSize, struct_
         return Y_LoadFile(kDummyName, pBitmap, nBitsPerPixel, nOrder, uFlags, pfnCallback, pUserData, pLoadOptions,
                           pFileInfo);
     });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SaveFileOffset(YFILE hFile, int32_t nOffset, int32_t *pnSize, struct_YORL_Bitmap *pBitmap, int nFormat,
                             int nBitsPerPixel, int nQFactor, uint32_t uFlags, FILESAVECALLBACK pfnCallback,
-                            void *pUserData, _SAVEFILEOPTION *pSaveOptions) {
+                            void *pUserData, _SAVEFILEOPTION *pSaveOptions) try {
     ThreadRecord();
     if (OpensByName(FilterSlotForFormat(nFormat))) return YX_ERR_NOT_AVAILABLE;
     REDIRECTOFFSET o;
@@ -390,4 +391,4 @@ YX_API int Y_SaveFileOffset(YFILE hFile, int32_t nOffset, int32_t *pnSize, struc
     Exchange(o);
     if (pnSize) *pnSize = o.nEnd - o.nStart;
     return status;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Comments, tags, stamps, transforms and pages: staging per thread, and the
 // in-place operations on files that one plug-in entry carries out.
 #include "kernel_bridge.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -142,7 +143,7 @@ using namespace yx::file;
 
 // ---- staging ------------------------------------------------------------------
 
-YX_API int Y_SetComment(uint32_t uIndex, const void *pData, uint32_t uLength) {
+YX_API int Y_SetComment(uint32_t uIndex, const void *pData, uint32_t uLength) try {
     if (uIndex > kLastComment) return YX_ERR_PARAMETER;
     YorlCommentTable &c = ThreadRecord()->Comments;
     if (c.pComments[uIndex]) Y_OsFree(c.pComments[uIndex]);
@@ -154,17 +155,17 @@ YX_API int Y_SetComment(uint32_t uIndex, const void *pData, uint32_t uLength) {
     c.pComments[uIndex] = copy;
     c.nCommentSizes[uIndex] = uLength;
     return static_cast<int>(uLength);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetComment(uint32_t uIndex, void *pBuffer, uint32_t uBufferSize) {
+YX_API int Y_GetComment(uint32_t uIndex, void *pBuffer, uint32_t uBufferSize) try {
     if (uIndex > kLastComment) return YX_ERR_PARAMETER;
     const YorlCommentTable &c = ThreadRecord()->Comments;
     const uint32_t n = c.pComments[uIndex] ? c.nCommentSizes[uIndex] : 0;
     if (pBuffer && n) std::memcpy(pBuffer, c.pComments[uIndex], n < uBufferSize ? n : uBufferSize);
     return static_cast<int>(n);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetTag(uint16_t uTag, uint16_t uType, uint32_t uCount, const void *pData) {
+YX_API int Y_SetTag(uint16_t uTag, uint16_t uType, uint32_t uCount, const void *pData) try {
     YorlFileThreadData *t = ThreadRecord();
     if (uTag == 0) {
         while (t->pTags) UnlinkTag(t, t->pTags);
@@ -197,9 +198,9 @@ YX_API int Y_SetTag(uint16_t uTag, uint16_t uType, uint32_t uCount, const void *
         }
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetTag(uint16_t uTag, uint16_t *pType, uint32_t *pCount, void *pBuffer) {
+YX_API int Y_GetTag(uint16_t uTag, uint16_t *pType, uint32_t *pCount, void *pBuffer) try {
     const YorlTagNode *n = FindTag(ThreadRecord(), uTag);
     if (!n) return 0;
     if (pType) *pType = n->uType;
@@ -207,12 +208,12 @@ YX_API int Y_GetTag(uint16_t uTag, uint16_t *pType, uint32_t *pCount, void *pBuf
     const uint64_t bytes = static_cast<uint64_t>(n->uCount) * TagElementSize(n->uType);
     if (pBuffer && bytes && n->pData) std::memcpy(pBuffer, n->pData, static_cast<size_t>(bytes));
     return static_cast<int>(bytes);
-}
+} YX_CATCH(-1)
 
 // ---- files ------------------------------------------------------------------------
 
 YX_API int Y_ReadFileComment(const char *pszFile, int nIndex, void *pBuffer, int nBufferSize,
-                             _LOADFILEOPTION *pLoadOptions) {
+                             _LOADFILEOPTION *pLoadOptions) try {
     ThreadRecord();
     const _LOADFILEOPTION lo = LoadOptionsOf(pLoadOptions);
     Target t;
@@ -239,9 +240,9 @@ YX_API int Y_ReadFileComment(const char *pszFile, int nIndex, void *pBuffer, int
     req.pfnFileInfo = Y_FileInfo;
     req.pfnLoadInfo = LoadInfoThunk;
     return CallServed(slot, eComment, &req, YX_ERR_NOT_AVAILABLE);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetFileCommentSize(const char *pszFile, int nIndex, uint32_t *puSize, _LOADFILEOPTION *pLoadOptions) {
+YX_API int Y_GetFileCommentSize(const char *pszFile, int nIndex, uint32_t *puSize, _LOADFILEOPTION *pLoadOptions) try {
     ThreadRecord();
     if (puSize) *puSize = 0;
     const _LOADFILEOPTION lo = LoadOptionsOf(pLoadOptions);
@@ -257,10 +258,10 @@ YX_API int Y_GetFileCommentSize(const char *pszFile, int nIndex, uint32_t *puSiz
     status = CallServed(IsFpxGroup(t.info.Format) ? kFPX : kNoSlot, eSizeComment, &req, YX_ERR_NOT_AVAILABLE);
     if (status == YX_OK && puSize) *puSize = req.nSize;
     return status;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_ReadFileCommentExt(const char *pszFile, int nIndex, _FILECOMMENTS *pComments, void *pBuffer,
-                                uint32_t *puSize, _LOADFILEOPTION *pLoadOptions) {
+                                uint32_t *puSize, _LOADFILEOPTION *pLoadOptions) try {
     ThreadRecord();
     const uint32_t capacity = puSize ? *puSize : 0;
     if (puSize) *puSize = 0;
@@ -289,7 +290,7 @@ YX_API int Y_ReadFileCommentExt(const char *pszFile, int nIndex, _FILECOMMENTS *
         }
     }
     return status;
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -314,12 +315,12 @@ int WriteComments(const char *pszFile, int nIndex, YorlCommentTable *pTable, _SA
 
 } // namespace
 
-YX_API int Y_WriteFileComment(const char *pszFile, _SAVEFILEOPTION *pSaveOptions) {
+YX_API int Y_WriteFileComment(const char *pszFile, _SAVEFILEOPTION *pSaveOptions) try {
     return WriteComments(pszFile, kAllComments, &ThreadRecord()->Comments, pSaveOptions);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_WriteFileCommentExt(const char *pszFile, int nIndex, _FILECOMMENTS *pComments,
-                                 _SAVEFILEOPTION *pSaveOptions) {
+                                 _SAVEFILEOPTION *pSaveOptions) try {
     YorlCommentTable table{};
     if (pComments) {
         const int n = pComments->nCount < 0 ? 0 : (pComments->nCount > CMNT_COUNT ? CMNT_COUNT : pComments->nCount);
@@ -329,10 +330,10 @@ YX_API int Y_WriteFileCommentExt(const char *pszFile, int nIndex, _FILECOMMENTS 
         }
     }
     return WriteComments(pszFile, nIndex, &table, pSaveOptions);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_ReadFileTag(const char *pszFile, uint16_t uTag, uint16_t *pType, uint32_t *pCount, void *pData,
-                         _LOADFILEOPTION *pLoadOptions) {
+                         _LOADFILEOPTION *pLoadOptions) try {
     ThreadRecord();
     const _LOADFILEOPTION lo = LoadOptionsOf(pLoadOptions);
     Target t;
@@ -353,9 +354,9 @@ YX_API int Y_ReadFileTag(const char *pszFile, uint16_t uTag, uint16_t *pType, ui
     if (pCount) *pCount = count;
     const uint64_t bytes = static_cast<uint64_t>(count) * TagElementSize(type);
     return bytes > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int>(bytes);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_WriteFileTag(const char *pszFile, _SAVEFILEOPTION *pSaveOptions) {
+YX_API int Y_WriteFileTag(const char *pszFile, _SAVEFILEOPTION *pSaveOptions) try {
     YorlFileThreadData *thread = ThreadRecord();
     if (!thread->pTags) return YX_ERR_NOTHING_TO_DO;
     const _SAVEFILEOPTION &so = pSaveOptions ? *pSaveOptions : DefaultSaveOptions();
@@ -370,9 +371,9 @@ YX_API int Y_WriteFileTag(const char *pszFile, _SAVEFILEOPTION *pSaveOptions) {
     SafeTarget target;
     target.Begin(t.pszName);
     return target.End(CallServed(TagSlot(t.info.Format), eSetTag, &req, YX_ERR_NOT_AVAILABLE));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ReadFileStamp(const char *pszFile, struct_YORL_Bitmap *pBitmap, _LOADFILEOPTION *pLoadOptions) {
+YX_API int Y_ReadFileStamp(const char *pszFile, struct_YORL_Bitmap *pBitmap, _LOADFILEOPTION *pLoadOptions) try {
     ThreadRecord();
     const _LOADFILEOPTION lo = LoadOptionsOf(pLoadOptions);
     Target t;
@@ -392,9 +393,9 @@ YX_API int Y_ReadFileStamp(const char *pszFile, struct_YORL_Bitmap *pBitmap, _LO
     status = kb::ColorResBitmap(pBitmap, pBitmap, pBitmap->nBitsPerPixel, CRP_BYTEORDERBGR);
     if (status != YX_OK) Y_FreeBitmap(pBitmap);
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_WriteFileStamp(const char *pszFile, struct_YORL_Bitmap *pBitmap, _SAVEFILEOPTION *pSaveOptions) {
+YX_API int Y_WriteFileStamp(const char *pszFile, struct_YORL_Bitmap *pBitmap, _SAVEFILEOPTION *pSaveOptions) try {
     ThreadRecord();
     const _SAVEFILEOPTION &so = pSaveOptions ? *pSaveOptions : DefaultSaveOptions();
     Target t;
@@ -406,9 +407,9 @@ YX_API int Y_WriteFileStamp(const char *pszFile, struct_YORL_Bitmap *pBitmap, _S
     std::memcpy(static_cast<void *>(&req.SaveOptions), &so, sizeof(so));
     req.FileInfo = t.info;
     return CallServed(IsFpxGroup(t.info.Format) ? kFPX : kNoSlot, eSetStamp, &req, YX_ERR_NO_STAMP);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ReadFileTransforms(const char *pszFile, _FILETRANSFORMS *pTransforms, _LOADFILEOPTION *pLoadOptions) {
+YX_API int Y_ReadFileTransforms(const char *pszFile, _FILETRANSFORMS *pTransforms, _LOADFILEOPTION *pLoadOptions) try {
     ThreadRecord();
     ApplyFilterSettings();
     FLTGETTRANSFORMSPARAMS req{};
@@ -416,10 +417,10 @@ YX_API int Y_ReadFileTransforms(const char *pszFile, _FILETRANSFORMS *pTransform
     req.pTransforms = pTransforms;
     req.LoadOptions = LoadOptionsOf(pLoadOptions);
     return CallFilter(kFPX, eGetTransforms, &req) == YX_OK ? 1 : 0;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_WriteFileTransforms(const char *pszFile, _FILETRANSFORMS *pTransforms, uint32_t uFlags,
-                                 _SAVEFILEOPTION *pSaveOptions) {
+                                 _SAVEFILEOPTION *pSaveOptions) try {
     ThreadRecord();
     ApplyFilterSettings();
     FLTSETTRANSFORMSPARAMS req{};
@@ -429,9 +430,9 @@ YX_API int Y_WriteFileTransforms(const char *pszFile, _FILETRANSFORMS *pTransfor
     std::memcpy(static_cast<void *>(&req.SaveOptions), pSaveOptions ? pSaveOptions : &DefaultSaveOptions(),
                 sizeof(_SAVEFILEOPTION));
     return CallFilter(kFPX, eSetTransforms, &req) == YX_OK ? 1 : 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DeletePage(const char *pszFile, int nPage, uint32_t uFlags, _SAVEFILEOPTION *pSaveOptions) {
+YX_API int Y_DeletePage(const char *pszFile, int nPage, uint32_t uFlags, _SAVEFILEOPTION *pSaveOptions) try {
     if (nPage == 0) return YX_ERR_PARAMETER;
     ThreadRecord();
     // The page goes into the options for the span of the call; the engine's
@@ -462,4 +463,4 @@ YX_API int Y_DeletePage(const char *pszFile, int nPage, uint32_t uFlags, _SAVEFI
     SafeTarget target;
     target.Begin(t.pszName);
     return target.End(CallServed(DeletePageSlot(t.info.Format), eDeletePage, &req, YX_ERR_NOT_AVAILABLE));
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // plotter pens, Photo CD, FlashPix and JBIG resolutions, the metafile
 // resolution and the resolutions written into multi-resolution files.
 #include "file_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -22,47 +23,47 @@ int DimensionSlot(int nFormat) {
 
 using namespace yx::file;
 
-YX_API int Y_2DSetViewport(int nWidth, int nHeight) {
+YX_API int Y_2DSetViewport(int nWidth, int nHeight) try {
     YorlFileThreadData *t = ThreadRecord();
     t->nViewportWidth = nWidth;
     t->nViewportHeight = nHeight;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_2DGetViewport(int *pnWidth, int *pnHeight) {
+YX_API int Y_2DGetViewport(int *pnWidth, int *pnHeight) try {
     if (!pnWidth || !pnHeight) return YX_ERR_PARAMETER;
     const YorlFileThreadData *t = ThreadRecord();
     *pnWidth = t->nViewportWidth;
     *pnHeight = t->nViewportHeight;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_2DSetViewMode(int nMode) {
+YX_API int Y_2DSetViewMode(int nMode) try {
     ThreadRecord()->nViewMode = nMode;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_2DGetViewMode(void) { return ThreadRecord()->nViewMode; }
+YX_API int Y_2DGetViewMode(void) try { return ThreadRecord()->nViewMode; } YX_CATCH(-1)
 
-YX_API int Y_SetPLTOptions(const PLTOPTIONS *pOptions) {
+YX_API int Y_SetPLTOptions(const PLTOPTIONS *pOptions) try {
     if (!pOptions || pOptions->uStructSize != sizeof(PLTOPTIONS)) return YX_ERR_PARAMETER;
     ThreadRecord()->PltOptions = *pOptions;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetPLTOptions(PLTOPTIONS *pOptions) {
+YX_API int Y_GetPLTOptions(PLTOPTIONS *pOptions) try {
     if (!pOptions || pOptions->uStructSize != sizeof(PLTOPTIONS)) return YX_ERR_PARAMETER;
     *pOptions = ThreadRecord()->PltOptions;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetPCDResolution(int nIndex) {
+YX_API int Y_SetPCDResolution(int nIndex) try {
     if (nIndex < -1 || nIndex > PCDRES_16BASE) return YX_ERR_PARAMETER;
     ThreadRecord()->nPCDResolution = nIndex;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetPCDResolution(const char *pszFile, pcdinfo *pInfo) {
+YX_API int Y_GetPCDResolution(const char *pszFile, pcdinfo *pInfo) try {
     ThreadRecord();
     ApplyFilterSettings();
     FLTGETRESPARAMS req{};
@@ -71,21 +72,21 @@ YX_API int Y_GetPCDResolution(const char *pszFile, pcdinfo *pInfo) {
     req.pfnFileInfo = Y_FileInfo;
     req.pfnLoadInfo = LoadInfoThunk;
     return CallFilter(kPCD, eGetRes, &req);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetWMFResolution(int nResolution) {
+YX_API int Y_SetWMFResolution(int nResolution) try {
     if (nResolution < 0) return YX_ERR_PARAMETER;
     ThreadRecord()->nWMFResolution = nResolution;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetWMFResolution(int *pnResolution) {
+YX_API int Y_GetWMFResolution(int *pnResolution) try {
     if (!pnResolution) return YX_ERR_PARAMETER;
     *pnResolution = ThreadRecord()->nWMFResolution;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetLoadResolution(int nFormat, int nWidth, int nHeight) {
+YX_API int Y_SetLoadResolution(int nFormat, int nWidth, int nHeight) try {
     YorlFileThreadData *t = ThreadRecord();
     ApplyFilterSettings();
     if (nFormat == FILE_PCD) {
@@ -106,9 +107,9 @@ YX_API int Y_SetLoadResolution(int nFormat, int nWidth, int nHeight) {
         return YX_OK;
     }
     return YX_ERR_NOT_AVAILABLE;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetLoadResolution(int nFormat, int *pnWidth, int *pnHeight, _LOADFILEOPTION *pLoadOptions) {
+YX_API int Y_GetLoadResolution(int nFormat, int *pnWidth, int *pnHeight, _LOADFILEOPTION *pLoadOptions) try {
     const YorlFileThreadData *t = ThreadRecord();
     ApplyFilterSettings();
     const int slot = DimensionSlot(nFormat);
@@ -121,10 +122,10 @@ YX_API int Y_GetLoadResolution(int nFormat, int *pnWidth, int *pnHeight, _LOADFI
     req.nLoadResHeight = t->nLoadResHeight;
     req.LoadOptions = pLoadOptions ? *pLoadOptions : DefaultLoadOptions();
     return CallFilter(slot, eGetDimension, &req);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_ReadLoadResolutions(const char *pszFile, DIMENSION *pDimensions, uint32_t *puCount,
-                                 _LOADFILEOPTION *pLoadOptions) {
+                                 _LOADFILEOPTION *pLoadOptions) try {
     ThreadRecord();
     ApplyFilterSettings();
     FLTENUMDIMENSIONSPARAMS req{};
@@ -136,9 +137,9 @@ YX_API int Y_ReadLoadResolutions(const char *pszFile, DIMENSION *pDimensions, ui
     for (int slot : {kJBG, kFPX, kPCD})
         if (CallFilter(slot, eEnumDimensions, &req) == YX_OK) return 1;
     return 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetSaveResolution(uint32_t uCount, const DIMENSION *pDimensions) {
+YX_API int Y_SetSaveResolution(uint32_t uCount, const DIMENSION *pDimensions) try {
     if (uCount > 0 && !pDimensions) return YX_ERR_PARAMETER;
     YorlFileThreadData *t = ThreadRecord();
     if (t->pSaveResList) Y_OsFree(t->pSaveResList);
@@ -154,9 +155,9 @@ YX_API int Y_SetSaveResolution(uint32_t uCount, const DIMENSION *pDimensions) {
     std::memcpy(list, pDimensions, static_cast<size_t>(bytes));
     t->pSaveResList = list;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetSaveResolution(uint32_t *puCount, DIMENSION *pDimensions) {
+YX_API int Y_GetSaveResolution(uint32_t *puCount, DIMENSION *pDimensions) try {
     if (!puCount) return YX_ERR_PARAMETER;
     const YorlFileThreadData *t = ThreadRecord();
     if (pDimensions) {
@@ -165,4 +166,4 @@ YX_API int Y_GetSaveResolution(uint32_t *puCount, DIMENSION *pDimensions) {
     }
     *puCount = t->nSaveResCount;
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // The save engine: preparing the bitmap, the save core, stamps, fax pages,
 // tile saves and already-compressed data.
 #include "kernel_bridge.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -419,15 +420,15 @@ using namespace yx::file;
 
 YX_API int Y_SaveFile(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel,
                       int nQFactor, uint32_t uFlags, FILESAVECALLBACK pfnCallback, void *pUserData,
-                      _SAVEFILEOPTION *pSaveOptions) {
+                      _SAVEFILEOPTION *pSaveOptions) try {
     if (!pBitmap) return YX_ERR_BITMAP;
     SaveRequest req{pszFile, pBitmap, nFormat, nBitsPerPixel, nQFactor, uFlags, pfnCallback, pUserData,
                     nullptr, pSaveOptions, nullptr};
     return SaveEntry(req);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SaveBitmap(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel,
-                        int nQFactor, _SAVEFILEOPTION *pSaveOptions) {
+                        int nQFactor, _SAVEFILEOPTION *pSaveOptions) try {
     if (!pBitmap) return YX_ERR_BITMAP;
     const int bits = nBitsPerPixel == 0 ? DefaultSaveBits(*pBitmap, nFormat) : nBitsPerPixel;
     uint32_t flags = (bits == 1 && pBitmap->nBitsPerPixel != 1) ? SAVE_FIXED_PALETTE : SAVE_OPTIMIZED_PALETTE;
@@ -446,10 +447,10 @@ YX_API int Y_SaveBitmap(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nF
     int status = SaveEntry(req);
     if (bmp == &sized) Y_FreeBitmap(&sized);
     return status;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SaveFileTile(const char *pszFile, struct_YORL_Bitmap *pBitmap, int nCol, int nRow,
-                          FILESAVECALLBACK pfnCallback, void *pUserData, _SAVEFILEOPTION *pSaveOptions) {
+                          FILESAVECALLBACK pfnCallback, void *pUserData, _SAVEFILEOPTION *pSaveOptions) try {
     if (!pszFile || !pBitmap) return YX_ERR_PARAMETER;
     const _SAVEFILEOPTION &options = pSaveOptions ? *pSaveOptions : DefaultSaveOptions();
     _LOADFILEOPTION load = DefaultLoadOptions();
@@ -496,11 +497,11 @@ YX_API int Y_SaveFileTile(const char *pszFile, struct_YORL_Bitmap *pBitmap, int 
     Y_OsFree(params);
     if (save == &work) Y_FreeBitmap(&work);
     return status;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_StartSaveData(HSAVEDATA *phSaveData, const char *pszFile, int nCompression, int nWidth, int nHeight,
                            int nBitsPerPixel, int nOrder, int nViewPerspective, RGBQUAD *pPalette, int nColors,
-                           int nXResolution, int nYResolution, int nStripRows, _SAVEFILEOPTION *pSaveOptions) {
+                           int nXResolution, int nYResolution, int nStripRows, _SAVEFILEOPTION *pSaveOptions) try {
     if (!phSaveData) return YX_ERR_PARAMETER;
     *phSaveData = nullptr;
     const int slot = SaveDataSlot(nCompression);
@@ -533,26 +534,26 @@ YX_API int Y_StartSaveData(HSAVEDATA *phSaveData, const char *pszFile, int nComp
     }
     *phSaveData = rec;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SaveData(HSAVEDATA hSaveData, const void *pData, uint32_t uSize) {
+YX_API int Y_SaveData(HSAVEDATA hSaveData, const void *pData, uint32_t uSize) try {
     if (!hSaveData || hSaveData->nSlot < 0 || hSaveData->nSlot >= kSlotCount) return YX_ERR_PARAMETER;
     hSaveData->pData = pData;
     hSaveData->uDataSize = uSize;
     return CallFilter(hSaveData->nSlot, eSaveData, hSaveData);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StopSaveData(HSAVEDATA hSaveData) {
+YX_API int Y_StopSaveData(HSAVEDATA hSaveData) try {
     if (!hSaveData) return YX_ERR_PARAMETER;
     int status = YX_ERR_PARAMETER;
     if (hSaveData->nSlot >= 0 && hSaveData->nSlot < kSlotCount)
         status = CallFilter(hSaveData->nSlot, eStopSaveData, hSaveData);
     Y_OsFree(hSaveData);
     return status;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SaveBitmapList(const char *pszFile, HBITMAPLIST hList, int nFormat, int nBitsPerPixel, int nQFactor,
-                            _SAVEFILEOPTION *pSaveOptions) {
+                            _SAVEFILEOPTION *pSaveOptions) try {
     uint32_t count = 0;
     int status = Y_GetBitmapListCount(hList, &count);
     if (status != YX_OK) return status;
@@ -593,4 +594,4 @@ YX_API int Y_SaveBitmapList(const char *pszFile, HBITMAPLIST hList, int nFormat,
     }
     if (held) DropSlot(static_cast<int>(record.nSlot));
     return target.End(status);
-}
+} YX_CATCH(-1)

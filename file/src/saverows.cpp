@@ -143,7 +143,8 @@ int SaveGetRows(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pFileRows, uint
         const int row = nFirstRow + i;
         uint8_t *out = pBuffer + static_cast<size_t>(i) * fileRow;
         uint8_t *work = inPlace ? out : st->pWork;
-        std::memset(work, 0, st->uWorkSize);
+        // the source fills its row; what lies past it starts as zeros
+        if (st->uWorkSize > srcRow) std::memset(work + srcRow, 0, st->uWorkSize - srcRow);
         if (pfnCallback) {
             int status = pfnCallback(pSource, work, static_cast<uint32_t>(row), 1, pUserData);
             if (status != YX_OK) return status;

@@ -1,6 +1,7 @@
 // Document handles, file conversion, buffer compression through the CMP
 // plug-in, and thumbnails.
 #include "kernel_bridge.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -73,7 +74,7 @@ using namespace yx::file;
 
 // ---- documents ---------------------------------------------------------------------
 
-YX_API int Y_DocLoadFile(const char *pszFile, void *pDocument, _LOADFILEOPTION *pLoadOptions) {
+YX_API int Y_DocLoadFile(const char *pszFile, void *pDocument, _LOADFILEOPTION *pLoadOptions) try {
     if (!pszFile) return YX_ERR_PARAMETER;
     ThreadRecord();
     const _LOADFILEOPTION lo = pLoadOptions ? *pLoadOptions : DefaultLoadOptions();
@@ -100,9 +101,9 @@ YX_API int Y_DocLoadFile(const char *pszFile, void *pDocument, _LOADFILEOPTION *
     ReleaseContextData(&ctx);
     ClearContextPlugin(&ctx);
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DocSaveFile(const char *pszFile, void *pDocument, int nFormat, _SAVEFILEOPTION *pSaveOptions) {
+YX_API int Y_DocSaveFile(const char *pszFile, void *pDocument, int nFormat, _SAVEFILEOPTION *pSaveOptions) try {
     YorlFileThreadData *t = ThreadRecord();
     ApplyFilterSettings();
     const int slot = DocumentSlot(nFormat);
@@ -121,13 +122,13 @@ YX_API int Y_DocSaveFile(const char *pszFile, void *pDocument, int nFormat, _SAV
     const int status = CallFilter(slot, eSave, params);
     Y_OsFree(params);
     return status;
-}
+} YX_CATCH(-1)
 
 // ---- conversion ----------------------------------------------------------------------
 
 YX_API int Y_FileConvert(const char *pszSource, const char *pszTarget, int nFormat, int nWidth, int nHeight,
                          int nBitsPerPixel, int nQFactor, _LOADFILEOPTION *pLoadOptions,
-                         _SAVEFILEOPTION *pSaveOptions, void *) {
+                         _SAVEFILEOPTION *pSaveOptions, void *) try {
     auto *bmp = static_cast<struct_YORL_Bitmap *>(Y_OsAllocInit(sizeof(struct_YORL_Bitmap), 1));
     if (!bmp) return YX_ERR_NO_MEMORY;
     Y_InitBitmap(bmp, 0, 0, 0);
@@ -138,13 +139,13 @@ YX_API int Y_FileConvert(const char *pszSource, const char *pszTarget, int nForm
     Y_FreeBitmap(bmp);
     Y_OsFree(bmp);
     return status;
-}
+} YX_CATCH(-1)
 
 // ---- buffer compression through the CMP plug-in -----------------------------------------
 
 YX_API int Y_StartCompressBuffer(struct_YORL_Bitmap *pBitmap, COMPBUFFCALLBACK pfnCallback, uint32_t uInputBytes,
                                  uint32_t uOutputBytes, void *pOutputBuffer, int nOutputKind, int nQFactor,
-                                 void *pUserData, _SAVEFILEOPTION *pSaveOptions) {
+                                 void *pUserData, _SAVEFILEOPTION *pSaveOptions) try {
     YorlFileThreadData *t = ThreadRecord();
     auto *req = static_cast<FLTSTARTCOMPRESSPARAMS *>(Y_OsAllocInit(sizeof(FLTSTARTCOMPRESSPARAMS), 1));
     if (!req) return YX_ERR_NO_MEMORY;
@@ -169,15 +170,15 @@ YX_API int Y_StartCompressBuffer(struct_YORL_Bitmap *pBitmap, COMPBUFFCALLBACK p
         t->bCompressing = 1;
     }
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CompressBuffer(void *pInputBuffer) {
+YX_API int Y_CompressBuffer(void *pInputBuffer) try {
     FLTCOMPRESSPARAMS req{};
     req.pInputBuffer = pInputBuffer;
     return CallFilter(kCMP, eCompressBuffer, &req);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_EndCompressBuffer(void) {
+YX_API int Y_EndCompressBuffer(void) try {
     YorlFileThreadData *t = ThreadRecord();
     FLTCOMPRESSPARAMS unused{};
     const int status = CallFilter(kCMP, eEndCompressBuffer, &unused);
@@ -186,13 +187,13 @@ YX_API int Y_EndCompressBuffer(void) {
         DropSlot(kCMP);
     }
     return status;
-}
+} YX_CATCH(-1)
 
 // ---- thumbnails --------------------------------------------------------------------------
 
 YX_API int Y_CreateThumbnailFromFile(const char *pszFile, struct_YORL_Bitmap *pBitmap, THUMBOPTIONS *pOptions,
                                      FILEREADCALLBACK pfnCallback, void *pUserData, _LOADFILEOPTION *pLoadOptions,
-                                     struct_file_information *pFileInfo) {
+                                     struct_file_information *pFileInfo) try {
     if (!pBitmap) return YX_ERR_BITMAP;
     if (!pszFile) return YX_ERR_PARAMETER;
     const THUMBOPTIONS o = pOptions ? *pOptions : kDefaultThumb;
@@ -233,4 +234,4 @@ YX_API int Y_CreateThumbnailFromFile(const char *pszFile, struct_YORL_Bitmap *pB
     t->nLoadResWidth = savedResW;
     t->nLoadResHeight = savedResH;
     return status;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // defaults of the file format engine.
 #include "file_internal.h"
 #include "signature.h"
+#include "export_guard.h"
 
 #include <atomic>
 #include <cstring>
@@ -141,7 +142,7 @@ const _SAVEFILEOPTION &DefaultSaveOptions() { return g_defaultSave; }
 
 using namespace yx::file;
 
-YX_API int Y_GetDefaultLoadFileOption(_LOADFILEOPTION *pOptions) {
+YX_API int Y_GetDefaultLoadFileOption(_LOADFILEOPTION *pOptions) try {
     if (!pOptions) return YX_ERR_PARAMETER;
     std::memset(pOptions, 0, sizeof(*pOptions));
     pOptions->uStructSize = 32;
@@ -149,23 +150,23 @@ YX_API int Y_GetDefaultLoadFileOption(_LOADFILEOPTION *pOptions) {
     pOptions->YResolution = 150;
     pOptions->uPluginParam = 1;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetDefaultSaveFileOption(_SAVEFILEOPTION *pOptions) {
+YX_API int Y_GetDefaultSaveFileOption(_SAVEFILEOPTION *pOptions) try {
     if (!pOptions) return YX_ERR_PARAMETER;
     std::memset(static_cast<void *>(pOptions), 0, sizeof(*pOptions));
     pOptions->uStructSize = 1379;
     pOptions->Flags = SAVEFILEOPTION_DEFAULT;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetPDFOptions(FILEPDFOPTIONS *pOptions, uint32_t uSize) {
+YX_API int Y_GetPDFOptions(FILEPDFOPTIONS *pOptions, uint32_t uSize) try {
     if (!pOptions || uSize < sizeof(FILEPDFOPTIONS)) return YX_ERR_PARAMETER;
     std::memcpy(pOptions, &ThreadRecord()->PdfOptions, sizeof(FILEPDFOPTIONS));
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetPDFOptions(const FILEPDFOPTIONS *pOptions) {
+YX_API int Y_SetPDFOptions(const FILEPDFOPTIONS *pOptions) try {
     YorlFileThreadData *r = ThreadRecord();
     if (!pOptions) {
         r->PdfOptions = kDefaultPdf;
@@ -174,4 +175,4 @@ YX_API int Y_SetPDFOptions(const FILEPDFOPTIONS *pOptions) {
     uint32_t n = pOptions->uStructSize < sizeof(FILEPDFOPTIONS) ? pOptions->uStructSize : sizeof(FILEPDFOPTIONS);
     std::memcpy(&r->PdfOptions, pOptions, n);
     return YX_OK;
-}
+} YX_CATCH(-1)

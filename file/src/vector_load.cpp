@@ -2,6 +2,7 @@
 // load event raised through the vector kernel, which the engine loads from
 // its own folder for the span of the load.
 #include "file_internal.h"
+#include "export_guard.h"
 
 #include <sys/stat.h>
 
@@ -139,7 +140,7 @@ int LoadDrawing(const char *pszFile, _VECTORHANDLE *pVector, const _LOADFILEOPTI
 using namespace yx::file;
 
 YX_API int Y_VecLoadFile(const char *pszFile, _VECTORHANDLE *pVector, _LOADFILEOPTION *pLoadOptions,
-                         struct_file_information *pFileInfo) {
+                         struct_file_information *pFileInfo) try {
     ThreadRecord();
     const _LOADFILEOPTION lo = pLoadOptions ? *pLoadOptions : DefaultLoadOptions();
     struct_file_information localInfo{};
@@ -154,9 +155,9 @@ YX_API int Y_VecLoadFile(const char *pszFile, _VECTORHANDLE *pVector, _LOADFILEO
     }
     ReleaseVectorKernel();
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSaveFile(const char *pszFile, _VECTORHANDLE *pVector, int nFormat, _SAVEFILEOPTION *pSaveOptions) {
+YX_API int Y_VecSaveFile(const char *pszFile, _VECTORHANDLE *pVector, int nFormat, _SAVEFILEOPTION *pSaveOptions) try {
     YorlFileThreadData *t = ThreadRecord();
     ApplyFilterSettings();
     const int slot = VectorSlot(nFormat);
@@ -177,15 +178,15 @@ YX_API int Y_VecSaveFile(const char *pszFile, _VECTORHANDLE *pVector, int nForma
     const int status = target.End(CallFilter(slot, eSave, params));
     Y_OsFree(params);
     return status;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecLoadMemory(const void *pBuffer, _VECTORHANDLE *pVector, uint32_t uSize,
-                           _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) {
+                           _LOADFILEOPTION *pLoadOptions, struct_file_information *pFileInfo) try {
     return WithMemoryFile(pBuffer, uSize,
                           [&] { return Y_VecLoadFile(kDummyName, pVector, pLoadOptions, pFileInfo); });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecSaveMemory(HGLOBAL *phMem, _VECTORHANDLE *pVector, int nFormat, uint32_t *puSize,
-                           _SAVEFILEOPTION *pSaveOptions) {
+                           _SAVEFILEOPTION *pSaveOptions) try {
     return WithMemorySave(phMem, puSize, [&] { return Y_VecSaveFile(kDummyName, pVector, nFormat, pSaveOptions); });
-}
+} YX_CATCH(-1)

@@ -76,6 +76,7 @@ enum : uint32_t {
     kFlagNoHuffman = 0x400000,
     kFlagJfif2 = 0x800000,
     kFlagRawForm20 = 0x1000000,
+    kFlagRgbRows = 0x2000000, // the rows handed in are R G B, not B G R
     kFlagTileFollowsSize = 0x4000000,
     kFlag16BitLossless = 0x8000000,
     kFlagAdobeYcck = 0x10000000, // the Adobe segment's transform is 2: Y Cb Cr K, else C M Y K
@@ -339,6 +340,7 @@ struct CmpEncodeState {
     int32_t nBitsPerPixel;        // of the rows handed in
     void (*pfnFetch)(const uint8_t *const *ppRows, int32_t *pSamples);
     void (*pfnFetch16)(const uint8_t *const *ppRows, int16_t *pSamples); // packed path only, null none
+    int32_t bRgbRows;             // pfnFetch16 takes R G B rows (asked with kFlagRgbRows)
     uint8_t *pPadded;             // one MCU of padded rows
     int32_t nPaddedStride;
     int32_t nPredictor;           // lossless selection value 1..7 (default 1)
@@ -562,8 +564,10 @@ void CmpPutCustomLab(uint8_t **r, YorlCmpThreadData &t);
 void CmpPutNothing(uint8_t **r, YorlCmpThreadData &t);
 extern CmpPutProc g_pfnPutGrayPacked, g_pfnPut444Packed, g_pfnPut422Packed, g_pfnPut420Packed;
 // Chroma tables: entry = blue/green (Cb) or green/red (Cr) terms.
-extern int16_t g_CbTable[1024][2];
-extern int16_t g_CrTable[1024][2];
+struct CmpChromaTables {
+    int16_t cb[1024][2], cr[1024][2];
+};
+extern const CmpChromaTables g_CmpChroma;
 
 // ---- Huffman tables and the derived-table cache ------------------------------------------
 int CmpBuildDerived(YorlCmpThreadData &t, int nMode, int nKind);
@@ -739,9 +743,16 @@ extern void (*g_pfnForwardDctPair16)(const int16_t *pA, const int16_t *pB, int16
                                      const void *pTableA, const void *pTableB);
 // A fetch writing 16-bit samples (the values of the plain fetch of its layout).
 typedef void (*CmpFetch16Proc)(const uint8_t *const *ppRows, int16_t *pSamples);
-// The one for 4:2:0 MCUs of B G R rows; null when the build or the start-up
-// check has none.
+// The one for 4:2:0 MCUs of B G R rows, and of R G B rows; null when the
+// build or the start-up check has none.
 CmpFetch16Proc CmpFetch420Bgr16();
+CmpFetch16Proc CmpFetch420Rgb16();
+// Whether an encode's MCUs go through the 16-bit fetch and the paired
+// transform (the packed forms are on, 8-bit samples, blocks in pairs).
+inline bool CmpFetch16Path(const YorlCmpThreadData &t) {
+    return t.nVariant != 0 && g_pfnForwardDctPacked && t.enc.pfnFetch16 && g_pfnForwardDctPair16 && !t.enc.bTwelve &&
+           !(t.enc.nBlocksPerMcu & 1);
+}
 typedef void (*CmpFetchProc)(const uint8_t *const *ppRows, int32_t *pSamples);
 // The converter of a sampling row, colour kind and unit; null when none.
 CmpFetchProc CmpChooseFetch(int nSamplingRow, int nColourKind, int nUnit);

@@ -1,6 +1,7 @@
 // Artistic effects: tiles of their mean colour, uniform noise from the
 // thread's generator, and the most frequent value of a neighbourhood.
 #include "neighbourhood.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -123,7 +124,7 @@ private:
 using namespace yx::imgproc;
 
 
-YX_API int Y_MosaicBitmap(struct_YORL_Bitmap *pBitmap, int nTileSize) {
+YX_API int Y_MosaicBitmap(struct_YORL_Bitmap *pBitmap, int nTileSize) try {
     if (!pBitmap) return YX_ERR_BITMAP;
     if (nTileSize < 1) return YX_ERR_PARAMETER;
     YorlRowEngineState *s = nullptr;
@@ -133,9 +134,9 @@ YX_API int Y_MosaicBitmap(struct_YORL_Bitmap *pBitmap, int nTileSize) {
     RowEngineEnd(s);
     if (nStatus == YX_OK) Y_TrimBitmapHeap(pBitmap);
     return nStatus;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AddBitmapNoise(struct_YORL_Bitmap *pBitmap, uint32_t uRange, uint32_t uChannel) {
+YX_API int Y_AddBitmapNoise(struct_YORL_Bitmap *pBitmap, uint32_t uRange, uint32_t uChannel) try {
     if (uRange > 1000 || uChannel > 3) return YX_ERR_PARAMETER;
     YorlRowEngineState *s = nullptr;
     int nStatus = RowEngineBegin(pBitmap, &s, uChannel != CHANNEL_MASTER ? ROWENGINE_COLOR : 0);
@@ -180,9 +181,9 @@ YX_API int Y_AddBitmapNoise(struct_YORL_Bitmap *pBitmap, uint32_t uRange, uint32
     RowEngineFree(pSeg);
     if (nStatus == YX_OK) Y_TrimBitmapHeap(pBitmap);
     return nStatus;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_OilifyBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
+YX_API int Y_OilifyBitmap(struct_YORL_Bitmap *pBitmap, int nDim) try {
     if (nDim < 1) return YX_ERR_PARAMETER;
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (!FitsBuffers(pBitmap->nWidth, pBitmap->nHeight, nDim, 8)) return YX_ERR_NO_MEMORY;
@@ -222,4 +223,4 @@ YX_API int Y_OilifyBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
         }
         return YX_OK;
     });
-}
+} YX_CATCH(-1)

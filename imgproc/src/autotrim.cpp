@@ -1,6 +1,7 @@
 // Automatic trimming: the rectangle of a page that holds content, each edge
 // judged against the average colour of that edge.
 #include "imgproc_internal.h"
+#include "export_guard.h"
 
 #include <cstdlib>
 
@@ -127,15 +128,15 @@ int FindTrimRect(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold, RECT *pRect) 
 
 using namespace yx::imgproc;
 
-YX_API int Y_GetAutoTrimRect(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold, RECT *pRect) {
+YX_API int Y_GetAutoTrimRect(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold, RECT *pRect) try {
     if (!IsValid(pBitmap) || !pRect || uThreshold > 255) return YX_ERR_PARAMETER;
     return FindTrimRect(pBitmap, uThreshold, pRect);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AutoTrimBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold) {
+YX_API int Y_AutoTrimBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold) try {
     RECT rc;
     const int nStatus = Y_GetAutoTrimRect(pBitmap, uThreshold, &rc);
     if (nStatus != YX_OK) return nStatus;
     const int h = rc.bottom - rc.top;
     return Y_TrimBitmap(pBitmap, rc.left, rc.top, rc.right - rc.left, h < 0 ? -h : h);
-}
+} YX_CATCH(-1)

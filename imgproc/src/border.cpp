@@ -2,6 +2,7 @@
 // 1-bit page, measured line by line from each edge, smoothed, reported and
 // whitened.
 #include "docclean.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -202,7 +203,7 @@ int BorderPass(BorderRun &run, const Lines &lines, uint32_t uWanted, const uint3
 using namespace yx::imgproc;
 
 YX_API int Y_BorderRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagBORDERREMOVE *pBorderRemove,
-                                BORDERREMOVECALLBACK pfnCallback, void *pUserData) {
+                                BORDERREMOVECALLBACK pfnCallback, void *pUserData) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (pBitmap->nBitsPerPixel != 1) return YX_ERR_BPP;
     const int nPolarity = DocCleanPolarity(pBitmap);
@@ -258,4 +259,4 @@ YX_API int Y_BorderRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagBORDERREMOVE *pB
     if (pBorderRemove) pBorderRemove->hRgn = hOut;
     else if (hOut) DeleteObject(reinterpret_cast<HGDIOBJ>(hOut));
     return nStatus;
-}
+} YX_CATCH(-1)

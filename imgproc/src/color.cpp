@@ -2,6 +2,7 @@
 // packed HSV, saturation through an HLS model of its own, and colour planes
 // split off and joined through the display library's colour spaces.
 #include "imgproc_internal.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 
@@ -125,7 +126,7 @@ int RowTo(struct_YORL_Bitmap *b, uint8_t *pRow, int nOut, const RGBQUAD *pPalett
 using namespace yx::imgproc;
 
 YX_API int Y_RemapBitmapHue(struct_YORL_Bitmap *pBitmap, const uint8_t *pMask, const uint8_t *pHue,
-                            const uint8_t *pSaturation, const uint8_t *pValue) {
+                            const uint8_t *pSaturation, const uint8_t *pValue) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     return ChangeColours(pBitmap, [&](uint8_t &r, uint8_t &g, uint8_t &b) {
         const uint32_t hsv = Y_RGBtoHSV(RGB(r, g, b));
@@ -138,9 +139,9 @@ YX_API int Y_RemapBitmapHue(struct_YORL_Bitmap *pBitmap, const uint8_t *pMask, c
         }
         SetFromHsv(r, g, b, h, s, v);
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ChangeBitmapHue(struct_YORL_Bitmap *pBitmap, int nAngle) {
+YX_API int Y_ChangeBitmapHue(struct_YORL_Bitmap *pBitmap, int nAngle) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     const int64_t shift = ((int64_t{nAngle} * 256 / 360) % 256 + 256) % 256;
     return ChangeColours(pBitmap, [&](uint8_t &r, uint8_t &g, uint8_t &b) {
@@ -148,16 +149,16 @@ YX_API int Y_ChangeBitmapHue(struct_YORL_Bitmap *pBitmap, int nAngle) {
         SetFromHsv(r, g, b, static_cast<uint32_t>(((hsv & 0xFF) + shift) % 256), (hsv >> 8) & 0xFF,
                    (hsv >> 16) & 0xFF);
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ChangeBitmapSaturation(struct_YORL_Bitmap *pBitmap, int nChange) {
+YX_API int Y_ChangeBitmapSaturation(struct_YORL_Bitmap *pBitmap, int nChange) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (nChange < -1000 || nChange > 1000) return YX_ERR_PARAMETER;
     const int adj = (nChange * 255 + 500) / 1000;
     return ChangeColours(pBitmap, [adj](uint8_t &r, uint8_t &g, uint8_t &b) { Saturate(r, g, b, adj); });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ColorSeparateBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap **ppPlanes, uint32_t uKind) {
+YX_API int Y_ColorSeparateBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap **ppPlanes, uint32_t uKind) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (uKind > COLORSEP_CMY) return YX_ERR_PARAMETER;
     const SepKind kind = kKinds[uKind];
@@ -212,9 +213,9 @@ YX_API int Y_ColorSeparateBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap
     for (int k = 0; k < kind.nPlanes; ++k) Y_UnlockBitmap(ppPlanes[k], locks[k]);
     Y_UnlockBitmap(pBitmap, locks[4]);
     return nStatus;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ColorMergeBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap **ppPlanes, uint32_t uKind) {
+YX_API int Y_ColorMergeBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap **ppPlanes, uint32_t uKind) try {
     if (!pBitmap || !ppPlanes) return YX_ERR_PARAMETER;
     if (uKind > COLORSEP_CMY) return YX_ERR_PARAMETER;
     const SepKind kind = kKinds[uKind];
@@ -267,4 +268,4 @@ YX_API int Y_ColorMergeBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap **
     for (int k = 0; k < kind.nPlanes; ++k) Y_UnlockBitmap(ppPlanes[k], locks[k]);
     Y_UnlockBitmap(pBitmap, locks[4]);
     return nStatus;
-}
+} YX_CATCH(-1)

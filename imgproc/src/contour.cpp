@@ -2,6 +2,7 @@
 // kernels, suppression across the edge, thinning, then either the thinned
 // strengths as gray levels or the lines followed as chains and drawn.
 #include "imgproc_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -411,7 +412,7 @@ int Contour(struct_YORL_Bitmap *pBitmap, int nThreshold, int nDelta, int nMaxErr
 using namespace yx::imgproc;
 
 YX_API int Y_ContourFilterBitmap(struct_YORL_Bitmap *pBitmap, int nThreshold, int nDeltaDirection, int nMaximumError,
-                                 int nOption) {
+                                 int nOption) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     const int nThr = int16_t(nThreshold), nDelta = int16_t(nDeltaDirection), nErr = int16_t(nMaximumError);
     if (nOption < CONTOUR_THIN || nOption > CONTOUR_APPROX_COLOR) return YX_ERR_PARAMETER;
@@ -425,4 +426,4 @@ YX_API int Y_ContourFilterBitmap(struct_YORL_Bitmap *pBitmap, int nThreshold, in
     } catch (const std::bad_alloc &) {
         return YX_ERR_NO_MEMORY;
     }
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // and emboss, on every working format of the row engine.
 #include "filterloops.h"
 #include "neighbourhood.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -221,7 +222,7 @@ int Convolve(struct_YORL_Bitmap *pBitmap, const FilterMatrix &m) {
 
 using namespace yx::imgproc;
 
-YX_API int Y_SpatialFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagSPATIALFLT *pFilter) {
+YX_API int Y_SpatialFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagSPATIALFLT *pFilter) try {
     FilterMatrix m;
     const auto uValue = reinterpret_cast<uintptr_t>(pFilter);
     if (uValue < 0x10000) {
@@ -246,9 +247,9 @@ YX_API int Y_SpatialFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagSPATIALFL
     delete[] pOwned;
     Y_TrimBitmapHeap(pBitmap);
     return nStatus;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SharpenBitmap(struct_YORL_Bitmap *pBitmap, int nSharpness) {
+YX_API int Y_SharpenBitmap(struct_YORL_Bitmap *pBitmap, int nSharpness) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (nSharpness == 0) return YX_OK;
     if (nSharpness < -1000 || nSharpness > 1000) return YX_ERR_PARAMETER;
@@ -270,9 +271,9 @@ YX_API int Y_SharpenBitmap(struct_YORL_Bitmap *pBitmap, int nSharpness) {
     f->nBias = 0;
     f->uDim = 3;
     return Y_SpatialFilterBitmap(pBitmap, f);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_EmbossBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uDirection, uint32_t uDepth) {
+YX_API int Y_EmbossBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uDirection, uint32_t uDepth) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (uDirection > 7 || uDepth > 1000) return YX_ERR_PARAMETER;
     int32_t words[12] = {};
@@ -293,4 +294,4 @@ YX_API int Y_EmbossBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uDirection, uint
     w[kPos[uDirection]] = k;
     w[8 - kPos[uDirection]] = -k;
     return Y_SpatialFilterBitmap(pBitmap, f);
-}
+} YX_CATCH(-1)

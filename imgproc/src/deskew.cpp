@@ -2,6 +2,7 @@
 // deskew operations that turn the page straight with the kernel's rotation.
 #include "imgproc_internal.h"
 #include "rowloops.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -120,7 +121,7 @@ int MeasureSkew(struct_YORL_Bitmap *b, int *pnAngle) {
 
 using namespace yx::imgproc;
 
-YX_API int Y_DeskewBitmap(struct_YORL_Bitmap *pBitmap, int32_t *pnAngle) {
+YX_API int Y_DeskewBitmap(struct_YORL_Bitmap *pBitmap, int32_t *pnAngle) try {
     auto *pHistogram = static_cast<uint32_t *>(std::malloc(256 * sizeof(uint32_t)));
     if (!pHistogram) return YX_ERR_NO_MEMORY;
     int angle = 0;
@@ -149,12 +150,12 @@ YX_API int Y_DeskewBitmap(struct_YORL_Bitmap *pBitmap, int32_t *pnAngle) {
     }
     std::free(pHistogram);
     return Y_IntRotateBitmap(pBitmap, angle, 0, crFill, 67, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DeskewBitmap2(struct_YORL_Bitmap *pBitmap, int32_t *pnAngle, COLORREF crBack) {
+YX_API int Y_DeskewBitmap2(struct_YORL_Bitmap *pBitmap, int32_t *pnAngle, COLORREF crBack) try {
     int angle = 0;
     const int nStatus = MeasureSkew(pBitmap, &angle);
     if (nStatus != YX_OK) return nStatus;
     if (pnAngle) *pnAngle = angle;
     return Y_IntRotateBitmap(pBitmap, angle, 0, crBack, 67, 100);
-}
+} YX_CATCH(-1)

@@ -4,6 +4,7 @@
 #include "docclean.h"
 #include "filterloops.h"
 #include "neighbourhood.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -114,7 +115,7 @@ void MedianRow(RowRing &ring, int y, uint8_t *pOut, int nLimit) {
 
 using namespace yx::imgproc;
 
-YX_API int Y_DespeckleBitmap(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_DespeckleBitmap(struct_YORL_Bitmap *pBitmap) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (pBitmap->nBitsPerPixel == 1) return DespeckleBits(pBitmap);
     std::unique_ptr<uint8_t[]> pWork(new (std::nothrow) uint8_t[(size_t(pBitmap->nWidth) + 2) * 9]);
@@ -129,9 +130,9 @@ YX_API int Y_DespeckleBitmap(struct_YORL_Bitmap *pBitmap) {
         }
         return YX_OK;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DespeckleN(struct_YORL_Bitmap *pBitmap, int n) {
+YX_API int Y_DespeckleN(struct_YORL_Bitmap *pBitmap, int n) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (pBitmap->nBitsPerPixel != 1) return YX_ERR_BPP;
     const int nPolarity = DocCleanPolarity(pBitmap);
@@ -152,9 +153,9 @@ YX_API int Y_DespeckleN(struct_YORL_Bitmap *pBitmap, int n) {
             if (bAlone) px.Erase(i, j);
         }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DotFill(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_DotFill(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pBitmap) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (pBitmap->nBitsPerPixel != 1) return YX_ERR_BPP;
     const int nPolarity = DocCleanPolarity(pBitmap);
@@ -175,9 +176,9 @@ YX_API int Y_DotFill(struct_YORL_Bitmap *pSource, struct_YORL_Bitmap *pBitmap) {
             if (nBlack >= 3) px.PaintBlack(i, j);
         }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StapleRemoveBitmap(struct_YORL_Bitmap *pBitmap, STAPLE *pStaple, STAPLEREMOVECALLBACK, void *) {
+YX_API int Y_StapleRemoveBitmap(struct_YORL_Bitmap *pBitmap, STAPLE *pStaple, STAPLEREMOVECALLBACK, void *) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (pBitmap->nBitsPerPixel != 1) return YX_ERR_BPP;
     if (!DocCleanPolarity(pBitmap)) return YX_ERR_BW_PALETTE;
@@ -188,4 +189,4 @@ YX_API int Y_StapleRemoveBitmap(struct_YORL_Bitmap *pBitmap, STAPLE *pStaple, ST
     if ((r.uFlags & 0x20) && (r.iMinSize > r.iMaxSize || r.iMinSize < 0)) return YX_ERR_PARAMETER;
     if ((r.uFlags & 0x80) && (r.uLocation < 1 || r.uLocation > 4)) return YX_ERR_PARAMETER;
     return YX_ERR_NOT_AVAILABLE;
-}
+} YX_CATCH(-1)

@@ -1,5 +1,6 @@
 // Dot removal and inverted-text correction over the object finder.
 #include "finder.h"
+#include "export_guard.h"
 
 namespace yx::imgproc {
 namespace {
@@ -44,7 +45,7 @@ struct TextFilter {
 using namespace yx::imgproc;
 
 YX_API int Y_DotRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagDOTREMOVE *pDotRemove, DOTREMOVECALLBACK pfnCallback,
-                             void *pUserData) {
+                             void *pUserData) try {
     int nPolarity = 0;
     int nStatus = CommonChecks(pBitmap, nPolarity);
     if (nStatus != YX_OK) return nStatus;
@@ -57,10 +58,10 @@ YX_API int Y_DotRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagDOTREMOVE *pDotRemo
     if (pDotRemove) pDotRemove->hRgn = r.hRgn;
     else if (r.hRgn) DeleteObject(reinterpret_cast<HGDIOBJ>(r.hRgn));
     return nStatus;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_InvertedTextBitmap(struct_YORL_Bitmap *pBitmap, tagINVERTEDTEXT *pInvertedText,
-                                INVERTEDTEXTCALLBACK pfnCallback, void *pUserData) {
+                                INVERTEDTEXTCALLBACK pfnCallback, void *pUserData) try {
     int nPolarity = 0;
     int nStatus = CommonChecks(pBitmap, nPolarity);
     if (nStatus != YX_OK) return nStatus;
@@ -89,4 +90,4 @@ YX_API int Y_InvertedTextBitmap(struct_YORL_Bitmap *pBitmap, tagINVERTEDTEXT *pI
     if (pInvertedText) pInvertedText->hRgn = f.hRgn;
     else if (f.hRgn) DeleteObject(reinterpret_cast<HGDIOBJ>(f.hRgn));
     return nStatus;
-}
+} YX_CATCH(-1)

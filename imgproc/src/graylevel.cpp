@@ -2,6 +2,7 @@
 // permanent, and the smallest and largest samples and bits.
 #include "imgproc_internal.h"
 #include "rowloops.h"
+#include "export_guard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +51,7 @@ bool AllGray(const RGBQUAD *p, uint32_t n) {
 using namespace yx::imgproc;
 
 YX_API int Y_WindowLevelBitmap(struct_YORL_Bitmap *pBitmap, int nLowBit, int nHighBit, RGBQUAD *pLUT,
-                               uint32_t uLUTLength, int nOrder) {
+                               uint32_t uLUTLength, int nOrder) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (pBitmap->nOrder != ORDER_GRAY || (nOrder != 0 && nOrder != 1)) return YX_ERR_PARAMETER;
     const int bpp = pBitmap->nBitsPerPixel;
@@ -83,22 +84,22 @@ YX_API int Y_WindowLevelBitmap(struct_YORL_Bitmap *pBitmap, int nLowBit, int nHi
     if (!pBitmap->pLUT || AllGray(pBitmap->pLUT, uLUTLength)) return Y_GrayScaleBitmap(pBitmap, 8);
     return Y_ColorResBitmap(pBitmap, pBitmap, 24, nOrder == 1 ? CRP_BYTEORDERBGR : 0, nullptr, nullptr, 0, nullptr,
                             nullptr);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetMinMaxVal(struct_YORL_Bitmap *pBitmap, uint32_t *puMinVal, uint32_t *puMaxVal) {
+YX_API int Y_GetMinMaxVal(struct_YORL_Bitmap *pBitmap, uint32_t *puMinVal, uint32_t *puMaxVal) try {
     loops::SampleSpan span;
     const int nStatus = SpanOfSamples(pBitmap, span);
     if (nStatus != YX_OK) return nStatus;
     if (puMinVal) *puMinVal = span.uMin;
     if (puMaxVal) *puMaxVal = span.uMax;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetMinMaxBits(struct_YORL_Bitmap *pBitmap, int *pnLowBit, int *pnHighBit) {
+YX_API int Y_GetMinMaxBits(struct_YORL_Bitmap *pBitmap, int *pnLowBit, int *pnHighBit) try {
     loops::SampleSpan span;
     const int nStatus = SpanOfSamples(pBitmap, span);
     if (nStatus != YX_OK) return nStatus;
     if (pnLowBit) *pnLowBit = span.nLowBit;
     if (pnHighBit) *pnHighBit = span.nHighBit;
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // build a table from a histogram (equalise, stretch, histogram contrast).
 #include "imgproc_internal.h"
 #include "rowloops.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -212,15 +213,15 @@ int GatherGrayHistogram(struct_YORL_Bitmap *pBitmap, uint32_t *puHistogram, uint
 
 using namespace yx::imgproc;
 
-YX_API int Y_GetBitmapHistogram(struct_YORL_Bitmap *pBitmap, uint32_t *puHistogram, uint32_t uChannel) {
+YX_API int Y_GetBitmapHistogram(struct_YORL_Bitmap *pBitmap, uint32_t *puHistogram, uint32_t uChannel) try {
     return GatherHistogram(pBitmap, puHistogram, uChannel, 0, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetBitmapHistogramGray(struct_YORL_Bitmap *pBitmap, uint32_t *puHistogram, uint32_t uEntries) {
+YX_API int Y_GetBitmapHistogramGray(struct_YORL_Bitmap *pBitmap, uint32_t *puHistogram, uint32_t uEntries) try {
     return GatherGrayHistogram(pBitmap, puHistogram, uEntries, 0, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_HistoEqualizeBitmap(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_HistoEqualizeBitmap(struct_YORL_Bitmap *pBitmap) try {
     uint32_t h[256];
     int nStatus = GatherHistogram(pBitmap, h, CHANNEL_MASTER, 0, 50);
     if (nStatus != YX_OK) return nStatus;
@@ -236,9 +237,9 @@ YX_API int Y_HistoEqualizeBitmap(struct_YORL_Bitmap *pBitmap) {
         t[i] = static_cast<uint8_t>(v > 255 ? 255 : v);
     }
     return ApplyIntensityTable(pBitmap, t, CHANNEL_MASTER, 51, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StretchBitmapIntensity(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_StretchBitmapIntensity(struct_YORL_Bitmap *pBitmap) try {
     uint32_t h[256];
     int nStatus = GatherHistogram(pBitmap, h, CHANNEL_MASTER, 0, 50);
     if (nStatus != YX_OK) return nStatus;
@@ -253,9 +254,9 @@ YX_API int Y_StretchBitmapIntensity(struct_YORL_Bitmap *pBitmap) {
         t[j] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
     }
     return ApplyIntensityTable(pBitmap, t, CHANNEL_MASTER, 51, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_HistoContrastBitmap(struct_YORL_Bitmap *pBitmap, int nChange) {
+YX_API int Y_HistoContrastBitmap(struct_YORL_Bitmap *pBitmap, int nChange) try {
     if (nChange < -1000 || nChange > 1000) return YX_ERR_PARAMETER;
     if (nChange == 0) return ReportProgressOnce();
     uint32_t h[256];
@@ -280,8 +281,8 @@ YX_API int Y_HistoContrastBitmap(struct_YORL_Bitmap *pBitmap, int nChange) {
     uint8_t t[256];
     ContrastTable(t, nChange, low, high);
     return ApplyIntensityTable(pBitmap, t, CHANNEL_MASTER, 51, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetBitmapColorCount(struct_YORL_Bitmap *pBitmap, uint32_t *puCount) {
+YX_API int Y_GetBitmapColorCount(struct_YORL_Bitmap *pBitmap, uint32_t *puCount) try {
     return Y_GetBitmapColorCountExt(pBitmap, puCount, nullptr);
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Hole-punch removal: solid round objects in the quarter of the page next
 // to one edge, the largest group of about equal ones spread along it.
 #include "finder.h"
+#include "export_guard.h"
 
 #include <algorithm>
 
@@ -42,7 +43,7 @@ bool Turned(const struct_YORL_Bitmap *b) {
 using namespace yx::imgproc;
 
 YX_API int Y_HolePunchRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagHOLEPUNCH *pHolePunch,
-                                   HOLEPUNCHREMOVECALLBACK pfnCallback, void *pUserData) {
+                                   HOLEPUNCHREMOVECALLBACK pfnCallback, void *pUserData) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (pBitmap->nBitsPerPixel != 1) return YX_ERR_BPP;
     const int nPolarity = DocCleanPolarity(pBitmap);
@@ -186,4 +187,4 @@ YX_API int Y_HolePunchRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagHOLEPUNCH *pH
     if (pHolePunch) pHolePunch->hRgn = hOut;
     else if (hOut) DeleteObject(reinterpret_cast<HGDIOBJ>(hOut));
     return nStatus;
-}
+} YX_CATCH(-1)

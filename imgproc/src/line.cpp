@@ -1,6 +1,7 @@
 // Line removal: long thin horizontal (or vertical) lines followed column by
 // column across drift, gaps and crossing strokes, reported and whitened.
 #include "docclean.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -195,7 +196,7 @@ HRGN RectsRegion(const std::vector<RECT> &rects) {
 using namespace yx::imgproc;
 
 YX_API int Y_LineRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagLINEREMOVE *pLineRemove, LINEREMOVECALLBACK pfnCallback,
-                              void *pUserData) {
+                              void *pUserData) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (pBitmap->nBitsPerPixel != 1) return YX_ERR_BPP;
     const int nPolarity = DocCleanPolarity(pBitmap);
@@ -348,4 +349,4 @@ YX_API int Y_LineRemoveBitmap(struct_YORL_Bitmap *pBitmap, tagLINEREMOVE *pLineR
     if (pLineRemove) pLineRemove->hRgn = hOut;
     else if (hOut) DeleteObject(reinterpret_cast<HGDIOBJ>(hOut));
     return nStatus;
-}
+} YX_CATCH(-1)

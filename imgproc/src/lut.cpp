@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include "rowloops.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -128,19 +129,19 @@ void ContrastTable(uint8_t *t, int nChange, int low, int high) {
 
 using namespace yx::imgproc;
 
-YX_API int Y_RemapBitmapIntensity(struct_YORL_Bitmap *pBitmap, const uint8_t *pTable, uint32_t uChannel) {
+YX_API int Y_RemapBitmapIntensity(struct_YORL_Bitmap *pBitmap, const uint8_t *pTable, uint32_t uChannel) try {
     return ApplyIntensityTable(pBitmap, pTable, uChannel, 0, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ChangeBitmapIntensity(struct_YORL_Bitmap *pBitmap, int nChange) {
+YX_API int Y_ChangeBitmapIntensity(struct_YORL_Bitmap *pBitmap, int nChange) try {
     if (nChange < -1000 || nChange > 1000) return YX_ERR_PARAMETER;
     const int nOffset = (nChange * 255 + 500) / 1000;
     uint8_t t[256];
     for (int i = 0; i < 256; ++i) t[i] = Clamp(i + nOffset);
     return ApplyIntensityTable(pBitmap, t, CHANNEL_MASTER, 0, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ChangeBitmapContrast(struct_YORL_Bitmap *pBitmap, int nChange) {
+YX_API int Y_ChangeBitmapContrast(struct_YORL_Bitmap *pBitmap, int nChange) try {
     if (nChange < -1000 || nChange > 1000) return YX_ERR_PARAMETER;
     if (nChange == 0) return ReportProgressOnce();
     const int n = std::abs(nChange);
@@ -150,37 +151,37 @@ YX_API int Y_ChangeBitmapContrast(struct_YORL_Bitmap *pBitmap, int nChange) {
     uint8_t t[256];
     ContrastTable(t, nChange, low, high);
     return ApplyIntensityTable(pBitmap, t, CHANNEL_MASTER, 0, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_PosterizeBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uLevels) {
+YX_API int Y_PosterizeBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uLevels) try {
     if (uLevels < 2) return YX_ERR_PARAMETER;
     const uint32_t k = uLevels - 1;
     uint8_t t[256];
     for (uint32_t i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>((k / 2 + ((k * i + 128) / 255) * 255) / k);
     return ApplyIntensityTable(pBitmap, t, CHANNEL_MASTER, 0, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SolarizeBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold) {
+YX_API int Y_SolarizeBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uThreshold) try {
     if (uThreshold >= 256) return YX_ERR_PARAMETER;
     uint8_t t[256];
     for (uint32_t i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(i < uThreshold ? i : 255 - i);
     return ApplyIntensityTable(pBitmap, t, CHANNEL_MASTER, 0, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InvertBitmap(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_InvertBitmap(struct_YORL_Bitmap *pBitmap) try {
     uint8_t t[256];
     for (int i = 0; i < 256; ++i) t[i] = static_cast<uint8_t>(255 - i);
     return ApplyIntensityTable(pBitmap, t, CHANNEL_MASTER, 0, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_IntensityDetectBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uLow, uint32_t uHigh) {
+YX_API int Y_IntensityDetectBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uLow, uint32_t uHigh) try {
     if (uLow >= 256 || uHigh >= 256) return YX_ERR_PARAMETER;
     uint8_t t[256];
     for (uint32_t i = 0; i < 256; ++i) t[i] = (i < uLow || i > uHigh) ? 0 : 255;
     return ApplyIntensityTable(pBitmap, t, CHANNEL_MASTER, 0, 100);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GammaCorrectBitmap(struct_YORL_Bitmap *pBitmap, int nGamma) {
+YX_API int Y_GammaCorrectBitmap(struct_YORL_Bitmap *pBitmap, int nGamma) try {
     if (nGamma == 0) return YX_ERR_PARAMETER;
     // read unsigned, as the operation always has: a negative gamma is a huge one
     const double dExponent = 100.0 / static_cast<double>(static_cast<uint32_t>(nGamma));
@@ -188,4 +189,4 @@ YX_API int Y_GammaCorrectBitmap(struct_YORL_Bitmap *pBitmap, int nGamma) {
     for (int i = 0; i < 256; ++i)
         t[i] = static_cast<uint8_t>(std::trunc(std::pow(i * 0.00392156862745098, dExponent) * 255 + 0.5));
     return ApplyIntensityTable(pBitmap, t, CHANNEL_MASTER, 0, 100);
-}
+} YX_CATCH(-1)

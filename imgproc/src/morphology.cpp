@@ -3,6 +3,7 @@
 // pixels at a time.
 #include "filterloops.h"
 #include "neighbourhood.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -254,7 +255,7 @@ int BinaryFilter1Bit(struct_YORL_Bitmap *b, const FilterMatrix &m, bool bMax, in
 
 using namespace yx::imgproc;
 
-YX_API int Y_BinaryFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagBINARYFLT *pFilter) {
+YX_API int Y_BinaryFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagBINARYFLT *pFilter) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     FilterMatrix m;
     bool bMax;
@@ -289,7 +290,7 @@ YX_API int Y_BinaryFilterBitmap(struct_YORL_Bitmap *pBitmap, const tagBINARYFLT 
     delete[] pOwned;
     if (nStatus == YX_OK) Y_TrimBitmapHeap(pBitmap);
     return nStatus;
-}
+} YX_CATCH(-1)
 
 namespace {
 int PlainMinMax(struct_YORL_Bitmap *pBitmap, int nDim, bool bMax) {
@@ -307,5 +308,9 @@ int PlainMinMax(struct_YORL_Bitmap *pBitmap, int nDim, bool bMax) {
 }
 } // namespace
 
-YX_API int Y_MinFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) { return PlainMinMax(pBitmap, nDim, false); }
-YX_API int Y_MaxFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) { return PlainMinMax(pBitmap, nDim, true); }
+YX_API int Y_MinFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) try {
+    return PlainMinMax(pBitmap, nDim, false);
+} YX_CATCH(-1)
+YX_API int Y_MaxFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) try {
+    return PlainMinMax(pBitmap, nDim, true);
+} YX_CATCH(-1)

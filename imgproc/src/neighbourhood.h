@@ -94,15 +94,23 @@ int RunNeighbourhood(struct_YORL_Bitmap *pBitmap, uint32_t uFlags, int nSlots, i
         return nStatus;
     }
     RowRing ring;
-    uint8_t *pOut = RowEngineAllocRow(s);
+    // the row and the engine let go however the loop ends, an exception
+    // (memory) included, before the ring
+    struct Held {
+        YorlRowEngineState *s;
+        uint8_t *pOut;
+        ~Held() {
+            RowEngineFree(pOut);
+            RowEngineEnd(s);
+        }
+    } held{s, RowEngineAllocRow(s)};
+    uint8_t *pOut = held.pOut;
     nStatus = pOut ? ring.Init(s, nSlots, nPadLeft, nPadRight) : YX_ERR_NO_MEMORY;
     if (nStatus == YX_OK) nStatus = RowEngineStartProgressFull(s);
     for (int y = 0; nStatus == YX_OK && y < pBitmap->nHeight; ++y) {
         nStatus = fn(ring, y, pOut);
         if (nStatus == YX_OK) nStatus = RowEngineWriteRow(s, pOut, y, nullptr, 0);
     }
-    RowEngineFree(pOut);
-    RowEngineEnd(s);
     if (nStatus == YX_OK) Y_TrimBitmapHeap(pBitmap);
     return nStatus;
 }

@@ -1,6 +1,7 @@
 // Picturize: the bitmap rebuilt as a mosaic of the pictures of a folder, each
 // cell taking the picture that differs least from it.
 #include "imgproc_internal.h"
+#include "export_guard.h"
 
 #include <yx/yxfile.h>
 
@@ -394,7 +395,7 @@ int Picturizer::Run(int w, int h) {
 using namespace yx::imgproc;
 
 YX_API int Y_PicturizeBitmap(struct_YORL_Bitmap *pBitmap, const char *pszFolder, uint32_t uFlags, int nCellWidth,
-                             int nCellHeight, PICTURIZECALLBACK pfnCallback, void *pUserData) {
+                             int nCellHeight, PICTURIZECALLBACK pfnCallback, void *pUserData) try {
     if (!IsValid(pBitmap) || !pszFolder || nCellWidth < 1 || nCellHeight < 1) return YX_ERR_PARAMETER;
     if ((uFlags & PICTURIZE_ONCE) && (uFlags & PICTURIZE_EQUALUSAGE)) return YX_ERR_PARAMETER;
     try {
@@ -403,4 +404,4 @@ YX_API int Y_PicturizeBitmap(struct_YORL_Bitmap *pBitmap, const char *pszFolder,
     } catch (const std::bad_alloc &) {
         return YX_ERR_NO_MEMORY;
     }
-}
+} YX_CATCH(-1)

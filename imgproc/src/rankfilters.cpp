@@ -2,6 +2,7 @@
 // 5 × 5, running histograms otherwise) over n × n squares.
 #include "filterloops.h"
 #include "neighbourhood.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -300,7 +301,7 @@ int MedianHistogram(struct_YORL_Bitmap *pBitmap, int n) {
 
 using namespace yx::imgproc;
 
-YX_API int Y_AverageFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
+YX_API int Y_AverageFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) try {
     if (nDim < 1) return YX_ERR_PARAMETER;
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (!FitsBuffers(pBitmap->nWidth, pBitmap->nHeight, nDim, 8)) return YX_ERR_NO_MEMORY;
@@ -310,9 +311,9 @@ YX_API int Y_AverageFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
     const bool bWide = int64_t{nDim} * nDim * (b16 ? 65535 : 255) > int64_t{UINT32_MAX};
     if (b16) return bWide ? AverageAs<uint16_t, uint64_t>(pBitmap, nDim) : AverageAs<uint16_t, uint32_t>(pBitmap, nDim);
     return bWide ? AverageAs<uint8_t, uint64_t>(pBitmap, nDim) : AverageAs<uint8_t, uint32_t>(pBitmap, nDim);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_MedianFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
+YX_API int Y_MedianFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) try {
     if (nDim < 1) return YX_ERR_PARAMETER;
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     if (!FitsBuffers(pBitmap->nWidth, pBitmap->nHeight, nDim, 8)) return YX_ERR_NO_MEMORY;
@@ -323,4 +324,4 @@ YX_API int Y_MedianFilterBitmap(struct_YORL_Bitmap *pBitmap, int nDim) {
     if (nDim == 3) return WorksOn16Bits(pBitmap) ? Median3As<uint16_t>(pBitmap) : Median3Bytes(pBitmap);
     if (nDim == 5) return Median5(pBitmap);
     return MedianHistogram(pBitmap, nDim);
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // row by row with the rows before and after, in four passes (the last two
 // on the bitmap turned by a quarter).
 #include "docclean.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -159,7 +160,7 @@ int Pass(struct_YORL_Bitmap *b, const PassSetup &p) {
 using namespace yx::imgproc;
 
 YX_API int Y_SmoothBitmap(struct_YORL_Bitmap *pBitmap, tagSMOOTH *pSmooth, SMOOTHCALLBACK pfnCallback,
-                          void *pUserData) {
+                          void *pUserData) try {
     if (!IsValid(pBitmap)) return YX_ERR_BITMAP;
     const int nPolarity = DocCleanPolarity(pBitmap);
     if (!nPolarity) return YX_ERR_BPP;
@@ -217,4 +218,4 @@ YX_API int Y_SmoothBitmap(struct_YORL_Bitmap *pBitmap, tagSMOOTH *pSmooth, SMOOT
         else if (hOut) DeleteObject(reinterpret_cast<HGDIOBJ>(hOut));
     }
     return nStatus;
-}
+} YX_CATCH(-1)

@@ -11,5 +11,13 @@
 #include <yx/classlib/base.h>
 #include <yx/classlib/cells.h>
 #include <yx/classlib/dictionary.h>
+#include <yx/classlib/registry.h>
+#include <yx/classlib/buffer.h>
+#include <yx/classlib/settings.h>
+#include <yx/classlib/bitmap.h>
+#include <yx/classlib/bitmaplist.h>
+#include <yx/classlib/paint.h>
+#include <yx/classlib/painteffect.h>
+#include <yx/classlib/playback.h>
 
 #endif

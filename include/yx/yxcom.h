@@ -1117,6 +1117,12 @@ YXPLAT_API void ReleaseStgMedium(STGMEDIUM *pmedium);
 YXPLAT_API UINT DragQueryFileA(HDROP hDrop, UINT iFile, LPSTR lpszFile, UINT cch);
 YXPLAT_API UINT DragQueryFileW(HDROP hDrop, UINT iFile, LPOLESTR lpszFile, UINT cch);
 YXPLAT_API void DragFinish(HDROP hDrop);
+/* Windows that accept files get WM_DROPFILES (wParam the HDROP, which the
+ * window ends with DragFinish) when files are dropped on them, or on a child
+ * that does not accept them itself. */
+#define WS_EX_ACCEPTFILES 0x00000010u
+#define WM_DROPFILES 0x0233
+YXPLAT_API void DragAcceptFiles(HWND hWnd, BOOL fAccept);
 YXPLAT_API HRESULT RegisterDragDrop(HWND hwnd, IDropTarget *pDropTarget);
 YXPLAT_API HRESULT RevokeDragDrop(HWND hwnd);
 /* A data object holding what SetData gives it, as copies of global memory. */

@@ -545,6 +545,96 @@ YXPLAT_API BOOL GetComboBoxInfo(HWND hwndCombo, COMBOBOXINFO *pcbi);
 #define CB_GETDROPPEDCONTROLRECT 0x0152
 #endif
 
+
+/* ---- rich edit ("RichEdit20A") ----------------------------------------
+ * Rich text in one font: RTF streamed in (paragraphs, \line, \tab, bold,
+ * italic, sizes; other control words and destination groups are skipped),
+ * a paragraph ending in '\r' and a line break inside one as '\v'. Lines wrap
+ * at words to the formatting rectangle (EM_SETRECT; the client area until
+ * set). With the protected effect, every change (typing, deleting, cut,
+ * paste, clear, undo) asks the parent first through EN_PROTECTED; a non-zero
+ * answer refuses it. EN_CHANGE (WM_COMMAND) follows each change,
+ * EN_SELCHANGE each new selection and EN_MSGFILTER comes before key and
+ * mouse messages (a non-zero answer drops the message), as the event mask
+ * asks. The Insert key switches to overwriting. No undo is kept. */
+#define RICHEDIT_CLASSA "RichEdit20A"
+#define WM_CUT 0x0300
+#define WM_COPY 0x0301
+#define WM_PASTE 0x0302
+#define WM_CLEAR 0x0303
+#define WM_UNDO 0x0304
+#define EM_SETRECT 0x00B3
+#define EM_EXGETSEL (WM_USER + 52)
+#define EM_EXLINEFROMCHAR (WM_USER + 54)
+#define EM_EXSETSEL (WM_USER + 55)
+#define EM_GETCHARFORMAT (WM_USER + 58)
+#define EM_GETEVENTMASK (WM_USER + 59)
+#define EM_SETCHARFORMAT (WM_USER + 68)
+#define EM_SETEVENTMASK (WM_USER + 69)
+#define EM_STREAMIN (WM_USER + 73)
+#define EN_MSGFILTER 0x0700
+#define EN_SELCHANGE 0x0702
+#define EN_PROTECTED 0x0704
+#define ENM_CHANGE 0x00000001u
+#define ENM_KEYEVENTS 0x00010000u
+#define ENM_MOUSEEVENTS 0x00020000u
+#define ENM_SELCHANGE 0x00080000u
+#define ENM_PROTECTED 0x00200000u
+#define SF_TEXT 0x0001
+#define SF_RTF 0x0002
+#define SFF_SELECTION 0x8000
+#define SCF_DEFAULT 0x0000
+#define SCF_SELECTION 0x0001
+#define SCF_ALL 0x0004
+#define CFM_BOLD 0x00000001u
+#define CFM_ITALIC 0x00000002u
+#define CFM_PROTECTED 0x00000010u
+#define CFM_SIZE 0x80000000u
+#define CFE_BOLD 0x0001u
+#define CFE_ITALIC 0x0002u
+#define CFE_PROTECTED 0x0010u
+#define SEL_EMPTY 0x0000
+#define SEL_TEXT 0x0001
+typedef struct _charrange {
+    LONG cpMin;
+    LONG cpMax;
+} CHARRANGE;
+typedef DWORD (*EDITSTREAMCALLBACK)(DWORD_PTR dwCookie, BYTE *pbBuff, LONG cb, LONG *pcb);
+typedef struct _editstream {
+    DWORD_PTR dwCookie;
+    DWORD dwError;
+    EDITSTREAMCALLBACK pfnCallback;
+} EDITSTREAM;
+typedef struct _charformat {
+    UINT cbSize;
+    DWORD dwMask;
+    DWORD dwEffects;
+    LONG yHeight; /* twips */
+    LONG yOffset;
+    COLORREF crTextColor;
+    BYTE bCharSet;
+    BYTE bPitchAndFamily;
+    char szFaceName[32];
+} CHARFORMATA;
+typedef struct _enprotected {
+    NMHDR nmhdr;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    CHARRANGE chrg;
+} ENPROTECTED;
+typedef struct _selchange {
+    NMHDR nmhdr;
+    CHARRANGE chrg;
+    WORD seltyp;
+} SELCHANGE;
+typedef struct _msgfilter {
+    NMHDR nmhdr;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+} MSGFILTER;
+
 #ifdef __cplusplus
 }
 #endif

@@ -1331,6 +1331,9 @@ YXPLAT_API BOOL UnregisterHotKey(HWND hWnd, int id);
  * MIT-SHM where the server offers it (YX_PRESENT_NOSHM=1: plain image puts
  * always). The clipboard stays in the process. */
 YXPLAT_API BOOL YxPresentOpen(const char *pszDisplay);
+/* TRUE while windows are shown on a display (a modal loop without a test
+ * script then waits for the person). */
+YXPLAT_API BOOL YxPresenting(void);
 
 /* ---- USER: window state, painting, input and cursors (headless) -------
  * Frames have fixed metrics: a caption of 19, a dialog frame of 3, a sizing
@@ -2226,6 +2229,53 @@ YXPLAT_API BOOL YxRegisterMenuResource(HINSTANCE hInstance, LPCSTR pszName, cons
                                        int nItems);
 YXPLAT_API HMENU LoadMenuA(HINSTANCE hInstance, LPCSTR pszMenuName);
 
+/* Menu bars. A top-level window's menu (CreateWindowExA's hMenu or SetMenu)
+ * is a bar of one row SM_CYMENU high under the caption, taken from the
+ * client area (AdjustWindowRect counts it with bMenu); items that do not
+ * fit are cut off, never wrapped to a second row. A bar item that is a
+ * popup opens after WM_INITMENU (the bar) and WM_INITMENUPOPUP (the popup,
+ * its position in the low word) and is then chosen as TrackPopupMenu's
+ * popups are; each submenu on the way to the chosen item gets its
+ * WM_INITMENUPOPUP before the item's state is read. Alt with a letter
+ * (WM_SYSCHAR, then WM_SYSCOMMAND with SC_KEYMENU) opens the bar item whose
+ * '&' names that letter. */
+#define WM_SYSKEYDOWN 0x0104
+#define WM_SYSKEYUP 0x0105
+#define WM_SYSCHAR 0x0106
+#define SC_KEYMENU 0xF100
+#define HTMENU 5
+#define WM_NCLBUTTONDOWN 0x00A1
+#define VK_F10 0x79
+#define VK_CAPITAL 0x14
+YXPLAT_API BOOL SetMenu(HWND hWnd, HMENU hMenu);
+YXPLAT_API HMENU GetMenu(HWND hWnd);
+YXPLAT_API BOOL DrawMenuBar(HWND hWnd);
+/* A bar item's rectangle in screen coordinates (bar menus only). */
+YXPLAT_API BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, RECT *prcItem);
+
+/* Accelerator tables: a WM_KEYDOWN or WM_SYSKEYDOWN (FVIRTKEY, with exactly
+ * the modifiers named) or a WM_CHAR (the character) that matches an entry
+ * becomes WM_COMMAND (high word 1) sent to the window, unless the command is
+ * a disabled item of the window's menu (WM_INITMENU comes first, so the
+ * window can update it). */
+#ifndef YX_HACCEL_DEFINED
+#define YX_HACCEL_DEFINED
+typedef struct YxHACCEL__ *HACCEL;
+#endif
+#define FVIRTKEY 0x01
+#define FNOINVERT 0x02
+#define FSHIFT 0x04
+#define FCONTROL 0x08
+#define FALT 0x10
+typedef struct tagACCEL {
+    BYTE fVirt;
+    WORD key;
+    WORD cmd;
+} ACCEL;
+YXPLAT_API HACCEL CreateAcceleratorTableA(const ACCEL *paccel, int cAccel);
+YXPLAT_API BOOL DestroyAcceleratorTable(HACCEL hAccel);
+YXPLAT_API int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, MSG *lpMsg);
+
 /* Message boxes are answered by the test script and logged; without an
  * answer the default button answers. Beeps are logged. */
 #define MB_OK 0x00000000u
@@ -2982,6 +3032,26 @@ YXPLAT_API BOOL GetClipCursor(RECT *pRect);
 YXPLAT_API BOOL PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound);
 
 
+/* ---- re-parenting, held-back painting, injected keys -------------------- */
+/* The window keeps its place (now in the new parent's client coordinates)
+ * and goes to the top of its new siblings; null makes it a top-level
+ * window. A parent inside the window itself is refused. Answers the old
+ * parent. */
+YXPLAT_API HWND SetParent(HWND hWndChild, HWND hWndNewParent);
+/* While a window is locked, neither it nor its children are painted; what
+ * is invalidated meanwhile waits. One window at a time (FALSE while another
+ * is locked); null unlocks and paints the window again as a whole. */
+YXPLAT_API BOOL LockWindowUpdate(HWND hWndLock);
+/* A key pressed (or, with KEYEVENTF_KEYUP, let go) as by the keyboard: the
+ * key state changes and WM_KEYDOWN / WM_KEYUP is posted to the focus window
+ * (the active window when none has the focus); WM_SYSKEYDOWN / WM_SYSKEYUP
+ * for F10, Alt itself and keys pressed while Alt is down without Control.
+ * TranslateMessage turns the posted downs into WM_CHAR / WM_SYSCHAR (a US
+ * layout: Shift and Caps Lock for letters, Control for control codes). */
+#define KEYEVENTF_EXTENDEDKEY 0x0001u
+#define KEYEVENTF_KEYUP 0x0002u
+YXPLAT_API void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo);
+
 /* ---- shell: special folders ------------------------------------------ */
 /* The shell's calls live in the module LoadLibraryA("shell32.dll") answers
  * (bound with GetProcAddress). The only folder known is the fonts folder:
@@ -3012,5 +3082,17 @@ typedef HRESULT (*PFN_SHGetMalloc)(IMalloc **ppMalloc);
 typedef HRESULT (*PFN_SHGetSpecialFolderLocation)(HWND hwndOwner, int nFolder, LPITEMIDLIST *ppidl);
 typedef BOOL (*PFN_SHGetPathFromIDListA)(LPCITEMIDLIST pidl, LPSTR pszPath);
 YXPLAT_API UINT GetWindowsDirectoryA(LPSTR pszBuffer, UINT uSize);
+/* "open" (any case; null is "open") hands the file or address to the
+ * desktop's opener: xdg-open is started with it as its one argument, never
+ * through a shell, and not waited for. Answers a value above 32, or
+ * SE_ERR_NOASSOC for another verb, for parameters or when the opener cannot
+ * be started, and SE_ERR_FNF for no file. (The shell32 module answers it by
+ * name too.) */
+#define SE_ERR_FNF 2
+#define SE_ERR_NOASSOC 31
+YXPLAT_API HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                                   LPCSTR lpDirectory, int nShowCmd);
+typedef HINSTANCE (*PFN_ShellExecuteA)(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                                      LPCSTR lpDirectory, int nShowCmd);
 
 #endif

@@ -2,6 +2,7 @@
 // fails (its reason stays in GetLastError); -13 for a handle that cannot be
 // resolved.
 #include "record.h"
+#include "export_guard.h"
 
 #include <yx/yxfile.h>
 
@@ -15,7 +16,7 @@ using namespace yx::inet;
 static_assert(sizeof(FTPFILEINFO) == 32, "FTPFILEINFO is 32 bytes");
 
 YX_API int Y_InetFtpConnect(const char *pszServer, int nPort, const char *pszUser, const char *pszPassword,
-                            HGLOBAL *phInet) {
+                            HGLOBAL *phInet) try {
     if (!phInet || nPort < 0 || nPort > 65535) return -13;
     HGLOBAL h = nullptr;
     int st = NewRecord(&h);
@@ -33,12 +34,12 @@ YX_API int Y_InetFtpConnect(const char *pszServer, int nPort, const char *pszUse
     CloseRecord(h);
     SetLastError(err);
     return 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetFtpDisConnect(HGLOBAL hInet) {
+YX_API int Y_InetFtpDisConnect(HGLOBAL hInet) try {
     if (!Locked(hInet)) return -13;
     return CloseRecord(hInet) ? 1 : 0;
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -55,17 +56,17 @@ int WithConnection(HGLOBAL hInet, F call) {
 
 } // namespace
 
-YX_API int Y_InetFtpSendFile(HGLOBAL hInet, const char *pszLocalFile, const char *pszRemoteFile, int bBinary) {
+YX_API int Y_InetFtpSendFile(HGLOBAL hInet, const char *pszLocalFile, const char *pszRemoteFile, int bBinary) try {
     return WithConnection(hInet,
                           [&](HINTERNET c) { return FtpPutFileA(c, pszLocalFile, pszRemoteFile, PutFlags(bBinary), 0); });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetFtpChangeDir(HGLOBAL hInet, const char *pszDirectory) {
+YX_API int Y_InetFtpChangeDir(HGLOBAL hInet, const char *pszDirectory) try {
     return WithConnection(hInet, [&](HINTERNET c) { return FtpSetCurrentDirectoryA(c, pszDirectory); });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_InetFtpGetFile(HGLOBAL hInet, const char *pszRemoteFile, const char *pszLocalFile, int bOverwrite,
-                            int nTransferType) {
+                            int nTransferType) try {
     Locked rec(hInet);
     if (!rec) return -13;
     // 0 ASCII, 1 binary, as the client numbers them (1 and 2)
@@ -75,36 +76,36 @@ YX_API int Y_InetFtpGetFile(HGLOBAL hInet, const char *pszRemoteFile, const char
                        INTERNET_FLAG_RELOAD | INTERNET_FLAG_HYPERLINK | type, 0)
                ? 1
                : 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetFtpRenameFile(HGLOBAL hInet, const char *pszOldName, const char *pszNewName) {
+YX_API int Y_InetFtpRenameFile(HGLOBAL hInet, const char *pszOldName, const char *pszNewName) try {
     return WithConnection(hInet, [&](HINTERNET c) { return FtpRenameFileA(c, pszOldName, pszNewName); });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetFtpDeleteFile(HGLOBAL hInet, const char *pszFile) {
+YX_API int Y_InetFtpDeleteFile(HGLOBAL hInet, const char *pszFile) try {
     return WithConnection(hInet, [&](HINTERNET c) { return FtpDeleteFileA(c, pszFile); });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetFtpCreateDir(HGLOBAL hInet, const char *pszDirectory) {
+YX_API int Y_InetFtpCreateDir(HGLOBAL hInet, const char *pszDirectory) try {
     return WithConnection(hInet, [&](HINTERNET c) { return FtpCreateDirectoryA(c, pszDirectory); });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetFtpDeleteDir(HGLOBAL hInet, const char *pszDirectory) {
+YX_API int Y_InetFtpDeleteDir(HGLOBAL hInet, const char *pszDirectory) try {
     return WithConnection(hInet, [&](HINTERNET c) { return FtpRemoveDirectoryA(c, pszDirectory); });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetFtpGetCurrentDir(HGLOBAL hInet, char *pszBuffer, uint32_t uSize) {
+YX_API int Y_InetFtpGetCurrentDir(HGLOBAL hInet, char *pszBuffer, uint32_t uSize) try {
     return WithConnection(hInet, [&](HINTERNET c) {
         DWORD size = uSize;
         return FtpGetCurrentDirectoryA(c, pszBuffer, &size);
     });
-}
+} YX_CATCH(-1)
 
 // The image is saved into memory and uploaded from a private file in the
 // temporary folder, removed afterwards: nothing in the current folder is
 // touched and two uploads never share a file.
 YX_API int Y_InetFtpSendBitmap(HGLOBAL hInet, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel,
-                               int nQFactor, _SAVEFILEOPTION *pSaveOptions, const char *pszRemoteFile, int bBinary) {
+                               int nQFactor, _SAVEFILEOPTION *pSaveOptions, const char *pszRemoteFile, int bBinary) try {
     Locked rec(hInet);
     if (!rec) return -13;
     HGLOBAL hMem = nullptr;
@@ -143,10 +144,10 @@ YX_API int Y_InetFtpSendBitmap(HGLOBAL hInet, struct_YORL_Bitmap *pBitmap, int n
     unlink(path.c_str());
     SetLastError(err);
     return ok ? 1 : 0;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_InetFtpBrowseDir(HGLOBAL hInet, const char *pszPattern, FTPBROWSECALLBACK pfnCallback,
-                              void *pUserData) {
+                              void *pUserData) try {
     Locked rec(hInet);
     if (!rec || !pfnCallback) return -13;
     WIN32_FIND_DATAA fd;
@@ -166,4 +167,4 @@ YX_API int Y_InetFtpBrowseDir(HGLOBAL hInet, const char *pszPattern, FTPBROWSECA
     } while (InternetFindNextFileA(hFind, &fd));
     InternetCloseHandle(hFind);
     return 1;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // one multipart field or as a URL-encoded form, one answer to a server that
 // asks for the user name and password.
 #include "record.h"
+#include "export_guard.h"
 
 #include <yx/yxfile.h>
 
@@ -156,7 +157,7 @@ int PostPart(Record *rec, const void *data, size_t size, const char *pszContentT
 } // namespace
 
 YX_API int Y_InetHttpConnect(const char *pszServer, int nPort, const char *pszUser, const char *pszPassword,
-                             HGLOBAL *phInet) {
+                             HGLOBAL *phInet) try {
     if (!phInet || nPort < 0 || nPort > 65535) return -13;
     HGLOBAL h = nullptr;
     int st = NewRecord(&h);
@@ -179,15 +180,15 @@ YX_API int Y_InetHttpConnect(const char *pszServer, int nPort, const char *pszUs
     }
     CloseRecord(h);
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetHttpDisconnect(HGLOBAL hInet) {
+YX_API int Y_InetHttpDisconnect(HGLOBAL hInet) try {
     if (!Locked(hInet)) return -13;
     return CloseRecord(hInet) ? 1 : Mapped();
-}
+} YX_CATCH(-1)
 
 YX_API int Y_InetHttpOpenRequest(HGLOBAL hInet, int nVerb, const char *pszObject, const char *pszReferrer,
-                                 const char *pszVersion, uint32_t) {
+                                 const char *pszVersion, uint32_t) try {
     Locked rec(hInet);
     if (!rec) return -13;
     if (nVerb < 0 || nVerb > 2) return -13;
@@ -211,20 +212,20 @@ YX_API int Y_InetHttpOpenRequest(HGLOBAL hInet, int nVerb, const char *pszObject
     memcpy(rec->szVersion, kept.szVersion, sizeof rec->szVersion);
     rec->uFlags = kRequestFlags;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetHttpCloseRequest(HGLOBAL hInet) {
+YX_API int Y_InetHttpCloseRequest(HGLOBAL hInet) try {
     Locked rec(hInet);
     if (!rec) return -13;
     if (!rec->hRequest) return kStatusNoRequest;
     if (!InternetCloseHandle(rec->hRequest)) return Mapped();
     rec->hRequest = nullptr;
     return 1;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_InetHttpSendBitmap(HGLOBAL hInet, struct_YORL_Bitmap *pBitmap, int nFormat, int nBitsPerPixel,
                                 int nQFactor, const char *pszContentType, const NAMEVALUE *pNameValue,
-                                _SAVEFILEOPTION *pSaveOptions) {
+                                _SAVEFILEOPTION *pSaveOptions) try {
     Locked rec(hInet);
     if (!rec) return -13;
     if (!rec->hRequest) return kStatusNoRequest;
@@ -238,18 +239,18 @@ YX_API int Y_InetHttpSendBitmap(HGLOBAL hInet, struct_YORL_Bitmap *pBitmap, int 
     }
     if (hMem) GlobalFree(hMem);
     return st;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_InetHttpSendData(HGLOBAL hInet, const void *pData, uint32_t uLength, const char *pszContentType,
-                              const NAMEVALUE *pNameValue) {
+                              const NAMEVALUE *pNameValue) try {
     Locked rec(hInet);
     if (!rec) return -13;
     if (!rec->hRequest) return kStatusNoRequest;
     if (!pData && uLength) return -13;
     return PostPart(rec.get(), pData, uLength, pszContentType, pNameValue);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetHttpSendForm(HGLOBAL hInet, const NAMEVALUE *pPairs, int nCount) {
+YX_API int Y_InetHttpSendForm(HGLOBAL hInet, const NAMEVALUE *pPairs, int nCount) try {
     Locked rec(hInet);
     if (!rec) return -13;
     if (!pPairs || nCount < 0) return -13;
@@ -263,9 +264,9 @@ YX_API int Y_InetHttpSendForm(HGLOBAL hInet, const NAMEVALUE *pPairs, int nCount
         if (text.size() > kFormMax) return -13;
     }
     return Post(rec.get(), kFormType, {{text.data(), text.size()}});
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetHttpGetResponse(HGLOBAL hInet, void *pBuffer, uint32_t *puSize) {
+YX_API int Y_InetHttpGetResponse(HGLOBAL hInet, void *pBuffer, uint32_t *puSize) try {
     Locked rec(hInet);
     if (!rec || !puSize) return -13;
     if (!rec->hRequest) return kStatusNoRequest;
@@ -285,12 +286,12 @@ YX_API int Y_InetHttpGetResponse(HGLOBAL hInet, void *pBuffer, uint32_t *puSize)
     }
     *puSize = got;
     return 1;
-}
+} YX_CATCH(-1)
 
 // Sends the request as given; a 401 is answered once with the kept user name
 // and password on a reopened request.
 YX_API int Y_InetHttpSendRequest(HGLOBAL hInet, const char *pszHeaders, uint32_t uHeadersLength, const void *pBody,
-                                 uint32_t uBodyLength) {
+                                 uint32_t uBodyLength) try {
     Locked rec(hInet);
     if (!rec) return -13;
     if (!rec->hRequest) return kStatusNoRequest;
@@ -310,11 +311,11 @@ YX_API int Y_InetHttpSendRequest(HGLOBAL hInet, const char *pszHeaders, uint32_t
         SetCredentials(rec.get());
     }
     return kStatusAuth;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InetHttpGetServerStatus(HGLOBAL hInet, int *pnStatus) {
+YX_API int Y_InetHttpGetServerStatus(HGLOBAL hInet, int *pnStatus) try {
     Locked rec(hInet);
     if (!rec || !pnStatus) return -13;
     if (!rec->hRequest) return kStatusNoRequest;
     return QueryStatus(rec->hRequest, pnStatus);
-}
+} YX_CATCH(-1)

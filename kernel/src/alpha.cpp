@@ -1,6 +1,7 @@
 // The alpha channel of 16-, 32- and 64-bit bitmaps to and from a gray
 // bitmap, on stored rows and columns.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -61,7 +62,7 @@ void AlphaIn(uint8_t *pRow, const uint8_t *pAlpha, int nWidth, int nBits, int nA
 
 } // namespace
 
-YX_API int Y_GetBitmapAlpha(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pAlpha) {
+YX_API int Y_GetBitmapAlpha(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pAlpha) try {
     if (!IsAllocated(pBitmap) || !pAlpha)
         return YX_ERR_PARAMETER;
     const int bits = pBitmap->nBitsPerPixel;
@@ -112,9 +113,9 @@ YX_API int Y_GetBitmapAlpha(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pAl
     if (status != YX_OK)
         Y_FreeBitmap(pAlpha);
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetBitmapAlpha(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pAlpha) {
+YX_API int Y_SetBitmapAlpha(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pAlpha) try {
     if (!IsAllocated(pBitmap) || !IsAllocated(pAlpha))
         return YX_ERR_PARAMETER;
     int status = YX_OK;
@@ -177,4 +178,4 @@ YX_API int Y_SetBitmapAlpha(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pAl
     if (pUse == &copy)
         Y_FreeBitmap(&copy);
     return status;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // The bitmap handle record: set-up, allocation in every memory kind, locking
 // of global-memory data and release.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -150,7 +151,7 @@ void ReleaseData(struct_YORL_Bitmap *pBitmap) {
 
 using namespace yx::kernel;
 
-YX_API int Y_InitBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, int nBitsPerPixel) {
+YX_API int Y_InitBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, int nBitsPerPixel) try {
     if (!pBitmap) return YX_ERR_BITMAP;
     std::memset(pBitmap, 0, sizeof *pBitmap);
     if (nWidth == 0 && nHeight == 0 && nBitsPerPixel == 0) return YX_OK;
@@ -189,9 +190,9 @@ YX_API int Y_InitBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, in
     pBitmap->nDataHighBit = nBitsPerPixel - 1;
     pBitmap->nPaintGamma = 100;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AllocateBitmap(struct_YORL_Bitmap *pBitmap, int nMemoryKind) {
+YX_API int Y_AllocateBitmap(struct_YORL_Bitmap *pBitmap, int nMemoryKind) try {
     if (!pBitmap) return YX_ERR_BITMAP;
     if (pBitmap->uDataSize == 0) return YX_ERR_RANGE;
 
@@ -266,9 +267,9 @@ YX_API int Y_AllocateBitmap(struct_YORL_Bitmap *pBitmap, int nMemoryKind) {
     }
     Y_OsFree(pPaint);
     return YX_ERR_NO_MEMORY;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_FreeBitmap(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_FreeBitmap(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap) return YX_ERR_BITMAP;
     if (pBitmap->pRgn) {
         Y_DeleteYorlRgn(pBitmap->pRgn);
@@ -286,9 +287,9 @@ YX_API int Y_FreeBitmap(struct_YORL_Bitmap *pBitmap) {
         pBitmap->pPaintLUT = nullptr;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_FreeImage(struct_YORL_Bitmap *pBitmap, int bFreeAttached) {
+YX_API int Y_FreeImage(struct_YORL_Bitmap *pBitmap, int bFreeAttached) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED)) return YX_OK;
     if (!bFreeAttached) {
         pBitmap->hPalette = nullptr;
@@ -296,9 +297,9 @@ YX_API int Y_FreeImage(struct_YORL_Bitmap *pBitmap, int bFreeAttached) {
     }
     Y_FreeBitmap(pBitmap);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetBitmapDataPointer(struct_YORL_Bitmap *pBitmap, void *pData, uint32_t uDataSize) {
+YX_API int Y_SetBitmapDataPointer(struct_YORL_Bitmap *pBitmap, void *pData, uint32_t uDataSize) try {
     if (!pBitmap) return YX_ERR_PARAMETER;
     const uint32_t f = pBitmap->uFlags;
     if (!(f & BITMAP_ALLOCATED) || !(f & BITMAP_CALLERMEMORY) || (f & BITMAP_GLOBALMEMORY))
@@ -306,7 +307,7 @@ YX_API int Y_SetBitmapDataPointer(struct_YORL_Bitmap *pBitmap, void *pData, uint
     if (pData && uDataSize != pBitmap->uDataSize) return YX_ERR_PARAMETER;
     pBitmap->pData = pData;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 namespace {
 bool IsLockable(const struct_YORL_Bitmap *pBitmap) {
@@ -315,7 +316,7 @@ bool IsLockable(const struct_YORL_Bitmap *pBitmap) {
 }
 } // namespace
 
-YX_API int Y_LockBitmap(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_LockBitmap(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap) return 0;
     const int nPrevious = (pBitmap->uFlags & BITMAP_LOCKED) ? 1 : 0;
     if (!nPrevious && IsLockable(pBitmap) && pBitmap->hData) {
@@ -326,9 +327,9 @@ YX_API int Y_LockBitmap(struct_YORL_Bitmap *pBitmap) {
         }
     }
     return nPrevious;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_UnlockBitmap(struct_YORL_Bitmap *pBitmap, int nPrevious) {
+YX_API int Y_UnlockBitmap(struct_YORL_Bitmap *pBitmap, int nPrevious) try {
     if (!pBitmap || nPrevious) return YX_OK;
     if ((pBitmap->uFlags & BITMAP_LOCKED) && IsLockable(pBitmap)) {
         if (pBitmap->hData) GlobalUnlock(pBitmap->hData);
@@ -336,12 +337,12 @@ YX_API int Y_UnlockBitmap(struct_YORL_Bitmap *pBitmap, int nPrevious) {
         pBitmap->uFlags &= ~BITMAP_LOCKED;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API void Y_AccessBitmap(struct_YORL_Bitmap *pBitmap) { Y_LockBitmap(pBitmap); }
+YX_API void Y_AccessBitmap(struct_YORL_Bitmap *pBitmap) try { Y_LockBitmap(pBitmap); } YX_CATCH()
 
-YX_API void Y_ReleaseBitmap(struct_YORL_Bitmap *pBitmap) { Y_UnlockBitmap(pBitmap, 0); }
+YX_API void Y_ReleaseBitmap(struct_YORL_Bitmap *pBitmap) try { Y_UnlockBitmap(pBitmap, 0); } YX_CATCH()
 
-YX_API void Y_CopyBitmapHandle(struct_YORL_Bitmap *pDst, const struct_YORL_Bitmap *pSrc) {
+YX_API void Y_CopyBitmapHandle(struct_YORL_Bitmap *pDst, const struct_YORL_Bitmap *pSrc) try {
     if (pDst && pSrc && pDst != pSrc) std::memcpy(pDst, pSrc, sizeof *pDst);
-}
+} YX_CATCH()

@@ -1,5 +1,6 @@
 // Bitmap lists: an ordered array of bitmap records that owns their data.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -69,7 +70,7 @@ uint32_t Selected(const ListRecord *pList, uint32_t uIndex, uint32_t uCount) {
 
 } // namespace
 
-YX_API int Y_CreateBitmapList(HBITMAPLIST *phList) {
+YX_API int Y_CreateBitmapList(HBITMAPLIST *phList) try {
     if (!phList)
         return YX_ERR_PARAMETER;
     *phList = nullptr;
@@ -83,9 +84,9 @@ YX_API int Y_CreateBitmapList(HBITMAPLIST *phList) {
     }
     *phList = h;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DestroyBitmapList(HBITMAPLIST hList) {
+YX_API int Y_DestroyBitmapList(HBITMAPLIST hList) try {
     ListRecord *pList = Reach(hList);
     if (!pList)
         return YX_ERR_PARAMETER;
@@ -96,25 +97,25 @@ YX_API int Y_DestroyBitmapList(HBITMAPLIST hList) {
     }
     Y_OsFree(pList);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetBitmapListCount(HBITMAPLIST hList, uint32_t *puCount) {
+YX_API int Y_GetBitmapListCount(HBITMAPLIST hList, uint32_t *puCount) try {
     ListRecord *pList = Reach(hList);
     if (!pList || !puCount)
         return YX_ERR_PARAMETER;
     *puCount = pList->uCount;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_GetBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, struct_YORL_Bitmap *pBitmap) try {
     ListRecord *pList = Reach(hList);
     if (!pList || uIndex >= pList->uCount || !pBitmap)
         return YX_ERR_PARAMETER;
     std::memcpy(pBitmap, pList->pItems + uIndex, kItem);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, const struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_SetBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, const struct_YORL_Bitmap *pBitmap) try {
     ListRecord *pList = Reach(hList);
     if (!pList || uIndex >= pList->uCount)
         return YX_ERR_PARAMETER;
@@ -123,24 +124,24 @@ YX_API int Y_SetBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, const struct_
     else
         std::memset(pList->pItems + uIndex, 0, kItem);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_InsertBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, const struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_InsertBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, const struct_YORL_Bitmap *pBitmap) try {
     ListRecord *pList = Reach(hList);
     if (!pList)
         return YX_ERR_PARAMETER;
     return Insert(pList, uIndex, pBitmap);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_RemoveBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_RemoveBitmapListItem(HBITMAPLIST hList, uint32_t uIndex, struct_YORL_Bitmap *pBitmap) try {
     ListRecord *pList = Reach(hList);
     if (!pList || pList->uCount == 0 || uIndex >= pList->uCount)
         return YX_ERR_PARAMETER;
     Remove(pList, uIndex, pBitmap);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DeleteBitmapListItems(HBITMAPLIST hList, uint32_t uIndex, uint32_t uCount) {
+YX_API int Y_DeleteBitmapListItems(HBITMAPLIST hList, uint32_t uIndex, uint32_t uCount) try {
     ListRecord *pList = Reach(hList);
     if (!pList || uIndex >= pList->uCount || uCount == 0)
         return YX_ERR_PARAMETER;
@@ -150,9 +151,9 @@ YX_API int Y_DeleteBitmapListItems(HBITMAPLIST hList, uint32_t uIndex, uint32_t 
         Y_FreeBitmap(&item);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CopyBitmapListItems(HBITMAPLIST *phNewList, HBITMAPLIST hList, uint32_t uIndex, uint32_t uCount) {
+YX_API int Y_CopyBitmapListItems(HBITMAPLIST *phNewList, HBITMAPLIST hList, uint32_t uIndex, uint32_t uCount) try {
     ListRecord *pList = Reach(hList);
     if (!pList || uIndex >= pList->uCount || uCount == 0 || !phNewList)
         return YX_ERR_PARAMETER;
@@ -177,9 +178,9 @@ YX_API int Y_CopyBitmapListItems(HBITMAPLIST *phNewList, HBITMAPLIST hList, uint
     }
     *phNewList = hNew;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_MoveBitmapListItems(HBITMAPLIST *phNewList, HBITMAPLIST hList, uint32_t uIndex, uint32_t uCount) {
+YX_API int Y_MoveBitmapListItems(HBITMAPLIST *phNewList, HBITMAPLIST hList, uint32_t uIndex, uint32_t uCount) try {
     ListRecord *pList = Reach(hList);
     if (!pList || uIndex >= pList->uCount || uCount == 0 || !phNewList)
         return YX_ERR_PARAMETER;
@@ -206,4 +207,4 @@ YX_API int Y_MoveBitmapListItems(HBITMAPLIST *phNewList, HBITMAPLIST hList, uint
     pNew->uCount = n;
     *phNewList = hNew;
     return YX_OK;
-}
+} YX_CATCH(-1)

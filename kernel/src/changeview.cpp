@@ -1,10 +1,11 @@
 // Changing the stored layout of a bitmap to another view perspective.
 #include "rotate_internal.h"
+#include "export_guard.h"
 
 using namespace yx::kernel;
 
 YX_API int Y_IntChangeBitmapViewPerspective(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap *pBitmapSrc,
-                                            int nViewPerspective, uint32_t uDupFlags) {
+                                            int nViewPerspective, uint32_t uDupFlags) try {
     if (!pBitmapSrc)
         return YX_ERR_PARAMETER;
     struct_YORL_Bitmap *pBitmap = pBitmapSrc;
@@ -54,13 +55,13 @@ YX_API int Y_IntChangeBitmapViewPerspective(struct_YORL_Bitmap *pBitmapDst, stru
     }
     pBitmap->nViewPerspective = nViewPerspective;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_ChangeBitmapViewPerspective(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap *pBitmapSrc,
-                                         int nViewPerspective) {
+                                         int nViewPerspective) try {
     if (!pBitmapSrc || !(pBitmapSrc->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_PARAMETER;
     if (pBitmapDst == pBitmapSrc)
         pBitmapDst = nullptr;
     return Y_IntChangeBitmapViewPerspective(pBitmapDst, pBitmapSrc, nViewPerspective, pBitmapDst ? 7u : 0u);
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // or optimised palette, colours reduced through a dithering session.
 #include "kernel_internal.h"
 #include "progress.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -253,7 +254,7 @@ using namespace yx::kernel;
 
 YX_API int Y_ColorResBitmap(struct_YORL_Bitmap *pBitmapSrc, struct_YORL_Bitmap *pBitmapDst, int nBitsPerPixel,
                             uint32_t uFlags, RGBQUAD *pPalette, HPALETTE hPalette, int nColors,
-                            COLORRESCALLBACK pfnCallback, void *pUserData) {
+                            COLORRESCALLBACK pfnCallback, void *pUserData) try {
     if (!pBitmapSrc || !(pBitmapSrc->uFlags & BITMAP_ALLOCATED) || (pPalette && hPalette) ||
         !IsTargetDepth(nBitsPerPixel) || nColors < 0)
         return YX_ERR_PARAMETER;
@@ -298,4 +299,4 @@ YX_API int Y_ColorResBitmap(struct_YORL_Bitmap *pBitmapSrc, struct_YORL_Bitmap *
     else if (job->bInPlace)
         Y_FreeBitmap(&job->work); // the old image
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Colour resolution of a bitmap list: every bitmap in place, the optimised
 // and user palettes shared through one match table.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -38,7 +39,7 @@ uint32_t *EmptyMatchTable() { return static_cast<uint32_t *>(Y_OsAllocInit(32768
 using namespace yx::kernel;
 
 YX_API int Y_ColorResBitmapList(HBITMAPLIST hList, int nBitsPerPixel, uint32_t uFlags, RGBQUAD *pPalette,
-                                HPALETTE hPalette, int nColors) {
+                                HPALETTE hPalette, int nColors) try {
     if (pPalette && hPalette)
         return YX_ERR_PARAMETER;
     uint32_t count = 0;
@@ -108,4 +109,4 @@ YX_API int Y_ColorResBitmapList(HBITMAPLIST hList, int nBitsPerPixel, uint32_t u
         return status;
     }
     return ConvertEach(hList, count, nBitsPerPixel, uFlags & ~CRP_BYTEORDERGRAY, pPalette, hPalette, nColors);
-}
+} YX_CATCH(-1)

@@ -3,6 +3,7 @@
 // saturating arithmetic on channel values otherwise.
 #include "progress.h"
 #include "rotate_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <memory>
@@ -394,7 +395,7 @@ int CombineCore(CoreArgs &args) {
 using namespace yx::kernel;
 
 YX_API int Y_CombineBitmap(struct_YORL_Bitmap *pBitmapDst, int nXDst, int nYDst, int nWidth, int nHeight,
-                           struct_YORL_Bitmap *pBitmapSrc, int nXSrc, int nYSrc, uint32_t uOperation) {
+                           struct_YORL_Bitmap *pBitmapSrc, int nXSrc, int nYSrc, uint32_t uOperation) try {
     if (!pBitmapDst || !(pBitmapDst->uFlags & BITMAP_ALLOCATED) || !pBitmapSrc)
         return YX_ERR_PARAMETER;
     if ((uOperation & 0xF) > 3 || (uOperation & 0xF0) > 0x30 || (uOperation & 0xF00) > 0xB00 ||
@@ -439,4 +440,4 @@ YX_API int Y_CombineBitmap(struct_YORL_Bitmap *pBitmapDst, int nXDst, int nYDst,
     if (bCopy)
         Y_FreeDuplicateBitmap(&copy, 5);
     return nStatus;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // byte tables, runs to bits with masks and whole 0xFF bytes, and the exported
 // operations on buffers of run lists.
 #include "compressed_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 
@@ -263,16 +264,16 @@ bool Overlap(const void *a, uint64_t uA, const void *b, uint64_t uB) {
 
 } // namespace
 
-YX_API int Y_ExpandRow(const void *pRuns, void *pBuffer, int nStart, int nPixels) {
+YX_API int Y_ExpandRow(const void *pRuns, void *pBuffer, int nStart, int nPixels) try {
     if (!pRuns || !pBuffer || nStart < 0 || nPixels < 0) return YX_ERR_PARAMETER;
     const auto *p = static_cast<const uint8_t *>(pRuns);
     const int32_t n = LoadCount(p);
     if (n < 0) return YX_ERR_PARAMETER;
     ExpandRuns(p + 4, n, static_cast<uint64_t>(nStart), static_cast<uint64_t>(nPixels), static_cast<uint8_t *>(pBuffer));
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ExpandRows(const void *pRuns, void *pBuffer, int nWidth, int nRows) {
+YX_API int Y_ExpandRows(const void *pRuns, void *pBuffer, int nWidth, int nRows) try {
     if (!pRuns || !pBuffer || nWidth < 0 || nRows < 0) return YX_ERR_PARAMETER;
     const auto *p = static_cast<const uint8_t *>(pRuns);
     auto *pOut = static_cast<uint8_t *>(pBuffer);
@@ -287,18 +288,18 @@ YX_API int Y_ExpandRows(const void *pRuns, void *pBuffer, int nWidth, int nRows)
         pOut += uStride;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CompressRow(void *pRuns, const void *pBuffer, int nCol, int nPixels) {
+YX_API int Y_CompressRow(void *pRuns, const void *pBuffer, int nCol, int nPixels) try {
     if (!pRuns || !pBuffer || nCol < 0 || nPixels < 0) return YX_ERR_PARAMETER;
     auto *p = static_cast<uint8_t *>(pRuns);
     RunWriter writer(p + 4, kNoLimit);
     writer.AddBits(static_cast<const uint8_t *>(pBuffer), static_cast<unsigned>(nCol & 7), static_cast<uint64_t>(nPixels));
     StoreCount(p, static_cast<int32_t>(writer.Finish()));
     return nPixels;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CompressRows(void *pRuns, const void *pBuffer, int nWidth, int nRows) {
+YX_API int Y_CompressRows(void *pRuns, const void *pBuffer, int nWidth, int nRows) try {
     if (!pRuns || !pBuffer || nWidth < 0 || nRows < 0) return YX_ERR_PARAMETER;
     auto *p = static_cast<uint8_t *>(pRuns);
     const auto *pIn = static_cast<const uint8_t *>(pBuffer);
@@ -312,9 +313,9 @@ YX_API int Y_CompressRows(void *pRuns, const void *pBuffer, int nWidth, int nRow
         pIn += uStride;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_MirrorCompressedBuffer(const void *pSrcRuns, void *pDstRuns, int nRows) {
+YX_API int Y_MirrorCompressedBuffer(const void *pSrcRuns, void *pDstRuns, int nRows) try {
     if (!pSrcRuns || !pDstRuns || nRows < 0) return YX_ERR_PARAMETER;
     const auto *pSrc = static_cast<const uint8_t *>(pSrcRuns);
     auto *pDst = static_cast<uint8_t *>(pDstRuns);
@@ -335,9 +336,9 @@ YX_API int Y_MirrorCompressedBuffer(const void *pSrcRuns, void *pDstRuns, int nR
         pDst += ListBytes(static_cast<int32_t>(m));
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_FlipCompressedBuffer(const void *pSrcRuns, void *pDstRuns, int nRows) {
+YX_API int Y_FlipCompressedBuffer(const void *pSrcRuns, void *pDstRuns, int nRows) try {
     if (!pSrcRuns || !pDstRuns || nRows < 0) return YX_ERR_PARAMETER;
     const auto *pSrc = static_cast<const uint8_t *>(pSrcRuns);
     auto *pDst = static_cast<uint8_t *>(pDstRuns);
@@ -352,4 +353,4 @@ YX_API int Y_FlipCompressedBuffer(const void *pSrcRuns, void *pDstRuns, int nRow
         pSrc += uBytes;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // in the row heap, the run-list row calls (which also serve plain 1-bit
 // bitmaps through the ordinary row functions) and the heap's trim and grow.
 #include "compressed_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 
@@ -338,7 +339,7 @@ using namespace yx::kernel::rle;
 // ---- run-list rows ---------------------------------------------------------------
 
 YX_API int Y_PutBitmapRowCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffer, const void *pRuns, uint32_t uRow,
-                                    uint32_t uRows) {
+                                    uint32_t uRows) try {
     const int nCheck = CheckRunCall(pBitmap, pRuns);
     if (nCheck != YX_OK) return nCheck;
     const auto uHeight = static_cast<uint32_t>(pBitmap->nHeight);
@@ -372,10 +373,10 @@ YX_API int Y_PutBitmapRowCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffer, 
         p += ListBytes(n);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_GetBitmapRowCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffer, void *pRuns, uint32_t uRow,
-                                    uint32_t uRows) {
+                                    uint32_t uRows) try {
     const int nCheck = CheckRunCall(pBitmap, pRuns);
     if (nCheck != YX_OK) return nCheck;
     const auto uHeight = static_cast<uint32_t>(pBitmap->nHeight);
@@ -403,10 +404,10 @@ YX_API int Y_GetBitmapRowCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffer, 
         p += ListBytes(n);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_PutBitmapRowColCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffer, const void *pRuns, int nRow,
-                                       int nCol, uint32_t uPixels) {
+                                       int nCol, uint32_t uPixels) try {
     int nCheck = CheckRunCall(pBitmap, pRuns);
     if (nCheck == YX_OK) nCheck = CheckRowCol(pBitmap, nRow, nCol);
     if (nCheck != YX_OK) return nCheck;
@@ -436,10 +437,10 @@ YX_API int Y_PutBitmapRowColCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffe
     BitmapLock lock(pBitmap);
     const int nPut = Y_PutBitmapRowCol(pBitmap, row.Get(), nRow, nCol, uBytes);
     return nPut == static_cast<int>(uBytes) ? YX_OK : ShortTransfer(nPut);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_GetBitmapRowColCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffer, void *pRuns, int nRow, int nCol,
-                                       uint32_t uPixels) {
+                                       uint32_t uPixels) try {
     int nCheck = CheckRunCall(pBitmap, pRuns);
     if (nCheck == YX_OK) nCheck = CheckRowCol(pBitmap, nRow, nCol);
     if (nCheck != YX_OK) return nCheck;
@@ -481,22 +482,22 @@ YX_API int Y_GetBitmapRowColCompressed(struct_YORL_Bitmap *pBitmap, void *pBuffe
         uCol = 0;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 // ---- the row heap ------------------------------------------------------------------
 
-YX_API int Y_TrimBitmapHeap(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_TrimBitmapHeap(struct_YORL_Bitmap *pBitmap) try {
     if (!IsCompressedBitmap(pBitmap)) return YX_ERR_PARAMETER;
     CompressedRecord *pRec = RecordOf(pBitmap);
     if (!rowheap::Trim(pRec->pHeap)) return YX_FAILURE;
     pBitmap->uDataSize = rowheap::Total(pRec->pHeap);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GrowBitmapHeap(struct_YORL_Bitmap *pBitmap, int nBytes) {
+YX_API int Y_GrowBitmapHeap(struct_YORL_Bitmap *pBitmap, int nBytes) try {
     if (!IsCompressedBitmap(pBitmap) || nBytes < 0) return YX_ERR_PARAMETER;
     CompressedRecord *pRec = RecordOf(pBitmap);
     if (!rowheap::Grow(pRec->pHeap, static_cast<uint32_t>(nBytes))) return YX_FAILURE;
     pBitmap->uDataSize = rowheap::Total(pRec->pHeap);
     return YX_OK;
-}
+} YX_CATCH(-1)

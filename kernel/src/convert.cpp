@@ -1,6 +1,7 @@
 // Pixel-format conversion of one row in place: argument checks, the choice
 // of conversion family, the common row writer and the public entries.
 #include "convert_internal.h"
+#include "export_guard.h"
 
 #include <climits>
 
@@ -170,13 +171,13 @@ using namespace yx::kernel;
 
 YX_API int Y_ConvertBufferExt(uint8_t *pBuffer, int nWidth, int nBitsPerPixel, int nNewBitsPerPixel, int nOrder,
                               int nNewOrder, const RGBQUAD *pPalette, const RGBQUAD *pNewPalette, uint32_t uFlags,
-                              int nLowBit, int nHighBit) {
+                              int nLowBit, int nHighBit) try {
     return ConvertRow(ConvertArgs{pBuffer, nWidth, nBitsPerPixel, nNewBitsPerPixel, nOrder, nNewOrder, pPalette,
                                   pNewPalette, uFlags, nLowBit, nHighBit});
-}
+} YX_CATCH(-1)
 
 YX_API int Y_ConvertBuffer(uint8_t *pBuffer, int nWidth, int nBitsPerPixel, int nNewBitsPerPixel, int nOrder,
-                           int nNewOrder, const RGBQUAD *pPalette, const RGBQUAD *pNewPalette) {
+                           int nNewOrder, const RGBQUAD *pPalette, const RGBQUAD *pNewPalette) try {
     uint32_t f = 0;
     if (nOrder == ORDER_GRAY)
         f |= CONVERT_SRC_GRAY;
@@ -184,9 +185,9 @@ YX_API int Y_ConvertBuffer(uint8_t *pBuffer, int nWidth, int nBitsPerPixel, int 
         f |= CONVERT_DST_GRAY;
     return Y_ConvertBufferExt(pBuffer, nWidth, nBitsPerPixel, nNewBitsPerPixel, nOrder, nNewOrder, pPalette,
                               pNewPalette, f, -1, -1);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CalcConvertSize(int nWidth, int nBitsPerPixel, int nNewWidth, int nNewBitsPerPixel) {
+YX_API int Y_CalcConvertSize(int nWidth, int nBitsPerPixel, int nNewWidth, int nNewBitsPerPixel) try {
     // 64-bit arithmetic: a size that does not fit the result is refused
     // rather than wrapped into a buffer too small for the row.
     auto size = [](uint64_t w, uint64_t b) { return ((w * (b ? b : 8) + 31) / 32) * 4; };
@@ -198,4 +199,4 @@ YX_API int Y_CalcConvertSize(int nWidth, int nBitsPerPixel, int nNewWidth, int n
     if (size(nw, nb) > m)
         m = size(nw, nb);
     return m > uint64_t{INT_MAX} ? YX_ERR_PARAMETER : static_cast<int>(m);
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Single colour values made valid for another bitmap, and the animation
 // attributes copied with their colours so translated.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 using namespace yx::kernel;
 
@@ -16,7 +17,7 @@ COLORREF NearestInHandle(const struct_YORL_Bitmap *pTarget, COLORREF cr) {
 } // namespace
 
 YX_API COLORREF Y_TranslateBitmapColor(const struct_YORL_Bitmap *pBitmapTarget,
-                                       const struct_YORL_Bitmap *pBitmapSource, COLORREF crColor) {
+                                       const struct_YORL_Bitmap *pBitmapSource, COLORREF crColor) try {
     if (!pBitmapTarget)
         return crColor;
     const bool deepTarget = pBitmapTarget->nBitsPerPixel > 8;
@@ -54,9 +55,9 @@ YX_API COLORREF Y_TranslateBitmapColor(const struct_YORL_Bitmap *pBitmapTarget,
     if (deepTarget)
         return crColor;
     return NearestInHandle(pBitmapTarget, crColor);
-}
+} YX_CATCH(0)
 
-YX_API int Y_CopyPlaybackParms(struct_YORL_Bitmap *pDst, const struct_YORL_Bitmap *pSrc) {
+YX_API int Y_CopyPlaybackParms(struct_YORL_Bitmap *pDst, const struct_YORL_Bitmap *pSrc) try {
     if (!pDst || !pSrc)
         return YX_ERR_PARAMETER;
     constexpr uint32_t kAnimFlags = BITMAP_WAITUSERINPUT | BITMAP_TRANSPARENCY;
@@ -68,4 +69,4 @@ YX_API int Y_CopyPlaybackParms(struct_YORL_Bitmap *pDst, const struct_YORL_Bitma
     pDst->crBackground = Y_TranslateBitmapColor(pDst, pSrc, pSrc->crBackground);
     pDst->crTransparency = Y_TranslateBitmapColor(pDst, pSrc, pSrc->crTransparency);
     return YX_OK;
-}
+} YX_CATCH(-1)

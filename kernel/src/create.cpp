@@ -1,6 +1,7 @@
 // Creating bitmaps with their palette, copying image data and whole bitmaps,
 // copying and cropping rectangles, and switching 1-bit storage forms.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -49,7 +50,7 @@ void ShiftLeStream(uint8_t *p, size_t n, int k) {
 
 YX_API int Y_CreateBitmap(struct_YORL_Bitmap *pBitmap, int nMemoryKind, int nWidth, int nHeight, int nBitsPerPixel,
                           int nOrder, const RGBQUAD *pPalette, int nViewPerspective, void *pData,
-                          uint32_t uDataSize) {
+                          uint32_t uDataSize) try {
     if (!pBitmap)
         return YX_ERR_PARAMETER;
     int status = Y_InitBitmap(pBitmap, nWidth, nHeight, nBitsPerPixel ? nBitsPerPixel : 8);
@@ -66,15 +67,20 @@ YX_API int Y_CreateBitmap(struct_YORL_Bitmap *pBitmap, int nMemoryKind, int nWid
         pBitmap->hPalette = Y_CreatePalette(pPalette, pBitmap->nColors);
     else
         Y_CreateBitmapFixedPalette(pBitmap);
+    if (pBitmap->nBitsPerPixel <= 8 && !pBitmap->hPalette) {
+        // the palette's memory could not be had
+        Y_FreeBitmap(pBitmap);
+        return YX_ERR_NO_MEMORY;
+    }
     pBitmap->nViewPerspective = nViewPerspective;
     if (nMemoryKind == ALLOC_CALLERMEMORY && pData) {
         if (Y_SetBitmapDataPointer(pBitmap, pData, uDataSize) != YX_OK)
             return YX_ERR_PARAMETER;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CopyBitmapData(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc) {
+YX_API int Y_CopyBitmapData(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc) try {
     if (!IsAllocated(pDst) || !IsAllocated(pSrc))
         return YX_ERR_BITMAP;
     if (pDst == pSrc)
@@ -115,9 +121,9 @@ YX_API int Y_CopyBitmapData(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc) 
     Y_UnlockBitmap(pSrc, lockSrc);
     Y_UnlockBitmap(pDst, lockDst);
     return result;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CopyBitmap(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc) {
+YX_API int Y_CopyBitmap(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc) try {
     if (!pDst || !IsAllocated(pSrc))
         return YX_ERR_PARAMETER;
     if (pDst == pSrc)
@@ -129,10 +135,10 @@ YX_API int Y_CopyBitmap(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc) {
     if (status != YX_OK)
         Y_FreeBitmap(pDst);
     return status;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_CopyBitmapRect(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc, int nCol, int nRow, int nWidth,
-                            int nHeight) {
+                            int nHeight) try {
     if (!IsAllocated(pSrc))
         return YX_ERR_PARAMETER;
     // A rectangle without pixels makes no bitmap.
@@ -209,9 +215,9 @@ YX_API int Y_CopyBitmapRect(struct_YORL_Bitmap *pDst, struct_YORL_Bitmap *pSrc, 
         std::memcpy(pSrc, &temp, sizeof(temp));
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TrimBitmap(struct_YORL_Bitmap *pBitmap, int nCol, int nRow, int nWidth, int nHeight) {
+YX_API int Y_TrimBitmap(struct_YORL_Bitmap *pBitmap, int nCol, int nRow, int nWidth, int nHeight) try {
     if (!IsAllocated(pBitmap))
         return YX_ERR_PARAMETER;
     const int64_t x0 = std::max(nCol, 0), y0 = std::max(nRow, 0);
@@ -219,9 +225,9 @@ YX_API int Y_TrimBitmap(struct_YORL_Bitmap *pBitmap, int nCol, int nRow, int nWi
     const int64_t h = std::min<int64_t>(static_cast<int64_t>(nRow) + nHeight, pBitmap->nHeight) - y0;
     return Y_CopyBitmapRect(nullptr, pBitmap, static_cast<int>(x0), static_cast<int>(y0),
                             static_cast<int>(std::max<int64_t>(w, 0)), static_cast<int>(std::max<int64_t>(h, 0)));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_IntDupExpandedBitmap(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap *pBitmapSrc) {
+YX_API int Y_IntDupExpandedBitmap(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap *pBitmapSrc) try {
     if (!pBitmapDst || !IsAllocated(pBitmapSrc))
         return YX_ERR_BITMAP;
     pBitmapSrc->uFlags ^= BITMAP_COMPRESSED;
@@ -234,9 +240,9 @@ YX_API int Y_IntDupExpandedBitmap(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bi
             Y_FreeImage(pBitmapDst, 0);
     }
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ToggleBitmapCompression(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_ToggleBitmapCompression(struct_YORL_Bitmap *pBitmap) try {
     if (!IsAllocated(pBitmap) || pBitmap->nBitsPerPixel != 1)
         return YX_ERR_BITMAP;
     struct_YORL_Bitmap copy;
@@ -255,4 +261,4 @@ YX_API int Y_ToggleBitmapCompression(struct_YORL_Bitmap *pBitmap) {
     if (pBitmap->uFlags & BITMAP_COMPRESSED)
         Y_TrimBitmapHeap(pBitmap);
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // rows that remain; added rows are 0-bits.
 #include "compressed_internal.h"
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -157,7 +158,7 @@ int ChangeOneBlock(struct_YORL_Bitmap *pBitmap, int nHeight) {
 
 } // namespace
 
-YX_API int Y_ChangeBitmapHeight(struct_YORL_Bitmap *pBitmap, int nHeight) {
+YX_API int Y_ChangeBitmapHeight(struct_YORL_Bitmap *pBitmap, int nHeight) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     if (pBitmap->uFlags & (BITMAP_LOCKED | BITMAP_CALLERMEMORY))
@@ -185,4 +186,4 @@ YX_API int Y_ChangeBitmapHeight(struct_YORL_Bitmap *pBitmap, int nHeight) {
     pBitmap->nCachedRow = 0;
     pBitmap->nCachedRowOffset = 0;
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -3,6 +3,7 @@
 // clipboard, drivers and files, so every size a header states is checked
 // against the block before a byte of it is read.
 #include "dib_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <climits>
@@ -190,7 +191,7 @@ int DecodeDib(struct_YORL_Bitmap *pBitmap, const Header &h, const uint8_t *pTabl
 using namespace yx::kernel;
 using namespace yx::kernel::dib;
 
-YX_API int Y_ConvertFromDIB(struct_YORL_Bitmap *pBitmap, const void *pHeader, const void *pBits) {
+YX_API int Y_ConvertFromDIB(struct_YORL_Bitmap *pBitmap, const void *pHeader, const void *pBits) try {
     if (!pBitmap) return YX_ERR_PARAMETER;
     const auto *p = static_cast<const uint8_t *>(pHeader);
     // Blocks in global memory (the clipboard's) are bounded by their size.
@@ -200,7 +201,7 @@ YX_API int Y_ConvertFromDIB(struct_YORL_Bitmap *pBitmap, const void *pHeader, co
     if (status != YX_OK) return status;
     const uint8_t *table = p + h.uSize + h.uMaskBytes;
     return DecodeDib(pBitmap, h, table, static_cast<const uint8_t *>(pBits), GlobalAvail(pBits));
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -279,6 +280,10 @@ int FromGlobal(struct_YORL_Bitmap *pBitmap, HGLOBAL hDib, bool bMirror) {
 
 } // namespace
 
-YX_API int Y_ChangeFromDIB(struct_YORL_Bitmap *pBitmap, HGLOBAL hDIB) { return FromGlobal(pBitmap, hDIB, false); }
+YX_API int Y_ChangeFromDIB(struct_YORL_Bitmap *pBitmap, HGLOBAL hDIB) try {
+    return FromGlobal(pBitmap, hDIB, false);
+} YX_CATCH(-1)
 
-YX_API int Y_MirrorFromDIB(struct_YORL_Bitmap *pBitmap, HGLOBAL hDIB) { return FromGlobal(pBitmap, hDIB, true); }
+YX_API int Y_MirrorFromDIB(struct_YORL_Bitmap *pBitmap, HGLOBAL hDIB) try {
+    return FromGlobal(pBitmap, hDIB, true);
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Bitmaps out to packed DIBs in moveable, shareable global memory: a copy
 // (the bitmap stays) or a change (the bitmap's image goes into the DIB).
 #include "dib_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -87,7 +88,7 @@ int FixViewInPlace(struct_YORL_Bitmap *b) {
 using namespace yx::kernel;
 using namespace yx::kernel::dib;
 
-YX_API HGLOBAL Y_ConvertToDIB2(struct_YORL_Bitmap *pBitmap, int nHeaderKind) {
+YX_API HGLOBAL Y_ConvertToDIB2(struct_YORL_Bitmap *pBitmap, int nHeaderKind) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED)) return nullptr;
     auto *rec = new (std::nothrow) struct_YORL_Bitmap(*pBitmap);
     if (!rec) return nullptr;
@@ -131,19 +132,19 @@ YX_API HGLOBAL Y_ConvertToDIB2(struct_YORL_Bitmap *pBitmap, int nHeaderKind) {
         release();
         return nullptr;
     }
-    std::vector<RGBQUAD> pal(static_cast<size_t>(colors > 0 ? colors : 1));
-    if (colors > 0) Y_GetBitmapColors(rec, 0, colors, pal.data());
+    RGBQUAD pal[256] = {}; // at most 8 bits a pixel carry a table
+    if (colors > 0) Y_GetBitmapColors(rec, 0, colors, pal);
     WriteHeader(p, nHeaderKind, rec->nWidth, rec->nHeight, rec->nBitsPerPixel, static_cast<uint32_t>(image), pBitmap,
-                colors, pal.data());
+                colors, pal);
     CopyRows(rec, p + hsize + colors * 4, static_cast<uint32_t>(stride));
     GlobalUnlock(hDib);
     release();
     return hDib;
-}
+} YX_CATCH(0)
 
-YX_API HGLOBAL Y_ConvertToDIB(struct_YORL_Bitmap *pBitmap) { return Y_ConvertToDIB2(pBitmap, 0); }
+YX_API HGLOBAL Y_ConvertToDIB(struct_YORL_Bitmap *pBitmap) try { return Y_ConvertToDIB2(pBitmap, 0); } YX_CATCH(0)
 
-YX_API HGLOBAL Y_ChangeToDIB2(struct_YORL_Bitmap *pBitmap, int nHeaderKind) {
+YX_API HGLOBAL Y_ChangeToDIB2(struct_YORL_Bitmap *pBitmap, int nHeaderKind) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED) || (pBitmap->uFlags & BITMAP_LOCKED)) return nullptr;
     const int bits = pBitmap->nBitsPerPixel;
     const Target t = TargetOf(pBitmap);
@@ -242,6 +243,6 @@ YX_API HGLOBAL Y_ChangeToDIB2(struct_YORL_Bitmap *pBitmap, int nHeaderKind) {
     GlobalUnlock(hDib);
     Y_FreeBitmap(pBitmap);
     return hDib;
-}
+} YX_CATCH(0)
 
-YX_API HGLOBAL Y_ChangeToDIB(struct_YORL_Bitmap *pBitmap) { return Y_ChangeToDIB2(pBitmap, 0); }
+YX_API HGLOBAL Y_ChangeToDIB(struct_YORL_Bitmap *pBitmap) try { return Y_ChangeToDIB2(pBitmap, 0); } YX_CATCH(0)

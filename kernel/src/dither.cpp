@@ -1,6 +1,7 @@
 // Dithering sessions: rows of a bitmap, in its own format, to packed palette
 // indices of a target palette of at most 256 colours.
 #include "dither_internal.h"
+#include "export_guard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -108,7 +109,7 @@ using namespace yx::kernel;
 using namespace yx::kernel::dither;
 
 YX_API int Y_StartDitheringExt(struct_YORL_Bitmap *pBitmap, const RGBQUAD *pPalette, uint32_t uColors,
-                               int nOutBitsPerPixel, uint32_t *pUserMatchTable) {
+                               int nOutBitsPerPixel, uint32_t *pUserMatchTable) try {
     if (!pBitmap)
         return YX_ERR_PARAMETER;
     auto *s = static_cast<Session *>(std::calloc(1, sizeof(Session)));
@@ -232,18 +233,18 @@ YX_API int Y_StartDitheringExt(struct_YORL_Bitmap *pBitmap, const RGBQUAD *pPale
 
     pBitmap->pDitherSession = s;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StartDithering(struct_YORL_Bitmap *pBitmap, const RGBQUAD *pPalette, uint32_t uColors) {
+YX_API int Y_StartDithering(struct_YORL_Bitmap *pBitmap, const RGBQUAD *pPalette, uint32_t uColors) try {
     if (uColors == 0 || uColors > 256)
         return YX_ERR_PARAMETER;
     int bits = 1;
     while ((1u << bits) < uColors)
         ++bits;
     return Y_StartDitheringExt(pBitmap, pPalette, uColors, bits, nullptr);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DitherLine(struct_YORL_Bitmap *pBitmap, const void *pInput, void *pOutput) {
+YX_API int Y_DitherLine(struct_YORL_Bitmap *pBitmap, const void *pInput, void *pOutput) try {
     if (!pBitmap || !pBitmap->pDitherSession || !pInput || !pOutput)
         return YX_ERR_PARAMETER;
     Session &s = *static_cast<Session *>(pBitmap->pDitherSession);
@@ -255,12 +256,12 @@ YX_API int Y_DitherLine(struct_YORL_Bitmap *pBitmap, const void *pInput, void *p
         PackIndices(s.pIndex, s.nWidth, s.nOutBits, static_cast<uint8_t *>(pOutput));
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StopDithering(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_StopDithering(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap || !pBitmap->pDitherSession)
         return YX_OK;
     FreeSession(static_cast<Session *>(pBitmap->pDitherSession));
     pBitmap->pDitherSession = nullptr;
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Flip (top to bottom), reverse (left to right) and mirroring of one row.
 #include "progress.h"
 #include "rotate_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <array>
@@ -66,7 +67,7 @@ template <size_t N> void MirrorUnits(uint8_t *p, uint32_t nWidth) {
 
 using namespace yx::kernel;
 
-YX_API int Y_MirrorLine(void *pBuffer, int nWidth, int nBitsPerPixel) {
+YX_API int Y_MirrorLine(void *pBuffer, int nWidth, int nBitsPerPixel) try {
     auto *p = static_cast<uint8_t *>(pBuffer);
     if (!p || nWidth <= 0 || !IsKernelDepth(nBitsPerPixel))
         return YX_OK;
@@ -91,7 +92,7 @@ YX_API int Y_MirrorLine(void *pBuffer, int nWidth, int nBitsPerPixel) {
         break;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -158,7 +159,7 @@ int FlipPlainRows(struct_YORL_Bitmap *pBitmap, Progress &progress) {
 
 } // namespace
 
-YX_API int Y_IntFlipBitmap(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_IntFlipBitmap(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     Progress progress(static_cast<uint32_t>(std::max(pBitmap->nHeight / 2, 0)));
@@ -172,9 +173,9 @@ YX_API int Y_IntFlipBitmap(struct_YORL_Bitmap *pBitmap) {
     if (nStatus == YX_OK && DisTable().pfnFlipRgn)
         nStatus = DisTable().pfnFlipRgn(pBitmap);
     return nStatus;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_IntReverseBitmap(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_IntReverseBitmap(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     const uint32_t nBytes = static_cast<uint32_t>(pBitmap->nBytesPerLine);
@@ -203,9 +204,9 @@ YX_API int Y_IntReverseBitmap(struct_YORL_Bitmap *pBitmap) {
         nStatus = DisTable().pfnMirrorRgn(pBitmap);
     Y_UnlockBitmap(pBitmap, nLock);
     return nStatus;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_FlipBitmap(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_FlipBitmap(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap)
         return YX_ERR_BITMAP;
     switch (pBitmap->nViewPerspective) {
@@ -219,9 +220,9 @@ YX_API int Y_FlipBitmap(struct_YORL_Bitmap *pBitmap) {
     case LEFT_BOTTOM: return Y_IntReverseBitmap(pBitmap);
     default: return YX_ERR_PARAMETER;
     }
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ReverseBitmap(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_ReverseBitmap(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap)
         return YX_ERR_BITMAP;
     switch (pBitmap->nViewPerspective) {
@@ -231,7 +232,7 @@ YX_API int Y_ReverseBitmap(struct_YORL_Bitmap *pBitmap) {
     case LEFT_BOTTOM: return Y_IntFlipBitmap(pBitmap);
     default: return Y_IntReverseBitmap(pBitmap);
     }
-}
+} YX_CATCH(-1)
 
 namespace {
 int CounterpartCode(int nCode, bool bTopBottom) {
@@ -249,16 +250,16 @@ int CounterpartCode(int nCode, bool bTopBottom) {
 }
 } // namespace
 
-YX_API int Y_FlipBitmapViewPerspective(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_FlipBitmapViewPerspective(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     pBitmap->nViewPerspective = CounterpartCode(pBitmap->nViewPerspective, true);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ReverseBitmapViewPerspective(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_ReverseBitmapViewPerspective(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     pBitmap->nViewPerspective = CounterpartCode(pBitmap->nViewPerspective, false);
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Gray window parameters of deep gray bitmaps and the gray fields of the
 // bitmap record: compute, reset, copy.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -25,7 +26,7 @@ GrayWindow GetGrayWindow(int nBitsPerPixel, int nMaxBits, int nLowBit, int nHigh
 using namespace yx::kernel;
 
 YX_API void Y_GetGrayParams(int nBitsPerPixel, int nMaxBits, int nLowBit, int nHighBit, int *pnBits,
-                            uint32_t *puMask, int *pnShift) {
+                            uint32_t *puMask, int *pnShift) try {
     const GrayWindow w = GetGrayWindow(nBitsPerPixel, nMaxBits, nLowBit, nHighBit);
     if (pnBits)
         *pnBits = w.nBits;
@@ -33,9 +34,9 @@ YX_API void Y_GetGrayParams(int nBitsPerPixel, int nMaxBits, int nLowBit, int nH
         *puMask = w.uMask;
     if (pnShift)
         *pnShift = w.nShift;
-}
+} YX_CATCH()
 
-YX_API void Y_InitGrayParams(struct_YORL_Bitmap *pBitmap) {
+YX_API void Y_InitGrayParams(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap)
         return;
     const int depth = pBitmap->nBitsPerPixel;
@@ -50,9 +51,9 @@ YX_API void Y_InitGrayParams(struct_YORL_Bitmap *pBitmap) {
         Y_OsFree(pBitmap->pLUT);
     pBitmap->pLUT = nullptr;
     pBitmap->nLUTLength = 0;
-}
+} YX_CATCH()
 
-YX_API int Y_CopyGrayParams(struct_YORL_Bitmap *pBitmapDst, const struct_YORL_Bitmap *pBitmapSrc) {
+YX_API int Y_CopyGrayParams(struct_YORL_Bitmap *pBitmapDst, const struct_YORL_Bitmap *pBitmapSrc) try {
     if (!pBitmapDst || !pBitmapSrc)
         return YX_ERR_BITMAP;
     pBitmapDst->nDataLowBit = pBitmapSrc->nDataLowBit;
@@ -74,4 +75,4 @@ YX_API int Y_CopyGrayParams(struct_YORL_Bitmap *pBitmapDst, const struct_YORL_Bi
         pBitmapDst->nLUTLength = pBitmapSrc->nLUTLength;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)

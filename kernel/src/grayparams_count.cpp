@@ -1,6 +1,7 @@
 // Counting (and listing) the distinct colours inside a bitmap's region.
 #include "kernel_internal.h"
 #include "progress.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -75,7 +76,7 @@ struct Keys {
 
 } // namespace
 
-YX_API int Y_GetBitmapColorCountExt(struct_YORL_Bitmap *pBitmap, uint32_t *puCount, RGBQUAD *pColors) {
+YX_API int Y_GetBitmapColorCountExt(struct_YORL_Bitmap *pBitmap, uint32_t *puCount, RGBQUAD *pColors) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     if (!puCount)
@@ -218,4 +219,4 @@ YX_API int Y_GetBitmapColorCountExt(struct_YORL_Bitmap *pBitmap, uint32_t *puCou
     Y_OsFree(row);
     Y_OsFree(segs);
     return result;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Signed gray data made unsigned: every negative value becomes 0.
 #include "kernel_internal.h"
 #include "progress.h"
+#include "export_guard.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ int ClearPalette(struct_YORL_Bitmap *pBitmap, Progress &progress) {
 
 } // namespace
 
-YX_API int Y_ClearNegativePixels(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_ClearNegativePixels(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     const int line = pBitmap->nBytesPerLine;
@@ -115,4 +116,4 @@ YX_API int Y_ClearNegativePixels(struct_YORL_Bitmap *pBitmap) {
     Y_UnlockBitmap(pBitmap, lock);
     Y_OsFree(row);
     return result;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Grayscale conversion of a whole bitmap, in place, to 8, 12 or 16 bits.
 #include "kernel_internal.h"
 #include "progress.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -99,7 +100,7 @@ void ColourRowToGray(const struct_YORL_Bitmap *pSrc, const uint8_t *pIn, const u
 
 } // namespace
 
-YX_API int Y_GrayScaleBitmap(struct_YORL_Bitmap *pBitmap, int nBitsPerPixel) {
+YX_API int Y_GrayScaleBitmap(struct_YORL_Bitmap *pBitmap, int nBitsPerPixel) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     if (nBitsPerPixel != 8 && nBitsPerPixel != 12 && nBitsPerPixel != 16)
@@ -200,4 +201,4 @@ YX_API int Y_GrayScaleBitmap(struct_YORL_Bitmap *pBitmap, int nBitsPerPixel) {
     Y_FreeBitmap(pBitmap);
     std::memcpy(pBitmap, &r, sizeof(r));
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // calls the thread's callback, so a long operation can be cancelled from the
 // keyboard.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 namespace yx::kernel {
 namespace {
@@ -70,7 +71,7 @@ void RemoveThreadHotKey(YorlThreadData *pData) {
 
 using namespace yx::kernel;
 
-YX_API int Y_SetHotKeyCallback(int nVirtualKey, uint32_t uModifiers, HOTKEYCALLBACK pfnCallback, void *pUserData) {
+YX_API int Y_SetHotKeyCallback(int nVirtualKey, uint32_t uModifiers, HOTKEYCALLBACK pfnCallback, void *pUserData) try {
     YorlThreadData *pData = GetThreadData();
     if (nVirtualKey == 0 || !pfnCallback) return RemoveHotKey(pData);
     if (pData->hHotKeyWnd) RemoveHotKey(pData);
@@ -81,4 +82,4 @@ YX_API int Y_SetHotKeyCallback(int nVirtualKey, uint32_t uModifiers, HOTKEYCALLB
     pData->hHotKeyWnd = CreateWindowExA(WS_EX_TOPMOST, kClassName, "", WS_POPUP, 0, 0, 20, 20, nullptr, nullptr,
                                         ThisModule(), nullptr);
     return pData->hHotKeyWnd ? YX_OK : YX_ERR_HOTKEY_WINDOW;
-}
+} YX_CATCH(-1)

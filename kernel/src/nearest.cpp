@@ -1,6 +1,7 @@
 // Nearest palette colour, the palette-to-palette index map and the user
 // match tables that memoise the nearest colour of every 15-bit colour.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -98,11 +99,11 @@ int BuildPaletteMap(const RGBQUAD *pSrc, int nSrc, const RGBQUAD *pDst, int nDst
 
 using namespace yx::kernel;
 
-YX_API int Y_FindPaletteIndex(const RGBQUAD *pPalette, int nColors, int nRed, int nGreen, int nBlue) {
+YX_API int Y_FindPaletteIndex(const RGBQUAD *pPalette, int nColors, int nRed, int nGreen, int nBlue) try {
     return Nearest(pPalette, nColors, nRed, nGreen, nBlue);
-}
+} YX_CATCH(-1)
 
-YX_API uint32_t *Y_CreateUserMatchTable(const RGBQUAD *pPalette, int nColors) {
+YX_API uint32_t *Y_CreateUserMatchTable(const RGBQUAD *pPalette, int nColors) try {
     auto *t = static_cast<uint32_t *>(Y_OsAlloc(32768 * sizeof(uint32_t)));
     if (!t)
         return nullptr;
@@ -113,10 +114,10 @@ YX_API uint32_t *Y_CreateUserMatchTable(const RGBQUAD *pPalette, int nColors) {
         t[i] = static_cast<uint32_t>(1 + Nearest(pPalette, nColors, r, g, b));
     }
     return t;
-}
+} YX_CATCH(nullptr)
 
-YX_API int Y_FreeUserMatchTable(uint32_t *pTable) {
+YX_API int Y_FreeUserMatchTable(uint32_t *pTable) try {
     if (pTable)
         Y_OsFree(pTable);
     return YX_OK;
-}
+} YX_CATCH(-1)

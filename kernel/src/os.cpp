@@ -1,6 +1,7 @@
 // The operating-system layer every library allocates and opens files through,
 // and the calling thread's redirected file callbacks.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -43,26 +44,28 @@ void *ReAllocLocked(void *p, uint32_t uBytes, bool bZero) {
 
 // ---- memory ----------------------------------------------------------------
 
-YX_API void *Y_OsAlloc(uint32_t uBytes) { return AllocLocked(uBytes, false); }
+YX_API void *Y_OsAlloc(uint32_t uBytes) try { return AllocLocked(uBytes, false); } YX_CATCH(nullptr)
 
-YX_API void *Y_OsAllocInit(uint32_t uBytes, int bZeroFill) { return AllocLocked(uBytes, bZeroFill != 0); }
+YX_API void *Y_OsAllocInit(uint32_t uBytes, int bZeroFill) try {
+    return AllocLocked(uBytes, bZeroFill != 0);
+} YX_CATCH(nullptr)
 
-YX_API void *Y_OsReAlloc(void *p, uint32_t uBytes) { return ReAllocLocked(p, uBytes, false); }
+YX_API void *Y_OsReAlloc(void *p, uint32_t uBytes) try { return ReAllocLocked(p, uBytes, false); } YX_CATCH(nullptr)
 
-YX_API void *Y_OsReAllocInit(void *p, uint32_t uBytes) { return ReAllocLocked(p, uBytes, true); }
+YX_API void *Y_OsReAllocInit(void *p, uint32_t uBytes) try { return ReAllocLocked(p, uBytes, true); } YX_CATCH(nullptr)
 
-YX_API int Y_OsFree(void *p) {
+YX_API int Y_OsFree(void *p) try {
     if (!p) return 0;
     if (HGLOBAL h = GlobalHandle(p)) {
         GlobalUnlock(h);
         GlobalFree(h);
     }
     return 0;
-}
+} YX_CATCH(-1)
 
 // ---- files -----------------------------------------------------------------
 
-YX_API YFILE Y_OsOpen(const char *pszName, int nFlags, int nPermission) {
+YX_API YFILE Y_OsOpen(const char *pszName, int nFlags, int nPermission) try {
     if (!pszName) return -1;
     DWORD dwAccess;
     DWORD dwAttributes;
@@ -92,43 +95,43 @@ YX_API YFILE Y_OsOpen(const char *pszName, int nFlags, int nPermission) {
     else if (nFlags & Y_O_TRUNC) dwCreation = TRUNCATE_EXISTING;
     else dwCreation = OPEN_EXISTING;
     return FromHandle(CreateFileA(pszName, dwAccess, dwShare, nullptr, dwCreation, dwAttributes, nullptr));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_OsRead(YFILE hFile, void *pBuffer, uint32_t uCount) {
+YX_API int Y_OsRead(YFILE hFile, void *pBuffer, uint32_t uCount) try {
     DWORD dwRead = 0;
     if (!ReadFile(ToHandle(hFile), pBuffer, uCount, &dwRead, nullptr)) return -1;
     return static_cast<int>(dwRead);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_OsWrite(YFILE hFile, const void *pBuffer, uint32_t uCount) {
+YX_API int Y_OsWrite(YFILE hFile, const void *pBuffer, uint32_t uCount) try {
     if (uCount == 0) return SetEndOfFile(ToHandle(hFile)) ? 0 : -1;
     DWORD dwWritten = 0;
     if (!WriteFile(ToHandle(hFile), pBuffer, uCount, &dwWritten, nullptr)) return -1;
     return static_cast<int>(dwWritten);
-}
+} YX_CATCH(-1)
 
-YX_API int32_t Y_OsSeek(YFILE hFile, int32_t nOffset, int nOrigin) {
+YX_API int32_t Y_OsSeek(YFILE hFile, int32_t nOffset, int nOrigin) try {
     DWORD dwMethod = nOrigin == 0 ? FILE_BEGIN : nOrigin == 1 ? FILE_CURRENT : FILE_END;
     return static_cast<int32_t>(SetFilePointer(ToHandle(hFile), nOffset, nullptr, dwMethod));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_OsClose(YFILE hFile) { return CloseHandle(ToHandle(hFile)) ? 0 : -1; }
+YX_API int Y_OsClose(YFILE hFile) try { return CloseHandle(ToHandle(hFile)) ? 0 : -1; } YX_CATCH(-1)
 
-YX_API YFILE Y_OsCreat(const char *pszName, uint32_t uAttributes) {
+YX_API YFILE Y_OsCreat(const char *pszName, uint32_t uAttributes) try {
     if (!pszName) return -1;
     uAttributes &= FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     DWORD dwAccess = (uAttributes & FILE_ATTRIBUTE_READONLY) ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     DWORD dwAttributes = uAttributes ? uAttributes : FILE_ATTRIBUTE_NORMAL;
     return FromHandle(CreateFileA(pszName, dwAccess, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, CREATE_ALWAYS,
                                   dwAttributes, nullptr));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_OsDelete(const char *pszName) {
+YX_API int Y_OsDelete(const char *pszName) try {
     if (!pszName) return -1;
     return DeleteFileA(pszName) ? 0 : -1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_OsGetTempName(char *pszBuffer) {
+YX_API int Y_OsGetTempName(char *pszBuffer) try {
     if (!pszBuffer) return 0;
     char szPath[MAX_PATH];
     pszBuffer[0] = '\0';
@@ -136,7 +139,7 @@ YX_API int Y_OsGetTempName(char *pszBuffer) {
     if (n == 0 || n >= MAX_PATH) return 0;
     if (GetTempFileNameA(szPath, "YQ", 0, pszBuffer) == 0) pszBuffer[0] = '\0';
     return 0;
-}
+} YX_CATCH(-1)
 
 // ---- default callbacks: the Os functions, user data ignored ----------------
 
@@ -159,7 +162,7 @@ using namespace yx::kernel;
 // ---- redirection -----------------------------------------------------------
 
 YX_API void Y_RedirectIO(REDIRECTOPEN pfnOpen, REDIRECTREAD pfnRead, REDIRECTWRITE pfnWrite, REDIRECTSEEK pfnSeek,
-                         REDIRECTCLOSE pfnClose, void *pUserData) {
+                         REDIRECTCLOSE pfnClose, void *pUserData) try {
     YorlThreadData *pData = GetThreadData();
     pData->pfnOpen = pfnOpen ? pfnOpen : DefaultOsOpen;
     pData->pfnRead = pfnRead ? pfnRead : DefaultOsRead;
@@ -167,7 +170,7 @@ YX_API void Y_RedirectIO(REDIRECTOPEN pfnOpen, REDIRECTREAD pfnRead, REDIRECTWRI
     pData->pfnSeek = pfnSeek ? pfnSeek : DefaultOsSeek;
     pData->pfnClose = pfnClose ? pfnClose : DefaultOsClose;
     pData->pUserData = pUserData;
-}
+} YX_CATCH()
 
 namespace {
 // A cell holding a function installs it; every given cell gets the previous one.
@@ -180,7 +183,7 @@ template <typename Fn> void ExchangeCallback(Fn *pCell, Fn &threadCallback) {
 } // namespace
 
 YX_API void Y_FilterIO(REDIRECTOPEN *ppfnOpen, REDIRECTREAD *ppfnRead, REDIRECTWRITE *ppfnWrite,
-                       REDIRECTSEEK *ppfnSeek, REDIRECTCLOSE *ppfnClose, void **ppUserData) {
+                       REDIRECTSEEK *ppfnSeek, REDIRECTCLOSE *ppfnClose, void **ppUserData) try {
     YorlThreadData *pData = GetThreadData();
     ExchangeCallback(ppfnOpen, pData->pfnOpen);
     ExchangeCallback(ppfnRead, pData->pfnRead);
@@ -192,31 +195,31 @@ YX_API void Y_FilterIO(REDIRECTOPEN *ppfnOpen, REDIRECTREAD *ppfnRead, REDIRECTW
         pData->pUserData = *ppUserData;
         *ppUserData = pPrevious;
     }
-}
+} YX_CATCH()
 
-YX_API void *Y_GetFilterIOData(void) { return GetThreadData()->pUserData; }
+YX_API void *Y_GetFilterIOData(void) try { return GetThreadData()->pUserData; } YX_CATCH(nullptr)
 
-YX_API YFILE Y_RedirectedOpen(const char *pszName, int nFlags, int nPermission) {
+YX_API YFILE Y_RedirectedOpen(const char *pszName, int nFlags, int nPermission) try {
     YorlThreadData *pData = GetThreadData();
     return pData->pfnOpen(pszName, nFlags, nPermission, pData->pUserData);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_RedirectedRead(YFILE hFile, void *pBuffer, uint32_t uCount) {
+YX_API int Y_RedirectedRead(YFILE hFile, void *pBuffer, uint32_t uCount) try {
     YorlThreadData *pData = GetThreadData();
     return pData->pfnRead(hFile, pBuffer, uCount, pData->pUserData);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_RedirectedWrite(YFILE hFile, const void *pBuffer, uint32_t uCount) {
+YX_API int Y_RedirectedWrite(YFILE hFile, const void *pBuffer, uint32_t uCount) try {
     YorlThreadData *pData = GetThreadData();
     return pData->pfnWrite(hFile, pBuffer, uCount, pData->pUserData);
-}
+} YX_CATCH(-1)
 
-YX_API int32_t Y_RedirectedSeek(YFILE hFile, int32_t nOffset, int nOrigin) {
+YX_API int32_t Y_RedirectedSeek(YFILE hFile, int32_t nOffset, int nOrigin) try {
     YorlThreadData *pData = GetThreadData();
     return pData->pfnSeek(hFile, nOffset, nOrigin, pData->pUserData);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_RedirectedClose(YFILE hFile) {
+YX_API int Y_RedirectedClose(YFILE hFile) try {
     YorlThreadData *pData = GetThreadData();
     return pData->pfnClose(hFile, pData->pUserData);
-}
+} YX_CATCH(-1)

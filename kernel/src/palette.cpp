@@ -1,6 +1,7 @@
 // Palettes: conversions between Windows palette handles and RGBQUAD arrays,
 // fixed and gray palette handles, and the palette of a bitmap.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -59,16 +60,16 @@ int ReadBitmapPalette(const struct_YORL_Bitmap *pBitmap, RGBQUAD *pOut256) {
 
 using namespace yx::kernel;
 
-YX_API HPALETTE Y_CreatePalette(const RGBQUAD *pPalette, int nColors) {
+YX_API HPALETTE Y_CreatePalette(const RGBQUAD *pPalette, int nColors) try {
     if (nColors < 0 || nColors > 256 || (nColors > 0 && !pPalette))
         return nullptr;
     PALETTEENTRY e[256];
     for (int i = 0; i < nColors; ++i)
         e[i] = ToEntry(pPalette[i]);
     return MakePalette(e, nColors);
-}
+} YX_CATCH(0)
 
-YX_API int Y_GetPaletteEntries(HPALETTE hPalette, int nFirst, int nCount, RGBQUAD *pPalette) {
+YX_API int Y_GetPaletteEntries(HPALETTE hPalette, int nFirst, int nCount, RGBQUAD *pPalette) try {
     if (!hPalette || !pPalette || nFirst < 0 || nCount < 1 || nCount > 256)
         return 0;
     PALETTEENTRY e[256];
@@ -77,27 +78,27 @@ YX_API int Y_GetPaletteEntries(HPALETTE hPalette, int nFirst, int nCount, RGBQUA
     for (int i = 0; i < n; ++i)
         pPalette[i] = ToQuad(e[i]);
     return n;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetPaletteEntries(HPALETTE hPalette, int nFirst, int nCount, const RGBQUAD *pPalette) {
+YX_API int Y_SetPaletteEntries(HPALETTE hPalette, int nFirst, int nCount, const RGBQUAD *pPalette) try {
     if (!hPalette || !pPalette || nFirst < 0 || nCount < 1 || nCount > 256)
         return 0;
     PALETTEENTRY e[256];
     for (int i = 0; i < nCount; ++i)
         e[i] = ToEntry(pPalette[i]);
     return static_cast<int>(SetPaletteEntries(hPalette, static_cast<UINT>(nFirst), static_cast<UINT>(nCount), e));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetPaletteSize(HPALETTE hPalette) {
+YX_API int Y_GetPaletteSize(HPALETTE hPalette) try {
     if (!hPalette)
         return 0;
     WORD n = 0;
     if (GetObjectA(reinterpret_cast<HGDIOBJ>(hPalette), sizeof(n), &n) <= 0)
         return 0;
     return n;
-}
+} YX_CATCH(-1)
 
-YX_API HPALETTE Y_DupPalette(HPALETTE hPalette) {
+YX_API HPALETTE Y_DupPalette(HPALETTE hPalette) try {
     int n = Y_GetPaletteSize(hPalette);
     if (n < 1)
         return nullptr;
@@ -108,9 +109,9 @@ YX_API HPALETTE Y_DupPalette(HPALETTE hPalette) {
     if (got == 0)
         return nullptr;
     return MakePalette(e, static_cast<int>(got) < n ? static_cast<int>(got) : n);
-}
+} YX_CATCH(0)
 
-YX_API int Y_CompareHandleToPalette(HPALETTE hPalette, const RGBQUAD *pPalette, int nCount) {
+YX_API int Y_CompareHandleToPalette(HPALETTE hPalette, const RGBQUAD *pPalette, int nCount) try {
     if (nCount > 256)
         nCount = 256;
     RGBQUAD q[256];
@@ -122,9 +123,9 @@ YX_API int Y_CompareHandleToPalette(HPALETTE hPalette, const RGBQUAD *pPalette, 
             q[i].rgbBlue != pPalette[i].rgbBlue)
             return 0;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API HPALETTE Y_CreateSystemPalette(void) {
+YX_API HPALETTE Y_CreateSystemPalette(void) try {
     HDC hdc = GetDC(nullptr);
     if (!hdc)
         return nullptr;
@@ -142,17 +143,17 @@ YX_API HPALETTE Y_CreateSystemPalette(void) {
     }
     ReleaseDC(nullptr, hdc);
     return h;
-}
+} YX_CATCH(0)
 
-YX_API HPALETTE Y_CreateFixedPalette(int nBitsPerPixel) {
+YX_API HPALETTE Y_CreateFixedPalette(int nBitsPerPixel) try {
     if (nBitsPerPixel == 0)
         nBitsPerPixel = 1;
     if (nBitsPerPixel < 1 || nBitsPerPixel > 8)
         return nullptr;
     return Y_CreatePalette(FixedPalette(nBitsPerPixel), 1 << nBitsPerPixel);
-}
+} YX_CATCH(0)
 
-YX_API int Y_CreateBitmapFixedPalette(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_CreateBitmapFixedPalette(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap)
         return YX_ERR_BITMAP;
     const int bits = FixedBitsOfCount(pBitmap->nColors);
@@ -165,9 +166,9 @@ YX_API int Y_CreateBitmapFixedPalette(struct_YORL_Bitmap *pBitmap) {
     DeletePalette(pBitmap->hPalette);
     pBitmap->hPalette = h;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API HPALETTE Y_CreateGrayPalette(int nBitsPerPixel) {
+YX_API HPALETTE Y_CreateGrayPalette(int nBitsPerPixel) try {
     if (nBitsPerPixel == 0)
         nBitsPerPixel = 8;
     if (nBitsPerPixel < 1 || nBitsPerPixel > 8)
@@ -179,9 +180,9 @@ YX_API HPALETTE Y_CreateGrayPalette(int nBitsPerPixel) {
         e[i] = PALETTEENTRY{v, v, v, 0};
     }
     return MakePalette(e, count);
-}
+} YX_CATCH(0)
 
-YX_API int Y_GetBitmapColors(const struct_YORL_Bitmap *pBitmap, int nFirst, int nCount, RGBQUAD *pPalette) {
+YX_API int Y_GetBitmapColors(const struct_YORL_Bitmap *pBitmap, int nFirst, int nCount, RGBQUAD *pPalette) try {
     if (!pBitmap)
         return YX_ERR_BITMAP;
     if (nCount < 1 || nCount > 256 || nFirst < 0 || !pPalette || pBitmap->nBitsPerPixel > 8)
@@ -189,9 +190,9 @@ YX_API int Y_GetBitmapColors(const struct_YORL_Bitmap *pBitmap, int nFirst, int 
     if (Y_GetPaletteEntries(pBitmap->hPalette, nFirst, nCount, pPalette) < nCount)
         return YX_ERR_PARAMETER;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_PutBitmapColors(struct_YORL_Bitmap *pBitmap, int nFirst, int nCount, const RGBQUAD *pPalette) {
+YX_API int Y_PutBitmapColors(struct_YORL_Bitmap *pBitmap, int nFirst, int nCount, const RGBQUAD *pPalette) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     const int nColors = pBitmap->nColors;
@@ -209,4 +210,4 @@ YX_API int Y_PutBitmapColors(struct_YORL_Bitmap *pBitmap, int nFirst, int nCount
     DeletePalette(pBitmap->hPalette);
     pBitmap->hPalette = h;
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // 216-colour cube: constant tables built at compile time and handed out
 // without copying.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <array>
 #include <cstring>
@@ -109,17 +110,17 @@ void GetCubePalette(RGBQUAD *pOut) {
 
 using namespace yx::kernel;
 
-YX_API int Y_GetFixedPalette(RGBQUAD *pPalette, int nBitsPerPixel) {
+YX_API int Y_GetFixedPalette(RGBQUAD *pPalette, int nBitsPerPixel) try {
     const RGBQUAD *p = FixedPalette(nBitsPerPixel);
     if (!p || !pPalette)
         return YX_ERR_PARAMETER;
     const int count = nBitsPerPixel == 0 ? 256 : 1 << nBitsPerPixel;
     std::memcpy(pPalette, p, count * sizeof(RGBQUAD));
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API const RGBQUAD *Y_IntGetFixedPalette(int nBitsPerPixel) {
+YX_API const RGBQUAD *Y_IntGetFixedPalette(int nBitsPerPixel) try {
     if (nBitsPerPixel < 1)
         return nullptr;
     return FixedPalette(nBitsPerPixel);
-}
+} YX_CATCH(nullptr)

@@ -1,9 +1,10 @@
 // Whether a palette, or a bitmap's palette or gray table, is grayscale.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 using namespace yx::kernel;
 
-YX_API int Y_IsGrayScalePalette(const RGBQUAD *pPalette, int nCount) {
+YX_API int Y_IsGrayScalePalette(const RGBQUAD *pPalette, int nCount) try {
     if (!pPalette || nCount < 1)
         return GRAY_NO;
     for (int i = 0; i < nCount; ++i)
@@ -20,9 +21,9 @@ YX_API int Y_IsGrayScalePalette(const RGBQUAD *pPalette, int nCount) {
         level = static_cast<uint8_t>(rising ? level + step : level - step);
     }
     return rising ? GRAY_ORDEREDNORMAL : GRAY_ORDEREDREVERSE;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_IsGrayScaleBitmap(const struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_IsGrayScaleBitmap(const struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap)
         return GRAY_NO;
     if (pBitmap->nOrder == ORDER_GRAY) {
@@ -49,4 +50,4 @@ YX_API int Y_IsGrayScaleBitmap(const struct_YORL_Bitmap *pBitmap) {
         return Y_IsGrayScalePalette(q, n);
     }
     return GRAY_NO;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // its region.
 #include "kernel_internal.h"
 #include "progress.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -221,7 +222,7 @@ void FillRowColor(struct_YORL_Bitmap *pBitmap, uint32_t crColor, uint8_t *pBuffe
 
 } // namespace yx::kernel
 
-YX_API uint32_t Y_GetPixelColor(struct_YORL_Bitmap *pBitmap, int nRow, int nCol) {
+YX_API uint32_t Y_GetPixelColor(struct_YORL_Bitmap *pBitmap, int nRow, int nCol) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED) || nRow < 0 || nRow >= pBitmap->nHeight || nCol < 0 ||
         nCol >= pBitmap->nWidth)
         return kNoColour;
@@ -271,9 +272,9 @@ YX_API uint32_t Y_GetPixelColor(struct_YORL_Bitmap *pBitmap, int nRow, int nCol)
     if (bits == 24 || bits == 32)
         return bgr ? RGB(q[2], q[1], q[0]) : RGB(q[0], q[1], q[2]);
     return bgr ? RGB(q[5], q[3], q[1]) : RGB(q[1], q[3], q[5]);
-}
+} YX_CATCH(0)
 
-YX_API int Y_PutPixelColor(struct_YORL_Bitmap *pBitmap, int nRow, int nCol, uint32_t crColor) {
+YX_API int Y_PutPixelColor(struct_YORL_Bitmap *pBitmap, int nRow, int nCol, uint32_t crColor) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     const YorlDispatchTable &table = DisTable();
@@ -343,7 +344,7 @@ YX_API int Y_PutPixelColor(struct_YORL_Bitmap *pBitmap, int nRow, int nCol, uint
         status = put;
     Y_UnlockBitmap(pBitmap, lock);
     return status;
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -398,6 +399,8 @@ int FillOrClear(struct_YORL_Bitmap *pBitmap, bool bFill, uint32_t crColor) {
 
 } // namespace
 
-YX_API int Y_FillBitmap(struct_YORL_Bitmap *pBitmap, uint32_t crColor) { return FillOrClear(pBitmap, true, crColor); }
+YX_API int Y_FillBitmap(struct_YORL_Bitmap *pBitmap, uint32_t crColor) try {
+    return FillOrClear(pBitmap, true, crColor);
+} YX_CATCH(-1)
 
-YX_API int Y_ClearBitmap(struct_YORL_Bitmap *pBitmap) { return FillOrClear(pBitmap, false, 0); }
+YX_API int Y_ClearBitmap(struct_YORL_Bitmap *pBitmap) try { return FillOrClear(pBitmap, false, 0); } YX_CATCH(-1)

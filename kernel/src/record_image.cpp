@@ -2,6 +2,7 @@
 // Pointer and handle fields are written as 0 and never read back: an unpacked
 // record owns nothing.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -35,7 +36,7 @@ int32_t GetS32(const uint8_t *p, unsigned nOffset) { return static_cast<int32_t>
 
 } // namespace
 
-YX_API void Y_PackBitmapRecord(const struct_YORL_Bitmap *pBitmap, uint8_t *pImage156) {
+YX_API void Y_PackBitmapRecord(const struct_YORL_Bitmap *pBitmap, uint8_t *pImage156) try {
     if (!pBitmap || !pImage156) return;
     const struct_YORL_Bitmap &b = *pBitmap;
     uint8_t *p = pImage156;
@@ -72,9 +73,9 @@ YX_API void Y_PackBitmapRecord(const struct_YORL_Bitmap *pBitmap, uint8_t *pImag
     Put32(p, kContrast, static_cast<uint32_t>(b.nPaintContrast));
     Put32(p, kIntensity, static_cast<uint32_t>(b.nPaintIntensity));
     Put32(p, kReserved, static_cast<uint32_t>(b.nReserved2));
-}
+} YX_CATCH()
 
-YX_API void Y_UnpackBitmapRecord(struct_YORL_Bitmap *pBitmap, const uint8_t *pImage156) {
+YX_API void Y_UnpackBitmapRecord(struct_YORL_Bitmap *pBitmap, const uint8_t *pImage156) try {
     if (!pBitmap || !pImage156) return;
     const uint8_t *p = pImage156;
     struct_YORL_Bitmap b;
@@ -112,4 +113,4 @@ YX_API void Y_UnpackBitmapRecord(struct_YORL_Bitmap *pBitmap, const uint8_t *pIm
     b.nPaintIntensity = GetS32(p, kIntensity);
     b.nReserved2 = GetS32(p, kReserved);
     std::memcpy(pBitmap, &b, sizeof b);
-}
+} YX_CATCH()

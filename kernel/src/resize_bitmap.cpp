@@ -4,6 +4,7 @@
 #include "progress.h"
 #include "resize_internal.h"
 #include "rotate_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <new>
@@ -182,7 +183,7 @@ int ResizeFavorBlack(struct_YORL_Bitmap *pSrc, struct_YORL_Bitmap *pDst) {
 
 using namespace yx::kernel;
 
-YX_API int Y_SizeBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, uint32_t uFlags) {
+YX_API int Y_SizeBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, uint32_t uFlags) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_PARAMETER;
     if (nWidth == pBitmap->nWidth && nHeight == pBitmap->nHeight)
@@ -219,9 +220,9 @@ YX_API int Y_SizeBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, ui
     res.pRgn = pBitmap->pRgn;
     ReplaceBitmapRecord(pBitmap, &res);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ResizeBitmap(struct_YORL_Bitmap *pBitmapSrc, struct_YORL_Bitmap *pBitmapDst) {
+YX_API int Y_ResizeBitmap(struct_YORL_Bitmap *pBitmapSrc, struct_YORL_Bitmap *pBitmapDst) try {
     if (!Usable(pBitmapSrc) || !Usable(pBitmapDst))
         return YX_ERR_BITMAP;
     // Rows are copied at the source depth: another destination depth would
@@ -251,4 +252,4 @@ YX_API int Y_ResizeBitmap(struct_YORL_Bitmap *pBitmapSrc, struct_YORL_Bitmap *pB
     if (pSrc == &copy)
         Y_FreeDuplicateBitmap(&copy, 7);
     return status;
-}
+} YX_CATCH(-1)

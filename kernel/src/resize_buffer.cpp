@@ -1,6 +1,7 @@
 // Buffer resize session: packed rows resized across in place by nearest
 // neighbour, and how many target rows each source row makes.
 #include "resize_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 #include <new>
@@ -18,7 +19,7 @@ struct ResizeBufferSession {
 
 using namespace yx::kernel;
 
-YX_API int Y_StartResize(int nSrcWidth, int nSrcHeight, int nDstWidth, int nDstHeight, HRESIZE *phResize) {
+YX_API int Y_StartResize(int nSrcWidth, int nSrcHeight, int nDstWidth, int nDstHeight, HRESIZE *phResize) try {
     if (nSrcWidth <= 0 || nSrcHeight <= 0 || nDstWidth <= 0 || nDstHeight <= 0)
         return YX_ERR_PARAMETER;
     if (!phResize)
@@ -40,9 +41,9 @@ YX_API int Y_StartResize(int nSrcWidth, int nSrcHeight, int nDstWidth, int nDstH
     p->nLast = -1;
     *phResize = p;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_Resize(uint8_t *pBuffer, int nRow, int nBitsPerPixel, int *pnDstWidth, int *pnCount, HRESIZE hResize) {
+YX_API int Y_Resize(uint8_t *pBuffer, int nRow, int nBitsPerPixel, int *pnDstWidth, int *pnCount, HRESIZE hResize) try {
     if (!hResize)
         return YX_ERR_PARAMETER;
     ResizeBufferSession &s = *hResize;
@@ -100,9 +101,9 @@ YX_API int Y_Resize(uint8_t *pBuffer, int nRow, int nBitsPerPixel, int *pnDstWid
         }
     }
     return count;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StopResize(HRESIZE hResize) {
+YX_API int Y_StopResize(HRESIZE hResize) try {
     delete hResize;
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Nearest-neighbour resize of one packed scan line, forward into another
 // buffer or in place; one loop per depth so shifts and masks are constant.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -267,15 +268,15 @@ using namespace yx::kernel;
 
 YX_API void Y_GetResizedScanLine(int nBitsPerPixel, int nLineBytes, int nStartPixel, int nQuotient, int nAccumulator,
                                  int nRemainder, const uint8_t *pSource, uint8_t *pDestination, int nCount,
-                                 int nDivisor, int bGrowing) {
+                                 int nDivisor, int bGrowing) try {
     ResizeScanLine(nBitsPerPixel, nLineBytes, nStartPixel, nQuotient, nAccumulator, nRemainder, pSource, pDestination,
                    nCount, nDivisor, bGrowing != 0);
-}
+} YX_CATCH()
 
 YX_API void Y_ReverseGetResizedScanLine(int nBitsPerPixel, int nLineBytes, int nStartPixel, int nQuotient,
                                         int nAccumulator, int nRemainder, uint8_t *pSource, uint8_t *pDestination,
-                                        int nCount, int nDivisor, int bGrowing) {
+                                        int nCount, int nDivisor, int bGrowing) try {
     (void)nLineBytes;
     ReverseResizeScanLine(nBitsPerPixel, nStartPixel, nQuotient, nAccumulator, nRemainder, pSource, pDestination,
                           nCount, nDivisor, bGrowing != 0);
-}
+} YX_CATCH()

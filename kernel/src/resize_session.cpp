@@ -5,6 +5,7 @@
 #include "resample_internal.h"
 #include "resize_internal.h"
 #include "rotate_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -252,7 +253,7 @@ using namespace yx::kernel;
 
 YX_API int Y_StartResizeBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHeight, int nBitsPerPixel,
                                const RGBQUAD *pPalette, int nColors, uint32_t uFlags, RESIZEROWCALLBACK pfnCallback,
-                               void *pUserData, HRESIZEBITMAP *phResize) {
+                               void *pUserData, HRESIZEBITMAP *phResize) try {
     if (!pBitmap)
         return YX_ERR_BITMAP;
     if (!phResize)
@@ -409,9 +410,9 @@ YX_API int Y_StartResizeBitmap(struct_YORL_Bitmap *pBitmap, int nWidth, int nHei
     s->pUser = pfnCallback ? pUserData : s;
     *phResize = s;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetResizedRowCol(HRESIZEBITMAP hResize, uint8_t *pBuffer, int nRow, int nCol, int nBytes) {
+YX_API int Y_GetResizedRowCol(HRESIZEBITMAP hResize, uint8_t *pBuffer, int nRow, int nCol, int nBytes) try {
     if (!hResize || hResize->nMagic != kSessionMagic)
         return YX_ERR_PARAMETER;
     Session &s = *hResize;
@@ -478,12 +479,12 @@ YX_API int Y_GetResizedRowCol(HRESIZEBITMAP hResize, uint8_t *pBuffer, int nRow,
     PlaceBits(out.data(), placed.data(), placed.size(), nPhase, nOutBits);
     std::memcpy(pBuffer, placed.data(), placed.size());
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StopResizeBitmap(HRESIZEBITMAP hResize) {
+YX_API int Y_StopResizeBitmap(HRESIZEBITMAP hResize) try {
     if (!hResize || hResize->nMagic != kSessionMagic)
         return YX_ERR_PARAMETER;
     Y_UnlockBitmap(hResize->pBitmap, hResize->nLock);
     Release(hResize);
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // form, compressed 1-bit pages, and turns of the view perspective code alone.
 #include "progress.h"
 #include "rotate_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <memory>
@@ -287,7 +288,7 @@ int HalfTurnBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uFirst, uint32_t uLast)
 using namespace yx::kernel;
 
 YX_API int Y_RotateBitmap90(struct_YORL_Bitmap *pBitmap, int bClockwise, uint32_t uFirstPercent,
-                            uint32_t uLastPercent) {
+                            uint32_t uLastPercent) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     struct_YORL_Bitmap expanded{};
@@ -353,9 +354,9 @@ YX_API int Y_RotateBitmap90(struct_YORL_Bitmap *pBitmap, int bClockwise, uint32_
     }
     ReplaceBitmapRecord(pBitmap, &dst);
     return nResult;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_RotateBitmapViewPerspective(struct_YORL_Bitmap *pBitmap, int nDegrees) {
+YX_API int Y_RotateBitmapViewPerspective(struct_YORL_Bitmap *pBitmap, int nDegrees) try {
     if (!pBitmap)
         return YX_ERR_BITMAP;
     int nAngle = nDegrees % 360;
@@ -381,10 +382,10 @@ YX_API int Y_RotateBitmapViewPerspective(struct_YORL_Bitmap *pBitmap, int nDegre
     for (int k = 0; k < nAngle / 90; ++k)
         pBitmap->nViewPerspective = step(pBitmap->nViewPerspective);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_RotateBuffer90(const void *pSrc, void *pDst, int bClockwise, int nWidth, int nHeight,
-                            int nBitsPerPixel) {
+                            int nBitsPerPixel) try {
     if (!pSrc || !pDst || nWidth <= 0 || nHeight <= 0 || !IsKernelDepth(nBitsPerPixel))
         return YX_OK;
     const uint32_t W = static_cast<uint32_t>(nWidth), H = static_cast<uint32_t>(nHeight);
@@ -393,9 +394,9 @@ YX_API int Y_RotateBuffer90(const void *pSrc, void *pDst, int bClockwise, int nW
     TurnBand(static_cast<const uint8_t *>(pSrc), nSrcStride, 0, W, H, nBitsPerPixel, bClockwise != 0, 0, W,
              static_cast<uint8_t *>(pDst), nDstStride);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_RotateBuffer180(const void *pSrc, void *pDst, int nWidth, int nHeight, int nBitsPerPixel) {
+YX_API int Y_RotateBuffer180(const void *pSrc, void *pDst, int nWidth, int nHeight, int nBitsPerPixel) try {
     if (!pSrc || !pDst || nWidth <= 0 || nHeight <= 0)
         return YX_OK;
     const size_t nStride = RowBytes64(static_cast<uint32_t>(nWidth), static_cast<uint32_t>(nBitsPerPixel));
@@ -407,4 +408,4 @@ YX_API int Y_RotateBuffer180(const void *pSrc, void *pDst, int nWidth, int nHeig
         Y_MirrorLine(pRow, nWidth, nBitsPerPixel);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // blend and cubic-spline sampling; exact quarter and half turns go lossless.
 #include "progress.h"
 #include "rotate_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -521,11 +522,11 @@ bool DropInterpolation(struct_YORL_Bitmap *p) {
 
 using namespace yx::kernel;
 
-YX_API int Y_SinValue(int nAngle) { return SinHundredths(ReduceAngle(nAngle)); }
-YX_API int Y_CosValue(int nAngle) { return CosHundredths(ReduceAngle(nAngle)); }
+YX_API int Y_SinValue(int nAngle) try { return SinHundredths(ReduceAngle(nAngle)); } YX_CATCH(-1)
+YX_API int Y_CosValue(int nAngle) try { return CosHundredths(ReduceAngle(nAngle)); } YX_CATCH(-1)
 
 YX_API int Y_IntRotateBitmap(struct_YORL_Bitmap *pBitmap, int nAngle, uint32_t uFlags, COLORREF crFill,
-                             uint32_t uFirstPercent, uint32_t uLastPercent) {
+                             uint32_t uFirstPercent, uint32_t uLastPercent) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     int32_t S = static_cast<int32_t>((-static_cast<int64_t>(nAngle)) % 36000);
@@ -637,8 +638,8 @@ YX_API int Y_IntRotateBitmap(struct_YORL_Bitmap *pBitmap, int nAngle, uint32_t u
     }
     ReplaceBitmapRecord(pBitmap, &dst);
     return nStatus;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_RotateBitmap(struct_YORL_Bitmap *pBitmap, int nAngle, uint32_t uFlags, COLORREF crFill) {
+YX_API int Y_RotateBitmap(struct_YORL_Bitmap *pBitmap, int nAngle, uint32_t uFlags, COLORREF crFill) try {
     return Y_IntRotateBitmap(pBitmap, nAngle, uFlags, crFill, 0, 100);
-}
+} YX_CATCH(-1)

@@ -5,6 +5,7 @@
 // moved: a range outside the stored rows is refused with -11 rather than
 // reaching memory beyond the data.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <climits>
@@ -387,25 +388,25 @@ int ReadPixelBytes(struct_YORL_Bitmap *pBitmap, void *pOut, int nRow, int nCol) 
 
 using namespace yx::kernel;
 
-YX_API int Y_GetBitmapRow(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow, uint32_t uBytes) {
+YX_API int Y_GetBitmapRow(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow, uint32_t uBytes) try {
     return RowTransfer<Dir::kRead>(pBitmap, pBuffer, nRow, 0, uBytes);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetBitmapRowCol(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow, int nCol, uint32_t uBytes) {
+YX_API int Y_GetBitmapRowCol(struct_YORL_Bitmap *pBitmap, void *pBuffer, int nRow, int nCol, uint32_t uBytes) try {
     return RowTransfer<Dir::kRead>(pBitmap, pBuffer, nRow, nCol, uBytes);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_PutBitmapRow(struct_YORL_Bitmap *pBitmap, const void *pBuffer, int nRow, uint32_t uBytes) {
+YX_API int Y_PutBitmapRow(struct_YORL_Bitmap *pBitmap, const void *pBuffer, int nRow, uint32_t uBytes) try {
     return RowTransfer<Dir::kWrite>(pBitmap, const_cast<void *>(pBuffer), nRow, 0, uBytes);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_PutBitmapRowCol(struct_YORL_Bitmap *pBitmap, const void *pBuffer, int nRow, int nCol,
-                             uint32_t uBytes) {
+                             uint32_t uBytes) try {
     return RowTransfer<Dir::kWrite>(pBitmap, const_cast<void *>(pBuffer), nRow, nCol, uBytes);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_PutBitmapRowSegments(struct_YORL_Bitmap *pBitmap, const void *pBuffer, int nRow, int nColOffset,
-                                  const int32_t *pSegments, uint32_t uValues, int bKeepAlpha) {
+                                  const int32_t *pSegments, uint32_t uValues, int bKeepAlpha) try {
     if (!pBitmap) return YX_ERR_BITMAP;
     uValues &= ~1u;
     if (!uValues) return YX_OK;
@@ -453,7 +454,7 @@ YX_API int Y_PutBitmapRowSegments(struct_YORL_Bitmap *pBitmap, const void *pBuff
         if (e > s) WriteSegment(form, pRow, nColOffset + s, pSrc, s, e - s);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 // Test hook: the internal pixel read, for the kernel's own tests only (not in
 // the public header).

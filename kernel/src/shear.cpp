@@ -2,6 +2,7 @@
 // angle; a vertical shear is a horizontal one between two quarter turns.
 #include "progress.h"
 #include "rotate_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -91,7 +92,7 @@ void BuildShearedRuns(const uint8_t *pSrcRuns, uint32_t nWidth, uint32_t nNewWid
 
 using namespace yx::kernel;
 
-YX_API int Y_ShearBitmap(struct_YORL_Bitmap *pBitmap, int nAngle, int bHorizontal, COLORREF crFill) {
+YX_API int Y_ShearBitmap(struct_YORL_Bitmap *pBitmap, int nAngle, int bHorizontal, COLORREF crFill) try {
     SavedCallback saved;
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
@@ -253,4 +254,4 @@ YX_API int Y_ShearBitmap(struct_YORL_Bitmap *pBitmap, int nAngle, int bHorizonta
     }
     ReplaceBitmapRecord(pBitmap, &res);
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Library start-up and shutdown, the per-thread record, the virtual thread
 // slots and the tables other libraries register with the kernel.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <atomic>
 #include <cstddef>
@@ -205,7 +206,7 @@ using namespace yx::kernel;
 
 // ---- virtual thread slots --------------------------------------------------
 
-YX_API uint32_t Y_TlsAlloc(void) {
+YX_API uint32_t Y_TlsAlloc(void) try {
     EnterCriticalSection(&g_slotLock);
     uint32_t uIndex = 0xFFFFFFFFu;
     uint32_t uHigh = g_slotHigh.load(std::memory_order_relaxed);
@@ -228,9 +229,9 @@ YX_API uint32_t Y_TlsAlloc(void) {
     }
     LeaveCriticalSection(&g_slotLock);
     return uIndex;
-}
+} YX_CATCH(0)
 
-YX_API int Y_TlsFree(uint32_t uIndex) {
+YX_API int Y_TlsFree(uint32_t uIndex) try {
     EnterCriticalSection(&g_slotLock);
     int nResult = 0;
     uint32_t uHigh = g_slotHigh.load(std::memory_order_relaxed);
@@ -241,99 +242,99 @@ YX_API int Y_TlsFree(uint32_t uIndex) {
     }
     LeaveCriticalSection(&g_slotLock);
     return nResult;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TlsSetValue(uint32_t uIndex, intptr_t nValue) {
+YX_API int Y_TlsSetValue(uint32_t uIndex, intptr_t nValue) try {
     if (uIndex >= g_slotHigh.load(std::memory_order_acquire)) return 0;
     YorlThreadData *pData = GetThreadData();
     if (!pData->pSlotValues) return 0;
     StoreSlot(pData->pSlotValues, uIndex, nValue);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API intptr_t Y_TlsGetValue(uint32_t uIndex) {
+YX_API intptr_t Y_TlsGetValue(uint32_t uIndex) try {
     if (uIndex >= g_slotHigh.load(std::memory_order_acquire)) return 0;
     YorlThreadData *pData = GetThreadData();
     if (!pData->pSlotValues) return 0;
     return LoadSlot(pData->pSlotValues, uIndex);
-}
+} YX_CATCH(0)
 
 // ---- thread defaults -------------------------------------------------------
 
-YX_API int Y_SetDefaultXResolution(int nResolution) {
+YX_API int Y_SetDefaultXResolution(int nResolution) try {
     YorlThreadData *pData = GetThreadData();
     int nPrevious = pData->nDefaultXResolution;
     pData->nDefaultXResolution = nResolution;
     return nPrevious;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetDefaultYResolution(int nResolution) {
+YX_API int Y_SetDefaultYResolution(int nResolution) try {
     YorlThreadData *pData = GetThreadData();
     int nPrevious = pData->nDefaultYResolution;
     pData->nDefaultYResolution = nResolution;
     return nPrevious;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetDefaultXResolution(void) { return GetThreadData()->nDefaultXResolution; }
+YX_API int Y_GetDefaultXResolution(void) try { return GetThreadData()->nDefaultXResolution; } YX_CATCH(-1)
 
-YX_API int Y_GetDefaultYResolution(void) { return GetThreadData()->nDefaultYResolution; }
+YX_API int Y_GetDefaultYResolution(void) try { return GetThreadData()->nDefaultYResolution; } YX_CATCH(-1)
 
-YX_API int Y_DefaultDithering(uint32_t uMethod) {
+YX_API int Y_DefaultDithering(uint32_t uMethod) try {
     if (uMethod > 8) return YX_ERR_PARAMETER;
     GetThreadData()->nDefaultDithering = static_cast<int32_t>(uMethod);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API uint32_t *Y_SetUserMatchTable(uint32_t *pTable) {
+YX_API uint32_t *Y_SetUserMatchTable(uint32_t *pTable) try {
     YorlThreadData *pData = GetThreadData();
     uint32_t *pPrevious = pData->pUserMatchTable;
     pData->pUserMatchTable = pTable;
     return pPrevious;
-}
+} YX_CATCH(nullptr)
 
-YX_API STATUSCALLBACK Y_SetStatusCallBack(STATUSCALLBACK pfnCallback, void *pUserData) {
+YX_API STATUSCALLBACK Y_SetStatusCallBack(STATUSCALLBACK pfnCallback, void *pUserData) try {
     YorlThreadData *pData = GetThreadData();
     STATUSCALLBACK pfnPrevious = pData->pfnStatusCallback;
     pData->pfnStatusCallback = pfnCallback;
     pData->pStatusUserData = pUserData;
     return pfnPrevious;
-}
+} YX_CATCH(0)
 
-YX_API STATUSCALLBACK Y_GetStatusCallBack(void **ppUserData) {
+YX_API STATUSCALLBACK Y_GetStatusCallBack(void **ppUserData) try {
     YorlThreadData *pData = GetThreadData();
     if (ppUserData) *ppUserData = pData->pStatusUserData;
     return pData->pfnStatusCallback;
-}
+} YX_CATCH(0)
 
 // ---- tables registered by other libraries ----------------------------------
 
-YX_API int Y_SetDisDispatch(const YorlDispatchTable *pTable) {
+YX_API int Y_SetDisDispatch(const YorlDispatchTable *pTable) try {
     if (!pTable) return YX_ERR_PARAMETER;
     std::memcpy(&g_disTable, pTable, sizeof g_disTable);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetDisDispatch(YorlDispatchTable *pTable) {
+YX_API int Y_GetDisDispatch(YorlDispatchTable *pTable) try {
     if (!pTable) return YX_ERR_PARAMETER;
     if (!g_disTable.pfnMirrorRgn) return YX_ERR_NO_TABLE;
     std::memcpy(pTable, &g_disTable, sizeof g_disTable);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetFilDispatch(YORLPROC *ppfnLoader) {
+YX_API int Y_SetFilDispatch(YORLPROC *ppfnLoader) try {
     if (!ppfnLoader) return YX_ERR_PARAMETER;
     g_filLoader = *ppfnLoader;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetFilDispatch(YORLPROC *ppfnLoader) {
+YX_API int Y_GetFilDispatch(YORLPROC *ppfnLoader) try {
     if (!ppfnLoader) return YX_ERR_PARAMETER;
     if (!g_filLoader) return YX_ERR_NO_TABLE;
     *ppfnLoader = g_filLoader;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DeleteYorlRgn(YorlRgn *pRgn) {
+YX_API int Y_DeleteYorlRgn(YorlRgn *pRgn) try {
     if (!pRgn) return YX_ERR_PARAMETER;
     pRgn->rcBounds = RECT{0, 0, 0, 0};
     if (pRgn->pRows) Y_OsFree(pRgn->pRows);
@@ -350,4 +351,4 @@ YX_API int Y_DeleteYorlRgn(YorlRgn *pRgn) {
     pRgn->hRgn = nullptr;
     Y_OsFree(pRgn);
     return YX_OK;
-}
+} YX_CATCH(-1)

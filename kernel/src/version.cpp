@@ -1,4 +1,5 @@
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -10,7 +11,7 @@ constexpr int kMajor = 0;
 constexpr int kMinor = 1;
 } // namespace
 
-YX_API int Y_VersionInfo(struct_version_information *pVersion) {
+YX_API int Y_VersionInfo(struct_version_information *pVersion) try {
     if (!pVersion) return YX_ERR_PARAMETER;
     struct_version_information v;
     std::memset(&v, 0, sizeof v);
@@ -28,4 +29,4 @@ YX_API int Y_VersionInfo(struct_version_information *pVersion) {
     std::strncpy(v.szTime, __TIME__, sizeof v.szTime - 1);
     std::memcpy(pVersion, &v, sizeof v);
     return 1;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // View perspective arithmetic: change parameters between codes, points and
 // rectangles between layouts, and handles duplicated with new dimensions.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 #include <utility>
@@ -102,7 +103,7 @@ void UndoDuplicate(struct_YORL_Bitmap *pBitmap, uint32_t uDupFlags) {
 } // namespace
 
 YX_API int Y_GetChangeViewPerspectiveParams(int nFromViewPerspective, int nToViewPerspective, int *pnFlip,
-                                            int *pnAngle) {
+                                            int *pnAngle) try {
     int m, v, a;
     switch (nFromViewPerspective) {
     case TOP_LEFT: m = 0, v = 0, a = 0; break;
@@ -142,9 +143,9 @@ YX_API int Y_GetChangeViewPerspectiveParams(int nFromViewPerspective, int nToVie
     *pnFlip = f;
     *pnAngle = d;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_PointFromBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, int *px, int *py) {
+YX_API int Y_PointFromBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, int *px, int *py) try {
     if (!pBitmap || !px || !py)
         return YX_ERR_PARAMETER;
     if (nViewPerspective == pBitmap->nViewPerspective)
@@ -153,9 +154,9 @@ YX_API int Y_PointFromBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, 
     ParamsOrNone(pBitmap->nViewPerspective, nViewPerspective, &flip, &angle);
     MovePoint(flip, angle, pBitmap->nWidth, pBitmap->nHeight, px, py);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_PointToBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, int *px, int *py) {
+YX_API int Y_PointToBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, int *px, int *py) try {
     if (!pBitmap || !px || !py)
         return YX_ERR_PARAMETER;
     if (nViewPerspective == pBitmap->nViewPerspective)
@@ -165,10 +166,10 @@ YX_API int Y_PointToBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, in
     LayoutSize(pBitmap, nViewPerspective, &w, &h);
     MovePoint(flip, angle, w, h, px, py);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_ChangeRectViewPerspective(int nFromViewPerspective, int nWidth, int nHeight, int nToViewPerspective,
-                                       RECT *pRect) {
+                                       RECT *pRect) try {
     if (!pRect)
         return YX_OK;
     int flip, angle;
@@ -185,18 +186,18 @@ YX_API int Y_ChangeRectViewPerspective(int nFromViewPerspective, int nWidth, int
     }
     *pRect = r;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_RectFromBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, RECT *pRect) {
+YX_API int Y_RectFromBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, RECT *pRect) try {
     if (!pBitmap || !pRect)
         return YX_ERR_PARAMETER;
     if (nViewPerspective != pBitmap->nViewPerspective)
         Y_ChangeRectViewPerspective(pBitmap->nViewPerspective, pBitmap->nWidth, pBitmap->nHeight, nViewPerspective,
                                     pRect);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_RectToBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, RECT *pRect) {
+YX_API int Y_RectToBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, RECT *pRect) try {
     if (!pBitmap || !pRect)
         return YX_ERR_PARAMETER;
     if (nViewPerspective != pBitmap->nViewPerspective) {
@@ -205,9 +206,9 @@ YX_API int Y_RectToBitmap(struct_YORL_Bitmap *pBitmap, int nViewPerspective, REC
         Y_ChangeRectViewPerspective(nViewPerspective, w, h, pBitmap->nViewPerspective, pRect);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_FreeDuplicateBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uDupFlags) {
+YX_API int Y_FreeDuplicateBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uDupFlags) try {
     if (!pBitmap)
         return YX_OK;
     if (!(uDupFlags & 0x2))
@@ -217,10 +218,10 @@ YX_API int Y_FreeDuplicateBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uDupFlags
     if (uDupFlags & 0x1)
         Y_FreeBitmap(pBitmap);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_DupBitmapNewDim(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap *pBitmapSrc, int nWidth,
-                             int nHeight, int nBitsPerPixel, uint32_t uDupFlags) {
+                             int nHeight, int nBitsPerPixel, uint32_t uDupFlags) try {
     if (!pBitmapDst || !pBitmapSrc || !(pBitmapSrc->uFlags & BITMAP_ALLOCATED))
         return YX_ERR_BITMAP;
     int status = Y_InitBitmap(pBitmapDst, nWidth, nHeight, nBitsPerPixel);
@@ -274,9 +275,9 @@ YX_API int Y_DupBitmapNewDim(struct_YORL_Bitmap *pBitmapDst, struct_YORL_Bitmap 
     if (pBitmapDst->pPaintLUT && pBitmapSrc->pPaintLUT)
         std::memcpy(pBitmapDst->pPaintLUT, pBitmapSrc->pPaintLUT, 256);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API uint32_t Y_SQRT(uint32_t uValue) {
+YX_API uint32_t Y_SQRT(uint32_t uValue) try {
     if (uValue == 0)
         return 0;
     if (uValue < 4)
@@ -290,6 +291,6 @@ YX_API uint32_t Y_SQRT(uint32_t uValue) {
             break;
     }
     return g;
-}
+} YX_CATCH(0)
 
-YX_API const uint8_t *Y_Get1BitOnTable(void) { return BitCountTable(); }
+YX_API const uint8_t *Y_Get1BitOnTable(void) try { return BitCountTable(); } YX_CATCH(nullptr)

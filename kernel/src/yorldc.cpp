@@ -1,6 +1,7 @@
 // A memory device context over a bitmap's own image data: a DIB section
 // made over the bitmap's page-file section, clipped to the bitmap's region.
 #include "kernel_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 #include <vector>
@@ -13,7 +14,7 @@ bool DcDepth(int bits) { return bits == 1 || bits == 4 || bits == 8 || bits == 1
 
 } // namespace
 
-YX_API HDC Y_CreateYorlDC(struct_YORL_Bitmap *pBitmap) {
+YX_API HDC Y_CreateYorlDC(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED) || pBitmap->nOrder == ORDER_GRAY ||
         !DcDepth(pBitmap->nBitsPerPixel))
         return nullptr;
@@ -81,13 +82,13 @@ YX_API HDC Y_CreateYorlDC(struct_YORL_Bitmap *pBitmap) {
         }
     }
     return dc;
-}
+} YX_CATCH(0)
 
-YX_API BOOL Y_DeleteYorlDC(HDC hDC) {
+YX_API BOOL Y_DeleteYorlDC(HDC hDC) try {
     HBITMAP one = CreateBitmap(1, 1, 1, 1, nullptr);
     HGDIOBJ section = SelectObject(hDC, reinterpret_cast<HGDIOBJ>(one));
     if (section) DeleteObject(section);
     const BOOL result = DeleteDC(hDC);
     if (one) DeleteObject(reinterpret_cast<HGDIOBJ>(one));
     return result;
-}
+} YX_CATCH(FALSE)

@@ -1,6 +1,7 @@
 // The Bitmap property, RefBitmap, the hand-over callback and the two
 // exported functions that exchange a bitmap record with a held control.
 #include "ocx.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -132,7 +133,7 @@ HRESULT CYorlCtrl::put_RefBitmap(VARIANT_BOOL v) {
 
 using namespace yxocx;
 
-extern "C" YX_EXPORT int Y_GetControlBitmap(IUnknown *control, struct_YORL_Bitmap *bitmap) {
+extern "C" YX_EXPORT int Y_GetControlBitmap(IUnknown *control, struct_YORL_Bitmap *bitmap) try {
     if (!bitmap) return -13;
     IDispatch *d = ControlDispatch(control);
     if (!d) return -13;
@@ -151,9 +152,9 @@ extern "C" YX_EXPORT int Y_GetControlBitmap(IUnknown *control, struct_YORL_Bitma
     VariantClear(&r);
     d->Release();
     return status;
-}
+} YX_CATCH(-1)
 
-extern "C" YX_EXPORT int Y_SetControlBitmap(IUnknown *control, struct_YORL_Bitmap *bitmap) {
+extern "C" YX_EXPORT int Y_SetControlBitmap(IUnknown *control, struct_YORL_Bitmap *bitmap) try {
     if (!bitmap) return -13;
     IDispatch *d = ControlDispatch(control);
     if (!d) return -13;
@@ -185,4 +186,4 @@ extern "C" YX_EXPORT int Y_SetControlBitmap(IUnknown *control, struct_YORL_Bitma
     GlobalFree(h);
     d->Release();
     return status;
-}
+} YX_CATCH(-1)

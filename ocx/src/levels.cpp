@@ -2,6 +2,8 @@
 #include "ocx.h"
 #include "process_impl.h"
 
+#include "levels.h"
+
 #include <yx/yximgproc.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 namespace yxocx {
 namespace {
 constexpr uint32_t kNoColor = 0x80000000u;
-bool Gray(const struct_YORL_Bitmap *b) { return b->nOrder == 2; }
 } // namespace
 
 // ---- histograms ----------------------------------------------------------------------------------
@@ -148,54 +149,14 @@ int CYorlCtrl::LevelLength(int *status) const {
         *status = -2;
         return 0;
     }
-    if (!Gray(m_bitmap)) {
-        *status = -16;
-        return 0;
-    }
-    const int high = m_bitmap->nDataHighBit < 0 ? m_bitmap->nBitsPerPixel - 1 : m_bitmap->nDataHighBit;
-    const int low = std::max(m_bitmap->nDataLowBit, 0);
-    const int n = high - low + 1;
-    if (n < 1 || n > 24) {
-        *status = -13;
-        return 0;
-    }
-    return 1 << n;
+    return yxcom::LevelTableLength(m_bitmap, status);
 }
 
 // A new window-level pair (a, b) with the old table reworked to it.
 int CYorlCtrl::ReworkLevels(int a, int b) {
-    struct_YORL_Bitmap *bm = m_bitmap;
-    if (!Gray(bm)) return 1;
-    const int bpp = bm->nBitsPerPixel;
-    const bool grayPair = (bm->uFlags & BITMAP_USELUT) != 0;
-    int oldLow = grayPair ? bm->nLowBit : bm->nDataLowBit, oldHigh = grayPair ? bm->nHighBit : bm->nDataHighBit;
-    if (oldLow < 0) oldLow = 0;
-    if (oldHigh < 0) oldHigh = bpp - 1;
-    const int na = a < 0 ? 0 : a, nb = b < 0 ? bpp - 1 : b;
-    if (nb < na || (na == oldLow && nb == oldHigh)) return 1;
-    int status;
-    if (!bm->pLUT || bm->nLUTLength <= 0) {
-        status = Y_WindowLevel(bm, a, b, nullptr, 0, 0);
-    } else {
-        const int bits = nb - na + 1, oldBits = oldHigh - oldLow + 1;
-        if (bits > 24 || oldBits > 30 || oldBits < 1) return -13;
-        std::vector<RGBQUAD> table;
-        try {
-            table.resize(size_t{1} << bits);
-        } catch (...) {
-            return 1; // nothing happens without the room for the new table
-        }
-        const uint32_t oldMask = (uint32_t{1} << oldBits) - 1;
-        const uint32_t oldLength = static_cast<uint32_t>(bm->nLUTLength);
-        for (uint32_t i = 0; i < table.size(); ++i) {
-            uint32_t at = na < oldLow ? i >> (oldLow - na) : na > oldLow ? i << (na - oldLow) : i;
-            at &= oldMask;
-            // a table shorter than its bits call for is read no further than it goes
-            table[i] = bm->pLUT[std::min(at, oldLength - 1)];
-        }
-        status = Y_WindowLevel(bm, a, b, table.data(), static_cast<uint32_t>(table.size()), 0);
-    }
-    MarkChanged(0x06, false);
+    bool changed = false;
+    const int status = yxcom::ReworkLevelTable(m_bitmap, a, b, &changed);
+    if (changed) MarkChanged(0x06, false);
     return status;
 }
 
@@ -249,15 +210,10 @@ HRESULT CYorlCtrl::get_LevelLUT(LONG iIndex, OLE_COLOR *p) {
     const int n = LevelLength(&status);
     if (n == 0) return S_OK;
     SHORT code = 0;
-    if (iIndex < 0 || iIndex >= n) return ReportStatus(-13, false, false, &code);
-    if (m_bitmap->pLUT) {
-        if (iIndex >= m_bitmap->nLUTLength) return ReportStatus(-13, false, false, &code);
-        const RGBQUAD &q = m_bitmap->pLUT[iIndex];
-        *p = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-    } else {
-        const uint32_t g = static_cast<uint32_t>(static_cast<int64_t>(iIndex) * 255 / (n - 1)) & 0xFF;
-        *p = g * 0x010101u;
-    }
+    COLORREF c = 0;
+    status = yxcom::LevelTableEntry(m_bitmap, iIndex, n, &c);
+    if (status != 1) return ReportStatus(status, false, false, &code);
+    *p = c;
     return S_OK;
 }
 
@@ -269,29 +225,10 @@ HRESULT CYorlCtrl::put_LevelLUT(LONG iIndex, OLE_COLOR v) {
     if (iIndex < 0 || iIndex >= n) return ReportStatus(-13, false, false, &code);
     status = CheckBitmap(false);
     if (status != 1) return ReportStatus(status, false, false, &code);
-    const COLORREF c = Rgb(v);
-    struct_YORL_Bitmap *bm = m_bitmap;
-    if (!bm->pLUT) {
-        auto *t = static_cast<RGBQUAD *>(Y_OsAlloc(static_cast<uint32_t>(n) * sizeof(RGBQUAD)));
-        if (!t) return ReportStatus(-1, false, false, &code);
-        if (n <= 256) {
-            for (int i = 0; i < n; ++i) {
-                const BYTE g = static_cast<BYTE>(i * 255 / (n - 1));
-                t[i] = RGBQUAD{g, g, g, 0};
-            }
-        } else {
-            const int repeat = n / 256;
-            for (int i = 0; i < n; ++i) {
-                const BYTE g = static_cast<BYTE>(i / repeat);
-                t[i] = RGBQUAD{g, g, g, 0};
-            }
-        }
-        bm->pLUT = t;
-        bm->nLUTLength = n;
-        bm->uFlags &= ~BITMAP_USELUT;
-    }
-    if (iIndex >= bm->nLUTLength) return InvalidIndex();
-    bm->pLUT[iIndex] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+    const bool hadTable = m_bitmap->pLUT != nullptr;
+    status = yxcom::PutLevelTableEntry(m_bitmap, iIndex, n, Rgb(v));
+    if (status == -13 && hadTable) return InvalidIndex();
+    if (status != 1) return ReportStatus(status, false, false, &code);
     MarkChanged(0x06, false);
     return S_OK;
 }
@@ -302,12 +239,7 @@ HRESULT CYorlCtrl::GetMinMaxVal(SHORT *pResult) {
     int status = CheckBitmap(false);
     if (status == 1) {
         struct_YORL_Bitmap *bm = m_bitmap;
-        int n = 0;
-        uint32_t mask = 0;
-        int shift = 0;
-        Y_GetGrayParams(bm->nBitsPerPixel, bm->nBitsPerPixel, bm->nLowBit, bm->nHighBit, &n, &mask, &shift);
-        const bool defaults = bm->nMinVal == 0 && (bm->nMaxVal == 0 || static_cast<uint32_t>(bm->nMaxVal) == mask);
-        if (Gray(bm) && !defaults) {
+        if (yxcom::StoredMinMaxCounts(bm)) {
             m_proc.minVal = bm->nMinVal, m_proc.maxVal = bm->nMaxVal;
         } else {
             status = RunGuarded(&CYorlCtrl::ProgressCallback, true, false, [&](struct_YORL_Bitmap *b) {

@@ -7,17 +7,33 @@
 
 #include <dlfcn.h>
 #include <fontconfig/fontconfig.h>
+#include <spawn.h>
+#include <strings.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+
+extern char **environ;
 
 namespace yx::plat {
 namespace {
 
 std::atomic<bool> g_failFolders{false};
+
+struct Opener {
+    std::mutex mu;
+    std::string program = "xdg-open";
+};
+Opener &TheOpener() {
+    static auto *o = new Opener;
+    return *o;
+}
 int g_shellMarker;
 
 bool IsFolder(const char *path) {
@@ -119,7 +135,11 @@ struct Entry {
     FARPROC proc;
 };
 #define YX_SH(n) {#n, reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(&Sh_##n))}
-const Entry kEntries[] = {YX_SH(SHGetMalloc), YX_SH(SHGetSpecialFolderLocation), YX_SH(SHGetPathFromIDListA)};
+HINSTANCE Sh_ShellExecuteA(HWND hwnd, LPCSTR op, LPCSTR file, LPCSTR params, LPCSTR dir, int show) {
+    return ShellExecuteA(hwnd, op, file, params, dir, show);
+}
+const Entry kEntries[] = {YX_SH(SHGetMalloc), YX_SH(SHGetSpecialFolderLocation), YX_SH(SHGetPathFromIDListA),
+                          YX_SH(ShellExecuteA)};
 #undef YX_SH
 
 } // namespace
@@ -146,3 +166,43 @@ YXPLAT_API UINT GetWindowsDirectoryA(LPSTR pszBuffer, UINT uSize) {
 }
 
 YXPLAT_API void YxTestFailShellFolders(BOOL bFail) { yx::plat::g_failFolders = bFail != FALSE; }
+
+namespace {
+HINSTANCE ShellAnswer(uintptr_t v) { return reinterpret_cast<HINSTANCE>(v); }
+} // namespace
+
+// The opener gets the text as its only argument, by exec and never through
+// a shell, so nothing in it is read as a command; it is reaped on a thread
+// of its own, as the system does not wait for it either.
+YXPLAT_API HINSTANCE ShellExecuteA(HWND hwnd, LPCSTR lpOperation, LPCSTR lpFile, LPCSTR lpParameters,
+                                   LPCSTR lpDirectory, int nShowCmd) {
+    (void)hwnd, (void)lpDirectory, (void)nShowCmd;
+    if (lpOperation && *lpOperation && strcasecmp(lpOperation, "open") != 0) return ShellAnswer(SE_ERR_NOASSOC);
+    if (lpParameters && *lpParameters) return ShellAnswer(SE_ERR_NOASSOC);
+    if (!lpFile || !*lpFile) return ShellAnswer(SE_ERR_FNF);
+    std::string program;
+    {
+        yx::plat::Opener &o = yx::plat::TheOpener();
+        std::lock_guard<std::mutex> g(o.mu);
+        program = o.program;
+    }
+    std::string arg = lpFile;
+    char *argv[] = {program.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return ShellAnswer(SE_ERR_NOASSOC);
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return ShellAnswer(42);
+}
+
+YXPLAT_API void YxTestSetShellOpener(LPCSTR pszProgram) {
+    yx::plat::Opener &o = yx::plat::TheOpener();
+    std::lock_guard<std::mutex> g(o.mu);
+    o.program = pszProgram && *pszProgram ? pszProgram : "xdg-open";
+}

@@ -187,6 +187,24 @@ bool DropNames(HDROP h, std::vector<std::string> *names) {
     return ok;
 }
 
+// A DROPFILES block with wide names; null when out of memory.
+HDROP MakeDrop(const char *const *files, int n, LONG x, LONG y) {
+    std::u16string list;
+    for (int i = 0; i < n; ++i) list += Utf16(files[i] ? files[i] : "") + u'\0';
+    list += u'\0';
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * 2);
+    auto *p = h ? static_cast<uint8_t *>(GlobalLock(h)) : nullptr;
+    if (!p) {
+        if (h) GlobalFree(h);
+        return nullptr;
+    }
+    DROPFILES df = {sizeof(DROPFILES), {x, y}, FALSE, TRUE};
+    std::memcpy(p, &df, sizeof df);
+    std::memcpy(p + sizeof df, list.data(), list.size() * 2);
+    GlobalUnlock(h);
+    return h;
+}
+
 std::mutex g_dropLock;
 std::map<HWND, IDropTarget *> &Targets() {
     static auto *m = new std::map<HWND, IDropTarget *>;
@@ -263,16 +281,7 @@ YXPLAT_API HRESULT YxTestDragFiles(HWND hwnd, const char *const *files, int n, L
         t = it->second;
         t->AddRef();
     }
-    // DROPFILES with wide names
-    std::u16string list;
-    for (int i = 0; i < n; ++i) list += Utf16(files[i]) + u'\0';
-    list += u'\0';
-    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size() * 2);
-    auto *p = static_cast<uint8_t *>(GlobalLock(h));
-    DROPFILES df = {sizeof(DROPFILES), {x, y}, FALSE, TRUE};
-    std::memcpy(p, &df, sizeof df);
-    std::memcpy(p + sizeof df, list.data(), list.size() * 2);
-    GlobalUnlock(h);
+    HGLOBAL h = MakeDrop(files, n, x, y);
     IDataObject *data = nullptr;
     HRESULT hr = YxComCreateDataObject(&data);
     if (SUCCEEDED(hr)) {
@@ -304,4 +313,31 @@ YXPLAT_API HRESULT YxTestDragFiles(HWND hwnd, const char *const *files, int n, L
     t->Release();
     if (effect) *effect = e;
     return hr;
+}
+
+YXPLAT_API void DragAcceptFiles(HWND hWnd, BOOL fAccept) {
+    const LONG_PTR ex = GetWindowLongPtrA(hWnd, GWL_EXSTYLE);
+    if (!IsWindow(hWnd)) return;
+    SetWindowLongPtrA(hWnd, GWL_EXSTYLE, fAccept ? (ex | WS_EX_ACCEPTFILES) : (ex & ~LONG_PTR(WS_EX_ACCEPTFILES)));
+}
+
+YXPLAT_API HWND YxTestDropFiles(HWND hWnd, const char *const *files, int n, int x, int y) {
+    if (!IsWindow(hWnd) || !files || n <= 0) return nullptr;
+    POINT pt{x, y};
+    ClientToScreen(hWnd, &pt);
+    HWND target = hWnd;
+    for (int depth = 0; target && depth < 64; ++depth) {
+        if (GetWindowLongPtrA(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) break;
+        if (!(GetWindowLongPtrA(target, GWL_STYLE) & WS_CHILD)) return nullptr;
+        target = GetParent(target);
+    }
+    if (!target || !(GetWindowLongPtrA(target, GWL_EXSTYLE) & WS_EX_ACCEPTFILES)) return nullptr;
+    ScreenToClient(target, &pt);
+    HDROP h = MakeDrop(files, n, pt.x, pt.y);
+    if (!h) return nullptr;
+    if (!PostMessageA(target, WM_DROPFILES, reinterpret_cast<WPARAM>(h), 0)) {
+        GlobalFree(h);
+        return nullptr;
+    }
+    return target;
 }

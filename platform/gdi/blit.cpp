@@ -17,6 +17,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -400,33 +401,63 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
             span2 = span2 && hi - lo <= 2;
         }
         const bool both = mode == BLACKONWHITE;
-        // one source row merged into `out` (AND for black on white, else OR),
-        // a destination pixel's span of columns at a time
-        auto merged = [&](auto op, const uint32_t *srow, uint32_t *out, bool first) {
+        // One source row merged into `acc` (AND for black on white, else OR),
+        // a destination pixel's span of columns at a time; the first row of a
+        // destination row starts from the merge's identity, and the last
+        // stores the masked result straight into the destination row.
+        std::vector<uint32_t> acc(n);
+        auto merged = [&](auto op, const uint32_t *srow, uint32_t *drow, auto first, auto last) {
             const int *lo = c0.data(), *hi = c1.data();
-            const uint32_t start = both ? mask : 0u;
+            uint32_t *a = acc.data();
+            // the pixels merged so far into k, and where the result goes (the
+            // merge's start, all mask bits for AND or none for OR, changes
+            // nothing once the result is masked)
+            auto put = [&](size_t k, uint32_t v) {
+                uint32_t m;
+                if constexpr (first) m = v;
+                else m = op(a[k], v);
+                if constexpr (last) drow[k] = m & mask;
+                else a[k] = m;
+            };
             if (span2) {
                 // spans of one or two columns: their first and last, no loop
-                for (size_t k = 0; k < n; ++k) {
-                    const uint32_t v = op(srow[lo[k]], srow[hi[k] - 1]);
-                    out[k] = first ? op(start, v) : op(out[k], v);
-                }
+                for (size_t k = 0; k < n; ++k) put(k, op(srow[lo[k]], srow[hi[k] - 1]));
                 return;
             }
+            // two pixels a 64-bit word in the long spans, folded at the end
+            auto op64 = [&](uint64_t u, uint64_t w) { return both ? u & w : u | w; };
+            auto word = [](const uint32_t *q) {
+                uint64_t w;
+                std::memcpy(&w, q, sizeof w);
+                return w;
+            };
             for (size_t k = 0; k < n; ++k) {
                 const uint32_t *q = srow + lo[k], *e = srow + hi[k];
-                uint32_t v = first ? start : out[k];
-                for (; e - q >= 8; q += 8)
-                    v = op(v, op(op(op(q[0], q[1]), op(q[2], q[3])), op(op(q[4], q[5]), op(q[6], q[7]))));
+                uint32_t v = *q++;
+                if (e - q >= 8) {
+                    uint64_t w = word(q);
+                    for (q += 2; e - q >= 8; q += 8)
+                        w = op64(w, op64(op64(word(q), word(q + 2)), op64(word(q + 4), word(q + 6))));
+                    for (; e - q >= 2; q += 2) w = op64(w, word(q));
+                    v = op(v, op(static_cast<uint32_t>(w), static_cast<uint32_t>(w >> 32)));
+                }
                 for (; q < e; ++q) v = op(v, *q);
-                out[k] = v;
+                put(k, v);
             }
         };
-        auto mergeRow = [&](const uint32_t *srow, uint32_t *out, bool first) {
-            if (both) merged([](uint32_t u, uint32_t v) { return u & v; }, srow, out, first);
-            else merged([](uint32_t u, uint32_t v) { return u | v; }, srow, out, first);
+        auto mergeRow = [&](const uint32_t *srow, uint32_t *drow, bool first, bool last) {
+            auto go = [&](auto op) {
+                // the row's place fixed at compile time, outside the pixel loops
+                using T = std::true_type;
+                using F = std::false_type;
+                if (first && last) merged(op, srow, drow, T{}, T{});
+                else if (first) merged(op, srow, drow, T{}, F{});
+                else if (last) merged(op, srow, drow, F{}, T{});
+                else merged(op, srow, drow, F{}, F{});
+            };
+            if (both) go([](uint32_t u, uint32_t v) { return u & v; });
+            else go([](uint32_t u, uint32_t v) { return u | v; });
         };
-        std::vector<uint32_t> acc(n);
         for (int j = cy0; j < cy1; ++j) {
             int b0, b1;
             if (merge) MergeSpan(j, ash, ah, false, b0, b1);
@@ -438,8 +469,7 @@ bool Blit(Dc &dc, const Source *src, int x, int y, int dw, int dh, int sx, int s
                 for (size_t k = 0; k < n; ++k) drow[k] = srow[c0[k]] & mask;
                 continue;
             }
-            for (int b = b0; b < b1; ++b) mergeRow(srowOf(b), acc.data(), b == b0);
-            for (size_t k = 0; k < n; ++k) drow[k] = acc[k] & mask;
+            for (int b = b0; b < b1; ++b) mergeRow(srowOf(b), drow, b == b0, b == b1 - 1);
         }
         return true;
     }

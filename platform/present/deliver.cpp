@@ -252,6 +252,8 @@ void Mouse(const PresentInput &in) {
             if (part == kHitClose) {
                 SendMessageA(target, WM_SYSCOMMAND, kScClose, PackScreenPoint(pt.x, pt.y));
                 if (IsWindow(target)) SendMessageA(target, WM_CLOSE, 0, 0);
+            } else if (part == HTMENU) {
+                SendMessageA(target, WM_NCLBUTTONDOWN, HTMENU, PackScreenPoint(pt.x, pt.y));
             } else if (part == kHitVScroll || part == kHitHScroll) {
                 ScrollPress(target, part == kHitVScroll ? SB_VERT : SB_HORZ, pt);
             } else if (part == HTCAPTION || (part >= HTLEFT && part <= HTBOTTOMRIGHT)) {
@@ -498,6 +500,7 @@ constexpr int kItemHeight = 20, kSeparatorHeight = 8;
 
 struct MenuTrack {
     HMENU menu = nullptr;
+    HWND owner = nullptr;
     std::vector<int> tops; // each item's top, and the bottom after the last
     int hot = -1;
     bool done = false;
@@ -513,6 +516,19 @@ int ItemAt(const MenuTrack &t, int y) {
 bool Choosable(HMENU m, int i) {
     const UINT st = GetMenuState(m, static_cast<UINT>(i), MF_BYPOSITION);
     return !(st & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) && !GetSubMenu(m, i);
+}
+
+// An enabled item with a submenu, which opens beside it: told first, as
+// the system tells it, then chosen in; its choice is the whole menu's.
+bool OpenSubmenu(HWND h, MenuTrack &t, int item) {
+    HMENU sub = item >= 0 ? GetSubMenu(t.menu, item) : nullptr;
+    if (!sub || (GetMenuState(t.menu, static_cast<UINT>(item), MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED))) return false;
+    if (IsWindow(t.owner)) SendMessageA(t.owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(sub), MAKELPARAM(item, FALSE));
+    RECT wr{};
+    GetWindowRect(h, &wr);
+    t.choice = PresentTrackMenu(sub, t.owner, wr.right - 2, wr.top + t.tops[static_cast<size_t>(item)]);
+    t.done = true;
+    return true;
 }
 
 LRESULT CALLBACK MenuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
@@ -571,6 +587,8 @@ LRESULT CALLBACK MenuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         if ((m == WM_LBUTTONUP || m == WM_RBUTTONUP) && item >= 0 && Choosable(t->menu, item)) {
             t->choice = GetMenuItemID(t->menu, item);
             t->done = true;
+        } else if (m == WM_LBUTTONUP && item >= 0) {
+            OpenSubmenu(h, *t, item);
         }
         return 0;
     }
@@ -580,6 +598,7 @@ LRESULT CALLBACK MenuProc(HWND h, UINT m, WPARAM w, LPARAM l) {
         else if (w == VK_RETURN && t->hot >= 0 && Choosable(t->menu, t->hot)) {
             t->choice = GetMenuItemID(t->menu, t->hot);
             t->done = true;
+        } else if ((w == VK_RETURN || w == VK_RIGHT) && t->hot >= 0 && OpenSubmenu(h, *t, t->hot)) {
         } else if ((w == VK_DOWN || w == VK_UP) && n > 0) {
             int i = t->hot;
             for (int k = 0; k < n; ++k) {
@@ -608,6 +627,7 @@ UINT PresentTrackMenu(HMENU menu, HWND owner, int x, int y) {
     });
     MenuTrack t;
     t.menu = menu;
+    t.owner = owner;
     const int n = GetMenuItemCount(menu);
     if (n <= 0) return 0;
     HDC dc = GetDC(nullptr);

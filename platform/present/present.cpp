@@ -267,33 +267,34 @@ void CopySurface(Twin &t, const Bitmap &s, int x, int y, const RECT &clip) {
     }
 }
 
+// Pixels (0x00RRGGBB, rows of the rectangle's width) put at a rectangle of
+// the twin, inside the clip.
+void TwinPut(Twin &t, const RECT &at, const RECT &clip, const uint32_t *px) {
+    const int w = at.right - at.left;
+    const RECT r = TwinMeet(TwinMeet(at, clip), RECT{0, 0, t.w, t.h});
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            t.buf[static_cast<size_t>(y) * t.w + x] = px[static_cast<size_t>(y - at.top) * w + (x - at.left)] & 0xFFFFFF;
+}
+
 // Caption text drawn by the platform's own text code.
 void DrawTitle(Twin &t, const RECT &bar, const RECT &clip, const std::string &text, uint32_t back) {
     const int w = bar.right - bar.left, h = bar.bottom - bar.top;
     if (w <= 0 || h <= 0 || text.empty()) return;
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bm = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (dc && bm && bits) {
-        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(bm));
-        for (int i = 0; i < w * h; ++i) static_cast<uint32_t *>(bits)[i] = back;
-        SetBkMode(dc, TRANSPARENT);
-        SetTextColor(dc, RGB(255, 255, 255));
-        TextOutA(dc, 4, (h - 13) / 2, text.c_str(), static_cast<int>(text.size()));
-        SelectObject(dc, old);
-        const RECT r = TwinMeet(TwinMeet(bar, clip), RECT{0, 0, t.w, t.h});
-        for (int y = r.top; y < r.bottom; ++y)
-            for (int x = r.left; x < r.right; ++x)
-                t.buf[static_cast<size_t>(y) * t.w + x] = static_cast<uint32_t *>(bits)[(y - bar.top) * w + (x - bar.left)] & 0xFFFFFF;
-    }
-    if (bm) DeleteObject(reinterpret_cast<HGDIOBJ>(bm));
-    if (dc) DeleteDC(dc);
+    ScratchDib dib(w, h);
+    if (!dib.Bits()) return;
+    for (int i = 0; i < w * h; ++i) dib.Bits()[i] = back;
+    SetBkMode(dib.Dc(), TRANSPARENT);
+    SetTextColor(dib.Dc(), RGB(255, 255, 255));
+    TextOutA(dib.Dc(), 4, (h - 13) / 2, text.c_str(), static_cast<int>(text.size()));
+    TwinPut(t, bar, clip, dib.Bits());
+}
+
+// A window's menu bar, as the platform draws it, with its top-left at org.
+void DrawMenu(Twin &t, HWND h, POINT org, const RECT &clip) {
+    std::vector<uint32_t> px;
+    int w = 0, hgt = 0;
+    if (RenderMenuBar(h, px, w, hgt)) TwinPut(t, RECT{org.x, org.y, org.x + w, org.y + hgt}, clip, px.data());
 }
 
 // The scroll bar strips of a window (window coordinates of the twin).
@@ -347,7 +348,9 @@ void ComposeWindow(Twin &t, HWND h, const Window &w, const RECT &topRect, const 
     if (TwinEmpty(clip)) return;
     const int b = FrameBorder(w.style), e = EdgeWidth(w.exStyle), cap = CaptionHeight(w.style, w.exStyle);
     const SIZE cs = ClientSize(w);
-    const RECT client{at.left + b + e, at.top + b + e + cap, at.left + b + e + cs.cx, at.top + b + e + cap + cs.cy};
+    const int menu = MenuBarHeight(w);
+    const RECT client{at.left + b + e, at.top + b + e + cap + menu, at.left + b + e + cs.cx,
+                      at.top + b + e + cap + menu + cs.cy};
     if (b) {
         const uint32_t face = TwinPixel(GetSysColor(COLOR_BTNFACE));
         TwinFill(t, at, clip, face);
@@ -380,6 +383,7 @@ void ComposeWindow(Twin &t, HWND h, const Window &w, const RECT &topRect, const 
             }
         }
     }
+    if (menu) DrawMenu(t, h, POINT{at.left + b + e, at.top + b + e + cap}, clip);
     DrawBars(t, w, client, clip);
     const RECT inner = TwinMeet(clip, client);
     if (TwinEmpty(inner)) return;
@@ -1008,3 +1012,5 @@ YXPLAT_API BOOL YxTestPresentSync(DWORD nTimeoutMs) {
                ? TRUE
                : FALSE;
 }
+
+YXPLAT_API BOOL YxPresenting(void) { return yx::plat::Presenting() ? TRUE : FALSE; }

@@ -231,7 +231,9 @@ YXPLAT_API void YxTestSetDialogScript(YxTestDialogScript pfnScript, void *pConte
 YXPLAT_API BOOL YxTestDlgType(HWND hDlg, int nId, LPCSTR pszText);
 /* A key pressed and let go at the focus window, through the dialog keys
  * (Tab, Enter, Escape) when the focus is in a dialog; ch nonzero adds
- * WM_CHAR. GetKeyState sees the key down in between. */
+ * WM_CHAR. GetKeyState sees the key down in between. While Alt is down
+ * (and Control is not) the key is a system key: WM_SYSKEYDOWN, WM_SYSCHAR,
+ * WM_SYSKEYUP. */
 YXPLAT_API void YxTestKey(UINT vk, char ch);
 /* Sets a key's state for GetKeyState (VK_SHIFT, VK_CONTROL ...). */
 YXPLAT_API void YxTestSetKeyState(UINT vk, BOOL bDown);
@@ -278,6 +280,16 @@ YXPLAT_API BOOL YxTestReadWindowTree(HWND hWnd, int x, int y, int nWidth, int nH
 /* The script's answers to menus: the chosen command id (0: dismissed). */
 typedef UINT (*YxTestMenuScript)(HMENU hMenu, HWND hOwner, int x, int y, void *pContext);
 YXPLAT_API void YxTestSetMenuScript(YxTestMenuScript pfnScript, void *pContext);
+/* A menu bar path chosen as a person would with the mouse: texts from the
+ * bar down (compared without their '&' and what follows a tab), each popup
+ * on the way opened as the bar opens it (WM_INITMENU, WM_INITMENUPOPUP), the
+ * last a command item, enabled when it is reached, whose WM_COMMAND is
+ * posted. Answers the command, or 0 when the path leads nowhere or through
+ * a disabled item. */
+YXPLAT_API UINT YxTestMenuChoosePath(HWND hWnd, const LPCSTR *ppPath, int nDepth);
+/* A window's menu bar as it is drawn, read as YxTestReadWindow reads the
+ * client area (the bar spans the window inside its frame, SM_CYMENU high). */
+YXPLAT_API BOOL YxTestReadMenuBar(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB);
 /* Answers for the next message boxes, first in first out. */
 YXPLAT_API void YxTestQueueMessageBoxAnswer(int nAnswer);
 /* The log of message boxes, beeps and debug text (in szText), in call
@@ -347,6 +359,16 @@ YXPLAT_API void YxTestSoundLogClear(void);
 struct IDropTarget;
 YXPLAT_API HRESULT YxTestDragFiles(HWND hwnd, const char *const *ppszFiles, int nFiles, LONG x, LONG y,
                                    DWORD grfKeyState, DWORD *pdwEffect);
+
+/* Files (UTF-8 paths) dropped at client point (x, y) of hWnd as the shell
+ * drops them: the window, or its nearest ancestor, that accepts files
+ * (DragAcceptFiles) is posted WM_DROPFILES with an HDROP holding the names
+ * and the point in its own client coordinates. Answers that window, or null
+ * when none accepts (nothing is posted then). */
+YXPLAT_API HWND YxTestDropFiles(HWND hWnd, const char *const *ppszFiles, int nFiles, int x, int y);
+/* The program ShellExecuteA starts in place of xdg-open (null: xdg-open
+ * again), found on PATH as xdg-open is. */
+YXPLAT_API void YxTestSetShellOpener(LPCSTR pszProgram);
 
 /* Makes the shell's folder lookup (SHGetSpecialFolderLocation) fail from
  * now on (TRUE) or work again (FALSE). */

@@ -1010,7 +1010,7 @@ TEST_F(Dcs, ThirtyTwoBitStretchesTakeTheBytesOfThePixelByPixelEngine) {
         int x, y, w, h, sx, sy, sw, sh;
     } cases[] = {{0, 0, 13, 29, 0, 0, 41, 29}, {2, 3, 41, 9, 0, 0, 41, 29},  {1, 1, 7, 5, 3, 2, 37, 26},
                  {0, 0, 57, 47, 0, 0, 41, 29}, {4, 0, 50, 11, 5, 4, 20, 25}, {3, 2, 1, 20, 0, 0, 41, 29},
-                 {-5, -3, 30, 40, 1, 1, 39, 20}, {10, 10, 23, 17, 8, 6, 23, 17}};
+                 {-5, -3, 30, 40, 1, 1, 39, 20}, {10, 10, 23, 17, 8, 6, 23, 17}, {0, 0, 4, 29, 0, 0, 41, 29}};
     for (int mode : {BLACKONWHITE, WHITEONBLACK, COLORONCOLOR})
         for (const Case &c : cases) {
             std::vector<std::vector<BYTE>> out;

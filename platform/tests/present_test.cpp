@@ -181,6 +181,55 @@ TEST_F(Present, WindowShowsItsSurfaceExactlyAfterMoveAndResize) {
     EXPECT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
 }
 
+// The menu bar stands between the caption and the client area as the
+// platform draws it; a click on a bar item opens its popup.
+TEST_F(Present, MenuBarIsShownAndAClickOpensItsPopup) {
+    HWND h = Make("bar one", 120, 80, 300, 200);
+    HMENU file = CreatePopupMenu();
+    AppendMenuA(file, MF_STRING, 301, "&Open");
+    HMENU bar = CreateMenu();
+    AppendMenuA(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(file), "&File");
+    ASSERT_TRUE(SetMenu(h, bar));
+    std::string why;
+    ASSERT_TRUE(yxtest::WaitFor([&] { return ScreenShowsClient(h, &why); }, Pump, 5000)) << why;
+    RECT item;
+    ASSERT_TRUE(GetMenuItemRect(h, bar, 0, &item));
+    RECT c;
+    GetClientRect(h, &c);
+    const int cy = GetSystemMetrics(SM_CYMENU);
+    std::vector<BYTE> mine(static_cast<size_t>(c.right) * cy * 3);
+    ASSERT_TRUE(YxTestReadMenuBar(h, 0, 0, c.right, cy, mine.data()));
+    std::vector<uint8_t> screen;
+    ASSERT_TRUE(g_x->ReadScreen(screen));
+    int differ = 0;
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < c.right; ++x)
+            if (memcmp(&screen[(static_cast<size_t>(item.top + y) * yxtest::Xvfb::kWidth + item.left + x) * 3],
+                       &mine[(static_cast<size_t>(y) * c.right + x) * 3], 3) != 0)
+                ++differ;
+    EXPECT_EQ(differ, 0);
+    // the popup that opens is answered by the script (which wins on a display too)
+    struct Opened {
+        HMENU menu = nullptr;
+        POINT at{0, 0};
+    } opened;
+    YxTestSetMenuScript(
+        [](HMENU m, HWND, int x, int y, void *p) -> UINT {
+            auto *o = static_cast<Opened *>(p);
+            o->menu = m, o->at = POINT{x, y};
+            return 0;
+        },
+        &opened);
+    g_x->Tool("mousemove " + std::to_string(item.left + 5) + " " + std::to_string(item.top + 5) + " click 1");
+    EXPECT_TRUE(yxtest::WaitFor([&] { return opened.menu != nullptr; }, Pump, 5000));
+    EXPECT_EQ(opened.menu, file);
+    EXPECT_EQ(opened.at.x, item.left);
+    EXPECT_EQ(opened.at.y, item.bottom);
+    YxTestSetMenuScript(nullptr, nullptr);
+    SetMenu(h, nullptr);
+    DestroyMenu(bar);
+}
+
 TEST_F(Present, ClicksDoubleClicksAndTypingReachTheWindow) {
     HWND h = Make("input one", 500, 100, 300, 200);
     std::vector<std::string> log;
@@ -375,6 +424,46 @@ TEST_F(Present, PopupMenuChosenWithTheMouse) {
             [&] { PostMessageA(menu.load(), WM_KEYDOWN, VK_ESCAPE, 0); });
         EXPECT_EQ(static_cast<UINT>(TrackPopupMenu(m, TPM_RETURNCMD, 300, 200, 0, owner, nullptr)), k.want) << k.dy;
     }
+    DestroyMenu(m);
+}
+
+// A click on an item with a submenu opens it beside the item (the window
+// is told first); a click in it is the menu's choice.
+TEST_F(Present, PopupSubmenuOpensBesideItsItem) {
+    HWND owner = Make("submenu owner", 40, 40, 400, 300);
+    ASSERT_TRUE(yxtest::WaitFor([&] { return !XId("submenu owner").empty(); }, Pump, 5000));
+    HMENU sub = CreatePopupMenu();
+    AppendMenuA(sub, MF_STRING, 201, "Inner");
+    AppendMenuA(sub, MF_STRING, 202, "Other");
+    HMENU m = CreatePopupMenu();
+    AppendMenuA(m, MF_STRING, 101, "One");
+    AppendMenuA(m, MF_POPUP, reinterpret_cast<UINT_PTR>(sub), "More");
+    std::atomic<HWND> outer{nullptr}, inner{nullptr};
+    RECT outerRect{}, innerRect{};
+    // the second item of the outer menu, then the second of the submenu
+    Clicker first(
+        [&](POINT *p) {
+            HWND w = GetCapture();
+            if (!w || !GetWindowRect(w, &outerRect)) return false;
+            outer = w;
+            *p = POINT{outerRect.left + 20, outerRect.top + 1 + 20 + 10};
+            return true;
+        },
+        [&] { PostMessageA(outer.load(), WM_KEYDOWN, VK_ESCAPE, 0); });
+    Clicker second(
+        [&](POINT *p) {
+            HWND w = GetCapture();
+            if (!w || !outer.load() || w == outer.load() || !GetWindowRect(w, &innerRect)) return false;
+            inner = w;
+            *p = POINT{innerRect.left + 20, innerRect.top + 1 + 20 + 10};
+            return true;
+        },
+        [&] {
+            if (inner.load()) PostMessageA(inner.load(), WM_KEYDOWN, VK_ESCAPE, 0);
+        });
+    EXPECT_EQ(static_cast<UINT>(TrackPopupMenu(m, TPM_RETURNCMD, 100, 100, 0, owner, nullptr)), 202u);
+    EXPECT_GE(innerRect.left, outerRect.right - 4) << "beside the outer menu";
+    EXPECT_EQ(innerRect.top + 1, outerRect.top + 1 + 20) << "its first item level with the item it opened from";
     DestroyMenu(m);
 }
 

@@ -485,6 +485,7 @@ void EnsureControlClasses() {
     std::call_once(once, [] {
         RegisterButtonClasses();
         RegisterEditClass();
+        RegisterRichEditClass();
         RegisterListClasses();
         RegisterDialogClass();
         RegisterCommonControlClasses();

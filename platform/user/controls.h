@@ -50,6 +50,8 @@ HINSTANCE PlatformModule();
 void EnsureControlClasses();
 void RegisterButtonClasses();
 void RegisterEditClass();
+// The rich edit control "RichEdit20A" (richedit.cpp).
+void RegisterRichEditClass();
 void RegisterListClasses();
 // The dialog class "#32770".
 void RegisterDialogClass();

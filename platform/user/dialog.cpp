@@ -477,7 +477,7 @@ void PaintAll() {
         for (const auto &kv : wins) order.push_back(kv.second);
         bool any = false;
         for (HWND h : PaintOrder(order)) {
-            if (!IsWindow(h) || !IsWindowVisible(h) || !GetUpdateRect(h, nullptr, FALSE)) continue;
+            if (!IsWindow(h) || !IsWindowVisible(h) || PaintLocked(h) || !GetUpdateRect(h, nullptr, FALSE)) continue;
             SendMessageA(h, WM_PAINT, 0, 0);
             if (GetUpdateRect(h, nullptr, FALSE)) ValidateRect(h, nullptr);
             any = true;
@@ -488,6 +488,13 @@ void PaintAll() {
 
 bool PressKey(HWND target, UINT vk, char ch) {
     YxTestSetKeyState(vk, TRUE);
+    if (KeyDown(VK_MENU) && !KeyDown(VK_CONTROL) && vk != VK_MENU) {
+        // with Alt held: system keys, whose characters name menu access keys
+        if (target && IsWindow(target)) SendMessageA(target, WM_SYSKEYDOWN, vk, static_cast<LPARAM>(0x20000001u));
+        if (ch && target && IsWindow(target))
+            SendMessageA(target, WM_SYSCHAR, static_cast<unsigned char>(ch), static_cast<LPARAM>(0x20000001u));
+        return true;
+    }
     HWND dlg = target ? (IsDialogWindow(target) ? target : DialogOf(GetParent(target))) : nullptr;
     bool taken = dlg && DialogKey(dlg, target, vk);
     if (!taken && target && IsWindow(target)) {
@@ -498,6 +505,11 @@ bool PressKey(HWND target, UINT vk, char ch) {
 }
 
 void ReleaseKey(HWND target, UINT vk, bool taken) {
+    if (KeyDown(VK_MENU) && !KeyDown(VK_CONTROL) && vk != VK_MENU) {
+        if (target && IsWindow(target)) SendMessageA(target, WM_SYSKEYUP, vk, static_cast<LPARAM>(0xE0000001u));
+        YxTestSetKeyState(vk, FALSE);
+        return;
+    }
     if (!taken && target && IsWindow(target)) SendMessageA(target, WM_KEYUP, vk, static_cast<LPARAM>(0xC0000001u));
     YxTestSetKeyState(vk, FALSE);
 }

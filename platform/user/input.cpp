@@ -128,6 +128,7 @@ LRESULT DefHitTest(HWND h, int x, int y) {
         if (top) return HTTOP;
         if (bottom) return HTBOTTOM;
     }
+    if (w && p.y < 0 && p.y >= -MenuBarHeight(*w) && p.x >= 0 && x < wr.right - FrameBorder(w->style)) return HTMENU;
     if (w && p.y < 0 && y >= wr.top + FrameBorder(w->style)) return HTCAPTION;
     return HTBORDER;
 }
@@ -474,7 +475,7 @@ YXPLAT_API int YxTestPump(void) {
         std::vector<HWND> wins;
         for (const auto &kv : ThreadWindows()) wins.push_back(kv.second);
         for (HWND h : PaintOrder(wins)) {
-            if (!IsWindow(h) || !IsWindowVisible(h) || !GetUpdateRect(h, nullptr, FALSE)) continue;
+            if (!IsWindow(h) || !IsWindowVisible(h) || PaintLocked(h) || !GetUpdateRect(h, nullptr, FALSE)) continue;
             SendMessageA(h, WM_PAINT, 0, 0);
             // a procedure that leaves its update region is not asked again
             if (GetUpdateRect(h, nullptr, FALSE)) ValidateRect(h, nullptr);
@@ -483,4 +484,57 @@ YXPLAT_API int YxTestPump(void) {
         if (!any) break;
     }
     return handled;
+}
+
+namespace {
+// The character a key makes on a US layout, 0 for none.
+unsigned char KeyChar(UINT vk, bool shift, bool ctrl, bool caps) {
+    if (vk >= 'A' && vk <= 'Z') {
+        if (ctrl) return static_cast<unsigned char>(vk - 'A' + 1);
+        return static_cast<unsigned char>(shift != caps ? vk : vk - 'A' + 'a');
+    }
+    if (ctrl) return 0;
+    if (vk >= '0' && vk <= '9') return static_cast<unsigned char>(shift ? ")!@#$%^&*("[vk - '0'] : vk);
+    if (vk >= 0x60 && vk <= 0x69) return static_cast<unsigned char>('0' + vk - 0x60); // the number pad
+    switch (vk) {
+    case VK_SPACE: return ' ';
+    case VK_RETURN: return '\r';
+    case VK_BACK: return '\b';
+    case VK_TAB: return '\t';
+    case VK_ESCAPE: return 27;
+    case 0xBA: return shift ? ':' : ';';
+    case 0xBB: return shift ? '+' : '=';
+    case 0xBC: return shift ? '<' : ',';
+    case 0xBD: return shift ? '_' : '-';
+    case 0xBE: return shift ? '>' : '.';
+    case 0xBF: return shift ? '?' : '/';
+    default: return 0;
+    }
+}
+} // namespace
+
+YXPLAT_API void keybd_event(BYTE bVk, BYTE bScan, DWORD dwFlags, ULONG_PTR dwExtraInfo) {
+    (void)dwExtraInfo;
+    const bool up = (dwFlags & KEYEVENTF_KEYUP) != 0;
+    YxTestSetKeyState(bVk, up ? FALSE : TRUE);
+    const bool alt = GetKeyState(VK_MENU) < 0 || (bVk == VK_MENU && up);
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    HWND target = GetFocus();
+    if (!target || !IsWindow(target)) target = GetActiveWindow();
+    if (!target || !IsWindow(target)) return;
+    const bool sys = bVk == VK_F10 || bVk == VK_MENU || (alt && !ctrl);
+    UINT msg = up ? (sys ? WM_SYSKEYUP : WM_KEYUP) : (sys ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    uint32_t l = 1u | (static_cast<uint32_t>(bScan) << 16);
+    if (dwFlags & KEYEVENTF_EXTENDEDKEY) l |= 1u << 24;
+    if (alt && bVk != VK_MENU) l |= 1u << 29;
+    if (up) l |= 3u << 30;
+    PostMessageA(target, msg, bVk, static_cast<LPARAM>(l));
+}
+
+YXPLAT_API BOOL TranslateMessage(const MSG *pMsg) {
+    if (!pMsg || (pMsg->message != WM_KEYDOWN && pMsg->message != WM_SYSKEYDOWN)) return FALSE;
+    const unsigned char ch = KeyChar(static_cast<UINT>(pMsg->wParam), GetKeyState(VK_SHIFT) < 0,
+                                     GetKeyState(VK_CONTROL) < 0, (GetKeyState(VK_CAPITAL) & 1) != 0);
+    if (!ch) return FALSE;
+    return PostMessageA(pMsg->hwnd, pMsg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR, ch, pMsg->lParam);
 }

@@ -1,11 +1,14 @@
 // Menus: items with strings, flags and submenus; TrackPopupMenu asks the
 // test script which item a person would choose.
 #include "controls.h"
+#include "user.h"
 #include "../present/present.h"
 
 #include <yx/yxplatform.h>
 #include <yxplat_testing.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <map>
 #include <string>
@@ -129,6 +132,136 @@ size_t BuildLevel(HMENU into, const std::vector<YxMenuItemTemplate> &items, cons
     return i;
 }
 
+// The submenus from hMenu down to the command item id: each with its
+// position in the menu above it.
+bool PathTo(HMENU h, UINT id, std::vector<std::pair<HMENU, int>> &path, int depth = 0) {
+    std::shared_ptr<Menu> m = Get(h);
+    if (!m || depth > 16) return false;
+    for (const MenuItem &it : m->items)
+        if (!(it.flags & MF_POPUP) && it.id == id) return true;
+    for (size_t i = 0; i < m->items.size(); ++i) {
+        const MenuItem it = m->items[i];
+        if (!(it.flags & MF_POPUP)) continue;
+        path.emplace_back(it.sub, static_cast<int>(i));
+        if (PathTo(it.sub, id, path, depth + 1)) return true;
+        path.pop_back();
+    }
+    return false;
+}
+
+bool Choosable(const MenuItem &it) { return !(it.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR | MF_POPUP)); }
+
+// Asks the script (or, on a display, the person) which item of an open
+// popup is chosen. Only an enabled command item can be; the submenus on its
+// way are opened first (with notify, WM_INITMENUPOPUP each), as a person
+// opens them, and the item is judged as they leave it.
+UINT AskPopup(HMENU hMenu, HWND hWnd, int x, int y, bool notify) {
+    PaintAll();
+    YxTestMenuScript fn;
+    void *ctx;
+    {
+        MenuScript &s = Script();
+        std::lock_guard<std::mutex> lock(s.mu);
+        fn = s.fn, ctx = s.ctx;
+    }
+    // on a display without a script, a person chooses
+    UINT choice = fn ? fn(hMenu, hWnd, x, y, ctx) : Presenting() ? PresentTrackMenu(hMenu, hWnd, x, y) : 0;
+    if (!choice) return 0;
+    std::vector<std::pair<HMENU, int>> path;
+    if (!PathTo(hMenu, choice, path)) return 0;
+    // a person on a display opened them already, each telling the window
+    for (const auto &step : path) {
+        if (notify && fn && IsWindow(hWnd))
+            SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(step.first), MAKELPARAM(step.second, FALSE));
+        if (!Get(step.first)) return 0;
+    }
+    Found f;
+    if (!IsWindow(hWnd) || !FindItem(hMenu, choice, MF_BYCOMMAND, f) || !Choosable(f.menu->items[f.index])) return 0;
+    return choice;
+}
+
+// A caption as compared by paths: without its '&' prefixes ("&&" is one '&')
+// and without the shortcut text after a tab.
+std::string Plain(const std::string &s) {
+    std::string out;
+    for (size_t i = 0; i < s.size() && s[i] != '\t'; ++i) {
+        if (s[i] == '&' && i + 1 < s.size()) ++i;
+        out.push_back(s[i]);
+    }
+    return out;
+}
+
+// The letter a caption's '&' names (lower case), 0 for none.
+unsigned char AccessKey(const std::string &s) {
+    for (size_t i = 0; i + 1 < s.size(); ++i)
+        if (s[i] == '&') {
+            if (s[i + 1] != '&') return static_cast<unsigned char>(tolower(static_cast<unsigned char>(s[i + 1])));
+            ++i;
+        }
+    return 0;
+}
+
+// The bar of a window: its menu when it is top-level and the menu lives.
+HMENU BarOf(const Window &w) { return !(w.style & WS_CHILD) && w.menu && Get(w.menu) ? w.menu : nullptr; }
+
+constexpr int kBarPad = 6; // on each side of a bar item's text
+
+// The items' rectangles in bar coordinates, one row from the left.
+std::vector<RECT> BarLayout(HMENU bar) {
+    std::vector<RECT> out;
+    std::shared_ptr<Menu> m = Get(bar);
+    if (!m) return out;
+    HDC dc = CreateCompatibleDC(nullptr);
+    const int h = GetSystemMetrics(SM_CYMENU);
+    int x = 0;
+    for (const MenuItem &it : m->items) {
+        const std::string t = Plain(it.text);
+        SIZE sz{0, 0};
+        if (!t.empty()) GetTextExtentPoint32A(dc, t.c_str(), static_cast<int>(t.size()), &sz);
+        const int w = (it.flags & MF_SEPARATOR) ? kBarPad : static_cast<int>(sz.cx) + 2 * kBarPad;
+        out.push_back(RECT{x, 0, x + w, h});
+        x += w;
+    }
+    DeleteDC(dc);
+    return out;
+}
+
+// The bar's top-left corner in screen coordinates.
+POINT BarOrigin(HWND h, const Window &w) {
+    const int b = FrameBorder(w.style) + EdgeWidth(w.exStyle);
+    (void)h;
+    return POINT{w.rect.left + b, w.rect.top + b + CaptionHeight(w.style, w.exStyle)};
+}
+
+// Opens a bar item as a person does; a command item on the bar itself is
+// chosen at once. Answers the command posted, or 0.
+UINT OpenBarItem(HWND hWnd, HMENU bar, int index) {
+    SendMessageA(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    std::shared_ptr<Menu> m = Get(bar);
+    if (!IsWindow(hWnd) || !m || index < 0 || static_cast<size_t>(index) >= m->items.size()) return 0;
+    const MenuItem it = m->items[static_cast<size_t>(index)];
+    if (it.flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)) return 0;
+    UINT choice = 0;
+    if (it.flags & MF_POPUP) {
+        SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(it.sub), MAKELPARAM(index, FALSE));
+        RECT r{0, 0, 0, 0};
+        GetMenuItemRect(hWnd, bar, static_cast<UINT>(index), &r);
+        if (IsWindow(hWnd) && Get(it.sub)) choice = AskPopup(it.sub, hWnd, r.left, r.bottom, true);
+    } else {
+        choice = static_cast<UINT>(it.id);
+    }
+    if (choice) PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(choice, 0), 0);
+    return choice;
+}
+
+struct AccelTable {
+    std::vector<ACCEL> entries;
+};
+HandleTable<AccelTable> &Accels() {
+    static auto *t = new HandleTable<AccelTable>(static_cast<HandleTag>(0));
+    return *t;
+}
+
 } // namespace
 
 void DropModuleMenus(HINSTANCE inst) {
@@ -138,6 +271,75 @@ void DropModuleMenus(HINSTANCE inst) {
         if (it->first.first == inst) it = r.menus.erase(it);
         else ++it;
     }
+}
+
+ScratchDib::ScratchDib(int w, int h) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void *bits = nullptr;
+    dc_ = CreateCompatibleDC(nullptr);
+    bm_ = dc_ && w > 0 && h > 0 ? CreateDIBSection(dc_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (bm_ && bits) {
+        old_ = SelectObject(dc_, reinterpret_cast<HGDIOBJ>(bm_));
+        bits_ = static_cast<uint32_t *>(bits);
+    }
+}
+
+ScratchDib::~ScratchDib() {
+    if (old_) SelectObject(dc_, old_);
+    if (bm_) DeleteObject(reinterpret_cast<HGDIOBJ>(bm_));
+    if (dc_) DeleteDC(dc_);
+}
+
+int MenuBarHeight(const Window &w) { return BarOf(w) ? GetSystemMetrics(SM_CYMENU) : 0; }
+
+bool RenderMenuBar(HWND h, std::vector<uint32_t> &pixels, int &width, int &height) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    HMENU bar = w ? BarOf(*w) : nullptr;
+    if (!bar) return false;
+    const int b = FrameBorder(w->style) + EdgeWidth(w->exStyle);
+    width = std::max<int>(1, w->rect.right - w->rect.left - 2 * b);
+    height = GetSystemMetrics(SM_CYMENU);
+    ScratchDib dib(width, height);
+    HDC dc = dib.Dc();
+    if (!dib.Bits()) return false;
+    RECT all{0, 0, width, height};
+    HBRUSH back = CreateSolidBrush(GetSysColor(COLOR_MENU));
+    FillRect(dc, &all, back);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(back));
+    SetBkMode(dc, TRANSPARENT);
+    const std::vector<RECT> at = BarLayout(bar);
+    std::shared_ptr<Menu> m = Get(bar);
+    for (size_t i = 0; m && i < m->items.size() && i < at.size(); ++i) {
+        const MenuItem &it = m->items[i];
+        if (it.flags & MF_SEPARATOR) continue;
+        SetTextColor(dc, GetSysColor((it.flags & (MF_GRAYED | MF_DISABLED)) ? COLOR_GRAYTEXT : COLOR_MENUTEXT));
+        RECT r = at[i];
+        const std::string t = it.text.substr(0, it.text.find('\t'));
+        DrawTextA(dc, t.c_str(), static_cast<int>(t.size()), &r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    }
+    pixels.assign(dib.Bits(), dib.Bits() + static_cast<size_t>(width) * height);
+    for (uint32_t &v : pixels) v &= 0xFFFFFF;
+    return true;
+}
+
+UINT MenuBarOpen(HWND h, HMENU bar, int index) { return OpenBarItem(h, bar, index); }
+
+void MenuBarKey(HWND h, unsigned char ch) {
+    std::shared_ptr<Window> w = GetWindow(h);
+    HMENU bar = w ? BarOf(*w) : nullptr;
+    std::shared_ptr<Menu> m = Get(bar);
+    if (!m || !ch) return;
+    const unsigned char want = static_cast<unsigned char>(tolower(ch));
+    for (size_t i = 0; i < m->items.size(); ++i)
+        if (AccessKey(m->items[i].text) == want) {
+            OpenBarItem(h, bar, static_cast<int>(i));
+            return;
+        }
 }
 
 } // namespace yx::plat
@@ -299,21 +501,7 @@ YXPLAT_API BOOL EnableMenuItem(HMENU hMenu, UINT uIDEnableItem, UINT uEnable) {
 YXPLAT_API BOOL TrackPopupMenu(HMENU hMenu, UINT uFlags, int x, int y, int nReserved, HWND hWnd, const RECT *prcRect) {
     if (!Get(hMenu) || !IsWindow(hWnd)) return FALSE;
     if (!(uFlags & TPM_NONOTIFY)) SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(hMenu), 0);
-    PaintAll();
-    YxTestMenuScript fn;
-    void *ctx;
-    {
-        MenuScript &s = Script();
-        std::lock_guard<std::mutex> lock(s.mu);
-        fn = s.fn, ctx = s.ctx;
-    }
-    // on a display without a script, a person chooses
-    UINT choice = fn ? fn(hMenu, hWnd, x, y, ctx) : Presenting() ? PresentTrackMenu(hMenu, hWnd, x, y) : 0;
-    // only an enabled command item can be chosen
-    Found f;
-    if (choice && (!FindItem(hMenu, choice, MF_BYCOMMAND, f) ||
-                   (f.menu->items[f.index].flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR))))
-        choice = 0;
+    const UINT choice = AskPopup(hMenu, hWnd, x, y, !(uFlags & TPM_NONOTIFY));
     if (uFlags & TPM_RETURNCMD) return static_cast<BOOL>(choice);
     if (choice) PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(choice, 0), 0);
     return TRUE;
@@ -323,4 +511,126 @@ YXPLAT_API void YxTestSetMenuScript(YxTestMenuScript pfnScript, void *pContext) 
     MenuScript &s = Script();
     std::lock_guard<std::mutex> lock(s.mu);
     s.fn = pfnScript, s.ctx = pContext;
+}
+
+YXPLAT_API BOOL SetMenu(HWND hWnd, HMENU hMenu) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || (w->style & WS_CHILD) || (hMenu && !Get(hMenu))) return FALSE;
+    const SIZE before = ClientSize(*w);
+    w->menu = hMenu;
+    const SIZE after = ClientSize(*w);
+    if (before.cx != after.cx || before.cy != after.cy) {
+        ResizeWindowSurface(hWnd);
+        InvalidateRect(hWnd, nullptr, TRUE);
+        const WPARAM kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+        SendMessageA(hWnd, WM_SIZE, kind, MAKELPARAM(after.cx, after.cy));
+    }
+    PresentChanged(hWnd);
+    return TRUE;
+}
+
+YXPLAT_API HMENU GetMenu(HWND hWnd) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    return w && !(w->style & WS_CHILD) ? w->menu : nullptr;
+}
+
+YXPLAT_API BOOL DrawMenuBar(HWND hWnd) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !BarOf(*w)) return FALSE;
+    PresentChanged(hWnd);
+    return TRUE;
+}
+
+YXPLAT_API BOOL GetMenuItemRect(HWND hWnd, HMENU hMenu, UINT uItem, RECT *prcItem) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    if (!w || !prcItem || !hMenu || BarOf(*w) != hMenu) return FALSE;
+    const std::vector<RECT> at = BarLayout(hMenu);
+    if (uItem >= at.size()) return FALSE;
+    const POINT o = BarOrigin(hWnd, *w);
+    *prcItem = at[uItem];
+    OffsetRect(prcItem, o.x, o.y);
+    return TRUE;
+}
+
+YXPLAT_API HACCEL CreateAcceleratorTableA(const ACCEL *paccel, int cAccel) {
+    if (!paccel || cAccel <= 0 || cAccel > 32767) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto t = std::make_shared<AccelTable>();
+    t->entries.assign(paccel, paccel + cAccel);
+    return reinterpret_cast<HACCEL>(Accels().Insert(std::move(t)));
+}
+
+YXPLAT_API BOOL DestroyAcceleratorTable(HACCEL hAccel) {
+    return Accels().Remove(reinterpret_cast<uintptr_t>(hAccel)) ? TRUE : FALSE;
+}
+
+YXPLAT_API int TranslateAcceleratorA(HWND hWnd, HACCEL hAccTable, MSG *lpMsg) {
+    std::shared_ptr<AccelTable> t = Accels().Get(reinterpret_cast<uintptr_t>(hAccTable));
+    if (!t || !lpMsg || !IsWindow(hWnd)) return 0;
+    const UINT msg = lpMsg->message;
+    const bool key = msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN, chr = msg == WM_CHAR || msg == WM_SYSCHAR;
+    if (!key && !chr) return 0;
+    BYTE mods = 0;
+    if (GetKeyState(VK_SHIFT) < 0) mods |= FSHIFT;
+    if (GetKeyState(VK_CONTROL) < 0) mods |= FCONTROL;
+    if (GetKeyState(VK_MENU) < 0) mods |= FALT;
+    for (const ACCEL &a : t->entries) {
+        bool hit;
+        if (a.fVirt & FVIRTKEY) hit = key && a.key == (lpMsg->wParam & 0xFFFF) && (a.fVirt & (FSHIFT | FCONTROL | FALT)) == mods;
+        else hit = chr && a.key == (lpMsg->wParam & 0xFFFF) && ((a.fVirt & FALT) != 0) == (msg == WM_SYSCHAR);
+        if (!hit) continue;
+        std::shared_ptr<Window> w = GetWindow(hWnd);
+        if (HMENU bar = w ? BarOf(*w) : nullptr) {
+            SendMessageA(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+            Found f;
+            if (IsWindow(hWnd) && FindItem(bar, a.cmd, MF_BYCOMMAND, f) && !Choosable(f.menu->items[f.index])) return 1;
+        }
+        if (IsWindow(hWnd)) SendMessageA(hWnd, WM_COMMAND, MAKEWPARAM(a.cmd, 1), 0);
+        return 1;
+    }
+    return 0;
+}
+
+YXPLAT_API UINT YxTestMenuChoosePath(HWND hWnd, const LPCSTR *ppPath, int nDepth) {
+    std::shared_ptr<Window> w = GetWindow(hWnd);
+    HMENU menu = w ? BarOf(*w) : nullptr;
+    if (!menu || !ppPath || nDepth <= 0 || nDepth > 16) return 0;
+    SendMessageA(hWnd, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+    for (int level = 0; level < nDepth; ++level) {
+        std::shared_ptr<Menu> m = Get(menu);
+        if (!m || !IsWindow(hWnd) || !ppPath[level]) return 0;
+        const std::string want = Plain(ppPath[level]);
+        size_t i = 0;
+        while (i < m->items.size() && ((m->items[i].flags & MF_SEPARATOR) || Plain(m->items[i].text) != want)) ++i;
+        if (i == m->items.size()) return 0;
+        const MenuItem it = m->items[i];
+        if (it.flags & (MF_GRAYED | MF_DISABLED)) return 0;
+        if (level + 1 < nDepth) {
+            if (!(it.flags & MF_POPUP)) return 0;
+            SendMessageA(hWnd, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(it.sub), MAKELPARAM(static_cast<int>(i), FALSE));
+            menu = it.sub;
+            continue;
+        }
+        if (it.flags & MF_POPUP) return 0;
+        const UINT id = static_cast<UINT>(it.id);
+        PostMessageA(hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+        return id;
+    }
+    return 0;
+}
+
+YXPLAT_API BOOL YxTestReadMenuBar(HWND hWnd, int x, int y, int nWidth, int nHeight, BYTE *pRGB) {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    if (!pRGB || !RenderMenuBar(hWnd, px, w, h)) return FALSE;
+    if (x < 0 || y < 0 || nWidth <= 0 || nHeight <= 0 || x + nWidth > w || y + nHeight > h) return FALSE;
+    for (int r = 0; r < nHeight; ++r)
+        for (int c = 0; c < nWidth; ++c) {
+            const uint32_t v = px[static_cast<size_t>(y + r) * w + x + c];
+            BYTE *o = pRGB + (static_cast<size_t>(r) * nWidth + c) * 3;
+            o[0] = static_cast<BYTE>(v >> 16), o[1] = static_cast<BYTE>(v >> 8), o[2] = static_cast<BYTE>(v);
+        }
+    return TRUE;
 }

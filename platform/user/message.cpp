@@ -310,9 +310,6 @@ YXPLAT_API BOOL WaitMessage(void) {
     return WaitForMessage(nullptr, 0, 0, -1) ? TRUE : FALSE;
 }
 
-// Nothing to translate: no keyboard reaches this layer as key messages.
-YXPLAT_API BOOL TranslateMessage(const MSG *pMsg) { return FALSE; }
-
 YXPLAT_API LRESULT DispatchMessageA(const MSG *pMsg) {
     if (!pMsg) return 0;
     if (pMsg->message == kPresentInputMessage && PresentDispatch(*pMsg)) return 0;

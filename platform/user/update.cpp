@@ -380,6 +380,7 @@ std::vector<HWND> ChildrenOf(HWND h) {
 
 YXPLAT_API BOOL UpdateWindow(HWND hWnd) {
     if (!IsWindow(hWnd)) return FALSE;
+    if (PaintLocked(hWnd)) return TRUE;
     if (GetUpdateRect(hWnd, nullptr, FALSE) || InternalPaint(hWnd, -1)) {
         InternalPaint(hWnd, 0);
         SendMessageA(hWnd, WM_PAINT, 0, 0);
@@ -512,4 +513,53 @@ YXPLAT_API BOOL YxTestReadWindow(HWND hWnd, int x, int y, int nWidth, int nHeigh
     const BOOL ok = YxTestReadDc(dc, x, y, nWidth, nHeight, pRGB);
     ReleaseDC(hWnd, dc);
     return ok;
+}
+
+namespace yx::plat {
+namespace {
+std::mutex g_lockMu;
+HWND g_locked = nullptr;
+
+// Invalidates a window and everything inside it.
+void InvalidateTree(HWND h, int depth) {
+    if (depth > 64) return;
+    InvalidateRect(h, nullptr, TRUE);
+    for (HWND k : ChildrenOf(h)) InvalidateTree(k, depth + 1);
+}
+} // namespace
+
+bool PaintLocked(HWND h) {
+    HWND locked;
+    {
+        std::lock_guard<std::mutex> g(g_lockMu);
+        locked = g_locked;
+    }
+    if (!locked) return false;
+    for (int depth = 0; h && depth < 64; ++depth) {
+        if (h == locked) return true;
+        if (!(GetWindowLongPtrA(h, GWL_STYLE) & WS_CHILD)) break;
+        h = GetParent(h);
+    }
+    return false;
+}
+} // namespace yx::plat
+
+YXPLAT_API BOOL LockWindowUpdate(HWND hWndLock) {
+    HWND was;
+    {
+        std::lock_guard<std::mutex> g(g_lockMu);
+        was = g_locked;
+        if (hWndLock) {
+            if (!IsWindow(hWndLock)) return FALSE;
+            if (was && IsWindow(was)) return FALSE;
+            g_locked = hWndLock;
+            return TRUE;
+        }
+        g_locked = nullptr;
+    }
+    if (was && IsWindow(was)) {
+        InvalidateTree(was, 0);
+        PresentChanged(was);
+    }
+    return TRUE;
 }

@@ -109,6 +109,35 @@ void DropModuleIcons(HINSTANCE inst);
 // Bitmap resources (bitmapres.cpp).
 void DropModuleBitmaps(HINSTANCE inst);
 void DropModuleMenus(HINSTANCE inst);
+// A memory DC with a 32-bit top-down DIB section of w x h selected, for
+// drawing the frame's parts (menu.cpp); Bits() is null when it could not be
+// made. Pixels are 0x00RRGGBB words, rows top first.
+class ScratchDib {
+public:
+    ScratchDib(int w, int h);
+    ~ScratchDib();
+    ScratchDib(const ScratchDib &) = delete;
+    ScratchDib &operator=(const ScratchDib &) = delete;
+    HDC Dc() const { return dc_; }
+    uint32_t *Bits() const { return bits_; }
+
+private:
+    HDC dc_ = nullptr;
+    HBITMAP bm_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    uint32_t *bits_ = nullptr;
+};
+// The menu bar of a top-level window (menu.cpp): its height (0 without
+// one), drawn as 0x00RRGGBB pixels, width x MenuBarHeight, rows top first.
+int MenuBarHeight(const Window &w);
+bool RenderMenuBar(HWND h, std::vector<uint32_t> &pixels, int &width, int &height);
+// An access key pressed with Alt (WM_SYSCOMMAND, SC_KEYMENU): the bar item
+// it names opens, or is chosen when it is a command.
+void MenuBarKey(HWND h, unsigned char ch);
+// Opens the bar item at index (a press on it); the command posted, or 0.
+UINT MenuBarOpen(HWND h, HMENU bar, int index);
+// Windows whose painting LockWindowUpdate holds back (update.cpp).
+bool PaintLocked(HWND h);
 // Capture, focus and timers let go of a window that goes (input.cpp).
 void ForgetWindowInput(HWND h);
 

@@ -339,6 +339,29 @@ YXPLAT_API LRESULT DefWindowProcA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lP
     case WM_NCHITTEST: return DefHitTest(hWnd, static_cast<int16_t>(lParam & 0xFFFF),
                                          static_cast<int16_t>((lParam >> 16) & 0xFFFF));
     case WM_SETCURSOR: return DefSetCursor(hWnd, static_cast<int16_t>(lParam & 0xFFFF));
+    case WM_SYSCHAR: {
+        // Alt with a letter: the top-level window's menu bar is asked
+        HWND top = hWnd;
+        for (int depth = 0; depth < 64 && (GetWindowLongPtrA(top, GWL_STYLE) & WS_CHILD) && GetParent(top); ++depth)
+            top = GetParent(top);
+        return SendMessageA(top, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
+    }
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU) MenuBarKey(hWnd, static_cast<unsigned char>(lParam & 0xFF));
+        return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wParam == HTMENU) {
+            POINT p{static_cast<int16_t>(lParam & 0xFFFF), static_cast<int16_t>((lParam >> 16) & 0xFFFF)};
+            HMENU bar = GetMenu(hWnd);
+            for (int i = 0, n = GetMenuItemCount(bar); i < n; ++i) {
+                RECT r;
+                if (GetMenuItemRect(hWnd, bar, static_cast<UINT>(i), &r) && PtInRect(&r, p)) {
+                    MenuBarOpen(hWnd, bar, i);
+                    break;
+                }
+            }
+        }
+        return 0;
     default: return 0;
     }
 }
@@ -447,4 +470,36 @@ YXPLAT_API BOOL EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM
         if (!EnumChildWindows(k.second, lpEnumFunc, lParam)) return FALSE;
     }
     return TRUE;
+}
+
+YXPLAT_API HWND SetParent(HWND hWndChild, HWND hWndNewParent) {
+    std::shared_ptr<Window> w = GetWindow(hWndChild);
+    if (!w) return nullptr;
+    if (hWndNewParent == HWND_MESSAGE) hWndNewParent = nullptr;
+    if (hWndNewParent && !GetWindow(hWndNewParent)) return nullptr;
+    // a window cannot go inside itself
+    HWND up = hWndNewParent;
+    for (int depth = 0; up && depth < 256; ++depth, up = GetParent(up))
+        if (up == hWndChild) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return nullptr;
+        }
+    if (up) { // deeper than any real tree
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    const HWND old = w->parent;
+    const bool shown = IsWindowVisible(hWndChild) != FALSE;
+    if (shown && old && (w->style & WS_CHILD)) {
+        // what it covered is painted again
+        RECT r = w->rect;
+        InvalidateRect(old, &r, TRUE);
+    }
+    w->parent = hWndNewParent;
+    if (!(w->style & WS_CHILD)) w->owner = hWndNewParent;
+    SetWindowPos(hWndChild, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (IsWindowVisible(hWndChild)) InvalidateRect(hWndChild, nullptr, TRUE);
+    if (old) PresentChanged(old);
+    PresentChanged(hWndChild);
+    return old;
 }

@@ -38,14 +38,14 @@ SIZE ClientSize(const Window &w) {
     const int vbar = w.barShown[SB_VERT] ? GetSystemMetrics(SM_CXVSCROLL) : 0;
     const int hbar = w.barShown[SB_HORZ] ? GetSystemMetrics(SM_CYHSCROLL) : 0;
     return SIZE{std::max<LONG>(0, w.rect.right - w.rect.left - 2 * b - vbar),
-                std::max<LONG>(0, w.rect.bottom - w.rect.top - 2 * b - c - hbar)};
+                std::max<LONG>(0, w.rect.bottom - w.rect.top - 2 * b - c - MenuBarHeight(w) - hbar)};
 }
 
 POINT ClientOrigin(HWND h) {
     std::shared_ptr<Window> w = GetWindow(h);
     if (!w) return POINT{0, 0};
     const int b = FrameBorder(w->style) + EdgeWidth(w->exStyle);
-    POINT p{w->rect.left + b, w->rect.top + b + CaptionHeight(w->style, w->exStyle)};
+    POINT p{w->rect.left + b, w->rect.top + b + CaptionHeight(w->style, w->exStyle) + MenuBarHeight(*w)};
     if ((w->style & WS_CHILD) && w->parent) {
         const POINT o = ClientOrigin(w->parent);
         p.x += o.x, p.y += o.y;
@@ -297,8 +297,9 @@ YXPLAT_API BOOL SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int 
         SendMessageA(hWnd, WM_SIZE, SizeKind(*w), PackPoint(after.cx, after.cy));
     }
     if (moved && IsWindow(hWnd)) {
+        // the client's corner in the parent's coordinates (a child's) or the screen's
         const int b = FrameBorder(w->style) + EdgeWidth(w->exStyle);
-        POINT o{r.left + b, r.top + b + CaptionHeight(w->style, w->exStyle)};
+        POINT o{r.left + b, r.top + b + CaptionHeight(w->style, w->exStyle) + MenuBarHeight(*w)};
         SendMessageA(hWnd, WM_MOVE, 0, PackPoint(o.x, o.y));
     }
     if ((moved || sized || !(uFlags & SWP_NOZORDER)) && IsWindow(hWnd)) PresentChanged(hWnd);

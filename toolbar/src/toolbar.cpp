@@ -1,6 +1,7 @@
 // The tool bar's handle, its own copy of the button layout, the exports and
 // the events.
 #include "state.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -220,9 +221,9 @@ bool Notify(State &s, int id) {
 
 using namespace yx::toolbar;
 
-YX_API int Y_TBIsValid(HTOOLBAR h) { return Valid(h) ? 1 : 0; }
+YX_API int Y_TBIsValid(HTOOLBAR h) try { return Valid(h) ? 1 : 0; } YX_CATCH(-1)
 
-YX_API int Y_TBInit(HTOOLBAR *ph) {
+YX_API int Y_TBInit(HTOOLBAR *ph) try {
     if (!ph) return YX_ERR_PARAMETER;
     auto *hd = new (std::nothrow) Handle{};
     auto *s = new (std::nothrow) State{};
@@ -236,13 +237,20 @@ YX_API int Y_TBInit(HTOOLBAR *ph) {
     hd->signature = Signature();
     {
         std::lock_guard<std::mutex> lock(g_mu);
-        Live().insert(hd);
+        try {
+            Live().insert(hd);
+        } catch (...) {
+            // no room in the table of live handles: none is made
+            delete hd;
+            delete s;
+            return YX_ERR_NO_MEMORY;
+        }
     }
     *ph = reinterpret_cast<HTOOLBAR>(hd);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBFree(HTOOLBAR h) {
+YX_API int Y_TBFree(HTOOLBAR h) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     auto *hd = reinterpret_cast<Handle *>(h);
@@ -255,9 +263,9 @@ YX_API int Y_TBFree(HTOOLBAR h) {
     FreeState(s);
     delete hd;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBCreate(HTOOLBAR h, HWND parent, LPCSTR title, int kind) {
+YX_API int Y_TBCreate(HTOOLBAR h, HWND parent, LPCSTR title, int kind) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     Guard g(s);
@@ -280,9 +288,9 @@ YX_API int Y_TBCreate(HTOOLBAR h, HWND parent, LPCSTR title, int kind) {
     }
     default: return YX_ERR_PARAMETER;
     }
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBFreeToolbarInfo(HTOOLBAR h, _YTOOLBARINFO *info) {
+YX_API int Y_TBFreeToolbarInfo(HTOOLBAR h, _YTOOLBARINFO *info) try {
     if (!Valid(h)) return YX_ERR_TOOLBAR_HANDLE;
     if (!info) return YX_ERR_PARAMETER;
     std::lock_guard<std::mutex> lock(g_mu);
@@ -300,16 +308,16 @@ YX_API int Y_TBFreeToolbarInfo(HTOOLBAR h, _YTOOLBARINFO *info) {
     *info = _YTOOLBARINFO{};
     info->uStructSize = YTOOLBARINFO_SIZE;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBIsVisible(HTOOLBAR h, BOOL *visible) {
+YX_API int Y_TBIsVisible(HTOOLBAR h, BOOL *visible) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     if (!s->frame || !IsWindow(s->frame)) return YX_ERR_TOOLBAR_STATE;
     if (!visible) return YX_ERR_PARAMETER;
     *visible = IsWindowVisible(s->frame);
     return 1;
-}
+} YX_CATCH(-1)
 
 namespace {
 int ButtonState(HTOOLBAR h, uint32_t id, BOOL *out, BYTE bit, bool whenSet) {
@@ -324,22 +332,22 @@ int ButtonState(HTOOLBAR h, uint32_t id, BOOL *out, BYTE bit, bool whenSet) {
 }
 } // namespace
 
-YX_API int Y_TBIsButtonEnabled(HTOOLBAR h, TOOLBARBUTTONID id, BOOL *enabled) {
+YX_API int Y_TBIsButtonEnabled(HTOOLBAR h, TOOLBARBUTTONID id, BOOL *enabled) try {
     return ButtonState(h, id, enabled, TBSTATE_ENABLED, true);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBIsButtonVisible(HTOOLBAR h, TOOLBARBUTTONID id, BOOL *visible) {
+YX_API int Y_TBIsButtonVisible(HTOOLBAR h, TOOLBARBUTTONID id, BOOL *visible) try {
     return ButtonState(h, id, visible, TBSTATE_HIDDEN, false);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBSetVisible(HTOOLBAR h, BOOL visible) {
+YX_API int Y_TBSetVisible(HTOOLBAR h, BOOL visible) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     ShowWindow(s->frame, visible ? SW_SHOW : SW_HIDE);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBSetPosition(HTOOLBAR h, POINT pt, uint32_t flags) {
+YX_API int Y_TBSetPosition(HTOOLBAR h, POINT pt, uint32_t flags) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     RECT r{};
@@ -349,59 +357,59 @@ YX_API int Y_TBSetPosition(HTOOLBAR h, POINT pt, uint32_t flags) {
     const int y = (flags & TOOLBAR_POSITION_BOTTOM) ? pt.y - ht : pt.y;
     SetWindowPos(s->frame, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBSetRows(HTOOLBAR h, int rows) {
+YX_API int Y_TBSetRows(HTOOLBAR h, int rows) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     Guard g(s);
     if (s->layout.groups.empty() || !s->bar || rows < 1 || rows > int(s->layout.groups.size()))
         return YX_ERR_TOOLBAR_STATE;
     return SetRows(*s, rows);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBSetButtonChecked(HTOOLBAR h, TOOLBARBUTTONID id) {
+YX_API int Y_TBSetButtonChecked(HTOOLBAR h, TOOLBARBUTTONID id) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     Guard g(s);
     return CheckButton(*s, id);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBSetButtonEnabled(HTOOLBAR h, TOOLBARBUTTONID id, BOOL enabled) {
+YX_API int Y_TBSetButtonEnabled(HTOOLBAR h, TOOLBARBUTTONID id, BOOL enabled) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     Guard g(s);
     return EnableButton(*s, id, enabled != FALSE);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBSetButtonVisible(HTOOLBAR h, TOOLBARBUTTONID id, BOOL visible) {
+YX_API int Y_TBSetButtonVisible(HTOOLBAR h, TOOLBARBUTTONID id, BOOL visible) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     Guard g(s);
     return ShowButton(*s, id, visible != FALSE);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBSetToolbarInfo(HTOOLBAR h, const _YTOOLBARINFO *info) {
+YX_API int Y_TBSetToolbarInfo(HTOOLBAR h, const _YTOOLBARINFO *info) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     if (!info) return YX_ERR_PARAMETER;
     Guard g(s);
     return SetLayout(*s, *info);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBSetCallback(HTOOLBAR h, TOOLBARCALLBACK fn, void *user) {
+YX_API int Y_TBSetCallback(HTOOLBAR h, TOOLBARCALLBACK fn, void *user) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     return StoreCallback(fn, user, s->callback, s->callbackUser);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBSetAutomationCallback(HTOOLBAR h, TOOLBARCALLBACK fn, void *user) {
+YX_API int Y_TBSetAutomationCallback(HTOOLBAR h, TOOLBARCALLBACK fn, void *user) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     return StoreCallback(fn, user, s->automation, s->automationUser);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBGetPosition(HTOOLBAR h, POINT *pt, uint32_t flags) {
+YX_API int Y_TBGetPosition(HTOOLBAR h, POINT *pt, uint32_t flags) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     if (!pt) return YX_ERR_PARAMETER;
@@ -410,17 +418,17 @@ YX_API int Y_TBGetPosition(HTOOLBAR h, POINT *pt, uint32_t flags) {
     pt->x = (flags & TOOLBAR_POSITION_RIGHT) ? r.right : r.left;
     pt->y = (flags & TOOLBAR_POSITION_BOTTOM) ? r.bottom : r.top;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBGetRows(HTOOLBAR h, int *rows) {
+YX_API int Y_TBGetRows(HTOOLBAR h, int *rows) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     if (!rows) return YX_ERR_PARAMETER;
     *rows = ChildRows(*s);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBGetButtonChecked(HTOOLBAR h, int *id) {
+YX_API int Y_TBGetButtonChecked(HTOOLBAR h, int *id) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     if (!id) return YX_ERR_PARAMETER;
@@ -435,9 +443,9 @@ YX_API int Y_TBGetButtonChecked(HTOOLBAR h, int *id) {
         }
     }
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBGetToolbarInfo(HTOOLBAR h, _YTOOLBARINFO *info) {
+YX_API int Y_TBGetToolbarInfo(HTOOLBAR h, _YTOOLBARINFO *info) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     if (!info) return YX_ERR_PARAMETER;
@@ -465,9 +473,9 @@ YX_API int Y_TBGetToolbarInfo(HTOOLBAR h, _YTOOLBARINFO *info) {
         for (size_t k = 0; k < g.buttons.size(); ++k) CopyButton(g.buttons[k], buttons[k]);
     }
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBGetCallback(HTOOLBAR h, TOOLBARCALLBACK *fn, void **user) {
+YX_API int Y_TBGetCallback(HTOOLBAR h, TOOLBARCALLBACK *fn, void **user) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_TOOLBAR_HANDLE;
     if (!fn) return YX_ERR_PARAMETER;
@@ -475,9 +483,9 @@ YX_API int Y_TBGetCallback(HTOOLBAR h, TOOLBARCALLBACK *fn, void **user) {
     if (!user) return YX_ERR_PARAMETER;
     *user = s->callbackUser;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBAddButton(HTOOLBAR h, TOOLBARBUTTONID ref, const _YBUTTONINFO *add, uint32_t flags) {
+YX_API int Y_TBAddButton(HTOOLBAR h, TOOLBARBUTTONID ref, const _YBUTTONINFO *add, uint32_t flags) try {
     State *s = Valid(h);
     if (!s || !add) return YX_ERR_PARAMETER;
     Guard guard(s);
@@ -535,9 +543,9 @@ YX_API int Y_TBAddButton(HTOOLBAR h, TOOLBARBUTTONID ref, const _YBUTTONINFO *ad
     MakeView(view, v);
     const int st = SetLayout(*s, v.info);
     return met ? st : YX_ERR_PARAMETER;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBRemoveButton(HTOOLBAR h, TOOLBARBUTTONID id) {
+YX_API int Y_TBRemoveButton(HTOOLBAR h, TOOLBARBUTTONID id) try {
     State *s = Valid(h);
     if (!s) return YX_ERR_PARAMETER;
     Guard guard(s);
@@ -569,9 +577,9 @@ YX_API int Y_TBRemoveButton(HTOOLBAR h, TOOLBARBUTTONID id) {
     if (st != 1 && st != YX_ERR_TOOLBAR_STATE) return st;
     if (!kept) return st;
     return SetRows(*s, std::min(kept, before > 0 ? before : 1));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBGetButtonInfo(HTOOLBAR h, TOOLBARBUTTONID id, _YBUTTONINFO *out) {
+YX_API int Y_TBGetButtonInfo(HTOOLBAR h, TOOLBARBUTTONID id, _YBUTTONINFO *out) try {
     State *s = Valid(h);
     if (!s || !out) return YX_ERR_PARAMETER;
     const _YBUTTONINFO *b = FindMember(*s, id);
@@ -580,9 +588,9 @@ YX_API int Y_TBGetButtonInfo(HTOOLBAR h, TOOLBARBUTTONID id, _YBUTTONINFO *out) 
     if (!CopyButton(*b, copy)) return YX_ERR_NO_MEMORY;
     *out = copy;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TBSetButtonInfo(HTOOLBAR h, TOOLBARBUTTONID id, const _YBUTTONINFO *in) {
+YX_API int Y_TBSetButtonInfo(HTOOLBAR h, TOOLBARBUTTONID id, const _YBUTTONINFO *in) try {
     State *s = Valid(h);
     if (!s || !in) return YX_ERR_PARAMETER;
     Guard guard(s);
@@ -598,4 +606,4 @@ YX_API int Y_TBSetButtonInfo(HTOOLBAR h, TOOLBARBUTTONID id, const _YBUTTONINFO 
     s->colour = s->grey = nullptr;
     Rebuild(*s);
     return SetRows(*s, std::max(1, std::min(before, CountButtons(s->layout))));
-}
+} YX_CATCH(-1)

@@ -1,5 +1,6 @@
 // The layer and group dialogs: one layer's or group's name and switches.
 #include "vecdlg_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -103,7 +104,7 @@ void NameInto(char *dst, const char *src) {
 using namespace vecdlg;
 
 YX_API int Y_VecDlgNewLayer(HWND hOwner, _VECTORHANDLE *pVector, _VECTORLAYERDESC *pDesc, _VECTORLAYER *pLayer,
-                            int *pbActive, uint32_t dwFlags) {
+                            int *pbActive, uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     NameCtx c;
     c.dwFlags = dwFlags;
@@ -139,10 +140,10 @@ YX_API int Y_VecDlgNewLayer(HWND hOwner, _VECTORHANDLE *pVector, _VECTORLAYERDES
         }
         return r;
     });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecDlgEditLayer(HWND hOwner, _VECTORHANDLE *pVector, _VECTORLAYER *pLayer, _VECTORLAYERDESC *pDesc,
-                             int *pbActive, uint32_t dwFlags) {
+                             int *pbActive, uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     NameCtx c;
     c.dwFlags = dwFlags;
@@ -197,10 +198,10 @@ YX_API int Y_VecDlgEditLayer(HWND hOwner, _VECTORHANDLE *pVector, _VECTORLAYER *
     }
     if (own) Y_VecFreeLayer(&c.layer);
     return result;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecDlgNewGroup(HWND hOwner, _VECTORHANDLE *pVector, _VECTORGROUPDESC *pDesc, _VECTORGROUP *pGroup,
-                            uint32_t dwFlags) {
+                            uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     NameCtx c;
     c.bGroup = true;
@@ -221,10 +222,10 @@ YX_API int Y_VecDlgNewGroup(HWND hOwner, _VECTORHANDLE *pVector, _VECTORGROUPDES
     if (!(dwFlags & VECTOR_DLG_AUTOPROCESS)) return YX_OK;
     _VECTORGROUP own{};
     return Y_VecAddGroup(pVector, pDesc ? pDesc : &c.group, pGroup ? pGroup : &own, 0);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecDlgEditGroup(HWND hOwner, _VECTORHANDLE *pVector, _VECTORGROUP *pGroup, _VECTORGROUPDESC *pDesc,
-                             uint32_t dwFlags) {
+                             uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     NameCtx c;
     c.bGroup = true;
@@ -265,4 +266,4 @@ YX_API int Y_VecDlgEditGroup(HWND hOwner, _VECTORHANDLE *pVector, _VECTORGROUP *
     }
     if (own) Y_VecFreeGroup(&c.group);
     return result;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Library start and end, the text table and the dialog font, and the
 // controls every dialog shares.
 #include "vecdlg_internal.h"
+#include "export_guard.h"
 
 #include <yx/yxdialogfont.h>
 #include <yx/yxdisplay.h>
@@ -562,30 +563,30 @@ using namespace vecdlg;
 
 // ---- the text table and the font ------------------------------------------------
 
-YX_API int Y_VecDlgGetStringLen(int32_t nIndex, int32_t *pnLength) {
+YX_API int Y_VecDlgGetStringLen(int32_t nIndex, int32_t *pnLength) try {
     if (static_cast<uint32_t>(nIndex) >= static_cast<uint32_t>(kTextCount) || !pnLength) return YX_ERR_PARAMETER;
     *pnLength = static_cast<int32_t>(std::strlen(Text(nIndex)));
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDlgGetString(int32_t nIndex, char *pszBuffer) {
+YX_API int Y_VecDlgGetString(int32_t nIndex, char *pszBuffer) try {
     if (static_cast<uint32_t>(nIndex) >= static_cast<uint32_t>(kTextCount) || !pszBuffer) return YX_ERR_PARAMETER;
     const char *t = Text(nIndex);
     std::memcpy(pszBuffer, t, std::strlen(t) + 1);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDlgSetString(int32_t nIndex, const char *pszText) {
+YX_API int Y_VecDlgSetString(int32_t nIndex, const char *pszText) try {
     if (static_cast<uint32_t>(nIndex) >= static_cast<uint32_t>(kTextCount) || !pszText) return YX_ERR_PARAMETER;
     std::free(g_texts[nIndex]);
     g_texts[nIndex] = nullptr;
     if (!*pszText) return YX_OK;
     g_texts[nIndex] = strdup(pszText);
     return g_texts[nIndex] ? YX_OK : -1;
-}
+} YX_CATCH(-1)
 
-YX_API HFONT Y_VecDlgSetFont(HFONT hFont) {
+YX_API HFONT Y_VecDlgSetFont(HFONT hFont) try {
     HFONT old = g_callerFont;
     g_callerFont = hFont;
     return old;
-}
+} YX_CATCH(0)

@@ -1,6 +1,7 @@
 // The dialogs listing all layers or all groups of a drawing, over a working
 // copy that reaches the caller's drawing only on OK.
 #include "vecdlg_internal.h"
+#include "export_guard.h"
 
 #include <yx/yxcommctl.h>
 
@@ -438,10 +439,10 @@ int RunList(HWND owner, _VECTORHANDLE *v, bool groups) {
 
 using namespace vecdlg;
 
-YX_API int Y_VecDlgEditAllLayers(HWND hOwner, _VECTORHANDLE *pVector, uint32_t) {
+YX_API int Y_VecDlgEditAllLayers(HWND hOwner, _VECTORHANDLE *pVector, uint32_t) try {
     return RunList(hOwner, pVector, false);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDlgEditAllGroups(HWND hOwner, _VECTORHANDLE *pVector, uint32_t) {
+YX_API int Y_VecDlgEditAllGroups(HWND hOwner, _VECTORHANDLE *pVector, uint32_t) try {
     return RunList(hOwner, pVector, true);
-}
+} YX_CATCH(-1)

@@ -3,6 +3,7 @@
 #include "fileopen.h"
 #include "vecdlg_internal.h"
 #include "vecdlg_testing.h"
+#include "export_guard.h"
 
 #include <cstddef>
 #include <cstdlib>
@@ -1069,18 +1070,18 @@ int Sheet(HWND owner, _VECTORHANDLE *v, _VECTORLAYER *layer, _VECTOROBJECT *obj,
 using namespace vecdlg;
 
 YX_API int Y_VecDlgNewObject(HWND hOwner, _VECTORHANDLE *pVector, _VECTORLAYER *pLayer, int nType, void *pDesc,
-                             _VECTOROBJECT *pObject, uint32_t dwFlags) {
+                             _VECTOROBJECT *pObject, uint32_t dwFlags) try {
     return Sheet(hOwner, pVector, pLayer, nullptr, nType, pDesc, pObject, dwFlags, true);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecDlgEditObject(HWND hOwner, _VECTORHANDLE *pVector, _VECTOROBJECT *pObject, int nType, void *pDesc,
-                              uint32_t dwFlags) {
+                              uint32_t dwFlags) try {
     return Sheet(hOwner, pVector, nullptr, pObject, nType, pDesc, nullptr, dwFlags, false);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecDlgObjectAttributes(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t,
-                                    int32_t) {
+                                    int32_t) try {
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API void YxVecDlgTestSetDialogsLibrary(const char *pszName) { g_dialogsLibrary = pszName ? pszName : "yxdialogs"; }

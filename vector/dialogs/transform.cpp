@@ -1,6 +1,7 @@
 // The view transformation and camera dialogs, the render and view-mode
 // options, and the hit-test options.
 #include "vecdlg_internal.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <cstring>
@@ -520,25 +521,25 @@ int RunOptions(bool viewMode, HWND owner, _VECTORHANDLE *v, WorkingCopy &work, c
 using namespace vecdlg;
 
 YX_API int Y_VecDlgRotate(HWND hOwner, _VECTORHANDLE *pVector, _VECTORPOINT *pAngles, _VECTORPOINT *pOrigin,
-                          uint32_t dwFlags) {
+                          uint32_t dwFlags) try {
     return RunTransform(kRotate, hOwner, pVector, pAngles, pOrigin, nullptr, dwFlags);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecDlgScale(HWND hOwner, _VECTORHANDLE *pVector, _VECTORPOINT *pFactors, _VECTORPOINT *pOrigin,
-                         uint32_t dwFlags) {
+                         uint32_t dwFlags) try {
     return RunTransform(kScale, hOwner, pVector, pFactors, pOrigin, nullptr, dwFlags);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDlgTranslate(HWND hOwner, _VECTORHANDLE *pVector, _VECTORPOINT *pOffset, uint32_t dwFlags) {
+YX_API int Y_VecDlgTranslate(HWND hOwner, _VECTORHANDLE *pVector, _VECTORPOINT *pOffset, uint32_t dwFlags) try {
     return RunTransform(kTranslate, hOwner, pVector, pOffset, nullptr, nullptr, dwFlags);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDlgCamera(HWND hOwner, _VECTORHANDLE *pVector, _VECTORCAMERA *pCamera, uint32_t dwFlags) {
+YX_API int Y_VecDlgCamera(HWND hOwner, _VECTORHANDLE *pVector, _VECTORCAMERA *pCamera, uint32_t dwFlags) try {
     return RunTransform(kCamera, hOwner, pVector, nullptr, nullptr, pCamera, dwFlags);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecDlgRender(HWND hOwner, _VECTORHANDLE *pVector, int *pbUseLights, COLORREF *pcrAmbient,
-                          int *pnPolygonMode, uint32_t dwFlags) {
+                          int *pnPolygonMode, uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     const int lights = pbUseLights ? *pbUseLights : Y_VecGetUseLights(pVector);
     const COLORREF ambient = pcrAmbient ? *pcrAmbient : Y_VecGetAmbientColor(pVector);
@@ -560,9 +561,9 @@ YX_API int Y_VecDlgRender(HWND hOwner, _VECTORHANDLE *pVector, int *pbUseLights,
     if (pcrAmbient) *pcrAmbient = Y_VecGetAmbientColor(&work.h);
     if (pnPolygonMode) *pnPolygonMode = Y_VecGetPolygonMode(&work.h);
     return r;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDlgViewMode(HWND hOwner, _VECTORHANDLE *pVector, int *pnViewMode, uint32_t dwFlags) {
+YX_API int Y_VecDlgViewMode(HWND hOwner, _VECTORHANDLE *pVector, int *pnViewMode, uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     RECT viewport{};
     POINT pan{};
@@ -577,7 +578,7 @@ YX_API int Y_VecDlgViewMode(HWND hOwner, _VECTORHANDLE *pVector, int *pnViewMode
     if (r == -1 || r == YX_ERR_VECDLG_CANCELLED) return r;
     if (pnViewMode) *pnViewMode = Y_VecGetViewMode(&work.h);
     return r;
-}
+} YX_CATCH(-1)
 
 // ---- hit-test options ----------------------------------------------------------
 
@@ -620,7 +621,7 @@ INT_PTR CALLBACK HitTestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 } // namespace
 
-YX_API int Y_VecDlgHitTest(HWND hOwner, _VECTORHANDLE *pVector, _VECTORHITTEST *pHitTest, uint32_t dwFlags) {
+YX_API int Y_VecDlgHitTest(HWND hOwner, _VECTORHANDLE *pVector, _VECTORHITTEST *pHitTest, uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     _VECTORHITTEST work{};
     work.nSize = 12;
@@ -634,4 +635,4 @@ YX_API int Y_VecDlgHitTest(HWND hOwner, _VECTORHANDLE *pVector, _VECTORHITTEST *
     if (res != IDOK) return YX_ERR_VECDLG_CANCELLED;
     if (pHitTest) *pHitTest = work;
     return (dwFlags & VECTOR_DLG_AUTOPROCESS) ? Y_VecSetHitTest(pVector, &work) : YX_OK;
-}
+} YX_CATCH(-1)

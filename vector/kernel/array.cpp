@@ -2,6 +2,7 @@
 // freed in place by a guard word and reused, so indices stay stable.
 #include "veckernel_internal.h"
 #include "array_grow.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,7 +25,7 @@ void Fill(_VECTORARRAY *a, int32_t i, const void *data, int32_t len) {
 
 } // namespace
 
-YX_API void Y_VecArrayReset(_VECTORARRAY *pArray, int32_t nElementSize, int32_t nGrowStep, uint32_t dwGuard) {
+YX_API void Y_VecArrayReset(_VECTORARRAY *pArray, int32_t nElementSize, int32_t nGrowStep, uint32_t dwGuard) try {
     if (!pArray) return;
     pArray->nSize = 36;
     pArray->nCount = pArray->nLive = pArray->nCapacity = 0;
@@ -33,15 +34,15 @@ YX_API void Y_VecArrayReset(_VECTORARRAY *pArray, int32_t nElementSize, int32_t 
     pArray->dwGuard = dwGuard;
     if (nElementSize != 0) pArray->nElementSize = nElementSize < 4 ? 4 : nElementSize;
     if (nGrowStep != 0) pArray->nGrowStep = nGrowStep;
-}
+} YX_CATCH()
 
-YX_API void Y_VecArrayFree(_VECTORARRAY *pArray) {
+YX_API void Y_VecArrayFree(_VECTORARRAY *pArray) try {
     if (!pArray) return;
     std::free(pArray->pData);
     Y_VecArrayReset(pArray, 0, 0, pArray->dwGuard);
-}
+} YX_CATCH()
 
-YX_API int Y_VecArrayCopy(_VECTORARRAY *pDst, const _VECTORARRAY *pSrc, int bRaw) {
+YX_API int Y_VecArrayCopy(_VECTORARRAY *pDst, const _VECTORARRAY *pSrc, int bRaw) try {
     if (!pDst || !pSrc) return YX_ERR_PARAMETER;
     const _VECTORARRAY src = *pSrc; // the destination may be the source
     Y_VecArrayReset(pDst, src.nElementSize, src.nGrowStep, src.dwGuard);
@@ -67,9 +68,9 @@ YX_API int Y_VecArrayCopy(_VECTORARRAY *pDst, const _VECTORARRAY *pSrc, int bRaw
         }
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecArrayAdd(_VECTORARRAY *pArray, const void *pData, int32_t nLength) {
+YX_API int Y_VecArrayAdd(_VECTORARRAY *pArray, const void *pData, int32_t nLength) try {
     if (!pArray || !pData || !Usable(pArray) || nLength < 0 || nLength > pArray->nElementSize)
         return YX_ERR_PARAMETER;
     _VECTORARRAY *a = pArray;
@@ -88,39 +89,39 @@ YX_API int Y_VecArrayAdd(_VECTORARRAY *pArray, const void *pData, int32_t nLengt
     ++a->nLive;
     Fill(a, index, pData, nLength);
     return index;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecArrayReplace(_VECTORARRAY *pArray, const void *pData, int32_t nLength, int32_t nIndex) {
+YX_API int Y_VecArrayReplace(_VECTORARRAY *pArray, const void *pData, int32_t nLength, int32_t nIndex) try {
     if (!pArray || !pData || !pArray->pData || nLength < 0 || nLength > pArray->nElementSize) return YX_ERR_PARAMETER;
     if (nIndex < 0 || nIndex >= pArray->nCount) return YX_ERR_PARAMETER;
     std::memcpy(SlotAt(*pArray, nIndex), pData, static_cast<size_t>(nLength));
     return nIndex;
-}
+} YX_CATCH(-1)
 
-YX_API void *Y_VecArrayGet(const _VECTORARRAY *pArray, int32_t nIndex) {
+YX_API void *Y_VecArrayGet(const _VECTORARRAY *pArray, int32_t nIndex) try {
     if (!pArray || !pArray->pData || static_cast<uint32_t>(nIndex) >= static_cast<uint32_t>(pArray->nCount))
         return nullptr;
     return SlotAt(*pArray, nIndex);
-}
+} YX_CATCH(nullptr)
 
-YX_API int Y_VecArrayRemove(_VECTORARRAY *pArray, int32_t nIndex) {
+YX_API int Y_VecArrayRemove(_VECTORARRAY *pArray, int32_t nIndex) try {
     if (!pArray || !pArray->pData || nIndex < 0 || nIndex >= pArray->nCount) return YX_ERR_PARAMETER;
     if (!SlotLive(*pArray, nIndex)) return YX_OK; // already free: counted once
     std::memcpy(SlotAt(*pArray, nIndex), &pArray->dwGuard, 4);
     pArray->nFreeHint = nIndex;
     --pArray->nLive;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecArrayRemoveAll(_VECTORARRAY *pArray) {
+YX_API int Y_VecArrayRemoveAll(_VECTORARRAY *pArray) try {
     if (!pArray) return YX_ERR_PARAMETER;
     for (int32_t i = 0; pArray->pData && i < pArray->nCount; ++i) std::memcpy(SlotAt(*pArray, i), &pArray->dwGuard, 4);
     pArray->nFreeHint = -1;
     pArray->nLive = 0;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecArrayAddFast(_VECTORARRAY *pArray, const void *pData, int32_t nLength) {
+YX_API int Y_VecArrayAddFast(_VECTORARRAY *pArray, const void *pData, int32_t nLength) try {
     if (!pArray || !pData || !Usable(pArray) || nLength < 0 || nLength > pArray->nElementSize)
         return YX_ERR_PARAMETER;
     _VECTORARRAY *a = pArray;
@@ -132,4 +133,4 @@ YX_API int Y_VecArrayAddFast(_VECTORARRAY *pArray, const void *pData, int32_t nL
     if (a->nCount < a->nLive) a->nCount = a->nLive;
     Fill(a, index, pData, nLength);
     return index;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Drawings on the clipboard: a vector dump under the format
 // "YorlVectorClipboard", carried through a temporary file.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <yx/yxplatform.h>
 
@@ -41,9 +42,9 @@ struct Temp {
 
 using namespace yx::vec;
 
-YX_API int Y_VecClipboardReady(void) { return IsClipboardFormatAvailable(Format()) ? 1 : 0; }
+YX_API int Y_VecClipboardReady(void) try { return IsClipboardFormatAvailable(Format()) ? 1 : 0; } YX_CATCH(-1)
 
-YX_API int Y_VecCopyToClipboard(HWND hOwner, _VECTORHANDLE *pVector, uint32_t dwFlags) {
+YX_API int Y_VecCopyToClipboard(HWND hOwner, _VECTORHANDLE *pVector, uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     auto temp = std::make_unique<Temp>();
     int s = Y_VecCopy(&temp->h, pVector, dwFlags);
@@ -91,9 +92,9 @@ YX_API int Y_VecCopyToClipboard(HWND hOwner, _VECTORHANDLE *pVector, uint32_t dw
     }
     if (made) DeleteFileA(name);
     return s;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecCopyFromClipboard(HWND hOwner, _VECTORHANDLE *pVector, uint32_t dwFlags) {
+YX_API int Y_VecCopyFromClipboard(HWND hOwner, _VECTORHANDLE *pVector, uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     if (!Y_VecClipboardReady()) return YX_ERR_VEC_NO_CLIPBOARD_DATA;
     if (!OpenClipboard(hOwner)) return YX_ERR_VEC_CLIPBOARD;
@@ -143,4 +144,4 @@ YX_API int Y_VecCopyFromClipboard(HWND hOwner, _VECTORHANDLE *pVector, uint32_t 
         DeleteFileA(name);
     }
     return ev.After(s);
-}
+} YX_CATCH(-1)

@@ -7,6 +7,7 @@
 // reader builds a tree of the items first and then checks every count,
 // index and size before a record is made of it.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <climits>
@@ -1051,7 +1052,7 @@ int Done(Out &o, int s) {
 
 using namespace yx::vec;
 
-YX_API int Y_VecDumpSave(YFILE hStream, int nItem, uint32_t uLength, const void *pData) {
+YX_API int Y_VecDumpSave(YFILE hStream, int nItem, uint32_t uLength, const void *pData) try {
     Out o{hStream};
     if (nItem == kDataItem) {
         if (uLength && !pData) return YX_ERR_PARAMETER;
@@ -1059,9 +1060,9 @@ YX_API int Y_VecDumpSave(YFILE hStream, int nItem, uint32_t uLength, const void 
     }
     if (nItem == kBlockItem) return Done(o, o.Block(uLength));
     return YX_ERR_PARAMETER;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecArrayDumpSave(YFILE hStream, const _VECTORARRAY *pArray, int nMode) {
+YX_API int Y_VecArrayDumpSave(YFILE hStream, const _VECTORARRAY *pArray, int nMode) try {
     if (!pArray) return YX_ERR_PARAMETER;
     Out o{hStream};
     const _VECTORARRAY &a = *pArray;
@@ -1075,11 +1076,11 @@ YX_API int Y_VecArrayDumpSave(YFILE hStream, const _VECTORARRAY *pArray, int nMo
     case 3: return Done(o, ArrayTail(o, a, a.nElementSize));
     default: return YX_OK;
     }
-}
+} YX_CATCH(-1)
 
 // Reads items into a memory destination: a block's pointer takes a
 // pointer-sized slot here. Blocks come from the C heap (mode 1) or Y_OsAlloc.
-YX_API int Y_VecDumpLoad(YFILE hStream, void *pDest, uint32_t uLength, int nAllocMode) {
+YX_API int Y_VecDumpLoad(YFILE hStream, void *pDest, uint32_t uLength, int nAllocMode) try {
     if (uLength == 0) return YX_OK;
     if (!pDest) return YX_ERR_PARAMETER;
     In in{hStream};
@@ -1123,15 +1124,15 @@ YX_API int Y_VecDumpLoad(YFILE hStream, void *pDest, uint32_t uLength, int nAllo
     if (s != YX_OK)
         for (void *q : made) release(q);
     return s;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDumpSaveRaster(YFILE hStream, struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_VecDumpSaveRaster(YFILE hStream, struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap) return YX_ERR_PARAMETER;
     Out o{hStream};
     return Done(o, WriteRaster(o, pBitmap));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDumpLoadRaster(YFILE hStream, struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_VecDumpLoadRaster(YFILE hStream, struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap) return YX_ERR_PARAMETER;
     In in{hStream};
     in.Measure();
@@ -1141,9 +1142,9 @@ YX_API int Y_VecDumpLoadRaster(YFILE hStream, struct_YORL_Bitmap *pBitmap) {
     in.Finish();
     if (s == YX_OK) *pBitmap = b;
     return s;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDumpSaveVector(YFILE hStream, _VECTORHANDLE *pVector) {
+YX_API int Y_VecDumpSaveVector(YFILE hStream, _VECTORHANDLE *pVector) try {
     if (!pVector) return YX_ERR_PARAMETER;
     const _VECTORHANDLE *h = pVector;
     Out o{hStream};
@@ -1202,9 +1203,9 @@ YX_API int Y_VecDumpSaveVector(YFILE hStream, _VECTORHANDLE *pVector) {
         s = WriteRaster(o, &b);
     }
     return Done(o, s);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDumpLoadVector(YFILE hStream, _VECTORHANDLE *pVector) {
+YX_API int Y_VecDumpLoadVector(YFILE hStream, _VECTORHANDLE *pVector) try {
     if (!pVector) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     In in{hStream};
@@ -1267,4 +1268,4 @@ YX_API int Y_VecDumpLoadVector(YFILE hStream, _VECTORHANDLE *pVector) {
     if (pal) DeleteObject(reinterpret_cast<HGDIOBJ>(pal));
     in.Finish();
     return ev.After(s);
-}
+} YX_CATCH(-1)

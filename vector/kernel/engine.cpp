@@ -9,6 +9,7 @@
 #include <string>
 
 #include "veckernel_testing.h"
+#include "export_guard.h"
 
 namespace yx::vec {
 
@@ -236,9 +237,11 @@ using namespace yx::vec;
 
 YX_API int YxVecTestRenderCount(void) { return g_renders; }
 
-YX_API int Y_VecGetEngine(_VECTORHANDLE *pVector) { return pVector ? pVector->nEngine : YX_ERR_PARAMETER; }
+YX_API int Y_VecGetEngine(_VECTORHANDLE *pVector) try {
+    return pVector ? pVector->nEngine : YX_ERR_PARAMETER;
+} YX_CATCH(-1)
 
-YX_API int Y_VecAttachToWindow(HWND hWnd, _VECTORHANDLE *pVector, int nEngine, uint32_t dwFlags) {
+YX_API int Y_VecAttachToWindow(HWND hWnd, _VECTORHANDLE *pVector, int nEngine, uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     EnsureEngines();
     if (nEngine < 0 || nEngine > 2 || !g_engines[nEngine].available) return YX_ERR_VEC_ENGINE;
@@ -256,9 +259,9 @@ YX_API int Y_VecAttachToWindow(HWND hWnd, _VECTORHANDLE *pVector, int nEngine, u
     h->pEngine = record;
     if (status == YX_OK) h->nEngine = nEngine;
     return ev.After(status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetViewport(_VECTORHANDLE *pVector, const RECT *pViewport) {
+YX_API int Y_VecSetViewport(_VECTORHANDLE *pVector, const RECT *pViewport) try {
     if (!pVector || !pViewport) return YX_ERR_PARAMETER;
     if (pVector->pEngine) EnsureEngines();
     const RECT rc = *pViewport;
@@ -268,16 +271,16 @@ YX_API int Y_VecSetViewport(_VECTORHANDLE *pVector, const RECT *pViewport) {
     r = pVector->pEngine ? Attached(pVector).setViewport(pVector, &rc) : YX_OK;
     if (r == YX_OK) pVector->rcViewport = rc;
     return ev.After(r);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecPaint(HDC hDC, _VECTORHANDLE *pVector, int bErase) {
+YX_API int Y_VecPaint(HDC hDC, _VECTORHANDLE *pVector, int bErase) try {
     if (!pVector) return YX_ERR_PARAMETER;
     if (!pVector->pEngine) return GdiPaint(hDC, pVector, bErase); // no engine library needed
     EnsureEngines();
     return Attached(pVector).paint(hDC, pVector, bErase);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecRealize(struct_YORL_Bitmap *pBitmap, _VECTORHANDLE *pVector, int bErase) {
+YX_API int Y_VecRealize(struct_YORL_Bitmap *pBitmap, _VECTORHANDLE *pVector, int bErase) try {
     if (!pBitmap || !pVector) return YX_ERR_PARAMETER;
     if (pVector->pEngine) EnsureEngines();
     HDC bdc = Y_CreateYorlDC(pBitmap);
@@ -303,10 +306,10 @@ YX_API int Y_VecRealize(struct_YORL_Bitmap *pBitmap, _VECTORHANDLE *pVector, int
     DeleteObject(reinterpret_cast<HGDIOBJ>(bmp));
     Y_DeleteYorlDC(bdc);
     return status;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecPaintDC(HDC hDC, _VECTORHANDLE *pVector, int nWidth, int nHeight, const RECT *pSrc,
-                        const RECT *pSrcClip, const RECT *pDst, const RECT *pDstClip, int bErase) {
+                        const RECT *pSrcClip, const RECT *pDst, const RECT *pDstClip, int bErase) try {
     if (!hDC || !pVector || !pDst || pVector->nEngine != VECTOR_ENGINE_GDI) return 6;
     auto intersect = [](RECT a, const RECT &b) {
         a.left = a.left > b.left ? a.left : b.left;
@@ -351,4 +354,4 @@ YX_API int Y_VecPaintDC(HDC hDC, _VECTORHANDLE *pVector, int nWidth, int nHeight
     h->Geometry.ExtentMax = keptMax;
     h->Geometry.Origin = keptOrigin;
     return status;
-}
+} YX_CATCH(-1)

@@ -3,6 +3,7 @@
 // replaced by their groups' objects, and the transformation folding that
 // clones use.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <cstdlib>
 #include <initializer_list>
@@ -174,7 +175,7 @@ void RegisterRawMethods(Methods *table) {
 
 using namespace yx::vec;
 
-YX_API int Y_VecEnumObjectsRaw(_VECTORHANDLE *pVector, VECTORENUMOBJECTSPROC pfnCallback, void *pUserData) {
+YX_API int Y_VecEnumObjectsRaw(_VECTORHANDLE *pVector, VECTORENUMOBJECTSPROC pfnCallback, void *pUserData) try {
     if (!pVector || !pfnCallback) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     RawContext ctx{};
@@ -203,4 +204,4 @@ YX_API int Y_VecEnumObjectsRaw(_VECTORHANDLE *pVector, VECTORENUMOBJECTSPROC pfn
         }
     }
     return YX_OK;
-}
+} YX_CATCH(-1)

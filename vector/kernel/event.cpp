@@ -2,6 +2,7 @@
 // (the callback may refuse it) and after (with its status). The nesting
 // depth decides when the pending list of deferred object operations runs.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 namespace yx::vec {
 namespace {
@@ -103,16 +104,16 @@ int RunPending(_VECTORHANDLE *h) {
 using namespace yx::vec;
 
 YX_API int Y_VecSetEventCallback(_VECTORHANDLE *pVector, VECTOREVENTCALLBACK pfnCallback, void *pUserData,
-                                 VECTOREVENTCALLBACK *ppfnOld, void **ppOldUserData) {
+                                 VECTOREVENTCALLBACK *ppfnOld, void **ppOldUserData) try {
     if (!pVector) return YX_ERR_PARAMETER;
     if (ppfnOld) *ppfnOld = pVector->pfnCallback;
     if (ppOldUserData) *ppOldUserData = pVector->pUserData;
     pVector->pfnCallback = pfnCallback;
     pVector->pUserData = pUserData;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEvent(_VECTORHANDLE *pVector, _VECTOREVENT *pEvent) {
+YX_API int Y_VecEvent(_VECTORHANDLE *pVector, _VECTOREVENT *pEvent) try {
     if (!pVector || !pEvent) return YX_ERR_PARAMETER;
     switch (pEvent->nStatus) {
     case VECTOREVENT_STATUS_BEFORE: {
@@ -134,4 +135,4 @@ YX_API int Y_VecEvent(_VECTORHANDLE *pVector, _VECTOREVENT *pEvent) {
     default:
         return YX_ERR_PARAMETER;
     }
-}
+} YX_CATCH(-1)

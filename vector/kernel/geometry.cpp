@@ -2,6 +2,7 @@
 // transformation record, the projection to window pixels and back, and the
 // drawing unit.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <climits>
 #include <cmath>
@@ -293,79 +294,79 @@ using namespace yx::vec;
 
 // ---- points ------------------------------------------------------------------
 
-YX_API _VECTORPOINT *Y_VecPointReset(_VECTORPOINT *p) {
+YX_API _VECTORPOINT *Y_VecPointReset(_VECTORPOINT *p) try {
     if (p) *p = _VECTORPOINT{0, 0, 0, 0};
     return p;
-}
+} YX_CATCH(nullptr)
 
-YX_API _VECTORPOINT *Y_VecPointCopy(_VECTORPOINT *pDst, const _VECTORPOINT *pSrc) {
+YX_API _VECTORPOINT *Y_VecPointCopy(_VECTORPOINT *pDst, const _VECTORPOINT *pSrc) try {
     if (pDst && pSrc) {
         pDst->x = pSrc->x;
         pDst->y = pSrc->y;
         pDst->z = pSrc->z;
     }
     return pDst;
-}
+} YX_CATCH(nullptr)
 
-YX_API int Y_VecPointIsEqual(const _VECTORPOINT *a, const _VECTORPOINT *b) {
+YX_API int Y_VecPointIsEqual(const _VECTORPOINT *a, const _VECTORPOINT *b) try {
     if (!a || !b) return 0;
     return a->x == b->x && a->y == b->y && a->z == b->z ? 1 : 0;
-}
+} YX_CATCH(-1)
 
-YX_API _VECTORPOINT *Y_VecPointMin(_VECTORPOINT *pDst, const _VECTORPOINT *a, const _VECTORPOINT *b) {
+YX_API _VECTORPOINT *Y_VecPointMin(_VECTORPOINT *pDst, const _VECTORPOINT *a, const _VECTORPOINT *b) try {
     if (!pDst || !a || !b) return pDst;
     const double x = b->x < a->x ? b->x : a->x, y = b->y < a->y ? b->y : a->y, z = b->z < a->z ? b->z : a->z;
     pDst->x = x;
     pDst->y = y;
     pDst->z = z;
     return pDst;
-}
+} YX_CATCH(nullptr)
 
-YX_API _VECTORPOINT *Y_VecPointMax(_VECTORPOINT *pDst, const _VECTORPOINT *a, const _VECTORPOINT *b) {
+YX_API _VECTORPOINT *Y_VecPointMax(_VECTORPOINT *pDst, const _VECTORPOINT *a, const _VECTORPOINT *b) try {
     if (!pDst || !a || !b) return pDst;
     const double x = b->x > a->x ? b->x : a->x, y = b->y > a->y ? b->y : a->y, z = b->z > a->z ? b->z : a->z;
     pDst->x = x;
     pDst->y = y;
     pDst->z = z;
     return pDst;
-}
+} YX_CATCH(nullptr)
 
-YX_API double Y_VecPointMagnitude(const _VECTORPOINT *p) {
+YX_API double Y_VecPointMagnitude(const _VECTORPOINT *p) try {
     return p ? std::sqrt(p->x * p->x + p->y * p->y + p->z * p->z) : 0;
-}
+} YX_CATCH(0)
 
-YX_API _VECTORPOINT *Y_VecPointSubtract(_VECTORPOINT *pDst, const _VECTORPOINT *a, const _VECTORPOINT *b) {
+YX_API _VECTORPOINT *Y_VecPointSubtract(_VECTORPOINT *pDst, const _VECTORPOINT *a, const _VECTORPOINT *b) try {
     if (!pDst || !a || !b) return pDst;
     const double x = a->x - b->x, y = a->y - b->y, z = a->z - b->z;
     pDst->x = x;
     pDst->y = y;
     pDst->z = z;
     return pDst;
-}
+} YX_CATCH(nullptr)
 
-YX_API _VECTORPOINT *Y_VecPointAdd(_VECTORPOINT *pDst, const _VECTORPOINT *a, const _VECTORPOINT *b) {
+YX_API _VECTORPOINT *Y_VecPointAdd(_VECTORPOINT *pDst, const _VECTORPOINT *a, const _VECTORPOINT *b) try {
     if (!pDst || !a || !b) return pDst;
     const double x = a->x + b->x, y = a->y + b->y, z = a->z + b->z;
     pDst->x = x;
     pDst->y = y;
     pDst->z = z;
     return pDst;
-}
+} YX_CATCH(nullptr)
 
-YX_API double Y_VecPointDot(const _VECTORPOINT *a, const _VECTORPOINT *b) {
+YX_API double Y_VecPointDot(const _VECTORPOINT *a, const _VECTORPOINT *b) try {
     return a && b ? a->x * b->x + a->y * b->y + a->z * b->z : 0;
-}
+} YX_CATCH(0)
 
-YX_API _VECTORPOINT *Y_VecPointCross(_VECTORPOINT *pDst, const _VECTORPOINT *a, const _VECTORPOINT *b) {
+YX_API _VECTORPOINT *Y_VecPointCross(_VECTORPOINT *pDst, const _VECTORPOINT *a, const _VECTORPOINT *b) try {
     if (!pDst || !a || !b) return pDst;
     const double x = a->y * b->z - b->y * a->z, y = b->x * a->z - a->x * b->z, z = a->x * b->y - b->x * a->y;
     pDst->x = x;
     pDst->y = y;
     pDst->z = z;
     return pDst;
-}
+} YX_CATCH(nullptr)
 
-YX_API double Y_VecPointFindAngle(const _VECTORPOINT *a, const _VECTORPOINT *b) {
+YX_API double Y_VecPointFindAngle(const _VECTORPOINT *a, const _VECTORPOINT *b) try {
     if (!a || !b) return 0;
     const double dx = b->x - a->x, dy = b->y - a->y;
     if (dy == 0) return b->x > a->x ? 0 : 180;
@@ -375,9 +376,9 @@ YX_API double Y_VecPointFindAngle(const _VECTORPOINT *a, const _VECTORPOINT *b) 
     if (dx < 0 && dy > 0) return 180 - t;
     if (dx < 0 && dy < 0) return 180 + t;
     return 360 - t;
-}
+} YX_CATCH(0)
 
-YX_API _VECTORPOINT *Y_VecPointNormalize(_VECTORPOINT *p) {
+YX_API _VECTORPOINT *Y_VecPointNormalize(_VECTORPOINT *p) try {
     if (!p) return p;
     const double m = Y_VecPointMagnitude(p);
     if (m != 0) {
@@ -386,52 +387,52 @@ YX_API _VECTORPOINT *Y_VecPointNormalize(_VECTORPOINT *p) {
         p->z /= m;
     }
     return p;
-}
+} YX_CATCH(nullptr)
 
 // ---- matrices ----------------------------------------------------------------
 
-YX_API double *Y_VecMatrixReset(double *m) {
+YX_API double *Y_VecMatrixReset(double *m) try {
     if (m) std::memset(m, 0, 16 * sizeof(double));
     return m;
-}
+} YX_CATCH(nullptr)
 
 YX_API double *Y_VecMatrixSet(double *m, double m00, double m01, double m02, double m03, double m10, double m11,
                               double m12, double m13, double m20, double m21, double m22, double m23, double m30,
-                              double m31, double m32, double m33) {
+                              double m31, double m32, double m33) try {
     if (!m) return m;
     const double v[16] = {m00, m01, m02, m03, m10, m11, m12, m13, m20, m21, m22, m23, m30, m31, m32, m33};
     std::memcpy(m, v, sizeof v);
     return m;
-}
+} YX_CATCH(nullptr)
 
-YX_API double *Y_VecMatrixCopy(double *pDst, const double *pSrc) {
+YX_API double *Y_VecMatrixCopy(double *pDst, const double *pSrc) try {
     if (pDst && pSrc) std::memmove(pDst, pSrc, 16 * sizeof(double));
     return pDst;
-}
+} YX_CATCH(nullptr)
 
-YX_API double *Y_VecMatrixIdentity(double *m) {
+YX_API double *Y_VecMatrixIdentity(double *m) try {
     if (!m) return m;
     Y_VecMatrixReset(m);
     m[0] = m[5] = m[10] = m[15] = 1;
     return m;
-}
+} YX_CATCH(nullptr)
 
-YX_API double *Y_VecMatrixScale(double *m, const _VECTORPOINT *pScale) {
+YX_API double *Y_VecMatrixScale(double *m, const _VECTORPOINT *pScale) try {
     if (!m || !pScale) return m;
     Y_VecMatrixIdentity(m);
     m[0] = pScale->x;
     m[5] = pScale->y;
     m[10] = pScale->z;
     return m;
-}
+} YX_CATCH(nullptr)
 
-YX_API double *Y_VecMatrixMultiply(double *pResult, const double *a, const double *b) {
+YX_API double *Y_VecMatrixMultiply(double *pResult, const double *a, const double *b) try {
     if (!pResult || !a || !b) return pResult;
     Mul(pResult, b, a);
     return pResult;
-}
+} YX_CATCH(nullptr)
 
-YX_API _VECTORPOINT *Y_VecMatrixMulByPoint(_VECTORPOINT *pDst, const double *m, const _VECTORPOINT *pSrc) {
+YX_API _VECTORPOINT *Y_VecMatrixMulByPoint(_VECTORPOINT *pDst, const double *m, const _VECTORPOINT *pSrc) try {
     if (!pDst || !m || !pSrc) return pDst;
     double w = m[3] + m[7] + m[11] + m[15];
     if (w == 0) w = 1;
@@ -440,9 +441,9 @@ YX_API _VECTORPOINT *Y_VecMatrixMulByPoint(_VECTORPOINT *pDst, const double *m, 
     pDst->y = (x * m[1] + y * m[5] + z * m[9] + m[13]) / w;
     pDst->z = (x * m[2] + y * m[6] + z * m[10] + m[14]) / w;
     return pDst;
-}
+} YX_CATCH(nullptr)
 
-YX_API double *Y_VecMatrixInverse(double *pDst, const double *pSrc) {
+YX_API double *Y_VecMatrixInverse(double *pDst, const double *pSrc) try {
     if (!pDst || !pSrc) return pDst;
     double a[16], r[16];
     std::memcpy(a, pSrc, sizeof a);
@@ -465,9 +466,9 @@ YX_API double *Y_VecMatrixInverse(double *pDst, const double *pSrc) {
     }
     std::memcpy(pDst, r, sizeof r);
     return pDst;
-}
+} YX_CATCH(nullptr)
 
-YX_API double *Y_VecMatrixRotation(double *m, const _VECTORPOINT *pAxis, double dAngle) {
+YX_API double *Y_VecMatrixRotation(double *m, const _VECTORPOINT *pAxis, double dAngle) try {
     if (!m || !pAxis) return m;
     double theta = -dAngle;
     if (theta < 0) theta = Normalise(theta);
@@ -481,11 +482,11 @@ YX_API double *Y_VecMatrixRotation(double *m, const _VECTORPOINT *pAxis, double 
                           0, 0, 0, 1};
     std::memcpy(m, v, sizeof v);
     return m;
-}
+} YX_CATCH(nullptr)
 
 // ---- projection ----------------------------------------------------------------
 
-YX_API int Y_VecLogicalToPhysical(_VECTORHANDLE *pVector, POINT *pDst, const _VECTORPOINT *pSrc) {
+YX_API int Y_VecLogicalToPhysical(_VECTORHANDLE *pVector, POINT *pDst, const _VECTORPOINT *pSrc) try {
     if (!pVector || !pDst || !pSrc) return YX_ERR_PARAMETER;
     Transform t;
     DrawingTransform(pVector, &t);
@@ -495,9 +496,9 @@ YX_API int Y_VecLogicalToPhysical(_VECTORHANDLE *pVector, POINT *pDst, const _VE
     TransformPoint(t.Matrix, &q);
     *pDst = Project(p, q, nullptr);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecPhysicalToLogical(_VECTORHANDLE *pVector, _VECTORPOINT *pDst, const POINT *pSrc) {
+YX_API int Y_VecPhysicalToLogical(_VECTORHANDLE *pVector, _VECTORPOINT *pDst, const POINT *pSrc) try {
     if (!pVector || !pDst || !pSrc) return YX_ERR_PARAMETER;
     Transform t;
     DrawingTransform(pVector, &t);
@@ -507,23 +508,23 @@ YX_API int Y_VecPhysicalToLogical(_VECTORHANDLE *pVector, _VECTORPOINT *pDst, co
     TransformPoint(t.Inverse, &q);
     Y_VecPointCopy(pDst, &q);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 // ---- units ---------------------------------------------------------------------
 
-YX_API int Y_VecSetUnit(_VECTORHANDLE *pVector, const _VECTORUNIT *pUnit) {
+YX_API int Y_VecSetUnit(_VECTORHANDLE *pVector, const _VECTORUNIT *pUnit) try {
     if (!pVector || !pUnit) return YX_ERR_PARAMETER;
     _VECTORUNIT u = *pUnit;
     u.nSize = 61;
     u.Name[40] = 0;
     return Setter(pVector, VECTOREVENT_UNIT, 0, [&] { pVector->Unit = u; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetUnit(_VECTORHANDLE *pVector, _VECTORUNIT *pUnit) {
+YX_API int Y_VecGetUnit(_VECTORHANDLE *pVector, _VECTORUNIT *pUnit) try {
     return GetSetting(pVector, pUnit, pVector ? pVector->Unit : _VECTORUNIT{}, 61);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecConvertPointToUnits(_VECTORHANDLE *pVector, _VECTORPOINT *pDst, const _VECTORPOINT *pSrc, int nUnit) {
+YX_API int Y_VecConvertPointToUnits(_VECTORHANDLE *pVector, _VECTORPOINT *pDst, const _VECTORPOINT *pSrc, int nUnit) try {
     if (!pVector || !pDst || !pSrc) return YX_ERR_PARAMETER;
     const double k = Kpi(pVector->Unit);
     double x = pSrc->x, y = pSrc->y, z = pSrc->z;
@@ -545,10 +546,10 @@ YX_API int Y_VecConvertPointToUnits(_VECTORHANDLE *pVector, _VECTORPOINT *pDst, 
     pDst->y = y;
     pDst->z = z;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecConvertPointFromUnits(_VECTORHANDLE *pVector, _VECTORPOINT *pDst, const _VECTORPOINT *pSrc,
-                                      int nUnit) {
+                                      int nUnit) try {
     if (!pVector || !pDst || !pSrc) return YX_ERR_PARAMETER;
     const double k = Kpi(pVector->Unit);
     double x = pSrc->x, y = pSrc->y, z = pSrc->z;
@@ -569,11 +570,11 @@ YX_API int Y_VecConvertPointFromUnits(_VECTORHANDLE *pVector, _VECTORPOINT *pDst
     pDst->y = y;
     pDst->z = z;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 // ---- view settings ---------------------------------------------------------------
 
-YX_API int Y_VecSetCamera(_VECTORHANDLE *pVector, const _VECTORCAMERA *pCamera) {
+YX_API int Y_VecSetCamera(_VECTORHANDLE *pVector, const _VECTORCAMERA *pCamera) try {
     if (!pVector) return YX_ERR_PARAMETER;
     _VECTORCAMERA c;
     if (pCamera) {
@@ -588,61 +589,65 @@ YX_API int Y_VecSetCamera(_VECTORHANDLE *pVector, const _VECTORCAMERA *pCamera) 
         DefaultCamera(pVector, &c);
     }
     return Setter(pVector, VECTOREVENT_CAMERA, 0, [&] { pVector->Camera = c; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetCamera(_VECTORHANDLE *pVector, _VECTORCAMERA *pCamera) {
+YX_API int Y_VecGetCamera(_VECTORHANDLE *pVector, _VECTORCAMERA *pCamera) try {
     return GetSetting(pVector, pCamera, pVector ? pVector->Camera : _VECTORCAMERA{}, 60);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetMarker(_VECTORHANDLE *pVector, const _VECTORMARKER *pMarker) {
+YX_API int Y_VecSetMarker(_VECTORHANDLE *pVector, const _VECTORMARKER *pMarker) try {
     if (!pVector || !pMarker) return YX_ERR_PARAMETER;
     _VECTORMARKER m = *pMarker;
     m.nSize = 44;
     return Setter(pVector, VECTOREVENT_MARKER, 0, [&] { pVector->Marker = m; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetMarker(_VECTORHANDLE *pVector, _VECTORMARKER *pMarker) {
+YX_API int Y_VecGetMarker(_VECTORHANDLE *pVector, _VECTORMARKER *pMarker) try {
     return GetSetting(pVector, pMarker, pVector ? pVector->Marker : _VECTORMARKER{}, 44);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetHitTest(_VECTORHANDLE *pVector, const _VECTORHITTEST *pHitTest) {
+YX_API int Y_VecSetHitTest(_VECTORHANDLE *pVector, const _VECTORHITTEST *pHitTest) try {
     if (!pVector || !pHitTest) return YX_ERR_PARAMETER;
     const _VECTORHITTEST t{12, pHitTest->nDistance, pHitTest->dwFlags};
     return Setter(pVector, VECTOREVENT_HITTEST, 0, [&] { pVector->HitTest = t; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetHitTest(_VECTORHANDLE *pVector, _VECTORHITTEST *pHitTest) {
+YX_API int Y_VecGetHitTest(_VECTORHANDLE *pVector, _VECTORHITTEST *pHitTest) try {
     return GetSetting(pVector, pHitTest, pVector ? pVector->HitTest : _VECTORHITTEST{}, 12);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetPolygonMode(_VECTORHANDLE *pVector, int nMode) {
+YX_API int Y_VecSetPolygonMode(_VECTORHANDLE *pVector, int nMode) try {
     if (!pVector) return YX_ERR_PARAMETER;
     return Setter(pVector, VECTOREVENT_POLYGONMODE, static_cast<uint32_t>(nMode),
                   [&] { pVector->nPolygonMode = nMode; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetPolygonMode(_VECTORHANDLE *pVector) { return pVector ? pVector->nPolygonMode : YX_ERR_PARAMETER; }
+YX_API int Y_VecGetPolygonMode(_VECTORHANDLE *pVector) try {
+    return pVector ? pVector->nPolygonMode : YX_ERR_PARAMETER;
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetUseLights(_VECTORHANDLE *pVector, int bUse) {
+YX_API int Y_VecSetUseLights(_VECTORHANDLE *pVector, int bUse) try {
     if (!pVector) return YX_ERR_PARAMETER;
     const int v = bUse != 0;
     return Setter(pVector, VECTOREVENT_USELIGHTS, static_cast<uint32_t>(v), [&] { pVector->bUseLights = v; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetUseLights(_VECTORHANDLE *pVector) { return pVector ? pVector->bUseLights : 0; }
+YX_API int Y_VecGetUseLights(_VECTORHANDLE *pVector) try { return pVector ? pVector->bUseLights : 0; } YX_CATCH(-1)
 
-YX_API int Y_VecSetAmbientColor(_VECTORHANDLE *pVector, COLORREF crColor) {
+YX_API int Y_VecSetAmbientColor(_VECTORHANDLE *pVector, COLORREF crColor) try {
     if (!pVector) return YX_ERR_PARAMETER;
     return Setter(pVector, VECTOREVENT_AMBIENTCOLOR, crColor, [&] { pVector->crAmbient = crColor; });
-}
+} YX_CATCH(-1)
 
-YX_API COLORREF Y_VecGetAmbientColor(_VECTORHANDLE *pVector) { return pVector ? pVector->crAmbient : 0; }
+YX_API COLORREF Y_VecGetAmbientColor(_VECTORHANDLE *pVector) try {
+    return pVector ? pVector->crAmbient : 0;
+} YX_CATCH(0)
 
-YX_API int Y_VecGetBindVerticesMode(_VECTORHANDLE *pVector) {
+YX_API int Y_VecGetBindVerticesMode(_VECTORHANDLE *pVector) try {
     return pVector ? pVector->nBindVertices : YX_ERR_PARAMETER;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetBindVerticesMode(_VECTORHANDLE *pVector, int nMode) {
+YX_API int Y_VecSetBindVerticesMode(_VECTORHANDLE *pVector, int nMode) try {
     if (!pVector || (nMode != 0 && nMode != 1)) return YX_ERR_PARAMETER;
     if (pVector->bLocked) return YX_ERR_VEC_LOCKED;
     if (pVector->nBindVertices == nMode) return YX_OK;
@@ -657,9 +662,9 @@ YX_API int Y_VecSetBindVerticesMode(_VECTORHANDLE *pVector, int nMode) {
     if (status == YX_OK) status = Y_VecCopy(pVector, &temp, VECTOR_FLAGS_REPLACE);
     Y_VecFree(&temp);
     return ev.After(status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetParallelogram(_VECTORHANDLE *pVector, const _VECTORPOINT *pMin, const _VECTORPOINT *pMax) {
+YX_API int Y_VecSetParallelogram(_VECTORHANDLE *pVector, const _VECTORPOINT *pMin, const _VECTORPOINT *pMax) try {
     if (!pVector) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     Event ev(h, VECTOREVENT_PARALLELOGRAM);
@@ -694,11 +699,11 @@ YX_API int Y_VecSetParallelogram(_VECTORHANDLE *pVector, const _VECTORPOINT *pMi
         Y_VecPointCopy(&h->Geometry.ExtentMax, &hi);
     }
     return ev.After(status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetParallelogram(_VECTORHANDLE *pVector, _VECTORPOINT *pMin, _VECTORPOINT *pMax) {
+YX_API int Y_VecGetParallelogram(_VECTORHANDLE *pVector, _VECTORPOINT *pMin, _VECTORPOINT *pMax) try {
     if (!pVector || !pMin || !pMax) return YX_ERR_PARAMETER;
     Y_VecPointCopy(pMin, &pVector->Geometry.ExtentMin);
     Y_VecPointCopy(pMax, &pVector->Geometry.ExtentMax);
     return YX_OK;
-}
+} YX_CATCH(-1)

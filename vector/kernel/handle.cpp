@@ -1,6 +1,7 @@
 // The drawing record: its life cycle, copying, and the handle-level
 // settings.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <vector>
@@ -80,14 +81,14 @@ void ResetOwnerArrays(_VECTORHANDLE *h) {
 
 using namespace yx::vec;
 
-YX_API int Y_VecInit(_VECTORHANDLE *pVector) {
+YX_API int Y_VecInit(_VECTORHANDLE *pVector) try {
     if (!pVector) return YX_ERR_PARAMETER;
     EnsureTables(); // the render engines load when one is attached
     pVector->pReserved = nullptr; // the record may hold any bytes
     return FillDrawing(pVector);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecFree(_VECTORHANDLE *pVector) {
+YX_API int Y_VecFree(_VECTORHANDLE *pVector) try {
     if (!pVector || pVector->nSize != VECTORHANDLE_SIZE) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     const VECTOREVENTCALLBACK cb = h->pfnCallback;
@@ -131,9 +132,9 @@ YX_API int Y_VecFree(_VECTORHANDLE *pVector) {
     h->pfnCallback = cb;
     h->pUserData = user;
     return ev.After(status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEmpty(_VECTORHANDLE *pVector) {
+YX_API int Y_VecEmpty(_VECTORHANDLE *pVector) try {
     if (!pVector) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     if (h->bLocked) return YX_ERR_VEC_LOCKED;
@@ -162,9 +163,9 @@ YX_API int Y_VecEmpty(_VECTORHANDLE *pVector) {
         ResetOwnerArrays(h);
     }
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecIsEmpty(_VECTORHANDLE *pVector) {
+YX_API int Y_VecIsEmpty(_VECTORHANDLE *pVector) try {
     if (!pVector) return 1;
     for (int32_t l = 0; l < pVector->Layers.nCount; ++l) {
         OwnerRecord *o = LayerAt(pVector, l);
@@ -173,7 +174,7 @@ YX_API int Y_VecIsEmpty(_VECTORHANDLE *pVector) {
                 if (ObjectAt(o, i)) return 0;
     }
     return 1;
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -238,7 +239,7 @@ int CopyGroupsInto(_VECTORHANDLE *d, _VECTORHANDLE *s, uint32_t flags, bool *ski
 
 } // namespace
 
-YX_API int Y_VecCopy(_VECTORHANDLE *pDst, _VECTORHANDLE *pSrc, uint32_t dwFlags) {
+YX_API int Y_VecCopy(_VECTORHANDLE *pDst, _VECTORHANDLE *pSrc, uint32_t dwFlags) try {
     if (!pDst || !pSrc) return YX_ERR_PARAMETER;
     _VECTORHANDLE *d = pDst, *s = pSrc;
     Kept kept(d);
@@ -316,47 +317,49 @@ YX_API int Y_VecCopy(_VECTORHANDLE *pDst, _VECTORHANDLE *pSrc, uint32_t dwFlags)
     kept.Restore(d);
     d->bLocked = s->bLocked;
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetViewport(_VECTORHANDLE *pVector, RECT *pViewport) {
+YX_API int Y_VecGetViewport(_VECTORHANDLE *pVector, RECT *pViewport) try {
     if (!pVector || !pViewport) return YX_ERR_PARAMETER;
     *pViewport = pVector->rcViewport;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetPan(_VECTORHANDLE *pVector, const POINT *pPan) {
+YX_API int Y_VecSetPan(_VECTORHANDLE *pVector, const POINT *pPan) try {
     if (!pVector || !pPan) return YX_ERR_PARAMETER;
     const POINT p = *pPan;
     return Setter(pVector, VECTOREVENT_PAN, 0, [&] { pVector->ptPan = p; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetPan(_VECTORHANDLE *pVector, POINT *pPan) {
+YX_API int Y_VecGetPan(_VECTORHANDLE *pVector, POINT *pPan) try {
     if (!pVector || !pPan) return YX_ERR_PARAMETER;
     *pPan = pVector->ptPan;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecIs3D(_VECTORHANDLE *pVector) {
+YX_API int Y_VecIs3D(_VECTORHANDLE *pVector) try {
     if (!pVector) return 0;
     return pVector->Geometry.ExtentMin.z == pVector->Geometry.ExtentMax.z ? 1 : 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecIsLocked(_VECTORHANDLE *pVector) { return pVector ? pVector->bLocked : 1; }
+YX_API int Y_VecIsLocked(_VECTORHANDLE *pVector) try { return pVector ? pVector->bLocked : 1; } YX_CATCH(-1)
 
-YX_API int Y_VecSetLocked(_VECTORHANDLE *pVector, int bLock) {
+YX_API int Y_VecSetLocked(_VECTORHANDLE *pVector, int bLock) try {
     if (!pVector) return YX_ERR_PARAMETER;
     const int v = bLock != 0;
     return Setter(pVector, VECTOREVENT_LOCKED, static_cast<uint32_t>(v), [&] { pVector->bLocked = v; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetBackgroundColor(_VECTORHANDLE *pVector, COLORREF crColor) {
+YX_API int Y_VecSetBackgroundColor(_VECTORHANDLE *pVector, COLORREF crColor) try {
     if (!pVector) return YX_ERR_PARAMETER;
     return Setter(pVector, VECTOREVENT_BACKGROUND, crColor, [&] { pVector->crBackground = crColor; });
-}
+} YX_CATCH(-1)
 
-YX_API COLORREF Y_VecGetBackgroundColor(_VECTORHANDLE *pVector) { return pVector ? pVector->crBackground : 0; }
+YX_API COLORREF Y_VecGetBackgroundColor(_VECTORHANDLE *pVector) try {
+    return pVector ? pVector->crBackground : 0;
+} YX_CATCH(0)
 
-YX_API int Y_VecSetPalette(_VECTORHANDLE *pVector, HPALETTE hPalette) {
+YX_API int Y_VecSetPalette(_VECTORHANDLE *pVector, HPALETTE hPalette) try {
     if (!pVector) return YX_ERR_PARAMETER;
     Event ev(pVector, VECTOREVENT_PALETTE);
     const int r = ev.Before();
@@ -369,18 +372,22 @@ YX_API int Y_VecSetPalette(_VECTORHANDLE *pVector, HPALETTE hPalette) {
         if (!pVector->hPalette) status = YX_ERR_NO_MEMORY;
     }
     return ev.After(status);
-}
+} YX_CATCH(-1)
 
-YX_API HPALETTE Y_VecGetPalette(_VECTORHANDLE *pVector) { return pVector ? pVector->hPalette : nullptr; }
+YX_API HPALETTE Y_VecGetPalette(_VECTORHANDLE *pVector) try {
+    return pVector ? pVector->hPalette : nullptr;
+} YX_CATCH(0)
 
-YX_API int Y_VecSetViewMode(_VECTORHANDLE *pVector, int nMode) {
+YX_API int Y_VecSetViewMode(_VECTORHANDLE *pVector, int nMode) try {
     if (!pVector || (nMode != 0 && nMode != 1)) return YX_ERR_PARAMETER;
     return Setter(pVector, VECTOREVENT_VIEWMODE, static_cast<uint32_t>(nMode), [&] { pVector->nViewMode = nMode; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetViewMode(_VECTORHANDLE *pVector) { return pVector ? pVector->nViewMode : YX_ERR_PARAMETER; }
+YX_API int Y_VecGetViewMode(_VECTORHANDLE *pVector) try {
+    return pVector ? pVector->nViewMode : YX_ERR_PARAMETER;
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetSize(_VECTORHANDLE *pVector, int nMode, uint32_t *puWidth, uint32_t *puHeight) {
+YX_API int Y_VecGetSize(_VECTORHANDLE *pVector, int nMode, uint32_t *puWidth, uint32_t *puHeight) try {
     if (!pVector || !puWidth || !puHeight) return YX_ERR_PARAMETER;
     const double dx = pVector->Geometry.ExtentMax.x - pVector->Geometry.ExtentMin.x;
     const double dy = pVector->Geometry.ExtentMax.y - pVector->Geometry.ExtentMin.y;
@@ -411,9 +418,9 @@ YX_API int Y_VecGetSize(_VECTORHANDLE *pVector, int nMode, uint32_t *puWidth, ui
     *puWidth = static_cast<uint32_t>(Trunc1(dx * fx));
     *puHeight = static_cast<uint32_t>(Trunc1(dy * fy));
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecIsDirtyTransformAndCamera(_VECTORHANDLE *pVector, int nType) {
+YX_API int Y_VecIsDirtyTransformAndCamera(_VECTORHANDLE *pVector, int nType) try {
     if (!pVector) return 0;
     if (!IsPlainCamera(pVector->Camera)) return 1;
     const _VECTORPOINT &r = pVector->ViewTransform.Rotation;
@@ -429,4 +436,4 @@ YX_API int Y_VecIsDirtyTransformAndCamera(_VECTORHANDLE *pVector, int nType) {
     default:
         return 0;
     }
-}
+} YX_CATCH(-1)

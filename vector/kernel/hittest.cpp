@@ -2,6 +2,7 @@
 // build their exact tests from, and the exact tests of the straight-edged
 // types and rasters. Also the path records curved and text objects own.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -251,7 +252,7 @@ void RegisterHitMethods(Methods *table) {
 
 using namespace yx::vec;
 
-YX_API int Y_VecHitTest(_VECTORHANDLE *pVector, const POINT *pPoint, _VECTOROBJECT *pObject) {
+YX_API int Y_VecHitTest(_VECTORHANDLE *pVector, const POINT *pPoint, _VECTOROBJECT *pObject) try {
     if (!pVector || !pPoint || !pObject) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     HitContext ctx{};
@@ -283,10 +284,10 @@ YX_API int Y_VecHitTest(_VECTORHANDLE *pVector, const POINT *pPoint, _VECTOROBJE
         }
     }
     return YX_ERR_VEC_OBJECT_NOT_FOUND;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecEnumVertices(_VECTORHANDLE *pVector, int (*pfnCallback)(_VECTORHANDLE *, _VECTORPOINT *, void *),
-                             void *pUserData, uint32_t dwFlags) {
+                             void *pUserData, uint32_t dwFlags) try {
     if (!pVector || !pfnCallback) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     // a clone descends into its group's objects
@@ -323,4 +324,4 @@ YX_API int Y_VecEnumVertices(_VECTORHANDLE *pVector, int (*pfnCallback)(_VECTORH
         if (FindObject(h, &o, false, &owner, &rec) != YX_OK) return YX_OK;
         return visit(visit, rec, 0);
     });
-}
+} YX_CATCH(-1)

@@ -1,5 +1,6 @@
 // Layers and groups: the named owners of a drawing's objects.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <cctype>
 #include <cstdio>
@@ -231,7 +232,7 @@ using namespace yx::vec;
 
 // ---- layers -----------------------------------------------------------------
 
-YX_API int Y_VecAddLayer(_VECTORHANDLE *pVector, _VECTORLAYERDESC *pDesc, _VECTORLAYER *pLayer, uint32_t dwFlags) {
+YX_API int Y_VecAddLayer(_VECTORHANDLE *pVector, _VECTORLAYERDESC *pDesc, _VECTORLAYER *pLayer, uint32_t dwFlags) try {
     if (!pVector || !pDesc) return YX_ERR_PARAMETER;
     if (pVector->bLocked) return YX_ERR_VEC_LOCKED;
     int32_t idx = -1;
@@ -239,9 +240,9 @@ YX_API int Y_VecAddLayer(_VECTORHANDLE *pVector, _VECTORLAYERDESC *pDesc, _VECTO
                            pDesc->nUserTag, &idx, dwFlags);
     if (r == YX_OK && pLayer) *pLayer = _VECTORLAYER{8, idx};
     return r;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDeleteLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer) {
+YX_API int Y_VecDeleteLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer) try {
     if (!pVector || !pLayer) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     if (!LayerAt(h, pLayer->nIndex)) return YX_ERR_VEC_LAYER_NOT_FOUND;
@@ -264,9 +265,9 @@ YX_API int Y_VecDeleteLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer) 
         }
     }
     return ev.After(status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEmptyLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer) {
+YX_API int Y_VecEmptyLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer) try {
     if (!pVector || !pLayer) return YX_ERR_PARAMETER;
     if (pVector->bLocked) return YX_ERR_VEC_LOCKED;
     OwnerRecord *o = LayerAt(pVector, pLayer->nIndex);
@@ -278,10 +279,10 @@ YX_API int Y_VecEmptyLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer) {
     const int r = ev.Before();
     if (r != YX_OK) return r;
     return ev.After(EmptyOwner(pVector, kKindLayer, ref.nIndex));
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecCopyLayer(_VECTORHANDLE *pDst, const _VECTORLAYER *pDstLayer, _VECTORHANDLE *pSrc,
-                          const _VECTORLAYER *pSrcLayer, uint32_t dwFlags) {
+                          const _VECTORLAYER *pSrcLayer, uint32_t dwFlags) try {
     if (!pDst || !pSrc) return YX_ERR_PARAMETER;
     _VECTORHANDLE *d = pDst, *s = pSrc;
     const bool ignore = (dwFlags & VECTOR_FLAGS_IGNORE_LOCKS) != 0;
@@ -314,30 +315,30 @@ YX_API int Y_VecCopyLayer(_VECTORHANDLE *pDst, const _VECTORLAYER *pDstLayer, _V
     });
     if ((dst = LayerAt(d, dl)) && LayerAt(s, sl)) dst->bLocked = LayerAt(s, sl)->bLocked;
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetLayerByName(_VECTORHANDLE *pVector, const char *pszName, _VECTORLAYER *pLayer) {
+YX_API int Y_VecGetLayerByName(_VECTORHANDLE *pVector, const char *pszName, _VECTORLAYER *pLayer) try {
     if (!pVector || !pszName || !pLayer) return YX_ERR_PARAMETER;
     const int32_t i = FindByName(pVector, kKindLayer, pszName, -1);
     if (i < 0) return YX_ERR_VEC_LAYER_NOT_FOUND;
     *pLayer = _VECTORLAYER{8, i};
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetLayerCount(_VECTORHANDLE *pVector) {
+YX_API int Y_VecGetLayerCount(_VECTORHANDLE *pVector) try {
     if (!pVector) return YX_ERR_PARAMETER;
     return CountOwners(pVector, kKindLayer);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetLayerByIndex(_VECTORHANDLE *pVector, int nIndex, _VECTORLAYER *pLayer) {
+YX_API int Y_VecGetLayerByIndex(_VECTORHANDLE *pVector, int nIndex, _VECTORLAYER *pLayer) try {
     if (!pVector || !pLayer) return YX_ERR_PARAMETER;
     const int32_t i = NthOwner(pVector, kKindLayer, nIndex);
     if (i < 0) return YX_ERR_VEC_LAYER_NOT_FOUND;
     *pLayer = _VECTORLAYER{8, i};
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer, _VECTORLAYERDESC *pDesc) {
+YX_API int Y_VecGetLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer, _VECTORLAYERDESC *pDesc) try {
     if (!pVector || !pLayer || !pDesc) return YX_ERR_PARAMETER;
     const OwnerRecord *o = LayerAt(pVector, pLayer->nIndex);
     if (!o) return YX_ERR_VEC_LAYER_NOT_FOUND;
@@ -348,11 +349,11 @@ YX_API int Y_VecGetLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer, _VE
     pDesc->bLocked = o->bLocked;
     pDesc->nUserTag = o->nUserTag;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecFreeLayer(_VECTORLAYERDESC *pDesc) { return pDesc ? YX_OK : YX_ERR_PARAMETER; }
+YX_API int Y_VecFreeLayer(_VECTORLAYERDESC *pDesc) try { return pDesc ? YX_OK : YX_ERR_PARAMETER; } YX_CATCH(-1)
 
-YX_API int Y_VecSetLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer, _VECTORLAYERDESC *pDesc) {
+YX_API int Y_VecSetLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer, _VECTORLAYERDESC *pDesc) try {
     if (!pVector || !pLayer || !pDesc) return YX_ERR_PARAMETER;
     if (pVector->bLocked) return YX_ERR_VEC_LOCKED;
     const int32_t i = pLayer->nIndex;
@@ -374,9 +375,9 @@ YX_API int Y_VecSetLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer, _VE
     o->bLocked = desc.bLocked;
     o->nUserTag = desc.nUserTag;
     return ev.After(YX_OK);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetActiveLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer) {
+YX_API int Y_VecSetActiveLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer) try {
     if (!pVector || !pLayer) return YX_ERR_PARAMETER;
     if (pVector->bLocked) return YX_ERR_VEC_LOCKED;
     if (!LayerAt(pVector, pLayer->nIndex)) return YX_ERR_VEC_LAYER_NOT_FOUND;
@@ -388,32 +389,32 @@ YX_API int Y_VecSetActiveLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLaye
     if (!LayerAt(pVector, ref.nIndex)) return ev.After(YX_ERR_VEC_LAYER_NOT_FOUND);
     pVector->nActiveLayer = ref.nIndex;
     return ev.After(YX_OK);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetActiveLayer(_VECTORHANDLE *pVector, _VECTORLAYER *pLayer) {
+YX_API int Y_VecGetActiveLayer(_VECTORHANDLE *pVector, _VECTORLAYER *pLayer) try {
     if (!pVector || !pLayer) return YX_ERR_PARAMETER;
     if (!LayerAt(pVector, pVector->nActiveLayer)) return YX_ERR_VEC_LAYER_NOT_FOUND;
     *pLayer = _VECTORLAYER{8, pVector->nActiveLayer};
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEnumLayers(_VECTORHANDLE *pVector, VECTORENUMLAYERSPROC pfnCallback, void *pUserData) {
+YX_API int Y_VecEnumLayers(_VECTORHANDLE *pVector, VECTORENUMLAYERSPROC pfnCallback, void *pUserData) try {
     if (!pVector || !pfnCallback) return YX_ERR_PARAMETER;
     return EnumOwners<_VECTORLAYER>(pVector, kKindLayer, pfnCallback, pUserData);
-}
+} YX_CATCH(-1)
 
 // ---- groups -----------------------------------------------------------------
 
-YX_API int Y_VecAddGroup(_VECTORHANDLE *pVector, _VECTORGROUPDESC *pDesc, _VECTORGROUP *pGroup, uint32_t dwFlags) {
+YX_API int Y_VecAddGroup(_VECTORHANDLE *pVector, _VECTORGROUPDESC *pDesc, _VECTORGROUP *pGroup, uint32_t dwFlags) try {
     if (!pVector || !pDesc) return YX_ERR_PARAMETER;
     if (pVector->bLocked) return YX_ERR_VEC_LOCKED;
     int32_t idx = -1;
     const int r = AddOwner(pVector, kKindGroup, pDesc->szName, pDesc, 0, 0, pDesc->nUserTag, &idx, dwFlags);
     if (r == YX_OK && pGroup) *pGroup = _VECTORGROUP{8, idx};
     return r;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDeleteGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup) {
+YX_API int Y_VecDeleteGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup) try {
     if (!pVector || !pGroup) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     if (!GroupAt(h, pGroup->nIndex)) return YX_ERR_VEC_GROUP_NOT_FOUND;
@@ -432,9 +433,9 @@ YX_API int Y_VecDeleteGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup) 
         Y_VecArrayRemove(&h->Groups, ref.nIndex);
     }
     return ev.After(status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDeleteGroupClones(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, uint32_t dwFlags) {
+YX_API int Y_VecDeleteGroupClones(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, uint32_t dwFlags) try {
     if (!pVector || !pGroup) return YX_ERR_PARAMETER;
     if (pVector->bLocked) return YX_ERR_VEC_LOCKED;
     if (!GroupAt(pVector, pGroup->nIndex)) return YX_ERR_VEC_GROUP_NOT_FOUND;
@@ -456,9 +457,9 @@ YX_API int Y_VecDeleteGroupClones(_VECTORHANDLE *pVector, const _VECTORGROUP *pG
         return YX_OK;
     });
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEmptyGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup) {
+YX_API int Y_VecEmptyGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup) try {
     if (!pVector || !pGroup) return YX_ERR_PARAMETER;
     if (pVector->bLocked) return YX_ERR_VEC_LOCKED;
     if (!GroupAt(pVector, pGroup->nIndex)) return YX_ERR_VEC_GROUP_NOT_FOUND;
@@ -468,10 +469,10 @@ YX_API int Y_VecEmptyGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup) {
     const int r = ev.Before();
     if (r != YX_OK) return r;
     return ev.After(EmptyOwner(pVector, kKindGroup, ref.nIndex));
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecCopyGroup(_VECTORHANDLE *pDst, const _VECTORGROUP *pDstGroup, _VECTORHANDLE *pSrc,
-                          const _VECTORGROUP *pSrcGroup, uint32_t dwFlags) {
+                          const _VECTORGROUP *pSrcGroup, uint32_t dwFlags) try {
     if (!pDst || !pSrc || !pDstGroup || !pSrcGroup) return YX_ERR_PARAMETER;
     _VECTORHANDLE *d = pDst, *s = pSrc;
     const bool ignore = (dwFlags & VECTOR_FLAGS_IGNORE_LOCKS) != 0;
@@ -501,30 +502,30 @@ YX_API int Y_VecCopyGroup(_VECTORHANDLE *pDst, const _VECTORGROUP *pDstGroup, _V
         return c;
     });
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetGroupByName(_VECTORHANDLE *pVector, const char *pszName, _VECTORGROUP *pGroup) {
+YX_API int Y_VecGetGroupByName(_VECTORHANDLE *pVector, const char *pszName, _VECTORGROUP *pGroup) try {
     if (!pVector || !pszName || !pGroup) return YX_ERR_PARAMETER;
     const int32_t i = FindByName(pVector, kKindGroup, pszName, -1);
     if (i < 0) return YX_ERR_VEC_GROUP_NOT_FOUND;
     *pGroup = _VECTORGROUP{8, i};
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetGroupCount(_VECTORHANDLE *pVector) {
+YX_API int Y_VecGetGroupCount(_VECTORHANDLE *pVector) try {
     if (!pVector) return YX_ERR_PARAMETER;
     return CountOwners(pVector, kKindGroup);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetGroupByIndex(_VECTORHANDLE *pVector, int nIndex, _VECTORGROUP *pGroup) {
+YX_API int Y_VecGetGroupByIndex(_VECTORHANDLE *pVector, int nIndex, _VECTORGROUP *pGroup) try {
     if (!pVector || !pGroup) return YX_ERR_PARAMETER;
     const int32_t i = NthOwner(pVector, kKindGroup, nIndex);
     if (i < 0) return YX_ERR_VEC_GROUP_NOT_FOUND;
     *pGroup = _VECTORGROUP{8, i};
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, _VECTORGROUPDESC *pDesc) {
+YX_API int Y_VecGetGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, _VECTORGROUPDESC *pDesc) try {
     if (!pVector || !pGroup || !pDesc) return YX_ERR_PARAMETER;
     const OwnerRecord *o = GroupAt(pVector, pGroup->nIndex);
     if (!o) return YX_ERR_VEC_GROUP_NOT_FOUND;
@@ -533,11 +534,11 @@ YX_API int Y_VecGetGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, _VE
     std::memcpy(pDesc->szName, o->szName, sizeof pDesc->szName);
     pDesc->nUserTag = o->nUserTag;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecFreeGroup(_VECTORGROUPDESC *pDesc) { return pDesc ? YX_OK : YX_ERR_PARAMETER; }
+YX_API int Y_VecFreeGroup(_VECTORGROUPDESC *pDesc) try { return pDesc ? YX_OK : YX_ERR_PARAMETER; } YX_CATCH(-1)
 
-YX_API int Y_VecSetGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, _VECTORGROUPDESC *pDesc) {
+YX_API int Y_VecSetGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, _VECTORGROUPDESC *pDesc) try {
     if (!pVector || !pGroup || !pDesc) return YX_ERR_PARAMETER;
     if (pVector->bLocked) return YX_ERR_VEC_LOCKED;
     const int32_t i = pGroup->nIndex;
@@ -557,9 +558,9 @@ YX_API int Y_VecSetGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, _VE
     std::memcpy(o->szName, name, sizeof name);
     o->nUserTag = tag;
     return ev.After(YX_OK);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEnumGroups(_VECTORHANDLE *pVector, VECTORENUMGROUPSPROC pfnCallback, void *pUserData) {
+YX_API int Y_VecEnumGroups(_VECTORHANDLE *pVector, VECTORENUMGROUPSPROC pfnCallback, void *pUserData) try {
     if (!pVector || !pfnCallback) return YX_ERR_PARAMETER;
     return EnumOwners<_VECTORGROUP>(pVector, kKindGroup, pfnCallback, pUserData);
-}
+} YX_CATCH(-1)

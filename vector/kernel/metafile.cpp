@@ -4,6 +4,7 @@
 // position of each drawing record are the DC's, and turns the drawing
 // records into objects (a Windows metafile goes through SetWinMetaFileBits).
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <yx/yxplatform.h>
 
@@ -573,32 +574,32 @@ HDC Record(HDC dc, _VECTORHANDLE *h, const RECT *rect, bool windows) {
 
 } // namespace
 
-YX_API HMETAFILE Y_VecConvertToWMF(HDC hDC, _VECTORHANDLE *pVector, const RECT *pRect) {
+YX_API HMETAFILE Y_VecConvertToWMF(HDC hDC, _VECTORHANDLE *pVector, const RECT *pRect) try {
     (void)hDC;
     if (!pVector) return nullptr;
     HDC dc = CreateMetaFileA(nullptr);
     if (!dc) return nullptr;
     dc = Record(dc, pVector, pRect, true);
     return dc ? CloseMetaFile(dc) : nullptr;
-}
+} YX_CATCH(0)
 
-YX_API HENHMETAFILE Y_VecConvertToEMF(HDC hDC, _VECTORHANDLE *pVector, const RECT *pRect) {
+YX_API HENHMETAFILE Y_VecConvertToEMF(HDC hDC, _VECTORHANDLE *pVector, const RECT *pRect) try {
     if (!pVector) return nullptr;
     HDC dc = CreateEnhMetaFileA(hDC, nullptr, nullptr, nullptr);
     if (!dc) return nullptr;
     dc = Record(dc, pVector, pRect, false);
     return dc ? CloseEnhMetaFile(dc) : nullptr;
-}
+} YX_CATCH(0)
 
-YX_API int Y_VecConvertFromEMF(HDC hDC, _VECTORHANDLE *pVector, HENHMETAFILE hEMF) {
+YX_API int Y_VecConvertFromEMF(HDC hDC, _VECTORHANDLE *pVector, HENHMETAFILE hEMF) try {
     if (!pVector || !hEMF) return YX_ERR_PARAMETER;
     Event ev(pVector, VECTOREVENT_METAFILE);
     const int s = ev.Before();
     if (s != YX_OK) return s;
     return ev.After(ReadEnhanced(hDC, pVector, hEMF));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecConvertFromWMF(HDC hDC, _VECTORHANDLE *pVector, HMETAFILE hWMF) {
+YX_API int Y_VecConvertFromWMF(HDC hDC, _VECTORHANDLE *pVector, HMETAFILE hWMF) try {
     if (!pVector || !hWMF) return YX_ERR_PARAMETER;
     const UINT size = GetMetaFileBitsEx(hWMF, 0, nullptr);
     if (!size) return YX_ERR_VEC_METAFILE;
@@ -616,4 +617,4 @@ YX_API int Y_VecConvertFromWMF(HDC hDC, _VECTORHANDLE *pVector, HMETAFILE hWMF) 
     if (s == YX_OK) s = ev.After(ReadEnhanced(hDC, pVector, mf));
     DeleteEnhMetaFile(mf);
     return s;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // The object store: finding stored records from references, the per-type
 // method table, the object API and its all-objects forms.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <atomic>
 #include <mutex>
@@ -356,7 +357,7 @@ int AddToGroupImpl(_VECTORHANDLE *h, const _VECTORGROUP *group, int type, void *
 using namespace yx::vec;
 
 YX_API int Y_VecAddObject(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer, int nType, void *pDesc,
-                          _VECTOROBJECT *pObject) {
+                          _VECTOROBJECT *pObject) try {
     if (!pVector || !pDesc) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     if (h->bLocked) return YX_ERR_VEC_LOCKED;
@@ -375,9 +376,9 @@ YX_API int Y_VecAddObject(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer, in
     if (status == YX_OK && pObject) *pObject = made;
     ev.e.pObject = status == YX_OK ? &made : nullptr;
     return ev.After(status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDeleteObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, uint32_t dwFlags) {
+YX_API int Y_VecDeleteObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     if (h->bLocked) return YX_ERR_VEC_LOCKED;
@@ -400,14 +401,14 @@ YX_API int Y_VecDeleteObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, uin
         return r;
     });
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecCopyObject(_VECTORHANDLE *pDst, const _VECTORLAYER *pDstLayer, _VECTOROBJECT *pNew,
-                           _VECTORHANDLE *pSrc, const _VECTOROBJECT *pSrcObject) {
+                           _VECTORHANDLE *pSrc, const _VECTOROBJECT *pSrcObject) try {
     return CopyObjectImpl(pDst, pDstLayer, pNew, pSrc, pSrcObject, false);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetObject(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject, int nType, void *pDesc) {
+YX_API int Y_VecGetObject(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject, int nType, void *pDesc) try {
     if (!pVector || !pObject || !pDesc) return YX_ERR_PARAMETER;
     OwnerRecord *owner;
     StoredObject *rec;
@@ -420,9 +421,9 @@ YX_API int Y_VecGetObject(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject, 
         return YX_OK;
     }
     return MethodsFor(nType)->get(pVector, rec, pDesc);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, int nType, void *pDesc) {
+YX_API int Y_VecSetObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, int nType, void *pDesc) try {
     if (!pVector || !pObject || !pDesc) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     if (h->bLocked) return YX_ERR_VEC_LOCKED;
@@ -446,9 +447,9 @@ YX_API int Y_VecSetObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, int nT
         if (nType != 0) status = MethodsFor(TypeOfStored(rec))->set(h, rec, pDesc);
     }
     return ev.After(status);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecExplodeObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, uint32_t dwFlags) {
+YX_API int Y_VecExplodeObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     _VECTOROBJECT ref{};
@@ -484,10 +485,10 @@ YX_API int Y_VecExplodeObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, ui
         else if (e != YX_OK) { status = e; break; }
     }
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecGetObjectParallelogram(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject, _VECTORPOINT *pMin,
-                                       _VECTORPOINT *pMax, uint32_t dwFlags) {
+                                       _VECTORPOINT *pMax, uint32_t dwFlags) try {
     if (!pVector || !pMin || !pMax) return YX_ERR_PARAMETER;
     _VECTORPOINT lo{}, hi{};
     int status;
@@ -507,9 +508,9 @@ YX_API int Y_VecGetObjectParallelogram(_VECTORHANDLE *pVector, const _VECTOROBJE
     Y_VecPointCopy(pMin, &lo);
     Y_VecPointCopy(pMax, &hi);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetObjectRect(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject, RECT *pRect, uint32_t dwFlags) {
+YX_API int Y_VecGetObjectRect(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject, RECT *pRect, uint32_t dwFlags) try {
     if (!pVector || !pRect) return YX_ERR_PARAMETER;
     _VECTORPOINT lo, hi;
     int status;
@@ -540,10 +541,10 @@ YX_API int Y_VecGetObjectRect(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObje
         return YX_OK;
     });
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecIsObjectInsideParallelogram(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject,
-                                            const _VECTORPOINT *p1, const _VECTORPOINT *p2, uint32_t dwFlags) {
+                                            const _VECTORPOINT *p1, const _VECTORPOINT *p2, uint32_t dwFlags) try {
     if (!pVector || !p1 || !p2) return 0;
     auto inside = [&](const StoredObject *r) {
         const _VECTORPOINT &lo = r->c.BoundsMin, &hi = r->c.BoundsMax;
@@ -560,10 +561,10 @@ YX_API int Y_VecIsObjectInsideParallelogram(_VECTORHANDLE *pVector, const _VECTO
         return all ? YX_OK : 0;
     });
     return any && all ? 1 : 0;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecIsObjectInsideRect(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject, const RECT *pRect,
-                                   uint32_t dwFlags) {
+                                   uint32_t dwFlags) try {
     if (!pVector || !pRect) return 0;
     Transform t;
     DrawingTransform(pVector, &t);
@@ -586,48 +587,48 @@ YX_API int Y_VecIsObjectInsideRect(_VECTORHANDLE *pVector, const _VECTOROBJECT *
         return all ? YX_OK : 0;
     });
     return any && all ? 1 : 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSelectObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, int bSelect) {
+YX_API int Y_VecSelectObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, int bSelect) try {
     return ChangeFlag(pVector, pObject, bSelect != 0 ? bSelect : 0, VECTOR_OBJECT_SELECTED, VECTOREVENT_SELECTOBJECT);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecIsObjectSelected(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject) {
+YX_API int Y_VecIsObjectSelected(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject) try {
     return TestFlag(pVector, pObject, VECTOR_OBJECT_SELECTED);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecHideObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, int bHide) {
+YX_API int Y_VecHideObject(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, int bHide) try {
     return ChangeFlag(pVector, pObject, bHide, VECTOR_OBJECT_HIDDEN, VECTOREVENT_HIDEOBJECT);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecIsObjectHidden(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject) {
+YX_API int Y_VecIsObjectHidden(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject) try {
     return TestFlag(pVector, pObject, VECTOR_OBJECT_HIDDEN);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecEnumObjects(_VECTORHANDLE *pVector, VECTORENUMOBJECTSPROC pfnCallback, void *pUserData,
-                            uint32_t dwFlags) {
+                            uint32_t dwFlags) try {
     if (!pVector || !pfnCallback) return YX_ERR_PARAMETER;
     return WalkObjects(pVector, dwFlags, CallerCopy(pVector, pfnCallback, pUserData));
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecEnumObjectsInLayer(_VECTORHANDLE *pVector, const _VECTORLAYER *pLayer,
-                                   VECTORENUMOBJECTSPROC pfnCallback, void *pUserData, uint32_t dwFlags) {
+                                   VECTORENUMOBJECTSPROC pfnCallback, void *pUserData, uint32_t dwFlags) try {
     if (!pVector || !pfnCallback) return YX_ERR_PARAMETER;
     int32_t li;
     if (FindLayer(pVector, pLayer, &li) != YX_OK) return YX_ERR_VEC_LAYER_NOT_FOUND;
     return EnumOwnerObjects(pVector, kKindLayer, li, pfnCallback, pUserData, dwFlags);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecEnumObjectsInGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup,
-                                   VECTORENUMOBJECTSPROC pfnCallback, void *pUserData, uint32_t dwFlags) {
+                                   VECTORENUMOBJECTSPROC pfnCallback, void *pUserData, uint32_t dwFlags) try {
     if (!pVector || !pfnCallback || !pGroup) return YX_ERR_PARAMETER;
     if (!GroupAt(pVector, pGroup->nIndex)) return YX_ERR_VEC_GROUP_NOT_FOUND;
     return EnumOwnerObjects(pVector, kKindGroup, pGroup->nIndex, pfnCallback, pUserData, dwFlags);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecSetObjectAttributes(_VECTORHANDLE *pVector, _VECTOROBJECT *pObject, const int *pnROP,
                                     const _VECTORPEN *pPen, const _VECTORBRUSH *pBrush, const _VECTORFONT *pFont,
-                                    uint32_t dwFlags) {
+                                    uint32_t dwFlags) try {
     if (!pVector) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     _VECTOROBJECT ref{};
@@ -666,10 +667,10 @@ YX_API int Y_VecSetObjectAttributes(_VECTORHANDLE *pVector, _VECTOROBJECT *pObje
         return r;
     });
     return ev.After(status == YX_OK && skipped ? YX_VEC_SKIPPED : status);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecGetObjectAttributes(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject, int *pnROP,
-                                    _VECTORPEN *pPen, _VECTORBRUSH *pBrush, _VECTORFONT *pFont) {
+                                    _VECTORPEN *pPen, _VECTORBRUSH *pBrush, _VECTORFONT *pFont) try {
     if (!pVector || !pObject) return YX_ERR_PARAMETER;
     OwnerRecord *owner;
     StoredObject *rec;
@@ -684,9 +685,9 @@ YX_API int Y_VecGetObjectAttributes(_VECTORHANDLE *pVector, const _VECTOROBJECT 
     MethodsFor(cur.nType)->takeAttributes(desc, pPen, pBrush, pFont);
     Y_VecFreeObject(cur.nType, desc);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecAddObjectToGroup(_VECTORHANDLE *pVector, const _VECTORGROUP *pGroup, int nType, void *pDesc,
-                                 _VECTOROBJECT *pObject) {
+                                 _VECTOROBJECT *pObject) try {
     return AddToGroupImpl(pVector, pGroup, nType, pDesc, pObject, false);
-}
+} YX_CATCH(-1)

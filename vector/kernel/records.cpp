@@ -1,6 +1,7 @@
 // Object records at the descriptor level: initialise, validate, duplicate
 // and free descriptors, and the attributes each type carries.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <climits>
 #include <cstdlib>
@@ -251,42 +252,42 @@ int TextPathOfDesc(_VECTORHANDLE *h, const void *desc, _VECTORPOLYPOINT *out);  
 
 using namespace yx::vec;
 
-YX_API int Y_VecInitObject(_VECTOROBJECT *pObject) {
+YX_API int Y_VecInitObject(_VECTOROBJECT *pObject) try {
     if (!pObject) return YX_ERR_PARAMETER;
     *pObject = _VECTOROBJECT{32, 0, 0, -1, -1, VECTOR_R2_COPYPEN, 0, 0};
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecIsObjectValidForAdding(int nType, const void *pDesc) {
+YX_API int Y_VecIsObjectValidForAdding(int nType, const void *pDesc) try {
     if (!pDesc) return YX_ERR_PARAMETER;
     const Methods *m = MethodsFor(nType);
     if (!m) return YX_ERR_VEC_BAD_TYPE;
     return m->validate(pDesc);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecDuplicateObjectDescriptor(int nType, void *pDst, const void *pSrc) {
+YX_API int Y_VecDuplicateObjectDescriptor(int nType, void *pDst, const void *pSrc) try {
     if (!pDst || !pSrc) return YX_ERR_PARAMETER;
     const Methods *m = MethodsFor(nType);
     if (!m) return YX_ERR_VEC_BAD_TYPE;
     return m->duplicate(pSrc, pDst);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecFreeObject(int nType, void *pDesc) {
+YX_API int Y_VecFreeObject(int nType, void *pDesc) try {
     if (!pDesc) return YX_ERR_PARAMETER;
     const Methods *m = MethodsFor(nType);
     if (!m) return YX_OK;
     return m->freeDesc(pDesc);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecCreatePolyPoint(const void *pDesc, _VECTORPOLYPOINT *pPath) {
+YX_API int Y_VecCreatePolyPoint(const void *pDesc, _VECTORPOLYPOINT *pPath) try {
     if (!pDesc || !pPath) return YX_ERR_PARAMETER;
     const int type = static_cast<const _VECTOROBJECT *>(pDesc)->nType;
     if (type >= VECTOR_ELLIPSE && type <= VECTOR_CHORD) return CurvePathOfDesc(pDesc, pPath);
     if (type == VECTOR_TEXT) return TextPathOfDesc(nullptr, pDesc, pPath);
     return YX_ERR_VEC_BAD_TYPE;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecFreePolyPoint(_VECTORPOLYPOINT *pPath) {
+YX_API int Y_VecFreePolyPoint(_VECTORPOLYPOINT *pPath) try {
     if (!pPath) return YX_ERR_PARAMETER;
     std::free(pPath->Point);
     std::free(pPath->PointType);
@@ -294,9 +295,9 @@ YX_API int Y_VecFreePolyPoint(_VECTORPOLYPOINT *pPath) {
     pPath->Point = nullptr;
     pPath->PointType = nullptr;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API _VECTORPOLYPOINT *Y_VecObjectGetPolyPoint(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject) {
+YX_API _VECTORPOLYPOINT *Y_VecObjectGetPolyPoint(_VECTORHANDLE *pVector, const _VECTOROBJECT *pObject) try {
     if (!pVector || !pObject) return nullptr;
     OwnerRecord *owner;
     StoredObject *rec;
@@ -311,4 +312,4 @@ YX_API _VECTORPOLYPOINT *Y_VecObjectGetPolyPoint(_VECTORHANDLE *pVector, const _
     case VECTOR_TEXT: return rec->text.Path;
     default: return nullptr;
     }
-}
+} YX_CATCH(nullptr)

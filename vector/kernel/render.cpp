@@ -3,6 +3,7 @@
 // per-type paint methods, pens and brushes made only when they change,
 // colour matching against the drawing's palette, and rasters.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -409,7 +410,7 @@ void RegisterPaintMethods(Methods *table) {
 
 using namespace yx::vec;
 
-YX_API int Y_VecRenderDC(HDC hDC, _VECTORHANDLE *pVector, int bErase) {
+YX_API int Y_VecRenderDC(HDC hDC, _VECTORHANDLE *pVector, int bErase) try {
     if (!pVector) return YX_ERR_PARAMETER;
     if (!hDC) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
@@ -478,4 +479,4 @@ YX_API int Y_VecRenderDC(HDC hDC, _VECTORHANDLE *pVector, int bErase) {
     SetBkMode(hDC, prevBkMode);
     SetROP2(hDC, prevRop);
     return status;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // translation, rotation and scale of the view or of objects, the drawing
 // origin, applying the view to the objects, and zooming to a rectangle.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <vector>
@@ -169,34 +170,34 @@ void NoteConvertedObject(const _VECTOROBJECT &ref) {
 using namespace yx::vec;
 
 YX_API int Y_VecSetTranslation(_VECTORHANDLE *pVector, const _VECTORPOINT *pTranslation, _VECTOROBJECT *pObject,
-                               uint32_t dwFlags) {
+                               uint32_t dwFlags) try {
     return SetTransform(pVector, kTranslate, pTranslation, pObject, nullptr, dwFlags);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecSetRotation(_VECTORHANDLE *pVector, const _VECTORPOINT *pAngles, _VECTOROBJECT *pObject,
-                            const _VECTORPOINT *pOrigin, uint32_t dwFlags) {
+                            const _VECTORPOINT *pOrigin, uint32_t dwFlags) try {
     return SetTransform(pVector, kRotate, pAngles, pObject, pOrigin, dwFlags);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_VecSetScale(_VECTORHANDLE *pVector, const _VECTORPOINT *pFactors, _VECTOROBJECT *pObject,
-                         const _VECTORPOINT *pOrigin, uint32_t dwFlags) {
+                         const _VECTORPOINT *pOrigin, uint32_t dwFlags) try {
     return SetTransform(pVector, kScale, pFactors, pObject, pOrigin, dwFlags);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecGetTranslation(_VECTORHANDLE *pVector, _VECTORPOINT *p) {
+YX_API int Y_VecGetTranslation(_VECTORHANDLE *pVector, _VECTORPOINT *p) try {
     return pVector ? GetPoint(pVector, p, pVector->ViewTransform.Translation) : YX_ERR_PARAMETER;
-}
-YX_API int Y_VecGetRotation(_VECTORHANDLE *pVector, _VECTORPOINT *p) {
+} YX_CATCH(-1)
+YX_API int Y_VecGetRotation(_VECTORHANDLE *pVector, _VECTORPOINT *p) try {
     return pVector ? GetPoint(pVector, p, pVector->ViewTransform.Rotation) : YX_ERR_PARAMETER;
-}
-YX_API int Y_VecGetScale(_VECTORHANDLE *pVector, _VECTORPOINT *p) {
+} YX_CATCH(-1)
+YX_API int Y_VecGetScale(_VECTORHANDLE *pVector, _VECTORPOINT *p) try {
     return pVector ? GetPoint(pVector, p, pVector->ViewTransform.Scale) : YX_ERR_PARAMETER;
-}
-YX_API int Y_VecGetOrigin(_VECTORHANDLE *pVector, _VECTORPOINT *p) {
+} YX_CATCH(-1)
+YX_API int Y_VecGetOrigin(_VECTORHANDLE *pVector, _VECTORPOINT *p) try {
     return pVector ? GetPoint(pVector, p, pVector->Geometry.Origin) : YX_ERR_PARAMETER;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecSetOrigin(_VECTORHANDLE *pVector, const _VECTORPOINT *pOrigin) {
+YX_API int Y_VecSetOrigin(_VECTORHANDLE *pVector, const _VECTORPOINT *pOrigin) try {
     if (!pVector) return YX_ERR_PARAMETER;
     _VECTORPOINT o{};
     const _VECTORGEOMETRY &g = pVector->Geometry;
@@ -213,9 +214,9 @@ YX_API int Y_VecSetOrigin(_VECTORHANDLE *pVector, const _VECTORPOINT *pOrigin) {
     if (r != YX_OK) return r;
     Y_VecPointCopy(&pVector->Geometry.Origin, &o);
     return ev.After(YX_OK);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecApplyTransformation(_VECTORHANDLE *pVector) {
+YX_API int Y_VecApplyTransformation(_VECTORHANDLE *pVector) try {
     if (!pVector) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     if (h->bLocked) return YX_ERR_VEC_LOCKED;
@@ -247,9 +248,9 @@ YX_API int Y_VecApplyTransformation(_VECTORHANDLE *pVector) {
         sel.After(YX_OK);
     }
     return ev.After(status != YX_OK ? status : deselect);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecZoomRect(_VECTORHANDLE *pVector, const RECT *pRect) {
+YX_API int Y_VecZoomRect(_VECTORHANDLE *pVector, const RECT *pRect) try {
     if (!pVector || !pRect) return YX_ERR_PARAMETER;
     _VECTORHANDLE *h = pVector;
     Event ev(h, VECTOREVENT_ZOOMRECT);
@@ -279,4 +280,4 @@ YX_API int Y_VecZoomRect(_VECTORHANDLE *pVector, const RECT *pRect) {
     Y_VecPointCopy(&cam.LookAt, &centre);
     Y_VecSetCamera(h, &cam);
     return ev.After(YX_OK);
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Text objects: the string, its font and alignment, and the outline of the
 // rendered glyphs as a path that painting, hit testing and the box use.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <yx/yxplatform.h>
 
@@ -428,7 +429,7 @@ void RegisterTextType(Methods *table) {
 
 using namespace yx::vec;
 
-YX_API int Y_VecCalculateTextParallelogram(_VECTORHANDLE *pVector, const _VECTORTEXT *pText, _VECTORPOINT *pSize) {
+YX_API int Y_VecCalculateTextParallelogram(_VECTORHANDLE *pVector, const _VECTORTEXT *pText, _VECTORPOINT *pSize) try {
     if (!pVector || !pText || !pSize) return YX_ERR_PARAMETER;
     _VECTORPOLYPOINT path{};
     const int r = TextPathOfDesc(pVector, pText, &path);
@@ -444,4 +445,4 @@ YX_API int Y_VecCalculateTextParallelogram(_VECTORHANDLE *pVector, const _VECTOR
     pSize->y = hi.y - lo.y;
     pSize->z = hi.z - lo.z;
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // The buffered writer of the text-based vector writers: a heap buffer
 // handed to an output procedure whenever it is full.
 #include "veckernel_internal.h"
+#include "export_guard.h"
 
 #include <climits>
 #include <cstdlib>
@@ -30,12 +31,12 @@ int Flush(_VECTORWRITER *w) {
 
 } // namespace
 
-YX_API _VECTORWRITER *Y_VecWriterReset(_VECTORWRITER *pWriter) {
+YX_API _VECTORWRITER *Y_VecWriterReset(_VECTORWRITER *pWriter) try {
     if (pWriter) std::memset(pWriter, 0, sizeof *pWriter);
     return pWriter;
-}
+} YX_CATCH(nullptr)
 
-YX_API int Y_VecWriterOpen(_VECTORWRITER *pWriter, int32_t nCapacity, VECWRITERPROC pfnOutput, void *pUserData) {
+YX_API int Y_VecWriterOpen(_VECTORWRITER *pWriter, int32_t nCapacity, VECWRITERPROC pfnOutput, void *pUserData) try {
     if (!pWriter || nCapacity <= 0) return YX_ERR_PARAMETER;
     Y_VecWriterReset(pWriter);
     pWriter->pUserData = pUserData;
@@ -49,18 +50,18 @@ YX_API int Y_VecWriterOpen(_VECTORWRITER *pWriter, int32_t nCapacity, VECWRITERP
     pWriter->nFree = nCapacity;
     pWriter->pfnOutput = pfnOutput;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API _VECTORWRITER *Y_VecWriterClose(_VECTORWRITER *pWriter) {
+YX_API _VECTORWRITER *Y_VecWriterClose(_VECTORWRITER *pWriter) try {
     if (!pWriter) return pWriter;
     if (pWriter->pStart) {
         Flush(pWriter);
         std::free(pWriter->pStart);
     }
     return Y_VecWriterReset(pWriter);
-}
+} YX_CATCH(nullptr)
 
-YX_API int Y_VecWriterAdd(_VECTORWRITER *pWriter, const void *pData, int32_t nLength) {
+YX_API int Y_VecWriterAdd(_VECTORWRITER *pWriter, const void *pData, int32_t nLength) try {
     if (!pWriter || !pWriter->pStart || nLength < 0 || (!pData && nLength > 0)) return YX_ERR_PARAMETER;
     if (pWriter->nFree < nLength) {
         const int r = Flush(pWriter);
@@ -71,4 +72,4 @@ YX_API int Y_VecWriterAdd(_VECTORWRITER *pWriter, const void *pData, int32_t nLe
     pWriter->pPos += nLength;
     pWriter->nFree -= nLength;
     return YX_OK;
-}
+} YX_CATCH(-1)

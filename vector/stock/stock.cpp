@@ -3,6 +3,7 @@
 #include <yx/yxveckernel.h>
 
 #include "stock_shapes.h"
+#include "export_guard.h"
 
 using namespace yx::vecstock;
 
@@ -10,11 +11,13 @@ namespace {
 bool Valid(int index) { return static_cast<unsigned>(index) < static_cast<unsigned>(kShapeCount); }
 } // namespace
 
-YX_API int Y_VecStockGetCount(void) { return kShapeCount; }
+YX_API int Y_VecStockGetCount(void) try { return kShapeCount; } YX_CATCH(-1)
 
-YX_API int Y_VecStockGetPointCount(int nIndex) { return Valid(nIndex) ? kShapes[nIndex].count : YX_ERR_RANGE; }
+YX_API int Y_VecStockGetPointCount(int nIndex) try {
+    return Valid(nIndex) ? kShapes[nIndex].count : YX_ERR_RANGE;
+} YX_CATCH(-1)
 
-YX_API int Y_VecStockGetPolyPoint(int nIndex, _VECTORPOLYPOINT *pPath) {
+YX_API int Y_VecStockGetPolyPoint(int nIndex, _VECTORPOLYPOINT *pPath) try {
     if (!Valid(nIndex)) return YX_ERR_RANGE;
     if (!pPath || !pPath->Point || !pPath->PointType) return YX_ERR_PARAMETER;
     const Shape &s = kShapes[nIndex];
@@ -24,4 +27,4 @@ YX_API int Y_VecStockGetPolyPoint(int nIndex, _VECTORPOLYPOINT *pPath) {
         pPath->PointType[i] = s.types[i];
     }
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -3,11 +3,13 @@
 // scans.
 #include "thread_slot.h"
 #include "isis_internal.h"
+#include "export_guard.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace yx::isis {
@@ -232,12 +234,12 @@ int MapIsisError(int e) {
 
 using namespace yx::isis;
 
-YX_API int Y_IsISISAvailable(void) {
+YX_API int Y_IsISISAvailable(void) try {
     ThreadRecord();
     return g_managerLoaded ? 1 : 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISSetScanOptions(HWND hWnd) {
+YX_API int Y_ISISSetScanOptions(HWND hWnd) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (!g_managerLoaded) return YX_ERR_ISIS_NOT_INSTALLED;
     if (!IsWindow(hWnd)) return YX_ERR_PARAMETER;
@@ -245,9 +247,9 @@ YX_API int Y_ISISSetScanOptions(HWND hWnd) {
     const int32_t r = Send(t, 0x120, reinterpret_cast<intptr_t>(hWnd), 6);
     if (r == kCancel) return YX_ERR_ISIS_CANCELLED;
     return r ? MapIsisError(r) : YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISSelect(HWND hWnd, char *pszName) {
+YX_API int Y_ISISSelect(HWND hWnd, char *pszName) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, false); st != YX_OK) return st;
     if (!hWnd && pszName) {
@@ -263,9 +265,9 @@ YX_API int Y_ISISSelect(HWND hWnd, char *pszName) {
     if (pszName) std::memcpy(pszName, name, std::strlen(name) + 1);
     std::memcpy(t->szScanner, name, std::strlen(name) + 1);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISLoadDriver(const char *pszName) {
+YX_API int Y_ISISLoadDriver(const char *pszName) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, false); st != YX_OK) return st;
     if (t->Driver.hDriver) return YX_OK;
@@ -293,9 +295,9 @@ YX_API int Y_ISISLoadDriver(const char *pszName) {
     }
     if (Send(t, 0x347, 0, 0) == 0) RefreshCache(t);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISUnloadDriver(void) {
+YX_API int Y_ISISUnloadDriver(void) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, true); st != YX_OK) return st;
     Send(t, 0x346, 0, 0);
@@ -303,9 +305,9 @@ YX_API int Y_ISISUnloadDriver(void) {
     t->Driver.hDriver = nullptr;
     t->Driver.pfnMessage = nullptr;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISSetTagLong(uint32_t uTag, int32_t nValue) {
+YX_API int Y_ISISSetTagLong(uint32_t uTag, int32_t nValue) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, true); st != YX_OK) return st;
     const uint32_t tag = uTag & 0xFFFF;
@@ -329,9 +331,9 @@ YX_API int Y_ISISSetTagLong(uint32_t uTag, int32_t nValue) {
     if (tag == 282) c.n282Num = nValue, c.n282Den = 1;
     if (tag == 283) c.n283Num = nValue, c.n283Den = 1;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISGetTagLong(uint32_t uTag, int32_t *pnValue) {
+YX_API int Y_ISISGetTagLong(uint32_t uTag, int32_t *pnValue) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, true); st != YX_OK) return st;
     if (!pnValue) return YX_ERR_PARAMETER;
@@ -353,9 +355,9 @@ YX_API int Y_ISISGetTagLong(uint32_t uTag, int32_t *pnValue) {
     default:
         return YX_ERR_ISIS_BAD_TAG;
     }
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISSetTagShort(uint32_t uTag, int nValue) {
+YX_API int Y_ISISSetTagShort(uint32_t uTag, int nValue) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, true); st != YX_OK) return st;
     const uint32_t tag = uTag & 0xFFFF;
@@ -389,9 +391,9 @@ YX_API int Y_ISISSetTagShort(uint32_t uTag, int nValue) {
         break;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISGetTagShort(uint32_t uTag, int32_t *pnValue) {
+YX_API int Y_ISISGetTagShort(uint32_t uTag, int32_t *pnValue) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, true); st != YX_OK) return st;
     if (!pnValue) return YX_ERR_PARAMETER;
@@ -408,18 +410,18 @@ YX_API int Y_ISISGetTagShort(uint32_t uTag, int32_t *pnValue) {
         break;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISSetTagASCII(uint32_t uTag, const char *pszText) {
+YX_API int Y_ISISSetTagASCII(uint32_t uTag, const char *pszText) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, true); st != YX_OK) return st;
     RefreshCache(t);
     const uint32_t tag = uTag & 0xFFFF;
     const int32_t r = pszText ? Send(t, 0x320, tag, reinterpret_cast<intptr_t>(pszText)) : Send(t, 0x340, tag, 0);
     return r ? YX_ERR_ISIS_BAD_TAG : YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISGetTagASCII(uint32_t uTag, char *pszBuffer, int32_t *pnSize, int bDefault) {
+YX_API int Y_ISISGetTagASCII(uint32_t uTag, char *pszBuffer, int32_t *pnSize, int bDefault) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, true); st != YX_OK) return st;
     if (!pnSize || (pszBuffer && *pnSize <= 0)) return YX_ERR_PARAMETER;
@@ -428,9 +430,9 @@ YX_API int Y_ISISGetTagASCII(uint32_t uTag, char *pszBuffer, int32_t *pnSize, in
     if (!pszBuffer) r = Send(t, bDefault ? 0x333 : 0x314, tag, reinterpret_cast<intptr_t>(pnSize));
     else r = Send(t, 0x332, (intptr_t(*pnSize & 0xFFFF) << 16) | tag, reinterpret_cast<intptr_t>(pszBuffer));
     return r ? YX_ERR_ISIS_BAD_TAG : YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISGetTagASCIIChoice(uint32_t uTag, int nIndex, char *pszBuffer, int32_t *pnResult) {
+YX_API int Y_ISISGetTagASCIIChoice(uint32_t uTag, int nIndex, char *pszBuffer, int32_t *pnResult) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, true); st != YX_OK) return st;
     if (!pnResult) return YX_ERR_PARAMETER;
@@ -446,9 +448,9 @@ YX_API int Y_ISISGetTagASCIIChoice(uint32_t uTag, int nIndex, char *pszBuffer, i
         r = Send(t, 0x413, (intptr_t(nIndex & 0xFFFF) << 16) | tag, reinterpret_cast<intptr_t>(pszBuffer));
     }
     return r ? YX_ERR_ISIS_BAD_TAG : YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ISISAcquire(HWND hWnd, struct_YORL_Bitmap *pBitmap, uint32_t uFlags) {
+YX_API int Y_ISISAcquire(HWND hWnd, struct_YORL_Bitmap *pBitmap, uint32_t uFlags) try {
     YorlIsisThreadData *t = ThreadRecord();
     if (int st = Check(t, true); st != YX_OK) return st;
     if (!pBitmap) return YX_ERR_BITMAP;
@@ -461,16 +463,17 @@ YX_API int Y_ISISAcquire(HWND hWnd, struct_YORL_Bitmap *pBitmap, uint32_t uFlags
     Send(t, 0x321, 1293, 0);
     t->nScanMode = 1;
     t->Save = SaveState{};
-    auto *buffer = static_cast<uint8_t *>(std::malloc(kDataBuffer));
+    // freed however the scan ends, an exception (memory) included
+    const std::unique_ptr<uint8_t, void (*)(void *)> held(static_cast<uint8_t *>(std::malloc(kDataBuffer)), std::free);
+    uint8_t *buffer = held.get();
     if (!buffer) return YX_ERR_NO_MEMORY;
     const int32_t r = g_manager.PixRunZone(&t->Driver, buffer, kDataBuffer);
-    std::free(buffer);
     e.Unload();
     return r == 0 ? YX_OK : MapIsisError(r);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_ISISAcquireMulti(HWND hWnd, const char *pszFile, uint32_t uFlags, int nFormat, int bOneFile,
-                              int *pnPages, ISISCALLBACK pfnCallback, void *pUserData) {
+                              int *pnPages, ISISCALLBACK pfnCallback, void *pUserData) try {
     YorlIsisThreadData *t = ThreadRecord();
     t->nStatus = 0;
     if (int st = Check(t, true); st != YX_OK) return st;
@@ -509,7 +512,9 @@ YX_API int Y_ISISAcquireMulti(HWND hWnd, const char *pszFile, uint32_t uFlags, i
         if (!(paper & 2)) return YX_ERR_ISIS_NO_PAGE;
     }
     t->nScanMode = 2;
-    auto *buffer = static_cast<uint8_t *>(std::malloc(kDataBuffer));
+    // freed however the scan ends, an exception (memory) included
+    const std::unique_ptr<uint8_t, void (*)(void *)> held(static_cast<uint8_t *>(std::malloc(kDataBuffer)), std::free);
+    uint8_t *buffer = held.get();
     if (!buffer) return YX_ERR_NO_MEMORY;
     int result = YX_OK;
     int32_t last = 0;
@@ -547,11 +552,10 @@ YX_API int Y_ISISAcquireMulti(HWND hWnd, const char *pszFile, uint32_t uFlags, i
         current = nameFor(page + 1);
         t->Save.pszFile = (uFlags & 2) ? nullptr : current.c_str();
     }
-    std::free(buffer);
     if (pnPages && !counted) *pnPages = done;
     if (bitmap.uFlags & BITMAP_ALLOCATED) Y_FreeBitmap(&bitmap);
     e.Unload();
     t->Save.pszFile = nullptr;
     if (result != YX_OK) return result;
     return last == 0 ? YX_OK : MapIsisError(last);
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // The properties record, capability reads and writes, the brightness and
 // contrast scaling, and the orders of negotiation and read-back.
 #include "twain_internal.h"
+#include "export_guard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -458,13 +459,13 @@ void ReadBack(YorlTwainSession &s, tagTWAINPROPERTIES &p, UINT uFlags) {
 
 using namespace yx::twain;
 
-YX_API int Y_TwainGetProps(tagTWAINPROPERTIES *pProps) {
+YX_API int Y_TwainGetProps(tagTWAINPROPERTIES *pProps) try {
     YorlTwainThreadData *t = ThreadRecord();
     if (pProps) std::memcpy(pProps, &t->Props, sizeof *pProps);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TwainSetProps(HWND hWnd, tagTWAINPROPERTIES *pProps, UINT uFlags) {
+YX_API int Y_TwainSetProps(HWND hWnd, tagTWAINPROPERTIES *pProps, UINT uFlags) try {
     YorlTwainThreadData *t = ThreadRecord();
     if (!pProps) {
         int32_t reserved[3];
@@ -507,4 +508,4 @@ YX_API int Y_TwainSetProps(HWND hWnd, tagTWAINPROPERTIES *pProps, UINT uFlags) {
         CloseManager(s, false);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)

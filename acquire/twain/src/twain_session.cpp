@@ -2,6 +2,7 @@
 // calls with their message loop, and source selection and enumeration.
 #include "thread_slot.h"
 #include "twain_internal.h"
+#include "export_guard.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -389,7 +390,7 @@ void BindSession(YorlTwainSession &s, HWND hWnd) {
 using namespace yx::twain;
 
 YX_API int Y_TwainAcquireExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, UINT uFlags, TWAINCALLBACK pfnCallback,
-                             void *pUserData) {
+                             void *pUserData) try {
     YorlTwainThreadData *t = ThreadRecord();
     if (!pBitmap) return YX_ERR_PARAMETER;
     uFlags &= ~kFileAcquire;
@@ -399,15 +400,15 @@ YX_API int Y_TwainAcquireExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, UINT uFlags
     if (status != YX_OK) return status;
     NegotiateAcquire(s, t->Props);
     return RunAcquisition(t, nullptr);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TwainAcquire(HWND hWnd, struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_TwainAcquire(HWND hWnd, struct_YORL_Bitmap *pBitmap) try {
     return Y_TwainAcquireExt(hWnd, pBitmap, TWAIN_SHOWUI | TWAIN_SHOWSTATUS, nullptr, nullptr);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_TwainAcquireFile(HWND hWnd, const char *pszBaseName, int nFormat, UINT uFlags,
                               TWAINFILECALLBACK pfnFile, void *pFileData, TWAINFORMATCALLBACK pfnFormat,
-                              void *pFormatData) {
+                              void *pFormatData) try {
     YorlTwainThreadData *t = ThreadRecord();
     // the numbered names must fit the 255 characters of the transfer record
     if (pszBaseName && std::strlen(pszBaseName) > sizeof(TW_STR255) - 1 - 3) return YX_ERR_PARAMETER;
@@ -442,9 +443,9 @@ YX_API int Y_TwainAcquireFile(HWND hWnd, const char *pszBaseName, int nFormat, U
     }
     s.szBaseName[0] = 0;
     return RunAcquisition(t, pszBaseName);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TwainSelect(HWND hWnd) {
+YX_API int Y_TwainSelect(HWND hWnd) try {
     YorlTwainThreadData *t = ThreadRecord();
     YorlTwainSession *tmp = TemporarySession(t, hWnd);
     if (!tmp) return YX_ERR_NO_MEMORY;
@@ -463,9 +464,9 @@ YX_API int Y_TwainSelect(HWND hWnd) {
     }
     std::free(tmp);
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TwainEnumSources(HWND hWnd, TWAINSOURCECALLBACK pfnCallback, void *pUserData) {
+YX_API int Y_TwainEnumSources(HWND hWnd, TWAINSOURCECALLBACK pfnCallback, void *pUserData) try {
     YorlTwainThreadData *t = ThreadRecord();
     if (t->Session.hWnd && t->Session.hWnd != hWnd) CloseSession(t->Session);
     YorlTwainSession *tmp = TemporarySession(t, hWnd);
@@ -495,7 +496,7 @@ YX_API int Y_TwainEnumSources(HWND hWnd, TWAINSOURCECALLBACK pfnCallback, void *
     }
     std::free(tmp);
     return status;
-}
+} YX_CATCH(-1)
 
 namespace {
 int FoundSource(const char *, int, void *pFound) {
@@ -504,13 +505,13 @@ int FoundSource(const char *, int, void *pFound) {
 }
 } // namespace
 
-YX_API int Y_IsTwainAvailable(HWND hWnd) {
+YX_API int Y_IsTwainAvailable(HWND hWnd) try {
     bool found = false;
     const int status = Y_TwainEnumSources(hWnd, FoundSource, &found);
     return found && (status == YX_OK || status == -100) ? 1 : 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_TwainCloseSession(HWND) {
+YX_API int Y_TwainCloseSession(HWND) try {
     CloseSession(ThreadRecord()->Session);
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -7,6 +7,7 @@
 #include "properties.h"
 #include "shapes.h"
 #include "undo.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yxfile.h>
@@ -593,7 +594,7 @@ void RunKeyCommand(AnnObject *a, HWND w, AutoKey key) {
 
 using namespace yx::ann;
 
-YX_API int Y_AnnCutToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelected, int bEmptyFirst, int bCheckMenu) {
+YX_API int Y_AnnCutToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelected, int bEmptyFirst, int bCheckMenu) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     const int st = AnnClipboardCopy(p, uFormat, bSelected != 0, bEmptyFirst != 0, bCheckMenu != 0,
@@ -601,4 +602,4 @@ YX_API int Y_AnnCutToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelecte
     if (st != 1) return st;
     DestroyWalk(p, ANN_FLAG_RECURSE | ANN_FLAG_CHECKMENU | (bSelected ? ANN_FLAG_SELECTED : 0u), ANN_AUTOTEXT_MENU_CUT);
     return 1;
-}
+} YX_CATCH(-1)

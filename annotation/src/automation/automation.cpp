@@ -5,6 +5,7 @@
 #include "media.h"
 
 #include "properties.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -319,7 +320,7 @@ __attribute__((weak)) void FollowHyperlink(AnnObject *, AnnObject *) {}
 
 using namespace yx::ann;
 
-YX_API int Y_AnnSetAutoContainer(ANNHANDLE hAutomation, ANNHANDLE hContainer) {
+YX_API int Y_AnnSetAutoContainer(ANNHANDLE hAutomation, ANNHANDLE hContainer) try {
     AnnObject *a = AutomationRecord(hAutomation);
     if (!a || AutoActive(a)) return YX_ERR_PARAMETER;
     AnnObject *c = hContainer ? Resolve(hContainer) : nullptr;
@@ -327,75 +328,95 @@ YX_API int Y_AnnSetAutoContainer(ANNHANDLE hAutomation, ANNHANDLE hContainer) {
     AutoData(a).autoContainer = hContainer;
     if (c) c->automation = hAutomation;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetAutoContainer(ANNHANDLE hAutomation, ANNHANDLE *phContainer) {
+YX_API int Y_AnnGetAutoContainer(ANNHANDLE hAutomation, ANNHANDLE *phContainer) try {
     AnnObject *p = Resolve(hAutomation);
     if (!p || !phContainer) return YX_ERR_PARAMETER;
     if (!AutomationRecord(hAutomation)) return YX_ERR_NOT_AVAILABLE;
     *phContainer = AutoData(p).autoContainer;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetTool(ANNHANDLE hAutomation, uint32_t uTool) {
+YX_API int Y_AnnSetTool(ANNHANDLE hAutomation, uint32_t uTool) try {
     AnnObject *p = Resolve(hAutomation);
     if (!p || (uTool > ANN_TOOL_STAMP_LAST && uTool < ANN_TOOL_USER_FIRST) || uTool > ANN_TOOL_USER_LAST)
         return YX_ERR_PARAMETER;
     if (!AutomationRecord(hAutomation)) return YX_ERR_NOT_AVAILABLE;
     AutoData(p).autoTool = uTool;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetTool(ANNHANDLE hAutomation, uint32_t *puTool) {
+YX_API int Y_AnnGetTool(ANNHANDLE hAutomation, uint32_t *puTool) try {
     AnnObject *p = Resolve(hAutomation);
     if (!p || !puTool) return YX_ERR_PARAMETER;
     if (!AutomationRecord(hAutomation)) return YX_ERR_NOT_AVAILABLE;
     *puTool = AutoData(p).autoTool;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetDpiX(ANNHANDLE h, double dDpi, uint32_t uFlags) {
+YX_API int Y_AnnSetDpiX(ANNHANDLE h, double dDpi, uint32_t uFlags) try {
     return SetDpi(h, dDpi, uFlags, kSetAutomation, true, true);
-}
-YX_API int Y_AnnSetDpiY(ANNHANDLE h, double dDpi, uint32_t uFlags) {
+} YX_CATCH(-1)
+YX_API int Y_AnnSetDpiY(ANNHANDLE h, double dDpi, uint32_t uFlags) try {
     return SetDpi(h, dDpi, uFlags, kSetAutomation, true, false);
-}
-YX_API int Y_AnnGetDpiX(ANNHANDLE h, double *pdDpi) { return GetDpi(h, pdDpi, kSetAutomation, true, true); }
-YX_API int Y_AnnGetDpiY(ANNHANDLE h, double *pdDpi) { return GetDpi(h, pdDpi, kSetAutomation, true, false); }
-YX_API int Y_AnnSetBitmapDpiX(ANNHANDLE h, double dDpi, uint32_t uFlags) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetDpiX(ANNHANDLE h, double *pdDpi) try {
+    return GetDpi(h, pdDpi, kSetAutomation, true, true);
+} YX_CATCH(-1)
+YX_API int Y_AnnGetDpiY(ANNHANDLE h, double *pdDpi) try {
+    return GetDpi(h, pdDpi, kSetAutomation, true, false);
+} YX_CATCH(-1)
+YX_API int Y_AnnSetBitmapDpiX(ANNHANDLE h, double dDpi, uint32_t uFlags) try {
     return SetDpi(h, dDpi, uFlags, kSetBitmapDpi, false, true);
-}
-YX_API int Y_AnnSetBitmapDpiY(ANNHANDLE h, double dDpi, uint32_t uFlags) {
+} YX_CATCH(-1)
+YX_API int Y_AnnSetBitmapDpiY(ANNHANDLE h, double dDpi, uint32_t uFlags) try {
     return SetDpi(h, dDpi, uFlags, kSetBitmapDpi, false, false);
-}
-YX_API int Y_AnnGetBitmapDpiX(ANNHANDLE h, double *pdDpi) { return GetDpi(h, pdDpi, kSetBitmapDpi, false, true); }
-YX_API int Y_AnnGetBitmapDpiY(ANNHANDLE h, double *pdDpi) { return GetDpi(h, pdDpi, kSetBitmapDpi, false, false); }
+} YX_CATCH(-1)
+YX_API int Y_AnnGetBitmapDpiX(ANNHANDLE h, double *pdDpi) try {
+    return GetDpi(h, pdDpi, kSetBitmapDpi, false, true);
+} YX_CATCH(-1)
+YX_API int Y_AnnGetBitmapDpiY(ANNHANDLE h, double *pdDpi) try {
+    return GetDpi(h, pdDpi, kSetBitmapDpi, false, false);
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetAutoMenuEnable(ANNHANDLE h, int bEnable) { return SetAutoBit(h, kAutoMenu, bEnable); }
-YX_API int Y_AnnGetAutoMenuEnable(ANNHANDLE h, int *pbEnable) { return GetAutoBit(h, kAutoMenu, pbEnable); }
-YX_API int Y_AnnSetAutoDrawEnable(ANNHANDLE h, int bEnable) { return SetAutoBit(h, kAutoDraw, bEnable); }
-YX_API int Y_AnnGetAutoDrawEnable(ANNHANDLE h, int *pbEnable) { return GetAutoBit(h, kAutoDraw, pbEnable); }
-YX_API int Y_AnnSetAutoUndoEnable(ANNHANDLE h, int bEnable) { return SetAutoBit(h, kAutoUndo, bEnable); }
-YX_API int Y_AnnGetAutoUndoEnable(ANNHANDLE h, int *pbEnable) { return GetAutoBit(h, kAutoUndo, pbEnable); }
+YX_API int Y_AnnSetAutoMenuEnable(ANNHANDLE h, int bEnable) try {
+    return SetAutoBit(h, kAutoMenu, bEnable);
+} YX_CATCH(-1)
+YX_API int Y_AnnGetAutoMenuEnable(ANNHANDLE h, int *pbEnable) try {
+    return GetAutoBit(h, kAutoMenu, pbEnable);
+} YX_CATCH(-1)
+YX_API int Y_AnnSetAutoDrawEnable(ANNHANDLE h, int bEnable) try {
+    return SetAutoBit(h, kAutoDraw, bEnable);
+} YX_CATCH(-1)
+YX_API int Y_AnnGetAutoDrawEnable(ANNHANDLE h, int *pbEnable) try {
+    return GetAutoBit(h, kAutoDraw, pbEnable);
+} YX_CATCH(-1)
+YX_API int Y_AnnSetAutoUndoEnable(ANNHANDLE h, int bEnable) try {
+    return SetAutoBit(h, kAutoUndo, bEnable);
+} YX_CATCH(-1)
+YX_API int Y_AnnGetAutoUndoEnable(ANNHANDLE h, int *pbEnable) try {
+    return GetAutoBit(h, kAutoUndo, pbEnable);
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetHyperlinkMenuEnable(ANNHANDLE h, int bEnable, uint32_t uFlags) {
+YX_API int Y_AnnSetHyperlinkMenuEnable(ANNHANDLE h, int bEnable, uint32_t uFlags) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, uFlags, PropDef{kSetAutomation, kNoMenuItem}, nullptr, [&](AnnObject *o) {
         o->hyperlinkMenuEnable = bEnable ? 1 : 0;
         return 1;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetHyperlinkMenuEnable(ANNHANDLE h, int *pbEnable) {
+YX_API int Y_AnnGetHyperlinkMenuEnable(ANNHANDLE h, int *pbEnable) try {
     AnnObject *p = Resolve(h);
     if (!p || !pbEnable) return YX_ERR_PARAMETER;
     if (p->kind != ANN_OBJECT_AUTOMATION) return YX_ERR_NOT_AVAILABLE;
     *pbEnable = p->hyperlinkMenuEnable;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetActiveState(ANNHANDLE hObject, uint32_t uState) {
+YX_API int Y_AnnSetActiveState(ANNHANDLE hObject, uint32_t uState) try {
     AnnObject *p = Resolve(hObject);
     if (!p || uState > 1) return YX_ERR_PARAMETER;
     const bool on = uState == 1;
@@ -439,9 +460,9 @@ YX_API int Y_AnnSetActiveState(ANNHANDLE hObject, uint32_t uState) {
         return 1;
     default: return YX_ERR_NOT_AVAILABLE;
     }
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetAutoDefaults(ANNHANDLE hAutomation, ANNHANDLE hObject, uint32_t uFlags) {
+YX_API int Y_AnnSetAutoDefaults(ANNHANDLE hAutomation, ANNHANDLE hObject, uint32_t uFlags) try {
     AnnObject *a = Resolve(hAutomation);
     AnnObject *o = Resolve(hObject);
     if (!a || !o) return YX_ERR_PARAMETER;
@@ -456,4 +477,4 @@ YX_API int Y_AnnSetAutoDefaults(ANNHANDLE hAutomation, ANNHANDLE hObject, uint32
                      return 1;
                  });
     return 1;
-}
+} YX_CATCH(-1)

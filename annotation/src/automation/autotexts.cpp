@@ -1,6 +1,7 @@
 // The automation texts (menus, dialogs, tool tips) and the menu item states
 // kept per object and per kind.
 #include "autoedit.h"
+#include "export_guard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -417,7 +418,7 @@ bool MenuItemOffered(AnnObject *a, AnnObject *x, int item) {
 
 using namespace yx::ann;
 
-YX_API int Y_AnnSetAutoText(ANNHANDLE hAutomation, int nIndex, const char *pszText) {
+YX_API int Y_AnnSetAutoText(ANNHANDLE hAutomation, int nIndex, const char *pszText) try {
     if (nIndex < 0 || nIndex >= kMenuItems) return YX_ERR_PARAMETER;
     if (!hAutomation) {
         Entry &e = Table()[nIndex];
@@ -454,25 +455,25 @@ YX_API int Y_AnnSetAutoText(ANNHANDLE hAutomation, int nIndex, const char *pszTe
         if (!SetString(&ad.buttonFontName, pszText) && st == 1) st = YX_ERR_NO_MEMORY;
     }
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetAutoText(ANNHANDLE hAutomation, int nIndex, char *pszText) {
+YX_API int Y_AnnGetAutoText(ANNHANDLE hAutomation, int nIndex, char *pszText) try {
     if (nIndex < 0 || nIndex >= kMenuItems || !pszText) return YX_ERR_PARAMETER;
     AnnObject *a = nullptr;
     if (hAutomation && !(a = AutomationOf(hAutomation))) return YX_ERR_PARAMETER;
     std::strcpy(pszText, AutoText(a, nIndex));
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetAutoTextLen(ANNHANDLE hAutomation, int nIndex, uint32_t *puLen) {
+YX_API int Y_AnnGetAutoTextLen(ANNHANDLE hAutomation, int nIndex, uint32_t *puLen) try {
     AnnObject *a = AutomationOf(hAutomation);
     if (!a || nIndex < 0 || nIndex >= kMenuItems || !puLen) return YX_ERR_PARAMETER;
     *puLen = static_cast<uint32_t>(std::strlen(AutoText(a, nIndex)));
     return 1;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_AnnSetAutoMenuItemEnable(ANNHANDLE hObject, int nKind, int nItem, int nState, uint32_t uFlags,
-                                      const char *pszUserList) {
+                                      const char *pszUserList) try {
     AnnObject *p = Resolve(hObject);
     if (!p || nItem < 0 || nItem >= kMenuItems || !KindValid(p, nKind)) return YX_ERR_PARAMETER;
     auto apply = [&](uint8_t *values, uint8_t *mask) {
@@ -491,9 +492,9 @@ YX_API int Y_AnnSetAutoMenuItemEnable(ANNHANDLE hObject, int nKind, int nItem, i
         apply(values, mask);
         return 1;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetAutoMenuItemEnable(ANNHANDLE hObject, int nKind, int nItem, int *pnState) {
+YX_API int Y_AnnGetAutoMenuItemEnable(ANNHANDLE hObject, int nKind, int nItem, int *pnState) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pnState || nItem < 0 || nItem >= kMenuItems || !KindValid(p, nKind)) return YX_ERR_PARAMETER;
     uint8_t *values, *mask;
@@ -503,10 +504,10 @@ YX_API int Y_AnnGetAutoMenuItemEnable(ANNHANDLE hObject, int nKind, int nItem, i
     }
     *pnState = Bit(mask, nItem) ? (Bit(values, nItem) ? ANN_MENU_ENABLED : ANN_MENU_DISABLED) : ANN_MENU_DEFAULT;
     return 1;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_AnnSetAutoMenuState(ANNHANDLE hObject, int nKind, const uint8_t *pValues, const uint8_t *pMask,
-                                 uint32_t uCount, uint32_t uFlags) {
+                                 uint32_t uCount, uint32_t uFlags) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !KindValid(p, nKind) || ((!pValues || !pMask) && uCount)) return YX_ERR_PARAMETER;
     if (uCount > static_cast<uint32_t>(kMenuItems)) uCount = kMenuItems;
@@ -523,9 +524,9 @@ YX_API int Y_AnnSetAutoMenuState(ANNHANDLE hObject, int nKind, const uint8_t *pV
         CopyBits(mask, pMask, uCount);
         return 1;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetAutoMenuState(ANNHANDLE hObject, int nKind, uint8_t *pValues, uint8_t *pMask, uint32_t uCount) {
+YX_API int Y_AnnGetAutoMenuState(ANNHANDLE hObject, int nKind, uint8_t *pValues, uint8_t *pMask, uint32_t uCount) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !KindValid(p, nKind) || ((!pValues || !pMask) && uCount)) return YX_ERR_PARAMETER;
     if (uCount > static_cast<uint32_t>(kMenuItems)) uCount = kMenuItems;
@@ -538,4 +539,4 @@ YX_API int Y_AnnGetAutoMenuState(ANNHANDLE hObject, int nKind, uint8_t *pValues,
     CopyBits(pValues, values, uCount);
     CopyBits(pMask, mask, uCount);
     return 1;
-}
+} YX_CATCH(-1)

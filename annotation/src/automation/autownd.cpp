@@ -4,6 +4,7 @@
 #include "automation.h"
 #include "define.h"
 #include "resources.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -635,7 +636,7 @@ LRESULT Handler::KeyDown() {
 
 using namespace yx::ann;
 
-YX_API LRESULT Y_AnnAutoWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+YX_API LRESULT Y_AnnAutoWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) try {
     AnnObject *a = AutomationOfWindow(hWnd);
     if (!a) return DefWindowProcA(hWnd, uMsg, wParam, lParam);
     AutomationData &ad = AutoData(a);
@@ -684,4 +685,4 @@ YX_API LRESULT Y_AnnAutoWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lPar
         return m.Pass();
     default: return m.Pass();
     }
-}
+} YX_CATCH(0)

@@ -7,6 +7,7 @@
 #include "resources.h"
 #include "textpaint.h"
 #include "toolbar.h"
+#include "export_guard.h"
 
 #if __has_include(<yx/yxcommctl.h>)
 #include <yx/yxcommctl.h> // tooltips
@@ -667,7 +668,7 @@ void UnregisterToolBarClass(HINSTANCE module) { UnregisterClassA(kClassName, mod
 
 using namespace yx::ann;
 
-YX_API LRESULT Y_AnnToolBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+YX_API LRESULT Y_AnnToolBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) try {
     ToolBarState *s = StateOf(hWnd);
     switch (uMsg) {
     case WM_CREATE: return OnCreate(hWnd, reinterpret_cast<const CREATESTRUCTA *>(lParam));
@@ -751,10 +752,10 @@ YX_API LRESULT Y_AnnToolBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM l
     default: break;
     }
     return DefWindowProcA(hWnd, uMsg, wParam, lParam);
-}
+} YX_CATCH(0)
 
 YX_API int Y_AnnCreateToolBar(HWND hParent, const POINT *pPoint, int nAlign, BOOL bShow, HWND *phToolBar,
-                              uint32_t uCount, const ANNBUTTON *pButtons) {
+                              uint32_t uCount, const ANNBUTTON *pButtons) try {
     if (!phToolBar || !IsWindow(hParent)) return YX_ERR_PARAMETER;
     *phToolBar = nullptr;
     uint32_t n = pButtons ? uCount : 24;
@@ -786,56 +787,56 @@ YX_API int Y_AnnCreateToolBar(HWND hParent, const POINT *pPoint, int nAlign, BOO
     }
     *phToolBar = tb;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetToolBarChecked(HWND hToolBar, uint32_t *puTool) {
+YX_API int Y_AnnGetToolBarChecked(HWND hToolBar, uint32_t *puTool) try {
     return static_cast<int>(SendMessageA(hToolBar, WM_ANNTOOLBAR, ANNTB_GETCHECKED, reinterpret_cast<LPARAM>(puTool)));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetToolBarChecked(HWND hToolBar, uint32_t uTool) {
+YX_API int Y_AnnSetToolBarChecked(HWND hToolBar, uint32_t uTool) try {
     return static_cast<int>(SendMessageA(hToolBar, WM_ANNTOOLBAR, ANNTB_SETCHECKED, static_cast<LPARAM>(uTool)));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetToolBarButtonVisible(HWND hToolBar, uint32_t uTool, BOOL *pbVisible) {
+YX_API int Y_AnnGetToolBarButtonVisible(HWND hToolBar, uint32_t uTool, BOOL *pbVisible) try {
     ANNTBVISIBLE r{uTool, pbVisible};
     return static_cast<int>(SendMessageA(hToolBar, WM_ANNTOOLBAR, ANNTB_GETBUTTONVISIBLE, reinterpret_cast<LPARAM>(&r)));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetToolBarButtonVisible(HWND hToolBar, uint32_t uTool, BOOL bVisible) {
+YX_API int Y_AnnSetToolBarButtonVisible(HWND hToolBar, uint32_t uTool, BOOL bVisible) try {
     ANNTBVISIBLE r{uTool, &bVisible};
     return static_cast<int>(SendMessageA(hToolBar, WM_ANNTOOLBAR, ANNTB_SETBUTTONVISIBLE, reinterpret_cast<LPARAM>(&r)));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetToolBarButtons(HWND hToolBar, const ANNBUTTON *pButtons, uint32_t uCount) {
+YX_API int Y_AnnSetToolBarButtons(HWND hToolBar, const ANNBUTTON *pButtons, uint32_t uCount) try {
     ANNTBBUTTONS r{&uCount, const_cast<ANNBUTTON *>(pButtons)};
     return static_cast<int>(SendMessageA(hToolBar, WM_ANNTOOLBAR, ANNTB_SETBUTTONS, reinterpret_cast<LPARAM>(&r)));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetToolBarButtons(HWND hToolBar, ANNBUTTON *pButtons, uint32_t *puCount) {
+YX_API int Y_AnnGetToolBarButtons(HWND hToolBar, ANNBUTTON *pButtons, uint32_t *puCount) try {
     ANNTBBUTTONS r{puCount, pButtons};
     return static_cast<int>(SendMessageA(hToolBar, WM_ANNTOOLBAR, ANNTB_GETBUTTONS, reinterpret_cast<LPARAM>(&r)));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnFreeToolBarButtons(ANNBUTTON *pButtons, uint32_t uCount) {
+YX_API int Y_AnnFreeToolBarButtons(ANNBUTTON *pButtons, uint32_t uCount) try {
     for (uint32_t i = 0; pButtons && i < uCount; ++i) FreeButton(pButtons[i]);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetToolBarInfo(HWND hToolBar, ANNTOOLBARINFO *pInfo) {
+YX_API int Y_AnnGetToolBarInfo(HWND hToolBar, ANNTOOLBARINFO *pInfo) try {
     return static_cast<int>(SendMessageA(hToolBar, WM_ANNTOOLBAR, ANNTB_GETINFO, reinterpret_cast<LPARAM>(pInfo)));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetToolBarColumns(HWND hToolBar, uint32_t uColumns) {
+YX_API int Y_AnnSetToolBarColumns(HWND hToolBar, uint32_t uColumns) try {
     if (!uColumns) return YX_ERR_PARAMETER;
     return static_cast<int>(SendMessageA(hToolBar, WM_ANNTOOLBAR, ANNTB_SETCOLUMNS, static_cast<LPARAM>(uColumns)));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetToolBarRows(HWND hToolBar, uint32_t uRows) {
+YX_API int Y_AnnSetToolBarRows(HWND hToolBar, uint32_t uRows) try {
     if (!uRows) return YX_ERR_PARAMETER;
     return static_cast<int>(SendMessageA(hToolBar, WM_ANNTOOLBAR, ANNTB_SETROWS, static_cast<LPARAM>(uRows)));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetToolBarParent(HWND hToolBar, HWND hHost) {
+YX_API int Y_AnnSetToolBarParent(HWND hToolBar, HWND hHost) try {
     if (!IsWindow(hHost)) return YX_ERR_PARAMETER;
     return static_cast<int>(SendMessageA(hToolBar, WM_ANNTOOLBAR, ANNTB_SETPARENT, reinterpret_cast<LPARAM>(hHost)));
-}
+} YX_CATCH(-1)

@@ -7,6 +7,7 @@
 #include "capturedlg.h"
 
 #include "properties.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 
@@ -325,16 +326,16 @@ int Snapshot(AnnObject *automation) {
 
 using namespace yx::ann;
 
-YX_API int Y_AnnCopy(ANNHANDLE hObject, ANNHANDLE *phCopy) {
+YX_API int Y_AnnCopy(ANNHANDLE hObject, ANNHANDLE *phCopy) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !phCopy) return YX_ERR_PARAMETER;
     AnnObject *copy = nullptr;
     const int st = CopyTree(p, &copy);
     *phCopy = HandleOf(copy);
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetUndoDepth(ANNHANDLE hAutomation, uint32_t uDepth) {
+YX_API int Y_AnnSetUndoDepth(ANNHANDLE hAutomation, uint32_t uDepth) try {
     AnnObject *p = AutomationOf(hAutomation);
     if (!p) return YX_ERR_PARAMETER;
     AutomationData &a = *p->kindData.automation;
@@ -358,9 +359,9 @@ YX_API int Y_AnnSetUndoDepth(ANNHANDLE hAutomation, uint32_t uDepth) {
     a.undoList = list;
     a.undoDepth = uDepth;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetUndoDepth(ANNHANDLE hAutomation, uint32_t *puUsed, uint32_t *puDepth) {
+YX_API int Y_AnnGetUndoDepth(ANNHANDLE hAutomation, uint32_t *puUsed, uint32_t *puDepth) try {
     AnnObject *p = AutomationOf(hAutomation);
     if (!p) return YX_ERR_PARAMETER;
     const AutomationData &a = *p->kindData.automation;
@@ -372,15 +373,15 @@ YX_API int Y_AnnGetUndoDepth(ANNHANDLE hAutomation, uint32_t *puUsed, uint32_t *
         *puUsed = n;
     }
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnAddUndoNode(ANNHANDLE hAutomation) {
+YX_API int Y_AnnAddUndoNode(ANNHANDLE hAutomation) try {
     AnnObject *p = AutomationOf(hAutomation);
     if (!p) return YX_ERR_PARAMETER;
     return PushUndoLevel(p);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnUndo(ANNHANDLE hAutomation) {
+YX_API int Y_AnnUndo(ANNHANDLE hAutomation) try {
     AnnObject *p = AutomationOf(hAutomation);
     if (!p) return YX_ERR_PARAMETER;
     AutomationData &a = *p->kindData.automation;
@@ -401,4 +402,4 @@ YX_API int Y_AnnUndo(ANNHANDLE hAutomation) {
         FreeObject(n);
     Invalidate(c, Inval::Whole);
     return 1;
-}
+} YX_CATCH(-1)

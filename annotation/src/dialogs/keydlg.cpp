@@ -8,6 +8,7 @@
 #include "autoedit.h"
 #include "automation.h"
 #include "propdlg.h"
+#include "export_guard.h"
 
 #include <string>
 
@@ -137,7 +138,7 @@ void AnnRegisterKeyDialog(HINSTANCE module) {
 
 using namespace yx::ann;
 
-YX_API INT_PTR Y_AnnPasswordDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+YX_API INT_PTR Y_AnnPasswordDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) try {
     switch (uMsg) {
     case WM_INITDIALOG: return Init(hDlg, reinterpret_cast<KeyDialogParam *>(lParam));
     case WM_COMMAND:
@@ -155,4 +156,4 @@ YX_API INT_PTR Y_AnnPasswordDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM 
         return FALSE;
     default: return FALSE;
     }
-}
+} YX_CATCH(0)

@@ -1,5 +1,6 @@
 // The line, fill, text and ROP2 property dialogs.
 #include "propdlg.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <cstdio>
@@ -204,7 +205,15 @@ void RegisterBasicPropDialogs(HINSTANCE module) {
 
 using namespace yx::ann;
 
-YX_API INT_PTR Y_AnnLineDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) { return RunPropDialog(kLine, dlg, msg, w, l); }
-YX_API INT_PTR Y_AnnFillDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) { return RunPropDialog(kFill, dlg, msg, w, l); }
-YX_API INT_PTR Y_AnnTextDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) { return RunPropDialog(kText, dlg, msg, w, l); }
-YX_API INT_PTR Y_AnnROP2DlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) { return RunPropDialog(kRop2, dlg, msg, w, l); }
+YX_API INT_PTR Y_AnnLineDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) try {
+    return RunPropDialog(kLine, dlg, msg, w, l);
+} YX_CATCH(0)
+YX_API INT_PTR Y_AnnFillDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) try {
+    return RunPropDialog(kFill, dlg, msg, w, l);
+} YX_CATCH(0)
+YX_API INT_PTR Y_AnnTextDlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) try {
+    return RunPropDialog(kText, dlg, msg, w, l);
+} YX_CATCH(0)
+YX_API INT_PTR Y_AnnROP2DlgProc(HWND dlg, UINT msg, WPARAM w, LPARAM l) try {
+    return RunPropDialog(kRop2, dlg, msg, w, l);
+} YX_CATCH(0)

@@ -6,6 +6,7 @@
 #include "iconpaint.h"
 #include "measurepaint.h"
 #include "textpaint.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yxkernel.h>
@@ -458,16 +459,16 @@ bool RealizeMapping(AnnObject *p, struct_YORL_Bitmap *bmp, const RECT *pRect, RE
 
 using namespace yx::ann;
 
-YX_API int Y_AnnPrint(HDC hDC, const RECT *pRect, ANNHANDLE hObject) {
+YX_API int Y_AnnPrint(HDC hDC, const RECT *pRect, ANNHANDLE hObject) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     const RECT r = pRect ? *pRect : p->pixelBounds;
     Matrix m;
     if (!PrintMapping(p->pixelBounds, r, &m)) return 1;
     return PrintWalk(hDC, r, p, m, PrintFilter{});
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnRealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHANDLE hObject, int bRedactOnly) {
+YX_API int Y_AnnRealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHANDLE hObject, int bRedactOnly) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pBitmap || !(pBitmap->uFlags & 1)) return YX_ERR_PARAMETER;
     RECT r;
@@ -485,9 +486,9 @@ YX_API int Y_AnnRealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHANDL
     const int st = PrintWalk(dc, r, p, m, f);
     Y_DeleteYorlDC(dc);
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnUnrealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHANDLE hObject, int bSelectedOnly) {
+YX_API int Y_AnnUnrealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHANDLE hObject, int bSelectedOnly) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pBitmap || !(pBitmap->uFlags & 1)) return YX_ERR_PARAMETER;
     RECT r;
@@ -499,10 +500,10 @@ YX_API int Y_AnnUnrealize(struct_YORL_Bitmap *pBitmap, const RECT *pRect, ANNHAN
     const int st = PutBack(dc, r, p, m, pBitmap, bSelectedOnly != 0);
     Y_DeleteYorlDC(dc);
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnDraw(HDC hDC, const RECT *pClip, ANNHANDLE hObject) {
+YX_API int Y_AnnDraw(HDC hDC, const RECT *pClip, ANNHANDLE hObject) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     return DrawWalk(hDC, pClip ? *pClip : p->invalidRect, p);
-}
+} YX_CATCH(-1)

@@ -4,6 +4,7 @@
 // registered at start-up: hosts find them through the module.
 #include "resources.h"
 #include "properties.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yxfile.h>
@@ -278,7 +279,7 @@ constexpr uint32_t kStampKinds = 1u << ANN_OBJECT_STAMP;
 constexpr int kMenuMetafile = 59;
 } // namespace
 
-YX_API int Y_AnnSetMetafile(ANNHANDLE h, HANDLE hMetafile, uint32_t uType, uint32_t uFlags) {
+YX_API int Y_AnnSetMetafile(ANNHANDLE h, HANDLE hMetafile, uint32_t uType, uint32_t uFlags) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     AnnMetaBitmap rec{};
@@ -299,17 +300,17 @@ YX_API int Y_AnnSetMetafile(ANNHANDLE h, HANDLE hMetafile, uint32_t uType, uint3
         FreeString(&o->text);
         return CopyBitmapInto(&o->bitmap, nullptr);
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetMetafile(ANNHANDLE h, HANDLE *phMetafile) {
+YX_API int Y_AnnGetMetafile(ANNHANDLE h, HANDLE *phMetafile) try {
     AnnObject *p = Resolve(h);
     if (!p || !phMetafile) return YX_ERR_PARAMETER;
     if (p->kind != ANN_OBJECT_STAMP) return YX_ERR_NOT_AVAILABLE;
     *phMetafile = p->metafile.hMetafile;
     return p->metafile.hMetafile ? 1 : YX_ERR_BITMAP;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetPredefinedMetafile(uint32_t uType, HANDLE hMetafile) {
+YX_API int Y_AnnSetPredefinedMetafile(uint32_t uType, HANDLE hMetafile) try {
     if (uType >= kStampSlots) return YX_ERR_PARAMETER;
     // the new handle is read before the old stamp goes, so that an
     // unreadable one leaves the slot as it was
@@ -319,9 +320,9 @@ YX_API int Y_AnnSetPredefinedMetafile(uint32_t uType, HANDLE hMetafile) {
     if (slot.hMetafile != rec.hMetafile) FreeMetaBitmap(&slot);
     slot = rec; // the slot owns the caller's handle from now on
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetPredefinedMetafile(uint32_t uType, HANDLE *phMetafile, int *pbEnhanced) {
+YX_API int Y_AnnGetPredefinedMetafile(uint32_t uType, HANDLE *phMetafile, int *pbEnhanced) try {
     if (uType >= kStampSlots || !phMetafile) return YX_ERR_PARAMETER;
     *phMetafile = nullptr;
     const AnnMetaBitmap &slot = Pictures().stamps[uType];
@@ -332,4 +333,4 @@ YX_API int Y_AnnGetPredefinedMetafile(uint32_t uType, HANDLE *phMetafile, int *p
     if (st != 1) return st;
     *phMetafile = copy.hMetafile;
     return 1;
-}
+} YX_CATCH(-1)

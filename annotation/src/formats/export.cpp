@@ -4,6 +4,7 @@
 #include "native.h"
 #include "resources.h"
 #include "stream.h"
+#include "export_guard.h"
 
 #include <yx/yxkernel.h>
 
@@ -144,13 +145,13 @@ int AnnClipboardCopy(AnnObject *p, uint32_t format, bool selectedOnly, bool empt
 
 using namespace yx::ann;
 
-YX_API int Y_AnnCopyToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelected, int bEmptyFirst, int bCheckMenu) {
+YX_API int Y_AnnCopyToClipboard(ANNHANDLE hObject, uint32_t uFormat, int bSelected, int bEmptyFirst, int bCheckMenu) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     return AnnClipboardCopy(p, uFormat, bSelected != 0, bEmptyFirst != 0, bCheckMenu != 0, ANN_AUTOTEXT_MENU_COPY);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnClipboardReady(int *pbReady) {
+YX_API int Y_AnnClipboardReady(int *pbReady) try {
     if (!pbReady) return YX_ERR_PARAMETER;
     *pbReady = 0;
     for (int i = 0; i < 3; ++i)
@@ -159,9 +160,9 @@ YX_API int Y_AnnClipboardReady(int *pbReady) {
             break;
         }
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnCopyFromClipboard(HWND hWnd, ANNHANDLE *phObject) {
+YX_API int Y_AnnCopyFromClipboard(HWND hWnd, ANNHANDLE *phObject) try {
     if (!phObject) return YX_ERR_PARAMETER;
     if (!OpenClipboard(hWnd)) return 0;
     HANDLE data = nullptr;
@@ -181,19 +182,19 @@ YX_API int Y_AnnCopyFromClipboard(HWND hWnd, ANNHANDLE *phObject) {
     }
     CloseClipboard();
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetSelectCount(ANNHANDLE hObject, uint32_t *puCount) {
+YX_API int Y_AnnGetSelectCount(ANNHANDLE hObject, uint32_t *puCount) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !puCount) return YX_ERR_PARAMETER;
     std::vector<AnnObject *> v;
     Selected(p, v);
     *puCount = static_cast<uint32_t>(v.size());
     return 1;
-}
+} YX_CATCH(-1)
 
 // The union of the selected objects' pixel bounds (empty: nothing selected).
-YX_API int Y_AnnGetSelectRect(ANNHANDLE hObject, RECT *pRect) {
+YX_API int Y_AnnGetSelectRect(ANNHANDLE hObject, RECT *pRect) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pRect) return YX_ERR_PARAMETER;
     std::vector<AnnObject *> v;
@@ -207,13 +208,13 @@ YX_API int Y_AnnGetSelectRect(ANNHANDLE hObject, RECT *pRect) {
     }
     *pRect = r;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetSelectItems(ANNHANDLE hObject, ANNHANDLE *phItems) {
+YX_API int Y_AnnGetSelectItems(ANNHANDLE hObject, ANNHANDLE *phItems) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !phItems) return YX_ERR_PARAMETER;
     std::vector<AnnObject *> v;
     Selected(p, v);
     for (size_t i = 0; i < v.size(); ++i) phItems[i] = HandleOf(v[i]);
     return 1;
-}
+} YX_CATCH(-1)

@@ -10,6 +10,7 @@
 #include <yx/yxfile.h>
 
 #include "safe_save.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -262,13 +263,13 @@ bool FileFormat(uint32_t format) {
 
 using namespace yx::ann;
 
-YX_API int Y_AnnSaveMemory(ANNHANDLE hObject, uint32_t uFormat, int bSelected, HGLOBAL *phMem, uint32_t *puSize) {
+YX_API int Y_AnnSaveMemory(ANNHANDLE hObject, uint32_t uFormat, int bSelected, HGLOBAL *phMem, uint32_t *puSize) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     return AnnSaveToMemory(p, uFormat, bSelected != 0, phMem, puSize, false, kNoMenuItem);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSave(const char *pszFile, ANNHANDLE hObject, uint32_t uFormat, int bSelected) {
+YX_API int Y_AnnSave(const char *pszFile, ANNHANDLE hObject, uint32_t uFormat, int bSelected) try {
     if (!pszFile) return YX_ERR_PARAMETER;
     AnnObject *p = Resolve(hObject);
     if (!p || !FileFormat(uFormat)) return YX_ERR_PARAMETER;
@@ -280,16 +281,16 @@ YX_API int Y_AnnSave(const char *pszFile, ANNHANDLE hObject, uint32_t uFormat, i
     const int st = SaveToFile(h, 0, nullptr, p, uFormat, bSelected != 0);
     Y_RedirectedClose(h);
     return target.End(st);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_AnnSaveOffset(YFILE hFile, int32_t nOffset, uint32_t *puSizeWritten, ANNHANDLE hObject,
-                           uint32_t uFormat, int bSelected) {
+                           uint32_t uFormat, int bSelected) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !FileFormat(uFormat)) return YX_ERR_PARAMETER;
     return SaveToFile(hFile, nOffset, puSizeWritten, p, uFormat, bSelected != 0);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSaveTag(ANNHANDLE hObject, uint32_t uFormat, int bSelected) {
+YX_API int Y_AnnSaveTag(ANNHANDLE hObject, uint32_t uFormat, int bSelected) try {
     HGLOBAL mem = nullptr;
     uint32_t size = 0;
     const int st = Y_AnnSaveMemory(hObject, uFormat, bSelected, &mem, &size);
@@ -303,9 +304,9 @@ YX_API int Y_AnnSaveTag(ANNHANDLE hObject, uint32_t uFormat, int bSelected) {
     GlobalUnlock(mem);
     GlobalFree(mem);
     return r;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnLoadMemory(const void *pBuffer, uint32_t uSize, ANNHANDLE *phObject, void *pLoadOptions) {
+YX_API int Y_AnnLoadMemory(const void *pBuffer, uint32_t uSize, ANNHANDLE *phObject, void *pLoadOptions) try {
     if (!pBuffer || !phObject) return YX_ERR_PARAMETER;
     if (uSize >= 2 && IsTiff(static_cast<const uint8_t *>(pBuffer))) {
         REDIRECTMEMORY rec{};
@@ -318,9 +319,9 @@ YX_API int Y_AnnLoadMemory(const void *pBuffer, uint32_t uSize, ANNHANDLE *phObj
     AnnStream s;
     InitMemoryReader(&s, pBuffer, uSize);
     return LoadFromStream(&s, phObject, 0, 0);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnLoad(const char *pszFile, ANNHANDLE *phObject, void *pLoadOptions) {
+YX_API int Y_AnnLoad(const char *pszFile, ANNHANDLE *phObject, void *pLoadOptions) try {
     if (!pszFile || !phObject) return YX_ERR_PARAMETER;
     const YFILE h = Y_RedirectedOpen(pszFile, 0x8000, 0x100);
     if (h < 0) return YX_ERR_ANN_OPEN;
@@ -341,9 +342,9 @@ YX_API int Y_AnnLoad(const char *pszFile, ANNHANDLE *phObject, void *pLoadOption
     }
     Y_RedirectedClose(h);
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnLoadOffset(YFILE hFile, int32_t nOffset, uint32_t uSize, ANNHANDLE *phObject, void *pReserved) {
+YX_API int Y_AnnLoadOffset(YFILE hFile, int32_t nOffset, uint32_t uSize, ANNHANDLE *phObject, void *pReserved) try {
     if (!phObject || nOffset < 0) return YX_ERR_PARAMETER;
     if (Y_RedirectedSeek(hFile, nOffset, 0) != nOffset) return YX_ERR_SEEK;
     const uint64_t limit = static_cast<uint64_t>(nOffset) + uSize;
@@ -351,10 +352,10 @@ YX_API int Y_AnnLoadOffset(YFILE hFile, int32_t nOffset, uint32_t uSize, ANNHAND
     InitFileStream(&s, hFile, static_cast<uint32_t>(nOffset), limit > 0xFFFFFFFEull ? 0xFFFFFFFEu
                                                                                      : static_cast<uint32_t>(limit));
     return LoadFromStream(&s, phObject, 0, 0);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetScrambleKey(int nKey) {
+YX_API int Y_AnnSetScrambleKey(int nKey) try {
     const int old = ScrambleKey();
     if (nKey >= 0 && nKey <= 255) SetScrambleKey(static_cast<uint8_t>(nKey));
     return old;
-}
+} YX_CATCH(-1)

@@ -7,6 +7,7 @@
 #include "native.h"
 #include "properties.h"
 #include "shapes.h"
+#include "export_guard.h"
 
 #include <yx/yxfile.h>
 
@@ -734,9 +735,9 @@ int AnnReadWang(AnnStream *s, AnnObject **root, uint32_t imageWidth, uint32_t im
 
 } // namespace yx::ann
 
-YX_API ANNFILEREFCALLBACK Y_AnnSetFileRefCallback(ANNFILEREFCALLBACK pfnCallback, void *pUserData) {
+YX_API ANNFILEREFCALLBACK Y_AnnSetFileRefCallback(ANNFILEREFCALLBACK pfnCallback, void *pUserData) try {
     const ANNFILEREFCALLBACK old = yx::ann::t_fileRef;
     yx::ann::t_fileRef = pfnCallback;
     yx::ann::t_fileRefUser = pUserData;
     return old;
-}
+} YX_CATCH(0)

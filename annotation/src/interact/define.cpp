@@ -6,6 +6,7 @@
 #include "draw.h"
 #include "measurepaint.h"
 #include "shapes.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1168,7 +1169,7 @@ void FreeDefineState(AnnObject *p) {
 
 using namespace yx::ann;
 
-YX_API int Y_AnnDefine(ANNHANDLE hObject, POINT *pPoint, uint32_t uState) {
+YX_API int Y_AnnDefine(ANNHANDLE hObject, POINT *pPoint, uint32_t uState) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pPoint || uState > ANN_DEFINE_BEGINMOVEPOINT) return YX_ERR_PARAMETER;
     const POINT pt = *pPoint;
@@ -1180,4 +1181,4 @@ YX_API int Y_AnnDefine(ANNHANDLE hObject, POINT *pPoint, uint32_t uState) {
     case ANN_DEFINE_END: return End(p, pt, StepOf(p));
     default: return Begin(p, pt, uState);
     }
-}
+} YX_CATCH(-1)

@@ -4,6 +4,7 @@
 #include "define.h"
 #include "resources.h"
 #include "shapes.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -451,7 +452,7 @@ bool HitRulerLine(const AnnObject *p, const ANNPOINT &a, const ANNPOINT &b, POIN
 
 using namespace yx::ann;
 
-YX_API int Y_AnnHitTest(ANNHANDLE hObject, POINT *pPoint, uint32_t *puHit, ANNHANDLE *phHit) {
+YX_API int Y_AnnHitTest(ANNHANDLE hObject, POINT *pPoint, uint32_t *puHit, ANNHANDLE *phHit) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pPoint || !puHit || !phHit) return YX_ERR_PARAMETER;
     AnnObject *root = RootOf(p);
@@ -460,25 +461,25 @@ YX_API int Y_AnnHitTest(ANNHANDLE hObject, POINT *pPoint, uint32_t *puHit, ANNHA
     *puHit = hit.kind;
     *phHit = HandleOf(hit.object);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSelectPoint(ANNHANDLE hObject, POINT *pPoint) {
+YX_API int Y_AnnSelectPoint(ANNHANDLE hObject, POINT *pPoint) try {
     uint32_t kind = ANN_HIT_NONE;
     ANNHANDLE hit = nullptr;
     const int st = Y_AnnHitTest(hObject, pPoint, &kind, &hit);
     if (st != 1) return st;
     if (kind != ANN_HIT_NONE && hit) Y_AnnSetSelected(hit, 1, ANN_FLAG_NOTCONTAINER);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSelectRect(ANNHANDLE hObject, RECT *pRect) {
+YX_API int Y_AnnSelectRect(ANNHANDLE hObject, RECT *pRect) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pRect) return YX_ERR_PARAMETER;
     AnnObject *root = RootOf(p);
     if (Inside(root->pixelBounds, *pRect)) Y_AnnSetSelected(HandleOf(root), 1, 0);
     SelectInside(root->firstChild, *pRect);
     return 1;
-}
+} YX_CATCH(-1)
 
 namespace yx::ann {
 

@@ -2,6 +2,7 @@
 // the region an object covers with its area.
 #include "ann_internal.h"
 #include "shapes.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 
@@ -51,7 +52,7 @@ struct TagSearch {
 
 using namespace yx::ann;
 
-YX_API int Y_AnnGroup(ANNHANDLE hContainer, uint32_t uFlags, const char *pszUserList) {
+YX_API int Y_AnnGroup(ANNHANDLE hContainer, uint32_t uFlags, const char *pszUserList) try {
     AnnObject *c = Resolve(hContainer);
     if (!c || !IsContainer(c)) return YX_ERR_PARAMETER;
     AnnObject *g = NewGroupLike(c);
@@ -68,9 +69,9 @@ YX_API int Y_AnnGroup(ANNHANDLE hContainer, uint32_t uFlags, const char *pszUser
     g->grouping = 1;
     Prune(c);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnUngroup(ANNHANDLE hContainer, uint32_t uFlags, const char *pszUserList) {
+YX_API int Y_AnnUngroup(ANNHANDLE hContainer, uint32_t uFlags, const char *pszUserList) try {
     AnnObject *c = Resolve(hContainer);
     if (!c || !IsContainer(c)) return YX_ERR_PARAMETER;
     AnnObject *t = NewGroupLike(c);
@@ -85,9 +86,9 @@ YX_API int Y_AnnUngroup(ANNHANDLE hContainer, uint32_t uFlags, const char *pszUs
     if (st == 1) Prune(c);
     if (!tGone) DestroyWalk(t, ANN_FLAG_NOINVALIDATE, kNoMenuItem);
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetObjectFromTag(ANNHANDLE hObject, uint32_t uFlags, uint32_t uTag, ANNHANDLE *phFound) {
+YX_API int Y_AnnGetObjectFromTag(ANNHANDLE hObject, uint32_t uFlags, uint32_t uTag, ANNHANDLE *phFound) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !phFound) return YX_ERR_PARAMETER;
     TagSearch s{uTag, nullptr};
@@ -104,9 +105,9 @@ YX_API int Y_AnnGetObjectFromTag(ANNHANDLE hObject, uint32_t uFlags, uint32_t uT
         &s, uFlags, nullptr);
     *phFound = s.found;
     return s.found ? 1 : YX_ERR_ANN_NO_TAG;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetRgnHandle(ANNHANDLE hObject, RGNXFORM *pXForm, HRGN *phRgn) {
+YX_API int Y_AnnGetRgnHandle(ANNHANDLE hObject, RGNXFORM *pXForm, HRGN *phRgn) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !phRgn) return YX_ERR_PARAMETER;
     const uint32_t k = p->kind;
@@ -194,9 +195,9 @@ YX_API int Y_AnnGetRgnHandle(ANNHANDLE hObject, RGNXFORM *pXForm, HRGN *phRgn) {
     if (!rgn) return YX_ERR_NO_MEMORY;
     *phRgn = rgn;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetArea(ANNHANDLE hObject, uint32_t *puCount) {
+YX_API int Y_AnnGetArea(ANNHANDLE hObject, uint32_t *puCount) try {
     if (!puCount) return YX_ERR_PARAMETER;
     HRGN rgn = nullptr;
     int st = Y_AnnGetRgnHandle(hObject, nullptr, &rgn);
@@ -219,4 +220,4 @@ YX_API int Y_AnnGetArea(ANNHANDLE hObject, uint32_t *puCount) {
     Y_SetBitmapRgnHandle(&bmp, nullptr, nullptr, 1);
     if (st == 1) *puCount = static_cast<uint32_t>(area);
     return st;
-}
+} YX_CATCH(-1)

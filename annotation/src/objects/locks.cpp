@@ -1,6 +1,7 @@
 // Locks with keys, hyperlinks, user names and the small queries of a tree.
 #include "autoedit.h"
 #include "properties.h"
+#include "export_guard.h"
 
 #include <cstring>
 #include <functional>
@@ -129,36 +130,36 @@ void FollowHyperlink(AnnObject *automation, AnnObject *p) {
 
 using namespace yx::ann;
 
-YX_API int Y_AnnLock(ANNHANDLE hObject, const char *pszKey, uint32_t uFlags) {
+YX_API int Y_AnnLock(ANNHANDLE hObject, const char *pszKey, uint32_t uFlags) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pszKey) return YX_ERR_PARAMETER;
     return LockWalk(p, pszKey, uFlags, nullptr);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnUnlock(ANNHANDLE hObject, const char *pszKey, uint32_t uFlags) {
+YX_API int Y_AnnUnlock(ANNHANDLE hObject, const char *pszKey, uint32_t uFlags) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pszKey) return YX_ERR_PARAMETER;
     return UnlockWalk(p, pszKey, uFlags, nullptr);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnShowLockedIcon(ANNHANDLE hObject, int bShow, uint32_t uFlags) {
+YX_API int Y_AnnShowLockedIcon(ANNHANDLE hObject, int bShow, uint32_t uFlags) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, uFlags, PropDef{kSetAll}, nullptr, [&](AnnObject *o) {
         o->showLockedIcon = bShow;
         return 1;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetLocked(ANNHANDLE hObject, int *pbLocked) {
+YX_API int Y_AnnGetLocked(ANNHANDLE hObject, int *pbLocked) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     if (pbLocked) *pbLocked = p->lockKey ? 1 : 0;
     return 1;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_AnnSetHyperlink(ANNHANDLE hObject, uint32_t uType, uint32_t uMessage, uint32_t uParam,
-                             const char *pszText, uint32_t uFlags) {
+                             const char *pszText, uint32_t uFlags) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     return Walk(p, uFlags, kNoMenuItem, nullptr, [&](AnnObject *o) {
@@ -178,10 +179,10 @@ YX_API int Y_AnnSetHyperlink(ANNHANDLE hObject, uint32_t uType, uint32_t uMessag
         o->hyperlinkType = uType;
         return 1;
     });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_AnnGetHyperlink(ANNHANDLE hObject, uint32_t *puType, uint32_t *puMessage, uint32_t *puParam,
-                             char *pszText) {
+                             char *pszText) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !puType) return YX_ERR_PARAMETER;
     *puType = p->hyperlinkType;
@@ -198,24 +199,24 @@ YX_API int Y_AnnGetHyperlink(ANNHANDLE hObject, uint32_t *puType, uint32_t *puMe
         return 1;
     default: return YX_ERR_NOT_AVAILABLE;
     }
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetHyperlinkLen(ANNHANDLE hObject, uint32_t *puLen) {
+YX_API int Y_AnnGetHyperlinkLen(ANNHANDLE hObject, uint32_t *puLen) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !puLen) return YX_ERR_PARAMETER;
     if (p->hyperlinkType != ANN_LINK_RUN && p->hyperlinkType != ANN_LINK_WEBPAGE) return YX_ERR_NOT_AVAILABLE;
     *puLen = p->hyperlinkText ? static_cast<uint32_t>(std::strlen(p->hyperlinkText)) : 0;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API ANNHYPERLINKCALLBACK Y_AnnSetHyperlinkCallback(ANNHYPERLINKCALLBACK pfnCallback, void *pUserData) {
+YX_API ANNHYPERLINKCALLBACK Y_AnnSetHyperlinkCallback(ANNHYPERLINKCALLBACK pfnCallback, void *pUserData) try {
     const ANNHYPERLINKCALLBACK old = g_linkCallback;
     g_linkCallback = pfnCallback;
     g_linkUser = pUserData;
     return old;
-}
+} YX_CATCH(0)
 
-YX_API int Y_AnnSetUser(ANNHANDLE hObject, const char *pszOldUser, const char *pszNewUser, uint32_t uFlags) {
+YX_API int Y_AnnSetUser(ANNHANDLE hObject, const char *pszOldUser, const char *pszNewUser, uint32_t uFlags) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     const uint32_t flags = uFlags & (ANN_FLAG_SELECTED | ANN_FLAG_NOTCONTAINER | ANN_FLAG_NOTTHIS | ANN_FLAG_RECURSE);
@@ -223,27 +224,27 @@ YX_API int Y_AnnSetUser(ANNHANDLE hObject, const char *pszOldUser, const char *p
         if (!StrEqualOrBothEmpty(o->userName, pszOldUser)) return 1;
         return SetString(&o->userName, pszNewUser) ? 1 : static_cast<int>(YX_ERR_NO_MEMORY);
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetPointCount(ANNHANDLE hObject, uint32_t *puCount) {
+YX_API int Y_AnnGetPointCount(ANNHANDLE hObject, uint32_t *puCount) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !puCount) return YX_ERR_PARAMETER;
     if (!InSet(kPointKinds, p->kind)) return YX_ERR_NOT_AVAILABLE;
     *puCount = p->pointCount;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetPoints(ANNHANDLE hObject, ANNPOINT *pPoints) {
+YX_API int Y_AnnGetPoints(ANNHANDLE hObject, ANNPOINT *pPoints) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pPoints) return YX_ERR_PARAMETER;
     if (!InSet(kPointKinds, p->kind)) return YX_ERR_NOT_AVAILABLE;
     if (p->pointCount && p->points) std::memcpy(pPoints, p->points, p->pointCount * sizeof(ANNPOINT));
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetItem(ANNHANDLE hContainer, ANNHANDLE *phItem) {
+YX_API int Y_AnnGetItem(ANNHANDLE hContainer, ANNHANDLE *phItem) try {
     AnnObject *p = Resolve(hContainer);
     if (!p || !phItem) return YX_ERR_PARAMETER;
     *phItem = HandleOf(p->firstChild);
     return 1;
-}
+} YX_CATCH(-1)

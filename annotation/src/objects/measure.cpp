@@ -3,6 +3,7 @@
 #include "ann_internal.h"
 #include "properties.h"
 #include "shapes.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 
@@ -145,7 +146,7 @@ AnnObject *Automation(ANNHANDLE h) {
 
 } // namespace
 
-YX_API int Y_AnnSetUnit(ANNHANDLE h, uint32_t uUnit, const char *pszAbbrev, uint32_t uPrecision, uint32_t uFlags) {
+YX_API int Y_AnnSetUnit(ANNHANDLE h, uint32_t uUnit, const char *pszAbbrev, uint32_t uPrecision, uint32_t uFlags) try {
     AnnObject *p = Resolve(h);
     if (!p || uUnit > 9 || uPrecision > 200) return YX_ERR_PARAMETER;
     const char *abbrev = pszAbbrev ? pszAbbrev : kUnitAbbrev[uUnit];
@@ -156,9 +157,9 @@ YX_API int Y_AnnSetUnit(ANNHANDLE h, uint32_t uUnit, const char *pszAbbrev, uint
         o->unitPrecision = uPrecision;
         return SetString(&o->unitAbbrev, abbrev) ? 1 : YX_ERR_NO_MEMORY;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetUnit(ANNHANDLE h, uint32_t *puUnit, char *pszAbbrev, uint32_t *puPrecision) {
+YX_API int Y_AnnGetUnit(ANNHANDLE h, uint32_t *puUnit, char *pszAbbrev, uint32_t *puPrecision) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     if (!InSet(kSetMeasuring, p->kind)) return YX_ERR_NOT_AVAILABLE;
@@ -166,15 +167,15 @@ YX_API int Y_AnnGetUnit(ANNHANDLE h, uint32_t *puUnit, char *pszAbbrev, uint32_t
     if (pszAbbrev) std::strcpy(pszAbbrev, p->unitAbbrev ? p->unitAbbrev : "");
     if (puPrecision) *puPrecision = p->unitPrecision;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetUnitLen(ANNHANDLE h, uint32_t *puLen) {
+YX_API int Y_AnnGetUnitLen(ANNHANDLE h, uint32_t *puLen) try {
     return Read<uint32_t>(h, kSetMeasuring, puLen, [](AnnObject *p) {
         return p->unitAbbrev ? static_cast<uint32_t>(std::strlen(p->unitAbbrev)) : 0u;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetDistance(ANNHANDLE h, double *pdFirst, double *pdSecond) {
+YX_API int Y_AnnGetDistance(ANNHANDLE h, double *pdFirst, double *pdSecond) try {
     AnnObject *p = Resolve(h);
     if (!p || !pdFirst) return YX_ERR_PARAMETER;
     if (!InSet(kSetMeasuring, p->kind)) return YX_ERR_NOT_AVAILABLE;
@@ -183,9 +184,9 @@ YX_API int Y_AnnGetDistance(ANNHANDLE h, double *pdFirst, double *pdSecond) {
     *pdFirst = m ? p->kindData.measure->length1.value : 0;
     if (pdSecond) *pdSecond = m ? p->kindData.measure->length2.value : 0;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetGaugeLength(ANNHANDLE h, double dLength, uint32_t uFlags) {
+YX_API int Y_AnnSetGaugeLength(ANNHANDLE h, double dLength, uint32_t uFlags) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, uFlags, PropDef{kSetMeasuring, kMenuRuler}, nullptr, [&](AnnObject *o) {
@@ -193,13 +194,13 @@ YX_API int Y_AnnSetGaugeLength(ANNHANDLE h, double dLength, uint32_t uFlags) {
         if (IsMeasuring(o->kind)) o->kindData.measure->pixelGaugeLength = dLength;
         return 1;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetGaugeLength(ANNHANDLE h, double *pd) {
+YX_API int Y_AnnGetGaugeLength(ANNHANDLE h, double *pd) try {
     return Read<double>(h, kSetMeasuring, pd, [](AnnObject *p) { return p->gaugeLength; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetNodes(ANNHANDLE h, int bShow, uint32_t uGap, uint32_t uFlags) {
+YX_API int Y_AnnSetNodes(ANNHANDLE h, int bShow, uint32_t uGap, uint32_t uFlags) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, uFlags, PropDef{kSetNodes, kMenuNodes}, nullptr, [&](AnnObject *o) {
@@ -207,19 +208,19 @@ YX_API int Y_AnnSetNodes(ANNHANDLE h, int bShow, uint32_t uGap, uint32_t uFlags)
         if (bShow) o->nodeGap = uGap;
         return 1;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetNodes(ANNHANDLE h, int *pbShow, uint32_t *puGap) {
+YX_API int Y_AnnGetNodes(ANNHANDLE h, int *pbShow, uint32_t *puGap) try {
     AnnObject *p = Resolve(h);
     if (!p || !pbShow || !puGap) return YX_ERR_PARAMETER;
     if (!InSet(kSetNodes, p->kind)) return YX_ERR_NOT_AVAILABLE;
     *pbShow = p->showNodes;
     *puGap = p->nodeGap;
     return 1;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_AnnSetProtractorOptions(ANNHANDLE h, int bAcute, uint32_t uAngleUnit, const char *pszAbbrev,
-                                     uint32_t uPrecision, double dArcRadius, uint32_t uFlags) {
+                                     uint32_t uPrecision, double dArcRadius, uint32_t uFlags) try {
     AnnObject *p = Resolve(h);
     if (!p || uAngleUnit > 1 || uPrecision > 200) return YX_ERR_PARAMETER;
     const char *abbrev = pszAbbrev ? pszAbbrev : kAngleAbbrev[uAngleUnit];
@@ -233,10 +234,10 @@ YX_API int Y_AnnSetProtractorOptions(ANNHANDLE h, int bAcute, uint32_t uAngleUni
         o->arcRadius = dArcRadius;
         return SetString(&o->angleAbbrev, abbrev) ? 1 : YX_ERR_NO_MEMORY;
     });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_AnnGetProtractorOptions(ANNHANDLE h, int *pbAcute, uint32_t *puAngleUnit, uint32_t *puAbbrevLen,
-                                     char *pszAbbrev, uint32_t *puPrecision, double *pdArcRadius) {
+                                     char *pszAbbrev, uint32_t *puPrecision, double *pdArcRadius) try {
     AnnObject *p = Resolve(h);
     if (!p || !InSet(kSetProtractor, p->kind)) return YX_ERR_PARAMETER;
     if (pbAcute) *pbAcute = p->acute;
@@ -246,30 +247,30 @@ YX_API int Y_AnnGetProtractorOptions(ANNHANDLE h, int *pbAcute, uint32_t *puAngl
     if (puPrecision) *puPrecision = p->anglePrecision;
     if (pdArcRadius) *pdArcRadius = p->arcRadius;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetAngle(ANNHANDLE h, double *pd) {
+YX_API int Y_AnnGetAngle(ANNHANDLE h, double *pd) try {
     AnnObject *p = Resolve(h);
     if (!p || !pd) return YX_ERR_PARAMETER;
     if (p->kind != ANN_OBJECT_PROTRACTOR) return YX_ERR_NOT_AVAILABLE;
     *pd = p->kindData.measure->angle.value;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetShowFlags(ANNHANDLE h, uint32_t uShow, uint32_t uFlags) {
+YX_API int Y_AnnSetShowFlags(ANNHANDLE h, uint32_t uShow, uint32_t uFlags) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, uFlags, PropDef{kSetMeasuring, kMenuRuler}, nullptr, [&](AnnObject *o) {
         o->showFlags = uShow;
         return 1;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetShowFlags(ANNHANDLE h, uint32_t *pu) {
+YX_API int Y_AnnGetShowFlags(ANNHANDLE h, uint32_t *pu) try {
     return Read<uint32_t>(h, kSetMeasuring, pu, [](AnnObject *p) { return p->showFlags; });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetName(ANNHANDLE h, int bShow, const char *pszName, uint32_t uFlags) {
+YX_API int Y_AnnSetName(ANNHANDLE h, int bShow, const char *pszName, uint32_t uFlags) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     const bool keep = pszName == reinterpret_cast<const char *>(static_cast<intptr_t>(-1));
@@ -278,9 +279,9 @@ YX_API int Y_AnnSetName(ANNHANDLE h, int bShow, const char *pszName, uint32_t uF
         if (keep) return 1;
         return SetString(&o->name, pszName) ? 1 : YX_ERR_NO_MEMORY;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetName(ANNHANDLE h, int *pbShow, uint32_t *puLen, char *pszName) {
+YX_API int Y_AnnGetName(ANNHANDLE h, int *pbShow, uint32_t *puLen, char *pszName) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     if (pbShow) *pbShow = p->showName;
@@ -289,16 +290,16 @@ YX_API int Y_AnnGetName(ANNHANDLE h, int *pbShow, uint32_t *puLen, char *pszName
     if (puLen) *puLen = p->name ? static_cast<uint32_t>(std::strlen(p->name)) : 0;
     if (pszName) std::strcpy(pszName, p->name ? p->name : "");
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetSecondaryBitmap(ANNHANDLE h, struct_YORL_Bitmap *pBitmap, uint32_t uFlags) {
+YX_API int Y_AnnSetSecondaryBitmap(ANNHANDLE h, struct_YORL_Bitmap *pBitmap, uint32_t uFlags) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, uFlags, PropDef{kSetPushpin, kMenuSecondary}, nullptr,
                         [&](AnnObject *o) { return CopyBitmapInto(o->kindData.secondaryBitmap, pBitmap); });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetSecondaryBitmap(ANNHANDLE h, struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_AnnGetSecondaryBitmap(ANNHANDLE h, struct_YORL_Bitmap *pBitmap) try {
     AnnObject *p = Resolve(h);
     if (!p || !pBitmap) return YX_ERR_PARAMETER;
     if (!InSet(kSetPushpin, p->kind)) return YX_ERR_NOT_AVAILABLE;
@@ -306,37 +307,37 @@ YX_API int Y_AnnGetSecondaryBitmap(ANNHANDLE h, struct_YORL_Bitmap *pBitmap) {
     if (!(p->kindData.secondaryBitmap->uFlags & 1)) return YX_ERR_BITMAP;
     *pBitmap = *p->kindData.secondaryBitmap;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetGrouping(ANNHANDLE h, int bGrouping, uint32_t uFlags) {
+YX_API int Y_AnnSetGrouping(ANNHANDLE h, int bGrouping, uint32_t uFlags) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, uFlags, PropDef{kSetContainer, kNoMenuItem}, nullptr, [&](AnnObject *o) {
         o->grouping = bGrouping;
         return 1;
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetGrouping(ANNHANDLE h, int *pb) {
+YX_API int Y_AnnGetGrouping(ANNHANDLE h, int *pb) try {
     return Read<int>(h, kSetContainer, pb, [](AnnObject *p) { return static_cast<int>(p->grouping); });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetAutoOptions(ANNHANDLE h, uint32_t uOptions) {
+YX_API int Y_AnnSetAutoOptions(ANNHANDLE h, uint32_t uOptions) try {
     AnnObject *a = Automation(h);
     if (!a) return YX_ERR_PARAMETER;
     uint32_t &f = a->kindData.automation->autoFlags;
     f = (uOptions & 1) ? f | 2u : f & ~2u;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetAutoOptions(ANNHANDLE h, uint32_t *puOptions) {
+YX_API int Y_AnnGetAutoOptions(ANNHANDLE h, uint32_t *puOptions) try {
     AnnObject *a = Automation(h);
     if (!a || !puOptions) return YX_ERR_PARAMETER;
     *puOptions = (a->kindData.automation->autoFlags & 2) ? 1 : 0;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetAutoDialogFontSize(ANNHANDLE h, int nSize) {
+YX_API int Y_AnnSetAutoDialogFontSize(ANNHANDLE h, int nSize) try {
     AnnObject *a = Automation(h);
     if (!a || nSize == 0) return YX_ERR_PARAMETER;
     AutomationData &ad = *a->kindData.automation;
@@ -346,14 +347,14 @@ YX_API int Y_AnnSetAutoDialogFontSize(ANNHANDLE h, int nSize) {
                                                                               : "MS Sans Serif";
     ad.dialogFont = CreateFontA(nSize < 0 ? -nSize : nSize, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, face);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetAutoDialogFontSize(ANNHANDLE h, int *pnSize) {
+YX_API int Y_AnnGetAutoDialogFontSize(ANNHANDLE h, int *pnSize) try {
     AnnObject *a = Automation(h);
     if (!a || !pnSize) return YX_ERR_PARAMETER;
     *pnSize = a->kindData.automation->dialogFontSize;
     return 1;
-}
+} YX_CATCH(-1)
 
 namespace {
 COLORREF *AutoBack(AnnObject *a, uint32_t kind) {
@@ -367,16 +368,16 @@ COLORREF *AutoBack(AnnObject *a, uint32_t kind) {
 }
 } // namespace
 
-YX_API int Y_AnnSetAutoBackColor(ANNHANDLE h, uint32_t uKind, COLORREF crColor) {
+YX_API int Y_AnnSetAutoBackColor(ANNHANDLE h, uint32_t uKind, COLORREF crColor) try {
     AnnObject *a = Automation(h);
     if (!a) return YX_ERR_PARAMETER;
     *AutoBack(a, uKind) = crColor;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetAutoBackColor(ANNHANDLE h, uint32_t uKind, COLORREF *pcr) {
+YX_API int Y_AnnGetAutoBackColor(ANNHANDLE h, uint32_t uKind, COLORREF *pcr) try {
     AnnObject *a = Automation(h);
     if (!a || !pcr) return YX_ERR_PARAMETER;
     *pcr = *AutoBack(a, uKind);
     return 1;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // every getter, and the property exports of the record's basic fields.
 #include "ann_internal.h"
 #include "properties.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 
@@ -127,8 +128,10 @@ int CopyBitmapInto(struct_YORL_Bitmap *dst, struct_YORL_Bitmap *src) {
 using namespace yx::ann;
 
 #define YX_FLAG_PROP(SetName, GetName, field, menu)                                                                    \
-    YX_API int SetName(ANNHANDLE h, int v, uint32_t f) { return SetI32(h, f, PropDef{kSetAll, menu}, &AnnObject::field, v); } \
-    YX_API int GetName(ANNHANDLE h, int *out) { return Get(h, kSetAll, &AnnObject::field, out); }
+    YX_API int SetName(ANNHANDLE h, int v, uint32_t f) try {                                                          \
+        return SetI32(h, f, PropDef{kSetAll, menu}, &AnnObject::field, v);                                            \
+    } YX_CATCH(-1)                                                                                                     \
+    YX_API int GetName(ANNHANDLE h, int *out) try { return Get(h, kSetAll, &AnnObject::field, out); } YX_CATCH(-1)
 
 YX_FLAG_PROP(Y_AnnSetFontUnderline, Y_AnnGetFontUnderline, fontUnderline, ANN_AUTOTEXT_MENU_FONT)
 YX_FLAG_PROP(Y_AnnSetFontStrikeThrough, Y_AnnGetFontStrikeThrough, fontStrikeThrough, ANN_AUTOTEXT_MENU_FONT)
@@ -136,7 +139,7 @@ YX_FLAG_PROP(Y_AnnSetFontItalic, Y_AnnGetFontItalic, fontItalic, ANN_AUTOTEXT_ME
 YX_FLAG_PROP(Y_AnnSetFontBold, Y_AnnGetFontBold, fontBold, ANN_AUTOTEXT_MENU_FONT)
 #undef YX_FLAG_PROP
 
-YX_API int Y_AnnSetVisible(ANNHANDLE h, int v, uint32_t f, const char *users) {
+YX_API int Y_AnnSetVisible(ANNHANDLE h, int v, uint32_t f, const char *users) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, f, PropDef{kSetAll, kNoMenuItem}, users, [&](AnnObject *o) {
@@ -150,10 +153,10 @@ YX_API int Y_AnnSetVisible(ANNHANDLE h, int v, uint32_t f, const char *users) {
         if (!v) o->selected = 0;
         return 1;
     });
-}
-YX_API int Y_AnnGetVisible(ANNHANDLE h, int *out) { return Get(h, kSetAll, &AnnObject::visible, out); }
+} YX_CATCH(-1)
+YX_API int Y_AnnGetVisible(ANNHANDLE h, int *out) try { return Get(h, kSetAll, &AnnObject::visible, out); } YX_CATCH(-1)
 
-YX_API int Y_AnnSetSelected(ANNHANDLE h, int v, uint32_t f) {
+YX_API int Y_AnnSetSelected(ANNHANDLE h, int v, uint32_t f) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     PropDef def{kSetAll, kNoMenuItem};
@@ -163,57 +166,71 @@ YX_API int Y_AnnSetSelected(ANNHANDLE h, int v, uint32_t f) {
         o->selected = v;
         return 1;
     });
-}
-YX_API int Y_AnnGetSelected(ANNHANDLE h, int *out) { return Get(h, kSetAll, &AnnObject::selected, out); }
+} YX_CATCH(-1)
+YX_API int Y_AnnGetSelected(ANNHANDLE h, int *out) try {
+    return Get(h, kSetAll, &AnnObject::selected, out);
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetTag(ANNHANDLE h, uint32_t v, uint32_t f) {
+YX_API int Y_AnnSetTag(ANNHANDLE h, uint32_t v, uint32_t f) try {
     return SetU32(h, f, PropDef{kSetAll, kNoMenuItem}, &AnnObject::tag, v);
-}
-YX_API int Y_AnnGetTag(ANNHANDLE h, uint32_t *out) { return Get(h, kSetAll, &AnnObject::tag, out); }
+} YX_CATCH(-1)
+YX_API int Y_AnnGetTag(ANNHANDLE h, uint32_t *out) try { return Get(h, kSetAll, &AnnObject::tag, out); } YX_CATCH(-1)
 
-YX_API int Y_AnnSetFontSize(ANNHANDLE h, double v, uint32_t f) {
+YX_API int Y_AnnSetFontSize(ANNHANDLE h, double v, uint32_t f) try {
     if (!Resolve(h)) return YX_ERR_PARAMETER;
     if (v < 0) return YX_ERR_PARAMETER;
     return SetDouble(h, f, PropDef{kSetAll, ANN_AUTOTEXT_MENU_FONT}, &AnnObject::fontSize, v);
-}
-YX_API int Y_AnnGetFontSize(ANNHANDLE h, double *out) { return Get(h, kSetAll, &AnnObject::fontSize, out); }
+} YX_CATCH(-1)
+YX_API int Y_AnnGetFontSize(ANNHANDLE h, double *out) try {
+    return Get(h, kSetAll, &AnnObject::fontSize, out);
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetFontName(ANNHANDLE h, const char *v, uint32_t f) {
+YX_API int Y_AnnSetFontName(ANNHANDLE h, const char *v, uint32_t f) try {
     return SetStr(h, f, PropDef{kSetAll, ANN_AUTOTEXT_MENU_FONT}, &AnnObject::fontName, v);
-}
-YX_API int Y_AnnGetFontName(ANNHANDLE h, char *out) { return GetStr(h, kSetAll, &AnnObject::fontName, out); }
-YX_API int Y_AnnGetFontNameLen(ANNHANDLE h, uint32_t *out) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetFontName(ANNHANDLE h, char *out) try {
+    return GetStr(h, kSetAll, &AnnObject::fontName, out);
+} YX_CATCH(-1)
+YX_API int Y_AnnGetFontNameLen(ANNHANDLE h, uint32_t *out) try {
     return GetStrLen(h, kSetAll, &AnnObject::fontName, out);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetForeColor(ANNHANDLE h, COLORREF v, uint32_t f) {
+YX_API int Y_AnnSetForeColor(ANNHANDLE h, COLORREF v, uint32_t f) try {
     return SetU32(h, f, PropDef{kSetAll, ANN_AUTOTEXT_MENU_FOREGROUNDCOLOR}, &AnnObject::foreColor, v);
-}
-YX_API int Y_AnnGetForeColor(ANNHANDLE h, COLORREF *out) { return Get(h, kSetAll, &AnnObject::foreColor, out); }
-YX_API int Y_AnnSetBackColor(ANNHANDLE h, COLORREF v, uint32_t f) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetForeColor(ANNHANDLE h, COLORREF *out) try {
+    return Get(h, kSetAll, &AnnObject::foreColor, out);
+} YX_CATCH(-1)
+YX_API int Y_AnnSetBackColor(ANNHANDLE h, COLORREF v, uint32_t f) try {
     return SetU32(h, f, PropDef{kSetAll, ANN_AUTOTEXT_MENU_BACKGROUNDCOLOR}, &AnnObject::backColor, v);
-}
-YX_API int Y_AnnGetBackColor(ANNHANDLE h, COLORREF *out) { return Get(h, kSetAll, &AnnObject::backColor, out); }
+} YX_CATCH(-1)
+YX_API int Y_AnnGetBackColor(ANNHANDLE h, COLORREF *out) try {
+    return Get(h, kSetAll, &AnnObject::backColor, out);
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetLineWidth(ANNHANDLE h, double v, uint32_t f) {
+YX_API int Y_AnnSetLineWidth(ANNHANDLE h, double v, uint32_t f) try {
     if (!Resolve(h) || v < 0) return YX_ERR_PARAMETER;
     return SetDouble(h, f, PropDef{kSetLine, ANN_AUTOTEXT_MENU_LINE}, &AnnObject::lineWidth, v);
-}
-YX_API int Y_AnnGetLineWidth(ANNHANDLE h, double *out) { return Get(h, kSetLine, &AnnObject::lineWidth, out); }
-YX_API int Y_AnnSetLineStyle(ANNHANDLE h, uint32_t v, uint32_t f) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetLineWidth(ANNHANDLE h, double *out) try {
+    return Get(h, kSetLine, &AnnObject::lineWidth, out);
+} YX_CATCH(-1)
+YX_API int Y_AnnSetLineStyle(ANNHANDLE h, uint32_t v, uint32_t f) try {
     if (!Resolve(h) || v >= 6) return YX_ERR_PARAMETER;
     return SetU32(h, f, PropDef{kSetLine, ANN_AUTOTEXT_MENU_LINE}, &AnnObject::lineStyle, v);
-}
-YX_API int Y_AnnGetLineStyle(ANNHANDLE h, uint32_t *out) { return Get(h, kSetLine, &AnnObject::lineStyle, out); }
-YX_API int Y_AnnSetFillPattern(ANNHANDLE h, uint32_t v, uint32_t f) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetLineStyle(ANNHANDLE h, uint32_t *out) try {
+    return Get(h, kSetLine, &AnnObject::lineStyle, out);
+} YX_CATCH(-1)
+YX_API int Y_AnnSetFillPattern(ANNHANDLE h, uint32_t v, uint32_t f) try {
     if (!Resolve(h) || v >= 7) return YX_ERR_PARAMETER;
     return SetU32(h, f, PropDef{kSetPattern, ANN_AUTOTEXT_MENU_FILL}, &AnnObject::fillPattern, v);
-}
-YX_API int Y_AnnGetFillPattern(ANNHANDLE h, uint32_t *out) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetFillPattern(ANNHANDLE h, uint32_t *out) try {
     return Get(h, kSetPattern, &AnnObject::fillPattern, out);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetFillMode(ANNHANDLE h, uint32_t v, uint32_t f) {
+YX_API int Y_AnnSetFillMode(ANNHANDLE h, uint32_t v, uint32_t f) try {
     AnnObject *p = Resolve(h);
     if (!p || v > 2) return YX_ERR_PARAMETER;
     if (v == ANN_MODE_TRANSLUCENT && p->kind == ANN_OBJECT_TEXT) return YX_ERR_PARAMETER;
@@ -228,18 +245,20 @@ YX_API int Y_AnnSetFillMode(ANNHANDLE h, uint32_t v, uint32_t f) {
         o->fillMode = v;
         return 1;
     });
-}
-YX_API int Y_AnnGetFillMode(ANNHANDLE h, uint32_t *out) { return Get(h, kSetFillMode, &AnnObject::fillMode, out); }
+} YX_CATCH(-1)
+YX_API int Y_AnnGetFillMode(ANNHANDLE h, uint32_t *out) try {
+    return Get(h, kSetFillMode, &AnnObject::fillMode, out);
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetPolyFillMode(ANNHANDLE h, uint32_t v, uint32_t f) {
+YX_API int Y_AnnSetPolyFillMode(ANNHANDLE h, uint32_t v, uint32_t f) try {
     if (!Resolve(h) || v >= 2) return YX_ERR_PARAMETER;
     return SetU32(h, f, PropDef{kSetPolyFill, ANN_AUTOTEXT_MENU_FILL}, &AnnObject::polyFillMode, v);
-}
-YX_API int Y_AnnGetPolyFillMode(ANNHANDLE h, uint32_t *out) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetPolyFillMode(ANNHANDLE h, uint32_t *out) try {
     return Get(h, kSetPolyFill, &AnnObject::polyFillMode, out);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetROP2(ANNHANDLE h, uint32_t v, uint32_t f) {
+YX_API int Y_AnnSetROP2(ANNHANDLE h, uint32_t v, uint32_t f) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     if (p->kind == ANN_OBJECT_HILITE || p->kind == ANN_OBJECT_REDACT || p->kind == ANN_OBJECT_TEXT)
@@ -250,17 +269,17 @@ YX_API int Y_AnnSetROP2(ANNHANDLE h, uint32_t v, uint32_t f) {
         o->rop2 = v;
         return 1;
     });
-}
-YX_API int Y_AnnGetROP2(ANNHANDLE h, uint32_t *out) { return Get(h, kSetRop2, &AnnObject::rop2, out); }
+} YX_CATCH(-1)
+YX_API int Y_AnnGetROP2(ANNHANDLE h, uint32_t *out) try { return Get(h, kSetRop2, &AnnObject::rop2, out); } YX_CATCH(-1)
 
-YX_API int Y_AnnSetTransparent(ANNHANDLE h, int v, uint32_t f) {
+YX_API int Y_AnnSetTransparent(ANNHANDLE h, int v, uint32_t f) try {
     return SetI32(h, f, PropDef{kSetTransparent, ANN_AUTOTEXT_MENU_TRANSPARENT}, &AnnObject::transparent, v);
-}
-YX_API int Y_AnnGetTransparent(ANNHANDLE h, int *out) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetTransparent(ANNHANDLE h, int *out) try {
     return Get(h, kSetTransparent, &AnnObject::transparent, out);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetTransparentColor(ANNHANDLE h, COLORREF v, uint32_t f) {
+YX_API int Y_AnnSetTransparentColor(ANNHANDLE h, COLORREF v, uint32_t f) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, f, PropDef{kSetTransparent, ANN_AUTOTEXT_MENU_TRANSPARENTCOLOR}, nullptr,
@@ -269,12 +288,12 @@ YX_API int Y_AnnSetTransparentColor(ANNHANDLE h, COLORREF v, uint32_t f) {
                             if (o->bitmap.uFlags & 1) Y_SetBitmapRgnColor(&o->bitmap, v, 6);
                             return 1;
                         });
-}
-YX_API int Y_AnnGetTransparentColor(ANNHANDLE h, COLORREF *out) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetTransparentColor(ANNHANDLE h, COLORREF *out) try {
     return Get(h, kSetTransparent, &AnnObject::transparentColor, out);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetText(ANNHANDLE h, const char *v, uint32_t f) {
+YX_API int Y_AnnSetText(ANNHANDLE h, const char *v, uint32_t f) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     PropDef def{kSetText, ANN_AUTOTEXT_MENU_TEXT};
@@ -286,25 +305,25 @@ YX_API int Y_AnnSetText(ANNHANDLE h, const char *v, uint32_t f) {
         }
         return SetString(&o->text, v) ? 1 : YX_ERR_NO_MEMORY;
     });
-}
-YX_API int Y_AnnGetText(ANNHANDLE h, char *out) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetText(ANNHANDLE h, char *out) try {
     AnnObject *p = Resolve(h);
     if (!p || !out) return YX_ERR_PARAMETER;
     if (!InSet(kSetText, p->kind)) return YX_ERR_NOT_AVAILABLE;
     const char *s = p->kind == ANN_OBJECT_RULER ? RulerText(p) : p->text;
     std::strcpy(out, s ? s : "");
     return 1;
-}
-YX_API int Y_AnnGetTextLen(ANNHANDLE h, uint32_t *out) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetTextLen(ANNHANDLE h, uint32_t *out) try {
     AnnObject *p = Resolve(h);
     if (!p || !out) return YX_ERR_PARAMETER;
     if (!InSet(kSetText, p->kind)) return YX_ERR_NOT_AVAILABLE;
     const char *s = p->kind == ANN_OBJECT_RULER ? RulerText(p) : p->text;
     *out = s ? static_cast<uint32_t>(std::strlen(s)) : 0;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetBitmap(ANNHANDLE h, struct_YORL_Bitmap *v, uint32_t f) {
+YX_API int Y_AnnSetBitmap(ANNHANDLE h, struct_YORL_Bitmap *v, uint32_t f) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(p, f, PropDef{kSetBitmap, kNoMenuItem}, nullptr, [&](AnnObject *o) {
@@ -314,8 +333,8 @@ YX_API int Y_AnnSetBitmap(ANNHANDLE h, struct_YORL_Bitmap *v, uint32_t f) {
         }
         return CopyBitmapInto(&o->bitmap, v);
     });
-}
-YX_API int Y_AnnGetBitmap(ANNHANDLE h, struct_YORL_Bitmap *out) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetBitmap(ANNHANDLE h, struct_YORL_Bitmap *out) try {
     AnnObject *p = Resolve(h);
     if (!p || !out) return YX_ERR_PARAMETER;
     if (!InSet(kSetBitmap, p->kind)) return YX_ERR_NOT_AVAILABLE;
@@ -323,33 +342,35 @@ YX_API int Y_AnnGetBitmap(ANNHANDLE h, struct_YORL_Bitmap *out) {
     if (!(p->bitmap.uFlags & 1)) return YX_ERR_BITMAP;
     *out = p->bitmap;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetWnd(ANNHANDLE h, HWND w) {
+YX_API int Y_AnnSetWnd(ANNHANDLE h, HWND w) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     return PropertyWalk(RootOf(p), ANN_FLAG_RECURSE, PropDef{kSetAll, kNoMenuItem}, nullptr, [&](AnnObject *o) {
         o->window = w;
         return 1;
     });
-}
-YX_API int Y_AnnGetWnd(ANNHANDLE h, HWND *out) { return Get(h, kSetAll, &AnnObject::window, out); }
+} YX_CATCH(-1)
+YX_API int Y_AnnGetWnd(ANNHANDLE h, HWND *out) try { return Get(h, kSetAll, &AnnObject::window, out); } YX_CATCH(-1)
 
-YX_API int Y_AnnSetUserMode(ANNHANDLE h, uint32_t v) {
+YX_API int Y_AnnSetUserMode(ANNHANDLE h, uint32_t v) try {
     AnnObject *p = Resolve(h);
     if (!p || v > 1) return YX_ERR_PARAMETER;
     return PropertyWalk(RootOf(p), ANN_FLAG_RECURSE, PropDef{kSetAll, kNoMenuItem}, nullptr, [&](AnnObject *o) {
         o->userMode = v;
         return 1;
     });
-}
-YX_API int Y_AnnGetUserMode(ANNHANDLE h, uint32_t *out) { return Get(h, kSetAll, &AnnObject::userMode, out); }
-YX_API int Y_AnnGetType(ANNHANDLE h, uint32_t *out) { return Get(h, kSetAll, &AnnObject::kind, out); }
-YX_API int Y_AnnGetActiveState(ANNHANDLE h, uint32_t *out) {
+} YX_CATCH(-1)
+YX_API int Y_AnnGetUserMode(ANNHANDLE h, uint32_t *out) try {
+    return Get(h, kSetAll, &AnnObject::userMode, out);
+} YX_CATCH(-1)
+YX_API int Y_AnnGetType(ANNHANDLE h, uint32_t *out) try { return Get(h, kSetAll, &AnnObject::kind, out); } YX_CATCH(-1)
+YX_API int Y_AnnGetActiveState(ANNHANDLE h, uint32_t *out) try {
     return Get(h, kSetActive, &AnnObject::activeState, out);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetRect(ANNHANDLE h, const ANNRECT *r) {
+YX_API int Y_AnnSetRect(ANNHANDLE h, const ANNRECT *r) try {
     AnnObject *p = Resolve(h);
     if (!p || !r) return YX_ERR_PARAMETER;
     switch (p->kind) {
@@ -385,23 +406,23 @@ YX_API int Y_AnnSetRect(ANNHANDLE h, const ANNRECT *r) {
     p->points[1] = ANNPOINT{r->right, r->bottom};
     Invalidate(p, Inval::Whole);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetRect(ANNHANDLE h, ANNRECT *out) {
+YX_API int Y_AnnGetRect(ANNHANDLE h, ANNRECT *out) try {
     AnnObject *p = Resolve(h);
     if (!p || !out) return YX_ERR_PARAMETER;
     *out = p->extent;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetBoundingRect(ANNHANDLE h, RECT *out) {
+YX_API int Y_AnnGetBoundingRect(ANNHANDLE h, RECT *out) try {
     AnnObject *p = Resolve(h);
     if (!p || !out) return YX_ERR_PARAMETER;
     *out = p->pixelBounds;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetPoints(ANNHANDLE h, const ANNPOINT *pts, uint32_t n) {
+YX_API int Y_AnnSetPoints(ANNHANDLE h, const ANNPOINT *pts, uint32_t n) try {
     AnnObject *p = Resolve(h);
     if (!p) return YX_ERR_PARAMETER;
     uint32_t need = 0; // 0: any count
@@ -448,21 +469,29 @@ YX_API int Y_AnnSetPoints(ANNHANDLE h, const ANNPOINT *pts, uint32_t n) {
     UpdateGeometryTree(p);
     InvalidateArea(p, Inval::Whole);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSetScalarX(ANNHANDLE h, double v, uint32_t f) {
+YX_API int Y_AnnSetScalarX(ANNHANDLE h, double v, uint32_t f) try {
     return SetDouble(h, f, PropDef{kSetAll, kNoMenuItem}, &AnnObject::scalarX, v);
-}
-YX_API int Y_AnnSetScalarY(ANNHANDLE h, double v, uint32_t f) {
+} YX_CATCH(-1)
+YX_API int Y_AnnSetScalarY(ANNHANDLE h, double v, uint32_t f) try {
     return SetDouble(h, f, PropDef{kSetAll, kNoMenuItem}, &AnnObject::scalarY, v);
-}
-YX_API int Y_AnnSetOffsetX(ANNHANDLE h, double v, uint32_t f) {
+} YX_CATCH(-1)
+YX_API int Y_AnnSetOffsetX(ANNHANDLE h, double v, uint32_t f) try {
     return SetDouble(h, f, PropDef{kSetAll, kNoMenuItem}, &AnnObject::offsetX, v);
-}
-YX_API int Y_AnnSetOffsetY(ANNHANDLE h, double v, uint32_t f) {
+} YX_CATCH(-1)
+YX_API int Y_AnnSetOffsetY(ANNHANDLE h, double v, uint32_t f) try {
     return SetDouble(h, f, PropDef{kSetAll, kNoMenuItem}, &AnnObject::offsetY, v);
-}
-YX_API int Y_AnnGetScalarX(ANNHANDLE h, double *out) { return Get(h, kSetAll, &AnnObject::scalarX, out); }
-YX_API int Y_AnnGetScalarY(ANNHANDLE h, double *out) { return Get(h, kSetAll, &AnnObject::scalarY, out); }
-YX_API int Y_AnnGetOffsetX(ANNHANDLE h, double *out) { return Get(h, kSetAll, &AnnObject::offsetX, out); }
-YX_API int Y_AnnGetOffsetY(ANNHANDLE h, double *out) { return Get(h, kSetAll, &AnnObject::offsetY, out); }
+} YX_CATCH(-1)
+YX_API int Y_AnnGetScalarX(ANNHANDLE h, double *out) try {
+    return Get(h, kSetAll, &AnnObject::scalarX, out);
+} YX_CATCH(-1)
+YX_API int Y_AnnGetScalarY(ANNHANDLE h, double *out) try {
+    return Get(h, kSetAll, &AnnObject::scalarY, out);
+} YX_CATCH(-1)
+YX_API int Y_AnnGetOffsetX(ANNHANDLE h, double *out) try {
+    return Get(h, kSetAll, &AnnObject::offsetX, out);
+} YX_CATCH(-1)
+YX_API int Y_AnnGetOffsetY(ANNHANDLE h, double *out) try {
+    return Get(h, kSetAll, &AnnObject::offsetY, out);
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // applied to each object by its kind's shape.
 #include "ann_internal.h"
 #include "shapes.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 #include <yx/yxregion.h>
@@ -167,26 +168,26 @@ void RotateObject(AnnObject *p, double degrees) {
 
 using namespace yx::ann;
 
-YX_API int Y_AnnFlip(ANNHANDLE hObject, ANNPOINT *pCentre, uint32_t uFlags) {
+YX_API int Y_AnnFlip(ANNHANDLE hObject, ANNPOINT *pCentre, uint32_t uFlags) try {
     return Run(hObject, Transform{Op::Flip, Matrix{1, 0, 0, -1, 0, 0}}, pCentre, uFlags);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnReverse(ANNHANDLE hObject, ANNPOINT *pCentre, uint32_t uFlags) {
+YX_API int Y_AnnReverse(ANNHANDLE hObject, ANNPOINT *pCentre, uint32_t uFlags) try {
     return Run(hObject, Transform{Op::Reverse, Matrix{-1, 0, 0, 1, 0, 0}}, pCentre, uFlags);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnRotate(ANNHANDLE hObject, double dAngle, ANNPOINT *pCentre, uint32_t uFlags) {
+YX_API int Y_AnnRotate(ANNHANDLE hObject, double dAngle, ANNPOINT *pCentre, uint32_t uFlags) try {
     const double r = dAngle * 0.017453292519943278;
     const double c = std::cos(r), s = std::sin(r);
     return Run(hObject, Transform{Op::Rotate, Matrix{c, -s, s, c, 0, 0}, r}, pCentre, uFlags);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnResize(ANNHANDLE hObject, double dFactorX, double dFactorY, ANNPOINT *pCentre, uint32_t uFlags) {
+YX_API int Y_AnnResize(ANNHANDLE hObject, double dFactorX, double dFactorY, ANNPOINT *pCentre, uint32_t uFlags) try {
     AnnObject *p = Resolve(hObject);
     if (!p || p->kind == ANN_OBJECT_POINT) return YX_ERR_PARAMETER;
     return Run(hObject, Transform{Op::Resize, Matrix{dFactorX, 0, 0, dFactorY, 0, 0}}, pCentre, uFlags);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnMove(ANNHANDLE hObject, double dx, double dy, uint32_t uFlags) {
+YX_API int Y_AnnMove(ANNHANDLE hObject, double dx, double dy, uint32_t uFlags) try {
     return Run(hObject, Transform{Op::Move, Matrix{1, 0, 0, 1, dx, dy}}, nullptr, uFlags);
-}
+} YX_CATCH(-1)

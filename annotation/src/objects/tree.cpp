@@ -2,6 +2,7 @@
 // insertion, removal, reordering and enumeration.
 #include "ann_internal.h"
 #include "autoedit.h"
+#include "export_guard.h"
 
 #include <cstring>
 #include <vector>
@@ -228,15 +229,15 @@ int InsertObjects(AnnObject *target, AnnObject *obj, uint32_t flags, int menuIte
 
 using namespace yx::ann;
 
-YX_API int Y_AnnCreate(uint32_t uKind, ANNHANDLE *phObject) {
+YX_API int Y_AnnCreate(uint32_t uKind, ANNHANDLE *phObject) try {
     if (!phObject || uKind >= kKinds) return YX_ERR_PARAMETER;
     AnnObject *p = NewObject(uKind);
     if (!p) return YX_ERR_NO_MEMORY;
     *phObject = HandleOf(p);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnCreateContainer(HWND hWnd, const ANNRECT *pRect, int bVisible, ANNHANDLE *phObject) {
+YX_API int Y_AnnCreateContainer(HWND hWnd, const ANNRECT *pRect, int bVisible, ANNHANDLE *phObject) try {
     if (!phObject) return YX_ERR_PARAMETER;
     AnnObject *p = NewObject(ANN_OBJECT_CONTAINER);
     if (!p) return YX_ERR_NO_MEMORY;
@@ -246,9 +247,9 @@ YX_API int Y_AnnCreateContainer(HWND hWnd, const ANNRECT *pRect, int bVisible, A
     if (pRect) Y_AnnSetRect(h, pRect);
     Y_AnnSetVisible(h, bVisible, 0, nullptr);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnCreateItem(ANNHANDLE hContainer, uint32_t uKind, int bVisible, ANNHANDLE *phObject) {
+YX_API int Y_AnnCreateItem(ANNHANDLE hContainer, uint32_t uKind, int bVisible, ANNHANDLE *phObject) try {
     if (!phObject || uKind >= kKinds) return YX_ERR_PARAMETER;
     AnnObject *p = NewObject(uKind);
     if (!p) return YX_ERR_NO_MEMORY;
@@ -263,15 +264,15 @@ YX_API int Y_AnnCreateItem(ANNHANDLE hContainer, uint32_t uKind, int bVisible, A
     }
     Y_AnnSetVisible(h, bVisible, 0, nullptr);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnDestroy(ANNHANDLE hObject, uint32_t uFlags) {
+YX_API int Y_AnnDestroy(ANNHANDLE hObject, uint32_t uFlags) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     return DestroyWalk(p, uFlags, ANN_AUTOTEXT_MENU_DELETE);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnInsert(ANNHANDLE hContainer, ANNHANDLE hObject, int bStripContainer) {
+YX_API int Y_AnnInsert(ANNHANDLE hContainer, ANNHANDLE hObject, int bStripContainer) try {
     AnnObject *c = Resolve(hContainer);
     AnnObject *p = Resolve(hObject);
     if (!c || !p || !IsContainer(c)) return YX_ERR_PARAMETER;
@@ -280,9 +281,9 @@ YX_API int Y_AnnInsert(ANNHANDLE hContainer, ANNHANDLE hObject, int bStripContai
     const int st = InsertObjects(c, p, kFlagNoSpread | ANN_FLAG_NOTTHIS, kNoMenuItem, nullptr);
     if (st == 1 && !p->firstChild) DestroyWalk(p, 0, kNoMenuItem);
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnRemove(ANNHANDLE hObject) {
+YX_API int Y_AnnRemove(ANNHANDLE hObject) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     if (!p->parent) return 1;
@@ -290,9 +291,9 @@ YX_API int Y_AnnRemove(ANNHANDLE hObject) {
     InvalidateArea(p, Inval::Whole);
     Unlink(p);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnBringToFront(ANNHANDLE hObject) {
+YX_API int Y_AnnBringToFront(ANNHANDLE hObject) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     if (!p->parent) return YX_ERR_NOT_AVAILABLE;
@@ -304,9 +305,9 @@ YX_API int Y_AnnBringToFront(ANNHANDLE hObject) {
         InvalidateArea(p, Inval::Whole);
     }
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnSendToBack(ANNHANDLE hObject) {
+YX_API int Y_AnnSendToBack(ANNHANDLE hObject) try {
     AnnObject *p = Resolve(hObject);
     if (!p) return YX_ERR_PARAMETER;
     if (!p->parent) return YX_ERR_NOT_AVAILABLE;
@@ -321,21 +322,21 @@ YX_API int Y_AnnSendToBack(ANNHANDLE hObject) {
         InvalidateArea(p, Inval::Whole);
     }
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetContainer(ANNHANDLE hObject, ANNHANDLE *phContainer) {
+YX_API int Y_AnnGetContainer(ANNHANDLE hObject, ANNHANDLE *phContainer) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !phContainer) return YX_ERR_PARAMETER;
     *phContainer = HandleOf(p->parent);
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AnnGetTopContainer(ANNHANDLE hObject, ANNHANDLE *phContainer) {
+YX_API int Y_AnnGetTopContainer(ANNHANDLE hObject, ANNHANDLE *phContainer) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !phContainer) return YX_ERR_PARAMETER;
     *phContainer = HandleOf(RootOf(p));
     return 1;
-}
+} YX_CATCH(-1)
 
 namespace {
 int EnumerateWalk(AnnObject *start, ANNENUMCALLBACK cb, void *user, uint32_t flags, const char *users) {
@@ -360,8 +361,8 @@ int EnumerateWalk(AnnObject *start, ANNENUMCALLBACK cb, void *user, uint32_t fla
 } // namespace
 
 YX_API int Y_AnnEnumerate(ANNHANDLE hObject, ANNENUMCALLBACK pfnCallback, void *pUserData, uint32_t uFlags,
-                          const char *pszUserList) {
+                          const char *pszUserList) try {
     AnnObject *p = Resolve(hObject);
     if (!p || !pfnCallback) return YX_ERR_PARAMETER;
     return EnumerateWalk(p, pfnCallback, pUserData, uFlags, pszUserList);
-}
+} YX_CATCH(-1)

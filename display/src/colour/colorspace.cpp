@@ -2,6 +2,7 @@
 // formulas (32-bit signed arithmetic, division truncating toward zero, byte
 // results wrapping unless a clamp is stated).
 #include "region_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -202,7 +203,7 @@ void FromBgr(const uint8_t *s, uint8_t *d, int count, int to) {
 
 using namespace yx::disp;
 
-YX_API int Y_ConvertColorSpace(const void *pSource, void *pDestination, int nCount, int nFrom, int nTo) {
+YX_API int Y_ConvertColorSpace(const void *pSource, void *pDestination, int nCount, int nFrom, int nTo) try {
     if (static_cast<unsigned>(nFrom) > CS_CMY) return kBadArg;
     if (!pSource || !pDestination || nCount < 0) return kBadArg;
     const uint8_t *bgr = static_cast<const uint8_t *>(pSource);
@@ -219,15 +220,15 @@ YX_API int Y_ConvertColorSpace(const void *pSource, void *pDestination, int nCou
     if (static_cast<unsigned>(nTo) > CS_CMY) return kBadArg;
     FromBgr(bgr, static_cast<uint8_t *>(pDestination), nCount, nTo);
     return kOk;
-}
+} YX_CATCH(-1)
 
-YX_API uint32_t Y_RGBtoHSV(COLORREF crColor) {
+YX_API uint32_t Y_RGBtoHSV(COLORREF crColor) try {
     return RgbToHsv(GetRValue(crColor), GetGValue(crColor), GetBValue(crColor));
-}
+} YX_CATCH(0)
 
-YX_API COLORREF Y_HSVtoRGB(uint32_t uHSV) {
+YX_API COLORREF Y_HSVtoRGB(uint32_t uHSV) try {
     int R, G, B;
     HsvToRgb(static_cast<int>(uHSV & 0xFF), static_cast<int>((uHSV >> 8) & 0xFF), static_cast<int>((uHSV >> 16) & 0xFF),
              &R, &G, &B);
     return RGB(R, G, B);
-}
+} YX_CATCH(0)

@@ -2,6 +2,7 @@
 // pixel's gray level compared with an 8 x 8 threshold screen, optionally
 // turned by an angle.
 #include "paint_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 #include <memory>
@@ -225,10 +226,10 @@ int HalfTone(struct_YORL_Bitmap *pBitmap, unsigned uType, bool bTurned, int nAng
 } // namespace
 } // namespace yx::disp
 
-YX_API int Y_HalfToneBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uType) {
+YX_API int Y_HalfToneBitmap(struct_YORL_Bitmap *pBitmap, uint32_t uType) try {
     return yx::disp::HalfTone(pBitmap, uType, false, 0);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_HalfToneBitmapExt(struct_YORL_Bitmap *pBitmap, uint32_t uType, int nAngle) {
+YX_API int Y_HalfToneBitmapExt(struct_YORL_Bitmap *pBitmap, uint32_t uType, int nAngle) try {
     return yx::disp::HalfTone(pBitmap, uType, true, nAngle);
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Underlay: a second bitmap, taken as gray, textures a bitmap inside its
 // region: every channel moves by the underlay's distance from middle gray.
 #include "paint_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -139,6 +140,6 @@ int Underlay(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pUnderlay, uint32_
 } // namespace
 } // namespace yx::disp
 
-YX_API int Y_UnderlayBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pUnderlay, uint32_t uFlags) {
+YX_API int Y_UnderlayBitmap(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pUnderlay, uint32_t uFlags) try {
     return yx::disp::Underlay(pBitmap, pUnderlay, uFlags);
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // it comes back from the first usable DIB, bitmap, EMF or metafile picture,
 // with its region when the mask is there too.
 #include "region_internal.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 
@@ -156,7 +157,7 @@ int FromPicture(struct_YORL_Bitmap *bm, HANDLE block) {
 
 } // namespace
 
-YX_API int Y_CopyToClipboardExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, unsigned uFlags) {
+YX_API int Y_CopyToClipboardExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, unsigned uFlags) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED)) return -2;
     HPALETTE pal = nullptr;
     HGLOBAL dib = nullptr, mask = nullptr;
@@ -233,13 +234,13 @@ YX_API int Y_CopyToClipboardExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, unsigned
     release();
     CloseClipboard();
     return result;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CopyToClipboard(HWND hWnd, struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_CopyToClipboard(HWND hWnd, struct_YORL_Bitmap *pBitmap) try {
     return Y_CopyToClipboardExt(hWnd, pBitmap, COPY_EMPTY | COPY_DIB | COPY_DDB | COPY_PALETTE | COPY_RGN) == 1 ? 1 : 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CopyFromClipboard(HWND hWnd, struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_CopyFromClipboard(HWND hWnd, struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap || !OpenClipboard(hWnd)) return 0;
     int st = 0;
     if (IsClipboardFormatAvailable(CF_DIB)) {
@@ -271,11 +272,11 @@ YX_API int Y_CopyFromClipboard(HWND hWnd, struct_YORL_Bitmap *pBitmap) {
     }
     CloseClipboard();
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ClipboardReady(void) {
+YX_API int Y_ClipboardReady(void) try {
     return IsClipboardFormatAvailable(CF_DIB) || IsClipboardFormatAvailable(CF_BITMAP) ||
                    IsClipboardFormatAvailable(CF_METAFILEPICT)
                ? 1
                : 0;
-}
+} YX_CATCH(-1)

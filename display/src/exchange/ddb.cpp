@@ -1,5 +1,7 @@
 // Device-dependent bitmaps: a bitmap painted into a new DDB, a DDB read back
 // through a packed DIB, and a rectangle of a device context captured.
+#include "export_guard.h"
+
 #include <yx/yxdisplay.h>
 
 #include <cstdlib>
@@ -109,28 +111,28 @@ int FromDdb(HDC hDC, struct_YORL_Bitmap *pBitmap, HBITMAP hDDB, HPALETTE hPalett
 
 } // namespace
 
-YX_API HBITMAP Y_ConvertToDDB(HDC hDC, struct_YORL_Bitmap *pBitmap) { return ToDdb(hDC, pBitmap); }
+YX_API HBITMAP Y_ConvertToDDB(HDC hDC, struct_YORL_Bitmap *pBitmap) try { return ToDdb(hDC, pBitmap); } YX_CATCH(0)
 
-YX_API HBITMAP Y_ChangeToDDB(HDC hDC, struct_YORL_Bitmap *pBitmap) {
+YX_API HBITMAP Y_ChangeToDDB(HDC hDC, struct_YORL_Bitmap *pBitmap) try {
     HBITMAP ddb = ToDdb(hDC, pBitmap);
     if (ddb) Y_FreeBitmap(pBitmap);
     return ddb;
-}
+} YX_CATCH(0)
 
-YX_API int Y_ConvertFromDDB(HDC hDC, struct_YORL_Bitmap *pBitmap, HBITMAP hDDB, HPALETTE hPalette) {
+YX_API int Y_ConvertFromDDB(HDC hDC, struct_YORL_Bitmap *pBitmap, HBITMAP hDDB, HPALETTE hPalette) try {
     return FromDdb(hDC, pBitmap, hDDB, hPalette);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ChangeFromDDB(HDC hDC, struct_YORL_Bitmap *pBitmap, HBITMAP hDDB, HPALETTE hPalette) {
+YX_API int Y_ChangeFromDDB(HDC hDC, struct_YORL_Bitmap *pBitmap, HBITMAP hDDB, HPALETTE hPalette) try {
     const int st = FromDdb(hDC, pBitmap, hDDB, hPalette);
     if (st == YX_OK) {
         DeleteObject(reinterpret_cast<HGDIOBJ>(hDDB));
         Delete(reinterpret_cast<HGDIOBJ>(hPalette));
     }
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ScreenCaptureBitmap(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prc) {
+YX_API int Y_ScreenCaptureBitmap(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prc) try {
     if (!pBitmap || !prc || prc->right - prc->left <= 0 || prc->bottom == prc->top) return YX_ERR_PARAMETER;
     const int w = prc->right - prc->left, h = std::abs(prc->bottom - prc->top);
     HDC mem = CreateCompatibleDC(hDC);
@@ -151,4 +153,4 @@ YX_API int Y_ScreenCaptureBitmap(HDC hDC, struct_YORL_Bitmap *pBitmap, const REC
         Delete(reinterpret_cast<HGDIOBJ>(pal));
     }
     return st;
-}
+} YX_CATCH(-1)

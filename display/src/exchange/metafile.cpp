@@ -1,5 +1,7 @@
 // Metafile bitmaps: a WMF or EMF handle with the extents that paint it, made
 // from files or bytes; and bitmaps converted to and from metafiles.
+#include "export_guard.h"
+
 #include <yx/yxdisplay.h>
 
 #include <algorithm>
@@ -109,7 +111,7 @@ int FromMetafile(struct_YORL_Bitmap *bm, HANDLE meta, int width, int height, boo
 
 } // namespace
 
-YX_API int Y_ParseMetaBits(void *pBits, uint32_t uSize, YorlMetaBitmap *pMeta, int fCreate) {
+YX_API int Y_ParseMetaBits(void *pBits, uint32_t uSize, YorlMetaBitmap *pMeta, int fCreate) try {
     if (!pBits || !pMeta) return -9;
     uint8_t *p = static_cast<uint8_t *>(pBits);
     size_t n = uSize;
@@ -190,9 +192,9 @@ YX_API int Y_ParseMetaBits(void *pBits, uint32_t uSize, YorlMetaBitmap *pMeta, i
         pMeta->hMeta = mf;
     }
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_LoadMetaBitmap(const char *pszFile, YorlMetaBitmap *pMeta) {
+YX_API int Y_LoadMetaBitmap(const char *pszFile, YorlMetaBitmap *pMeta) try {
     if (!pszFile || !pMeta) return -14;
     YFILE f = Y_RedirectedOpen(pszFile, Y_O_RDONLY | Y_O_BINARY, 0);
     if (f < 0) return -14;
@@ -211,9 +213,9 @@ YX_API int Y_LoadMetaBitmap(const char *pszFile, YorlMetaBitmap *pMeta) {
     int st = got == size ? Y_ParseMetaBits(buf, static_cast<uint32_t>(size), pMeta, 1) : -7;
     Y_OsFree(buf);
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetMetafileInfo(HANDLE hMeta, YorlMetaBitmap *pMeta) {
+YX_API int Y_GetMetafileInfo(HANDLE hMeta, YorlMetaBitmap *pMeta) try {
     if (!pMeta) return -13;
     std::memset(pMeta, 0, sizeof *pMeta);
     ENHMETAHEADER h;
@@ -240,9 +242,9 @@ YX_API int Y_GetMetafileInfo(HANDLE hMeta, YorlMetaBitmap *pMeta) {
     if (st != 1) return st;
     pMeta->hMeta = hMeta;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_PaintMetaBitmap(HDC hDC, YorlMetaBitmap *pMeta, const RECT *pRect) {
+YX_API int Y_PaintMetaBitmap(HDC hDC, YorlMetaBitmap *pMeta, const RECT *pRect) try {
     if (!pMeta || !pRect || !pMeta->hMeta) return 0;
     if (pMeta->bEnhanced) return PlayEnhMetaFile(hDC, static_cast<HENHMETAFILE>(pMeta->hMeta), pRect);
     SetMapMode(hDC, MM_ANISOTROPIC);
@@ -251,9 +253,9 @@ YX_API int Y_PaintMetaBitmap(HDC hDC, YorlMetaBitmap *pMeta, const RECT *pRect) 
     SetViewportOrgEx(hDC, pRect->left, pRect->top, nullptr);
     SetViewportExtEx(hDC, pRect->right - pRect->left, std::abs(pRect->bottom - pRect->top), nullptr);
     return PlayMetaFile(hDC, static_cast<HMETAFILE>(pMeta->hMeta));
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AllocateMetaBitmapBits(YorlMetaBitmap *pMeta, void **ppBuffer, uint32_t *puSize) {
+YX_API int Y_AllocateMetaBitmapBits(YorlMetaBitmap *pMeta, void **ppBuffer, uint32_t *puSize) try {
     if (!pMeta || !puSize) return -13;
     const bool emf = pMeta->bEnhanced != 0;
     const UINT size = emf ? GetEnhMetaFileBits(static_cast<HENHMETAFILE>(pMeta->hMeta), 0, nullptr)
@@ -270,60 +272,62 @@ YX_API int Y_AllocateMetaBitmapBits(YorlMetaBitmap *pMeta, void **ppBuffer, uint
     }
     *ppBuffer = buf;
     return 1;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CopyMetaBitmap(YorlMetaBitmap *pDst, const YorlMetaBitmap *pSrc) {
+YX_API int Y_CopyMetaBitmap(YorlMetaBitmap *pDst, const YorlMetaBitmap *pSrc) try {
     if (!pDst || !pSrc) return -13;
     *pDst = *pSrc;
     if (!pSrc->hMeta) return 1;
     pDst->hMeta = pSrc->bEnhanced ? static_cast<HANDLE>(CopyEnhMetaFileA(static_cast<HENHMETAFILE>(pSrc->hMeta), nullptr))
                                   : static_cast<HANDLE>(CopyMetaFileA(static_cast<HMETAFILE>(pSrc->hMeta), nullptr));
     return pDst->hMeta ? 1 : -1;
-}
+} YX_CATCH(-1)
 
-YX_API void Y_DeleteMetaBitmap(YorlMetaBitmap *pMeta) {
+YX_API void Y_DeleteMetaBitmap(YorlMetaBitmap *pMeta) try {
     if (!pMeta) return;
     if (pMeta->hMeta) {
         if (pMeta->bEnhanced) DeleteEnhMetaFile(static_cast<HENHMETAFILE>(pMeta->hMeta));
         else DeleteMetaFile(static_cast<HMETAFILE>(pMeta->hMeta));
     }
     pMeta->hMeta = nullptr;
-}
+} YX_CATCH()
 
-YX_API HANDLE Y_ConvertToMetafile(struct_YORL_Bitmap *pBitmap, int fEnhanced) { return ToMetafile(pBitmap, fEnhanced); }
-YX_API HMETAFILE Y_ConvertToWMF(struct_YORL_Bitmap *pBitmap) {
+YX_API HANDLE Y_ConvertToMetafile(struct_YORL_Bitmap *pBitmap, int fEnhanced) try {
+    return ToMetafile(pBitmap, fEnhanced);
+} YX_CATCH(0)
+YX_API HMETAFILE Y_ConvertToWMF(struct_YORL_Bitmap *pBitmap) try {
     return static_cast<HMETAFILE>(ToMetafile(pBitmap, 0));
-}
-YX_API HENHMETAFILE Y_ConvertToEMF(struct_YORL_Bitmap *pBitmap) {
+} YX_CATCH(0)
+YX_API HENHMETAFILE Y_ConvertToEMF(struct_YORL_Bitmap *pBitmap) try {
     return static_cast<HENHMETAFILE>(ToMetafile(pBitmap, 1));
-}
-YX_API HANDLE Y_ChangeToMetafile(struct_YORL_Bitmap *pBitmap, int fEnhanced) {
+} YX_CATCH(0)
+YX_API HANDLE Y_ChangeToMetafile(struct_YORL_Bitmap *pBitmap, int fEnhanced) try {
     HANDLE h = ToMetafile(pBitmap, fEnhanced);
     if (h) Y_FreeBitmap(pBitmap);
     return h;
-}
-YX_API HMETAFILE Y_ChangeToWMF(struct_YORL_Bitmap *pBitmap) {
+} YX_CATCH(0)
+YX_API HMETAFILE Y_ChangeToWMF(struct_YORL_Bitmap *pBitmap) try {
     return static_cast<HMETAFILE>(Y_ChangeToMetafile(pBitmap, 0));
-}
-YX_API HENHMETAFILE Y_ChangeToEMF(struct_YORL_Bitmap *pBitmap) {
+} YX_CATCH(0)
+YX_API HENHMETAFILE Y_ChangeToEMF(struct_YORL_Bitmap *pBitmap) try {
     return static_cast<HENHMETAFILE>(Y_ChangeToMetafile(pBitmap, 1));
-}
+} YX_CATCH(0)
 
-YX_API int Y_ConvertFromMetafile(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) {
+YX_API int Y_ConvertFromMetafile(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) try {
     return FromMetafile(pBitmap, hMeta, nWidth, nHeight, false);
-}
-YX_API int Y_ConvertFromWMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) {
+} YX_CATCH(-1)
+YX_API int Y_ConvertFromWMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) try {
     return FromMetafile(pBitmap, hMeta, nWidth, nHeight, false);
-}
-YX_API int Y_ConvertFromEMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) {
+} YX_CATCH(-1)
+YX_API int Y_ConvertFromEMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) try {
     return FromMetafile(pBitmap, hMeta, nWidth, nHeight, false);
-}
-YX_API int Y_ChangeFromMetafile(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) {
+} YX_CATCH(-1)
+YX_API int Y_ChangeFromMetafile(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) try {
     return FromMetafile(pBitmap, hMeta, nWidth, nHeight, true);
-}
-YX_API int Y_ChangeFromWMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) {
+} YX_CATCH(-1)
+YX_API int Y_ChangeFromWMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) try {
     return FromMetafile(pBitmap, hMeta, nWidth, nHeight, true);
-}
-YX_API int Y_ChangeFromEMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) {
+} YX_CATCH(-1)
+YX_API int Y_ChangeFromEMF(struct_YORL_Bitmap *pBitmap, HANDLE hMeta, int nWidth, int nHeight) try {
     return FromMetafile(pBitmap, hMeta, nWidth, nHeight, true);
-}
+} YX_CATCH(-1)

@@ -1,5 +1,7 @@
 // Printing a bitmap: on the default printer or a caller's printer DC,
 // fitted and centred through the paint road, or sent as one DIB.
+#include "export_guard.h"
+
 #include <yx/yxdisplay.h>
 
 #include <algorithm>
@@ -224,16 +226,16 @@ HDC PrintFast(HDC hDC, struct_YORL_Bitmap *pBitmap, int nX, int nY, int nWidth, 
 } // namespace
 
 YX_API HDC Y_PrintBitmapExt(HDC hDC, struct_YORL_Bitmap *pBitmap, int nX, int nY, int nWidth, int nHeight,
-                            int fEndDoc) {
+                            int fEndDoc) try {
     return PrintExt(hDC, pBitmap, nX, nY, nWidth, nHeight, fEndDoc);
-}
+} YX_CATCH(0)
 
 YX_API HDC Y_PrintBitmapFast(HDC hDC, struct_YORL_Bitmap *pBitmap, int nX, int nY, int nWidth, int nHeight,
-                             int fEndDoc) {
+                             int fEndDoc) try {
     return PrintFast(hDC, pBitmap, nX, nY, nWidth, nHeight, fEndDoc);
-}
+} YX_CATCH(0)
 
-YX_API HDC Y_PrintBitmap(struct_YORL_Bitmap *pBitmap, int nX, int nY, int nWidth, int nHeight, int fEndDoc) {
+YX_API HDC Y_PrintBitmap(struct_YORL_Bitmap *pBitmap, int nX, int nY, int nWidth, int nHeight, int fEndDoc) try {
     YorlDisplayThreadData *td = Y_GetDisplayThreadData();
     if (!td) return nullptr;
     HDC kept = td->hPrintDC;
@@ -242,4 +244,4 @@ YX_API HDC Y_PrintBitmap(struct_YORL_Bitmap *pBitmap, int nX, int nY, int nWidth
     if (!dc && kept && !fEndDoc) Stop(kept, true, 0);
     td->hPrintDC = fEndDoc ? nullptr : dc;
     return dc;
-}
+} YX_CATCH(0)

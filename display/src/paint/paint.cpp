@@ -2,6 +2,7 @@
 // choice, the row sources and the scaled / same-size engine. Every paint
 // goes to GDI in bands of at most 256 KiB painted 1:1.
 #include "paint_engine.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -711,13 +712,13 @@ int PaintCommon(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const 
 } // namespace
 
 YX_API int Y_PaintDC(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcSrcClip,
-                     const RECT *prcDst, const RECT *prcDstClip, DWORD uROP) {
+                     const RECT *prcDst, const RECT *prcDstClip, DWORD uROP) try {
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED)) return YX_ERR_BITMAP;
     if (!prcDst || !hDC) return YX_ERR_PARAMETER;
     RowSource rows;
     rows.bm = pBitmap;
     return PaintCommon(hDC, pBitmap, prcSrc, prcSrcClip, prcDst, prcDstClip, uROP, rows, false, 0, 0);
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -782,7 +783,7 @@ int DirectBuffer(HDC hDC, struct_YORL_Bitmap *bm, const RECT &src, const RECT &s
 
 YX_API int Y_PaintDCBuffer(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcSrcClip,
                            const RECT *prcDst, const RECT *prcDstClip, DWORD uROP, void *pBuffer, int nRow,
-                           int nCount) {
+                           int nCount) try {
     if (!pBitmap || !pBuffer) return YX_ERR_BITMAP;
     if (!prcDst || !hDC) return YX_ERR_PARAMETER;
     if (nCount == 0) return YX_OK;
@@ -838,4 +839,4 @@ YX_API int Y_PaintDCBuffer(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prc
         return DirectBuffer(hDC, pBitmap, src, sc, dst, dc2, uROP, buf, nRow, n);
     }
     return PaintCommon(hDC, pBitmap, prcSrc, prcSrcClip, prcDst, prcDstClip, uROP, rows, true, nRow, n);
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Paint settings of a bitmap (intensity, contrast, gamma) folded into its
 // 256-entry paint lookup table, and the window-level table of gray bitmaps.
 #include "paint_internal.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <cstring>
@@ -52,7 +53,7 @@ bool HasData(const struct_YORL_Bitmap *b) { return b && (b->uFlags & BITMAP_ALLO
 
 using namespace yx::disp;
 
-YX_API int Y_SetPaintIntensity(struct_YORL_Bitmap *pBitmap, int nIntensity) {
+YX_API int Y_SetPaintIntensity(struct_YORL_Bitmap *pBitmap, int nIntensity) try {
     if (!HasData(pBitmap)) return YX_ERR_BITMAP;
     if (nIntensity < -1000 || nIntensity > 1000) return YX_ERR_PARAMETER;
     if (nIntensity != pBitmap->nPaintIntensity) {
@@ -60,9 +61,9 @@ YX_API int Y_SetPaintIntensity(struct_YORL_Bitmap *pBitmap, int nIntensity) {
         RebuildPaintLut(pBitmap);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetPaintContrast(struct_YORL_Bitmap *pBitmap, int nContrast) {
+YX_API int Y_SetPaintContrast(struct_YORL_Bitmap *pBitmap, int nContrast) try {
     if (!HasData(pBitmap)) return YX_ERR_BITMAP;
     if (nContrast < -1000 || nContrast > 1000) return YX_ERR_PARAMETER;
     if (nContrast != pBitmap->nPaintContrast) {
@@ -70,9 +71,9 @@ YX_API int Y_SetPaintContrast(struct_YORL_Bitmap *pBitmap, int nContrast) {
         RebuildPaintLut(pBitmap);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetPaintGamma(struct_YORL_Bitmap *pBitmap, int nGamma) {
+YX_API int Y_SetPaintGamma(struct_YORL_Bitmap *pBitmap, int nGamma) try {
     if (!HasData(pBitmap)) return YX_ERR_BITMAP;
     if (nGamma == 0) return YX_ERR_PARAMETER;
     if (nGamma != pBitmap->nPaintGamma) {
@@ -80,16 +81,16 @@ YX_API int Y_SetPaintGamma(struct_YORL_Bitmap *pBitmap, int nGamma) {
         RebuildPaintLut(pBitmap);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetPaintIntensity(struct_YORL_Bitmap *pBitmap) { return pBitmap->nPaintIntensity; }
-YX_API int Y_GetPaintContrast(struct_YORL_Bitmap *pBitmap) { return pBitmap->nPaintContrast; }
-YX_API int Y_GetPaintGamma(struct_YORL_Bitmap *pBitmap) { return pBitmap->nPaintGamma; }
+YX_API int Y_GetPaintIntensity(struct_YORL_Bitmap *pBitmap) try { return pBitmap->nPaintIntensity; } YX_CATCH(-1)
+YX_API int Y_GetPaintContrast(struct_YORL_Bitmap *pBitmap) try { return pBitmap->nPaintContrast; } YX_CATCH(-1)
+YX_API int Y_GetPaintGamma(struct_YORL_Bitmap *pBitmap) try { return pBitmap->nPaintGamma; } YX_CATCH(-1)
 
 // The bitmap's low/high bits are nLowBit/nHighBit; the window-level bits
 // nDataLowBit/nDataHighBit.
 YX_API int Y_WindowLevel(struct_YORL_Bitmap *pBitmap, int nLowBit, int nHighBit, RGBQUAD *pLUT, uint32_t uLUTLength,
-                         uint32_t uFlags) {
+                         uint32_t uFlags) try {
     if (!pBitmap) return YX_ERR_BITMAP;
     if (nLowBit < 0) nLowBit = 0;
     if (nHighBit < 0) nHighBit = pBitmap->nBitsPerPixel - 1;
@@ -134,7 +135,7 @@ YX_API int Y_WindowLevel(struct_YORL_Bitmap *pBitmap, int nLowBit, int nHighBit,
     else
         pBitmap->uFlags &= ~BITMAP_USELUT;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -167,7 +168,7 @@ struct Filler {
 
 YX_API int Y_WindowLevelFillLUT(RGBQUAD *pLUT, uint32_t uLUTLength, COLORREF crStart, COLORREF crEnd, uint32_t uLow,
                                 uint32_t uHigh, uint32_t uLowBit, uint32_t uHighBit, uint32_t uMinValue,
-                                uint32_t uMaxValue, uint32_t uFlags) {
+                                uint32_t uMaxValue, uint32_t uFlags) try {
     if (!pLUT || uHighBit < uLowBit || uMinValue > uMaxValue || uHigh < uLow) return YX_ERR_PARAMETER;
     if (uLow < uMinValue) uLow = uMinValue;
     if (uLow > uMaxValue) uLow = uMaxValue;
@@ -186,4 +187,4 @@ YX_API int Y_WindowLevelFillLUT(RGBQUAD *pLUT, uint32_t uLUTLength, COLORREF crS
         if (n >= 2 && hi < n - 1) f.Fill(hi, n - 2, GetRValue(crEnd), GetGValue(crEnd), GetBValue(crEnd));
     }
     return YX_OK;
-}
+} YX_CATCH(-1)

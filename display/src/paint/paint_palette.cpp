@@ -1,6 +1,7 @@
 // The paint method a device and a bitmap call for, and the logical palette
 // that matches it.
 #include "paint_internal.h"
+#include "export_guard.h"
 
 #include <cstring>
 
@@ -40,7 +41,7 @@ HPALETTE MakeGrayPaintPalette(const struct_YORL_Bitmap *pBitmap, int nBits) {
 
 using namespace yx::disp;
 
-YX_API HPALETTE Y_CreatePaintPalette(HDC hDC, struct_YORL_Bitmap *pBitmap) {
+YX_API HPALETTE Y_CreatePaintPalette(HDC hDC, struct_YORL_Bitmap *pBitmap) try {
     const int D = DeviceDepth(hDC);
     const uint32_t F = ThreadDisplayMode();
     const int method = PaintMethod(pBitmap, D, F);
@@ -63,4 +64,4 @@ YX_API HPALETTE Y_CreatePaintPalette(HDC hDC, struct_YORL_Bitmap *pBitmap) {
     if (!mapped) return copy;
     DeleteObject(reinterpret_cast<HGDIOBJ>(copy));
     return mapped;
-}
+} YX_CATCH(0)

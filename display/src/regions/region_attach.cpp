@@ -1,6 +1,7 @@
 // The attach step every set-region call ends in, and the shapes built from
 // rectangles, GDI regions and masks.
 #include "region_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <climits>
@@ -156,26 +157,26 @@ int AttachGdiShape(struct_YORL_Bitmap *b, RGNXFORM *x, HRGN h, int mode) {
 
 using namespace yx::disp;
 
-YX_API int Y_SetBitmapRgnRect(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, const RECT *pRect, int nMode) {
+YX_API int Y_SetBitmapRgnRect(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, const RECT *pRect, int nMode) try {
     return RgnRectangle(pBitmap, pXForm, pRect, nMode);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SetBitmapRgnRoundRect(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, const RECT *pRect,
-                                   int nEllipseWidth, int nEllipseHeight, int nMode) {
+                                   int nEllipseWidth, int nEllipseHeight, int nMode) try {
     if (!pRect) return kBadArg;
     return AttachGdiShape(pBitmap, pXForm,
                           CreateRoundRectRgn(pRect->left, pRect->top, pRect->right, pRect->bottom, nEllipseWidth,
                                              nEllipseHeight),
                           nMode);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetBitmapRgnEllipse(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, const RECT *pRect, int nMode) {
+YX_API int Y_SetBitmapRgnEllipse(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, const RECT *pRect, int nMode) try {
     if (!pRect) return kBadArg;
     return AttachGdiShape(pBitmap, pXForm, CreateEllipticRgnIndirect(pRect), nMode);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SetBitmapRgnPolygon(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, const POINT *pPoints, int nCount,
-                                 int nFillMode, int nMode) {
+                                 int nFillMode, int nMode) try {
     if (!pPoints) return kBadArg;
     int gdiMode;
     if (nFillMode == Y_POLY_WINDING)
@@ -185,9 +186,9 @@ YX_API int Y_SetBitmapRgnPolygon(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, 
     else
         return kBadArg;
     return AttachGdiShape(pBitmap, pXForm, CreatePolygonRgn(pPoints, nCount, gdiMode), nMode);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HRGN hRgn, int nMode) {
+YX_API int Y_SetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HRGN hRgn, int nMode) try {
     if (!pBitmap) return kBadArg;
     if (!hRgn) {
         ReleaseRgn(pBitmap->pRgn);
@@ -198,9 +199,9 @@ YX_API int Y_SetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, H
     const int st = ScanGdiRegion(hRgn, CallerReach(pBitmap, pXForm), &r);
     if (st != kOk) return st;
     return RgnAttach(pBitmap, pXForm, r, nMode);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_OffsetBitmapRgn(struct_YORL_Bitmap *pBitmap, int nRowOffset, int nColOffset) {
+YX_API int Y_OffsetBitmapRgn(struct_YORL_Bitmap *pBitmap, int nRowOffset, int nColOffset) try {
     if (!pBitmap) return kNoBitmap;
     YorlRgn *made = nullptr;
     YorlRgn *r = pBitmap->pRgn;
@@ -217,10 +218,10 @@ YX_API int Y_OffsetBitmapRgn(struct_YORL_Bitmap *pBitmap, int nRowOffset, int nC
     }
     if (made) pBitmap->pRgn = made;
     return kOk;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SetBitmapRgnFromMask(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, struct_YORL_Bitmap *pMask,
-                                  int nMode) {
+                                  int nMode) try {
     if (!pBitmap || !pMask || !(pMask->uFlags & BITMAP_ALLOCATED)) return kBadArg;
     struct_YORL_Bitmap tmp;
     bool converted = false;
@@ -245,4 +246,4 @@ YX_API int Y_SetBitmapRgnFromMask(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm,
         ReleaseRgn(r);
     if (converted) Y_FreeBitmap(&tmp);
     return st;
-}
+} YX_CATCH(-1)

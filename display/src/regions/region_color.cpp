@@ -2,6 +2,7 @@
 // 4-connected area of similar colour around a seed (magic wand).
 #include "region_internal.h"
 #include "region_color_rows.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -282,25 +283,25 @@ struct WandReader {
 
 using namespace yx::disp;
 
-YX_API int Y_SetBitmapRgnColor(struct_YORL_Bitmap *pBitmap, COLORREF crColor, int nMode) {
+YX_API int Y_SetBitmapRgnColor(struct_YORL_Bitmap *pBitmap, COLORREF crColor, int nMode) try {
     return RgnFromColor(pBitmap, crColor, nMode);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetBitmapRgnColorRGBRange(struct_YORL_Bitmap *pBitmap, COLORREF crLower, COLORREF crUpper, int nMode) {
+YX_API int Y_SetBitmapRgnColorRGBRange(struct_YORL_Bitmap *pBitmap, COLORREF crLower, COLORREF crUpper, int nMode) try {
     Selector s{Selector::Range,
                {GetRValue(crLower), GetGValue(crLower), GetBValue(crLower)},
                {GetRValue(crUpper), GetGValue(crUpper), GetBValue(crUpper)}};
     return SelectRegion(pBitmap, s, false, 0, nMode);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetBitmapRgnColorHSVRange(struct_YORL_Bitmap *pBitmap, uint32_t uLower, uint32_t uUpper, int nMode) {
+YX_API int Y_SetBitmapRgnColorHSVRange(struct_YORL_Bitmap *pBitmap, uint32_t uLower, uint32_t uUpper, int nMode) try {
     Selector s{Selector::Hsv,
                {static_cast<uint8_t>(uLower), static_cast<uint8_t>(uLower >> 8), static_cast<uint8_t>(uLower >> 16)},
                {static_cast<uint8_t>(uUpper), static_cast<uint8_t>(uUpper >> 8), static_cast<uint8_t>(uUpper >> 16)}};
     return SelectRegion(pBitmap, s, false, 0, nMode);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetBitmapRgnMagicWand(struct_YORL_Bitmap *pBitmap, int x, int y, uint32_t uTolerance, int nMode) {
+YX_API int Y_SetBitmapRgnMagicWand(struct_YORL_Bitmap *pBitmap, int x, int y, uint32_t uTolerance, int nMode) try {
     if (!HasData(pBitmap)) return kNoBitmap;
     if (Y_GetPixelColor(pBitmap, y, x) == Y_NO_COLOR) return kBadArg;
     WandReader rd{pBitmap};
@@ -386,4 +387,4 @@ YX_API int Y_SetBitmapRgnMagicWand(struct_YORL_Bitmap *pBitmap, int x, int y, ui
     if (st == kOk) st = w.Finish(&r);
     if (st != kOk) return st;
     return RgnAttach(pBitmap, nullptr, r, nMode);
-}
+} YX_CATCH(-1)

@@ -1,6 +1,7 @@
 // Drawing with a bitmap's region: paints clipped to it, the moving outline
 // and the XOR fill, with their 1-bit masks cached in the region record.
 #include "region_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -257,11 +258,11 @@ int ResizedRgnHandle(struct_YORL_Bitmap *b, const RECT *s, const RECT &d, HRGN *
 using namespace yx::disp;
 
 YX_API int Y_GetResizedRgnHandle(struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcDst, HRGN *phRgn,
-                                 int *pbDelete) {
+                                 int *pbDelete) try {
     if (!pBitmap) return kNoBitmap;
     if (!prcDst || !phRgn || !pbDelete) return kBadArg;
     return ResizedRgnHandle(pBitmap, prcSrc, *prcDst, phRgn, pbDelete);
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -284,20 +285,20 @@ int PaintClipped(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const
 } // namespace
 
 YX_API int Y_PaintRgnDC(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcSrcClip,
-                        const RECT *prcDst, const RECT *prcDstClip, DWORD uROP) {
+                        const RECT *prcDst, const RECT *prcDstClip, DWORD uROP) try {
     return PaintClipped(hDC, pBitmap, prcSrc, prcDst,
                         [&] { return Y_PaintDC(hDC, pBitmap, prcSrc, prcSrcClip, prcDst, prcDstClip, uROP); });
-}
+} YX_CATCH(-1)
 
 YX_API int Y_PaintRgnDCBuffer(HDC hDC, struct_YORL_Bitmap *pBitmap, const RECT *prcSrc, const RECT *prcSrcClip,
                               const RECT *prcDst, const RECT *prcDstClip, DWORD uROP, void *pBuffer, int nRow,
-                              int nCount) {
+                              int nCount) try {
     return PaintClipped(hDC, pBitmap, prcSrc, prcDst, [&] {
         return Y_PaintDCBuffer(hDC, pBitmap, prcSrc, prcSrcClip, prcDst, prcDstClip, uROP, pBuffer, nRow, nCount);
     });
-}
+} YX_CATCH(-1)
 
-YX_API int Y_FrameBitmapRgn(HDC hDC, struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, int nType) {
+YX_API int Y_FrameBitmapRgn(HDC hDC, struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, int nType) try {
     if (!pBitmap) return kNoBitmap;
     if (nType < 0 || nType > 7) return kBadArg;
     int st = CheckXForm(pXForm);
@@ -328,9 +329,9 @@ YX_API int Y_FrameBitmapRgn(HDC hDC, struct_YORL_Bitmap *pBitmap, RGNXFORM *pXFo
         if (del) DeleteObject(reinterpret_cast<HGDIOBJ>(h));
     }
     return kOk;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ColorBitmapRgn(HDC hDC, struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, COLORREF crColor) {
+YX_API int Y_ColorBitmapRgn(HDC hDC, struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, COLORREF crColor) try {
     if (!pBitmap) return kNoBitmap;
     YorlRgn *r = pBitmap->pRgn;
     if (!r) return kOk;
@@ -352,4 +353,4 @@ YX_API int Y_ColorBitmapRgn(HDC hDC, struct_YORL_Bitmap *pBitmap, RGNXFORM *pXFo
     BlitMask(hDC, r->hFillMask, q, brush, kRopFill);
     DeleteObject(reinterpret_cast<HGDIOBJ>(brush));
     return kOk;
-}
+} YX_CATCH(-1)

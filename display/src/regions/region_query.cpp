@@ -1,6 +1,7 @@
 // Region queries: membership, area, segments, bounds, the GDI region with its
 // cache, and the 1-bit mask of a region.
 #include "region_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <climits>
@@ -64,7 +65,7 @@ HRGN RgnBuildHandle(struct_YORL_Bitmap *b, const YorlRgn *r, const RGNXFORM *x) 
 
 using namespace yx::disp;
 
-YX_API int Y_IsPtInBitmapRgn(struct_YORL_Bitmap *pBitmap, int nRow, int nCol) {
+YX_API int Y_IsPtInBitmapRgn(struct_YORL_Bitmap *pBitmap, int nRow, int nCol) try {
     if (!pBitmap) return 0;
     const YorlRgn *r = pBitmap->pRgn;
     if (!r) return nRow >= 0 && nRow < pBitmap->nHeight && nCol >= 0 && nCol < pBitmap->nWidth;
@@ -74,9 +75,9 @@ YX_API int Y_IsPtInBitmapRgn(struct_YORL_Bitmap *pBitmap, int nRow, int nCol) {
     if (n == 0 || nCol < p[0] || nCol >= p[n - 1]) return 0;
     const int32_t *e = std::upper_bound(p, p + n, nCol);
     return ((e - p) & 1) != 0;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetBitmapRgnArea(struct_YORL_Bitmap *pBitmap, int *pnArea) {
+YX_API int Y_GetBitmapRgnArea(struct_YORL_Bitmap *pBitmap, int *pnArea) try {
     if (!pBitmap) return kNoBitmap;
     if (!pnArea) return kBadArg;
     int64_t area = 0;
@@ -92,9 +93,9 @@ YX_API int Y_GetBitmapRgnArea(struct_YORL_Bitmap *pBitmap, int *pnArea) {
     }
     *pnArea = static_cast<int>(std::min<int64_t>(area, INT_MAX));
     return kOk;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetBitmapClipSegmentsMax(struct_YORL_Bitmap *pBitmap, int *pnMax) {
+YX_API int Y_GetBitmapClipSegmentsMax(struct_YORL_Bitmap *pBitmap, int *pnMax) try {
     if (!pBitmap) return kNoBitmap;
     if (!pnMax) return kBadArg;
     if (!pBitmap->pRgn) {
@@ -105,9 +106,9 @@ YX_API int Y_GetBitmapClipSegmentsMax(struct_YORL_Bitmap *pBitmap, int *pnMax) {
     const int64_t v = (static_cast<int64_t>(b.right) - b.left + 1) & ~int64_t(1);
     *pnMax = static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX - 1));
     return kOk;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetBitmapClipSegments(struct_YORL_Bitmap *pBitmap, int nRow, int *pSegments, int *pnCount) {
+YX_API int Y_GetBitmapClipSegments(struct_YORL_Bitmap *pBitmap, int nRow, int *pSegments, int *pnCount) try {
     if (!pBitmap) return kNoBitmap;
     if (!pnCount) return kBadArg;
     if (!pBitmap->pRgn) {
@@ -120,18 +121,18 @@ YX_API int Y_GetBitmapClipSegments(struct_YORL_Bitmap *pBitmap, int nRow, int *p
     if (n && pSegments) std::memcpy(pSegments, p, static_cast<size_t>(n) * sizeof(int32_t));
     *pnCount = n;
     return kOk;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetBitmapRgnBounds(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, RECT *pRect) {
+YX_API int Y_GetBitmapRgnBounds(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, RECT *pRect) try {
     if (!pBitmap) return kNoBitmap;
     if (!pRect) return kBadArg;
     RECT rc = pBitmap->pRgn ? pBitmap->pRgn->rcBounds : RECT{0, 0, pBitmap->nWidth, pBitmap->nHeight};
     const int st = RectToDisplay(pBitmap, pXForm, &rc);
     if (st == kOk) *pRect = rc;
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_IntGetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HRGN *phRgn, int *pbDelete) {
+YX_API int Y_IntGetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HRGN *phRgn, int *pbDelete) try {
     if (!pBitmap) return kNoBitmap;
     if (!phRgn || !pbDelete) return kBadArg;
     int st = CheckXForm(pXForm);
@@ -167,9 +168,9 @@ YX_API int Y_IntGetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm
     *phRgn = r->hRgn;
     *pbDelete = 0;
     return kOk;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HRGN *phRgn) {
+YX_API int Y_GetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, HRGN *phRgn) try {
     if (!phRgn) return kBadArg;
     HRGN h = nullptr;
     int del = 0;
@@ -186,9 +187,9 @@ YX_API int Y_GetBitmapRgnHandle(struct_YORL_Bitmap *pBitmap, RGNXFORM *pXForm, H
     }
     *phRgn = copy;
     return kOk;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CreateMaskFromBitmapRgn(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pMask) {
+YX_API int Y_CreateMaskFromBitmapRgn(struct_YORL_Bitmap *pBitmap, struct_YORL_Bitmap *pMask) try {
     if (!pBitmap || !pMask) return kBadArg;
     int st = Y_CreateBitmap(pMask, 1, pBitmap->nWidth, pBitmap->nHeight, 1, ORDER_RGB, nullptr,
                             pBitmap->nViewPerspective, nullptr, 0);
@@ -214,13 +215,13 @@ YX_API int Y_CreateMaskFromBitmapRgn(struct_YORL_Bitmap *pBitmap, struct_YORL_Bi
     pMask->pRgn = nullptr;
     if (st != kOk) Y_FreeBitmap(pMask);
     return st;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_FreeBitmapRgn(struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_FreeBitmapRgn(struct_YORL_Bitmap *pBitmap) try {
     if (!pBitmap) return kBadArg;
     ReleaseRgn(pBitmap->pRgn);
     pBitmap->pRgn = nullptr;
     return kOk;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_BitmapHasRgn(struct_YORL_Bitmap *pBitmap) { return pBitmap && pBitmap->pRgn ? 1 : 0; }
+YX_API int Y_BitmapHasRgn(struct_YORL_Bitmap *pBitmap) try { return pBitmap && pBitmap->pRgn ? 1 : 0; } YX_CATCH(-1)

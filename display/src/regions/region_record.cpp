@@ -1,6 +1,7 @@
 // The region record: the row writer that builds every record, the three set
 // operations, clipping and copying.
 #include "region_internal.h"
+#include "export_guard.h"
 
 #include <algorithm>
 #include <climits>
@@ -307,7 +308,7 @@ int RgnClip(YorlRgn *r, const RECT &rc) {
 
 using namespace yx::disp;
 
-YX_API int Y_CopyYorlRgn(YorlRgn **ppDst, YorlRgn *pSrc) {
+YX_API int Y_CopyYorlRgn(YorlRgn **ppDst, YorlRgn *pSrc) try {
     if (!ppDst) return kBadArg;
     if (!pSrc) {
         *ppDst = nullptr;
@@ -345,4 +346,4 @@ YX_API int Y_CopyYorlRgn(YorlRgn **ppDst, YorlRgn *pSrc) {
     }
     *ppDst = r;
     return kOk;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,8 @@
 // left button is held, draws an enlarged piece of the bitmap under the
 // pointer. In the extended mode the pixels of 8 x 8 blocks are asked of the
 // application before they are shown for the first time.
+#include "export_guard.h"
+
 #include <yx/yxdisplay.h>
 
 #include <algorithm>
@@ -512,7 +514,7 @@ YX_API int Y_StartMagGlassExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, const RECT
                               int nZoom, COLORREF crPen, HCURSOR hCursor, COLORREF crBack, int bEllipse,
                               int nBorderSize, int b3D, uint32_t uPaintFlags, const COLORREF *pMaskColors,
                               int nMaskCount, uint32_t uMaskFlags, int nCrosshair, int bIgnoreRgn, int bCenter,
-                              MAGGLASSCALLBACKEXT pfnCallback, void *pCallbackData) {
+                              MAGGLASSCALLBACKEXT pfnCallback, void *pCallbackData) try {
     if (!IsWindow(hWnd) || GetPropA(hWnd, kProp)) return YX_ERR_PARAMETER;
     auto *g = static_cast<YorlMagData *>(Y_OsAllocInit(sizeof(YorlMagData), 1));
     if (!g) return YX_ERR_NO_MEMORY;
@@ -599,40 +601,40 @@ YX_API int Y_StartMagGlassExt(HWND hWnd, struct_YORL_Bitmap *pBitmap, const RECT
     g->uSavedStyle = static_cast<uint32_t>(GetWindowLongPtrA(hWnd, GWL_STYLE));
     SetWindowLongPtrA(hWnd, GWL_STYLE, static_cast<LONG_PTR>(g->uSavedStyle & ~0x8u));
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_StartMagGlass(HWND hWnd, struct_YORL_Bitmap *pBitmap, const RECT *prcDst, int nWidth, int nHeight,
                            int nZoom, COLORREF crPen, HCURSOR hCursor, COLORREF crBack, int bEllipse, int nBorderSize,
                            int b3D, uint32_t uPaintFlags, const COLORREF *pMaskColors, int nMaskCount,
-                           int nCrosshair, int bIgnoreRgn, int bCenter) {
+                           int nCrosshair, int bIgnoreRgn, int bCenter) try {
     return Y_StartMagGlassExt(hWnd, pBitmap, prcDst, nWidth, nHeight, nZoom, crPen, hCursor, crBack, bEllipse,
                               nBorderSize, b3D, uPaintFlags, pMaskColors, nMaskCount, 1, nCrosshair, bIgnoreRgn,
                               bCenter, nullptr, nullptr);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_StopMagGlass(HWND hWnd) {
+YX_API int Y_StopMagGlass(HWND hWnd) try {
     YorlMagData *g = Glass(hWnd);
     if (!g) return YX_ERR_PARAMETER;
     Stop(hWnd, g);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_UpdateMagGlassRect(HWND hWnd, const RECT *prcDst) {
+YX_API int Y_UpdateMagGlassRect(HWND hWnd, const RECT *prcDst) try {
     YorlMagData *g = Glass(hWnd);
     if (!g || g->bActive || !prcDst) return YX_ERR_PARAMETER;
     g->rcDst = *prcDst;
     g->fScale = ScaleOf(g->rcDst, g->rcBitmap);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_UpdateMagGlassPaintFlags(HWND hWnd, uint32_t uPaintFlags) {
+YX_API int Y_UpdateMagGlassPaintFlags(HWND hWnd, uint32_t uPaintFlags) try {
     YorlMagData *g = Glass(hWnd);
     if (!g || g->bActive) return YX_ERR_PARAMETER;
     g->uPaintFlags = uPaintFlags;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_UpdateMagGlassShape(HWND hWnd, int nShape, HRGN hRgn) {
+YX_API int Y_UpdateMagGlassShape(HWND hWnd, int nShape, HRGN hRgn) try {
     YorlMagData *g = Glass(hWnd);
     if (!g || g->bActive || g->nOutstanding > 0) return YX_ERR_PARAMETER;
     if (nShape < 0 || nShape > 2 || (nShape == 2 && !hRgn)) {
@@ -657,10 +659,10 @@ YX_API int Y_UpdateMagGlassShape(HWND hWnd, int nShape, HRGN hRgn) {
     }
     g->nShape = nShape;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_UpdateMagGlassExt(HWND hWnd, const COLORREF *pColors, const uint8_t *pBits, int nFirstBlock,
-                               int nLastBlock, int bUpdateBitmap) {
+                               int nLastBlock, int bUpdateBitmap) try {
     YorlMagData *g = Glass(hWnd);
     if (!g) return YX_ERR_PARAMETER;
     if (g->nOutstanding > 0) --g->nOutstanding;
@@ -721,4 +723,4 @@ YX_API int Y_UpdateMagGlassExt(HWND hWnd, const COLORREF *pColors, const uint8_t
         }
     }
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -1,6 +1,8 @@
 // The pan window: a small captioned window, owned by the caller's view
 // window, that shows the whole bitmap as a thumbnail with the visible part
 // outlined. Dragging the outline reports bitmap rectangles to the caller.
+#include "export_guard.h"
+
 #include <yx/yxdisplay.h>
 
 #include <algorithm>
@@ -233,7 +235,7 @@ LRESULT PanWndProc(HWND h, UINT m, WPARAM w, LPARAM l) {
 
 YX_API int Y_CreatePanWindow(HWND hViewWnd, struct_YORL_Bitmap *pBitmap, uint32_t uDisplayFlags, int x, int y,
                              int nWidth, int nHeight, const char *pszCaption, HICON hSmallIcon, HCURSOR hCursor,
-                             int bSysMenu, PANWNDCALLBACK pfnCallback, void *pUserData) {
+                             int bSysMenu, PANWNDCALLBACK pfnCallback, void *pUserData) try {
     if (!hViewWnd || !IsWindow(hViewWnd) || !pszCaption || !*pszCaption) return YX_ERR_PARAMETER;
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED)) return YX_ERR_BITMAP;
     auto *r = static_cast<PanRecord *>(Y_OsAllocInit(sizeof(PanRecord), 1));
@@ -276,10 +278,10 @@ YX_API int Y_CreatePanWindow(HWND hViewWnd, struct_YORL_Bitmap *pBitmap, uint32_
     MakePalette(h, r);
     CallBack(r, h, 0, nullptr);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_UpdatePanWindow(HWND hPanWnd, struct_YORL_Bitmap *pBitmap, uint32_t uDisplayFlags, COLORREF crRect,
-                             const char *pszCaption, const RECT *prcPainted) {
+                             const char *pszCaption, const RECT *prcPainted) try {
     if (!prcPainted || prcPainted->right == prcPainted->left || prcPainted->bottom == prcPainted->top)
         return YX_ERR_PARAMETER;
     if (pBitmap && pBitmap->nWidth == 0) return YX_ERR_PARAMETER;
@@ -335,11 +337,11 @@ YX_API int Y_UpdatePanWindow(HWND hPanWnd, struct_YORL_Bitmap *pBitmap, uint32_t
     else
         InvalidateRect(hPanWnd, &old, FALSE);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DestroyPanWindow(HWND hPanWnd) {
+YX_API int Y_DestroyPanWindow(HWND hPanWnd) try {
     PanRecord *r = RecordOf(hPanWnd);
     if (!r) return YX_ERR_PARAMETER;
     DestroyAndUnregister(hPanWnd, r);
     return YX_OK;
-}
+} YX_CATCH(-1)

@@ -2,6 +2,7 @@
 // target one step at a time. The caller drives the steps and paints; delays
 // are read on GetTickCount, so nothing here sleeps or starts a timer.
 #include "region_internal.h"
+#include "export_guard.h"
 
 #include <yx/yxdisplay.h>
 
@@ -241,7 +242,7 @@ int Step(PlaybackRecord *r) {
 
 } // namespace
 
-YX_API int Y_CreatePlayback(HPLAYBACK *phPlayback, struct_YORL_Bitmap *pTarget, HBITMAPLIST hList) {
+YX_API int Y_CreatePlayback(HPLAYBACK *phPlayback, struct_YORL_Bitmap *pTarget, HBITMAPLIST hList) try {
     if (!phPlayback) return YX_ERR_PARAMETER;
     *phPlayback = nullptr;
     if (!pTarget || !(pTarget->uFlags & BITMAP_ALLOCATED)) return YX_ERR_PARAMETER;
@@ -266,9 +267,9 @@ YX_API int Y_CreatePlayback(HPLAYBACK *phPlayback, struct_YORL_Bitmap *pTarget, 
     r->hList = hList;
     *phPlayback = h;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_DestroyPlayback(HPLAYBACK hPlayback, HBITMAPLIST *phList) {
+YX_API int Y_DestroyPlayback(HPLAYBACK hPlayback, HBITMAPLIST *phList) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r) return YX_ERR_PARAMETER;
     Y_FreeBitmap(&r->Saved);
@@ -279,31 +280,31 @@ YX_API int Y_DestroyPlayback(HPLAYBACK hPlayback, HBITMAPLIST *phList) {
     EndValidation(r);
     Y_OsFree(r);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ProcessPlayback(HPLAYBACK hPlayback, uint32_t *puState) {
+YX_API int Y_ProcessPlayback(HPLAYBACK hPlayback, uint32_t *puState) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r) return YX_ERR_PARAMETER;
     Step(r);
     if (puState) *puState = r->uState;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetPlaybackState(HPLAYBACK hPlayback, uint32_t *puState) {
+YX_API int Y_GetPlaybackState(HPLAYBACK hPlayback, uint32_t *puState) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r || !puState) return YX_ERR_PARAMETER;
     *puState = r->uState;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetPlaybackIndex(HPLAYBACK hPlayback, int *pnIndex) {
+YX_API int Y_GetPlaybackIndex(HPLAYBACK hPlayback, int *pnIndex) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r || !pnIndex) return YX_ERR_PARAMETER;
     *pnIndex = r->nIndex;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetPlaybackDelay(HPLAYBACK hPlayback, uint32_t *puDelay) {
+YX_API int Y_GetPlaybackDelay(HPLAYBACK hPlayback, uint32_t *puDelay) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r || !puDelay) return YX_ERR_PARAMETER;
     *puDelay = 0;
@@ -315,31 +316,31 @@ YX_API int Y_GetPlaybackDelay(HPLAYBACK hPlayback, uint32_t *puDelay) {
     const auto delay = static_cast<uint32_t>(frame.nDelay);
     if (spent < delay) *puDelay = delay - spent;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_CancelPlaybackWait(HPLAYBACK hPlayback) {
+YX_API int Y_CancelPlaybackWait(HPLAYBACK hPlayback) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r) return YX_ERR_PARAMETER;
     if (r->uState >= 5 && r->uState <= 7) r->uState = 8;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_GetPlaybackUpdateRect(HPLAYBACK hPlayback, RECT *pRect, int bClear) {
+YX_API int Y_GetPlaybackUpdateRect(HPLAYBACK hPlayback, RECT *pRect, int bClear) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r) return YX_ERR_PARAMETER;
     if (pRect) *pRect = r->rcUpdate;
     if (bClear) r->rcUpdate = RECT{0, 0, 0, 0};
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ClearPlaybackUpdateRect(HPLAYBACK hPlayback) {
+YX_API int Y_ClearPlaybackUpdateRect(HPLAYBACK hPlayback) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r) return YX_ERR_PARAMETER;
     r->rcUpdate = RECT{0, 0, 0, 0};
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_SetPlaybackIndex(HPLAYBACK hPlayback, int nIndex) {
+YX_API int Y_SetPlaybackIndex(HPLAYBACK hPlayback, int nIndex) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r) return YX_ERR_PARAMETER;
     if (nIndex < -1 || static_cast<int64_t>(nIndex) > static_cast<int64_t>(FrameCount(r))) return YX_ERR_PARAMETER;
@@ -356,9 +357,9 @@ YX_API int Y_SetPlaybackIndex(HPLAYBACK hPlayback, int nIndex) {
         if (r->uState >= 5 && r->uState <= 7) r->uState = 8;
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_AppendPlayback(HPLAYBACK hPlayback, struct_YORL_Bitmap *pBitmap) {
+YX_API int Y_AppendPlayback(HPLAYBACK hPlayback, struct_YORL_Bitmap *pBitmap) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r) return YX_ERR_PARAMETER;
     if (!pBitmap || !(pBitmap->uFlags & BITMAP_ALLOCATED) || pBitmap->nHeight <= 0) return YX_ERR_BITMAP;
@@ -380,9 +381,9 @@ YX_API int Y_AppendPlayback(HPLAYBACK hPlayback, struct_YORL_Bitmap *pBitmap) {
     }
     if (r->uState == 10) r->uState = 2;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_ValidatePlaybackLines(HPLAYBACK hPlayback, int nFirstRow, int nRowCount) {
+YX_API int Y_ValidatePlaybackLines(HPLAYBACK hPlayback, int nFirstRow, int nRowCount) try {
     PlaybackRecord *r = Reach(hPlayback);
     if (!r) return YX_ERR_PARAMETER;
     if (!r->bValidating || !r->pRowBits) return YX_OK;
@@ -402,4 +403,4 @@ YX_API int Y_ValidatePlaybackLines(HPLAYBACK hPlayback, int nFirstRow, int nRowC
         }
     }
     return YX_OK;
-}
+} YX_CATCH(-1)

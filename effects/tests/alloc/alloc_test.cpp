@@ -1,42 +1,12 @@
 // Every export family of the effects library with the n-th allocation made
 // to fail, for n = 0, 1, 2 ... until a call runs through: each call returns a
 // status (1, or -1 for the memory it could not have), no exception leaves
-// the C interface, and a call after the failures works as before. This
-// program replaces the allocation functions, so it stands alone.
+// the C interface, and a call after the failures works as before.
 #include <yx/yxeffects.h>
 #include <yx/yxkernel.h>
 #include <yx/yxplatform.h>
 
-#include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <functional>
-#include <new>
-#include <string>
-#include <vector>
-
-namespace {
-std::atomic<long> g_left{-1}; // allocations before the failing one; -1: none fails
-std::atomic<bool> g_failed{false};
-
-void *Allocate(std::size_t n) {
-    if (g_left.load() >= 0 && g_left.fetch_sub(1) == 0) {
-        g_failed = true;
-        throw std::bad_alloc();
-    }
-    if (void *p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void *operator new(std::size_t n) { return Allocate(n); }
-void *operator new[](std::size_t n) { return Allocate(n); }
-void operator delete(void *p) noexcept { std::free(p); }
-void operator delete[](void *p) noexcept { std::free(p); }
-void operator delete(void *p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void *p, std::size_t) noexcept { std::free(p); }
+#include "fail_alloc.h"
 
 namespace {
 
@@ -65,10 +35,7 @@ TEST(EffectsUnderAllocationFailure, EveryFamilyAnswersAStatus) {
     ASSERT_EQ(Y_CreateBitmap(&bmp, 1, 48, 32, 24, 0, nullptr, 0, nullptr, 0), 1);
     const RECT r{2, 3, 46, 30};
     HFONT font = CreateFontA(-14, 0, 0, 0, FW_BOLD, 0, 0, 0, ANSI_CHARSET, 0, 0, NONANTIALIASED_QUALITY, 0, "Arial");
-    struct Family {
-        const char *name;
-        std::function<int()> call;
-    } families[] = {
+    yx::test::RunUnderFailures({
         {"EffectBlt plain",
          [&] { return Y_EfxEffectBlt(dst.dc, 0, 0, 48, 32, src.dc, 0, 0, 1000, 4, 0, 1, 1, FALSE, 0, 0, 0, SRCCOPY); }},
         {"EffectBlt circular wipe",
@@ -118,32 +85,7 @@ TEST(EffectsUnderAllocationFailure, EveryFamilyAnswersAStatus) {
                                      RGB(255, 255, 255), 0, 1, 2, RGB(255, 255, 255), 0, 1, 2, 3, 3, RGB(60, 60, 60),
                                      nullptr);
          }},
-    };
-    for (const Family &f : families) {
-        SCOPED_TRACE(f.name);
-        const int plain = f.call();
-        ASSERT_EQ(plain, 1);
-        bool ranThrough = false;
-        for (long n = 0; n < 20000 && !ranThrough; ++n) {
-            g_failed = false;
-            g_left = n;
-            int st = 0;
-            bool escaped = false;
-            try {
-                st = f.call();
-            } catch (...) {
-                escaped = true;
-            }
-            g_left = -1;
-            ASSERT_FALSE(escaped) << "an exception left the call at allocation " << n;
-            if (g_failed)
-                EXPECT_TRUE(st == 1 || st == -1) << st << " at allocation " << n;
-            else
-                ranThrough = true;
-        }
-        EXPECT_TRUE(ranThrough);
-        EXPECT_EQ(f.call(), plain) << "after the failures";
-    }
+    });
     DeleteObject(reinterpret_cast<HGDIOBJ>(font));
     Y_FreeBitmap(&bmp);
 }

@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <cpuid.h>
+#endif
 
 namespace yx::cmp {
 namespace {
@@ -239,7 +242,7 @@ void CmpTransformMcu(YorlCmpThreadData &t, uint8_t *const *ppRows, int32_t x, in
         Pad(t, ppRows, x, nPixels, nRows, rows);
     }
     const bool packed = t.nVariant != 0 && g_pfnForwardDctPacked;
-    if (packed && t.enc.pfnFetch16 && g_pfnForwardDctPair16 && !t.enc.bTwelve && !(t.enc.nBlocksPerMcu & 1)) {
+    if (CmpFetch16Path(t)) {
         // the colour step and down-sampling straight to 16-bit samples
         auto *s16 = reinterpret_cast<int16_t *>(t.aSamples);
         t.enc.pfnFetch16(rows, s16);
@@ -297,9 +300,14 @@ __attribute__((target("bmi,bmi2,lzcnt"))) int EncodeBandBmi2(YorlCmpThreadData &
                                                              int32_t nRows) {
     return EncodeBand(t, ppRows, nPixels, nRows);
 }
+// asked of cpuid at the first encode: __builtin_cpu_supports would link
+// libgcc's detection, run by a constructor at every load of the plug-in
 bool HasBmi2() {
-    static const bool has =
-        __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+    static const bool has = [] {
+        unsigned a, b, c, d;
+        if (!__get_cpuid_count(7, 0, &a, &b, &c, &d) || !(b & bit_BMI) || !(b & bit_BMI2)) return false;
+        return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_LZCNT);
+    }();
     return has;
 }
 #endif

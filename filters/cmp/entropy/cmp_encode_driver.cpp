@@ -216,6 +216,10 @@ int CmpStartEncode(YorlCmpThreadData &t, CmpCodecParams &p) {
         t.enc.pfnFetch = CmpChooseFetch(a.nSamplingRow, a.nColourKind, t.nOutputUnit);
         if (!t.enc.pfnFetch) return kErrPixelDesc;
         if (a.nSamplingRow == 3 && a.nColourKind == 2 && t.nOutputUnit == 3) t.enc.pfnFetch16 = CmpFetch420Bgr16();
+        // R G B rows are taken as they are where the 16-bit fetch runs; the
+        // caller reorders them for every other path
+        t.enc.bRgbRows = (a.uFlags & kFlagRgbRows) && CmpFetch16Path(t) && CmpFetch420Rgb16();
+        if (t.enc.bRgbRows) t.enc.pfnFetch16 = CmpFetch420Rgb16();
     }
     CmpPlan &pl = t.plan;
     std::memset(&pl, 0, sizeof(pl));

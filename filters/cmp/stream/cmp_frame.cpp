@@ -5,6 +5,7 @@
 
 #include "flt_io.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -309,6 +310,20 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
     t->pSourceBlock = nullptr;
     t->nChunkSize = r->nReadBufferSize > 0 ? r->nReadBufferSize : 0x7C00;
     uint8_t *rowBuffer = nullptr;
+    // the operation ends however the load does, an exception (memory) included
+    bool ended = false;
+    auto end = [&] {
+        if (ended) return;
+        ended = true;
+        Y_RedirectedClose(h);
+        std::free(rowBuffer);
+        CmpEndOperation(*t);
+        FreeIo(*t);
+    };
+    struct AtExit {
+        decltype(end) &f;
+        ~AtExit() { f(); }
+    } atExit{end};
     CmpCodecParams p;
     int result = CmpOpenStream(*t, p);
     if (result == kCmpOk) {
@@ -330,8 +345,19 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
     const bool tiled = result == kCmpOk && p.nTileWidth < p.nWidth && !(p.uFlags & kFlagLossless);
     if (tiled) bandRows = t->plan.nTileL;
     std::vector<uint8_t *> rows(static_cast<size_t>(bandRows > 64 ? bandRows : 64));
+    // sequential bands are handed over a few at a time, at least kBatchBytes
+    // of rows: a caller that copies or hands on each call pays for the call
+    constexpr int64_t kBatchBytes = int64_t{512} << 10;
+    int32_t batchBands = 1;
+    if (result == kCmpOk && !tiled && !p.bLineHalved && !(p.uFlags & (kFlagProgressive | kFlagLossless)) &&
+        bandRows > 0) {
+        const int64_t band = rowBytes * bandRows;
+        const int64_t bands = std::min<int64_t>((kBatchBytes + band - 1) / band, (p.nHeight + bandRows - 1) / bandRows);
+        batchBands = static_cast<int32_t>(std::max<int64_t>(bands, 1));
+    }
     if (result == kCmpOk) {
-        rowBuffer = static_cast<uint8_t *>(std::calloc(static_cast<size_t>(rowBytes) * (bandRows + 1) + 64, 1));
+        rowBuffer = static_cast<uint8_t *>(
+            std::calloc(static_cast<size_t>(rowBytes) * (static_cast<size_t>(bandRows) * batchBands + 1) + 64, 1));
         if (!rowBuffer) result = kErrNoMemory;
     }
     if (result == kCmpOk && bpp == 8) {
@@ -355,12 +381,32 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
     int answer = YX_OK; // what a callback said, or 2 after the last row
     bool answered = false;
     const int32_t infoHeight = r->pFileInfo && r->pFileInfo->Height > 0 ? r->pFileInfo->Height : p.nFullHeight;
+    // rows decoded and not yet handed over (batchBands > 1): the first is pendingFirst
+    int32_t pending = 0, pendingFirst = 0;
+    auto flushPending = [&] {
+        if (pending == 0) return true;
+        const uint32_t flags = READ_FIRST_PASS | READ_LAST_PASS | (pendingFirst == 0 ? READ_FIRST_ROW : 0u);
+        const int cb = r->pfnReadCallback(r->pFileInfo, rb, rowBuffer, flags, pendingFirst, pending, r->pUserData);
+        pending = 0;
+        if (cb == YX_OK) return true;
+        answer = cb;
+        answered = true;
+        return false;
+    };
     while (result == kCmpOk) {
-        for (int i = 0; i < bandRows; ++i) rows[static_cast<size_t>(i)] = rowBuffer + static_cast<size_t>(i) * rowBytes;
+        uint8_t *band = rowBuffer + static_cast<size_t>(pending) * rowBytes;
+        for (int i = 0; i < bandRows; ++i) rows[static_cast<size_t>(i)] = band + static_cast<size_t>(i) * rowBytes;
         int32_t rect[4];
         result = CmpDecodeNextRows(*t, rows.data(), rect);
-        if (result != kCmpOk) break;
-        if (rect[2] < rect[0]) break;
+        if (result != kCmpOk) {
+            // the rows before the failing band are out first, as unbatched
+            if (!flushPending()) result = kCmpOk;
+            break;
+        }
+        if (rect[2] < rect[0]) {
+            flushPending();
+            break;
+        }
         if (!t->params.bOutputReady || t->params.bHold) continue;
         // a band narrower than the image completes its rows only at the right edge
         if (rect[2] < p.nWidth - 1) continue;
@@ -381,7 +427,25 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
             if (rect[3] >= infoHeight - 1) flags |= READ_LAST_ROW;
             const int32_t rowsOut = rect[1] + n > infoHeight ? infoHeight - rect[1] : n;
             if (rowsOut <= 0) continue;
-            const int cb = r->pfnReadCallback(r->pFileInfo, rb, rowBuffer, flags, rect[1], rowsOut, r->pUserData);
+            int32_t first = rect[1], count = rowsOut;
+            if (batchBands > 1) {
+                if (pending > 0 && rect[1] != pendingFirst + pending) {
+                    // not the rows that follow: those held go first, the band then starts a batch
+                    if (!flushPending()) break;
+                    std::memmove(rowBuffer, band, static_cast<size_t>(rowsOut) * rowBytes);
+                }
+                if (pending == 0) pendingFirst = rect[1];
+                pending += rowsOut;
+                // the batch waits for more while there is room, the file goes on and the band was whole
+                if (!(flags & READ_LAST_ROW) && !t->in.bEndOfInput && rowsOut == n &&
+                    pending + bandRows <= bandRows * batchBands)
+                    continue;
+                first = pendingFirst;
+                count = pending;
+                pending = 0;
+                if (first == 0) flags |= READ_FIRST_ROW;
+            }
+            const int cb = r->pfnReadCallback(r->pFileInfo, rb, rowBuffer, flags, first, count, r->pUserData);
             if (cb != YX_OK) {
                 answer = cb;
                 answered = true;
@@ -440,10 +504,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *r) {
     const bool cut = (p.uFlags & kFlagProgressive) && !(p.uFlags & kFlagLossless) && t->dec.bScanStopped;
     // a stream the decoder could not follow once the file had run dry was cut, not damaged
     if (result != kCmpOk && t->in.bEndOfInput && EdgeStatus(result) == kErrFormat) result = kErrRead;
-    Y_RedirectedClose(h);
-    std::free(rowBuffer);
-    CmpEndOperation(*t);
-    FreeIo(*t);
+    end();
     if (result != kCmpOk) return EdgeStatus(result);
     if (cut && (!answered || answer == 2)) return YX_ERR_READ;
     return answered ? answer : YX_OK;

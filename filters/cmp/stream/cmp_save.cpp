@@ -85,7 +85,9 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *r) {
     // 8-bit rows must be gray values, not indices into some palette
     if (bits == 8) s.Flags() |= SAVE_GRAY_PALETTE;
     if (bits == 12 || bits == 16) s.Flags() |= SAVE_ORDER_GRAY;
-    if (bits == 24) s.Flags() |= SAVE_ORDER_BGR;
+    // 24-bit R G B pictures come as they are: the encoder takes them so where
+    // it can, and they are reordered here where it cannot
+    if (bits == 24 && !(r->pBitmap->nBitsPerPixel == 24 && r->pBitmap->nOrder == ORDER_RGB)) s.Flags() |= SAVE_ORDER_BGR;
     status = s.Start(bits);
     if (status < 1) return status;
     const struct_YORL_Bitmap *bm = r->pBitmap;
@@ -122,6 +124,8 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *r) {
         break;
     }
     CmpDescribePixels(p, bits);
+    const bool rgbRows = bits == 24 && s.Rows()->nOrder == ORDER_RGB;
+    if (rgbRows) p.uFlags |= kFlagRgbRows;
     p.nDensityUnit = 1;
     p.nXDensity = bm->nXResolution;
     p.nYDensity = bm->nYResolution;
@@ -158,6 +162,7 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *r) {
         band = static_cast<uint8_t *>(std::malloc(static_cast<size_t>(rowBytes) * 16 + 64));
         if (!band) status = kErrNoMemory;
     }
+    const bool reorder = rgbRows && !t->enc.bRgbRows;
     int32_t rect[4] = {1, 0, 0, 0};
     uint8_t *rows[16];
     for (int i = 0; i < 16 && band; ++i) rows[i] = band + static_cast<size_t>(i) * rowBytes;
@@ -165,8 +170,13 @@ extern "C" YX_EXPORT int fltSave(FLTSAVEPARAMS *r) {
     while (status == kCmpOk && rect[2] >= rect[0]) {
         for (int32_t y = rect[1]; y <= rect[3] && status == kCmpOk; ++y) {
             const int32_t src = halved ? 2 * y : y;
-            const int got = s.RowInto(s.TopDown(src < fullHeight ? src : fullHeight - 1), rows[y - rect[1]]);
+            uint8_t *row = rows[y - rect[1]];
+            const int got = s.RowInto(s.TopDown(src < fullHeight ? src : fullHeight - 1), row);
             if (got < 1) status = got;
+            else if (reorder) {
+                const int c = Y_ConvertBuffer(row, width, 24, 24, ORDER_RGB, ORDER_BGR, nullptr, nullptr);
+                if (c != YX_OK) status = c;
+            }
         }
         if (status == kCmpOk) status = CmpEncodeNextRows(*t, rows, rect);
     }

@@ -288,16 +288,24 @@ struct Save {
     int format, bits, quality, passes;
 };
 
-std::vector<uint8_t> EngineSave(const Save &s, int *pStatus) {
+// order: the bitmap's; an R G B one holds the same colours as the B G R one.
+std::vector<uint8_t> EngineSave(const Save &s, int *pStatus, int order = ORDER_BGR) {
     const int w = 77, h = 51;
     struct_YORL_Bitmap bmp;
     Y_InitBitmap(&bmp, 0, 0, 0);
     RGBQUAD gray[256];
     for (int i = 0; i < 256; ++i) gray[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i), 0};
     const int bits = s.bits;
-    *pStatus = Y_CreateBitmap(&bmp, ALLOC_MAPPED, w, h, bits, ORDER_BGR, bits == 8 ? gray : nullptr, TOP_LEFT, nullptr, 0);
+    *pStatus = Y_CreateBitmap(&bmp, ALLOC_MAPPED, w, h, bits, bits == 24 ? order : ORDER_BGR, bits == 8 ? gray : nullptr,
+                              TOP_LEFT, nullptr, 0);
     if (*pStatus != YX_OK) return {};
-    const std::vector<uint8_t> px = Bytes("photo", static_cast<size_t>(bmp.nBytesPerLine) * h, w, 5);
+    std::vector<uint8_t> px = Bytes("photo", static_cast<size_t>(bmp.nBytesPerLine) * h, w, 5);
+    if (bits == 24 && order == ORDER_RGB)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t *q = px.data() + static_cast<size_t>(y) * bmp.nBytesPerLine + 3 * x;
+                std::swap(q[0], q[2]);
+            }
     Y_AccessBitmap(&bmp);
     for (int y = 0; y < h; ++y)
         Y_PutBitmapRow(&bmp, const_cast<uint8_t *>(px.data()) + static_cast<size_t>(y) * bmp.nBytesPerLine, y,
@@ -334,6 +342,20 @@ const Save kSaves[] = {
     {"cmp_preset5", FILE_CMP, 24, -5, 0},           {"cmp_preset7", FILE_CMP, 24, -7, 0},
     {"cmp_gray", FILE_CMP, 8, 30, 0},               {"tifcmp", FILE_TIF_CMP, 24, 30, 0},
 };
+
+// R G B pictures go to the encoder as they are where it can take them, and
+// are reordered where it cannot: either way the file is the B G R twin's.
+TEST(CodecHash, RgbPicturesSaveAsTheirBgrTwins) {
+    for (const Save &s : kSaves) {
+        if (s.bits != 24) continue;
+        SCOPED_TRACE(s.name);
+        int status[2] = {0, 0};
+        const std::vector<uint8_t> bgr = EngineSave(s, &status[0]), rgb = EngineSave(s, &status[1], ORDER_RGB);
+        EXPECT_EQ(status[0], YX_OK);
+        EXPECT_EQ(status[1], status[0]);
+        EXPECT_TRUE(rgb == bgr) << rgb.size() << " bytes from R G B, " << bgr.size() << " from B G R";
+    }
+}
 
 TEST(CodecHash, EveryEncodeAndDecodeAsBefore) {
     __builtin_cpu_init();

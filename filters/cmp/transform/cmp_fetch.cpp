@@ -4,7 +4,6 @@
 // the level shift and scale the forward transform expects.
 #include "cmp_internal.h"
 
-#include <cmath>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -19,30 +18,43 @@ struct Terms {
     int32_t y[3][256], cb[3][256], cr[3][256];
     int32_t cb2[3][256], cr2[3][256], cb4[3][256], cr4[3][256];
 };
-Terms g_terms;
 
 // The Y, Cb/4 and Cr/4 terms of one channel byte side by side, so that one
 // vector addition per channel gives all three of a pixel (the same sums).
 struct alignas(16) Quad {
     int32_t y, cb4, cr4, unused;
 };
-Quad g_quad[3][256];
+struct Quads {
+    Quad q[3][256];
+};
 
-__attribute__((constructor)) void BuildTerms() {
-    static const double k[3][3] = {{0.114, 0.5, -0.081312}, {0.587, -0.331264, -0.418688}, {0.299, -0.168736, 0.5}};
+// Made by the compiler, not at every load of the plug-in. The conversions
+// truncate toward zero as std::trunc did (every value fits).
+constexpr double kTerm[3][3] = {{0.114, 0.5, -0.081312}, {0.587, -0.331264, -0.418688}, {0.299, -0.168736, 0.5}};
+constexpr Terms MakeTerms() {
+    Terms t{};
     for (int c = 0; c < 3; ++c)
         for (int x = 0; x < 256; ++x) {
             const double v = (x - 128) * 128.0;
-            g_terms.y[c][x] = static_cast<int32_t>(std::trunc(v * k[c][0]));
-            g_terms.cb[c][x] = static_cast<int32_t>(std::trunc(v * k[c][1]));
-            g_terms.cr[c][x] = static_cast<int32_t>(std::trunc(v * k[c][2]));
-            g_terms.cb2[c][x] = g_terms.cb[c][x] >> 1;
-            g_terms.cr2[c][x] = g_terms.cr[c][x] >> 1;
-            g_terms.cb4[c][x] = g_terms.cb[c][x] >> 2;
-            g_terms.cr4[c][x] = g_terms.cr[c][x] >> 2;
-            g_quad[c][x] = {g_terms.y[c][x], g_terms.cb4[c][x], g_terms.cr4[c][x], 0};
+            t.y[c][x] = static_cast<int32_t>(v * kTerm[c][0]);
+            t.cb[c][x] = static_cast<int32_t>(v * kTerm[c][1]);
+            t.cr[c][x] = static_cast<int32_t>(v * kTerm[c][2]);
+            t.cb2[c][x] = t.cb[c][x] >> 1;
+            t.cr2[c][x] = t.cr[c][x] >> 1;
+            t.cb4[c][x] = t.cb[c][x] >> 2;
+            t.cr4[c][x] = t.cr[c][x] >> 2;
         }
+    return t;
 }
+constexpr Terms g_terms = MakeTerms();
+constexpr Quads MakeQuads() {
+    Quads t{};
+    for (int c = 0; c < 3; ++c)
+        for (int x = 0; x < 256; ++x) t.q[c][x] = {g_terms.y[c][x], g_terms.cb4[c][x], g_terms.cr4[c][x], 0};
+    return t;
+}
+constexpr Quads g_quads = MakeQuads();
+constexpr auto &g_quad = g_quads.q;
 
 struct Bgr {
     int b, g, r;

@@ -4,27 +4,34 @@
 // transform of ITU-T T.871 and chroma repeated over the sampling factors.
 #include "cmp_pixels.h"
 
-#include <cmath>
 #include <cstring>
 
 namespace yx::cmp {
 
 using namespace px;
 
-int16_t g_CbTable[1024][2];
-int16_t g_CrTable[1024][2];
-
 namespace {
 
-__attribute__((constructor)) void BuildChromaTables() {
+// Made by the compiler: built at load, the tables would cost every process
+// that opens the plug-in, a probe too. The conversions truncate toward zero
+// as std::trunc did (every value fits).
+constexpr CmpChromaTables MakeChromaTables() {
+    CmpChromaTables t{};
     for (int i = 0; i < 1024; ++i) {
         const double s = i < 512 ? i : i - 1024;
-        g_CbTable[i][0] = static_cast<int16_t>(std::trunc(1.772 * 16 * s + 32));
-        g_CbTable[i][1] = static_cast<int16_t>(std::trunc(-0.344136 * 16 * s + 16));
-        g_CrTable[i][0] = static_cast<int16_t>(std::trunc(-0.714136 * 16 * s + 16));
-        g_CrTable[i][1] = static_cast<int16_t>(std::trunc(1.402 * 16 * s + 32));
+        t.cb[i][0] = static_cast<int16_t>(1.772 * 16 * s + 32);
+        t.cb[i][1] = static_cast<int16_t>(-0.344136 * 16 * s + 16);
+        t.cr[i][0] = static_cast<int16_t>(-0.714136 * 16 * s + 16);
+        t.cr[i][1] = static_cast<int16_t>(1.402 * 16 * s + 32);
     }
+    return t;
 }
+
+} // namespace
+
+constinit const CmpChromaTables g_CmpChroma = MakeChromaTables();
+
+namespace {
 
 // Colour MCU with luminance blocks hb x vb and one chroma block each.
 template <int HB, int VB>

@@ -19,8 +19,8 @@ struct Bgr {
 };
 
 inline Bgr Ycc(int32_t y, int32_t cb, int32_t cr) {
-    const int16_t *pb = g_CbTable[ChromaIndex(cb)];
-    const int16_t *pr = g_CrTable[ChromaIndex(cr)];
+    const int16_t *pb = g_CmpChroma.cb[ChromaIndex(cb)];
+    const int16_t *pr = g_CmpChroma.cr[ChromaIndex(cr)];
     const int32_t l = Luma(y);
     return {Q(l + pb[0]), Q(l + pb[1] + pr[0]), Q(l + pr[1])};
 }

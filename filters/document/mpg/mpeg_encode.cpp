@@ -5,6 +5,7 @@
 #include "safe_save.h"
 
 #include "mpg_dsp.h"
+#include "export_guard.h"
 
 #include <yx/yxplugin.h>
 
@@ -230,7 +231,7 @@ void TakePictureValues(_MPEGENCODER *e, int type) {
 
 extern "C" {
 
-YX_EXPORT int Y_EncodeSetParams(_MPEGENCODER *e, struct_YORL_Bitmap *pSample, _MPEGENCODEOPTION *o, int nFormat) {
+YX_EXPORT int Y_EncodeSetParams(_MPEGENCODER *e, struct_YORL_Bitmap *pSample, _MPEGENCODEOPTION *o, int nFormat) try {
     if (!e || !pSample || !o) return YX_ERR_PARAMETER;
     if (o->nFrameRateCode != -1 && (o->nFrameRateCode < 1 || o->nFrameRateCode > 8)) return YX_ERR_PARAMETER;
     if (o->nN != -1 && (o->nN <= 0 || o->nN % 3 != 0)) return kErrN;
@@ -323,9 +324,9 @@ YX_EXPORT int Y_EncodeSetParams(_MPEGENCODER *e, struct_YORL_Bitmap *pSample, _M
         md.nSearchHeightBackward = std::min(md.nSearchHeightBackward, (4 << md.nBackwardVertFCode) - 1);
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_EXPORT int Y_InitializeEncoder(_MPEGENCODER *e) {
+YX_EXPORT int Y_InitializeEncoder(_MPEGENCODER *e) try {
     if (!e || e->nHorizontalSize <= 0 || e->nVerticalSize <= 0) return YX_ERR_PARAMETER;
     FreeBuffers(e);
     std::memcpy(e->aIntraMatrix, kDefaultIntra, 64);
@@ -359,9 +360,9 @@ YX_EXPORT int Y_InitializeEncoder(_MPEGENCODER *e) {
     }
     for (int i = 0; i < 1024; ++i) e->pClip[i] = static_cast<uint8_t>(std::clamp(i - 384, 0, 255));
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_EXPORT int Y_InitBits(const char *pszFile, _MPEGENCODER *e) {
+YX_EXPORT int Y_InitBits(const char *pszFile, _MPEGENCODER *e) try {
     if (!e || !pszFile) return YX_ERR_PARAMETER;
     if (e->bFileOpen) Y_RedirectedClose(e->hFile);
     EndOutput(e, false);
@@ -387,7 +388,7 @@ YX_EXPORT int Y_InitBits(const char *pszFile, _MPEGENCODER *e) {
     e->nWriteStatus = YX_OK;
     if (e->pWork) static_cast<Work *>(e->pWork)->outLen = 0;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 namespace {
 
@@ -490,7 +491,7 @@ int PutSequence(_MPEGENCODER *e, _MPEGENCODEOPTION *o, MPEGFRAMECALLBACK pfnFram
 
 } // namespace
 
-YX_EXPORT int Y_PutSeq(_MPEGENCODER *e, _MPEGENCODEOPTION *o, MPEGFRAMECALLBACK pfnFrame, void *pUserData) {
+YX_EXPORT int Y_PutSeq(_MPEGENCODER *e, _MPEGENCODEOPTION *o, MPEGFRAMECALLBACK pfnFrame, void *pUserData) try {
     if (!e || !pfnFrame || !e->pWork || !e->pMotionData || !e->bFileOpen) return YX_ERR_PARAMETER;
     const int result = PutSequence(e, o, pfnFrame, pUserData);
     // the stream as asked (all frames, or the caller's stop) takes the
@@ -500,9 +501,9 @@ YX_EXPORT int Y_PutSeq(_MPEGENCODER *e, _MPEGENCODEOPTION *o, MPEGFRAMECALLBACK 
     if (e->nWriteStatus != YX_OK) return e->nWriteStatus;
     const int named = EndOutput(e, true);
     return named == YX_OK ? result : named;
-}
+} YX_CATCH(-1)
 
-YX_EXPORT void Y_FreeEncodeParams(_MPEGENCODER *e) {
+YX_EXPORT void Y_FreeEncodeParams(_MPEGENCODER *e) try {
     if (!e) return;
     std::free(e->pMotionData);
     e->pMotionData = nullptr;
@@ -514,6 +515,6 @@ YX_EXPORT void Y_FreeEncodeParams(_MPEGENCODER *e) {
     e->bFileOpen = 0;
     // an output no stream was finished into is removed (FreeBuffers)
     FreeBuffers(e);
-}
+} YX_CATCH()
 
 } // extern "C"

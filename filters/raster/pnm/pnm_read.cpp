@@ -320,7 +320,7 @@ extern "C" YX_EXPORT int fltLoad(FLTLOADPARAMS *p) {
                           fileBytes <= rowBytes;
     if (asStored && fileBytes == rowBytes) {
         // no padding either: many rows at a time, read past the buffer
-        const int64_t batch = std::min<int64_t>(hd.nHeight, std::max<uint64_t>(1, (uint64_t{256} << 10) / rowBytes));
+        const int64_t batch = std::min<int64_t>(hd.nHeight, std::max<uint64_t>(1, (uint64_t{1} << 20) / rowBytes));
         const OsBlock block(rowBytes * static_cast<uint64_t>(batch));
         if (uint8_t *rows = block.p) {
             for (int64_t y = 0; y < hd.nHeight; y += batch) {

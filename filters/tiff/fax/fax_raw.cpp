@@ -1,5 +1,6 @@
 // Raw fax data: detection, Y_LoadRawFax and Y_SaveRawFax.
 #include "fax_lib.h"
+#include "export_guard.h"
 
 #include <flt_io.h>
 
@@ -144,7 +145,7 @@ using namespace yx::fax;
 
 YX_API int Y_LoadRawFax(FLTLOADPARAMS *pLoad, YFILE hFile, _LOADINFO *pInfo, struct_file_information *pFileInfo,
                         struct_YORL_Bitmap *pBitmap, FILEREADCALLBACK pfnCallback, int nBitsPerPixel,
-                        void *pUserData) {
+                        void *pUserData) try {
     if (!pInfo) return YX_ERR_PARAMETER;
     // only the description's head is read or written, never its palette
     auto *info = reinterpret_cast<LOADINFOHEAD *>(pInfo);
@@ -152,12 +153,12 @@ YX_API int Y_LoadRawFax(FLTLOADPARAMS *pLoad, YFILE hFile, _LOADINFO *pInfo, str
     if (nBitsPerPixel != 1) return YX_ERR_PARAMETER;
     if (!pBitmap) return YX_ERR_PARAMETER;
     return Load(hFile, *info, pFileInfo, pBitmap, pfnCallback, pUserData);
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SaveRawFax(FLTSAVEPARAMS *pSave, YFILE hFile, struct_YORL_Bitmap *pBitmap, int nBitsPerPixel,
                         int nFormat, uint32_t uFlags, FILESAVECALLBACK pfnSupplier, void *pSupplierData,
                         uint32_t *puBytesWritten, uint32_t uOptions, FAXROWCALLBACK pfnRowCallback,
-                        void *pCallbackData) {
+                        void *pCallbackData) try {
     if (nBitsPerPixel != 1) return YX_ERR_PARAMETER;
     if (!pSave || !pBitmap) return YX_ERR_PARAMETER;
     RowSupply rows(pSave, pBitmap, uFlags, pfnSupplier, pSupplierData);
@@ -186,4 +187,4 @@ YX_API int Y_SaveRawFax(FLTSAVEPARAMS *pSave, YFILE hFile, struct_YORL_Bitmap *p
     if (status == YX_OK) status = finished;
     if (puBytesWritten) *puBytesWritten = enc.Total();
     return status;
-}
+} YX_CATCH(-1)

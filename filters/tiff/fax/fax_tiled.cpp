@@ -1,6 +1,7 @@
 // Fax-coded pictures cut into tiles (strips are tiles as wide as the
 // picture): Y_LoadTiledFax and Y_SaveTiledFax.
 #include "fax_lib.h"
+#include "export_guard.h"
 
 #include <flt_io.h>
 
@@ -87,7 +88,7 @@ using namespace yx::fax;
 YX_API int Y_LoadTiledFax(FLTLOADPARAMS *pLoad, YFILE hFile, _LOADINFO *pInfo, FaxTileLayout *pLayout,
                           struct_file_information *pFileInfo, struct_YORL_Bitmap *pBitmap,
                           FILEREADCALLBACK pfnCallback, int nBitsPerPixel, void *pUserData,
-                          const uint8_t *pUncompressed) {
+                          const uint8_t *pUncompressed) try {
     if (nBitsPerPixel != 1 || !pLayout || !pLayout->pOffsets || !pInfo || !pBitmap) return YX_ERR_PARAMETER;
     const auto &info = *reinterpret_cast<const LOADINFOHEAD *>(pInfo);
     const int64_t W = pBitmap->nWidth, H = pBitmap->nHeight;
@@ -209,12 +210,12 @@ YX_API int Y_LoadTiledFax(FLTLOADPARAMS *pLoad, YFILE hFile, _LOADINFO *pInfo, F
         }
     }
     return YX_OK;
-}
+} YX_CATCH(-1)
 
 YX_API int Y_SaveTiledFax(FLTSAVEPARAMS *pSave, YFILE hFile, struct_YORL_Bitmap *pBitmap, FaxTileLayout *pLayout,
                           uint8_t *pUncompressed, int nHeaderSize, int nBitsPerPixel, int nFormat, uint32_t uFlags,
                           FILESAVECALLBACK pfnSupplier, void *pSupplierData, uint32_t *puBytesWritten,
-                          uint32_t uOptions, FAXROWCALLBACK pfnRowCallback, void *pCallbackData) {
+                          uint32_t uOptions, FAXROWCALLBACK pfnRowCallback, void *pCallbackData) try {
     if (nBitsPerPixel != 1 || !pLayout || !pSave || !pBitmap) return YX_ERR_PARAMETER;
     if (pUncompressed && !pLayout->pByteCounts) return YX_ERR_PARAMETER;
     const int64_t tw = pLayout->nTileWidth, tl = pLayout->nTileLength;
@@ -322,4 +323,4 @@ YX_API int Y_SaveTiledFax(FLTSAVEPARAMS *pSave, YFILE hFile, struct_YORL_Bitmap 
     }
     if (puBytesWritten) *puBytesWritten = static_cast<uint32_t>(coded);
     return YX_OK;
-}
+} YX_CATCH(-1)

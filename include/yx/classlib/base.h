@@ -96,6 +96,12 @@ public:
     static INT_PTR DisplayErrorList(HWND hWndOwner, UINT uNewestFirst);
     static INT_PTR CALLBACK DisplayAllErrorDlgProc(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam);
 
+    // The kernel's status callback for every operation that reports
+    // progress: calls StatusCallBack of the object that the calling
+    // thread's first running operation registered (the user data is not
+    // used); 1 when the thread has none.
+    static int StatusCS(int nPercent, void *pUserData);
+
     static int VersionInfo(struct_version_information *pVersion);
 
     // The end of every class's chain of object managers: no companion of

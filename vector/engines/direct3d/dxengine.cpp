@@ -8,6 +8,7 @@
 
 #include "../visible_objects.h"
 #include "dx_record.h"
+#include "export_guard.h"
 
 #include <cmath>
 #include <cstring>
@@ -182,7 +183,7 @@ int Paint(DxEngine *e, _VECTORHANDLE *h) {
 
 extern "C" YX_EXPORT BOOL DllMain(void *, DWORD, void *) { return TRUE; }
 
-YX_API void *Y_VecEngineCreate(HWND hWnd, _VECTORHANDLE *pVector, uint32_t, int *pStatus) {
+YX_API void *Y_VecEngineCreate(HWND hWnd, _VECTORHANDLE *pVector, uint32_t, int *pStatus) try {
     auto fail = [&](int status) -> void * {
         if (pStatus) *pStatus = status;
         return nullptr;
@@ -225,14 +226,14 @@ YX_API void *Y_VecEngineCreate(HWND hWnd, _VECTORHANDLE *pVector, uint32_t, int 
     }
     if (pStatus) *pStatus = YX_OK;
     return e;
-}
+} YX_CATCH(nullptr)
 
-YX_API int Y_VecEngineFree(void *pRecord) {
+YX_API int Y_VecEngineFree(void *pRecord) try {
     if (pRecord) FreeRecord(static_cast<DxEngine *>(pRecord));
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEngineSetViewport(_VECTORHANDLE *pVector, const RECT *pViewport) {
+YX_API int Y_VecEngineSetViewport(_VECTORHANDLE *pVector, const RECT *pViewport) try {
     DxEngine *e = RecordOf(pVector);
     if (!e || !pViewport) return YX_OK;
     const int w = pViewport->right, h = pViewport->bottom;
@@ -257,15 +258,15 @@ YX_API int Y_VecEngineSetViewport(_VECTORHANDLE *pVector, const RECT *pViewport)
         e->pViewport->SetBack(400.0f) != D3DRM_OK)
         return YX_ERR_NO_MEMORY;
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEnginePaint(HDC, _VECTORHANDLE *pVector, int) {
+YX_API int Y_VecEnginePaint(HDC, _VECTORHANDLE *pVector, int) try {
     DxEngine *e = RecordOf(pVector);
     if (!e || !e->pViewport) return YX_ERR_NO_MEMORY;
     return Paint(e, pVector);
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEngineRealize(HDC hDC, _VECTORHANDLE *pVector, int, int bErase) {
+YX_API int Y_VecEngineRealize(HDC hDC, _VECTORHANDLE *pVector, int, int bErase) try {
     DxEngine *e = RecordOf(pVector);
     if (!e || !e->hWnd) return YX_ERR_PARAMETER;
     if (!e->pViewport) return YX_ERR_NO_MEMORY;
@@ -283,14 +284,14 @@ YX_API int Y_VecEngineRealize(HDC hDC, _VECTORHANDLE *pVector, int, int bErase) 
     BitBlt(hDC, vp.left, vp.top, vp.right, vp.bottom, wdc, vp.left, vp.top, SRCCOPY);
     ReleaseDC(e->hWnd, wdc);
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API HDC Y_VecEngineGetDC(_VECTORHANDLE *pVector) {
+YX_API HDC Y_VecEngineGetDC(_VECTORHANDLE *pVector) try {
     DxEngine *e = RecordOf(pVector);
     return e ? GetDC(e->hWnd) : nullptr;
-}
+} YX_CATCH(0)
 
-YX_API int Y_VecEngineReleaseDC(_VECTORHANDLE *pVector, HDC hDC) {
+YX_API int Y_VecEngineReleaseDC(_VECTORHANDLE *pVector, HDC hDC) try {
     DxEngine *e = RecordOf(pVector);
     return e ? ReleaseDC(e->hWnd, hDC) : 0;
-}
+} YX_CATCH(-1)

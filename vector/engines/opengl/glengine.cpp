@@ -8,6 +8,7 @@
 
 #include "../visible_objects.h"
 #include "gl_record.h"
+#include "export_guard.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -485,7 +486,7 @@ void FreeRecord(GlEngine *rec) {
 
 extern "C" YX_EXPORT BOOL DllMain(void *, DWORD, void *) { return TRUE; }
 
-YX_API void *Y_VecEngineCreate(HWND hWnd, _VECTORHANDLE *pVector, uint32_t dwFlags, int *pStatus) {
+YX_API void *Y_VecEngineCreate(HWND hWnd, _VECTORHANDLE *pVector, uint32_t dwFlags, int *pStatus) try {
     int status = YX_ERR_NO_MEMORY;
     HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(GlEngine));
     auto *rec = mem ? static_cast<GlEngine *>(GlobalLock(mem)) : nullptr;
@@ -519,16 +520,16 @@ YX_API void *Y_VecEngineCreate(HWND hWnd, _VECTORHANDLE *pVector, uint32_t dwFla
     }
     if (pStatus) *pStatus = status;
     return rec;
-}
+} YX_CATCH(nullptr)
 
-YX_API int Y_VecEngineFree(void *pRecord) {
+YX_API int Y_VecEngineFree(void *pRecord) try {
     if (pRecord) FreeRecord(static_cast<GlEngine *>(pRecord));
     return YX_OK;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEngineSetViewport(_VECTORHANDLE *, const RECT *) { return YX_OK; }
+YX_API int Y_VecEngineSetViewport(_VECTORHANDLE *, const RECT *) try { return YX_OK; } YX_CATCH(-1)
 
-YX_API int Y_VecEnginePaint(HDC hDC, _VECTORHANDLE *pVector, int bErase) {
+YX_API int Y_VecEnginePaint(HDC hDC, _VECTORHANDLE *pVector, int bErase) try {
     GlEngine *rec = RecordOf(pVector);
     if (!rec) return YX_ERR_PARAMETER;
     HDC dc = hDC ? hDC : GetDC(rec->hWnd);
@@ -536,9 +537,9 @@ YX_API int Y_VecEnginePaint(HDC hDC, _VECTORHANDLE *pVector, int bErase) {
     const int status = Paint(dc, rec->hContext, *rec, pVector, bErase, (rec->dwFlags & 1) != 0);
     if (!hDC) ReleaseDC(rec->hWnd, dc);
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API int Y_VecEngineRealize(HDC hDC, _VECTORHANDLE *pVector, int nBitsPerPixel, int bErase) {
+YX_API int Y_VecEngineRealize(HDC hDC, _VECTORHANDLE *pVector, int nBitsPerPixel, int bErase) try {
     GlEngine *rec = RecordOf(pVector);
     if (!rec || !hDC) return YX_ERR_NO_MEMORY;
     HGLRC temp = MakeContext(hDC, nBitsPerPixel, false, false);
@@ -557,14 +558,14 @@ YX_API int Y_VecEngineRealize(HDC hDC, _VECTORHANDLE *pVector, int nBitsPerPixel
     if (status == YX_OK) status = Paint(hDC, temp, *rec, pVector, bErase, false);
     wglDeleteContext(temp);
     return status;
-}
+} YX_CATCH(-1)
 
-YX_API HDC Y_VecEngineGetDC(_VECTORHANDLE *pVector) {
+YX_API HDC Y_VecEngineGetDC(_VECTORHANDLE *pVector) try {
     GlEngine *rec = RecordOf(pVector);
     return rec ? GetDC(rec->hWnd) : nullptr;
-}
+} YX_CATCH(0)
 
-YX_API int Y_VecEngineReleaseDC(_VECTORHANDLE *pVector, HDC hDC) {
+YX_API int Y_VecEngineReleaseDC(_VECTORHANDLE *pVector, HDC hDC) try {
     GlEngine *rec = RecordOf(pVector);
     return rec ? ReleaseDC(rec->hWnd, hDC) : 0;
-}
+} YX_CATCH(-1)

@@ -146,9 +146,18 @@ TEST_F(StandInTest, RunawayJobsAreKilled) {
     EXPECT_EQ(Job({}, {"{} loop\n"}), -100);
     EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {"{ 1 pop } loop\n"}), -100);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
-    // the bound is the whole job's: two feeds of 1.5 s each pass a 2.5 s bound
-    SetTimeLimits(3000, 2500);
+    // the bound is the whole job's: two feeds that each pass it alone do not pass it together.
+    // The bound lies halfway between one feed's job and two feeds' job as timed here, so a
+    // loaded machine stretches the bound with the jobs.
+    SetTimeLimits(3000, -1);
     const std::string wait = "/t usertime def { usertime t sub 1500 gt { exit } if } loop\n";
+    auto timed = [](const std::vector<std::string> &texts) {
+        const auto t0 = std::chrono::steady_clock::now();
+        EXPECT_EQ(Job({"-dFIXEDMEDIA"}, texts), 0);
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double bare = timed({"1 1 add pop\n"}), one = timed({wait});
+    SetTimeLimits(3000, static_cast<int>(bare + 1.5 * (one - bare)));
     EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {wait}), 0);
     EXPECT_EQ(Job({"-dFIXEDMEDIA"}, {wait, wait}), -100);
     SetTimeLimits(5000, -1);

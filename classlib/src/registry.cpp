@@ -1,0 +1,167 @@
+// The two process-wide registers, the status-callback road by thread, and the
+// object manager's shared steps.
+//
+// Both registers are YBase objects built when the library is attached, the
+// bitmap dictionary first, and destroyed in reverse when it is detached: the
+// error list therefore lives as long as the library does, and the last of
+// them releases the libraries.
+#include "base_internal.h"
+
+#include <cstring>
+
+// Definition order is construction order.
+YBitmapDictionary _BitmapDictionary;
+
+namespace {
+
+YDictionary g_statusDictionary;
+
+// Binding calls and deleters of the companion kinds, filled as the companion
+// classes land.
+template <class Draw> void BindDraw(YBase *pCompanion, YBase *pOwner) {
+    static_cast<Draw *>(pCompanion)->SetBitmap(static_cast<YBitmapBase *>(pOwner));
+}
+template <class Companion> void DeleteAs(YBase *pCompanion) { delete static_cast<Companion *>(pCompanion); }
+
+yx::classlib::CompanionBinder g_binders[16] = {nullptr, nullptr, nullptr, nullptr, &BindDraw<YPaint>, nullptr, nullptr,
+                                               nullptr, &BindDraw<YPaintEffect>};
+yx::classlib::CompanionDeleter g_deleters[16] = {nullptr, nullptr, nullptr, nullptr, &DeleteAs<YPaint>, nullptr, nullptr,
+                                                 nullptr, &DeleteAs<YPaintEffect>};
+// Owners' members for the vector kinds (10 to 14), filled with the vector
+// object's class.
+yx::classlib::CompanionMember g_vectorMembers[16] = {};
+// The playback's target bitmap and the bitmap list's companion bitmap.
+const yx::classlib::BitmapMember kOwnMembers[2] = {&yx::classlib::OwnMembers::Playback,
+                                                    &yx::classlib::OwnMembers::List};
+yx::classlib::BitmapMember g_bitmapMembers[2] = {kOwnMembers[0], kOwnMembers[1]};
+
+} // namespace
+
+namespace yx::classlib {
+
+YDictionary &StatusDictionary() { return g_statusDictionary; }
+
+int IsLiveBitmap(const void *pObject) {
+    std::lock_guard<std::mutex> lock(ErrorListMutex());
+    return _BitmapDictionary.IsItem(const_cast<void *>(pObject));
+}
+
+namespace {
+
+// Clears the thread's status callback; the caller has found no operation of
+// any thread registered.
+void ClearThreadCallBack() {
+    if (_pY_SetStatusCallBack)
+        _pY_SetStatusCallBack(nullptr, nullptr);
+    else
+        YBase::RecordError(kKernelNotLoaded);
+}
+
+} // namespace
+
+ProgressScope::ProgressScope(YBase *pOwner, YBase *pReceiver)
+    : m_record{GetCurrentThreadId(), pReceiver}, m_bAdded(false) {
+    const bool on = pOwner->IsStatusCallBackEnabled() != 0;
+    bool empty;
+    {
+        std::lock_guard<std::mutex> lock(ErrorListMutex());
+        if (on) {
+            const int before = g_statusDictionary.GetCount();
+            g_statusDictionary.AddItem(&m_record);
+            m_bAdded = g_statusDictionary.GetCount() > before;
+        }
+        empty = g_statusDictionary.GetCount() == 0;
+    }
+    if (on) {
+        if (_pY_SetStatusCallBack)
+            _pY_SetStatusCallBack(&YBase::StatusCS, pReceiver);
+        else
+            YBase::RecordError(kKernelNotLoaded);
+    } else if (empty) {
+        ClearThreadCallBack();
+    }
+}
+
+ProgressScope::~ProgressScope() {
+    bool empty;
+    {
+        std::lock_guard<std::mutex> lock(ErrorListMutex());
+        if (m_bAdded) g_statusDictionary.RemoveItem(&m_record);
+        empty = g_statusDictionary.GetCount() == 0;
+    }
+    if (empty) ClearThreadCallBack();
+}
+
+void DeleteCompanion(tagYWRAPPEROBJECTTYPE nType, YBase *pCompanion) {
+    if (pCompanion && nType < 16 && g_deleters[nType]) g_deleters[nType](pCompanion);
+}
+
+} // namespace yx::classlib
+
+using namespace yx::classlib;
+
+int YBase::StatusCS(int nPercent, void *) {
+    const uint32_t self = GetCurrentThreadId();
+    YBase *receiver = nullptr;
+    bool found = false;
+    {
+        std::lock_guard<std::mutex> lock(ErrorListMutex());
+        for (int i = 0; i < g_statusDictionary.GetCount() && !found; ++i) {
+            const auto *record = static_cast<const StatusRecord *>(g_statusDictionary.GetItem(i));
+            if (record->uThreadId == self) {
+                receiver = record->pReceiver;
+                found = true;
+            }
+        }
+    }
+    // The record lives on this thread's stack until its operation ends, so
+    // its object outlives the call.
+    return receiver ? receiver->StatusCallBack(nPercent) : 1;
+}
+
+YBitmapDictionary::YBitmapDictionary() = default;
+YBitmapDictionary::~YBitmapDictionary() = default;
+
+void YBitmapDictionary::DisconnectBitmapList(YBitmapList *pList) {
+    if (!pList) return;
+    for (int i = 0; i < GetCount(); ++i) {
+        auto *bitmap = static_cast<YBitmapBase *>(GetItem(i));
+        if (bitmap->m_pBitmapList != pList) continue;
+        bitmap->m_pBitmapList = nullptr;
+        bitmap->m_bListLock = 0;
+        bitmap->SetHandle(nullptr, 0);
+    }
+}
+
+YBase *Yorl_GetObject(tagYWRAPPEROBJECTTYPE nType, YBase *pOwner, YBase *(*pfnCreate)()) {
+    if (nType > YORL_BARCODE_OBJECT || !pOwner) return nullptr;
+    YBase **member = nullptr;
+    if (nType >= YORL_VECTORDIALOG_OBJECT && nType <= YORL_VECTOROBJECT_OBJECT) {
+        if (g_vectorMembers[nType]) member = g_vectorMembers[nType](pOwner);
+    } else if (IsLiveBitmap(pOwner)) {
+        // only a bitmap object has the bitmap kinds' members
+        member = static_cast<YBitmapBase *>(pOwner)->CompanionMember(nType);
+    }
+    if (!member) return nullptr;
+    if (!*member && pfnCreate) *member = pfnCreate();
+    if (*member && g_binders[nType]) g_binders[nType](*member, pOwner);
+    return *member;
+}
+
+YBitmapBase *Yorl_GetBitmapObject(tagYWRAPPERBITMAPMEMBER nMember, YBase *pOwner, YBitmapBase *(*pfnCreate)()) {
+    if (nMember > YORL_BITMAPLIST_BITMAP || !pOwner || !g_bitmapMembers[nMember]) return nullptr;
+    YBitmapBase **member = g_bitmapMembers[nMember](pOwner);
+    if (!member) return nullptr;
+    if (!*member && pfnCreate) *member = pfnCreate();
+    return *member;
+}
+
+void YxClassLibTestSetCompanion(int nType, CompanionBinder pfnBind, CompanionDeleter pfnDelete) {
+    if (nType < 0 || nType >= 16) return;
+    g_binders[nType] = pfnBind;
+    g_deleters[nType] = pfnDelete;
+}
+
+void YxClassLibTestSetBitmapMember(int nMember, BitmapMember pfnMember) {
+    if (nMember >= 0 && nMember < 2) g_bitmapMembers[nMember] = pfnMember ? pfnMember : kOwnMembers[nMember];
+}

@@ -1,0 +1,117 @@
+// What the class library's image tests share: a bitmap object that logs its
+// change hooks, a scratch folder with ImageMagick's pictures and its RGB of
+// them, and the pixels of an object as shown.
+#ifndef YX_CLASSLIB_TESTS_PICTURES_H
+#define YX_CLASSLIB_TESTS_PICTURES_H
+
+#include <yx/yxclasslib.h>
+#include "shell.h"
+
+#include <yxplat_testing.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <tuple>
+#include <vector>
+
+inline std::vector<uint8_t> ReadBytes(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+using ChangeLog = std::vector<std::tuple<UINT, UINT, int>>;
+
+// Logs every change it is told of (0 start, 2 end with 1, 3 end with a
+// failure); refuses with the answer when it is set.
+class Logged : public YBitmapBase {
+public:
+    int StartChanging(UINT op, UINT cls) override {
+        log.push_back({op, cls, 0});
+        return refuse ? refuse : 1;
+    }
+    void EndChanging(UINT op, UINT cls, int status) override { log.push_back({op, cls, status == 1 ? 2 : 3}); }
+    // A view that is the bitmap moved one column right.
+    int PointToBitmap(int nView, int *pX, int *pY) override {
+        if (!shift) return YBitmapBase::PointToBitmap(nView, pX, pY);
+        ++*pX;
+        return 1;
+    }
+    int ColorResBitmapCallBack(struct_YORL_Bitmap *, BYTE *, int nLines) override {
+        batches += nLines;
+        return stop;
+    }
+    ChangeLog log;
+    int refuse = 0;
+    bool shift = false;
+    int stop = 1;
+    int batches = 0;
+};
+
+class Pictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/yxclpicXXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_dir = dir;
+    }
+    void TearDown() override { Shell("rm -rf '" + m_dir + "'"); }
+    // A file ImageMagick makes from the arguments, written as format:name.
+    std::string Convert(const std::string &args, const std::string &name, const std::string &format = "") {
+        const std::string file = m_dir + "/" + name;
+        int rc = 0;
+        const std::string out = Shell("convert " + args + " " + format + "'" + file + "' 2>&1", &rc);
+        EXPECT_EQ(rc, 0) << out;
+        return file;
+    }
+    // ImageMagick's top-down RGB of a file, after its operators.
+    std::vector<uint8_t> Rgb(const std::string &file, const std::string &ops = "") {
+        const std::string out = m_dir + "/oracle.rgb";
+        int rc = 0;
+        Shell("convert '" + file + "' " + ops + " -depth 8 rgb:'" + out + "' 2>&1", &rc);
+        EXPECT_EQ(rc, 0);
+        return ReadBytes(out);
+    }
+    // A bitmap object holding the file's image.
+    void Load(const std::string &file, YBitmapBase &into) {
+        struct_YORL_Bitmap loaded{};
+        ASSERT_EQ(_pY_LoadBitmap(file.c_str(), &loaded, 0, ORDER_RGB, nullptr, nullptr), 1);
+        ASSERT_EQ(into.SetHandle(&loaded, 1), 1);
+    }
+    std::string m_dir;
+};
+
+// The object's pixels as shown, top row first, as RGB.
+inline std::vector<uint8_t> ShownRgb(YBitmapBase &b) {
+    std::vector<uint8_t> out;
+    for (int y = 0; y < b.GetHeight(); ++y)
+        for (int x = 0; x < b.GetWidth(); ++x) {
+            const unsigned long c = b.GetPixelColor(y, x);
+            out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16)});
+        }
+    return out;
+}
+
+// The platform's live objects are as many at the end of the scope as at
+// its start.
+class LiveCheck {
+public:
+    LiveCheck() { YxTestLiveCounts(&m_before); }
+    ~LiveCheck() {
+        YxLiveCounts after{};
+        YxTestLiveCounts(&after);
+        EXPECT_EQ(after.nHandles, m_before.nHandles);
+        EXPECT_EQ(after.nGlobalBlocks, m_before.nGlobalBlocks);
+        EXPECT_EQ(after.nGdiObjects, m_before.nGdiObjects);
+        EXPECT_EQ(after.nWindows, m_before.nWindows);
+    }
+
+private:
+    YxLiveCounts m_before{};
+};
+
+#endif

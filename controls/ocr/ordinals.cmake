@@ -1,0 +1,10 @@
+# The engine's ordinal table as C initialisers: {ordinal, "name"},
+file(STRINGS ${IN} lines)
+set(out "")
+foreach(l ${lines})
+  if(l MATCHES "^([0-9]+) ([A-Za-z_][A-Za-z0-9_]*)$")
+    string(APPEND out "    {${CMAKE_MATCH_1}, \"${CMAKE_MATCH_2}\"},\n")
+  endif()
+endforeach()
+file(WRITE ${OUT}.tmp "${out}")
+file(COPY_FILE ${OUT}.tmp ${OUT} ONLY_IF_DIFFERENT)

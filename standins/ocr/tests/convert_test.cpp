@@ -1,0 +1,85 @@
+// The converter over a small markup file: every text form, RTF and HTML.
+#include "ocrconv.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Slurp(const std::string &n) {
+    std::ifstream in(n, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+class Converter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char t[] = "/tmp/yxocrconv-XXXXXX";
+        ASSERT_TRUE(mkdtemp(t));
+        dir = t;
+        base = dir + "/doc";
+        std::ofstream(base + ".xdc", std::ios::binary)
+            << "[a;\"X\";P;\"Y\"]\n[d;\"\"]\n[p;P;2100;2970;300;300]\n"
+               "[t;1;0;0;0;0;0;0;0;10;10;500;40][v;12][b;1;2;3;4;90;0]Hello[h][v;12][b;1;2;3;4;90;0]wor-[N;S]\n"
+               "[v;12][b;1;2;3;4;90;0]ld[[1] \x84" "a\x85" "b\xe4[N;H]\n[V;0;4]\n"
+               "[v;18][b;1;2;3;4;90;0]A&B<c>[T]x\\{y}[N;H]\n";
+        std::ofstream(base + ".@fa") << "17=My <Doc>\n";
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string Convert(int code, int *rc = nullptr) {
+        std::string out = dir + "/out";
+        unlink(out.c_str());
+        int32_t c = code;
+        int r = cventry(base.c_str(), out.c_str(), &c);
+        if (rc) *rc = r;
+        return r == 0 ? Slurp(out) : std::string("<none>");
+    }
+    std::string dir, base;
+};
+
+TEST_F(Converter, TextForms) {
+    struct Case {
+        int code;
+        const char *text;
+    } cases[] = {
+        {103, "Hello wor-\nld[1] \"a-b\xc3\xa4\n\nA&B<c>\tx\\{y}\n"},
+        {127, "Hello wor-\r\nld[1] \"a-b\xc3\xa4\r\n\r\nA&B<c>\tx\\{y}\r\n"},
+        {104, "Hello world[1] \"a-b\xc3\xa4\n\nA&B<c>\tx\\{y}\n"},
+        {105, "Hello wor- ld[1] \"a-b\xc3\xa4\nA&B<c> x\\{y}\n"},
+    };
+    for (const Case &c : cases) EXPECT_EQ(Convert(c.code), c.text) << c.code;
+}
+
+TEST_F(Converter, RtfAndHtml) {
+    std::string rtf = Convert(115);
+    EXPECT_EQ(rtf.rfind("{\\rtf1", 0), 0u);
+    EXPECT_NE(rtf.find("wor-\\line"), std::string::npos);
+    EXPECT_NE(rtf.find("\\'e4"), std::string::npos);
+    EXPECT_NE(rtf.find("\\fs36 A&B<c>\\tab x\\\\\\{y\\}"), std::string::npos);
+    std::string html = Convert(133);
+    EXPECT_NE(html.find("<title>My &lt;Doc&gt;</title>"), std::string::npos);
+    EXPECT_NE(html.find("<p>A&amp;B&lt;c&gt; x\\{y}</p>"), std::string::npos);
+}
+
+TEST_F(Converter, OtherCodesWriteNothing) {
+    for (int code : {0, 102, 116, 129, 141, 240}) {
+        int rc = 0;
+        EXPECT_EQ(Convert(code, &rc), "<none>");
+        EXPECT_NE(rc, 0);
+        struct stat st;
+        EXPECT_NE(stat((dir + "/out").c_str(), &st), 0);
+    }
+    int32_t c = 103;
+    EXPECT_NE(cventry((dir + "/missing").c_str(), (dir + "/out").c_str(), &c), 0);
+    EXPECT_NE(cventry(nullptr, (dir + "/out").c_str(), &c), 0);
+}
+
+}  // namespace

@@ -21,15 +21,28 @@ std::u16string Widen(const std::string &s) { return std::u16string(s.begin(), s.
 
 } // namespace
 
+std::string TokenName(const ClassRow &row, const char *part) {
+    const std::string what = part;
+    if (row.family == TokenFamily::FamilyA) {
+        if (what == "ID") return "VER_ID_STRING";
+        if (what == "UID") return "VER_CONTROL";
+        if (what == "LIB") return "VER_LIB";
+    } else if (what == "LIB") {
+        return "VER_LIB_UID";
+    }
+    return std::string(row.tokenPrefix ? row.tokenPrefix : Prefix(row.script)) + "_" + what;
+}
+
 std::string ClassScriptText(const ClassRow &row) {
-    const std::string p = Prefix(row.script);
-    auto tok = [&](const char *name) { return "%" + p + "_" + name + "%"; };
+    auto tok = [&](const char *name) { return "%" + TokenName(row, name) + "%"; };
     const bool control = row.script == ClassScript::Control;
     const bool page = row.script == ClassScript::PropertyPage;
     const unsigned keys = row.keys | (control ? kKeyControl | kKeyInsertable | kKeyTypeLib : 0u);
     const std::string uid = "'{" + tok("UID") + "}'";
     std::string s = "HKCR\n{\n";
-    s += "    '" + tok("ID") + "' = s '" + tok("NAME") + "'\n    {\n        CLSID = s " + uid + "\n    }\n";
+    s += "    '" + tok("ID") + "' = s '" + tok("NAME") + "'\n    {\n        CLSID = s " + uid + "\n";
+    if (row.keys & kKeyProgIdInsertable) s += "        Insertable\n";
+    s += "    }\n";
     if (!page && row.versionlessKey)
         s += "    '" + tok("VERSIONLESS") + "' = s '" + tok("NAME") + "'\n    {\n        CLSID = s " + uid +
              "\n        CurVer = s '" + tok("ID") + "'\n    }\n";
@@ -47,31 +60,31 @@ std::string ClassScriptText(const ClassRow &row) {
     s += in + "InprocServer32 = s '%MODULE%'\n" + in + "{\n" + in + "    val ThreadingModel = s '" + tok("THREADING") +
          "'\n" + in + "}\n";
     if (row.miscStatus) s += in + "MiscStatus = s '0'\n" + in + "{\n" + in + "    '1' = s '" + tok("MISC") + "'\n" + in + "}\n";
-    if (keys & kKeyTypeLib) s += in + "TypeLib = s '{%VER_LIB_UID%}'\n" + in + "Version = s '1.0'\n";
+    if (keys & kKeyTypeLib) s += in + "TypeLib = s '{" + tok("LIB") + "}'\n" + in + "Version = s '1.0'\n";
     s += "        }\n    }\n}\n";
     return s;
 }
 
 ClassTokens::ClassTokens(const ClassRow &row, const CLSID &clsid, const GUID *libid) {
-    const std::u16string p = Widen(Prefix(row.script)) + u"_";
+    auto p = [&](const char *part) { return Widen(TokenName(row, part)); };
     auto uid = [](const GUID &g) {
         OLECHAR t[39];
         StringFromGUID2(g, t, 39);
         return std::u16string(t + 1, 36);
     };
     auto add = [&](const std::u16string &name, const std::u16string &value) { m_pairs.emplace_back(name, value); };
-    add(p + u"ID", row.progId ? row.progId : u"");
-    add(p + u"UID", uid(clsid));
-    add(p + u"NAME", row.name ? row.name : u"");
+    add(p("ID"), row.progId ? row.progId : u"");
+    add(p("UID"), uid(clsid));
+    add(p("NAME"), row.name ? row.name : u"");
     if (row.versionlessKey) {
-        add(p + u"VERSIONLESS", row.versionlessKey);
-        add(p + u"VERSIONLESS_ID", row.versionlessId ? row.versionlessId : row.versionlessKey);
+        add(p("VERSIONLESS"), row.versionlessKey);
+        add(p("VERSIONLESS_ID"), row.versionlessId ? row.versionlessId : row.versionlessKey);
     }
-    add(p + u"THREADING", row.threading ? row.threading : u"Apartment");
-    if (row.toolboxIndex >= 0) add(p + u"TOOLBOX", Widen(std::to_string(row.toolboxIndex)));
-    if (row.iconIndex >= 0) add(p + u"ICON", Widen(std::to_string(row.iconIndex)));
-    if (row.miscStatus) add(p + u"MISC", Widen(std::to_string(row.miscStatus)));
-    if (libid) add(u"VER_LIB_UID", uid(*libid));
+    add(p("THREADING"), row.threading ? row.threading : u"Apartment");
+    if (row.toolboxIndex >= 0) add(p("TOOLBOX"), Widen(std::to_string(row.toolboxIndex)));
+    if (row.iconIndex >= 0) add(p("ICON"), Widen(std::to_string(row.iconIndex)));
+    if (row.miscStatus) add(p("MISC"), Widen(std::to_string(row.miscStatus)));
+    if (libid) add(p("LIB"), uid(*libid));
     for (const auto &[n, v] : m_pairs) m_table.push_back({n.c_str(), v.c_str()});
     m_table.push_back({nullptr, nullptr});
 }

@@ -33,7 +33,14 @@ enum : unsigned {
     kKeyControl = 1,    // "Control" (every control has it)
     kKeyInsertable = 2, // "Insertable" (every control has it)
     kKeyTypeLib = 4,    // "TypeLib" with the library (every control has it, with "Version" 1.0)
+    kKeyProgIdInsertable = 8, // an empty "Insertable" under the versioned ProgID key
 };
+
+// How a row's tokens are named. Frame: <prefix>_ID, _NAME, _UID and
+// VER_LIB_UID (the prefix the template's or the row's own). FamilyA (the
+// companion controls of the first kind): %VER_ID_STRING%, %VER_CONTROL_NAME%,
+// %VER_CONTROL% and %VER_LIB%.
+enum class TokenFamily { Frame, FamilyA };
 
 // How a class registers: one row of the server table.
 struct ClassRow {
@@ -48,7 +55,12 @@ struct ClassRow {
     DWORD miscStatus;                // MiscStatus\1 of a control, 0 for none
     int toolboxIndex;                // ToolboxBitmap32 resource index, -1 for none
     int iconIndex;                   // DefaultIcon resource index, -1 for none
+    const char *tokenPrefix = nullptr; // e.g. "VER_ITEM"; null for the template's
+    TokenFamily family = TokenFamily::Frame;
 };
+
+// The name of one of a row's tokens ("ID", "NAME", "UID", "LIB", "THREADING", ...).
+std::string TokenName(const ClassRow &row, const char *part);
 
 // The raster server's two classes.
 extern const ClassRow kRasterRow;

@@ -346,6 +346,59 @@ protected:
     ~IPerPropertyBrowsing() = default;
 };
 
+// Property pages: a page shows its own window inside the frame's and edits
+// the objects it is given; its site hears when it turns dirty or clean.
+typedef struct tagPROPPAGEINFO {
+    ULONG cb;
+    LPOLESTR pszTitle;
+    SIZE size; // pixels
+    LPOLESTR pszDocString;
+    LPOLESTR pszHelpFile;
+    DWORD dwHelpContext;
+} PROPPAGEINFO;
+#define PROPPAGESTATUS_DIRTY 0x1
+#define PROPPAGESTATUS_VALIDATE 0x2
+#define PROPPAGESTATUS_CLEAN 0x4
+
+struct IPropertyPageSite : IUnknown {
+    virtual HRESULT OnStatusChange(DWORD dwFlags) = 0;
+    virtual HRESULT GetLocaleID(LCID *pLocaleID) = 0;
+    virtual HRESULT GetPageContainer(IUnknown **ppUnk) = 0;
+    virtual HRESULT TranslateAccelerator(MSG *pMsg) = 0;
+
+protected:
+    ~IPropertyPageSite() = default;
+};
+
+struct IPropertyPage : IUnknown {
+    virtual HRESULT SetPageSite(IPropertyPageSite *pPageSite) = 0;
+    virtual HRESULT Activate(HWND hWndParent, const RECT *pRect, BOOL bModal) = 0;
+    virtual HRESULT Deactivate() = 0;
+    virtual HRESULT GetPageInfo(PROPPAGEINFO *pPageInfo) = 0;
+    virtual HRESULT SetObjects(ULONG cObjects, IUnknown **ppUnk) = 0;
+    virtual HRESULT Show(UINT nCmdShow) = 0;
+    virtual HRESULT Move(const RECT *pRect) = 0;
+    virtual HRESULT IsPageDirty() = 0;
+    virtual HRESULT Apply() = 0;
+    virtual HRESULT Help(LPCOLESTR pszHelpDir) = 0;
+    virtual HRESULT TranslateAccelerator(MSG *pMsg) = 0;
+
+protected:
+    ~IPropertyPage() = default;
+};
+YX_DEFINE_GUID_EXTERN(IID_IPropertyPage)
+YX_DEFINE_GUID_EXTERN(IID_IPropertyPageSite)
+
+// The property frame: a modal property sheet (OK, Cancel, Apply 12321) with
+// one tab per page class, each made with CoCreateInstance and given the
+// objects. OK and Apply apply the dirty pages; a page's WM_HELP asks it for
+// help with the frame's help folder. Tests drive it with the dialog script.
+YXPLAT_API HRESULT OleCreatePropertyFrame(HWND hwndOwner, UINT x, UINT y, LPCOLESTR lpszCaption, ULONG cObjects,
+                                          IUnknown **ppUnk, ULONG cPages, const CLSID *pPageClsID, LCID lcid,
+                                          DWORD dwReserved, void *pvReserved);
+// The folder OleCreatePropertyFrame hands a page's Help (empty at first).
+YXPLAT_API void YxComSetPropertyFrameHelpDir(LPCOLESTR pszDir);
+
 // The extended control a form host wraps around a control: its first
 // method answers the control inside.
 struct IYxControlExtender : IUnknown {

@@ -306,6 +306,10 @@ private:
     const YxComTypeData *m_coclass;
 };
 
+// Text for the system's ANSI code page (UTF-8 here), as strings go to C
+// interfaces that take char.
+YX_EXPORT std::string YxComAnsi(const OLECHAR *text, size_t length);
+
 // ---- persistent property sets ----------------------------------------------------
 // Named values in order, with the version of whoever stored them. The stream
 // form: "YXPS", 16-bit major and minor, a 32-bit count, then per record a

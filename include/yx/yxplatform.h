@@ -1263,6 +1263,10 @@ YXPLAT_API ATOM GlobalFindAtomA(LPCSTR pszString);
 YXPLAT_API ATOM GlobalDeleteAtom(ATOM nAtom);
 YXPLAT_API UINT GlobalGetAtomNameA(ATOM nAtom, LPSTR pszBuffer, int nSize);
 YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance);
+/* A class's registration (its own instance's, else a global class), for
+ * superclassing: a class of one's own whose procedure passes on to the old
+ * one with CallWindowProcA. lpszClassName is the name given. */
+YXPLAT_API BOOL GetClassInfoA(HINSTANCE hInstance, LPCSTR pszClassName, WNDCLASSA *pWndClass);
 YXPLAT_API HWND CreateWindowExA(DWORD dwExStyle, LPCSTR pszClassName, LPCSTR pszWindowName, DWORD dwStyle,
                                 int x, int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu,
                                 HINSTANCE hInstance, LPVOID pParam);
@@ -2311,6 +2315,10 @@ typedef struct tagMSGBOXPARAMSA {
 /* Answered and logged like MessageBoxA; 0 for a null or short structure. */
 YXPLAT_API int MessageBoxIndirectA(const MSGBOXPARAMSA *pParams);
 YXPLAT_API BOOL MessageBeep(UINT uType);
+/* The help viewer: there is none, so the request is only logged. */
+#define HELP_CONTEXT 0x0001
+#define HELP_FINDER 0x000B
+YXPLAT_API BOOL WinHelpA(HWND hWndMain, LPCSTR pszHelp, UINT uCommand, ULONG_PTR dwData);
 /* Debug text goes to the user log that tests read. */
 YXPLAT_API void OutputDebugStringA(LPCSTR pszOutputString);
 

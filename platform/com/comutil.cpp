@@ -140,3 +140,5 @@ std::string ModulePathOf(const void *address) {
 }
 
 } // namespace yx::com
+
+std::string YxComAnsi(const OLECHAR *text, size_t length) { return yx::com::Utf8(text, length); }

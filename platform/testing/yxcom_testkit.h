@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,6 +159,28 @@ inline VARIANT YxComRefArg(LONG *p) {
     r.vt = VT_I4 | VT_BYREF;
     r.plVal = p;
     return r;
+}
+
+// The registry file as keys, each with its values ("@" the default) as written.
+using YxComRegistryKeys = std::map<std::string, std::map<std::string, std::string>>;
+inline YxComRegistryKeys YxComParseRegistry(const std::string &text) {
+    YxComRegistryKeys keys;
+    std::string cur;
+    size_t i = 0;
+    while (i < text.size()) {
+        size_t e = text.find('\n', i);
+        if (e == std::string::npos) e = text.size();
+        const std::string line = text.substr(i, e - i);
+        i = e + 1;
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            cur = line.substr(1, line.size() - 2);
+            keys[cur];
+        } else if (!cur.empty() && !line.empty()) {
+            const size_t eq = line.find('=');
+            keys[cur][line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return keys;
 }
 
 // The fixture: a registry folder of the test's own, the thread initialised,

@@ -297,6 +297,7 @@ YXPLAT_API void YxTestQueueMessageBoxAnswer(int nAnswer);
 #define YX_USERLOG_MESSAGEBOX 1
 #define YX_USERLOG_BEEP 2
 #define YX_USERLOG_DEBUGTEXT 3
+#define YX_USERLOG_HELP 4 /* WinHelpA: szText the file, uType the command */
 typedef struct YxTestUserLogEntry {
     int nKind;
     HWND hOwner;

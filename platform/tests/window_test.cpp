@@ -227,6 +227,49 @@ TEST_F(Windows, ClassRegistry) {
     EXPECT_EQ(RegisterClassA(nullptr), 0);
 }
 
+// A superclass: the base's registration read back, a class of its own with
+// a second pointer-sized slot after the base's, its procedure passing on.
+WNDPROC g_baseProc = nullptr;
+LRESULT CALLBACK SuperProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+    if (m == WM_USER + 1) return 7;
+    return CallWindowProcA(g_baseProc, h, m, w, l);
+}
+
+TEST_F(Windows, SuperclassOverTheOldProcedure) {
+    WNDCLASSA base{};
+    base.lpfnWndProc = Proc;
+    base.cbWndExtra = sizeof(LONG_PTR);
+    base.hInstance = Instance(7);
+    base.lpszClassName = "YxTestBase";
+    ASSERT_NE(RegisterClassA(&base), 0);
+    WNDCLASSA wc{};
+    ASSERT_TRUE(GetClassInfoA(Instance(7), "yxtestbase", &wc));
+    EXPECT_EQ(wc.lpfnWndProc, &Proc);
+    EXPECT_EQ(wc.cbWndExtra, static_cast<int>(sizeof(LONG_PTR)));
+    EXPECT_STREQ(wc.lpszClassName, "yxtestbase");
+    EXPECT_FALSE(GetClassInfoA(Instance(8), "YxTestBase", &wc));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_DOES_NOT_EXIST));
+    EXPECT_FALSE(GetClassInfoA(Instance(7), "YxTestBase", nullptr));
+    ASSERT_TRUE(GetClassInfoA(Instance(7), "YxTestBase", &wc));
+    g_baseProc = wc.lpfnWndProc;
+    wc.lpfnWndProc = SuperProc;
+    wc.cbWndExtra += sizeof(LONG_PTR);
+    wc.hInstance = Instance(9);
+    wc.lpszClassName = "YxTestSuper";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND h = CreateWindowExA(0, "YxTestSuper", nullptr, 0, 0, 0, 1, 1, nullptr, nullptr, Instance(9), nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(SendMessageA(h, WM_USER + 1, 0, 0), 7);
+    EXPECT_EQ(SendMessageA(h, WM_USER, 2, 3), 5); // the base's answer
+    // the second slot is the superclass's own, zero until set
+    EXPECT_EQ(GetWindowLongPtrA(h, sizeof(LONG_PTR)), 0);
+    SetWindowLongPtrA(h, sizeof(LONG_PTR), 0x1234);
+    EXPECT_EQ(GetWindowLongPtrA(h, sizeof(LONG_PTR)), 0x1234);
+    DestroyWindow(h);
+    EXPECT_TRUE(UnregisterClassA("YxTestSuper", Instance(9)));
+    EXPECT_TRUE(UnregisterClassA("YxTestBase", Instance(7)));
+}
+
 TEST_F(Windows, WindowDcUsesTheScreenFormat) {
     HWND h = Make();
     HDC dc = GetDC(h);

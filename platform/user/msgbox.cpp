@@ -233,6 +233,17 @@ YXPLAT_API BOOL MessageBeep(UINT uType) {
     return TRUE;
 }
 
+YXPLAT_API BOOL WinHelpA(HWND, LPCSTR pszHelp, UINT uCommand, ULONG_PTR) {
+    YxTestUserLogEntry e{};
+    e.nKind = YX_USERLOG_HELP;
+    e.uType = uCommand;
+    Copy(e.szText, sizeof e.szText, pszHelp);
+    UserLog &l = Log();
+    std::lock_guard<std::mutex> lock(l.mu);
+    l.entries.push_back(e);
+    return TRUE;
+}
+
 YXPLAT_API void OutputDebugStringA(LPCSTR pszOutputString) {
     YxTestUserLogEntry e{};
     e.nKind = YX_USERLOG_DEBUGTEXT;

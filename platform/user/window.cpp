@@ -144,6 +144,30 @@ YXPLAT_API ATOM RegisterClassExA(const WNDCLASSEXA *pWndClass) {
     return RegisterClassA(&wc);
 }
 
+YXPLAT_API BOOL GetClassInfoA(HINSTANCE hInstance, LPCSTR pszClassName, WNDCLASSA *pWndClass) {
+    if (!pWndClass) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    ClassRegistry &r = Classes();
+    std::lock_guard<std::mutex> lock(r.mu);
+    std::shared_ptr<WndClass> cls = FindClassLocked(r, pszClassName, hInstance);
+    if (!cls) {
+        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
+        return FALSE;
+    }
+    *pWndClass = WNDCLASSA{};
+    pWndClass->style = cls->style;
+    pWndClass->lpfnWndProc = cls->proc;
+    pWndClass->cbWndExtra = cls->wndExtra;
+    pWndClass->hInstance = cls->instance;
+    pWndClass->hIcon = cls->icon;
+    pWndClass->hCursor = cls->cursor;
+    pWndClass->hbrBackground = cls->background;
+    pWndClass->lpszClassName = pszClassName; // the caller's name, as given
+    return TRUE;
+}
+
 YXPLAT_API BOOL UnregisterClassA(LPCSTR pszClassName, HINSTANCE hInstance) {
     ClassRegistry &r = Classes();
     std::lock_guard<std::mutex> lock(r.mu);

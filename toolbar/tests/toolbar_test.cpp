@@ -8,6 +8,7 @@
 #include <yxplat_testing.h>
 
 #include "pnm_oracle.h"
+#include "toolbar_windows.h"
 
 #include <cstring>
 #include <map>
@@ -111,33 +112,8 @@ protected:
     // The frame: the tool bar class's window owned by our parent (the
     // newest, for the chooser's is owned by the frame).
     HWND Frame() { return OwnedFrame(parent); }
-    static HWND OwnedFrame(HWND owner) {
-        struct Find {
-            HWND owner, found;
-        } f{owner, nullptr};
-        EnumChildWindows(
-            nullptr,
-            [](HWND h, LPARAM l) -> BOOL {
-                auto *f = reinterpret_cast<Find *>(l);
-                char cls[64] = {};
-                GetClassNameA(h, cls, sizeof cls);
-                if (std::strcmp(cls, "Yorl Toolbar Class") == 0 && GetWindow(h, GW_OWNER) == f->owner) f->found = h;
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&f));
-        return f.found;
-    }
-    static HWND ChildOf(HWND frame) {
-        HWND child = nullptr;
-        EnumChildWindows(
-            frame,
-            [](HWND h, LPARAM l) -> BOOL {
-                *reinterpret_cast<HWND *>(l) = h;
-                return FALSE;
-            },
-            reinterpret_cast<LPARAM>(&child));
-        return child;
-    }
+    static HWND OwnedFrame(HWND owner) { return YxToolbarFrameOf(owner); }
+    static HWND ChildOf(HWND frame) { return YxToolbarBarOf(frame); }
     HWND Bar() { return ChildOf(Frame()); }
     int Face(int index) {
         TBBUTTON b{};

@@ -11,27 +11,8 @@
 
 namespace {
 
-// The registry file as keys, each with its values ("@" the default) as written.
-using Keys = std::map<std::string, std::map<std::string, std::string>>;
-Keys ParseRegistry(const std::string &text) {
-    Keys keys;
-    std::string cur;
-    size_t i = 0;
-    while (i < text.size()) {
-        size_t e = text.find('\n', i);
-        if (e == std::string::npos) e = text.size();
-        const std::string line = text.substr(i, e - i);
-        i = e + 1;
-        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
-            cur = line.substr(1, line.size() - 2);
-            keys[cur];
-        } else if (!cur.empty() && !line.empty()) {
-            const size_t eq = line.find('=');
-            keys[cur][line.substr(0, eq)] = line.substr(eq + 1);
-        }
-    }
-    return keys;
-}
+using Keys = YxComRegistryKeys;
+Keys ParseRegistry(const std::string &text) { return YxComParseRegistry(text); }
 
 std::string Guid(const GUID &g) {
     OLECHAR t[39];

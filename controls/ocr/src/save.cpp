@@ -3,6 +3,7 @@
 #include "ocrdoc.h"
 
 #include "ocrconv.h"
+#include "files.h"
 #include "export_guard.h"
 
 #include <dirent.h>
@@ -38,20 +39,6 @@ ConvertEntry Converter() {
         if (m) entry = reinterpret_cast<ConvertEntry>(reinterpret_cast<void *>(GetProcAddress(m, "cventry")));
     });
     return entry;
-}
-
-// Written whole under a temporary name beside the target, then renamed over it.
-bool WriteWhole(const std::string &name, const std::string &data) {
-    std::string tmp = name + ".~" + std::to_string(getpid());
-    FILE *f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok || std::rename(tmp.c_str(), name.c_str()) != 0) {
-        unlink(tmp.c_str());
-        return false;
-    }
-    return true;
 }
 
 std::string Markup(const _OCRDOC &doc) {
@@ -111,7 +98,7 @@ YX_OCR_API int Y_SaveDoc(const char *pszFile, HOCRDOC *phDoc, int nFormat) try {
     e->freeToken(doc.engine, token);
     if (status != 1) return status;
     const std::string xdoc = nFormat == FILE_XDOC ? std::string(pszFile) : folder.File("$$$$$$$$.xdc");
-    if (!WriteWhole(xdoc, Markup(doc))) return -14;
+    if (!icrfiles::WriteWhole(xdoc, Markup(doc))) return -14;
     if (nFormat == FILE_XDOC) return 1;
     ConvertEntry convert = Converter();
     if (!convert) return YX_ERR_WRITE;

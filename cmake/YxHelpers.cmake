@@ -110,6 +110,10 @@ function(yx_add_alloc_test name)
   yx_add_gtest(${name} SOURCES ${A_SOURCES} ${PROJECT_SOURCE_DIR}/tests/alloc/fail_alloc.cpp LINKS ${A_LINKS})
   if(TARGET ${name})
     target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/alloc)
+    # seconds normally; a library that hangs once a call failed must not hold CI
+    if(NOT YX_GTEST_PER_CASE)
+      set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+    endif()
   endif()
 endfunction()
 

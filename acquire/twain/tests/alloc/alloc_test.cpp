@@ -41,7 +41,14 @@ TEST(TwainUnderAllocationFailure, EveryFamilyAnswersAStatus) {
         Y_TwainSetProps(nullptr, nullptr, 0);
         tagTWAINPROPERTIES p;
         Y_TwainGetProps(&p);
+        // SANE's test device cancels its reader thread asynchronously: cancelled
+        // inside the address sanitizer's allocator, it leaves that allocator's lock
+        // held and the next scan hangs, so sanitized runs take the scripted source
+#if defined(__SANITIZE_ADDRESS__)
+        std::strcpy(p.szSourceName, "Test Source");
+#else
         std::strcpy(p.szSourceName, "SANE test");
+#endif
         p.nPixelType = 2;
         p.nBits = 8;
         p.nRes = 20;

@@ -23,6 +23,9 @@
 #undef RESIZE_MAX
 #undef CRP_OPTIMIZEDPALETTE
 #undef CRD_NODITHERING
+#undef CRP_USERPALETTE
+#undef CRP_BYTEORDERBGR
+#undef BORDER_CALLBACK_REGION
 #undef CRD_FLOYDSTEINDITHERING
 #undef CB_OP_AND
 #undef CB_OP_XOR
@@ -51,6 +54,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -550,6 +554,17 @@ TEST_F(ProcessTest, ColourPlanesAreBareRecordsWhileTheyHoldABitmap) {
         for (int x = 0; x < 20; ++x) EXPECT_EQ(Y_GetPixelColor(b0, y, x), Y_GetPixelColor(b1, y, x));
     GlobalUnlock(HandleOf<HGLOBAL>(p0));
     GlobalUnlock(HandleOf<HGLOBAL>(p1));
+    // a failed separation leaves no plane
+    proc->ColorSeparate(raster, static_cast<ColorSeparationConstants>(9), &r);
+    EXPECT_NE(r, 0);
+    for (SHORT i = 0; i < 4; ++i) {
+        LONG v = 7;
+        proc->get_ColorPlanes(i, &v);
+        EXPECT_EQ(v, 0) << i;
+    }
+    proc->ColorSeparate(raster, COLORSEP_RGB, &r);
+    ASSERT_EQ(r, 0);
+    proc->get_ColorPlanes(0, &p0);
     // a plane that is freed is forgotten: its old value names nothing
     EXPECT_EQ(proc->put_ColorPlanes(0, 0), S_OK);
     LONG n0 = 7;
@@ -563,6 +578,35 @@ TEST_F(ProcessTest, ColourPlanesAreBareRecordsWhileTheyHoldABitmap) {
     LONG block = 0;
     raster->get_Bitmap(&block);
     EXPECT_EQ(proc->put_ColorPlanes(3, block), S_OK);
+}
+
+// The user palette goes to the library for CRP_USERPALETTE alone.
+TEST_F(ProcessTest, UserPaletteOnlyWhenAskedForAlone) {
+    for (SHORT i = 0; i < 256; ++i) proc->put_UserPalette(i, RGB(10, 20, 30));
+    SHORT r = -1;
+    auto colours = [&] {
+        struct_YORL_Bitmap *b = BitmapOf(raster);
+        std::set<uint32_t> seen;
+        for (int y = 0; y < b->nHeight; ++y)
+            for (int x = 0; x < b->nWidth; ++x) {
+                uint32_t c = Y_GetPixelColor(b, y, x);
+                if ((c & 0xFF000000u) == 0x01000000u) {
+                    RGBQUAD q{};
+                    Y_GetBitmapColors(b, static_cast<int>(c & 0xFF), 1, &q);
+                    c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+                }
+                seen.insert(c & 0xFFFFFF);
+            }
+        return seen;
+    };
+    Make(raster, 32, 16, 24);
+    proc->ColorRes(raster, 8, CRP_USERPALETTE, CRD_NODITHERING, 256, &r);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(colours(), (std::set<uint32_t>{RGB(10, 20, 30)}));
+    Make(raster, 32, 16, 24);
+    proc->ColorRes(raster, 8, static_cast<ColorResPaletteConstants>(CRP_USERPALETTE | CRP_BYTEORDERBGR),
+                   CRD_NODITHERING, 256, &r);
+    if (r == 0) EXPECT_NE(colours(), (std::set<uint32_t>{RGB(10, 20, 30)}));
 }
 
 // A ProgressStatus handler that clears EnableProgressEvent: the bitmap is as
@@ -847,6 +891,17 @@ TEST_F(DocCleanTest, ElementsOfEveryKind) {
     EXPECT_GE(EventsOf(4), 1u);
     for (const auto &e : events.Events())
         if (e.id == 4) EXPECT_EQ(e.args[0].lVal, 0);
+    // with the callback-region flag the element's region is seen, and gone after the event
+    events.Clear();
+    Page("-draw 'rectangle 0,0 399,12' -draw 'rectangle 0,0 10,299' -draw 'rectangle 150,140 170,160'");
+    proc->BorderRemove(raster, static_cast<BorderRemoveFlags>(BORDER_CALLBACK_REGION), BORDER_ALL, 20, 3, 5, &r);
+    EXPECT_EQ(r, 0);
+    ASSERT_GE(EventsOf(4), 1u);
+    for (const auto &e : events.Events())
+        if (e.id == 4) {
+            EXPECT_NE(e.args[0].lVal, 0);
+            EXPECT_EQ(GetObjectType(HandleOf<HGDIOBJ>(e.args[0].lVal)), 0u);
+        }
     // white-on-black text boxes
     events.Clear();
     Page("-draw 'rectangle 40,40 200,90' -fill white -draw 'rectangle 60,55 80,75' -draw 'rectangle 100,55 120,75'");

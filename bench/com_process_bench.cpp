@@ -14,6 +14,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_raster.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -55,16 +57,6 @@ struct Server {
 Server &TheServer() {
     static Server s;
     return s;
-}
-
-struct_YORL_Bitmap *Current(IYorlRaster *r) {
-    LONG v = 0;
-    r->get_Bitmap(&v);
-    HGLOBAL h = reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(static_cast<uint32_t>(v)));
-    auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(h));
-    struct_YORL_Bitmap *bm = b->pBitmap;
-    GlobalUnlock(h);
-    return bm;
 }
 
 // A picture with gradients and grain, made once.

@@ -17,4 +17,14 @@ inline std::string AnsiText(BSTR s) {
     return out;
 }
 
+// A palette entry as an OLE_COLOR, and one set from an OLE_COLOR (system
+// colours resolved): false, and the entry untouched, when it does not translate.
+inline OLE_COLOR EntryColor(const RGBQUAD &q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+inline bool PutEntryColor(RGBQUAD *q, OLE_COLOR v) {
+    COLORREF c = 0;
+    if (FAILED(OleTranslateColor(v, nullptr, &c))) return false;
+    *q = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
+    return true;
+}
+
 } // namespace yxcom

@@ -256,14 +256,11 @@ public:
         if (!p) return E_POINTER;
         *p = 0;
         if (i < 0 || i > 255) return Ret(-13);
-        *p = RGB(m_palette[i].rgbRed, m_palette[i].rgbGreen, m_palette[i].rgbBlue);
+        *p = yxcom::EntryColor(m_palette[i]);
         return S_OK;
     }
     HRESULT put_UserPalette(SHORT i, OLE_COLOR v) override {
-        COLORREF c = 0;
-        if (i < 0 || i > 255 || FAILED(OleTranslateColor(v, nullptr, &c))) return Ret(-13);
-        m_palette[i] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
-        return S_OK;
+        return i < 0 || i > 255 || !yxcom::PutEntryColor(&m_palette[i], v) ? Ret(-13) : S_OK;
     }
     HRESULT get_ColorPlanes(SHORT i, LONG *p) override {
         if (!p) return E_POINTER;
@@ -771,15 +768,7 @@ private:
     LONG SizeX(float v) { return yxcom::ScaleToPixels(m_scale, v, true, Axis::X, nullptr, ErrSource()); }
     LONG SizeY(float v) { return yxcom::ScaleToPixels(m_scale, v, true, Axis::Y, nullptr, ErrSource()); }
     void TakeScale(IYorlRaster *r) {
-        if (!r) return;
-        RasterScaleModeConstants mode{};
-        if (SUCCEEDED(r->get_ScaleMode(&mode))) m_scale.scaleMode = mode;
-        r->get_ScaleLeft(&m_scale.scaleLeft);
-        r->get_ScaleTop(&m_scale.scaleTop);
-        r->get_ScaleWidth(&m_scale.scaleWidth);
-        r->get_ScaleHeight(&m_scale.scaleHeight);
-        r->get_ClientX(&m_scale.clientX);
-        r->get_ClientY(&m_scale.clientY);
+        if (r) yxcom::ReadRasterScale<RasterScaleModeConstants>(r, &m_scale);
     }
 
     // ---- the protocol of every operation ------------------------------------------------------

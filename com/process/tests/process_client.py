@@ -61,23 +61,9 @@ class Objects:
         v.vt, v.u.p = VT_DISPATCH, d.obj
         return v
 
-    def block_of(self, data):
-        h = self.lib.GlobalAlloc(0x42, len(data))
-        p = self.lib.GlobalLock(C.c_void_p(h))
-        C.memmove(p, data, len(data))
-        self.lib.GlobalUnlock(C.c_void_p(h))
-        return h
-
-    def bytes_of(self, h):
-        n = self.lib.GlobalSize(C.c_void_p(h))
-        p = self.lib.GlobalLock(C.c_void_p(h))
-        data = C.string_at(p, n)
-        self.lib.GlobalUnlock(C.c_void_p(h))
-        return data
-
     def set_bmp(self, r, path):
         data = open(path, 'rb').read()[14:]
-        h = self.block_of(data)
+        h = cc.block_of(self.lib, data)
         ret = r.call('SetDIB', h)[1]
         self.lib.GlobalFree(C.c_void_p(h))
         return ret
@@ -101,7 +87,7 @@ class Objects:
         hr, h, _ = r.call('GetDIB')
         if not h:
             return None
-        dib = self.bytes_of(h)
+        dib = cc.bytes_of(self.lib, h)
         self.lib.GlobalFree(C.c_void_p(h))
         head = int.from_bytes(dib[0:4], 'little')
         bits = int.from_bytes(dib[14:16], 'little')
@@ -246,10 +232,7 @@ def main():
     with cc.TempRegistry('yxprocclient') as registry:
         c = cc.Client(libpath)
         lib = c.lib
-        lib.GlobalAlloc.restype = C.c_void_p
-        lib.GlobalAlloc.argtypes = [C.c_uint32, C.c_size_t]
-        lib.GlobalLock.restype = C.c_void_p
-        lib.GlobalSize.restype = C.c_size_t
+        cc.global_memory(lib)
         for so in (raster_so, process_so):
             cc.check(c.register(so)[1] == cc.S_OK, f'DllRegisterServer of {os.path.basename(so)}')
         text = registry.text().decode('utf-8')

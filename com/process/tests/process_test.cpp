@@ -111,6 +111,17 @@ SHORT SetDibFromFile(IYorlRaster *r, const std::string &file) {
     return s;
 }
 
+// A pixel's colour, a palette index resolved.
+uint32_t ColourAt(struct_YORL_Bitmap *b, int y, int x) {
+    uint32_t c = Y_GetPixelColor(b, y, x);
+    if ((c & 0xFF000000u) == 0x01000000u) {
+        RGBQUAD q{};
+        Y_GetBitmapColors(b, static_cast<int>(c & 0xFF), 1, &q);
+        c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
+    }
+    return c & 0xFFFFFF;
+}
+
 struct Change {
     LONG flags, kind, value;
     bool operator==(const Change &o) const { return flags == o.flags && kind == o.kind && value == o.value; }
@@ -589,13 +600,7 @@ TEST_F(ProcessTest, UserPaletteOnlyWhenAskedForAlone) {
         std::set<uint32_t> seen;
         for (int y = 0; y < b->nHeight; ++y)
             for (int x = 0; x < b->nWidth; ++x) {
-                uint32_t c = Y_GetPixelColor(b, y, x);
-                if ((c & 0xFF000000u) == 0x01000000u) {
-                    RGBQUAD q{};
-                    Y_GetBitmapColors(b, static_cast<int>(c & 0xFF), 1, &q);
-                    c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-                }
-                seen.insert(c & 0xFFFFFF);
+                seen.insert(ColourAt(b, y, x));
             }
         return seen;
     };
@@ -764,13 +769,7 @@ protected:
         int n = 0;
         for (int y = 0; y < b->nHeight; ++y)
             for (int x = 0; x < b->nWidth; ++x) {
-                uint32_t c = Y_GetPixelColor(b, y, x);
-                if ((c & 0xFF000000u) == 0x01000000u) {
-                    RGBQUAD q{};
-                    Y_GetBitmapColors(b, static_cast<int>(c & 0xFF), 1, &q);
-                    c = RGB(q.rgbRed, q.rgbGreen, q.rgbBlue);
-                }
-                n += (c & 0xFFFFFF) == 0;
+                n += ColourAt(b, y, x) == 0;
             }
         return n;
     }

@@ -356,6 +356,7 @@ TEST_F(ProcessTest, EveryMemberTellsTheRaster) {
         {"Grayscale", [&] { proc->Grayscale(raster, 8, &r); return r; }, {6, 0, 0}},
         {"GetHistogramGray of colour", [&] { proc->GetHistogramGray(raster, &r); return r; }, {0, 0, 0}, true},
         {"RemapHue", [&] { proc->RemapHue(raster, VARIANT_TRUE, VARIANT_TRUE, 0, 0, &r); return r; }, {6, 0, 0}},
+        {"WindowLevel of colour", [&] { proc->WindowLevel(raster, &r); return r; }, {6, 0, 0}, true},
         {"ContourFilter", [&] { proc->ContourFilter(raster, 10, 20, 5, CONTOUR_THIN, &r); return r; }, {6, 0, 0}},
     };
     for (const Row &row : rows) {
@@ -585,6 +586,15 @@ TEST_F(ProcessTest, ColourPlanesAreBareRecordsWhileTheyHoldABitmap) {
     proc->put_EnableMethodErrors(VARIANT_TRUE);
     EXPECT_EQ(proc->put_ColorPlanes(2, p0), Raised(-2));
     EXPECT_EQ(proc->put_ColorPlanes(2, 12345), Raised(-2));
+    // merged into a Raster without a bitmap: it is given one first
+    IYorlRaster *empty = NewRaster();
+    proc->ColorSeparate(raster, COLORSEP_RGB, &r);
+    ASSERT_EQ(r, 0);
+    proc->ColorMerge(empty, COLORSEP_RGB, &r);
+    EXPECT_EQ(r, 0);
+    ASSERT_NE(BitmapOf(empty), nullptr);
+    EXPECT_EQ(BitmapOf(empty)->nWidth, 20);
+    EXPECT_EQ(Dib(empty), Dib(raster));
     // a Raster lent its bitmap to plane 3 by its block
     LONG block = 0;
     raster->get_Bitmap(&block);

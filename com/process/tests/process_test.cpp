@@ -662,6 +662,38 @@ TEST_F(ProcessTest, CancelUndoesTheOperation) {
     EXPECT_EQ(BitmapOf(raster)->nBitsPerPixel, 8);
 }
 
+// The thread's own status callback is put back after every operation; with
+// progress events off it is the one the library calls during it.
+TEST_F(ProcessTest, TheThreadsStatusCallbackIsKept) {
+    struct Count {
+        static int Call(int, void *u) {
+            ++*static_cast<int *>(u);
+            return 1;
+        }
+    };
+    int calls = 0;
+    const STATUSCALLBACK before = Y_SetStatusCallBack(&Count::Call, &calls);
+    Make(raster, 64, 64, 24);
+    SHORT r = -1;
+    proc->Median(raster, 3, &r);
+    EXPECT_EQ(r, 0);
+    EXPECT_GT(calls, 0);
+    void *user = nullptr;
+    EXPECT_EQ(Y_GetStatusCallBack(&user), &Count::Call);
+    EXPECT_EQ(user, &calls);
+    // with progress events on, the library's calls go to the object (what
+    // the thread's callback still hears comes from the Raster storing the result)
+    const int quiet = calls;
+    proc->put_EnableProgressEvent(VARIANT_TRUE);
+    calls = 0;
+    proc->Median(raster, 3, &r);
+    EXPECT_LT(calls, quiet / 2);
+    EXPECT_GT(static_cast<int>(EventsOf(1)), quiet / 2);
+    EXPECT_EQ(Y_GetStatusCallBack(&user), &Count::Call);
+    EXPECT_EQ(user, &calls);
+    Y_SetStatusCallBack(before, nullptr);
+}
+
 // The list conversion has no backup: a cancel is reported as one.
 TEST_F(ProcessTest, ColorResListCancelledIsReported) {
     SHORT r = -1;
@@ -923,8 +955,17 @@ TEST_F(DocCleanTest, ElementsOfEveryKind) {
     proc->HolePunchRemove(raster, static_cast<HolePunchRemoveFlags>(0), 0, 0, 0, 0, 0, 0, HOLEPUNCH_LEFT, &r);
     EXPECT_EQ(r, 0);
     EXPECT_EQ(EventsOf(7), 3u);
+    int hole = 0;
     for (const auto &e : events.Events())
-        if (e.id == 7) EXPECT_EQ(e.args[6].lVal, 3);
+        if (e.id == 7) {
+            // each disc of radius 17 about (40, 150 + 250 k): its bounding box, its place in the count
+            EXPECT_NEAR(e.args[1].fltVal, 23, 1.5);
+            EXPECT_NEAR(e.args[2].fltVal, 133 + 250 * hole, 1.5);
+            EXPECT_NEAR(e.args[3].fltVal, 35, 1.5);
+            EXPECT_NEAR(e.args[4].fltVal, 35, 1.5);
+            EXPECT_EQ(e.args[5].lVal, ++hole);
+            EXPECT_EQ(e.args[6].lVal, 3);
+        }
     EXPECT_EQ(Black(), 0);
 
     // smoothing a 24-bit bitmap: refused, only the orientation step is told

@@ -51,6 +51,7 @@
 #undef PICTURIZE_LOADALL
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -974,6 +975,32 @@ TEST_F(DocCleanTest, ElementsOfEveryKind) {
     proc->Smooth(raster, 2, static_cast<SmoothFlags>(0), &r);
     EXPECT_NE(r, 0);
     EXPECT_EQ(Changes(), (std::vector<Change>{{2, 0, 0}}));
+}
+
+// The angle found comes back through pAngle and with the change information.
+TEST_F(DocCleanTest, DeskewReportsTheAngleFound) {
+    const std::string f = P("skew.bmp");
+    ASSERT_TRUE(Shell("convert -size 400x300 xc:white -fill black -draw 'rectangle 40,60 360,64' "
+                      "-draw 'rectangle 40,140 360,144' -draw 'rectangle 40,220 360,224' -background white "
+                      "-rotate 3 -monochrome -type bilevel BMP3:'" + f + "'"));
+    ASSERT_EQ(SetDibFromFile(raster, f), 0);
+    LONG angle = 12345;
+    SHORT r = -1;
+    changes.Clear();
+    proc->Deskew(raster, &angle, &r);
+    EXPECT_EQ(r, 0);
+    EXPECT_GE(std::abs(angle), 250);
+    EXPECT_LE(std::abs(angle), 350);
+    uint8_t info[44] = {};
+    LONG got = 0;
+    ASSERT_EQ(raster->GetChangeInfo(5, reinterpret_cast<LONG *>(info), &got), S_OK);
+    int32_t recorded = 0;
+    std::memcpy(&recorded, info + 24, 4);
+    EXPECT_EQ(recorded, angle);
+    double cx = 0;
+    std::memcpy(&cx, info + 8, 8);
+    EXPECT_EQ(cx, BitmapOf(raster)->nWidth / 2.0);
+    EXPECT_EQ(Changes(), (std::vector<Change>{{2, 5, 0}}));
 }
 
 // ---- picturize through a view ------------------------------------------------------------------

@@ -344,14 +344,11 @@ public:
     HRESULT get_IOPalette(SHORT i, OLE_COLOR *p) override {
         if (!p) return E_POINTER;
         if (i < 0 || i > 255) return Ret(-13);
-        *p = RGB(m_palette[i].rgbRed, m_palette[i].rgbGreen, m_palette[i].rgbBlue);
+        *p = yxcom::EntryColor(m_palette[i]);
         return S_OK;
     }
     HRESULT put_IOPalette(SHORT i, OLE_COLOR v) override {
-        COLORREF c = 0;
-        if (i < 0 || i > 255 || FAILED(OleTranslateColor(v, nullptr, &c))) return Ret(-13);
-        m_palette[i] = RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0};
-        return S_OK;
+        return i < 0 || i > 255 || !yxcom::PutEntryColor(&m_palette[i], v) ? Ret(-13) : S_OK;
     }
 
     // ---- saving ------------------------------------------------------------------------
@@ -757,16 +754,7 @@ private:
     }
 
     // The Raster's scale settings replace the object's own.
-    void TakeScale(IYorlRaster *r) {
-        RasterScaleModeConstants mode{};
-        if (SUCCEEDED(r->get_ScaleMode(&mode))) m_scale.scaleMode = mode;
-        r->get_ScaleLeft(&m_scale.scaleLeft);
-        r->get_ScaleTop(&m_scale.scaleTop);
-        r->get_ScaleWidth(&m_scale.scaleWidth);
-        r->get_ScaleHeight(&m_scale.scaleHeight);
-        r->get_ClientX(&m_scale.clientX);
-        r->get_ClientY(&m_scale.clientY);
-    }
+    void TakeScale(IYorlRaster *r) { yxcom::ReadRasterScale<RasterScaleModeConstants>(r, &m_scale); }
     void PrepareEngine(_LOADFILEOPTION *opts, LONG page, int passes) {
         Y_GetDefaultLoadFileOption(opts);
         opts->PageNumber = page;

@@ -19,5 +19,6 @@
 #include <yx/classlib/paint.h>
 #include <yx/classlib/painteffect.h>
 #include <yx/classlib/playback.h>
+#include <yx/classlib/file.h>
 
 #endif

@@ -6,6 +6,8 @@
 #include "pictures.h"
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <cstring>
 #include <random>
 #include <regex>
@@ -519,3 +521,151 @@ TEST_F(Files, LoadAndSaveShortcutsOfTheBitmapObject) {
 }
 
 } // namespace
+
+namespace {
+
+// Logs LoadMemory's rows and collects a compression run's pieces.
+class MemoryLog : public YMemoryFile {
+public:
+    using YMemoryFile::YMemoryFile;
+    int LoadMemoryCallBack(struct_file_information *, YBitmapBase *, YBuffer *pRows, UINT, int, int nRows) override {
+        rows += nRows;
+        bytes += pRows->GetSize();
+        return 1;
+    }
+    int CompressBufferCallBack(YBitmapBase *pBitmap, YBuffer *pCompressed) override {
+        EXPECT_EQ(pBitmap, GetBitmap());
+        const BYTE *p = pCompressed->Lock();
+        compressed.insert(compressed.end(), p, p + pCompressed->GetSize());
+        pCompressed->Unlock();
+        return 1;
+    }
+    int rows = 0;
+    unsigned long bytes = 0;
+    std::vector<uint8_t> compressed;
+};
+
+YBuffer *BufferOf(const std::vector<uint8_t> &bytes) { return new YBuffer(bytes.data(), bytes.size()); }
+
+} // namespace
+
+TEST_F(Files, MemoryFileSavesIntoABufferThatIdentifyReads) {
+    YBitmapBase bitmap;
+    Load(Convert("-size 31x17 gradient:orange-cyan -depth 8", "mem.bmp"), bitmap);
+    MemoryLog memory(&bitmap);
+    YBuffer target("old contents of the buffer");
+    ASSERT_EQ(memory.SaveBitmap(&target, FILE_TIF, 24, 0, nullptr), 1);
+    const std::string file = Path("from-memory.tif");
+    {
+        FILE *out = popen(("identify - > '" + file + ".txt'").c_str(), "w");
+        ASSERT_NE(out, nullptr);
+        fwrite(target.Lock(), 1, target.GetSize(), out);
+        target.Unlock();
+        ASSERT_EQ(pclose(out), 0);
+    }
+    EXPECT_NE(ReadBytes(file + ".txt").size(), 0u);
+    const auto said = ReadBytes(file + ".txt");
+    EXPECT_NE(std::string(said.begin(), said.end()).find("TIFF 31x17"), std::string::npos);
+
+    // loaded back, with rows for the callback whatever its switch says
+    YBitmapBase back;
+    MemoryLog loader(&back);
+    EXPECT_EQ(loader.IsCallBackEnabled(), 0u);
+    struct_file_information info{};
+    ASSERT_EQ(loader.GetInfo(target, &info, 0, nullptr), 1);
+    EXPECT_EQ(info.Width, 31);
+    ASSERT_EQ(loader.LoadMemory(target, 24, ORDER_RGB, kStore, nullptr, nullptr), 1);
+    EXPECT_EQ(loader.rows, 17);
+    EXPECT_EQ(loader.bytes, 17ul * 96);
+    EXPECT_EQ(ShownRgb(back), ShownRgb(bitmap));
+    YBitmapBase other;
+    MemoryLog plain(&other);
+    ASSERT_EQ(plain.LoadBitmap(target, 24, ORDER_RGB, nullptr, nullptr), 1);
+    EXPECT_EQ(ShownRgb(other), ShownRgb(bitmap));
+    // an empty memory image touches nothing
+    YBuffer empty;
+    EXPECT_EQ(plain.LoadMemory(empty, 24, ORDER_RGB, kStore, nullptr, nullptr), -1002);
+    EXPECT_EQ(plain.LoadBitmap(empty, 24, ORDER_RGB, nullptr, nullptr), -1002);
+    EXPECT_EQ(ShownRgb(other), ShownRgb(bitmap));
+    // the companion of kind 7 is bound to its owner
+    auto *companion = static_cast<YMemoryFile *>(bitmap.MemoryFile());
+    ASSERT_NE(companion, nullptr);
+    EXPECT_EQ(companion->GetBitmap(), &bitmap);
+    EXPECT_EQ(bitmap.MemoryFile(), companion);
+}
+
+TEST_F(Files, MemoryCommentsAndTagsInTwoPasses) {
+    YBitmapBase bitmap;
+    Load(Convert("-size 8x8 xc:gray", "mc.bmp"), bitmap);
+    const std::string name = Path("mc.tif");
+    YFile file(&bitmap, const_cast<char *>(name.c_str()));
+    ASSERT_EQ(file.SaveBitmap(FILE_TIF, 24, 0, 1, static_cast<_SAVEFILEOPTION *>(nullptr)), 1);
+    const std::string artist(99, 'a');
+    Sh("exiftool -q -overwrite_original '-Artist=" + artist + "' mc.tif");
+    std::unique_ptr<YBuffer> data(BufferOf(ReadBytes(name)));
+    MemoryLog memory(&bitmap);
+    EXPECT_EQ(memory.ReadComment(*data, nullptr, CMNT_SZARTIST, nullptr), 100);
+    YBuffer comment(4);
+    EXPECT_EQ(memory.ReadComment(*data, &comment, CMNT_SZARTIST, nullptr), 100);
+    EXPECT_EQ(comment.GetSize(), 100u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(comment.Lock())), artist);
+    comment.Unlock();
+
+    // a target that cannot grow: refused, and nothing stays installed
+    memory.EnableRedirectIO(1);
+    memory.EnableLoadInfoCallBack(1);
+    YBuffer locked(4);
+    locked.Lock();
+    EXPECT_EQ(memory.ReadComment(*data, &locked, CMNT_SZARTIST, nullptr), -1002);
+    ExpectNoFrame();
+    unsigned short type = 0;
+    unsigned long count = 0;
+    EXPECT_EQ(memory.ReadTag(*data, &locked, 315, &type, &count, nullptr), -1002);
+    ExpectNoFrame();
+    locked.Unlock();
+    memory.EnableRedirectIO(0);
+
+    YBuffer tag(1);
+    EXPECT_EQ(memory.ReadTag(*data, &tag, 315, &type, &count, nullptr), 100);
+    EXPECT_EQ(type, 2);
+    EXPECT_EQ(count, 100u);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(tag.Lock())), artist);
+    tag.Unlock();
+    EXPECT_LT(memory.ReadTag(*data, nullptr, 330, &type, &count, nullptr), 0);
+}
+
+TEST_F(Files, CompressionRunDecodesWithDjpeg) {
+    const std::string source = Convert("-size 64x48 plasma:fractal -seed 5 -blur 0x1 -depth 8", "run.tif", "TIFF:");
+    YBitmapBase bitmap;
+    struct_YORL_Bitmap loaded{};
+    ASSERT_EQ(_pY_LoadBitmap(source.c_str(), &loaded, 24, ORDER_BGR, nullptr, nullptr), 1);
+    ASSERT_EQ(bitmap.SetHandle(&loaded, 1), 1);
+    const std::vector<uint8_t> rows = StoredRows(bitmap);
+    const unsigned long band = 8ul * 64 * 3;
+    MemoryLog memory(&bitmap);
+    YBuffer piece(band);
+    EXPECT_EQ(memory.CompressBuffer(&piece), -1022);
+    EXPECT_EQ(memory.EndCompressBuffer(), 1);
+    EXPECT_EQ(memory.StartCompressBuffer(0, 4096, 1, 90, nullptr), -1002);
+    ASSERT_EQ(memory.StartCompressBuffer(band, 4096, 1, 2, nullptr), 1);
+    EXPECT_EQ(memory.StartCompressBuffer(band, 4096, 1, 2, nullptr), 1);
+    for (size_t at = 0; at < rows.size(); at += band) {
+        ASSERT_EQ(piece.Copy(rows.data() + at, band), 1);
+        ASSERT_EQ(memory.CompressBuffer(&piece), 1);
+    }
+    ASSERT_EQ(memory.EndCompressBuffer(), 1);
+    ASSERT_GT(memory.compressed.size(), 100u);
+    const std::string jpeg = Path("run.jpg");
+    {
+        std::ofstream out(jpeg, std::ios::binary);
+        out.write(reinterpret_cast<const char *>(memory.compressed.data()), std::streamsize(memory.compressed.size()));
+    }
+    Sh("djpeg -pnm run.jpg > run.ppm");
+    const auto decoded = Rgb(Path("run.ppm"));
+    const auto want = Rgb(source);
+    ASSERT_EQ(decoded.size(), want.size());
+    double se = 0;
+    for (size_t i = 0; i < want.size(); ++i) se += double(int(decoded[i]) - int(want[i])) * (int(decoded[i]) - int(want[i]));
+    const double psnr = 10 * std::log10(255.0 * 255.0 / (se / double(want.size())));
+    EXPECT_GE(psnr, 35.0);
+}

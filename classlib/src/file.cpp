@@ -199,8 +199,6 @@ _LOADFILEOPTION PageLoadOption(int nPage) {
 FILEREADCALLBACK ReadTrampoline(YBase *self, FILEREADCALLBACK pfn) { return self->IsCallBackEnabled() ? pfn : nullptr; }
 FILESAVECALLBACK SaveTrampoline(YBase *self, FILESAVECALLBACK pfn) { return self->IsCallBackEnabled() ? pfn : nullptr; }
 
-int Refused() { return Recorded(kInvalidParameters); }
-
 } // namespace
 
 template <class Call> int YFile::LoadInto(bool bInfo, Call call) {

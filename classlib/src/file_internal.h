@@ -26,6 +26,9 @@ private:
     bool m_bInfo;
 };
 
+// A missing argument, recorded.
+inline int Refused() { return Recorded(kInvalidParameters); }
+
 // Bytes of one stored row: whole 32-bit words.
 inline unsigned long RowBytes(const struct_YORL_Bitmap &b) {
     return (static_cast<unsigned long>(b.nWidth) * static_cast<unsigned long>(b.nBitsPerPixel) + 31) / 32 * 4;

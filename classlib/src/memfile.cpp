@@ -16,8 +16,6 @@ int YMemoryFile::CompressBufferCallBack(YBitmapBase *, YBuffer *) { return 1; }
 
 namespace {
 
-int Refused() { return Recorded(kInvalidParameters); }
-
 // A memory image's bytes for the length of one call.
 class Bytes {
 public:

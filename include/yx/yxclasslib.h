@@ -20,5 +20,6 @@
 #include <yx/classlib/painteffect.h>
 #include <yx/classlib/playback.h>
 #include <yx/classlib/file.h>
+#include <yx/classlib/ybitmap.h>
 
 #endif

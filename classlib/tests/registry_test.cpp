@@ -113,7 +113,7 @@ TEST(Registry, ObjectManagerMakesOnceAndBindsEveryTime) {
         EXPECT_EQ(YBitmapBase::Yorl_ObjectManager(YORL_REGION_OBJECT, &owner, &slot), file);
         EXPECT_EQ(slot, &Companion::Create);
         // kinds without a factory, and the vector kinds, give null
-        EXPECT_EQ(owner.Dialog(), nullptr);
+        EXPECT_EQ(owner.Print(), nullptr);
         EXPECT_EQ(owner.VectorFile(), nullptr);
         EXPECT_EQ(owner.VectorObject(), nullptr);
         EXPECT_EQ(Companion::deleted, 0);

@@ -21,5 +21,6 @@
 #include <yx/classlib/playback.h>
 #include <yx/classlib/file.h>
 #include <yx/classlib/ybitmap.h>
+#include <yx/classlib/dialog.h>
 
 #endif

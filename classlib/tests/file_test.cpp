@@ -669,3 +669,54 @@ TEST_F(Files, CompressionRunDecodesWithDjpeg) {
     const double psnr = 10 * std::log10(255.0 * 255.0 / (se / double(want.size())));
     EXPECT_GE(psnr, 35.0);
 }
+
+namespace {
+
+// Logs each visit of BrowseDir with the thumbnail's size.
+class Browser : public YFile {
+public:
+    int BrowseDirCallBack(YBitmapBase *pThumbnail, char *pszFile, struct_file_information *, int nStatus,
+                          int) override {
+        visits.push_back({pszFile, nStatus, pThumbnail ? pThumbnail->GetWidth() : 0,
+                          pThumbnail ? pThumbnail->GetHeight() : 0});
+        if (pThumbnail) EXPECT_TRUE(pThumbnail->IsAllocated());
+        return int(visits.size()) == stopAt ? 0 : 1;
+    }
+    struct Visit {
+        std::string file;
+        int status, width, height;
+    };
+    std::vector<Visit> visits;
+    int stopAt = -1;
+};
+
+} // namespace
+
+TEST_F(Files, BrowseDirHandsEachFileToTheVirtual) {
+    ASSERT_TRUE(YBase::LoadLibraries(YL_THUMBNAIL) & YL_THUMBNAIL);
+    Convert("-size 120x60 xc:red", "b.tif");
+    Convert("-size 30x90 xc:blue", "a.bmp");
+    Sh("printf text > c.txt && mkdir -p deeper && convert -size 10x10 xc:white deeper/z.bmp");
+    Browser browser;
+    EXPECT_EQ(browser.BrowseDir(const_cast<char *>(m_dir.c_str()), const_cast<char *>("*.bmp;*.TIF"), 80, 80, 24, 0,
+                                1, 0, 0, 0, 0, 0, 1, 0, 0, 0),
+              1);
+    std::vector<std::string> done;
+    for (const auto &v : browser.visits)
+        if (v.status == 1) {
+            done.push_back(v.file.substr(m_dir.size() + 1));
+            EXPECT_LE(v.width, 80);
+            EXPECT_LE(v.height, 80);
+        }
+    EXPECT_EQ(done, (std::vector<std::string>{"a.bmp", "b.tif", "deeper/z.bmp"}));
+    // a thumbnail of 120 x 60 kept in proportion
+    for (const auto &v : browser.visits)
+        if (v.status == 1 && v.file.find("b.tif") != std::string::npos) EXPECT_EQ(v.height, 40);
+    Browser stopped;
+    stopped.stopAt = 1;
+    EXPECT_EQ(stopped.BrowseDir(const_cast<char *>(m_dir.c_str()), nullptr, 80, 80, 24, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0,
+                                0),
+              0);
+    EXPECT_EQ(stopped.visits.size(), 1u);
+    YBase::UnloadLibraries(YL_THUMBNAIL);
+}

@@ -73,7 +73,8 @@ int PlainRows(const struct_YORL_Bitmap &engine, const void *pRows, int nRows, ui
 // ---- YBaseFile -----------------------------------------------------------
 
 YBaseFile::YBaseFile()
-    : m_pBitmap(nullptr), m_pVector(nullptr), m_bLoadInfo(0), m_bRedirect(0), m_uRedirectFlags(YREDIRECT_ALL) {}
+    : m_pBitmap(nullptr), m_pVector(nullptr), m_bLoadInfo(0), m_bRedirect(0), m_uRedirectFlags(YREDIRECT_ALL),
+      m_bRowBufferBusy(0) {}
 YBaseFile::~YBaseFile() {}
 
 int YBaseFile::LoadInfoCallBack(YFILE, _LOADINFO *) { return 1; }

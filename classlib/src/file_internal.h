@@ -44,6 +44,17 @@ template <class Self, class Callback>
 int DeliverLoadRows(Self *pSelf, YBitmapBase *pBound, struct_file_information *pInfo, struct_YORL_Bitmap *pEngine,
                     void *pRows, uint32_t uFlags, int nRow, int nRows, Callback callback);
 
+// The file object's row buffer, reused from group to group; a callback that
+// loads again meanwhile gets a buffer of its own.
+struct FileRows {
+    static YBuffer *Take(YBaseFile *pFile) {
+        if (pFile->m_bRowBufferBusy) return nullptr;
+        pFile->m_bRowBufferBusy = 1;
+        return &pFile->m_RowBuffer;
+    }
+    static void Give(YBaseFile *pFile) { pFile->m_bRowBufferBusy = 0; }
+};
+
 } // namespace yx::classlib
 
 // Swaps the record of a bitmap object for the length of a row callback.
@@ -65,10 +76,16 @@ int yx::classlib::DeliverLoadRows(Self *pSelf, YBitmapBase *pBound, struct_file_
                                   struct_YORL_Bitmap *pEngine, void *pRows, uint32_t uFlags, int nRow, int nRows,
                                   Callback callback) {
     if (!pSelf || !pEngine || !pRows || nRows < 0 || !IsLiveBitmap(pBound)) return 1;
-    YBuffer rows;
-    if (const int status = PlainRows(*pEngine, pRows, nRows, &uFlags, rows); status != 1) return status;
-    RowView view(pBound, *pEngine);
-    return (pSelf->*callback)(pInfo, pBound, &rows, uFlags, nRow, nRows);
+    YBuffer *kept = FileRows::Take(pSelf);
+    YBuffer own;
+    YBuffer &rows = kept ? *kept : own;
+    int status = PlainRows(*pEngine, pRows, nRows, &uFlags, rows);
+    if (status == 1) {
+        RowView view(pBound, *pEngine);
+        status = (pSelf->*callback)(pInfo, pBound, &rows, uFlags, nRow, nRows);
+    }
+    if (kept) FileRows::Give(pSelf);
+    return status;
 }
 
 #endif

@@ -24,7 +24,8 @@ class YBitmapList;
 
 namespace yx::classlib {
 class FileFrame;
-}
+struct FileRows;
+} // namespace yx::classlib
 
 class YXCL_API YBaseFile : public YBase {
 public:
@@ -70,8 +71,12 @@ protected:
     UINT m_bLoadInfo;
     UINT m_bRedirect;
     UINT m_uRedirectFlags;
+    // The rows handed to the row callbacks, kept from one group to the next.
+    YBuffer m_RowBuffer;
+    UINT m_bRowBufferBusy;
 
     friend class yx::classlib::FileFrame;
+    friend struct yx::classlib::FileRows;
 };
 
 class YXCL_API YFile : public YBaseFile {

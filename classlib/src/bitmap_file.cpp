@@ -12,22 +12,26 @@ YFile *FileOf(YBitmapBase *self) { return static_cast<YFile *>(self->File()); }
 
 } // namespace
 
-int YBitmapBase::Load(int nBitsPerPixel, int nOrder, _LOADFILEOPTION *pOption, struct_file_information *pInfo) {
-    YFile *file = FileOf(this);
+namespace {
+
+// A load through the file companion; a resolution below 1 becomes 150.
+template <class Call> int LoadThrough(YBitmapBase *self, struct_YORL_Bitmap &bitmap, Call call) {
+    YFile *file = FileOf(self);
     if (!file) return Recorded(kClassNotReady);
-    const int status = file->LoadBitmap(nBitsPerPixel, nOrder, pOption, pInfo);
-    if (m_Bitmap.nXResolution < 1) m_Bitmap.nXResolution = 150;
-    if (m_Bitmap.nYResolution < 1) m_Bitmap.nYResolution = 150;
+    const int status = call(file);
+    if (bitmap.nXResolution < 1) bitmap.nXResolution = 150;
+    if (bitmap.nYResolution < 1) bitmap.nYResolution = 150;
     return status;
 }
 
+} // namespace
+
+int YBitmapBase::Load(int nBitsPerPixel, int nOrder, _LOADFILEOPTION *pOption, struct_file_information *pInfo) {
+    return LoadThrough(this, m_Bitmap, [&](YFile *f) { return f->LoadBitmap(nBitsPerPixel, nOrder, pOption, pInfo); });
+}
+
 int YBitmapBase::Load(int nBitsPerPixel, int nOrder, int nPage, struct_file_information *pInfo) {
-    YFile *file = FileOf(this);
-    if (!file) return Recorded(kClassNotReady);
-    const int status = file->LoadBitmap(nBitsPerPixel, nOrder, nPage, pInfo);
-    if (m_Bitmap.nXResolution < 1) m_Bitmap.nXResolution = 150;
-    if (m_Bitmap.nYResolution < 1) m_Bitmap.nYResolution = 150;
-    return status;
+    return LoadThrough(this, m_Bitmap, [&](YFile *f) { return f->LoadBitmap(nBitsPerPixel, nOrder, nPage, pInfo); });
 }
 
 namespace {

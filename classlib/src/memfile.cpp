@@ -47,32 +47,38 @@ int YMemoryFile::GetInfo(YBuffer &data, struct_file_information *pInfo, UINT uFl
         CallCell(_pY_FileInfoMemory, kFileNotLoaded, bytes.Data(), pInfo, bytes.Size(), uint32_t(uFlags), pOption));
 }
 
-int YMemoryFile::LoadBitmap(YBuffer &data, int nBitsPerPixel, int nOrder, _LOADFILEOPTION *pOption,
-                            struct_file_information *pInfo) {
-    if (!IsValid() || !data.GetSize()) return Refused();
+namespace {
+
+// A load of the memory image into a temporary record, inside the frame.
+template <class Call> int LoadFrom(YMemoryFile *self, YBitmapBase *pBitmap, YBuffer &data, Call call) {
     struct_YORL_Bitmap loaded{};
     int status;
     {
-        FileFrame frame(this, true);
+        FileFrame frame(self, true);
         Bytes bytes(data);
-        status = CallCell(_pY_LoadBitmapMemory, kFileNotLoaded, bytes.Data(), &loaded, nBitsPerPixel, nOrder,
-                          bytes.Size(), pOption, pInfo);
+        status = call(bytes, &loaded);
     }
-    return HandOver(m_pBitmap, loaded, status);
+    return HandOver(pBitmap, loaded, status);
+}
+
+} // namespace
+
+int YMemoryFile::LoadBitmap(YBuffer &data, int nBitsPerPixel, int nOrder, _LOADFILEOPTION *pOption,
+                            struct_file_information *pInfo) {
+    if (!IsValid() || !data.GetSize()) return Refused();
+    return LoadFrom(this, m_pBitmap, data, [&](const Bytes &bytes, struct_YORL_Bitmap *p) {
+        return CallCell(_pY_LoadBitmapMemory, kFileNotLoaded, bytes.Data(), p, nBitsPerPixel, nOrder, bytes.Size(),
+                        pOption, pInfo);
+    });
 }
 
 int YMemoryFile::LoadMemory(YBuffer &data, int nBitsPerPixel, int nOrder, UINT uFlags, _LOADFILEOPTION *pOption,
                             struct_file_information *pInfo) {
     if (!IsValid() || !data.GetSize()) return Refused();
-    struct_YORL_Bitmap loaded{};
-    int status;
-    {
-        FileFrame frame(this, true);
-        Bytes bytes(data);
-        status = CallCell(_pY_LoadMemory, kFileNotLoaded, bytes.Data(), &loaded, nBitsPerPixel, nOrder,
-                          uint32_t(uFlags), &LoadMemoryCS, static_cast<void *>(this), bytes.Size(), pOption, pInfo);
-    }
-    return HandOver(m_pBitmap, loaded, status);
+    return LoadFrom(this, m_pBitmap, data, [&](const Bytes &bytes, struct_YORL_Bitmap *p) {
+        return CallCell(_pY_LoadMemory, kFileNotLoaded, bytes.Data(), p, nBitsPerPixel, nOrder, uint32_t(uFlags),
+                        &LoadMemoryCS, static_cast<void *>(this), bytes.Size(), pOption, pInfo);
+    });
 }
 
 template <class Call> int YMemoryFile::TwoPass(YBuffer *pTarget, Call call) {

@@ -35,33 +35,6 @@ struct Steps {
     }
 };
 
-std::vector<uint8_t> Stored(struct_YORL_Bitmap *b) {
-    std::vector<uint8_t> out;
-    const int line = (b->nWidth * b->nBitsPerPixel + 31) / 32 * 4;
-    std::vector<uint8_t> row(size_t(line), 0);
-    for (int y = 0; y < b->nHeight; ++y) {
-        _pY_GetBitmapRow(b, row.data(), y, uint32_t(line));
-        out.insert(out.end(), row.begin(), row.end());
-    }
-    return out;
-}
-
-// A 16-bit gray picture of 12-bit values from 100 to 300.
-void MakeDeep(YBitmapBase &into) {
-    const int w = 20, h = 10;
-    YBitmapBase made(w, h, 16, ORDER_GRAY, nullptr, TOP_LEFT, 0, ALLOC_MAPPED, nullptr, 0);
-    ASSERT_TRUE(made.IsAllocated());
-    for (int y = 0; y < h; ++y) {
-        std::vector<uint16_t> row(w);
-        for (int x = 0; x < w; ++x) row[size_t(x)] = uint16_t(100 + ((y * w + x) * 200) / (w * h - 1));
-        YBuffer bytes(row.data(), sizeof(uint16_t) * w);
-        ASSERT_GT(made.PutRow(bytes, y), 0);
-    }
-    made.GetHandle()->nLowBit = 0;
-    made.GetHandle()->nHighBit = 11;
-    ASSERT_EQ(into.Copy(made), 1);
-}
-
 class Dialogs : public Pictures {
 protected:
     void SetUp() override {

@@ -164,6 +164,7 @@ TEST_F(Dialogs, FiltersWithBarsReachTheDialogsZeroSeparated) {
 }
 
 TEST_F(Dialogs, WindowLevelSuggestsLevelsAndRefusesWhatItCannotSize) {
+    LiveCheck live;
     YBitmapBase deep;
     MakeDeep(deep);
     YDialog dialog(&deep);

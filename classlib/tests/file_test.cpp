@@ -382,13 +382,15 @@ TEST_F(Files, CommentsAndTagsMeetExiftoolAndTiffset) {
 
 TEST_F(Files, FeedsInRandomChunksEqualAWholeLoad) {
     const std::string name = Convert("-size 77x55 plasma:fractal -seed 9 -quality 85", "feed.jpg");
-    YBitmapBase whole, fed;
+    YBitmapBase whole;
     YFile file(&whole, const_cast<char *>(name.c_str()));
     ASSERT_EQ(file.LoadFile(24, ORDER_RGB, kStore, static_cast<_LOADFILEOPTION *>(nullptr), nullptr), 1);
     const auto bytes = ReadBytes(name);
+    LiveCheck live;
     std::mt19937 rng(120);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
+        YBitmapBase fed;
         RowFile feeder(&fed);
         YBuffer piece(1);
         EXPECT_EQ(feeder.FeedLoad(&piece), -1021);
@@ -552,6 +554,13 @@ YBuffer *BufferOf(const std::vector<uint8_t> &bytes) { return new YBuffer(bytes.
 TEST_F(Files, MemoryFileSavesIntoABufferThatIdentifyReads) {
     YBitmapBase bitmap;
     Load(Convert("-size 31x17 gradient:orange-cyan -depth 8", "mem.bmp"), bitmap);
+    // the companion of kind 7 is bound to its owner
+    auto *companion = static_cast<YMemoryFile *>(bitmap.MemoryFile());
+    ASSERT_NE(companion, nullptr);
+    EXPECT_EQ(companion->GetBitmap(), &bitmap);
+    EXPECT_EQ(bitmap.MemoryFile(), companion);
+    // what the test makes from here on is gone at its end
+    LiveCheck live;
     MemoryLog memory(&bitmap);
     YBuffer target("old contents of the buffer");
     ASSERT_EQ(memory.SaveBitmap(&target, FILE_TIF, 24, 0, nullptr), 1);
@@ -587,11 +596,6 @@ TEST_F(Files, MemoryFileSavesIntoABufferThatIdentifyReads) {
     EXPECT_EQ(plain.LoadMemory(empty, 24, ORDER_RGB, kStore, nullptr, nullptr), -1002);
     EXPECT_EQ(plain.LoadBitmap(empty, 24, ORDER_RGB, nullptr, nullptr), -1002);
     EXPECT_EQ(ShownRgb(other), ShownRgb(bitmap));
-    // the companion of kind 7 is bound to its owner
-    auto *companion = static_cast<YMemoryFile *>(bitmap.MemoryFile());
-    ASSERT_NE(companion, nullptr);
-    EXPECT_EQ(companion->GetBitmap(), &bitmap);
-    EXPECT_EQ(bitmap.MemoryFile(), companion);
 }
 
 TEST_F(Files, MemoryCommentsAndTagsInTwoPasses) {
@@ -641,6 +645,7 @@ TEST_F(Files, CompressionRunDecodesWithDjpeg) {
     ASSERT_EQ(_pY_LoadBitmap(source.c_str(), &loaded, 24, ORDER_BGR, nullptr, nullptr), 1);
     ASSERT_EQ(bitmap.SetHandle(&loaded, 1), 1);
     const std::vector<uint8_t> rows = StoredRows(bitmap);
+    LiveCheck live;
     const unsigned long band = 8ul * 64 * 3;
     MemoryLog memory(&bitmap);
     YBuffer piece(band);

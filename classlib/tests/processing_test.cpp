@@ -47,9 +47,15 @@ protected:
         Pictures::SetUp();
         m_picture = Convert("-size 40x30 plasma:fractal -seed 4 -depth 8", "p.ppm");
         m_gray = Convert("-size 40x30 gradient:black-white -depth 8", "g.pgm");
+        // a border, a line, dots, holes and an inverted block, slightly turned
+        m_page = Convert("-size 300x200 xc:white -fill black -draw 'rectangle 0,0 299,5' -draw 'line 20,60 280,62'"
+                         " -draw 'rectangle 40,100 41,101' -draw 'circle 10,140 10,147' -draw 'circle 10,40 10,47'"
+                         " -draw 'rectangle 150,110 260,160' -fill white -draw 'rectangle 170,125 240,140'"
+                         " -monochrome -depth 1",
+                         "page.tif");
     }
     static void LoadDeep(YBitmapBase &into) { MakeDeep(into); }
-    std::string m_picture, m_gray;
+    std::string m_picture, m_gray, m_page;
 };
 
 using Direct = std::function<int(struct_YORL_Bitmap *)>;
@@ -61,10 +67,13 @@ TEST_F(Processing, EveryOperationIsTheDirectCallWithItsChangeCode) {
     static RGBQUAD lut[256];
     for (int i = 0; i < 256; ++i) lut[i] = RGBQUAD{uint8_t(i), uint8_t(255 - i), uint8_t(i / 2), 0};
     static tagSPATIALFLT *const spatial = const_cast<tagSPATIALFLT *>(YX_SPATIALFLT(1));
+    static tagBINARYFLT *const binary = const_cast<tagBINARYFLT *>(YX_BINARYFLT(1));
+    static RGBQUAD deepLut[4096];
+    for (int i = 0; i < 4096; ++i) deepLut[i] = RGBQUAD{uint8_t(i >> 4), uint8_t(i >> 4), uint8_t(255 - (i >> 4)), 0};
     const struct {
         const char *name;
         UINT code, cls;
-        int picture; // 0 colour, 1 gray, 2 12-bit gray
+        int picture; // 0 colour, 1 gray, 2 12-bit gray, 3 a 1-bit page
         Method method;
         Direct direct;
     } cases[] = {
@@ -123,6 +132,22 @@ TEST_F(Processing, EveryOperationIsTheDirectCallWithItsChangeCode) {
          [](auto *p) { return _pY_AutoTrimBitmap(p, 10); }},
         {"RemapIntensity", 38, 6, 0, [](YBitmap &b) { return b.RemapIntensity(table, 0); },
          [](auto *p) { return _pY_RemapBitmapIntensity(p, table, 0); }},
+        {"WindowLevel", 40, 6, 2, [](YBitmap &b) { return b.WindowLevel(0, 11, deepLut, 4096, 0); },
+         [](auto *p) { return _pY_WindowLevel(p, 0, 11, deepLut, 4096, 0); }},
+        {"BinaryFilter", 65, 8, 3, [](YBitmap &b) { return b.BinaryFilter(binary); },
+         [](auto *p) { return _pY_BinaryFilterBitmap(p, binary); }},
+        {"Deskew", 70, 8, 3, [](YBitmap &b) { long a = 0; return b.Deskew(&a); },
+         [](auto *p) { int32_t a = 0; return _pY_DeskewBitmap(p, &a); }},
+        {"Smooth", 72, 8, 3, [](YBitmap &b) { return b.Smooth(nullptr); },
+         [](auto *p) { return _pY_SmoothBitmap(p, nullptr, nullptr, nullptr); }},
+        {"LineRemove", 73, 8, 3, [](YBitmap &b) { return b.LineRemove(nullptr); },
+         [](auto *p) { return _pY_LineRemoveBitmap(p, nullptr, nullptr, nullptr); }},
+        {"HolePunchRemove", 74, 8, 3, [](YBitmap &b) { return b.HolePunchRemove(nullptr); },
+         [](auto *p) { return _pY_HolePunchRemoveBitmap(p, nullptr, nullptr, nullptr); }},
+        {"InvertedText", 75, 8, 3, [](YBitmap &b) { return b.InvertedText(nullptr); },
+         [](auto *p) { return _pY_InvertedTextBitmap(p, nullptr, nullptr, nullptr); }},
+        {"BorderRemove", 76, 8, 3, [](YBitmap &b) { return b.BorderRemove(nullptr); },
+         [](auto *p) { return _pY_BorderRemoveBitmap(p, nullptr, nullptr, nullptr); }},
         {"WindowLevelBitmap", 42, 6, 2, [](YBitmap &b) { return b.WindowLevelBitmap(1, 8, lut, 256, ORDER_RGB); },
          [](auto *p) { return _pY_WindowLevelBitmap(p, 1, 8, lut, 256, ORDER_RGB); }},
     };
@@ -132,7 +157,7 @@ TEST_F(Processing, EveryOperationIsTheDirectCallWithItsChangeCode) {
         if (c.picture == 2)
             LoadDeep(bitmap);
         else
-            Load(c.picture ? m_gray : m_picture, bitmap);
+            Load(c.picture == 3 ? m_page : c.picture ? m_gray : m_picture, bitmap);
         bitmap.log.clear();
         struct_YORL_Bitmap copy{};
         ASSERT_EQ(_pY_CopyBitmap(&copy, bitmap.GetHandle()), 1);
@@ -208,6 +233,7 @@ TEST_F(Processing, DotRemovalReportsEachDrawnDot) {
     Load(page, bitmap);
     bitmap.log.clear();
     ASSERT_EQ(bitmap.GetBitsPerPixel(), 1);
+    LiveCheck live;
     tagDOTREMOVE record{32, DOT_USE_SIZE, 1, 1, 6, 6, nullptr, nullptr};
     ASSERT_EQ(bitmap.DotRemove(&record), 1);
     ASSERT_EQ(bitmap.dots.size(), 7u);
@@ -225,6 +251,7 @@ TEST_F(Processing, PlanesSeparateAndMergeBack) {
     YBitmap bitmap;
     Load(m_picture, bitmap);
     const auto before = ShownRgb(bitmap);
+    LiveCheck live;
     YBitmap planes[4];
     ASSERT_EQ(bitmap.ColorSeparate(planes, 0), 1);
     for (int i = 0; i < 3; ++i) {

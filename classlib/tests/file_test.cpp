@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 #include <regex>
+#include <set>
 
 namespace {
 
@@ -724,4 +725,52 @@ TEST_F(Files, BrowseDirHandsEachFileToTheVirtual) {
               0);
     EXPECT_EQ(stopped.visits.size(), 1u);
     YBase::UnloadLibraries(YL_THUMBNAIL);
+}
+
+namespace {
+
+// Turns every saved row into its negative.
+class NegativeSaver : public YFile {
+public:
+    using YFile::YFile;
+    int SaveFileCallBack(YBitmapBase *pBitmap, YBuffer *pRows, int nRow, int nRows) override {
+        for (int r = 0; r < nRows; ++r) EXPECT_TRUE(asked.insert(nRow + r).second) << nRow + r;
+        next += nRows;
+        BYTE *p = pRows->Lock();
+        const unsigned long n = (unsigned long)(pBitmap->GetWidth() * 3);
+        for (int r = 0; r < nRows; ++r)
+            for (unsigned long i = 0; i < n; ++i) p[r * pBitmap->GetBytesPerLine() + long(i)] ^= 0xFF;
+        pRows->Unlock();
+        return 1;
+    }
+    int next = 0;
+    std::set<int> asked; // each row once, in the order the format writes them
+};
+
+} // namespace
+
+TEST_F(Files, SaveFileCallBackChangesTheRowsWritten) {
+    const std::string source = Convert("-size 33x21 gradient:red-navy -depth 8", "neg.ppm");
+    YBitmapBase bitmap;
+    Load(source, bitmap);
+    const auto before = ShownRgb(bitmap);
+    const std::string saved = Path("neg.bmp");
+    NegativeSaver saver(&bitmap, const_cast<char *>(saved.c_str()));
+    saver.EnableCallBack(1);
+    ASSERT_EQ(saver.SaveFile(FILE_BMP, 24, 0, 0, nullptr), 1);
+    EXPECT_EQ(saver.next, 21);
+    EXPECT_EQ(Rgb(saved), Rgb(source, "-negate"));
+    // the bitmap itself is untouched
+    EXPECT_EQ(ShownRgb(bitmap), before);
+    // with callbacks off the rows are the bitmap's own
+    NegativeSaver plain(&bitmap, const_cast<char *>(saved.c_str()));
+    ASSERT_EQ(plain.SaveFile(FILE_BMP, 24, 0, 0, nullptr), 1);
+    EXPECT_EQ(plain.next, 0);
+    EXPECT_EQ(Rgb(saved), Rgb(source));
+    // a callback that changes nothing writes the bitmap's rows: the engine
+    // asks its callback for them, and the trampoline hands over the source's
+    YFile base(&bitmap, const_cast<char *>(saved.c_str()));
+    base.EnableCallBack(1);
+    ASSERT_EQ(base.SaveFile(FILE_BMP, 24, 0, 0, nullptr), 1);
+    EXPECT_EQ(Rgb(saved), Rgb(source));
 }

@@ -114,6 +114,21 @@ TEST_F(Dialogs, AutoProcessIsTheDirectOperationReportedWithCategoryNine) {
     EXPECT_EQ(bitmap.log, (ChangeLog{{111, 12, 0}, {111, 12, 2}, {79, 9, 2}}));
     _pY_FreeBitmap(&copy);
 
+    // the change dialog reports the operation of table C, by the flags
+    struct_YORL_Bitmap second{};
+    ASSERT_EQ(_pY_CopyBitmap(&second, bitmap.GetHandle()), 1);
+    bitmap.log.clear();
+    {
+        Steps s({[](HWND d) { YxTestDlgType(d, 21802, "40"); }, [](HWND d) { YxTestDlgClick(d, IDOK); }});
+        ASSERT_EQ(dialog.DoModalGetChange(nullptr, DLG_IMG_CONTRAST), 1);
+    }
+    EXPECT_EQ(dialog.GetChange(), 400);
+    EXPECT_EQ(dialog.GetProcess(), DLG_IMG_CONTRAST);
+    ASSERT_EQ(_pY_ChangeBitmapContrast(&second, 400), 1);
+    EXPECT_EQ(Stored(bitmap.GetHandle()), Stored(&second));
+    EXPECT_EQ(bitmap.log, (ChangeLog{{110, 12, 0}, {110, 12, 2}, {66, 9, 2}}));
+    _pY_FreeBitmap(&second);
+
     // auto-process needs a registered, allocated bitmap
     YDialog none;
     none.EnableAutoProcess(1);

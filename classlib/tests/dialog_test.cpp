@@ -312,3 +312,35 @@ TEST(DialogObject, SwitchesNamesAndCompanion) {
 }
 
 } // namespace
+
+namespace {
+
+class HelpLog : public YDialog {
+public:
+    void DialogHelpCallBack(int nDialog, int nControl) override { calls.push_back({nDialog, nControl}); }
+    std::vector<std::pair<int, int>> calls;
+};
+
+TEST(DialogObject, HelpStringsAndFont) {
+    HelpLog dialog;
+    YDialog::DialogHelpCS(117, 21801, &dialog);
+    YDialog::DialogHelpCS(104, 1, nullptr);
+    EXPECT_EQ(dialog.calls, (std::vector<std::pair<int, int>>{{117, 21801}}));
+
+    UINT length = 0;
+    ASSERT_EQ(YDialog::GetStringLen(5, &length), 1);
+    std::vector<char> old(length + 1, 0);
+    ASSERT_EQ(YDialog::GetString(5, old.data()), 1);
+    ASSERT_EQ(YDialog::SetString(5, "Another text"), 1);
+    char now[64] = {};
+    EXPECT_EQ(YDialog::GetString(5, now), 1);
+    EXPECT_STREQ(now, "Another text");
+    EXPECT_EQ(YDialog::SetString(5, old.data()), 1);
+    EXPECT_EQ(YDialog::GetStringLen(100000, &length), -13);
+    HFONT font = CreateFontA(12, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "Sans");
+    const HFONT before = YDialog::SetFont(font);
+    EXPECT_EQ(YDialog::SetFont(before), font);
+    DeleteObject(reinterpret_cast<HGDIOBJ>(font));
+}
+
+} // namespace

@@ -48,6 +48,13 @@ FileFrame::~FileFrame() {
     }
 }
 
+void HandOver(YBitmapBase *pBitmap, struct_YORL_Bitmap &loaded) {
+    if (IsLiveBitmap(pBitmap))
+        pBitmap->SetHandle(&loaded, 1);
+    else if (_pY_FreeBitmap)
+        _pY_FreeBitmap(&loaded); // the bitmap went during the load
+}
+
 int PlainRows(const struct_YORL_Bitmap &engine, const void *pRows, int nRows, uint32_t *puFlags, YBuffer &rows) {
     const unsigned long size = RowBytes(engine) * static_cast<unsigned long>(nRows);
     if (rows.Reallocate(size) != 1 && size) return kBufferNoMemory;
@@ -141,7 +148,11 @@ YFile::YFile(YBitmapBase *pBitmap, char *pszFileName) : YFile() {
     SetBitmap(pBitmap);
     SetFileName(pszFileName);
 }
-YFile::~YFile() {}
+// A feed load left running would go on writing into the feed bitmap after
+// it is gone: it is ended here.
+YFile::~YFile() {
+    if (m_bFeedActive && _pY_StopFeedLoad) _pY_StopFeedLoad(m_hFeed);
+}
 YFile *YFile::Yorl_CreateYFile() { return new YFile; }
 
 void YFile::SetBitmap(YBitmapBase *pBitmap) {
@@ -209,7 +220,7 @@ template <class Call> int YFile::LoadInto(bool bInfo, Call call) {
         FileFrame frame(this, bInfo);
         status = call(&loaded);
     }
-    if (status == 1) m_pBitmap->SetHandle(&loaded, 1);
+    if (status == 1) HandOver(m_pBitmap, loaded);
     return Recorded(status);
 }
 
@@ -490,7 +501,7 @@ int YFile::FeedLoad(YBuffer *pData) {
 int YFile::StopFeedLoad() {
     if (!m_bFeedActive) return 1;
     const int status = CallCell(_pY_StopFeedLoad, kFileNotLoaded, m_hFeed);
-    if (m_pBitmap) m_pBitmap->SetHandle(m_FeedBitmap.GetHandle(), 1);
+    if (IsLiveBitmap(m_pBitmap)) m_pBitmap->SetHandle(m_FeedBitmap.GetHandle(), 1);
     m_bFeedActive = 0;
     m_hFeed = nullptr;
     return Recorded(status);

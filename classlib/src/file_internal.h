@@ -34,6 +34,10 @@ inline unsigned long RowBytes(const struct_YORL_Bitmap &b) {
     return (static_cast<unsigned long>(b.nWidth) * static_cast<unsigned long>(b.nBitsPerPixel) + 31) / 32 * 4;
 }
 
+// A loaded record moves into the bitmap object, or is freed when the object
+// is gone.
+void HandOver(YBitmapBase *pBitmap, struct_YORL_Bitmap &loaded);
+
 // The engine's rows as plain rows in the buffer: run-length rows (flag
 // READ_COMPRESSED) are expanded and the flag cleared. 1 or a status.
 int PlainRows(const struct_YORL_Bitmap &engine, const void *pRows, int nRows, uint32_t *puFlags, YBuffer &rows);

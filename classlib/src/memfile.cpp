@@ -6,7 +6,11 @@ using namespace yx::classlib;
 
 YMemoryFile::YMemoryFile() : m_bCompressing(0) {}
 YMemoryFile::YMemoryFile(YBitmapBase *pBitmap) : YMemoryFile() { YBaseFile::SetBitmap(pBitmap); }
-YMemoryFile::~YMemoryFile() {}
+// A compression run left running would write into the output buffer after
+// it is gone and call back an object that no longer exists: it is ended.
+YMemoryFile::~YMemoryFile() {
+    if (m_bCompressing && _pY_EndCompressBuffer) _pY_EndCompressBuffer();
+}
 YMemoryFile *YMemoryFile::Yorl_CreateYMemoryFile() { return new YMemoryFile; }
 
 int YMemoryFile::IsValid() { return IsLiveBitmap(m_pBitmap) ? 1 : 0; }
@@ -31,12 +35,6 @@ private:
     BYTE *m_pData;
 };
 
-// A loaded temporary record goes to the bitmap object on success.
-int HandOver(YBitmapBase *pBitmap, struct_YORL_Bitmap &loaded, int nStatus) {
-    if (nStatus == 1) pBitmap->SetHandle(&loaded, 1);
-    return Recorded(nStatus);
-}
-
 } // namespace
 
 int YMemoryFile::GetInfo(YBuffer &data, struct_file_information *pInfo, UINT uFlags, _LOADFILEOPTION *pOption) {
@@ -58,7 +56,8 @@ template <class Call> int LoadFrom(YMemoryFile *self, YBitmapBase *pBitmap, YBuf
         Bytes bytes(data);
         status = call(bytes, &loaded);
     }
-    return HandOver(pBitmap, loaded, status);
+    if (status == 1) HandOver(pBitmap, loaded);
+    return Recorded(status);
 }
 
 } // namespace

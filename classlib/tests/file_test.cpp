@@ -774,3 +774,44 @@ TEST_F(Files, SaveFileCallBackChangesTheRowsWritten) {
     ASSERT_EQ(base.SaveFile(FILE_BMP, 24, 0, 0, nullptr), 1);
     EXPECT_EQ(Rgb(saved), Rgb(source));
 }
+
+// Objects destroyed in the middle of a feed or a compression run end it:
+// nothing is written into them afterwards (the sanitizer watches).
+TEST_F(Files, RunsLeftOpenEndWithTheirObject) {
+    const std::string name = Convert("-size 64x64 plasma:fractal -seed 2 -quality 80", "half.jpg");
+    const auto bytes = ReadBytes(name);
+    YBitmapBase bitmap;
+    {
+        YFile feeder(&bitmap);
+        ASSERT_EQ(feeder.StartFeedLoad(24, ORDER_RGB, kStore, nullptr, nullptr), 1);
+        YBuffer half(bytes.data(), bytes.size() / 2);
+        ASSERT_EQ(feeder.FeedLoad(&half), 1);
+    }
+    {
+        // a new feed on the thread starts clean
+        YFile feeder(&bitmap);
+        ASSERT_EQ(feeder.StartFeedLoad(24, ORDER_RGB, kStore, nullptr, nullptr), 1);
+        YBuffer all(bytes.data(), bytes.size());
+        ASSERT_EQ(feeder.FeedLoad(&all), 1);
+        ASSERT_EQ(feeder.StopFeedLoad(), 1);
+    }
+    EXPECT_EQ(bitmap.GetWidth(), 64);
+    // the codec compresses BGR rows
+    struct_YORL_Bitmap bgr{};
+    ASSERT_EQ(_pY_LoadBitmap(name.c_str(), &bgr, 24, ORDER_BGR, nullptr, nullptr), 1);
+    ASSERT_EQ(bitmap.SetHandle(&bgr, 1), 1);
+    {
+        YMemoryFile memory(&bitmap);
+        ASSERT_EQ(memory.StartCompressBuffer(8ul * 64 * 3, 4096, 1, 2, nullptr), 1);
+    }
+    // and the next run of the thread starts and ends
+    MemoryLog memory(&bitmap);
+    ASSERT_EQ(memory.StartCompressBuffer(8ul * 64 * 3, 4096, 1, 2, nullptr), 1);
+    const auto rows = StoredRows(bitmap);
+    for (size_t at = 0; at < rows.size(); at += 8 * 64 * 3) {
+        YBuffer band(rows.data() + at, 8 * 64 * 3);
+        ASSERT_EQ(memory.CompressBuffer(&band), 1);
+    }
+    EXPECT_EQ(memory.EndCompressBuffer(), 1);
+    EXPECT_GT(memory.compressed.size(), 100u);
+}

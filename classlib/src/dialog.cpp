@@ -21,6 +21,9 @@ constexpr int kBadDepth = -27;
 constexpr UINT kCategoryDialog = 12;
 constexpr UINT kCategoryApplied = 9;
 constexpr int kFileRecordSize = 76;
+// When the auto-process checks run, and what they ask (0: first, all).
+constexpr int kCheckRegistered = 1; // registered, not necessarily allocated
+constexpr int kCheckAfterStart = 2;
 
 constexpr char kSampleText[] = "Yorvex!";
 
@@ -370,11 +373,18 @@ UINT YDialog::PrepareUIFlags(UINT uCode, UINT *puFlags) {
 
 YxCOMMDLGHELPCB YDialog::Help() { return IsCallBackEnabled() ? &DialogHelpCS : nullptr; }
 
-template <class Call, class Restore> int YDialog::Course(UINT uCode, UINT uFlags, Call call, Restore restore) {
-    if (m_bAutoProcess) {
-        if (!Registered(m_pBitmap)) return Recorded(kNotRegistered);
-        if (!m_pBitmap->IsAllocated()) return Recorded(kNotAllocated);
-    }
+template <class Call, class Restore>
+int YDialog::Course(UINT uCode, UINT uFlags, Call call, Restore restore, int nChecks) {
+    // the open dialog loads into an empty bitmap too; the save dialog checks
+    // after telling its start
+    auto checks = [&]() -> int {
+        if (!m_bAutoProcess) return 1;
+        if (!Registered(m_pBitmap)) return kNotRegistered;
+        if (nChecks != kCheckRegistered && !m_pBitmap->IsAllocated()) return kNotAllocated;
+        return 1;
+    };
+    if (nChecks != kCheckAfterStart)
+        if (const int failed = checks(); failed != 1) return Recorded(failed);
     YBitmapBase *const kept = m_pBitmap;
     PrepareUIFlags(uCode, &uFlags);
     const bool notify = Registered(kept) && kept->IsChangeNotificationEnabled();
@@ -382,6 +392,8 @@ template <class Call, class Restore> int YDialog::Course(UINT uCode, UINT uFlags
         const int refused = kept->StartChanging(uCode, kCategoryDialog);
         if (refused != 1) return Recorded(refused);
     }
+    if (nChecks == kCheckAfterStart)
+        if (const int failed = checks(); failed != 1) return Recorded(failed);
     const int status = call(uFlags);
     if (status != 1) restore();
     m_pBitmap = kept;
@@ -582,7 +594,8 @@ int YDialog::DoModalFileOpen(HWND hWnd, UINT uFlags) {
     const OPENFILENAMEA record = m_ofn;
     const _FILEOPENPARM open = m_Open;
     const bool ownTitle = m_ofn.lpstrTitle != nullptr;
-    if (m_bAutoProcess && Registered(m_pBitmap)) {
+    if (m_bAutoProcess && !Registered(m_pBitmap)) return Recorded(kNotRegistered);
+    if (m_bAutoProcess) {
         m_Open.pBitmap = m_pBitmap->GetHandle();
         if (m_pBitmap->IsAllocated())
             m_pBitmap->Free();
@@ -600,7 +613,7 @@ int YDialog::DoModalFileOpen(HWND hWnd, UINT uFlags) {
         memcpy(m_szFileName, name, sizeof name);
         m_ofn = record;
         m_Open = open;
-    });
+    }, kCheckRegistered);
     if (!ownTitle) m_ofn.lpstrTitle = nullptr;
     if (status == 1 && m_ofn.lpstrFile) SetFileName(m_ofn.lpstrFile);
     return status;
@@ -632,7 +645,7 @@ int YDialog::DoModalFileSave(HWND hWnd, UINT uFlags, _FILESAVEFORMAT *pFormats, 
         memcpy(m_szFileName, name, sizeof name);
         m_ofn = record;
         m_Save = save;
-    });
+    }, kCheckAfterStart);
     if (!ownTitle) m_ofn.lpstrTitle = nullptr;
     if (status == 1 && m_ofn.lpstrFile) SetFileName(m_ofn.lpstrFile);
     return status;

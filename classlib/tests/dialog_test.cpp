@@ -344,3 +344,35 @@ TEST(DialogObject, HelpStringsAndFont) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Dialogs, OpenWithAutoProcessLoadsIntoAnEmptyBitmap) {
+    const std::string file = Convert("-size 14x9 xc:orange", "opened.bmp");
+    YBitmapBase bitmap;
+    YDialog dialog(&bitmap);
+    dialog.EnablePreview(0);
+    dialog.EnableAutoProcess(1);
+    {
+        Steps s({[&](HWND d) {
+            YxTestDlgType(d, 1152, file.c_str());
+            YxTestDlgClick(d, IDOK);
+        }});
+        ASSERT_EQ(dialog.DoModalFileOpen(nullptr, 0), 1);
+    }
+    EXPECT_EQ(ShownRgb(bitmap), Rgb(file));
+    char name[300] = {};
+    ASSERT_EQ(dialog.GetFileName(name, sizeof name), 1);
+    EXPECT_EQ(std::string(name), file);
+    UINT size = sizeof name;
+    bitmap.GetFileName(name, &size);
+    EXPECT_EQ(std::string(name), file);
+    // a bitmap that is not registered is refused before anything is shown
+    YDialog lost;
+    lost.EnableAutoProcess(1);
+    Steps s({});
+    EXPECT_EQ(lost.DoModalFileOpen(nullptr, 0), -2);
+    EXPECT_FALSE(s.shown);
+}
+
+} // namespace

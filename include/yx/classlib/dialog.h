@@ -182,7 +182,8 @@ protected:
 
 private:
     // The common course of a dialog method around the library's call.
-    template <class Call, class Restore> int Course(UINT uCode, UINT uFlags, Call call, Restore restore);
+    template <class Call, class Restore>
+    int Course(UINT uCode, UINT uFlags, Call call, Restore restore, int nChecks = 0);
     UINT PrepareUIFlags(UINT uCode, UINT *puFlags);
     YxCOMMDLGHELPCB Help();
     // The file dialog record filled for the open and save dialogs.

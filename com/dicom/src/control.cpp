@@ -243,7 +243,8 @@ HRESULT CYorlDICOM::SaveDS(BSTR name, SHORT nFlags, SHORT *pRet) {
 
 HRESULT CYorlDICOM::ResetDS() {
     ForgetCursor();
-    if (DS()) Y_DicomResetDS(DS());
+    if (!DS()) return Status(0);
+    Y_DicomResetDS(DS());
     return S_OK;
 }
 

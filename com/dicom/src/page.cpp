@@ -12,12 +12,12 @@ enum : int { kErrors = 101, kConformance = 102, kTempPath = 103, kPreamble = 104
 constexpr DISPID kDispErrors = 1, kDispConformance = 2, kDispTempPath = 60, kDispPreamble = 62;
 
 const YxDialogItem kItems[] = {
-    {WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 7, 120, 10, kErrors, "BUTTON", "&EnableMethodErrors", nullptr},
-    {WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 21, 120, 10, kConformance, "BUTTON", "Enable&ConformanceStatus", nullptr},
-    {0, 0, 7, 37, 50, 8, -1, "STATIC", "&Temp Path:", nullptr},
-    {WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 35, 170, 12, kTempPath, "EDIT", nullptr, nullptr},
-    {0, 0, 7, 53, 50, 8, -1, "STATIC", "&Preamble:", nullptr},
-    {WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 51, 170, 12, kPreamble, "EDIT", nullptr, nullptr},
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 7, 120, 10, kErrors, "BUTTON", "&EnableMethodErrors", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, 0, 7, 21, 120, 10, kConformance, "BUTTON", "Enable&ConformanceStatus", nullptr},
+    {WS_VISIBLE, 0, 7, 37, 50, 8, -1, "STATIC", "&Temp Path:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 35, 170, 12, kTempPath, "EDIT", nullptr, nullptr},
+    {WS_VISIBLE, 0, 7, 53, 50, 8, -1, "STATIC", "&Preamble:", nullptr},
+    {WS_VISIBLE | WS_TABSTOP | WS_BORDER | ES_AUTOHSCROLL, 0, 60, 51, 170, 12, kPreamble, "EDIT", nullptr, nullptr},
 };
 // tabbing enters the page's controls
 const YxDialogTemplate kDialog = {WS_CHILD | DS_SETFONT, WS_EX_CONTROLPARENT, 0, 0, 240, 70, nullptr, 8, 0,

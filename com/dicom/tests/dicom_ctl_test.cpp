@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -260,12 +261,19 @@ TEST_F(DicomControl, PreambleKeepsTheTextAndWritesItsFirst128Bytes) {
 // ---- walks ----------------------------------------------------------------------------
 
 TEST_F(DicomControl, TheWholeWalkIsPydicomsDepthFirstWalk) {
+    // three levels of sequences written by dump2dcm
+    Load("dump.dcm");
+    std::vector<std::string> nested;
+    std::istringstream dumped(Slurp(Fixture("dumpwalk.txt")));
+    for (std::string line; std::getline(dumped, line);)
+        if (!line.empty()) nested.push_back(line);
+    dc->put_IncludeVolatile(VARIANT_TRUE);
+    EXPECT_EQ(Walk(), nested);
     Load("native16.dcm");
     std::vector<std::string> expected;
     std::istringstream in(Slurp(Fixture("walk.txt")));
     for (std::string line; std::getline(in, line);)
         if (!line.empty()) expected.push_back(line);
-    dc->put_IncludeVolatile(VARIANT_TRUE);
     EXPECT_EQ(Walk(), expected);
     // without volatile elements: the same order with the engine's volatile ones left out
     dc->put_IncludeVolatile(VARIANT_FALSE);
@@ -490,6 +498,28 @@ std::vector<uint16_t> Words(const struct_YORL_Bitmap *b) {
     return w;
 }
 
+std::vector<uint8_t> Bytes(const struct_YORL_Bitmap *b) {
+    std::vector<uint8_t> w(static_cast<size_t>(b->nWidth) * b->nHeight);
+    std::vector<uint8_t> row(static_cast<size_t>(b->nBytesPerLine) + 4);
+    for (int y = 0; y < b->nHeight; ++y) {
+        Y_GetBitmapRow(const_cast<struct_YORL_Bitmap *>(b), row.data(), y, static_cast<uint32_t>(b->nWidth));
+        std::memcpy(&w[static_cast<size_t>(y) * b->nWidth], row.data(), static_cast<size_t>(b->nWidth));
+    }
+    return w;
+}
+
+// the pixels of a binary PGM (P5, 8 bits)
+std::vector<uint8_t> Pgm(const std::string &bytes) {
+    std::istringstream in(bytes);
+    std::string magic;
+    int w = 0, h = 0, max = 0;
+    in >> magic >> w >> h >> max;
+    in.get();
+    std::vector<uint8_t> px(static_cast<size_t>(w) * h);
+    in.read(reinterpret_cast<char *>(px.data()), static_cast<std::streamsize>(px.size()));
+    return px;
+}
+
 struct_YORL_Bitmap *BitmapOf(LONG block) {
     auto *b = static_cast<BITMAPHANDOVER *>(GlobalLock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(block))));
     return b ? b->pBitmap : nullptr;
@@ -545,6 +575,89 @@ TEST_F(DicomControl, FramesEqualPydicomsPixelArrays) {
     r = 0;
     EXPECT_EQ(dc->SetBitmapValue(0, 1, 16, 0, &r), kRaised(20002));
     EXPECT_EQ(r, 20002);
+}
+
+TEST_F(DicomControl, EveryTransferSyntaxReadsTheSameValuesAndFrames) {
+    for (const char *file : {"implicit.dcm", "big.dcm"}) {
+        Load(file);
+        Goto(0x00100010);
+        SHORT r = 0;
+        ASSERT_EQ(dc->GetConvertValue(&r), S_OK);
+        BSTR s = nullptr;
+        dc->get_StringValues(0, &s);
+        EXPECT_EQ(Narrow(s), "Doe^Jane") << file;
+        SysFreeString(s);
+        Goto(TAG_PIXEL_DATA);
+        ASSERT_EQ(dc->GetBitmapValue(2, 16, ORDER_GRAY, &r), S_OK) << file;
+        LONG block = 0;
+        dc->get_Bitmap(&block);
+        const std::vector<uint16_t> got = Words(BitmapOf(block));
+        GlobalUnlock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(block)));
+        const std::string raw = Slurp(Fixture("frame2.raw"));
+        ASSERT_EQ(raw.size(), got.size() * 2);
+        EXPECT_EQ(std::memcmp(raw.data(), got.data(), raw.size()), 0) << file;
+    }
+    // img2dcm's pictures: a BMP exactly, a baseline JPEG within 2 of dcmj2pnm
+    const std::vector<uint8_t> pgm = Pgm(Slurp(Fixture("gray.pgm"))), view = Pgm(Slurp(Fixture("jpeg.pgm")));
+    for (const char *file : {"bmp.dcm", "jpeg.dcm"}) {
+        Load(file);
+        Goto(TAG_PIXEL_DATA);
+        SHORT r = 0;
+        ASSERT_EQ(dc->GetBitmapValue(0, 8, ORDER_GRAY, &r), S_OK) << file;
+        LONG block = 0;
+        dc->get_Bitmap(&block);
+        const std::vector<uint8_t> got = Bytes(BitmapOf(block));
+        GlobalUnlock(reinterpret_cast<HGLOBAL>(static_cast<uintptr_t>(block)));
+        const std::vector<uint8_t> &want = std::strcmp(file, "bmp.dcm") == 0 ? pgm : view;
+        ASSERT_EQ(got.size(), want.size()) << file;
+        int worst = 0;
+        for (size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(want[i])));
+        EXPECT_LE(worst, std::strcmp(file, "bmp.dcm") == 0 ? 0 : 2) << file;
+    }
+}
+
+TEST_F(DicomControl, SavedFilesAreReadByDcmtk) {
+    Load("native16.dcm");
+    const struct {
+        SHORT flags;
+        const char *syntax;
+    } cases[] = {
+        {DS_METAHEADER_PRESENT | DS_LITTLE_ENDIAN | DS_EXPLICIT_VR, "LittleEndianExplicit"},
+        {DS_METAHEADER_PRESENT | DS_LITTLE_ENDIAN | DS_IMPLICIT_VR, "LittleEndianImplicit"},
+        {DS_METAHEADER_PRESENT | DS_BIG_ENDIAN | DS_EXPLICIT_VR, "BigEndianExplicit"},
+        {DS_METAHEADER_PRESENT | DS_LITTLE_ENDIAN | DS_EXPLICIT_VR | DS_GROUP_LENGTHS, "LittleEndianExplicit"},
+        {DS_METAHEADER_PRESENT | DS_LITTLE_ENDIAN | DS_EXPLICIT_VR | DS_LENGTH_EXPLICIT, "LittleEndianExplicit"},
+    };
+    int k = 0;
+    for (const auto &c : cases) {
+        const std::string out = Fixture(("saved" + std::to_string(k++) + ".dcm").c_str());
+        SHORT r = -5;
+        ASSERT_EQ(dc->SaveDS(Text(out), c.flags, &r), S_OK) << c.flags;
+        EXPECT_EQ(r, -5);
+        EXPECT_NE(Shell("dcmftest '" + out + "'").find("yes"), std::string::npos) << c.flags;
+        const std::string dump = DcmDump(out);
+        EXPECT_NE(dump.find(c.syntax), std::string::npos) << c.flags << dump.substr(0, 600);
+        EXPECT_NE(dump.find("[Doe^Jane]"), std::string::npos) << c.flags;
+        if (c.flags & DS_GROUP_LENGTHS) EXPECT_NE(dump.find("(0010,0000)"), std::string::npos);
+    }
+}
+
+TEST_F(DicomControl, EncodedFramesComeBackThroughDcmtk) {
+    for (const auto &c : {std::pair<LONG, const char *>{DICOM_IMAGE_COMPRESSION_RLE, "dcmdrle"},
+                          {DICOM_IMAGE_COMPRESSION_JPEG_LOSSLESS, "dcmdjpeg"}}) {
+        Load("native16.dcm");
+        Goto(TAG_PIXEL_DATA);
+        SHORT r = 0;
+        ASSERT_EQ(dc->GetBitmapValue(0, 0, ORDER_GRAY, &r), S_OK);
+        r = -5;
+        ASSERT_EQ(dc->SetBitmapValue(c.first, DICOM_IMAGE_PHOTOMETRIC_MONOCHROME2, 16, 0, &r), S_OK) << c.second;
+        EXPECT_EQ(r, -5);
+        const std::string out = Fixture("encoded.dcm"), plain = Fixture("decoded.dcm"), raw = Fixture("decoded.raw");
+        ASSERT_EQ(dc->SaveDS(Text(out), DS_METAHEADER_PRESENT, &r), S_OK);
+        ASSERT_EQ(std::system((std::string(c.second) + " '" + out + "' '" + plain + "'").c_str()), 0) << c.second;
+        ASSERT_EQ(std::system(("/usr/bin/python3 " YX_FIXTURES_PY " frame '" + plain + "' 0 '" + raw + "'").c_str()), 0);
+        EXPECT_EQ(Slurp(raw), Slurp(Fixture("frame0.raw"))) << c.second;
+    }
 }
 
 TEST_F(DicomControl, ProgressRisesToAHundredAndAHandlerCancels) {

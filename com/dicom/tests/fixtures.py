@@ -12,8 +12,16 @@ fixtures.py OUT writes into OUT:
   faulty.dcm     a data set with two elements beyond their multiplicity
   names.txt      200 tags of the dictionary with pydicom's names, "hex name"
 
+  implicit.dcm, big.dcm
+                 native16.dcm through dcmconv +ti and +tb
+  dump.dcm       nested sequences by dump2dcm, its walk in dumpwalk.txt
+  gray.pgm       a 40 x 30 8-bit picture; bmp.dcm and jpeg.dcm made of it by
+                 img2dcm (netpbm's ppmtobmp, cjpeg), jpeg.pgm dcmj2pnm's view
+
 check FILE TAG VALUE: exits 0 when pydicom reads the element TAG (hex) of
-FILE as VALUE (its text form, values joined with backslashes).
+FILE as VALUE (its text form, values joined with backslashes; numbers of
+DS and IS by value).
+frame FILE K OUT: pydicom's pixel_array of frame K of FILE into OUT.
 """
 import os
 import subprocess
@@ -107,6 +115,53 @@ def make(out):
     faulty = os.path.join(out, 'faulty.dcm')
     base(faulty, frames[:1], extra=False)
     run('dcmodify', '-nb', '-i', '(0010,0040)=M\\F', '-i', '(0020,0010)=A\\B', faulty)
+    run('dcmconv', '+ti', native, os.path.join(out, 'implicit.dcm'))
+    run('dcmconv', '+tb', native, os.path.join(out, 'big.dcm'))
+    dump = os.path.join(out, 'dump.txt')
+    with open(dump, 'w') as f:
+        f.write("""(0002,0010) UI =LittleEndianExplicit
+(0008,0016) UI =SecondaryCaptureImageStorage
+(0008,0018) UI [1.2.3.117]
+(0010,0010) PN [Nested^Three]
+(0040,a730) SQ (Sequence with undefined length)
+  (fffe,e000) na (Item with undefined length)
+    (0008,0100) SH [L1]
+    (0040,a730) SQ (Sequence with undefined length)
+      (fffe,e000) na (Item with undefined length)
+        (0008,0100) SH [L2]
+        (0040,a730) SQ (Sequence with undefined length)
+          (fffe,e000) na (Item with undefined length)
+            (0008,0100) SH [L3]
+          (fffe,e00d) na (ItemDelimitationItem)
+        (fffe,e0dd) na (SequenceDelimitationItem)
+      (fffe,e00d) na (ItemDelimitationItem)
+    (fffe,e0dd) na (SequenceDelimitationItem)
+  (fffe,e00d) na (ItemDelimitationItem)
+  (fffe,e000) na (Item with undefined length)
+    (0008,0100) SH [M1]
+  (fffe,e00d) na (ItemDelimitationItem)
+(fffe,e0dd) na (SequenceDelimitationItem)
+(0020,0010) SH [after]
+""")
+    run('dump2dcm', '+te', dump, os.path.join(out, 'dump.dcm'))
+    nested = pydicom.dcmread(os.path.join(out, 'dump.dcm'))
+    tags = []
+    walk(nested.file_meta, tags)
+    walk(nested, tags)
+    with open(os.path.join(out, 'dumpwalk.txt'), 'w') as f:
+        f.write('\n'.join(tags) + '\n')
+    gray = (np.add.outer(np.arange(30) * 7, np.arange(40) * 5) % 256).astype(np.uint8)
+    pgm = os.path.join(out, 'gray.pgm')
+    with open(pgm, 'wb') as f:
+        f.write(b'P5 40 30 255\n' + gray.tobytes())
+    with open(os.path.join(out, 'gray.bmp'), 'wb') as f:
+        f.write(subprocess.run(['ppmtobmp', pgm], check=True, capture_output=True).stdout)
+    with open(os.path.join(out, 'gray.jpg'), 'wb') as f:
+        f.write(subprocess.run(['cjpeg', '-grayscale', '-quality', '90', pgm], check=True,
+                               capture_output=True).stdout)
+    run('img2dcm', '-i', 'BMP', os.path.join(out, 'gray.bmp'), os.path.join(out, 'bmp.dcm'))
+    run('img2dcm', '-i', 'JPEG', os.path.join(out, 'gray.jpg'), os.path.join(out, 'jpeg.dcm'))
+    run('dcmj2pnm', '+op', os.path.join(out, 'jpeg.dcm'), os.path.join(out, 'jpeg.pgm'))
     names = []
     for tag in sorted(DicomDictionary):
         if tag >> 16 in (0, 2) or tag & 0xFFFF == 0 or 'Retired' in DicomDictionary[tag][4]:
@@ -132,7 +187,17 @@ def check(path, tag, value):
     return 0
 
 
+def frame(path, k, out):
+    a = pydicom.dcmread(path).pixel_array
+    if a.ndim == 3 and int(pydicom.dcmread(path).get('NumberOfFrames', 1)) > 1:
+        a = a[int(k)]
+    a.astype('<u2' if a.dtype.itemsize == 2 else 'u1').tofile(out)
+    return 0
+
+
 if __name__ == '__main__':
     if sys.argv[1] == 'check':
         sys.exit(check(*sys.argv[2:5]))
+    if sys.argv[1] == 'frame':
+        sys.exit(frame(*sys.argv[2:5]))
     make(sys.argv[1])

@@ -1,0 +1,100 @@
+// The DICOM control's LoadDS and GetBitmapListValue of every frame of a
+// 100-frame 512 x 512 16-bit lossless JPEG file (made by dcmcjpeg +e1 from a
+// series pydicom writes), beside dcmdjpeg decoding the same file as a whole
+// process. Run with --benchmark_enable_random_interleaving=true so that the
+// two alternate on a shared machine.
+#include "yxcomdicom.h" // before the engine's header, whose constants are macros
+
+#include <yx/yxkernel.h>
+
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+struct Fixture {
+    Fixture() {
+        char t[] = "/tmp/yxcomdicombenchXXXXXX";
+        dir = mkdtemp(t);
+        setenv("YX_REGISTRY_DIR", dir.c_str(), 1);
+        CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+        void *m = dlopen(YX_COMDICOM_SO, RTLD_NOW | RTLD_LOCAL);
+        if (!m) std::abort();
+        reinterpret_cast<HRESULT (*)()>(dlsym(m, "DllRegisterServer"))();
+        const std::string native = dir + "/native16.dcm";
+        file = dir + "/lossless16.dcm";
+        const std::string py =
+            "import numpy as np, pydicom\n"
+            "from pydicom.dataset import Dataset, FileMetaDataset\n"
+            "from pydicom.uid import ExplicitVRLittleEndian, generate_uid\n"
+            "n, f = 512, 100\n"
+            "y, x = np.mgrid[0:n, 0:n]\n"
+            "r = np.hypot(x - 256.0, y - 256.0)\n"
+            "rng = np.random.default_rng(1)\n"
+            "a = np.empty((f, n, n), np.uint16)\n"
+            "for k in range(f):\n"
+            "    v = 1000 + 300 * np.sin(x / 17.0 + k / 9.0) * np.cos(y / 23.0) + rng.integers(0, 16, (n, n))\n"
+            "    a[k] = np.where(r < 200, v, 24)\n"
+            "ds = Dataset(); ds.file_meta = FileMetaDataset()\n"
+            "ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
+            "ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID = '1.2.840.10008.5.1.4.1.1.7'\n"
+            "ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID = generate_uid()\n"
+            "ds.is_little_endian = True; ds.is_implicit_VR = False\n"
+            "ds.SamplesPerPixel = 1; ds.PhotometricInterpretation = 'MONOCHROME2'\n"
+            "ds.Rows = ds.Columns = n; ds.NumberOfFrames = f\n"
+            "ds.BitsAllocated = 16; ds.BitsStored = 16; ds.HighBit = 15\n"
+            "ds.PixelRepresentation = 0; ds.PixelData = a.tobytes()\n"
+            "ds.save_as('" + native + "', write_like_original=False)\n";
+        FILE *p = popen("/usr/bin/python3 -", "w");
+        if (!p) std::abort();
+        std::fwrite(py.data(), 1, py.size(), p);
+        if (pclose(p) != 0 || std::system(("dcmcjpeg +e1 '" + native + "' '" + file + "'").c_str()) != 0)
+            std::abort();
+        CLSID c;
+        CLSIDFromProgID(u"YorlDICOM.YorlDICOMCtrl.121", &c);
+        CoCreateInstance(c, nullptr, CLSCTX_INPROC_SERVER, IID_IYorlDICOM, reinterpret_cast<void **>(&dc));
+        if (!dc) std::abort();
+        std::u16string w(file.begin(), file.end());
+        name = SysAllocStringLen(w.data(), static_cast<UINT>(w.size()));
+    }
+    ~Fixture() { std::system(("rm -rf '" + dir + "'").c_str()); }
+    std::string dir, file;
+    IYorlDICOM *dc = nullptr;
+    BSTR name = nullptr;
+};
+
+Fixture &F() {
+    static Fixture f;
+    return f;
+}
+
+void BM_ControlLoadAndDecode(benchmark::State &state) {
+    Fixture &f = F();
+    for (auto _ : state) {
+        SHORT r = 0;
+        f.dc->LoadDS(f.name, 0, &r);
+        f.dc->FindFirstElement(0x7FE00010, VARIANT_FALSE, &r);
+        f.dc->GetBitmapListValue(0, 100, 0, 2, &r);
+        LONG n = 0;
+        f.dc->get_BitmapListCount(&n);
+        if (r != 0 || n != 100) state.SkipWithError("decode failed");
+    }
+}
+
+void BM_Dcmdjpeg(benchmark::State &state) {
+    Fixture &f = F();
+    const std::string cmd = "dcmdjpeg '" + f.file + "' '" + f.dir + "/out.dcm'";
+    for (auto _ : state)
+        if (std::system(cmd.c_str()) != 0) state.SkipWithError("dcmdjpeg failed");
+}
+
+// interleaved: ours, dcmdjpeg, ours, dcmdjpeg, ...
+BENCHMARK(BM_ControlLoadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_Dcmdjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+
+} // namespace

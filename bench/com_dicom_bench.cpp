@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,15 +87,28 @@ void BM_ControlLoadAndDecode(benchmark::State &state) {
     }
 }
 
+double ChildSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// the peer's processor time (user and system) as a counter: steadier than
+// wall time on a busy machine, and comparable with the CPU column of ours
 void BM_Dcmdjpeg(benchmark::State &state) {
     Fixture &f = F();
     const std::string cmd = "dcmdjpeg '" + f.file + "' '" + f.dir + "/out.dcm'";
-    for (auto _ : state)
+    double cpu = 0;
+    for (auto _ : state) {
+        const double before = ChildSeconds();
         if (std::system(cmd.c_str()) != 0) state.SkipWithError("dcmdjpeg failed");
+        cpu += ChildSeconds() - before;
+    }
+    state.counters["child_cpu_ms"] = benchmark::Counter(cpu * 1000.0, benchmark::Counter::kAvgIterations);
 }
 
-// interleaved: ours, dcmdjpeg, ours, dcmdjpeg, ...
-BENCHMARK(BM_ControlLoadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
-BENCHMARK(BM_Dcmdjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
+BENCHMARK(BM_ControlLoadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_Dcmdjpeg)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace

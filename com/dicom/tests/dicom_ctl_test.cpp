@@ -881,6 +881,61 @@ TEST_F(DicomControl, ElementAndModuleItemsOutliveWhatTheyName) {
     mod->Release();
 }
 
+TEST_F(DicomControl, DirectoryKeysAndSubtreesOfOtherDataSets) {
+    dc->put_DSTempPath(Text(g_dir));
+    dc->InitDS(DICOM_CLASS_BASIC_DIRECTORY, 0);
+    SHORT r = 0;
+    ASSERT_EQ(dc->InsertKey(Text("PATIENT"), VARIANT_FALSE, &r), S_OK);
+    ASSERT_EQ(dc->InsertKey(Text("STUDY"), VARIANT_FALSE, &r), S_OK);
+    BSTR key = nullptr;
+    dc->GetKeyValue(&key);
+    EXPECT_EQ(Narrow(key), "STUDY");
+    SysFreeString(key);
+    ASSERT_EQ(dc->MoveParentKey(&r), S_OK);
+    dc->GetKeyValue(&key);
+    EXPECT_EQ(Narrow(key), "PATIENT");
+    SysFreeString(key);
+    dc->put_CurrentElement(0);
+    ASSERT_EQ(dc->FindFirstKey(Text("STUDY"), VARIANT_FALSE, &r), S_OK);
+    dc->put_EnableMethodErrors(VARIANT_FALSE);
+    r = 0;
+    dc->MoveChildKey(&r);
+    EXPECT_EQ(r, 20000) << "a study without series";
+    dc->put_EnableMethodErrors(VARIANT_TRUE);
+    // the subtree of another control's element, copied in at the top
+    IYorlDICOM *other = nullptr;
+    extra.push_back({NewHost(true, &other), other});
+    ASSERT_EQ(other->LoadDS(Text(Fixture("native16.dcm")), 0, &r), S_OK);
+    ASSERT_EQ(other->FindFirstElement(0x0040A730, VARIANT_FALSE, &r), S_OK);
+    IDICOMDSElement *seq = nullptr;
+    other->get_CurrentElement(&seq);
+    LONG hSeq = 0, hOther = 0;
+    seq->get_hElement(&hSeq);
+    seq->Release();
+    other->get_hDicomDS(&hOther);
+    dc->put_DSTempPath(Text(g_dir));
+    // the items of the other's sequence into a sequence of this one, at the cursor
+    ASSERT_EQ(dc->InsertElement(VARIANT_FALSE, 0x0040A730, 0, VARIANT_TRUE, 0, &r), S_OK);
+    r = -5;
+    ASSERT_EQ(dc->InsertDS(hOther, hSeq, &r), S_OK);
+    EXPECT_EQ(r, -5);
+    dc->put_CurrentElement(0);
+    ASSERT_EQ(dc->FindFirstElement(0x00080104, VARIANT_FALSE, &r), S_OK) << "the nested item came along";
+    LONG level = 0;
+    dc->GetElementLevel(&level);
+    EXPECT_EQ(level, 4) << "sequence, item, sequence, item, element";
+    r = 0;
+    EXPECT_EQ(dc->FindFirstElement(0x00100010, VARIANT_FALSE, &r), kRaised(20000)) << "only the subtree";
+    // an element handle of this control's own data set is no element of the other's
+    IDICOMDSElement *mine = nullptr;
+    dc->get_CurrentElement(&mine);
+    LONG hMine = 0;
+    mine->get_hElement(&hMine);
+    mine->Release();
+    r = 0;
+    EXPECT_EQ(dc->InsertDS(hOther, hMine, &r), kRaised(20000));
+}
+
 TEST_F(DicomControl, CommandSetsCopyThroughTheirTexts) {
     IYorlDICOM *other = nullptr;
     extra.push_back({NewHost(true, &other), other});

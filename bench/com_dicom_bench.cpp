@@ -7,6 +7,8 @@
 
 #include <yx/yxkernel.h>
 
+#include "bench_dicom.h"
+
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
@@ -29,32 +31,7 @@ struct Fixture {
         reinterpret_cast<HRESULT (*)()>(dlsym(m, "DllRegisterServer"))();
         const std::string native = dir + "/native16.dcm";
         file = dir + "/lossless16.dcm";
-        const std::string py =
-            "import numpy as np, pydicom\n"
-            "from pydicom.dataset import Dataset, FileMetaDataset\n"
-            "from pydicom.uid import ExplicitVRLittleEndian, generate_uid\n"
-            "n, f = 512, 100\n"
-            "y, x = np.mgrid[0:n, 0:n]\n"
-            "r = np.hypot(x - 256.0, y - 256.0)\n"
-            "rng = np.random.default_rng(1)\n"
-            "a = np.empty((f, n, n), np.uint16)\n"
-            "for k in range(f):\n"
-            "    v = 1000 + 300 * np.sin(x / 17.0 + k / 9.0) * np.cos(y / 23.0) + rng.integers(0, 16, (n, n))\n"
-            "    a[k] = np.where(r < 200, v, 24)\n"
-            "ds = Dataset(); ds.file_meta = FileMetaDataset()\n"
-            "ds.file_meta.TransferSyntaxUID = ExplicitVRLittleEndian\n"
-            "ds.file_meta.MediaStorageSOPClassUID = ds.SOPClassUID = '1.2.840.10008.5.1.4.1.1.7'\n"
-            "ds.file_meta.MediaStorageSOPInstanceUID = ds.SOPInstanceUID = generate_uid()\n"
-            "ds.is_little_endian = True; ds.is_implicit_VR = False\n"
-            "ds.SamplesPerPixel = 1; ds.PhotometricInterpretation = 'MONOCHROME2'\n"
-            "ds.Rows = ds.Columns = n; ds.NumberOfFrames = f\n"
-            "ds.BitsAllocated = 16; ds.BitsStored = 16; ds.HighBit = 15\n"
-            "ds.PixelRepresentation = 0; ds.PixelData = a.tobytes()\n"
-            "ds.save_as('" + native + "', write_like_original=False)\n";
-        FILE *p = popen("/usr/bin/python3 -", "w");
-        if (!p) std::abort();
-        std::fwrite(py.data(), 1, py.size(), p);
-        if (pclose(p) != 0 || std::system(("dcmcjpeg +e1 '" + native + "' '" + file + "'").c_str()) != 0)
+        if (!MakeDicomSeries(native, 16, 16, 100) || std::system(("dcmcjpeg +e1 '" + native + "' '" + file + "'").c_str()) != 0)
             std::abort();
         CLSID c;
         CLSIDFromProgID(u"YorlDICOM.YorlDICOMCtrl.121", &c);

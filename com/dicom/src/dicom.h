@@ -52,23 +52,28 @@ struct DataSetLife {
     void End();
 };
 
+// Replaces a value array with n slots (none for n of 0 or less); false when
+// the memory is not there, leaving it empty.
+template <class T> bool ResizeSlots(std::vector<T> &v, long n) {
+    v.clear();
+    v.shrink_to_fit();
+    if (n <= 0) return true;
+    try {
+        v.resize(static_cast<size_t>(n));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    return true;
+}
+
 // A typed array of the control with a generation, so that an item bound
 // to a slot notices that the array was replaced.
 template <class T> struct SlotArray {
     std::vector<T> slots;
     uint64_t generation = 0;
-    // false: the allocation failed and the array is empty
     bool Resize(long n) {
         ++generation;
-        slots.clear();
-        slots.shrink_to_fit();
-        if (n <= 0) return true;
-        try {
-            slots.resize(static_cast<size_t>(n));
-        } catch (const std::bad_alloc &) {
-            return false;
-        }
-        return true;
+        return ResizeSlots(slots, n);
     }
 };
 template <class T> using SharedArray = std::shared_ptr<SlotArray<T>>;

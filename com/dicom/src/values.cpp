@@ -9,18 +9,7 @@ namespace yxdicom {
 
 namespace {
 
-// (re)allocates a plain array: false when the memory is not there
-template <class T> bool Resize(std::vector<T> &v, LONG n) {
-    v.clear();
-    v.shrink_to_fit();
-    if (n <= 0) return true;
-    try {
-        v.resize(static_cast<size_t>(n));
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
-    return true;
-}
+template <class T> bool Resize(std::vector<T> &v, LONG n) { return ResizeSlots(v, n); }
 
 template <class T> HRESULT Count(const std::vector<T> &v, LONG *p) {
     if (!p) return E_POINTER;

@@ -11,6 +11,7 @@
 #include <yx/yxdic.h>
 
 #include "ctlframe.h"
+#include "dicomlink.h"
 
 #include <memory>
 #include <string>
@@ -26,12 +27,10 @@ YX_EXTERN_C YX_EXPORT int SaveCallBack(struct_YORL_Bitmap *bitmap, void *rows, u
 namespace yxdicom {
 
 // The token kinds of what crosses the interface as a long.
-enum : DWORD {
-    kTokenDataSet = 0x59444430,  // HDICOMDS
-    kTokenElement = 0x59444530,  // DICOMELEMENT of a data set
-    kTokenModule = 0x59444D30,   // the module view of a data set
-    kTokenIOD = 0x59444930,      // a row of the IOD tree
-};
+constexpr DWORD kTokenDataSet = yxcom::kTokenDicomDataSet;
+constexpr DWORD kTokenElement = yxcom::kTokenDicomElement;
+constexpr DWORD kTokenModule = yxcom::kTokenDicomModule;
+constexpr DWORD kTokenIOD = yxcom::kTokenDicomRow;
 
 extern const CLSID CLSID_YorlDICOMProp;
 extern const yxctl::ControlClass kControlClass;

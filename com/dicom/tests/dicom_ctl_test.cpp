@@ -424,6 +424,37 @@ TEST_F(DicomControl, TextValuesSplitJoinAndReachDcmdumpAndPydicom) {
     EXPECT_EQ(std::system(("/usr/bin/python3 " YX_FIXTURES_PY " check '" + out + "' 00101010 013Y").c_str()), 0);
 }
 
+TEST_F(DicomControl, TextValuesArePydicomsValuesAsText) {
+    Load("native16.dcm");
+    std::istringstream in(Slurp(Fixture("values.txt")));
+    int compared = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.size() < 10) continue;
+        Goto(static_cast<LONG>(std::stoul(line.substr(0, 8), nullptr, 16)));
+        SHORT r = 0;
+        ASSERT_EQ(dc->GetConvertValue(&r), S_OK) << line;
+        LONG n = 0;
+        dc->get_StringValueCount(&n);
+        std::string joined;
+        for (LONG i = 0; i < n; ++i) {
+            BSTR s = nullptr;
+            dc->get_StringValues(i, &s);
+            joined += (i ? "\\" : "") + Narrow(s);
+            SysFreeString(s);
+        }
+        EXPECT_EQ(joined, line.substr(9));
+        ++compared;
+    }
+    EXPECT_EQ(compared, 7);
+    // an IS without a value: no values, and status 0 for its text
+    Goto(0x00200013);
+    LONG n = -1;
+    dc->GetValueCount(&n);
+    EXPECT_EQ(n, 0);
+    SHORT r = 0;
+    EXPECT_EQ(dc->GetConvertValue(&r), kRaised(20000));
+}
+
 TEST_F(DicomControl, TypedArraysAndTheirRangeChecks) {
     dc->put_DSTempPath(Text(g_dir));
     SHORT r = 0;

@@ -7,6 +7,7 @@ fixtures.py OUT writes into OUT:
   frameK.raw     pydicom's pixel_array of frame K (little-endian words)
   rle.dcm        native16.dcm through dcmcrle
   jpegll.dcm     native16.dcm through dcmcjpeg +e1 (lossless, first order)
+  values.txt     pydicom's values of some elements as text, "hex text"
   walk.txt       the tags pydicom's depth-first walk gives (meta first; an item
                  as FFFEE000), one hex tag a line
   faulty.dcm     a data set with two elements beyond their multiplicity
@@ -102,6 +103,12 @@ def make(out):
         '-i', '(0008,0020)=20261219', '-i', '(0008,0030)=223015.25', '-i', '(0008,002A)=20261219223015.5+0100',
         '-i', '(0008,0090)=Smith^John', native)
     ds = pydicom.dcmread(native)
+    with open(os.path.join(out, 'values.txt'), 'w') as f:
+        # texts kept as texts (dates, times and ages the engine writes in a reading form of its own)
+        for tag in (0x00100010, 0x00080090, 0x00180050, 0x00100020, 0x00080060, 0x00080016, 0x00280004):
+            v = ds[tag].value
+            text = '\\'.join(str(x) for x in v) if isinstance(v, pydicom.multival.MultiValue) else str(v)
+            f.write(f'{tag:08X} {text}\n')
     for k, f in enumerate(ds.pixel_array):
         f.astype('<u2').tofile(os.path.join(out, f'frame{k}.raw'))
     tags = []

@@ -161,6 +161,57 @@ TEST_F(DicomFrame, BrowsingAndPageMapping) {
     pb->Release();
 }
 
+// A script's view: members by name through the generic Invoke, values as
+// variants, the item a property hands out as a dispatch object.
+TEST_F(DicomFrame, AScriptWalksAndReadsByName) {
+    char t[] = "/tmp/yxdicomscriptXXXXXX";
+    ASSERT_NE(mkdtemp(t), nullptr);
+    const std::string file = std::string(t) + "/s.dcm";
+    YxComTestHost host;
+    ASSERT_EQ(host.Create(kProgId, "dicom frame host", 32, 32), S_OK);
+    VARIANT dir;
+    VariantInit(&dir);
+    dir.vt = VT_BSTR;
+    dir.bstrVal = SysAllocStringLen(nullptr, static_cast<UINT>(std::strlen(t)));
+    for (size_t i = 0; i < std::strlen(t); ++i) dir.bstrVal[i] = static_cast<OLECHAR>(t[i]);
+    ASSERT_EQ(host.Put(u"DSTempPath", dir), S_OK);
+    VariantClear(&dir);
+    VARIANT r;
+    VariantInit(&r);
+    // InsertElement(False, TAG_PATIENT_NAME, 0, False, 0), values by text, then SaveDS
+    auto i4 = [](LONG v) { VARIANT x; VariantInit(&x); x.vt = VT_I4; x.lVal = v; return x; };
+    ASSERT_EQ(host.Call(u"InsertElement", {Bool(false), i4(0x00100010), i4(0), Bool(false), i4(0)}, &r), S_OK);
+    ASSERT_EQ(host.Put(u"StringValueCount", i4(1)), S_OK);
+    VARIANT name;
+    VariantInit(&name);
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(u"Script^Sam");
+    ASSERT_EQ(host.Put(u"StringValues", name, {i4(0)}), S_OK);
+    VariantClear(&name);
+    ASSERT_EQ(host.Call(u"SetConvertValue", {}, &r), S_OK);
+    VARIANT cur;
+    VariantInit(&cur);
+    ASSERT_EQ(host.Get(u"CurrentElement", &cur), S_OK);
+    ASSERT_EQ(cur.vt, VT_DISPATCH);
+    VARIANT tag;
+    VariantInit(&tag);
+    ASSERT_EQ(YxComCallByName(cur.pdispVal, u"Tag", DISPATCH_PROPERTYGET, {}, &tag), S_OK);
+    EXPECT_EQ(tag.lVal, 0x00100010);
+    VariantClear(&cur);
+    // a refused index reaches the script as an exception with the status text
+    dir.vt = VT_BSTR;
+    dir.bstrVal = SysAllocStringLen(nullptr, static_cast<UINT>(file.size()));
+    for (size_t i = 0; i < file.size(); ++i) dir.bstrVal[i] = static_cast<OLECHAR>(file[i]);
+    VARIANT flags = i4(1);
+    ASSERT_EQ(host.Call(u"SaveDS", {dir, flags}, &r), S_OK);
+    VariantClear(&dir);
+    EXPECT_EQ(host.Get(u"StringValues", &r, {i4(-1)}), DISP_E_EXCEPTION);
+    EXPECT_EQ(host.LastException().scode, static_cast<SCODE>(0x800A0000u + 20013));
+    EXPECT_EQ(std::system(("dcmdump '" + file + "' | grep -q 'Script^Sam'").c_str()), 0);
+    host.Destroy();
+    std::system((std::string("rm -rf '") + t + "'").c_str());
+}
+
 // ---- the page in the property frame ---------------------------------------------------------
 
 struct Script {
